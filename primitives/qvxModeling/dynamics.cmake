@@ -1,0 +1,5 @@
+# Nonlinear and dynamics blocks: envelopes, compressors, diode clipper, diode gate, harmonic converger.
+qvx_sources(dsp
+  EnvelopeDetector.cpp
+  qvxCompressorRMS.cpp
+)
