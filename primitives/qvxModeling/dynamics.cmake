@@ -2,4 +2,9 @@
 qvx_sources(dsp
   EnvelopeDetector.cpp
   qvxCompressorRMS.cpp
+  qvxcSimpleCompressor.cpp
+  qvxcDiode.cpp
+  qvxcDiodeTypes.cpp
+  qvxcDiodeGate.cpp
+  qvxcHarmonicConverger.cpp
 )
