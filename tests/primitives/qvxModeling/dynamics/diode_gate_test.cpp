@@ -248,8 +248,9 @@ TYPED_TEST(DiodeGateTest, EnvelopeRisesFastAndFallsSlowly)
     EXPECT_NEAR(g.envelope(0), 300, 1e-3);
     EXPECT_EQ(g.index(0), 299);
     const int fall = stepTime(g, T(0), 300 * std::exp(-1.0), false);
-    EXPECT_NEAR(rise, samplesFor(1000), 1.0);
-    EXPECT_NEAR(fall, samplesFor(10), 1.0 + 1e-3 * samplesFor(10));
+    // The first processed sample is step 0 of the response.
+    EXPECT_NEAR(rise - 1, samplesFor(1000) + 0.5, 0.5);
+    EXPECT_NEAR(fall - 1, samplesFor(10) + 0.5, 0.5 + 1e-3 * samplesFor(10));
 }
 
 TYPED_TEST(DiodeGateTest, QuietAndLoudSignalsPassAtTheirStepsLevel)

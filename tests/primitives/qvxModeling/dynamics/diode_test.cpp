@@ -67,7 +67,7 @@ TEST(DiodeTypes, PresetsOfAllElevenTypes)
     {
         qvxcDiodeParams r = record(-1, -1, 2006);
         r.reserved[0] = 0xdeadbeef;
-        EXPECT_EQ(qvxcDiode<float, 0>::loadDiodeType(p.type, &r), p.type);
+        EXPECT_EQ((qvxcDiode<float, 0>::loadDiodeType(p.type, &r)), p.type);
         EXPECT_EQ(r.knee, p.knee) << p.type;
         EXPECT_EQ(r.steepness, p.steepness) << p.type;
         EXPECT_EQ(r.normalize, 0);
@@ -77,7 +77,7 @@ TEST(DiodeTypes, PresetsOfAllElevenTypes)
     for (int type : {0, -3, 12, 1000})
     {
         qvxcDiodeParams r = record(0.25f, 7.0f, 2006);
-        EXPECT_EQ(qvxcDiode<double, 1>::loadDiodeType(type, &r), type);
+        EXPECT_EQ((qvxcDiode<double, 1>::loadDiodeType(type, &r)), type);
         EXPECT_EQ(r.knee, 0.25f);
         EXPECT_EQ(r.steepness, 7.0f);
         EXPECT_EQ(r.normalize, 0);
@@ -95,10 +95,14 @@ TYPED_TEST(DiodeTest, TableFollowsTheCurve)
         qvxcDiode<T, TypeParam::kQ> d;
         d.setParameters(T(44100), &r, false);
         const double a = r.knee, k = r.steepness;
-        // Linear interpolation of a curve whose bend is at most k^2 is off by at most step^2 k^2 / 8.
-        const double tolerance = kStep * kStep * k * k / 8 + 2e-6 * (1 + a);
+        // f'' = -k / (1 + k (x - a))^2, so linear interpolation is off by at most step^2 k / 8.
+        const double rounding = std::is_same_v<T, float> ? 4e-6 : 1e-9;
         for (double x = 0; x < 30; x += 0.0137)
-            ASSERT_NEAR(d.m_table.lookup(static_cast<T>(x), 0), curve(x, a, k), tolerance) << "type " << type << " x " << x;
+        {
+            const double want = curve(x, a, k);
+            const double tolerance = kStep * kStep * k / 8 + rounding * (1 + std::fabs(want));
+            ASSERT_NEAR(d.m_table.lookup(static_cast<T>(x), 0), want, tolerance) << "type " << type << " x " << x;
+        }
     }
     qvxcDiodeParams r{};
     qvxcDiode<T, TypeParam::kQ>::loadDiodeType(1, &r);

@@ -38,7 +38,7 @@ TYPED_TEST(HarmonicConvergerTest, Defaults)
     EXPECT_EQ(c.m_lowPass.m_frequency, T(6500));
     EXPECT_EQ(c.m_lowPass.m_q, T(0.7f));
     EXPECT_NEAR(c.m_gain, std::exp(-5 / 8.656), 1e-6);
-    EXPECT_NEAR(c.m_gain, 0.5614, 1e-4);
+    EXPECT_NEAR(c.m_gain, 0.5612, 1e-4);
     EXPECT_EQ(c.m_scale, T(15));
     EXPECT_EQ(c.m_inverseScale, T(1) / T(15));
     for (const auto* hp : {&c.m_highPassA, &c.m_highPassB, &c.m_highPassC})
