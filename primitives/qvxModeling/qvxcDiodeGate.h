@@ -11,6 +11,7 @@
 // prepare and setNoiseControl: engine lock held, processing held off; they may
 // take their time (502 designs). processSample: audio thread; no allocation.
 
+#include <cmath>
 #include <cstdint>
 
 #include "primitives/qvxAudioPlugin/qvxSampleUtil.h"
