@@ -87,6 +87,6 @@ inline float qvxFlushDenormal(float y)
 inline double qvxFlushDenormal(double y)
 {
     const uint32_t exponent = uint32_t(std::bit_cast<uint64_t>(y) >> 32) & 0x7ff00000u;
-    // biased exponents 2..2046 map to 0..0x7dc00000; 0 and 1 wrap above, 2047 lies above
-    return (exponent - 0x00200000u) > 0x7dc00000u ? 0.0 : y;
+    // biased exponents 2..2046 map to 0..0x7fc00000; 0 and 1 wrap above, 2047 lies above
+    return (exponent - 0x00200000u) > 0x7fc00000u ? 0.0 : y;
 }
