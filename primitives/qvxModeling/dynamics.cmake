@@ -1,0 +1,10 @@
+# Nonlinear and dynamics blocks: envelopes, compressors, diode clipper, diode gate, harmonic converger.
+qvx_sources(dsp
+  EnvelopeDetector.cpp
+  qvxCompressorRMS.cpp
+  qvxcSimpleCompressor.cpp
+  qvxcDiode.cpp
+  qvxcDiodeTypes.cpp
+  qvxcDiodeGate.cpp
+  qvxcHarmonicConverger.cpp
+)
