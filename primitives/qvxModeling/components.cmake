@@ -1,0 +1,7 @@
+# Circuit components: tone stacks, power supply, output transformer, presence
+# and resonance, signal input and output, signal splitter, tapers.
+qvx_sources(dsp
+  qvxcConvolverOrder.cpp
+  qvxcTaper.cpp
+  qvxcTonestackParams.cpp
+)
