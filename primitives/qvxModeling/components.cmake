@@ -3,5 +3,7 @@
 qvx_sources(dsp
   qvxcConvolverOrder.cpp
   qvxcTaper.cpp
+  qvxcTonestack.cpp
+  qvxcTonestackModels.cpp
   qvxcTonestackParams.cpp
 )
