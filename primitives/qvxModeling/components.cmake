@@ -2,6 +2,7 @@
 # and resonance, signal input and output, signal splitter, tapers.
 qvx_sources(dsp
   qvxcConvolverOrder.cpp
+  qvxcPresence.cpp
   qvxcTaper.cpp
   qvxcTonestack.cpp
   qvxcTonestackModels.cpp
