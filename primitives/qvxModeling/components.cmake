@@ -2,7 +2,10 @@
 # and resonance, signal input and output, signal splitter, tapers.
 qvx_sources(dsp
   qvxcConvolverOrder.cpp
+  qvxcPowerSupply.cpp
   qvxcPresence.cpp
+  qvxcSignalIO.cpp
+  qvxcSignalSplit.cpp
   qvxcTaper.cpp
   qvxcTonestack.cpp
   qvxcTonestackModels.cpp
