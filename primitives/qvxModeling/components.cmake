@@ -10,4 +10,5 @@ qvx_sources(dsp
   qvxcTonestack.cpp
   qvxcTonestackModels.cpp
   qvxcTonestackParams.cpp
+  qvxcTransformer.cpp
 )
