@@ -10,8 +10,9 @@
 #include "primitives/qvxModeling/qvxcGenfilter.h"
 #include "primitives/qvxRecord/qvxRecordIO.h"
 
-#pragma pack(push, 1)
-// Kept in module state records; the tweak page edits it in place.
+// Kept in module state records; the tweak page edits it in place. Only
+// 32-bit words, so the natural layout is the stored one (and members stay
+// aligned inside their owners).
 struct qvxcPowerSupplyParams
 {
     int32_t templateIndex;       // template last loaded, 0..5; 0 is the ideal supply (no sag)
@@ -23,7 +24,6 @@ struct qvxcPowerSupplyParams
     float influence;             // how much the circuit feels a voltage drop
     int32_t reserved28[13];      // copied with the record, never read
 };
-#pragma pack(pop)
 QVX_RECORD_SIZE(qvxcPowerSupplyParams, 80);
 
 template <typename T, int Q>

@@ -9,8 +9,9 @@
 #include "primitives/qvxModeling/qvxcGenfilter.h"
 #include "primitives/qvxRecord/qvxRecordIO.h"
 
-#pragma pack(push, 1)
-// Kept in module state records; the tweak page edits it in place.
+// Kept in module state records; the tweak page edits it in place. Only
+// 32-bit words, so the natural layout is the stored one (and members stay
+// aligned inside their owners).
 struct qvxcSignalIOParams
 {
     float nominalInputLevel;                 // factor applied to every input sample
@@ -19,7 +20,6 @@ struct qvxcSignalIOParams
     int32_t inputShapingOn[3];               // 2006 switches an input section on
     int32_t outputShapingOn[3];              // 2006 switches an output section on
 };
-#pragma pack(pop)
 QVX_RECORD_SIZE(qvxcSignalIOParams, 244);
 
 class Xi_qvxcSignalIO

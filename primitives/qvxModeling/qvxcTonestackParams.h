@@ -6,9 +6,9 @@
 
 #include "primitives/qvxRecord/qvxRecordIO.h"
 
-#pragma pack(push, 1)
 // Kept byte for byte inside module state records (programs, banks, module
-// parameter files); knobs on the 0..10 scale.
+// parameter files); knobs on the 0..10 scale. Natural layout: 32-bit words
+// and a byte block.
 struct qvxcTonestackParams
 {
     float bass;             // bass knob, 0..10
@@ -18,7 +18,6 @@ struct qvxcTonestackParams
     int32_t modelId;        // id of a tonestackModels entry (not its list position)
     uint8_t reserved[128];  // copied with the record, never interpreted
 };
-#pragma pack(pop)
 QVX_RECORD_SIZE(qvxcTonestackParams, 148);
 
 struct qvxcTonestackModelEntry

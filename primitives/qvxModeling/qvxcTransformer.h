@@ -14,8 +14,9 @@
 #include "primitives/qvxModeling/qvxcLutTransferFunction.h"
 #include "primitives/qvxRecord/qvxRecordIO.h"
 
-#pragma pack(push, 1)
-// Kept in module state records; the tweak page edits it in place.
+// Kept in module state records; the tweak page edits it in place. Only
+// 32-bit words, so the natural layout is the stored one (and members stay
+// aligned inside their owners).
 struct qvxcTransformerParams
 {
     int32_t matching;          // level = 3000 x matching without a coefficient; 0: bypass
@@ -25,7 +26,6 @@ struct qvxcTransformerParams
     float matchingCoefficient; // above 0: level = 9000 x exp(6 (c - 0.5))
     float fluxLeakage;         // leak per sample at 44100 Hz; 0 means 0.0003
 };
-#pragma pack(pop)
 QVX_RECORD_SIZE(qvxcTransformerParams, 24);
 
 template <typename T, int Q>
