@@ -10,7 +10,7 @@
 #include <wx/log.h>
 
 #include <barrier>
-#include <regex>
+#include <cstdio>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -40,13 +40,23 @@ protected:
 
     static std::string page() { return s_dir->file("Session.htm"); }
     // What this test appended, with time, thread id and object address masked.
-    std::string newRows() const
+    std::string newRows() const { return masked(readFile(page()).substr(m_start)); }
+    static std::string masked(std::string text)
     {
-        std::string text = readFile(page()).substr(m_start);
-        text = std::regex_replace(text, std::regex(R"(<td width="160" ([^>]*)>[^<]{24}</td>)"),
-                                  "<td width=\"160\" $1>TIME</td>");
-        text = std::regex_replace(text, std::regex("Thrd: 0x[0-9a-f]{8}"), "Thrd: TID");
-        return std::regex_replace(text, std::regex("PBLog this: 0x[0-9a-f]{8}"), "PBLog this: LOG");
+        for (size_t at = 0; (at = text.find("<td width=\"160\" ", at)) != std::string::npos;) {
+            const size_t time = text.find('>', at) + 1;
+            if (text.compare(time + 24, 5, "</td>") == 0)
+                text.replace(time, 24, "TIME");
+            at = time;
+        }
+        maskHex(text, "Thrd: 0x", "Thrd: TID");
+        maskHex(text, "PBLog this: 0x", "PBLog this: LOG");
+        return text;
+    }
+    static void maskHex(std::string& text, const std::string& prefix, const std::string& mask)
+    {
+        for (size_t at = 0; (at = text.find(prefix, at)) != std::string::npos; at += mask.size())
+            text.replace(at, prefix.size() + 8, mask);
     }
     // Starts the message-cell alternation at its first colour.
     static void resetAlternation() { qvxLog("x", 0, QVX_LOG_TEXTDUMP, "reset"); }
@@ -140,7 +150,8 @@ TEST_F(SessionLog, ScopesNestWithTheSameDepthOnEntryAndExit)
                            row("ffffff", "", "verbose", 1, "ffffffff", 0, "ffffff", "outer.cpp", 10,
                                "<- Leaving scope \"qvxcGenericNative&lt;float, 0>::OnStartStream\"");
     // "<-" is escaped in the page.
-    expected = std::regex_replace(expected, std::regex(">(<)- Leaving"), ">&lt;- Leaving");
+    for (size_t at = 0; (at = expected.find("><- Leaving", at)) != std::string::npos;)
+        expected.replace(at, 2, ">&lt;");
     EXPECT_EQ(newRows(), expected);
     EXPECT_EQ(qvxLogScopeDepth(qvxLogThreadSlot(), 0), 0);
 }
@@ -242,26 +253,29 @@ TEST_F(SessionLog, EightThreadSlotsThenSlotMinusOne)
     EXPECT_EQ(slots, (std::vector<int32_t>{-1, 1, 2, 3, 4, 5, 6, 7}));
 
     const std::string rows = newRows();
-    std::smatch m;
-    std::string rest = rows;
     int seen = 0;
-    const std::regex slotCell(R"re(<td width="(\d+)" bgcolor="#([0-9a-f]+)">(-?\d)</td>.*\{(\d+)\})re");
-    while (std::regex_search(rest, m, slotCell)) {
-        const int slot = std::stoi(m[3]);
-        const uint32_t colour = uint32_t(std::stoul(m[2], nullptr, 16));
+    const std::string rowStart = "<table border=\"0\"";
+    for (size_t at = rows.find(rowStart); at != std::string::npos; at = rows.find(rowStart, at + 1)) {
+        // The third cell: width, slot colour and slot; the tooltip's {depth}.
+        size_t cell = at;
+        for (int i = 0; i < 3; ++i)
+            cell = rows.find("<td width=\"", cell + 1);
+        int width = -1, slot = -9, depth = -1;
+        unsigned colour = 0;
+        ASSERT_EQ(sscanf(rows.c_str() + cell, "<td width=\"%d\" bgcolor=\"#%x\">%d</td>", &width, &colour, &slot), 3);
+        ASSERT_EQ(sscanf(rows.c_str() + rows.find(" {", cell), " {%d}", &depth), 1);
         if (slot == -1) {
-            EXPECT_EQ(m[2], "deffde");
-            EXPECT_EQ(m[1], "1");
-            EXPECT_EQ(m[4], "0");
+            EXPECT_EQ(colour, 0xdeffdeu);
+            EXPECT_EQ(width, 1);
+            EXPECT_EQ(depth, 0);
         } else if (slot > 0) {
             for (int shift : {16, 8, 0}) {
-                const uint32_t channel = (colour >> shift) & 0xff;
-                EXPECT_GE(channel, 150u) << m[2];
-                EXPECT_LE(channel, 249u) << m[2];
+                const unsigned channel = (colour >> shift) & 0xff;
+                EXPECT_GE(channel, 150u) << std::hex << colour;
+                EXPECT_LE(channel, 249u) << std::hex << colour;
             }
         }
         ++seen;
-        rest = m.suffix();
     }
     EXPECT_EQ(seen, kThreads + 1);
 }
