@@ -1,0 +1,34 @@
+// The HTML session log: the log library's (wxLog) active target while
+// logging is on. Every entry is appended to the page as one small table and
+// the file is closed after each, so the page holds every entry up to an
+// abnormal end; only a page whose destructor ran carries the closing line.
+#pragma once
+
+#include <wx/log.h>
+
+#include <cstdint>
+#include <string>
+
+class qvxPBlog : public wxLog {
+public:
+    // Deletes any file at path and, while logging is on, writes the page's
+    // head ("<title> session log") and opens its outer table.
+    qvxPBlog(const char* title, const std::string& path);
+    ~qvxPBlog() override;
+
+    // Appends a finished row (from qvxLog).
+    void writeRow(const std::string& row);
+    // The session file's absolute, normalised path.
+    const std::string& path() const { return m_path; }
+
+protected:
+    // The log library's own entries (levels 1 to 7: wxError ... wxTrace).
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override;
+
+private:
+    std::string m_path;   // session file
+};
+
+// Hands a finished row to the session log when there is one and the log
+// library's level filter lets the level pass.
+void qvxPBlogWriteRow(uint32_t level, const std::string& row);

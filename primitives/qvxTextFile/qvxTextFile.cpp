@@ -1,0 +1,477 @@
+#include "primitives/qvxTextFile/qvxTextFile.h"
+
+#include "primitives/qvxAudioPlugin/qvxFile.h"
+#include "primitives/qvxMessage/qvxLog.h"
+#include "primitives/qvxTextFile/qvxUtf.h"
+
+#include <wx/log.h>
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char* kWhiteSpace = " \t\r\n\f\v";
+
+std::string trim(const std::string& s)
+{
+    size_t b = s.find_first_not_of(kWhiteSpace);
+    if (b == std::string::npos)
+        return std::string();
+    size_t e = s.find_last_not_of(kWhiteSpace);
+    return s.substr(b, e - b + 1);
+}
+
+bool equalNoCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = char(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// "key = value": an '=' after the first character, key and value non-empty.
+bool splitKeyValue(const std::string& line, std::string& key, std::string& value)
+{
+    size_t eq = line.find('=');
+    if (eq == std::string::npos || eq == 0)
+        return false;
+    key = trim(line.substr(0, eq));
+    value = trim(line.substr(eq + 1));
+    return !key.empty() && !value.empty();
+}
+
+bool isKeyLine(const std::string& line, const std::string& key)
+{
+    std::string k, v;
+    return splitKeyValue(line, k, v) && k == key;
+}
+
+bool isSectionHeader(const std::string& line)
+{
+    std::string t = trim(line);
+    return t.size() >= 2 && t.front() == '[' && t.back() == ']';
+}
+
+std::u32string decode(const std::string& bytes, size_t start, int32_t encoding)
+{
+    std::u32string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t n = bytes.size();
+    switch (encoding) {
+    case qvxTextEncoding_Utf8:
+        return qvxUtf8ToUtf32(bytes.substr(start));
+    case qvxTextEncoding_Utf16BE:
+    case qvxTextEncoding_Utf16LE: {
+        const bool be = encoding == qvxTextEncoding_Utf16BE;
+        auto unit = [&](size_t i) { return be ? char32_t(p[i] << 8 | p[i + 1]) : char32_t(p[i + 1] << 8 | p[i]); };
+        size_t i = start;
+        for (; i + 2 <= n; i += 2) {
+            char32_t u = unit(i);
+            if (u >= 0xd800 && u <= 0xdbff && i + 4 <= n) {
+                char32_t low = unit(i + 2);
+                if (low >= 0xdc00 && low <= 0xdfff) {
+                    out += 0x10000 + ((u - 0xd800) << 10) + (low - 0xdc00);
+                    i += 2;
+                    continue;
+                }
+            }
+            out += (u >= 0xd800 && u <= 0xdfff) ? QVX_REPLACEMENT_CHARACTER : u;
+        }
+        if (i < n)
+            out += QVX_REPLACEMENT_CHARACTER;   // a truncated last unit
+        return out;
+    }
+    case qvxTextEncoding_Utf32BE:
+    case qvxTextEncoding_Utf32LE: {
+        const bool be = encoding == qvxTextEncoding_Utf32BE;
+        size_t i = start;
+        for (; i + 4 <= n; i += 4) {
+            char32_t c = be ? (char32_t(p[i]) << 24 | char32_t(p[i + 1]) << 16 | char32_t(p[i + 2]) << 8 | p[i + 3])
+                            : (char32_t(p[i + 3]) << 24 | char32_t(p[i + 2]) << 16 | char32_t(p[i + 1]) << 8 | p[i]);
+            out += (c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff)) ? QVX_REPLACEMENT_CHARACTER : c;
+        }
+        if (i < n)
+            out += QVX_REPLACEMENT_CHARACTER;
+        return out;
+    }
+    default:   // ISO 8859-1: every byte is its own code point
+        for (size_t i = start; i < n; ++i)
+            out += char32_t(p[i]);
+        return out;
+    }
+}
+
+void encode(std::string& out, const std::u32string& text, int32_t encoding)
+{
+    for (char32_t c : text) {
+        switch (encoding) {
+        case qvxTextEncoding_Utf8:
+            qvxAppendUtf8(out, c);
+            break;
+        case qvxTextEncoding_Utf16BE:
+        case qvxTextEncoding_Utf16LE: {
+            const bool be = encoding == qvxTextEncoding_Utf16BE;
+            auto put = [&](char32_t u) {
+                out += char(be ? u >> 8 : u & 0xff);
+                out += char(be ? u & 0xff : u >> 8);
+            };
+            if (c >= 0x10000) {
+                put(0xd800 + ((c - 0x10000) >> 10));
+                put(0xdc00 + ((c - 0x10000) & 0x3ff));
+            } else {
+                put(c);
+            }
+            break;
+        }
+        case qvxTextEncoding_Utf32BE:
+            out += char(c >> 24), out += char(c >> 16), out += char(c >> 8), out += char(c);
+            break;
+        case qvxTextEncoding_Utf32LE:
+            out += char(c), out += char(c >> 8), out += char(c >> 16), out += char(c >> 24);
+            break;
+        default:   // ISO 8859-1 holds nothing above U+00FF
+            out += char(c <= 0xff ? c : '?');
+        }
+    }
+}
+
+std::string byteOrderMark(int32_t encoding)
+{
+    switch (encoding) {
+    case qvxTextEncoding_Utf8: return std::string("\xef\xbb\xbf", 3);
+    case qvxTextEncoding_Utf16BE: return std::string("\xfe\xff", 2);
+    case qvxTextEncoding_Utf16LE: return std::string("\xff\xfe", 2);
+    case qvxTextEncoding_Utf32BE: return std::string("\0\0\xfe\xff", 4);
+    case qvxTextEncoding_Utf32LE: return std::string("\xff\xfe\0\0", 4);
+    default: return std::string();
+    }
+}
+
+bool readWholeFile(const std::string& path, std::string& bytes)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    bytes.clear();
+    char block[1024];
+    for (;;) {
+        ssize_t got = ::read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            ::close(fd);
+            return false;
+        }
+        if (got == 0)
+            break;
+        bytes.append(block, size_t(got));
+    }
+    ::close(fd);
+    return true;
+}
+
+}  // namespace
+
+qvxTextFile::qvxTextFile(const std::string& name) : m_name(name) {}
+
+qvxTextFile::~qvxTextFile() = default;
+
+bool qvxTextFile::Exists() const
+{
+    struct stat st;
+    return !m_name.empty() && stat(m_name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool qvxTextFile::Open(const std::string& name)
+{
+    m_name = name;
+    return Open();
+}
+
+bool qvxTextFile::Open()
+{
+    Clear();
+    m_opened = false;
+    std::string bytes;
+    if (m_name.empty() || !readWholeFile(m_name, bytes))
+        return false;
+    readFromBytes(bytes);
+    m_opened = true;
+    return true;
+}
+
+bool qvxTextFile::Create(const std::string& name)
+{
+    m_name = name;
+    return Create();
+}
+
+bool qvxTextFile::Create()
+{
+    if (m_name.empty() || Exists())
+        return false;
+    int fd = ::open(m_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    m_opened = true;
+    return true;
+}
+
+bool qvxTextFile::Close()
+{
+    Clear();
+    m_opened = false;
+    return true;
+}
+
+void qvxTextFile::AddLine(const std::string& text, int32_t type)
+{
+    m_lines.push_back(text);
+    m_types.push_back(type);
+}
+
+void qvxTextFile::InsertLine(const std::string& text, size_t n, int32_t type)
+{
+    if (n > m_lines.size())
+        n = m_lines.size();
+    m_lines.insert(m_lines.begin() + std::ptrdiff_t(n), text);
+    m_types.insert(m_types.begin() + std::ptrdiff_t(n), type);
+}
+
+void qvxTextFile::RemoveLine(size_t n)
+{
+    if (n >= m_lines.size())
+        return;
+    m_lines.erase(m_lines.begin() + std::ptrdiff_t(n));
+    m_types.erase(m_types.begin() + std::ptrdiff_t(n));
+}
+
+void qvxTextFile::Clear()
+{
+    m_lines.clear();
+    m_types.clear();
+}
+
+void qvxTextFile::readFromBytes(const std::string& bytes)
+{
+    Clear();
+    auto byteAt = [&](size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u; };
+    const unsigned b0 = byteAt(0), b1 = byteAt(1), b2 = byteAt(2), b3 = byteAt(3);
+    QVX_LOG(QVX_LOG_VERBOSE, "First 4 bytes in file: 0x%02x 0x%02x 0x%02x 0x%02x", b0, b1, b2, b3);
+
+    size_t start = 0;
+    if (b0 == 0x00 && b1 == 0x00 && b2 == 0xfe && b3 == 0xff) {
+        m_encoding = qvxTextEncoding_Utf32BE, start = 4;
+        QVX_LOG(QVX_LOG_VERBOSE, "File is aparently UTF32BE");
+    } else if (b0 == 0xff && b1 == 0xfe && b2 == 0x00 && b3 == 0x00) {
+        m_encoding = qvxTextEncoding_Utf32LE, start = 4;
+        QVX_LOG(QVX_LOG_VERBOSE, "File is aparently UTF32LE");
+    } else if (b0 == 0xfe && b1 == 0xff) {
+        m_encoding = qvxTextEncoding_Utf16BE, start = 2;
+        QVX_LOG(QVX_LOG_VERBOSE, "File is aparently UTF16BE");
+    } else if (b0 == 0 && b1 != 0 && b2 == 0 && b3 != 0) {
+        m_encoding = qvxTextEncoding_Utf16BE, start = 0;
+        QVX_LOG(QVX_LOG_VERBOSE, "File is aparently UTF16BE (no header!)");
+    } else if (b0 == 0xff && b1 == 0xfe) {
+        m_encoding = qvxTextEncoding_Utf16LE, start = 2;
+        QVX_LOG(QVX_LOG_VERBOSE, "File is aparently UTF16LE");
+    } else if (b0 != 0 && b1 == 0 && b2 != 0 && b3 == 0) {
+        m_encoding = qvxTextEncoding_Utf16LE, start = 0;
+        QVX_LOG(QVX_LOG_VERBOSE, "File is aparently UTF16LE (no header!)");
+    } else if (b0 == 0xef && b1 == 0xbb && b2 == 0xbf) {
+        m_encoding = qvxTextEncoding_Utf8, start = 3;
+        QVX_LOG(QVX_LOG_VERBOSE, "File is aparently UTF8");
+    } else {
+        m_encoding = qvxTextEncoding_Ansi, start = 0;
+        QVX_LOG(QVX_LOG_VERBOSE, "File is aparently ANSI");
+    }
+    if (start > bytes.size())
+        start = bytes.size();
+
+    const std::u32string text = decode(bytes, start, m_encoding);
+    std::u32string pending;
+    char32_t previous = 0;
+    auto endLine = [&](int32_t type) {
+        AddLine(qvxUtf32ToUtf8(pending), type);
+        pending.clear();
+    };
+    for (char32_t c : text) {
+        if (c == '\n') {
+            endLine(previous == '\r' ? qvxTextFileType_Dos : qvxTextFileType_Unix);
+        } else if (previous == '\r') {
+            // A lone CR ended the line; this character (a second CR too)
+            // begins the next one.
+            endLine(qvxTextFileType_Mac);
+            if (c != '\r')
+                pending += c;
+        } else if (c != '\r') {
+            pending += c;
+        }
+        previous = c;
+    }
+    // A CR at the very end still ends its line, so the file writes back the same.
+    if (previous == '\r')
+        endLine(qvxTextFileType_Mac);
+    else if (!pending.empty())
+        endLine(qvxTextFileType_None);
+}
+
+std::string qvxTextFile::toBytes(int32_t type) const
+{
+    std::string out = byteOrderMark(m_encoding);
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        std::u32string text = qvxUtf8ToUtf32(m_lines[i]);
+        switch (type != qvxTextFileType_None ? type : m_types[i]) {
+        case qvxTextFileType_Unix: text += U"\n"; break;
+        case qvxTextFileType_Dos: text += U"\r\n"; break;
+        case qvxTextFileType_Mac: text += U"\r"; break;
+        default: break;
+        }
+        encode(out, text, m_encoding);
+    }
+    return out;
+}
+
+bool qvxTextFile::Write(int32_t type)
+{
+    bool written = false;
+    if (m_opened && !m_name.empty()) {
+        std::string target = m_name;
+        if (target.front() != '/') {
+            char cwd[PATH_MAX];
+            if (getcwd(cwd, sizeof cwd))
+                target = std::string(cwd) + "/" + target;
+        }
+        const std::string bytes = toBytes(type);
+        written = qvxWriteFileReplacing(target, bytes.data(), bytes.size());
+    }
+    if (!written)
+        wxLogError("can't write buffer '%s' to disk.", wxString::FromUTF8(m_name));
+    return written;
+}
+
+std::string qvxTextFile::getValue(const std::string& key, const std::string& def) const
+{
+    std::string k, v;
+    for (const std::string& line : m_lines)
+        if (splitKeyValue(line, k, v) && k == key)
+            return v;
+    return def;
+}
+
+bool qvxTextFile::getValueInSection(const std::string& section, const std::string& key, bool stripQuotes,
+                                    std::string& value) const
+{
+    value.clear();
+    bool inSection = false;
+    std::string k, v;
+    for (const std::string& line : m_lines) {
+        if ((inSection || section.empty()) && splitKeyValue(line, k, v) && k == key) {
+            if (stripQuotes) {
+                v = trim(v);
+                if (!v.empty() && v.back() == '"')
+                    v.pop_back();
+                if (!v.empty() && v.front() == '"')
+                    v.erase(0, 1);
+            }
+            value = v;
+            return true;
+        }
+        if (!section.empty() && isSectionHeader(line)) {
+            inSection = equalNoCase(line, "[" + section + "]");
+            if (inSection)
+                QVX_LOG(QVX_LOG_VERBOSE, "Found our section %s", section.c_str());
+            else
+                QVX_LOG(QVX_LOG_VERBOSE, "Found other section %s", section.c_str());
+        }
+    }
+    return false;
+}
+
+bool qvxTextFile::setValue(const std::string& section, const std::string& key, const std::string& value,
+                           bool remove)
+{
+    const std::string newLine = key + " = " + value;
+    const std::string header = "[" + section + "]";
+    bool changed = false;
+    bool found = false;
+    bool inserted = remove;   // with remove nothing is ever inserted
+    size_t insertAt = 0;
+
+    auto walk = [&]() {
+        bool inSection = false;
+        for (size_t i = 0; i < m_lines.size(); ++i) {
+            if (section.empty()) {
+                if (!inserted) {
+                    InsertLine(newLine, 0, qvxTextFileType_Dos);
+                    inserted = changed = true;
+                    continue;
+                }
+                if (isKeyLine(m_lines[i], key)) {
+                    RemoveLine(i);
+                    changed = true;
+                    return;
+                }
+                continue;
+            }
+            if (equalNoCase(m_lines[i], header)) {
+                QVX_LOG(QVX_LOG_VERBOSE, "Found section %s", section.c_str());
+                found = inSection = true;
+                insertAt = i + 1;
+                continue;
+            }
+            if (!inSection)
+                continue;
+            if (!inserted) {
+                InsertLine(newLine, i, qvxTextFileType_Dos);
+                inserted = changed = true;
+                continue;
+            }
+            if (isSectionHeader(m_lines[i])) {
+                inSection = false;
+                continue;
+            }
+            if (isKeyLine(m_lines[i], key)) {
+                RemoveLine(i);
+                changed = true;
+                return;
+            }
+        }
+    };
+
+    walk();
+    if (section.empty() && !inserted) {
+        AddLine(newLine, qvxTextFileType_Dos);   // an empty file: nothing to walk
+        changed = true;
+    } else if (!changed && !remove) {
+        if (!found) {
+            QVX_LOG(QVX_LOG_VERBOSE, "Inserting Section %s", header.c_str());
+            AddLine(header, qvxTextFileType_Dos);
+            walk();
+        }
+        if (found && !inserted) {
+            InsertLine(newLine, insertAt, qvxTextFileType_Dos);
+            changed = true;
+        }
+    }
+    const bool written = Write(qvxTextFileType_None);
+    return (changed || remove) && written;
+}
