@@ -39,6 +39,8 @@ struct IdTable
       std::memcpy(guid[i] + 4, kWave64Suffix, 12);
     }
     std::memcpy(guid[0], kWave64Riff, 16);
+    // The published Wave64 form GUID spells its code in lower case.
+    std::memcpy(guid[1], "wave", 4);
   }
 };
 const IdTable& ids()
