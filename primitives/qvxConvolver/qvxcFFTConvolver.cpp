@@ -27,9 +27,11 @@ qvxcFFTConvolver<T, Q, log2N, N>::~qvxcFFTConvolver()
 template <typename T, int Q, int log2N, int N>
 void qvxcFFTConvolver<T, Q, log2N, N>::setMix(float amount)
 {
+  // The dry gain is taken from the rounded wet gain so that a full mix of 10
+  // leaves no dry residue at all (1 - 10 x 0.1f would be -1.5e-8).
   const double p = static_cast<double>(amount) * static_cast<double>(0.1f);
   m_wetGain = static_cast<float>(p);
-  m_dryGain = static_cast<float>(1.0 - p);
+  m_dryGain = static_cast<float>(1.0 - static_cast<double>(m_wetGain));
 }
 
 template <typename T, int Q, int log2N, int N>
