@@ -68,13 +68,13 @@ TYPED_TEST(HalfRateTest, ConstructionState)
     EXPECT_EQ(s.m_pending[c], T(0));
     EXPECT_EQ(s.m_last[c], T(0));
   }
-  EXPECT_NEAR(double(s.m_filter.b0), 0.95607, 1e-5);
-  EXPECT_NEAR(double(s.m_filter.b1), 1.91214, 1e-5);
-  EXPECT_NEAR(double(s.m_filter.b2), 0.95607, 1e-5);
-  EXPECT_NEAR(double(s.m_filter.a1), 1.91024, 1e-5);
-  EXPECT_NEAR(double(s.m_filter.a2), 0.91403, 1e-5);
-  const double dc = double(s.m_filter.b0 + s.m_filter.b1 + s.m_filter.b2) /
-                    (1.0 + double(s.m_filter.a1) + double(s.m_filter.a2));
+  EXPECT_NEAR(double(s.m_filter.m_proc.b0), 0.95607, 1e-5);
+  EXPECT_NEAR(double(s.m_filter.m_proc.b1), 1.91214, 1e-5);
+  EXPECT_NEAR(double(s.m_filter.m_proc.b2), 0.95607, 1e-5);
+  EXPECT_NEAR(double(s.m_filter.m_proc.a1), 1.91024, 1e-5);
+  EXPECT_NEAR(double(s.m_filter.m_proc.a2), 0.91403, 1e-5);
+  const double dc = double(s.m_filter.m_proc.b0 + s.m_filter.m_proc.b1 + s.m_filter.m_proc.b2) /
+                    (1.0 + double(s.m_filter.m_proc.a1) + double(s.m_filter.m_proc.a2));
   EXPECT_NEAR(dc, 1.0, (std::is_same_v<T, float> ? 1e-5 : 1e-12));
   ASSERT_EQ(s.m_downPair.m_pCascadeA->m_count, 2);
   EXPECT_EQ(s.m_downPair.m_pCascadeA->m_ppSections[0]->a, T(0.07986642623635751));
@@ -228,7 +228,7 @@ TYPED_TEST(HalfRateTest, DecayingSignalFlushesToZeroNotDenormals)
   }
   for (T v : buf)
     EXPECT_EQ(std::fpclassify(v) == FP_SUBNORMAL, false);
-  EXPECT_EQ(s.m_filter.y1[0], T(0));
+  EXPECT_EQ(s.m_filter.m_proc.y1[0], T(0));
   EXPECT_EQ(s.m_downPair.m_delayedB[0], T(0));
   EXPECT_EQ(s.m_upPair.m_delayedB[0], T(0));
 }
