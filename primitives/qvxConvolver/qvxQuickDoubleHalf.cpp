@@ -1,30 +1,5 @@
 #include "primitives/qvxConvolver/qvxQuickDoubleHalf.h"
 
-#include "primitives/qvxAudioPlugin/qvxSampleUtil.h"
-
-namespace
-{
-// One sample through a cascade of allpass sections: y = a (x - y[n-2]) + x[n-2].
-template <typename T>
-inline T runCascade(qvxcAllpassCascade<T>& cascade, T x, int channel)
-{
-  for (int s = 0; s < cascade.m_count; ++s)
-  {
-    qvxcAllpassSection<T>& section = *cascade.m_ppSections[s];
-    typename qvxcAllpassSection<T>::History& h = section.ch[channel];
-    const T y = qvxFlushDenormal(T(section.a * (x - h.y2) + h.x2));
-    h.x2 = h.x1;
-    h.x1 = x;
-    h.x0 = x;
-    h.y2 = h.y1;
-    h.y1 = y;
-    h.y0 = y;
-    x = y;
-  }
-  return x;
-}
-} // namespace
-
 template <typename T, int Q>
 qvxQuickDoubleHalf<T, Q>::qvxQuickDoubleHalf()
   : m_upPair(4, false), m_downPair(4, false), m_filter(qvxcGenfilter<T, Q>::typeEq, T(44100)),
@@ -32,16 +7,6 @@ qvxQuickDoubleHalf<T, Q>::qvxQuickDoubleHalf()
 {
   // Asked for 22050 Hz; the filter's own limit brings the corner to 0.49 x 44100.
   m_filter.setupLP(T(44100), T(22050), T(0.7f));
-}
-
-template <typename T, int Q>
-T qvxQuickDoubleHalf<T, Q>::halfband(qvxcHalfbandPair<T>& pair, T x, int channel)
-{
-  // out[n] = 0.5 (A(x[n]) + B(x[n-1])): the polyphase form of a half-band low-pass.
-  const T a = runCascade(*pair.m_pCascadeA, x, channel);
-  const T out = T(0.5) * (a + pair.m_delayedB[channel]);
-  pair.m_delayedB[channel] = qvxFlushDenormal(runCascade(*pair.m_pCascadeB, x, channel));
-  return out;
 }
 
 template <typename T, int Q>
@@ -53,15 +18,15 @@ int qvxQuickDoubleHalf<T, Q>::downsample(T* samples, int count, int channel)
   int next = 0;   // next unread input sample
   if (m_pendingFlag[channel])
   {
-    const T first = halfband(m_downPair, m_pending[channel], channel);
-    const T second = halfband(m_downPair, samples[0], channel);
+    const T first = m_downPair.process(m_pending[channel], channel);
+    const T second = m_downPair.process(samples[0], channel);
     samples[produced++] = T(0.5) * (first + second);
     next = 1;
   }
   for (; next + 1 < count; next += 2)
   {
-    const T first = halfband(m_downPair, samples[next], channel);
-    const T second = halfband(m_downPair, samples[next + 1], channel);
+    const T first = m_downPair.process(samples[next], channel);
+    const T second = m_downPair.process(samples[next + 1], channel);
     samples[produced++] = T(0.5) * (first + second);
   }
   // A sample left without a partner waits, unfiltered, for the next call.
@@ -98,7 +63,7 @@ void qvxQuickDoubleHalf<T, Q>::upsample(T* samples, int i, int count, int channe
   m_last[channel] = newest;
 
   for (int p = 0; p < count; ++p)
-    samples[p] = halfband(m_upPair, samples[p], channel);
+    samples[p] = m_upPair.process(samples[p], channel);
 }
 
 template class qvxQuickDoubleHalf<float, 0>;

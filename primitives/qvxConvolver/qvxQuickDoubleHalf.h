@@ -26,6 +26,7 @@ public:
   // Reads i half-rate values from samples[0 .. i) and writes count samples back.
   void upsample(T* samples, int i, int count, int channel);
 
+  // Half-band steps: out[n] = (A(x[n]) + B(x[n-1])) / 2, both branches on every sample.
   qvxcHalfbandPair<T> m_upPair;     // smooths the repeated samples in upsample
   qvxcHalfbandPair<T> m_downPair;   // band-limits the input in downsample
   qvxcGenfilter<T, Q> m_filter;     // second-order low-pass on the half-rate values before repetition;
@@ -34,9 +35,6 @@ public:
   T m_last[2];                      // last half-rate value of the previous upsample
   bool m_pendingFlag[2];            // m_pending holds a sample
   bool m_owedFlag[2];               // the next upsample owes one more copy of m_last
-
-private:
-  static T halfband(qvxcHalfbandPair<T>& pair, T x, int channel);
 };
 
 extern template class qvxQuickDoubleHalf<float, 0>;

@@ -39,9 +39,9 @@ void qvxcFFTConvolver<T, Q, log2N, N>::reset()
 {
   for (int c = 0; c < 2; ++c)
   {
-    m_groupIn[c].clear();
-    m_groupOut[c].clear();
-    m_inputSpectrumStore[c].clear();
+    qvxZeroSamples(m_groupIn[c]);
+    qvxZeroSamples(m_groupOut[c]);
+    qvxZeroSamples(m_inputSpectrumStore[c]);
     // Whole capacity, fill kept: both paths keep their timing.
     m_inFifo[c].clear();
     m_outFifo[c].clear();
@@ -64,7 +64,7 @@ void qvxcFFTConvolver<T, Q, log2N, N>::makeImpulseWindow()
 {
   m_impulseWindow.allocate(N);
   for (int o = 0; o < B; ++o)
-    m_impulseWindow[o] = T(1);
+    m_impulseWindow.data()[o] = T(1);
 }
 
 template <typename T, int Q, int log2N, int N>
@@ -239,7 +239,7 @@ void qvxcFFTConvolver<T, Q, log2N, N>::convolveBlock(T* samples, int count, int 
   {
     for (int c = 0; c < 2; ++c)
     {
-      m_inputSpectrumStore[c].clear();
+      qvxZeroSamples(m_inputSpectrumStore[c]);
       m_inputRamp[c] = 0;
     }
     // Both channels start aligned when the count rises; a channel that keeps
@@ -322,9 +322,9 @@ T qvxcFFTConvolver<T, Q, log2N, N>::processSample(T x, int channel, int channels
   m_inputRamp[channel] = g;
 
   const int i = m_sampleIndex[channel];
-  m_groupIn[channel][i] = g * x;
+  m_groupIn[channel].data()[i] = g * x;
   // Written and read at the same index: the result comes from the previous group.
-  const T result = m_groupOut[channel][i] * T(m_wetGain);
+  const T result = m_groupOut[channel].data()[i] * T(m_wetGain);
 
   if (++m_sampleIndex[channel] == B)
   {

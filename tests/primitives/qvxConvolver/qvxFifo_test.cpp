@@ -1,7 +1,7 @@
 // The aligned sample buffer and the FIFO built on it.
 
 #include "primitives/qvxConvolver/qvxFifo.h"
-#include "primitives/qvxConvolver/qvxcSampleBuffer.h"
+#include "primitives/qvxAudioPlugin/qvxcSampleBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ TYPED_TEST(SampleBufferTest, GrowsKeepingContentsAndNeverShrinks)
   qvxcSampleBuffer<T> b;
   EXPECT_EQ(b.capacity(), 0);
   EXPECT_EQ(b.data(), nullptr);
-  EXPECT_TRUE(b.owned());
+  EXPECT_TRUE(b.ownsMemory());
   b.grow(0);
   EXPECT_EQ(b.data(), nullptr);
 
@@ -52,9 +52,9 @@ TYPED_TEST(SampleBufferTest, GrowsKeepingContentsAndNeverShrinks)
   EXPECT_EQ(contents(b), std::vector<T>(10, T(0)));
 
   b.allocate(3);
-  b[0] = 1;
-  b[1] = 2;
-  b[2] = 3;
+  b.data()[0] = 1;
+  b.data()[1] = 2;
+  b.data()[2] = 3;
   b.grow(5);
   EXPECT_EQ(contents(b), (std::vector<T>{1, 2, 3, 0, 0}));
   EXPECT_TRUE(aligned32(b.data()));
@@ -70,8 +70,17 @@ TYPED_TEST(SampleBufferTest, GrowsKeepingContentsAndNeverShrinks)
   EXPECT_NE(b.data(), nullptr);   // an allocation of 32 values all the same
   b.release();
   EXPECT_EQ(b.data(), nullptr);
+
+  // A view never grows and is not released.
+  T outside[4] = {5, 6, 7, 8};
+  b.view(outside, 4);
+  EXPECT_FALSE(b.ownsMemory());
+  EXPECT_FALSE(b.grow(100));
+  EXPECT_EQ(b.capacity(), 4);
+  b.release();
+  EXPECT_EQ(b.data(), nullptr);
   EXPECT_EQ(b.capacity(), 0);
-  EXPECT_TRUE(b.owned());
+  EXPECT_TRUE(b.ownsMemory());
 }
 
 TYPED_TEST(SampleBufferTest, DataIsAlignedForManySizes)

@@ -48,9 +48,9 @@ std::complex<double> cascadeResponse(const qvxcAllpassCascade<T>& c, double w)
 {
   const std::complex<double> z2 = std::polar(1.0, -2.0 * w);
   std::complex<double> h = 1.0;
-  for (int s = 0; s < c.m_count; ++s)
+  for (int s = 0; s < c.sectionCount(); ++s)
   {
-    const double a = double(c.m_ppSections[s]->a);
+    const double a = double(c.coefficient(s));
     h *= (a + z2) / (1.0 + a * z2);
   }
   return h;
@@ -76,9 +76,9 @@ TYPED_TEST(HalfRateTest, ConstructionState)
   const double dc = double(s.m_filter.m_proc.b0 + s.m_filter.m_proc.b1 + s.m_filter.m_proc.b2) /
                     (1.0 + double(s.m_filter.m_proc.a1) + double(s.m_filter.m_proc.a2));
   EXPECT_NEAR(dc, 1.0, (std::is_same_v<T, float> ? 1e-5 : 1e-12));
-  ASSERT_EQ(s.m_downPair.m_pCascadeA->m_count, 2);
-  EXPECT_EQ(s.m_downPair.m_pCascadeA->m_ppSections[0]->a, T(0.07986642623635751));
-  EXPECT_EQ(s.m_downPair.m_pCascadeB->m_ppSections[1]->a, T(0.8344118914807379));
+  ASSERT_EQ(s.m_downPair.cascadeA().sectionCount(), 2);
+  EXPECT_EQ(s.m_downPair.cascadeA().coefficient(0), T(0.07986642623635751));
+  EXPECT_EQ(s.m_downPair.cascadeB().coefficient(1), T(0.8344118914807379));
 }
 
 TYPED_TEST(HalfRateTest, PairingFollowsTheFlags)
@@ -176,7 +176,7 @@ TYPED_TEST(HalfRateTest, DecimatorMatchesItsTransferFunction)
 
     const std::complex<double> zm1 = std::polar(1.0, -w);
     const std::complex<double> h =
-      0.5 * (cascadeResponse(*s.m_downPair.m_pCascadeA, w) + zm1 * cascadeResponse(*s.m_downPair.m_pCascadeB, w));
+      0.5 * (cascadeResponse(s.m_downPair.cascadeA(), w) + zm1 * cascadeResponse(s.m_downPair.cascadeB(), w));
     const double expected = std::abs(0.5 * (1.0 + zm1) * h);
 
     // Least-squares fit of sin and cos of 2w over the settled second half.
@@ -229,6 +229,5 @@ TYPED_TEST(HalfRateTest, DecayingSignalFlushesToZeroNotDenormals)
   for (T v : buf)
     EXPECT_EQ(std::fpclassify(v) == FP_SUBNORMAL, false);
   EXPECT_EQ(s.m_filter.m_proc.y1[0], T(0));
-  EXPECT_EQ(s.m_downPair.m_delayedB[0], T(0));
-  EXPECT_EQ(s.m_upPair.m_delayedB[0], T(0));
+  EXPECT_EQ(buf.back(), T(0));
 }

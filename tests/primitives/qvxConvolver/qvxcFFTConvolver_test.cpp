@@ -496,7 +496,7 @@ TYPED_TEST(ConvolverBehaviour, ChannelCountChanges)
     EXPECT_EQ(conv.m_outFifo[0].fill(), fill0);
     EXPECT_EQ(conv.m_outFifo[1].fill(), fill1);
     for (int k = 0; k < conv.m_inputSpectrumStore[0].capacity(); ++k)
-      ASSERT_EQ(conv.m_inputSpectrumStore[0][k], T(0));
+      ASSERT_EQ(conv.m_inputSpectrumStore[0].data()[k], T(0));
 
     // Back to two: every FIFO starts again from its prefill.
     T* both[2] = {io[0].data(), io[1].data()};
@@ -548,8 +548,8 @@ TYPED_TEST(ConvolverBehaviour, LoadTakesTheSettingsRecord)
       EXPECT_EQ(conv.m_params.halfRate, QVX_FFTCONV_SWITCH_ON);
       EXPECT_EQ(conv.m_params.reserved[67], 0x5a);
       ASSERT_EQ(conv.m_impulseWindow.capacity(), 128);
-      EXPECT_EQ(conv.m_impulseWindow[63], T(1));
-      EXPECT_EQ(conv.m_impulseWindow[64], T(0));
+      EXPECT_EQ(conv.m_impulseWindow.data()[63], T(1));
+      EXPECT_EQ(conv.m_impulseWindow.data()[64], T(0));
     }
     // Nothing could be read: no partitions appeared.
     EXPECT_EQ(conv.m_partitionCount, 0);
@@ -574,14 +574,14 @@ TYPED_TEST(ConvolverBehaviour, PartitionCountAndScale)
     }
     conv.partitionImpulse(h.data(), h.data(), 0, 22050.0f);
     for (int k = 0; k < 128; ++k)
-      ASSERT_EQ(conv.m_impulseSpectrumStore[0][k], T(0));
+      ASSERT_EQ(conv.m_impulseSpectrumStore[0].data()[k], T(0));
 
     // Prepared for 22050 Hz the spectra are twice those for 44100 Hz.
     conv.partitionImpulse(h.data(), h.data(), 200, 44100.0f);
     const std::vector<T> at44(conv.m_impulseSpectrumStore[1].data(), conv.m_impulseSpectrumStore[1].data() + 4 * 128);
     conv.partitionImpulse(h.data(), h.data(), 200, 22050.0f);
     for (int k = 0; k < 4 * 128; ++k)
-      ASSERT_EQ(conv.m_impulseSpectrumStore[1][k], T(2) * at44[k]) << k;
+      ASSERT_EQ(conv.m_impulseSpectrumStore[1].data()[k], T(2) * at44[k]) << k;
   });
 }
 
