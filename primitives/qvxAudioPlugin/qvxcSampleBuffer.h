@@ -72,6 +72,8 @@ public:
 
   T* data() { return m_pData; }
   const T* data() const { return m_pData; }
+  T& operator[](int32_t i) { return m_pData[i]; }
+  const T& operator[](int32_t i) const { return m_pData[i]; }
   int32_t capacity() const { return m_iCapacity; }
   bool ownsMemory() const { return m_bOwns; }
 
