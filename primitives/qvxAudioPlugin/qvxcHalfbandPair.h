@@ -1,95 +1,113 @@
 #pragma once
 // 2:1 half-band filter of the polyphase recursive kind: two cascades of
-// second-order allpass sections working in parallel, plus one delayed
-// cascade-B output per channel. This object only holds the coefficients and
-// the state; how a pair filters is fixed by the code that runs it.
+// second-order allpass sections in z^2,
 //
-// Every pair in the system is built with order 4, not steep: two sections per
-// cascade with the coefficients below.
+//     H(z) = ( A(z^2) + z^-1 B(z^2) ) / 2,
+//
+// each section (a + z^-2) / (1 + a z^-2). Every pair in the system is built
+// with order 4, not steep: two sections per cascade with the coefficients
+// below, rounded to T.
 
+#include "primitives/qvxAudioPlugin/qvxSampleUtil.h"
+
+#include <vector>
+
+// y[n] = a (x[n] - y[n-2]) + x[n-2], for two channels.
 template <typename T>
-struct qvxcAllpassSection
+class qvxcAllpassSection
 {
-  explicit qvxcAllpassSection(T coefficient) : a(coefficient), ch{} {}
+public:
+  explicit qvxcAllpassSection(T a) : m_a(a) {}
 
+  T process(T x, int channel)
+  {
+    History& h = m_history[channel != 0];
+    const T y = qvxFlushDenormal(T(m_a * (x - h.y2) + h.x2));
+    h.x2 = h.x1;
+    h.x1 = x;
+    h.y2 = h.y1;
+    h.y1 = y;
+    return y;
+  }
+  void reset() { m_history[0] = m_history[1] = History{}; }
+  T coefficient() const { return m_a; }
+
+private:
   struct History
   {
-    T x0, x1, x2;   // input now, one and two samples back
-    T y0, y1, y2;   // output now, one and two samples back
+    T x1 = 0, x2 = 0;   // inputs one and two samples back
+    T y1 = 0, y2 = 0;   // outputs one and two samples back
   };
-
-  T a;             // allpass coefficient
-  History ch[2];   // per channel, 0 after construction
+  T m_a;                  // section coefficient
+  History m_history[2];   // per channel
 };
 
+// Sections run one after the other.
 template <typename T>
 class qvxcAllpassCascade
 {
 public:
-  qvxcAllpassCascade(const T* coefficients, int count) : m_ppSections(nullptr), m_count(0)
+  qvxcAllpassCascade(const T* coefficients, int count)
   {
-    m_ppSections = new qvxcAllpassSection<T>*[count > 0 ? count : 1]();
-    try
-    {
-      for (; m_count < count; ++m_count)
-        m_ppSections[m_count] = new qvxcAllpassSection<T>(coefficients[m_count]);
-    }
-    catch (...)
-    {
-      destroy();
-      throw;
-    }
+    m_sections.reserve(count > 0 ? count : 0);
+    for (int i = 0; i < count; ++i)
+      m_sections.emplace_back(coefficients[i]);
   }
-  ~qvxcAllpassCascade() { destroy(); }
-  qvxcAllpassCascade(const qvxcAllpassCascade&) = delete;
-  qvxcAllpassCascade& operator=(const qvxcAllpassCascade&) = delete;
 
-  qvxcAllpassSection<T>** m_ppSections;   // owned, m_count of them
-  int m_count;
+  T process(T x, int channel)
+  {
+    for (qvxcAllpassSection<T>& s : m_sections)
+      x = s.process(x, channel);
+    return x;
+  }
+  void reset()
+  {
+    for (qvxcAllpassSection<T>& s : m_sections)
+      s.reset();
+  }
+  int sectionCount() const { return int(m_sections.size()); }
+  T coefficient(int i) const { return m_sections[i].coefficient(); }
 
 private:
-  void destroy()
-  {
-    for (int i = 0; i < m_count; ++i)
-      delete m_ppSections[i];
-    delete[] m_ppSections;
-    m_ppSections = nullptr;
-    m_count = 0;
-  }
+  std::vector<qvxcAllpassSection<T>> m_sections;
 };
 
 template <typename T>
 class qvxcHalfbandPair
 {
 public:
-  // Only order 4, not steep, is used anywhere; other arguments build the same.
-  qvxcHalfbandPair(int order, bool steep) : m_pCascadeA(nullptr), m_pCascadeB(nullptr), m_delayedB{}
+  // Only order 4, not steep, exists; any other request gets the same table.
+  explicit qvxcHalfbandPair(int order = 4, bool steep = false)
+    : m_cascadeA(kCoefficientsA, 2), m_cascadeB(kCoefficientsB, 2)
   {
     (void)order;
     (void)steep;
-    // Single-precision pairs round each coefficient to float.
-    static const T a[2] = {T(0.07986642623635751), T(0.5453536510711322)};
-    static const T b[2] = {T(0.28382934487410993), T(0.8344118914807379)};
-    m_pCascadeA = new qvxcAllpassCascade<T>(a, 2);
-    try
-    {
-      m_pCascadeB = new qvxcAllpassCascade<T>(b, 2);
-    }
-    catch (...)
-    {
-      delete m_pCascadeA;
-      throw;
-    }
   }
-  ~qvxcHalfbandPair()
-  {
-    delete m_pCascadeA;
-    delete m_pCascadeB;
-  }
-  qvxcHalfbandPair(const qvxcHalfbandPair&) = delete;
-  qvxcHalfbandPair& operator=(const qvxcHalfbandPair&) = delete;
 
-  qvxcAllpassCascade<T>* m_pCascadeA;   // owned
-  qvxcAllpassCascade<T>* m_pCascadeB;   // owned
-  T m_delayedB[2];                      // per channel, cascade B's output one sample back
+  // One step at the full rate: (A(x) + b) / 2 with b the B output of the
+  // previous step, then b = B(x).
+  T process(T x, int channel)
+  {
+    const int c = channel != 0;
+    const T y = (m_cascadeA.process(x, c) + m_lastB[c]) * T(0.5);
+    m_lastB[c] = qvxFlushDenormal(m_cascadeB.process(x, c));
+    return y;
+  }
+  void reset()
+  {
+    m_cascadeA.reset();
+    m_cascadeB.reset();
+    m_lastB[0] = m_lastB[1] = 0;
+  }
+
+  const qvxcAllpassCascade<T>& cascadeA() const { return m_cascadeA; }
+  const qvxcAllpassCascade<T>& cascadeB() const { return m_cascadeB; }
+
+private:
+  static constexpr T kCoefficientsA[2] = {T(0.07986642623635751), T(0.5453536510711322)};
+  static constexpr T kCoefficientsB[2] = {T(0.28382934487410993), T(0.8344118914807379)};
+
+  qvxcAllpassCascade<T> m_cascadeA;   // direct branch
+  qvxcAllpassCascade<T> m_cascadeB;   // branch delayed by one sample
+  T m_lastB[2] = {0, 0};              // B output of the previous step, per channel
 };

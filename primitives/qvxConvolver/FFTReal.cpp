@@ -24,8 +24,8 @@ template <> struct FftwApi<double>
   using Complex = fftw_complex;
   static void* alloc(std::size_t n) { return fftw_malloc(n); }
   static void release(void* p) { fftw_free(p); }
-  static Plan r2c(int n, double* in, Complex* out) { return fftw_plan_dft_r2c_1d(n, in, out, FFTW_MEASURE); }
-  static Plan c2r(int n, Complex* in, double* out) { return fftw_plan_dft_c2r_1d(n, in, out, FFTW_MEASURE); }
+  static Plan r2c(int n, double* in, Complex* out) { return fftw_plan_dft_r2c_1d(n, in, out, FFTW_ESTIMATE); }
+  static Plan c2r(int n, Complex* in, double* out) { return fftw_plan_dft_c2r_1d(n, in, out, FFTW_ESTIMATE); }
   static void execute(Plan p) { fftw_execute(p); }
   static void destroy(Plan p) { fftw_destroy_plan(p); }
 };
@@ -36,8 +36,8 @@ template <> struct FftwApi<float>
   using Complex = fftwf_complex;
   static void* alloc(std::size_t n) { return fftwf_malloc(n); }
   static void release(void* p) { fftwf_free(p); }
-  static Plan r2c(int n, float* in, Complex* out) { return fftwf_plan_dft_r2c_1d(n, in, out, FFTW_MEASURE); }
-  static Plan c2r(int n, Complex* in, float* out) { return fftwf_plan_dft_c2r_1d(n, in, out, FFTW_MEASURE); }
+  static Plan r2c(int n, float* in, Complex* out) { return fftwf_plan_dft_r2c_1d(n, in, out, FFTW_ESTIMATE); }
+  static Plan c2r(int n, Complex* in, float* out) { return fftwf_plan_dft_c2r_1d(n, in, out, FFTW_ESTIMATE); }
   static void execute(Plan p) { fftwf_execute(p); }
   static void destroy(Plan p) { fftwf_destroy_plan(p); }
 };
@@ -54,7 +54,8 @@ FFTReal<T>::FFTReal(int length)
   m_pComplex = static_cast<T*>(Api::alloc(sizeof(Complex) * static_cast<std::size_t>(length / 2 + 1)));
   if (m_pReal && m_pComplex)
   {
-    // Planning with FFTW_MEASURE overwrites the arrays: done before any use.
+    // FFTW_ESTIMATE: measuring plans costs 0.1 to 1 s per size, in the owner's
+    // prepare step, for about 10 % faster transforms.
     m_pForward = Api::r2c(length, m_pReal, reinterpret_cast<Complex*>(m_pComplex));
     m_pInverse = Api::c2r(length, reinterpret_cast<Complex*>(m_pComplex), m_pReal);
   }

@@ -3,9 +3,17 @@
 // index 0. The convolver reads and adds into the queued samples in place
 // (overlap-add) through data() and fill().
 
-#include "primitives/qvxConvolver/qvxcSampleBuffer.h"
+#include "primitives/qvxAudioPlugin/qvxcSampleBuffer.h"
 
 #include <cstring>
+
+// Sets every value up to the buffer's capacity to zero.
+template <typename T>
+inline void qvxZeroSamples(qvxcSampleBuffer<T>& buffer)
+{
+  if (buffer.capacity() > 0)
+    std::memset(static_cast<void*>(buffer.data()), 0, sizeof(T) * static_cast<std::size_t>(buffer.capacity()));
+}
 
 template <typename T>
 class qvxFifo
@@ -67,7 +75,7 @@ public:
   int fill() const { return m_fill; }
   int capacity() const { return m_storage.capacity(); }
   // Zeroes the whole storage and keeps the fill: the timing survives.
-  void clear() { m_storage.clear(); }
+  void clear() { qvxZeroSamples(m_storage); }
 
 private:
   // The 1024-sample margin keeps blocks of slightly varying length from

@@ -1,77 +1,12 @@
 #include "primitives/qvxConvolver/qvxQuickDoubleHalf.h"
 
-#include <cmath>
-#include <cstdint>
-#include <cstring>
-
-namespace
-{
-// Values below the normal range become 0 so that the recursive filters never
-// crawl through denormals: for double a biased exponent of 0 or 1, for float 0.
-inline double flushTiny(double v)
-{
-  std::uint64_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  return ((bits >> 52) & 0x7FF) <= 1 ? 0.0 : v;
-}
-
-inline float flushTiny(float v)
-{
-  std::uint32_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  return ((bits >> 23) & 0xFF) == 0 ? 0.0f : v;
-}
-
-// One sample through a cascade of allpass sections: y = a (x - y[n-2]) + x[n-2].
-template <typename T>
-inline T runCascade(qvxcAllpassCascade<T>& cascade, T x, int channel)
-{
-  for (int s = 0; s < cascade.m_count; ++s)
-  {
-    qvxcAllpassSection<T>& section = *cascade.m_ppSections[s];
-    typename qvxcAllpassSection<T>::History& h = section.ch[channel];
-    const T y = flushTiny(T(section.a * (x - h.y2) + h.x2));
-    h.x2 = h.x1;
-    h.x1 = x;
-    h.x0 = x;
-    h.y2 = h.y1;
-    h.y1 = y;
-    h.y0 = y;
-    x = y;
-  }
-  return x;
-}
-} // namespace
-
 template <typename T, int Q>
 qvxQuickDoubleHalf<T, Q>::qvxQuickDoubleHalf()
-  : m_upPair(4, false), m_downPair(4, false), m_filter{}, m_pending{0, 0}, m_last{0, 0},
-    m_pendingFlag{true, true}, m_owedFlag{false, false}
+  : m_upPair(4, false), m_downPair(4, false), m_filter(qvxcGenfilter<T, Q>::typeEq, T(44100)),
+    m_pending{0, 0}, m_last{0, 0}, m_pendingFlag{true, true}, m_owedFlag{false, false}
 {
-  // Low-pass of 22050 Hz, q 0.7, at 44100 Hz; its own limit brings the corner
-  // to 0.49 x 44100 (single-precision factor).
-  const double rate = 44100.0;
-  const double frequency = static_cast<double>(0.49f) * rate;
-  const double q = static_cast<double>(0.7f);
-  const double w = 2.0 * 3.1415 * frequency / rate;
-  const double alpha = std::sin(w) / (2.0 * q);
-  const double cosw = std::cos(w);
-  const double norm = 1.0 + alpha;
-  m_filter.b0 = T((1.0 - cosw) / 2.0 / norm);
-  m_filter.b1 = T((1.0 - cosw) / norm);
-  m_filter.b2 = m_filter.b0;
-  m_filter.a1 = T(-2.0 * cosw / norm);
-  m_filter.a2 = T((1.0 - alpha) / norm);
-}
-
-template <typename T, int Q>
-T qvxQuickDoubleHalf<T, Q>::halfband(qvxcHalfbandPair<T>& pair, T x, int channel)
-{
-  // out[n] = 0.5 (A(x[n]) + B(x[n-1])): the polyphase form of a half-band low-pass.
-  const T a = runCascade(*pair.m_pCascadeA, x, channel);
-  const T out = T(0.5) * (a + pair.m_delayedB[channel]);
-  pair.m_delayedB[channel] = flushTiny(runCascade(*pair.m_pCascadeB, x, channel));
-  return out;
+  // Asked for 22050 Hz; the filter's own limit brings the corner to 0.49 x 44100.
+  m_filter.setupLP(T(44100), T(22050), T(0.7f));
 }
 
 template <typename T, int Q>
@@ -83,15 +18,15 @@ int qvxQuickDoubleHalf<T, Q>::downsample(T* samples, int count, int channel)
   int next = 0;   // next unread input sample
   if (m_pendingFlag[channel])
   {
-    const T first = halfband(m_downPair, m_pending[channel], channel);
-    const T second = halfband(m_downPair, samples[0], channel);
+    const T first = m_downPair.process(m_pending[channel], channel);
+    const T second = m_downPair.process(samples[0], channel);
     samples[produced++] = T(0.5) * (first + second);
     next = 1;
   }
   for (; next + 1 < count; next += 2)
   {
-    const T first = halfband(m_downPair, samples[next], channel);
-    const T second = halfband(m_downPair, samples[next + 1], channel);
+    const T first = m_downPair.process(samples[next], channel);
+    const T second = m_downPair.process(samples[next + 1], channel);
     samples[produced++] = T(0.5) * (first + second);
   }
   // A sample left without a partner waits, unfiltered, for the next call.
@@ -106,18 +41,8 @@ void qvxQuickDoubleHalf<T, Q>::upsample(T* samples, int i, int count, int channe
 {
   if (count <= 0)
     return;
-  LowPass& f = m_filter;
   for (int k = 0; k < i; ++k)
-  {
-    const T v = samples[k];
-    const T y = flushTiny(T(f.b0 * v + f.b1 * f.x1[channel] + f.b2 * f.x2[channel] - f.a1 * f.y1[channel] -
-                            f.a2 * f.y2[channel]));
-    f.x2[channel] = f.x1[channel];
-    f.x1[channel] = v;
-    f.y2[channel] = f.y1[channel];
-    f.y1[channel] = y;
-    samples[k] = y;
-  }
+    samples[k] = m_filter.processSecondOrder(samples[k], channel);
 
   // Every half-rate value is output twice; an owed copy of the previous call's
   // last value comes first. Filled from the end so the expansion works in place
@@ -138,7 +63,7 @@ void qvxQuickDoubleHalf<T, Q>::upsample(T* samples, int i, int count, int channe
   m_last[channel] = newest;
 
   for (int p = 0; p < count; ++p)
-    samples[p] = halfband(m_upPair, samples[p], channel);
+    samples[p] = m_upPair.process(samples[p], channel);
 }
 
 template class qvxQuickDoubleHalf<float, 0>;

@@ -10,6 +10,7 @@
 // the downsample call before it.
 
 #include "primitives/qvxAudioPlugin/qvxcHalfbandPair.h"
+#include "primitives/qvxModeling/qvxcGenfilter.h"
 
 template <typename T, int Q>
 class qvxQuickDoubleHalf
@@ -25,24 +26,15 @@ public:
   // Reads i half-rate values from samples[0 .. i) and writes count samples back.
   void upsample(T* samples, int i, int count, int channel);
 
-  // Second-order low-pass run by upsample: y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2.
-  // Designed once for 44100 Hz and never again, whatever rate the engine runs at.
-  struct LowPass
-  {
-    T b0, b1, b2, a1, a2;
-    T x1[2], x2[2], y1[2], y2[2];   // per channel
-  };
-
+  // Half-band steps: out[n] = (A(x[n]) + B(x[n-1])) / 2, both branches on every sample.
   qvxcHalfbandPair<T> m_upPair;     // smooths the repeated samples in upsample
   qvxcHalfbandPair<T> m_downPair;   // band-limits the input in downsample
-  LowPass m_filter;                 // low-pass on the half-rate values before repetition
+  qvxcGenfilter<T, Q> m_filter;     // second-order low-pass on the half-rate values before repetition;
+                                    // designed once for 44100 Hz, whatever rate the engine runs at
   T m_pending[2];                   // input sample held back until its partner arrives
   T m_last[2];                      // last half-rate value of the previous upsample
   bool m_pendingFlag[2];            // m_pending holds a sample
   bool m_owedFlag[2];               // the next upsample owes one more copy of m_last
-
-private:
-  static T halfband(qvxcHalfbandPair<T>& pair, T x, int channel);
 };
 
 extern template class qvxQuickDoubleHalf<float, 0>;

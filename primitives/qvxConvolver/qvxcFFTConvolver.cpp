@@ -27,9 +27,11 @@ qvxcFFTConvolver<T, Q, log2N, N>::~qvxcFFTConvolver()
 template <typename T, int Q, int log2N, int N>
 void qvxcFFTConvolver<T, Q, log2N, N>::setMix(float amount)
 {
+  // The dry gain is taken from the rounded wet gain so that a full mix of 10
+  // leaves no dry residue at all (1 - 10 x 0.1f would be -1.5e-8).
   const double p = static_cast<double>(amount) * static_cast<double>(0.1f);
   m_wetGain = static_cast<float>(p);
-  m_dryGain = static_cast<float>(1.0 - p);
+  m_dryGain = static_cast<float>(1.0 - static_cast<double>(m_wetGain));
 }
 
 template <typename T, int Q, int log2N, int N>
@@ -37,9 +39,9 @@ void qvxcFFTConvolver<T, Q, log2N, N>::reset()
 {
   for (int c = 0; c < 2; ++c)
   {
-    m_groupIn[c].clear();
-    m_groupOut[c].clear();
-    m_inputSpectrumStore[c].clear();
+    qvxZeroSamples(m_groupIn[c]);
+    qvxZeroSamples(m_groupOut[c]);
+    qvxZeroSamples(m_inputSpectrumStore[c]);
     // Whole capacity, fill kept: both paths keep their timing.
     m_inFifo[c].clear();
     m_outFifo[c].clear();
@@ -62,7 +64,7 @@ void qvxcFFTConvolver<T, Q, log2N, N>::makeImpulseWindow()
 {
   m_impulseWindow.allocate(N);
   for (int o = 0; o < B; ++o)
-    m_impulseWindow[o] = T(1);
+    m_impulseWindow.data()[o] = T(1);
 }
 
 template <typename T, int Q, int log2N, int N>
@@ -173,41 +175,51 @@ void qvxcFFTConvolver<T, Q, log2N, N>::pushInputBlock(const T* block, int channe
   m_pFFT->forward(scratch, m_inputSpectra[channel][front]);
 }
 
+namespace
+{
+// acc += a x b over H complex bins of the packed layout (real parts at 0..H-1,
+// -Im at H..2H-1). With -Im stored, Re = ar br - ai bi as usual and the
+// product's -Im is ar bi + ai br, the same sum as for +Im. Bin 0 is wrong here
+// (its pair is DC and Nyquist, both real): the caller keeps those apart. The
+// whole-range loop with a constant count lets -O2 vectorise it.
+template <typename T, int H>
+inline void multiplyAddBins(T* __restrict acc, const T* __restrict a, const T* __restrict b)
+{
+  for (int k = 0; k < H; ++k)
+  {
+    const T ar = a[k], ai = a[H + k], br = b[k], bi = b[H + k];
+    acc[k] += ar * br - ai * bi;
+    acc[H + k] += ar * bi + ai * br;
+  }
+}
+} // namespace
+
 template <typename T, int Q, int log2N, int N>
 void qvxcFFTConvolver<T, Q, log2N, N>::accumulatePartitions(T* out, int channel)
 {
   constexpr int H = N / 2;
   m_fftScratch.grow(N);
-  T* __restrict acc = m_fftScratch.data();
+  T* acc = m_fftScratch.data();
   std::memset(static_cast<void*>(acc), 0, sizeof(T) * N);
 
   const int P = m_partitionCount;
   T* const* impulse = m_impulseSpectra[channel].data();
   T* const* history = m_inputSpectra[channel].data();
   int j = m_inputFront[channel];
+  T dc = 0, nyquist = 0;
   // Newest input block with partition 0, the one before with partition 1, ...
   for (int i = 0; i < P; ++i)
   {
-    const T* __restrict a = impulse[i];
-    const T* __restrict b = history[j];
+    const T* a = impulse[i];
+    const T* b = history[j];
     if (++j == P)
       j = 0;
-    acc[0] += a[0] * b[0];
-    acc[H] += a[H] * b[H];
-    const T* __restrict ar = a;
-    const T* __restrict ai = a + H;
-    const T* __restrict br = b;
-    const T* __restrict bi = b + H;
-    T* __restrict cr = acc;
-    T* __restrict ci = acc + H;
-    // With -Im stored for bins 1 .. H-1: Re = ar br - ai bi as usual, and the
-    // product's -Im is ar bi + ai br, the same sum as for +Im.
-    for (int k = 1; k < H; ++k)
-    {
-      cr[k] += ar[k] * br[k] - ai[k] * bi[k];
-      ci[k] += ar[k] * bi[k] + ai[k] * br[k];
-    }
+    dc += a[0] * b[0];
+    nyquist += a[H] * b[H];
+    multiplyAddBins<T, H>(acc, a, b);
   }
+  acc[0] = dc;
+  acc[H] = nyquist;
   m_pFFT->inverse(acc, out);
 }
 
@@ -227,7 +239,7 @@ void qvxcFFTConvolver<T, Q, log2N, N>::convolveBlock(T* samples, int count, int 
   {
     for (int c = 0; c < 2; ++c)
     {
-      m_inputSpectrumStore[c].clear();
+      qvxZeroSamples(m_inputSpectrumStore[c]);
       m_inputRamp[c] = 0;
     }
     // Both channels start aligned when the count rises; a channel that keeps
@@ -310,9 +322,9 @@ T qvxcFFTConvolver<T, Q, log2N, N>::processSample(T x, int channel, int channels
   m_inputRamp[channel] = g;
 
   const int i = m_sampleIndex[channel];
-  m_groupIn[channel][i] = g * x;
+  m_groupIn[channel].data()[i] = g * x;
   // Written and read at the same index: the result comes from the previous group.
-  const T result = m_groupOut[channel][i] * T(m_wetGain);
+  const T result = m_groupOut[channel].data()[i] * T(m_wetGain);
 
   if (++m_sampleIndex[channel] == B)
   {
