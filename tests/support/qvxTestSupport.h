@@ -1,0 +1,118 @@
+// Small helpers for tests: a temporary folder that removes itself, whole-file
+// reads and writes, running an outside tool, and a data folder of our own
+// (tests never touch the build's installation folder).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <grp.h>
+#include <sys/wait.h>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace qvxTest {
+
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qvxtest.XXXXXX").string();
+        char* made = mkdtemp(pattern.data());
+        if (!made)
+            ADD_FAILURE() << "mkdtemp failed";
+        m_path = pattern;
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return m_path; }
+    std::string file(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+inline std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+inline void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+inline bool fileExists(const std::string& path)
+{
+    return access(path.c_str(), F_OK) == 0;
+}
+
+// Standard output of a shell command.
+inline std::string run(const std::string& command)
+{
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+// The bytes iconv makes of a UTF-8 text.
+inline std::string iconvFromUtf8(const std::string& text, const std::string& to, const std::string& scratch)
+{
+    writeFile(scratch, text);
+    return run("iconv -f UTF-8 -t " + to + " '" + scratch + "'");
+}
+
+// Writes a registry file naming installationDir and points QVX_REGISTRY at it.
+inline void useRegistry(const TempDir& dir, const std::string& installationDir)
+{
+    const std::string reg = dir.file("registry.ini");
+    writeFile(reg, "[SOFTWARE\\Tolvik Electronics\\Corvane Trion]\nInstallationDir=" + installationDir + "\n");
+    setenv("QVX_REGISTRY", reg.c_str(), 1);
+}
+
+// Tests run as root, whom file permissions do not stop. runUnprivileged runs
+// fn as the user "nobody" in a child process (directly when not root) and
+// returns what fn returned; kCannotDropRights when no such user could be
+// assumed. Folders fn must reach need their x bits for others.
+constexpr int kCannotDropRights = 200;
+inline int runUnprivileged(const std::function<int()>& fn)
+{
+    if (geteuid() != 0)
+        return fn();
+    fflush(nullptr);
+    pid_t child = fork();
+    if (child < 0)
+        return kCannotDropRights;
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0 || geteuid() == 0)
+            _exit(kCannotDropRights);
+        _exit(fn());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : kCannotDropRights + 1;
+}
+
+}  // namespace qvxTest
