@@ -16,7 +16,7 @@
 //
 // Prepare time only: allocates.
 
-#include "primitives/qvxConvolver/qvxcSampleBuffer.h"
+#include "primitives/qvxAudioPlugin/qvxcSampleBuffer.h"
 
 #include <cstdint>
 

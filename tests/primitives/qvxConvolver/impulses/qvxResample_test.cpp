@@ -126,6 +126,15 @@ TYPED_TEST(qvxResampleTest, GrowsOnlyWhenTheResultIsLonger)
   R(48000, 44100).resample(b, 1088, &n);
   EXPECT_EQ(n, 999); // 1088 x 0.91875 = 999.6
   EXPECT_EQ(b.capacity(), 1088);
+
+  // A view of someone else's memory is never grown: it gets what it holds.
+  TypeParam memory[5] = {0.25, 0.25, 0.25, 0.25, 0.25};
+  qvxcSampleBuffer<TypeParam> view;
+  view.view(memory, 5);
+  R(44100, 96000).resample(view, 3, &n);
+  EXPECT_EQ(n, 5);
+  EXPECT_EQ(view.data(), memory);
+  EXPECT_EQ(memory[4], TypeParam(0.25));
 }
 
 // Rates a damaged header may carry leave the samples alone and say so.
