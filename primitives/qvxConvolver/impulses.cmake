@@ -1,0 +1,6 @@
+# Impulse side of the FFT convolvers: resampling and preparation. The loading
+# itself is qvxcFFTConvolverLoad.cpp.
+qvx_sources(dsp
+  qvxImpulsePreparation.cpp
+  qvxResample.cpp
+)

@@ -1,0 +1,98 @@
+// Runs the fuzz entry on damaged files made from valid ones: every truncation,
+// sizes that point past the end, to 0 or into the headers, odd sizes, and
+// garbage ids, in both containers. A crash or a sanitizer report fails it.
+#include "primitives/qvxmmFileHandling/qvxmmFileHandling.h"
+#include "tests/primitives/qvxmmFileHandling/riffBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+using namespace qvxTestRiff;
+namespace fs = std::filesystem;
+
+namespace
+{
+void feed(const Bytes& b) { LLVMFuzzerTestOneInput(b.data(), b.size()); }
+
+Bytes validWave()
+{
+  std::vector<int16_t> s(64);
+  for (size_t i = 0; i < s.size(); ++i)
+    s[i] = static_cast<int16_t>(i * 997);
+  return riff({chunk("qvxe", text("3")), chunk("fmt ", fmt(1, 2, 44100, 16)), chunk("LIST", text("odd")),
+               chunk("data", int16Samples(s))});
+}
+
+Bytes validWave64()
+{
+  std::string pattern = (fs::temp_directory_path() / "qvxmm-replay-XXXXXX").string();
+  const std::string dir = mkdtemp(pattern.data());
+  const std::string path = dir + "/x.w64";
+  {
+    qvxmmFileHandling file(wxString::FromUTF8(path), qvxmmFileHandling::MODE_WAVE64, true);
+    const std::vector<float> samples = {0.5f, -0.25f, 0.125f, 1.0f, -1.0f, 0.0f};
+    file.writeEncodingChunk(7);
+    file.writeWave(samples.data(), 3, 2, 48000);
+  }
+  std::ifstream in(path, std::ios::binary);
+  Bytes b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  fs::remove_all(dir);
+  return b;
+}
+} // namespace
+
+TEST(qvxmmFileHandlingFuzzReplay, Truncations)
+{
+  for (const Bytes& valid : {validWave(), validWave64()})
+    for (size_t n = 0; n <= valid.size(); ++n)
+      feed(Bytes(valid.begin(), valid.begin() + n));
+}
+
+TEST(qvxmmFileHandlingFuzzReplay, DamagedSizesAndIds)
+{
+  const uint32_t sizes[] = {0, 1, 2, 3, 7, 8, 15, 16, 23, 24, 25, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFF0u, 0xFFFFFFFFu};
+  const Bytes wave = validWave();
+  // Every 32-bit word of the file, in turn, set to each damaging size.
+  for (size_t at = 0; at + 4 <= wave.size(); at += 2)
+    for (uint32_t size : sizes)
+    {
+      Bytes b = wave;
+      put32(b, at, size);
+      feed(b);
+    }
+  const Bytes w64 = validWave64();
+  for (size_t at = 0; at + 8 <= w64.size(); at += 8)
+    for (uint32_t size : sizes)
+      for (uint32_t high : {0u, 1u, 0x7FFFFFFFu, 0xFFFFFFFFu})
+      {
+        Bytes b = w64;
+        put32(b, at, size);
+        put32(b, at + 4, high);
+        feed(b);
+      }
+  // Garbage bytes one at a time.
+  for (size_t at = 0; at < wave.size(); ++at)
+  {
+    Bytes b = wave;
+    b[at] ^= 0xA5;
+    feed(b);
+  }
+}
+
+TEST(qvxmmFileHandlingFuzzReplay, FormatFields)
+{
+  // Every format tag, channel count and bit depth corner on the same data.
+  for (int tag : {0, 1, 2, 3, 0xFFFE, 0x8000})
+    for (int channels : {-1, 0, 1, 2, 3, 0x7FFF})
+      for (int bits : {-8, 0, 1, 8, 12, 16, 20, 22, 24, 32, 64, 0x7FFF})
+        for (uint32_t rate : {0u, 1u, 44100u, 0x80000000u, 0xFFFFFFFFu})
+          feed(riff({chunk("fmt ", fmt(tag, channels, rate, bits)), chunk("data", text("0123456789abcdefghijklmnopqrstuv"))}));
+}
