@@ -61,7 +61,7 @@ public:
   // Writes N time samples of the summed partition products to out.
   void accumulatePartitions(T* out, int channel);
 
-  qvxcFFTConvolverParams m_params;                // own copy of the impulse settings
+  alignas(4) qvxcFFTConvolverParams m_params;     // own copy of the impulse settings (packed record, kept aligned)
   qvxQuickDoubleHalf<T, Q> m_half;                // decimator and interpolator of the half-rate mode
   qvxcSampleBuffer<T> m_impulseWindow;            // N values: 1 on the first half, 0 on the second
   qvxcSampleBuffer<T> m_fftScratch;               // N values of transform work space

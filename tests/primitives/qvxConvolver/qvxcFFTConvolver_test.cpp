@@ -252,7 +252,7 @@ protected:
       for (int c = 0; c < channels; ++c)
       {
         // conv(x g) = conv(x) - conv(x (1 - g)), the second term short.
-        const int faded = n / 2 + 1100;
+        const int faded = std::min(n / 2 + 1100, length);
         Signal missing(m_x[c].begin(), m_x[c].begin() + faded);
         for (int t = 0; t < faded; ++t)
           missing[t] *= 1.0 - ramp[t];
@@ -545,8 +545,8 @@ TYPED_TEST(ConvolverBehaviour, LoadTakesTheSettingsRecord)
       conv.loadImpulse(44100.0f, &p, wxString("/nowhere/"));
       EXPECT_NEAR(conv.m_wetGain, c.wet, 1e-7) << c.mix;
       EXPECT_NEAR(conv.m_dryGain, c.dry, 1e-7) << c.mix;
-      EXPECT_EQ(conv.m_params.halfRate, QVX_FFTCONV_SWITCH_ON);
-      EXPECT_EQ(conv.m_params.reserved[67], 0x5a);
+      EXPECT_EQ(int32_t(conv.m_params.halfRate), QVX_FFTCONV_SWITCH_ON);
+      EXPECT_EQ(int(conv.m_params.reserved[67]), 0x5a);
       ASSERT_EQ(conv.m_impulseWindow.capacity(), 128);
       EXPECT_EQ(conv.m_impulseWindow.data()[63], T(1));
       EXPECT_EQ(conv.m_impulseWindow.data()[64], T(0));
@@ -642,6 +642,6 @@ TYPED_TEST(ConvolverBehaviour, NonsenseCallsDoNotCrash)
     EXPECT_EQ(conv.processSample(T(1), -1, 2), T(0));
     conv.processSample(T(1), 0, 0);
     conv.loadImpulse(44100.0f, nullptr, wxString());
-    EXPECT_EQ(conv.m_params.halfRate, 0);
+    EXPECT_EQ(int32_t(conv.m_params.halfRate), 0);
   });
 }
