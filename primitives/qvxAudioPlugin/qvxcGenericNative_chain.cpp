@@ -143,10 +143,12 @@ template <typename T, int Q>
 bool qvxcGenericNative<T, Q>::prepareProcessing()
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "prepareProcessing"));
-    if (m_iChannels.load() < 1 || !(getSampleRate() > 0.0f)) {
+    // Each value is completed on its own: a host that set its rate before
+    // any channel count keeps its rate.
+    if (m_iChannels.load() < 1)
         m_iChannels.store(2);
+    if (!(getSampleRate() > 0.0f))
         setExternalSampleRate(44100.0f);
-    }
     return OnPrepareProcessing();
 }
 
