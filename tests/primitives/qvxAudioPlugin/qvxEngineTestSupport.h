@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -190,6 +191,12 @@ public:
         qvxcGenericNative<T, Q>::deleteModuleFromStock(name);
     }
 
+    int32_t onMidiMessage(int32_t status, int32_t data1, int32_t data2) override
+    {
+        midi.push_back({status, data1, data2});
+        return 1;
+    }
+
     // Appends a module made for this engine through the chain's own entry.
     void append(Xi_miscCoreAccess* module) { this->insertModuleAt(module, this->getModuleCount()); }
 
@@ -201,6 +208,7 @@ public:
     bool prepareAnswer = true;
     std::vector<float> ratesSet;
     std::vector<std::string> stockDeletions;
+    std::vector<std::array<int32_t, 3>> midi;
 
 private:
     int* m_pDestroyed;
