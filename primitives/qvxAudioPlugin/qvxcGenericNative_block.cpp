@@ -122,7 +122,7 @@ void qvxcGenericNative<T, Q>::runHostBlock(int32_t frames, int32_t channels)
     if (fadeIn)
         applyFade(m_scratch, channels, frames, true);
     {
-        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        qvxEngineLock lock(m_lock);
         processBlock(frames);
     }
     if (fadeOut)
@@ -138,7 +138,7 @@ void qvxcGenericNative<T, Q>::runHostBlock(int32_t frames, int32_t channels)
 template <typename T, int Q>
 bool qvxcGenericNative<T, Q>::processBlock(int32_t n)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    qvxEngineLock lock(m_lock);
     const int32_t c = std::clamp(m_iChannels.load(), int32_t(0), int32_t(2));
     if (c == 0 || n <= 0)
         return true;

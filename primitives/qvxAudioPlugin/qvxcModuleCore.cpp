@@ -226,8 +226,7 @@ void qvxcModuleCore<T, Q>::prepare()
     m_bInputRampActive = m_bOutputRampActive = true;
     m_inputRampGain = m_outputRampGain = 0;
     m_bPrepared = true;
-    if (m_pGUI)
-        refreshGUI();
+    refreshGUI();
 }
 
 template <typename T, int Q>
@@ -366,9 +365,9 @@ template <typename T, int Q>
 qvxModulePanel* qvxcModuleCore<T, Q>::getGUI(wxWindow* parent, void* extra)
 {
     qvxEngineLock lock(m_pEngine);
-    if (!m_pGUI)
-        m_pGUI = createGUIPanel(parent, extra);
-    return m_pGUI;
+    if (!m_pGUI.load())
+        m_pGUI.store(createGUIPanel(parent, extra));
+    return m_pGUI.load();
 }
 
 template <typename T, int Q>
@@ -376,9 +375,7 @@ void qvxcModuleCore<T, Q>::destroyGUI()
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcModuleCore", "destroyGUI"));
     qvxEngineLock lock(m_pEngine);
-    if (m_pGUI) {
-        qvxModulePanel* panel = m_pGUI;
-        m_pGUI = nullptr;
+    if (qvxModulePanel* panel = m_pGUI.exchange(nullptr)) {
         if (qvxGUISink* rack = m_pEngine->getGUIPointer())
             rack->destroyModulePanel(panel);
     }
@@ -388,10 +385,11 @@ void qvxcModuleCore<T, Q>::destroyGUI()
 template <typename T, int Q>
 void qvxcModuleCore<T, Q>::refreshGUI()
 {
-    if (!m_pGUI)
+    qvxModulePanel* panel = m_pGUI.load();
+    if (!panel)
         return;
     if (qvxGUISink* rack = m_pEngine->getGUIPointer())
-        rack->reflectPresetOnGUI(m_pGUI, false);
+        rack->reflectPresetOnGUI(panel, false);
 }
 
 template class qvxcModuleCore<float, 0>;

@@ -9,6 +9,7 @@
 // hooks. Its constructor loads the factory defaults through OnSetPreset(null).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
@@ -59,7 +60,7 @@ public:
     void prepare() override;
     void unprepare() override;
     bool isPrepared() override { return m_bPrepared; }
-    void forgetGUI() override { m_pGUI = nullptr; }
+    void forgetGUI() override { m_pGUI.store(nullptr); }
     int32_t getProcessChannels() override { return m_iProcessChannels; }
     void setProcessChannels(int32_t channels) override { m_iProcessChannels = channels; }
 
@@ -126,7 +127,7 @@ public:
     // Answers true when all are sound.
     bool checkGuardBytes(const char* context);
 
-    qvxModulePanel* getPanel() const { return m_pGUI; }
+    qvxModulePanel* getPanel() const { return m_pGUI.load(); }
     qvxcGenericNative<T, Q>* getEngine() const { return m_pEngine; }
 
 protected:
@@ -135,7 +136,7 @@ protected:
     uint32_t* pCheckGuardBytes02 = nullptr;
     uint32_t* pCheckGuardBytes03 = nullptr;
     bool m_bPrepared = false;                 // prepared for the current stream
-    qvxModulePanel* m_pGUI = nullptr;         // the module's panel, not owned; null while none
+    std::atomic<qvxModulePanel*> m_pGUI{nullptr};   // the module's panel, not owned; null while none
     bool m_bInputRampActive = true;           // start ramps still running
     bool m_bOutputRampActive = true;
     T m_inputRampGain = 0;                    // current start ramp gains

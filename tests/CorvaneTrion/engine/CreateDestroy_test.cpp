@@ -3,7 +3,6 @@
 // whole run with splitter modules shows its scope traces, properly nested.
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include "CorvaneTrion/engine/CreateDestroy.h"
 #include "CorvaneTrion/engine/CvxNative_regular.h"
@@ -46,6 +45,17 @@ void insertSplitterGroup(qvxcGenericNative<T, Q>* engine)
     engine->insertModuleAt(new utl_splitter_merge<T, Q>(engine), 2);
     for (Xi_miscCoreAccess* m : engine->getChain())
         m->resetProcessChannels();
+}
+
+// The scope depth a row shows in its tooltip ("... {depth} Thrd ...") for
+// the first row with that message; -1 when there is none.
+int depthOf(const std::string& page, const std::string& message)
+{
+    const size_t at = page.find(">" + message);
+    if (at == std::string::npos)
+        return -1;
+    const size_t open = page.rfind('{', at);
+    return open == std::string::npos ? -1 : std::atoi(page.c_str() + open + 1);
 }
 
 }  // namespace
@@ -147,12 +157,9 @@ TEST(EngineFactory, SessionLogShowsTheScopesOfARunInBothEngines)
             EXPECT_NE(page.find("&lt;- Leaving scope \"" + scope + "\""), std::string::npos) << scope;
         }
         // The module's own preparation runs one scope deeper than the base's.
-        const std::regex prepare("\\{(\\d+)\\}[^>]*>-> Entering scope \"qvxcModuleCore" + t + "::prepare\"");
-        const std::regex onPrepare("\\{(\\d+)\\}[^>]*>-> Entering scope \"utl_splitter_a" + t + "::OnPrepare\"");
-        std::smatch outer, inner;
-        ASSERT_TRUE(std::regex_search(page, outer, prepare));
-        ASSERT_TRUE(std::regex_search(page, inner, onPrepare));
-        EXPECT_EQ(std::stoi(inner[1]), std::stoi(outer[1]) + 1);
+        const int outer = depthOf(page, "-> Entering scope \"qvxcModuleCore" + t + "::prepare\"");
+        ASSERT_GE(outer, 0);
+        EXPECT_EQ(depthOf(page, "-> Entering scope \"utl_splitter_a" + t + "::OnPrepare\""), outer + 1);
     }
     EXPECT_NE(page.find("createOurNativePlug"), std::string::npos);
     EXPECT_NE(page.find("Our critical thread id is"), std::string::npos);
