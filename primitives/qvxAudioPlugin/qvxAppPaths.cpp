@@ -80,6 +80,9 @@ std::string qvxGetDataPath(const std::string& relative)
         return std::string();
     std::string result = paths().installationFolder;
     if (!relative.empty()) {
+        // "X/" + "banks" is "X/banks", not "X//banks".
+        while (result.size() > 1 && isSeparator(result.back()))
+            result.pop_back();
         if (!isSeparator(relative.front()))
             result += '/';
         result += relative;

@@ -165,7 +165,12 @@ int32_t qvxLogScopeDepth(int32_t slot, int32_t delta)
 {
     if (slot < 0 || slot >= kSlots)
         return 0;
-    return g_slots[slot].depth.fetch_add(delta, std::memory_order_relaxed) + delta;
+    // Only the owning thread changes its depth: a plain load and store does,
+    // without the locked instruction of fetch_add.
+    std::atomic<int32_t>& depth = g_slots[slot].depth;
+    const int32_t now = depth.load(std::memory_order_relaxed) + delta;
+    depth.store(now, std::memory_order_relaxed);
+    return now;
 }
 
 std::string qvxLogHtmlRow(const char* file, int line, uint32_t level, const char* message)

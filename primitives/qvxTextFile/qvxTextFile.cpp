@@ -352,8 +352,10 @@ std::string qvxTextFile::toBytes(int32_t type) const
 
 bool qvxTextFile::Write(int32_t type)
 {
+    if (m_name.empty())
+        return false;   // no file to write (no data folder: reported where the path was made)
     bool written = false;
-    if (m_opened && !m_name.empty()) {
+    if (m_opened) {
         std::string target = m_name;
         if (target.front() != '/') {
             char cwd[PATH_MAX];

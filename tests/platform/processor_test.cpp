@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstdio>
 #include <set>
 
 namespace {
@@ -34,7 +34,13 @@ TEST(Processor, RegistryProcessorKeyAnswersFromCpuinfo)
     ASSERT_TRUE(qvxRegistry::readValue(kProcessorKey, "ProcessorNameString", value));
     EXPECT_EQ(value, modelName);
     ASSERT_TRUE(qvxRegistry::readValue(kProcessorKey, "Identifier", value));
-    EXPECT_TRUE(std::regex_match(value, std::regex(R"(\S+ Family \d+ Model \d+ Stepping \d+)"))) << value;
+    char machine[64];
+    int family = -1, model = -1, stepping = -1, used = 0;
+    EXPECT_EQ(sscanf(value.c_str(), "%63s Family %d Model %d Stepping %d%n", machine, &family, &model, &stepping,
+                     &used),
+              4)
+        << value;
+    EXPECT_EQ(size_t(used), value.size()) << value;
     EXPECT_FALSE(qvxRegistry::readValue(kProcessorKey, "FeatureSet", value));
 }
 

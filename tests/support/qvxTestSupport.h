@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <grp.h>
+#include <sys/wait.h>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -87,6 +90,29 @@ inline void useRegistry(const TempDir& dir, const std::string& installationDir)
     const std::string reg = dir.file("registry.ini");
     writeFile(reg, "[SOFTWARE\\Tolvik Electronics\\Corvane Trion]\nInstallationDir=" + installationDir + "\n");
     setenv("QVX_REGISTRY", reg.c_str(), 1);
+}
+
+// Tests run as root, whom file permissions do not stop. runUnprivileged runs
+// fn as the user "nobody" in a child process (directly when not root) and
+// returns what fn returned; kCannotDropRights when no such user could be
+// assumed. Folders fn must reach need their x bits for others.
+constexpr int kCannotDropRights = 200;
+inline int runUnprivileged(const std::function<int()>& fn)
+{
+    if (geteuid() != 0)
+        return fn();
+    fflush(nullptr);
+    pid_t child = fork();
+    if (child < 0)
+        return kCannotDropRights;
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0 || geteuid() == 0)
+            _exit(kCannotDropRights);
+        _exit(fn());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : kCannotDropRights + 1;
 }
 
 }  // namespace qvxTest
