@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "platform/qvxThread.h"
 #include "primitives/qvxAudioPlugin/qvxPresetManager.h"
@@ -159,6 +161,21 @@ TYPED_TEST(EngineTest, SixtyFourBitEngineRunsItsChainAtFourTimesTheRate)
     // NaN changes nothing.
     this->engine->setExternalSampleRate(std::nanf(""));
     EXPECT_EQ(this->engine->getSampleRate(), 48000.0f);
+}
+
+TYPED_TEST(EngineTest, RateSetBeforeAnyChannelCountIsKeptWhenTheChainIsPrepared)
+{
+    auto& e = *this->engine;
+    auto* m = this->appendGain(1.0f);
+    ASSERT_EQ(e.getChannels(), -1);
+    e.setExternalSampleRate(48000.0f);   // re-prepares the chain, completing the channels
+    EXPECT_EQ(e.getSampleRate(), 48000.0f);
+    EXPECT_EQ(e.getChannels(), 2);
+    EXPECT_TRUE(m->isPrepared());
+    EXPECT_EQ(m->getSampleRate(), TestFixture::Q == 1 ? 192000.0f : 48000.0f);
+    // Only a rate that is not above zero falls back to 44100 Hz.
+    e.setExternalSampleRate(0.0f);
+    EXPECT_EQ(e.getSampleRate(), 44100.0f);
 }
 
 TYPED_TEST(EngineTest, SwitchFadesShapeOneBlockBeforeAndAfterTheChain)
@@ -341,4 +358,41 @@ TYPED_TEST(EngineTest, InterleavedBlockTakesTheSameRoad)
     this->engine->processHostBlockInterleaved(frames.data(), 128, 2);
     EXPECT_NEAR(frames[2 * 100], 0.3f, 1e-6f);
     EXPECT_NEAR(frames[2 * 100 + 1], -0.6f, 1e-6f);
+}
+
+TYPED_TEST(EngineTest, EditsOnAnotherThreadNeverMeetABlockHalfway)
+{
+    // The audio thread runs blocks while the GUI thread edits the rack; every
+    // edit holds the engine lock, so each block sees a whole chain.
+    auto& e = *this->engine;
+    std::atomic<bool> done{false};
+    std::atomic<int> blocks{0};
+    std::thread audio([&] {
+        std::vector<float> l(64), r(64);
+        float* io[3] = {l.data(), r.data(), nullptr};
+        while (!done.load()) {
+            std::fill(l.begin(), l.end(), 0.5f);
+            std::fill(r.begin(), r.end(), 0.5f);
+            e.processHostBlock(io, io, 64);
+            ++blocks;
+        }
+    });
+    for (int k = 0; k < 200; ++k) {
+        auto* m = this->appendGain(1.0f);
+        m->setParameterFloat(0, 0.5f);
+        m->setParameterBool(QVX_PARAM_MODULE_ENABLE, k % 2 == 0);
+        m->unprepare();
+        m->prepare();
+        if (k % 3 == 0) {
+            int32_t last = e.getModuleCount() - 1;
+            std::lock_guard<std::recursive_mutex> lock(*e.getLock());
+            e.removeModuleAt(last);
+        }
+    }
+    while (blocks.load() < 10)
+        std::this_thread::yield();
+    done.store(true);
+    audio.join();
+    EXPECT_EQ(e.getSkipCounter(), 0);
+    EXPECT_EQ(e.getModuleCount(), 200 - 67);
 }
