@@ -1,95 +1,51 @@
+// Aligned channel buffers of the audio road. A buffer either owns its memory
+// (it then grows on demand and never shrinks) or is a view of someone else's
+// memory (it then never grows). Growing allocates, so the audio path only
+// grows when a block is longer than any before.
 #pragma once
-// Growable array of samples whose data starts on a 32-byte boundary.
-//
-// A buffer either owns its memory (it then grows on demand, keeping its
-// contents, and never shrinks) or is a view of someone else's memory (it then
-// never grows). Every allocation holds 32 values more than asked so that the
-// data pointer can be rounded up to the boundary. Storage comes from
-// ::operator new, so a failure is std::bad_alloc: allocate() is left empty,
-// grow() keeps the old storage. Prepare-time code allocates; the audio path
-// grows only when a request exceeds everything seen before.
 
 #include <cstdint>
-#include <cstring>
-#include <new>
 
 template <typename T>
-class qvxcSampleBuffer
-{
+class qvxcSampleBuffer {
 public:
-  qvxcSampleBuffer() = default;
-  ~qvxcSampleBuffer() { release(); }
-  qvxcSampleBuffer(const qvxcSampleBuffer&) = delete;
-  qvxcSampleBuffer& operator=(const qvxcSampleBuffer&) = delete;
+    // Spare samples behind the capacity; SIMD loops may read a little past it.
+    static constexpr int32_t SPARE = 32;
 
-  // Frees the memory when owned; afterwards empty and owning.
-  void release()
-  {
-    if (m_bOwns && m_pAllocation)
-      ::operator delete(m_pAllocation);
-    m_pAllocation = nullptr;
-    m_pData = nullptr;
-    m_iCapacity = 0;
-    m_bOwns = true;
-  }
+    qvxcSampleBuffer() = default;
+    ~qvxcSampleBuffer() { release(); }
+    qvxcSampleBuffer(const qvxcSampleBuffer&) = delete;
+    qvxcSampleBuffer& operator=(const qvxcSampleBuffer&) = delete;
 
-  // Releases, then makes room for n zeroed values; owning.
-  void allocate(int32_t n)
-  {
-    release();
-    if (n < 0)
-      n = 0;
-    m_pAllocation = obtain(n, &m_pData);
-    m_iCapacity = n;
-  }
+    // Frees the memory when owned; afterwards empty and owning.
+    void release();
+    // Releases, then makes room for n zeroed samples; owning.
+    void allocate(int32_t n);
+    // Owning and smaller than n: room for n samples, the old content kept and
+    // the rest zeroed. A view is never grown. Answers whether it grew.
+    bool grow(int32_t n);
+    // Becomes a view of n samples at data (releasing owned memory first).
+    void view(T* data, int32_t n);
 
-  // Owning and smaller than n: room for n values, the old contents kept and
-  // the rest zeroed. A view is never grown. Answers whether it grew.
-  bool grow(int32_t n)
-  {
-    if (!m_bOwns || m_iCapacity >= n)
-      return false;
-    T* data = nullptr;
-    void* block = obtain(n, &data);
-    if (m_iCapacity > 0)
-      std::memcpy(static_cast<void*>(data), m_pData, sizeof(T) * static_cast<std::size_t>(m_iCapacity));
-    if (m_pAllocation)
-      ::operator delete(m_pAllocation);
-    m_pAllocation = block;
-    m_pData = data;
-    m_iCapacity = n;
-    return true;
-  }
-
-  // Becomes a view of n values at data (releasing owned memory first).
-  void view(T* data, int32_t n)
-  {
-    release();
-    m_pData = data;
-    m_iCapacity = n < 0 ? 0 : n;
-    m_bOwns = false;
-  }
-
-  T* data() { return m_pData; }
-  const T* data() const { return m_pData; }
-  T& operator[](int32_t i) { return m_pData[i]; }
-  const T& operator[](int32_t i) const { return m_pData[i]; }
-  int32_t capacity() const { return m_iCapacity; }
-  bool ownsMemory() const { return m_bOwns; }
+    T* data() { return m_pData; }
+    const T* data() const { return m_pData; }
+    T& operator[](int32_t i) { return m_pData[i]; }
+    const T& operator[](int32_t i) const { return m_pData[i]; }
+    int32_t capacity() const { return m_iCapacity; }
+    bool ownsMemory() const { return m_bOwns; }
 
 private:
-  // n + 32 values, data at the first 32-byte boundary, n values zeroed.
-  static void* obtain(int32_t n, T** data)
-  {
-    void* block = ::operator new(sizeof(T) * (static_cast<std::size_t>(n) + 32));
-    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(block);
-    *data = reinterpret_cast<T*>((address + 31) & ~static_cast<std::uintptr_t>(31));
-    std::memset(static_cast<void*>(*data), 0, sizeof(T) * static_cast<std::size_t>(n));
-    return block;
-  }
+    uint8_t* m_pAllocation = nullptr;   // what new[] gave; null for a view
+    T* m_pData = nullptr;               // first 32-byte boundary in the allocation, or the viewed memory
+    int32_t m_iCapacity = 0;            // samples usable at m_pData
+    bool m_bOwns = true;                // false while a view
+};
 
-  void* m_pAllocation = nullptr;   // what was obtained and is released; null for a view
-  T* m_pData = nullptr;            // first 32-byte boundary in the allocation, or the viewed memory
-  int32_t m_iCapacity = 0;         // values usable at m_pData
-  bool m_bOwns = true;             // false while a view
+// A block of the audio road: a length and two channel buffers, of which the
+// first `channels` (1 or 2) carry signal.
+template <typename T>
+struct qvxcSignalBlock {
+    int32_t length = 0;                 // samples per channel
+    qvxcSampleBuffer<T> buffers[2];     // channel 0 and channel 1
+    int32_t channels = 0;               // channels in use
 };

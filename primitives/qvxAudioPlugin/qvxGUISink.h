@@ -1,0 +1,56 @@
+// The seam between the engine and the rack GUI. Everything the engine and
+// its modules ask of the rack (rebuild it, refresh panels, create and destroy
+// module panels, pass a request to the GUI thread) goes through this one
+// interface, so the engine and every module build and run with no display.
+// The rack's main panel implements it; tests implement it to record what was
+// asked. Module panels are opaque to the engine: it only holds and passes on
+// their pointers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class wxWindow;
+class qvxModulePanel;
+class Xi_miscCoreAccess;
+class Xi_miscNativeAccess;
+
+class qvxGUISink {
+public:
+    virtual ~qvxGUISink() = default;
+
+    // Rebuilds the rack from the engine's chain. Any thread: false posts the
+    // rebuild to the GUI thread and returns; true rebuilds at once (GUI thread).
+    virtual void refreshModuleConfiguration(bool synchronous) = 0;
+    // GUI thread, engine lock held: refreshes the whole main panel.
+    virtual void OnRefreshGUI() = 0;
+    // The main panel's hook for a value the engine passes on; no meaning yet.
+    virtual void OnNotify(int32_t value) = 0;
+    // The main panel's value field (0 when built, never changed).
+    virtual int32_t getGUIValue() = 0;
+    // Any thread: the chain header shows the engine's levels again; false
+    // posts the update to the GUI thread.
+    virtual void reflectChainHeader(bool now) = 0;
+    // Any thread, posted: a newly created module asks for its default
+    // cabinet to be inserted after it and loaded.
+    virtual void postLoadDefaultCabinet(Xi_miscCoreAccess* module, const std::string& cabinet) = 0;
+
+    // GUI thread, engine lock held: the panel of one module, a child of
+    // parent; null when none can be made. The panel belongs to its parent.
+    virtual qvxModulePanel* createModulePanel(Xi_miscCoreAccess* module, wxWindow* parent, void* extra) = 0;
+    // Any thread: the panel shows its module's state again; false posts.
+    virtual void reflectPresetOnGUI(qvxModulePanel* panel, bool now) = 0;
+    // GUI thread, engine lock held: the panel is destroyed at once.
+    virtual void destroyModulePanel(qvxModulePanel* panel) = 0;
+
+    // GUI thread, engine lock held: the main panel deletes itself; the
+    // engine forgets the pointer afterwards.
+    virtual void destroyMainPanel() = 0;
+};
+
+// How the product engine makes its main panel: the GUI layer installs the
+// maker at start-up; with none installed an engine has no GUI.
+using qvxMainPanelMaker = qvxGUISink* (*)(Xi_miscNativeAccess* engine, wxWindow* parent);
+void qvxSetMainPanelMaker(qvxMainPanelMaker maker);
+// The installed maker's main panel, or null.
+qvxGUISink* qvxMakeMainPanel(Xi_miscNativeAccess* engine, wxWindow* parent);

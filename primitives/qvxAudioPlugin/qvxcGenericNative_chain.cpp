@@ -1,0 +1,552 @@
+// The rack: modules in and out of the chain, their creation from the
+// registry, preparation of the whole chain, the parameter map's upkeep, the
+// engine's own level parameters, sample rate and channels, and the queries on
+// chain and registry.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "primitives/qvxAudioPlugin/qvxGUISink.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
+#include "primitives/qvxMessage/qvxLog.h"
+
+// ---------------------------------------------------------------- chain edits
+
+template <typename T, int Q>
+int32_t qvxcGenericNative<T, Q>::getModuleIndex(Xi_miscCoreAccess* module)
+{
+    qvxEngineLock lock(m_lock);
+    if (!module)
+        return -2;
+    const auto found = std::find(m_chain.begin(), m_chain.end(), module);
+    return found == m_chain.end() ? -1 : int32_t(found - m_chain.begin());
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::moveModule(int32_t from, int32_t to)
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "moveModule"));
+    qvxEngineLock lock(m_lock);
+    if (from == to)
+        return true;
+    const int32_t count = int32_t(m_chain.size());
+    if (from < 0 || to < 0 || from >= count || to >= count)
+        return false;
+    Xi_miscCoreAccess* module = m_chain[size_t(from)];
+    m_chain.erase(m_chain.begin() + from);
+    m_chain.insert(m_chain.begin() + to, module);
+    if (qvxGUISink* gui = m_pGUI.load())
+        gui->refreshModuleConfiguration(false);
+    verifyParamMap(m_paramMap, m_chain);
+    return true;
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::insertModuleLast(int32_t kind)
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "insertModuleLast"));
+    qvxEngineLock lock(m_lock);
+    if (kind < 0)
+        return;
+    if (Xi_miscCoreAccess* module = createNewModule(uint32_t(kind), true))
+        insertModuleAt(module, int32_t(m_chain.size()));
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::insertModuleAfter(Xi_miscCoreAccess* module, int32_t kind)
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "insertModuleAfter"));
+    qvxEngineLock lock(m_lock);
+    const int32_t p = module ? getModuleIndex(module) : -1;
+    if (p < 0 || kind < 0)
+        return;
+    if (Xi_miscCoreAccess* made = createNewModule(uint32_t(kind), true))
+        insertModuleAt(made, p + 1);
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::insertModuleBefore(Xi_miscCoreAccess* module, int32_t kind)
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "insertModuleBefore"));
+    qvxEngineLock lock(m_lock);
+    const int32_t p = module ? getModuleIndex(module) : -1;
+    if (p < 0 || kind < 0)
+        return;
+    if (Xi_miscCoreAccess* made = createNewModule(uint32_t(kind), true))
+        insertModuleAt(made, p);
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::replaceModule(Xi_miscCoreAccess* module, int32_t kind)
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "replaceModule"));
+    qvxEngineLock lock(m_lock);
+    int32_t p = module ? getModuleIndex(module) : -1;
+    if (p < 0 || kind < 0)
+        return;
+    // The new module first: when it cannot be made the old one stays.
+    Xi_miscCoreAccess* made = createNewModule(uint32_t(kind), true);
+    if (!made)
+        return;
+    removeModuleAt(p);
+    insertModuleAt(made, std::min(p, int32_t(m_chain.size())));
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::deleteModule(Xi_miscCoreAccess* module)
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "deleteModule"));
+    qvxEngineLock lock(m_lock);
+    int32_t p = module ? getModuleIndex(module) : -1;
+    if (p < 0)
+        return;
+    removeModuleAt(p);
+    if (qvxGUISink* gui = m_pGUI.load())
+        gui->refreshModuleConfiguration(false);
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::insertModuleAt(Xi_miscCoreAccess* module, int32_t position)
+{
+    qvxEngineLock lock(m_lock);
+    if (!module)
+        return;
+    position = std::clamp(position, int32_t(0), int32_t(m_chain.size()));
+    m_chain.insert(m_chain.begin() + position, module);
+    for (qvxMidiMapEntry& e : m_paramMap)
+        if (e.module >= position)
+            ++e.module;
+    mapAllParameters(m_paramMap, m_chain, position);
+    module->prepare();
+    if (qvxGUISink* gui = m_pGUI.load())
+        gui->refreshModuleConfiguration(false);
+    verifyParamMap(m_paramMap, m_chain);
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::removeModuleAt(int32_t& position)
+{
+    qvxEngineLock lock(m_lock);
+    if (position < 0 || position >= int32_t(m_chain.size()))
+        return;
+    Xi_miscCoreAccess* module = m_chain[size_t(position)];
+    core(module)->destroyGUI();
+    module->unprepare();
+    delete module;
+    m_chain.erase(m_chain.begin() + position);
+    clearParamMap(m_paramMap, m_chain, position);
+    verifyParamMap(m_paramMap, m_chain);
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::prepareProcessing()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "prepareProcessing"));
+    // Each value is completed on its own: a host that set its rate before
+    // any channel count keeps its rate.
+    if (m_iChannels.load() < 1)
+        m_iChannels.store(2);
+    if (!(getSampleRate() > 0.0f))
+        setExternalSampleRate(44100.0f);
+    return OnPrepareProcessing();
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::unprepareProcessing()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "unprepareProcessing"));
+    return OnUnprepareProcessing();
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::OnPrepareProcessing()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "OnPrepareProcessing"));
+    qvxEngineLock lock(m_lock);
+    for (Xi_miscCoreAccess* module : m_chain)
+        module->prepare();
+    return true;
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::OnUnprepareProcessing()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "OnUnprepareProcessing"));
+    qvxEngineLock lock(m_lock);
+    for (Xi_miscCoreAccess* module : m_chain)
+        module->unprepare();
+    return true;
+}
+
+// ---------------------------------------------------------------- modules from the registry
+
+template <typename T, int Q>
+Xi_miscCoreAccess* qvxcGenericNative<T, Q>::createNewModule(uint32_t kind, bool requestDefaultCabinet)
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "createNewModule"));
+    qvxEngineLock lock(m_lock);
+    if (kind >= m_moduleCores.size()) {
+        QVX_LOG(QVX_LOG_VERBOSE, "createNewModule: Index = %u is not registered", kind);
+        return nullptr;
+    }
+    const MODULE_CORE_INFO& info = m_moduleCores[kind];
+    QVX_LOG(QVX_LOG_VERBOSE, "createNewModule: Index = %d, Name = %s", int(kind), info.sname.c_str());
+    const qvxModuleAllocator allocate = Q == 0 ? info.allocFloat : info.allocDouble;
+    Xi_miscCoreAccess* module = allocate ? allocate(this) : nullptr;
+    if (!module)
+        return nullptr;
+    module->resetProcessChannels();
+    if (requestDefaultCabinet) {
+        const std::string cabinet = module->getDefaultCabinet();
+        if (!cabinet.empty() && getOptionBool("auto select cabs", true)) {
+            QVX_LOG(QVX_LOG_VERBOSE, "Module wishes to load cabinet %s", cabinet.c_str());
+            if (qvxGUISink* gui = m_pGUI.load())
+                gui->postLoadDefaultCabinet(module, cabinet);
+        }
+    }
+    return module;
+}
+
+template <typename T, int Q>
+Xi_miscCoreAccess* qvxcGenericNative<T, Q>::createNewModule(const char* kindName)
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "createNewModule"));
+    const std::string name = kindName ? kindName : "";
+    for (size_t i = 0; i < m_moduleCores.size(); ++i)
+        if (m_moduleCores[i].sname == name)
+            return createNewModule(uint32_t(i), false);
+    QVX_LOG(QVX_LOG_VERBOSE, "createNewModule: Failed to create module = %s", name.c_str());
+    return nullptr;
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::deleteCurrentModules(qvxParamMap& map, Chain& chain)
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "deleteCurrentModules"));
+    qvxEngineLock lock(m_lock);
+    while (!chain.empty()) {
+        Xi_miscCoreAccess* module = chain.front();
+        core(module)->destroyGUI();
+        module->unprepare();
+        delete module;
+        chain.erase(chain.begin());
+    }
+    clearParamMap(map, chain, -1);
+    verifyParamMap(map, chain);
+}
+
+// ---------------------------------------------------------------- parameter map
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::clearParamMap(qvxParamMap& map, Chain&, int32_t position)
+{
+    QVX_SCOPE("clearParamMap");
+    if (position < 0) {
+        map.clear();
+        return;
+    }
+    map.remove_if([position](const qvxMidiMapEntry& e) { return e.module == position; });
+    for (qvxMidiMapEntry& e : map)
+        if (e.module > position)
+            --e.module;
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::mapAllParameters(qvxParamMap&, Chain&, int32_t)
+{
+    // Which parameters of a module can be mapped is kept with the module
+    // registry; until it is there no parameter is registered.
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::verifyParamMap(qvxParamMap&, Chain&)
+{
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::makeParameterMappable(qvxParamMap& map, Chain&, int32_t module, int32_t parameter,
+                                                    int32_t kind, int32_t data1)
+{
+    for (qvxMidiMapEntry& e : map) {
+        if (e.module == module && e.parameter == parameter) {
+            QVX_LOG(QVX_LOG_VERBOSE, "Updating mappable parameter. Module %d, Param %d.", module, parameter);
+            e.kind = kind;
+            e.data1 = data1;
+            return;
+        }
+    }
+    map.push_back(qvxMidiMapEntry{module, parameter, kind, data1});
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::addMidiMapEntry(int32_t module, int32_t parameter, int32_t kind, int32_t data1)
+{
+    qvxEngineLock lock(m_lock);
+    makeParameterMappable(m_paramMap, m_chain, module, parameter, kind, data1);
+}
+
+// ---------------------------------------------------------------- engine parameters
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::setLevelDB(float dB, bool output)
+{
+    const T gain = (dB == QVX_DB_SILENCE || std::isnan(dB)) ? T(0) : T(std::exp(T(dB) / T(QVX_DB_DIVISOR)));
+    if (output) {
+        m_outputLevelDb = T(dB);
+        m_outputGain = gain;
+    } else {
+        m_inputLevelDb = T(dB);
+        m_inputGain = gain;
+    }
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::setParameterBool(int32_t id, bool)
+{
+    if (id != QVX_PARAM_INPUT_LEVEL && id != QVX_PARAM_OUTPUT_LEVEL)
+        return false;
+    qvxEngineLock lock(m_lock);
+    setLevelDB(0.0f, id == QVX_PARAM_OUTPUT_LEVEL);
+    return true;
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::setParameterInt(int32_t id, int32_t value)
+{
+    return setParameterBool(id, value != 0);
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::setParameterFloat(int32_t id, float value)
+{
+    if (id != QVX_PARAM_INPUT_LEVEL && id != QVX_PARAM_OUTPUT_LEVEL)
+        return false;
+    qvxEngineLock lock(m_lock);
+    setLevelDB(value, id == QVX_PARAM_OUTPUT_LEVEL);
+    return true;
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::getParameterBool(int32_t id, bool*)
+{
+    qvxEngineLock lock(m_lock);
+    return id == QVX_PARAM_INPUT_LEVEL || id == QVX_PARAM_OUTPUT_LEVEL;
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::getParameterInt(int32_t id, int32_t*)
+{
+    qvxEngineLock lock(m_lock);
+    return id == QVX_PARAM_INPUT_LEVEL || id == QVX_PARAM_OUTPUT_LEVEL;
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::getParameterFloat(int32_t id, float* value)
+{
+    qvxEngineLock lock(m_lock);
+    if (id == QVX_PARAM_INPUT_LEVEL)
+        *value = float(m_inputLevelDb);
+    else if (id == QVX_PARAM_OUTPUT_LEVEL)
+        *value = float(m_outputLevelDb);
+    else
+        return false;
+    return true;
+}
+
+// ---------------------------------------------------------------- rate and channels
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::setExternalSampleRate(float rate)
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "setExternalSampleRate"));
+    const float old = m_fSampleRate.load();
+    if (std::isnan(rate) || std::isnan(old) || rate == old)
+        return;
+    QVX_LOG(QVX_LOG_TEXTDUMP, "Switching samplerate from %f Hz to %f Hz", double(old), double(rate));
+    m_fSampleRate.store(rate);
+    unprepareProcessing();
+    prepareProcessing();
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::setChannels(int32_t channels)
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "setChannels"));
+    m_iChannels.store(channels);
+}
+
+// ---------------------------------------------------------------- GUI, stream and queries
+
+template <typename T, int Q>
+int32_t qvxcGenericNative<T, Q>::getGUIValue()
+{
+    qvxEngineLock lock(m_lock);
+    qvxGUISink* gui = m_pGUI.load();
+    return gui ? gui->getGUIValue() : 0;
+}
+
+template <typename T, int Q>
+qvxModulePanel* qvxcGenericNative<T, Q>::getGUI(int32_t index, wxWindow* parent, void* extra)
+{
+    qvxEngineLock lock(m_lock);
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcModuleCore", "getGUI"));
+    if (index < 0 || index >= int32_t(m_chain.size()))
+        return nullptr;
+    return core(m_chain[size_t(index)])->getGUI(parent, extra);
+}
+
+template <typename T, int Q>
+int32_t qvxcGenericNative<T, Q>::getModuleSplitterRole(int32_t index)
+{
+    if (index < 0 || index >= int32_t(m_chain.size()))
+        return 0;
+    return m_chain[size_t(index)]->getSplitterRole();
+}
+
+template <typename T, int Q>
+int32_t qvxcGenericNative<T, Q>::findModuleCategory(const std::string& kindName)
+{
+    for (const MODULE_CORE_INFO& info : m_moduleCores)
+        if (info.sname == kindName)
+            return info.category;
+    return -1;
+}
+
+template <typename T, int Q>
+std::string qvxcGenericNative<T, Q>::getVendorAndProductName()
+{
+    return getVendorName() + " " + getProductName();
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::getProgramName(char* buffer, int32_t size)
+{
+    if (!buffer || size <= 0)
+        return;
+    const size_t n = std::min(m_strProgramName.size(), size_t(size - 1));
+    std::memcpy(buffer, m_strProgramName.data(), n);
+    buffer[n] = '\0';
+}
+
+template <typename T, int Q>
+int32_t qvxcGenericNative<T, Q>::getPresetsInBank()
+{
+    return 0;
+}
+
+template <typename T, int Q>
+const char* qvxcGenericNative<T, Q>::getPresetNameIndexed(int32_t)
+{
+    static char name[128] = "";
+    return name;
+}
+
+template <typename T, int Q>
+int32_t qvxcGenericNative<T, Q>::getCurrentProgram()
+{
+    QVX_LOG(QVX_LOG_STATUS, "Returning getCurrentProgram = %d", m_programBank.iCurrentProgram);
+    return m_programBank.iCurrentProgram;
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::OnStartStream()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "OnStartStream"));
+    m_iCriticalThreadId.store(QVX_NO_THREAD);
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::OnStopStream()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "OnStopStream"));
+    m_iCriticalThreadId.store(QVX_NO_THREAD);
+}
+
+template <typename T, int Q>
+Xi_miscCoreAccess* qvxcGenericNative<T, Q>::findModuleByName(const char* name)
+{
+    if (!name)
+        return nullptr;
+    for (Xi_miscCoreAccess* module : m_chain)
+        if (std::strcmp(module->getModuleName(), name) == 0)
+            return module;
+    return nullptr;
+}
+
+template <typename T, int Q>
+int32_t qvxcGenericNative<T, Q>::findModuleCore(const char* name)
+{
+    if (!name)
+        return -1;
+    for (size_t i = 0; i < m_moduleCores.size(); ++i)
+        if (m_moduleCores[i].sname == name)
+            return int32_t(i);
+    return -1;
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::deleteModuleFromStock(const char* name)
+{
+    const int32_t i = findModuleCore(name);
+    if (i < 0)
+        return;
+    // The record stays in place so that the other kinds keep their indexes.
+    MODULE_CORE_INFO& info = m_moduleCores[size_t(i)];
+    info.sname.clear();
+    info.category = 9999;
+    info.allocFloat = nullptr;
+    info.allocDouble = nullptr;
+    info.bShowInChooser = false;
+    QVX_LOG(QVX_LOG_STATUS, "Deleted module %s from stock", name);
+}
+
+#define QVX_INSTANTIATE_CHAIN(T, Q)                                                                                  \
+    template int32_t qvxcGenericNative<T, Q>::getModuleIndex(Xi_miscCoreAccess*);                                    \
+    template bool qvxcGenericNative<T, Q>::moveModule(int32_t, int32_t);                                             \
+    template void qvxcGenericNative<T, Q>::insertModuleLast(int32_t);                                                \
+    template void qvxcGenericNative<T, Q>::insertModuleAfter(Xi_miscCoreAccess*, int32_t);                           \
+    template void qvxcGenericNative<T, Q>::insertModuleBefore(Xi_miscCoreAccess*, int32_t);                          \
+    template void qvxcGenericNative<T, Q>::replaceModule(Xi_miscCoreAccess*, int32_t);                               \
+    template void qvxcGenericNative<T, Q>::deleteModule(Xi_miscCoreAccess*);                                         \
+    template void qvxcGenericNative<T, Q>::insertModuleAt(Xi_miscCoreAccess*, int32_t);                              \
+    template void qvxcGenericNative<T, Q>::removeModuleAt(int32_t&);                                                 \
+    template bool qvxcGenericNative<T, Q>::prepareProcessing();                                                      \
+    template bool qvxcGenericNative<T, Q>::unprepareProcessing();                                                    \
+    template bool qvxcGenericNative<T, Q>::OnPrepareProcessing();                                                    \
+    template bool qvxcGenericNative<T, Q>::OnUnprepareProcessing();                                                  \
+    template Xi_miscCoreAccess* qvxcGenericNative<T, Q>::createNewModule(uint32_t, bool);                            \
+    template Xi_miscCoreAccess* qvxcGenericNative<T, Q>::createNewModule(const char*);                               \
+    template void qvxcGenericNative<T, Q>::deleteCurrentModules(qvxParamMap&, Chain&);                               \
+    template void qvxcGenericNative<T, Q>::clearParamMap(qvxParamMap&, Chain&, int32_t);                             \
+    template void qvxcGenericNative<T, Q>::mapAllParameters(qvxParamMap&, Chain&, int32_t);                          \
+    template void qvxcGenericNative<T, Q>::verifyParamMap(qvxParamMap&, Chain&);                                     \
+    template void qvxcGenericNative<T, Q>::makeParameterMappable(qvxParamMap&, Chain&, int32_t, int32_t, int32_t,    \
+                                                                 int32_t);                                           \
+    template void qvxcGenericNative<T, Q>::addMidiMapEntry(int32_t, int32_t, int32_t, int32_t);                      \
+    template void qvxcGenericNative<T, Q>::setLevelDB(float, bool);                                                  \
+    template bool qvxcGenericNative<T, Q>::setParameterBool(int32_t, bool);                                          \
+    template bool qvxcGenericNative<T, Q>::setParameterInt(int32_t, int32_t);                                        \
+    template bool qvxcGenericNative<T, Q>::setParameterFloat(int32_t, float);                                        \
+    template bool qvxcGenericNative<T, Q>::getParameterBool(int32_t, bool*);                                         \
+    template bool qvxcGenericNative<T, Q>::getParameterInt(int32_t, int32_t*);                                       \
+    template bool qvxcGenericNative<T, Q>::getParameterFloat(int32_t, float*);                                       \
+    template void qvxcGenericNative<T, Q>::setExternalSampleRate(float);                                             \
+    template void qvxcGenericNative<T, Q>::setChannels(int32_t);                                                     \
+    template int32_t qvxcGenericNative<T, Q>::getGUIValue();                                                         \
+    template qvxModulePanel* qvxcGenericNative<T, Q>::getGUI(int32_t, wxWindow*, void*);                             \
+    template int32_t qvxcGenericNative<T, Q>::getModuleSplitterRole(int32_t);                                        \
+    template int32_t qvxcGenericNative<T, Q>::findModuleCategory(const std::string&);                                \
+    template std::string qvxcGenericNative<T, Q>::getVendorAndProductName();                                         \
+    template void qvxcGenericNative<T, Q>::getProgramName(char*, int32_t);                                           \
+    template int32_t qvxcGenericNative<T, Q>::getPresetsInBank();                                                    \
+    template const char* qvxcGenericNative<T, Q>::getPresetNameIndexed(int32_t);                                     \
+    template int32_t qvxcGenericNative<T, Q>::getCurrentProgram();                                                   \
+    template void qvxcGenericNative<T, Q>::OnStartStream();                                                          \
+    template void qvxcGenericNative<T, Q>::OnStopStream();                                                           \
+    template Xi_miscCoreAccess* qvxcGenericNative<T, Q>::findModuleByName(const char*);                              \
+    template int32_t qvxcGenericNative<T, Q>::findModuleCore(const char*);                                           \
+    template void qvxcGenericNative<T, Q>::deleteModuleFromStock(const char*);
+
+QVX_INSTANTIATE_CHAIN(float, 0)
+QVX_INSTANTIATE_CHAIN(double, 1)

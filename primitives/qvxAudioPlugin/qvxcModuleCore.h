@@ -1,0 +1,153 @@
+// The module base: what every module kind gets without code of its own.
+// Parameter access under the engine lock (with the module on/off switch, id
+// 114, answered here), preset blobs, guard words, preparation, the processing
+// entries for caller-owned buffers, the 100 ms start ramps, two half-band
+// pairs and the bookkeeping of the module's panel.
+//
+// A module supplies its name, category, state record (size, defaults, copy in
+// and out), parameter setter and getter, processing and optionally the other
+// hooks. Its constructor loads the factory defaults through OnSetPreset(null).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
+#include "primitives/qvxAudioPlugin/qvxcHalfbandPair.h"
+#include "primitives/qvxAudioPlugin/qvxcSampleBuffer.h"
+
+template <typename T, int Q>
+class qvxcGenericNative;
+
+template <typename T, int Q>
+class qvxcModuleCore : public Xi_miscCoreAccess {
+public:
+    // Members as a new module has them; the engine sets the process channels
+    // when it creates the module (resetProcessChannels).
+    explicit qvxcModuleCore(qvxcGenericNative<T, Q>* engine);
+    ~qvxcModuleCore() override;
+
+    int32_t getSplitterRole() override { return 0; }
+    bool isActive() override { return m_bPrepared && m_bEnabled; }
+    void setEnabled(bool enabled) override { m_bEnabled = enabled; }
+    int32_t reservedOperation(int32_t, int32_t, int32_t) override { return 0; }
+
+    bool setParameterTextLocked(int32_t id, const std::string& text) override;
+    bool setParameterBool(int32_t id, bool value) override;
+    bool setParameterInt(int32_t id, int32_t value) override;
+    bool setParameterFloat(int32_t id, float value) override;
+    bool getParameterArrayLocked(int32_t id, float* values, int32_t count) override;
+    bool getParameterTextLocked(int32_t id, std::string* text) override;
+    bool getParameterBool(int32_t id, bool* value) override;
+    bool getParameterInt(int32_t id, int32_t* value) override;
+    bool getParameterFloat(int32_t id, float* value) override;
+
+    // Blob types 10 and 11; 0 for any other type.
+    int32_t getPresetBlobSize(int32_t type) override;
+    // Null for an unknown type. The caller frees the block with delete[].
+    uint8_t* getPresetBlob(int32_t type) override;
+    // Factory defaults, enabled; the process channels stay. Answers
+    // OnSetPreset's result.
+    int32_t resetPreset() override;
+    // Caller holds the engine lock or the module is out of the chain. A blob
+    // of the exact size for its type (or a shorter one from a module that
+    // accepts older presets) is loaded: answer of OnSetPreset. Anything else
+    // is refused before the module is touched: answer 0, module unchanged.
+    int32_t setPreset(const uint8_t* blob, int32_t length, int32_t type) override;
+
+    // prepare: engine lock taken, blocks skipped meanwhile; re-arms the start
+    // ramps. unprepare: the same; the ramps stay.
+    void prepare() override;
+    void unprepare() override;
+    bool isPrepared() override { return m_bPrepared; }
+    void forgetGUI() override { m_pGUI.store(nullptr); }
+    int32_t getProcessChannels() override { return m_iProcessChannels; }
+    void setProcessChannels(int32_t channels) override { m_iProcessChannels = channels; }
+
+    int32_t fillTweakDialog(tweakModuleDialog*) override { return 0; }
+    void fillTonestackPage(TweakModuleTonestack*, int32_t) override {}
+    void fillTubePage(TweakModuleTubeV2*, int32_t) override {}
+    void fillMikingPage(TweakModuleMiking*, int32_t) override {}
+    void fillSpeakersPage(TweakModuleSpeakers*, int32_t) override {}
+    void fillCabinetBoxPage(TweakModuleCabinetBox*, int32_t) override {}
+    void fillGenfilterPage(TweakModuleGenfilter*, int32_t) override {}
+    float getStatusValue() override { return 0.0f; }
+
+    // The engine's internal rate: the host rate, four times it in the
+    // 64-bit engine.
+    float getSampleRate() override;
+    void doSkipProcessing() override;
+    void dontSkipProcessing() override;
+    void lockEngine() override;
+    void unlockEngine() override;
+
+    // No lock: the caller holds it or the module is not in a running chain.
+    // Grows the module's own buffers when count exceeds them.
+    void processFloatBuffers(float** channels, int32_t count, int32_t channelCount) override;
+    void processDoubleBuffers(double** channels, int32_t count, int32_t channelCount) override;
+
+    std::string getDefaultCabinet() override { return std::string(); }
+    bool acceptsDefaultCabinet() override { return false; }
+    void loadDefaultCabinet(const std::string&) override {}
+    void refreshGUI() override;
+
+    void resetProcessChannels() override { setProcessChannels(getDefaultProcessChannels()); }
+    // OnPrepare: engine lock held, blocks skipped meanwhile; may allocate.
+    void OnPrepare() override {}
+    // OnUnprepare: engine lock held, blocks skipped meanwhile.
+    void OnUnprepare() override {}
+    // Engine lock held, GUI thread: the module's panel. Modules whose panel
+    // is built beside them override it; otherwise the rack makes the panel.
+    qvxModulePanel* createGUIPanel(wxWindow* parent, void* extra) override;
+    void OnMidiMessage(int32_t, int32_t, int32_t) override {}
+    bool acceptsOlderPresets() override { return false; }
+    bool hasStateSize(int32_t n) override { return getStateSize() >= n; }
+    bool setParameterText(int32_t, const std::string&) override { return false; }
+    bool setParameter(int32_t, float, int32_t, bool) override { return false; }
+    bool getParameterArray(int32_t, float*, int32_t) override { return false; }
+    bool getParameterText(int32_t, std::string*) override { return false; }
+    bool getParameter(int32_t, float*, int32_t*, bool*) override { return false; }
+    int32_t getDefaultProcessChannels() override { return 2; }
+
+    // Audio thread, engine lock held: fades the module's input (input true)
+    // or output in over 100 ms after each prepare. buffers holds two.
+    virtual void applyStartRamps(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount, bool input);
+    // process: audio thread, engine lock held; must not allocate or block.
+    // One block in place on the first channelCount buffers.
+    virtual void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount);
+    // The merge module mixes chains A and B into out; audio thread.
+    virtual void processMerge(qvxcSampleBuffer<T>* chainA, qvxcSampleBuffer<T>* chainB, qvxcSampleBuffer<T>* out,
+                              int32_t count, int32_t channelCount);
+
+    // Engine lock taken: the module's panel, made on the first call.
+    qvxModulePanel* getGUI(wxWindow* parent, void* extra);
+    // Engine lock taken: destroys the panel, then tests the guard words.
+    void destroyGUI();
+    // Tests the guard words; logs each bad one and shows one message box.
+    // Answers true when all are sound.
+    bool checkGuardBytes(const char* context);
+
+    qvxModulePanel* getPanel() const { return m_pGUI.load(); }
+    qvxcGenericNative<T, Q>* getEngine() const { return m_pEngine; }
+
+protected:
+    uint32_t* pCheckGuardBytes00 = nullptr;   // guard words in the state record; null = untested
+    uint32_t* pCheckGuardBytes01 = nullptr;
+    uint32_t* pCheckGuardBytes02 = nullptr;
+    uint32_t* pCheckGuardBytes03 = nullptr;
+    bool m_bPrepared = false;                 // prepared for the current stream
+    std::atomic<qvxModulePanel*> m_pGUI{nullptr};   // the module's panel, not owned; null while none
+    bool m_bInputRampActive = true;           // start ramps still running
+    bool m_bOutputRampActive = true;
+    T m_inputRampGain = 0;                    // current start ramp gains
+    T m_outputRampGain = 0;
+    qvxcHalfbandPair<T> m_halfband[2];        // for modules that change rate 2:1
+    qvxcSampleBuffer<T> m_channelBuffers[2];  // for the processing entries
+    qvxcGenericNative<T, Q>* m_pEngine;       // the engine that owns the module
+    bool m_bEnabled = true;                   // switched off modules are passed over
+    int32_t m_iProcessChannels = 2;           // 1 mono, 2 stereo in the chain
+
+private:
+    template <typename S>
+    void processForeignBuffers(S** channels, int32_t count, int32_t channelCount);
+};
