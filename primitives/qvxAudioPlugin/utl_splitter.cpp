@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "primitives/qvxAudioPlugin/qvxByteOrder.h"
-#include "primitives/qvxAudioPlugin/qvxSanitizedFloat.h"
+#include "primitives/qvxRecord/qvxRecordIO.h"
+#include "primitives/qvxAudioPlugin/qvxSampleUtil.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
 #include "primitives/qvxMessage/qvxLog.h"

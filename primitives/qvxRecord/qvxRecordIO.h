@@ -53,6 +53,26 @@ inline void qvxPutLE64(uint8_t* p, uint64_t v)
     qvxPutLE32(p + 4, uint32_t(v >> 32));
 }
 
+inline void qvxPutLEInt32(uint8_t* p, int32_t v)
+{
+    qvxPutLE32(p, uint32_t(v));
+}
+
+inline int32_t qvxGetLEInt32(const uint8_t* p)
+{
+    return int32_t(qvxGetLE32(p));
+}
+
+inline void qvxPutLEFloat(uint8_t* p, float v)
+{
+    qvxPutLE32(p, std::bit_cast<uint32_t>(v));
+}
+
+inline float qvxGetLEFloat(const uint8_t* p)
+{
+    return std::bit_cast<float>(qvxGetLE32(p));
+}
+
 // Reads fields in order from a byte range. A read past the end reads 0, reads
 // nothing and leaves ok() false for good, so a caller checks once at the end
 // before it uses anything it read.

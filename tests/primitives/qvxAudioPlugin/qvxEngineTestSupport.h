@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "primitives/qvxAudioPlugin/qvxAppPaths.h"
-#include "primitives/qvxAudioPlugin/qvxByteOrder.h"
+#include "primitives/qvxRecord/qvxRecordIO.h"
 #include "primitives/qvxAudioPlugin/qvxFormatWrapper.h"
 #include "primitives/qvxAudioPlugin/qvxGUISink.h"
 #include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
