@@ -509,3 +509,26 @@ TYPED_TEST(GenfilterTest, SetupsStoreWhatTheyName)
 }
 
 } // namespace
+
+namespace {
+
+TEST(GenfilterSettings, RecordIsThirtySixLittleEndianBytes)
+{
+    const qvxcGenfilterSettings s{1000.0f, -3.0f, 0.5f, qvxSilenceDb, 4, {1, 2, 3, 0xdeadbeefu}};
+    std::vector<uint8_t> bytes;
+    qvxRecordWriter(bytes).record(s);
+    const std::vector<uint8_t> expected = {
+        0x00, 0x00, 0x7a, 0x44, // 1000.0
+        0x00, 0x00, 0x40, 0xc0, // -3.0
+        0x00, 0x00, 0x00, 0x3f, // 0.5
+        0xff, 0xff, 0x7f, 0xff, // the most negative float: silence
+        0x04, 0x00, 0x00, 0x00, // type
+        0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0xef, 0xbe, 0xad, 0xde};
+    EXPECT_EQ(bytes, expected);
+
+    // modules keep arrays of them with a stride of 36 bytes
+    qvxcGenfilterSettings pair[2]{};
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(&pair[1]) - reinterpret_cast<uint8_t*>(&pair[0]), 36);
+}
+
+} // namespace
