@@ -1,0 +1,320 @@
+#pragma once
+// qvxcTube3<T, Q>: one tube stage (a triode gain stage, a single-ended power
+// pentode, or a push-pull pair of pentodes).
+//
+// The stage never evaluates tube equations per sample. prepare() samples the
+// plate current of a Koren-style model over the grid voltage into two tables,
+// one for the full supply (table 0) and one for the sagged supply (table 1),
+// shapes them (gain, bias, soft clipping, push-pull centring) and sets up the
+// member filters. The per-sample steps then run
+//
+//   x -> pre-emphasis (1) -> cathode shelf (3) -> Miller pole (9) = grid g
+//   g + bias - clipState -> table 0 / table 1, mixed by the supply weight w
+//     less the grid-current term above m_clipInput
+//   -> minus the reference output -> coupling (0) -> de-emphasis (4) -> inverted
+//
+// with a bias feedback (cathode low pass 6, DC block 11, and the deviation
+// from the table's steepest line through 14) that shifts the operating point.
+// The oversampled step evaluates the nonlinearity twice per sample (filters
+// 22 and 23 around it, twice-rate twins 7, 12, 15 in the feedback).
+//
+// All fields are public, as with qvxcGenfilter: owners and the tweak page read
+// the prepared values, and owners reach a linked stage through m_nextStage.
+// Nothing may be processed before the first prepare().
+
+#include <cstdint>
+
+#include "primitives/qvxAudioPlugin/qvxSampleUtil.h"
+#include "primitives/qvxModeling/Xi_qvxcTube.h"
+#include "primitives/qvxModeling/qvxcAutoLut.h"
+#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/qvxcLutTransferFunction.h"
+#include "primitives/qvxModeling/qvxcTubeParams.h"
+
+// Seeds the draw of the random top-cut corner that every preparation makes
+// (shared by all stages of both sample types); tests seed it for repeatable runs.
+void qvxSeedTubeTopCut(uint32_t seed);
+
+template <typename T, int Q>
+class qvxcTube3 : public qvxcLutTransferFunction<T, Q>, public Xi_qvxcTube<T, Q>
+{
+public:
+    using Filter = qvxcGenfilter<T, Q>;
+    static constexpr int tableSize = 4096;
+
+    qvxcTube3();
+    ~qvxcTube3() override = default;
+    qvxcTube3(const qvxcTube3&) = delete;
+    qvxcTube3& operator=(const qvxcTube3&) = delete;
+
+    // Xi_qvxcTube
+    void prepare(T sampleRate, qvxcTubeParams* params) override;
+    T getMillerFrequency() override { return m_millerHz; }
+    T getBypassCutFrequency() override;
+    T getBypassGainDb() override;
+
+    // Plate current (A) at grid voltage x under m_plateVolt.
+    T transfer(T x) override;
+
+    using qvxcTubeTypes::isTriode;
+    bool isTriode() const { return qvxcTubeTypes::isTriode(m_params.tubeType); }
+
+    void operatingPoint();        // supply, clip current and idle current of the table m_row
+    void updateEffectiveSupply(); // m_plateVolt for the table m_row
+    T getMillerCutoff(T gain) const;
+    T getMaxSlope() const;        // steepest rise of table m_row per input unit
+    void setCharacter(T sampleRate, int character);
+
+    // Links this stage to the one that follows it in the owner's circuit: both
+    // get the same grid shelf, and filter 24 moves to frequency. next must
+    // outlive the link.
+    void linkNextStage(qvxcTube3* next, T frequency);
+
+    // Audio thread. w weights the full-supply table against the sagged one
+    // (1 = full supply); channel is 0 or 1.
+    T processSample(T x, T w, int channel);
+    T processSampleOversampled(T x, T w, int channel);
+    T processPushPull(T xPos, T xNeg, T w, int channel);
+
+    // 1 when the record asks for normalised gain, else the stage's gain.
+    T getGainFactor() const;
+
+    // --- fields, in the order of the stage's layout ---
+    qvxcAutoLut<tableSize, 2, T, Q> m_table; // table 0: full supply, table 1: sagged supply
+    qvxcTubeParams m_params;  // copy of the record of the last prepare
+    int32_t m_row;            // table being prepared (0, 1); 2 once prepared
+    T m_bias[2][2];           // operating point per table and channel, added to the grid
+    Filter m_coupling;        // 0: output coupling high pass (low pass 15 kHz single ended), output gain
+    Filter m_preEmphasis;     // 1: character filter before the nonlinearity
+    Filter m_preEmphasisB;    // 2: copy of 1 for the push-pull negative phase
+    Filter m_cathodeShelf;    // 3: cathode low shelf of a bypassed triode, else neutral
+    Filter m_deEmphasis;      // 4: character filter after the nonlinearity
+    Filter m_deEmphasisB;     // 5: copy of 4
+    Filter m_bypassLow;       // 6: cathode bypass low pass in the bias feedback
+    Filter m_bypassLow2x;     // 7: as 6 at twice the rate
+    Filter m_millerInput;     // 8: Miller low pass (read-out only)
+    Filter m_miller;          // 9: Miller input pole of the grid chain
+    Filter m_miller2x;        // 10: as 9 at twice the rate
+    Filter m_bypassDc;        // 11: 1 Hz DC block of the bias feedback, gain 1 / largest gain
+    Filter m_bypassDc2x;      // 12: as 11 at twice the rate
+    Filter m_topCut;          // 13: random 15.5 to 17.5 kHz low pass
+    Filter m_biasShiftLow;    // 14: dynamic bias from the deviation off the steepest line
+    Filter m_biasShiftLow2x;  // 15: as 14 at twice the rate
+    Filter m_auxHighPass;     // 16
+    Filter m_biasSlowLow;     // 17
+    Filter m_biasShiftHigh;   // 18
+    T m_dynamicBiasAmount;    // the record's dynamicBiasAmount
+    Filter m_tenHzLow;        // 19
+    Filter m_shelfA;          // 20
+    Filter m_shelfB;          // 21
+    T m_shiftState[2];        // per channel, reset by prepare
+    T m_topCutState[6];       // previous grid signals: [c] oversampled, [2+c] / [4+c] push-pull phases
+    Filter m_nyquistLow;      // 22: interpolation low pass at fs / 2 (positive phase in push-pull)
+    Filter m_upperLow;        // 23: decimation low pass at 0.375 fs
+    bool m_idleOutputSeen;    // false until a step has taken its reference output
+    T m_idleOutput;           // reference output subtracted before the coupling filter
+    T m_clipState[2];         // bias feedback per channel, subtracted from the operating point
+    int32_t m_configuration;  // 0 plate follower, 2 push-pull, 3 single ended
+    bool m_singleEnded;
+    bool m_pushPull;
+    T m_inputLow, m_inputHigh; // grid range of both tables
+    bool m_disabled;          // bypassed: straight-line tables, neutral filters
+    T m_mu, m_invMu;
+    T m_biasShift[2];
+    T m_biasShiftDecay;       // per sample at the prepared rate
+    T m_biasShiftStep;        // biasShiftScale / mu
+    T m_sampleRate;
+    T m_clipInput[2];         // grid signal at which each table reaches m_clipCurrent
+    T m_gridDivider;          // weight of the grid-current term above m_clipInput
+    qvxcTube3* m_nextStage;   // following stage set by linkNextStage; not owned, null until linked
+    T m_outputScale;          // 1 for triodes, 5 mu Rp for pentodes
+    T m_attenuation;          // linear attenuationDb
+    bool m_triode, m_pentode;
+    T m_plateVolt;            // effective plate voltage used by transfer
+    T m_plateCurrent;         // idle plate current of the table being prepared, A
+    T m_idleCurrent, m_idleGrid; // idle current and bias of table 0
+    T m_supplyVolt;           // supply of the table being prepared
+    T m_clipCurrent;          // plate current (volts for triodes) at which the tables are limited
+    Filter m_kiloLow;         // 24: 1 kHz low pass, moved by linkNextStage
+    T m_feedbackState[2];
+    T m_feedbackGain;         // plate-to-grid feedback factor
+    T m_lineSlope[2], m_lineBase[2]; // line through the steepest part of each table, per index step
+    T m_maxGain, m_invMaxGain;
+    T m_maxSlope, m_invMaxSlope;
+    T m_bypassDb, m_bypassHz, m_millerHz; // tweak-page read-outs
+    Filter m_spareFilter;     // 25: never set up
+    Filter m_nyquistLowB;     // interpolation low pass of the push-pull negative phase: each phase
+                              // keeps its own history so neither interpolates from the other's signal
+
+private:
+    struct Gains
+    {
+        T A, Ab, Au, c; // stage gain as set up, bypassed, unbypassed; unbypassed cathode term
+    };
+
+    T rec(const float& field) const { return T(qvxSanitizedFloat(field)); }
+    Gains stageGains() const;
+    void prepareTable(const Gains& gains, T softness);
+    void prepareFilters(const Gains& gains, T biasShiftTime);
+    void makeStraightLine(int row);
+    void findSteepestLine(int row);
+    bool usable() const;
+    bool usableRange() const;
+    bool runsStable();
+
+    // The lookup rule of the table, repeated in place for the steps. Every
+    // comparison comes before the conversion, so a NaN or huge position never
+    // becomes an index.
+    static T readTable(const T* t, T u, T slopeLow, T slopeHigh)
+    {
+        if (!(u >= T(0)))
+            return u * slopeLow + t[0];
+        if (u >= T(tableSize - 1))
+            return t[tableSize - 1] + (u - T(tableSize - 1)) * slopeHigh;
+        const int i = int(u);
+        const T f = u - T(i);
+        return (T(1) - f) * t[i] + f * t[i + 1];
+    }
+
+    // The nonlinearity at grid signal s: returns the output M and, in D, its
+    // deviation from the steepest line scaled by the largest gain.
+    T evaluate(T s, T w, int c, T& D) const
+    {
+        const T low = m_table.low;
+        const T scale = m_table.scale;
+        const T u0 = (s + m_bias[0][c] - m_clipState[c] - low) * scale;
+        const T u1 = (s + m_bias[1][c] - m_clipState[c] - low) * scale;
+        const T y0 = readTable(m_table.tables[0], u0, m_table.slopeLow, m_table.slopeHigh);
+        const T y1 = readTable(m_table.tables[1], u1, m_table.slopeLow, m_table.slopeHigh);
+        const T k0 = s > m_clipInput[0] ? s - m_clipInput[0] : T(0);
+        const T k1 = s > m_clipInput[1] ? s - m_clipInput[1] : T(0);
+        const T M = (y0 - k0 * m_gridDivider) * w + (y1 - k1 * m_gridDivider) * (T(1) - w);
+        const T L = (u0 * m_lineSlope[0] + m_lineBase[0]) * w +
+                    (u1 * m_lineSlope[1] + m_lineBase[1]) * (T(1) - w);
+        D = (M - L) * m_invMaxGain;
+        return M;
+    }
+
+    void takeReference(T output)
+    {
+        if (!m_idleOutputSeen) {
+            m_idleOutputSeen = true;
+            m_idleOutput = output;
+        }
+    }
+
+    T gridChain(T x, int c)
+    {
+        T a = m_preEmphasis.processSecondOrder(x, c);
+        a = m_cathodeShelf.processFirstOrder(a, c);
+        return m_miller.processFirstOrder(a, c);
+    }
+
+    // One twice-rate sub-sample of the oversampled step; returns M minus the reference.
+    T oversampledSub(T s, T w, int c)
+    {
+        T D;
+        const T M = evaluate(s, w, c, D);
+        const T P = m_biasShiftLow2x.processFirstOrder(D, c);
+        takeReference(M);
+        const T d = M - m_idleOutput;
+        const T S = m_bypassLow2x.processFirstOrder(d, c);
+        const T Y = m_bypassDc2x.processFirstOrder(S, c);
+        m_clipState[c] = Y - P;
+        return d;
+    }
+
+    // Difference of the two phases' table values at one sub-sample.
+    T pushPullSub(T p, T n, T w, int c) const
+    {
+        const T low = m_table.low;
+        const T scale = m_table.scale;
+        const T sl = m_table.slopeLow, sh = m_table.slopeHigh;
+        const T a0 = (p + m_bias[0][c] - low) * scale;
+        const T b0 = (n + m_bias[0][c] - low) * scale;
+        const T a1 = (p + m_bias[1][c] - low) * scale;
+        const T b1 = (n + m_bias[1][c] - low) * scale;
+        const T* t0 = m_table.tables[0];
+        const T* t1 = m_table.tables[1];
+        return w * (readTable(t0, a0, sl, sh) - readTable(t0, b0, sl, sh)) +
+               (T(1) - w) * (readTable(t1, a1, sl, sh) - readTable(t1, b1, sl, sh));
+    }
+};
+
+template <typename T, int Q>
+inline T qvxcTube3<T, Q>::processSample(T x, T w, int c)
+{
+    x = qvxFlushDenormal(x);
+    const T g = gridChain(x, c);
+    T D;
+    const T M = evaluate(g, w, c, D);
+    const T P = m_biasShiftLow.processFirstOrder(D, c);
+    const T S = m_bypassLow.processFirstOrder(M, c);
+    const T Y = m_bypassDc.processFirstOrder(S, c);
+    m_clipState[c] = Y - P;
+    takeReference(M);
+    const T Z = m_coupling.processFirstOrder(M - m_idleOutput, c);
+    return -m_deEmphasis.processSecondOrder(Z, c);
+}
+
+template <typename T, int Q>
+inline T qvxcTube3<T, Q>::processSampleOversampled(T x, T w, int c)
+{
+    x = qvxFlushDenormal(x);
+    const T g = gridChain(x, c);
+    const T m = (m_topCutState[c] + g) * T(0.5);
+    m_topCutState[c] = g;
+    const T s1 = m_nyquistLow.processSecondOrder(m, c);
+    const T s2 = m_nyquistLow.processSecondOrder(g, c);
+    const T d1 = oversampledSub(s1, w, c);
+    const T d2 = oversampledSub(s2, w, c);
+    // inverted before the decimation filter, so the result is returned as it is
+    const T q1 = m_upperLow.processSecondOrder(-d1, c);
+    const T q2 = m_upperLow.processSecondOrder(-d2, c);
+    const T Z = m_coupling.processFirstOrder((q1 + q2) * T(0.5), c);
+    return m_deEmphasis.processSecondOrder(Z, c);
+}
+
+template <typename T, int Q>
+inline T qvxcTube3<T, Q>::processPushPull(T xPos, T xNeg, T w, int c)
+{
+    if (m_configuration == 2) {
+        const T p = m_preEmphasis.processSecondOrder(xPos, c);
+        const T n = m_preEmphasisB.processSecondOrder(xNeg, c);
+        const T mp = (m_topCutState[2 + c] + p) * T(0.5);
+        m_topCutState[2 + c] = p;
+        const T p1 = m_nyquistLow.processSecondOrder(mp, c);
+        const T p2 = m_nyquistLow.processSecondOrder(p, c);
+        const T mn = (m_topCutState[4 + c] + n) * T(0.5);
+        m_topCutState[4 + c] = n;
+        const T n1 = m_nyquistLowB.processSecondOrder(mn, c);
+        const T n2 = m_nyquistLowB.processSecondOrder(n, c);
+        const T o1 = pushPullSub(p1, n1, w, c);
+        const T o2 = pushPullSub(p2, n2, w, c);
+        const T q1 = m_upperLow.processSecondOrder(o1, c);
+        const T q2 = m_upperLow.processSecondOrder(o2, c);
+        const T V = (q1 + q2) * T(0.5);
+        takeReference(V);
+        const T Z = m_coupling.processFirstOrder(V - m_idleOutput, c);
+        return -m_deEmphasis.processSecondOrder(Z, c);
+    }
+
+    // Not a push-pull stage: the first phase alone, without clip term,
+    // deviation or reference.
+    T a = m_preEmphasis.processSecondOrder(xPos, c);
+    a = m_cathodeShelf.processFirstOrder(a, c);
+    const T g = m_miller.processFirstOrder(a, c);
+    const T low = m_table.low;
+    const T scale = m_table.scale;
+    const T u0 = (g + m_bias[0][c] - m_clipState[c] - low) * scale;
+    const T u1 = (g + m_bias[1][c] - m_clipState[c] - low) * scale;
+    const T M = w * readTable(m_table.tables[0], u0, m_table.slopeLow, m_table.slopeHigh) +
+                (T(1) - w) * readTable(m_table.tables[1], u1, m_table.slopeLow, m_table.slopeHigh);
+    const T S = m_bypassLow.processFirstOrder(M, c);
+    m_clipState[c] = m_bypassDc.processFirstOrder(S, c);
+    const T Z = m_coupling.processFirstOrder(M, c);
+    return -m_deEmphasis.processSecondOrder(Z, c);
+}
+
+extern template class qvxcTube3<float, 0>;
+extern template class qvxcTube3<double, 1>;

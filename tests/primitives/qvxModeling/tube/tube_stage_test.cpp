@@ -1,0 +1,752 @@
+// The tube stage: its model, preparation, filters and steps, each against the
+// stage's equations computed here independently, and the bad records it must
+// survive.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "primitives/qvxModeling/qvxcTube3.h"
+#include "tube_test_util.h"
+
+namespace {
+
+// The plate-current equations, in double, written from the model's definition.
+double koren(bool triode, const qvxcTubeParams& p, double Ep, double x)
+{
+    if (triode) {
+        const double E1 = Ep / p.kp * std::log(1 + std::exp(p.kp * (1 / double(p.mu) + x / std::sqrt(p.kvb + Ep * Ep))));
+        return std::pow(E1, double(p.ex)) / p.kg1;
+    }
+    const double Eg2 = 0.95 * Ep;
+    const double E1 = Eg2 / p.kp * std::log(1 + std::exp(p.kp * (x / Eg2 + 1 / double(p.mu))));
+    return std::pow(E1, double(p.ex)) / p.kg1 * std::atan(Ep / p.kvb);
+}
+
+// Every float field of the record (all words but the integers and switches).
+void setAllFloats(qvxcTubeParams& p, float v)
+{
+    const int ints[] = {0, 28, 44, 48, 60, 120, 124, 144};
+    for (int offset = 4; offset < 152; offset += 4)
+        if (std::find(std::begin(ints), std::end(ints), offset) == std::end(ints))
+            std::memcpy(reinterpret_cast<char*>(&p) + offset, &v, 4);
+}
+
+qvxcTubeParams tubeRecord(int type)
+{
+    qvxcTubeParams p;
+    qvxcTubeTypes::loadTubeType(type, &p);
+    return p;
+}
+
+template <typename T, int Q>
+std::unique_ptr<qvxcTube3<T, Q>> prepared(qvxcTubeParams p, double rate = 44100)
+{
+    auto stage = std::make_unique<qvxcTube3<T, Q>>();
+    stage->prepare(T(rate), &p);
+    return stage;
+}
+
+template <typename T>
+class TubeStage : public ::testing::Test
+{
+};
+
+struct FloatStage
+{
+    using T = float;
+    using Stage = qvxcTube3<float, 0>;
+};
+struct DoubleStage
+{
+    using T = double;
+    using Stage = qvxcTube3<double, 1>;
+};
+using StageTypes = ::testing::Types<FloatStage, DoubleStage>;
+TYPED_TEST_SUITE(TubeStage, StageTypes);
+
+template <typename Stage>
+std::unique_ptr<Stage> preparedStage(const qvxcTubeParams& p, double rate = 44100)
+{
+    qvxcTubeParams copy = p;
+    auto stage = std::make_unique<Stage>();
+    stage->prepare(typename std::remove_reference_t<decltype(stage->m_sampleRate)>(rate), &copy);
+    return stage;
+}
+
+} // namespace
+
+TYPED_TEST(TubeStage, PlateCurrentModels)
+{
+    using T = typename TypeParam::T;
+    // float loses digits in ln(1 + small) below the knee
+    const double tolerance = std::is_same_v<T, float> ? 1e-3 : 1e-12;
+    struct Case { int type; double Ep, grid, published; };
+    const Case cases[] = {
+        {1, 250, 0, 2.0876e-3}, {1, 250, -2, 2.919e-4}, {1, 250, -5, 5.108e-9},
+        {15, 245, 0, 0.11502},  {15, 245, -30, 4.463e-5}, {5, 180, -1.5, 0}, {9, 400, -20, 0},
+    };
+    for (const Case& c : cases) {
+        typename TypeParam::Stage stage;
+        stage.m_params = tubeRecord(c.type);
+        stage.m_triode = qvxcTubeTypes::isTriode(c.type);
+        stage.m_plateVolt = T(c.Ep);
+        const double expected = koren(stage.m_triode, stage.m_params, c.Ep, c.grid);
+        const double got = stage.transfer(T(c.grid));
+        EXPECT_NEAR(got / expected, 1.0, tolerance) << c.type << " at " << c.grid;
+        if (c.published != 0) {
+            EXPECT_NEAR(got / c.published, 1.0, std::max(tolerance, 3e-4)) << c.type << " at " << c.grid;
+        }
+    }
+}
+
+TYPED_TEST(TubeStage, PentodeFarBelowCutOffIsExactlyZeroAndTriodeNotBelowMinus10)
+{
+    using T = typename TypeParam::T;
+    typename TypeParam::Stage stage;
+    stage.m_params = tubeRecord(15);
+    stage.m_triode = false;
+    stage.m_plateVolt = T(245);
+    EXPECT_EQ(stage.transfer(T(-400)), T(0));
+
+    // a negative plate voltage makes the triode's power undefined; a broken
+    // record may give NaN but never a current below -10
+    stage.m_params = tubeRecord(1);
+    stage.m_triode = true;
+    for (double Ep : {250.0, 1.0, -5.0})
+        for (double x : {-100.0, 0.0, 50.0}) {
+            stage.m_plateVolt = T(Ep);
+            const T v = stage.transfer(T(x));
+            EXPECT_FALSE(v < T(-10)) << Ep << " " << x;
+        }
+}
+
+TYPED_TEST(TubeStage, PlateFollowerOperatingPoint)
+{
+    using T = typename TypeParam::T;
+    typename TypeParam::Stage stage;
+    stage.m_params = tubeRecord(1);
+    stage.m_row = 0;
+    stage.operatingPoint();
+    stage.updateEffectiveSupply();
+    EXPECT_NEAR(double(stage.m_plateCurrent), 250.0 / (1000 * (100 + 62.5 + 101)), 1e-9);
+    EXPECT_NEAR(double(stage.m_plateCurrent), 9.4877e-4, 1e-8);
+    EXPECT_NEAR(double(stage.m_plateVolt), 155.12, 0.01);
+    EXPECT_EQ(stage.m_clipCurrent, T(250));
+
+    stage.m_row = 1; // the sagged-supply table
+    stage.operatingPoint();
+    stage.updateEffectiveSupply();
+    const double supply = 250.0 * double(0.85f);
+    EXPECT_NEAR(double(stage.m_supplyVolt), supply, 1e-4);
+    EXPECT_NEAR(double(stage.m_plateCurrent), supply / (1000 * 263.5), 1e-9);
+}
+
+TYPED_TEST(TubeStage, OperatingPointByConfiguration)
+{
+    using T = typename TypeParam::T;
+    typename TypeParam::Stage stage;
+    stage.m_row = 0;
+    stage.m_params = tubeRecord(15);
+    stage.operatingPoint();
+    stage.updateEffectiveSupply();
+    EXPECT_EQ(stage.m_plateCurrent, T(1001)); // push-pull: prepare sets it
+    EXPECT_NEAR(double(stage.m_clipCurrent), 2.0 * 250 / (1000.0 + 100), 1e-6);
+    EXPECT_NEAR(double(stage.m_plateVolt), 0.98 * 250, 1e-4);
+
+    stage.m_params.configuration = 3;
+    stage.m_params.cathodeResistor = 0.13f;
+    stage.operatingPoint();
+    const double Rk = 0.13f;
+    EXPECT_NEAR(double(stage.m_plateCurrent), 250 / (1000 * (1.7f + Rk * 12)), 1e-6);
+    EXPECT_NEAR(double(stage.m_clipCurrent), 2.0 * 250 / (1000 * Rk * 12 + 100), 1e-5);
+    stage.m_params.forceBias = 2006;
+    stage.operatingPoint();
+    EXPECT_EQ(stage.m_plateCurrent, T(1001));
+}
+
+TYPED_TEST(TubeStage, BiasShiftTimeRepairStaysInTheCallersRecord)
+{
+    using T = typename TypeParam::T;
+    struct Case { float given, stored; };
+    const Case cases[] = {{0, 25}, {0.02f, 25}, {-3, 25}, {1e-40f, 25}, {0.03f, 0.03f}, {40, 40}, {NAN, NAN}};
+    for (const Case& c : cases) {
+        qvxcTubeParams p = tubeRecord(1);
+        p.biasShiftTime = c.given;
+        typename TypeParam::Stage stage;
+        stage.prepare(T(44100), &p);
+        if (std::isnan(c.stored)) {
+            EXPECT_TRUE(std::isnan(p.biasShiftTime));
+        } else {
+            EXPECT_EQ(p.biasShiftTime, c.stored) << c.given;
+        }
+        // the copy keeps the old value
+        EXPECT_EQ(std::memcmp(&stage.m_params.biasShiftTime, &c.given, 4), 0) << c.given;
+    }
+    // a repaired record behaves as one with 25
+    qvxcTubeParams a = tubeRecord(1), b = tubeRecord(1);
+    a.biasShiftTime = 0;
+    typename TypeParam::Stage sa, sb;
+    sa.prepare(T(44100), &a);
+    sb.prepare(T(44100), &b);
+    for (int i = 0; i < 2000; ++i) {
+        const T x = T(2 * std::sin(i * 0.05));
+        ASSERT_EQ(sa.processSample(x, T(1), 0), sb.processSample(x, T(1), 0)) << i;
+    }
+}
+
+TYPED_TEST(TubeStage, CutOffSearch)
+{
+    // type 1: the first whole grid voltage without current, less one
+    auto s = preparedStage<typename TypeParam::Stage>(tubeRecord(1));
+    EXPECT_LT(double(s->m_inputLow), -5);
+    EXPECT_GT(double(s->m_inputLow), -60);
+    EXPECT_EQ(s->m_inputLow, std::floor(s->m_inputLow));
+
+    // a triode without current at 0 V stops at once
+    qvxcTubeParams dead = tubeRecord(1);
+    dead.mu = -0.001f; // exp underflows: no current anywhere
+    s = preparedStage<typename TypeParam::Stage>(dead);
+    EXPECT_EQ(s->m_inputLow, -1);
+    EXPECT_TRUE(s->m_disabled); // and nothing usable is left of it
+
+    // a pentode that conducts down to -199 V
+    qvxcTubeParams open = tubeRecord(15);
+    open.mu = 0.01f;
+    typename TypeParam::Stage stage;
+    stage.m_params = open;
+    stage.prepare(typename TypeParam::T(44100), &open);
+    EXPECT_EQ(stage.m_inputLow, -201);
+}
+
+TYPED_TEST(TubeStage, TriodeTableSlopeAtBiasIsTheStageGain)
+{
+    for (int type : {0, 1, 2, 4, 5, 6, 11, 12, 16, 17}) {
+        qvxcTubeParams p = tubeRecord(type);
+        auto s = preparedStage<typename TypeParam::Stage>(p);
+        const double mu = p.mu, Rp = p.plateLoad, ra = p.plateResistance;
+        const double A = mu * Rp / (Rp + ra);
+        const double b = s->m_bias[0][0];
+        const double slope = (s->m_table.lookup(b + 0.01, 0) - s->m_table.lookup(b - 0.01, 0)) / 0.02;
+        EXPECT_NEAR(slope / A, 1.0, 1e-3) << type;
+        EXPECT_NEAR(double(s->m_maxGain) / A, 1.0, 1e-6) << type;
+        // the triode bias is the cathode voltage of the idle current
+        EXPECT_NEAR(b, double(p.cathodeResistor) * s->m_idleCurrent * 1000, 1e-6) << type;
+    }
+}
+
+TYPED_TEST(TubeStage, HardClipIsFlatAndSoftClipKeepsRising)
+{
+    qvxcTubeParams p = tubeRecord(1);
+    p.clipLimit = 0.5f; // 125 V: well inside the table
+    auto hard = preparedStage<typename TypeParam::Stage>(p);
+    p.clipSoftness = 1;
+    auto soft = preparedStage<typename TypeParam::Stage>(p);
+
+    const double limit = 0.5 * 250; // table 0: the full supply
+    const auto* th = hard->m_table.rows[0].data;
+    int first = 0;
+    while (first < 4096 && !(th[first] > limit))
+        ++first;
+    ASSERT_LT(first, 4000);
+    for (int i = first + 1; i < 4096; ++i)
+        ASSERT_EQ(th[i], th[first]) << i;
+
+    const auto* ts = soft->m_table.rows[0].data;
+    const double k = std::sqrt(0.99);
+    int firstSoft = 0;
+    while (!(ts[firstSoft] > limit))
+        ++firstSoft;
+    const double rise = ts[firstSoft] - ts[firstSoft - 1];
+    EXPECT_NEAR(double(ts[firstSoft + 1] - ts[firstSoft]), rise * k, std::abs(rise) * 1e-4);
+    EXPECT_GT(ts[4095], ts[firstSoft]);
+}
+
+TYPED_TEST(TubeStage, PushPullTablesPassThroughZeroAtTheBias)
+{
+    for (int type : {3, 7, 8, 9, 10, 13, 14, 15}) {
+        auto s = preparedStage<typename TypeParam::Stage>(tubeRecord(type));
+        for (int row = 0; row < 2; ++row) {
+            const double at = s->m_table.lookup(s->m_bias[row][0], row);
+            const double span = s->m_table.rows[row].data[4095] - s->m_table.rows[row].data[0];
+            EXPECT_NEAR(at / span, 0.0, 1e-3) << type << " row " << row;
+        }
+        EXPECT_EQ(s->m_idleOutput, s->m_table.lookup(s->m_bias[0][0], 0));
+    }
+}
+
+TYPED_TEST(TubeStage, SagFactorOneGivesEqualTables)
+{
+    qvxcTubeParams p = tubeRecord(8);
+    p.saggedSupplyFactor = 1;
+    auto s = preparedStage<typename TypeParam::Stage>(p);
+    EXPECT_EQ(std::memcmp(s->m_table.rows[0].data, s->m_table.rows[1].data,
+                          4096 * sizeof(typename TypeParam::T)),
+              0);
+    p.saggedSupplyFactor = 0.7f;
+    s = preparedStage<typename TypeParam::Stage>(p);
+    EXPECT_NE(s->m_table.rows[0].data[4000], s->m_table.rows[1].data[4000]);
+}
+
+TYPED_TEST(TubeStage, DisabledStageIsAnInvertingBypass)
+{
+    using T = typename TypeParam::T;
+    for (int type : {1, 15}) {
+        qvxcTubeParams p = tubeRecord(type);
+        p.disabled = 2006;
+        p.configuration = type == 1 ? 0 : 3;
+        auto s = preparedStage<typename TypeParam::Stage>(p);
+        EXPECT_TRUE(s->m_disabled);
+        for (int row = 0; row < 2; ++row) {
+            EXPECT_EQ(s->m_bias[row][0], T(0));
+            EXPECT_EQ(s->m_table.rows[row].data[0], s->m_inputLow);
+            EXPECT_NEAR(double(s->m_table.lookup(T(3.25), row)), 3.25, 1e-4);
+        }
+        EXPECT_EQ(s->m_maxGain, T(1));
+        EXPECT_EQ(s->m_attenuation, T(1));
+        EXPECT_EQ(s->m_outputScale, T(1));
+        EXPECT_EQ(s->m_idleCurrent, T(0));
+        EXPECT_EQ(s->m_idleGrid, T(0));
+        EXPECT_EQ(s->getGainFactor(), T(1));
+        // no grid-current limit either: loud signals pass unchanged
+        for (int i = 0; i < 3000; ++i) {
+            const T x = T(20 * std::sin(i * 0.03));
+            ASSERT_NEAR(double(s->processSample(x, T(0.7), 1)), -double(x), 1e-4 * 20) << type << " " << i;
+        }
+        p.configuration = 2;
+        s = preparedStage<typename TypeParam::Stage>(p);
+        for (int i = 0; i < 3000; ++i) {
+            const T x = T(5 * std::sin(i * 0.01));
+            const double y = s->processPushPull(x, -x, T(1), 0);
+            if (i > 100) { // after the interpolation filters' delay
+                ASSERT_LT(std::abs(y), 12.0) << i;
+            }
+        }
+    }
+}
+
+TYPED_TEST(TubeStage, CharacterFilters)
+{
+    using T = typename TypeParam::T;
+    qvxcTubeParams p = tubeRecord(1);
+    p.character = 2; // "Bright"
+    typename TypeParam::Stage s;
+    s.prepare(T(48000), &p);
+    EXPECT_EQ(s.m_preEmphasis.m_type, 1);
+    EXPECT_EQ(s.m_preEmphasis.m_frequency, T(4400));
+    EXPECT_EQ(s.m_preEmphasis.m_bandGainDb, T(-8));
+    EXPECT_EQ(s.m_deEmphasis.m_bandGainDb, T(12));
+    EXPECT_EQ(s.m_deEmphasis.m_q, T(0.35));
+    EXPECT_EQ(s.m_preEmphasisB.m_proc.b1, s.m_preEmphasis.m_proc.b1);
+    EXPECT_EQ(s.m_deEmphasisB.m_proc.a2, s.m_deEmphasis.m_proc.a2);
+
+    // an index outside 0..15 leaves the previous settings, clears the state
+    s.m_preEmphasis.m_proc.x1[0] = T(3);
+    p.character = 16;
+    s.prepare(T(48000), &p);
+    EXPECT_EQ(s.m_preEmphasis.m_frequency, T(4400));
+    EXPECT_EQ(s.m_preEmphasis.m_proc.x1[0], T(0));
+    p.character = -1;
+    s.prepare(T(48000), &p);
+    EXPECT_EQ(s.m_deEmphasis.m_bandGainDb, T(12));
+
+    // "No character" with 6 dB of headroom: -6 dB before, +6 dB after for a triode
+    p.character = 5;
+    p.extraHeadroom = 6;
+    s.prepare(T(48000), &p);
+    EXPECT_EQ(s.m_preEmphasis.m_bandGainDb, T(0));
+    EXPECT_NEAR(double(s.m_preEmphasis.m_gain), std::exp(-6 / 8.656), 1e-6);
+    EXPECT_NEAR(double(s.m_deEmphasis.m_gain), std::exp(6 / 8.656), 1e-5);
+    EXPECT_NEAR(double(s.m_deEmphasisB.m_gain), std::exp(6 / 8.656), 1e-5);
+    qvxcTubeParams q = tubeRecord(15);
+    q.extraHeadroom = 6;
+    s.prepare(T(48000), &q);
+    EXPECT_NEAR(double(s.m_preEmphasis.m_gain), std::exp(-6 / 8.656), 1e-6);
+    EXPECT_EQ(s.m_deEmphasis.m_gain, T(1));
+}
+
+TYPED_TEST(TubeStage, CathodeBypassAndMillerFilters)
+{
+    using T = typename TypeParam::T;
+    qvxcTubeParams p = tubeRecord(1);
+    typename TypeParam::Stage s;
+    s.prepare(T(44100), &p);
+    // bypassed: Rk || (Rp + ra) / (mu + 1) with Ck
+    const double Rc = 1000.0 * 162.5 / 101, R = 1 / (1 / 1000.0 + 1 / Rc);
+    EXPECT_NEAR(double(s.getBypassCutFrequency()), 1 / (6.283185 * R * 1e-6), 0.01);
+    const double Ab = 100.0 * 100 / 162.5, Au = 100.0 * 100 / 263.5;
+    EXPECT_NEAR(double(s.getBypassGainDb()), -8.656 * std::log(Ab / Au), 1e-4);
+    EXPECT_EQ(s.m_cathodeShelf.m_type, 8);
+    EXPECT_EQ(s.m_bypassDc.m_gain, s.m_invMaxGain);
+    // Miller: C = Cgk + Cgp (A + 1), R = Rg
+    const double C = 2.3e-12 + 2.4e-12 * (Ab + 1);
+    EXPECT_NEAR(double(s.getMillerFrequency()) * (6.283185 * 68000 * C), 1.0, 1e-5);
+    EXPECT_EQ(s.m_miller.m_type, 4);
+
+    p.cathodeUnbypassed = 2006;
+    s.prepare(T(44100), &p);
+    EXPECT_EQ(s.getBypassCutFrequency(), T(-1));
+    EXPECT_EQ(s.getBypassGainDb(), T(0));
+    EXPECT_EQ(s.m_bypassDc.m_gain, T(0));
+    EXPECT_EQ(s.m_bypassDc2x.m_gain, T(0));
+    EXPECT_EQ(s.m_bypassLow.m_gain, T(0));
+    EXPECT_EQ(s.m_cathodeShelf.m_type, 2); // neutral
+    EXPECT_NEAR(double(s.m_maxGain), 100.0 * 100 / 263.5, 1e-3);
+
+    // a tiny grid resistor puts the Miller pole above fs / 2
+    p = tubeRecord(1);
+    p.gridResistor = 0.01f;
+    s.prepare(T(44100), &p);
+    EXPECT_GT(double(s.getMillerFrequency()), 22050);
+    EXPECT_EQ(s.m_miller.m_type, 2);
+    EXPECT_EQ(s.m_miller2x.m_type, 2);
+    EXPECT_EQ(s.m_millerInput.m_type, 4);
+    EXPECT_NEAR(double(s.m_millerInput.m_frequency), 0.49 * 44100, 0.01);
+    p.gridResistor = 0;
+    s.prepare(T(44100), &p);
+    EXPECT_TRUE(std::isfinite(s.getMillerFrequency()));
+}
+
+TYPED_TEST(TubeStage, TopCutCornerIsRandomWithinItsRangeAndSeedable)
+{
+    using T = typename TypeParam::T;
+    qvxcTubeParams p = tubeRecord(1);
+    typename TypeParam::Stage s;
+    std::vector<double> corners;
+    qvxSeedTubeTopCut(42);
+    for (int i = 0; i < 40; ++i) {
+        s.prepare(T(96000), &p);
+        corners.push_back(s.m_topCut.m_frequency);
+        EXPECT_GE(corners.back(), 15500);
+        EXPECT_LE(corners.back(), 17499);
+        EXPECT_EQ(corners.back(), std::floor(corners.back()));
+    }
+    EXPECT_GT(*std::max_element(corners.begin(), corners.end()),
+              *std::min_element(corners.begin(), corners.end()));
+    qvxSeedTubeTopCut(42);
+    s.prepare(T(96000), &p);
+    EXPECT_EQ(double(s.m_topCut.m_frequency), corners[0]);
+}
+
+TYPED_TEST(TubeStage, LinkNextStage)
+{
+    using T = typename TypeParam::T;
+    qvxcTubeParams p = tubeRecord(1);
+    typename TypeParam::Stage a, b;
+    a.prepare(T(44100), &p);
+    b.prepare(T(44100), &p);
+    EXPECT_EQ(a.m_nextStage, nullptr);
+    a.linkNextStage(&b, T(16000));
+    for (auto* s : {&a, &b}) {
+        EXPECT_EQ(s->m_cathodeShelf.m_type, 2);
+        EXPECT_EQ(s->m_cathodeShelf.m_frequency, T(320));
+        EXPECT_EQ(s->m_cathodeShelf.m_bandGainDb, T(-2));
+        EXPECT_EQ(s->m_cathodeShelf.m_q, T(0.5));
+        EXPECT_EQ(s->m_cathodeShelf.m_gain, T(1));
+    }
+    EXPECT_EQ(a.m_kiloLow.m_frequency, T(16000));
+    EXPECT_EQ(a.m_kiloLow.m_type, 4);
+    EXPECT_EQ(b.m_kiloLow.m_frequency, T(1000));
+    EXPECT_EQ(a.m_nextStage, &b);
+    EXPECT_EQ(b.m_nextStage, nullptr);
+
+    // preparing A again undoes its settings but keeps the link
+    a.prepare(T(44100), &p);
+    EXPECT_EQ(a.m_cathodeShelf.m_type, 8);
+    EXPECT_EQ(a.m_kiloLow.m_frequency, T(1000));
+    EXPECT_EQ(a.m_nextStage, &b);
+    EXPECT_EQ(b.m_cathodeShelf.m_type, 2);
+
+    // at 32 kHz the link frequency is limited by the filter
+    a.prepare(T(32000), &p);
+    a.linkNextStage(&b, T(16000));
+    EXPECT_NEAR(double(a.m_kiloLow.m_frequency), 0.49 * 32000, 0.01);
+}
+
+TYPED_TEST(TubeStage, GainFactor)
+{
+    using T = typename TypeParam::T;
+    qvxcTubeParams p = tubeRecord(1);
+    p.attenuationDb = -6;
+    auto s = preparedStage<typename TypeParam::Stage>(p);
+    EXPECT_NEAR(double(s->getGainFactor()), double(s->m_maxGain) * std::exp(-6 / 8.656), 1e-4);
+    p.normalizeGain = 2006;
+    s = preparedStage<typename TypeParam::Stage>(p);
+    EXPECT_EQ(s->getGainFactor(), T(1));
+    EXPECT_EQ(s->m_coupling.m_gain, s->m_invMaxGain);
+}
+
+TYPED_TEST(TubeStage, InputRuleTreatsTinyInputAsZero)
+{
+    using T = typename TypeParam::T;
+    const qvxcTubeParams p = tubeRecord(1);
+    std::vector<T> tiny = {std::numeric_limits<T>::denorm_min(), -std::numeric_limits<T>::denorm_min()};
+    if (std::is_same_v<T, double>) {
+        tiny.push_back(T(1e-310));
+        tiny.push_back(T(std::ldexp(1.0, -1022))); // biased exponent 1
+    }
+    for (T v : tiny) {
+        auto zero = preparedStage<typename TypeParam::Stage>(p);
+        auto test = preparedStage<typename TypeParam::Stage>(p);
+        for (int i = 0; i < 50; ++i) {
+            ASSERT_EQ(test->processSample(v, T(1), 0), zero->processSample(T(0), T(1), 0));
+            ASSERT_EQ(test->processSampleOversampled(v, T(1), 1), zero->processSampleOversampled(T(0), T(1), 1));
+        }
+    }
+    if (std::is_same_v<T, float>) {
+        // the smallest normal float is kept: it moves the first filter's history
+        auto zero = preparedStage<typename TypeParam::Stage>(p);
+        auto test = preparedStage<typename TypeParam::Stage>(p);
+        zero->processSample(T(0), T(1), 0);
+        test->processSample(FLT_MIN, T(1), 0);
+        EXPECT_EQ(test->m_preEmphasis.m_proc.x1[0], FLT_MIN);
+    }
+}
+
+TYPED_TEST(TubeStage, FullSupplyWeightIgnoresTheSaggedTable)
+{
+    using T = typename TypeParam::T;
+    for (TubeStep step : {TubeStep::single, TubeStep::oversampled, TubeStep::pushPull}) {
+        const qvxcTubeParams p = tubeRecord(step == TubeStep::pushPull ? 8 : 1);
+        auto a = preparedStage<typename TypeParam::Stage>(p);
+        auto b = preparedStage<typename TypeParam::Stage>(p);
+        for (int i = 0; i < 4096; ++i) // a wrecked table 1 (end slopes are shared)
+            b->m_table.rows[1].data[i] = T(1e6 * (i % 7));
+        std::vector<double> ya, yb;
+        for (auto* s : {a.get(), b.get()}) {
+            auto& y = s == a.get() ? ya : yb;
+            for (int i = 0; i < 3000; ++i) {
+                const T x = T(3 * std::sin(i * 0.02));
+                y.push_back(step == TubeStep::single        ? s->processSample(x, T(1), 0)
+                            : step == TubeStep::oversampled ? s->processSampleOversampled(x, T(1), 0)
+                                                            : s->processPushPull(x, -x, T(1), 0));
+            }
+        }
+        EXPECT_EQ(ya, yb) << tubeStepName(step);
+    }
+}
+
+TYPED_TEST(TubeStage, PushPullPhasesKeepTheirOwnHistory)
+{
+    // With its own history per phase the pair is symmetric: swapping the two
+    // phases negates the output exactly.
+    using T = typename TypeParam::T;
+    const qvxcTubeParams p = tubeRecord(15);
+    auto a = preparedStage<typename TypeParam::Stage>(p);
+    auto b = preparedStage<typename TypeParam::Stage>(p);
+    a->m_clipState[0] = b->m_clipState[0] = T(0.25);
+    for (int i = 0; i < 5000; ++i) {
+        const T x = T(30 * std::sin(i * 0.031) + 5 * std::sin(i * 0.17));
+        const T y = T(-25 * std::sin(i * 0.029 + 0.3));
+        const T ya = a->processPushPull(x, y, T(0.6), 0);
+        const T yb = b->processPushPull(y, x, T(0.6), 0);
+        ASSERT_EQ(ya, -yb) << i;
+    }
+    EXPECT_EQ(a->m_clipState[0], T(0.25)); // push-pull leaves the bias feedback alone
+}
+
+TYPED_TEST(TubeStage, PushPullStepOfASingleEndedStageReadsOnlyTheFirstPhase)
+{
+    using T = typename TypeParam::T;
+    qvxcTubeParams p = tubeRecord(15);
+    p.configuration = 3;
+    p.cathodeResistor = 0.13f;
+    auto a = preparedStage<typename TypeParam::Stage>(p);
+    auto b = preparedStage<typename TypeParam::Stage>(p);
+    const T idle = a->m_idleOutput;
+    for (int i = 0; i < 2000; ++i) {
+        const T x = T(4 * std::sin(i * 0.05));
+        ASSERT_EQ(a->processPushPull(x, T(0), T(1), 0), b->processPushPull(x, T(100 * std::cos(i * 0.3)), T(1), 0));
+    }
+    EXPECT_EQ(b->m_preEmphasisB.m_proc.x1[0], T(0));
+    EXPECT_FALSE(b->m_idleOutputSeen);
+    EXPECT_EQ(b->m_idleOutput, idle);
+}
+
+TYPED_TEST(TubeStage, PlateFollowerStartsWithoutAStepThroughTheCouplingFilter)
+{
+    // The steps feed the coupling filter the output less the reference, so
+    // after a preparation its input rests at 0: silence gives exactly 0 first,
+    // and what follows is only the bias feedback settling, far below the idle
+    // output (a coupling filter preset with the idle output would ring out
+    // with about that value).
+    using T = typename TypeParam::T;
+    for (int type : {1, 2, 5, 12}) {
+        auto s = preparedStage<typename TypeParam::Stage>(tubeRecord(type), 48000);
+        for (int pass = 0; pass < 2; ++pass) {
+            const double idle = s->m_idleOutput;
+            ASSERT_GT(idle, 10);
+            double peak = 0;
+            for (int i = 0; i < 96; ++i) {
+                const T y = pass == 0 ? s->processSample(T(0), T(1), 0) : s->processSampleOversampled(T(0), T(1), 1);
+                if (i == 0) {
+                    EXPECT_LT(std::abs(double(y)), 1e-3 * idle) << type;
+                }
+                peak = std::max(peak, std::abs(double(y)));
+            }
+            EXPECT_LT(peak, 0.3 * idle) << type;
+            s->prepare(T(48000), &s->m_params);
+        }
+    }
+}
+
+TYPED_TEST(TubeStage, ReferenceOutputIsTheFirstEvaluation)
+{
+    using T = typename TypeParam::T;
+    auto s = preparedStage<typename TypeParam::Stage>(tubeRecord(1));
+    EXPECT_FALSE(s->m_idleOutputSeen);
+    s->processSample(T(0), T(0.5), 1);
+    EXPECT_TRUE(s->m_idleOutputSeen);
+    const double expected = 0.5 * s->m_table.lookup(s->m_bias[0][1], 0) + 0.5 * s->m_table.lookup(s->m_bias[1][1], 1);
+    EXPECT_NEAR(double(s->m_idleOutput), expected, 1e-9 + std::abs(expected) * 1e-6);
+}
+
+TYPED_TEST(TubeStage, GridCurrentTermAboveTheClipInput)
+{
+    // E(s) subtracts (s - clipInput) x gridDivider above the clip input and
+    // nothing at or below it: check through a stage whose filters pass the grid
+    // signal straight to the table.
+    using T = typename TypeParam::T;
+    auto s = preparedStage<typename TypeParam::Stage>(tubeRecord(1));
+    const double ci = s->m_clipInput[0];
+    const double divider = s->m_gridDivider;
+    const double P = 1 / (1 / 100000.0 + 1 / (1000.0 * 101));
+    EXPECT_NEAR(divider, P / (P + 62500 + 68000), 1e-6);
+    auto M = [&](double grid) {
+        // the evaluation with table 0 only and no bias feedback
+        const double u = grid + s->m_bias[0][0];
+        const double k = grid > ci ? grid - ci : 0;
+        return double(s->m_table.lookup(T(u), 0)) - k * divider;
+    };
+    s->m_idleOutputSeen = true; // keep the reference as prepared
+    for (double g : {ci - 0.5, ci, ci + 0.25, ci + 1.0}) {
+        for (auto& f : {&s->m_preEmphasis, &s->m_cathodeShelf, &s->m_miller, &s->m_coupling, &s->m_deEmphasis,
+                        &s->m_bypassLow, &s->m_bypassDc, &s->m_biasShiftLow})
+            f->setupFlat(f == &s->m_bypassLow || f == &s->m_bypassDc || f == &s->m_biasShiftLow);
+        s->m_clipState[0] = 0;
+        const double y = -s->processSample(T(g), T(1), 0);
+        EXPECT_NEAR(y + s->m_idleOutput, M(g), 1e-3 + std::abs(M(g)) * 1e-5) << g - ci;
+    }
+}
+
+// Records that must never give NaN, runaway output or a read outside the tables.
+TYPED_TEST(TubeStage, BadRecordsPrepareToAWorkingOrDisabledStage)
+{
+    using T = typename TypeParam::T;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* what;
+        int type;
+        void (*edit)(qvxcTubeParams&);
+    };
+    static float sInf, sNan;
+    sInf = inf;
+    sNan = nan;
+    const Case cases[] = {
+        {"all zero", 1, [](qvxcTubeParams& p) { p = qvxcTubeParams(); }},
+        {"all zero pentode", 15, [](qvxcTubeParams& p) { p = qvxcTubeParams(); p.tubeType = 15; p.configuration = 2; }},
+        {"every float NaN", 1, [](qvxcTubeParams& p) { setAllFloats(p, sNan); }},
+        {"every float -inf", 15, [](qvxcTubeParams& p) { setAllFloats(p, -sInf); }},
+        {"every float denormal", 15, [](qvxcTubeParams& p) { setAllFloats(p, 1e-40f); }},
+        {"every float huge", 1, [](qvxcTubeParams& p) { setAllFloats(p, 3e38f); }},
+        {"mu NaN", 1, [](qvxcTubeParams& p) { p.mu = sNan; }},
+        {"mu zero", 1, [](qvxcTubeParams& p) { p.mu = 0; }},
+        {"mu negative", 15, [](qvxcTubeParams& p) { p.mu = -11; }},
+        {"mu -1", 1, [](qvxcTubeParams& p) { p.mu = -1; }},
+        {"kp zero", 1, [](qvxcTubeParams& p) { p.kp = 0; }},
+        {"kg1 zero", 15, [](qvxcTubeParams& p) { p.kg1 = 0; }},
+        {"kvb negative", 1, [](qvxcTubeParams& p) { p.kvb = -1e6f; }},
+        {"ex huge", 15, [](qvxcTubeParams& p) { p.ex = 1e4f; }},
+        {"zero resistances", 1, [](qvxcTubeParams& p) { p.plateLoad = p.plateResistance = p.cathodeResistor = p.gridResistor = 0; }},
+        {"zero resistances pentode", 15, [](qvxcTubeParams& p) { p.plateLoad = p.plateResistance = p.cathodeResistor = p.gridResistor = 0; }},
+        {"zero plate load", 5, [](qvxcTubeParams& p) { p.plateLoad = 0; }},
+        {"negative resistances", 1, [](qvxcTubeParams& p) { p.plateLoad = -100; p.cathodeResistor = -1; }},
+        {"negative supply", 1, [](qvxcTubeParams& p) { p.supplyVolt = -250; }},
+        {"negative supply pentode", 15, [](qvxcTubeParams& p) { p.supplyVolt = -250; }},
+        {"zero supply", 8, [](qvxcTubeParams& p) { p.supplyVolt = 0; }},
+        {"huge supply", 1, [](qvxcTubeParams& p) { p.supplyVolt = 1e30f; }},
+        {"huge supply pentode", 15, [](qvxcTubeParams& p) { p.supplyVolt = 1e30f; }},
+        {"infinite supply", 1, [](qvxcTubeParams& p) { p.supplyVolt = sInf; }},
+        {"negative sag", 15, [](qvxcTubeParams& p) { p.saggedSupplyFactor = -3; }},
+        {"type 18", 18, [](qvxcTubeParams&) {}},
+        {"type -5", -5, [](qvxcTubeParams&) {}},
+        {"type 1000 with triode values", 1, [](qvxcTubeParams& p) { p.tubeType = 1000; }},
+        {"configuration 7", 1, [](qvxcTubeParams& p) { p.configuration = 7; }},
+        {"configuration -1 pentode", 15, [](qvxcTubeParams& p) { p.configuration = -1; }},
+        {"triode push-pull", 1, [](qvxcTubeParams& p) { p.configuration = 2; }},
+        {"triode single ended", 1, [](qvxcTubeParams& p) { p.configuration = 3; }},
+        {"pentode plate follower", 15, [](qvxcTubeParams& p) { p.configuration = 0; p.cathodeResistor = 0.2f; }},
+        {"pentode single ended no cathode", 15, [](qvxcTubeParams& p) { p.configuration = 3; }},
+        {"forced bias far away", 15, [](qvxcTubeParams& p) { p.forceBias = 2006; p.biasVolt = -1e6f; }},
+        {"forced bias NaN", 15, [](qvxcTubeParams& p) { p.forceBias = 2006; p.biasVolt = sNan; }},
+        {"bias adjust huge", 1, [](qvxcTubeParams& p) { p.biasAdjust = 1e20f; }},
+        {"class beyond B", 15, [](qvxcTubeParams& p) { p.biasClass = 50; }},
+        {"negative clip limit", 1, [](qvxcTubeParams& p) { p.clipLimit = -1; }},
+        {"negative softness", 15, [](qvxcTubeParams& p) { p.clipSoftness = -1; }},
+        {"softness NaN", 15, [](qvxcTubeParams& p) { p.clipSoftness = sNan; }},
+        {"negative coupling", 1, [](qvxcTubeParams& p) { p.couplingHz = -10; }},
+        {"huge coupling", 15, [](qvxcTubeParams& p) { p.couplingHz = 1e30f; }},
+        {"negative capacitances", 1, [](qvxcTubeParams& p) { p.cathodeCapacitor = -1; p.gridCathodeCap = -1; p.gridPlateCap = -1; }},
+        {"headroom huge", 1, [](qvxcTubeParams& p) { p.extraHeadroom = 1e6f; }},
+        {"headroom negative huge", 1, [](qvxcTubeParams& p) { p.extraHeadroom = -1e6f; }},
+        {"attenuation huge", 15, [](qvxcTubeParams& p) { p.attenuationDb = 1e6f; }},
+        {"dynamic bias huge", 1, [](qvxcTubeParams& p) { p.dynamicBiasAmount = 1e9f; }},
+        {"dynamic bias huge pentode", 15, [](qvxcTubeParams& p) { p.dynamicBiasAmount = 1e9f; }},
+        {"treble boost huge", 1, [](qvxcTubeParams& p) { p.cathodeTrebleBoost = 1e9f; }},
+        {"character out of range", 1, [](qvxcTubeParams& p) { p.character = 0x7fffffff; }},
+        {"bias shift time huge", 1, [](qvxcTubeParams& p) { p.biasShiftTime = 1e30f; }},
+        {"normalized, unbypassed", 1, [](qvxcTubeParams& p) { p.normalizeGain = 2006; p.cathodeUnbypassed = 2006; }},
+    };
+    const double rates[] = {44100, 0, -48000, std::nan("")};
+    for (const Case& c : cases) {
+        for (double rate : rates) {
+            for (TubeStep step : {TubeStep::single, TubeStep::oversampled, TubeStep::pushPull}) {
+                qvxcTubeParams p = tubeRecord(c.type);
+                c.edit(p);
+                auto s = std::make_unique<typename TypeParam::Stage>();
+                s->prepare(T(rate), &p);
+                SCOPED_TRACE(testing::Message() << c.what << " at " << rate << " " << tubeStepName(step)
+                                                << (s->m_disabled ? " (disabled)" : ""));
+                double peak = 0;
+                for (int i = 0; i < 6000; ++i) {
+                    const double a = i < 3000 ? 1.0 : 40.0;
+                    const T x = T(a * std::sin(i * 0.0713));
+                    const T y = step == TubeStep::single        ? s->processSample(x, T(1), i & 1)
+                                : step == TubeStep::oversampled ? s->processSampleOversampled(x, T(0.5), i & 1)
+                                                                : s->processPushPull(x, -x, T(0.8), i & 1);
+                    ASSERT_TRUE(std::isfinite(y)) << i;
+                    peak = std::max(peak, std::abs(double(y)));
+                }
+                EXPECT_LT(peak, 1e7);
+                EXPECT_TRUE(std::isfinite(s->getGainFactor()));
+                EXPECT_FALSE(std::isnan(s->getMillerFrequency()));
+                EXPECT_FALSE(std::isnan(s->getBypassCutFrequency()));
+                EXPECT_FALSE(std::isnan(s->getBypassGainDb()));
+            }
+        }
+    }
+}
+
+TYPED_TEST(TubeStage, NonFiniteAndHugeInputNeverReachTheOutput)
+{
+    using T = typename TypeParam::T;
+    const T bad[] = {std::numeric_limits<T>::quiet_NaN(), std::numeric_limits<T>::infinity(),
+                     -std::numeric_limits<T>::infinity(), T(1e30), T(-1e30)};
+    for (int type : {1, 15}) {
+        auto s = preparedStage<typename TypeParam::Stage>(tubeRecord(type));
+        for (int i = 0; i < 3000; ++i) {
+            const T x = i % 97 == 5 ? bad[(i / 97) % 5] : T(std::sin(i * 0.1));
+            ASSERT_TRUE(std::isfinite(s->processSample(x, T(1), 0))) << i;
+            ASSERT_TRUE(std::isfinite(s->processSampleOversampled(x, T(1), 1))) << i;
+            ASSERT_TRUE(std::isfinite(s->processPushPull(x, -x, T(1), 0))) << i;
+        }
+    }
+}
