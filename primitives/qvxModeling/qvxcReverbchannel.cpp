@@ -33,21 +33,25 @@ bool qvxcReverbchannel<T, Q>::prepare(T sampleRate, T size, T channelIndex)
     const T channel = channelIndex > T(0) ? std::min(channelIndex, T(1)) : T(0);
     const T spread = T(20) * channel;
 
-    // Each history holds 30 + 10 samples beyond its tap's length. Above
-    // 176.4 kHz the second channel's spread outgrows that margin, so the
-    // buffer then grows with the spread as well.
-    const T reach = std::max(T(30), spread * std::sqrt(sampleRate / T(44100)));
+    // A tap of delay n keeps histories of n + 10 samples, n = length + 30:
+    // 40 samples beyond its length. Above 176.4 kHz the second channel's
+    // spread (20 sqrt(fs / 44100)) reaches past that, so from there the
+    // histories grow with the spread.
+    const T reach = std::max(T(30), spread * std::sqrt(sampleRate / T(44100)) - T(10));
     T combLength[combCount];
     T allpassLength[allpassCount];
     std::unique_ptr<qvxcAllpass<T, Q>> comb[combCount];
     std::unique_ptr<qvxcAllpass<T, Q>> allpass[allpassCount];
+    // the ratio first: at whole multiples of 44100 Hz the float instance's
+    // lengths stay whole numbers too (1557 x 44100 is no float)
+    const T ratio = sampleRate / T(44100);
     try {
         for (int i = 0; i < combCount; ++i) {
-            combLength[i] = T(combTuning[i]) * sampleRate / T(44100);
+            combLength[i] = T(combTuning[i]) * ratio;
             comb[i] = std::make_unique<qvxcAllpass<T, Q>>(int32_t(combLength[i] + reach));
         }
         for (int i = 0; i < allpassCount; ++i) {
-            allpassLength[i] = T(allpassTuning[i]) * sampleRate / T(44100);
+            allpassLength[i] = T(allpassTuning[i]) * ratio;
             allpass[i] = std::make_unique<qvxcAllpass<T, Q>>(int32_t(allpassLength[i] + reach));
         }
     } catch (const std::bad_alloc&) {
