@@ -39,10 +39,6 @@ bool qvxcVibrato<T, Q>::configure(T sampleRate, const qvxcVibratoSettings* setti
     std::memcpy(&m_settings, settings, sizeof m_settings);
     m_onset.prepare(sampleRate);
     m_stereoOffset = T(0);
-    for (int ch = 0; ch < 2; ++ch) {
-        m_speedFactor[ch] = T(1);
-        m_speed[ch] = kMinSpeed;
-    }
 
     m_rate = T(0);
     m_increment = T(0);
@@ -50,6 +46,11 @@ bool qvxcVibrato<T, Q>::configure(T sampleRate, const qvxcVibratoSettings* setti
     setRate(T(qvxSanitizedFloat(m_settings.rateHz))); // a refused rate leaves the oscillator standing
     m_depthScaled = T(qvxSanitizedFloat(m_settings.depth)) * T(0.03f);
     setDelay(T(qvxSanitizedFloat(m_settings.delay)));
+    // the dynamic speed crawls until the first onset; a fixed one is full from the start
+    for (int ch = 0; ch < 2; ++ch) {
+        m_speedFactor[ch] = T(1);
+        m_speed[ch] = m_fixedSpeed ? T(1) : kMinSpeed;
+    }
     m_tubeMode = isSwitchOn(&m_settings.tubeSwitch);
     updateModulationTable();
     updateDepthFactor();
