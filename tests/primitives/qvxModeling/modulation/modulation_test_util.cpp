@@ -5,9 +5,16 @@
 
 std::complex<double> responseAt(const std::vector<double>& h, double omega)
 {
+    // the phasor is renewed every 256 samples, so its rounding can't drift
     std::complex<double> sum = 0;
-    for (size_t n = 0; n < h.size(); ++n)
-        sum += h[n] * std::polar(1.0, -omega * double(n));
+    const std::complex<double> step = std::polar(1.0, -omega);
+    std::complex<double> phasor = 1;
+    for (size_t n = 0; n < h.size(); ++n) {
+        if (n % 256 == 0)
+            phasor = std::polar(1.0, -omega * double(n));
+        sum += h[n] * phasor;
+        phasor *= step;
+    }
     return sum;
 }
 
