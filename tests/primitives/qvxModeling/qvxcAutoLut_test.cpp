@@ -257,6 +257,13 @@ TYPED_TEST(AutoLutTest, NonFiniteInputsAndEntriesNeverReadOutOfBounds)
         (void)lut.lookup(x, 0); // under the sanitizer build this must stay clean
     EXPECT_TRUE(std::isnan(lut.lookup(std::numeric_limits<T>::quiet_NaN(), 0)));
     EXPECT_EQ(lut.lookup(T(300), 0), T(300));
+
+    // an empty range makes the scale infinite: positions are NaN or infinite, never an index
+    lut.fillTable(T(2), T(2), &odd, 0);
+    for (T x : inputs)
+        (void)lut.lookup(x, 0);
+    (void)lut.lookup(T(2), 0);
+    lut.smoothTable(0, 1000); // a half width beyond the table is held inside it
 }
 
 TYPED_TEST(AutoLutTest, FreeTablesReleasesEveryTable)
