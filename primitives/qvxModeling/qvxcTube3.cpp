@@ -253,7 +253,7 @@ void qvxcTube3<T, Q>::prepare(T sampleRate, qvxcTubeParams* params)
     if (!(sampleRate > T(0)) || !std::isfinite(sampleRate))
         sampleRate = T(44100);
 
-    std::memcpy(&m_params, params, sizeof(m_params));
+    m_params = *params;
     m_table.freeTables();
     m_row = 0;
     m_millerHz = T(-1);

@@ -26,6 +26,7 @@
 
 #include "primitives/qvxAudioPlugin/qvxSampleUtil.h"
 #include "primitives/qvxModeling/Xi_qvxcTube.h"
+#include "primitives/qvxModeling/qvxFlogger.h"
 #include "primitives/qvxModeling/qvxcAutoLut.h"
 #include "primitives/qvxModeling/qvxcGenfilter.h"
 #include "primitives/qvxModeling/qvxcLutTransferFunction.h"
@@ -123,6 +124,7 @@ public:
     T m_biasShift[2];
     T m_biasShiftDecay;       // per sample at the prepared rate
     T m_biasShiftStep;        // biasShiftScale / mu
+    qvxFlogger m_flogger[3];  // no behaviour
     T m_sampleRate;
     T m_clipInput[2];         // grid signal at which each table reaches m_clipCurrent
     T m_gridDivider;          // weight of the grid-current term above m_clipInput

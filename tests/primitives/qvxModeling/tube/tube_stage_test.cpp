@@ -45,14 +45,6 @@ qvxcTubeParams tubeRecord(int type)
     return p;
 }
 
-template <typename T, int Q>
-std::unique_ptr<qvxcTube3<T, Q>> prepared(qvxcTubeParams p, double rate = 44100)
-{
-    auto stage = std::make_unique<qvxcTube3<T, Q>>();
-    stage->prepare(T(rate), &p);
-    return stage;
-}
-
 template <typename T>
 class TubeStage : public ::testing::Test
 {
@@ -607,31 +599,59 @@ TYPED_TEST(TubeStage, ReferenceOutputIsTheFirstEvaluation)
     EXPECT_NEAR(double(s->m_idleOutput), expected, 1e-9 + std::abs(expected) * 1e-6);
 }
 
-TYPED_TEST(TubeStage, GridCurrentTermAboveTheClipInput)
+// With every filter of the steps neutral and the bias feedback muted, a step's
+// output is the nonlinearity itself: the table lookup (interpolating inside,
+// following the end slopes outside) less the grid-current term above the clip
+// input.
+template <typename Stage>
+void flattenSteps(Stage& s)
 {
-    // E(s) subtracts (s - clipInput) x gridDivider above the clip input and
-    // nothing at or below it: check through a stage whose filters pass the grid
-    // signal straight to the table.
+    for (auto* f : {&s.m_preEmphasis, &s.m_preEmphasisB, &s.m_cathodeShelf, &s.m_miller, &s.m_coupling,
+                    &s.m_deEmphasis, &s.m_nyquistLow, &s.m_nyquistLowB, &s.m_upperLow})
+        f->setupFlat(false);
+    for (auto* f : {&s.m_bypassLow, &s.m_bypassLow2x, &s.m_bypassDc, &s.m_bypassDc2x, &s.m_biasShiftLow,
+                    &s.m_biasShiftLow2x})
+        f->setupFlat(true);
+    s.m_idleOutputSeen = true;
+    s.m_idleOutput = 0;
+}
+
+TYPED_TEST(TubeStage, StepsReadTheTablesByTheLookupRule)
+{
     using T = typename TypeParam::T;
     auto s = preparedStage<typename TypeParam::Stage>(tubeRecord(1));
+    flattenSteps(*s);
     const double ci = s->m_clipInput[0];
     const double divider = s->m_gridDivider;
     const double P = 1 / (1 / 100000.0 + 1 / (1000.0 * 101));
     EXPECT_NEAR(divider, P / (P + 62500 + 68000), 1e-6);
-    auto M = [&](double grid) {
-        // the evaluation with table 0 only and no bias feedback
-        const double u = grid + s->m_bias[0][0];
-        const double k = grid > ci ? grid - ci : 0;
-        return double(s->m_table.lookup(T(u), 0)) - k * divider;
+    const double w = 0.75;
+    auto M = [&](double g) {
+        double m = 0;
+        for (int row = 0; row < 2; ++row) {
+            const double k = g > s->m_clipInput[row] ? g - s->m_clipInput[row] : 0;
+            m += (row == 0 ? w : 1 - w) * (double(s->m_table.lookup(T(g + s->m_bias[row][0]), row)) - k * divider);
+        }
+        return m;
     };
-    s->m_idleOutputSeen = true; // keep the reference as prepared
-    for (double g : {ci - 0.5, ci, ci + 0.25, ci + 1.0}) {
-        for (auto& f : {&s->m_preEmphasis, &s->m_cathodeShelf, &s->m_miller, &s->m_coupling, &s->m_deEmphasis,
-                        &s->m_bypassLow, &s->m_bypassDc, &s->m_biasShiftLow})
-            f->setupFlat(f == &s->m_bypassLow || f == &s->m_bypassDc || f == &s->m_biasShiftLow);
-        s->m_clipState[0] = 0;
-        const double y = -s->processSample(T(g), T(1), 0);
-        EXPECT_NEAR(y + s->m_idleOutput, M(g), 1e-3 + std::abs(M(g)) * 1e-5) << g - ci;
+    const double low = s->m_inputLow, high = s->m_inputHigh;
+    for (double g : {low - 300.0, low - 0.5, ci - 0.5, ci, ci + 0.25, ci + 1.0, high - 1.3, high + 0.1, high + 500}) {
+        const double expected = M(g), tolerance = 1e-9 + std::abs(expected) * (sizeof(T) == 4 ? 1e-5 : 1e-12);
+        EXPECT_NEAR(-double(s->processSample(T(g), T(w), 0)), expected, tolerance) << g;
+        s->processSampleOversampled(T(g), T(w), 1); // the second call interpolates g with itself
+        EXPECT_NEAR(-double(s->processSampleOversampled(T(g), T(w), 1)), expected, tolerance) << g;
+    }
+
+    // push-pull: the difference of the two phases' table values, no clip term
+    s = preparedStage<typename TypeParam::Stage>(tubeRecord(15));
+    flattenSteps(*s);
+    const double b = s->m_bias[0][0];
+    for (double p : {-500.0, -40.0, 0.0, 3.3, 60.0, 900.0}) {
+        const double n = -0.5 * p;
+        const double expected = s->m_table.lookup(T(p + b), 0) - s->m_table.lookup(T(n + b), 0);
+        s->processPushPull(T(p), T(n), T(1), 0);
+        EXPECT_NEAR(-double(s->processPushPull(T(p), T(n), T(1), 0)), expected,
+                    (1 + std::abs(expected)) * (sizeof(T) == 4 ? 1e-5 : 1e-12)) << p;
     }
 }
 
