@@ -1,7 +1,7 @@
-// ns per sample of the modulation blocks as their owners run them, both
-// channels where the owners run both. Each iteration runs one block of 4096
-// samples per channel; items processed are samples per channel, so
-// ns per sample = 1e9 / items_per_second.
+// ns per sample of the modulation blocks as their owners run them, on both
+// channels. Each iteration runs one block of 4096 samples on each channel;
+// items processed count the samples of every channel, so
+// ns per sample and channel = 1e9 / items_per_second.
 
 #include <benchmark/benchmark.h>
 
@@ -40,7 +40,7 @@ void runBlocks(benchmark::State& state, int channels, Step step)
         benchmark::DoNotOptimize(y.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kBlock);
+    state.SetItemsProcessed(state.iterations() * kBlock * channels);
 }
 
 // The reverb module's pair of channels; range(0) is the sample rate.
