@@ -1,0 +1,8 @@
+# Modulation and ambience blocks: vibrato, reverb channel, phaser, tremolo.
+qvx_sources(dsp
+  qvxcOnsetDetector.cpp
+  qvxcVibrato.cpp
+  qvxcReverbchannel.cpp
+  qvxcPhaser.cpp
+  qvxcTremolo.cpp
+)
