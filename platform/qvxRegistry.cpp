@@ -1,4 +1,5 @@
 #include "platform/qvxRegistry.h"
+#include "platform/qvxText.h"
 
 #include "platform/qvxModuleFile.h"
 #include "platform/qvxProcessor.h"
@@ -13,35 +14,14 @@ namespace {
 // a wrong QVX_REGISTRY (a disk image, a device) from being read whole.
 constexpr std::streamoff kMaxRegistryFileBytes = 1 << 20;
 
-std::string trim(const std::string& s)
-{
-    const char* ws = " \t\r\n\f\v";
-    size_t b = s.find_first_not_of(ws);
-    if (b == std::string::npos)
-        return std::string();
-    size_t e = s.find_last_not_of(ws);
-    return s.substr(b, e - b + 1);
-}
-
 // Case-insensitive (ASCII) comparison treating '\' and '/' alike.
-bool sameKey(const std::string& a, const std::string& b)
+bool sameKey(std::string a, std::string b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x == '/')
-            x = '\\';
-        if (y == '/')
-            y = '\\';
-        if (x >= 'A' && x <= 'Z')
-            x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = char(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
+    for (std::string* t : {&a, &b})
+        for (char& c : *t)
+            if (c == '/')
+                c = '\\';
+    return qvxEqualNoCase(a, b);
 }
 
 std::string stripSeparators(std::string key)
@@ -94,18 +74,18 @@ bool qvxRegistry::readValueFromFile(const std::string& file, const std::string& 
         return false;
     in.seekg(0);
 
-    const std::string key = stripSeparators(trim(keyPath));
+    const std::string key = stripSeparators(qvxTrim(keyPath));
     bool inKey = false;
     std::string line;
     while (std::getline(in, line)) {
         // A NUL ends the line: what follows is not text.
         if (size_t nul = line.find('\0'); nul != std::string::npos)
             line.resize(nul);
-        std::string t = trim(line);
+        std::string t = qvxTrim(line);
         if (t.empty() || t[0] == ';' || t[0] == '#')
             continue;
         if (t.front() == '[') {
-            inKey = t.back() == ']' && sameKey(stripSeparators(trim(t.substr(1, t.size() - 2))), key);
+            inKey = t.back() == ']' && sameKey(stripSeparators(qvxTrim(t.substr(1, t.size() - 2))), key);
             continue;
         }
         if (!inKey)
@@ -113,8 +93,8 @@ bool qvxRegistry::readValueFromFile(const std::string& file, const std::string& 
         size_t eq = t.find('=');
         if (eq == std::string::npos)
             continue;
-        if (sameKey(trim(t.substr(0, eq)), valueName)) {
-            value = trim(t.substr(eq + 1));
+        if (sameKey(qvxTrim(t.substr(0, eq)), valueName)) {
+            value = qvxTrim(t.substr(eq + 1));
             return true;
         }
     }
@@ -126,7 +106,7 @@ bool qvxRegistry::readValue(const std::string& keyPath, const std::string& value
     for (const std::string& file : searchPath())
         if (readValueFromFile(file, keyPath, valueName, value))
             return true;
-    if (sameKey(stripSeparators(trim(keyPath)), kProcessorKey)) {
+    if (sameKey(stripSeparators(qvxTrim(keyPath)), kProcessorKey)) {
         if (sameKey(valueName, "ProcessorNameString"))
             value = qvxProcessorName();
         else if (sameKey(valueName, "Identifier"))

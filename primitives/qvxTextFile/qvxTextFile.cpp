@@ -1,4 +1,5 @@
 #include "primitives/qvxTextFile/qvxTextFile.h"
+#include "platform/qvxText.h"
 
 #include "primitives/qvxAudioPlugin/qvxFile.h"
 #include "primitives/qvxMessage/qvxLog.h"
@@ -14,41 +15,14 @@
 
 namespace {
 
-const char* kWhiteSpace = " \t\r\n\f\v";
-
-std::string trim(const std::string& s)
-{
-    size_t b = s.find_first_not_of(kWhiteSpace);
-    if (b == std::string::npos)
-        return std::string();
-    size_t e = s.find_last_not_of(kWhiteSpace);
-    return s.substr(b, e - b + 1);
-}
-
-bool equalNoCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = char(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 // "key = value": an '=' after the first character, key and value non-empty.
 bool splitKeyValue(const std::string& line, std::string& key, std::string& value)
 {
     size_t eq = line.find('=');
     if (eq == std::string::npos || eq == 0)
         return false;
-    key = trim(line.substr(0, eq));
-    value = trim(line.substr(eq + 1));
+    key = qvxTrim(line.substr(0, eq));
+    value = qvxTrim(line.substr(eq + 1));
     return !key.empty() && !value.empty();
 }
 
@@ -60,7 +34,7 @@ bool isKeyLine(const std::string& line, const std::string& key)
 
 bool isSectionHeader(const std::string& line)
 {
-    std::string t = trim(line);
+    std::string t = qvxTrim(line);
     return t.size() >= 2 && t.front() == '[' && t.back() == ']';
 }
 
@@ -388,7 +362,7 @@ bool qvxTextFile::getValueInSection(const std::string& section, const std::strin
     for (const std::string& line : m_lines) {
         if ((inSection || section.empty()) && splitKeyValue(line, k, v) && k == key) {
             if (stripQuotes) {
-                v = trim(v);
+                v = qvxTrim(v);
                 if (!v.empty() && v.back() == '"')
                     v.pop_back();
                 if (!v.empty() && v.front() == '"')
@@ -398,7 +372,7 @@ bool qvxTextFile::getValueInSection(const std::string& section, const std::strin
             return true;
         }
         if (!section.empty() && isSectionHeader(line)) {
-            inSection = equalNoCase(line, "[" + section + "]");
+            inSection = qvxEqualNoCase(line, "[" + section + "]");
             if (inSection)
                 QVX_LOG(QVX_LOG_VERBOSE, "Found our section %s", section.c_str());
             else
@@ -434,7 +408,7 @@ bool qvxTextFile::setValue(const std::string& section, const std::string& key, c
                 }
                 continue;
             }
-            if (equalNoCase(m_lines[i], header)) {
+            if (qvxEqualNoCase(m_lines[i], header)) {
                 QVX_LOG(QVX_LOG_VERBOSE, "Found section %s", section.c_str());
                 found = inSection = true;
                 insertAt = i + 1;

@@ -2,19 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/qvxBothEngines.h"
+
 #include <cmath>
 #include <limits>
 
 namespace
 {
-template <typename T, int Q>
-struct Engine
-{
-    using Sample = T;
-    static constexpr int kQ = Q;
-};
-using Engines = ::testing::Types<Engine<float, 0>, Engine<double, 1>>;
-
 template <typename E>
 class CompressorRmsTest : public ::testing::Test
 {

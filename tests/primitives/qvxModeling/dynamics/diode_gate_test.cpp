@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/qvxBothEngines.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -14,14 +16,6 @@ static_assert(offsetof(qvxcDiodeGateParams, resistance) == 0 && offsetof(qvxcDio
 
 namespace
 {
-template <typename T, int Q>
-struct Engine
-{
-    using Sample = T;
-    static constexpr int kQ = Q;
-};
-using Engines = ::testing::Types<Engine<float, 0>, Engine<double, 1>>;
-
 template <typename E>
 class DiodeGateTest : public ::testing::Test
 {

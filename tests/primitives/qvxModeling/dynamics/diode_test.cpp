@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/qvxBothEngines.h"
+
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -12,14 +14,6 @@ static_assert(offsetof(qvxcDiodeParams, knee) == 0 && offsetof(qvxcDiodeParams, 
 
 namespace
 {
-template <typename T, int Q>
-struct Engine
-{
-    using Sample = T;
-    static constexpr int kQ = Q;
-};
-using Engines = ::testing::Types<Engine<float, 0>, Engine<double, 1>>;
-
 template <typename E>
 class DiodeTest : public ::testing::Test
 {
