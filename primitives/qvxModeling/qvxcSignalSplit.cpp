@@ -1,17 +1,12 @@
 #include "primitives/qvxModeling/qvxcSignalSplit.h"
 
+#include "primitives/qvxModeling/qvxParallel.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-// a ∥ b in the sample type, 1 when a branch is missing.
-template <typename T>
-T parallelOrOne(T a, T b)
-{
-    return (a > T(0) && b > T(0)) ? T(1) / (T(1) / a + T(1) / b) : T(1);
-}
-
 // a / b, 0 where the division has no value; keeps odd pot and load
 // combinations from handing the owner an infinite weight.
 template <typename T>
@@ -101,8 +96,8 @@ void qvxcSignalSplit<T, Q>::setPosition(T position)
     {
     case 0:
     {
-        const T Uload = RL > T(0) ? parallelOrOne(U, RL) : U;
-        const T r = parallelOrOne(S, Uload);
+        const T Uload = RL > T(0) ? qvxParallel(U, RL) : U;
+        const T r = qvxParallel(S, Uload);
         const T f = T(1) / (std::max(r, T(1)) * twoPi * m_capFarad);
         m_filter.setFrequency(f);
         // A corner beyond 0.9 x half the rate can't be designed; lower the
@@ -116,14 +111,14 @@ void qvxcSignalSplit<T, Q>::setPosition(T position)
     }
     case 1:
     {
-        const T r = parallelOrOne(U + RL, S);
+        const T r = qvxParallel(U + RL, S);
         m_filter.setFrequency(T(1) / (r * twoPi * m_capFarad));
         m_mixFiltered = ratioOrZero(S, R + RL);
         m_mixDirect = ratioOrZero(U, U + RL);
         break;
     }
     case 4:
-        m_loadParallel = parallelOrOne(S, RL);
+        m_loadParallel = qvxParallel(S, RL);
         break;
     case 5:
         m_filter.setFrequency(T(1) / (twoPi * R * m_capFarad));

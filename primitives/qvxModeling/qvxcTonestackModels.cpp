@@ -4,17 +4,11 @@
 
 #include "primitives/qvxAudioPlugin/qvxSampleUtil.h"
 #include "primitives/qvxModeling/qvxcTaper.h"
+#include "primitives/qvxModeling/qvxParallel.h"
 #include "primitives/qvxModeling/qvxcTonestack.h"
 
 namespace
 {
-// x ∥ y, or 1 ohm when a branch is missing.
-template <typename T>
-T parallel(T x, T y)
-{
-    return (x > T(0) && y > T(0)) ? T(1) / (T(1) / x + T(1) / y) : T(1);
-}
-
 template <typename T>
 T reverseLogTaper(T x)
 {
@@ -98,7 +92,7 @@ void qvxcTonestack<T, Q>::addTmbSections(T Rs, T Rt, T Rb, T Rm, T Ct, T Cb, T C
     const T corrGain = qvxDbToLin(corr);
 
     qvxcTonestackSectionParams* treble = appendSection();
-    treble->r1 = float(parallel(Rt, Rload));
+    treble->r1 = float(qvxParallel(Rt, Rload));
     treble->c1 = float(Ct);
     treble->level = float(Tr);
 
@@ -261,9 +255,9 @@ T qvxcTonestack<T, Q>::runModel(T b, T m, T t)
     {
         const T Rt = T(1e6f) * getLogTaper5(t);
         const T Rb = T(1e6f) * getLogTaper5(b);
-        const T Rx = parallel(T(1e6f) - Rb, T(10000));
+        const T Rx = qvxParallel(T(1e6f) - Rb, T(10000));
         qvxcTonestackSectionParams* treble = appendSection();
-        treble->r1 = float((T(1e6f) - Rt) + parallel(Rt, T(600000)));
+        treble->r1 = float((T(1e6f) - Rt) + qvxParallel(Rt, T(600000)));
         treble->c1 = 4.7e-11f;
         treble->level = float(T(0.6410256410256411) * getLogTaper5(t));
         qvxcTonestackSectionParams* second = appendSection();
