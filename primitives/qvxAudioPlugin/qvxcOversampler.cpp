@@ -4,18 +4,21 @@
 
 double qvxcOversamplerSection::step(double v)
 {
-    for (int i = 0; i < 8; ++i) {
-        x[i] = x[i + 1];
-        y[i] = y[i + 1];
-    }
-    x[8] = v / GAIN;
-    double sum = (x[0] + x[8]) + 8.0 * (x[1] + x[7]) + 28.0 * (x[2] + x[6]) + 56.0 * (x[3] + x[5]) + 70.0 * x[4];
+    // The new input takes the oldest one's slot.
+    x[xAt] = x[xAt + 9] = v / GAIN;
+    xAt = xAt == 8 ? 0 : xAt + 1;
+    const double* in = x + xAt;
+    const double* out = y + yAt;
+    double sum = (in[0] + in[8]) + 8.0 * (in[1] + in[7]) + 28.0 * (in[2] + in[6]) + 56.0 * (in[3] + in[5]) +
+                 70.0 * in[4];
     for (int i = 0; i < 8; ++i)
-        sum += FEEDBACK[i] * y[i];
+        sum += FEEDBACK[i] * out[i];
     // Flushed: a denormal would slow every later sample, and a NaN or an
     // infinity from the chain would otherwise stay in the recursion forever.
-    y[8] = qvxFlushDenormal(sum);
-    return y[8];
+    const double result = qvxFlushDenormal(sum);
+    y[yAt] = y[yAt + 8] = result;
+    yAt = (yAt + 1) & 7;
+    return result;
 }
 
 template <typename T, int Q>

@@ -16,14 +16,18 @@
 
 #include <cstdint>
 
-// One eighth-order section in direct form I.
+// One eighth-order section in direct form I. The histories are rings stored
+// twice over, so that the last nine inputs and the last eight outputs always
+// lie in a row, oldest first, and a step moves no history.
 struct qvxcOversamplerSection {
     static constexpr double GAIN = 9266.871417;   // K: (1 + z^-1)^8 / K has the DC gain 1 - sum(c)
     static constexpr double FEEDBACK[8] = {-0.0155076153, 0.1863424777, -1.0016965796, 3.1560252607,
                                            -6.4001540603, 8.5998150648, -7.5362341101, 3.9837842732};
 
-    double x[9] = {};   // inputs, x[8] the newest, already divided by K
-    double y[9] = {};   // outputs, y[8] the newest
+    double x[18] = {};      // inputs divided by K; x[xAt .. xAt + 8] oldest to newest
+    double y[16] = {};      // outputs; y[yAt .. yAt + 7] oldest to newest
+    int32_t xAt = 0;        // slot of the oldest input
+    int32_t yAt = 0;        // slot of the oldest output
 
     double step(double v);
 };
