@@ -589,6 +589,18 @@ TYPED_TEST(AudioRoadTest, LongerBlockGrowsTheBuffersOnceAndLaterBlocksAllocateNo
     EXPECT_EQ(e.noise().capacity(), 5000 * F);
 }
 
+TYPED_TEST(AudioRoadTest, HugeHostBlockIsTakenInPiecesOfBoundedSize)
+{
+    auto& e = *this->engine;
+    TestFixture::settle(e, 0.25f, false);
+    std::vector<float> l(70000, 0.25f);
+    float* io[2] = {l.data(), nullptr};
+    e.processHostBlock(io, io, int32_t(l.size()));
+    for (size_t i = 0; i < l.size(); i += 97)
+        ASSERT_NEAR(l[i], 0.25f, 1e-6f) << i;
+    EXPECT_LE(e.scratch(0).capacity(), 65536 * TestFixture::FACTOR);
+}
+
 TYPED_TEST(AudioRoadTest, AudioThreadRunsWithFlushToZeroAndGivesItBack)
 {
     auto& e = *this->engine;
