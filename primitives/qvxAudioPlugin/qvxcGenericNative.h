@@ -30,6 +30,7 @@
 #include "primitives/qvxAudioPlugin/qvxEngineLock.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
+#include "primitives/qvxAudioPlugin/qvxcOversampler.h"
 #include "primitives/qvxAudioPlugin/qvxcSampleBuffer.h"
 
 class qvxFormatWrapper;
@@ -292,6 +293,17 @@ protected:
     void makeNoiseBuffer(int32_t n);
     // The host block in the scratch buffers: skip, fades, the chain.
     void runHostBlock(int32_t frames, int32_t channels);
+    // 64-bit engine, audio thread: the block's channels in the scratch
+    // buffers raised from n to 4n samples (answers 4n), and brought back
+    // from 4n to n samples (answers n).
+    int32_t upsampleBlock(int32_t n);
+    int32_t downsampleBlock(int32_t n);
+    // The output limiter over the processed block of n samples, c channels,
+    // whose largest magnitude is peak.
+    void limitOutput(int32_t n, int32_t c, T peak);
+    // Normalising: raises the held peak to peak and moves the level a tenth
+    // of the way towards the one that puts it at -3 dB (at most +16 dB).
+    void normalizeLevel(std::atomic<T>& heldPeak, T peak, bool output);
     // Runs one module of the chain on a block, with its start ramps.
     void runModule(Module* module, qvxcSignalBlock<T>& block, int32_t n);
     void mergeChains(Module* merge, int32_t n);
@@ -304,7 +316,7 @@ protected:
     bool m_bAutomationEnabled = true;           // host automation on
     std::string m_strInstallFolder;             // installation folder, copied at construction
     qvxcSampleBuffer<T> m_scratch[2];           // the host block, per channel
-    double m_oversampling[2][2][2][18] = {};    // up/down x channel x section: 9 inputs and 9 outputs
+    qvxcOversampler<T, Q> m_oversampler;        // the 64-bit engine's four-times resampler
     std::atomic<uint32_t> m_iCriticalThreadId{QVX_NO_THREAD};   // thread of the first block
     std::unique_ptr<qvxcControlCallback_GN<T, Q>> m_pControlCallback;   // owned
     qvxPresetManager* m_pPresetManager = nullptr;   // shared bank manager, released at destruction

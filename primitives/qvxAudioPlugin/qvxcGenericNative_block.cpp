@@ -1,20 +1,44 @@
-// The audio road: the host's block into the scratch buffers, the skip
-// convention and the switch fades around the chain, and the walk through the
-// chain with splitter chains A and B and the merge.
+// The audio road: the host's block into the scratch buffers (raised to four
+// times its rate in the 64-bit engine), the skip convention, ramps, switch
+// fades and anti-denormal noise around the chain, and processBlock: levels,
+// meters, normalising, the walk through the chain with splitter chains A and
+// B and the merge, and the output limiter.
+//
+// Real time: once the buffers have grown to the longest block seen, nothing
+// here allocates, logs or calls the system; the engine lock is the only lock.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "platform/qvxFlushDenormals.h"
 #include "platform/qvxThread.h"
+#include "primitives/qvxAudioPlugin/qvxGUISink.h"
+#include "primitives/qvxAudioPlugin/qvxSampleUtil.h"
 #include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
 #include "primitives/qvxMessage/qvxLog.h"
 
 namespace {
 
+// Longer host blocks are taken in pieces of this many frames, so that four
+// times a block length never overflows and a nonsense length cannot ask for
+// unbounded memory.
+constexpr int32_t QVX_MAX_HOST_PIECE = 1 << 16;
+
+// Magnitudes above this are no audio: the chain is not run on them.
+constexpr double QVX_ABSURD_INPUT = 100.0;
+
 template <typename T>
 void copySamples(T* to, const T* from, int32_t n)
 {
     std::memcpy(to, from, size_t(n) * sizeof(T));
+}
+
+// A host sample as the engine takes it: zero, denormals, infinities and NaN
+// read as 0, so nothing non-finite ever enters a ramp, a meter or a filter.
+template <typename T>
+T hostSample(float x)
+{
+    return T(qvxFlushDenormal(x));
 }
 
 template <typename T>
@@ -24,6 +48,21 @@ void mixToMono(qvxcSignalBlock<T>& block, int32_t n)
     const T* right = block.buffers[1].data();
     for (int32_t i = 0; i < n; ++i)
         left[i] = (left[i] + right[i]) * T(0.5);
+}
+
+template <typename T>
+void scale(T* x, int32_t n, T gain)
+{
+    for (int32_t i = 0; i < n; ++i)
+        x[i] *= gain;
+}
+
+template <typename T>
+T peakOf(const T* x, int32_t n, T peak)
+{
+    for (int32_t i = 0; i < n; ++i)
+        peak = std::max(peak, std::fabs(x[i]));
+    return peak;
 }
 
 // Linear gain over the block: falling from 1 (out) or rising from 0 (in).
@@ -36,6 +75,18 @@ void applyFade(qvxcSampleBuffer<T>* scratch, int32_t channels, int32_t n, bool i
         for (int32_t i = 0; i < n; ++i)
             x[i] *= in ? T(i) * step : T(1) - T(i) * step;
     }
+}
+
+// Raises a peak that the GUI thread may reset meanwhile; a reset is never lost.
+template <typename T>
+T raisePeak(std::atomic<T>& held, T peak)
+{
+    T h = held.load();
+    while (peak > h) {
+        if (held.compare_exchange_weak(h, peak))
+            return peak;
+    }
+    return h;
 }
 
 template <typename T>
@@ -53,24 +104,33 @@ void qvxcGenericNative<T, Q>::processHostBlock(float** inputs, float** outputs, 
 {
     if (frames <= 0 || !inputs || !outputs)
         return;
-    m_scratch[0].grow(frames);
-    m_scratch[1].grow(frames);
-    int32_t channels = 0;
-    for (int32_t c = 0; c < 2; ++c) {
-        if (!inputs[c])
-            continue;
-        T* x = m_scratch[c].data();
-        for (int32_t i = 0; i < frames; ++i)
-            x[i] = T(inputs[c][i]);
-        channels = c + 1;
-    }
-    runHostBlock(frames, channels);
-    for (int32_t c = 0; c < channels; ++c) {
-        if (!outputs[c])
-            continue;
-        const T* x = m_scratch[c].data();
-        for (int32_t i = 0; i < frames; ++i)
-            outputs[c][i] = float(x[i]);
+    qvxScopedFlushDenormals flushDenormals;
+    const int32_t channels = inputs[1] ? 2 : inputs[0] ? 1 : 0;
+    for (int32_t done = 0; done < frames; done += QVX_MAX_HOST_PIECE) {
+        const int32_t n = std::min(frames - done, QVX_MAX_HOST_PIECE);
+        const int32_t internal = isOversampling() ? qvxcOversampler<T, Q>::FACTOR * n : n;
+        m_scratch[0].grow(internal);
+        m_scratch[1].grow(internal);
+        for (int32_t c = 0; c < channels; ++c) {
+            T* x = m_scratch[c].data();
+            if (!inputs[c]) {
+                // A missing first channel beside a present second one is silence.
+                std::fill_n(x, n, T(0));
+                continue;
+            }
+            const float* in = inputs[c] + done;
+            for (int32_t i = 0; i < n; ++i)
+                x[i] = hostSample<T>(in[i]);
+        }
+        runHostBlock(n, channels);
+        for (int32_t c = 0; c < channels; ++c) {
+            if (!outputs[c])
+                continue;
+            const T* x = m_scratch[c].data();
+            float* out = outputs[c] + done;
+            for (int32_t i = 0; i < n; ++i)
+                out[i] = float(x[i]);
+        }
     }
 }
 
@@ -79,19 +139,26 @@ void qvxcGenericNative<T, Q>::processHostBlockInterleaved(float* buffer, int32_t
 {
     if (!buffer || frames <= 0 || channels <= 0)
         return;
+    qvxScopedFlushDenormals flushDenormals;
     const int32_t used = std::min(channels, int32_t(2));
-    m_scratch[0].grow(frames);
-    m_scratch[1].grow(frames);
-    for (int32_t c = 0; c < used; ++c) {
-        T* x = m_scratch[c].data();
-        for (int32_t k = 0; k < frames; ++k)
-            x[k] = T(buffer[size_t(k) * size_t(channels) + size_t(c)]);
-    }
-    runHostBlock(frames, used);
-    for (int32_t c = 0; c < used; ++c) {
-        const T* x = m_scratch[c].data();
-        for (int32_t k = 0; k < frames; ++k)
-            buffer[size_t(k) * size_t(channels) + size_t(c)] = float(x[k]);
+    const size_t stride = size_t(channels);
+    for (int32_t done = 0; done < frames; done += QVX_MAX_HOST_PIECE) {
+        const int32_t n = std::min(frames - done, QVX_MAX_HOST_PIECE);
+        const int32_t internal = isOversampling() ? qvxcOversampler<T, Q>::FACTOR * n : n;
+        m_scratch[0].grow(internal);
+        m_scratch[1].grow(internal);
+        float* frame = buffer + size_t(done) * stride;
+        for (int32_t c = 0; c < used; ++c) {
+            T* x = m_scratch[c].data();
+            for (int32_t k = 0; k < n; ++k)
+                x[k] = hostSample<T>(frame[size_t(k) * stride + size_t(c)]);
+        }
+        runHostBlock(n, used);
+        for (int32_t c = 0; c < used; ++c) {
+            const T* x = m_scratch[c].data();
+            for (int32_t k = 0; k < n; ++k)
+                frame[size_t(k) * stride + size_t(c)] = float(x[k]);
+        }
     }
 }
 
@@ -99,13 +166,15 @@ template <typename T, int Q>
 void qvxcGenericNative<T, Q>::runHostBlock(int32_t frames, int32_t channels)
 {
     m_iChannels.store(channels);
+    const int32_t n = isOversampling() ? upsampleBlock(frames) : frames;
+
     if (m_iCriticalThreadId.load() == QVX_NO_THREAD) {
         m_iCriticalThreadId.store(qvxCurrentThreadId());
         QVX_LOG(QVX_LOG_STATUS, "Our critical thread id is %d", int(m_iCriticalThreadId.load()));
     }
-    if (frames != m_iBlockLength) {
-        m_iBlockLength = frames;
-        QVX_LOG(QVX_LOG_TEXTDUMP, "Chunk size is now %d samples", frames);
+    if (n != m_iBlockLength) {
+        m_iBlockLength = n;
+        QVX_LOG(QVX_LOG_TEXTDUMP, "Chunk size is now %d samples", n);
     }
 
     if (m_iSkipCounter.load() > 0) {
@@ -113,24 +182,107 @@ void qvxcGenericNative<T, Q>::runHostBlock(int32_t frames, int32_t channels)
             std::fill_n(s.data(), s.capacity(), T(0));
         m_inputRamp.store(T(0));
         m_outputRamp.store(m_bNoDelay.load() ? T(0) : T(-1));
+        if (isOversampling())
+            downsampleBlock(frames);
         return;
     }
+
+    // The ramps are written back only when no skip reset them meanwhile on
+    // another thread: the reset wins.
+    T inputRamp = m_inputRamp.load();
+    if (inputRamp < T(1)) {
+        const T start = inputRamp;
+        for (int32_t i = 0; i < n; ++i) {
+            for (int32_t c = 0; c < channels; ++c)
+                m_scratch[c].data()[i] *= inputRamp;
+            inputRamp += T(0.001);
+            if (inputRamp >= T(1)) {
+                inputRamp = T(1);
+                break;
+            }
+        }
+        T expected = start;
+        m_inputRamp.compare_exchange_strong(expected, inputRamp);
+    }
+
     const bool fadeOut = m_bSwitchFadeOut.load();
     const bool fadeIn = m_bSwitchFadeIn.load();
     if (fadeOut)
-        applyFade(m_scratch, channels, frames, false);
+        applyFade(m_scratch, channels, n, false);
     if (fadeIn)
-        applyFade(m_scratch, channels, frames, true);
+        applyFade(m_scratch, channels, n, true);
+
+    if (n > m_noise.capacity())
+        makeNoiseBuffer(n);
+    const T* noise = m_noise.data();
+    for (int32_t c = 0; c < channels; ++c) {
+        T* x = m_scratch[c].data();
+        for (int32_t i = 0; i < n; ++i)
+            x[i] += noise[i];
+    }
+
     {
         qvxEngineLock lock(m_lock);
-        processBlock(frames);
+        processBlock(n);
     }
+
     if (fadeOut)
-        applyFade(m_scratch, channels, frames, false);
+        applyFade(m_scratch, channels, n, false);
     if (fadeIn)
-        applyFade(m_scratch, channels, frames, true);
-    m_bSwitchFadeOut.store(false);
-    m_bSwitchFadeIn.store(false);
+        applyFade(m_scratch, channels, n, true);
+    // Only the fades this block applied are cleared; one set meanwhile
+    // shapes the next block.
+    if (fadeOut)
+        m_bSwitchFadeOut.store(false);
+    if (fadeIn)
+        m_bSwitchFadeIn.store(false);
+
+    T outputRamp = m_outputRamp.load();
+    if (outputRamp < T(1)) {
+        const T start = outputRamp;
+        const T step = m_bFastRamp.load() ? T(0.05) : T(0.0001);
+        bool finished = false;
+        for (int32_t i = 0; i < n; ++i) {
+            const T gain = std::max(T(0), outputRamp);
+            for (int32_t c = 0; c < channels; ++c)
+                m_scratch[c].data()[i] *= gain;
+            outputRamp += step;
+            if (outputRamp >= T(1)) {
+                outputRamp = T(1);
+                finished = true;
+                break;
+            }
+        }
+        T expected = start;
+        if (m_outputRamp.compare_exchange_strong(expected, outputRamp) && finished) {
+            m_bFastRamp.store(false);
+            m_bNoDelay.store(false);
+        }
+    }
+
+    if (isOversampling())
+        downsampleBlock(frames);
+}
+
+template <typename T, int Q>
+int32_t qvxcGenericNative<T, Q>::upsampleBlock(int32_t n)
+{
+    const int32_t channels = std::clamp(m_iChannels.load(), int32_t(0), int32_t(2));
+    for (int32_t c = 0; c < channels; ++c) {
+        m_scratch[c].grow(qvxcOversampler<T, Q>::FACTOR * n);
+        m_oversampler.upsample(m_scratch[c].data(), n, c);
+    }
+    return qvxcOversampler<T, Q>::FACTOR * n;
+}
+
+template <typename T, int Q>
+int32_t qvxcGenericNative<T, Q>::downsampleBlock(int32_t n)
+{
+    const int32_t channels = std::clamp(m_iChannels.load(), int32_t(0), int32_t(2));
+    for (int32_t c = 0; c < channels; ++c)
+        if (m_scratch[c].capacity() >= qvxcOversampler<T, Q>::FACTOR * n)
+            m_oversampler.downsample(m_scratch[c].data(), n, c);
+    return n;
 }
 
 // ---------------------------------------------------------------- the chain
@@ -140,13 +292,56 @@ bool qvxcGenericNative<T, Q>::processBlock(int32_t n)
 {
     qvxEngineLock lock(m_lock);
     const int32_t c = std::clamp(m_iChannels.load(), int32_t(0), int32_t(2));
-    if (c == 0 || n <= 0)
+    if (c == 0)
+        return true;
+    // Never beyond what the scratch buffers hold.
+    n = std::min(n, m_scratch[0].capacity());
+    if (c == 2)
+        n = std::min(n, m_scratch[1].capacity());
+    if (n <= 0)
+        return true;
+    T* s0 = m_scratch[0].data();
+    T* s1 = m_scratch[1].data();
+
+    if (n != m_iDecayLength) {
+        m_iDecayLength = n;
+        m_decay = T(std::pow(T(0.99), T(n / 64 + 1)));
+    }
+
+    T peak = peakOf(s0, n, T(0));
+    if (c == 2)
+        peak = peakOf(s1, n, peak);
+    // Absurd input leaves as silence rather than unprocessed at up to +16 dB,
+    // and touches neither the held peak nor the meters; the upsampler forgets
+    // it so that its echo does not follow into the next blocks.
+    if (!(peak <= T(QVX_ABSURD_INPUT))) {
+        std::fill_n(s0, n, T(0));
+        if (c == 2)
+            std::fill_n(s1, n, T(0));
+        if (isOversampling())
+            m_oversampler.resetUpsampler();
+        return true;
+    }
+
+    if (m_bInputAutoLevel.load())
+        normalizeLevel(m_heldInputPeak, peak, false);
+    const T inputGain = m_inputGain;
+    scale(s0, n, inputGain);
+    if (c == 2)
+        scale(s1, n, inputGain);
+
+    m_inputMeter.store(T(0.1) * peak + T(0.9) * m_inputMeter.load());
+    m_inputMeterAfterGain.store(T(0.1) * peak * inputGain + T(0.9) * m_inputMeterAfterGain.load());
+    const T meter = m_outputMeter.load();
+    if (!std::isnormal(meter) && meter != T(0))
+        m_outputMeter.store(T(0));
+    if (peak * inputGain < m_silenceThreshold && m_outputMeter.load() < m_silenceThreshold)
         return true;
 
     m_mainBlock.length = n;
     m_mainBlock.channels = c;
-    m_mainBlock.buffers[0].view(m_scratch[0].data(), n);
-    m_mainBlock.buffers[1].view(m_scratch[1].data(), n);
+    m_mainBlock.buffers[0].view(s0, n);
+    m_mainBlock.buffers[1].view(s1, n);
     for (qvxcSignalBlock<T>* chain : {&m_chainA, &m_chainB}) {
         if (n > chain->length) {
             chain->length = n;
@@ -181,12 +376,102 @@ bool qvxcGenericNative<T, Q>::processBlock(int32_t n)
             runModule(module, *current, n);
         }
     }
-    if (current->channels == 1 && c == 2)
-        copySamples(current->buffers[1].data(), current->buffers[0].data(), n);
+    // Without a merge after a splitter the output is the main block as it
+    // stood at the split; whichever block the walk ended in, the host gets
+    // the main block, so a mono main block is what both channels carry.
+    if (m_mainBlock.channels == 1 && c == 2)
+        copySamples(s1, s0, n);
 
     m_mainBlock.buffers[0].release();
     m_mainBlock.buffers[1].release();
+
+    if (m_bOutputAutoLevel.load()) {
+        T outPeak = peakOf(s0, n, T(0));
+        if (c == 2)
+            outPeak = peakOf(s1, n, outPeak);
+        normalizeLevel(m_heldOutputPeak, outPeak, true);
+    }
+    const T outputGain = m_outputGain;
+    scale(s0, n, outputGain);
+    if (c == 2)
+        scale(s1, n, outputGain);
+
+    T outPeak = peakOf(s0, n, T(0));
+    if (c == 2)
+        outPeak = peakOf(s1, n, outPeak);
+    m_outputMeter.store(T(0.1) * outPeak + T(0.9) * m_outputMeter.load());
+
+    if (m_bLimiter.load()) {
+        limitOutput(n, c, outPeak);
+    } else {
+        m_limiterLamp.store(T(0));
+        m_limiterGain = T(1);
+    }
     return true;
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::normalizeLevel(std::atomic<T>& heldPeak, T peak, bool output)
+{
+    const T held = raisePeak(heldPeak, peak);
+    if (!(held > T(1e-5)))
+        return;
+    const T peakDb = std::log(held) * T(4.328) * T(2);
+    const T level = output ? m_outputLevelDb : m_inputLevelDb;
+    const T target = std::min(T(0.1) * (T(-3) - peakDb) + T(0.9) * level, T(16));
+    // The lock is held: processBlock took it.
+    setLevelDB(float(target), output);
+    // The chain header shows the level; once it has settled nothing is posted.
+    if ((output ? m_outputLevelDb : m_inputLevelDb) != level)
+        if (qvxGUISink* gui = m_pGUI.load())
+            gui->reflectChainHeader(false);
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::limitOutput(int32_t n, int32_t c, T peak)
+{
+    T* s0 = m_scratch[0].data();
+    T* s1 = c >= 2 ? m_scratch[1].data() : nullptr;
+    const T d = m_decay;
+    const T g0 = m_limiterGain;
+    int32_t k = 0;
+    T h = T(0);
+    if (peak > T(0.75)) {
+        m_limiterLamp.store(T(1));
+        while (k < n - 1 && std::max(std::fabs(s0[k]), s1 ? std::fabs(s1[k]) : T(0)) != peak)
+            ++k;
+        h = peak;
+    } else {
+        m_limiterLamp.store(m_limiterLamp.load() * d);
+        if (g0 >= T(1)) {
+            m_limiterGain = T(1);
+            return;
+        }
+        k = n - 1;
+        h = T(0.7425);
+    }
+    const T m = T(0.75) / g0;
+    if (m > h)
+        h = h * (T(1) - d) + m * d;
+    const T gt = std::min(T(0.75) / h, T(1));
+
+    // A half-cosine from the previous gain to the target, reached at the peak.
+    const T step = k > 0 ? T(3.1415) / T(k) : T(0);
+    T phase = T(0);
+    T gain = gt;
+    for (int32_t i = 0; i < n; ++i) {
+        if (i < k) {
+            const T y = (std::cos(phase) + T(1)) * T(0.5);
+            phase += step;
+            gain = y * g0 + (T(1) - y) * gt;
+        } else {
+            gain = gt;
+        }
+        s0[i] *= gain;
+        if (s1)
+            s1[i] *= gain;
+    }
+    m_limiterGain = gain;
 }
 
 template <typename T, int Q>
@@ -262,7 +547,11 @@ float qvxcGenericNative<T, Q>::getLimiterLamp()
     template void qvxcGenericNative<T, Q>::processHostBlock(float**, float**, int32_t);                     \
     template void qvxcGenericNative<T, Q>::processHostBlockInterleaved(float*, int32_t, int32_t);           \
     template void qvxcGenericNative<T, Q>::runHostBlock(int32_t, int32_t);                                  \
+    template int32_t qvxcGenericNative<T, Q>::upsampleBlock(int32_t);                                       \
+    template int32_t qvxcGenericNative<T, Q>::downsampleBlock(int32_t);                                     \
     template bool qvxcGenericNative<T, Q>::processBlock(int32_t);                                           \
+    template void qvxcGenericNative<T, Q>::normalizeLevel(std::atomic<T>&, T, bool);                        \
+    template void qvxcGenericNative<T, Q>::limitOutput(int32_t, int32_t, T);                                \
     template void qvxcGenericNative<T, Q>::runModule(Module*, qvxcSignalBlock<T>&, int32_t);                \
     template void qvxcGenericNative<T, Q>::mergeChains(Module*, int32_t);                                   \
     template float qvxcGenericNative<T, Q>::getInputLevelDb();                                              \

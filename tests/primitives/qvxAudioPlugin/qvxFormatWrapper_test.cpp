@@ -38,6 +38,16 @@ protected:
         wrapper.processHostBlock(io, io, n);
         return l;
     }
+    // Runs an engine's start ramps out: about 10,000 silent samples, then
+    // 10,000 rising (counted at its internal rate).
+    static void settle(Xi_miscNativeAccess* e, float value)
+    {
+        for (int k = 0; k < 25; ++k) {
+            std::vector<float> l(1024, value), r(1024, value);
+            float* io[3] = {l.data(), r.data(), nullptr};
+            e->processHostBlock(io, io, 1024);
+        }
+    }
 
     int destroyed = 0;
     TestWrapper wrapper;
@@ -153,6 +163,9 @@ TEST_F(FormatWrapperTest, PendingSwitchFadesTheOldEngineOutAndTheNewOneIn)
     auto* f0 = addFloat(0);
     auto* d0 = addDouble(0);
     wrapper.selectEngine(0, 0);
+    settle(f0, 1.0f);
+    // Silence in the 64-bit engine's resampler, so its fade-in starts from 0.
+    settle(d0, 0.0f);
 
     // Half a request is no request.
     wrapper.requestSwitchToChannel(0, -1);
@@ -171,10 +184,13 @@ TEST_F(FormatWrapperTest, PendingSwitchFadesTheOldEngineOutAndTheNewOneIn)
     EXPECT_TRUE(d0->getSwitchFadeIn());   // takes effect in its first block
     EXPECT_FALSE(f0->getSwitchFadeOut());
 
+    // The 64-bit engine fades its oversampled block, which its low-pass
+    // smooths and delays by a few samples.
     std::vector<float> in = block(100);
-    EXPECT_NEAR(in[0], 0.0f, 1e-6f);
-    EXPECT_NEAR(in[50], 0.25f, 1e-6f);
-    EXPECT_EQ(block(100)[50], 1.0f);
+    EXPECT_NEAR(in[0], 0.0f, 1e-3f);
+    EXPECT_NEAR(in[50], 0.25f, 0.03f);
+    block(100);
+    EXPECT_NEAR(block(100)[50], 1.0f, 1e-6f);
 }
 
 TEST_F(FormatWrapperTest, SelectingAnEmptyOrUnknownEntryLeavesNoEngine)

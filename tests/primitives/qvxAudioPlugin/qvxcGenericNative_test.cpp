@@ -127,9 +127,10 @@ TYPED_TEST(EngineTest, SkipCounterSilencesBlocksUntilEverySkipIsResumed)
     EXPECT_EQ(silent.r[63], 0.0f);
 
     e.dontSkipProcessing();
+    settle(e, 0.5f, 0.5f);   // the output ramps up again after the resume
     HostBlock open(64, 0.5f, 0.5f);
     open.run(e);
-    EXPECT_EQ(open.l[10], 0.5f);   // an empty chain passes the block
+    EXPECT_NEAR(open.l[10], 0.5f, 1e-6f);   // an empty chain passes the block
 
     // Not clamped: an unmatched resume counts below zero and blocks still run.
     e.dontSkipProcessing();
@@ -180,7 +181,13 @@ TYPED_TEST(EngineTest, RateSetBeforeAnyChannelCountIsKeptWhenTheChainIsPrepared)
 
 TYPED_TEST(EngineTest, SwitchFadesShapeOneBlockBeforeAndAfterTheChain)
 {
+    // The 64-bit engine fades its oversampled block, which its low-pass then
+    // delays by about 2.7 host samples.
+    const bool exact = TestFixture::Q == 0;
+    const float tolerance = exact ? 1e-6f : 0.01f;
+    const double delay = exact ? 0.0 : 2.7;
     auto& e = *this->engine;
+    settle(e, 1.0f, 1.0f);
     e.setSwitchFade(true);
     EXPECT_TRUE(e.getSwitchFadeIn());
     EXPECT_FALSE(e.getSwitchFadeOut());
@@ -192,23 +199,31 @@ TYPED_TEST(EngineTest, SwitchFadesShapeOneBlockBeforeAndAfterTheChain)
     EXPECT_TRUE(e.getSwitchFadeIn());
     e.dontSkipProcessing();
 
+    // The silenced block ramps the output up again.
+    settle(e, 1.0f, 1.0f);
+    e.setSwitchFade(true);
     HostBlock in(100, 1.0f, 1.0f);
     in.run(e);
-    for (int i : {0, 1, 50, 99}) {
-        EXPECT_NEAR(in.l[size_t(i)], (i / 100.0) * (i / 100.0), 1e-6) << i;
-        EXPECT_NEAR(in.r[size_t(i)], (i / 100.0) * (i / 100.0), 1e-6) << i;
+    for (int i : {exact ? 0 : 30, 50, 70, 99}) {
+        const double gain = (i - delay) / 100.0;
+        EXPECT_NEAR(in.l[size_t(i)], gain * gain, tolerance) << i;
+        EXPECT_NEAR(in.r[size_t(i)], gain * gain, tolerance) << i;
     }
     EXPECT_FALSE(e.getSwitchFadeIn());
 
+    HostBlock between(100, 1.0f, 1.0f);
+    between.run(e);
     e.setSwitchFade(false);
     HostBlock out(100, 1.0f, 1.0f);
     out.run(e);
-    EXPECT_NEAR(out.l[0], 1.0, 1e-6);
-    EXPECT_NEAR(out.l[50], 0.25, 1e-6);
+    for (int i : {exact ? 0 : 10, 50}) {
+        const double gain = 1.0 - (i - delay) / 100.0;
+        EXPECT_NEAR(out.l[size_t(i)], gain * gain, tolerance) << i;
+    }
     EXPECT_FALSE(e.getSwitchFadeOut());
     HostBlock after(100, 1.0f, 1.0f);
     after.run(e);
-    EXPECT_EQ(after.l[50], 1.0f);
+    EXPECT_NEAR(after.l[50], 1.0f, 1e-6f);
 }
 
 TYPED_TEST(EngineTest, FirstBlockNamesTheCriticalThreadUntilTheStreamRestarts)
