@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "primitives/qvxAudioPlugin/qvxGUISink.h"
+#include "primitives/qvxAudioPlugin/qvxPresetManager.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
 #include "primitives/qvxAudioPlugin/utl_splitter.h"
@@ -589,13 +590,23 @@ void qvxcGenericNative<T, Q>::getProgramName(char* buffer, int32_t size)
 template <typename T, int Q>
 int32_t qvxcGenericNative<T, Q>::getPresetsInBank()
 {
-    return 0;
+    return m_pPresetManager ? m_pPresetManager->getPresetsInBank(m_programBank.iCurrentBank) : 0;
 }
 
 template <typename T, int Q>
-const char* qvxcGenericNative<T, Q>::getPresetNameIndexed(int32_t)
+const char* qvxcGenericNative<T, Q>::getPresetNameIndexed(int32_t index)
 {
+    // One buffer per engine type for the whole process; valid until the
+    // next call.
     static char name[128] = "";
+    const std::string text =
+        m_pPresetManager ? m_pPresetManager->getPresetName(m_programBank.iCurrentBank, index) : std::string();
+    size_t n = std::min(text.size(), sizeof name - 1);
+    // Never end on half a UTF-8 character.
+    while (n > 0 && n < text.size() && (uint8_t(text[n]) & 0xc0) == 0x80)
+        --n;
+    std::memcpy(name, text.data(), n);
+    name[n] = '\0';
     return name;
 }
 

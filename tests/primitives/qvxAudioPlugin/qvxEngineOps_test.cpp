@@ -480,3 +480,28 @@ TYPED_TEST(OpsTest, ChannelsAreRecordedAndCompletedByPreparation)
     EXPECT_TRUE(m->isPrepared());
     EXPECT_TRUE(this->hasLogged("Already prepared... Returning..."));
 }
+
+TYPED_TEST(OpsTest, ProgramNamesOfTheCurrentBankForTheHost)
+{
+    auto& e = *this->engine;
+    const int32_t bank = e.newBank();
+    ASSERT_GE(bank, 0);
+    ASSERT_EQ(e.getCurrentBank(), bank);
+    EXPECT_EQ(e.getPresetsInBank(), 0);
+    const std::string ascii(127, 'n');
+    std::string accented;
+    for (int k = 0; k < 100; ++k)
+        accented += "\xc3\xa9";   // e acute, two bytes in UTF-8
+    ASSERT_EQ(e.saveProgram("", bank, ascii + "tail", 3), 3);
+    ASSERT_EQ(e.saveProgram("", bank, accented, 5), 5);
+    EXPECT_EQ(e.getPresetsInBank(), 2);
+
+    // At most 127 bytes, never half a character; one buffer, reused.
+    const char* first = e.getPresetNameIndexed(3);
+    EXPECT_EQ(std::string(first), ascii);
+    const char* second = e.getPresetNameIndexed(5);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(std::string(second), accented.substr(0, 126));
+    EXPECT_STREQ(e.getPresetNameIndexed(4), "<EMPTY>");
+    EXPECT_STREQ(e.getPresetNameIndexed(-1), "<EMPTY>");
+}
