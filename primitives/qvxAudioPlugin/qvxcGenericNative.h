@@ -247,10 +247,13 @@ public:
     // ------------------------------------------------ chain internals
     // Engine lock taken. Puts a module made for this engine into the chain at
     // position (clamped to 0..count), prepares it and asks the rack to
-    // rebuild. The engine owns it from then on. Null does nothing.
+    // rebuild. The engine owns it from then on. Null does nothing. A merge
+    // module brings splitters A and B in front of it.
     void insertModuleAt(Xi_miscCoreAccess* module, int32_t position);
-    // Engine lock taken: panel destroyed, unprepared, deleted, erased. The
-    // position must address a module; it may be lowered for the caller.
+    // Engine lock taken: panel destroyed, unprepared, deleted, erased; a
+    // splitter module takes every splitter module along. The position must
+    // address a module; it is lowered for the caller by 2 for a merge, by 1
+    // for splitter B, and kept within 0..count.
     void removeModuleAt(int32_t& position);
     // Engine lock taken, a merge module just inserted at position: splitter
     // B, then splitter A go in front of it, prepared and mapped.
