@@ -71,3 +71,14 @@ function(qvx_add_subfolders)
     endif()
   endforeach()
 endfunction()
+
+# Includes every <topic>.cmake of the current folder: a folder whose files come
+# in families lists each family in its own file, so adding one touches no
+# shared list.
+macro(qvx_include_lists)
+  file(GLOB _qvx_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
+  list(SORT _qvx_lists)
+  foreach(_qvx_list ${_qvx_lists})
+    include(${_qvx_list})
+  endforeach()
+endmacro()

@@ -248,11 +248,20 @@ public:
     // ------------------------------------------------ chain internals
     // Engine lock taken. Puts a module made for this engine into the chain at
     // position (clamped to 0..count), prepares it and asks the rack to
-    // rebuild. The engine owns it from then on. Null does nothing.
+    // rebuild. The engine owns it from then on. Null does nothing. A merge
+    // module brings splitters A and B in front of it.
     void insertModuleAt(Xi_miscCoreAccess* module, int32_t position);
-    // Engine lock taken: panel destroyed, unprepared, deleted, erased. The
-    // position must address a module; it may be lowered for the caller.
+    // Engine lock taken: panel destroyed, unprepared, deleted, erased; a
+    // splitter module takes every splitter module along. The position must
+    // address a module; it is lowered for the caller by 2 for a merge, by 1
+    // for splitter B, and kept within 0..count.
     void removeModuleAt(int32_t& position);
+    // Engine lock taken, a merge module just inserted at position: splitter
+    // B, then splitter A go in front of it, prepared and mapped.
+    void insertSplitterGroup(int32_t position);
+    // Engine lock taken: one module's panel destroyed, unprepared, deleted,
+    // erased and its map entries removed.
+    void destroyModuleAt(int32_t position);
     // Engine lock taken: a new module of registry index `kind`, not in the
     // chain; null when the kind is unknown or cannot be created.
     Xi_miscCoreAccess* createNewModule(uint32_t kind, bool requestDefaultCabinet);
@@ -260,7 +269,11 @@ public:
     // Engine lock taken: deletes every module, first to last, and empties map.
     void deleteCurrentModules(qvxParamMap& map, Chain& chain);
     // Parameter map upkeep for chain edits.
+    // Whether the module at a chain position (negative: the engine) answers
+    // the id through the typed get its stock type selects.
+    bool isParameterMappable(Chain& chain, int32_t module, int32_t parameter);
     void clearParamMap(qvxParamMap& map, Chain& chain, int32_t position);
+    void insertParamMap(qvxParamMap& map, Chain& chain, int32_t position);
     void mapAllParameters(qvxParamMap& map, Chain& chain, int32_t position);
     void verifyParamMap(qvxParamMap& map, Chain& chain);
     void makeParameterMappable(qvxParamMap& map, Chain& chain, int32_t module, int32_t parameter, int32_t kind,

@@ -133,10 +133,14 @@ protected:
 
     Module* appendGain(Engine& e, float gain, int32_t channels = 2)
     {
+        return insertGain(e, gain, e.getModuleCount(), channels);
+    }
+    Module* insertGain(Engine& e, float gain, int32_t position, int32_t channels = 2)
+    {
         auto* m = new Module(&e, false, channels);
         m->resetProcessChannels();
         m->setParameterFloat(0, gain);
-        e.append(m);
+        e.insertModuleAt(m, position);
         return m;
     }
     template <template <typename, int> class Kind>
@@ -491,12 +495,15 @@ TYPED_TEST(AudioRoadTest, SplitterRoutesThroughChainsAAndBIntoTheMerge)
     auto& e = *this->engine;
     // [A, x2, x3 | B, x5 | merge at mix 25]: chain B starts from the input as
     // it stood at the split, so 0.75 x 6 + 0.25 x 5 = 5.75 times the input.
-    this->template append<utl_splitter_a>(e);
-    this->appendGain(e, 2.0f);
-    this->appendGain(e, 3.0f);
-    this->template append<utl_splitter_b>(e);
-    auto* b = this->appendGain(e, 5.0f, 1);
+    // The merge brings its splitters A and B; the gains go in between.
     this->appendMerge(e, 25.0f);
+    ASSERT_EQ(e.getModuleCount(), 3);
+    this->insertGain(e, 2.0f, 1);
+    this->insertGain(e, 3.0f, 2);
+    auto* b = this->insertGain(e, 5.0f, 4, 1);
+    ASSERT_EQ(e.getModuleSplitterRole(0), 1);
+    ASSERT_EQ(e.getModuleSplitterRole(3), 2);
+    ASSERT_EQ(e.getModuleSplitterRole(5), 3);
     TestFixture::settleChain(e, T(0.01));
     std::vector<T> l(64, T(0.01)), r(64, T(-0.02));
     e.runChain(l, &r);
