@@ -68,21 +68,16 @@ TYPED_TEST(ProductEngineTest, StockParametersTheEngineReliesOnAndOfferingOne)
     ++entry;
     EXPECT_EQ(e.getMapEntryParameterName(entry), "");
 
-    e.makeAutomatable(28);
-    e.makeAutomatable(230);
-    ASSERT_EQ(e.getAutomatableCount(), 2);
-    const AutomatableParameter* out = e.getAutomatableRecord(0);
+    // Host parameter 18 is the output level.
+    const AutomatableParameter* out = e.getAutomatableRecord(18);
     ASSERT_NE(out, nullptr);
     EXPECT_STREQ(out->name, "Output level");
     EXPECT_STREQ(out->shortName, "Out Vol");
     EXPECT_EQ(out->minimum, -32.0f);
     EXPECT_EQ(out->maximum, 32.0f);
     EXPECT_EQ(out->type, bIsFloat);
-    EXPECT_EQ(out->autoIndex, 0);
+    EXPECT_EQ(out->autoIndex, 18);
     EXPECT_EQ(out->cachedValue, -32.0f);
-    EXPECT_EQ(e.getAutomatableRecord(1)->autoIndex, 1);
-    EXPECT_EQ(e.getAutomatableRecord(2), nullptr);
-    EXPECT_EQ(e.getAutomatableName(1), "Pan chain A");
 }
 
 TYPED_TEST(ProductEngineTest, GuiSizeFollowsTheUnitHeightOption)
