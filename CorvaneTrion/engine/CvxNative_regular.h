@@ -19,8 +19,10 @@ public:
     const char* getChunkMagic() override { return "KZ2a"; }
     // "KZ2a" is written, "KZ2a" and "KZ3a" are read.
     bool isKnownChunkMagic(const uint8_t* data) override;
-    void LoadModuleCoreCategories() override {}
-    void LoadModuleCoreList() override {}
+    // The module chooser's categories and the module registry
+    // (CvxModuleRegistry.cpp).
+    void LoadModuleCoreCategories() override;
+    void LoadModuleCoreList() override;
 
 private:
     // Names, bounds and types of the stock parameters, then the automatable

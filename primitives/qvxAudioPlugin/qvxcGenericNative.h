@@ -252,6 +252,12 @@ public:
     // Engine lock taken: panel destroyed, unprepared, deleted, erased. The
     // position must address a module; it may be lowered for the caller.
     void removeModuleAt(int32_t& position);
+    // Engine lock taken, a merge module just inserted at position: splitter
+    // B, then splitter A go in front of it, prepared and mapped.
+    void insertSplitterGroup(int32_t position);
+    // Engine lock taken: one module's panel destroyed, unprepared, deleted,
+    // erased and its map entries removed.
+    void destroyModuleAt(int32_t position);
     // Engine lock taken: a new module of registry index `kind`, not in the
     // chain; null when the kind is unknown or cannot be created.
     Xi_miscCoreAccess* createNewModule(uint32_t kind, bool requestDefaultCabinet);
@@ -259,7 +265,11 @@ public:
     // Engine lock taken: deletes every module, first to last, and empties map.
     void deleteCurrentModules(qvxParamMap& map, Chain& chain);
     // Parameter map upkeep for chain edits.
+    // Whether the module at a chain position (negative: the engine) answers
+    // the id through the typed get its stock type selects.
+    bool isParameterMappable(Chain& chain, int32_t module, int32_t parameter);
     void clearParamMap(qvxParamMap& map, Chain& chain, int32_t position);
+    void insertParamMap(qvxParamMap& map, Chain& chain, int32_t position);
     void mapAllParameters(qvxParamMap& map, Chain& chain, int32_t position);
     void verifyParamMap(qvxParamMap& map, Chain& chain);
     void makeParameterMappable(qvxParamMap& map, Chain& chain, int32_t module, int32_t parameter, int32_t kind,

@@ -9,7 +9,43 @@
 #include "primitives/qvxAudioPlugin/qvxGUISink.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
+#include "primitives/qvxAudioPlugin/utl_splitter.h"
 #include "primitives/qvxMessage/qvxLog.h"
+
+namespace {
+
+// Ids a module is asked about when its parameters are registered.
+constexpr int32_t QVX_MAPPABLE_IDS = 300;
+// Holds the moved module's entries apart while the others shift.
+constexpr int32_t QVX_MOVING_MODULE = -10;
+
+// Every entry of a module at position or above moves one place up.
+void raiseMapPositions(qvxParamMap& map, int32_t position)
+{
+    for (qvxMidiMapEntry& e : map)
+        if (e.module >= position)
+            ++e.module;
+}
+
+// The module at from now stands at to; the entries follow it and the
+// modules between.
+void moveMapPositions(qvxParamMap& map, int32_t from, int32_t to)
+{
+    for (qvxMidiMapEntry& e : map)
+        if (e.module == from)
+            e.module = QVX_MOVING_MODULE;
+    for (qvxMidiMapEntry& e : map) {
+        if (from < to && e.module > from && e.module <= to)
+            --e.module;
+        else if (from > to && e.module >= to && e.module < from)
+            ++e.module;
+    }
+    for (qvxMidiMapEntry& e : map)
+        if (e.module == QVX_MOVING_MODULE)
+            e.module = to;
+}
+
+}
 
 // ---------------------------------------------------------------- chain edits
 
@@ -30,6 +66,7 @@ bool qvxcGenericNative<T, Q>::moveModule(int32_t from, int32_t to)
     qvxEngineLock lock(m_lock);
     if (from == to)
         return true;
+    // Positions outside the chain (-1 among them) are refused unchanged.
     const int32_t count = int32_t(m_chain.size());
     if (from < 0 || to < 0 || from >= count || to >= count)
         return false;
@@ -38,6 +75,7 @@ bool qvxcGenericNative<T, Q>::moveModule(int32_t from, int32_t to)
     m_chain.insert(m_chain.begin() + to, module);
     if (qvxGUISink* gui = m_pGUI.load())
         gui->refreshModuleConfiguration(false);
+    moveMapPositions(m_paramMap, from, to);
     verifyParamMap(m_paramMap, m_chain);
     return true;
 }
@@ -47,8 +85,7 @@ void qvxcGenericNative<T, Q>::insertModuleLast(int32_t kind)
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "insertModuleLast"));
     qvxEngineLock lock(m_lock);
-    if (kind < 0)
-        return;
+    // A negative kind becomes an index past any registry and fails there.
     if (Xi_miscCoreAccess* module = createNewModule(uint32_t(kind), true))
         insertModuleAt(module, int32_t(m_chain.size()));
 }
@@ -58,8 +95,8 @@ void qvxcGenericNative<T, Q>::insertModuleAfter(Xi_miscCoreAccess* module, int32
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "insertModuleAfter"));
     qvxEngineLock lock(m_lock);
-    const int32_t p = module ? getModuleIndex(module) : -1;
-    if (p < 0 || kind < 0)
+    const int32_t p = getModuleIndex(module);
+    if (p < 0)
         return;
     if (Xi_miscCoreAccess* made = createNewModule(uint32_t(kind), true))
         insertModuleAt(made, p + 1);
@@ -70,8 +107,8 @@ void qvxcGenericNative<T, Q>::insertModuleBefore(Xi_miscCoreAccess* module, int3
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "insertModuleBefore"));
     qvxEngineLock lock(m_lock);
-    const int32_t p = module ? getModuleIndex(module) : -1;
-    if (p < 0 || kind < 0)
+    const int32_t p = getModuleIndex(module);
+    if (p < 0)
         return;
     if (Xi_miscCoreAccess* made = createNewModule(uint32_t(kind), true))
         insertModuleAt(made, p);
@@ -82,15 +119,15 @@ void qvxcGenericNative<T, Q>::replaceModule(Xi_miscCoreAccess* module, int32_t k
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "replaceModule"));
     qvxEngineLock lock(m_lock);
-    int32_t p = module ? getModuleIndex(module) : -1;
-    if (p < 0 || kind < 0)
+    int32_t p = getModuleIndex(module);
+    if (p < 0)
         return;
     // The new module first: when it cannot be made the old one stays.
     Xi_miscCoreAccess* made = createNewModule(uint32_t(kind), true);
     if (!made)
         return;
     removeModuleAt(p);
-    insertModuleAt(made, std::min(p, int32_t(m_chain.size())));
+    insertModuleAt(made, p);
 }
 
 template <typename T, int Q>
@@ -98,7 +135,7 @@ void qvxcGenericNative<T, Q>::deleteModule(Xi_miscCoreAccess* module)
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "deleteModule"));
     qvxEngineLock lock(m_lock);
-    int32_t p = module ? getModuleIndex(module) : -1;
+    int32_t p = getModuleIndex(module);
     if (p < 0)
         return;
     removeModuleAt(p);
@@ -114,14 +151,33 @@ void qvxcGenericNative<T, Q>::insertModuleAt(Xi_miscCoreAccess* module, int32_t 
         return;
     position = std::clamp(position, int32_t(0), int32_t(m_chain.size()));
     m_chain.insert(m_chain.begin() + position, module);
-    for (qvxMidiMapEntry& e : m_paramMap)
-        if (e.module >= position)
-            ++e.module;
+    raiseMapPositions(m_paramMap, position);
     mapAllParameters(m_paramMap, m_chain, position);
     module->prepare();
+    if (module->getSplitterRole() == 3)
+        insertSplitterGroup(position);
     if (qvxGUISink* gui = m_pGUI.load())
         gui->refreshModuleConfiguration(false);
     verifyParamMap(m_paramMap, m_chain);
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::insertSplitterGroup(int32_t position)
+{
+    QVX_LOG(QVX_LOG_STATUS, "User inserts Splitter merge module. Inserting chain A & B as well");
+    // Splitter B goes in front of the merge, then splitter A in front of B.
+    Module* b = new utl_splitter_b<T, Q>(this);
+    b->resetProcessChannels();
+    m_chain.insert(m_chain.begin() + position, b);
+    raiseMapPositions(m_paramMap, position);
+    mapAllParameters(m_paramMap, m_chain, position);
+    b->prepare();
+
+    Module* a = new utl_splitter_a<T, Q>(this);
+    a->resetProcessChannels();
+    m_chain.insert(m_chain.begin() + position, a);
+    insertParamMap(m_paramMap, m_chain, position);
+    a->prepare();
 }
 
 template <typename T, int Q>
@@ -130,13 +186,37 @@ void qvxcGenericNative<T, Q>::removeModuleAt(int32_t& position)
     qvxEngineLock lock(m_lock);
     if (position < 0 || position >= int32_t(m_chain.size()))
         return;
+    const int32_t role = m_chain[size_t(position)]->getSplitterRole();
+    destroyModuleAt(position);
+    // A splitter module takes its whole group along; chains A and B join.
+    if (role > 0) {
+        for (;;) {
+            const auto splitter = std::find_if(m_chain.begin(), m_chain.end(),
+                                               [](Xi_miscCoreAccess* m) { return m->getSplitterRole() > 0; });
+            if (splitter == m_chain.end())
+                break;
+            destroyModuleAt(int32_t(splitter - m_chain.begin()));
+        }
+    }
+    verifyParamMap(m_paramMap, m_chain);
+    // The caller's position as it stood before the group's first modules.
+    if (role == 3)
+        position -= 2;
+    else if (role == 2)
+        position -= 1;
+    // Only reachable when the user moved the splitter modules out of order.
+    position = std::clamp(position, int32_t(0), int32_t(m_chain.size()));
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::destroyModuleAt(int32_t position)
+{
     Xi_miscCoreAccess* module = m_chain[size_t(position)];
     core(module)->destroyGUI();
     module->unprepare();
     delete module;
     m_chain.erase(m_chain.begin() + position);
     clearParamMap(m_paramMap, m_chain, position);
-    verifyParamMap(m_paramMap, m_chain);
 }
 
 template <typename T, int Q>
@@ -187,15 +267,25 @@ Xi_miscCoreAccess* qvxcGenericNative<T, Q>::createNewModule(uint32_t kind, bool 
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "createNewModule"));
     qvxEngineLock lock(m_lock);
     if (kind >= m_moduleCores.size()) {
-        QVX_LOG(QVX_LOG_VERBOSE, "createNewModule: Index = %u is not registered", kind);
+        QVX_LOG(QVX_LOG_WARNING, "createNewModule: Index = %u is not in the registry of %d kinds", kind,
+                int(m_moduleCores.size()));
         return nullptr;
     }
     const MODULE_CORE_INFO& info = m_moduleCores[kind];
     QVX_LOG(QVX_LOG_VERBOSE, "createNewModule: Index = %d, Name = %s", int(kind), info.sname.c_str());
+    // Kinds not built, or removed from stock, keep their record without
+    // allocators.
     const qvxModuleAllocator allocate = Q == 0 ? info.allocFloat : info.allocDouble;
-    Xi_miscCoreAccess* module = allocate ? allocate(this) : nullptr;
-    if (!module)
+    if (!allocate) {
+        QVX_LOG(QVX_LOG_WARNING, "createNewModule: Index = %d (%s) has no module to create", int(kind),
+                info.sname.c_str());
         return nullptr;
+    }
+    Xi_miscCoreAccess* module = allocate(this);
+    if (!module) {
+        QVX_LOG(QVX_LOG_ERROR, "createNewModule: Failed to create module = %s", info.sname.c_str());
+        return nullptr;
+    }
     module->resetProcessChannels();
     if (requestDefaultCabinet) {
         const std::string cabinet = module->getDefaultCabinet();
@@ -212,11 +302,10 @@ template <typename T, int Q>
 Xi_miscCoreAccess* qvxcGenericNative<T, Q>::createNewModule(const char* kindName)
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "createNewModule"));
-    const std::string name = kindName ? kindName : "";
-    for (size_t i = 0; i < m_moduleCores.size(); ++i)
-        if (m_moduleCores[i].sname == name)
-            return createNewModule(uint32_t(i), false);
-    QVX_LOG(QVX_LOG_VERBOSE, "createNewModule: Failed to create module = %s", name.c_str());
+    const int32_t kind = findModuleCore(kindName);
+    if (kind >= 0)
+        return createNewModule(uint32_t(kind), false);
+    QVX_LOG(QVX_LOG_VERBOSE, "createNewModule: Failed to create module = %s", kindName ? kindName : "");
     return nullptr;
 }
 
@@ -239,9 +328,36 @@ void qvxcGenericNative<T, Q>::deleteCurrentModules(qvxParamMap& map, Chain& chai
 // ---------------------------------------------------------------- parameter map
 
 template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::isParameterMappable(Chain& chain, int32_t module, int32_t parameter)
+{
+    if (parameter < 0 || parameter >= QVX_STOCK_PARAMETERS || module >= int32_t(chain.size()))
+        return false;
+    // Negative module indexes name the engine's own parameters.
+    Xi_miscNativeAccess* engine = this;
+    Xi_miscCoreAccess* target = module >= 0 ? chain[size_t(module)] : nullptr;
+    // The value read is not used; only whether the id is answered.
+    switch (m_automatable[size_t(parameter)].type) {
+    case bIsBool: {
+        bool b = false;
+        return target ? target->getParameterBool(parameter, &b) : engine->getParameterBool(parameter, &b);
+    }
+    case bIsInt: {
+        int32_t i = 0;
+        return target ? target->getParameterInt(parameter, &i) : engine->getParameterInt(parameter, &i);
+    }
+    case bIsFloat: {
+        float f = 0.0f;
+        return target ? target->getParameterFloat(parameter, &f) : engine->getParameterFloat(parameter, &f);
+    }
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
 void qvxcGenericNative<T, Q>::clearParamMap(qvxParamMap& map, Chain&, int32_t position)
 {
-    QVX_SCOPE("clearParamMap");
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "clearParamMap"));
     if (position < 0) {
         map.clear();
         return;
@@ -253,15 +369,46 @@ void qvxcGenericNative<T, Q>::clearParamMap(qvxParamMap& map, Chain&, int32_t po
 }
 
 template <typename T, int Q>
-void qvxcGenericNative<T, Q>::mapAllParameters(qvxParamMap&, Chain&, int32_t)
+void qvxcGenericNative<T, Q>::insertParamMap(qvxParamMap& map, Chain& chain, int32_t position)
 {
-    // Which parameters of a module can be mapped is kept with the module
-    // registry; until it is there no parameter is registered.
+    raiseMapPositions(map, position);
+    mapAllParameters(map, chain, position);
 }
 
 template <typename T, int Q>
-void qvxcGenericNative<T, Q>::verifyParamMap(qvxParamMap&, Chain&)
+void qvxcGenericNative<T, Q>::mapAllParameters(qvxParamMap& map, Chain& chain, int32_t position)
 {
+    for (int32_t i = 0; i < int32_t(chain.size()); ++i) {
+        if (position != -1 && i != position)
+            continue;
+        for (int32_t id = 0; id < QVX_MAPPABLE_IDS; ++id)
+            if (isParameterMappable(chain, i, id))
+                makeParameterMappable(map, chain, i, id, -1, -1);
+    }
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::verifyParamMap(qvxParamMap& map, Chain& chain)
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "verifyParamMap"));
+    // Entries that no longer fit (an older program, a module replaced in
+    // place) are reported and kept with their assignment.
+    for (const qvxMidiMapEntry& e : map)
+        if (!isParameterMappable(chain, e.module, e.parameter))
+            QVX_LOG(QVX_LOG_WARNING, "Mapping %d in module %d is no longer mappable. Old preset?", e.parameter,
+                    e.module);
+    // Every mappable parameter of the rack gets an entry.
+    const int32_t count = int32_t(chain.size());
+    std::vector<bool> present;
+    for (int32_t i = 0; i < count; ++i) {
+        present.assign(size_t(QVX_MAPPABLE_IDS), false);
+        for (const qvxMidiMapEntry& e : map)
+            if (e.module == i && e.parameter >= 0 && e.parameter < QVX_MAPPABLE_IDS)
+                present[size_t(e.parameter)] = true;
+        for (int32_t id = 0; id < QVX_MAPPABLE_IDS; ++id)
+            if (!present[size_t(id)] && isParameterMappable(chain, i, id))
+                makeParameterMappable(map, chain, i, id, -1, -1);
+    }
 }
 
 template <typename T, int Q>
@@ -276,6 +423,7 @@ void qvxcGenericNative<T, Q>::makeParameterMappable(qvxParamMap& map, Chain&, in
             return;
         }
     }
+    QVX_LOG(QVX_LOG_VERBOSE, "Making parameter mappable. Module %d, Param %d.", module, parameter);
     map.push_back(qvxMidiMapEntry{module, parameter, kind, data1});
 }
 
@@ -291,7 +439,11 @@ void qvxcGenericNative<T, Q>::addMidiMapEntry(int32_t module, int32_t parameter,
 template <typename T, int Q>
 void qvxcGenericNative<T, Q>::setLevelDB(float dB, bool output)
 {
-    const T gain = (dB == QVX_DB_SILENCE || std::isnan(dB)) ? T(0) : T(std::exp(T(dB) / T(QVX_DB_DIVISOR)));
+    // Minus infinity and anything not finite is silence: gain 0, level the
+    // silence value (never a NaN or infinite level, never an infinite gain).
+    if (!std::isfinite(dB) || dB == QVX_DB_SILENCE)
+        dB = QVX_DB_SILENCE;
+    const T gain = dB == QVX_DB_SILENCE ? T(0) : T(std::exp(T(dB) / T(QVX_DB_DIVISOR)));
     if (output) {
         m_outputLevelDb = T(dB);
         m_outputGain = gain;
@@ -360,6 +512,11 @@ template <typename T, int Q>
 void qvxcGenericNative<T, Q>::setExternalSampleRate(float rate)
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "setExternalSampleRate"));
+    // Held from the new rate to the last module prepared for it, so no block
+    // runs between: none sees the new rate with modules prepared for the old
+    // one, and none passes the chain's modules over while they are
+    // unprepared.
+    qvxEngineLock lock(m_lock);
     const float old = m_fSampleRate.load();
     if (std::isnan(rate) || std::isnan(old) || rate == old)
         return;
@@ -477,7 +634,8 @@ Xi_miscCoreAccess* qvxcGenericNative<T, Q>::findModuleByName(const char* name)
 template <typename T, int Q>
 int32_t qvxcGenericNative<T, Q>::findModuleCore(const char* name)
 {
-    if (!name)
+    // An empty name is no kind: it is what a record removed from stock holds.
+    if (!name || !*name)
         return -1;
     for (size_t i = 0; i < m_moduleCores.size(); ++i)
         if (m_moduleCores[i].sname == name)
@@ -511,6 +669,8 @@ void qvxcGenericNative<T, Q>::deleteModuleFromStock(const char* name)
     template void qvxcGenericNative<T, Q>::deleteModule(Xi_miscCoreAccess*);                                         \
     template void qvxcGenericNative<T, Q>::insertModuleAt(Xi_miscCoreAccess*, int32_t);                              \
     template void qvxcGenericNative<T, Q>::removeModuleAt(int32_t&);                                                 \
+    template void qvxcGenericNative<T, Q>::insertSplitterGroup(int32_t);                                             \
+    template void qvxcGenericNative<T, Q>::destroyModuleAt(int32_t);                                                 \
     template bool qvxcGenericNative<T, Q>::prepareProcessing();                                                      \
     template bool qvxcGenericNative<T, Q>::unprepareProcessing();                                                    \
     template bool qvxcGenericNative<T, Q>::OnPrepareProcessing();                                                    \
@@ -518,7 +678,9 @@ void qvxcGenericNative<T, Q>::deleteModuleFromStock(const char* name)
     template Xi_miscCoreAccess* qvxcGenericNative<T, Q>::createNewModule(uint32_t, bool);                            \
     template Xi_miscCoreAccess* qvxcGenericNative<T, Q>::createNewModule(const char*);                               \
     template void qvxcGenericNative<T, Q>::deleteCurrentModules(qvxParamMap&, Chain&);                               \
+    template bool qvxcGenericNative<T, Q>::isParameterMappable(Chain&, int32_t, int32_t);                            \
     template void qvxcGenericNative<T, Q>::clearParamMap(qvxParamMap&, Chain&, int32_t);                             \
+    template void qvxcGenericNative<T, Q>::insertParamMap(qvxParamMap&, Chain&, int32_t);                            \
     template void qvxcGenericNative<T, Q>::mapAllParameters(qvxParamMap&, Chain&, int32_t);                          \
     template void qvxcGenericNative<T, Q>::verifyParamMap(qvxParamMap&, Chain&);                                     \
     template void qvxcGenericNative<T, Q>::makeParameterMappable(qvxParamMap&, Chain&, int32_t, int32_t, int32_t,    \

@@ -40,9 +40,8 @@ void runBlocks(qvxFormatWrapper& wrapper, int count)
 template <typename T, int Q>
 void insertSplitterGroup(qvxcGenericNative<T, Q>* engine)
 {
-    engine->insertModuleAt(new utl_splitter_a<T, Q>(engine), 0);
-    engine->insertModuleAt(new utl_splitter_b<T, Q>(engine), 1);
-    engine->insertModuleAt(new utl_splitter_merge<T, Q>(engine), 2);
+    // The merge brings splitters A and B in front of it.
+    engine->insertModuleAt(new utl_splitter_merge<T, Q>(engine), 0);
     for (Xi_miscCoreAccess* m : engine->getChain())
         m->resetProcessChannels();
 }

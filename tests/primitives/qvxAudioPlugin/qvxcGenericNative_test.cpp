@@ -287,14 +287,18 @@ TYPED_TEST(EngineTest, TeardownDeletesTheRackAndReleasesTheSharedBankManager)
 TYPED_TEST(EngineTest, ChainBReceivesTheSignalAsItStoodAtTheSplit)
 {
     // [A, x3, B, x5, merge at mix 25]: 0.75 x 3 + 0.25 x 5 = 3.5 times the input.
-    this->template append<utl_splitter_a>();
-    this->appendGain(3.0f);
-    this->template append<utl_splitter_b>();
-    this->appendGain(5.0f);
+    // The merge brings splitters A and B; the gains go into chains A and B.
     auto* merge = new utl_splitter_merge<typename TestFixture::T, TestFixture::Q>(this->engine.get());
     merge->resetProcessChannels();
     merge->setParameterFloat(UTL_PARAM_DRY_WET, 25.0f);
     this->engine->append(merge);
+    ASSERT_EQ(this->engine->getModuleCount(), 3);
+    for (auto [position, gain] : {std::pair{1, 3.0f}, std::pair{3, 5.0f}}) {
+        auto* m = new typename TestFixture::Module(this->engine.get());
+        m->resetProcessChannels();
+        m->setParameterFloat(0, gain);
+        this->engine->insertModuleAt(m, position);
+    }
     ASSERT_EQ(this->engine->getModuleCount(), 5);
     for (int32_t k = 0; k < 5; ++k)
         EXPECT_EQ(this->engine->getModuleSplitterRole(k), k == 0 ? 1 : k == 2 ? 2 : k == 4 ? 3 : 0);

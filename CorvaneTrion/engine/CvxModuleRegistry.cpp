@@ -1,0 +1,147 @@
+#include "CorvaneTrion/engine/CvxModuleRegistry.h"
+
+#include "CorvaneTrion/engine/CvxNative_regular.h"
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxAudioPlugin/utl_splitter.h"
+#include "primitives/qvxMessage/qvxLog.h"
+
+// Every module kind in registry order, runs of one category. The order is
+// the kinds' registry indexes, which the GUI passes around: never reorder.
+//   KIND(name, category)            registered without allocators: module not built yet
+//   UNIT(name, category)            built: its unit defines name##_register, which
+//                                   appends the record with REGISTER_CORE
+//   SPLITTER(name, category, shown) a splitter class of the engine core
+// Adding a module turns its KIND row into a UNIT row.
+#define CVX_MODULE_TABLE(KIND, UNIT, SPLITTER) \
+    KIND(vsthost, 1)                           \
+    KIND(fx_volume, 1)                         \
+    KIND(fx_01, 1)                             \
+    KIND(fx_gr8, 1)                            \
+    KIND(eq8, 1)                               \
+    KIND(fx_02, 1)                             \
+    KIND(reverb_2, 1)                          \
+    KIND(reverb_3, 1)                          \
+    KIND(compressor2, 1)                       \
+    KIND(compressor_tube, 1)                   \
+    KIND(stereo_delay, 1)                      \
+    KIND(pre_tolvikHexan, 0)                   \
+    KIND(pre_tolvikFernhold, 0)                \
+    KIND(pre_tolvikRostan, 0)                  \
+    KIND(pre_tolvikJorx, 0)                    \
+    KIND(pre_01, 0)                            \
+    KIND(pre_02, 0)                            \
+    KIND(pre_03, 0)                            \
+    KIND(pre_04, 0)                            \
+    KIND(pre_05, 0)                            \
+    KIND(pre_06, 0)                            \
+    KIND(pre_07, 0)                            \
+    KIND(pre_08, 0)                            \
+    KIND(power_tolvikHexan, 2)                 \
+    KIND(power_tolvikFernhold, 2)              \
+    KIND(power_tolvikRostan, 2)                \
+    KIND(power_01, 2)                          \
+    KIND(power_02, 2)                          \
+    KIND(power_03, 2)                          \
+    KIND(power_04, 2)                          \
+    KIND(power_05, 2)                          \
+    KIND(power_06, 2)                          \
+    KIND(convolver, 3)                         \
+    KIND(speaker_01, 3)                        \
+    KIND(ped_screamer, 5)                      \
+    KIND(compressor_simple, 5)                 \
+    KIND(chorus, 5)                            \
+    KIND(ped_guvnor, 5)                        \
+    KIND(treblebooster, 5)                     \
+    KIND(fx_noisegate, 5)                      \
+    KIND(ped_qvs01, 5)                         \
+    KIND(ped_qvs04, 5)                         \
+    KIND(ped_qvs03, 5)                         \
+    KIND(wah, 5)                               \
+    KIND(fx_tremolo, 5)                        \
+    KIND(vibrato, 5)                           \
+    KIND(flanger, 5)                           \
+    KIND(fx_03, 5)                             \
+    KIND(delay, 5)                             \
+    KIND(delay2, 5)                            \
+    KIND(limiter, 5)                           \
+    KIND(fx_auto_swell, 5)                     \
+    KIND(fx_octapus, 5)                        \
+    KIND(utl_tuner, 6)                         \
+    KIND(utl_multi_tuner, 6)                   \
+    KIND(utl_levels, 6)                        \
+    KIND(utl_stereo_levels, 6)                 \
+    KIND(utl_fanalyzer, 6)                     \
+    KIND(utl_tube, 6)                          \
+    KIND(utl_tonestack, 6)                     \
+    SPLITTER(utl_splitter_a, 6, false)         \
+    SPLITTER(utl_splitter_b, 6, false)         \
+    SPLITTER(utl_splitter_merge, 6, true)      \
+    KIND(amp_tolvikHexan, 4)                   \
+    KIND(amp_tolvikHexanplus, 4)               \
+    KIND(amp_tolvikRostan, 4)                  \
+    KIND(amp_tolvikJorx, 4)                    \
+    KIND(amp_tolvikTierce, 4)                  \
+    KIND(amp_tolvikFernhold, 4)                \
+    KIND(amp_06, 4)                            \
+    KIND(amp_07, 4)                            \
+    KIND(amp_09, 4)                            \
+    KIND(amp_03, 4)                            \
+    KIND(amp_04, 4)                            \
+    KIND(amp_01, 4)                            \
+    KIND(amp_05, 4)                            \
+    KIND(amp_08, 4)                            \
+    KIND(amp_10, 4)
+
+#define CVX_NOTHING(...)
+#define CVX_DECLARE_UNIT(name, category) void name##_register(std::vector<MODULE_CORE_INFO>& cores);
+CVX_MODULE_TABLE(CVX_NOTHING, CVX_DECLARE_UNIT, CVX_NOTHING)
+
+namespace {
+
+const MODULE_CATEGORY_INFO g_categories[] = {
+    {5, "Stomp boxes", 11}, {4, "Amps", 14},    {0, "Preamps", 8}, {2, "Poweramps", 9},
+    {3, "Speakers", 10},    {1, "Effects", 12}, {6, "Tools", 13},
+};
+
+}
+
+void CvxLoadModuleCategories(std::vector<MODULE_CATEGORY_INFO>& categories)
+{
+    categories.insert(categories.end(), std::begin(g_categories), std::end(g_categories));
+}
+
+void CvxLoadModuleCores(std::vector<MODULE_CORE_INFO>& cores)
+{
+#define CVX_KIND_ROW(name, category) cores.push_back(MODULE_CORE_INFO(#name, category, nullptr, nullptr));
+#define CVX_UNIT_ROW(name, category) name##_register(cores);
+#define CVX_SPLITTER_ROW(name, category, shown) \
+    cores.push_back(MODULE_CORE_INFO(#name, category, THE_MODULE_ALLOCATORS(name), shown));
+    CVX_MODULE_TABLE(CVX_KIND_ROW, CVX_UNIT_ROW, CVX_SPLITTER_ROW)
+#undef CVX_KIND_ROW
+#undef CVX_UNIT_ROW
+#undef CVX_SPLITTER_ROW
+}
+
+// ---------------------------------------------------------------- the product engine's lists
+
+template <typename T, int Q>
+void CvxNative_regular<T, Q>::LoadModuleCoreCategories()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "CvxNative_regular", "LoadModuleCoreCategories"));
+    CvxLoadModuleCategories(this->m_moduleCategories);
+    QVX_LOG(QVX_LOG_VERBOSE, "Loaded categories: %d", int(this->m_moduleCategories.size()));
+}
+
+template <typename T, int Q>
+void CvxNative_regular<T, Q>::LoadModuleCoreList()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "CvxNative_regular", "LoadModuleCoreList"));
+    CvxLoadModuleCores(this->m_moduleCores);
+    QVX_LOG(QVX_LOG_VERBOSE, "Loaded module cores: %d", int(this->m_moduleCores.size()));
+}
+
+template void CvxNative_regular<float, 0>::LoadModuleCoreCategories();
+template void CvxNative_regular<float, 0>::LoadModuleCoreList();
+template void CvxNative_regular<double, 1>::LoadModuleCoreCategories();
+template void CvxNative_regular<double, 1>::LoadModuleCoreList();

@@ -1,0 +1,15 @@
+// The module kinds Corvane Trion knows and the categories of its module
+// chooser. The product engine fills its lists from here once, at start-up;
+// the generic engine creates modules through the records (by index or name).
+#pragma once
+
+#include <vector>
+
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+
+// Appends the seven categories in chooser order.
+void CvxLoadModuleCategories(std::vector<MODULE_CATEGORY_INFO>& categories);
+// Appends the 78 module kinds in registry order. A kind whose module is not
+// built keeps its place without allocators: creating it fails like an
+// unknown kind, and the indexes of the others never move.
+void CvxLoadModuleCores(std::vector<MODULE_CORE_INFO>& cores);

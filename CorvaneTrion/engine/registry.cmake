@@ -1,0 +1,2 @@
+# The module registry and the module chooser's categories.
+qvx_sources(product CvxModuleRegistry.cpp)
