@@ -2,3 +2,4 @@
 # the session log switch, teardown.
 qvx_test(CvxAutomation_test SOURCES automation_test.cpp LIBS qvx_product)
 qvx_test(CvxMidi_test SOURCES midi_test.cpp LIBS qvx_product)
+qvx_test(CvxStartup_test SOURCES startup_test.cpp LIBS qvx_product)
