@@ -24,6 +24,9 @@ public:
     // Rebuilds the rack from the engine's chain. Any thread: false posts the
     // rebuild to the GUI thread and returns; true rebuilds at once (GUI thread).
     virtual void refreshModuleConfiguration(bool synchronous) = 0;
+    // Any thread: the rack stops drawing until its next rebuild (a program
+    // is about to replace every module).
+    virtual void freezeOnce() {}
     // GUI thread, engine lock held: refreshes the whole main panel.
     virtual void OnRefreshGUI() = 0;
     // The main panel's hook for a value the engine passes on; no meaning yet.
