@@ -15,6 +15,7 @@
 #include "primitives/qvxAudioPlugin/qvxFormatWrapper.h"
 #include "primitives/qvxAudioPlugin/qvxGUISink.h"
 #include "primitives/qvxAudioPlugin/qvxMidiLearner.h"
+#include "primitives/qvxAudioPlugin/qvxPresetManager.h"
 #include "primitives/qvxAudioPlugin/qvxSampleUtil.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
@@ -155,7 +156,16 @@ void qvxcGenericNative<T, Q>::postCtor(int32_t forcedBank, int32_t forcedProgram
 template <typename T, int Q>
 int32_t qvxcGenericNative<T, Q>::getStartupBank()
 {
-    return -1;
+    if (!m_pPresetManager)
+        return -1;
+    const int32_t bank = m_pPresetManager->getFirstAvailableBankID();
+    if (bank != -1)
+        return bank;
+    // A first start: an empty bank, so that the first program saved has a
+    // place to go.
+    const int32_t made = m_pPresetManager->newBank();
+    QVX_LOG(QVX_LOG_STATUS, "No bank found. Created bank %d", made);
+    return made;
 }
 
 template <typename T, int Q>

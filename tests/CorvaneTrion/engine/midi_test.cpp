@@ -152,20 +152,36 @@ TYPED_TEST(MidiTest, NoteOnWithVelocityZeroMovesNothing)
 
 TYPED_TEST(MidiTest, ProgramChangeLoadsAProgramButNotRightAfterTheHostSetOne)
 {
+    using T = typename TypeParam::Sample;
+    constexpr int Q = TypeParam::Quality;
     typename TestFixture::Engine e;
-    auto* m = e.template add<midi_listener>();
-    this->learn(e, 0, PARAM_INVERT, 0xc0, 5);   // never fires
+    e.useTestKinds = true;
+    e.postCtor(-1, -1);   // an empty bank 0
+    e.template add<test_stereo>();
+    ASSERT_EQ(e.saveProgram("", 0, "Stereo", 0), 0);
+    e.loadDefaultPreset();
+    e.template add<test_all>();
+    this->learn(e, 0, PARAM_INVERT, 0xc0, 0);   // learned on a program change: never fires
+    ASSERT_EQ(e.saveProgram("", 0, "All", 1), 1);
+    auto kindAt0 = [&] { return std::string(e.getChain().at(0)->getModuleName()); };
 
-    EXPECT_EQ(e.onMidiMessage(0xc3, 5, 0), 1);
-    EXPECT_EQ(e.programsLoaded, std::vector<int32_t>{5});
-    EXPECT_EQ(m->state.invert, 0);
-    EXPECT_EQ(m->heard.size(), 1u);
+    e.programsLoaded.clear();
+    EXPECT_EQ(e.onMidiMessage(0xc3, 0, 0), 1);
+    EXPECT_EQ(e.programsLoaded, std::vector<int32_t>{0});
+    ASSERT_EQ(e.getModuleCount(), 1);
+    EXPECT_EQ(kindAt0(), "test_stereo");
+    EXPECT_EQ(e.getCurrentProgramID(), 0);
+    EXPECT_EQ(e.onMidiMessage(0xc0, 1, 0), 1);
+    ASSERT_EQ(e.getModuleCount(), 1);
+    EXPECT_EQ(kindAt0(), "test_all");
+    EXPECT_EQ((asTestModule<T, Q>(e.getChain()[0])->state.invert), 0);
 
     // The host just set a program chunk: a program change would undo it.
     e.programsLoaded.clear();
     e.resetPresetTimer();
-    EXPECT_EQ(e.onMidiMessage(0xc0, 9, 0), 1);
+    EXPECT_EQ(e.onMidiMessage(0xc0, 0, 0), 1);
     EXPECT_TRUE(e.programsLoaded.empty());
+    EXPECT_EQ(kindAt0(), "test_all");
 }
 
 TYPED_TEST(MidiTest, TheMidiMapDialogLearnsWhileItIsOpen)

@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 
+#include "primitives/qvxAudioPlugin/qvxPresetManager.h"
 #include "primitives/qvxTextFile/qvxTextFile.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
 
@@ -128,12 +129,42 @@ TYPED_TEST(StartupTest, PostCtorLoadsTheRegistryAndChoosesBankAndProgram)
         e.postCtor(c.bank, c.program);
         EXPECT_EQ(e.getModuleCores().size(), 78u);
         EXPECT_EQ(e.getModuleCategories().size(), 7u);
-        ASSERT_EQ(e.banksSelected.size(), 1u);
-        if (c.bankForced) {
-            EXPECT_EQ(e.banksSelected[0], c.bank);
-        }
+        // Bank 0 is the first on disk: the first case made it.
+        EXPECT_EQ(e.banksSelected, std::vector<int32_t>{c.bankForced ? c.bank : 0});
         EXPECT_EQ(e.programsLoaded, c.programs);
     }
+}
+
+TYPED_TEST(StartupTest, AFirstStartMakesABankAndTheNextStartLoadsProgramZero)
+{
+    const std::string bankFile = this->data.dir.file("banks/0.bank");
+    ASSERT_FALSE(qvxTest::fileExists(bankFile));
+    {
+        typename TestFixture::Engine e(&this->host);
+        e.useTestKinds = true;
+        e.postCtor(-1, -1);
+        EXPECT_TRUE(qvxTest::fileExists(bankFile));
+        EXPECT_EQ(e.getCurrentBank(), 0);
+        EXPECT_EQ(e.programsLoaded, std::vector<int32_t>{0});
+        EXPECT_EQ(e.getCurrentProgramID(), -1);   // the bank is empty
+        const auto banks = e.getPresetManager()->getCachedBankNames();
+        ASSERT_EQ(banks.size(), 1u);
+        EXPECT_EQ(banks[0].name, "Empty bank");
+        // Somewhere to save: the rack becomes program 0.
+        e.template add<test_all>()->state.gain = 0.25f;
+        EXPECT_EQ(e.saveProgram("", 0, "First light", -1), 0);
+    }
+    typename TestFixture::Engine next(&this->host);
+    next.useTestKinds = true;
+    next.postCtor(-1, -1);
+    EXPECT_EQ(next.getPresetManager()->getCachedBankNames().size(), 1u);   // no second bank
+    EXPECT_EQ(next.getCurrentBank(), 0);
+    EXPECT_EQ(next.getCurrentProgramID(), 0);
+    EXPECT_EQ(next.getProgramNameString(), "First light");
+    ASSERT_EQ(next.getModuleCount(), 1);
+    auto* m = asTestModule<typename TypeParam::Sample, TypeParam::Quality>(next.getChain()[0]);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->state.gain, 0.25f);
 }
 
 TYPED_TEST(StartupTest, CpuFiguresAreReadFromAnySection)
