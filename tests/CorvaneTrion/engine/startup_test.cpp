@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 #include <sstream>
 
 #include "primitives/qvxAudioPlugin/qvxPresetManager.h"
@@ -52,6 +51,18 @@ std::vector<std::string> crlfLines(const std::string& bytes)
         at = end + 2;
     }
     return lines;
+}
+
+// "%.04f" of a figure that is not negative: digits, a point, four digits.
+bool isFigure(const std::string& text)
+{
+    const size_t point = text.find('.');
+    if (point == std::string::npos || point == 0 || text.size() != point + 5)
+        return false;
+    for (size_t k = 0; k < text.size(); ++k)
+        if (k != point && (text[k] < '0' || text[k] > '9'))
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -217,21 +228,27 @@ TYPED_TEST(StartupTest, MeasuringRunWritesPerformanceIniAndTheNextStartReadsIt)
     const std::vector<std::string> lines = crlfLines(qvxTest::readFile(path));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "[Processor]");
-    const std::regex figure(R"(([a-z_]+) (mono|stereo) = (\d+\.\d{4}))");
-    const std::regex processor(R"((ProcessorNameString|Identifier|Extra2) = .*)");
-    const std::regex mean(R"(Mean CPU load = \d+\.\d{4} %)");
     std::map<std::string, double> written;
     int processorKeys = 0, means = 0;
     for (size_t k = 1; k < lines.size(); ++k) {
-        std::smatch m;
-        if (std::regex_match(lines[k], m, figure))
-            written[m[1].str() + " " + m[2].str()] = std::stod(m[3].str());
-        else if (std::regex_match(lines[k], processor))
+        const size_t eq = lines[k].find(" = ");
+        ASSERT_NE(eq, std::string::npos) << lines[k];
+        const std::string key = lines[k].substr(0, eq), value = lines[k].substr(eq + 3);
+        const size_t blank = key.rfind(' ');
+        const std::string layout = blank == std::string::npos ? std::string() : key.substr(blank + 1);
+        if (key == "ProcessorNameString" || key == "Identifier" || key == "Extra2") {
             ++processorKeys;
-        else if (std::regex_match(lines[k], mean))
+        } else if (key == "Mean CPU load") {
+            EXPECT_TRUE(value.size() > 2 && value.compare(value.size() - 2, 2, " %") == 0 &&
+                        isFigure(value.substr(0, value.size() - 2)))
+                << value;
             ++means;
-        else
+        } else if (layout == "mono" || layout == "stereo") {
+            EXPECT_TRUE(isFigure(value)) << lines[k];
+            written[key] = std::stod(value);
+        } else {
             ADD_FAILURE() << "unexpected line: " << lines[k];
+        }
     }
     EXPECT_EQ(processorKeys, 3);
     EXPECT_EQ(means, 1);
