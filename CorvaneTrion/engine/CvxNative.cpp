@@ -1,13 +1,35 @@
 #include "CorvaneTrion/engine/CvxNative.h"
 
+#include <cstring>
+#include <wx/version.h>
+
+#include "primitives/qvxAudioPlugin/qvxAppPaths.h"
+#include "primitives/qvxAudioPlugin/qvxDisplayMetrics.h"
 #include "primitives/qvxAudioPlugin/qvxGUISink.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxMessage/qvxLog.h"
 
 namespace {
+
 // One module panel row of the rack.
 constexpr int32_t QVX_RACK_WIDTH = 750;
 constexpr int32_t QVX_RACK_UNIT = 64;
+
+#if defined(__x86_64__)
+constexpr const char* QVX_BINARY = "x86_64";
+#elif defined(__i386__)
+constexpr const char* QVX_BINARY = "ia32";
+#else
+constexpr const char* QVX_BINARY = "native";
+#endif
+
+// __DATE__ is "Mmm dd yyyy".
+std::string buildYear()
+{
+    const char* date = __DATE__;
+    return std::strlen(date) >= 4 ? std::string(date + std::strlen(date) - 4) : std::string(date);
+}
+
 }
 
 template <typename T, int Q>
@@ -29,7 +51,62 @@ qvxGUISize CvxNative<T, Q>::getModuleHeight()
     this->loadEngineOptions();
     this->m_iModuleHeight = this->m_iModuleHeightOption;
     QVX_LOG(QVX_LOG_STATUS, "Using module height of %d modules", this->m_iModuleHeight);
-    return qvxGUISize{QVX_RACK_WIDTH, this->m_iModuleHeight * QVX_RACK_UNIT};
+    return qvxGUISize{QVX_RACK_WIDTH + qvxGetDisplayMetrics().verticalScrollbar,
+                      this->m_iModuleHeight * QVX_RACK_UNIT};
+}
+
+template <typename T, int Q>
+int32_t CvxNative<T, Q>::openModuleTweak(qvxModulePanel* panel)
+{
+    qvxGUISink* gui = this->m_pGUI.load();
+    if (!gui || this->m_bTweakOpen)
+        return 0;
+    this->m_bTweakOpen = true;
+    gui->runTweakDialog(panel);
+    this->m_bTweakOpen = false;
+    return 0;
+}
+
+template <typename T, int Q>
+std::string CvxNative<T, Q>::getLibraryCredits()
+{
+    return "This program uses wxWidgets (copyright Julian Smart, Vadim Zeitlin, Stefan Csomor, Robert Roebling "
+           "and the wxWidgets team), PortAudio (copyright Ross Bencina, Phil Burk and the PortAudio contributors), "
+           "PortMidi (copyright Roger B. Dannenberg and the PortMidi contributors) and FFTW (copyright Matteo Frigo "
+           "and the Massachusetts Institute of Technology). Our thanks to their authors for their work and for "
+           "sharing it.";
+}
+
+template <typename T, int Q>
+std::string CvxNative<T, Q>::getThanksCredits()
+{
+    return "Thanks to everyone who played through the early builds, measured amplifiers and cabinets with us and "
+           "told us honestly how it sounded.";
+}
+
+template <typename T, int Q>
+std::vector<std::string> CvxNative<T, Q>::getAboutLines()
+{
+    return {this->getVendorAndProductName(),
+            std::string("Build date: ") + __DATE__,
+            "(c) " + buildYear() + " " + this->getVendorName(),
+            " ",
+            std::string("Built with ") + "wxWidgets " + wxVERSION_NUM_DOT_STRING,
+            std::string(Q != 0 ? "64 bit DSP" : "32 bit DSP") + " / " + QVX_BINARY + " binary",
+            " ",
+            getLibraryCredits(),
+            " ",
+            getThanksCredits()};
+}
+
+template <typename T, int Q>
+void CvxNative<T, Q>::OnOpenAbout(wxWindow* parent)
+{
+    qvxGUISink* gui = this->m_pGUI.load();
+    if (!gui)
+        return;
+    const std::string folder = qvxDataFolder();
+    gui->showAbout(parent, folder.empty() ? std::string() : folder + "/skins/splash.jpg", getAboutLines());
 }
 
 template <typename T, int Q>
@@ -55,6 +132,21 @@ void CvxNative<T, Q>::OnRefreshGUI()
     qvxEngineLock lock(this->m_lock);
     if (qvxGUISink* gui = this->m_pGUI.load())
         gui->OnRefreshGUI();
+}
+
+template <typename T, int Q>
+void CvxNative<T, Q>::OnBankChanged()
+{
+    if (qvxGUISink* gui = this->m_pGUI.load())
+        gui->refreshPresetList();
+}
+
+template <typename T, int Q>
+void CvxNative<T, Q>::OnProgramChanged()
+{
+    this->verifyParamMap(this->m_paramMap, this->m_chain);
+    if (qvxGUISink* gui = this->m_pGUI.load())
+        gui->refreshPresetList();
 }
 
 template class CvxNative<float, 0>;

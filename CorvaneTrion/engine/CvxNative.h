@@ -1,5 +1,7 @@
-// The product engine's generic half: the product-wide operations over the
-// generic engine (main panel through the GUI seam, module height, names).
+// The product engine's generic half: what the product's GUI asks of the
+// engine (GUI size, the tweak dialog, the about box and its credits, the user
+// guide, the main panel, the program list), over the generic engine. Every
+// window goes through the GUI seam, so the engine runs with no display.
 #pragma once
 
 #include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
@@ -10,16 +12,29 @@ public:
     explicit CvxNative(qvxFormatWrapper* host);
     ~CvxNative() override;
 
-    // Engine lock taken: the GUI window's initial size from the module height.
+    // Engine lock taken: reads the options again; the GUI window's initial
+    // size from the module height.
     qvxGUISize getModuleHeight() override;
+    // Module panels offer their tweak entry.
     bool isProductEngine() override { return true; }
-    std::string getLibraryCredits() override { return std::string(); }
-    std::string getThanksCredits() override { return std::string(); }
+    // GUI thread, no lock: the panel's module in the tweak dialog, one dialog
+    // at a time; a second press while one is open does nothing.
+    int32_t openModuleTweak(qvxModulePanel* panel) override;
+    std::string getLibraryCredits() override;
+    std::string getThanksCredits() override;
     std::string getUserGuideName() override { return "userguide.pdf"; }
-    void OnOpenAbout(wxWindow*) override {}
+    // GUI thread, no lock: the splash image with the product's lines.
+    void OnOpenAbout(wxWindow* parent) override;
     // Engine lock taken: the main panel made, dropped or refreshed.
     qvxGUISink* OnCreateGUI(wxWindow* parent) override;
     void OnDestroyGUI() override;
     void OnRefreshGUI() override;
+    // The chain header's program list follows the bank and the program.
+    void OnBankChanged() override;
+    void OnProgramChanged() override;
+    // The MIDI map dialog and the panels offer automatable parameters.
     bool isProductFlag() override { return true; }
+
+    // The lines of the about box, in order.
+    std::vector<std::string> getAboutLines();
 };

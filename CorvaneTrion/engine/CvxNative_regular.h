@@ -1,5 +1,5 @@
-// The product engine of Corvane Trion: names, chunk magics, the module
-// registry and the stock parameters.
+// The product engine of Corvane Trion: its names, program file type and chunk
+// magics, the module registry and the stock parameters.
 #pragma once
 
 #include "CorvaneTrion/engine/CvxNative.h"
@@ -7,7 +7,11 @@
 template <typename T, int Q>
 class CvxNative_regular : public CvxNative<T, Q> {
 public:
+    // The stock parameters are in place when the constructor returns; the
+    // registry and the first program come with postCtor.
     explicit CvxNative_regular(qvxFormatWrapper* host);
+    // Deletes the rack while the engine is still a product engine, so that
+    // whatever a module calls while it goes reaches the product's overrides.
     ~CvxNative_regular() override;
 
     std::string getProgramTypeName() override { return "Tvqprogram"; }
@@ -20,10 +24,8 @@ public:
     void LoadModuleCoreCategories() override;
     void LoadModuleCoreList() override;
 
-    // Offers a stock parameter to the host under the next automatable index.
-    void makeAutomatable(int32_t stockIndex);
-
 private:
-    // Names, bounds and types of the stock parameters.
-    void initStockParameters();
+    // Names, bounds and types of the stock parameters, then the automatable
+    // ones in host order.
+    void loadStockParameters();
 };

@@ -36,6 +36,7 @@ struct AutomatableParameter {
     int32_t type = bIsFloat;           // bIsInt, bIsFloat or bIsBool
     int32_t autoIndex = -1;            // host parameter number; -1 = not offered
     float cachedValue = -2000000.0f;   // last value received from the host
+    bool cachedNormalised = false;     // cachedValue is the host's 0..1, not parameter units
 };
 
 // Number of stock parameter ids, the size of the engine's automatable table.

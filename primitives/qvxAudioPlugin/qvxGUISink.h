@@ -9,8 +9,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class wxWindow;
+class qvxMidiLearner;
 class qvxModulePanel;
 class Xi_miscCoreAccess;
 class Xi_miscNativeAccess;
@@ -49,6 +51,23 @@ public:
     // GUI thread, engine lock held: the main panel deletes itself; the
     // engine forgets the pointer afterwards.
     virtual void destroyMainPanel() = 0;
+
+    // The product engine's dialogs and refreshes; a rack that lacks one keeps
+    // the default, which shows nothing.
+    // GUI thread, no engine lock: a new "MIDI map" dialog over parent, or
+    // null. The engine runs it and deletes it.
+    virtual qvxMidiLearner* createMidiMapDialog(wxWindow*) { return nullptr; }
+    // GUI thread, no engine lock: runs the "Module Tweak GUI" dialog of the
+    // panel's module until the user closes it.
+    virtual void runTweakDialog(qvxModulePanel*) {}
+    // GUI thread, no engine lock: the about box, the splash image (a path)
+    // with the lines under it; it closes by its own rules.
+    virtual void showAbout(wxWindow*, const std::string&, const std::vector<std::string>&) {}
+    // Any thread: the chain header refills its program list; posted.
+    virtual void refreshPresetList() {}
+    // Any thread: the panel enables or disables its controls after its
+    // module's switch changed; posted.
+    virtual void enableDisableControls(qvxModulePanel*) {}
 };
 
 // How the product engine makes its main panel: the GUI layer installs the

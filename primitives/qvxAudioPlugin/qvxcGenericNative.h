@@ -34,7 +34,7 @@
 #include "primitives/qvxAudioPlugin/qvxcSampleBuffer.h"
 
 class qvxFormatWrapper;
-class autoParamMidiMap;
+class qvxMidiLearner;
 
 // The critical thread id before the first block has told it.
 constexpr uint32_t QVX_NO_THREAD = 0xcdcdcdcd;
@@ -281,6 +281,12 @@ public:
     // Sets one engine level in dB and its gain; output false is the input.
     void setLevelDB(float dB, bool output);
     void loadCpuFigures();
+    // The bank that start-up selects: the first bank on disk; with none, a
+    // new empty bank 0, so that a first start has somewhere to save.
+    int32_t getStartupBank();
+    // Construction only: offers a stock parameter to the host under the next
+    // automatable index; its cache starts at its minimum.
+    void makeAutomatable(int32_t id);
 
     // ------------------------------------------------ state for the host road and for tests
     Chain& getChain() { return m_chain; }
@@ -350,7 +356,7 @@ protected:
     std::atomic<qvxGUISink*> m_pGUI{nullptr};   // main panel, not owned; null while none
     std::string m_strProgramName;               // current program's name
     qvxProgramBank m_programBank;               // current bank and program
-    autoParamMidiMap* m_pMidiMapDialog = nullptr;   // the MIDI map dialog while open
+    qvxMidiLearner* m_pMidiMapDialog = nullptr;     // the MIDI map dialog while open; set and cleared under the lock
     std::atomic<bool> m_bFastRamp{false};       // output ramp climbs 0.05 per sample
     std::atomic<bool> m_bNoDelay{false};        // output ramp restarts at 0
     bool m_bMono = false;                       // inputs mixed to mono; part of the program

@@ -165,4 +165,15 @@ TEST(EngineFactory, SessionLogShowsTheScopesOfARunInBothEngines)
     EXPECT_NE(page.find("doSkipProcessing = 1"), std::string::npos);
     EXPECT_NE(page.find("dontSkipProcessing = 0"), std::string::npos);
     EXPECT_NE(page.find("We are a Test Host"), std::string::npos);
+
+    // Each engine offered its 33 parameters, in host order.
+    const std::string offered = "Making internal parameter ";
+    std::vector<size_t> rows;
+    for (size_t at = page.find(offered); at != std::string::npos; at = page.find(offered, at + 1))
+        rows.push_back(at);
+    ASSERT_EQ(rows.size(), 66u);
+    const std::string first = offered + "234 (Ped Gain) automatable. Automatable parameter is 0<";
+    const std::string last = offered + "250 (Drive) automatable. Automatable parameter is 32<";
+    EXPECT_EQ(page.substr(rows[0], first.size()), first);
+    EXPECT_EQ(page.substr(rows[32], last.size()), last);
 }

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "CorvaneTrion/engine/CvxNative_regular.h"
-#include "tests/primitives/qvxAudioPlugin/qvxEngineTestSupport.h"
+#include "tests/CorvaneTrion/engine/productTestSupport.h"
 
 using namespace qvxEngineTest;
 
@@ -68,21 +68,16 @@ TYPED_TEST(ProductEngineTest, StockParametersTheEngineReliesOnAndOfferingOne)
     ++entry;
     EXPECT_EQ(e.getMapEntryParameterName(entry), "");
 
-    e.makeAutomatable(28);
-    e.makeAutomatable(230);
-    ASSERT_EQ(e.getAutomatableCount(), 2);
-    const AutomatableParameter* out = e.getAutomatableRecord(0);
+    // Host parameter 18 is the output level.
+    const AutomatableParameter* out = e.getAutomatableRecord(18);
     ASSERT_NE(out, nullptr);
     EXPECT_STREQ(out->name, "Output level");
     EXPECT_STREQ(out->shortName, "Out Vol");
     EXPECT_EQ(out->minimum, -32.0f);
     EXPECT_EQ(out->maximum, 32.0f);
     EXPECT_EQ(out->type, bIsFloat);
-    EXPECT_EQ(out->autoIndex, 0);
+    EXPECT_EQ(out->autoIndex, 18);
     EXPECT_EQ(out->cachedValue, -32.0f);
-    EXPECT_EQ(e.getAutomatableRecord(1)->autoIndex, 1);
-    EXPECT_EQ(e.getAutomatableRecord(2), nullptr);
-    EXPECT_EQ(e.getAutomatableName(1), "Pan chain A");
 }
 
 TYPED_TEST(ProductEngineTest, GuiSizeFollowsTheUnitHeightOption)
@@ -115,4 +110,79 @@ TYPED_TEST(ProductEngineTest, MainPanelComesAndGoesThroughTheSeam)
     EXPECT_EQ(e.getGUIPointer(), nullptr);
     e.OnDestroyGUI();   // nothing left to destroy
     EXPECT_EQ(rack.mainPanelDestroyed, 1);
+}
+
+TYPED_TEST(ProductEngineTest, AboutBoxAndCredits)
+{
+    cvxTest::ProductSink rack;
+    installSink(&rack);
+    typename TestFixture::Engine e(&this->host);
+    e.OnOpenAbout(nullptr);   // no GUI: nothing to show
+    EXPECT_TRUE(rack.aboutLines.empty());
+
+    e.createGUI(nullptr);
+    e.OnOpenAbout(nullptr);
+    ASSERT_EQ(rack.aboutLines.size(), 10u);
+    EXPECT_EQ(rack.aboutImage, this->dir.path() + "/skins/splash.jpg");
+    EXPECT_EQ(rack.aboutLines[0], "Tolvik Electronics Corvane Trion");
+    EXPECT_EQ(rack.aboutLines[1].rfind("Build date: ", 0), 0u);
+    EXPECT_NE(rack.aboutLines[2].find("Tolvik Electronics"), std::string::npos);
+    EXPECT_EQ(rack.aboutLines[3], " ");
+    EXPECT_EQ(rack.aboutLines[4].rfind("Built with wxWidgets 3.", 0), 0u);
+    EXPECT_EQ(rack.aboutLines[5], std::string(TypeParam::Quality ? "64" : "32") + " bit DSP / x86_64 binary");
+    EXPECT_EQ(rack.aboutLines[7], e.getLibraryCredits());
+    EXPECT_EQ(rack.aboutLines[9], e.getThanksCredits());
+
+    // The credits name the libraries the product uses, and nothing else's.
+    const std::string credits = e.getLibraryCredits();
+    for (const char* used : {"wxWidgets", "PortAudio", "PortMidi", "FFTW"})
+        EXPECT_NE(credits.find(used), std::string::npos) << used;
+    for (const std::string& text : {credits, e.getThanksCredits()})
+        for (const char* other : {"Steinberg", "ASIO", "VST", "FFTReal", "impulse", "icon"})
+            EXPECT_EQ(text.find(other), std::string::npos) << other;
+}
+
+TYPED_TEST(ProductEngineTest, OneTweakDialogAtATime)
+{
+    cvxTest::ProductSink rack;
+    installSink(&rack);
+    typename TestFixture::Engine e(&this->host);
+    auto* panel = reinterpret_cast<qvxModulePanel*>(uintptr_t(0x4000));
+    e.openModuleTweak(panel);   // no GUI
+    EXPECT_TRUE(rack.tweakDialogs.empty());
+
+    e.createGUI(nullptr);
+    // A second press while the dialog runs does nothing.
+    rack.whileTweakOpen = [&] { e.openModuleTweak(panel); };
+    e.openModuleTweak(panel);
+    EXPECT_EQ(rack.tweakDialogs, std::vector<qvxModulePanel*>{panel});
+    // Closed: the next press opens one again.
+    rack.whileTweakOpen = nullptr;
+    e.openModuleTweak(panel);
+    EXPECT_EQ(rack.tweakDialogs.size(), 2u);
+}
+
+TYPED_TEST(ProductEngineTest, BankAndProgramChangesRefreshTheProgramList)
+{
+    cvxTest::ProductSink rack;
+    installSink(&rack);
+    typename TestFixture::Engine e(&this->host);
+    e.OnBankChanged();
+    e.OnProgramChanged();
+    EXPECT_EQ(rack.presetListRefreshes, 0);
+    e.createGUI(nullptr);
+    e.OnBankChanged();
+    EXPECT_EQ(rack.presetListRefreshes, 1);
+
+    // A program change checks the map against the chain: a module's missing
+    // entries come back.
+    auto* m = new qvxTestModules::test_stereo<typename TypeParam::Sample, TypeParam::Quality>(&e);
+    e.insertModuleAt(m, 0);
+    const size_t entries = e.getParamMap().size();   // its gain and its on/off switch
+    ASSERT_EQ(entries, 2u);
+    e.getParamMap().clear();
+    e.OnProgramChanged();
+    EXPECT_EQ(rack.presetListRefreshes, 2);
+    ASSERT_EQ(e.getParamMap().size(), entries);
+    EXPECT_EQ(e.getParamMap().front().parameter, qvxTestModules::PARAM_GAIN);
 }

@@ -1,0 +1,2 @@
+# The stock parameter table and the host's automatable parameters.
+qvx_sources(product CvxStockParameters.cpp)

@@ -1,0 +1,277 @@
+// Start-up of the product engine: the engine options, the GUI size, the
+// second construction phase (registry, CPU figures, first bank and program),
+// "performance.ini" as the measuring run writes it and the next start reads
+// it. Both engines.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "primitives/qvxAudioPlugin/qvxPresetManager.h"
+#include "primitives/qvxTextFile/qvxTextFile.h"
+#include "tests/CorvaneTrion/engine/productTestSupport.h"
+
+using namespace cvxTest;
+using namespace qvxTestModules;
+
+namespace {
+
+template <typename P>
+class StartupTest : public ::testing::Test {
+protected:
+    using Engine = typename P::Engine;
+    void TearDown() override { qvxEngineTest::installSink(nullptr); }
+
+    // The figure of a kind as read at start-up; null when there is none.
+    static const CpuFigure* figureOf(const Engine& e, const std::string& name)
+    {
+        for (const CpuFigure& f : e.cpuFigures())
+            if (f.name == name)
+                return &f;
+        return nullptr;
+    }
+
+    DataFolder data;
+    RecordingWrapper host;
+};
+TYPED_TEST_SUITE(StartupTest, ProductTypes);
+
+// The lines of a text file without their CR LF ends; a line end of any
+// other form fails the test.
+std::vector<std::string> crlfLines(const std::string& bytes)
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < bytes.size()) {
+        const size_t end = bytes.find("\r\n", at);
+        EXPECT_NE(end, std::string::npos) << "line without CR LF";
+        if (end == std::string::npos)
+            break;
+        lines.push_back(bytes.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+// "%.04f" of a figure that is not negative: digits, a point, four digits.
+bool isFigure(const std::string& text)
+{
+    const size_t point = text.find('.');
+    if (point == std::string::npos || point == 0 || text.size() != point + 5)
+        return false;
+    for (size_t k = 0; k < text.size(); ++k)
+        if (k != point && (text[k] < '0' || text[k] > '9'))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+TYPED_TEST(StartupTest, EngineOptionsAndTheScreen)
+{
+    struct Case {
+        const char* options;
+        int32_t screen;   // 0: no display
+        int32_t units;
+    };
+    const Case cases[] = {
+        {"", 0, 12},   // (1024 - 200) / 64 assumed without a display
+        {"", 1024, 12},
+        {"", 1080, 13},
+        {"", 300, 2},   // 1, held at 2
+        {"", 3000, 16},
+        {"unit_height = 1\n", 0, 2},
+        {"unit_height = 40\n", 0, 16},
+        {"unit_height = 3\n", 2000, 3},
+        {"unit_height = 0\n", 1080, 13},
+        {"unit_height = many\n", 1080, 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.options) + " screen " + std::to_string(c.screen));
+        this->data.setOptions(c.options);
+        std::unique_ptr<FakeDisplay> display;
+        if (c.screen)
+            display = std::make_unique<FakeDisplay>(c.screen, 0);
+        typename TestFixture::Engine e(&this->host);
+        EXPECT_EQ(e.moduleHeightOption(), c.units);
+        EXPECT_EQ(e.loadEngineOptions(), c.units);
+        EXPECT_TRUE(e.automationEnabled());
+    }
+}
+
+TYPED_TEST(StartupTest, GuiSizeIsTheRackWithItsScrollBar)
+{
+    this->data.setOptions("unit_height = 3\n");
+    FakeDisplay display(1200, 15);
+    typename TestFixture::Engine e(&this->host);
+    EXPECT_EQ(e.getModuleHeightInUse(), 0);
+    qvxGUISize size = e.getModuleHeight();
+    EXPECT_EQ(size.width, 765);
+    EXPECT_EQ(size.height, 192);
+    EXPECT_EQ(e.getModuleHeightInUse(), 3);
+    // The options are read again each time.
+    this->data.setOptions("unit_height = 40\n");
+    size = e.getModuleHeight();
+    EXPECT_EQ(size.height, 1024);
+    EXPECT_EQ(e.getModuleHeightInUse(), 16);
+}
+
+TYPED_TEST(StartupTest, PostCtorLoadsTheRegistryAndChoosesBankAndProgram)
+{
+    struct Case {
+        const char* host;
+        int32_t bank, program;
+        bool bankForced;
+        std::vector<int32_t> programs;
+    };
+    const Case cases[] = {
+        {"Test Host", -1, -1, false, {0}},
+        {"Test Host", 3, 7, true, {7}},
+        {"Test Host", -1, 4, false, {4}},
+        {"AU Test", -1, -1, false, {}},   // an AU host gets no program
+        {"AU", 3, 7, true, {7}},          // unless one is forced
+        {"au test", -1, -1, false, {0}},  // only "AU" in capitals
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.host) + " " + std::to_string(c.bank) + " " + std::to_string(c.program));
+        RecordingWrapper host;
+        host.formatName = c.host;
+        typename TestFixture::Engine e(&host);
+        e.postCtor(c.bank, c.program);
+        EXPECT_EQ(e.getModuleCores().size(), 78u);
+        EXPECT_EQ(e.getModuleCategories().size(), 7u);
+        // Bank 0 is the first on disk: the first case made it.
+        EXPECT_EQ(e.banksSelected, std::vector<int32_t>{c.bankForced ? c.bank : 0});
+        EXPECT_EQ(e.programsLoaded, c.programs);
+    }
+}
+
+TYPED_TEST(StartupTest, AFirstStartMakesABankAndTheNextStartLoadsProgramZero)
+{
+    const std::string bankFile = this->data.dir.file("banks/0.bank");
+    ASSERT_FALSE(qvxTest::fileExists(bankFile));
+    {
+        typename TestFixture::Engine e(&this->host);
+        e.useTestKinds = true;
+        e.postCtor(-1, -1);
+        EXPECT_TRUE(qvxTest::fileExists(bankFile));
+        EXPECT_EQ(e.getCurrentBank(), 0);
+        EXPECT_EQ(e.programsLoaded, std::vector<int32_t>{0});
+        EXPECT_EQ(e.getCurrentProgramID(), -1);   // the bank is empty
+        const auto banks = e.getPresetManager()->getCachedBankNames();
+        ASSERT_EQ(banks.size(), 1u);
+        EXPECT_EQ(banks[0].name, "Empty bank");
+        // Somewhere to save: the rack becomes program 0.
+        e.template add<test_all>()->state.gain = 0.25f;
+        EXPECT_EQ(e.saveProgram("", 0, "First light", -1), 0);
+    }
+    typename TestFixture::Engine next(&this->host);
+    next.useTestKinds = true;
+    next.postCtor(-1, -1);
+    EXPECT_EQ(next.getPresetManager()->getCachedBankNames().size(), 1u);   // no second bank
+    EXPECT_EQ(next.getCurrentBank(), 0);
+    EXPECT_EQ(next.getCurrentProgramID(), 0);
+    EXPECT_EQ(next.getProgramNameString(), "First light");
+    ASSERT_EQ(next.getModuleCount(), 1);
+    auto* m = asTestModule<typename TypeParam::Sample, TypeParam::Quality>(next.getChain()[0]);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->state.gain, 0.25f);
+}
+
+TYPED_TEST(StartupTest, CpuFiguresAreReadFromAnySection)
+{
+    typename TestFixture::Engine none(&this->host);
+    none.postCtor(-1, -1);
+    EXPECT_TRUE(none.cpuFigures().empty());   // no file, no figures
+
+    qvxTest::writeFile(this->data.dir.file("performance.ini"),
+                       "[Processor]\r\nfx_volume mono = 0.5\r\neq8 mono = 0\r\neq8 stereo = 3.0\r\n"
+                       "[Elsewhere]\r\nreverb_2 stereo = 0\r\nreverb_2 mono = 2.0\r\nchorus mono = fast\r\n");
+    typename TestFixture::Engine e(&this->host);
+    e.postCtor(-1, -1);
+    ASSERT_EQ(e.cpuFigures().size(), 78u);
+    EXPECT_EQ(e.cpuFigures()[1].name, "fx_volume");   // registry order
+    struct Case {
+        const char* name;
+        double mono, stereo;
+    };
+    for (const Case& c : {Case{"fx_volume", 0.5, -1.0}, Case{"eq8", 1.5, 3.0}, Case{"reverb_2", 2.0, 4.0},
+                          Case{"chorus", -1.0, -1.0}, Case{"amp_01", -1.0, -1.0}}) {
+        SCOPED_TRACE(c.name);
+        const CpuFigure* f = TestFixture::figureOf(e, c.name);
+        ASSERT_NE(f, nullptr);
+        EXPECT_DOUBLE_EQ(f->mono, c.mono);
+        EXPECT_DOUBLE_EQ(f->stereo, c.stereo);
+    }
+}
+
+TYPED_TEST(StartupTest, MeasuringRunWritesPerformanceIniAndTheNextStartReadsIt)
+{
+    ProductSink rack;
+    qvxEngineTest::installSink(&rack);
+    const int live = liveModules().load();
+    typename TestFixture::Engine e(&this->host);
+    e.useTestKinds = true;
+    e.postCtor(-1, -1);
+    // A kind taken out of the stock cannot be measured.
+    e.getModuleCores().push_back(MODULE_CORE_INFO("test_gone", 1, nullptr, nullptr));
+    e.createGUI(nullptr);
+    e.template add<test_stereo>();
+    rack.rebuilds.clear();
+
+    e.measureModuleLoad();
+    EXPECT_EQ(e.getModuleCount(), 0);   // the run leaves an empty rack
+    EXPECT_EQ(liveModules().load(), live);
+    EXPECT_EQ(rack.rebuilds.size(), testKindNames().size() + 1);
+
+    const std::string path = this->data.dir.file("performance.ini");
+    const std::vector<std::string> lines = crlfLines(qvxTest::readFile(path));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "[Processor]");
+    std::map<std::string, double> written;
+    int processorKeys = 0, means = 0;
+    for (size_t k = 1; k < lines.size(); ++k) {
+        const size_t eq = lines[k].find(" = ");
+        ASSERT_NE(eq, std::string::npos) << lines[k];
+        const std::string key = lines[k].substr(0, eq), value = lines[k].substr(eq + 3);
+        const size_t blank = key.rfind(' ');
+        const std::string layout = blank == std::string::npos ? std::string() : key.substr(blank + 1);
+        if (key == "ProcessorNameString" || key == "Identifier" || key == "Extra2") {
+            ++processorKeys;
+        } else if (key == "Mean CPU load") {
+            EXPECT_TRUE(value.size() > 2 && value.compare(value.size() - 2, 2, " %") == 0 &&
+                        isFigure(value.substr(0, value.size() - 2)))
+                << value;
+            ++means;
+        } else if (layout == "mono" || layout == "stereo") {
+            EXPECT_TRUE(isFigure(value)) << lines[k];
+            written[key] = std::stod(value);
+        } else {
+            ADD_FAILURE() << "unexpected line: " << lines[k];
+        }
+    }
+    EXPECT_EQ(processorKeys, 3);
+    EXPECT_EQ(means, 1);
+    EXPECT_EQ(written.size(), 2 * testKindNames().size());
+    EXPECT_EQ(written.count("test_gone mono"), 0u);
+
+    // Measured again: the keys are replaced, not repeated.
+    e.measureModuleLoad();
+    EXPECT_EQ(crlfLines(qvxTest::readFile(path)).size(), lines.size());
+
+    typename TestFixture::Engine next(&this->host);
+    next.useTestKinds = true;
+    next.postCtor(-1, -1);
+    qvxTextFile file(path);
+    ASSERT_TRUE(file.Open());
+    for (const std::string& kind : testKindNames()) {
+        SCOPED_TRACE(kind);
+        const CpuFigure* f = TestFixture::figureOf(next, kind);
+        ASSERT_NE(f, nullptr);
+        const double mono = std::stod(file.getValue(kind + " mono", "x"));
+        const double stereo = std::stod(file.getValue(kind + " stereo", "x"));
+        // A figure measured as 0.0000 takes its value from the other one.
+        EXPECT_DOUBLE_EQ(f->mono, mono == 0.0 && stereo > 0.0 ? stereo * 0.5 : mono);
+        EXPECT_DOUBLE_EQ(f->stereo, stereo == 0.0 && mono > 0.0 ? 2.0 * mono : stereo);
+    }
+}
