@@ -12,11 +12,6 @@
 
 namespace {
 
-std::recursive_mutex& managerLock()
-{
-    return qvxPresetManagerLock();
-}
-
 using Guard = std::lock_guard<std::recursive_mutex>;
 
 qvxPresetManager* g_manager = nullptr;
@@ -35,7 +30,7 @@ std::recursive_mutex& qvxPresetManagerLock()
 qvxPresetManager* createPresetManager(int32_t firstWritableBankID)
 {
     QVX_SCOPE("createPresetManager");
-    Guard lock(managerLock());
+    Guard lock(qvxPresetManagerLock());
     if (g_manager) {
         QVX_LOG(QVX_LOG_STATUS, "Returning existing manager");
     } else {
@@ -49,7 +44,7 @@ qvxPresetManager* createPresetManager(int32_t firstWritableBankID)
 void releasePresetManager(qvxPresetManager* manager)
 {
     QVX_SCOPE("releasePresetManager");
-    Guard lock(managerLock());
+    Guard lock(qvxPresetManagerLock());
     // A release that matches no reference must not delete the manager under
     // the engines that still hold it.
     if (!manager || manager != g_manager || g_references <= 0)
@@ -63,7 +58,7 @@ void releasePresetManager(qvxPresetManager* manager)
 
 int32_t qvxPresetManagerReferences()
 {
-    Guard lock(managerLock());
+    Guard lock(qvxPresetManagerLock());
     return g_references;
 }
 
@@ -85,7 +80,7 @@ qvxPresetManager::~qvxPresetManager()
 void qvxPresetManager::buildCache()
 {
     QVX_SCOPE("qvxPresetManager::buildCache");
-    Guard lock(managerLock());
+    Guard lock(qvxPresetManagerLock());
     m_staging.clear();
     m_banks.clear();
     for (int32_t id = 0; id <= QVX_BANK_MAX_ID; ++id)
@@ -128,14 +123,14 @@ void qvxPresetManager::buildCacheOneBank(int32_t id)
 std::vector<qvxCachedBank> qvxPresetManager::getCachedBankNames()
 {
     QVX_SCOPE("qvxPresetManager::getCachedBankNames");
-    Guard lock(managerLock());
+    Guard lock(qvxPresetManagerLock());
     return m_banks;
 }
 
 std::vector<qvxCachedPresetName> qvxPresetManager::getCachedPresetNames(int32_t bank)
 {
     QVX_SCOPE("qvxPresetManager::getCachedPresetNames");
-    Guard lock(managerLock());
+    Guard lock(qvxPresetManagerLock());
     std::vector<qvxCachedPresetName> names;
     for (const qvxCachedPreset& p : m_cache)
         if (p.bankId == bank)
@@ -146,7 +141,7 @@ std::vector<qvxCachedPresetName> qvxPresetManager::getCachedPresetNames(int32_t 
 std::string qvxPresetManager::getPresetName(int32_t bank, int32_t index)
 {
     QVX_SCOPE("qvxPresetManager::getPresetName");
-    Guard lock(managerLock());
+    Guard lock(qvxPresetManagerLock());
     for (const qvxCachedPreset& p : m_cache)
         if (p.bankId == bank && p.index == index)
             return p.name;
@@ -156,7 +151,7 @@ std::string qvxPresetManager::getPresetName(int32_t bank, int32_t index)
 int32_t qvxPresetManager::getPresetsInBank(int32_t bank)
 {
     QVX_SCOPE("qvxPresetManager::getPresetsInBank");
-    Guard lock(managerLock());
+    Guard lock(qvxPresetManagerLock());
     return int32_t(std::count_if(m_cache.begin(), m_cache.end(),
                                  [bank](const qvxCachedPreset& p) { return p.bankId == bank; }));
 }
@@ -164,7 +159,7 @@ int32_t qvxPresetManager::getPresetsInBank(int32_t bank)
 bool qvxPresetManager::checkBankID(int32_t id)
 {
     QVX_SCOPE("qvxPresetManager::checkBankID");
-    Guard lock(managerLock());
+    Guard lock(qvxPresetManagerLock());
     if (id < 0)
         return false;
     return std::any_of(m_banks.begin(), m_banks.end(), [id](const qvxCachedBank& b) { return b.id == id; });
@@ -173,7 +168,7 @@ bool qvxPresetManager::checkBankID(int32_t id)
 int32_t qvxPresetManager::getFirstAvailableBankID()
 {
     QVX_SCOPE("qvxPresetManager::getFirstAvailableBankID");
-    Guard lock(managerLock());
+    Guard lock(qvxPresetManagerLock());
     return m_banks.empty() ? -1 : m_banks.front().id;
 }
 
@@ -183,7 +178,7 @@ bool qvxPresetManager::getPresetContent(int32_t bank, int32_t index, std::vector
                                         qvxBankPresetHead* head)
 {
     QVX_SCOPE("qvxPresetManager::getPresetContent");
-    Guard lock(managerLock());
+    Guard lock(qvxPresetManagerLock());
     data.clear();
     const std::string path = getBankFileName(bank);
     if (!qvxPathExists(path)) {
@@ -240,7 +235,7 @@ int32_t qvxPresetManager::savePresetToBank(const std::string& bankName, int32_t 
         tellFactoryBank();
         return -1;
     }
-    Guard lock(managerLock());
+    Guard lock(qvxPresetManagerLock());
     if (index >= QVX_BANK_MAX_PROGRAMS || (data && size < 0))
         return -1;
     const std::string path = getBankFileName(bank);
@@ -294,7 +289,7 @@ int32_t qvxPresetManager::savePresetToBank(const std::string& bankName, int32_t 
 int32_t qvxPresetManager::newBank()
 {
     QVX_SCOPE("qvxPresetManager::newBank");
-    Guard lock(managerLock());
+    Guard lock(qvxPresetManagerLock());
     for (int32_t id = std::max(m_firstWritableBankID, int32_t(0)); id <= QVX_BANK_MAX_ID; ++id) {
         const std::string path = getBankFileName(id);
         if (qvxPathExists(path))
@@ -313,7 +308,7 @@ int32_t qvxPresetManager::deleteBank(int32_t bank)
         tellFactoryBank();
         return -1;
     }
-    Guard lock(managerLock());
+    Guard lock(qvxPresetManagerLock());
     std::vector<int32_t> existing;
     for (int32_t id = 0; id <= QVX_BANK_MAX_ID; ++id)
         if (qvxPathExists(getBankFileName(id)))
@@ -358,7 +353,7 @@ std::string qvxPresetManager::getBankFileName(int32_t bank)
 bool qvxPresetManager::readBank(const std::string& file, qvxBankHeader& header, qvxBankPresetList* records)
 {
     QVX_SCOPE("qvxPresetManager::readBank");
-    Guard lock(managerLock());
+    Guard lock(qvxPresetManagerLock());
     if (!qvxPathExists(file)) {
         QVX_LOG(QVX_LOG_VERBOSE, "No bank called \"%s\"", file.c_str());
         return false;
@@ -389,7 +384,7 @@ bool qvxPresetManager::writeBank(const std::string& file, const qvxBankHeader& h
                                  const qvxBankPresetList* records)
 {
     QVX_SCOPE("qvxPresetManager::writeBank");
-    Guard lock(managerLock());
+    Guard lock(qvxPresetManagerLock());
     if (file.empty())
         return false;
     std::string folder = file;

@@ -31,11 +31,14 @@ protected:
 
     void SetUp() override
     {
-        qvxEngineTest::useTestDataFolder();
         MessageLog::install();
         engine = std::make_unique<Engine>();
     }
-    void TearDown() override { qvxEngineTest::installSink(nullptr); }
+    void TearDown() override
+    {
+        engine.reset();
+        qvxEngineTest::installSink(nullptr);
+    }
 
     // A rack of four test modules with settings off their defaults, mono on,
     // levels set and one MIDI assignment.
@@ -54,6 +57,7 @@ protected:
         e.setMono(true);
     }
 
+    qvxBankTest::DataFolder folder;   // before the engine, whose options and banks live there
     std::unique_ptr<Engine> engine;
 };
 TYPED_TEST_SUITE(ChunkTest, ProgramEngineTypes);
