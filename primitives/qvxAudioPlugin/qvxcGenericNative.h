@@ -326,6 +326,9 @@ protected:
     // Runs one module of the chain on a block, with its start ramps.
     void runModule(Module* module, qvxcSignalBlock<T>& block, int32_t n);
     void mergeChains(Module* merge, int32_t n);
+    // Both host setters of an automatable parameter: value is 0..1 when
+    // normalised, else in parameter units.
+    bool takeHostAutomation(int32_t index, float value, bool normalised);
 
     qvxcSignalBlock<T> m_mainBlock;             // walks the chain; views the scratch buffers during a block
     qvxcSignalBlock<T> m_chainA;                // own buffers of splitter chain A

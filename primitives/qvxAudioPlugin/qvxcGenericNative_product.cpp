@@ -426,32 +426,17 @@ void qvxcGenericNative<T, Q>::endAutomationGesture()
 template <typename T, int Q>
 bool qvxcGenericNative<T, Q>::setHostAutomation(int32_t index, float value)
 {
-    if (!qvxIsAutomationAllowed() || !m_bAutomationEnabled)
-        return true;
-    QVX_LOG(QVX_LOG_TEXTDUMP, "Incoming automation. Parameter %d, name %s, value %f", index,
-            getAutomatableName(index).c_str(), double(value));
-    if (!qvxTakeHostValue(value)) {
-        QVX_LOG(QVX_LOG_ERROR, "Tried to feed invalid number through automation. iAutoParameterIndex %d", index);
-        return false;
-    }
-    qvxEngineLock lock(m_lock);
-    if (index < 0 || index >= int32_t(m_automatableIndex.size())) {
-        QVX_LOG(QVX_LOG_ERROR, "iAutoParameterIndex out of range");
-        return false;
-    }
-    const int32_t id = m_automatableIndex[size_t(index)];
-    AutomatableParameter& r = m_automatable[size_t(id)];
-    r.cachedValue = value;
-    r.cachedNormalised = true;
-    const float scaled = r.minimum + value * (r.maximum - r.minimum);
-    if (offerToChain(m_chain, id, r.type, scaled, value > 0.5f))
-        return true;
-    QVX_LOG(QVX_LOG_WARNING, "Parameter currently not automatable. Caching instead... (%d, %f)", id, double(value));
-    return false;
+    return takeHostAutomation(index, value, true);
 }
 
 template <typename T, int Q>
 bool qvxcGenericNative<T, Q>::setHostAutomationValue(int32_t index, float value)
+{
+    return takeHostAutomation(index, value, false);
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::takeHostAutomation(int32_t index, float value, bool normalised)
 {
     if (!qvxIsAutomationAllowed() || !m_bAutomationEnabled)
         return true;
@@ -468,12 +453,18 @@ bool qvxcGenericNative<T, Q>::setHostAutomationValue(int32_t index, float value)
     }
     const int32_t id = m_automatableIndex[size_t(index)];
     AutomatableParameter& r = m_automatable[size_t(id)];
+    // The cache is stored on every call, before the modules are asked.
     r.cachedValue = value;
-    r.cachedNormalised = false;
-    QVX_LOG(QVX_LOG_VERBOSE, "%s", typeName(r.type));
-    if (offerToChain(m_chain, id, r.type, value, value > 0.5f))
+    r.cachedNormalised = normalised;
+    float units = value;
+    if (normalised)
+        units = r.minimum + value * (r.maximum - r.minimum);
+    else
+        QVX_LOG(QVX_LOG_VERBOSE, "%s", typeName(r.type));
+    if (offerToChain(m_chain, id, r.type, units, value > 0.5f))
         return true;
-    QVX_LOG(QVX_LOG_WARNING, "Parameter currently not automatable. Caching instead... (%d, %f)", index, double(value));
+    QVX_LOG(QVX_LOG_WARNING, "Parameter currently not automatable. Caching instead... (%d, %f)",
+            normalised ? id : index, double(value));
     return false;
 }
 
