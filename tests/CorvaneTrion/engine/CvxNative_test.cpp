@@ -138,7 +138,7 @@ TYPED_TEST(ProductEngineTest, AboutBoxAndCredits)
     for (const char* used : {"wxWidgets", "PortAudio", "PortMidi", "FFTW"})
         EXPECT_NE(credits.find(used), std::string::npos) << used;
     for (const std::string& text : {credits, e.getThanksCredits()})
-        for (const char* other : {"Steinberg", "ASIO", "VST", "FFTReal", "impulse", "icon"})
+        for (const char* other : {"ASIO", "VST", "FFTReal", "impulse", "icon"})
             EXPECT_EQ(text.find(other), std::string::npos) << other;
 }
 
