@@ -655,6 +655,66 @@ TYPED_TEST(TubeStage, StepsReadTheTablesByTheLookupRule)
     }
 }
 
+// Pentode operating points as the tables give them. A push-pull pair idles at
+// (0.4 + 0.5 biasClass) of its clip current, found on the plate-current curve:
+// with a plate load of 1 kOhm that current lies above the curve's value at
+// 0 V, so the bias is a positive grid voltage. A cathode-biased pentode's
+// table is in amperes while its grid-current term is volts times a resistor
+// ratio, so above the clip input the term outweighs the table's rise and the
+// output folds back.
+TYPED_TEST(TubeStage, PentodeOperatingPointsFollowTheirTables)
+{
+    using T = typename TypeParam::T;
+    const double floatSlack = sizeof(T) == 4 ? 1e-3 : 1e-9;
+    // the grid voltage at which scale x current first reaches target (current rises with the grid)
+    auto gridFor = [](const qvxcTubeParams& p, double Ep, double scale, double target, double lo, double hi) {
+        for (int i = 0; i < 200; ++i) {
+            const double mid = 0.5 * (lo + hi);
+            (scale * koren(false, p, Ep, mid) < target ? lo : hi) = mid;
+        }
+        return 0.5 * (lo + hi);
+    };
+
+    for (int type : {3, 7, 8, 9, 10, 13, 14, 15}) {
+        const qvxcTubeParams p = tubeRecord(type);
+        auto s = preparedStage<typename TypeParam::Stage>(p);
+        const double step = (double(s->m_inputHigh) - double(s->m_inputLow)) / 4096;
+        for (int row = 0; row < 2; ++row) {
+            const double supply = 250.0 * (row == 1 ? double(0.85f) : 1.0);
+            const double clip = 2 * supply / (1000.0 * 1 + 100);
+            const double bias =
+                gridFor(p, 0.98 * supply, 1, (0.4 + 0.5 * 0.5) * clip, s->m_inputLow, s->m_inputHigh);
+            EXPECT_NEAR(double(s->m_bias[row][0]), bias, step + floatSlack) << type << " row " << row;
+            EXPECT_GT(bias, 10.0) << type;
+        }
+    }
+
+    qvxcTubeParams p = tubeRecord(15);
+    p.configuration = 3;
+    p.cathodeResistor = 0.13f;
+    auto s = preparedStage<typename TypeParam::Stage>(p);
+    const double Rk = 0.13f, mu = 11, Rp = 1, ra = 1.7f, Rg = 2;
+    const double idle = 250 / (1000 * (ra + Rk * (mu + 1)));
+    const double bias = -(Rk * idle * 1000);
+    EXPECT_NEAR(double(s->m_bias[0][0]), bias, 1e-9 + std::abs(bias) * floatSlack);
+    const double P = 1 / (1 / (1000 * Rp) + 1 / (1000 * Rk * (mu + 1)));
+    EXPECT_NEAR(double(s->m_gridDivider), P / (P + 1000 * ra + 1000 * Rg), 1e-6);
+    const double scale = idle / koren(false, p, 0.98 * 250, bias);
+    const double clip = 2 * 250 / (1000 * Rk * (mu + 1) + 100);
+    const double step = (double(s->m_inputHigh) - double(s->m_inputLow)) / 4096;
+    const double clipInput = gridFor(p, 0.98 * 250, scale, clip, s->m_inputLow, s->m_inputHigh);
+    EXPECT_NEAR(double(s->m_clipInput[0]), clipInput, step + floatSlack);
+
+    flattenSteps(*s);
+    auto M = [&](double g) { return -double(s->processSample(T(g), T(1), 0)); };
+    const double atClip = M(s->m_clipInput[0]);
+    const double beyond = M(s->m_clipInput[0] + 5.0);
+    const double tableRise = s->m_table.lookup(T(s->m_clipInput[0] + 5.0 + bias), 0) -
+                             s->m_table.lookup(T(s->m_clipInput[0] + bias), 0);
+    EXPECT_NEAR(beyond - atClip, tableRise - 5.0 * s->m_gridDivider, 1e-6 + std::abs(atClip) * floatSlack);
+    EXPECT_LT(beyond, atClip);
+}
+
 // Records that must never give NaN, runaway output or a read outside the tables.
 TYPED_TEST(TubeStage, BadRecordsPrepareToAWorkingOrDisabledStage)
 {
