@@ -110,8 +110,13 @@ bool qvxcGenericNative<T, Q>::OnSetPreset(const uint8_t* data, int32_t length, b
             gui->freezeOnce();
         deleteCurrentModules(m_paramMap, m_chain);
         if (!data) {
+            // The chain header shows the levels of the emptied rack too.
             setLevelDB(0.0f, true);
+            if (gui)
+                gui->reflectChainHeader(false);
             setLevelDB(0.0f, false);
+            if (gui)
+                gui->reflectChainHeader(false);
             prepareProcessing();
         } else {
             setLevelDB(qvxSanitizedFloat(chunk.inputLevelDb), false);

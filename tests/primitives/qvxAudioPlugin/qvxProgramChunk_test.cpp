@@ -280,6 +280,13 @@ TYPED_TEST(ChunkTest, TheRackGUIIsFrozenRebuiltAndShownTheLevels)
     EXPECT_FALSE(this->engine->load(chunk.substr(0, chunk.size() - 1)));
     EXPECT_TRUE(sink.rebuilds.empty());
     EXPECT_EQ(sink.freezes, 1);
+    // No data empties the rack at 0 dB, and the chain header is told so.
+    this->engine->setParameterFloat(QVX_PARAM_INPUT_LEVEL, -12.0f);
+    sink.chainHeaderReflects.clear();
+    ASSERT_TRUE(this->engine->setPreset(nullptr, 0, true));
+    EXPECT_EQ(sink.freezes, 2);
+    EXPECT_EQ(sink.rebuilds, std::vector<bool>{false});
+    EXPECT_EQ(sink.chainHeaderReflects, (std::vector<bool>{false, false}));
 }
 
 // ---------------------------------------------------------------- damaged chunks
