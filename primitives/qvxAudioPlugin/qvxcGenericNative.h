@@ -325,8 +325,8 @@ protected:
     // of the way towards the one that puts it at -3 dB (at most +16 dB).
     void normalizeLevel(std::atomic<T>& heldPeak, T peak, bool output);
     // Runs one module of the chain on a block, with its start ramps.
-    void runModule(Module* module, qvxcSignalBlock<T>& block, int32_t n);
-    void mergeChains(Module* merge, int32_t n);
+    void runModule(Module* module, qvxcSignalBlock<T>& block, int32_t n, int32_t c);
+    void mergeChains(Module* merge, int32_t n, int32_t c);
     // Both host setters of an automatable parameter: value is 0..1 when
     // normalised, else in parameter units.
     bool takeHostAutomation(int32_t index, float value, bool normalised);

@@ -375,12 +375,12 @@ bool qvxcGenericNative<T, Q>::processBlock(int32_t n)
                 if (m_mainBlock.buffers[k].capacity() > 0)
                     copySamples(chain.buffers[k].data(), m_mainBlock.buffers[k].data(), n);
             current = &chain;
-            runModule(module, chain, n);
+            runModule(module, chain, n, c);
         } else if (role == 3) {
             current = &m_mainBlock;
-            mergeChains(module, n);
+            mergeChains(module, n, c);
         } else {
-            runModule(module, *current, n);
+            runModule(module, *current, n, c);
         }
     }
     // Without a merge after a splitter the output is the main block as it
@@ -482,10 +482,10 @@ void qvxcGenericNative<T, Q>::limitOutput(int32_t n, int32_t c, T peak)
 }
 
 template <typename T, int Q>
-void qvxcGenericNative<T, Q>::runModule(Module* module, qvxcSignalBlock<T>& block, int32_t n)
+void qvxcGenericNative<T, Q>::runModule(Module* module, qvxcSignalBlock<T>& block, int32_t n, int32_t c)
 {
     int32_t ch = std::clamp(module->getProcessChannels(), int32_t(1), int32_t(2));
-    if (m_bMono || m_iChannels.load() == 1)
+    if (m_bMono || c == 1)
         ch = 1;
     if (ch == 1 && block.channels == 2)
         mixToMono(block, n);
@@ -498,10 +498,10 @@ void qvxcGenericNative<T, Q>::runModule(Module* module, qvxcSignalBlock<T>& bloc
 }
 
 template <typename T, int Q>
-void qvxcGenericNative<T, Q>::mergeChains(Module* merge, int32_t n)
+void qvxcGenericNative<T, Q>::mergeChains(Module* merge, int32_t n, int32_t c)
 {
     int32_t mch = 2;
-    if (m_bMono || m_iChannels.load() == 1) {
+    if (m_bMono || c == 1) {
         for (qvxcSignalBlock<T>* chain : {&m_chainA, &m_chainB})
             if (chain->channels == 2)
                 mixToMono(*chain, n);
@@ -559,8 +559,8 @@ float qvxcGenericNative<T, Q>::getLimiterLamp()
     template bool qvxcGenericNative<T, Q>::processBlock(int32_t);                                           \
     template void qvxcGenericNative<T, Q>::normalizeLevel(std::atomic<T>&, T, bool);                        \
     template void qvxcGenericNative<T, Q>::limitOutput(int32_t, int32_t, T);                                \
-    template void qvxcGenericNative<T, Q>::runModule(Module*, qvxcSignalBlock<T>&, int32_t);                \
-    template void qvxcGenericNative<T, Q>::mergeChains(Module*, int32_t);                                   \
+    template void qvxcGenericNative<T, Q>::runModule(Module*, qvxcSignalBlock<T>&, int32_t, int32_t);       \
+    template void qvxcGenericNative<T, Q>::mergeChains(Module*, int32_t, int32_t);                          \
     template float qvxcGenericNative<T, Q>::getInputLevelDb();                                              \
     template float qvxcGenericNative<T, Q>::getInputLevelAfterGainDb();                                     \
     template float qvxcGenericNative<T, Q>::getOutputLevelDb();                                             \

@@ -89,6 +89,19 @@ public:
     uint32_t csr = 0;
 };
 
+// A module that changes the engine's channel count while a block runs, as a
+// host thread may through the wrapper.
+template <typename T, int Q>
+class channelSwitchModule : public testModule<T, Q> {
+public:
+    using testModule<T, Q>::testModule;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override
+    {
+        this->getEngine()->setChannels(1);
+        testModule<T, Q>::process(buffers, count, channelCount);
+    }
+};
+
 // A tone rich in harmonics, plucked anew every 11025 samples.
 float guitarLike(int32_t i, double phase = 0.0)
 {
@@ -512,6 +525,24 @@ TYPED_TEST(AudioRoadTest, MonoSettingMixesTheTwoInputsIntoBothOutputs)
     std::vector<T> one(64, T(0.6));
     e.runChain(one, nullptr);
     EXPECT_NEAR(double(one[7]), 0.6, 1e-7);
+}
+
+TYPED_TEST(AudioRoadTest, AChannelCountSetDuringABlockWaitsForTheNextBlock)
+{
+    using T = typename TestFixture::T;
+    auto& e = *this->engine;
+    auto* sw = new channelSwitchModule<T, TestFixture::Q>(&e);
+    sw->resetProcessChannels();
+    e.append(sw);
+    auto* after = this->appendGain(e, 1.0f);
+    TestFixture::settleChain(e, T(0.25));
+    std::vector<T> l(64, T(0.6)), r(64, T(-0.2));
+    e.runChain(l, &r);
+    // The block began with two channels: the modules after the change still
+    // run stereo, and both sides keep their own signal.
+    EXPECT_EQ(after->lastChannelCount, 2);
+    EXPECT_NEAR(double(l[7]), 0.6, 1e-6);
+    EXPECT_NEAR(double(r[7]), -0.2, 1e-6);
 }
 
 TYPED_TEST(AudioRoadTest, SplitterRoutesThroughChainsAAndBIntoTheMerge)
