@@ -102,7 +102,7 @@ template <typename T, int Q>
 void qvxcGenericNative<T, Q>::resetRamps()
 {
     m_inputRamp.store(T(0));
-    m_outputRamp.store(m_bFastRamp.load() ? T(0) : T(-1));
+    m_outputRamp.store(m_bNoDelay.load() ? T(0) : T(-1));
 }
 
 template <typename T, int Q>

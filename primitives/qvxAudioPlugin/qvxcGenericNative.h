@@ -279,7 +279,7 @@ public:
     void makeParameterMappable(qvxParamMap& map, Chain& chain, int32_t module, int32_t parameter, int32_t kind,
                                int32_t data1);
     // Sets one engine level in dB and its gain; output false is the input.
-    void setLevelDB(float dB, bool output);
+    void setLevelDB(T dB, bool output);
     void loadCpuFigures();
     // The bank that start-up selects: the first bank on disk; with none, a
     // new empty bank 0, so that a first start has somewhere to save.
@@ -310,8 +310,9 @@ protected:
     void resetRamps();
     // n samples of anti-denormal noise ((rand & 0x3ff) - 512) x 1e-20.
     void makeNoiseBuffer(int32_t n);
-    // The host block in the scratch buffers: skip, fades, the chain.
-    void runHostBlock(int32_t frames, int32_t channels);
+    // The host block in the scratch buffers: skip, fades, the chain. Only
+    // the first piece of a host block counts as its length.
+    void runHostBlock(int32_t frames, int32_t channels, bool firstPiece);
     // 64-bit engine, audio thread: the block's channels in the scratch
     // buffers raised from n to 4n samples (answers 4n), and brought back
     // from 4n to n samples (answers n).
@@ -324,8 +325,8 @@ protected:
     // of the way towards the one that puts it at -3 dB (at most +16 dB).
     void normalizeLevel(std::atomic<T>& heldPeak, T peak, bool output);
     // Runs one module of the chain on a block, with its start ramps.
-    void runModule(Module* module, qvxcSignalBlock<T>& block, int32_t n);
-    void mergeChains(Module* merge, int32_t n);
+    void runModule(Module* module, qvxcSignalBlock<T>& block, int32_t n, int32_t c);
+    void mergeChains(Module* merge, int32_t n, int32_t c);
     // Both host setters of an automatable parameter: value is 0..1 when
     // normalised, else in parameter units.
     bool takeHostAutomation(int32_t index, float value, bool normalised);

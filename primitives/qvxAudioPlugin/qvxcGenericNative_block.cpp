@@ -27,6 +27,11 @@ constexpr int32_t QVX_MAX_HOST_PIECE = 1 << 16;
 // Magnitudes above this are no audio: the chain is not run on them.
 constexpr double QVX_ABSURD_INPUT = 100.0;
 
+// The limiter's gain recovers by a factor of the previous gain; from 0 (left
+// by an infinite output sample) it never would. From this floor it comes back
+// at the limiter's own pace.
+constexpr double QVX_LIMITER_FLOOR = 1e-6;
+
 template <typename T>
 void copySamples(T* to, const T* from, int32_t n)
 {
@@ -122,7 +127,7 @@ void qvxcGenericNative<T, Q>::processHostBlock(float** inputs, float** outputs, 
             for (int32_t i = 0; i < n; ++i)
                 x[i] = hostSample<T>(in[i]);
         }
-        runHostBlock(n, channels);
+        runHostBlock(n, channels, done == 0);
         for (int32_t c = 0; c < channels; ++c) {
             if (!outputs[c])
                 continue;
@@ -153,7 +158,7 @@ void qvxcGenericNative<T, Q>::processHostBlockInterleaved(float* buffer, int32_t
             for (int32_t k = 0; k < n; ++k)
                 x[k] = hostSample<T>(frame[size_t(k) * stride + size_t(c)]);
         }
-        runHostBlock(n, used);
+        runHostBlock(n, used, done == 0);
         for (int32_t c = 0; c < used; ++c) {
             const T* x = m_scratch[c].data();
             for (int32_t k = 0; k < n; ++k)
@@ -163,7 +168,7 @@ void qvxcGenericNative<T, Q>::processHostBlockInterleaved(float* buffer, int32_t
 }
 
 template <typename T, int Q>
-void qvxcGenericNative<T, Q>::runHostBlock(int32_t frames, int32_t channels)
+void qvxcGenericNative<T, Q>::runHostBlock(int32_t frames, int32_t channels, bool firstPiece)
 {
     m_iChannels.store(channels);
     const int32_t n = isOversampling() ? upsampleBlock(frames) : frames;
@@ -172,7 +177,9 @@ void qvxcGenericNative<T, Q>::runHostBlock(int32_t frames, int32_t channels)
         m_iCriticalThreadId.store(qvxCurrentThreadId());
         QVX_LOG(QVX_LOG_STATUS, "Our critical thread id is %d", int(m_iCriticalThreadId.load()));
     }
-    if (n != m_iBlockLength) {
+    // The rest of a host block taken in pieces is no new length: a long
+    // host block logs once, not on every call.
+    if (firstPiece && n != m_iBlockLength) {
         m_iBlockLength = n;
         QVX_LOG(QVX_LOG_TEXTDUMP, "Chunk size is now %d samples", n);
     }
@@ -368,12 +375,12 @@ bool qvxcGenericNative<T, Q>::processBlock(int32_t n)
                 if (m_mainBlock.buffers[k].capacity() > 0)
                     copySamples(chain.buffers[k].data(), m_mainBlock.buffers[k].data(), n);
             current = &chain;
-            runModule(module, chain, n);
+            runModule(module, chain, n, c);
         } else if (role == 3) {
             current = &m_mainBlock;
-            mergeChains(module, n);
+            mergeChains(module, n, c);
         } else {
-            runModule(module, *current, n);
+            runModule(module, *current, n, c);
         }
     }
     // Without a merge after a splitter the output is the main block as it
@@ -420,7 +427,7 @@ void qvxcGenericNative<T, Q>::normalizeLevel(std::atomic<T>& heldPeak, T peak, b
     const T level = output ? m_outputLevelDb : m_inputLevelDb;
     const T target = std::min(T(0.1) * (T(-3) - peakDb) + T(0.9) * level, T(16));
     // The lock is held: processBlock took it.
-    setLevelDB(float(target), output);
+    setLevelDB(target, output);
     // The chain header shows the level; once it has settled nothing is posted.
     if ((output ? m_outputLevelDb : m_inputLevelDb) != level)
         if (qvxGUISink* gui = m_pGUI.load())
@@ -433,7 +440,7 @@ void qvxcGenericNative<T, Q>::limitOutput(int32_t n, int32_t c, T peak)
     T* s0 = m_scratch[0].data();
     T* s1 = c >= 2 ? m_scratch[1].data() : nullptr;
     const T d = m_decay;
-    const T g0 = m_limiterGain;
+    const T g0 = std::max(m_limiterGain, T(QVX_LIMITER_FLOOR));
     int32_t k = 0;
     T h = T(0);
     if (peak > T(0.75)) {
@@ -475,10 +482,10 @@ void qvxcGenericNative<T, Q>::limitOutput(int32_t n, int32_t c, T peak)
 }
 
 template <typename T, int Q>
-void qvxcGenericNative<T, Q>::runModule(Module* module, qvxcSignalBlock<T>& block, int32_t n)
+void qvxcGenericNative<T, Q>::runModule(Module* module, qvxcSignalBlock<T>& block, int32_t n, int32_t c)
 {
     int32_t ch = std::clamp(module->getProcessChannels(), int32_t(1), int32_t(2));
-    if (m_bMono || m_iChannels.load() == 1)
+    if (m_bMono || c == 1)
         ch = 1;
     if (ch == 1 && block.channels == 2)
         mixToMono(block, n);
@@ -491,10 +498,10 @@ void qvxcGenericNative<T, Q>::runModule(Module* module, qvxcSignalBlock<T>& bloc
 }
 
 template <typename T, int Q>
-void qvxcGenericNative<T, Q>::mergeChains(Module* merge, int32_t n)
+void qvxcGenericNative<T, Q>::mergeChains(Module* merge, int32_t n, int32_t c)
 {
     int32_t mch = 2;
-    if (m_bMono || m_iChannels.load() == 1) {
+    if (m_bMono || c == 1) {
         for (qvxcSignalBlock<T>* chain : {&m_chainA, &m_chainB})
             if (chain->channels == 2)
                 mixToMono(*chain, n);
@@ -546,14 +553,14 @@ float qvxcGenericNative<T, Q>::getLimiterLamp()
 #define QVX_INSTANTIATE_BLOCK(T, Q)                                                                         \
     template void qvxcGenericNative<T, Q>::processHostBlock(float**, float**, int32_t);                     \
     template void qvxcGenericNative<T, Q>::processHostBlockInterleaved(float*, int32_t, int32_t);           \
-    template void qvxcGenericNative<T, Q>::runHostBlock(int32_t, int32_t);                                  \
+    template void qvxcGenericNative<T, Q>::runHostBlock(int32_t, int32_t, bool);                            \
     template int32_t qvxcGenericNative<T, Q>::upsampleBlock(int32_t);                                       \
     template int32_t qvxcGenericNative<T, Q>::downsampleBlock(int32_t);                                     \
     template bool qvxcGenericNative<T, Q>::processBlock(int32_t);                                           \
     template void qvxcGenericNative<T, Q>::normalizeLevel(std::atomic<T>&, T, bool);                        \
     template void qvxcGenericNative<T, Q>::limitOutput(int32_t, int32_t, T);                                \
-    template void qvxcGenericNative<T, Q>::runModule(Module*, qvxcSignalBlock<T>&, int32_t);                \
-    template void qvxcGenericNative<T, Q>::mergeChains(Module*, int32_t);                                   \
+    template void qvxcGenericNative<T, Q>::runModule(Module*, qvxcSignalBlock<T>&, int32_t, int32_t);       \
+    template void qvxcGenericNative<T, Q>::mergeChains(Module*, int32_t, int32_t);                          \
     template float qvxcGenericNative<T, Q>::getInputLevelDb();                                              \
     template float qvxcGenericNative<T, Q>::getInputLevelAfterGainDb();                                     \
     template float qvxcGenericNative<T, Q>::getOutputLevelDb();                                             \

@@ -438,13 +438,13 @@ void qvxcGenericNative<T, Q>::addMidiMapEntry(int32_t module, int32_t parameter,
 // ---------------------------------------------------------------- engine parameters
 
 template <typename T, int Q>
-void qvxcGenericNative<T, Q>::setLevelDB(float dB, bool output)
+void qvxcGenericNative<T, Q>::setLevelDB(T dB, bool output)
 {
     // Minus infinity and anything not finite is silence: gain 0, level the
     // silence value (never a NaN or infinite level, never an infinite gain).
     if (!std::isfinite(dB) || dB == QVX_DB_SILENCE)
         dB = QVX_DB_SILENCE;
-    const T gain = dB == QVX_DB_SILENCE ? T(0) : T(std::exp(T(dB) / T(QVX_DB_DIVISOR)));
+    const T gain = dB == QVX_DB_SILENCE ? T(0) : T(std::exp(dB / T(QVX_DB_DIVISOR)));
     if (output) {
         m_outputLevelDb = T(dB);
         m_outputGain = gain;
@@ -697,7 +697,7 @@ void qvxcGenericNative<T, Q>::deleteModuleFromStock(const char* name)
     template void qvxcGenericNative<T, Q>::makeParameterMappable(qvxParamMap&, Chain&, int32_t, int32_t, int32_t,    \
                                                                  int32_t);                                           \
     template void qvxcGenericNative<T, Q>::addMidiMapEntry(int32_t, int32_t, int32_t, int32_t);                      \
-    template void qvxcGenericNative<T, Q>::setLevelDB(float, bool);                                                  \
+    template void qvxcGenericNative<T, Q>::setLevelDB(T, bool);                                                      \
     template bool qvxcGenericNative<T, Q>::setParameterBool(int32_t, bool);                                          \
     template bool qvxcGenericNative<T, Q>::setParameterInt(int32_t, int32_t);                                        \
     template bool qvxcGenericNative<T, Q>::setParameterFloat(int32_t, float);                                        \

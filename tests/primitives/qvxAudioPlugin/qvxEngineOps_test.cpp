@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxMessage/qvxLog.h"
@@ -329,6 +331,26 @@ TYPED_TEST(OpsTest, StreamStartAndStopLetTheNextBlockTellItsThread)
     }
     for (const char* op : {"OnStartStream", "OnStopStream"})
         EXPECT_TRUE(this->hasLogged("<- Leaving scope \"" + this->scope("qvxcGenericNative", op) + "\""));
+}
+
+TYPED_TEST(OpsTest, AChangeOfBlockLengthIsLoggedOnceAndALongHostBlockOnlyOnce)
+{
+    auto& e = *this->engine;
+    const int32_t F = TestFixture::Q == 1 ? 4 : 1;
+    std::vector<float> l(70000, 0.1f);
+    float* io[2] = {l.data(), nullptr};
+    // A host block above 65536 frames is taken in pieces; the pieces after
+    // the first are no change of length.
+    for (int32_t n : {256, 256, 512, 70000, 70000, 70000, 512})
+        e.processHostBlock(io, io, n);
+    const std::string page = this->logged();
+    const std::string line = "Chunk size is now ";
+    std::vector<std::string> seen;
+    for (size_t at = page.find(line); at != std::string::npos; at = page.find(line, at + 1))
+        seen.push_back(page.substr(at + line.size(), page.find(' ', at + line.size()) - at - line.size()));
+    const std::vector<std::string> expected = {std::to_string(256 * F), std::to_string(512 * F),
+                                               std::to_string(65536 * F), std::to_string(512 * F)};
+    EXPECT_EQ(seen, expected);
 }
 
 TYPED_TEST(OpsTest, QueriesOnChainAndRegistry)

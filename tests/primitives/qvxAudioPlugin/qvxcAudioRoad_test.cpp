@@ -12,6 +12,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <new>
 #include <vector>
@@ -66,6 +67,8 @@ public:
     T outputMeter() const { return this->m_outputMeter.load(); }
     void setOutputMeter(T v) { this->m_outputMeter.store(v); }
     T heldInputPeak() const { return this->m_heldInputPeak.load(); }
+    T inputLevelDb() const { return this->m_inputLevelDb; }
+    T inputGain() const { return this->m_inputGain; }
     const qvxcSampleBuffer<T>& scratch(int c) const { return this->m_scratch[c]; }
     const qvxcSampleBuffer<T>& noise() const { return this->m_noise; }
 
@@ -84,6 +87,19 @@ public:
         testModule<T, Q>::process(buffers, count, channelCount);
     }
     uint32_t csr = 0;
+};
+
+// A module that changes the engine's channel count while a block runs, as a
+// host thread may through the wrapper.
+template <typename T, int Q>
+class channelSwitchModule : public testModule<T, Q> {
+public:
+    using testModule<T, Q>::testModule;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override
+    {
+        this->getEngine()->setChannels(1);
+        testModule<T, Q>::process(buffers, count, channelCount);
+    }
 };
 
 // A tone rich in harmonics, plucked anew every 11025 samples.
@@ -318,6 +334,29 @@ TYPED_TEST(AudioRoadTest, LimiterBringsAPeakOf1_5AtSample10DownTo0_75)
     EXPECT_EQ(ol[5], T(2));
 }
 
+TYPED_TEST(AudioRoadTest, LimiterRecoversFromAnInfiniteOutputSample)
+{
+    using T = typename TestFixture::T;
+    auto& e = *this->engine;
+    auto* m = this->appendGain(e, 1.0f);
+    TestFixture::settleChain(e, T(0.25));
+    e.setLimiter(true);
+    // One block in which a module blows up: its gain, 0 after it, can only
+    // be a moment's; the limiter must not keep the rack silent for good.
+    m->setParameterFloat(0, std::numeric_limits<float>::infinity());
+    std::vector<T> l(4096, T(0.25)), r(4096, T(0.25));
+    e.runChain(l, &r);
+    EXPECT_EQ(e.getLimiterLamp(), 1.0f);
+    m->setParameterFloat(0, 1.0f);
+    for (int k = 0; k < 60; ++k) {
+        std::vector<T> ql(4096, T(0.25)), qr(4096, T(0.25));
+        e.runChain(ql, &qr);
+        l = ql;
+    }
+    EXPECT_EQ(e.limiterGain(), T(1));
+    EXPECT_EQ(l.back(), T(0.25));
+}
+
 TYPED_TEST(AudioRoadTest, MetersSmoothTheBlockPeaks)
 {
     using T = typename TestFixture::T;
@@ -457,6 +496,22 @@ TYPED_TEST(AudioRoadTest, NormalisingMovesTheLevelTowardsMinus3dBAndNeverAbove16
     }
 }
 
+TYPED_TEST(AudioRoadTest, NormalisingKeepsTheLevelInTheEnginesSampleType)
+{
+    using T = typename TestFixture::T;
+    auto& e = *this->engine;
+    e.setInputAutoLevel(true);
+    const T peakDb = std::log(T(0.5)) * T(4.328) * T(2);
+    T level = T(0);
+    for (int k = 0; k < 3; ++k) {
+        std::vector<T> l(64, T(0.5)), r(64, T(-0.5));
+        e.runChain(l, &r);
+        level = std::min(T(0.1) * (T(-3) - peakDb) + T(0.9) * level, T(16));
+        ASSERT_EQ(e.inputLevelDb(), level) << k;
+        ASSERT_EQ(e.inputGain(), T(std::exp(level / T(8.656)))) << k;
+    }
+}
+
 TYPED_TEST(AudioRoadTest, MonoSettingMixesTheTwoInputsIntoBothOutputs)
 {
     using T = typename TestFixture::T;
@@ -470,6 +525,24 @@ TYPED_TEST(AudioRoadTest, MonoSettingMixesTheTwoInputsIntoBothOutputs)
     std::vector<T> one(64, T(0.6));
     e.runChain(one, nullptr);
     EXPECT_NEAR(double(one[7]), 0.6, 1e-7);
+}
+
+TYPED_TEST(AudioRoadTest, AChannelCountSetDuringABlockWaitsForTheNextBlock)
+{
+    using T = typename TestFixture::T;
+    auto& e = *this->engine;
+    auto* sw = new channelSwitchModule<T, TestFixture::Q>(&e);
+    sw->resetProcessChannels();
+    e.append(sw);
+    auto* after = this->appendGain(e, 1.0f);
+    TestFixture::settleChain(e, T(0.25));
+    std::vector<T> l(64, T(0.6)), r(64, T(-0.2));
+    e.runChain(l, &r);
+    // The block began with two channels: the modules after the change still
+    // run stereo, and both sides keep their own signal.
+    EXPECT_EQ(after->lastChannelCount, 2);
+    EXPECT_NEAR(double(l[7]), 0.6, 1e-6);
+    EXPECT_NEAR(double(r[7]), -0.2, 1e-6);
 }
 
 TYPED_TEST(AudioRoadTest, SplitterRoutesThroughChainsAAndBIntoTheMerge)

@@ -154,6 +154,30 @@ TYPED_TEST(EngineTest, SkipResetsTheRampsAndRemembersFastAndNoDelay)
     e.dontSkipProcessing();
 }
 
+// The ramps' reset restarts the output ramp at 0 only when no delay was
+// asked for; a fast ramp alone still waits out the silent stretch.
+template <typename T, int Q>
+class RampResetEngine : public TestEngine<T, Q> {
+public:
+    using TestEngine<T, Q>::TestEngine;
+    using qvxcGenericNative<T, Q>::resetRamps;
+};
+
+TYPED_TEST(EngineTest, RampResetStartsTheOutputAtZeroOnlyWithNoDelay)
+{
+    RampResetEngine<typename TestFixture::T, TestFixture::Q> e(&this->host);
+    EXPECT_EQ(e.getOutputRamp(), -1);
+    e.doSkipProcessing(true, false);
+    e.resetRamps();
+    EXPECT_EQ(e.getInputRamp(), 0);
+    EXPECT_EQ(e.getOutputRamp(), -1);
+    e.doSkipProcessing(false, true);
+    e.resetRamps();
+    EXPECT_EQ(e.getOutputRamp(), 0);
+    e.dontSkipProcessing();
+    e.dontSkipProcessing();
+}
+
 TYPED_TEST(EngineTest, SixtyFourBitEngineRunsItsChainAtFourTimesTheRate)
 {
     this->engine->setExternalSampleRate(48000.0f);
