@@ -330,6 +330,9 @@ protected:
     // Both host setters of an automatable parameter: value is 0..1 when
     // normalised, else in parameter units.
     bool takeHostAutomation(int32_t index, float value, bool normalised);
+    static constexpr int32_t QVX_SEND_NOTHING = -1;
+    static constexpr int32_t QVX_SEND_REFUSED = -2;
+    int32_t automationSendIndex(int32_t id) const;
 
     qvxcSignalBlock<T> m_mainBlock;             // walks the chain; views the scratch buffers during a block
     qvxcSignalBlock<T> m_chainA;                // own buffers of splitter chain A

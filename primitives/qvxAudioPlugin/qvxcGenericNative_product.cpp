@@ -334,18 +334,28 @@ std::string qvxcGenericNative<T, Q>::getAutomatableName(int32_t index)
 
 // ---------------------------------------------------------------- automation to the host (GUI thread)
 
+// What a send of stock parameter id goes to: the host's automatable index,
+// QVX_SEND_NOTHING while automation is off (the send succeeds doing nothing)
+// or QVX_SEND_REFUSED (not automatable, or no host).
 template <typename T, int Q>
-bool qvxcGenericNative<T, Q>::sendAutomationInt(int32_t id, int32_t value)
+int32_t qvxcGenericNative<T, Q>::automationSendIndex(int32_t id) const
 {
     if (!qvxIsAutomationAllowed() || !m_bAutomationEnabled)
-        return true;
+        return QVX_SEND_NOTHING;
     const int32_t index = id >= 0 && id < QVX_STOCK_PARAMETERS ? m_automatable[size_t(id)].autoIndex : -1;
     if (index < 0) {
         QVX_LOG(QVX_LOG_ERROR, "iStockParameterIndex %d not automatable. Please find cause of misunderstanding.", id);
-        return false;
+        return QVX_SEND_REFUSED;
     }
-    if (!m_pHost)
-        return false;
+    return m_pHost ? index : QVX_SEND_REFUSED;
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::sendAutomationInt(int32_t id, int32_t value)
+{
+    const int32_t index = automationSendIndex(id);
+    if (index < 0)
+        return index == QVX_SEND_NOTHING;
     const AutomatableParameter& r = m_automatable[size_t(id)];
     QVX_LOG(QVX_LOG_TEXTDUMP, "Sending automation. Parameter %d, name %s, value %f. (Min = %f, Max = %f)", index,
             getAutomatableName(index).c_str(), double(value), 0.0, 1000000.0);
@@ -356,15 +366,9 @@ bool qvxcGenericNative<T, Q>::sendAutomationInt(int32_t id, int32_t value)
 template <typename T, int Q>
 bool qvxcGenericNative<T, Q>::sendAutomationBool(int32_t id, bool value)
 {
-    if (!qvxIsAutomationAllowed() || !m_bAutomationEnabled)
-        return true;
-    const int32_t index = id >= 0 && id < QVX_STOCK_PARAMETERS ? m_automatable[size_t(id)].autoIndex : -1;
-    if (index < 0) {
-        QVX_LOG(QVX_LOG_ERROR, "iStockParameterIndex %d not automatable. Please find cause of misunderstanding.", id);
-        return false;
-    }
-    if (!m_pHost)
-        return false;
+    const int32_t index = automationSendIndex(id);
+    if (index < 0)
+        return index == QVX_SEND_NOTHING;
     QVX_LOG(QVX_LOG_TEXTDUMP, "Sending automation. Parameter %d, name %s, value %f. (Min = %f, Max = %f)", index,
             getAutomatableName(index).c_str(), value ? 1.0 : 0.0, 0.0, 1.0);
     m_pHost->setParameterAutomatedBool(index, value);
@@ -374,15 +378,9 @@ bool qvxcGenericNative<T, Q>::sendAutomationBool(int32_t id, bool value)
 template <typename T, int Q>
 bool qvxcGenericNative<T, Q>::sendAutomationFloat(int32_t id, float value)
 {
-    if (!qvxIsAutomationAllowed() || !m_bAutomationEnabled)
-        return true;
-    const int32_t index = id >= 0 && id < QVX_STOCK_PARAMETERS ? m_automatable[size_t(id)].autoIndex : -1;
-    if (index < 0) {
-        QVX_LOG(QVX_LOG_ERROR, "iStockParameterIndex %d not automatable. Please find cause of misunderstanding.", id);
-        return false;
-    }
-    if (!m_pHost)
-        return false;
+    const int32_t index = automationSendIndex(id);
+    if (index < 0)
+        return index == QVX_SEND_NOTHING;
     // The first change of a gesture opens the host's edit; the button's
     // release closes it (endAutomationGesture).
     if (m_iCurrentAutomatableParameter == -1) {
