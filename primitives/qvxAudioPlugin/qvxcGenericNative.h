@@ -315,9 +315,10 @@ protected:
     void runHostBlock(int32_t frames, int32_t channels, bool firstPiece);
     // 64-bit engine, audio thread: the block's channels in the scratch
     // buffers raised from n to 4n samples (answers 4n), and brought back
-    // from 4n to n samples (answers n).
-    int32_t upsampleBlock(int32_t n);
-    int32_t downsampleBlock(int32_t n);
+    // from 4n to n samples (answers n). Both take the block's channel count,
+    // so a host changing it meanwhile cannot leave a channel at 4n.
+    int32_t upsampleBlock(int32_t n, int32_t channels);
+    int32_t downsampleBlock(int32_t n, int32_t channels);
     // The output limiter over the processed block of n samples, c channels,
     // whose largest magnitude is peak.
     void limitOutput(int32_t n, int32_t c, T peak);

@@ -171,7 +171,7 @@ template <typename T, int Q>
 void qvxcGenericNative<T, Q>::runHostBlock(int32_t frames, int32_t channels, bool firstPiece)
 {
     m_iChannels.store(channels);
-    const int32_t n = isOversampling() ? upsampleBlock(frames) : frames;
+    const int32_t n = isOversampling() ? upsampleBlock(frames, channels) : frames;
 
     if (m_iCriticalThreadId.load() == QVX_NO_THREAD) {
         m_iCriticalThreadId.store(qvxCurrentThreadId());
@@ -190,7 +190,7 @@ void qvxcGenericNative<T, Q>::runHostBlock(int32_t frames, int32_t channels, boo
         m_inputRamp.store(T(0));
         m_outputRamp.store(m_bNoDelay.load() ? T(0) : T(-1));
         if (isOversampling())
-            downsampleBlock(frames);
+            downsampleBlock(frames, channels);
         return;
     }
 
@@ -268,13 +268,13 @@ void qvxcGenericNative<T, Q>::runHostBlock(int32_t frames, int32_t channels, boo
     }
 
     if (isOversampling())
-        downsampleBlock(frames);
+        downsampleBlock(frames, channels);
 }
 
 template <typename T, int Q>
-int32_t qvxcGenericNative<T, Q>::upsampleBlock(int32_t n)
+int32_t qvxcGenericNative<T, Q>::upsampleBlock(int32_t n, int32_t channels)
 {
-    const int32_t channels = std::clamp(m_iChannels.load(), int32_t(0), int32_t(2));
+    channels = std::clamp(channels, int32_t(0), int32_t(2));
     for (int32_t c = 0; c < channels; ++c) {
         m_scratch[c].grow(qvxcOversampler<T, Q>::FACTOR * n);
         m_oversampler.upsample(m_scratch[c].data(), n, c);
@@ -283,9 +283,9 @@ int32_t qvxcGenericNative<T, Q>::upsampleBlock(int32_t n)
 }
 
 template <typename T, int Q>
-int32_t qvxcGenericNative<T, Q>::downsampleBlock(int32_t n)
+int32_t qvxcGenericNative<T, Q>::downsampleBlock(int32_t n, int32_t channels)
 {
-    const int32_t channels = std::clamp(m_iChannels.load(), int32_t(0), int32_t(2));
+    channels = std::clamp(channels, int32_t(0), int32_t(2));
     for (int32_t c = 0; c < channels; ++c)
         if (m_scratch[c].capacity() >= qvxcOversampler<T, Q>::FACTOR * n)
             m_oversampler.downsample(m_scratch[c].data(), n, c);
@@ -554,8 +554,8 @@ float qvxcGenericNative<T, Q>::getLimiterLamp()
     template void qvxcGenericNative<T, Q>::processHostBlock(float**, float**, int32_t);                     \
     template void qvxcGenericNative<T, Q>::processHostBlockInterleaved(float*, int32_t, int32_t);           \
     template void qvxcGenericNative<T, Q>::runHostBlock(int32_t, int32_t, bool);                            \
-    template int32_t qvxcGenericNative<T, Q>::upsampleBlock(int32_t);                                       \
-    template int32_t qvxcGenericNative<T, Q>::downsampleBlock(int32_t);                                     \
+    template int32_t qvxcGenericNative<T, Q>::upsampleBlock(int32_t, int32_t);                              \
+    template int32_t qvxcGenericNative<T, Q>::downsampleBlock(int32_t, int32_t);                            \
     template bool qvxcGenericNative<T, Q>::processBlock(int32_t);                                           \
     template void qvxcGenericNative<T, Q>::normalizeLevel(std::atomic<T>&, T, bool);                        \
     template void qvxcGenericNative<T, Q>::limitOutput(int32_t, int32_t, T);                                \

@@ -545,6 +545,28 @@ TYPED_TEST(AudioRoadTest, AChannelCountSetDuringABlockWaitsForTheNextBlock)
     EXPECT_NEAR(double(r[7]), -0.2, 1e-6);
 }
 
+TYPED_TEST(AudioRoadTest, AChannelCountSetDuringAHostBlockStillBringsBothChannelsBack)
+{
+    auto& e = *this->engine;
+    // The module asks for one channel in the middle of every block; the block
+    // began with two, so both leave the 64-bit engine's resampler at the host
+    // rate and the same tone on both sides comes out the same.
+    auto* sw = new channelSwitchModule<typename TestFixture::T, TestFixture::Q>(&e);
+    sw->resetProcessChannels();
+    e.append(sw);
+    std::vector<float> l(256), r(256);
+    float* in[2] = {l.data(), r.data()};
+    float* out[2] = {l.data(), r.data()};
+    for (int32_t block = 0; block < 120; ++block) {
+        for (int32_t i = 0; i < 256; ++i)
+            l[size_t(i)] = r[size_t(i)] = 0.3f * float(std::sin(0.05 * (block * 256 + i)));
+        e.processHostBlock(in, out, 256);
+    }
+    for (int32_t i = 0; i < 256; ++i)
+        ASSERT_NEAR(r[size_t(i)], l[size_t(i)], 1e-6f) << i;
+    EXPECT_GT(*std::max_element(l.begin(), l.end()), 0.2f);
+}
+
 TYPED_TEST(AudioRoadTest, SplitterRoutesThroughChainsAAndBIntoTheMerge)
 {
     using T = typename TestFixture::T;
