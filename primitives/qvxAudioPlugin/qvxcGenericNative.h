@@ -334,6 +334,7 @@ protected:
     static constexpr int32_t QVX_SEND_NOTHING = -1;
     static constexpr int32_t QVX_SEND_REFUSED = -2;
     int32_t automationSendIndex(int32_t id) const;
+    int32_t automatableId(int32_t index) const;
 
     qvxcSignalBlock<T> m_mainBlock;             // walks the chain; views the scratch buffers during a block
     qvxcSignalBlock<T> m_chainA;                // own buffers of splitter chain A

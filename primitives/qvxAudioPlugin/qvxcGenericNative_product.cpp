@@ -421,6 +421,18 @@ void qvxcGenericNative<T, Q>::endAutomationGesture()
 
 // ---------------------------------------------------------------- automation from the host (any thread)
 
+// The stock id behind the host's automatable index, or -1 (logged) when the
+// index is out of range. The engine lock is held.
+template <typename T, int Q>
+int32_t qvxcGenericNative<T, Q>::automatableId(int32_t index) const
+{
+    if (index < 0 || index >= int32_t(m_automatableIndex.size())) {
+        QVX_LOG(QVX_LOG_ERROR, "iAutoParameterIndex out of range");
+        return -1;
+    }
+    return m_automatableIndex[size_t(index)];
+}
+
 template <typename T, int Q>
 bool qvxcGenericNative<T, Q>::setHostAutomation(int32_t index, float value)
 {
@@ -445,11 +457,9 @@ bool qvxcGenericNative<T, Q>::takeHostAutomation(int32_t index, float value, boo
         return false;
     }
     qvxEngineLock lock(m_lock);
-    if (index < 0 || index >= int32_t(m_automatableIndex.size())) {
-        QVX_LOG(QVX_LOG_ERROR, "iAutoParameterIndex out of range");
+    const int32_t id = automatableId(index);
+    if (id < 0)
         return false;
-    }
-    const int32_t id = m_automatableIndex[size_t(index)];
     AutomatableParameter& r = m_automatable[size_t(id)];
     // The cache is stored on every call, before the modules are asked.
     r.cachedValue = value;
@@ -472,11 +482,9 @@ float qvxcGenericNative<T, Q>::getHostAutomationFloat_0_1_Now(int32_t index)
     if (!qvxIsAutomationAllowed() || !m_bAutomationEnabled)
         return 0.0f;
     qvxEngineLock lock(m_lock);
-    if (index < 0 || index >= int32_t(m_automatableIndex.size())) {
-        QVX_LOG(QVX_LOG_ERROR, "iAutoParameterIndex out of range");
+    const int32_t id = automatableId(index);
+    if (id < 0)
         return 0.0f;
-    }
-    const int32_t id = m_automatableIndex[size_t(index)];
     const AutomatableParameter& r = m_automatable[size_t(id)];
     for (Xi_miscCoreAccess* module : m_chain) {
         float f = 0.0f;
@@ -508,11 +516,9 @@ float qvxcGenericNative<T, Q>::getHostAutomationFloat_Now(int32_t index)
     if (!qvxIsAutomationAllowed() || !m_bAutomationEnabled)
         return 0.0f;
     qvxEngineLock lock(m_lock);
-    if (index < 0 || index >= int32_t(m_automatableIndex.size())) {
-        QVX_LOG(QVX_LOG_ERROR, "iAutoParameterIndex out of range");
+    const int32_t id = automatableId(index);
+    if (id < 0)
         return 0.0f;
-    }
-    const int32_t id = m_automatableIndex[size_t(index)];
     const AutomatableParameter& r = m_automatable[size_t(id)];
     QVX_LOG(QVX_LOG_VERBOSE, "%s", typeName(r.type));
     const float cached = cacheInUnits(r);
