@@ -7,13 +7,7 @@
 #include <complex>
 #include <vector>
 
-template <typename T, int Q>
-struct Engine
-{
-    using Sample = T;
-    static constexpr int kQ = Q;
-};
-using Engines = ::testing::Types<Engine<float, 0>, Engine<double, 1>>;
+#include "tests/support/qvxBothEngines.h"
 
 // H(w) = sum h[n] e^(-j w n) of an impulse response.
 std::complex<double> responseAt(const std::vector<double>& h, double omega);
