@@ -9,6 +9,7 @@
 // to the caller, who frees them with delete[]. Text is UTF-8.
 #pragma once
 
+#include "primitives/qvxRecord/qvxRecordIO.h"
 #include <cstdint>
 #include <string>
 
@@ -26,8 +27,6 @@ class TweakModuleGenfilter;
 // 44-byte header.
 constexpr int32_t QVX_BLOB_SHORT = 10;
 constexpr int32_t QVX_BLOB_LONG = 11;
-// A switch word that is on.
-constexpr int32_t QVX_SWITCH_ON = 2006;
 // What a guarded word of a module's state record must hold.
 constexpr uint32_t QVX_GUARD_BYTES = 0xccfdfefa;
 // The module on/off parameter, answered by the module base itself.

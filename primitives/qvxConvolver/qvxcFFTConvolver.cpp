@@ -77,7 +77,7 @@ void qvxcFFTConvolver<T, Q, log2N, N>::loadImpulse(float sampleRate, const qvxcF
     std::memset(&m_params, 0, sizeof m_params);
 
   const float targetRate =
-    m_params.halfRate == QVX_FFTCONV_SWITCH_ON ? sampleRate * 0.5f : sampleRate;
+    m_params.halfRate == QVX_SWITCH_ON ? sampleRate * 0.5f : sampleRate;
 
   float mix = m_params.mix;
   if (!std::isfinite(mix))
@@ -249,7 +249,7 @@ void qvxcFFTConvolver<T, Q, log2N, N>::convolveBlock(T* samples, int count, int 
     m_channelCount = channels;
   }
 
-  const bool halfRate = m_params.halfRate == QVX_FFTCONV_SWITCH_ON;
+  const bool halfRate = m_params.halfRate == QVX_SWITCH_ON;
   const int i = halfRate ? m_half.downsample(samples, count, channel) : count;
 
   m_blockOut[channel].grow(N);

@@ -92,7 +92,7 @@ bool qvxcFFTConvolver<T, Q, log2N, N>::loadImpulseFile(const wxString& folder, f
   qvxMessageNoWaitZone noWait;
 
   const wxString name = storedName(m_params);
-  const bool relative = m_params.relativePath == QVX_FFTCONV_SWITCH_ON;
+  const bool relative = m_params.relativePath == QVX_SWITCH_ON;
   const wxString path = qvxResolveStoredPath(folder, name, relative);
 
   bool loaded = false;

@@ -3,6 +3,7 @@
 // state blocks (little-endian, byte-exact, 336 bytes). The convolver copies it
 // as raw bytes, so it may lie at any address.
 
+#include "primitives/qvxRecord/qvxRecordIO.h"
 #include <cstdint>
 
 #pragma pack(push, 1)
@@ -18,4 +19,3 @@ struct qvxcFFTConvolverParams
 static_assert(sizeof(qvxcFFTConvolverParams) == 336, "stored record size");
 
 // The stored value of a switch that is on.
-constexpr int32_t QVX_FFTCONV_SWITCH_ON = 2006;

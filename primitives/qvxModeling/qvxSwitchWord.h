@@ -3,19 +3,18 @@
 // for on and 0 for off; any other value counts as off, so a zeroed or corrupt
 // word never switches anything on.
 
+#include "primitives/qvxRecord/qvxRecordIO.h"
 #include <cstdint>
-
-inline constexpr int32_t qvxSwitchOnWord = 2006;
 
 inline bool isSwitchOn(const int32_t* word)
 {
-    return *word == qvxSwitchOnWord;
+    return *word == QVX_SWITCH_ON;
 }
 
 // Writes the switch to the record word and to the caller's copy.
 inline void qvxStoreSwitch(int32_t* word, int32_t* out, bool on)
 {
-    *word = on ? qvxSwitchOnWord : 0;
+    *word = on ? QVX_SWITCH_ON : 0;
     *out = *word;
 }
 

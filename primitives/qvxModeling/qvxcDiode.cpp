@@ -21,7 +21,7 @@ void qvxcDiode<T, Q>::setParameters(T /*sampleRate*/, const qvxcDiodeParams* par
     m_k = k;
     m_invK = k == T(0) ? T(1) : T(1) / k;
     m_knee = T(qvxSanitizedFloat(params->knee));
-    const bool normalize = params->normalize == kNormalizeOn;
+    const bool normalize = params->normalize == QVX_SWITCH_ON;
     m_table.fillTable(T(0), T(30), this, normalize, 0);
     if (smooth)
         m_table.smoothTable(0, kSmoothWidth);

@@ -33,7 +33,6 @@ template <typename T, int Q>
 class qvxcDiode : public qvxcLutTransferFunction<T, Q>
 {
 public:
-    static constexpr int32_t kNormalizeOn = 2006;
     static constexpr int kSmoothWidth = 10;
 
     qvxcDiode() = default;

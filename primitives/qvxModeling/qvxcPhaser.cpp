@@ -17,7 +17,7 @@ qvxcPhaserSettings qvxcPhaser<T, Q>::defaultSettings()
     s.feedbackAmount = 1.0f;
     s.depthAmount = 1.0f;
     s.stereoWidth = 0.5f;
-    s.linearSweep = qvxSwitchOnWord;
+    s.linearSweep = QVX_SWITCH_ON;
     s.lfoShape = 0;
     s.delayMs = 0.0f;
     s.filterSettings.frequency = 500.0f;

@@ -1,4 +1,5 @@
 #include "primitives/qvxModeling/qvxcPowerSupply.h"
+#include "primitives/qvxRecord/qvxRecordIO.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +8,6 @@
 
 namespace
 {
-constexpr int32_t kSwitchOn = 2006;
 
 struct SupplyTemplate
 {
@@ -37,7 +37,7 @@ void qvxcPowerSupply<T, Q>::loadTemplate(int index, qvxcPowerSupplyParams* out)
     out->reserved4 = 0;
     out->filterTapCapacitorUf = 15.0f;
     out->influence = 0.1f;
-    out->influenceSet = kSwitchOn;
+    out->influenceSet = QVX_SWITCH_ON;
     if (index >= 0 && index < 6)
     {
         out->drain = kTemplates[index].drain;
@@ -84,7 +84,7 @@ float qvxcPowerSupply<T, Q>::getSaggedSupplyFactor()
 {
     if (m_params.templateIndex == 0)
         return 1.0f;
-    if (m_params.influenceSet != kSwitchOn)
+    if (m_params.influenceSet != QVX_SWITCH_ON)
         return 0.75f;
     return 1.0f - 0.5f * qvxSanitizedFloat(&m_params.influence);
 }
@@ -94,7 +94,7 @@ float qvxcPowerSupply<T, Q>::getInfluence()
 {
     if (m_params.templateIndex == 0)
         return 0.0f;
-    if (m_params.influenceSet != kSwitchOn)
+    if (m_params.influenceSet != QVX_SWITCH_ON)
         return 0.25f;
     return qvxSanitizedFloat(&m_params.influence);
 }

@@ -1,4 +1,5 @@
 #include "primitives/qvxModeling/qvxcSignalIO.h"
+#include "primitives/qvxRecord/qvxRecordIO.h"
 
 #include <cmath>
 
@@ -6,7 +7,6 @@
 
 namespace
 {
-constexpr int32_t kSwitchOn = 2006;
 
 struct SectionDefault
 {
@@ -60,8 +60,8 @@ void qvxcSignalIO<T, Q>::applyParams(const qvxcSignalIOParams* params)
         m_inputFilters[k].applySettings(&params->inputShaping[k]);
         m_outputFilters[k].m_sampleRate = T(m_sampleRate);
         m_outputFilters[k].applySettings(&params->outputShaping[k]);
-        m_inputOn[k] = params->inputShapingOn[k] == kSwitchOn;
-        m_outputOn[k] = params->outputShapingOn[k] == kSwitchOn;
+        m_inputOn[k] = params->inputShapingOn[k] == QVX_SWITCH_ON;
+        m_outputOn[k] = params->outputShapingOn[k] == QVX_SWITCH_ON;
     }
 }
 

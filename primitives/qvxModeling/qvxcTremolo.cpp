@@ -51,8 +51,8 @@ bool qvxcTremolo<T, Q>::prepare(T sampleRate, const qvxcTremoloParams* params)
     tube.cathodeResistor = 1.0f;
     tube.cathodeCapacitor = 25.0f;
     tube.gridResistor = 5.0f;
-    tube.cathodeUnbypassed = qvxSwitchOnWord;
-    tube.normalizeGain = qvxSwitchOnWord;
+    tube.cathodeUnbypassed = QVX_SWITCH_ON;
+    tube.normalizeGain = QVX_SWITCH_ON;
     m_tube.prepare(T(float(sampleRate)), &tube);
 
     // stored floats are read as floats: a float denormal widened is no double denormal

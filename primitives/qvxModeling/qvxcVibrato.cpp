@@ -68,7 +68,7 @@ bool qvxcVibrato<T, Q>::configure(T sampleRate, const qvxcVibratoSettings* setti
     qvxcTubeParams tube;
     qvxcTubeTypes::loadTubeType(1, &tube);
     tube.clipLimit = 10.0f;
-    tube.normalizeGain = qvxSwitchOnWord;
+    tube.normalizeGain = QVX_SWITCH_ON;
     m_tube.prepare(T(float(sampleRate)), &tube);
 
     m_configured = true;

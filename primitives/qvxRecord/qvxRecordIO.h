@@ -20,6 +20,10 @@ static_assert(std::endian::native == std::endian::little,
                       std::is_standard_layout_v<Type>,                                 \
                   #Type " is a stored record of " #bytes " bytes")
 
+// A switch word of a stored record holds 2006 for on and 0 for off; any other
+// value counts as off, so a zeroed or damaged word never switches anything on.
+inline constexpr int32_t QVX_SWITCH_ON = 2006;
+
 inline uint16_t qvxGetLE16(const uint8_t* p)
 {
     return uint16_t(p[0] | (p[1] << 8));

@@ -118,7 +118,7 @@ qvxcFFTConvolverParams paramsWith(float mix, bool halfRate)
   qvxcFFTConvolverParams p;
   std::memset(&p, 0, sizeof p);
   p.mix = mix;
-  p.halfRate = halfRate ? QVX_FFTCONV_SWITCH_ON : 0;
+  p.halfRate = halfRate ? QVX_SWITCH_ON : 0;
   return p;
 }
 
@@ -527,7 +527,7 @@ TYPED_TEST(ConvolverBehaviour, LoadTakesTheSettingsRecord)
       conv.loadImpulse(44100.0f, &p, wxString("/nowhere/"));
       EXPECT_NEAR(conv.m_wetGain, c.wet, 1e-7) << c.mix;
       EXPECT_NEAR(conv.m_dryGain, c.dry, 1e-7) << c.mix;
-      EXPECT_EQ(int32_t(conv.m_params.halfRate), QVX_FFTCONV_SWITCH_ON);
+      EXPECT_EQ(int32_t(conv.m_params.halfRate), QVX_SWITCH_ON);
       EXPECT_EQ(int(conv.m_params.reserved[67]), 0x5a);
       ASSERT_EQ(conv.m_impulseWindow.capacity(), 128);
       EXPECT_EQ(conv.m_impulseWindow.data()[63], T(1));

@@ -88,8 +88,8 @@ TEST(qvxImpulseGen, LoadUnderTheStoredNames)
     qvxcFFTConvolverParams p;
     std::memset(&p, 0, sizeof p);
     std::strcpy(p.impulseFile, name);
-    p.relativePath = QVX_FFTCONV_SWITCH_ON;
-    p.halfRate = QVX_FFTCONV_SWITCH_ON;
+    p.relativePath = QVX_SWITCH_ON;
+    p.halfRate = QVX_SWITCH_ON;
     conv->loadImpulse(48000.0f, &p, wxString::FromUTF8(std::string(QVX_SOURCE_DIR) + "/data/reverbs/"));
     using Conv = qvxcFFTConvolver<double, 1, 9, 512>;
     EXPECT_GT(static_cast<Conv*>(conv.get())->m_partitionCount, 100) << name;

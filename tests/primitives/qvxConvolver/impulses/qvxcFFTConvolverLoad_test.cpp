@@ -77,8 +77,8 @@ qvxcFFTConvolverParams params(const std::string& name, bool relative = true, boo
   qvxcFFTConvolverParams p;
   std::memset(&p, 0, sizeof p);
   std::strncpy(p.impulseFile, name.c_str(), sizeof p.impulseFile - 1);
-  p.relativePath = relative ? QVX_FFTCONV_SWITCH_ON : 0;
-  p.halfRate = halfRate ? QVX_FFTCONV_SWITCH_ON : 0;
+  p.relativePath = relative ? QVX_SWITCH_ON : 0;
+  p.halfRate = halfRate ? QVX_SWITCH_ON : 0;
   p.mix = mix;
   return p;
 }
