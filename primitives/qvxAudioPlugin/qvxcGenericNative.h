@@ -31,6 +31,7 @@
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
 #include "primitives/qvxAudioPlugin/qvxcOversampler.h"
+#include "primitives/qvxAudioPlugin/qvxSampleUtil.h"
 #include "primitives/qvxAudioPlugin/qvxcSampleBuffer.h"
 
 class qvxFormatWrapper;
@@ -41,7 +42,7 @@ constexpr uint32_t QVX_NO_THREAD = 0xcdcdcdcd;
 // The system's dB convention: dB = 8.656 ln(x), x = exp(dB / 8.656).
 constexpr double QVX_DB_DIVISOR = 8.656;
 // Minus infinity in dB (gain 0).
-constexpr float QVX_DB_SILENCE = -3.4028235e38f;
+constexpr float QVX_DB_SILENCE = qvxSilenceDb;
 // The engine's own parameters.
 constexpr int32_t QVX_PARAM_INPUT_LEVEL = 202;
 constexpr int32_t QVX_PARAM_OUTPUT_LEVEL = 28;
