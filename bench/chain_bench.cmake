@@ -5,7 +5,7 @@ add_executable(chain_bench
   ${CMAKE_CURRENT_LIST_DIR}/chain_bench.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chain_bench_kinds.cpp)
 qvx_target_defaults(chain_bench)
-target_link_libraries(chain_bench PRIVATE qvx_product)
+target_link_libraries(chain_bench PRIVATE qvx_product qvx_mmfile)
 
 if(QVX_BUILD_TESTS)
   # Both engines, an empty and a splitter chain; rendered files read back by sox.

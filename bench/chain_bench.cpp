@@ -25,10 +25,11 @@
 #include "CorvaneTrion/engine/CvxNative_regular.h"
 #include "bench/chain_bench_kinds.h"
 #include "platform/qvxFlushDenormals.h"
-#include "primitives/qvxAudioPlugin/qvxAppPaths.h"
-#include "primitives/qvxAudioPlugin/qvxFormatWrapper.h"
+#include "primitives/qvxBase/qvxAppPaths.h"
+#include "primitives/qvxHost/qvxFormatWrapper.h"
 #include "primitives/qvxMessage/qvxMessage.h"
 #include "primitives/qvxmmFileHandling/qvxmmFileHandling.h"
+#include "primitives/qvxMessage/qvxPathReports.h"
 
 namespace {
 

@@ -1,11 +1,12 @@
 #include "CorvaneTrion/engine/CreateDestroy.h"
 
 #include "CorvaneTrion/engine/CvxNative_regular.h"
-#include "primitives/qvxAudioPlugin/qvxAppPaths.h"
-#include "primitives/qvxAudioPlugin/qvxFormatWrapper.h"
-#include "primitives/qvxAudioPlugin/qvxOptions.h"
+#include "primitives/qvxBase/qvxAppPaths.h"
+#include "primitives/qvxHost/qvxFormatWrapper.h"
+#include "primitives/qvxPrograms/qvxOptions.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxMessage/qvxMessage.h"
+#include "primitives/qvxMessage/qvxPathReports.h"
 
 namespace {
 const char* const g_product = "Corvane Trion";

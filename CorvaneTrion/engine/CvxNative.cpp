@@ -3,7 +3,7 @@
 #include <cstring>
 #include <wx/version.h>
 
-#include "primitives/qvxAudioPlugin/qvxAppPaths.h"
+#include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxAudioPlugin/qvxDisplayMetrics.h"
 #include "primitives/qvxAudioPlugin/qvxGUISink.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
@@ -33,7 +33,7 @@ std::string buildYear()
 }
 
 template <typename T, int Q>
-CvxNative<T, Q>::CvxNative(qvxFormatWrapper* host) : qvxcGenericNative<T, Q>(host)
+CvxNative<T, Q>::CvxNative(qvxHostHooks* host) : qvxcGenericNative<T, Q>(host)
 {
     QVX_SCOPE(QVX_TNAME(Q, "CvxNative", "CvxNative"));
 }

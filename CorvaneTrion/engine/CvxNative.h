@@ -9,7 +9,7 @@
 template <typename T, int Q>
 class CvxNative : public qvxcGenericNative<T, Q> {
 public:
-    explicit CvxNative(qvxFormatWrapper* host);
+    explicit CvxNative(qvxHostHooks* host);
     ~CvxNative() override;
 
     // Engine lock taken: reads the options again; the GUI window's initial

@@ -7,7 +7,7 @@
 #include "primitives/qvxMessage/qvxLog.h"
 
 template <typename T, int Q>
-CvxNative_regular<T, Q>::CvxNative_regular(qvxFormatWrapper* host) : CvxNative<T, Q>(host)
+CvxNative_regular<T, Q>::CvxNative_regular(qvxHostHooks* host) : CvxNative<T, Q>(host)
 {
     QVX_SCOPE(QVX_TNAME(Q, "CvxNative_regular", "CvxNative_regular"));
     loadStockParameters();

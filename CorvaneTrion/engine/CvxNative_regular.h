@@ -9,7 +9,7 @@ class CvxNative_regular : public CvxNative<T, Q> {
 public:
     // The stock parameters are in place when the constructor returns; the
     // registry and the first program come with postCtor.
-    explicit CvxNative_regular(qvxFormatWrapper* host);
+    explicit CvxNative_regular(qvxHostHooks* host);
     // Deletes the rack while the engine is still a product engine, so that
     // whatever a module calls while it goes reaches the product's overrides.
     ~CvxNative_regular() override;

@@ -1,2 +1,3 @@
 # The module registry and the module chooser's categories.
-qvx_sources(product CvxModuleRegistry.cpp)
+qvx_sources(
+  CvxModuleRegistry.cpp)

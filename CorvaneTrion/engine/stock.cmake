@@ -1,2 +1,3 @@
 # The stock parameter table and the host's automatable parameters.
-qvx_sources(product CvxStockParameters.cpp)
+qvx_sources(
+  CvxStockParameters.cpp)

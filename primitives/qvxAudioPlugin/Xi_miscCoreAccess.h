@@ -9,7 +9,7 @@
 // to the caller, who frees them with delete[]. Text is UTF-8.
 #pragma once
 
-#include "primitives/qvxRecord/qvxRecordIO.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
 #include <cstdint>
 #include <string>
 
@@ -23,10 +23,6 @@ class TweakModuleSpeakers;
 class TweakModuleCabinetBox;
 class TweakModuleGenfilter;
 
-// Preset blob types: 8-byte header (programs, module parameter files) and
-// 44-byte header.
-constexpr int32_t QVX_BLOB_SHORT = 10;
-constexpr int32_t QVX_BLOB_LONG = 11;
 // What a guarded word of a module's state record must hold.
 constexpr uint32_t QVX_GUARD_BYTES = 0xccfdfefa;
 // The module on/off parameter, answered by the module base itself.

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cmath>
 
-#include "primitives/qvxAudioPlugin/qvxSampleUtil.h"
+#include "primitives/qvxBase/qvxSampleUtil.h"
 
 namespace {
 std::atomic<bool> g_bAutomationAllowed{true};

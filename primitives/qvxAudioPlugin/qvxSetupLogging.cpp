@@ -1,7 +1,7 @@
 #include "primitives/qvxAudioPlugin/qvxSetupLogging.h"
 
-#include "primitives/qvxAudioPlugin/qvxAppPaths.h"
-#include "primitives/qvxAudioPlugin/qvxOptions.h"
+#include "primitives/qvxBase/qvxAppPaths.h"
+#include "primitives/qvxPrograms/qvxOptions.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxMessage/qvxMessage.h"
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "primitives/qvxAudioPlugin/qvxAppPaths.h"
+#include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxAudioPlugin/qvxGUISink.h"
-#include "primitives/qvxAudioPlugin/qvxPresetManager.h"
+#include "primitives/qvxPrograms/qvxPresetManager.h"
 #include "primitives/qvxAudioPlugin/qvxSetupLogging.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxMessage/qvxLog.h"
@@ -23,7 +23,7 @@ void qvxcControlCallback_GN<T, Q>::controlReleased()
 }
 
 template <typename T, int Q>
-qvxcGenericNative<T, Q>::qvxcGenericNative(qvxFormatWrapper* host) : m_pHost(nullptr)
+qvxcGenericNative<T, Q>::qvxcGenericNative(qvxHostHooks* host) : m_pHost(nullptr)
 {
     // Buffers, containers, oversampling state and the lock are empty or
     // zeroed by their initialisers.

@@ -30,11 +30,11 @@
 #include "primitives/qvxAudioPlugin/qvxEngineLock.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
-#include "primitives/qvxAudioPlugin/qvxcOversampler.h"
-#include "primitives/qvxAudioPlugin/qvxSampleUtil.h"
-#include "primitives/qvxAudioPlugin/qvxcSampleBuffer.h"
+#include "primitives/qvxModeling/qvxcOversampler.h"
+#include "primitives/qvxBase/qvxSampleUtil.h"
+#include "primitives/qvxBase/qvxcSampleBuffer.h"
 
-class qvxFormatWrapper;
+class qvxHostHooks;
 class qvxMidiLearner;
 
 // The critical thread id before the first block has told it.
@@ -71,7 +71,7 @@ public:
 
     // Construction switches the session log on when asked, reads the engine
     // options and leaves an empty rack at 44100 Hz; postCtor does the rest.
-    explicit qvxcGenericNative(qvxFormatWrapper* host);
+    explicit qvxcGenericNative(qvxHostHooks* host);
     // Deletes the rack's modules, releases the bank manager and the control
     // callback.
     ~qvxcGenericNative() override;
@@ -302,7 +302,7 @@ public:
     int32_t getChannels() const { return m_iChannels.load(); }
     bool getMono() const { return m_bMono; }
     void setMono(bool mono) { m_bMono = mono; }
-    qvxFormatWrapper* getHost() const { return m_pHost; }
+    qvxHostHooks* getHost() const { return m_pHost; }
     const std::string& getInstallFolder() const { return m_strInstallFolder; }
 
 protected:
@@ -341,7 +341,7 @@ protected:
     qvxcSignalBlock<T> m_chainA;                // own buffers of splitter chain A
     qvxcSignalBlock<T> m_chainB;                // own buffers of splitter chain B
     int64_t m_llPresetTimer = 0;                // ms of the last program set from the host
-    qvxFormatWrapper* m_pHost;                  // the wrapper that made the engine; host hooks go there
+    qvxHostHooks* m_pHost;                      // the wrapper that made the engine; host hooks go there
     bool m_bAutomationEnabled = true;           // host automation on
     std::string m_strInstallFolder;             // installation folder, copied at construction
     qvxcSampleBuffer<T> m_scratch[2];           // the host block, per channel

@@ -13,7 +13,7 @@
 #include "platform/qvxFlushDenormals.h"
 #include "platform/qvxThread.h"
 #include "primitives/qvxAudioPlugin/qvxGUISink.h"
-#include "primitives/qvxAudioPlugin/qvxSampleUtil.h"
+#include "primitives/qvxBase/qvxSampleUtil.h"
 #include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
 #include "primitives/qvxMessage/qvxLog.h"
 

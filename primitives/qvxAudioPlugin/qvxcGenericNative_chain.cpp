@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "primitives/qvxAudioPlugin/qvxGUISink.h"
-#include "primitives/qvxAudioPlugin/qvxPresetManager.h"
+#include "primitives/qvxPrograms/qvxPresetManager.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
 #include "primitives/qvxAudioPlugin/utl_splitter.h"

@@ -1,6 +1,6 @@
 // The engine's option operations: "options.ini" in the data folder, through
 // the shared options facility.
-#include "primitives/qvxAudioPlugin/qvxOptions.h"
+#include "primitives/qvxPrograms/qvxOptions.h"
 #include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
 
 template <typename T, int Q>

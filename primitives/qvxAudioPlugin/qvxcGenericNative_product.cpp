@@ -9,18 +9,19 @@
 
 #include "platform/qvxFlushDenormals.h"
 #include "platform/qvxRegistry.h"
-#include "primitives/qvxAudioPlugin/qvxAppPaths.h"
+#include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxAudioPlugin/qvxAutomation.h"
 #include "primitives/qvxAudioPlugin/qvxDisplayMetrics.h"
-#include "primitives/qvxAudioPlugin/qvxFormatWrapper.h"
+#include "primitives/qvxAudioPlugin/qvxHostHooks.h"
 #include "primitives/qvxAudioPlugin/qvxGUISink.h"
 #include "primitives/qvxAudioPlugin/qvxMidiLearner.h"
-#include "primitives/qvxAudioPlugin/qvxPresetManager.h"
-#include "primitives/qvxAudioPlugin/qvxSampleUtil.h"
+#include "primitives/qvxPrograms/qvxPresetManager.h"
+#include "primitives/qvxBase/qvxSampleUtil.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxTextFile/qvxTextFile.h"
+#include "primitives/qvxMessage/qvxPathReports.h"
 
 namespace {
 
@@ -190,7 +191,7 @@ int32_t qvxcGenericNative<T, Q>::loadEngineOptions()
 template <typename T, int Q>
 void qvxcGenericNative<T, Q>::loadCpuFigures()
 {
-    const std::string path = qvxDataFilePath("performance.ini");
+    const std::string path = qvxReportedDataFilePath("performance.ini");
     if (path.empty())
         return;
     qvxTextFile file(path);
@@ -223,7 +224,7 @@ void qvxcGenericNative<T, Q>::measureModuleLoad()
     qvxScopedFlushDenormals flush;
 
     std::unique_ptr<qvxTextFile> file;
-    const std::string path = qvxDataFilePath("performance.ini");
+    const std::string path = qvxReportedDataFilePath("performance.ini");
     if (!path.empty()) {
         file = std::make_unique<qvxTextFile>(path);
         if (!(file->Exists() ? file->Open() : file->Create()))

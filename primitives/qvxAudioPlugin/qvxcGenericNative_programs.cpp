@@ -12,12 +12,12 @@
 #include <wx/utils.h>
 
 #include "platform/qvxThread.h"
-#include "primitives/qvxAudioPlugin/qvxFile.h"
-#include "primitives/qvxAudioPlugin/qvxFileSelectorInterface.h"
+#include "primitives/qvxBase/qvxFile.h"
+#include "primitives/qvxFileSelector/qvxFileSelectorInterface.h"
 #include "primitives/qvxAudioPlugin/qvxGUISink.h"
-#include "primitives/qvxAudioPlugin/qvxPresetManager.h"
-#include "primitives/qvxAudioPlugin/qvxProgramChunk.h"
-#include "primitives/qvxAudioPlugin/qvxSampleUtil.h"
+#include "primitives/qvxPrograms/qvxPresetManager.h"
+#include "primitives/qvxPrograms/qvxProgramChunk.h"
+#include "primitives/qvxBase/qvxSampleUtil.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
 #include "primitives/qvxMessage/qvxLog.h"

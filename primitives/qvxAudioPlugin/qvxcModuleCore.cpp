@@ -5,7 +5,7 @@
 #include <memory>
 #include <mutex>
 
-#include "primitives/qvxRecord/qvxRecordIO.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
 #include "primitives/qvxAudioPlugin/qvxGUISink.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxcGenericNative.h"

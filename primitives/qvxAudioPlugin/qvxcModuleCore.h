@@ -13,8 +13,8 @@
 #include <cstdint>
 
 #include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
-#include "primitives/qvxAudioPlugin/qvxcHalfbandPair.h"
-#include "primitives/qvxAudioPlugin/qvxcSampleBuffer.h"
+#include "primitives/qvxModeling/qvxcHalfbandPair.h"
+#include "primitives/qvxBase/qvxcSampleBuffer.h"
 
 template <typename T, int Q>
 class qvxcGenericNative;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "primitives/qvxRecord/qvxRecordIO.h"
-#include "primitives/qvxAudioPlugin/qvxSampleUtil.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
+#include "primitives/qvxBase/qvxSampleUtil.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
 #include "primitives/qvxMessage/qvxLog.h"

@@ -1,6 +1,6 @@
 # Impulse side of the FFT convolvers: resampling and preparation. The loading
 # itself is qvxcFFTConvolverLoad.cpp.
-qvx_sources(dsp
+qvx_sources(
   qvxImpulsePreparation.cpp
   qvxResample.cpp
 )

@@ -3,7 +3,7 @@
 // index 0. The convolver reads and adds into the queued samples in place
 // (overlap-add) through data() and fill().
 
-#include "primitives/qvxAudioPlugin/qvxcSampleBuffer.h"
+#include "primitives/qvxBase/qvxcSampleBuffer.h"
 
 #include <cstring>
 

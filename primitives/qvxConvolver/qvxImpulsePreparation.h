@@ -16,7 +16,7 @@
 //
 // Prepare time only: allocates.
 
-#include "primitives/qvxAudioPlugin/qvxcSampleBuffer.h"
+#include "primitives/qvxBase/qvxcSampleBuffer.h"
 
 #include <cstdint>
 

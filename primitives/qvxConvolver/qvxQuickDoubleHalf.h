@@ -9,7 +9,7 @@
 // Per channel (0 or 1) and per call, upsample must receive the i and count of
 // the downsample call before it.
 
-#include "primitives/qvxAudioPlugin/qvxcHalfbandPair.h"
+#include "primitives/qvxModeling/qvxcHalfbandPair.h"
 #include "primitives/qvxModeling/qvxcGenfilter.h"
 
 template <typename T, int Q>

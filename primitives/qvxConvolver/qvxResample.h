@@ -9,7 +9,7 @@
 //
 // Prepare time only: each call allocates a temporary array of n values.
 
-#include "primitives/qvxAudioPlugin/qvxcSampleBuffer.h"
+#include "primitives/qvxBase/qvxcSampleBuffer.h"
 
 #include <cstdint>
 

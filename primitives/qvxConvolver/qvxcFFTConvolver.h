@@ -21,7 +21,7 @@
 #include "primitives/qvxConvolver/Xi_fftconv.h"
 #include "primitives/qvxConvolver/qvxFifo.h"
 #include "primitives/qvxConvolver/qvxQuickDoubleHalf.h"
-#include "primitives/qvxAudioPlugin/qvxcSampleBuffer.h"
+#include "primitives/qvxBase/qvxcSampleBuffer.h"
 
 #include <vector>
 

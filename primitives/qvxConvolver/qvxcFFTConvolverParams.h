@@ -3,7 +3,7 @@
 // state blocks (little-endian, byte-exact, 336 bytes). The convolver copies it
 // as raw bytes, so it may lie at any address.
 
-#include "primitives/qvxRecord/qvxRecordIO.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
 #include <cstdint>
 
 #pragma pack(push, 1)

@@ -1,9 +1,10 @@
 #include "primitives/qvxMessage/qvxPBlog.h"
 
 #include "platform/qvxProcessor.h"
-#include "primitives/qvxAudioPlugin/qvxAppPaths.h"
+#include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxMessage/qvxLogLock.h"
+#include "primitives/qvxMessage/qvxPathReports.h"
 
 #include <wx/filename.h>
 #include <wx/longlong.h>
@@ -172,7 +173,7 @@ bool qvxStartSessionLog(const char* title)
     qvxLockGuard lock(qvxLogLock());
     if (g_created)
         return qvxLogIsOn();
-    const std::string path = qvxDataFilePath("Session.htm");
+    const std::string path = qvxReportedDataFilePath("Session.htm");
     if (path.empty())
         return false;
     wxLog::EnableLogging(true);

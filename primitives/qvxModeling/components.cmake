@@ -1,6 +1,6 @@
 # Circuit components: tone stacks, power supply, output transformer, presence
 # and resonance, signal input and output, signal splitter, tapers.
-qvx_sources(dsp
+qvx_sources(
   qvxcConvolverOrder.cpp
   qvxcPowerSupply.cpp
   qvxcPresence.cpp

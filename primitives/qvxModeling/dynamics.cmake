@@ -1,5 +1,5 @@
 # Nonlinear and dynamics blocks: envelopes, compressors, diode clipper, diode gate, harmonic converger.
-qvx_sources(dsp
+qvx_sources(
   EnvelopeDetector.cpp
   qvxCompressorRMS.cpp
   qvxcSimpleCompressor.cpp

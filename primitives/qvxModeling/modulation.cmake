@@ -1,5 +1,5 @@
 # Modulation and ambience blocks: vibrato, reverb channel, phaser, tremolo.
-qvx_sources(dsp
+qvx_sources(
   qvxcOnsetDetector.cpp
   qvxcVibrato.cpp
   qvxcReverbchannel.cpp

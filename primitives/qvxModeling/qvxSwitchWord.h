@@ -3,7 +3,7 @@
 // for on and 0 for off; any other value counts as off, so a zeroed or corrupt
 // word never switches anything on.
 
-#include "primitives/qvxRecord/qvxRecordIO.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
 #include <cstdint>
 
 inline bool isSwitchOn(const int32_t* word)

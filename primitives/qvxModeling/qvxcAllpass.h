@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "primitives/qvxAudioPlugin/qvxSampleUtil.h"
+#include "primitives/qvxBase/qvxSampleUtil.h"
 
 template <typename T, int Q>
 class qvxcAllpass

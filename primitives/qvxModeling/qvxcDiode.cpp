@@ -1,6 +1,6 @@
 #include "primitives/qvxModeling/qvxcDiode.h"
 
-#include "primitives/qvxAudioPlugin/qvxSampleUtil.h"
+#include "primitives/qvxBase/qvxSampleUtil.h"
 
 template <typename T, int Q>
 T qvxcDiode<T, Q>::transfer(T x)

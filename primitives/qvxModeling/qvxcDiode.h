@@ -16,7 +16,7 @@
 
 #include "primitives/qvxModeling/qvxcAutoLut.h"
 #include "primitives/qvxModeling/qvxcLutTransferFunction.h"
-#include "primitives/qvxRecord/qvxRecordIO.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
 
 // A diode's settings (80 bytes, LE); amp_01 keeps one in its state record.
 struct qvxcDiodeParams

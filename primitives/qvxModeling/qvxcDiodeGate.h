@@ -14,9 +14,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "primitives/qvxAudioPlugin/qvxSampleUtil.h"
+#include "primitives/qvxBase/qvxSampleUtil.h"
 #include "primitives/qvxModeling/qvxcGenfilter.h"
-#include "primitives/qvxRecord/qvxRecordIO.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
 
 // Stored inside the owners' state records (48 bytes, LE).
 struct qvxcDiodeGateParams

@@ -39,8 +39,8 @@
 
 #include <cstdint>
 
-#include "primitives/qvxAudioPlugin/qvxSampleUtil.h"
-#include "primitives/qvxRecord/qvxRecordIO.h"
+#include "primitives/qvxBase/qvxSampleUtil.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
 
 // One filter's stored settings inside module state records (36 bytes, LE).
 struct qvxcGenfilterSettings

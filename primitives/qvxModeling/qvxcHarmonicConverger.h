@@ -7,9 +7,9 @@
 //
 // prepare: engine lock held, processing held off.
 
-#include "primitives/qvxAudioPlugin/qvxSampleUtil.h"
+#include "primitives/qvxBase/qvxSampleUtil.h"
 #include "primitives/qvxModeling/qvxcGenfilter.h"
-#include "primitives/qvxRecord/qvxRecordIO.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
 
 // Stored inside the owners' state records, directly before the diode gate's record (16 bytes, LE).
 struct qvxcHarmonicConvergerParams

@@ -25,13 +25,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "primitives/qvxAudioPlugin/qvxSampleUtil.h"
+#include "primitives/qvxBase/qvxSampleUtil.h"
 #include "primitives/qvxModeling/qvxModulationUtil.h"
 #include "primitives/qvxModeling/qvxcAutoLut.h"
 #include "primitives/qvxModeling/qvxcDelayline.h"
 #include "primitives/qvxModeling/qvxcGenfilter.h"
 #include "primitives/qvxModeling/qvxcLutTransferFunction.h"
-#include "primitives/qvxRecord/qvxRecordIO.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
 
 // Stored in the owners' state records (104 bytes, LE).
 struct qvxcPhaserSettings

@@ -1,10 +1,10 @@
 #include "primitives/qvxModeling/qvxcPowerSupply.h"
-#include "primitives/qvxRecord/qvxRecordIO.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "primitives/qvxAudioPlugin/qvxSampleUtil.h"
+#include "primitives/qvxBase/qvxSampleUtil.h"
 
 namespace
 {

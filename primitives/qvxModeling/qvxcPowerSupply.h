@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "primitives/qvxModeling/qvxcGenfilter.h"
-#include "primitives/qvxRecord/qvxRecordIO.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
 
 // Kept in module state records; the tweak page edits it in place. Only
 // 32-bit words, so the natural layout is the stored one (and members stay

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "primitives/qvxAudioPlugin/qvxSampleUtil.h"
+#include "primitives/qvxBase/qvxSampleUtil.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <new>
 
-#include "primitives/qvxAudioPlugin/qvxSampleUtil.h"
+#include "primitives/qvxBase/qvxSampleUtil.h"
 #include "primitives/qvxModeling/qvxModulationUtil.h"
 
 template <typename T, int Q>

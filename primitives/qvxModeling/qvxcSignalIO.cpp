@@ -1,9 +1,9 @@
 #include "primitives/qvxModeling/qvxcSignalIO.h"
-#include "primitives/qvxRecord/qvxRecordIO.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
 
 #include <cmath>
 
-#include "primitives/qvxAudioPlugin/qvxSampleUtil.h"
+#include "primitives/qvxBase/qvxSampleUtil.h"
 
 namespace
 {

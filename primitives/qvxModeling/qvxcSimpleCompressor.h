@@ -18,7 +18,7 @@
 #include "primitives/qvxModeling/qvxcAutoLut.h"
 #include "primitives/qvxModeling/qvxcGenfilter.h"
 #include "primitives/qvxModeling/qvxcLutTransferFunction.h"
-#include "primitives/qvxRecord/qvxRecordIO.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
 
 // The owner's three parameters, kept in its state record (12 bytes, LE).
 struct qvxcSimpleCompressorParams

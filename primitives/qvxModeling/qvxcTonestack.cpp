@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "primitives/qvxAudioPlugin/qvxSampleUtil.h"
+#include "primitives/qvxBase/qvxSampleUtil.h"
 
 template <typename T, int Q>
 void qvxcTonestackSection<T, Q>::configure(T sampleRate, const qvxcTonestackSectionParams* record)

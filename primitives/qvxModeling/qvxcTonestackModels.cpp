@@ -2,7 +2,7 @@
 // which component values, and the model's output level.
 #include <cmath>
 
-#include "primitives/qvxAudioPlugin/qvxSampleUtil.h"
+#include "primitives/qvxBase/qvxSampleUtil.h"
 #include "primitives/qvxModeling/qvxcTaper.h"
 #include "primitives/qvxModeling/qvxParallel.h"
 #include "primitives/qvxModeling/qvxcTonestack.h"

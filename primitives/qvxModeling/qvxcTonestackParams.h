@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "primitives/qvxRecord/qvxRecordIO.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
 
 // Kept byte for byte inside module state records (programs, banks, module
 // parameter files); knobs on the 0..10 scale. Natural layout: 32-bit words

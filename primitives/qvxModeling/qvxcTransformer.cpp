@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "primitives/qvxAudioPlugin/qvxSampleUtil.h"
+#include "primitives/qvxBase/qvxSampleUtil.h"
 // The log facility lives in the core layer; until it is part of the build
 // the two verbose lines below compile to nothing.
 #if __has_include("primitives/qvxMessage/qvxLog.h")

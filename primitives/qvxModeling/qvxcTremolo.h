@@ -19,12 +19,12 @@
 #include <cmath>
 #include <cstdint>
 
-#include "primitives/qvxAudioPlugin/qvxSampleUtil.h"
+#include "primitives/qvxBase/qvxSampleUtil.h"
 #include "primitives/qvxModeling/qvxModulationUtil.h"
 #include "primitives/qvxModeling/qvxcGenfilter.h"
 #include "primitives/qvxModeling/qvxcTube3.h"
 #include "primitives/qvxModeling/qvxcZine.h"
-#include "primitives/qvxRecord/qvxRecordIO.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
 
 // Stored in the owners' state records (40 bytes, LE).
 struct qvxcTremoloParams

@@ -24,7 +24,7 @@
 
 #include <cstdint>
 
-#include "primitives/qvxAudioPlugin/qvxSampleUtil.h"
+#include "primitives/qvxBase/qvxSampleUtil.h"
 #include "primitives/qvxModeling/Xi_qvxcTube.h"
 #include "primitives/qvxModeling/qvxFlogger.h"
 #include "primitives/qvxModeling/qvxcAutoLut.h"

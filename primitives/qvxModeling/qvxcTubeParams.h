@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "primitives/qvxRecord/qvxRecordIO.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
 
 #pragma pack(push, 4)
 struct qvxcTubeParams

@@ -22,14 +22,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "primitives/qvxAudioPlugin/qvxSampleUtil.h"
+#include "primitives/qvxBase/qvxSampleUtil.h"
 #include "primitives/qvxModeling/qvxModulationUtil.h"
 #include "primitives/qvxModeling/qvxcDiffint.h"
 #include "primitives/qvxModeling/qvxcGenfilter.h"
 #include "primitives/qvxModeling/qvxcOnsetDetector.h"
 #include "primitives/qvxModeling/qvxcTube3.h"
 #include "primitives/qvxModeling/qvxcZine.h"
-#include "primitives/qvxRecord/qvxRecordIO.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
 
 // Stored in the owners' state records (32 bytes, LE).
 struct qvxcVibratoSettings

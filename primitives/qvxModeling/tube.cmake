@@ -1,5 +1,5 @@
 # Tube stage: parameter record, tube types, the stage itself.
-qvx_sources(dsp
+qvx_sources(
   qvxcTubeTypes.cpp
   qvxcTube3.cpp
 )

@@ -1,9 +1,9 @@
 #include "primitives/qvxTextFile/qvxTextFile.h"
 #include "platform/qvxText.h"
 
-#include "primitives/qvxAudioPlugin/qvxFile.h"
+#include "primitives/qvxBase/qvxFile.h"
 #include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxTextFile/qvxUtf.h"
+#include "primitives/qvxBase/qvxUtf.h"
 
 #include <wx/log.h>
 

@@ -1,8 +1,9 @@
 #include "primitives/qvxmmFileHandling/qvxmmFileHandling.h"
 
-#include "primitives/qvxAudioPlugin/qvxFile.h"
+#include "primitives/qvxBase/qvxFile.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxmmFileHandling/qvxDitherSamples.h"
+#include "primitives/qvxMessage/qvxPathReports.h"
 
 #include <algorithm>
 #include <bit>

@@ -2,7 +2,7 @@
 # replay test builds with any compiler; the libFuzzer targets only with clang
 # (see run_fuzz_programs.sh).
 qvx_test(programs_fuzz_replay LABEL unit
-  SOURCES programs_fuzz.cpp programs_fuzz_replay_test.cpp LIBS qvx_core)
+  SOURCES programs_fuzz.cpp programs_fuzz_replay_test.cpp LIBS qvx_host)
 
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   foreach(target programChunk bankFile programFile)
@@ -10,6 +10,6 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     qvx_target_defaults(${target}_fuzz)
     target_compile_options(${target}_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(${target}_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_libraries(${target}_fuzz PRIVATE qvx_core)
+    target_link_libraries(${target}_fuzz PRIVATE qvx_host)
   endforeach()
 endif()

@@ -12,12 +12,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "primitives/qvxAudioPlugin/qvxAppPaths.h"
-#include "primitives/qvxAudioPlugin/qvxHeadlessFileSelector.h"
-#include "primitives/qvxAudioPlugin/qvxPresetManager.h"
+#include "primitives/qvxBase/qvxAppPaths.h"
+#include "primitives/qvxFileSelector/qvxHeadlessFileSelector.h"
+#include "primitives/qvxPrograms/qvxPresetManager.h"
 #include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
 #include "primitives/qvxMessage/qvxMessage.h"
 #include "tests/support/qvxTestModules.h"
+#include "primitives/qvxMessage/qvxPathReports.h"
 
 #define FUZZ_CHECK(condition)                                                              \
     do {                                                                                   \

@@ -36,7 +36,7 @@
 #include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
 #include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
 #include "primitives/qvxAudioPlugin/utl_splitter.h"
-#include "primitives/qvxRecord/qvxRecordIO.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
 
 namespace qvxTestModules {
 

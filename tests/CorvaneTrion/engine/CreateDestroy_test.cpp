@@ -6,8 +6,8 @@
 
 #include "CorvaneTrion/engine/CreateDestroy.h"
 #include "CorvaneTrion/engine/CvxNative_regular.h"
-#include "primitives/qvxAudioPlugin/qvxOptions.h"
-#include "primitives/qvxAudioPlugin/qvxPresetManager.h"
+#include "primitives/qvxPrograms/qvxOptions.h"
+#include "primitives/qvxPrograms/qvxPresetManager.h"
 #include "primitives/qvxAudioPlugin/utl_splitter.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "tests/primitives/qvxAudioPlugin/qvxEngineTestSupport.h"

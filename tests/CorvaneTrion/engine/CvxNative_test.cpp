@@ -7,6 +7,7 @@
 
 #include "CorvaneTrion/engine/CvxNative_regular.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
+#include "primitives/qvxMessage/qvxPathReports.h"
 
 using namespace qvxEngineTest;
 

@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "CorvaneTrion/engine/CvxNative_regular.h"
-#include "primitives/qvxAudioPlugin/qvxAppPaths.h"
+#include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxAudioPlugin/qvxAutomation.h"
 #include "primitives/qvxAudioPlugin/qvxDisplayMetrics.h"
 #include "primitives/qvxAudioPlugin/qvxMidiLearner.h"
 #include "tests/primitives/qvxAudioPlugin/qvxEngineTestSupport.h"
 #include "tests/support/qvxTestModules.h"
+#include "primitives/qvxMessage/qvxPathReports.h"
 
 namespace cvxTest {
 

@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <wx/log.h>
 
-#include "primitives/qvxAudioPlugin/qvxOptions.h"
+#include "primitives/qvxPrograms/qvxOptions.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <sstream>
 
-#include "primitives/qvxAudioPlugin/qvxPresetManager.h"
+#include "primitives/qvxPrograms/qvxPresetManager.h"
 #include "primitives/qvxTextFile/qvxTextFile.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "primitives/qvxAudioPlugin/qvxPresetManager.h"
+#include "primitives/qvxPrograms/qvxPresetManager.h"
 #include "primitives/qvxAudioPlugin/utl_splitter.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
 

@@ -1,4 +1,4 @@
 # Tests of the audio road: host block entry, block processing, the 64-bit
 # engine's resampler.
-qvx_test(qvxcOversampler_test SOURCES qvxcOversampler_test.cpp LIBS qvx_core)
-qvx_test(qvxcAudioRoad_test SOURCES qvxcAudioRoad_test.cpp LIBS qvx_core)
+qvx_test(qvxcOversampler_test SOURCES qvxcOversampler_test.cpp LIBS qvx_host)
+qvx_test(qvxcAudioRoad_test SOURCES qvxcAudioRoad_test.cpp LIBS qvx_host)

@@ -13,9 +13,10 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "primitives/qvxAudioPlugin/qvxAppPaths.h"
+#include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxMessage/qvxMessage.h"
 #include "tests/support/qvxTestSupport.h"
+#include "primitives/qvxMessage/qvxPathReports.h"
 
 namespace qvxBankTest {
 

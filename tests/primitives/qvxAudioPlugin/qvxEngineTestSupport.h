@@ -12,13 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "primitives/qvxAudioPlugin/qvxAppPaths.h"
-#include "primitives/qvxRecord/qvxRecordIO.h"
-#include "primitives/qvxAudioPlugin/qvxFormatWrapper.h"
+#include "primitives/qvxBase/qvxAppPaths.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
+#include "primitives/qvxHost/qvxFormatWrapper.h"
 #include "primitives/qvxAudioPlugin/qvxGUISink.h"
 #include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
 #include "primitives/qvxMessage/qvxMessage.h"
 #include "tests/support/qvxTestSupport.h"
+#include "primitives/qvxMessage/qvxPathReports.h"
 
 namespace qvxEngineTest {
 

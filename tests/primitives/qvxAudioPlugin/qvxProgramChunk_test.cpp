@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "platform/qvxThread.h"
-#include "primitives/qvxAudioPlugin/qvxProgramChunk.h"
+#include "primitives/qvxPrograms/qvxProgramChunk.h"
 #include "tests/primitives/qvxAudioPlugin/programTestSupport.h"
 
 using namespace qvxProgramTest;

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "primitives/qvxAudioPlugin/qvxHeadlessFileSelector.h"
-#include "primitives/qvxAudioPlugin/qvxPresetManager.h"
+#include "primitives/qvxFileSelector/qvxHeadlessFileSelector.h"
+#include "primitives/qvxPrograms/qvxPresetManager.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "tests/primitives/qvxAudioPlugin/programTestSupport.h"
 

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "platform/qvxThread.h"
-#include "primitives/qvxAudioPlugin/qvxPresetManager.h"
+#include "primitives/qvxPrograms/qvxPresetManager.h"
 #include "primitives/qvxAudioPlugin/utl_splitter.h"
 #include "tests/primitives/qvxAudioPlugin/qvxEngineTestSupport.h"
 

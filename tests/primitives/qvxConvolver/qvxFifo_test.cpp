@@ -1,7 +1,7 @@
 // The aligned sample buffer and the FIFO built on it.
 
 #include "primitives/qvxConvolver/qvxFifo.h"
-#include "primitives/qvxAudioPlugin/qvxcSampleBuffer.h"
+#include "primitives/qvxBase/qvxcSampleBuffer.h"
 
 #include <gtest/gtest.h>
 

@@ -231,3 +231,38 @@ TYPED_TEST(HalfRateTest, DecayingSignalFlushesToZeroNotDenormals)
   EXPECT_EQ(s.m_filter.m_proc.y1[0], T(0));
   EXPECT_EQ(buf.back(), T(0));
 }
+
+// The convolver's half-rate path after a NaN or infinite input sample: every
+// value leaving it is finite, and once the filters have settled it gives what
+// a run without the bad sample gives.
+TYPED_TEST(HalfRateTest, NonFiniteSampleLeavesNoTrace)
+{
+  using T = TypeParam;
+  const T poison[] = {std::numeric_limits<T>::quiet_NaN(), std::numeric_limits<T>::infinity()};
+  for (T bad : poison)
+  {
+    Stage<T> clean, hit;
+    const std::vector<double> x = noise(256 * 16, 3);
+    for (int block = 0; block < 16; ++block)
+    {
+      std::vector<T> a(x.begin() + block * 256, x.begin() + (block + 1) * 256);
+      std::vector<T> b = a;
+      if (block == 2)
+        b[17] = bad;
+      const int i = clean.downsample(a.data(), 256, 0);
+      ASSERT_EQ(hit.downsample(b.data(), 256, 0), i);
+      clean.upsample(a.data(), i, 256, 0);
+      hit.upsample(b.data(), i, 256, 0);
+      for (int n = 0; n < 256; ++n)
+      {
+        ASSERT_TRUE(std::isfinite(double(b[n]))) << bad << " block " << block << " sample " << n;
+        // Two half-band pairs and a low-pass, all with poles well inside the
+        // unit circle: settled within two blocks.
+        if (block >= 5)
+        {
+          ASSERT_NEAR(double(b[n]), double(a[n]), 1e-5) << bad << " block " << block << " sample " << n;
+        }
+      }
+    }
+  }
+}

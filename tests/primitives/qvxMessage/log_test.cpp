@@ -3,8 +3,9 @@
 #include "primitives/qvxMessage/qvxLog.h"
 
 #include "platform/qvxProcessor.h"
-#include "primitives/qvxAudioPlugin/qvxAppPaths.h"
+#include "primitives/qvxBase/qvxAppPaths.h"
 #include "tests/support/qvxTestSupport.h"
+#include "primitives/qvxMessage/qvxPathReports.h"
 
 #include <gtest/gtest.h>
 #include <wx/log.h>

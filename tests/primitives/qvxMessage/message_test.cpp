@@ -1,8 +1,9 @@
 #include "primitives/qvxMessage/qvxMessage.h"
 
-#include "primitives/qvxAudioPlugin/qvxAppPaths.h"
+#include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "tests/support/qvxTestSupport.h"
+#include "primitives/qvxMessage/qvxPathReports.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,112 @@
+#include "primitives/qvxPrograms/qvxOptions.h"
+
+#include "primitives/qvxBase/qvxAppPaths.h"
+#include "primitives/qvxMessage/qvxLog.h"
+#include "primitives/qvxMessage/qvxPathReports.h"
+
+#include <climits>
+#include <cstdio>
+#include <strings.h>
+
+namespace {
+
+const char kMissing[] = "nan";   // stands for a missing key
+
+}  // namespace
+
+std::string qvxOptions::path()
+{
+    return qvxReportedDataFilePath("options.ini");
+}
+
+qvxTextFile* qvxOptions::openOptions(bool forWriting)
+{
+    const std::string name = path();
+    auto* file = new qvxTextFile(name);
+    if (name.empty())
+        return file;
+    if (forWriting) {
+        file->setEncoding(qvxTextEncoding_Utf16LE);
+        if (!file->Open()) {
+            QVX_LOG(QVX_LOG_WARNING, "Could not open %s. Will try to create", name.c_str());
+            file->setEncoding(qvxTextEncoding_Utf16LE);
+            if (!file->Create())
+                QVX_LOG(QVX_LOG_ERROR, "Could not create %s", name.c_str());
+        }
+    } else if (file->Exists()) {
+        file->Open();
+    }
+    return file;
+}
+
+void qvxOptions::closeOptions(qvxTextFile* file)
+{
+    delete file;
+}
+
+void qvxOptions::setOptionBool(const char* key, bool value)
+{
+    qvxTextFile* file = openOptions(true);
+    writeOptionBool(file, key, value);
+    closeOptions(file);
+}
+
+bool qvxOptions::getOptionBool(const char* key, bool def)
+{
+    qvxTextFile* file = openOptions(false);
+    bool value = readOptionBool(file, key, def);
+    closeOptions(file);
+    return value;
+}
+
+void qvxOptions::writeOptionBool(qvxTextFile* file, const char* key, bool value)
+{
+    writeOptionString(file, key, value ? "true" : "false");
+}
+
+void qvxOptions::writeOptionInt(qvxTextFile* file, const char* key, int32_t value)
+{
+    char text[16];
+    snprintf(text, sizeof text, "%d", value);
+    writeOptionString(file, key, text);
+}
+
+bool qvxOptions::writeOptionString(qvxTextFile* file, const char* key, const char* text)
+{
+    if (!file || !key)
+        return false;
+    return file->setValue("options", key, text ? text : "", false);
+}
+
+bool qvxOptions::readOptionBool(qvxTextFile* file, const char* key, bool def)
+{
+    const std::string text = readOptionString(file, key, kMissing);
+    if (text == kMissing)
+        return def;
+    return strcasecmp(text.c_str(), "true") == 0 || strcasecmp(text.c_str(), "yes") == 0 ||
+           strcasecmp(text.c_str(), "on") == 0;
+}
+
+int32_t qvxOptions::readOptionInt(qvxTextFile* file, const char* key, int32_t def)
+{
+    const std::string text = readOptionString(file, key, kMissing);
+    if (text == kMissing)
+        return def;
+    int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            break;
+        value = value * 10 + (c - '0');
+        if (value > INT32_MAX)
+            return INT32_MAX;
+    }
+    return int32_t(value);
+}
+
+std::string qvxOptions::readOptionString(qvxTextFile* file, const char* key, const char* def)
+{
+    const std::string fallback = def ? def : "";
+    if (!file || !key)
+        return fallback;
+    return file->getValue(key, fallback);
+}
