@@ -15,7 +15,7 @@
 
 class wxWindow;
 class qvxModulePanel;
-class tweakModuleDialog;
+class qvxTweakBoard;   // the tweak dialog derives from it
 class TweakModuleTonestack;
 class TweakModuleTubeV2;
 class TweakModuleMiking;
@@ -67,7 +67,7 @@ public:
     virtual void setProcessChannels(int32_t channels) = 0;
 
     // Tweak dialog: the module adds the pages of its circuit components.
-    virtual int32_t fillTweakDialog(tweakModuleDialog* dialog) = 0;
+    virtual int32_t fillTweakDialog(qvxTweakBoard* board) = 0;
     virtual void fillTonestackPage(TweakModuleTonestack* page, int32_t index) = 0;
     virtual void fillTubePage(TweakModuleTubeV2* page, int32_t index) = 0;
     virtual void fillMikingPage(TweakModuleMiking* page, int32_t index) = 0;

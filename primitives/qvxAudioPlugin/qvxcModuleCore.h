@@ -64,7 +64,7 @@ public:
     int32_t getProcessChannels() override { return m_iProcessChannels; }
     void setProcessChannels(int32_t channels) override { m_iProcessChannels = channels; }
 
-    int32_t fillTweakDialog(tweakModuleDialog*) override { return 0; }
+    int32_t fillTweakDialog(qvxTweakBoard*) override { return 0; }
     void fillTonestackPage(TweakModuleTonestack*, int32_t) override {}
     void fillTubePage(TweakModuleTubeV2*, int32_t) override {}
     void fillMikingPage(TweakModuleMiking*, int32_t) override {}

@@ -1,0 +1,58 @@
+// The state record of the Fernhold amplifier, shared by its preamp, power-amp
+// and complete-amplifier modules: each reads the words of its own part of the
+// circuit and carries the others through save and load. A file format.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "primitives/qvxConvolver/qvxcFFTConvolverParams.h"
+#include "primitives/qvxModeling/qvxcDiodeGate.h"
+#include "primitives/qvxModeling/qvxcPowerSupply.h"
+#include "primitives/qvxModeling/qvxcSignalIO.h"
+#include "primitives/qvxModeling/qvxcTonestackParams.h"
+#include "primitives/qvxModeling/qvxcTransformer.h"
+#include "primitives/qvxModeling/qvxcTubeParams.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
+
+#pragma pack(push, 4)
+struct tolvikFernholdPreset {
+    qvxcTubeParams tubeStage[8];        // V1A, V1B no cap, V1B cap, V2A, V2B, V3A, V3B, output
+    int32_t cleanChannel;               // switch: clean channel plays (id 4)
+    qvxcTonestackParams cleanTonestack;
+    int32_t bright;                     // switch: clean bright (id 19)
+    float cleanGain;                    // 0..10 (id 106 on the clean channel)
+    qvxcTonestackParams leadTonestack;
+    float leadGain;                     // 0..10 (id 106 on the lead channel)
+    float leadVolume;                   // 0..10 (id 107)
+    int32_t gainBoost;                  // switch (id 21)
+    int32_t volumeBoost;                // switch (id 20)
+    float presence;                     // the power modules'
+    float resonance;                    // the power modules'
+    qvxcPowerSupplyParams powerSupply;  // the supply, 80 bytes
+    float feedback;                     // NFB coefficient; negative = inverted
+    float masterVolume;                 // the power modules'
+    float outputLevel;                  // output level dB (ids 28, 248)
+    qvxcTransformerParams transformer;  // six words
+    uint8_t transformerTail[52];        // carried, never written
+    qvxcDiodeGateParams diodeGate;      // lead channel's gate
+    qvxcSignalIOParams signalIO;        // input and output shaping
+    qvxcFFTConvolverParams reverb;      // built-in spring reverb
+    uint8_t reserved[128];
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(tolvikFernholdPreset, 2696);
+static_assert(offsetof(tolvikFernholdPreset, cleanChannel) == 1440);
+static_assert(offsetof(tolvikFernholdPreset, cleanTonestack) == 1444);
+static_assert(offsetof(tolvikFernholdPreset, bright) == 1592);
+static_assert(offsetof(tolvikFernholdPreset, leadTonestack) == 1600);
+static_assert(offsetof(tolvikFernholdPreset, gainBoost) == 1756);
+static_assert(offsetof(tolvikFernholdPreset, powerSupply) == 1772);
+static_assert(offsetof(tolvikFernholdPreset, feedback) == 1852);
+static_assert(offsetof(tolvikFernholdPreset, transformer) == 1864);
+static_assert(offsetof(tolvikFernholdPreset, diodeGate) == 1940);
+static_assert(offsetof(tolvikFernholdPreset, signalIO) == 1988);
+static_assert(offsetof(tolvikFernholdPreset, reverb) == 2232);
+static_assert(offsetof(tolvikFernholdPreset, reserved) == 2568);
+
+void tolvikFernholdWriteDefaults(tolvikFernholdPreset& s);

@@ -1,0 +1,70 @@
+// The state record of the three-channel Jorx preamp circuit, shared by its
+// preamp and complete-amplifier modules. A file format.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "primitives/qvxModeling/qvxcDiodeGate.h"
+#include "primitives/qvxModeling/qvxcHarmonicConverger.h"
+#include "primitives/qvxModeling/qvxcPowerSupply.h"
+#include "primitives/qvxModeling/qvxcSignalIO.h"
+#include "primitives/qvxModeling/qvxcTonestackParams.h"
+#include "primitives/qvxModeling/qvxcTransformer.h"
+#include "primitives/qvxModeling/qvxcTubeParams.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
+
+#pragma pack(push, 4)
+struct tolvikJorxPreset {
+    int32_t headerSwitch;               // written 2006, read by nobody
+    qvxcTubeParams tubeV1A;             // input stage of all channels
+    qvxcTubeParams tubeV1B;
+    qvxcTubeParams tubeV2A;             // Crunch and Ultra only
+    qvxcTubeParams tubeV2B;             // Crunch and Ultra only
+    qvxcTubeParams tubeV3A;             // Crunch and Ultra only
+    qvxcTubeParams tubeV3B;             // after the channel merge
+    qvxcTubeParams tubeLtpPositive;     // phase inverter halves
+    qvxcTubeParams tubeLtpNegative;
+    qvxcTubeParams tubeOutput;          // push-pull pentodes
+    qvxcTonestackParams tonestackClean;
+    qvxcTonestackParams tonestackCrunch;
+    qvxcTonestackParams tonestackUltra;
+    float cleanGain;                    // 0..10
+    float crunchGain1;
+    float ultraGain1;
+    float crunchGain2;
+    float ultraGain2;
+    float master;                       // 0..10 (id 23)
+    float presence;                     // 0..10
+    float resonance;                    // 0..10
+    qvxcPowerSupplyParams powerSupply;  // the supply, 80 bytes
+    float feedbackAmount;               // NFB, 1 = nominal
+    float outputAdjust;                 // output level (id 248), 55 = unity
+    qvxcTransformerParams transformer;  // six words
+    uint8_t transformerTail[52];        // carried, never written
+    int32_t ultraSelected;              // switches: the playing channel
+    int32_t crunchSelected;
+    int32_t cleanSelected;
+    int32_t ultraFat;                   // switch: Ultra fat
+    int32_t crunchFat;                  // switch: Crunch fat
+    qvxcHarmonicConvergerParams converger;
+    qvxcDiodeGateParams noiseGate;      // +8 threshold (id 205)
+    qvxcSignalIOParams signalIO;        // input and output shaping
+    uint8_t reserved[128];
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(tolvikJorxPreset, 2720);
+static_assert(offsetof(tolvikJorxPreset, tubeOutput) == 1444);
+static_assert(offsetof(tolvikJorxPreset, tonestackClean) == 1624);
+static_assert(offsetof(tolvikJorxPreset, tonestackUltra) == 1920);
+static_assert(offsetof(tolvikJorxPreset, cleanGain) == 2068);
+static_assert(offsetof(tolvikJorxPreset, powerSupply) == 2100);
+static_assert(offsetof(tolvikJorxPreset, feedbackAmount) == 2180);
+static_assert(offsetof(tolvikJorxPreset, transformer) == 2188);
+static_assert(offsetof(tolvikJorxPreset, ultraSelected) == 2264);
+static_assert(offsetof(tolvikJorxPreset, converger) == 2284);
+static_assert(offsetof(tolvikJorxPreset, noiseGate) == 2300);
+static_assert(offsetof(tolvikJorxPreset, signalIO) == 2348);
+static_assert(offsetof(tolvikJorxPreset, reserved) == 2592);
+
+void tolvikJorxWriteDefaults(tolvikJorxPreset& s);

@@ -1,0 +1,56 @@
+// The state record of the Rostan amplifier, shared by its preamp, power-amp
+// and complete-amplifier modules: each reads the words of its own part of the
+// circuit and carries the others through save and load. A file format.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "primitives/qvxConvolver/qvxcFFTConvolverParams.h"
+#include "primitives/qvxModeling/qvxcPowerSupply.h"
+#include "primitives/qvxModeling/qvxcSignalIO.h"
+#include "primitives/qvxModeling/qvxcTonestackParams.h"
+#include "primitives/qvxModeling/qvxcTransformer.h"
+#include "primitives/qvxModeling/qvxcTubeParams.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
+
+#pragma pack(push, 4)
+struct tolvikRostanPreset {
+    int32_t clean;                          // switch: Normal channel; off = gain channel (id 4)
+    float normalVolume;                     // Normal channel volume 0..10 (id 106)
+    float preGain;                          // gain channel pre gain 0..10 (id 107)
+    float postGain;                         // gain channel post gain 0..10 (id 250)
+    qvxcTubeParams stageV1A;                // "Input stage V1A"
+    qvxcTubeParams stageV1B;                // "Stage V1B", recovery after the reverb mix
+    int32_t boost;                          // switch: tone-stack boost (id 180)
+    qvxcTubeParams stageV2A;                // "Stage V2A"
+    qvxcTubeParams stageV2B;                // "Stage V2B"
+    qvxcTubeParams stageV3A;                // "Stage V3A"
+    qvxcTubeParams driverStageV3B;          // power section's driver
+    qvxcTubeParams outputStage;             // power section's push-pull pentodes
+    qvxcTonestackParams tonestack;          // bass, mid, treble (ids 244..246)
+    qvxcPowerSupplyParams powerSupply;      // the supply, 80 bytes
+    float feedbackCoefficient;              // power section's NFB; negative = inverted
+    float outputAdjust;                     // output level (id 248), 44 = unity
+    qvxcTransformerParams outputTransformer;// six words
+    uint8_t outputTransformerTail[52];      // carried, never written
+    qvxcFFTConvolverParams springReverb;    // built-in spring reverb
+    qvxcSignalIOParams signalIO;            // input and output shaping
+    uint8_t reserved[128];
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(tolvikRostanPreset, 2300);
+static_assert(offsetof(tolvikRostanPreset, stageV1A) == 16);
+static_assert(offsetof(tolvikRostanPreset, boost) == 376);
+static_assert(offsetof(tolvikRostanPreset, outputStage) == 1100);
+static_assert(offsetof(tolvikRostanPreset, tonestack) == 1280);
+static_assert(offsetof(tolvikRostanPreset, powerSupply) == 1428);
+static_assert(offsetof(tolvikRostanPreset, feedbackCoefficient) == 1508);
+static_assert(offsetof(tolvikRostanPreset, outputTransformer) == 1516);
+static_assert(offsetof(tolvikRostanPreset, springReverb) == 1592);
+static_assert(offsetof(tolvikRostanPreset, signalIO) == 1928);
+static_assert(offsetof(tolvikRostanPreset, reserved) == 2172);
+
+// The preamp's (and complete amplifier's) defaults, written over the record;
+// words it does not name keep their value.
+void tolvikRostanWriteDefaults(tolvikRostanPreset& s);
