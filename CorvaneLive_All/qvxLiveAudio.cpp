@@ -96,6 +96,19 @@ int qvxPaStreamCallback(const void* input, void* output, unsigned long frames, c
     return paContinue;
 }
 
+double qvxAudioCpuUsage(qvxAudioStreamContext& context)
+{
+    const double load =
+        context.stream && context.devices ? context.devices->streamCpuLoad(context.stream) * 100.0 : 0.0;
+    const int64_t zeroed = context.zeroedFrames.exchange(0, std::memory_order_relaxed);
+    if (zeroed > 0)
+        QVX_LOG(QVX_LOG_TEXTDUMP, "CPU usage: %f %%. Zeroing %d samples", load,
+                int(std::min<int64_t>(zeroed, INT32_MAX)));
+    return load;
+}
+
+// ---------------------------------------------------------------- stream calls
+
 bool qvxPaStopStream(PaStream* stream)
 {
     const PaError error = Pa_StopStream(stream);
@@ -421,13 +434,4 @@ void qvxLiveAudio::OnAudioDevices()
     m_pPreferences->setInt("audio buffer multiplier", m_settings.bufferMultiplier);
     m_message.clear();
     startAudio();
-}
-
-double qvxLiveAudio::pollCpuUsage()
-{
-    const double load = m_pStream ? m_pDevices->streamCpuLoad(m_pStream) * 100.0 : 0.0;
-    const int64_t zeroed = m_context.zeroedFrames.exchange(0, std::memory_order_relaxed);
-    if (zeroed > 0)
-        QVX_LOG(QVX_LOG_TEXTDUMP, "CPU usage: %f %%. Zeroing %d samples", load, int(std::min<int64_t>(zeroed, INT32_MAX)));
-    return load;
 }

@@ -56,6 +56,9 @@ inline constexpr double QVX_AUDIO_MAX_CPU_LOAD = 95.0;
 // qvxAudioStreamContext. Allocates, locks and logs nothing of its own.
 int qvxPaStreamCallback(const void* input, void* output, unsigned long frames,
                         const PaStreamCallbackTimeInfo* timeInfo, PaStreamCallbackFlags status, void* userData);
+// The CPU display's reading (GUI thread): the stream's load in percent, 0
+// without a stream; logs the frames silenced since the last reading.
+double qvxAudioCpuUsage(qvxAudioStreamContext& context);
 bool qvxPaStopStream(PaStream* stream);
 // Clears the handle whatever the result.
 bool qvxPaCloseStream(PaStream** stream);
@@ -83,9 +86,8 @@ public:
     // The menu's "Audio devices": stop, let the user choose, store, start.
     void OnAudioDevices();
 
-    // For the frame's CPU display: the stream's load in percent (0 without
-    // a stream); logs how many frames were silenced since the last call.
-    double pollCpuUsage();
+    // For the frame's CPU display: qvxAudioCpuUsage of this stream.
+    double pollCpuUsage() { return qvxAudioCpuUsage(m_context); }
 
     bool isPrepared() const { return m_bPrepared; }
     bool isStreamOpen() const { return m_pStream != nullptr; }
