@@ -100,8 +100,10 @@ bool qvxLiveMidi::startMidi()
         return false;
     }
     m_pInput = input;
-    m_pTimer = std::make_unique<wxTimer>(m_pTimerOwner, TIMER_ID);
-    if (!m_pTimer->Start(POLL_INTERVAL_MS, wxTIMER_ONE_SHOT))
+    // A timer without an owner would have nobody to notify when it fires.
+    if (m_pTimerOwner)
+        m_pTimer = std::make_unique<wxTimer>(m_pTimerOwner, TIMER_ID);
+    if (!m_pTimer || !m_pTimer->Start(POLL_INTERVAL_MS, wxTIMER_ONE_SHOT))
         QVX_LOG(QVX_LOG_ERROR, "Could not start timer");
     return true;
 }

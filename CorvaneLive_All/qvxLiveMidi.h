@@ -31,7 +31,8 @@ public:
     using DeviceChoice = std::function<void(int32_t& device)>;
 
     // None is owned; all must outlive this object. timerOwner receives the
-    // poll timer's events (null: the timer notifies nobody).
+    // poll timer's events; without one no timer runs and the input, once
+    // open, is polled only by explicit OnTimerMidi calls.
     qvxLiveMidi(qvxFormatWrapper* host, qvxPref* preferences, qvxPmSource* source, wxEvtHandler* timerOwner);
     ~qvxLiveMidi();
     qvxLiveMidi(const qvxLiveMidi&) = delete;

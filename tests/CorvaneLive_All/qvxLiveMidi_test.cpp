@@ -135,6 +135,18 @@ TEST_F(LiveMidiTest, AnErrorEndsTheDrainAndTheNextPollGoesOn)
     EXPECT_EQ(received().back(), (std::array<int32_t, 3>{0x90, 69, 100}));
 }
 
+TEST_F(LiveMidiTest, WithoutATimerOwnerTheInputStaysOpenAndNoTimerRuns)
+{
+    qvxLiveMidi midi(&host, &prefs, &source, nullptr);
+    midi.prepareMidiSubSystem();
+    EXPECT_TRUE(midi.startMidi());
+    EXPECT_TRUE(midi.isInputOpen());
+    EXPECT_EQ(midi.getPollTimer(), nullptr);
+    source.send(0xC0, 5, 0);
+    midi.OnTimerMidi();
+    EXPECT_EQ(received(), (Midi{{0xC0, 5, 0}}));
+}
+
 TEST_F(LiveMidiTest, AStoredDeviceThatIsGoneIsReportedAndTheChoiceReopens)
 {
     prefs.setInt("midi device in", 99);
