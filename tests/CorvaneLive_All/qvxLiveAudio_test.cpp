@@ -160,35 +160,33 @@ TEST_F(LiveAudioTest, ChangedConfigurationResetsTheDevicesAndExplains)
     }
 }
 
-TEST_F(LiveAudioTest, HostApisOfOtherSystemsAndUnknownOnesOpenNoStream)
+TEST_F(LiveAudioTest, StoredHostApisOfOtherSystemsAndUnknownOnesOpenNoStream)
 {
     // DirectSound, MME, ASIO, WDM-KS: not built here, whatever the table says.
     devices.addHostApi(paASIO, "ASIO");
-    for (int32_t technology : {1, 2, 3, 11}) {
-        SCOPED_TRACE(technology);
+    struct Case {
+        int32_t technology;
+        std::vector<std::string> boxes;
+    };
+    const Case cases[] = {{1, {"*msg->driver type not available"}}, {2, {"*msg->driver type not available"}},
+                          {3, {"*msg->driver type not available"}}, {11, {"*msg->driver type not available"}},
+                          {5, {}}, {0, {}}, {-1, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.technology);
         MessageLog::install();
-        auto audio = makeAudio([technology](qvxAudioSettings& s) {
-            s.technology = technology;
-            s.inputDevice = 0;
-            s.outputDevice = 0;
-        });
-        audio->prepareAudioSubSystem();
+        prefs.setInt("audio tech", c.technology);
+        prefs.setInt("audio device in", 0);
+        prefs.setInt("audio device out", 1);
+        prefs.setString("audio configuration md5", fingerprint());
+        auto audio = makeAudio();
+        EXPECT_TRUE(audio->prepareAudioSubSystem());
+        EXPECT_TRUE(messages.empty());   // nothing changed: no device choice
+        EXPECT_FALSE(audio->startAudio());
         EXPECT_FALSE(audio->isStreamOpen());
-        EXPECT_EQ(MessageLog::texts(), std::vector<std::string>{"*msg->driver type not available"});
-        EXPECT_EQ(prefs.getInt("audio tech", 0), technology);
-        prefs.setString("audio configuration md5", "");
+        EXPECT_EQ(MessageLog::texts(), c.boxes);
+        // Unknown numbers stop before the engines are touched: no channels.
+        EXPECT_EQ(audio->getStreamContext().processChannels, c.boxes.empty() ? -1 : 2);
     }
-    // Any other unknown number: no channels, no box.
-    MessageLog::install();
-    auto audio = makeAudio([](qvxAudioSettings& s) {
-        s.technology = 5;
-        s.inputDevice = 0;
-        s.outputDevice = 0;
-    });
-    audio->prepareAudioSubSystem();
-    EXPECT_FALSE(audio->isStreamOpen());
-    EXPECT_TRUE(MessageLog::texts().empty());
-    EXPECT_EQ(audio->getStreamContext().processChannels, -1);
 }
 
 TEST_F(LiveAudioTest, AFailedOpenNamesTheDevicesAndTakesTheJackServersRate)

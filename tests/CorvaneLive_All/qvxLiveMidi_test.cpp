@@ -21,6 +21,13 @@
 using namespace qvxLiveTest;
 using qvxEngineTest::MessageLog;
 
+// PortMidi's default-device lookup keeps the names it reads from the
+// environment (not ours); sanitizer builds read this list.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libportmidi.so\n";
+}
+
 namespace {
 
 using Midi = std::vector<std::array<int32_t, 3>>;
