@@ -1,0 +1,44 @@
+// PortAudio's library and device queries as one small table, so the audio
+// service and the audio devices dialog run on the real library or, in tests,
+// on a table of made-up devices. Stream calls stay with PortAudio itself.
+#pragma once
+
+#include <portaudio.h>
+
+#include <string>
+
+class qvxPaDeviceTable {
+public:
+    virtual ~qvxPaDeviceTable() = default;
+
+    virtual PaError initialize() = 0;
+    virtual PaError terminate() = 0;
+    virtual std::string versionText() = 0;
+    virtual int version() = 0;
+    virtual PaHostApiIndex hostApiCount() = 0;
+    // Null for an index with no record.
+    virtual const PaHostApiInfo* hostApiInfo(PaHostApiIndex index) = 0;
+    // The index, or paHostApiNotFound (or another negative error).
+    virtual PaHostApiIndex hostApiTypeIdToHostApiIndex(PaHostApiTypeId type) = 0;
+    virtual PaDeviceIndex deviceCount() = 0;
+    // Null for an index with no record.
+    virtual const PaDeviceInfo* deviceInfo(PaDeviceIndex index) = 0;
+    // Audio thread: the stream's load, 0 to 1; must not block.
+    virtual double streamCpuLoad(PaStream* stream) = 0;
+};
+
+// The table over the PortAudio library. initialize names the JACK client
+// "CorvaneLive" first, so its ports can be found by name.
+class qvxPaDeviceTableReal : public qvxPaDeviceTable {
+public:
+    PaError initialize() override;
+    PaError terminate() override;
+    std::string versionText() override;
+    int version() override;
+    PaHostApiIndex hostApiCount() override;
+    const PaHostApiInfo* hostApiInfo(PaHostApiIndex index) override;
+    PaHostApiIndex hostApiTypeIdToHostApiIndex(PaHostApiTypeId type) override;
+    PaDeviceIndex deviceCount() override;
+    const PaDeviceInfo* deviceInfo(PaDeviceIndex index) override;
+    double streamCpuLoad(PaStream* stream) override;
+};

@@ -1,0 +1,69 @@
+// libFuzzer target for the preference file reader: every input is loaded as
+// "preferences.dat", read through the accessors the program uses, saved and
+// loaded again. Whatever a load keeps must save to a file that loads to the
+// same records: a second save that differs from the first traps. Built with
+// clang by run_fuzz_pref.sh; the replay test runs the same entry under g++.
+#include "primitives/qvxPref/qvxPref.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace
+{
+std::string scratchPath(const char* what)
+{
+  const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  return std::string(dir) + "/qvxpref-fuzz-" + std::to_string(getpid()) + what;
+}
+
+std::string slurp(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+  static const std::string input = scratchPath(".dat");
+  static const std::string first = scratchPath("-1.dat");
+  static const std::string second = scratchPath("-2.dat");
+  FILE* f = std::fopen(input.c_str(), "wb");
+  if (!f)
+    return 0;
+  if (size > 0)
+    std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  {
+    qvxPref store;
+    store.setPath(input);
+    store.load();
+    store.getInt("audio tech", 3);
+    store.getInt("audio device in", -1);
+    store.getString("audio configuration md5", "");
+    store.setInt("audio samplerate", 48000);
+    store.setString("audio configuration md5", "0123456789abcdef0123456789abcdef");
+    store.setPath(first);
+    store.save();
+    store.setPath("");
+  }
+  {
+    qvxPref store;
+    store.setPath(first);
+    store.load();
+    store.setPath(second);
+    store.save();
+    store.setPath("");
+  }
+  if (slurp(first) != slurp(second))
+    __builtin_trap();
+  std::remove(input.c_str());
+  std::remove(first.c_str());
+  std::remove(second.c_str());
+  return 0;
+}
