@@ -17,7 +17,7 @@ public:
     qvxFontBunch(const qvxFontBunch&) = delete;
     qvxFontBunch& operator=(const qvxFontBunch&) = delete;
 
-    // The set's font; null for a height outside 0..127.
+    // The set's font; null for a height outside 1..127.
     wxFont* getFont(int height, bool bold);
 
     const wxString& getFaceName() const { return m_faceName; }
