@@ -46,8 +46,8 @@ inline void pump(int milliseconds)
 {
     const wxLongLong end = wxGetLocalTimeMillis() + milliseconds;
     while (wxGetLocalTimeMillis() < end) {
-        while (wxTheApp->Pending())
-            wxTheApp->Dispatch();
+        wxTheApp->Yield(true);
+        wxTheApp->ProcessPendingEvents();
         wxTheApp->ProcessIdle();
         wxMilliSleep(5);
     }
