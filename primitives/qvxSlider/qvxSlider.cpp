@@ -6,6 +6,8 @@
 #include "primitives/qvxMessage/qvxLog.h"
 
 
+#include <wx/xml/xml.h>
+
 #include <cmath>
 
 wxIMPLEMENT_DYNAMIC_CLASS(qvxSlider, qvxControl);
@@ -296,6 +298,36 @@ float qvxSliderXmlHandler::number(const wxString& key)
     return float(std::clamp(v, -3.0e38, 3.0e38));
 }
 
+// The toolkit's own text reader runs past the end of a text whose last
+// character is a backslash (as a skin folder "skins\amp\" may well be), so
+// texts are read here: \n, \t and \\ are its escapes, a lone trailing
+// backslash stays.
+wxString qvxSliderXmlHandler::text(const wxString& key)
+{
+    const wxXmlNode* node = GetParamNode(key);
+    const wxString raw = node ? node->GetNodeContent() : wxString();
+    wxString out;
+    for (size_t i = 0; i < raw.length(); ++i) {
+        const wxUniChar c = raw[i];
+        if (c != '\\' || i + 1 == raw.length()) {
+            out += c;
+            continue;
+        }
+        const wxUniChar next = raw[++i];
+        if (next == 'n')
+            out += '\n';
+        else if (next == 't')
+            out += '\t';
+        else if (next == '\\')
+            out += '\\';
+        else {
+            out += c;
+            out += next;
+        }
+    }
+    return out;
+}
+
 wxObject* qvxSliderXmlHandler::DoCreateResource()
 {
     XRC_MAKE_INSTANCE(slider, qvxSlider)
@@ -314,7 +346,7 @@ wxObject* qvxSliderXmlHandler::DoCreateResource()
     if (HasParam("fValue"))
         slider->setValue(number("fValue"));
     if (HasParam("BITMAP_PATH")) {
-        wxString path = GetText("BITMAP_PATH", false);
+        wxString path = text("BITMAP_PATH");
         if (!path.empty() && (path.Last() == '/' || path.Last() == '\\'))
             path.RemoveLast();
         slider->BITMAP_PATH = path;
@@ -323,9 +355,9 @@ wxObject* qvxSliderXmlHandler::DoCreateResource()
     if (HasParam("Type"))
         slider->setType(int(GetLong("Type", 0)));
     if (HasParam("Label"))
-        slider->setLabel(GetText("Label", false));
+        slider->setLabel(text("Label"));
     if (HasParam("ValuePrintf"))
-        slider->setValuePrintf(GetText("ValuePrintf", false));
+        slider->setValuePrintf(text("ValuePrintf"));
     SetupWindow(slider);
     slider->adjustBackgroundColour();
     return slider;

@@ -70,6 +70,7 @@ public:
 private:
     // A decimal number of the node's key; 0 when absent or not a number.
     float number(const wxString& key);
+    wxString text(const wxString& key);
 
     wxDECLARE_DYNAMIC_CLASS(qvxSliderXmlHandler);
 };
