@@ -2,6 +2,7 @@
 // the value tip and the MIDI menu.
 #include "primitives/qvxBitmap/qvxBitmap.h"
 #include "primitives/qvxControl/qvxControl.h"
+#include "primitives/qvxControl/qvxTipWindow.h"
 #include "primitives/qvxInput/qvxInputQueries.h"
 #include "primitives/qvxPopupMenu/qvxPopupMenu.h"
 #include "tests/primitives/qvxBitmap/bitmapTestSupport.h"
@@ -9,6 +10,7 @@
 
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
 #include <cmath>
@@ -303,4 +305,25 @@ TEST(Control, RightClickOpensTheMidiMenuWhenAllowed)
     EXPECT_EQ(qvxControl::takeMenuControl(), c);
     EXPECT_EQ(qvxControl::takeMenuControl(), nullptr);
     qvxGuiTest::pump(50);
+}
+
+TEST(TipWindow, SizedAndPlacedByItsPictureAndNeverClosesItself)
+{
+    Frame f;
+    auto* tip = new qvxTipWindow(f.frame, new qvxBitmap(60, 20), wxPoint(300, 200), nullptr);
+    qvxGuiTest::pump(50);
+    EXPECT_EQ(tip->GetSize(), wxSize(60, 20));
+    EXPECT_EQ(tip->GetScreenPosition(), wxPoint(300, 200));
+    tip->setTip(new qvxBitmap(30, 10), wxPoint(310, 220), true, nullptr);
+    qvxGuiTest::pump(50);
+    EXPECT_EQ(tip->GetSize(), wxSize(30, 10));
+    EXPECT_EQ(tip->GetScreenPosition(), wxPoint(310, 220));
+    // A click elsewhere leaves it; only its owner takes it away.
+    wxUIActionSimulator user;
+    user.MouseMove(600, 600);
+    user.MouseClick();
+    qvxGuiTest::pump(100);
+    EXPECT_TRUE(tip->IsShown());
+    tip->Destroy();
+    qvxGuiTest::pump(20);
 }
