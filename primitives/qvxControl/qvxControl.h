@@ -58,7 +58,7 @@ public:
     void adjustBackgroundColour();
     // Mixes A and B by weight over the rectangle of the destination, A and B
     // read from their own origin; clipped to all three images.
-    void blendLayers(std::shared_ptr<qvxBitmap> destination, std::shared_ptr<qvxBitmap> a,
+    static void blendLayers(std::shared_ptr<qvxBitmap> destination, std::shared_ptr<qvxBitmap> a,
                      std::shared_ptr<qvxBitmap> b, int x, int y, int width, int height, float weight,
                      float opacity);
 
