@@ -300,7 +300,7 @@ void qvxControl::refresh(bool now)
 void qvxControl::adjustBackgroundColour()
 {
     for (wxWindow* w = GetParent(); w; w = w->GetParent()) {
-        if (auto* notebook = wxDynamicCast(w, wxNotebook)) {
+        if (auto* notebook = dynamic_cast<wxNotebook*>(w)) {
             QVX_LOG(QVX_LOG_VERBOSE, "Slider (...)parent is a notebook.");
             const wxColour colour = notebook->GetThemeBackgroundColour();
             if (colour.IsOk()) {
