@@ -438,20 +438,22 @@ void qvxControl::blendLayers(std::shared_ptr<qvxBitmap> destination, std::shared
     const int64_t r1 = std::min({int64_t(height), int64_t(destination->getHeight()) - y, int64_t(a->getHeight()),
                                  int64_t(b->getHeight())});
     const float t = weight, o = opacity;
-    for (int64_t r = r0; r < r1; ++r)
-        for (int64_t c = c0; c < c1; ++c) {
-            const uint8_t* pa = a->pixel(int(c), int(r));
-            const uint8_t* pb = b->pixel(int(c), int(r));
-            uint8_t* d = destination->pixel(int(x + c), int(y + r));
+    const bool partial = o != 1.0f;
+    for (int64_t r = r0; r < r1; ++r) {
+        const uint8_t* pa = a->pixel(int(c0), int(r));
+        const uint8_t* pb = b->pixel(int(c0), int(r));
+        uint8_t* d = destination->pixel(int(x + c0), int(y + r));
+        for (int64_t c = c0; c < c1; ++c, pa += 4, pb += 4, d += 4) {
             const float alpha = (t * pa[3] + (1.0f - t) * pb[3]) / 255.0f;
             for (int k = 0; k < 3; ++k) {
                 const float m = t * pa[k] + (1.0f - t) * pb[k];
                 float out = d[k] * (1.0f - alpha) + m * alpha;
-                if (o != 1.0f)
+                if (partial)
                     out = d[k] * (1.0f - o) + out * o;
                 d[k] = qvxToByte(out);
             }
         }
+    }
 }
 
 // --- mouse, repeat timer, value tip and MIDI menu --------------------------

@@ -142,6 +142,17 @@ TEST(Control, TipTextAndWindow)
     EXPECT_EQ(qvxControl::tipOwner(), c);
     c->setToolTip("", true);   // an empty format takes it away
     EXPECT_EQ(qvxControl::tipOwner(), nullptr);
+
+    // A control going away takes the tip with it, whoever owns it.
+    r->showTip();
+    qvxGuiTest::pump(20);
+    c->Destroy();
+    qvxGuiTest::pump(20);
+    EXPECT_EQ(qvxControl::tipOwner(), nullptr);
+    r->showTip();
+    r->Destroy();   // the tip's own parent
+    qvxGuiTest::pump(20);
+    EXPECT_EQ(qvxControl::tipOwner(), nullptr);
 }
 
 TEST(Control, GesturesReachTheCallback)
