@@ -1,0 +1,56 @@
+// wxWidgets started on the Xvfb display the window tests run under; a failed
+// toolkit check becomes a test failure instead of a dialog.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/image.h>
+#include <wx/init.h>
+
+#include <cstdlib>
+
+namespace qvxGuiTest {
+
+inline void assertFailed(const wxString& file, int line, const wxString& func, const wxString& cond,
+                         const wxString& msg)
+{
+    ADD_FAILURE() << "wxWidgets assertion " << cond << " (" << msg << ") in " << func << " at " << file << ":"
+                  << line;
+}
+
+class GuiSession : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        setenv("GDK_BACKEND", "x11", 0);
+        int argc = 1;
+        static char name[] = "qvx_gui_test";
+        static char* argv[] = {name, nullptr};
+        wxApp::SetInstance(new wxApp);
+        ASSERT_TRUE(wxEntryStart(argc, argv)) << "wxWidgets could not start (no display?)";
+        ASSERT_TRUE(wxTheApp->CallOnInit());
+        wxSetAssertHandler(&assertFailed);
+        wxInitAllImageHandlers();
+    }
+    void TearDown() override
+    {
+        wxTheApp->OnExit();
+        wxEntryCleanup();
+    }
+};
+
+// Runs the event loop for a while, so windows show, timers fire and posted
+// events arrive.
+inline void pump(int milliseconds)
+{
+    const wxLongLong end = wxGetLocalTimeMillis() + milliseconds;
+    while (wxGetLocalTimeMillis() < end) {
+        wxTheApp->Yield(true);
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+        wxMilliSleep(5);
+    }
+}
+
+}  // namespace qvxGuiTest

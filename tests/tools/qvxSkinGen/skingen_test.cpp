@@ -1,0 +1,121 @@
+// The skin generator writes every image the skins name, readable by the
+// toolkit's decoders and by our ".aeg" reader, with the knob strips turning
+// the way the controls map positions to angles.
+#include "primitives/qvxBitmap/qvxBitmap.h"
+#include "tests/primitives/qvxBitmap/guiSession.h"
+#include "tests/support/qvxTestSupport.h"
+
+#include <wx/image.h>
+
+#include <cmath>
+
+namespace {
+
+const auto* g_session = ::testing::AddGlobalTestEnvironment(new qvxGuiTest::GuiSession);
+
+class Generated : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new qvxTest::TempDir();
+        s_status = std::system((std::string(QVX_SKINGEN) + " '" + s_dir->file("skins") + "' >/dev/null").c_str());
+    }
+    static void TearDownTestSuite() { delete s_dir; }
+    static std::string file(const std::string& name) { return s_dir->file("skins/" + name); }
+
+    static qvxTest::TempDir* s_dir;
+    static int s_status;
+};
+qvxTest::TempDir* Generated::s_dir = nullptr;
+int Generated::s_status = -1;
+
+// The mean position of the pointer's amber pixels relative to the frame's centre.
+wxRealPoint pointer(const qvxBitmap& strip, int frame, int k)
+{
+    double sx = 0, sy = 0, n = 0;
+    for (int y = 0; y < frame; ++y)
+        for (int x = 0; x < frame; ++x) {
+            const uint8_t* p = strip.pixel(x, k * frame + y);
+            if (p[2] > 200 && p[1] > 120 && p[1] < 200 && p[0] < 90) {
+                sx += x - frame / 2.0;
+                sy += y - frame / 2.0;
+                ++n;
+            }
+        }
+    return n > 0 ? wxRealPoint(sx / n, sy / n) : wxRealPoint(0, 0);
+}
+
+}  // namespace
+
+TEST_F(Generated, EveryNamedImageExistsWithItsSize)
+{
+    ASSERT_EQ(s_status, 0);
+    struct Expect {
+        const char* name;
+        int w, h;
+    } table[] = {
+        {"slider_1_top.png", 16, 28},        {"slider_1_bottom.png", 16, 28},
+        {"slider_1_h_top.png", 28, 16},      {"slider_2_h_bottom.png", 28, 16},
+        {"knob_rotate_1.png", 96, 96},       {"knob_rotateshadow_1.png", 48, 48},
+        {"knob_overlay_1.png", 48, 48},      {"knob_back_1.png", 48, 48},
+        {"filmstrip_100.png", 48, 48 * 101}, {"filmstrip_100_b.png", 48, 48},
+        {"filmstrip_100_2x_b.png", 96, 96},  {"pushbutton_off_84.png", 40, 20},
+        {"pushbutton_on_192.png", 56, 24},   {"pushbutton_on_14.png", 64, 64},
+        {"pushbutton_off_96.png", 40, 20},   {"perspectivebutton_on_95.png", 32, 32},
+        {"perspectivebutton_off_1.png", 40, 40}, {"progress_max_1.png", 120, 10},
+        {"textdisplay_highlight_1.png", 160, 24}, {"graph_overlay_1.png", 300, 150},
+        {"graph_circle_1.jpg", 16, 16},      {"graph_icon_1c.png", 20, 20},
+        {"chainHeader_background.jpg", 750, 64}, {"empty_above.jpg", 750, 64},
+        {"empty_below.jpg", 750, 64},        {"mb_background.jpg", 400, 150},
+        {"mb_question.png", 48, 48},         {"deletemodule.png", 16, 16},
+        {"move_here.png", 750, 8},           {"no_logo.jpg", 160, 40},
+        {"splash.jpg", 500, 300},            {"live.ico", 32, 32},
+        {"utl_splitter_merge_background.jpg", 750, 64}, {"amp_tolvikTierce_logo.jpg", 160, 40},
+        {"tweak_tube_v2.png", 64, 64},       {"tweak_speakers_2.png", 64, 64},
+    };
+    for (const Expect& e : table) {
+        wxImage image;
+        ASSERT_TRUE(image.LoadFile(file(e.name))) << e.name;
+        EXPECT_EQ(image.GetWidth(), e.w) << e.name;
+        EXPECT_EQ(image.GetHeight(), e.h) << e.name;
+    }
+    EXPECT_FALSE(qvxTest::fileExists(file("pushbutton_on_96.png")));   // an "off"-only button
+    // One logo and one plate per module kind.
+    const std::string listing = qvxTest::run("ls '" + s_dir->file("skins") + "'");
+    size_t logos = 0, plates = 0;
+    for (size_t at = listing.find("_logo.jpg"); at != std::string::npos; at = listing.find("_logo.jpg", at + 1))
+        ++logos;
+    for (size_t at = listing.find("_background.jpg"); at != std::string::npos; at = listing.find("_background.jpg", at + 1))
+        ++plates;
+    EXPECT_EQ(logos, 78u + 1u);    // and no_logo.jpg
+    EXPECT_EQ(plates, 78u + 2u);   // and the chain header's and the message box's
+}
+
+TEST_F(Generated, AegStripReadsBackAndStripsTurnClockwise)
+{
+    ASSERT_EQ(s_status, 0);
+    const std::string bytes = qvxTest::readFile(file("filmstrip_34.aeg"));
+    ASSERT_GT(bytes.size(), 8u);
+    EXPECT_EQ(bytes.substr(1, 3), "AEG");
+    const qvxBitmap aeg(wxString(file("filmstrip_34.aeg")), qvxBitmap::kAnyType);
+    ASSERT_TRUE(aeg.isUsable());
+    EXPECT_EQ(aeg.getWidth(), 32);
+    EXPECT_EQ(aeg.getHeight(), 32 * 101);
+
+    // Position 0 points to the lower left, 0.5 straight up, 1 to the lower right.
+    const qvxBitmap strip(wxString(file("filmstrip_100.png")), qvxBitmap::kAnyType);
+    ASSERT_TRUE(strip.isUsable());
+    const wxRealPoint p0 = pointer(strip, 48, 0), p50 = pointer(strip, 48, 50), p100 = pointer(strip, 48, 100);
+    EXPECT_LT(p0.x, -3);
+    EXPECT_GT(p0.y, 3);
+    EXPECT_NEAR(p50.x, 0, 1.5);
+    EXPECT_LT(p50.y, -5);
+    EXPECT_GT(p100.x, 3);
+    EXPECT_GT(p100.y, 3);
+}
+
+TEST(SkinGen, RefusesWithoutAFolder)
+{
+    EXPECT_NE(std::system((std::string(QVX_SKINGEN) + " 2>/dev/null").c_str()), 0);
+    EXPECT_NE(std::system((std::string(QVX_SKINGEN) + " /proc/none/skins 2>/dev/null").c_str()), 0);
+}
