@@ -27,7 +27,7 @@
     KIND(stereo_delay, 1)                      \
     KIND(pre_tolvikHexan, 0)                   \
     KIND(pre_tolvikFernhold, 0)                \
-    KIND(pre_tolvikRostan, 0)                  \
+    UNIT(pre_tolvikRostan, 0)                  \
     KIND(pre_tolvikJorx, 0)                    \
     KIND(pre_01, 0)                            \
     KIND(pre_02, 0)                            \

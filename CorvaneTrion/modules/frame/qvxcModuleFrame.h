@@ -58,13 +58,15 @@ protected:
     }
 
     // A stored output level in dB against the module's reference level; the
-    // silence level stays silence whatever the offset.
+    // silence level stays silence whatever the offset. Only a damaged record
+    // holds a level far above the reference: no more than +96 dB is applied,
+    // so the gain stays finite.
     static T outputGain(float storedLevel, float offset)
     {
         const float dB = qvxSanitizedFloat(storedLevel);
         if (dB == qvxSilenceDb)
             return T(0);
-        return qvxDbToLin(T(dB) - T(offset));
+        return qvxDbToLin(std::min(T(dB) - T(offset), T(96)));
     }
 
     Record m_state{};   // the stored settings, zeroed before the defaults

@@ -163,6 +163,12 @@ TYPED_TEST(ModuleFrame, StoredValuesAreKeptRawAndUsedSanitised)
     EXPECT_EQ(m.m_gain, T(0));
     m.setParameterFloat(28, std::numeric_limits<float>::quiet_NaN());
     EXPECT_NEAR(double(m.m_gain), std::exp((0.5 - 20.0) / 8.656), 1e-6);
+    // A damaged record's level far above the reference is applied as +96 dB:
+    // the gain stays finite.
+    m.setParameterFloat(28, 1e30f);
+    EXPECT_NEAR(double(m.m_gain), std::exp(96.0 / 8.656), 1e-1);
+    m.setParameterFloat(28, -1e30f);
+    EXPECT_EQ(m.m_gain, T(0));
 }
 
 TEST(ModuleBench, DataFolderImagesAndBoard)

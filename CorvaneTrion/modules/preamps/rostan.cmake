@@ -1,0 +1,2 @@
+# The Rostan preamp.
+qvx_sources(product pre_tolvikRostan.cpp)
