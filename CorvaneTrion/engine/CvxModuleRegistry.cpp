@@ -25,7 +25,7 @@
     KIND(compressor2, 1)                       \
     KIND(compressor_tube, 1)                   \
     KIND(stereo_delay, 1)                      \
-    KIND(pre_tolvikHexan, 0)                   \
+    UNIT(pre_tolvikHexan, 0)                   \
     KIND(pre_tolvikFernhold, 0)                \
     UNIT(pre_tolvikRostan, 0)                  \
     KIND(pre_tolvikJorx, 0)                    \
