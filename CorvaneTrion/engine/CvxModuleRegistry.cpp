@@ -28,7 +28,7 @@
     UNIT(pre_tolvikHexan, 0)                   \
     KIND(pre_tolvikFernhold, 0)                \
     UNIT(pre_tolvikRostan, 0)                  \
-    KIND(pre_tolvikJorx, 0)                    \
+    UNIT(pre_tolvikJorx, 0)                    \
     KIND(pre_01, 0)                            \
     KIND(pre_02, 0)                            \
     KIND(pre_03, 0)                            \

@@ -69,5 +69,13 @@ protected:
         return qvxDbToLin(std::min(T(dB) - T(offset), T(96)));
     }
 
+    // A feedback-loop amount as the circuit uses it: sanitised, and its
+    // magnitude within the feedback page's 0..10 (only a damaged record holds
+    // more; a loop that strong runs away).
+    static float feedbackAmount(float stored)
+    {
+        return std::clamp(qvxSanitizedFloat(stored), -10.0f, 10.0f);
+    }
+
     Record m_state{};   // the stored settings, zeroed before the defaults
 };

@@ -277,7 +277,7 @@ void pre_tolvikHexan<T, Q>::OnPrepare()
     T E = T(m_tube11.getGainFactor()) * (T(m_tube9.getGainFactor()) + T(m_tube10.getGainFactor()));
     if (E == T(0) || !std::isfinite(E))
         E = T(1);
-    m_feedbackFactor = (T(0.9f) / E) * T(4.02f) * T(qvxSanitizedFloat(s.feedback));
+    m_feedbackFactor = (T(0.9f) / E) * T(4.02f) * T(this->feedbackAmount(s.feedback));
     m_feedbackState[0] = m_feedbackState[1] = T(0);
 
     m_rhythmSplit.setup(T(this->getSampleRate()), T(1000000), T(1.8e-10), T(0.1f * qvxSanitizedFloat(s.rhythmGain)),
@@ -353,10 +353,12 @@ void pre_tolvikHexan<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count,
             const T nph = m_tube9.m_nextStage->processSample(fb - u, tap1, c);
             const T o = qvxFlushDenormal(m_tube11.processPushPull(p * T(6.35f), nph, V, c) * T(0.25f));
             m_powerSupply.drawCurrent(o, c);
-            T z = m_transformer.processSample(o, c, V, &m_feedbackState[c]);
-            m_feedbackState[c] *= m_feedbackFactor;
-            z = qvxFlushDenormal(z);
-            samples[n] = m_signalIO.shapeOutputSample(z, c) * m_outputGain;
+            const T z = qvxFlushDenormal(m_transformer.processSample(o, c, V, &m_feedbackState[c]));
+            // A history like any other: flushed, so a loop that a damaged
+            // record drives out of range restarts instead of poisoning every
+            // later sample.
+            m_feedbackState[c] = qvxFlushDenormal(m_feedbackState[c] * m_feedbackFactor);
+            samples[n] = qvxFlushDenormal(m_signalIO.shapeOutputSample(z, c) * m_outputGain);
         }
     }
 }

@@ -281,7 +281,7 @@ void pre_tolvikRostan<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count
             y = m_postV1B.processFirstOrder(m_tubeV1B.processSample(T(1.85f) * y, T(1), c), c);
             y = m_tonestack.processFilterChainSample(y, c);
             y = qvxFlushDenormal(m_tubeV3A.processSample(y, T(1), c));
-            samples[n] = m_signalIO.shapeOutputSample(y, c) * m_outputGain;
+            samples[n] = qvxFlushDenormal(m_signalIO.shapeOutputSample(y, c) * m_outputGain);
         }
     }
 }
