@@ -26,7 +26,7 @@
     KIND(compressor_tube, 1)                   \
     KIND(stereo_delay, 1)                      \
     UNIT(pre_tolvikHexan, 0)                   \
-    KIND(pre_tolvikFernhold, 0)                \
+    UNIT(pre_tolvikFernhold, 0)                \
     UNIT(pre_tolvikRostan, 0)                  \
     UNIT(pre_tolvikJorx, 0)                    \
     KIND(pre_01, 0)                            \

@@ -32,6 +32,7 @@ struct Kind {
 // precisions, and only the levels agree, within the stated decibels.
 const Kind kKinds[] = {
     {"pre_tolvikHexan", 2704, {1, 2, 3, 23, 28, 106, 107, 250}, {{180, false}, {180, true}, {182, true}}, 1.5},
+    {"pre_tolvikFernhold", 2696, {1, 2, 3, 28, 106, 107, 162}, {{4, true}, {4, false}, {19, false}}, 1.5},
     {"pre_tolvikJorx", 2720, {1, 2, 3, 23, 28, 106, 107, 205, 247, 261}, {{180, true}, {181, true}, {182, true}}, 1.5},
 };
 

@@ -1,0 +1,2 @@
+# The Fernhold preamp.
+qvx_sources(product pre_tolvikFernhold.cpp)
