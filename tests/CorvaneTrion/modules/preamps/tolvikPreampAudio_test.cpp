@@ -23,17 +23,21 @@ struct Kind {
     std::vector<int32_t> knobs;                  // float ids the kind answers
     std::vector<std::pair<int32_t, bool>> ways;  // switch settings that choose other paths
     double levelToleranceDb;                     // float against double, see below
+    double errorTolerance;                       // RMS of the difference over the RMS
 };
 
 // Float against double: the same circuit at the same rate. Where every tube
-// stage follows its input the two agree sample for sample to a fraction of
-// a percent; a stage whose dynamic bias runs against a large unbypassed
-// cathode resistor (the Hexan's fourth triode) wanders differently in the two
-// precisions, and only the levels agree, within the stated decibels.
+// stage follows its input (Fernhold, and the Rostan in its own test) the two
+// agree to about 1 % RMS; the feedback loops of the whole amplifiers carry
+// the float rounding round the circuit (Jorx: 2 to 4 %); and a stage whose
+// dynamic bias runs against a large unbypassed cathode resistor (the Hexan's
+// fourth triode) wanders differently in the two precisions, so there only the
+// levels agree, within the stated decibels.
 const Kind kKinds[] = {
-    {"pre_tolvikHexan", 2704, {1, 2, 3, 23, 28, 106, 107, 250}, {{180, false}, {180, true}, {182, true}}, 1.5},
-    {"pre_tolvikFernhold", 2696, {1, 2, 3, 28, 106, 107, 162}, {{4, true}, {4, false}, {19, false}}, 1.5},
-    {"pre_tolvikJorx", 2720, {1, 2, 3, 23, 28, 106, 107, 205, 247, 261}, {{180, true}, {181, true}, {182, true}}, 1.5},
+    {"pre_tolvikHexan", 2704, {1, 2, 3, 23, 28, 106, 107, 250}, {{180, false}, {180, true}, {182, true}}, 1.5, 0.6},
+    {"pre_tolvikFernhold", 2696, {1, 2, 3, 28, 106, 107, 162}, {{4, true}, {4, false}, {19, false}}, 0.05, 0.015},
+    {"pre_tolvikJorx", 2720, {1, 2, 3, 23, 28, 106, 107, 205, 247, 261}, {{180, true}, {181, true}, {182, true}}, 0.5,
+     0.06},
 };
 
 template <typename E>
@@ -118,6 +122,11 @@ TEST(TolvikPreampEngines, FloatAndDoubleAgreeAtOneRate)
             const double levelF = rms(yf, settle), levelD = rms(yd, settle);
             ASSERT_GT(levelD, 0.0);
             EXPECT_LT(std::fabs(20.0 * std::log10(levelF / levelD)), kind.levelToleranceDb)
+                << kind.name << " id " << way.first << " " << way.second;
+            std::vector<double> difference(yf.size());
+            for (size_t k = 0; k < yf.size(); ++k)
+                difference[k] = yf[k] - yd[k];
+            EXPECT_LT(rms(difference, settle) / levelD, kind.errorTolerance)
                 << kind.name << " id " << way.first << " " << way.second;
         }
 }
