@@ -96,6 +96,23 @@ TYPED_TEST(TolvikPreampAudio, SettlesBlocksAndChannels)
         }
 }
 
+TYPED_TEST(TolvikPreampAudio, EmptyBlocksChangeNothing)
+{
+    auto& b = this->bench;
+    const double rate = b.internalRate();
+    const std::vector<double> x = pluck(size_t(rate * 0.02), rate);
+    for (const Kind& kind : kKinds) {
+        const auto way = kind.ways.front();
+        auto m = this->fresh(kind, way);
+        qvxcSampleBuffer<typename TestFixture::T> buffers[2];
+        buffers[0].allocate(64);
+        buffers[1].allocate(64);
+        m->process(buffers, 0, 2);
+        m->process(buffers, 64, 0);
+        EXPECT_EQ(b.render(*m, x, 64), b.render(*this->fresh(kind, way), x, 64)) << kind.name;
+    }
+}
+
 TEST(TolvikPreampEngines, FloatAndDoubleAgreeAtOneRate)
 {
     // The float engine at 192 kHz and the 64-bit engine at 48 kHz both run
