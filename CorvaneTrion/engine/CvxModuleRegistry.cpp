@@ -25,10 +25,10 @@
     KIND(compressor2, 1)                       \
     KIND(compressor_tube, 1)                   \
     KIND(stereo_delay, 1)                      \
-    KIND(pre_tolvikHexan, 0)                   \
-    KIND(pre_tolvikFernhold, 0)                \
-    KIND(pre_tolvikRostan, 0)                  \
-    KIND(pre_tolvikJorx, 0)                    \
+    UNIT(pre_tolvikHexan, 0)                   \
+    UNIT(pre_tolvikFernhold, 0)                \
+    UNIT(pre_tolvikRostan, 0)                  \
+    UNIT(pre_tolvikJorx, 0)                    \
     KIND(pre_01, 0)                            \
     KIND(pre_02, 0)                            \
     KIND(pre_03, 0)                            \

@@ -22,6 +22,10 @@ void qvxcHarmonicConverger<T, Q>::prepare(T sampleRate, const qvxcHarmonicConver
         factor = T(0.1f);
     m_scale = T(15) * factor;
     m_inverseScale = T(1) / m_scale;
+    // Not from the record: the converger's transformer is a fixed part.
+    qvxcTransformerParams fixed{};
+    fixed.matching = 3;
+    m_transformer.prepare(sampleRate, &fixed, false, 0.0f);
 }
 
 template class qvxcHarmonicConverger<float, 0>;

@@ -1,6 +1,7 @@
 #pragma once
-// qvxcHarmonicConverger: a low pass, three high passes and a gain, set up from
-// a four-word record that its owners keep in their state records. The owners
+// qvxcHarmonicConverger: a low pass, three high passes, a gain and a
+// transformer of its own, set up from a four-word record that its owners keep
+// in their state records. The owners
 // only prepare it; no signal runs through it, so it has no per-sample step.
 // Its record and defaults must keep their layout and values, since they travel
 // in stored programs.
@@ -9,6 +10,7 @@
 
 #include "primitives/qvxBase/qvxSampleUtil.h"
 #include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/qvxcTransformer.h"
 #include "primitives/qvxBase/qvxRecordIO.h"
 
 // Stored inside the owners' state records, directly before the diode gate's record (16 bytes, LE).
@@ -38,6 +40,7 @@ public:
     T m_gain = T(1);                 // level(gainDb)
     T m_scale = T(15);               // 15 x max(factor, 0.1)
     T m_inverseScale = T(1) / T(15); // 1 / m_scale
+    qvxcTransformer<T, Q> m_transformer; // always matching 3 (level 9000), nothing else set
 };
 
 extern template class qvxcHarmonicConverger<float, 0>;

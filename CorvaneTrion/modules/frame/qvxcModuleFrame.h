@@ -58,13 +58,23 @@ protected:
     }
 
     // A stored output level in dB against the module's reference level; the
-    // silence level stays silence whatever the offset.
+    // silence level stays silence whatever the offset. Only a damaged record
+    // holds a level far above the reference: no more than +96 dB is applied,
+    // so the gain stays finite.
     static T outputGain(float storedLevel, float offset)
     {
         const float dB = qvxSanitizedFloat(storedLevel);
         if (dB == qvxSilenceDb)
             return T(0);
-        return qvxDbToLin(T(dB) - T(offset));
+        return qvxDbToLin(std::min(T(dB) - T(offset), T(96)));
+    }
+
+    // A feedback-loop amount as the circuit uses it: sanitised, and its
+    // magnitude within the feedback page's 0..10 (only a damaged record holds
+    // more; a loop that strong runs away).
+    static float feedbackAmount(float stored)
+    {
+        return std::clamp(qvxSanitizedFloat(stored), -10.0f, 10.0f);
     }
 
     Record m_state{};   // the stored settings, zeroed before the defaults

@@ -56,6 +56,7 @@ public:
     }
     T m_gain = 0;
     float m_knob = 0;
+    using qvxcModuleFrame<T, Q, frameTestPreset>::feedbackAmount;
 
 protected:
     void writeDefaults() override
@@ -163,6 +164,20 @@ TYPED_TEST(ModuleFrame, StoredValuesAreKeptRawAndUsedSanitised)
     EXPECT_EQ(m.m_gain, T(0));
     m.setParameterFloat(28, std::numeric_limits<float>::quiet_NaN());
     EXPECT_NEAR(double(m.m_gain), std::exp((0.5 - 20.0) / 8.656), 1e-6);
+    // A damaged record's level far above the reference is applied as +96 dB:
+    // the gain stays finite.
+    m.setParameterFloat(28, 1e30f);
+    EXPECT_NEAR(double(m.m_gain), std::exp(96.0 / 8.656), 1e-1);
+    m.setParameterFloat(28, -1e30f);
+    EXPECT_EQ(m.m_gain, T(0));
+
+    // Feedback amounts: sanitised, magnitude at most the page's 10.
+    struct Amount {
+        float stored, used;
+    } amounts[] = {{1.0f, 1.0f},     {-0.5f, -0.5f}, {10.0f, 10.0f}, {2.3e8f, 10.0f},
+                   {-1e30f, -10.0f}, {std::numeric_limits<float>::infinity(), 0.5f}, {denormal, 0.0f}};
+    for (const Amount& a : amounts)
+        EXPECT_EQ(m.feedbackAmount(a.stored), a.used) << a.stored;
 }
 
 TEST(ModuleBench, DataFolderImagesAndBoard)

@@ -1,0 +1,2 @@
+# The Fernhold preamp.
+qvx_sources(pre_tolvikFernhold.cpp)

@@ -1,0 +1,2 @@
+# The Hexan preamp (the whole amplifier circuit).
+qvx_sources(pre_tolvikHexan.cpp)

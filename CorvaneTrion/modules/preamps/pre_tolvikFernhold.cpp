@@ -1,0 +1,397 @@
+#include "CorvaneTrion/modules/preamps/pre_tolvikFernhold.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "primitives/qvxBase/qvxAppPaths.h"
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxMessage/qvxLog.h"
+#include "primitives/qvxModeling/qvxcConvolverOrder.h"
+#include "primitives/qvxModeling/qvxcTaper.h"
+
+namespace {
+
+enum : int32_t {
+    ID_BASS = 1,
+    ID_MID = 2,
+    ID_TREBLE = 3,
+    ID_CLEAN = 4,
+    ID_BRIGHT = 19,
+    ID_VOLUME_BOOST = 20,
+    ID_GAIN_BOOST = 21,
+    ID_OUTPUT = 28,
+    ID_GAIN = 106,
+    ID_VOLUME = 107,
+    ID_REVERB = 162,
+    ID_AMP_BASS = 244,
+    ID_AMP_MID = 245,
+    ID_AMP_TREBLE = 246,
+    ID_AMP_OUTPUT = 248,
+};
+
+constexpr float kOutputOffset = 5.0f;   // outputLevel of unity gain
+
+bool on(int32_t word)
+{
+    return word == QVX_SWITCH_ON;
+}
+
+template <typename T>
+T knob(float v, float base)
+{
+    return T(getTaperValue(v / 10.0f, base));
+}
+
+}  // namespace
+
+void pre_tolvikFernhold_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("pre_tolvikFernhold", pre_tolvikFernhold, 0);
+}
+
+template <typename T, int Q>
+pre_tolvikFernhold<T, Q>::pre_tolvikFernhold(qvxcGenericNative<T, Q>* engine)
+    : qvxcModuleFrame<T, Q, tolvikFernholdPreset>(engine)
+{
+    this->OnSetPreset(nullptr, 0);
+}
+
+template <typename T, int Q>
+pre_tolvikFernhold<T, Q>::~pre_tolvikFernhold()
+{
+    delete m_pReverb;
+    m_pReverb = nullptr;
+}
+
+// ---------------------------------------------------------------- parameters
+
+template <typename T, int Q>
+qvxcTonestackParams& pre_tolvikFernhold<T, Q>::playingStack()
+{
+    tolvikFernholdPreset& s = this->m_state;
+    return on(s.cleanChannel) ? s.cleanTonestack : s.leadTonestack;
+}
+
+template <typename T, int Q>
+bool pre_tolvikFernhold<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
+{
+    tolvikFernholdPreset& s = this->m_state;
+    switch (id) {
+    case ID_BASS:
+    case ID_AMP_BASS:
+        playingStack().bass = f;
+        break;
+    case ID_MID:
+    case ID_AMP_MID:
+        playingStack().mid = f;
+        break;
+    case ID_TREBLE:
+    case ID_AMP_TREBLE:
+        playingStack().treble = f;
+        break;
+    case ID_CLEAN:
+        s.cleanChannel = b ? QVX_SWITCH_ON : 0;
+        break;
+    case ID_BRIGHT:
+        s.bright = b ? QVX_SWITCH_ON : 0;
+        break;
+    case ID_VOLUME_BOOST:
+        s.volumeBoost = b ? QVX_SWITCH_ON : 0;
+        break;
+    case ID_GAIN_BOOST:
+        s.gainBoost = b ? QVX_SWITCH_ON : 0;
+        break;
+    case ID_OUTPUT:
+    case ID_AMP_OUTPUT:
+        s.outputLevel = f;
+        m_outputGain = this->outputGain(f, kOutputOffset);
+        return true;
+    case ID_GAIN:
+        (on(s.cleanChannel) ? s.cleanGain : s.leadGain) = f;
+        break;
+    case ID_VOLUME:
+        s.leadVolume = f;
+        break;
+    case ID_REVERB:
+        s.reverb.mix = f / 10.0f;
+        setReverbAmount();
+        return true;
+    default:
+        return false;
+    }
+    applyParameters();
+    return true;
+}
+
+template <typename T, int Q>
+bool pre_tolvikFernhold<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
+{
+    tolvikFernholdPreset& s = this->m_state;
+    switch (id) {
+    case ID_BASS:
+    case ID_AMP_BASS:
+        *f = qvxSanitizedFloat(playingStack().bass);
+        return true;
+    case ID_MID:
+    case ID_AMP_MID:
+        *f = qvxSanitizedFloat(playingStack().mid);
+        return true;
+    case ID_TREBLE:
+    case ID_AMP_TREBLE:
+        *f = qvxSanitizedFloat(playingStack().treble);
+        return true;
+    case ID_CLEAN:
+        *b = on(s.cleanChannel);
+        return true;
+    case ID_BRIGHT:
+        *b = on(s.bright);
+        return true;
+    case ID_VOLUME_BOOST:
+        *b = on(s.volumeBoost);
+        return true;
+    case ID_GAIN_BOOST:
+        *b = on(s.gainBoost);
+        return true;
+    case ID_OUTPUT:
+    case ID_AMP_OUTPUT:
+        *f = qvxSanitizedFloat(s.outputLevel);
+        return true;
+    case ID_GAIN:
+        *f = qvxSanitizedFloat(on(s.cleanChannel) ? s.cleanGain : s.leadGain);
+        return true;
+    case ID_VOLUME:
+        *f = qvxSanitizedFloat(s.leadVolume);
+        return true;
+    case ID_REVERB:
+        *f = qvxSanitizedFloat(s.reverb.mix) * 10.0f;
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+void pre_tolvikFernhold<T, Q>::setReverbAmount()
+{
+    const float m = qvxSanitizedFloat(this->m_state.reverb.mix);
+    if (!m_pReverb)
+        return;
+    m_pReverb->setMix(springMix(m));
+    m_pReverb->m_enabled = m > 0.02f;
+    if (!m_pReverb->m_enabled)
+        m_pReverb->reset();
+}
+
+template <typename T, int Q>
+void pre_tolvikFernhold<T, Q>::applyParameters()
+{
+    const tolvikFernholdPreset& s = this->m_state;
+    m_bGainBoost = on(s.gainBoost);
+    m_bCleanChannel = on(s.cleanChannel);
+    m_bBright = on(s.bright);
+    if (m_bCleanChannel) {
+        m_cleanTonestack.setBass(qvxSanitizedFloat(s.cleanTonestack.bass));
+        m_cleanTonestack.setMid(qvxSanitizedFloat(s.cleanTonestack.mid));
+        m_cleanTonestack.setTreble(qvxSanitizedFloat(s.cleanTonestack.treble));
+        m_cleanVolume = knob<T>(qvxSanitizedFloat(s.cleanGain), 0.15f);
+        m_brightSplit.setPosition(m_cleanVolume);
+        return;
+    }
+    m_leadTonestack.setBass(qvxSanitizedFloat(s.leadTonestack.bass));
+    m_leadTonestack.setMid(qvxSanitizedFloat(s.leadTonestack.mid));
+    m_leadTonestack.setTreble(qvxSanitizedFloat(s.leadTonestack.treble));
+    m_leadGain = knob<T>(qvxSanitizedFloat(s.leadGain), 0.3f);
+
+    // The 1 M lead volume pot: its lower part loaded by the next stage (the
+    // volume boost lifts that load), its upper part beside 3.9 M; together
+    // they are the lead tone stack's source.
+    const bool boost = on(s.volumeBoost);
+    const T load = boost ? T(100000000) : T(150000);
+    const T t = knob<T>(qvxSanitizedFloat(s.leadVolume), 0.15f);
+    const T lower = T(1000000) * t;
+    const T lowerLoaded = lower > T(0) && load > T(0) ? T(1) / (T(1) / load + T(1) / lower) : T(1);
+    const T upper = (T(1) - t) * T(1000000);
+    const T upperParallel = upper > T(0) ? T(1) / (T(1) / upper + T(2.5641026e-7f)) : T(1);
+    m_leadTonestack.loadResistance = upperParallel + lowerLoaded;
+    m_leadTonestack.update();
+    m_leadVolume = lowerLoaded / (upperParallel + lowerLoaded);
+
+    const T rate = T(this->getSampleRate());
+    const T q = T(0.5);
+    if (boost) {
+        m_voicingFilter1.setupHSm(rate, T(220), T(-3.4f), q);
+        m_voicingFilter2.setupLSm(rate, T(50), T(-2.0f), q);
+        m_voicingFilter3.setupHSm(rate, T(2200), T(5.0f), q);
+        m_voicingFilter3.setGainDB(T(-7.0f));
+    } else {
+        m_voicingFilter1.setupHSm(rate, T(900), T(6.5f), q);
+        m_voicingFilter2.setupFlat(false);
+        m_voicingFilter3.setupLSm(rate, T(250), T(2.3f), q);
+        m_voicingFilter3.setGainDB(T(-12.2f));
+    }
+}
+
+// ---------------------------------------------------------------- preparation
+
+template <typename T, int Q>
+void pre_tolvikFernhold<T, Q>::OnPrepare()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "pre_tolvikFernhold", "OnPrepare"));
+    tolvikFernholdPreset& s = this->m_state;
+
+    m_signalIO.setup(T(this->getSampleRate()), &s.signalIO);
+    m_powerSupply.prepare(T(this->getSampleRate()), &s.powerSupply);
+    m_diodeGate.prepare(this->getSampleRate(), &s.diodeGate);
+    for (qvxcTubeParams& t : s.tubeStage)
+        t.saggedSupplyFactor = m_powerSupply.getSaggedSupplyFactor();
+    qvxcTube3<T, Q>* stages[8] = {&m_tubeV1A, &m_tubeV1BNoCap, &m_tubeV1BCap, &m_tubeV2A,
+                                  &m_tubeV2B, &m_tubeV3A,      &m_tubeV3B,    &m_tubeOutput};
+    for (int k = 0; k < 8; ++k)
+        stages[k]->prepare(T(this->getSampleRate()), &s.tubeStage[k]);
+    m_transformer.prepare(T(this->getSampleRate()), &s.transformer, false, m_powerSupply.getInfluence());
+
+    const int order = getFFTConvolverOrder(this->getSampleRate(), s.reverb.impulseFile);
+    if (m_pReverb && m_pReverb->m_order != order) {
+        delete m_pReverb;
+        m_pReverb = nullptr;
+    }
+    if (!m_pReverb)
+        m_pReverb = createFFTConvolver<T, Q>(order);
+    m_pReverb->loadImpulse(this->getSampleRate(), &s.reverb, wxString::FromUTF8(qvxInstallationFolder() + "/reverbs/"));
+
+    m_cleanTonestack.setup(T(this->getSampleRate()), &s.cleanTonestack);
+    m_leadTonestack.setup(T(this->getSampleRate()), &s.leadTonestack);
+    m_brightSplit.setup(T(this->getSampleRate()), T(1000000), T(2.7e-10), T(1), T(-1), false, 0);
+
+    const T rate = T(this->getSampleRate());
+    const T q = T(0.5);
+    qvxcGenfilter<T, Q>* C = m_cleanFilter;
+    C[0].setupHSm(rate, T(270), T(-0.8f), q);
+    C[0].setGainDB(T(-0.2f));
+    C[1].setupLSm(rate, T(150), T(0.4f), q);
+    C[2].setupLSm(rate, T(575), T(-1.0f), q);
+    C[3].setupLSm(rate, T(180), T(1.0f), q);
+    C[4].setupHSm(rate, T(2800), T(-1.0f), q);
+    qvxcGenfilter<T, Q>* L = m_leadFilter;
+    L[0].setupHSm(rate, T(400), T(-2.2f), q);
+    L[0].setGainDB(T(-2.395f));
+    L[1].setupHSm(rate, T(750), T(-0.9f), q);
+    L[2].setupHSm(rate, T(9000), T(1.8f), q);
+    L[3].setupHP(rate, T(480), q);
+    L[4].setupLP(rate, T(2000), q);
+    L[4].setGainDB(T(-3.25f));
+    m_leadCapFilter.setupHSm(rate, T(130), T(2.8f), q);
+    m_leadCapFilter.setGainDB(T(-0.9f));
+    L[5].setupHP(rate, T(150), q);
+    L[6].setupHSm(rate, T(10), T(-3.0f), q);
+    L[7].setupHSm(rate, T(3600), T(-0.65f), q);
+    L[8].setupHSm(rate, T(950), T(4.4f), q);
+    L[8].setGainDB(T(-6.15f));
+    L[9].setupLSm(rate, T(120), T(0.65f), q);
+    m_gateFilter.setupHSm(rate, T(6000), T(-6.0f), q);
+    L[10].setupHSm(rate, T(2700), T(-5.9f), q);
+    L[10].setGainDB(T(-6.73f));
+    L[11].setupLSm(rate, T(65), T(3.3f), q);
+    m_outputHighPass.setupHP(rate, T(35), q);
+    m_outputLowPass.setupLP(rate, T(7300), q);
+
+    this->setParameterFloat(ID_AMP_OUTPUT, qvxSanitizedFloat(s.outputLevel));
+    this->setParameterFloat(ID_REVERB, qvxSanitizedFloat(s.reverb.mix) * 10.0f);
+    applyParameters();
+}
+
+// ---------------------------------------------------------------- processing
+
+template <typename T, int Q>
+void pre_tolvikFernhold<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    qvxcGenfilter<T, Q>* C = m_cleanFilter;
+    qvxcGenfilter<T, Q>* L = m_leadFilter;
+    for (int32_t c = 0; c < channelCount; ++c) {
+        T* samples = buffers[c].data();
+        for (int32_t n = 0; n < count; ++n) {
+            const T x = m_signalIO.shapeSample(samples[n], c);
+            T y = m_tubeV1A.processSample(x * T(0.95f), T(1), c);
+            T r;
+            if (m_bCleanChannel) {
+                y = C[0].processFirstOrder(y, c) * T(0.465);
+                y = m_cleanTonestack.processFilterChainSample(y, c);
+                y = C[3].processFirstOrder(C[2].processFirstOrder(C[1].processFirstOrder(y, c), c), c);
+                y = m_bBright ? m_brightSplit.filterSample(y, c) : y * m_cleanVolume;
+                y = m_tubeV1BNoCap.processSample(y * T(4), T(1), c);
+                r = C[4].processFirstOrder(y, c) * T(0.855015) * T(0.69095179032);
+            } else {
+                for (int k = 0; k < 5; ++k)
+                    y = L[k].processFirstOrder(y, c);
+                y *= m_leadGain;
+                y = m_bGainBoost ? m_leadCapFilter.processFirstOrder(m_tubeV1BCap.processSample(y, T(1), c), c)
+                                 : m_tubeV1BNoCap.processSample(y, T(1), c);
+                for (int k = 5; k < 10; ++k)
+                    y = L[k].processFirstOrder(y, c);
+                y = m_tubeV2A.processSample(y, T(1), c);
+                y = m_gateFilter.processFirstOrder(m_diodeGate.processSample(y, c), c);
+                y = m_tubeV2B.processSample(y, T(1), c);
+                y = L[11].processFirstOrder(L[10].processFirstOrder(y, c), c);
+                y = m_leadTonestack.processFilterChainSample(y, c);
+                y = m_voicingFilter3.processFirstOrder(
+                    m_voicingFilter2.processFirstOrder(m_voicingFilter1.processFirstOrder(y, c), c), c);
+                r = y * m_leadVolume * T(0.66f);
+            }
+            const T w = m_pReverb->processSample(r * T(0.32) * T(0.66f), c, channelCount);
+            T z = (w + r) * T(0.242875949283);
+            z = m_outputLowPass.processFirstOrder(m_outputHighPass.processFirstOrder(z, c), c);
+            samples[n] = qvxFlushDenormal(m_signalIO.shapeOutputSample(z, c) * m_outputGain);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- tweak board
+
+template <typename T, int Q>
+int32_t pre_tolvikFernhold<T, Q>::fillTweakDialog(qvxTweakBoard* board)
+{
+    tolvikFernholdPreset& s = this->m_state;
+    const char* arrow = "tweak_arrow_right.png";
+    board->addTubeStage(&s.tubeStage[0], "Triode (V1A)", &m_tubeV1A, 0, 0);
+    ++board->m_column;
+    board->addImage("tweak_gain.png", "Clean Gain", -1, -1);
+    board->addImage(arrow, "", -1, -1);
+    ++board->m_column;
+    board->addImage(arrow, "", -1, -1);
+    board->addTubeStage(&s.tubeStage[1], "Triode (V1B No Cap)", &m_tubeV1BNoCap, 0, 0);
+    board->addTubeStage(&s.tubeStage[2], "Triode (V1B Cap)", &m_tubeV1BCap, 0, 0);
+    ++board->m_column;
+    board->addImage(arrow, "", -1, -1);
+    board->addTubeStage(&s.tubeStage[3], "Triode (V2A)", &m_tubeV2A, 0, 0);
+    ++board->m_column;
+    board->addImage(arrow, "", -1, -1);
+    board->addImage(arrow, "", -1, -1);
+    ++board->m_column;
+    board->addImage(arrow, "", -1, -1);
+    board->addTubeStage(&s.tubeStage[4], "Triode (V2B)", &m_tubeV2B, 0, 0);
+    ++board->m_column;
+    board->addImage(arrow, "", -1, -1);
+    board->addImage("tweak_gain.png", "Ultra & Crunch Volume", -1, -1);
+    ++board->m_column;
+    board->addImage(arrow, "", -1, -1);
+    board->addTubeStage(&s.tubeStage[5], "Triode (V3A)", &m_tubeV3A, 0, 0);
+    ++board->m_column;
+    board->addImage("tweak_add_2.png", "Channel merge", -1, -1);
+    ++board->m_column;
+    board->addTubeStage(&s.tubeStage[6], "Triode (V3B)", &m_tubeV3B, 0, 0);
+    ++board->m_column;
+    board->addImage("tweak_gain.png", "Master Volume", -1, -1);
+    ++board->m_column;
+    board->addTubeStage(&s.tubeStage[7], "Output stage", &m_tubeOutput, 0, 0);
+    ++board->m_column;
+    board->addPowerSupply(&s.powerSupply, &m_powerSupply);
+    board->addOutputTransformer(&s.transformer);
+    board->addFeedbackLoop(&s.feedback);
+    board->addSignalIO(&s.signalIO, &m_signalIO);
+    return 1;
+}
+
+template class pre_tolvikFernhold<float, 0>;
+template class pre_tolvikFernhold<double, 1>;

@@ -1,0 +1,69 @@
+// The Fernhold preamp: a clean channel with a bright network and a lead
+// channel with gain and volume boosts, sharing the first triode, each with
+// its own tone stack, then the built-in spring reverb. The record also holds
+// the power section, which this module prepares for its tweak pages but does
+// not play.
+#pragma once
+
+#include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "CorvaneTrion/modules/preamps/tolvikFernholdPreset.h"
+#include "primitives/qvxConvolver/Xi_fftconv.h"
+#include "primitives/qvxModeling/qvxcDiodeGate.h"
+#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/qvxcPowerSupply.h"
+#include "primitives/qvxModeling/qvxcSignalIO.h"
+#include "primitives/qvxModeling/qvxcSignalSplit.h"
+#include "primitives/qvxModeling/qvxcTaper.h"
+#include "primitives/qvxModeling/qvxcTonestack.h"
+#include "primitives/qvxModeling/qvxcTransformer.h"
+#include "primitives/qvxModeling/qvxcTube3.h"
+
+template <typename T, int Q>
+class pre_tolvikFernhold : public qvxcModuleFrame<T, Q, tolvikFernholdPreset> {
+public:
+    explicit pre_tolvikFernhold(qvxcGenericNative<T, Q>* engine);
+    ~pre_tolvikFernhold() override;
+
+    const char* getModuleName() override { return "pre_tolvikFernhold"; }
+    int32_t getCategory() override { return 0; }
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+    void OnPrepare() override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    int32_t fillTweakDialog(qvxTweakBoard* board) override;
+
+    // All stored controls into the playing channel's components.
+    void applyParameters();
+
+protected:
+    void writeDefaults() override { tolvikFernholdWriteDefaults(this->m_state); }
+    void setReverbAmount();
+    // What setMix gets for a stored mix (the amount / 10): ten times the
+    // wet level of a 0.3 log pot.
+    static float springMix(float mix) { return float(T(10) * T(getTaperValue(mix / 10.0f, 0.3f))); }
+    qvxcTonestackParams& playingStack();
+
+    qvxcSignalIO<T, Q> m_signalIO;          // input and output shaping
+    bool m_bCleanChannel = true;            // the clean channel plays
+    bool m_bBright = true;                  // clean bright network
+    bool m_bGainBoost = false;              // lead V1B with its cathode capacitor
+    Xi_fftconv<T, Q>* m_pReverb = nullptr;  // owned; made on the first prepare
+    qvxcPowerSupply<T, Q> m_powerSupply;    // prepared for the tweak pages
+    qvxcTube3<T, Q> m_tubeV1A, m_tubeV1BNoCap, m_tubeV1BCap, m_tubeV2A, m_tubeV2B;
+    qvxcTube3<T, Q> m_tubeV3A, m_tubeV3B, m_tubeOutput;   // prepared, not played
+    qvxcGenfilter<T, Q> m_cleanFilter[5];   // clean channel, 1..5
+    qvxcGenfilter<T, Q> m_leadFilter[12];   // lead channel, 1..12
+    qvxcGenfilter<T, Q> m_leadCapFilter;    // after V1B with its capacitor
+    qvxcGenfilter<T, Q> m_voicingFilter1, m_voicingFilter2, m_voicingFilter3;   // follow the volume boost
+    qvxcGenfilter<T, Q> m_outputHighPass, m_outputLowPass;                     // after the reverb
+    T m_outputGain = T(0);                  // exp((outputLevel - 5) / 8.656)
+    qvxcTonestack<T, Q> m_cleanTonestack;
+    qvxcSignalSplit<T, Q> m_brightSplit;    // clean volume pot with its 270 pF
+    T m_cleanVolume = T(0);                 // clean volume taper
+    qvxcTonestack<T, Q> m_leadTonestack;    // its source is the lead volume network
+    T m_leadGain = T(0);                    // lead gain taper
+    T m_leadVolume = T(0);                  // lead volume divider ratio
+    qvxcTransformer<T, Q> m_transformer;    // prepared for the tweak pages
+    qvxcDiodeGate<T, Q> m_diodeGate;        // lead channel, after V2A
+    qvxcGenfilter<T, Q> m_gateFilter;       // after the gate
+};

@@ -1,0 +1,406 @@
+#include "CorvaneTrion/modules/preamps/pre_tolvikHexan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxMessage/qvxLog.h"
+#include "primitives/qvxModeling/qvxcTaper.h"
+
+namespace {
+
+enum : int32_t {
+    ID_BASS = 1,
+    ID_MID = 2,
+    ID_TREBLE = 3,
+    ID_LOW_INPUT = 4,
+    ID_LEAD_POST = 23,
+    ID_OUTPUT = 28,
+    ID_LEAD_GAIN = 106,
+    ID_RHYTHM_GAIN = 107,
+    ID_RHYTHM = 180,
+    ID_BRIGHT = 181,
+    ID_CRUNCH = 182,
+    ID_AMP_BASS = 244,
+    ID_AMP_MID = 245,
+    ID_AMP_TREBLE = 246,
+    ID_AMP_OUTPUT = 248,
+    ID_RHYTHM_POST = 250,
+};
+
+constexpr float kOutputOffset = 38.0f;   // outputLevel of unity gain
+
+// The lead gain shelf against x = 10 taper(gain, 0.05): corner, depth and
+// output gain, measured points.
+const iARRAY kLeadShelfHz[] = {{0, 200}, {5, 200}, {7.5f, 200}, {10, 200}};
+const iARRAY kLeadShelfDb[] = {{0, -24}, {1, -22}, {2.5f, -15.5f}, {5, -11}, {7.5f, -8.2f}, {10, -6}};
+const iARRAY kLeadShelfGain[] = {{0, 0}, {1, 1}, {10, 1}};
+
+bool on(int32_t word)
+{
+    return word == QVX_SWITCH_ON;
+}
+
+}  // namespace
+
+void pre_tolvikHexan_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("pre_tolvikHexan", pre_tolvikHexan, 0);
+}
+
+template <typename T, int Q>
+pre_tolvikHexan<T, Q>::pre_tolvikHexan(qvxcGenericNative<T, Q>* engine)
+    : qvxcModuleFrame<T, Q, tolvikHexanPreset>(engine)
+{
+    this->OnSetPreset(nullptr, 0);
+}
+
+// ---------------------------------------------------------------- parameters
+
+template <typename T, int Q>
+bool pre_tolvikHexan<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
+{
+    tolvikHexanPreset& s = this->m_state;
+    switch (id) {
+    case ID_BASS:
+    case ID_AMP_BASS:
+        m_tonestack.setBass(this->storeRaw(s.tonestack.bass, f));
+        return true;
+    case ID_MID:
+    case ID_AMP_MID:
+        m_tonestack.setMid(this->storeRaw(s.tonestack.mid, f));
+        return true;
+    case ID_TREBLE:
+    case ID_AMP_TREBLE:
+        m_tonestack.setTreble(this->storeRaw(s.tonestack.treble, f));
+        return true;
+    case ID_LOW_INPUT:
+        s.lowInput = b ? QVX_SWITCH_ON : 0;
+        m_inputPad = on(s.lowInput) ? T(0.5) : T(1);
+        return true;
+    case ID_LEAD_POST:
+        m_leadPostRatio = postRatio(this->storeRaw(s.leadPost, f));
+        return true;
+    case ID_RHYTHM_POST:
+        m_rhythmPostRatio = postRatio(this->storeRaw(s.rhythmPost, f));
+        return true;
+    case ID_OUTPUT:
+    case ID_AMP_OUTPUT:
+        s.outputLevel = f;
+        m_outputGain = this->outputGain(f, kOutputOffset);
+        return true;
+    case ID_LEAD_GAIN:
+        setLeadGain(this->storeRaw(s.leadGain, f));
+        return true;
+    case ID_RHYTHM_GAIN:
+        m_rhythmSplit.setPosition(T(getTaperValue(this->storeRaw(s.rhythmGain, f) / 10.0f, 0.05)));
+        return true;
+    case ID_RHYTHM: {
+        s.rhythmChannel = b ? QVX_SWITCH_ON : 0;
+        m_bRhythm = on(s.rhythmChannel);
+        m_bLeadPath = !m_bRhythm;
+        // The playing channel's post knob, raw, for the tone-stack page; the
+        // tone stack itself takes it at the next preparation.
+        const float& post = m_bRhythm ? s.rhythmPost : s.leadPost;
+        std::memcpy(reinterpret_cast<uint8_t*>(&s.tonestack) + HEXAN_TONESTACK_POST, &post, 4);
+        updateSwitchFilters();
+        return true;
+    }
+    case ID_BRIGHT:
+        s.bright = b ? QVX_SWITCH_ON : 0;
+        updateSwitchFilters();
+        return true;
+    case ID_CRUNCH:
+        s.crunch = b ? QVX_SWITCH_ON : 0;
+        updateSwitchFilters();
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool pre_tolvikHexan<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
+{
+    const tolvikHexanPreset& s = this->m_state;
+    switch (id) {
+    case ID_BASS:
+    case ID_AMP_BASS:
+        *f = qvxSanitizedFloat(s.tonestack.bass);
+        return true;
+    case ID_MID:
+    case ID_AMP_MID:
+        *f = qvxSanitizedFloat(s.tonestack.mid);
+        return true;
+    case ID_TREBLE:
+    case ID_AMP_TREBLE:
+        *f = qvxSanitizedFloat(s.tonestack.treble);
+        return true;
+    case ID_LOW_INPUT:
+        *b = on(s.lowInput);
+        return true;
+    case ID_LEAD_POST:
+        *f = qvxSanitizedFloat(s.leadPost);
+        return true;
+    case ID_RHYTHM_POST:
+        *f = qvxSanitizedFloat(s.rhythmPost);
+        return true;
+    case ID_OUTPUT:
+    case ID_AMP_OUTPUT:
+        *f = qvxSanitizedFloat(s.outputLevel);
+        return true;
+    case ID_LEAD_GAIN:
+        *f = qvxSanitizedFloat(s.leadGain);
+        return true;
+    case ID_RHYTHM_GAIN:
+        *f = qvxSanitizedFloat(s.rhythmGain);
+        return true;
+    case ID_RHYTHM:
+        *b = on(s.rhythmChannel);
+        return true;
+    case ID_BRIGHT:
+        *b = on(s.bright);
+        return true;
+    case ID_CRUNCH:
+        *b = on(s.crunch);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A 1 M post-gain pot (taper base 0.15) whose lower part the next grid's
+// 2.2 M loads.
+template <typename T, int Q>
+T pre_tolvikHexan<T, Q>::postRatio(float s)
+{
+    const T t = T(getTaperValue(s / 10.0f, 0.15));
+    const T lower = T(1000000) * t;
+    const T loaded = lower > T(0) ? T(1) / (T(1) / lower + T(4.5454544e-7f)) : T(1);
+    return loaded / (loaded + (T(1) - t) * T(1000000));
+}
+
+template <typename T, int Q>
+void pre_tolvikHexan<T, Q>::setLeadGain(float s)
+{
+    const float x = 10.0f * float(getTaperValue(s / 10.0f, 0.05));
+    m_leadGainShelf.setType(2);
+    m_leadGainShelf.setSampleRate(T(this->getSampleRate()));
+    m_leadGainShelf.setFrequency(T(interpolateTable(kLeadShelfHz, 4, x)));
+    m_leadGainShelf.setBandGainDB(T(interpolateTable(kLeadShelfDb, 6, x)));
+    m_leadGainShelf.setGain(T(interpolateTable(kLeadShelfGain, 3, x)));
+}
+
+template <typename T, int Q>
+void pre_tolvikHexan<T, Q>::updateSwitchFilters()
+{
+    const tolvikHexanPreset& s = this->m_state;
+    const T q = T(0.5);
+    qvxcGenfilter<T, Q>* f = m_filter;
+    if (on(s.rhythmChannel)) {
+        m_channelGain = T(std::exp(-1.2939001321792603));   // -11.2 dB
+        f[2].setupHP(T(this->getSampleRate()), T(7), q);
+        f[1].setupLSm(T(this->getSampleRate()), T(8200), T(-0.9f), q);
+        if (on(s.crunch)) {
+            f[13].setupLSm(T(this->getSampleRate()), T(210), T(-5.5f), q);
+            f[17].setupHSm(T(this->getSampleRate()), T(2070), T(-3.8f), q);
+            f[17].setGainDB(T(-7.15f));
+            f[7].setupHSm(T(this->getSampleRate()), T(280), T(0.4f), q);
+        } else {
+            f[13].setupLSm(T(this->getSampleRate()), T(1700), T(-3.4f), q);
+            f[17].setupLSm(T(this->getSampleRate()), T(211), T(-2.0f), q);
+            f[17].setGainDB(T(-22.7f));
+            f[7].setupHSm(T(this->getSampleRate()), T(20), T(-12.2f), q);
+            f[7].setGainDB(T(8.0f));
+        }
+        if (on(s.bright)) {
+            f[14].setupHSm(T(this->getSampleRate()), T(750), T(7.0f), q);
+            f[14].setGainDB(T(-1.0f));
+            f[15].setupHSm(T(this->getSampleRate()), T(10500), T(19.5f), q);
+            f[16].setupLSm(T(this->getSampleRate()), T(70), T(1.0f), q);
+        } else {
+            f[14].setupFlat(false);
+            f[15].setupFlat(false);
+            f[16].setupFlat(false);
+        }
+    } else {
+        m_channelGain = T(std::exp(-0.3465804159641266));   // -3 dB
+        f[1].setupLSm(T(this->getSampleRate()), T(10500), T(-1.0f), q);
+        f[2].setupHP(T(this->getSampleRate()), T(7), q);
+        f[8].setupHSm(T(this->getSampleRate()), T(800), T(-1.2f), q);
+        f[8].setGainDB(T(0.2f));
+        f[11].setupLSm(T(this->getSampleRate()), T(1500), T(0.7f), q);
+        f[12].setupLSm(T(this->getSampleRate()), T(40), T(-3.5f), q);
+        f[11].setGainDB(T(-0.45f));
+    }
+}
+
+// ---------------------------------------------------------------- preparation
+
+template <typename T, int Q>
+void pre_tolvikHexan<T, Q>::OnPrepare()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "pre_tolvikHexan", "OnPrepare"));
+    tolvikHexanPreset& s = this->m_state;
+
+    m_powerSupply.prepare(T(this->getSampleRate()), &s.powerSupply);
+    m_signalIO.setup(T(this->getSampleRate()), &s.signalIO);
+    qvxcTubeParams* records[] = {&s.tube1, &s.tube2, &s.tube3, &s.tube4, &s.tube5, &s.tube6,
+                                 &s.tube7, &s.tube8, &s.tube9, &s.tube10, &s.tube11};
+    for (qvxcTubeParams* r : records)
+        r->saggedSupplyFactor = m_powerSupply.getSaggedSupplyFactor();
+    // Every preparation draws a top-cut corner, so the order is part of the sound.
+    m_tube1.prepare(T(this->getSampleRate()), &s.tube1);
+    m_tube2.prepare(T(this->getSampleRate()), &s.tube2);
+    m_tube3.prepare(T(this->getSampleRate()), &s.tube3);
+    m_tube5.prepare(T(this->getSampleRate()), &s.tube5);
+    m_tube8.prepare(T(this->getSampleRate()), &s.tube8);
+    m_tube6.prepare(T(this->getSampleRate()), &s.tube6);
+    m_tube7.prepare(T(this->getSampleRate()), &s.tube7);
+    m_tube4.prepare(T(this->getSampleRate()), &s.tube4);
+    m_tube9.prepare(T(this->getSampleRate()), &s.tube9);
+    m_tube10.prepare(T(this->getSampleRate()), &s.tube10);
+    m_tube9.linkNextStage(&m_tube10, T(16000));
+    m_tube11.prepare(T(this->getSampleRate()), &s.tube11);
+
+    const T q = T(0.5);
+    m_lowpass.setupLP(T(this->getSampleRate()), T(2000), q);
+    m_lowpass.setGainDB(T(-2.4f));
+    m_tonestack.setup(T(this->getSampleRate()), &s.tonestack);
+    m_transformer.prepare(T(this->getSampleRate()), &s.transformer, false, m_powerSupply.getInfluence());
+
+    // The loop gain is set against the phase inverter's and output stage's
+    // own gains, so the feedback depth stays put when a tweak changes them.
+    T E = T(m_tube11.getGainFactor()) * (T(m_tube9.getGainFactor()) + T(m_tube10.getGainFactor()));
+    if (E == T(0) || !std::isfinite(E))
+        E = T(1);
+    m_feedbackFactor = (T(0.9f) / E) * T(4.02f) * T(this->feedbackAmount(s.feedback));
+    m_feedbackState[0] = m_feedbackState[1] = T(0);
+
+    m_rhythmSplit.setup(T(this->getSampleRate()), T(1000000), T(1.8e-10), T(0.1f * qvxSanitizedFloat(s.rhythmGain)),
+                        T(-1), false, 0);
+
+    qvxcGenfilter<T, Q>* f = m_filter;
+    f[0].setupHSm(T(this->getSampleRate()), T(10000), T(-3.0f), q);
+    f[0].setGainDB(T(-0.25f));
+    f[3].setupLSm(T(this->getSampleRate()), T(19300), T(-23.3f), q);
+    f[4].setupLSm(T(this->getSampleRate()), T(2), T(23.3f), q);
+    f[9].setupHSm(T(this->getSampleRate()), T(2700), T(-1.5f), q);
+    f[9].setGainDB(T(-1.05f));
+    f[10].setupHSm(T(this->getSampleRate()), T(620), T(0.9f), q);
+    f[5].setupHSm(T(this->getSampleRate()), T(100), T(-8.0f), q);
+    f[5].setGain(T(0.07021277f));
+    f[6].setupHP(T(this->getSampleRate()), T(20), q);
+    f[6].setGainDB(T(-0.6f));
+
+    this->setParameterFloat(ID_AMP_OUTPUT, qvxSanitizedFloat(s.outputLevel));
+    this->setParameterBool(ID_LOW_INPUT, on(s.lowInput));
+    this->setParameterFloat(ID_LEAD_GAIN, qvxSanitizedFloat(s.leadGain));
+    this->setParameterFloat(ID_RHYTHM_GAIN, qvxSanitizedFloat(s.rhythmGain));
+    this->setParameterFloat(ID_LEAD_POST, qvxSanitizedFloat(s.leadPost));
+    this->setParameterFloat(ID_RHYTHM_POST, qvxSanitizedFloat(s.rhythmPost));
+    this->setParameterBool(ID_RHYTHM, on(s.rhythmChannel));
+    updateSwitchFilters();
+}
+
+// ---------------------------------------------------------------- processing
+
+template <typename T, int Q>
+void pre_tolvikHexan<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    qvxcGenfilter<T, Q>* f = m_filter;
+    for (int32_t c = 0; c < channelCount; ++c) {
+        T* samples = buffers[c].data();
+        for (int32_t n = 0; n < count; ++n) {
+            T x = m_signalIO.shapeSample(samples[n], c) * m_inputPad;
+            const T V = m_powerSupply.getTap(0, c);
+            const T tap1 = m_powerSupply.getTap(1, c);
+            const T tap2 = m_powerSupply.getTap(2, c);
+            const T tap3 = m_powerSupply.getTap(3, c);
+            x = f[0].processFirstOrder(x, c);
+            T y = m_tube1.processSample(x, tap3, c);
+            y = f[1].processFirstOrder(f[2].processFirstOrder(y * T(1.1f), c), c);
+
+            if (m_bRhythm) {
+                for (int k : {13, 17, 7, 14, 15, 16})
+                    y = f[k].processFirstOrder(y, c);
+                y = m_rhythmSplit.filterSample(y, c);
+            } else {
+                y = m_leadGainShelf.processFirstOrder(f[8].processFirstOrder(y, c), c);
+            }
+            y = (m_bLeadPath || !m_bRhythm) ? m_tube2.processSample(y, tap3, c) : m_tube3.processSample(y, tap3, c);
+            y *= m_channelGain * T(1.059464);
+            if (!m_bRhythm)
+                y = f[12].processFirstOrder(f[11].processFirstOrder(y, c), c);
+
+            y = m_lowpass.processFirstOrder(m_tube4.processSample(y, tap3, c), c) * T(0.943873);
+            y = m_tube5.processSample(y, tap2, c) * T(1.059464);
+            y = m_tube6.processSample(y, tap2, c);
+            for (int k : {3, 4, 9, 10})
+                y = f[k].processFirstOrder(y, c);
+            y = f[5].processFirstOrder(m_tube7.processSample(y, tap2, c), c);
+            y = m_tonestack.processFilterChainSample(y, c);
+            y *= m_bRhythm ? m_rhythmPostRatio : m_leadPostRatio;
+            y = m_tube8.processSample(f[6].processFirstOrder(y, c), tap2, c);
+            const T u = y * T(1.059464);
+
+            // The loop runs one sample late: the transformer's last output.
+            const T fb = m_feedbackState[c];
+            const T p = m_tube9.processSample((u - T(2) * fb) * T(0.157f), tap1, c);
+            const T nph = m_tube9.m_nextStage->processSample(fb - u, tap1, c);
+            const T o = qvxFlushDenormal(m_tube11.processPushPull(p * T(6.35f), nph, V, c) * T(0.25f));
+            m_powerSupply.drawCurrent(o, c);
+            const T z = qvxFlushDenormal(m_transformer.processSample(o, c, V, &m_feedbackState[c]));
+            // A history like any other: flushed, so a loop that a damaged
+            // record drives out of range restarts instead of poisoning every
+            // later sample.
+            m_feedbackState[c] = qvxFlushDenormal(m_feedbackState[c] * m_feedbackFactor);
+            samples[n] = qvxFlushDenormal(m_signalIO.shapeOutputSample(z, c) * m_outputGain);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- tweak board
+
+template <typename T, int Q>
+int32_t pre_tolvikHexan<T, Q>::fillTweakDialog(qvxTweakBoard* board)
+{
+    tolvikHexanPreset& s = this->m_state;
+    board->addTubeStage(&s.tube1, "Input stage", &m_tube1, 0, 0);
+    ++board->m_column;
+    board->addTubeStage(&s.tube2, "Triode smallcap", &m_tube2, 0, 0);
+    board->addTubeStage(&s.tube3, "Triode largecap", &m_tube3, 0, 0);
+    ++board->m_column;
+    board->addTubeStage(&s.tube4, "Triode", &m_tube4, 0, 0);
+    ++board->m_column;
+    board->addTubeStage(&s.tube5, "Triode", &m_tube5, 0, 0);
+    ++board->m_column;
+    board->addTubeStage(&s.tube6, "Triode", &m_tube6, 0, 0);
+    ++board->m_column;
+    board->addTubeStage(&s.tube7, "Triode", &m_tube7, 0, 0);
+    ++board->m_column;
+    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
+    ++board->m_column;
+    board->addTonestack(&s.tonestack, "Tonestack", 0, -1, -1);
+    ++board->m_column;
+    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
+    ++board->m_column;
+    board->addTubeStage(&s.tube8, "Triode", &m_tube8, 0, 0);
+    ++board->m_column;
+    board->addTubeStage(&s.tube9, "LTP (Positive input)", &m_tube9, 0, 0);
+    board->addTubeStage(&s.tube10, "LTP (Negative input)", &m_tube10, 0, 0);
+    ++board->m_column;
+    board->addTubeStage(&s.tube11, "Output stage", &m_tube11, 0, 0);
+    ++board->m_column;
+    board->addPowerSupply(&s.powerSupply, &m_powerSupply);
+    board->addOutputTransformer(&s.transformer);
+    board->addFeedbackLoop(&s.feedback);
+    board->addSignalIO(&s.signalIO, &m_signalIO);
+    return 1;
+}
+
+template class pre_tolvikHexan<float, 0>;
+template class pre_tolvikHexan<double, 1>;

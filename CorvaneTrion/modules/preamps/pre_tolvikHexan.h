@@ -1,0 +1,62 @@
+// The Hexan amplifier from input jack to output transformer: input triode,
+// a lead and a rhythm channel (bright and crunch voicings), four triodes, the
+// tone stack, a post-gain pot per channel, a triode, a long-tailed-pair phase
+// inverter, push-pull pentodes on a sagging supply and the output transformer
+// that closes the negative-feedback loop.
+#pragma once
+
+#include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "CorvaneTrion/modules/preamps/tolvikHexanPreset.h"
+#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/qvxcPowerSupply.h"
+#include "primitives/qvxModeling/qvxcSignalIO.h"
+#include "primitives/qvxModeling/qvxcSignalSplit.h"
+#include "primitives/qvxModeling/qvxcTonestack.h"
+#include "primitives/qvxModeling/qvxcTransformer.h"
+#include "primitives/qvxModeling/qvxcTube3.h"
+
+template <typename T, int Q>
+class pre_tolvikHexan : public qvxcModuleFrame<T, Q, tolvikHexanPreset> {
+public:
+    explicit pre_tolvikHexan(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "pre_tolvikHexan"; }
+    // The amplifiers' code, although the kind is registered as a preamp.
+    int32_t getCategory() override { return 4; }
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+    void OnPrepare() override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    int32_t fillTweakDialog(qvxTweakBoard* board) override;
+
+protected:
+    void writeDefaults() override { tolvikHexanWriteDefaults(this->m_state); }
+    void setLeadGain(float s);
+    void updateSwitchFilters();
+    static T postRatio(float s);
+
+    qvxcSignalIO<T, Q> m_signalIO;          // input and output shaping
+    qvxcPowerSupply<T, Q> m_powerSupply;    // sags with the output stage's current
+    T m_inputPad = T(1);                    // 0.5 on the low-sensitivity input
+    qvxcTube3<T, Q> m_tube1;                // "Input stage"
+    qvxcTube3<T, Q> m_tube2;                // "Triode smallcap": lead channel
+    qvxcTube3<T, Q> m_tube3;                // "Triode largecap": rhythm channel
+    bool m_bLeadPath = true;                // always !m_bRhythm
+    T m_channelGain = T(0);                 // after the channel triode
+    qvxcTube3<T, Q> m_tube4, m_tube5, m_tube6, m_tube7;   // before the tone stack
+    qvxcTube3<T, Q> m_tube8;                // after the tone stack
+    qvxcTube3<T, Q> m_tube9, m_tube10;      // phase inverter halves, linked
+    qvxcTube3<T, Q> m_tube11;               // push-pull output stage
+    qvxcGenfilter<T, Q> m_filter[18];       // voicing: 0, 3..6, 9, 10 fixed; the rest follow the switches
+    qvxcSignalSplit<T, Q> m_rhythmSplit;    // rhythm gain pot with its 180 pF
+    qvxcGenfilter<T, Q> m_leadGainShelf;    // lead gain as a low shelf
+    qvxcGenfilter<T, Q> m_lowpass;          // 2 kHz after m_tube4
+    qvxcTonestack<T, Q> m_tonestack;
+    T m_leadPostRatio = T(0);               // lead post pot divider
+    T m_rhythmPostRatio = T(0);             // rhythm post pot divider
+    bool m_bRhythm = false;                 // the rhythm channel plays
+    T m_outputGain = T(0);                  // exp((outputLevel - 38) / 8.656)
+    qvxcTransformer<T, Q> m_transformer;    // output transformer
+    T m_feedbackState[2] = {T(0), T(0)};    // per channel, last sample's scaled feedback
+    T m_feedbackFactor = T(0);              // loop gain of the feedback
+};

@@ -1,0 +1,499 @@
+#include "CorvaneTrion/modules/preamps/pre_tolvikJorx.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxMessage/qvxLog.h"
+#include "primitives/qvxModeling/qvxcTaper.h"
+
+namespace {
+
+enum : int32_t {
+    ID_BASS = 1,
+    ID_MID = 2,
+    ID_TREBLE = 3,
+    ID_MASTER = 23,
+    ID_OUTPUT = 28,
+    ID_GAIN_1 = 106,
+    ID_GAIN_2 = 107,
+    ID_ULTRA = 180,
+    ID_CRUNCH = 181,
+    ID_CLEAN = 182,
+    ID_FAT = 183,
+    ID_NOISE_GATE = 205,
+    ID_AMP_BASS = 244,
+    ID_AMP_MID = 245,
+    ID_AMP_TREBLE = 246,
+    ID_PRESENCE = 247,
+    ID_AMP_OUTPUT = 248,
+    ID_RESONANCE = 261,
+};
+
+constexpr float kOutputOffset = 55.0f;   // outputAdjust of unity gain
+
+// The resonance shelf's depth against the resonance pot's taper, measured.
+const iARRAY kResonanceDb[] = {{1.0f, -17.0f}, {0.5f, -12.0f}, {0.25f, -6.5f}, {0.0f, 0.0f}};
+
+bool on(int32_t word)
+{
+    return word == QVX_SWITCH_ON;
+}
+
+// taper(b, t) for a knob of 0..10.
+template <typename T>
+T knob(float v, double base)
+{
+    return T(getTaperValue(v * 0.1f, base));
+}
+
+}  // namespace
+
+void pre_tolvikJorx_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("pre_tolvikJorx", pre_tolvikJorx, 0);
+}
+
+template <typename T, int Q>
+pre_tolvikJorx<T, Q>::pre_tolvikJorx(qvxcGenericNative<T, Q>* engine)
+    : qvxcModuleFrame<T, Q, tolvikJorxPreset>(engine)
+{
+    this->OnSetPreset(nullptr, 0);
+}
+
+// ---------------------------------------------------------------- parameters
+
+template <typename T, int Q>
+bool pre_tolvikJorx<T, Q>::selected(Channel c) const
+{
+    const tolvikJorxPreset& s = this->m_state;
+    const bool none = !on(s.cleanSelected) && !on(s.crunchSelected) && !on(s.ultraSelected);
+    switch (c) {
+    case CLEAN:
+        return on(s.cleanSelected);
+    case CRUNCH:
+        return on(s.crunchSelected) || none;
+    default:
+        return on(s.ultraSelected);
+    }
+}
+
+template <typename T, int Q>
+qvxcTonestackParams& pre_tolvikJorx<T, Q>::stackRecord(Channel c)
+{
+    tolvikJorxPreset& s = this->m_state;
+    return c == CLEAN ? s.tonestackClean : c == CRUNCH ? s.tonestackCrunch : s.tonestackUltra;
+}
+
+template <typename T, int Q>
+void pre_tolvikJorx<T, Q>::selectChannel(Channel c, bool value)
+{
+    tolvikJorxPreset& s = this->m_state;
+    m_cleanActive = m_crunchActive = m_ultraActive = false;
+    int32_t* words[3] = {&s.cleanSelected, &s.crunchSelected, &s.ultraSelected};
+    for (int k = 0; k < 3; ++k)
+        if (k != c)
+            *words[k] = 0;
+    *words[c] = value ? QVX_SWITCH_ON : 0;
+    bool* flags[3] = {&m_cleanActive, &m_crunchActive, &m_ultraActive};
+    *flags[c] = on(*words[c]);
+    applyParameters();
+}
+
+template <typename T, int Q>
+bool pre_tolvikJorx<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
+{
+    tolvikJorxPreset& s = this->m_state;
+    switch (id) {
+    case ID_BASS:
+    case ID_AMP_BASS:
+    case ID_MID:
+    case ID_AMP_MID:
+    case ID_TREBLE:
+    case ID_AMP_TREBLE:
+        for (Channel c : {CLEAN, CRUNCH, ULTRA})
+            if (selected(c)) {
+                qvxcTonestackParams& r = stackRecord(c);
+                (id == ID_BASS || id == ID_AMP_BASS ? r.bass : id == ID_MID || id == ID_AMP_MID ? r.mid : r.treble) = f;
+            }
+        applyParameters();
+        return true;
+    case ID_MASTER:
+        m_masterGain = T(getLogTaper03(this->storeRaw(s.master, f) * 0.1f));
+        return true;
+    case ID_OUTPUT:
+    case ID_AMP_OUTPUT:
+        s.outputAdjust = f;
+        m_outputGain = this->outputGain(f, kOutputOffset);
+        return true;
+    case ID_GAIN_1:
+        if (selected(CLEAN))
+            s.cleanGain = f;
+        if (selected(CRUNCH))
+            s.crunchGain1 = f;
+        if (selected(ULTRA))
+            s.ultraGain1 = f;
+        applyParameters();
+        return true;
+    case ID_GAIN_2:
+        if (selected(CRUNCH))
+            s.crunchGain2 = f;
+        if (selected(ULTRA))
+            s.ultraGain2 = f;
+        applyParameters();
+        return true;
+    case ID_ULTRA:
+        selectChannel(ULTRA, b);
+        return true;
+    case ID_CRUNCH:
+        selectChannel(CRUNCH, b);
+        return true;
+    case ID_CLEAN:
+        selectChannel(CLEAN, b);
+        return true;
+    case ID_FAT:
+        if (selected(ULTRA))
+            s.ultraFat = b ? QVX_SWITCH_ON : 0;
+        if (selected(CRUNCH))
+            s.crunchFat = b ? QVX_SWITCH_ON : 0;
+        applyParameters();
+        return true;
+    case ID_NOISE_GATE:
+        m_noiseGate.setNoiseControl(this->storeRaw(s.noiseGate.potSetting, f));
+        return true;
+    case ID_PRESENCE:
+        m_presenceSplit.setPosition(T((1.0f - getLogTaper01(1.0f - this->storeRaw(s.presence, f) * 0.1f)) * 10.0f * 0.1f));
+        return true;
+    case ID_RESONANCE:
+        setResonance(this->storeRaw(s.resonance, f));
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool pre_tolvikJorx<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
+{
+    const tolvikJorxPreset& s = this->m_state;
+    switch (id) {
+    case ID_BASS:
+    case ID_AMP_BASS:
+    case ID_MID:
+    case ID_AMP_MID:
+    case ID_TREBLE:
+    case ID_AMP_TREBLE:
+        for (Channel c : {CLEAN, CRUNCH, ULTRA})
+            if (selected(c)) {
+                const qvxcTonestackParams& r = stackRecord(c);
+                *f = qvxSanitizedFloat(id == ID_BASS || id == ID_AMP_BASS ? r.bass
+                                       : id == ID_MID || id == ID_AMP_MID ? r.mid
+                                                                          : r.treble);
+            }
+        return true;
+    case ID_MASTER:
+        *f = qvxSanitizedFloat(s.master);
+        return true;
+    case ID_OUTPUT:
+    case ID_AMP_OUTPUT:
+        *f = qvxSanitizedFloat(s.outputAdjust);
+        return true;
+    case ID_GAIN_1:
+        for (Channel c : {CLEAN, CRUNCH, ULTRA})
+            if (selected(c))
+                *f = qvxSanitizedFloat(c == CLEAN ? s.cleanGain : c == CRUNCH ? s.crunchGain1 : s.ultraGain1);
+        return true;
+    case ID_GAIN_2:
+        *f = selected(CLEAN) ? 0.0f : qvxSanitizedFloat(selected(ULTRA) ? s.ultraGain2 : s.crunchGain2);
+        return true;
+    case ID_ULTRA:
+        *b = on(s.ultraSelected);
+        return true;
+    case ID_CRUNCH:
+        *b = on(s.crunchSelected);
+        return true;
+    case ID_CLEAN:
+        *b = on(s.cleanSelected);
+        return true;
+    case ID_FAT:
+        *b = on(selected(ULTRA) ? s.ultraFat : s.crunchFat);
+        return true;
+    case ID_NOISE_GATE:
+        *f = qvxSanitizedFloat(s.noiseGate.potSetting);
+        return true;
+    case ID_PRESENCE:
+        *f = qvxSanitizedFloat(s.presence);
+        return true;
+    case ID_RESONANCE:
+        *f = qvxSanitizedFloat(s.resonance);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A 1 M resonance pot (taper base 0.05) beside 39 k, against 6.8 nF.
+template <typename T, int Q>
+void pre_tolvikJorx<T, Q>::setResonance(float v)
+{
+    const T k = knob<T>(v, 0.05);
+    const T R = k * T(1000000);
+    T parallel = R > T(0) ? T(1) / (T(1) / R + T(1) / T(39000)) : T(1);
+    parallel = std::max(parallel, T(1e-12));
+    m_resonanceFilter.setFrequency(T(0.1) / (parallel * T(6.283185) * T(6.8e-9)) * T(0.7));
+    m_resonanceFilter.setBandGainDB(T(interpolateTable(kResonanceDb, 4, float(k))));
+}
+
+template <typename T, int Q>
+void pre_tolvikJorx<T, Q>::applyParameters()
+{
+    const tolvikJorxPreset& s = this->m_state;
+    auto sane = [](float v) { return qvxSanitizedFloat(v); };
+    if (m_cleanActive) {
+        qvxcTonestack<T, Q>& t = m_tonestacks[CLEAN];
+        t.setBass(sane(s.tonestackClean.bass));
+        t.setMid(sane(s.tonestackClean.mid));
+        t.setTreble(sane(s.tonestackClean.treble));
+        m_cleanVolume.setPosition(knob<T>(sane(s.cleanGain), 0.2));
+        return;
+    }
+    const bool ultra = on(s.ultraSelected);
+    m_driveFilters[2].setFrequency(on(ultra ? s.ultraFat : s.crunchFat) ? T(714) : T(1480));
+    T R;
+    const Channel c = ultra ? ULTRA : CRUNCH;
+    if (ultra) {
+        R = knob<T>(sane(s.ultraGain1), 0.05) * T(1000000);
+        m_secondGain = knob<T>(sane(s.ultraGain2), 0.2);
+    } else {
+        R = knob<T>(sane(s.crunchGain1), 0.2) * T(50000);
+        m_secondGain = knob<T>(sane(s.crunchGain2), 0.2);
+    }
+    const qvxcTonestackParams& r = ultra ? s.tonestackUltra : s.tonestackCrunch;
+    m_tonestacks[c].setBass(sane(r.bass));
+    m_tonestacks[c].setMid(sane(r.mid));
+    m_tonestacks[c].setTreble(sane(r.treble));
+
+    // The first gain pot divides against 220 k; its source resistance and
+    // 270 pF make the low pass.
+    const T divider = R / (R + T(220000));
+    T parallel = R > T(0) ? T(1) / (T(1) / R + T(1) / T(220000)) : T(1);
+    parallel = std::max(parallel, T(1e-12));
+    m_driveFilters[3].setupLP(T(this->getSampleRate()), T(1) / (parallel * T(1.69646e-9)), T(0.5));
+    m_driveFilters[3].setGain(divider);
+}
+
+// ---------------------------------------------------------------- preparation
+
+template <typename T, int Q>
+void pre_tolvikJorx<T, Q>::OnPrepare()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "pre_tolvikJorx", "OnPrepare"));
+    tolvikJorxPreset& s = this->m_state;
+
+    m_signalIO.setup(T(this->getSampleRate()), &s.signalIO);
+    m_noiseGate.prepare(this->getSampleRate(), &s.noiseGate);
+    m_powerSupply.prepare(T(this->getSampleRate()), &s.powerSupply);
+    qvxcTubeParams* records[9] = {&s.tubeV1A, &s.tubeV1B, &s.tubeV2A, &s.tubeV2B, &s.tubeV3A,
+                                  &s.tubeV3B, &s.tubeLtpPositive, &s.tubeLtpNegative, &s.tubeOutput};
+    for (qvxcTubeParams* r : records)
+        r->saggedSupplyFactor = m_powerSupply.getSaggedSupplyFactor();
+    for (int k = V1A; k <= LTP_NEGATIVE; ++k)
+        m_tubes[k].prepare(T(this->getSampleRate()), records[k]);
+    m_tubes[LTP_POSITIVE].linkNextStage(&m_tubes[LTP_NEGATIVE], T(16000));
+    m_tubes[OUTPUT].prepare(T(this->getSampleRate()), records[OUTPUT]);
+    m_tonestacks[CLEAN].setup(T(this->getSampleRate()), &s.tonestackClean);
+    m_tonestacks[CRUNCH].setup(T(this->getSampleRate()), &s.tonestackCrunch);
+    m_tonestacks[ULTRA].setup(T(this->getSampleRate()), &s.tonestackUltra);
+
+    const T rate = T(this->getSampleRate());
+    const T q = T(0.5);
+    qvxcGenfilter<T, Q>* C = m_cleanFilters;
+    C[0].setupHSm(rate, T(580), T(-4.4f), q);
+    C[0].setGainDB(T(-1.3f));
+    C[1].setupHSm(rate, T(18000), T(-1.5f), q);
+    C[2].setupLSm(rate, T(50), T(1.0f), q);
+    C[3].setupHSm(rate, T(10000), T(-0.3f), q);
+    // D1..D18: (shelf type, Hz, band dB, output dB); type 0 low shelf, 1 high
+    // shelf; D3 and D4 are set apart.
+    struct Shelf {
+        int high;
+        float hz, band, out;
+    };
+    const Shelf shelves[18] = {{0, 30, -1.8f, 0},    {0, 450, -0.4f, -1.8f}, {0, 0, 0, 0},         {0, 0, 0, 0},
+                               {1, 70, -1.2f, -1.6f}, {1, 550, -2.5f, 0},    {1, 2000, -1.6f, 0},  {0, 13000, -3.0f, -1.4f},
+                               {0, 1200, -2.2f, 0},  {0, 270, -2.0f, 0},     {1, 40, -3.9f, 0},    {1, 200, -7.4f, 0},
+                               {1, 4000, -0.9f, 0},  {1, 25, -3.0f, 0},      {0, 25, 6.0f, -0.5f}, {1, 160, 5.4f, -1.8f},
+                               {1, 9700, 2.7f, 0},   {1, 90, -0.3f, -1.1f}};
+    for (int k = 0; k < 18; ++k) {
+        qvxcGenfilter<T, Q>& d = m_driveFilters[k];
+        if (k == 2) {
+            d.setupHP(rate, T(1000), q);
+            continue;
+        }
+        if (k == 3)
+            continue;   // the first gain knob's low pass
+        const Shelf& sh = shelves[k];
+        if (sh.high)
+            d.setupHSm(rate, T(sh.hz), T(sh.band), q);
+        else
+            d.setupLSm(rate, T(sh.hz), T(sh.band), q);
+        if (sh.out != 0.0f)
+            d.setGainDB(T(sh.out));
+    }
+
+    m_transformer.prepare(rate, &s.transformer, false, m_powerSupply.getInfluence());
+    T r = T(m_tubes[OUTPUT].getGainFactor()) *
+          (T(m_tubes[LTP_POSITIVE].getGainFactor()) + T(m_tubes[LTP_NEGATIVE].getGainFactor()));
+    if (r == T(0) || !std::isfinite(r))
+        r = T(1);
+    m_feedbackGain = T(0.9f) / r * T(1.5f) * T(this->feedbackAmount(s.feedbackAmount));
+    m_feedback[0] = m_feedback[1] = T(0);
+
+    m_presenceSplit.setup(rate, T(39000), T(1.33e-7), T(0.5), T(4700), false, 1);
+    m_cleanVolume.setup(rate, T(1000000), T(1e-10), T(1), T(-1), false, 0);
+    m_resonanceFilter.setupLS(rate, T(1000), T(0), q);
+
+    // The chain plays what the record selects: with no word on, the Crunch
+    // path, whatever was selected before the record came.
+    m_cleanActive = m_crunchActive = m_ultraActive = false;
+    if (on(s.cleanSelected))
+        this->setParameterBool(ID_CLEAN, true);
+    if (on(s.crunchSelected))
+        this->setParameterBool(ID_CRUNCH, true);
+    if (on(s.ultraSelected))
+        this->setParameterBool(ID_ULTRA, true);
+    this->setParameterFloat(ID_AMP_OUTPUT, qvxSanitizedFloat(s.outputAdjust));
+    this->setParameterFloat(ID_MASTER, qvxSanitizedFloat(s.master));
+    this->setParameterFloat(ID_PRESENCE, qvxSanitizedFloat(s.presence));
+    this->setParameterFloat(ID_RESONANCE, qvxSanitizedFloat(s.resonance));
+    applyParameters();
+}
+
+// ---------------------------------------------------------------- processing
+
+template <typename T, int Q>
+void pre_tolvikJorx<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    qvxcGenfilter<T, Q>* D = m_driveFilters;
+    qvxcGenfilter<T, Q>* C = m_cleanFilters;
+    for (int32_t ch = 0; ch < channelCount; ++ch) {
+        T* samples = buffers[ch].data();
+        for (int32_t n = 0; n < count; ++n) {
+            T x = m_signalIO.shapeSample(samples[n], ch);
+            const T s0 = m_powerSupply.getTap(0, ch);
+            const T s1 = m_powerSupply.getTap(1, ch);
+            m_powerSupply.getTap(2, ch);   // keeps the tap chain's state
+            const T s3 = m_powerSupply.getTap(3, ch);
+            x = T(x * T(0.95f));
+            if (m_cleanActive)
+                x = T(x * T(1.9f));
+            T y = m_tubes[V1A].processSample(x, s3, ch);
+            if (m_cleanActive) {
+                y = C[0].processFirstOrder(y, ch);
+                y = C[1].processSecondOrder(y, ch);
+                y = C[3].processFirstOrder(C[2].processFirstOrder(y, ch), ch);
+                y = m_tonestacks[CLEAN].processFilterChainSample(y, ch) * T(0.8f);
+                y = m_cleanVolume.filterSample(y, ch);
+            } else {
+                for (int k = 0; k < 7; ++k)
+                    y = D[k].processFirstOrder(y, ch);
+            }
+            y = m_tubes[V1B].processSample(y, s3, ch);
+            if (m_cleanActive) {
+                y = D[17].processFirstOrder(y, ch);
+            } else {
+                for (int k = 7; k < 10; ++k)
+                    y = D[k].processFirstOrder(y, ch);
+                y = m_tubes[V2A].processSample(y, s3, ch);
+                y = m_noiseGate.processSample(D[10].processFirstOrder(y, ch), ch);
+                y = m_tubes[V2B].processSample(y, s3, ch);
+                for (int k = 11; k < 15; ++k)
+                    y = D[k].processFirstOrder(y, ch);
+                y = m_tubes[V3A].processSample(y * m_secondGain * T(0.08f), s3, ch);
+                y = m_tonestacks[m_ultraActive ? ULTRA : CRUNCH].processFilterChainSample(y, ch) * T(0.31f);
+                y = D[16].processFirstOrder(D[15].processFirstOrder(y, ch), ch);
+            }
+            y = m_tubes[V3B].processSample(y * T(0.0374f), s3, ch);
+            const T p = y * T(0.8f) * m_masterGain;
+
+            // The loop runs one sample late: last sample's secondary through
+            // the presence and resonance network.
+            const T f = m_feedback[ch];
+            const T m = m_presenceSplit.m_filter.processFirstOrder(f, ch);
+            const T r = m_resonanceFilter.processFirstOrder(m * m_presenceSplit.m_mixFiltered +
+                                                                f * m_presenceSplit.m_mixDirect, ch);
+            m_feedback[ch] = r;
+            const T a = m_tubes[LTP_POSITIVE].processSample((p - T(2) * r) * T(0.157f), s1, ch);
+            const T b = m_tubes[LTP_POSITIVE].m_nextStage->processSample(r - p, s1, ch);
+            const T t = m_tubes[OUTPUT].processPushPull(a * T(6.35f), b, s0, ch);
+            m_powerSupply.drawCurrent(t, ch);
+            const T o = qvxFlushDenormal(m_transformer.processSample(t, ch, s0, &m_feedback[ch]));
+            // A history like any other: flushed, so a loop that a damaged
+            // record drives out of range restarts instead of poisoning every
+            // later sample.
+            m_feedback[ch] = qvxFlushDenormal(m_feedback[ch] * m_feedbackGain);
+            samples[n] = qvxFlushDenormal(m_signalIO.shapeOutputSample(o, ch) * m_outputGain);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- tweak board
+
+template <typename T, int Q>
+int32_t pre_tolvikJorx<T, Q>::fillTweakDialog(qvxTweakBoard* board)
+{
+    tolvikJorxPreset& s = this->m_state;
+    const char* arrow = "tweak_arrow_right.png";
+    board->addTubeStage(&s.tubeV1A, "Triode (V1A)", &m_tubes[V1A], 0, 0);
+    ++board->m_column;
+    board->addTonestack(&s.tonestackClean, "Tonestack Clean", 0, -1, -1);
+    board->addImage("tweak_gain.png", "Crunch & Ultra Gain", -1, -1);
+    ++board->m_column;
+    board->addImage("tweak_gain.png", "Clean Gain", -1, -1);
+    board->addImage(arrow, nullptr, -1, -1);
+    ++board->m_column;
+    board->addTubeStage(&s.tubeV1B, "Triode (V1B)", &m_tubes[V1B], 0, 0);
+    ++board->m_column;
+    board->addImage(arrow, nullptr, -1, -1);
+    board->addTubeStage(&s.tubeV2A, "Triode (V2A)", &m_tubes[V2A], 0, 0);
+    ++board->m_column;
+    board->addImage(arrow, nullptr, -1, -1);
+    board->addImage(arrow, nullptr, -1, -1);
+    ++board->m_column;
+    board->addImage(arrow, nullptr, -1, -1);
+    board->addTubeStage(&s.tubeV2B, "Triode (V2B)", &m_tubes[V2B], 0, 0);
+    ++board->m_column;
+    board->addImage(arrow, nullptr, -1, -1);
+    board->addTonestack(&s.tonestackUltra, "Tonestack Ultra", 0, -1, -1);
+    ++board->m_column;
+    board->addImage(arrow, nullptr, -1, -1);
+    board->addTonestack(&s.tonestackCrunch, "Tonestack Crunch", 0, -1, -1);
+    ++board->m_column;
+    board->addImage(arrow, nullptr, -1, -1);
+    board->addImage("tweak_gain.png", "Ultra & Crunch Volume", -1, -1);
+    ++board->m_column;
+    board->addImage(arrow, nullptr, -1, -1);
+    board->addTubeStage(&s.tubeV3A, "Triode (V3A)", &m_tubes[V3A], 0, 0);
+    ++board->m_column;
+    board->addImage("tweak_add_2.png", "Channel merge", -1, -1);
+    ++board->m_column;
+    board->addTubeStage(&s.tubeV3B, "Triode (V3B)", &m_tubes[V3B], 0, 0);
+    ++board->m_column;
+    board->addImage("tweak_gain.png", "Master Volume", -1, -1);
+    ++board->m_column;
+    board->addTubeStage(&s.tubeLtpPositive, "LTP (Positive input)", &m_tubes[LTP_POSITIVE], 0, 0);
+    board->addTubeStage(&s.tubeLtpNegative, "LTP (Negative input)", &m_tubes[LTP_NEGATIVE], 0, 0);
+    ++board->m_column;
+    board->addTubeStage(&s.tubeOutput, "Output stage", &m_tubes[OUTPUT], 0, 0);
+    ++board->m_column;
+    board->addPowerSupply(&s.powerSupply, &m_powerSupply);
+    board->addOutputTransformer(&s.transformer);
+    board->addFeedbackLoop(&s.feedbackAmount);
+    board->addSignalIO(&s.signalIO, &m_signalIO);
+    return 1;
+}
+
+template class pre_tolvikJorx<float, 0>;
+template class pre_tolvikJorx<double, 1>;

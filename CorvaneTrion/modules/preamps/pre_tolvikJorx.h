@@ -1,0 +1,67 @@
+// The three-channel Jorx amplifier circuit: Clean, Crunch and Ultra channels
+// over six preamp triodes with a tone stack each, a noise gate in the
+// high-gain path, a long-tailed-pair phase inverter, push-pull pentodes on a
+// sagging supply, and an output transformer whose secondary feeds back
+// through the presence and resonance network.
+#pragma once
+
+#include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "CorvaneTrion/modules/preamps/tolvikJorxPreset.h"
+#include "primitives/qvxModeling/qvxcDiodeGate.h"
+#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/qvxcPowerSupply.h"
+#include "primitives/qvxModeling/qvxcSignalIO.h"
+#include "primitives/qvxModeling/qvxcSignalSplit.h"
+#include "primitives/qvxModeling/qvxcTonestack.h"
+#include "primitives/qvxModeling/qvxcTransformer.h"
+#include "primitives/qvxModeling/qvxcTube3.h"
+
+template <typename T, int Q>
+class pre_tolvikJorx : public qvxcModuleFrame<T, Q, tolvikJorxPreset> {
+public:
+    explicit pre_tolvikJorx(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "pre_tolvikJorx"; }
+    // The amplifiers' code, although the kind is registered as a preamp.
+    int32_t getCategory() override { return 4; }
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+    void OnPrepare() override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    int32_t fillTweakDialog(qvxTweakBoard* board) override;
+
+    // The selected channel's knobs into the components.
+    void applyParameters();
+
+protected:
+    enum Tube { V1A, V1B, V2A, V2B, V3A, V3B, LTP_POSITIVE, LTP_NEGATIVE, OUTPUT };
+    enum Channel { CLEAN, CRUNCH, ULTRA };
+
+    void writeDefaults() override { tolvikJorxWriteDefaults(this->m_state); }
+    // Whether a channel's select word is on; with none on, the Crunch
+    // channel counts as selected, since that is the one the chain plays.
+    bool selected(Channel c) const;
+    void selectChannel(Channel c, bool on);
+    void setResonance(float v);
+    qvxcTonestackParams& stackRecord(Channel c);
+
+    qvxcSignalIO<T, Q> m_signalIO;          // input and output shaping
+    qvxcDiodeGate<T, Q> m_noiseGate;        // between V2A and V2B
+    qvxcPowerSupply<T, Q> m_powerSupply;    // drained by the output stage
+    qvxcTube3<T, Q> m_tubes[9];             // in record order, see Tube
+    qvxcTonestack<T, Q> m_tonestacks[3];    // Clean, Crunch, Ultra
+    qvxcGenfilter<T, Q> m_cleanFilters[4];  // C1..C4 after V1A
+    qvxcSignalSplit<T, Q> m_cleanVolume;    // Clean gain pot
+    qvxcGenfilter<T, Q> m_driveFilters[18]; // D1..D18 (index 0..17)
+    qvxcTransformer<T, Q> m_transformer;    // output transformer
+    qvxcSignalSplit<T, Q> m_presenceSplit;  // presence network in the loop
+    qvxcGenfilter<T, Q> m_resonanceFilter;  // resonance shelf in the loop
+    T m_feedback[2] = {T(0), T(0)};         // per channel, last sample's loop signal
+    T m_feedbackGain = T(0);                // loop gain
+    T m_masterGain = T(0);                  // master taper before the inverter
+    T m_outputGain = T(0);                  // exp((outputAdjust - 55) / 8.656)
+    bool m_cleanActive = false;             // the chain's channel
+    bool m_crunchActive = false;
+    bool m_ultraActive = false;
+    T m_secondGain = T(0);                  // second gain knob taper, before V3A
+};

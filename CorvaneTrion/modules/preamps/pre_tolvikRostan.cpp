@@ -1,0 +1,320 @@
+#include "CorvaneTrion/modules/preamps/pre_tolvikRostan.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "primitives/qvxBase/qvxAppPaths.h"
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxMessage/qvxLog.h"
+#include "primitives/qvxModeling/qvxcConvolverOrder.h"
+#include "primitives/qvxModeling/qvxcTaper.h"
+
+namespace {
+
+enum : int32_t {
+    ID_CLEAN = 4,
+    ID_NORMAL_VOLUME = 106,
+    ID_PRE_GAIN = 107,
+    ID_BOOST = 180,
+    ID_POST_GAIN = 250,
+    ID_BASS = 244,
+    ID_MID = 245,
+    ID_TREBLE = 246,
+    ID_OUTPUT = 248,
+    ID_REVERB = 162,
+};
+
+constexpr float kOutputOffset = 44.0f;   // outputAdjust of unity gain
+
+// A knob of 0..10 on a logarithmic pot of the given base.
+template <typename T>
+T knobTaper(float v, double base)
+{
+    return T(getTaperValue(v / 10.0f, base));
+}
+
+}  // namespace
+
+void pre_tolvikRostan_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("pre_tolvikRostan", pre_tolvikRostan, 0);
+}
+
+template <typename T, int Q>
+pre_tolvikRostan<T, Q>::pre_tolvikRostan(qvxcGenericNative<T, Q>* engine)
+    : qvxcModuleFrame<T, Q, tolvikRostanPreset>(engine)
+{
+    this->OnSetPreset(nullptr, 0);
+}
+
+template <typename T, int Q>
+pre_tolvikRostan<T, Q>::~pre_tolvikRostan()
+{
+    delete m_spring;
+    m_spring = nullptr;
+}
+
+// ---------------------------------------------------------------- parameters
+
+template <typename T, int Q>
+bool pre_tolvikRostan<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
+{
+    tolvikRostanPreset& s = this->m_state;
+    switch (id) {
+    case ID_CLEAN:
+        s.clean = b ? QVX_SWITCH_ON : 0;
+        m_cleanOn = b;
+        m_reverbSend = T(0.0425f);
+        return true;
+    case ID_NORMAL_VOLUME:
+        setNormalVolume(this->storeRaw(s.normalVolume, f));
+        return true;
+    case ID_PRE_GAIN:
+        setPreGain(this->storeRaw(s.preGain, f));
+        return true;
+    case ID_POST_GAIN:
+        m_postGain = knobTaper<T>(this->storeRaw(s.postGain, f), 0.3);
+        return true;
+    case ID_BOOST:
+        s.boost = b ? QVX_SWITCH_ON : 0;
+        m_tonestack.alternateCircuit = b;
+        m_tonestack.update();
+        return true;
+    case ID_BASS:
+        m_tonestack.setBass(this->storeRaw(s.tonestack.bass, f));
+        return true;
+    case ID_MID:
+        m_tonestack.setMid(this->storeRaw(s.tonestack.mid, f));
+        return true;
+    case ID_TREBLE:
+        m_tonestack.setTreble(this->storeRaw(s.tonestack.treble, f));
+        return true;
+    case ID_OUTPUT:
+        s.outputAdjust = f;
+        m_outputGain = this->outputGain(f, kOutputOffset);
+        return true;
+    case ID_REVERB:
+        setReverbAmount(this->storeRaw(s.springReverb.mix, f / 10.0f));
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool pre_tolvikRostan<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
+{
+    const tolvikRostanPreset& s = this->m_state;
+    switch (id) {
+    case ID_CLEAN:
+        *b = s.clean == QVX_SWITCH_ON;
+        return true;
+    case ID_BOOST:
+        *b = s.boost == QVX_SWITCH_ON;
+        return true;
+    case ID_NORMAL_VOLUME:
+        *f = qvxSanitizedFloat(s.normalVolume);
+        return true;
+    case ID_PRE_GAIN:
+        *f = qvxSanitizedFloat(s.preGain);
+        return true;
+    case ID_POST_GAIN:
+        *f = qvxSanitizedFloat(s.postGain);
+        return true;
+    case ID_BASS:
+        *f = qvxSanitizedFloat(s.tonestack.bass);
+        return true;
+    case ID_MID:
+        *f = qvxSanitizedFloat(s.tonestack.mid);
+        return true;
+    case ID_TREBLE:
+        *f = qvxSanitizedFloat(s.tonestack.treble);
+        return true;
+    case ID_OUTPUT:
+        *f = qvxSanitizedFloat(s.outputAdjust);
+        return true;
+    case ID_REVERB:
+        *f = qvxSanitizedFloat(s.springReverb.mix) * 10.0f;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A 250 k volume pot whose lower leg the next grid (370 k) loads, after a
+// 680 k series resistor: the divider sets the level, the pot's resistance the
+// shelf corner.
+template <typename T, int Q>
+void pre_tolvikRostan<T, Q>::setNormalVolume(float v)
+{
+    const T p = knobTaper<T>(v, 0.3);
+    m_normalGain = p;
+    const T lower = T(250000) * p;
+    const T upper = T(250000) * (T(1) - p);
+    const T loaded = lower > T(0) ? T(1) / (T(1) / lower + T(1) / T(370000)) : T(1);
+    const T k = loaded / (loaded + T(680000) + upper);
+    const T shelfDb = k > T(0) ? T(8.656f) * std::log(k) : T(qvxSilenceDb);
+    m_normalShelf.setupLSm(T(this->getSampleRate()), T(450) + T(520) * p, shelfDb, T(0.5));
+    m_normalShelf.setGainDB(T(1.2f));
+}
+
+// A 1 M pre-gain pot loaded by 2.2 M; its source resistance and 470 pF of
+// stray capacitance make the low pass.
+template <typename T, int Q>
+void pre_tolvikRostan<T, Q>::setPreGain(float v)
+{
+    const T p = knobTaper<T>(v, 0.05);
+    const T upper = T(1000000) * (T(1) - p);
+    const T lower = T(1000000) * p;
+    const T loaded = lower > T(0) ? T(1) / (T(1) / lower + T(1) / T(2200000)) : T(1);
+    m_preGainRatio = loaded / (upper + loaded);
+    T source = upper > T(0) && loaded > T(0) ? T(1) / (T(1) / upper + T(1) / loaded) : T(1);
+    source = std::max(source, T(1e-12));
+    const T rate = T(this->getSampleRate());
+    m_preLowPass.setupLP(rate, T(1) / (T(2) * T(M_PI) * source * T(4.7e-10)), T(0.5));
+    m_preHighPass.setupHP(rate, T(190), T(0.5));
+    m_preHighPass.setGainDB(T(-7.6f));
+}
+
+template <typename T, int Q>
+void pre_tolvikRostan<T, Q>::setReverbAmount(float mix)
+{
+    if (!m_spring)
+        return;
+    m_spring->setMix(float(T(10) * knobTaper<T>(mix, 0.3)));
+    m_spring->m_enabled = mix > 0.02f;
+    if (!m_spring->m_enabled)
+        m_spring->reset();
+}
+
+// ---------------------------------------------------------------- preparation
+
+template <typename T, int Q>
+void pre_tolvikRostan<T, Q>::OnPrepare()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "pre_tolvikRostan", "OnPrepare"));
+    tolvikRostanPreset& s = this->m_state;
+
+    m_signalIO.setup(T(this->getSampleRate()), &s.signalIO);
+    m_powerSupply.prepare(T(this->getSampleRate()), &s.powerSupply);
+    const float supplyFactor = m_powerSupply.getSaggedSupplyFactor();
+    for (qvxcTubeParams* t : {&s.stageV1A, &s.stageV1B, &s.stageV2A, &s.stageV2B, &s.stageV3A, &s.driverStageV3B,
+                              &s.outputStage})
+        t->saggedSupplyFactor = supplyFactor;
+
+    m_tubeV1A.prepare(T(this->getSampleRate()), &s.stageV1A);
+    m_tubeV1B.prepare(T(this->getSampleRate()), &s.stageV1B);
+    m_tubeV2A.prepare(T(this->getSampleRate()), &s.stageV2A);
+    m_tubeV2B.prepare(T(this->getSampleRate()), &s.stageV2B);
+    m_tubeV3A.prepare(T(this->getSampleRate()), &s.stageV3A);
+    m_tonestack.setup(T(this->getSampleRate()), &s.tonestack);
+
+    const T rate = T(this->getSampleRate());
+    const T q = T(0.5);
+    m_clean1.setupHSm(rate, T(1850), T(-5.0f), q);
+    m_clean2.setupLSm(rate, T(150), T(-1.0f), q);
+    m_gain1.setupHSm(rate, T(800), T(-1.6f), q);
+    m_gain1.setGainDB(T(-0.5f));
+    m_gain2.setupHSm(rate, T(200), T(0.8f), q);
+    m_gain3.setupLSm(rate, T(850), T(-2.5f), q);
+    m_gain3.setGainDB(T(-2.7f));
+    m_gain4.setupHSm(rate, T(580), T(-4.4f), q);
+    m_gain4.setGainDB(T(-39.5f));
+    m_gain5.setupHSm(rate, T(7000), T(-3.3f), q);
+    m_dry1.setupHSm(rate, T(1000), T(-1.0f), q);
+    m_dry1.setGainDB(T(0.3f));
+    m_dry2.setupHSm(rate, T(6500), T(-1.6f), q);
+    m_dry3.setupHS(rate, T(2200), T(-1.75f), q);
+    m_dry3.setGainDB(T(-9.0f));
+    m_mix1.setupLSm(rate, T(5000), T(-10.0f), q);
+    m_mix2.setupLSm(rate, T(550), T(-1.4f), q);
+    m_mix3.setupLSm(rate, T(15), T(5.0f), q);
+    m_mix3.setGainDB(T(-0.1f));
+    m_postV1B.setupLSm(rate, T(300), T(-0.7f), q);
+    m_postV1B.setGainDB(T(0.4f));
+
+    const int order = getFFTConvolverOrder(float(rate), s.springReverb.impulseFile);
+    if (m_spring && m_spring->m_order != order) {
+        delete m_spring;
+        m_spring = nullptr;
+    }
+    if (!m_spring)
+        m_spring = createFFTConvolver<T, Q>(order);
+    m_spring->loadImpulse(float(rate), &s.springReverb, wxString::FromUTF8(qvxInstallationFolder() + "/reverbs/"));
+
+    this->setParameterFloat(ID_NORMAL_VOLUME, qvxSanitizedFloat(s.normalVolume));
+    this->setParameterFloat(ID_PRE_GAIN, qvxSanitizedFloat(s.preGain));
+    this->setParameterFloat(ID_POST_GAIN, qvxSanitizedFloat(s.postGain));
+    this->setParameterBool(ID_CLEAN, s.clean == QVX_SWITCH_ON);
+    this->setParameterBool(ID_BOOST, s.boost == QVX_SWITCH_ON);
+    this->setParameterFloat(ID_OUTPUT, qvxSanitizedFloat(s.outputAdjust));
+    this->setParameterFloat(ID_REVERB, qvxSanitizedFloat(s.springReverb.mix) * 10.0f);
+}
+
+// ---------------------------------------------------------------- processing
+
+template <typename T, int Q>
+void pre_tolvikRostan<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    for (int32_t c = 0; c < channelCount; ++c) {
+        T* samples = buffers[c].data();
+        for (int32_t n = 0; n < count; ++n) {
+            T x = qvxFlushDenormal(T(0.91f) * m_signalIO.shapeSample(samples[n], c));
+            x = m_tubeV1A.processSample(x, T(1), c);
+            if (m_cleanOn) {
+                x = m_normalGain * m_normalShelf.processFirstOrder(
+                                       m_clean2.processFirstOrder(m_clean1.processFirstOrder(x, c), c), c);
+            } else {
+                x = m_gain2.processFirstOrder(m_gain1.processFirstOrder(x, c), c) * m_preGainRatio;
+                x = m_preLowPass.processFirstOrder(m_preHighPass.processFirstOrder(x, c), c);
+                x = m_tubeV2A.processSample(x, T(1), c);
+                x = m_gain3.processFirstOrder(x, c);
+                x = m_tubeV2B.processSample(x, T(1), c);
+                x = m_gain5.processFirstOrder(m_gain4.processFirstOrder(x, c), c) * m_postGain;
+            }
+            const T wet = m_spring->processSample(x * m_reverbSend, c, channelCount);
+            const T dry = m_dry3.processFirstOrder(
+                m_dry2.processFirstOrder(m_dry1.processFirstOrder(T(0.58f) * x, c), c), c);
+            T y = m_mix3.processFirstOrder(m_mix2.processFirstOrder(m_mix1.processFirstOrder(dry + wet, c), c), c);
+            y = m_postV1B.processFirstOrder(m_tubeV1B.processSample(T(1.85f) * y, T(1), c), c);
+            y = m_tonestack.processFilterChainSample(y, c);
+            y = qvxFlushDenormal(m_tubeV3A.processSample(y, T(1), c));
+            samples[n] = qvxFlushDenormal(m_signalIO.shapeOutputSample(y, c) * m_outputGain);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- tweak board
+
+template <typename T, int Q>
+int32_t pre_tolvikRostan<T, Q>::fillTweakDialog(qvxTweakBoard* board)
+{
+    tolvikRostanPreset& s = this->m_state;
+    board->addTubeStage(&s.stageV1A, "Input stage V1A", &m_tubeV1A, 0, 0);
+    ++board->m_column;
+    board->addImage("tweak_gain.png", "Clean gain", -1, -1);
+    board->addImage("tweak_gain.png", "Pre gain", -1, -1);
+    ++board->m_column;
+    board->addImage("tweak_arrow_right.png", "", -1, -1);
+    board->addTubeStage(&s.stageV2A, "Stage V2A", &m_tubeV2A, 0, 0);
+    ++board->m_column;
+    board->addImage("tweak_arrow_right.png", "", -1, -1);
+    board->addTubeStage(&s.stageV2B, "Stage V2B", &m_tubeV2B, 0, 0);
+    ++board->m_column;
+    board->addImage("tweak_arrow_right.png", "", -1, -1);
+    board->addImage("tweak_gain.png", "Post gain", -1, -1);
+    ++board->m_column;
+    board->addTubeStage(&s.stageV1B, "Stage V1B", &m_tubeV1B, 0, 0);
+    ++board->m_column;
+    board->addTonestack(&s.tonestack, "Tonestack", 0, -1, -1);
+    ++board->m_column;
+    board->addTubeStage(&s.stageV3A, "Stage V3A", &m_tubeV3A, 0, 0);
+    ++board->m_column;
+    board->addSignalIO(&s.signalIO, &m_signalIO);
+    return 1;
+}
+
+template class pre_tolvikRostan<float, 0>;
+template class pre_tolvikRostan<double, 1>;

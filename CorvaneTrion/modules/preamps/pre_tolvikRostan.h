@@ -1,0 +1,57 @@
+// The Rostan preamp: input triode, a Normal channel and a two-triode gain
+// channel, the built-in spring reverb fed from the channel, a recovery triode,
+// the tone stack (with its boost circuit) and a last triode.
+#pragma once
+
+#include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "CorvaneTrion/modules/preamps/tolvikRostanPreset.h"
+#include "primitives/qvxConvolver/Xi_fftconv.h"
+#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/qvxcPowerSupply.h"
+#include "primitives/qvxModeling/qvxcSignalIO.h"
+#include "primitives/qvxModeling/qvxcTonestack.h"
+#include "primitives/qvxModeling/qvxcTube3.h"
+
+template <typename T, int Q>
+class pre_tolvikRostan : public qvxcModuleFrame<T, Q, tolvikRostanPreset> {
+public:
+    explicit pre_tolvikRostan(qvxcGenericNative<T, Q>* engine);
+    ~pre_tolvikRostan() override;
+
+    const char* getModuleName() override { return "pre_tolvikRostan"; }
+    // The amplifiers' code, although the kind is registered as a preamp.
+    int32_t getCategory() override { return 4; }
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+    void OnPrepare() override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    int32_t fillTweakDialog(qvxTweakBoard* board) override;
+
+protected:
+    void writeDefaults() override { tolvikRostanWriteDefaults(this->m_state); }
+    void setNormalVolume(float v);
+    void setPreGain(float v);
+    void setReverbAmount(float mix);
+
+    qvxcSignalIO<T, Q> m_signalIO;          // input level and shaping
+    qvxcPowerSupply<T, Q> m_powerSupply;    // gives the tubes' supply factor
+    qvxcTube3<T, Q> m_tubeV1A;              // input triode
+    qvxcTube3<T, Q> m_tubeV2A;              // gain channel, first
+    qvxcTube3<T, Q> m_tubeV2B;              // gain channel, second
+    qvxcTube3<T, Q> m_tubeV1B;              // recovery after the reverb mix
+    qvxcTube3<T, Q> m_tubeV3A;              // after the tone stack
+    qvxcTonestack<T, Q> m_tonestack;        // model 12; boost = its alternate circuit
+    Xi_fftconv<T, Q>* m_spring = nullptr;   // owned; made on the first prepare
+    qvxcGenfilter<T, Q> m_clean1, m_clean2, m_normalShelf;            // Normal channel
+    qvxcGenfilter<T, Q> m_gain1, m_gain2, m_preHighPass, m_preLowPass; // gain channel, before V2A
+    qvxcGenfilter<T, Q> m_gain3, m_gain4, m_gain5;                     // gain channel, after V2A
+    qvxcGenfilter<T, Q> m_dry1, m_dry2, m_dry3;                        // dry path beside the reverb
+    qvxcGenfilter<T, Q> m_mix1, m_mix2, m_mix3;                        // after the reverb sum
+    qvxcGenfilter<T, Q> m_postV1B;                                     // after the recovery triode
+    bool m_cleanOn = true;        // the Normal channel plays
+    T m_normalGain = T(0);        // Normal volume taper
+    T m_preGainRatio = T(0);      // pre-gain pot divider ratio
+    T m_postGain = T(0);          // post-gain taper
+    T m_reverbSend = T(0.0425f);  // level into the spring, the same for both channels
+    T m_outputGain = T(0);        // exp((outputAdjust - 44) / 8.656)
+};

@@ -1,0 +1,2 @@
+# The Rostan preamp.
+qvx_sources(pre_tolvikRostan.cpp)

@@ -1,0 +1,1 @@
+qvx_test(tolvikPreampAudio_test SOURCES tolvikPreampAudio_test.cpp LIBS qvx_product)

@@ -1,0 +1,1 @@
+qvx_test(pre_tolvikFernhold_test SOURCES pre_tolvikFernhold_test.cpp LIBS qvx_product)

@@ -1,0 +1,1 @@
+qvx_test(pre_tolvikHexan_test SOURCES pre_tolvikHexan_test.cpp LIBS qvx_product)

@@ -1,0 +1,1 @@
+qvx_test(pre_tolvikJorx_test SOURCES pre_tolvikJorx_test.cpp LIBS qvx_product)

@@ -1,0 +1,1 @@
+qvx_test(pre_tolvikRostan_test SOURCES pre_tolvikRostan_test.cpp LIBS qvx_product)
