@@ -106,7 +106,9 @@ public:
             F *= m_feedbackGain;
             if constexpr (V.flushFeedback)
                 F = qvxFlushDenormal(F);
-            x[i] = qvxFlushDenormal(out) * m_outputGain;
+            // A stored level far above its range makes the gain infinite: such a
+            // sample leaves as 0, not as inf or NaN.
+            x[i] = qvxFlushDenormal(out * m_outputGain);
         }
         m_feedback[c] = F;
     }

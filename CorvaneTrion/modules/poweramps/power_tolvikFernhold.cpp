@@ -92,7 +92,9 @@ void power_tolvikFernhold<T, Q>::run(T* x, int32_t n, int c)
         m_supply.drawCurrent(y, c);
         const T t = m_transformer.processSample(y, c, V, &F);
         F = qvxFlushDenormal(F * m_feedbackGain);
-        x[i] = m_io.shapeOutputSample(qvxFlushDenormal(t), c) * m_outputGain;
+        // A stored level far above its range makes the gain infinite: such a
+        // sample leaves as 0, not as inf or NaN.
+        x[i] = qvxFlushDenormal(m_io.shapeOutputSample(t, c) * m_outputGain);
     }
     m_feedback[c] = F;
 }

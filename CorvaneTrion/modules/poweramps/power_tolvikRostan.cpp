@@ -51,7 +51,9 @@ void power_tolvikRostan<T, Q>::run(T* x, int32_t n, int c)
         const T y = T(0.25) * m_output.processPushPull(d, directPart * in - driverPart * d, V, c);
         m_supply.drawCurrent(y, c);
         const T t = m_transformer.processSample(qvxFlushDenormal(y), c, V, &unused);
-        x[i] = m_io.shapeOutputSample(t, c) * m_outputGain;
+        // A stored level far above its range makes the gain infinite: such a
+        // sample leaves as 0, not as inf or NaN.
+        x[i] = qvxFlushDenormal(m_io.shapeOutputSample(t, c) * m_outputGain);
     }
 }
 
