@@ -6,6 +6,7 @@
 // time, so the sample loop carries no per-sample switches.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
@@ -43,14 +44,14 @@ public:
     void clearFeedback() { m_feedback[0] = m_feedback[1] = T(0); }
 
     // (numerator / K) x factor x amount; K from the prepared stage gains, 1
-    // when it is 0 or has no value.
+    // when it is 0 or not finite (a stage prepared from a corrupt record).
     void setFeedbackGain(T numerator, T factor, bool bothInputs, float storedAmount)
     {
         const T g1 = m_positive.getGainFactor();
         const T g2 = m_negative.getGainFactor();
         const T g3 = m_output.getGainFactor();
         T k = bothInputs ? g3 * (g1 + g2) : g3 * g1;
-        if (k == T(0) || k != k)
+        if (k == T(0) || !std::isfinite(k))
             k = T(1);
         m_feedbackGain = numerator / k * factor * T(qvxSanitizedFloat(storedAmount));
     }
