@@ -1,6 +1,5 @@
-// What the power-amp tests add to the module bench: a module of a known class
-// made by kind name, a guitar-like test signal and the supply words the
-// records spell out.
+// What the power-amp tests add to the module bench: a guitar-like test
+// signal, its peak, and the supply words the records spell out.
 #pragma once
 
 #include <cmath>
@@ -10,19 +9,7 @@
 
 namespace qvxPowerAmpBench {
 
-using qvxModuleHarness::Bench;
 using qvxModuleHarness::Image;
-
-// The module made by kind name through the engine, and the same object as
-// its own class (to read the values it derived).
-template <template <typename, int> class M, typename T, int Q>
-struct Made {
-    explicit Made(Bench<T, Q>& bench, const char* kind) : owned(bench.create(kind)), module(dynamic_cast<M<T, Q>*>(owned.get())) {}
-    typename Bench<T, Q>::Owned owned;
-    M<T, Q>* module;
-    M<T, Q>* operator->() const { return module; }
-    qvxcModuleCore<T, Q>& core() const { return *owned; }
-};
 
 // A plucked-string-like test tone: decaying partials of 110 Hz at `peak`.
 inline std::vector<double> pluck(size_t n, double rate, double peak)

@@ -131,8 +131,8 @@ TYPED_TEST(SpeakerDist, EachSetUpRebuildsOnlyItsOwnTable)
     EXPECT_EQ(std::vector<double>(this->stage->m_logTable.tables[0], this->stage->m_logTable.tables[0] + 2048),
               logBefore);
     EXPECT_FALSE(this->stage->m_logCurve);   // the members hold the last set-up's curve
-    EXPECT_NEAR(double(this->stage->m_atanTable.tables[0][2047]), 100 / (30 * 0.2 + 0.2) * std::atan(0.2 * 2047 * 100.0 / 2048),
-                1e-3);
+    const double g = 100 / (30 * 0.2 + 0.2);   // b = 40: k = 0.2
+    EXPECT_NEAR(double(this->stage->m_atanTable.tables[0][2047]), g * std::atan(0.2 * 2047 * 100.0 / 2048), 1e-3);
 }
 
 TYPED_TEST(SpeakerDist, StraightCurvesMakeALinearStageAndBentOnesDoNot)

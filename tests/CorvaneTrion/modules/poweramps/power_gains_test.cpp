@@ -149,7 +149,8 @@ TYPED_TEST(PowerGains, DriveFollowsTheLogTaperAndStaysFiniteOutsideTheKnob)
         auto m = this->prepared(kind);
         // A stored drive past the knob's ends is taken at the nearest end for
         // the taper (its logarithm has no value from 12 on); the record keeps it.
-        for (Case c : {Case{0, 0, -offset}, Case{10, 1, -offset - 10 * perDrive}, Case{4, taper(4), -offset - 4 * perDrive},
+        for (Case c : {Case{0, 0, -offset}, Case{10, 1, -offset - 10 * perDrive},
+                       Case{4, taper(4), -offset - 4 * perDrive},
                        Case{-1, 0, -offset + perDrive}, Case{11, 1, -offset - 11 * perDrive},
                        Case{20, 1, -offset - 20 * perDrive}}) {
             ASSERT_TRUE(this->bench.setFloat(*m, 23, c.drive));
