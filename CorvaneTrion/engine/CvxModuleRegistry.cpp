@@ -37,15 +37,15 @@
     KIND(pre_06, 0)                            \
     KIND(pre_07, 0)                            \
     KIND(pre_08, 0)                            \
-    KIND(power_tolvikHexan, 2)                 \
-    KIND(power_tolvikFernhold, 2)              \
-    KIND(power_tolvikRostan, 2)                \
-    KIND(power_01, 2)                          \
-    KIND(power_02, 2)                          \
-    KIND(power_03, 2)                          \
-    KIND(power_04, 2)                          \
-    KIND(power_05, 2)                          \
-    KIND(power_06, 2)                          \
+    UNIT(power_tolvikHexan, 2)                 \
+    UNIT(power_tolvikFernhold, 2)              \
+    UNIT(power_tolvikRostan, 2)                \
+    UNIT(power_01, 2)                          \
+    UNIT(power_02, 2)                          \
+    UNIT(power_03, 2)                          \
+    UNIT(power_04, 2)                          \
+    UNIT(power_05, 2)                          \
+    UNIT(power_06, 2)                          \
     KIND(convolver, 3)                         \
     KIND(speaker_01, 3)                        \
     KIND(ped_screamer, 5)                      \

@@ -1,0 +1,81 @@
+// power_01: a compressor at the input, two triodes with the drive between
+// them, EL84 push-pull pentodes on a sagging tube rectifier, the transformer
+// between two "Character" shelves. The supply's level, squared, weights every
+// tube stage's curves and the transformer's sag.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/qvxcPowerSupply.h"
+#include "primitives/qvxModeling/qvxcSimpleCompressor.h"
+#include "primitives/qvxModeling/qvxcTransformer.h"
+#include "primitives/qvxModeling/qvxcTube3.h"
+#include "primitives/qvxModeling/qvxcTubeParams.h"
+
+#pragma pack(push, 4)
+struct power_01Preset {
+    float drive;                        // 0..10 (id 23)
+    float outputLevel;                  // dB (ids 28, 248)
+    float reserved8;                    // written, never read
+    float reserved12;
+    float reserved16;
+    uint8_t reserved20[68];
+    qvxcTubeParams inputStage;          // "Input stage"
+    qvxcTubeParams triode;              // "Triode"
+    qvxcTubeParams outputStage;         // "Output stage"
+    qvxcSimpleCompressorParams compressor;
+    uint8_t reserved640[32];
+    qvxcPowerSupplyParams powerSupply;
+    qvxcTransformerParams transformer;
+    uint8_t transformerTail[52];        // carried, never written
+    qvxcGenfilterSettings characterPost;
+    qvxcGenfilterSettings characterPre;
+    uint8_t reserved900[92];
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(power_01Preset, 992);
+static_assert(offsetof(power_01Preset, inputStage) == 88 && offsetof(power_01Preset, outputStage) == 448 &&
+              offsetof(power_01Preset, compressor) == 628 && offsetof(power_01Preset, powerSupply) == 672 &&
+              offsetof(power_01Preset, transformer) == 752 && offsetof(power_01Preset, characterPost) == 828 &&
+              offsetof(power_01Preset, characterPre) == 864);
+
+template <typename T, int Q>
+class power_01 : public qvxcModuleFrame<T, Q, power_01Preset> {
+public:
+    explicit power_01(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "power_01"; }
+    int32_t getCategory() override { return 2; }
+    int32_t fillTweakDialog(qvxTweakBoard* board) override;
+    void OnPrepare() override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+
+    qvxcTube3<T, Q> m_inputStage;
+    qvxcTube3<T, Q> m_triode;
+    qvxcTube3<T, Q> m_outputStage;
+    T m_driveGain = T(0);
+    T m_outputGain = T(0);
+    qvxcGenfilter<T, Q> m_characterPost;
+    qvxcGenfilter<T, Q> m_characterPre;
+    qvxcTransformer<T, Q> m_transformer;
+    qvxcPowerSupply<T, Q> m_powerSupply;
+    qvxcSimpleCompressor<T, Q> m_compressor[2];   // one per channel
+
+protected:
+    void writeDefaults() override;
+
+private:
+    void run(T* x, int32_t n, int c);
+};
+
+void power_01_register(std::vector<MODULE_CORE_INFO>& cores);
+
+extern template class power_01<float, 0>;
+extern template class power_01<double, 1>;

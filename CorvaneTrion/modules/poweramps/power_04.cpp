@@ -1,0 +1,116 @@
+#include "CorvaneTrion/modules/poweramps/power_04.h"
+
+#include <algorithm>
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxModeling/qvxcTubeTypes.h"
+
+template <typename T, int Q>
+power_04<T, Q>::power_04(qvxcGenericNative<T, Q>* engine) : qvxcModuleFrame<T, Q, power_04Preset>(engine)
+{
+    this->OnSetPreset(nullptr, 0);
+}
+
+template <typename T, int Q>
+void power_04<T, Q>::writeDefaults()
+{
+    power_04Preset& s = this->m_state;
+    s.drive = 5.0f;
+    for (qvxcTubeParams* t : {&s.positiveInput, &s.negativeInput}) {
+        qvxcTubeTypes::loadTubeType(5, t);
+        t->saggedSupplyFactor = 0.75f;
+        t->supplyVolt = 430.0f;
+        t->clipSoftness = 1.0f;
+        t->cathodeResistor = 0.9f;
+        t->plateLoad = 47.0f;
+        t->gridResistor = 1.0f;
+        t->attenuationDb = 0.0f;
+        t->cathodeUnbypassed = QVX_SWITCH_ON;
+    }
+    qvxcTubeTypes::loadTubeType(10, &s.outputStage);
+    s.outputStage.character = 5;
+    s.outputStage.saggedSupplyFactor = 0.75f;
+    s.outputStage.supplyVolt = 470.0f;
+    s.outputStage.biasClass = 0.67f;
+    s.outputStage.configuration = 2;
+    s.outputLevel = 0.0f;
+    qvxcTransformer<float, 0>::loadDefaults(5, &s.transformer);
+    qvxcPowerSupply<float, 0>::loadTemplate(2, &s.powerSupply);
+    s.feedback = 1.0f;
+}
+
+template <typename T, int Q>
+void power_04<T, Q>::OnPrepare()
+{
+    power_04Preset& s = this->m_state;
+    this->setParameterFloat(248, qvxSanitizedFloat(s.outputLevel));
+    this->setParameterFloat(23, qvxSanitizedFloat(s.drive));
+    m_power.prepareStages(this->getSampleRate(), &s.positiveInput, &s.negativeInput, this->getSampleRate(),
+                          &s.outputStage, this->getSampleRate());
+    m_power.m_supply.prepare(this->getSampleRate(), &s.powerSupply);
+    m_power.prepareTransformer(this->getSampleRate(), &s.transformer, s.outputStage);
+    m_power.clearFeedback();
+    m_power.setFeedbackGain(T(0.45f), T(1), false, s.feedback);
+}
+
+template <typename T, int Q>
+void power_04<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    constexpr ltpVariant variant{.presence = false, .smoothedSupply = false, .quarterOutput = false,
+                                 .flushFeedback = true};
+    const T drive = m_power.m_inputFactor * T(200);
+    for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c)
+        m_power.template run<variant>(buffers[c].data(), count, c, drive);
+}
+
+template <typename T, int Q>
+bool power_04<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+{
+    power_04Preset& s = this->m_state;
+    switch (id) {
+    case 23:
+        m_power.m_inputFactor = T(this->storeRaw(s.drive, f)) * T(0.1f);
+        this->setParameterFloat(248, qvxSanitizedFloat(s.outputLevel));
+        return true;
+    case 28:
+    case 248:
+        m_power.m_outputGain = this->outputGain(this->storeRaw(s.outputLevel, f), 36.0f);
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool power_04<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
+{
+    const power_04Preset& s = this->m_state;
+    switch (id) {
+    case 23:
+        *f = qvxSanitizedFloat(s.drive);
+        return true;
+    case 28:
+    case 248:
+        *f = qvxSanitizedFloat(s.outputLevel);
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+int32_t power_04<T, Q>::fillTweakDialog(qvxTweakBoard* board)
+{
+    power_04Preset& s = this->m_state;
+    m_power.fillBoard(board, &s.positiveInput, &s.negativeInput, &s.outputStage, &s.powerSupply, &s.transformer,
+                      &s.feedback, false);
+    return 1;
+}
+
+void power_04_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("power_04", power_04, 2);
+}
+
+template class power_04<float, 0>;
+template class power_04<double, 1>;

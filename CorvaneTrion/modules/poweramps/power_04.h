@@ -1,0 +1,55 @@
+// power_04: the LTP power section with two 12AT7 halves in the phase
+// inverter and 6L6 output pentodes on a stiff tube rectifier; the feedback
+// enters the pair unshaped.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+
+#pragma pack(push, 4)
+struct power_04Preset {
+    float drive;                        // 0..10 (id 23)
+    qvxcTubeParams positiveInput;
+    qvxcTubeParams negativeInput;
+    qvxcTubeParams outputStage;
+    float outputLevel;                  // dB (ids 28, 248)
+    qvxcTransformerParams transformer;
+    uint8_t transformerTail[52];        // carried, never written
+    qvxcPowerSupplyParams powerSupply;
+    float feedback;                     // NFB amount; negative = inverted
+    uint8_t feedbackTail[128];
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(power_04Preset, 836);
+static_assert(offsetof(power_04Preset, positiveInput) == 4 && offsetof(power_04Preset, outputStage) == 364 &&
+              offsetof(power_04Preset, outputLevel) == 544 && offsetof(power_04Preset, transformer) == 548 &&
+              offsetof(power_04Preset, powerSupply) == 624 && offsetof(power_04Preset, feedback) == 704);
+
+template <typename T, int Q>
+class power_04 : public qvxcModuleFrame<T, Q, power_04Preset> {
+public:
+    explicit power_04(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "power_04"; }
+    int32_t getCategory() override { return 2; }
+    int32_t fillTweakDialog(qvxTweakBoard* board) override;
+    void OnPrepare() override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+
+    ltpPowerSection<T, Q> m_power;
+
+protected:
+    void writeDefaults() override;
+};
+
+void power_04_register(std::vector<MODULE_CORE_INFO>& cores);
+
+extern template class power_04<float, 0>;
+extern template class power_04<double, 1>;

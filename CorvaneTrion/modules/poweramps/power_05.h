@@ -1,0 +1,59 @@
+// power_05: the LTP power section with two 12AX7 halves in the phase
+// inverter, EL34 output pentodes on a transparent supply, a master volume at
+// the input and a presence network in the feedback loop.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+
+#pragma pack(push, 4)
+struct power_05Preset {
+    float master;                       // 0..10 (id 23)
+    qvxcTubeParams positiveInput;
+    qvxcTubeParams negativeInput;
+    qvxcTubeParams outputStage;
+    float outputLevel;                  // dB (ids 28, 248)
+    qvxcPowerSupplyParams powerSupply;
+    qvxcTransformerParams transformer;
+    uint8_t transformerTail[52];        // carried, never written
+    uint8_t reserved704[12];
+    float presence;                     // 0..10 (ids 199, 247); the defaults leave it alone
+    uint8_t reserved720[132];
+    float feedback;                     // NFB amount; negative = inverted
+    uint8_t feedbackTail[124];
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(power_05Preset, 980);
+static_assert(offsetof(power_05Preset, positiveInput) == 4 && offsetof(power_05Preset, outputStage) == 364 &&
+              offsetof(power_05Preset, outputLevel) == 544 && offsetof(power_05Preset, powerSupply) == 548 &&
+              offsetof(power_05Preset, transformer) == 628 && offsetof(power_05Preset, presence) == 716 &&
+              offsetof(power_05Preset, feedback) == 852);
+
+template <typename T, int Q>
+class power_05 : public qvxcModuleFrame<T, Q, power_05Preset> {
+public:
+    explicit power_05(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "power_05"; }
+    int32_t getCategory() override { return 2; }
+    int32_t fillTweakDialog(qvxTweakBoard* board) override;
+    void OnPrepare() override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+
+    ltpPowerSection<T, Q> m_power;
+
+protected:
+    void writeDefaults() override;
+};
+
+void power_05_register(std::vector<MODULE_CORE_INFO>& cores);
+
+extern template class power_05<float, 0>;
+extern template class power_05<double, 1>;

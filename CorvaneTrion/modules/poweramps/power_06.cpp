@@ -1,0 +1,130 @@
+#include "CorvaneTrion/modules/poweramps/power_06.h"
+
+#include <algorithm>
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxModeling/qvxcTubeTypes.h"
+
+template <typename T, int Q>
+power_06<T, Q>::power_06(qvxcGenericNative<T, Q>* engine) : qvxcModuleFrame<T, Q, power_06Preset>(engine)
+{
+    this->OnSetPreset(nullptr, 0);
+}
+
+template <typename T, int Q>
+void power_06<T, Q>::writeDefaults()
+{
+    power_06Preset& s = this->m_state;
+    s.presence = 0.0f;
+    s.drive = 7.0f;
+    for (qvxcTubeParams* t : {&s.positiveInput, &s.negativeInput}) {
+        qvxcTubeTypes::loadTubeType(1, t);
+        t->saggedSupplyFactor = 0.75f;
+        t->supplyVolt = 422.0f;
+        t->cathodeResistor = 2.5f;
+        t->plateLoad = t == &s.positiveInput ? 82.0f : 90.0f;
+        t->gridResistor = 2.0f;
+        t->attenuationDb = -6.0f;
+        t->cathodeUnbypassed = QVX_SWITCH_ON;
+    }
+    qvxcTubeTypes::loadTubeType(15, &s.outputStage);
+    s.outputStage.character = 4;
+    s.outputStage.saggedSupplyFactor = 0.75f;
+    s.outputStage.supplyVolt = 454.0f;
+    s.outputStage.configuration = 2;
+    s.outputStage.cathodeResistor = 0.0f;
+    s.outputStage.attenuationDb = -8.0f;
+    s.outputStage.cathodeUnbypassed = QVX_SWITCH_ON;
+    s.outputStage.extraHeadroom = 8.0f;
+    qvxcPowerSupply<float, 0>::loadTemplate(3, &s.powerSupply);
+    s.powerSupply.filterTapCapacitorUf = 5.0f;
+    s.outputLevel = 0.0f;
+    qvxcTransformer<float, 0>::loadDefaults(5, &s.transformer);
+    s.feedback = 1.0f;
+}
+
+template <typename T, int Q>
+void power_06<T, Q>::OnPrepare()
+{
+    power_06Preset& s = this->m_state;
+    // A 1 MOhm log pot with 1 nF: its divider gain scales the input.
+    m_driveNetwork.setupPot(this->getSampleRate(), T(qvxSanitizedFloat(s.drive)) * T(0.1f), true, 0);
+    this->setParameterFloat(248, qvxSanitizedFloat(s.outputLevel));
+    m_power.prepareStages(this->getSampleRate(), &s.positiveInput, &s.negativeInput, this->getSampleRate(),
+                          &s.outputStage, this->getSampleRate());
+    m_power.m_supply.prepare(this->getSampleRate(), &s.powerSupply);
+    m_power.prepareTransformer(this->getSampleRate(), &s.transformer, s.outputStage);
+    m_power.clearFeedback();
+    m_power.m_presence.setup(this->getSampleRate(), T(25000), T(1e-7f),
+                             T(qvxSanitizedFloat(s.presence)) * T(0.1f), T(4700), false, 1);
+    m_power.setFeedbackGain(T(0.9f), T(1.5f), true, s.feedback);
+}
+
+template <typename T, int Q>
+void power_06<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    constexpr ltpVariant variant{.presence = true, .smoothedSupply = false, .quarterOutput = false,
+                                 .flushFeedback = false};
+    const T drive = m_driveNetwork.m_mix * T(100);
+    for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c)
+        m_power.template run<variant>(buffers[c].data(), count, c, drive);
+}
+
+template <typename T, int Q>
+bool power_06<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+{
+    power_06Preset& s = this->m_state;
+    switch (id) {
+    case 23:
+        m_driveNetwork.setPosition(T(this->storeRaw(s.drive, f)) * T(0.1f));
+        return true;
+    case 28:
+    case 248:
+        m_power.m_outputGain = this->outputGain(this->storeRaw(s.outputLevel, f), 30.0f);
+        return true;
+    case 199:
+    case 247:
+        m_power.m_presence.setPosition(T(this->storeRaw(s.presence, f)) * T(0.1f));
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool power_06<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
+{
+    const power_06Preset& s = this->m_state;
+    switch (id) {
+    case 23:
+        *f = qvxSanitizedFloat(s.drive);
+        return true;
+    case 28:
+    case 248:
+        *f = qvxSanitizedFloat(s.outputLevel);
+        return true;
+    case 199:
+    case 247:
+        *f = qvxSanitizedFloat(s.presence);
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+int32_t power_06<T, Q>::fillTweakDialog(qvxTweakBoard* board)
+{
+    power_06Preset& s = this->m_state;
+    m_power.fillBoard(board, &s.positiveInput, &s.negativeInput, &s.outputStage, &s.powerSupply, &s.transformer,
+                      &s.feedback, false);
+    return 1;
+}
+
+void power_06_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("power_06", power_06, 2);
+}
+
+template class power_06<float, 0>;
+template class power_06<double, 1>;

@@ -1,0 +1,57 @@
+// power_06: the LTP power section with two 12AX7 halves in the phase
+// inverter and EL34 output pentodes on a sagging diode rectifier; the drive
+// is a potentiometer at the input and a presence network shapes the feedback.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+
+#pragma pack(push, 4)
+struct power_06Preset {
+    float presence;                     // 0..10 (ids 199, 247)
+    float drive;                        // 0..10 (id 23)
+    qvxcTubeParams positiveInput;
+    qvxcTubeParams negativeInput;
+    qvxcTubeParams outputStage;
+    qvxcPowerSupplyParams powerSupply;
+    float outputLevel;                  // dB (ids 28, 248)
+    qvxcTransformerParams transformer;
+    uint8_t transformerTail[52];        // carried, never written
+    float feedback;                     // NFB amount; negative = inverted
+    uint8_t feedbackTail[128];
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(power_06Preset, 840);
+static_assert(offsetof(power_06Preset, positiveInput) == 8 && offsetof(power_06Preset, outputStage) == 368 &&
+              offsetof(power_06Preset, powerSupply) == 548 && offsetof(power_06Preset, outputLevel) == 628 &&
+              offsetof(power_06Preset, transformer) == 632 && offsetof(power_06Preset, feedback) == 708);
+
+template <typename T, int Q>
+class power_06 : public qvxcModuleFrame<T, Q, power_06Preset> {
+public:
+    explicit power_06(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "power_06"; }
+    int32_t getCategory() override { return 2; }
+    int32_t fillTweakDialog(qvxTweakBoard* board) override;
+    void OnPrepare() override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+
+    ltpPowerSection<T, Q> m_power;
+    qvxcSignalSplit<T, Q> m_driveNetwork;   // only its divider gain acts: the input factor
+
+protected:
+    void writeDefaults() override;
+};
+
+void power_06_register(std::vector<MODULE_CORE_INFO>& cores);
+
+extern template class power_06<float, 0>;
+extern template class power_06<double, 1>;

@@ -1,0 +1,176 @@
+#include "CorvaneTrion/modules/poweramps/power_tolvikFernhold.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+
+template <typename T, int Q>
+power_tolvikFernhold<T, Q>::power_tolvikFernhold(qvxcGenericNative<T, Q>* engine)
+    : qvxcModuleFrame<T, Q, tolvikFernholdPreset>(engine)
+{
+    this->OnSetPreset(nullptr, 0);
+}
+
+// The amplifier's defaults from the power section's first tube block on; the
+// preamp's eight stages before it keep what they hold.
+template <typename T, int Q>
+void power_tolvikFernhold<T, Q>::writeDefaults()
+{
+    tolvikFernholdPreset& s = this->m_state;
+    tolvikFernholdPreset d = s;
+    tolvikFernholdWriteDefaults(d);
+    constexpr size_t from = offsetof(tolvikFernholdPreset, tubeStage) + 5 * sizeof(qvxcTubeParams);
+    static_assert(from == 900);
+    std::memcpy(reinterpret_cast<uint8_t*>(&s) + from, reinterpret_cast<const uint8_t*>(&d) + from,
+                sizeof(tolvikFernholdPreset) - from);
+    // the power section expects the preamp's level, not a guitar's
+    s.signalIO.nominalInputLevel = 10.0f;
+}
+
+template <typename T, int Q>
+void power_tolvikFernhold<T, Q>::OnPrepare()
+{
+    tolvikFernholdPreset& s = this->m_state;
+    qvxcTubeParams& v3a = s.tubeStage[5];
+    qvxcTubeParams& v3b = s.tubeStage[6];
+    qvxcTubeParams& out = s.tubeStage[7];
+    m_io.setup(this->getSampleRate(), &s.signalIO);
+    m_supply.prepare(this->getSampleRate(), &s.powerSupply);
+    for (qvxcTubeParams* t : {&v3a, &v3b, &out})
+        t->saggedSupplyFactor = m_supply.getSaggedSupplyFactor();
+    m_v3a.prepare(this->getSampleRate(), &v3a);
+    m_v3b.prepare(this->getSampleRate(), &v3b);
+    m_output.prepare(this->getSampleRate(), &out);
+    m_transformer.prepare(this->getSampleRate(), &s.transformer, false, m_supply.getInfluence());
+
+    const T m = T(qvxSanitizedFloat(s.masterVolume));
+    const T f = T(qvxSanitizedFloat(s.feedback));
+    const T d = (m + T(1)) * std::exp(T(6.5f) / T(8.656f)) * m_v3a.getGainFactor() * m_v3b.getGainFactor() *
+                m_output.getGainFactor();
+    m_feedbackGain = (d == T(0) || d != d) ? T(8) * f : T(8) / d * f;
+    m_feedback[0] = m_feedback[1] = T(0);
+
+    m_presence.sampleRate = this->getSampleRate();
+    m_presence.resistorA = T(1350.0f);
+    m_presence.resistorB = T(33000.0f);
+    m_presence.presencePot = T(10000.0f);
+    m_presence.presenceCap = T(2.2e-7f);
+    m_presence.resonancePot = T(1000000.0f);
+    m_presence.resonanceCap = T(1e-8f);
+    m_presence.presence = T(0);
+    m_presence.resonance = T(0);
+
+    m_shelf[0].setupHSm(this->getSampleRate(), T(15), T(6.5f), T(0.5f));
+    m_shelf[1].setupHSm(this->getSampleRate(), T(4000), T(-0.4f), T(0.5f));
+
+    this->setParameterFloat(248, qvxSanitizedFloat(s.outputLevel));
+    this->setParameterFloat(247, qvxSanitizedFloat(s.presence));
+    this->setParameterFloat(261, qvxSanitizedFloat(s.resonance));
+}
+
+template <typename T, int Q>
+void power_tolvikFernhold<T, Q>::run(T* x, int32_t n, int c)
+{
+    const T inputScale = T(0.17537f);
+    const T v3bScale = T(0.98282f);
+    T F = m_feedback[c];
+    for (int32_t i = 0; i < n; ++i) {
+        const T in = inputScale * m_io.shapeSample(x[i], c);
+        const T V = m_supply.m_taps[0][c];
+        m_supply.getTap(1, c);
+        const T w2 = m_supply.getTap(2, c);
+        m_supply.getTap(3, c);
+        const T q = qvxFlushDenormal(m_presence.processSample(F, c));
+        F = q;
+        const T a = m_v3a.processSample(qvxFlushDenormal(in + q), T(1), c);
+        const T b = m_v3b.processSample(v3bScale * a, w2, c);
+        const T p = m_shelf[1].processFirstOrder(m_shelf[0].processFirstOrder(b, c), c);
+        const T y = qvxFlushDenormal(T(0.25) * m_output.processPushPull(p, T(0), V, c));
+        m_supply.drawCurrent(y, c);
+        const T t = m_transformer.processSample(y, c, V, &F);
+        F = qvxFlushDenormal(F * m_feedbackGain);
+        // A stored level far above its range makes the gain infinite: such a
+        // sample leaves as 0, not as inf or NaN.
+        x[i] = qvxFlushDenormal(m_io.shapeOutputSample(t, c) * m_outputGain);
+    }
+    m_feedback[c] = F;
+}
+
+template <typename T, int Q>
+void power_tolvikFernhold<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c)
+        run(buffers[c].data(), count, c);
+}
+
+template <typename T, int Q>
+bool power_tolvikFernhold<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+{
+    tolvikFernholdPreset& s = this->m_state;
+    switch (id) {
+    case 28:
+    case 248:
+        m_outputGain = this->outputGain(this->storeRaw(s.outputLevel, f), 16.0f);
+        return true;
+    case 247:
+        m_presence.presence = T(this->storeRaw(s.presence, f));
+        m_presence.update();
+        return true;
+    case 261:
+        m_presence.resonance = T(this->storeRaw(s.resonance, f));
+        m_presence.update();
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool power_tolvikFernhold<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
+{
+    const tolvikFernholdPreset& s = this->m_state;
+    switch (id) {
+    case 28:
+    case 248:
+        *f = qvxSanitizedFloat(s.outputLevel);
+        return true;
+    case 247:
+        *f = qvxSanitizedFloat(s.presence);
+        return true;
+    case 261:
+        *f = qvxSanitizedFloat(s.resonance);
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+int32_t power_tolvikFernhold<T, Q>::fillTweakDialog(qvxTweakBoard* board)
+{
+    tolvikFernholdPreset& s = this->m_state;
+    board->addTubeStage(&s.tubeStage[5], "Triode (V3A)", &m_v3a, 0, 0);
+    board->m_column += 1;
+    board->addTubeStage(&s.tubeStage[6], "Triode (V3B)", &m_v3b, 0, 0);
+    board->m_column += 1;
+    board->addImage("tweak_gain.png", "Master Volume", -1, -1);
+    board->m_column += 1;
+    board->addTubeStage(&s.tubeStage[7], "Output stage", &m_output, 0, 0);
+    board->m_column += 1;
+    board->addPowerSupply(&s.powerSupply, &m_supply);
+    board->addOutputTransformer(&s.transformer);
+    board->addFeedbackLoop(&s.feedback);
+    board->addSignalIO(&s.signalIO, &m_io);
+    return 1;
+}
+
+void power_tolvikFernhold_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("power_tolvikFernhold", power_tolvikFernhold, 2);
+}
+
+template class power_tolvikFernhold<float, 0>;
+template class power_tolvikFernhold<double, 1>;

@@ -1,0 +1,187 @@
+#include "CorvaneTrion/modules/poweramps/power_tolvikHexan.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+
+template <typename T, int Q>
+power_tolvikHexan<T, Q>::power_tolvikHexan(qvxcGenericNative<T, Q>* engine)
+    : qvxcModuleFrame<T, Q, tolvikHexanPreset>(engine)
+{
+    this->OnSetPreset(nullptr, 0);
+}
+
+// The amplifier's defaults for the words this section owns (and the shared
+// channel and tone words); the preamp's tube stages keep what they hold.
+template <typename T, int Q>
+void power_tolvikHexan<T, Q>::writeDefaults()
+{
+    tolvikHexanPreset& s = this->m_state;
+    tolvikHexanPreset d = s;
+    tolvikHexanWriteDefaults(d);
+    s.lowInput = d.lowInput;
+    s.leadGain = d.leadGain;
+    s.rhythmGain = d.rhythmGain;
+    s.tube9 = d.tube9;
+    s.tube10 = d.tube10;
+    s.tube11 = d.tube11;
+    s.tube11.biasClass = 0.99f;
+    s.tonestack = d.tonestack;
+    s.leadPost = d.leadPost;
+    s.rhythmPost = d.rhythmPost;
+    s.presence = d.presence;
+    s.resonance = d.resonance;
+    s.powerSupply = d.powerSupply;
+    s.feedback = d.feedback;
+    s.outputLevel = d.outputLevel;
+    s.transformer = d.transformer;
+    s.rhythmChannel = d.rhythmChannel;
+    s.bright = d.bright;
+    s.crunch = d.crunch;
+    s.signalIO = d.signalIO;
+    // the power section expects the preamp's level, not a guitar's
+    s.signalIO.nominalInputLevel = 10.0f;
+}
+
+template <typename T, int Q>
+void power_tolvikHexan<T, Q>::OnPrepare()
+{
+    tolvikHexanPreset& s = this->m_state;
+    m_supply.prepare(this->getSampleRate(), &s.powerSupply);
+    m_io.setup(this->getSampleRate(), &s.signalIO);
+    for (qvxcTubeParams* t : {&s.tube9, &s.tube10, &s.tube11})
+        t->saggedSupplyFactor = m_supply.getSaggedSupplyFactor();
+    m_positive.prepare(this->getSampleRate(), &s.tube9);
+    m_negative.prepare(this->getSampleRate(), &s.tube10);
+    m_positive.linkNextStage(&m_negative, T(16000));
+    m_output.prepare(this->getSampleRate(), &s.tube11);
+    m_transformer.prepare(this->getSampleRate(), &s.transformer, false, m_supply.getInfluence());
+
+    T d = m_output.getGainFactor() * (m_positive.getGainFactor() + m_negative.getGainFactor());
+    if (d == T(0) || d != d)
+        d = T(1);
+    m_feedbackGain = T(0.9f) / d * T(4.02f) * T(qvxSanitizedFloat(s.feedback));
+    m_feedback[0] = m_feedback[1] = T(0);
+
+    m_presence.sampleRate = this->getSampleRate();
+    m_presence.resistorA = T(4700.0f);
+    m_presence.resistorB = T(39000.0f);
+    m_presence.presencePot = T(10000.0f);
+    m_presence.presenceCap = T(1.33e-7f);
+    m_presence.resonancePot = T(1000000.0f);
+    m_presence.resonanceCap = T(1e-8f);
+    m_presence.presence = T(0);
+    m_presence.resonance = T(0);
+
+    this->setParameterFloat(247, qvxSanitizedFloat(s.presence));
+    this->setParameterFloat(261, qvxSanitizedFloat(s.resonance));
+    this->setParameterFloat(248, qvxSanitizedFloat(s.outputLevel));
+}
+
+template <typename T, int Q>
+void power_tolvikHexan<T, Q>::run(T* x, int32_t n, int c)
+{
+    const T ltpScale = T(0.157f);
+    const T phaseScale = T(6.35f);
+    T F = m_feedback[c];
+    for (int32_t i = 0; i < n; ++i) {
+        const T X = T(3) * m_io.shapeSample(x[i], c);
+        const T V = m_supply.m_taps[0][c];
+        const T w1 = m_supply.getTap(1, c);
+        m_supply.getTap(2, c);
+        m_supply.getTap(3, c);
+        const T q = qvxFlushDenormal(m_presence.processSample(F, c));
+        F = q;
+        T inPos = ltpScale * (X - T(2) * q);
+        T inNeg = q - X;
+        if constexpr (Q != 0) {
+            inPos = qvxFlushDenormal(inPos);
+            inNeg = qvxFlushDenormal(inNeg);
+        }
+        const T a = m_positive.processSample(inPos, w1, c);
+        const T b = m_negative.processSample(inNeg, w1, c);
+        const T y = qvxFlushDenormal(T(0.25) * m_output.processPushPull(phaseScale * a, b, V, c));
+        m_supply.drawCurrent(y, c);
+        const T t = m_transformer.processSample(y, c, V, &F);
+        F = qvxFlushDenormal(F * m_feedbackGain);
+        // A stored level far above its range makes the gain infinite: such a
+        // sample leaves as 0, not as inf or NaN.
+        x[i] = qvxFlushDenormal(m_io.shapeOutputSample(t, c) * m_outputGain);
+    }
+    m_feedback[c] = F;
+}
+
+template <typename T, int Q>
+void power_tolvikHexan<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c)
+        run(buffers[c].data(), count, c);
+}
+
+template <typename T, int Q>
+bool power_tolvikHexan<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+{
+    tolvikHexanPreset& s = this->m_state;
+    switch (id) {
+    case 28:
+    case 248:
+        m_outputGain = this->outputGain(this->storeRaw(s.outputLevel, f), 30.0f);
+        return true;
+    case 247:
+        m_presence.presence = T(this->storeRaw(s.presence, f));
+        m_presence.update();
+        return true;
+    case 261:
+        m_presence.resonance = T(this->storeRaw(s.resonance, f));
+        m_presence.update();
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool power_tolvikHexan<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
+{
+    const tolvikHexanPreset& s = this->m_state;
+    switch (id) {
+    case 28:
+    case 248:
+        *f = qvxSanitizedFloat(s.outputLevel);
+        return true;
+    case 247:
+        *f = qvxSanitizedFloat(s.presence);
+        return true;
+    case 261:
+        *f = qvxSanitizedFloat(s.resonance);
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+int32_t power_tolvikHexan<T, Q>::fillTweakDialog(qvxTweakBoard* board)
+{
+    tolvikHexanPreset& s = this->m_state;
+    board->addTubeStage(&s.tube9, "LTP (Positive input)", &m_positive, 0, 0);
+    board->addTubeStage(&s.tube10, "LTP (Negative input)", &m_negative, 0, 0);
+    board->m_column += 1;
+    board->addTubeStage(&s.tube11, "Output stage", &m_output, 0, 0);
+    board->m_column += 1;
+    board->addPowerSupply(&s.powerSupply, &m_supply);
+    board->addOutputTransformer(&s.transformer);
+    board->addFeedbackLoop(&s.feedback);
+    board->addSignalIO(&s.signalIO, &m_io);
+    return 1;
+}
+
+void power_tolvikHexan_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("power_tolvikHexan", power_tolvikHexan, 2);
+}
+
+template class power_tolvikHexan<float, 0>;
+template class power_tolvikHexan<double, 1>;

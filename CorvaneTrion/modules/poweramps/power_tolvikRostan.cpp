@@ -1,0 +1,107 @@
+#include "CorvaneTrion/modules/poweramps/power_tolvikRostan.h"
+
+#include <algorithm>
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+
+template <typename T, int Q>
+power_tolvikRostan<T, Q>::power_tolvikRostan(qvxcGenericNative<T, Q>* engine)
+    : qvxcModuleFrame<T, Q, tolvikRostanPreset>(engine)
+{
+    this->OnSetPreset(nullptr, 0);
+}
+
+template <typename T, int Q>
+void power_tolvikRostan<T, Q>::writeDefaults()
+{
+    tolvikRostanWriteDefaults(this->m_state);
+    // the power section expects the preamp's level, not a guitar's
+    this->m_state.signalIO.nominalInputLevel = 10.0f;
+}
+
+template <typename T, int Q>
+void power_tolvikRostan<T, Q>::OnPrepare()
+{
+    tolvikRostanPreset& s = this->m_state;
+    m_io.setup(this->getSampleRate(), &s.signalIO);
+    m_supply.prepare(this->getSampleRate(), &s.powerSupply);
+    for (qvxcTubeParams* t : {&s.stageV1A, &s.stageV1B, &s.stageV2A, &s.stageV2B, &s.stageV3A, &s.driverStageV3B,
+                              &s.outputStage})
+        t->saggedSupplyFactor = m_supply.getSaggedSupplyFactor();
+    m_driver.prepare(this->getSampleRate(), &s.driverStageV3B);
+    m_output.prepare(this->getSampleRate(), &s.outputStage);
+    m_transformer.prepare(this->getSampleRate(), &s.outputTransformer, false, m_supply.getInfluence());
+    this->setParameterFloat(248, qvxSanitizedFloat(s.outputAdjust));
+}
+
+template <typename T, int Q>
+void power_tolvikRostan<T, Q>::run(T* x, int32_t n, int c)
+{
+    const T directPart = T(0.068f);
+    const T driverPart = T(0.932f);
+    T unused = T(0);
+    for (int32_t i = 0; i < n; ++i) {
+        const T in = T(10) * m_io.shapeSample(x[i], c);
+        const T V = m_supply.m_taps[0][c];
+        m_supply.getTap(1, c);
+        m_supply.getTap(2, c);
+        const T w = m_supply.getTap(3, c);
+        const T d = m_driver.processSample(qvxFlushDenormal(in), w, c);
+        const T y = T(0.25) * m_output.processPushPull(d, directPart * in - driverPart * d, V, c);
+        m_supply.drawCurrent(y, c);
+        const T t = m_transformer.processSample(qvxFlushDenormal(y), c, V, &unused);
+        // A stored level far above its range makes the gain infinite: such a
+        // sample leaves as 0, not as inf or NaN.
+        x[i] = qvxFlushDenormal(m_io.shapeOutputSample(t, c) * m_outputGain);
+    }
+}
+
+template <typename T, int Q>
+void power_tolvikRostan<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c)
+        run(buffers[c].data(), count, c);
+}
+
+template <typename T, int Q>
+bool power_tolvikRostan<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+{
+    if (id != 248)
+        return false;
+    m_outputGain = this->outputGain(this->storeRaw(this->m_state.outputAdjust, f), 20.0f);
+    return true;
+}
+
+template <typename T, int Q>
+bool power_tolvikRostan<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
+{
+    if (id != 248)
+        return false;
+    *f = qvxSanitizedFloat(this->m_state.outputAdjust);
+    return true;
+}
+
+template <typename T, int Q>
+int32_t power_tolvikRostan<T, Q>::fillTweakDialog(qvxTweakBoard* board)
+{
+    tolvikRostanPreset& s = this->m_state;
+    board->addTubeStage(&s.driverStageV3B, "Driver stage V3B", &m_driver, 0, 0);
+    board->m_column += 2;
+    board->addTubeStage(&s.outputStage, "Output stage", &m_output, 0, 0);
+    board->m_column += 1;
+    board->addPowerSupply(&s.powerSupply, &m_supply);
+    board->addOutputTransformer(&s.outputTransformer);
+    // Shown although this section has no loop: the amplifier's loop lives here.
+    board->addFeedbackLoop(&s.feedbackCoefficient);
+    board->addSignalIO(&s.signalIO, &m_io);
+    return 1;
+}
+
+void power_tolvikRostan_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("power_tolvikRostan", power_tolvikRostan, 2);
+}
+
+template class power_tolvikRostan<float, 0>;
+template class power_tolvikRostan<double, 1>;

@@ -1,0 +1,48 @@
+// power_tolvikRostan: the Rostan's power section on the amplifier's shared
+// record: a triode driver on the supply's third tap feeds EL84 push-pull
+// pentodes on a diode supply, then the transformer; no feedback loop (the
+// record's coefficient is the preamp's and the amplifier's).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "CorvaneTrion/modules/preamps/tolvikRostanPreset.h"
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "primitives/qvxModeling/qvxcPowerSupply.h"
+#include "primitives/qvxModeling/qvxcSignalIO.h"
+#include "primitives/qvxModeling/qvxcTransformer.h"
+#include "primitives/qvxModeling/qvxcTube3.h"
+
+template <typename T, int Q>
+class power_tolvikRostan : public qvxcModuleFrame<T, Q, tolvikRostanPreset> {
+public:
+    explicit power_tolvikRostan(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "power_tolvikRostan"; }
+    int32_t getCategory() override { return 4; }
+    int32_t fillTweakDialog(qvxTweakBoard* board) override;
+    void OnPrepare() override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+
+    qvxcSignalIO<T, Q> m_io;
+    qvxcPowerSupply<T, Q> m_supply;
+    qvxcTube3<T, Q> m_driver;       // "Driver stage V3B"
+    qvxcTube3<T, Q> m_output;       // "Output stage"
+    qvxcTransformer<T, Q> m_transformer;
+    T m_outputGain = T(0);
+
+protected:
+    void writeDefaults() override;
+
+private:
+    void run(T* x, int32_t n, int c);
+};
+
+void power_tolvikRostan_register(std::vector<MODULE_CORE_INFO>& cores);
+
+extern template class power_tolvikRostan<float, 0>;
+extern template class power_tolvikRostan<double, 1>;

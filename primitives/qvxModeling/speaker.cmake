@@ -1,0 +1,2 @@
+# The loudspeaker's distortion stage.
+qvx_sources(speaker_dist.cpp)
