@@ -1,7 +1,7 @@
 # Text and ini files, stored paths, module preset blobs and product program
 # chunks under damaged input. The replay test builds with any compiler; the
 # libFuzzer targets only with clang (see run_fuzz_stored.sh).
-qvx_test(stored_fuzz_replay LABEL unit TIMEOUT 600
+qvx_test(stored_fuzz_replay LABEL unit
   SOURCES stored_fuzz.cpp stored_fuzz_replay_test.cpp LIBS qvx_product)
 
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
