@@ -444,7 +444,12 @@ void qvxcGenericNative<T, Q>::setLevelDB(T dB, bool output)
     // silence value (never a NaN or infinite level, never an infinite gain).
     if (!std::isfinite(dB) || dB == QVX_DB_SILENCE)
         dB = QVX_DB_SILENCE;
-    const T gain = dB == QVX_DB_SILENCE ? T(0) : T(std::exp(dB / T(QVX_DB_DIVISOR)));
+    // A damaged chunk can hold any finite level: it is kept as stored, but
+    // the gain follows it only up to +200 dB (about 1e10), far above the
+    // knobs' +32 dB, so input and output gain together cannot overflow a
+    // float sample to infinity.
+    constexpr T loudestGainDb = T(200);
+    const T gain = dB == QVX_DB_SILENCE ? T(0) : T(std::exp(std::min(dB, loudestGainDb) / T(QVX_DB_DIVISOR)));
     if (output) {
         m_outputLevelDb = T(dB);
         m_outputGain = gain;

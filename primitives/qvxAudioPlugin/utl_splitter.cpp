@@ -27,6 +27,21 @@ void utl_splitterState::read(const uint8_t* in)
     std::memcpy(reserved, in + 16, sizeof reserved);
 }
 
+namespace {
+
+// The stored settings are kept as they are (pan 150 stays 150), but the gains
+// follow them only up to a hundred times the knobs' range: a damaged chunk
+// holding 1e34 would otherwise overflow the products to infinity. The
+// largest gain, (2 + 200) x 101, is finite with room to spare.
+constexpr float kLargestSetting = 10000.0f;
+
+float boundedSetting(float stored)
+{
+    return std::clamp(qvxSanitizedFloat(stored), -kLargestSetting, kLargestSetting);
+}
+
+}  // namespace
+
 template <typename T, int Q>
 utl_splitter_a<T, Q>::utl_splitter_a(qvxcGenericNative<T, Q>* engine) : qvxcModuleCore<T, Q>(engine)
 {
@@ -121,14 +136,14 @@ template <typename T, int Q>
 void utl_splitter_merge<T, Q>::updateGains()
 {
     const utl_splitterState& s = this->m_state;
-    float w = 0.01f * qvxSanitizedFloat(s.dryWetMix);
+    float w = 0.01f * boundedSetting(s.dryWetMix);
     const float d = 1.0f - w;
     if (s.invertB == QVX_SWITCH_ON)
         w = -w;
     // A pan of 50 gives both sides the chain's weight; 0 puts twice the
     // weight left, 100 twice right.
-    const float a = qvxSanitizedFloat(s.panA) / 50.0f;
-    const float p = qvxSanitizedFloat(s.panB) / 50.0f;
+    const float a = boundedSetting(s.panA) / 50.0f;
+    const float p = boundedSetting(s.panB) / 50.0f;
     m_gainA[0] = (2.0f - a) * d;
     m_gainA[1] = a * d;
     m_gainA[2] = d;

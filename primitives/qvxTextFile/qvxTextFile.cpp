@@ -38,6 +38,22 @@ bool isSectionHeader(const std::string& line)
     return t.size() >= 2 && t.front() == '[' && t.back() == ']';
 }
 
+// Text a line can hold and the file's encoding store as it is: valid UTF-8
+// without line ends, and in single-byte files nothing above U+00FF.
+bool isStorable(const std::string& text, int32_t encoding)
+{
+    if (text.find_first_of("\r\n") != std::string::npos)
+        return false;
+    const std::u32string points = qvxUtf8ToUtf32(text);
+    if (qvxUtf32ToUtf8(points) != text)
+        return false;
+    if (encoding == qvxTextEncoding_Ansi)
+        for (char32_t c : points)
+            if (c > 0xff)
+                return false;
+    return true;
+}
+
 std::u32string decode(const std::string& bytes, size_t start, int32_t encoding)
 {
     std::u32string out;
@@ -131,6 +147,35 @@ std::string byteOrderMark(int32_t encoding)
     case qvxTextEncoding_Utf32LE: return std::string("\xff\xfe\0\0", 4);
     default: return std::string();
     }
+}
+
+// The encoding the first four bytes show (a byte beyond the end counts as
+// 0), where the text begins, and the message that says so.
+struct Detected {
+    int32_t encoding;
+    size_t start;
+    const char* message;
+};
+
+Detected detectEncoding(const std::string& bytes)
+{
+    auto byteAt = [&](size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u; };
+    const unsigned b0 = byteAt(0), b1 = byteAt(1), b2 = byteAt(2), b3 = byteAt(3);
+    if (b0 == 0x00 && b1 == 0x00 && b2 == 0xfe && b3 == 0xff)
+        return {qvxTextEncoding_Utf32BE, 4, "File is aparently UTF32BE"};
+    if (b0 == 0xff && b1 == 0xfe && b2 == 0x00 && b3 == 0x00)
+        return {qvxTextEncoding_Utf32LE, 4, "File is aparently UTF32LE"};
+    if (b0 == 0xfe && b1 == 0xff)
+        return {qvxTextEncoding_Utf16BE, 2, "File is aparently UTF16BE"};
+    if (b0 == 0 && b1 != 0 && b2 == 0 && b3 != 0)
+        return {qvxTextEncoding_Utf16BE, 0, "File is aparently UTF16BE (no header!)"};
+    if (b0 == 0xff && b1 == 0xfe)
+        return {qvxTextEncoding_Utf16LE, 2, "File is aparently UTF16LE"};
+    if (b0 != 0 && b1 == 0 && b2 != 0 && b3 == 0)
+        return {qvxTextEncoding_Utf16LE, 0, "File is aparently UTF16LE (no header!)"};
+    if (b0 == 0xef && b1 == 0xbb && b2 == 0xbf)
+        return {qvxTextEncoding_Utf8, 3, "File is aparently UTF8"};
+    return {qvxTextEncoding_Ansi, 0, "File is aparently ANSI"};
 }
 
 bool readWholeFile(const std::string& path, std::string& bytes)
@@ -251,32 +296,10 @@ void qvxTextFile::readFromBytes(const std::string& bytes)
     const unsigned b0 = byteAt(0), b1 = byteAt(1), b2 = byteAt(2), b3 = byteAt(3);
     QVX_LOG(QVX_LOG_VERBOSE, "First 4 bytes in file: 0x%02x 0x%02x 0x%02x 0x%02x", b0, b1, b2, b3);
 
-    size_t start = 0;
-    if (b0 == 0x00 && b1 == 0x00 && b2 == 0xfe && b3 == 0xff) {
-        m_encoding = qvxTextEncoding_Utf32BE, start = 4;
-        QVX_LOG(QVX_LOG_VERBOSE, "File is aparently UTF32BE");
-    } else if (b0 == 0xff && b1 == 0xfe && b2 == 0x00 && b3 == 0x00) {
-        m_encoding = qvxTextEncoding_Utf32LE, start = 4;
-        QVX_LOG(QVX_LOG_VERBOSE, "File is aparently UTF32LE");
-    } else if (b0 == 0xfe && b1 == 0xff) {
-        m_encoding = qvxTextEncoding_Utf16BE, start = 2;
-        QVX_LOG(QVX_LOG_VERBOSE, "File is aparently UTF16BE");
-    } else if (b0 == 0 && b1 != 0 && b2 == 0 && b3 != 0) {
-        m_encoding = qvxTextEncoding_Utf16BE, start = 0;
-        QVX_LOG(QVX_LOG_VERBOSE, "File is aparently UTF16BE (no header!)");
-    } else if (b0 == 0xff && b1 == 0xfe) {
-        m_encoding = qvxTextEncoding_Utf16LE, start = 2;
-        QVX_LOG(QVX_LOG_VERBOSE, "File is aparently UTF16LE");
-    } else if (b0 != 0 && b1 == 0 && b2 != 0 && b3 == 0) {
-        m_encoding = qvxTextEncoding_Utf16LE, start = 0;
-        QVX_LOG(QVX_LOG_VERBOSE, "File is aparently UTF16LE (no header!)");
-    } else if (b0 == 0xef && b1 == 0xbb && b2 == 0xbf) {
-        m_encoding = qvxTextEncoding_Utf8, start = 3;
-        QVX_LOG(QVX_LOG_VERBOSE, "File is aparently UTF8");
-    } else {
-        m_encoding = qvxTextEncoding_Ansi, start = 0;
-        QVX_LOG(QVX_LOG_VERBOSE, "File is aparently ANSI");
-    }
+    const Detected detected = detectEncoding(bytes);
+    QVX_LOG(QVX_LOG_VERBOSE, "%s", detected.message);
+    m_encoding = detected.encoding;
+    size_t start = detected.start;
     if (start > bytes.size())
         start = bytes.size();
 
@@ -337,7 +360,14 @@ bool qvxTextFile::Write(int32_t type)
                 target = std::string(cwd) + "/" + target;
         }
         const std::string bytes = toBytes(type);
-        written = qvxWriteFileReplacing(target, bytes.data(), bytes.size());
+        // Without a mark, what the text begins with decides how the file is
+        // read next time: text that would read back in another encoding is
+        // not written, so the old file stays readable as it was.
+        if (detectEncoding(bytes).encoding != m_encoding)
+            QVX_LOG(QVX_LOG_ERROR, "%s would not read back in its encoding %d; not written", m_name.c_str(),
+                    m_encoding);
+        else
+            written = qvxWriteFileReplacing(target, bytes.data(), bytes.size());
     }
     if (!written)
         wxLogError("can't write buffer '%s' to disk.", wxString::FromUTF8(m_name));
@@ -387,6 +417,33 @@ bool qvxTextFile::setValue(const std::string& section, const std::string& key, c
 {
     const std::string newLine = key + " = " + value;
     const std::string header = "[" + section + "]";
+    // Refused before anything changes: what would not read back as written
+    // (a key the reader trims or splits differently, a line end that makes
+    // two lines, a new line or header the reader takes for something else)
+    // would change other keys or lose this one.
+    std::string k, v;
+    if (!isStorable(section, m_encoding) || !isStorable(key, m_encoding) || !isStorable(value, m_encoding) ||
+        key.empty() || qvxTrim(key) != key || key.find('=') != std::string::npos ||
+        (!remove && isSectionHeader(newLine)) || (!section.empty() && splitKeyValue(header, k, v))) {
+        QVX_LOG(QVX_LOG_ERROR, "Refusing to set key \"%s\" in section \"%s\": it would not read back",
+                key.c_str(), section.c_str());
+        return false;
+    }
+    const std::vector<std::string> oldLines = m_lines;
+    const std::vector<int32_t> oldTypes = m_types;
+    // A line appended after an unterminated last line would be glued to it:
+    // that line first gets the line end the file uses.
+    auto endLastLine = [&]() {
+        if (m_types.empty() || m_types.back() != qvxTextFileType_None)
+            return;
+        int32_t type = qvxTextFileType_Dos;
+        for (int32_t t : m_types)
+            if (t != qvxTextFileType_None) {
+                type = t;
+                break;
+            }
+        m_types.back() = type;
+    };
     bool changed = false;
     bool found = false;
     bool inserted = remove;   // with remove nothing is ever inserted
@@ -440,14 +497,23 @@ bool qvxTextFile::setValue(const std::string& section, const std::string& key, c
     } else if (!changed && !remove) {
         if (!found) {
             QVX_LOG(QVX_LOG_VERBOSE, "Inserting Section %s", header.c_str());
+            endLastLine();
             AddLine(header, qvxTextFileType_Dos);
             walk();
         }
         if (found && !inserted) {
+            if (insertAt == m_lines.size())
+                endLastLine();
             InsertLine(newLine, insertAt, qvxTextFileType_Dos);
             changed = true;
         }
     }
     const bool written = Write(qvxTextFileType_None);
+    if (!written) {
+        // The lines stay what the file holds, so a later write adds nothing
+        // that this one failed to store.
+        m_lines = oldLines;
+        m_types = oldTypes;
+    }
     return (changed || remove) && written;
 }

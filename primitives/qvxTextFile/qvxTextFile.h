@@ -43,7 +43,9 @@ public:
     bool Create(const std::string& name);
     // Writes every line through a temporary file renamed over the target.
     // type 0 writes each line's own line end. Refused (false) unless the file
-    // was opened or created: an unreadable file is never overwritten.
+    // was opened or created: an unreadable file is never overwritten; refused
+    // too when the bytes would be detected as another encoding than the one
+    // set (a file without a mark beginning with zero bytes).
     bool Write(int32_t type = qvxTextFileType_None);
     // Forgets the lines.
     bool Close();
@@ -72,7 +74,11 @@ public:
     // Puts "key = value" at the top of the section (appending the section at
     // the end of the file when it is missing), or with remove takes the key
     // out, and writes the file. True when something was put or removed and the
-    // file was written.
+    // file was written. Refused (false, nothing changed) when the line would
+    // not read back as written: line ends or invalid UTF-8 in any text, text
+    // the file's encoding cannot hold, an empty key, a key with '=' or white
+    // space at an end, a new line that reads as a section header, a section
+    // whose header reads as a key line. An empty value reads as no value.
     bool setValue(const std::string& section, const std::string& key, const std::string& value, bool remove);
 
     // Decodes bytes as read from a file (detection included) into lines;

@@ -83,7 +83,8 @@ wxString qvxResolveStoredPath(const wxString& folder, const wxString& storedName
     }
     if (climbs)
       inside = baseName(name);
-    if (inside.empty() || inside == "..")
+    // A base name of "." or ".." names the folder or its parent: no file.
+    if (inside.empty() || inside == ".." || inside == ".")
       return wxString();
     full = folder + inside;
   }

@@ -235,6 +235,18 @@ TYPED_TEST(ChunkTest, LevelsAreSanitisedAndSilenceIsGainZero)
         EXPECT_NEAR(double(this->engine->inputGain()), c.gain, 1e-6) << c.stored;
         EXPECT_NEAR(double(this->engine->outputGain()), c.gain, 1e-6) << c.stored;
     }
+    // Huge finite levels are kept as stored, but their gains stay finite
+    // (and louder than any knob reaches).
+    for (float stored : {1e30f, 3.4028235e38f}) {
+        ASSERT_TRUE(this->engine->load(chunkBytes("KZ2a", 10, stored, stored, 0, {}, {})));
+        EXPECT_EQ(float(this->engine->inputLevel()), stored);
+        EXPECT_EQ(float(this->engine->outputLevel()), stored);
+        for (double gain : {double(this->engine->inputGain()), double(this->engine->outputGain())}) {
+            EXPECT_TRUE(std::isfinite(gain)) << stored;
+            EXPECT_GT(gain, std::exp(32.0 / 8.656)) << stored;
+            EXPECT_TRUE(std::isfinite(float(gain * gain))) << stored;
+        }
+    }
 }
 
 TYPED_TEST(ChunkTest, MonoIsSwitchedOffByEveryReadableChunkOnly)

@@ -218,6 +218,61 @@ TYPED_TEST(SplitterTest, NonFiniteSettingsAreStoredButReadSanitised)
     EXPECT_NEAR(merge->gainA(2), 0.995f, 1e-6f);
 }
 
+// Huge finite settings, as a damaged chunk or bank can hold, are stored as
+// they came, but the gains they give stay finite and so does every sample
+// the merge puts out.
+TYPED_TEST(SplitterTest, HugeStoredSettingsGiveFiniteGainsAndSamples)
+{
+    using T = typename TestFixture::T;
+    struct Case {
+        float mix, panA, panB;
+        bool inverted;
+    } cases[] = {
+        {8.8e29f, 1.5e34f, 1.5e34f, false},
+        {-8.8e29f, -1.5e34f, 3.4e38f, true},
+        {3.4e38f, -3.4e38f, -3.4e38f, false},
+        {1e5f, 1e5f, -1e5f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mix " << c.mix << " panA " << c.panA << " panB " << c.panB);
+        // Once through the setters, once from a stored blob and prepare.
+        auto* merge = this->template make<utl_splitter_merge>();
+        merge->setParameterFloat(UTL_PARAM_DRY_WET, c.mix);
+        merge->setParameterFloat(UTL_PARAM_PAN_A, c.panA);
+        merge->setParameterFloat(UTL_PARAM_PAN_B, c.panB);
+        merge->setParameterBool(UTL_PARAM_INVERT_B, c.inverted);
+        auto* loaded = this->template make<utl_splitter_merge>();
+        const std::vector<uint8_t> blob = takeBlob(merge, QVX_BLOB_SHORT);
+        ASSERT_EQ(loaded->setPreset(blob.data(), int32_t(blob.size()), QVX_BLOB_SHORT), 1);
+        loaded->prepare();
+
+        for (utl_splitter_merge<T, TestFixture::Q>* m : {merge, loaded}) {
+            EXPECT_EQ(m->state().dryWetMix, c.mix);
+            EXPECT_EQ(m->state().panA, c.panA);
+            EXPECT_EQ(m->state().panB, c.panB);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_TRUE(std::isfinite(m->gainA(k))) << k;
+                EXPECT_TRUE(std::isfinite(m->gainB(k))) << k;
+            }
+            qvxcSampleBuffer<T> a[2], b[2], out[2];
+            for (int ch = 0; ch < 2; ++ch) {
+                a[ch].allocate(3);
+                b[ch].allocate(3);
+                out[ch].allocate(3);
+                const T full[3] = {T(1), T(-1), T(0.5)};
+                for (int k = 0; k < 3; ++k)
+                    a[ch].data()[k] = b[ch].data()[k] = full[k];
+            }
+            for (int32_t channels : {1, 2}) {
+                m->processMerge(a, b, out, 3, channels);
+                for (int ch = 0; ch < channels; ++ch)
+                    for (int k = 0; k < 3; ++k)
+                        EXPECT_TRUE(std::isfinite(out[ch].data()[k])) << channels << " " << ch << " " << k;
+            }
+        }
+    }
+}
+
 TYPED_TEST(SplitterTest, PreparedMergeStartsAtHalfGainsAndMixesPerChannel)
 {
     using T = typename TestFixture::T;

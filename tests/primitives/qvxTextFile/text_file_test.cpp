@@ -173,8 +173,8 @@ TEST(TextFile, ValuesInSections)
 class SetValue : public ::testing::Test {
 protected:
     // Writes bytes as the file, runs setValue, answers the file's bytes after.
-    std::string after(const std::string& before, const char* section, const char* key, const char* value,
-                      bool remove = false, bool* result = nullptr)
+    std::string after(const std::string& before, const std::string& section, const std::string& key,
+                      const std::string& value, bool remove = false, bool* result = nullptr)
     {
         writeFile(m_dir.file("f.ini"), before);
         qvxTextFile file(m_dir.file("f.ini"));
@@ -190,7 +190,7 @@ protected:
 TEST_F(SetValue, NewSectionGoesToTheEndWithCrLf)
 {
     bool result = false;
-    EXPECT_EQ(after("x = 1\nlast", "options", "k", "v", false, &result), "x = 1\nlast[options]\r\nk = v\r\n");
+    EXPECT_EQ(after("x = 1\nlast", "options", "k", "v", false, &result), "x = 1\nlast\n[options]\r\nk = v\r\n");
     EXPECT_TRUE(result);
     EXPECT_EQ(after("", "options", "k", "v"), "[options]\r\nk = v\r\n");
     EXPECT_EQ(after("x = 1\n", "options", "k", "v"), "x = 1\n[options]\r\nk = v\r\n");
@@ -205,8 +205,82 @@ TEST_F(SetValue, KeyMovesToTheTopOfItsSection)
     EXPECT_EQ(after("[options]\r\na = 1\r\n[next]\r\nk = other", "options", "k", "new"),
               "[options]\r\nk = new\r\na = 1\r\n[next]\r\nk = other");
     // The header is the last line.
-    EXPECT_EQ(after("a = 1\n[options]", "options", "k", "v"), "a = 1\n[options]k = v\r\n");
+    EXPECT_EQ(after("a = 1\n[options]", "options", "k", "v"), "a = 1\n[options]\nk = v\r\n");
     EXPECT_EQ(after("a = 1\n[options]\n", "options", "k", "v"), "a = 1\n[options]\nk = v\r\n");
+}
+
+// Many editors save the last line without a line end. Whatever setValue
+// appends after it must start a line of its own, and every key of the file
+// must read back afterwards: the one written with its value, the others as
+// they were.
+TEST_F(SetValue, UnterminatedLastLineIsEndedBeforeAppending)
+{
+    const std::string utf16le("\xff\xfe" "q\0=\0o\0n\0", 10);
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string expected;
+    } cases[] = {
+        {"key line, no other line end", "qualitymode = on", "qualitymode = on\r\n[options]\r\nother = true\r\n"},
+        {"key line after Unix lines", "[s]\nqualitymode = on", "[s]\nqualitymode = on\n[options]\r\nother = true\r\n"},
+        {"key line after Mac lines", "[s]\rqualitymode = on", "[s]\rqualitymode = on\r[options]\r\nother = true\r\n"},
+        {"the section's header", "qualitymode = on\r\n[options]", "qualitymode = on\r\n[options]\r\nother = true\r\n"},
+        {"UTF-16 little-endian", utf16le,
+         utf16le + std::string("\r\0\n\0[\0o\0p\0t\0i\0o\0n\0s\0]\0\r\0\n\0"
+                               "o\0t\0h\0e\0r\0 \0=\0 \0t\0r\0u\0e\0\r\0\n\0", 54)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool result = false;
+        EXPECT_EQ(after(c.before, "options", "other", "true", false, &result), c.expected);
+        EXPECT_TRUE(result);
+        qvxTextFile back(m_dir.file("f.ini"));
+        ASSERT_TRUE(back.Open());
+        std::string value;
+        EXPECT_TRUE(back.getValueInSection("options", "other", false, value));
+        EXPECT_EQ(value, "true");
+        qvxTextFile before;
+        before.readFromBytes(c.before);
+        EXPECT_EQ(back.getEncoding(), before.getEncoding());
+        for (const char* key : {"qualitymode", "q"})
+            EXPECT_EQ(back.getValue(key, "missing"), before.getValue(key, "missing")) << key;
+    }
+}
+
+// What cannot be written so that it reads back as written is refused, and
+// the file stays as it was: its encoding included.
+TEST_F(SetValue, RefusesWhatWouldNotReadBack)
+{
+    const std::string utf16le("\xff\xfe" "a\0=\0" "1\0", 8);
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string section, key, value;
+    } cases[] = {
+        // Read as single bytes (the fourth byte is missing); appending would
+        // make it read as UTF-16 big-endian without a mark.
+        {"zero bytes at the start", std::string("\0[\0", 3), "s", "k", "v"},
+        // A new first line beginning with U+0000 makes FF FE 00 00: UTF-32.
+        {"UTF-16 text starting with U+0000", utf16le, "", std::string("\0x", 2), "1"},
+        {"line end in the value", "[options]\r\na = 1\r\n", "options", "k", "v\r\n[options]\r\na = 2"},
+        {"line end in the key", "", "options", "k\nb", "v"},
+        {"line end in the section", "", "opt\rions", "k", "v"},
+        {"empty key", "", "options", "", "v"},
+        {"key with white space", "[options]\r\nk = 1\r\n", "options", " k", "2"},
+        {"key with '='", "[options]\r\na = 1\r\n", "options", "a = 2 #", "x"},
+        {"new line reads as a header", "[options]\r\na = 1\r\n", "options", "[x", "y]"},
+        {"header reads as a key line", "", "a=b", "k", "v"},
+        {"above Latin-1 in a single-byte file", "a = 1\n", "options", "k", "\xe2\x82\xac"},
+        {"invalid UTF-8", "", "options", "k", "\xc3("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool result = true;
+        EXPECT_EQ(after(c.before, c.section, c.key, c.value, false, &result), c.before);
+        EXPECT_FALSE(result);
+    }
+    // Keys the reader trims still read back: the value without its blanks.
+    EXPECT_EQ(after("[options]\r\n", "options", "k", "  spaced  "), "[options]\r\nk =   spaced  \r\n");
 }
 
 TEST_F(SetValue, EmptySectionIsTheWholeFile)

@@ -48,6 +48,8 @@ TEST_F(qvxStoredPathTest, NamesInsideTheFolder)
       {"..\\..\\secret.wav", "secret.wav"},
       {"Missing/none.wav", "Missing/none.wav"},         // nothing to match: the name as given
       {"..", ""},
+      {"..\\.", ""},                                   // climbing out to the folder itself
+      {"a/../.", ""},
       {"", ""},
   };
   for (const auto& c : cases)

@@ -1,0 +1,19 @@
+// libFuzzer target: stored names resolved inside their folder.
+// Built with clang by run_fuzz_stored.sh; QVX_FUZZ_SEEDS=<folder> writes
+// valid inputs there first.
+#include <cstdlib>
+
+#include "tests/fuzz/stored_fuzz.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    if (const char* folder = std::getenv("QVX_FUZZ_SEEDS"))
+        qvxFuzzWriteStoredSeeds(folder, "path");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    qvxFuzzStoredPath(data, size);
+    return 0;
+}

@@ -1,0 +1,170 @@
+// Runs the stored-input fuzz entries on the seeds and on damaged variants of
+// them (every cut, flipped bytes, words set to troublesome values), plus the
+// inputs that once broke a rule. Each entry aborts when a rule is broken; a
+// crash or a sanitizer report fails the test as well.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/fuzz/stored_fuzz.h"
+
+namespace {
+
+using Bytes = std::string;
+using Entry = void (*)(const uint8_t*, size_t);
+
+void feed(Entry entry, const Bytes& b)
+{
+    entry(reinterpret_cast<const uint8_t*>(b.data()), b.size());
+}
+
+const uint32_t kWords[] = {0, 1, 2006, 0x7fffffff, 0x80000000u, 0xffffffffu, 0x7f800000u, 0x7fc00000u,
+                           0x7149f2cau /* 1e30f */, 0xff7fffffu /* lowest float */};
+
+// Cuts at every `step`-th length from `from`, a byte flipped every `step`
+// bytes, and, where words is set, each 4-byte word from `from` set to each
+// troublesome value.
+void damage(Entry entry, const Bytes& valid, size_t from, size_t step, bool words)
+{
+    feed(entry, valid);
+    for (size_t n = from; n < valid.size(); n += step)
+        feed(entry, valid.substr(0, n));
+    for (size_t at = from; at < valid.size(); at += step) {
+        Bytes b = valid;
+        b[at] = char(b[at] ^ 0x5a);
+        feed(entry, b);
+    }
+    if (words)
+        for (size_t at = from; at + 4 <= valid.size(); at += 4)
+            for (uint32_t v : kWords) {
+                Bytes b = valid;
+                for (int i = 0; i < 4; ++i)
+                    b[at + size_t(i)] = char(v >> (8 * i));
+                feed(entry, b);
+            }
+}
+
+}  // namespace
+
+TEST(StoredFuzzReplay, TextFiles)
+{
+    for (const Bytes& seed : qvxFuzzStoredSeeds("text"))
+        damage(&qvxFuzzTextFile, seed, 0, 1, false);
+    // Each file of a table of awkward ones, with each write of a table of
+    // awkward writes.
+    const Bytes files[] = {
+        "",
+        "qualitymode = on",
+        "[options]",
+        "a = 1\r\n[options]",
+        Bytes("\0[\0", 3),
+        Bytes("\0[\0\0", 4),
+        Bytes("\xff\xfe" "a\0=\0" "1\0", 8),
+        Bytes("\xfe\xff\0[\0s\0]", 8),
+        Bytes("\0\0\xfe\xff\0\0\0k\0\0\0=\0\0\0v", 16),
+        "\xef\xbb\xbf[\xc3(]\nk = \xff\r\r\n",
+        "[a = b]\nk = 1\n[s]\r[S]\rk=2\rk = 3",
+        " [options] \nk = 1\n[options]\nk=\n",
+    };
+    struct Write {
+        uint8_t flags;
+        Bytes section, key, value;
+    } writes[] = {
+        {0, "options", "k", "v"},      {1, "options", "k", ""},       {0, "", "k", "v"},
+        {1, "", "k", ""},              {0, "s", "k", " v "},          {0, "options", "k", ""},
+        {0, "OPTIONS", "k", "\"q\""},  {0, "options", "[k", "v]"},    {0, "a = b", "k", "v"},
+        {0, "options", "\xfe\xff", "v"}, {0, "", Bytes("\0k", 2), "v"}, {0, "s", "k", "\xe2\x82\xac"},
+        {4, "options", "k", "-12"},    {4, "options", "n", "\x05\0\0\0"}, {8, "options", "k", "x=y"},
+        {48, "SOFTWARE\\x", "k", "v"},
+    };
+    for (const Bytes& file : files)
+        for (const Write& w : writes)
+            feed(&qvxFuzzTextFile, qvxFuzzTextInput(w.flags, w.section, w.key, w.value, file));
+}
+
+TEST(StoredFuzzReplay, StoredPaths)
+{
+    for (const Bytes& seed : qvxFuzzStoredSeeds("path"))
+        damage(&qvxFuzzStoredPath, seed, 1, 1, false);
+    const char* names[] = {"..", "../", "a/..", "a/../..", "/..", "\\..\\..\\", "....//top.wav", "./.",
+                           "Impulses/../../secret.wav", "impulses/SUB/../../../secret.wav", "c:", "C:..",
+                           "//", "\\\\", "/etc/passwd", "stored/../secret.wav", "Impulses//Cab A.wav/"};
+    for (const char* name : names)
+        for (char flag : {char(0), char(1)})
+            feed(&qvxFuzzStoredPath, Bytes(1, flag) + name);
+    // The field ends at its first NUL, as the callers read it.
+    feed(&qvxFuzzStoredPath, Bytes("=\0\0\0\0\0\0\0\x04I\0", 11));
+}
+
+// Damage at `count` places spread over the input from `from` on: cuts, a
+// flipped byte, each troublesome word. Module records and racks are loaded
+// and prepared for every input, so their variants are few and spread rather
+// than every byte, and each seed is a test case of its own.
+void damageSpread(Entry entry, const Bytes& valid, size_t from, size_t count)
+{
+    feed(entry, valid);
+    if (valid.size() <= from)
+        return;
+    const size_t span = valid.size() - from;
+    std::vector<size_t> at;
+    for (size_t i = 0; i < count; ++i)
+        at.push_back(from + span * i / count);
+    for (size_t n : at)
+        feed(entry, valid.substr(0, n));
+    for (size_t p : at) {
+        Bytes b = valid;
+        b[p] = char(b[p] ^ 0x5a);
+        feed(entry, b);
+    }
+    for (size_t p : at) {
+        const size_t w = from + (p - from) / 4 * 4;
+        if (w + 4 > valid.size())
+            continue;
+        for (uint32_t v : kWords) {
+            Bytes b = valid;
+            for (int i = 0; i < 4; ++i)
+                b[w + size_t(i)] = char(v >> (8 * i));
+            feed(entry, b);
+        }
+    }
+}
+
+class PresetSeed : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(PresetSeed, DamagedVariants)
+{
+    const Bytes seed = qvxFuzzStoredSeeds("preset").at(GetParam());
+    damageSpread(&qvxFuzzModulePreset, seed, 2, 12);
+    // Runs of three huge floats (mix and pans of a damaged merge, say).
+    for (size_t i = 0; i < 12; ++i) {
+        const size_t at = 2 + (seed.size() > 14 ? (seed.size() - 14) * i / 12 / 4 * 4 : 0);
+        if (at + 12 > seed.size())
+            break;
+        Bytes b = seed;
+        const uint32_t huge[3] = {0x7031b6efu /* 2.2e29 */, 0x7838e3a8u /* 1.5e34 */, 0xf838e3a8u /* -1.5e34 */};
+        for (size_t w = 0; w < 3; ++w)
+            for (int k = 0; k < 4; ++k)
+                b[at + 4 * w + size_t(k)] = char(huge[w] >> (8 * k));
+        feed(&qvxFuzzModulePreset, b);
+    }
+    feed(&qvxFuzzModulePreset, seed + Bytes(4, '\0'));
+    feed(&qvxFuzzModulePreset, seed.substr(0, 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredFuzzReplay, PresetSeed, ::testing::Range(size_t(0), qvxFuzzPresetSeedCount()));
+
+class ChunkSeed : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(ChunkSeed, DamagedVariants)
+{
+    damageSpread(&qvxFuzzProductChunk, qvxFuzzStoredSeeds("chunk").at(GetParam()), 0, 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredFuzzReplay, ChunkSeed, ::testing::Range(size_t(0), qvxFuzzChunkSeedCount()));
+
+TEST(StoredFuzzReplay, EmptyChunk)
+{
+    feed(&qvxFuzzProductChunk, Bytes());
+}
