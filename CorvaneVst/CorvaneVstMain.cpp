@@ -17,11 +17,6 @@ __attribute__((constructor)) void onLibraryLoad()
     _mm_setcsr(_mm_getcsr() | QVX_MXCSR_FTZ);
 }
 
-__attribute__((destructor)) void onLibraryUnload()
-{
-    stopDllWxApp();
-}
-
 }  // namespace
 
 extern "C" AEffect* VSTPluginMain(qvxVst2HostCallback host)

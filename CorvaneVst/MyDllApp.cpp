@@ -44,6 +44,12 @@ bool startDllWxApp()
         return false;
     }
     g_wxStarted = true;
+    // Ended by a static made now: its destructor runs when the library is
+    // unloaded, or at exit before wx's own statics, which were made before
+    // it (a destructor function of the library would run after them).
+    static struct Stopper {
+        ~Stopper() { stopDllWxApp(); }
+    } stopper;
     return true;
 }
 

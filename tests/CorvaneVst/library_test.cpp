@@ -173,3 +173,23 @@ TEST(CorvaneVstLibrary, WxStartsWithTheLibraryPathAndEndsAtUnload)
     loader.close();
     EXPECT_EQ(wxTheApp, app);
 }
+
+// Hosts often exit with the library loaded and effects open: wx must be
+// ended before its own statics go, not after.
+TEST(CorvaneVstLibrary, AHostMayExitWithTheLibraryLoaded)
+{
+    PluginCopy copy;
+    for (bool closeEffect : {false, true}) {
+        EXPECT_EXIT(
+            {
+                auto* loader = new qvxVst2Loader(copy.library());
+                AEffect* effect = loader->createEffect(&hostCallback);
+                if (!effect)
+                    std::exit(2);
+                if (closeEffect)
+                    qvxVst2Dispatch(effect, effClose);
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+}

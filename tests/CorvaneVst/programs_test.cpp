@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "tests/CorvaneTrion/engine/productTestSupport.h"
+#include "tests/CorvaneVst/engineStore.h"
 #include "tests/CorvaneVst/vstHarness.h"
 
 using namespace vstTest;
@@ -18,53 +18,6 @@ namespace {
 const double MINUS_6_DB = std::exp(-6.0 / 8.656);   // 0.499993
 const std::string NAME_30 = "Thirty characters of a name!!!";
 static_assert(sizeof("Thirty characters of a name!!!") == 31);
-
-struct StoredProgram {
-    int32_t slot;
-    std::string name;
-    float outputDb;
-};
-
-// Sets the test process's data folder to the copy's and runs fn with an
-// engine of the product started there; the plug-in finds what fn stored.
-void withEngine(const PluginCopy& copy, const std::function<void(Xi_miscNativeAccess&)>& fn)
-{
-    setenv("QVX_REGISTRY", copy.file("registry.ini").c_str(), 1);
-    qvxInitModulePaths();
-    qvxGetInstallationDir("Corvane Trion", "Tolvik Electronics");
-    qvxGetDataPath("");
-    {
-        cvxTest::RecordingWrapper host;
-        cvxTest::ProductEngine<float, 0> engine(&host);
-        engine.postCtor(-1, -1);
-        fn(engine);
-    }
-    unsetenv("QVX_REGISTRY");
-}
-
-void storeBank(const PluginCopy& copy, const std::vector<StoredProgram>& programs)
-{
-    withEngine(copy, [&](Xi_miscNativeAccess& engine) {
-        for (const StoredProgram& p : programs) {
-            engine.setParameterFloat(28, p.outputDb);
-            ASSERT_EQ(engine.saveProgram("Test bank", 0, p.name, p.slot), p.slot);
-        }
-    });
-}
-
-std::vector<uint8_t> chunkWithOutputLevel(const PluginCopy& copy, float outputDb)
-{
-    std::vector<uint8_t> bytes;
-    withEngine(copy, [&](Xi_miscNativeAccess& engine) {
-        engine.setParameterFloat(28, outputDb);
-        uint8_t* data = nullptr;
-        int32_t length = 0;
-        ASSERT_TRUE(engine.getPreset(&data, &length));
-        bytes.assign(data, data + length);
-        delete[] data;
-    });
-    return bytes;
-}
 
 // The effect's gain on a 1 kHz sine, past the fade that a program change starts.
 double gainOf(const Effect& effect)
