@@ -103,21 +103,17 @@ enum qvxVst2EffectOpcode : int32_t {
     effEditGetRect = 13,           // ptr: ERect** to fill
     effEditOpen = 14,              // ptr: parent window
     effEditClose = 15,
-    effEditIdle = 19,
     effGetChunk = 23,              // index: 1 program, 0 bank; ptr: void** to fill; answer: size
     effSetChunk = 24,              // index as above; value: size; ptr: data
     effProcessEvents = 25,         // ptr: VstEvents*
     effCanBeAutomated = 26,        // index
     effGetProgramNameIndexed = 29, // index: program, value: category, ptr: buffer of 24 and the end
-    effGetPlugCategory = 35,
-    effSetBypass = 44,
     effGetEffectName = 45,         // ptr: buffer of 32 and the end
     effGetVendorString = 47,       // ptr: buffer of 64 and the end
     effGetProductString = 48,      // ptr: buffer of 64 and the end
     effGetVendorVersion = 49,
     effVendorSpecific = 50,        // index, value, ptr, opt: the effect's own
     effCanDo = 51,                 // ptr: text; answer 1 yes, -1 no, 0 don't know
-    effGetTailSize = 52,
     effGetVstVersion = 58,
     effSetProcessPrecision = 72,   // value: 0 float, 1 double
 };
@@ -126,20 +122,12 @@ enum qvxVst2EffectOpcode : int32_t {
 enum qvxVst2HostOpcode : int32_t {
     audioMasterAutomate = 0,       // index, opt: normalised value
     audioMasterVersion = 1,        // answer: the host's interface version; 0 none
-    audioMasterCurrentId = 2,
-    audioMasterIdle = 3,
     audioMasterWantMidi = 6,       // value: 1
-    audioMasterGetTime = 7,        // value: wanted fields; answer: VstTimeInfo* or 0
-    audioMasterProcessEvents = 8,
-    audioMasterIOChanged = 13,
-    audioMasterSizeWindow = 15,
     audioMasterGetSampleRate = 16,
     audioMasterGetBlockSize = 17,
-    audioMasterGetCurrentProcessLevel = 23,
     audioMasterGetVendorString = 32,   // ptr: buffer of 64 and the end
     audioMasterGetProductString = 33,  // ptr: buffer of 64 and the end
     audioMasterGetVendorVersion = 34,
-    audioMasterCanDo = 37,
     audioMasterBeginEdit = 43,     // index
     audioMasterEndEdit = 44,       // index
 };

@@ -46,7 +46,8 @@ qvxVst2Effect::qvxVst2Effect(qvxVst2HostCallback host, int32_t programs, int32_t
     m_effect.processDoubleReplacing = &processDoubleReplacingEntry;
     m_effect.numPrograms = programs;
     m_effect.numParams = parameters;
-    m_effect.numInputs = 1;
+    // Stereo until the effect says otherwise.
+    m_effect.numInputs = 2;
     m_effect.numOutputs = 2;
     m_effect.ioRatio = 1.0f;
     m_effect.object = this;

@@ -13,6 +13,9 @@ using namespace vstTest;
 
 TEST(CorvaneVstInArdour, ProgramGainSurvivesSaveAndReload)
 {
+#ifdef QVX_SANITIZED
+    GTEST_SKIP() << "a sanitized library does not load into Ardour";
+#endif
     ASSERT_TRUE(qvxTest::fileExists("/usr/bin/ardour7-lua")) << "scripts/setup installs ardour";
     PluginCopy copy;
     storeBank(copy, {{1, "Quiet", -6.0f}, {2, "Unity", 0.0f}});

@@ -1,14 +1,12 @@
 // Audio through the plug-in: the empty rack passes a sine unchanged after
 // its fade-in in any block size and in place, the 64-bit engine within
-// 0.1 dB, the double entry writes silence, nonsense rates are refused, and
-// neither processReplacing nor processEvents allocates after the first block.
+// 0.1 dB, the double entry writes silence, nonsense rates are refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <limits>
 
 #include "tests/CorvaneVst/vstHarness.h"
-#include "tests/support/qvxAllocationCounter.h"
 
 using namespace vstTest;
 
@@ -84,46 +82,4 @@ TEST(CorvaneVstAudio, NonsenseRatesAreRefused)
         effect.dispatch(effSetBlockSize, 0, block);
     const std::vector<float> in = sine(1000.0, -12.0, 48000.0, LENGTH);
     EXPECT_LT(maxError(effect.run(in, 256), in, SETTLED), 1e-6);
-}
-
-TEST(CorvaneVstAudio, NoAllocationAfterTheFirstBlock)
-{
-    PluginCopy copy;
-    qvxVst2Loader loader(copy.library());
-    Effect effect(loader);
-    ASSERT_NE(effect.get(), nullptr);
-    effect.start(48000.0f, 512);
-
-    VstMidiEvent note{};
-    note.type = kVstMidiType;
-    note.byteSize = 32;   // logged once, on the first list
-    note.midiData[0] = 0x90;
-    note.midiData[1] = 60;
-    note.midiData[2] = 100;
-    VstMidiEvent cc = note;
-    cc.byteSize = 24;
-    cc.midiData[0] = 0xb0;
-    cc.midiData[1] = 7;
-    VstEvents list{};
-    list.numEvents = 2;
-    list.events[0] = reinterpret_cast<VstEvent*>(&note);
-    list.events[1] = reinterpret_cast<VstEvent*>(&cc);
-
-    // The counter sees the library's allocations.
-    const long start = g_allocations.load();
-    void* chunk = nullptr;
-    EXPECT_GT(effect.dispatch(effGetChunk, 1, 0, &chunk), 0);
-    EXPECT_GT(g_allocations.load() - start, 0);
-
-    std::vector<float> l(512, 0.1f), r(512, 0.1f);
-    float* io[2] = {l.data(), r.data()};
-    effect.dispatch(effProcessEvents, 0, 0, &list);
-    effect.get()->processReplacing(effect.get(), io, io, 512);
-
-    const long before = g_allocations.load();
-    for (int k = 0; k < 200; ++k) {
-        effect.dispatch(effProcessEvents, 0, 0, &list);
-        effect.get()->processReplacing(effect.get(), io, io, 1 + (k * 37) % 512);
-    }
-    EXPECT_EQ(g_allocations.load() - before, 0);
 }

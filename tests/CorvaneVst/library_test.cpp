@@ -15,6 +15,17 @@
 
 using namespace vstTest;
 
+#ifdef QVX_SANITIZED
+// The engine keeps a few process-lifetime objects (locks, folders, the log's
+// slots) reachable only from the library's globals; once a test unloads the
+// library they read as leaks. The wrapper's own allocations are checked for
+// leaks in its in-process test.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_leaks=0";
+}
+#endif
+
 namespace {
 
 template <typename V>

@@ -26,10 +26,10 @@ double gainOf(const Effect& effect)
     return rms(effect.run(in, 256), 24000) / rms(in, 24000);
 }
 
-std::vector<uint8_t> chunkOf(const Effect& effect)
+std::vector<uint8_t> chunkOf(const Effect& effect, int32_t isPreset = 1)
 {
     void* data = nullptr;
-    const intptr_t n = effect.dispatch(effGetChunk, 1, 0, &data);
+    const intptr_t n = effect.dispatch(effGetChunk, isPreset, 0, &data);
     if (n <= 0 || !data)
         return {};
     const auto* p = static_cast<const uint8_t*>(data);
@@ -139,6 +139,7 @@ TEST(CorvaneVstPrograms, ChunkSetsTheRackAndSurvivesUnloading)
         EXPECT_NEAR(rms(first, 24000) / rms(in, 24000), MINUS_6_DB, 1e-5);
         returned = chunkOf(effect);
         EXPECT_EQ(returned, written);
+        EXPECT_EQ(chunkOf(effect, 0), written) << "a bank request gets the program";
 
         // Every cut of the chunk, and its map count damaged, leave the rack.
         for (size_t n = 1; n < written.size(); ++n)
