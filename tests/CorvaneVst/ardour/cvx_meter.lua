@@ -26,7 +26,8 @@ function dsp_run (ins, outs, n_samples)
 	if shm[1] ~= 0 then
 		sum = 0
 		count = 0
-		shm[1] = 0
+		shm[3] = 0
+		shm[1] = 0   -- the reset is seen: counts from here on are new
 	end
 	local x = ins[1]:array ()
 	for s = 1, n_samples do

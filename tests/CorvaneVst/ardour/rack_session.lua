@@ -17,17 +17,28 @@ local function fail (text)
 	os.exit (1)
 end
 
--- The gain of the plug-in on the sine, once its fade-in is over: the
--- meter's RMS over 0.4 s once settled against the sine's RMS.
+-- Waits (at most 10 s) until test () holds; the engine runs in real time,
+-- so waiting by samples rather than by the clock keeps a loaded machine from
+-- measuring too early.
+local function wait_for (test)
+	for _ = 1, 200 do
+		if test () then return true end
+		ARDOUR.LuaAPI.usleep (50000)
+	end
+	return false
+end
+
+-- The gain of the plug-in on the sine once its fade-in is over: the meter's
+-- RMS over 0.2 s against the sine's RMS.
 local function measure (route)
 	local meter = route:nth_plugin (2)
 	if meter:isnil () then fail ("no meter after loading") end
 	local shm = meter:to_insert ():plugin (0):to_luaproc ():shmem ():to_float (0):array ()
 	Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
-	ARDOUR.LuaAPI.usleep (600000)
+	if not wait_for (function () return shm[3] >= 24000 end) then fail ("the engine did not run") end
 	shm[1] = 1
-	ARDOUR.LuaAPI.usleep (400000)
-	if shm[3] < 9600 then fail ("the engine did not run: " .. tostring (shm[3]) .. " samples") end
+	if not wait_for (function () return shm[1] == 0 end) then fail ("the meter did not reset") end
+	if not wait_for (function () return shm[3] >= 9600 end) then fail ("the engine stopped") end
 	Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
 	return math.sqrt (shm[2]) / (10 ^ (-12 / 20) / math.sqrt (2))
 end
