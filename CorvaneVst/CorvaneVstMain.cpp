@@ -1,6 +1,6 @@
 // The library's entry: one function, exported as "VSTPluginMain" and again as
 // "main" (the version script exports nothing else), and what happens when
-// the library is loaded and unloaded.
+// the library is loaded (wx ends with the library: MyDllApp).
 #include <xmmintrin.h>
 
 #include "CorvaneVst/MyDllApp.h"

@@ -1,5 +1,6 @@
 #include "CorvaneVst/MyDllApp.h"
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 

@@ -11,6 +11,7 @@
 #include <wx/init.h>
 
 #include "platform/qvxFlushDenormals.h"
+#include "tests/CorvaneVst/engineStore.h"
 #include "tests/CorvaneVst/vstHarness.h"
 
 using namespace vstTest;
@@ -116,17 +117,26 @@ TEST(CorvaneVstLibrary, AHostAnsweringNoVersionGetsNoEffect)
 TEST(CorvaneVstLibrary, TwoEffectsAreIndependent)
 {
     PluginCopy copy;
+    std::vector<uint8_t> quiet = chunkWithOutputLevel(copy, -6.0f);
     qvxVst2Loader loader(copy.library());
     Effect a(loader), b(loader);
     ASSERT_NE(a.get(), nullptr);
     ASSERT_NE(b.get(), nullptr);
     ASSERT_NE(a.get(), b.get());
-    a.get()->setParameter(a.get(), 18, 0.25f);
-    b.get()->setParameter(b.get(), 18, 0.75f);
-    EXPECT_NEAR(a.get()->getParameter(a.get(), 18), 0.25f, 1e-6);
-    EXPECT_NEAR(b.get()->getParameter(b.get(), 18), 0.75f, 1e-6);
+    a.start();
+    b.start();
+    a.dispatch(effSetChunk, 1, intptr_t(quiet.size()), quiet.data());
+    a.get()->setParameter(a.get(), 0, 0.25f);
+    b.get()->setParameter(b.get(), 0, 0.75f);
+    EXPECT_NEAR(a.get()->getParameter(a.get(), 0), 0.25f, 1e-6);
+    EXPECT_NEAR(b.get()->getParameter(b.get(), 0), 0.75f, 1e-6);
+
+    const std::vector<float> in = sine(1000.0, -12.0, 48000.0, 48000);
+    EXPECT_NEAR(rms(a.run(in, 256), 24000) / rms(in, 24000), std::exp(-6.0 / 8.656), 1e-5);
+    EXPECT_NEAR(rms(b.run(in, 256), 24000) / rms(in, 24000), 1.0, 1e-5);
     a.close();
-    EXPECT_NEAR(b.get()->getParameter(b.get(), 18), 0.75f, 1e-6);
+    EXPECT_NEAR(rms(b.run(in, 256), 24000) / rms(in, 24000), 1.0, 1e-5);
+    EXPECT_NEAR(b.get()->getParameter(b.get(), 0), 0.75f, 1e-6);
 }
 
 // Without registry.ini beside it the copy finds the user's registry file;
