@@ -1,0 +1,277 @@
+#include "primitives/qvxAudioPlugin/VST/qvxVSTWrapper.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "CorvaneTrion/engine/CreateDestroy.h"
+#include "primitives/qvxAudioPlugin/VST/qvxVstPrivateChannel.h"
+#include "primitives/qvxAudioPlugin/qvxAutomation.h"
+#include "primitives/qvxMessage/qvxLog.h"
+
+namespace {
+
+// The MIDI event size the interface defines; hosts differ (32 is common).
+constexpr int32_t MIDI_EVENT_BYTE_SIZE = 24;
+
+// A shell's offset: cut toward zero; NaN is 0, values beyond 32 bits are
+// held at the ends (converting them would be undefined).
+int32_t offsetFromFloat(float v)
+{
+    if (std::isnan(v))
+        return 0;
+    const double d = std::trunc(double(v));
+    if (d <= double(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    if (d >= double(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    return int32_t(d);
+}
+
+}  // namespace
+
+qvxVSTWrapper::qvxVSTWrapper(qvxVst2HostCallback host) : qvxVst2Effect(host, PROGRAMS, 0)
+{
+    createOurNativePlug(this);
+    QVX_LOG(QVX_LOG_STATUS, "GUI offset x: %d", getGuiOffsetX());
+    QVX_LOG(QVX_LOG_STATUS, "GUI offset y: %d", getGuiOffsetY());
+    setUniqueID(UNIQUE_ID);
+    Xi_miscNativeAccess* engine = getCurrentEngine();
+    setNumInputs(engine->getChannelCount());
+    setNumOutputs(engine->getChannelCount());
+    setFlag(effFlagsCanReplacing, true);
+    setFlag(effFlagsProgramChunks, true);
+    setNumParams(engine->getAutomatableCount());
+    wantEvents();
+    engine->setChannels(engine->getChannelCount());
+}
+
+qvxVSTWrapper::~qvxVSTWrapper()
+{
+    QVX_LOG(QVX_LOG_STATUS, "qvxVSTWrapper dtor");
+    destroyOurNativePlug(this);
+    delete[] m_pChunk;
+}
+
+// ---------------------------------------------------------------- stream and rate
+
+void qvxVSTWrapper::open()
+{
+    QVX_SCOPE("qvxVSTWrapper::open");
+    updateSampleRate();
+}
+
+void qvxVSTWrapper::suspend() { getCurrentEngine()->OnStopStream(); }
+void qvxVSTWrapper::resume() { getCurrentEngine()->OnStartStream(); }
+
+void qvxVSTWrapper::setSampleRate(float rate)
+{
+    qvxVst2Effect::setSampleRate(rate);
+    getCurrentEngine()->setExternalSampleRate(rate);
+}
+
+void qvxVSTWrapper::processReplacing(float** inputs, float** outputs, int32_t frames)
+{
+    getCurrentEngine()->processHostBlock(inputs, outputs, frames);
+}
+
+// ---------------------------------------------------------------- parameters
+
+void qvxVSTWrapper::setParameter(int32_t index, float value)
+{
+    QVX_LOG(QVX_LOG_TEXTDUMP, "setParameter: %d = %f", index, double(value));
+    getCurrentEngine()->setHostAutomation(index, value);
+}
+
+float qvxVSTWrapper::getParameter(int32_t index)
+{
+    QVX_LOG(QVX_LOG_TEXTDUMP, "getParameter: %d", index);
+    return getCurrentEngine()->getHostAutomationFloat_0_1_Now(index);
+}
+
+std::string qvxVSTWrapper::getParameterName(int32_t index)
+{
+    const AutomatableParameter* p = getCurrentEngine()->getAutomatableRecord(index);
+    if (!p)
+        return std::string();
+    const char* name = p->shortName ? p->shortName : p->name;
+    return name ? name : "";
+}
+
+// ---------------------------------------------------------------- programs and chunks
+
+int32_t qvxVSTWrapper::getProgram() { return getCurrentEngine()->getCurrentProgram(); }
+
+void qvxVSTWrapper::setProgram(int32_t program)
+{
+    QVX_SCOPE("qvxVSTWrapper::setProgram");
+    Xi_miscNativeAccess* engine = getCurrentEngine();
+    if (program == engine->getCurrentProgram()) {
+        QVX_LOG(QVX_LOG_WARNING, "setProgram equals getProgram. Canceling setProgram(int)");
+        return;
+    }
+    if (engine->testPresetTimerTooClose(1000)) {
+        QVX_LOG(QVX_LOG_WARNING, "Preset timer too close. Canceling setProgram(int)");
+        return;
+    }
+    QVX_LOG(QVX_LOG_STATUS, "Preset timer acceptable.");
+    engine->loadProgram(program);
+}
+
+void qvxVSTWrapper::setProgramName(const char* name)
+{
+    QVX_SCOPE("qvxVSTWrapper::setProgramName");
+    getCurrentEngine()->setProgramName(name);
+}
+
+void qvxVSTWrapper::getProgramName(char* buffer, int32_t size) { getCurrentEngine()->getProgramName(buffer, size); }
+
+std::string qvxVSTWrapper::getProgramNameIndexed(int32_t, int32_t index)
+{
+    const char* name = getCurrentEngine()->getPresetNameIndexed(index);
+    return name ? name : "";
+}
+
+int32_t qvxVSTWrapper::getChunk(void** data, bool isPreset)
+{
+    QVX_SCOPE("qvxVSTWrapper::getChunk");
+    delete[] m_pChunk;
+    m_pChunk = nullptr;
+    int32_t size = 0;
+    QVX_LOG(QVX_LOG_STATUS, "getChunk - is Preset? %s", isPreset ? "Yes" : "No");
+    // The engine keeps no bank chunks: hosts always get the program.
+    QVX_LOG(QVX_LOG_STATUS, "Forcing interpretation to be preset");
+    const bool done = getCurrentEngine()->getPreset(&m_pChunk, &size);
+    if (!m_pChunk)
+        size = 0;
+    QVX_LOG(QVX_LOG_STATUS, "getChunk: %s, %d bytes", done ? "Ok" : "Error", size);
+    *data = m_pChunk;
+    return size;
+}
+
+int32_t qvxVSTWrapper::setChunk(void* data, int32_t size, bool isPreset)
+{
+    QVX_SCOPE("qvxVSTWrapper::setChunk");
+    QVX_LOG(QVX_LOG_STATUS, "setChunk - is Preset? %s. %d bytes", isPreset ? "Yes" : "No", size);
+    QVX_LOG(QVX_LOG_STATUS, "Forcing interpretation to be preset");
+    Xi_miscNativeAccess* engine = getCurrentEngine();
+    const bool done = engine->setPreset(static_cast<const uint8_t*>(data), size, false);
+    QVX_LOG(QVX_LOG_STATUS, "Starting timer for setChunk / setProgram");
+    engine->resetPresetTimer();
+    QVX_LOG(QVX_LOG_STATUS, "setChunk: %s", done ? "Ok" : "Error");
+    return 0;
+}
+
+// ---------------------------------------------------------------- MIDI
+
+int32_t qvxVSTWrapper::processEvents(const VstEvents* events)
+{
+    if (!events || events->numEvents <= 0)
+        return 1;
+    Xi_miscNativeAccess* engine = getCurrentEngine();
+    for (int32_t i = 0; i < events->numEvents; ++i) {
+        const VstEvent* e = events->events[i];
+        if (!e || e->type != kVstMidiType)
+            continue;
+        const auto* midi = reinterpret_cast<const VstMidiEvent*>(e);
+        // Once per effect: a host sends every event with the same size.
+        if (midi->byteSize != MIDI_EVENT_BYTE_SIZE && !m_bByteSizeLogged.exchange(true))
+            QVX_LOG(QVX_LOG_BUG, "Byte-size of midi event does not match: Expected = %d, Incoming = %d",
+                    MIDI_EVENT_BYTE_SIZE, midi->byteSize);
+        engine->onMidiMessage(midi->midiData[0], midi->midiData[1], midi->midiData[2]);
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------- names
+
+std::string qvxVSTWrapper::getEffectName()
+{
+    QVX_SCOPE("qvxVSTWrapper::getEffectName");
+    return getCurrentEngine()->getProductName();
+}
+
+std::string qvxVSTWrapper::getVendorString()
+{
+    QVX_SCOPE("qvxVSTWrapper::getVendorString");
+    return getCurrentEngine()->getVendorName();
+}
+
+std::string qvxVSTWrapper::getProductString()
+{
+    QVX_SCOPE("qvxVSTWrapper::getProductString");
+    Xi_miscNativeAccess* engine = getCurrentEngine();
+    return engine->getVendorName() + " " + engine->getProductName();
+}
+
+int32_t qvxVSTWrapper::canDo(const char* text)
+{
+    QVX_LOG(QVX_LOG_VERBOSE, "Can we do: \"%s\" ?", text);
+    // MIDI is asked for at construction; a host that asks here and hears no
+    // gives the effect no MIDI input.
+    if (std::strcmp(text, "receiveVstEvents") == 0 || std::strcmp(text, "receiveVstMidiEvent") == 0)
+        return 1;
+    return 0;
+}
+
+void qvxVSTWrapper::refused(int32_t opcode, const char* why)
+{
+    QVX_LOG(QVX_LOG_WARNING, "Host request %d refused: %s", opcode, why);
+}
+
+// ---------------------------------------------------------------- private channel
+
+intptr_t qvxVSTWrapper::vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt)
+{
+    if (index != QVX_VST_PRIVATE_CODE)
+        return 0;
+    const char* text = ptr ? static_cast<const char*>(ptr) : "";
+    switch (value) {
+    case QVX_VST_PRIVATE_GUI_OFFSET_X:
+        QVX_LOG(QVX_LOG_STATUS, "vendorSpecific: set gui offset x");
+        m_iGuiOffsetX.store(offsetFromFloat(opt));
+        QVX_LOG(QVX_LOG_STATUS, "GUI offset x: %d", getGuiOffsetX());
+        break;
+    case QVX_VST_PRIVATE_GUI_OFFSET_Y:
+        QVX_LOG(QVX_LOG_STATUS, "vendorSpecific: set gui offset y");
+        m_iGuiOffsetY.store(offsetFromFloat(opt));
+        QVX_LOG(QVX_LOG_STATUS, "GUI offset y: %d", getGuiOffsetY());
+        break;
+    case QVX_VST_PRIVATE_LOG_TEXT:
+        QVX_LOG(QVX_LOG_TEXTDUMP, "Log from above: %s", text);
+        break;
+    case QVX_VST_PRIVATE_GUI_OVERRIDES:
+        m_guiOverrides = text;
+        QVX_LOG(QVX_LOG_TEXTDUMP, "Requesting the use of GUI overrides: %s", text);
+        break;
+    case QVX_VST_PRIVATE_UNDER_RTAS:
+        QVX_LOG(QVX_LOG_TEXTDUMP,
+                "It is indicated that this VST is wrapped under the RTAS wrapper, hence we are RTAS");
+        deleteModuleFromStock("vsthost");
+        qvxSetAutomationAllowed(false);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- host hooks
+
+void qvxVSTWrapper::reportAutomated(int32_t index, float normalised)
+{
+    setParameterAutomated(index, normalised);
+    QVX_LOG(QVX_LOG_TEXTDUMP, "setParameterAutomated: %d = %f", index, double(normalised));
+}
+
+void qvxVSTWrapper::setParameterAutomatedBool(int32_t index, bool value) { reportAutomated(index, value ? 1.0f : 0.0f); }
+
+void qvxVSTWrapper::setParameterAutomatedInt(int32_t index, int32_t value, int32_t minimum, int32_t maximum)
+{
+    reportAutomated(index, qvxHostNormalisedInt(value, minimum, maximum));
+}
+
+void qvxVSTWrapper::setParameterAutomatedFloat(int32_t index, float value, float minimum, float maximum)
+{
+    reportAutomated(index, qvxHostNormalisedFloat(value, minimum, maximum));
+}

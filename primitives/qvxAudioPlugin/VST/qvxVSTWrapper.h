@@ -1,0 +1,73 @@
+// The effect a VST 2 host talks to: our VST 2 base first, then the engine
+// interface qvxFormatWrapper. Requests go straight to the current engine
+// (the format wrapper's own forwarding answers fixed values for automation,
+// chunks and the preset timer, and switches engines, which a plug-in never
+// does); the engine made at construction stays current. 128 programs as
+// chunks, the engine's automatable parameters, MIDI from the host's event
+// lists, the private channel of the RTAS shell. No editor yet.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "platform/vst2/qvxVst2Effect.h"
+#include "primitives/qvxHost/qvxFormatWrapper.h"
+
+class qvxVSTWrapper : public qvxVst2Effect, public qvxFormatWrapper {
+public:
+    static constexpr int32_t PROGRAMS = 128;
+    static constexpr int32_t UNIQUE_ID = qvxVst2FourCC("CvTr");   // hosts store it: never change it
+
+    explicit qvxVSTWrapper(qvxVst2HostCallback host);
+    ~qvxVSTWrapper() override;
+
+    // ------------------------------------------------ VST 2 requests
+    void open() override;
+    void suspend() override;
+    void resume() override;
+    void setSampleRate(float rate) override;
+    // Audio thread.
+    void processReplacing(float** inputs, float** outputs, int32_t frames) override;
+    void setParameter(int32_t index, float value) override;
+    float getParameter(int32_t index) override;
+    int32_t getProgram() override;
+    void setProgram(int32_t program) override;
+    void setProgramName(const char* name) override;
+    void getProgramName(char* buffer, int32_t size = QVX_PROGRAM_NAME_BUFFER) override;
+    std::string getParameterName(int32_t index) override;
+    int32_t getChunk(void** data, bool isPreset) override;
+    int32_t setChunk(void* data, int32_t size, bool isPreset) override;
+    int32_t getBlockSize() override { return 1024; }
+    std::string getProgramNameIndexed(int32_t category, int32_t index) override;
+    // Audio thread.
+    int32_t processEvents(const VstEvents* events) override;
+    std::string getEffectName() override;
+    std::string getVendorString() override;
+    std::string getProductString() override;
+    intptr_t vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) override;
+    int32_t canDo(const char* text) override;
+    void refused(int32_t opcode, const char* why) override;
+
+    // ------------------------------------------------ host hooks of the engine
+    void setParameterAutomatedBool(int32_t index, bool value) override;
+    void setParameterAutomatedInt(int32_t index, int32_t value, int32_t minimum, int32_t maximum) override;
+    void setParameterAutomatedFloat(int32_t index, float value, float minimum, float maximum) override;
+    std::string getHostFormatName() override { return "VST"; }
+    void beginEdit(int32_t index) override { qvxVst2Effect::beginEdit(index); }
+    void endEdit(int32_t index) override { qvxVst2Effect::endEdit(index); }
+
+    // ------------------------------------------------ what the private channel set
+    int32_t getGuiOffsetX() const { return m_iGuiOffsetX.load(); }
+    int32_t getGuiOffsetY() const { return m_iGuiOffsetY.load(); }
+    const std::string& getGuiOverrides() const { return m_guiOverrides; }
+
+private:
+    void reportAutomated(int32_t index, float normalised);
+
+    uint8_t* m_pChunk = nullptr;                 // last chunk handed to the host; owned
+    std::string m_guiOverrides;                  // the shell's GUI override text
+    std::atomic<int32_t> m_iGuiOffsetX{0};       // editor offset in the shell's window, read at opening
+    std::atomic<int32_t> m_iGuiOffsetY{0};
+    std::atomic<bool> m_bByteSizeLogged{false};  // the odd MIDI byte size was logged once
+};
