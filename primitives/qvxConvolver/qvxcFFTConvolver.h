@@ -18,6 +18,7 @@
 // the owner's engine lock keeps preparation and processing apart.
 
 #include "primitives/qvxConvolver/FFTReal.h"
+#include "primitives/qvxConvolver/qvxConvolverTail.h"
 #include "primitives/qvxConvolver/Xi_fftconv.h"
 #include "primitives/qvxConvolver/qvxFifo.h"
 #include "primitives/qvxConvolver/qvxQuickDoubleHalf.h"
@@ -32,6 +33,12 @@ class qvxcFFTConvolver : public Xi_fftconv<T, Q>
 
 public:
   static constexpr int B = N / 2;   // block and partition length
+  // Head blocks per tail block: tail partitions of at least 2048 samples, so
+  // a long impulse costs few products per sample, and at least 8 blocks to
+  // spread the tail's work over.
+  static constexpr int TAIL_BLOCKS = B >= 256 ? 8 : 2048 / B;
+  // Partitions of the head, which runs every block: the first 2 B2 samples.
+  static constexpr int HEAD_PARTITIONS = 2 * TAIL_BLOCKS;
 
   qvxcFFTConvolver();
   ~qvxcFFTConvolver() override;
@@ -83,6 +90,7 @@ public:
   float m_wetGain;                                // set by setMix
   float m_dryGain;                                // set by setMix
   qvxcSampleBuffer<T> m_dry[2];                   // per channel, process's copy of the dry block
+  qvxConvolverTail<T> m_tail;                     // the impulse past the head; inactive for short impulses
 
 private:
   // Reads the impulse file that m_params names (relative to folder when its
