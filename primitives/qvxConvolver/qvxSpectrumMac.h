@@ -4,24 +4,18 @@
 // Re = ar br - ai bi as usual and the product's -Im is ar bi + ai br, the same
 // sum as for +Im. Bin 0 is wrong here (its pair is DC and Nyquist, both real):
 // callers keep those two apart. Real and imaginary parts lie in separate
-// rows, so the loop needs no shuffles and vectorises as it stands; the fixed
-// inner count lets -O2 do so for any H that is a multiple of 16.
+// rows, so the loop needs no shuffles and vectorises as it stands.
+//
+// H is a multiple of 16 (every spectrum length here is a power of two of at
+// least 128). The build targets SSE2; where the processor has AVX2 and FMA a
+// version with eight floats (four doubles) per register and fused
+// multiply-adds is picked once at start. The fused form rounds once per
+// product pair instead of twice: results differ from the SSE2 form within
+// rounding, never in timing or layout.
 
-template <typename T>
-inline void qvxMultiplyAddBins(T* __restrict acc, const T* __restrict a, const T* __restrict b, int H)
-{
-  for (int k0 = 0; k0 < H; k0 += 16)
-  {
-    T* __restrict ar_acc = acc + k0;
-    T* __restrict ai_acc = acc + H + k0;
-    const T* __restrict ar = a + k0;
-    const T* __restrict ai = a + H + k0;
-    const T* __restrict br = b + k0;
-    const T* __restrict bi = b + H + k0;
-    for (int k = 0; k < 16; ++k)
-    {
-      ar_acc[k] += ar[k] * br[k] - ai[k] * bi[k];
-      ai_acc[k] += ar[k] * bi[k] + ai[k] * br[k];
-    }
-  }
-}
+void qvxMultiplyAddBins(float* __restrict acc, const float* __restrict a, const float* __restrict b, int H);
+void qvxMultiplyAddBins(double* __restrict acc, const double* __restrict a, const double* __restrict b, int H);
+
+// The SSE2 form alone, whatever the processor has (for tests).
+void qvxMultiplyAddBinsSse2(float* __restrict acc, const float* __restrict a, const float* __restrict b, int H);
+void qvxMultiplyAddBinsSse2(double* __restrict acc, const double* __restrict a, const double* __restrict b, int H);
