@@ -100,27 +100,42 @@ void runPaired(History<double>& a, History<double>& b, T* x, int32_t m, double* 
     int32_t j = 0;
     for (;;) {
         const int32_t length = std::min(left, CHUNK);
-        for (j = 0; j < length; ++j) {
-            double& slot = pending[j & (LAG - 1)];
-            const Pair* h = xs + j;
-            const Pair* y = ys + j;
-            xs[j + 8] = _mm_div_pd(_mm_set_pd(slot, double(in[j])), K);
-            Pair sum = (h[0] + h[8]) + 8.0 * (h[1] + h[7]) + 28.0 * (h[2] + h[6]) + 56.0 * (h[3] + h[5]) + 70.0 * h[4];
-            sum += c0 * y[0];
-            sum += c1 * y[1];
-            sum += c2 * y[2];
-            sum += c3 * y[3];
-            sum += c4 * y[4];
-            sum += c5 * y[5];
-            sum += c6 * y[6];
-            sum += c7 * last;
-            ys[j + 7] = last;
-            last = flushPair(sum);
-            double second;
-            _mm_storel_pd(&slot, last);
-            _mm_storeh_pd(&second, last);
-            in[j - LAG] = T(second);
+        // In groups of LAG steps: the second section's inputs for a whole
+        // group are the first section's outputs of the group before, so the
+        // feed-forward sums of the group are formed first, all independent of
+        // each other, and the recursion then runs through the group with
+        // nothing but its own chain to wait for.
+        for (int32_t g = 0; g < length; g += LAG) {
+            const int32_t n = std::min(LAG, length - g);
+            Pair forward[LAG];
+            for (int32_t i = 0; i < n; ++i) {
+                j = g + i;
+                xs[j + 8] = _mm_div_pd(_mm_set_pd(pending[j & (LAG - 1)], double(in[j])), K);
+                const Pair* h = xs + j;
+                forward[i] = (h[0] + h[8]) + 8.0 * (h[1] + h[7]) + 28.0 * (h[2] + h[6]) + 56.0 * (h[3] + h[5]) +
+                             70.0 * h[4];
+            }
+            for (int32_t i = 0; i < n; ++i) {
+                j = g + i;
+                const Pair* y = ys + j;
+                Pair sum = forward[i];
+                sum += c0 * y[0];
+                sum += c1 * y[1];
+                sum += c2 * y[2];
+                sum += c3 * y[3];
+                sum += c4 * y[4];
+                sum += c5 * y[5];
+                sum += c6 * y[6];
+                sum += c7 * last;
+                ys[j + 7] = last;
+                last = flushPair(sum);
+                double second;
+                _mm_storel_pd(&pending[j & (LAG - 1)], last);
+                _mm_storeh_pd(&second, last);
+                in[j - LAG] = T(second);
+            }
         }
+        j = length;
         left -= length;
         if (left == 0)
             break;

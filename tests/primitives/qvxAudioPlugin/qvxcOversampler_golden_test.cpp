@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "primitives/qvxAudioPlugin/qvxSampleUtil.h"
 #include "primitives/qvxAudioPlugin/qvxcOversampler.h"
 #include "tests/support/qvxGolden.h"
 
@@ -25,8 +26,10 @@ struct PlainSection {
         double s = (x[0] + x[8]) + 8.0 * (x[1] + x[7]) + 28.0 * (x[2] + x[6]) + 56.0 * (x[3] + x[5]) + 70.0 * x[4];
         for (int i = 0; i < 8; ++i)
             s += c[i] * y[i];
-        y[8] = s;
-        return s;
+        // The product's one addition to the definition: a result that is
+        // not a normal number (above the lowest double binade) is stored as 0.
+        y[8] = qvxFlushDenormal(s);
+        return y[8];
     }
 };
 
@@ -36,9 +39,12 @@ struct PlainChannel {
 };
 
 // One channel, one block: n host samples in; the 4n oversampled samples are
-// returned in `raised`, the n samples brought back in `lowered`.
-template <typename T>
-void plainBlock(PlainChannel& ch, const std::vector<T>& in, std::vector<T>& raised, std::vector<T>& lowered)
+// returned in `raised`, the n samples brought back in `lowered`. `spoil`
+// replaces oversampled samples before they are brought back, as a broken
+// chain would.
+template <typename T, typename Spoil>
+void plainBlock(PlainChannel& ch, const std::vector<T>& in, std::vector<T>& raised, std::vector<T>& lowered,
+                Spoil spoil)
 {
     const size_t n = in.size();
     raised.assign(4 * n, T(0));
@@ -55,6 +61,7 @@ void plainBlock(PlainChannel& ch, const std::vector<T>& in, std::vector<T>& rais
     for (T& v : raised)
         v = T(ch.up[1].step(ch.up[0].step(double(v))));
     std::vector<T> filtered(raised);
+    spoil(filtered);
     for (T& v : filtered)
         v = T(ch.down[1].step(ch.down[0].step(double(v))));
     lowered.assign(n, T(0));
@@ -63,8 +70,19 @@ void plainBlock(PlainChannel& ch, const std::vector<T>& in, std::vector<T>& rais
 }
 
 template <typename T, int Q>
-void compareWithPlain()
+void compareWithPlain(bool spoiled)
 {
+    // Values that must not reach the recursions, at places inside the
+    // paired part of a block and in its first and last samples.
+    auto spoil = [spoiled](std::vector<T>& v) {
+        if (!spoiled || v.size() < 1000)
+            return;
+        v[3] = T(NAN);
+        v[100] = T(INFINITY);
+        v[517] = T(-INFINITY);
+        v[600] = T(NAN);
+        v[v.size() - 2] = T(NAN);
+    };
     const std::vector<double> source[2] = {qvxGolden::testSignal(6000, 11, 0.8), qvxGolden::testSignal(6000, 29, 0.5)};
     qvxcOversampler<T, Q> o;
     PlainChannel plain[2];
@@ -77,11 +95,12 @@ void compareWithPlain()
             std::vector<T> in(n), block(4 * n), r, l;
             for (size_t i = 0; i < n; ++i)
                 in[i] = block[i] = T(source[c][done + i]);
-            plainBlock(plain[c], in, r, l);
+            plainBlock(plain[c], in, r, l, spoil);
             refRaised[c].insert(refRaised[c].end(), r.begin(), r.end());
             refLowered[c].insert(refLowered[c].end(), l.begin(), l.end());
             o.upsample(block.data(), int32_t(n), c);
             raised[c].insert(raised[c].end(), block.begin(), block.end());
+            spoil(block);
             o.downsample(block.data(), int32_t(n), c);
             lowered[c].insert(lowered[c].end(), block.begin(), block.begin() + long(n));
         }
@@ -97,6 +116,12 @@ void compareWithPlain()
 
 TEST(OversamplerGolden, MatchesThePlainDefinitionInBothEngines)
 {
-    compareWithPlain<float, 0>();
-    compareWithPlain<double, 1>();
+    compareWithPlain<float, 0>(false);
+    compareWithPlain<double, 1>(false);
+}
+
+TEST(OversamplerGolden, NonNumbersFromTheChainAreFlushedWhereTheyArise)
+{
+    compareWithPlain<float, 0>(true);
+    compareWithPlain<double, 1>(true);
 }
