@@ -610,11 +610,14 @@ TYPED_TEST(ConvolverBehaviour, ProcessingDoesNotAllocate)
   using T = TypeParam;
   for (int order : {9, 14})
   {
+    // At N = 512 also an impulse long enough for the tail partitions.
+    const std::vector<int> lengths = order == 9 ? std::vector<int>{3 << order, 9000} : std::vector<int>{3 << order};
+    for (int length : lengths)
     for (bool halfRate : {false, true})
     {
       withConvolver<T>(order, [&](auto& conv) {
         const int n = 1 << order;
-        const std::vector<T> h = as<T>(decayingImpulse(3 * n, 2));
+        const std::vector<T> h = as<T>(decayingImpulse(length, 2));
         prepare(conv, h, h, halfRate);
         conv.m_enabled = true;
         const int longest = 1000;
@@ -640,7 +643,7 @@ TYPED_TEST(ConvolverBehaviour, ProcessingDoesNotAllocate)
           conv.processSample(io[0][t % longest], t & 1, 2);
         conv.setMix(3);
         conv.reset();
-        EXPECT_EQ(g_allocations.load() - before, 0) << "N = " << n << (halfRate ? " half rate" : "");
+        EXPECT_EQ(g_allocations.load() - before, 0) << "N = " << n << ", impulse " << length << (halfRate ? ", half rate" : "");
       });
     }
   }
