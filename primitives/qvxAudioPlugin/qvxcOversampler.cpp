@@ -25,18 +25,17 @@ inline Pair flushPair(Pair v)
 
 // One section's histories as separate values, for the few steps a block
 // runs with one section alone.
-template <typename V>
 struct History {
-    V x0, x1, x2, x3, x4, x5, x6, x7, x8;
-    V y0, y1, y2, y3, y4, y5, y6, y7;
+    double x0, x1, x2, x3, x4, x5, x6, x7, x8;
+    double y0, y1, y2, y3, y4, y5, y6, y7;
 
     // The section's step, term by term in the order of the definition.
-    V step(V scaled)
+    double step(double scaled)
     {
         x0 = x1; x1 = x2; x2 = x3; x3 = x4; x4 = x5; x5 = x6; x6 = x7; x7 = x8;
         x8 = scaled;
         const double* c = qvxcOversamplerSection::FEEDBACK;
-        V sum = (x0 + x8) + 8.0 * (x1 + x7) + 28.0 * (x2 + x6) + 56.0 * (x3 + x5) + 70.0 * x4;
+        double sum = (x0 + x8) + 8.0 * (x1 + x7) + 28.0 * (x2 + x6) + 56.0 * (x3 + x5) + 70.0 * x4;
         sum += c[0] * y0;
         sum += c[1] * y1;
         sum += c[2] * y2;
@@ -45,20 +44,20 @@ struct History {
         sum += c[5] * y5;
         sum += c[6] * y6;
         sum += c[7] * y7;
-        const V result = qvxFlushDenormal(sum);
+        const double result = qvxFlushDenormal(sum);
         y0 = y1; y1 = y2; y2 = y3; y3 = y4; y4 = y5; y5 = y6; y6 = y7;
         y7 = result;
         return result;
     }
 };
 
-History<double> load(const qvxcOversamplerSection& s)
+History load(const qvxcOversamplerSection& s)
 {
     return {s.x[0], s.x[1], s.x[2], s.x[3], s.x[4], s.x[5], s.x[6], s.x[7], s.x[8],
             s.y[0], s.y[1], s.y[2], s.y[3], s.y[4], s.y[5], s.y[6], s.y[7]};
 }
 
-void store(const History<double>& h, qvxcOversamplerSection& s)
+void store(const History& h, qvxcOversamplerSection& s)
 {
     const double x[9] = {h.x0, h.x1, h.x2, h.x3, h.x4, h.x5, h.x6, h.x7, h.x8};
     const double y[8] = {h.y0, h.y1, h.y2, h.y3, h.y4, h.y5, h.y6, h.y7};
@@ -72,7 +71,7 @@ void store(const History<double>& h, qvxcOversamplerSection& s)
 // step are read from linear buffers instead of being shifted through
 // registers, which would cost more instructions than the step's arithmetic.
 template <typename T>
-void runPaired(History<double>& a, History<double>& b, T* x, int32_t m, double* pending)
+void runPaired(History& a, History& b, T* x, int32_t m, double* pending)
 {
     constexpr int32_t LAG = qvxcOversamplerCascade::LAG;
     constexpr int32_t CHUNK = 64;
@@ -166,7 +165,7 @@ void runPaired(History<double>& a, History<double>& b, T* x, int32_t m, double* 
 
 double qvxcOversamplerSection::step(double v)
 {
-    History<double> h = load(*this);
+    History h = load(*this);
     const double result = h.step(v / GAIN);
     store(h, *this);
     return result;
@@ -179,7 +178,7 @@ void qvxcOversamplerCascade::run(T* x, int32_t m)
     // First-section outputs not yet taken by the second section, by sample
     // index modulo LAG: they stay double, as in the plain cascade.
     double pending[LAG];
-    History<double> a = load(first), b = load(second);
+    History a = load(first), b = load(second);
 
     // The first section runs ahead alone ...
     const int32_t lead = std::min(LAG, m);

@@ -17,9 +17,11 @@
 // leaves most of the processor idle. The two sections of a cascade therefore
 // run side by side in the two lanes of an SSE2 register, the second section
 // trailing the first by LAG samples: its input is then ready long before it
-// is needed, and each register step advances both. Every lane does exactly
-// the scalar arithmetic, in the same order, so the results are those of the
-// plain sample-by-sample cascade.
+// is needed, and each register step advances both. Steps go in groups of
+// LAG, feed-forward sums first and recursions after, so that the processor
+// overlaps the sums and only the recursion's own chain is serial. Every lane
+// does exactly the scalar arithmetic, in the same order, so the results are
+// those of the plain sample-by-sample cascade.
 #pragma once
 
 #include <cstdint>
