@@ -7,7 +7,9 @@
 // factor 1/N and the gain 22050 / rate. Input is taken in blocks of N/2:
 // each block's spectrum enters a history of the last P block spectra, the
 // products with the partitions are summed, transformed back and overlap-added
-// into the output stream. process() hands the wet signal back N samples late;
+// into the output stream. Past the first HEAD_PARTITIONS partitions the
+// products are the tail's (qvxConvolverTail.h): longer partitions, the same
+// samples within rounding. process() hands the wet signal back N samples late;
 // processSample() gathers groups of N/2 first and is 3N/2 samples late. With
 // the half-rate switch on, the convolution runs between the decimator and the
 // interpolator of m_half.
