@@ -3,10 +3,14 @@
 // file through the chain; both print the real-time factor of the whole road
 // (resampler, ramps, levels, chain) and each module's own cost.
 //
-//   chain_bench [--quality] [--chain kind,kind,...] [--block N] [--seconds S] [--rate R]
+//   chain_bench [--quality] [--chain kind,kind,...] [--block N] [--seconds S] [--rate R] [--channels 1|2]
 //   chain_bench [--quality] [--chain kind,kind,...] [--block N] --in in.wav --out out.wav
 //
 // --quality takes the 64-bit engine, whose chain runs at four times the rate.
+// --channels 1 feeds the generated signal as mono (as single-channel peers
+// are measured); the default is stereo. Beside the wall time the whole road's
+// CPU time of the process is printed: on a shared machine it is the figure
+// the scheduler cannot inflate.
 // A rendered file keeps the input's rate and channel count (one or two) and is
 // written as 32-bit float. Before the measured signal the engine runs on
 // silence until its own and the modules' start ramps are done, so the output
@@ -17,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -41,6 +46,7 @@ struct Options {
     int32_t block = 256;              // host frames per block
     double seconds = 10.0;            // generated signal
     double rate = 44100.0;            // generated signal
+    int32_t channels = 2;             // generated signal: 1 or 2
     std::string in, out;              // render mode when both are set
 };
 
@@ -137,11 +143,18 @@ bool writeWave(const std::string& path, const std::vector<float>& left, const st
     return true;
 }
 
+double processCpuSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
 template <typename T, int Q>
 int run(const Options& o)
 {
     std::vector<float> left, right;
-    int32_t channels = 2;
+    int32_t channels = o.channels;
     double rate = o.rate;
     if (!o.in.empty()) {
         if (!readWave(o.in, left, right, channels, rate))
@@ -188,8 +201,10 @@ int run(const Options& o)
     }
 
     const Clock::time_point start = Clock::now();
+    const double cpuStart = processCpuSeconds();
     for (int32_t done = 0; done < frames; done += o.block)
         processBlock(left.data() + done, right.data() + done, std::min(o.block, frames - done));
+    const double cpu = processCpuSeconds() - cpuStart;
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
 
     // Each module on its own, at the internal rate, on the input signal.
@@ -235,6 +250,8 @@ int run(const Options& o)
     const double audio = frames / rate;
     std::printf("whole chain: %.3f s of audio in %.4f s: real-time factor %.1f, %.4f us per sample\n", audio, wall,
                 wall > 0 ? audio / wall : 0.0, frames > 0 ? wall / frames * 1e6 : 0.0);
+    std::printf("whole chain CPU: %.4f s: real-time factor %.1f, %.4f us per sample\n", cpu,
+                cpu > 0 ? audio / cpu : 0.0, frames > 0 ? cpu / frames * 1e6 : 0.0);
     for (size_t k = 0; k < moduleSeconds.size(); ++k)
         std::printf("  %-24s %.4f us per sample\n", engine.getChain()[k]->getModuleName(),
                     frames > 0 ? moduleSeconds[k] / frames * 1e6 : 0.0);
@@ -247,7 +264,8 @@ int run(const Options& o)
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: chain_bench [--quality] [--chain kind,kind,...] [--block N] [--seconds S] [--rate R]\n"
+                 "usage: chain_bench [--quality] [--chain kind,kind,...] [--block N] [--seconds S] [--rate R]"
+                 " [--channels 1|2]\n"
                  "       chain_bench [--quality] [--chain kind,kind,...] [--block N] --in in.wav --out out.wav\n");
     return 2;
 }
@@ -276,6 +294,8 @@ int main(int argc, char** argv)
             o.seconds = std::atof(argv[++i]);
         } else if (arg == "--rate" && hasValue) {
             o.rate = std::atof(argv[++i]);
+        } else if (arg == "--channels" && hasValue) {
+            o.channels = std::atoi(argv[++i]);
         } else if (arg == "--in" && hasValue) {
             o.in = argv[++i];
         } else if (arg == "--out" && hasValue) {
@@ -284,7 +304,7 @@ int main(int argc, char** argv)
             return usage();
         }
     }
-    if (o.in.empty() != o.out.empty() || o.block < 1 || o.block > 65536 || !(o.seconds > 0) ||
+    if (o.in.empty() != o.out.empty() || o.channels < 1 || o.channels > 2 || o.block < 1 || o.block > 65536 || !(o.seconds > 0) ||
         !(o.seconds < 3600) || !(o.rate >= 1000) || !(o.rate <= 768000))
         return usage();
     // The data folder as a host settles it before making an engine.

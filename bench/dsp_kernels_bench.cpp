@@ -39,6 +39,27 @@ void SecondOrderStep(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBlock);
 }
 
+// Both channels sample by sample, as stereo owners run a filter: ns per
+// sample of one channel.
+template <typename T, int Q>
+void SecondOrderStepStereo(benchmark::State& state)
+{
+    qvxcGenfilter<T, Q> filter;
+    filter.setupEQ(T(44100), T(800), T(6), T(1.2f));
+    const std::vector<T> x = testSignal<T>(0.5);
+    std::vector<T> y[2] = {std::vector<T>(kBlock), std::vector<T>(kBlock)};
+    for (auto _ : state) {
+        for (int n = 0; n < kBlock; ++n) {
+            y[0][n] = filter.processSecondOrder(x[n], 0);
+            y[1][n] = filter.processSecondOrder(-x[n], 1);
+        }
+        benchmark::DoNotOptimize(y[0].data());
+        benchmark::DoNotOptimize(y[1].data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * kBlock);
+}
+
 template <typename T, int Q>
 void FirstOrderStep(benchmark::State& state)
 {
@@ -82,6 +103,8 @@ void TableLookup(benchmark::State& state)
 
 BENCHMARK_TEMPLATE(SecondOrderStep, float, 0);
 BENCHMARK_TEMPLATE(SecondOrderStep, double, 1);
+BENCHMARK_TEMPLATE(SecondOrderStepStereo, float, 0);
+BENCHMARK_TEMPLATE(SecondOrderStepStereo, double, 1);
 BENCHMARK_TEMPLATE(FirstOrderStep, float, 0);
 BENCHMARK_TEMPLATE(FirstOrderStep, double, 1);
 BENCHMARK_TEMPLATE(TableLookup, float, 0);

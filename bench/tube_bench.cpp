@@ -1,6 +1,8 @@
 // ns per sample of the tube stage's steps: a 12AX7 plate follower for the
 // single-ended steps, an EL34 pair for the push-pull step, both driven hard
-// enough to reach the tables' curved and clipped parts.
+// enough to reach the tables' curved and clipped parts. The mono runs feed
+// channel 0 alone; the stereo runs feed both channels sample by sample, as
+// the amplifiers do, and count ns per sample of one channel.
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +15,7 @@ namespace {
 
 enum Step { single, oversampled, pushPull };
 
-template <typename T, int Q, Step step>
+template <typename T, int Q, Step step, int channels = 1>
 void tubeStep(benchmark::State& state)
 {
     qvxcTubeParams p;
@@ -29,17 +31,21 @@ void tubeStep(benchmark::State& state)
     T sink = 0;
     for (auto _ : state) {
         for (T x : input) {
-            if constexpr (step == single)
-                sink += stage.processSample(x, T(0.9), 0);
-            else if constexpr (step == oversampled)
-                sink += stage.processSampleOversampled(x, T(0.9), 0);
-            else
-                sink += stage.processPushPull(x, -x, T(0.9), 0);
+            for (int c = 0; c < channels; ++c) {
+                const T v = c == 0 ? x : T(0.7) * x;
+                if constexpr (step == single)
+                    sink += stage.processSample(v, T(0.9), c);
+                else if constexpr (step == oversampled)
+                    sink += stage.processSampleOversampled(v, T(0.9), c);
+                else
+                    sink += stage.processPushPull(v, -v, T(0.9), c);
+            }
         }
         benchmark::DoNotOptimize(sink);
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(input.size()));
-    state.counters["ns/sample"] = benchmark::Counter(double(state.iterations()) * double(input.size()),
+    const double samples = double(state.iterations()) * double(input.size()) * channels;
+    state.SetItemsProcessed(int64_t(samples));
+    state.counters["ns/sample"] = benchmark::Counter(samples,
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -51,3 +57,9 @@ BENCHMARK(tubeStep<float, 0, oversampled>)->Name("tube/oversampled/float");
 BENCHMARK(tubeStep<double, 1, oversampled>)->Name("tube/oversampled/double");
 BENCHMARK(tubeStep<float, 0, pushPull>)->Name("tube/pushPull/float");
 BENCHMARK(tubeStep<double, 1, pushPull>)->Name("tube/pushPull/double");
+BENCHMARK(tubeStep<float, 0, single, 2>)->Name("tube/single/float/stereo");
+BENCHMARK(tubeStep<double, 1, single, 2>)->Name("tube/single/double/stereo");
+BENCHMARK(tubeStep<float, 0, oversampled, 2>)->Name("tube/oversampled/float/stereo");
+BENCHMARK(tubeStep<double, 1, oversampled, 2>)->Name("tube/oversampled/double/stereo");
+BENCHMARK(tubeStep<float, 0, pushPull, 2>)->Name("tube/pushPull/float/stereo");
+BENCHMARK(tubeStep<double, 1, pushPull, 2>)->Name("tube/pushPull/double/stereo");

@@ -1,9 +1,12 @@
 #include "primitives/qvxConvolver/qvxcFFTConvolver.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
+
+#include "primitives/qvxConvolver/qvxSpectrumMac.h"
 
 template <typename T, int Q, int log2N, int N>
 qvxcFFTConvolver<T, Q, log2N, N>::qvxcFFTConvolver()
@@ -47,6 +50,7 @@ void qvxcFFTConvolver<T, Q, log2N, N>::reset()
     m_outFifo[c].clear();
     m_inputRamp[c] = 0;
   }
+  m_tail.clear();
 }
 
 template <typename T, int Q, int log2N, int N>
@@ -157,6 +161,12 @@ void qvxcFFTConvolver<T, Q, log2N, N>::partitionImpulse(const T* left, const T* 
       m_pFFT->forward(x, x);
     }
   }
+  // Past the head the tail takes over (its partitions B2 long, scaled for
+  // its own transform length); the uniform spectra stay as the whole record.
+  if (P > HEAD_PARTITIONS)
+    m_tail.prepare(left, right, length, HEAD_PARTITIONS * B, B, TAIL_BLOCKS, 22050.0 / static_cast<double>(targetRate));
+  else
+    m_tail.prepare(nullptr, nullptr, 0, 0, B, TAIL_BLOCKS, 0.0);
 }
 
 template <typename T, int Q, int log2N, int N>
@@ -175,24 +185,6 @@ void qvxcFFTConvolver<T, Q, log2N, N>::pushInputBlock(const T* block, int channe
   m_pFFT->forward(scratch, m_inputSpectra[channel][front]);
 }
 
-namespace
-{
-// acc += a x b over H complex bins of the packed layout (real parts at 0..H-1,
-// -Im at H..2H-1). With -Im stored, Re = ar br - ai bi as usual and the
-// product's -Im is ar bi + ai br, the same sum as for +Im. Bin 0 is wrong here
-// (its pair is DC and Nyquist, both real): the caller keeps those apart. The
-// whole-range loop with a constant count lets -O2 vectorise it.
-template <typename T, int H>
-inline void multiplyAddBins(T* __restrict acc, const T* __restrict a, const T* __restrict b)
-{
-  for (int k = 0; k < H; ++k)
-  {
-    const T ar = a[k], ai = a[H + k], br = b[k], bi = b[H + k];
-    acc[k] += ar * br - ai * bi;
-    acc[H + k] += ar * bi + ai * br;
-  }
-}
-} // namespace
 
 template <typename T, int Q, int log2N, int N>
 void qvxcFFTConvolver<T, Q, log2N, N>::accumulatePartitions(T* out, int channel)
@@ -203,12 +195,14 @@ void qvxcFFTConvolver<T, Q, log2N, N>::accumulatePartitions(T* out, int channel)
   std::memset(static_cast<void*>(acc), 0, sizeof(T) * N);
 
   const int P = m_partitionCount;
+  // With a tail, the partitions past the head are its own.
+  const int used = m_tail.active() ? std::min(P, HEAD_PARTITIONS) : P;
   T* const* impulse = m_impulseSpectra[channel].data();
   T* const* history = m_inputSpectra[channel].data();
   int j = m_inputFront[channel];
   T dc = 0, nyquist = 0;
   // Newest input block with partition 0, the one before with partition 1, ...
-  for (int i = 0; i < P; ++i)
+  for (int i = 0; i < used; ++i)
   {
     const T* a = impulse[i];
     const T* b = history[j];
@@ -216,7 +210,7 @@ void qvxcFFTConvolver<T, Q, log2N, N>::accumulatePartitions(T* out, int channel)
       j = 0;
     dc += a[0] * b[0];
     nyquist += a[H] * b[H];
-    multiplyAddBins<T, H>(acc, a, b);
+    qvxMultiplyAddBins(acc, a, b, H);
   }
   acc[0] = dc;
   acc[H] = nyquist;
@@ -242,6 +236,7 @@ void qvxcFFTConvolver<T, Q, log2N, N>::convolveBlock(T* samples, int count, int 
       qvxZeroSamples(m_inputSpectrumStore[c]);
       m_inputRamp[c] = 0;
     }
+    m_tail.clear();
     // Both channels start aligned when the count rises; a channel that keeps
     // running when it drops keeps its timing and its tail.
     if (m_channelCount <= 0 || (m_channelCount == 1 && channels == 2))
@@ -264,13 +259,15 @@ void qvxcFFTConvolver<T, Q, log2N, N>::convolveBlock(T* samples, int count, int 
     if (m_partitionCount > 0)
     {
       pushInputBlock(in.data(), channel, B);
-      in.discard(B);
       T* y = m_blockOut[channel].data();
       accumulatePartitions(y, channel);
       // The first half lands on the previous block's tail, the second on the new zeros.
       T* stream = out.data() + (f - B);
       for (int k = 0; k < N; ++k)
         stream[k] += y[k];
+      if (m_tail.active())
+        m_tail.block(channel, in.data(), stream + B);
+      in.discard(B);
     }
     else
     {

@@ -7,7 +7,9 @@
 // factor 1/N and the gain 22050 / rate. Input is taken in blocks of N/2:
 // each block's spectrum enters a history of the last P block spectra, the
 // products with the partitions are summed, transformed back and overlap-added
-// into the output stream. process() hands the wet signal back N samples late;
+// into the output stream. Past the first HEAD_PARTITIONS partitions the
+// products are the tail's (qvxConvolverTail.h): longer partitions, the same
+// samples within rounding. process() hands the wet signal back N samples late;
 // processSample() gathers groups of N/2 first and is 3N/2 samples late. With
 // the half-rate switch on, the convolution runs between the decimator and the
 // interpolator of m_half.
@@ -18,6 +20,7 @@
 // the owner's engine lock keeps preparation and processing apart.
 
 #include "primitives/qvxConvolver/FFTReal.h"
+#include "primitives/qvxConvolver/qvxConvolverTail.h"
 #include "primitives/qvxConvolver/Xi_fftconv.h"
 #include "primitives/qvxConvolver/qvxFifo.h"
 #include "primitives/qvxConvolver/qvxQuickDoubleHalf.h"
@@ -32,6 +35,12 @@ class qvxcFFTConvolver : public Xi_fftconv<T, Q>
 
 public:
   static constexpr int B = N / 2;   // block and partition length
+  // Head blocks per tail block: tail partitions of at least 2048 samples, so
+  // a long impulse costs few products per sample, and at least 8 blocks to
+  // spread the tail's work over.
+  static constexpr int TAIL_BLOCKS = B >= 256 ? 8 : 2048 / B;
+  // Partitions of the head, which runs every block: the first 2 B2 samples.
+  static constexpr int HEAD_PARTITIONS = 2 * TAIL_BLOCKS;
 
   qvxcFFTConvolver();
   ~qvxcFFTConvolver() override;
@@ -83,6 +92,7 @@ public:
   float m_wetGain;                                // set by setMix
   float m_dryGain;                                // set by setMix
   qvxcSampleBuffer<T> m_dry[2];                   // per channel, process's copy of the dry block
+  qvxConvolverTail<T> m_tail;                     // the impulse past the head; inactive for short impulses
 
 private:
   // Reads the impulse file that m_params names (relative to folder when its

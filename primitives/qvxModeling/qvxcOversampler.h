@@ -12,24 +12,42 @@
 //
 // The state is double for both sample types and carries over from block to
 // block, so consecutive blocks join without a seam.
+//
+// Speed: a section's recursion is one serial chain, so one channel alone
+// leaves most of the processor idle. The two sections of a cascade therefore
+// run side by side in the two lanes of an SSE2 register, the second section
+// trailing the first by LAG samples: its input is then ready long before it
+// is needed, and each register step advances both. Steps go in groups of
+// LAG, feed-forward sums first and recursions after, so that the processor
+// overlaps the sums and only the recursion's own chain is serial. Every lane
+// does exactly the scalar arithmetic, in the same order, so the results are
+// those of the plain sample-by-sample cascade.
 #pragma once
 
 #include <cstdint>
 
-// One eighth-order section in direct form I. The histories are rings stored
-// twice over, so that the last nine inputs and the last eight outputs always
-// lie in a row, oldest first, and a step moves no history.
+// One eighth-order section in direct form I, histories oldest first.
 struct qvxcOversamplerSection {
     static constexpr double GAIN = 9266.871417;   // K: (1 + z^-1)^8 / K has the DC gain 1 - sum(c)
     static constexpr double FEEDBACK[8] = {-0.0155076153, 0.1863424777, -1.0016965796, 3.1560252607,
                                            -6.4001540603, 8.5998150648, -7.5362341101, 3.9837842732};
 
-    double x[18] = {};      // inputs divided by K; x[xAt .. xAt + 8] oldest to newest
-    double y[16] = {};      // outputs; y[yAt .. yAt + 7] oldest to newest
-    int32_t xAt = 0;        // slot of the oldest input
-    int32_t yAt = 0;        // slot of the oldest output
+    double x[9] = {};   // the last nine inputs divided by K, oldest first
+    double y[8] = {};   // the last eight outputs, oldest first
 
     double step(double v);
+};
+
+// The two sections of one low-pass, run over a block in place.
+struct qvxcOversamplerCascade {
+    static constexpr int32_t LAG = 8;   // samples the second section trails the first by (a power of two)
+
+    qvxcOversamplerSection first, second;
+
+    // x[0 .. m) through both sections; T is float or double, the arithmetic
+    // double, each result rounded to T once.
+    template <typename T>
+    void run(T* x, int32_t m);
 };
 
 template <typename T, int Q>
@@ -47,12 +65,7 @@ public:
     void resetUpsampler();
 
 private:
-    struct Lowpass {
-        qvxcOversamplerSection first, second;
-        double step(double v) { return second.step(first.step(v)); }
-    };
-
     double m_lastInput[2] = {0.0, 0.0};   // last host sample of the previous block, per channel
-    Lowpass m_up[2];                      // upsampler low-pass, per channel
-    Lowpass m_down[2];                    // downsampler low-pass, per channel
+    qvxcOversamplerCascade m_up[2];       // upsampler low-pass, per channel
+    qvxcOversamplerCascade m_down[2];     // downsampler low-pass, per channel
 };

@@ -167,7 +167,7 @@ private:
     // The lookup rule of the table, repeated in place for the steps. Every
     // comparison comes before the conversion, so a NaN or huge position never
     // becomes an index.
-    static T readTable(const T* t, T u, T slopeLow, T slopeHigh)
+    [[gnu::always_inline]] static T readTable(const T* t, T u, T slopeLow, T slopeHigh)
     {
         if (!(u >= T(0)))
             return u * slopeLow + t[0];
@@ -180,7 +180,7 @@ private:
 
     // The nonlinearity at grid signal s: returns the output M and, in D, its
     // deviation from the steepest line scaled by the largest gain.
-    T evaluate(T s, T w, int c, T& D) const
+    [[gnu::always_inline]] T evaluate(T s, T w, int c, T& D) const
     {
         const T low = m_table.low;
         const T scale = m_table.scale;
@@ -205,7 +205,7 @@ private:
         }
     }
 
-    T gridChain(T x, int c)
+    [[gnu::always_inline]] T gridChain(T x, int c)
     {
         T a = m_preEmphasis.processSecondOrder(x, c);
         a = m_cathodeShelf.processFirstOrder(a, c);
@@ -213,7 +213,7 @@ private:
     }
 
     // One twice-rate sub-sample of the oversampled step; returns M minus the reference.
-    T oversampledSub(T s, T w, int c)
+    [[gnu::always_inline]] T oversampledSub(T s, T w, int c)
     {
         T D;
         const T M = evaluate(s, w, c, D);
@@ -227,7 +227,7 @@ private:
     }
 
     // Difference of the two phases' table values at one sub-sample.
-    T pushPullSub(T p, T n, T w, int c) const
+    [[gnu::always_inline]] T pushPullSub(T p, T n, T w, int c) const
     {
         const T low = m_table.low;
         const T scale = m_table.scale;
