@@ -218,6 +218,9 @@ template <typename T, int Q>
 void qvxcGenericNative<T, Q>::measureModuleLoad()
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "measureModuleLoad"));
+    // The rack is replaced kind by kind and the modules run on this thread:
+    // blocks meanwhile are silent rather than held up.
+    qvxSkippingEdit skip(this);
     qvxEngineLock lock(m_lock);
     // The modules run here as on the audio thread.
     qvxScopedFlushDenormals flush;

@@ -350,6 +350,8 @@ int32_t qvxcGenericNative<T, Q>::saveProgram(const std::string& bankName, int32_
 template <typename T, int Q>
 bool qvxcGenericNative<T, Q>::clearPreset(bool keepStored)
 {
+    // Empties the rack, after writing the bank when asked: silent, not held up.
+    qvxSkippingEdit skip(this);
     qvxEngineLock lock(m_lock);
     if (!keepStored) {
         if (m_programBank.iCurrentProgram == -1 || m_programBank.iCurrentBank == -1 || !m_pPresetManager) {

@@ -686,6 +686,33 @@ TYPED_TEST(AudioRoadTest, HugeHostBlockIsTakenInPiecesOfBoundedSize)
     EXPECT_LE(e.scratch(0).capacity(), 65536 * TestFixture::FACTOR);
 }
 
+TYPED_TEST(AudioRoadTest, ASkippedBlockClearsOnlyItsOwnSamples)
+{
+    // After one huge block the scratch buffers are long; a short skipped
+    // block silences its own samples and leaves the rest alone (clearing the
+    // whole capacity would cost megabytes of writes per block).
+    using T = typename TestFixture::T;
+    auto& e = *this->engine;
+    const int32_t F = TestFixture::FACTOR;
+    TestFixture::settle(e, 0.25f);
+    std::vector<float> l(65536, 0.25f), r(65536, 0.25f);
+    TestFixture::runHost(e, l, &r, 65536);
+    e.doSkipProcessing(false, false);
+    std::vector<float> sl(64, 0.25f), sr(64, 0.25f);
+    TestFixture::runHost(e, sl, &sr, 64);
+    e.dontSkipProcessing();
+    // The 64-bit engine's down-sampler still rings with the block before.
+    for (size_t i = 0; i < sl.size() && F == 1; ++i) {
+        EXPECT_EQ(sl[i], 0.0f) << i;
+        EXPECT_EQ(sr[i], 0.0f) << i;
+    }
+    for (int c = 0; c < 2; ++c) {
+        const T* x = e.scratch(c).data();
+        EXPECT_NE(x[64 * F], T(0)) << c;
+        EXPECT_NE(x[65536 * F - 1], T(0)) << c;
+    }
+}
+
 TYPED_TEST(AudioRoadTest, AudioThreadRunsWithFlushToZeroAndGivesItBack)
 {
     auto& e = *this->engine;
