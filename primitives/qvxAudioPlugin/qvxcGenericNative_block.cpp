@@ -508,14 +508,21 @@ void qvxcGenericNative<T, Q>::limitOutput(int32_t n, int32_t c, T peak)
         h = h * (T(1) - d) + m * d;
     const T gt = std::min(T(0.75) / h, T(1));
 
-    // A half-cosine from the previous gain to the target, reached at the peak.
-    const T step = k > 0 ? T(3.1415) / T(k) : T(0);
-    T phase = T(0);
+    // A half-cosine from the previous gain to the target, reached at the
+    // peak: cos(i x step) turned out by rotating a unit vector, in double so
+    // that even a block of a quarter million samples stays on the curve.
+    const double step = k > 0 ? 3.1415 / double(k) : 0.0;
+    const double turnCos = std::cos(step);
+    const double turnSin = std::sin(step);
+    double cosine = 1.0;
+    double sine = 0.0;
     T gain = gt;
     for (int32_t i = 0; i < n; ++i) {
         if (i < k) {
-            const T y = (std::cos(phase) + T(1)) * T(0.5);
-            phase += step;
+            const T y = T((cosine + 1.0) * 0.5);
+            const double turned = cosine * turnCos - sine * turnSin;
+            sine = sine * turnCos + cosine * turnSin;
+            cosine = turned;
             gain = y * g0 + (T(1) - y) * gt;
         } else {
             gain = gt;
