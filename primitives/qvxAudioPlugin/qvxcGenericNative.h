@@ -4,8 +4,11 @@
 // product engine derives from it and fills in what is pure here.
 //
 // Threads. The audio thread runs processHostBlock; it holds the engine lock
-// only around the chain. Chain edits, preparation, programs, automation and
-// the engine parameters take the same recursive lock on their own threads.
+// from its input ramp through the chain, and never waits for it while an
+// edit skips processing: such a block leaves silent. Chain edits,
+// preparation, programs, automation and the engine parameters take the same
+// recursive lock on their own threads; the edits that hold it for long raise
+// the skip counter first (qvxSkippingEdit).
 // The skip counter, ramps, fade flags, meters and the critical thread id are
 // atomics: other threads change them without the lock and the audio thread
 // reads them once per block.
