@@ -2,7 +2,12 @@
 
 set(QVX_WARNINGS -Wall -Wextra)
 set(QVX_COMMON_FLAGS -ffp-contract=off)
-if(QVX_SANITIZE)
+# QVX_SANITIZE: ON for AddressSanitizer and UndefinedBehaviorSanitizer,
+# "thread" for ThreadSanitizer (the two cannot share a build).
+if(QVX_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(QVX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()

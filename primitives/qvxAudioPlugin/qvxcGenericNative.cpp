@@ -43,7 +43,7 @@ qvxcGenericNative<T, Q>::qvxcGenericNative(qvxHostHooks* host) : m_pHost(nullptr
     m_bSwitchFadeIn.store(false);
     m_iChannels.store(-1);
     m_fSampleRate.store(44100.0f);
-    m_iBlockLength = 0;
+    m_iBlockLength.store(0);
     m_silenceThreshold = T(std::exp(-80.0 / QVX_DB_DIVISOR));
 
     setLevelDB(0.0f, true);
@@ -71,6 +71,7 @@ template <typename T, int Q>
 qvxcGenericNative<T, Q>::~qvxcGenericNative()
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "~qvxcGenericNative"));
+    reportBlockFacts();
     deleteCurrentModules(m_paramMap, m_chain);
     releasePresetManager(m_pPresetManager);
     m_pPresetManager = nullptr;

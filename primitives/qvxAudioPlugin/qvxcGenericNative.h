@@ -4,8 +4,11 @@
 // product engine derives from it and fills in what is pure here.
 //
 // Threads. The audio thread runs processHostBlock; it holds the engine lock
-// only around the chain. Chain edits, preparation, programs, automation and
-// the engine parameters take the same recursive lock on their own threads.
+// from its input ramp through the chain, and never waits for it while an
+// edit skips processing: such a block leaves silent. Chain edits,
+// preparation, programs, automation and the engine parameters take the same
+// recursive lock on their own threads; the edits that hold it for long raise
+// the skip counter first (qvxSkippingEdit).
 // The skip counter, ramps, fade flags, meters and the critical thread id are
 // atomics: other threads change them without the lock and the audio thread
 // reads them once per block.
@@ -314,6 +317,15 @@ protected:
     // The host block in the scratch buffers: skip, fades, the chain. Only
     // the first piece of a host block counts as its length.
     void runHostBlock(int32_t frames, int32_t channels, bool firstPiece);
+    // Audio thread: takes the engine lock for a block, or answers false
+    // (lock not taken) when an edit that skips processing holds or wants it.
+    bool lockUnlessSkipping(std::unique_lock<std::recursive_mutex>& lock);
+    // Audio thread: a skipped block, n samples at the internal rate of which
+    // frames reach the host: silence, and the ramps start again.
+    void silenceBlock(int32_t frames, int32_t channels, int32_t n);
+    // Off the audio thread: logs the critical thread and the block length
+    // once each time the audio thread has learned a new one.
+    void reportBlockFacts();
     // 64-bit engine, audio thread: the block's channels in the scratch
     // buffers raised from n to 4n samples (answers 4n), and brought back
     // from 4n to n samples (answers n). Both take the block's channel count,
@@ -353,7 +365,9 @@ protected:
     std::vector<CpuFigure> m_cpuFigures;        // per module kind, registry order
     std::atomic<int32_t> m_iChannels{-1};       // channels of the last block or setChannels
     std::atomic<float> m_fSampleRate{44100.0f}; // external (host) rate in Hz
-    int32_t m_iBlockLength = 0;                 // length of the last host block
+    std::atomic<int32_t> m_iBlockLength{0};     // length of the last host block
+    std::atomic<int32_t> m_iReportedBlockLength{0};         // the length the log last told
+    std::atomic<uint32_t> m_iReportedThreadId{QVX_NO_THREAD};   // the critical thread the log last told
     std::atomic<int32_t> m_iSkipCounter{0};     // blocks are silent while above 0
     std::atomic<T> m_inputRamp{T(0)};           // input gain after a skip, 1 when done
     std::atomic<T> m_outputRamp{T(-1)};         // output gain max(0, ramp) after a skip

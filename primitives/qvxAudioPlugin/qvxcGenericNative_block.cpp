@@ -5,10 +5,13 @@
 // B and the merge, and the output limiter.
 //
 // Real time: once the buffers have grown to the longest block seen, nothing
-// here allocates, logs or calls the system; the engine lock is the only lock.
+// here allocates or logs; the engine lock is the only lock, and a block
+// waits for it only while its holder does not skip (lockUnlessSkipping).
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "platform/qvxFlushDenormals.h"
 #include "platform/qvxThread.h"
@@ -31,6 +34,11 @@ constexpr double QVX_ABSURD_INPUT = 100.0;
 // by an infinite output sample) it never would. From this floor it comes back
 // at the limiter's own pace.
 constexpr double QVX_LIMITER_FLOOR = 1e-6;
+
+// A block kept from the engine lock by a holder that does not skip first
+// yields this often, then naps this long between tries.
+constexpr int32_t QVX_LOCK_YIELDS = 64;
+constexpr int32_t QVX_LOCK_NAP_US = 20;
 
 template <typename T>
 void copySamples(T* to, const T* from, int32_t n)
@@ -173,24 +181,16 @@ void qvxcGenericNative<T, Q>::runHostBlock(int32_t frames, int32_t channels, boo
     m_iChannels.store(channels);
     const int32_t n = isOversampling() ? upsampleBlock(frames, channels) : frames;
 
-    if (m_iCriticalThreadId.load() == QVX_NO_THREAD) {
+    // Told to the log by the next pass off the audio thread (reportBlockFacts).
+    if (m_iCriticalThreadId.load() == QVX_NO_THREAD)
         m_iCriticalThreadId.store(qvxCurrentThreadId());
-        QVX_LOG(QVX_LOG_STATUS, "Our critical thread id is %d", int(m_iCriticalThreadId.load()));
-    }
-    // The rest of a host block taken in pieces is no new length: a long
-    // host block logs once, not on every call.
-    if (firstPiece && n != m_iBlockLength) {
-        m_iBlockLength = n;
-        QVX_LOG(QVX_LOG_TEXTDUMP, "Chunk size is now %d samples", n);
-    }
+    // The rest of a host block taken in pieces is no new length.
+    if (firstPiece)
+        m_iBlockLength.store(n);
 
-    if (m_iSkipCounter.load() > 0) {
-        for (qvxcSampleBuffer<T>& s : m_scratch)
-            std::fill_n(s.data(), s.capacity(), T(0));
-        m_inputRamp.store(T(0));
-        m_outputRamp.store(m_bNoDelay.load() ? T(0) : T(-1));
-        if (isOversampling())
-            downsampleBlock(frames, channels);
+    std::unique_lock<std::recursive_mutex> lock(m_lock, std::defer_lock);
+    if (m_iSkipCounter.load() > 0 || !lockUnlessSkipping(lock)) {
+        silenceBlock(frames, channels, n);
         return;
     }
 
@@ -228,10 +228,8 @@ void qvxcGenericNative<T, Q>::runHostBlock(int32_t frames, int32_t channels, boo
             x[i] += noise[i];
     }
 
-    {
-        qvxEngineLock lock(m_lock);
-        processBlock(n);
-    }
+    processBlock(n);
+    lock.unlock();
 
     if (fadeOut)
         applyFade(m_scratch, channels, n, false);
@@ -269,6 +267,54 @@ void qvxcGenericNative<T, Q>::runHostBlock(int32_t frames, int32_t channels, boo
 
     if (isOversampling())
         downsampleBlock(frames, channels);
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::lockUnlessSkipping(std::unique_lock<std::recursive_mutex>& lock)
+{
+    // Editors raise the skip counter before they lock, and modules prepared
+    // inside an edit raise it again, so a held lock with the counter above
+    // zero means an edit this block must not wait for. A holder that does
+    // not skip (a parameter setter) is waited for, in short naps rather than
+    // one blocking wait, so that an edit it hands the lock to is seen.
+    for (int32_t attempt = 0; !lock.try_lock(); ++attempt) {
+        if (m_iSkipCounter.load() > 0)
+            return false;
+        if (attempt < QVX_LOCK_YIELDS)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(std::chrono::microseconds(QVX_LOCK_NAP_US));
+    }
+    // An edit that raised the counter while this block waited goes first.
+    if (m_iSkipCounter.load() > 0) {
+        lock.unlock();
+        return false;
+    }
+    return true;
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::silenceBlock(int32_t frames, int32_t channels, int32_t n)
+{
+    // Only what this block uses: after one huge host block the buffers are
+    // far longer than the blocks that follow.
+    for (int32_t c = 0; c < std::clamp(channels, int32_t(0), int32_t(2)); ++c)
+        std::fill_n(m_scratch[c].data(), std::min(n, m_scratch[c].capacity()), T(0));
+    m_inputRamp.store(T(0));
+    m_outputRamp.store(m_bNoDelay.load() ? T(0) : T(-1));
+    if (isOversampling())
+        downsampleBlock(frames, channels);
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::reportBlockFacts()
+{
+    const uint32_t thread = m_iCriticalThreadId.load();
+    if (thread != QVX_NO_THREAD && m_iReportedThreadId.exchange(thread) != thread)
+        QVX_LOG(QVX_LOG_STATUS, "Our critical thread id is %d", int(thread));
+    const int32_t length = m_iBlockLength.load();
+    if (length > 0 && m_iReportedBlockLength.exchange(length) != length)
+        QVX_LOG(QVX_LOG_TEXTDUMP, "Chunk size is now %d samples", length);
 }
 
 template <typename T, int Q>
@@ -462,14 +508,21 @@ void qvxcGenericNative<T, Q>::limitOutput(int32_t n, int32_t c, T peak)
         h = h * (T(1) - d) + m * d;
     const T gt = std::min(T(0.75) / h, T(1));
 
-    // A half-cosine from the previous gain to the target, reached at the peak.
-    const T step = k > 0 ? T(3.1415) / T(k) : T(0);
-    T phase = T(0);
+    // A half-cosine from the previous gain to the target, reached at the
+    // peak: cos(i x step) turned out by rotating a unit vector, in double so
+    // that even a block of a quarter million samples stays on the curve.
+    const double step = k > 0 ? 3.1415 / double(k) : 0.0;
+    const double turnCos = std::cos(step);
+    const double turnSin = std::sin(step);
+    double cosine = 1.0;
+    double sine = 0.0;
     T gain = gt;
     for (int32_t i = 0; i < n; ++i) {
         if (i < k) {
-            const T y = (std::cos(phase) + T(1)) * T(0.5);
-            phase += step;
+            const T y = T((cosine + 1.0) * 0.5);
+            const double turned = cosine * turnCos - sine * turnSin;
+            sine = sine * turnCos + cosine * turnSin;
+            cosine = turned;
             gain = y * g0 + (T(1) - y) * gt;
         } else {
             gain = gt;
@@ -534,6 +587,8 @@ float qvxcGenericNative<T, Q>::getInputLevelAfterGainDb()
 template <typename T, int Q>
 float qvxcGenericNative<T, Q>::getOutputLevelDb()
 {
+    // The chain header polls the meters: the audio thread's news is logged here.
+    reportBlockFacts();
     const T meter = std::clamp(m_outputMeter.load(), T(-1000), T(1000));
     m_outputMeter.store(meter);
     return toDb(meter);
@@ -554,6 +609,9 @@ float qvxcGenericNative<T, Q>::getLimiterLamp()
     template void qvxcGenericNative<T, Q>::processHostBlock(float**, float**, int32_t);                     \
     template void qvxcGenericNative<T, Q>::processHostBlockInterleaved(float*, int32_t, int32_t);           \
     template void qvxcGenericNative<T, Q>::runHostBlock(int32_t, int32_t, bool);                            \
+    template bool qvxcGenericNative<T, Q>::lockUnlessSkipping(std::unique_lock<std::recursive_mutex>&);      \
+    template void qvxcGenericNative<T, Q>::silenceBlock(int32_t, int32_t, int32_t);                         \
+    template void qvxcGenericNative<T, Q>::reportBlockFacts();                                              \
     template int32_t qvxcGenericNative<T, Q>::upsampleBlock(int32_t, int32_t);                              \
     template int32_t qvxcGenericNative<T, Q>::downsampleBlock(int32_t, int32_t);                            \
     template bool qvxcGenericNative<T, Q>::processBlock(int32_t);                                           \

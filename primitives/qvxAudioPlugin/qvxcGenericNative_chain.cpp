@@ -85,6 +85,7 @@ template <typename T, int Q>
 void qvxcGenericNative<T, Q>::insertModuleLast(int32_t kind)
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "insertModuleLast"));
+    qvxSkippingEdit skip(this);
     qvxEngineLock lock(m_lock);
     // A negative kind becomes an index past any registry and fails there.
     if (Xi_miscCoreAccess* module = createNewModule(uint32_t(kind), true))
@@ -95,6 +96,7 @@ template <typename T, int Q>
 void qvxcGenericNative<T, Q>::insertModuleAfter(Xi_miscCoreAccess* module, int32_t kind)
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "insertModuleAfter"));
+    qvxSkippingEdit skip(this);
     qvxEngineLock lock(m_lock);
     const int32_t p = getModuleIndex(module);
     if (p < 0)
@@ -107,6 +109,7 @@ template <typename T, int Q>
 void qvxcGenericNative<T, Q>::insertModuleBefore(Xi_miscCoreAccess* module, int32_t kind)
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "insertModuleBefore"));
+    qvxSkippingEdit skip(this);
     qvxEngineLock lock(m_lock);
     const int32_t p = getModuleIndex(module);
     if (p < 0)
@@ -119,6 +122,7 @@ template <typename T, int Q>
 void qvxcGenericNative<T, Q>::replaceModule(Xi_miscCoreAccess* module, int32_t kind)
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "replaceModule"));
+    qvxSkippingEdit skip(this);
     qvxEngineLock lock(m_lock);
     int32_t p = getModuleIndex(module);
     if (p < 0)
@@ -135,6 +139,7 @@ template <typename T, int Q>
 void qvxcGenericNative<T, Q>::deleteModule(Xi_miscCoreAccess* module)
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "deleteModule"));
+    qvxSkippingEdit skip(this);
     qvxEngineLock lock(m_lock);
     int32_t p = getModuleIndex(module);
     if (p < 0)
@@ -518,13 +523,16 @@ template <typename T, int Q>
 void qvxcGenericNative<T, Q>::setExternalSampleRate(float rate)
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "setExternalSampleRate"));
-    // Held from the new rate to the last module prepared for it, so no block
-    // runs between: none sees the new rate with modules prepared for the old
-    // one, and none passes the chain's modules over while they are
-    // unprepared.
+    // Skipped and locked from the new rate to the last module prepared for
+    // it: no block sees the new rate with modules prepared for the old one or
+    // passes the modules over while they are unprepared, and none waits for
+    // the re-preparation. The same rate again (hosts repeat it) is no edit.
+    if (std::isnan(rate) || std::isnan(m_fSampleRate.load()) || rate == m_fSampleRate.load())
+        return;
+    qvxSkippingEdit skip(this);
     qvxEngineLock lock(m_lock);
     const float old = m_fSampleRate.load();
-    if (std::isnan(rate) || std::isnan(old) || rate == old)
+    if (std::isnan(old) || rate == old)
         return;
     QVX_LOG(QVX_LOG_TEXTDUMP, "Switching samplerate from %f Hz to %f Hz", double(old), double(rate));
     m_fSampleRate.store(rate);
@@ -626,14 +634,18 @@ template <typename T, int Q>
 void qvxcGenericNative<T, Q>::OnStartStream()
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "OnStartStream"));
+    reportBlockFacts();
     m_iCriticalThreadId.store(QVX_NO_THREAD);
+    m_iReportedThreadId.store(QVX_NO_THREAD);
 }
 
 template <typename T, int Q>
 void qvxcGenericNative<T, Q>::OnStopStream()
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "OnStopStream"));
+    reportBlockFacts();
     m_iCriticalThreadId.store(QVX_NO_THREAD);
+    m_iReportedThreadId.store(QVX_NO_THREAD);
 }
 
 template <typename T, int Q>

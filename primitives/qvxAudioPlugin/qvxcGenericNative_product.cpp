@@ -219,6 +219,9 @@ template <typename T, int Q>
 void qvxcGenericNative<T, Q>::measureModuleLoad()
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "measureModuleLoad"));
+    // The rack is replaced kind by kind and the modules run on this thread:
+    // blocks meanwhile are silent rather than held up.
+    qvxSkippingEdit skip(this);
     qvxEngineLock lock(m_lock);
     // The modules run here as on the audio thread.
     qvxScopedFlushDenormals flush;
@@ -558,8 +561,9 @@ float qvxcGenericNative<T, Q>::getHostAutomationFloat_Now(int32_t index)
 template <typename T, int Q>
 int32_t qvxcGenericNative<T, Q>::onMidiMessage(int32_t status, int32_t data1, int32_t data2)
 {
-    qvxEngineLock lock(m_lock);
+    // Logged before the lock: the audio thread may be waiting for it.
     QVX_LOG(QVX_LOG_STATUS, "Incoming Midi message: Status: %d, A: %d, B: %d", status, data1, data2);
+    qvxEngineLock lock(m_lock);
     if (m_pMidiMapDialog)
         return m_pMidiMapDialog->receiveMidiEvent(status, data1, data2);
     return dispatchMidiMessage(status, data1, data2) ? 1 : 0;
@@ -584,6 +588,9 @@ bool qvxcGenericNative<T, Q>::dispatchMidiMessage(int32_t status, int32_t data1,
             QVX_LOG(QVX_LOG_WARNING, "Preset timer too close. Ignoring program change to %d", data1);
             return true;
         }
+        // Skipped from here: the lock is held already, and the program is
+        // read from its bank before set-preset skips by itself.
+        qvxSkippingEdit skip(this);
         loadProgram(data1);
         return true;
     }

@@ -350,6 +350,8 @@ int32_t qvxcGenericNative<T, Q>::saveProgram(const std::string& bankName, int32_
 template <typename T, int Q>
 bool qvxcGenericNative<T, Q>::clearPreset(bool keepStored)
 {
+    // Empties the rack, after writing the bank when asked: silent, not held up.
+    qvxSkippingEdit skip(this);
     qvxEngineLock lock(m_lock);
     if (!keepStored) {
         if (m_programBank.iCurrentProgram == -1 || m_programBank.iCurrentBank == -1 || !m_pPresetManager) {
@@ -367,7 +369,8 @@ bool qvxcGenericNative<T, Q>::clearPreset(bool keepStored)
 template <typename T, int Q>
 int32_t qvxcGenericNative<T, Q>::newBank()
 {
-    qvxEngineLock lock(m_lock);
+    // The bank manager locks for itself; the file is written without the
+    // engine lock, which a block may be waiting for.
     if (!m_pPresetManager)
         return -1;
     const int32_t bank = m_pPresetManager->newBank();
@@ -378,12 +381,13 @@ int32_t qvxcGenericNative<T, Q>::newBank()
 template <typename T, int Q>
 void qvxcGenericNative<T, Q>::deleteBank(int32_t)
 {
-    qvxEngineLock lock(m_lock);
     if (!m_pPresetManager)
         return;
-    const int32_t next = m_pPresetManager->deleteBank(m_programBank.iCurrentBank);
+    // The file goes without the engine lock, which a block may be waiting for.
+    const int32_t next = m_pPresetManager->deleteBank(getCurrentBank());
     if (next == -1)
         return;
+    qvxEngineLock lock(m_lock);
     m_programBank.iCurrentBank = next;
     m_programBank.iCurrentProgram = -1;
 }
@@ -483,7 +487,8 @@ bool qvxcGenericNative<T, Q>::importBank()
 template <typename T, int Q>
 bool qvxcGenericNative<T, Q>::setBank(const uint8_t* data, int32_t length)
 {
-    qvxEngineLock lock(m_lock);
+    // Touches no engine state: the file is written without the engine lock,
+    // which a block may be waiting for.
     if (!data || length < int32_t(sizeof(qvxBankHeader))) {
         QVX_LOG(QVX_LOG_ERROR, "setBank data is less than header of bank");
         return false;
@@ -517,10 +522,10 @@ bool qvxcGenericNative<T, Q>::setBank(const uint8_t* data, int32_t length)
 template <typename T, int Q>
 bool qvxcGenericNative<T, Q>::getBank(uint8_t** data, int32_t* length)
 {
-    qvxEngineLock lock(m_lock);
+    // Read without the engine lock, which a block may be waiting for.
     std::vector<uint8_t> bytes;
     if (m_pPresetManager)
-        m_pPresetManager->getBankContent(m_programBank.iCurrentBank, bytes);
+        m_pPresetManager->getBankContent(getCurrentBank(), bytes);
     uint8_t* copy = nullptr;
     if (!bytes.empty()) {
         copy = new uint8_t[bytes.size()];

@@ -18,6 +18,21 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 qvxPresetManager* g_manager = nullptr;
 int32_t g_references = 0;
 
+// Whether the records read account for every byte of the bank file: a bank
+// damaged part way (a record running past the end, a torn head, records
+// beyond what a reader takes) reads as its sound front only, and rewriting
+// that would drop the rest.
+bool readsWhole(const std::string& path, const qvxBankPresetList& records)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return false;
+    int64_t read = int64_t(sizeof(qvxBankHeader));
+    for (const qvxBankPreset& r : records)
+        read += int64_t(sizeof r.head) + int64_t(r.data.size());
+    return read == int64_t(info.st_size);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- shared instance
@@ -236,7 +251,7 @@ int32_t qvxPresetManager::savePresetToBank(const std::string& bankName, int32_t 
         tellFactoryBank();
         return -1;
     }
-    Guard lock(qvxPresetManagerLock());
+    std::unique_lock<std::recursive_mutex> lock(qvxPresetManagerLock());
     if (index >= QVX_BANK_MAX_PROGRAMS || (data && size < 0))
         return -1;
     const std::string path = getBankFileName(bank);
@@ -244,6 +259,15 @@ int32_t qvxPresetManager::savePresetToBank(const std::string& bankName, int32_t 
     qvxBankPresetList records;
     if (!readBank(path, header, &records))
         return -1;
+    if (!readsWhole(path, records)) {
+        QVX_LOG(QVX_LOG_ERROR, "Bank %s is damaged; nothing saved, the file is kept as it is", path.c_str());
+        lock.unlock();
+        qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR,
+                   "Bank %d is damaged, so the program was not saved.\n"
+                   "The bank file is left as it is.",
+                   bank);
+        return -1;
+    }
     if (!bankName.empty())
         qvxStringToFixedBuffer(bankName, header.name, QVX_BANK_NAME_SIZE);
 

@@ -333,24 +333,37 @@ TYPED_TEST(OpsTest, StreamStartAndStopLetTheNextBlockTellItsThread)
         EXPECT_TRUE(this->hasLogged("<- Leaving scope \"" + this->scope("qvxcGenericNative", op) + "\""));
 }
 
-TYPED_TEST(OpsTest, AChangeOfBlockLengthIsLoggedOnceAndALongHostBlockOnlyOnce)
+TYPED_TEST(OpsTest, BlockLengthAndThreadAreLoggedByTheNextMeterPollNotByTheBlock)
 {
     auto& e = *this->engine;
     const int32_t F = TestFixture::Q == 1 ? 4 : 1;
     std::vector<float> l(70000, 0.1f);
     float* io[2] = {l.data(), nullptr};
-    // A host block above 65536 frames is taken in pieces; the pieces after
-    // the first are no change of length.
-    for (int32_t n : {256, 256, 512, 70000, 70000, 70000, 512})
-        e.processHostBlock(io, io, n);
-    const std::string page = this->logged();
     const std::string line = "Chunk size is now ";
-    std::vector<std::string> seen;
-    for (size_t at = page.find(line); at != std::string::npos; at = page.find(line, at + 1))
-        seen.push_back(page.substr(at + line.size(), page.find(' ', at + line.size()) - at - line.size()));
-    const std::vector<std::string> expected = {std::to_string(256 * F), std::to_string(512 * F),
+    const auto lengthsLogged = [&] {
+        const std::string page = this->logged();
+        std::vector<std::string> seen;
+        for (size_t at = page.find(line); at != std::string::npos; at = page.find(line, at + 1))
+            seen.push_back(page.substr(at + line.size(), page.find(' ', at + line.size()) - at - line.size()));
+        return seen;
+    };
+    // The audio thread writes no log: lengths and its thread wait for the
+    // chain header's next poll of the meters, which tells only the latest.
+    for (int32_t n : {256, 512})
+        e.processHostBlock(io, io, n);
+    EXPECT_TRUE(lengthsLogged().empty());
+    EXPECT_FALSE(this->hasLogged("Our critical thread id is"));
+    e.getOutputLevelDb();
+    EXPECT_TRUE(this->hasLogged("Our critical thread id is"));
+    // A host block above 65536 frames is taken in pieces; the pieces after
+    // the first are no change of length, and an unchanged length is not told.
+    for (int32_t n : {512, 256, 256, 70000, 70000, 512}) {
+        e.processHostBlock(io, io, n);
+        e.getOutputLevelDb();
+    }
+    const std::vector<std::string> expected = {std::to_string(512 * F), std::to_string(256 * F),
                                                std::to_string(65536 * F), std::to_string(512 * F)};
-    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(lengthsLogged(), expected);
 }
 
 TYPED_TEST(OpsTest, QueriesOnChainAndRegistry)

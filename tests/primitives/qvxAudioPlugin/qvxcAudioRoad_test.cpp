@@ -334,6 +334,33 @@ TYPED_TEST(AudioRoadTest, LimiterBringsAPeakOf1_5AtSample10DownTo0_75)
     EXPECT_EQ(ol[5], T(2));
 }
 
+TYPED_TEST(AudioRoadTest, LimiterHalfCosineStaysOnTheCurveOverALongBlock)
+{
+    // A peak late in a long block (the 64-bit engine's blocks are four times
+    // the host's): every gain before it on the half-cosine, to within 1e-6.
+    using T = typename TestFixture::T;
+    auto& e = *this->engine;
+    e.setLimiter(true);
+    for (const int32_t k : {1, 7, 4000, 60000}) {
+        SCOPED_TRACE(k);
+        // A quiet block first brings the limiter gain back to 1.
+        while (e.limiterGain() < T(1)) {
+            std::vector<T> q(64, T(0.1));
+            e.runChain(q, nullptr);
+        }
+        std::vector<T> x(size_t(k) + 64, T(0.5));
+        x[size_t(k)] = T(1.5);
+        e.runChain(x, nullptr);
+        double worst = 0.0;
+        for (int32_t i = 0; i < k; ++i) {
+            const double y = (std::cos(3.1415 * i / k) + 1) * 0.5;
+            worst = std::max(worst, std::fabs(double(x[size_t(i)]) - 0.5 * (y + (1 - y) * 0.5)));
+        }
+        EXPECT_LT(worst, 1e-6);
+        EXPECT_NEAR(double(x[size_t(k)]), 0.75, 1e-6);
+    }
+}
+
 TYPED_TEST(AudioRoadTest, LimiterRecoversFromAnInfiniteOutputSample)
 {
     using T = typename TestFixture::T;
@@ -684,6 +711,33 @@ TYPED_TEST(AudioRoadTest, HugeHostBlockIsTakenInPiecesOfBoundedSize)
     for (size_t i = 0; i < l.size(); i += 97)
         ASSERT_NEAR(l[i], 0.25f, 1e-6f) << i;
     EXPECT_LE(e.scratch(0).capacity(), 65536 * TestFixture::FACTOR);
+}
+
+TYPED_TEST(AudioRoadTest, ASkippedBlockClearsOnlyItsOwnSamples)
+{
+    // After one huge block the scratch buffers are long; a short skipped
+    // block silences its own samples and leaves the rest alone (clearing the
+    // whole capacity would cost megabytes of writes per block).
+    using T = typename TestFixture::T;
+    auto& e = *this->engine;
+    const int32_t F = TestFixture::FACTOR;
+    TestFixture::settle(e, 0.25f);
+    std::vector<float> l(65536, 0.25f), r(65536, 0.25f);
+    TestFixture::runHost(e, l, &r, 65536);
+    e.doSkipProcessing(false, false);
+    std::vector<float> sl(64, 0.25f), sr(64, 0.25f);
+    TestFixture::runHost(e, sl, &sr, 64);
+    e.dontSkipProcessing();
+    // The 64-bit engine's down-sampler still rings with the block before.
+    for (size_t i = 0; i < sl.size() && F == 1; ++i) {
+        EXPECT_EQ(sl[i], 0.0f) << i;
+        EXPECT_EQ(sr[i], 0.0f) << i;
+    }
+    for (int c = 0; c < 2; ++c) {
+        const T* x = e.scratch(c).data();
+        EXPECT_NE(x[64 * F], T(0)) << c;
+        EXPECT_NE(x[65536 * F - 1], T(0)) << c;
+    }
 }
 
 TYPED_TEST(AudioRoadTest, AudioThreadRunsWithFlushToZeroAndGivesItBack)

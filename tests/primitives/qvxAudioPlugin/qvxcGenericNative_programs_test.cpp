@@ -3,7 +3,10 @@
 // import through the headless file selector, and bank data for a host.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "primitives/qvxFileSelector/qvxHeadlessFileSelector.h"
 #include "primitives/qvxPrograms/qvxPresetManager.h"
@@ -367,4 +370,41 @@ TYPED_TEST(ProgramsTest, SetBankChecksWritesAndReadsBackWithoutChangingTheBanks)
     EXPECT_EQ(this->folder.bankFolder(), std::vector<std::string>{"0.bank"});
     EXPECT_EQ(this->folder.readBank(0), bank);
     EXPECT_EQ(this->manager().getCachedBankNames().size(), 1u);
+}
+
+TYPED_TEST(ProgramsTest, TheHostsBankDataMovesWhileTheEngineLockIsHeld)
+{
+    // A host saving or restoring its session while an edit holds the engine
+    // lock: the bank file is read and written without that lock, which the
+    // audio thread may be waiting for.
+    this->bankWithLead();
+    const Bytes bank = this->folder.readBank(0);
+    std::atomic<bool> release{false}, held{false}, done{false};
+    std::thread holder([&] {
+        std::lock_guard<std::recursive_mutex> lock(*this->engine->getLock());
+        held.store(true);
+        while (!release.load())
+            std::this_thread::yield();
+    });
+    while (!held.load())
+        std::this_thread::yield();
+    uint8_t* data = nullptr;
+    int32_t length = 0;
+    bool got = false, set = false;
+    std::thread host([&] {
+        got = this->engine->getBank(&data, &length);
+        set = this->engine->setBank(reinterpret_cast<const uint8_t*>(bank.data()), int32_t(bank.size()));
+        done.store(true);
+    });
+    // Generous: this is about not waiting for the lock, not about speed.
+    for (int k = 0; k < 1000 && !done.load(); ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(done.load());
+    release.store(true);
+    holder.join();
+    host.join();
+    EXPECT_TRUE(got);
+    EXPECT_TRUE(set);
+    EXPECT_EQ(Bytes(reinterpret_cast<const char*>(data), size_t(length)), bank);
+    delete[] data;
 }

@@ -403,13 +403,44 @@ TYPED_TEST(EngineTest, InterleavedBlockTakesTheSameRoad)
     EXPECT_NEAR(frames[2 * 100 + 1], -0.6f, 1e-6f);
 }
 
+// Modules inside their preparation, and blocks that ran a module while one
+// was (or while it was unprepared), across every engine of the process.
+std::atomic<int> g_preparing{0};
+std::atomic<int> g_halfPreparedRuns{0};
+
+// A gain module that notes a block meeting a chain part way through an edit.
+template <typename T, int Q>
+class watchedModule : public testModule<T, Q> {
+public:
+    using testModule<T, Q>::testModule;
+    void OnPrepare() override
+    {
+        ++g_preparing;
+        std::this_thread::yield();   // a preparation takes a while
+        testModule<T, Q>::OnPrepare();
+        --g_preparing;
+    }
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channels) override
+    {
+        if (g_preparing.load() > 0 || !this->isPrepared())
+            ++g_halfPreparedRuns;
+        testModule<T, Q>::process(buffers, count, channels);
+    }
+};
+
 TYPED_TEST(EngineTest, EditsOnAnotherThreadNeverMeetABlockHalfway)
 {
-    // The audio thread runs blocks while the GUI thread edits the rack; every
-    // edit holds the engine lock, so each block sees a whole chain.
+    // The audio thread runs blocks while the GUI thread edits the rack. Every
+    // block sees a whole chain, nothing non-finite leaves it, and after each
+    // edit the sound comes back through the ramps rather than at a jump.
+    using T = typename TestFixture::T;
+    constexpr int Q = TestFixture::Q;
     auto& e = *this->engine;
+    g_preparing.store(0);
+    g_halfPreparedRuns.store(0);
     std::atomic<bool> done{false};
     std::atomic<int> blocks{0};
+    std::vector<float> output;
     std::thread audio([&] {
         std::vector<float> l(64), r(64);
         float* io[3] = {l.data(), r.data(), nullptr};
@@ -417,12 +448,20 @@ TYPED_TEST(EngineTest, EditsOnAnotherThreadNeverMeetABlockHalfway)
             std::fill(l.begin(), l.end(), 0.5f);
             std::fill(r.begin(), r.end(), 0.5f);
             e.processHostBlock(io, io, 64);
+            output.insert(output.end(), l.begin(), l.end());
             ++blocks;
         }
     });
+    const auto waitBlocks = [&](int n) {
+        const int target = blocks.load() + n;
+        while (blocks.load() < target)
+            std::this_thread::yield();
+    };
     for (int k = 0; k < 200; ++k) {
-        auto* m = this->appendGain(1.0f);
-        m->setParameterFloat(0, 0.5f);
+        auto* m = new watchedModule<T, Q>(&e);
+        m->resetProcessChannels();
+        e.append(m);
+        m->setParameterFloat(0, 1.0f);
         m->setParameterBool(QVX_PARAM_MODULE_ENABLE, k % 2 == 0);
         m->unprepare();
         m->prepare();
@@ -431,11 +470,32 @@ TYPED_TEST(EngineTest, EditsOnAnotherThreadNeverMeetABlockHalfway)
             std::lock_guard<std::recursive_mutex> lock(*e.getLock());
             e.removeModuleAt(last);
         }
+        if (k % 20 == 0)
+            waitBlocks(2);
     }
-    while (blocks.load() < 10)
+    // Until the sound is whole again.
+    while (e.getOutputRamp() < T(1) || e.getInputRamp() < T(1))
         std::this_thread::yield();
+    waitBlocks(Q == 1 ? 1000 : 200);
     done.store(true);
     audio.join();
+
     EXPECT_EQ(e.getSkipCounter(), 0);
     EXPECT_EQ(e.getModuleCount(), 200 - 67);
+    EXPECT_EQ(g_halfPreparedRuns.load(), 0);
+    // Every module passes the signal unchanged, so a step up larger than a
+    // ramp's (the fast one climbs 0.05 per sample) is a jump. The 64-bit
+    // engine's down-sampler rounds a jump off about as much as it does the
+    // fast ramp, so only the 32-bit engine tells them apart.
+    const double largestStep = 0.5 * 0.05 + 1e-6;
+    size_t jumps = 0;
+    for (size_t i = 0; i < output.size(); ++i) {
+        ASSERT_TRUE(std::isfinite(output[i])) << i;
+        if (i > 0 && output[i] - output[i - 1] > largestStep)
+            ++jumps;
+    }
+    if (Q == 0) {
+        EXPECT_EQ(jumps, 0u);
+    }
+    EXPECT_NEAR(output.back(), 0.5f, 1e-4f);
 }

@@ -284,31 +284,41 @@ TYPED_TEST(ModuleCoreTest, PrepareAndUnprepareRunOnceUnderASkipAndRearmTheRamps)
     EXPECT_FALSE(m->isPrepared());
 }
 
-TYPED_TEST(ModuleCoreTest, StartRampRunsATenthOfASecondFromTenOverTheRate)
+TYPED_TEST(ModuleCoreTest, StartRampRisesLinearlyToOneOverATenthOfASecond)
 {
     using T = typename TestFixture::T;
-    // The 64-bit engine runs its chain at four times the host rate.
-    this->engine->setExternalSampleRate(TypeParam::Quality == 0 ? 44100.0f : 11025.0f);
-    ASSERT_EQ(this->engine->getInternalSampleRate(), 44100.0f);
-    auto* m = this->make();
-    m->prepare();
-
     qvxcSampleBuffer<T> buffers[2];
-    buffers[0].allocate(5000);
-    buffers[1].allocate(5000);
-    std::fill_n(buffers[0].data(), 5000, T(1));
-    std::fill_n(buffers[1].data(), 5000, T(2));
-    m->applyStartRamps(buffers, 5000, 1, true);
+    buffers[0].allocate(6000);
+    buffers[1].allocate(6000);
+    typename TestFixture::Module* m = nullptr;
+    for (const float rate : {48000.0f, 44100.0f}) {
+        SCOPED_TRACE(rate);
+        // The 64-bit engine runs its chain at four times the host rate.
+        this->engine->setExternalSampleRate(TypeParam::Quality == 0 ? rate : rate / 4);
+        ASSERT_EQ(this->engine->getInternalSampleRate(), rate);
+        m = this->make();
+        m->prepare();
+        std::fill_n(buffers[0].data(), 6000, T(1));
+        std::fill_n(buffers[1].data(), 6000, T(2));
+        m->applyStartRamps(buffers, 6000, 1, true);
 
-    // Float accumulation reaches 1 one sample later than double.
-    const int32_t last = std::is_same_v<T, float> ? 4410 : 4409;
-    EXPECT_EQ(buffers[0].data()[0], T(1000) / (T(44100) * T(100)));
-    EXPECT_LT(buffers[0].data()[last - 1], T(1));
-    EXPECT_EQ(buffers[0].data()[last], T(1));
-    EXPECT_EQ(buffers[0].data()[4999], T(1));
-    EXPECT_EQ(buffers[1].data()[0], T(2));   // one channel: buffer 1 untouched
-    EXPECT_FALSE(m->inputRampActive());
-    EXPECT_TRUE(m->outputRampActive());
+        // A straight line from 0 that reaches 1 after 0.1 s, give or take a
+        // sample, and stays there.
+        const double length = rate / 10;
+        const T* x = buffers[0].data();
+        const int32_t reached = int32_t(std::find(x, x + 6000, T(1)) - x);
+        EXPECT_NEAR(double(reached), length, 1.0);
+        // Within one sample of the line (float sums drift a little).
+        for (int32_t i = 0; i < 6000; ++i) {
+            ASSERT_NEAR(double(x[i]), std::min(i / length, 1.0), 1.0 / length + 1e-4) << i;
+            if (i > 0) {
+                ASSERT_GE(x[i], x[i - 1]) << i;
+            }
+        }
+        EXPECT_EQ(buffers[1].data()[0], T(2));   // one channel: buffer 1 untouched
+        EXPECT_FALSE(m->inputRampActive());
+        EXPECT_TRUE(m->outputRampActive());
+    }
 
     // A finished ramp changes nothing; prepare re-arms both at gain 0.
     m->applyStartRamps(buffers, 5000, 2, true);

@@ -291,6 +291,34 @@ TEST_F(PresetManager, AFullBankRefusesANewProgramAndStaysUntouched)
     EXPECT_EQ(m.savePresetToBank("", 0, "x", 127, data, 1), 127);   // replacing still works
 }
 
+TEST_F(PresetManager, ADamagedBankRefusesTheSaveWithItsMessageAndKeepsEveryByte)
+{
+    // Each bank reads as its sound front; a rewrite would drop what follows.
+    const Bytes whole = bankBytes(0, "b", {{0, "a", "xy"}, {1, "b", pattern(50, 1)}, {2, "c", "z"}});
+    Bytes runsPast = whole;   // the last record's data ends early
+    runsPast.resize(runsPast.size() - 1);
+    Bytes negative = whole;   // the second record's size is negative
+    const size_t second = 1032 + 520 + 2;
+    negative.replace(second + 516, 4, Bytes("\xff\xff\xff\xff", 4));
+    Bytes tornHead = whole;   // half a record head after the last record
+    tornHead += programRecord({3, "d", "w"}).substr(0, 300);
+    const uint8_t data[] = {1, 2, 3};
+    for (const Bytes& damaged : {runsPast, negative, tornHead}) {
+        folder.writeBank(0, damaged);
+        qvxPresetManager m(0);
+        Messages::texts().clear();
+        EXPECT_EQ(m.savePresetToBank("", 0, "new", -1, data, 3), -1);
+        EXPECT_EQ(m.savePresetToBank("", 0, "", 0, nullptr, 0), -1);
+        EXPECT_EQ(folder.readBank(0), damaged);
+        ASSERT_EQ(Messages::texts().size(), 2u);
+        EXPECT_NE(Messages::texts()[0].find("Bank 0 is damaged, so the program was not saved."), std::string::npos);
+    }
+    // The whole bank still saves.
+    folder.writeBank(0, whole);
+    qvxPresetManager m(0);
+    EXPECT_EQ(m.savePresetToBank("", 0, "new", -1, data, 3), 3);
+}
+
 TEST_F(PresetManager, FactoryBanksAreRefusedWithTheirMessage)
 {
     folder.writeBank(0, bankBytes(0, "factory", {{0, "p", "d"}}));

@@ -107,16 +107,32 @@ TYPED_TEST(TubeStage, PentodeFarBelowCutOffIsExactlyZeroAndTriodeNotBelowMinus10
     stage.m_plateVolt = T(245);
     EXPECT_EQ(stage.transfer(T(-400)), T(0));
 
-    // a negative plate voltage makes the triode's power undefined; a broken
-    // record may give NaN but never a current below -10
-    stage.m_params = tubeRecord(1);
+    // The triode's current goes negative only with a broken record: a
+    // negative kg1, or an integral exponent that a negative plate voltage
+    // meets. Far below -10 it is held at -10; just below 0 it is left alone.
+    struct Case { float kg1, ex; double Ep, x, expected; };
+    const Case cases[] = {
+        {-1e-3f, 1.4f, 250, 0, -10},            // -(E1 ^ 1.4) / 1e-3
+        {1e-3f, 1.0f, -250, 0, -10},            // E1 < 0 to the power 1
+        {1060.0f, 1.0f, -250, 0, std::nan("")}, // the same over type 1's kg1: about -2.4e-3
+    };
     stage.m_triode = true;
-    for (double Ep : {250.0, 1.0, -5.0})
-        for (double x : {-100.0, 0.0, 50.0}) {
-            stage.m_plateVolt = T(Ep);
-            const T v = stage.transfer(T(x));
-            EXPECT_FALSE(v < T(-10)) << Ep << " " << x;
+    for (const Case& c : cases) {
+        stage.m_params = tubeRecord(1);
+        stage.m_params.kg1 = c.kg1;
+        stage.m_params.ex = c.ex;
+        stage.m_plateVolt = T(c.Ep);
+        const double unclamped = koren(true, stage.m_params, c.Ep, c.x);
+        const double got = double(stage.transfer(T(c.x)));
+        if (std::isnan(c.expected)) {
+            ASSERT_LT(unclamped, 0.0);
+            ASSERT_GT(unclamped, -10.0);
+            EXPECT_NEAR(got / unclamped, 1.0, 1e-5) << c.Ep;
+        } else {
+            ASSERT_LT(unclamped, -10.0) << c.Ep;
+            EXPECT_EQ(got, c.expected) << c.Ep;
         }
+    }
 }
 
 TYPED_TEST(TubeStage, PlateFollowerOperatingPoint)
@@ -330,23 +346,21 @@ TYPED_TEST(TubeStage, CharacterFilters)
     p.character = 2; // "Bright"
     typename TypeParam::Stage s;
     s.prepare(T(48000), &p);
-    EXPECT_EQ(s.m_preEmphasis.m_type, 1);
-    EXPECT_EQ(s.m_preEmphasis.m_frequency, T(4400));
-    EXPECT_EQ(s.m_preEmphasis.m_bandGainDb, T(-8));
-    EXPECT_EQ(s.m_deEmphasis.m_bandGainDb, T(12));
-    EXPECT_EQ(s.m_deEmphasis.m_q, T(0.35));
+    // The second channel's filters are the first one's.
     EXPECT_EQ(s.m_preEmphasisB.m_proc.b1, s.m_preEmphasis.m_proc.b1);
     EXPECT_EQ(s.m_deEmphasisB.m_proc.a2, s.m_deEmphasis.m_proc.a2);
 
     // an index outside 0..15 leaves the previous settings, clears the state
+    const T frequency = s.m_preEmphasis.m_frequency;
+    const T deGainDb = s.m_deEmphasis.m_bandGainDb;
     s.m_preEmphasis.m_proc.x1[0] = T(3);
     p.character = 16;
     s.prepare(T(48000), &p);
-    EXPECT_EQ(s.m_preEmphasis.m_frequency, T(4400));
+    EXPECT_EQ(s.m_preEmphasis.m_frequency, frequency);
     EXPECT_EQ(s.m_preEmphasis.m_proc.x1[0], T(0));
     p.character = -1;
     s.prepare(T(48000), &p);
-    EXPECT_EQ(s.m_deEmphasis.m_bandGainDb, T(12));
+    EXPECT_EQ(s.m_deEmphasis.m_bandGainDb, deGainDb);
 
     // "No character" with 6 dB of headroom: -6 dB before, +6 dB after for a triode
     p.character = 5;

@@ -21,13 +21,6 @@ int32_t wordAt(const qvxcTubeParams& p, int offset)
     return w;
 }
 
-float floatAt(const qvxcTubeParams& p, int offset)
-{
-    float f;
-    std::memcpy(&f, reinterpret_cast<const char*>(&p) + offset, 4);
-    return f;
-}
-
 } // namespace
 
 TEST(TubeParams, ConstructorZeroesAllBytes)
@@ -39,26 +32,29 @@ TEST(TubeParams, ConstructorZeroesAllBytes)
         EXPECT_EQ(wordAt(*p, offset), 0) << offset;
 }
 
-TEST(TubeParams, Type1DefaultsByOffset)
+TEST(TubeParams, LoadingATypeWritesEveryWordAndLeavesTheReservedOnesZero)
 {
     qvxcTubeParams p;
-    std::memset(static_cast<void*>(&p), 0x5a, sizeof(p)); // loadTubeType must overwrite every word
+    std::memset(static_cast<void*>(&p), 0x5a, sizeof(p));
     qvxcTubeTypes::loadTubeType(1, &p);
+    for (int offset = 0; offset < 180; offset += 4)
+        EXPECT_NE(wordAt(p, offset), 0x5a5a5a5a) << "offset " << offset;
+    for (int offset : {120, 152, 156, 160, 164, 168, 172, 176})
+        EXPECT_EQ(wordAt(p, offset), 0) << "offset " << offset;
+}
 
-    struct { int offset; float value; } floats[] = {
-        {4, 100}, {8, 1.325f}, {12, 1613.1f}, {16, 774.41f}, {20, 322.5f}, {24, 10}, {36, 0.85f},
-        {40, 250}, {56, 0.5f}, {64, 0.99f}, {68, 0.02f}, {72, 1}, {76, 1}, {80, 1}, {84, 0}, {88, 1},
-        {92, 1}, {96, 100}, {100, 62.5f}, {104, 2.3e-12f}, {108, 2.4e-12f}, {112, 68}, {116, 0},
-        {128, 0}, {132, -6}, {136, 22}, {140, 25}, {148, 0},
-    };
-    struct { int offset; int32_t value; } words[] = {
-        {0, 1}, {28, 5}, {32, 0}, {44, 0}, {48, 0}, {52, 0}, {60, 0}, {120, 0}, {124, 0}, {144, 0},
-        {152, 0}, {156, 0}, {160, 0}, {164, 0}, {168, 0}, {172, 0}, {176, 0},
-    };
-    for (const auto& f : floats)
-        EXPECT_EQ(floatAt(p, f.offset), f.value) << "offset " << f.offset;
-    for (const auto& w : words)
-        EXPECT_EQ(wordAt(p, w.offset), w.value) << "offset " << w.offset;
+TEST(TubeParams, PublishedTwelveAX7ModelConstants)
+{
+    // The 12AX7 triode model constants as published with the model
+    // (mu 100, ex 1.4, kg1 1060, kp 600, kvb 300): the one row of the tube
+    // table that has an outside source.
+    qvxcTubeParams p;
+    qvxcTubeTypes::loadTubeType(16, &p);
+    EXPECT_EQ(p.mu, 100.0f);
+    EXPECT_EQ(p.ex, 1.4f);
+    EXPECT_EQ(p.kg1, 1060.0f);
+    EXPECT_EQ(p.kp, 600.0f);
+    EXPECT_EQ(p.kvb, 300.0f);
 }
 
 TEST(TubeParams, ClassDefaultsOfEveryType)

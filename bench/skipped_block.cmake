@@ -1,0 +1,1 @@
+qvx_bench(skipped_block_bench SOURCES skipped_block_bench.cpp LIBS qvx_product)
