@@ -29,7 +29,7 @@
     KIND(pre_tolvikFernhold, 0)                \
     KIND(pre_tolvikRostan, 0)                  \
     KIND(pre_tolvikJorx, 0)                    \
-    KIND(pre_01, 0)                            \
+    UNIT(pre_01, 0)                            \
     KIND(pre_02, 0)                            \
     KIND(pre_03, 0)                            \
     KIND(pre_04, 0)                            \

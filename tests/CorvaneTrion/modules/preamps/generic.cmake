@@ -1,0 +1,4 @@
+# The generic preamps pre_01 .. pre_08: what all eight share, then one file
+# per kind (its record, its laws, its circuit).
+qvx_test(genericPreamps_test SOURCES genericPreamps_test.cpp LIBS qvx_product)
+qvx_test(genericPreampKinds_test SOURCES genericPreampKinds_test.cpp LIBS qvx_product)
