@@ -32,8 +32,8 @@
     UNIT(pre_01, 0)                            \
     KIND(pre_02, 0)                            \
     KIND(pre_03, 0)                            \
-    KIND(pre_04, 0)                            \
-    KIND(pre_05, 0)                            \
+    UNIT(pre_04, 0)                            \
+    UNIT(pre_05, 0)                            \
     KIND(pre_06, 0)                            \
     KIND(pre_07, 0)                            \
     KIND(pre_08, 0)                            \

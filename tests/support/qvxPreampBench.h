@@ -51,6 +51,19 @@ inline double peak(const std::vector<double>& x, size_t from = 0)
     return p;
 }
 
+// Amplitude of the hz component of x[from..], by correlation.
+inline double toneLevel(const std::vector<double>& x, double rate, double hz, size_t from)
+{
+    double re = 0, im = 0;
+    for (size_t k = from; k < x.size(); ++k) {
+        const double w = 6.283185307179586 * hz * double(k) / rate;
+        re += x[k] * std::cos(w);
+        im += x[k] * std::sin(w);
+    }
+    const double n = double(x.size() - from);
+    return 2.0 * std::sqrt(re * re + im * im) / n;
+}
+
 // The module class behind a bench's module; null for another kind.
 template <template <typename, int> class M, typename T, int Q>
 M<T, Q>* as(typename qvxModuleHarness::Bench<T, Q>::Owned& m)

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "CorvaneTrion/modules/preamps/pre_01.h"
+#include "CorvaneTrion/modules/preamps/pre_04.h"
+#include "CorvaneTrion/modules/preamps/pre_05.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxModuleHarness.h"
 #include "tests/support/qvxPreampBench.h"
@@ -34,6 +36,13 @@ protected:
     double rate() { return bench.internalRate(); }
 };
 TYPED_TEST_SUITE(PreampKinds, Engines);
+
+Image imageOf(const std::vector<uint8_t>& bytes)
+{
+    Image im(bytes.size());
+    im.bytes = bytes;
+    return im;
+}
 
 qvxcTubeParams loaded(int type)
 {
@@ -104,4 +113,121 @@ TYPED_TEST(PreampKinds, Pre01LevelFollowsGainAndThePotCorners)
     EXPECT_NEAR(double(p->m_outputGain), 1.0, 1e-6) << "so is a nonsense gain inside the law";
     this->bench.setFloat(*m, 28, qvxSilenceDb);
     EXPECT_EQ(p->m_outputGain, T(0));
+}
+
+// ---------------------------------------------------------------- pre_04, pre_05
+
+namespace {
+
+// The two kinds' shared image; they differ in the switch, the model and the
+// input stage's Ck.
+Image tweedImage(int32_t model, float inputCk, int32_t switchWord)
+{
+    Image im(648);
+    im.putFloat(0, 5.0f);
+    im.putRecord(4, loaded(4)).putRecord(184, loaded(4));
+    struct Word {
+        size_t at;
+        float in, tr;
+    } words[] = {{36, 0.75f, 0.75f}, {40, 375, 375}, {80, 1, 1},   {84, 1, 1},
+                 {88, 1.5f, 1.04f},  {92, inputCk, 5}, {96, 100, 100}, {112, 68, 34}};
+    for (const Word& w : words)
+        im.putFloat(4 + w.at, w.in).putFloat(184 + w.at, w.tr);
+    im.putInt(4 + 28, 5).putInt(184 + 28, 5);
+    im.putInt(4 + 116, int32_t(0x80000000u)).putFloat(184 + 116, 0.0f);   // -0.0: only the sign bit
+    putTonestack(im, 364, 5.0f, 5.0f, 5.0f, 0.0f, model);
+    im.putFloat(512, 0.0f).putInt(516, switchWord);
+    return im;
+}
+
+}  // namespace
+
+TYPED_TEST(PreampKinds, Pre04And05DefaultsAreTheTables)
+{
+    auto [m4, p4] = this->template make<pre_04>("pre_04");
+    auto [m5, p5] = this->template make<pre_05>("pre_05");
+    const std::vector<uint8_t> r4 = this->bench.record(*m4);
+    EXPECT_EQ(firstDifference(r4, tweedImage(7, 5.0f, 0).bytes), -1);
+    EXPECT_EQ(firstDifference(this->bench.record(*m5), tweedImage(1, 25.0f, QVX_SWITCH_ON).bytes), -1);
+    EXPECT_EQ(r4[120] | r4[121] | r4[122], 0);
+    EXPECT_EQ(r4[123], 0x80);
+}
+
+TYPED_TEST(PreampKinds, Pre04And05LevelLawAndPotCorners)
+{
+    auto [m4, p4] = this->template make<pre_04>("pre_04");
+    auto [m5, p5] = this->template make<pre_05>("pre_05");
+    this->bench.prepare(*m4);
+    this->bench.prepare(*m5);
+    for (auto [gain, pot] : {std::pair{double(p4->m_outputGain), &p4->m_gainPot},
+                            std::pair{double(p5->m_outputGain), &p5->m_gainPot}}) {
+        EXPECT_NEAR(gain, 0.011705, 1e-6);   // exp(-38.5 / 8.656)
+        EXPECT_NEAR(double(pot->m_mix), 0.1, 1e-6);
+    }
+    // The pot's corner: 1 / (6.283 C Rp), the halves 100k and 900k in parallel.
+    EXPECT_NEAR(double(p4->m_gainPot.m_filter.m_frequency), 17684.0, 2.0);
+    EXPECT_NEAR(double(p5->m_gainPot.m_filter.m_frequency), 14737.0, 2.0);
+
+    // One gain step lowers the level by 0.5 dB; the stored level is kept.
+    this->bench.setFloat(*m4, 106, 6.0f);
+    EXPECT_NEAR(double(p4->m_outputGain), std::exp(-39.0 / 8.656), 1e-7);
+    EXPECT_EQ(this->bench.getFloat(*m4, 249), 0.0f);
+    this->bench.setFloat(*m4, 106, 10.0f);
+    EXPECT_NEAR(double(p4->m_gainPot.m_mix), 1.0, 1e-6);
+    this->bench.setFloat(*m4, 106, 0.0f);
+    EXPECT_NEAR(double(p4->m_gainPot.m_mix), 0.01, 1e-7);
+    this->bench.setFloat(*m4, 28, qvxSilenceDb);
+    EXPECT_EQ(double(p4->m_outputGain), 0.0);
+}
+
+TYPED_TEST(PreampKinds, Pre04DeepSwitchDrivesTheToneStacksAlternateValues)
+{
+    auto [m, p] = this->template make<pre_04>("pre_04");
+    this->bench.prepare(*m);
+    EXPECT_FALSE(p->m_tonestack.alternateCircuit);
+    const auto before = p->m_tonestack.sectionParams;
+    ASSERT_TRUE(this->bench.setBool(*m, 19, true));
+    EXPECT_EQ(imageOf(this->bench.record(*m)).intAt(516), QVX_SWITCH_ON);
+    EXPECT_TRUE(this->bench.getBool(*m, 19));
+    EXPECT_TRUE(p->m_tonestack.alternateCircuit);
+    EXPECT_NE(std::memcmp(&before, &p->m_tonestack.sectionParams, sizeof(before)), 0) << "other part values";
+    this->bench.prepare(*m);
+    EXPECT_TRUE(p->m_tonestack.alternateCircuit) << "prepare keeps the stored switch";
+    this->bench.setBool(*m, 19, false);
+    EXPECT_EQ(imageOf(this->bench.record(*m)).intAt(516), 0);
+    EXPECT_FALSE(p->m_tonestack.alternateCircuit);
+}
+
+TYPED_TEST(PreampKinds, Pre05BrightSwitchPassesTheHighBandAroundThePot)
+{
+    const double fs = double(this->bench.internalRate());
+    const std::vector<double> high = sine(size_t(fs / 10), fs, 12000.0, 1e-3);
+    // A fresh module per run: prepare keeps the filters' histories.
+    auto through = [&](bool bright, float gain) {
+        auto [m, p] = this->template make<pre_05>("pre_05");
+        this->bench.setFloat(*m, 106, gain);
+        this->bench.setBool(*m, 20, bright);
+        this->bench.prepare(*m);
+        EXPECT_EQ(p->m_bright, bright);
+        return this->bench.render(*m, high, 256);
+    };
+    // Gain 0 (mix 0.01): the capacitor lets the highs around the pot.
+    const double brightLevel = toneLevel(through(true, 0.0f), fs, 12000.0, high.size() / 2);
+    const double plainLevel = toneLevel(through(false, 0.0f), fs, 12000.0, high.size() / 2);
+    EXPECT_GT(brightLevel, 4.0 * plainLevel);
+    // Gain 10 (mix 1): the switch makes no difference.
+    const std::vector<double> a = through(true, 10.0f), b = through(false, 10.0f);
+    for (size_t j = 0; j < a.size(); ++j)
+        ASSERT_NEAR(a[j], b[j], 1e-5 * peak(a)) << j;
+
+    // A loaded record's switch word acts before the next block.
+    auto [m, p] = this->template make<pre_05>("pre_05");
+    Image im = imageOf(this->bench.record(*m));
+    im.putInt(516, 0);
+    this->bench.load(*m, im.bytes);
+    EXPECT_FALSE(p->m_bright);
+    EXPECT_FALSE(this->bench.getBool(*m, 20));
+    im.putInt(516, QVX_SWITCH_ON);
+    this->bench.load(*m, im.bytes);
+    EXPECT_TRUE(p->m_bright);
 }
