@@ -35,8 +35,8 @@
     UNIT(pre_04, 0)                            \
     UNIT(pre_05, 0)                            \
     KIND(pre_06, 0)                            \
-    KIND(pre_07, 0)                            \
-    KIND(pre_08, 0)                            \
+    UNIT(pre_07, 0)                            \
+    UNIT(pre_08, 0)                            \
     KIND(power_tolvikHexan, 2)                 \
     KIND(power_tolvikFernhold, 2)              \
     KIND(power_tolvikRostan, 2)                \

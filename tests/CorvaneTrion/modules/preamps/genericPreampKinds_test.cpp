@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <tuple>
 
 #include "CorvaneTrion/modules/preamps/pre_01.h"
 #include "CorvaneTrion/modules/preamps/pre_04.h"
 #include "CorvaneTrion/modules/preamps/pre_05.h"
+#include "CorvaneTrion/modules/preamps/pre_07.h"
+#include "CorvaneTrion/modules/preamps/pre_08.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxModuleHarness.h"
 #include "tests/support/qvxPreampBench.h"
@@ -231,3 +235,119 @@ TYPED_TEST(PreampKinds, Pre05BrightSwitchPassesTheHighBandAroundThePot)
     this->bench.load(*m, im.bytes);
     EXPECT_TRUE(p->m_bright);
 }
+
+// ---------------------------------------------------------------- pre_07, pre_08
+
+namespace {
+
+// The four stages and the signal I/O record both kinds share, at their
+// offsets in each record.
+void putFourTriodes(Image& im, const size_t stage[4], size_t io)
+{
+    for (int k = 0; k < 4; ++k)
+        im.putRecord(stage[k], loaded(1));
+    struct Word {
+        size_t at;
+        float v[4];
+    } words[] = {{24, {6, 45, 25, 10}},        {40, {402, 406, 406, 422}}, {72, {1, 1, 3, 1}},
+                 {76, {1.1f, 1.2f, 1, 1}},     {88, {1.8f, 1.8f, 39, 1.8f}}, {92, {1, 1.65f, 1, 1}},
+                 {96, {220, 100, 100, 220}},   {112, {1, 555, 320, 220}}};
+    for (const Word& w : words)
+        for (int k = 0; k < 4; ++k)
+            im.putFloat(stage[k] + w.at, w.v[k]);
+    im.putInt(stage[2] + 124, QVX_SWITCH_ON);
+    im.putFloat(io, 0.2f);
+    putFilter(im, io + 4, 160, 0, 0.5f, 0, 2);
+    putFilter(im, io + 40, 550, 0, 0.4f, 0, 1);
+    putFilter(im, io + 76, 4250, 0, 0.5f, 0, 3);
+    putFilter(im, io + 112, 50, 0, 0.5f, 0, 2);
+    putFilter(im, io + 148, 750, 0, 0.4f, 0, 1);
+    putFilter(im, io + 184, 4250, 0, 0.5f, 0, 3);
+}
+
+// Magnitude of a high shelf's first-order step against its closed form.
+template <typename F>
+void expectCutShelf(const F& f, double rate, double fp, double gp)
+{
+    // The shelf centres on fp: pole at fp C, zero at fp / C, C = level(gp / 2).
+    const double C = std::exp(gp / 2 / 8.656);
+    const double a1 = std::exp(-6.283 * fp * C / rate);
+    const double z = std::exp(-6.283 * fp / C / rate);
+    EXPECT_NEAR(double(f.m_frequency), fp, fp * 1e-4);
+    EXPECT_NEAR(double(f.m_bandGainDb), gp, 1e-4);
+    for (double hz : {20.0, 500.0, fp, 4000.0, 15000.0}) {
+        const double w = 6.283185307179586 * hz / rate;
+        const double num = std::hypot(1.0 - z * std::cos(w), z * std::sin(w));
+        const double den = std::hypot(1.0 - a1 * std::cos(w), a1 * std::sin(w));
+        const double dc = (1.0 - a1) / (1.0 - z);
+        EXPECT_NEAR(firstOrderMagnitude(f, hz, rate) / firstOrderMagnitude(f, 1.0, rate),
+                    num / den * dc, 2e-3) << hz;
+    }
+    EXPECT_NEAR(20 * std::log10(firstOrderMagnitude(f, rate * 0.49, rate) / firstOrderMagnitude(f, 1.0, rate)),
+                gp * 20 / 8.656 / std::log(10.0), 0.6) << "the shelf's depth";
+}
+
+}  // namespace
+
+TYPED_TEST(PreampKinds, Pre07And08DefaultsAreTheTables)
+{
+    auto [m7, p7] = this->template make<pre_07>("pre_07");
+    auto [m8, p8] = this->template make<pre_08>("pre_08");
+    Image i7(1788);
+    const size_t s7[4] = {4, 364, 724, 904};
+    i7.putFloat(0, 5.0f);
+    putFourTriodes(i7, s7, 1412);
+    putTonestack(i7, 1264, 7, 7, 7, 5, 5);
+    EXPECT_EQ(firstDifference(this->bench.record(*m7), i7.bytes), -1);
+    Image i8(1252);
+    const size_t s8[4] = {4, 184, 364, 544};
+    i8.putFloat(0, 5.0f).putFloat(872, 5.0f);
+    putFourTriodes(i8, s8, 876);
+    putTonestack(i8, 724, 7, 7, 7, 5, 6);
+    EXPECT_EQ(firstDifference(this->bench.record(*m8), i8.bytes), -1);
+}
+
+TYPED_TEST(PreampKinds, Pre07And08LevelPotsAndPresence)
+{
+    auto [m7, p7] = this->template make<pre_07>("pre_07");
+    auto [m8, p8] = this->template make<pre_08>("pre_08");
+    this->bench.prepare(*m7);
+    this->bench.prepare(*m8);
+    const double fs = this->rate();
+    for (auto [gain, pot, master] : {std::tuple{double(p7->m_outputGain), &p7->m_gainPot, &p7->m_master},
+                                    std::tuple{double(p8->m_outputGain), &p8->m_gainPot, &p8->m_master}}) {
+        EXPECT_NEAR(gain, 0.0031000, 2e-7);   // exp(-50 / 8.656)
+        EXPECT_NEAR(double(pot->m_mix), 0.1, 1e-6);
+        EXPECT_EQ(double(master->m_mix), 1.0);
+        EXPECT_NEAR(double(pot->m_filter.m_frequency), 1768.4, 0.2);
+    }
+    // The gain knob does not enter these laws.
+    this->bench.setFloat(*m7, 106, 9.0f);
+    this->bench.setFloat(*m8, 106, 9.0f);
+    EXPECT_NEAR(double(p7->m_outputGain), 0.0031000, 2e-7);
+    EXPECT_NEAR(double(p8->m_outputGain), 0.0031000, 2e-7);
+    this->bench.setFloat(*m7, 249, 32.0f);
+    EXPECT_NEAR(double(p7->m_outputGain), 0.124995, 1e-6);
+
+    // Presence: -10, -7, -4 dB shelves from 2411.4, 1537.7, 1128.8 Hz.
+    expectCutShelf(p8->m_presence, fs, 1537.7, -7.0);
+    const struct {
+        int32_t id;
+        float knob;
+        double hz, dB;
+    } presence[] = {{199, 0.0f, 2411.4, -10.0}, {247, 10.0f, 1128.8, -4.0}, {247, 5.0f, 1537.7, -7.0}};
+    for (const auto& c : presence) {
+        ASSERT_TRUE(this->bench.setFloat(*m8, c.id, c.knob));
+        EXPECT_EQ(this->bench.getFloat(*m8, c.id == 199 ? 247 : 199), c.knob);
+        expectCutShelf(p8->m_presence, fs, c.hz, c.dB);
+    }
+
+    // A NaN knob reaches the circuit as 0.5 and is stored sanitised by the
+    // next prepare, which sends every knob again.
+    this->bench.setFloat(*m8, 199, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_TRUE(std::isnan(imageOf(this->bench.record(*m8)).floatAt(872)));
+    expectCutShelf(p8->m_presence, fs, 1.0 / (6.283185 * (22000 + 25000 * 0.05) * 3e-9), 6 * 0.05 - 10);
+    this->bench.prepare(*m8);
+    EXPECT_EQ(imageOf(this->bench.record(*m8)).floatAt(872), 0.5f);
+}
+
