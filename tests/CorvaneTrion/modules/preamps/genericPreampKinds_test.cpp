@@ -2,11 +2,13 @@
 // tables and closed forms they come from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <tuple>
 
 #include "CorvaneTrion/modules/preamps/pre_01.h"
+#include "CorvaneTrion/modules/preamps/pre_03.h"
 #include "CorvaneTrion/modules/preamps/pre_04.h"
 #include "CorvaneTrion/modules/preamps/pre_05.h"
 #include "CorvaneTrion/modules/preamps/pre_07.h"
@@ -351,3 +353,91 @@ TYPED_TEST(PreampKinds, Pre07And08LevelPotsAndPresence)
     EXPECT_EQ(imageOf(this->bench.record(*m8)).floatAt(872), 0.5f);
 }
 
+
+// ---------------------------------------------------------------- pre_03
+
+TYPED_TEST(PreampKinds, Pre03DefaultsAreTheTables)
+{
+    auto [m, p] = this->template make<pre_03>("pre_03");
+    Image im(804);
+    im.putFloat(0, 5.0f).putFloat(4, 5.0f);
+    im.putRecord(8, loaded(1)).putRecord(188, loaded(1)).putRecord(368, loaded(1));
+    struct Word {
+        size_t at;
+        float ch2, ch1, triode;
+    } words[] = {{36, 0.75f, 0.75f, 0.75f}, {40, 360, 360, 380}, {88, 1.6f, 1.6f, 1},
+                 {92, 10, 10, 0},           {96, 150, 100, 100}, {116, 0, -2, 0}};
+    for (const Word& w : words)
+        im.putFloat(8 + w.at, w.ch2).putFloat(188 + w.at, w.ch1).putFloat(368 + w.at, w.triode);
+    im.putInt(8 + 28, 2).putInt(188 + 28, 5).putInt(368 + 28, 5);
+    im.putFloat(368 + 80, 1.0f).putFloat(368 + 84, 0.75f).putFloat(368 + 112, 170.0f).putInt(368 + 124, QVX_SWITCH_ON);
+    putTonestack(im, 548, 5, 5, 5, 0, 4);
+    im.putFloat(696, 0.0f).putFloat(700, 6.0f).putFloat(704, 0.0f).putInt(720, QVX_SWITCH_ON);
+    const std::vector<uint8_t> rec = this->bench.record(*m);
+    EXPECT_EQ(firstDifference(rec, im.bytes), -1);
+    EXPECT_EQ(rec[36], 2);
+    EXPECT_EQ(imageOf(rec).floatAt(304), -2.0f);
+}
+
+TYPED_TEST(PreampKinds, Pre03LevelFollowsTheLouderChannel)
+{
+    auto [m, p] = this->template make<pre_03>("pre_03");
+    this->bench.prepare(*m);
+    EXPECT_NEAR(double(p->m_outputGain), 0.018580, 1e-6);   // exp(-34.5 / 8.656)
+    this->bench.setFloat(*m, 107, 6.0f);
+    EXPECT_NEAR(double(p->m_outputGain), std::exp(-35.0 / 8.656), 1e-7) << "the louder channel rose";
+    this->bench.setFloat(*m, 106, 2.0f);
+    EXPECT_NEAR(double(p->m_outputGain), std::exp(-35.0 / 8.656), 1e-7) << "the quieter one does not count";
+    this->bench.setFloat(*m, 106, 10.0f);
+    EXPECT_NEAR(double(p->m_volume1.m_mix), 1.0, 1e-6);
+    EXPECT_NEAR(double(p->m_outputGain), std::exp(-37.0 / 8.656), 1e-7);
+    this->bench.setFloat(*m, 107, 0.0f);
+    EXPECT_NEAR(double(p->m_volume2.m_mix), 0.01, 1e-7);
+}
+
+TYPED_TEST(PreampKinds, Pre03TremoloDepthSpeedAndChannels)
+{
+    using T = typename TestFixture::T;
+    auto [m, p] = this->template make<pre_03>("pre_03");
+    // 48 kHz inside either engine (the double one runs at four times its host rate).
+    this->bench.setRate(TestFixture::Q == 0 ? 48000.0f : 12000.0f);
+    this->bench.prepare(*m);
+    ASSERT_EQ(this->rate(), 48000.0);
+    auto range = [&] {
+        const T* t = p->m_tremolo.m_table.m_table;
+        return std::pair{double(*std::min_element(t, t + 256)), double(*std::max_element(t, t + 256))};
+    };
+    EXPECT_EQ(range(), (std::pair{1.0, 1.0})) << "depth 0: channel II unmodulated";
+    EXPECT_NEAR(double(p->m_tremolo.m_increment), 0.032, 1e-7) << "6 Hz: 8000 samples a cycle";
+
+    ASSERT_TRUE(this->bench.setFloat(*m, 166, 10.0f));
+    EXPECT_NEAR(range().first, 0.25, 1e-6);
+    EXPECT_NEAR(range().second, 1.0, 1e-6);
+    this->bench.prepare(*m);
+    EXPECT_NEAR(range().first, 0.0, 1e-6) << "the tremolo's own prepare swings fully";
+    EXPECT_NEAR(range().second, 1.0, 1e-6);
+
+    this->bench.setFloat(*m, 167, 3.0f);
+    EXPECT_NEAR(double(p->m_tremolo.m_increment), 0.016, 1e-7);
+
+    // Mono, then stereo: channel II of the right channel takes up the left's phase.
+    this->bench.render(*m, pluck(1000, 48000.0, 0.3), 256);
+    std::vector<double> l = pluck(700, 48000.0, 0.3), r = l;
+    this->bench.renderStereo(*m, l, r, 700);
+    EXPECT_EQ(p->m_tremolo.m_phase[1], p->m_tremolo.m_phase[0]);
+    EXPECT_NEAR(double(p->m_tremolo.m_phase[0]), std::fmod(1700 * 0.016, 256.0), 1e-3);
+}
+
+TYPED_TEST(PreampKinds, Pre03ChannelOneShelfFollowsTheRate)
+{
+    auto [m, p] = this->template make<pre_03>("pre_03");
+    this->bench.prepare(*m);
+    const double first = this->rate();
+    EXPECT_EQ(double(p->m_channel1Shelf.m_sampleRate), first);
+    this->bench.setRate(96000.0f);
+    this->bench.prepare(*m);
+    EXPECT_EQ(double(p->m_channel1Shelf.m_sampleRate), this->rate()) << "designed again for the new rate";
+    EXPECT_NEAR(double(p->m_channel1Shelf.m_frequency), 1540.0, 1e-3);
+    EXPECT_NEAR(double(p->m_channel1Shelf.m_bandGainDb), -6.0, 1e-6);
+    EXPECT_NEAR(double(p->m_inputShelf.m_frequency), 500.0, 1e-3);
+}
