@@ -34,7 +34,7 @@
     UNIT(pre_03, 0)                            \
     UNIT(pre_04, 0)                            \
     UNIT(pre_05, 0)                            \
-    KIND(pre_06, 0)                            \
+    UNIT(pre_06, 0)                            \
     UNIT(pre_07, 0)                            \
     UNIT(pre_08, 0)                            \
     KIND(power_tolvikHexan, 2)                 \

@@ -11,6 +11,7 @@
 #include "CorvaneTrion/modules/preamps/pre_03.h"
 #include "CorvaneTrion/modules/preamps/pre_04.h"
 #include "CorvaneTrion/modules/preamps/pre_05.h"
+#include "CorvaneTrion/modules/preamps/pre_06.h"
 #include "CorvaneTrion/modules/preamps/pre_07.h"
 #include "CorvaneTrion/modules/preamps/pre_08.h"
 #include "tests/support/qvxBothEngines.h"
@@ -440,4 +441,102 @@ TYPED_TEST(PreampKinds, Pre03ChannelOneShelfFollowsTheRate)
     EXPECT_NEAR(double(p->m_channel1Shelf.m_frequency), 1540.0, 1e-3);
     EXPECT_NEAR(double(p->m_channel1Shelf.m_bandGainDb), -6.0, 1e-6);
     EXPECT_NEAR(double(p->m_inputShelf.m_frequency), 500.0, 1e-3);
+}
+
+// ---------------------------------------------------------------- pre_06
+
+namespace {
+
+// The diode curve of type 11 (knee 1.6, bend 25): identity up to the knee,
+// a + ln(1 + k (x - a)) / k above it.
+double diodeCurve(double x)
+{
+    const double a = 1.6, k = 25.0;
+    return x <= a ? x : a + std::log1p(k * (x - a)) / k;
+}
+
+}  // namespace
+
+TYPED_TEST(PreampKinds, Pre06DefaultsAreTheTables)
+{
+    auto [m, p] = this->template make<pre_06>("pre_06");
+    Image im(828);
+    im.putFloat(0, 5.0f).putFloat(4, 10.0f);
+    const qvxcTubeParams t = loaded(1);
+    im.putRecord(8, t).putRecord(188, t).putRecord(368, t);
+    struct Word {
+        size_t at;
+        float t0, t1, t2;
+    } words[] = {{36, 0.25f, 0.25f, 0.25f}, {40, 320, 320, 320}, {84, 1, 0, 1},
+                 {88, 2.7f, 1.7f, 1.5f},     {96, 100, 220, 150}, {112, 10, 100, 27}};
+    for (const Word& w : words)
+        im.putFloat(8 + w.at, w.t0).putFloat(188 + w.at, w.t1).putFloat(368 + w.at, w.t2);
+    im.putFloat(8 + 24, 50.0f).putFloat(8 + 76, 0.5f).putFloat(8 + 92, 0.68f);
+    im.putFloat(8 + 108, t.gridPlateCap + 2.2e-11f).putFloat(368 + 104, t.gridCathodeCap + 4.7e-11f);
+    im.putFloat(188 + 116, 0.0f).putInt(188 + 124, QVX_SWITCH_ON).putInt(368 + 124, QVX_SWITCH_ON);
+    putTonestack(im, 552, 5, 5, 5, 5, 10);
+    im.putFloat(700, -9.0f).putFloat(704, -6.0f);
+    EXPECT_EQ(firstDifference(this->bench.record(*m), im.bytes), -1);
+}
+
+TYPED_TEST(PreampKinds, Pre06LevelAndPots)
+{
+    auto [m, p] = this->template make<pre_06>("pre_06");
+    this->bench.prepare(*m);
+    EXPECT_NEAR(double(p->m_outputGain), 0.0098422, 1e-7);   // exp(-40 / 8.656)
+    EXPECT_NEAR(double(p->m_split1.m_mix), 0.10233, 1e-5);    // travel 0.505
+    EXPECT_NEAR(double(p->m_split2.m_mix), 1.0, 1e-6);
+    this->bench.setFloat(*m, 106, 0.0f);
+    EXPECT_NEAR(double(p->m_split1.m_mix), 0.010471, 1e-6) << "travel 0.01: never silent";
+    this->bench.setFloat(*m, 107, 3.0f);
+    EXPECT_NEAR(double(p->m_outputGain), 0.0098422, 1e-7) << "the knobs stay out of the level";
+    EXPECT_NEAR(double(p->m_headroomGain), std::exp(-9.0 / 8.656), 1e-7);
+    EXPECT_NEAR(double(p->m_feedbackGain), std::exp(-6.0 / 8.656), 1e-7);
+}
+
+TYPED_TEST(PreampKinds, Pre06DiodeStageFollowsTheCurveInUnitsOfTheHeadroom)
+{
+    auto [m, p] = this->template make<pre_06>("pre_06");
+    this->bench.prepare(*m);
+    const struct {
+        double in, out, tolerance;
+    } cases[] = {{0.5, 0.5, 1e-6}, {0.6, 0.5829, 1e-4}, {1.0, 0.615, 1e-3}, {5.0, 0.647, 1e-3}, {10.0, 0.65766, 1e-5}};
+    for (const auto& c : cases)
+        for (double sign : {1.0, -1.0})
+            EXPECT_NEAR(double(p->diodeStage(sign * c.in, 0)), sign * c.out, c.tolerance) << sign * c.in;
+
+    // Away from the knee (where the table is smoothed) the stage is the curve
+    // itself, scaled by the headroom gain.
+    const double g = double(p->m_headroomGain);
+    for (double x = 0.05; x < 9.0; x *= 1.3) {
+        if (std::fabs(x / g - 1.6) < 0.1)
+            continue;
+        EXPECT_NEAR(double(p->diodeStage(x, 1)), g * diodeCurve(x / g), 2e-3 * g) << x;
+        EXPECT_EQ(double(p->m_feedbackMemory[1]), double(p->diodeStage(x, 1))) << "kept for the feedback";
+    }
+
+    // 0 dB headroom: clipping from 1.6, towards 1.86.
+    Image im = imageOf(this->bench.record(*m));
+    this->bench.load(*m, im.putFloat(700, 0.0f).bytes);
+    this->bench.prepare(*m);
+    EXPECT_NEAR(double(p->diodeStage(1.5, 0)), 1.5, 1e-5);
+    EXPECT_NEAR(double(p->diodeStage(30.0, 0)), diodeCurve(30.0), 1e-3);
+    // Silence as headroom silences the stage; as feedback it adds nothing.
+    this->bench.load(*m, im.putFloat(700, qvxSilenceDb).putFloat(704, qvxSilenceDb).bytes);
+    this->bench.prepare(*m);
+    EXPECT_EQ(double(p->diodeStage(0.7, 0)), 0.0);
+    EXPECT_EQ(double(p->m_headroomGainInv), 1.0);
+    EXPECT_EQ(double(p->m_feedbackGain), 0.0);
+}
+
+TYPED_TEST(PreampKinds, Pre06FeedbackIsPerChannelAndClearedByPrepare)
+{
+    auto [m, p] = this->template make<pre_06>("pre_06");
+    this->bench.prepare(*m);
+    this->bench.render(*m, pluck(2000, 48000.0, 0.5), 256);
+    EXPECT_NE(double(p->m_feedbackMemory[0]), 0.0);
+    EXPECT_EQ(double(p->m_feedbackMemory[1]), 0.0) << "mono leaves channel 1 alone";
+    this->bench.prepare(*m);
+    EXPECT_EQ(double(p->m_feedbackMemory[0]), 0.0);
+    EXPECT_EQ(double(p->m_feedbackMemory[1]), 0.0);
 }
