@@ -30,7 +30,7 @@
     KIND(pre_tolvikRostan, 0)                  \
     KIND(pre_tolvikJorx, 0)                    \
     UNIT(pre_01, 0)                            \
-    KIND(pre_02, 0)                            \
+    UNIT(pre_02, 0)                            \
     UNIT(pre_03, 0)                            \
     UNIT(pre_04, 0)                            \
     UNIT(pre_05, 0)                            \

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "CorvaneTrion/modules/preamps/pre_01.h"
+#include "CorvaneTrion/modules/preamps/pre_02.h"
 #include "CorvaneTrion/modules/preamps/pre_03.h"
 #include "CorvaneTrion/modules/preamps/pre_04.h"
 #include "CorvaneTrion/modules/preamps/pre_05.h"
@@ -539,4 +540,90 @@ TYPED_TEST(PreampKinds, Pre06FeedbackIsPerChannelAndClearedByPrepare)
     this->bench.prepare(*m);
     EXPECT_EQ(double(p->m_feedbackMemory[0]), 0.0);
     EXPECT_EQ(double(p->m_feedbackMemory[1]), 0.0);
+}
+
+// ---------------------------------------------------------------- pre_02
+
+TYPED_TEST(PreampKinds, Pre02DefaultsAreTheTables)
+{
+    auto [m, p] = this->template make<pre_02>("pre_02");
+    Image im(1404);
+    im.putFloat(0, 6.0f).putFloat(4, 0.5f).putFloat(8, 0.0f);
+    putTonestack(im, 12, 5, 5, 5, 0, 1);
+    im.putRecord(160, loaded(1)).putRecord(340, loaded(5)).putRecord(520, loaded(5));
+    im.putFloat(160 + 116, -12.0f);
+    im.putFloat(340 + 80, 1.0f).putFloat(340 + 84, 0.1f).putFloat(340 + 112, 2.0f).putFloat(340 + 116, -8.0f);
+    im.putFloat(520 + 40, 430.0f).putFloat(520 + 84, 1.0f).putFloat(520 + 112, 2.0f).putFloat(520 + 116, -24.0f);
+    putFilter(im, 1060, 145, 0, 0.7f, 0, 5);
+    putFilter(im, 1096, 445, 0, 0.5f, 0, 5);
+    putFilter(im, 1132, 245, 0, 0.7f, 0, 5);
+    putFilter(im, 1168, 5645, 0, 0.7f, 0, 4);
+    putFilter(im, 1204, 5745, 0, 0.7f, 0, 4);
+    putFilter(im, 1240, 245, 8, 0.5f, 0, 2);
+    EXPECT_EQ(firstDifference(this->bench.record(*m), im.bytes), -1);
+}
+
+TYPED_TEST(PreampKinds, Pre02TapersAndLevel)
+{
+    auto [m, p] = this->template make<pre_02>("pre_02");
+    this->bench.prepare(*m);
+    // 1 - ln(5 (1 - k / 10) + 1) / ln 6
+    EXPECT_NEAR(double(p->m_cleanGain), 0.38685, 1e-5);
+    EXPECT_NEAR(double(p->m_driveGain), 0.023753, 1e-6);
+    EXPECT_NEAR(double(p->m_outputGain), 0.13896, 1e-5);   // exp((-16 - 6.5 / 6) / 8.656)
+    this->bench.setFloat(*m, 107, 1.5f);
+    EXPECT_NEAR(double(p->m_outputGain), std::exp((-16.0 - 7.5 / 6) / 8.656), 1e-6) << "1/6 dB per knob step";
+    const struct {
+        float knob;
+        double taper;
+    } tapers[] = {{0, 0}, {5, 1 - std::log(3.5) / std::log(6.0)}, {10, 1}, {12, 1}, {50, 1}, {-3, 0}};
+    for (const auto& t : tapers) {
+        this->bench.setFloat(*m, 106, t.knob);
+        EXPECT_NEAR(double(p->m_cleanGain), t.taper, 1e-6) << t.knob << ": held to the knob's travel";
+    }
+}
+
+TYPED_TEST(PreampKinds, Pre02DiodeStageFollowsItsTwoBiasedCurves)
+{
+    auto [m, p] = this->template make<pre_02>("pre_02");
+    this->bench.prepare(*m);
+    const struct {
+        double in, out, tolerance;
+    // 60 lies beyond the tables, on their end slopes, which the float
+    // tables know to a few parts in a thousand only.
+    } cases[] = {{1, 0.98316, 2e-5},  {5, 3.1755, 2e-4},  {-5, -3.2014, 2e-4}, {60, 8.1257, 2e-3},
+                 {-0.5, -0.5, 2e-6},  {-0.3, -0.3, 2e-6}, {0, 0, 1e-5},        {0.1, 0.0999, 2e-4}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(double(p->diodeStage(c.in)), c.out, c.tolerance) << c.in;
+
+    // Away from both knees the stage is the closed-form curves: diode 1
+    // (knee 0.4, bend 0.02) on b + 0.4, diode 0 (knee 0.8, bend 0.4) on the
+    // result less 0.4.
+    auto curve = [](double x, double a, double k) {
+        const double r = std::fabs(x), y = r <= a ? r : a + std::log1p(k * (r - a)) / k;
+        return x < 0 ? -y : y;
+    };
+    for (double b : {-20.0, -9.0, -3.0, 2.0, 4.0, 12.0, 25.0}) {
+        const double expected = curve(curve(b + 0.4, 0.4, 0.02) - 0.4, 0.8, 0.4);
+        EXPECT_NEAR(double(p->diodeStage(b)), expected, 2e-3) << b;
+    }
+}
+
+TYPED_TEST(PreampKinds, Pre02KnobsAtZeroSilenceTheirPathAndFilterFiveNeverRuns)
+{
+    const std::vector<double> x = pluck(4800, 48000.0, 0.4), quiet(4800, 0.0);
+    // The tube stages settle from rest on their own, so a closed path is
+    // told by the output not depending on the input.
+    auto run = [&](float clean, float drive, float gf5Hz, const std::vector<double>& in) {
+        auto [m, p] = this->template make<pre_02>("pre_02");
+        Image im = imageOf(this->bench.record(*m));
+        im.putFloat(0, clean).putFloat(4, drive).putFloat(1132, gf5Hz);
+        this->bench.load(*m, im.bytes);
+        this->bench.prepare(*m);
+        return this->bench.render(*m, in, 256);
+    };
+    EXPECT_EQ(run(6, 0.5f, 245, x), run(6, 0.5f, 3000, x)) << "the fifth filter is stored, never run";
+    EXPECT_EQ(run(0, 0, 245, x), run(0, 0, 245, quiet)) << "both paths closed";
+    EXPECT_NE(run(0, 5, 245, x), run(0, 5, 245, quiet)) << "the drive path alone";
+    EXPECT_NE(run(5, 0, 245, x), run(5, 0, 245, quiet)) << "the clean path alone";
 }

@@ -33,6 +33,7 @@ const std::vector<Kind>& kinds()
 {
     static const std::vector<Kind> k = {
         {"pre_01", 832, 768, 64, {0, 1, 2, 3, 28, 244, 245, 246, 249}, {}},
+        {"pre_02", 1404, 1276, 128, {1, 2, 3, 28, 106, 107, 244, 245, 246, 249}, {}, {}, 0.12},
         {"pre_03", 804, 740, 64, {1, 2, 3, 28, 106, 107, 166, 167, 244, 245, 246, 249}, {}},
         {"pre_04", 648, 520, 128, {1, 2, 3, 28, 106, 244, 245, 246, 249}, {19}},
         {"pre_05", 648, 520, 128, {1, 2, 3, 28, 106, 244, 245, 246, 249}, {20}},
@@ -259,7 +260,9 @@ TYPED_TEST(GenericPreamps, FloatAndDoubleEnginesAgreeAtOneRate)
         for (size_t j = 0; j < x.size(); ++j)
             err += (yf[j] - yd[j]) * (yf[j] - yd[j]);
         // Four gain stages in a row (pre_07, pre_08) carry the float
-        // engine's rounding further than one or two.
+        // engine's rounding further than one or two; pre_02's second gain
+        // stage runs deep into clipping, where the float and double tube
+        // stages themselves part by several per cent.
         EXPECT_LT(std::sqrt(err / double(x.size())), k.agreeWithin * rms(yd));
     }
 }
