@@ -627,3 +627,76 @@ TYPED_TEST(PreampKinds, Pre02KnobsAtZeroSilenceTheirPathAndFilterFiveNeverRuns)
     EXPECT_NE(run(0, 5, 245, x), run(0, 5, 245, quiet)) << "the drive path alone";
     EXPECT_NE(run(5, 0, 245, x), run(5, 0, 245, quiet)) << "the clean path alone";
 }
+
+// ---------------------------------------------------------------- tweak boards
+
+TYPED_TEST(PreampKinds, TweakBoardsListTheCircuitInSignalOrder)
+{
+    const int tube = QVX_TWEAK_TUBE_STAGE, stack = QVX_TWEAK_TONESTACK, image = QVX_TWEAK_IMAGE;
+    const int filter = TestFixture::Q == 0 ? QVX_TWEAK_GENFILTER_FLOAT : QVX_TWEAK_GENFILTER_DOUBLE;
+    const int level = TestFixture::Q == 0 ? QVX_TWEAK_DB_FLOAT : QVX_TWEAK_DB_DOUBLE;
+    auto line = [](int kind, const char* label, int column) {
+        return std::to_string(kind) + ":" + label + "@" + std::to_string(column);
+    };
+    const struct {
+        const char* kind;
+        std::vector<std::string> lines;
+    } boards[] = {
+        {"pre_01",
+         {line(filter, "Pre-shape filter", 0), line(image, "", 1), line(tube, "Triode", 2), line(image, "", 3),
+          line(image, "", 4), line(image, "", 5), line(tube, "Triode", 6), line(tube, "Triode", 7),
+          line(image, "", 8), line(stack, "Tonestack", 9), line(filter, "Post filter", 10), line(image, "", 11)}},
+        {"pre_02",
+         {line(tube, "Input stage", 0), line(image, "", 1), line(filter, "Pre shape filter", 2),
+          line(filter, "Pre shape filter", 2), line(tube, "Gain stage", 3), line(image, "Diode clipping circuit", 3),
+          line(tube, "Gain stage", 4), line(filter, "Post shape filter", 4), line(filter, "Post shape filter", 5),
+          line(filter, "Post shape filter", 5), line(image, "Signal merge", 6), line(stack, "Tonestack", 7),
+          line(image, "", 8)}},
+        {"pre_03",
+         {line(tube, "Input stage (Channel I)", 0), line(tube, "Input stage (Channel II)", 0),
+          line(tube, "Triode", 1), line(image, "", 2), line(stack, "Tonestack", 3)}},
+        {"pre_04",
+         {line(tube, "Input stage", 0), line(stack, "Tonestack", 1), line(tube, "Triode", 2), line(image, "", 3)}},
+        {"pre_05", {line(tube, "Input stage", 0), line(stack, "Tonestack", 1), line(tube, "Triode", 2)}},
+        {"pre_06",
+         {line(tube, "Triode", 0), line(tube, "Triode", 1),
+          line(level, "Clipping diode headroom. Greater value = less clipping.", 2),
+          line(image, "Diode clipping circuit", 3), line(level, "Diode negative feedback.", 4),
+          line(tube, "Triode", 5), line(stack, "Tonestack", 6)}},
+        {"pre_07",
+         {line(tube, "Input stage", 0), line(tube, "Triode", 1), line(tube, "Triode", 2), line(tube, "Triode", 3),
+          line(image, "", 4), line(stack, "Tonestack (Orange)", 5), line(QVX_TWEAK_SIGNAL_IO, "Signal input / output", 6)}},
+        {"pre_08",
+         {line(tube, "Input stage", 0), line(tube, "Triode", 1), line(tube, "Triode", 2), line(tube, "Triode", 3),
+          line(image, "", 4), line(stack, "Tonestack (Red)", 5), line(QVX_TWEAK_SIGNAL_IO, "Signal input / output", 6)}},
+    };
+    for (const auto& b : boards) {
+        SCOPED_TRACE(b.kind);
+        auto m = this->bench.create(b.kind);
+        RecordingBoard board;
+        EXPECT_EQ(m->fillTweakDialog(&board), 1);
+        EXPECT_EQ(board.lines(), b.lines);
+    }
+    // The pages edit the records in place; the pictures; the pre-shape
+    // filter's locks.
+    auto [m, p] = this->template make<pre_01>("pre_01");
+    RecordingBoard board;
+    m->fillTweakDialog(&board);
+    EXPECT_EQ(board.m_entries[0].pData, &p->state().preShapeSettings);
+    EXPECT_EQ(board.m_entries[0].pComponent, &p->m_preShape);
+    EXPECT_EQ(board.m_entries[7].pData, &p->state().triode3Params);
+    EXPECT_EQ(board.m_entries[9].pData, &p->state().tonestackParams);
+    EXPECT_EQ(board.m_entries[0].flags, 22);
+    EXPECT_EQ(board.m_entries[4].picture, "tweak_gain.png");
+    EXPECT_EQ(board.m_entries[10].flags, 0);
+    auto [m6, p6] = this->template make<pre_06>("pre_06");
+    RecordingBoard b6;
+    m6->fillTweakDialog(&b6);
+    EXPECT_EQ(b6.m_entries[3].picture, "tweak_jcm900diodes.png");
+    EXPECT_EQ(b6.m_entries[2].pData, &p6->state().diodeHeadroomDb);
+    EXPECT_EQ(b6.m_entries[2].pComponent, &p6->m_headroomGain);
+    EXPECT_EQ(b6.m_entries[2].pData2, &p6->m_headroomGainInv) << "the headroom page writes the inverse too";
+    EXPECT_EQ(b6.m_entries[4].pData, &p6->state().diodeFeedbackDb);
+    EXPECT_EQ(b6.m_entries[4].pComponent, &p6->m_feedbackGain);
+    EXPECT_EQ(b6.m_entries[4].pData2, nullptr);
+}

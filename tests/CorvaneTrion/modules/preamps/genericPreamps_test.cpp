@@ -269,7 +269,8 @@ TYPED_TEST(GenericPreamps, FloatAndDoubleEnginesAgreeAtOneRate)
 
 TYPED_TEST(GenericPreamps, BadInputEndsInFiniteOutput)
 {
-    const float nasty[] = {kNaN, kInf, -kInf, 1e30f, -1e30f, kDenormal};
+    // 12 and up once took pre_02's knob taper outside its logarithm.
+    const float nasty[] = {kNaN, kInf, -kInf, 1e30f, -1e30f, kDenormal, 12.0f, 50.0f};
     for (const Kind& k : kinds()) {
         SCOPED_TRACE(k.name);
         // Bursts of NaN, infinity and denormals in the signal.
