@@ -227,46 +227,6 @@ TYPED_TEST(GenericPreamps, BlockSizeAndChannelsDoNotChangeTheSound)
     }
 }
 
-TYPED_TEST(GenericPreamps, FloatAndDoubleEnginesAgreeAtOneRate)
-{
-    if (TestFixture::Q != 0)
-        GTEST_SKIP() << "one comparison serves both engines";
-    // The double engine runs at four times its host rate: 48 kHz there is
-    // 192 kHz here.
-    Bench<double, 1> doubles;
-    for (const Kind& k : kinds()) {
-        SCOPED_TRACE(k.name);
-        auto f = this->bench.create(k.name);
-        auto d = doubles.create(k.name);
-        // The tube stage itself computes an unbypassed cathode with a large
-        // Rk differently in its float and double forms (by far more than
-        // rounding); such stages are bypassed here so that what is compared
-        // is the module's own chain.
-        Image rec(size_t(k.size));
-        rec.bytes = this->bench.record(*f);
-        for (size_t at : k.unbypassedLargeRk)
-            rec.putInt(at + 124, 0);
-        this->bench.load(*f, rec.bytes);
-        doubles.load(*d, rec.bytes);
-        this->bench.setRate(192000.0f);
-        this->bench.prepare(*f);
-        doubles.setRate(48000.0f);
-        doubles.prepare(*d);
-        ASSERT_EQ(this->bench.internalRate(), doubles.internalRate());
-        const std::vector<double> x = pluck(9600, 192000.0, 0.4);
-        const std::vector<double> yf = this->bench.render(*f, x, 256);
-        const std::vector<double> yd = doubles.render(*d, x, 256);
-        double err = 0;
-        for (size_t j = 0; j < x.size(); ++j)
-            err += (yf[j] - yd[j]) * (yf[j] - yd[j]);
-        // Four gain stages in a row (pre_07, pre_08) carry the float
-        // engine's rounding further than one or two; pre_02's second gain
-        // stage runs deep into clipping, where the float and double tube
-        // stages themselves part by several per cent.
-        EXPECT_LT(std::sqrt(err / double(x.size())), k.agreeWithin * rms(yd));
-    }
-}
-
 TYPED_TEST(GenericPreamps, BadInputEndsInFiniteOutput)
 {
     // 12 and up once took pre_02's knob taper outside its logarithm.
@@ -308,5 +268,44 @@ TYPED_TEST(GenericPreamps, BadInputEndsInFiniteOutput)
             this->bench.prepare(*g);
             EXPECT_TRUE(allFinite(this->bench.render(*g, pluck(2400, 48000.0, 0.4), 256))) << "round " << round;
         }
+    }
+}
+
+TEST(GenericPreampEngines, FloatAndDoubleAgreeAtOneRate)
+{
+    // The double engine runs at four times its host rate: 48 kHz there is
+    // 192 kHz in the float engine.
+    Bench<float, 0> floats;
+    Bench<double, 1> doubles;
+    for (const Kind& k : kinds()) {
+        SCOPED_TRACE(k.name);
+        auto f = floats.create(k.name);
+        auto d = doubles.create(k.name);
+        // The tube stage itself computes an unbypassed cathode with a large
+        // Rk differently in its float and double forms (by far more than
+        // rounding); such stages are bypassed here so that what is compared
+        // is the module's own chain.
+        Image rec(size_t(k.size));
+        rec.bytes = floats.record(*f);
+        for (size_t at : k.unbypassedLargeRk)
+            rec.putInt(at + 124, 0);
+        floats.load(*f, rec.bytes);
+        doubles.load(*d, rec.bytes);
+        floats.setRate(192000.0f);
+        floats.prepare(*f);
+        doubles.setRate(48000.0f);
+        doubles.prepare(*d);
+        ASSERT_EQ(floats.internalRate(), doubles.internalRate());
+        const std::vector<double> x = pluck(9600, 192000.0, 0.4);
+        const std::vector<double> yf = floats.render(*f, x, 256);
+        const std::vector<double> yd = doubles.render(*d, x, 256);
+        double err = 0;
+        for (size_t j = 0; j < x.size(); ++j)
+            err += (yf[j] - yd[j]) * (yf[j] - yd[j]);
+        // Four gain stages in a row (pre_07, pre_08) carry the float
+        // engine's rounding further than one or two; pre_02's second gain
+        // stage runs deep into clipping, where the float and double tube
+        // stages themselves part by several per cent.
+        EXPECT_LT(std::sqrt(err / double(x.size())), k.agreeWithin * rms(yd));
     }
 }
