@@ -77,7 +77,7 @@ bool pre_01<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
         qvxResendLevel(*this, 249, s.outputLevel);
         return true;
     case 28:
-        this->storeRaw(s.outputLevel, value);
+        s.outputLevel = value;
         m_outputGain = this->levelGain(s.outputLevel, 32.0f + this->lawKnob(s.gain));
         return true;
     default:

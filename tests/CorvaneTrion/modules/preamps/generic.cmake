@@ -2,7 +2,7 @@
 # per kind (its record, its laws, its circuit).
 qvx_test(genericPreamps_test SOURCES genericPreamps_test.cpp LIBS qvx_product)
 qvx_test(genericPreampKinds_test SOURCES genericPreampKinds_test.cpp LIBS qvx_product)
-if(TARGET chain_bench OR QVX_BUILD_BENCH)
+if(QVX_BUILD_BENCH)
   add_test(NAME genericPreamps_render
     COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/genericPreamps_render.sh $<TARGET_FILE:chain_bench>)
   set_tests_properties(genericPreamps_render PROPERTIES LABELS unit TIMEOUT 300)
