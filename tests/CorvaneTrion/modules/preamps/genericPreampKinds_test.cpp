@@ -17,6 +17,7 @@
 #include "CorvaneTrion/modules/preamps/pre_08.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxModuleHarness.h"
+#include "primitives/qvxMessage/qvxLog.h"
 #include "tests/support/qvxPreampBench.h"
 
 using namespace qvxModuleHarness;
@@ -699,4 +700,28 @@ TYPED_TEST(PreampKinds, TweakBoardsListTheCircuitInSignalOrder)
     EXPECT_EQ(b6.m_entries[4].pData, &p6->state().diodeFeedbackDb);
     EXPECT_EQ(b6.m_entries[4].pComponent, &p6->m_feedbackGain);
     EXPECT_EQ(b6.m_entries[4].pData2, nullptr);
+}
+
+// ---------------------------------------------------------------- scope traces
+
+// Last in the file: it switches the session log on for the process.
+TEST(GenericPreampLog, PreparingTracesTheQualifiedOnPrepare)
+{
+    Bench<float, 0> floats;
+    Bench<double, 1> doubles;
+    ASSERT_TRUE(qvxPBlogCreated() || qvxStartSessionLog("genericPreamps"));
+    const std::string page = dataFolder() + "/Session.htm";
+    const size_t start = qvxTest::readFile(page).size();
+    const char* kinds[] = {"pre_01", "pre_02", "pre_03", "pre_04", "pre_05", "pre_06", "pre_07", "pre_08"};
+    for (const char* kind : kinds) {
+        floats.prepare(*floats.create(kind));
+        doubles.prepare(*doubles.create(kind));
+    }
+    const std::string logged = qvxTest::readFile(page).substr(start);
+    for (const char* kind : kinds)
+        for (const char* engine : {"&lt;float, 0>", "&lt;double, 1>"}) {
+            const std::string name = std::string(kind) + engine + "::OnPrepare";
+            EXPECT_NE(logged.find("-> Entering scope \"" + name + "\""), std::string::npos) << name;
+            EXPECT_NE(logged.find("&lt;- Leaving scope \"" + name + "\""), std::string::npos) << name;
+        }
 }
