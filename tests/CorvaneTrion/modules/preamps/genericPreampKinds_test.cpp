@@ -445,6 +445,70 @@ TYPED_TEST(PreampKinds, Pre03ChannelOneShelfFollowsTheRate)
     EXPECT_NEAR(double(p->m_inputShelf.m_frequency), 500.0, 1e-3);
 }
 
+// ---------------------------------------------------------------- diode tables
+
+namespace {
+
+// A diode's table built here from its curve (knee a, bend k): 8192 samples
+// over 0..30, each (but the ends) the mean of up to ten neighbours either
+// side, the last ten continuing the line, read by linear interpolation and
+// extrapolated along the end slopes.
+struct ReferenceDiode {
+    std::vector<double> z;
+    ReferenceDiode(double a, double k) : z(8192)
+    {
+        std::vector<double> t(8192);
+        for (int m = 0; m < 8192; ++m) {
+            const double x = m * 30.0 / 8192;
+            t[m] = x <= a ? x : a + std::log1p(k * (x - a)) / k;
+        }
+        for (int g = 0; g <= 8190; ++g) {
+            const int w = std::min(g, 10);
+            double sum = 0;
+            int n = 0;
+            for (int j = -w; j <= w && g + j <= 8191; ++j, ++n)
+                sum += t[size_t(g + j)];
+            z[size_t(g)] = sum / n;
+        }
+        const double d = z[8181] - z[8180];
+        for (int i = 8182; i < 8192; ++i)
+            z[size_t(i)] = z[size_t(i - 1)] + d;
+    }
+    double lookup(double v) const
+    {
+        const double pos = v * 8192.0 / 30.0;
+        const double i = std::floor(pos);
+        if (i < 0)
+            return z[0] + pos * (z[1] - z[0]);
+        if (i >= 8191)
+            return z[8191] + (pos - 8191) * (z[8191] - z[8190]);
+        const double f = pos - i;
+        return (1 - f) * z[size_t(i)] + f * z[size_t(i) + 1];
+    }
+    double symmetric(double v) const { return v < 0 ? -lookup(-v) : lookup(v); }
+};
+
+}  // namespace
+
+TYPED_TEST(PreampKinds, DiodeStagesMatchTablesBuiltFromTheirCurves)
+{
+    auto [m2, p2] = this->template make<pre_02>("pre_02");
+    auto [m6, p6] = this->template make<pre_06>("pre_06");
+    this->bench.prepare(*m2);
+    this->bench.prepare(*m6);
+    const ReferenceDiode type6(0.4, 0.02), type7(0.8, 0.4), type11(1.6, 25.0);
+    const double g = double(p6->m_headroomGain);
+    // Float tables carry float rounding, most of all on their end slopes.
+    const double tolerance = TestFixture::Q == 0 ? 2e-4 : 1e-6;
+    // Through both knees, the table's edge at 30 and beyond it.
+    for (double x = -40.0; x <= 40.0; x += 0.0173) {
+        const double two = type7.symmetric(type6.symmetric(x + 0.4) - 0.4);
+        EXPECT_NEAR(double(p2->diodeStage(x)), two, tolerance * (1 + std::fabs(two))) << x;
+        const double six = g * type11.symmetric(x / g);
+        EXPECT_NEAR(double(p6->diodeStage(x, 0)), six, tolerance * (1 + std::fabs(six))) << x;
+    }
+}
+
 // ---------------------------------------------------------------- pre_06
 
 namespace {
