@@ -29,14 +29,14 @@
     UNIT(pre_tolvikFernhold, 0)                \
     UNIT(pre_tolvikRostan, 0)                  \
     UNIT(pre_tolvikJorx, 0)                    \
-    KIND(pre_01, 0)                            \
-    KIND(pre_02, 0)                            \
-    KIND(pre_03, 0)                            \
-    KIND(pre_04, 0)                            \
-    KIND(pre_05, 0)                            \
-    KIND(pre_06, 0)                            \
-    KIND(pre_07, 0)                            \
-    KIND(pre_08, 0)                            \
+    UNIT(pre_01, 0)                            \
+    UNIT(pre_02, 0)                            \
+    UNIT(pre_03, 0)                            \
+    UNIT(pre_04, 0)                            \
+    UNIT(pre_05, 0)                            \
+    UNIT(pre_06, 0)                            \
+    UNIT(pre_07, 0)                            \
+    UNIT(pre_08, 0)                            \
     UNIT(power_tolvikHexan, 2)                 \
     UNIT(power_tolvikFernhold, 2)              \
     UNIT(power_tolvikRostan, 2)                \

@@ -1,0 +1,63 @@
+// pre_01: a three-triode preamp between a pre-shape and a post filter, with a
+// gain pot behind the first triode and a "British" tone stack behind the
+// last. Turning the gain up lowers the output level by as many dB.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
+#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/qvxcSignalSplit.h"
+#include "primitives/qvxModeling/qvxcTonestack.h"
+#include "primitives/qvxModeling/qvxcTube3.h"
+
+#pragma pack(push, 4)
+struct pre_01Preset {
+    float gain;                              // gain knob 0..10 (id 0)
+    float outputLevel;                       // dB (ids 28, 249)
+    qvxcGenfilterSettings preShapeSettings;  // "Pre-shape filter"
+    qvxcGenfilterSettings postSettings;      // "Post filter"
+    qvxcTonestackParams tonestackParams;     // ids 1..3, 244..246
+    qvxcTubeParams triode1Params;
+    qvxcTubeParams triode2Params;
+    qvxcTubeParams triode3Params;
+    uint8_t reserved[64];
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(pre_01Preset, 832);
+static_assert(offsetof(pre_01Preset, preShapeSettings) == 8);
+static_assert(offsetof(pre_01Preset, postSettings) == 44);
+static_assert(offsetof(pre_01Preset, tonestackParams) == 80);
+static_assert(offsetof(pre_01Preset, triode1Params) == 228);
+static_assert(offsetof(pre_01Preset, triode2Params) == 408);
+static_assert(offsetof(pre_01Preset, triode3Params) == 588);
+static_assert(offsetof(pre_01Preset, reserved) == 768);
+
+template <typename T, int Q>
+class pre_01 : public qvxcGenericPreamp<T, Q, pre_01Preset> {
+public:
+    explicit pre_01(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "pre_01"; }
+    bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
+    bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;
+    void OnPrepare() override;
+    int32_t fillTweakDialog(qvxTweakBoard* board) override;
+
+    qvxcGenfilter<T, Q> m_preShape;   // biquad before the first triode
+    qvxcGenfilter<T, Q> m_post;       // biquad behind the tone stack
+    qvxcTonestack<T, Q> m_tonestack;
+    qvxcTube3<T, Q> m_triode1;
+    qvxcTube3<T, Q> m_triode2;
+    qvxcTube3<T, Q> m_triode3;
+    qvxcSignalSplit<T, Q> m_gainPot;  // 1 MOhm log pot, 100 pF across it
+    T m_outputGain = T(0);            // linear gain of (outputLevel - 32 - gain) dB
+
+protected:
+    void writeDefaults() override;
+    void processChannel(T* samples, int32_t count, int c) override;
+};
+
+extern template class pre_01<float, 0>;
+extern template class pre_01<double, 1>;

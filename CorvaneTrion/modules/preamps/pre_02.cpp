@@ -1,0 +1,193 @@
+#include "CorvaneTrion/modules/preamps/pre_02.h"
+
+#include <algorithm>
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxMessage/qvxLog.h"
+#include "primitives/qvxModeling/qvxcTaper.h"
+
+namespace {
+
+void writeFilter(qvxcGenfilterSettings& s, float hz, float bandDb, float q, int32_t type)
+{
+    s.frequency = hz;
+    s.bandGainDb = bandDb;
+    s.q = q;
+    s.gainDb = 0.0f;
+    s.type = type;
+}
+
+// Knob 0..10 to 0..1 on the five-fold log curve. Held to the knob's travel
+// first: from 12 on the curve's logarithm would have no value.
+template <typename T>
+T taper(float knob)
+{
+    return getLogTaper5(T(std::clamp(knob * 0.1f, 0.0f, 1.0f)));
+}
+
+}  // namespace
+
+template <typename T, int Q>
+pre_02<T, Q>::pre_02(qvxcGenericNative<T, Q>* engine) : qvxcGenericPreamp<T, Q, pre_02Preset>(engine)
+{
+    this->OnSetPreset(nullptr, 0);
+}
+
+template <typename T, int Q>
+void pre_02<T, Q>::writeDefaults()
+{
+    pre_02Preset& s = this->m_state;
+    s.cleanKnob = 6.0f;
+    s.driveKnob = 0.5f;
+    s.outputLevel = 0.0f;
+    s.tonestack.bass = 5.0f;
+    s.tonestack.mid = 5.0f;
+    s.tonestack.treble = 5.0f;
+    s.tonestack.modelId = 1;
+
+    qvxcTubeTypes::loadTubeType(1, &s.tube0);
+    s.tube0.attenuationDb = -12.0f;
+    qvxcTubeTypes::loadTubeType(5, &s.tube1);
+    s.tube1.clipLimit = 1.0f;
+    s.tube1.clipSoftness = 0.1f;
+    s.tube1.gridResistor = 2.0f;
+    s.tube1.attenuationDb = -8.0f;
+    qvxcTubeTypes::loadTubeType(5, &s.tube2);
+    s.tube2.supplyVolt = 430.0f;
+    s.tube2.clipSoftness = 1.0f;
+    s.tube2.gridResistor = 2.0f;
+    s.tube2.attenuationDb = -24.0f;
+
+    writeFilter(s.gf0Settings, 145.0f, 0.0f, 0.7f, 5);
+    writeFilter(s.gf3Settings, 445.0f, 0.0f, 0.5f, 5);
+    writeFilter(s.gf5Settings, 245.0f, 0.0f, 0.7f, 5);
+    writeFilter(s.gf1Settings, 5645.0f, 0.0f, 0.7f, 4);
+    writeFilter(s.gf2Settings, 5745.0f, 0.0f, 0.7f, 4);
+    writeFilter(s.gf4Settings, 245.0f, 8.0f, 0.5f, 2);
+}
+
+template <typename T, int Q>
+bool pre_02<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
+{
+    pre_02Preset& s = this->m_state;
+    const int32_t base = qvxPreampBaseId(id);
+    if (qvxToneControl(s.tonestack, m_tonestack, base, value))
+        return true;
+    switch (base) {
+    case 28: {
+        s.outputLevel = value;
+        const float knobs = this->lawKnob(s.cleanKnob) + this->lawKnob(s.driveKnob);
+        m_outputGain = this->levelGain(s.outputLevel, 16.0f + knobs / 6.0f);
+        return true;
+    }
+    case 106:
+        m_cleanGain = taper<T>(this->storeRaw(s.cleanKnob, value));
+        qvxResendLevel(*this, 249, s.outputLevel);
+        return true;
+    case 107:
+        m_driveGain = taper<T>(this->storeRaw(s.driveKnob, value));
+        qvxResendLevel(*this, 249, s.outputLevel);
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool pre_02<T, Q>::getParameter(int32_t id, float* value, int32_t*, bool*)
+{
+    pre_02Preset& s = this->m_state;
+    const int32_t base = qvxPreampBaseId(id);
+    if (qvxToneReading(s.tonestack, base, value))
+        return true;
+    switch (base) {
+    case 28: *value = this->used(s.outputLevel); return true;
+    case 106: *value = this->used(s.cleanKnob); return true;
+    case 107: *value = this->used(s.driveKnob); return true;
+    default: return false;
+    }
+}
+
+template <typename T, int Q>
+void pre_02<T, Q>::OnPrepare()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "pre_02", "OnPrepare"));
+    pre_02Preset& s = this->m_state;
+    this->setParameterFloat(106, this->used(s.cleanKnob));
+    this->setParameterFloat(107, this->used(s.driveKnob));
+    this->setParameterFloat(249, this->used(s.outputLevel));
+    const T fs = this->rate();
+    m_tonestack.setup(fs, &s.tonestack);
+    const std::pair<qvxcGenfilter<T, Q>*, const qvxcGenfilterSettings*> filters[] = {
+        {&m_gf0, &s.gf0Settings}, {&m_gf3, &s.gf3Settings}, {&m_gf5, &s.gf5Settings},
+        {&m_gf1, &s.gf1Settings}, {&m_gf2, &s.gf2Settings}, {&m_gf4, &s.gf4Settings}};
+    for (auto [filter, settings] : filters) {
+        filter->setSampleRate(fs);
+        filter->applySettings(settings);
+    }
+    m_tube0.prepare(fs, &s.tube0);
+    m_tube1.prepare(fs, &s.tube1);
+    m_tube2.prepare(fs, &s.tube2);
+    qvxcDiodeParams diode{};
+    qvxcDiode<T, Q>::loadDiodeType(7, &diode);
+    m_diode0.setParameters(fs, &diode, true);
+    qvxcDiode<T, Q>::loadDiodeType(6, &diode);
+    m_diode1.setParameters(fs, &diode, true);
+}
+
+template <typename T, int Q>
+void pre_02<T, Q>::processChannel(T* x, int32_t count, int c)
+{
+    const T clean = T(0.3f) * m_cleanGain;
+    const T drive = T(10) * m_driveGain;
+    for (int32_t j = 0; j < count; ++j) {
+        const T y0 = m_tube0.processSample(qvxFlushDenormal(T(8) * x[j]), T(1), c);
+        T a = m_gf0.processFirstOrder(clean * y0, c);
+        a = m_tube2.processSample(m_tube1.processSample(a, T(1), c), T(1), c);
+        const T z1 = m_gf1.processSecondOrder(a, c);
+        T b = diodeStage(m_gf3.processSecondOrder(drive * y0, c));
+        const T z2 = m_gf2.processSecondOrder(m_gf4.processSecondOrder(b, c), c);
+        x[j] = m_tonestack.processFilterChainSample(T(0.3f) * z1 + z2, c) * m_outputGain;
+    }
+}
+
+template <typename T, int Q>
+int32_t pre_02<T, Q>::fillTweakDialog(qvxTweakBoard* board)
+{
+    // Columns pair a clean-path entry with the drive-path entry at the same
+    // point of the flow.
+    pre_02Preset& s = this->m_state;
+    board->addTubeStage(&s.tube0, "Input stage", &m_tube0, 0, 0);
+    board->m_column++;
+    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
+    board->m_column++;
+    board->addGenfilter(&s.gf0Settings, &m_gf0, 1, "Pre shape filter", 0);
+    board->addGenfilter(&s.gf3Settings, &m_gf3, 1, "Pre shape filter", 0);
+    board->m_column++;
+    board->addTubeStage(&s.tube1, "Gain stage", &m_tube1, 0, 0);
+    board->addImage("tweak_diode.png", "Diode clipping circuit", -1, -1);
+    board->m_column++;
+    board->addTubeStage(&s.tube2, "Gain stage", &m_tube2, 0, 0);
+    board->addGenfilter(&s.gf4Settings, &m_gf4, 1, "Post shape filter", 0);
+    board->m_column++;
+    board->addGenfilter(&s.gf1Settings, &m_gf1, 1, "Post shape filter", 0);
+    board->addGenfilter(&s.gf2Settings, &m_gf2, 1, "Post shape filter", 0);
+    board->m_column++;
+    board->addImage("tweak_add_2.png", "Signal merge", -1, -1);
+    board->m_column++;
+    board->addTonestack(&s.tonestack, "Tonestack", 0, -1, -1);
+    board->m_column++;
+    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
+    board->m_column++;
+    return 1;
+}
+
+template class pre_02<float, 0>;
+template class pre_02<double, 1>;
+
+void pre_02_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("pre_02", pre_02, 0);
+}

@@ -1,0 +1,187 @@
+#include "CorvaneTrion/modules/preamps/pre_03.h"
+
+#include <algorithm>
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxMessage/qvxLog.h"
+
+template <typename T, int Q>
+pre_03<T, Q>::pre_03(qvxcGenericNative<T, Q>* engine) : qvxcGenericPreamp<T, Q, pre_03Preset>(engine)
+{
+    this->OnSetPreset(nullptr, 0);
+}
+
+template <typename T, int Q>
+void pre_03<T, Q>::designChannel1Shelf()
+{
+    m_channel1Shelf.setupLS(this->rate(), T(1540), T(-6), T(0.5f));
+}
+
+template <typename T, int Q>
+void pre_03<T, Q>::writeDefaults()
+{
+    pre_03Preset& s = this->m_state;
+    s.channel1Gain = 5.0f;
+    s.channel2Gain = 5.0f;
+    s.outputLevel = 0.0f;
+    s.tonestack.bass = 5.0f;
+    s.tonestack.mid = 5.0f;
+    s.tonestack.treble = 5.0f;
+    s.tonestack.control4 = 0.0f;
+    s.tonestack.modelId = 4;
+
+    // Channel I's stage is channel II's with its own plate load, attenuation
+    // and character.
+    qvxcTubeParams& c2 = s.channel2Stage;
+    qvxcTubeTypes::loadTubeType(1, &c2);
+    c2.character = 5;
+    c2.saggedSupplyFactor = 0.75f;
+    c2.supplyVolt = 360.0f;
+    c2.cathodeResistor = 1.6f;
+    c2.cathodeCapacitor = 10.0f;
+    c2.plateLoad = 150.0f;
+    c2.attenuationDb = 0.0f;
+    s.channel1Stage = c2;
+    s.channel1Stage.plateLoad = 100.0f;
+    s.channel1Stage.attenuationDb = -2.0f;
+    c2.character = 2;
+    designChannel1Shelf();
+
+    qvxcTubeParams& t = s.triodeStage;
+    qvxcTubeTypes::loadTubeType(1, &t);
+    t.character = 5;
+    t.saggedSupplyFactor = 0.75f;
+    t.supplyVolt = 380.0f;
+    t.clipLimit = 1.0f;
+    t.clipSoftness = 0.75f;
+    t.cathodeResistor = 1.0f;
+    t.cathodeCapacitor = 0.0f;
+    t.gridResistor = 170.0f;
+    t.attenuationDb = 0.0f;
+    t.cathodeUnbypassed = QVX_SWITCH_ON;
+
+    s.tremolo.depth = 0.0f;
+    s.tremolo.rateHz = 6.0f;
+    s.tremolo.tubeSwitch = QVX_SWITCH_ON;   // stored for the record; this module runs the plain form
+}
+
+template <typename T, int Q>
+bool pre_03<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
+{
+    pre_03Preset& s = this->m_state;
+    const int32_t base = qvxPreampBaseId(id);
+    if (qvxToneControl(s.tonestack, m_tonestack, base, value))
+        return true;
+    switch (base) {
+    case 28: {
+        s.outputLevel = value;
+        const float louder = std::max(this->lawKnob(s.channel1Gain), this->lawKnob(s.channel2Gain));
+        m_outputGain = this->levelGain(s.outputLevel, 32.0f + 0.5f * louder);
+        return true;
+    }
+    case 106:
+        m_volume1.setPosition(T(this->storeRaw(s.channel1Gain, value)) * T(0.1f));
+        qvxResendLevel(*this, 249, s.outputLevel);
+        return true;
+    case 107:
+        m_volume2.setPosition(T(this->storeRaw(s.channel2Gain, value)) * T(0.1f));
+        qvxResendLevel(*this, 249, s.outputLevel);
+        return true;
+    case 166:
+        // Three quarters of the depth the tremolo's own prepare gives: the
+        // knob deepens the swing again at the next prepare.
+        m_tremolo.setDepth(T(this->storeRaw(s.tremolo.depth, value)) * T(0.75f) * T(0.1f));
+        return true;
+    case 167:
+        m_tremolo.setRate(T(this->storeRaw(s.tremolo.rateHz, value)));
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool pre_03<T, Q>::getParameter(int32_t id, float* value, int32_t*, bool*)
+{
+    pre_03Preset& s = this->m_state;
+    const int32_t base = qvxPreampBaseId(id);
+    if (qvxToneReading(s.tonestack, base, value))
+        return true;
+    switch (base) {
+    case 28: *value = this->used(s.outputLevel); return true;
+    case 106: *value = this->used(s.channel1Gain); return true;
+    case 107: *value = this->used(s.channel2Gain); return true;
+    case 166: *value = this->used(s.tremolo.depth); return true;
+    case 167: *value = this->used(s.tremolo.rateHz); return true;
+    default: return false;
+    }
+}
+
+template <typename T, int Q>
+void pre_03<T, Q>::OnPrepare()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "pre_03", "OnPrepare"));
+    pre_03Preset& s = this->m_state;
+    this->setParameterFloat(249, this->used(s.outputLevel));
+    m_tonestack.setup(this->rate(), &s.tonestack);
+    m_channel2Stage.prepare(this->rate(), &s.channel2Stage);
+    m_channel1Stage.prepare(this->rate(), &s.channel1Stage);
+    m_triode.prepare(this->rate(), &s.triodeStage);
+    m_tremolo.prepare(this->rate(), &s.tremolo);
+    m_volume1.setup(this->rate(), T(1000000), T(1e-10f), T(this->used(s.channel1Gain)) * T(0.1f), T(-1), true, 0);
+    m_volume2.setup(this->rate(), T(1000000), T(1e-10f), T(this->used(s.channel2Gain)) * T(0.1f), T(-1), true, 0);
+    m_inputShelf.setupHS(this->rate(), T(500), T(6), T(0.5f));
+    // Designed for the current rate here too, not only with the defaults: a
+    // shelf kept from an earlier rate would sit at the wrong corner.
+    designChannel1Shelf();
+}
+
+template <typename T, int Q>
+void pre_03<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    if (count <= 0)
+        return;
+    // Both channels of a stereo block modulate in step.
+    m_tremolo.syncChannels(std::clamp(channelCount, int32_t(0), int32_t(2)));
+    qvxcGenericPreamp<T, Q, pre_03Preset>::process(buffers, count, channelCount);
+}
+
+template <typename T, int Q>
+void pre_03<T, Q>::processChannel(T* x, int32_t count, int c)
+{
+    for (int32_t j = 0; j < count; ++j) {
+        const T in = m_inputShelf.processSecondOrder(x[j], c);
+        T two = m_volume2.filterSample(m_channel2Stage.processSample(in, T(1), c), c);
+        two = T(8) * m_tremolo.processPlain(two * T(0.125f), c);
+        const T one = m_volume1.filterSample(
+            m_channel1Shelf.processFirstOrder(m_channel1Stage.processSample(in, T(1), c), c), c);
+        const T t = m_tonestack.processFilterChainSample(m_triode.processSample(two + one, T(1), c), c);
+        x[j] = qvxFlushDenormal(t * T(0.15f)) * m_outputGain;
+    }
+}
+
+template <typename T, int Q>
+int32_t pre_03<T, Q>::fillTweakDialog(qvxTweakBoard* board)
+{
+    pre_03Preset& s = this->m_state;
+    board->addTubeStage(&s.channel1Stage, "Input stage (Channel I)", &m_channel1Stage, 0, 0);
+    board->addTubeStage(&s.channel2Stage, "Input stage (Channel II)", &m_channel2Stage, 0, 0);
+    board->m_column++;
+    board->addTubeStage(&s.triodeStage, "Triode", &m_triode, 0, 0);
+    board->m_column++;
+    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
+    board->m_column++;
+    board->addTonestack(&s.tonestack, "Tonestack", 0, -1, -1);
+    board->m_column++;
+    return 1;
+}
+
+template class pre_03<float, 0>;
+template class pre_03<double, 1>;
+
+void pre_03_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("pre_03", pre_03, 0);
+}

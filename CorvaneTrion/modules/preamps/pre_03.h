@@ -1,0 +1,70 @@
+// pre_03: two input channels playing at once behind a common input shelf.
+// Channel I is a triode, a low shelf and its volume; channel II a triode, its
+// volume and a tremolo. Their sum drives a third triode and the
+// "BluesMaker '62" tone stack; the output level makes up for the louder
+// channel.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
+#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/qvxcSignalSplit.h"
+#include "primitives/qvxModeling/qvxcTonestack.h"
+#include "primitives/qvxModeling/qvxcTremolo.h"
+#include "primitives/qvxModeling/qvxcTube3.h"
+
+#pragma pack(push, 4)
+struct pre_03Preset {
+    float channel1Gain;                // channel I volume 0..10 (id 106)
+    float channel2Gain;                // channel II volume 0..10 (id 107)
+    qvxcTubeParams channel2Stage;      // "Input stage (Channel II)"
+    qvxcTubeParams channel1Stage;      // "Input stage (Channel I)"
+    qvxcTubeParams triodeStage;        // "Triode"
+    qvxcTonestackParams tonestack;     // ids 1..3, 244..246
+    float outputLevel;                 // dB (ids 28, 249)
+    qvxcTremoloParams tremolo;         // speed (id 167), depth (id 166)
+    uint8_t reserved[64];
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(pre_03Preset, 804);
+static_assert(offsetof(pre_03Preset, channel2Stage) == 8);
+static_assert(offsetof(pre_03Preset, channel1Stage) == 188);
+static_assert(offsetof(pre_03Preset, triodeStage) == 368);
+static_assert(offsetof(pre_03Preset, tonestack) == 548);
+static_assert(offsetof(pre_03Preset, outputLevel) == 696);
+static_assert(offsetof(pre_03Preset, tremolo) == 700);
+static_assert(offsetof(pre_03Preset, reserved) == 740);
+
+template <typename T, int Q>
+class pre_03 : public qvxcGenericPreamp<T, Q, pre_03Preset> {
+public:
+    explicit pre_03(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "pre_03"; }
+    bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
+    bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;
+    void OnPrepare() override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    int32_t fillTweakDialog(qvxTweakBoard* board) override;
+
+    qvxcTonestack<T, Q> m_tonestack;
+    qvxcTube3<T, Q> m_channel2Stage;
+    qvxcTube3<T, Q> m_channel1Stage;
+    qvxcTube3<T, Q> m_triode;
+    qvxcSignalSplit<T, Q> m_volume1;
+    qvxcSignalSplit<T, Q> m_volume2;
+    T m_outputGain = T(0);             // (outputLevel - 32 - louder channel / 2) dB
+    qvxcTremolo<T, Q> m_tremolo;       // channel II, its plain form only
+    qvxcGenfilter<T, Q> m_channel1Shelf;   // first-order low shelf
+    qvxcGenfilter<T, Q> m_inputShelf;      // biquad high shelf
+
+protected:
+    void writeDefaults() override;
+    void processChannel(T* samples, int32_t count, int c) override;
+    void designChannel1Shelf();
+};
+
+extern template class pre_03<float, 0>;
+extern template class pre_03<double, 1>;

@@ -1,0 +1,56 @@
+// pre_04: input triode, "Tweed bass" tone stack, a pad, a gain pot with a
+// bright capacitor and a second triode. The deep switch (id 19) selects the
+// tone stack's alternate part values.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
+#include "primitives/qvxModeling/qvxcSignalSplit.h"
+#include "primitives/qvxModeling/qvxcTonestack.h"
+#include "primitives/qvxModeling/qvxcTube3.h"
+
+#pragma pack(push, 4)
+struct pre_04Preset {
+    float gain;                        // gain knob 0..10 (id 106)
+    qvxcTubeParams inputStage;         // "Input stage"
+    qvxcTubeParams triodeStage;        // "Triode"
+    qvxcTonestackParams tonestack;     // ids 1..3, 244..246
+    float outputLevel;                 // dB (ids 28, 249)
+    int32_t deepSwitch;              // switch: deep (id 19), drives the tone stack's alternate values
+    uint8_t reserved[128];
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(pre_04Preset, 648);
+static_assert(offsetof(pre_04Preset, inputStage) == 4);
+static_assert(offsetof(pre_04Preset, triodeStage) == 184);
+static_assert(offsetof(pre_04Preset, tonestack) == 364);
+static_assert(offsetof(pre_04Preset, outputLevel) == 512);
+static_assert(offsetof(pre_04Preset, deepSwitch) == 516);
+static_assert(offsetof(pre_04Preset, reserved) == 520);
+
+template <typename T, int Q>
+class pre_04 : public qvxcGenericPreamp<T, Q, pre_04Preset> {
+public:
+    explicit pre_04(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "pre_04"; }
+    bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
+    bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;
+    void OnPrepare() override;
+    int32_t fillTweakDialog(qvxTweakBoard* board) override;
+
+    qvxcTonestack<T, Q> m_tonestack;
+    qvxcTube3<T, Q> m_inputStage;
+    qvxcTube3<T, Q> m_triodeStage;
+    qvxcSignalSplit<T, Q> m_gainPot;   // 1 MOhm log pot, 1e-10 F across it
+    T m_outputGain = T(0);             // linear gain of (outputLevel - 36 - gain / 2) dB
+
+protected:
+    void writeDefaults() override;
+    void processChannel(T* samples, int32_t count, int c) override;
+};
+
+extern template class pre_04<float, 0>;
+extern template class pre_04<double, 1>;

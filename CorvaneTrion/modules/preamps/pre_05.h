@@ -1,0 +1,59 @@
+// pre_05: input triode, "Tweed guitar" tone stack, a pad, a gain pot whose
+// bright capacitor the bright switch (id 20) takes in or out, and a second
+// triode.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
+#include "primitives/qvxModeling/qvxcSignalSplit.h"
+#include "primitives/qvxModeling/qvxcTonestack.h"
+#include "primitives/qvxModeling/qvxcTube3.h"
+
+#pragma pack(push, 4)
+struct pre_05Preset {
+    float gain;                        // gain knob 0..10 (id 106)
+    qvxcTubeParams inputStage;         // "Input stage"
+    qvxcTubeParams triodeStage;        // "Triode"
+    qvxcTonestackParams tonestack;     // ids 1..3, 244..246
+    float outputLevel;                 // dB (ids 28, 249)
+    int32_t brightSwitch;              // switch: bright capacitor in (id 20)
+    uint8_t reserved[128];
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(pre_05Preset, 648);
+static_assert(offsetof(pre_05Preset, inputStage) == 4);
+static_assert(offsetof(pre_05Preset, triodeStage) == 184);
+static_assert(offsetof(pre_05Preset, tonestack) == 364);
+static_assert(offsetof(pre_05Preset, outputLevel) == 512);
+static_assert(offsetof(pre_05Preset, brightSwitch) == 516);
+static_assert(offsetof(pre_05Preset, reserved) == 520);
+
+template <typename T, int Q>
+class pre_05 : public qvxcGenericPreamp<T, Q, pre_05Preset> {
+public:
+    explicit pre_05(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "pre_05"; }
+    bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
+    bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;
+    void OnPrepare() override;
+    int32_t fillTweakDialog(qvxTweakBoard* board) override;
+    // A loaded record's switch reaches the next block without a prepare.
+    int32_t OnSetPreset(const uint8_t* data, int32_t length) override;
+
+    qvxcTonestack<T, Q> m_tonestack;
+    qvxcTube3<T, Q> m_inputStage;
+    qvxcTube3<T, Q> m_triodeStage;
+    qvxcSignalSplit<T, Q> m_gainPot;   // 1 MOhm log pot, 1.2e-10 F across it
+    bool m_bright = false;             // brightSwitch == 2006, read per sample
+    T m_outputGain = T(0);             // linear gain of (outputLevel - 36 - gain / 2) dB
+
+protected:
+    void writeDefaults() override;
+    void processChannel(T* samples, int32_t count, int c) override;
+};
+
+extern template class pre_05<float, 0>;
+extern template class pre_05<double, 1>;

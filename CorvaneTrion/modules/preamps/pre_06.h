@@ -1,0 +1,79 @@
+// pre_06: three triodes in a row with a soft diode clipper between the second
+// and the third, its output fed back one sample late to the second stage's
+// input; gain pots before and after the second stage and the "Qvm 900" tone
+// stack behind the last.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
+#include "primitives/qvxModeling/qvxcDiode.h"
+#include "primitives/qvxModeling/qvxcSignalSplit.h"
+#include "primitives/qvxModeling/qvxcTonestack.h"
+#include "primitives/qvxModeling/qvxcTube3.h"
+
+#pragma pack(push, 4)
+struct pre_06Preset {
+    float gain1;                       // "Gain type 1" 0..10 (id 106), pot before the second stage
+    float gain2;                       // "Gain type 2" 0..10 (id 107), pot after it
+    qvxcTubeParams tube0;              // "Triode"
+    qvxcTubeParams tube1;              // "Triode"
+    qvxcTubeParams tube2;              // "Triode"
+    float outputLevel;                 // dB (ids 28, 249)
+    qvxcTonestackParams tonestack;     // ids 1..3, 244..246
+    float diodeHeadroomDb;             // clipping level in dB against the diode's own
+    float diodeFeedbackDb;             // level of the diode output fed back
+    uint8_t reserved[120];
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(pre_06Preset, 828);
+static_assert(offsetof(pre_06Preset, tube0) == 8);
+static_assert(offsetof(pre_06Preset, tube1) == 188);
+static_assert(offsetof(pre_06Preset, tube2) == 368);
+static_assert(offsetof(pre_06Preset, outputLevel) == 548);
+static_assert(offsetof(pre_06Preset, tonestack) == 552);
+static_assert(offsetof(pre_06Preset, diodeHeadroomDb) == 700);
+static_assert(offsetof(pre_06Preset, diodeFeedbackDb) == 704);
+static_assert(offsetof(pre_06Preset, reserved) == 708);
+
+template <typename T, int Q>
+class pre_06 : public qvxcGenericPreamp<T, Q, pre_06Preset> {
+public:
+    explicit pre_06(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "pre_06"; }
+    bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
+    bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;
+    void OnPrepare() override;
+    int32_t fillTweakDialog(qvxTweakBoard* board) override;
+
+    // The clipper on the second pot's output s of channel c: the diode curve
+    // in units of the headroom gain. Remembers its result for the feedback.
+    T diodeStage(T s, int c)
+    {
+        const T d = m_diode.processSymmetric(s * m_headroomGainInv) * m_headroomGain;
+        m_feedbackMemory[c] = d;
+        return d;
+    }
+
+    qvxcTube3<T, Q> m_tube0;
+    qvxcTube3<T, Q> m_tube1;
+    qvxcTube3<T, Q> m_tube2;
+    qvxcTonestack<T, Q> m_tonestack;
+    T m_outputGain = T(0);             // linear gain of (outputLevel - 40) dB
+    T m_headroomGainInv = T(1);        // 1 / m_headroomGain, 1 when that is 0
+    T m_headroomGain = T(0);           // level(diodeHeadroomDb)
+    qvxcDiode<T, Q> m_diode;           // type 11, smoothed
+    qvxcSignalSplit<T, Q> m_split1;    // only its divider ratio is used
+    qvxcSignalSplit<T, Q> m_split2;
+    T m_feedbackMemory[2] = {};        // last diode output per channel
+    T m_feedbackGain = T(0);           // level(diodeFeedbackDb)
+
+protected:
+    void writeDefaults() override;
+    void processChannel(T* samples, int32_t count, int c) override;
+};
+
+extern template class pre_06<float, 0>;
+extern template class pre_06<double, 1>;

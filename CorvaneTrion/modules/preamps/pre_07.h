@@ -1,0 +1,71 @@
+// pre_07: four triodes with a gain pot behind the first, a bank of first-
+// order voicing filters between the stages, the "Orange" tone stack behind
+// the last, all inside a signal input/output stage.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
+#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/qvxcSignalIO.h"
+#include "primitives/qvxModeling/qvxcSignalSplit.h"
+#include "primitives/qvxModeling/qvxcTonestack.h"
+#include "primitives/qvxModeling/qvxcTube3.h"
+
+#pragma pack(push, 4)
+struct pre_07Preset {
+    float gain;                        // gain knob 0..10 (id 106)
+    qvxcTubeParams inputStage;         // "Input stage"
+    qvxcTubeParams spareStage1;        // stored, never read
+    qvxcTubeParams triodeStage1;       // "Triode"
+    qvxcTubeParams spareStage2;        // stored, never read
+    qvxcTubeParams triodeStage2;       // "Triode"
+    qvxcTubeParams triodeStage3;       // "Triode"
+    qvxcTubeParams spareStage3;        // stored, never read
+    qvxcTonestackParams tonestack;     // ids 1..3, 244..246
+    qvxcSignalIOParams signalIO;       // input and output shaping
+    float outputLevel;                 // dB (ids 28, 249)
+    uint8_t reserved[128];
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(pre_07Preset, 1788);
+static_assert(offsetof(pre_07Preset, inputStage) == 4);
+static_assert(offsetof(pre_07Preset, triodeStage1) == 364);
+static_assert(offsetof(pre_07Preset, triodeStage2) == 724);
+static_assert(offsetof(pre_07Preset, triodeStage3) == 904);
+static_assert(offsetof(pre_07Preset, tonestack) == 1264);
+static_assert(offsetof(pre_07Preset, signalIO) == 1412);
+static_assert(offsetof(pre_07Preset, outputLevel) == 1656);
+static_assert(offsetof(pre_07Preset, reserved) == 1660);
+
+template <typename T, int Q>
+class pre_07 : public qvxcGenericPreamp<T, Q, pre_07Preset> {
+public:
+    explicit pre_07(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "pre_07"; }
+    bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
+    bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;
+    void OnPrepare() override;
+    int32_t fillTweakDialog(qvxTweakBoard* board) override;
+
+    qvxcSignalIO<T, Q> m_io;
+    qvxcTonestack<T, Q> m_tonestack;
+    qvxcTube3<T, Q> m_inputStage;
+    qvxcTube3<T, Q> m_triode1;
+    qvxcTube3<T, Q> m_triode2;
+    qvxcTube3<T, Q> m_triode3;
+    qvxcGenfilter<T, Q> m_voicing[12];   // first-order steps only
+    qvxcSignalSplit<T, Q> m_gainPot;
+    qvxcSignalSplit<T, Q> m_master;      // fully up: its ratio 1, its filter unused
+    T m_outputGain = T(0);               // linear gain of (outputLevel - 50) dB
+
+protected:
+    void writeDefaults() override;
+    void processChannel(T* samples, int32_t count, int c) override;
+    void setupVoicing();
+};
+
+extern template class pre_07<float, 0>;
+extern template class pre_07<double, 1>;

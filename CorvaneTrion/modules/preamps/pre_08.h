@@ -1,0 +1,72 @@
+// pre_08: four triodes with a gain pot behind the first, a bank of first-
+// order voicing filters between the stages, the "Red" tone stack behind the
+// last, a presence shelf (ids 199, 247), all inside a signal input/output
+// stage.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
+#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/qvxcSignalIO.h"
+#include "primitives/qvxModeling/qvxcSignalSplit.h"
+#include "primitives/qvxModeling/qvxcTonestack.h"
+#include "primitives/qvxModeling/qvxcTube3.h"
+
+#pragma pack(push, 4)
+struct pre_08Preset {
+    float gain;                        // gain knob 0..10 (id 106)
+    qvxcTubeParams inputStage;         // "Input stage"
+    qvxcTubeParams triodeStage1;       // "Triode"
+    qvxcTubeParams triodeStage2;       // "Triode"
+    qvxcTubeParams triodeStage3;       // "Triode"
+    qvxcTonestackParams tonestack;     // ids 1..3, 244..246
+    float presence;                    // presence knob 0..10 (ids 199, 247)
+    qvxcSignalIOParams signalIO;       // input and output shaping
+    float outputLevel;                 // dB (ids 28, 249)
+    uint8_t reserved[128];
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(pre_08Preset, 1252);
+static_assert(offsetof(pre_08Preset, inputStage) == 4);
+static_assert(offsetof(pre_08Preset, triodeStage1) == 184);
+static_assert(offsetof(pre_08Preset, triodeStage2) == 364);
+static_assert(offsetof(pre_08Preset, triodeStage3) == 544);
+static_assert(offsetof(pre_08Preset, tonestack) == 724);
+static_assert(offsetof(pre_08Preset, presence) == 872);
+static_assert(offsetof(pre_08Preset, signalIO) == 876);
+static_assert(offsetof(pre_08Preset, outputLevel) == 1120);
+static_assert(offsetof(pre_08Preset, reserved) == 1124);
+
+template <typename T, int Q>
+class pre_08 : public qvxcGenericPreamp<T, Q, pre_08Preset> {
+public:
+    explicit pre_08(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "pre_08"; }
+    bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
+    bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;
+    void OnPrepare() override;
+    int32_t fillTweakDialog(qvxTweakBoard* board) override;
+
+    qvxcTonestack<T, Q> m_tonestack;
+    qvxcTube3<T, Q> m_inputStage;
+    qvxcTube3<T, Q> m_triode1;
+    qvxcTube3<T, Q> m_triode2;
+    qvxcTube3<T, Q> m_triode3;
+    qvxcGenfilter<T, Q> m_voicing[12];   // first-order steps only
+    qvxcGenfilter<T, Q> m_presence;      // high shelf the presence knob moves
+    qvxcSignalSplit<T, Q> m_gainPot;
+    qvxcSignalSplit<T, Q> m_master;      // fully up: its ratio 1, its filter unused
+    qvxcSignalIO<T, Q> m_io;
+    T m_outputGain = T(0);               // linear gain of (outputLevel - 50) dB
+
+protected:
+    void writeDefaults() override;
+    void processChannel(T* samples, int32_t count, int c) override;
+    void setupVoicing();
+};
+
+extern template class pre_08<float, 0>;
+extern template class pre_08<double, 1>;

@@ -1,0 +1,118 @@
+// What the generic preamps pre_01 .. pre_08 share beyond the module frame:
+// the "Preamps" category, the alias ids of the amplifier panels, the tone
+// knobs, the output level's re-send after a gain change, and block dispatch
+// over at most two channels. The generic amplifier modules use the same
+// helpers (qvxToneControl, qvxResendLevel) for their own tone stacks and
+// levels.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "primitives/qvxBase/qvxSampleUtil.h"
+#include "primitives/qvxModeling/qvxcTonestack.h"
+#include "primitives/qvxModeling/qvxcTonestackParams.h"
+
+// The amplifier panels send 244..246 for the tone knobs and 249 for the
+// level; a preamp treats each exactly as its base id.
+inline int32_t qvxPreampBaseId(int32_t id)
+{
+    switch (id) {
+    case 244: return 1;
+    case 245: return 2;
+    case 246: return 3;
+    case 249: return 28;
+    default: return id;
+    }
+}
+
+// The tone-stack word a tone id (1 bass, 2 mid, 3 treble) stands for; null
+// for any other id.
+inline float* qvxToneWord(qvxcTonestackParams& record, int32_t baseId)
+{
+    switch (baseId) {
+    case 1: return &record.bass;
+    case 2: return &record.mid;
+    case 3: return &record.treble;
+    default: return nullptr;
+    }
+}
+
+// A tone knob: the state keeps the value as sent, the stack's own copy gets
+// it sanitised and the stack is rebuilt. False for an id that is no tone id.
+template <typename T, int Q>
+bool qvxToneControl(qvxcTonestackParams& stored, qvxcTonestack<T, Q>& stack, int32_t baseId, float value)
+{
+    float* word = qvxToneWord(stored, baseId);
+    if (!word)
+        return false;
+    *word = value;
+    *qvxToneWord(stack.params, baseId) = qvxSanitizedFloat(value);
+    stack.update();
+    return true;
+}
+
+// The sanitised tone word for the getter; false for an id that is no tone id.
+inline bool qvxToneReading(qvxcTonestackParams& stored, int32_t baseId, float* out)
+{
+    const float* word = qvxToneWord(stored, baseId);
+    if (!word)
+        return false;
+    *out = qvxSanitizedFloat(*word);
+    return true;
+}
+
+// Where the output level's law includes a gain knob, a gain change sends the
+// stored level through the module's own locked path again (the engine lock
+// is recursive), so the level's gain follows at once.
+template <typename M>
+void qvxResendLevel(M& module, int32_t levelId, float storedLevel)
+{
+    module.setParameterFloat(levelId, qvxSanitizedFloat(storedLevel));
+}
+
+template <typename T, int Q, typename Record>
+class qvxcGenericPreamp : public qvxcModuleFrame<T, Q, Record> {
+public:
+    using qvxcModuleFrame<T, Q, Record>::qvxcModuleFrame;
+
+    int32_t getCategory() override { return 0; }
+
+    // process: audio thread, engine lock held; must not allocate or block.
+    // Every component keeps history for two channels only: a third one is
+    // never run.
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override
+    {
+        if (count <= 0)
+            return;
+        const int32_t channels = std::clamp(channelCount, int32_t(0), int32_t(2));
+        for (int32_t c = 0; c < channels; ++c)
+            processChannel(buffers[c].data(), count, c);
+    }
+
+protected:
+    // The linear gain of an output level against the module's law offset;
+    // silence stays silence. Levels above the stock maximum (32 dB) are held
+    // there: a host's 1e30 dB would otherwise make the gain infinite.
+    static T levelGain(float storedLevel, float offsetDb)
+    {
+        const float dB = qvxSanitizedFloat(storedLevel);
+        if (dB == qvxSilenceDb)
+            return T(0);
+        return qvxDbToLin(T(std::min(dB, 32.0f)) - T(offsetDb));
+    }
+    // A gain knob inside a level law, held at its stock minimum 0 for the
+    // same reason.
+    static float lawKnob(float storedKnob) { return std::max(qvxSanitizedFloat(storedKnob), 0.0f); }
+
+    // One channel's block in place, with channel c's histories.
+    virtual void processChannel(T* samples, int32_t count, int c) = 0;
+
+    // The sanitised value of a stored float, as components get it.
+    static float used(float stored) { return qvxSanitizedFloat(stored); }
+
+    // The module's own sample rate for its tube stages, which keep it as a
+    // float in both engines.
+    T rate() { return T(this->getSampleRate()); }
+};
