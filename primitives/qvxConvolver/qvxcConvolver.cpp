@@ -4,7 +4,6 @@
 #include "primitives/qvxConvolver/qvxResample.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxMessage/qvxMessage.h"
-#include "primitives/qvxMessage/qvxPathReports.h"
 #include "primitives/qvxmmFileHandling/qvxmmFileHandling.h"
 
 #include <immintrin.h>
@@ -133,18 +132,32 @@ qvxcConvolver<T, Q>::qvxcConvolver(const wxString& path, float targetRate, float
 {
   // Loads run under the engine lock: the message box is posted, never waited for.
   qvxMessageNoWaitZone noWait;
+  const std::string name(path.utf8_str());
   bool loaded = false;
   try
   {
+    // A file that can't be opened has been reported by the file layer with
+    // its reason; one that opens but can't serve is reported here.
     qvxmmFileHandling file(path, qvxmmFileHandling::MODE_RIFF, false);
-    const int channels = file.isOpen() ? file.getChannels() : 0;
-    const int fileRate = file.isOpen() ? file.getSampleRate() : 0;
-    if ((channels == 1 || channels == 2) && fileRate > 0)
+    if (file.isOpen())
     {
+      const int channels = file.getChannels();
+      const int fileRate = file.getSampleRate();
       int frames = 0;
-      std::unique_ptr<float[]> samples(file.readData(kMaxFileFrames, &frames, qvxmmFileHandling::CHUNK_DATA));
-      if (!samples || frames <= 0)
+      std::unique_ptr<float[]> samples;
+      if (channels != 1 && channels != 2)
+        qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR,
+                   "The impulse file %s\nhas %d channels; only mono and stereo files can be used.", name.c_str(),
+                   channels);
+      else if (fileRate <= 0)
+        qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR, "The impulse file %s\nhas no usable sample rate.",
+                   name.c_str());
+      else if (samples.reset(file.readData(kMaxFileFrames, &frames, qvxmmFileHandling::CHUNK_DATA)),
+               !samples || frames <= 0)
+      {
         QVX_LOG(QVX_LOG_VERBOSE, "No impulse file loaded.");
+        qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR, "The impulse file %s\nholds no sample data.", name.c_str());
+      }
       else
       {
         QVX_LOG(QVX_LOG_VERBOSE, "Loading impulse file with %d impulses.", frames);
@@ -168,10 +181,7 @@ qvxcConvolver<T, Q>::qvxcConvolver(const wxString& path, float targetRate, float
     loaded = false;
   }
   if (!loaded)
-  {
     QVX_LOG(QVX_LOG_ERROR, "Could not open file");
-    qvxReportFileOpenFailure(std::string(path.utf8_str()));
-  }
 }
 
 template <typename T, int Q>
