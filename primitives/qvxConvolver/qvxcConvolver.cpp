@@ -132,56 +132,61 @@ qvxcConvolver<T, Q>::qvxcConvolver(const wxString& path, float targetRate, float
 {
   // Loads run under the engine lock: the message box is posted, never waited for.
   qvxMessageNoWaitZone noWait;
-  const std::string name(path.utf8_str());
   bool loaded = false;
   try
   {
-    // A file that can't be opened has been reported by the file layer with
-    // its reason; one that opens but can't serve is reported here.
-    qvxmmFileHandling file(path, qvxmmFileHandling::MODE_RIFF, false);
-    if (file.isOpen())
-    {
-      const int channels = file.getChannels();
-      const int fileRate = file.getSampleRate();
-      int frames = 0;
-      std::unique_ptr<float[]> samples;
-      if (channels != 1 && channels != 2)
-        qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR,
-                   "The impulse file %s\nhas %d channels; only mono and stereo files can be used.", name.c_str(),
-                   channels);
-      else if (fileRate <= 0)
-        qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR, "The impulse file %s\nhas no usable sample rate.",
-                   name.c_str());
-      else if (samples.reset(file.readData(kMaxFileFrames, &frames, qvxmmFileHandling::CHUNK_DATA)),
-               !samples || frames <= 0)
-      {
-        QVX_LOG(QVX_LOG_VERBOSE, "No impulse file loaded.");
-        qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR, "The impulse file %s\nholds no sample data.", name.c_str());
-      }
-      else
-      {
-        QVX_LOG(QVX_LOG_VERBOSE, "Loading impulse file with %d impulses.", frames);
-        const size_t count = size_t(frames) * size_t(channels);
-        if constexpr (std::is_same_v<T, float>)
-          prepareImpulse(samples.get(), frames, channels, float(fileRate), targetRate, thresholdDb);
-        else
-        {
-          std::vector<T> wide(samples.get(), samples.get() + count);
-          samples.reset();
-          prepareImpulse(wide.data(), frames, channels, float(fileRate), targetRate, thresholdDb);
-        }
-        loaded = true;
-      }
-    }
+    loaded = load(path, targetRate, thresholdDb);
   }
   catch (const std::bad_alloc&)
   {
     QVX_LOG(QVX_LOG_ERROR, "Not enough memory for the impulse");
     clear();
-    loaded = false;
   }
   if (!loaded)
     QVX_LOG(QVX_LOG_ERROR, "Could not open file");
+}
+
+// A file that can't be opened has been reported by the file layer with its
+// reason; one that opens but can't serve is reported here.
+template <typename T, int Q>
+bool qvxcConvolver<T, Q>::load(const wxString& path, float targetRate, float thresholdDb)
+{
+  qvxmmFileHandling file(path, qvxmmFileHandling::MODE_RIFF, false);
+  if (!file.isOpen())
+    return false;
+  const std::string name(path.utf8_str());
+  const int channels = file.getChannels();
+  const int fileRate = file.getSampleRate();
+  if (channels != 1 && channels != 2)
+  {
+    qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR,
+               "The impulse file %s\nhas %d channels; only mono and stereo files can be used.", name.c_str(),
+               channels);
+    return false;
+  }
+  if (fileRate <= 0)
+  {
+    qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR, "The impulse file %s\nhas no usable sample rate.", name.c_str());
+    return false;
+  }
+  int frames = 0;
+  std::unique_ptr<float[]> samples(file.readData(kMaxFileFrames, &frames, qvxmmFileHandling::CHUNK_DATA));
+  if (!samples || frames <= 0)
+  {
+    QVX_LOG(QVX_LOG_VERBOSE, "No impulse file loaded.");
+    qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR, "The impulse file %s\nholds no sample data.", name.c_str());
+    return false;
+  }
+  QVX_LOG(QVX_LOG_VERBOSE, "Loading impulse file with %d impulses.", frames);
+  if constexpr (std::is_same_v<T, float>)
+    prepareImpulse(samples.get(), frames, channels, float(fileRate), targetRate, thresholdDb);
+  else
+  {
+    const std::vector<T> wide(samples.get(), samples.get() + size_t(frames) * size_t(channels));
+    samples.reset();
+    prepareImpulse(wide.data(), frames, channels, float(fileRate), targetRate, thresholdDb);
+  }
+  return true;
 }
 
 template <typename T, int Q>

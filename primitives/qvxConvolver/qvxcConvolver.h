@@ -68,6 +68,7 @@ public:
   T tap(int channel, int index) const;
 
 private:
+  bool load(const wxString& path, float targetRate, float thresholdDb);
   void clear();
   T tailSample(int channel, T x);
 
