@@ -46,8 +46,8 @@
     UNIT(power_04, 2)                          \
     UNIT(power_05, 2)                          \
     UNIT(power_06, 2)                          \
-    KIND(convolver, 3)                         \
-    KIND(speaker_01, 3)                        \
+    UNIT(convolver, 3)                         \
+    UNIT(speaker_01, 3)                        \
     KIND(ped_screamer, 5)                      \
     KIND(compressor_simple, 5)                 \
     KIND(chorus, 5)                            \

@@ -1,0 +1,323 @@
+#include "CorvaneTrion/modules/cabinets/convolver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxBase/qvxAppPaths.h"
+#include "primitives/qvxBase/qvxFile.h"
+#include "primitives/qvxMessage/qvxLog.h"
+#include "primitives/qvxmmFileHandling/qvxStoredPath.h"
+
+namespace {
+constexpr float kThresholdLowDb = -32.0f;
+constexpr float kThresholdHiResDb = -48.0f;
+
+bool isFile(const std::string& path)
+{
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_regular_file(path, error);
+}
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// A corner frequency no shelf can use comes back to its default.
+void checkCorner(float& hz, float fallback)
+{
+    if (!std::isfinite(hz) || !(hz >= 10.0f))
+        hz = fallback;
+}
+}
+
+template <typename T, int Q>
+convolver<T, Q>::convolver(qvxcGenericNative<T, Q>* engine)
+    : qvxcModuleFrame<T, Q, convolverPreset>(engine), m_bassFilter(1, T(44100)), m_trebleFilter(1, T(44100))
+{
+    this->OnSetPreset(nullptr, 0);
+}
+
+template <typename T, int Q>
+convolver<T, Q>::~convolver() = default;
+
+template <typename T, int Q>
+void convolver<T, Q>::writeDefaults()
+{
+    convolverPreset& s = this->m_state;
+    qvxStringToFixedBuffer("Default 4x12.ewav", s.impulseFile, int32_t(sizeof s.impulseFile));
+    s.relativeToImpulses = QVX_SWITCH_ON;
+    s.forceDownsampling = 0;
+    s.hiRes = 0;
+    s.bassAdjustDb = 0.0f;
+    s.trebleAdjustDb = 0.0f;
+    s.distortion = {1.2f, 2.4f};
+    s.reserved1068 = 0;
+    s.reserved1072 = 0;
+    s.bassHz = 80.0f;
+    s.trebleHz = 4150.0f;
+    s.extraHz1 = 7000.0f;
+    s.extraHz2 = 80.0f;
+}
+
+template <typename T, int Q>
+std::string convolver<T, Q>::resolveImpulsePath()
+{
+    convolverPreset& s = this->m_state;
+    const std::string name = qvxStringFromFixedBuffer(s.impulseFile, int32_t(sizeof s.impulseFile));
+    const bool relative = s.relativeToImpulses == QVX_SWITCH_ON;
+    const wxString folder = wxString::FromUTF8(qvxDataFolder() + "/impulses/");
+    auto resolve = [&](const std::string& n) {
+        return std::string(qvxResolveStoredPath(folder, wxString::FromUTF8(n), relative).utf8_str());
+    };
+    const std::string path = resolve(name);
+    if (isFile(path))
+        return path;
+    QVX_LOG(QVX_LOG_WARNING, "Speaker IR file does not exist: %s",
+            (path.empty() ? std::string(folder.utf8_str()) + name : path).c_str());
+    // Each row from the unchanged name, and only the name: the folder the
+    // data lives in is the user's and never redirects a load.
+    for (const convolverRename& r : microphoneRenames) {
+        const std::string renamed = replaceAll(name, r.from, r.to);
+        if (renamed == name)
+            continue;
+        const std::string candidate = resolve(renamed);
+        if (isFile(candidate)) {
+            QVX_LOG(QVX_LOG_WARNING, "Found file: %s", candidate.c_str());
+            qvxStringToFixedBuffer(renamed, s.impulseFile, int32_t(sizeof s.impulseFile));
+            return candidate;
+        }
+    }
+    return path;
+}
+
+template <typename T, int Q>
+void convolver<T, Q>::reloadImpulse()
+{
+    m_pConvolver.reset();
+    const std::string path = resolveImpulsePath();
+    const float threshold = this->m_state.hiRes == QVX_SWITCH_ON ? kThresholdHiResDb : kThresholdLowDb;
+    const float rate = m_halfRate ? this->getSampleRate() / 2 : this->getSampleRate();
+    m_pConvolver = std::make_unique<qvxcConvolver<T, Q>>(wxString::FromUTF8(path), rate, threshold);
+}
+
+template <typename T, int Q>
+void convolver<T, Q>::applyFilters()
+{
+    const convolverPreset& s = this->m_state;
+    const T rate = T(this->getSampleRate());
+    m_bassFilter.setSampleRate(rate);
+    m_bassFilter.setFrequency(T(qvxSanitizedFloat(s.bassHz)));
+    m_bassFilter.setType(2);
+    m_bassFilter.setQ(T(0.25f));
+    m_bassFilter.setBandGainDB(T(qvxSanitizedFloat(s.bassAdjustDb)));
+    m_trebleFilter.setSampleRate(rate);
+    m_trebleFilter.setFrequency(T(qvxSanitizedFloat(s.trebleHz)));
+    m_trebleFilter.setType(3);
+    m_trebleFilter.setQ(T(0.25f));
+    m_trebleFilter.setBandGainDB(T(qvxSanitizedFloat(s.trebleAdjustDb)));
+}
+
+template <typename T, int Q>
+void convolver<T, Q>::OnPrepare()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "convolver", "OnPrepare"));
+    convolverPreset& s = this->m_state;
+    m_halfRate = s.forceDownsampling == QVX_SWITCH_ON;
+    for (int c = 0; c < 2; ++c) {
+        m_downCarry[c] = true;
+        m_downCarried[c] = 0;
+        m_upCarry[c] = false;
+        m_upCarried[c] = 0;
+    }
+    checkCorner(s.bassHz, 80.0f);
+    checkCorner(s.trebleHz, 4150.0f);
+    checkCorner(s.extraHz2, 80.0f);
+    checkCorner(s.extraHz1, 7000.0f);
+    reloadImpulse();
+    applyFilters();
+    this->setParameterFloat(173, qvxSanitizedFloat(s.distortion.logAmount));
+    this->setParameterFloat(174, qvxSanitizedFloat(s.distortion.atanAmount));
+}
+
+template <typename T, int Q>
+void convolver<T, Q>::OnUnprepare()
+{
+    m_pConvolver.reset();
+}
+
+template <typename T, int Q>
+void convolver<T, Q>::loadDefaultCabinet(const std::string& name)
+{
+    QVX_SCOPE(QVX_TNAME(Q, "convolver", "loadDefaultCabinet"));
+    // The switch first: the name is resolved with it already set.
+    this->setParameterBool(118, true);
+    this->setParameterTextLocked(116, name);
+    this->refreshGUI();
+}
+
+template <typename T, int Q>
+int convolver<T, Q>::halfBandFilter(T* x, int count, int channel)
+{
+    const int c = channel != 0;
+    qvxcHalfbandPair<T>& pair = this->m_halfband[0];
+    bool waiting = m_downCarry[c];
+    T pending = m_downCarried[c];
+    int produced = 0;
+    for (int i = 0; i < count; ++i) {
+        if (!waiting) {
+            pending = x[i];
+            waiting = true;
+        } else {
+            const T a = pair.process(pending, c);
+            x[produced++] = (a + pair.process(x[i], c)) * T(0.5);
+            waiting = false;
+        }
+    }
+    m_downCarry[c] = waiting;
+    m_downCarried[c] = waiting ? pending : T(0);
+    return produced;
+}
+
+template <typename T, int Q>
+void convolver<T, Q>::interpolate(T* x, int shortCount, int count, int channel)
+{
+    const int c = channel != 0;
+    const bool carry = m_upCarry[c];
+    const int offset = carry ? 1 : 0;
+    const T last = shortCount > 0 ? x[shortCount - 1] : T(0);
+    // Backwards: every output reads a short sample at or before its own slot.
+    for (int k = count - 1; k >= offset; --k)
+        x[k] = x[std::min((k - offset) / 2, std::max(shortCount - 1, 0))];
+    if (carry && count > 0)
+        x[0] = m_upCarried[c];
+    m_upCarry[c] = carry != ((count & 1) != 0);
+    if (shortCount > 0)
+        m_upCarried[c] = last;
+    qvxcHalfbandPair<T>& pair = this->m_halfband[1];
+    for (int k = 0; k < count; ++k)
+        x[k] = pair.process(x[k], c);
+}
+
+template <typename T, int Q>
+void convolver<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    const int channels = std::min(channelCount, int32_t(2));
+    if (count <= 0 || channels <= 0)
+        return;
+    const bool convolve = m_pConvolver && m_pConvolver->length() != 0;
+    for (int c = 0; c < channels; ++c) {
+        T* x = buffers[c].data();
+        const int m = m_halfRate ? halfBandFilter(x, count, c) : count;
+        if (convolve)
+            m_pConvolver->process(x, m, c);
+        if (m_halfRate)
+            interpolate(x, m, count, c);
+        for (int i = 0; i < count; ++i) {
+            const T d = m_speakerDist.processSample(qvxFlushDenormal(x[i]), c);
+            x[i] = m_trebleFilter.processFirstOrder(m_bassFilter.processFirstOrder(d, c), c);
+        }
+    }
+}
+
+template <typename T, int Q>
+bool convolver<T, Q>::setParameterText(int32_t id, const std::string& text)
+{
+    if (id != 116)
+        return false;
+    convolverPreset& s = this->m_state;
+    qvxStringToFixedBuffer(text, s.impulseFile, int32_t(sizeof s.impulseFile));
+    reloadImpulse();
+    return true;
+}
+
+template <typename T, int Q>
+bool convolver<T, Q>::getParameterText(int32_t id, std::string* text)
+{
+    if (id != 116 || !text)
+        return false;
+    const convolverPreset& s = this->m_state;
+    *text = qvxStringFromFixedBuffer(s.impulseFile, int32_t(sizeof s.impulseFile));
+    return true;
+}
+
+template <typename T, int Q>
+bool convolver<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
+{
+    convolverPreset& s = this->m_state;
+    const int32_t onOff = b ? QVX_SWITCH_ON : 0;
+    switch (id) {
+    case 117:
+        s.forceDownsampling = onOff;
+        m_halfRate = b;
+        reloadImpulse();
+        return true;
+    case 118:
+        s.relativeToImpulses = onOff;
+        return true;
+    case 119:
+        s.hiRes = onOff;
+        reloadImpulse();
+        return true;
+    case 150:
+        m_bassFilter.setBandGainDB(T(this->storeRaw(s.bassAdjustDb, f)));
+        return true;
+    case 152:
+        m_trebleFilter.setBandGainDB(T(this->storeRaw(s.trebleAdjustDb, f)));
+        return true;
+    case 173:
+        s.distortion.logAmount = f;
+        m_speakerDist.setLogStage(T(this->getSampleRate()), &s.distortion);
+        return true;
+    case 174:
+        s.distortion.atanAmount = f;
+        m_speakerDist.setAtanStage(T(this->getSampleRate()), &s.distortion);
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool convolver<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
+{
+    const convolverPreset& s = this->m_state;
+    switch (id) {
+    case 117:
+        *b = s.forceDownsampling == QVX_SWITCH_ON;
+        return true;
+    case 118:
+        *b = s.relativeToImpulses == QVX_SWITCH_ON;
+        return true;
+    case 119:
+        *b = s.hiRes == QVX_SWITCH_ON;
+        return true;
+    case 150:
+        *f = qvxSanitizedFloat(s.bassAdjustDb);
+        return true;
+    case 152:
+        *f = qvxSanitizedFloat(s.trebleAdjustDb);
+        return true;
+    case 173:
+        *f = qvxSanitizedFloat(s.distortion.logAmount);
+        return true;
+    case 174:
+        *f = qvxSanitizedFloat(s.distortion.atanAmount);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void convolver_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("convolver", convolver, 3);
+}
+
+template class convolver<float, 0>;
+template class convolver<double, 1>;

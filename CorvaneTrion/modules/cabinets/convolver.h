@@ -1,0 +1,107 @@
+// convolver: a cabinet as a measured impulse, then the speaker's own
+// distortion and two tone shelves. The impulse is named relative to the
+// impulses folder (or by an absolute path) and may run at half the rate,
+// between the module base's half-band pairs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "primitives/qvxConvolver/qvxcConvolver.h"
+#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/speaker_dist.h"
+
+#pragma pack(push, 4)
+struct convolverPreset {
+    uint8_t impulseFile[1024];          // UTF-32BE name (id 116)
+    int32_t relativeToImpulses;         // 2006: impulseFile lies in the impulses folder (id 118)
+    int32_t forceDownsampling;          // 2006: convolve at half the rate (id 117)
+    int32_t hiRes;                      // 2006: trim at -48 dB, else -32 dB (id 119)
+    float bassAdjustDb;                 // bass shelf gain (id 150)
+    float trebleAdjustDb;               // treble shelf gain (id 152)
+    speaker_distParams distortion;      // ids 173, 174
+    uint8_t reserved1052[16];           // kept through a reset
+    int32_t reserved1068;               // zeroed by a reset
+    int32_t reserved1072;
+    float bassHz;                       // bass shelf corner
+    float trebleHz;                     // treble shelf corner
+    float extraHz1;                     // checked like the corners, drives nothing
+    float extraHz2;
+    uint8_t reserved1092[40];           // kept through a reset
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(convolverPreset, 1132);
+static_assert(offsetof(convolverPreset, relativeToImpulses) == 1024 && offsetof(convolverPreset, bassAdjustDb) == 1036 &&
+              offsetof(convolverPreset, distortion) == 1044 && offsetof(convolverPreset, reserved1068) == 1068 &&
+              offsetof(convolverPreset, bassHz) == 1076 && offsetof(convolverPreset, extraHz2) == 1088);
+
+// Microphone names of older impulse collections and the names the files carry now.
+struct convolverRename {
+    const char* from;
+    const char* to;
+};
+inline constexpr convolverRename microphoneRenames[12] = {
+    {"sm57", "sx57"}, {"SM57", "sx57"},     {"md441", "mdx441"}, {"m160", "mx160"},
+    {"at4050", "atx4050"}, {"sm7", "sx7"},  {"c414", "cx414"},   {"u87", "ux87"},
+    {"bm3", "bmx3"}, {"md421", "mdx421"},   {"NT2A", "nt2ax"},   {"nt2a", "nt2ax"},
+};
+
+template <typename T, int Q>
+class convolver : public qvxcModuleFrame<T, Q, convolverPreset> {
+public:
+    explicit convolver(qvxcGenericNative<T, Q>* engine);
+    ~convolver() override;
+
+    const char* getModuleName() override { return "convolver"; }
+    int32_t getCategory() override { return 3; }
+    bool acceptsDefaultCabinet() override { return true; }
+    void loadDefaultCabinet(const std::string& name) override;
+    void OnPrepare() override;
+    void OnUnprepare() override;
+    // Panels come later: none yet.
+    qvxModulePanel* createGUIPanel(wxWindow*, void*) override { return nullptr; }
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    bool setParameterText(int32_t id, const std::string& text) override;
+    bool getParameterText(int32_t id, std::string* text) override;
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+
+    // The file the stored name leads to, after the rename search (which may
+    // rewrite the stored name).
+    std::string resolveImpulsePath();
+    // Deletes the impulse convolver and builds the next one from the record.
+    void reloadImpulse();
+    // Decimates count samples of one channel 2:1 in place; answers how many it made.
+    int halfBandFilter(T* buffer, int count, int channel);
+    // Interpolates short samples of one channel back to count in place.
+    void interpolate(T* buffer, int shortCount, int count, int channel);
+
+    std::unique_ptr<qvxcConvolver<T, Q>> m_pConvolver;   // null until the first load and after OnUnprepare
+    qvxcGenfilter<T, Q> m_bassFilter;                      // low shelf, run in its first-order form
+    qvxcGenfilter<T, Q> m_trebleFilter;                    // high shelf, run in its first-order form
+    speaker_dist<T, Q> m_speakerDist;
+    bool m_halfRate = false;                               // forceDownsampling == 2006
+    // Per channel, the half-rate carries: a decimator input waiting for its
+    // pair, an interpolator output owed to the next block. A block of odd
+    // length swaps both, so each block's short samples are what it needs.
+    bool m_downCarry[2] = {true, true};
+    T m_downCarried[2] = {0, 0};
+    bool m_upCarry[2] = {false, false};
+    T m_upCarried[2] = {0, 0};
+
+protected:
+    void writeDefaults() override;
+
+private:
+    void applyFilters();
+};
+
+void convolver_register(std::vector<MODULE_CORE_INFO>& cores);
+
+extern template class convolver<float, 0>;
+extern template class convolver<double, 1>;

@@ -1,0 +1,141 @@
+#include "CorvaneTrion/modules/cabinets/speaker_01.h"
+
+#include <algorithm>
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxMessage/qvxLog.h"
+
+template <typename T, int Q>
+speaker_01<T, Q>::speaker_01(qvxcGenericNative<T, Q>* engine)
+    : qvxcModuleFrame<T, Q, speaker01Preset>(engine), m_bassFilter(1, T(44100)), m_trebleFilter(1, T(44100))
+{
+    this->OnSetPreset(nullptr, 0);
+}
+
+template <typename T, int Q>
+void speaker_01<T, Q>::writeDefaults()
+{
+    speaker01Preset& s = this->m_state;
+    s.speakerType = 4;
+    s.cabinet = {0.55f, 0.4f, 0.22f, 1};
+    s.microphone = {0.15f, 0.05f, 0.0f, 1, 1};
+    s.bassAdjustDb = 0.0f;
+    s.trebleAdjustDb = 0.0f;
+    s.distortion = {1.2f, 2.4f};
+}
+
+template <typename T, int Q>
+void speaker_01<T, Q>::OnPrepare()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "speaker_01", "OnPrepare"));
+    speaker01Preset& s = this->m_state;
+    const float rate = this->getSampleRate();
+    m_bassFilter.setSampleRate(T(rate));
+    m_bassFilter.setFrequency(T(80));
+    m_bassFilter.setType(2);
+    m_bassFilter.setQ(T(0.25f));
+    m_bassFilter.setBandGainDB(T(qvxSanitizedFloat(s.bassAdjustDb)));
+    m_trebleFilter.setSampleRate(T(rate));
+    m_trebleFilter.setFrequency(T(4150));
+    m_trebleFilter.setType(3);
+    m_trebleFilter.setQ(T(0.25f));
+    m_trebleFilter.setBandGainDB(T(qvxSanitizedFloat(s.trebleAdjustDb)));
+    m_speakerModel.load(rate, s.speakerType);
+    m_speakerModel.m_cabinet.prepare(rate, &s.cabinet);
+    m_speakerModel.m_miking.prepare(rate, &s.microphone, &s.cabinet);
+    m_speakerModel.m_speakerDist.setLogStage(T(rate), &s.distortion);
+    m_speakerModel.m_speakerDist.setAtanStage(T(rate), &s.distortion);
+}
+
+template <typename T, int Q>
+void speaker_01<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    const int channels = std::min(channelCount, int32_t(2));
+    for (int c = 0; c < channels; ++c) {
+        T* x = buffers[c].data();
+        // The model takes a 32-bit sample in both engines.
+        for (int32_t i = 0; i < count; ++i)
+            x[i] = m_speakerModel.processSample(float(x[i] * T(0.1f)), c);
+    }
+    for (int c = 0; c < channels; ++c) {
+        T* x = buffers[c].data();
+        for (int32_t i = 0; i < count; ++i)
+            x[i] = m_trebleFilter.processFirstOrder(m_bassFilter.processFirstOrder(x[i], c), c);
+    }
+}
+
+template <typename T, int Q>
+bool speaker_01<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+{
+    speaker01Preset& s = this->m_state;
+    switch (id) {
+    case 150:
+        m_bassFilter.setBandGainDB(T(this->storeRaw(s.bassAdjustDb, f)));
+        break;
+    case 152:
+        m_trebleFilter.setBandGainDB(T(this->storeRaw(s.trebleAdjustDb, f)));
+        break;
+    case 173:
+        s.distortion.logAmount = f;
+        m_speakerModel.m_speakerDist.setLogStage(T(this->getSampleRate()), &s.distortion);
+        break;
+    case 174:
+        s.distortion.atanAmount = f;
+        m_speakerModel.m_speakerDist.setAtanStage(T(this->getSampleRate()), &s.distortion);
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+// 251 to 256 are read by the panel only; they answer false although they
+// write their value, as the panel expects.
+template <typename T, int Q>
+bool speaker_01<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
+{
+    const speaker01Preset& s = this->m_state;
+    switch (id) {
+    case 150:
+        *f = qvxSanitizedFloat(s.bassAdjustDb);
+        return true;
+    case 152:
+        *f = qvxSanitizedFloat(s.trebleAdjustDb);
+        return true;
+    case 173:
+        *f = qvxSanitizedFloat(s.distortion.logAmount);
+        return true;
+    case 174:
+        *f = qvxSanitizedFloat(s.distortion.atanAmount);
+        return true;
+    case 251:
+        *i = s.cabinet.speakers;
+        return false;
+    case 252:
+        *i = s.microphone.model;
+        return false;
+    case 253:
+        *b = s.microphone.on == 1;
+        return false;
+    case 254:
+        *f = qvxSanitizedFloat(s.cabinet.width) * 100.0f;
+        return false;
+    case 255:
+        *f = qvxSanitizedFloat(s.cabinet.height) * 100.0f;
+        return false;
+    case 256:
+        *f = qvxSanitizedFloat(s.cabinet.depth) * 100.0f;
+        return false;
+    default:
+        return false;
+    }
+}
+
+void speaker_01_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("speaker_01", speaker_01, 3);
+}
+
+template class speaker_01<float, 0>;
+template class speaker_01<double, 1>;

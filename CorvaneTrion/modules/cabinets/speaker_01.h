@@ -1,0 +1,61 @@
+// speaker_01: a modelled guitar cabinet picked up by a microphone per
+// channel, then a bass and a treble shelf. Speaker type and count, box and
+// microphone are edited on pages and take effect at the next prepare; the
+// shelves and the two stress amounts act at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/speaker_model.h"
+
+#pragma pack(push, 4)
+struct speaker01Preset {
+    int32_t speakerType;                // speaker-model file number, 0..8 on the page
+    uint8_t reserved4[16];
+    cabinetBoxParams cabinet;           // ids 255, 254, 256 (cm), 251
+    uint8_t reserved36[16];
+    mikingParams microphone;            // ids 253, 252
+    uint8_t reserved72[16];
+    float bassAdjustDb;                 // id 150
+    float trebleAdjustDb;               // id 152
+    speaker_distParams distortion;      // ids 173, 174
+    uint8_t reserved104[144];
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(speaker01Preset, 248);
+static_assert(offsetof(speaker01Preset, cabinet) == 20 && offsetof(speaker01Preset, microphone) == 52 &&
+              offsetof(speaker01Preset, bassAdjustDb) == 88 && offsetof(speaker01Preset, distortion) == 96);
+
+template <typename T, int Q>
+class speaker_01 : public qvxcModuleFrame<T, Q, speaker01Preset> {
+public:
+    explicit speaker_01(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "speaker_01"; }
+    int32_t getCategory() override { return 3; }
+    // Stereo: each channel has its own microphone.
+    int32_t getDefaultProcessChannels() override { return 2; }
+    // Panels come later: none yet.
+    qvxModulePanel* createGUIPanel(wxWindow*, void*) override { return nullptr; }
+    void OnPrepare() override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+
+    speaker_model<T, Q> m_speakerModel;
+    qvxcGenfilter<T, Q> m_bassFilter;     // low shelf at 80 Hz, first-order form
+    qvxcGenfilter<T, Q> m_trebleFilter;   // high shelf at 4150 Hz, first-order form
+
+protected:
+    void writeDefaults() override;
+};
+
+void speaker_01_register(std::vector<MODULE_CORE_INFO>& cores);
+
+extern template class speaker_01<float, 0>;
+extern template class speaker_01<double, 1>;

@@ -1,0 +1,351 @@
+// The cabinet impulse module: its stored record, the impulse names (renames,
+// folders, failures), the half-rate path, the corner checks, and its audio in
+// both engines.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "CorvaneTrion/modules/cabinets/convolver.h"
+#include "primitives/qvxBase/qvxFile.h"
+#include "primitives/qvxmmFileHandling/qvxmmFileHandling.h"
+#include "tests/support/qvxCabinetData.h"
+#include "tests/support/qvxModuleHarness.h"
+
+namespace {
+
+using qvxModuleHarness::Bench;
+using qvxModuleHarness::Image;
+using qvxModuleHarness::Messages;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+std::vector<double> noise(size_t n, unsigned seed, double scale)
+{
+    std::mt19937 g(seed);
+    std::uniform_real_distribution<double> d(-scale, scale);
+    std::vector<double> v(n);
+    for (double& x : v)
+        x = d(g);
+    return v;
+}
+
+template <typename T, int Q>
+struct Module {
+    Bench<T, Q> bench;
+    typename Bench<T, Q>::Owned owned;
+    convolver<T, Q>* m = nullptr;
+
+    explicit Module(float hostRate = 44100)
+    {
+        qvxCabinetData::settle();
+        bench.setRate(hostRate);
+        owned = bench.create("convolver");
+        m = dynamic_cast<convolver<T, Q>*>(owned.get());
+    }
+    std::string name()
+    {
+        std::string s;
+        m->getParameterTextLocked(116, &s);
+        return s;
+    }
+    int taps() { return m->m_pConvolver ? m->m_pConvolver->length() : -1; }
+};
+
+Image defaults()
+{
+    Image im(1132);
+    qvxStringToFixedBuffer("Default 4x12.ewav", im.bytes.data(), 1024);
+    im.putInt(1024, 2006).putFloat(1044, 1.2f).putFloat(1048, 2.4f);
+    im.putFloat(1076, 80.0f).putFloat(1080, 4150.0f).putFloat(1084, 7000.0f).putFloat(1088, 80.0f);
+    return im;
+}
+
+TEST(Convolver, RecordDefaultsResetAndRoundTrip)
+{
+    Module<float, 0> a;
+    ASSERT_TRUE(a.m);
+    EXPECT_EQ(a.m->getStateSize(), 1132);
+    EXPECT_EQ(a.m->getDefaultProcessChannels(), 1);
+    EXPECT_TRUE(a.m->acceptsDefaultCabinet());
+    EXPECT_EQ(qvxModuleHarness::firstDifference(a.bench.record(*a.m), defaults().bytes), -1);
+
+    // Any bytes come back as they went in.
+    std::vector<uint8_t> any(1132);
+    std::mt19937 g(5);
+    for (uint8_t& b : any)
+        b = uint8_t(g());
+    ASSERT_EQ(a.bench.load(*a.m, any), 1);
+    EXPECT_EQ(a.bench.record(*a.m), any);
+
+    // A reset writes the table's fields and the words at 1068 and 1072; the
+    // reserved spans at 1052 and 1092 keep what they held.
+    a.m->resetPreset();
+    Image want = defaults();
+    std::memcpy(want.bytes.data() + 1052, any.data() + 1052, 16);
+    std::memcpy(want.bytes.data() + 1092, any.data() + 1092, 40);
+    EXPECT_EQ(qvxModuleHarness::firstDifference(a.bench.record(*a.m), want.bytes), -1);
+
+    // The double instance stores the same bytes.
+    Module<double, 1> b;
+    EXPECT_EQ(b.bench.record(*b.m), defaults().bytes);
+}
+
+TEST(Convolver, ParametersAndDefaultImpulse)
+{
+    Module<float, 0> a;
+    a.bench.prepare(*a.m);
+    EXPECT_GT(a.taps(), 100);   // "Default 4x12.ewav" from the impulses folder
+    EXPECT_FALSE(a.m->m_halfRate);
+    bool answered = true;
+    EXPECT_FALSE(a.bench.getBool(*a.m, 117));
+    EXPECT_TRUE(a.bench.getBool(*a.m, 118));
+    EXPECT_FALSE(a.bench.getBool(*a.m, 119));
+    EXPECT_EQ(a.bench.getFloat(*a.m, 173), 1.2f);
+    EXPECT_EQ(a.bench.getFloat(*a.m, 174), 2.4f);
+    a.bench.getFloat(*a.m, 116, &answered);
+    EXPECT_FALSE(answered);   // the name is text only
+    a.bench.getFloat(*a.m, 151, &answered);
+    EXPECT_FALSE(answered);
+
+    // A stored NaN gain: the shelf gets 0.5 dB, the getter says 0.5, the record keeps NaN.
+    EXPECT_TRUE(a.bench.setFloat(*a.m, 150, kNaN));
+    EXPECT_EQ(a.bench.getFloat(*a.m, 150), 0.5f);
+    EXPECT_EQ(double(a.m->m_bassFilter.m_bandGainDb), 0.5);
+    EXPECT_TRUE(std::isnan(qvxGetLEFloat(a.bench.record(*a.m).data() + 1036)));
+
+    // The trimming threshold and the half rate rebuild at once.
+    const int full = a.taps();
+    a.bench.setBool(*a.m, 119, true);
+    EXPECT_GE(a.taps(), full);
+    a.bench.setBool(*a.m, 119, false);
+    a.bench.setBool(*a.m, 117, true);
+    EXPECT_TRUE(a.bench.getBool(*a.m, 117));
+    EXPECT_NEAR(a.taps(), full / 2, full / 20 + 2);
+    // 118 alone reloads nothing.
+    auto* before = a.m->m_pConvolver.get();
+    a.bench.setBool(*a.m, 118, false);
+    EXPECT_EQ(a.m->m_pConvolver.get(), before);
+}
+
+TEST(Convolver, CornerFrequenciesComeBackToTheirDefaults)
+{
+    struct Case {
+        size_t at;
+        float stored, after;
+    };
+    const Case cases[] = {{1076, 5, 80},        {1076, 0, 80},      {1076, kNaN, 80},   {1076, kInf, 80},
+                          {1076, 1e-40f, 80},   {1080, 9.99f, 4150}, {1080, 10, 10},    {1084, -3, 7000},
+                          {1088, 250, 250}};
+    for (const Case& c : cases) {
+        Module<float, 0> a;
+        Image im = defaults();
+        im.putFloat(c.at, c.stored);
+        a.bench.load(*a.m, im.bytes);
+        a.bench.prepare(*a.m);
+        EXPECT_EQ(qvxGetLEFloat(a.bench.record(*a.m).data() + c.at), c.after) << c.at << " " << c.stored;
+    }
+}
+
+// Names: renamed microphones are found and stored; only the name is renamed,
+// never the folder the data lives in.
+TEST(Convolver, RenamesFindTheCurrentFiles)
+{
+    struct Case {
+        const char* stored;
+        const char* found;   // null: no file
+    };
+    const std::string impulses = qvxCabinetData::folder() + "/impulses/";
+    std::filesystem::create_directories(impulses + "two");
+    std::filesystem::copy_file(impulses + "Default 4x12.ewav", impulses + "two/sx57 mdx421.ewav",
+                               std::filesystem::copy_options::overwrite_existing);
+    const Case cases[] = {
+        {"Tolvik Collection/Hexan 4x12/md441 (a).ewav", "Tolvik Collection/Hexan 4x12/mdx441 (a).ewav"},
+        {"Tolvik Collection/Hexan 4x12/sm7 (b).ewav", "Tolvik Collection/Hexan 4x12/sx7 (b).ewav"},
+        {"Tolvik Collection/Fernhold 4x12/SM57 (b).ewav", "Tolvik Collection/Fernhold 4x12/sx57 (b).ewav"},
+        {"Tolvik Collection/Rostan 2x12/md421.ewav", "Tolvik Collection/Rostan 2x12/mdx421.ewav"},
+        {"Tolvik Collection/Jorx 4x12/bo bm3 (b).ewav", "Tolvik Collection/Jorx 4x12/bo bmx3 (b).ewav"},
+        {"British Collection/Flex 4x12/sm57 (off axis).ewav", "British Collection/Flex 4x12/sm57 (off axis).ewav"},
+        {"two/sm57 md421.ewav", nullptr},   // needs two rows: not found
+        {"Nowhere/u87.ewav", nullptr},
+    };
+    for (const Case& c : cases) {
+        Module<float, 0> a;
+        a.bench.prepare(*a.m);
+        const size_t mark = qvxCabinetData::logSize();
+        Messages::record();
+        a.m->setParameterTextLocked(116, c.stored);
+        const std::string log = qvxCabinetData::logSince(mark);
+        if (c.found) {
+            EXPECT_GT(a.taps(), 100) << c.stored;
+            EXPECT_EQ(a.name(), c.found);
+            EXPECT_TRUE(Messages::texts().empty());
+            const bool renamed = std::strcmp(c.stored, c.found) != 0;
+            EXPECT_EQ(log.find("Speaker IR file does not exist") != std::string::npos, renamed) << log;
+            EXPECT_EQ(log.find("Found file: ") != std::string::npos, renamed) << log;
+        } else {
+            EXPECT_EQ(a.taps(), 0) << c.stored;
+            EXPECT_EQ(a.name(), c.stored);
+            EXPECT_EQ(Messages::texts().size(), 1u);
+        }
+    }
+}
+
+// An encoded copy of a shipped impulse plays the same taps as the plain file.
+TEST(Convolver, EncodedImpulseLoadsAsThePlainOne)
+{
+    const std::string impulses = qvxCabinetData::folder() + "/impulses/";
+    int frames = 0;
+    std::unique_ptr<float[]> samples;
+    {
+        qvxmmFileHandling plain(wxString::FromUTF8(impulses + "Default 4x12.ewav"), qvxmmFileHandling::MODE_RIFF, false);
+        samples.reset(plain.readData(100000, &frames, qvxmmFileHandling::CHUNK_DATA));
+        ASSERT_TRUE(samples);
+    }
+    {
+        qvxmmFileHandling encoded(wxString::FromUTF8(impulses + "encoded.ewav"), qvxmmFileHandling::MODE_RIFF, true);
+        ASSERT_TRUE(encoded.writeEncodingChunk(3));
+        ASSERT_TRUE(encoded.writeWave(samples.get(), frames, 1, 44100));
+    }
+    Module<double, 1> a;
+    a.bench.prepare(*a.m);
+    const qvxcConvolver<double, 1>* plain = a.m->m_pConvolver.get();
+    Module<double, 1> b;
+    b.m->setParameterTextLocked(116, "encoded.ewav");
+    b.bench.prepare(*b.m);
+    ASSERT_EQ(b.taps(), a.taps());
+    for (int i = 0; i < a.taps(); ++i)
+        ASSERT_EQ(b.m->m_pConvolver->tap(0, i), plain->tap(0, i)) << i;
+}
+
+TEST(Convolver, DataFolderNamesNeverRedirectALoad)
+{
+    qvxTest::TempDir root;
+    std::filesystem::create_directories(root.file("u87-rig/impulses"));
+    std::filesystem::create_directories(root.file("ux87-rig/impulses"));
+    const std::string shipped = qvxCabinetData::folder() + "/impulses/Default 4x12.ewav";
+    std::filesystem::copy_file(shipped, root.file("ux87-rig/impulses/cab.ewav"));
+    std::filesystem::copy_file(shipped, root.file("u87-rig/x sx57.ewav"));
+
+    Module<float, 0> a;
+    a.bench.prepare(*a.m);
+    qvxTest::useRegistry(root, root.file("u87-rig"));
+    qvxGetInstallationDir("Corvane Trion", "Tolvik Electronics");
+    qvxGetDataPath("");
+    Messages::record();
+    a.m->setParameterTextLocked(116, "cab.ewav");
+    EXPECT_EQ(a.taps(), 0);
+    EXPECT_EQ(a.name(), "cab.ewav");
+
+    // An absolute name is all name: its folder part is renamed with it.
+    a.bench.setBool(*a.m, 118, false);
+    a.m->setParameterTextLocked(116, root.file("u87-rig/x sm57.ewav"));
+    EXPECT_GT(a.taps(), 100);
+    EXPECT_EQ(a.name(), root.file("u87-rig/x sx57.ewav"));
+
+    qvxTest::TempDir back;
+    qvxTest::useRegistry(back, qvxCabinetData::folder());
+    qvxGetInstallationDir("Corvane Trion", "Tolvik Electronics");
+    qvxGetDataPath("");
+}
+
+TEST(Convolver, EmptyNameAndDefaultCabinet)
+{
+    Module<float, 0> a;
+    a.bench.prepare(*a.m);
+    Messages::record();
+    a.m->setParameterTextLocked(116, "");
+    EXPECT_EQ(a.taps(), 0);
+    EXPECT_EQ(Messages::texts().size(), 1u);
+    // It plays on, unconvolved, through distortion and shelves.
+    const std::vector<double> y = a.bench.render(*a.m, noise(4096, 1, 0.5), 256);
+    double energy = 0;
+    for (double v : y) {
+        ASSERT_TRUE(std::isfinite(v));
+        energy += v * v;
+    }
+    EXPECT_GT(energy, 1.0);
+
+    a.bench.setBool(*a.m, 118, false);
+    a.m->loadDefaultCabinet("Tolvik Collection/Rostan 2x12/md421.ewav");
+    EXPECT_TRUE(a.bench.getBool(*a.m, 118));
+    EXPECT_EQ(a.name(), "Tolvik Collection/Rostan 2x12/mdx421.ewav");
+    EXPECT_GT(a.taps(), 100);
+}
+
+// Half rate: 64 in, 32 convolved, 64 out; odd blocks swap the carries; the
+// samples never depend on the block length, in either mode.
+TEST(Convolver, BlocksOfAnyLengthGiveTheSameSamples)
+{
+    const std::vector<double> x = noise(8192, 9, 0.3);
+    for (bool half : {false, true}) {
+        std::vector<double> first;
+        for (int block : {1, 63, 64, 65, 4096}) {
+            Module<float, 0> a;
+            a.bench.setBool(*a.m, 117, half);
+            a.bench.prepare(*a.m);
+            ASSERT_GT(a.taps(), 50);
+            std::vector<double> y = a.bench.render(*a.m, x, block);
+            if (first.empty())
+                first = y;
+            else
+                EXPECT_EQ(y, first) << "half " << half << ", block " << block;
+        }
+    }
+    Module<double, 1> d;
+    d.bench.setBool(*d.m, 117, true);
+    d.bench.prepare(*d.m);
+    std::vector<double> buf(65, 0.25);
+    EXPECT_EQ(d.m->halfBandFilter(buf.data(), 64, 0), 32);   // carry set: (c, x0), (x1, x2) ...
+    EXPECT_EQ(d.m->halfBandFilter(buf.data(), 63, 0), 32);   // odd: the carry is used up
+    EXPECT_FALSE(d.m->m_downCarry[0]);
+    EXPECT_EQ(d.m->halfBandFilter(buf.data(), 65, 0), 32);   // and taken again
+    EXPECT_TRUE(d.m->m_downCarry[0]);
+    EXPECT_EQ(d.m->halfBandFilter(buf.data(), 0, 0), 0);
+}
+
+TEST(Convolver, EnginesAgreeAndBadAudioPasses)
+{
+    // Both at 48 kHz inside: the 64-bit engine runs at four times its host rate.
+    Module<float, 0> f(48000);
+    Module<double, 1> d(12000);
+    f.bench.prepare(*f.m);
+    d.bench.prepare(*d.m);
+    ASSERT_EQ(f.taps(), d.taps());
+    const std::vector<double> x = noise(6000, 4, 0.5);
+    const std::vector<double> yf = f.bench.render(*f.m, x, 128), yd = d.bench.render(*d.m, x, 128);
+    double peak = 0, err = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        peak = std::max(peak, std::fabs(yd[i]));
+        err = std::max(err, std::fabs(yf[i] - yd[i]));
+    }
+    EXPECT_LT(err, 1e-3 * peak);
+
+    // NaN, infinities and denormals, loud input, then silence: finite, and
+    // the tail decays to zero without denormal values.
+    std::vector<double> bad = noise(20000, 8, 4.0);
+    bad[100] = kNaN;
+    bad[200] = kInf;
+    bad[300] = -kInf;
+    for (int i = 400; i < 500; ++i)
+        bad[size_t(i)] = 1e-310;
+    bad.resize(200000, 0.0);
+    for (bool half : {false, true}) {
+        d.bench.setBool(*d.m, 117, half);
+        const std::vector<double> y = d.bench.render(*d.m, bad, 512);
+        for (size_t i = 0; i < y.size(); ++i) {
+            ASSERT_TRUE(std::isfinite(y[i])) << i;
+            ASSERT_TRUE(y[i] == 0 || std::fabs(y[i]) >= 2.2250738585072014e-308) << i;
+        }
+        EXPECT_LT(std::fabs(y.back()), 1e-12);
+    }
+}
+
+}  // namespace
