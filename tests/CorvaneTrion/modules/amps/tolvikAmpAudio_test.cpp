@@ -30,10 +30,13 @@ struct Kind {
 // Float against double at one rate: the whole amplifiers carry the float
 // rounding round their feedback loops, and the Hexan's fourth triode (dynamic
 // bias against a large unbypassed cathode resistor) wanders apart in the two
-// precisions; the figures are those of the circuits' preamp modules.
+// precisions; the figures are those of the circuits' preamp modules. The
+// Rostan's loop is shallow: there the two agree to about -48 dB.
 const Kind kKinds[] = {
     {"amp_tolvikHexan", 2704, {1, 2, 3, 23, 28, 106, 107, 247, 250, 261}, {{180, false}, {180, true}, {182, true}}, 1.5,
      0.6},
+    {"amp_tolvikRostan", 2300, {28, 106, 107, 162, 244, 245, 246, 248, 250}, {{4, true}, {4, false}, {180, true}},
+     0.1, 0.01},
     {"amp_tolvikJorx", 2720, {1, 2, 3, 23, 28, 106, 107, 205, 247, 261}, {{180, true}, {181, true}, {182, true}}, 0.5,
      0.06},
 };
