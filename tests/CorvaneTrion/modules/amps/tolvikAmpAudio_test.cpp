@@ -5,6 +5,7 @@
 // it is given.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -31,12 +32,15 @@ struct Kind {
 // rounding round their feedback loops, and the Hexan's fourth triode (dynamic
 // bias against a large unbypassed cathode resistor) wanders apart in the two
 // precisions; the figures are those of the circuits' preamp modules. The
-// Rostan's loop is shallow: there the two agree to about -48 dB.
+// Rostan's and the Fernhold's loops are shallow: there the two agree to about
+// -48 and -56 dB.
 const Kind kKinds[] = {
     {"amp_tolvikHexan", 2704, {1, 2, 3, 23, 28, 106, 107, 247, 250, 261}, {{180, false}, {180, true}, {182, true}}, 1.5,
      0.6},
     {"amp_tolvikRostan", 2300, {28, 106, 107, 162, 244, 245, 246, 248, 250}, {{4, true}, {4, false}, {180, true}},
      0.1, 0.01},
+    {"amp_tolvikFernhold", 2696, {1, 2, 3, 28, 106, 107, 162, 247, 248, 261}, {{4, true}, {4, false}, {21, true}},
+     0.05, 0.005},
     {"amp_tolvikJorx", 2720, {1, 2, 3, 23, 28, 106, 107, 205, 247, 261}, {{180, true}, {181, true}, {182, true}}, 0.5,
      0.06},
 };
@@ -85,10 +89,19 @@ TYPED_TEST(TolvikAmpAudio, SettlesBlocksAndChannels)
             EXPECT_GT(rms(whole), 1e-4);
             for (int32_t block : {1, 63, 64, 65, 4096})
                 EXPECT_EQ(b.render(*this->fresh(kind, way), x, block), whole) << block;
-            const std::vector<double> monoY = b.render(*this->fresh(kind, way), y, 256);
+            // Stereo is two mono runs, the spring aside: its convolver plays
+            // the impulse's own left and right.
+            auto dry = [&] {
+                auto m = this->fresh(kind, way);
+                if (std::find(kind.knobs.begin(), kind.knobs.end(), 162) != kind.knobs.end())
+                    b.setFloat(*m, 162, 0.0f);
+                return m;
+            };
+            const std::vector<double> monoX = b.render(*dry(), x, 256);
+            const std::vector<double> monoY = b.render(*dry(), y, 256);
             std::vector<double> left = x, right = y;
-            b.renderStereo(*this->fresh(kind, way), left, right, 256);
-            EXPECT_EQ(left, whole);
+            b.renderStereo(*dry(), left, right, 256);
+            EXPECT_EQ(left, monoX);
             EXPECT_EQ(right, monoY);
         }
 }
