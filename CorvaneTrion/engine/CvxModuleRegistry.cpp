@@ -78,7 +78,7 @@
     SPLITTER(utl_splitter_b, 6, false)         \
     SPLITTER(utl_splitter_merge, 6, true)      \
     UNIT(amp_tolvikHexan, 4)                   \
-    KIND(amp_tolvikHexanplus, 4)               \
+    UNIT(amp_tolvikHexanplus, 4)               \
     UNIT(amp_tolvikRostan, 4)                  \
     UNIT(amp_tolvikJorx, 4)                    \
     KIND(amp_tolvikTierce, 4)                  \

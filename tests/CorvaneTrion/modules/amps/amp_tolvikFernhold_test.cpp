@@ -66,7 +66,6 @@ TYPED_TEST_SUITE(FernholdAmp, Engines);
 Image fernholdAmpImage(Image image)
 {
     Image out = tolvikImages::fernhold(image);
-    out.putFloat(1988 + 0, 0.0f);   // replaced below with the signal I/O's own words
     tolvikImages::putSignalIO(out, 1988, 0.08f);
     out.putFloat(1444, 8).putFloat(1448, 4).putFloat(1452, 6).putFloat(1596, 2.0f);
     const size_t bases[] = {0, 180, 360, 540, 720, 900, 1080};

@@ -37,6 +37,8 @@ struct Kind {
 const Kind kKinds[] = {
     {"amp_tolvikHexan", 2704, {1, 2, 3, 23, 28, 106, 107, 247, 250, 261}, {{180, false}, {180, true}, {182, true}}, 1.5,
      0.6},
+    {"amp_tolvikHexanplus", 3028, {1, 2, 3, 23, 28, 106, 247, 248, 261},
+     {{180, false}, {180, true}, {182, true}}, 0.5, 0.15},
     {"amp_tolvikRostan", 2300, {28, 106, 107, 162, 244, 245, 246, 248, 250}, {{4, true}, {4, false}, {180, true}},
      0.1, 0.01},
     {"amp_tolvikFernhold", 2696, {1, 2, 3, 28, 106, 107, 162, 247, 248, 261}, {{4, true}, {4, false}, {21, true}},
