@@ -81,7 +81,7 @@
     UNIT(amp_tolvikHexanplus, 4)               \
     UNIT(amp_tolvikRostan, 4)                  \
     UNIT(amp_tolvikJorx, 4)                    \
-    KIND(amp_tolvikTierce, 4)                  \
+    UNIT(amp_tolvikTierce, 4)                  \
     UNIT(amp_tolvikFernhold, 4)                \
     KIND(amp_06, 4)                            \
     KIND(amp_07, 4)                            \

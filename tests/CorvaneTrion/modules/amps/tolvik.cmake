@@ -6,6 +6,7 @@ qvx_test(amp_tolvikJorx_test SOURCES amp_tolvikJorx_test.cpp LIBS qvx_product)
 qvx_test(amp_tolvikRostan_test SOURCES amp_tolvikRostan_test.cpp LIBS qvx_product)
 qvx_test(amp_tolvikFernhold_test SOURCES amp_tolvikFernhold_test.cpp LIBS qvx_product)
 qvx_test(amp_tolvikHexanplus_test SOURCES amp_tolvikHexanplus_test.cpp LIBS qvx_product)
+qvx_test(amp_tolvikTierce_test SOURCES amp_tolvikTierce_test.cpp LIBS qvx_product)
 qvx_test(tolvikAmpAudio_test SOURCES tolvikAmpAudio_test.cpp LIBS qvx_product)
 if(QVX_BUILD_BENCH)
   add_test(NAME tolvik_amp_chain_bench_renders

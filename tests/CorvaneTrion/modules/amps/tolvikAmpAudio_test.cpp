@@ -31,7 +31,8 @@ struct Kind {
 // Float against double at one rate: the whole amplifiers carry the float
 // rounding round their feedback loops, and the Hexan's fourth triode (dynamic
 // bias against a large unbypassed cathode resistor) wanders apart in the two
-// precisions; the figures are those of the circuits' preamp modules. The
+// precisions; the figures are those of the circuits' preamp modules (the
+// Tierce's loop is the Jorx's). The
 // Rostan's and the Fernhold's loops are shallow: there the two agree to about
 // -48 and -56 dB.
 const Kind kKinds[] = {
@@ -43,6 +44,7 @@ const Kind kKinds[] = {
      0.1, 0.01},
     {"amp_tolvikFernhold", 2696, {1, 2, 3, 28, 106, 107, 162, 247, 248, 261}, {{4, true}, {4, false}, {21, true}},
      0.05, 0.005},
+    {"amp_tolvikTierce", 2696, {1, 2, 3, 23, 28, 106, 107, 248}, {{180, true}, {181, true}, {182, true}}, 0.5, 0.06},
     {"amp_tolvikJorx", 2720, {1, 2, 3, 23, 28, 106, 107, 205, 247, 261}, {{180, true}, {181, true}, {182, true}}, 0.5,
      0.06},
 };
