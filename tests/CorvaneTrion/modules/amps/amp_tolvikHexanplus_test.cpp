@@ -41,6 +41,11 @@ public:
     using amp_tolvikHexanplus<T, Q>::m_rhythmVoicingFilter;
     using amp_tolvikHexanplus<T, Q>::m_outputLevel;
     using amp_tolvikHexanplus<T, Q>::m_presence;
+    using amp_tolvikHexanplus<T, Q>::m_stageV1B;
+    using amp_tolvikHexanplus<T, Q>::m_stageV5A;
+    using amp_tolvikHexanplus<T, Q>::m_leadTonestack;
+    using amp_tolvikHexanplus<T, Q>::m_stageV6B;
+    using amp_tolvikHexanplus<T, Q>::m_channelLowPass;
 };
 
 template <typename E>
@@ -210,4 +215,35 @@ TYPED_TEST(Hexanplus, TweakBoard)
                                         "15:LTP (Negative input)@11", "15:Output stage@12", "14:Power supply@-1",
                                         "18:Output transformer@-1", "19:Feedback loop (NFB)@-1",
                                         "24:Signal input / output@13"}));
+}
+
+TYPED_TEST(Hexanplus, TheUnselectedChannelsHistoriesStayUntouched)
+{
+    // While the rhythm channel plays the lead stages and tone stack do not
+    // run; the low pass the lead channel shares with the crunch set runs
+    // only with crunch on.
+    auto& b = this->bench;
+    const double rate = b.internalRate();
+    auto p = this->probe();
+    b.render(*p, pluck(size_t(rate * 0.02), rate), 64);
+    p->setParameterBool(180, true);
+    auto bytes = [](const auto& member) {
+        const auto* at = reinterpret_cast<const uint8_t*>(&member);
+        return std::vector<uint8_t>(at, at + sizeof member);
+    };
+    const auto v1b = bytes(p->m_stageV1B), v5a = bytes(p->m_stageV5A), stack = bytes(p->m_leadTonestack);
+    const auto lowPass = bytes(p->m_channelLowPass);
+    b.render(*p, pluck(size_t(rate * 0.02), rate, 0.5, 3), 64);
+    EXPECT_EQ(bytes(p->m_stageV1B), v1b);
+    EXPECT_EQ(bytes(p->m_stageV5A), v5a);
+    EXPECT_EQ(bytes(p->m_leadTonestack), stack);
+    EXPECT_EQ(bytes(p->m_channelLowPass), lowPass);
+    p->setParameterBool(182, true);
+    b.render(*p, pluck(size_t(rate * 0.02), rate, 0.5, 4), 64);
+    EXPECT_NE(bytes(p->m_channelLowPass), lowPass);
+    // Back on the lead channel the rhythm stages rest.
+    p->setParameterBool(180, false);
+    const auto v6b = bytes(p->m_stageV6B);
+    b.render(*p, pluck(size_t(rate * 0.02), rate, 0.5, 5), 64);
+    EXPECT_EQ(bytes(p->m_stageV6B), v6b);
 }

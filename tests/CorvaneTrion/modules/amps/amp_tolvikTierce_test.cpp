@@ -35,6 +35,10 @@ public:
     using amp_tolvikTierce<T, Q>::m_brightSplit;
     using amp_tolvikTierce<T, Q>::m_outputGain;
     using amp_tolvikTierce<T, Q>::m_masterGain;
+    using amp_tolvikTierce<T, Q>::m_stageV2B;
+    using amp_tolvikTierce<T, Q>::m_stageV3B;
+    using amp_tolvikTierce<T, Q>::m_crunchTonestack;
+    using amp_tolvikTierce<T, Q>::m_diodeGate;
 };
 
 template <typename E>
@@ -196,4 +200,26 @@ TYPED_TEST(Tierce, TweakBoard)
                   "15:Triode (V3A)@13", "11:Master Volume@14", "15:LTP (Positive input)@15",
                   "15:LTP (Negative input)@15", "15:Output stage@16", "14:Power supply@-1",
                   "18:Output transformer@-1", "19:Feedback loop (NFB)@-1", "24:Signal input / output@17"}));
+}
+
+TYPED_TEST(Tierce, TheUnselectedChannelsHistoriesStayUntouched)
+{
+    // While Clean plays, the Crunch and Ultra stages, gate and tone stacks do
+    // not run: their bytes (histories included) stay as they were.
+    auto& b = this->bench;
+    const double rate = b.internalRate();
+    auto p = this->probe();
+    b.render(*p, pluck(size_t(rate * 0.02), rate), 64);
+    p->setParameterBool(182, true);
+    auto bytes = [](const auto& member) {
+        const auto* at = reinterpret_cast<const uint8_t*>(&member);
+        return std::vector<uint8_t>(at, at + sizeof member);
+    };
+    const auto v2b = bytes(p->m_stageV2B), v3b = bytes(p->m_stageV3B), stack = bytes(p->m_crunchTonestack);
+    const auto gate = bytes(p->m_diodeGate);
+    b.render(*p, pluck(size_t(rate * 0.02), rate, 0.5, 3), 64);
+    EXPECT_EQ(bytes(p->m_stageV2B), v2b);
+    EXPECT_EQ(bytes(p->m_stageV3B), v3b);
+    EXPECT_EQ(bytes(p->m_crunchTonestack), stack);
+    EXPECT_EQ(bytes(p->m_diodeGate), gate);
 }
