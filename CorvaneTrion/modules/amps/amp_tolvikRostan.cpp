@@ -95,7 +95,8 @@ void amp_tolvikRostan<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count
 
             const T p = this->m_tubeV3A.processSample(y + m_feedbackFilter.processFirstOrder(m_feedback[c], c), w2, c);
             const T q = m_tubeV3B.processSample(p, w2, c);
-            const T o = qvxFlushDenormal(T(0.25f) * m_outputStage.processPushPull(q, T(0.068f) * p - T(0.932f) * q, S, c));
+            const T o =
+                qvxFlushDenormal(T(0.25f) * m_outputStage.processPushPull(q, T(0.068f) * p - T(0.932f) * q, S, c));
             this->m_powerSupply.drawCurrent(o, c);
             const T z = qvxFlushDenormal(m_transformer.processSample(o, c, S, &m_feedback[c]));
             // Flushed like any history, so a loop a damaged record drives out

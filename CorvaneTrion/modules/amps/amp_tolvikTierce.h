@@ -36,7 +36,9 @@ public:
     void updateChannel();
 
 protected:
-    enum Filter { I1, C1, C2, S1, S2, L1, L2, L3, L4, L5, L6, L7, L8, L9, L10, L11, L12, L13, P1, P2, P3, P4, kFilters };
+    enum Filter {
+        I1, C1, C2, S1, S2, L1, L2, L3, L4, L5, L6, L7, L8, L9, L10, L11, L12, L13, P1, P2, P3, P4, kFilters
+    };
 
     void writeDefaults() override { tolvikTierceWriteDefaults(this->m_state); }
     // The record fields a knob addresses: those of every selected channel,

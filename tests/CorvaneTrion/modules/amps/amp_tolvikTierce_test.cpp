@@ -70,7 +70,8 @@ Image tierceImage()
     for (const auto& t : triodes)
         putTube(image, size_t(t[0]), 1, {{24, t[1]}, {40, 340}, {96, t[2]}, {88, t[3]}, {92, t[4]}, {112, t[5]}});
     image.putFloat(4 + 76, 1.4f);
-    putTube(image, 1084, 1, {{24, 19.5f}, {40, 380}, {96, 82}, {88, 1.0f}, {112, 27}, {124, 2006, true}, {72, 0}, {116, -6}});
+    putTube(image, 1084, 1,
+            {{24, 19.5f}, {40, 380}, {96, 82}, {88, 1.0f}, {112, 27}, {124, 2006, true}, {72, 0}, {116, -6}});
     putTube(image, 1264, 1, {{24, 10.5f}, {40, 380}, {96, 100}, {88, 1.0f}, {112, 27}, {124, 2006, true}, {116, -6}});
     putTube(image, 1444, 15, {{40, 480}, {96, 1.0f}, {88, 0}, {92, 0.01f}, {60, 2, true}, {56, 0.99f}});
     putStack(image, 1624, 5, 5, 5, 22);
@@ -167,7 +168,9 @@ TYPED_TEST(Tierce, ChannelWordsAndWhatTheKnobsAddress)
         int32_t clean, crunch, ultra;
         bool isClean, isCrunch;
         int32_t kept;   // offset of the word left on
-    } cases[] = {{2006, 2006, 0, true, false, 2272}, {0, 2006, 2006, false, true, 2268}, {2006, 0, 2006, true, false, 2272}};
+    } cases[] = {{2006, 2006, 0, true, false, 2272},
+                 {0, 2006, 2006, false, true, 2268},
+                 {2006, 0, 2006, true, false, 2272}};
     for (const Case& c : cases) {
         std::vector<uint8_t> r = b.record(*p);
         std::memcpy(&r[2272], &c.clean, 4);

@@ -79,7 +79,8 @@ TYPED_TEST(TolvikAmpAudio, SettlesBlocksAndChannels)
     for (const Kind& kind : kKinds)
         for (const auto& way : kind.ways) {
             SCOPED_TRACE(std::string(kind.name) + " id " + std::to_string(way.first) + (way.second ? " on" : " off"));
-            const std::vector<double> quiet = b.render(*this->fresh(kind, way), std::vector<double>(size_t(rate), 0.0), 256);
+            const std::vector<double> silence(size_t(rate), 0.0);
+            const std::vector<double> quiet = b.render(*this->fresh(kind, way), silence, 256);
             ASSERT_TRUE(allFinite(quiet));
             double early = 0, late = 0;
             for (size_t k = 0; k < quiet.size() / 10; ++k) {
