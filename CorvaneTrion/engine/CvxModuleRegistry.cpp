@@ -77,12 +77,12 @@
     SPLITTER(utl_splitter_a, 6, false)         \
     SPLITTER(utl_splitter_b, 6, false)         \
     SPLITTER(utl_splitter_merge, 6, true)      \
-    KIND(amp_tolvikHexan, 4)                   \
-    KIND(amp_tolvikHexanplus, 4)               \
-    KIND(amp_tolvikRostan, 4)                  \
-    KIND(amp_tolvikJorx, 4)                    \
-    KIND(amp_tolvikTierce, 4)                  \
-    KIND(amp_tolvikFernhold, 4)                \
+    UNIT(amp_tolvikHexan, 4)                   \
+    UNIT(amp_tolvikHexanplus, 4)               \
+    UNIT(amp_tolvikRostan, 4)                  \
+    UNIT(amp_tolvikJorx, 4)                    \
+    UNIT(amp_tolvikTierce, 4)                  \
+    UNIT(amp_tolvikFernhold, 4)                \
     KIND(amp_06, 4)                            \
     KIND(amp_07, 4)                            \
     KIND(amp_09, 4)                            \

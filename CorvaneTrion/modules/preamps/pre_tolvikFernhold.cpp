@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
@@ -239,6 +240,12 @@ template <typename T, int Q>
 void pre_tolvikFernhold<T, Q>::OnPrepare()
 {
     QVX_SCOPE(QVX_TNAME(Q, "pre_tolvikFernhold", "OnPrepare"));
+    prepareCircuit();
+}
+
+template <typename T, int Q>
+void pre_tolvikFernhold<T, Q>::prepareCircuit()
+{
     tolvikFernholdPreset& s = this->m_state;
 
     m_signalIO.setup(T(this->getSampleRate()), &s.signalIO);
@@ -248,18 +255,12 @@ void pre_tolvikFernhold<T, Q>::OnPrepare()
         t.saggedSupplyFactor = m_powerSupply.getSaggedSupplyFactor();
     qvxcTube3<T, Q>* stages[8] = {&m_tubeV1A, &m_tubeV1BNoCap, &m_tubeV1BCap, &m_tubeV2A,
                                   &m_tubeV2B, &m_tubeV3A,      &m_tubeV3B,    &m_tubeOutput};
-    for (int k = 0; k < 8; ++k)
+    prepareInputStage(&s.tubeStage[0]);
+    for (int k = 1; k < 8; ++k)
         stages[k]->prepare(T(this->getSampleRate()), &s.tubeStage[k]);
     m_transformer.prepare(T(this->getSampleRate()), &s.transformer, false, m_powerSupply.getInfluence());
 
-    const int order = getFFTConvolverOrder(this->getSampleRate(), s.reverb.impulseFile);
-    if (m_pReverb && m_pReverb->m_order != order) {
-        delete m_pReverb;
-        m_pReverb = nullptr;
-    }
-    if (!m_pReverb)
-        m_pReverb = createFFTConvolver<T, Q>(order);
-    m_pReverb->loadImpulse(this->getSampleRate(), &s.reverb, wxString::FromUTF8(qvxInstallationFolder() + "/reverbs/"));
+    prepareSpring();
 
     m_cleanTonestack.setup(T(this->getSampleRate()), &s.cleanTonestack);
     m_leadTonestack.setup(T(this->getSampleRate()), &s.leadTonestack);
@@ -302,6 +303,34 @@ void pre_tolvikFernhold<T, Q>::OnPrepare()
     applyParameters();
 }
 
+template <typename T, int Q>
+void pre_tolvikFernhold<T, Q>::prepareSpring()
+{
+    const tolvikFernholdPreset& s = this->m_state;
+    const int order = getFFTConvolverOrder(this->getSampleRate(), s.reverb.impulseFile);
+    if (m_pReverb && m_pReverb->m_order != order) {
+        delete m_pReverb;
+        m_pReverb = nullptr;
+    }
+    if (!m_pReverb) {
+        try {
+            m_pReverb = createFFTConvolver<T, Q>(order);
+        } catch (const std::bad_alloc&) {
+            m_pReverb = nullptr;
+        }
+    }
+    if (!m_pReverb) {
+        if (!m_springMissingLogged)
+            QVX_LOG(QVX_LOG_ERROR, "Not enough memory for the spring reverb: it stays silent");
+        m_springMissingLogged = true;
+        return;
+    }
+    qvxcFFTConvolverParams params = s.reverb;
+    if (m_springNameInReverbs)
+        params.relativePath = QVX_SWITCH_ON;
+    m_pReverb->loadImpulse(this->getSampleRate(), &params, wxString::FromUTF8(qvxInstallationFolder() + "/reverbs/"));
+}
+
 // ---------------------------------------------------------------- processing
 
 template <typename T, int Q>
@@ -339,7 +368,7 @@ void pre_tolvikFernhold<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t cou
                     m_voicingFilter2.processFirstOrder(m_voicingFilter1.processFirstOrder(y, c), c), c);
                 r = y * m_leadVolume * T(0.66f);
             }
-            const T w = m_pReverb->processSample(r * T(0.32) * T(0.66f), c, channelCount);
+            const T w = m_pReverb ? m_pReverb->processSample(r * T(0.32) * T(0.66f), c, channelCount) : T(0);
             T z = (w + r) * T(0.242875949283);
             z = m_outputLowPass.processFirstOrder(m_outputHighPass.processFirstOrder(z, c), c);
             samples[n] = qvxFlushDenormal(m_signalIO.shapeOutputSample(z, c) * m_outputGain);

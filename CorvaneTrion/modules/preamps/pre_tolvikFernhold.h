@@ -38,6 +38,14 @@ public:
 protected:
     void writeDefaults() override { tolvikFernholdWriteDefaults(this->m_state); }
     void setReverbAmount();
+    // The preparation itself; OnPrepare wraps it in the module's own scope.
+    void prepareCircuit();
+    // Makes (or keeps) the spring's convolver and loads its impulse. Without
+    // memory for a convolver the spring stays silent, logged once.
+    void prepareSpring();
+    // The input triode's preparation, in the place the circuit's order gives
+    // it; the complete amplifier runs that stage in double precision.
+    virtual void prepareInputStage(qvxcTubeParams* record) { m_tubeV1A.prepare(T(this->getSampleRate()), record); }
     // What setMix gets for a stored mix (the amount / 10): ten times the
     // wet level of a 0.3 log pot.
     static float springMix(float mix) { return float(T(10) * T(getTaperValue(mix / 10.0f, 0.3f))); }
@@ -66,4 +74,6 @@ protected:
     qvxcTransformer<T, Q> m_transformer;    // prepared for the tweak pages
     qvxcDiodeGate<T, Q> m_diodeGate;        // lead channel, after V2A
     qvxcGenfilter<T, Q> m_gateFilter;       // after the gate
+    bool m_springNameInReverbs = false;     // a stored name is read from reverbs/ whatever its switch says
+    bool m_springMissingLogged = false;
 };

@@ -244,6 +244,12 @@ template <typename T, int Q>
 void pre_tolvikHexan<T, Q>::OnPrepare()
 {
     QVX_SCOPE(QVX_TNAME(Q, "pre_tolvikHexan", "OnPrepare"));
+    prepareCircuit();
+}
+
+template <typename T, int Q>
+void pre_tolvikHexan<T, Q>::prepareCircuit()
+{
     tolvikHexanPreset& s = this->m_state;
 
     m_powerSupply.prepare(T(this->getSampleRate()), &s.powerSupply);
@@ -348,7 +354,11 @@ void pre_tolvikHexan<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count,
             const T u = y * T(1.059464);
 
             // The loop runs one sample late: the transformer's last output.
-            const T fb = m_feedbackState[c];
+            T fb = m_feedbackState[c];
+            if (m_feedbackNetwork) {
+                fb = qvxFlushDenormal(m_feedbackNetwork->processSample(fb, c));
+                m_feedbackState[c] = fb;
+            }
             const T p = m_tube9.processSample((u - T(2) * fb) * T(0.157f), tap1, c);
             const T nph = m_tube9.m_nextStage->processSample(fb - u, tap1, c);
             const T o = qvxFlushDenormal(m_tube11.processPushPull(p * T(6.35f), nph, V, c) * T(0.25f));

@@ -9,6 +9,7 @@
 #include "CorvaneTrion/modules/preamps/tolvikHexanPreset.h"
 #include "primitives/qvxModeling/qvxcGenfilter.h"
 #include "primitives/qvxModeling/qvxcPowerSupply.h"
+#include "primitives/qvxModeling/qvxcPresence.h"
 #include "primitives/qvxModeling/qvxcSignalIO.h"
 #include "primitives/qvxModeling/qvxcSignalSplit.h"
 #include "primitives/qvxModeling/qvxcTonestack.h"
@@ -31,6 +32,8 @@ public:
 
 protected:
     void writeDefaults() override { tolvikHexanWriteDefaults(this->m_state); }
+    // The preparation itself; OnPrepare wraps it in the module's own scope.
+    void prepareCircuit();
     void setLeadGain(float s);
     void updateSwitchFilters();
     static T postRatio(float s);
@@ -59,4 +62,7 @@ protected:
     qvxcTransformer<T, Q> m_transformer;    // output transformer
     T m_feedbackState[2] = {T(0), T(0)};    // per channel, last sample's scaled feedback
     T m_feedbackFactor = T(0);              // loop gain of the feedback
+    // The complete amplifier's presence and resonance network in the loop;
+    // without one (the preamp) the transformer's tap feeds back straight.
+    qvxcPresence<T, Q>* m_feedbackNetwork = nullptr;
 };

@@ -290,6 +290,12 @@ template <typename T, int Q>
 void pre_tolvikJorx<T, Q>::OnPrepare()
 {
     QVX_SCOPE(QVX_TNAME(Q, "pre_tolvikJorx", "OnPrepare"));
+    prepareCircuit();
+}
+
+template <typename T, int Q>
+void pre_tolvikJorx<T, Q>::prepareCircuit()
+{
     tolvikJorxPreset& s = this->m_state;
 
     m_signalIO.setup(T(this->getSampleRate()), &s.signalIO);

@@ -38,6 +38,8 @@ protected:
     enum Channel { CLEAN, CRUNCH, ULTRA };
 
     void writeDefaults() override { tolvikJorxWriteDefaults(this->m_state); }
+    // The preparation itself; OnPrepare wraps it in the module's own scope.
+    void prepareCircuit();
     // Whether a channel's select word is on; with none on, the Crunch
     // channel counts as selected, since that is the one the chain plays.
     bool selected(Channel c) const;

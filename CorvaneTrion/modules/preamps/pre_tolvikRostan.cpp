@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
@@ -195,6 +196,12 @@ template <typename T, int Q>
 void pre_tolvikRostan<T, Q>::OnPrepare()
 {
     QVX_SCOPE(QVX_TNAME(Q, "pre_tolvikRostan", "OnPrepare"));
+    prepareCircuit();
+}
+
+template <typename T, int Q>
+void pre_tolvikRostan<T, Q>::prepareCircuit()
+{
     tolvikRostanPreset& s = this->m_state;
 
     m_signalIO.setup(T(this->getSampleRate()), &s.signalIO);
@@ -235,14 +242,7 @@ void pre_tolvikRostan<T, Q>::OnPrepare()
     m_postV1B.setupLSm(rate, T(300), T(-0.7f), q);
     m_postV1B.setGainDB(T(0.4f));
 
-    const int order = getFFTConvolverOrder(float(rate), s.springReverb.impulseFile);
-    if (m_spring && m_spring->m_order != order) {
-        delete m_spring;
-        m_spring = nullptr;
-    }
-    if (!m_spring)
-        m_spring = createFFTConvolver<T, Q>(order);
-    m_spring->loadImpulse(float(rate), &s.springReverb, wxString::FromUTF8(qvxInstallationFolder() + "/reverbs/"));
+    prepareSpring();
 
     this->setParameterFloat(ID_NORMAL_VOLUME, qvxSanitizedFloat(s.normalVolume));
     this->setParameterFloat(ID_PRE_GAIN, qvxSanitizedFloat(s.preGain));
@@ -251,6 +251,35 @@ void pre_tolvikRostan<T, Q>::OnPrepare()
     this->setParameterBool(ID_BOOST, s.boost == QVX_SWITCH_ON);
     this->setParameterFloat(ID_OUTPUT, qvxSanitizedFloat(s.outputAdjust));
     this->setParameterFloat(ID_REVERB, qvxSanitizedFloat(s.springReverb.mix) * 10.0f);
+}
+
+template <typename T, int Q>
+void pre_tolvikRostan<T, Q>::prepareSpring()
+{
+    const tolvikRostanPreset& s = this->m_state;
+    const float rate = float(T(this->getSampleRate()));
+    const int order = getFFTConvolverOrder(rate, s.springReverb.impulseFile);
+    if (m_spring && m_spring->m_order != order) {
+        delete m_spring;
+        m_spring = nullptr;
+    }
+    if (!m_spring) {
+        try {
+            m_spring = createFFTConvolver<T, Q>(order);
+        } catch (const std::bad_alloc&) {
+            m_spring = nullptr;
+        }
+    }
+    if (!m_spring) {
+        if (!m_springMissingLogged)
+            QVX_LOG(QVX_LOG_ERROR, "Not enough memory for the spring reverb: it stays silent");
+        m_springMissingLogged = true;
+        return;
+    }
+    qvxcFFTConvolverParams params = s.springReverb;
+    if (m_springNameInReverbs)
+        params.relativePath = QVX_SWITCH_ON;
+    m_spring->loadImpulse(rate, &params, wxString::FromUTF8(qvxInstallationFolder() + "/reverbs/"));
 }
 
 // ---------------------------------------------------------------- processing
@@ -274,7 +303,7 @@ void pre_tolvikRostan<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count
                 x = m_tubeV2B.processSample(x, T(1), c);
                 x = m_gain5.processFirstOrder(m_gain4.processFirstOrder(x, c), c) * m_postGain;
             }
-            const T wet = m_spring->processSample(x * m_reverbSend, c, channelCount);
+            const T wet = m_spring ? m_spring->processSample(x * m_reverbSend, c, channelCount) : T(0);
             const T dry = m_dry3.processFirstOrder(
                 m_dry2.processFirstOrder(m_dry1.processFirstOrder(T(0.58f) * x, c), c), c);
             T y = m_mix3.processFirstOrder(m_mix2.processFirstOrder(m_mix1.processFirstOrder(dry + wet, c), c), c);

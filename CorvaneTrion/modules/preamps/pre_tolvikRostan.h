@@ -32,6 +32,11 @@ protected:
     void setNormalVolume(float v);
     void setPreGain(float v);
     void setReverbAmount(float mix);
+    // The preparation itself; OnPrepare wraps it in the module's own scope.
+    void prepareCircuit();
+    // Makes (or keeps) the spring's convolver and loads its impulse. Without
+    // memory for a convolver the spring stays silent, logged once.
+    void prepareSpring();
 
     qvxcSignalIO<T, Q> m_signalIO;          // input level and shaping
     qvxcPowerSupply<T, Q> m_powerSupply;    // gives the tubes' supply factor
@@ -54,4 +59,6 @@ protected:
     T m_postGain = T(0);          // post-gain taper
     T m_reverbSend = T(0.0425f);  // level into the spring, the same for both channels
     T m_outputGain = T(0);        // exp((outputAdjust - 44) / 8.656)
+    bool m_springNameInReverbs = false;   // a stored name is read from reverbs/ whatever its switch says
+    bool m_springMissingLogged = false;
 };

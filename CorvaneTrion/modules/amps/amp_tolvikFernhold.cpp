@@ -1,0 +1,238 @@
+#include "CorvaneTrion/modules/amps/amp_tolvikFernhold.h"
+
+#include <cmath>
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxMessage/qvxLog.h"
+
+namespace {
+enum : int32_t { ID_OUTPUT = 28, ID_AMP_OUTPUT = 248, ID_PRESENCE = 247, ID_RESONANCE = 261 };
+// The whole amplifier's output level of unity gain.
+constexpr float kOutputOffset = 16.0f;
+}  // namespace
+
+void amp_tolvikFernhold_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("amp_tolvikFernhold", amp_tolvikFernhold, 4);
+}
+
+template <typename T, int Q>
+amp_tolvikFernhold<T, Q>::amp_tolvikFernhold(qvxcGenericNative<T, Q>* engine) : pre_tolvikFernhold<T, Q>(engine)
+{
+    this->m_springNameInReverbs = true;
+    this->OnSetPreset(nullptr, 0);
+}
+
+// The preamp's record with the voicing of the whole amplifier: a hotter input,
+// the triodes on their full plate supplies, a darker clean tone stack, presence
+// and resonance open, the reverb half up and a softer supply.
+template <typename T, int Q>
+void amp_tolvikFernhold<T, Q>::writeDefaults()
+{
+    tolvikFernholdPreset& s = this->m_state;
+    tolvikFernholdWriteDefaults(s);
+    s.signalIO.nominalInputLevel = 0.08f;
+    s.cleanTonestack.bass = 8.0f;
+    s.cleanTonestack.mid = 4.0f;
+    s.cleanTonestack.treble = 6.0f;
+    s.cleanGain = 2.0f;
+    const float supplyVolt[7] = {380.0f, 380.0f, 380.0f, 380.0f, 420.0f, 420.0f, 420.0f};
+    for (int k = 0; k < 7; ++k)
+        s.tubeStage[k].supplyVolt = supplyVolt[k];
+    s.tubeStage[5].plateLoad = 220.0f;
+    s.presence = 10.0f;
+    s.resonance = 10.0f;
+    s.powerSupply.drain = 0.005f;
+    s.powerSupply.chargeSpeed = 0.0008f;
+    s.powerSupply.filterTapCapacitorUf = 15.0f;
+    s.powerSupply.influence = 0.0f;
+    s.reverb.mix = 5.0f;
+}
+
+template <typename T, int Q>
+void amp_tolvikFernhold<T, Q>::prepareInputStage(qvxcTubeParams* record)
+{
+    m_stageV1A.prepare(double(this->getSampleRate()), record);
+}
+
+template <typename T, int Q>
+bool amp_tolvikFernhold<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
+{
+    tolvikFernholdPreset& s = this->m_state;
+    switch (id) {
+    case ID_OUTPUT:
+    case ID_AMP_OUTPUT:
+        s.outputLevel = f;
+        this->m_outputGain = this->outputGain(f, kOutputOffset);
+        return true;
+    case ID_PRESENCE:
+        m_presence.presence = T(this->storeRaw(s.presence, f));
+        m_presence.update();
+        return true;
+    case ID_RESONANCE:
+        m_presence.resonance = T(this->storeRaw(s.resonance, f));
+        m_presence.update();
+        return true;
+    default:
+        return pre_tolvikFernhold<T, Q>::setParameter(id, f, i, b);
+    }
+}
+
+template <typename T, int Q>
+bool amp_tolvikFernhold<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
+{
+    switch (id) {
+    case ID_PRESENCE:
+        *f = qvxSanitizedFloat(this->m_state.presence);
+        return true;
+    case ID_RESONANCE:
+        *f = qvxSanitizedFloat(this->m_state.resonance);
+        return true;
+    default:
+        return pre_tolvikFernhold<T, Q>::getParameter(id, f, i, b);
+    }
+}
+
+template <typename T, int Q>
+void amp_tolvikFernhold<T, Q>::OnPrepare()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "amp_tolvikFernhold", "OnPrepare"));
+    this->prepareCircuit();
+    tolvikFernholdPreset& s = this->m_state;
+    const T rate = T(this->getSampleRate());
+
+    // The loop gain is set against the power triodes' and output stage's own
+    // gains, so the feedback depth stays put when a tweak changes them.
+    const T scale = T(qvxSanitizedFloat(s.masterVolume));
+    T c = (T(1) + scale) * std::exp(T(6.5f) / T(8.656f)) * T(this->m_tubeOutput.getGainFactor()) *
+          T(this->m_tubeV3A.getGainFactor()) * T(this->m_tubeV3B.getGainFactor());
+    if (c == T(0) || !std::isfinite(c))
+        c = T(1);
+    m_feedbackGain = T(this->feedbackAmount(s.feedback)) * T(8) / c;
+    m_feedback[0] = m_feedback[1] = T(0);
+
+    // The network's parts: 1.35 k and 33 k, a 10 k presence pot with 220 nF,
+    // a 1 M resonance pot with 10 nF.
+    m_presence.sampleRate = rate;
+    m_presence.resistorA = T(1350);
+    m_presence.resistorB = T(33000);
+    m_presence.presencePot = T(10000);
+    m_presence.presenceCap = T(2.2e-7f);
+    m_presence.resonancePot = T(1000000);
+    m_presence.resonanceCap = T(1e-8f);
+    m_presence.presence = T(0);
+    m_presence.resonance = T(0);
+
+    m_powerShelf[0].setupHSm(rate, T(15), T(6.5f), T(0.5));
+    m_powerShelf[1].setupHSm(rate, T(4000), T(-0.4f), T(0.5));
+    this->setParameterFloat(ID_PRESENCE, qvxSanitizedFloat(s.presence));
+    this->setParameterFloat(ID_RESONANCE, qvxSanitizedFloat(s.resonance));
+}
+
+template <typename T, int Q>
+void amp_tolvikFernhold<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    qvxcGenfilter<T, Q>* C = this->m_cleanFilter;
+    qvxcGenfilter<T, Q>* L = this->m_leadFilter;
+    qvxcPowerSupply<T, Q>& supply = this->m_powerSupply;
+    for (int32_t c = 0; c < channelCount; ++c) {
+        T* samples = buffers[c].data();
+        for (int32_t n = 0; n < count; ++n) {
+            const T x = this->m_signalIO.shapeSample(samples[n], c);
+            const T t0 = supply.getTap(0, c);
+            supply.getTap(1, c);
+            const T t2 = supply.getTap(2, c);
+            const T t3 = supply.getTap(3, c);
+            T y = T(m_stageV1A.processSample(double(x) * double(T(0.95f)), 1.0, c));
+            T r;
+            if (this->m_bCleanChannel) {
+                y = C[0].processFirstOrder(y, c) * T(0.465);
+                y = this->m_cleanTonestack.processFilterChainSample(y, c);
+                y = C[3].processFirstOrder(C[2].processFirstOrder(C[1].processFirstOrder(y, c), c), c);
+                y = this->m_bBright ? this->m_brightSplit.filterSample(y, c) : y * this->m_cleanVolume;
+                y = this->m_tubeV1BNoCap.processSample(y * T(4), t3, c);
+                r = C[4].processFirstOrder(y, c) * T(0.855015) * T(0.69095179032);
+            } else {
+                for (int k = 0; k < 5; ++k)
+                    y = L[k].processFirstOrder(y, c);
+                y *= this->m_leadGain;
+                y = this->m_bGainBoost
+                        ? this->m_leadCapFilter.processFirstOrder(this->m_tubeV1BCap.processSample(y, t3, c), c)
+                        : this->m_tubeV1BNoCap.processSample(y, t3, c);
+                for (int k = 5; k < 10; ++k)
+                    y = L[k].processFirstOrder(y, c);
+                y = this->m_tubeV2A.processSample(y, t3, c);
+                y = this->m_gateFilter.processFirstOrder(this->m_diodeGate.processSample(y, c), c);
+                y = this->m_tubeV2B.processSample(y, t3, c);
+                y = L[11].processFirstOrder(L[10].processFirstOrder(y, c), c);
+                y = this->m_leadTonestack.processFilterChainSample(y, c);
+                y = this->m_voicingFilter3.processFirstOrder(
+                    this->m_voicingFilter2.processFirstOrder(this->m_voicingFilter1.processFirstOrder(y, c), c), c);
+                r = y * this->m_leadVolume * T(0.66f);
+            }
+            const T w = this->m_pReverb ? this->m_pReverb->processSample(r * T(0.32) * T(0.66f), c, channelCount)
+                                        : T(0);
+            T o = (w + r) * T(0.242875949283);
+            o = this->m_outputLowPass.processFirstOrder(this->m_outputHighPass.processFirstOrder(o, c), c);
+
+            const T fb = qvxFlushDenormal(m_presence.processSample(m_feedback[c], c));
+            m_feedback[c] = fb;
+            T p = this->m_tubeV3A.processSample(o + fb, t3, c) * T(0.98282f);
+            p = this->m_tubeV3B.processSample(p, t2, c);
+            p = m_powerShelf[1].processFirstOrder(m_powerShelf[0].processFirstOrder(p, c), c);
+            const T a = qvxFlushDenormal(this->m_tubeOutput.processPushPull(p, T(0), t0, c) * T(0.25f));
+            supply.drawCurrent(a, c);
+            const T e = qvxFlushDenormal(this->m_transformer.processSample(a, c, t0, &m_feedback[c]));
+            // Flushed like any history, so a loop a damaged record drives out
+            // of range restarts instead of poisoning every later sample.
+            m_feedback[c] = qvxFlushDenormal(m_feedback[c] * m_feedbackGain);
+            samples[n] = qvxFlushDenormal(this->m_signalIO.shapeOutputSample(e, c) * this->m_outputGain);
+        }
+    }
+}
+
+template <typename T, int Q>
+int32_t amp_tolvikFernhold<T, Q>::fillTweakDialog(qvxTweakBoard* board)
+{
+    tolvikFernholdPreset& s = this->m_state;
+    const char* arrow = "tweak_arrow_right.png";
+    board->addTubeStage(&s.tubeStage[0], "Triode (V1A)", &m_stageV1A, 0, 0);
+    ++board->m_column;
+    board->addTonestack(&s.cleanTonestack, "Clean tonestack", 0, -1, -1);
+    board->addImage(arrow, "", -1, -1);
+    ++board->m_column;
+    board->addImage("tweak_gain.png", "Clean Gain", -1, -1);
+    board->addImage("tweak_gain.png", "Lead Gain", -1, -1);
+    ++board->m_column;
+    board->addTubeStage(&s.tubeStage[1], "Triode (V1B No Cap)", &this->m_tubeV1BNoCap, 0, 0);
+    board->addTubeStage(&s.tubeStage[2], "Triode (V1B Cap)", &this->m_tubeV1BCap, 0, 0);
+    ++board->m_column;
+    board->addImage(arrow, "", -1, -1);
+    board->addTubeStage(&s.tubeStage[3], "Triode (V2A)", &this->m_tubeV2A, 0, 0);
+    ++board->m_column;
+    board->addImage(arrow, "", -1, -1);
+    board->addTubeStage(&s.tubeStage[4], "Triode (V2B)", &this->m_tubeV2B, 0, 0);
+    ++board->m_column;
+    board->addImage(arrow, "", -1, -1);
+    board->addTonestack(&s.leadTonestack, "Tonestack Lead", 0, -1, -1);
+    ++board->m_column;
+    board->addImage(arrow, "", -1, -1);
+    board->addImage("tweak_gain.png", "Lead gain", -1, -1);
+    ++board->m_column;
+    board->addTubeStage(&s.tubeStage[5], "Triode (V3A)", &this->m_tubeV3A, 0, 0);
+    ++board->m_column;
+    board->addTubeStage(&s.tubeStage[6], "Triode (V3B)", &this->m_tubeV3B, 0, 0);
+    ++board->m_column;
+    board->addTubeStage(&s.tubeStage[7], "Output stage", &this->m_tubeOutput, 0, 0);
+    ++board->m_column;
+    board->addPowerSupply(&s.powerSupply, &this->m_powerSupply);
+    board->addOutputTransformer(&s.transformer);
+    board->addFeedbackLoop(&s.feedback);
+    board->addSignalIO(&s.signalIO, &this->m_signalIO);
+    return 1;
+}
+
+template class amp_tolvikFernhold<float, 0>;
+template class amp_tolvikFernhold<double, 1>;

@@ -1,0 +1,37 @@
+// The whole Fernhold head as one rack module: the Fernhold preamp's clean
+// and lead channels and spring on a sagging supply, then two triodes, the
+// push-pull pair and the transformer, whose secondary feeds back through the
+// presence and resonance network.
+#pragma once
+
+#include <string>
+
+#include "CorvaneTrion/modules/preamps/pre_tolvikFernhold.h"
+#include "primitives/qvxModeling/qvxcPresence.h"
+
+template <typename T, int Q>
+class amp_tolvikFernhold : public pre_tolvikFernhold<T, Q> {
+public:
+    explicit amp_tolvikFernhold(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "amp_tolvikFernhold"; }
+    int32_t getCategory() override { return 4; }
+    std::string getDefaultCabinet() override { return "Tolvik Collection/Fernhold 4x12/sm57 (b).ewav"; }
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+    void OnPrepare() override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    int32_t fillTweakDialog(qvxTweakBoard* board) override;
+
+protected:
+    void writeDefaults() override;
+    void prepareInputStage(qvxcTubeParams* record) override;
+
+    // The input triode in double precision in both engines: its grid sees
+    // the guitar directly, where the float rounding of its bias loop is heard.
+    qvxcTube3<double, 1> m_stageV1A;
+    qvxcPresence<T, Q> m_presence;          // in the feedback loop
+    qvxcGenfilter<T, Q> m_powerShelf[2];    // behind the second power triode
+    T m_feedback[2] = {T(0), T(0)};         // per channel, last sample's loop signal
+    T m_feedbackGain = T(0);
+};

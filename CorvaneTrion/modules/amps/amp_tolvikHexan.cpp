@@ -1,0 +1,123 @@
+#include "CorvaneTrion/modules/amps/amp_tolvikHexan.h"
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxMessage/qvxLog.h"
+
+namespace {
+enum : int32_t { ID_PRESENCE = 247, ID_RESONANCE = 261 };
+}
+
+void amp_tolvikHexan_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("amp_tolvikHexan", amp_tolvikHexan, 4);
+}
+
+template <typename T, int Q>
+amp_tolvikHexan<T, Q>::amp_tolvikHexan(qvxcGenericNative<T, Q>* engine) : pre_tolvikHexan<T, Q>(engine)
+{
+    this->m_feedbackNetwork = &m_presence;
+    this->OnSetPreset(nullptr, 0);
+}
+
+template <typename T, int Q>
+void amp_tolvikHexan<T, Q>::writeDefaults()
+{
+    tolvikHexanWriteDefaults(this->m_state);
+    // The whole amplifier runs its output pair nearer class A than the
+    // preamp module's record asks.
+    this->m_state.tube11.biasClass = 0.99f;
+}
+
+template <typename T, int Q>
+bool amp_tolvikHexan<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
+{
+    switch (id) {
+    case ID_PRESENCE:
+        m_presence.presence = T(this->storeRaw(this->m_state.presence, f));
+        m_presence.update();
+        return true;
+    case ID_RESONANCE:
+        m_presence.resonance = T(this->storeRaw(this->m_state.resonance, f));
+        m_presence.update();
+        return true;
+    default:
+        return pre_tolvikHexan<T, Q>::setParameter(id, f, i, b);
+    }
+}
+
+template <typename T, int Q>
+bool amp_tolvikHexan<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
+{
+    switch (id) {
+    case ID_PRESENCE:
+        *f = qvxSanitizedFloat(this->m_state.presence);
+        return true;
+    case ID_RESONANCE:
+        *f = qvxSanitizedFloat(this->m_state.resonance);
+        return true;
+    default:
+        return pre_tolvikHexan<T, Q>::getParameter(id, f, i, b);
+    }
+}
+
+template <typename T, int Q>
+void amp_tolvikHexan<T, Q>::OnPrepare()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "amp_tolvikHexan", "OnPrepare"));
+    // The network's parts: 4.7 k and 39 k, a 10 k presence pot with 133 nF,
+    // a 1 M resonance pot with 10 nF. The settings follow from the record.
+    m_presence.sampleRate = T(this->getSampleRate());
+    m_presence.resistorA = T(4700);
+    m_presence.resistorB = T(39000);
+    m_presence.presencePot = T(10000);
+    m_presence.presenceCap = T(1.33e-7f);
+    m_presence.resonancePot = T(1000000);
+    m_presence.resonanceCap = T(1e-8f);
+    m_presence.presence = T(0);
+    m_presence.resonance = T(0);
+    this->setParameterFloat(ID_PRESENCE, qvxSanitizedFloat(this->m_state.presence));
+    this->setParameterFloat(ID_RESONANCE, qvxSanitizedFloat(this->m_state.resonance));
+    this->prepareCircuit();
+}
+
+template <typename T, int Q>
+int32_t amp_tolvikHexan<T, Q>::fillTweakDialog(qvxTweakBoard* board)
+{
+    tolvikHexanPreset& s = this->m_state;
+    board->addTubeStage(&s.tube1, "Input stage (V1A)", &this->m_tube1, 0, 0);
+    ++board->m_column;
+    board->addTubeStage(&s.tube2, "Triode (V1B, small cap)", &this->m_tube2, 0, 0);
+    board->addTubeStage(&s.tube3, "Triode (V1B, large cap)", &this->m_tube3, 0, 0);
+    ++board->m_column;
+    board->addTubeStage(&s.tube4, "Triode (V2A)", &this->m_tube4, 0, 0);
+    ++board->m_column;
+    board->addTubeStage(&s.tube5, "Triode (V2B)", &this->m_tube5, 0, 0);
+    ++board->m_column;
+    board->addTubeStage(&s.tube6, "Triode (V5B)", &this->m_tube6, 0, 0);
+    ++board->m_column;
+    board->addTubeStage(&s.tube7, "Triode (V5A)", &this->m_tube7, 0, 0);
+    ++board->m_column;
+    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
+    ++board->m_column;
+    board->addTonestack(&s.tonestack, "Tonestack", 0, -1, -1);
+    ++board->m_column;
+    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
+    ++board->m_column;
+    board->addTubeStage(&s.tube8, "Triode (V3A)", &this->m_tube8, 0, 0);
+    ++board->m_column;
+    board->addTubeStage(&s.tube9, "LTP (Positive input)", &this->m_tube9, 0, 0);
+    board->addTubeStage(&s.tube10, "LTP (Negative input)", &this->m_tube10, 0, 0);
+    ++board->m_column;
+    board->addTubeStage(&s.tube11, "Output stage", &this->m_tube11, 0, 0);
+    ++board->m_column;
+    board->addPowerSupply(&s.powerSupply, &this->m_powerSupply);
+    board->addOutputTransformer(&s.transformer);
+    board->addFeedbackLoop(&s.feedback);
+    board->addSignalIO(&s.signalIO, &this->m_signalIO);
+    return 1;
+}
+
+template class amp_tolvikHexan<float, 0>;
+template class amp_tolvikHexan<double, 1>;

@@ -1,0 +1,26 @@
+// The whole Hexan head as one rack module: the Hexan circuit with the
+// presence and resonance network closing its feedback loop.
+#pragma once
+
+#include <string>
+
+#include "CorvaneTrion/modules/preamps/pre_tolvikHexan.h"
+#include "primitives/qvxModeling/qvxcPresence.h"
+
+template <typename T, int Q>
+class amp_tolvikHexan : public pre_tolvikHexan<T, Q> {
+public:
+    explicit amp_tolvikHexan(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "amp_tolvikHexan"; }
+    std::string getDefaultCabinet() override { return "Tolvik Collection/Hexan 4x12/md441 (a).ewav"; }
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+    void OnPrepare() override;
+    int32_t fillTweakDialog(qvxTweakBoard* board) override;
+
+protected:
+    void writeDefaults() override;
+
+    qvxcPresence<T, Q> m_presence;
+};

@@ -1,0 +1,442 @@
+#include "CorvaneTrion/modules/amps/amp_tolvikHexanplus.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxMessage/qvxLog.h"
+#include "primitives/qvxModeling/qvxcTaper.h"
+
+namespace {
+
+enum : int32_t {
+    ID_BASS = 1,
+    ID_MID = 2,
+    ID_TREBLE = 3,
+    ID_POST = 23,
+    ID_OUTPUT = 28,
+    ID_PRE = 106,
+    ID_RHYTHM = 180,
+    ID_BRIGHT = 181,
+    ID_CRUNCH = 182,
+    ID_AMP_BASS = 244,
+    ID_AMP_MID = 245,
+    ID_AMP_TREBLE = 246,
+    ID_PRESENCE = 247,
+    ID_AMP_OUTPUT = 248,
+    ID_RESONANCE = 261,
+};
+
+constexpr float kOutputOffset = 40.0f;   // outputAdjust of unity gain
+
+bool on(int32_t word)
+{
+    return word == QVX_SWITCH_ON;
+}
+
+}  // namespace
+
+void amp_tolvikHexanplus_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("amp_tolvikHexanplus", amp_tolvikHexanplus, 4);
+}
+
+template <typename T, int Q>
+amp_tolvikHexanplus<T, Q>::amp_tolvikHexanplus(qvxcGenericNative<T, Q>* engine)
+    : qvxcModuleFrame<T, Q, tolvikHexanplusPreset>(engine)
+{
+    this->OnSetPreset(nullptr, 0);
+}
+
+template <typename T, int Q>
+qvxcTonestackParams& amp_tolvikHexanplus<T, Q>::channelStack()
+{
+    return m_rhythmChannel ? this->m_state.rhythmTonestack : this->m_state.leadTonestack;
+}
+
+// ---------------------------------------------------------------- parameters
+
+template <typename T, int Q>
+void amp_tolvikHexanplus<T, Q>::leadPreNetwork(float s, T* corner, T* divider)
+{
+    const T t = T(getTaperValue(s / 10.0f, 0.05));
+    const T upper = (T(1) - t) * T(1000000);
+    const T upperP = upper > T(0) ? T(1) / (T(1) / upper + T(1e-6)) : T(1);
+    const T lower = t * T(1000000);
+    const T sum = upperP + lower;
+    const T sumP = sum > T(0) ? T(1) / (T(1) / sum + T(1e-6)) : T(1);
+    *corner = T(1) / (std::max(sumP, T(1e-12)) * T(2.9530969e-9f));
+    *divider = lower / sum;
+}
+
+template <typename T, int Q>
+bool amp_tolvikHexanplus<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
+{
+    tolvikHexanplusPreset& s = this->m_state;
+    qvxcTonestack<T, Q>& stack = m_rhythmChannel ? m_rhythmTonestack : m_leadTonestack;
+    switch (id) {
+    case ID_BASS:
+    case ID_AMP_BASS:
+        stack.setBass(this->storeRaw(channelStack().bass, f));
+        return true;
+    case ID_MID:
+    case ID_AMP_MID:
+        stack.setMid(this->storeRaw(channelStack().mid, f));
+        return true;
+    case ID_TREBLE:
+    case ID_AMP_TREBLE:
+        stack.setTreble(this->storeRaw(channelStack().treble, f));
+        return true;
+    case ID_POST: {
+        const float v = this->storeRaw(*channelField(s.leadPost, s.rhythmPost), f);
+        if (m_rhythmChannel)
+            m_rhythmPostLevel = T(getLogTaper01(v / 10.0f));
+        else
+            m_leadPostLevel = T(getLogTaper03(v / 10.0f));
+        return true;
+    }
+    case ID_OUTPUT:
+    case ID_AMP_OUTPUT:
+        s.outputAdjust = f;
+        m_outputLevel = this->outputGain(f, kOutputOffset);
+        return true;
+    case ID_PRE: {
+        const float v = this->storeRaw(*channelField(s.leadPre, s.rhythmPre), f);
+        if (m_rhythmChannel) {
+            m_rhythmGain.setPosition(T(getLogTaper03(v / 10.0f)));
+            updateRhythmVoicing();
+        } else {
+            T corner, divider;
+            leadPreNetwork(v, &corner, &divider);
+            if (corner != m_leadBrightFilter.m_frequency)
+                m_leadBrightFilter.setFrequency(corner);
+            m_leadPreDivider = divider;
+        }
+        return true;
+    }
+    case ID_RHYTHM:
+        s.rhythmChannel = b ? QVX_SWITCH_ON : 0;
+        m_rhythmChannel = on(s.rhythmChannel);
+        // The newly selected channel's own controls, through the locked
+        // getter and setter like any other control change.
+        for (int32_t k : {ID_POST, ID_PRE, ID_AMP_BASS, ID_AMP_MID, ID_AMP_TREBLE, ID_PRESENCE, ID_RESONANCE}) {
+            float value = 0.0f;
+            this->getParameterFloat(k, &value);
+            this->setParameterFloat(k, value);
+        }
+        return true;
+    case ID_BRIGHT:
+        s.bright = b ? QVX_SWITCH_ON : 0;
+        updateRhythmVoicing();
+        return true;
+    case ID_CRUNCH:
+        s.crunch = b ? QVX_SWITCH_ON : 0;
+        m_crunch = on(s.crunch);
+        updateRhythmVoicing();
+        return true;
+    case ID_PRESENCE:
+        m_presence.presence = T(this->storeRaw(*channelField(s.leadPresence, s.rhythmPresence), f));
+        m_presence.update();
+        return true;
+    case ID_RESONANCE:
+        m_presence.resonance = T(this->storeRaw(*channelField(s.leadResonance, s.rhythmResonance), f));
+        m_presence.update();
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool amp_tolvikHexanplus<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
+{
+    tolvikHexanplusPreset& s = this->m_state;
+    switch (id) {
+    case ID_BASS:
+    case ID_AMP_BASS:
+        *f = qvxSanitizedFloat(channelStack().bass);
+        return true;
+    case ID_MID:
+    case ID_AMP_MID:
+        *f = qvxSanitizedFloat(channelStack().mid);
+        return true;
+    case ID_TREBLE:
+    case ID_AMP_TREBLE:
+        *f = qvxSanitizedFloat(channelStack().treble);
+        return true;
+    case ID_POST:
+        *f = qvxSanitizedFloat(*channelField(s.leadPost, s.rhythmPost));
+        return true;
+    case ID_OUTPUT:
+    case ID_AMP_OUTPUT:
+        *f = qvxSanitizedFloat(s.outputAdjust);
+        return true;
+    case ID_PRE:
+        *f = qvxSanitizedFloat(*channelField(s.leadPre, s.rhythmPre));
+        return true;
+    case ID_PRESENCE:
+        *f = qvxSanitizedFloat(*channelField(s.leadPresence, s.rhythmPresence));
+        return true;
+    case ID_RESONANCE:
+        *f = qvxSanitizedFloat(*channelField(s.leadResonance, s.rhythmResonance));
+        return true;
+    case ID_RHYTHM:
+        *b = on(s.rhythmChannel);
+        return true;
+    case ID_BRIGHT:
+        *b = on(s.bright);
+        return true;
+    case ID_CRUNCH:
+        *b = on(s.crunch);
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+void amp_tolvikHexanplus<T, Q>::updateRhythmVoicing()
+{
+    const tolvikHexanplusPreset& s = this->m_state;
+    const T fs = T(this->getSampleRate());
+    const T q = T(0.5);
+    const T t = T(getLogTaper03(qvxSanitizedFloat(s.rhythmPre) / 10.0f));
+    if (on(s.crunch)) {
+        // A 1 M pot with 68 pF across it.
+        m_rhythmGain.setup(fs, T(1000000), T(6.8e-11), t, T(-1), false, 0);
+        m_rhythmVoicingFilter.setupHSm(fs, T(930), T(2.2f), q);
+        m_rhythmVoicingFilter.setGainDB(T(8.656 * std::log(0.06125696) - 4.6));
+        m_rhythmCrunchFilter.setupHSm(fs, T(5750), T(-1.0f), q);
+    } else {
+        // A 22 k pot: the voicing shelf makes up what the pot takes, up to 10 dB.
+        m_rhythmGain.setup(fs, T(22000), T(6.8e-11), t, T(-1), false, 0);
+        const T m = t > T(0) ? T(8.656f) * std::log(t) : T(qvxSilenceDb);
+        const T g = T(10) - std::max(T(0), m + T(10));
+        m_rhythmVoicingFilter.setupHSm(fs, T(430), g + T(1.5f), q);
+        m_rhythmVoicingFilter.setGainDB(T(-26.0f));
+        m_rhythmCrunchFilter.setupFlat(false);
+    }
+    if (on(s.bright))
+        m_brightFilter.setupFlat(false);
+    else
+        m_brightFilter.setupHSm(fs, T(1500), T(8.656 * std::log(0.56)), q);
+}
+
+// ---------------------------------------------------------------- preparation
+
+template <typename T, int Q>
+void amp_tolvikHexanplus<T, Q>::OnPrepare()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "amp_tolvikHexanplus", "OnPrepare"));
+    tolvikHexanplusPreset& s = this->m_state;
+    const T fs = T(this->getSampleRate());
+    const T q = T(0.5);
+
+    m_powerSupply.prepare(fs, &s.powerSupply);
+    m_signalIO.setup(fs, &s.signalIO);
+    // The network's parts: 4.7 k and 39 k, a 10 k presence pot with 133 nF,
+    // a 1 M resonance pot with 10 nF.
+    m_presence.sampleRate = fs;
+    m_presence.resistorA = T(4700);
+    m_presence.resistorB = T(39000);
+    m_presence.presencePot = T(10000);
+    m_presence.presenceCap = T(1.33e-7f);
+    m_presence.resonancePot = T(1000000);
+    m_presence.resonanceCap = T(1e-8f);
+    m_presence.presence = T(0);
+    m_presence.resonance = T(0);
+
+    // Every preparation draws a top-cut corner, so the order is part of the sound.
+    struct Stage {
+        qvxcTube3<T, Q>* stage;
+        qvxcTubeParams* record;
+    } stages[] = {{&m_stageV1A, &s.tubeV1A},
+                  {&m_stageV1B, &s.tubeV1B},
+                  {&m_stageV2B, &s.tubeV2B},
+                  {&m_stageV3A, &s.tubeV3A},
+                  {&m_stageRhythmTriode, &s.tubeRhythmTriode},
+                  {&m_stageV6B, &s.tubeV6B},
+                  {&m_stageV5B, &s.tubeV5B},
+                  {&m_stageV5A, &s.tubeV5A},
+                  {&m_stageV2A, &s.tubeV2A},
+                  {&m_ltpPositive, &s.tubeLtpPositive},
+                  {&m_ltpNegative, &s.tubeLtpNegative},
+                  {&m_outputStage, &s.tubeOutput}};
+    for (const Stage& st : stages)
+        st.record->saggedSupplyFactor = m_powerSupply.getSaggedSupplyFactor();
+    for (const Stage& st : stages) {
+        if (st.stage == &m_outputStage)
+            m_ltpPositive.linkNextStage(&m_ltpNegative, T(16000));
+        st.stage->prepare(fs, st.record);
+    }
+
+    m_rhythmSplitFilter.setupLSm(fs, T(680), T(-3.2f), q);
+    m_rhythmSplitFilter.setGainDB(T(-2.8f));
+    m_v5aFilter1.setupLSm(fs, T(30), T(7.0f), q);
+    m_v5aFilter2.setupLSm(fs, T(220), T(5.2f), q);
+    m_v5aFilter3.setupHSm(fs, T(3000), T(4.0f), q);
+    m_v5aFilter3.setGainDB(T(-30.7f));
+    m_rhythmInputFilter.setupHSm(fs, T(3800), T(-4.0f), q);
+    m_leadFilter1.setupHSm(fs, T(4300), T(-1.7f), q);
+    m_leadFilter2.setupLSm(fs, T(300), T(-0.7f), q);
+    m_leadFilter2.setGainDB(T(0.2f));
+    m_leadFilter3.setupHSm(fs, T(470), T(-3.8f), q);
+    m_v2bFilter.setupLSm(fs, T(600), T(1.2f), q);
+    m_v3aFilter.setupHP(fs, T(20), q);
+    m_rhythmFilter1.setupHSm(fs, T(180), T(-10.2f), q);
+    m_rhythmFilter1.setGainDB(T(-14.5f));
+    m_rhythmFilter2.setupGainHP(fs, T(4600), T(-15.0f), q);
+    m_crunchFilter1.setupHP(fs, T(170), q);
+    m_crunchFilter2.setupHSm(fs, T(200), T(-1.5f), q);
+    m_crunchFilter2.setGainDB(T(0.2f));
+    m_crunchFilter3.setupHSm(fs, T(5600), T(-1.3f), q);
+    m_channelLowPass.setupLP(fs, T(11500), q);
+    m_v1bFilter1.setupHSm(fs, T(240), T(1.2f), q);
+    m_v1bFilter2.setupHSm(fs, T(2740), T(-1.0f), q);
+    m_v2aFilter.setupLP(fs, T(2000), q);
+    m_v2aFilter.setGainDB(T(-2.5f));
+    m_v5bFilter1.setupLSm(fs, std::min(T(19300), T(0.49) * fs), T(-15.3f), q);
+    m_v5bFilter2.setupLSm(fs, T(2), T(23.3f), q);
+    m_v5bFilter3.setupHSm(fs, T(2700), T(-1.5f), q);
+    m_v5bFilter3.setGainDB(T(-1.05f));
+    m_v5bFilter4.setupHSm(fs, T(620), T(0.9f), q);
+
+    m_leadTonestack.setup(fs, &s.leadTonestack);
+    m_rhythmTonestack.setup(fs, &s.rhythmTonestack);
+    m_transformer.prepare(fs, &s.transformer, false, m_powerSupply.getInfluence());
+
+    // The loop gain is set against the phase inverter's and output stage's
+    // own gains, so the feedback depth stays put when a tweak changes them.
+    T p = T(m_outputStage.getGainFactor()) * (T(m_ltpPositive.getGainFactor()) + T(m_ltpNegative.getGainFactor()));
+    if (p == T(0) || !std::isfinite(p))
+        p = T(1);
+    m_feedbackGain = T(0.9f) / p * T(6) * T(this->feedbackAmount(s.feedback));
+    m_feedbackMemory[0] = m_feedbackMemory[1] = T(0);
+
+    this->setParameterFloat(ID_AMP_OUTPUT, qvxSanitizedFloat(s.outputAdjust));
+    this->setParameterBool(ID_BRIGHT, on(s.bright));
+    this->setParameterBool(ID_CRUNCH, on(s.crunch));
+    this->setParameterBool(ID_RHYTHM, on(s.rhythmChannel));
+
+    // The bright high pass ends at the corner the stored lead Pre gives, so
+    // a change of rate (a new preparation) leaves the tone as it was.
+    T corner, divider;
+    leadPreNetwork(qvxSanitizedFloat(s.leadPre), &corner, &divider);
+    m_leadBrightFilter.setupHP(fs, corner, q);
+}
+
+// ---------------------------------------------------------------- processing
+
+template <typename T, int Q>
+void amp_tolvikHexanplus<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    for (int32_t c = 0; c < channelCount; ++c) {
+        T* samples = buffers[c].data();
+        for (int32_t n = 0; n < count; ++n) {
+            const T h = T(0.98f) * m_signalIO.shapeSample(samples[n], c);
+            const T S = m_powerSupply.getTap(0, c);
+            const T w1 = m_powerSupply.getTap(1, c);
+            const T w2 = m_powerSupply.getTap(2, c);
+            const T w3 = m_powerSupply.getTap(3, c);
+            const T a = m_stageV1A.processSample(h, w3, c);
+            T t;
+            if (m_rhythmChannel) {
+                T r = m_rhythmInputFilter.processFirstOrder(a, c);
+                if (m_crunch) {
+                    r = m_crunchFilter3.processFirstOrder(
+                        m_crunchFilter2.processFirstOrder(m_crunchFilter1.processFirstOrder(r, c), c), c);
+                    r = m_channelLowPass.processFirstOrder(r, c);
+                } else {
+                    const T u = m_rhythmFilter1.processFirstOrder(r, c);
+                    r = m_rhythmFilter2.processFirstOrder(u, c);
+                    r = r + (u - r) * m_rhythmFilter2.m_bandLevel;
+                }
+                r = m_rhythmSplitFilter.processFirstOrder(m_rhythmGain.filterSample(r, c), c);
+                r = m_stageV6B.processSample(T(0.954841f) * m_stageRhythmTriode.processSample(r, w3, c), w3, c);
+                r = m_rhythmCrunchFilter.processFirstOrder(
+                    m_rhythmVoicingFilter.processFirstOrder(m_brightFilter.processFirstOrder(r, c), c), c);
+                t = m_rhythmTonestack.processFilterChainSample(r, c) * m_rhythmPostLevel;
+            } else {
+                T l = m_leadBrightFilter.processFirstOrder(m_channelLowPass.processFirstOrder(a, c), c);
+                l = m_leadFilter3.processFirstOrder(
+                    m_leadFilter2.processFirstOrder(m_leadFilter1.processFirstOrder(l, c), c), c);
+                l = m_stageV1B.processSample(qvxFlushDenormal(l * m_leadPreDivider), w3, c);
+                l = m_stageV2A.processSample(m_v1bFilter2.processFirstOrder(m_v1bFilter1.processFirstOrder(l, c), c),
+                                             w3, c);
+                l = m_stageV2B.processSample(m_v2aFilter.processFirstOrder(l, c), w2, c);
+                l = m_stageV5B.processSample(m_v2bFilter.processFirstOrder(l, c), w2, c);
+                l = m_v5bFilter4.processFirstOrder(
+                    m_v5bFilter3.processFirstOrder(
+                        m_v5bFilter2.processFirstOrder(m_v5bFilter1.processFirstOrder(l, c), c), c), c);
+                l = m_stageV5A.processSample(l, w2, c);
+                l = m_v5aFilter3.processFirstOrder(
+                    m_v5aFilter2.processFirstOrder(m_v5aFilter1.processFirstOrder(l, c), c), c);
+                t = m_leadTonestack.processFilterChainSample(l, c) * m_leadPostLevel;
+            }
+            const T v = m_stageV3A.processSample(m_v3aFilter.processFirstOrder(t, c), w2, c);
+
+            // The loop runs one sample late: the transformer's last output.
+            const T f = qvxFlushDenormal(m_presence.processSample(m_feedbackMemory[c], c));
+            m_feedbackMemory[c] = f;
+            const T p = m_ltpPositive.processSample(qvxFlushDenormal(T(0.157f) * (v - T(2) * f)), w1, c);
+            const T nph = m_ltpPositive.m_nextStage->processSample(qvxFlushDenormal(f - v), w1, c);
+            const T o = qvxFlushDenormal(T(0.25f) * m_outputStage.processPushPull(T(6.35f) * p, nph, S, c));
+            m_powerSupply.drawCurrent(o, c);
+            const T y = qvxFlushDenormal(m_transformer.processSample(o, c, S, &m_feedbackMemory[c]));
+            // Flushed like any history, so a loop a damaged record drives out
+            // of range restarts instead of poisoning every later sample.
+            m_feedbackMemory[c] = qvxFlushDenormal(m_feedbackMemory[c] * m_feedbackGain);
+            samples[n] = qvxFlushDenormal(m_signalIO.shapeOutputSample(y, c) * m_outputLevel);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- tweak board
+
+template <typename T, int Q>
+int32_t amp_tolvikHexanplus<T, Q>::fillTweakDialog(qvxTweakBoard* board)
+{
+    tolvikHexanplusPreset& s = this->m_state;
+    const char* arrow = "tweak_arrow_right.png";
+    board->addTubeStage(&s.tubeV1A, "Input stage (V1A)", &m_stageV1A, 0, 0);
+    ++board->m_column;
+    board->addTubeStage(&s.tubeV1B, "Triode (V1B)", &m_stageV1B, 0, 0);
+    board->addTubeStage(&s.tubeRhythmTriode, "Triode", &m_stageRhythmTriode, 0, 0);
+    ++board->m_column;
+    board->addTubeStage(&s.tubeV2A, "Triode (V2A)", &m_stageV2A, 0, 0);
+    board->addTubeStage(&s.tubeV6B, "Triode (V6B)", &m_stageV6B, 0, 0);
+    ++board->m_column;
+    board->addTubeStage(&s.tubeV2B, "Triode (V2B)", &m_stageV2B, 0, 0);
+    board->addImage(arrow, nullptr, -1, -1);
+    ++board->m_column;
+    board->addTubeStage(&s.tubeV5B, "Triode (V5B)", &m_stageV5B, 0, 0);
+    board->addImage(arrow, nullptr, -1, -1);
+    ++board->m_column;
+    board->addTubeStage(&s.tubeV5A, "Triode (V5A)", &m_stageV5A, 0, 0);
+    board->addImage(arrow, nullptr, -1, -1);
+    ++board->m_column;
+    board->addImage(arrow, nullptr, -1, -1);
+    ++board->m_column;
+    board->addTonestack(&s.leadTonestack, "Tonestack (Lead)", 0, -1, -1);
+    board->addTonestack(&s.rhythmTonestack, "Tonestack (Rythm)", 0, -1, -1);
+    ++board->m_column;
+    board->addImage(arrow, nullptr, -1, -1);
+    ++board->m_column;
+    board->addTubeStage(&s.tubeV3A, "Triode (V3A)", &m_stageV3A, 0, 0);
+    ++board->m_column;
+    board->addTubeStage(&s.tubeLtpPositive, "LTP (Positive input)", &m_ltpPositive, 0, 0);
+    board->addTubeStage(&s.tubeLtpNegative, "LTP (Negative input)", &m_ltpNegative, 0, 0);
+    ++board->m_column;
+    board->addTubeStage(&s.tubeOutput, "Output stage", &m_outputStage, 0, 0);
+    ++board->m_column;
+    board->addPowerSupply(&s.powerSupply, &m_powerSupply);
+    board->addOutputTransformer(&s.transformer);
+    board->addFeedbackLoop(&s.feedback);
+    board->addSignalIO(&s.signalIO, &m_signalIO);
+    return 1;
+}
+
+template class amp_tolvikHexanplus<float, 0>;
+template class amp_tolvikHexanplus<double, 1>;

@@ -1,0 +1,86 @@
+// The whole Hexan plus head as one rack module: after the input triode a
+// rhythm channel (two triodes, crunch and bright voicings, its own tone
+// stack) or a lead channel (five triodes, its own tone stack), then the
+// driver, a long-tailed-pair phase inverter, push-pull pentodes on a sagging
+// supply and the transformer, fed back through presence and resonance. Pre,
+// Post, tone, presence and resonance are kept per channel; the knobs address
+// the selected one.
+#pragma once
+
+#include <string>
+
+#include "CorvaneTrion/modules/amps/tolvikHexanplusPreset.h"
+#include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/qvxcPowerSupply.h"
+#include "primitives/qvxModeling/qvxcPresence.h"
+#include "primitives/qvxModeling/qvxcSignalIO.h"
+#include "primitives/qvxModeling/qvxcSignalSplit.h"
+#include "primitives/qvxModeling/qvxcTonestack.h"
+#include "primitives/qvxModeling/qvxcTransformer.h"
+#include "primitives/qvxModeling/qvxcTube3.h"
+
+template <typename T, int Q>
+class amp_tolvikHexanplus : public qvxcModuleFrame<T, Q, tolvikHexanplusPreset> {
+public:
+    explicit amp_tolvikHexanplus(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "amp_tolvikHexanplus"; }
+    int32_t getCategory() override { return 4; }
+    std::string getDefaultCabinet() override { return "Tolvik Collection/Hexan 4x12/sm7 (b).ewav"; }
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+    void OnPrepare() override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    int32_t fillTweakDialog(qvxTweakBoard* board) override;
+
+    // The rhythm channel's Pre pot, bright and voicing filters from the
+    // record; run whichever channel plays.
+    void updateRhythmVoicing();
+
+protected:
+    void writeDefaults() override { tolvikHexanplusWriteDefaults(this->m_state); }
+    // The lead Pre pot with the 470 pF bright capacitor: the corner of the
+    // bright high pass and the divider ratio at a stored setting.
+    static void leadPreNetwork(float s, T* corner, T* divider);
+    float* channelField(float& lead, float& rhythm) { return m_rhythmChannel ? &rhythm : &lead; }
+    qvxcTonestackParams& channelStack();
+
+    qvxcPowerSupply<T, Q> m_powerSupply;
+    qvxcTube3<T, Q> m_stageV1A;
+    qvxcTube3<T, Q> m_stageV1B, m_stageV2A, m_stageV2B, m_stageV5B, m_stageV5A;   // lead channel
+    qvxcTube3<T, Q> m_stageRhythmTriode, m_stageV6B;                             // rhythm channel
+    qvxcGenfilter<T, Q> m_brightFilter;          // rhythm, follows the bright switch
+    qvxcGenfilter<T, Q> m_rhythmVoicingFilter;   // rhythm, follows crunch and Pre
+    qvxcGenfilter<T, Q> m_rhythmSplitFilter;     // rhythm, behind the Pre pot
+    qvxcTube3<T, Q> m_stageV3A;
+    qvxcTube3<T, Q> m_ltpPositive, m_ltpNegative;
+    qvxcTube3<T, Q> m_outputStage;
+    qvxcSignalSplit<T, Q> m_rhythmGain;          // rhythm Pre pot with its capacitor
+    T m_leadPreDivider = T(0);
+    qvxcGenfilter<T, Q> m_leadBrightFilter;      // high pass, corner follows the lead Pre
+    qvxcGenfilter<T, Q> m_v2aFilter;
+    qvxcGenfilter<T, Q> m_v5aFilter1, m_v5aFilter2, m_v5aFilter3;
+    qvxcGenfilter<T, Q> m_v3aFilter;
+    qvxcTonestack<T, Q> m_leadTonestack, m_rhythmTonestack;
+    qvxcSignalIO<T, Q> m_signalIO;
+    T m_leadPostLevel = T(0), m_rhythmPostLevel = T(0);
+    bool m_rhythmChannel = false;
+    bool m_crunch = false;
+    T m_outputLevel = T(0);
+    qvxcTransformer<T, Q> m_transformer;
+    T m_feedbackMemory[2] = {T(0), T(0)};
+    T m_feedbackGain = T(0);
+    qvxcGenfilter<T, Q> m_rhythmFilter1, m_rhythmFilter2;                  // rhythm, crunch off
+    qvxcGenfilter<T, Q> m_crunchFilter1, m_crunchFilter2, m_crunchFilter3; // rhythm, crunch on
+    // Last of the crunch set and first of the lead channel: one filter, one
+    // history, whichever channel runs it.
+    qvxcGenfilter<T, Q> m_channelLowPass;
+    qvxcGenfilter<T, Q> m_rhythmCrunchFilter;
+    qvxcGenfilter<T, Q> m_rhythmInputFilter;
+    qvxcGenfilter<T, Q> m_leadFilter1, m_leadFilter2, m_leadFilter3;
+    qvxcGenfilter<T, Q> m_v1bFilter1, m_v1bFilter2;
+    qvxcGenfilter<T, Q> m_v2bFilter;
+    qvxcGenfilter<T, Q> m_v5bFilter1, m_v5bFilter2, m_v5bFilter3, m_v5bFilter4;
+    qvxcPresence<T, Q> m_presence;
+};

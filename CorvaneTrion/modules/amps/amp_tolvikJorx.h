@@ -1,0 +1,20 @@
+// The whole Jorx head as one rack module: the Jorx circuit itself, under the
+// amplifier's own name and default cabinet.
+#pragma once
+
+#include <string>
+
+#include "CorvaneTrion/modules/preamps/pre_tolvikJorx.h"
+
+template <typename T, int Q>
+class amp_tolvikJorx : public pre_tolvikJorx<T, Q> {
+public:
+    explicit amp_tolvikJorx(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "amp_tolvikJorx"; }
+    std::string getDefaultCabinet() override { return "Tolvik Collection/Jorx 4x12/bo bm3 (b).ewav"; }
+    void OnPrepare() override;
+
+protected:
+    void writeDefaults() override;
+};

@@ -1,0 +1,146 @@
+#include "CorvaneTrion/modules/amps/amp_tolvikRostan.h"
+
+#include <cmath>
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxMessage/qvxLog.h"
+
+namespace {
+enum : int32_t { ID_OUTPUT = 248 };
+// The whole amplifier's output level of unity gain; the preamp module's is
+// higher, since it hands a line level on.
+constexpr float kOutputOffset = 20.0f;
+}  // namespace
+
+void amp_tolvikRostan_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("amp_tolvikRostan", amp_tolvikRostan, 4);
+}
+
+template <typename T, int Q>
+amp_tolvikRostan<T, Q>::amp_tolvikRostan(qvxcGenericNative<T, Q>* engine) : pre_tolvikRostan<T, Q>(engine)
+{
+    this->m_springNameInReverbs = true;
+    this->OnSetPreset(nullptr, 0);
+}
+
+template <typename T, int Q>
+bool amp_tolvikRostan<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
+{
+    if (id != ID_OUTPUT)
+        return pre_tolvikRostan<T, Q>::setParameter(id, f, i, b);
+    this->m_state.outputAdjust = f;
+    this->m_outputGain = this->outputGain(f, kOutputOffset);
+    return true;
+}
+
+template <typename T, int Q>
+void amp_tolvikRostan<T, Q>::OnPrepare()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "amp_tolvikRostan", "OnPrepare"));
+    // The preamp's preparation first: its stages draw their top-cut corners
+    // before the power section's, in the circuit's order.
+    this->prepareCircuit();
+    tolvikRostanPreset& s = this->m_state;
+    const T rate = T(this->getSampleRate());
+    m_tubeV3B.prepare(rate, &s.driverStageV3B);
+    m_outputStage.prepare(rate, &s.outputStage);
+
+    // The loop gain is set against the driver's and output stage's own gains,
+    // so the feedback depth stays put when a tweak changes them.
+    T p = T(2) * T(this->m_tubeV3A.getGainFactor()) * T(m_tubeV3B.getGainFactor()) *
+          T(m_outputStage.getGainFactor());
+    if (p == T(0) || !std::isfinite(p))
+        p = T(1);
+    m_feedbackGain = T(0.9f) / p * T(0.75f) * T(this->feedbackAmount(s.feedbackCoefficient));
+    m_feedback[0] = m_feedback[1] = T(0);
+    m_feedbackFilter.setupLSm(rate, T(280), T(std::log(0.3125f) * 8.656f), T(0.5));
+    m_transformer.prepare(rate, &s.outputTransformer, false, this->m_powerSupply.getInfluence());
+}
+
+template <typename T, int Q>
+void amp_tolvikRostan<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    for (int32_t c = 0; c < channelCount; ++c) {
+        T* samples = buffers[c].data();
+        for (int32_t n = 0; n < count; ++n) {
+            const T h = this->m_signalIO.shapeSample(samples[n], c);
+            const T S = this->m_powerSupply.getTap(0, c);
+            this->m_powerSupply.getTap(1, c);
+            const T w2 = this->m_powerSupply.getTap(2, c);
+            const T w3 = this->m_powerSupply.getTap(3, c);
+            T x = this->m_tubeV1A.processSample(qvxFlushDenormal(T(0.91f) * h), w3, c);
+            if (this->m_cleanOn) {
+                x = this->m_normalGain *
+                    this->m_normalShelf.processFirstOrder(
+                        this->m_clean2.processFirstOrder(this->m_clean1.processFirstOrder(x, c), c), c);
+            } else {
+                x = this->m_gain2.processFirstOrder(this->m_gain1.processFirstOrder(x, c), c) * this->m_preGainRatio;
+                x = this->m_preLowPass.processFirstOrder(this->m_preHighPass.processFirstOrder(x, c), c);
+                x = this->m_tubeV2A.processSample(x, w3, c);
+                x = this->m_gain3.processFirstOrder(x, c);
+                x = this->m_tubeV2B.processSample(x, w2, c);
+                x = this->m_gain5.processFirstOrder(this->m_gain4.processFirstOrder(x, c), c) * this->m_postGain;
+            }
+            const T wet = this->m_spring ? this->m_spring->processSample(x * this->m_reverbSend, c, channelCount)
+                                         : T(0);
+            const T dry = this->m_dry3.processFirstOrder(
+                this->m_dry2.processFirstOrder(this->m_dry1.processFirstOrder(T(0.58f) * x, c), c), c);
+            T y = this->m_mix3.processFirstOrder(
+                this->m_mix2.processFirstOrder(this->m_mix1.processFirstOrder(dry + wet, c), c), c);
+            y = this->m_postV1B.processFirstOrder(this->m_tubeV1B.processSample(T(1.85f) * y, w2, c), c);
+            y = this->m_tonestack.processFilterChainSample(y, c);
+
+            const T p = this->m_tubeV3A.processSample(y + m_feedbackFilter.processFirstOrder(m_feedback[c], c), w2, c);
+            const T q = m_tubeV3B.processSample(p, w2, c);
+            const T o =
+                qvxFlushDenormal(T(0.25f) * m_outputStage.processPushPull(q, T(0.068f) * p - T(0.932f) * q, S, c));
+            this->m_powerSupply.drawCurrent(o, c);
+            const T z = qvxFlushDenormal(m_transformer.processSample(o, c, S, &m_feedback[c]));
+            // Flushed like any history, so a loop a damaged record drives out
+            // of range restarts instead of poisoning every later sample.
+            m_feedback[c] = qvxFlushDenormal(m_feedback[c] * m_feedbackGain);
+            samples[n] = qvxFlushDenormal(this->m_signalIO.shapeOutputSample(z, c) * this->m_outputGain);
+        }
+    }
+}
+
+template <typename T, int Q>
+int32_t amp_tolvikRostan<T, Q>::fillTweakDialog(qvxTweakBoard* board)
+{
+    tolvikRostanPreset& s = this->m_state;
+    board->addTubeStage(&s.stageV1A, "Input stage V1A", &this->m_tubeV1A, 0, 0);
+    ++board->m_column;
+    board->addImage("tweak_gain.png", "Clean gain", -1, -1);
+    board->addImage("tweak_gain.png", "Pre gain", -1, -1);
+    ++board->m_column;
+    board->addImage("tweak_arrow_right.png", "", -1, -1);
+    board->addTubeStage(&s.stageV2A, "Stage V2A", &this->m_tubeV2A, 0, 0);
+    ++board->m_column;
+    board->addImage("tweak_arrow_right.png", "", -1, -1);
+    board->addTubeStage(&s.stageV2B, "Stage V2B", &this->m_tubeV2B, 0, 0);
+    ++board->m_column;
+    board->addImage("tweak_arrow_right.png", "", -1, -1);
+    board->addImage("tweak_gain.png", "Post gain", -1, -1);
+    ++board->m_column;
+    board->addTubeStage(&s.stageV1B, "Stage V1B", &this->m_tubeV1B, 0, 0);
+    ++board->m_column;
+    board->addTonestack(&s.tonestack, "Tonestack", 0, -1, -1);
+    ++board->m_column;
+    board->addTubeStage(&s.stageV3A, "Stage V3A", &this->m_tubeV3A, 0, 0);
+    ++board->m_column;
+    board->addTubeStage(&s.driverStageV3B, "Driver stage V3B", &m_tubeV3B, 0, 0);
+    board->m_column += 2;
+    board->addTubeStage(&s.outputStage, "Output stage", &m_outputStage, 0, 0);
+    ++board->m_column;
+    board->addPowerSupply(&s.powerSupply, &this->m_powerSupply);
+    board->addOutputTransformer(&s.outputTransformer);
+    board->addFeedbackLoop(&s.feedbackCoefficient);
+    board->addSignalIO(&s.signalIO, &this->m_signalIO);
+    return 1;
+}
+
+template class amp_tolvikRostan<float, 0>;
+template class amp_tolvikRostan<double, 1>;

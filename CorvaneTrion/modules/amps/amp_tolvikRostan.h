@@ -1,0 +1,31 @@
+// The whole Rostan combo as one rack module: the Rostan preamp's channels,
+// spring and tone stack on a sagging supply, then the driver, the EL84
+// push-pull pair and the transformer, whose secondary feeds back to the
+// driver's input.
+#pragma once
+
+#include <string>
+
+#include "CorvaneTrion/modules/preamps/pre_tolvikRostan.h"
+#include "primitives/qvxModeling/qvxcTransformer.h"
+
+template <typename T, int Q>
+class amp_tolvikRostan : public pre_tolvikRostan<T, Q> {
+public:
+    explicit amp_tolvikRostan(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "amp_tolvikRostan"; }
+    std::string getDefaultCabinet() override { return "Tolvik Collection/Rostan 2x12/md421.ewav"; }
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    void OnPrepare() override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    int32_t fillTweakDialog(qvxTweakBoard* board) override;
+
+protected:
+    qvxcTube3<T, Q> m_tubeV3B;              // driver
+    qvxcTube3<T, Q> m_outputStage;          // push-pull pentodes
+    qvxcTransformer<T, Q> m_transformer;
+    qvxcGenfilter<T, Q> m_feedbackFilter;   // the loop's bass cut
+    T m_feedback[2] = {T(0), T(0)};         // per channel, last sample's loop signal
+    T m_feedbackGain = T(0);
+};

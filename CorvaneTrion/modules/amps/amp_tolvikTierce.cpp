@@ -1,0 +1,419 @@
+#include "CorvaneTrion/modules/amps/amp_tolvikTierce.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxMessage/qvxLog.h"
+
+namespace {
+
+enum : int32_t {
+    ID_BASS = 1,
+    ID_MID = 2,
+    ID_TREBLE = 3,
+    ID_MASTER = 23,
+    ID_OUTPUT = 28,
+    ID_FIRST_GAIN = 106,
+    ID_SECOND_GAIN = 107,
+    ID_ULTRA = 180,
+    ID_CRUNCH = 181,
+    ID_CLEAN = 182,
+    ID_AMP_BASS = 244,
+    ID_AMP_MID = 245,
+    ID_AMP_TREBLE = 246,
+    ID_AMP_OUTPUT = 248,
+};
+
+constexpr float kOutputOffset = 32.0f;   // outputLevel of unity gain
+
+bool on(int32_t word)
+{
+    return word == QVX_SWITCH_ON;
+}
+
+// A knob of 0..10 on a log pot of the given base: base^(2 (1 - k)).
+template <typename T>
+T taper(double base, float stored)
+{
+    const double k = std::clamp(double(qvxSanitizedFloat(stored)) / 10.0, 0.0, 1.0);
+    return T(std::exp(2.0 * std::log(base) * (1.0 - k)));
+}
+
+}  // namespace
+
+void amp_tolvikTierce_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("amp_tolvikTierce", amp_tolvikTierce, 4);
+}
+
+template <typename T, int Q>
+amp_tolvikTierce<T, Q>::amp_tolvikTierce(qvxcGenericNative<T, Q>* engine)
+    : qvxcModuleFrame<T, Q, tolvikTiercePreset>(engine)
+{
+    this->OnSetPreset(nullptr, 0);
+}
+
+// ---------------------------------------------------------------- parameters
+
+// F gets (tone-stack record, first knob, second knob or null) of a channel.
+template <typename T, int Q>
+template <typename F>
+void amp_tolvikTierce<T, Q>::forSelected(F&& f)
+{
+    tolvikTiercePreset& s = this->m_state;
+    const bool clean = on(s.cleanChannel), crunch = on(s.crunchChannel), ultra = on(s.ultraChannel);
+    if (clean)
+        f(s.cleanTonestack, s.cleanVolume, static_cast<float*>(nullptr));
+    if (crunch || (!clean && !ultra))
+        f(s.crunchTonestack, s.crunchGain, &s.crunchVolume);
+    if (ultra)
+        f(s.ultraTonestack, s.ultraGain, &s.ultraVolume);
+}
+
+template <typename T, int Q>
+void amp_tolvikTierce<T, Q>::selectChannel(int32_t id, bool b)
+{
+    tolvikTiercePreset& s = this->m_state;
+    const int32_t word = b ? QVX_SWITCH_ON : 0;
+    s.ultraChannel = id == ID_ULTRA ? word : 0;
+    s.crunchChannel = id == ID_CRUNCH ? word : 0;
+    s.cleanChannel = id == ID_CLEAN ? word : 0;
+    m_isCrunch = id == ID_CRUNCH && b;
+    m_isClean = id == ID_CLEAN && b;
+}
+
+template <typename T, int Q>
+bool amp_tolvikTierce<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
+{
+    tolvikTiercePreset& s = this->m_state;
+    switch (id) {
+    case ID_BASS:
+    case ID_AMP_BASS:
+        forSelected([f](qvxcTonestackParams& t, float&, float*) { t.bass = f; });
+        break;
+    case ID_MID:
+    case ID_AMP_MID:
+        forSelected([f](qvxcTonestackParams& t, float&, float*) { t.mid = f; });
+        break;
+    case ID_TREBLE:
+    case ID_AMP_TREBLE:
+        forSelected([f](qvxcTonestackParams& t, float&, float*) { t.treble = f; });
+        break;
+    case ID_FIRST_GAIN:
+        forSelected([f](qvxcTonestackParams&, float& first, float*) { first = f; });
+        break;
+    case ID_SECOND_GAIN:
+        forSelected([f](qvxcTonestackParams&, float&, float* second) {
+            if (second)
+                *second = f;
+        });
+        break;
+    case ID_ULTRA:
+    case ID_CRUNCH:
+    case ID_CLEAN:
+        selectChannel(id, b);
+        break;
+    case ID_MASTER:
+        m_masterGain = T(this->storeRaw(s.master, f)) / T(10);
+        return true;
+    case ID_OUTPUT:
+    case ID_AMP_OUTPUT:
+        s.outputLevel = f;
+        m_outputGain = this->outputGain(f, kOutputOffset);
+        return true;
+    default:
+        return false;
+    }
+    updateChannel();
+    return true;
+}
+
+template <typename T, int Q>
+bool amp_tolvikTierce<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
+{
+    tolvikTiercePreset& s = this->m_state;
+    // The last selected channel of Clean, Crunch, Ultra answers.
+    auto read = [this, f](auto pick) {
+        forSelected([f, pick](qvxcTonestackParams& t, float& first, float* second) {
+            const float* v = pick(t, first, second);
+            if (v)
+                *f = qvxSanitizedFloat(*v);
+        });
+        return true;
+    };
+    switch (id) {
+    case ID_BASS:
+    case ID_AMP_BASS:
+        return read([](qvxcTonestackParams& t, float&, float*) -> const float* { return &t.bass; });
+    case ID_MID:
+    case ID_AMP_MID:
+        return read([](qvxcTonestackParams& t, float&, float*) -> const float* { return &t.mid; });
+    case ID_TREBLE:
+    case ID_AMP_TREBLE:
+        return read([](qvxcTonestackParams& t, float&, float*) -> const float* { return &t.treble; });
+    case ID_FIRST_GAIN:
+        return read([](qvxcTonestackParams&, float& first, float*) -> const float* { return &first; });
+    case ID_SECOND_GAIN:
+        return read([](qvxcTonestackParams&, float&, float* second) -> const float* { return second; });
+    case ID_MASTER:
+        *f = qvxSanitizedFloat(s.master);
+        return true;
+    case ID_OUTPUT:
+    case ID_AMP_OUTPUT:
+        *f = qvxSanitizedFloat(s.outputLevel);
+        return true;
+    case ID_ULTRA:
+        *b = on(s.ultraChannel);
+        return true;
+    case ID_CRUNCH:
+        *b = on(s.crunchChannel);
+        return true;
+    case ID_CLEAN:
+        *b = on(s.cleanChannel);
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+void amp_tolvikTierce<T, Q>::updateChannel()
+{
+    const tolvikTiercePreset& s = this->m_state;
+    auto knobs = [](qvxcTonestack<T, Q>& stack, const qvxcTonestackParams& r) {
+        stack.setBass(qvxSanitizedFloat(r.bass));
+        stack.setMid(qvxSanitizedFloat(r.mid));
+        stack.setTreble(qvxSanitizedFloat(r.treble));
+    };
+    if (m_isClean) {
+        knobs(m_cleanTonestack, s.cleanTonestack);
+        m_brightSplit.setPosition(taper<T>(0.2, s.cleanVolume));
+        return;
+    }
+    const T fs = T(this->getSampleRate());
+    const T q = T(0.5);
+    qvxcGenfilter<T, Q>* F = m_filters;
+    if (on(s.ultraChannel)) {
+        m_channelGain = taper<T>(0.3, s.ultraGain);
+        F[L2].setupLS(fs, T(500), T(-3.0f), q);
+        F[L2].setGainDB(T(-2.7f));
+        F[L3].setupLS(fs, T(150), T(-2.0f), q);
+        F[L4].setupHP(fs, T(25), q);
+        knobs(m_ultraTonestack, s.ultraTonestack);
+        m_channelVolume = taper<T>(0.3, s.ultraVolume);
+    } else {
+        m_channelGain = taper<T>(0.15, s.crunchGain);
+        F[L2].setupHP(fs, T(380), q);
+        F[L2].setGainDB(T(-0.75f));
+        F[L3].setupHS(fs, T(1000), T(-1.4f), q);
+        F[L4].setupHS(fs, T(370), T(-0.7f), q);
+        knobs(m_crunchTonestack, s.crunchTonestack);
+        m_channelVolume = taper<T>(0.15, s.crunchVolume);
+    }
+}
+
+// ---------------------------------------------------------------- preparation
+
+template <typename T, int Q>
+void amp_tolvikTierce<T, Q>::OnPrepare()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "amp_tolvikTierce", "OnPrepare"));
+    tolvikTiercePreset& s = this->m_state;
+    const T fs = T(this->getSampleRate());
+    const T q = T(0.5);
+
+    m_io.setup(fs, &s.signalIO);
+    m_diodeGate.prepare(this->getSampleRate(), &s.diodeGate);
+    m_supply.prepare(fs, &s.powerSupply);
+    qvxcTubeParams* records[] = {&s.stageV1A, &s.stageV1B,         &s.stageV2A,         &s.stageV2B,  &s.stageV3A,
+                                 &s.stageV3B, &s.stageLtpPositive, &s.stageLtpNegative, &s.stageOutput};
+    for (qvxcTubeParams* r : records)
+        r->saggedSupplyFactor = m_supply.getSaggedSupplyFactor();
+    // Every preparation draws a top-cut corner, so the order is part of the sound.
+    m_stageV1A.prepare(fs, &s.stageV1A);
+    m_stageV1B.prepare(double(this->getSampleRate()), &s.stageV1B);
+    m_stageV2A.prepare(fs, &s.stageV2A);
+    m_stageV2B.prepare(fs, &s.stageV2B);
+    m_stageV3A.prepare(fs, &s.stageV3A);
+    m_stageV3B.prepare(fs, &s.stageV3B);
+    m_stageLtpPositive.prepare(fs, &s.stageLtpPositive);
+    m_stageLtpNegative.prepare(fs, &s.stageLtpNegative);
+    m_stageLtpPositive.linkNextStage(&m_stageLtpNegative, T(16000));
+    m_stageOutput.prepare(fs, &s.stageOutput);
+    m_cleanTonestack.setup(fs, &s.cleanTonestack);
+    m_crunchTonestack.setup(fs, &s.crunchTonestack);
+    m_ultraTonestack.setup(fs, &s.ultraTonestack);
+    m_transformer.prepare(fs, &s.transformer, false, m_supply.getInfluence());
+
+    qvxcGenfilter<T, Q>* F = m_filters;
+    F[I1].setupLP(fs, T(70000), q);
+    F[I1].setGainDB(T(-0.4f));
+    F[C1].setupHS(fs, T(8000), T(-1.0f), q);
+    F[C1].setGainDB(T(-6.5f));
+    F[C2].setupLS(fs, T(80), T(-2.0f), q);
+    F[S1].setupLS(fs, T(350), T(-4.0f), q);
+    F[S1].setGainDB(T(0.5f));
+    F[S2].setupLS(fs, T(60), T(6.0f), q);
+    F[L1].setupLP(fs, T(1700), q);
+    F[L1].setGainDB(T(-7.0f));
+    F[L5].setupLS(fs, T(1150), T(-2.2f), q);
+    F[L5].setGainDB(T(-2.8f));
+    F[L6].setupLS(fs, T(250), T(0.6f), q);
+    F[L7].setupHP(fs, T(18), q);
+    F[L8].setupHS(fs, T(14000), T(4.0f), q);
+    F[L9].setupHS(fs, T(6000), T(-4.0f), q);
+    F[L9].setGainDB(T(0.8f));
+    F[L10].setupLS(fs, T(2500), T(-4.4f), q);
+    F[L10].setGainDB(T(-4.3f));
+    F[L11].setupHS(fs, T(11000), T(-7.0f), q);
+    F[L12].setupHS(fs, T(220), T(-5.4f), q);
+    F[L13].setupHS(fs, T(2500), T(2.0f), q);
+    F[L13].setGainDB(T(-7.0f));
+    F[P1].setupLS(fs, T(560), T(1.0f), q);
+    F[P2].setupLS(fs, T(80), T(-1.5f), q);
+    F[P3].setupLS(fs, T(2500), T(-2.5f), q);
+    F[P4].setupLS(fs, T(530), T(1.5f), q);
+
+    // The loop gain is set against the phase inverter's and output stage's
+    // own gains, so the feedback depth stays put when a tweak changes them.
+    T c = (T(m_stageLtpPositive.getGainFactor()) + T(m_stageLtpNegative.getGainFactor())) *
+          T(m_stageOutput.getGainFactor());
+    if (c == T(0) || !std::isfinite(c))
+        c = T(1);
+    m_feedbackGain = T(0.9f) / c * T(4.5f) * T(this->feedbackAmount(s.feedback));
+    m_feedbackSample[0] = m_feedbackSample[1] = T(0);
+
+    // A 1.47 M volume pot with 180 pF across it.
+    m_brightSplit.setup(fs, T(1470000), T(1.8e-10), T(1), T(-1), false, 0);
+
+    // Each switch clears the other words: of two stored on, the first in this
+    // order stays selected.
+    if (on(s.cleanChannel))
+        this->setParameterBool(ID_CLEAN, true);
+    if (on(s.crunchChannel))
+        this->setParameterBool(ID_CRUNCH, true);
+    if (on(s.ultraChannel))
+        this->setParameterBool(ID_ULTRA, true);
+    this->setParameterFloat(ID_AMP_OUTPUT, qvxSanitizedFloat(s.outputLevel));
+    this->setParameterFloat(ID_MASTER, qvxSanitizedFloat(s.master));
+    updateChannel();
+}
+
+// ---------------------------------------------------------------- processing
+
+template <typename T, int Q>
+void amp_tolvikTierce<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    qvxcGenfilter<T, Q>* F = m_filters;
+    const T one = T(1);
+    for (int32_t c = 0; c < channelCount; ++c) {
+        T* samples = buffers[c].data();
+        for (int32_t n = 0; n < count; ++n) {
+            const T a = m_io.shapeSample(samples[n], c);
+            const T t0 = m_supply.getTap(0, c);
+            const T v = T(m_stageV1B.processSample(double(F[I1].processFirstOrder(a, c)), 1.0, c));
+            T y;
+            if (m_isClean) {
+                y = m_cleanTonestack.processFilterChainSample(
+                    F[C2].processFirstOrder(F[C1].processFirstOrder(v, c), c), c);
+                y = m_brightSplit.filterSample(y, c);
+            } else {
+                y = v;
+                for (int k = L1; k <= L4; ++k)
+                    y = F[k].processFirstOrder(y, c);
+                y *= m_channelGain;
+            }
+            y = F[S2].processFirstOrder(F[S1].processFirstOrder(m_stageV1A.processSample(y, one, c), c), c);
+            if (!m_isClean) {
+                for (int k = L5; k <= L8; ++k)
+                    y = F[k].processFirstOrder(y, c);
+                y = m_stageV2B.processSample(y, one, c);
+                y = F[L9].processFirstOrder(m_diodeGate.processSample(y, c), c);
+                y = m_stageV2A.processSample(y, one, c);
+                for (int k = L10; k <= L12; ++k)
+                    y = F[k].processFirstOrder(y, c);
+                y = m_stageV3B.processSample(y * m_channelVolume * T(0.08f), one, c);
+                y = (m_isCrunch ? m_crunchTonestack : m_ultraTonestack).processFilterChainSample(y, c);
+                y = F[L13].processFirstOrder(y, c);
+            }
+            y *= T(0.035075f);   // the channel merge
+            y = m_stageV3A.processSample(F[P2].processFirstOrder(F[P1].processFirstOrder(y, c), c), one, c);
+            const T u = F[P4].processFirstOrder(F[P3].processFirstOrder(y * m_masterGain, c), c);
+
+            // The loop runs one sample late: the transformer's last output.
+            const T fb = m_feedbackSample[c];
+            const T p = m_stageLtpPositive.processSample(qvxFlushDenormal((u - T(2) * fb) * T(0.157f)), one, c);
+            const T nph = m_stageLtpPositive.m_nextStage->processSample(qvxFlushDenormal(fb - u), one, c);
+            const T o = qvxFlushDenormal(m_stageOutput.processPushPull(p * T(6.35f), nph, t0, c) * T(0.25f));
+            m_supply.drawCurrent(o, c);
+            const T e = qvxFlushDenormal(m_transformer.processSample(o, c, t0, &m_feedbackSample[c]));
+            // Flushed like any history, so a loop a damaged record drives out
+            // of range restarts instead of poisoning every later sample.
+            m_feedbackSample[c] = qvxFlushDenormal(m_feedbackSample[c] * m_feedbackGain);
+            samples[n] = qvxFlushDenormal(m_io.shapeOutputSample(e, c) * m_outputGain);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- tweak board
+
+template <typename T, int Q>
+int32_t amp_tolvikTierce<T, Q>::fillTweakDialog(qvxTweakBoard* board)
+{
+    tolvikTiercePreset& s = this->m_state;
+    const char* arrow = "tweak_arrow_right.png";
+    board->addTubeStage(&s.stageV1B, "Triode (V1B)", &m_stageV1B, 0, 0);
+    ++board->m_column;
+    board->addTonestack(&s.cleanTonestack, "Tonestack Clean", 0, -1, -1);
+    board->addImage(arrow, "", -1, -1);
+    ++board->m_column;
+    board->addImage("tweak_gain.png", "Clean Gain", -1, -1);
+    board->addImage("tweak_gain.png", "Crunch & Lead Gain", -1, -1);
+    ++board->m_column;
+    board->addTubeStage(&s.stageV1A, "Triode (V1A)", &m_stageV1A, 0, 0);
+    ++board->m_column;
+    board->addImage(arrow, "", -1, -1);
+    board->addTubeStage(&s.stageV2B, "Triode (V2B)", &m_stageV2B, 0, 0);
+    ++board->m_column;
+    board->addImage(arrow, "", -1, -1);
+    board->addImage(arrow, "", -1, -1);
+    ++board->m_column;
+    board->addImage(arrow, "", -1, -1);
+    board->addTubeStage(&s.stageV2A, "Triode (V2A)", &m_stageV2A, 0, 0);
+    ++board->m_column;
+    board->addImage(arrow, "", -1, -1);
+    board->addTonestack(&s.ultraTonestack, "Tonestack Lead", 0, -1, -1);
+    ++board->m_column;
+    board->addImage(arrow, "", -1, -1);
+    board->addTonestack(&s.crunchTonestack, "Tonestack Crunch", 0, -1, -1);
+    ++board->m_column;
+    board->addImage(arrow, "", -1, -1);
+    board->addImage("tweak_gain.png", "Lead & Crunch Volume", -1, -1);
+    ++board->m_column;
+    board->addImage(arrow, "", -1, -1);
+    board->addTubeStage(&s.stageV3B, "Triode (V3B)", &m_stageV3B, 0, 0);
+    ++board->m_column;
+    board->addImage("tweak_add_2.png", "Channel merge", -1, -1);
+    ++board->m_column;
+    board->addImage(arrow, "", -1, -1);
+    board->addTubeStage(&s.stageV3A, "Triode (V3A)", &m_stageV3A, 0, 0);
+    ++board->m_column;
+    board->addImage("tweak_gain.png", "Master Volume", -1, -1);
+    ++board->m_column;
+    board->addTubeStage(&s.stageLtpPositive, "LTP (Positive input)", &m_stageLtpPositive, 0, 0);
+    board->addTubeStage(&s.stageLtpNegative, "LTP (Negative input)", &m_stageLtpNegative, 0, 0);
+    ++board->m_column;
+    board->addTubeStage(&s.stageOutput, "Output stage", &m_stageOutput, 0, 0);
+    ++board->m_column;
+    board->addPowerSupply(&s.powerSupply, &m_supply);
+    board->addOutputTransformer(&s.transformer);
+    board->addFeedbackLoop(&s.feedback);
+    board->addSignalIO(&s.signalIO, &m_io);
+    return 1;
+}
+
+template class amp_tolvikTierce<float, 0>;
+template class amp_tolvikTierce<double, 1>;

@@ -1,0 +1,71 @@
+// The whole Tierce head as one rack module: three channels (Clean, Crunch,
+// Ultra) over six preamp triodes with a tone stack each and a diode gate in
+// the high-gain path, a long-tailed-pair phase inverter, push-pull pentodes
+// on a sagging supply and the transformer that closes the feedback loop.
+#pragma once
+
+#include <string>
+
+#include "CorvaneTrion/modules/amps/tolvikTiercePreset.h"
+#include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "primitives/qvxModeling/qvxcDiodeGate.h"
+#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/qvxcPowerSupply.h"
+#include "primitives/qvxModeling/qvxcSignalIO.h"
+#include "primitives/qvxModeling/qvxcSignalSplit.h"
+#include "primitives/qvxModeling/qvxcTonestack.h"
+#include "primitives/qvxModeling/qvxcTransformer.h"
+#include "primitives/qvxModeling/qvxcTube3.h"
+
+template <typename T, int Q>
+class amp_tolvikTierce : public qvxcModuleFrame<T, Q, tolvikTiercePreset> {
+public:
+    explicit amp_tolvikTierce(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "amp_tolvikTierce"; }
+    int32_t getCategory() override { return 4; }
+    std::string getDefaultCabinet() override { return "Tolvik Collection/Tierce 4x12/md441 (a).ewav"; }
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+    void OnPrepare() override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    int32_t fillTweakDialog(qvxTweakBoard* board) override;
+
+    // The selected channel's controls into the components; the channel is
+    // read from the record's words (the path reads the flags).
+    void updateChannel();
+
+protected:
+    enum Filter {
+        I1, C1, C2, S1, S2, L1, L2, L3, L4, L5, L6, L7, L8, L9, L10, L11, L12, L13, P1, P2, P3, P4, kFilters
+    };
+
+    void writeDefaults() override { tolvikTierceWriteDefaults(this->m_state); }
+    // The record fields a knob addresses: those of every selected channel,
+    // or the Crunch channel's, which the update configures, when none is.
+    template <typename F>
+    void forSelected(F&& f);
+    void selectChannel(int32_t id, bool on);
+
+    qvxcSignalIO<T, Q> m_io;
+    qvxcDiodeGate<T, Q> m_diodeGate;
+    qvxcPowerSupply<T, Q> m_supply;
+    qvxcTube3<T, Q> m_stageV1A;
+    // The first triode in double precision in both engines: its grid sees
+    // the guitar directly, where the float rounding of its bias loop is heard.
+    qvxcTube3<double, 1> m_stageV1B;
+    qvxcTube3<T, Q> m_stageV2A, m_stageV2B, m_stageV3A, m_stageV3B;
+    bool m_isClean = false;
+    bool m_isCrunch = false;
+    qvxcTube3<T, Q> m_stageLtpPositive, m_stageLtpNegative;
+    qvxcTube3<T, Q> m_stageOutput;
+    qvxcSignalSplit<T, Q> m_brightSplit;    // Clean volume with its bright capacitor
+    T m_channelGain = T(0), m_channelVolume = T(0);
+    qvxcTonestack<T, Q> m_cleanTonestack, m_crunchTonestack, m_ultraTonestack;
+    T m_masterGain = T(0);
+    T m_outputGain = T(0);
+    qvxcTransformer<T, Q> m_transformer;
+    T m_feedbackSample[2] = {T(0), T(0)};
+    T m_feedbackGain = T(0);
+    qvxcGenfilter<T, Q> m_filters[kFilters];
+};
