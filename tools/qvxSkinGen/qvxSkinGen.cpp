@@ -278,6 +278,19 @@ void displays()
         verticalSheen(*lcd, 2, 10, 0.07f, 0.0f);
         save(*lcd, wxString::Format("textdisplay_%s_1.png", highlight ? "highlight" : "background"));
     }
+    // A lit display that black rows read on, under a clear glass sheen.
+    auto lit = blank(160, 48);
+    roundedPlate(*lit, 0, 0, 160, 48, 4, kPanelDeep, 1.0f);
+    roundedPlate(*lit, 2, 2, 156, 44, 3, wxColour(196, 168, 96), 1.0f);
+    save(*lit, "textdisplay_background_2.png");
+    auto glass = blank(160, 48);
+    for (int y = 2; y < 20; ++y)
+        for (int x = 2; x < 158; ++x) {
+            uint8_t* p = glass->pixel(x, y);
+            p[0] = p[1] = p[2] = 255;
+            p[3] = uint8_t(46.0f * float(20 - y) / 18.0f);
+        }
+    save(*glass, "textdisplay_highlight_2.png");
     // Graph: a dark grid with cream lines, a ring marker and its icons.
     auto grid = brushedPanel(300, 150, 7);
     grid->fillRect(kPanelDeep, 6, 6, 294, 144, 0.85f);
