@@ -63,9 +63,7 @@ TEST(PerspectiveButton, NoViewPairOrNoParentWidthGiveNoBodyAndNoShift)
 {
     DataFolder data;
     Window w(wxSize(400, 200));
-    // Strip 100 is a knob strip 48 wide: 101 frames, fine; strip 34 has no
-    // .png. A parent without width and a strip of one view pair are the
-    // cases without an answer.
+    // A parent without width, and a button without a body strip.
     wxPanel* flat = new wxPanel(w.panel, wxID_ANY, wxPoint(0, 0), wxSize(0, 80));
     qvxPerspectiveButton* b = makeSwitch(flat, 0);
     int a, bb;
@@ -86,9 +84,9 @@ TEST(PerspectiveButton, ASingleViewStripDrawsNoBody)
 {
     DataFolder data;
     Window w(wxSize(400, 200));
-    // The knob strip 100 is 48 x 4848: half = 50 views; take a 1-frame strip
-    // instead through the test's own shape: the knob decoration is square.
+    // A square image as the body strip: one frame, no pair of views.
     qvxPerspectiveButton* b = makeSwitch(w.panel, 100, 140);
+    qvxBitmap::releaseSharedBitmap(b->m_pFilmStrip);
     b->m_pFilmStrip = qvxBitmap::getSharedBitmap(wxString(DataFolder::skin("filmstrip_100_b.png")));
     int a, bb;
     float weight;
