@@ -354,4 +354,15 @@ TEST(Knob, RealDragOnTheServerReportsAndShowsTheComposedFace)
     qvxGuiTest::pump(100);
     EXPECT_EQ(differingPixels(*knob->composed(), *expected, "knob_drive_composed"), 0);
     EXPECT_EQ(differingPixels(screenShot(knob, 48, 48), *expected, "knob_drive"), 0);
+
+    // Disabled: no plate; face and handle at a third of their strength.
+    auto dimmed = std::make_shared<qvxBitmap>(48, 48);
+    dimmed->fillColour(wxColour(48, 48, 48), true);
+    dimmed->drawRotated(face, overlay, load("knob_rotateshadow_1.png"), 4.7122498f * c, 0.33f);
+    qvxControl::blendLayers(dimmed, load("knob_handle_max_1.png"), load("knob_handle_min_1.png"), int(hx - 24),
+                            int(hy - 24), 48, 48, c, 0.33f);
+    knob->Enable(false);
+    knob->refresh(true);
+    qvxGuiTest::pump(100);
+    EXPECT_EQ(differingPixels(*knob->composed(), *dimmed, "knob_drive_disabled"), 0);
 }
