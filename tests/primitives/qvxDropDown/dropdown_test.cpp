@@ -5,6 +5,7 @@
 #include "primitives/qvxDropDown/qvxDropDown.h"
 #include "primitives/qvxDropDown/qvxDropDownEditable.h"
 #include "primitives/qvxDropDown/qvxDropDownExpanded2.h"
+#include "primitives/qvxFileSelector/qvxHeadlessFileSelector.h"
 #include "tests/primitives/qvxKnob/knobTestSupport.h"
 
 #include <wx/dialog.h>
@@ -170,6 +171,38 @@ TEST(DropDown, AListChoiceArrivesLaterAndAStaleOneIsDropped)
     qvxGuiTest::pump(200);
     EXPECT_EQ(d->m_selection, -1);
     EXPECT_EQ(*heard.selected, 1);
+}
+
+TEST(DropDown, FolderModeAsksTheFileSelectorForAnImpulse)
+{
+    qvxTest::TempDir dir;
+    qvxTest::writeFile(dir.file("Room.wav"), "RIFF");
+    Window w;
+    Heard heard(w.panel);
+    qvxDropDown* d = dropDown(w.panel, 0);
+    d->m_captureMouse = false;
+    d->setFolder(dir.path());
+    d->addItem("Room", "Room.wav", 1, false);
+    d->addItem("Hall", "Hall.wav", 2, false);
+    qvxHeadlessFileSelector::clearAnswers();
+    qvxHeadlessFileSelector::queueAnswer(dir.file("Room.wav"));
+    press(d, 176, 10);
+    heard.deliver();
+    const auto asked = qvxHeadlessFileSelector::requests();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].open);
+    EXPECT_EQ(asked[0].rootFolder, dir.path() + "/");
+    EXPECT_EQ(asked[0].extensions, (std::vector<std::string>{"wav", "ewav"}));
+    EXPECT_EQ(asked[0].caption, "Please pick Impulse Response");
+    EXPECT_EQ(d->getSelectionData(), 1);
+    EXPECT_EQ(d->m_selectorFile, "Room.wav");
+    EXPECT_EQ(*heard.selected, 1);
+    // A cancelled selector changes and sends nothing.
+    press(d, 176, 10);
+    heard.deliver();
+    EXPECT_EQ(d->getSelectionData(), 1);
+    EXPECT_EQ(*heard.selected, 1);
+    EXPECT_EQ(d->m_pList, nullptr);
 }
 
 TEST(DropDown, PopupGeometryOrderAndPlace)
