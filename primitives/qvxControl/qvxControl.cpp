@@ -389,13 +389,26 @@ void qvxControl::OnSize(wxSizeEvent& event)
 
 void qvxControl::OnMove(wxMoveEvent& event)
 {
+    recordMove(event.GetPosition().x);
+}
+
+// GTK sends no move event for a child window, so the move is also taken
+// where the toolkit places the window.
+void qvxControl::DoMoveWindow(int x, int y, int width, int height)
+{
+    wxControl::DoMoveWindow(x, y, width, height);
+    recordMove(GetPosition().x);
+}
+
+void qvxControl::recordMove(int x)
+{
     m_dirty = true;
     m_moved = true;
     if (wxWindow* parent = GetParent()) {
         const int parentWidth = parent->GetSize().GetWidth();
         if (parentWidth > 0)
-            m_horizontalPercent = std::clamp(
-                float(event.GetPosition().x + GetSize().GetWidth() / 2) * 100.0f / float(parentWidth), 0.0f, 100.0f);
+            m_horizontalPercent =
+                std::clamp(float(x + GetSize().GetWidth() / 2) * 100.0f / float(parentWidth), 0.0f, 100.0f);
     }
 }
 

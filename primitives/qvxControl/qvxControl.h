@@ -160,6 +160,8 @@ protected:
     void OnMouseWheel(wxMouseEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnMove(wxMoveEvent& event);
+    void DoMoveWindow(int x, int y, int width, int height) override;
+    void recordMove(int x);
     wxSize DoGetBestSize() const override;
 
 private:

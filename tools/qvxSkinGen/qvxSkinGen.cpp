@@ -236,6 +236,30 @@ void perspectiveButtons()
     }
 }
 
+// A foot switch whose faces are kept at four times its 40-pixel size, and
+// its body seen from five places along a panel, released then pressed.
+void perspectiveSwitch()
+{
+    const int side = 40;
+    for (bool on : {false, true}) {
+        auto big = blank(4 * side, 4 * side);
+        const float c = 2.0f * side;
+        metalCap(*big, c, c - (on ? 2.0f : 6.0f), 1.1f * side, kSteel);
+        if (on)
+            disc(*big, c, c - 2.0f, 0.35f * side, kAmber, 0.55f);
+        save(*big, wxString::Format("perspectivebutton_%s_40.png", on ? "on" : "off"));
+    }
+    auto strip = blank(side, 10 * side);
+    for (int k = 0; k < 10; ++k) {
+        const float lean = float(k % 5 - 2) * 2.0f, drop = k >= 5 ? 1.0f : 0.0f;
+        auto cell = blank(side, side);
+        disc(*cell, side / 2.0f + lean, side / 2.0f + 3.0f + drop, 0.47f * side, wxColour(0, 0, 0), 0.45f);
+        disc(*cell, side / 2.0f + 0.5f * lean, side / 2.0f + drop, 0.44f * side, kPanelDeep, 1.0f);
+        strip->copyRect(cell.get(), 0, k * side, side, side, 0, 0);
+    }
+    save(*strip, "filmstrip_140.png");
+}
+
 // --- displays ------------------------------------------------------------
 
 void displays()
@@ -254,6 +278,19 @@ void displays()
         verticalSheen(*lcd, 2, 10, 0.07f, 0.0f);
         save(*lcd, wxString::Format("textdisplay_%s_1.png", highlight ? "highlight" : "background"));
     }
+    // A lit display that black rows read on, under a clear glass sheen.
+    auto lit = blank(160, 48);
+    roundedPlate(*lit, 0, 0, 160, 48, 4, kPanelDeep, 1.0f);
+    roundedPlate(*lit, 2, 2, 156, 44, 3, wxColour(196, 168, 96), 1.0f);
+    save(*lit, "textdisplay_background_2.png");
+    auto glass = blank(160, 48);
+    for (int y = 2; y < 20; ++y)
+        for (int x = 2; x < 158; ++x) {
+            uint8_t* p = glass->pixel(x, y);
+            p[0] = p[1] = p[2] = 255;
+            p[3] = uint8_t(46.0f * float(20 - y) / 18.0f);
+        }
+    save(*glass, "textdisplay_highlight_2.png");
     // Graph: a dark grid with cream lines, a ring marker and its icons.
     auto grid = brushedPanel(300, 150, 7);
     grid->fillRect(kPanelDeep, 6, 6, 294, 144, 0.85f);
@@ -528,6 +565,7 @@ int main(int argc, char** argv)
     knobs();
     pushButtons();
     perspectiveButtons();
+    perspectiveSwitch();
     displays();
     rackImages();
     splashAndIcon();

@@ -1,0 +1,1 @@
+qvx_bench(controls_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/controls_bench.cpp LIBS qvx_gui)
