@@ -22,7 +22,7 @@
     KIND(fx_02, 1)                             \
     KIND(reverb_2, 1)                          \
     KIND(reverb_3, 1)                          \
-    KIND(compressor2, 1)                       \
+    UNIT(compressor2, 1)                       \
     KIND(compressor_tube, 1)                   \
     KIND(stereo_delay, 1)                      \
     UNIT(pre_tolvikHexan, 0)                   \
