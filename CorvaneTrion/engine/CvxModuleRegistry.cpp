@@ -23,7 +23,7 @@
     KIND(reverb_2, 1)                          \
     KIND(reverb_3, 1)                          \
     UNIT(compressor2, 1)                       \
-    KIND(compressor_tube, 1)                   \
+    UNIT(compressor_tube, 1)                   \
     KIND(stereo_delay, 1)                      \
     UNIT(pre_tolvikHexan, 0)                   \
     UNIT(pre_tolvikFernhold, 0)                \
