@@ -49,7 +49,7 @@
     KIND(convolver, 3)                         \
     KIND(speaker_01, 3)                        \
     KIND(ped_screamer, 5)                      \
-    KIND(compressor_simple, 5)                 \
+    UNIT(compressor_simple, 5)                 \
     KIND(chorus, 5)                            \
     KIND(ped_guvnor, 5)                        \
     KIND(treblebooster, 5)                     \
@@ -64,7 +64,7 @@
     KIND(fx_03, 5)                             \
     KIND(delay, 5)                             \
     KIND(delay2, 5)                            \
-    KIND(limiter, 5)                           \
+    UNIT(limiter, 5)                           \
     KIND(fx_auto_swell, 5)                     \
     KIND(fx_octapus, 5)                        \
     KIND(utl_tuner, 6)                         \
