@@ -53,7 +53,7 @@
     KIND(chorus, 5)                            \
     KIND(ped_guvnor, 5)                        \
     KIND(treblebooster, 5)                     \
-    KIND(fx_noisegate, 5)                      \
+    UNIT(fx_noisegate, 5)                      \
     KIND(ped_qvs01, 5)                         \
     KIND(ped_qvs04, 5)                         \
     KIND(ped_qvs03, 5)                         \
