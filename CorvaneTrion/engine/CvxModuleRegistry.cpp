@@ -65,7 +65,7 @@
     KIND(delay, 5)                             \
     KIND(delay2, 5)                            \
     UNIT(limiter, 5)                           \
-    KIND(fx_auto_swell, 5)                     \
+    UNIT(fx_auto_swell, 5)                     \
     KIND(fx_octapus, 5)                        \
     KIND(utl_tuner, 6)                         \
     KIND(utl_multi_tuner, 6)                   \

@@ -3,7 +3,7 @@
 # rendered in blocks of 256 that sox reads back with the input's rate, channels
 # and length, holding finite, non-silent samples.
 set -eu
-KINDS="compressor2 compressor_tube compressor_simple fx_noisegate limiter"
+KINDS="compressor2 compressor_tube compressor_simple fx_noisegate limiter fx_auto_swell"
 bench="$1"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
