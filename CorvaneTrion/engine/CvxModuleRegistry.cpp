@@ -69,11 +69,11 @@
     KIND(fx_octapus, 5)                        \
     KIND(utl_tuner, 6)                         \
     KIND(utl_multi_tuner, 6)                   \
-    KIND(utl_levels, 6)                        \
-    KIND(utl_stereo_levels, 6)                 \
-    KIND(utl_fanalyzer, 6)                     \
-    KIND(utl_tube, 6)                          \
-    KIND(utl_tonestack, 6)                     \
+    UNIT(utl_levels, 6)                        \
+    UNIT(utl_stereo_levels, 6)                 \
+    UNIT(utl_fanalyzer, 6)                     \
+    UNIT(utl_tube, 6)                          \
+    UNIT(utl_tonestack, 6)                     \
     SPLITTER(utl_splitter_a, 6, false)         \
     SPLITTER(utl_splitter_b, 6, false)         \
     SPLITTER(utl_splitter_merge, 6, true)      \

@@ -1,10 +1,11 @@
 #!/bin/sh
-# Every dynamics and tools kind through chain_bench in both engines: a 48 kHz WAVE
+# Every dynamics kind (or the kinds named after the bench) through chain_bench in both engines: a 48 kHz WAVE
 # rendered in blocks of 256 that sox reads back with the input's rate, channels
 # and length, holding finite, non-silent samples.
 set -eu
-KINDS="compressor2 compressor_tube compressor_simple fx_noisegate limiter fx_auto_swell"
 bench="$1"
+shift
+KINDS="${*:-compressor2 compressor_tube compressor_simple fx_noisegate limiter fx_auto_swell}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/data"
