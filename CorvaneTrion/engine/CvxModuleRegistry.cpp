@@ -67,7 +67,7 @@
     UNIT(limiter, 5)                           \
     UNIT(fx_auto_swell, 5)                     \
     KIND(fx_octapus, 5)                        \
-    KIND(utl_tuner, 6)                         \
+    UNIT(utl_tuner, 6)                         \
     KIND(utl_multi_tuner, 6)                   \
     UNIT(utl_levels, 6)                        \
     UNIT(utl_stereo_levels, 6)                 \
