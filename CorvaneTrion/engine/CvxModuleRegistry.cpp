@@ -68,7 +68,7 @@
     UNIT(fx_auto_swell, 5)                     \
     KIND(fx_octapus, 5)                        \
     UNIT(utl_tuner, 6)                         \
-    KIND(utl_multi_tuner, 6)                   \
+    UNIT(utl_multi_tuner, 6)                   \
     UNIT(utl_levels, 6)                        \
     UNIT(utl_stereo_levels, 6)                 \
     UNIT(utl_fanalyzer, 6)                     \
