@@ -158,3 +158,21 @@ TYPED_TEST(MultiTuner, TargetsMuteAndBadInput)
     for (int k = 0; k < 6; ++k)
         EXPECT_TRUE(std::isfinite(this->cents(*n, k))) << k;
 }
+
+TYPED_TEST(MultiTuner, BlockSizesGiveTheSameReadings)
+{
+    const std::vector<double> x = this->tone(83.0, 44100, 2.0);
+    std::vector<float> reference;
+    for (int32_t block : {1, 7, 256, 4096}) {
+        auto m = this->make(44100);
+        this->bench.render(*m, x, block);
+        std::vector<float> readings;
+        for (int k = 0; k < 6; ++k)
+            readings.push_back(this->cents(*m, k));
+        if (reference.empty())
+            reference = readings;
+        else
+            EXPECT_EQ(readings, reference) << block;
+    }
+    EXPECT_NE(reference[0], 0.0f);
+}
