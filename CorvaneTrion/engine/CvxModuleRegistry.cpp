@@ -22,8 +22,8 @@
     KIND(fx_02, 1)                             \
     KIND(reverb_2, 1)                          \
     KIND(reverb_3, 1)                          \
-    KIND(compressor2, 1)                       \
-    KIND(compressor_tube, 1)                   \
+    UNIT(compressor2, 1)                       \
+    UNIT(compressor_tube, 1)                   \
     KIND(stereo_delay, 1)                      \
     UNIT(pre_tolvikHexan, 0)                   \
     UNIT(pre_tolvikFernhold, 0)                \
@@ -49,11 +49,11 @@
     UNIT(convolver, 3)                         \
     UNIT(speaker_01, 3)                        \
     KIND(ped_screamer, 5)                      \
-    KIND(compressor_simple, 5)                 \
+    UNIT(compressor_simple, 5)                 \
     KIND(chorus, 5)                            \
     KIND(ped_guvnor, 5)                        \
     KIND(treblebooster, 5)                     \
-    KIND(fx_noisegate, 5)                      \
+    UNIT(fx_noisegate, 5)                      \
     KIND(ped_qvs01, 5)                         \
     KIND(ped_qvs04, 5)                         \
     KIND(ped_qvs03, 5)                         \
@@ -64,16 +64,16 @@
     KIND(fx_03, 5)                             \
     KIND(delay, 5)                             \
     KIND(delay2, 5)                            \
-    KIND(limiter, 5)                           \
-    KIND(fx_auto_swell, 5)                     \
+    UNIT(limiter, 5)                           \
+    UNIT(fx_auto_swell, 5)                     \
     KIND(fx_octapus, 5)                        \
-    KIND(utl_tuner, 6)                         \
-    KIND(utl_multi_tuner, 6)                   \
-    KIND(utl_levels, 6)                        \
-    KIND(utl_stereo_levels, 6)                 \
-    KIND(utl_fanalyzer, 6)                     \
-    KIND(utl_tube, 6)                          \
-    KIND(utl_tonestack, 6)                     \
+    UNIT(utl_tuner, 6)                         \
+    UNIT(utl_multi_tuner, 6)                   \
+    UNIT(utl_levels, 6)                        \
+    UNIT(utl_stereo_levels, 6)                 \
+    UNIT(utl_fanalyzer, 6)                     \
+    UNIT(utl_tube, 6)                          \
+    UNIT(utl_tonestack, 6)                     \
     SPLITTER(utl_splitter_a, 6, false)         \
     SPLITTER(utl_splitter_b, 6, false)         \
     SPLITTER(utl_splitter_merge, 6, true)      \

@@ -1,0 +1,133 @@
+#include "CorvaneTrion/modules/dynamics/compressor2.h"
+
+#include <algorithm>
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+
+template <typename T, int Q>
+compressor2<T, Q>::compressor2(qvxcGenericNative<T, Q>* engine) : qvxcModuleFrame<T, Q, compressor2Preset>(engine)
+{
+    this->OnSetPreset(nullptr, 0);
+}
+
+template <typename T, int Q>
+void compressor2<T, Q>::writeDefaults()
+{
+    compressor2Preset& s = this->m_state;
+    s.attackMs = 10.0f;
+    s.releaseMs = 100.0f;
+    s.thresholdDb = -24.0f;
+    s.compression = 4.0f;
+    s.outputLevelDb = 0.0f;
+}
+
+template <typename T, int Q>
+bool compressor2<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+{
+    compressor2Preset& s = this->m_state;
+    switch (id) {
+    case 110:
+        m_compressor.setRatio(T(compressor2Slope(this->storeRaw(s.compression, f))));
+        return true;
+    case 111:
+        m_compressor.setThreshold(T(this->storeRaw(s.thresholdDb, f)));
+        return true;
+    case 206:
+        m_compressor.setAttack(T(this->storeRaw(s.attackMs, f)));
+        return true;
+    case 207:
+        m_compressor.setRelease(T(this->storeRaw(s.releaseMs, f)));
+        return true;
+    case 113:
+        m_outputGain = this->outputGain(this->storeRaw(s.outputLevelDb, f), 0.0f);
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool compressor2<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
+{
+    const compressor2Preset& s = this->m_state;
+    switch (id) {
+    case 110:
+        *f = qvxSanitizedFloat(s.compression);
+        return true;
+    case 111:
+        *f = qvxSanitizedFloat(s.thresholdDb);
+        return true;
+    case 206:
+        *f = qvxSanitizedFloat(s.attackMs);
+        return true;
+    case 207:
+        *f = qvxSanitizedFloat(s.releaseMs);
+        return true;
+    case 113:
+        *f = qvxSanitizedFloat(s.outputLevelDb);
+        return true;
+    case 120:
+        // Gain reduction in dB for the panel's meter, which polls without
+        // looking at the answer: the value is written, the answer stays 0.
+        *f = float((T(1) / m_compressor.getRatio() - T(1)) * m_compressor.getEnvelope());
+        return false;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+void compressor2<T, Q>::OnPrepare()
+{
+    const compressor2Preset& s = this->m_state;
+    m_compressor.setSampleRate(T(this->getSampleRate()));
+    m_compressor.setAttack(T(qvxSanitizedFloat(s.attackMs)));
+    m_compressor.setRelease(T(qvxSanitizedFloat(s.releaseMs)));
+    m_compressor.setRatio(T(compressor2Slope(qvxSanitizedFloat(s.compression))));
+    m_compressor.setThreshold(T(qvxSanitizedFloat(s.thresholdDb)));
+    m_compressor.resetState();
+    this->setParameterFloat(113, qvxSanitizedFloat(s.outputLevelDb));
+}
+
+namespace {
+// A compression below 1 raises the gain by (1/R - 1) times the excess, up to
+// 99 times it: a loud passage would overflow the gain to inf. No more than
+// +96 dB is applied, which no real setting reaches.
+template <typename T>
+T heldGain(T g)
+{
+    constexpr T kMaxGain = T(63095.734448019);  // 10^(96/20)
+    return g < kMaxGain ? g : kMaxGain;
+}
+}
+
+template <typename T, int Q>
+void compressor2<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    if (channelCount <= 0)
+        return;
+    T* left = buffers[0].data();
+    if (channelCount == 1) {
+        // One channel stands for both of a pair, so mono and stereo of the
+        // same signal meet the same threshold.
+        for (int32_t i = 0; i < count; ++i) {
+            const T u = left[i];
+            left[i] = u * heldGain(m_compressor.computeGain(T(2) * u * u)) * m_outputGain;
+        }
+        return;
+    }
+    T* right = buffers[1].data();
+    for (int32_t i = 0; i < count; ++i) {
+        const T g = heldGain(m_compressor.computeGain(left[i] * left[i] + right[i] * right[i]));
+        left[i] = left[i] * g * m_outputGain;
+        right[i] = right[i] * g * m_outputGain;
+    }
+}
+
+void compressor2_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("compressor2", compressor2, 1);
+}
+
+template class compressor2<float, 0>;
+template class compressor2<double, 1>;

@@ -1,0 +1,54 @@
+// compressor2: the rack's RMS compressor. Both channels feed one detector so
+// they share one gain; the static curve is the textbook (1 - 1/R)(L - Th).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "primitives/qvxModeling/qvxCompressorRMS.h"
+
+#pragma pack(push, 4)
+struct compressor2Preset {
+    float attackMs;        // id 206
+    float releaseMs;       // id 207
+    float thresholdDb;     // id 111
+    float compression;     // id 110: R of an R:1 compressor
+    float outputLevelDb;   // id 113
+    uint32_t reserved[8];  // carried through programs unchanged
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(compressor2Preset, 52);
+
+template <typename T, int Q>
+class compressor2 : public qvxcModuleFrame<T, Q, compressor2Preset> {
+public:
+    explicit compressor2(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "compressor2"; }
+    int32_t getCategory() override { return 1; }
+    void OnPrepare() override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+
+    qvxCompressorRMS<T, Q> m_compressor;  // detector, curve and envelope shared by both channels
+    T m_outputGain = T(0);                // linear gain of the output level; set by OnPrepare
+
+protected:
+    void writeDefaults() override;
+};
+
+// The ratio the block takes: 1 / R, with R held at 0.01 or more so the slope
+// stays finite.
+inline float compressor2Slope(float compression)
+{
+    return 1.0f / (compression <= 0.01f ? 0.01f : compression);
+}
+
+void compressor2_register(std::vector<MODULE_CORE_INFO>& cores);
+
+extern template class compressor2<float, 0>;
+extern template class compressor2<double, 1>;

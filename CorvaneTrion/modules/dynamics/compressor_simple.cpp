@@ -1,0 +1,104 @@
+#include "CorvaneTrion/modules/dynamics/compressor_simple.h"
+
+#include <algorithm>
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+
+template <typename T, int Q>
+compressor_simple<T, Q>::compressor_simple(qvxcGenericNative<T, Q>* engine)
+    : qvxcModuleFrame<T, Q, compressor_simplePreset>(engine)
+{
+    this->OnSetPreset(nullptr, 0);
+}
+
+template <typename T, int Q>
+void compressor_simple<T, Q>::writeDefaults()
+{
+    compressor_simplePreset& s = this->m_state;
+    s.compressor = {-48.0f, 500.0f, 100.0f};
+    s.outputLevelDb = 0.0f;
+}
+
+// A typical guitar level of 0.125 leaves at the output level. A table gain
+// of 0 there (only a damaged curve gives one) takes no make-up.
+template <typename T, int Q>
+void compressor_simple<T, Q>::updateMakeUpGain()
+{
+    const T level = this->outputGain(this->m_state.outputLevelDb, 0.0f);
+    const T g = m_pair.blocks[0].gainAt(T(0.125));
+    m_makeUpGain = g > T(0) ? level / g : level;
+}
+
+template <typename T, int Q>
+bool compressor_simple<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+{
+    compressor_simplePreset& s = this->m_state;
+    switch (id) {
+    case 110:
+        s.compressor.steepness = std::max(100.0f * f, 1.0f);
+        m_pair.prepare(T(this->getSampleRate()), s, false);
+        updateMakeUpGain();
+        return true;
+    case 111:
+        s.compressor.thresholdDb = f;
+        m_pair.prepare(T(this->getSampleRate()), s, false);
+        updateMakeUpGain();
+        return true;
+    case 262:
+        m_pair.update(this->storeRaw(s.compressor.timeMs, f));
+        return true;
+    case 113:
+        s.outputLevelDb = f;
+        updateMakeUpGain();
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool compressor_simple<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
+{
+    const compressor_simplePreset& s = this->m_state;
+    switch (id) {
+    case 110:
+        *f = qvxSanitizedFloat(s.compressor.steepness) / 100.0f;
+        return true;
+    case 111:
+        *f = qvxSanitizedFloat(s.compressor.thresholdDb);
+        return true;
+    case 262:
+        *f = qvxSanitizedFloat(s.compressor.timeMs);
+        return true;
+    case 113:
+        *f = qvxSanitizedFloat(s.outputLevelDb);
+        return true;
+    case 120:
+        // Written for the panel's meter, which ignores the answer.
+        *f = m_pair.meterDb();
+        return false;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+void compressor_simple<T, Q>::OnPrepare()
+{
+    m_pair.prepare(T(this->getSampleRate()), this->m_state, true);
+    updateMakeUpGain();
+}
+
+template <typename T, int Q>
+void compressor_simple<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    m_pair.run(buffers, count, channelCount, m_makeUpGain);
+}
+
+void compressor_simple_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("compressor_simple", compressor_simple, 5);
+}
+
+template class compressor_simple<float, 0>;
+template class compressor_simple<double, 1>;

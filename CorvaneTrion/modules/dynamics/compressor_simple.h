@@ -1,0 +1,40 @@
+// compressor_simple: a compact peak compressor per channel. The make-up gain
+// brings a settled level of 0.125 out at the chosen output level, so the
+// compression knobs hardly change the loudness of a typical guitar signal.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "CorvaneTrion/modules/dynamics/simpleCompressorPair.h"
+#include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+
+using compressor_simplePreset = simpleCompressorRecord;
+
+template <typename T, int Q>
+class compressor_simple : public qvxcModuleFrame<T, Q, compressor_simplePreset> {
+public:
+    explicit compressor_simple(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "compressor_simple"; }
+    int32_t getCategory() override { return 5; }
+    void OnPrepare() override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+
+    simpleCompressorPair<T, Q> m_pair;  // the two blocks
+    T m_makeUpGain = T(0);              // output level / table gain at 0.125
+
+protected:
+    void writeDefaults() override;
+
+private:
+    void updateMakeUpGain();
+};
+
+void compressor_simple_register(std::vector<MODULE_CORE_INFO>& cores);
+
+extern template class compressor_simple<float, 0>;
+extern template class compressor_simple<double, 1>;

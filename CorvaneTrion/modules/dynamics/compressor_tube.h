@@ -1,0 +1,73 @@
+// compressor_tube: the RMS compressor's law between two triode stages, with
+// an output transformer. The first stage's output feeds the detector through
+// a side-chain high pass, so bass drives the gain less than it is heard.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "primitives/qvxModeling/qvxCompressorRMS.h"
+#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/qvxcTransformer.h"
+#include "primitives/qvxModeling/qvxcTube3.h"
+#include "primitives/qvxModeling/qvxcTubeParams.h"
+
+#pragma pack(push, 4)
+struct compressor_tubePreset {
+    float attackMs;                     // id 206
+    float releaseMs;                    // id 207
+    float thresholdDb;                  // id 111
+    float compression;                  // id 110: R of an R:1 compressor
+    qvxcTubeParams inputStage;          // "Input stage"
+    qvxcTubeParams outputStage;         // "Output stage"
+    qvxcTransformerParams transformer;
+    uint32_t transformerTail[13];       // carried, never written
+    float saturation;                   // id 208
+    int32_t bassCut;                    // id 19: 2006 on, 0 off
+    float outputLevelDb;                // id 113
+    uint32_t reserved[32];              // carried through programs unchanged
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(compressor_tubePreset, 592);
+static_assert(offsetof(compressor_tubePreset, inputStage) == 16 &&
+              offsetof(compressor_tubePreset, outputStage) == 196 &&
+              offsetof(compressor_tubePreset, transformer) == 376 &&
+              offsetof(compressor_tubePreset, saturation) == 452 &&
+              offsetof(compressor_tubePreset, outputLevelDb) == 460);
+
+template <typename T, int Q>
+class compressor_tube : public qvxcModuleFrame<T, Q, compressor_tubePreset> {
+public:
+    explicit compressor_tube(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "compressor_tube"; }
+    int32_t getCategory() override { return 1; }
+    int32_t fillTweakDialog(qvxTweakBoard* board) override;
+    void OnPrepare() override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+
+    qvxCompressorRMS<T, Q> m_compressor;  // the RMS law, one gain for both channels
+    T m_outputGain = T(0);                // linear gain of (output level + 12) dB
+    qvxcTube3<T, Q> m_inputStage;
+    qvxcTube3<T, Q> m_outputStage;
+    qvxcTransformer<T, Q> m_transformer;
+    qvxcGenfilter<T, Q> m_sideChain{1, T(44100)};  // first-order high pass on the key only
+    T m_drive = T(0);                     // saturation + 0.1, in front of the input stage
+    T m_inverseDrive = T(0);              // 1 / drive, behind each stage
+
+protected:
+    void writeDefaults() override;
+
+private:
+    void prepareStage(qvxcTube3<T, Q>& stage, const qvxcTubeParams& stored);
+};
+
+void compressor_tube_register(std::vector<MODULE_CORE_INFO>& cores);
+
+extern template class compressor_tube<float, 0>;
+extern template class compressor_tube<double, 1>;

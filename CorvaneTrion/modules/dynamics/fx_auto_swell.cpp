@@ -1,0 +1,197 @@
+#include "CorvaneTrion/modules/dynamics/fx_auto_swell.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+
+namespace {
+// Factors are given per sample at 44100 Hz and raised to 44100 / fs, so the
+// times stay the same in seconds at every rate.
+template <typename T>
+T perSample(double base, T exponent)
+{
+    return T(std::pow(T(base), exponent));
+}
+constexpr float kMaxTriggerDelayMs = 20.0f;  // the control's range
+}  // namespace
+
+template <typename T, int Q>
+fx_auto_swell<T, Q>::fx_auto_swell(qvxcGenericNative<T, Q>* engine)
+    : qvxcModuleFrame<T, Q, fx_auto_swellPreset>(engine)
+{
+    this->OnSetPreset(nullptr, 0);
+}
+
+template <typename T, int Q>
+void fx_auto_swell<T, Q>::writeDefaults()
+{
+    fx_auto_swellPreset& s = this->m_state;
+    s.sensitivity = 6.0f;
+    s.attack = 3.5f;
+    s.triggerDelay = -7.0f;
+    qvxcGenfilterSettings& f = s.modulationFilter;
+    f.frequency = 650.0f;
+    f.bandGainDb = 0.0f;
+    f.q = 0.35f;
+    f.gainDb = 0.0f;
+    f.type = 1;
+}
+
+template <typename T, int Q>
+bool fx_auto_swell<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+{
+    fx_auto_swellPreset& s = this->m_state;
+    const T rateRatio = T(44100) / T(this->getSampleRate());
+    switch (id) {
+    case 160:
+        m_detectionGain = T(this->storeRaw(s.sensitivity, f)) + T(1);
+        return true;
+    case 112: {
+        // Below 0 (only a damaged record holds one) the gain would never
+        // rise again and the colour blend would grow without end.
+        const T a = T(std::max(this->storeRaw(s.attack, f), 0.0f));
+        m_riseFactor = perSample(1.0001, a * rateRatio + T(1));
+        m_duckFactor = perSample(double(0.9f), rateRatio);
+        m_colourRise = perSample(double(1.01f), rateRatio);
+        m_colourFall = perSample(0.99995, a * rateRatio + T(1));
+        return true;
+    }
+    case 159: {
+        // Held to the control's range: a damaged record must not size a
+        // delay line of absurd length.
+        const T d = T(std::clamp(this->storeRaw(s.triggerDelay, f), -kMaxTriggerDelayMs, kMaxTriggerDelayMs));
+        const T fs = T(this->getSampleRate());
+        const int32_t dry = int32_t(std::max(-d * fs / T(1000), T(0)));
+        const int32_t detection = int32_t(std::max(d * fs / T(1000), T(0)));
+        for (int c = 0; c < 2; ++c) {
+            m_dryDelay[c].setLength(dry);
+            m_detectionDelay[c].setLength(detection);
+        }
+        return true;
+    }
+    case 161:
+        m_modulation.setBandGainDB(T(this->storeRaw(s.modulationFilter.bandGainDb, f)));
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool fx_auto_swell<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
+{
+    const fx_auto_swellPreset& s = this->m_state;
+    switch (id) {
+    case 160:
+        *f = qvxSanitizedFloat(s.sensitivity);
+        return true;
+    case 112:
+        *f = qvxSanitizedFloat(s.attack);
+        return true;
+    case 159:
+        *f = qvxSanitizedFloat(s.triggerDelay);
+        return true;
+    case 161:
+        *f = qvxSanitizedFloat(s.modulationFilter.bandGainDb);
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+void fx_auto_swell<T, Q>::OnPrepare()
+{
+    const fx_auto_swellPreset& s = this->m_state;
+    const T fs = T(this->getSampleRate());
+    this->setParameterFloat(160, qvxSanitizedFloat(s.sensitivity));
+    this->setParameterFloat(112, qvxSanitizedFloat(s.attack));
+    this->setParameterFloat(159, qvxSanitizedFloat(s.triggerDelay));
+    for (int c = 0; c < 2; ++c) {
+        m_trigger[c] = T(1);
+        m_swellStep[c] = T(1);
+        m_swell[c] = T(1);
+        m_colour[c] = T(0.0001);
+        m_colourStep[c] = T(1);
+    }
+    m_triggerDecay = perSample(double(0.9999f), T(44100) / fs);
+    for (auto* f : {&m_detection, &m_derivative}) {
+        f->setSampleRate(fs);
+        f->setFrequency(T(f == &m_detection ? 100 : 50));
+        f->setType(qvxcGenfilter<T, Q>::typeHighPass);
+        f->clearHistory();
+    }
+    m_diffint.prepare(fs, T(220), T(8000));
+    m_modulation.m_sampleRate = fs;
+    m_modulation.applySettings(&s.modulationFilter);
+    m_modulation.clearHistory();
+    // At least one sample, whatever the rate.
+    for (auto& m : m_maximum)
+        m.setWindow(std::max(int32_t(fs / T(10)), int32_t(1)));
+    m_onsetThreshold = qvxDbToLin(T(-30));
+}
+
+template <typename T, int Q>
+void fx_auto_swell<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    const T kFloor = T(0.001);
+    const T kColourStart = T(0.0001);
+    for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c) {
+        T* samples = buffers[c].data();
+        T& swell = m_swell[c];
+        T& step = m_swellStep[c];
+        T& trigger = m_trigger[c];
+        T& colour = m_colour[c];
+        T& colourStep = m_colourStep[c];
+        for (int32_t i = 0; i < count; ++i) {
+            const T x = samples[i];
+            const T y = m_detectionDelay[c].process(m_detection.processSecondOrder(x, c));
+            const T xd = m_dryDelay[c].process(x);
+            const T m = m_maximum[c].update(std::fabs(y * m_detectionGain));
+            const T slope = m_derivative.processSecondOrder(m_diffint.differentiate(m, c), c);
+            if (m > m_onsetThreshold && T(200) * slope > trigger) {
+                colourStep = m_colourRise;
+                step = m_duckFactor;
+                trigger *= T(2);
+            }
+            trigger = std::max(trigger * m_triggerDecay, T(1));
+
+            swell *= step;
+            if (step < T(1) && swell < kFloor) {
+                swell = kFloor;
+                step = m_riseFactor;
+            } else if (step > T(1) && swell > T(1)) {
+                step = T(1);
+            }
+            // Held this way round so a NaN gain comes back as the floor.
+            swell = swell > kFloor ? std::min(swell, T(1)) : kFloor;
+
+            const T a = xd * swell;
+            const T f = m_modulation.processSecondOrder(a, c);
+            colour *= colourStep;
+            if (colourStep > T(1) && colour > T(1))
+                colourStep = m_colourFall;
+            else if (colourStep < T(1) && colour < kColourStart)
+                colourStep = T(1);
+            samples[i] = a * (T(1) - colour) + f * colour;
+        }
+    }
+}
+
+template <typename T, int Q>
+int32_t fx_auto_swell<T, Q>::fillTweakDialog(qvxTweakBoard* board)
+{
+    board->addGenfilter(&this->m_state.modulationFilter, &m_modulation, 1, "Modulation filter", 2);
+    board->m_column += 1;
+    return 1;
+}
+
+void fx_auto_swell_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("fx_auto_swell", fx_auto_swell, 5);
+}
+
+template class fx_auto_swell<float, 0>;
+template class fx_auto_swell<double, 1>;

@@ -1,0 +1,306 @@
+#include "CorvaneTrion/modules/dynamics/fx_noisegate.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+
+namespace {
+
+// Per stage: detector type and frequency (stage 4's is the custom one),
+// reduction type, threshold floor and smoothing constant at 44100 Hz (about
+// 1000 samples; the low shelf's 5000, so bass swells don't pump it).
+struct StageConstants {
+    int32_t detectorType;
+    float detectorHz;
+    int32_t reductionType;
+    float floorLevel;
+    float smoothing;
+};
+constexpr StageConstants kStage[4] = {
+    {4, 10000.0f, 4, 0.0001f, 0.999f},
+    {7, 750.0f, 1, 0.0003f, 0.999f},
+    {4, 200.0f, 2, 0.0003f, 0.9998f},
+    {7, 0.0f, 1, 0.0003f, 0.999f},
+};
+constexpr float kQ = 0.5f;
+constexpr int32_t kThresholdIds[4] = {168, 169, 170, 171};
+
+}  // namespace
+
+template <typename T, int Q>
+fx_noisegate<T, Q>::fx_noisegate(qvxcGenericNative<T, Q>* engine)
+    : qvxcModuleFrame<T, Q, fx_noisegatePreset>(engine)
+{
+    this->OnSetPreset(nullptr, 0);
+}
+
+template <typename T, int Q>
+void fx_noisegate<T, Q>::writeDefaults()
+{
+    fx_noisegatePreset& s = this->m_state;
+    s.range = 10.0f;
+    s.reserved4 = 1.0f;
+    s.reserved8 = 1.0f;
+    s.customHz = 3500.0f;
+    for (float& t : s.threshold)
+        t = 2.0f;
+    s.reserved32 = -16.0f;
+    s.depthDb[0] = -16.0f;
+    s.depthDb[1] = -16.0f;
+    s.depthDb[2] = 0.0f;
+}
+
+// Knob k: floor x 1000^(k / 10), k / 10 taken in single precision.
+template <typename T, int Q>
+void fx_noisegate<T, Q>::setThreshold(int stage, float knob)
+{
+    const float k = qvxSanitizedFloat(knob) / 10.0f;
+    const T level = T(kStage[stage].floorLevel) * std::exp(std::log(T(1000)) * T(k));
+    m_thresholdLevel[stage] = level;
+    m_thresholdReciprocal[stage] = level > T(0) ? T(1) / level : T(1);
+}
+
+template <typename T, int Q>
+void fx_noisegate<T, Q>::updateGateTables(int which)
+{
+    const fx_noisegatePreset& s = this->m_state;
+    const T fs = T(this->getSampleRate());
+    qvxcGenfilter<T, Q> scratch(1, T(44100));
+    scratch.setSampleRate(fs);
+    auto copyInto = [&scratch](T* entry) {
+        const typename qvxcGenfilter<T, Q>::Proc& p = scratch.m_proc;
+        entry[0] = p.b0;
+        entry[1] = p.b1;
+        entry[2] = p.b2;
+        entry[3] = p.a1;
+        entry[4] = p.a2;
+    };
+    // Stages 2..4 cut from 0 dB (open) to 0.999 of their depth (closed).
+    auto sweepBandGain = [&](int stage, float hz, float depthDb) {
+        scratch.setType(kStage[stage].reductionType);
+        scratch.setQ(T(kQ));
+        scratch.setFrequency(T(hz));
+        for (int v = 0; v < kPositions; ++v) {
+            scratch.setBandGainDB(T(depthDb) * T(999 - v) * T(0.001f));
+            copyInto(m_table[stage][v]);
+        }
+    };
+
+    if (which == -1 || which == 0) {
+        // The closed low pass's corner falls from fs / 2 (range 0) to 1 kHz
+        // (range 10) along an exponential, so the knob feels even.
+        const float r = qvxSanitizedFloat(s.range);
+        T d = (std::exp(T((10.0f - r) * 0.1f * 4.5f)) - T(1)) / (std::exp(T(4.5f)) - T(1));
+        d = std::clamp(d, T(0), T(1));
+        const T floorHz = std::max(fs * d * T(0.5f), T(1000));
+        const T step = (fs * T(0.5f) - floorHz) / T(1000);
+        scratch.setType(kStage[0].reductionType);
+        scratch.setQ(T(kQ));
+        for (int v = 0; v < kPositions; ++v) {
+            scratch.setFrequency(floorHz + T(v) * step);
+            copyInto(m_table[0][v]);
+        }
+    }
+    if (which == -1) {
+        sweepBandGain(1, kStage[1].detectorHz, qvxSanitizedFloat(s.depthDb[0]));
+        sweepBandGain(2, kStage[2].detectorHz, qvxSanitizedFloat(s.depthDb[1]));
+    }
+    if (which == -1 || which == 3) {
+        const float hz = qvxSanitizedFloat(s.customHz);
+        sweepBandGain(3, hz, qvxSanitizedFloat(s.depthDb[2]));
+        for (auto& channel : m_detector) {
+            qvxcGenfilter<T, Q>& f = channel[3];
+            f.setSampleRate(fs);
+            f.setFrequency(T(hz));
+            f.setType(kStage[3].detectorType);
+            f.setQ(T(kQ));
+        }
+    }
+}
+
+// Thresholds from the noise present now: 25 times the louder channel's
+// residue. Stages 1 to 3 land halfway (geometrically) between their floor
+// and that level, stage 4 on it.
+template <typename T, int Q>
+void fx_noisegate<T, Q>::learn()
+{
+    fx_noisegatePreset& s = this->m_state;
+    for (int j = 0; j < kStages; ++j) {
+        const T level = T(25) * std::max(m_envelope[0][j], m_envelope[1][j]);
+        m_thresholdLevel[j] = level;
+        m_thresholdReciprocal[j] = level > T(0) ? T(1) / level : T(1);
+        const float t = float(T(10) * std::log(level / T(kStage[j].floorLevel)) / std::log(T(1000)));
+        s.threshold[j] = j < 3 ? 0.5f * qvxSanitizedFloat(t) : t;
+    }
+    for (int j = 0; j < kStages; ++j)
+        this->setParameterFloat(kThresholdIds[j], qvxSanitizedFloat(s.threshold[j]));
+    s.range = 10.0f;
+    updateGateTables(-1);
+}
+
+template <typename T, int Q>
+bool fx_noisegate<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
+{
+    fx_noisegatePreset& s = this->m_state;
+    switch (id) {
+    case 45:
+        s.range = f;
+        updateGateTables(0);
+        return true;
+    case 16:
+    case 65:
+    case 78:
+        s.depthDb[id == 16 ? 0 : id == 65 ? 1 : 2] = f;
+        updateGateTables(-1);
+        return true;
+    case 168:
+    case 169:
+    case 170:
+    case 171:
+        s.threshold[id - 168] = f;
+        setThreshold(id - 168, f);
+        return true;
+    case 172: {
+        // Two seconds of the custom band alone, so the user hears what stage 4 cuts.
+        const double samples = 2.0 * double(this->getSampleRate());
+        m_audition = int32_t(std::clamp(samples, 0.0, 2147483647.0));
+        s.customHz = f;
+        updateGateTables(3);
+        return true;
+    }
+    case 48:
+        if (b)
+            learn();
+        return true;
+    case 47:
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool fx_noisegate<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
+{
+    const fx_noisegatePreset& s = this->m_state;
+    switch (id) {
+    case 45:
+        *f = qvxSanitizedFloat(s.range);
+        return true;
+    case 16:
+    case 65:
+    case 78:
+        *f = qvxSanitizedFloat(s.depthDb[id == 16 ? 0 : id == 65 ? 1 : 2]);
+        return true;
+    case 168:
+    case 169:
+    case 170:
+    case 171:
+        *f = qvxSanitizedFloat(s.threshold[id - 168]);
+        return true;
+    case 172:
+        *f = qvxSanitizedFloat(s.customHz);
+        return true;
+    case 48:
+        *b = false;
+        return true;
+    case 47:
+        return true;
+    // The panel's stage meters and audition lamp poll these without
+    // looking at the answer: written, answered 0.
+    case 251:
+    case 252:
+    case 253:
+    case 254:
+        *f = float(m_gain[0][id - 251]);
+        return false;
+    case 255:
+        *b = m_audition > 0;
+        return false;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+void fx_noisegate<T, Q>::OnPrepare()
+{
+    fx_noisegatePreset& s = this->m_state;
+    const T fs = T(this->getSampleRate());
+    m_audition = -1;
+    for (int j = 0; j < kStages; ++j)
+        this->setParameterFloat(kThresholdIds[j], qvxSanitizedFloat(s.threshold[j]));
+    // Every preparation restarts the gates, histories included, so audio
+    // that went bad before cannot outlive it.
+    for (int c = 0; c < 2; ++c) {
+        for (int j = 0; j < kStages; ++j) {
+            m_gateState[c][j] = History{};
+            m_gain[c][j] = T(1);
+            m_envelope[c][j] = T(0);
+            qvxcGenfilter<T, Q>& d = m_detector[c][j];
+            d.setSampleRate(fs);
+            if (j < 3)
+                d.setFrequency(T(kStage[j].detectorHz));
+            d.setType(kStage[j].detectorType);
+            d.setQ(T(kQ));
+            d.clearHistory();
+        }
+    }
+    for (int j = 0; j < kStages; ++j)
+        m_smoothing[j] = std::pow(T(kStage[j].smoothing), T(44100) / fs);
+    updateGateTables(-1);
+}
+
+template <typename T, int Q>
+void fx_noisegate<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    const int channels = std::min(channelCount, int32_t(2));
+    if (m_audition > 0) {
+        for (int c = 0; c < channels; ++c) {
+            T* x = buffers[c].data();
+            for (int32_t i = 0; i < count; ++i)
+                x[i] = m_detector[c][3].processSecondOrder(x[i], 0);
+        }
+    } else {
+        for (int c = 0; c < channels; ++c) {
+            T* samples = buffers[c].data();
+            for (int32_t i = 0; i < count; ++i) {
+                T x = samples[i];
+                for (int j = 0; j < kStages; ++j) {
+                    const T d = m_detector[c][j].processSecondOrder(x, 0);
+                    T& e = m_envelope[c][j];
+                    e = m_smoothing[j] * e + (T(1) - m_smoothing[j]) * std::fabs(x - d);
+                    const T g = e > m_thresholdLevel[j] ? T(1) : e * m_thresholdReciprocal[j];
+                    m_gain[c][j] = g;
+                    // Compared before the conversion: a NaN gate never becomes
+                    // an index; it takes the open position.
+                    const T u = g * T(999);
+                    const int v = u >= T(0) ? (u < T(999) ? int(u) : 999) : (u < T(0) ? 0 : 999);
+                    const T* k = m_table[j][v];
+                    History& h = m_gateState[c][j];
+                    const T y = qvxFlushDenormal(k[0] * x + k[1] * h.x1 + k[2] * h.x2 - k[3] * h.y1 - k[4] * h.y2);
+                    h.x2 = h.x1;
+                    h.x1 = x;
+                    h.y2 = h.y1;
+                    h.y1 = y;
+                    x = y;
+                }
+                samples[i] = x;
+            }
+        }
+    }
+    if (m_audition != -1) {
+        m_audition -= count;
+        if (m_audition < 0)
+            m_audition = -1;
+    }
+}
+
+void fx_noisegate_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("fx_noisegate", fx_noisegate, 5);
+}
+
+template class fx_noisegate<float, 0>;
+template class fx_noisegate<double, 1>;

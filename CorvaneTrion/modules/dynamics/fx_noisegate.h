@@ -1,0 +1,75 @@
+// fx_noisegate: four dynamic filters in series per channel. Each stage
+// measures what its detector filter leaves out and, while that stays below
+// the stage's threshold, moves its reduction filter from neutral towards
+// closed: a falling low pass, a cut at 750 Hz, a low shelf at 200 Hz and a
+// cut at a frequency of the user's. The filter settings are tabulated for
+// 1000 gate positions, so moving a gate costs one lookup.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "primitives/qvxModeling/qvxcGenfilter.h"
+
+#pragma pack(push, 4)
+struct fx_noisegatePreset {
+    float range;             // id 45: depth of stage 1, knob 0..10
+    float reserved4;         // 1.0, not read
+    float reserved8;         // 1.0, not read
+    float customHz;          // id 172: stage 4's frequency
+    float threshold[4];      // ids 168..171: knobs 0..10
+    float reserved32;        // -16.0, the depth slot stage 1 has no use for
+    float depthDb[3];        // ids 16, 65, 78: stages 2..4
+    uint32_t reserved[32];   // carried through programs unchanged
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(fx_noisegatePreset, 176);
+
+template <typename T, int Q>
+class fx_noisegate : public qvxcModuleFrame<T, Q, fx_noisegatePreset> {
+public:
+    static constexpr int kStages = 4;
+    static constexpr int kPositions = 1000;  // gate positions: 0 closed .. 999 open
+
+    explicit fx_noisegate(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "fx_noisegate"; }
+    int32_t getCategory() override { return 5; }
+    void OnPrepare() override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+
+    // Rebuilds the coefficient tables: -1 every stage, 0 stage 1, 3 stage 4
+    // (which also retunes stage 4's detectors to the custom frequency).
+    void updateGateTables(int which);
+
+    // One second-order history of a reduction filter.
+    struct History {
+        T x1 = T(0), x2 = T(0), y1 = T(0), y2 = T(0);
+    };
+
+    T m_smoothing[kStages] = {};                  // envelope coefficient per stage, C^(44100 / fs)
+    History m_gateState[2][kStages];              // reduction filters' histories, per channel
+    qvxcGenfilter<T, Q> m_detector[2][kStages];   // whose output is subtracted to form the residue
+    T m_gain[2][kStages] = {};                    // gate value 0 closed .. 1 open; meters show channel 0's
+    T m_envelope[2][kStages] = {};                // smoothed residue magnitude
+    T m_thresholdLevel[kStages] = {};             // linear level below which the gate closes
+    T m_thresholdReciprocal[kStages] = {};        // 1 / level, or 1 when the level is 0 or below
+    T m_table[kStages][kPositions][5] = {};       // b0 b1 b2 a1 a2 per position, output gain included
+    int32_t m_audition = -1;                      // samples left of the custom band's audition; -1 idle
+
+protected:
+    void writeDefaults() override;
+
+private:
+    void setThreshold(int stage, float knob);
+    void learn();
+};
+
+void fx_noisegate_register(std::vector<MODULE_CORE_INFO>& cores);
+
+extern template class fx_noisegate<float, 0>;
+extern template class fx_noisegate<double, 1>;

@@ -1,0 +1,91 @@
+#include "CorvaneTrion/modules/dynamics/limiter.h"
+
+#include <algorithm>
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+
+template <typename T, int Q>
+limiter<T, Q>::limiter(qvxcGenericNative<T, Q>* engine) : qvxcModuleFrame<T, Q, limiterPreset>(engine)
+{
+    this->OnSetPreset(nullptr, 0);
+}
+
+template <typename T, int Q>
+void limiter<T, Q>::writeDefaults()
+{
+    limiterPreset& s = this->m_state;
+    s.compressor = {-16.0f, 5000.0f, 50.0f};
+    s.outputLevelDb = 0.0f;
+}
+
+template <typename T, int Q>
+bool limiter<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+{
+    limiterPreset& s = this->m_state;
+    switch (id) {
+    case 110:
+    case 111:
+        if (id == 110)
+            s.compressor.steepness = std::max(100.0f * f, 1.0f);
+        else
+            s.compressor.thresholdDb = f;
+        m_pair.prepare(T(this->getSampleRate()), s, false);
+        this->setParameterFloat(229, qvxSanitizedFloat(s.outputLevelDb));
+        return true;
+    case 262:
+        m_pair.update(this->storeRaw(s.compressor.timeMs, f));
+        return true;
+    case 229:
+        m_outputGain = this->outputGain(this->storeRaw(s.outputLevelDb, f), 0.0f);
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool limiter<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
+{
+    const limiterPreset& s = this->m_state;
+    switch (id) {
+    case 110:
+        *f = qvxSanitizedFloat(s.compressor.steepness) / 100.0f;
+        return true;
+    case 111:
+        *f = qvxSanitizedFloat(s.compressor.thresholdDb);
+        return true;
+    case 262:
+        *f = qvxSanitizedFloat(s.compressor.timeMs);
+        return true;
+    case 229:
+        *f = qvxSanitizedFloat(s.outputLevelDb);
+        return true;
+    case 120:
+        // Written for the panel's meter, which ignores the answer.
+        *f = m_pair.meterDb();
+        return false;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+void limiter<T, Q>::OnPrepare()
+{
+    m_pair.prepare(T(this->getSampleRate()), this->m_state, true);
+    this->setParameterFloat(229, qvxSanitizedFloat(this->m_state.outputLevelDb));
+}
+
+template <typename T, int Q>
+void limiter<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    m_pair.run(buffers, count, channelCount, m_outputGain);
+}
+
+void limiter_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("limiter", limiter, 5);
+}
+
+template class limiter<float, 0>;
+template class limiter<double, 1>;

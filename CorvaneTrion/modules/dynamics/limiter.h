@@ -1,0 +1,37 @@
+// limiter: the simple compressor's kernel at a ratio of 5000, so the level
+// above the threshold barely grows; the ratio is reached only through the
+// stock "Compression" parameter, the panel offers threshold, attack and level.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "CorvaneTrion/modules/dynamics/simpleCompressorPair.h"
+#include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+
+using limiterPreset = simpleCompressorRecord;
+
+template <typename T, int Q>
+class limiter : public qvxcModuleFrame<T, Q, limiterPreset> {
+public:
+    explicit limiter(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "limiter"; }
+    int32_t getCategory() override { return 5; }
+    void OnPrepare() override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+
+    simpleCompressorPair<T, Q> m_pair;  // the two blocks
+    T m_outputGain = T(0);              // linear gain of the output level
+
+protected:
+    void writeDefaults() override;
+};
+
+void limiter_register(std::vector<MODULE_CORE_INFO>& cores);
+
+extern template class limiter<float, 0>;
+extern template class limiter<double, 1>;

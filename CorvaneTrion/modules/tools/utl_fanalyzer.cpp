@@ -1,0 +1,113 @@
+#include "CorvaneTrion/modules/tools/utl_fanalyzer.h"
+
+#include <algorithm>
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+
+template <typename T, int Q>
+utl_fanalyzer<T, Q>::utl_fanalyzer(qvxcGenericNative<T, Q>* engine)
+    : qvxcModuleFrame<T, Q, utl_fanalyzerPreset>(engine)
+{
+    this->OnSetPreset(nullptr, 0);
+}
+
+template <typename T, int Q>
+void utl_fanalyzer<T, Q>::writeDefaults()
+{
+    utl_fanalyzerPreset& s = this->m_state;
+    s.display = 6.0f;
+    s.levelOffsetDb = 0.0f;
+    s.buildMean = 0;
+    s.slow = QVX_SWITCH_ON;
+}
+
+template <typename T, int Q>
+bool utl_fanalyzer<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
+{
+    utl_fanalyzerPreset& s = this->m_state;
+    switch (id) {
+    case 41:
+        s.display = f;
+        return true;
+    case 50:
+        s.levelOffsetDb = f;
+        return true;
+    case 49:
+        s.buildMean = b ? QVX_SWITCH_ON : 0;
+        return true;
+    case 137:
+        s.slow = b ? QVX_SWITCH_ON : 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool utl_fanalyzer<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
+{
+    const utl_fanalyzerPreset& s = this->m_state;
+    switch (id) {
+    case 41:
+        *f = qvxSanitizedFloat(s.display);
+        return true;
+    case 50:
+        *f = qvxSanitizedFloat(s.levelOffsetDb);
+        return true;
+    case 49:
+        *b = s.buildMean == QVX_SWITCH_ON;
+        return true;
+    case 137:
+        *b = s.slow == QVX_SWITCH_ON;
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool utl_fanalyzer<T, Q>::getParameterArray(int32_t id, float* values, int32_t count)
+{
+    if ((id != 135 && id != 136) || count <= 0 || count > kMaxRequest || !values)
+        return false;
+    if (int32_t(m_scratch.size()) < count)
+        m_scratch.resize(size_t(count), T(0));
+    const qvxcDelayline<T, Q>& ring = m_ring[id - 135];
+    const int32_t n = std::min(count, ring.m_length);
+    // The slot the next sample overwrites (the oldest held), then the newest
+    // backwards; beyond the ring the scratch keeps what it held.
+    for (int32_t i = 0, at = ring.m_readPos; i < n; ++i) {
+        m_scratch[size_t(i)] = ring.m_pBuffer[size_t(at)];
+        if (--at < 0)
+            at = ring.m_length - 1;
+    }
+    for (int32_t j = 0; j < count; ++j)
+        values[j] = float(m_scratch[size_t(j)]);
+    return true;
+}
+
+template <typename T, int Q>
+void utl_fanalyzer<T, Q>::OnPrepare()
+{
+    for (qvxcDelayline<T, Q>& r : m_ring)
+        r.setLength(kRingSize);
+}
+
+template <typename T, int Q>
+void utl_fanalyzer<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c) {
+        const T* x = buffers[c].data();
+        qvxcDelayline<T, Q>& ring = m_ring[c];
+        for (int32_t i = 0; i < count; ++i)
+            ring.process(x[i]);
+    }
+}
+
+void utl_fanalyzer_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("utl_fanalyzer", utl_fanalyzer, 6);
+}
+
+template class utl_fanalyzer<float, 0>;
+template class utl_fanalyzer<double, 1>;

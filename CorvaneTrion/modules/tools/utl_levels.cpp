@@ -1,0 +1,82 @@
+#include "CorvaneTrion/modules/tools/utl_levels.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "CorvaneTrion/modules/tools/levelMeter.h"
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+
+template <typename T, int Q>
+utl_levels<T, Q>::utl_levels(qvxcGenericNative<T, Q>* engine) : qvxcModuleFrame<T, Q, utl_levelsPreset>(engine)
+{
+    this->OnSetPreset(nullptr, 0);
+}
+
+template <typename T, int Q>
+bool utl_levels<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+{
+    switch (id) {
+    case 28:
+        m_gain = this->outputGain(this->storeRaw(this->m_state.outputLevelDb, f), 0.0f);
+        return true;
+    case 131:
+        m_heldMaximum = T(0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool utl_levels<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
+{
+    switch (id) {
+    case 28:
+        *f = qvxSanitizedFloat(this->m_state.outputLevelDb);
+        return true;
+    case 129:
+    case 130:
+        *f = levelMeterDb(m_meter[id - 129]);
+        return true;
+    case 133:
+        *f = levelMeterDb(m_heldMaximum);
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+void utl_levels<T, Q>::OnPrepare()
+{
+    this->setParameterFloat(28, qvxSanitizedFloat(this->m_state.outputLevelDb));
+    this->setParameterBool(131, true);
+    m_meter[0] = m_meter[1] = T(0);
+}
+
+template <typename T, int Q>
+void utl_levels<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    const int channels = std::min(channelCount, int32_t(2));
+    for (int c = 0; c < channels; ++c) {
+        T* x = buffers[c].data();
+        T peak = T(0);
+        for (int32_t i = 0; i < count; ++i) {
+            if (x[i] > m_heldMaximum)
+                m_heldMaximum = x[i];
+            x[i] *= m_gain;
+            peak = std::max(peak, std::fabs(x[i]));
+        }
+        m_meter[c] = levelMeterAfterBlock(m_meter[c], peak);
+    }
+    if (channels == 1)
+        m_meter[1] = m_meter[0];
+}
+
+void utl_levels_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("utl_levels", utl_levels, 6);
+}
+
+template class utl_levels<float, 0>;
+template class utl_levels<double, 1>;

@@ -1,0 +1,91 @@
+#include "CorvaneTrion/modules/tools/utl_tonestack.h"
+
+#include <algorithm>
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+
+template <typename T, int Q>
+utl_tonestack<T, Q>::utl_tonestack(qvxcGenericNative<T, Q>* engine)
+    : qvxcModuleFrame<T, Q, utl_tonestackPreset>(engine)
+{
+    this->OnSetPreset(nullptr, 0);
+}
+
+template <typename T, int Q>
+void utl_tonestack<T, Q>::writeDefaults()
+{
+    qvxcTonestackParams& p = this->m_state.tonestack;
+    p.bass = p.mid = p.treble = p.control4 = 5.0f;
+    p.modelId = 1;
+}
+
+template <typename T, int Q>
+bool utl_tonestack<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+{
+    qvxcTonestackParams& p = this->m_state.tonestack;
+    switch (id) {
+    case 1:
+        m_stack.setBass(this->storeRaw(p.bass, f));
+        return true;
+    case 2:
+        m_stack.setMid(this->storeRaw(p.mid, f));
+        return true;
+    case 3:
+        m_stack.setTreble(this->storeRaw(p.treble, f));
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool utl_tonestack<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
+{
+    const qvxcTonestackParams& p = this->m_state.tonestack;
+    switch (id) {
+    case 1:
+        *f = qvxSanitizedFloat(p.bass);
+        return true;
+    case 2:
+        *f = qvxSanitizedFloat(p.mid);
+        return true;
+    case 3:
+        *f = qvxSanitizedFloat(p.treble);
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+void utl_tonestack<T, Q>::OnPrepare()
+{
+    m_stack.setup(T(this->getSampleRate()), &this->m_state.tonestack);
+}
+
+template <typename T, int Q>
+void utl_tonestack<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c) {
+        T* x = buffers[c].data();
+        for (int32_t i = 0; i < count; ++i)
+            x[i] = m_stack.processFilterChainSample(x[i], c);
+    }
+}
+
+template <typename T, int Q>
+int32_t utl_tonestack<T, Q>::fillTweakDialog(qvxTweakBoard* board)
+{
+    board->addTonestack(&this->m_state.tonestack, "Tonestack", 0, -1, -1);
+    board->m_column += 1;
+    return 1;
+}
+
+void utl_tonestack_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("utl_tonestack", utl_tonestack, 6);
+}
+
+template class utl_tonestack<float, 0>;
+template class utl_tonestack<double, 1>;

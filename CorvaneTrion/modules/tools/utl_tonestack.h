@@ -1,0 +1,42 @@
+// utl_tonestack: one amplifier tone stack on its own. The controls act at
+// once; the model chosen on the tweak page takes effect at the next prepare.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "primitives/qvxModeling/qvxcTonestack.h"
+
+#pragma pack(push, 4)
+struct utl_tonestackPreset {
+    qvxcTonestackParams tonestack;  // ids 1, 2, 3 are its bass, mid and treble
+    uint32_t reserved[16];          // carried unchanged
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(utl_tonestackPreset, 212);
+
+template <typename T, int Q>
+class utl_tonestack : public qvxcModuleFrame<T, Q, utl_tonestackPreset> {
+public:
+    explicit utl_tonestack(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "utl_tonestack"; }
+    int32_t getCategory() override { return 6; }
+    int32_t fillTweakDialog(qvxTweakBoard* board) override;
+    void OnPrepare() override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+
+    qvxcTonestack<T, Q> m_stack;  // keeps its own copy of the record, taken at prepare
+
+protected:
+    void writeDefaults() override;
+};
+
+void utl_tonestack_register(std::vector<MODULE_CORE_INFO>& cores);
+
+extern template class utl_tonestack<float, 0>;
+extern template class utl_tonestack<double, 1>;

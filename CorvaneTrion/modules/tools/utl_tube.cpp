@@ -1,0 +1,92 @@
+#include "CorvaneTrion/modules/tools/utl_tube.h"
+
+#include <algorithm>
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxModeling/qvxcTubeTypes.h"
+
+template <typename T, int Q>
+utl_tube<T, Q>::utl_tube(qvxcGenericNative<T, Q>* engine) : qvxcModuleFrame<T, Q, utl_tubePreset>(engine)
+{
+    this->OnSetPreset(nullptr, 0);
+}
+
+template <typename T, int Q>
+void utl_tube<T, Q>::writeDefaults()
+{
+    utl_tubePreset& s = this->m_state;
+    s.inputLevelDb = 0.0f;
+    s.outputLevelDb = -16.0f;
+    qvxcTubeTypes::loadTubeType(1, &s.tubeParams);
+}
+
+template <typename T, int Q>
+bool utl_tube<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+{
+    utl_tubePreset& s = this->m_state;
+    switch (id) {
+    case 202:
+        m_inputGain = this->outputGain(this->storeRaw(s.inputLevelDb, f), 0.0f);
+        return true;
+    case 28:
+        m_outputGain = this->outputGain(this->storeRaw(s.outputLevelDb, f), 0.0f);
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool utl_tube<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
+{
+    switch (id) {
+    case 202:
+        *f = qvxSanitizedFloat(this->m_state.inputLevelDb);
+        return true;
+    case 28:
+        *f = qvxSanitizedFloat(this->m_state.outputLevelDb);
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+void utl_tube<T, Q>::OnPrepare()
+{
+    utl_tubePreset& s = this->m_state;
+    m_stage.prepare(T(this->getSampleRate()), &s.tubeParams);
+    m_dcBlocker.setupHP(T(this->getSampleRate()), T(25), T(0.5f));
+    m_dcBlocker.clearHistory();
+    this->setParameterFloat(28, qvxSanitizedFloat(s.outputLevelDb));
+    this->setParameterFloat(202, qvxSanitizedFloat(s.inputLevelDb));
+}
+
+template <typename T, int Q>
+void utl_tube<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c) {
+        T* x = buffers[c].data();
+        for (int32_t i = 0; i < count; ++i) {
+            const T t = m_stage.processSample(qvxFlushDenormal(x[i] * m_inputGain), T(1), c);
+            x[i] = m_dcBlocker.processFirstOrder(t, c) * m_outputGain;
+        }
+    }
+}
+
+template <typename T, int Q>
+int32_t utl_tube<T, Q>::fillTweakDialog(qvxTweakBoard* board)
+{
+    board->addTubeStage(&this->m_state.tubeParams, "Single tube stage", &m_stage, 0, 0);
+    board->m_column += 1;
+    return 1;
+}
+
+void utl_tube_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("utl_tube", utl_tube, 6);
+}
+
+template class utl_tube<float, 0>;
+template class utl_tube<double, 1>;

@@ -1,0 +1,52 @@
+// utl_tube: one freely configurable tube stage with input and output levels;
+// a 25 Hz blocker takes out the DC the stage's bias shift leaves.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/qvxcTube3.h"
+#include "primitives/qvxModeling/qvxcTubeParams.h"
+
+#pragma pack(push, 4)
+struct utl_tubePreset {
+    float inputLevelDb;          // id 202
+    qvxcTubeParams tubeParams;   // "Single tube stage", edited on the tweak page
+    float outputLevelDb;         // id 28
+    uint32_t reserved[16];       // carried unchanged
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(utl_tubePreset, 252);
+static_assert(offsetof(utl_tubePreset, outputLevelDb) == 184);
+
+template <typename T, int Q>
+class utl_tube : public qvxcModuleFrame<T, Q, utl_tubePreset> {
+public:
+    explicit utl_tube(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "utl_tube"; }
+    int32_t getCategory() override { return 6; }
+    int32_t getDefaultProcessChannels() override { return 2; }
+    int32_t fillTweakDialog(qvxTweakBoard* board) override;
+    void OnPrepare() override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+
+    qvxcTube3<T, Q> m_stage;
+    qvxcGenfilter<T, Q> m_dcBlocker{1, T(44100)};  // 25 Hz first-order high pass per channel
+    T m_inputGain = T(1);
+    T m_outputGain = T(0);
+
+protected:
+    void writeDefaults() override;
+};
+
+void utl_tube_register(std::vector<MODULE_CORE_INFO>& cores);
+
+extern template class utl_tube<float, 0>;
+extern template class utl_tube<double, 1>;

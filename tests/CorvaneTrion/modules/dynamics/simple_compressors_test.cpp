@@ -1,0 +1,247 @@
+// compressor_simple and limiter, the two kinds on the shared peak-compressor
+// kernel: records, the static curve Th + ln(1 + R (x - Th)) / R worked out
+// here, make-up and output gains, the detector's one-pole step response, the
+// meter, and bad input.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "CorvaneTrion/modules/dynamics/compressor_simple.h"
+#include "CorvaneTrion/modules/dynamics/limiter.h"
+#include "tests/support/qvxBothEngines.h"
+#include "tests/support/qvxPowerAmpBench.h"
+
+using namespace qvxModuleHarness;
+using qvxPowerAmpBench::peak;
+using qvxPowerAmpBench::pluck;
+
+namespace {
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
+
+// The static curve's gain at level x: output / input.
+double curveGain(double x, double thresholdDb, double ratio)
+{
+    const double th = std::exp(thresholdDb / 8.656);
+    return x <= th ? 1.0 : (th + std::log(1 + ratio * (x - th)) / ratio) / x;
+}
+
+struct KindInfo {
+    const char* name;
+    int32_t outputId;
+    float threshold, ratio, attack;
+};
+const KindInfo kKinds[] = {{"compressor_simple", 113, -48, 500, 100}, {"limiter", 229, -16, 5000, 50}};
+
+template <typename E>
+class SimpleCompressors : public ::testing::Test {
+protected:
+    using T = typename E::Sample;
+    static constexpr int Q = E::kQ;
+    Bench<T, Q> bench;
+
+    typename Bench<T, Q>::Owned prepared(const char* kind)
+    {
+        auto m = bench.create(kind);
+        bench.setRate(12000);
+        bench.prepare(*m);
+        return m;
+    }
+    simpleCompressorPair<T, Q>& pair(typename Bench<T, Q>::Module& m)
+    {
+        if (auto* c = dynamic_cast<compressor_simple<T, Q>*>(&m))
+            return c->m_pair;
+        return dynamic_cast<limiter<T, Q>&>(m).m_pair;
+    }
+    // The output/input ratio of a settled constant level.
+    double settledGain(typename Bench<T, Q>::Module& m, double level)
+    {
+        const std::vector<double> y =
+            bench.render(m, std::vector<double>(size_t(bench.internalRate()), level), 256);
+        return y.back() / level;
+    }
+};
+TYPED_TEST_SUITE(SimpleCompressors, Engines);
+
+}  // namespace
+
+TEST(SimpleCompressorRecords, DefaultsRoundTripAndParameters)
+{
+    Bench<float, 0> bench;
+    for (const KindInfo& k : kKinds) {
+        SCOPED_TRACE(k.name);
+        auto m = bench.create(k.name);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->getStateSize(), 80);
+        EXPECT_EQ(m->getCategory(), 5);
+        Image golden(80);
+        golden.putFloat(0, k.threshold).putFloat(4, k.ratio).putFloat(8, k.attack).putFloat(44, 0);
+        EXPECT_EQ(firstDifference(bench.record(*m), golden.bytes), -1);
+
+        // The meter reads 0 before the first preparation, and never answers.
+        bool answered = true;
+        EXPECT_EQ(bench.getFloat(*m, 120, &answered), 0.0f);
+        EXPECT_FALSE(answered);
+
+        Image other(80);
+        for (size_t b = 0; b < 80; ++b)
+            other.bytes[b] = uint8_t(b * 5 + 2);
+        other.putFloat(4, 0.25f);  // a stored ratio below 1 is used as it stands
+        EXPECT_EQ(bench.load(*m, other.bytes), 1);
+        EXPECT_EQ(bench.record(*m), other.bytes);
+        EXPECT_FLOAT_EQ(bench.getFloat(*m, 110), 0.0025f);
+
+        bench.setRate(48000);
+        bench.prepare(*m);
+        // Ratio = max(100 x knob, 1).
+        struct Row {
+            float knob, stored;
+        };
+        for (const Row& r : {Row{0, 1}, Row{0.005f, 1}, Row{10, 1000}, Row{-3, 1}, Row{2.5f, 250}}) {
+            bench.setFloat(*m, 110, r.knob);
+            Image rec(80);
+            rec.bytes = bench.record(*m);
+            EXPECT_EQ(rec.floatAt(4), r.stored) << r.knob;
+            EXPECT_FLOAT_EQ(bench.getFloat(*m, 110), r.stored / 100) << r.knob;
+        }
+        // The other kind's output id is not this one's.
+        EXPECT_FALSE(bench.setFloat(*m, k.outputId == 113 ? 229 : 113, 3.0f));
+        EXPECT_TRUE(bench.setFloat(*m, k.outputId, kNaN));
+        EXPECT_EQ(bench.getFloat(*m, k.outputId), 0.5f);
+    }
+}
+
+TYPED_TEST(SimpleCompressors, MakeUpGainFollowsTheCurveAtAnEighth)
+{
+    auto m = this->prepared("compressor_simple");
+    auto& c = dynamic_cast<compressor_simple<typename TestFixture::T, TestFixture::Q>&>(*m);
+    const double expected = 1.0 / curveGain(0.125, -48, 500);
+    EXPECT_NEAR(double(c.m_makeUpGain), expected, 0.005 * expected);
+    EXPECT_NEAR(double(c.m_makeUpGain), 10.28, 0.02);
+    // A settled 0.125 leaves at the output level, whatever the curve.
+    struct Row {
+        float threshold, knob, outputDb;
+    };
+    for (const Row& r : {Row{-48, 5, 0}, Row{-30, 1, 6}, Row{-12, 10, -6}, Row{-3.4028235e38f, 0.5f, 0}}) {
+        SCOPED_TRACE(testing::Message() << r.threshold << " " << r.knob << " " << r.outputDb);
+        this->bench.setFloat(*m, 111, r.threshold);
+        this->bench.setFloat(*m, 110, r.knob);
+        this->bench.setFloat(*m, 113, r.outputDb);
+        EXPECT_NEAR(0.125 * this->settledGain(*m, 0.125), 0.125 * std::exp(r.outputDb / 8.656), 1e-3);
+    }
+}
+
+TYPED_TEST(SimpleCompressors, LimiterHoldsHalfLevelNearItsThreshold)
+{
+    auto m = this->prepared("limiter");
+    const double expected = curveGain(0.5, -16, 5000);
+    EXPECT_NEAR(expected, 0.318, 1e-3);
+    EXPECT_NEAR(this->settledGain(*m, 0.5), expected, 2e-3);
+    EXPECT_NEAR(this->bench.getFloat(*m, 120), 8.656 * std::log(expected), 0.05);
+    EXPECT_NEAR(this->bench.getFloat(*m, 120), -9.92, 0.05);
+    // Well below the threshold: gain 1, meter 0.
+    auto quiet = this->prepared("limiter");
+    EXPECT_NEAR(this->settledGain(*quiet, 0.05), 1.0, 1e-6);
+    EXPECT_NEAR(this->bench.getFloat(*quiet, 120), 0.0, 1e-4);
+    // Output level 6 dB doubles; the silence level silences.
+    this->bench.setFloat(*quiet, 229, 6.0f);
+    EXPECT_NEAR(this->settledGain(*quiet, 0.05), std::exp(6 / 8.656), 1e-5);
+    this->bench.setFloat(*quiet, 229, -3.4028235e38f);
+    EXPECT_EQ(this->settledGain(*quiet, 0.05), 0.0);
+}
+
+TYPED_TEST(SimpleCompressors, DetectorIsTheOnePoleAtTheAttackCorner)
+{
+    // After a step the level's distance to the input shrinks by
+    // b1 = exp(-6.283 f / fs) per sample, f = 1000 / attack (attack 0: 10 ms).
+    for (const KindInfo& k : kKinds) {
+        for (float attack : {20.0f, 0.0f}) {
+            SCOPED_TRACE(testing::Message() << k.name << " attack " << attack);
+            auto m = this->prepared(k.name);
+            this->bench.setFloat(*m, 262, attack);
+            const double fs = this->bench.internalRate();
+            const double f = 1000.0 / (attack > 0 ? attack : 10.0);
+            const double b1 = std::exp(-6.283 * f / fs);
+            auto& blocks = this->pair(*m).blocks;
+            this->bench.render(*m, std::vector<double>(100, 1.0), 100);
+            const double e1 = double(blocks[0].getLevel());
+            this->bench.render(*m, std::vector<double>(50, 1.0), 50);
+            const double e2 = double(blocks[0].getLevel());
+            EXPECT_NEAR((1 - e2) / (1 - e1), std::pow(b1, 50), 1e-4);
+            // A one-channel block leaves block 1 alone.
+            EXPECT_EQ(double(blocks[1].getLevel()), 0.0);
+        }
+    }
+}
+
+TYPED_TEST(SimpleCompressors, LoudInputsDriveTheDetectorWithTheCeiling)
+{
+    auto m = this->prepared("limiter");
+    this->bench.render(*m, std::vector<double>(size_t(this->bench.internalRate()), 300.0), 256);
+    EXPECT_NEAR(double(this->pair(*m).blocks[0].getLevel()), 20.0, 1e-3);
+}
+
+TYPED_TEST(SimpleCompressors, BlocksChannelsAndBadInput)
+{
+    const std::vector<double> x = pluck(9000, 48000, 0.9);
+    for (const KindInfo& k : kKinds) {
+        SCOPED_TRACE(k.name);
+        std::vector<double> reference;
+        for (int32_t block : {1, 7, 256, 4096}) {
+            auto m = this->prepared(k.name);
+            const std::vector<double> y = this->bench.render(*m, x, block);
+            if (reference.empty()) {
+                reference = y;
+                EXPECT_GT(peak(y), 1e-3);
+            } else {
+                EXPECT_EQ(y, reference) << block;
+            }
+        }
+        // Stereo: each channel on its own block; a third channel untouched.
+        auto m = this->prepared(k.name);
+        std::vector<double> a = x, b(x.size(), 0.01), c = x;
+        double* ch[3] = {a.data(), b.data(), c.data()};
+        m->processDoubleBuffers(ch, int32_t(x.size()), 3);
+        EXPECT_EQ(a, reference);
+        EXPECT_EQ(c, x);
+
+        struct Row {
+            int32_t id;
+            float value;
+        };
+        const Row rows[] = {{110, kNaN}, {110, kInf},   {111, -1e30f},   {111, kNaN}, {262, 0},
+                            {262, kNaN}, {262, -kInf}, {k.outputId, kInf}, {k.outputId, 1e30f}};
+        for (const Row& r : rows) {
+            SCOPED_TRACE(testing::Message() << r.id << " = " << r.value);
+            auto bad = this->prepared(k.name);
+            this->bench.setFloat(*bad, r.id, r.value);
+            EXPECT_TRUE(allFinite(this->bench.render(*bad, x, 256)));
+            this->bench.prepare(*bad);
+            EXPECT_TRUE(allFinite(this->bench.render(*bad, x, 256)));
+        }
+        auto nan = this->prepared(k.name);
+        this->bench.render(*nan, std::vector<double>(512, std::numeric_limits<double>::quiet_NaN()), 256);
+        this->bench.prepare(*nan);
+        EXPECT_EQ(this->bench.render(*nan, x, 256), reference);
+    }
+}
+
+TEST(SimpleCompressorEngines, AgreeAtOneRate)
+{
+    Bench<float, 0> floats;
+    floats.setRate(48000);
+    Bench<double, 1> doubles;
+    doubles.setRate(12000);
+    const std::vector<double> x = pluck(9600, 48000, 0.8);
+    for (const KindInfo& k : kKinds) {
+        auto f = floats.create(k.name);
+        floats.prepare(*f);
+        auto d = doubles.create(k.name);
+        doubles.prepare(*d);
+        const std::vector<double> yf = floats.render(*f, x, 256), yd = doubles.render(*d, x, 256);
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_NEAR(yf[i], yd[i], 1e-4) << k.name << " " << i;
+    }
+}
