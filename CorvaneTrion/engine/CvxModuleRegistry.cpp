@@ -59,7 +59,7 @@
     KIND(ped_qvs03, 5)                         \
     KIND(wah, 5)                               \
     KIND(fx_tremolo, 5)                        \
-    KIND(vibrato, 5)                           \
+    UNIT(vibrato, 5)                           \
     KIND(flanger, 5)                           \
     KIND(fx_03, 5)                             \
     KIND(delay, 5)                             \
