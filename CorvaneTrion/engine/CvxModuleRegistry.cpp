@@ -58,7 +58,7 @@
     KIND(ped_qvs04, 5)                         \
     KIND(ped_qvs03, 5)                         \
     KIND(wah, 5)                               \
-    KIND(fx_tremolo, 5)                        \
+    UNIT(fx_tremolo, 5)                        \
     UNIT(vibrato, 5)                           \
     KIND(flanger, 5)                           \
     KIND(fx_03, 5)                             \
