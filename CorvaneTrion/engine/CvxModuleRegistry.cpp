@@ -61,7 +61,7 @@
     UNIT(fx_tremolo, 5)                        \
     UNIT(vibrato, 5)                           \
     KIND(flanger, 5)                           \
-    KIND(fx_03, 5)                             \
+    UNIT(fx_03, 5)                             \
     KIND(delay, 5)                             \
     KIND(delay2, 5)                            \
     KIND(limiter, 5)                           \
