@@ -62,8 +62,8 @@
     UNIT(vibrato, 5)                           \
     KIND(flanger, 5)                           \
     UNIT(fx_03, 5)                             \
-    KIND(delay, 5)                             \
-    KIND(delay2, 5)                            \
+    UNIT(delay, 5)                             \
+    UNIT(delay2, 5)                            \
     KIND(limiter, 5)                           \
     KIND(fx_auto_swell, 5)                     \
     KIND(fx_octapus, 5)                        \
