@@ -50,7 +50,7 @@
     KIND(speaker_01, 3)                        \
     KIND(ped_screamer, 5)                      \
     KIND(compressor_simple, 5)                 \
-    KIND(chorus, 5)                            \
+    UNIT(chorus, 5)                            \
     KIND(ped_guvnor, 5)                        \
     KIND(treblebooster, 5)                     \
     KIND(fx_noisegate, 5)                      \
