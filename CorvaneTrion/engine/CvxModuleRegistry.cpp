@@ -60,7 +60,7 @@
     KIND(wah, 5)                               \
     UNIT(fx_tremolo, 5)                        \
     UNIT(vibrato, 5)                           \
-    KIND(flanger, 5)                           \
+    UNIT(flanger, 5)                           \
     UNIT(fx_03, 5)                             \
     UNIT(delay, 5)                             \
     UNIT(delay2, 5)                            \

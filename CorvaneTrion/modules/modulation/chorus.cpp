@@ -47,6 +47,11 @@ void qvxcChorus<T, Q>::setup(float sampleRate, const qvxcChorusParams* params, i
         m_filter[n].applySettings(&m_params.coloringFilter[n]);
     }
     m_toneStack.setup(T(sampleRate), &m_params.toneStack);
+    // its setup keeps the sections' histories; a prepare starts clean
+    for (auto& section : m_toneStack.sections) {
+        section.firstFilter.clearHistory();
+        section.secondFilter.clearHistory();
+    }
 }
 
 template <typename T, int Q>
