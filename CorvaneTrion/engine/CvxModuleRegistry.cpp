@@ -57,7 +57,7 @@
     KIND(ped_qvs01, 5)                         \
     KIND(ped_qvs04, 5)                         \
     KIND(ped_qvs03, 5)                         \
-    KIND(wah, 5)                               \
+    UNIT(wah, 5)                               \
     UNIT(fx_tremolo, 5)                        \
     UNIT(vibrato, 5)                           \
     UNIT(flanger, 5)                           \
