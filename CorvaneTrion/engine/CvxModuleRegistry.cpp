@@ -66,7 +66,7 @@
     UNIT(delay2, 5)                            \
     KIND(limiter, 5)                           \
     KIND(fx_auto_swell, 5)                     \
-    KIND(fx_octapus, 5)                        \
+    UNIT(fx_octapus, 5)                        \
     KIND(utl_tuner, 6)                         \
     KIND(utl_multi_tuner, 6)                   \
     KIND(utl_levels, 6)                        \
