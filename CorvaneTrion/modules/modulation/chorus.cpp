@@ -69,7 +69,9 @@ void qvxcChorus<T, Q>::setMix(float percent)
 template <typename T, int Q>
 void qvxcChorus<T, Q>::setFeedback(float value)
 {
-    m_feedback = value * 0.95f * 0.1f;
+    // Its magnitude held to the control's 10 (a factor of 0.95): only a
+    // damaged record or host holds more, and a loop that strong runs away.
+    m_feedback = std::clamp(value, -10.0f, 10.0f) * 0.95f * 0.1f;
 }
 
 template <typename T, int Q>

@@ -69,7 +69,8 @@ bool delay<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
         m_dryGain = T(1) - m_wetGain;
         return true;
     case 142:
-        m_feedbackGain = T(this->storeRaw(s.feedback, f)) * T(0.1f);
+        // held to the control's 0..10 as a feedback amount: beyond it the loop runs away
+        m_feedbackGain = T(this->feedbackAmount(this->storeRaw(s.feedback, f))) * T(0.1f);
         return true;
     case 144: {
         // Half the wobble a prepare gives for the same value (0.015 against

@@ -172,6 +172,11 @@ TYPED_TEST(ChorusModuleTest, ParametersReadBackAndReachBothVoices)
     EXPECT_TRUE(std::isnan(qvxGetLEFloat(this->bench.record(*m).data() + 8)));
     for (const auto& voice : c.m_voice)
         EXPECT_FLOAT_EQ(voice.m_feedback, 0.0475f);
+    // beyond the control's range the loop is held at 0.95 either way
+    this->bench.setFloat(*m, 142, 1e30f);
+    EXPECT_FLOAT_EQ(c.m_voice[0].m_feedback, 0.95f);
+    this->bench.setFloat(*m, 142, -1e30f);
+    EXPECT_FLOAT_EQ(c.m_voice[1].m_feedback, -0.95f);
 
     this->bench.prepare(*m);
     ASSERT_TRUE(this->bench.setFloat(*m, 140, 150.0f));
@@ -242,12 +247,13 @@ TYPED_TEST(ChorusModuleTest, MixZeroMonoStereoBlocksAndDamage)
         EXPECT_EQ(this->bench.render(*a, in, block), mono) << block;
     }
 
-    // Non-finite knobs act as 0.5; widths and depths far out of range only
-    // move the phase and the swing, which stay inside table and line.
+    // Non-finite knobs act as 0.5; delays, widths and depths far out of
+    // range only move the phase and the swing, which stay inside table and
+    // line, and the feedback is held.
     for (int32_t id = 140; id <= 146; ++id)
         for (float bad : {std::numeric_limits<float>::quiet_NaN(), INFINITY, -INFINITY})
             this->bench.setFloat(*a, id, bad);
-    for (int32_t id : {140, 143, 144, 145})
+    for (int32_t id : {140, 142, 143, 144, 145})
         for (float bad : {1e30f, -1e30f})
             this->bench.setFloat(*a, id, bad);
     EXPECT_TRUE(allFinite(this->bench.render(*a, in, 256)));

@@ -153,6 +153,9 @@ TYPED_TEST(DelayModuleTest, ParametersStoreWhatTheyAreSentAndTapIdsFollowTheTapC
         EXPECT_EQ(std::memcmp(r.data() + c.offset, &c.stored, 4), 0) << "id " << c.id;
     }
     EXPECT_EQ(d.m_feedbackGain, T(0.5f) * T(0.1f));
+    this->bench.setFloat(*m, 142, 1e30f);
+    EXPECT_EQ(d.m_feedbackGain, T(10) * T(0.1f)) << "held to the control's range";
+    this->bench.setFloat(*m, 142, 0.5f);
     EXPECT_EQ(d.m_wetGain, T(40) * T(0.01f));
 
     auto m2 = this->make("delay2");
