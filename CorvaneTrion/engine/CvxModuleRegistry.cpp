@@ -50,23 +50,23 @@
     UNIT(speaker_01, 3)                        \
     KIND(ped_screamer, 5)                      \
     UNIT(compressor_simple, 5)                 \
-    KIND(chorus, 5)                            \
+    UNIT(chorus, 5)                            \
     KIND(ped_guvnor, 5)                        \
     KIND(treblebooster, 5)                     \
     UNIT(fx_noisegate, 5)                      \
     KIND(ped_qvs01, 5)                         \
     KIND(ped_qvs04, 5)                         \
     KIND(ped_qvs03, 5)                         \
-    KIND(wah, 5)                               \
-    KIND(fx_tremolo, 5)                        \
-    KIND(vibrato, 5)                           \
-    KIND(flanger, 5)                           \
-    KIND(fx_03, 5)                             \
-    KIND(delay, 5)                             \
-    KIND(delay2, 5)                            \
+    UNIT(wah, 5)                               \
+    UNIT(fx_tremolo, 5)                        \
+    UNIT(vibrato, 5)                           \
+    UNIT(flanger, 5)                           \
+    UNIT(fx_03, 5)                             \
+    UNIT(delay, 5)                             \
+    UNIT(delay2, 5)                            \
     UNIT(limiter, 5)                           \
     UNIT(fx_auto_swell, 5)                     \
-    KIND(fx_octapus, 5)                        \
+    UNIT(fx_octapus, 5)                        \
     UNIT(utl_tuner, 6)                         \
     UNIT(utl_multi_tuner, 6)                   \
     UNIT(utl_levels, 6)                        \

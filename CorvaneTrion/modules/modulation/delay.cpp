@@ -1,0 +1,250 @@
+#include "CorvaneTrion/modules/modulation/delay.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxMessage/qvxLog.h"
+
+template <typename T, int Q>
+int64_t delay<T, Q>::steadyMilliseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+template <typename T, int Q>
+delay<T, Q>::delay(qvxcGenericNative<T, Q>* engine) : qvxcModuleFrame<T, Q, delayPreset>(engine)
+{
+    this->OnSetPreset(nullptr, 0);
+}
+
+template <typename T, int Q>
+void delay<T, Q>::writeDefaults()
+{
+    delayPreset& s = this->m_state;
+    s.feedback = 3.0f;
+    s.delayTime = 300.0f;
+    s.depth = 1.5f;
+    s.mix = 25.0f;
+    // Each later tap a quarter as loud, an octave darker and thinner by a fifth.
+    const int32_t taps = std::min(getTapCount(), int32_t(kMaxTaps));
+    for (int32_t t = 0; t <= taps; ++t) {
+        s.tapLevel[t] = std::pow(4.0f, -float(t));
+        s.tapFilter1[t].frequency = 16000.0f * std::pow(2.0f, -float(t));
+        s.tapFilter2[t].frequency = 40.0f * std::pow(1.5f, float(t));
+        for (qvxcGenfilterSettings* f : {&s.tapFilter1[t], &s.tapFilter2[t]}) {
+            f->bandGainDb = 0.0f;
+            f->q = 0.7f;
+            f->gainDb = 0.0f;
+        }
+        s.tapFilter1[t].type = 4; // low pass
+        s.tapFilter2[t].type = 5; // high pass
+    }
+}
+
+template <typename T, int Q>
+void delay<T, Q>::setDelayTime(T ms)
+{
+    // Clamped before it becomes a count: NaN, huge and negative times would
+    // not convert. setDelay holds it in 1..length.
+    const T d = std::trunc(ms * m_sampleRate / T(1000));
+    const int32_t samples = d > T(0) ? int32_t(std::min(d, T(1 << 30))) : 0;
+    for (int32_t t = 0; t < m_tapCount; ++t) {
+        m_lines[t].setDelay(samples);
+        m_lines[kMaxTaps + t].setDelay(samples);
+    }
+}
+
+template <typename T, int Q>
+bool delay<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+{
+    delayPreset& s = this->m_state;
+    switch (id) {
+    case 141:
+        m_wetGain = T(this->storeRaw(s.mix, f)) * T(0.01f);
+        m_dryGain = T(1) - m_wetGain;
+        return true;
+    case 142:
+        // held to the control's 0..10 as a feedback amount: beyond it the loop runs away
+        m_feedbackGain = T(this->feedbackAmount(this->storeRaw(s.feedback, f))) * T(0.1f);
+        return true;
+    case 144: {
+        // Half the wobble a prepare gives for the same value (0.015 against
+        // 0.03 per unit) until the next prepare; programs sound as they were
+        // made, so the difference is kept.
+        const T v = T(this->storeRaw(s.depth, f));
+        for (int32_t t = 0; t < m_tapCount; ++t)
+            m_modulation[t].setDepth(v * T(0.5f));
+        return true;
+    }
+    case 190:
+        setDelayTime(T(this->storeRaw(s.delayTime, f)));
+        return true;
+    case 191:
+    case 192:
+    case 193:
+    case 194: {
+        const int32_t t = id - 191;
+        if (t >= getTapCount())
+            return false;
+        s.tapLevel[t] = f * 0.1f;
+        m_tapGain[t] = T(qvxSanitizedFloat(s.tapLevel[t]));
+        return true;
+    }
+    case 197:
+        tapTempo();
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+void delay<T, Q>::tapTempo()
+{
+    // A steady clock: a wall clock set back between two taps made the
+    // interval negative and collapsed the delay to one sample.
+    const int64_t now = m_clock();
+    const int64_t interval = now - m_lastTapTime;
+    if (m_tapSeen && interval > 0 && interval < 1000) {
+        this->setParameterFloat(190, float(0.5 * double(interval)) + 0.5f * qvxSanitizedFloat(this->m_state.delayTime));
+        this->refreshGUI();
+    }
+    m_lastTapTime = now;
+    m_tapSeen = true;
+}
+
+template <typename T, int Q>
+bool delay<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
+{
+    const delayPreset& s = this->m_state;
+    switch (id) {
+    case 141:
+        *f = qvxSanitizedFloat(s.mix);
+        return true;
+    case 142:
+        *f = qvxSanitizedFloat(s.feedback);
+        return true;
+    case 144:
+        *f = qvxSanitizedFloat(s.depth);
+        return true;
+    case 190:
+        *f = qvxSanitizedFloat(s.delayTime);
+        return true;
+    case 191:
+    case 192:
+    case 193:
+    case 194: {
+        const int32_t t = id - 191;
+        if (t >= getTapCount())
+            return false;
+        *f = qvxSanitizedFloat(s.tapLevel[t]) * 10.0f;
+        return true;
+    }
+    case 197:
+        *b = true;
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+void delay<T, Q>::OnPrepare()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "delay", "OnPrepare"));
+    delayPreset& s = this->m_state;
+    const T rate = this->getSampleRate();
+    m_tapCount = std::clamp(getTapCount(), int32_t(1), int32_t(kMaxTaps));
+    m_feedbackMemory[0] = m_feedbackMemory[1] = T(0);
+    m_lastTapTime = 0;
+    m_tapSeen = false;
+    m_sampleRate = rate;
+    this->setParameterFloat(142, qvxSanitizedFloat(s.feedback));
+    this->setParameterFloat(141, qvxSanitizedFloat(s.mix));
+    for (int32_t t = 0; t <= m_tapCount; ++t) {
+        m_tapGain[t] = T(qvxSanitizedFloat(s.tapLevel[t]));
+        m_filter1[t].clearHistory();
+        m_filter1[t].m_sampleRate = rate;
+        m_filter1[t].applySettings(&s.tapFilter1[t]);
+        m_filter2[t].clearHistory();
+        m_filter2[t].m_sampleRate = rate;
+        m_filter2[t].applySettings(&s.tapFilter2[t]);
+    }
+    // The wobble runs at one rate for every tap; fewer taps, a slower wobble.
+    qvxcVibratoSettings wobble{};
+    wobble.rateHz = 0.071f * float(m_tapCount) + 1.2f;
+    wobble.depth = s.depth;
+    for (int32_t t = 0; t < m_tapCount; ++t) {
+        m_lines[t].setLength(int32_t(std::fabs(std::trunc(rate))));
+        m_lines[kMaxTaps + t].setLength(int32_t(std::fabs(std::trunc(rate))));
+        m_modulation[t].configure(rate, &wobble);
+    }
+    setDelayTime(T(qvxSanitizedFloat(s.delayTime)));
+}
+
+template <typename T, int Q>
+void delay<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    const int32_t taps = m_tapCount;
+    for (int32_t t = 0; t < taps; ++t) {
+        // a line the rate refused leaves the signal as it is
+        if (!m_modulation[t].m_configured)
+            return;
+    }
+    const int32_t channels = std::min(channelCount, int32_t(2));
+    const T spread = T(0.5f) * T(qvxSanitizedFloat(this->m_state.depth));
+    for (int32_t t = 0; t < taps; ++t)
+        if (m_modulation[t].m_channelCount != channels)
+            m_modulation[t].restart(channels, spread);
+
+    for (int c = 0; c < channels; ++c) {
+        T* x = buffers[c].data();
+        qvxcDelayline<T, Q>* lines = m_lines + kMaxTaps * c;
+        for (int32_t i = 0; i < count; ++i) {
+            T a[kMaxTaps + 1];
+            a[0] = x[i] + m_feedbackMemory[c];
+            for (int32_t t = 0; t < taps; ++t)
+                a[t + 1] = lines[t].process(a[t]);
+            // the chain goes on from the unmodulated taps
+            for (int32_t t = 0; t < taps; ++t)
+                a[t + 1] = m_modulation[t].processSteady(a[t + 1], c);
+            a[taps] *= m_feedbackGain;
+            m_feedbackMemory[c] = a[taps];
+            T wet = T(0);
+            for (int32_t t = 0; t <= taps; ++t)
+                wet += m_filter2[t].processSecondOrder(m_filter1[t].processSecondOrder(a[t] * m_tapGain[t], c), c);
+            x[i] = wet * m_wetGain + x[i] * m_dryGain;
+        }
+    }
+}
+
+template <typename T, int Q>
+int32_t delay<T, Q>::fillTweakDialog(qvxTweakBoard* board)
+{
+    static const char* const labels[kMaxTaps][2] = {
+        {"Direct tap filter (1st)", "Direct tap filter (2nd)"},
+        {"Tap 1 filter (1st)", "Tap 1 filter (2nd)"},
+        {"Tap 2 filter (1st)", "Tap 2 filter (2nd)"},
+        {"Tap 3 filter (1st)", "Tap 3 filter (2nd)"},
+    };
+    delayPreset& s = this->m_state;
+    for (int32_t t = 0; t < std::min(getTapCount(), int32_t(kMaxTaps)); ++t) {
+        board->addGenfilter(&s.tapFilter1[t], &m_filter1[t], 1, labels[t][0], 0);
+        board->addGenfilter(&s.tapFilter2[t], &m_filter2[t], 1, labels[t][1], 0);
+        board->m_column += 1;
+    }
+    return 1;
+}
+
+void delay_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("delay", delay, 5);
+}
+
+template class delay<float, 0>;
+template class delay<double, 1>;

@@ -1,0 +1,54 @@
+// flanger: two modulated-delay stages in series, each a pair of chorus voices
+// in the flanger form (ten times the delayed signal through a tone stack),
+// then a 5500 Hz low pass and the output level. Stage A carries the controls;
+// stage B follows them at fixed ratios: faster, shallower, shorter, its
+// feedback in phase.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "CorvaneTrion/modules/modulation/chorus.h"
+
+#pragma pack(push, 4)
+struct flangerPreset {
+    qvxcChorusParams stageA;   // speed stored x 0.2, feedback x 0.9
+    qvxcChorusParams stageB;   // derived from stage A when stored
+    float outputLevel;         // dB (id 113)
+    uint8_t reserved708[16];
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(flangerPreset, 724);
+
+template <typename T, int Q>
+class flanger : public qvxcModuleFrame<T, Q, flangerPreset> {
+public:
+    // Stage B against stage A.
+    static constexpr float kSpeedRatio = 2.71f;
+    static constexpr float kDepthRatio = 0.67f;
+    static constexpr float kFeedbackRatio = -0.85f;
+    static constexpr float kDelayRatio = 0.39f;
+
+    explicit flanger(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "flanger"; }
+    int32_t getCategory() override { return 5; }
+    void OnPrepare() override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+
+    qvxcChorus<T, Q> m_stageA[2];          // voice i serves channel i
+    qvxcChorus<T, Q> m_stageB[2];
+    qvxcGenfilter<T, Q> m_outputFilter;    // 5500 Hz low pass, per channel
+    T m_outputGain = T(0);                 // exp((level - 3) / 8.656)
+
+protected:
+    void writeDefaults() override;
+};
+
+void flanger_register(std::vector<MODULE_CORE_INFO>& cores);
+
+extern template class flanger<float, 0>;
+extern template class flanger<double, 1>;

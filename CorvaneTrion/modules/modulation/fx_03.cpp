@@ -1,0 +1,148 @@
+#include "CorvaneTrion/modules/modulation/fx_03.h"
+
+#include <algorithm>
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxMessage/qvxLog.h"
+
+template <typename T, int Q>
+fx_03<T, Q>::fx_03(qvxcGenericNative<T, Q>* engine) : qvxcModuleFrame<T, Q, fx_03Preset>(engine)
+{
+    this->OnSetPreset(nullptr, 0);
+    // Setters sent before the first prepare work at 44100 Hz rather than at
+    // the phaser's unset rate; that prepare derives everything again.
+    m_phaser.prepare(T(44100), &this->m_state.phaser);
+}
+
+template <typename T, int Q>
+void fx_03<T, Q>::writeDefaults()
+{
+    qvxcPhaserSettings& s = this->m_state.phaser;
+    s.fromFrequencyHz = 150.0f;
+    s.toFrequencyHz = 1500.0f;
+    s.rateHz = 1.0f;
+    s.feedbackAmount = 5.0f;
+    s.depthAmount = 7.0f;
+    s.stereoWidth = 5.0f;
+    s.linearSweep = QVX_SWITCH_ON;
+    s.lfoShape = 0;
+    s.delayMs = 0.0f;
+    s.filterSettings.frequency = 500.0f;
+    s.filterSettings.bandGainDb = 0.0f;
+    s.filterSettings.q = 0.35f;
+    s.filterSettings.gainDb = 0.0f;
+    s.filterSettings.type = 3; // high shelf, flat at 0 dB
+}
+
+template <typename T, int Q>
+bool fx_03<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
+{
+    qvxcPhaserSettings& s = this->m_state.phaser;
+    switch (id) {
+    case 29:
+        m_phaser.setFromFrequency(T(this->storeRaw(s.fromFrequencyHz, f)), true);
+        return true;
+    case 30:
+        m_phaser.setToFrequency(T(this->storeRaw(s.toFrequencyHz, f)), true);
+        return true;
+    case 31:
+        m_phaser.setRate(T(this->storeRaw(s.rateHz, f)));
+        return true;
+    case 142:
+        m_phaser.setFeedback(T(this->storeRaw(s.feedbackAmount, f)));
+        return true;
+    case 144:
+        m_phaser.setDepth(T(this->storeRaw(s.depthAmount, f)));
+        return true;
+    case 145:
+        m_phaser.setStereoWidth(T(this->storeRaw(s.stereoWidth, f)));
+        return true;
+    case 163:
+        m_phaser.setFilterAmount(T(this->storeRaw(s.filterSettings.bandGainDb, f)));
+        return true;
+    case 185:
+        s.lfoShape = b ? 0 : 1; // true: SINE, false: RAMP
+        m_phaser.setShape(s.lfoShape, true);
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool fx_03<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
+{
+    const qvxcPhaserSettings& s = this->m_state.phaser;
+    const float* field = nullptr;
+    switch (id) {
+    case 29: field = &s.fromFrequencyHz; break;
+    case 30: field = &s.toFrequencyHz; break;
+    case 31: field = &s.rateHz; break;
+    case 142: field = &s.feedbackAmount; break;
+    case 144: field = &s.depthAmount; break;
+    case 145: field = &s.stereoWidth; break;
+    case 163: field = &s.filterSettings.bandGainDb; break;
+    case 185:
+        *b = s.lfoShape == 0;
+        return true;
+    default:
+        return false;
+    }
+    *f = qvxSanitizedFloat(*field);
+    return true;
+}
+
+template <typename T, int Q>
+void fx_03<T, Q>::OnPrepare()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "fx_03", "OnPrepare"));
+    // The phaser's own prepare keeps the sections' states, the colouring
+    // filter's history and its delay lines (at the length of the rate they
+    // were made at): a NaN would stay in them and a new rate would shorten
+    // the delay. Cleared here, lines made anew at this rate.
+    for (auto& section : m_phaser.m_state)
+        section[0] = section[1] = T(0);
+    m_phaser.m_filter.clearHistory();
+    m_phaser.allocateDelayLines(T(0));
+    m_prepared = m_phaser.prepare(this->getSampleRate(), &this->m_state.phaser);
+}
+
+template <typename T, int Q>
+void fx_03<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    // a rate the phaser refused leaves the signal as it is
+    if (!m_prepared)
+        return;
+    const int32_t channels = std::min(channelCount, int32_t(2));
+    m_phaser.updateChannelCount(channels);
+    const int32_t shape = m_phaser.m_shape;
+    if (shape != 0 && shape != 1)
+        return; // no sweep of that kind: the signal passes
+    for (int c = 0; c < channels; ++c) {
+        T* x = buffers[c].data();
+        if (shape == 0) {
+            for (int32_t i = 0; i < count; ++i)
+                x[i] = m_phaser.processSample(x[i], c);
+        } else {
+            for (int32_t i = 0; i < count; ++i)
+                x[i] = m_phaser.processSampleRamp(x[i], c);
+        }
+    }
+}
+
+template <typename T, int Q>
+int32_t fx_03<T, Q>::fillTweakDialog(qvxTweakBoard* board)
+{
+    board->addGenfilter(&this->m_state.phaser.filterSettings, &m_phaser.m_filter, 1, "Color", 0x2000a);
+    return 1;
+}
+
+void fx_03_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("fx_03", fx_03, 5);
+}
+
+template class fx_03<float, 0>;
+template class fx_03<double, 1>;

@@ -1,0 +1,48 @@
+// fx_03: the phaser. Six allpass sections swept between two frequencies by a
+// sine, or two groups of three on a rising ramp, with feedback, a colouring
+// filter on the wet signal and a dry/wet mix. Stereo by default; the second
+// channel's oscillator lags by the stereo width.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "primitives/qvxModeling/qvxcPhaser.h"
+
+#pragma pack(push, 4)
+struct fx_03Preset {
+    qvxcPhaserSettings phaser;   // ids 29, 30, 31, 142, 144, 145, 185; colouring filter at 36 (163)
+    uint8_t reserved104[16];
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(fx_03Preset, 120);
+static_assert(offsetof(fx_03Preset, phaser.filterSettings) == 36);
+
+template <typename T, int Q>
+class fx_03 : public qvxcModuleFrame<T, Q, fx_03Preset> {
+public:
+    explicit fx_03(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "fx_03"; }
+    int32_t getCategory() override { return 5; }
+    int32_t getDefaultProcessChannels() override { return 2; }
+    int32_t fillTweakDialog(qvxTweakBoard* board) override;
+    void OnPrepare() override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+
+    qvxcPhaser<T, Q> m_phaser;
+    bool m_prepared = false;   // the last prepare succeeded; audio passes unchanged otherwise
+
+protected:
+    void writeDefaults() override;
+};
+
+void fx_03_register(std::vector<MODULE_CORE_INFO>& cores);
+
+extern template class fx_03<float, 0>;
+extern template class fx_03<double, 1>;

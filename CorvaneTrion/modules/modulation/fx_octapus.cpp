@@ -1,0 +1,203 @@
+#include "CorvaneTrion/modules/modulation/fx_octapus.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxMessage/qvxLog.h"
+
+namespace {
+
+template <typename T>
+T dbToGain(float dB)
+{
+    return dB == qvxSilenceDb ? T(0) : T(std::exp(double(std::min(dB, 96.0f)) / 8.656));
+}
+
+}
+
+template <typename T, int Q>
+fx_octapus<T, Q>::fx_octapus(qvxcGenericNative<T, Q>* engine)
+    : qvxcModuleFrame<T, Q, fx_octapusPreset>(engine), m_spectrum(kPoints), m_weighted(kPoints / 2),
+      m_pFFT(new FFTReal<T>(kPoints)), m_window(kPoints, 1), m_bandPass{{1, T(44100)}, {1, T(44100)}},
+      m_inputLow(1, T(44100)), m_inputHigh(1, T(44100)), m_tone(1, T(44100))
+{
+    for (auto& buffer : m_analysis)
+        buffer.assign(kPoints + 100, T(0));
+    this->OnSetPreset(nullptr, 0);
+}
+
+template <typename T, int Q>
+void fx_octapus<T, Q>::writeDefaults()
+{
+    fx_octapusPreset& s = this->m_state;
+    s.dryLevel = -3.0f;
+    s.octaveLevel = -3.0f;
+    s.toneFrequency = 150.0f;
+    s.toneQ = 0.7f;
+}
+
+template <typename T, int Q>
+bool fx_octapus<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+{
+    fx_octapusPreset& s = this->m_state;
+    switch (id) {
+    case 40:
+        m_dryGain = dbToGain<T>(this->storeRaw(s.dryLevel, f));
+        return true;
+    case 38:
+        m_octaveGain = dbToGain<T>(this->storeRaw(s.octaveLevel, f));
+        return true;
+    case 11:
+        m_tone.setFrequency(T(this->storeRaw(s.toneFrequency, f)));
+        return true;
+    case 13:
+        m_tone.setQ(T(this->storeRaw(s.toneQ, f)));
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool fx_octapus<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
+{
+    const fx_octapusPreset& s = this->m_state;
+    switch (id) {
+    case 40: *f = qvxSanitizedFloat(s.dryLevel); return true;
+    case 38: *f = qvxSanitizedFloat(s.octaveLevel); return true;
+    case 11: *f = qvxSanitizedFloat(s.toneFrequency); return true;
+    case 13: *f = qvxSanitizedFloat(s.toneQ); return true;
+    default: return false;
+    }
+}
+
+template <typename T, int Q>
+void fx_octapus<T, Q>::OnPrepare()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "fx_octapus", "OnPrepare"));
+    const fx_octapusPreset& s = this->m_state;
+    const T fs = this->getSampleRate();
+    for (int c = 0; c < 2; ++c) {
+        m_writePos[c] = 0;
+        m_counter[c] = 0;
+        m_lastCrossing[c] = -1;
+        m_previous[c] = T(1);
+        m_smoothed[c] = T(80);
+        m_peak[c] = T(0);
+        m_held[c] = T(0);
+        m_flip[c] = false;
+        m_octave[c] = T(0);
+        m_bandPass[c].clearHistory();
+        m_bandPass[c].setupBP(fs, T(10), T(5));
+    }
+    m_octaveGain = dbToGain<T>(qvxSanitizedFloat(s.octaveLevel));
+    m_dryGain = dbToGain<T>(qvxSanitizedFloat(s.dryLevel));
+    for (auto* f : {&m_inputLow, &m_inputHigh, &m_tone})
+        f->clearHistory();
+    m_inputLow.setupLP(fs, T(600));
+    m_inputHigh.setupHP(fs, T(80), T(0.5f));
+    m_tone.setupLP(fs, T(qvxSanitizedFloat(s.toneFrequency)), T(qvxSanitizedFloat(s.toneQ)));
+}
+
+template <typename T, int Q>
+void fx_octapus<T, Q>::analyse(int c)
+{
+    m_writePos[c] = 0;
+    T* x = m_analysis[c].data();
+    m_window.apply(x, 1, 0);
+    m_pFFT->forward(x, m_spectrum.data());
+    const int32_t half = kPoints / 2;
+    const T* X = m_spectrum.data();
+    // Partials weighted by 1 / j^2, so a low fundamental outweighs its
+    // brighter harmonics.
+    m_weighted[0] = X[0];
+    for (int32_t j = 1; j < half; ++j)
+        m_weighted[size_t(j)] = std::hypot(X[j], X[half + j]) / (T(j) * T(j));
+
+    // A peak whose half-index bin holds a sixteenth of it or more is a
+    // harmonic: look again below three quarters of it.
+    int32_t limit = half, b = 0, first = 0;
+    for (int32_t attempt = 0; attempt < 4; ++attempt) {
+        b = 0;
+        T peak = T(0);
+        for (int32_t j = 1; j < limit; ++j) {
+            if (m_weighted[size_t(j)] > peak) {
+                peak = m_weighted[size_t(j)];
+                b = j;
+            }
+        }
+        if (attempt == 0)
+            first = b;
+        if (T(16) * m_weighted[size_t(b / 2)] < peak)
+            break;
+        if (attempt == 3) {
+            b = first;
+            break;
+        }
+        limit = int32_t(T(0.75f) * T(b));
+    }
+    const T f = T(b) / T(half) * this->getSampleRate() * T(0.5);
+    if (f > T(50))
+        m_bandPass[c].setFrequency(f);
+}
+
+template <typename T, int Q>
+void fx_octapus<T, Q>::crossing(int c, T w)
+{
+    const T p = m_previous[c];
+    if (!(w > T(0) && p < T(0)))
+        return;
+    const double t = m_counter[c] + double(-p / (w - p));
+    if (m_lastCrossing[c] >= 0) {
+        const double period = std::max(t - m_lastCrossing[c], 1.0);
+        const T s = T(0.5) * m_smoothed[c] + T(0.5) * T(double(this->getSampleRate()) / period);
+        // Outside the guitar's fundamentals the divider stops where it is.
+        if (s >= T(60) && s <= T(600)) {
+            m_smoothed[c] = s;
+            m_flip[c] = !m_flip[c];
+            if (m_flip[c]) {
+                m_held[c] = m_peak[c];
+                m_peak[c] = T(0);
+                m_octave[c] = -m_held[c];
+            } else {
+                m_octave[c] = m_held[c];
+            }
+        }
+    }
+    m_lastCrossing[c] = t;
+}
+
+template <typename T, int Q>
+void fx_octapus<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c) {
+        T* x = buffers[c].data();
+        T* analysis = m_analysis[c].data();
+        for (int32_t i = 0; i < count; ++i) {
+            const T v = m_inputHigh.processSecondOrder(m_inputLow.processSecondOrder(x[i], c), c);
+            analysis[m_writePos[c]] = v;
+            if (++m_writePos[c] >= kPoints)
+                analyse(c);
+            const T w = m_bandPass[c].processSecondOrder(v, c);
+            crossing(c, w);
+            // a NaN sample never becomes the peak
+            const T level = std::fabs(v);
+            if (level > m_peak[c])
+                m_peak[c] = level;
+            m_previous[c] = w;
+            m_counter[c] += 1;
+            const T o = m_tone.processSecondOrder(m_octave[c], c);
+            x[i] = x[i] * m_dryGain + o * m_octaveGain;
+        }
+    }
+}
+
+void fx_octapus_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("fx_octapus", fx_octapus, 5);
+}
+
+template class fx_octapus<float, 0>;
+template class fx_octapus<double, 1>;

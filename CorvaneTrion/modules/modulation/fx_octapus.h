@@ -1,0 +1,77 @@
+// fx_octapus: an octave below the played note, as a frequency divider makes
+// it. A band pass isolates the fundamental, each accepted rising zero crossing
+// toggles a flip-flop, and the square wave it gives (one cycle per two of the
+// input, its amplitude the input's peak over the previous cycle) passes a tone
+// low pass into the mix. Every 8192 samples a spectrum of the channel moves
+// the band pass to the strongest low partial that passes an octave check.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "primitives/qvxConvolver/FFTReal.h"
+#include "primitives/qvxConvolver/qvxFFTWork.h"
+#include "primitives/qvxModeling/qvxcGenfilter.h"
+
+#pragma pack(push, 4)
+struct fx_octapusPreset {
+    float dryLevel;      // dB (id 40)
+    float octaveLevel;   // dB (id 38)
+    float toneFrequency; // Hz (id 11)
+    float toneQ;         // (id 13)
+    uint8_t reserved16[32];
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(fx_octapusPreset, 48);
+
+template <typename T, int Q>
+class fx_octapus : public qvxcModuleFrame<T, Q, fx_octapusPreset> {
+public:
+    static constexpr int32_t kPoints = 8192;   // analysis length
+
+    explicit fx_octapus(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "fx_octapus"; }
+    int32_t getCategory() override { return 5; }
+    void OnPrepare() override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+
+    std::vector<T> m_analysis[2];          // kPoints + 100 samples per channel
+    int32_t m_writePos[2] = {};
+    std::vector<T> m_spectrum;             // packed transform of an analysis
+    std::vector<T> m_weighted;             // |X_j| / j^2, j < kPoints / 2
+    std::unique_ptr<FFTReal<T>> m_pFFT;
+    qvxFFTWork<T> m_window;                // Hann
+    qvxcGenfilter<T, Q> m_bandPass[2];     // follows each channel's fundamental
+    qvxcGenfilter<T, Q> m_inputLow;        // 600 Hz
+    qvxcGenfilter<T, Q> m_inputHigh;       // 80 Hz
+    qvxcGenfilter<T, Q> m_tone;            // smooths the square wave
+    double m_counter[2] = {};              // samples since the prepare
+    double m_lastCrossing[2] = {-1, -1};   // samples; -1 none yet
+    T m_previous[2] = {};                  // band-passed sample before
+    T m_smoothed[2] = {};                  // frequency estimate, Hz
+    T m_peak[2] = {};                      // running peak of the input level
+    T m_held[2] = {};                      // the square wave's amplitude
+    T m_octave[2] = {};                    // the square wave's present level
+    bool m_flip[2] = {};
+    T m_octaveGain = T(0);
+    T m_dryGain = T(0);
+
+protected:
+    void writeDefaults() override;
+
+private:
+    void analyse(int c);
+    void crossing(int c, T w);
+};
+
+void fx_octapus_register(std::vector<MODULE_CORE_INFO>& cores);
+
+extern template class fx_octapus<float, 0>;
+extern template class fx_octapus<double, 1>;

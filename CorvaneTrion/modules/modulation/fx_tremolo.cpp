@@ -1,0 +1,128 @@
+#include "CorvaneTrion/modules/modulation/fx_tremolo.h"
+
+#include <algorithm>
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxMessage/qvxLog.h"
+#include "primitives/qvxModeling/qvxSwitchWord.h"
+
+template <typename T, int Q>
+fx_tremolo<T, Q>::fx_tremolo(qvxcGenericNative<T, Q>* engine)
+    : qvxcModuleFrame<T, Q, fx_tremoloPreset>(engine), m_pTremolo(new qvxcTremolo<T, Q>())
+{
+    this->OnSetPreset(nullptr, 0);
+    applyRecord();
+}
+
+template <typename T, int Q>
+void fx_tremolo<T, Q>::writeDefaults()
+{
+    qvxcTremoloParams& s = this->m_state.tremolo;
+    s.rateHz = 6.0f;
+    s.depth = 7.0f;
+    s.speedUp = 0.0f;
+    s.speedDown = 0.0f;
+    s.tubeSwitch = QVX_SWITCH_ON;
+}
+
+template <typename T, int Q>
+void fx_tremolo<T, Q>::applyRecord()
+{
+    const qvxcTremoloParams& s = this->m_state.tremolo;
+    // stored floats are read as floats: a float denormal widened is no double denormal
+    m_pTremolo->setRate(T(qvxSanitizedFloat(s.rateHz)));
+    m_pTremolo->setDepth(T(qvxSanitizedFloat(s.depth)) * T(0.1f));
+    m_pTremolo->setSpeedUp(T(qvxSanitizedFloat(s.speedUp)));
+    m_pTremolo->setSpeedDown(T(qvxSanitizedFloat(s.speedDown)));
+    m_pTremolo->setTubeMode(isSwitchOn(&s.tubeSwitch));
+}
+
+template <typename T, int Q>
+bool fx_tremolo<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
+{
+    qvxcTremoloParams& s = this->m_state.tremolo;
+    switch (id) {
+    case 166:
+        // The knob reaches three quarters of the swing a loaded program
+        // gets: its 10 leaves a quarter of the level at the trough, until
+        // the next prepare reads the record with the full factor. Players'
+        // settings sound as they were made, so the difference is kept.
+        m_pTremolo->setDepth(T(this->storeRaw(s.depth, f)) * T(0.75f) * T(0.1f));
+        return true;
+    case 167:
+        m_pTremolo->setRate(T(this->storeRaw(s.rateHz, f)));
+        return true;
+    case 185:
+        s.tubeSwitch = b ? QVX_SWITCH_ON : 0;
+        m_pTremolo->setTubeMode(b);
+        return true;
+    case 187:
+        m_pTremolo->setSpeedUp(T(this->storeRaw(s.speedUp, f)));
+        return true;
+    case 188:
+        m_pTremolo->setSpeedDown(T(this->storeRaw(s.speedDown, f)));
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool fx_tremolo<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
+{
+    const qvxcTremoloParams& s = this->m_state.tremolo;
+    switch (id) {
+    case 166:
+        *f = qvxSanitizedFloat(s.depth);
+        return true;
+    case 167:
+        *f = qvxSanitizedFloat(s.rateHz);
+        return true;
+    case 185:
+        *b = s.tubeSwitch == QVX_SWITCH_ON;
+        return true;
+    case 187:
+        *f = qvxSanitizedFloat(s.speedUp);
+        return true;
+    case 188:
+        *f = qvxSanitizedFloat(s.speedDown);
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+void fx_tremolo<T, Q>::OnPrepare()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "fx_tremolo", "OnPrepare"));
+    m_pTremolo.reset(); // the old stage goes before the new one is taken
+    m_pTremolo.reset(new qvxcTremolo<T, Q>());
+    m_prepared = m_pTremolo->prepare(this->getSampleRate(), &this->m_state.tremolo);
+    if (!m_prepared)
+        applyRecord(); // refused: the setters still answer for the record
+}
+
+template <typename T, int Q>
+void fx_tremolo<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    qvxcTremolo<T, Q>& tremolo = *m_pTremolo;
+    // a rate the tremolo refused leaves the signal as it is
+    if (!m_prepared)
+        return;
+    const int32_t channels = tremolo.syncChannels(std::min(channelCount, int32_t(2)));
+    for (int c = 0; c < channels; ++c) {
+        T* x = buffers[c].data();
+        for (int32_t i = 0; i < count; ++i)
+            x[i] = tremolo.processSample(x[i], c);
+    }
+}
+
+void fx_tremolo_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("fx_tremolo", fx_tremolo, 5);
+}
+
+template class fx_tremolo<float, 0>;
+template class fx_tremolo<double, 1>;

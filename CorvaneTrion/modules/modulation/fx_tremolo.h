@@ -1,0 +1,52 @@
+// fx_tremolo: the level rises and falls at the speed. Digitally a gain with
+// independently steepened halves; in tube mode the oscillator shifts a
+// triode's operating point, its gain following as in a bias tremolo.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "primitives/qvxModeling/qvxcTremolo.h"
+
+#pragma pack(push, 4)
+struct fx_tremoloPreset {
+    qvxcTremoloParams tremolo;   // speed (167), depth (166), speed up (187), down (188), tube switch (185)
+    uint8_t reserved40[64];
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(fx_tremoloPreset, 104);
+
+template <typename T, int Q>
+class fx_tremolo : public qvxcModuleFrame<T, Q, fx_tremoloPreset> {
+public:
+    explicit fx_tremolo(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "fx_tremolo"; }
+    int32_t getCategory() override { return 5; }
+    void OnPrepare() override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+
+    // Made afresh by every prepare: the triode's state survives its own
+    // prepare, and one NaN would otherwise stay in it. Until the first
+    // prepare its setters work at 44100 Hz.
+    std::unique_ptr<qvxcTremolo<T, Q>> m_pTremolo;
+    bool m_prepared = false;   // the last prepare succeeded; audio passes unchanged otherwise
+
+protected:
+    void writeDefaults() override;
+
+private:
+    // The record's words through the tremolo's setters, as its prepare reads them.
+    void applyRecord();
+};
+
+void fx_tremolo_register(std::vector<MODULE_CORE_INFO>& cores);
+
+extern template class fx_tremolo<float, 0>;
+extern template class fx_tremolo<double, 1>;

@@ -1,0 +1,117 @@
+#include "CorvaneTrion/modules/modulation/vibrato.h"
+
+#include <algorithm>
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxMessage/qvxLog.h"
+#include "primitives/qvxModeling/qvxSwitchWord.h"
+
+template <typename T, int Q>
+vibrato<T, Q>::vibrato(qvxcGenericNative<T, Q>* engine)
+    : qvxcModuleFrame<T, Q, vibratoPreset>(engine), m_pVibrato(new qvxcVibrato<T, Q>())
+{
+    this->OnSetPreset(nullptr, 0);
+    applyRecord();
+}
+
+template <typename T, int Q>
+void vibrato<T, Q>::applyRecord()
+{
+    const qvxcVibratoSettings& s = this->m_state.channel;
+    // stored floats are read as floats: a float denormal widened is no double denormal
+    m_pVibrato->setRate(T(qvxSanitizedFloat(s.rateHz)));
+    m_pVibrato->setDepth(T(qvxSanitizedFloat(s.depth)));
+    m_pVibrato->setDelay(T(qvxSanitizedFloat(s.delay)));
+    m_pVibrato->setTubeMode(isSwitchOn(&s.tubeSwitch));
+}
+
+template <typename T, int Q>
+void vibrato<T, Q>::writeDefaults()
+{
+    qvxcVibratoSettings& s = this->m_state.channel;
+    s.rateHz = 3.0f;
+    s.depth = 3.0f;
+    s.delay = 0.0f;
+    s.tubeSwitch = QVX_SWITCH_ON;
+}
+
+template <typename T, int Q>
+bool vibrato<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
+{
+    qvxcVibratoSettings& s = this->m_state.channel;
+    switch (id) {
+    case 143:
+        m_pVibrato->setRate(T(this->storeRaw(s.rateHz, f)));
+        return true;
+    case 144:
+        m_pVibrato->setDepth(T(this->storeRaw(s.depth, f)));
+        return true;
+    case 185:
+        s.tubeSwitch = b ? QVX_SWITCH_ON : 0;
+        m_pVibrato->setTubeMode(b);
+        return true;
+    case 189:
+        m_pVibrato->setDelay(T(this->storeRaw(s.delay, f)));
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool vibrato<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
+{
+    const qvxcVibratoSettings& s = this->m_state.channel;
+    switch (id) {
+    case 143:
+        *f = qvxSanitizedFloat(s.rateHz);
+        return true;
+    case 144:
+        *f = qvxSanitizedFloat(s.depth);
+        return true;
+    case 185:
+        *b = s.tubeSwitch == QVX_SWITCH_ON;
+        return true;
+    case 189:
+        *f = qvxSanitizedFloat(s.delay);
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+void vibrato<T, Q>::OnPrepare()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "vibrato", "OnPrepare"));
+    m_pVibrato.reset(); // the old line goes before the new one is taken
+    m_pVibrato.reset(new qvxcVibrato<T, Q>());
+    if (!m_pVibrato->configure(this->getSampleRate(), &this->m_state.channel))
+        applyRecord(); // refused: the setters still answer for the record
+}
+
+template <typename T, int Q>
+void vibrato<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    qvxcVibrato<T, Q>& line = *m_pVibrato;
+    // a rate the line refused leaves the signal as it is
+    if (!line.m_configured)
+        return;
+    const int32_t channels = std::min(channelCount, int32_t(2));
+    if (channels != line.m_channelCount)
+        line.restart(channels, T(1));
+    for (int c = 0; c < channels; ++c) {
+        T* x = buffers[c].data();
+        for (int32_t i = 0; i < count; ++i)
+            x[i] = line.process(x[i], c);
+    }
+}
+
+void vibrato_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("vibrato", vibrato, 5);
+}
+
+template class vibrato<float, 0>;
+template class vibrato<double, 1>;

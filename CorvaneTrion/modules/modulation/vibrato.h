@@ -1,0 +1,51 @@
+// vibrato: pitch vibrato from a delay line swept by an oscillator, the
+// delayed signal alone at the output. A note attack can hold the oscillator
+// back ("Delay"); tube mode swings one-sidedly into a triode.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "primitives/qvxModeling/qvxcVibrato.h"
+
+#pragma pack(push, 4)
+struct vibratoPreset {
+    qvxcVibratoSettings channel;   // speed (143), depth (144), delay (189), tube switch (185)
+    uint8_t reserved32[32];
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(vibratoPreset, 64);
+
+template <typename T, int Q>
+class vibrato : public qvxcModuleFrame<T, Q, vibratoPreset> {
+public:
+    explicit vibrato(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "vibrato"; }
+    int32_t getCategory() override { return 5; }
+    void OnPrepare() override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+
+    // The swept line, made afresh by every prepare: the triode's state
+    // survives its own prepare, and one NaN would otherwise stay in it. Until
+    // the first prepare its setters work at 44100 Hz.
+    std::unique_ptr<qvxcVibrato<T, Q>> m_pVibrato;
+
+protected:
+    void writeDefaults() override;
+
+private:
+    // The record's words through the line's setters, at the line's rate.
+    void applyRecord();
+};
+
+void vibrato_register(std::vector<MODULE_CORE_INFO>& cores);
+
+extern template class vibrato<float, 0>;
+extern template class vibrato<double, 1>;

@@ -1,0 +1,280 @@
+#include "CorvaneTrion/modules/modulation/wah.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxMessage/qvxLog.h"
+
+template <typename T, int Q>
+wah<T, Q>::wah(qvxcGenericNative<T, Q>* engine)
+    : qvxcModuleFrame<T, Q, wahPreset>(engine), m_main(1, T(44100)), m_overtone(1, T(44100)),
+      m_tableA(kSteps), m_tableB(kSteps), m_envelope(1, T(44100))
+{
+    this->OnSetPreset(nullptr, 0);
+}
+
+template <typename T, int Q>
+void wah<T, Q>::writeDefaults()
+{
+    wahPreset& s = this->m_state;
+    s.lowerFrequency = 200.0f;
+    s.lowerQuality = 1.5f;
+    s.upperFrequency = 1500.0f;
+    s.upperQuality = 1.6f;
+    s.mode = 0;
+    s.shape = 0;
+    s.amount[0] = 2.0f;
+    s.amount[1] = 0.0f;
+    s.amount[2] = 2.0f;
+    s.amount[3] = 7.0f;
+    s.overtones = 0.0f;
+    s.mix = 100.0f;
+}
+
+template <typename T, int Q>
+void wah<T, Q>::updateSweepTables()
+{
+    const wahPreset& s = this->m_state;
+    const float f0 = qvxSanitizedFloat(s.lowerFrequency), f1 = qvxSanitizedFloat(s.upperFrequency);
+    float q0 = 0.9f * qvxSanitizedFloat(s.lowerQuality) + 1.0f;
+    float q1 = 0.9f * qvxSanitizedFloat(s.upperQuality) + 1.0f;
+    if (s.shape == 1) {
+        q0 *= 0.25f;
+        q1 *= 0.25f;
+    }
+    qvxcGenfilterSettings main{};
+    main.frequency = f0;
+    main.q = q0;
+    main.gainDb = s.shape == 1 ? 0.0f : -3.0f;
+    main.type = s.shape == 0 ? 4 : s.shape == 1 ? 7 : s.shape == 2 ? 5 : 0;
+    qvxcGenfilterSettings overtone{};
+    overtone.frequency = 2.0f * f0;
+    overtone.q = q0;
+    overtone.gainDb = -3.0f;
+    overtone.type = 7;
+    const float df = (f1 - f0) / float(kSteps), dq = (q1 - q0) / float(kSteps);
+    for (int32_t i = 0; i < kSteps; ++i) {
+        for (auto [section, settings, table] : {std::tuple{&m_main, &main, &m_tableA},
+                                                std::tuple{&m_overtone, &overtone, &m_tableB}}) {
+            section->m_sampleRate = m_sampleRate;
+            // an unknown type designs nothing, so every entry keeps the last design
+            if (settings->type != 0)
+                section->applySettings(settings);
+            const auto& p = section->m_proc;
+            (*table)[size_t(i)] = {p.b0, p.b1, p.b2, p.a1, p.a2};
+        }
+        main.frequency = qvxSanitizedFloat(main.frequency) + df;
+        overtone.frequency = qvxSanitizedFloat(overtone.frequency) + 2.0f * df;
+        main.q = qvxSanitizedFloat(main.q) + dq;
+        overtone.q = qvxSanitizedFloat(overtone.q) + dq;
+    }
+}
+
+template <typename T, int Q>
+void wah<T, Q>::startMode(int32_t mode)
+{
+    const wahPreset& s = this->m_state;
+    switch (mode) {
+    case 0:
+    case 2:
+        m_position[0] = m_position[1] = T(0);
+        m_direction[0] = m_direction[1] = T(1);
+        break;
+    case 1:
+        m_position[0] = m_position[1] = T(0.1f) * T(qvxSanitizedFloat(s.amount[1]));
+        break;
+    case 3:
+        m_position[0] = m_position[1] = T(0);
+        break;
+    default:
+        return;
+    }
+    this->setParameterFloat(186, qvxSanitizedFloat(s.amount[mode]));
+}
+
+template <typename T, int Q>
+bool wah<T, Q>::setParameter(int32_t id, float f, int32_t i, bool)
+{
+    wahPreset& s = this->m_state;
+    switch (id) {
+    case 11:
+        s.lowerFrequency = f;
+        updateSweepTables();
+        return true;
+    case 13:
+        s.lowerQuality = f;
+        updateSweepTables();
+        return true;
+    case 14:
+        s.shape = i;
+        updateSweepTables();
+        return true;
+    case 15:
+        s.upperFrequency = f;
+        updateSweepTables();
+        return true;
+    case 17:
+        s.upperQuality = f;
+        updateSweepTables();
+        return true;
+    case 141:
+    case 243:
+        m_wet = T(this->storeRaw(s.mix, f)) * T(0.01f);
+        m_dry = T(1) - m_wet;
+        return true;
+    case 178:
+        m_overtoneLevel = T(this->storeRaw(s.overtones, f)) * T(0.1f);
+        return true;
+    case 185:
+        s.mode = i;
+        startMode(i);
+        return true;
+    case 186:
+    case 242: {
+        if (s.mode < 0 || s.mode > 3)
+            return true;
+        const T a = T(this->storeRaw(s.amount[s.mode], f));
+        const T rateRatio = T(44100) / m_sampleRate;
+        switch (s.mode) {
+        case 0: m_step = (a + T(0.1f)) * T(0.00001f) * rateRatio; break;
+        case 1: m_target = T(0.1f) * a; break;
+        case 2: m_smartSensitivity = a * T(0.0001f) * rateRatio; break;
+        default: m_autoSensitivity = T(4) * a; break;
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool wah<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool*)
+{
+    const wahPreset& s = this->m_state;
+    switch (id) {
+    case 11: *f = qvxSanitizedFloat(s.lowerFrequency); return true;
+    case 13: *f = qvxSanitizedFloat(s.lowerQuality); return true;
+    case 15: *f = qvxSanitizedFloat(s.upperFrequency); return true;
+    case 17: *f = qvxSanitizedFloat(s.upperQuality); return true;
+    case 178: *f = qvxSanitizedFloat(s.overtones); return true;
+    case 141:
+    case 243: *f = qvxSanitizedFloat(s.mix); return true;
+    case 14: *i = s.shape; return true;
+    case 185: *i = s.mode; return true;
+    case 186:
+    case 242:
+        if (s.mode >= 0 && s.mode <= 3)
+            *f = qvxSanitizedFloat(s.amount[s.mode]);
+        return true;
+    default: return false;
+    }
+}
+
+template <typename T, int Q>
+void wah<T, Q>::OnPrepare()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "wah", "OnPrepare"));
+    const wahPreset& s = this->m_state;
+    m_sampleRate = this->getSampleRate();
+    this->setParameterFloat(178, qvxSanitizedFloat(s.overtones));
+    this->setParameterInt(185, s.mode);
+    this->setParameterFloat(243, qvxSanitizedFloat(s.mix));
+    for (auto* section : {&m_main, &m_overtone, &m_envelope})
+        section->clearHistory();
+    m_envelope.setupLP(m_sampleRate, T(10), T(0.5f));
+    updateSweepTables();
+}
+
+namespace {
+
+// One step of a direct-form biquad on coefficients from a sweep table and a
+// section's history for channel c.
+template <typename T, typename P>
+T sweepStep(const std::array<T, 5>& k, P& p, int c, T x)
+{
+    const T y = qvxFlushDenormal(k[0] * x + k[1] * p.x1[c] + k[2] * p.x2[c] - k[3] * p.y1[c] - k[4] * p.y2[c]);
+    p.x2[c] = p.x1[c];
+    p.x1[c] = x;
+    p.y2[c] = p.y1[c];
+    p.y1[c] = y;
+    return y;
+}
+
+}
+
+template <typename T, int Q>
+void wah<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    const int32_t mode = this->m_state.mode;
+    if (mode < 0 || mode > 3)
+        return; // no source of that kind: the signal passes
+    const T h = T(0.0005f);
+    for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c) {
+        T* x = buffers[c].data();
+        T position = m_position[c];
+        T direction = m_direction[c];
+        for (int32_t i = 0; i < count; ++i) {
+            const T in = x[i];
+            // Triangle sweeps reverse at either end; NaN falls to the start.
+            auto bounce = [&](T t) {
+                if (!(t > T(0))) {
+                    direction = T(1);
+                    t = T(0);
+                }
+                if (t >= T(1)) {
+                    t = T(1);
+                    direction = T(-1);
+                }
+                return t;
+            };
+            auto slew = [&](T target) {
+                if (position + h < target)
+                    position += h;
+                else if (position - h > target)
+                    position -= h;
+            };
+            switch (mode) {
+            case 0:
+                position = bounce(m_step * direction + position);
+                break;
+            case 1:
+                slew(m_target);
+                break;
+            case 2: {
+                const T env = m_envelope.processFirstOrder(std::fabs(in), c);
+                position = T(0.99999f) * bounce(env * m_smartSensitivity * direction + position);
+                break;
+            }
+            default: {
+                const T level = std::fabs(in);
+                const T e = m_envelope.processSecondOrder(level, c);
+                slew(m_autoSensitivity * (e > level ? e : level));
+                break;
+            }
+            }
+            // a non-finite position never becomes an index
+            const T scaled = position * T(kSteps);
+            const int32_t k = scaled >= T(1) ? (scaled < T(kSteps - 1) ? int32_t(scaled) : kSteps - 1) : 0;
+            const T y = sweepStep(m_tableA[size_t(k)], m_main.m_proc, c, in);
+            T d = T(0);
+            if (m_overtoneLevel != T(0))
+                d = std::atan(T(15) * sweepStep(m_tableB[size_t(k)], m_overtone.m_proc, c, in));
+            // a damaged mix or sweep can overflow the sum: no inf or NaN leaves the wah
+            x[i] = qvxFlushDenormal(in * m_dry + (y + m_overtoneLevel * d) * m_wet);
+        }
+        m_position[c] = position;
+        m_direction[c] = direction;
+    }
+}
+
+void wah_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("wah", wah, 5);
+}
+
+template class wah<float, 0>;
+template class wah<double, 1>;

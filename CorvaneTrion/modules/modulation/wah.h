@@ -1,0 +1,77 @@
+// wah: one resonant section (low, band or high pass) swept between two corner
+// frequencies and qualities, the position coming from a triangle oscillator
+// (BPM), a set position (MIDI), an oscillator the playing level drives
+// (SMART) or an envelope follower (AUTO). A band pass an octave above,
+// saturated by an arc tangent, adds the overtones. The sweep reads two
+// 1000-step coefficient tables built outside the audio path.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "primitives/qvxModeling/qvxcGenfilter.h"
+
+#pragma pack(push, 4)
+struct wahPreset {
+    float lowerFrequency;   // Hz at position 0 (id 11)
+    float lowerQuality;     // 0..10 (id 13)
+    float upperFrequency;   // Hz at position 1 (id 15)
+    float upperQuality;     // 0..10 (id 17)
+    int32_t mode;           // 0 BPM, 1 MIDI, 2 SMART, 3 AUTO (id 185)
+    int32_t shape;          // 0 low pass, 1 band pass, 2 high pass (id 14)
+    float amount[4];        // each mode's Amount (ids 186, 242)
+    float overtones;        // 0..10 (id 178)
+    float mix;              // percent wet (ids 141, 243)
+    uint8_t reserved48[64];
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(wahPreset, 112);
+
+template <typename T, int Q>
+class wah : public qvxcModuleFrame<T, Q, wahPreset> {
+public:
+    static constexpr int32_t kSteps = 1000;   // table entries over the sweep
+    using Coefficients = std::array<T, 5>;    // b0, b1, b2, a1, a2, normalised
+
+    explicit wah(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "wah"; }
+    int32_t getCategory() override { return 5; }
+    void OnPrepare() override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+
+    void updateSweepTables();
+
+    T m_overtoneLevel = T(0);             // overtones x 0.1
+    qvxcGenfilter<T, Q> m_main;           // designs table A; its history runs the sweep
+    qvxcGenfilter<T, Q> m_overtone;       // designs table B, an octave up
+    std::vector<Coefficients> m_tableA;   // kSteps entries, sized at construction
+    std::vector<Coefficients> m_tableB;
+    T m_position[2] = {};                 // sweep position per channel, 0..1
+    T m_step = T(0);                      // BPM position change per sample
+    T m_direction[2] = {T(1), T(1)};      // +1 up, -1 down
+    T m_smartSensitivity = T(0);
+    T m_autoSensitivity = T(0);
+    qvxcGenfilter<T, Q> m_envelope;       // 10 Hz low pass: one-pole for SMART, biquad for AUTO
+    T m_target = T(0);                    // MIDI position
+    T m_dry = T(0);
+    T m_wet = T(1);
+    T m_sampleRate = T(44100);            // of the last prepare; the setters' before it
+
+protected:
+    void writeDefaults() override;
+
+private:
+    void startMode(int32_t mode);
+};
+
+void wah_register(std::vector<MODULE_CORE_INFO>& cores);
+
+extern template class wah<float, 0>;
+extern template class wah<double, 1>;

@@ -1,0 +1,193 @@
+// The octave module: its record and parameters, the pitch analysis on tones
+// whose partials are known, the divided square wave measured in the output's
+// spectrum, and the block and engine invariances.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "CorvaneTrion/modules/modulation/fx_octapus.h"
+#include "tests/CorvaneTrion/modules/modulation/modulationTestSupport.h"
+
+using namespace qvxModuleHarness;
+using namespace modulationTest;
+
+namespace {
+
+constexpr double kRate = 44100;
+
+// Power of x[from..] at hz (Goertzel), per sample.
+double powerAt(const std::vector<double>& x, size_t from, double hz)
+{
+    const double c = 2 * std::cos(2 * M_PI * hz / kRate);
+    double s1 = 0, s2 = 0;
+    for (size_t k = from; k < x.size(); ++k) {
+        const double s = x[k] + c * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    const double n = double(x.size() - from);
+    return (s1 * s1 + s2 * s2 - c * s1 * s2) / (n * n);
+}
+
+std::vector<double> tone(size_t n, double a1, double a2)
+{
+    std::vector<double> x(n);
+    for (size_t k = 0; k < n; ++k) {
+        const double t = double(k) / kRate;
+        x[k] = a1 * std::sin(2 * M_PI * 110 * t) + a2 * std::sin(2 * M_PI * 220 * t);
+    }
+    return x;
+}
+
+template <typename E>
+class OctapusModuleTest : public ::testing::Test {
+public:
+    using T = typename E::Sample;
+    static constexpr int Q = E::kQ;
+
+    Bench<T, Q> bench;
+
+    typename Bench<T, Q>::Owned make(double rate = kRate)
+    {
+        setInternalRate(bench, rate);
+        auto m = bench.create("fx_octapus");
+        EXPECT_TRUE(m);
+        return m;
+    }
+    static fx_octapus<T, Q>& kind(qvxcModuleCore<T, Q>& m) { return dynamic_cast<fx_octapus<T, Q>&>(m); }
+};
+TYPED_TEST_SUITE(OctapusModuleTest, Engines);
+
+TEST(OctapusRecord, DefaultsAreTheGoldenBytesAndBlobsRoundTrip)
+{
+    Bench<float, 0> bench;
+    auto m = bench.create("fx_octapus");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->getStateSize(), 48);
+    EXPECT_EQ(m->getDefaultProcessChannels(), 1);
+    Image golden(48);
+    const uint8_t head[16] = {0x00, 0x00, 0x40, 0xc0, 0x00, 0x00, 0x40, 0xc0,
+                              0x00, 0x00, 0x16, 0x43, 0x33, 0x33, 0x33, 0x3f};
+    std::copy(std::begin(head), std::end(head), golden.bytes.begin());
+    EXPECT_EQ(firstDifference(bench.record(*m), golden.bytes), -1);
+    std::vector<uint8_t> stored(48);
+    for (size_t k = 0; k < stored.size(); ++k)
+        stored[k] = uint8_t(k * 23 + 1);
+    ASSERT_EQ(bench.load(*m, stored), 1);
+    EXPECT_EQ(firstDifference(bench.record(*m), stored), -1);
+}
+
+TYPED_TEST(OctapusModuleTest, ParametersStoreRawAndReadBackSanitised)
+{
+    auto m = this->make();
+    auto& o = this->kind(*m);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        int32_t id;
+        float sent, readBack;
+        size_t offset;
+    };
+    for (const Case& c : {Case{40, -6.0f, -6.0f, 0}, Case{38, 3.0f, 3.0f, 4}, Case{11, 300.0f, 300.0f, 8},
+                          Case{13, 2.0f, 2.0f, 12}, Case{38, nan, 0.5f, 4}}) {
+        ASSERT_TRUE(this->bench.setFloat(*m, c.id, c.sent)) << c.id;
+        EXPECT_FLOAT_EQ(this->bench.getFloat(*m, c.id), c.readBack) << c.id;
+        const std::vector<uint8_t> r = this->bench.record(*m);
+        EXPECT_EQ(std::memcmp(r.data() + c.offset, &c.sent, 4), 0) << c.id;
+    }
+    EXPECT_NEAR(double(o.m_octaveGain), std::exp(0.5 / 8.656), 1e-6);
+    this->bench.setFloat(*m, 40, -3.4028235e38f);
+    EXPECT_EQ(double(o.m_dryGain), 0.0);
+    EXPECT_FALSE(this->bench.setFloat(*m, 39, 1.0f));
+}
+
+// 110 Hz is bin 20.4 of 8192 at 44.1 kHz: the band pass moves to bin 20,
+// 107.666 Hz; a second harmonic four and a half times as loud outweighs the
+// fundamental, fails the octave check and the search finds bin 20 below it.
+TYPED_TEST(OctapusModuleTest, TheAnalysisLocksTheBandPassToTheFundamental)
+{
+    for (auto [a1, a2] : {std::pair{0.5, 0.0}, std::pair{0.1, 0.45}}) {
+        auto m = this->make();
+        auto& o = this->kind(*m);
+        this->bench.prepare(*m);
+        this->bench.render(*m, tone(8191, a1, a2), 256);
+        EXPECT_NEAR(double(o.m_bandPass[0].m_frequency), 10.0, 1e-9) << "until the first analysis";
+        this->bench.render(*m, tone(1, a1, a2), 1);
+        EXPECT_NEAR(double(o.m_bandPass[0].m_frequency), 20 * kRate / 8192, 1e-3) << a2;
+    }
+    auto m = this->make();
+    this->bench.prepare(*m);
+    this->bench.render(*m, std::vector<double>(3 * 8192, 0.0), 256);
+    EXPECT_NEAR(double(this->kind(*m).m_bandPass[0].m_frequency), 10.0, 1e-9) << "silence";
+}
+
+// The octave path alone: a square wave at 55 Hz, no 110 Hz line (a square
+// has odd harmonics only) and its third harmonic under the tone low pass.
+TYPED_TEST(OctapusModuleTest, A110HzToneGivesA55HzSquare)
+{
+    auto m = this->make();
+    this->bench.setFloat(*m, 40, -3.4028235e38f);
+    this->bench.prepare(*m);
+    const std::vector<double> out = this->bench.render(*m, tone(size_t(3 * kRate), 0.5, 0.0), 256);
+    const size_t from = size_t(kRate); // after the analysis and the divider have settled
+    const double p55 = powerAt(out, from, 55), p110 = powerAt(out, from, 110), p165 = powerAt(out, from, 165);
+    EXPECT_GT(p55, 1e-4);
+    EXPECT_GT(p55, 100 * p110);
+    EXPECT_GT(p55, 4 * p165);
+}
+
+TYPED_TEST(OctapusModuleTest, BlocksSilencedOctaveDamageAndRecovery)
+{
+    using T = typename TypeParam::Sample;
+    std::vector<double> in = tone(20000, 0.4, 0.1);
+    for (double& v : in)
+        v = double(T(v));
+    auto m = this->make();
+    this->bench.prepare(*m);
+    const std::vector<double> whole = this->bench.render(*m, in, 4096);
+    EXPECT_TRUE(allFinite(whole));
+    for (int32_t block : {1, 7, 256}) {
+        this->bench.prepare(*m);
+        EXPECT_EQ(this->bench.render(*m, in, block), whole) << block;
+    }
+
+    this->bench.setFloat(*m, 38, -3.4028235e38f);
+    this->bench.setFloat(*m, 40, 0.0f);
+    this->bench.prepare(*m);
+    EXPECT_EQ(this->bench.render(*m, in, 256), in) << "octave muted, dry at 0 dB";
+
+    for (int32_t id : {40, 38, 11, 13})
+        for (float bad : {std::numeric_limits<float>::quiet_NaN(), INFINITY, -INFINITY})
+            this->bench.setFloat(*m, id, bad);
+    EXPECT_TRUE(allFinite(this->bench.render(*m, in, 256)));
+    std::vector<double> poisoned(9000, std::numeric_limits<double>::quiet_NaN());
+    this->bench.render(*m, poisoned, 512);
+    this->bench.load(*m, Image(48).putFloat(0, -3.0f).putFloat(4, -3.0f).putFloat(8, 150.0f).putFloat(12, 0.7f).bytes);
+    this->bench.prepare(*m);
+    const std::vector<double> after = this->bench.render(*m, in, 256);
+    EXPECT_TRUE(allFinite(after));
+    EXPECT_GT(peakAbs(after), 0.1);
+}
+
+}  // namespace
+
+TEST(OctapusEngines, FloatAndDoubleAgree)
+{
+    Bench<float, 0> f;
+    Bench<double, 1> d;
+    setInternalRate(f, kRate);
+    setInternalRate(d, kRate);
+    auto a = f.create("fx_octapus");
+    auto b = d.create("fx_octapus");
+    f.prepare(*a);
+    d.prepare(*b);
+    const std::vector<double> in = tone(30000, 0.5, 0.0);
+    const std::vector<double> x = f.render(*a, in, 256), y = d.render(*b, in, 256);
+    double worst = 0;
+    for (size_t k = 0; k < in.size(); ++k)
+        worst = std::max(worst, std::fabs(x[k] - y[k]));
+    // rounding may move a toggle of the divider by a sample; the tone low
+    // pass spreads that step
+    EXPECT_LT(worst, 1e-2);
+    EXPECT_GT(peakAbs(x), 0.1);
+}
