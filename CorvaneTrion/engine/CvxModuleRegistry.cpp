@@ -48,7 +48,7 @@
     UNIT(power_06, 2)                          \
     KIND(convolver, 3)                         \
     KIND(speaker_01, 3)                        \
-    KIND(ped_screamer, 5)                      \
+    UNIT(ped_screamer, 5)                      \
     KIND(compressor_simple, 5)                 \
     KIND(chorus, 5)                            \
     KIND(ped_guvnor, 5)                        \
