@@ -51,7 +51,7 @@
     UNIT(ped_screamer, 5)                      \
     KIND(compressor_simple, 5)                 \
     KIND(chorus, 5)                            \
-    KIND(ped_guvnor, 5)                        \
+    UNIT(ped_guvnor, 5)                        \
     KIND(treblebooster, 5)                     \
     KIND(fx_noisegate, 5)                      \
     KIND(ped_qvs01, 5)                         \

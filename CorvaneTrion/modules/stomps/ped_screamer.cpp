@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "CorvaneTrion/modules/stomps/stompFilterHistory.h"
+#include "CorvaneTrion/modules/stomps/stompLevel.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxBase/qvxSampleUtil.h"
@@ -27,9 +28,6 @@ constexpr int32_t kGermaniumOn = 2006;
 // The panel's bass and mid knobs (0..10) span -8..+8 dB.
 constexpr float kBandScale = 1.6f;
 constexpr float kBandOffset = 8.0f;
-// A damaged record (or a negative drive) can ask for any level; more than
-// +96 dB is never applied, so the output stays finite.
-constexpr float kMaxLevelDb = 96.0f;
 
 }  // namespace
 
@@ -123,7 +121,7 @@ bool ped_screamer<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
     case 109: {
         s.volume = f;
         const T dB = T(qvxSanitizedFloat(f)) - T(16) - T(0.25f) * T(qvxSanitizedFloat(s.drive));
-        m_outputLevel = dB == T(qvxSilenceDb) ? T(0) : qvxDbToLin(std::min(dB, T(kMaxLevelDb)));
+        m_outputLevel = stompLevel(dB);
         return true;
     }
     case 60:
