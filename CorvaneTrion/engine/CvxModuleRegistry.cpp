@@ -52,7 +52,7 @@
     KIND(compressor_simple, 5)                 \
     KIND(chorus, 5)                            \
     UNIT(ped_guvnor, 5)                        \
-    KIND(treblebooster, 5)                     \
+    UNIT(treblebooster, 5)                     \
     KIND(fx_noisegate, 5)                      \
     KIND(ped_qvs01, 5)                         \
     KIND(ped_qvs04, 5)                         \
