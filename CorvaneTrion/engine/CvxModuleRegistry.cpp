@@ -55,7 +55,7 @@
     UNIT(treblebooster, 5)                     \
     KIND(fx_noisegate, 5)                      \
     KIND(ped_qvs01, 5)                         \
-    KIND(ped_qvs04, 5)                         \
+    UNIT(ped_qvs04, 5)                         \
     KIND(ped_qvs03, 5)                         \
     KIND(wah, 5)                               \
     KIND(fx_tremolo, 5)                        \
