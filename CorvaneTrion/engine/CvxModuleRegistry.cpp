@@ -54,7 +54,7 @@
     UNIT(ped_guvnor, 5)                        \
     UNIT(treblebooster, 5)                     \
     KIND(fx_noisegate, 5)                      \
-    KIND(ped_qvs01, 5)                         \
+    UNIT(ped_qvs01, 5)                         \
     UNIT(ped_qvs04, 5)                         \
     KIND(ped_qvs03, 5)                         \
     KIND(wah, 5)                               \
