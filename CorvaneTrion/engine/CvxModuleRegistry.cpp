@@ -56,7 +56,7 @@
     KIND(fx_noisegate, 5)                      \
     UNIT(ped_qvs01, 5)                         \
     UNIT(ped_qvs04, 5)                         \
-    KIND(ped_qvs03, 5)                         \
+    UNIT(ped_qvs03, 5)                         \
     KIND(wah, 5)                               \
     KIND(fx_tremolo, 5)                        \
     KIND(vibrato, 5)                           \
