@@ -16,7 +16,7 @@
 #define CVX_MODULE_TABLE(KIND, UNIT, SPLITTER) \
     KIND(vsthost, 1)                           \
     KIND(fx_volume, 1)                         \
-    KIND(fx_01, 1)                             \
+    UNIT(fx_01, 1)                             \
     KIND(fx_gr8, 1)                            \
     KIND(eq8, 1)                               \
     KIND(fx_02, 1)                             \
