@@ -17,7 +17,7 @@
     KIND(vsthost, 1)                           \
     KIND(fx_volume, 1)                         \
     UNIT(fx_01, 1)                             \
-    KIND(fx_gr8, 1)                            \
+    UNIT(fx_gr8, 1)                            \
     UNIT(eq8, 1)                               \
     KIND(fx_02, 1)                             \
     KIND(reverb_2, 1)                          \
