@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "CorvaneTrion/modules/stomps/stompBlockFilter.h"
 #include "CorvaneTrion/modules/stomps/stompFilterHistory.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
@@ -119,8 +120,7 @@ void fx_gr8<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t 
     for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c) {
         T* x = buffers[c].data();
         for (qvxcGenfilter<T, Q>& band : m_band)
-            for (int32_t i = 0; i < count; ++i)
-                x[i] = band.processSecondOrder(x[i], c);
+            stompSecondOrderBlock(band, x, count, c);
     }
 }
 
