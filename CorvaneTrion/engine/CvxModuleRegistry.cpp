@@ -24,7 +24,7 @@
     KIND(reverb_3, 1)                          \
     KIND(compressor2, 1)                       \
     KIND(compressor_tube, 1)                   \
-    KIND(stereo_delay, 1)                      \
+    UNIT(stereo_delay, 1)                      \
     UNIT(pre_tolvikHexan, 0)                   \
     UNIT(pre_tolvikFernhold, 0)                \
     UNIT(pre_tolvikRostan, 0)                  \
