@@ -16,15 +16,15 @@
 #define CVX_MODULE_TABLE(KIND, UNIT, SPLITTER) \
     KIND(vsthost, 1)                           \
     KIND(fx_volume, 1)                         \
-    KIND(fx_01, 1)                             \
-    KIND(fx_gr8, 1)                            \
-    KIND(eq8, 1)                               \
+    UNIT(fx_01, 1)                             \
+    UNIT(fx_gr8, 1)                            \
+    UNIT(eq8, 1)                               \
     KIND(fx_02, 1)                             \
     KIND(reverb_2, 1)                          \
     KIND(reverb_3, 1)                          \
     UNIT(compressor2, 1)                       \
     UNIT(compressor_tube, 1)                   \
-    KIND(stereo_delay, 1)                      \
+    UNIT(stereo_delay, 1)                      \
     UNIT(pre_tolvikHexan, 0)                   \
     UNIT(pre_tolvikFernhold, 0)                \
     UNIT(pre_tolvikRostan, 0)                  \
@@ -48,15 +48,15 @@
     UNIT(power_06, 2)                          \
     UNIT(convolver, 3)                         \
     UNIT(speaker_01, 3)                        \
-    KIND(ped_screamer, 5)                      \
+    UNIT(ped_screamer, 5)                      \
     UNIT(compressor_simple, 5)                 \
     UNIT(chorus, 5)                            \
-    KIND(ped_guvnor, 5)                        \
-    KIND(treblebooster, 5)                     \
+    UNIT(ped_guvnor, 5)                        \
+    UNIT(treblebooster, 5)                     \
     UNIT(fx_noisegate, 5)                      \
-    KIND(ped_qvs01, 5)                         \
-    KIND(ped_qvs04, 5)                         \
-    KIND(ped_qvs03, 5)                         \
+    UNIT(ped_qvs01, 5)                         \
+    UNIT(ped_qvs04, 5)                         \
+    UNIT(ped_qvs03, 5)                         \
     UNIT(wah, 5)                               \
     UNIT(fx_tremolo, 5)                        \
     UNIT(vibrato, 5)                           \

@@ -1,0 +1,134 @@
+#include "CorvaneTrion/modules/effects/fx_gr8.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "CorvaneTrion/modules/stomps/stompBlockFilter.h"
+#include "CorvaneTrion/modules/stomps/stompFilterHistory.h"
+#include "CorvaneTrion/modules/stomps/stompStoredBand.h"
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxBase/qvxSampleUtil.h"
+#include "primitives/qvxMessage/qvxLog.h"
+
+namespace {
+
+constexpr int32_t kGainIds[8] = {12, 16, 65, 78, 84, 90, 96, 102};
+constexpr int32_t kFrequencyIds[8] = {11, 15, 64, 77, 83, 89, 95, 101};
+
+struct BandDefault {
+    float hz, q;
+    int32_t type;
+    float boost, cut;
+};
+// A low shelf, six peaks and a high shelf.
+constexpr BandDefault kDefaults[8] = {
+    {115, 0.5f, 2, 1.0f, 1.0f},  {250, 0.5f, 1, 0.5f, 0.5f},   {500, 0.7f, 1, 0.5f, 1.0f}, {700, 1.0f, 1, 0.5f, 1.0f},
+    {1000, 0.5f, 1, 0.3f, 1.0f}, {1400, 1.4f, 1, 0.3f, 1.5f}, {2800, 0.33f, 1, 0.5f, 0.5f}, {6200, 0.5f, 3, 1.0f, 1.0f},
+};
+
+int bandOf(const int32_t (&ids)[8], int32_t id)
+{
+    for (int k = 0; k < 8; ++k)
+        if (ids[k] == id)
+            return k;
+    return -1;
+}
+
+}  // namespace
+
+template <typename T, int Q>
+fx_gr8<T, Q>::fx_gr8(qvxcGenericNative<T, Q>* engine) : qvxcModuleCore<T, Q>(engine)
+{
+    OnSetPreset(nullptr, 0);
+}
+
+// Null writes the factory bands and scales; the bands' trailing words and the
+// reserved bytes keep what they hold.
+template <typename T, int Q>
+int32_t fx_gr8<T, Q>::OnSetPreset(const uint8_t* data, int32_t length)
+{
+    fx_gr8Preset& s = m_state;
+    if (data) {
+        const size_t n = size_t(std::clamp(length, int32_t(0), int32_t(sizeof(fx_gr8Preset))));
+        std::memcpy(static_cast<void*>(&s), data, n);
+        return 1;
+    }
+    for (int k = 0; k < 8; ++k) {
+        s.band[k].frequency = kDefaults[k].hz;
+        s.band[k].bandGainDb = 0.0f;
+        s.band[k].q = kDefaults[k].q;
+        s.band[k].gainDb = 0.0f;
+        s.band[k].type = kDefaults[k].type;
+        s.boostScale[k] = kDefaults[k].boost;
+        s.cutScale[k] = kDefaults[k].cut;
+    }
+    return 1;
+}
+
+template <typename T, int Q>
+uint8_t* fx_gr8<T, Q>::OnGetPreset()
+{
+    uint8_t* copy = new uint8_t[sizeof(fx_gr8Preset)];
+    std::memcpy(copy, static_cast<const void*>(&m_state), sizeof(fx_gr8Preset));
+    return copy;
+}
+
+template <typename T, int Q>
+bool fx_gr8<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+{
+    const int k = bandOf(kGainIds, id);
+    if (k < 0)
+        return false;
+    m_state.band[k].bandGainDb = f;
+    const float scale = qvxSanitizedFloat(f < 0.0f ? m_state.cutScale[k] : m_state.boostScale[k]);
+    m_band[k].setBandGainDB(T(f) * T(scale));
+    return true;
+}
+
+template <typename T, int Q>
+bool fx_gr8<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
+{
+    int k = bandOf(kGainIds, id);
+    if (k >= 0) {
+        *f = qvxSanitizedFloat(m_state.band[k].bandGainDb);
+        return true;
+    }
+    k = bandOf(kFrequencyIds, id);
+    if (k >= 0) {
+        *f = qvxSanitizedFloat(m_state.band[k].frequency);
+        return true;
+    }
+    return false;
+}
+
+template <typename T, int Q>
+void fx_gr8<T, Q>::OnPrepare()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "fx_gr8", "OnPrepare"));
+    for (int k = 0; k < 8; ++k) {
+        m_band[k].m_sampleRate = T(this->getSampleRate());
+        stompApplyStoredBand(m_band[k], m_state.band[k]);
+        stompClearNonFiniteHistory(m_band[k]);
+    }
+    for (int k = 0; k < 8; ++k)
+        this->setParameterFloat(kGainIds[k], qvxSanitizedFloat(m_state.band[k].bandGainDb));
+}
+
+template <typename T, int Q>
+void fx_gr8<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c) {
+        T* x = buffers[c].data();
+        for (qvxcGenfilter<T, Q>& band : m_band)
+            stompSecondOrderBlock(band, x, count, c);
+    }
+}
+
+void fx_gr8_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("fx_gr8", fx_gr8, 1);
+}
+
+template class fx_gr8<float, 0>;
+template class fx_gr8<double, 1>;

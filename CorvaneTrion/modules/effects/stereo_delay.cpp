@@ -1,0 +1,159 @@
+#include "CorvaneTrion/modules/effects/stereo_delay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "CorvaneTrion/modules/stomps/stompFilterHistory.h"
+#include "CorvaneTrion/modules/stomps/stompLevel.h"
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxBase/qvxSampleUtil.h"
+#include "primitives/qvxMessage/qvxLog.h"
+
+namespace {
+
+constexpr int32_t kDelayIds[2] = {140, 232};
+constexpr int32_t kLevelIds[2] = {129, 130};
+constexpr float kMaxSeconds = 0.15f;
+constexpr float kAmbianceHz = 15000.0f;
+// Per millisecond of delay: about -0.26 dB of level, and the same factor on
+// the low pass's corner.
+constexpr float kDistance = 0.03f;
+
+}  // namespace
+
+template <typename T, int Q>
+stereo_delay<T, Q>::stereo_delay(qvxcGenericNative<T, Q>* engine) : qvxcModuleCore<T, Q>(engine)
+{
+    OnSetPreset(nullptr, 0);
+}
+
+template <typename T, int Q>
+int32_t stereo_delay<T, Q>::OnSetPreset(const uint8_t* data, int32_t length)
+{
+    stereo_delayPreset& s = m_state;
+    if (data) {
+        const size_t n = size_t(std::clamp(length, int32_t(0), int32_t(sizeof(stereo_delayPreset))));
+        std::memcpy(static_cast<void*>(&s), data, n);
+        return 1;
+    }
+    s.level[0] = s.level[1] = 0.0f;
+    s.delay[0] = s.delay[1] = 0.0f;
+    s.ambiance = QVX_SWITCH_ON;
+    return 1;
+}
+
+template <typename T, int Q>
+uint8_t* stereo_delay<T, Q>::OnGetPreset()
+{
+    uint8_t* copy = new uint8_t[sizeof(stereo_delayPreset)];
+    std::memcpy(copy, static_cast<const void*>(&m_state), sizeof(stereo_delayPreset));
+    return copy;
+}
+
+// Before the first prepare the lines are empty: the line keeps no position
+// then (the prepare places it from the record), the rest is set as always.
+template <typename T, int Q>
+void stereo_delay<T, Q>::setDelay(int side, float value)
+{
+    m_state.delay[side] = value;
+    const double v = double(qvxSanitizedFloat(value));
+    // clamped in double first, so no value becomes an out-of-range integer
+    const double samples = std::clamp(std::trunc(v * double(0.001f) * double(this->getSampleRate())), 0.0,
+                                      double(m_line[side].m_length));
+    m_line[side].setDelay(int32_t(samples));
+    // a negative delay raises the level; like the levels, by no more than 96 dB
+    m_damping[side] = std::exp(std::min(T(-kDistance) * T(v), T(96) / T(8.656f)));
+    m_ambiance[side].setFrequency(T(kAmbianceHz) * m_damping[side]);
+}
+
+template <typename T, int Q>
+void stereo_delay<T, Q>::setLevel(int side, float value)
+{
+    m_state.level[side] = value;
+    m_levelGain[side] = stompLevel(T(qvxSanitizedFloat(value)));
+}
+
+template <typename T, int Q>
+bool stereo_delay<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
+{
+    for (int side = 0; side < 2; ++side) {
+        if (id == kDelayIds[side]) {
+            setDelay(side, f);
+            return true;
+        }
+        if (id == kLevelIds[side]) {
+            setLevel(side, f);
+            return true;
+        }
+    }
+    if (id != 19)
+        return false;
+    m_state.ambiance = b ? QVX_SWITCH_ON : 0;
+    m_ambianceOn = b;
+    return true;
+}
+
+template <typename T, int Q>
+bool stereo_delay<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
+{
+    for (int side = 0; side < 2; ++side) {
+        if (id == kDelayIds[side]) {
+            *f = qvxSanitizedFloat(m_state.delay[side]);
+            return true;
+        }
+        if (id == kLevelIds[side]) {
+            *f = qvxSanitizedFloat(m_state.level[side]);
+            return true;
+        }
+    }
+    if (id != 19)
+        return false;
+    *b = m_state.ambiance == QVX_SWITCH_ON;
+    return true;
+}
+
+template <typename T, int Q>
+void stereo_delay<T, Q>::OnPrepare()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "stereo_delay", "OnPrepare"));
+    const T r = T(this->getSampleRate());
+    for (qvxcDelayline<T, Q>& line : m_line)
+        line.setLength(int32_t(double(r) * double(kMaxSeconds)));
+    for (qvxcGenfilter<T, Q>& f : m_ambiance) {
+        f.setupLP(r, T(kAmbianceHz), T(0.5f));
+        stompClearNonFiniteHistory(f);
+    }
+    this->setParameterFloat(140, qvxSanitizedFloat(m_state.delay[0]));
+    this->setParameterFloat(232, qvxSanitizedFloat(m_state.delay[1]));
+    this->setParameterFloat(129, qvxSanitizedFloat(m_state.level[0]));
+    this->setParameterFloat(130, qvxSanitizedFloat(m_state.level[1]));
+    this->setParameterBool(19, m_state.ambiance == QVX_SWITCH_ON);
+}
+
+template <typename T, int Q>
+void stereo_delay<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c) {
+        T* x = buffers[c].data();
+        qvxcDelayline<T, Q>& line = m_line[c];
+        const T level = m_levelGain[c];
+        for (int32_t i = 0; i < count; ++i)
+            x[i] = line.process(x[i] * level);
+        if (!m_ambianceOn)
+            continue;
+        qvxcGenfilter<T, Q>& filter = m_ambiance[c];
+        const T damping = m_damping[c];
+        for (int32_t i = 0; i < count; ++i)
+            x[i] = filter.processFirstOrder(x[i], c) * damping;
+    }
+}
+
+void stereo_delay_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("stereo_delay", stereo_delay, 1);
+}
+
+template class stereo_delay<float, 0>;
+template class stereo_delay<double, 1>;

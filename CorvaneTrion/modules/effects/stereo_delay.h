@@ -1,0 +1,57 @@
+// stereo_delay: the left and right channel each delayed by up to 150 ms at a
+// level of their own, and with ambiance on darkened and attenuated the more
+// the longer the delay, as if from further away. No feedback, no dry signal.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
+#include "primitives/qvxModeling/qvxcDelayline.h"
+#include "primitives/qvxModeling/qvxcGenfilter.h"
+
+#pragma pack(push, 4)
+struct stereo_delayPreset {
+    float level[2];          // dB, left and right (ids 129, 130)
+    float delay[2];          // ms, left and right (ids 140, 232)
+    int32_t ambiance;        // 2006 on (id 19)
+    uint8_t reserved[136];   // carried, never read
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(stereo_delayPreset, 156);
+
+template <typename T, int Q>
+class stereo_delay : public qvxcModuleCore<T, Q> {
+public:
+    explicit stereo_delay(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "stereo_delay"; }
+    int32_t getCategory() override { return 1; }
+    int32_t getStateSize() override { return int32_t(sizeof(stereo_delayPreset)); }
+    int32_t OnSetPreset(const uint8_t* data, int32_t length) override;
+    uint8_t* OnGetPreset() override;
+    void OnPrepare() override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+
+    const stereo_delayPreset& state() const { return m_state; }
+
+    stereo_delayPreset m_state{};       // the stored settings
+    T m_levelGain[2] = {T(1), T(1)};    // before the line
+    T m_damping[2] = {T(1), T(1)};      // exp(-0.03 delay ms), behind the ambiance filter
+    qvxcGenfilter<T, Q> m_ambiance[2];  // low pass at 15 kHz x damping; first-order section
+    qvxcDelayline<T, Q> m_line[2];      // 150 ms each; empty until prepared
+    bool m_ambianceOn = true;
+
+private:
+    void setDelay(int side, float value);
+    void setLevel(int side, float value);
+};
+
+void stereo_delay_register(std::vector<MODULE_CORE_INFO>& cores);
+
+extern template class stereo_delay<float, 0>;
+extern template class stereo_delay<double, 1>;

@@ -1,0 +1,78 @@
+// ped_guvnor: an overdrive pedal with two clipping gain stages, an inverting
+// diode clipper, a three-band tone stack, a post filter, an output level and
+// a dry/wet mix. The second stage's filters follow the gain knob.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
+#include "primitives/qvxModeling/qvxcDiode.h"
+#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/qvxcTonestack.h"
+
+#pragma pack(push, 4)
+struct ped_guvnorPreset {
+    qvxcGenfilterSettings preShape;      // A: in front of the first stage (tweak page)
+    float gain;                          // knob 0..10 (ids 149, 234)
+    qvxcGenfilterSettings trackLowPass;  // B: its frequency follows the gain
+    qvxcGenfilterSettings trackHighPass; // C: its frequency follows the gain
+    qvxcGenfilterSettings post;          // D: behind the tone stack (tweak page)
+    qvxcGenfilterSettings spare;         // E: prepared, never in the signal path
+    qvxcTonestackParams tonestack;       // bass, mid, treble (ids 1/237, 2/238, 3/239)
+    float level;                         // output level, dB (ids 28, 236)
+    float mix;                           // percent wet (ids 141, 241)
+    uint8_t unused[64];
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(ped_guvnorPreset, 404);
+static_assert(offsetof(ped_guvnorPreset, trackLowPass) == 40 && offsetof(ped_guvnorPreset, post) == 112 &&
+              offsetof(ped_guvnorPreset, tonestack) == 184 && offsetof(ped_guvnorPreset, level) == 332);
+
+template <typename T, int Q>
+class ped_guvnor : public qvxcModuleCore<T, Q> {
+public:
+    explicit ped_guvnor(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "ped_guvnor"; }
+    int32_t getCategory() override { return 5; }
+    int32_t fillTweakDialog(qvxTweakBoard* board) override;
+    int32_t getDefaultProcessChannels() override { return 1; }
+    int32_t getStateSize() override { return int32_t(sizeof(ped_guvnorPreset)); }
+    int32_t OnSetPreset(const uint8_t* data, int32_t length) override;
+    uint8_t* OnGetPreset() override;
+    void OnPrepare() override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+
+    const ped_guvnorPreset& state() const { return m_state; }
+
+    T m_preGain = T(0);                    // gain knob x 6.4
+    T m_outputLevel = T(0);                // exp((level - 19) / 8.656)
+    qvxcTonestack<T, Q> m_tonestack;       // model from the record (2 by default)
+    ped_guvnorPreset m_state{};            // the stored settings
+    qvxcGenfilter<T, Q> m_preShape;        // record A
+    qvxcGenfilter<T, Q> m_trackLowPass;    // record B, then the gain's table B
+    qvxcGenfilter<T, Q> m_trackHighPass;   // record C, then the gain's table C
+    qvxcGenfilter<T, Q> m_post;            // record D
+    qvxcGenfilter<T, Q> m_spare;           // record E
+    qvxcDiode<T, Q> m_diode;               // type 8
+    qvxcGenfilter<T, Q> m_coupling;        // 15 Hz high pass in front of the diode
+    qvxcGenfilter<T, Q> m_firstLowPass;    // anti-alias low passes of the three stages
+    qvxcGenfilter<T, Q> m_preDiodeLowPass;
+    qvxcGenfilter<T, Q> m_postDiodeLowPass;
+    T m_wetGain = T(0);                    // mix x 0.01
+    T m_dryGain = T(0);                    // 1 - mix x 0.01
+
+private:
+    void run(T* x, int32_t n, int c);
+};
+
+void ped_guvnor_register(std::vector<MODULE_CORE_INFO>& cores);
+
+extern template class ped_guvnor<float, 0>;
+extern template class ped_guvnor<double, 1>;

@@ -1,0 +1,99 @@
+// ped_qvs01: a tube distortion pedal. A voicing group, an input triode, two
+// distortion triodes with low passes that follow the gain, a transformer
+// driven by the muffler, the tone stack and a last voicing shelf; the dry
+// input is subtracted, as the pedal's inverting output stage does.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
+#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/qvxcTonestack.h"
+#include "primitives/qvxModeling/qvxcTransformer.h"
+#include "primitives/qvxModeling/qvxcTube3.h"
+#include "primitives/qvxModeling/qvxcTubeParams.h"
+
+#pragma pack(push, 4)
+// Stored, never part of the sound: two floats, a word and 64 spare bytes.
+struct ped_qvs01Reserved {
+    float a;
+    float b;
+    int32_t c;
+    uint8_t spare[64];
+};
+struct ped_qvs01Preset {
+    qvxcGenfilterSettings reservedFilter0;
+    float gain;                          // knob 0..10 (id 234)
+    qvxcGenfilterSettings reservedFilter1;
+    qvxcGenfilterSettings reservedFilter2;
+    qvxcGenfilterSettings postFilter;    // "Post filter" page only
+    qvxcTonestackParams tonestack;       // bass 237, mid 238, treble 239
+    float out;                           // output level, dB (id 236)
+    ped_qvs01Reserved reservedA;
+    ped_qvs01Reserved reservedB;
+    float muffler;                       // id 153
+    float cool;                          // id 154
+    qvxcTubeParams inputStage;           // "Input stage tube"
+    qvxcTubeParams firstDistortion;      // "Distortion stage tube"
+    qvxcTubeParams secondDistortion;     // "Distortion stage tube"
+    ped_qvs01Reserved reservedC;
+    float mix;                           // percent wet (id 241)
+    uint8_t reserved[64];
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(ped_qvs01Reserved, 76);
+QVX_RECORD_SIZE(ped_qvs01Preset, 1144);
+static_assert(offsetof(ped_qvs01Preset, postFilter) == 112 && offsetof(ped_qvs01Preset, tonestack) == 148 &&
+              offsetof(ped_qvs01Preset, out) == 296 && offsetof(ped_qvs01Preset, muffler) == 452 &&
+              offsetof(ped_qvs01Preset, inputStage) == 460 && offsetof(ped_qvs01Preset, firstDistortion) == 640 &&
+              offsetof(ped_qvs01Preset, secondDistortion) == 820 && offsetof(ped_qvs01Preset, mix) == 1076);
+
+template <typename T, int Q>
+class ped_qvs01 : public qvxcModuleCore<T, Q> {
+public:
+    explicit ped_qvs01(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "ped_qvs01"; }
+    int32_t getCategory() override { return 5; }
+    int32_t fillTweakDialog(qvxTweakBoard* board) override;
+    int32_t getDefaultProcessChannels() override { return 1; }
+    int32_t getStateSize() override { return int32_t(sizeof(ped_qvs01Preset)); }
+    int32_t OnSetPreset(const uint8_t* data, int32_t length) override;
+    uint8_t* OnGetPreset() override;
+    void OnPrepare() override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+
+    const ped_qvs01Preset& state() const { return m_state; }
+
+    T m_preGain = T(0);                       // gain x 0.1, into the first distortion stage
+    T m_outputLevel = T(0);                   // exp((out - 20) / 8.656)
+    qvxcTonestack<T, Q> m_tonestack;          // model 3 by default
+    ped_qvs01Preset m_state{};                // the stored settings
+    qvxcGenfilter<T, Q> m_postFilter;         // the tweak page's filter; not in the sound
+    qvxcGenfilter<T, Q> m_inputLowPass;       // 8500 - 250 gain Hz
+    qvxcGenfilter<T, Q> m_interstageLowPass;  // 5000 Hz
+    qvxcGenfilter<T, Q> m_outputLowPass;      // 8500 - 250 gain Hz
+    qvxcTube3<T, Q> m_tube[3];                // input stage, two distortion stages
+    T m_wet = T(0);                           // mix x 0.01
+    T m_dry = T(0);                           // 1 - mix x 0.01
+    qvxcGenfilter<T, Q> m_coolPeak;           // 550 Hz: +1.5 cool dB, output -cool dB
+    qvxcGenfilter<T, Q> m_coolShelf850;       // +0.5 cool dB
+    qvxcGenfilter<T, Q> m_coolShelf2500;      // -0.25 cool dB
+    qvxcTransformer<T, Q> m_transformer;      // matching 1, not stored
+    T m_mufflerGain = T(1);                   // (muffler + 1) x 0.1, into the transformer
+    T m_mufflerGainInverse = T(1);            // and back out of it
+
+private:
+    void run(T* x, int32_t n, int c);
+};
+
+void ped_qvs01_register(std::vector<MODULE_CORE_INFO>& cores);
+
+extern template class ped_qvs01<float, 0>;
+extern template class ped_qvs01<double, 1>;

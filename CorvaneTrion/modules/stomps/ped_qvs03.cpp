@@ -1,0 +1,235 @@
+#include "CorvaneTrion/modules/stomps/ped_qvs03.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "CorvaneTrion/modules/stomps/stompFilterHistory.h"
+#include "CorvaneTrion/modules/stomps/stompLevel.h"
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxBase/qvxSampleUtil.h"
+#include "primitives/qvxMessage/qvxLog.h"
+
+namespace {
+
+// The clipping stages sit on a 5 V bias; the coupling high passes take it out
+// again once their history holds it.
+constexpr float kBias = 5.0f;
+
+}  // namespace
+
+template <typename T, int Q>
+ped_qvs03<T, Q>::ped_qvs03(qvxcGenericNative<T, Q>* engine)
+    : qvxcModuleCore<T, Q>(engine),
+      m_inputHighPass(1, T(44100)),
+      m_turboPeak(1, T(44100)),
+      m_stage1LowPass(1, T(44100)),
+      m_stage1Coupling(1, T(44100)),
+      m_stage2LowPass(1, T(44100)),
+      m_stage2Coupling(1, T(44100)),
+      m_stage3LowPass(1, T(44100)),
+      m_stage3HighPass(1, T(44100)),
+      m_lowShelf(1, T(44100)),
+      m_toneShelf(1, T(44100))
+{
+    OnSetPreset(nullptr, 0);
+}
+
+// Null writes the six settings; the reserved bytes keep what they hold.
+template <typename T, int Q>
+int32_t ped_qvs03<T, Q>::OnSetPreset(const uint8_t* data, int32_t length)
+{
+    if (data) {
+        const size_t n = size_t(std::clamp(length, int32_t(0), int32_t(sizeof(ped_qvs03Preset))));
+        std::memcpy(static_cast<void*>(&m_state), data, n);
+        return 1;
+    }
+    m_state.gain = 3.0f;
+    m_state.turbo = 0.0f;
+    m_state.sag = 0.0f;
+    m_state.tone = 5.0f;
+    m_state.mix = 100.0f;
+    m_state.level = 0.0f;
+    return 1;
+}
+
+template <typename T, int Q>
+uint8_t* ped_qvs03<T, Q>::OnGetPreset()
+{
+    uint8_t* copy = new uint8_t[sizeof(ped_qvs03Preset)];
+    std::memcpy(copy, static_cast<const void*>(&m_state), sizeof(ped_qvs03Preset));
+    return copy;
+}
+
+template <typename T, int Q>
+bool ped_qvs03<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+{
+    ped_qvs03Preset& s = m_state;
+    switch (id) {
+    case 106:
+    case 234: {
+        s.gain = f;
+        const T g = T(qvxSanitizedFloat(f));
+        // the first pot turns over the knob's lower half, the second over its upper half
+        m_gainControl1.setPosition(std::min(T(0.1f) * g + T(0.1f), T(0.5f)));
+        m_gainControl2.setPosition(std::max(T(0.1f) * g, T(0.5f)));
+        const T inputHz = T(0.1f) * g * T(700) + T(80);
+        m_inputHighPass.setFrequency(inputHz);
+        m_lowShelf.setFrequency(T(0.66f) * inputHz);
+        m_lowShelf.setBandGainDB(T(6) - T(0.4f) * g);
+        m_stage2LowPass.setFrequency(T(2000) - T(1000) * T(0.1f) * g);
+        m_stage3LowPass.setFrequency(T(2000) - T(1000) * T(0.1f) * g);
+        this->setParameterFloat(28, qvxSanitizedFloat(s.level));
+        return true;
+    }
+    case 107:
+    case 235: {
+        s.turbo = f;
+        const T t = T(qvxSanitizedFloat(f));
+        m_turboPeak.setBandGainDB(T(8) - t);
+        m_turboGain = stompLevel(T(2) * t);
+        this->setParameterFloat(28, qvxSanitizedFloat(s.level));
+        return true;
+    }
+    case 154: {
+        s.sag = f;
+        const T v = T(qvxSanitizedFloat(f));
+        m_sagDrive = T(2.5f) * v;
+        m_sagMakeUp = stompLevel(T(0.67f) * v);
+        return true;
+    }
+    case 3:
+    case 240: {
+        s.tone = f;
+        const T t = T(qvxSanitizedFloat(f));
+        m_toneShelf.setBandGainDB((t - T(5)) * T(2));
+        m_toneShelf.setFrequency(T(2000) - t * T(100));
+        return true;
+    }
+    case 28:
+    case 236:
+        s.level = f;
+        // louder settings are levelled out
+        m_outputGain = stompLevel(T(qvxSanitizedFloat(f)) - T(8) -
+                                  (T(qvxSanitizedFloat(s.gain)) + T(0.5f) * T(qvxSanitizedFloat(s.turbo))));
+        return true;
+    case 141:
+    case 241:
+        s.mix = f;
+        m_wetGain = T(0.01f) * T(qvxSanitizedFloat(f));
+        m_dryGain = T(1) - m_wetGain;
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool ped_qvs03<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
+{
+    const ped_qvs03Preset& s = m_state;
+    const float* field = nullptr;
+    switch (id) {
+    case 106:
+    case 234: field = &s.gain; break;
+    case 107:
+    case 235: field = &s.turbo; break;
+    case 154: field = &s.sag; break;
+    case 3:
+    case 240: field = &s.tone; break;
+    case 141:
+    case 241: field = &s.mix; break;
+    case 28:
+    case 236: field = &s.level; break;
+    default: return false;
+    }
+    *f = qvxSanitizedFloat(*field);
+    return true;
+}
+
+template <typename T, int Q>
+void ped_qvs03<T, Q>::OnPrepare()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "ped_qvs03", "OnPrepare"));
+    ped_qvs03Preset& s = m_state;
+    const T r = T(this->getSampleRate());
+    // 1 MOhm log pots bridged by 120 pF, unloaded
+    const T position = T(0.1f) * T(qvxSanitizedFloat(s.gain));
+    m_gainControl1.setup(r, T(1000000), T(1.2e-10f), position, T(-1), true, 0);
+    m_gainControl2.setup(r, T(1000000), T(1.2e-10f), position, T(-1), true, 0);
+    qvxcDiodeParams diode{};
+    qvxcDiode<T, Q>::loadDiodeType(9, &diode);
+    m_clipper1.setParameters(r, &diode, true);
+    m_clipper2.setParameters(r, &diode, true);
+    qvxcDiode<T, Q>::loadDiodeType(10, &diode);
+    m_clipper3.setParameters(r, &diode, true);
+    qvxcPowerSupplyParams supply{};
+    supply.templateIndex = 2;
+    supply.drain = 0.01f;
+    supply.chargeSpeed = 0.0002f;
+    supply.filterTapCapacitorUf = 15.0f;
+    supply.influenceSet = QVX_SWITCH_ON;
+    supply.influence = 0.1f;
+    m_supply.prepare(r, &supply);
+    m_stage1Coupling.setupHP(r, T(20), T(0.5f));
+    m_stage2Coupling.setupHP(r, T(20), T(0.5f));
+    m_stage3HighPass.setupHP(r, T(60), T(0.5f));
+    m_stage1LowPass.setupLP(r, T(1500), T(0.5f));
+    m_stage2LowPass.setupLP(r, T(1100), T(0.5f));
+    m_stage3LowPass.setupLP(r, T(2650), T(0.5f));
+    m_inputHighPass.setupHP(r, T(720), T(0.5f));
+    m_lowShelf.setupLS(r, T(100), T(6), T(0.5f));
+    m_toneShelf.setupHS(r, T(1200), T(0), T(0.5f));
+    m_turboPeak.setupEQ(r, T(1400), T(0), T(0.5f));
+    for (qvxcGenfilter<T, Q>* f : {&m_gainControl1.m_filter, &m_inputHighPass, &m_turboPeak, &m_stage1LowPass,
+                                   &m_stage1Coupling, &m_stage2LowPass, &m_stage2Coupling, &m_stage3LowPass,
+                                   &m_stage3HighPass, &m_lowShelf, &m_toneShelf})
+        stompClearNonFiniteHistory(*f);
+    this->setParameterFloat(106, qvxSanitizedFloat(s.gain));
+    this->setParameterFloat(154, qvxSanitizedFloat(s.sag));
+    this->setParameterFloat(107, qvxSanitizedFloat(s.turbo));
+    this->setParameterFloat(3, qvxSanitizedFloat(s.tone));
+    this->setParameterFloat(28, qvxSanitizedFloat(s.level));
+    this->setParameterFloat(141, qvxSanitizedFloat(s.mix));
+}
+
+template <typename T, int Q>
+void ped_qvs03<T, Q>::run(T* x, int32_t n, int c)
+{
+    const T bias = T(kBias), k2 = m_gainControl2.m_mix, dry = m_dryGain * T(10), wet = m_wetGain * T(0.5f);
+    const T stage3 = T(10) * m_turboGain * k2;
+    for (int32_t i = 0; i < n; ++i) {
+        const T in = x[i];
+        // this sample's stages see the voltage left by the previous one
+        const T v = m_supply.m_taps[0][c];
+        const T v1 = m_supply.getTap(1, c);
+        const T v2 = m_supply.getTap(2, c);
+        const T b = m_turboPeak.processSecondOrder(m_inputHighPass.processFirstOrder(in, c), c);
+        const T m = m_gainControl1.filterSample(T(7) * b, c);
+        const T e = m_stage1LowPass.processFirstOrder(m_clipper1.processSymmetric(m), c);
+        const T f = m_stage1Coupling.processFirstOrder(e + bias, c);
+        const T e2 = m_stage2LowPass.processFirstOrder(m_clipper2.processSymmetric(T(7) * f * v2), c);
+        const T f2 = m_stage2Coupling.processFirstOrder(e2 + bias, c);
+        const T e3 = m_stage3LowPass.processFirstOrder(m_clipper3.processSymmetric(f2 * v1 * stage3), c);
+        const T q = m_stage3HighPass.processFirstOrder(e3, c) * v;
+        const T nOut = m_lowShelf.processFirstOrder(q, c);
+        m_supply.drawCurrent(qvxFlushDenormal(nOut * m_sagDrive), c);
+        const T s = m_toneShelf.processFirstOrder(nOut * m_sagMakeUp, c);
+        x[i] = (in * dry + s * wet) * m_outputGain;
+    }
+}
+
+template <typename T, int Q>
+void ped_qvs03<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c)
+        run(buffers[c].data(), count, c);
+}
+
+void ped_qvs03_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("ped_qvs03", ped_qvs03, 5);
+}
+
+template class ped_qvs03<float, 0>;
+template class ped_qvs03<double, 1>;

@@ -1,0 +1,166 @@
+#include "CorvaneTrion/modules/stomps/ped_qvs04.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "CorvaneTrion/modules/stomps/stompFilterHistory.h"
+#include "CorvaneTrion/modules/stomps/stompLevel.h"
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxBase/qvxSampleUtil.h"
+#include "primitives/qvxMessage/qvxLog.h"
+
+template <typename T, int Q>
+ped_qvs04<T, Q>::ped_qvs04(qvxcGenericNative<T, Q>* engine)
+    : qvxcModuleCore<T, Q>(engine), m_inputHighPass(1, T(44100)), m_outputLowPass(1, T(44100))
+{
+    OnSetPreset(nullptr, 0);
+}
+
+// Null writes the five settings; the reserved bytes keep what they hold.
+template <typename T, int Q>
+int32_t ped_qvs04<T, Q>::OnSetPreset(const uint8_t* data, int32_t length)
+{
+    if (data) {
+        const size_t n = size_t(std::clamp(length, int32_t(0), int32_t(sizeof(ped_qvs04Preset))));
+        std::memcpy(static_cast<void*>(&m_state), data, n);
+        return 1;
+    }
+    m_state.preGain = 3.0f;
+    m_state.postGain = 3.0f;
+    m_state.mix = 100.0f;
+    m_state.level = 0.0f;
+    m_state.feedback = -0.5f;
+    return 1;
+}
+
+template <typename T, int Q>
+uint8_t* ped_qvs04<T, Q>::OnGetPreset()
+{
+    uint8_t* copy = new uint8_t[sizeof(ped_qvs04Preset)];
+    std::memcpy(copy, static_cast<const void*>(&m_state), sizeof(ped_qvs04Preset));
+    return copy;
+}
+
+template <typename T, int Q>
+bool ped_qvs04<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+{
+    ped_qvs04Preset& s = m_state;
+    switch (id) {
+    case 234:
+        s.preGain = f;
+        m_preGain = T(0.1f) * T(qvxSanitizedFloat(f));
+        this->setParameterFloat(236, qvxSanitizedFloat(s.level));
+        return true;
+    case 235:
+        s.postGain = f;
+        m_postGain = T(0.1f) * T(qvxSanitizedFloat(f));
+        this->setParameterFloat(236, qvxSanitizedFloat(s.level));
+        return true;
+    case 236:
+        s.level = f;
+        // more gain, less level: the knobs' loudness is compensated
+        m_levelGain = stompLevel(T(qvxSanitizedFloat(f)) + T(4) -
+                                 (T(qvxSanitizedFloat(s.preGain)) + T(qvxSanitizedFloat(s.postGain))) / T(2));
+        return true;
+    case 241: {
+        s.mix = f;
+        const T v = T(qvxSanitizedFloat(f));
+        m_wetGain = T(0.01f) * v;
+        m_dryGain = T(1) - T(0.01f) * v;
+        return true;
+    }
+    case 233:
+        s.feedback = f;
+        m_feedback = T(qvxSanitizedFloat(f));
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool ped_qvs04<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
+{
+    const ped_qvs04Preset& s = m_state;
+    switch (id) {
+    case 234:
+        *f = qvxSanitizedFloat(s.preGain);
+        return true;
+    case 235:
+        *f = qvxSanitizedFloat(s.postGain);
+        return true;
+    case 236:
+        *f = qvxSanitizedFloat(s.level);
+        return true;
+    case 241:
+        *f = qvxSanitizedFloat(s.mix);
+        return true;
+    case 233:
+        *f = qvxSanitizedFloat(s.feedback);
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+void ped_qvs04<T, Q>::OnPrepare()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "ped_qvs04", "OnPrepare"));
+    ped_qvs04Preset& s = m_state;
+    const T r = T(this->getSampleRate());
+    m_diffint.prepare(r, T(420), T(16000));
+    qvxcDiodeParams diode{};
+    qvxcDiode<T, Q>::loadDiodeType(9, &diode);
+    m_diodeA.setParameters(r, &diode, true);
+    m_diodeB.setParameters(r, &diode, true);
+    qvxcDiode<T, Q>::loadDiodeType(1, &diode);
+    m_diodeC.setParameters(r, &diode, true);
+    m_inputHighPass.setupHP(r, T(72), T(0.5f));
+    m_outputLowPass.setupLP(r, T(2300), T(0.5f));
+    stompClearNonFiniteHistory(m_inputHighPass);
+    stompClearNonFiniteHistory(m_outputLowPass);
+    m_feedbackMemory[0] = m_feedbackMemory[1] = T(0);
+    this->setParameterFloat(234, qvxSanitizedFloat(s.preGain));
+    this->setParameterFloat(235, qvxSanitizedFloat(s.postGain));
+    this->setParameterFloat(236, qvxSanitizedFloat(s.level));
+    this->setParameterFloat(241, qvxSanitizedFloat(s.mix));
+    this->setParameterFloat(233, qvxSanitizedFloat(s.feedback));
+}
+
+template <typename T, int Q>
+void ped_qvs04<T, Q>::run(T* x, int32_t n, int c)
+{
+    qvxcDiffint<T, Q>& di = m_diffint;
+    const T drive = m_preGain * T(200), post = m_postGain * T(0.25f), dry = T(2) * m_dryGain;
+    const T decay = di.m_secondDecay, outputGain = di.m_inverseRatio;
+    for (int32_t i = 0; i < n; ++i) {
+        const T in = x[i];
+        const T y = m_inputHighPass.processFirstOrder(in * drive, c) + m_feedbackMemory[c];
+        const T e = m_diodeC.processOneSided(di.differentiate(di.m_lowPass.processFirstOrder(y, c), c));
+        const T o = di.m_highPass.processFirstOrder(di.integrate(e, c, decay), c) * outputGain;
+        // a damaged feedback amount can run the loop away: an overflow restarts it
+        m_feedbackMemory[c] = qvxFlushDenormal(o * m_feedback);
+        // the positive half leaves as A(t) / 2, the negative one as -2 B(-t / 4)
+        const T t = m_diodeA.processOneSided(o * post);
+        const T u = m_diodeB.processOneSided(T(-0.25f) * t);
+        const T z = m_outputLowPass.processFirstOrder(T(-2) * u, c);
+        x[i] = qvxFlushDenormal((dry * in + m_wetGain * z) * m_levelGain);
+    }
+}
+
+template <typename T, int Q>
+void ped_qvs04<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c)
+        run(buffers[c].data(), count, c);
+}
+
+void ped_qvs04_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("ped_qvs04", ped_qvs04, 5);
+}
+
+template class ped_qvs04<float, 0>;
+template class ped_qvs04<double, 1>;

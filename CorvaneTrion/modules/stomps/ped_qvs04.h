@@ -1,0 +1,69 @@
+// ped_qvs04: a distortion pedal around a differentiator-integrator whose
+// positive slopes a diode clips, with its output fed back to its input (by
+// default inverted), then a diode pair that clips the two half-waves unlike
+// each other, a low pass, the dry/wet mix and the output level.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
+#include "primitives/qvxModeling/qvxcDiffint.h"
+#include "primitives/qvxModeling/qvxcDiode.h"
+#include "primitives/qvxModeling/qvxcGenfilter.h"
+
+#pragma pack(push, 4)
+struct ped_qvs04Preset {
+    float preGain;          // knob 0..10 (id 234)
+    float postGain;         // knob 0..10 (id 235)
+    float mix;              // percent wet (id 241)
+    float level;            // output level, dB (id 236)
+    float feedback;         // factor, -1..1 (id 233)
+    uint8_t reserved[128];  // carried, never read
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(ped_qvs04Preset, 148);
+
+template <typename T, int Q>
+class ped_qvs04 : public qvxcModuleCore<T, Q> {
+public:
+    explicit ped_qvs04(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "ped_qvs04"; }
+    int32_t getCategory() override { return 5; }
+    int32_t getDefaultProcessChannels() override { return 1; }
+    int32_t getStateSize() override { return int32_t(sizeof(ped_qvs04Preset)); }
+    int32_t OnSetPreset(const uint8_t* data, int32_t length) override;
+    uint8_t* OnGetPreset() override;
+    void OnPrepare() override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+
+    const ped_qvs04Preset& state() const { return m_state; }
+
+    ped_qvs04Preset m_state{};        // the stored settings
+    T m_levelGain = T(0);             // level, compensated for the two gains
+    qvxcDiode<T, Q> m_diodeA;         // positive half behind the post gain (type 9)
+    qvxcDiode<T, Q> m_diodeB;         // the other half, inverted (type 9)
+    qvxcDiode<T, Q> m_diodeC;         // positive slopes inside the loop (type 1)
+    qvxcDiffint<T, Q> m_diffint;      // input low pass, slope, leaky sum, output high pass
+    T m_preGain = T(0);               // 0.1 x pre gain
+    T m_postGain = T(0);              // 0.1 x post gain
+    T m_wetGain = T(0);               // mix x 0.01
+    T m_dryGain = T(0);               // 1 - mix x 0.01
+    qvxcGenfilter<T, Q> m_inputHighPass;   // 72 Hz
+    qvxcGenfilter<T, Q> m_outputLowPass;   // 2300 Hz
+    T m_feedback = T(0);              // loop factor
+    T m_feedbackMemory[2] = {};       // the loop's value for the next sample, per channel
+
+private:
+    void run(T* x, int32_t n, int c);
+};
+
+void ped_qvs04_register(std::vector<MODULE_CORE_INFO>& cores);
+
+extern template class ped_qvs04<float, 0>;
+extern template class ped_qvs04<double, 1>;

@@ -1,0 +1,248 @@
+#include "CorvaneTrion/modules/stomps/ped_screamer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "CorvaneTrion/modules/stomps/stompFilterHistory.h"
+#include "CorvaneTrion/modules/stomps/stompLevel.h"
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxBase/qvxSampleUtil.h"
+#include "primitives/qvxMessage/qvxLog.h"
+#include "primitives/qvxModeling/qvxcTaper.h"
+
+namespace {
+
+// The tone knob's shelf, positions falling from 1 to 0: the shelf sweeps down
+// to 36 Hz at the centre, where its gain is 0 dB, and back up.
+constexpr iARRAY freqTone[] = {{1.0f, 3200.0f}, {0.95f, 700.0f}, {0.9f, 387.0f}, {0.8f, 224.0f},
+                               {0.65f, 80.0f},  {0.5f, 36.0f},   {0.35f, 80.0f}, {0.2f, 224.0f},
+                               {0.1f, 387.0f},  {0.05f, 700.0f}, {0.0f, 3200.0f}};
+constexpr iARRAY dbTone[] = {{1.0f, 14.0f},  {0.95f, 5.0f},  {0.9f, 3.0f},  {0.8f, 1.4f},
+                             {0.65f, 0.25f}, {0.5f, 0.0f},   {0.35f, -0.25f}, {0.2f, -1.4f},
+                             {0.1f, -3.0f},  {0.05f, -5.0f}, {0.0f, -14.0f}};
+constexpr int kToneRows = int(sizeof(freqTone) / sizeof(freqTone[0]));
+
+constexpr int32_t kGermaniumOn = 2006;
+// The panel's bass and mid knobs (0..10) span -8..+8 dB.
+constexpr float kBandScale = 1.6f;
+constexpr float kBandOffset = 8.0f;
+
+}  // namespace
+
+template <typename T, int Q>
+ped_screamer<T, Q>::ped_screamer(qvxcGenericNative<T, Q>* engine)
+    : qvxcModuleCore<T, Q>(engine),
+      m_inputHighPass(1, T(44100)),
+      m_clipperLowPass(1, T(44100)),
+      m_toneShelf(1, T(44100)),
+      m_bassShelf(1, T(44100)),
+      m_midPeak(1, T(44100))
+{
+    this->pCheckGuardBytes00 = &m_guard00;
+    this->pCheckGuardBytes01 = &m_guard01;
+    this->pCheckGuardBytes02 = &m_guard02;
+    this->pCheckGuardBytes03 = &m_guard03;
+    OnSetPreset(nullptr, 0);
+}
+
+template <typename T, int Q>
+ped_screamer<T, Q>::~ped_screamer()
+{
+    this->checkGuardBytes("ctor");
+}
+
+// Null writes the seven defaults and leaves the spare words as they were.
+template <typename T, int Q>
+int32_t ped_screamer<T, Q>::OnSetPreset(const uint8_t* data, int32_t length)
+{
+    if (data) {
+        const size_t n = size_t(std::clamp(length, int32_t(0), int32_t(sizeof(ped_screamerPreset))));
+        std::memcpy(static_cast<void*>(&m_state), data, n);
+        return 1;
+    }
+    m_state.drive = 2.0f;
+    m_state.tone = 5.0f;
+    m_state.volume = 0.0f;
+    m_state.germanium = 0;
+    m_state.mix = 100.0f;
+    m_state.bassDb = 0.0f;
+    m_state.midDb = 0.0f;
+    return 1;
+}
+
+template <typename T, int Q>
+uint8_t* ped_screamer<T, Q>::OnGetPreset()
+{
+    uint8_t* copy = new uint8_t[sizeof(ped_screamerPreset)];
+    std::memcpy(copy, static_cast<const void*>(&m_state), sizeof(ped_screamerPreset));
+    return copy;
+}
+
+template <typename T, int Q>
+void ped_screamer<T, Q>::setDiode()
+{
+    qvxcDiodeParams params{};
+    qvxcDiode<T, Q>::loadDiodeType(m_state.germanium == kGermaniumOn ? 2 : 1, &params);
+    m_diode.setParameters(T(this->getSampleRate()), &params, true);
+}
+
+// The knob's position on the tables moves fast near the centre:
+// 0.5 + 0.5 sign(b) ln(1000 |2b| + 1) / ln 1001, b = v / 10 - 1/2.
+template <typename T, int Q>
+void ped_screamer<T, Q>::setTone(float v)
+{
+    const double b = double(v) * 0.1 - 0.5;
+    const double s = b > 0.0 ? 1.0 : -1.0;
+    const float m = float(2.0 * std::fabs(b));
+    const float pot = float(0.5 + 0.5 * s * std::log(1000.0 * double(m) + 1.0) / std::log(1001.0));
+    m_toneShelf.setFrequency(T(interpolateTable(freqTone, kToneRows, pot)));
+    m_toneShelf.setBandGainDB(T(interpolateTable(dbTone, kToneRows, pot)));
+}
+
+template <typename T, int Q>
+bool ped_screamer<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
+{
+    ped_screamerPreset& s = m_state;
+    switch (id) {
+    case 234:
+    case 51:
+        s.drive = f;
+        m_driveGain = (T(1) + T(qvxSanitizedFloat(f))) * T(10);
+        this->setParameterFloat(109, qvxSanitizedFloat(s.volume));
+        return true;
+    case 240:
+    case 52:
+        s.tone = f;
+        setTone(qvxSanitizedFloat(f));
+        return true;
+    case 236:
+    case 109: {
+        s.volume = f;
+        const T dB = T(qvxSanitizedFloat(f)) - T(16) - T(0.25f) * T(qvxSanitizedFloat(s.drive));
+        m_outputLevel = stompLevel(dB);
+        return true;
+    }
+    case 60:
+        s.germanium = b ? kGermaniumOn : 0;
+        setDiode();
+        return true;
+    case 241:
+    case 141: {
+        s.mix = f;
+        const T v = T(qvxSanitizedFloat(f));
+        m_wetGain = v * T(0.01f);
+        m_dryGain = T(1) - v * T(0.01f);
+        return true;
+    }
+    case 237:
+    case 12:
+        s.bassDb = id == 237 ? kBandScale * f - kBandOffset : f;
+        m_bassShelf.setBandGainDB(T(qvxSanitizedFloat(s.bassDb)));
+        return true;
+    case 238:
+    case 16:
+        s.midDb = id == 238 ? kBandScale * f - kBandOffset : f;
+        m_midPeak.setBandGainDB(T(qvxSanitizedFloat(s.midDb)));
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool ped_screamer<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
+{
+    const ped_screamerPreset& s = m_state;
+    switch (id) {
+    case 234:
+    case 51:
+        *f = qvxSanitizedFloat(s.drive);
+        return true;
+    case 240:
+    case 52:
+        *f = qvxSanitizedFloat(s.tone);
+        return true;
+    case 236:
+    case 109:
+        *f = qvxSanitizedFloat(s.volume);
+        return true;
+    case 241:
+    case 141:
+        *f = qvxSanitizedFloat(s.mix);
+        return true;
+    case 12:
+        *f = qvxSanitizedFloat(s.bassDb);
+        return true;
+    case 16:
+        *f = qvxSanitizedFloat(s.midDb);
+        return true;
+    case 237:
+        *f = (qvxSanitizedFloat(s.bassDb) + kBandOffset) / kBandScale;
+        return true;
+    case 238:
+        *f = (qvxSanitizedFloat(s.midDb) + kBandOffset) / kBandScale;
+        return true;
+    case 60:
+        *b = s.germanium == kGermaniumOn;
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+void ped_screamer<T, Q>::OnPrepare()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "ped_screamer", "OnPrepare"));
+    const T r = T(this->getSampleRate());
+    setDiode();
+    this->setParameterFloat(51, qvxSanitizedFloat(m_state.drive));
+    m_inputHighPass.setupHP(r, T(720.484f), T(0.5f));
+    m_clipperLowPass.setupLP(r, T(723.431f), T(0.5f));
+    m_toneShelf.setSampleRate(r);
+    m_toneShelf.setType(qvxcGenfilter<T, Q>::typeHighShelf);
+    m_bassShelf.setupLS(r, T(190), T(0), T(0.5f));
+    m_midPeak.setupEQ(r, T(450), T(0), T(0.5f));
+    for (qvxcGenfilter<T, Q>* f : {&m_inputHighPass, &m_clipperLowPass, &m_toneShelf, &m_bassShelf, &m_midPeak})
+        stompClearNonFiniteHistory(*f);
+    this->setParameterFloat(52, qvxSanitizedFloat(m_state.tone));
+    this->setParameterFloat(141, qvxSanitizedFloat(m_state.mix));
+    this->setParameterFloat(12, qvxSanitizedFloat(m_state.bassDb));
+    this->setParameterFloat(16, qvxSanitizedFloat(m_state.midDb));
+}
+
+template <typename T, int Q>
+void ped_screamer<T, Q>::run(T* x, int32_t n, int c)
+{
+    const T dry = m_dryGain * T(10);
+    for (int32_t i = 0; i < n; ++i) {
+        const T in = x[i];
+        const T y1 = m_inputHighPass.processFirstOrder(in * m_driveGain, c);
+        // the clipped signal takes y1's sign and joins the unamplified input
+        const T h = in + m_diode.processSymmetric(y1);
+        const T y2 = m_clipperLowPass.processFirstOrder(h, c);
+        const T y3 = m_toneShelf.processFirstOrder(y2, c);
+        const T y4 = m_bassShelf.processFirstOrder(y3, c);
+        const T y5 = m_midPeak.processSecondOrder(y4, c);
+        x[i] = (y5 * m_wetGain + in * dry) * m_outputLevel;
+    }
+}
+
+template <typename T, int Q>
+void ped_screamer<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    if (count <= 0)
+        return;
+    for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c)
+        run(buffers[c].data(), count, c);
+}
+
+void ped_screamer_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("ped_screamer", ped_screamer, 5);
+}
+
+template class ped_screamer<float, 0>;
+template class ped_screamer<double, 1>;

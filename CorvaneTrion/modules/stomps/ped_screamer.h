@@ -1,0 +1,77 @@
+// ped_screamer: an overdrive pedal. The amplified input passes a high pass and
+// a soft diode clipper whose output is added to the unamplified input; a low
+// pass, the tone shelf, a bass shelf and a mid peak follow, then the dry/wet
+// mix and the output level, which falls as the drive rises.
+//
+// Guard words frame the state record: a record written past either end is
+// reported by the module core when it loads, resets or prepares the module.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
+#include "primitives/qvxModeling/qvxcDiode.h"
+#include "primitives/qvxModeling/qvxcGenfilter.h"
+
+#pragma pack(push, 4)
+struct ped_screamerPreset {
+    float drive;           // knob 0..10 (ids 234, 51)
+    float tone;            // knob 0..10 (ids 240, 52)
+    float volume;          // dB (ids 236, 109)
+    int32_t germanium;     // 2006 on, 0 off (id 60)
+    float mix;             // percent wet (ids 241, 141)
+    float bassDb;          // bass band gain (id 12; 237 stores 1.6 k - 8)
+    float midDb;           // mid band gain (id 16; 238 stores 1.6 k - 8)
+    uint32_t spare[16];    // never written by the module; kept as loaded
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(ped_screamerPreset, 92);
+
+template <typename T, int Q>
+class ped_screamer : public qvxcModuleCore<T, Q> {
+public:
+    explicit ped_screamer(qvxcGenericNative<T, Q>* engine);
+    ~ped_screamer() override;
+
+    const char* getModuleName() override { return "ped_screamer"; }
+    int32_t getCategory() override { return 5; }
+    int32_t getDefaultProcessChannels() override { return 1; }
+    int32_t getStateSize() override { return int32_t(sizeof(ped_screamerPreset)); }
+    int32_t OnSetPreset(const uint8_t* data, int32_t length) override;
+    uint8_t* OnGetPreset() override;
+    void OnPrepare() override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+
+    const ped_screamerPreset& state() const { return m_state; }
+
+    uint32_t m_guard00 = QVX_GUARD_BYTES;
+    qvxcGenfilter<T, Q> m_inputHighPass;   // in front of the clipper
+    qvxcGenfilter<T, Q> m_clipperLowPass;  // behind the clipper
+    qvxcGenfilter<T, Q> m_toneShelf;       // high shelf moved by the tone knob
+    T m_driveGain = T(0);                  // (1 + drive) x 10
+    T m_outputLevel = T(0);                // from volume and drive
+    uint32_t m_guard01 = QVX_GUARD_BYTES;
+    ped_screamerPreset m_state{};          // the stored settings
+    uint32_t m_guard02 = QVX_GUARD_BYTES;
+    qvxcDiode<T, Q> m_diode;               // the clipper's curve; table built when set
+    T m_wetGain = T(0);                    // mix x 0.01
+    T m_dryGain = T(0);                    // 1 - mix x 0.01
+    qvxcGenfilter<T, Q> m_bassShelf;       // low shelf at 190 Hz
+    qvxcGenfilter<T, Q> m_midPeak;         // peak at 450 Hz
+    uint32_t m_guard03 = QVX_GUARD_BYTES;
+
+private:
+    void setDiode();
+    void setTone(float v);
+    void run(T* x, int32_t n, int c);
+};
+
+void ped_screamer_register(std::vector<MODULE_CORE_INFO>& cores);
+
+extern template class ped_screamer<float, 0>;
+extern template class ped_screamer<double, 1>;

@@ -1,0 +1,52 @@
+// treblebooster: a treble booster as four filters in series, a boosting high
+// pass, two high-shelf cuts and a low pass against hiss. No stage clips; the
+// knobs only move the filters.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
+#include "primitives/qvxModeling/qvxcGenfilter.h"
+
+#pragma pack(push, 4)
+struct treblebooster_preset {
+    float gain;           // knob (id 149)
+    float cool;           // knob (id 154)
+    float noiseControl;   // knob 0..10 (id 205)
+    uint8_t unused[64];
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(treblebooster_preset, 76);
+
+template <typename T, int Q>
+class treblebooster : public qvxcModuleCore<T, Q> {
+public:
+    explicit treblebooster(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "treblebooster"; }
+    int32_t getCategory() override { return 5; }
+    int32_t getDefaultProcessChannels() override { return 1; }
+    int32_t getStateSize() override { return int32_t(sizeof(treblebooster_preset)); }
+    int32_t OnSetPreset(const uint8_t* data, int32_t length) override;
+    uint8_t* OnGetPreset() override;
+    void OnPrepare() override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+
+    const treblebooster_preset& state() const { return m_state; }
+
+    qvxcGenfilter<T, Q> m_boost;          // high pass; its output gain is the boost
+    qvxcGenfilter<T, Q> m_firstShelf;     // high shelf at 10 kHz, cut by the cool knob
+    qvxcGenfilter<T, Q> m_secondShelf;    // the same again
+    qvxcGenfilter<T, Q> m_noiseFilter;    // low pass moved by the noise control
+    treblebooster_preset m_state{};       // the stored settings
+};
+
+void treblebooster_register(std::vector<MODULE_CORE_INFO>& cores);
+
+extern template class treblebooster<float, 0>;
+extern template class treblebooster<double, 1>;

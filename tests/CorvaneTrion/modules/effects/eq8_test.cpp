@@ -1,0 +1,264 @@
+// The eight-band parametric equaliser: its record, the band switches, and
+// each band's response against the Audio EQ Cookbook.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <limits>
+
+#include "CorvaneTrion/modules/effects/eq8.h"
+#include "tests/support/qvxBothEngines.h"
+#include "tests/support/qvxPowerAmpBench.h"
+
+using namespace qvxModuleHarness;
+using qvxPowerAmpBench::pluck;
+
+namespace {
+
+template <typename E>
+class Eq8 : public ::testing::Test {
+protected:
+    using T = typename E::Sample;
+    static constexpr int Q = E::kQ;
+    using Module = eq8<T, Q>;
+    Bench<T, Q> bench;
+    typename Bench<T, Q>::Owned module = bench.create("eq8");
+
+    Module& eq() { return *dynamic_cast<Module*>(module.get()); }
+    void prepare(float rate = 48000)
+    {
+        bench.setRate(rate);
+        bench.prepare(*module);
+    }
+};
+TYPED_TEST_SUITE(Eq8, Engines);
+
+Image defaults(Image image = Image(376))
+{
+    for (size_t k = 0; k < 8; ++k) {
+        image.putInt(4 * k, 0).putInt(32 + 4 * k, 2006);
+        const size_t at = 64 + 36 * k;
+        image.putFloat(at, 1000.0f).putFloat(at + 4, 0.0f).putFloat(at + 8, 0.7f).putFloat(at + 12, 0.0f);
+        image.putInt(at + 16, 1);
+    }
+    return image;
+}
+
+// The cookbook's second-order sections, designed with w = 6.283 f0 / fs and
+// evaluated at the true angle 2 pi f / fs.
+double cookbook(int type, double f0, double dB, double q, double f, double fs)
+{
+    const double w = 6.283 * f0 / fs, c = std::cos(w), alpha = std::sin(w) / (2 * q);
+    const double A = std::pow(10.0, dB / 40);
+    double b[3], a[3];
+    switch (type) {
+    case 1:
+        b[0] = 1 + alpha * A, b[1] = -2 * c, b[2] = 1 - alpha * A;
+        a[0] = 1 + alpha / A, a[1] = -2 * c, a[2] = 1 - alpha / A;
+        break;
+    case 4:
+        b[0] = (1 - c) / 2, b[1] = 1 - c, b[2] = (1 - c) / 2;
+        a[0] = 1 + alpha, a[1] = -2 * c, a[2] = 1 - alpha;
+        break;
+    case 5:
+        b[0] = (1 + c) / 2, b[1] = -(1 + c), b[2] = (1 + c) / 2;
+        a[0] = 1 + alpha, a[1] = -2 * c, a[2] = 1 - alpha;
+        break;
+    case 6:
+        b[0] = 1, b[1] = -2 * c, b[2] = 1;
+        a[0] = 1 + alpha, a[1] = -2 * c, a[2] = 1 - alpha;
+        break;
+    default:   // 7: band pass, 0 dB peak
+        b[0] = alpha, b[1] = 0, b[2] = -alpha;
+        a[0] = 1 + alpha, a[1] = -2 * c, a[2] = 1 - alpha;
+        break;
+    }
+    const std::complex<double> z1 = std::polar(1.0, -2 * M_PI * f / fs);
+    return std::abs((b[0] + b[1] * z1 + b[2] * z1 * z1) / (a[0] + a[1] * z1 + a[2] * z1 * z1));
+}
+
+double dft(const std::vector<double>& h, double f, double fs)
+{
+    std::complex<double> sum = 0;
+    for (size_t n = 0; n < h.size(); ++n)
+        sum += h[n] * std::polar(1.0, -2 * M_PI * f * double(n) / fs);
+    return std::abs(sum);
+}
+
+}  // namespace
+
+TYPED_TEST(Eq8, RecordDefaultsRoundTripAndReset)
+{
+    ASSERT_TRUE(this->module);
+    EXPECT_EQ(this->module->getStateSize(), 376);
+    EXPECT_EQ(this->module->getCategory(), 1);
+    EXPECT_EQ(firstDifference(this->bench.record(*this->module), defaults().bytes), -1);
+
+    Image program(376);
+    for (size_t at = 0; at < 376; ++at)
+        program.bytes[at] = uint8_t(at * 7 + 3);
+    program = defaults(program).putInt(0, 2006).putInt(4, 1).putInt(60, 0).putFloat(64 + 36, 250.0f);
+    program.putInt(64 + 36 + 16, 8).putFloat(64 + 12, -6.0f);
+    ASSERT_EQ(this->bench.load(*this->module, program.bytes), 1);
+    this->prepare();
+    EXPECT_EQ(firstDifference(this->bench.record(*this->module), program.bytes), -1);
+    EXPECT_TRUE(this->bench.getBool(*this->module, 61));
+    EXPECT_FALSE(this->bench.getBool(*this->module, 62));   // the word holds 1, not 2006
+    EXPECT_FALSE(this->bench.getBool(*this->module, 105));
+    EXPECT_EQ(this->eq().filter(1, 1).m_type, 8);
+    EXPECT_NEAR(double(this->eq().filter(0, 0).m_gain), std::exp(-6.0 / 8.656), 1e-6);   // only from a record
+
+    this->module->resetPreset();
+    EXPECT_EQ(firstDifference(this->bench.record(*this->module), defaults(program).bytes), -1);
+
+    Bench<double, 1> doubles;
+    auto d = doubles.create("eq8");
+    ASSERT_EQ(doubles.load(*d, program.bytes), 1);
+    doubles.prepare(*d);
+    EXPECT_EQ(doubles.record(*d), program.bytes);
+}
+
+TYPED_TEST(Eq8, IdsReachBothFiltersOfTheirBand)
+{
+    this->prepare();
+    auto& eq = this->eq();
+    for (int band = 0; band < 8; ++band) {
+        const int32_t on = band < 3 ? 61 + band : 76 + 6 * (band - 3);
+        const int32_t hz = band == 0 ? 11 : band == 1 ? 15 : band == 2 ? 64 : on + 1;
+        const int32_t type = band == 0 ? 14 : band == 1 ? 18 : band == 2 ? 67 : on + 4;
+        const int32_t order = band < 3 ? 73 + band : on + 5;
+        SCOPED_TRACE(band);
+        EXPECT_TRUE(this->bench.setBool(*this->module, on, true));
+        EXPECT_TRUE(eq.m_run[band]);
+        EXPECT_TRUE(this->bench.setBool(*this->module, order, false));
+        EXPECT_FALSE(eq.m_secondOrder[band]);
+        EXPECT_EQ(eq.state().secondOrder[band], 0);
+        EXPECT_TRUE(this->bench.setFloat(*this->module, hz, 200.0f + 100.0f * float(band)));
+        EXPECT_TRUE(this->bench.setFloat(*this->module, hz + 1, -3.0f));
+        EXPECT_TRUE(this->bench.setFloat(*this->module, hz + 2, 1.5f));
+        EXPECT_TRUE(this->module->setParameterInt(type, 6));
+        for (int c = 0; c < 2; ++c) {
+            EXPECT_NEAR(double(eq.filter(band, c).m_frequency), 200.0 + 100.0 * band, 1e-3);
+            EXPECT_NEAR(double(eq.filter(band, c).m_bandGainDb), -3.0, 1e-6);
+            EXPECT_NEAR(double(eq.filter(band, c).m_q), 1.5, 1e-6);
+            EXPECT_EQ(eq.filter(band, c).m_type, 6);
+        }
+    }
+    this->module->setParameterInt(104, 0);
+    int32_t type = -1;
+    this->module->getParameterInt(104, &type);
+    EXPECT_EQ(type, 0);
+    this->bench.setFloat(*this->module, 13, std::numeric_limits<float>::infinity());
+    EXPECT_EQ(this->bench.getFloat(*this->module, 13), 0.5f);
+    for (int32_t id : {0, 19, 60, 68, 72, 106, 999}) {
+        bool answered = true;
+        EXPECT_FALSE(this->bench.setFloat(*this->module, id, 1.0f));
+        this->bench.getFloat(*this->module, id, &answered);
+        EXPECT_FALSE(answered);
+    }
+}
+
+TYPED_TEST(Eq8, AllBandsOffIsBitExactAndFlatBandsPassTheLevel)
+{
+    this->prepare();
+    // Samples the float engine holds exactly, so its conversion changes none.
+    std::vector<double> x = pluck(4096, 48000, 0.8);
+    for (double& v : x)
+        v = double(float(v));
+    x[7] = double(1e-30f);
+    x[8] = -0.0;
+    EXPECT_EQ(this->bench.render(*this->module, x, 256), x);
+    // A default band is flat; a peak, notch or band pass in its first-order
+    // section passes the signal as it is.
+    this->bench.setBool(*this->module, 61, true);
+    for (auto [id, type] : {std::pair{76, 1}, {82, 6}, {88, 7}}) {
+        this->bench.setBool(*this->module, id, true);
+        this->bench.setBool(*this->module, id + 5, false);
+        this->module->setParameterInt(id + 4, type);
+        this->bench.setFloat(*this->module, id + 2, 12.0f);
+    }
+    const std::vector<double> y = this->bench.render(*this->module, x, 256);
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_NEAR(y[i], x[i], 5e-6) << i;   // the float recursion's rounding, -106 dB
+}
+
+TYPED_TEST(Eq8, EachBandIsTheCookbooksSection)
+{
+    struct Band {
+        int type;
+        double hz, dB, q;
+    };
+    const Band bands[] = {{1, 1000, 9, 0.7}, {1, 150, -12, 2.5}, {4, 2000, 0, 0.7}, {5, 300, 0, 1.2},
+                          {6, 800, 0, 3.0},  {7, 5000, 0, 0.9}};
+    for (const Band& band : bands) {
+        SCOPED_TRACE(testing::Message() << "type " << band.type << " at " << band.hz);
+        this->prepare();
+        auto fresh = this->bench.create("eq8");
+        this->bench.prepare(*fresh);
+        // band 6, with band 2 on and flat in front of it
+        this->bench.setBool(*fresh, 62, true);
+        this->bench.setBool(*fresh, 88, true);
+        fresh->setParameterInt(92, band.type);
+        this->bench.setFloat(*fresh, 89, float(band.hz));
+        this->bench.setFloat(*fresh, 90, float(band.dB));
+        this->bench.setFloat(*fresh, 91, float(band.q));
+        const double fs = this->bench.internalRate();
+        std::vector<double> impulse(16384, 0.0);
+        impulse[0] = 1.0;
+        const std::vector<double> h = this->bench.render(*fresh, impulse, 4096);
+        for (double f = 40; f < 20000; f *= 1.3) {
+            const double expected = cookbook(band.type, band.hz, band.dB, band.q, f, fs);
+            const double measured = dft(h, f, fs);
+            // 0.01 dB, or the float recursion's rounding floor in deep stop bands
+            const double tolerance = std::max(expected * (std::pow(10.0, 0.01 / 20) - 1),
+                                              2e3 * std::numeric_limits<typename TypeParam::Sample>::epsilon());
+            EXPECT_NEAR(measured, expected, tolerance) << f << " Hz, " << 20 * std::log10(expected) << " dB";
+        }
+    }
+}
+
+TYPED_TEST(Eq8, BlocksAndChannelsDoNotChangeASample)
+{
+    const std::vector<double> x = pluck(9000, 48000, 0.5);
+    const std::vector<double> z = pluck(9000, 30000, 0.2);
+    auto setUp = [this](auto& m) {
+        this->bench.setRate(48000);
+        this->bench.prepare(m);
+        for (int32_t id : {61, 62, 63, 100})
+            this->bench.setBool(m, id, true);
+        this->bench.setBool(m, 74, false);
+        m.setParameterInt(14, 8);
+        m.setParameterInt(18, 4);
+        this->bench.setFloat(m, 12, 6.0f);
+        this->bench.setFloat(m, 102, -8.0f);
+    };
+    std::vector<double> reference;
+    for (int32_t block : {4096, 1, 7, 256}) {
+        auto fresh = this->bench.create("eq8");
+        setUp(*fresh);
+        const std::vector<double> y = this->bench.render(*fresh, x, block);
+        EXPECT_TRUE(allFinite(y));
+        if (reference.empty())
+            reference = y;
+        else
+            EXPECT_EQ(y, reference) << block;
+    }
+    auto mono = this->bench.create("eq8");
+    setUp(*mono);
+    const std::vector<double> zAlone = this->bench.render(*mono, z, 256);
+    auto stereo = this->bench.create("eq8");
+    setUp(*stereo);
+    std::vector<double> left = x, right = z;
+    this->bench.renderStereo(*stereo, left, right, 256);
+    EXPECT_EQ(left, reference);
+    EXPECT_EQ(right, zAlone);
+    // One channel leaves the channel-1 filters alone.
+    EXPECT_EQ(double(dynamic_cast<typename TestFixture::Module&>(*mono).filter(0, 1).m_proc.y1[0]), 0.0);
+
+    for (auto [id, v] : {std::pair{11, -1e30f}, {12, 1e30f}, {13, -1e30f}, {101, 1e30f}, {102, -1e30f}}) {
+        auto odd = this->bench.create("eq8");
+        setUp(*odd);
+        this->bench.setFloat(*odd, id, v);
+        EXPECT_TRUE(allFinite(this->bench.render(*odd, x, 256))) << id << " = " << v;
+    }
+}

@@ -1,0 +1,248 @@
+// The three-band parametric equaliser: its record, the band switches and
+// types, and each band's response against the Audio EQ Cookbook.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <limits>
+
+#include "CorvaneTrion/modules/effects/fx_01.h"
+#include "tests/support/qvxBothEngines.h"
+#include "tests/support/qvxPowerAmpBench.h"
+
+using namespace qvxModuleHarness;
+using qvxPowerAmpBench::pluck;
+
+namespace {
+
+template <typename E>
+class Fx01 : public ::testing::Test {
+protected:
+    using T = typename E::Sample;
+    static constexpr int Q = E::kQ;
+    using Module = fx_01<T, Q>;
+    Bench<T, Q> bench;
+    typename Bench<T, Q>::Owned module = bench.create("fx_01");
+
+    Module& eq() { return *dynamic_cast<Module*>(module.get()); }
+    void prepare(float rate = 48000)
+    {
+        bench.setRate(rate);
+        bench.prepare(*module);
+    }
+};
+TYPED_TEST_SUITE(Fx01, Engines);
+
+Image defaults(Image image = Image(196))
+{
+    const float hz[3] = {600.0f, 1000.0f, 1000.0f};
+    for (size_t k = 0; k < 3; ++k) {
+        image.putInt(4 * k, 0).putInt(12 + 4 * k, 2006);
+        const size_t at = 24 + 36 * k;
+        image.putFloat(at, hz[k]).putFloat(at + 4, 0.0f).putFloat(at + 8, 0.7f).putFloat(at + 12, 0.0f);
+        image.putInt(at + 16, 1);
+    }
+    return image;
+}
+
+// The cookbook's second-order sections, designed with w = 6.283 f0 / fs and
+// evaluated at the true angle 2 pi f / fs.
+double cookbook(int type, double f0, double dB, double q, double f, double fs)
+{
+    const double w = 6.283 * f0 / fs, c = std::cos(w), alpha = std::sin(w) / (2 * q);
+    const double A = std::pow(10.0, dB / 40);
+    double b[3], a[3];
+    switch (type) {
+    case 1:
+        b[0] = 1 + alpha * A, b[1] = -2 * c, b[2] = 1 - alpha * A;
+        a[0] = 1 + alpha / A, a[1] = -2 * c, a[2] = 1 - alpha / A;
+        break;
+    case 4:
+        b[0] = (1 - c) / 2, b[1] = 1 - c, b[2] = (1 - c) / 2;
+        a[0] = 1 + alpha, a[1] = -2 * c, a[2] = 1 - alpha;
+        break;
+    case 5:
+        b[0] = (1 + c) / 2, b[1] = -(1 + c), b[2] = (1 + c) / 2;
+        a[0] = 1 + alpha, a[1] = -2 * c, a[2] = 1 - alpha;
+        break;
+    case 6:
+        b[0] = 1, b[1] = -2 * c, b[2] = 1;
+        a[0] = 1 + alpha, a[1] = -2 * c, a[2] = 1 - alpha;
+        break;
+    default:   // 7: band pass, 0 dB peak
+        b[0] = alpha, b[1] = 0, b[2] = -alpha;
+        a[0] = 1 + alpha, a[1] = -2 * c, a[2] = 1 - alpha;
+        break;
+    }
+    const std::complex<double> z1 = std::polar(1.0, -2 * M_PI * f / fs);
+    return std::abs((b[0] + b[1] * z1 + b[2] * z1 * z1) / (a[0] + a[1] * z1 + a[2] * z1 * z1));
+}
+
+double dft(const std::vector<double>& h, double f, double fs)
+{
+    std::complex<double> sum = 0;
+    for (size_t n = 0; n < h.size(); ++n)
+        sum += h[n] * std::polar(1.0, -2 * M_PI * f * double(n) / fs);
+    return std::abs(sum);
+}
+
+}  // namespace
+
+TYPED_TEST(Fx01, RecordDefaultsRoundTripAndReset)
+{
+    ASSERT_TRUE(this->module);
+    EXPECT_EQ(this->module->getStateSize(), 196);
+    EXPECT_EQ(this->module->getCategory(), 1);
+    EXPECT_EQ(firstDifference(this->bench.record(*this->module), defaults().bytes), -1);
+
+    Image program(196);
+    for (size_t at = 0; at < 196; ++at)
+        program.bytes[at] = uint8_t(at * 7 + 3);
+    program = defaults(program).putInt(0, 2006).putInt(4, 1).putInt(20, 0).putFloat(60, 250.0f).putInt(60 + 16, 2);
+    ASSERT_EQ(this->bench.load(*this->module, program.bytes), 1);
+    this->prepare();
+    EXPECT_EQ(firstDifference(this->bench.record(*this->module), program.bytes), -1);
+    EXPECT_TRUE(this->bench.getBool(*this->module, 61));
+    EXPECT_FALSE(this->bench.getBool(*this->module, 62));   // the word holds 1, not 2006
+    EXPECT_FALSE(this->bench.getBool(*this->module, 75));
+    int32_t type = 0;
+    EXPECT_TRUE(this->module->getParameterInt(18, &type));
+    EXPECT_EQ(type, 2);
+    EXPECT_EQ(this->eq().m_band[1].m_type, 8);
+
+    this->module->resetPreset();
+    EXPECT_EQ(firstDifference(this->bench.record(*this->module), defaults(program).bytes), -1);
+
+    Bench<double, 1> doubles;
+    auto d = doubles.create("fx_01");
+    ASSERT_EQ(doubles.load(*d, program.bytes), 1);
+    doubles.prepare(*d);
+    EXPECT_EQ(doubles.record(*d), program.bytes);
+    EXPECT_EQ((dynamic_cast<fx_01<double, 1>*>(d.get())->m_band[1].m_type), 8);
+}
+
+TYPED_TEST(Fx01, SwitchesAndTypesReachTheBands)
+{
+    this->prepare();
+    auto& eq = this->eq();
+    EXPECT_TRUE(this->bench.setBool(*this->module, 63, true));
+    EXPECT_TRUE(eq.m_bandOn[2]);
+    EXPECT_EQ(eq.state().bandOn[2], 2006);
+    EXPECT_TRUE(this->bench.setBool(*this->module, 75, false));
+    EXPECT_FALSE(eq.m_secondOrder[2]);
+    EXPECT_EQ(eq.state().secondOrder[2], 0);
+    for (auto [type, code] : {std::pair{1, 1}, {2, 8}, {3, 9}, {4, 4}, {6, 6}, {7, 7}, {99, 99}}) {
+        EXPECT_TRUE(this->module->setParameterInt(67, type));
+        EXPECT_EQ(eq.m_band[2].m_type, code);
+        int32_t stored = 0;
+        this->module->getParameterInt(67, &stored);
+        EXPECT_EQ(stored, type);
+    }
+    this->bench.setFloat(*this->module, 64, 3000.0f);
+    this->bench.setFloat(*this->module, 65, -4.5f);
+    this->bench.setFloat(*this->module, 66, 2.0f);
+    EXPECT_NEAR(double(eq.m_band[2].m_frequency), 3000.0, 1e-3);
+    EXPECT_NEAR(double(eq.m_band[2].m_bandGainDb), -4.5, 1e-6);
+    EXPECT_NEAR(double(eq.m_band[2].m_q), 2.0, 1e-6);
+    this->bench.setFloat(*this->module, 13, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(this->bench.getFloat(*this->module, 13), 0.5f);
+    for (int32_t id : {0, 10, 19, 60, 68, 76, 999}) {
+        bool answered = true;
+        EXPECT_FALSE(this->bench.setFloat(*this->module, id, 1.0f));
+        this->bench.getFloat(*this->module, id, &answered);
+        EXPECT_FALSE(answered);
+    }
+}
+
+TYPED_TEST(Fx01, AllBandsOffIsBitExactAndBandOneAtItsDefaultsIsFlat)
+{
+    this->prepare();
+    // Samples the float engine holds exactly, so its conversion changes none.
+    std::vector<double> x = pluck(4096, 48000, 0.8);
+    for (double& v : x)
+        v = double(float(v));
+    x[7] = double(1e-30f);
+    x[8] = -0.0;
+    EXPECT_EQ(this->bench.render(*this->module, x, 256), x);
+    this->bench.setBool(*this->module, 61, true);
+    const std::vector<double> y = this->bench.render(*this->module, x, 256);
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_NEAR(y[i], x[i], 5e-6) << i;   // the float recursion's rounding, -106 dB
+}
+
+TYPED_TEST(Fx01, EachBandIsTheCookbooksSection)
+{
+    struct Band {
+        int type;
+        double hz, dB, q;
+    };
+    const Band bands[] = {{1, 1000, 9, 0.7}, {1, 150, -12, 2.5}, {4, 2000, 0, 0.7}, {5, 300, 0, 1.2},
+                          {6, 800, 0, 3.0},  {7, 5000, 0, 0.9}};
+    for (const Band& band : bands) {
+        SCOPED_TRACE(testing::Message() << "type " << band.type << " at " << band.hz);
+        this->prepare();
+        auto fresh = this->bench.create("fx_01");
+        this->bench.prepare(*fresh);
+        this->bench.setBool(*fresh, 62, true);
+        fresh->setParameterInt(18, band.type);
+        this->bench.setFloat(*fresh, 15, float(band.hz));
+        this->bench.setFloat(*fresh, 16, float(band.dB));
+        this->bench.setFloat(*fresh, 17, float(band.q));
+        const double fs = this->bench.internalRate();
+        std::vector<double> impulse(16384, 0.0);
+        impulse[0] = 1.0;
+        const std::vector<double> h = this->bench.render(*fresh, impulse, 4096);
+        for (double f = 40; f < 20000; f *= 1.3) {
+            const double expected = cookbook(band.type, band.hz, band.dB, band.q, f, fs);
+            const double measured = dft(h, f, fs);
+            // 0.01 dB, or the float recursion's rounding floor in deep stop bands
+            const double tolerance = std::max(expected * (std::pow(10.0, 0.01 / 20) - 1),
+                                              2e3 * std::numeric_limits<typename TypeParam::Sample>::epsilon());
+            EXPECT_NEAR(measured, expected, tolerance) << f << " Hz, " << 20 * std::log10(expected) << " dB";
+        }
+    }
+}
+
+TYPED_TEST(Fx01, BlocksAndChannelsDoNotChangeASample)
+{
+    const std::vector<double> x = pluck(9000, 48000, 0.5);
+    const std::vector<double> z = pluck(9000, 30000, 0.2);
+    auto setUp = [this](auto& m) {
+        this->bench.setRate(48000);
+        this->bench.prepare(m);
+        for (int32_t id : {61, 62, 63})
+            this->bench.setBool(m, id, true);
+        this->bench.setBool(m, 74, false);
+        m.setParameterInt(14, 2);
+        this->bench.setFloat(m, 12, 6.0f);
+        this->bench.setFloat(m, 65, -8.0f);
+    };
+    std::vector<double> reference;
+    for (int32_t block : {4096, 1, 7, 256}) {
+        auto fresh = this->bench.create("fx_01");
+        setUp(*fresh);
+        const std::vector<double> y = this->bench.render(*fresh, x, block);
+        EXPECT_TRUE(allFinite(y));
+        if (reference.empty())
+            reference = y;
+        else
+            EXPECT_EQ(y, reference) << block;
+    }
+    auto mono = this->bench.create("fx_01");
+    setUp(*mono);
+    const std::vector<double> zAlone = this->bench.render(*mono, z, 256);
+    auto stereo = this->bench.create("fx_01");
+    setUp(*stereo);
+    std::vector<double> left = x, right = z;
+    this->bench.renderStereo(*stereo, left, right, 256);
+    EXPECT_EQ(left, reference);
+    EXPECT_EQ(right, zAlone);
+
+    // Absurd settings stay finite.
+    for (auto [id, v] : {std::pair{11, -1e30f}, {12, 1e30f}, {13, -1e30f}, {15, 1e30f}, {16, -1e30f}}) {
+        auto odd = this->bench.create("fx_01");
+        setUp(*odd);
+        this->bench.setFloat(*odd, id, v);
+        EXPECT_TRUE(allFinite(this->bench.render(*odd, x, 256))) << id << " = " << v;
+    }
+}

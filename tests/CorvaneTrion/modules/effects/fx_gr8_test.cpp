@@ -1,0 +1,226 @@
+// The graphic equaliser: its record, the boost and cut scales between the
+// knobs and the filters, and the bands against the Audio EQ Cookbook.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <limits>
+
+#include "CorvaneTrion/modules/effects/fx_gr8.h"
+#include "tests/support/qvxBothEngines.h"
+#include "tests/support/qvxPowerAmpBench.h"
+
+using namespace qvxModuleHarness;
+using qvxPowerAmpBench::pluck;
+
+namespace {
+
+template <typename E>
+class FxGr8 : public ::testing::Test {
+protected:
+    using T = typename E::Sample;
+    static constexpr int Q = E::kQ;
+    using Module = fx_gr8<T, Q>;
+    Bench<T, Q> bench;
+    typename Bench<T, Q>::Owned module = bench.create("fx_gr8");
+
+    Module& eq() { return *dynamic_cast<Module*>(module.get()); }
+    void prepare(float rate = 48000)
+    {
+        bench.setRate(rate);
+        bench.prepare(*module);
+    }
+};
+TYPED_TEST_SUITE(FxGr8, Engines);
+
+struct BandDefault {
+    float hz, q;
+    int32_t type;
+    float boost, cut;
+};
+const BandDefault kDefaults[8] = {
+    {115, 0.5f, 2, 1.0f, 1.0f},  {250, 0.5f, 1, 0.5f, 0.5f},   {500, 0.7f, 1, 0.5f, 1.0f}, {700, 1.0f, 1, 0.5f, 1.0f},
+    {1000, 0.5f, 1, 0.3f, 1.0f}, {1400, 1.4f, 1, 0.3f, 1.5f}, {2800, 0.33f, 1, 0.5f, 0.5f}, {6200, 0.5f, 3, 1.0f, 1.0f},
+};
+const int32_t kGainIds[8] = {12, 16, 65, 78, 84, 90, 96, 102};
+const int32_t kFrequencyIds[8] = {11, 15, 64, 77, 83, 89, 95, 101};
+
+Image defaults(Image image = Image(416))
+{
+    for (size_t k = 0; k < 8; ++k) {
+        const size_t at = 36 * k;
+        image.putFloat(at, kDefaults[k].hz).putFloat(at + 4, 0.0f).putFloat(at + 8, kDefaults[k].q);
+        image.putFloat(at + 12, 0.0f).putInt(at + 16, kDefaults[k].type);
+        image.putFloat(288 + 4 * k, kDefaults[k].boost).putFloat(320 + 4 * k, kDefaults[k].cut);
+    }
+    return image;
+}
+
+// The cookbook's second-order sections, designed with w = 6.283 f0 / fs and
+// evaluated at the true angle 2 pi f / fs.
+double cookbook(int type, double f0, double dB, double q, double f, double fs)
+{
+    const double w = 6.283 * f0 / fs, c = std::cos(w), alpha = std::sin(w) / (2 * q);
+    const double A = std::pow(10.0, dB / 40);
+    double b[3], a[3];
+    switch (type) {
+    case 1:
+        b[0] = 1 + alpha * A, b[1] = -2 * c, b[2] = 1 - alpha * A;
+        a[0] = 1 + alpha / A, a[1] = -2 * c, a[2] = 1 - alpha / A;
+        break;
+    case 4:
+        b[0] = (1 - c) / 2, b[1] = 1 - c, b[2] = (1 - c) / 2;
+        a[0] = 1 + alpha, a[1] = -2 * c, a[2] = 1 - alpha;
+        break;
+    case 5:
+        b[0] = (1 + c) / 2, b[1] = -(1 + c), b[2] = (1 + c) / 2;
+        a[0] = 1 + alpha, a[1] = -2 * c, a[2] = 1 - alpha;
+        break;
+    case 6:
+        b[0] = 1, b[1] = -2 * c, b[2] = 1;
+        a[0] = 1 + alpha, a[1] = -2 * c, a[2] = 1 - alpha;
+        break;
+    default:   // 7: band pass, 0 dB peak
+        b[0] = alpha, b[1] = 0, b[2] = -alpha;
+        a[0] = 1 + alpha, a[1] = -2 * c, a[2] = 1 - alpha;
+        break;
+    }
+    const std::complex<double> z1 = std::polar(1.0, -2 * M_PI * f / fs);
+    return std::abs((b[0] + b[1] * z1 + b[2] * z1 * z1) / (a[0] + a[1] * z1 + a[2] * z1 * z1));
+}
+
+double dft(const std::vector<double>& h, double f, double fs)
+{
+    std::complex<double> sum = 0;
+    for (size_t n = 0; n < h.size(); ++n)
+        sum += h[n] * std::polar(1.0, -2 * M_PI * f * double(n) / fs);
+    return std::abs(sum);
+}
+
+}  // namespace
+
+TYPED_TEST(FxGr8, RecordDefaultsRoundTripAndReset)
+{
+    ASSERT_TRUE(this->module);
+    EXPECT_EQ(this->module->getStateSize(), 416);
+    EXPECT_EQ(this->module->getCategory(), 1);
+    EXPECT_EQ(firstDifference(this->bench.record(*this->module), defaults().bytes), -1);
+    EXPECT_EQ(this->bench.getFloat(*this->module, 11), 115.0f);
+    EXPECT_EQ(this->bench.getFloat(*this->module, 101), 6200.0f);
+    EXPECT_FALSE(this->bench.setFloat(*this->module, 11, 300.0f));   // frequencies are read only
+
+    Image program(416);
+    for (size_t at = 0; at < 416; ++at)
+        program.bytes[at] = uint8_t(at * 7 + 3);
+    program = defaults(program).putFloat(36 * 5 + 4, 12.0f).putFloat(36 * 2, 450.0f);
+    program.putFloat(320 + 8, std::numeric_limits<float>::infinity());
+    ASSERT_EQ(this->bench.load(*this->module, program.bytes), 1);
+    this->prepare();
+    EXPECT_EQ(firstDifference(this->bench.record(*this->module), program.bytes), -1);
+    EXPECT_NEAR(double(this->eq().m_band[5].m_bandGainDb), 3.6, 1e-5);   // scaled when prepared
+    // An infinite cut scale acts as 0.5.
+    this->bench.setFloat(*this->module, 65, -10.0f);
+    EXPECT_NEAR(double(this->eq().m_band[2].m_bandGainDb), -5.0, 1e-6);
+
+    this->module->resetPreset();
+    EXPECT_EQ(firstDifference(this->bench.record(*this->module), defaults(program).bytes), -1);
+
+    Bench<double, 1> doubles;
+    auto d = doubles.create("fx_gr8");
+    ASSERT_EQ(doubles.load(*d, program.bytes), 1);
+    doubles.prepare(*d);
+    EXPECT_EQ(doubles.record(*d), program.bytes);
+}
+
+TYPED_TEST(FxGr8, GainsReachTheFiltersScaled)
+{
+    this->prepare();
+    auto& eq = this->eq();
+    struct Case {
+        int band;
+        float gain;
+        double filterDb;
+    };
+    const Case cases[] = {{5, 12, 3.6},  {5, -12, -18}, {1, -24, -12}, {0, -24, -24}, {7, 12, 12},
+                          {0, 12, 12},   {4, 10, 3},    {3, -6, -6},   {6, 0, 0},     {2, 1e-40f, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "band " << c.band + 1 << " at " << c.gain);
+        EXPECT_TRUE(this->bench.setFloat(*this->module, kGainIds[c.band], c.gain));
+        EXPECT_NEAR(double(eq.m_band[c.band].m_bandGainDb), c.filterDb, 1e-5);
+        EXPECT_EQ(this->bench.getFloat(*this->module, kGainIds[c.band]), c.gain == 1e-40f ? 0.0f : c.gain);
+        EXPECT_EQ(eq.m_band[c.band].m_type, kDefaults[c.band].type);
+    }
+    for (int32_t id : {0, 13, 17, 66, 103, 999}) {
+        bool answered = true;
+        EXPECT_FALSE(this->bench.setFloat(*this->module, id, 1.0f));
+        this->bench.getFloat(*this->module, id, &answered);
+        EXPECT_FALSE(answered);
+    }
+}
+
+TYPED_TEST(FxGr8, TheResponseIsTheCookbooksPeak)
+{
+    // Every other band at 0 dB is flat, so the module is band 6 alone.
+    for (float gain : {12.0f, -12.0f}) {
+        SCOPED_TRACE(gain);
+        this->prepare();
+        auto fresh = this->bench.create("fx_gr8");
+        this->bench.prepare(*fresh);
+        this->bench.setFloat(*fresh, 90, gain);
+        const double fs = this->bench.internalRate();
+        std::vector<double> impulse(16384, 0.0);
+        impulse[0] = 1.0;
+        const std::vector<double> h = this->bench.render(*fresh, impulse, 4096);
+        const double dB = gain > 0 ? 3.6 : -18.0;
+        for (double f = 40; f < 20000; f *= 1.3) {
+            const double expected = cookbook(1, 1400, dB, 1.4, f, fs);
+            const double tolerance = std::max(expected * (std::pow(10.0, 0.01 / 20) - 1),
+                                              2e3 * std::numeric_limits<typename TypeParam::Sample>::epsilon());
+            EXPECT_NEAR(dft(h, f, fs), expected, tolerance) << f << " Hz, " << 20 * std::log10(expected) << " dB";
+        }
+    }
+}
+
+TYPED_TEST(FxGr8, FlatAtZeroAndBlocksAndChannelsDoNotChangeASample)
+{
+    this->prepare();
+    const std::vector<double> x = pluck(9000, 48000, 0.5);
+    const std::vector<double> flat = this->bench.render(*this->module, x, 256);
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_NEAR(flat[i], x[i], 2e-5) << i;   // eight float sections' rounding, -94 dB
+
+    const std::vector<double> z = pluck(9000, 30000, 0.2);
+    auto setUp = [this](auto& m) {
+        this->bench.setRate(48000);
+        this->bench.prepare(m);
+        for (int k = 0; k < 8; ++k)
+            this->bench.setFloat(m, kGainIds[k], float(k % 2 ? 6 * k : -3 * k));
+    };
+    std::vector<double> reference;
+    for (int32_t block : {4096, 1, 7, 256}) {
+        auto fresh = this->bench.create("fx_gr8");
+        setUp(*fresh);
+        const std::vector<double> y = this->bench.render(*fresh, x, block);
+        EXPECT_TRUE(allFinite(y));
+        if (reference.empty())
+            reference = y;
+        else
+            EXPECT_EQ(y, reference) << block;
+    }
+    auto mono = this->bench.create("fx_gr8");
+    setUp(*mono);
+    const std::vector<double> zAlone = this->bench.render(*mono, z, 256);
+    auto stereo = this->bench.create("fx_gr8");
+    setUp(*stereo);
+    std::vector<double> left = x, right = z;
+    this->bench.renderStereo(*stereo, left, right, 256);
+    EXPECT_EQ(left, reference);
+    EXPECT_EQ(right, zAlone);
+
+    for (auto [id, v] : {std::pair{12, -1e30f}, {90, 1e30f}, {102, std::numeric_limits<float>::quiet_NaN()}}) {
+        auto odd = this->bench.create("fx_gr8");
+        setUp(*odd);
+        this->bench.setFloat(*odd, id, v);
+        EXPECT_TRUE(allFinite(this->bench.render(*odd, x, 256))) << id << " = " << v;
+    }
+}
