@@ -87,7 +87,7 @@
     KIND(amp_07, 4)                            \
     KIND(amp_09, 4)                            \
     KIND(amp_03, 4)                            \
-    KIND(amp_04, 4)                            \
+    UNIT(amp_04, 4)                            \
     UNIT(amp_01, 4)                            \
     KIND(amp_05, 4)                            \
     KIND(amp_08, 4)                            \

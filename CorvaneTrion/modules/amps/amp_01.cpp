@@ -21,11 +21,6 @@ void writeFilter(qvxcGenfilterSettings& f, float hz, float bandDb, float q, floa
     f.type = type;
 }
 
-// The knobs' stock range. The stored word keeps what was sent; the circuit
-// never sees more than the panel can send, so a host's 1e30 cannot overflow
-// a gain, a mix weight or a filter corner.
-float knob(float stored) { return std::clamp(qvxSanitizedFloat(stored), 0.0f, 10.0f); }
-
 }  // namespace
 
 void amp_01_register(std::vector<MODULE_CORE_INFO>& cores)
@@ -106,23 +101,23 @@ bool amp_01<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
         return true;
     case 106:
         s.cleanGain = value;
-        m_cleanGain = T(10) * T(knob(value));
-        s.preampLowPass.frequency = 3200.0f + 300.0f * (10.0f - knob(value));
+        m_cleanGain = T(10) * T(this->knob(value));
+        s.preampLowPass.frequency = 3200.0f + 300.0f * (10.0f - this->knob(value));
         m_preampLowPass.setFrequency(T(qvxSanitizedFloat(s.preampLowPass.frequency)));
         return true;
     case 107:
         s.diodeGain = value;
-        m_diodeGain = T(10) * T(knob(value));
-        s.diodeInputLowPass.frequency = 2200.0f + 400.0f * (10.0f - knob(value));
+        m_diodeGain = T(10) * T(this->knob(value));
+        s.diodeInputLowPass.frequency = 2200.0f + 400.0f * (10.0f - this->knob(value));
         m_diodeInputLowPass.setFrequency(T(s.diodeInputLowPass.frequency));
         return true;
     case 108:
         s.preampGain = value;
-        m_preampGain = T(0.1f) * T(knob(value));
-        s.preampLowPass.frequency = 2500.0f + 300.0f * (10.0f - knob(value));
+        m_preampGain = T(0.1f) * T(this->knob(value));
+        s.preampLowPass.frequency = 2500.0f + 300.0f * (10.0f - this->knob(value));
         m_preampLowPass.setFrequency(T(s.preampLowPass.frequency));
         // Lives only in the filter: the next prepare restores the stored cut.
-        m_midCut.setBandGainDB(-T(knob(value)));
+        m_midCut.setBandGainDB(-T(this->knob(value)));
         return true;
     case 122:
     case 123:
@@ -130,7 +125,7 @@ bool amp_01<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
         float& word = base == 122 ? s.cleanBlend : base == 123 ? s.diodeBlend : s.preampBlend;
         T& mix = base == 122 ? m_cleanMix : base == 123 ? m_diodeMix : m_preampMix;
         word = value;
-        const T a = T(0.1f) * T(knob(value));
+        const T a = T(0.1f) * T(this->knob(value));
         mix = a * a;
         return true;
     }

@@ -5,6 +5,7 @@
 // one copy for both families.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -33,4 +34,10 @@ public:
     using qvxcGenericPreamp<T, Q, Record>::qvxcGenericPreamp;
 
     int32_t getCategory() override { return 4; }
+
+protected:
+    // A 0..10 knob as the circuit takes it. The stored word keeps what was
+    // sent; the circuit never sees more than the panel can send, so a host's
+    // 1e30 cannot overflow a gain, a mix weight or a filter corner.
+    static float knob(float stored) { return std::clamp(qvxSanitizedFloat(stored), 0.0f, 10.0f); }
 };
