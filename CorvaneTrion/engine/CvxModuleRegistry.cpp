@@ -89,7 +89,7 @@
     KIND(amp_03, 4)                            \
     UNIT(amp_04, 4)                            \
     UNIT(amp_01, 4)                            \
-    KIND(amp_05, 4)                            \
+    UNIT(amp_05, 4)                            \
     KIND(amp_08, 4)                            \
     KIND(amp_10, 4)
 

@@ -3,6 +3,7 @@
 # rendering each kind to a file sox reads.
 qvx_test(amp_01_test SOURCES amp_01_test.cpp LIBS qvx_product)
 qvx_test(amp_04_test SOURCES amp_04_test.cpp LIBS qvx_product)
+qvx_test(amp_05_test SOURCES amp_05_test.cpp LIBS qvx_product)
 qvx_test(genericAmpAudio_test SOURCES genericAmpAudio_test.cpp LIBS qvx_product)
 if(QVX_BUILD_BENCH)
   add_test(NAME generic_amp_chain_bench_renders
