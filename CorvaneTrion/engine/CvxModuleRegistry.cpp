@@ -86,7 +86,7 @@
     KIND(amp_06, 4)                            \
     KIND(amp_07, 4)                            \
     KIND(amp_09, 4)                            \
-    KIND(amp_03, 4)                            \
+    UNIT(amp_03, 4)                            \
     UNIT(amp_04, 4)                            \
     UNIT(amp_01, 4)                            \
     UNIT(amp_05, 4)                            \

@@ -2,6 +2,7 @@
 # per kind; audio behaviour of every kind in both engines; chain_bench
 # rendering each kind to a file sox reads.
 qvx_test(amp_01_test SOURCES amp_01_test.cpp LIBS qvx_product)
+qvx_test(amp_03_test SOURCES amp_03_test.cpp LIBS qvx_product)
 qvx_test(amp_04_test SOURCES amp_04_test.cpp LIBS qvx_product)
 qvx_test(amp_05_test SOURCES amp_05_test.cpp LIBS qvx_product)
 qvx_test(genericAmpAudio_test SOURCES genericAmpAudio_test.cpp LIBS qvx_product)
