@@ -91,7 +91,7 @@
     UNIT(amp_01, 4)                            \
     UNIT(amp_05, 4)                            \
     KIND(amp_08, 4)                            \
-    KIND(amp_10, 4)
+    UNIT(amp_10, 4)
 
 #define CVX_NOTHING(...)
 #define CVX_DECLARE_UNIT(name, category) void name##_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -5,6 +5,7 @@ qvx_test(amp_01_test SOURCES amp_01_test.cpp LIBS qvx_product)
 qvx_test(amp_03_test SOURCES amp_03_test.cpp LIBS qvx_product)
 qvx_test(amp_04_test SOURCES amp_04_test.cpp LIBS qvx_product)
 qvx_test(amp_05_test SOURCES amp_05_test.cpp LIBS qvx_product)
+qvx_test(amp_10_test SOURCES amp_10_test.cpp LIBS qvx_product)
 qvx_test(genericAmpAudio_test SOURCES genericAmpAudio_test.cpp LIBS qvx_product)
 if(QVX_BUILD_BENCH)
   add_test(NAME generic_amp_chain_bench_renders
