@@ -86,12 +86,12 @@
     KIND(amp_06, 4)                            \
     KIND(amp_07, 4)                            \
     KIND(amp_09, 4)                            \
-    KIND(amp_03, 4)                            \
-    KIND(amp_04, 4)                            \
-    KIND(amp_01, 4)                            \
-    KIND(amp_05, 4)                            \
+    UNIT(amp_03, 4)                            \
+    UNIT(amp_04, 4)                            \
+    UNIT(amp_01, 4)                            \
+    UNIT(amp_05, 4)                            \
     KIND(amp_08, 4)                            \
-    KIND(amp_10, 4)
+    UNIT(amp_10, 4)
 
 #define CVX_NOTHING(...)
 #define CVX_DECLARE_UNIT(name, category) void name##_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -1,7 +1,7 @@
-// The power section shared by power_03 to power_06: a long-tailed-pair phase
-// inverter, a push-pull output stage on a sagging supply, the output
-// transformer and a negative-feedback loop from the transformer's core back
-// into both halves of the pair, one sample late. The modules own one each,
+// The power section shared by power_03 to power_06 and the generic complete
+// amplifiers: a long-tailed-pair phase inverter, a push-pull output stage on
+// a sagging supply, the output transformer and a negative-feedback loop from
+// the transformer's core back into both halves of the pair, one sample late. The modules own one each,
 // prepare its parts from their records and choose its variant at compile
 // time, so the sample loop carries no per-sample switches.
 #pragma once
@@ -80,8 +80,6 @@ public:
     template <ltpVariant V>
     void run(T* x, int32_t n, int c, T drive)
     {
-        const T ltpScale = T(0.157f);
-        const T phaseScale = T(6.35f);
         T F = m_feedback[c];
         for (int32_t i = 0; i < n; ++i) {
             const T P0 = m_supply.m_taps[0][c];
@@ -91,15 +89,7 @@ public:
                 const T low = m_presence.m_filter.processFirstOrder(F, c);
                 F = qvxFlushDenormal(m_presence.m_mixFiltered * low + m_presence.m_mixDirect * F);
             }
-            T inPos = ltpScale * (X - T(2) * F);
-            T inNeg = F - X;
-            if constexpr (Q != 0) {
-                inPos = qvxFlushDenormal(inPos);
-                inNeg = qvxFlushDenormal(inNeg);
-            }
-            const T r1 = m_positive.processSample(inPos, S, c);
-            const T r2 = m_negative.processSample(inNeg, S, c);
-            T y = m_output.processPushPull(phaseScale * r1, r2, V.smoothedSupply ? S : P0, c);
+            T y = drivePair<false>(X, F, S, V.smoothedSupply ? S : P0, c);
             m_supply.drawCurrent(y, c);
             if constexpr (V.quarterOutput)
                 y *= T(0.25);
@@ -112,6 +102,30 @@ public:
             x[i] = qvxFlushDenormal(out * m_outputGain);
         }
         m_feedback[c] = F;
+    }
+
+    // The phase inverter and the push-pull stage for one sample of input X
+    // with the feedback F: the pair takes (X - 2F) x 0.157 and F - X, the
+    // output stage the positive half amplified. The complete amplifiers
+    // without a loop pass F = 0; some run the pair oversampled.
+    template <bool OversampledPair>
+    T drivePair(T X, T F, T S, T outputSupply, int c)
+    {
+        T inPos = T(0.157f) * (X - T(2) * F);
+        T inNeg = F - X;
+        if constexpr (Q != 0) {
+            inPos = qvxFlushDenormal(inPos);
+            inNeg = qvxFlushDenormal(inNeg);
+        }
+        T r1, r2;
+        if constexpr (OversampledPair) {
+            r1 = m_positive.processSampleOversampled(inPos, S, c);
+            r2 = m_negative.processSampleOversampled(inNeg, S, c);
+        } else {
+            r1 = m_positive.processSample(inPos, S, c);
+            r2 = m_negative.processSample(inNeg, S, c);
+        }
+        return m_output.processPushPull(T(6.35f) * r1, r2, outputSupply, c);
     }
 
     qvxcTube3<T, Q> m_positive;        // "LTP (Positive input)"

@@ -1,0 +1,287 @@
+#include "CorvaneTrion/modules/amps/amp_01.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxMessage/qvxLog.h"
+#include "primitives/qvxModeling/qvxcTubeTypes.h"
+
+namespace {
+
+void writeFilter(qvxcGenfilterSettings& f, float hz, float bandDb, float q, float gainDb, int32_t type)
+{
+    f.frequency = hz;
+    f.bandGainDb = bandDb;
+    f.q = q;
+    f.gainDb = gainDb;
+    f.type = type;
+}
+
+}  // namespace
+
+void amp_01_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("amp_01", amp_01, 4);
+}
+
+template <typename T, int Q>
+amp_01<T, Q>::amp_01(qvxcGenericNative<T, Q>* engine) : qvxcGenericAmp<T, Q, amp_01Preset>(engine)
+{
+    this->OnSetPreset(nullptr, 0);
+}
+
+template <typename T, int Q>
+void amp_01<T, Q>::writeDefaults()
+{
+    amp_01Preset& s = this->m_state;
+    s.cleanGain = 10.0f;
+    s.diodeGain = 5.0f;
+    s.preampGain = 10.0f;
+    s.outputLevel = 0.0f;
+    s.powerAmpDrive = 5.0f;
+    s.cleanBlend = 3.0f;
+    s.diodeBlend = 3.0f;
+    s.preampBlend = 3.0f;
+    writeFilter(s.inputEq, 1820.0f, 18.0f, 0.4f, -12.0f, 1);
+    writeFilter(s.diodeHighPass, 150.0f, 0.0f, 0.5f, 0.0f, 5);
+    writeFilter(s.diodePreLowPass, 1800.0f, 0.0f, 0.5f, 0.0f, 4);
+    writeFilter(s.diodePostLowPass, 5500.0f, 0.0f, 0.7f, 0.0f, 4);
+    writeFilter(s.midCut, 450.0f, -16.0f, 10.0f, 0.0f, 1);
+    s.tonestack.bass = 5.0f;
+    s.tonestack.mid = 5.0f;
+    s.tonestack.treble = 5.0f;
+    s.tonestack.control4 = 0.0f;
+    s.tonestack.modelId = 0;
+    writeFilter(s.character, 120.0f, 6.0f, 0.3f, -8.0f, 2);
+    writeFilter(s.diodeInputLowPass, 1000.0f, 0.0f, 0.5f, 0.0f, 4);
+    writeFilter(s.preampLowPass, 1000.0f, 0.0f, 0.5f, 0.0f, 4);
+    qvxcDiode<float, 0>::loadDiodeType(4, &s.diode);
+    qvxcTubeTypes::loadTubeType(1, &s.preampTube1);
+    qvxcTubeTypes::loadTubeType(1, &s.preampTube2);
+    s.preampTube2.clipSoftness = 1.0f;
+    s.preampTube2.attenuationDb = -16.0f;
+    qvxcTubeTypes::loadTubeType(8, &s.powerTube);
+    // The values of the stiff diode rectifier, written word by word.
+    s.powerSupply.templateIndex = 4;
+    s.powerSupply.reserved4 = 0;
+    s.powerSupply.drain = 0.02f;
+    s.powerSupply.chargeSpeed = 0.0008f;
+    s.powerSupply.filterTapCapacitorUf = 15.0f;
+    s.powerSupply.influenceSet = QVX_SWITCH_ON;
+    s.powerSupply.influence = 0.1f;
+    s.outputTransformer.matching = 5;
+    s.outputTransformer.primaryHighPass = 10.0f;
+    s.outputTransformer.secondaryLowPass = 12000.0f;
+    s.outputTransformer.directContribution = 0.05f;
+    s.outputTransformer.matchingCoefficient = -1.0f;
+    s.outputTransformer.fluxLeakage = 0.0003f;
+    qvxcSignalIO<float, 0>::loadDefaults(&s.signalIO);
+    s.signalIO.nominalInputLevel = 1.0f;
+}
+
+template <typename T, int Q>
+bool amp_01<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
+{
+    amp_01Preset& s = this->m_state;
+    const int32_t base = qvxAmpBaseId(id);
+    if (base != 199 && qvxToneControl(s.tonestack, m_toneStack, base, value))
+        return true;
+    switch (base) {
+    case 23:
+        s.powerAmpDrive = value;
+        m_driveGain = this->outputGain(value, -32.0f);
+        return true;
+    case 28:
+        s.outputLevel = value;
+        m_outputGain = this->outputGain(value, 32.0f);
+        return true;
+    case 106:
+        s.cleanGain = value;
+        m_cleanGain = T(10) * T(this->knob(value));
+        s.preampLowPass.frequency = 3200.0f + 300.0f * (10.0f - this->knob(value));
+        m_preampLowPass.setFrequency(T(qvxSanitizedFloat(s.preampLowPass.frequency)));
+        return true;
+    case 107:
+        s.diodeGain = value;
+        m_diodeGain = T(10) * T(this->knob(value));
+        s.diodeInputLowPass.frequency = 2200.0f + 400.0f * (10.0f - this->knob(value));
+        m_diodeInputLowPass.setFrequency(T(s.diodeInputLowPass.frequency));
+        return true;
+    case 108:
+        s.preampGain = value;
+        m_preampGain = T(0.1f) * T(this->knob(value));
+        s.preampLowPass.frequency = 2500.0f + 300.0f * (10.0f - this->knob(value));
+        m_preampLowPass.setFrequency(T(s.preampLowPass.frequency));
+        // Lives only in the filter: the next prepare restores the stored cut.
+        m_midCut.setBandGainDB(-T(this->knob(value)));
+        return true;
+    case 122:
+    case 123:
+    case 124: {
+        float& word = base == 122 ? s.cleanBlend : base == 123 ? s.diodeBlend : s.preampBlend;
+        T& mix = base == 122 ? m_cleanMix : base == 123 ? m_diodeMix : m_preampMix;
+        word = value;
+        const T a = T(0.1f) * T(this->knob(value));
+        mix = a * a;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool amp_01<T, Q>::getParameter(int32_t id, float* value, int32_t*, bool*)
+{
+    amp_01Preset& s = this->m_state;
+    const int32_t base = qvxAmpBaseId(id);
+    if (base != 199 && qvxToneReading(s.tonestack, base, value))
+        return true;
+    const float* word = nullptr;
+    switch (base) {
+    case 23: word = &s.powerAmpDrive; break;
+    case 28: word = &s.outputLevel; break;
+    case 106: word = &s.cleanGain; break;
+    case 107: word = &s.diodeGain; break;
+    case 108: word = &s.preampGain; break;
+    case 122: word = &s.cleanBlend; break;
+    case 123: word = &s.diodeBlend; break;
+    case 124: word = &s.preampBlend; break;
+    default: return false;
+    }
+    *value = this->used(*word);
+    return true;
+}
+
+template <typename T, int Q>
+void amp_01<T, Q>::OnPrepare()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "amp_01", "OnPrepare"));
+    amp_01Preset& s = this->m_state;
+    const T fs = this->rate();
+    m_signalIO.setup(fs, &s.signalIO);
+    this->setParameterFloat(106, this->used(s.cleanGain));
+    this->setParameterFloat(107, this->used(s.diodeGain));
+    this->setParameterFloat(108, this->used(s.preampGain));
+    this->setParameterFloat(248, this->used(s.outputLevel));
+    this->setParameterFloat(122, this->used(s.cleanBlend));
+    this->setParameterFloat(123, this->used(s.diodeBlend));
+    this->setParameterFloat(124, this->used(s.preampBlend));
+    this->setParameterFloat(23, this->used(s.powerAmpDrive));
+    m_powerSupply.prepare(fs, &s.powerSupply);
+    s.preampTube1.saggedSupplyFactor = m_powerSupply.getSaggedSupplyFactor();
+    s.preampTube2.saggedSupplyFactor = m_powerSupply.getSaggedSupplyFactor();
+    m_preampStage1.prepare(fs, &s.preampTube1);
+    m_preampStage2.prepare(fs, &s.preampTube2);
+    m_powerStage.prepare(fs, &s.powerTube);
+    // The stored records win over what the knobs just set (the mid cut's
+    // band gain among them).
+    const std::pair<qvxcGenfilter<T, Q>*, const qvxcGenfilterSettings*> stored[] = {
+        {&m_inputEq, &s.inputEq},           {&m_diodeHighPass, &s.diodeHighPass},
+        {&m_diodePreLowPass, &s.diodePreLowPass}, {&m_diodePostLowPass, &s.diodePostLowPass},
+        {&m_midCut, &s.midCut},             {&m_diodeInputLowPass, &s.diodeInputLowPass},
+        {&m_preampLowPass, &s.preampLowPass}};
+    for (const auto& [filter, settings] : stored) {
+        filter->setSampleRate(fs);
+        filter->applySettings(settings);
+    }
+    for (auto [filter, hz] : {std::pair{&m_cleanHighPass, T(75)}, std::pair{&m_diodeInputHighPass, T(175)}}) {
+        filter->setSampleRate(fs);
+        filter->setFrequency(hz);
+        filter->setType(5);
+        filter->setBandGainDB(T(0));
+        filter->setQ(T(0.5f));
+    }
+    m_character.setSampleRate(fs);
+    m_character.applySettings(&s.character);
+    m_outputTransformer.prepare(fs, &s.outputTransformer, s.powerTube.configuration == 3,
+                                m_powerSupply.getInfluence());
+    m_toneStack.setup(fs, &s.tonestack);
+    m_diode.setParameters(fs, &s.diode, true);
+}
+
+// This supply recharges before the load drains it, unlike the shared step.
+template <typename T, int Q>
+void amp_01<T, Q>::rechargeThenDrain(T load, int c)
+{
+    qvxcPowerSupply<T, Q>& ps = m_powerSupply;
+    auto clampLevel = [](T v) { return !(v > T(0)) ? T(0) : (v > T(1) ? T(1) : v); };
+    const T current = ps.m_loadFilters[1].processSecondOrder(
+        ps.m_loadFilters[0].processFirstOrder(qvxFlushDenormal(std::fabs(load)), c), c);
+    T level = clampLevel(ps.m_taps[0][c] + (T(1) - ps.m_taps[0][c]) * ps.m_chargeCoef);
+    level = clampLevel(level - ps.m_drainCoef * level * current);
+    ps.m_taps[0][c] = level;
+}
+
+template <typename T, int Q>
+void amp_01<T, Q>::processChannel(T* x, int32_t count, int c)
+{
+    for (int32_t j = 0; j < count; ++j) {
+        const T h = m_inputEq.processSecondOrder(m_signalIO.shapeSample(x[j], c), c);
+        const T s0 = m_powerSupply.getTap(0, c);
+        const T s1 = m_powerSupply.getTap(1, c);
+        const T s2 = m_powerSupply.getTap(2, c);
+
+        const T n = m_cleanHighPass.processFirstOrder(h * m_cleanGain, c);
+
+        T d = m_diodeInputHighPass.processFirstOrder(h * m_diodeGain, c);
+        d = m_diodeInputLowPass.processSecondOrder(d, c);
+        d = m_diodeHighPass.processSecondOrder(d, c);
+        d = m_diodePreLowPass.processSecondOrder(d, c);
+        d = m_diodePostLowPass.processSecondOrder(m_diode.processSymmetric(d), c);
+
+        T t = m_preampLowPass.processSecondOrder(h, c);
+        t = m_preampStage1.processSample(t, s2, c);
+        t = m_preampStage2.processSample(t * m_preampGain, s2, c);
+
+        T m = n * m_cleanMix + (d + d) * m_diodeMix * T(3) + t * m_preampMix;
+        m = m_toneStack.processFilterChainSample(m, c);
+
+        const T v = m * m_driveGain * T(0.1f);
+        T p = m_powerStage.processPushPull(v, -v, s1, c);
+        rechargeThenDrain(p, c);
+
+        p = m_midCut.processSecondOrder(m_character.processSecondOrder(p, c), c);
+        T preFilter;
+        p = m_outputTransformer.processSample(p, c, s0, &preFilter);
+        x[j] = qvxFlushDenormal(m_signalIO.shapeOutputSample(p, c) * m_outputGain);
+    }
+}
+
+template <typename T, int Q>
+int32_t amp_01<T, Q>::fillTweakDialog(qvxTweakBoard* board)
+{
+    amp_01Preset& s = this->m_state;
+    // The clean and diode paths have no page of their own: pictures only.
+    board->addImage("tweak_nothing.png", nullptr, -1, -1);
+    board->addImage("tweak_nothing.png", nullptr, -1, -1);
+    board->addTubeStage(&s.preampTube1, "Preamp stage 1", &m_preampStage1, 0, 0);
+    board->m_column++;
+    board->addImage("tweak_arrow_right.png", "Clean", -1, -1);
+    board->addImage("tweak_diode.png", "Diode clipping circuit", -1, -1);
+    board->addTubeStage(&s.preampTube2, "Preamp stage 2", &m_preampStage2, 0, 0);
+    board->m_column++;
+    board->addImage("tweak_add_3b.png", "Signal merge", -1, -1);
+    board->m_column++;
+    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
+    board->m_column++;
+    board->addTonestack(&s.tonestack, "Tonestack", 0, -1, -1);
+    board->m_column++;
+    board->addTubeStage(&s.powerTube, "Poweramp pentode", &m_powerStage, 0, 0);
+    board->m_column++;
+    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
+    board->m_column++;
+    board->addGenfilter(&s.character, &m_character, 1, "Character", 0);
+    board->m_column++;
+    board->addPowerSupply(&s.powerSupply, &m_powerSupply);
+    board->addOutputTransformer(&s.outputTransformer);
+    board->addSignalIO(&s.signalIO, &m_signalIO);
+    return 1;
+}
+
+template class amp_01<float, 0>;
+template class amp_01<double, 1>;

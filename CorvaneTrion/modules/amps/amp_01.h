@@ -1,0 +1,112 @@
+// amp_01: one input filter feeding three parallel preamps (clean, diode
+// clipper, two triodes) that a "Signal merge" blends, then a "British" tone
+// stack, an EL84 push-pull stage on a sagging supply, the "Character" shelf,
+// a mid cut and the output transformer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "primitives/qvxModeling/qvxcDiode.h"
+#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/qvxcPowerSupply.h"
+#include "primitives/qvxModeling/qvxcSignalIO.h"
+#include "primitives/qvxModeling/qvxcTonestack.h"
+#include "primitives/qvxModeling/qvxcTransformer.h"
+#include "primitives/qvxModeling/qvxcTube3.h"
+
+#pragma pack(push, 4)
+struct amp_01Preset {
+    float cleanGain;                           // 0..10 (id 106)
+    float diodeGain;                           // 0..10 (id 107)
+    float preampGain;                          // 0..10, between the triodes (id 108)
+    float outputLevel;                         // dB (ids 28, 248)
+    float powerAmpDrive;                       // dB above the stage's reference (id 23)
+    float cleanBlend;                          // merge levels 0..10 (ids 122, 123, 124)
+    float diodeBlend;
+    float preampBlend;
+    qvxcGenfilterSettings inputEq;
+    qvxcGenfilterSettings diodeHighPass;
+    qvxcGenfilterSettings diodePreLowPass;
+    qvxcGenfilterSettings diodePostLowPass;
+    qvxcGenfilterSettings midCut;
+    qvxcTonestackParams tonestack;             // ids 1..3, 244..246
+    qvxcGenfilterSettings character;           // "Character"
+    qvxcGenfilterSettings diodeInputLowPass;   // frequency follows id 107
+    qvxcGenfilterSettings preampLowPass;       // frequency follows ids 106 and 108
+    qvxcDiodeParams diode;
+    qvxcTubeParams preampTube1;                // supply factor written by prepare
+    qvxcTubeParams preampTube2;                // supply factor written by prepare
+    qvxcTubeParams powerTube;
+    qvxcPowerSupplyParams powerSupply;
+    qvxcTransformerParams outputTransformer;
+    uint8_t transformerTail[52];
+    qvxcSignalIOParams signalIO;
+    uint8_t reserved[64];
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(amp_01Preset, 1552);
+static_assert(offsetof(amp_01Preset, inputEq) == 32 && offsetof(amp_01Preset, midCut) == 176 &&
+              offsetof(amp_01Preset, tonestack) == 212 && offsetof(amp_01Preset, character) == 360 &&
+              offsetof(amp_01Preset, preampLowPass) == 432 && offsetof(amp_01Preset, diode) == 468 &&
+              offsetof(amp_01Preset, preampTube1) == 548 && offsetof(amp_01Preset, preampTube2) == 728 &&
+              offsetof(amp_01Preset, powerTube) == 908 && offsetof(amp_01Preset, powerSupply) == 1088 &&
+              offsetof(amp_01Preset, outputTransformer) == 1168 && offsetof(amp_01Preset, signalIO) == 1244 &&
+              offsetof(amp_01Preset, reserved) == 1488);
+
+template <typename T, int Q>
+class amp_01 : public qvxcGenericAmp<T, Q, amp_01Preset> {
+public:
+    explicit amp_01(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "amp_01"; }
+    std::string getDefaultCabinet() override { return qvxGenericAmpCabinet(); }
+    bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
+    bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;
+    void OnPrepare() override;
+    int32_t fillTweakDialog(qvxTweakBoard* board) override;
+
+    qvxcSignalIO<T, Q> m_signalIO;
+    qvxcGenfilter<T, Q> m_inputEq;
+    qvxcGenfilter<T, Q> m_diodeHighPass;
+    qvxcGenfilter<T, Q> m_diodePreLowPass;
+    qvxcGenfilter<T, Q> m_diodePostLowPass;
+    qvxcGenfilter<T, Q> m_midCut;
+    qvxcGenfilter<T, Q> m_cleanHighPass;        // 75 Hz, first order
+    qvxcGenfilter<T, Q> m_diodeInputHighPass;   // 175 Hz, first order
+    qvxcTonestack<T, Q> m_toneStack;
+    qvxcGenfilter<T, Q> m_character;
+    qvxcGenfilter<T, Q> m_diodeInputLowPass;
+    qvxcGenfilter<T, Q> m_preampLowPass;
+    qvxcDiode<T, Q> m_diode;
+    qvxcTube3<T, Q> m_preampStage1;
+    qvxcTube3<T, Q> m_preampStage2;
+    qvxcTube3<T, Q> m_powerStage;
+    qvxcPowerSupply<T, Q> m_powerSupply;
+    qvxcTransformer<T, Q> m_outputTransformer;
+
+    T m_cleanGain = T(0);
+    T m_diodeGain = T(0);
+    T m_preampGain = T(0);
+    T m_outputGain = T(0);
+    T m_driveGain = T(0);
+    T m_cleanMix = T(0);
+    T m_diodeMix = T(0);
+    T m_preampMix = T(0);
+
+protected:
+    void writeDefaults() override;
+    void processChannel(T* samples, int32_t count, int c) override;
+
+private:
+    void rechargeThenDrain(T load, int c);
+};
+
+void amp_01_register(std::vector<MODULE_CORE_INFO>& cores);
+
+extern template class amp_01<float, 0>;
+extern template class amp_01<double, 1>;

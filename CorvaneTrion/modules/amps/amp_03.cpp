@@ -1,0 +1,252 @@
+#include "CorvaneTrion/modules/amps/amp_03.h"
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxMessage/qvxLog.h"
+#include "primitives/qvxModeling/qvxcTubeTypes.h"
+
+void amp_03_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("amp_03", amp_03, 4);
+}
+
+template <typename T, int Q>
+amp_03<T, Q>::amp_03(qvxcGenericNative<T, Q>* engine) : qvxcGenericAmp<T, Q, amp_03Preset>(engine)
+{
+    this->OnSetPreset(nullptr, 0);
+}
+
+template <typename T, int Q>
+void amp_03<T, Q>::writeDefaults()
+{
+    amp_03Preset& s = this->m_state;
+    qvxcSignalIO<float, 0>::loadDefaults(&s.signalIO);
+    s.gain = 5.0f;
+    s.signalIO.nominalInputLevel = 1.0f;
+    s.outputLevel = 0.0f;
+    s.powerAmpDrive = 4.0f;
+    s.cleanSwitch = QVX_SWITCH_ON;
+    s.feedbackAmount = 1.0f;
+    s.tonestack.bass = 5.0f;
+    s.tonestack.mid = 5.0f;
+    s.tonestack.treble = 5.0f;
+    s.tonestack.control4 = 5.0f;
+    s.tonestack.modelId = 0;
+
+    qvxcTubeParams& in = s.inputStageTube;
+    qvxcTubeTypes::loadTubeType(1, &in);
+    in.saggedSupplyFactor = 0.75f;
+    in.supplyVolt = 350.0f;
+    in.cathodeTrebleBoost = 0.1f;
+    in.cathodeResistor = 1.0f;
+    in.cathodeCapacitor = 0.3f;
+    in.attenuationDb = -3.0f;
+    qvxcTubeParams& t1 = s.triodeTube1;
+    qvxcTubeTypes::loadTubeType(1, &t1);
+    t1.saggedSupplyFactor = 0.75f;
+    t1.supplyVolt = 380.0f;
+    t1.cathodeResistor = 1.0f;
+    t1.cathodeCapacitor = 10.0f;
+    t1.gridResistor = 2.0f;
+    t1.attenuationDb = -20.0f;
+    qvxcTubeParams& t2 = s.triodeTube2;
+    qvxcTubeTypes::loadTubeType(1, &t2);
+    t2.saggedSupplyFactor = 0.75f;
+    t2.supplyVolt = 410.0f;
+    t2.cathodeTrebleBoost = 0.2f;
+    t2.clipSoftness = 1.0f;
+    t2.cathodeResistor = 2.0f;
+    t2.cathodeCapacitor = 0.5f;
+    t2.plateLoad = 50.0f;
+    t2.gridResistor = 120.0f;
+    t2.attenuationDb = -0.0f;   // stored with its sign bit, as the factory wrote it
+    for (qvxcTubeParams* t : {&s.ltpPositiveTube, &s.ltpNegativeTube}) {
+        qvxcTubeTypes::loadTubeType(1, t);
+        t->saggedSupplyFactor = 0.75f;
+        t->supplyVolt = 380.0f;
+        t->clipSoftness = 1.0f;
+        t->cathodeResistor = 1.0f;
+        t->plateLoad = t == &s.ltpPositiveTube ? 82.0f : 100.0f;
+        t->gridResistor = 27.0f;
+        t->cathodeUnbypassed = QVX_SWITCH_ON;
+    }
+    qvxcTubeParams& out = s.outputStageTube;
+    qvxcTubeTypes::loadTubeType(14, &out);
+    out.saggedSupplyFactor = 0.75f;
+    out.supplyVolt = 380.0f;
+    out.biasClass = 0.25f;
+    out.configuration = 2;
+    out.cathodeResistor = 0.0f;
+    out.cathodeCapacitor = 0.01f;
+    out.plateLoad = 1.0f;
+    // The values of the stiff tube rectifier, written word by word.
+    s.powerSupply.templateIndex = 2;
+    s.powerSupply.reserved4 = 0;
+    s.powerSupply.drain = 0.01f;
+    s.powerSupply.chargeSpeed = 0.0002f;
+    s.powerSupply.filterTapCapacitorUf = 15.0f;
+    s.powerSupply.influenceSet = QVX_SWITCH_ON;
+    s.powerSupply.influence = 0.1f;
+    s.outputTransformer.matching = 3;
+    s.outputTransformer.primaryHighPass = 10.0f;
+    s.outputTransformer.secondaryLowPass = 12000.0f;
+    s.outputTransformer.directContribution = 0.05f;
+    s.outputTransformer.matchingCoefficient = -1.0f;
+    s.outputTransformer.fluxLeakage = 0.0003f;
+}
+
+template <typename T, int Q>
+float amp_03<T, Q>::getStatusValue()
+{
+    const float level = float(m_power.m_supply.m_taps[0][0]);
+    return level * level;
+}
+
+template <typename T, int Q>
+bool amp_03<T, Q>::setParameter(int32_t id, float value, int32_t, bool boolValue)
+{
+    amp_03Preset& s = this->m_state;
+    const int32_t base = qvxAmpBaseId(id);
+    if (qvxToneControl(s.tonestack, m_toneStack, base, value))
+        return true;
+    switch (base) {
+    case 4:
+        s.cleanSwitch = boolValue ? QVX_SWITCH_ON : 0;
+        m_clean = boolValue;
+        qvxResendLevel(*this, 248, s.outputLevel);
+        return true;
+    case 23:
+        s.powerAmpDrive = value;
+        m_drive = T(0.1f) * T(this->knob(value));
+        qvxResendLevel(*this, 248, s.outputLevel);
+        return true;
+    case 28:
+        s.outputLevel = value;
+        m_power.m_outputGain = this->outputGain(value, 40.0f + 0.5f * this->knob(s.gain));
+        return true;
+    case 106:
+        s.gain = value;
+        m_cleanGainPot.setPosition(T(0.1f) * T(this->knob(s.gain)));
+        m_driveGainPot.setPosition(T(0.1f) * T(this->knob(s.gain)));
+        qvxResendLevel(*this, 248, s.outputLevel);
+        return true;
+    case 199:
+        s.tonestack.control4 = value;
+        m_power.m_presence.setPosition(T(0.1f) * T(this->knob(value)));
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool amp_03<T, Q>::getParameter(int32_t id, float* value, int32_t*, bool* boolValue)
+{
+    amp_03Preset& s = this->m_state;
+    const int32_t base = qvxAmpBaseId(id);
+    if (qvxToneReading(s.tonestack, base, value))
+        return true;
+    switch (base) {
+    case 4: *boolValue = s.cleanSwitch == QVX_SWITCH_ON; return true;
+    case 23: *value = this->used(s.powerAmpDrive); return true;
+    case 28: *value = this->used(s.outputLevel); return true;
+    case 106: *value = this->used(s.gain); return true;
+    case 199: *value = this->used(s.tonestack.control4); return true;
+    default: return false;
+    }
+}
+
+template <typename T, int Q>
+void amp_03<T, Q>::OnPrepare()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "amp_03", "OnPrepare"));
+    amp_03Preset& s = this->m_state;
+    const T fs = this->rate();
+    m_signalIO.setup(fs, &s.signalIO);
+    const T position = T(0.1f) * T(this->knob(s.gain));
+    m_cleanGainPot.setup(fs, T(1000000), T(1e-10f), position, T(-1), true, 0);
+    m_driveGainPot.setup(fs, T(1000000), T(3e-10f), position, T(-1), true, 0);
+    this->setParameterBool(4, s.cleanSwitch == QVX_SWITCH_ON);
+    this->setParameterFloat(106, this->used(s.gain));
+    this->setParameterFloat(248, this->used(s.outputLevel));
+    this->setParameterFloat(23, this->used(s.powerAmpDrive));
+    m_toneStack.setup(fs, &s.tonestack);
+    m_inputStage.prepare(fs, &s.inputStageTube);
+    m_triode1.prepare(fs, &s.triodeTube1);
+    m_triode2.prepare(fs, &s.triodeTube2);
+    m_power.prepareStages(fs, &s.ltpPositiveTube, &s.ltpNegativeTube, fs, &s.outputStageTube, fs);
+    m_power.m_supply.prepare(fs, &s.powerSupply);
+    m_power.prepareTransformer(fs, &s.outputTransformer, s.outputStageTube);
+    m_cleanHighPass.setSampleRate(fs);
+    m_cleanHighPass.setType(5);
+    m_cleanHighPass.setQ(T(0.5f));
+    m_cleanHighPass.setFrequency(T(321));
+    m_driveLowShelf.setupLS(fs, T(350), T(-6), T(0.5f));
+    m_driveHighShelf.setupHS(fs, T(2500), T(-6), T(0.5f));
+    m_power.m_presence.setup(fs, T(25000), T(1e-7f), T(0.1f) * T(this->knob(s.tonestack.control4)), T(4700), false,
+                             1);
+    m_power.clearFeedback();
+    m_power.setFeedbackGain(T(0.9f), T(2), true, this->feedbackAmount(s.feedbackAmount));
+}
+
+template <typename T, int Q>
+void amp_03<T, Q>::processChannel(T* x, int32_t count, int c)
+{
+    ltpPowerSection<T, Q>& pw = m_power;
+    T F = pw.m_feedback[c];
+    for (int32_t j = 0; j < count; ++j) {
+        const T in = m_signalIO.shapeSample(x[j], c);
+        const T L0 = pw.m_supply.getTap(0, c);
+        const T L1 = pw.m_supply.getTap(1, c);
+        const T L2 = pw.m_supply.getTap(2, c);
+        T y = m_inputStage.processSample(in, L2, c);
+        if (m_clean) {
+            y = qvxFlushDenormal(m_cleanGainPot.filterSample(y, c));
+            y = m_cleanHighPass.processFirstOrder(T(0.125f) * y, c);
+        } else {
+            y = qvxFlushDenormal(m_driveGainPot.filterSample(y, c));
+            y = m_driveLowShelf.processFirstOrder(T(0.5f) * y, c);
+        }
+        y = qvxFlushDenormal(m_triode1.processSample(y, L2, c));
+        y = m_triode2.processSampleOversampled(y, L1, c);
+        T t = m_toneStack.processFilterChainSample(y, c);
+        if (!m_clean)
+            t = m_driveHighShelf.processFirstOrder(t, c);
+        const T d = t * m_drive * T(0.33f);
+        // Last sample's transformer signal, through the presence network.
+        const T low = pw.m_presence.m_filter.processFirstOrder(F, c);
+        F = qvxFlushDenormal(pw.m_presence.m_mixFiltered * low + pw.m_presence.m_mixDirect * F);
+        const T o = pw.template drivePair<true>(d, F, L1, L0, c) * T(0.25f);
+        pw.m_supply.drawCurrent(o, c);
+        const T out = pw.m_transformer.processSample(o, c, L0, &F);
+        F = qvxFlushDenormal(F * pw.m_feedbackGain);
+        x[j] = qvxFlushDenormal(m_signalIO.shapeOutputSample(qvxFlushDenormal(out), c) * pw.m_outputGain);
+    }
+    pw.m_feedback[c] = F;
+}
+
+template <typename T, int Q>
+int32_t amp_03<T, Q>::fillTweakDialog(qvxTweakBoard* board)
+{
+    amp_03Preset& s = this->m_state;
+    board->addTubeStage(&s.inputStageTube, "Input stage", &m_inputStage, 0, 0);
+    board->m_column++;
+    board->addTubeStage(&s.triodeTube1, "Triode", &m_triode1, 0, 0);
+    board->m_column++;
+    board->addTubeStage(&s.triodeTube2, "Triode", &m_triode2, 0, 0);
+    board->m_column++;
+    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
+    board->m_column++;
+    board->addTonestack(&s.tonestack, "Tonestack", 0, -1, -1);
+    board->m_column++;
+    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
+    board->m_column++;
+    m_power.fillBoard(board, &s.ltpPositiveTube, &s.ltpNegativeTube, &s.outputStageTube, &s.powerSupply,
+                      &s.outputTransformer, &s.feedbackAmount, false);
+    board->addSignalIO(&s.signalIO, &m_signalIO);
+    return 1;
+}
+
+template class amp_03<float, 0>;
+template class amp_03<double, 1>;

@@ -1,0 +1,87 @@
+// amp_03: an input triode, a clean or drive gain pot (each with its own bright
+// capacitor and filter), two triodes, a "British" tone stack, and a
+// long-tailed pair into push-pull 6V6GTs with presence-shaped negative
+// feedback from the output transformer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
+#include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/qvxcSignalIO.h"
+#include "primitives/qvxModeling/qvxcSignalSplit.h"
+#include "primitives/qvxModeling/qvxcTonestack.h"
+#include "primitives/qvxModeling/qvxcTube3.h"
+
+#pragma pack(push, 4)
+struct amp_03Preset {
+    float gain;                          // 0..10 (id 106)
+    uint8_t reserved4[4];
+    qvxcTubeParams inputStageTube;
+    qvxcTubeParams triodeTube1;
+    qvxcTubeParams triodeTube2;
+    qvxcTubeParams ltpPositiveTube;
+    qvxcTubeParams ltpNegativeTube;
+    qvxcTubeParams outputStageTube;
+    qvxcTonestackParams tonestack;       // ids 1..3, 244..246; control4 is presence (199, 247)
+    float powerAmpDrive;                 // 0..10 (id 23)
+    qvxcPowerSupplyParams powerSupply;
+    qvxcTransformerParams outputTransformer;
+    uint8_t transformerTail[52];
+    int32_t cleanSwitch;                 // 2006 = clean mode (id 4)
+    float outputLevel;                   // dB (ids 28, 248)
+    float feedbackAmount;                // NFB amount; negative = inverted
+    qvxcSignalIOParams signalIO;
+    uint8_t reserved[64];
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(amp_03Preset, 1716);
+static_assert(offsetof(amp_03Preset, inputStageTube) == 8 && offsetof(amp_03Preset, triodeTube2) == 368 &&
+              offsetof(amp_03Preset, ltpPositiveTube) == 548 && offsetof(amp_03Preset, outputStageTube) == 908 &&
+              offsetof(amp_03Preset, tonestack) == 1088 && offsetof(amp_03Preset, powerAmpDrive) == 1236 &&
+              offsetof(amp_03Preset, powerSupply) == 1240 && offsetof(amp_03Preset, outputTransformer) == 1320 &&
+              offsetof(amp_03Preset, cleanSwitch) == 1396 && offsetof(amp_03Preset, feedbackAmount) == 1404 &&
+              offsetof(amp_03Preset, signalIO) == 1408 && offsetof(amp_03Preset, reserved) == 1652);
+
+template <typename T, int Q>
+class amp_03 : public qvxcGenericAmp<T, Q, amp_03Preset> {
+public:
+    explicit amp_03(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "amp_03"; }
+    std::string getDefaultCabinet() override { return qvxGenericAmpCabinet(); }
+    // The squared supply level of the first channel, for a meter.
+    float getStatusValue() override;
+    bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
+    bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;
+    void OnPrepare() override;
+    int32_t fillTweakDialog(qvxTweakBoard* board) override;
+
+    qvxcSignalIO<T, Q> m_signalIO;
+    qvxcTonestack<T, Q> m_toneStack;
+    qvxcTube3<T, Q> m_inputStage;
+    qvxcTube3<T, Q> m_triode1;
+    qvxcTube3<T, Q> m_triode2;
+    ltpPowerSection<T, Q> m_power;        // pair, output stage, supply, transformer, presence, feedback
+    qvxcGenfilter<T, Q> m_cleanHighPass;  // 321 Hz, clean mode
+    qvxcGenfilter<T, Q> m_driveLowShelf;  // 350 Hz, -6 dB, drive mode
+    qvxcGenfilter<T, Q> m_driveHighShelf; // 2500 Hz, -6 dB, drive mode after the tone stack
+    bool m_clean = true;
+    qvxcSignalSplit<T, Q> m_cleanGainPot; // 1 MOhm, 100 pF
+    qvxcSignalSplit<T, Q> m_driveGainPot; // 1 MOhm, 300 pF
+    T m_drive = T(0);
+
+protected:
+    void writeDefaults() override;
+    void processChannel(T* samples, int32_t count, int c) override;
+};
+
+void amp_03_register(std::vector<MODULE_CORE_INFO>& cores);
+
+extern template class amp_03<float, 0>;
+extern template class amp_03<double, 1>;

@@ -1,0 +1,193 @@
+#include "CorvaneTrion/modules/amps/amp_04.h"
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxMessage/qvxLog.h"
+#include "primitives/qvxModeling/qvxcTubeTypes.h"
+
+void amp_04_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("amp_04", amp_04, 4);
+}
+
+template <typename T, int Q>
+amp_04<T, Q>::amp_04(qvxcGenericNative<T, Q>* engine) : qvxcGenericAmp<T, Q, amp_04Preset>(engine)
+{
+    this->OnSetPreset(nullptr, 0);
+}
+
+template <typename T, int Q>
+void amp_04<T, Q>::writeDefaults()
+{
+    amp_04Preset& s = this->m_state;
+    qvxcSignalIO<float, 0>::loadDefaults(&s.signalIO);
+    s.gain = 5.0f;
+    s.signalIO.nominalInputLevel = 1.0f;
+    s.outputLevel = 0.0f;
+    s.powerAmpDrive = 4.0f;
+    s.cleanSwitch = QVX_SWITCH_ON;
+    s.tonestack.bass = 5.0f;
+    s.tonestack.mid = 5.0f;
+    s.tonestack.treble = 5.0f;
+    s.tonestack.control4 = 0.0f;
+    s.tonestack.modelId = 1;
+    struct Triode {
+        qvxcTubeParams* record;
+        float softness;   // 0: the type's own
+        float attenuationDb;
+    };
+    for (const Triode& t : {Triode{&s.inputStage, 0.0f, -10.0f}, Triode{&s.triode1, 1.0f, -14.0f},
+                            Triode{&s.triode2, 1.0f, -11.0f}}) {
+        qvxcTubeTypes::loadTubeType(4, t.record);
+        t.record->saggedSupplyFactor = 0.85f;
+        t.record->supplyVolt = 410.0f;
+        if (t.softness != 0.0f)
+            t.record->clipSoftness = t.softness;
+        t.record->attenuationDb = t.attenuationDb;
+    }
+    qvxcTubeTypes::loadTubeType(8, &s.outputStage);
+    s.outputStage.saggedSupplyFactor = 0.85f;
+    s.outputStage.configuration = 3;
+    s.outputStage.plateLoad = 4.0f;
+    // The values of the sagging tube rectifier, written word by word.
+    s.powerSupply.templateIndex = 1;
+    s.powerSupply.reserved4 = 0;
+    s.powerSupply.drain = 0.025f;
+    s.powerSupply.chargeSpeed = 0.0002f;
+    s.powerSupply.filterTapCapacitorUf = 15.0f;
+    s.powerSupply.influenceSet = QVX_SWITCH_ON;
+    s.powerSupply.influence = 0.1f;
+    s.outputTransformer.matching = 3;
+    s.outputTransformer.primaryHighPass = 10.0f;
+    s.outputTransformer.secondaryLowPass = 12000.0f;
+    s.outputTransformer.directContribution = 0.05f;
+    s.outputTransformer.matchingCoefficient = -1.0f;
+    s.outputTransformer.fluxLeakage = 0.0003f;
+}
+
+template <typename T, int Q>
+bool amp_04<T, Q>::setParameter(int32_t id, float value, int32_t, bool boolValue)
+{
+    amp_04Preset& s = this->m_state;
+    const int32_t base = qvxAmpBaseId(id);
+    if (base != 199 && qvxToneControl(s.tonestack, m_tonestack, base, value))
+        return true;
+    switch (base) {
+    case 4:
+        s.cleanSwitch = boolValue ? QVX_SWITCH_ON : 0;
+        m_clean = boolValue;
+        qvxResendLevel(*this, 248, s.outputLevel);
+        return true;
+    case 23:
+        s.powerAmpDrive = value;
+        m_powerDrive = T(0.1f) * T(this->knob(value));
+        qvxResendLevel(*this, 248, s.outputLevel);
+        return true;
+    case 28:
+        s.outputLevel = value;
+        // The clean channel's attenuation is made up here, 12 dB more than
+        // the drive channel's.
+        m_outputGain = this->outputGain(value, (m_clean ? 20.0f : 32.0f) + 0.5f * this->knob(s.gain));
+        return true;
+    case 106:
+        s.gain = value;
+        m_gainPot.setPosition(T(0.1f) * T(this->knob(value)));
+        qvxResendLevel(*this, 248, s.outputLevel);
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool amp_04<T, Q>::getParameter(int32_t id, float* value, int32_t*, bool* boolValue)
+{
+    amp_04Preset& s = this->m_state;
+    const int32_t base = qvxAmpBaseId(id);
+    if (base != 199 && qvxToneReading(s.tonestack, base, value))
+        return true;
+    switch (base) {
+    case 4: *boolValue = s.cleanSwitch == QVX_SWITCH_ON; return true;
+    case 23: *value = this->used(s.powerAmpDrive); return true;
+    case 28: *value = this->used(s.outputLevel); return true;
+    case 106: *value = this->used(s.gain); return true;
+    default: return false;
+    }
+}
+
+template <typename T, int Q>
+void amp_04<T, Q>::OnPrepare()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "amp_04", "OnPrepare"));
+    amp_04Preset& s = this->m_state;
+    const T fs = this->rate();
+    m_io.setup(fs, &s.signalIO);
+    m_gainPot.setup(fs, T(1000000), T(1e-10f), T(0.1f) * T(this->knob(s.gain)), T(-1), true, 0);
+    this->setParameterBool(4, s.cleanSwitch == QVX_SWITCH_ON);
+    this->setParameterFloat(106, this->used(s.gain));
+    this->setParameterFloat(248, this->used(s.outputLevel));
+    this->setParameterFloat(23, this->used(s.powerAmpDrive));
+    m_tonestack.setup(fs, &s.tonestack);
+    m_inputStage.prepare(fs, &s.inputStage);
+    m_triode1.prepare(fs, &s.triode1);
+    m_triode2.prepare(fs, &s.triode2);
+    m_outputStage.prepare(fs, &s.outputStage);
+    m_supply.prepare(fs, &s.powerSupply);
+    m_transformer.prepare(fs, &s.outputTransformer, s.outputStage.configuration == 3, m_supply.getInfluence());
+    m_driveHighPass.setSampleRate(fs);
+    m_driveHighPass.setType(5);
+    m_driveHighPass.setQ(T(0.5f));
+    m_driveHighPass.setFrequency(T(321));
+}
+
+template <typename T, int Q>
+void amp_04<T, Q>::processChannel(T* x, int32_t count, int c)
+{
+    for (int32_t j = 0; j < count; ++j) {
+        const T in = m_io.shapeSample(x[j], c);
+        const T level = m_supply.getTap(0, c);
+        const T s1 = m_supply.getTap(1, c);
+        const T s2 = m_supply.getTap(2, c);
+        T y = m_inputStage.processSample(in, s2, c);
+        if (m_clean)
+            y = qvxFlushDenormal(m_gainPot.filterSample(y, c)) * T(0.125f);
+        else
+            y = m_driveHighPass.processFirstOrder(y * m_gainPot.m_mix, c);
+        y = m_triode1.processSample(y, s2, c);
+        y = m_triode2.processSample(y, s1, c);
+        y = m_tonestack.processFilterChainSample(y, c) * m_powerDrive;
+        const T o = m_outputStage.processPushPull(y, -y, level, c) * T(0.25f);
+        m_supply.drawCurrent(o, c);
+        T preFilter;
+        const T t = m_transformer.processSample(o, c, level, &preFilter) * m_outputGain * T(8);
+        x[j] = qvxFlushDenormal(m_io.shapeOutputSample(t, c));
+    }
+}
+
+template <typename T, int Q>
+int32_t amp_04<T, Q>::fillTweakDialog(qvxTweakBoard* board)
+{
+    amp_04Preset& s = this->m_state;
+    board->addTubeStage(&s.inputStage, "Input stage", &m_inputStage, 0, 0);
+    board->m_column++;
+    board->addTubeStage(&s.triode1, "Triode", &m_triode1, 0, 0);
+    board->m_column++;
+    board->addTubeStage(&s.triode2, "Triode", &m_triode2, 0, 0);
+    board->m_column++;
+    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
+    board->m_column++;
+    board->addTonestack(&s.tonestack, "Tonestack", 0, -1, -1);
+    board->m_column++;
+    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
+    board->m_column++;
+    board->addTubeStage(&s.outputStage, "Output stage", &m_outputStage, 0, 0);
+    board->m_column++;
+    board->addPowerSupply(&s.powerSupply, &m_supply);
+    board->addOutputTransformer(&s.outputTransformer);
+    board->addSignalIO(&s.signalIO, &m_io);
+    return 1;
+}
+
+template class amp_04<float, 0>;
+template class amp_04<double, 1>;

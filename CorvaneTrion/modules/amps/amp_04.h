@@ -1,0 +1,84 @@
+// amp_04: an input triode, a gain pot with a bright capacitor that either
+// feeds the clean channel (attenuated) or a drive channel behind a 321 Hz high
+// pass, two more triodes, a "Tweed guitar" tone stack and one EL84 in single
+// ended, with no phase inverter and no feedback loop.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/qvxcPowerSupply.h"
+#include "primitives/qvxModeling/qvxcSignalIO.h"
+#include "primitives/qvxModeling/qvxcSignalSplit.h"
+#include "primitives/qvxModeling/qvxcTonestack.h"
+#include "primitives/qvxModeling/qvxcTransformer.h"
+#include "primitives/qvxModeling/qvxcTube3.h"
+
+#pragma pack(push, 4)
+struct amp_04Preset {
+    float gain;                        // 0..10 (id 106)
+    uint8_t reserved4[4];
+    qvxcTubeParams inputStage;
+    qvxcTubeParams triode1;
+    qvxcTubeParams triode2;
+    uint8_t reservedTube[180];         // a tube area no stage uses
+    qvxcTubeParams outputStage;
+    qvxcTonestackParams tonestack;     // ids 1..3, 244..246
+    float powerAmpDrive;               // 0..10 (id 23)
+    qvxcPowerSupplyParams powerSupply;
+    qvxcTransformerParams outputTransformer;
+    uint8_t transformerTail[52];
+    int32_t cleanSwitch;               // 2006 = clean channel (id 4)
+    float outputLevel;                 // dB (ids 28, 248)
+    qvxcSignalIOParams signalIO;
+    uint8_t reserved[64];
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(amp_04Preset, 1532);
+static_assert(offsetof(amp_04Preset, inputStage) == 8 && offsetof(amp_04Preset, reservedTube) == 548 &&
+              offsetof(amp_04Preset, outputStage) == 728 && offsetof(amp_04Preset, tonestack) == 908 &&
+              offsetof(amp_04Preset, powerAmpDrive) == 1056 && offsetof(amp_04Preset, powerSupply) == 1060 &&
+              offsetof(amp_04Preset, outputTransformer) == 1140 && offsetof(amp_04Preset, cleanSwitch) == 1216 &&
+              offsetof(amp_04Preset, outputLevel) == 1220 && offsetof(amp_04Preset, signalIO) == 1224 &&
+              offsetof(amp_04Preset, reserved) == 1468);
+
+template <typename T, int Q>
+class amp_04 : public qvxcGenericAmp<T, Q, amp_04Preset> {
+public:
+    explicit amp_04(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "amp_04"; }
+    std::string getDefaultCabinet() override { return qvxGenericAmpCabinet(); }
+    bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
+    bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;
+    void OnPrepare() override;
+    int32_t fillTweakDialog(qvxTweakBoard* board) override;
+
+    qvxcSignalIO<T, Q> m_io;
+    qvxcTonestack<T, Q> m_tonestack;
+    qvxcTube3<T, Q> m_inputStage;
+    qvxcTube3<T, Q> m_triode1;
+    qvxcTube3<T, Q> m_triode2;
+    qvxcTube3<T, Q> m_outputStage;
+    qvxcPowerSupply<T, Q> m_supply;
+    qvxcTransformer<T, Q> m_transformer;
+    qvxcGenfilter<T, Q> m_driveHighPass;   // 321 Hz, first order, drive channel only
+    bool m_clean = true;
+    qvxcSignalSplit<T, Q> m_gainPot;       // 1 MOhm audio taper, 100 pF bright capacitor
+    T m_outputGain = T(0);
+    T m_powerDrive = T(0);
+
+protected:
+    void writeDefaults() override;
+    void processChannel(T* samples, int32_t count, int c) override;
+};
+
+void amp_04_register(std::vector<MODULE_CORE_INFO>& cores);
+
+extern template class amp_04<float, 0>;
+extern template class amp_04<double, 1>;

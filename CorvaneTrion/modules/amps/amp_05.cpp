@@ -1,0 +1,203 @@
+#include "CorvaneTrion/modules/amps/amp_05.h"
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxMessage/qvxLog.h"
+#include "primitives/qvxModeling/qvxcTubeTypes.h"
+
+void amp_05_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("amp_05", amp_05, 4);
+}
+
+template <typename T, int Q>
+amp_05<T, Q>::amp_05(qvxcGenericNative<T, Q>* engine) : qvxcGenericAmp<T, Q, amp_05Preset>(engine)
+{
+    this->OnSetPreset(nullptr, 0);
+}
+
+template <typename T, int Q>
+void amp_05<T, Q>::writeDefaults()
+{
+    amp_05Preset& s = this->m_state;
+    qvxcSignalIO<float, 0>::loadDefaults(&s.signalIO);
+    s.signalIO.nominalInputLevel = 1.0f;
+    s.preampGain = 5.0f;
+    s.powerAmpDrive = 4.0f;
+    s.outputLevel = 0.0f;
+    s.tonestack.bass = 5.0f;
+    s.tonestack.mid = 5.0f;
+    s.tonestack.treble = 5.0f;
+    s.tonestack.control4 = 0.0f;
+    s.tonestack.modelId = 1;
+    struct Preamp {
+        qvxcTubeParams* t;
+        float volt, attenuation, softness, grid, cathodeCap;
+    };
+    for (const Preamp& p : {Preamp{&s.inputStage, 310, -6, 0, 0, 0.5f}, Preamp{&s.triode1, 290, -14, 1, 220, 0.3f},
+                            Preamp{&s.triode2, 283, -20, 1, 20, 0.5f}, Preamp{&s.triode3, 283, -12, 1, 20, 0}}) {
+        qvxcTubeTypes::loadTubeType(1, p.t);
+        p.t->character = 5;
+        p.t->saggedSupplyFactor = 0.75f;
+        p.t->supplyVolt = p.volt;
+        p.t->attenuationDb = p.attenuation;
+        p.t->clipLimit = 1.0f;
+        p.t->clipSoftness = p.softness;
+        if (p.grid != 0)
+            p.t->gridResistor = p.grid;
+        if (p.cathodeCap != 0)
+            p.t->cathodeCapacitor = p.cathodeCap;
+    }
+    s.triode2.cathodeTrebleBoost = 2.0f;
+    s.triode2.cathodeUnbypassed = QVX_SWITCH_ON;
+    for (qvxcTubeParams* t : {&s.ltpNegative, &s.ltpPositive}) {
+        qvxcTubeTypes::loadTubeType(1, t);
+        t->saggedSupplyFactor = 0.75f;
+        t->supplyVolt = 380.0f;
+        t->plateLoad = t == &s.ltpNegative ? 100.0f : 82.0f;
+        t->clipSoftness = 1.0f;
+        t->attenuationDb = 0.0f;
+        t->cathodeResistor = 1.0f;
+        t->cathodeCapacitor = 0.0f;
+        t->gridResistor = 27.0f;
+        t->cathodeUnbypassed = QVX_SWITCH_ON;
+    }
+    qvxcTubeTypes::loadTubeType(8, &s.outputStage);
+    s.outputStage.saggedSupplyFactor = 0.75f;
+    s.outputStage.configuration = 2;
+    s.outputStage.character = 5;
+    qvxcPowerSupply<float, 0>::loadTemplate(2, &s.powerSupply);
+    s.outputTransformer.matching = 5;
+    s.outputTransformer.primaryHighPass = 10.0f;
+    s.outputTransformer.secondaryLowPass = 12000.0f;
+    s.outputTransformer.directContribution = 0.05f;
+    s.outputTransformer.matchingCoefficient = -1.0f;
+    s.outputTransformer.fluxLeakage = 0.0003f;
+}
+
+template <typename T, int Q>
+bool amp_05<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
+{
+    amp_05Preset& s = this->m_state;
+    const int32_t base = qvxAmpBaseId(id);
+    if (base != 199 && qvxToneControl(s.tonestack, m_tonestack, base, value))
+        return true;
+    switch (base) {
+    case 23:
+        s.powerAmpDrive = value;
+        m_powerDrive = T(0.1f) * T(this->knob(value));
+        // The filter recomputes only when the band gain changes.
+        m_lowShelf.setBandGainDB(T(12) - T(0.5f) * T(this->knob(value)));
+        qvxResendLevel(*this, 248, s.outputLevel);
+        return true;
+    case 28:
+        s.outputLevel = value;
+        m_power.m_outputGain = this->outputGain(value, 36.0f + 0.5f * this->knob(s.preampGain));
+        return true;
+    case 106:
+        s.preampGain = value;
+        m_preampPot.setPosition(T(0.1f) * T(this->knob(value)));
+        qvxResendLevel(*this, 248, s.outputLevel);
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool amp_05<T, Q>::getParameter(int32_t id, float* value, int32_t*, bool*)
+{
+    amp_05Preset& s = this->m_state;
+    const int32_t base = qvxAmpBaseId(id);
+    if (base != 199 && qvxToneReading(s.tonestack, base, value))
+        return true;
+    switch (base) {
+    case 23: *value = this->used(s.powerAmpDrive); return true;
+    case 28: *value = this->used(s.outputLevel); return true;
+    case 106: *value = this->used(s.preampGain); return true;
+    default: return false;
+    }
+}
+
+template <typename T, int Q>
+void amp_05<T, Q>::OnPrepare()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "amp_05", "OnPrepare"));
+    amp_05Preset& s = this->m_state;
+    const T fs = this->rate();
+    m_io.setup(fs, &s.signalIO);
+    m_preampPot.setup(fs, T(1000000), T(1.7e-10f), T(0.1f) * T(this->knob(s.preampGain)), T(-1), true, 0);
+    m_lowShelf.setSampleRate(fs);
+    m_lowShelf.setType(2);
+    m_lowShelf.setFrequency(T(230));
+    m_lowShelf.setBandGainDB(T(12));
+    this->setParameterFloat(106, this->used(s.preampGain));
+    this->setParameterFloat(248, this->used(s.outputLevel));
+    this->setParameterFloat(23, this->used(s.powerAmpDrive));
+    m_tonestack.setup(fs, &s.tonestack);
+    m_inputStage.prepare(fs, &s.inputStage);
+    m_triode1.prepare(fs, &s.triode1);
+    m_triode2.prepare(fs, &s.triode2);
+    m_triode3.prepare(fs, &s.triode3);
+    m_power.prepareStages(fs, &s.ltpPositive, &s.ltpNegative, fs, &s.outputStage, fs);
+    m_power.m_supply.prepare(fs, &s.powerSupply);
+    m_power.prepareTransformer(fs, &s.outputTransformer, s.outputStage);
+    m_power.clearFeedback();
+}
+
+template <typename T, int Q>
+void amp_05<T, Q>::processChannel(T* x, int32_t count, int c)
+{
+    ltpPowerSection<T, Q>& pw = m_power;
+    for (int32_t j = 0; j < count; ++j) {
+        const T in = m_io.shapeSample(x[j], c);
+        const T level = pw.m_supply.getTap(0, c);
+        const T s1 = pw.m_supply.getTap(1, c);
+        const T s2 = pw.m_supply.getTap(2, c);
+        T b = m_inputStage.processSample(in, s2, c);
+        b = qvxFlushDenormal(m_preampPot.filterSample(b, c));
+        b = m_triode1.processSample(b, s2, c);
+        b = m_triode2.processSample(T(0.03125f) * b, s1, c);
+        b = m_triode3.processSample(-b, s1, c);
+        const T d = m_tonestack.processFilterChainSample(b, c) * m_powerDrive;
+        const T o = pw.template drivePair<true>(d, T(0), s1, level, c);
+        const T shelved = m_lowShelf.processFirstOrder(-o, c);
+        pw.m_supply.drawCurrent(shelved, c);
+        T preFilter;
+        const T e = pw.m_transformer.processSample(T(0.125f) * shelved, c, level, &preFilter) * T(4);
+        x[j] = qvxFlushDenormal(m_io.shapeOutputSample(e, c) * pw.m_outputGain);
+    }
+}
+
+template <typename T, int Q>
+int32_t amp_05<T, Q>::fillTweakDialog(qvxTweakBoard* board)
+{
+    amp_05Preset& s = this->m_state;
+    board->addTubeStage(&s.inputStage, "Input stage", &m_inputStage, 0, 0);
+    board->m_column++;
+    board->addTubeStage(&s.triode1, "Triode", &m_triode1, 0, 0);
+    board->m_column++;
+    board->addTubeStage(&s.triode2, "Triode", &m_triode2, 0, 0);
+    board->m_column++;
+    board->addTubeStage(&s.triode3, "Triode", &m_triode3, 0, 0);
+    board->m_column++;
+    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
+    board->m_column++;
+    board->addTonestack(&s.tonestack, "Tonestack", 0, -1, -1);
+    board->m_column++;
+    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
+    board->m_column++;
+    board->addTubeStage(&s.ltpPositive, "LTP (Positive input)", &m_power.m_positive, 0, 0);
+    board->addTubeStage(&s.ltpNegative, "LTP (Negative input)", &m_power.m_negative, 0, 0);
+    board->m_column++;
+    board->addTubeStage(&s.outputStage, "Output stage", &m_power.m_output, 0, 0);
+    board->m_column++;
+    board->addPowerSupply(&s.powerSupply, &m_power.m_supply);
+    board->addOutputTransformer(&s.outputTransformer);
+    board->addSignalIO(&s.signalIO, &m_io);
+    return 1;
+}
+
+template class amp_05<float, 0>;
+template class amp_05<double, 1>;

@@ -1,0 +1,238 @@
+#include "CorvaneTrion/modules/amps/amp_10.h"
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxMessage/qvxLog.h"
+#include "primitives/qvxModeling/qvxcTubeTypes.h"
+
+void amp_10_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("amp_10", amp_10, 4);
+}
+
+template <typename T, int Q>
+amp_10<T, Q>::amp_10(qvxcGenericNative<T, Q>* engine) : qvxcGenericAmp<T, Q, amp_10Preset>(engine)
+{
+    this->OnSetPreset(nullptr, 0);
+}
+
+template <typename T, int Q>
+void amp_10<T, Q>::writeDefaults()
+{
+    amp_10Preset& s = this->m_state;
+    s.preampGain = 5.0f;
+    s.diodeGain = 10.0f;
+    s.powerAmpDrive = 5.0f;
+    s.outputLevel = 0.0f;
+    for (qvxcTubeParams* t : {&s.triode1, &s.triode2, &s.triode3, &s.ltpPositive, &s.ltpNegative}) {
+        qvxcTubeTypes::loadTubeType(1, t);
+        t->supplyVolt = 320.0f;
+        t->clipSoftness = 1.0f;
+        if (t != &s.triode1)
+            t->cathodeUnbypassed = QVX_SWITCH_ON;
+    }
+    qvxcTubeParams& t1 = s.triode1;
+    t1.couplingHz = 50.0f;
+    t1.cathodeTrebleBoost = 0.5f;
+    t1.cathodeResistor = 2.7f;
+    t1.cathodeCapacitor = 0.68f;
+    t1.plateLoad = 100.0f;
+    t1.gridPlateCap += 2.2e-11f;
+    t1.gridResistor = 10.0f;
+    qvxcTubeParams& t2 = s.triode2;
+    t2.clipSoftness = 0.0f;
+    t2.cathodeResistor = 1.7f;
+    t2.plateLoad = 220.0f;
+    t2.gridResistor = 100.0f;
+    t2.attenuationDb = 0.0f;
+    qvxcTubeParams& t3 = s.triode3;
+    t3.cathodeResistor = 1.5f;
+    t3.plateLoad = 150.0f;
+    t3.gridCathodeCap += 4.7e-11f;
+    t3.gridResistor = 27.0f;
+    for (qvxcTubeParams* t : {&s.ltpPositive, &s.ltpNegative}) {
+        t->supplyVolt = 340.0f;
+        t->cathodeResistor = 2.0f;
+        t->plateLoad = 100.0f;
+        t->gridResistor = 2.0f;
+        t->attenuationDb = -3.0f;
+    }
+    qvxcTubeParams& out = s.outputStage;
+    qvxcTubeTypes::loadTubeType(15, &out);
+    out.character = 5;
+    out.supplyVolt = 350.0f;
+    out.configuration = 2;
+    out.cathodeResistor = 0.0f;
+    out.gridResistor = 2.0f;
+    out.cathodeUnbypassed = QVX_SWITCH_ON;
+    qvxcPowerSupply<float, 0>::loadTemplate(5, &s.powerSupply);
+    s.powerSupply.filterTapCapacitorUf = 25.0f;
+    s.outputTransformer.matching = 3;
+    s.outputTransformer.primaryHighPass = 10.0f;
+    s.outputTransformer.secondaryLowPass = 12000.0f;
+    s.outputTransformer.directContribution = 0.05f;
+    s.outputTransformer.matchingCoefficient = -1.0f;
+    s.outputTransformer.fluxLeakage = 0.0003f;
+    s.tonestack.bass = 5.0f;
+    s.tonestack.mid = 5.0f;
+    s.tonestack.treble = 5.0f;
+    s.tonestack.control4 = 5.0f;
+    s.tonestack.modelId = 10;
+    s.nfbAmount = 1.0f;
+    s.diodeHeadroomDb = -9.0f;
+    s.diodeFeedbackDb = -6.0f;
+    qvxcSignalIO<float, 0>::loadDefaults(&s.signalIO);
+    s.signalIO.nominalInputLevel = 0.125f;
+}
+
+template <typename T, int Q>
+bool amp_10<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
+{
+    amp_10Preset& s = this->m_state;
+    const int32_t base = qvxAmpBaseId(id);
+    if (qvxToneControl(s.tonestack, m_tonestack, base, value))
+        return true;
+    // The pots never sit fully down: a hundredth of the way up at 0.
+    auto potPosition = [this](float knobValue) { return (T(0.99f) * T(this->knob(knobValue)) + T(0.1f)) * T(0.1f); };
+    switch (base) {
+    case 23:
+        s.powerAmpDrive = value;
+        m_powerDrive = T(this->knob(value));
+        qvxResendLevel(*this, 248, s.outputLevel);
+        return true;
+    case 28:
+        s.outputLevel = value;
+        m_power.m_outputGain = this->outputGain(value, 40.0f);
+        return true;
+    case 106:
+        s.preampGain = value;
+        m_preampPot.setPosition(potPosition(value));
+        qvxResendLevel(*this, 248, s.outputLevel);
+        return true;
+    case 107:
+        s.diodeGain = value;
+        m_diodePot.setPosition(potPosition(value));
+        qvxResendLevel(*this, 248, s.outputLevel);
+        return true;
+    case 199:
+        s.tonestack.control4 = value;
+        m_power.m_presence.setPosition(T(0.1f) * T(this->knob(value)));
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool amp_10<T, Q>::getParameter(int32_t id, float* value, int32_t*, bool*)
+{
+    amp_10Preset& s = this->m_state;
+    const int32_t base = qvxAmpBaseId(id);
+    if (qvxToneReading(s.tonestack, base, value))
+        return true;
+    switch (base) {
+    case 23: *value = this->used(s.powerAmpDrive); return true;
+    case 28: *value = this->used(s.outputLevel); return true;
+    case 106: *value = this->used(s.preampGain); return true;
+    case 107: *value = this->used(s.diodeGain); return true;
+    case 199: *value = this->used(s.tonestack.control4); return true;
+    default: return false;
+    }
+}
+
+template <typename T, int Q>
+void amp_10<T, Q>::OnPrepare()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "amp_10", "OnPrepare"));
+    amp_10Preset& s = this->m_state;
+    const T fs = this->rate();
+    m_io.setup(fs, &s.signalIO);
+    m_power.m_supply.prepare(fs, &s.powerSupply);
+    for (qvxcTubeParams* t : {&s.triode1, &s.triode2, &s.triode3, &s.ltpPositive, &s.ltpNegative, &s.outputStage})
+        t->saggedSupplyFactor = m_power.m_supply.getSaggedSupplyFactor();
+    m_triode1.prepare(fs, &s.triode1);
+    m_triode2.prepare(fs, &s.triode2);
+    m_triode3.prepare(fs, &s.triode3);
+    m_power.prepareStages(fs, &s.ltpPositive, &s.ltpNegative, fs, &s.outputStage, fs);
+    m_power.prepareTransformer(fs, &s.outputTransformer, s.outputStage);
+    m_tonestack.setup(fs, &s.tonestack);
+    qvxcDiodeParams diode{};
+    qvxcDiode<T, Q>::loadDiodeType(11, &diode);
+    m_diode.setParameters(fs, &diode, true);
+    // At the silence level the clipper is silent: its input is left as it is
+    // rather than scaled by 1/0.
+    m_headroomGain = this->outputGain(s.diodeHeadroomDb, 0.0f);
+    m_headroomInverse = m_headroomGain == T(0) ? T(1) : T(1) / m_headroomGain;
+    m_preampPot.setup(fs, T(1000000), T(2.2e-10f), T(1), T(-1), true, 0);
+    m_diodePot.setup(fs, T(1000000), T(2.2e-10f), T(1), T(-1), true, 0);
+    this->setParameterFloat(106, this->used(s.preampGain));
+    this->setParameterFloat(107, this->used(s.diodeGain));
+    this->setParameterFloat(23, this->used(s.powerAmpDrive));
+    m_diodeFeedback[0] = m_diodeFeedback[1] = T(0);
+    m_diodeFeedbackGain = this->outputGain(s.diodeFeedbackDb, 0.0f);
+    m_power.clearFeedback();
+    m_power.setFeedbackGain(T(0.9f), T(2), false, this->feedbackAmount(s.nfbAmount));
+    m_power.m_presence.setup(fs, T(25000), T(1e-7f), T(0.1f) * T(this->knob(s.tonestack.control4)), T(4700), false,
+                             1);
+}
+
+template <typename T, int Q>
+void amp_10<T, Q>::processChannel(T* x, int32_t count, int c)
+{
+    ltpPowerSection<T, Q>& pw = m_power;
+    T F = pw.m_feedback[c];
+    T D = m_diodeFeedback[c];
+    const T diodeFeedback = T(0.02f) * m_diodeFeedbackGain;
+    const T drive = T(0.1f) * m_powerDrive;
+    for (int32_t j = 0; j < count; ++j) {
+        const T in = m_io.shapeSample(x[j], c);
+        const T s0 = pw.m_supply.getTap(0, c);
+        const T b = pw.m_supply.getTap(1, c);
+        const T t1 = m_triode1.processSample(in, b, c);
+        const T t2 = m_triode2.processSample(qvxFlushDenormal(t1 * m_preampPot.m_mix + D * diodeFeedback), b, c);
+        const T u = qvxFlushDenormal(m_diodePot.filterSample(t2, c));
+        D = qvxFlushDenormal(m_diode.processSymmetric(u * m_headroomInverse) * m_headroomGain);
+        const T t3 = m_triode3.processSampleOversampled(D, b, c);
+        const T d = m_tonestack.processFilterChainSample(t3, c) * drive;
+        const T low = pw.m_presence.m_filter.processFirstOrder(F, c);
+        F = qvxFlushDenormal(pw.m_presence.m_mixFiltered * low + pw.m_presence.m_mixDirect * F);
+        const T r = pw.template drivePair<true>(d, F, b, b, c);
+        pw.m_supply.drawCurrent(r, c);
+        const T out = pw.m_transformer.processSample(T(0.25f) * r, c, s0, &F);
+        F = qvxFlushDenormal(F * pw.m_feedbackGain);
+        x[j] = qvxFlushDenormal(m_io.shapeOutputSample(qvxFlushDenormal(out), c) * pw.m_outputGain);
+    }
+    pw.m_feedback[c] = F;
+    m_diodeFeedback[c] = D;
+}
+
+template <typename T, int Q>
+int32_t amp_10<T, Q>::fillTweakDialog(qvxTweakBoard* board)
+{
+    amp_10Preset& s = this->m_state;
+    board->addTubeStage(&s.triode1, "Triode", &m_triode1, 0, 0);
+    board->m_column++;
+    board->addTubeStage(&s.triode2, "Triode", &m_triode2, 0, 0);
+    board->m_column++;
+    board->addDB(&s.diodeHeadroomDb, &m_headroomGain, &m_headroomInverse, 1,
+                 "Clipping diode headroom. Greater value = less clipping.");
+    board->m_column++;
+    board->addImage("tweak_diode.png", "Diode clipping circuit", -1, -1);
+    board->m_column++;
+    board->addDB(&s.diodeFeedbackDb, &m_diodeFeedbackGain, nullptr, 1, "Diode negative feedback.");
+    board->m_column++;
+    board->addTubeStage(&s.triode3, "Triode", &m_triode3, 0, 0);
+    board->m_column++;
+    board->addTonestack(&s.tonestack, "Tonestack", 0, -1, -1);
+    board->m_column++;
+    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
+    board->m_column++;
+    m_power.fillBoard(board, &s.ltpPositive, &s.ltpNegative, &s.outputStage, &s.powerSupply, &s.outputTransformer,
+                      &s.nfbAmount, true);
+    board->addSignalIO(&s.signalIO, &m_io);
+    return 1;
+}
+
+template class amp_10<float, 0>;
+template class amp_10<double, 1>;

@@ -1,0 +1,87 @@
+// amp_10: two triodes and a bright gain pot into a diode clipping circuit
+// with its own headroom and feedback, a third triode, the "Qvm 900" tone
+// stack, and a long-tailed pair into push-pull EL34s inside a global
+// feedback loop through a presence network.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
+#include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "primitives/qvxModeling/qvxcDiode.h"
+#include "primitives/qvxModeling/qvxcSignalIO.h"
+#include "primitives/qvxModeling/qvxcSignalSplit.h"
+#include "primitives/qvxModeling/qvxcTonestack.h"
+#include "primitives/qvxModeling/qvxcTube3.h"
+
+#pragma pack(push, 4)
+struct amp_10Preset {
+    float preampGain;                  // 0..10 (id 106)
+    float diodeGain;                   // 0..10 (id 107)
+    float powerAmpDrive;               // 0..10 (id 23)
+    qvxcTubeParams triode1;
+    qvxcTubeParams triode2;
+    qvxcTubeParams triode3;
+    qvxcTubeParams ltpPositive;
+    qvxcTubeParams ltpNegative;
+    qvxcTubeParams outputStage;
+    float outputLevel;                 // dB (ids 28, 248)
+    qvxcPowerSupplyParams powerSupply;
+    qvxcTransformerParams outputTransformer;
+    uint8_t transformerTail[52];
+    qvxcTonestackParams tonestack;     // ids 1..3, 244..246; control4 is presence (199, 247)
+    float nfbAmount;                   // global feedback; negative = inverted
+    float diodeHeadroomDb;             // greater = less clipping
+    float diodeFeedbackDb;
+    qvxcSignalIOParams signalIO;
+    uint8_t reserved[120];
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(amp_10Preset, 1776);
+static_assert(offsetof(amp_10Preset, triode1) == 12 && offsetof(amp_10Preset, ltpPositive) == 552 &&
+              offsetof(amp_10Preset, outputStage) == 912 && offsetof(amp_10Preset, outputLevel) == 1092 &&
+              offsetof(amp_10Preset, powerSupply) == 1096 && offsetof(amp_10Preset, outputTransformer) == 1176 &&
+              offsetof(amp_10Preset, tonestack) == 1252 && offsetof(amp_10Preset, nfbAmount) == 1400 &&
+              offsetof(amp_10Preset, diodeFeedbackDb) == 1408 && offsetof(amp_10Preset, signalIO) == 1412 &&
+              offsetof(amp_10Preset, reserved) == 1656);
+
+template <typename T, int Q>
+class amp_10 : public qvxcGenericAmp<T, Q, amp_10Preset> {
+public:
+    explicit amp_10(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "amp_10"; }
+    std::string getDefaultCabinet() override { return "British Collection/Flex 4x12/sm57 (off axis).ewav"; }
+    bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
+    bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;
+    void OnPrepare() override;
+    int32_t fillTweakDialog(qvxTweakBoard* board) override;
+
+    qvxcSignalIO<T, Q> m_io;
+    qvxcTube3<T, Q> m_triode1;
+    qvxcTube3<T, Q> m_triode2;
+    qvxcTube3<T, Q> m_triode3;
+    ltpPowerSection<T, Q> m_power;     // pair, output stage, supply, transformer, presence, feedback
+    qvxcTonestack<T, Q> m_tonestack;
+    T m_headroomInverse = T(1);
+    T m_headroomGain = T(0);
+    qvxcDiode<T, Q> m_diode;
+    qvxcSignalSplit<T, Q> m_preampPot;
+    qvxcSignalSplit<T, Q> m_diodePot;  // 220 pF bright capacitor
+    T m_diodeFeedback[2] = {};         // the clipper's last output per channel
+    T m_diodeFeedbackGain = T(0);
+    T m_powerDrive = T(0);
+
+protected:
+    void writeDefaults() override;
+    void processChannel(T* samples, int32_t count, int c) override;
+};
+
+void amp_10_register(std::vector<MODULE_CORE_INFO>& cores);
+
+extern template class amp_10<float, 0>;
+extern template class amp_10<double, 1>;

@@ -1,0 +1,43 @@
+// What the generic amplifiers (amp_01 .. amp_10) share beyond the generic
+// preamps' frame: the "Amps" category, the ids their panels send and the
+// default cabinet of the first four. Block dispatch over at most two
+// channels, the tone knobs and the level law come from the preamps' frame,
+// one copy for both families.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
+
+// The amplifier panels send 244..247 for the tone and presence knobs and 248
+// for the output level; an amplifier treats each exactly as its base id.
+inline int32_t qvxAmpBaseId(int32_t id)
+{
+    switch (id) {
+    case 244: return 1;
+    case 245: return 2;
+    case 246: return 3;
+    case 247: return 199;
+    case 248: return 28;
+    default: return id;
+    }
+}
+
+// amp_01, amp_03, amp_04 and amp_05 were voiced through the same cabinet.
+inline std::string qvxGenericAmpCabinet() { return "Default 4x12.ewav"; }
+
+template <typename T, int Q, typename Record>
+class qvxcGenericAmp : public qvxcGenericPreamp<T, Q, Record> {
+public:
+    using qvxcGenericPreamp<T, Q, Record>::qvxcGenericPreamp;
+
+    int32_t getCategory() override { return 4; }
+
+protected:
+    // A 0..10 knob as the circuit takes it. The stored word keeps what was
+    // sent; the circuit never sees more than the panel can send, so a host's
+    // 1e30 cannot overflow a gain, a mix weight or a filter corner.
+    static float knob(float stored) { return std::clamp(qvxSanitizedFloat(stored), 0.0f, 10.0f); }
+};
