@@ -72,8 +72,8 @@ qvxcTube3<T, Q>::qvxcTube3()
       m_dynamicBiasAmount(0),
       m_shiftState{},
       m_topCutState{},
-      m_idleOutputSeen(false),
-      m_idleOutput(0),
+      m_idleOutputSeen{},
+      m_idleOutput{},
       m_clipState{},
       m_configuration(0),
       m_singleEnded(false),
@@ -352,6 +352,7 @@ void qvxcTube3<T, Q>::prepare(T sampleRate, qvxcTubeParams* params)
             m_bypassDb = T(0);
         }
     }
+    startAtRest();
 }
 
 template <typename T, int Q>
@@ -563,8 +564,8 @@ void qvxcTube3<T, Q>::prepareFilters(const Gains& gains, T biasShiftTime)
     m_nyquistLowB.setupLP(fs, fs / T(2), T(0.7));
     m_upperLow.setupLP(fs, T(0.375) * fs, T(0.7));
 
-    m_idleOutput = m_table.lookup(m_bias[0][0], 0);
-    m_idleOutputSeen = false;
+    m_idleOutput[0] = m_idleOutput[1] = m_table.lookup(m_bias[0][0], 0);
+    m_idleOutputSeen[0] = m_idleOutputSeen[1] = false;
 
     setCharacter(fs, m_params.character);
 
@@ -681,7 +682,7 @@ bool qvxcTube3<T, Q>::usable() const
             !finiteBounded(m_lineSlope[row]) || !finiteBounded(m_lineBase[row]))
             return false;
     }
-    if (!finiteBounded(m_gridDivider) || !finiteBounded(m_invMaxGain) || !finiteBounded(m_idleOutput))
+    if (!finiteBounded(m_gridDivider) || !finiteBounded(m_invMaxGain) || !finiteBounded(m_idleOutput[0]))
         return false;
     for (const Filter* f : {&m_coupling, &m_cathodeShelf, &m_bypassLow, &m_bypassLow2x, &m_miller,
                             &m_bypassDc, &m_bypassDc2x, &m_biasShiftLow, &m_biasShiftLow2x})
@@ -737,9 +738,69 @@ bool qvxcTube3<T, Q>::runsStable()
         *used[i] = saved[i];
     std::copy(std::begin(topCut), std::end(topCut), m_topCutState);
     m_clipState[0] = m_clipState[1] = T(0);
-    m_idleOutput = m_table.lookup(m_bias[0][0], 0);
-    m_idleOutputSeen = false;
+    m_idleOutput[0] = m_idleOutput[1] = m_table.lookup(m_bias[0][0], 0);
+    m_idleOutputSeen[0] = m_idleOutputSeen[1] = false;
     return stable;
+}
+
+// Started from zero, the bias feedback would have to climb to its idle values
+// through its slow filters, and the stage would ring for seconds after every
+// preparation even with silence at its input. So every filter the steps run
+// starts empty, and those of the feedback start where silence at full supply
+// leaves them: the shift c that holds itself (c = -P, P the dynamic-bias low
+// pass of the deviation at c), the cathode low pass at the idle output and
+// the DC blocks and the oversampled feedback (fed the output less the
+// reference) at rest.
+template <typename T, int Q>
+void qvxcTube3<T, Q>::startAtRest()
+{
+    for (Filter* f : {&m_coupling, &m_preEmphasis, &m_preEmphasisB, &m_cathodeShelf, &m_deEmphasis,
+                      &m_deEmphasisB, &m_bypassLow, &m_bypassLow2x, &m_miller, &m_miller2x, &m_bypassDc,
+                      &m_bypassDc2x, &m_topCut, &m_biasShiftLow, &m_biasShiftLow2x, &m_nyquistLow,
+                      &m_nyquistLowB, &m_upperLow})
+        f->clearHistory();
+
+    const auto dcGain = [](const Filter& f) { return (f.m_foB0 + f.m_foB1) / (T(1) - f.m_foA1); };
+    const T shiftGain = dcGain(m_biasShiftLow);
+    const auto residual = [&](T c) {
+        m_clipState[0] = c;
+        T D;
+        evaluate(T(0), T(1), 0, D);
+        return c + shiftGain * D;
+    };
+
+    T shift = T(0);
+    if (shiftGain != T(0) && std::isfinite(shiftGain)) {
+        T lo = -(m_inputHigh - m_inputLow) - T(1);
+        T hi = -lo;
+        for (int i = 0; i < 40 && residual(lo) > T(0); ++i)
+            lo *= T(2);
+        for (int i = 0; i < 40 && residual(hi) < T(0); ++i)
+            hi *= T(2);
+        // Without a sign change (or with NaN) the feedback finds its own way from 0.
+        if (residual(lo) <= T(0) && residual(hi) >= T(0)) {
+            for (int i = 0; i < 400; ++i) {
+                const T mid = lo + (hi - lo) * T(0.5);
+                if (mid == lo || mid == hi)
+                    break;
+                (residual(mid) < T(0) ? lo : hi) = mid;
+            }
+            shift = std::fabs(residual(lo)) < std::fabs(residual(hi)) ? lo : hi;
+        }
+    }
+
+    const T cathodeGain = dcGain(m_bypassLow);
+    for (int c = 0; c < 2; ++c) {
+        m_clipState[c] = shift;
+        T D;
+        const T M = evaluate(T(0), T(1), c, D);
+        for (Filter* f : {&m_biasShiftLow, &m_biasShiftLow2x}) {
+            f->m_proc.x1[c] = D;
+            f->m_proc.y1[c] = -shift;
+        }
+        m_bypassLow.m_proc.x1[c] = M;
+        m_bypassLow.m_proc.y1[c] = m_bypassDc.m_proc.x1[c] = qvxFlushDenormal(cathodeGain * M);
+    }
 }
 
 template class qvxcTube3<float, 0>;

@@ -112,8 +112,8 @@ public:
     T m_topCutState[6];       // previous grid signals: [c] oversampled, [2+c] / [4+c] push-pull phases
     Filter m_nyquistLow;      // 22: interpolation low pass at fs / 2 (positive phase in push-pull)
     Filter m_upperLow;        // 23: decimation low pass at 0.375 fs
-    bool m_idleOutputSeen;    // false until a step has taken its reference output
-    T m_idleOutput;           // reference output subtracted before the coupling filter
+    bool m_idleOutputSeen[2]; // per channel, false until a step has taken its reference output
+    T m_idleOutput[2];        // per channel, reference output subtracted before the coupling filter
     T m_clipState[2];         // bias feedback per channel, subtracted from the operating point
     int32_t m_configuration;  // 0 plate follower, 2 push-pull, 3 single ended
     bool m_singleEnded;
@@ -163,6 +163,7 @@ private:
     bool usable() const;
     bool usableRange() const;
     bool runsStable();
+    void startAtRest();
 
     // The lookup rule of the table, repeated in place for the steps. Every
     // comparison comes before the conversion, so a NaN or huge position never
@@ -197,11 +198,11 @@ private:
         return M;
     }
 
-    void takeReference(T output)
+    void takeReference(T output, int c)
     {
-        if (!m_idleOutputSeen) {
-            m_idleOutputSeen = true;
-            m_idleOutput = output;
+        if (!m_idleOutputSeen[c]) {
+            m_idleOutputSeen[c] = true;
+            m_idleOutput[c] = output;
         }
     }
 
@@ -218,8 +219,8 @@ private:
         T D;
         const T M = evaluate(s, w, c, D);
         const T P = m_biasShiftLow2x.processFirstOrder(D, c);
-        takeReference(M);
-        const T d = M - m_idleOutput;
+        takeReference(M, c);
+        const T d = M - m_idleOutput[c];
         const T S = m_bypassLow2x.processFirstOrder(d, c);
         const T Y = m_bypassDc2x.processFirstOrder(S, c);
         m_clipState[c] = Y - P;
@@ -254,8 +255,8 @@ inline T qvxcTube3<T, Q>::processSample(T x, T w, int c)
     const T S = m_bypassLow.processFirstOrder(M, c);
     const T Y = m_bypassDc.processFirstOrder(S, c);
     m_clipState[c] = Y - P;
-    takeReference(M);
-    const T Z = m_coupling.processFirstOrder(M - m_idleOutput, c);
+    takeReference(M, c);
+    const T Z = m_coupling.processFirstOrder(M - m_idleOutput[c], c);
     return -m_deEmphasis.processSecondOrder(Z, c);
 }
 
@@ -296,8 +297,8 @@ inline T qvxcTube3<T, Q>::processPushPull(T xPos, T xNeg, T w, int c)
         const T q1 = m_upperLow.processSecondOrder(o1, c);
         const T q2 = m_upperLow.processSecondOrder(o2, c);
         const T V = (q1 + q2) * T(0.5);
-        takeReference(V);
-        const T Z = m_coupling.processFirstOrder(V - m_idleOutput, c);
+        takeReference(V, c);
+        const T Z = m_coupling.processFirstOrder(V - m_idleOutput[c], c);
         return -m_deEmphasis.processSecondOrder(Z, c);
     }
 

@@ -667,3 +667,74 @@ TYPED_TEST(ConvolverBehaviour, NonsenseCallsDoNotCrash)
     EXPECT_EQ(int32_t(conv.m_params.halfRate), 0);
   });
 }
+
+TYPED_TEST(ConvolverBehaviour, StereoRunGivesChannelZeroItsMonoRun)
+{
+  // A mono impulse feeds both channels; nothing of channel 1 (its history,
+  // its tail, its half-rate state) may reach channel 0. The impulse reaches
+  // past the head, so the tail of long partitions takes part.
+  using T = TypeParam;
+  const int L = 4096 + 3 * 1024 + 100;
+  const int length = 12000;
+  const std::vector<T> h = as<T>(decayingImpulse(L, 41));
+  const std::vector<T> x[2] = {as<T>(noise(length, 42)), as<T>(noise(length, 43))};
+  for (int order : {7, 9})
+  {
+    for (bool halfRate : {false, true})
+    {
+      const int n = 1 << order;
+      std::vector<T> block[2], mono[2];
+      std::vector<T> sample[2], sampleMono, sampleMonoFresh;
+      withConvolver<T>(order, [&](auto& conv) {
+        prepare(conv, h, h, halfRate);
+        block[0] = x[0];
+        block[1] = x[1];
+        runBlocks(conv, block, 2, {1, n / 2 - 1, 1000, 37, n / 2});
+      });
+      withConvolver<T>(order, [&](auto& conv) {
+        prepare(conv, h, h, halfRate);
+        mono[0] = x[0];
+        mono[1].assign(length, T(0));
+        runBlocks(conv, mono, 1, {1, n / 2 - 1, 1000, 37, n / 2});
+      });
+      withConvolver<T>(order, [&](auto& conv) {
+        prepare(conv, h, h, halfRate);
+        conv.m_enabled = true;
+        for (int i = 0; i < length; ++i)
+          for (int c = 0; c < 2; ++c)
+            sample[c].push_back(conv.processSample(x[c][i], c, 2));
+      });
+      // A mono caller after a load: the first group it completes changes the
+      // channel count from the load's 2 to 1, which restarts the fade-in.
+      withConvolver<T>(order, [&](auto& conv) {
+        prepare(conv, h, h, halfRate);
+        conv.m_enabled = true;
+        for (int i = 0; i < length; ++i)
+          sampleMonoFresh.push_back(conv.processSample(x[0][i], 0, 1));
+      });
+      // The same caller with the count already at 1 (an empty mono block).
+      withConvolver<T>(order, [&](auto& conv) {
+        prepare(conv, h, h, halfRate);
+        T* none[1] = {mono[1].data()};
+        conv.process(none, 0, 1);
+        conv.m_enabled = true;
+        for (int i = 0; i < length; ++i)
+          sampleMono.push_back(conv.processSample(x[0][i], 0, 1));
+      });
+      const std::string at = "N " + std::to_string(n) + (halfRate ? " half rate" : "");
+      for (int i = 0; i < length; ++i)
+      {
+        ASSERT_EQ(block[0][i], mono[0][i]) << at << ", block path, sample " << i;
+        ASSERT_EQ(sample[0][i], sampleMono[i]) << at << ", per-sample path, sample " << i;
+      }
+      if (!halfRate)
+      {
+        // The restart shows from 2N on: N/2 samples into the input, 3N/2 late.
+        int first = 0;
+        while (first < length && sampleMonoFresh[first] == sample[0][first])
+          ++first;
+        EXPECT_EQ(first, 2 * n) << at;
+      }
+    }
+  }
+}

@@ -87,7 +87,10 @@ TYPED_TEST(TolvikAmpAudio, SettlesBlocksAndChannels)
                 early = std::max(early, std::fabs(quiet[k]));
                 late = std::max(late, std::fabs(quiet[quiet.size() - 1 - k]));
             }
-            EXPECT_LT(late, 1e-2 * early + 1e-9);
+            // The tubes start at their operating points; what rings early is the
+            // supply charging up. An amplifier that starts silent keeps, in
+            // float, a rounding residue about 110 dB down.
+            EXPECT_LT(late, 1e-2 * early + (sizeof(typename TestFixture::T) == 4 ? 1e-5 : 1e-9));
 
             const std::vector<double> whole = b.render(*this->fresh(kind, way), x, int32_t(x.size()));
             ASSERT_TRUE(allFinite(whole));

@@ -262,16 +262,14 @@ TYPED_TEST(Rostan, SilenceBlocksAndChannels)
             b.prepare(*m);
             return m;
         };
-        // Silence in: the freshly prepared tubes settle to their operating
-        // points (their bias feedback starts from rest), then nothing is left.
+        // Silence in, silence out from the first sample: the tubes start at their
+        // operating points, so a preparation leaves no thump to ring out.
         const std::vector<double> quiet = b.render(*fresh(), std::vector<double>(size_t(rate), 0.0), 256);
         ASSERT_TRUE(allFinite(quiet));
-        double early = 0, late = 0;   // peaks of the first and the last tenth
-        for (size_t k = 0; k < quiet.size() / 10; ++k) {
-            early = std::max(early, std::fabs(quiet[k]));
-            late = std::max(late, std::fabs(quiet[quiet.size() - 1 - k]));
-        }
-        EXPECT_LT(late, 1e-3 * early + 1e-9);
+        double peak = 0;
+        for (double v : quiet)
+            peak = std::max(peak, std::fabs(v));
+        EXPECT_LT(peak, sizeof(typename TestFixture::T) == 4 ? 1e-4 : 1e-9);
 
         const std::vector<double> whole = b.render(*fresh(), x, int32_t(x.size()));
         ASSERT_TRUE(allFinite(whole));

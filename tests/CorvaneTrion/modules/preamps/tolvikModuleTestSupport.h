@@ -27,10 +27,6 @@ inline std::vector<double> pluck(size_t n, double rate, double amplitude = 0.3, 
         x[k] = amplitude * env * (std::sin(6.283 * 196.0 * t) + 0.5 * std::sin(6.283 * 587.0 * t)) +
                0.01 * amplitude * noise(rng);
     }
-    // Tube stages take their idle reference from the first sample they see,
-    // one for both channels: a silent first sample keeps stereo runs
-    // comparable with mono ones.
-    x[0] = 0.0;
     return x;
 }
 

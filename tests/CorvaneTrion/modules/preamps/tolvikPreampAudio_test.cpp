@@ -72,8 +72,8 @@ TYPED_TEST(TolvikPreampAudio, SettlesBlocksAndChannels)
     for (const Kind& kind : kKinds)
         for (const auto& way : kind.ways) {
             SCOPED_TRACE(std::string(kind.name) + " id " + std::to_string(way.first) + (way.second ? " on" : " off"));
-            // Silence in: the tubes settle to their operating points (their
-            // bias feedback starts from rest), then nothing is left.
+            // Silence in: the tubes start at their operating points, the supply
+            // charges up from 0 and settles, then nothing is left.
             const std::vector<double> quiet = b.render(*this->fresh(kind, way), std::vector<double>(size_t(rate), 0.0), 256);
             ASSERT_TRUE(allFinite(quiet));
             double early = 0, late = 0;

@@ -285,7 +285,7 @@ TYPED_TEST(TubeStage, PushPullTablesPassThroughZeroAtTheBias)
             const double span = s->m_table.rows[row].data[4095] - s->m_table.rows[row].data[0];
             EXPECT_NEAR(at / span, 0.0, 1e-3) << type << " row " << row;
         }
-        EXPECT_EQ(s->m_idleOutput, s->m_table.lookup(s->m_bias[0][0], 0));
+        EXPECT_EQ(s->m_idleOutput[0], s->m_table.lookup(s->m_bias[0][0], 0));
     }
 }
 
@@ -565,14 +565,14 @@ TYPED_TEST(TubeStage, PushPullStepOfASingleEndedStageReadsOnlyTheFirstPhase)
     p.cathodeResistor = 0.13f;
     auto a = preparedStage<typename TypeParam::Stage>(p);
     auto b = preparedStage<typename TypeParam::Stage>(p);
-    const T idle = a->m_idleOutput;
+    const T idle = a->m_idleOutput[0];
     for (int i = 0; i < 2000; ++i) {
         const T x = T(4 * std::sin(i * 0.05));
         ASSERT_EQ(a->processPushPull(x, T(0), T(1), 0), b->processPushPull(x, T(100 * std::cos(i * 0.3)), T(1), 0));
     }
     EXPECT_EQ(b->m_preEmphasisB.m_proc.x1[0], T(0));
-    EXPECT_FALSE(b->m_idleOutputSeen);
-    EXPECT_EQ(b->m_idleOutput, idle);
+    EXPECT_FALSE(b->m_idleOutputSeen[0]);
+    EXPECT_EQ(b->m_idleOutput[0], idle);
 }
 
 TYPED_TEST(TubeStage, PlateFollowerStartsWithoutAStepThroughTheCouplingFilter)
@@ -586,7 +586,7 @@ TYPED_TEST(TubeStage, PlateFollowerStartsWithoutAStepThroughTheCouplingFilter)
     for (int type : {1, 2, 5, 12}) {
         auto s = preparedStage<typename TypeParam::Stage>(tubeRecord(type), 48000);
         for (int pass = 0; pass < 2; ++pass) {
-            const double idle = s->m_idleOutput;
+            const double idle = s->m_idleOutput[0];
             ASSERT_GT(idle, 10);
             double peak = 0;
             for (int i = 0; i < 96; ++i) {
@@ -606,11 +606,15 @@ TYPED_TEST(TubeStage, ReferenceOutputIsTheFirstEvaluation)
 {
     using T = typename TypeParam::T;
     auto s = preparedStage<typename TypeParam::Stage>(tubeRecord(1));
-    EXPECT_FALSE(s->m_idleOutputSeen);
+    EXPECT_FALSE(s->m_idleOutputSeen[1]);
+    // the operating point less the bias feedback's idle shift
+    const double shift = s->m_clipState[1];
     s->processSample(T(0), T(0.5), 1);
-    EXPECT_TRUE(s->m_idleOutputSeen);
-    const double expected = 0.5 * s->m_table.lookup(s->m_bias[0][1], 0) + 0.5 * s->m_table.lookup(s->m_bias[1][1], 1);
-    EXPECT_NEAR(double(s->m_idleOutput), expected, 1e-9 + std::abs(expected) * 1e-6);
+    EXPECT_TRUE(s->m_idleOutputSeen[1]);
+    EXPECT_FALSE(s->m_idleOutputSeen[0]);
+    const double expected = 0.5 * s->m_table.lookup(T(s->m_bias[0][1] - shift), 0) +
+                            0.5 * s->m_table.lookup(T(s->m_bias[1][1] - shift), 1);
+    EXPECT_NEAR(double(s->m_idleOutput[1]), expected, 1e-9 + std::abs(expected) * 1e-6);
 }
 
 // With every filter of the steps neutral and the bias feedback muted, a step's
@@ -624,10 +628,13 @@ void flattenSteps(Stage& s)
                     &s.m_deEmphasis, &s.m_nyquistLow, &s.m_nyquistLowB, &s.m_upperLow})
         f->setupFlat(false);
     for (auto* f : {&s.m_bypassLow, &s.m_bypassLow2x, &s.m_bypassDc, &s.m_bypassDc2x, &s.m_biasShiftLow,
-                    &s.m_biasShiftLow2x})
+                    &s.m_biasShiftLow2x}) {
         f->setupFlat(true);
-    s.m_idleOutputSeen = true;
-    s.m_idleOutput = 0;
+        f->clearHistory(); // the preparation starts the feedback at its idle values
+    }
+    s.m_idleOutputSeen[0] = s.m_idleOutputSeen[1] = true;
+    s.m_idleOutput[0] = s.m_idleOutput[1] = 0;
+    s.m_clipState[0] = s.m_clipState[1] = 0; // the feedback's idle shift, dropped with the feedback
 }
 
 TYPED_TEST(TubeStage, StepsReadTheTablesByTheLookupRule)
@@ -841,6 +848,107 @@ TYPED_TEST(TubeStage, NonFiniteAndHugeInputNeverReachTheOutput)
             ASSERT_TRUE(std::isfinite(s->processSample(x, T(1), 0))) << i;
             ASSERT_TRUE(std::isfinite(s->processSampleOversampled(x, T(1), 1))) << i;
             ASSERT_TRUE(std::isfinite(s->processPushPull(x, -x, T(1), 0))) << i;
+        }
+    }
+}
+
+namespace {
+
+// Records for the channel and start-up checks: a 12AX7 gain stage as loaded,
+// the same with strong dynamic bias and an unbypassed 39 k cathode, a
+// single-ended EL34 and an EL34 push-pull pair.
+struct StageCase
+{
+    const char* name;
+    int type;
+    void (*edit)(qvxcTubeParams&);
+};
+const StageCase kStageCases[] = {
+    {"12AX7", 1, [](qvxcTubeParams&) {}},
+    {"12AX7 dynamic bias 3, unbypassed 39 k", 1,
+     [](qvxcTubeParams& p) {
+         p.dynamicBiasAmount = 3;
+         p.cathodeUnbypassed = 2006;
+         p.cathodeResistor = 39;
+     }},
+    {"EL34 single ended", 15,
+     [](qvxcTubeParams& p) {
+         p.configuration = 3;
+         p.cathodeResistor = 0.13f;
+     }},
+    {"EL34 push-pull", 15, [](qvxcTubeParams&) {}},
+};
+
+template <typename Stage, typename T>
+T runStep(Stage& s, TubeStep step, T x, T w, int c)
+{
+    if (step == TubeStep::single)
+        return s.processSample(x, w, c);
+    if (step == TubeStep::oversampled)
+        return s.processSampleOversampled(x, w, c);
+    return s.processPushPull(x, -x, w, c);
+}
+
+} // namespace
+
+TYPED_TEST(TubeStage, StereoRunGivesEachChannelItsMonoRun)
+{
+    // Nothing of one channel may reach the other: not the filters, not the
+    // bias feedback, not the reference output. The channels start on
+    // different values so that a shared first-evaluation reference shows.
+    using T = typename TypeParam::T;
+    for (const StageCase& k : kStageCases) {
+        qvxcTubeParams p = tubeRecord(k.type);
+        k.edit(p);
+        const double amplitude = k.type == 15 ? 40 : 2;
+        for (TubeStep step : {TubeStep::single, TubeStep::oversampled, TubeStep::pushPull}) {
+            if (step == TubeStep::pushPull && p.configuration != 2)
+                continue;
+            auto stereo = preparedStage<typename TypeParam::Stage>(p);
+            std::unique_ptr<typename TypeParam::Stage> mono[2] = {preparedStage<typename TypeParam::Stage>(p),
+                                                                  preparedStage<typename TypeParam::Stage>(p)};
+            for (int i = 0; i < 6000; ++i) {
+                const T w = T(0.8 + 0.2 * std::sin(0.001 * i));
+                const T x[2] = {T(amplitude * std::sin(0.031 * i + 0.7)),
+                                T(amplitude * (0.5 + 0.5 * std::sin(0.047 * i)) * std::cos(0.013 * i))};
+                for (int c = 0; c < 2; ++c) {
+                    const T ys = runStep(*stereo, step, x[c], w, c);
+                    const T ym = runStep(*mono[c], step, x[c], w, c);
+                    ASSERT_EQ(ys, ym) << k.name << ", " << tubeStepName(step) << ", channel " << c << ", sample " << i;
+                }
+            }
+        }
+    }
+}
+
+TYPED_TEST(TubeStage, SilenceAfterPreparationStaysSilent)
+{
+    // The bias feedback starts at its idle values, so a prepared stage given
+    // silence gives silence from its first sample on, whether fresh or
+    // prepared again after loud signal (a stage that started the feedback at
+    // 0 peaked at about 26 and rang for seconds).
+    using T = typename TypeParam::T;
+    const double rate = 48000;
+    for (const StageCase& k : kStageCases) {
+        qvxcTubeParams p = tubeRecord(k.type);
+        k.edit(p);
+        for (TubeStep step : {TubeStep::single, TubeStep::oversampled, TubeStep::pushPull}) {
+            if (step == TubeStep::pushPull && p.configuration != 2)
+                continue;
+            auto s = preparedStage<typename TypeParam::Stage>(p, rate);
+            for (int pass = 0; pass < 2; ++pass) {
+                double peak = 0;
+                for (int i = 0; i < int(rate); ++i)
+                    for (int c = 0; c < 2; ++c)
+                        peak = std::max(peak, std::abs(double(runStep(*s, step, T(0), T(1), c))));
+                // float rounds the oversampled step's own fixed point a unit apart
+                const double bound = (sizeof(T) == 4 ? 1e-5 : 1e-12) * std::max(1.0, std::abs(double(s->m_idleOutput[0])));
+                EXPECT_LT(peak, bound) << k.name << ", " << tubeStepName(step) << ", pass " << pass;
+                for (int i = 0; i < 2000; ++i)
+                    for (int c = 0; c < 2; ++c)
+                        runStep(*s, step, T((k.type == 15 ? 60 : 4) * std::sin(0.02 * i)), T(0.7), c);
+                s->prepare(T(rate), &s->m_params);
+            }
         }
     }
 }
