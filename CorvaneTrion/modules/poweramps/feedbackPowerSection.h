@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "CorvaneTrion/modules/poweramps/presenceNetwork.h"
 #include "primitives/qvxModeling/qvxcPowerSupply.h"
-#include "primitives/qvxModeling/qvxcPresence.h"
 #include "primitives/qvxModeling/qvxcSignalIO.h"
 #include "primitives/qvxModeling/qvxcTransformer.h"
 #include "primitives/qvxModeling/qvxcTube3.h"
@@ -79,21 +79,6 @@ protected:
     feedbackPowerSection(qvxcGenericNative<T, Q>* engine, float unityLevel)
         : qvxcModuleFrame<T, Q, Preset>(engine), m_unityLevel(unityLevel)
     {
-    }
-
-    // The network's two fixed resistors and presence capacitor; both pots,
-    // the resonance capacitor and the knobs' rest are the same in every kind.
-    void setupPresence(T resistorA, T resistorB, T presenceCap)
-    {
-        m_presence.sampleRate = this->getSampleRate();
-        m_presence.resistorA = resistorA;
-        m_presence.resistorB = resistorB;
-        m_presence.presencePot = T(10000.0f);
-        m_presence.presenceCap = presenceCap;
-        m_presence.resonancePot = T(1000000.0f);
-        m_presence.resonanceCap = T(1e-8f);
-        m_presence.presence = T(0);
-        m_presence.resonance = T(0);
     }
 
     virtual void run(T* x, int32_t n, int c) = 0;

@@ -53,7 +53,7 @@ void power_tolvikFernhold<T, Q>::OnPrepare()
     m_feedbackGain = (d == T(0) || d != d) ? T(8) * f : T(8) / d * f;
     m_feedback[0] = m_feedback[1] = T(0);
 
-    this->setupPresence(T(1350.0f), T(33000.0f), T(2.2e-7f));
+    setupPresenceNetwork(m_presence, T(this->getSampleRate()), T(1350.0f), T(33000.0f), T(2.2e-7f));
 
     m_shelf[0].setupHSm(this->getSampleRate(), T(15), T(6.5f), T(0.5f));
     m_shelf[1].setupHSm(this->getSampleRate(), T(4000), T(-0.4f), T(0.5f));

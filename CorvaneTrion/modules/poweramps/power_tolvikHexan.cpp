@@ -65,7 +65,7 @@ void power_tolvikHexan<T, Q>::OnPrepare()
     m_feedbackGain = T(0.9f) / d * T(4.02f) * T(qvxSanitizedFloat(s.feedback));
     m_feedback[0] = m_feedback[1] = T(0);
 
-    this->setupPresence(T(4700.0f), T(39000.0f), T(1.33e-7f));
+    setupPresenceNetwork(m_presence, T(this->getSampleRate()), T(4700.0f), T(39000.0f), T(1.33e-7f));
 
     this->setParameterFloat(247, qvxSanitizedFloat(s.presence));
     this->setParameterFloat(261, qvxSanitizedFloat(s.resonance));
