@@ -125,29 +125,9 @@ TYPED_TEST(TolvikAmpAudio, BadInputGivesFiniteOutput)
     auto& b = this->bench;
     const double rate = b.internalRate();
     const std::vector<double> x = pluck(size_t(rate * 0.03), rate);
-    const float inf = std::numeric_limits<float>::infinity();
     for (const AudioKind& kind : kKinds) {
         SCOPED_TRACE(kind.name);
-        for (uint32_t seed = 1; seed <= 4; ++seed) {
-            auto m = b.create(kind.name);
-            std::vector<uint8_t> r = garbage(kind.recordSize, seed);
-            qvxPutLEInt32(&r[4], 9999);
-            ASSERT_EQ(b.load(*m, r), 1);
-            b.prepare(*m);
-            EXPECT_TRUE(allFinite(b.render(*m, x, 64))) << seed;
-        }
-        auto zeroed = b.create(kind.name);
-        ASSERT_EQ(b.load(*zeroed, std::vector<uint8_t>(kind.recordSize, 0)), 1);
-        b.prepare(*zeroed);
-        EXPECT_TRUE(allFinite(b.render(*zeroed, x, 64)));
-        auto m = b.create(kind.name);
-        for (int32_t id : kind.knobs)
-            for (float v : {-1.0f, 11.0f, inf, -inf, std::numeric_limits<float>::quiet_NaN(),
-                            std::numeric_limits<float>::denorm_min()}) {
-                b.setFloat(*m, id, v);
-                b.prepare(*m);
-                ASSERT_TRUE(allFinite(b.render(*m, x, 256))) << id << " " << v;
-            }
+        this->expectFiniteOnBadRecordsAndKnobs(kind, x);
         // Non-finite and denormal samples in the input: the output stays
         // finite, and the amplifier plays on afterwards.
         auto played = this->fresh(kind, kind.ways.front());

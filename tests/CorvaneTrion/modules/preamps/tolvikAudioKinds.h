@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,35 @@ protected:
         bench.prepare(*m);
         return m;
     }
+    // Garbage records of the full size (tube types beyond the table), a
+    // zeroed record (every tube block empty), and knobs beyond their ends,
+    // non-finite and denormal: x always comes out finite.
+    void expectFiniteOnBadRecordsAndKnobs(const AudioKind& kind, const std::vector<double>& x)
+    {
+        auto& b = bench;
+        const float inf = std::numeric_limits<float>::infinity();
+        for (uint32_t seed = 1; seed <= 4; ++seed) {
+            auto m = b.create(kind.name);
+            std::vector<uint8_t> r = garbage(kind.recordSize, seed);
+            qvxPutLEInt32(&r[4], 9999);
+            ASSERT_EQ(b.load(*m, r), 1);
+            b.prepare(*m);
+            EXPECT_TRUE(qvxModuleHarness::allFinite(b.render(*m, x, 64))) << seed;
+        }
+        auto zeroed = b.create(kind.name);
+        ASSERT_EQ(b.load(*zeroed, std::vector<uint8_t>(kind.recordSize, 0)), 1);
+        b.prepare(*zeroed);
+        EXPECT_TRUE(qvxModuleHarness::allFinite(b.render(*zeroed, x, 64)));
+        auto m = b.create(kind.name);
+        for (int32_t id : kind.knobs)
+            for (float v : {-1.0f, 11.0f, inf, -inf, std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::denorm_min()}) {
+                b.setFloat(*m, id, v);
+                b.prepare(*m);
+                ASSERT_TRUE(qvxModuleHarness::allFinite(b.render(*m, x, 256))) << id << " " << v;
+            }
+    }
+
     qvxModuleHarness::Bench<T, Q> bench;
 };
 
