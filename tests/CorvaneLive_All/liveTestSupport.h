@@ -27,7 +27,7 @@ class LiveHost : public qvxEngineTest::TestWrapper {
 public:
     LiveHost()
     {
-        qvxEngineTest::useTestDataFolder();
+        qvxEngineTest::dataFolder();
         floatEngine = new TestEngine<float, 0>(this);
         doubleEngine = new TestEngine<double, 1>(this);
         setFloatEngine(0, floatEngine);

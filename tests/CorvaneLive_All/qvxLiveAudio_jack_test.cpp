@@ -128,7 +128,7 @@ double db(double ratio)
 
 TEST(LiveAudioOnJack, SineThroughTheRackInBothEnginesWithStopAndStart)
 {
-    qvxEngineTest::MessageLog::install();
+    qvxEngineTest::MessageLog::record();
     SineProbe probe;
     ASSERT_TRUE(probe.ok()) << "no JACK server";
     const double inputRms = SineProbe::AMPLITUDE / std::sqrt(2.0);

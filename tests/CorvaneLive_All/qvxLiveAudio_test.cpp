@@ -27,7 +27,7 @@ class LiveAudioTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MessageLog::install();
+        MessageLog::record();
         prefs.setPath(dir.file("preferences.dat"));
         jackWithDevices({"system"});
     }
@@ -173,7 +173,7 @@ TEST_F(LiveAudioTest, StoredHostApisOfOtherSystemsAndUnknownOnesOpenNoStream)
                           {5, {}}, {0, {}}, {-1, {}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.technology);
-        MessageLog::install();
+        MessageLog::record();
         prefs.setInt("audio tech", c.technology);
         prefs.setInt("audio device in", 0);
         prefs.setInt("audio device out", 1);

@@ -36,7 +36,7 @@ class LiveMidiTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MessageLog::install();
+        MessageLog::record();
         source.addDevice("Through out", false);
         source.addDevice("Keyboard", true);
         source.addDevice("Pads", true);
@@ -55,7 +55,7 @@ protected:
 TEST(LiveMidiNoDevices, RealPortMidiWithoutInputsDisablesMidi)
 {
     wxInitializer wx;
-    MessageLog::install();
+    MessageLog::record();
     qvxPmSourceReal source;
     LiveHost host;
     qvxPref prefs;
@@ -197,7 +197,7 @@ TEST(LiveMidiAlsa, VirtualSequencerPortArrivesInOnePoll)
     if (access("/dev/snd/seq", R_OK | W_OK) != 0)
         GTEST_SKIP() << "no /dev/snd/seq on this machine: the ALSA sequencer test does not run";
     wxInitializer wx;
-    MessageLog::install();
+    MessageLog::record();
     snd_seq_t* seq = nullptr;
     ASSERT_EQ(snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, 0), 0);
     snd_seq_set_client_name(seq, "qvxtest");

@@ -27,7 +27,7 @@ size_t count(const std::string& page, const std::string& text)
 
 TEST(LiveLog, FailuresAndSilencedBlocks)
 {
-    qvxEngineTest::MessageLog::install();
+    qvxEngineTest::MessageLog::record();
     LiveHost host;   // sets the test's data folder
     ASSERT_TRUE(qvxStartSessionLog("live"));
     qvxPref prefs;
@@ -72,7 +72,7 @@ TEST(LiveLog, FailuresAndSilencedBlocks)
     prefs.getString("audio tech", "");
 
     qvxStopSessionLog();
-    const std::string log = qvxTest::readFile(qvxEngineTest::useTestDataFolder() + "/Session.htm");
+    const std::string log = qvxTest::readFile(qvxEngineTest::dataFolder() + "/Session.htm");
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(count(log, "Configuring ASIO stream."), 1u);
     EXPECT_EQ(count(log, "Technology \"ASIO\" not available."), 1u);

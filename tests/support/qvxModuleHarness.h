@@ -34,46 +34,25 @@
 #include "primitives/qvxMessage/qvxMessage.h"
 #include "primitives/qvxModeling/qvxcTube3.h"
 #include "primitives/qvxBase/qvxRecordIO.h"
+#include "tests/support/qvxTestDataFolder.h"
 #include "tests/support/qvxTestSupport.h"
 
 namespace qvxModuleHarness {
 
-// The process's data folder: a registry file naming it, and reverbs/ copied
-// from the source tree. Settled once; every engine of the process uses it.
+// The process's data folder, holding a copy of reverbs/ from the source
+// tree beside what every test process has there.
 inline const std::string& dataFolder()
 {
-    static qvxTest::TempDir* dir = [] {
-        auto* d = new qvxTest::TempDir();
-        std::filesystem::copy(std::string(QVX_SOURCE_DIR) + "/data/reverbs", d->path() + "/reverbs",
+    static const std::string& path = []() -> const std::string& {
+        const std::string& d = qvxTest::dataFolder();
+        std::filesystem::copy(std::string(QVX_SOURCE_DIR) + "/data/reverbs", d + "/reverbs",
                               std::filesystem::copy_options::recursive);
-        qvxTest::useRegistry(*d, d->path());
-        qvxInitModulePaths();
-        qvxGetInstallationDir("Corvane Trion", "Tolvik Electronics");
-        qvxGetDataPath("");
         return d;
     }();
-    return dir->path();
+    return path;
 }
 
-// Message boxes answered with their default; the texts are kept in order.
-struct Messages {
-    static std::vector<std::string>& texts()
-    {
-        static std::vector<std::string> t;
-        return t;
-    }
-    static int32_t present(int32_t flags, const char* text, const char*, bool, wxWindow*)
-    {
-        texts().push_back(text ? text : "");
-        return qvxMessageDefaultAnswer(flags);
-    }
-    // Clears the record and starts recording.
-    static void record()
-    {
-        texts().clear();
-        qvxMessageSetPresenter(&Messages::present);
-    }
-};
+using qvxTest::Messages;
 
 // The product engine with its registry loaded and no program: nothing else
 // runs in it.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "CorvaneTrion/modules/poweramps/presenceNetwork.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
@@ -115,15 +116,7 @@ void amp_tolvikFernhold<T, Q>::OnPrepare()
 
     // The network's parts: 1.35 k and 33 k, a 10 k presence pot with 220 nF,
     // a 1 M resonance pot with 10 nF.
-    m_presence.sampleRate = rate;
-    m_presence.resistorA = T(1350);
-    m_presence.resistorB = T(33000);
-    m_presence.presencePot = T(10000);
-    m_presence.presenceCap = T(2.2e-7f);
-    m_presence.resonancePot = T(1000000);
-    m_presence.resonanceCap = T(1e-8f);
-    m_presence.presence = T(0);
-    m_presence.resonance = T(0);
+    setupPresenceNetwork(m_presence, rate, T(1350), T(33000), T(2.2e-7f));
 
     m_powerShelf[0].setupHSm(rate, T(15), T(6.5f), T(0.5));
     m_powerShelf[1].setupHSm(rate, T(4000), T(-0.4f), T(0.5));

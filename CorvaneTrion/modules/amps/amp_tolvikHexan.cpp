@@ -1,5 +1,6 @@
 #include "CorvaneTrion/modules/amps/amp_tolvikHexan.h"
 
+#include "CorvaneTrion/modules/poweramps/presenceNetwork.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
@@ -68,15 +69,7 @@ void amp_tolvikHexan<T, Q>::OnPrepare()
     QVX_SCOPE(QVX_TNAME(Q, "amp_tolvikHexan", "OnPrepare"));
     // The network's parts: 4.7 k and 39 k, a 10 k presence pot with 133 nF,
     // a 1 M resonance pot with 10 nF. The settings follow from the record.
-    m_presence.sampleRate = T(this->getSampleRate());
-    m_presence.resistorA = T(4700);
-    m_presence.resistorB = T(39000);
-    m_presence.presencePot = T(10000);
-    m_presence.presenceCap = T(1.33e-7f);
-    m_presence.resonancePot = T(1000000);
-    m_presence.resonanceCap = T(1e-8f);
-    m_presence.presence = T(0);
-    m_presence.resonance = T(0);
+    setupPresenceNetwork(m_presence, T(this->getSampleRate()), T(4700), T(39000), T(1.33e-7f));
     this->setParameterFloat(ID_PRESENCE, qvxSanitizedFloat(this->m_state.presence));
     this->setParameterFloat(ID_RESONANCE, qvxSanitizedFloat(this->m_state.resonance));
     this->prepareCircuit();

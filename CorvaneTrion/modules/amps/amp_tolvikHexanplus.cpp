@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CorvaneTrion/modules/poweramps/presenceNetwork.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
@@ -238,15 +239,7 @@ void amp_tolvikHexanplus<T, Q>::OnPrepare()
     m_signalIO.setup(fs, &s.signalIO);
     // The network's parts: 4.7 k and 39 k, a 10 k presence pot with 133 nF,
     // a 1 M resonance pot with 10 nF.
-    m_presence.sampleRate = fs;
-    m_presence.resistorA = T(4700);
-    m_presence.resistorB = T(39000);
-    m_presence.presencePot = T(10000);
-    m_presence.presenceCap = T(1.33e-7f);
-    m_presence.resonancePot = T(1000000);
-    m_presence.resonanceCap = T(1e-8f);
-    m_presence.presence = T(0);
-    m_presence.resonance = T(0);
+    setupPresenceNetwork(m_presence, fs, T(4700), T(39000), T(1.33e-7f));
 
     // Every preparation draws a top-cut corner, so the order is part of the sound.
     struct Stage {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CorvaneTrion/modules/preamps/genfilterRecord.h"
 #include "CorvaneTrion/modules/poweramps/powerDrive.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
@@ -11,17 +12,6 @@ template <typename T, int Q>
 power_01<T, Q>::power_01(qvxcGenericNative<T, Q>* engine) : qvxcModuleFrame<T, Q, power_01Preset>(engine)
 {
     this->OnSetPreset(nullptr, 0);
-}
-
-namespace {
-void setFilter(qvxcGenfilterSettings& f, float hz, float bandDb, float q, float gainDb, int32_t type)
-{
-    f.frequency = hz;
-    f.bandGainDb = bandDb;
-    f.q = q;
-    f.gainDb = gainDb;
-    f.type = type;
-}
 }
 
 template <typename T, int Q>
@@ -34,8 +24,8 @@ void power_01<T, Q>::writeDefaults()
     s.reserved12 = 10.0f;
     s.reserved16 = 0.0f;
     s.compressor = {-48.0f, 15.0f, 250.0f};
-    setFilter(s.characterPost, 330.0f, 3.0f, 0.5f, 0.0f, 2);
-    setFilter(s.characterPre, 180.0f, 3.0f, 0.5f, 0.0f, 2);
+    writeGenfilterRecord(s.characterPost, 330.0f, 3.0f, 0.5f, 0.0f, 2);
+    writeGenfilterRecord(s.characterPre, 180.0f, 3.0f, 0.5f, 0.0f, 2);
     qvxcTransformer<float, 0>::loadDefaults(5, &s.transformer);
     qvxcPowerSupply<float, 0>::loadTemplate(1, &s.powerSupply);
     qvxcTubeTypes::loadTubeType(1, &s.inputStage);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CorvaneTrion/modules/preamps/genfilterRecord.h"
 #include "CorvaneTrion/modules/poweramps/powerDrive.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
@@ -11,17 +12,6 @@ template <typename T, int Q>
 power_02<T, Q>::power_02(qvxcGenericNative<T, Q>* engine) : qvxcModuleFrame<T, Q, power_02Preset>(engine)
 {
     this->OnSetPreset(nullptr, 0);
-}
-
-namespace {
-void setFilter(qvxcGenfilterSettings& f, float hz, float bandDb, float q, float gainDb, int32_t type)
-{
-    f.frequency = hz;
-    f.bandGainDb = bandDb;
-    f.q = q;
-    f.gainDb = gainDb;
-    f.type = type;
-}
 }
 
 template <typename T, int Q>
@@ -42,9 +32,9 @@ void power_02<T, Q>::writeDefaults()
     s.outputStage.cathodeCapacitor = 0.01f;
     s.outputStage.cathodeUnbypassed = QVX_SWITCH_ON;
     s.compressor = {15.0f, 20.0f, 250.0f};
-    setFilter(s.shape, 80.0f, 5.0f, 0.5f, 0.0f, 2);
-    setFilter(s.cleanFilter, 2350.0f, 0.0f, 0.4f, 0.0f, 1);
-    setFilter(s.normalFilter, 375.0f, -6.0f, 0.7f, 16.0f, 2);
+    writeGenfilterRecord(s.shape, 80.0f, 5.0f, 0.5f, 0.0f, 2);
+    writeGenfilterRecord(s.cleanFilter, 2350.0f, 0.0f, 0.4f, 0.0f, 1);
+    writeGenfilterRecord(s.normalFilter, 375.0f, -6.0f, 0.7f, 16.0f, 2);
     s.clean = QVX_SWITCH_ON;
     qvxcPowerSupply<float, 0>::loadTemplate(4, &s.powerSupply);
     qvxcTransformer<float, 0>::loadDefaults(3, &s.transformer);

@@ -9,7 +9,7 @@
 
 template <typename T, int Q>
 power_tolvikFernhold<T, Q>::power_tolvikFernhold(qvxcGenericNative<T, Q>* engine)
-    : qvxcModuleFrame<T, Q, tolvikFernholdPreset>(engine)
+    : feedbackPowerSection<T, Q, tolvikFernholdPreset>(engine, 16.0f)
 {
     this->OnSetPreset(nullptr, 0);
 }
@@ -53,15 +53,7 @@ void power_tolvikFernhold<T, Q>::OnPrepare()
     m_feedbackGain = (d == T(0) || d != d) ? T(8) * f : T(8) / d * f;
     m_feedback[0] = m_feedback[1] = T(0);
 
-    m_presence.sampleRate = this->getSampleRate();
-    m_presence.resistorA = T(1350.0f);
-    m_presence.resistorB = T(33000.0f);
-    m_presence.presencePot = T(10000.0f);
-    m_presence.presenceCap = T(2.2e-7f);
-    m_presence.resonancePot = T(1000000.0f);
-    m_presence.resonanceCap = T(1e-8f);
-    m_presence.presence = T(0);
-    m_presence.resonance = T(0);
+    setupPresenceNetwork(m_presence, T(this->getSampleRate()), T(1350.0f), T(33000.0f), T(2.2e-7f));
 
     m_shelf[0].setupHSm(this->getSampleRate(), T(15), T(6.5f), T(0.5f));
     m_shelf[1].setupHSm(this->getSampleRate(), T(4000), T(-0.4f), T(0.5f));
@@ -97,55 +89,6 @@ void power_tolvikFernhold<T, Q>::run(T* x, int32_t n, int c)
         x[i] = qvxFlushDenormal(m_io.shapeOutputSample(t, c) * m_outputGain);
     }
     m_feedback[c] = F;
-}
-
-template <typename T, int Q>
-void power_tolvikFernhold<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
-{
-    for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c)
-        run(buffers[c].data(), count, c);
-}
-
-template <typename T, int Q>
-bool power_tolvikFernhold<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
-{
-    tolvikFernholdPreset& s = this->m_state;
-    switch (id) {
-    case 28:
-    case 248:
-        m_outputGain = this->outputGain(this->storeRaw(s.outputLevel, f), 16.0f);
-        return true;
-    case 247:
-        m_presence.presence = T(this->storeRaw(s.presence, f));
-        m_presence.update();
-        return true;
-    case 261:
-        m_presence.resonance = T(this->storeRaw(s.resonance, f));
-        m_presence.update();
-        return true;
-    default:
-        return false;
-    }
-}
-
-template <typename T, int Q>
-bool power_tolvikFernhold<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
-{
-    const tolvikFernholdPreset& s = this->m_state;
-    switch (id) {
-    case 28:
-    case 248:
-        *f = qvxSanitizedFloat(s.outputLevel);
-        return true;
-    case 247:
-        *f = qvxSanitizedFloat(s.presence);
-        return true;
-    case 261:
-        *f = qvxSanitizedFloat(s.resonance);
-        return true;
-    default:
-        return false;
-    }
 }
 
 template <typename T, int Q>

@@ -8,7 +8,7 @@
 
 template <typename T, int Q>
 power_tolvikHexan<T, Q>::power_tolvikHexan(qvxcGenericNative<T, Q>* engine)
-    : qvxcModuleFrame<T, Q, tolvikHexanPreset>(engine)
+    : feedbackPowerSection<T, Q, tolvikHexanPreset>(engine, 30.0f)
 {
     this->OnSetPreset(nullptr, 0);
 }
@@ -65,15 +65,7 @@ void power_tolvikHexan<T, Q>::OnPrepare()
     m_feedbackGain = T(0.9f) / d * T(4.02f) * T(qvxSanitizedFloat(s.feedback));
     m_feedback[0] = m_feedback[1] = T(0);
 
-    m_presence.sampleRate = this->getSampleRate();
-    m_presence.resistorA = T(4700.0f);
-    m_presence.resistorB = T(39000.0f);
-    m_presence.presencePot = T(10000.0f);
-    m_presence.presenceCap = T(1.33e-7f);
-    m_presence.resonancePot = T(1000000.0f);
-    m_presence.resonanceCap = T(1e-8f);
-    m_presence.presence = T(0);
-    m_presence.resonance = T(0);
+    setupPresenceNetwork(m_presence, T(this->getSampleRate()), T(4700.0f), T(39000.0f), T(1.33e-7f));
 
     this->setParameterFloat(247, qvxSanitizedFloat(s.presence));
     this->setParameterFloat(261, qvxSanitizedFloat(s.resonance));
@@ -111,55 +103,6 @@ void power_tolvikHexan<T, Q>::run(T* x, int32_t n, int c)
         x[i] = qvxFlushDenormal(m_io.shapeOutputSample(t, c) * m_outputGain);
     }
     m_feedback[c] = F;
-}
-
-template <typename T, int Q>
-void power_tolvikHexan<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
-{
-    for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c)
-        run(buffers[c].data(), count, c);
-}
-
-template <typename T, int Q>
-bool power_tolvikHexan<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
-{
-    tolvikHexanPreset& s = this->m_state;
-    switch (id) {
-    case 28:
-    case 248:
-        m_outputGain = this->outputGain(this->storeRaw(s.outputLevel, f), 30.0f);
-        return true;
-    case 247:
-        m_presence.presence = T(this->storeRaw(s.presence, f));
-        m_presence.update();
-        return true;
-    case 261:
-        m_presence.resonance = T(this->storeRaw(s.resonance, f));
-        m_presence.update();
-        return true;
-    default:
-        return false;
-    }
-}
-
-template <typename T, int Q>
-bool power_tolvikHexan<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
-{
-    const tolvikHexanPreset& s = this->m_state;
-    switch (id) {
-    case 28:
-    case 248:
-        *f = qvxSanitizedFloat(s.outputLevel);
-        return true;
-    case 247:
-        *f = qvxSanitizedFloat(s.presence);
-        return true;
-    case 261:
-        *f = qvxSanitizedFloat(s.resonance);
-        return true;
-    default:
-        return false;
-    }
 }
 
 template <typename T, int Q>

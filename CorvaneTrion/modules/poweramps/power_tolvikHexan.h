@@ -7,44 +7,32 @@
 #include <cstdint>
 #include <vector>
 
-#include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "CorvaneTrion/modules/poweramps/feedbackPowerSection.h"
 #include "CorvaneTrion/modules/preamps/tolvikHexanPreset.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
-#include "primitives/qvxModeling/qvxcPowerSupply.h"
-#include "primitives/qvxModeling/qvxcPresence.h"
-#include "primitives/qvxModeling/qvxcSignalIO.h"
-#include "primitives/qvxModeling/qvxcTransformer.h"
 #include "primitives/qvxModeling/qvxcTube3.h"
 
 template <typename T, int Q>
-class power_tolvikHexan : public qvxcModuleFrame<T, Q, tolvikHexanPreset> {
+class power_tolvikHexan : public feedbackPowerSection<T, Q, tolvikHexanPreset> {
 public:
     explicit power_tolvikHexan(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "power_tolvikHexan"; }
-    int32_t getCategory() override { return 4; }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
     void OnPrepare() override;
-    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
-    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
-    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
 
-    qvxcSignalIO<T, Q> m_io;
-    qvxcPowerSupply<T, Q> m_supply;
+    using Section = feedbackPowerSection<T, Q, tolvikHexanPreset>;
+    using Section::m_io, Section::m_supply, Section::m_output, Section::m_transformer, Section::m_presence,
+        Section::m_feedback, Section::m_feedbackGain, Section::m_outputGain;
+
     qvxcTube3<T, Q> m_positive;     // "LTP (Positive input)"
     qvxcTube3<T, Q> m_negative;     // "LTP (Negative input)", the positive stage's partner
-    qvxcTube3<T, Q> m_output;       // "Output stage"
-    qvxcTransformer<T, Q> m_transformer;
-    qvxcPresence<T, Q> m_presence;
-    T m_feedback[2] = {};           // per channel, fed back at the next sample
-    T m_feedbackGain = T(0);
-    T m_outputGain = T(0);
 
 protected:
     void writeDefaults() override;
 
 private:
-    void run(T* x, int32_t n, int c);
+    void run(T* x, int32_t n, int c) override;
 };
 
 void power_tolvikHexan_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -1,5 +1,6 @@
 #include "CorvaneTrion/modules/preamps/fourTriodePreamp.h"
 
+#include "CorvaneTrion/modules/preamps/genfilterRecord.h"
 #include "primitives/qvxModeling/qvxcTubeTypes.h"
 
 namespace {
@@ -23,15 +24,6 @@ void writeStage(qvxcTubeParams& p, const StageWords& w)
     p.cathodeUnbypassed = w.unbypassed;
 }
 
-void writeSection(qvxcGenfilterSettings& s, float hz, float q, int32_t type)
-{
-    s.frequency = hz;
-    s.bandGainDb = 0.0f;
-    s.q = q;
-    s.gainDb = 0.0f;
-    s.type = type;
-}
-
 }  // namespace
 
 void fourTriodeWriteStages(qvxcTubeParams& input, qvxcTubeParams& triode1, qvxcTubeParams& triode2,
@@ -48,12 +40,12 @@ void fourTriodeWriteStages(qvxcTubeParams& input, qvxcTubeParams& triode1, qvxcT
 void fourTriodeWriteSignalIO(qvxcSignalIOParams& io)
 {
     io.nominalInputLevel = 0.2f;
-    writeSection(io.inputShaping[0], 160.0f, 0.5f, 2);
-    writeSection(io.inputShaping[1], 550.0f, 0.4f, 1);
-    writeSection(io.inputShaping[2], 4250.0f, 0.5f, 3);
-    writeSection(io.outputShaping[0], 50.0f, 0.5f, 2);
-    writeSection(io.outputShaping[1], 750.0f, 0.4f, 1);
-    writeSection(io.outputShaping[2], 4250.0f, 0.5f, 3);
+    writeGenfilterRecord(io.inputShaping[0], 160.0f, 0.0f, 0.5f, 0.0f, 2);
+    writeGenfilterRecord(io.inputShaping[1], 550.0f, 0.0f, 0.4f, 0.0f, 1);
+    writeGenfilterRecord(io.inputShaping[2], 4250.0f, 0.0f, 0.5f, 0.0f, 3);
+    writeGenfilterRecord(io.outputShaping[0], 50.0f, 0.0f, 0.5f, 0.0f, 2);
+    writeGenfilterRecord(io.outputShaping[1], 750.0f, 0.0f, 0.4f, 0.0f, 1);
+    writeGenfilterRecord(io.outputShaping[2], 4250.0f, 0.0f, 0.5f, 0.0f, 3);
     for (int k = 0; k < 3; ++k) {
         io.inputShapingOn[k] = 0;
         io.outputShapingOn[k] = 0;

@@ -1,9 +1,16 @@
 // What the four-triode preamps pre_07 and pre_08 share: the defaults of their
 // four tube stages and of their signal input/output record, their two pots,
-// the first eight filters of their voicing bank and the gain between the
-// first and second triode.
+// the first eight filters of their voicing bank, the gain between the first
+// and second triode, their knobs, the run up to the tone stack and their
+// tweak page. Each kind adds the voicing behind the tone stack.
 #pragma once
 
+#include <cstdint>
+
+#include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
+#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxModeling/qvxcTonestack.h"
+#include "primitives/qvxModeling/qvxcTube3.h"
 #include "primitives/qvxModeling/qvxcGenfilter.h"
 #include "primitives/qvxModeling/qvxcSignalIO.h"
 #include "primitives/qvxModeling/qvxcSignalSplit.h"
@@ -34,3 +41,137 @@ inline T fourTriodeInterstage(T x)
 {
     return T(double(x) * 1.122465 * 1.029303);
 }
+
+template <typename T, int Q, typename Preset>
+class fourTriodePreamp : public qvxcGenericPreamp<T, Q, Preset> {
+public:
+    bool setParameter(int32_t id, float value, int32_t, bool) override
+    {
+        Preset& s = this->m_state;
+        const int32_t base = qvxPreampBaseId(id);
+        if (qvxToneControl(s.tonestack, m_tonestack, base, value))
+            return true;
+        switch (base) {
+        case 28:
+            s.outputLevel = value;
+            m_outputGain = this->levelGain(s.outputLevel, 50.0f);
+            return true;
+        case 106:
+            m_gainPot.setPosition(T(this->storeRaw(s.gain, value)) * T(0.1f));
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    bool getParameter(int32_t id, float* value, int32_t*, bool*) override
+    {
+        Preset& s = this->m_state;
+        const int32_t base = qvxPreampBaseId(id);
+        if (qvxToneReading(s.tonestack, base, value))
+            return true;
+        switch (base) {
+        case 28: *value = this->used(s.outputLevel); return true;
+        case 106: *value = this->used(s.gain); return true;
+        default: return false;
+        }
+    }
+
+    int32_t fillTweakDialog(qvxTweakBoard* board) override
+    {
+        Preset& s = this->m_state;
+        board->addTubeStage(&s.inputStage, "Input stage", &m_inputStage, 0, 0);
+        board->m_column++;
+        board->addTubeStage(&s.triodeStage1, "Triode", &m_triode1, 0, 0);
+        board->m_column++;
+        board->addTubeStage(&s.triodeStage2, "Triode", &m_triode2, 0, 0);
+        board->m_column++;
+        board->addTubeStage(&s.triodeStage3, "Triode", &m_triode3, 0, 0);
+        board->m_column++;
+        board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
+        board->m_column++;
+        board->addTonestack(&s.tonestack, m_tonestackTitle, 0, -1, -1);
+        board->m_column++;
+        board->addSignalIO(&s.signalIO, &m_io);
+        return 1;
+    }
+
+    qvxcSignalIO<T, Q> m_io;
+    qvxcTonestack<T, Q> m_tonestack;
+    qvxcTube3<T, Q> m_inputStage;
+    qvxcTube3<T, Q> m_triode1;
+    qvxcTube3<T, Q> m_triode2;
+    qvxcTube3<T, Q> m_triode3;
+    qvxcGenfilter<T, Q> m_voicing[12];   // first-order steps only
+    qvxcSignalSplit<T, Q> m_gainPot;
+    qvxcSignalSplit<T, Q> m_master;      // fully up: its ratio 1, its filter unused
+    T m_outputGain = T(0);               // linear gain of (outputLevel - 50) dB
+
+protected:
+    fourTriodePreamp(qvxcGenericNative<T, Q>* engine, const char* tonestackTitle)
+        : qvxcGenericPreamp<T, Q, Preset>(engine), m_tonestackTitle(tonestackTitle)
+    {
+    }
+
+    // The defaults but for the kind's own words; the tone stack's knobs at 7
+    // and its fourth control at 5.
+    void writeFourTriodeDefaults(int32_t toneModel)
+    {
+        Preset& s = this->m_state;
+        s.gain = 5.0f;
+        fourTriodeWriteStages(s.inputStage, s.triodeStage1, s.triodeStage2, s.triodeStage3);
+        s.tonestack.bass = 7.0f;
+        s.tonestack.mid = 7.0f;
+        s.tonestack.treble = 7.0f;
+        s.tonestack.control4 = 5.0f;
+        s.tonestack.modelId = toneModel;
+        fourTriodeWriteSignalIO(s.signalIO);
+        s.outputLevel = 0.0f;
+    }
+
+    // Everything a prepare sets up, the kind's voicing included, and the
+    // knobs sent again; the kind sends its own after.
+    void prepareFourTriode()
+    {
+        Preset& s = this->m_state;
+        m_io.setup(this->rate(), &s.signalIO);
+        fourTriodeSetupPots(m_master, m_gainPot, this->rate(), this->used(s.gain));
+        m_tonestack.setup(this->rate(), &s.tonestack);
+        m_inputStage.prepare(this->rate(), &s.inputStage);
+        m_triode1.prepare(this->rate(), &s.triodeStage1);
+        m_triode2.prepare(this->rate(), &s.triodeStage2);
+        m_triode3.prepare(this->rate(), &s.triodeStage3);
+        setupVoicing();
+        this->setParameterFloat(249, this->used(s.outputLevel));
+        this->setParameterFloat(244, this->used(s.tonestack.bass));
+        this->setParameterFloat(245, this->used(s.tonestack.mid));
+        this->setParameterFloat(246, this->used(s.tonestack.treble));
+        this->setParameterFloat(106, this->used(s.gain));
+    }
+
+    virtual void setupVoicing() = 0;
+
+    // From the input shaping through the third triode and its voicing, in
+    // place. Stage by stage over the block: the chain feeds nothing back, so
+    // every sample meets exactly the steps of one pass through the whole
+    // chain, while each short loop lets the processor overlap neighbouring
+    // samples (about a third faster than one pass per sample).
+    void runTriodes(T* x, int32_t count, int c)
+    {
+        qvxcGenfilter<T, Q>* f = m_voicing;
+        for (int32_t j = 0; j < count; ++j)
+            x[j] = m_inputStage.processSample(qvxFlushDenormal(m_io.shapeSample(x[j], c)), T(1), c);
+        for (int32_t j = 0; j < count; ++j)
+            x[j] = m_gainPot.filterSample(
+                f[2].processFirstOrder(f[1].processFirstOrder(f[0].processFirstOrder(x[j], c), c), c), c);
+        for (int32_t j = 0; j < count; ++j)
+            x[j] = f[3].processFirstOrder(fourTriodeInterstage(m_triode1.processSample(x[j], T(1), c)), c);
+        for (int32_t j = 0; j < count; ++j)
+            x[j] = f[5].processFirstOrder(f[4].processFirstOrder(m_triode2.processSample(x[j], T(1), c), c), c);
+        for (int32_t j = 0; j < count; ++j)
+            x[j] = f[7].processFirstOrder(f[6].processFirstOrder(m_triode3.processSample(x[j], T(1), c), c), c);
+    }
+
+private:
+    const char* m_tonestackTitle;
+};

@@ -1,22 +1,10 @@
 #include "CorvaneTrion/modules/preamps/pre_01.h"
 
+#include "CorvaneTrion/modules/preamps/genfilterRecord.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
 #include "primitives/qvxMessage/qvxLog.h"
-
-namespace {
-
-void writeFilter(qvxcGenfilterSettings& s, float hz, float bandDb, float q)
-{
-    s.frequency = hz;
-    s.bandGainDb = bandDb;
-    s.q = q;
-    s.gainDb = 0.0f;
-    s.type = 1;
-}
-
-}  // namespace
 
 template <typename T, int Q>
 pre_01<T, Q>::pre_01(qvxcGenericNative<T, Q>* engine) : qvxcGenericPreamp<T, Q, pre_01Preset>(engine)
@@ -30,8 +18,8 @@ void pre_01<T, Q>::writeDefaults()
     pre_01Preset& s = this->m_state;
     s.gain = 3.0f;
     s.outputLevel = 0.0f;
-    writeFilter(s.preShapeSettings, 1445.0f, 6.0f, 0.7f);
-    writeFilter(s.postSettings, 1445.0f, -6.0f, 0.7f);
+    writeGenfilterRecord(s.preShapeSettings, 1445.0f, 6.0f, 0.7f, 0.0f, 1);
+    writeGenfilterRecord(s.postSettings, 1445.0f, -6.0f, 0.7f, 0.0f, 1);
     s.tonestackParams.bass = 5.0f;
     s.tonestackParams.mid = 5.0f;
     s.tonestackParams.treble = 5.0f;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CorvaneTrion/modules/preamps/genfilterRecord.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
@@ -9,15 +10,6 @@
 #include "primitives/qvxModeling/qvxcTaper.h"
 
 namespace {
-
-void writeFilter(qvxcGenfilterSettings& s, float hz, float bandDb, float q, int32_t type)
-{
-    s.frequency = hz;
-    s.bandGainDb = bandDb;
-    s.q = q;
-    s.gainDb = 0.0f;
-    s.type = type;
-}
 
 // Knob 0..10 to 0..1 on the five-fold log curve. Held to the knob's travel
 // first: from 12 on the curve's logarithm would have no value.
@@ -60,12 +52,12 @@ void pre_02<T, Q>::writeDefaults()
     s.tube2.gridResistor = 2.0f;
     s.tube2.attenuationDb = -24.0f;
 
-    writeFilter(s.gf0Settings, 145.0f, 0.0f, 0.7f, 5);
-    writeFilter(s.gf3Settings, 445.0f, 0.0f, 0.5f, 5);
-    writeFilter(s.gf5Settings, 245.0f, 0.0f, 0.7f, 5);
-    writeFilter(s.gf1Settings, 5645.0f, 0.0f, 0.7f, 4);
-    writeFilter(s.gf2Settings, 5745.0f, 0.0f, 0.7f, 4);
-    writeFilter(s.gf4Settings, 245.0f, 8.0f, 0.5f, 2);
+    writeGenfilterRecord(s.gf0Settings, 145.0f, 0.0f, 0.7f, 0.0f, 5);
+    writeGenfilterRecord(s.gf3Settings, 445.0f, 0.0f, 0.5f, 0.0f, 5);
+    writeGenfilterRecord(s.gf5Settings, 245.0f, 0.0f, 0.7f, 0.0f, 5);
+    writeGenfilterRecord(s.gf1Settings, 5645.0f, 0.0f, 0.7f, 0.0f, 4);
+    writeGenfilterRecord(s.gf2Settings, 5745.0f, 0.0f, 0.7f, 0.0f, 4);
+    writeGenfilterRecord(s.gf4Settings, 245.0f, 8.0f, 0.5f, 0.0f, 2);
 }
 
 template <typename T, int Q>

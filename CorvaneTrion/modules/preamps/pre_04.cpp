@@ -5,28 +5,8 @@
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
 #include "primitives/qvxMessage/qvxLog.h"
 
-namespace {
-
-// The 7025 stages both share; Rk, Rg and the attenuation differ.
-void writeStage(qvxcTubeParams& p, float rk, float rg, float attenuation)
-{
-    qvxcTubeTypes::loadTubeType(4, &p);
-    p.character = 5;
-    p.saggedSupplyFactor = 0.75f;
-    p.supplyVolt = 375.0f;
-    p.clipLimit = 1.0f;
-    p.clipSoftness = 1.0f;
-    p.cathodeResistor = rk;
-    p.cathodeCapacitor = 5.0f;
-    p.plateLoad = 100.0f;
-    p.gridResistor = rg;
-    p.attenuationDb = attenuation;
-}
-
-}  // namespace
-
 template <typename T, int Q>
-pre_04<T, Q>::pre_04(qvxcGenericNative<T, Q>* engine) : qvxcGenericPreamp<T, Q, pre_04Preset>(engine)
+pre_04<T, Q>::pre_04(qvxcGenericNative<T, Q>* engine) : tweedPreamp<T, Q, pre_04Preset>(engine)
 {
     this->OnSetPreset(nullptr, 0);
 }
@@ -34,58 +14,29 @@ pre_04<T, Q>::pre_04(qvxcGenericNative<T, Q>* engine) : qvxcGenericPreamp<T, Q, 
 template <typename T, int Q>
 void pre_04<T, Q>::writeDefaults()
 {
-    pre_04Preset& s = this->m_state;
-    s.gain = 5.0f;
-    writeStage(s.inputStage, 1.5f, 68.0f, -0.0f);   // stored with its sign bit set
-    writeStage(s.triodeStage, 1.04f, 34.0f, 0.0f);
-    s.tonestack.bass = 5.0f;
-    s.tonestack.mid = 5.0f;
-    s.tonestack.treble = 5.0f;
-    s.tonestack.control4 = 0.0f;
-    s.tonestack.modelId = 7;
-    s.outputLevel = 0.0f;
-    s.deepSwitch = 0;
+    this->writeTweedDefaults(5.0f, 7);
+    this->m_state.deepSwitch = 0;
 }
 
 template <typename T, int Q>
-bool pre_04<T, Q>::setParameter(int32_t id, float value, int32_t, bool boolValue)
+bool pre_04<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool boolValue)
 {
     pre_04Preset& s = this->m_state;
-    const int32_t base = qvxPreampBaseId(id);
-    if (qvxToneControl(s.tonestack, m_tonestack, base, value))
-        return true;
-    switch (base) {
-    case 19:
-        s.deepSwitch = boolValue ? QVX_SWITCH_ON : 0;
-        m_tonestack.alternateCircuit = s.deepSwitch == QVX_SWITCH_ON;
-        m_tonestack.update();
-        return true;
-    case 28:
-        s.outputLevel = value;
-        m_outputGain = this->levelGain(s.outputLevel, 36.0f + 0.5f * this->lawKnob(s.gain));
-        return true;
-    case 106:
-        m_gainPot.setPosition(T(this->storeRaw(s.gain, value)) * T(0.1f));
-        qvxResendLevel(*this, 249, s.outputLevel);
-        return true;
-    default:
-        return false;
-    }
+    if (qvxPreampBaseId(id) != 19)
+        return tweedPreamp<T, Q, pre_04Preset>::setParameter(id, value, intValue, boolValue);
+    s.deepSwitch = boolValue ? QVX_SWITCH_ON : 0;
+    m_tonestack.alternateCircuit = s.deepSwitch == QVX_SWITCH_ON;
+    m_tonestack.update();
+    return true;
 }
 
 template <typename T, int Q>
-bool pre_04<T, Q>::getParameter(int32_t id, float* value, int32_t*, bool* boolValue)
+bool pre_04<T, Q>::getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue)
 {
-    pre_04Preset& s = this->m_state;
-    const int32_t base = qvxPreampBaseId(id);
-    if (qvxToneReading(s.tonestack, base, value))
-        return true;
-    switch (base) {
-    case 19: *boolValue = s.deepSwitch == QVX_SWITCH_ON; return true;
-    case 28: *value = this->used(s.outputLevel); return true;
-    case 106: *value = this->used(s.gain); return true;
-    default: return false;
-    }
+    if (qvxPreampBaseId(id) != 19)
+        return tweedPreamp<T, Q, pre_04Preset>::getParameter(id, value, intValue, boolValue);
+    *boolValue = this->m_state.deepSwitch == QVX_SWITCH_ON;
+    return true;
 }
 
 template <typename T, int Q>
@@ -97,33 +48,22 @@ void pre_04<T, Q>::OnPrepare()
     m_tonestack.setup(this->rate(), &s.tonestack);
     m_tonestack.alternateCircuit = s.deepSwitch == QVX_SWITCH_ON;
     m_tonestack.update();
-    m_inputStage.prepare(this->rate(), &s.inputStage);
-    m_triodeStage.prepare(this->rate(), &s.triodeStage);
-    m_gainPot.setup(this->rate(), T(1000000), T(1e-10f), T(this->used(s.gain)) * T(0.1f), T(-1), true, 0);
+    this->prepareStages(1e-10f);
 }
 
 template <typename T, int Q>
 void pre_04<T, Q>::processChannel(T* x, int32_t count, int c)
 {
     for (int32_t j = 0; j < count; ++j) {
-        T v = m_inputStage.processSample(qvxFlushDenormal(x[j]), T(1), c);
-        v = m_tonestack.processFilterChainSample(v, c) * T(0.15f);
-        v = qvxFlushDenormal(m_gainPot.filterSample(v, c));
-        v = m_triodeStage.processSample(v, T(1), c);
-        x[j] = qvxFlushDenormal(v) * m_outputGain;
+        const T v = qvxFlushDenormal(m_gainPot.filterSample(this->inputAndTone(x[j], c), c));
+        x[j] = this->secondTriode(v, c);
     }
 }
 
 template <typename T, int Q>
 int32_t pre_04<T, Q>::fillTweakDialog(qvxTweakBoard* board)
 {
-    pre_04Preset& s = this->m_state;
-    board->addTubeStage(&s.inputStage, "Input stage", &m_inputStage, 0, 0);
-    board->m_column++;
-    board->addTonestack(&s.tonestack, "Tonestack", 0, -1, -1);
-    board->m_column++;
-    board->addTubeStage(&s.triodeStage, "Triode", &m_triodeStage, 0, 0);
-    board->m_column++;
+    tweedPreamp<T, Q, pre_04Preset>::fillTweakDialog(board);
     board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
     board->m_column++;
     return 1;

@@ -6,10 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
-#include "primitives/qvxModeling/qvxcSignalSplit.h"
-#include "primitives/qvxModeling/qvxcTonestack.h"
-#include "primitives/qvxModeling/qvxcTube3.h"
+#include "CorvaneTrion/modules/preamps/tweedPreamp.h"
 
 #pragma pack(push, 4)
 struct pre_04Preset {
@@ -31,7 +28,7 @@ static_assert(offsetof(pre_04Preset, deepSwitch) == 516);
 static_assert(offsetof(pre_04Preset, reserved) == 520);
 
 template <typename T, int Q>
-class pre_04 : public qvxcGenericPreamp<T, Q, pre_04Preset> {
+class pre_04 : public tweedPreamp<T, Q, pre_04Preset> {
 public:
     explicit pre_04(qvxcGenericNative<T, Q>* engine);
 
@@ -41,11 +38,8 @@ public:
     void OnPrepare() override;
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
 
-    qvxcTonestack<T, Q> m_tonestack;
-    qvxcTube3<T, Q> m_inputStage;
-    qvxcTube3<T, Q> m_triodeStage;
-    qvxcSignalSplit<T, Q> m_gainPot;   // 1 MOhm log pot, 1e-10 F across it
-    T m_outputGain = T(0);             // linear gain of (outputLevel - 36 - gain / 2) dB
+    using Preamp = tweedPreamp<T, Q, pre_04Preset>;
+    using Preamp::m_tonestack, Preamp::m_gainPot;
 
 protected:
     void writeDefaults() override;

@@ -6,10 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
-#include "primitives/qvxModeling/qvxcSignalSplit.h"
-#include "primitives/qvxModeling/qvxcTonestack.h"
-#include "primitives/qvxModeling/qvxcTube3.h"
+#include "CorvaneTrion/modules/preamps/tweedPreamp.h"
 
 #pragma pack(push, 4)
 struct pre_05Preset {
@@ -31,7 +28,7 @@ static_assert(offsetof(pre_05Preset, brightSwitch) == 516);
 static_assert(offsetof(pre_05Preset, reserved) == 520);
 
 template <typename T, int Q>
-class pre_05 : public qvxcGenericPreamp<T, Q, pre_05Preset> {
+class pre_05 : public tweedPreamp<T, Q, pre_05Preset> {
 public:
     explicit pre_05(qvxcGenericNative<T, Q>* engine);
 
@@ -39,16 +36,12 @@ public:
     bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
     bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;
     void OnPrepare() override;
-    int32_t fillTweakDialog(qvxTweakBoard* board) override;
     // A loaded record's switch reaches the next block without a prepare.
     int32_t OnSetPreset(const uint8_t* data, int32_t length) override;
 
-    qvxcTonestack<T, Q> m_tonestack;
-    qvxcTube3<T, Q> m_inputStage;
-    qvxcTube3<T, Q> m_triodeStage;
-    qvxcSignalSplit<T, Q> m_gainPot;   // 1 MOhm log pot, 1.2e-10 F across it
+    using Preamp = tweedPreamp<T, Q, pre_05Preset>;
+    using Preamp::m_tonestack, Preamp::m_gainPot;
     bool m_bright = false;             // brightSwitch == 2006, read per sample
-    T m_outputGain = T(0);             // linear gain of (outputLevel - 36 - gain / 2) dB
 
 protected:
     void writeDefaults() override;

@@ -6,12 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
-#include "primitives/qvxModeling/qvxcGenfilter.h"
-#include "primitives/qvxModeling/qvxcSignalIO.h"
-#include "primitives/qvxModeling/qvxcSignalSplit.h"
-#include "primitives/qvxModeling/qvxcTonestack.h"
-#include "primitives/qvxModeling/qvxcTube3.h"
+#include "CorvaneTrion/modules/preamps/fourTriodePreamp.h"
 
 #pragma pack(push, 4)
 struct pre_07Preset {
@@ -40,31 +35,20 @@ static_assert(offsetof(pre_07Preset, outputLevel) == 1656);
 static_assert(offsetof(pre_07Preset, reserved) == 1660);
 
 template <typename T, int Q>
-class pre_07 : public qvxcGenericPreamp<T, Q, pre_07Preset> {
+class pre_07 : public fourTriodePreamp<T, Q, pre_07Preset> {
 public:
     explicit pre_07(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "pre_07"; }
-    bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
-    bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;
     void OnPrepare() override;
-    int32_t fillTweakDialog(qvxTweakBoard* board) override;
 
-    qvxcSignalIO<T, Q> m_io;
-    qvxcTonestack<T, Q> m_tonestack;
-    qvxcTube3<T, Q> m_inputStage;
-    qvxcTube3<T, Q> m_triode1;
-    qvxcTube3<T, Q> m_triode2;
-    qvxcTube3<T, Q> m_triode3;
-    qvxcGenfilter<T, Q> m_voicing[12];   // first-order steps only
-    qvxcSignalSplit<T, Q> m_gainPot;
-    qvxcSignalSplit<T, Q> m_master;      // fully up: its ratio 1, its filter unused
-    T m_outputGain = T(0);               // linear gain of (outputLevel - 50) dB
+    using Preamp = fourTriodePreamp<T, Q, pre_07Preset>;
+    using Preamp::m_io, Preamp::m_tonestack, Preamp::m_voicing, Preamp::m_master, Preamp::m_outputGain;
 
 protected:
     void writeDefaults() override;
     void processChannel(T* samples, int32_t count, int c) override;
-    void setupVoicing();
+    void setupVoicing() override;
 };
 
 extern template class pre_07<float, 0>;

@@ -2,14 +2,12 @@
 
 #include <algorithm>
 
-#include "CorvaneTrion/modules/preamps/fourTriodePreamp.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
-#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
 #include "primitives/qvxMessage/qvxLog.h"
 
 template <typename T, int Q>
-pre_08<T, Q>::pre_08(qvxcGenericNative<T, Q>* engine) : qvxcGenericPreamp<T, Q, pre_08Preset>(engine)
+pre_08<T, Q>::pre_08(qvxcGenericNative<T, Q>* engine) : fourTriodePreamp<T, Q, pre_08Preset>(engine, "Tonestack (Red)")
 {
     this->OnSetPreset(nullptr, 0);
 }
@@ -17,58 +15,29 @@ pre_08<T, Q>::pre_08(qvxcGenericNative<T, Q>* engine) : qvxcGenericPreamp<T, Q, 
 template <typename T, int Q>
 void pre_08<T, Q>::writeDefaults()
 {
-    pre_08Preset& s = this->m_state;
-    s.gain = 5.0f;
-    fourTriodeWriteStages(s.inputStage, s.triodeStage1, s.triodeStage2, s.triodeStage3);
-    s.tonestack.bass = 7.0f;
-    s.tonestack.mid = 7.0f;
-    s.tonestack.treble = 7.0f;
-    s.tonestack.control4 = 5.0f;
-    s.tonestack.modelId = 6;
-    s.presence = 5.0f;
-    fourTriodeWriteSignalIO(s.signalIO);
-    s.outputLevel = 0.0f;
+    this->writeFourTriodeDefaults(6);
+    this->m_state.presence = 5.0f;
 }
 
 template <typename T, int Q>
-bool pre_08<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
+bool pre_08<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool boolValue)
 {
-    pre_08Preset& s = this->m_state;
     const int32_t base = qvxPreampBaseId(id);
-    if (qvxToneControl(s.tonestack, m_tonestack, base, value))
-        return true;
-    switch (base) {
-    case 28:
-        s.outputLevel = value;
-        m_outputGain = this->levelGain(s.outputLevel, 50.0f);
-        return true;
-    case 106:
-        m_gainPot.setPosition(T(this->storeRaw(s.gain, value)) * T(0.1f));
-        return true;
-    case 199:
-    case 247:
-        s.presence = value;
-        setupVoicing();
-        return true;
-    default:
-        return false;
-    }
+    if (base != 199 && base != 247)
+        return fourTriodePreamp<T, Q, pre_08Preset>::setParameter(id, value, intValue, boolValue);
+    this->m_state.presence = value;
+    setupVoicing();
+    return true;
 }
 
 template <typename T, int Q>
-bool pre_08<T, Q>::getParameter(int32_t id, float* value, int32_t*, bool*)
+bool pre_08<T, Q>::getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue)
 {
-    pre_08Preset& s = this->m_state;
     const int32_t base = qvxPreampBaseId(id);
-    if (qvxToneReading(s.tonestack, base, value))
-        return true;
-    switch (base) {
-    case 28: *value = this->used(s.outputLevel); return true;
-    case 106: *value = this->used(s.gain); return true;
-    case 199:
-    case 247: *value = this->used(s.presence); return true;
-    default: return false;
-    }
+    if (base != 199 && base != 247)
+        return fourTriodePreamp<T, Q, pre_08Preset>::getParameter(id, value, intValue, boolValue);
+    *value = this->used(this->m_state.presence);
+    return true;
 }
 
 template <typename T, int Q>
@@ -94,42 +63,15 @@ template <typename T, int Q>
 void pre_08<T, Q>::OnPrepare()
 {
     QVX_SCOPE(QVX_TNAME(Q, "pre_08", "OnPrepare"));
-    pre_08Preset& s = this->m_state;
-    m_io.setup(this->rate(), &s.signalIO);
-    fourTriodeSetupPots(m_master, m_gainPot, this->rate(), this->used(s.gain));
-    this->setParameterFloat(249, this->used(s.outputLevel));
-    m_tonestack.setup(this->rate(), &s.tonestack);
-    m_inputStage.prepare(this->rate(), &s.inputStage);
-    m_triode1.prepare(this->rate(), &s.triodeStage1);
-    m_triode2.prepare(this->rate(), &s.triodeStage2);
-    m_triode3.prepare(this->rate(), &s.triodeStage3);
-    setupVoicing();
-    this->setParameterFloat(249, this->used(s.outputLevel));
-    this->setParameterFloat(244, this->used(s.tonestack.bass));
-    this->setParameterFloat(245, this->used(s.tonestack.mid));
-    this->setParameterFloat(246, this->used(s.tonestack.treble));
-    this->setParameterFloat(106, this->used(s.gain));
-    this->setParameterFloat(247, this->used(s.presence));
+    this->prepareFourTriode();
+    this->setParameterFloat(247, this->used(this->m_state.presence));
 }
 
 template <typename T, int Q>
 void pre_08<T, Q>::processChannel(T* x, int32_t count, int c)
 {
-    // Stage by stage over the block, in place: the chain feeds nothing back,
-    // so every sample meets exactly the steps of one pass through the whole
-    // chain, while each short loop lets the processor overlap neighbouring
-    // samples (about a third faster than one pass per sample).
+    this->runTriodes(x, count, c);
     qvxcGenfilter<T, Q>* f = m_voicing;
-    for (int32_t j = 0; j < count; ++j)
-        x[j] = m_inputStage.processSample(qvxFlushDenormal(m_io.shapeSample(x[j], c)), T(1), c);
-    for (int32_t j = 0; j < count; ++j)
-        x[j] = m_gainPot.filterSample(f[2].processFirstOrder(f[1].processFirstOrder(f[0].processFirstOrder(x[j], c), c), c), c);
-    for (int32_t j = 0; j < count; ++j)
-        x[j] = f[3].processFirstOrder(fourTriodeInterstage(m_triode1.processSample(x[j], T(1), c)), c);
-    for (int32_t j = 0; j < count; ++j)
-        x[j] = f[5].processFirstOrder(f[4].processFirstOrder(m_triode2.processSample(x[j], T(1), c), c), c);
-    for (int32_t j = 0; j < count; ++j)
-        x[j] = f[7].processFirstOrder(f[6].processFirstOrder(m_triode3.processSample(x[j], T(1), c), c), c);
     for (int32_t j = 0; j < count; ++j) {
         T v = m_tonestack.processFilterChainSample(x[j], c) * T(0.15f);
         for (int k = 8; k < 12; ++k)
@@ -137,26 +79,6 @@ void pre_08<T, Q>::processChannel(T* x, int32_t count, int c)
         v = qvxFlushDenormal(m_presence.processFirstOrder(v, c) * m_master.m_mix);
         x[j] = m_io.shapeOutputSample(v, c) * m_outputGain;
     }
-}
-
-template <typename T, int Q>
-int32_t pre_08<T, Q>::fillTweakDialog(qvxTweakBoard* board)
-{
-    pre_08Preset& s = this->m_state;
-    board->addTubeStage(&s.inputStage, "Input stage", &m_inputStage, 0, 0);
-    board->m_column++;
-    board->addTubeStage(&s.triodeStage1, "Triode", &m_triode1, 0, 0);
-    board->m_column++;
-    board->addTubeStage(&s.triodeStage2, "Triode", &m_triode2, 0, 0);
-    board->m_column++;
-    board->addTubeStage(&s.triodeStage3, "Triode", &m_triode3, 0, 0);
-    board->m_column++;
-    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
-    board->m_column++;
-    board->addTonestack(&s.tonestack, "Tonestack (Red)", 0, -1, -1);
-    board->m_column++;
-    board->addSignalIO(&s.signalIO, &m_io);
-    return 1;
 }
 
 template class pre_08<float, 0>;

@@ -7,12 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
-#include "primitives/qvxModeling/qvxcGenfilter.h"
-#include "primitives/qvxModeling/qvxcSignalIO.h"
-#include "primitives/qvxModeling/qvxcSignalSplit.h"
-#include "primitives/qvxModeling/qvxcTonestack.h"
-#include "primitives/qvxModeling/qvxcTube3.h"
+#include "CorvaneTrion/modules/preamps/fourTriodePreamp.h"
 
 #pragma pack(push, 4)
 struct pre_08Preset {
@@ -40,7 +35,7 @@ static_assert(offsetof(pre_08Preset, outputLevel) == 1120);
 static_assert(offsetof(pre_08Preset, reserved) == 1124);
 
 template <typename T, int Q>
-class pre_08 : public qvxcGenericPreamp<T, Q, pre_08Preset> {
+class pre_08 : public fourTriodePreamp<T, Q, pre_08Preset> {
 public:
     explicit pre_08(qvxcGenericNative<T, Q>* engine);
 
@@ -48,24 +43,15 @@ public:
     bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
     bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;
     void OnPrepare() override;
-    int32_t fillTweakDialog(qvxTweakBoard* board) override;
 
-    qvxcTonestack<T, Q> m_tonestack;
-    qvxcTube3<T, Q> m_inputStage;
-    qvxcTube3<T, Q> m_triode1;
-    qvxcTube3<T, Q> m_triode2;
-    qvxcTube3<T, Q> m_triode3;
-    qvxcGenfilter<T, Q> m_voicing[12];   // first-order steps only
+    using Preamp = fourTriodePreamp<T, Q, pre_08Preset>;
+    using Preamp::m_io, Preamp::m_tonestack, Preamp::m_voicing, Preamp::m_master, Preamp::m_outputGain;
     qvxcGenfilter<T, Q> m_presence;      // high shelf the presence knob moves
-    qvxcSignalSplit<T, Q> m_gainPot;
-    qvxcSignalSplit<T, Q> m_master;      // fully up: its ratio 1, its filter unused
-    qvxcSignalIO<T, Q> m_io;
-    T m_outputGain = T(0);               // linear gain of (outputLevel - 50) dB
 
 protected:
     void writeDefaults() override;
     void processChannel(T* samples, int32_t count, int c) override;
-    void setupVoicing();
+    void setupVoicing() override;
 };
 
 extern template class pre_08<float, 0>;

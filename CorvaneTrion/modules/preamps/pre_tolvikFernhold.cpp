@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
-#include "primitives/qvxBase/qvxAppPaths.h"
+#include "CorvaneTrion/modules/preamps/springReverb.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
 #include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxModeling/qvxcConvolverOrder.h"
 #include "primitives/qvxModeling/qvxcTaper.h"
 
 namespace {
@@ -306,29 +304,8 @@ void pre_tolvikFernhold<T, Q>::prepareCircuit()
 template <typename T, int Q>
 void pre_tolvikFernhold<T, Q>::prepareSpring()
 {
-    const tolvikFernholdPreset& s = this->m_state;
-    const int order = getFFTConvolverOrder(this->getSampleRate(), s.reverb.impulseFile);
-    if (m_pReverb && m_pReverb->m_order != order) {
-        delete m_pReverb;
-        m_pReverb = nullptr;
-    }
-    if (!m_pReverb) {
-        try {
-            m_pReverb = createFFTConvolver<T, Q>(order);
-        } catch (const std::bad_alloc&) {
-            m_pReverb = nullptr;
-        }
-    }
-    if (!m_pReverb) {
-        if (!m_springMissingLogged)
-            QVX_LOG(QVX_LOG_ERROR, "Not enough memory for the spring reverb: it stays silent");
-        m_springMissingLogged = true;
-        return;
-    }
-    qvxcFFTConvolverParams params = s.reverb;
-    if (m_springNameInReverbs)
-        params.relativePath = QVX_SWITCH_ON;
-    m_pReverb->loadImpulse(this->getSampleRate(), &params, wxString::FromUTF8(qvxInstallationFolder() + "/reverbs/"));
+    prepareSpringReverb(m_pReverb, this->m_state.reverb, this->getSampleRate(), m_springNameInReverbs,
+                        m_springMissingLogged);
 }
 
 // ---------------------------------------------------------------- processing

@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
-#include "primitives/qvxBase/qvxAppPaths.h"
+#include "CorvaneTrion/modules/preamps/springReverb.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
 #include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxModeling/qvxcConvolverOrder.h"
 #include "primitives/qvxModeling/qvxcTaper.h"
 
 namespace {
@@ -256,30 +254,8 @@ void pre_tolvikRostan<T, Q>::prepareCircuit()
 template <typename T, int Q>
 void pre_tolvikRostan<T, Q>::prepareSpring()
 {
-    const tolvikRostanPreset& s = this->m_state;
     const float rate = float(T(this->getSampleRate()));
-    const int order = getFFTConvolverOrder(rate, s.springReverb.impulseFile);
-    if (m_spring && m_spring->m_order != order) {
-        delete m_spring;
-        m_spring = nullptr;
-    }
-    if (!m_spring) {
-        try {
-            m_spring = createFFTConvolver<T, Q>(order);
-        } catch (const std::bad_alloc&) {
-            m_spring = nullptr;
-        }
-    }
-    if (!m_spring) {
-        if (!m_springMissingLogged)
-            QVX_LOG(QVX_LOG_ERROR, "Not enough memory for the spring reverb: it stays silent");
-        m_springMissingLogged = true;
-        return;
-    }
-    qvxcFFTConvolverParams params = s.springReverb;
-    if (m_springNameInReverbs)
-        params.relativePath = QVX_SWITCH_ON;
-    m_spring->loadImpulse(rate, &params, wxString::FromUTF8(qvxInstallationFolder() + "/reverbs/"));
+    prepareSpringReverb(m_spring, this->m_state.springReverb, rate, m_springNameInReverbs, m_springMissingLogged);
 }
 
 // ---------------------------------------------------------------- processing

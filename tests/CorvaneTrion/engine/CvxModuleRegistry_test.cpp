@@ -112,8 +112,8 @@ protected:
     static constexpr int Q = P::Quality;
     void SetUp() override
     {
-        useTestDataFolder();
-        MessageLog::install();
+        dataFolder();
+        MessageLog::record();
         engine = std::make_unique<Engine>(&host);
         engine->LoadModuleCoreCategories();
         engine->LoadModuleCoreList();

@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         qvxEngineTest::installSink(&rack);
-        qvxEngineTest::MessageLog::install();
+        qvxEngineTest::MessageLog::record();
     }
     void TearDown() override { qvxEngineTest::installSink(nullptr); }
     // The map's entry of (module, parameter) learned for a message kind.

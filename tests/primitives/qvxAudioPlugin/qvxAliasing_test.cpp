@@ -71,8 +71,8 @@ class AliasingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        useTestDataFolder();
-        MessageLog::install();
+        dataFolder();
+        MessageLog::record();
         qvxSeedTubeTopCut(1);
     }
 };

@@ -123,8 +123,8 @@ protected:
 
     void SetUp() override
     {
-        useTestDataFolder();
-        MessageLog::install();
+        dataFolder();
+        MessageLog::record();
         g_makeMs.store(0);
         g_prepareMs.store(0);
         engine = std::make_unique<Engine>();

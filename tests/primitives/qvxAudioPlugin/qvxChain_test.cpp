@@ -88,8 +88,8 @@ protected:
 
     void SetUp() override
     {
-        useTestDataFolder();
-        MessageLog::install();
+        dataFolder();
+        MessageLog::record();
         installSink(&sink);
         fresh();
     }

@@ -38,12 +38,12 @@ protected:
 
     static void SetUpTestSuite()
     {
-        useTestDataFolder();
+        dataFolder();
         ASSERT_TRUE(qvxPBlogCreated() || qvxStartSessionLog("doZiderev"));
     }
     void SetUp() override
     {
-        MessageLog::install();
+        MessageLog::record();
         installSink(&sink);
         engine = std::make_unique<Engine>(&host);
         engine->createGUI(nullptr);
@@ -56,7 +56,7 @@ protected:
         EXPECT_EQ(liveModules(), 0);
     }
 
-    static std::string page() { return useTestDataFolder() + "/Session.htm"; }
+    static std::string page() { return dataFolder() + "/Session.htm"; }
     // What the session log got since the test began.
     std::string logged() const { return qvxTest::readFile(page()).substr(m_logStart); }
     bool hasLogged(const std::string& text) const { return logged().find(html(text)) != std::string::npos; }

@@ -18,44 +18,14 @@
 #include "primitives/qvxAudioPlugin/qvxGUISink.h"
 #include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
 #include "primitives/qvxMessage/qvxMessage.h"
+#include "tests/support/qvxTestDataFolder.h"
 #include "tests/support/qvxTestSupport.h"
 #include "primitives/qvxMessage/qvxPathReports.h"
 
 namespace qvxEngineTest {
 
-// A data folder for the whole test process, named by a registry file of its
-// own, so that options and logs never touch the build's folder.
-inline const std::string& useTestDataFolder()
-{
-    static qvxTest::TempDir* dir = [] {
-        auto* d = new qvxTest::TempDir();
-        qvxTest::useRegistry(*d, d->path());
-        qvxInitModulePaths();
-        qvxGetInstallationDir("Corvane Trion", "Tolvik Electronics");
-        qvxGetDataPath("");
-        return d;
-    }();
-    return dir->path();
-}
-
-// Message boxes answered without a user; the texts are kept.
-struct MessageLog {
-    static std::vector<std::string>& texts()
-    {
-        static std::vector<std::string> t;
-        return t;
-    }
-    static int32_t present(int32_t flags, const char* text, const char*, bool, wxWindow*)
-    {
-        texts().push_back(text ? text : "");
-        return qvxMessageDefaultAnswer(flags);
-    }
-    static void install()
-    {
-        texts().clear();
-        qvxMessageSetPresenter(&MessageLog::present);
-    }
-};
+using qvxTest::dataFolder;
+using MessageLog = qvxTest::Messages;
 
 // What the engine and its modules asked of the rack.
 class RecordingSink : public qvxGUISink {

@@ -31,7 +31,7 @@ protected:
 
     void SetUp() override
     {
-        MessageLog::install();
+        MessageLog::record();
         engine = std::make_unique<Engine>();
     }
     void TearDown() override

@@ -24,8 +24,8 @@ protected:
 
     void SetUp() override
     {
-        useTestDataFolder();
-        MessageLog::install();
+        dataFolder();
+        MessageLog::record();
     }
 };
 TYPED_TEST_SUITE(RateChangeTest, ChainTypes);

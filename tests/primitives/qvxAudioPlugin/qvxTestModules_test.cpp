@@ -20,8 +20,8 @@ protected:
     static constexpr int Q = P::Quality;
     void SetUp() override
     {
-        useTestDataFolder();
-        MessageLog::install();
+        dataFolder();
+        MessageLog::record();
         engine = std::make_unique<typename P::Engine>();
         registerTestModules(engine->getModuleCores());
         registerSplitterModules(engine->getModuleCores());
@@ -129,7 +129,7 @@ TYPED_TEST(TestModulesTest, StateBlobsRoundTripAndOlderBlobsOnlyWhereAccepted)
     EXPECT_EQ(stereo->state.gain, 4.0f);
 
     // Guard words are tested in test_all only.
-    MessageLog::install();
+    MessageLog::record();
     other->state.guard1 = 0;
     EXPECT_FALSE(other->checkGuardBytes("testing"));
     stereo->state.guard1 = 0;

@@ -52,8 +52,8 @@ protected:
 
     void SetUp() override
     {
-        useTestDataFolder();
-        MessageLog::install();
+        dataFolder();
+        MessageLog::record();
         engine = std::make_unique<Engine>(&host);
     }
     void TearDown() override { installSink(nullptr); }

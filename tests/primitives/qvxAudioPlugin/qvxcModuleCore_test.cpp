@@ -20,8 +20,8 @@ protected:
 
     void SetUp() override
     {
-        useTestDataFolder();
-        MessageLog::install();
+        dataFolder();
+        MessageLog::record();
         engine = std::make_unique<Engine>();
     }
     void TearDown() override { installSink(nullptr); }

@@ -93,8 +93,8 @@ TEST(Oversampler, SectionIsTheEighthOrderButterworthAtAnEighthOfTheRate)
 
 TEST(Oversampler, EngineMeasuresTheResponseDerivedFromTheFilter)
 {
-    useTestDataFolder();
-    MessageLog::install();
+    dataFolder();
+    MessageLog::record();
     const double rate = 44100.0;
     for (double f : {1000.0, 5000.0, 10000.0, 15000.0, 20000.0}) {
         TestEngine<double, 1> engine;

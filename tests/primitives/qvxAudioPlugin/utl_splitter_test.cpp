@@ -37,7 +37,7 @@ protected:
 
     void SetUp() override
     {
-        useTestDataFolder();
+        dataFolder();
         engine = std::make_unique<Engine>();
     }
     template <template <typename, int> class Kind>
@@ -92,7 +92,7 @@ TYPED_TEST(SplitterTest, FactoryStateGivesGoldenBlobsOf88And124Bytes)
 
 TEST(SplitterState, RoundTripThroughTheOtherEngineKeepsEveryByte)
 {
-    useTestDataFolder();
+    dataFolder();
     TestEngine<float, 0> floatEngine;
     TestEngine<double, 1> doubleEngine;
     utl_splitter_merge<float, 0> fromFloat(&floatEngine);

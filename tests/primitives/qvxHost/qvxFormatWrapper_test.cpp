@@ -15,8 +15,8 @@ class FormatWrapperTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        useTestDataFolder();
-        MessageLog::install();
+        dataFolder();
+        MessageLog::record();
     }
     TestEngine<float, 0>* addFloat(int32_t channel)
     {

@@ -79,14 +79,6 @@ Image fernholdAmpImage(Image image)
     return out;
 }
 
-size_t loadFailures()
-{
-    size_t n = 0;
-    for (const std::string& text : Messages::texts())
-        n += text.rfind("Could not load file ", 0) == 0;
-    return n;
-}
-
 }  // namespace
 
 TYPED_TEST(FernholdAmp, IdentityRecordAndTheSharedRecords)

@@ -63,15 +63,6 @@ protected:
 };
 TYPED_TEST_SUITE(RostanAmp, Engines);
 
-// "Could not load file" messages since the last Messages::record().
-size_t loadFailures()
-{
-    size_t n = 0;
-    for (const std::string& text : Messages::texts())
-        n += text.rfind("Could not load file ", 0) == 0;
-    return n;
-}
-
 }  // namespace
 
 TYPED_TEST(RostanAmp, IdentityRecordAndTheSharedRecords)

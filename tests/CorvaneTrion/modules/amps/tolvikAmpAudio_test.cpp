@@ -11,22 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/CorvaneTrion/modules/preamps/tolvikModuleTestSupport.h"
+#include "tests/CorvaneTrion/modules/preamps/tolvikAudioKinds.h"
 #include "tests/support/qvxBothEngines.h"
 
 using namespace qvxModuleHarness;
 using namespace tolvikTest;
 
 namespace {
-
-struct Kind {
-    const char* name;
-    size_t recordSize;
-    std::vector<int32_t> knobs;                  // float ids the kind answers
-    std::vector<std::pair<int32_t, bool>> ways;  // switch settings that choose other paths
-    double levelToleranceDb;                     // float against double
-    double errorTolerance;                       // RMS of the difference over the RMS
-};
 
 // Float against double at one rate: the whole amplifiers carry the float
 // rounding round their feedback loops, and the Hexan's fourth triode (dynamic
@@ -35,7 +26,7 @@ struct Kind {
 // Tierce's loop is the Jorx's). The
 // Rostan's and the Fernhold's loops are shallow: there the two agree to about
 // -48 and -56 dB.
-const Kind kKinds[] = {
+const AudioKind kKinds[] = {
     {"amp_tolvikHexan", 2704, {1, 2, 3, 23, 28, 106, 107, 247, 250, 261}, {{180, false}, {180, true}, {182, true}}, 1.5,
      0.6},
     {"amp_tolvikHexanplus", 3028, {1, 2, 3, 23, 28, 106, 247, 248, 261},
@@ -50,22 +41,7 @@ const Kind kKinds[] = {
 };
 
 template <typename E>
-class TolvikAmpAudio : public ::testing::Test {
-protected:
-    using T = typename E::Sample;
-    static constexpr int Q = E::kQ;
-    TolvikAmpAudio() { bench.setRate(48000.0f); }
-
-    typename Bench<T, Q>::Owned fresh(const Kind& kind, std::pair<int32_t, bool> way)
-    {
-        auto m = bench.create(kind.name);
-        EXPECT_NE(m, nullptr) << kind.name;
-        bench.setBool(*m, way.first, way.second);
-        bench.prepare(*m);
-        return m;
-    }
-    Bench<T, Q> bench;
-};
+class TolvikAmpAudio : public AudioFixture<E> {};
 TYPED_TEST_SUITE(TolvikAmpAudio, Engines);
 
 }  // namespace
@@ -76,7 +52,7 @@ TYPED_TEST(TolvikAmpAudio, SettlesBlocksAndChannels)
     const double rate = b.internalRate();
     const std::vector<double> x = pluck(size_t(rate * 0.1), rate);
     const std::vector<double> y = pluck(x.size(), rate, 0.2, 99);
-    for (const Kind& kind : kKinds)
+    for (const AudioKind& kind : kKinds)
         for (const auto& way : kind.ways) {
             SCOPED_TRACE(std::string(kind.name) + " id " + std::to_string(way.first) + (way.second ? " on" : " off"));
             const std::vector<double> silence(size_t(rate), 0.0);
@@ -121,7 +97,7 @@ TYPED_TEST(TolvikAmpAudio, NoDenormalTailAfterLoudInput)
     const double rate = b.internalRate();
     std::vector<double> x = pluck(size_t(rate * 0.05), rate, 3.0);
     x.resize(x.size() + size_t(rate * 2), 0.0);
-    for (const Kind& kind : kKinds) {
+    for (const AudioKind& kind : kKinds) {
         const std::vector<double> out = b.render(*this->fresh(kind, kind.ways.front()), x, 256);
         size_t denormals = 0;
         for (double v : out)
@@ -133,38 +109,17 @@ TYPED_TEST(TolvikAmpAudio, NoDenormalTailAfterLoudInput)
 
 TEST(TolvikAmpEngines, FloatAndDoubleAgreeAtOneRate)
 {
-    // The float engine at 192 kHz and the 64-bit engine at 48 kHz both run
-    // the module at 192 kHz. A second of silence first lets the tubes settle.
-    Bench<float, 0> fb;
-    Bench<double, 1> db;
-    fb.setRate(192000.0f);
-    db.setRate(48000.0f);
-    ASSERT_EQ(fb.internalRate(), db.internalRate());
-    const size_t settle = 192000;
-    std::vector<double> x(settle, 0.0);
-    const std::vector<double> played = pluck(size_t(192000 * 0.1), 192000.0);
-    x.insert(x.end(), played.begin(), played.end());
-    for (const Kind& kind : kKinds)
+    EngineComparison engines;
+    for (const AudioKind& kind : kKinds)
         for (const auto& way : kind.ways) {
-            auto f = fb.create(kind.name);
-            auto d = db.create(kind.name);
-            fb.setBool(*f, way.first, way.second);
-            db.setBool(*d, way.first, way.second);
-            fb.prepare(*f);
-            db.prepare(*d);
-            const std::vector<double> yf = fb.render(*f, x, 256);
-            const std::vector<double> yd = db.render(*d, x, 256);
-            const double levelF = rms(yf, settle), levelD = rms(yd, settle);
-            ASSERT_GT(levelD, 0.0);
-            std::vector<double> difference(yf.size());
-            for (size_t k = 0; k < yf.size(); ++k)
-                difference[k] = yf[k] - yd[k];
-            const double error = rms(difference, settle) / levelD;
-            EXPECT_LT(std::fabs(20.0 * std::log10(levelF / levelD)), kind.levelToleranceDb)
+            const EngineComparison::Result r = engines.compare(kind.name, way);
+            ASSERT_GT(r.levelDouble, 0.0);
+            EXPECT_LT(std::fabs(20.0 * std::log10(r.levelFloat / r.levelDouble)), kind.levelToleranceDb)
                 << kind.name << " id " << way.first << " " << way.second;
-            EXPECT_LT(error, kind.errorTolerance) << kind.name << " id " << way.first << " " << way.second;
+            EXPECT_LT(r.error, kind.errorTolerance) << kind.name << " id " << way.first << " " << way.second;
             std::printf("%s id %d %d: level %.3f dB apart, difference %.1f dB below the signal\n", kind.name,
-                        way.first, int(way.second), 20.0 * std::log10(levelF / levelD), 20.0 * std::log10(error));
+                        way.first, int(way.second), 20.0 * std::log10(r.levelFloat / r.levelDouble),
+                        20.0 * std::log10(r.error));
         }
 }
 
@@ -173,29 +128,9 @@ TYPED_TEST(TolvikAmpAudio, BadInputGivesFiniteOutput)
     auto& b = this->bench;
     const double rate = b.internalRate();
     const std::vector<double> x = pluck(size_t(rate * 0.03), rate);
-    const float inf = std::numeric_limits<float>::infinity();
-    for (const Kind& kind : kKinds) {
+    for (const AudioKind& kind : kKinds) {
         SCOPED_TRACE(kind.name);
-        for (uint32_t seed = 1; seed <= 4; ++seed) {
-            auto m = b.create(kind.name);
-            std::vector<uint8_t> r = garbage(kind.recordSize, seed);
-            qvxPutLEInt32(&r[4], 9999);
-            ASSERT_EQ(b.load(*m, r), 1);
-            b.prepare(*m);
-            EXPECT_TRUE(allFinite(b.render(*m, x, 64))) << seed;
-        }
-        auto zeroed = b.create(kind.name);
-        ASSERT_EQ(b.load(*zeroed, std::vector<uint8_t>(kind.recordSize, 0)), 1);
-        b.prepare(*zeroed);
-        EXPECT_TRUE(allFinite(b.render(*zeroed, x, 64)));
-        auto m = b.create(kind.name);
-        for (int32_t id : kind.knobs)
-            for (float v : {-1.0f, 11.0f, inf, -inf, std::numeric_limits<float>::quiet_NaN(),
-                            std::numeric_limits<float>::denorm_min()}) {
-                b.setFloat(*m, id, v);
-                b.prepare(*m);
-                ASSERT_TRUE(allFinite(b.render(*m, x, 256))) << id << " " << v;
-            }
+        this->expectFiniteOnBadRecordsAndKnobs(kind, x);
         // Non-finite and denormal samples in the input: the output stays
         // finite, and the amplifier plays on afterwards.
         auto played = this->fresh(kind, kind.ways.front());

@@ -15,41 +15,24 @@
 #include "CorvaneTrion/modules/cabinets/convolver.h"
 #include "primitives/qvxBase/qvxFile.h"
 #include "primitives/qvxmmFileHandling/qvxmmFileHandling.h"
-#include "tests/support/qvxCabinetData.h"
-#include "tests/support/qvxModuleHarness.h"
+#include "tests/CorvaneTrion/modules/cabinets/cabinetTestModule.h"
 
 namespace {
 
 using qvxModuleHarness::Bench;
 using qvxModuleHarness::Image;
 using qvxModuleHarness::Messages;
+using cabinetTest::noise;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-std::vector<double> noise(size_t n, unsigned seed, double scale)
-{
-    std::mt19937 g(seed);
-    std::uniform_real_distribution<double> d(-scale, scale);
-    std::vector<double> v(n);
-    for (double& x : v)
-        x = d(g);
-    return v;
-}
-
 template <typename T, int Q>
-struct Module {
-    Bench<T, Q> bench;
-    typename Bench<T, Q>::Owned owned;
-    convolver<T, Q>* m = nullptr;
+struct Module : cabinetTest::KindModule<convolver, T, Q> {
+    using Held = cabinetTest::KindModule<convolver, T, Q>;
+    using Held::bench, Held::m;
 
-    explicit Module(float hostRate = 44100)
-    {
-        qvxCabinetData::settle();
-        bench.setRate(hostRate);
-        owned = bench.create("convolver");
-        m = dynamic_cast<convolver<T, Q>*>(owned.get());
-    }
+    explicit Module(float hostRate = 44100) : Held("convolver", hostRate) {}
     std::string name()
     {
         std::string s;

@@ -10,40 +10,23 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/cabinets/speaker_01.h"
-#include "tests/support/qvxCabinetData.h"
-#include "tests/support/qvxModuleHarness.h"
+#include "tests/CorvaneTrion/modules/cabinets/cabinetTestModule.h"
 
 namespace {
 
 using qvxModuleHarness::Bench;
 using qvxModuleHarness::Image;
 using qvxModuleHarness::Messages;
+using cabinetTest::noise;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-std::vector<double> noise(size_t n, unsigned seed, double scale)
-{
-    std::mt19937 g(seed);
-    std::uniform_real_distribution<double> d(-scale, scale);
-    std::vector<double> v(n);
-    for (double& x : v)
-        x = d(g);
-    return v;
-}
-
 template <typename T, int Q>
-struct Module {
-    Bench<T, Q> bench;
-    typename Bench<T, Q>::Owned owned;
-    speaker_01<T, Q>* m = nullptr;
+struct Module : cabinetTest::KindModule<speaker_01, T, Q> {
+    using Held = cabinetTest::KindModule<speaker_01, T, Q>;
+    using Held::bench, Held::m;
 
-    explicit Module(float hostRate = 44100)
-    {
-        qvxCabinetData::settle();
-        bench.setRate(hostRate);
-        owned = bench.create("speaker_01");
-        m = dynamic_cast<speaker_01<T, Q>*>(owned.get());
-    }
+    explicit Module(float hostRate = 44100) : Held("speaker_01", hostRate) {}
     // The stored record with a few words changed, loaded and prepared.
     void set(std::initializer_list<std::pair<size_t, int32_t>> ints,
              std::initializer_list<std::pair<size_t, float>> floats = {})

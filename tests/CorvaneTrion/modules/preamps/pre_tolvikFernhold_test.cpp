@@ -204,10 +204,7 @@ TYPED_TEST(Fernhold, MissingImpulseAndTheDryPath)
     };
     const std::vector<double> dry = run(nullptr, 0.0f);
     const std::vector<double> missing = run("Amps/none here.ewav", 0.0f);
-    size_t told = 0;
-    for (const std::string& text : Messages::texts())
-        told += text.rfind("Could not load file ", 0) == 0;
-    EXPECT_EQ(told, 1u);
+    EXPECT_EQ(loadFailures(), 1u);
     EXPECT_EQ(missing, dry);
     EXPECT_LT(relativeError(run("Amps/none here.ewav", 50.0f), dry), 1e-6);
     const std::vector<double> wet = run(nullptr, 50.0f);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "tests/support/qvxModuleHarness.h"
@@ -63,6 +64,16 @@ inline std::vector<uint8_t> garbage(size_t size, uint32_t seed)
     for (size_t at = 0, k = 0; at + 4 <= size; at += 32, ++k)
         std::memcpy(&r[at], &hostile[k % 6], 4);
     return r;
+}
+
+// "Could not load file" messages since the last Messages::record(): one per
+// reverb impulse a module failed to load.
+inline size_t loadFailures()
+{
+    size_t n = 0;
+    for (const std::string& text : qvxModuleHarness::Messages::texts())
+        n += text.rfind("Could not load file ", 0) == 0;
+    return n;
 }
 
 }  // namespace tolvikTest

@@ -9,22 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/CorvaneTrion/modules/preamps/tolvikModuleTestSupport.h"
+#include "tests/CorvaneTrion/modules/preamps/tolvikAudioKinds.h"
 #include "tests/support/qvxBothEngines.h"
 
 using namespace qvxModuleHarness;
 using namespace tolvikTest;
 
 namespace {
-
-struct Kind {
-    const char* name;
-    size_t recordSize;
-    std::vector<int32_t> knobs;                  // float ids the kind answers
-    std::vector<std::pair<int32_t, bool>> ways;  // switch settings that choose other paths
-    double levelToleranceDb;                     // float against double, see below
-    double errorTolerance;                       // RMS of the difference over the RMS
-};
 
 // Float against double: the same circuit at the same rate. Where every tube
 // stage follows its input (Fernhold, and the Rostan in its own test) the two
@@ -33,7 +24,7 @@ struct Kind {
 // dynamic bias runs against a large unbypassed cathode resistor (the Hexan's
 // fourth triode) wanders differently in the two precisions, so there only the
 // levels agree, within the stated decibels.
-const Kind kKinds[] = {
+const AudioKind kKinds[] = {
     {"pre_tolvikHexan", 2704, {1, 2, 3, 23, 28, 106, 107, 250}, {{180, false}, {180, true}, {182, true}}, 1.5, 0.6},
     {"pre_tolvikFernhold", 2696, {1, 2, 3, 28, 106, 107, 162}, {{4, true}, {4, false}, {19, false}}, 0.05, 0.015},
     {"pre_tolvikJorx", 2720, {1, 2, 3, 23, 28, 106, 107, 205, 247, 261}, {{180, true}, {181, true}, {182, true}}, 0.5,
@@ -41,24 +32,7 @@ const Kind kKinds[] = {
 };
 
 template <typename E>
-class TolvikPreampAudio : public ::testing::Test {
-protected:
-    using T = typename E::Sample;
-    static constexpr int Q = E::kQ;
-    TolvikPreampAudio() { bench.setRate(48000.0f); }
-
-    // A new module of the kind with one switch set, prepared: components keep
-    // their history through a preparation, so every run starts from one.
-    typename Bench<T, Q>::Owned fresh(const Kind& kind, std::pair<int32_t, bool> way)
-    {
-        auto m = bench.create(kind.name);
-        EXPECT_NE(m, nullptr) << kind.name;
-        bench.setBool(*m, way.first, way.second);
-        bench.prepare(*m);
-        return m;
-    }
-    Bench<T, Q> bench;
-};
+class TolvikPreampAudio : public AudioFixture<E> {};
 TYPED_TEST_SUITE(TolvikPreampAudio, Engines);
 
 }  // namespace
@@ -69,7 +43,7 @@ TYPED_TEST(TolvikPreampAudio, SettlesBlocksAndChannels)
     const double rate = b.internalRate();
     const std::vector<double> x = pluck(size_t(rate * 0.08), rate);
     const std::vector<double> y = pluck(x.size(), rate, 0.2, 99);
-    for (const Kind& kind : kKinds)
+    for (const AudioKind& kind : kKinds)
         for (const auto& way : kind.ways) {
             SCOPED_TRACE(std::string(kind.name) + " id " + std::to_string(way.first) + (way.second ? " on" : " off"));
             // Silence in: the tubes start at their operating points, the supply
@@ -101,7 +75,7 @@ TYPED_TEST(TolvikPreampAudio, EmptyBlocksChangeNothing)
     auto& b = this->bench;
     const double rate = b.internalRate();
     const std::vector<double> x = pluck(size_t(rate * 0.02), rate);
-    for (const Kind& kind : kKinds) {
+    for (const AudioKind& kind : kKinds) {
         const auto way = kind.ways.front();
         auto m = this->fresh(kind, way);
         qvxcSampleBuffer<typename TestFixture::T> buffers[2];
@@ -115,36 +89,14 @@ TYPED_TEST(TolvikPreampAudio, EmptyBlocksChangeNothing)
 
 TEST(TolvikPreampEngines, FloatAndDoubleAgreeAtOneRate)
 {
-    // The float engine at 192 kHz and the 64-bit engine at 48 kHz both run
-    // the module at 192 kHz. A second of silence first lets the tubes settle.
-    Bench<float, 0> fb;
-    Bench<double, 1> db;
-    fb.setRate(192000.0f);
-    db.setRate(48000.0f);
-    ASSERT_EQ(fb.internalRate(), db.internalRate());
-    const size_t settle = 192000;
-    std::vector<double> x(settle, 0.0);
-    const std::vector<double> played = pluck(size_t(192000 * 0.1), 192000.0);
-    x.insert(x.end(), played.begin(), played.end());
-    for (const Kind& kind : kKinds)
+    EngineComparison engines;
+    for (const AudioKind& kind : kKinds)
         for (const auto& way : kind.ways) {
-            auto f = fb.create(kind.name);
-            auto d = db.create(kind.name);
-            fb.setBool(*f, way.first, way.second);
-            db.setBool(*d, way.first, way.second);
-            fb.prepare(*f);
-            db.prepare(*d);
-            const std::vector<double> yf = fb.render(*f, x, 256);
-            const std::vector<double> yd = db.render(*d, x, 256);
-            const double levelF = rms(yf, settle), levelD = rms(yd, settle);
-            ASSERT_GT(levelD, 0.0);
-            EXPECT_LT(std::fabs(20.0 * std::log10(levelF / levelD)), kind.levelToleranceDb)
+            const EngineComparison::Result r = engines.compare(kind.name, way);
+            ASSERT_GT(r.levelDouble, 0.0);
+            EXPECT_LT(std::fabs(20.0 * std::log10(r.levelFloat / r.levelDouble)), kind.levelToleranceDb)
                 << kind.name << " id " << way.first << " " << way.second;
-            std::vector<double> difference(yf.size());
-            for (size_t k = 0; k < yf.size(); ++k)
-                difference[k] = yf[k] - yd[k];
-            EXPECT_LT(rms(difference, settle) / levelD, kind.errorTolerance)
-                << kind.name << " id " << way.first << " " << way.second;
+            EXPECT_LT(r.error, kind.errorTolerance) << kind.name << " id " << way.first << " " << way.second;
         }
 }
 
@@ -153,31 +105,8 @@ TYPED_TEST(TolvikPreampAudio, BadInputGivesFiniteOutput)
     auto& b = this->bench;
     const double rate = b.internalRate();
     const std::vector<double> x = pluck(size_t(rate * 0.03), rate);
-    const float inf = std::numeric_limits<float>::infinity();
-    for (const Kind& kind : kKinds) {
+    for (const AudioKind& kind : kKinds) {
         SCOPED_TRACE(kind.name);
-        // Garbage records of the full size, tube types beyond the table.
-        for (uint32_t seed = 1; seed <= 4; ++seed) {
-            auto m = b.create(kind.name);
-            std::vector<uint8_t> r = garbage(kind.recordSize, seed);
-            qvxPutLEInt32(&r[4], 9999);
-            ASSERT_EQ(b.load(*m, r), 1);
-            b.prepare(*m);
-            EXPECT_TRUE(allFinite(b.render(*m, x, 64))) << seed;
-        }
-        // Zeroed records: every tube block empty.
-        auto zeroed = b.create(kind.name);
-        ASSERT_EQ(b.load(*zeroed, std::vector<uint8_t>(kind.recordSize, 0)), 1);
-        b.prepare(*zeroed);
-        EXPECT_TRUE(allFinite(b.render(*zeroed, x, 64)));
-        // Knobs beyond their ends, non-finite and denormal values.
-        auto m = b.create(kind.name);
-        for (int32_t id : kind.knobs)
-            for (float v : {-1.0f, 11.0f, inf, -inf, std::numeric_limits<float>::quiet_NaN(),
-                            std::numeric_limits<float>::denorm_min()}) {
-                b.setFloat(*m, id, v);
-                b.prepare(*m);
-                ASSERT_TRUE(allFinite(b.render(*m, x, 256))) << id << " " << v;
-            }
+        this->expectFiniteOnBadRecordsAndKnobs(kind, x);
     }
 }

@@ -1,0 +1,88 @@
+// What the Tolvik power sections whose transformer output returns through a
+// presence and resonance network share: that network and its two knobs, the
+// output level, the output stage, supply and transformer, and running each
+// channel. Each kind brings its own stages, loop gain and per-sample run.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "CorvaneTrion/modules/poweramps/presenceNetwork.h"
+#include "primitives/qvxModeling/qvxcPowerSupply.h"
+#include "primitives/qvxModeling/qvxcSignalIO.h"
+#include "primitives/qvxModeling/qvxcTransformer.h"
+#include "primitives/qvxModeling/qvxcTube3.h"
+
+template <typename T, int Q, typename Preset>
+class feedbackPowerSection : public qvxcModuleFrame<T, Q, Preset> {
+public:
+    int32_t getCategory() override { return 4; }
+
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override
+    {
+        for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c)
+            run(buffers[c].data(), count, c);
+    }
+
+    bool setParameter(int32_t id, float f, int32_t, bool) override
+    {
+        Preset& s = this->m_state;
+        switch (id) {
+        case 28:
+        case 248:
+            m_outputGain = this->outputGain(this->storeRaw(s.outputLevel, f), m_unityLevel);
+            return true;
+        case 247:
+            m_presence.presence = T(this->storeRaw(s.presence, f));
+            m_presence.update();
+            return true;
+        case 261:
+            m_presence.resonance = T(this->storeRaw(s.resonance, f));
+            m_presence.update();
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    bool getParameter(int32_t id, float* f, int32_t*, bool*) override
+    {
+        const Preset& s = this->m_state;
+        switch (id) {
+        case 28:
+        case 248:
+            *f = qvxSanitizedFloat(s.outputLevel);
+            return true;
+        case 247:
+            *f = qvxSanitizedFloat(s.presence);
+            return true;
+        case 261:
+            *f = qvxSanitizedFloat(s.resonance);
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    qvxcSignalIO<T, Q> m_io;
+    qvxcPowerSupply<T, Q> m_supply;
+    qvxcTube3<T, Q> m_output;       // "Output stage"
+    qvxcTransformer<T, Q> m_transformer;
+    qvxcPresence<T, Q> m_presence;
+    T m_feedback[2] = {};           // per channel, fed back at the next sample
+    T m_feedbackGain = T(0);
+    T m_outputGain = T(0);
+
+protected:
+    // unityLevel: the stored output level that passes the section's level unchanged.
+    feedbackPowerSection(qvxcGenericNative<T, Q>* engine, float unityLevel)
+        : qvxcModuleFrame<T, Q, Preset>(engine), m_unityLevel(unityLevel)
+    {
+    }
+
+    virtual void run(T* x, int32_t n, int c) = 0;
+
+private:
+    const float m_unityLevel;
+};

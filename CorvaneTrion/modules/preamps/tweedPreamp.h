@@ -1,0 +1,107 @@
+// What the tweed preamps pre_04 and pre_05 share: a 7025 input triode, a tone
+// stack with a pad behind it, a 1 MOhm log gain pot with a bright capacitor
+// and a second 7025; the gain and output level knobs; their defaults but for
+// their one switch. Each kind adds its switch and what it reaches.
+#pragma once
+
+#include <cstdint>
+
+#include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
+#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxModeling/qvxcSignalSplit.h"
+#include "primitives/qvxModeling/qvxcTonestack.h"
+#include "primitives/qvxModeling/qvxcTube3.h"
+
+// A 7025 stage of these preamps; Rk, Ck, Rg and the attenuation differ.
+void tweedWriteStage(qvxcTubeParams& p, float rk, float ck, float rg, float attenuation);
+
+template <typename T, int Q, typename Preset>
+class tweedPreamp : public qvxcGenericPreamp<T, Q, Preset> {
+public:
+    bool setParameter(int32_t id, float value, int32_t, bool) override
+    {
+        Preset& s = this->m_state;
+        const int32_t base = qvxPreampBaseId(id);
+        if (qvxToneControl(s.tonestack, m_tonestack, base, value))
+            return true;
+        switch (base) {
+        case 28:
+            s.outputLevel = value;
+            m_outputGain = this->levelGain(s.outputLevel, 36.0f + 0.5f * this->lawKnob(s.gain));
+            return true;
+        case 106:
+            m_gainPot.setPosition(T(this->storeRaw(s.gain, value)) * T(0.1f));
+            qvxResendLevel(*this, 249, s.outputLevel);
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    bool getParameter(int32_t id, float* value, int32_t*, bool*) override
+    {
+        Preset& s = this->m_state;
+        const int32_t base = qvxPreampBaseId(id);
+        if (qvxToneReading(s.tonestack, base, value))
+            return true;
+        switch (base) {
+        case 28: *value = this->used(s.outputLevel); return true;
+        case 106: *value = this->used(s.gain); return true;
+        default: return false;
+        }
+    }
+
+    int32_t fillTweakDialog(qvxTweakBoard* board) override
+    {
+        Preset& s = this->m_state;
+        board->addTubeStage(&s.inputStage, "Input stage", &m_inputStage, 0, 0);
+        board->m_column++;
+        board->addTonestack(&s.tonestack, "Tonestack", 0, -1, -1);
+        board->m_column++;
+        board->addTubeStage(&s.triodeStage, "Triode", &m_triodeStage, 0, 0);
+        board->m_column++;
+        return 1;
+    }
+
+    qvxcTonestack<T, Q> m_tonestack;
+    qvxcTube3<T, Q> m_inputStage;
+    qvxcTube3<T, Q> m_triodeStage;
+    qvxcSignalSplit<T, Q> m_gainPot;   // 1 MOhm log pot, its bright capacitor across it
+    T m_outputGain = T(0);             // linear gain of (outputLevel - 36 - gain / 2) dB
+
+protected:
+    using qvxcGenericPreamp<T, Q, Preset>::qvxcGenericPreamp;
+
+    // The defaults but for the switch word.
+    void writeTweedDefaults(float inputCathodeCapacitor, int32_t toneModel)
+    {
+        Preset& s = this->m_state;
+        s.gain = 5.0f;
+        tweedWriteStage(s.inputStage, 1.5f, inputCathodeCapacitor, 68.0f, -0.0f);   // stored with its sign bit set
+        tweedWriteStage(s.triodeStage, 1.04f, 5.0f, 34.0f, 0.0f);
+        s.tonestack.bass = 5.0f;
+        s.tonestack.mid = 5.0f;
+        s.tonestack.treble = 5.0f;
+        s.tonestack.control4 = 0.0f;
+        s.tonestack.modelId = toneModel;
+        s.outputLevel = 0.0f;
+    }
+
+    void prepareStages(float brightCapacitor)
+    {
+        Preset& s = this->m_state;
+        m_inputStage.prepare(this->rate(), &s.inputStage);
+        m_triodeStage.prepare(this->rate(), &s.triodeStage);
+        m_gainPot.setup(this->rate(), T(1000000), T(brightCapacitor), T(this->used(s.gain)) * T(0.1f), T(-1), true, 0);
+    }
+
+    // Input triode and tone stack with its pad, for the sample that then
+    // meets the gain pot.
+    T inputAndTone(T x, int c)
+    {
+        const T v = m_inputStage.processSample(qvxFlushDenormal(x), T(1), c);
+        return m_tonestack.processFilterChainSample(v, c) * T(0.15f);
+    }
+
+    T secondTriode(T v, int c) { return qvxFlushDenormal(m_triodeStage.processSample(v, T(1), c)) * m_outputGain; }
+};

@@ -1,0 +1,52 @@
+// What every engine test process needs before its first engine: a data
+// folder of its own, named by a registry file of its own, so that options,
+// logs and settings never touch the build's folder; and message boxes
+// answered without a user, their texts kept in order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "primitives/qvxBase/qvxAppPaths.h"
+#include "primitives/qvxMessage/qvxMessage.h"
+#include "primitives/qvxMessage/qvxPathReports.h"
+#include "tests/support/qvxTestSupport.h"
+
+namespace qvxTest {
+
+// Settled once; every engine of the process uses it.
+inline const std::string& dataFolder()
+{
+    static TempDir* dir = [] {
+        auto* d = new TempDir();
+        useRegistry(*d, d->path());
+        qvxInitModulePaths();
+        qvxGetInstallationDir("Corvane Trion", "Tolvik Electronics");
+        qvxGetDataPath("");
+        return d;
+    }();
+    return dir->path();
+}
+
+// Message boxes answered with their default.
+struct Messages {
+    static std::vector<std::string>& texts()
+    {
+        static std::vector<std::string> t;
+        return t;
+    }
+    static int32_t present(int32_t flags, const char* text, const char*, bool, wxWindow*)
+    {
+        texts().push_back(text ? text : "");
+        return qvxMessageDefaultAnswer(flags);
+    }
+    // Clears the record and starts recording.
+    static void record()
+    {
+        texts().clear();
+        qvxMessageSetPresenter(&Messages::present);
+    }
+};
+
+}  // namespace qvxTest
