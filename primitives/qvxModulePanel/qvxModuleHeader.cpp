@@ -8,6 +8,7 @@
 #include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxControl/qvxControl.h"
 #include "primitives/qvxFileSelector/qvxFileSelectorInterface.h"
+#include "primitives/qvxFilmStrip/qvxFilmStripKnob.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxMessage/qvxMessage.h"
 #include "primitives/qvxPerspectiveButton/qvxPerspectiveButton.h"
@@ -98,6 +99,36 @@ void qvxModulePanel::createHeaderButtons(int x, int y)
         button->midiAware = b.midiAware;
         this->*b.member = button;
     }
+}
+
+void qvxModulePanel::createDebugControls()
+{
+    if (!m_pModuleCore)
+        return;
+    m_pDebugToggle = nullptr;
+    m_pDebugKnob = nullptr;
+    if (!m_pXiPlugin->getOptionBool("debugbuttons", false))
+        return;
+    m_pDebugToggle = new qvxPushButton(this, XRCID("IDS_DEBUG_TOGGLE"), wxPoint(800, 0));
+    m_pDebugToggle->setBitmapPath("skins");
+    m_pDebugToggle->setType(84);
+    m_pDebugToggle->SetSize(wxRect(wxPoint(10, 5), m_pDebugToggle->GetBestSize()));
+    m_pDebugToggle->setToolTip("Enable or disable some debug thing...", false);
+    m_pDebugToggle->setLinkedBool(m_pModuleCore->getDebugFlag());
+
+    m_pDebugKnob = new qvxFilmStripControl(this, wxID_ANY, wxPoint(800, 0), wxDefaultSize, wxNO_BORDER);
+    m_pDebugKnob->setType(34);
+    m_pDebugKnob->setToolTip("Tweak adjust: %.4f", false);
+    m_pDebugKnob->setBitmapPath("skins");
+    m_pDebugKnob->prepareBitmaps();
+    m_pDebugKnob->SetSize(wxRect(wxPoint(5, 30), m_pDebugKnob->GetBestSize()));
+    m_pDebugKnob->setDefaultValue(1.0f);
+    m_pDebugKnob->fLog = 9.0f;
+    m_pDebugKnob->setMax(100.0f);
+    m_pDebugKnob->setMin(0.01f);
+    float* value = m_pModuleCore->getDebugValue();
+    m_pDebugKnob->m_pLinkedFloat = value;
+    m_pDebugKnob->setValue(*value);
 }
 
 void qvxModulePanel::restartEngineRamps()

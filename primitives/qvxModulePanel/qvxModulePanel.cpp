@@ -88,6 +88,7 @@ bool qvxModulePanel::setUpPanel()
     wxPoint group;
     getButtonPosition(group);
     createHeaderButtons(group.x, group.y);
+    createDebugControls();
     bindChildControls();
     if (m_pModuleCore && m_pEnableButton)
         m_pEnableButton->setPressed(m_pModuleCore->isActive(), false);

@@ -13,6 +13,7 @@
 
 class qvxBitmap;
 class qvxPushButton;
+class qvxFilmStripControl;
 class Xi_miscCoreAccess;
 class Xi_miscNativeAccess;
 class qvxGUISink;
@@ -62,6 +63,7 @@ public:
 
     // Header buttons and module commands.
     void createHeaderButtons(int x, int y);
+    void createDebugControls();
     int32_t findControlParameter();
     // The buttons the slot shows: getButtonFlags() without tweak when the
     // engine offers no tweak dialog.
@@ -85,6 +87,8 @@ public:
     Xi_miscCoreAccess* m_pModuleCore;          // null for the chain header and empty units
     Xi_miscNativeAccess* m_pXiPlugin;
     wxPoint m_position;                        // only y is used after the set-up
+    qvxPushButton* m_pDebugToggle = nullptr;
+    qvxFilmStripControl* m_pDebugKnob = nullptr;
     bool m_setUp = false;
     qvxPushButton* m_pLoadPresetButton = nullptr;
     qvxPushButton* m_pSavePresetButton = nullptr;

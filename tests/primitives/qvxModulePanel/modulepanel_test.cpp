@@ -8,6 +8,7 @@
 
 #include "primitives/qvxBase/qvxFile.h"
 #include "primitives/qvxBitmap/qvxBitmap.h"
+#include "primitives/qvxFilmStrip/qvxFilmStripKnob.h"
 #include "primitives/qvxPerspectiveButton/qvxPerspectiveButton.h"
 #include "tests/primitives/qvxAudioPlugin/qvxEngineTestSupport.h"
 #include "tests/primitives/qvxBitmap/guiSession.h"
@@ -39,6 +40,10 @@ public:
         learned.push_back({module, parameter});
         return true;
     }
+    bool getOptionBool(const std::string& key, bool defaultValue) override
+    {
+        return key == "debugbuttons" ? debugButtons : defaultValue;
+    }
     bool sendAutomationFloat(int32_t id, float value) override
     {
         notified.push_back({id, value});
@@ -47,6 +52,7 @@ public:
     std::vector<std::array<int32_t, 4>> cleared;
     std::vector<std::pair<int32_t, int32_t>> learned;
     std::vector<std::pair<int32_t, float>> notified;
+    bool debugButtons = false;
 };
 
 // A module face from a skin image of the test's own, optionally with a
@@ -366,4 +372,30 @@ TEST_F(ModulePanelTest, XrcPanelLandsAtTheSlotsPosition)
     wxWindow* inner = panel->FindWindow(XRCID("IDS_INNER"));
     ASSERT_NE(inner, nullptr);
     EXPECT_EQ(inner->GetPosition(), wxPoint(5, 6));   // plain panels keep their "pos"
+}
+
+TEST_F(ModulePanelTest, DebugControlsAppearOnlyWithTheOptionAndWriteTheModulesDebugState)
+{
+    auto* plain = new FacePanel(frame, module, engine.get(), "test_face.png");
+    plain->setUpPanel();
+    EXPECT_EQ(plain->m_pDebugToggle, nullptr);
+    EXPECT_EQ(plain->m_pDebugKnob, nullptr);
+
+    engine->debugButtons = true;
+    auto* panel = new FacePanel(frame, module, engine.get(), "test_face.png");
+    panel->setUpPanel();
+    ASSERT_NE(panel->m_pDebugToggle, nullptr);
+    ASSERT_NE(panel->m_pDebugKnob, nullptr);
+    EXPECT_EQ(panel->m_pDebugToggle->GetPosition(), wxPoint(10, 5));
+    EXPECT_EQ(panel->m_pDebugKnob->GetPosition(), wxPoint(5, 30));
+    EXPECT_FLOAT_EQ(panel->m_pDebugKnob->getValue(), 1.0f);
+    panel->m_pDebugKnob->setValue(250.0f);   // clamped to the range
+    EXPECT_FLOAT_EQ(*module->getDebugValue(), 100.0f);
+    panel->m_pDebugToggle->setPressed(true, false);
+    EXPECT_TRUE(*module->getDebugFlag());
+
+    // The toggle's click sets parameter 260 on the module and is learnable.
+    wxCommandEvent click(wxEVT_COMMAND_BUTTON_CLICKED, XRCID("IDS_DEBUG_TOGGLE"));
+    panel->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(panel->m_lastParameter, qvxModulePanel::kDebugParameter);
 }
