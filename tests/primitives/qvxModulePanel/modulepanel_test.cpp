@@ -19,6 +19,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <sys/stat.h>
 
 using namespace qvxEngineTest;
@@ -317,7 +318,7 @@ TEST_F(ModulePanelTest, EnableAndChannelCommandsFollowTheModuleAndSparesTheEnabl
     module->setProcessChannels(1);
     module->setEnabled(true);
     const int reflects = panel->reflects;
-    panel->reflectPresetOnGUI(false);
+    std::thread([panel] { panel->reflectPresetOnGUI(false); }).join();
     EXPECT_EQ(panel->reflects, reflects);
     qvxGuiTest::pump(50);
     EXPECT_EQ(panel->reflects, reflects + 1);
