@@ -108,6 +108,7 @@ void qvxModulePanel::bindChildControls()
             control->invalidateLabel();
             if (changed)
                 control->refresh(false);
+            control->m_midiMenuAllowed = m_pXiPlugin && m_pXiPlugin->isMidiMappingEnabled();
             control->m_pCallback = m_pXiPlugin ? m_pXiPlugin->getControlCallback() : nullptr;
         } else if (auto* display = dynamic_cast<qvxTextDisplay*>(child)) {
             display->m_pComposed.reset();

@@ -328,8 +328,14 @@ TEST_F(ModulePanelTest, EnableAndChannelCommandsFollowTheModuleAndSparesTheEnabl
 
 TEST_F(ModulePanelTest, MidiLearnAndClearUseTheControlsParameterAndTheMapsPosition)
 {
+    // The controls' MIDI menu follows the engine's permission, off by default.
+    auto* hostPanel = new FacePanel(frame, module, engine.get(), "test_face.png");
+    hostPanel->setUpPanel();
+    EXPECT_FALSE(hostPanel->m_pEnableButton->m_midiMenuAllowed);
+    engine->setMidiMappingEnabled(true);
     auto* panel = new FacePanel(frame, module, engine.get(), "test_face.png");
     panel->setUpPanel();
+    EXPECT_TRUE(panel->m_pEnableButton->m_midiMenuAllowed);
     wxCommandEvent clear(wxEVT_COMMAND_MENU_SELECTED, XRCID("IDS_QVX_CONTROL_MIDI_CLEAR"));
     qvxControl::setMenuControl(panel->m_pEnableButton);
     panel->GetEventHandler()->ProcessEvent(clear);
