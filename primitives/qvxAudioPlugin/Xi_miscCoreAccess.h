@@ -75,6 +75,10 @@ public:
     virtual void fillCabinetBoxPage(TweakModuleCabinetBox* page, int32_t index) = 0;
     virtual void fillGenfilterPage(TweakModuleGenfilter* page, int32_t index) = 0;
     virtual float getStatusValue() = 0;
+    // The panel's debug toggle and knob write these; what they change is the
+    // module's own business (most ignore them).
+    virtual bool* getDebugFlag() = 0;
+    virtual float* getDebugValue() = 0;
 
     // The engine's internal rate, skip counter and lock, for the module.
     virtual float getSampleRate() = 0;

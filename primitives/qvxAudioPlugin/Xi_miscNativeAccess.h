@@ -132,6 +132,10 @@ public:
     virtual qvxModulePanel* getGUI(int32_t index, wxWindow* parent, void* extra) = 0;
     virtual int32_t getModuleHeightInUse() = 0;
     virtual bool getProductFlag() = 0;
+    // Whether controls offer "Midi learn..." and "Midi clear": off until the
+    // standalone switches it on (a host maps MIDI by automation itself).
+    virtual bool isMidiMappingEnabled() = 0;
+    virtual void setMidiMappingEnabled(bool enabled) = 0;
 
     // Parameter map queries.
     virtual qvxParamMap& getParamMap() = 0;

@@ -170,6 +170,8 @@ public:
     qvxModulePanel* getGUI(int32_t index, wxWindow* parent, void* extra) override;
     int32_t getModuleHeightInUse() override { return m_iModuleHeight; }
     bool getProductFlag() override { return isProductFlag(); }
+    bool isMidiMappingEnabled() override { return m_midiMappingEnabled.load(); }
+    void setMidiMappingEnabled(bool enabled) override { m_midiMappingEnabled.store(enabled); }
     qvxParamMap& getParamMap() override { return m_paramMap; }
     std::string getMapEntryParameterName(qvxParamMap::iterator entry) override;
     float reserved3() override { return 0.0f; }
@@ -360,6 +362,7 @@ protected:
     qvxcOversampler<T, Q> m_oversampler;        // the 64-bit engine's four-times resampler
     std::atomic<uint32_t> m_iCriticalThreadId{QVX_NO_THREAD};   // thread of the first block
     std::unique_ptr<qvxcControlCallback_GN<T, Q>> m_pControlCallback;   // owned
+    std::atomic<bool> m_midiMappingEnabled{false};   // controls offer MIDI learn and clear
     qvxPresetManager* m_pPresetManager = nullptr;   // shared bank manager, released at destruction
     Chain m_chain;                              // the rack in processing order; owns the modules
     std::vector<CpuFigure> m_cpuFigures;        // per module kind, registry order

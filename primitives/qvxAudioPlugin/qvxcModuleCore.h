@@ -72,6 +72,8 @@ public:
     void fillCabinetBoxPage(TweakModuleCabinetBox*, int32_t) override {}
     void fillGenfilterPage(TweakModuleGenfilter*, int32_t) override {}
     float getStatusValue() override { return 0.0f; }
+    bool* getDebugFlag() override { return &m_bDebugFlag; }
+    float* getDebugValue() override { return &m_fDebugValue; }
 
     // The engine's internal rate: the host rate, four times it in the
     // 64-bit engine.
@@ -146,6 +148,8 @@ protected:
     qvxcGenericNative<T, Q>* m_pEngine;       // the engine that owns the module
     bool m_bEnabled = true;                   // switched off modules are passed over
     int32_t m_iProcessChannels = 2;           // 1 mono, 2 stereo in the chain
+    bool m_bDebugFlag = false;                // the panel's debug toggle, GUI thread
+    float m_fDebugValue = 1.0f;               // the panel's debug knob, GUI thread
 
 private:
     template <typename S>

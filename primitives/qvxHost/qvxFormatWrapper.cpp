@@ -302,6 +302,8 @@ qvxModulePanel* qvxFormatWrapper::getGUI(int32_t index, wxWindow* parent, void* 
     return current()->getGUI(index, parent, extra);
 }
 int32_t qvxFormatWrapper::getModuleHeightInUse() { return current()->getModuleHeightInUse(); }
+bool qvxFormatWrapper::isMidiMappingEnabled() { return current()->isMidiMappingEnabled(); }
+void qvxFormatWrapper::setMidiMappingEnabled(bool enabled) { current()->setMidiMappingEnabled(enabled); }
 int32_t qvxFormatWrapper::getChannelCount() { return current()->getChannelCount(); }
 std::string qvxFormatWrapper::getVendorName() { return current()->getVendorName(); }
 std::string qvxFormatWrapper::getProductName() { return current()->getProductName(); }

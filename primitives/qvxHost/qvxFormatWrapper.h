@@ -148,6 +148,8 @@ public:
     qvxModulePanel* getGUI(int32_t index, wxWindow* parent, void* extra) override;
     int32_t getModuleHeightInUse() override;
     bool getProductFlag() override { return false; }
+    bool isMidiMappingEnabled() override;
+    void setMidiMappingEnabled(bool enabled) override;
     // An empty map, valid after the call.
     qvxParamMap& getParamMap() override;
     std::string getMapEntryParameterName(qvxParamMap::iterator) override { return std::string(); }

@@ -20,6 +20,7 @@ inline const std::string& dataFolder()
 {
     static TempDir* dir = [] {
         auto* d = new TempDir();
+        removeAtExit(d->path());
         useRegistry(*d, d->path());
         qvxInitModulePaths();
         qvxGetInstallationDir("Corvane Trion", "Tolvik Electronics");

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 #include <fstream>
 #include <functional>
 #include <grp.h>
@@ -42,6 +43,25 @@ public:
 private:
     std::string m_path;
 };
+
+// Folders a test process keeps for its whole life (its data folder, say) are
+// made with new and never destroyed, so they outlive whatever statics still
+// write into them; this removes each at exit. Registered on first use, the
+// removal runs after the statics made later are gone.
+inline void removeAtExit(const std::string& path)
+{
+    static std::vector<std::string>* paths = [] {
+        auto* p = new std::vector<std::string>;
+        std::atexit([] {
+            for (const std::string& folder : *paths) {
+                std::error_code ec;
+                std::filesystem::remove_all(folder, ec);
+            }
+        });
+        return p;
+    }();
+    paths->push_back(path);
+}
 
 inline std::string readFile(const std::string& path)
 {

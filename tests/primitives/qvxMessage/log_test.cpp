@@ -30,6 +30,7 @@ protected:
         if (s_dir)
             return;
         s_dir = new qvxTest::TempDir;
+        qvxTest::removeAtExit(s_dir->path());
         qvxTest::useRegistry(*s_dir, s_dir->path() + "/");
         qvxTest::writeFile(s_dir->file("Session.htm"), "the previous session's page");
         ASSERT_EQ(qvxGetInstallationDir("Corvane Trion", "Tolvik Electronics"), s_dir->path() + "/");

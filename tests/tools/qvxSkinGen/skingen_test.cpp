@@ -18,6 +18,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_dir = new qvxTest::TempDir();
+        qvxTest::removeAtExit(s_dir->path());
         s_status = std::system((std::string(QVX_SKINGEN) + " '" + s_dir->file("skins") + "' >/dev/null").c_str());
     }
     static void TearDownTestSuite() { delete s_dir; }

@@ -33,6 +33,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_dir = new qvxTest::TempDir();
+        qvxTest::removeAtExit(s_dir->path());
         std::filesystem::create_directory(s_dir->file("speakers"));
         chmod(s_dir->path().c_str(), 0777);
         qvxTest::useRegistry(*s_dir, s_dir->path());

@@ -1,0 +1,26 @@
+// Module parameter files: one module's enable word, channel word and state
+// record (getPresetBlob(10)), exactly getPresetBlobSize(10) bytes. The file
+// layer is kept apart from the panel so that it can be checked without a
+// display.
+#pragma once
+
+#include <string>
+
+class Xi_miscCoreAccess;
+class Xi_miscNativeAccess;
+
+// The folder the load and save selectors start in.
+std::string qvxModuleParamsFolder();
+
+// Loads path into module under the engine lock. A file of another length
+// than the module's blob is refused with a message and changes nothing; a
+// file that does not open or reads short changes nothing. True when loaded.
+bool qvxLoadModuleParams(Xi_miscNativeAccess* engine, Xi_miscCoreAccess* module, const std::string& path);
+
+// The path with its extension replaced by the module's name.
+std::string qvxModuleParamsPath(const std::string& chosen, const std::string& moduleName);
+
+// Writes the module's blob to path (extension replaced) through a temporary
+// file and a rename, so a failed write keeps the old file; a failure is
+// reported with a message. True when written.
+bool qvxSaveModuleParams(Xi_miscCoreAccess* module, const std::string& chosen);
