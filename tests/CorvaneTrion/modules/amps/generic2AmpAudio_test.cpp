@@ -31,8 +31,9 @@ struct Kind {
 
 const Kind kKinds[] = {
     {"amp_06", 1752, {1, 2, 3, 23, 28, 106, 107, 166, 167, 199, 247}, 0.3, 0.05},
-    // The default Orange mode runs four gain stages into hard clipping: the
-    // engines' rounding parts further there (about 0.6 dB, -12 dB error at 192 kHz).
+    // V2B's dynamic bias (amount 3, oversampled stage) runs apart in the two
+    // engines: about 0.6 dB and a difference 12 dB below the signal; with
+    // that amount at 0 they agree to 0.2 dB and 32 dB.
     {"amp_07", 2660, {1, 2, 3, 23, 28, 106, 199, 247}, 1.0, 0.35},
 };
 
