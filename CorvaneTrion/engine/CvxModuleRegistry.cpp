@@ -83,8 +83,8 @@
     UNIT(amp_tolvikJorx, 4)                    \
     UNIT(amp_tolvikTierce, 4)                  \
     UNIT(amp_tolvikFernhold, 4)                \
-    KIND(amp_06, 4)                            \
-    KIND(amp_07, 4)                            \
+    UNIT(amp_06, 4)                            \
+    UNIT(amp_07, 4)                            \
     KIND(amp_09, 4)                            \
     UNIT(amp_03, 4)                            \
     UNIT(amp_04, 4)                            \

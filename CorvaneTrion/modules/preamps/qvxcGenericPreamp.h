@@ -11,6 +11,7 @@
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "primitives/qvxBase/qvxSampleUtil.h"
+#include "primitives/qvxModeling/qvxcGenfilter.h"
 #include "primitives/qvxModeling/qvxcTonestack.h"
 #include "primitives/qvxModeling/qvxcTonestackParams.h"
 
@@ -70,6 +71,18 @@ template <typename M>
 void qvxResendLevel(M& module, int32_t levelId, float storedLevel)
 {
     module.setParameterFloat(levelId, qvxSanitizedFloat(storedLevel));
+}
+
+// The presence knob (sanitised, 0..10 scale) moving a 3 nF shelf's
+// resistance from 22k to 47k: corner and gain computed in single precision
+// in both engines.
+template <typename T, int Q>
+void qvxPresenceShelf(qvxcGenfilter<T, Q>& shelf, T rate, float presence)
+{
+    const float p = presence * 0.1f;
+    const float R = 22000.0f + 25000.0f * p;
+    const float fp = 1.0f / (6.283185f * std::max(R, 1e-12f) * 3e-9f);
+    shelf.setupHSm(rate, T(fp), T(6.0f * p - 10.0f), T(0.5));
 }
 
 template <typename T, int Q, typename Record>

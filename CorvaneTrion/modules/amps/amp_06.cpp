@@ -1,0 +1,260 @@
+#include "CorvaneTrion/modules/amps/amp_06.h"
+
+#include <algorithm>
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxMessage/qvxLog.h"
+#include "primitives/qvxModeling/qvxcTubeTypes.h"
+
+void amp_06_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("amp_06", amp_06, 4);
+}
+
+template <typename T, int Q>
+amp_06<T, Q>::amp_06(qvxcGenericNative<T, Q>* engine) : qvxcGenericAmp<T, Q, amp_06Preset>(engine)
+{
+    this->OnSetPreset(nullptr, 0);
+}
+
+template <typename T, int Q>
+void amp_06<T, Q>::designChannelIShelf()
+{
+    m_channelIShelf.setupLS(this->rate(), T(1540), T(-6), T(0.5f));
+}
+
+template <typename T, int Q>
+void amp_06<T, Q>::writeDefaults()
+{
+    amp_06Preset& s = this->m_state;
+    qvxcSignalIO<float, 0>::loadDefaults(&s.signalIO);
+    s.gainChannelI = 5.0f;
+    s.signalIO.nominalInputLevel = 1.0f;
+    s.gainChannelII = 5.0f;
+    s.outputLevel = 0.0f;
+    s.powerAmpDrive = 10.0f;
+    s.tonestack.bass = 5.0f;
+    s.tonestack.mid = 5.0f;
+    s.tonestack.treble = 5.0f;
+    s.tonestack.control4 = 0.0f;
+    s.tonestack.modelId = 4;
+    s.feedbackAmount = 1.0f;
+
+    qvxcTubeParams& two = s.inputStageTubeII;
+    qvxcTubeTypes::loadTubeType(1, &two);
+    two.supplyVolt = 360.0f;
+    two.cathodeResistor = 1.6f;
+    two.cathodeCapacitor = 10.0f;
+    two.plateLoad = 150.0f;
+    two.gridResistor = 68.0f;
+    qvxcTubeParams& one = s.inputStageTubeI;
+    one = two;
+    one.plateLoad = 100.0f;
+    one.attenuationDb = -2.0f;
+    designChannelIShelf();
+
+    qvxcTubeParams& tri = s.triodeTube;
+    qvxcTubeTypes::loadTubeType(1, &tri);
+    tri.supplyVolt = 380.0f;
+    tri.cathodeResistor = 1.0f;
+    tri.cathodeCapacitor = 0.0f;
+    tri.gridResistor = 170.0f;
+    tri.cathodeUnbypassed = QVX_SWITCH_ON;
+    for (qvxcTubeParams* t : {&s.ltpPositiveTube, &s.ltpNegativeTube}) {
+        qvxcTubeTypes::loadTubeType(1, t);
+        t->supplyVolt = 380.0f;
+        t->cathodeResistor = 1.0f;
+        t->cathodeCapacitor = 0.0f;
+        t->plateLoad = t == &s.ltpPositiveTube ? 82.0f : 100.0f;
+        t->gridResistor = 27.0f;
+        t->cathodeUnbypassed = QVX_SWITCH_ON;
+    }
+    s.ltpNegativeTube.attenuationDb = 0.0f;
+    qvxcTubeParams& out = s.outputStageTube;
+    qvxcTubeTypes::loadTubeType(13, &out);
+    out.supplyVolt = 440.0f;
+    out.configuration = 2;
+
+    // The values of the stiff tube rectifier, written word by word.
+    s.powerSupply.templateIndex = 2;
+    s.powerSupply.reserved4 = 0;
+    s.powerSupply.drain = 0.01f;
+    s.powerSupply.chargeSpeed = 0.0002f;
+    s.powerSupply.filterTapCapacitorUf = 15.0f;
+    s.powerSupply.influenceSet = QVX_SWITCH_ON;
+    s.powerSupply.influence = 0.1f;
+    s.outputTransformer.matching = 5;
+    s.outputTransformer.primaryHighPass = 10.0f;
+    s.outputTransformer.secondaryLowPass = 12000.0f;
+    s.outputTransformer.directContribution = 0.05f;
+    s.outputTransformer.matchingCoefficient = -1.0f;
+    s.outputTransformer.fluxLeakage = 0.0003f;
+    s.tremolo.rateHz = 6.0f;
+    s.tremolo.depth = 0.0f;
+    s.tremolo.tubeSwitch = QVX_SWITCH_ON;
+}
+
+template <typename T, int Q>
+bool amp_06<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
+{
+    amp_06Preset& s = this->m_state;
+    const int32_t base = qvxAmpBaseId(id);
+    if (qvxToneControl(s.tonestack, m_toneStack, base, value))
+        return true;
+    switch (base) {
+    case 23:
+        s.powerAmpDrive = value;
+        m_drive = T(0.1f) * T(this->knob(value));
+        qvxResendLevel(*this, 248, s.outputLevel);
+        return true;
+    case 28: {
+        s.outputLevel = value;
+        const float louder = std::max(this->knob(s.gainChannelI), this->knob(s.gainChannelII));
+        m_power.m_outputGain = this->outputGain(value, 40.0f + 0.5f * louder);
+        return true;
+    }
+    case 106:
+        s.gainChannelI = value;
+        m_gainPotI.setPosition(T(0.1f) * T(this->knob(value)));
+        qvxResendLevel(*this, 248, s.outputLevel);
+        return true;
+    case 107:
+        s.gainChannelII = value;
+        m_gainPotII.setPosition(T(0.1f) * T(this->knob(value)));
+        qvxResendLevel(*this, 248, s.outputLevel);
+        return true;
+    case 166:
+        // Three quarters of the depth the tremolo's own prepare gives: the
+        // knob deepens the swing again at the next prepare.
+        s.tremolo.depth = value;
+        m_tremolo.setDepth(T(this->knob(value)) * T(0.75f) * T(0.1f));
+        return true;
+    case 167:
+        s.tremolo.rateHz = value;
+        m_tremolo.setRate(T(this->knob(value)));
+        return true;
+    case 199:
+        s.tonestack.control4 = value;
+        m_power.m_presence.setPosition(T(0.1f) * T(this->knob(value)));
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool amp_06<T, Q>::getParameter(int32_t id, float* value, int32_t*, bool*)
+{
+    amp_06Preset& s = this->m_state;
+    const int32_t base = qvxAmpBaseId(id);
+    if (qvxToneReading(s.tonestack, base, value))
+        return true;
+    const float* word = nullptr;
+    switch (base) {
+    case 23: word = &s.powerAmpDrive; break;
+    case 28: word = &s.outputLevel; break;
+    case 106: word = &s.gainChannelI; break;
+    case 107: word = &s.gainChannelII; break;
+    case 166: word = &s.tremolo.depth; break;
+    case 167: word = &s.tremolo.rateHz; break;
+    case 199: word = &s.tonestack.control4; break;
+    default: return false;
+    }
+    *value = this->used(*word);
+    return true;
+}
+
+template <typename T, int Q>
+void amp_06<T, Q>::OnPrepare()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "amp_06", "OnPrepare"));
+    amp_06Preset& s = this->m_state;
+    ltpPowerSection<T, Q>& pw = m_power;
+    const T fs = this->rate();
+    m_signalIO.setup(fs, &s.signalIO);
+    pw.m_supply.prepare(fs, &s.powerSupply);
+    this->setParameterFloat(23, this->used(s.powerAmpDrive));
+    this->setParameterFloat(248, this->used(s.outputLevel));
+    m_toneStack.setup(fs, &s.tonestack);
+    for (qvxcTubeParams* t : {&s.inputStageTubeII, &s.inputStageTubeI, &s.triodeTube, &s.ltpPositiveTube,
+                              &s.ltpNegativeTube, &s.outputStageTube})
+        t->saggedSupplyFactor = pw.m_supply.getSaggedSupplyFactor();
+    m_inputStageII.prepare(fs, &s.inputStageTubeII);
+    m_inputStageI.prepare(fs, &s.inputStageTubeI);
+    m_triode.prepare(fs, &s.triodeTube);
+    pw.prepareStages(fs, &s.ltpPositiveTube, &s.ltpNegativeTube, fs, &s.outputStageTube, fs);
+    pw.prepareTransformer(fs, &s.outputTransformer, s.outputStageTube);
+    m_tremolo.prepare(fs, &s.tremolo);
+    pw.clearFeedback();
+    m_gainPotI.setup(fs, T(1000000), T(1e-10f), T(0.1f) * T(this->knob(s.gainChannelI)), T(-1), true, 0);
+    m_gainPotII.setup(fs, T(1000000), T(1e-10f), T(0.1f) * T(this->knob(s.gainChannelII)), T(-1), true, 0);
+    pw.m_presence.setup(fs, T(4700), T(1e-7f), T(0.1f) * T(this->knob(s.tonestack.control4)), T(4700), true, 1);
+    pw.setFeedbackGain(T(0.9f), T(2), true, this->feedbackAmount(s.feedbackAmount));
+    m_inputShelf.setupHS(fs, T(500), T(6), T(0.5f));
+    // Designed for the current rate here too, not only with the defaults: a
+    // shelf kept from an earlier rate would sit at the wrong corner.
+    designChannelIShelf();
+}
+
+template <typename T, int Q>
+void amp_06<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    // Both channels of a stereo block modulate in step, even after an empty block.
+    m_tremolo.syncChannels(std::clamp(channelCount, int32_t(0), int32_t(2)));
+    qvxcGenericAmp<T, Q, amp_06Preset>::process(buffers, count, channelCount);
+}
+
+template <typename T, int Q>
+void amp_06<T, Q>::processChannel(T* x, int32_t count, int c)
+{
+    ltpPowerSection<T, Q>& pw = m_power;
+    T F = pw.m_feedback[c];
+    for (int32_t j = 0; j < count; ++j) {
+        const T in = m_signalIO.shapeSample(x[j], c);
+        const T L0 = pw.m_supply.getTap(0, c);
+        const T L1 = pw.m_supply.getTap(1, c);
+        const T L2 = pw.m_supply.getTap(2, c);
+        const T a = qvxFlushDenormal(m_inputShelf.processSecondOrder(in, c));
+        T two = m_gainPotII.filterSample(m_inputStageII.processSample(a, L2, c), c);
+        two = m_tremolo.processPlain(two, c);
+        T one = m_channelIShelf.processFirstOrder(m_inputStageI.processSample(a, L2, c), c);
+        one = m_gainPotI.filterSample(one, c);
+        const T y = m_triode.processSampleOversampled(two + one, L1, c);
+        const T d = m_toneStack.processFilterChainSample(y, c) * T(0.15f) * m_drive;
+        // Last sample's transformer signal, through the presence network.
+        const T low = pw.m_presence.m_filter.processFirstOrder(F, c);
+        F = qvxFlushDenormal(pw.m_presence.m_mixFiltered * low + pw.m_presence.m_mixDirect * F);
+        const T o = pw.template drivePair<true>(d, F, L1, L0, c);
+        pw.m_supply.drawCurrent(o, c);
+        const T out = pw.m_transformer.processSample(o, c, L0, &F);
+        F = qvxFlushDenormal(F * pw.m_feedbackGain);
+        x[j] = qvxFlushDenormal(m_signalIO.shapeOutputSample(qvxFlushDenormal(out), c) * pw.m_outputGain);
+    }
+    pw.m_feedback[c] = F;
+}
+
+template <typename T, int Q>
+int32_t amp_06<T, Q>::fillTweakDialog(qvxTweakBoard* board)
+{
+    amp_06Preset& s = this->m_state;
+    board->addTubeStage(&s.inputStageTubeI, "Input stage (Channel I)", &m_inputStageI, 0, 0);
+    board->addTubeStage(&s.inputStageTubeII, "Input stage (Channel II)", &m_inputStageII, 0, 0);
+    board->m_column++;
+    board->addTubeStage(&s.triodeTube, "Triode", &m_triode, 0, 0);
+    board->m_column++;
+    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
+    board->m_column++;
+    board->addTonestack(&s.tonestack, "Tonestack", 0, -1, -1);
+    board->m_column++;
+    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
+    board->m_column++;
+    m_power.fillBoard(board, &s.ltpPositiveTube, &s.ltpNegativeTube, &s.outputStageTube, &s.powerSupply,
+                      &s.outputTransformer, &s.feedbackAmount, false);
+    board->addSignalIO(&s.signalIO, &m_signalIO);
+    return 1;
+}
+
+template class amp_06<float, 0>;
+template class amp_06<double, 1>;

@@ -1,0 +1,92 @@
+// amp_06: two input triodes fed in parallel, Channel I through a low shelf and
+// its volume pot, Channel II through its volume pot and a tremolo; their sum
+// drives a shared triode and a "BluesMaker" tone stack, then a long-tailed
+// pair into push-pull KT66s with presence-shaped negative feedback from the
+// output transformer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
+#include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/qvxcSignalIO.h"
+#include "primitives/qvxModeling/qvxcSignalSplit.h"
+#include "primitives/qvxModeling/qvxcTonestack.h"
+#include "primitives/qvxModeling/qvxcTremolo.h"
+#include "primitives/qvxModeling/qvxcTube3.h"
+
+#pragma pack(push, 4)
+struct amp_06Preset {
+    float gainChannelI;                  // 0..10 (id 106)
+    float gainChannelII;                 // 0..10 (id 107)
+    qvxcTubeParams inputStageTubeII;
+    qvxcTubeParams inputStageTubeI;
+    qvxcTubeParams triodeTube;
+    float powerAmpDrive;                 // 0..10 (id 23)
+    qvxcTonestackParams tonestack;       // ids 1..3, 244..246; control4 is presence (199, 247)
+    qvxcTubeParams ltpPositiveTube;
+    qvxcTubeParams ltpNegativeTube;
+    qvxcTubeParams outputStageTube;
+    qvxcPowerSupplyParams powerSupply;
+    float outputLevel;                   // dB (ids 28, 248)
+    qvxcTremoloParams tremolo;           // speed (167), depth (166); word 5 switched on
+    qvxcTransformerParams outputTransformer;
+    uint8_t transformerTail[52];
+    float feedbackAmount;                // NFB amount; negative = inverted
+    qvxcSignalIOParams signalIO;
+    uint8_t reserved[64];
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(amp_06Preset, 1752);
+static_assert(offsetof(amp_06Preset, inputStageTubeII) == 8 && offsetof(amp_06Preset, inputStageTubeI) == 188 &&
+              offsetof(amp_06Preset, triodeTube) == 368 && offsetof(amp_06Preset, powerAmpDrive) == 548 &&
+              offsetof(amp_06Preset, tonestack) == 552 && offsetof(amp_06Preset, ltpPositiveTube) == 700 &&
+              offsetof(amp_06Preset, ltpNegativeTube) == 880 && offsetof(amp_06Preset, outputStageTube) == 1060 &&
+              offsetof(amp_06Preset, powerSupply) == 1240 && offsetof(amp_06Preset, outputLevel) == 1320 &&
+              offsetof(amp_06Preset, tremolo) == 1324 && offsetof(amp_06Preset, outputTransformer) == 1364 &&
+              offsetof(amp_06Preset, feedbackAmount) == 1440 && offsetof(amp_06Preset, signalIO) == 1444 &&
+              offsetof(amp_06Preset, reserved) == 1688);
+
+template <typename T, int Q>
+class amp_06 : public qvxcGenericAmp<T, Q, amp_06Preset> {
+public:
+    explicit amp_06(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "amp_06"; }
+    std::string getDefaultCabinet() override { return "British Collection/1972/u87.ewav"; }
+    bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
+    bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;
+    void OnPrepare() override;
+    int32_t fillTweakDialog(qvxTweakBoard* board) override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+
+    qvxcSignalIO<T, Q> m_signalIO;
+    qvxcTonestack<T, Q> m_toneStack;
+    qvxcTube3<T, Q> m_inputStageII;
+    qvxcTube3<T, Q> m_inputStageI;
+    qvxcTube3<T, Q> m_triode;
+    ltpPowerSection<T, Q> m_power;       // pair, output stage, supply, transformer, presence, feedback
+    qvxcSignalSplit<T, Q> m_gainPotI;    // 1 MOhm, 100 pF
+    qvxcSignalSplit<T, Q> m_gainPotII;   // 1 MOhm, 100 pF
+    T m_drive = T(0);
+    qvxcTremolo<T, Q> m_tremolo;         // Channel II
+    qvxcGenfilter<T, Q> m_channelIShelf; // 1540 Hz, -6 dB
+    qvxcGenfilter<T, Q> m_inputShelf;    // 500 Hz, +6 dB
+
+protected:
+    void writeDefaults() override;
+    void processChannel(T* samples, int32_t count, int c) override;
+
+private:
+    void designChannelIShelf();
+};
+
+void amp_06_register(std::vector<MODULE_CORE_INFO>& cores);
+
+extern template class amp_06<float, 0>;
+extern template class amp_06<double, 1>;

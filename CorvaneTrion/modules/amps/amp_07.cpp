@@ -1,0 +1,386 @@
+#include "CorvaneTrion/modules/amps/amp_07.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxMessage/qvxLog.h"
+#include "primitives/qvxModeling/qvxcTubeTypes.h"
+
+namespace {
+
+// The radio ids of "Type A" .. "Type E", by mode.
+constexpr int32_t kModeIds[5] = {180, 181, 182, 183, 198};
+
+int32_t modeOfId(int32_t id)
+{
+    for (int32_t m = 0; m < 5; ++m)
+        if (kModeIds[m] == id)
+            return m;
+    return -1;
+}
+
+void triodeStage(qvxcTubeParams& t, float coupling, float supply)
+{
+    qvxcTubeTypes::loadTubeType(1, &t);
+    t.couplingHz = coupling;
+    t.supplyVolt = supply;
+}
+
+}  // namespace
+
+void amp_07_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("amp_07", amp_07, 4);
+}
+
+template <typename T, int Q>
+amp_07<T, Q>::amp_07(qvxcGenericNative<T, Q>* engine) : qvxcGenericAmp<T, Q, amp_07Preset>(engine)
+{
+    this->OnSetPreset(nullptr, 0);
+    // The knobs address a channel before the first prepare too.
+    deriveSwitches(this->m_state.mode);
+}
+
+template <typename T, int Q>
+void amp_07<T, Q>::writeDefaults()
+{
+    amp_07Preset& s = this->m_state;
+    qvxcSignalIO<float, 0>::loadDefaults(&s.signalIO);
+    s.signalIO.nominalInputLevel = 0.2f;
+    s.redGain = 5.0f;
+    s.orangeGain = 5.0f;
+    s.outputLevel = 0.0f;
+    s.orangeDrive = 7.0f;
+    s.redDrive = 7.0f;
+    s.nfbAmount = 1.0f;
+    s.mode = 2;
+    for (auto [stack, model] : {std::pair{&s.orangeTonestack, 5}, std::pair{&s.redTonestack, 6}}) {
+        stack->bass = 7.0f;
+        stack->mid = 7.0f;
+        stack->treble = 7.0f;
+        stack->control4 = 5.0f;
+        stack->modelId = model;
+    }
+    s.orangePresence = 5.0f;
+    s.redPresence = 5.0f;
+
+    qvxcTubeParams& v1 = s.inputV1A;
+    triodeStage(v1, 6.0f, 402.0f);
+    v1.cathodeTrebleBoost = 1.1f;
+    v1.cathodeResistor = 1.8f;
+    v1.cathodeCapacitor = 1.0f;
+    v1.plateLoad = 220.0f;
+    v1.gridResistor = 1.0f;
+    s.inputV1AClean = v1;
+    s.inputV1AClean.couplingHz = 6.0f;
+    s.inputV1AClean.clipSoftness = 0.0f;
+    s.inputV1AClean.cathodeUnbypassed = QVX_SWITCH_ON;
+    qvxcTubeParams& v2a = s.triodeV2A;
+    triodeStage(v2a, 45.0f, 406.0f);
+    v2a.cathodeTrebleBoost = 1.2f;
+    v2a.cathodeResistor = 1.8f;
+    v2a.cathodeCapacitor = 1.65f;
+    v2a.plateLoad = 100.0f;
+    v2a.gridResistor = 555.0f;
+    s.triodeV2AClean = v2a;
+    s.triodeV2AClean.couplingHz = 5.0f;
+    s.triodeV2AClean.gridResistor = 470.0f;
+    s.triodeV2AClean.cathodeUnbypassed = QVX_SWITCH_ON;
+    qvxcTubeParams& v2b = s.triodeV2B;
+    triodeStage(v2b, 25.0f, 406.0f);
+    v2b.dynamicBiasAmount = 3.0f;
+    v2b.cathodeResistor = 39.0f;
+    v2b.plateLoad = 100.0f;
+    v2b.gridResistor = 320.0f;
+    v2b.cathodeUnbypassed = QVX_SWITCH_ON;
+    qvxcTubeParams& v3a = s.triodeV3A;
+    triodeStage(v3a, 10.0f, 422.0f);
+    v3a.cathodeResistor = 1.8f;
+    v3a.cathodeCapacitor = 1.0f;
+    v3a.plateLoad = 220.0f;
+    v3a.gridResistor = 220.0f;
+    s.triodeV3AClean = v3a;
+    s.triodeV3AClean.couplingHz = 1.0f;
+    s.triodeV3AClean.cathodeUnbypassed = QVX_SWITCH_ON;
+    for (qvxcTubeParams* t : {&s.ltpPositive, &s.ltpNegative}) {
+        triodeStage(*t, 30.0f, 422.0f);
+        t->dynamicBiasAmount = 2.0f;
+        t->cathodeResistor = 2.35f;
+        t->plateLoad = t == &s.ltpPositive ? 82.0f : 90.0f;
+        t->gridResistor = 2.0f;
+        t->cathodeUnbypassed = QVX_SWITCH_ON;
+    }
+    qvxcTubeParams& out = s.outputStage;
+    qvxcTubeTypes::loadTubeType(15, &out);
+    out.supplyVolt = 454.0f;
+    out.biasClass = 1.0f;
+    out.configuration = 2;
+    out.cathodeResistor = 0.0f;
+    out.plateLoad = 4.0f;
+    out.cathodeUnbypassed = QVX_SWITCH_ON;
+
+    qvxcPowerSupply<float, 0>::loadTemplate(3, &s.powerSupply);
+    s.powerSupply.filterTapCapacitorUf = 5.0f;
+    s.outputTransformer.matching = 5;
+    s.outputTransformer.primaryHighPass = 10.0f;
+    s.outputTransformer.secondaryLowPass = 12000.0f;
+    s.outputTransformer.directContribution = 0.05f;
+    s.outputTransformer.matchingCoefficient = -1.0f;
+    s.outputTransformer.fluxLeakage = 0.0003f;
+}
+
+template <typename T, int Q>
+void amp_07<T, Q>::deriveSwitches(int32_t mode)
+{
+    m_orangeChannel = mode == 0 || mode == 1 || mode == 2;
+    m_redPresenceOn = mode == 3 || mode == 4;
+    m_normalStages = mode == 0 || mode == 2 || mode == 3 || mode == 4;
+    m_cleanMode = mode == 1;
+    m_feedbackOn = mode == 0 || mode == 1 || mode == 4;
+}
+
+template <typename T, int Q>
+void amp_07<T, Q>::applyMode(int32_t mode)
+{
+    deriveSwitches(mode);
+    const T fs = this->rate();
+    enum Shape { Flat, LS, HS };
+    struct Voice { Shape shape; float hz, dB, outDb; };
+    auto set = [&](qvxcGenfilter<T, Q>& f, const Voice& v) {
+        if (v.shape == Flat) {
+            f.setupFlat(false);
+            return;
+        }
+        if (v.shape == LS)
+            f.setupLSm(fs, T(v.hz), T(v.dB), T(0.5f));
+        else
+            f.setupHSm(fs, T(v.hz), T(v.dB), T(0.5f));
+        if (v.outDb != 0.0f)
+            f.setGainDB(T(v.outDb));
+    };
+    const Voice flat{Flat, 0, 0, 0};
+    const Voice input[2][3] = {{{LS, 25, 0.6f, 0}, {LS, 900, -2.3f, 0}, {LS, 4660, -5, -3.03f}},
+                               {flat, flat, {LS, 90, -2.2f, -0.75f}}};
+    for (int k = 0; k < 3; ++k)
+        set(m_voicing[k], input[m_normalStages][k]);
+    const Voice middle[4] = {{LS, 25, 0.6f, -3.15f}, {HS, 6000, -20.5f, -4.4f}, {HS, 18000, -4, 0},
+                             {LS, 60, 0.5f, 0.6f}};
+    for (int k = 0; k < 4; ++k)
+        set(m_voicing[3 + k], middle[k]);
+    // Orange with feedback, Orange without, Red.
+    const Voice channel[3][4] = {
+        {{LS, 8700, -17, -2.26f}, {LS, 600, 12, 0}, {LS, 170, 8, 0}, flat},
+        {{LS, 5000, -10, -1.75f}, {LS, 225, 11.5f, 0}, flat, flat},
+        {{HS, 4000, 14, 8.8f}, {LS, 2000, -2.8f, 0}, {LS, 320, 11, 0}, {LS, 60, 3, 0}}};
+    const int row = !m_orangeChannel ? 2 : m_feedbackOn ? 0 : 1;
+    for (int k = 0; k < 4; ++k)
+        set(m_voicing[7 + k], channel[row][k]);
+    const Voice pair[4] = {{HS, 420, -2.8f, 0.4f}, {HS, 10000, 3, 0}, {HS, 420, -2.8f, -0.9f}, {HS, 10000, 3, 0}};
+    for (int k = 0; k < 4; ++k)
+        set(m_voicing[11 + k], pair[k]);
+
+    const amp_07Preset& s = this->m_state;
+    if (m_orangeChannel) {
+        const T u = std::clamp(T(this->used(s.orangePresence)) / T(10), T(0), T(1));
+        const T h = std::exp(std::log(T(0.3f)) * T(2) * u);
+        m_power.m_presence.setPosition((T(1) - h) * T(10) * T(0.1f));
+    } else {
+        qvxPresenceShelf(m_redPresenceShelf, fs, this->knob(s.redPresence));
+    }
+}
+
+template <typename T, int Q>
+bool amp_07<T, Q>::setParameter(int32_t id, float value, int32_t, bool boolValue)
+{
+    amp_07Preset& s = this->m_state;
+    const int32_t base = qvxAmpBaseId(id);
+    const bool orange = m_orangeChannel;
+    if (qvxToneControl(orange ? s.orangeTonestack : s.redTonestack, orange ? m_orangeTonestack : m_redTonestack,
+                       base, value))
+        return true;
+    const int32_t mode = modeOfId(base);
+    if (mode >= 0) {
+        // Radio buttons: switching one on selects its mode, switching one off does nothing.
+        if (boolValue) {
+            s.mode = mode;
+            applyMode(mode);
+        }
+        return true;
+    }
+    switch (base) {
+    case 23: {
+        (orange ? s.orangeDrive : s.redDrive) = value;
+        const T position = T(0.1f) * T(this->knob(value));
+        if (orange) {
+            m_cleanDrivePot.setPosition(position);
+            m_orangeDrivePot.setPosition(position);
+        } else {
+            m_redDrivePot.setPosition(position);
+        }
+        return true;
+    }
+    case 28:
+        s.outputLevel = value;
+        m_power.m_outputGain = this->outputGain(value, 55.0f);
+        return true;
+    case 106:
+        (orange ? s.orangeGain : s.redGain) = value;
+        (orange ? m_orangeGainPot : m_redGainPot).setPosition(T(0.1f) * T(this->knob(value)));
+        return true;
+    case 199:
+        (orange ? s.orangePresence : s.redPresence) = value;
+        applyMode(s.mode);
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool amp_07<T, Q>::getParameter(int32_t id, float* value, int32_t*, bool* boolValue)
+{
+    amp_07Preset& s = this->m_state;
+    const int32_t base = qvxAmpBaseId(id);
+    const bool orange = m_orangeChannel;
+    if (qvxToneReading(orange ? s.orangeTonestack : s.redTonestack, base, value))
+        return true;
+    const int32_t mode = modeOfId(base);
+    if (mode >= 0) {
+        *boolValue = s.mode == mode;
+        return true;
+    }
+    const float* word = nullptr;
+    switch (base) {
+    case 23: word = orange ? &s.orangeDrive : &s.redDrive; break;
+    case 28: word = &s.outputLevel; break;
+    case 106: word = orange ? &s.orangeGain : &s.redGain; break;
+    case 199: word = orange ? &s.orangePresence : &s.redPresence; break;
+    default: return false;
+    }
+    *value = this->used(*word);
+    return true;
+}
+
+template <typename T, int Q>
+void amp_07<T, Q>::OnPrepare()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "amp_07", "OnPrepare"));
+    amp_07Preset& s = this->m_state;
+    ltpPowerSection<T, Q>& pw = m_power;
+    const T fs = this->rate();
+    m_inputRamp = T(0);
+    m_io.setup(fs, &s.signalIO);
+    pw.m_supply.prepare(fs, &s.powerSupply);
+    qvxcTubeParams* blocks[] = {&s.inputV1A,      &s.inputV1AClean, &s.triodeV2A,  &s.triodeV2AClean,
+                                &s.triodeV2B,     &s.triodeV3A,     &s.triodeV3AClean, &s.ltpPositive,
+                                &s.ltpNegative,   &s.outputStage};
+    for (qvxcTubeParams* t : blocks)
+        t->saggedSupplyFactor = pw.m_supply.getSaggedSupplyFactor();
+    const T orangeDrive = T(0.1f) * T(this->knob(s.orangeDrive));
+    m_cleanDrivePot.setup(fs, T(1000000), T(82e-12f), orangeDrive, T(82000), true, 0);
+    m_orangeDrivePot.setup(fs, T(1000000), T(1e-9f), orangeDrive, T(-1), true, 0);
+    m_redDrivePot.setup(fs, T(1000000), T(1e-9f), T(0.1f) * T(this->knob(s.redDrive)), T(-1), true, 0);
+    m_orangeGainPot.setup(fs, T(1000000), T(1e-9f), T(0.1f) * T(this->knob(s.orangeGain)), T(-1), true, 0);
+    m_redGainPot.setup(fs, T(1000000), T(1e-9f), T(0.1f) * T(this->knob(s.redGain)), T(-1), true, 0);
+    this->setParameterFloat(248, this->used(s.outputLevel));
+    m_orangeTonestack.setup(fs, &s.orangeTonestack);
+    m_redTonestack.setup(fs, &s.redTonestack);
+    qvxcTube3<T, Q>* stages[] = {&m_inputV1A, &m_inputV1AClean, &m_triodeV2A, &m_triodeV2AClean,
+                                 &m_triodeV2B, &m_triodeV3A,    &m_triodeV3AClean};
+    for (int k = 0; k < 7; ++k)
+        stages[k]->prepare(fs, blocks[k]);
+    pw.prepareStages(fs, &s.ltpPositive, &s.ltpNegative, fs, &s.outputStage, fs);
+    pw.prepareTransformer(fs, &s.outputTransformer, s.outputStage);
+    pw.clearFeedback();
+    pw.m_presence.setup(fs, T(25000), T(1e-7f), T(0.1f) * T(this->knob(s.orangePresence)), T(4700), false, 1);
+    pw.setFeedbackGain(T(0.9f), T(7.5f), true, this->feedbackAmount(s.nfbAmount));
+    applyMode(s.mode);
+}
+
+template <typename T, int Q>
+void amp_07<T, Q>::processChannel(T* x, int32_t count, int c)
+{
+    ltpPowerSection<T, Q>& pw = m_power;
+    qvxcGenfilter<T, Q>* v = m_voicing;
+    qvxcTube3<T, Q>& v1 = m_normalStages ? m_inputV1A : m_inputV1AClean;
+    qvxcTube3<T, Q>& v3 = m_normalStages ? m_triodeV3A : m_triodeV3AClean;
+    qvxcSignalSplit<T, Q>& gainPot = m_orangeChannel ? m_orangeGainPot : m_redGainPot;
+    const T driveRatio = (m_orangeChannel ? m_orangeDrivePot : m_redDrivePot).m_mix;
+    const T loopGain = !m_feedbackOn ? T(0) : m_cleanMode ? T(2) * pw.m_feedbackGain : pw.m_feedbackGain;
+    T F = pw.m_feedback[c];
+    for (int32_t j = 0; j < count; ++j) {
+        if (m_inputRamp < T(1))
+            m_inputRamp += T(0.001f);
+        const T a = m_io.shapeSample(x[j] * m_inputRamp, c);
+        const T s0 = pw.m_supply.getTap(0, c);
+        const T b1 = pw.m_supply.getTap(1, c);
+        const T b2 = pw.m_supply.getTap(2, c);
+        const T b3 = pw.m_supply.getTap(3, c);
+        T t = v1.processSample(a, b3, c);
+        t = v[2].processFirstOrder(v[1].processFirstOrder(v[0].processFirstOrder(t, c), c), c);
+        t = gainPot.filterSample(t, c);
+        t = m_normalStages ? m_triodeV2A.processSample(t, b2, c) * T(1.122465f) * T(1.029303f)
+                           : m_triodeV2AClean.processSample(t, b2, c);
+        t = v[3].processFirstOrder(t, c);
+        t = m_triodeV2B.processSampleOversampled(t, b2, c);
+        t = v[5].processFirstOrder(v[4].processFirstOrder(t, c), c);
+        t = v[6].processFirstOrder(v3.processSampleOversampled(t, b1, c), c);
+        t = m_orangeChannel ? m_orangeTonestack.processFilterChainSample(t, c)
+                            : m_redTonestack.processFilterChainSample(t, c) * T(0.15f);
+        for (int k = 7; k <= 10; ++k)
+            t = v[k].processFirstOrder(t, c);
+        if (m_redPresenceOn)
+            t = m_redPresenceShelf.processFirstOrder(t, c);
+        t = m_cleanMode ? m_cleanDrivePot.filterSample(t, c) : qvxFlushDenormal(t * driveRatio);
+        if (m_orangeChannel) {
+            const T low = pw.m_presence.m_filter.processFirstOrder(F, c);
+            F = qvxFlushDenormal(pw.m_presence.m_mixFiltered * low + pw.m_presence.m_mixDirect * F);
+        }
+        T inPos = qvxFlushDenormal(T(0.157f) * (t - T(2) * F));
+        T inNeg = qvxFlushDenormal(F - t);
+        T p = pw.m_positive.processSampleOversampled(inPos, b1, c) * T(6.35f);
+        T n = pw.m_negative.processSampleOversampled(inNeg, b1, c);
+        p = v[12].processFirstOrder(v[11].processFirstOrder(p, c), c);
+        n = v[14].processFirstOrder(v[13].processFirstOrder(n, c), c);
+        const T r = pw.m_output.processPushPull(p * T(0.125f), n * T(0.125f), s0, c);
+        pw.m_supply.drawCurrent(T(0.2f) * r, c);
+        const T o = pw.m_transformer.processSample(r, c, s0, &F);
+        F = qvxFlushDenormal(F * loopGain);
+        x[j] = m_inputRamp * qvxFlushDenormal(m_io.shapeOutputSample(qvxFlushDenormal(o), c) * pw.m_outputGain);
+    }
+    pw.m_feedback[c] = F;
+}
+
+template <typename T, int Q>
+int32_t amp_07<T, Q>::fillTweakDialog(qvxTweakBoard* board)
+{
+    amp_07Preset& s = this->m_state;
+    board->addTubeStage(&s.inputV1A, "Input stage (V1A)", &m_inputV1A, 0, 0);
+    board->addTubeStage(&s.inputV1AClean, "Input stage (V1A, Clean)", &m_inputV1AClean, 0, 0);
+    board->m_column++;
+    board->addTubeStage(&s.triodeV2A, "Triode (V2A)", &m_triodeV2A, 0, 0);
+    board->addTubeStage(&s.triodeV2AClean, "Triode (V2A, Clean)", &m_triodeV2AClean, 0, 0);
+    board->m_column++;
+    board->addTubeStage(&s.triodeV2B, "Triode (V2B)", &m_triodeV2B, 0, 0);
+    board->m_column++;
+    board->addTubeStage(&s.triodeV3A, "Triode (V3A)", &m_triodeV3A, 0, 0);
+    board->addTubeStage(&s.triodeV3AClean, "Triode (V3A, Clean)", &m_triodeV3AClean, 0, 0);
+    board->m_column++;
+    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
+    board->m_column++;
+    board->addTonestack(&s.orangeTonestack, "Tonestack (Orange)", 0, -1, -1);
+    board->addTonestack(&s.redTonestack, "Tonestack (Red)", 0, -1, -1);
+    board->m_column++;
+    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
+    board->m_column++;
+    m_power.fillBoard(board, &s.ltpPositive, &s.ltpNegative, &s.outputStage, &s.powerSupply, &s.outputTransformer,
+                      &s.nfbAmount, false);
+    board->addSignalIO(&s.signalIO, &m_io);
+    return 1;
+}
+
+template class amp_07<float, 0>;
+template class amp_07<double, 1>;

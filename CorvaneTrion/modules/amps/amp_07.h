@@ -1,0 +1,111 @@
+// amp_07: two channels in five circuit modes. Orange (modes 0..2) and Red
+// (modes 3, 4) differ in tone stack, voicing and presence; mode 1 runs the
+// Clean versions of V1A, V2A and V3A with a bright drive pot and doubled
+// feedback. V1A, V2A, V2B and V3A feed a long-tailed pair into push-pull EL34s.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
+#include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/qvxcSignalIO.h"
+#include "primitives/qvxModeling/qvxcSignalSplit.h"
+#include "primitives/qvxModeling/qvxcTonestack.h"
+#include "primitives/qvxModeling/qvxcTube3.h"
+
+#pragma pack(push, 4)
+struct amp_07Preset {
+    float redGain;                       // 0..10 (id 106, Red channel)
+    float orangeGain;                    // 0..10 (id 106, Orange channel)
+    qvxcTubeParams inputV1A;
+    qvxcTubeParams inputV1AClean;
+    qvxcTubeParams triodeV2A;
+    qvxcTubeParams triodeV2AClean;
+    qvxcTubeParams triodeV2B;
+    qvxcTubeParams triodeV3A;
+    qvxcTubeParams triodeV3AClean;
+    qvxcTonestackParams orangeTonestack; // ids 1..3, 244..246 in the Orange channel
+    qvxcTonestackParams redTonestack;    // the same in the Red channel
+    float orangePresence;                // 0..10 (ids 199, 247)
+    float redPresence;
+    float orangeDrive;                   // 0..10 (id 23)
+    float redDrive;
+    int32_t mode;                        // 0..4 (ids 180..183, 198)
+    qvxcTubeParams ltpPositive;
+    qvxcTubeParams ltpNegative;
+    qvxcTubeParams outputStage;
+    qvxcPowerSupplyParams powerSupply;
+    float outputLevel;                   // dB (ids 28, 248)
+    qvxcTransformerParams outputTransformer;
+    uint8_t transformerTail[52];
+    float nfbAmount;                     // NFB amount; negative = inverted
+    qvxcSignalIOParams signalIO;
+    uint8_t reserved[128];
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(amp_07Preset, 2660);
+static_assert(offsetof(amp_07Preset, inputV1A) == 8 && offsetof(amp_07Preset, triodeV3AClean) == 1088 &&
+              offsetof(amp_07Preset, orangeTonestack) == 1268 && offsetof(amp_07Preset, redTonestack) == 1416 &&
+              offsetof(amp_07Preset, orangePresence) == 1564 && offsetof(amp_07Preset, mode) == 1580 &&
+              offsetof(amp_07Preset, ltpPositive) == 1584 && offsetof(amp_07Preset, outputStage) == 1944 &&
+              offsetof(amp_07Preset, powerSupply) == 2124 && offsetof(amp_07Preset, outputLevel) == 2204 &&
+              offsetof(amp_07Preset, outputTransformer) == 2208 && offsetof(amp_07Preset, nfbAmount) == 2284 &&
+              offsetof(amp_07Preset, signalIO) == 2288 && offsetof(amp_07Preset, reserved) == 2532);
+
+template <typename T, int Q>
+class amp_07 : public qvxcGenericAmp<T, Q, amp_07Preset> {
+public:
+    explicit amp_07(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "amp_07"; }
+    std::string getDefaultCabinet() override { return "Vintage 4x12.ewav"; }
+    bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
+    bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;
+    void OnPrepare() override;
+    int32_t fillTweakDialog(qvxTweakBoard* board) override;
+    // The switches, voicing filters and presence of a mode; a mode outside
+    // 0..4 (only a stored record holds one) gives all switches false.
+    void applyMode(int32_t mode);
+
+    qvxcSignalIO<T, Q> m_io;
+    qvxcTonestack<T, Q> m_orangeTonestack;
+    qvxcTonestack<T, Q> m_redTonestack;
+    qvxcTube3<T, Q> m_inputV1A;
+    qvxcTube3<T, Q> m_inputV1AClean;
+    qvxcTube3<T, Q> m_triodeV2A;
+    qvxcTube3<T, Q> m_triodeV2AClean;
+    qvxcTube3<T, Q> m_triodeV2B;
+    qvxcTube3<T, Q> m_triodeV3A;
+    qvxcTube3<T, Q> m_triodeV3AClean;
+    qvxcGenfilter<T, Q> m_voicing[15];
+    qvxcGenfilter<T, Q> m_redPresenceShelf;
+    qvxcSignalSplit<T, Q> m_orangeGainPot;
+    qvxcSignalSplit<T, Q> m_redGainPot;
+    qvxcSignalSplit<T, Q> m_orangeDrivePot;
+    qvxcSignalSplit<T, Q> m_cleanDrivePot;
+    qvxcSignalSplit<T, Q> m_redDrivePot;
+    ltpPowerSection<T, Q> m_power;       // pair, output stage, supply, transformer, presence pot, feedback
+    bool m_orangeChannel = false;
+    bool m_redPresenceOn = false;
+    bool m_normalStages = false;
+    bool m_cleanMode = false;
+    bool m_feedbackOn = false;
+    T m_inputRamp = T(0);                // one for all channels: channel 1 runs on where channel 0 left it
+
+protected:
+    void writeDefaults() override;
+    void processChannel(T* samples, int32_t count, int c) override;
+
+private:
+    void deriveSwitches(int32_t mode);
+};
+
+void amp_07_register(std::vector<MODULE_CORE_INFO>& cores);
+
+extern template class amp_07<float, 0>;
+extern template class amp_07<double, 1>;

@@ -1,0 +1,193 @@
+// The generic-series amplifiers of the second group with audio, in both
+// engines: the same samples for any block size, stereo as two mono runs,
+// float and double alike at one rate, silence at the silence level, finite
+// output whatever record, value or sample they are given, and the cabinet a
+// chain insert asks for. The checks are the first group's, over these kinds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "tests/CorvaneTrion/modules/preamps/tolvikModuleTestSupport.h"
+#include "primitives/qvxMessage/qvxLog.h"
+#include "tests/support/qvxBothEngines.h"
+
+using namespace qvxModuleHarness;
+using namespace tolvikTest;
+
+namespace {
+
+struct Kind {
+    const char* name;
+    size_t recordSize;
+    std::vector<int32_t> knobs;   // float ids the kind answers
+    double levelToleranceDb;      // float against double
+    double errorTolerance;        // RMS of the difference over the RMS
+};
+
+const Kind kKinds[] = {
+    {"amp_06", 1752, {1, 2, 3, 23, 28, 106, 107, 166, 167, 199, 247}, 0.3, 0.05},
+    // V2B's dynamic bias (amount 3, oversampled stage) runs apart in the two
+    // engines: about 0.6 dB and a difference 12 dB below the signal; with
+    // that amount at 0 they agree to 0.2 dB and 32 dB.
+    {"amp_07", 2660, {1, 2, 3, 23, 28, 106, 199, 247}, 1.0, 0.35},
+};
+
+template <typename E>
+class Generic2AmpAudio : public ::testing::Test {
+protected:
+    using T = typename E::Sample;
+    static constexpr int Q = E::kQ;
+    Generic2AmpAudio() { bench.setRate(48000.0f); }
+
+    typename Bench<T, Q>::Owned fresh(const Kind& kind)
+    {
+        auto m = bench.create(kind.name);
+        EXPECT_NE(m, nullptr) << kind.name;
+        bench.prepare(*m);
+        return m;
+    }
+    Bench<T, Q> bench;
+};
+TYPED_TEST_SUITE(Generic2AmpAudio, Engines);
+
+}  // namespace
+
+TYPED_TEST(Generic2AmpAudio, BlocksAndChannels)
+{
+    auto& b = this->bench;
+    const double rate = b.internalRate();
+    const std::vector<double> x = pluck(size_t(rate * 0.1), rate);
+    const std::vector<double> y = pluck(x.size(), rate, 0.2, 99);
+    for (const Kind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        const std::vector<double> whole = b.render(*this->fresh(kind), x, int32_t(x.size()));
+        ASSERT_TRUE(allFinite(whole));
+        EXPECT_GT(rms(whole), 1e-4);
+        for (int32_t block : {1, 64, 256, 4097})
+            EXPECT_EQ(b.render(*this->fresh(kind), x, block), whole) << block;
+        // Two channels share nothing but a start ramp that runs on across
+        // them: once it has risen (silence first), each is its own mono run.
+        const std::vector<double> rest(2048, 0.0);
+        auto stereo = this->fresh(kind);
+        std::vector<double> left = rest, right = rest;
+        b.renderStereo(*stereo, left, right, 256);
+        left = x, right = y;
+        b.renderStereo(*stereo, left, right, 256);
+        auto monoAfterRest = [&](const std::vector<double>& in) {
+            auto mono = this->fresh(kind);
+            b.render(*mono, rest, 256);
+            return b.render(*mono, in, 256);
+        };
+        EXPECT_EQ(left, monoAfterRest(x));
+        EXPECT_EQ(right, monoAfterRest(y));
+        // No frames change nothing, not even the histories.
+        auto m = this->fresh(kind);
+        m->processDoubleBuffers(nullptr, 0, 1);
+        EXPECT_EQ(b.render(*m, x, 256), b.render(*this->fresh(kind), x, 256));
+        // The silence level silences.
+        b.setFloat(*m, 28, -3.4028235e38f);
+        const std::vector<double> muted = b.render(*m, x, 256);
+        EXPECT_EQ(*std::max_element(muted.begin(), muted.end()), 0.0);
+        EXPECT_EQ(*std::min_element(muted.begin(), muted.end()), 0.0);
+    }
+}
+
+TEST(Generic2AmpEngines, FloatAndDoubleAgreeAtOneRate)
+{
+    // The float engine at 192 kHz and the 64-bit engine at 48 kHz both run
+    // the module at 192 kHz; the tubes' top-cut draw is seeded alike.
+    Bench<float, 0> fb;
+    Bench<double, 1> db;
+    fb.setRate(192000.0f);
+    db.setRate(48000.0f);
+    ASSERT_EQ(fb.internalRate(), db.internalRate());
+    const size_t settle = 192000 / 4;
+    std::vector<double> x(settle, 0.0);
+    const std::vector<double> played = pluck(size_t(192000 * 0.1), 192000.0);
+    x.insert(x.end(), played.begin(), played.end());
+    for (const Kind& kind : kKinds) {
+        auto f = fb.create(kind.name);
+        auto d = db.create(kind.name);
+        fb.prepare(*f);
+        db.prepare(*d);
+        const std::vector<double> yf = fb.render(*f, x, 256);
+        const std::vector<double> yd = db.render(*d, x, 256);
+        const double levelF = rms(yf, settle), levelD = rms(yd, settle);
+        ASSERT_GT(levelD, 1e-4);
+        std::vector<double> difference(yf.size());
+        for (size_t k = 0; k < yf.size(); ++k)
+            difference[k] = yf[k] - yd[k];
+        const double error = rms(difference, settle) / levelD;
+        EXPECT_LT(std::fabs(20.0 * std::log10(levelF / levelD)), kind.levelToleranceDb) << kind.name;
+        EXPECT_LT(error, kind.errorTolerance) << kind.name;
+        std::printf("%s: level %.3f dB apart, difference %.1f dB below the signal\n", kind.name,
+                    20.0 * std::log10(levelF / levelD), 20.0 * std::log10(error));
+    }
+}
+
+TYPED_TEST(Generic2AmpAudio, BadInputGivesFiniteOutput)
+{
+    auto& b = this->bench;
+    const double rate = b.internalRate();
+    const std::vector<double> x = pluck(size_t(rate * 0.03), rate);
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const Kind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        for (uint32_t seed = 1; seed <= 4; ++seed) {
+            auto m = b.create(kind.name);
+            ASSERT_EQ(b.load(*m, garbage(kind.recordSize, seed)), 1);
+            b.prepare(*m);
+            EXPECT_TRUE(allFinite(b.render(*m, x, 64))) << seed;
+        }
+        auto zeroed = b.create(kind.name);
+        ASSERT_EQ(b.load(*zeroed, std::vector<uint8_t>(kind.recordSize, 0)), 1);
+        b.prepare(*zeroed);
+        EXPECT_TRUE(allFinite(b.render(*zeroed, x, 64)));
+        for (int32_t id : kind.knobs)
+            for (float v : {inf, -inf, std::numeric_limits<float>::quiet_NaN(), 1e30f, -1e30f,
+                            std::numeric_limits<float>::denorm_min()}) {
+                auto m = this->fresh(kind);
+                b.setFloat(*m, id, v);
+                ASSERT_TRUE(allFinite(b.render(*m, x, 256))) << id << " " << v;
+                b.prepare(*m);
+                ASSERT_TRUE(allFinite(b.render(*m, x, 256))) << id << " " << v << " prepared";
+            }
+        // Non-finite and denormal samples in the input: the output is finite
+        // again soon after, and the amplifier plays on.
+        auto played = this->fresh(kind);
+        std::vector<double> hostile = x;
+        hostile[100] = std::numeric_limits<double>::quiet_NaN();
+        hostile[200] = std::numeric_limits<double>::infinity();
+        hostile[300] = -std::numeric_limits<double>::infinity();
+        for (size_t k = 400; k < 500; ++k)
+            hostile[k] = std::numeric_limits<double>::denorm_min();
+        const std::vector<double> during = b.render(*played, hostile, 256);
+        EXPECT_TRUE(allFinite(std::vector<double>(during.begin() + 400, during.end())));
+        const std::vector<double> after = b.render(*played, x, 256);
+        EXPECT_TRUE(allFinite(after));
+        EXPECT_GT(rms(after), 1e-4);
+    }
+}
+
+TEST(Generic2AmpCabinet, AChainInsertAsksForItsCabinet)
+{
+    Bench<float, 0> b;
+    ASSERT_TRUE(qvxPBlogCreated() || qvxStartSessionLog("generic amplifiers 2"));
+    const std::string page = dataFolder() + "/Session.htm";
+    for (const Kind& kind : kKinds) {
+        const size_t start = qvxTest::readFile(page).size();
+        auto& e = b.engine();
+        const int32_t index = e.findModuleCore(kind.name);
+        ASSERT_GE(index, 0) << kind.name;
+        e.insertModuleLast(index);
+        ASSERT_GT(e.getModuleCount(), 0);
+        auto probe = b.create(kind.name);
+        const std::string wish = "Module wishes to load cabinet " + probe->getDefaultCabinet();
+        EXPECT_NE(qvxTest::readFile(page).substr(start).find(wish), std::string::npos) << kind.name;
+    }
+}
