@@ -20,7 +20,7 @@
     UNIT(fx_gr8, 1)                            \
     UNIT(eq8, 1)                               \
     KIND(fx_02, 1)                             \
-    KIND(reverb_2, 1)                          \
+    UNIT(reverb_2, 1)                          \
     KIND(reverb_3, 1)                          \
     UNIT(compressor2, 1)                       \
     UNIT(compressor_tube, 1)                   \
