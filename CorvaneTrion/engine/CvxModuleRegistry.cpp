@@ -19,7 +19,7 @@
     UNIT(fx_01, 1)                             \
     UNIT(fx_gr8, 1)                            \
     UNIT(eq8, 1)                               \
-    KIND(fx_02, 1)                             \
+    UNIT(fx_02, 1)                             \
     UNIT(reverb_2, 1)                          \
     KIND(reverb_3, 1)                          \
     UNIT(compressor2, 1)                       \

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "CorvaneTrion/modules/effects/reverbLine.h"
 #include "CorvaneTrion/modules/stomps/stompFilterHistory.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
@@ -14,11 +15,6 @@
 namespace {
 
 constexpr int32_t kLength = 24, kAmount = 162, kPreDelay = 140, kDepth = 144, kDamping = 168;
-
-// Longest pre-delay line kept: ten seconds at the engine's rate. The knob
-// stops at 100 ms; the bound only keeps absurd stored values from asking for
-// absurd memory.
-constexpr double kMaxPreDelaySeconds = 10.0;
 
 void setColour(qvxcGenfilterSettings& s, float hz, float db, float q, int32_t type)
 {
@@ -74,11 +70,8 @@ void reverb_2<T, Q>::setPreDelay(float ms)
     m_state.preDelayMs = ms;
     if (!m_prepared)
         return; // the prepare builds the lines from the record
-    const double rate = double(this->getSampleRate());
-    const double samples = std::min(std::fabs(std::trunc(double(qvxSanitizedFloat(ms)) * rate * 0.001)),
-                                    kMaxPreDelaySeconds * rate);
     for (qvxcDelayline<T, Q>& line : m_preDelay)
-        line.setLength(int32_t(samples));
+        reverbRebuildLine(line, ms, double(this->getSampleRate()));
 }
 
 template <typename T, int Q>
@@ -163,10 +156,8 @@ void reverb_2<T, Q>::OnPrepare()
 template <typename T, int Q>
 void reverb_2<T, Q>::OnUnprepare()
 {
-    for (qvxcDelayline<T, Q>& line : m_preDelay) {
-        line.m_pBuffer.reset();
-        line.m_length = line.m_readPos = line.m_writePos = 0;
-    }
+    for (qvxcDelayline<T, Q>& line : m_preDelay)
+        reverbDropLine(line);
     m_prepared = false;
 }
 
