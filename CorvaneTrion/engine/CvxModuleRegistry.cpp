@@ -15,7 +15,7 @@
 // Adding a module turns its KIND row into a UNIT row.
 #define CVX_MODULE_TABLE(KIND, UNIT, SPLITTER) \
     KIND(vsthost, 1)                           \
-    KIND(fx_volume, 1)                         \
+    UNIT(fx_volume, 1)                         \
     UNIT(fx_01, 1)                             \
     UNIT(fx_gr8, 1)                            \
     UNIT(eq8, 1)                               \
