@@ -21,7 +21,7 @@
     UNIT(eq8, 1)                               \
     UNIT(fx_02, 1)                             \
     UNIT(reverb_2, 1)                          \
-    KIND(reverb_3, 1)                          \
+    UNIT(reverb_3, 1)                          \
     UNIT(compressor2, 1)                       \
     UNIT(compressor_tube, 1)                   \
     UNIT(stereo_delay, 1)                      \
