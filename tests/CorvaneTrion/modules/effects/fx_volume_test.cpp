@@ -253,3 +253,20 @@ TEST(FxVolumeEngines, FloatAndDoubleAgree)
     EXPECT_GT(peak, 1e-3);
     EXPECT_LT(err, 5e-3 * peak);
 }
+
+TYPED_TEST(FxVolume, TweakDialogLocksThePanelGainsOfTheColouringFilters)
+{
+    RecordingBoard board;
+    EXPECT_EQ(this->module->fillTweakDialog(&board), 1);
+    ASSERT_EQ(board.m_entries.size(), 6u);
+    const char* labels[6] = {"Stereo, Lows, coloring", "Stereo, Highs, coloring", "", "Ambience coloring A",
+                             "Ambience coloring B", "Ambience coloring C"};
+    const int columns[6] = {0, 0, 1, 2, 2, 2};
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(board.m_entries[k].label, labels[k]);
+        EXPECT_EQ(board.m_entries[k].column, columns[k]);
+    }
+    EXPECT_EQ(board.m_entries[0].flags, 0x2000a);
+    EXPECT_EQ(board.m_entries[3].flags, 0);
+    EXPECT_EQ(board.m_entries[1].pData, &this->volume().m_state.colouring[1]);
+}

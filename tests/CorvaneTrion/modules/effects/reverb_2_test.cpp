@@ -250,3 +250,18 @@ TEST(Reverb2Engines, FloatAndDoubleAgree)
     EXPECT_GT(peak, 1e-3);
     EXPECT_LT(err, 5e-3 * peak);
 }
+
+TYPED_TEST(Reverb2, TweakDialogOffersTheThreeCharacterFilters)
+{
+    RecordingBoard board;
+    EXPECT_EQ(this->module->fillTweakDialog(&board), 1);
+    ASSERT_EQ(board.m_entries.size(), 6u);
+    EXPECT_EQ(board.m_entries[0].label, "Allpass taps");
+    EXPECT_EQ(board.m_entries[1].label, "Comb taps");
+    EXPECT_EQ(board.m_entries[2].column, 2);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(board.m_entries[3 + k].label, "Character " + std::to_string(k + 1) + " control");
+        EXPECT_EQ(board.m_entries[3 + k].pData, &this->reverb().m_state.colour[k]);
+        EXPECT_EQ(board.m_entries[3 + k].column, 3);
+    }
+}
