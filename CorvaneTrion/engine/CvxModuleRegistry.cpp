@@ -15,13 +15,13 @@
 // Adding a module turns its KIND row into a UNIT row.
 #define CVX_MODULE_TABLE(KIND, UNIT, SPLITTER) \
     KIND(vsthost, 1)                           \
-    KIND(fx_volume, 1)                         \
+    UNIT(fx_volume, 1)                         \
     UNIT(fx_01, 1)                             \
     UNIT(fx_gr8, 1)                            \
     UNIT(eq8, 1)                               \
-    KIND(fx_02, 1)                             \
-    KIND(reverb_2, 1)                          \
-    KIND(reverb_3, 1)                          \
+    UNIT(fx_02, 1)                             \
+    UNIT(reverb_2, 1)                          \
+    UNIT(reverb_3, 1)                          \
     UNIT(compressor2, 1)                       \
     UNIT(compressor_tube, 1)                   \
     UNIT(stereo_delay, 1)                      \

@@ -103,6 +103,35 @@ void qvxcReverbchannel<T, Q>::setFeedback(T feedback)
 }
 
 template <typename T, int Q>
+void qvxcReverbchannel<T, Q>::setReverbLength(T lengthMs)
+{
+    // below 0 ms the logarithm's argument would fall under 1 and reach NaN
+    const T length = std::max(T(0), qvxSanitizedFloat(lengthMs));
+    // the two subtractions are how the curve has always been evaluated; kept
+    // so stored programs ring exactly as before
+    const T p = T(1) - (T(1) - length / T(3000));
+    const T r = std::log(T(1) + T(1000) * p) / std::log(T(1001));
+    setFeedback((T(1) - (T(1) - r)) * T(3.33f) * T(0.3f));
+}
+
+template <typename T, int Q>
+bool qvxcReverbchannel<T, Q>::setModulationDepth(T depth)
+{
+    const T d = qvxSanitizedFloat(depth);
+    if (!m_vibrato.m_configured || m_vibrato.m_sampleRate != m_sampleRate) {
+        // a line and a step from another rate would detune the sweep
+        qvxcVibratoSettings settings{};
+        settings.rateHz = 1.2f;
+        settings.depth = float(d * T(0.5f));
+        settings.delay = float(d);
+        if (!m_vibrato.configure(m_sampleRate, &settings))
+            return false;
+    }
+    m_vibrato.setDepth(d * T(0.5f));
+    return true;
+}
+
+template <typename T, int Q>
 T qvxcReverbchannel<T, Q>::spreadDelay(T length, int sign) const
 {
     return length + m_spread * T(sign) * std::sqrt(m_sampleRate / T(44100));

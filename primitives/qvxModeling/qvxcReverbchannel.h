@@ -11,9 +11,13 @@
 // share one feedback gain. Combs 6 and 7 and allpass 3 are built and tuned
 // with the rest but not run.
 //
-// prepare and setFeedback: engine lock held; prepare allocates. process: audio
-// thread; no allocation. process needs a prepare that succeeded and a
-// configured m_vibrato (the owner configures it).
+// processPlain is the lighter network: no vibrato, combs 0..3 and allpasses
+// 0..1 only.
+//
+// prepare, setFeedback, setReverbLength and setModulationDepth: engine lock
+// held; prepare and setModulationDepth allocate. process and processPlain:
+// audio thread; no allocation. Both need a prepare that succeeded; process
+// also a configured m_vibrato (setModulationDepth or the owner configures it).
 
 #include <cstdint>
 #include <memory>
@@ -30,6 +34,8 @@ public:
     static constexpr int allpassCount = 4;
     static constexpr int combsRun = 6;
     static constexpr int allpassesRun = 3;
+    static constexpr int plainCombsRun = 4;
+    static constexpr int plainAllpassesRun = 2;
     static const int32_t combTuning[combCount];       // samples at 44100 Hz
     static const int32_t allpassTuning[allpassCount]; // samples at 44100 Hz
     static const int spreadSign[combCount];           // +1 / -1 per tap; allpasses use the first four
@@ -48,6 +54,29 @@ public:
     // Clamps the feedback to 0.05 .. 0.95 and retunes every tap's delay, gain
     // and coefficient; the histories stay, so a decaying tail goes on.
     void setFeedback(T feedback);
+
+    // Feedback from a reverb length in ms on a log curve (0 ms: 0.05, about
+    // 2137 ms and up: 0.95), then as setFeedback. Negative lengths act as 0.
+    void setReverbLength(T lengthMs);
+
+    // Vibrato depth 0 .. 10. The first call after a prepare at a rate the
+    // vibrato wasn't built for (re)builds it at 1.2 Hz; later calls only move
+    // the depth, so the line and the oscillator go on. False when the vibrato
+    // can't be built (rate below 40 Hz); the channel is then not usable by
+    // process.
+    bool setModulationDepth(T depth);
+
+    T processPlain(T x)
+    {
+        const T u = m_inputFilter.processSecondOrder(x, 0);
+        T sum = T(0);
+        for (int i = 0; i < plainCombsRun; ++i)
+            sum += m_pComb[i]->processComb(u);
+        T a = sum;
+        for (int i = 0; i < plainAllpassesRun; ++i)
+            a = m_pAllpass[i]->processAllpass(a);
+        return a;
+    }
 
     T process(T x)
     {

@@ -7,11 +7,13 @@ bench="$1"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/data"
+# the convolution reverb reads its default impulse from there
+cp -R "$(dirname "$0")/../../../../data/reverbs" "$work/data/"
 printf '[SOFTWARE\\Tolvik Electronics\\Corvane Trion]\nInstallationDir=%s\n' "$work/data" > "$work/registry.ini"
 export QVX_REGISTRY="$work/registry.ini"
 
 sox -n -r 48000 -c 1 -e floating-point -b 32 "$work/in.wav" synth 0.5 pluck 110 gain -6
-for kind in fx_01 fx_gr8 eq8 stereo_delay; do
+for kind in fx_01 fx_gr8 eq8 stereo_delay reverb_2 fx_02 fx_volume reverb_3; do
   for quality in "" --quality; do
     out="$work/out.wav"
     "$bench" $quality --chain "$kind" --block 256 --in "$work/in.wav" --out "$out" > "$work/log"

@@ -231,4 +231,92 @@ TYPED_TEST(ReverbChannelTest, UnusableRatesAreRefusedAndLeaveTheChannelAsItWas)
     ASSERT_TRUE(c->prepare(T(44100), T(1), T(7)));
     EXPECT_EQ(c->m_spread, T(20));
 }
+// The length curve worked out apart: g = 0.999 ln(1 + L / 3) / ln(1001),
+// held in 0.05 .. 0.95.
+TYPED_TEST(ReverbChannelTest, ReverbLengthSetsTheFeedbackOnItsLogCurve)
+{
+    using T = typename TypeParam::Sample;
+    struct Case
+    {
+        double ms, feedback;
+    };
+    const Case cases[] = {{600, 0.7669}, {1200, 0.8667}, {100, 0.5113}, {0, 0.05},
+                          {-500, 0.05}, {-1e30, 0.05}, {2200, 0.95}, {3000, 0.95}, {std::nan(""), 0.05}};
+    for (const Case& k : cases) {
+        auto c = this->make(44100, 1, 1);
+        c->setReverbLength(T(k.ms));
+        EXPECT_NEAR(double(c->m_feedback), k.feedback, 5e-5) << k.ms << " ms";
+        if (k.ms > 0 && k.ms < 2000) {
+            EXPECT_NEAR(double(c->m_feedback), 0.999 * std::log(1 + k.ms / 3) / std::log(1001.0), 1e-5);
+        }
+        EXPECT_EQ(c->m_pComb[2]->m_g, c->m_feedback);
+        EXPECT_EQ(c->m_pAllpass[3]->m_k, c->m_feedback * c->m_feedback);
+        EXPECT_EQ(this->delayOf(*c->m_pComb[1]), 1168);
+        EXPECT_EQ(this->delayOf(*c->m_pAllpass[3]), 205);
+    }
+}
+
+// The plain path is four combs into two allpasses, no vibrato: the first
+// echo is the shortest comb's, and the late tail follows the longest run
+// comb (1356 samples), falling 20 log10(g) dB every 1356 samples.
+TYPED_TEST(ReverbChannelTest, PlainPathRunsFourCombsAndDecaysAtTheLongestCombsRate)
+{
+    using T = typename TypeParam::Sample;
+    for (double rate : {44100.0, 48000.0}) {
+        auto c = std::make_unique<typename TestFixture::Channel>();
+        ASSERT_TRUE(c->prepare(T(rate), T(1), T(0)));
+        c->setReverbLength(T(1200));
+        const size_t n = size_t(rate * 2);
+        std::vector<double> y(n);
+        for (size_t i = 0; i < n; ++i)
+            y[i] = double(c->processPlain(T(i == 0 ? 1 : 0)));
+        const int first = int(1116 * rate / 44100);
+        for (int i = 0; i < first; ++i)
+            ASSERT_EQ(y[i], 0.0) << i;
+        EXPECT_GT(std::fabs(y[first]) + std::fabs(y[first + 1]), 1e-3);
+
+        const double g = double(c->m_feedback);
+        const double predicted = 20 * std::log10(g) * rate / (1356 * rate / 44100);
+        const size_t window = size_t(rate / 4);
+        const double measured = 10 * std::log10(energy(y, size_t(rate * 1.5), window) / energy(y, size_t(rate / 2), window));
+        EXPECT_NEAR(measured, predicted, 0.1 * std::fabs(predicted)) << rate << " Hz";
+
+        for (int i = 4; i < 8; ++i)
+            for (int k = 0; k < c->m_pComb[i]->m_size; ++k)
+                ASSERT_EQ(c->m_pComb[i]->m_pInput[k], T(0)) << "comb " << i;
+        for (int i = 2; i < 4; ++i)
+            for (int k = 0; k < c->m_pAllpass[i]->m_size; ++k)
+                ASSERT_EQ(c->m_pAllpass[i]->m_pInput[k], T(0)) << "allpass " << i;
+    }
+}
+
+TYPED_TEST(ReverbChannelTest, ModulationDepthBuildsTheVibratoOnceAndThenMovesOnlyTheDepth)
+{
+    using T = typename TypeParam::Sample;
+    typename TestFixture::Channel c;
+    ASSERT_TRUE(c.prepare(T(44100), T(1), T(0)));
+    ASSERT_TRUE(c.setModulationDepth(T(2)));
+    EXPECT_EQ(c.m_vibrato.m_length, 1102);
+    EXPECT_NEAR(double(c.m_vibrato.m_rate), 1.2, 1e-6);
+    EXPECT_NEAR(double(c.m_vibrato.m_depthFactor), 0.0375, 1e-6);
+    EXPECT_FALSE(c.m_vibrato.m_tubeMode);
+
+    for (int n = 0; n < 500; ++n)
+        c.process(T(std::sin(n * 0.1)));
+    const T* line = c.m_vibrato.m_buffer[0].get();
+    const T phase = c.m_vibrato.m_phase[0];
+    for (double depth : {10.0, 1e6, std::nan("")}) {
+        ASSERT_TRUE(c.setModulationDepth(T(depth)));
+        EXPECT_NEAR(double(c.m_vibrato.m_depthFactor), std::min(1.0, 0.01875 * (std::isnan(depth) ? 0.5 : depth)), 1e-6);
+        EXPECT_EQ(c.m_vibrato.m_buffer[0].get(), line);
+        EXPECT_EQ(c.m_vibrato.m_phase[0], phase);
+    }
+
+    // a new rate gets a line and a step of its own
+    ASSERT_TRUE(c.prepare(T(96000), T(1), T(0)));
+    ASSERT_TRUE(c.setModulationDepth(T(4)));
+    EXPECT_EQ(c.m_vibrato.m_length, 2400);
+    EXPECT_NEAR(double(c.m_vibrato.m_increment), 256 * 1.2 / 96000, 1e-9);
+    EXPECT_NEAR(double(c.m_vibrato.m_depthFactor), 0.075, 1e-6);
+}
 } // namespace

@@ -1,0 +1,221 @@
+#include "CorvaneTrion/modules/effects/fx_02.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "CorvaneTrion/modules/effects/reverbLine.h"
+#include "CorvaneTrion/modules/stomps/stompFilterHistory.h"
+#include "CorvaneTrion/modules/stomps/stompLevel.h"
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxBase/qvxSampleUtil.h"
+#include "primitives/qvxMessage/qvxLog.h"
+
+namespace {
+
+constexpr int32_t kLength = 24, kAmount = 162, kPreDelay = 140, kEchoFeedback = 142, kEchoDb = 72, kEchoMs = 70;
+
+void setFilter(qvxcGenfilterSettings& s, float hz, float db, float q, int32_t type)
+{
+    s.frequency = hz;
+    s.bandGainDb = db;
+    s.q = q;
+    s.gainDb = 0.0f;
+    s.type = type;
+}
+
+// The knob's 0 .. 10 gives a loop gain of 0 .. 1. A damaged record beyond
+// that would make the echo grow without end, so the gain is held to the
+// knob's ends in size.
+template <typename T>
+T echoFeedbackGain(T knob)
+{
+    return std::clamp(knob * T(0.1), T(-1), T(1));
+}
+
+}  // namespace
+
+template <typename T, int Q>
+fx_02<T, Q>::fx_02(qvxcGenericNative<T, Q>* engine)
+    : qvxcModuleCore<T, Q>(engine),
+      m_colour{qvxcGenfilter<T, Q>(1, T(44100)), qvxcGenfilter<T, Q>(1, T(44100)), qvxcGenfilter<T, Q>(1, T(44100))},
+      m_echoFilter(1, T(44100))
+{
+    OnSetPreset(nullptr, 0);
+}
+
+template <typename T, int Q>
+int32_t fx_02<T, Q>::OnSetPreset(const uint8_t* data, int32_t length)
+{
+    fx_02Preset& s = m_state;
+    if (data) {
+        const size_t n = size_t(std::clamp(length, int32_t(0), int32_t(sizeof(fx_02Preset))));
+        std::memcpy(static_cast<void*>(&s), data, n);
+        return 1;
+    }
+    s.lengthMs = 600.0f;
+    s.amount = 5.0f;
+    s.preDelayMs = 25.0f;
+    setFilter(s.colour[0], 340.0f, 6.0f, 0.7f, 2);
+    setFilter(s.colour[1], 1300.0f, -6.0f, 0.5f, 1);
+    setFilter(s.colour[2], 3500.0f, 0.0f, 0.5f, 4);
+    s.echoFeedback = 7.0f;
+    s.echoDb = -18.0f;
+    s.echoMs = 370.0f;
+    setFilter(s.echoFilter, 2100.0f, 0.0f, 0.7f, 4);
+    return 1;
+}
+
+template <typename T, int Q>
+uint8_t* fx_02<T, Q>::OnGetPreset()
+{
+    uint8_t* copy = new uint8_t[sizeof(fx_02Preset)];
+    std::memcpy(copy, static_cast<const void*>(&m_state), sizeof(fx_02Preset));
+    return copy;
+}
+
+template <typename T, int Q>
+bool fx_02<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+{
+    const T v = T(qvxSanitizedFloat(f));
+    fx_02Preset& s = m_state;
+    switch (id) {
+    case kLength:
+        s.lengthMs = f;
+        for (auto& c : m_channel)
+            c.setReverbLength(v); // without taps yet only the feedback is kept
+        return true;
+    case kAmount:
+        s.amount = f;
+        m_wet = v * T(0.01);
+        m_dry = T(1) - v * T(0.01);
+        return true;
+    case kPreDelay:
+        s.preDelayMs = f;
+        if (m_prepared)
+            for (auto& line : m_preDelay)
+                reverbRebuildLine(line, f, double(this->getSampleRate()));
+        return true;
+    case kEchoFeedback:
+        s.echoFeedback = f;
+        m_echoFeedback = echoFeedbackGain(v);
+        return true;
+    case kEchoDb:
+        s.echoDb = f;
+        m_echoGain = stompLevel(v);
+        return true;
+    case kEchoMs:
+        s.echoMs = f;
+        if (m_prepared)
+            for (auto& line : m_echoLine)
+                reverbRebuildLine(line, f, double(this->getSampleRate()));
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool fx_02<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
+{
+    const fx_02Preset& s = m_state;
+    switch (id) {
+    case kLength: *f = qvxSanitizedFloat(s.lengthMs); return true;
+    case kAmount: *f = qvxSanitizedFloat(s.amount); return true;
+    case kPreDelay: *f = qvxSanitizedFloat(s.preDelayMs); return true;
+    case kEchoFeedback: *f = qvxSanitizedFloat(s.echoFeedback); return true;
+    case kEchoDb: *f = qvxSanitizedFloat(s.echoDb); return true;
+    case kEchoMs: *f = qvxSanitizedFloat(s.echoMs); return true;
+    default: return false;
+    }
+}
+
+template <typename T, int Q>
+void fx_02<T, Q>::OnPrepare()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "fx_02", "OnPrepare"));
+    fx_02Preset& s = m_state;
+    const T r = T(this->getSampleRate());
+    m_echoGain = stompLevel(T(qvxSanitizedFloat(s.echoDb)));
+    m_echoFeedback = echoFeedbackGain(T(qvxSanitizedFloat(s.echoFeedback)));
+    qvxcGenfilterSettings* records[4] = {&s.colour[0], &s.colour[1], &s.colour[2], &s.echoFilter};
+    qvxcGenfilter<T, Q>* filters[4] = {&m_colour[0], &m_colour[1], &m_colour[2], &m_echoFilter};
+    for (int k = 0; k < 4; ++k) {
+        filters[k]->setSampleRate(r);
+        filters[k]->applySettings(records[k]);
+        stompClearNonFiniteHistory(*filters[k]);
+    }
+    bool ready = true;
+    const T seconds = T(qvxSanitizedFloat(s.lengthMs)) * T(0.001f);
+    for (int c = 0; c < 2; ++c) {
+        ready = m_channel[c].prepare(r, seconds, T(c)) && ready;
+        m_echoState[c] = T(0);
+        reverbRebuildLine(m_echoLine[c], s.echoMs, double(r));
+        reverbRebuildLine(m_preDelay[c], s.preDelayMs, double(r));
+    }
+    m_prepared = ready;
+    const T amount = T(qvxSanitizedFloat(s.amount));
+    m_wet = amount * T(0.01);
+    m_dry = T(1) - amount * T(0.01);
+    this->setParameterFloat(kLength, qvxSanitizedFloat(s.lengthMs));
+}
+
+template <typename T, int Q>
+void fx_02<T, Q>::OnUnprepare()
+{
+    for (int c = 0; c < 2; ++c) {
+        reverbDropLine(m_preDelay[c]);
+        reverbDropLine(m_echoLine[c]);
+    }
+    m_prepared = false;
+}
+
+template <typename T, int Q>
+void fx_02<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    if (!m_prepared)
+        return;
+    for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c) {
+        T* x = buffers[c].data();
+        qvxcDelayline<T, Q>& echoLine = m_echoLine[c];
+        qvxcDelayline<T, Q>& preDelay = m_preDelay[c];
+        qvxcReverbchannel<T, Q>& reverb = m_channel[c];
+        T e = m_echoState[c];
+        for (int32_t i = 0; i < count; ++i) {
+            const T d = echoLine.process(x[i] + e);
+            // the reverb hears the echo as it was before this sample's update
+            const T r = preDelay.process(x[i]) + e * m_echoGain;
+            e = m_echoFilter.processSecondOrder(d, c) * m_echoFeedback;
+            T w = reverb.processPlain(r);
+            for (qvxcGenfilter<T, Q>& f : m_colour)
+                w = f.processSecondOrder(w, c);
+            x[i] = x[i] * m_dry + w * m_wet;
+        }
+        m_echoState[c] = e;
+    }
+}
+
+template <typename T, int Q>
+int32_t fx_02<T, Q>::fillTweakDialog(qvxTweakBoard* board)
+{
+    board->m_column += 1;
+    board->addImage("tweak_taps.png", "Allpass taps", -1, -1);
+    board->addImage("tweak_taps.png", "Comb taps", -1, -1);
+    board->m_column += 1;
+    board->addImage("tweak_arrow_right.png", "", -1, -1);
+    board->m_column += 1;
+    static const char* const labels[3] = {"Character 1 control", "Character 2 control", "Character 3 control"};
+    for (int k = 0; k < 3; ++k)
+        board->addGenfilter(&m_state.colour[k], &m_colour[k], 1, labels[k], 0);
+    return 1;
+}
+
+void fx_02_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("fx_02", fx_02, 1);
+}
+
+template class fx_02<float, 0>;
+template class fx_02<double, 1>;

@@ -1,0 +1,268 @@
+#include "CorvaneTrion/modules/effects/fx_volume.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "CorvaneTrion/modules/stomps/stompFilterHistory.h"
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxBase/qvxSampleUtil.h"
+#include "primitives/qvxMessage/qvxLog.h"
+
+namespace {
+
+constexpr int32_t kDepthIds[2] = {144, 165};
+constexpr int32_t kColourIds[2] = {163, 164};
+constexpr int32_t kEnhancerHz = 127, kEnhancerMs = 128, kMix = 141, kLength = 24, kAmount = 162;
+// the tweak page shows the band gain as the panel's and locks both gains
+constexpr int32_t kPanelGainFlags = 0x2000a;
+
+void setFilter(qvxcGenfilterSettings& s, float hz, float db, float q, int32_t type)
+{
+    s.frequency = hz;
+    s.bandGainDb = db;
+    s.q = q;
+    s.gainDb = 0.0f;
+    s.type = type;
+}
+
+// The stages sweep between these limits (Hz); held still, each channel sits
+// at its own point of the range.
+qvxcPhaserSettings stageSettings(float fromHz, float toHz, float rateHz, float depth,
+                                 const qvxcGenfilterSettings& colouring)
+{
+    qvxcPhaserSettings s{};
+    s.fromFrequencyHz = fromHz;
+    s.toFrequencyHz = toHz;
+    s.rateHz = rateHz;
+    s.feedbackAmount = 2.0f;
+    s.depthAmount = depth;
+    s.stereoWidth = 10.0f;
+    s.linearSweep = QVX_SWITCH_ON;
+    s.lfoShape = 0;
+    s.delayMs = 0.0f;
+    s.filterSettings = colouring;
+    return s;
+}
+
+// A NaN or infinity in an allpass state would never wash out.
+template <typename T, int Q>
+void clearNonFiniteSections(qvxcPhaser<T, Q>& stage)
+{
+    for (auto& section : stage.m_state)
+        for (T& s : section)
+            if (!std::isfinite(s))
+                s = T(0);
+}
+
+}  // namespace
+
+template <typename T, int Q>
+fx_volume<T, Q>::fx_volume(qvxcGenericNative<T, Q>* engine)
+    : qvxcModuleCore<T, Q>(engine), m_enhancerHighPass(1, T(44100)),
+      m_ambience{qvxcGenfilter<T, Q>(1, T(44100)), qvxcGenfilter<T, Q>(1, T(44100)), qvxcGenfilter<T, Q>(1, T(44100))}
+{
+    OnSetPreset(nullptr, 0);
+}
+
+template <typename T, int Q>
+int32_t fx_volume<T, Q>::OnSetPreset(const uint8_t* data, int32_t length)
+{
+    fx_volumePreset& s = m_state;
+    if (data) {
+        const size_t n = size_t(std::clamp(length, int32_t(0), int32_t(sizeof(fx_volumePreset))));
+        std::memcpy(static_cast<void*>(&s), data, n);
+        return 1;
+    }
+    s.depth[0] = 0.0f;
+    s.depth[1] = 1.5f;
+    setFilter(s.colouring[0], 100.0f, 6.0f, 0.3f, 2);
+    setFilter(s.colouring[1], 1234.0f, 6.0f, 0.5f, 3);
+    s.enhancerHz = 2270.0f;
+    s.enhancerMs = 3.0f;
+    s.lengthMs = 1200.0f;
+    s.amount = 7.0f;
+    setFilter(s.ambience[0], 250.0f, 3.0f, 0.5f, 2);
+    setFilter(s.ambience[1], 350.0f, -7.0f, 0.7f, 1);
+    setFilter(s.ambience[2], 3350.0f, 0.0f, 0.7f, 4);
+    s.dryShare = 0.0f;
+    return 1;
+}
+
+template <typename T, int Q>
+uint8_t* fx_volume<T, Q>::OnGetPreset()
+{
+    uint8_t* copy = new uint8_t[sizeof(fx_volumePreset)];
+    std::memcpy(copy, static_cast<const void*>(&m_state), sizeof(fx_volumePreset));
+    return copy;
+}
+
+// Before the first prepare the lines are empty and only the record changes.
+template <typename T, int Q>
+void fx_volume<T, Q>::placeEnhancerDelay()
+{
+    const double v = double(qvxSanitizedFloat(m_state.enhancerMs));
+    for (qvxcDelayline<T, Q>& line : m_enhancerLine) {
+        // clamped in double first, so no value becomes an out-of-range integer
+        const double d = std::clamp(std::trunc(v * double(0.001f) * double(this->getSampleRate())), 0.0,
+                                    double(line.m_length));
+        line.setDelay(int32_t(d));
+    }
+}
+
+template <typename T, int Q>
+bool fx_volume<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+{
+    fx_volumePreset& s = m_state;
+    const T v = T(qvxSanitizedFloat(f));
+    for (int k = 0; k < 2; ++k) {
+        if (id == kDepthIds[k]) {
+            s.depth[k] = f;
+            m_stage[k].setDepth(v);
+            return true;
+        }
+        if (id == kColourIds[k]) {
+            s.colouring[k].bandGainDb = f;
+            m_stage[k].setFilterAmount(v);
+            return true;
+        }
+    }
+    switch (id) {
+    case kEnhancerHz:
+        s.enhancerHz = f;
+        m_enhancerHighPass.setFrequency(v);
+        return true;
+    case kEnhancerMs:
+        s.enhancerMs = f;
+        placeEnhancerDelay();
+        return true;
+    case kMix: {
+        s.dryShare = 100.0f - f;
+        m_dry = T(0.01) * T(qvxSanitizedFloat(s.dryShare));
+        m_wet = T(1) - m_dry;
+        return true;
+    }
+    case kLength:
+        s.lengthMs = f;
+        for (auto& c : m_channel)
+            c.setReverbLength(v);
+        return true;
+    case kAmount:
+        s.amount = f;
+        m_amount = T(0.01) * v;
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool fx_volume<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
+{
+    const fx_volumePreset& s = m_state;
+    for (int k = 0; k < 2; ++k) {
+        if (id == kDepthIds[k]) {
+            *f = qvxSanitizedFloat(s.depth[k]);
+            return true;
+        }
+        if (id == kColourIds[k]) {
+            *f = qvxSanitizedFloat(s.colouring[k].bandGainDb);
+            return true;
+        }
+    }
+    switch (id) {
+    case kEnhancerHz: *f = qvxSanitizedFloat(s.enhancerHz); return true;
+    case kEnhancerMs: *f = qvxSanitizedFloat(s.enhancerMs); return true;
+    case kMix: *f = 100.0f - qvxSanitizedFloat(s.dryShare); return true;
+    case kLength: *f = qvxSanitizedFloat(s.lengthMs); return true;
+    case kAmount: *f = qvxSanitizedFloat(s.amount); return true;
+    default: return false;
+    }
+}
+
+template <typename T, int Q>
+void fx_volume<T, Q>::OnPrepare()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "fx_volume", "OnPrepare"));
+    fx_volumePreset& s = m_state;
+    const T r = T(this->getSampleRate());
+    const qvxcPhaserSettings stage[2] = {stageSettings(125.0f, 1550.0f, 0.05f, s.depth[0], s.colouring[0]),
+                                         stageSettings(525.0f, 2550.0f, 0.1f, s.depth[1], s.colouring[1])};
+    bool ready = true;
+    for (int k = 0; k < 2; ++k) {
+        ready = m_stage[k].prepare(r, &stage[k]) && ready;
+        clearNonFiniteSections(m_stage[k]);
+        stompClearNonFiniteHistory(m_stage[k].m_filter);
+    }
+    for (int k = 0; k < 3; ++k) {
+        m_ambience[k].setSampleRate(r);
+        m_ambience[k].applySettings(&s.ambience[k]);
+        stompClearNonFiniteHistory(m_ambience[k]);
+    }
+    m_enhancerHighPass.setupHP(r, T(qvxSanitizedFloat(s.enhancerHz)), T(0.5f));
+    stompClearNonFiniteHistory(m_enhancerHighPass);
+    const T seconds = T(qvxSanitizedFloat(s.lengthMs)) * T(0.001f);
+    for (int c = 0; c < 2; ++c) {
+        m_enhancerLine[c].setLength(int32_t(r * T(0.1f)));
+        ready = m_channel[c].prepare(r, seconds, T(c)) && ready;
+    }
+    placeEnhancerDelay();
+    m_prepared = ready;
+    m_amount = T(qvxSanitizedFloat(s.amount)) * T(0.01);
+    this->setParameterFloat(kLength, qvxSanitizedFloat(s.lengthMs));
+    this->setParameterFloat(kMix, 100.0f - qvxSanitizedFloat(s.dryShare));
+}
+
+template <typename T, int Q>
+void fx_volume<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    if (!m_prepared)
+        return;
+    for (qvxcPhaser<T, Q>& stage : m_stage)
+        stage.updateChannelCount(channelCount);
+    for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c) {
+        T* x = buffers[c].data();
+        const T phase = kPhase[c];
+        qvxcDelayline<T, Q>& line = m_enhancerLine[c];
+        qvxcReverbchannel<T, Q>& reverb = m_channel[c];
+        const T amount = m_amount;
+        for (int32_t i = 0; i < count; ++i) {
+            const T p1 = m_stage[0].processSampleAt(x[i], c, phase);
+            const T p2 = m_stage[1].processSampleAt(p1, c, phase);
+            const T h = m_enhancerHighPass.processSecondOrder(p2, c);
+            T e = h + line.process(p2 - h);
+            if (amount != T(0)) {
+                T w = reverb.processPlain(e);
+                for (qvxcGenfilter<T, Q>& f : m_ambience)
+                    w = f.processSecondOrder(w, c);
+                e = amount * w + (T(1) - amount) * e;
+            }
+            x[i] = m_wet * e + m_dry * x[i];
+        }
+    }
+}
+
+template <typename T, int Q>
+int32_t fx_volume<T, Q>::fillTweakDialog(qvxTweakBoard* board)
+{
+    fx_volumePreset& s = m_state;
+    board->addGenfilter(&s.colouring[0], &m_stage[0].m_filter, 1, "Stereo, Lows, coloring", kPanelGainFlags);
+    board->addGenfilter(&s.colouring[1], &m_stage[1].m_filter, 1, "Stereo, Highs, coloring", kPanelGainFlags);
+    board->m_column += 1;
+    board->addImage("tweak_arrow_right.png", "", -1, -1);
+    board->m_column += 1;
+    board->addGenfilter(&s.ambience[0], &m_ambience[0], 1, "Ambience coloring A", 0);
+    board->addGenfilter(&s.ambience[1], &m_ambience[1], 1, "Ambience coloring B", 0);
+    board->addGenfilter(&s.ambience[2], &m_ambience[2], 1, "Ambience coloring C", 0);
+    return 1;
+}
+
+void fx_volume_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("fx_volume", fx_volume, 1);
+}
+
+template class fx_volume<float, 0>;
+template class fx_volume<double, 1>;

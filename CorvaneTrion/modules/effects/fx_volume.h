@@ -1,0 +1,73 @@
+// fx_volume: stereo colouring, an enhancer and an ambience reverb in series
+// on each channel, then mixed with the untouched input. The colouring stages
+// are phasers held still at a different point of their sweep on each
+// channel; the enhancer lets the low part of the signal trail the high part
+// by a few milliseconds.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
+#include "primitives/qvxModeling/qvxcDelayline.h"
+#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/qvxcPhaser.h"
+#include "primitives/qvxModeling/qvxcReverbchannel.h"
+
+#pragma pack(push, 4)
+struct fx_volumePreset {
+    float depth[2];                       // ids 144, 165: colouring stages, 0 .. 10
+    qvxcGenfilterSettings colouring[2];   // band gains by ids 163, 164
+    float enhancerHz;                     // id 127
+    float enhancerMs;                     // id 128
+    float lengthMs;                       // id 24
+    float amount;                         // id 162, 0 .. 100
+    qvxcGenfilterSettings ambience[3];    // tone of the reverb
+    float dryShare;                       // id 141 stored as 100 - mix
+    uint8_t reserved[124];                // carried, never read
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(fx_volumePreset, 332);
+
+template <typename T, int Q>
+class fx_volume : public qvxcModuleCore<T, Q> {
+public:
+    explicit fx_volume(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "fx_volume"; }
+    int32_t getCategory() override { return 1; }
+    int32_t getStateSize() override { return int32_t(sizeof(fx_volumePreset)); }
+    int32_t OnSetPreset(const uint8_t* data, int32_t length) override;
+    uint8_t* OnGetPreset() override;
+    void OnPrepare() override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+    int32_t fillTweakDialog(qvxTweakBoard* board) override;
+
+    const fx_volumePreset& state() const { return m_state; }
+
+    // The sweep points each channel's stages are held at, in radians.
+    static constexpr T kPhase[2] = {T(2.35), T(3.95)};
+
+    qvxcPhaser<T, Q> m_stage[2];
+    qvxcDelayline<T, Q> m_enhancerLine[2]; // 100 ms; empty until prepared
+    qvxcGenfilter<T, Q> m_enhancerHighPass;
+    qvxcReverbchannel<T, Q> m_channel[2];
+    qvxcGenfilter<T, Q> m_ambience[3];
+    T m_amount = T(0);                     // share of the reverb path, 0 .. 1
+    fx_volumePreset m_state{};
+    T m_wet = T(1);
+    T m_dry = T(0);
+    bool m_prepared = false;
+
+private:
+    void placeEnhancerDelay();
+};
+
+void fx_volume_register(std::vector<MODULE_CORE_INFO>& cores);
+
+extern template class fx_volume<float, 0>;
+extern template class fx_volume<double, 1>;

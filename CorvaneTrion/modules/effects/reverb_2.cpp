@@ -1,0 +1,204 @@
+#include "CorvaneTrion/modules/effects/reverb_2.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "CorvaneTrion/modules/effects/reverbLine.h"
+#include "CorvaneTrion/modules/stomps/stompFilterHistory.h"
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxBase/qvxSampleUtil.h"
+#include "primitives/qvxMessage/qvxLog.h"
+
+namespace {
+
+constexpr int32_t kLength = 24, kAmount = 162, kPreDelay = 140, kDepth = 144, kDamping = 168;
+
+void setColour(qvxcGenfilterSettings& s, float hz, float db, float q, int32_t type)
+{
+    s.frequency = hz;
+    s.bandGainDb = db;
+    s.q = q;
+    s.gainDb = 0.0f;
+    s.type = type;
+}
+
+}  // namespace
+
+template <typename T, int Q>
+reverb_2<T, Q>::reverb_2(qvxcGenericNative<T, Q>* engine)
+    : qvxcModuleCore<T, Q>(engine),
+      m_colour{qvxcGenfilter<T, Q>(1, T(44100)), qvxcGenfilter<T, Q>(1, T(44100)), qvxcGenfilter<T, Q>(1, T(44100))},
+      m_damping(1, T(44100))
+{
+    OnSetPreset(nullptr, 0);
+}
+
+template <typename T, int Q>
+int32_t reverb_2<T, Q>::OnSetPreset(const uint8_t* data, int32_t length)
+{
+    reverb_2Preset& s = m_state;
+    if (data) {
+        const size_t n = size_t(std::clamp(length, int32_t(0), int32_t(sizeof(reverb_2Preset))));
+        std::memcpy(static_cast<void*>(&s), data, n);
+        return 1;
+    }
+    s.lengthMs = 600.0f;
+    s.amount = 5.0f;
+    s.preDelayMs = 70.0f;
+    setColour(s.colour[0], 170.0f, 7.0f, 0.7f, 2);
+    setColour(s.colour[1], 350.0f, 3.0f, 0.5f, 1);
+    setColour(s.colour[2], 1500.0f, 6.0f, 0.5f, 1);
+    s.depth = 2.0f;
+    s.damping = 5.0f;
+    return 1;
+}
+
+template <typename T, int Q>
+uint8_t* reverb_2<T, Q>::OnGetPreset()
+{
+    uint8_t* copy = new uint8_t[sizeof(reverb_2Preset)];
+    std::memcpy(copy, static_cast<const void*>(&m_state), sizeof(reverb_2Preset));
+    return copy;
+}
+
+template <typename T, int Q>
+void reverb_2<T, Q>::setPreDelay(float ms)
+{
+    m_state.preDelayMs = ms;
+    if (!m_prepared)
+        return; // the prepare builds the lines from the record
+    for (qvxcDelayline<T, Q>& line : m_preDelay)
+        reverbRebuildLine(line, ms, double(this->getSampleRate()));
+}
+
+template <typename T, int Q>
+bool reverb_2<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+{
+    const T v = T(qvxSanitizedFloat(f));
+    switch (id) {
+    case kLength:
+        m_state.lengthMs = f;
+        if (m_prepared)
+            for (auto& c : m_channel)
+                c.setReverbLength(v);
+        return true;
+    case kAmount:
+        m_state.amount = f;
+        m_wet = v * T(0.01);
+        m_dry = T(1) - v * T(0.01);
+        return true;
+    case kPreDelay:
+        setPreDelay(f);
+        return true;
+    case kDepth:
+        m_state.depth = f;
+        if (m_prepared)
+            for (auto& c : m_channel)
+                c.setModulationDepth(v);
+        return true;
+    case kDamping:
+        m_state.damping = f;
+        m_damping.setFrequency(T(10000) - T(950) * v);
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool reverb_2<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
+{
+    const reverb_2Preset& s = m_state;
+    switch (id) {
+    case kLength: *f = qvxSanitizedFloat(s.lengthMs); return true;
+    case kAmount: *f = qvxSanitizedFloat(s.amount); return true;
+    case kPreDelay: *f = qvxSanitizedFloat(s.preDelayMs); return true;
+    case kDepth: *f = qvxSanitizedFloat(s.depth); return true;
+    case kDamping: *f = qvxSanitizedFloat(s.damping); return true;
+    default: return false;
+    }
+}
+
+template <typename T, int Q>
+void reverb_2<T, Q>::OnPrepare()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "reverb_2", "OnPrepare"));
+    const T r = T(this->getSampleRate());
+    for (int k = 0; k < 3; ++k) {
+        m_colour[k].setSampleRate(r);
+        m_colour[k].applySettings(&m_state.colour[k]);
+        stompClearNonFiniteHistory(m_colour[k]);
+    }
+    m_damping.setSampleRate(r);
+    m_damping.setupLP(r, std::min(T(3000), T(0.49f) * r), T(0.5f));
+    stompClearNonFiniteHistory(m_damping);
+
+    bool ready = true;
+    const T seconds = T(qvxSanitizedFloat(m_state.lengthMs)) * T(0.001f);
+    for (int c = 0; c < 2; ++c)
+        ready = m_channel[c].prepare(r, seconds, T(c)) && ready;
+    m_prepared = ready;
+    setPreDelay(m_state.preDelayMs);
+    const T amount = T(qvxSanitizedFloat(m_state.amount));
+    m_wet = amount * T(0.01);
+    m_dry = T(1) - amount * T(0.01);
+    this->setParameterFloat(kLength, qvxSanitizedFloat(m_state.lengthMs));
+    this->setParameterFloat(kDepth, qvxSanitizedFloat(m_state.depth));
+    this->setParameterFloat(kDamping, qvxSanitizedFloat(m_state.damping));
+    // a vibrato that can't be built leaves nothing the modulated path may run
+    for (auto& c : m_channel)
+        m_prepared = m_prepared && c.m_vibrato.m_configured;
+}
+
+template <typename T, int Q>
+void reverb_2<T, Q>::OnUnprepare()
+{
+    for (qvxcDelayline<T, Q>& line : m_preDelay)
+        reverbDropLine(line);
+    m_prepared = false;
+}
+
+template <typename T, int Q>
+void reverb_2<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    if (!m_prepared)
+        return;
+    for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c) {
+        T* x = buffers[c].data();
+        qvxcDelayline<T, Q>& line = m_preDelay[c];
+        qvxcReverbchannel<T, Q>& reverb = m_channel[c];
+        for (int32_t i = 0; i < count; ++i) {
+            T w = reverb.process(line.process(x[i]));
+            for (qvxcGenfilter<T, Q>& f : m_colour)
+                w = f.processSecondOrder(w, c);
+            w = m_damping.processSecondOrder(w, c);
+            x[i] = x[i] * m_dry + w * m_wet;
+        }
+    }
+}
+
+template <typename T, int Q>
+int32_t reverb_2<T, Q>::fillTweakDialog(qvxTweakBoard* board)
+{
+    board->m_column += 1;
+    board->addImage("tweak_taps.png", "Allpass taps", -1, -1);
+    board->addImage("tweak_taps.png", "Comb taps", -1, -1);
+    board->m_column += 1;
+    board->addImage("tweak_arrow_right.png", "", -1, -1);
+    board->m_column += 1;
+    static const char* const labels[3] = {"Character 1 control", "Character 2 control", "Character 3 control"};
+    for (int k = 0; k < 3; ++k)
+        board->addGenfilter(&m_state.colour[k], &m_colour[k], 1, labels[k], 0);
+    return 1;
+}
+
+void reverb_2_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("reverb_2", reverb_2, 1);
+}
+
+template class reverb_2<float, 0>;
+template class reverb_2<double, 1>;

@@ -1,0 +1,65 @@
+// reverb_2: a rack reverb whose tail a slow 1.2 Hz sweep detunes a little.
+// Each channel keeps its dry signal and mixes in its reverb: pre-delay, the
+// channel's modulated tap network, three colouring filters and a damping low
+// pass.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
+#include "primitives/qvxModeling/qvxcDelayline.h"
+#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/qvxcReverbchannel.h"
+
+#pragma pack(push, 4)
+struct reverb_2Preset {
+    float lengthMs;                  // id 24, 0 .. 3000
+    float amount;                    // id 162, wet share in percent
+    float preDelayMs;                // id 140
+    qvxcGenfilterSettings colour[3]; // "Character 1" .. "Character 3"
+    float depth;                     // id 144, 0 .. 10
+    float damping;                   // id 168, 0 .. 10
+    uint8_t reserved[32];            // carried, never read
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(reverb_2Preset, 160);
+
+template <typename T, int Q>
+class reverb_2 : public qvxcModuleCore<T, Q> {
+public:
+    explicit reverb_2(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "reverb_2"; }
+    int32_t getCategory() override { return 1; }
+    int32_t getStateSize() override { return int32_t(sizeof(reverb_2Preset)); }
+    int32_t OnSetPreset(const uint8_t* data, int32_t length) override;
+    uint8_t* OnGetPreset() override;
+    void OnPrepare() override;
+    void OnUnprepare() override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+    int32_t fillTweakDialog(qvxTweakBoard* board) override;
+
+    const reverb_2Preset& state() const { return m_state; }
+
+    reverb_2Preset m_state{};
+    qvxcReverbchannel<T, Q> m_channel[2];
+    qvxcGenfilter<T, Q> m_colour[3]; // from the record at each prepare
+    qvxcGenfilter<T, Q> m_damping;   // low pass, 10 kHz .. 500 Hz
+    qvxcDelayline<T, Q> m_preDelay[2]; // empty until prepared
+    T m_wet = T(0);
+    T m_dry = T(1);
+    bool m_prepared = false; // taps, lines and rate exist
+
+private:
+    void setPreDelay(float ms);
+};
+
+void reverb_2_register(std::vector<MODULE_CORE_INFO>& cores);
+
+extern template class reverb_2<float, 0>;
+extern template class reverb_2<double, 1>;

@@ -1,0 +1,174 @@
+#include "CorvaneTrion/modules/effects/reverb_3.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxBase/qvxAppPaths.h"
+#include "primitives/qvxBase/qvxSampleUtil.h"
+#include "primitives/qvxMessage/qvxLog.h"
+#include "primitives/qvxMessage/qvxMessage.h"
+#include "primitives/qvxmmFileHandling/qvxStoredPath.h"
+
+namespace {
+
+constexpr int32_t kImpulse = 116, kRelative = 118, kAmount = 162;
+
+}  // namespace
+
+template <typename T, int Q>
+reverb_3<T, Q>::reverb_3(qvxcGenericNative<T, Q>* engine) : qvxcModuleCore<T, Q>(engine)
+{
+    OnSetPreset(nullptr, 0);
+}
+
+template <typename T, int Q>
+reverb_3<T, Q>::~reverb_3()
+{
+    delete m_pConvolver;
+}
+
+template <typename T, int Q>
+int32_t reverb_3<T, Q>::OnSetPreset(const uint8_t* data, int32_t length)
+{
+    reverb_3Preset& s = m_state;
+    if (data) {
+        const size_t n = size_t(std::clamp(length, int32_t(0), int32_t(sizeof(reverb_3Preset))));
+        std::memcpy(static_cast<void*>(&s), data, n);
+        return 1;
+    }
+    std::memset(s.impulse.impulseFile, 0, sizeof s.impulse.impulseFile);
+    std::strcpy(s.impulse.impulseFile, "Default.ewav");
+    s.impulse.relativePath = QVX_SWITCH_ON;
+    s.impulse.halfRate = QVX_SWITCH_ON;
+    s.impulse.mix = 1.0f;
+    return 1;
+}
+
+template <typename T, int Q>
+uint8_t* reverb_3<T, Q>::OnGetPreset()
+{
+    uint8_t* copy = new uint8_t[sizeof(reverb_3Preset)];
+    std::memcpy(copy, static_cast<const void*>(&m_state), sizeof(reverb_3Preset));
+    return copy;
+}
+
+template <typename T, int Q>
+bool reverb_3<T, Q>::ensureConvolver()
+{
+    if (m_pConvolver && m_convolverOrder == kOrder)
+        return true;
+    delete m_pConvolver;
+    m_pConvolver = nullptr;
+    m_convolverOrder = 0;
+    try {
+        m_pConvolver = createFFTConvolver<T, Q>(kOrder);
+    } catch (const std::bad_alloc&) {
+        QVX_LOG(QVX_LOG_ERROR, "Not enough memory for the convolution reverb: it passes the signal dry");
+        return false;
+    }
+    m_convolverOrder = kOrder;
+    return true;
+}
+
+template <typename T, int Q>
+void reverb_3<T, Q>::loadImpulse()
+{
+    if (!ensureConvolver())
+        return;
+    const wxString folder = wxString::FromUTF8(qvxInstallationFolder() + "/reverbs/");
+    // Opening a FIFO or a device for reading would wait for a writer while
+    // the engine lock is held: only regular files are handed on.
+    qvxcFFTConvolverParams& p = m_state.impulse;
+    const std::string name(p.impulseFile, strnlen(p.impulseFile, sizeof p.impulseFile));
+    const wxString path = qvxResolveStoredPath(folder, wxString::FromUTF8(name), p.relativePath == QVX_SWITCH_ON);
+    struct stat st;
+    if (!path.empty() && stat(path.utf8_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        qvxMessageNoWaitZone noWait;
+        qvxMessage(QVX_MSG_OK, "Could not load file %s", static_cast<const char*>(path.utf8_str()));
+        return;
+    }
+    m_pConvolver->loadImpulse(this->getSampleRate(), &p, folder);
+}
+
+template <typename T, int Q>
+void reverb_3<T, Q>::OnPrepare()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "reverb_3", "OnPrepare"));
+    loadImpulse();
+}
+
+template <typename T, int Q>
+void reverb_3<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    if (!m_pConvolver || channelCount < 1)
+        return;
+    const int32_t channels = std::min(channelCount, int32_t(2));
+    T* pointers[2] = {buffers[0].data(), channels > 1 ? buffers[1].data() : nullptr};
+    m_pConvolver->process(pointers, int(count), int(channels));
+}
+
+template <typename T, int Q>
+bool reverb_3<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
+{
+    if (id == kRelative) {
+        m_state.impulse.relativePath = b ? QVX_SWITCH_ON : 0;
+        return true;
+    }
+    if (id != kAmount)
+        return false;
+    m_state.impulse.mix = 0.1f * f;
+    if (m_pConvolver)
+        m_pConvolver->setMix(qvxSanitizedFloat(0.1f * f));
+    return true;
+}
+
+template <typename T, int Q>
+bool reverb_3<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
+{
+    if (id == kRelative) {
+        *b = m_state.impulse.relativePath == QVX_SWITCH_ON;
+        return true;
+    }
+    if (id != kAmount)
+        return false;
+    *f = qvxSanitizedFloat(m_state.impulse.mix) * 10.0f;
+    return true;
+}
+
+// Answers false like the base, loaded or not. A name that would not fit the
+// record with its NUL is refused whole: a cut name would open another file.
+template <typename T, int Q>
+bool reverb_3<T, Q>::setParameterText(int32_t id, const std::string& text)
+{
+    if (id != kImpulse)
+        return false;
+    const size_t n = strnlen(text.c_str(), text.size());
+    if (n >= sizeof m_state.impulse.impulseFile) {
+        QVX_LOG(QVX_LOG_STATUS, "Impulse name of %zu bytes refused; the reverb keeps its impulse", n);
+        return false;
+    }
+    std::memcpy(m_state.impulse.impulseFile, text.c_str(), n + 1);
+    loadImpulse();
+    return false;
+}
+
+template <typename T, int Q>
+bool reverb_3<T, Q>::getParameterText(int32_t id, std::string* text)
+{
+    if (id == kImpulse)
+        *text = std::string(m_state.impulse.impulseFile, strnlen(m_state.impulse.impulseFile, sizeof m_state.impulse.impulseFile));
+    return false;
+}
+
+void reverb_3_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("reverb_3", reverb_3, 1);
+}
+
+template class reverb_3<float, 0>;
+template class reverb_3<double, 1>;

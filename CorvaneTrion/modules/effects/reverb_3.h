@@ -1,0 +1,60 @@
+// reverb_3: the rack's convolution reverb. An impulse file from the data
+// folder's reverbs/ (or any path the user loads) is convolved with the signal
+// in blocks of 512 samples and mixed with the dry signal linearly.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
+#include "primitives/qvxConvolver/Xi_fftconv.h"
+#include "primitives/qvxConvolver/qvxcFFTConvolverParams.h"
+
+#pragma pack(push, 1)
+struct reverb_3Preset {
+    qvxcFFTConvolverParams impulse; // name (id 116), relative switch (id 118), half rate, wet amount (id 162 / 10)
+    uint8_t reserved[64];           // carried, never read
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(reverb_3Preset, 400);
+
+template <typename T, int Q>
+class reverb_3 : public qvxcModuleCore<T, Q> {
+public:
+    static constexpr int32_t kOrder = 9; // 512-sample blocks whatever the impulse
+
+    explicit reverb_3(qvxcGenericNative<T, Q>* engine);
+    ~reverb_3() override;
+
+    const char* getModuleName() override { return "reverb_3"; }
+    // The registry lists it with the effects (1); the module itself has
+    // always answered 3, and callers may rely on that.
+    int32_t getCategory() override { return 3; }
+    int32_t getStateSize() override { return int32_t(sizeof(reverb_3Preset)); }
+    int32_t OnSetPreset(const uint8_t* data, int32_t length) override;
+    uint8_t* OnGetPreset() override;
+    void OnPrepare() override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+    bool setParameterText(int32_t id, const std::string& text) override;
+    bool getParameterText(int32_t id, std::string* text) override;
+
+    const reverb_3Preset& state() const { return m_state; }
+
+    reverb_3Preset m_state{};
+    Xi_fftconv<T, Q>* m_pConvolver = nullptr; // owned; from the first prepare or impulse change
+    int32_t m_convolverOrder = 0;
+
+private:
+    bool ensureConvolver();
+    void loadImpulse();
+};
+
+void reverb_3_register(std::vector<MODULE_CORE_INFO>& cores);
+
+extern template class reverb_3<float, 0>;
+extern template class reverb_3<double, 1>;

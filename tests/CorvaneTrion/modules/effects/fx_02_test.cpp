@@ -1,0 +1,255 @@
+// The reverb with echo: its record, the values its defaults derive, the
+// dry/wet ends, when the echo first reaches the output, setters before a
+// prepare and absurd settings.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "CorvaneTrion/modules/effects/fx_02.h"
+#include "tests/support/qvxBothEngines.h"
+#include "tests/support/qvxPowerAmpBench.h"
+
+using namespace qvxModuleHarness;
+using qvxPowerAmpBench::pluck;
+
+namespace {
+
+template <typename E>
+class Fx02 : public ::testing::Test {
+protected:
+    using T = typename E::Sample;
+    static constexpr int Q = E::kQ;
+    using Module = fx_02<T, Q>;
+    Bench<T, Q> bench;
+    typename Bench<T, Q>::Owned module = bench.create("fx_02");
+
+    Module& reverb() { return *dynamic_cast<Module*>(module.get()); }
+    void prepareAt(float internalRate)
+    {
+        bench.setRate(Q == 0 ? internalRate : internalRate / 4);
+        bench.prepare(*module);
+    }
+};
+TYPED_TEST_SUITE(Fx02, Engines);
+
+void putFilter(Image& image, size_t at, float hz, float db, float q, int32_t type)
+{
+    image.putFloat(at, hz).putFloat(at + 4, db).putFloat(at + 8, q).putFloat(at + 12, 0).putInt(at + 16, type);
+}
+
+Image defaults()
+{
+    Image image(200);
+    image.putFloat(0, 600).putFloat(4, 5).putFloat(8, 25);
+    putFilter(image, 12, 340, 6, 0.7f, 2);
+    putFilter(image, 48, 1300, -6, 0.5f, 1);
+    putFilter(image, 84, 3500, 0, 0.5f, 4);
+    image.putFloat(120, 7).putFloat(124, -18).putFloat(128, 370);
+    putFilter(image, 132, 2100, 0, 0.7f, 4);
+    return image;
+}
+
+}  // namespace
+
+TYPED_TEST(Fx02, RecordDefaultsRoundTripAndReset)
+{
+    ASSERT_TRUE(this->module);
+    EXPECT_EQ(this->module->getStateSize(), 200);
+    EXPECT_EQ(this->module->getCategory(), 1);
+    EXPECT_EQ(firstDifference(this->bench.record(*this->module), defaults().bytes), -1);
+
+    Image program(200);
+    for (size_t at = 0; at < 200; ++at)
+        program.bytes[at] = uint8_t(at * 11 + 5);
+    program.putFloat(0, 1200).putFloat(4, 30).putFloat(8, 12).putFloat(120, 3).putFloat(124, -6).putFloat(128, 120);
+    for (size_t at : {12, 48, 84, 132})
+        putFilter(program, at, 900, 2, 0.7f, 1);
+    ASSERT_EQ(this->bench.load(*this->module, program.bytes), 1);
+    this->prepareAt(48000);
+    EXPECT_EQ(firstDifference(this->bench.record(*this->module), program.bytes), -1);
+    EXPECT_EQ(this->bench.getFloat(*this->module, 70), 120.0f);
+
+    // the defaults leave the filters' own words and the reserved bytes alone
+    this->module->resetPreset();
+    Image expected = defaults();
+    for (size_t at : {12, 48, 84, 132})
+        std::copy(program.bytes.begin() + long(at) + 20, program.bytes.begin() + long(at) + 36,
+                  expected.bytes.begin() + long(at) + 20);
+    std::copy(program.bytes.begin() + 168, program.bytes.end(), expected.bytes.begin() + 168);
+    EXPECT_EQ(firstDifference(this->bench.record(*this->module), expected.bytes), -1);
+
+    std::vector<uint8_t> longer = program.bytes;
+    longer.resize(400, 0xAB);
+    ASSERT_EQ(this->reverb().OnSetPreset(longer.data(), int32_t(longer.size())), 1);
+    EXPECT_EQ(firstDifference(this->bench.record(*this->module), program.bytes), -1);
+
+    Bench<double, 1> doubles;
+    auto d = doubles.create("fx_02");
+    ASSERT_EQ(doubles.load(*d, program.bytes), 1);
+    doubles.prepare(*d);
+    EXPECT_EQ(doubles.record(*d), program.bytes);
+}
+
+TYPED_TEST(Fx02, DefaultsDeriveTheirGainsAndLines)
+{
+    this->prepareAt(44100);
+    auto& m = this->reverb();
+    EXPECT_NEAR(double(m.m_wet), 0.05, 1e-7);
+    EXPECT_NEAR(double(m.m_dry), 0.95, 1e-7);
+    EXPECT_NEAR(double(m.m_echoGain), std::exp(-18 / 8.656), 1e-6);
+    EXPECT_NEAR(double(m.m_echoGain), 0.125, 1e-3);
+    EXPECT_NEAR(double(m.m_echoFeedback), 0.7, 1e-7);
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_EQ(m.m_echoLine[c].m_length, 16317);
+        EXPECT_EQ(m.m_preDelay[c].m_length, 1102);
+        EXPECT_NEAR(double(m.m_channel[c].m_feedback), 0.7669, 5e-5);
+    }
+    struct Case {
+        float db;
+        double gain;
+    };
+    // a feedback beyond the knob would grow the echo without end
+    this->bench.setFloat(*this->module, 142, 1e30f);
+    EXPECT_EQ(double(m.m_echoFeedback), 1.0);
+    this->bench.setFloat(*this->module, 142, -50);
+    EXPECT_EQ(double(m.m_echoFeedback), -1.0);
+    for (const Case& c : {Case{-24, 0.0625}, Case{0, 1}, Case{-3.4028235e38f, 0}, Case{1e30f, std::exp(96 / 8.656)}}) {
+        this->bench.setFloat(*this->module, 72, c.db);
+        EXPECT_NEAR(double(m.m_echoGain), c.gain, 2e-3 * c.gain) << c.db;
+    }
+}
+
+// Through the reverb alone (amount 100) the dry impulse arrives after the
+// pre-delay and the shortest comb; the echo skips the pre-delay but waits
+// its line and one sample more, since the reverb hears the echo state from
+// before the sample's update. Amount 0 is the input itself.
+TYPED_TEST(Fx02, TheEchoReachesTheReverbOneSampleAfterItsLine)
+{
+    using T = typename TestFixture::T;
+    this->prepareAt(44100);
+    const std::vector<double> x = pluck(6000, 44100, 0.5);
+    this->bench.setFloat(*this->module, 162, 0);
+    std::vector<double> rounded = x;
+    for (double& v : rounded)
+        v = double(T(v));
+    EXPECT_EQ(this->bench.render(*this->module, x, 256), rounded);
+
+    std::vector<double> impulse(19000, 0.0);
+    impulse[0] = 1;
+    auto withEcho = this->bench.create("fx_02");
+    auto withoutEcho = this->bench.create("fx_02");
+    for (auto* m : {withEcho.get(), withoutEcho.get()}) {
+        this->bench.prepare(*m);
+        this->bench.setFloat(*m, 162, 100);
+    }
+    this->bench.setFloat(*withoutEcho, 72, -3.4028235e38f);
+    const std::vector<double> a = this->bench.render(*withEcho, impulse, 256);
+    const std::vector<double> b = this->bench.render(*withoutEcho, impulse, 256);
+    for (size_t n = 0; n < 1102 + 1116; ++n)
+        ASSERT_EQ(b[n], 0.0) << n;
+    EXPECT_NE(b[1102 + 1116], 0.0);
+    const size_t echo = 16317 + 1 + 1116;
+    for (size_t n = 0; n < echo; ++n)
+        ASSERT_EQ(a[n], b[n]) << n;
+    EXPECT_NE(a[echo], b[echo]);
+
+    // no feedback, no echo: the state stays 0
+    auto dry = this->bench.create("fx_02");
+    this->bench.prepare(*dry);
+    this->bench.setFloat(*dry, 162, 100);
+    this->bench.setFloat(*dry, 142, 0);
+    EXPECT_EQ(this->bench.render(*dry, impulse, 256), b);
+}
+
+TYPED_TEST(Fx02, SettersBeforeThePrepareStoreAndUnknownIdsAreRefused)
+{
+    auto& m = this->reverb();
+    EXPECT_TRUE(this->bench.setFloat(*this->module, 140, 20));
+    EXPECT_TRUE(this->bench.setFloat(*this->module, 70, 100));
+    EXPECT_TRUE(this->bench.setFloat(*this->module, 24, 100));
+    EXPECT_EQ(m.m_preDelay[0].m_length, 0);
+    EXPECT_EQ(m.m_echoLine[1].m_length, 0);
+    std::vector<double> x = pluck(1000, 44100, 0.5);
+    EXPECT_TRUE(allFinite(this->bench.render(*this->module, x, 256)));
+    this->prepareAt(44100);
+    EXPECT_EQ(m.m_preDelay[0].m_length, 882);
+    EXPECT_EQ(m.m_echoLine[1].m_length, 4410);
+    EXPECT_NEAR(double(m.m_channel[0].m_feedback), 0.5113, 5e-5);
+    this->module->unprepare();
+    EXPECT_TRUE(this->bench.setFloat(*this->module, 70, 10));
+    EXPECT_EQ(m.m_echoLine[0].m_length, 0);
+    EXPECT_TRUE(this->bench.setFloat(*this->module, 24, 1200)); // the taps it keeps follow
+    EXPECT_NEAR(double(m.m_channel[1].m_pComb[0]->m_g), 0.8667, 5e-5);
+    this->prepareAt(44100);
+    EXPECT_EQ(m.m_echoLine[0].m_length, 441);
+
+    for (int32_t id : {0, 23, 71, 144, 999}) {
+        bool answered = true;
+        EXPECT_FALSE(this->bench.setFloat(*this->module, id, 1.0f));
+        this->bench.getFloat(*this->module, id, &answered);
+        EXPECT_FALSE(answered);
+    }
+}
+
+TYPED_TEST(Fx02, BlocksAgreeAndAbsurdSettingsStayFinite)
+{
+    this->prepareAt(48000);
+    const std::vector<double> x = pluck(9000, 48000, 0.6);
+    std::vector<double> first;
+    for (int32_t block : {1, 7, 256, 4096}) {
+        auto fresh = this->bench.create("fx_02");
+        this->bench.prepare(*fresh);
+        this->bench.setFloat(*fresh, 162, 60);
+        this->bench.setFloat(*fresh, 70, 50);
+        std::vector<double> y = this->bench.render(*fresh, x, block);
+        if (first.empty())
+            first = y;
+        EXPECT_EQ(y, first) << "block " << block;
+    }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (auto [id, v] : {std::pair{24, -1e30f}, {24, 1e30f}, {140, -1e30f}, {140, 1e30f}, {70, -1e30f},
+                         {70, nan}, {142, 1e30f}, {142, -1e30f}, {72, 1e30f}, {162, -1e30f}}) {
+        auto odd = this->bench.create("fx_02");
+        this->bench.prepare(*odd);
+        this->bench.setFloat(*odd, id, v);
+        std::vector<double> l = x, r = x;
+        this->bench.renderStereo(*odd, l, r, 256);
+        EXPECT_TRUE(allFinite(l) && allFinite(r)) << id << " = " << v;
+    }
+}
+
+TEST(Fx02Engines, FloatAndDoubleAgree)
+{
+    Bench<float, 0> floats;
+    Bench<double, 1> doubles;
+    floats.setRate(176400);
+    doubles.setRate(44100);
+    auto f = floats.create("fx_02");
+    auto d = doubles.create("fx_02");
+    floats.prepare(*f);
+    doubles.prepare(*d);
+    floats.setFloat(*f, 162, 100);
+    doubles.setFloat(*d, 162, 100);
+    const std::vector<double> x = pluck(20000, 176400, 0.5);
+    const std::vector<double> a = floats.render(*f, x, 256), b = doubles.render(*d, x, 256);
+    double peak = 0, err = 0;
+    for (size_t n = 0; n < x.size(); ++n) {
+        peak = std::max(peak, std::fabs(b[n]));
+        err = std::max(err, std::fabs(a[n] - b[n]));
+    }
+    EXPECT_GT(peak, 1e-3);
+    EXPECT_LT(err, 5e-3 * peak);
+}
+
+TYPED_TEST(Fx02, TweakDialogOffersTheThreeCharacterFiltersButNotTheEchos)
+{
+    RecordingBoard board;
+    EXPECT_EQ(this->module->fillTweakDialog(&board), 1);
+    ASSERT_EQ(board.m_entries.size(), 6u);
+    EXPECT_EQ(board.m_entries[1].label, "Comb taps");
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(board.m_entries[3 + k].label, "Character " + std::to_string(k + 1) + " control");
+        EXPECT_EQ(board.m_entries[3 + k].pData, &this->reverb().m_state.colour[k]);
+    }
+}
