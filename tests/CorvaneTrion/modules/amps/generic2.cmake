@@ -1,9 +1,8 @@
 # The second group of generic-series complete amplifiers: records, derived
-# values and boards per kind; audio behaviour in both engines; chain_bench
+# values and boards per kind; audio behaviour in both engines with the first group's (genericAmpAudio_test); chain_bench
 # rendering each kind to a file sox reads.
 qvx_test(amp_06_test SOURCES amp_06_test.cpp LIBS qvx_product)
 qvx_test(amp_07_test SOURCES amp_07_test.cpp LIBS qvx_product)
-qvx_test(generic2AmpAudio_test SOURCES generic2AmpAudio_test.cpp LIBS qvx_product)
 if(QVX_BUILD_BENCH)
   add_test(NAME generic2_amp_chain_bench_renders
     COMMAND sh ${CMAKE_SOURCE_DIR}/tests/support/chain_bench_renders.sh $<TARGET_FILE:chain_bench> 4 amp_06 amp_07)
