@@ -50,13 +50,7 @@ void pre_08<T, Q>::setupVoicing()
     m_voicing[9].setupLSm(r, T(2000), T(-2.8), T(0.5));
     m_voicing[10].setupLSm(r, T(320), T(11), T(0.5));
     m_voicing[11].setupLSm(r, T(60), T(3), T(0.5));
-    // The knob moves a 3 nF shelf's resistance from 22k to 47k; computed in
-    // single precision in both engines.
-    const float p = this->used(this->m_state.presence) * 0.1f;
-    const float gp = 6.0f * p - 10.0f;
-    const float R = 22000.0f + 25000.0f * p;
-    const float fp = 1.0f / (6.283185f * std::max(R, 1e-12f) * 3e-9f);
-    m_presence.setupHSm(r, T(fp), T(gp), T(0.5));
+    qvxPresenceShelf(m_presence, r, this->used(this->m_state.presence));
 }
 
 template <typename T, int Q>
