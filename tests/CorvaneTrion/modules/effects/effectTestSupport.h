@@ -3,6 +3,8 @@
 // float/double comparison of an engine pair.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -16,6 +18,25 @@ namespace effectTestSupport {
 
 using qvxModuleHarness::Bench;
 using qvxModuleHarness::Image;
+
+// The equalisers' fixture: one module of the kind on a bench of the engine E,
+// prepared at the host rate the test names.
+template <template <typename, int> class M, const char* Kind, typename E>
+class EqualiserTest : public ::testing::Test {
+protected:
+    using T = typename E::Sample;
+    static constexpr int Q = E::kQ;
+    using Module = M<T, Q>;
+    Bench<T, Q> bench;
+    typename Bench<T, Q>::Owned module = bench.create(Kind);
+
+    Module& eq() { return *dynamic_cast<Module*>(module.get()); }
+    void prepare(float rate = 48000)
+    {
+        bench.setRate(rate);
+        bench.prepare(*module);
+    }
+};
 
 // The cookbook's second-order sections, designed with w = 6.283 f0 / fs and
 // evaluated at the true angle 2 pi f / fs.

@@ -17,22 +17,9 @@ using effectTestSupport::dft;
 
 namespace {
 
+constexpr char kKind[] = "eq8";
 template <typename E>
-class Eq8 : public ::testing::Test {
-protected:
-    using T = typename E::Sample;
-    static constexpr int Q = E::kQ;
-    using Module = eq8<T, Q>;
-    Bench<T, Q> bench;
-    typename Bench<T, Q>::Owned module = bench.create("eq8");
-
-    Module& eq() { return *dynamic_cast<Module*>(module.get()); }
-    void prepare(float rate = 48000)
-    {
-        bench.setRate(rate);
-        bench.prepare(*module);
-    }
-};
+class Eq8 : public effectTestSupport::EqualiserTest<eq8, kKind, E> {};
 TYPED_TEST_SUITE(Eq8, Engines);
 
 Image defaults(Image image = Image(376))

@@ -17,22 +17,9 @@ using effectTestSupport::dft;
 
 namespace {
 
+constexpr char kKind[] = "fx_01";
 template <typename E>
-class Fx01 : public ::testing::Test {
-protected:
-    using T = typename E::Sample;
-    static constexpr int Q = E::kQ;
-    using Module = fx_01<T, Q>;
-    Bench<T, Q> bench;
-    typename Bench<T, Q>::Owned module = bench.create("fx_01");
-
-    Module& eq() { return *dynamic_cast<Module*>(module.get()); }
-    void prepare(float rate = 48000)
-    {
-        bench.setRate(rate);
-        bench.prepare(*module);
-    }
-};
+class Fx01 : public effectTestSupport::EqualiserTest<fx_01, kKind, E> {};
 TYPED_TEST_SUITE(Fx01, Engines);
 
 Image defaults(Image image = Image(196))

@@ -17,22 +17,9 @@ using effectTestSupport::dft;
 
 namespace {
 
+constexpr char kKind[] = "fx_gr8";
 template <typename E>
-class FxGr8 : public ::testing::Test {
-protected:
-    using T = typename E::Sample;
-    static constexpr int Q = E::kQ;
-    using Module = fx_gr8<T, Q>;
-    Bench<T, Q> bench;
-    typename Bench<T, Q>::Owned module = bench.create("fx_gr8");
-
-    Module& eq() { return *dynamic_cast<Module*>(module.get()); }
-    void prepare(float rate = 48000)
-    {
-        bench.setRate(rate);
-        bench.prepare(*module);
-    }
-};
+class FxGr8 : public effectTestSupport::EqualiserTest<fx_gr8, kKind, E> {};
 TYPED_TEST_SUITE(FxGr8, Engines);
 
 struct BandDefault {
