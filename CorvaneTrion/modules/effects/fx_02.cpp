@@ -6,6 +6,7 @@
 
 #include "CorvaneTrion/modules/effects/reverbLine.h"
 #include "CorvaneTrion/modules/stomps/stompFilterHistory.h"
+#include "CorvaneTrion/modules/stomps/stompFilterRecord.h"
 #include "CorvaneTrion/modules/stomps/stompLevel.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
@@ -16,15 +17,6 @@
 namespace {
 
 constexpr int32_t kLength = 24, kAmount = 162, kPreDelay = 140, kEchoFeedback = 142, kEchoDb = 72, kEchoMs = 70;
-
-void setFilter(qvxcGenfilterSettings& s, float hz, float db, float q, int32_t type)
-{
-    s.frequency = hz;
-    s.bandGainDb = db;
-    s.q = q;
-    s.gainDb = 0.0f;
-    s.type = type;
-}
 
 // The knob's 0 .. 10 gives a loop gain of 0 .. 1. A damaged record beyond
 // that would make the echo grow without end, so the gain is held to the
@@ -58,13 +50,13 @@ int32_t fx_02<T, Q>::OnSetPreset(const uint8_t* data, int32_t length)
     s.lengthMs = 600.0f;
     s.amount = 5.0f;
     s.preDelayMs = 25.0f;
-    setFilter(s.colour[0], 340.0f, 6.0f, 0.7f, 2);
-    setFilter(s.colour[1], 1300.0f, -6.0f, 0.5f, 1);
-    setFilter(s.colour[2], 3500.0f, 0.0f, 0.5f, 4);
+    stompSetFilterRecord(s.colour[0], 340.0f, 6.0f, 0.7f, 2);
+    stompSetFilterRecord(s.colour[1], 1300.0f, -6.0f, 0.5f, 1);
+    stompSetFilterRecord(s.colour[2], 3500.0f, 0.0f, 0.5f, 4);
     s.echoFeedback = 7.0f;
     s.echoDb = -18.0f;
     s.echoMs = 370.0f;
-    setFilter(s.echoFilter, 2100.0f, 0.0f, 0.7f, 4);
+    stompSetFilterRecord(s.echoFilter, 2100.0f, 0.0f, 0.7f, 4);
     return 1;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "CorvaneTrion/modules/stomps/stompFilterHistory.h"
+#include "CorvaneTrion/modules/stomps/stompFilterRecord.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
@@ -18,15 +19,6 @@ constexpr int32_t kColourIds[2] = {163, 164};
 constexpr int32_t kEnhancerHz = 127, kEnhancerMs = 128, kMix = 141, kLength = 24, kAmount = 162;
 // the tweak page shows the band gain as the panel's and locks both gains
 constexpr int32_t kPanelGainFlags = 0x2000a;
-
-void setFilter(qvxcGenfilterSettings& s, float hz, float db, float q, int32_t type)
-{
-    s.frequency = hz;
-    s.bandGainDb = db;
-    s.q = q;
-    s.gainDb = 0.0f;
-    s.type = type;
-}
 
 // The stages sweep between these limits (Hz); held still, each channel sits
 // at its own point of the range.
@@ -78,15 +70,15 @@ int32_t fx_volume<T, Q>::OnSetPreset(const uint8_t* data, int32_t length)
     }
     s.depth[0] = 0.0f;
     s.depth[1] = 1.5f;
-    setFilter(s.colouring[0], 100.0f, 6.0f, 0.3f, 2);
-    setFilter(s.colouring[1], 1234.0f, 6.0f, 0.5f, 3);
+    stompSetFilterRecord(s.colouring[0], 100.0f, 6.0f, 0.3f, 2);
+    stompSetFilterRecord(s.colouring[1], 1234.0f, 6.0f, 0.5f, 3);
     s.enhancerHz = 2270.0f;
     s.enhancerMs = 3.0f;
     s.lengthMs = 1200.0f;
     s.amount = 7.0f;
-    setFilter(s.ambience[0], 250.0f, 3.0f, 0.5f, 2);
-    setFilter(s.ambience[1], 350.0f, -7.0f, 0.7f, 1);
-    setFilter(s.ambience[2], 3350.0f, 0.0f, 0.7f, 4);
+    stompSetFilterRecord(s.ambience[0], 250.0f, 3.0f, 0.5f, 2);
+    stompSetFilterRecord(s.ambience[1], 350.0f, -7.0f, 0.7f, 1);
+    stompSetFilterRecord(s.ambience[2], 3350.0f, 0.0f, 0.7f, 4);
     s.dryShare = 0.0f;
     return 1;
 }

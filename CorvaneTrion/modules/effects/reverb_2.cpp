@@ -6,6 +6,7 @@
 
 #include "CorvaneTrion/modules/effects/reverbLine.h"
 #include "CorvaneTrion/modules/stomps/stompFilterHistory.h"
+#include "CorvaneTrion/modules/stomps/stompFilterRecord.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
@@ -15,15 +16,6 @@
 namespace {
 
 constexpr int32_t kLength = 24, kAmount = 162, kPreDelay = 140, kDepth = 144, kDamping = 168;
-
-void setColour(qvxcGenfilterSettings& s, float hz, float db, float q, int32_t type)
-{
-    s.frequency = hz;
-    s.bandGainDb = db;
-    s.q = q;
-    s.gainDb = 0.0f;
-    s.type = type;
-}
 
 }  // namespace
 
@@ -48,9 +40,9 @@ int32_t reverb_2<T, Q>::OnSetPreset(const uint8_t* data, int32_t length)
     s.lengthMs = 600.0f;
     s.amount = 5.0f;
     s.preDelayMs = 70.0f;
-    setColour(s.colour[0], 170.0f, 7.0f, 0.7f, 2);
-    setColour(s.colour[1], 350.0f, 3.0f, 0.5f, 1);
-    setColour(s.colour[2], 1500.0f, 6.0f, 0.5f, 1);
+    stompSetFilterRecord(s.colour[0], 170.0f, 7.0f, 0.7f, 2);
+    stompSetFilterRecord(s.colour[1], 350.0f, 3.0f, 0.5f, 1);
+    stompSetFilterRecord(s.colour[2], 1500.0f, 6.0f, 0.5f, 1);
     s.depth = 2.0f;
     s.damping = 5.0f;
     return 1;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "CorvaneTrion/modules/stomps/stompFilterHistory.h"
+#include "CorvaneTrion/modules/stomps/stompFilterRecord.h"
 #include "CorvaneTrion/modules/stomps/stompLevel.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
@@ -13,15 +14,6 @@
 #include "primitives/qvxModeling/qvxcTubeTypes.h"
 
 namespace {
-
-void setFilter(qvxcGenfilterSettings& f, float hz, float bandDb, float q, int32_t type)
-{
-    f.frequency = hz;
-    f.bandGainDb = bandDb;
-    f.q = q;
-    f.gainDb = 0.0f;
-    f.type = type;
-}
 
 void setReserved(ped_qvs01Reserved& r, float a, float b, int32_t c)
 {
@@ -66,11 +58,11 @@ int32_t ped_qvs01<T, Q>::OnSetPreset(const uint8_t* data, int32_t length)
         std::memcpy(static_cast<void*>(&s), data, n);
         return 1;
     }
-    setFilter(s.reservedFilter0, 723.0f, 0.0f, 0.5f, 5);
+    stompSetFilterRecord(s.reservedFilter0, 723.0f, 0.0f, 0.5f, 5);
     s.gain = 3.0f;
-    setFilter(s.reservedFilter1, 2323.0f, 0.0f, 0.25f, 1);
-    setFilter(s.reservedFilter2, 5.0f, 0.0f, 0.5f, 5);
-    setFilter(s.postFilter, 2340.0f, 4.0f, 0.25f, 1);
+    stompSetFilterRecord(s.reservedFilter1, 2323.0f, 0.0f, 0.25f, 1);
+    stompSetFilterRecord(s.reservedFilter2, 5.0f, 0.0f, 0.5f, 5);
+    stompSetFilterRecord(s.postFilter, 2340.0f, 4.0f, 0.25f, 1);
     s.tonestack.bass = 5.0f;
     s.tonestack.mid = 5.0f;
     s.tonestack.treble = 5.0f;

@@ -7,11 +7,13 @@
 #include <limits>
 
 #include "CorvaneTrion/modules/effects/fx_02.h"
+#include "tests/CorvaneTrion/modules/effects/effectTestSupport.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxPowerAmpBench.h"
 
 using namespace qvxModuleHarness;
 using qvxPowerAmpBench::pluck;
+using effectTestSupport::putFilter;
 
 namespace {
 
@@ -32,11 +34,6 @@ protected:
     }
 };
 TYPED_TEST_SUITE(Fx02, Engines);
-
-void putFilter(Image& image, size_t at, float hz, float db, float q, int32_t type)
-{
-    image.putFloat(at, hz).putFloat(at + 4, db).putFloat(at + 8, q).putFloat(at + 12, 0).putInt(at + 16, type);
-}
 
 Image defaults()
 {
@@ -73,9 +70,7 @@ TYPED_TEST(Fx02, RecordDefaultsRoundTripAndReset)
     // the defaults leave the filters' own words and the reserved bytes alone
     this->module->resetPreset();
     Image expected = defaults();
-    for (size_t at : {12, 48, 84, 132})
-        std::copy(program.bytes.begin() + long(at) + 20, program.bytes.begin() + long(at) + 36,
-                  expected.bytes.begin() + long(at) + 20);
+    effectTestSupport::keepFilterWords(expected, program, {12, 48, 84, 132});
     std::copy(program.bytes.begin() + 168, program.bytes.end(), expected.bytes.begin() + 168);
     EXPECT_EQ(firstDifference(this->bench.record(*this->module), expected.bytes), -1);
 
@@ -221,23 +216,7 @@ TYPED_TEST(Fx02, BlocksAgreeAndAbsurdSettingsStayFinite)
 
 TEST(Fx02Engines, FloatAndDoubleAgree)
 {
-    Bench<float, 0> floats;
-    Bench<double, 1> doubles;
-    floats.setRate(176400);
-    doubles.setRate(44100);
-    auto f = floats.create("fx_02");
-    auto d = doubles.create("fx_02");
-    floats.prepare(*f);
-    doubles.prepare(*d);
-    floats.setFloat(*f, 162, 100);
-    doubles.setFloat(*d, 162, 100);
-    const std::vector<double> x = pluck(20000, 176400, 0.5);
-    const std::vector<double> a = floats.render(*f, x, 256), b = doubles.render(*d, x, 256);
-    double peak = 0, err = 0;
-    for (size_t n = 0; n < x.size(); ++n) {
-        peak = std::max(peak, std::fabs(b[n]));
-        err = std::max(err, std::fabs(a[n] - b[n]));
-    }
+    const auto [peak, err] = effectTestSupport::floatAgainstDouble("fx_02", [](auto& bench, auto& m) { bench.setFloat(m, 162, 100); });
     EXPECT_GT(peak, 1e-3);
     EXPECT_LT(err, 5e-3 * peak);
 }

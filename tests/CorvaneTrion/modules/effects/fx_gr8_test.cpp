@@ -3,34 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <complex>
 #include <limits>
 
 #include "CorvaneTrion/modules/effects/fx_gr8.h"
+#include "tests/CorvaneTrion/modules/effects/effectTestSupport.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxPowerAmpBench.h"
 
 using namespace qvxModuleHarness;
 using qvxPowerAmpBench::pluck;
+using effectTestSupport::cookbook;
+using effectTestSupport::dft;
 
 namespace {
 
+constexpr char kKind[] = "fx_gr8";
 template <typename E>
-class FxGr8 : public ::testing::Test {
-protected:
-    using T = typename E::Sample;
-    static constexpr int Q = E::kQ;
-    using Module = fx_gr8<T, Q>;
-    Bench<T, Q> bench;
-    typename Bench<T, Q>::Owned module = bench.create("fx_gr8");
-
-    Module& eq() { return *dynamic_cast<Module*>(module.get()); }
-    void prepare(float rate = 48000)
-    {
-        bench.setRate(rate);
-        bench.prepare(*module);
-    }
-};
+class FxGr8 : public effectTestSupport::EqualiserTest<fx_gr8, kKind, E> {};
 TYPED_TEST_SUITE(FxGr8, Engines);
 
 struct BandDefault {
@@ -54,47 +43,6 @@ Image defaults(Image image = Image(416))
         image.putFloat(288 + 4 * k, kDefaults[k].boost).putFloat(320 + 4 * k, kDefaults[k].cut);
     }
     return image;
-}
-
-// The cookbook's second-order sections, designed with w = 6.283 f0 / fs and
-// evaluated at the true angle 2 pi f / fs.
-double cookbook(int type, double f0, double dB, double q, double f, double fs)
-{
-    const double w = 6.283 * f0 / fs, c = std::cos(w), alpha = std::sin(w) / (2 * q);
-    const double A = std::pow(10.0, dB / 40);
-    double b[3], a[3];
-    switch (type) {
-    case 1:
-        b[0] = 1 + alpha * A, b[1] = -2 * c, b[2] = 1 - alpha * A;
-        a[0] = 1 + alpha / A, a[1] = -2 * c, a[2] = 1 - alpha / A;
-        break;
-    case 4:
-        b[0] = (1 - c) / 2, b[1] = 1 - c, b[2] = (1 - c) / 2;
-        a[0] = 1 + alpha, a[1] = -2 * c, a[2] = 1 - alpha;
-        break;
-    case 5:
-        b[0] = (1 + c) / 2, b[1] = -(1 + c), b[2] = (1 + c) / 2;
-        a[0] = 1 + alpha, a[1] = -2 * c, a[2] = 1 - alpha;
-        break;
-    case 6:
-        b[0] = 1, b[1] = -2 * c, b[2] = 1;
-        a[0] = 1 + alpha, a[1] = -2 * c, a[2] = 1 - alpha;
-        break;
-    default:   // 7: band pass, 0 dB peak
-        b[0] = alpha, b[1] = 0, b[2] = -alpha;
-        a[0] = 1 + alpha, a[1] = -2 * c, a[2] = 1 - alpha;
-        break;
-    }
-    const std::complex<double> z1 = std::polar(1.0, -2 * M_PI * f / fs);
-    return std::abs((b[0] + b[1] * z1 + b[2] * z1 * z1) / (a[0] + a[1] * z1 + a[2] * z1 * z1));
-}
-
-double dft(const std::vector<double>& h, double f, double fs)
-{
-    std::complex<double> sum = 0;
-    for (size_t n = 0; n < h.size(); ++n)
-        sum += h[n] * std::polar(1.0, -2 * M_PI * f * double(n) / fs);
-    return std::abs(sum);
 }
 
 }  // namespace

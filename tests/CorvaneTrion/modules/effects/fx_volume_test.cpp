@@ -8,11 +8,13 @@
 #include <limits>
 
 #include "CorvaneTrion/modules/effects/fx_volume.h"
+#include "tests/CorvaneTrion/modules/effects/effectTestSupport.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxPowerAmpBench.h"
 
 using namespace qvxModuleHarness;
 using qvxPowerAmpBench::pluck;
+using effectTestSupport::putFilter;
 
 namespace {
 
@@ -38,11 +40,6 @@ protected:
     }
 };
 TYPED_TEST_SUITE(FxVolume, Engines);
-
-void putFilter(Image& image, size_t at, float hz, float db, float q, int32_t type)
-{
-    image.putFloat(at, hz).putFloat(at + 4, db).putFloat(at + 8, q).putFloat(at + 12, 0).putInt(at + 16, type);
-}
 
 Image defaults()
 {
@@ -97,9 +94,7 @@ TYPED_TEST(FxVolume, RecordDefaultsRoundTripAndReset)
 
     this->module->resetPreset();
     Image expected = defaults();
-    for (size_t at : {8, 44, 96, 132, 168})
-        std::copy(program.bytes.begin() + long(at) + 20, program.bytes.begin() + long(at) + 36,
-                  expected.bytes.begin() + long(at) + 20);
+    effectTestSupport::keepFilterWords(expected, program, {8, 44, 96, 132, 168});
     std::copy(program.bytes.begin() + 208, program.bytes.end(), expected.bytes.begin() + 208);
     EXPECT_EQ(firstDifference(this->bench.record(*this->module), expected.bytes), -1);
 
@@ -235,21 +230,7 @@ TYPED_TEST(FxVolume, BlocksAgreeAndAbsurdSettingsStayFinite)
 
 TEST(FxVolumeEngines, FloatAndDoubleAgree)
 {
-    Bench<float, 0> floats;
-    Bench<double, 1> doubles;
-    floats.setRate(176400);
-    doubles.setRate(44100);
-    auto f = floats.create("fx_volume");
-    auto d = doubles.create("fx_volume");
-    floats.prepare(*f);
-    doubles.prepare(*d);
-    const std::vector<double> x = pluck(20000, 176400, 0.5);
-    const std::vector<double> a = floats.render(*f, x, 256), b = doubles.render(*d, x, 256);
-    double peak = 0, err = 0;
-    for (size_t n = 0; n < x.size(); ++n) {
-        peak = std::max(peak, std::fabs(b[n]));
-        err = std::max(err, std::fabs(a[n] - b[n]));
-    }
+    const auto [peak, err] = effectTestSupport::floatAgainstDouble("fx_volume");
     EXPECT_GT(peak, 1e-3);
     EXPECT_LT(err, 5e-3 * peak);
 }

@@ -7,11 +7,13 @@
 #include <limits>
 
 #include "CorvaneTrion/modules/effects/reverb_2.h"
+#include "tests/CorvaneTrion/modules/effects/effectTestSupport.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxPowerAmpBench.h"
 
 using namespace qvxModuleHarness;
 using qvxPowerAmpBench::pluck;
+using effectTestSupport::putFilter;
 
 namespace {
 
@@ -43,13 +45,9 @@ Image defaults()
 {
     Image image(160);
     image.putFloat(0, 600).putFloat(4, 5).putFloat(8, 70);
-    const float colour[3][4] = {{170, 7, 0.7f, 0}, {350, 3, 0.5f, 0}, {1500, 6, 0.5f, 0}};
-    const int32_t type[3] = {2, 1, 1};
-    for (int k = 0; k < 3; ++k) {
-        for (int w = 0; w < 4; ++w)
-            image.putFloat(12 + 36 * k + 4 * w, colour[k][w]);
-        image.putInt(12 + 36 * k + 16, type[k]);
-    }
+    putFilter(image, 12, 170, 7, 0.7f, 2);
+    putFilter(image, 48, 350, 3, 0.5f, 1);
+    putFilter(image, 84, 1500, 6, 0.5f, 1);
     image.putFloat(120, 2).putFloat(124, 5);
     return image;
 }
@@ -68,8 +66,7 @@ TYPED_TEST(Reverb2, RecordDefaultsRoundTripAndReset)
         program.bytes[at] = uint8_t(at * 7 + 3);
     program.putFloat(0, 1200).putFloat(4, 30).putFloat(8, 12).putFloat(120, 6).putFloat(124, 1);
     for (int k = 0; k < 3; ++k)
-        program.putFloat(12 + 36 * k, 400.0f * float(k + 1)).putFloat(16 + 36 * k, 2).putFloat(20 + 36 * k, 0.7f)
-            .putFloat(24 + 36 * k, 0).putInt(28 + 36 * k, 1);
+        putFilter(program, 12 + 36 * size_t(k), 400.0f * float(k + 1), 2, 0.7f, 1);
     ASSERT_EQ(this->bench.load(*this->module, program.bytes), 1);
     this->prepareAt(48000);
     EXPECT_EQ(firstDifference(this->bench.record(*this->module), program.bytes), -1);
@@ -78,9 +75,7 @@ TYPED_TEST(Reverb2, RecordDefaultsRoundTripAndReset)
     // the defaults leave the filters' own words and the reserved bytes alone
     this->module->resetPreset();
     Image expected = defaults();
-    for (int k = 0; k < 3; ++k)
-        std::copy(program.bytes.begin() + 32 + 36 * k, program.bytes.begin() + 48 + 36 * k,
-                  expected.bytes.begin() + 32 + 36 * k);
+    effectTestSupport::keepFilterWords(expected, program, {12, 48, 84});
     std::copy(program.bytes.begin() + 128, program.bytes.end(), expected.bytes.begin() + 128);
     EXPECT_EQ(firstDifference(this->bench.record(*this->module), expected.bytes), -1);
 
@@ -230,23 +225,7 @@ TYPED_TEST(Reverb2, BlocksAgreeAndAbsurdSettingsStayFinite)
 // The engines compute the same reverb; only the rounding differs.
 TEST(Reverb2Engines, FloatAndDoubleAgree)
 {
-    Bench<float, 0> floats;
-    Bench<double, 1> doubles;
-    floats.setRate(176400);
-    doubles.setRate(44100);
-    auto f = floats.create("reverb_2");
-    auto d = doubles.create("reverb_2");
-    floats.prepare(*f);
-    doubles.prepare(*d);
-    floats.setFloat(*f, 162, 100);
-    doubles.setFloat(*d, 162, 100);
-    const std::vector<double> x = pluck(20000, 176400, 0.5);
-    const std::vector<double> a = floats.render(*f, x, 256), b = doubles.render(*d, x, 256);
-    double peak = 0, err = 0;
-    for (size_t n = 0; n < x.size(); ++n) {
-        peak = std::max(peak, std::fabs(b[n]));
-        err = std::max(err, std::fabs(a[n] - b[n]));
-    }
+    const auto [peak, err] = effectTestSupport::floatAgainstDouble("reverb_2", [](auto& bench, auto& m) { bench.setFloat(m, 162, 100); });
     EXPECT_GT(peak, 1e-3);
     EXPECT_LT(err, 5e-3 * peak);
 }

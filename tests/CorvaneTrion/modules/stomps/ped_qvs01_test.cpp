@@ -7,12 +7,14 @@
 
 #include "CorvaneTrion/modules/stomps/ped_qvs01.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikRecordImages.h"
+#include "tests/CorvaneTrion/modules/stomps/stompTestSupport.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxPowerAmpBench.h"
 
 using namespace qvxModuleHarness;
 using qvxPowerAmpBench::peak;
 using qvxPowerAmpBench::pluck;
+using namespace stompTestSupport;
 using tolvikImages::putStack;
 using tolvikImages::putTube;
 
@@ -163,10 +165,7 @@ TYPED_TEST(PedQvs01, BlocksAndChannelsDoNotChangeASample)
     std::vector<double> reference;
     for (int32_t block : {4096, 1, 7, 256}) {
         SCOPED_TRACE(block);
-        auto fresh = this->bench.create("ped_qvs01");
-        this->bench.setRate(48000);
-        this->bench.prepare(*fresh);
-        const std::vector<double> y = this->bench.render(*fresh, x, block);
+        const std::vector<double> y = renderFresh(this->bench, "ped_qvs01", x, block);
         EXPECT_TRUE(allFinite(y));
         EXPECT_GT(peak(y), 0.01);
         if (reference.empty())
@@ -174,15 +173,9 @@ TYPED_TEST(PedQvs01, BlocksAndChannelsDoNotChangeASample)
         else
             EXPECT_EQ(y, reference);
     }
-    auto mono = this->bench.create("ped_qvs01");
-    this->bench.prepare(*mono);
-    const std::vector<double> zAlone = this->bench.render(*mono, z, 256);
-    auto stereo = this->bench.create("ped_qvs01");
-    this->bench.prepare(*stereo);
-    std::vector<double> left = x, right = z;
-    this->bench.renderStereo(*stereo, left, right, 256);
-    EXPECT_EQ(left, reference);
-    EXPECT_EQ(right, zAlone);
+    const StereoRun run = renderMonoAndStereo(this->bench, "ped_qvs01", x, z);
+    EXPECT_EQ(run.left, reference);
+    EXPECT_EQ(run.right, run.rightAlone);
 }
 
 TYPED_TEST(PedQvs01, AbsurdSettingsStayFinite)
@@ -212,22 +205,7 @@ TYPED_TEST(PedQvs01, AbsurdSettingsStayFinite)
 
 TEST(PedQvs01Engines, TheTwoEnginesAgreeAtOneRate)
 {
-    Bench<float, 0> floats;
-    floats.setRate(48000);
-    Bench<double, 1> doubles;
-    doubles.setRate(12000);
-    const std::vector<double> x = pluck(9600, 48000, 0.5);
-    auto f = floats.create("ped_qvs01");
-    floats.prepare(*f);
-    auto d = doubles.create("ped_qvs01");
-    doubles.prepare(*d);
-    const std::vector<double> yf = floats.render(*f, x, 256);
-    const std::vector<double> yd = doubles.render(*d, x, 256);
-    double err = 0, ref = 0;
-    for (size_t i = 0; i < x.size(); ++i) {
-        err += (yf[i] - yd[i]) * (yf[i] - yd[i]);
-        ref += yd[i] * yd[i];
-    }
+    const auto [err, ref] = floatAgainstDoubleAtOneRate("ped_qvs01");
     EXPECT_GT(ref, 0.0);
     // A triode stage driven hard differs by about 5 % between the engines on
     // its own (its tables are built in each engine's precision); the pedal

@@ -6,12 +6,14 @@
 #include <limits>
 
 #include "CorvaneTrion/modules/stomps/ped_qvs04.h"
+#include "tests/CorvaneTrion/modules/stomps/stompTestSupport.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxPowerAmpBench.h"
 
 using namespace qvxModuleHarness;
 using qvxPowerAmpBench::peak;
 using qvxPowerAmpBench::pluck;
+using namespace stompTestSupport;
 
 namespace {
 
@@ -143,10 +145,7 @@ TYPED_TEST(PedQvs04, BlocksAndChannelsDoNotChangeASample)
     std::vector<double> reference;
     for (int32_t block : {4096, 1, 7, 256}) {
         SCOPED_TRACE(block);
-        auto fresh = this->bench.create("ped_qvs04");
-        this->bench.setRate(48000);
-        this->bench.prepare(*fresh);
-        const std::vector<double> y = this->bench.render(*fresh, x, block);
+        const std::vector<double> y = renderFresh(this->bench, "ped_qvs04", x, block);
         EXPECT_TRUE(allFinite(y));
         EXPECT_GT(peak(y), 0.01);
         if (reference.empty())
@@ -154,15 +153,9 @@ TYPED_TEST(PedQvs04, BlocksAndChannelsDoNotChangeASample)
         else
             EXPECT_EQ(y, reference);
     }
-    auto mono = this->bench.create("ped_qvs04");
-    this->bench.prepare(*mono);
-    const std::vector<double> zAlone = this->bench.render(*mono, z, 256);
-    auto stereo = this->bench.create("ped_qvs04");
-    this->bench.prepare(*stereo);
-    std::vector<double> left = x, right = z;
-    this->bench.renderStereo(*stereo, left, right, 256);
-    EXPECT_EQ(left, reference);
-    EXPECT_EQ(right, zAlone);
+    const StereoRun run = renderMonoAndStereo(this->bench, "ped_qvs04", x, z);
+    EXPECT_EQ(run.left, reference);
+    EXPECT_EQ(run.right, run.rightAlone);
 }
 
 TYPED_TEST(PedQvs04, AbsurdSettingsStayFinite)
@@ -185,22 +178,7 @@ TYPED_TEST(PedQvs04, AbsurdSettingsStayFinite)
 
 TEST(PedQvs04Engines, TheTwoEnginesAgreeAtOneRate)
 {
-    Bench<float, 0> floats;
-    floats.setRate(48000);
-    Bench<double, 1> doubles;
-    doubles.setRate(12000);
-    const std::vector<double> x = pluck(9600, 48000, 0.5);
-    auto f = floats.create("ped_qvs04");
-    floats.prepare(*f);
-    auto d = doubles.create("ped_qvs04");
-    doubles.prepare(*d);
-    const std::vector<double> yf = floats.render(*f, x, 256);
-    const std::vector<double> yd = doubles.render(*d, x, 256);
-    double err = 0, ref = 0;
-    for (size_t i = 0; i < x.size(); ++i) {
-        err += (yf[i] - yd[i]) * (yf[i] - yd[i]);
-        ref += yd[i] * yd[i];
-    }
+    const auto [err, ref] = floatAgainstDoubleAtOneRate("ped_qvs04");
     EXPECT_GT(ref, 0.0);
     EXPECT_LT(std::sqrt(err / ref), 1e-3);
 }

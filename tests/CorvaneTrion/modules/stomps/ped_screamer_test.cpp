@@ -7,12 +7,14 @@
 #include <limits>
 
 #include "CorvaneTrion/modules/stomps/ped_screamer.h"
+#include "tests/CorvaneTrion/modules/stomps/stompTestSupport.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxPowerAmpBench.h"
 
 using namespace qvxModuleHarness;
 using qvxPowerAmpBench::peak;
 using qvxPowerAmpBench::pluck;
+using namespace stompTestSupport;
 
 namespace {
 
@@ -275,23 +277,11 @@ TYPED_TEST(PedScreamer, AbsurdKnobsAndAudioStayFinite)
 
 TEST(PedScreamerEngines, TheTwoEnginesAgreeAtOneRate)
 {
-    Bench<float, 0> floats;
-    floats.setRate(48000);
     Bench<double, 1> doubles;
     doubles.setRate(12000);
+    // the comparison below sets its double engine the same way
     ASSERT_EQ(doubles.internalRate(), 48000.0f);
-    const std::vector<double> x = pluck(9600, 48000, 0.5);
-    auto f = floats.create("ped_screamer");
-    floats.prepare(*f);
-    auto d = doubles.create("ped_screamer");
-    doubles.prepare(*d);
-    const std::vector<double> yf = floats.render(*f, x, 256);
-    const std::vector<double> yd = doubles.render(*d, x, 256);
-    double err = 0, ref = 0;
-    for (size_t i = 0; i < x.size(); ++i) {
-        err += (yf[i] - yd[i]) * (yf[i] - yd[i]);
-        ref += yd[i] * yd[i];
-    }
+    const auto [err, ref] = floatAgainstDoubleAtOneRate("ped_screamer");
     EXPECT_GT(ref, 0.0);
     EXPECT_LT(std::sqrt(err / ref), 1e-4);
 }
