@@ -215,13 +215,12 @@ void amp_03<T, Q>::processChannel(T* x, int32_t count, int c)
             t = m_driveHighShelf.processFirstOrder(t, c);
         const T d = t * m_drive * T(0.33f);
         // Last sample's transformer signal, through the presence network.
-        const T low = pw.m_presence.m_filter.processFirstOrder(F, c);
-        F = qvxFlushDenormal(pw.m_presence.m_mixFiltered * low + pw.m_presence.m_mixDirect * F);
+        F = qvxPresenceLoop(pw, F, c);
         const T o = pw.template drivePair<true>(d, F, L1, L0, c) * T(0.25f);
         pw.m_supply.drawCurrent(o, c);
         const T out = pw.m_transformer.processSample(o, c, L0, &F);
         F = qvxFlushDenormal(F * pw.m_feedbackGain);
-        x[j] = qvxFlushDenormal(m_signalIO.shapeOutputSample(qvxFlushDenormal(out), c) * pw.m_outputGain);
+        x[j] = qvxAmpOutputSample(m_signalIO, out, pw.m_outputGain, c);
     }
     pw.m_feedback[c] = F;
 }

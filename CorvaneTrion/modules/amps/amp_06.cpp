@@ -224,13 +224,12 @@ void amp_06<T, Q>::processChannel(T* x, int32_t count, int c)
         const T y = m_triode.processSampleOversampled(two + one, L1, c);
         const T d = m_toneStack.processFilterChainSample(y, c) * T(0.15f) * m_drive;
         // Last sample's transformer signal, through the presence network.
-        const T low = pw.m_presence.m_filter.processFirstOrder(F, c);
-        F = qvxFlushDenormal(pw.m_presence.m_mixFiltered * low + pw.m_presence.m_mixDirect * F);
+        F = qvxPresenceLoop(pw, F, c);
         const T o = pw.template drivePair<true>(d, F, L1, L0, c);
         pw.m_supply.drawCurrent(o, c);
         const T out = pw.m_transformer.processSample(o, c, L0, &F);
         F = qvxFlushDenormal(F * pw.m_feedbackGain);
-        x[j] = qvxFlushDenormal(m_signalIO.shapeOutputSample(qvxFlushDenormal(out), c) * pw.m_outputGain);
+        x[j] = qvxAmpOutputSample(m_signalIO, out, pw.m_outputGain, c);
     }
     pw.m_feedback[c] = F;
 }

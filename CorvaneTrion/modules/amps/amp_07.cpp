@@ -336,8 +336,7 @@ void amp_07<T, Q>::processChannel(T* x, int32_t count, int c)
             t = m_redPresenceShelf.processFirstOrder(t, c);
         t = m_cleanMode ? m_cleanDrivePot.filterSample(t, c) : qvxFlushDenormal(t * driveRatio);
         if (m_orangeChannel) {
-            const T low = pw.m_presence.m_filter.processFirstOrder(F, c);
-            F = qvxFlushDenormal(pw.m_presence.m_mixFiltered * low + pw.m_presence.m_mixDirect * F);
+            F = qvxPresenceLoop(pw, F, c);
         }
         T inPos = qvxFlushDenormal(T(0.157f) * (t - T(2) * F));
         T inNeg = qvxFlushDenormal(F - t);
@@ -349,7 +348,7 @@ void amp_07<T, Q>::processChannel(T* x, int32_t count, int c)
         pw.m_supply.drawCurrent(T(0.2f) * r, c);
         const T o = pw.m_transformer.processSample(r, c, s0, &F);
         F = qvxFlushDenormal(F * loopGain);
-        x[j] = m_inputRamp * qvxFlushDenormal(m_io.shapeOutputSample(qvxFlushDenormal(o), c) * pw.m_outputGain);
+        x[j] = m_inputRamp * qvxAmpOutputSample(m_io, o, pw.m_outputGain, c);
     }
     pw.m_feedback[c] = F;
 }

@@ -195,13 +195,12 @@ void amp_10<T, Q>::processChannel(T* x, int32_t count, int c)
         D = qvxFlushDenormal(m_diode.processSymmetric(u * m_headroomInverse) * m_headroomGain);
         const T t3 = m_triode3.processSampleOversampled(D, b, c);
         const T d = m_tonestack.processFilterChainSample(t3, c) * drive;
-        const T low = pw.m_presence.m_filter.processFirstOrder(F, c);
-        F = qvxFlushDenormal(pw.m_presence.m_mixFiltered * low + pw.m_presence.m_mixDirect * F);
+        F = qvxPresenceLoop(pw, F, c);
         const T r = pw.template drivePair<true>(d, F, b, b, c);
         pw.m_supply.drawCurrent(r, c);
         const T out = pw.m_transformer.processSample(T(0.25f) * r, c, s0, &F);
         F = qvxFlushDenormal(F * pw.m_feedbackGain);
-        x[j] = qvxFlushDenormal(m_io.shapeOutputSample(qvxFlushDenormal(out), c) * pw.m_outputGain);
+        x[j] = qvxAmpOutputSample(m_io, out, pw.m_outputGain, c);
     }
     pw.m_feedback[c] = F;
     m_diodeFeedback[c] = D;

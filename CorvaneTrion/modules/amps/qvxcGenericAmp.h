@@ -41,3 +41,23 @@ protected:
     // 1e30 cannot overflow a gain, a mix weight or a filter corner.
     static float knob(float stored) { return std::clamp(qvxSanitizedFloat(stored), 0.0f, 10.0f); }
 };
+
+// The sample loops of the amplifiers with a long-tailed-pair power section
+// close their feedback loop the same way: the last sample's transformer
+// signal passes through the presence network before it meets the next
+// sample. One copy keeps the mix order, and so every rendered sample, alike.
+template <typename Power, typename T>
+inline T qvxPresenceLoop(Power& pw, T F, int c)
+{
+    const T low = pw.m_presence.m_filter.processFirstOrder(F, c);
+    return qvxFlushDenormal(pw.m_presence.m_mixFiltered * low + pw.m_presence.m_mixDirect * F);
+}
+
+// The transformer's signal as the amplifier hands it out: shaped by the
+// signal stage, scaled by the output level, with denormals flushed on both
+// sides so a decaying tail never slows the host down.
+template <typename IO, typename T>
+inline T qvxAmpOutputSample(IO& io, T out, T outputGain, int c)
+{
+    return qvxFlushDenormal(io.shapeOutputSample(qvxFlushDenormal(out), c) * outputGain);
+}
