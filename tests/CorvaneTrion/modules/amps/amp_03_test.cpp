@@ -14,6 +14,7 @@
 #include "primitives/qvxModeling/qvxcTubeTypes.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikModuleTestSupport.h"
 #include "tests/support/qvxBothEngines.h"
+#include "tests/CorvaneTrion/modules/amps/ampFeedbackCheck.h"
 
 using namespace qvxModuleHarness;
 
@@ -159,29 +160,13 @@ TYPED_TEST(Amp03, FeedbackGainFromTheStages)
 // cannot have heard the loop, the later ones do.
 TYPED_TEST(Amp03, FeedbackActsOneSampleLate)
 {
+    using namespace ampFeedbackCheck;
     auto& b = this->bench;
-    std::vector<double> impulse(64, 0.0);
-    impulse[0] = 0.5;
-    auto run = [&](float amount) {
-        auto m = b.create("amp_03");
-        std::vector<uint8_t> r = b.record(*m);
-        qvxPutLEFloat(&r[1404], amount);
-        EXPECT_EQ(b.load(*m, r), 1);
-        b.prepare(*m);
-        return b.render(*m, impulse, 64);
-    };
-    const std::vector<double> with = run(1.0f), without = run(0.0f);
-    size_t first = 0;
-    while (first < without.size() && without[first] == 0.0)
-        ++first;
+    const std::vector<double> with = renderImpulseWithWord(b, "amp_03", 1404, 1.0f);
+    const std::vector<double> without = renderImpulseWithWord(b, "amp_03", 1404, 0.0f);
+    const size_t first = firstReached(without);
     ASSERT_LT(first, size_t(8));
-    for (size_t k = 0; k <= first; ++k)
-        EXPECT_EQ(with[k], without[k]) << k;
-    size_t differing = 0;
-    for (size_t k = first + 1; k < with.size(); ++k)
-        differing += with[k] != without[k];
-    // In float a later sample may round alike now and then.
-    EXPECT_GT(differing, (with.size() - first - 1) * 9 / 10);
+    expectHeardAfter(with, without, first, (with.size() - first - 1) * 9 / 10);
 }
 
 TYPED_TEST(Amp03, StatusIsTheSquaredSupplyLevelOfTheFirstChannel)

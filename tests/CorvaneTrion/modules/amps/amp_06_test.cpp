@@ -13,6 +13,7 @@
 #include "primitives/qvxModeling/qvxcTubeTypes.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikModuleTestSupport.h"
 #include "tests/support/qvxBothEngines.h"
+#include "tests/CorvaneTrion/modules/amps/ampFeedbackCheck.h"
 
 using namespace qvxModuleHarness;
 
@@ -207,28 +208,13 @@ TEST(Amp06Rate, ChannelIShelfFollowsTheRate)
 
 TYPED_TEST(Amp06, FeedbackActsOneSampleLate)
 {
+    using namespace ampFeedbackCheck;
     auto& b = this->bench;
-    std::vector<double> impulse(64, 0.0);
-    impulse[0] = 0.5;
-    auto run = [&](float amount) {
-        auto m = b.create("amp_06");
-        std::vector<uint8_t> r = b.record(*m);
-        qvxPutLEFloat(&r[1440], amount);
-        EXPECT_EQ(b.load(*m, r), 1);
-        b.prepare(*m);
-        return b.render(*m, impulse, 64);
-    };
-    const std::vector<double> with = run(1.0f), without = run(0.0f);
-    size_t first = 0;
-    while (first < without.size() && without[first] == 0.0)
-        ++first;
+    const std::vector<double> with = renderImpulseWithWord(b, "amp_06", 1440, 1.0f);
+    const std::vector<double> without = renderImpulseWithWord(b, "amp_06", 1440, 0.0f);
+    const size_t first = firstReached(without);
     ASSERT_LT(first, size_t(8));
-    for (size_t k = 0; k <= first; ++k)
-        EXPECT_EQ(with[k], without[k]) << k;
-    size_t differing = 0;
-    for (size_t k = first + 1; k < with.size(); ++k)
-        differing += with[k] != without[k];
-    EXPECT_GT(differing, (with.size() - first - 1) * 9 / 10);
+    expectHeardAfter(with, without, first, (with.size() - first - 1) * 9 / 10);
 }
 
 TYPED_TEST(Amp06, Board)

@@ -15,6 +15,7 @@
 #include "primitives/qvxModeling/qvxcTubeTypes.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikModuleTestSupport.h"
 #include "tests/support/qvxBothEngines.h"
+#include "tests/CorvaneTrion/modules/amps/ampFeedbackCheck.h"
 
 using namespace qvxModuleHarness;
 
@@ -192,16 +193,9 @@ TYPED_TEST(Amp07, StartRampAndFeedbackOneSampleLate)
     std::vector<double> impulse(64, 0.0);
     impulse[0] = 0.5;
     const std::vector<double> with = run(1.0f, false, impulse), without = run(0.0f, false, impulse);
-    size_t at = 0;
-    while (at < without.size() && without[at] == 0.0)
-        ++at;
+    const size_t at = ampFeedbackCheck::firstReached(without);
     ASSERT_LT(at, size_t(8));
-    for (size_t k = 0; k <= at; ++k)
-        EXPECT_EQ(with[k], without[k]) << k;
-    size_t differing = 0;
-    for (size_t k = at + 1; k < with.size(); ++k)
-        differing += with[k] != without[k];
-    EXPECT_GT(differing, (with.size() - at - 1) * 9 / 10);
+    ampFeedbackCheck::expectHeardAfter(with, without, at, (with.size() - at - 1) * 9 / 10);
 
     // The ramp rises by 0.001 per processed sample from the prepare on, over
     // the channels in processing order, and scales the output too: the

@@ -1,0 +1,56 @@
+// The generic amplifiers feed their transformer (or clipper) signal back one
+// sample late. Their tests render an impulse with the loop closed and open
+// and compare the two the same way; one copy keeps the comparison alike.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "primitives/qvxBase/qvxRecordIO.h"
+
+namespace ampFeedbackCheck {
+
+// The first output sample the impulse reaches (the tube stages' filters
+// delay it a little); no loop can have heard it yet.
+inline size_t firstReached(const std::vector<double>& open)
+{
+    size_t first = 0;
+    while (first < open.size() && open[first] == 0.0)
+        ++first;
+    return first;
+}
+
+// Up to and including `first` the closed loop renders exactly as the open
+// one; after it more than `moreThan` samples differ (in float a later sample
+// may round alike now and then, hence no demand on every one).
+inline void expectHeardAfter(const std::vector<double>& closed, const std::vector<double>& open, size_t first,
+                             size_t moreThan, const std::string& label = std::string())
+{
+    for (size_t k = 0; k <= first; ++k)
+        EXPECT_EQ(closed[k], open[k]) << label << " at " << k;
+    size_t differing = 0;
+    for (size_t k = first + 1; k < open.size(); ++k)
+        differing += closed[k] != open[k];
+    EXPECT_GT(differing, moreThan) << label;
+}
+
+// A fresh `kind` with the float word at `offset` of its record set to
+// `amount`, prepared, rendering an impulse of 0.5 in one block of 64.
+template <typename Bench>
+std::vector<double> renderImpulseWithWord(Bench& b, const char* kind, size_t offset, float amount)
+{
+    std::vector<double> impulse(64, 0.0);
+    impulse[0] = 0.5;
+    auto m = b.create(kind);
+    std::vector<uint8_t> r = b.record(*m);
+    qvxPutLEFloat(&r[offset], amount);
+    EXPECT_EQ(b.load(*m, r), 1);
+    b.prepare(*m);
+    return b.render(*m, impulse, 64);
+}
+
+}  // namespace ampFeedbackCheck
