@@ -51,11 +51,7 @@ void amp_01<T, Q>::writeDefaults()
     writeFilter(s.diodePreLowPass, 1800.0f, 0.0f, 0.5f, 0.0f, 4);
     writeFilter(s.diodePostLowPass, 5500.0f, 0.0f, 0.7f, 0.0f, 4);
     writeFilter(s.midCut, 450.0f, -16.0f, 10.0f, 0.0f, 1);
-    s.tonestack.bass = 5.0f;
-    s.tonestack.mid = 5.0f;
-    s.tonestack.treble = 5.0f;
-    s.tonestack.control4 = 0.0f;
-    s.tonestack.modelId = 0;
+    qvxCentredTonestack(s.tonestack, 0.0f, 0);
     writeFilter(s.character, 120.0f, 6.0f, 0.3f, -8.0f, 2);
     writeFilter(s.diodeInputLowPass, 1000.0f, 0.0f, 0.5f, 0.0f, 4);
     writeFilter(s.preampLowPass, 1000.0f, 0.0f, 0.5f, 0.0f, 4);
@@ -79,8 +75,7 @@ void amp_01<T, Q>::writeDefaults()
     s.outputTransformer.directContribution = 0.05f;
     s.outputTransformer.matchingCoefficient = -1.0f;
     s.outputTransformer.fluxLeakage = 0.0003f;
-    qvxcSignalIO<float, 0>::loadDefaults(&s.signalIO);
-    s.signalIO.nominalInputLevel = 1.0f;
+    qvxAmpSignalIODefaults(s.signalIO, 1.0f);
 }
 
 template <typename T, int Q>

@@ -21,18 +21,13 @@ template <typename T, int Q>
 void amp_03<T, Q>::writeDefaults()
 {
     amp_03Preset& s = this->m_state;
-    qvxcSignalIO<float, 0>::loadDefaults(&s.signalIO);
+    qvxAmpSignalIODefaults(s.signalIO, 1.0f);
     s.gain = 5.0f;
-    s.signalIO.nominalInputLevel = 1.0f;
     s.outputLevel = 0.0f;
     s.powerAmpDrive = 4.0f;
     s.cleanSwitch = QVX_SWITCH_ON;
     s.feedbackAmount = 1.0f;
-    s.tonestack.bass = 5.0f;
-    s.tonestack.mid = 5.0f;
-    s.tonestack.treble = 5.0f;
-    s.tonestack.control4 = 5.0f;
-    s.tonestack.modelId = 0;
+    qvxCentredTonestack(s.tonestack, 5.0f, 0);
 
     qvxcTubeParams& in = s.inputStageTube;
     qvxcTubeTypes::loadTubeType(1, &in);

@@ -21,17 +21,12 @@ template <typename T, int Q>
 void amp_04<T, Q>::writeDefaults()
 {
     amp_04Preset& s = this->m_state;
-    qvxcSignalIO<float, 0>::loadDefaults(&s.signalIO);
+    qvxAmpSignalIODefaults(s.signalIO, 1.0f);
     s.gain = 5.0f;
-    s.signalIO.nominalInputLevel = 1.0f;
     s.outputLevel = 0.0f;
     s.powerAmpDrive = 4.0f;
     s.cleanSwitch = QVX_SWITCH_ON;
-    s.tonestack.bass = 5.0f;
-    s.tonestack.mid = 5.0f;
-    s.tonestack.treble = 5.0f;
-    s.tonestack.control4 = 0.0f;
-    s.tonestack.modelId = 1;
+    qvxCentredTonestack(s.tonestack, 0.0f, 1);
     struct Triode {
         qvxcTubeParams* record;
         float softness;   // 0: the type's own

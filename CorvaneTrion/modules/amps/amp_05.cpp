@@ -21,16 +21,11 @@ template <typename T, int Q>
 void amp_05<T, Q>::writeDefaults()
 {
     amp_05Preset& s = this->m_state;
-    qvxcSignalIO<float, 0>::loadDefaults(&s.signalIO);
-    s.signalIO.nominalInputLevel = 1.0f;
+    qvxAmpSignalIODefaults(s.signalIO, 1.0f);
     s.preampGain = 5.0f;
     s.powerAmpDrive = 4.0f;
     s.outputLevel = 0.0f;
-    s.tonestack.bass = 5.0f;
-    s.tonestack.mid = 5.0f;
-    s.tonestack.treble = 5.0f;
-    s.tonestack.control4 = 0.0f;
-    s.tonestack.modelId = 1;
+    qvxCentredTonestack(s.tonestack, 0.0f, 1);
     struct Preamp {
         qvxcTubeParams* t;
         float volt, attenuation, softness, grid, cathodeCap;

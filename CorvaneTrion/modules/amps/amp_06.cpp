@@ -29,17 +29,12 @@ template <typename T, int Q>
 void amp_06<T, Q>::writeDefaults()
 {
     amp_06Preset& s = this->m_state;
-    qvxcSignalIO<float, 0>::loadDefaults(&s.signalIO);
+    qvxAmpSignalIODefaults(s.signalIO, 1.0f);
     s.gainChannelI = 5.0f;
-    s.signalIO.nominalInputLevel = 1.0f;
     s.gainChannelII = 5.0f;
     s.outputLevel = 0.0f;
     s.powerAmpDrive = 10.0f;
-    s.tonestack.bass = 5.0f;
-    s.tonestack.mid = 5.0f;
-    s.tonestack.treble = 5.0f;
-    s.tonestack.control4 = 0.0f;
-    s.tonestack.modelId = 4;
+    qvxCentredTonestack(s.tonestack, 0.0f, 4);
     s.feedbackAmount = 1.0f;
 
     qvxcTubeParams& two = s.inputStageTubeII;

@@ -48,8 +48,7 @@ template <typename T, int Q>
 void amp_07<T, Q>::writeDefaults()
 {
     amp_07Preset& s = this->m_state;
-    qvxcSignalIO<float, 0>::loadDefaults(&s.signalIO);
-    s.signalIO.nominalInputLevel = 0.2f;
+    qvxAmpSignalIODefaults(s.signalIO, 0.2f);
     s.redGain = 5.0f;
     s.orangeGain = 5.0f;
     s.outputLevel = 0.0f;

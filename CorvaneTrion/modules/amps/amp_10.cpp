@@ -74,16 +74,11 @@ void amp_10<T, Q>::writeDefaults()
     s.outputTransformer.directContribution = 0.05f;
     s.outputTransformer.matchingCoefficient = -1.0f;
     s.outputTransformer.fluxLeakage = 0.0003f;
-    s.tonestack.bass = 5.0f;
-    s.tonestack.mid = 5.0f;
-    s.tonestack.treble = 5.0f;
-    s.tonestack.control4 = 5.0f;
-    s.tonestack.modelId = 10;
+    qvxCentredTonestack(s.tonestack, 5.0f, 10);
     s.nfbAmount = 1.0f;
     s.diodeHeadroomDb = -9.0f;
     s.diodeFeedbackDb = -6.0f;
-    qvxcSignalIO<float, 0>::loadDefaults(&s.signalIO);
-    s.signalIO.nominalInputLevel = 0.125f;
+    qvxAmpSignalIODefaults(s.signalIO, 0.125f);
 }
 
 template <typename T, int Q>

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
+#include "primitives/qvxModeling/qvxcSignalIO.h"
+#include "primitives/qvxModeling/qvxcTonestackParams.h"
 
 // The amplifier panels send 244..247 for the tone and presence knobs and 248
 // for the output level; an amplifier treats each exactly as its base id.
@@ -27,6 +29,25 @@ inline int32_t qvxAmpBaseId(int32_t id)
 
 // amp_01, amp_03, amp_04 and amp_05 were voiced through the same cabinet.
 inline std::string qvxGenericAmpCabinet() { return "Default 4x12.ewav"; }
+
+// Every amplifier's factory record starts from the signal stage's own
+// defaults; only the level the input is taken as nominal differs.
+inline void qvxAmpSignalIODefaults(qvxcSignalIOParams& io, float nominalInputLevel)
+{
+    qvxcSignalIO<float, 0>::loadDefaults(&io);
+    io.nominalInputLevel = nominalInputLevel;
+}
+
+// The factory tone knobs stand at mid travel; the fourth knob (presence where
+// the amplifier has one) and the stack's model are the amplifier's own.
+inline void qvxCentredTonestack(qvxcTonestackParams& t, float control4, int32_t modelId)
+{
+    t.bass = 5.0f;
+    t.mid = 5.0f;
+    t.treble = 5.0f;
+    t.control4 = control4;
+    t.modelId = modelId;
+}
 
 template <typename T, int Q, typename Record>
 class qvxcGenericAmp : public qvxcGenericPreamp<T, Q, Record> {
