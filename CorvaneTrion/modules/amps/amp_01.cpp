@@ -262,14 +262,12 @@ int32_t amp_01<T, Q>::fillTweakDialog(qvxTweakBoard* board)
     board->m_column++;
     board->addImage("tweak_add_3b.png", "Signal merge", -1, -1);
     board->m_column++;
-    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
-    board->m_column++;
+    qvxBoardArrow(board);
     board->addTonestack(&s.tonestack, "Tonestack", 0, -1, -1);
     board->m_column++;
     board->addTubeStage(&s.powerTube, "Poweramp pentode", &m_powerStage, 0, 0);
     board->m_column++;
-    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
-    board->m_column++;
+    qvxBoardArrow(board);
     board->addGenfilter(&s.character, &m_character, 1, "Character", 0);
     board->m_column++;
     board->addPowerSupply(&s.powerSupply, &m_powerSupply);

@@ -230,12 +230,8 @@ int32_t amp_03<T, Q>::fillTweakDialog(qvxTweakBoard* board)
     board->m_column++;
     board->addTubeStage(&s.triodeTube2, "Triode", &m_triode2, 0, 0);
     board->m_column++;
-    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
-    board->m_column++;
-    board->addTonestack(&s.tonestack, "Tonestack", 0, -1, -1);
-    board->m_column++;
-    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
-    board->m_column++;
+    qvxBoardArrow(board);
+    qvxBoardToneToPower(board, &s.tonestack);
     m_power.fillBoard(board, &s.ltpPositiveTube, &s.ltpNegativeTube, &s.outputStageTube, &s.powerSupply,
                       &s.outputTransformer, &s.feedbackAmount, false);
     board->addSignalIO(&s.signalIO, &m_signalIO);

@@ -170,12 +170,8 @@ int32_t amp_04<T, Q>::fillTweakDialog(qvxTweakBoard* board)
     board->m_column++;
     board->addTubeStage(&s.triode2, "Triode", &m_triode2, 0, 0);
     board->m_column++;
-    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
-    board->m_column++;
-    board->addTonestack(&s.tonestack, "Tonestack", 0, -1, -1);
-    board->m_column++;
-    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
-    board->m_column++;
+    qvxBoardArrow(board);
+    qvxBoardToneToPower(board, &s.tonestack);
     board->addTubeStage(&s.outputStage, "Output stage", &m_outputStage, 0, 0);
     board->m_column++;
     board->addPowerSupply(&s.powerSupply, &m_supply);

@@ -177,12 +177,8 @@ int32_t amp_05<T, Q>::fillTweakDialog(qvxTweakBoard* board)
     board->m_column++;
     board->addTubeStage(&s.triode3, "Triode", &m_triode3, 0, 0);
     board->m_column++;
-    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
-    board->m_column++;
-    board->addTonestack(&s.tonestack, "Tonestack", 0, -1, -1);
-    board->m_column++;
-    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
-    board->m_column++;
+    qvxBoardArrow(board);
+    qvxBoardToneToPower(board, &s.tonestack);
     board->addTubeStage(&s.ltpPositive, "LTP (Positive input)", &m_power.m_positive, 0, 0);
     board->addTubeStage(&s.ltpNegative, "LTP (Negative input)", &m_power.m_negative, 0, 0);
     board->m_column++;

@@ -367,13 +367,11 @@ int32_t amp_07<T, Q>::fillTweakDialog(qvxTweakBoard* board)
     board->addTubeStage(&s.triodeV3A, "Triode (V3A)", &m_triodeV3A, 0, 0);
     board->addTubeStage(&s.triodeV3AClean, "Triode (V3A, Clean)", &m_triodeV3AClean, 0, 0);
     board->m_column++;
-    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
-    board->m_column++;
+    qvxBoardArrow(board);
     board->addTonestack(&s.orangeTonestack, "Tonestack (Orange)", 0, -1, -1);
     board->addTonestack(&s.redTonestack, "Tonestack (Red)", 0, -1, -1);
     board->m_column++;
-    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
-    board->m_column++;
+    qvxBoardArrow(board);
     m_power.fillBoard(board, &s.ltpPositive, &s.ltpNegative, &s.outputStage, &s.powerSupply, &s.outputTransformer,
                       &s.nfbAmount, false);
     board->addSignalIO(&s.signalIO, &m_io);

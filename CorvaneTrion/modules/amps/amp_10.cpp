@@ -218,10 +218,7 @@ int32_t amp_10<T, Q>::fillTweakDialog(qvxTweakBoard* board)
     board->m_column++;
     board->addTubeStage(&s.triode3, "Triode", &m_triode3, 0, 0);
     board->m_column++;
-    board->addTonestack(&s.tonestack, "Tonestack", 0, -1, -1);
-    board->m_column++;
-    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
-    board->m_column++;
+    qvxBoardToneToPower(board, &s.tonestack);
     m_power.fillBoard(board, &s.ltpPositive, &s.ltpNegative, &s.outputStage, &s.powerSupply, &s.outputTransformer,
                       &s.nfbAmount, true);
     board->addSignalIO(&s.signalIO, &m_io);

@@ -49,6 +49,24 @@ inline void qvxCentredTonestack(qvxcTonestackParams& t, float control4, int32_t 
     t.modelId = modelId;
 }
 
+// The arrow that leads a board's eye on to the next stage, in a column of its own.
+template <typename Board>
+inline void qvxBoardArrow(Board* board)
+{
+    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
+    board->m_column++;
+}
+
+// The one tone stack of an amplifier's board and the arrow on to its power
+// section, drawn alike so every board reads the same way.
+template <typename Board>
+inline void qvxBoardToneToPower(Board* board, qvxcTonestackParams* tonestack)
+{
+    board->addTonestack(tonestack, "Tonestack", 0, -1, -1);
+    board->m_column++;
+    qvxBoardArrow(board);
+}
+
 template <typename T, int Q, typename Record>
 class qvxcGenericAmp : public qvxcGenericPreamp<T, Q, Record> {
 public:
