@@ -53,4 +53,18 @@ std::vector<double> renderImpulseWithWord(Bench& b, const char* kind, size_t off
     return b.render(*m, impulse, 64);
 }
 
+// With the feedback amount at `offset` of the record at 1 the loop is heard
+// from the sample after the first one reached; at 0 it is open. Callers wrap
+// this in ASSERT_NO_FATAL_FAILURE so an impulse that never arrives still ends
+// the test.
+template <typename Bench>
+void expectAmountHeardOneSampleLate(Bench& b, const char* kind, size_t offset)
+{
+    const std::vector<double> with = renderImpulseWithWord(b, kind, offset, 1.0f);
+    const std::vector<double> without = renderImpulseWithWord(b, kind, offset, 0.0f);
+    const size_t first = firstReached(without);
+    ASSERT_LT(first, size_t(8));
+    expectHeardAfter(with, without, first, (with.size() - first - 1) * 9 / 10, kind);
+}
+
 }  // namespace ampFeedbackCheck

@@ -160,13 +160,7 @@ TYPED_TEST(Amp03, FeedbackGainFromTheStages)
 // cannot have heard the loop, the later ones do.
 TYPED_TEST(Amp03, FeedbackActsOneSampleLate)
 {
-    using namespace ampFeedbackCheck;
-    auto& b = this->bench;
-    const std::vector<double> with = renderImpulseWithWord(b, "amp_03", 1404, 1.0f);
-    const std::vector<double> without = renderImpulseWithWord(b, "amp_03", 1404, 0.0f);
-    const size_t first = firstReached(without);
-    ASSERT_LT(first, size_t(8));
-    expectHeardAfter(with, without, first, (with.size() - first - 1) * 9 / 10);
+    ASSERT_NO_FATAL_FAILURE(ampFeedbackCheck::expectAmountHeardOneSampleLate(this->bench, "amp_03", 1404));
 }
 
 TYPED_TEST(Amp03, StatusIsTheSquaredSupplyLevelOfTheFirstChannel)

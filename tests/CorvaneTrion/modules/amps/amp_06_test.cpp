@@ -208,13 +208,7 @@ TEST(Amp06Rate, ChannelIShelfFollowsTheRate)
 
 TYPED_TEST(Amp06, FeedbackActsOneSampleLate)
 {
-    using namespace ampFeedbackCheck;
-    auto& b = this->bench;
-    const std::vector<double> with = renderImpulseWithWord(b, "amp_06", 1440, 1.0f);
-    const std::vector<double> without = renderImpulseWithWord(b, "amp_06", 1440, 0.0f);
-    const size_t first = firstReached(without);
-    ASSERT_LT(first, size_t(8));
-    expectHeardAfter(with, without, first, (with.size() - first - 1) * 9 / 10);
+    ASSERT_NO_FATAL_FAILURE(ampFeedbackCheck::expectAmountHeardOneSampleLate(this->bench, "amp_06", 1440));
 }
 
 TYPED_TEST(Amp06, Board)
