@@ -14,7 +14,7 @@
 #include "primitives/qvxModeling/qvxcTubeTypes.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikModuleTestSupport.h"
 #include "tests/support/qvxBothEngines.h"
-#include "tests/CorvaneTrion/modules/amps/ampFeedbackCheck.h"
+#include "tests/CorvaneTrion/modules/amps/genericAmpTestSupport.h"
 
 using namespace qvxModuleHarness;
 
@@ -160,7 +160,7 @@ TYPED_TEST(Amp03, FeedbackGainFromTheStages)
 // cannot have heard the loop, the later ones do.
 TYPED_TEST(Amp03, FeedbackActsOneSampleLate)
 {
-    ASSERT_NO_FATAL_FAILURE(ampFeedbackCheck::expectAmountHeardOneSampleLate(this->bench, "amp_03", 1404));
+    ASSERT_NO_FATAL_FAILURE(genericAmpTest::expectAmountHeardOneSampleLate(this->bench, "amp_03", 1404));
 }
 
 TYPED_TEST(Amp03, StatusIsTheSquaredSupplyLevelOfTheFirstChannel)
@@ -179,13 +179,9 @@ TYPED_TEST(Amp03, StatusIsTheSquaredSupplyLevelOfTheFirstChannel)
 // The supply, transformer and feedback loop sit in the board's own column (-1).
 TYPED_TEST(Amp03, Board)
 {
-    auto& b = this->bench;
-    auto m = b.create("amp_03");
-    RecordingBoard board;
-    EXPECT_EQ(m->fillTweakDialog(&board), 1);
     const std::vector<std::string> expected = {
         "15:Input stage@0", "15:Triode@1", "15:Triode@2", "11:@3", "16:Tonestack@4", "11:@5",
         "15:LTP (Positive input)@6", "15:LTP (Negative input)@6", "15:Output stage@7", "14:Power supply@-1",
         "18:Output transformer@-1", "19:Feedback loop (NFB)@-1", "24:Signal input / output@8"};
-    EXPECT_EQ(board.lines(), expected);
+    genericAmpTest::expectBoard(this->bench, "amp_03", expected);
 }

@@ -13,7 +13,7 @@
 #include "primitives/qvxModeling/qvxcTubeTypes.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikModuleTestSupport.h"
 #include "tests/support/qvxBothEngines.h"
-#include "tests/CorvaneTrion/modules/amps/ampFeedbackCheck.h"
+#include "tests/CorvaneTrion/modules/amps/genericAmpTestSupport.h"
 
 using namespace qvxModuleHarness;
 
@@ -208,19 +208,15 @@ TEST(Amp06Rate, ChannelIShelfFollowsTheRate)
 
 TYPED_TEST(Amp06, FeedbackActsOneSampleLate)
 {
-    ASSERT_NO_FATAL_FAILURE(ampFeedbackCheck::expectAmountHeardOneSampleLate(this->bench, "amp_06", 1440));
+    ASSERT_NO_FATAL_FAILURE(genericAmpTest::expectAmountHeardOneSampleLate(this->bench, "amp_06", 1440));
 }
 
 TYPED_TEST(Amp06, Board)
 {
-    auto& b = this->bench;
-    auto m = b.create("amp_06");
-    RecordingBoard board;
-    EXPECT_EQ(m->fillTweakDialog(&board), 1);
     const std::vector<std::string> expected = {
         "15:Input stage (Channel I)@0", "15:Input stage (Channel II)@0", "15:Triode@1", "11:@2",
         "16:Tonestack@3", "11:@4", "15:LTP (Positive input)@5", "15:LTP (Negative input)@5", "15:Output stage@6",
         "14:Power supply@-1", "18:Output transformer@-1", "19:Feedback loop (NFB)@-1",
         "24:Signal input / output@7"};
-    EXPECT_EQ(board.lines(), expected);
+    genericAmpTest::expectBoard(this->bench, "amp_06", expected);
 }

@@ -1,6 +1,7 @@
-// The generic amplifiers feed their transformer (or clipper) signal back one
-// sample late. Their tests render an impulse with the loop closed and open
-// and compare the two the same way; one copy keeps the comparison alike.
+// Checks the generic amplifiers' tests share. The amplifiers feed their
+// transformer (or clipper) signal back one sample late, and their tests render
+// an impulse with the loop closed and open and compare the two the same way;
+// their boards are read the same way too. One copy keeps the checks alike.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,8 +12,9 @@
 #include <vector>
 
 #include "primitives/qvxBase/qvxRecordIO.h"
+#include "tests/support/qvxModuleHarness.h"
 
-namespace ampFeedbackCheck {
+namespace genericAmpTest {
 
 // The first output sample the impulse reaches (the tube stages' filters
 // delay it a little); no loop can have heard it yet.
@@ -67,4 +69,15 @@ void expectAmountHeardOneSampleLate(Bench& b, const char* kind, size_t offset)
     expectHeardAfter(with, without, first, (with.size() - first - 1) * 9 / 10, kind);
 }
 
-}  // namespace ampFeedbackCheck
+// A fresh `kind` fills its board in one pass and draws exactly `expected`:
+// kind, title and column of every item, in order.
+template <typename Bench>
+void expectBoard(Bench& b, const char* kind, const std::vector<std::string>& expected)
+{
+    auto m = b.create(kind);
+    qvxModuleHarness::RecordingBoard board;
+    EXPECT_EQ(m->fillTweakDialog(&board), 1);
+    EXPECT_EQ(board.lines(), expected);
+}
+
+}  // namespace genericAmpTest
