@@ -108,7 +108,7 @@ bool amp_01<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
         return true;
     case 108:
         s.preampGain = value;
-        m_preampGain = T(0.1f) * T(this->knob(value));
+        m_preampGain = this->travel(value);
         s.preampLowPass.frequency = 2500.0f + 300.0f * (10.0f - this->knob(value));
         m_preampLowPass.setFrequency(T(s.preampLowPass.frequency));
         // Lives only in the filter: the next prepare restores the stored cut.
@@ -120,7 +120,7 @@ bool amp_01<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
         float& word = base == 122 ? s.cleanBlend : base == 123 ? s.diodeBlend : s.preampBlend;
         T& mix = base == 122 ? m_cleanMix : base == 123 ? m_diodeMix : m_preampMix;
         word = value;
-        const T a = T(0.1f) * T(this->knob(value));
+        const T a = this->travel(value);
         mix = a * a;
         return true;
     }

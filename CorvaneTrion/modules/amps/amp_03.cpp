@@ -113,7 +113,7 @@ bool amp_03<T, Q>::setParameter(int32_t id, float value, int32_t, bool boolValue
         return true;
     case 23:
         s.powerAmpDrive = value;
-        m_drive = T(0.1f) * T(this->knob(value));
+        m_drive = this->travel(value);
         qvxResendLevel(*this, 248, s.outputLevel);
         return true;
     case 28:
@@ -122,13 +122,13 @@ bool amp_03<T, Q>::setParameter(int32_t id, float value, int32_t, bool boolValue
         return true;
     case 106:
         s.gain = value;
-        m_cleanGainPot.setPosition(T(0.1f) * T(this->knob(s.gain)));
-        m_driveGainPot.setPosition(T(0.1f) * T(this->knob(s.gain)));
+        m_cleanGainPot.setPosition(this->travel(s.gain));
+        m_driveGainPot.setPosition(this->travel(s.gain));
         qvxResendLevel(*this, 248, s.outputLevel);
         return true;
     case 199:
         s.tonestack.control4 = value;
-        m_power.m_presence.setPosition(T(0.1f) * T(this->knob(value)));
+        m_power.m_presence.setPosition(this->travel(value));
         return true;
     default:
         return false;
@@ -159,7 +159,7 @@ void amp_03<T, Q>::OnPrepare()
     amp_03Preset& s = this->m_state;
     const T fs = this->rate();
     m_signalIO.setup(fs, &s.signalIO);
-    const T position = T(0.1f) * T(this->knob(s.gain));
+    const T position = this->travel(s.gain);
     m_cleanGainPot.setup(fs, T(1000000), T(1e-10f), position, T(-1), true, 0);
     m_driveGainPot.setup(fs, T(1000000), T(3e-10f), position, T(-1), true, 0);
     this->setParameterBool(4, s.cleanSwitch == QVX_SWITCH_ON);
@@ -179,8 +179,7 @@ void amp_03<T, Q>::OnPrepare()
     m_cleanHighPass.setFrequency(T(321));
     m_driveLowShelf.setupLS(fs, T(350), T(-6), T(0.5f));
     m_driveHighShelf.setupHS(fs, T(2500), T(-6), T(0.5f));
-    m_power.m_presence.setup(fs, T(25000), T(1e-7f), T(0.1f) * T(this->knob(s.tonestack.control4)), T(4700), false,
-                             1);
+    m_power.m_presence.setup(fs, T(25000), T(1e-7f), this->travel(s.tonestack.control4), T(4700), false, 1);
     m_power.clearFeedback();
     m_power.setFeedbackGain(T(0.9f), T(2), true, this->feedbackAmount(s.feedbackAmount));
 }

@@ -76,7 +76,7 @@ bool amp_04<T, Q>::setParameter(int32_t id, float value, int32_t, bool boolValue
         return true;
     case 23:
         s.powerAmpDrive = value;
-        m_powerDrive = T(0.1f) * T(this->knob(value));
+        m_powerDrive = this->travel(value);
         qvxResendLevel(*this, 248, s.outputLevel);
         return true;
     case 28:
@@ -87,7 +87,7 @@ bool amp_04<T, Q>::setParameter(int32_t id, float value, int32_t, bool boolValue
         return true;
     case 106:
         s.gain = value;
-        m_gainPot.setPosition(T(0.1f) * T(this->knob(value)));
+        m_gainPot.setPosition(this->travel(value));
         qvxResendLevel(*this, 248, s.outputLevel);
         return true;
     default:
@@ -118,7 +118,7 @@ void amp_04<T, Q>::OnPrepare()
     amp_04Preset& s = this->m_state;
     const T fs = this->rate();
     m_io.setup(fs, &s.signalIO);
-    m_gainPot.setup(fs, T(1000000), T(1e-10f), T(0.1f) * T(this->knob(s.gain)), T(-1), true, 0);
+    m_gainPot.setup(fs, T(1000000), T(1e-10f), this->travel(s.gain), T(-1), true, 0);
     this->setParameterBool(4, s.cleanSwitch == QVX_SWITCH_ON);
     this->setParameterFloat(106, this->used(s.gain));
     this->setParameterFloat(248, this->used(s.outputLevel));

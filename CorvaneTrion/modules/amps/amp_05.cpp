@@ -81,7 +81,7 @@ bool amp_05<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
     switch (base) {
     case 23:
         s.powerAmpDrive = value;
-        m_powerDrive = T(0.1f) * T(this->knob(value));
+        m_powerDrive = this->travel(value);
         // The filter recomputes only when the band gain changes.
         m_lowShelf.setBandGainDB(T(12) - T(0.5f) * T(this->knob(value)));
         qvxResendLevel(*this, 248, s.outputLevel);
@@ -92,7 +92,7 @@ bool amp_05<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
         return true;
     case 106:
         s.preampGain = value;
-        m_preampPot.setPosition(T(0.1f) * T(this->knob(value)));
+        m_preampPot.setPosition(this->travel(value));
         qvxResendLevel(*this, 248, s.outputLevel);
         return true;
     default:
@@ -122,7 +122,7 @@ void amp_05<T, Q>::OnPrepare()
     amp_05Preset& s = this->m_state;
     const T fs = this->rate();
     m_io.setup(fs, &s.signalIO);
-    m_preampPot.setup(fs, T(1000000), T(1.7e-10f), T(0.1f) * T(this->knob(s.preampGain)), T(-1), true, 0);
+    m_preampPot.setup(fs, T(1000000), T(1.7e-10f), this->travel(s.preampGain), T(-1), true, 0);
     m_lowShelf.setSampleRate(fs);
     m_lowShelf.setType(2);
     m_lowShelf.setFrequency(T(230));

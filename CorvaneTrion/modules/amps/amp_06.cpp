@@ -101,7 +101,7 @@ bool amp_06<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
     switch (base) {
     case 23:
         s.powerAmpDrive = value;
-        m_drive = T(0.1f) * T(this->knob(value));
+        m_drive = this->travel(value);
         qvxResendLevel(*this, 248, s.outputLevel);
         return true;
     case 28: {
@@ -112,12 +112,12 @@ bool amp_06<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
     }
     case 106:
         s.gainChannelI = value;
-        m_gainPotI.setPosition(T(0.1f) * T(this->knob(value)));
+        m_gainPotI.setPosition(this->travel(value));
         qvxResendLevel(*this, 248, s.outputLevel);
         return true;
     case 107:
         s.gainChannelII = value;
-        m_gainPotII.setPosition(T(0.1f) * T(this->knob(value)));
+        m_gainPotII.setPosition(this->travel(value));
         qvxResendLevel(*this, 248, s.outputLevel);
         return true;
     case 166:
@@ -132,7 +132,7 @@ bool amp_06<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
         return true;
     case 199:
         s.tonestack.control4 = value;
-        m_power.m_presence.setPosition(T(0.1f) * T(this->knob(value)));
+        m_power.m_presence.setPosition(this->travel(value));
         return true;
     default:
         return false;
@@ -183,9 +183,9 @@ void amp_06<T, Q>::OnPrepare()
     pw.prepareTransformer(fs, &s.outputTransformer, s.outputStageTube);
     m_tremolo.prepare(fs, &s.tremolo);
     pw.clearFeedback();
-    m_gainPotI.setup(fs, T(1000000), T(1e-10f), T(0.1f) * T(this->knob(s.gainChannelI)), T(-1), true, 0);
-    m_gainPotII.setup(fs, T(1000000), T(1e-10f), T(0.1f) * T(this->knob(s.gainChannelII)), T(-1), true, 0);
-    pw.m_presence.setup(fs, T(4700), T(1e-7f), T(0.1f) * T(this->knob(s.tonestack.control4)), T(4700), true, 1);
+    m_gainPotI.setup(fs, T(1000000), T(1e-10f), this->travel(s.gainChannelI), T(-1), true, 0);
+    m_gainPotII.setup(fs, T(1000000), T(1e-10f), this->travel(s.gainChannelII), T(-1), true, 0);
+    pw.m_presence.setup(fs, T(4700), T(1e-7f), this->travel(s.tonestack.control4), T(4700), true, 1);
     pw.setFeedbackGain(T(0.9f), T(2), true, this->feedbackAmount(s.feedbackAmount));
     m_inputShelf.setupHS(fs, T(500), T(6), T(0.5f));
     // Designed for the current rate here too, not only with the defaults: a

@@ -212,7 +212,7 @@ bool amp_07<T, Q>::setParameter(int32_t id, float value, int32_t, bool boolValue
     switch (base) {
     case 23: {
         (orange ? s.orangeDrive : s.redDrive) = value;
-        const T position = T(0.1f) * T(this->knob(value));
+        const T position = this->travel(value);
         if (orange) {
             m_cleanDrivePot.setPosition(position);
             m_orangeDrivePot.setPosition(position);
@@ -227,7 +227,7 @@ bool amp_07<T, Q>::setParameter(int32_t id, float value, int32_t, bool boolValue
         return true;
     case 106:
         (orange ? s.orangeGain : s.redGain) = value;
-        (orange ? m_orangeGainPot : m_redGainPot).setPosition(T(0.1f) * T(this->knob(value)));
+        (orange ? m_orangeGainPot : m_redGainPot).setPosition(this->travel(value));
         return true;
     case 199:
         (orange ? s.orangePresence : s.redPresence) = value;
@@ -278,12 +278,12 @@ void amp_07<T, Q>::OnPrepare()
                                 &s.ltpNegative,   &s.outputStage};
     for (qvxcTubeParams* t : blocks)
         t->saggedSupplyFactor = pw.m_supply.getSaggedSupplyFactor();
-    const T orangeDrive = T(0.1f) * T(this->knob(s.orangeDrive));
+    const T orangeDrive = this->travel(s.orangeDrive);
     m_cleanDrivePot.setup(fs, T(1000000), T(82e-12f), orangeDrive, T(82000), true, 0);
     m_orangeDrivePot.setup(fs, T(1000000), T(1e-9f), orangeDrive, T(-1), true, 0);
-    m_redDrivePot.setup(fs, T(1000000), T(1e-9f), T(0.1f) * T(this->knob(s.redDrive)), T(-1), true, 0);
-    m_orangeGainPot.setup(fs, T(1000000), T(1e-9f), T(0.1f) * T(this->knob(s.orangeGain)), T(-1), true, 0);
-    m_redGainPot.setup(fs, T(1000000), T(1e-9f), T(0.1f) * T(this->knob(s.redGain)), T(-1), true, 0);
+    m_redDrivePot.setup(fs, T(1000000), T(1e-9f), this->travel(s.redDrive), T(-1), true, 0);
+    m_orangeGainPot.setup(fs, T(1000000), T(1e-9f), this->travel(s.orangeGain), T(-1), true, 0);
+    m_redGainPot.setup(fs, T(1000000), T(1e-9f), this->travel(s.redGain), T(-1), true, 0);
     this->setParameterFloat(248, this->used(s.outputLevel));
     m_orangeTonestack.setup(fs, &s.orangeTonestack);
     m_redTonestack.setup(fs, &s.redTonestack);
@@ -294,7 +294,7 @@ void amp_07<T, Q>::OnPrepare()
     pw.prepareStages(fs, &s.ltpPositive, &s.ltpNegative, fs, &s.outputStage, fs);
     pw.prepareTransformer(fs, &s.outputTransformer, s.outputStage);
     pw.clearFeedback();
-    pw.m_presence.setup(fs, T(25000), T(1e-7f), T(0.1f) * T(this->knob(s.orangePresence)), T(4700), false, 1);
+    pw.m_presence.setup(fs, T(25000), T(1e-7f), this->travel(s.orangePresence), T(4700), false, 1);
     pw.setFeedbackGain(T(0.9f), T(7.5f), true, this->feedbackAmount(s.nfbAmount));
     applyMode(s.mode);
 }

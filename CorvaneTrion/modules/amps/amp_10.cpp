@@ -112,7 +112,7 @@ bool amp_10<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
         return true;
     case 199:
         s.tonestack.control4 = value;
-        m_power.m_presence.setPosition(T(0.1f) * T(this->knob(value)));
+        m_power.m_presence.setPosition(this->travel(value));
         return true;
     default:
         return false;
@@ -168,8 +168,7 @@ void amp_10<T, Q>::OnPrepare()
     m_diodeFeedbackGain = this->outputGain(s.diodeFeedbackDb, 0.0f);
     m_power.clearFeedback();
     m_power.setFeedbackGain(T(0.9f), T(2), false, this->feedbackAmount(s.nfbAmount));
-    m_power.m_presence.setup(fs, T(25000), T(1e-7f), T(0.1f) * T(this->knob(s.tonestack.control4)), T(4700), false,
-                             1);
+    m_power.m_presence.setup(fs, T(25000), T(1e-7f), this->travel(s.tonestack.control4), T(4700), false, 1);
 }
 
 template <typename T, int Q>

@@ -79,6 +79,10 @@ protected:
     // sent; the circuit never sees more than the panel can send, so a host's
     // 1e30 cannot overflow a gain, a mix weight or a filter corner.
     static float knob(float stored) { return std::clamp(qvxSanitizedFloat(stored), 0.0f, 10.0f); }
+
+    // The same knob as the 0..1 travel a pot's wiper, a drive gain or the
+    // presence network takes; written once so every amplifier scales alike.
+    static T travel(float stored) { return T(0.1f) * T(knob(stored)); }
 };
 
 // The sample loops of the amplifiers with a long-tailed-pair power section
