@@ -51,11 +51,7 @@ void amp_01<T, Q>::writeDefaults()
     writeFilter(s.diodePreLowPass, 1800.0f, 0.0f, 0.5f, 0.0f, 4);
     writeFilter(s.diodePostLowPass, 5500.0f, 0.0f, 0.7f, 0.0f, 4);
     writeFilter(s.midCut, 450.0f, -16.0f, 10.0f, 0.0f, 1);
-    s.tonestack.bass = 5.0f;
-    s.tonestack.mid = 5.0f;
-    s.tonestack.treble = 5.0f;
-    s.tonestack.control4 = 0.0f;
-    s.tonestack.modelId = 0;
+    qvxCentredTonestack(s.tonestack, 0.0f, 0);
     writeFilter(s.character, 120.0f, 6.0f, 0.3f, -8.0f, 2);
     writeFilter(s.diodeInputLowPass, 1000.0f, 0.0f, 0.5f, 0.0f, 4);
     writeFilter(s.preampLowPass, 1000.0f, 0.0f, 0.5f, 0.0f, 4);
@@ -79,8 +75,7 @@ void amp_01<T, Q>::writeDefaults()
     s.outputTransformer.directContribution = 0.05f;
     s.outputTransformer.matchingCoefficient = -1.0f;
     s.outputTransformer.fluxLeakage = 0.0003f;
-    qvxcSignalIO<float, 0>::loadDefaults(&s.signalIO);
-    s.signalIO.nominalInputLevel = 1.0f;
+    qvxAmpSignalIODefaults(s.signalIO, 1.0f);
 }
 
 template <typename T, int Q>
@@ -113,7 +108,7 @@ bool amp_01<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
         return true;
     case 108:
         s.preampGain = value;
-        m_preampGain = T(0.1f) * T(this->knob(value));
+        m_preampGain = this->travel(value);
         s.preampLowPass.frequency = 2500.0f + 300.0f * (10.0f - this->knob(value));
         m_preampLowPass.setFrequency(T(s.preampLowPass.frequency));
         // Lives only in the filter: the next prepare restores the stored cut.
@@ -125,7 +120,7 @@ bool amp_01<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
         float& word = base == 122 ? s.cleanBlend : base == 123 ? s.diodeBlend : s.preampBlend;
         T& mix = base == 122 ? m_cleanMix : base == 123 ? m_diodeMix : m_preampMix;
         word = value;
-        const T a = T(0.1f) * T(this->knob(value));
+        const T a = this->travel(value);
         mix = a * a;
         return true;
     }
@@ -267,14 +262,12 @@ int32_t amp_01<T, Q>::fillTweakDialog(qvxTweakBoard* board)
     board->m_column++;
     board->addImage("tweak_add_3b.png", "Signal merge", -1, -1);
     board->m_column++;
-    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
-    board->m_column++;
+    qvxBoardArrow(board);
     board->addTonestack(&s.tonestack, "Tonestack", 0, -1, -1);
     board->m_column++;
     board->addTubeStage(&s.powerTube, "Poweramp pentode", &m_powerStage, 0, 0);
     board->m_column++;
-    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
-    board->m_column++;
+    qvxBoardArrow(board);
     board->addGenfilter(&s.character, &m_character, 1, "Character", 0);
     board->m_column++;
     board->addPowerSupply(&s.powerSupply, &m_powerSupply);

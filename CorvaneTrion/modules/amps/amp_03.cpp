@@ -21,18 +21,13 @@ template <typename T, int Q>
 void amp_03<T, Q>::writeDefaults()
 {
     amp_03Preset& s = this->m_state;
-    qvxcSignalIO<float, 0>::loadDefaults(&s.signalIO);
+    qvxAmpSignalIODefaults(s.signalIO, 1.0f);
     s.gain = 5.0f;
-    s.signalIO.nominalInputLevel = 1.0f;
     s.outputLevel = 0.0f;
     s.powerAmpDrive = 4.0f;
     s.cleanSwitch = QVX_SWITCH_ON;
     s.feedbackAmount = 1.0f;
-    s.tonestack.bass = 5.0f;
-    s.tonestack.mid = 5.0f;
-    s.tonestack.treble = 5.0f;
-    s.tonestack.control4 = 5.0f;
-    s.tonestack.modelId = 0;
+    qvxCentredTonestack(s.tonestack, 5.0f, 0);
 
     qvxcTubeParams& in = s.inputStageTube;
     qvxcTubeTypes::loadTubeType(1, &in);
@@ -118,7 +113,7 @@ bool amp_03<T, Q>::setParameter(int32_t id, float value, int32_t, bool boolValue
         return true;
     case 23:
         s.powerAmpDrive = value;
-        m_drive = T(0.1f) * T(this->knob(value));
+        m_drive = this->travel(value);
         qvxResendLevel(*this, 248, s.outputLevel);
         return true;
     case 28:
@@ -127,13 +122,13 @@ bool amp_03<T, Q>::setParameter(int32_t id, float value, int32_t, bool boolValue
         return true;
     case 106:
         s.gain = value;
-        m_cleanGainPot.setPosition(T(0.1f) * T(this->knob(s.gain)));
-        m_driveGainPot.setPosition(T(0.1f) * T(this->knob(s.gain)));
+        m_cleanGainPot.setPosition(this->travel(s.gain));
+        m_driveGainPot.setPosition(this->travel(s.gain));
         qvxResendLevel(*this, 248, s.outputLevel);
         return true;
     case 199:
         s.tonestack.control4 = value;
-        m_power.m_presence.setPosition(T(0.1f) * T(this->knob(value)));
+        m_power.m_presence.setPosition(this->travel(value));
         return true;
     default:
         return false;
@@ -164,7 +159,7 @@ void amp_03<T, Q>::OnPrepare()
     amp_03Preset& s = this->m_state;
     const T fs = this->rate();
     m_signalIO.setup(fs, &s.signalIO);
-    const T position = T(0.1f) * T(this->knob(s.gain));
+    const T position = this->travel(s.gain);
     m_cleanGainPot.setup(fs, T(1000000), T(1e-10f), position, T(-1), true, 0);
     m_driveGainPot.setup(fs, T(1000000), T(3e-10f), position, T(-1), true, 0);
     this->setParameterBool(4, s.cleanSwitch == QVX_SWITCH_ON);
@@ -184,8 +179,7 @@ void amp_03<T, Q>::OnPrepare()
     m_cleanHighPass.setFrequency(T(321));
     m_driveLowShelf.setupLS(fs, T(350), T(-6), T(0.5f));
     m_driveHighShelf.setupHS(fs, T(2500), T(-6), T(0.5f));
-    m_power.m_presence.setup(fs, T(25000), T(1e-7f), T(0.1f) * T(this->knob(s.tonestack.control4)), T(4700), false,
-                             1);
+    m_power.m_presence.setup(fs, T(25000), T(1e-7f), this->travel(s.tonestack.control4), T(4700), false, 1);
     m_power.clearFeedback();
     m_power.setFeedbackGain(T(0.9f), T(2), true, this->feedbackAmount(s.feedbackAmount));
 }
@@ -215,13 +209,12 @@ void amp_03<T, Q>::processChannel(T* x, int32_t count, int c)
             t = m_driveHighShelf.processFirstOrder(t, c);
         const T d = t * m_drive * T(0.33f);
         // Last sample's transformer signal, through the presence network.
-        const T low = pw.m_presence.m_filter.processFirstOrder(F, c);
-        F = qvxFlushDenormal(pw.m_presence.m_mixFiltered * low + pw.m_presence.m_mixDirect * F);
+        F = qvxPresenceLoop(pw, F, c);
         const T o = pw.template drivePair<true>(d, F, L1, L0, c) * T(0.25f);
         pw.m_supply.drawCurrent(o, c);
         const T out = pw.m_transformer.processSample(o, c, L0, &F);
         F = qvxFlushDenormal(F * pw.m_feedbackGain);
-        x[j] = qvxFlushDenormal(m_signalIO.shapeOutputSample(qvxFlushDenormal(out), c) * pw.m_outputGain);
+        x[j] = qvxAmpOutputSample(m_signalIO, out, pw.m_outputGain, c);
     }
     pw.m_feedback[c] = F;
 }
@@ -236,12 +229,8 @@ int32_t amp_03<T, Q>::fillTweakDialog(qvxTweakBoard* board)
     board->m_column++;
     board->addTubeStage(&s.triodeTube2, "Triode", &m_triode2, 0, 0);
     board->m_column++;
-    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
-    board->m_column++;
-    board->addTonestack(&s.tonestack, "Tonestack", 0, -1, -1);
-    board->m_column++;
-    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
-    board->m_column++;
+    qvxBoardArrow(board);
+    qvxBoardToneToPower(board, &s.tonestack);
     m_power.fillBoard(board, &s.ltpPositiveTube, &s.ltpNegativeTube, &s.outputStageTube, &s.powerSupply,
                       &s.outputTransformer, &s.feedbackAmount, false);
     board->addSignalIO(&s.signalIO, &m_signalIO);

@@ -21,17 +21,12 @@ template <typename T, int Q>
 void amp_04<T, Q>::writeDefaults()
 {
     amp_04Preset& s = this->m_state;
-    qvxcSignalIO<float, 0>::loadDefaults(&s.signalIO);
+    qvxAmpSignalIODefaults(s.signalIO, 1.0f);
     s.gain = 5.0f;
-    s.signalIO.nominalInputLevel = 1.0f;
     s.outputLevel = 0.0f;
     s.powerAmpDrive = 4.0f;
     s.cleanSwitch = QVX_SWITCH_ON;
-    s.tonestack.bass = 5.0f;
-    s.tonestack.mid = 5.0f;
-    s.tonestack.treble = 5.0f;
-    s.tonestack.control4 = 0.0f;
-    s.tonestack.modelId = 1;
+    qvxCentredTonestack(s.tonestack, 0.0f, 1);
     struct Triode {
         qvxcTubeParams* record;
         float softness;   // 0: the type's own
@@ -81,7 +76,7 @@ bool amp_04<T, Q>::setParameter(int32_t id, float value, int32_t, bool boolValue
         return true;
     case 23:
         s.powerAmpDrive = value;
-        m_powerDrive = T(0.1f) * T(this->knob(value));
+        m_powerDrive = this->travel(value);
         qvxResendLevel(*this, 248, s.outputLevel);
         return true;
     case 28:
@@ -92,7 +87,7 @@ bool amp_04<T, Q>::setParameter(int32_t id, float value, int32_t, bool boolValue
         return true;
     case 106:
         s.gain = value;
-        m_gainPot.setPosition(T(0.1f) * T(this->knob(value)));
+        m_gainPot.setPosition(this->travel(value));
         qvxResendLevel(*this, 248, s.outputLevel);
         return true;
     default:
@@ -123,7 +118,7 @@ void amp_04<T, Q>::OnPrepare()
     amp_04Preset& s = this->m_state;
     const T fs = this->rate();
     m_io.setup(fs, &s.signalIO);
-    m_gainPot.setup(fs, T(1000000), T(1e-10f), T(0.1f) * T(this->knob(s.gain)), T(-1), true, 0);
+    m_gainPot.setup(fs, T(1000000), T(1e-10f), this->travel(s.gain), T(-1), true, 0);
     this->setParameterBool(4, s.cleanSwitch == QVX_SWITCH_ON);
     this->setParameterFloat(106, this->used(s.gain));
     this->setParameterFloat(248, this->used(s.outputLevel));
@@ -175,12 +170,8 @@ int32_t amp_04<T, Q>::fillTweakDialog(qvxTweakBoard* board)
     board->m_column++;
     board->addTubeStage(&s.triode2, "Triode", &m_triode2, 0, 0);
     board->m_column++;
-    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
-    board->m_column++;
-    board->addTonestack(&s.tonestack, "Tonestack", 0, -1, -1);
-    board->m_column++;
-    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
-    board->m_column++;
+    qvxBoardArrow(board);
+    qvxBoardToneToPower(board, &s.tonestack);
     board->addTubeStage(&s.outputStage, "Output stage", &m_outputStage, 0, 0);
     board->m_column++;
     board->addPowerSupply(&s.powerSupply, &m_supply);

@@ -21,16 +21,11 @@ template <typename T, int Q>
 void amp_05<T, Q>::writeDefaults()
 {
     amp_05Preset& s = this->m_state;
-    qvxcSignalIO<float, 0>::loadDefaults(&s.signalIO);
-    s.signalIO.nominalInputLevel = 1.0f;
+    qvxAmpSignalIODefaults(s.signalIO, 1.0f);
     s.preampGain = 5.0f;
     s.powerAmpDrive = 4.0f;
     s.outputLevel = 0.0f;
-    s.tonestack.bass = 5.0f;
-    s.tonestack.mid = 5.0f;
-    s.tonestack.treble = 5.0f;
-    s.tonestack.control4 = 0.0f;
-    s.tonestack.modelId = 1;
+    qvxCentredTonestack(s.tonestack, 0.0f, 1);
     struct Preamp {
         qvxcTubeParams* t;
         float volt, attenuation, softness, grid, cathodeCap;
@@ -86,7 +81,7 @@ bool amp_05<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
     switch (base) {
     case 23:
         s.powerAmpDrive = value;
-        m_powerDrive = T(0.1f) * T(this->knob(value));
+        m_powerDrive = this->travel(value);
         // The filter recomputes only when the band gain changes.
         m_lowShelf.setBandGainDB(T(12) - T(0.5f) * T(this->knob(value)));
         qvxResendLevel(*this, 248, s.outputLevel);
@@ -97,7 +92,7 @@ bool amp_05<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
         return true;
     case 106:
         s.preampGain = value;
-        m_preampPot.setPosition(T(0.1f) * T(this->knob(value)));
+        m_preampPot.setPosition(this->travel(value));
         qvxResendLevel(*this, 248, s.outputLevel);
         return true;
     default:
@@ -127,7 +122,7 @@ void amp_05<T, Q>::OnPrepare()
     amp_05Preset& s = this->m_state;
     const T fs = this->rate();
     m_io.setup(fs, &s.signalIO);
-    m_preampPot.setup(fs, T(1000000), T(1.7e-10f), T(0.1f) * T(this->knob(s.preampGain)), T(-1), true, 0);
+    m_preampPot.setup(fs, T(1000000), T(1.7e-10f), this->travel(s.preampGain), T(-1), true, 0);
     m_lowShelf.setSampleRate(fs);
     m_lowShelf.setType(2);
     m_lowShelf.setFrequency(T(230));
@@ -182,12 +177,8 @@ int32_t amp_05<T, Q>::fillTweakDialog(qvxTweakBoard* board)
     board->m_column++;
     board->addTubeStage(&s.triode3, "Triode", &m_triode3, 0, 0);
     board->m_column++;
-    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
-    board->m_column++;
-    board->addTonestack(&s.tonestack, "Tonestack", 0, -1, -1);
-    board->m_column++;
-    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
-    board->m_column++;
+    qvxBoardArrow(board);
+    qvxBoardToneToPower(board, &s.tonestack);
     board->addTubeStage(&s.ltpPositive, "LTP (Positive input)", &m_power.m_positive, 0, 0);
     board->addTubeStage(&s.ltpNegative, "LTP (Negative input)", &m_power.m_negative, 0, 0);
     board->m_column++;

@@ -29,17 +29,12 @@ template <typename T, int Q>
 void amp_06<T, Q>::writeDefaults()
 {
     amp_06Preset& s = this->m_state;
-    qvxcSignalIO<float, 0>::loadDefaults(&s.signalIO);
+    qvxAmpSignalIODefaults(s.signalIO, 1.0f);
     s.gainChannelI = 5.0f;
-    s.signalIO.nominalInputLevel = 1.0f;
     s.gainChannelII = 5.0f;
     s.outputLevel = 0.0f;
     s.powerAmpDrive = 10.0f;
-    s.tonestack.bass = 5.0f;
-    s.tonestack.mid = 5.0f;
-    s.tonestack.treble = 5.0f;
-    s.tonestack.control4 = 0.0f;
-    s.tonestack.modelId = 4;
+    qvxCentredTonestack(s.tonestack, 0.0f, 4);
     s.feedbackAmount = 1.0f;
 
     qvxcTubeParams& two = s.inputStageTubeII;
@@ -106,7 +101,7 @@ bool amp_06<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
     switch (base) {
     case 23:
         s.powerAmpDrive = value;
-        m_drive = T(0.1f) * T(this->knob(value));
+        m_drive = this->travel(value);
         qvxResendLevel(*this, 248, s.outputLevel);
         return true;
     case 28: {
@@ -117,12 +112,12 @@ bool amp_06<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
     }
     case 106:
         s.gainChannelI = value;
-        m_gainPotI.setPosition(T(0.1f) * T(this->knob(value)));
+        m_gainPotI.setPosition(this->travel(value));
         qvxResendLevel(*this, 248, s.outputLevel);
         return true;
     case 107:
         s.gainChannelII = value;
-        m_gainPotII.setPosition(T(0.1f) * T(this->knob(value)));
+        m_gainPotII.setPosition(this->travel(value));
         qvxResendLevel(*this, 248, s.outputLevel);
         return true;
     case 166:
@@ -137,7 +132,7 @@ bool amp_06<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
         return true;
     case 199:
         s.tonestack.control4 = value;
-        m_power.m_presence.setPosition(T(0.1f) * T(this->knob(value)));
+        m_power.m_presence.setPosition(this->travel(value));
         return true;
     default:
         return false;
@@ -188,9 +183,9 @@ void amp_06<T, Q>::OnPrepare()
     pw.prepareTransformer(fs, &s.outputTransformer, s.outputStageTube);
     m_tremolo.prepare(fs, &s.tremolo);
     pw.clearFeedback();
-    m_gainPotI.setup(fs, T(1000000), T(1e-10f), T(0.1f) * T(this->knob(s.gainChannelI)), T(-1), true, 0);
-    m_gainPotII.setup(fs, T(1000000), T(1e-10f), T(0.1f) * T(this->knob(s.gainChannelII)), T(-1), true, 0);
-    pw.m_presence.setup(fs, T(4700), T(1e-7f), T(0.1f) * T(this->knob(s.tonestack.control4)), T(4700), true, 1);
+    m_gainPotI.setup(fs, T(1000000), T(1e-10f), this->travel(s.gainChannelI), T(-1), true, 0);
+    m_gainPotII.setup(fs, T(1000000), T(1e-10f), this->travel(s.gainChannelII), T(-1), true, 0);
+    pw.m_presence.setup(fs, T(4700), T(1e-7f), this->travel(s.tonestack.control4), T(4700), true, 1);
     pw.setFeedbackGain(T(0.9f), T(2), true, this->feedbackAmount(s.feedbackAmount));
     m_inputShelf.setupHS(fs, T(500), T(6), T(0.5f));
     // Designed for the current rate here too, not only with the defaults: a
@@ -224,13 +219,12 @@ void amp_06<T, Q>::processChannel(T* x, int32_t count, int c)
         const T y = m_triode.processSampleOversampled(two + one, L1, c);
         const T d = m_toneStack.processFilterChainSample(y, c) * T(0.15f) * m_drive;
         // Last sample's transformer signal, through the presence network.
-        const T low = pw.m_presence.m_filter.processFirstOrder(F, c);
-        F = qvxFlushDenormal(pw.m_presence.m_mixFiltered * low + pw.m_presence.m_mixDirect * F);
+        F = qvxPresenceLoop(pw, F, c);
         const T o = pw.template drivePair<true>(d, F, L1, L0, c);
         pw.m_supply.drawCurrent(o, c);
         const T out = pw.m_transformer.processSample(o, c, L0, &F);
         F = qvxFlushDenormal(F * pw.m_feedbackGain);
-        x[j] = qvxFlushDenormal(m_signalIO.shapeOutputSample(qvxFlushDenormal(out), c) * pw.m_outputGain);
+        x[j] = qvxAmpOutputSample(m_signalIO, out, pw.m_outputGain, c);
     }
     pw.m_feedback[c] = F;
 }
@@ -244,12 +238,8 @@ int32_t amp_06<T, Q>::fillTweakDialog(qvxTweakBoard* board)
     board->m_column++;
     board->addTubeStage(&s.triodeTube, "Triode", &m_triode, 0, 0);
     board->m_column++;
-    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
-    board->m_column++;
-    board->addTonestack(&s.tonestack, "Tonestack", 0, -1, -1);
-    board->m_column++;
-    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
-    board->m_column++;
+    qvxBoardArrow(board);
+    qvxBoardToneToPower(board, &s.tonestack);
     m_power.fillBoard(board, &s.ltpPositiveTube, &s.ltpNegativeTube, &s.outputStageTube, &s.powerSupply,
                       &s.outputTransformer, &s.feedbackAmount, false);
     board->addSignalIO(&s.signalIO, &m_signalIO);

@@ -48,8 +48,7 @@ template <typename T, int Q>
 void amp_07<T, Q>::writeDefaults()
 {
     amp_07Preset& s = this->m_state;
-    qvxcSignalIO<float, 0>::loadDefaults(&s.signalIO);
-    s.signalIO.nominalInputLevel = 0.2f;
+    qvxAmpSignalIODefaults(s.signalIO, 0.2f);
     s.redGain = 5.0f;
     s.orangeGain = 5.0f;
     s.outputLevel = 0.0f;
@@ -213,7 +212,7 @@ bool amp_07<T, Q>::setParameter(int32_t id, float value, int32_t, bool boolValue
     switch (base) {
     case 23: {
         (orange ? s.orangeDrive : s.redDrive) = value;
-        const T position = T(0.1f) * T(this->knob(value));
+        const T position = this->travel(value);
         if (orange) {
             m_cleanDrivePot.setPosition(position);
             m_orangeDrivePot.setPosition(position);
@@ -228,7 +227,7 @@ bool amp_07<T, Q>::setParameter(int32_t id, float value, int32_t, bool boolValue
         return true;
     case 106:
         (orange ? s.orangeGain : s.redGain) = value;
-        (orange ? m_orangeGainPot : m_redGainPot).setPosition(T(0.1f) * T(this->knob(value)));
+        (orange ? m_orangeGainPot : m_redGainPot).setPosition(this->travel(value));
         return true;
     case 199:
         (orange ? s.orangePresence : s.redPresence) = value;
@@ -279,12 +278,12 @@ void amp_07<T, Q>::OnPrepare()
                                 &s.ltpNegative,   &s.outputStage};
     for (qvxcTubeParams* t : blocks)
         t->saggedSupplyFactor = pw.m_supply.getSaggedSupplyFactor();
-    const T orangeDrive = T(0.1f) * T(this->knob(s.orangeDrive));
+    const T orangeDrive = this->travel(s.orangeDrive);
     m_cleanDrivePot.setup(fs, T(1000000), T(82e-12f), orangeDrive, T(82000), true, 0);
     m_orangeDrivePot.setup(fs, T(1000000), T(1e-9f), orangeDrive, T(-1), true, 0);
-    m_redDrivePot.setup(fs, T(1000000), T(1e-9f), T(0.1f) * T(this->knob(s.redDrive)), T(-1), true, 0);
-    m_orangeGainPot.setup(fs, T(1000000), T(1e-9f), T(0.1f) * T(this->knob(s.orangeGain)), T(-1), true, 0);
-    m_redGainPot.setup(fs, T(1000000), T(1e-9f), T(0.1f) * T(this->knob(s.redGain)), T(-1), true, 0);
+    m_redDrivePot.setup(fs, T(1000000), T(1e-9f), this->travel(s.redDrive), T(-1), true, 0);
+    m_orangeGainPot.setup(fs, T(1000000), T(1e-9f), this->travel(s.orangeGain), T(-1), true, 0);
+    m_redGainPot.setup(fs, T(1000000), T(1e-9f), this->travel(s.redGain), T(-1), true, 0);
     this->setParameterFloat(248, this->used(s.outputLevel));
     m_orangeTonestack.setup(fs, &s.orangeTonestack);
     m_redTonestack.setup(fs, &s.redTonestack);
@@ -295,7 +294,7 @@ void amp_07<T, Q>::OnPrepare()
     pw.prepareStages(fs, &s.ltpPositive, &s.ltpNegative, fs, &s.outputStage, fs);
     pw.prepareTransformer(fs, &s.outputTransformer, s.outputStage);
     pw.clearFeedback();
-    pw.m_presence.setup(fs, T(25000), T(1e-7f), T(0.1f) * T(this->knob(s.orangePresence)), T(4700), false, 1);
+    pw.m_presence.setup(fs, T(25000), T(1e-7f), this->travel(s.orangePresence), T(4700), false, 1);
     pw.setFeedbackGain(T(0.9f), T(7.5f), true, this->feedbackAmount(s.nfbAmount));
     applyMode(s.mode);
 }
@@ -336,8 +335,7 @@ void amp_07<T, Q>::processChannel(T* x, int32_t count, int c)
             t = m_redPresenceShelf.processFirstOrder(t, c);
         t = m_cleanMode ? m_cleanDrivePot.filterSample(t, c) : qvxFlushDenormal(t * driveRatio);
         if (m_orangeChannel) {
-            const T low = pw.m_presence.m_filter.processFirstOrder(F, c);
-            F = qvxFlushDenormal(pw.m_presence.m_mixFiltered * low + pw.m_presence.m_mixDirect * F);
+            F = qvxPresenceLoop(pw, F, c);
         }
         T inPos = qvxFlushDenormal(T(0.157f) * (t - T(2) * F));
         T inNeg = qvxFlushDenormal(F - t);
@@ -349,7 +347,7 @@ void amp_07<T, Q>::processChannel(T* x, int32_t count, int c)
         pw.m_supply.drawCurrent(T(0.2f) * r, c);
         const T o = pw.m_transformer.processSample(r, c, s0, &F);
         F = qvxFlushDenormal(F * loopGain);
-        x[j] = m_inputRamp * qvxFlushDenormal(m_io.shapeOutputSample(qvxFlushDenormal(o), c) * pw.m_outputGain);
+        x[j] = m_inputRamp * qvxAmpOutputSample(m_io, o, pw.m_outputGain, c);
     }
     pw.m_feedback[c] = F;
 }
@@ -369,13 +367,11 @@ int32_t amp_07<T, Q>::fillTweakDialog(qvxTweakBoard* board)
     board->addTubeStage(&s.triodeV3A, "Triode (V3A)", &m_triodeV3A, 0, 0);
     board->addTubeStage(&s.triodeV3AClean, "Triode (V3A, Clean)", &m_triodeV3AClean, 0, 0);
     board->m_column++;
-    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
-    board->m_column++;
+    qvxBoardArrow(board);
     board->addTonestack(&s.orangeTonestack, "Tonestack (Orange)", 0, -1, -1);
     board->addTonestack(&s.redTonestack, "Tonestack (Red)", 0, -1, -1);
     board->m_column++;
-    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
-    board->m_column++;
+    qvxBoardArrow(board);
     m_power.fillBoard(board, &s.ltpPositive, &s.ltpNegative, &s.outputStage, &s.powerSupply, &s.outputTransformer,
                       &s.nfbAmount, false);
     board->addSignalIO(&s.signalIO, &m_io);

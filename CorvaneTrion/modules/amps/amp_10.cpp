@@ -74,16 +74,11 @@ void amp_10<T, Q>::writeDefaults()
     s.outputTransformer.directContribution = 0.05f;
     s.outputTransformer.matchingCoefficient = -1.0f;
     s.outputTransformer.fluxLeakage = 0.0003f;
-    s.tonestack.bass = 5.0f;
-    s.tonestack.mid = 5.0f;
-    s.tonestack.treble = 5.0f;
-    s.tonestack.control4 = 5.0f;
-    s.tonestack.modelId = 10;
+    qvxCentredTonestack(s.tonestack, 5.0f, 10);
     s.nfbAmount = 1.0f;
     s.diodeHeadroomDb = -9.0f;
     s.diodeFeedbackDb = -6.0f;
-    qvxcSignalIO<float, 0>::loadDefaults(&s.signalIO);
-    s.signalIO.nominalInputLevel = 0.125f;
+    qvxAmpSignalIODefaults(s.signalIO, 0.125f);
 }
 
 template <typename T, int Q>
@@ -117,7 +112,7 @@ bool amp_10<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
         return true;
     case 199:
         s.tonestack.control4 = value;
-        m_power.m_presence.setPosition(T(0.1f) * T(this->knob(value)));
+        m_power.m_presence.setPosition(this->travel(value));
         return true;
     default:
         return false;
@@ -173,8 +168,7 @@ void amp_10<T, Q>::OnPrepare()
     m_diodeFeedbackGain = this->outputGain(s.diodeFeedbackDb, 0.0f);
     m_power.clearFeedback();
     m_power.setFeedbackGain(T(0.9f), T(2), false, this->feedbackAmount(s.nfbAmount));
-    m_power.m_presence.setup(fs, T(25000), T(1e-7f), T(0.1f) * T(this->knob(s.tonestack.control4)), T(4700), false,
-                             1);
+    m_power.m_presence.setup(fs, T(25000), T(1e-7f), this->travel(s.tonestack.control4), T(4700), false, 1);
 }
 
 template <typename T, int Q>
@@ -195,13 +189,12 @@ void amp_10<T, Q>::processChannel(T* x, int32_t count, int c)
         D = qvxFlushDenormal(m_diode.processSymmetric(u * m_headroomInverse) * m_headroomGain);
         const T t3 = m_triode3.processSampleOversampled(D, b, c);
         const T d = m_tonestack.processFilterChainSample(t3, c) * drive;
-        const T low = pw.m_presence.m_filter.processFirstOrder(F, c);
-        F = qvxFlushDenormal(pw.m_presence.m_mixFiltered * low + pw.m_presence.m_mixDirect * F);
+        F = qvxPresenceLoop(pw, F, c);
         const T r = pw.template drivePair<true>(d, F, b, b, c);
         pw.m_supply.drawCurrent(r, c);
         const T out = pw.m_transformer.processSample(T(0.25f) * r, c, s0, &F);
         F = qvxFlushDenormal(F * pw.m_feedbackGain);
-        x[j] = qvxFlushDenormal(m_io.shapeOutputSample(qvxFlushDenormal(out), c) * pw.m_outputGain);
+        x[j] = qvxAmpOutputSample(m_io, out, pw.m_outputGain, c);
     }
     pw.m_feedback[c] = F;
     m_diodeFeedback[c] = D;
@@ -224,10 +217,7 @@ int32_t amp_10<T, Q>::fillTweakDialog(qvxTweakBoard* board)
     board->m_column++;
     board->addTubeStage(&s.triode3, "Triode", &m_triode3, 0, 0);
     board->m_column++;
-    board->addTonestack(&s.tonestack, "Tonestack", 0, -1, -1);
-    board->m_column++;
-    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
-    board->m_column++;
+    qvxBoardToneToPower(board, &s.tonestack);
     m_power.fillBoard(board, &s.ltpPositive, &s.ltpNegative, &s.outputStage, &s.powerSupply, &s.outputTransformer,
                       &s.nfbAmount, true);
     board->addSignalIO(&s.signalIO, &m_io);

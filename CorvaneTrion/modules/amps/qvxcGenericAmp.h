@@ -10,6 +10,8 @@
 #include <string>
 
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
+#include "primitives/qvxModeling/qvxcSignalIO.h"
+#include "primitives/qvxModeling/qvxcTonestackParams.h"
 
 // The amplifier panels send 244..247 for the tone and presence knobs and 248
 // for the output level; an amplifier treats each exactly as its base id.
@@ -28,6 +30,43 @@ inline int32_t qvxAmpBaseId(int32_t id)
 // amp_01, amp_03, amp_04 and amp_05 were voiced through the same cabinet.
 inline std::string qvxGenericAmpCabinet() { return "Default 4x12.ewav"; }
 
+// Every amplifier's factory record starts from the signal stage's own
+// defaults; only the level the input is taken as nominal differs.
+inline void qvxAmpSignalIODefaults(qvxcSignalIOParams& io, float nominalInputLevel)
+{
+    qvxcSignalIO<float, 0>::loadDefaults(&io);
+    io.nominalInputLevel = nominalInputLevel;
+}
+
+// The factory tone knobs stand at mid travel; the fourth knob (presence where
+// the amplifier has one) and the stack's model are the amplifier's own.
+inline void qvxCentredTonestack(qvxcTonestackParams& t, float control4, int32_t modelId)
+{
+    t.bass = 5.0f;
+    t.mid = 5.0f;
+    t.treble = 5.0f;
+    t.control4 = control4;
+    t.modelId = modelId;
+}
+
+// The arrow that leads a board's eye on to the next stage, in a column of its own.
+template <typename Board>
+inline void qvxBoardArrow(Board* board)
+{
+    board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
+    board->m_column++;
+}
+
+// The one tone stack of an amplifier's board and the arrow on to its power
+// section, drawn alike so every board reads the same way.
+template <typename Board>
+inline void qvxBoardToneToPower(Board* board, qvxcTonestackParams* tonestack)
+{
+    board->addTonestack(tonestack, "Tonestack", 0, -1, -1);
+    board->m_column++;
+    qvxBoardArrow(board);
+}
+
 template <typename T, int Q, typename Record>
 class qvxcGenericAmp : public qvxcGenericPreamp<T, Q, Record> {
 public:
@@ -40,4 +79,28 @@ protected:
     // sent; the circuit never sees more than the panel can send, so a host's
     // 1e30 cannot overflow a gain, a mix weight or a filter corner.
     static float knob(float stored) { return std::clamp(qvxSanitizedFloat(stored), 0.0f, 10.0f); }
+
+    // The same knob as the 0..1 travel a pot's wiper, a drive gain or the
+    // presence network takes; written once so every amplifier scales alike.
+    static T travel(float stored) { return T(0.1f) * T(knob(stored)); }
 };
+
+// The sample loops of the amplifiers with a long-tailed-pair power section
+// close their feedback loop the same way: the last sample's transformer
+// signal passes through the presence network before it meets the next
+// sample. One copy keeps the mix order, and so every rendered sample, alike.
+template <typename Power, typename T>
+inline T qvxPresenceLoop(Power& pw, T F, int c)
+{
+    const T low = pw.m_presence.m_filter.processFirstOrder(F, c);
+    return qvxFlushDenormal(pw.m_presence.m_mixFiltered * low + pw.m_presence.m_mixDirect * F);
+}
+
+// The transformer's signal as the amplifier hands it out: shaped by the
+// signal stage, scaled by the output level, with denormals flushed on both
+// sides so a decaying tail never slows the host down.
+template <typename IO, typename T>
+inline T qvxAmpOutputSample(IO& io, T out, T outputGain, int c)
+{
+    return qvxFlushDenormal(io.shapeOutputSample(qvxFlushDenormal(out), c) * outputGain);
+}

@@ -13,6 +13,7 @@
 #include "primitives/qvxModeling/qvxcTubeTypes.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikModuleTestSupport.h"
 #include "tests/support/qvxBothEngines.h"
+#include "tests/CorvaneTrion/modules/amps/genericAmpTestSupport.h"
 
 using namespace qvxModuleHarness;
 
@@ -195,16 +196,12 @@ TYPED_TEST(Amp01, PreparationWritesTheSupplyFactorIntoThePreampTubes)
 // The supply and the transformer sit in the board's own column (-1).
 TYPED_TEST(Amp01, Board)
 {
-    auto& b = this->bench;
-    auto m = b.create("amp_01");
-    RecordingBoard board;
-    EXPECT_EQ(m->fillTweakDialog(&board), 1);
     const std::vector<std::string> expected = {
         "11:@0", "11:@0", "15:Preamp stage 1@0", "11:Clean@1", "11:Diode clipping circuit@1",
         "15:Preamp stage 2@1", "11:Signal merge@2", "11:@3", "16:Tonestack@4", "15:Poweramp pentode@5", "11:@6",
         std::string(sizeof(typename TestFixture::T) == 4 ? "1" : "22") + ":Character@7", "14:Power supply@-1",
         "18:Output transformer@-1", "24:Signal input / output@8"};
-    EXPECT_EQ(board.lines(), expected);
+    genericAmpTest::expectBoard(this->bench, "amp_01", expected);
 }
 
 TYPED_TEST(Amp01, SagStaysWithinTheSupplyAtFullScale)

@@ -14,6 +14,7 @@
 #include "primitives/qvxModeling/qvxcTubeTypes.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikModuleTestSupport.h"
 #include "tests/support/qvxBothEngines.h"
+#include "tests/CorvaneTrion/modules/amps/genericAmpTestSupport.h"
 
 using namespace qvxModuleHarness;
 
@@ -159,29 +160,7 @@ TYPED_TEST(Amp03, FeedbackGainFromTheStages)
 // cannot have heard the loop, the later ones do.
 TYPED_TEST(Amp03, FeedbackActsOneSampleLate)
 {
-    auto& b = this->bench;
-    std::vector<double> impulse(64, 0.0);
-    impulse[0] = 0.5;
-    auto run = [&](float amount) {
-        auto m = b.create("amp_03");
-        std::vector<uint8_t> r = b.record(*m);
-        qvxPutLEFloat(&r[1404], amount);
-        EXPECT_EQ(b.load(*m, r), 1);
-        b.prepare(*m);
-        return b.render(*m, impulse, 64);
-    };
-    const std::vector<double> with = run(1.0f), without = run(0.0f);
-    size_t first = 0;
-    while (first < without.size() && without[first] == 0.0)
-        ++first;
-    ASSERT_LT(first, size_t(8));
-    for (size_t k = 0; k <= first; ++k)
-        EXPECT_EQ(with[k], without[k]) << k;
-    size_t differing = 0;
-    for (size_t k = first + 1; k < with.size(); ++k)
-        differing += with[k] != without[k];
-    // In float a later sample may round alike now and then.
-    EXPECT_GT(differing, (with.size() - first - 1) * 9 / 10);
+    ASSERT_NO_FATAL_FAILURE(genericAmpTest::expectAmountHeardOneSampleLate(this->bench, "amp_03", 1404));
 }
 
 TYPED_TEST(Amp03, StatusIsTheSquaredSupplyLevelOfTheFirstChannel)
@@ -200,13 +179,9 @@ TYPED_TEST(Amp03, StatusIsTheSquaredSupplyLevelOfTheFirstChannel)
 // The supply, transformer and feedback loop sit in the board's own column (-1).
 TYPED_TEST(Amp03, Board)
 {
-    auto& b = this->bench;
-    auto m = b.create("amp_03");
-    RecordingBoard board;
-    EXPECT_EQ(m->fillTweakDialog(&board), 1);
     const std::vector<std::string> expected = {
         "15:Input stage@0", "15:Triode@1", "15:Triode@2", "11:@3", "16:Tonestack@4", "11:@5",
         "15:LTP (Positive input)@6", "15:LTP (Negative input)@6", "15:Output stage@7", "14:Power supply@-1",
         "18:Output transformer@-1", "19:Feedback loop (NFB)@-1", "24:Signal input / output@8"};
-    EXPECT_EQ(board.lines(), expected);
+    genericAmpTest::expectBoard(this->bench, "amp_03", expected);
 }

@@ -10,6 +10,7 @@
 #include "CorvaneTrion/modules/amps/amp_04.h"
 #include "primitives/qvxModeling/qvxcTubeTypes.h"
 #include "tests/support/qvxBothEngines.h"
+#include "tests/CorvaneTrion/modules/amps/genericAmpTestSupport.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikModuleTestSupport.h"
 
 using namespace qvxModuleHarness;
@@ -176,13 +177,9 @@ TYPED_TEST(Amp04, TheBrightCapacitorActsOnlyInTheCleanChannel)
 // The supply and the transformer sit in the board's own column (-1).
 TYPED_TEST(Amp04, Board)
 {
-    auto& b = this->bench;
-    auto m = b.create("amp_04");
-    RecordingBoard board;
-    EXPECT_EQ(m->fillTweakDialog(&board), 1);
     const std::vector<std::string> expected = {"15:Input stage@0", "15:Triode@1",          "15:Triode@2",
                                                "11:@3",            "16:Tonestack@4",       "11:@5",
                                                "15:Output stage@6", "14:Power supply@-1", "18:Output transformer@-1",
                                                "24:Signal input / output@7"};
-    EXPECT_EQ(board.lines(), expected);
+    genericAmpTest::expectBoard(this->bench, "amp_04", expected);
 }

@@ -11,6 +11,7 @@
 #include "primitives/qvxModeling/qvxcTubeTypes.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikModuleTestSupport.h"
 #include "tests/support/qvxBothEngines.h"
+#include "tests/CorvaneTrion/modules/amps/genericAmpTestSupport.h"
 
 using namespace qvxModuleHarness;
 
@@ -139,13 +140,9 @@ TYPED_TEST(Amp05, ParametersKeepWhatWasSentAndFeedItSanitised)
 // The supply and the transformer sit in the board's own column (-1).
 TYPED_TEST(Amp05, Board)
 {
-    auto& b = this->bench;
-    auto m = b.create("amp_05");
-    RecordingBoard board;
-    EXPECT_EQ(m->fillTweakDialog(&board), 1);
     const std::vector<std::string> expected = {
         "15:Input stage@0", "15:Triode@1", "15:Triode@2", "15:Triode@3", "11:@4", "16:Tonestack@5", "11:@6",
         "15:LTP (Positive input)@7", "15:LTP (Negative input)@7", "15:Output stage@8", "14:Power supply@-1",
         "18:Output transformer@-1", "24:Signal input / output@9"};
-    EXPECT_EQ(board.lines(), expected);
+    genericAmpTest::expectBoard(this->bench, "amp_05", expected);
 }

@@ -13,6 +13,7 @@
 #include "primitives/qvxModeling/qvxcTubeTypes.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikModuleTestSupport.h"
 #include "tests/support/qvxBothEngines.h"
+#include "tests/CorvaneTrion/modules/amps/genericAmpTestSupport.h"
 
 using namespace qvxModuleHarness;
 
@@ -207,40 +208,15 @@ TEST(Amp06Rate, ChannelIShelfFollowsTheRate)
 
 TYPED_TEST(Amp06, FeedbackActsOneSampleLate)
 {
-    auto& b = this->bench;
-    std::vector<double> impulse(64, 0.0);
-    impulse[0] = 0.5;
-    auto run = [&](float amount) {
-        auto m = b.create("amp_06");
-        std::vector<uint8_t> r = b.record(*m);
-        qvxPutLEFloat(&r[1440], amount);
-        EXPECT_EQ(b.load(*m, r), 1);
-        b.prepare(*m);
-        return b.render(*m, impulse, 64);
-    };
-    const std::vector<double> with = run(1.0f), without = run(0.0f);
-    size_t first = 0;
-    while (first < without.size() && without[first] == 0.0)
-        ++first;
-    ASSERT_LT(first, size_t(8));
-    for (size_t k = 0; k <= first; ++k)
-        EXPECT_EQ(with[k], without[k]) << k;
-    size_t differing = 0;
-    for (size_t k = first + 1; k < with.size(); ++k)
-        differing += with[k] != without[k];
-    EXPECT_GT(differing, (with.size() - first - 1) * 9 / 10);
+    ASSERT_NO_FATAL_FAILURE(genericAmpTest::expectAmountHeardOneSampleLate(this->bench, "amp_06", 1440));
 }
 
 TYPED_TEST(Amp06, Board)
 {
-    auto& b = this->bench;
-    auto m = b.create("amp_06");
-    RecordingBoard board;
-    EXPECT_EQ(m->fillTweakDialog(&board), 1);
     const std::vector<std::string> expected = {
         "15:Input stage (Channel I)@0", "15:Input stage (Channel II)@0", "15:Triode@1", "11:@2",
         "16:Tonestack@3", "11:@4", "15:LTP (Positive input)@5", "15:LTP (Negative input)@5", "15:Output stage@6",
         "14:Power supply@-1", "18:Output transformer@-1", "19:Feedback loop (NFB)@-1",
         "24:Signal input / output@7"};
-    EXPECT_EQ(board.lines(), expected);
+    genericAmpTest::expectBoard(this->bench, "amp_06", expected);
 }

@@ -15,6 +15,7 @@
 #include "primitives/qvxModeling/qvxcTubeTypes.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikModuleTestSupport.h"
 #include "tests/support/qvxBothEngines.h"
+#include "tests/CorvaneTrion/modules/amps/genericAmpTestSupport.h"
 
 using namespace qvxModuleHarness;
 
@@ -192,16 +193,9 @@ TYPED_TEST(Amp07, StartRampAndFeedbackOneSampleLate)
     std::vector<double> impulse(64, 0.0);
     impulse[0] = 0.5;
     const std::vector<double> with = run(1.0f, false, impulse), without = run(0.0f, false, impulse);
-    size_t at = 0;
-    while (at < without.size() && without[at] == 0.0)
-        ++at;
+    const size_t at = genericAmpTest::firstReached(without);
     ASSERT_LT(at, size_t(8));
-    for (size_t k = 0; k <= at; ++k)
-        EXPECT_EQ(with[k], without[k]) << k;
-    size_t differing = 0;
-    for (size_t k = at + 1; k < with.size(); ++k)
-        differing += with[k] != without[k];
-    EXPECT_GT(differing, (with.size() - at - 1) * 9 / 10);
+    genericAmpTest::expectHeardAfter(with, without, at, (with.size() - at - 1) * 9 / 10);
 
     // The ramp rises by 0.001 per processed sample from the prepare on, over
     // the channels in processing order, and scales the output too: the
@@ -224,15 +218,11 @@ TYPED_TEST(Amp07, StartRampAndFeedbackOneSampleLate)
 
 TYPED_TEST(Amp07, Board)
 {
-    auto& b = this->bench;
-    auto m = b.create("amp_07");
-    RecordingBoard board;
-    EXPECT_EQ(m->fillTweakDialog(&board), 1);
     const std::vector<std::string> expected = {
         "15:Input stage (V1A)@0", "15:Input stage (V1A, Clean)@0", "15:Triode (V2A)@1", "15:Triode (V2A, Clean)@1",
         "15:Triode (V2B)@2", "15:Triode (V3A)@3", "15:Triode (V3A, Clean)@3", "11:@4", "16:Tonestack (Orange)@5",
         "16:Tonestack (Red)@5", "11:@6", "15:LTP (Positive input)@7", "15:LTP (Negative input)@7",
         "15:Output stage@8", "14:Power supply@-1", "18:Output transformer@-1", "19:Feedback loop (NFB)@-1",
         "24:Signal input / output@9"};
-    EXPECT_EQ(board.lines(), expected);
+    genericAmpTest::expectBoard(this->bench, "amp_07", expected);
 }

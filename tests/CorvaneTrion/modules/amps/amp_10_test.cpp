@@ -15,6 +15,7 @@
 #include "primitives/qvxModeling/qvxcTubeTypes.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikModuleTestSupport.h"
 #include "tests/support/qvxBothEngines.h"
+#include "tests/CorvaneTrion/modules/amps/genericAmpTestSupport.h"
 
 using namespace qvxModuleHarness;
 
@@ -182,19 +183,13 @@ TYPED_TEST(Amp10, BothFeedbackLoopsActOneSampleLate)
     impulse[0] = 1.0;
     const float silence = -3.4028235e38f;
     const std::vector<double> open = b.render(*this->with({{1400, 0.0f}, {1408, silence}}), impulse, 64);
-    size_t first = 0;
-    while (first < open.size() && open[first] == 0.0)
-        ++first;
+    const size_t first = genericAmpTest::firstReached(open);
     ASSERT_LT(first, size_t(8));
     for (auto words : {std::vector<std::pair<size_t, float>>{{1408, silence}},   // global loop only
                        std::vector<std::pair<size_t, float>>{{1400, 0.0f}}}) {  // diode loop only
         const std::vector<double> closed = b.render(*this->with(words), impulse, 64);
-        for (size_t k = 0; k <= first; ++k)
-            EXPECT_EQ(closed[k], open[k]) << words[0].first << " at " << k;
-        size_t differing = 0;
-        for (size_t k = first + 1; k < open.size(); ++k)
-            differing += closed[k] != open[k];
-        EXPECT_GT(differing, (open.size() - first - 1) / 2) << words[0].first;
+        genericAmpTest::expectHeardAfter(closed, open, first, (open.size() - first - 1) / 2,
+                                         std::to_string(words[0].first));
     }
 }
 
@@ -219,10 +214,6 @@ TYPED_TEST(Amp10, HeadroomAtSilenceSilencesTheClipper)
 // The supply, transformer and feedback loop sit in the board's own column (-1).
 TYPED_TEST(Amp10, Board)
 {
-    auto& b = this->bench;
-    auto m = b.create("amp_10");
-    RecordingBoard board;
-    EXPECT_EQ(m->fillTweakDialog(&board), 1);
     const std::string db = sizeof(typename TestFixture::T) == 4 ? "20" : "23";
     const std::vector<std::string> expected = {
         "15:Triode@0", "15:Triode@1", db + ":Clipping diode headroom. Greater value = less clipping.@2",
@@ -230,5 +221,5 @@ TYPED_TEST(Amp10, Board)
         "15:LTP (Positive input)@8", "15:LTP (Negative input)@8", "11:@9", "15:Output stage@10",
         "14:Power supply@-1", "18:Output transformer@-1", "19:Feedback loop (NFB)@-1",
         "24:Signal input / output@11"};
-    EXPECT_EQ(board.lines(), expected);
+    genericAmpTest::expectBoard(this->bench, "amp_10", expected);
 }
