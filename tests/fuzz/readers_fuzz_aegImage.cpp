@@ -1,0 +1,19 @@
+// libFuzzer target: ".aeg" skin images and PNG images from memory.
+// Built with clang by run_fuzz_readers.sh; QVX_FUZZ_SEEDS=<folder> writes
+// valid inputs there first.
+#include <cstdlib>
+
+#include "tests/fuzz/readers_fuzz.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    if (const char* folder = std::getenv("QVX_FUZZ_SEEDS"))
+        qvxFuzzWriteReaderSeeds(folder, "aeg");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    qvxFuzzAegImage(data, size);
+    return 0;
+}

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of speaker-model files, ".aeg" skin images
+# and module parameter files with clang (everything instrumented
+# for coverage, ASan and UBSan) in their own build folder and runs each for a
+# while, one after the other. The regular g++ build never builds them.
+#
+# Usage: tests/fuzz/run_fuzz_readers.sh [seconds per target (60)] [build folder (build-fuzz)] [targets...]
+# Targets: speakerModel aegImage moduleParams (default: all three). XRC skins
+# are not among them: loading one makes windows, which needs a display.
+# Findings land in the build folder as crash-*/leak-*/timeout-* files.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/../.." && pwd)"
+seconds="${1:-60}"
+build="${2:-$here/build-fuzz}"
+shift $(( $# < 2 ? $# : 2 ))
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(speakerModel aegImage moduleParams)
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+
+cmake -S "$here" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQVX_BUILD_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer" >/dev/null
+cmake --build "$build" --target "${targets[@]/#/readers_fuzz_}" -j "${QVX_FUZZ_BUILD_JOBS:-6}"
+
+cd "$build"
+for target in "${targets[@]}"; do
+  corpus="$build/fuzz-corpus-$target"
+  mkdir -p "$corpus"
+  echo "== $target: $seconds s"
+  QVX_FUZZ_SEEDS="$corpus" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    "$build/bin/readers_fuzz_${target}" -max_total_time="$seconds" -max_len=16384 -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 "$corpus"
+done
