@@ -1,5 +1,7 @@
 #include "CorvaneLive_All/MyApp.h"
 
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/sizer.h>
 
@@ -35,13 +37,36 @@ std::string MyApp::livePresetPath()
     return folder.empty() ? std::string() : folder + "/live_preset.dat";
 }
 
-void qvxCloseOnSignal(int)
+namespace {
+
+// The frame is closed from the main loop only: a modal dialog or message
+// box running on the stack above it would be left with a destroyed parent.
+void closeFrameFromMainLoop()
 {
-    // wx runs this from its event loop, not inside the signal.
+    if (!wxTheApp)
+        return;
+    if (wxEventLoopBase::GetActive() != wxTheApp->GetMainLoop()) {
+        wxTheApp->CallAfter(&closeFrameFromMainLoop);
+        return;
+    }
     if (g_pMyApp && g_pMyApp->getFrame())
         g_pMyApp->getFrame()->Close(true);
-    else if (wxTheApp)
+    else
         wxTheApp->ExitMainLoop();
+}
+
+} // namespace
+
+void qvxCloseOnSignal(int)
+{
+    // wx runs this from its event loop, not inside the signal. Open modal
+    // windows end as their close box ends them; their callers go on.
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = wxDynamicCast(window, wxDialog);
+        if (dialog && dialog->IsModal())
+            dialog->EndModal(wxID_CANCEL);
+    }
+    closeFrameFromMainLoop();
 }
 
 bool MyApp::OnInit()

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "CorvaneLive_All/Audiodevices.h"
+#include "CorvaneLive_All/Mididevices.h"
 #include "CorvaneLive_All/MyApp.h"
 #include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
 #include "primitives/qvxBase/qvxAppPaths.h"
@@ -179,6 +181,22 @@ void mainFrame::wireServices()
     };
     m_audio.setSplash(splash);
     m_midi.setSplash(splash);
+
+    // The dialogs edit the services' settings in place at each pick; the
+    // services store them and restart afterwards.
+    m_audio.setDeviceChoice([this](qvxAudioSettings& settings, const std::string& message) {
+        Audiodevices dialog(this, 10000, _("Audio devices"), wxDefaultPosition, wxSize(300, 16),
+                            wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+        dialog.init(m_devices, &settings.technology, &settings.inputDevice, &settings.outputDevice,
+                    &settings.sampleRate, &settings.bufferMultiplier, wxString::FromUTF8(message));
+        dialog.ShowModal();
+    });
+    m_midi.setDeviceChoice([this](int32_t& device) {
+        Mididevices dialog(this, 10000, _("MIDI devices"), wxDefaultPosition, wxSize(300, -1),
+                           wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+        dialog.init(m_midiSource, &device);
+        dialog.ShowModal();
+    });
 }
 
 void mainFrame::showWithoutSplash()
