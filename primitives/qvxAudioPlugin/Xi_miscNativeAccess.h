@@ -15,6 +15,7 @@
 
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 
+class wxMenuBar;
 class wxWindow;
 class qvxGUISink;
 class qvxModulePanel;
@@ -194,4 +195,14 @@ public:
     // true: this engine fades in over its next block; false: it fades out.
     virtual void setSwitchFade(bool in) = 0;
     virtual void deleteModuleFromStock(const char* name) = 0;
+
+    // The standalone program's frame: a menu bar an engine may add menus to
+    // before it is shown, the commands of those menus (0 to 7), and the
+    // stream's load in percent every 250 ms (-1 while no stream runs).
+    virtual void extendMenuBar(wxMenuBar* menuBar) = 0;
+    virtual void customMenuCommand(int32_t index) = 0;
+    virtual void showCpuLoad(float percent) = 0;
+    // Makes every kind of the stock once and has the GUI write its panel's
+    // documentation (GUI thread; the rack is untouched).
+    virtual void writeModuleSnapshots() = 0;
 };

@@ -68,6 +68,12 @@ public:
     // Any thread: the panel enables or disables its controls after its
     // module's switch changed; posted.
     virtual void enableDisableControls(qvxModulePanel*) {}
+    // GUI thread: the standalone program's CPU load in percent (-1: no
+    // stream); the rack shows nothing of it.
+    virtual void showCpuLoad(float) {}
+    // GUI thread, engine lock held: the panel of a module made for the
+    // purpose writes its documentation under the kind's category number.
+    virtual void writeModuleDocumentation(Xi_miscCoreAccess*, int32_t) {}
 };
 
 // How the product engine makes its main panel: the GUI layer installs the

@@ -222,6 +222,11 @@ public:
     qvxPresetManager* getPresetManager() override { return m_pPresetManager; }
     void setSwitchFade(bool in) override;
     void deleteModuleFromStock(const char* name) override;
+    // Neither engine adds menus of its own.
+    void extendMenuBar(wxMenuBar*) override {}
+    void customMenuCommand(int32_t) override {}
+    void showCpuLoad(float percent) override;
+    void writeModuleSnapshots() override;
 
     // ------------------------------------------------ the engine's own hooks
     // Called last by postCtor.

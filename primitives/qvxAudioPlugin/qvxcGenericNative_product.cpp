@@ -661,12 +661,41 @@ bool qvxcGenericNative<T, Q>::openMidiMap(wxWindow* parent, int32_t module, int3
     return true;
 }
 
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::showCpuLoad(float percent)
+{
+    if (qvxGUISink* gui = m_pGUI.load())
+        gui->showCpuLoad(percent);
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::writeModuleSnapshots()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "writeModuleSnapshots"));
+    qvxEngineLock lock(m_lock);
+    qvxGUISink* gui = m_pGUI.load();
+    if (!gui)
+        return;
+    // Each kind is made on its own, outside the rack: the chain, its map and
+    // the sound stay as they are.
+    for (uint32_t kind = 0; kind < m_moduleCores.size(); ++kind) {
+        std::unique_ptr<Xi_miscCoreAccess> module(createNewModule(kind, false));
+        if (!module)
+            continue;
+        module->resetPreset();
+        gui->writeModuleDocumentation(module.get(), m_moduleCores[kind].category);
+        core(module.get())->destroyGUI();
+    }
+}
+
 #define QVX_INSTANTIATE_PRODUCT(T, Q)                                                                   \
     template void qvxcGenericNative<T, Q>::postCtor(int32_t, int32_t);                                  \
     template int32_t qvxcGenericNative<T, Q>::getStartupBank();                                         \
     template int32_t qvxcGenericNative<T, Q>::loadEngineOptions();                                      \
     template void qvxcGenericNative<T, Q>::loadCpuFigures();                                            \
     template void qvxcGenericNative<T, Q>::measureModuleLoad();                                         \
+    template void qvxcGenericNative<T, Q>::showCpuLoad(float);                                          \
+    template void qvxcGenericNative<T, Q>::writeModuleSnapshots();                                      \
     template void qvxcGenericNative<T, Q>::makeAutomatable(int32_t);                                    \
     template AutomatableParameter* qvxcGenericNative<T, Q>::getAutomatableRecord(int32_t);              \
     template std::string qvxcGenericNative<T, Q>::getAutomatableName(int32_t);                          \

@@ -290,6 +290,10 @@ float qvxFormatWrapper::getLimiterLamp() { return current()->getLimiterLamp(); }
 int32_t qvxFormatWrapper::reserved1() { return current()->reserved1(); }
 std::string qvxFormatWrapper::getUserGuideName() { return current()->getUserGuideName(); }
 void qvxFormatWrapper::OnOpenAbout(wxWindow* parent) { current()->OnOpenAbout(parent); }
+void qvxFormatWrapper::extendMenuBar(wxMenuBar* menuBar) { current()->extendMenuBar(menuBar); }
+void qvxFormatWrapper::customMenuCommand(int32_t index) { current()->customMenuCommand(index); }
+void qvxFormatWrapper::showCpuLoad(float percent) { current()->showCpuLoad(percent); }
+void qvxFormatWrapper::writeModuleSnapshots() { current()->writeModuleSnapshots(); }
 bool qvxFormatWrapper::selectBank(int32_t bank) { return current()->selectBank(bank); }
 bool qvxFormatWrapper::loadProgram(int32_t iPresetID) { return current()->loadProgram(iPresetID); }
 void qvxFormatWrapper::getProgramName(char* buffer, int32_t size) { current()->getProgramName(buffer, size); }

@@ -202,6 +202,10 @@ public:
     void setSwitchFade(bool) override {}
     // Channel 0 of both tables, whichever engine is current.
     void deleteModuleFromStock(const char* name) override;
+    void extendMenuBar(wxMenuBar* menuBar) override;
+    void customMenuCommand(int32_t index) override;
+    void showCpuLoad(float percent) override;
+    void writeModuleSnapshots() override;
 
 private:
     // The current engine; forwarded calls need one (the host's contract).

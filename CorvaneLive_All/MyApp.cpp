@@ -1,0 +1,115 @@
+#include "CorvaneLive_All/MyApp.h"
+
+#include <wx/image.h>
+#include <wx/sizer.h>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+#include "CorvaneLive_All/mainFrame.h"
+#include "CorvaneLive_All/wxPanelDiscrete.h"
+#include "CorvaneTrion/engine/CreateDestroy.h"
+#include "primitives/qvxBase/qvxAppPaths.h"
+#include "primitives/qvxBase/qvxFile.h"
+#include "primitives/qvxGuiHooks/qvxGuiHooks.h"
+#include "primitives/qvxMessage/qvxLog.h"
+
+MyApp* g_pMyApp = nullptr;
+
+namespace {
+
+void addImageHandler(wxImageHandler* handler)
+{
+    // Handlers are process-wide: a second one of a type is not added.
+    std::unique_ptr<wxImageHandler> owned(handler);
+    if (!wxImage::FindHandler(handler->GetName()))
+        wxImage::AddHandler(owned.release());
+}
+
+} // namespace
+
+std::string MyApp::livePresetPath()
+{
+    const std::string folder = qvxDataFolder();
+    return folder.empty() ? std::string() : folder + "/live_preset.dat";
+}
+
+void qvxCloseOnSignal(int)
+{
+    // wx runs this from its event loop, not inside the signal.
+    if (g_pMyApp && g_pMyApp->getFrame())
+        g_pMyApp->getFrame()->Close(true);
+    else if (wxTheApp)
+        wxTheApp->ExitMainLoop();
+}
+
+bool MyApp::OnInit()
+{
+    g_pMyApp = this;
+    qvxInstallGuiHooks();
+    addImageHandler(new wxJPEGHandler);
+    addImageHandler(new wxPNGHandler);
+    addImageHandler(new wxICOHandler);
+
+    createOurNativePlug(&m_host);
+    m_host.setLimiter(true);
+    m_host.setMidiMappingEnabled(true);
+
+    const std::string folder = qvxDataFolder();
+    m_preferences.setPath(folder.empty() ? std::string() : folder + "/preferences.dat");
+    m_preferences.load();
+    m_host.getCurrentEngine()->setChannels(m_preferences.getInt("audio device channels", 2));
+    m_host.getCurrentEngine()->setExternalSampleRate(float(m_preferences.getInt("audio samplerate", 44100)));
+
+    const std::string preset = livePresetPath();
+    if (!preset.empty()) {
+        qvxFile file(preset, qvxFile::modeRead);
+        if (file.IsOpened()) {
+            int32_t length = 0;
+            std::unique_ptr<uint8_t[]> data(file.readAll(length));
+            if (data)
+                m_host.getCurrentEngine()->setPreset(data.get(), length, false);
+        }
+    }
+
+    const qvxGUISize size = m_host.getModuleHeight();
+    m_pFrame = new mainFrame(m_host.getVendorAndProductName());
+    m_pFrame->SetClientSize(size.width, size.height);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    m_pFrame->SetSizer(sizer);
+    auto* panel = new wxPanelDiscrete(m_pFrame, -1, wxPoint(0, 0), wxSize(size.width, size.height),
+                                      wxNO_BORDER | wxCLIP_CHILDREN, "panel");
+    sizer->Add(panel, 0, wxEXPAND, 0);
+
+    m_host.createGUI(panel);
+
+    m_pFrame->Fit();
+    m_pFrame->Layout();
+    m_pFrame->Centre(wxBOTH);
+    m_pFrame->showWithoutSplash();
+
+    SetSignalHandler(SIGINT, &qvxCloseOnSignal);
+    SetSignalHandler(SIGTERM, &qvxCloseOnSignal);
+    return true;
+}
+
+int MyApp::OnExit()
+{
+    uint8_t* chunk = nullptr;
+    int32_t length = 0;
+    Xi_miscNativeAccess* engine = m_host.getCurrentEngine();
+    if (engine && engine->getPreset(&chunk, &length)) {
+        const std::string path = livePresetPath();
+        // Written beside the old file and renamed over it: a failed write
+        // keeps the last rack that was saved.
+        if (!path.empty() && !qvxWriteFileReplacing(path, chunk, size_t(length))) {
+            QVX_LOG(QVX_LOG_ERROR, "Could not write %s; the previous file is kept", path.c_str());
+            std::fprintf(stderr, "CorvaneLive: could not write %s; the previous file is kept\n", path.c_str());
+        }
+    }
+    delete[] chunk;
+    destroyOurNativePlug(&m_host);
+    qvxRemoveGuiHooks();
+    return 0;
+}

@@ -1,0 +1,38 @@
+// CorvaneLive's application: one engine host interface and one preference
+// store for the process, the main frame that plays the rack, and the last
+// rack kept in "live_preset.dat" between runs.
+#pragma once
+
+#include <wx/app.h>
+
+#include "CorvaneLive_All/qvxFormatWrapperLive.h"
+#include "primitives/qvxPref/qvxPref.h"
+
+class mainFrame;
+
+class MyApp : public wxApp {
+public:
+    bool OnInit() override;
+    int OnExit() override;
+
+    qvxFormatWrapperLive& getHost() { return m_host; }
+    qvxPref& getPreferences() { return m_preferences; }
+    // The main frame while it exists; the frame clears it as it goes.
+    mainFrame* getFrame() const { return m_pFrame; }
+    void forgetFrame() { m_pFrame = nullptr; }
+
+    // "<data folder>/live_preset.dat"; empty without a data folder.
+    static std::string livePresetPath();
+
+private:
+    qvxFormatWrapperLive m_host;
+    // Declared after the host, so it is destroyed (and saves) first.
+    qvxPref m_preferences;
+    mainFrame* m_pFrame = nullptr;
+};
+
+// The process's application, set first thing in OnInit.
+extern MyApp* g_pMyApp;
+
+// Ctrl-C and SIGTERM close the frame as "Exit" does, so the rack is saved.
+void qvxCloseOnSignal(int signal);
