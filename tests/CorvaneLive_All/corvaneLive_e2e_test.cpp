@@ -10,7 +10,9 @@
 // over its input RMS is exp(-9 / 8.656) = 0.35355 in either engine; without
 // the module it would be 0.49999, without the output level 0.70709. The
 // limiter the program switches on acts only above a peak of 0.75, and the
-// sine's peak at the output is 0.25 x 0.354.
+// sine's peak at the output is 0.25 x 0.354. The 64-bit engine runs
+// oversampled; its resampler's passband costs a few hundredths of a dB at
+// 1 kHz, well inside the 0.1 dB the test allows.
 #include <gtest/gtest.h>
 
 #include <portaudio.h>
@@ -20,8 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <memory>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,10 @@ protected:
         ASSERT_FALSE(s_chunk->empty()) << "the product engine gave no chunk";
         ASSERT_GE(s_devices.input, 0) << "PortAudio lists no JACK input device";
         ASSERT_GE(s_devices.output, 0) << "PortAudio lists no JACK output device";
+        // A program an earlier case had to kill leaves its client until the server notices.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!s_probe->portsOf(PROGRAM_CLIENT, 0).empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_TRUE(s_probe->portsOf(PROGRAM_CLIENT, 0).empty()) << "a program of an earlier case is still there";
     }
 
@@ -294,7 +299,8 @@ protected:
                         100.0 * gain.shareNear);
         }
 
-        // The splash closes 6 s after it appeared, 2.5 s before the stream started.
+        // The splash appeared about 2.5 s before the stream started and closes
+        // 6 s after it appeared.
         const auto splashGone = std::max(program.startTime() + std::chrono::milliseconds(6500),
                                          streaming + std::chrono::milliseconds(4000));
         std::this_thread::sleep_until(splashGone);

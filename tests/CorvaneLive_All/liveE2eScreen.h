@@ -91,7 +91,9 @@ inline std::vector<ScreenWindow> titledWindows()
 
 // The distinct colours in a rectangle of an XWD file of a TrueColor screen
 // (the layout xwd writes: a big-endian header, the window name, the colour
-// map, then the rows); nullopt when the file is not one we can read.
+// map, then the rows); nullopt when the file is not one we can read. The
+// pixel size is taken from the row length: for a depth-24 screen xwd
+// records 24 bits per pixel while each pixel fills 4 bytes.
 inline std::optional<size_t> xwdColoursIn(const std::string& bytes, int x, int y, int width, int height)
 {
     const auto word = [&bytes](size_t at) {
@@ -101,18 +103,22 @@ inline std::optional<size_t> xwdColoursIn(const std::string& bytes, int x, int y
     if (bytes.size() < 100 || word(4) != 7)   // file version 7
         return std::nullopt;
     const uint32_t headerSize = word(0), format = word(8), imageWidth = word(16), imageHeight = word(20);
-    const uint32_t byteOrder = word(28), bitsPerPixel = word(44), bytesPerLine = word(48), colours = word(76);
+    const uint32_t byteOrder = word(28), bytesPerLine = word(48), colours = word(76);
     const uint32_t mask = word(60) | word(64) | word(68);
+    const uint32_t pixelBytes = imageWidth > 0 ? bytesPerLine / imageWidth : 0;
     const uint64_t imageAt = uint64_t(headerSize) + uint64_t(colours) * 12;
-    if (format != 2 || bitsPerPixel != 32 || imageAt + uint64_t(bytesPerLine) * imageHeight > bytes.size())
+    if (format != 2 || (pixelBytes != 3 && pixelBytes != 4) ||
+        imageAt + uint64_t(bytesPerLine) * imageHeight > bytes.size())
         return std::nullopt;
     std::set<uint32_t> seen;
     for (int row = std::max(0, y); row < std::min<int>(y + height, int(imageHeight)); ++row)
         for (int column = std::max(0, x); column < std::min<int>(x + width, int(imageWidth)); ++column) {
-            const size_t at = size_t(imageAt + uint64_t(row) * bytesPerLine + uint64_t(column) * 4);
-            uint32_t pixel = word(at);
-            if (byteOrder == 0)   // LSBFirst
-                pixel = __builtin_bswap32(pixel);
+            const size_t at = size_t(imageAt + uint64_t(row) * bytesPerLine + uint64_t(column) * pixelBytes);
+            uint32_t pixel = 0;
+            for (uint32_t k = 0; k < pixelBytes; ++k) {
+                const uint32_t byte = uint8_t(bytes[at + k]);
+                pixel |= byteOrder == 0 ? byte << (8 * k) : byte << (8 * (pixelBytes - 1 - k));   // 0: LSBFirst
+            }
             seen.insert(pixel & mask);
         }
     return seen.size();
