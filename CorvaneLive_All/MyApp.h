@@ -19,7 +19,11 @@ public:
     qvxPref& getPreferences() { return m_preferences; }
     // The main frame while it exists; the frame clears it as it goes.
     mainFrame* getFrame() const { return m_pFrame; }
-    void forgetFrame() { m_pFrame = nullptr; }
+    void forgetFrame(const mainFrame* frame)
+    {
+        if (m_pFrame == frame)
+            m_pFrame = nullptr;
+    }
 
     // "<data folder>/live_preset.dat"; empty without a data folder.
     static std::string livePresetPath();

@@ -47,6 +47,7 @@ wxBEGIN_EVENT_TABLE(mainFrame, wxFrame)
     EVT_MENU(XRCID("IDS_CUSTOM_MENU_5"), mainFrame::OnCustomMenu)
     EVT_MENU(XRCID("IDS_CUSTOM_MENU_6"), mainFrame::OnCustomMenu)
     EVT_MENU(XRCID("IDS_CUSTOM_MENU_7"), mainFrame::OnCustomMenu)
+    EVT_CLOSE(mainFrame::OnClose)
     EVT_MENU(wxID_EXIT, mainFrame::OnQuit)
     EVT_MENU(wxID_ABOUT, mainFrame::OnAbout)
     EVT_MENU(XRCID("IDS_AUDIO_DEVICES"), mainFrame::OnAudioDevices)
@@ -129,7 +130,7 @@ mainFrame::~mainFrame()
     m_midi.stopMidi();
     m_midi.unprepareMidiSubSystem();
     if (g_pMyApp)
-        g_pMyApp->forgetFrame();
+        g_pMyApp->forgetFrame(this);
 }
 
 bool mainFrame::isLoggingOn()
@@ -322,6 +323,14 @@ void mainFrame::OnQuit(wxCommandEvent&)
 {
     QVX_SCOPE("mainFrame::OnQuit");
     Close(true);
+}
+
+void mainFrame::OnClose(wxCloseEvent& event)
+{
+    // The window is destroyed only when the loop is next idle; a start timer
+    // due meanwhile must not open audio in a closing frame.
+    m_pStartTimer.reset();
+    event.Skip();
 }
 
 void mainFrame::OnUserguide(wxCommandEvent&)

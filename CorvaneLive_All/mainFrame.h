@@ -46,6 +46,7 @@ private:
     void wireServices();
 
     void OnCustomMenu(wxCommandEvent& event);
+    void OnClose(wxCloseEvent& event);
     void OnQuit(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnAudioDevices(wxCommandEvent& event);
