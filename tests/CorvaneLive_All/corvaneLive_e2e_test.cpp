@@ -1,0 +1,392 @@
+// CorvaneLive end to end, as a user runs it: a copy of the program with its
+// own registry.ini and data folder, on the JACK dummy server and the X server
+// CTest starts around this test. The test stores the devices (JACK, with the
+// current fingerprint, so no dialog opens) and a rack, plays a sine into the
+// program's ports through a JACK client of its own, measures what comes out,
+// looks at the screen, ends the program with SIGTERM and reads what it left.
+//
+// The rack is one utl_levels at -3 dB with the engine's output level at
+// -6 dB. Both stages multiply by exp(dB / 8.656), so the program's output RMS
+// over its input RMS is exp(-9 / 8.656) = 0.35355 in either engine; without
+// the module it would be 0.49999, without the output level 0.70709. The
+// limiter the program switches on acts only above a peak of 0.75, and the
+// sine's peak at the output is 0.25 x 0.354. The 64-bit engine runs
+// oversampled; its resampler's passband costs a few hundredths of a dB at
+// 1 kHz, well inside the 0.1 dB the test allows.
+#include <gtest/gtest.h>
+
+#include <portaudio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CorvaneLive_All/qvxLiveAudio.h"
+#include "CorvaneLive_All/qvxMd5Text.h"
+#include "CorvaneLive_All/qvxPaDeviceTable.h"
+#include "primitives/qvxPref/qvxPref.h"
+#include "tests/CorvaneLive_All/liveE2eProbe.h"
+#include "tests/CorvaneLive_All/liveE2eProgram.h"
+#include "tests/CorvaneLive_All/liveE2eScreen.h"
+#include "tests/CorvaneTrion/engine/productTestSupport.h"
+
+using namespace liveE2e;
+
+namespace {
+
+constexpr float MODULE_LEVEL_DB = -3.0f;
+constexpr float OUTPUT_LEVEL_DB = -6.0f;
+const double EXPECTED_RATIO = std::exp(double(MODULE_LEVEL_DB) / 8.656) * std::exp(double(OUTPUT_LEVEL_DB) / 8.656);
+
+// The JACK client PortAudio opens in the program.
+const std::string PROGRAM_CLIENT = "CorvaneLive";
+
+struct StoredDevices {
+    int32_t input = -1;         // JACK's default input device, as PortAudio numbers it
+    int32_t output = -1;        // and its default output device
+    std::string fingerprint;    // the device configuration's digest
+};
+
+// What the program will find when it prepares audio: PortAudio's devices in
+// this process, with the same JACK clients present (the probe's included).
+StoredDevices currentDevices()
+{
+    StoredDevices found;
+    qvxPaDeviceTableReal devices;
+    if (devices.initialize() != paNoError)
+        return found;
+    found.fingerprint = qvxMd5Text(qvxLiveAudio::configurationText(devices));
+    const PaHostApiIndex jack = devices.hostApiTypeIdToHostApiIndex(paJACK);
+    if (const PaHostApiInfo* info = jack >= 0 ? devices.hostApiInfo(jack) : nullptr) {
+        found.input = info->defaultInputDevice;
+        found.output = info->defaultOutputDevice;
+    }
+    devices.terminate();
+    return found;
+}
+
+// The rack's program chunk, made by the product engine in a scratch data
+// folder; the engine's vendor and product name (the frame's title) too.
+std::string makeRackChunk(std::string& title)
+{
+    std::string chunk;
+    {
+        cvxTest::DataFolder scratch;
+        cvxTest::RecordingWrapper host;
+        cvxTest::ProductEngine<float, 0> engine(&host);
+        engine.postCtor(-1, -1);
+        engine.clearPreset(true);
+        engine.insertModuleLast(engine.findModuleCore("utl_levels"));
+        Xi_miscCoreAccess* module = engine.findModuleByName("utl_levels");
+        if (!module || engine.getModuleCount() != 1)
+            return chunk;
+        module->setParameterFloat(28, MODULE_LEVEL_DB);
+        engine.setParameterFloat(28, OUTPUT_LEVEL_DB);
+        uint8_t* data = nullptr;
+        int32_t length = 0;
+        if (engine.getPreset(&data, &length))
+            chunk.assign(reinterpret_cast<const char*>(data), size_t(length));
+        delete[] data;
+        title = engine.getVendorAndProductName();
+    }
+    unsetenv("QVX_REGISTRY");
+    return chunk;
+}
+
+// The keys the audio devices dialog stores, and the fingerprint.
+struct AudioKeys {
+    int32_t tech, in, out, rate, multiplier;
+    std::string md5;
+    bool operator==(const AudioKeys&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const AudioKeys& k)
+{
+    return os << "tech " << k.tech << ", in " << k.in << ", out " << k.out << ", rate " << k.rate
+              << ", multiplier " << k.multiplier << ", md5 " << k.md5;
+}
+
+void writePreferences(const std::string& path, const AudioKeys& keys)
+{
+    qvxPref prefs;
+    prefs.setPath(path);
+    prefs.setInt("audio tech", keys.tech);
+    prefs.setInt("audio device in", keys.in);
+    prefs.setInt("audio device out", keys.out);
+    prefs.setInt("audio samplerate", keys.rate);
+    prefs.setInt("audio buffer multiplier", keys.multiplier);
+    prefs.setString("audio configuration md5", keys.md5);
+    prefs.save();
+    prefs.setPath("");
+}
+
+AudioKeys readPreferences(const std::string& path)
+{
+    qvxPref prefs;
+    prefs.setPath(path);
+    prefs.load();
+    prefs.setPath("");   // read only: the destructor must not write
+    return {prefs.getInt("audio tech", -100),      prefs.getInt("audio device in", -100),
+            prefs.getInt("audio device out", -100), prefs.getInt("audio samplerate", -100),
+            prefs.getInt("audio buffer multiplier", -100), prefs.getString("audio configuration md5", "(none)")};
+}
+
+// Output RMS over input RMS in windows of ten periods of the sine (the RMS
+// of whole periods is exact); the median over the windows, so that a block
+// the dummy server dropped under a loaded machine does not decide the
+// result, and the share of windows within tolerance of it.
+struct Gain {
+    double median = 0.0;
+    double shareNear = 0.0;
+};
+
+Gain measureGain(const std::vector<float>& recorded, uint32_t rate, double toleranceDb)
+{
+    const size_t window = rate / 100;
+    const double inputRms = SineProbe::AMPLITUDE / std::sqrt(2.0);
+    std::vector<double> ratios;
+    for (size_t at = 0; window > 0 && at + window <= recorded.size(); at += window) {
+        double sum = 0.0;
+        for (size_t k = at; k < at + window; ++k)
+            sum += double(recorded[k]) * recorded[k];
+        ratios.push_back(std::sqrt(sum / double(window)) / inputRms);
+    }
+    Gain gain;
+    if (ratios.empty())
+        return gain;
+    std::vector<double> sorted = ratios;
+    std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+    gain.median = sorted[sorted.size() / 2];
+    const auto near = std::count_if(ratios.begin(), ratios.end(), [&](double r) {
+        return r > 0.0 && std::fabs(20.0 * std::log10(r / gain.median)) <= toleranceDb;
+    });
+    gain.shareNear = double(near) / double(ratios.size());
+    return gain;
+}
+
+double dB(double ratio)
+{
+    return 20.0 * std::log10(ratio);
+}
+
+std::vector<ScreenWindow> windowsTitled(const std::string& prefix)
+{
+    std::vector<ScreenWindow> found;
+    for (const ScreenWindow& w : titledWindows())
+        if (w.title.rfind(prefix, 0) == 0)
+            found.push_back(w);
+    return found;
+}
+
+// Waits until the program's frame is on screen with the CPU load in its
+// title; the last frame seen otherwise.
+std::optional<ScreenWindow> frameWithCpuLoad(const std::string& title, std::chrono::steady_clock::time_point deadline)
+{
+    std::optional<ScreenWindow> last;
+    do {
+        for (const ScreenWindow& w : windowsTitled(title))
+            if (w.viewable) {
+                last = w;
+                if (w.title.find(" - CPU: ") != std::string::npos)
+                    return last;
+            }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return last;
+}
+
+// Whether the process has a handler of its own for the signal.
+bool catchesSignal(int pid, int number)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (number - 1)) & 1;
+    return false;
+}
+
+// The temporary files a replacing write leaves behind when it fails.
+std::vector<std::string> temporaryFiles(const ProgramCopy& copy)
+{
+    std::vector<std::string> left;
+    for (const std::string& name : copy.dataEntries())
+        if (name.find(".tmp") != std::string::npos)
+            left.push_back(name);
+    return left;
+}
+
+void expectInOrder(const std::string& text, const std::vector<std::string>& lines)
+{
+    size_t from = 0;
+    for (const std::string& line : lines) {
+        const size_t at = text.find(line, from);
+        EXPECT_NE(at, std::string::npos) << "\"" << line << "\" missing or out of order in the session log";
+        if (at != std::string::npos)
+            from = at + line.size();
+    }
+}
+
+class CorvaneLiveEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_probe = new SineProbe;
+        s_chunk = new std::string(makeRackChunk(s_title));
+        s_devices = currentDevices();
+        s_copy = new ProgramCopy;
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_copy;
+        delete s_chunk;
+        delete s_probe;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_probe->ok()) << "no JACK server";
+        ASSERT_FALSE(s_chunk->empty()) << "the product engine gave no chunk";
+        ASSERT_GE(s_devices.input, 0) << "PortAudio lists no JACK input device";
+        ASSERT_GE(s_devices.output, 0) << "PortAudio lists no JACK output device";
+        // A program an earlier case had to kill leaves its client until the server notices.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!s_probe->portsOf(PROGRAM_CLIENT, 0).empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(s_probe->portsOf(PROGRAM_CLIENT, 0).empty()) << "a program of an earlier case is still there";
+    }
+
+    // A fresh data folder holding the rack, the devices and the options.
+    AudioKeys prepareData(const std::string& options) const
+    {
+        s_copy->freshData(options);
+        qvxTest::writeFile(s_copy->dataFile("live_preset.dat"), *s_chunk);
+        const AudioKeys keys{12, s_devices.input, s_devices.output, int32_t(s_probe->rate()), 4, s_devices.fingerprint};
+        writePreferences(s_copy->dataFile("preferences.dat"), keys);
+        return keys;
+    }
+
+    // Starts the program on the stored devices, measures the rack's gain,
+    // looks at the screen, ends it with SIGTERM and checks what it left.
+    void playSession(const std::string& options, const std::string& artefact)
+    {
+        const AudioKeys stored = prepareData(options);
+        RunningProgram program(*s_copy);
+        ASSERT_TRUE(program.started());
+
+        // Audio starts 2.5 s after the frame; the fingerprint matches, so no dialog waits.
+        ASSERT_TRUE(s_probe->waitForPorts(PROGRAM_CLIENT, program.startTime() + std::chrono::seconds(20)))
+            << "CorvaneLive opened no JACK stream (a device dialog would mean the fingerprint did not match)\n"
+            << program.output();
+        const auto streaming = std::chrono::steady_clock::now();
+        ASSERT_EQ(s_probe->connectTo(PROGRAM_CLIENT), 4);
+
+        // Past the engine's fade-in and the first blocks after connecting.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const std::vector<std::vector<float>> recorded = s_probe->record(s_probe->rate() / 2);
+        for (int c = 0; c < 2; ++c) {
+            ASSERT_FALSE(recorded[size_t(c)].empty()) << "the JACK server stopped delivering";
+            const Gain gain = measureGain(recorded[size_t(c)], s_probe->rate(), 0.1);
+            EXPECT_NEAR(dB(gain.median), dB(EXPECTED_RATIO), 0.1) << "channel " << c << ": ratio " << gain.median;
+            EXPECT_GE(gain.shareNear, 0.9) << "channel " << c << ": level unsteady";
+            std::printf("%s channel %d: output/input %.6f (expected %.6f), %.4f dB off, %.0f %% of windows within "
+                        "0.1 dB\n",
+                        artefact.c_str(), c, gain.median, EXPECTED_RATIO, dB(gain.median / EXPECTED_RATIO),
+                        100.0 * gain.shareNear);
+        }
+
+        // The splash appeared about 2.5 s before the stream started and closes
+        // 6 s after it appeared.
+        const auto splashGone = std::max(program.startTime() + std::chrono::milliseconds(6500),
+                                         streaming + std::chrono::milliseconds(4000));
+        std::this_thread::sleep_until(splashGone);
+        const std::optional<ScreenWindow> frame =
+            frameWithCpuLoad(s_title, std::chrono::steady_clock::now() + std::chrono::seconds(3));
+        ASSERT_TRUE(frame.has_value()) << "no frame titled \"" << s_title << "\" on screen";
+        EXPECT_NE(frame->title.find(" - CPU: "), std::string::npos) << frame->title;
+        EXPECT_EQ(frame->title.find(" - CPU: "), s_title.size()) << frame->title;
+
+        const std::string shot = std::string(QVX_E2E_ARTEFACTS) + "/" + artefact + ".xwd";
+        ASSERT_EQ(std::system(("xwd -root -silent -out '" + shot + "'").c_str()), 0) << "xwd failed";
+        const std::optional<size_t> colours =
+            xwdColoursIn(qvxTest::readFile(shot), frame->x, frame->y, frame->width, frame->height);
+        ASSERT_TRUE(colours.has_value()) << "xwd wrote a file this test cannot read: " << shot;
+        EXPECT_GT(*colours, 1u) << "the frame shows a single colour: " << shot;
+        std::printf("%s: frame %dx%d at %d,%d, %zu colours, screenshot %s\n", artefact.c_str(), frame->width,
+                    frame->height, frame->x, frame->y, *colours, shot.c_str());
+
+        program.signal(SIGTERM);
+        const std::optional<int> exit = program.waitForExit(std::chrono::seconds(5));
+        ASSERT_TRUE(exit.has_value()) << "still running 5 s after SIGTERM\n" << program.output();
+        EXPECT_EQ(*exit, 0) << program.output();
+        EXPECT_TRUE(s_probe->portsOf(PROGRAM_CLIENT, 0).empty());
+
+        EXPECT_TRUE(qvxTest::readFile(s_copy->dataFile("live_preset.dat")) == *s_chunk)
+            << "the rack written at exit differs from the one it started with";
+        EXPECT_EQ(readPreferences(s_copy->dataFile("preferences.dat")), stored);
+        EXPECT_TRUE(temporaryFiles(*s_copy).empty());
+
+        const std::string log = qvxTest::readFile(s_copy->dataFile("Session.htm"));
+        expectInOrder(log, {"Reached zero after 36 iterations.", "Reached 32 bit denormal after 36 iteration.",
+                            "Reached zero after 294 iterations.", "Reached 64 bit denormal after 294 iteration."});
+        EXPECT_EQ(log.find("Algorithm error!"), std::string::npos);
+        EXPECT_EQ(log.find("MD5 does not match"), std::string::npos);
+    }
+
+    static inline SineProbe* s_probe = nullptr;
+    static inline std::string* s_chunk = nullptr;
+    static inline std::string s_title;
+    static inline StoredDevices s_devices;
+    static inline ProgramCopy* s_copy = nullptr;
+};
+
+TEST_F(CorvaneLiveEndToEnd, ThirtyTwoBitEnginePlaysTheStoredRackAndKeepsItAtExit)
+{
+    playSession("log=true\n", "corvaneLive_e2e_32bit");
+}
+
+TEST_F(CorvaneLiveEndToEnd, SixtyFourBitEnginePlaysTheStoredRackAndKeepsItAtExit)
+{
+    playSession("log=true\nqualitymode=true\n", "corvaneLive_e2e_64bit");
+}
+
+// SIGTERM while the start timer has not fired yet: no stream was ever
+// opened, the audio stop reports it had nothing prepared, and the program
+// still exits cleanly with the rack and the devices kept.
+TEST_F(CorvaneLiveEndToEnd, ClosingBeforeTheStartTimerLeavesNoStreamAndExitsCleanly)
+{
+    const AudioKeys stored = prepareData("log=true\n");
+    RunningProgram program(*s_copy);
+    ASSERT_TRUE(program.started());
+
+    // wx turns SIGTERM into a close once the application has set up; before
+    // that the signal would kill the program, which is no clean exit to test.
+    const auto deadline = program.startTime() + std::chrono::seconds(10);
+    while (program.running() && !catchesSignal(program.pid(), SIGTERM) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(program.running()) << program.output();
+    ASSERT_TRUE(catchesSignal(program.pid(), SIGTERM)) << "CorvaneLive never took SIGTERM over";
+    std::this_thread::sleep_until(
+        std::max(program.startTime() + std::chrono::seconds(1), std::chrono::steady_clock::now()));
+    const double signalledAt = program.secondsSinceStart();
+    EXPECT_TRUE(s_probe->portsOf(PROGRAM_CLIENT, 0).empty());
+    program.signal(SIGTERM);
+
+    const std::optional<int> exit = program.waitForExit(std::chrono::seconds(5));
+    ASSERT_TRUE(exit.has_value()) << "still running 5 s after SIGTERM\n" << program.output();
+    EXPECT_EQ(*exit, 0) << program.output();
+    std::printf("SIGTERM at %.2f s\n", signalledAt);
+
+    const std::string log = qvxTest::readFile(s_copy->dataFile("Session.htm"));
+    EXPECT_NE(log.find("Audio not prepared"), std::string::npos);
+    EXPECT_EQ(log.find("Audio subsystem prepared."), std::string::npos) << "the start timer fired before SIGTERM";
+    EXPECT_TRUE(qvxTest::readFile(s_copy->dataFile("live_preset.dat")) == *s_chunk);
+    EXPECT_EQ(readPreferences(s_copy->dataFile("preferences.dat")), stored);
+    EXPECT_TRUE(temporaryFiles(*s_copy).empty());
+}
+
+}  // namespace
