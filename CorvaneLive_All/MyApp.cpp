@@ -12,6 +12,7 @@
 #include "CorvaneLive_All/mainFrame.h"
 #include "CorvaneLive_All/wxPanelDiscrete.h"
 #include "CorvaneTrion/engine/CreateDestroy.h"
+#include "CorvaneTrion/gui/ZtmGUI.h"
 #include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxBase/qvxFile.h"
 #include "primitives/qvxGuiHooks/qvxGuiHooks.h"
@@ -107,6 +108,7 @@ bool MyApp::OnInit()
                                       wxNO_BORDER | wxCLIP_CHILDREN, "panel");
     sizer->Add(panel, 0, wxEXPAND, 0);
 
+    ZtmGUI::installMaker();
     m_host.createGUI(panel);
 
     m_pFrame->Fit();

@@ -312,10 +312,11 @@ protected:
 
         const std::string shot = std::string(QVX_E2E_ARTEFACTS) + "/" + artefact + ".xwd";
         ASSERT_EQ(std::system(("xwd -root -silent -out '" + shot + "'").c_str()), 0) << "xwd failed";
-        const std::optional<size_t> colours =
-            xwdColoursIn(qvxTest::readFile(shot), frame->x, frame->y, frame->width, frame->height);
+        // The lower half of the frame lies inside the rack, below the menu bar.
+        const std::optional<size_t> colours = xwdColoursIn(qvxTest::readFile(shot), frame->x,
+                                                           frame->y + frame->height / 2, frame->width, frame->height / 2);
         ASSERT_TRUE(colours.has_value()) << "xwd wrote a file this test cannot read: " << shot;
-        EXPECT_GT(*colours, 1u) << "the frame shows a single colour: " << shot;
+        EXPECT_GT(*colours, 1u) << "the rack shows a single colour: " << shot;
         std::printf("%s: frame %dx%d at %d,%d, %zu colours, screenshot %s\n", artefact.c_str(), frame->width,
                     frame->height, frame->x, frame->y, *colours, shot.c_str());
 

@@ -16,6 +16,7 @@
 
 #include "CorvaneLive_All/MyApp.h"
 #include "CorvaneLive_All/mainFrame.h"
+#include "primitives/qvxAudioPlugin/qvxGUISink.h"
 #include "primitives/qvxAudioPlugin/qvxDisplayMetrics.h"
 #include "primitives/qvxSplash/qvxSplash.h"
 #include "tests/primitives/qvxBitmap/guiSession.h"
@@ -78,6 +79,10 @@ TEST(LiveFrame, RackPanelKeepsTheSizeTheEngineAskedFor)
     EXPECT_EQ(panel->GetSize(), wxSize(asked.width, asked.height));
     EXPECT_EQ(panel->GetBestSize(), wxSize(asked.width, asked.height));
     EXPECT_EQ(frame->GetClientSize(), wxSize(asked.width, asked.height));
+    auto* rack = dynamic_cast<wxWindow*>(g_pMyApp->getHost().getGUIPointer());
+    ASSERT_NE(rack, nullptr) << "the engine built its rack";
+    EXPECT_EQ(rack->GetParent(), panel);
+    EXPECT_EQ(rack->GetSize(), panel->GetSize());
     EXPECT_FALSE(frame->IsShown()) << "the splash shows the frame";
     EXPECT_EQ(frame->GetTitle(), "Tolvik Electronics Corvane Trion");
 }
