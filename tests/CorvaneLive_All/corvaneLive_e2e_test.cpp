@@ -30,12 +30,13 @@
 #include "CorvaneLive_All/qvxMd5Text.h"
 #include "CorvaneLive_All/qvxPaDeviceTable.h"
 #include "primitives/qvxPref/qvxPref.h"
-#include "tests/CorvaneLive_All/liveE2eProbe.h"
+#include "tests/CorvaneLive_All/jackSineProbe.h"
 #include "tests/CorvaneLive_All/liveE2eProgram.h"
 #include "tests/CorvaneLive_All/liveE2eScreen.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
 
 using namespace liveE2e;
+using qvxJackTest::SineProbe;
 
 namespace {
 

@@ -16,108 +16,14 @@
 #include <vector>
 
 #include "CorvaneLive_All/qvxLiveAudio.h"
+#include "tests/CorvaneLive_All/jackSineProbe.h"
 #include "tests/CorvaneLive_All/liveTestSupport.h"
 
 using namespace qvxLiveTest;
 
 namespace {
 
-// Plays the sine on two outputs and, while asked to, records two inputs.
-class SineProbe {
-public:
-    static constexpr double FREQUENCY = 1000.0;
-    static inline const double AMPLITUDE = std::pow(10.0, -12.0 / 20.0);
-
-    SineProbe()
-    {
-        jack_status_t status;
-        m_client = jack_client_open("qvxprobe", JackNoStartServer, &status);
-        if (!m_client)
-            return;
-        for (int c = 0; c < 2; ++c) {
-            const std::string n = std::to_string(c + 1);
-            m_out[c] = jack_port_register(m_client, ("out_" + n).c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-            m_in[c] = jack_port_register(m_client, ("in_" + n).c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-            m_recorded[c].assign(size_t(jack_get_sample_rate(m_client)) * 2, 0.0f);
-        }
-        jack_set_process_callback(m_client, &SineProbe::process, this);
-        jack_activate(m_client);
-    }
-    ~SineProbe()
-    {
-        if (m_client) {
-            jack_deactivate(m_client);
-            jack_client_close(m_client);
-        }
-    }
-    bool ok() const { return m_client != nullptr; }
-    double rate() const { return jack_get_sample_rate(m_client); }
-
-    // Connects the probe to every port the stream's client "CorvaneLive" has.
-    int connectToStream()
-    {
-        int links = 0;
-        for (unsigned long flags : {JackPortIsInput, JackPortIsOutput}) {
-            const char** ports = jack_get_ports(m_client, "^CorvaneLive:", JACK_DEFAULT_AUDIO_TYPE, flags);
-            for (int c = 0; ports && ports[c] && c < 2; ++c) {
-                const bool toStream = flags == JackPortIsInput;
-                const char* ours = jack_port_name(toStream ? m_out[c] : m_in[c]);
-                const int r = toStream ? jack_connect(m_client, ours, ports[c]) : jack_connect(m_client, ports[c], ours);
-                links += r == 0 || r == EEXIST;
-            }
-            jack_free(ports);
-        }
-        return links;
-    }
-    // Records frames frames after waiting settle seconds; the RMS of each channel.
-    std::vector<double> recordRms(double settle, size_t frames)
-    {
-        std::this_thread::sleep_for(std::chrono::duration<double>(settle));
-        m_written = 0;
-        m_wanted = std::min(frames, m_recorded[0].size());
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (m_written.load() < m_wanted && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        m_wanted = 0;
-        std::vector<double> rms;
-        for (const auto& channel : m_recorded) {
-            double sum = 0.0;
-            for (size_t k = 0; k < frames; ++k)
-                sum += double(channel[k]) * channel[k];
-            rms.push_back(std::sqrt(sum / double(frames)));
-        }
-        return rms;
-    }
-
-private:
-    static int process(jack_nframes_t n, void* self) { return static_cast<SineProbe*>(self)->run(n); }
-    int run(jack_nframes_t n)
-    {
-        const double step = 2.0 * M_PI * FREQUENCY / rate();
-        auto* left = static_cast<float*>(jack_port_get_buffer(m_out[0], n));
-        auto* right = static_cast<float*>(jack_port_get_buffer(m_out[1], n));
-        for (jack_nframes_t k = 0; k < n; ++k) {
-            left[k] = right[k] = float(AMPLITUDE * std::sin(m_phase));
-            m_phase = std::fmod(m_phase + step, 2.0 * M_PI);
-        }
-        const size_t at = m_written.load();
-        const size_t take = std::min<size_t>(n, m_wanted.load() > at ? m_wanted.load() - at : 0);
-        for (int c = 0; c < 2; ++c) {
-            const auto* in = static_cast<const float*>(jack_port_get_buffer(m_in[c], n));
-            std::copy(in, in + take, m_recorded[c].begin() + long(at));
-        }
-        m_written = at + take;
-        return 0;
-    }
-
-    jack_client_t* m_client = nullptr;
-    jack_port_t* m_out[2] = {};
-    jack_port_t* m_in[2] = {};
-    std::vector<float> m_recorded[2];
-    std::atomic<size_t> m_written{0};
-    std::atomic<size_t> m_wanted{0};
-    double m_phase = 0.0;
-};
+using qvxJackTest::SineProbe;
 
 double db(double ratio)
 {
@@ -181,8 +87,9 @@ TEST(LiveAudioOnJack, SineThroughTheRackInBothEnginesWithStopAndStart)
             host.selectEngine(0, 1);
             ASSERT_TRUE(audio.startAudio());
         }
-        ASSERT_EQ(probe.connectToStream(), 4);
-        const std::vector<double> rms = probe.recordRms(1.0, size_t(probe.rate() / 2));
+        ASSERT_EQ(probe.connectTo("CorvaneLive"), 4);
+        std::this_thread::sleep_for(std::chrono::seconds(1));   // past the ramps
+        const std::vector<double> rms = SineProbe::rms(probe.record(size_t(probe.rate() / 2)));
         for (double r : rms) {
             EXPECT_NEAR(db(r / inputRms), -6.02, 0.1) << "output RMS " << r;
             std::printf("%s: output/input %.4f dB\n", precision == 0 ? "float" : "double", db(r / inputRms));

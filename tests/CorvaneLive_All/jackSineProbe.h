@@ -1,8 +1,8 @@
-// A JACK client of the end-to-end test: plays a 1 kHz sine at -12 dBFS on
-// two outputs from the moment it starts, and on request records its two
-// inputs. It stays active while the program comes and goes, so the set of
-// JACK clients PortAudio lists (and with it the device fingerprint) is the
-// same for the test and for every run of the program.
+// A JACK client of the audio tests: plays a 1 kHz sine at -12 dBFS on two
+// outputs from the moment it starts, and on request records its two inputs.
+// The end-to-end test keeps it active while the program comes and goes, so
+// the set of JACK clients PortAudio lists (and with it the device
+// fingerprint) is the same for the test and for every run of the program.
 #pragma once
 
 #include <jack/jack.h>
@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-namespace liveE2e {
+namespace qvxJackTest {
 
 class SineProbe {
 public:
@@ -110,6 +110,19 @@ public:
         return out;
     }
 
+    // The RMS of each recorded channel; 0 for a channel not delivered.
+    static std::vector<double> rms(const std::vector<std::vector<float>>& recording)
+    {
+        std::vector<double> levels;
+        for (const std::vector<float>& channel : recording) {
+            double sum = 0.0;
+            for (float x : channel)
+                sum += double(x) * x;
+            levels.push_back(channel.empty() ? 0.0 : std::sqrt(sum / double(channel.size())));
+        }
+        return levels;
+    }
+
 private:
     static int process(jack_nframes_t n, void* self) { return static_cast<SineProbe*>(self)->run(n); }
     int run(jack_nframes_t n)
@@ -143,4 +156,4 @@ private:
     uint32_t m_sample = 0;                 // sample count of the sine, wrapped at one second
 };
 
-}  // namespace liveE2e
+}  // namespace qvxJackTest
