@@ -356,6 +356,48 @@ TEST_F(CorvaneLiveEndToEnd, SixtyFourBitEnginePlaysTheStoredRackAndKeepsItAtExit
     playSession("log=true\nqualitymode=true\n", "corvaneLive_e2e_64bit");
 }
 
+// A first run: no preferences, so the audio start asks for the devices. The
+// dialog offers JACK with its default devices chosen; ending it (by its close
+// box, which the program treats as "Done") starts the sound through the rack
+// and stores the choice with the configuration's fingerprint.
+TEST_F(CorvaneLiveEndToEnd, FirstRunAsksForDevicesWithTheDefaultsChosen)
+{
+    prepareData("log=true\n");
+    std::remove(s_copy->dataFile("preferences.dat").c_str());
+    RunningProgram program(*s_copy);
+    ASSERT_TRUE(program.started());
+
+    std::optional<ScreenWindow> dialog;
+    const auto deadline = program.startTime() + std::chrono::seconds(20);
+    while (!dialog && std::chrono::steady_clock::now() < deadline) {
+        for (const ScreenWindow& w : windowsTitled("Audio devices"))
+            if (w.viewable)
+                dialog = w;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(dialog.has_value()) << "no \"Audio devices\" dialog on a first run\n" << program.output();
+    EXPECT_TRUE(s_probe->portsOf(PROGRAM_CLIENT, 0).empty()) << "the stream waits for the choice";
+    ASSERT_TRUE(closeAsByCloseBox(dialog->id));
+
+    ASSERT_TRUE(s_probe->waitForPorts(PROGRAM_CLIENT, std::chrono::steady_clock::now() + std::chrono::seconds(10)))
+        << "no JACK stream after the dialog ended\n" << program.output();
+    ASSERT_EQ(s_probe->connectTo(PROGRAM_CLIENT), 4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::vector<std::vector<float>> recorded = s_probe->record(s_probe->rate() / 2);
+    ASSERT_FALSE(recorded[0].empty()) << "the JACK server stopped delivering";
+    EXPECT_NEAR(dB(measureGain(recorded[0], s_probe->rate(), 0.1).median), dB(EXPECTED_RATIO), 0.1);
+
+    program.signal(SIGTERM);
+    const std::optional<int> exit = program.waitForExit(std::chrono::seconds(5));
+    ASSERT_TRUE(exit.has_value()) << "still running 5 s after SIGTERM\n" << program.output();
+    EXPECT_EQ(*exit, 0) << program.output();
+    const AudioKeys chosen = readPreferences(s_copy->dataFile("preferences.dat"));
+    EXPECT_EQ(chosen.tech, 12);
+    EXPECT_EQ(chosen.in, s_devices.input);
+    EXPECT_EQ(chosen.out, s_devices.output);
+    EXPECT_EQ(chosen.md5, s_devices.fingerprint);
+}
+
 // SIGTERM while the start timer has not fired yet: no stream was ever
 // opened, the audio stop reports it had nothing prepared, and the program
 // still exits cleanly with the rack and the devices kept.

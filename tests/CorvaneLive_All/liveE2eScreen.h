@@ -89,6 +89,25 @@ inline std::vector<ScreenWindow> titledWindows()
     return found;
 }
 
+// Asks the window to close as its close box does (the window manager's
+// WM_DELETE_WINDOW message); false without a display.
+inline bool closeAsByCloseBox(unsigned long window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(display, window, False, NoEventMask, &event) != 0;
+    XCloseDisplay(display);
+    return sent;
+}
+
 // The distinct colours in a rectangle of an XWD file of a TrueColor screen
 // (the layout xwd writes: a big-endian header, the window name, the colour
 // map, then the rows); nullopt when the file is not one we can read. The
