@@ -63,7 +63,7 @@ void qvxCloseOnSignal(int)
     // wx runs this from its event loop, not inside the signal. Open modal
     // windows end as their close box ends them; their callers go on.
     for (wxWindow* window : wxTopLevelWindows) {
-        auto* dialog = wxDynamicCast(window, wxDialog);
+        auto* dialog = dynamic_cast<wxDialog*>(window);
         if (dialog && dialog->IsModal())
             dialog->EndModal(wxID_CANCEL);
     }
