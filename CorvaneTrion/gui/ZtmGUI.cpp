@@ -4,6 +4,7 @@
 #include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxBitmap/qvxBitmap.h"
 #include "primitives/qvxMessage/qvxLog.h"
+#include "primitives/qvxSplash/qvxSplash.h"
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
@@ -186,4 +187,14 @@ void ZtmGUI::OnMove(wxMoveEvent& event)
     QVX_LOG(QVX_LOG_STATUS, "ZtmGUI moved: %d , % d. Size is %d x %d", event.GetPosition().x, event.GetPosition().y,
             size.GetWidth(), size.GetHeight());
     event.Skip();
+}
+
+void ZtmGUI::showAbout(wxWindow* parent, const std::string& image, const std::vector<std::string>& lines)
+{
+    auto* about = new qvxSplash(parent, wxString::FromUTF8(image), -1, 60000);
+    // A splash without its picture has destroyed itself already.
+    if (g_pQvxSplash != about)
+        return;
+    for (const std::string& line : lines)
+        about->addLine(wxString::FromUTF8(line));
 }

@@ -58,6 +58,9 @@ public:
     void reflectPresetOnGUI(qvxModulePanel*, bool) override {}
     void destroyModulePanel(qvxModulePanel*) override {}
     void destroyMainPanel() override;
+    // The about box: the splash picture with the engine's lines, over parent;
+    // it never shows a parent and closes after a minute or on a click.
+    void showAbout(wxWindow* parent, const std::string& image, const std::vector<std::string>& lines) override;
 
     // The dialogs open over the rack, in the order they opened. A dialog
     // registers itself while it is shown; the plug-in editor keeps the panel

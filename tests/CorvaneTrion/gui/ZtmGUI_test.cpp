@@ -9,6 +9,7 @@
 #include "primitives/qvxBitmap/qvxBitmap.h"
 #include "primitives/qvxBitmap/qvxMemoryDC.h"
 #include "primitives/qvxGuiHooks/qvxGuiHooks.h"
+#include "primitives/qvxSplash/qvxSplash.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
 #include "tests/primitives/qvxBitmap/guiSession.h"
 
@@ -254,4 +255,31 @@ TYPED_TEST(MainPanelTest, OpenDialogsAreListedUntilEachHasClosed)
         panel->removeModalWindowOnStack(closing[1]);
         EXPECT_FALSE(panel->hasOpenDialogs());
     }
+}
+
+// The engine's about box goes through the panel: the splash picture with the
+// engine's lines, showing no window of its own and gone after a click. Without
+// the picture no box appears.
+TYPED_TEST(MainPanelTest, AboutBoxShowsTheEnginesLinesOverTheSplashPicture)
+{
+    this->prepareData = [](const cvxTest::DataFolder& data) { writeSkinImage(data, "splash.jpg", kBelowColour); };
+    ASSERT_NE(this->openPanel("unit_height = 3\n"), nullptr);
+    auto& engine = *this->engine;
+    engine.OnOpenAbout(this->frame);
+    ASSERT_NE(g_pQvxSplash, nullptr);
+    qvxSplash* about = g_pQvxSplash;
+    EXPECT_EQ(about->GetParent(), this->frame);
+    const wxArrayString& lines = about->getLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], wxString::FromUTF8(engine.getVendorAndProductName()));
+    bool built = false;
+    for (const wxString& line : lines)
+        built = built || line.StartsWith("Build date: ");
+    EXPECT_TRUE(built);
+    about->Destroy();
+    g_pQvxSplash = nullptr;
+
+    wxRemoveFile(wxString::FromUTF8(this->data->dir.file("skins") + "/splash.jpg"));
+    engine.OnOpenAbout(this->frame);
+    EXPECT_EQ(g_pQvxSplash, nullptr);
 }
