@@ -8,6 +8,7 @@
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/menu.h>
+#include <wx/xrc/xmlres.h>
 
 #include <filesystem>
 #include <memory>
@@ -20,18 +21,31 @@
 #include "primitives/qvxAudioPlugin/qvxDisplayMetrics.h"
 #include "primitives/qvxSplash/qvxSplash.h"
 #include "tests/primitives/qvxBitmap/guiSession.h"
+#include "tests/support/qvxTestDataFolder.h"
 #include "tests/support/qvxTestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The data folder: the build's skins beside nothing else, so no options
-// (logging off) and no preferences or last rack (a first run).
-qvxTest::TempDir& folder()
+// The data folder, a folder of its own in the test's folder (whose
+// docs/skins the snapshots write to): the build's skins beside nothing else,
+// so no options (logging off) and no preferences or last rack (a first run).
+qvxTest::TempDir& root()
 {
     static qvxTest::TempDir dir;
     return dir;
+}
+
+const std::string& dataFolder()
+{
+    static const std::string path = root().file("CorvaneTrion");
+    return path;
+}
+
+std::string dataFile(const std::string& name)
+{
+    return dataFolder() + "/" + name;
 }
 
 class LiveSession : public ::testing::Environment {
@@ -39,8 +53,10 @@ public:
     void SetUp() override
     {
         const fs::path built = fs::canonical("/proc/self/exe").parent_path().parent_path() / "CorvaneTrion";
-        fs::create_directory_symlink(built / "skins", fs::path(folder().path()) / "skins");
-        qvxTest::useRegistry(folder(), folder().path());
+        fs::create_directories(dataFolder());
+        for (const char* shared : {"skins", "impulses", "reverbs", "speakers"})
+            fs::create_directory_symlink(built / shared, fs::path(dataFolder()) / shared);
+        qvxTest::useRegistry(root(), dataFolder());
         setenv("GDK_BACKEND", "x11", 0);
         int argc = 1;
         static char name[] = "CorvaneLive";
@@ -127,6 +143,21 @@ TEST(LiveFrame, LoggingOnAddsSnapshotsAndItsSplashLine)
     for (const wxString& line : g_pQvxSplash->getLines())
         said = said || wxString(line).Trim() == "Logging is turned on";
     EXPECT_TRUE(said);
+    // "Save snapshots": the module table, then the two credit files beside
+    // the installation folder, an existing one left as the user has it.
+    const std::string docs = root().file("docs/skins");
+    fs::create_directories(docs);
+    qvxTest::writeFile(docs + "/copyrights.txt", "the user's own");
+    qvxTest::Messages::record();   // a module's complaint would show no box here
+    wxCommandEvent snapshots(wxEVT_MENU, XRCID("IDS_SAVE_SNAPSHOTS"));
+    snapshots.SetEventObject(frame);
+    frame->ProcessWindowEvent(snapshots);
+    EXPECT_TRUE(fs::exists(dataFile("performance.ini")));
+    EXPECT_EQ(qvxTest::readFile(docs + "/credits.txt"), g_pMyApp->getHost().getThanksCredits());
+    EXPECT_EQ(qvxTest::readFile(docs + "/copyrights.txt"), "the user's own");
+    for (const std::string& text : qvxTest::Messages::texts())
+        ADD_FAILURE() << "message while every kind was measured: " << text;
+
     // Its start timer goes with the close; the window with the next pump.
     frame->Close(true);
     delete wxLog::SetActiveTarget(nullptr);
@@ -153,9 +184,9 @@ TEST(LiveFrame, ClosedBeforeAudioStarts)
     const std::string expected(reinterpret_cast<char*>(chunk), size_t(length));
     delete[] chunk;
     EXPECT_EQ(wxTheApp->OnExit(), 0);
-    EXPECT_EQ(qvxTest::readFile(folder().file("live_preset.dat")), expected);
+    EXPECT_EQ(qvxTest::readFile(dataFile("live_preset.dat")), expected);
     EXPECT_EQ(g_pMyApp->getHost().getCurrentEngine(), nullptr);
-    for (const auto& entry : fs::directory_iterator(folder().path()))
+    for (const auto& entry : fs::directory_iterator(dataFolder()))
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
