@@ -30,16 +30,6 @@ void addImageHandler(wxImageHandler* handler)
         wxImage::AddHandler(owned.release());
 }
 
-} // namespace
-
-std::string MyApp::livePresetPath()
-{
-    const std::string folder = qvxDataFolder();
-    return folder.empty() ? std::string() : folder + "/live_preset.dat";
-}
-
-namespace {
-
 // The frame is closed from the main loop only: a modal dialog or message
 // box running on the stack above it would be left with a destroyed parent.
 void closeFrameFromMainLoop()
@@ -57,6 +47,12 @@ void closeFrameFromMainLoop()
 }
 
 } // namespace
+
+std::string MyApp::livePresetPath()
+{
+    const std::string folder = qvxDataFolder();
+    return folder.empty() ? std::string() : folder + "/live_preset.dat";
+}
 
 void qvxCloseOnSignal(int)
 {

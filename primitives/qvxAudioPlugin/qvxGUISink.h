@@ -71,8 +71,8 @@ public:
     // GUI thread: the standalone program's CPU load in percent (-1: no
     // stream); the rack shows nothing of it.
     virtual void showCpuLoad(float) {}
-    // GUI thread, engine lock held: the panel of a module made for the
-    // purpose writes its documentation under the kind's category number.
+    // GUI thread, no engine lock: the panel of a module made for the purpose
+    // (outside the rack) writes its documentation under the kind's category.
     virtual void writeModuleDocumentation(Xi_miscCoreAccess*, int32_t) {}
 };
 

@@ -672,18 +672,19 @@ template <typename T, int Q>
 void qvxcGenericNative<T, Q>::writeModuleSnapshots()
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "writeModuleSnapshots"));
-    qvxEngineLock lock(m_lock);
     qvxGUISink* gui = m_pGUI.load();
     if (!gui)
         return;
     // Each kind is made on its own, outside the rack: the chain, its map and
-    // the sound stay as they are.
+    // the sound stay as they are, so the blocks go on unheld while pages and
+    // pictures are written; only the panel's teardown takes the lock.
     for (uint32_t kind = 0; kind < m_moduleCores.size(); ++kind) {
         std::unique_ptr<Xi_miscCoreAccess> module(createNewModule(kind, false));
         if (!module)
             continue;
         module->resetPreset();
         gui->writeModuleDocumentation(module.get(), m_moduleCores[kind].category);
+        qvxEngineLock lock(m_lock);
         core(module.get())->destroyGUI();
     }
 }

@@ -30,6 +30,19 @@ T* child(wxWindow& dialog, wxWindowID id)
     return window;
 }
 
+// The class is registered under its name as a dialog, and the toolkit's
+// create-by-name factory makes one.
+template <typename T>
+void expectMadeByName(const char* name)
+{
+    const wxClassInfo* info = wxClassInfo::FindClass(name);
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->IsKindOf(wxCLASSINFO(wxDialog)));
+    wxObject* made = wxCreateDynamicObject(name);
+    EXPECT_NE(dynamic_cast<T*>(made), nullptr);
+    delete made;
+}
+
 std::vector<std::string> texts(const wxChoice* list)
 {
     std::vector<std::string> out;
@@ -158,12 +171,7 @@ TEST_F(AudiodevicesTest, ControlsAndRegistration)
     EXPECT_EQ(values(rate), (std::vector<int32_t>{32000, 44100, 48000, 88200, 96000}));
     EXPECT_EQ(rate->GetToolTipText(), "Please select one of the standard sample rates.");
 
-    const wxClassInfo* info = wxClassInfo::FindClass("Audiodevices");
-    ASSERT_NE(info, nullptr);
-    EXPECT_TRUE(info->IsKindOf(wxCLASSINFO(wxDialog)));
-    wxObject* made = wxCreateDynamicObject("Audiodevices");
-    EXPECT_NE(wxDynamicCast(made, Audiodevices), nullptr);
-    delete made;
+    expectMadeByName<Audiodevices>("Audiodevices");
 }
 
 TEST_F(AudiodevicesTest, TechnologiesInTableOrderOnlyThosePresent)
@@ -406,12 +414,7 @@ TEST_F(MididevicesTest, ControlsAndRegistration)
     EXPECT_EQ(child<wxButton>(*dialog, 10004)->GetLabel(), "Done");
     EXPECT_GE(dialog->GetSize().GetWidth(), 250);
 
-    const wxClassInfo* info = wxClassInfo::FindClass("Mididevices");
-    ASSERT_NE(info, nullptr);
-    EXPECT_TRUE(info->IsKindOf(wxCLASSINFO(wxDialog)));
-    wxObject* made = wxCreateDynamicObject("Mididevices");
-    EXPECT_NE(wxDynamicCast(made, Mididevices), nullptr);
-    delete made;
+    expectMadeByName<Mididevices>("Mididevices");
 }
 
 TEST_F(MididevicesTest, ListsInputsWithTheirNumbers)
