@@ -9,6 +9,7 @@
 #include <cmath>
 #include <complex>
 #include <initializer_list>
+#include <limits>
 #include <vector>
 
 #include "tests/support/qvxModuleHarness.h"
@@ -36,6 +37,12 @@ protected:
         bench.setRate(rate);
         bench.prepare(*module);
     }
+
+    // Each section of a table of types, frequencies, gains and Qs, set on a
+    // fresh prepared module by setBand(module, type, hz, dB, q): its impulse
+    // response against the cookbook's within 0.01 dB from 40 Hz to 20 kHz.
+    template <typename SetBand>
+    void expectCookbookSections(SetBand setBand);
 };
 
 // The cookbook's second-order sections, designed with w = 6.283 f0 / fs and
@@ -72,6 +79,39 @@ inline double cookbook(int type, double f0, double dB, double q, double f, doubl
 }
 
 // The magnitude of an impulse response at one frequency.
+inline double dft(const std::vector<double>& h, double f, double fs);
+
+template <template <typename, int> class M, const char* Kind, typename E>
+template <typename SetBand>
+void EqualiserTest<M, Kind, E>::expectCookbookSections(SetBand setBand)
+{
+    struct Band {
+        int type;
+        double hz, dB, q;
+    };
+    const Band bands[] = {{1, 1000, 9, 0.7}, {1, 150, -12, 2.5}, {4, 2000, 0, 0.7}, {5, 300, 0, 1.2},
+                          {6, 800, 0, 3.0},  {7, 5000, 0, 0.9}};
+    for (const Band& band : bands) {
+        SCOPED_TRACE(testing::Message() << "type " << band.type << " at " << band.hz);
+        prepare();
+        auto fresh = bench.create(Kind);
+        bench.prepare(*fresh);
+        setBand(*fresh, band.type, float(band.hz), float(band.dB), float(band.q));
+        const double fs = bench.internalRate();
+        std::vector<double> impulse(16384, 0.0);
+        impulse[0] = 1.0;
+        const std::vector<double> h = bench.render(*fresh, impulse, 4096);
+        for (double f = 40; f < 20000; f *= 1.3) {
+            const double expected = cookbook(band.type, band.hz, band.dB, band.q, f, fs);
+            const double measured = dft(h, f, fs);
+            // 0.01 dB, or the float recursion's rounding floor in deep stop bands
+            const double tolerance =
+                std::max(expected * (std::pow(10.0, 0.01 / 20) - 1), 2e3 * std::numeric_limits<T>::epsilon());
+            EXPECT_NEAR(measured, expected, tolerance) << f << " Hz, " << 20 * std::log10(expected) << " dB";
+        }
+    }
+}
+
 inline double dft(const std::vector<double>& h, double f, double fs)
 {
     std::complex<double> sum = 0;

@@ -132,37 +132,15 @@ TYPED_TEST(Eq8, AllBandsOffIsBitExactAndFlatBandsPassTheLevel)
 
 TYPED_TEST(Eq8, EachBandIsTheCookbooksSection)
 {
-    struct Band {
-        int type;
-        double hz, dB, q;
-    };
-    const Band bands[] = {{1, 1000, 9, 0.7}, {1, 150, -12, 2.5}, {4, 2000, 0, 0.7}, {5, 300, 0, 1.2},
-                          {6, 800, 0, 3.0},  {7, 5000, 0, 0.9}};
-    for (const Band& band : bands) {
-        SCOPED_TRACE(testing::Message() << "type " << band.type << " at " << band.hz);
-        this->prepare();
-        auto fresh = this->bench.create("eq8");
-        this->bench.prepare(*fresh);
-        // band 6, with band 2 on and flat in front of it
-        this->bench.setBool(*fresh, 62, true);
-        this->bench.setBool(*fresh, 88, true);
-        fresh->setParameterInt(92, band.type);
-        this->bench.setFloat(*fresh, 89, float(band.hz));
-        this->bench.setFloat(*fresh, 90, float(band.dB));
-        this->bench.setFloat(*fresh, 91, float(band.q));
-        const double fs = this->bench.internalRate();
-        std::vector<double> impulse(16384, 0.0);
-        impulse[0] = 1.0;
-        const std::vector<double> h = this->bench.render(*fresh, impulse, 4096);
-        for (double f = 40; f < 20000; f *= 1.3) {
-            const double expected = cookbook(band.type, band.hz, band.dB, band.q, f, fs);
-            const double measured = dft(h, f, fs);
-            // 0.01 dB, or the float recursion's rounding floor in deep stop bands
-            const double tolerance = std::max(expected * (std::pow(10.0, 0.01 / 20) - 1),
-                                              2e3 * std::numeric_limits<typename TypeParam::Sample>::epsilon());
-            EXPECT_NEAR(measured, expected, tolerance) << f << " Hz, " << 20 * std::log10(expected) << " dB";
-        }
-    }
+    // band 6, with band 2 on and flat in front of it
+    this->expectCookbookSections([this](auto& fresh, int type, float hz, float dB, float q) {
+        this->bench.setBool(fresh, 62, true);
+        this->bench.setBool(fresh, 88, true);
+        fresh.setParameterInt(92, type);
+        this->bench.setFloat(fresh, 89, hz);
+        this->bench.setFloat(fresh, 90, dB);
+        this->bench.setFloat(fresh, 91, q);
+    });
 }
 
 TYPED_TEST(Eq8, BlocksAndChannelsDoNotChangeASample)

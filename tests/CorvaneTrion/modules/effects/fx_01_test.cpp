@@ -120,35 +120,13 @@ TYPED_TEST(Fx01, AllBandsOffIsBitExactAndBandOneAtItsDefaultsIsFlat)
 
 TYPED_TEST(Fx01, EachBandIsTheCookbooksSection)
 {
-    struct Band {
-        int type;
-        double hz, dB, q;
-    };
-    const Band bands[] = {{1, 1000, 9, 0.7}, {1, 150, -12, 2.5}, {4, 2000, 0, 0.7}, {5, 300, 0, 1.2},
-                          {6, 800, 0, 3.0},  {7, 5000, 0, 0.9}};
-    for (const Band& band : bands) {
-        SCOPED_TRACE(testing::Message() << "type " << band.type << " at " << band.hz);
-        this->prepare();
-        auto fresh = this->bench.create("fx_01");
-        this->bench.prepare(*fresh);
-        this->bench.setBool(*fresh, 62, true);
-        fresh->setParameterInt(18, band.type);
-        this->bench.setFloat(*fresh, 15, float(band.hz));
-        this->bench.setFloat(*fresh, 16, float(band.dB));
-        this->bench.setFloat(*fresh, 17, float(band.q));
-        const double fs = this->bench.internalRate();
-        std::vector<double> impulse(16384, 0.0);
-        impulse[0] = 1.0;
-        const std::vector<double> h = this->bench.render(*fresh, impulse, 4096);
-        for (double f = 40; f < 20000; f *= 1.3) {
-            const double expected = cookbook(band.type, band.hz, band.dB, band.q, f, fs);
-            const double measured = dft(h, f, fs);
-            // 0.01 dB, or the float recursion's rounding floor in deep stop bands
-            const double tolerance = std::max(expected * (std::pow(10.0, 0.01 / 20) - 1),
-                                              2e3 * std::numeric_limits<typename TypeParam::Sample>::epsilon());
-            EXPECT_NEAR(measured, expected, tolerance) << f << " Hz, " << 20 * std::log10(expected) << " dB";
-        }
-    }
+    this->expectCookbookSections([this](auto& fresh, int type, float hz, float dB, float q) {
+        this->bench.setBool(fresh, 62, true);
+        fresh.setParameterInt(18, type);
+        this->bench.setFloat(fresh, 15, hz);
+        this->bench.setFloat(fresh, 16, dB);
+        this->bench.setFloat(fresh, 17, q);
+    });
 }
 
 TYPED_TEST(Fx01, BlocksAndChannelsDoNotChangeASample)
