@@ -2,7 +2,10 @@
 // signal, its peak, and the supply words the records spell out.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "tests/support/qvxModuleHarness.h"
@@ -30,6 +33,48 @@ inline double peak(const std::vector<double>& x, size_t from = 0)
     for (size_t i = from; i < x.size(); ++i)
         p = std::max(p, std::fabs(x[i]));
     return p;
+}
+
+// A parameter id and a value no knob should be given.
+struct BadKnob {
+    int32_t id;
+    float value;
+};
+
+// Each bad knob on a fresh module from make(): x renders finite, and again
+// after the next preparation.
+template <typename BenchT, typename Make>
+void expectFiniteWithBadKnobs(BenchT& bench, Make make, std::initializer_list<BadKnob> knobs,
+                              const std::vector<double>& x)
+{
+    for (const BadKnob& knob : knobs) {
+        SCOPED_TRACE(testing::Message() << knob.id << " = " << knob.value);
+        auto m = make();
+        bench.setFloat(*m, knob.id, knob.value);
+        EXPECT_TRUE(qvxModuleHarness::allFinite(bench.render(*m, x, 256)));
+        bench.prepare(*m);
+        EXPECT_TRUE(qvxModuleHarness::allFinite(bench.render(*m, x, 256)));
+    }
+}
+
+// Renders x through a fresh module from make() in blocks of 1, 7, 256 and
+// 4096 frames: every size gives the first one's output to the bit, and that
+// output is not silent. Answers it.
+template <typename BenchT, typename Make>
+std::vector<double> sameOutputForEveryBlockSize(BenchT& bench, Make make, const std::vector<double>& x)
+{
+    std::vector<double> reference;
+    for (int32_t block : {1, 7, 256, 4096}) {
+        auto m = make();
+        const std::vector<double> y = bench.render(*m, x, block);
+        if (reference.empty()) {
+            reference = y;
+            EXPECT_GT(peak(y), 1e-3);
+        } else {
+            EXPECT_EQ(y, reference) << block;
+        }
+    }
+    return reference;
 }
 
 // The seven named words of a supply record; the 52 bytes behind stay.

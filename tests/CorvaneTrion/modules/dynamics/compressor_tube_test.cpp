@@ -163,17 +163,7 @@ TYPED_TEST(CompressorTube, BassDrivesTheKeyLessThanTreble)
 TYPED_TEST(CompressorTube, BlocksChannelsAndPages)
 {
     const std::vector<double> x = pluck(9000, 48000, 0.9);
-    std::vector<double> reference;
-    for (int32_t block : {1, 7, 256, 4096}) {
-        auto m = this->prepared();
-        const std::vector<double> y = this->bench.render(*m, x, block);
-        if (reference.empty()) {
-            reference = y;
-            EXPECT_GT(peak(y), 1e-3);
-        } else {
-            EXPECT_EQ(y, reference) << block;
-        }
-    }
+    qvxPowerAmpBench::sameOutputForEveryBlockSize(this->bench, [&] { return this->prepared(); }, x);
     auto m = this->prepared();
     std::vector<double> a = x, b = x, c = x;
     double* ch[3] = {a.data(), b.data(), c.data()};
@@ -191,20 +181,11 @@ TYPED_TEST(CompressorTube, BlocksChannelsAndPages)
 TYPED_TEST(CompressorTube, BadKnobsAndBadAudioStayFinite)
 {
     const std::vector<double> x = pluck(4800, 48000, 1.0);
-    struct Row {
-        int32_t id;
-        float value;
-    };
-    const Row rows[] = {{110, kNaN}, {110, -kInf}, {111, -1e30f}, {206, 0}, {207, kNaN},
-                        {208, kInf}, {208, 1e30f}, {113, kInf},   {113, 1e30f}};
-    for (const Row& r : rows) {
-        SCOPED_TRACE(testing::Message() << r.id << " = " << r.value);
-        auto m = this->prepared();
-        this->bench.setFloat(*m, r.id, r.value);
-        EXPECT_TRUE(allFinite(this->bench.render(*m, x, 256)));
-        this->bench.prepare(*m);
-        EXPECT_TRUE(allFinite(this->bench.render(*m, x, 256)));
-    }
+    qvxPowerAmpBench::expectFiniteWithBadKnobs(
+        this->bench, [&] { return this->prepared(); },
+        {{110, kNaN}, {110, -kInf}, {111, -1e30f}, {206, 0}, {207, kNaN},
+         {208, kInf}, {208, 1e30f}, {113, kInf},   {113, 1e30f}},
+        x);
     auto quiet = this->prepared();
     this->bench.setFloat(*quiet, 113, -3.4028235e38f);
     EXPECT_EQ(peak(this->bench.render(*quiet, x, 256)), 0.0);

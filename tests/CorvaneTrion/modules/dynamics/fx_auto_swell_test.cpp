@@ -157,17 +157,8 @@ TYPED_TEST(AutoSwell, GainDucksAndRisesAtItsFactors)
 TYPED_TEST(AutoSwell, BlocksChannelsAndBadInput)
 {
     const std::vector<double> x = pluck(20000, 44100, 0.8);
-    std::vector<double> reference;
-    for (int32_t block : {1, 7, 256, 4096}) {
-        auto m = this->prepared();
-        const std::vector<double> y = this->bench.render(*m, x, block);
-        if (reference.empty()) {
-            reference = y;
-            EXPECT_GT(peak(y), 1e-3);
-        } else {
-            EXPECT_EQ(y, reference) << block;
-        }
-    }
+    const std::vector<double> reference =
+        qvxPowerAmpBench::sameOutputForEveryBlockSize(this->bench, [&] { return this->prepared(); }, x);
     auto m = this->prepared();
     std::vector<double> a = x, b = x, c = x;
     double* ch[3] = {a.data(), b.data(), c.data()};
@@ -176,20 +167,11 @@ TYPED_TEST(AutoSwell, BlocksChannelsAndBadInput)
     EXPECT_EQ(b, reference);
     EXPECT_EQ(c, x);
 
-    struct Row {
-        int32_t id;
-        float value;
-    };
-    const Row rows[] = {{160, kNaN}, {160, 1e30f}, {112, kInf}, {112, -1e30f}, {112, 1e30f},
-                        {159, kNaN}, {159, 1e30f}, {161, kInf}, {161, -1e30f}};
-    for (const Row& r : rows) {
-        SCOPED_TRACE(testing::Message() << r.id << " = " << r.value);
-        auto bad = this->prepared();
-        this->bench.setFloat(*bad, r.id, r.value);
-        EXPECT_TRUE(allFinite(this->bench.render(*bad, x, 256)));
-        this->bench.prepare(*bad);
-        EXPECT_TRUE(allFinite(this->bench.render(*bad, x, 256)));
-    }
+    qvxPowerAmpBench::expectFiniteWithBadKnobs(
+        this->bench, [&] { return this->prepared(); },
+        {{160, kNaN}, {160, 1e30f}, {112, kInf}, {112, -1e30f}, {112, 1e30f},
+         {159, kNaN}, {159, 1e30f}, {161, kInf}, {161, -1e30f}},
+        x);
     auto nan = this->prepared();
     this->bench.render(*nan, std::vector<double>(512, std::numeric_limits<double>::quiet_NaN()), 256);
     this->bench.prepare(*nan);

@@ -210,17 +210,8 @@ TYPED_TEST(NoiseGate, AuditionLastsTwoSecondsInWholeBlocks)
 TYPED_TEST(NoiseGate, BlocksChannelsAndBadInput)
 {
     const std::vector<double> x = pluck(9000, 44100, 0.3);
-    std::vector<double> reference;
-    for (int32_t block : {1, 7, 256, 4096}) {
-        auto m = this->prepared();
-        const std::vector<double> y = this->bench.render(*m, x, block);
-        if (reference.empty()) {
-            reference = y;
-            EXPECT_GT(peak(y), 1e-3);
-        } else {
-            EXPECT_EQ(y, reference) << block;
-        }
-    }
+    const std::vector<double> reference =
+        qvxPowerAmpBench::sameOutputForEveryBlockSize(this->bench, [&] { return this->prepared(); }, x);
     auto m = this->prepared();
     std::vector<double> a = x, b = x, c = x;
     double* ch[3] = {a.data(), b.data(), c.data()};
@@ -229,21 +220,12 @@ TYPED_TEST(NoiseGate, BlocksChannelsAndBadInput)
     EXPECT_EQ(b, reference);
     EXPECT_EQ(c, x);
 
-    struct Row {
-        int32_t id;
-        float value;
-    };
-    const Row rows[] = {{45, kNaN},  {45, -1e30f}, {45, 1e30f}, {16, kInf},   {65, -1e30f},
-                        {78, 1e30f}, {168, kNaN},  {169, 1e30f}, {170, -1e30f}, {172, kNaN},
-                        {172, 0},    {172, 1e30f}};
-    for (const Row& r : rows) {
-        SCOPED_TRACE(testing::Message() << r.id << " = " << r.value);
-        auto bad = this->prepared();
-        this->bench.setFloat(*bad, r.id, r.value);
-        EXPECT_TRUE(allFinite(this->bench.render(*bad, x, 256)));
-        this->bench.prepare(*bad);
-        EXPECT_TRUE(allFinite(this->bench.render(*bad, x, 256)));
-    }
+    qvxPowerAmpBench::expectFiniteWithBadKnobs(
+        this->bench, [&] { return this->prepared(); },
+        {{45, kNaN},  {45, -1e30f}, {45, 1e30f}, {16, kInf},   {65, -1e30f},
+         {78, 1e30f}, {168, kNaN},  {169, 1e30f}, {170, -1e30f}, {172, kNaN},
+         {172, 0},    {172, 1e30f}},
+        x);
     // NaN audio: the gates take their open position rather than an index
     // from NaN, the output stays finite, and a preparation starts afresh.
     auto nan = this->prepared();

@@ -188,17 +188,8 @@ TYPED_TEST(SimpleCompressors, BlocksChannelsAndBadInput)
     const std::vector<double> x = pluck(9000, 48000, 0.9);
     for (const KindInfo& k : kKinds) {
         SCOPED_TRACE(k.name);
-        std::vector<double> reference;
-        for (int32_t block : {1, 7, 256, 4096}) {
-            auto m = this->prepared(k.name);
-            const std::vector<double> y = this->bench.render(*m, x, block);
-            if (reference.empty()) {
-                reference = y;
-                EXPECT_GT(peak(y), 1e-3);
-            } else {
-                EXPECT_EQ(y, reference) << block;
-            }
-        }
+        const std::vector<double> reference =
+            qvxPowerAmpBench::sameOutputForEveryBlockSize(this->bench, [&] { return this->prepared(k.name); }, x);
         // Stereo: each channel on its own block; a third channel untouched.
         auto m = this->prepared(k.name);
         std::vector<double> a = x, b(x.size(), 0.01), c = x;
@@ -207,20 +198,11 @@ TYPED_TEST(SimpleCompressors, BlocksChannelsAndBadInput)
         EXPECT_EQ(a, reference);
         EXPECT_EQ(c, x);
 
-        struct Row {
-            int32_t id;
-            float value;
-        };
-        const Row rows[] = {{110, kNaN}, {110, kInf},   {111, -1e30f},   {111, kNaN}, {262, 0},
-                            {262, kNaN}, {262, -kInf}, {k.outputId, kInf}, {k.outputId, 1e30f}};
-        for (const Row& r : rows) {
-            SCOPED_TRACE(testing::Message() << r.id << " = " << r.value);
-            auto bad = this->prepared(k.name);
-            this->bench.setFloat(*bad, r.id, r.value);
-            EXPECT_TRUE(allFinite(this->bench.render(*bad, x, 256)));
-            this->bench.prepare(*bad);
-            EXPECT_TRUE(allFinite(this->bench.render(*bad, x, 256)));
-        }
+        qvxPowerAmpBench::expectFiniteWithBadKnobs(
+            this->bench, [&] { return this->prepared(k.name); },
+            {{110, kNaN}, {110, kInf},   {111, -1e30f},   {111, kNaN}, {262, 0},
+             {262, kNaN}, {262, -kInf}, {k.outputId, kInf}, {k.outputId, 1e30f}},
+            x);
         auto nan = this->prepared(k.name);
         this->bench.render(*nan, std::vector<double>(512, std::numeric_limits<double>::quiet_NaN()), 256);
         this->bench.prepare(*nan);

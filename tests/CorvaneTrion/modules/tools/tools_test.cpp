@@ -254,17 +254,7 @@ TYPED_TEST(Tools, BlocksAndBadInput)
     const std::vector<double> x = pluck(9000, 48000, 0.8);
     for (const char* kind : kKinds) {
         SCOPED_TRACE(kind);
-        std::vector<double> reference;
-        for (int32_t block : {1, 7, 256, 4096}) {
-            auto m = this->prepared(kind);
-            const std::vector<double> y = this->bench.render(*m, x, block);
-            if (reference.empty()) {
-                reference = y;
-                EXPECT_GT(peak(y), 1e-3);
-            } else {
-                EXPECT_EQ(y, reference) << block;
-            }
-        }
+        qvxPowerAmpBench::sameOutputForEveryBlockSize(this->bench, [&] { return this->prepared(kind); }, x);
         for (int32_t id : {1, 2, 3, 28, 41, 50, 202, 229}) {
             for (float v : {kNaN, kInf, -1e30f, 1e30f}) {
                 auto bad = this->prepared(kind);
