@@ -100,7 +100,15 @@ private:
     wxDECLARE_DYNAMIC_CLASS(qvxFilmStripControl2);
 };
 
-class qvxFilmStripControlXmlHandler : public qvxSkinXmlHandler {
+// What both film-strip skin classes read: the knob's values, its images and
+// its reports, before each reads its labels; and the window's set-up after.
+class qvxFilmStripXmlHandler : public qvxSkinXmlHandler {
+protected:
+    void readKnobParams(qvxFilmStripKnob* strip);
+    wxObject* finish(qvxFilmStripKnob* strip);
+};
+
+class qvxFilmStripControlXmlHandler : public qvxFilmStripXmlHandler {
 public:
     wxObject* DoCreateResource() override;
     bool CanHandle(wxXmlNode* node) override;
@@ -109,7 +117,7 @@ private:
     wxDECLARE_DYNAMIC_CLASS(qvxFilmStripControlXmlHandler);
 };
 
-class qvxFilmStripControl2XmlHandler : public qvxSkinXmlHandler {
+class qvxFilmStripControl2XmlHandler : public qvxFilmStripXmlHandler {
 public:
     wxObject* DoCreateResource() override;
     bool CanHandle(wxXmlNode* node) override;

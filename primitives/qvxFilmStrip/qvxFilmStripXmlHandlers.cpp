@@ -3,16 +3,8 @@
 wxIMPLEMENT_DYNAMIC_CLASS(qvxFilmStripControlXmlHandler, wxXmlResourceHandler);
 wxIMPLEMENT_DYNAMIC_CLASS(qvxFilmStripControl2XmlHandler, wxXmlResourceHandler);
 
-bool qvxFilmStripControlXmlHandler::CanHandle(wxXmlNode* node)
+void qvxFilmStripXmlHandler::readKnobParams(qvxFilmStripKnob* strip)
 {
-    return IsOfClass(node, "qvxFilmStripControl");
-}
-
-wxObject* qvxFilmStripControlXmlHandler::DoCreateResource()
-{
-    XRC_MAKE_INSTANCE(strip, qvxFilmStripControl)
-    strip->Create(m_parentAsWindow, GetID(), GetPosition(), GetSize(), GetStyle("style", 0), wxDefaultValidator,
-                  GetName());
     if (HasParam("fLog"))
         strip->fLog = number("fLog");
     if (HasParam("fMin"))
@@ -37,6 +29,27 @@ wxObject* qvxFilmStripControlXmlHandler::DoCreateResource()
         strip->setToolTip(text("qvxToolTip"), false);
     if (HasParam("midiAware"))
         strip->midiAware = flag("midiAware");
+}
+
+wxObject* qvxFilmStripXmlHandler::finish(qvxFilmStripKnob* strip)
+{
+    SetupWindow(strip);
+    strip->SetInitialSize(GetSize());
+    strip->adjustBackgroundColour();
+    return strip;
+}
+
+bool qvxFilmStripControlXmlHandler::CanHandle(wxXmlNode* node)
+{
+    return IsOfClass(node, "qvxFilmStripControl");
+}
+
+wxObject* qvxFilmStripControlXmlHandler::DoCreateResource()
+{
+    XRC_MAKE_INSTANCE(strip, qvxFilmStripControl)
+    strip->Create(m_parentAsWindow, GetID(), GetPosition(), GetSize(), GetStyle("style", 0), wxDefaultValidator,
+                  GetName());
+    readKnobParams(strip);
     if (HasParam("Label"))
         strip->setLabel(text("Label"));
     if (HasParam("LabelSize"))
@@ -47,10 +60,7 @@ wxObject* qvxFilmStripControlXmlHandler::DoCreateResource()
         strip->setMovementWeight(number("MOVEMENT_WEIGHT"));
     if (HasParam("INTERNAL_Y_OFFSET"))
         strip->m_internalYOffset = int(integer("INTERNAL_Y_OFFSET"));
-    SetupWindow(strip);
-    strip->SetInitialSize(GetSize());
-    strip->adjustBackgroundColour();
-    return strip;
+    return finish(strip);
 }
 
 bool qvxFilmStripControl2XmlHandler::CanHandle(wxXmlNode* node)
@@ -63,30 +73,7 @@ wxObject* qvxFilmStripControl2XmlHandler::DoCreateResource()
     XRC_MAKE_INSTANCE(strip, qvxFilmStripControl2)
     strip->Create(m_parentAsWindow, GetID(), GetPosition(), GetSize(), GetStyle("style", 0), wxDefaultValidator,
                   GetName());
-    if (HasParam("fLog"))
-        strip->fLog = number("fLog");
-    if (HasParam("fMin"))
-        strip->setMin(number("fMin"));
-    if (HasParam("fMax"))
-        strip->setMax(number("fMax"));
-    if (HasParam("fValue"))
-        strip->setDefaultValue(number("fValue"));
-    if (HasParam("BITMAP_PATH"))
-        strip->setBitmapPath(text("BITMAP_PATH"));
-    if (HasParam("AlternativeDecorationType"))
-        strip->m_alternativeDecorationType = int(integer("AlternativeDecorationType"));
-    if (HasParam("ColorDepthEffect"))
-        strip->setColorDepthEffect(number("ColorDepthEffect"));
-    if (HasParam("Type"))
-        strip->setType(int(integer("Type")));
-    if (HasParam("INTEGER_LOCKED"))
-        strip->INTEGER_LOCKED = flag("INTEGER_LOCKED");
-    if (HasParam("HSL_MODIFIERS"))
-        strip->setHSLModifiers(text("HSL_MODIFIERS"));
-    if (HasParam("qvxToolTip"))
-        strip->setToolTip(text("qvxToolTip"), false);
-    if (HasParam("midiAware"))
-        strip->midiAware = flag("midiAware");
+    readKnobParams(strip);
     if (HasParam("TopLabel"))
         strip->setTopLabel(text("TopLabel"));
     if (HasParam("BottomLabel"))
@@ -101,8 +88,5 @@ wxObject* qvxFilmStripControl2XmlHandler::DoCreateResource()
         strip->m_topLabelOffsetY = int(integer("toplabeloffsety"));
     if (HasParam("bottomlabeloffsety"))
         strip->m_bottomLabelOffsetY = int(integer("bottomlabeloffsety"));
-    SetupWindow(strip);
-    strip->SetInitialSize(GetSize());
-    strip->adjustBackgroundColour();
-    return strip;
+    return finish(strip);
 }
