@@ -24,6 +24,11 @@ static_assert(std::endian::native == std::endian::little,
 // value counts as off, so a zeroed or damaged word never switches anything on.
 inline constexpr int32_t QVX_SWITCH_ON = 2006;
 
+inline constexpr bool qvxSwitchIsOn(int32_t word)
+{
+    return word == QVX_SWITCH_ON;
+}
+
 // Preset blob types, the first word of a module's stored state: 8-byte header
 // (programs, module parameter files) and 44-byte header.
 inline constexpr int32_t QVX_BLOB_SHORT = 10;

@@ -8,7 +8,7 @@
 
 inline bool isSwitchOn(const int32_t* word)
 {
-    return *word == QVX_SWITCH_ON;
+    return qvxSwitchIsOn(*word);
 }
 
 // Writes the switch to the record word and to the caller's copy.

@@ -7,6 +7,7 @@
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxModeling/qvxcTaper.h"
 
@@ -31,11 +32,6 @@ enum : int32_t {
 };
 
 constexpr float kOutputOffset = 40.0f;   // outputAdjust of unity gain
-
-bool on(int32_t word)
-{
-    return word == QVX_SWITCH_ON;
-}
 
 }  // namespace
 
@@ -119,7 +115,7 @@ bool amp_tolvikHexanplus<T, Q>::setParameter(int32_t id, float f, int32_t, bool 
     }
     case ID_RHYTHM:
         s.rhythmChannel = b ? QVX_SWITCH_ON : 0;
-        m_rhythmChannel = on(s.rhythmChannel);
+        m_rhythmChannel = qvxSwitchIsOn(s.rhythmChannel);
         // The newly selected channel's own controls, through the locked
         // getter and setter like any other control change.
         for (int32_t k : {ID_POST, ID_PRE, ID_AMP_BASS, ID_AMP_MID, ID_AMP_TREBLE, ID_PRESENCE, ID_RESONANCE}) {
@@ -134,7 +130,7 @@ bool amp_tolvikHexanplus<T, Q>::setParameter(int32_t id, float f, int32_t, bool 
         return true;
     case ID_CRUNCH:
         s.crunch = b ? QVX_SWITCH_ON : 0;
-        m_crunch = on(s.crunch);
+        m_crunch = qvxSwitchIsOn(s.crunch);
         updateRhythmVoicing();
         return true;
     case ID_PRESENCE:
@@ -184,13 +180,13 @@ bool amp_tolvikHexanplus<T, Q>::getParameter(int32_t id, float* f, int32_t*, boo
         *f = qvxSanitizedFloat(*channelField(s.leadResonance, s.rhythmResonance));
         return true;
     case ID_RHYTHM:
-        *b = on(s.rhythmChannel);
+        *b = qvxSwitchIsOn(s.rhythmChannel);
         return true;
     case ID_BRIGHT:
-        *b = on(s.bright);
+        *b = qvxSwitchIsOn(s.bright);
         return true;
     case ID_CRUNCH:
-        *b = on(s.crunch);
+        *b = qvxSwitchIsOn(s.crunch);
         return true;
     default:
         return false;
@@ -204,7 +200,7 @@ void amp_tolvikHexanplus<T, Q>::updateRhythmVoicing()
     const T fs = T(this->getSampleRate());
     const T q = T(0.5);
     const T t = T(getLogTaper03(qvxSanitizedFloat(s.rhythmPre) / 10.0f));
-    if (on(s.crunch)) {
+    if (qvxSwitchIsOn(s.crunch)) {
         // A 1 M pot with 68 pF across it.
         m_rhythmGain.setup(fs, T(1000000), T(6.8e-11), t, T(-1), false, 0);
         m_rhythmVoicingFilter.setupHSm(fs, T(930), T(2.2f), q);
@@ -219,7 +215,7 @@ void amp_tolvikHexanplus<T, Q>::updateRhythmVoicing()
         m_rhythmVoicingFilter.setGainDB(T(-26.0f));
         m_rhythmCrunchFilter.setupFlat(false);
     }
-    if (on(s.bright))
+    if (qvxSwitchIsOn(s.bright))
         m_brightFilter.setupFlat(false);
     else
         m_brightFilter.setupHSm(fs, T(1500), T(8.656 * std::log(0.56)), q);
@@ -309,9 +305,9 @@ void amp_tolvikHexanplus<T, Q>::OnPrepare()
     m_feedbackMemory[0] = m_feedbackMemory[1] = T(0);
 
     this->setParameterFloat(ID_AMP_OUTPUT, qvxSanitizedFloat(s.outputAdjust));
-    this->setParameterBool(ID_BRIGHT, on(s.bright));
-    this->setParameterBool(ID_CRUNCH, on(s.crunch));
-    this->setParameterBool(ID_RHYTHM, on(s.rhythmChannel));
+    this->setParameterBool(ID_BRIGHT, qvxSwitchIsOn(s.bright));
+    this->setParameterBool(ID_CRUNCH, qvxSwitchIsOn(s.crunch));
+    this->setParameterBool(ID_RHYTHM, qvxSwitchIsOn(s.rhythmChannel));
 
     // The bright high pass ends at the corner the stored lead Pre gives, so
     // a change of rate (a new preparation) leaves the tone as it was.

@@ -6,6 +6,7 @@
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
 #include "primitives/qvxMessage/qvxLog.h"
 
 namespace {
@@ -28,11 +29,6 @@ enum : int32_t {
 };
 
 constexpr float kOutputOffset = 32.0f;   // outputLevel of unity gain
-
-bool on(int32_t word)
-{
-    return word == QVX_SWITCH_ON;
-}
 
 // A knob of 0..10 on a log pot of the given base: base^(2 (1 - k)).
 template <typename T>
@@ -64,7 +60,8 @@ template <typename F>
 void amp_tolvikTierce<T, Q>::forSelected(F&& f)
 {
     tolvikTiercePreset& s = this->m_state;
-    const bool clean = on(s.cleanChannel), crunch = on(s.crunchChannel), ultra = on(s.ultraChannel);
+    const bool clean = qvxSwitchIsOn(s.cleanChannel), crunch = qvxSwitchIsOn(s.crunchChannel);
+    const bool ultra = qvxSwitchIsOn(s.ultraChannel);
     if (clean)
         f(s.cleanTonestack, s.cleanVolume, static_cast<float*>(nullptr));
     if (crunch || (!clean && !ultra))
@@ -166,13 +163,13 @@ bool amp_tolvikTierce<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* 
         *f = qvxSanitizedFloat(s.outputLevel);
         return true;
     case ID_ULTRA:
-        *b = on(s.ultraChannel);
+        *b = qvxSwitchIsOn(s.ultraChannel);
         return true;
     case ID_CRUNCH:
-        *b = on(s.crunchChannel);
+        *b = qvxSwitchIsOn(s.crunchChannel);
         return true;
     case ID_CLEAN:
-        *b = on(s.cleanChannel);
+        *b = qvxSwitchIsOn(s.cleanChannel);
         return true;
     default:
         return false;
@@ -196,7 +193,7 @@ void amp_tolvikTierce<T, Q>::updateChannel()
     const T fs = T(this->getSampleRate());
     const T q = T(0.5);
     qvxcGenfilter<T, Q>* F = m_filters;
-    if (on(s.ultraChannel)) {
+    if (qvxSwitchIsOn(s.ultraChannel)) {
         m_channelGain = taper<T>(0.3, s.ultraGain);
         F[L2].setupLS(fs, T(500), T(-3.0f), q);
         F[L2].setGainDB(T(-2.7f));
@@ -291,11 +288,11 @@ void amp_tolvikTierce<T, Q>::OnPrepare()
 
     // Each switch clears the other words: of two stored on, the first in this
     // order stays selected.
-    if (on(s.cleanChannel))
+    if (qvxSwitchIsOn(s.cleanChannel))
         this->setParameterBool(ID_CLEAN, true);
-    if (on(s.crunchChannel))
+    if (qvxSwitchIsOn(s.crunchChannel))
         this->setParameterBool(ID_CRUNCH, true);
-    if (on(s.ultraChannel))
+    if (qvxSwitchIsOn(s.ultraChannel))
         this->setParameterBool(ID_ULTRA, true);
     this->setParameterFloat(ID_AMP_OUTPUT, qvxSanitizedFloat(s.outputLevel));
     this->setParameterFloat(ID_MASTER, qvxSanitizedFloat(s.master));

@@ -7,6 +7,7 @@
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxModeling/qvxcTaper.h"
 
@@ -31,11 +32,6 @@ enum : int32_t {
 };
 
 constexpr float kOutputOffset = 5.0f;   // outputLevel of unity gain
-
-bool on(int32_t word)
-{
-    return word == QVX_SWITCH_ON;
-}
 
 template <typename T>
 T knob(float v, float base)
@@ -70,7 +66,7 @@ template <typename T, int Q>
 qvxcTonestackParams& pre_tolvikFernhold<T, Q>::playingStack()
 {
     tolvikFernholdPreset& s = this->m_state;
-    return on(s.cleanChannel) ? s.cleanTonestack : s.leadTonestack;
+    return qvxSwitchIsOn(s.cleanChannel) ? s.cleanTonestack : s.leadTonestack;
 }
 
 template <typename T, int Q>
@@ -108,7 +104,7 @@ bool pre_tolvikFernhold<T, Q>::setParameter(int32_t id, float f, int32_t, bool b
         m_outputGain = this->outputGain(f, kOutputOffset);
         return true;
     case ID_GAIN:
-        (on(s.cleanChannel) ? s.cleanGain : s.leadGain) = f;
+        (qvxSwitchIsOn(s.cleanChannel) ? s.cleanGain : s.leadGain) = f;
         break;
     case ID_VOLUME:
         s.leadVolume = f;
@@ -142,23 +138,23 @@ bool pre_tolvikFernhold<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool
         *f = qvxSanitizedFloat(playingStack().treble);
         return true;
     case ID_CLEAN:
-        *b = on(s.cleanChannel);
+        *b = qvxSwitchIsOn(s.cleanChannel);
         return true;
     case ID_BRIGHT:
-        *b = on(s.bright);
+        *b = qvxSwitchIsOn(s.bright);
         return true;
     case ID_VOLUME_BOOST:
-        *b = on(s.volumeBoost);
+        *b = qvxSwitchIsOn(s.volumeBoost);
         return true;
     case ID_GAIN_BOOST:
-        *b = on(s.gainBoost);
+        *b = qvxSwitchIsOn(s.gainBoost);
         return true;
     case ID_OUTPUT:
     case ID_AMP_OUTPUT:
         *f = qvxSanitizedFloat(s.outputLevel);
         return true;
     case ID_GAIN:
-        *f = qvxSanitizedFloat(on(s.cleanChannel) ? s.cleanGain : s.leadGain);
+        *f = qvxSanitizedFloat(qvxSwitchIsOn(s.cleanChannel) ? s.cleanGain : s.leadGain);
         return true;
     case ID_VOLUME:
         *f = qvxSanitizedFloat(s.leadVolume);
@@ -187,9 +183,9 @@ template <typename T, int Q>
 void pre_tolvikFernhold<T, Q>::applyParameters()
 {
     const tolvikFernholdPreset& s = this->m_state;
-    m_bGainBoost = on(s.gainBoost);
-    m_bCleanChannel = on(s.cleanChannel);
-    m_bBright = on(s.bright);
+    m_bGainBoost = qvxSwitchIsOn(s.gainBoost);
+    m_bCleanChannel = qvxSwitchIsOn(s.cleanChannel);
+    m_bBright = qvxSwitchIsOn(s.bright);
     if (m_bCleanChannel) {
         m_cleanTonestack.setBass(qvxSanitizedFloat(s.cleanTonestack.bass));
         m_cleanTonestack.setMid(qvxSanitizedFloat(s.cleanTonestack.mid));
@@ -206,7 +202,7 @@ void pre_tolvikFernhold<T, Q>::applyParameters()
     // The 1 M lead volume pot: its lower part loaded by the next stage (the
     // volume boost lifts that load), its upper part beside 3.9 M; together
     // they are the lead tone stack's source.
-    const bool boost = on(s.volumeBoost);
+    const bool boost = qvxSwitchIsOn(s.volumeBoost);
     const T load = boost ? T(100000000) : T(150000);
     const T t = knob<T>(qvxSanitizedFloat(s.leadVolume), 0.15f);
     const T lower = T(1000000) * t;

@@ -7,6 +7,7 @@
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxModeling/qvxcTaper.h"
 
@@ -38,11 +39,6 @@ constexpr float kOutputOffset = 38.0f;   // outputLevel of unity gain
 const iARRAY kLeadShelfHz[] = {{0, 200}, {5, 200}, {7.5f, 200}, {10, 200}};
 const iARRAY kLeadShelfDb[] = {{0, -24}, {1, -22}, {2.5f, -15.5f}, {5, -11}, {7.5f, -8.2f}, {10, -6}};
 const iARRAY kLeadShelfGain[] = {{0, 0}, {1, 1}, {10, 1}};
-
-bool on(int32_t word)
-{
-    return word == QVX_SWITCH_ON;
-}
 
 }  // namespace
 
@@ -79,7 +75,7 @@ bool pre_tolvikHexan<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
         return true;
     case ID_LOW_INPUT:
         s.lowInput = b ? QVX_SWITCH_ON : 0;
-        m_inputPad = on(s.lowInput) ? T(0.5) : T(1);
+        m_inputPad = qvxSwitchIsOn(s.lowInput) ? T(0.5) : T(1);
         return true;
     case ID_LEAD_POST:
         m_leadPostRatio = postRatio(this->storeRaw(s.leadPost, f));
@@ -100,7 +96,7 @@ bool pre_tolvikHexan<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
         return true;
     case ID_RHYTHM: {
         s.rhythmChannel = b ? QVX_SWITCH_ON : 0;
-        m_bRhythm = on(s.rhythmChannel);
+        m_bRhythm = qvxSwitchIsOn(s.rhythmChannel);
         m_bLeadPath = !m_bRhythm;
         // The playing channel's post knob, raw, for the tone-stack page; the
         // tone stack itself takes it at the next preparation.
@@ -140,7 +136,7 @@ bool pre_tolvikHexan<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b
         *f = qvxSanitizedFloat(s.tonestack.treble);
         return true;
     case ID_LOW_INPUT:
-        *b = on(s.lowInput);
+        *b = qvxSwitchIsOn(s.lowInput);
         return true;
     case ID_LEAD_POST:
         *f = qvxSanitizedFloat(s.leadPost);
@@ -159,13 +155,13 @@ bool pre_tolvikHexan<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b
         *f = qvxSanitizedFloat(s.rhythmGain);
         return true;
     case ID_RHYTHM:
-        *b = on(s.rhythmChannel);
+        *b = qvxSwitchIsOn(s.rhythmChannel);
         return true;
     case ID_BRIGHT:
-        *b = on(s.bright);
+        *b = qvxSwitchIsOn(s.bright);
         return true;
     case ID_CRUNCH:
-        *b = on(s.crunch);
+        *b = qvxSwitchIsOn(s.crunch);
         return true;
     default:
         return false;
@@ -200,11 +196,11 @@ void pre_tolvikHexan<T, Q>::updateSwitchFilters()
     const tolvikHexanPreset& s = this->m_state;
     const T q = T(0.5);
     qvxcGenfilter<T, Q>* f = m_filter;
-    if (on(s.rhythmChannel)) {
+    if (qvxSwitchIsOn(s.rhythmChannel)) {
         m_channelGain = T(std::exp(-1.2939001321792603));   // -11.2 dB
         f[2].setupHP(T(this->getSampleRate()), T(7), q);
         f[1].setupLSm(T(this->getSampleRate()), T(8200), T(-0.9f), q);
-        if (on(s.crunch)) {
+        if (qvxSwitchIsOn(s.crunch)) {
             f[13].setupLSm(T(this->getSampleRate()), T(210), T(-5.5f), q);
             f[17].setupHSm(T(this->getSampleRate()), T(2070), T(-3.8f), q);
             f[17].setGainDB(T(-7.15f));
@@ -216,7 +212,7 @@ void pre_tolvikHexan<T, Q>::updateSwitchFilters()
             f[7].setupHSm(T(this->getSampleRate()), T(20), T(-12.2f), q);
             f[7].setGainDB(T(8.0f));
         }
-        if (on(s.bright)) {
+        if (qvxSwitchIsOn(s.bright)) {
             f[14].setupHSm(T(this->getSampleRate()), T(750), T(7.0f), q);
             f[14].setGainDB(T(-1.0f));
             f[15].setupHSm(T(this->getSampleRate()), T(10500), T(19.5f), q);
@@ -303,12 +299,12 @@ void pre_tolvikHexan<T, Q>::prepareCircuit()
     f[6].setGainDB(T(-0.6f));
 
     this->setParameterFloat(ID_AMP_OUTPUT, qvxSanitizedFloat(s.outputLevel));
-    this->setParameterBool(ID_LOW_INPUT, on(s.lowInput));
+    this->setParameterBool(ID_LOW_INPUT, qvxSwitchIsOn(s.lowInput));
     this->setParameterFloat(ID_LEAD_GAIN, qvxSanitizedFloat(s.leadGain));
     this->setParameterFloat(ID_RHYTHM_GAIN, qvxSanitizedFloat(s.rhythmGain));
     this->setParameterFloat(ID_LEAD_POST, qvxSanitizedFloat(s.leadPost));
     this->setParameterFloat(ID_RHYTHM_POST, qvxSanitizedFloat(s.rhythmPost));
-    this->setParameterBool(ID_RHYTHM, on(s.rhythmChannel));
+    this->setParameterBool(ID_RHYTHM, qvxSwitchIsOn(s.rhythmChannel));
     updateSwitchFilters();
 }
 

@@ -6,6 +6,7 @@
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxModeling/qvxcTaper.h"
 
@@ -37,11 +38,6 @@ constexpr float kOutputOffset = 55.0f;   // outputAdjust of unity gain
 // The resonance shelf's depth against the resonance pot's taper, measured.
 const iARRAY kResonanceDb[] = {{1.0f, -17.0f}, {0.5f, -12.0f}, {0.25f, -6.5f}, {0.0f, 0.0f}};
 
-bool on(int32_t word)
-{
-    return word == QVX_SWITCH_ON;
-}
-
 // taper(b, t) for a knob of 0..10.
 template <typename T>
 T knob(float v, double base)
@@ -69,14 +65,15 @@ template <typename T, int Q>
 bool pre_tolvikJorx<T, Q>::selected(Channel c) const
 {
     const tolvikJorxPreset& s = this->m_state;
-    const bool none = !on(s.cleanSelected) && !on(s.crunchSelected) && !on(s.ultraSelected);
+    const bool none =
+        !qvxSwitchIsOn(s.cleanSelected) && !qvxSwitchIsOn(s.crunchSelected) && !qvxSwitchIsOn(s.ultraSelected);
     switch (c) {
     case CLEAN:
-        return on(s.cleanSelected);
+        return qvxSwitchIsOn(s.cleanSelected);
     case CRUNCH:
-        return on(s.crunchSelected) || none;
+        return qvxSwitchIsOn(s.crunchSelected) || none;
     default:
-        return on(s.ultraSelected);
+        return qvxSwitchIsOn(s.ultraSelected);
     }
 }
 
@@ -98,7 +95,7 @@ void pre_tolvikJorx<T, Q>::selectChannel(Channel c, bool value)
             *words[k] = 0;
     *words[c] = value ? QVX_SWITCH_ON : 0;
     bool* flags[3] = {&m_cleanActive, &m_crunchActive, &m_ultraActive};
-    *flags[c] = on(*words[c]);
+    *flags[c] = qvxSwitchIsOn(*words[c]);
     applyParameters();
 }
 
@@ -209,16 +206,16 @@ bool pre_tolvikJorx<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
         *f = selected(CLEAN) ? 0.0f : qvxSanitizedFloat(selected(ULTRA) ? s.ultraGain2 : s.crunchGain2);
         return true;
     case ID_ULTRA:
-        *b = on(s.ultraSelected);
+        *b = qvxSwitchIsOn(s.ultraSelected);
         return true;
     case ID_CRUNCH:
-        *b = on(s.crunchSelected);
+        *b = qvxSwitchIsOn(s.crunchSelected);
         return true;
     case ID_CLEAN:
-        *b = on(s.cleanSelected);
+        *b = qvxSwitchIsOn(s.cleanSelected);
         return true;
     case ID_FAT:
-        *b = on(selected(ULTRA) ? s.ultraFat : s.crunchFat);
+        *b = qvxSwitchIsOn(selected(ULTRA) ? s.ultraFat : s.crunchFat);
         return true;
     case ID_NOISE_GATE:
         *f = qvxSanitizedFloat(s.noiseGate.potSetting);
@@ -259,8 +256,8 @@ void pre_tolvikJorx<T, Q>::applyParameters()
         m_cleanVolume.setPosition(knob<T>(sane(s.cleanGain), 0.2));
         return;
     }
-    const bool ultra = on(s.ultraSelected);
-    m_driveFilters[2].setFrequency(on(ultra ? s.ultraFat : s.crunchFat) ? T(714) : T(1480));
+    const bool ultra = qvxSwitchIsOn(s.ultraSelected);
+    m_driveFilters[2].setFrequency(qvxSwitchIsOn(ultra ? s.ultraFat : s.crunchFat) ? T(714) : T(1480));
     T R;
     const Channel c = ultra ? ULTRA : CRUNCH;
     if (ultra) {
@@ -364,11 +361,11 @@ void pre_tolvikJorx<T, Q>::prepareCircuit()
     // The chain plays what the record selects: with no word on, the Crunch
     // path, whatever was selected before the record came.
     m_cleanActive = m_crunchActive = m_ultraActive = false;
-    if (on(s.cleanSelected))
+    if (qvxSwitchIsOn(s.cleanSelected))
         this->setParameterBool(ID_CLEAN, true);
-    if (on(s.crunchSelected))
+    if (qvxSwitchIsOn(s.crunchSelected))
         this->setParameterBool(ID_CRUNCH, true);
-    if (on(s.ultraSelected))
+    if (qvxSwitchIsOn(s.ultraSelected))
         this->setParameterBool(ID_ULTRA, true);
     this->setParameterFloat(ID_AMP_OUTPUT, qvxSanitizedFloat(s.outputAdjust));
     this->setParameterFloat(ID_MASTER, qvxSanitizedFloat(s.master));
