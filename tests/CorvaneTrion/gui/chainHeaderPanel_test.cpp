@@ -212,7 +212,11 @@ protected:
         chainHeaderPanel::setHelpLauncher(nullptr);
         qvxSetCtrlQuery(nullptr);
         qvxMessageSetPresenter(nullptr);
-        wxLog::SetActiveTarget(m_previousLog);
+        // A target the toolkit made on its own meanwhile (after a session log
+        // closed) belongs to nobody else.
+        wxLog* current = wxLog::SetActiveTarget(m_previousLog);
+        if (current != &errors && current != m_previousLog)
+            delete current;
     }
 
     // The engine, made after the banks are on disk: the bank manager reads
@@ -648,6 +652,16 @@ TYPED_TEST(FloatHeaderTest, RenamingABankWithNoProgramChosenChangesOnlyItsName)
     this->click("IDS_SAVE_BANK");
     EXPECT_EQ(qvxTest::readFile(this->bankFile(0)), after);
     EXPECT_EQ(h->m_pBankList->getSelectionText(), "Rhythm guitar");
+
+    // A new bank is named at once; it stays empty: no program is chosen in it.
+    typeIntoTheEdit("Clean tones");
+    this->click("IDS_NEW_BANK");
+    EXPECT_TRUE(pumpUntil([&e] { return e.getPresetManager()->getCachedBankNames().back().name == "Clean tones"; }));
+    EXPECT_EQ(e.getCurrentBank(), 2);
+    EXPECT_EQ(e.getPresetManager()->getPresetsInBank(2), 0);
+    EXPECT_EQ(qvxTest::readFile(this->bankFile(2)).size(), 1032u);
+    EXPECT_EQ(h->m_pBankList->getSelectionText(), "Clean tones");
+    this->choose(h->m_pBankList, 0);
 
     // With a program chosen, saving the bank stores the rack as that program.
     this->choose(h->m_pProgramList, 1);
