@@ -44,8 +44,10 @@ inline constexpr qvxCabinetImpulseName qvxCabinetImpulses[] = {
                                      "Tolvik Collection/Tierce 4x12/md441 (a).ewav"},
     {qvxCabinetImpulse::Fernhold,    "Tolvik Collection/Fernhold 4x12/sx57 (b).ewav",
                                      "Tolvik Collection/Fernhold 4x12/sm57 (b).ewav"},
-    {qvxCabinetImpulse::Flex,        "British Collection/Flex 4x12/sm57 (off axis).ewav", nullptr},
-    {qvxCabinetImpulse::British1972, "British Collection/1972/u87.ewav", nullptr},
+    {qvxCabinetImpulse::Flex,        "British Collection/Flex 4x12/sx57 (off axis).ewav",
+                                     "British Collection/Flex 4x12/sm57 (off axis).ewav"},
+    {qvxCabinetImpulse::British1972, "British Collection/1972/ux87.ewav",
+                                     "British Collection/1972/u87.ewav"},
     {qvxCabinetImpulse::Vintage4x12, "Vintage 4x12.ewav", nullptr},
     {qvxCabinetImpulse::Fox2x12,     "Misc/Fox 2x12 AlNiCo.ewav", nullptr},
 };
