@@ -217,6 +217,7 @@ void chooseModuleDialog::PopulateScrollWindow()
     auto* grid = new wxFlexGridSizer(columns, 0, 0);
     m_pModulePanel->SetSizer(grid);
 
+    // "Select" ids end where the category ids begin: a thousand kinds at most.
     for (size_t i = 0; i < m_vModules.size() && i < 1000; ++i) {
         if (!m_vCategories.empty() && m_vModules[i].category != s_iCategory)
             continue;
