@@ -201,15 +201,13 @@ void pushButton(const ButtonKind& k, bool on)
     save(*small, wxString::Format("pushbutton_%s_%d.png", on ? "on" : "off", k.type));
 }
 
+// The chooser's category buttons (types 8 to 14) are drawn with the chooser.
 void pushButtons()
 {
     const ButtonKind kinds[] = {
         {84, 40, 20, "ON", false},   {85, 40, 20, "TWK", false},  {80, 40, 20, "M/S", false},
         {95, 40, 20, "NRM", false},  {81, 40, 20, "LOAD", false}, {82, 40, 20, "SAVE", false},
-        {192, 56, 24, "+", false},   {8, 64, 64, "STOMP", false}, {9, 64, 64, "AMP", false},
-        {10, 64, 64, "PRE", false},  {11, 64, 64, "POWER", false}, {12, 64, 64, "CAB", false},
-        {13, 64, 64, "FX", false},   {14, 64, 64, "TOOL", false}, {88, 24, 16, "x", false},
-        {96, 40, 20, "MIDI", true},
+        {192, 56, 24, "+", false},   {88, 24, 16, "x", false},    {96, 40, 20, "MIDI", true},
     };
     for (const ButtonKind& k : kinds) {
         pushButton(k, false);
