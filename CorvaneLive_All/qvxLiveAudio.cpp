@@ -292,16 +292,11 @@ bool qvxLiveAudio::startAudio()
     m_context.processChannels = inputChannels;
 
     // JACK's rate is the server's; a stream at another rate would not open.
-    double rate = m_settings.sampleRate;
-    if (technology == TECH_JACK) {
-        const int32_t device = deviceIndex(m_settings.outputDevice);
-        const PaDeviceInfo* info = device < m_pDevices->deviceCount() ? m_pDevices->deviceInfo(device) : nullptr;
-        if (info && info->defaultSampleRate > 0.0 && info->defaultSampleRate != rate) {
-            QVX_LOG(QVX_LOG_STATUS, "The JACK server runs at %.0f Hz; using it instead of the stored %d Hz.",
-                    info->defaultSampleRate, m_settings.sampleRate);
-            rate = info->defaultSampleRate;
-        }
-    }
+    const double serverRate = qvxServerSampleRate(*m_pDevices, technology, m_settings.outputDevice);
+    const double rate = serverRate > 0.0 ? serverRate : double(m_settings.sampleRate);
+    if (rate != m_settings.sampleRate)
+        QVX_LOG(QVX_LOG_STATUS, "The JACK server runs at %.0f Hz; using it instead of the stored %d Hz.", rate,
+                m_settings.sampleRate);
     m_context.sampleRate = rate;
     m_pHost->setExternalSampleRate(float(rate));
     m_pHost->setChannels(m_context.processChannels);
