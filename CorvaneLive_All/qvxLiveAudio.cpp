@@ -10,6 +10,7 @@
 #include "CorvaneLive_All/qvxHostApiNames.h"
 #include "CorvaneLive_All/qvxMd5Text.h"
 #include "CorvaneLive_All/qvxPaDeviceTable.h"
+#include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
 #include "primitives/qvxHost/qvxFormatWrapper.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxMessage/qvxMessage.h"
@@ -301,6 +302,14 @@ bool qvxLiveAudio::startAudio()
     m_pHost->setExternalSampleRate(float(rate));
     m_pHost->setChannels(m_context.processChannels);
     m_pHost->prepareProcessing();
+    // The callback's first blocks must not allocate: every engine a block
+    // may reach (a pending switch included) has its room before the start.
+    for (int32_t channel = 0; channel < qvxFormatWrapper::CHANNELS; ++channel) {
+        if (auto* engine = m_pHost->getFloatEngine(channel))
+            engine->reserveHostBlock(QVX_AUDIO_RESERVED_FRAMES);
+        if (auto* engine = m_pHost->getDoubleEngine(channel))
+            engine->reserveHostBlock(QVX_AUDIO_RESERVED_FRAMES);
+    }
 
     const PaHostApiIndex api =
         isForeignTechnology(technology) ? paHostApiNotFound
@@ -331,7 +340,7 @@ bool qvxLiveAudio::startAudio()
     }
     m_pStream = nullptr;
     const PaError opened = Pa_OpenStream(&m_pStream, &in, &out, rate, paFramesPerBufferUnspecified,
-                                         paClipOff | paDitherOff, qvxPaStreamCallback, &m_context);
+                                         paClipOff | paDitherOff, m_pCallback, &m_context);
     m_context.stream = m_pStream;
     if (opened != paNoError) {
         m_pStream = nullptr;
