@@ -2,10 +2,6 @@
 
 #include "tools/qvxSkinGen/qvxSkinPainter.h"
 
-#include <wx/image.h>
-
-#include <cstdio>
-
 using namespace qvxSkin;
 
 namespace {
@@ -19,23 +15,6 @@ constexpr int kInputMeterX = 64, kOutputMeterX = 256, kMeterWidth = 120, kMeterH
 constexpr int kDropDownX = 452, kDropDownWidth = 290, kBankY = 32, kProgramY = 80;
 constexpr int kListsX = 404;          // the rule between the levels and the lists
 const wxColour kLimitRed(255, 72, 40);
-
-bool save(const wxString& folder, const qvxBitmap& b, const wxString& name)
-{
-    const wxString path = folder + "/" + name;
-    wxImage image = b.toImage();
-    bool done = false;
-    if (name.EndsWith(".jpg")) {
-        image.ClearAlpha();
-        image.SetOption(wxIMAGE_OPTION_QUALITY, 90);
-        done = image.SaveFile(path, wxBITMAP_TYPE_JPEG);
-    } else {
-        done = image.SaveFile(path, wxBITMAP_TYPE_PNG);
-    }
-    if (!done)
-        std::fprintf(stderr, "qvxSkinGen: could not write %s\n", static_cast<const char*>(path.utf8_str()));
-    return done;
-}
 
 // A sunken slot a control sits in, one pixel larger than the control.
 void recess(qvxBitmap& b, int x, int y, int w, int h)
@@ -119,7 +98,7 @@ Bitmap lamp(bool lit)
 
 // The bank and program lists: a glass sheen over the text (scaled to the
 // list), the list button's symbol and the stepper's two arrows.
-void listImages(const wxString& folder, bool& ok)
+void listImages(void (*save)(const qvxBitmap&, const wxString&))
 {
     auto glass = blank(kDropDownWidth, 20);
     for (int y = 1; y < 9; ++y)
@@ -128,28 +107,28 @@ void listImages(const wxString& folder, bool& ok)
             p[0] = p[1] = p[2] = 255;
             p[3] = uint8_t(34.0f * float(9 - y) / 8.0f);
         }
-    ok = save(folder, *glass, "graph_overlay_150.png") && ok;
+    save(*glass, "graph_overlay_150.png");
 
     auto list = blank(48, 48);
     for (int k = 0; k < 3; ++k)
         stroke(*list, 10, 12.0f + 12.0f * float(k), 38, 12.0f + 12.0f * float(k), 5, kCream, 1.0f);
-    ok = save(folder, *reduce4(*list), "graph_icon_150.png") && ok;
+    save(*reduce4(*list), "graph_icon_150.png");
     for (bool up : {true, false}) {
         auto arrow = blank(32, 24);
         const float tip = up ? 4.0f : 20.0f, base = up ? 20.0f : 4.0f;
         for (float x0 = 4.0f; x0 <= 28.0f; x0 += 1.0f)
             stroke(*arrow, x0, base, 16.0f, tip, 2.0f, kAmber, 1.0f);
-        ok = save(folder, *reduce4(*arrow), up ? "graph_icon_150b.png" : "graph_icon_150c.png") && ok;
+        save(*reduce4(*arrow), up ? "graph_icon_150b.png" : "graph_icon_150c.png");
     }
 }
 
 }  // namespace
 
-bool qvxSkinChainHeader(const wxString& folder)
+void qvxSkinChainHeader(void (*save)(const qvxBitmap& image, const wxString& name))
 {
-    bool ok = save(folder, *face(), "chainHeader_background.jpg");
-    ok = save(folder, *lamp(false), "progress_min_151.png") && ok;
-    ok = save(folder, *lamp(true), "progress_max_151.png") && ok;
+    save(*face(), "chainHeader_background.jpg");
+    save(*lamp(false), "progress_min_151.png");
+    save(*lamp(true), "progress_max_151.png");
     struct Kind {
         int type;
         const char* text;
@@ -157,11 +136,9 @@ bool qvxSkinChainHeader(const wxString& folder)
     for (const Kind& k : {Kind{150, "NEW"}, Kind{151, "DEL"}, Kind{152, "EXP"}, Kind{153, "IMP"},
                           Kind{154, "CLR"}, Kind{155, "HELP"}, Kind{156, "INFO"}, Kind{88, "OPT"}})
         for (bool on : {false, true})
-            ok = save(folder, *button(k.text, on, kCream),
-                      wxString::Format("pushbutton_%s_%d.png", on ? "on" : "off", k.type)) && ok;
+            save(*button(k.text, on, kCream), wxString::Format("pushbutton_%s_%d.png", on ? "on" : "off", k.type));
     // The mix-down engine's options button: lettered amber, pressed by its
     // drop shadow only.
-    ok = save(folder, *button("OPT", false, kAmber), "pushbutton_off_96.png") && ok;
-    listImages(folder, ok);
-    return ok;
+    save(*button("OPT", false, kAmber), "pushbutton_off_96.png");
+    listImages(save);
 }

@@ -3,8 +3,10 @@
 // of its two lists.
 #pragma once
 
+#include "primitives/qvxBitmap/qvxBitmap.h"
+
 #include <wx/string.h>
 
-// Writes them into folder; false when any could not be written (the others
-// are written all the same).
-bool qvxSkinChainHeader(const wxString& folder);
+// Every picture goes through save (the generator's writer, which reports its
+// own failures).
+void qvxSkinChainHeader(void (*save)(const qvxBitmap& image, const wxString& name));

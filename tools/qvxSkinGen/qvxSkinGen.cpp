@@ -5,6 +5,7 @@
 // xvfb-run).
 #include "tools/qvxSkinGen/qvxSkinPainter.h"
 #include "tools/qvxSkinGen/qvxSkinChainHeader.h"
+#include "tools/qvxSkinGen/qvxSkinChooser.h"
 
 #include "CorvaneTrion/engine/CvxModuleRegistry.h"
 #include "primitives/qvxBitmap/qvxPngToAegStreamer.h"
@@ -201,15 +202,13 @@ void pushButton(const ButtonKind& k, bool on)
     save(*small, wxString::Format("pushbutton_%s_%d.png", on ? "on" : "off", k.type));
 }
 
+// The chooser's category buttons (types 8 to 14) are drawn with the chooser.
 void pushButtons()
 {
     const ButtonKind kinds[] = {
         {84, 40, 20, "ON", false},   {85, 40, 20, "TWK", false},  {80, 40, 20, "M/S", false},
         {95, 40, 20, "NRM", false},  {81, 40, 20, "LOAD", false}, {82, 40, 20, "SAVE", false},
-        {192, 56, 24, "+", false},   {8, 64, 64, "STOMP", false}, {9, 64, 64, "AMP", false},
-        {10, 64, 64, "PRE", false},  {11, 64, 64, "POWER", false}, {12, 64, 64, "CAB", false},
-        {13, 64, 64, "FX", false},   {14, 64, 64, "TOOL", false}, {88, 24, 16, "x", false},
-        {96, 40, 20, "MIDI", true},
+        {192, 56, 24, "+", false},   {88, 24, 16, "x", false},    {96, 40, 20, "MIDI", true},
     };
     for (const ButtonKind& k : kinds) {
         pushButton(k, false);
@@ -571,7 +570,8 @@ int main(int argc, char** argv)
     rackImages();
     splashAndIcon();
     tweakPictures();
-    g_ok = qvxSkinChainHeader(g_folder) && g_ok;
+    g_ok = qvxSkinChooser(g_folder, &save) && g_ok;
+    qvxSkinChainHeader(&save);
     if (argc >= 4 && std::string(argv[2]) == "--contact-sheet" && !contactSheet(wxString::FromUTF8(argv[3]))) {
         std::fprintf(stderr, "qvxSkinGen: could not write the contact sheet\n");
         g_ok = false;
