@@ -16,7 +16,6 @@
 #include <wx/weakref.h>
 #include <wx/xrc/xmlres.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -230,10 +229,7 @@ std::vector<wxRect> lineBoxes(const qvxSplash& splash, const wxSize& size)
 // read nothing, or the splash went meanwhile).
 double screenDifference(const wxWeakRef<qvxSplash>& splash, const wxImage& picture)
 {
-    if (!splash)
-        return -1.0;
     const wxRect inside(2, 2, picture.GetWidth() - 4, picture.GetHeight() - 4);
-    const std::vector<wxRect> text = lineBoxes(*splash, picture.GetSize());
     double difference = -1.0;
     qvxGuiPump::pumpUntil(
         [&] {
@@ -241,6 +237,8 @@ double screenDifference(const wxWeakRef<qvxSplash>& splash, const wxImage& pictu
                 difference = -1.0;
                 return true;
             }
+            // Laid out anew each time: the start-up steps add lines.
+            const std::vector<wxRect> text = lineBoxes(*splash, picture.GetSize());
             const wxRect onScreen(splash->ClientToScreen(wxPoint(0, 0)), splash->GetClientSize());
             difference =
                 qvxScreen::largest(qvxScreen::meanDifference(qvxScreen::grab(onScreen), picture, inside, text));
