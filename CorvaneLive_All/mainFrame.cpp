@@ -348,6 +348,10 @@ void mainFrame::OnClose(wxCloseEvent& event)
     // The window is destroyed only when the loop is next idle; a start timer
     // due meanwhile must not open audio in a closing frame.
     m_pStartTimer.reset();
+    // A splash (the start-up one, the about box) goes at once with the frame
+    // it would show: it neither shows the closing frame again nor keeps
+    // taking the top while the frame waits to be destroyed.
+    qvxSplash::closeSplashesOf(this);
     event.Skip();
 }
 

@@ -10,6 +10,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <vector>
 
 qvxSplash* g_pQvxSplash = nullptr;
 
@@ -39,6 +40,10 @@ qvxSplash::qvxSplash(wxWindow* parent, const wxString& imageFile, int showDelay,
         m_width = m_pImage->getWidth();
         m_height = m_pImage->getHeight();
         m_pBuffer = std::make_unique<qvxBitmap>(m_width, m_height);
+        // A new bitmap is fully transparent and drawing through a memory
+        // device keeps alpha as it was: the buffer must be opaque once, or
+        // the window would show nothing of what is composed in it.
+        m_pBuffer->setAlpha(1.0f);
         qvxMemoryDC dc(m_pBuffer.get());
         if (wxFont* font = m_pFonts->getFont(12, false))
             dc.SetFont(*font);
@@ -66,8 +71,9 @@ qvxSplash::qvxSplash(wxWindow* parent, const wxString& imageFile, int showDelay,
 qvxSplash::~qvxSplash()
 {
     m_timer.Stop();
-    // A splash closed early never leaves its parent hidden.
-    if (m_showDelay >= 0 && m_pParentWindow)
+    // A splash closed early never leaves its parent hidden; a parent that is
+    // going itself is not brought back on the screen.
+    if (m_showDelay >= 0 && m_pParentWindow && !m_pParentWindow->IsBeingDeleted())
         m_pParentWindow->Show();
     g_pQvxSplash = nullptr;
     QVX_LOG(QVX_LOG_STATUS, "Splash dtor");
@@ -215,16 +221,17 @@ void qvxSplash::OnTimer(wxTimerEvent&)
             m_pParentWindow->Show();
         m_showDelay = -1;
     }
-    if (m_expired) {
-        m_timer.Stop();
-        g_pQvxSplash = nullptr;
-        Destroy();
-    }
+    if (m_expired)
+        closeNow();
 }
 
 void qvxSplash::OnActivate(wxActivateEvent& event)
 {
-    if (!event.GetActive() && IsShown())
+    // Only the splash that is addressed takes the top back. Two splashes
+    // that both did would hand the focus to each other for ever, and a
+    // program whose event queue never runs dry never reaches the idle time
+    // at which closed windows are deleted: it could not even be closed.
+    if (!event.GetActive() && g_pQvxSplash == this && IsShown() && !IsBeingDeleted())
         Raise();
     event.Skip();
 }
@@ -233,7 +240,29 @@ void qvxSplash::OnLeftDown(wxMouseEvent&)
 {
     if (!m_link.empty())
         wxLaunchDefaultBrowser(m_link);
+    closeNow();
+}
+
+void qvxSplash::closeNow()
+{
+    m_timer.Stop();
     g_pQvxSplash = nullptr;
+    // Off the screen now: the window itself only goes at the next idle time.
     Hide();
     Destroy();
+}
+
+void qvxSplash::closeSplashesOf(wxWindow* parent)
+{
+    if (!parent)
+        return;
+    // Closing may take a window out of the list: walk a copy.
+    const std::vector<wxWindow*> children(parent->GetChildren().begin(), parent->GetChildren().end());
+    for (wxWindow* child : children) {
+        auto* splash = dynamic_cast<qvxSplash*>(child);
+        if (!splash || splash->IsBeingDeleted())
+            continue;
+        splash->m_showDelay = -1;
+        splash->closeNow();
+    }
 }

@@ -46,7 +46,13 @@ public:
     // Removes the formatting codes and returns size (12 adjusted) and weight.
     static wxString parseCodes(const wxString& text, int* size, bool* bold);
 
+    // Closes at once every splash whose parent is the window given, without
+    // showing that window: for a window that is closing itself.
+    static void closeSplashesOf(wxWindow* parent);
+
 private:
+    // Stops the timer, clears g_pQvxSplash, hides and destroys the window.
+    void closeNow();
     void repaintNow();
     void OnPaint(wxPaintEvent& event);
     void OnEraseBackground(wxEraseEvent&) {}
