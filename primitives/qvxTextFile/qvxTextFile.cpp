@@ -374,6 +374,11 @@ bool qvxTextFile::Write(int32_t type)
     return written;
 }
 
+bool qvxTextFile::isKeyValueLine(const std::string& line, const std::string& key)
+{
+    return isKeyLine(line, key);
+}
+
 std::string qvxTextFile::getValue(const std::string& key, const std::string& def) const
 {
     std::string k, v;

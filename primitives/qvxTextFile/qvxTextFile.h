@@ -67,6 +67,9 @@ public:
     // The value of the first "key = value" line with that key anywhere in the
     // file (sections are not looked at); def when there is none.
     std::string getValue(const std::string& key, const std::string& def) const;
+    // Whether the line is a "key = value" line of that key (as the lookups
+    // read it: trimmed key and value, both non-empty).
+    static bool isKeyValueLine(const std::string& line, const std::string& key);
     // The value of key inside section (anywhere when section is empty).
     // stripQuotes takes one '"' off each end. False (value empty) when missing.
     bool getValueInSection(const std::string& section, const std::string& key, bool stripQuotes,
