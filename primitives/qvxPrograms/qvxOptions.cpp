@@ -78,16 +78,11 @@ bool qvxOptions::writeOptionString(qvxTextFile* file, const char* key, const cha
 {
     if (!file || !key)
         return false;
-    // A key-value line beginning with '[' can read as a section header too;
-    // such a copy of the key could be neither replaced nor taken out.
-    if (key[0] == '[') {
-        QVX_LOG(QVX_LOG_ERROR, "Refusing to write option \"%s\"", key);
-        return false;
-    }
     // Every other copy of the key goes, wherever it stands, so the line
     // written is the one every reader finds (also an earlier version, which
     // takes the first copy anywhere in the file). The file is written once,
-    // by setValue; when it refuses or fails the lines are put back.
+    // by setValue, which refuses what would not read back (a key whose lines
+    // can be section headers, too); then the lines are put back.
     std::vector<std::pair<std::string, int32_t>> lines;
     for (size_t i = 0; i < file->GetLineCount(); ++i)
         lines.emplace_back(file->GetLine(i), file->GetLineType(i));

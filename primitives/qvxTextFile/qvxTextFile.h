@@ -80,8 +80,9 @@ public:
     // file was written. Refused (false, nothing changed) when the line would
     // not read back as written: line ends or invalid UTF-8 in any text, text
     // the file's encoding cannot hold, an empty key, a key with '=' or white
-    // space at an end, a new line that reads as a section header, a section
-    // whose header reads as a key line. An empty value reads as no value.
+    // space at an end or '[' at its start (its lines can be section headers
+    // too), a new line that reads as a section header, a section whose
+    // header reads as a key line. An empty value reads as no value.
     bool setValue(const std::string& section, const std::string& key, const std::string& value, bool remove);
 
     // Decodes bytes as read from a file (detection included) into lines;

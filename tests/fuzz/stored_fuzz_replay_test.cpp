@@ -74,6 +74,8 @@ TEST(StoredFuzzReplay, TextFiles)
         "k = on\r\n[options]\r\nlog = true\r\n",
         "[other]\r\nk = 2\r\n",
         "k = 1\r\n[other]\r\nk = 2\r\n[options]\r\nk = 3\r\nk = 4\r\n",
+        // A key line that is a section header too.
+        "[k = 1]\r\na = 1\r\n[s]\r\na = 2\r\n",
     };
     struct Write {
         uint8_t flags;
@@ -86,6 +88,7 @@ TEST(StoredFuzzReplay, TextFiles)
         {4, "options", "k", "-12"},    {4, "options", "n", "\x05\0\0\0"}, {8, "options", "k", "x=y"},
         {48, "SOFTWARE\\x", "k", "v"},
         {16, "options", "k", ""},      {8, "options", "k", ""},       {4, "options", "k", "\xff\xff\xff\x7f"},
+        {2, "", "[k", "v"},            {8, "options", "[k", "v"},
     };
     for (const Bytes& file : files)
         for (const Write& w : writes)
