@@ -89,7 +89,8 @@ bool qvxPngChunksHoldTogether(wxInputStream& stream)
         unsigned char header[8];
         if (stream.SeekI(start + wxFileOffset(at)) == wxInvalidOffset || stream.Read(header, 8).LastRead() != 8)
             break;
-        const uint32_t size = uint32_t(header[0]) << 24 | uint32_t(header[1]) << 16 | uint32_t(header[2]) << 8 | header[3];
+        const uint32_t size =
+            uint32_t(header[0]) << 24 | uint32_t(header[1]) << 16 | uint32_t(header[2]) << 8 | header[3];
         if (size > 0x7fffffffu || at + 12 + size > end)
             break;
         at += 12 + uint64_t(size);

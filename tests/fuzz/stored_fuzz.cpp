@@ -343,7 +343,9 @@ void optionsReadAndWritten(const TextInput& in)
     const bool stored = kind == 2 ? answered : written != in.file;
     if (stored) {
         switch (kind) {
-        case 0: FUZZ_CHECK(qvxOptions::readOptionBool(file, key, (in.flags & 16) == 0) == ((in.flags & 16) != 0)); break;
+        case 0:
+            FUZZ_CHECK(qvxOptions::readOptionBool(file, key, (in.flags & 16) == 0) == ((in.flags & 16) != 0));
+            break;
         case 1: FUZZ_CHECK(qvxOptions::readOptionInt(file, key, -1) == std::max(number, 0)); break;
         default:
             // An empty value stores the option as missing.
