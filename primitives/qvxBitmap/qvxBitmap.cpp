@@ -7,8 +7,31 @@
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/stream.h>
+#include <wx/wfstream.h>
 
 #include <cstring>
+
+namespace {
+
+// PNG's signature (bytes 1 to 3 are what an ".aeg" file alters). Looked at
+// and given back, so the stream reads from where it was.
+bool startsAsPng(wxInputStream& stream)
+{
+    unsigned char head[8] = {};
+    const size_t got = stream.Read(head, sizeof head).LastRead();
+    stream.Reset();
+    stream.Ungetch(head, got);
+    return got == sizeof head && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0;
+}
+
+// What the toolkit's decoder may be given: anything but a PNG data stream
+// whose chunk list does not hold together (see qvxPngChunksHoldTogether).
+bool decodable(wxInputStream& stream)
+{
+    return stream.IsOk() && (!startsAsPng(stream) || qvxPngChunksHoldTogether(stream));
+}
+
+}  // namespace
 
 qvxBitmap::qvxBitmap()
 {
@@ -35,14 +58,15 @@ qvxBitmap::qvxBitmap(const wxString& fileName, long type)
     if (extension.CmpNoCase("aeg") == 0) {
         qvxPngToAegStreamer stream(fileName);
         wxImage image;
-        if (stream.IsOk() && image.LoadFile(stream, wxBITMAP_TYPE_PNG))
+        if (stream.IsOk() && qvxPngChunksHoldTogether(stream) && image.LoadFile(stream, wxBITMAP_TYPE_PNG))
             fromImage(image);
         loaded = image.IsOk() && isUsable();
         if (loaded)
             qvxAegReadTransform(*this);
     } else {
+        wxFileInputStream stream(fileName);
         wxImage image;
-        if (image.LoadFile(fileName, wxBitmapType(type)))
+        if (decodable(stream) && image.LoadFile(stream, wxBitmapType(type)))
             fromImage(image);
         loaded = image.IsOk() && isUsable();
     }
@@ -58,7 +82,7 @@ qvxBitmap::qvxBitmap(wxInputStream& stream, long type)
     resetText();
     wxLogNull quiet;
     wxImage image;
-    if (stream.IsOk() && image.LoadFile(stream, wxBitmapType(type)))
+    if (decodable(stream) && image.LoadFile(stream, wxBitmapType(type)))
         fromImage(image);
     if (image.IsOk() && isUsable())
         QVX_LOG(QVX_LOG_VERBOSE, "Image stream: %d x %d pixels. Loaded ok.", m_width, m_height);

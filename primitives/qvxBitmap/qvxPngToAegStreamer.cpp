@@ -75,6 +75,34 @@ wxFileOffset qvxPngToAegStreamer::OnSysTell() const
     return m_pFile->IsOpened() ? m_pFile->Tell() : wxInvalidOffset;
 }
 
+bool qvxPngChunksHoldTogether(wxInputStream& stream)
+{
+    const wxFileOffset start = stream.TellI();
+    const wxFileOffset length = stream.GetLength();
+    if (start == wxInvalidOffset || length == wxInvalidOffset || length < start)
+        return false;
+    const uint64_t end = uint64_t(length - start);
+    uint64_t at = 8;   // the signature
+    bool complete = false;
+    // Every chunk takes at least 12 bytes, so the walk ends within end / 12 steps.
+    while (at + 12 <= end) {
+        unsigned char header[8];
+        if (stream.SeekI(start + wxFileOffset(at)) == wxInvalidOffset || stream.Read(header, 8).LastRead() != 8)
+            break;
+        const uint32_t size =
+            uint32_t(header[0]) << 24 | uint32_t(header[1]) << 16 | uint32_t(header[2]) << 8 | header[3];
+        if (size > 0x7fffffffu || at + 12 + size > end)
+            break;
+        at += 12 + uint64_t(size);
+        if (std::memcmp(header + 4, "IEND", 4) == 0) {
+            complete = true;
+            break;
+        }
+    }
+    stream.Reset();
+    return stream.SeekI(start) == start && complete;
+}
+
 // Colour bytes are stored relative to their neighbour and mixed with the
 // alpha byte, so an ".aeg" file shown by an ordinary viewer looks scrambled;
 // alpha is kept, since the PNG encoder may drop colour where it is 0.

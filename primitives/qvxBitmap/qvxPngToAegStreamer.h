@@ -33,6 +33,16 @@ private:
     bool m_ownsFile;   // delete (close) it with the stream
 };
 
+// Whether the PNG data stream from the stream's position on holds together:
+// after the 8-byte signature, chunks (length, type, data, CRC) follow one
+// another up to IEND, none longer than PNG allows nor running past the end of
+// the data. The decoder takes each length from the file and reads past the
+// end without noticing (the toolkit's read callback ignores short reads), so
+// one damaged length makes millions of empty reads; such a stream is refused
+// before decoding. Seeks back to where it started; false for a stream whose
+// length is unknown.
+bool qvxPngChunksHoldTogether(wxInputStream& stream);
+
 // The transform read pixels go through, and its inverse, which a writer of
 // ".aeg" images applies. Each depends on the pixel's own four bytes only.
 void qvxAegReadTransform(qvxBitmap& bitmap);

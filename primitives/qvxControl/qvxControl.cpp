@@ -14,6 +14,7 @@
 #include <wx/notebook.h>
 #include <wx/xrc/xmlres.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -681,7 +682,10 @@ void qvxControl::showTip()
         for (size_t i = 0; i < lines.size(); ++i)
             dc.DrawText(lines[i], 4, 4 + 12 * int(i));
     }
-    const wxPoint at = ClientToScreen(m_lastMouse) + wxPoint(25, 0);
+    // A skin may place a control at the very end of the coordinate range:
+    // the tip's offset must not run past it.
+    const wxPoint mouse = ClientToScreen(m_lastMouse);
+    const wxPoint at(mouse.x > INT_MAX - 25 ? INT_MAX : mouse.x + 25, mouse.y);
     if (g_pValueTip)
         g_pValueTip->setTip(picture, at, true, this);
     else

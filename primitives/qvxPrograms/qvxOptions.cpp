@@ -7,10 +7,13 @@
 #include <climits>
 #include <cstdio>
 #include <strings.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
 const char kMissing[] = "nan";   // stands for a missing key
+const char kSection[] = "options";
 
 }  // namespace
 
@@ -75,7 +78,23 @@ bool qvxOptions::writeOptionString(qvxTextFile* file, const char* key, const cha
 {
     if (!file || !key)
         return false;
-    return file->setValue("options", key, text ? text : "", false);
+    // Every other copy of the key goes, wherever it stands, so the line
+    // written is the one every reader finds (also an earlier version, which
+    // takes the first copy anywhere in the file). The file is written once,
+    // by setValue, which refuses what would not read back (a key whose lines
+    // can be section headers, too); then the lines are put back.
+    std::vector<std::pair<std::string, int32_t>> lines;
+    for (size_t i = 0; i < file->GetLineCount(); ++i)
+        lines.emplace_back(file->GetLine(i), file->GetLineType(i));
+    for (size_t i = file->GetLineCount(); i-- > 0;)
+        if (qvxTextFile::isKeyValueLine(file->GetLine(i), key))
+            file->RemoveLine(i);
+    if (file->setValue(kSection, key, text ? text : "", false))
+        return true;
+    file->Clear();
+    for (const auto& [line, type] : lines)
+        file->AddLine(line, type);
+    return false;
 }
 
 bool qvxOptions::readOptionBool(qvxTextFile* file, const char* key, bool def)
@@ -108,5 +127,10 @@ std::string qvxOptions::readOptionString(qvxTextFile* file, const char* key, con
     const std::string fallback = def ? def : "";
     if (!file || !key)
         return fallback;
+    // Where writes put the key first; then anywhere, for files written by
+    // hand or by earlier versions.
+    std::string value;
+    if (file->getValueInSection(kSection, key, false, value))
+        return value;
     return file->getValue(key, fallback);
 }

@@ -1,5 +1,8 @@
 // The user's global options: "options.ini" in the data folder, "key = value"
-// lines under the section "options" (reads find a key anywhere in the file).
+// lines under the section "options". Reads look there first, then anywhere
+// in the file (keys written by hand, or left by earlier versions above or
+// outside the section); a write puts the key at the top of the section and
+// takes every other copy of it out, so the value written is the value read.
 // A new file is UTF-16 little-endian with its byte-order mark; an existing
 // file keeps its encoding. Every write rewrites the file at once. The
 // engine's operations of the same names forward here.
@@ -28,7 +31,9 @@ public:
 
     static void writeOptionBool(qvxTextFile* file, const char* key, bool value);
     static void writeOptionInt(qvxTextFile* file, const char* key, int32_t value);
-    // True when the file was written.
+    // True when the file was written; false (file and lines unchanged) when
+    // the line would not read back as written. An empty text leaves the
+    // option missing.
     static bool writeOptionString(qvxTextFile* file, const char* key, const char* text);
 
     // "true", "yes", "on" (any case) read true, anything else false; the value

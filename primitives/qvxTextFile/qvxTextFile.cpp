@@ -374,6 +374,11 @@ bool qvxTextFile::Write(int32_t type)
     return written;
 }
 
+bool qvxTextFile::isKeyValueLine(const std::string& line, const std::string& key)
+{
+    return isKeyLine(line, key);
+}
+
 std::string qvxTextFile::getValue(const std::string& key, const std::string& def) const
 {
     std::string k, v;
@@ -420,10 +425,12 @@ bool qvxTextFile::setValue(const std::string& section, const std::string& key, c
     // Refused before anything changes: what would not read back as written
     // (a key the reader trims or splits differently, a line end that makes
     // two lines, a new line or header the reader takes for something else)
-    // would change other keys or lose this one.
+    // would change other keys or lose this one. A key beginning with '[' has
+    // lines that can read as section headers too: removing such a line would
+    // move the keys below it into another section.
     std::string k, v;
     if (!isStorable(section, m_encoding) || !isStorable(key, m_encoding) || !isStorable(value, m_encoding) ||
-        key.empty() || qvxTrim(key) != key || key.find('=') != std::string::npos ||
+        key.empty() || key.front() == '[' || qvxTrim(key) != key || key.find('=') != std::string::npos ||
         (!remove && isSectionHeader(newLine)) || (!section.empty() && splitKeyValue(header, k, v))) {
         QVX_LOG(QVX_LOG_ERROR, "Refusing to set key \"%s\" in section \"%s\": it would not read back",
                 key.c_str(), section.c_str());

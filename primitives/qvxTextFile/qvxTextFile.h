@@ -67,6 +67,9 @@ public:
     // The value of the first "key = value" line with that key anywhere in the
     // file (sections are not looked at); def when there is none.
     std::string getValue(const std::string& key, const std::string& def) const;
+    // Whether the line is a "key = value" line of that key (as the lookups
+    // read it: trimmed key and value, both non-empty).
+    static bool isKeyValueLine(const std::string& line, const std::string& key);
     // The value of key inside section (anywhere when section is empty).
     // stripQuotes takes one '"' off each end. False (value empty) when missing.
     bool getValueInSection(const std::string& section, const std::string& key, bool stripQuotes,
@@ -77,8 +80,9 @@ public:
     // file was written. Refused (false, nothing changed) when the line would
     // not read back as written: line ends or invalid UTF-8 in any text, text
     // the file's encoding cannot hold, an empty key, a key with '=' or white
-    // space at an end, a new line that reads as a section header, a section
-    // whose header reads as a key line. An empty value reads as no value.
+    // space at an end or '[' at its start (its lines can be section headers
+    // too), a new line that reads as a section header, a section whose
+    // header reads as a key line. An empty value reads as no value.
     bool setValue(const std::string& section, const std::string& key, const std::string& value, bool remove);
 
     // Decodes bytes as read from a file (detection included) into lines;

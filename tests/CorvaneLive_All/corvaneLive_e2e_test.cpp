@@ -185,20 +185,42 @@ std::vector<ScreenWindow> windowsTitled(const std::string& prefix)
 }
 
 // Waits until the program's frame is on screen with the CPU load in its
-// title; the last frame seen otherwise.
-std::optional<ScreenWindow> frameWithCpuLoad(const std::string& title, std::chrono::steady_clock::time_point deadline)
+// title; the last frame seen otherwise (the program ended, or it hung).
+std::optional<ScreenWindow> frameWithCpuLoad(RunningProgram& program, const std::string& title)
 {
     std::optional<ScreenWindow> last;
-    do {
+    program.waitUntil([&] {
         for (const ScreenWindow& w : windowsTitled(title))
             if (w.viewable) {
                 last = w;
                 if (w.title.find(" - CPU: ") != std::string::npos)
-                    return last;
+                    return true;
             }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    } while (std::chrono::steady_clock::now() < deadline);
+        return false;
+    });
     return last;
+}
+
+// The first viewable window of that title; none when the program ended or
+// hung before one showed.
+std::optional<ScreenWindow> windowShown(RunningProgram& program, const std::string& title)
+{
+    std::optional<ScreenWindow> found;
+    program.waitUntil([&] {
+        for (const ScreenWindow& w : windowsTitled(title))
+            if (w.viewable) {
+                found = w;
+                return true;
+            }
+        return false;
+    });
+    return found;
+}
+
+// Whether the client's stream ports are there (two inputs, two outputs).
+bool streamOpen(const SineProbe& probe, const std::string& client)
+{
+    return probe.portsOf(client, JackPortIsInput).size() >= 2 && probe.portsOf(client, JackPortIsOutput).size() >= 2;
 }
 
 // Whether the process has a handler of its own for the signal.
@@ -255,7 +277,7 @@ protected:
         ASSERT_GE(s_devices.input, 0) << "PortAudio lists no JACK input device";
         ASSERT_GE(s_devices.output, 0) << "PortAudio lists no JACK output device";
         // A program an earlier case had to kill leaves its client until the server notices.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + HANG_CAP;
         while (!s_probe->portsOf(PROGRAM_CLIENT, 0).empty() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_TRUE(s_probe->portsOf(PROGRAM_CLIENT, 0).empty()) << "a program of an earlier case is still there";
@@ -280,7 +302,7 @@ protected:
         ASSERT_TRUE(program.started());
 
         // Audio starts 2.5 s after the frame; the fingerprint matches, so no dialog waits.
-        ASSERT_TRUE(s_probe->waitForPorts(PROGRAM_CLIENT, program.startTime() + std::chrono::seconds(20)))
+        ASSERT_TRUE(program.waitUntil([] { return streamOpen(*s_probe, PROGRAM_CLIENT); }))
             << "CorvaneLive opened no JACK stream (a device dialog would mean the fingerprint did not match)\n"
             << program.output();
         const auto streaming = std::chrono::steady_clock::now();
@@ -305,8 +327,7 @@ protected:
         const auto splashGone = std::max(program.startTime() + std::chrono::milliseconds(6500),
                                          streaming + std::chrono::milliseconds(4000));
         std::this_thread::sleep_until(splashGone);
-        const std::optional<ScreenWindow> frame =
-            frameWithCpuLoad(s_title, std::chrono::steady_clock::now() + std::chrono::seconds(3));
+        const std::optional<ScreenWindow> frame = frameWithCpuLoad(program, s_title);
         ASSERT_TRUE(frame.has_value()) << "no frame titled \"" << s_title << "\" on screen";
         EXPECT_NE(frame->title.find(" - CPU: "), std::string::npos) << frame->title;
         EXPECT_EQ(frame->title.find(" - CPU: "), s_title.size()) << frame->title;
@@ -322,8 +343,8 @@ protected:
                     frame->height, frame->x, frame->y, *colours, shot.c_str());
 
         program.signal(SIGTERM);
-        const std::optional<int> exit = program.waitForExit(std::chrono::seconds(5));
-        ASSERT_TRUE(exit.has_value()) << "still running 5 s after SIGTERM\n" << program.output();
+        const std::optional<int> exit = program.waitForExit();
+        ASSERT_TRUE(exit.has_value()) << "still running long after SIGTERM\n" << program.output();
         EXPECT_EQ(*exit, 0) << program.output();
         EXPECT_TRUE(s_probe->portsOf(PROGRAM_CLIENT, 0).empty());
 
@@ -367,19 +388,12 @@ TEST_F(CorvaneLiveEndToEnd, FirstRunAsksForDevicesWithTheDefaultsChosen)
     RunningProgram program(*s_copy);
     ASSERT_TRUE(program.started());
 
-    std::optional<ScreenWindow> dialog;
-    const auto deadline = program.startTime() + std::chrono::seconds(20);
-    while (!dialog && std::chrono::steady_clock::now() < deadline) {
-        for (const ScreenWindow& w : windowsTitled("Audio devices"))
-            if (w.viewable)
-                dialog = w;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const std::optional<ScreenWindow> dialog = windowShown(program, "Audio devices");
     ASSERT_TRUE(dialog.has_value()) << "no \"Audio devices\" dialog on a first run\n" << program.output();
     EXPECT_TRUE(s_probe->portsOf(PROGRAM_CLIENT, 0).empty()) << "the stream waits for the choice";
     ASSERT_TRUE(closeAsByCloseBox(dialog->id));
 
-    ASSERT_TRUE(s_probe->waitForPorts(PROGRAM_CLIENT, std::chrono::steady_clock::now() + std::chrono::seconds(10)))
+    ASSERT_TRUE(program.waitUntil([] { return streamOpen(*s_probe, PROGRAM_CLIENT); }))
         << "no JACK stream after the dialog ended\n" << program.output();
     ASSERT_EQ(s_probe->connectTo(PROGRAM_CLIENT), 4);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -388,8 +402,8 @@ TEST_F(CorvaneLiveEndToEnd, FirstRunAsksForDevicesWithTheDefaultsChosen)
     EXPECT_NEAR(dB(measureGain(recorded[0], s_probe->rate(), 0.1).median), dB(EXPECTED_RATIO), 0.1);
 
     program.signal(SIGTERM);
-    const std::optional<int> exit = program.waitForExit(std::chrono::seconds(5));
-    ASSERT_TRUE(exit.has_value()) << "still running 5 s after SIGTERM\n" << program.output();
+    const std::optional<int> exit = program.waitForExit();
+    ASSERT_TRUE(exit.has_value()) << "still running long after SIGTERM\n" << program.output();
     EXPECT_EQ(*exit, 0) << program.output();
     const AudioKeys chosen = readPreferences(s_copy->dataFile("preferences.dat"));
     EXPECT_EQ(chosen.tech, 12);
@@ -409,9 +423,7 @@ TEST_F(CorvaneLiveEndToEnd, ClosingBeforeTheStartTimerLeavesNoStreamAndExitsClea
 
     // wx turns SIGTERM into a close once the application has set up; before
     // that the signal would kill the program, which is no clean exit to test.
-    const auto deadline = program.startTime() + std::chrono::seconds(10);
-    while (program.running() && !catchesSignal(program.pid(), SIGTERM) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    program.waitUntil([&] { return catchesSignal(program.pid(), SIGTERM); });
     ASSERT_TRUE(program.running()) << program.output();
     ASSERT_TRUE(catchesSignal(program.pid(), SIGTERM)) << "CorvaneLive never took SIGTERM over";
     std::this_thread::sleep_until(
@@ -420,8 +432,8 @@ TEST_F(CorvaneLiveEndToEnd, ClosingBeforeTheStartTimerLeavesNoStreamAndExitsClea
     EXPECT_TRUE(s_probe->portsOf(PROGRAM_CLIENT, 0).empty());
     program.signal(SIGTERM);
 
-    const std::optional<int> exit = program.waitForExit(std::chrono::seconds(5));
-    ASSERT_TRUE(exit.has_value()) << "still running 5 s after SIGTERM\n" << program.output();
+    const std::optional<int> exit = program.waitForExit();
+    ASSERT_TRUE(exit.has_value()) << "still running long after SIGTERM\n" << program.output();
     EXPECT_EQ(*exit, 0) << program.output();
     std::printf("SIGTERM at %.2f s\n", signalledAt);
 

@@ -25,6 +25,12 @@ extern char** environ;
 
 namespace liveE2e {
 
+// How long a wait may last before it counts as a hang. Waits end on what
+// they wait for (a window, a port, an exit), never on a time that a loaded
+// machine can overrun; this cap only keeps a hung program from holding the
+// test until CTest kills it.
+constexpr std::chrono::seconds HANG_CAP{120};
+
 class ProgramCopy {
 public:
     ProgramCopy()
@@ -129,9 +135,23 @@ public:
         if (running())
             kill(m_pid, number);
     }
+    // Polls until the condition holds, or the program has exited, or the cap
+    // has passed; whether the condition held.
+    template <class Condition>
+    bool waitUntil(Condition condition, std::chrono::steady_clock::duration cap = HANG_CAP)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + cap;
+        for (;;) {
+            if (condition())
+                return true;
+            if (!running() || std::chrono::steady_clock::now() >= deadline)
+                return condition();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
     // The exit code, or 128 + the signal that ended it; nullopt while it
-    // still runs at the deadline.
-    std::optional<int> waitForExit(std::chrono::duration<double> within)
+    // still runs at the cap.
+    std::optional<int> waitForExit(std::chrono::duration<double> within = HANG_CAP)
     {
         const auto deadline = std::chrono::steady_clock::now() + within;
         while (running() && std::chrono::steady_clock::now() < deadline)

@@ -1,4 +1,5 @@
 #include "tests/fuzz/programs_fuzz.h"
+#include "tests/fuzz/fuzzCheck.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,13 +21,6 @@
 #include "tests/support/qvxTestModules.h"
 #include "primitives/qvxMessage/qvxPathReports.h"
 
-#define FUZZ_CHECK(condition)                                                              \
-    do {                                                                                   \
-        if (!(condition)) {                                                                \
-            std::fprintf(stderr, "%s:%d: broken: %s\n", __FILE__, __LINE__, #condition);   \
-            std::abort();                                                                  \
-        }                                                                                  \
-    } while (0)
 
 namespace {
 
@@ -190,7 +184,9 @@ template <typename E>
 void chunkThroughEngine(E& engine, const uint8_t* data, size_t size, const Bytes& rack)
 {
     engine.setCurrent(0, 0);
-    if (!engine.load(data, size)) {
+    const bool accepted = engine.load(data, size);
+    qvxFuzzNote(accepted);
+    if (!accepted) {
         // Refused: nothing of the rack changed, the current program neither.
         FUZZ_CHECK(engine.chunk() == rack);
         FUZZ_CHECK(engine.getCurrentProgramID() == 0);
@@ -257,6 +253,7 @@ void qvxFuzzBankFile(const uint8_t* data, size_t size)
     const std::string source = w.outside + "/in.bank";
     writeFile(source, data, size);
     const int32_t id = m.importBank(source);
+    qvxFuzzNote(id >= 0);
     if (id < 0) {
         w.checkBanksKept();
     } else {
@@ -276,6 +273,7 @@ void qvxFuzzProgramFile(const uint8_t* data, size_t size)
     qvxHeadlessFileSelector::queueAnswer(source);
     const int32_t id = w.single->importProgram("Tvqprogram");
     qvxHeadlessFileSelector::clearRequests();
+    qvxFuzzNote(id >= 0);
     if (id < 0) {
         w.checkBanksKept();
     } else {

@@ -1,25 +1,25 @@
 // Runs the programs and banks fuzz entries on damaged inputs made from valid
 // ones: every cut, every word of the heads (and of the chunk) set to sizes
-// and counts that point nowhere, and flipped bytes. Each entry aborts when a
-// refused input changed the rack, a bank or a file; a crash or a sanitizer
-// report fails the test as well.
+// and counts that point nowhere, and flipped bytes. Each entry checks its
+// rules (a refused input leaves the rack, the banks and every file as they
+// were; an accepted one reads back as written); a broken rule fails the test
+// with the input. The valid input must be accepted and the damage refused
+// somewhere.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/fuzzReplay.h"
 #include "tests/fuzz/programs_fuzz.h"
 
 namespace {
 
 using Bytes = std::string;
-using Entry = void (*)(const uint8_t*, size_t);
-
-void feed(Entry entry, const Bytes& b)
-{
-    entry(reinterpret_cast<const uint8_t*>(b.data()), b.size());
-}
+using qvxFuzzReplay::Entry;
+using qvxFuzzReplay::feed;
+using qvxFuzzReplay::Outcomes;
 
 void put32(Bytes& b, size_t at, uint32_t v)
 {
@@ -33,6 +33,13 @@ const uint32_t kWords[] = {0, 1, 2, 10, 11, 40, 0x7fffffff, 0x80000000u, 0xfffff
 // each troublesome value.
 void damage(Entry entry, const Bytes& valid, size_t step, const std::vector<size_t>& words)
 {
+    {
+        const Outcomes whole;
+        feed(entry, valid);
+        EXPECT_GT(whole.accepted(), 0u) << "the valid input refused";
+        EXPECT_EQ(whole.refused(), 0u) << "the valid input refused";
+    }
+    const Outcomes damaged;
     for (size_t n = 0; n < valid.size(); n += step)
         feed(entry, valid.substr(0, n));
     for (size_t at : words)
@@ -46,8 +53,8 @@ void damage(Entry entry, const Bytes& valid, size_t step, const std::vector<size
         b[at] = char(b[at] ^ 0xa5);
         feed(entry, b);
     }
-    feed(entry, valid);
     feed(entry, valid + Bytes(40, '\0'));
+    EXPECT_GT(damaged.refused(), 0u);
 }
 
 std::vector<size_t> everyWord(size_t from, size_t to)

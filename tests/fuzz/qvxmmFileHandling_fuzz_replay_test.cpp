@@ -1,7 +1,11 @@
 // Runs the fuzz entry on damaged files made from valid ones: every truncation,
 // sizes that point past the end, to 0 or into the headers, odd sizes, and
-// garbage ids, in both containers. A crash or a sanitizer report fails it.
+// garbage ids, in both containers. The entry checks that what is read writes
+// and reads back the same and prepares to a finite impulse; a broken rule
+// fails the test with the input. The valid files must be read, and the
+// damage refused somewhere.
 #include "primitives/qvxmmFileHandling/qvxmmFileHandling.h"
+#include "tests/fuzz/fuzzReplay.h"
 #include "tests/primitives/qvxmmFileHandling/riffBytes.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +24,11 @@ namespace fs = std::filesystem;
 
 namespace
 {
-void feed(const Bytes& b) { LLVMFuzzerTestOneInput(b.data(), b.size()); }
+void entry(const uint8_t* data, size_t size) { LLVMFuzzerTestOneInput(data, size); }
+
+void feed(const Bytes& b) { qvxFuzzReplay::feed(&entry, std::string(b.begin(), b.end())); }
+
+using qvxFuzzReplay::Outcomes;
 
 Bytes validWave()
 {
@@ -52,12 +60,20 @@ Bytes validWave64()
 TEST(qvxmmFileHandlingFuzzReplay, Truncations)
 {
   for (const Bytes& valid : {validWave(), validWave64()})
-    for (size_t n = 0; n <= valid.size(); ++n)
+  {
+    const Outcomes whole;
+    feed(valid);
+    EXPECT_EQ(whole.accepted(), 1u) << "the valid file unread (in its own container)";
+    const Outcomes cut;
+    for (size_t n = 0; n < valid.size(); ++n)
       feed(Bytes(valid.begin(), valid.begin() + n));
+    EXPECT_GT(cut.refused(), 0u);
+  }
 }
 
 TEST(qvxmmFileHandlingFuzzReplay, DamagedSizesAndIds)
 {
+  const Outcomes outcomes;
   const uint32_t sizes[] = {0, 1, 2, 3, 7, 8, 15, 16, 23, 24, 25, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFF0u, 0xFFFFFFFFu};
   const Bytes wave = validWave();
   // Every 32-bit word of the file, in turn, set to each damaging size.
@@ -85,14 +101,19 @@ TEST(qvxmmFileHandlingFuzzReplay, DamagedSizesAndIds)
     b[at] ^= 0xA5;
     feed(b);
   }
+  EXPECT_GT(outcomes.accepted(), 0u);
+  EXPECT_GT(outcomes.refused(), 0u);
 }
 
 TEST(qvxmmFileHandlingFuzzReplay, FormatFields)
 {
+  const Outcomes outcomes;
   // Every format tag, channel count and bit depth corner on the same data.
   for (int tag : {0, 1, 2, 3, 0xFFFE, 0x8000})
     for (int channels : {-1, 0, 1, 2, 3, 0x7FFF})
       for (int bits : {-8, 0, 1, 8, 12, 16, 20, 22, 24, 32, 64, 0x7FFF})
         for (uint32_t rate : {0u, 1u, 44100u, 0x80000000u, 0xFFFFFFFFu})
           feed(riff({chunk("fmt ", fmt(tag, channels, rate, bits)), chunk("data", text("0123456789abcdefghijklmnopqrstuv"))}));
+  EXPECT_GT(outcomes.accepted(), 0u);
+  EXPECT_GT(outcomes.refused(), 0u);
 }

@@ -1,4 +1,5 @@
 #include "tests/fuzz/readers_fuzz.h"
+#include "tests/fuzz/fuzzCheck.h"
 
 #include <wx/app.h>
 #include <wx/image.h>
@@ -26,13 +27,6 @@
 #include "primitives/qvxModeling/speaker_model.h"
 #include "primitives/qvxModulePanel/qvxModuleParamsFile.h"
 
-#define FUZZ_CHECK(condition)                                                              \
-    do {                                                                                   \
-        if (!(condition)) {                                                                \
-            std::fprintf(stderr, "%s:%d: broken: %s\n", __FILE__, __LINE__, #condition);   \
-            std::abort();                                                                  \
-        }                                                                                  \
-    } while (0)
 
 namespace {
 
@@ -192,7 +186,9 @@ void speakerThroughModel(const Bytes& file)
     const BandState before = bandState(m);
 
     writeFile(path, file);
-    if (m.load(48000.0f, kModel) != 1) {
+    const bool accepted = m.load(48000.0f, kModel) == 1;
+    qvxFuzzNote(accepted);
+    if (!accepted) {
         // Refused: the bands as they were, bypassed; the file untouched.
         BandState expected = before;
         std::fill(std::begin(expected.on), std::end(expected.on), false);
@@ -239,6 +235,18 @@ bool samePixels(const qvxBitmap& a, const qvxBitmap& b)
     return true;
 }
 
+// The read system calls this process has made so far.
+uint64_t readCalls()
+{
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    uint64_t value = 0;
+    while (io >> name >> value)
+        if (name == "syscr:")
+            return value;
+    return 0;
+}
+
 Bytes aegOf(const qvxBitmap& b)
 {
     World& w = World::world();
@@ -275,8 +283,13 @@ void qvxFuzzAegImage(const uint8_t* data, size_t size)
         return;
     const std::string path = w.root + "/images/in.aeg";
     writeFile(path, data, size);
+    const uint64_t readsBefore = readCalls();
     const qvxBitmap fromFile(wxString::FromUTF8(path), qvxBitmap::kAnyType);
+    // The decoder reads each chunk's header, data and CRC, at least 12 bytes
+    // in three reads: more reads than that mean it read on past the data.
+    FUZZ_CHECK(readCalls() - readsBefore <= 64 + size / 4);
     imageUsableOrEmpty(fromFile);
+    qvxFuzzNote(fromFile.isUsable());
     if (fromFile.isUsable()) {
         // Written again and read back: the same pixels.
         const std::string out = w.root + "/images/out.aeg";
@@ -290,6 +303,16 @@ void qvxFuzzAegImage(const uint8_t* data, size_t size)
     wxMemoryInputStream stream(data, size);
     const qvxBitmap fromMemory(stream, wxBITMAP_TYPE_PNG);
     imageUsableOrEmpty(fromMemory);
+    // Under its own signature the file is a PNG: it decodes to the same
+    // picture before the pixel transform (to none when the file did not).
+    if (size >= 4 && std::memcmp(data + 1, "PNG", 3) == 0) {
+        FUZZ_CHECK(fromMemory.isUsable() == fromFile.isUsable());
+        if (fromFile.isUsable()) {
+            qvxBitmap transformed(fromMemory);
+            qvxAegReadTransform(transformed);
+            FUZZ_CHECK(samePixels(transformed, fromFile));
+        }
+    }
 }
 
 void qvxFuzzModuleParams(const uint8_t* data, size_t size)
@@ -303,7 +326,9 @@ void qvxFuzzModuleParams(const uint8_t* data, size_t size)
     const std::string path = w.root + "/moduleparams/in.x";
     writeFile(path, data + 1, size - 1);
     const Bytes before = blobOf(m.get());
-    if (!qvxLoadModuleParams(w.engine.get(), m.get(), path)) {
+    const bool accepted = qvxLoadModuleParams(w.engine.get(), m.get(), path);
+    qvxFuzzNote(accepted);
+    if (!accepted) {
         FUZZ_CHECK(blobOf(m.get()) == before);
         return;
     }

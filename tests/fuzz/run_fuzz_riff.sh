@@ -4,7 +4,9 @@
 # folder and runs it. The regular g++ build never builds it.
 #
 # Usage: tests/fuzz/run_fuzz_riff.sh [seconds (60)] [build folder (build-fuzz)]
-# Findings land in the build folder as crash-*/leak-*/timeout-* files.
+# Findings land in the build folder as crash-*/leak-*/timeout-* files. An
+# input that takes longer than QVX_FUZZ_TIMEOUT seconds (1) is a finding:
+# no stored file may hold start-up or a load for longer.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/../.." && pwd)"
 seconds="${1:-60}"
@@ -36,5 +38,5 @@ fi
 
 cd "$build"
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  "$build/bin/qvxmmFileHandling_fuzz" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
+  "$build/bin/qvxmmFileHandling_fuzz" -max_total_time="$seconds" -max_len=8192 -timeout="${QVX_FUZZ_TIMEOUT:-1}" \
   -rss_limit_mb=2048 -print_final_stats=1 "$corpus"

@@ -6,7 +6,9 @@
 #
 # Usage: tests/fuzz/run_fuzz_stored.sh [seconds per target (60)] [build folder (build-fuzz)] [targets...]
 # Targets: textFile storedPath modulePreset productChunk (default: all four).
-# Findings land in the build folder as crash-*/leak-*/timeout-* files.
+# Findings land in the build folder as crash-*/leak-*/timeout-* files. An
+# input that takes longer than QVX_FUZZ_TIMEOUT seconds (1) is a finding:
+# no stored file may hold start-up or a load for longer.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/../.." && pwd)"
 seconds="${1:-60}"
@@ -26,8 +28,13 @@ cd "$build"
 for target in "${targets[@]}"; do
   corpus="$build/fuzz-corpus-$target"
   mkdir -p "$corpus"
+  # A product chunk is a whole rack, loaded, driven and played in both
+  # engines several times per input; under the sanitizers its seeds alone
+  # take up to 2 s, so it gets 10 s. Every reader of a file gets 1 s.
+  limit="${QVX_FUZZ_TIMEOUT:-1}"
+  [ "$target" = productChunk ] && limit="${QVX_FUZZ_TIMEOUT:-10}"
   echo "== $target: $seconds s"
   QVX_FUZZ_SEEDS="$corpus" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    "$build/bin/${target}_fuzz" -max_total_time="$seconds" -max_len=16384 -timeout=10 \
+    "$build/bin/${target}_fuzz" -max_total_time="$seconds" -max_len=16384 -timeout="$limit" \
     -rss_limit_mb=2048 -print_final_stats=1 "$corpus"
 done

@@ -1,4 +1,5 @@
 #include "tests/fuzz/stored_fuzz.h"
+#include "tests/fuzz/fuzzCheck.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,13 +26,6 @@
 #include "primitives/qvxmmFileHandling/qvxStoredPath.h"
 #include "tests/support/qvxTestModules.h"
 
-#define FUZZ_CHECK(condition)                                                              \
-    do {                                                                                   \
-        if (!(condition)) {                                                                \
-            std::fprintf(stderr, "%s:%d: broken: %s\n", __FILE__, __LINE__, #condition);   \
-            std::abort();                                                                  \
-        }                                                                                  \
-    } while (0)
 
 namespace {
 
@@ -294,6 +288,7 @@ void setValueOnDisk(const TextInput& in)
     FUZZ_CHECK(file.Open());
     const bool remove = (in.flags & 1) != 0;
     const bool done = file.setValue(in.section, in.key, in.value, remove);
+    qvxFuzzNote(done);
     const Bytes written = readFile(path);
     if (!done) {
         // Refused or not written: the file is as it was.
@@ -322,31 +317,42 @@ void optionsReadAndWritten(const TextInput& in)
     writeFile(path, in.file);
     qvxTextFile* file = qvxOptions::openOptions(true);
     const char* key = in.key.c_str();   // the options take C texts: up to the first NUL
-    const std::string cKey = key;
     qvxOptions::readOptionBool(file, key, false);
     qvxOptions::readOptionInt(file, key, 7);
-    const bool knownBefore = qvxOptions::readOptionString(file, key, "a") != "a" ||
-                             qvxOptions::readOptionString(file, key, "b") != "b";
+    qvxOptions::readOptionString(file, key, "a");
     int32_t number = 0;
     std::memcpy(&number, (in.value + Bytes(4, '\0')).data(), 4);
     const std::string text = in.value.c_str();
-    switch ((in.flags >> 2) & 3) {
+    const int kind = (in.flags >> 2) & 3;
+    bool answered = true;   // the bool and int writes answer nothing
+    switch (kind) {
     case 0: qvxOptions::writeOptionBool(file, key, (in.flags & 16) != 0); break;
     case 1: qvxOptions::writeOptionInt(file, key, number); break;
-    default: qvxOptions::writeOptionString(file, key, text.c_str()); break;
+    default: answered = qvxOptions::writeOptionString(file, key, text.c_str()); break;
     }
     qvxOptions::closeOptions(file);
     const Bytes written = readFile(path);
+    if (!answered)
+        FUZZ_CHECK(written == in.file);   // refused: the file as it was
 
-    // Read back through a new object, as the program does: where the key was
-    // nowhere in the file before, the value written is the value read.
+    // Read back through a new object, as the program does: whatever the file
+    // held before (the key in another section, above every section, twice),
+    // the value written is the value read. A write that left the file as it
+    // was either stored what was there already or was refused.
     file = qvxOptions::openOptions(false);
-    if (written != in.file && !knownBefore) {
-        switch ((in.flags >> 2) & 3) {
-        case 0: FUZZ_CHECK(qvxOptions::readOptionBool(file, key, (in.flags & 16) == 0) == ((in.flags & 16) != 0)); break;
+    const bool stored = kind == 2 ? answered : written != in.file;
+    if (stored) {
+        switch (kind) {
+        case 0:
+            FUZZ_CHECK(qvxOptions::readOptionBool(file, key, (in.flags & 16) == 0) == ((in.flags & 16) != 0));
+            break;
         case 1: FUZZ_CHECK(qvxOptions::readOptionInt(file, key, -1) == std::max(number, 0)); break;
         default:
-            if (!qvxTrim(text).empty())
+            // An empty value stores the option as missing.
+            if (qvxTrim(text).empty())
+                FUZZ_CHECK(qvxOptions::readOptionString(file, key, "a") == "a" &&
+                           qvxOptions::readOptionString(file, key, "b") == "b");
+            else
                 FUZZ_CHECK(qvxOptions::readOptionString(file, key, "") == qvxTrim(text));
             break;
         }
@@ -443,7 +449,9 @@ void presetThroughKind(qvxcGenericNative<T, Q>& engine, qvxModuleAllocator alloc
     FUZZ_CHECK(m);
     m->resetProcessChannels();
     const Bytes short0 = blobOf(m.get(), QVX_BLOB_SHORT), long0 = blobOf(m.get(), QVX_BLOB_LONG);
-    if (!load(m.get(), blob, type)) {
+    const bool accepted = load(m.get(), blob, type);
+    qvxFuzzNote(accepted);
+    if (!accepted) {
         // Refused: the module is as it was.
         FUZZ_CHECK(blobOf(m.get(), QVX_BLOB_SHORT) == short0);
         FUZZ_CHECK(blobOf(m.get(), QVX_BLOB_LONG) == long0);
@@ -469,7 +477,9 @@ void chunkThroughProduct(E& engine, const uint8_t* data, size_t size, const Byte
 {
     const int32_t program = engine.getCurrentProgramID();
     const int32_t skip = engine.getSkipCounter();
-    if (!engine.load(data, size)) {
+    const bool accepted = engine.load(data, size);
+    qvxFuzzNote(accepted);
+    if (!accepted) {
         FUZZ_CHECK(engine.chunk() == rack);
         FUZZ_CHECK(engine.getCurrentProgramID() == program);
         FUZZ_CHECK(engine.getSkipCounter() == skip);
@@ -542,6 +552,7 @@ void qvxFuzzStoredPath(const uint8_t* data, size_t size)
     const std::string resolved = qvxResolveStoredPath(folder, name, relative).utf8_string();
     if (!relative && !windowsAbsolute(name.utf8_string()))
         return;   // a path of its own: wherever it points
+    qvxFuzzNote(!resolved.empty());
     if (resolved.empty())
         return;
     // Inside the folder: below it by name, with no step that climbs, and,

@@ -1,24 +1,26 @@
 // Runs the stored-input fuzz entries on the seeds and on damaged variants of
 // them (every cut, flipped bytes, words set to troublesome values), plus the
-// inputs that once broke a rule. Each entry aborts when a rule is broken; a
-// crash or a sanitizer report fails the test as well.
+// inputs that once broke a rule. Each entry checks its rules (a refused input
+// leaves the file, module or rack as it was; an accepted one reads back as
+// written; audio after it stays finite; an option written is the option
+// read); a broken rule fails the test with the input. Seeds must be accepted
+// and damage refused somewhere, so a reader that takes or refuses everything
+// fails too.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/fuzzReplay.h"
 #include "tests/fuzz/stored_fuzz.h"
 
 namespace {
 
 using Bytes = std::string;
-using Entry = void (*)(const uint8_t*, size_t);
-
-void feed(Entry entry, const Bytes& b)
-{
-    entry(reinterpret_cast<const uint8_t*>(b.data()), b.size());
-}
+using qvxFuzzReplay::Entry;
+using qvxFuzzReplay::feed;
+using qvxFuzzReplay::Outcomes;
 
 const uint32_t kWords[] = {0, 1, 2006, 0x7fffffff, 0x80000000u, 0xffffffffu, 0x7f800000u, 0x7fc00000u,
                            0x7149f2cau /* 1e30f */, 0xff7fffffu /* lowest float */};
@@ -50,6 +52,7 @@ void damage(Entry entry, const Bytes& valid, size_t from, size_t step, bool word
 
 TEST(StoredFuzzReplay, TextFiles)
 {
+    const Outcomes outcomes;
     for (const Bytes& seed : qvxFuzzStoredSeeds("text"))
         damage(&qvxFuzzTextFile, seed, 0, 1, false);
     // Each file of a table of awkward ones, with each write of a table of
@@ -67,6 +70,12 @@ TEST(StoredFuzzReplay, TextFiles)
         "\xef\xbb\xbf[\xc3(]\nk = \xff\r\r\n",
         "[a = b]\nk = 1\n[s]\r[S]\rk=2\rk = 3",
         " [options] \nk = 1\n[options]\nk=\n",
+        // The key above [options], in another section, both, twice.
+        "k = on\r\n[options]\r\nlog = true\r\n",
+        "[other]\r\nk = 2\r\n",
+        "k = 1\r\n[other]\r\nk = 2\r\n[options]\r\nk = 3\r\nk = 4\r\n",
+        // A key line that is a section header too.
+        "[k = 1]\r\na = 1\r\n[s]\r\na = 2\r\n",
     };
     struct Write {
         uint8_t flags;
@@ -78,14 +87,19 @@ TEST(StoredFuzzReplay, TextFiles)
         {0, "options", "\xfe\xff", "v"}, {0, "", Bytes("\0k", 2), "v"}, {0, "s", "k", "\xe2\x82\xac"},
         {4, "options", "k", "-12"},    {4, "options", "n", "\x05\0\0\0"}, {8, "options", "k", "x=y"},
         {48, "SOFTWARE\\x", "k", "v"},
+        {16, "options", "k", ""},      {8, "options", "k", ""},       {4, "options", "k", "\xff\xff\xff\x7f"},
+        {2, "", "[k", "v"},            {8, "options", "[k", "v"},
     };
     for (const Bytes& file : files)
         for (const Write& w : writes)
             feed(&qvxFuzzTextFile, qvxFuzzTextInput(w.flags, w.section, w.key, w.value, file));
+    EXPECT_GT(outcomes.accepted(), 0u);
+    EXPECT_GT(outcomes.refused(), 0u);
 }
 
 TEST(StoredFuzzReplay, StoredPaths)
 {
+    const Outcomes outcomes;
     for (const Bytes& seed : qvxFuzzStoredSeeds("path"))
         damage(&qvxFuzzStoredPath, seed, 1, 1, false);
     const char* names[] = {"..", "../", "a/..", "a/../..", "/..", "\\..\\..\\", "....//top.wav", "./.",
@@ -96,6 +110,8 @@ TEST(StoredFuzzReplay, StoredPaths)
             feed(&qvxFuzzStoredPath, Bytes(1, flag) + name);
     // The field ends at its first NUL, as the callers read it.
     feed(&qvxFuzzStoredPath, Bytes("=\0\0\0\0\0\0\0\x04I\0", 11));
+    EXPECT_GT(outcomes.accepted(), 0u);
+    EXPECT_GT(outcomes.refused(), 0u);
 }
 
 // Damage at `count` places spread over the input from `from` on: cuts, a
@@ -104,9 +120,12 @@ TEST(StoredFuzzReplay, StoredPaths)
 // than every byte, and each seed is a test case of its own.
 void damageSpread(Entry entry, const Bytes& valid, size_t from, size_t count)
 {
+    const Outcomes whole;
     feed(entry, valid);
+    EXPECT_EQ(whole.accepted(), 2u) << "the seed refused (float and double engine)";
     if (valid.size() <= from)
         return;
+    const Outcomes damaged;
     const size_t span = valid.size() - from;
     std::vector<size_t> at;
     for (size_t i = 0; i < count; ++i)
@@ -129,6 +148,7 @@ void damageSpread(Entry entry, const Bytes& valid, size_t from, size_t count)
             feed(entry, b);
         }
     }
+    EXPECT_GT(damaged.refused(), 0u);
 }
 
 class PresetSeed : public ::testing::TestWithParam<size_t> {};

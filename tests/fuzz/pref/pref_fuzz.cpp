@@ -1,9 +1,11 @@
 // libFuzzer target for the preference file reader: every input is loaded as
 // "preferences.dat", read through the accessors the program uses, saved and
-// loaded again. Whatever a load keeps must save to a file that loads to the
-// same records: a second save that differs from the first traps. Built with
-// clang by run_fuzz_pref.sh; the replay test runs the same entry under g++.
+// loaded again. A refused file leaves no record behind; whatever a load
+// keeps must save to a file that loads to the same records: a second save
+// that differs from the first breaks a rule. Built with clang by
+// run_fuzz_pref.sh; the replay test runs the same entry under g++.
 #include "primitives/qvxPref/qvxPref.h"
+#include "tests/fuzz/fuzzCheck.h"
 
 #include <unistd.h>
 
@@ -42,26 +44,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   {
     qvxPref store;
     store.setPath(input);
-    store.load();
-    store.getInt("audio tech", 3);
-    store.getInt("audio device in", -1);
-    store.getString("audio configuration md5", "");
+    const bool loaded = store.load();
+    qvxFuzzNote(loaded);
+    const int32_t tech = store.getInt("audio tech", 3);
+    const int32_t device = store.getInt("audio device in", -1);
+    const std::string md5 = store.getString("audio configuration md5", "none");
+    if (!loaded)
+      FUZZ_CHECK(tech == 3 && device == -1 && md5 == "none");
     store.setInt("audio samplerate", 48000);
     store.setString("audio configuration md5", "0123456789abcdef0123456789abcdef");
     store.setPath(first);
-    store.save();
+    FUZZ_CHECK(store.save());
     store.setPath("");
   }
   {
     qvxPref store;
     store.setPath(first);
-    store.load();
+    FUZZ_CHECK(store.load());
     store.setPath(second);
     store.save();
     store.setPath("");
   }
-  if (slurp(first) != slurp(second))
-    __builtin_trap();
+  FUZZ_CHECK(slurp(first) == slurp(second));
   std::remove(input.c_str());
   std::remove(first.c_str());
   std::remove(second.c_str());

@@ -1,7 +1,10 @@
 // Runs the fuzz entry on damaged preference files made from a valid one:
 // every truncation, every size word and type and class field set to
 // damaging values, garbage bytes, and text fields without a zero unit. A
-// crash, a sanitizer report or a save that does not reload to itself fails.
+// refused file that leaves a record behind, or a save that does not reload
+// to itself, fails the test with the input; the valid file must load and the
+// damage be refused somewhere.
+#include "tests/fuzz/fuzzReplay.h"
 #include "tests/primitives/qvxPref/prefBytes.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +18,11 @@ using namespace qvxTestPref;
 
 namespace
 {
-void feed(const Bytes& b) { LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(b.data()), b.size()); }
+void entry(const uint8_t* data, size_t size) { LLVMFuzzerTestOneInput(data, size); }
+
+void feed(const Bytes& b) { qvxFuzzReplay::feed(&entry, b); }
+
+using qvxFuzzReplay::Outcomes;
 
 Bytes validFile()
 {
@@ -27,8 +34,13 @@ Bytes validFile()
 TEST(qvxPrefFuzzReplay, Truncations)
 {
   const Bytes valid = validFile();
+  const Outcomes whole;
+  feed(valid);
+  EXPECT_EQ(whole.accepted(), 1u) << "the valid file refused";
+  const Outcomes cut;
   for (size_t n = 0; n <= valid.size(); n += (n < 40 || valid.size() - n < 40) ? 1 : 97)
     feed(valid.substr(0, n));
+  EXPECT_GT(cut.refused(), 0u);
 }
 
 TEST(qvxPrefFuzzReplay, DamagedWords)

@@ -5,6 +5,12 @@
 #include "primitives/qvxBitmap/qvxPngToAegStreamer.h"
 #include "tests/support/qvxTestSupport.h"
 
+#include <wx/mstream.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+
 using namespace qvxBitmapTest;
 
 namespace {
@@ -98,4 +104,107 @@ TEST(Aeg, DamagedFilesGiveUnusableBitmaps)
     EXPECT_FALSE(qvxBitmap(wxString(dir.file("missing.aeg")), qvxBitmap::kAnyType).isUsable());
     EXPECT_FALSE(qvxWriteAeg(qvxBitmap(0, 0), dir.file("empty.aeg")));
     EXPECT_FALSE(qvxTest::fileExists(dir.file("empty.aeg")));
+}
+
+namespace {
+
+// The read system calls this process has made so far.
+uint64_t readCalls()
+{
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    uint64_t value = 0;
+    while (io >> name >> value)
+        if (name == "syscr:")
+            return value;
+    return 0;
+}
+
+// Reads asked of a stream from memory.
+class CountingStream : public wxMemoryInputStream {
+public:
+    explicit CountingStream(const std::string& bytes) : wxMemoryInputStream(bytes.data(), bytes.size()) {}
+    size_t reads = 0;
+
+protected:
+    size_t OnSysRead(void* buffer, size_t size) override
+    {
+        ++reads;
+        return wxMemoryInputStream::OnSysRead(buffer, size);
+    }
+};
+
+std::string be32(uint32_t v)
+{
+    return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+// A PNG chunk with its CRC-32 (ISO 3309, as PNG specifies it) over type and data.
+std::string chunk(const std::string& type, const std::string& data)
+{
+    uint32_t crc = 0xffffffffu;
+    for (unsigned char c : type + data) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return be32(uint32_t(data.size())) + type + data + be32(crc ^ 0xffffffffu);
+}
+
+}  // namespace
+
+// The decoder takes a chunk's length from the file and skips what it does
+// not know by reading; past the end of the data every read comes back
+// empty, so a length of 2^31 - 1 in a file of a few dozen bytes made about
+// two million reads. Such files are refused before decoding, with a handful
+// of reads; whole files with chunks of their own still load.
+TEST(Aeg, AChunkRunningPastTheEndIsRefusedWithoutReadingOn)
+{
+    qvxTest::TempDir dir;
+    qvxBitmap b(6, 4);
+    randomize(b, 9);
+    const std::string good = qvxTest::readFile(write(dir, "good.aeg", b));
+    const qvxBitmap reference(wxString(dir.file("good.aeg")), qvxBitmap::kAnyType);
+    ASSERT_TRUE(reference.isUsable());
+    const std::string signature = good.substr(0, 8);
+    const std::string ihdr = good.substr(8, 25);
+    ASSERT_EQ(ihdr.substr(4, 4), "IHDR");
+    const size_t iend = good.size() - 12;
+    ASSERT_EQ(good.substr(iend + 4, 4), "IEND");
+
+    // A chunk of our own before IEND, and bytes after IEND: still the image.
+    std::string extra = good.substr(0, iend) + chunk("quVx", std::string(300, 'q')) + good.substr(iend) + "tail";
+    qvxTest::writeFile(dir.file("extra.aeg"), extra);
+    EXPECT_TRUE(samePixels(qvxBitmap(wxString(dir.file("extra.aeg")), qvxBitmap::kAnyType), reference));
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"16 bytes, unknown chunk of 2^31 - 1", signature + be32(0x7fffffff) + "quVx"},
+        {"41 bytes, after the header", signature + ihdr + be32(0x7fffffff) + "quVx"},
+        {"image data of 2^31 - 1", signature + ihdr + be32(0x7fffffff) + "IDAT" + std::string(20, 'x')},
+        {"a length beyond what PNG allows", signature + ihdr + be32(0xfffffff0u) + "quVx"},
+        {"one byte past the end", good.substr(0, iend) + be32(13) + "quVx" + std::string(16, 'q')},
+        {"no IEND", good.substr(0, iend)},
+        {"IEND without its CRC", good.substr(0, good.size() - 1)},
+    };
+    for (const Case& c : cases) {
+        for (const char* name : {"bad.aeg", "bad.png"}) {
+            std::string bytes = c.bytes;
+            if (std::string(name) == "bad.png")
+                bytes.replace(1, 3, "PNG");
+            qvxTest::writeFile(dir.file(name), bytes);
+            const uint64_t before = readCalls();
+            const qvxBitmap loaded(wxString(dir.file(name)), qvxBitmap::kAnyType);
+            const uint64_t reads = readCalls() - before;
+            EXPECT_FALSE(loaded.isUsable()) << c.name << ", " << name;
+            EXPECT_LT(reads, 200u) << c.name << ", " << name;
+
+            CountingStream stream(bytes);
+            const qvxBitmap fromStream(stream, wxBITMAP_TYPE_PNG);
+            EXPECT_FALSE(fromStream.isUsable()) << c.name << ", " << name;
+            EXPECT_LT(stream.reads, 200u) << c.name << ", " << name;
+        }
+    }
 }

@@ -93,7 +93,8 @@ TEST_F(Options, MissingFileGivesDefaultsAndIsNotCreatedByReading)
 TEST_F(Options, KeysAreFoundInAnySectionAndWrittenIntoOptions)
 {
     // An existing UTF-8 file keeps its encoding; the written key goes to the
-    // top of [options]; keys elsewhere stay where they are.
+    // top of [options] and its copies elsewhere go; other keys stay where
+    // they are.
     writeFile(file(), "\xef\xbb\xbfqualitymode = yes\r\n[options]\r\na = 1\r\nunit_height = 2\r\n[other]\r\n"
                       "unit_height = 9\r\nAuto Scan VSTs = false\r\n");
     EXPECT_TRUE(qvxOptions::getOptionBool("qualitymode", false));
@@ -105,8 +106,80 @@ TEST_F(Options, KeysAreFoundInAnySectionAndWrittenIntoOptions)
     qvxOptions::writeOptionBool(options, "auto select cabs", false);
     qvxOptions::closeOptions(options);
     EXPECT_EQ(readFile(file()), "\xef\xbb\xbfqualitymode = yes\r\n[options]\r\nauto select cabs = false\r\n"
-                                "unit_height = 5\r\na = 1\r\n[other]\r\nunit_height = 9\r\n"
-                                "Auto Scan VSTs = false\r\n");
+                                "unit_height = 5\r\na = 1\r\n[other]\r\nAuto Scan VSTs = false\r\n");
+}
+
+// A key that stands outside [options] (above every section, in another
+// section, or both, as hand edits and earlier versions left files) is
+// changed by a write like any other: the value written is the value every
+// later read gets, and the file keeps one line of the key.
+TEST_F(Options, AWrittenOptionReadsBackWhereverTheKeyStoodBefore)
+{
+    struct Case {
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"above every section", "qualitymode = on\r\n"},
+        {"above [options]", "qualitymode = on\r\n[options]\r\nlog = true\r\n"},
+        {"in another section", "[other]\r\nqualitymode = on\r\n[options]\r\nlog = true\r\n"},
+        {"another section first", "[other]\r\nqualitymode = on\r\n"},
+        {"twice in [options]", "[options]\r\nqualitymode = on\r\nqualitymode = on\r\n"},
+        // What an earlier version left after writing "off" below a key that
+        // stood above [options]: its last write is the option.
+        {"left by an earlier version", "qualitymode = on\r\n[options]\r\nqualitymode = off\r\n"},
+    };
+    for (const Case& c : cases) {
+        writeFile(file(), c.file);
+        const bool before = qvxOptions::getOptionBool("qualitymode", false);
+        EXPECT_EQ(before, c.file.find("qualitymode = off") == std::string::npos) << c.name;
+        for (bool value : {!before, before, !before}) {
+            qvxOptions::setOptionBool("qualitymode", value);
+            EXPECT_EQ(qvxOptions::getOptionBool("qualitymode", !value), value) << c.name;
+            EXPECT_EQ(qvxOptions::getOptionBool("log", false), c.file.find("log = true") != std::string::npos)
+                << c.name;
+            const std::string text = readFile(file());
+            const size_t at = text.find("qualitymode");
+            EXPECT_EQ(text.find("qualitymode", at + 1), std::string::npos) << c.name << ": " << text;
+            EXPECT_LT(text.find("[options]"), at) << c.name << ": " << text;
+        }
+    }
+
+    // "log once", which start-up clears after reading it true.
+    writeFile(file(), "log once = true\r\n[options]\r\nlog = false\r\n");
+    ASSERT_TRUE(qvxOptions::getOptionBool("log once", false));
+    qvxOptions::setOptionBool("log once", false);
+    EXPECT_FALSE(qvxOptions::getOptionBool("log once", true));
+
+    // Text and integers alike, and an empty text makes the option missing.
+    writeFile(file(), "name = old\r\n[s]\r\nunit_height = 7\r\n");
+    qvxTextFile* options = qvxOptions::openOptions(true);
+    EXPECT_TRUE(qvxOptions::writeOptionString(options, "name", " new "));
+    qvxOptions::writeOptionInt(options, "unit_height", 3);
+    EXPECT_EQ(qvxOptions::readOptionString(options, "name", "d"), "new");
+    EXPECT_EQ(qvxOptions::readOptionInt(options, "unit_height", 0), 3);
+    EXPECT_TRUE(qvxOptions::writeOptionString(options, "name", ""));
+    EXPECT_EQ(qvxOptions::readOptionString(options, "name", "d"), "d");
+    qvxOptions::closeOptions(options);
+    options = qvxOptions::openOptions(false);
+    EXPECT_EQ(qvxOptions::readOptionString(options, "name", "d"), "d");
+    EXPECT_EQ(qvxOptions::readOptionInt(options, "unit_height", 0), 3);
+    qvxOptions::closeOptions(options);
+}
+
+// A write that cannot be stored as read answers false and leaves the file
+// and the lines as they were, copies elsewhere included.
+TEST_F(Options, ARefusedWriteChangesNothing)
+{
+    const std::string before = "k = 1\r\n[a=b]\r\n[options]\r\nk = 2\r\n";
+    writeFile(file(), before);
+    qvxTextFile* options = qvxOptions::openOptions(true);
+    EXPECT_FALSE(qvxOptions::writeOptionString(options, "[a", ""));
+    EXPECT_FALSE(qvxOptions::writeOptionString(options, "k", "two\nlines"));
+    EXPECT_FALSE(qvxOptions::writeOptionString(options, " k", "3"));
+    EXPECT_EQ(options->GetLineCount(), 4u);
+    EXPECT_EQ(qvxOptions::readOptionString(options, "k", "d"), "2");
+    qvxOptions::closeOptions(options);
+    EXPECT_EQ(readFile(file()), before);
 }
 
 TEST_F(Options, OptionsFileThatIsAFolderIsLeftAlone)

@@ -269,6 +269,10 @@ TEST_F(SetValue, RefusesWhatWouldNotReadBack)
         {"key with white space", "[options]\r\nk = 1\r\n", "options", " k", "2"},
         {"key with '='", "[options]\r\na = 1\r\n", "options", "a = 2 #", "x"},
         {"new line reads as a header", "[options]\r\na = 1\r\n", "options", "[x", "y]"},
+        // "[a = 1]" is a key line of "[a" and the header of the section k = 1
+        // stands in; taking it out as an old copy would move k.
+        {"key whose line is a header too", "[a = 1]\nk = 1\n[s]\nk = 2\n", "", "[a", "v"},
+        {"key whose line is a header too, in a section", "[s]\n[a = 1]\nk = 1\n", "s", "[a", "v"},
         {"header reads as a key line", "", "a=b", "k", "v"},
         {"above Latin-1 in a single-byte file", "a = 1\n", "options", "k", "\xe2\x82\xac"},
         {"invalid UTF-8", "", "options", "k", "\xc3("},

@@ -1,0 +1,67 @@
+// Runs the XRC fuzz entry on the tree's skin files and on damaged variants of
+// them (cuts, flipped bytes, values and names that point nowhere). The entry
+// checks its rules (a file that is no XML loads nothing; every object lands
+// under its parent with finite values, and nothing of it is left once it is
+// destroyed); a broken rule fails the test with the input. The skins must
+// load and the damage be refused somewhere.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/fuzz/fuzzReplay.h"
+#include "tests/fuzz/xrc_fuzz.h"
+
+namespace {
+
+using Bytes = std::string;
+using qvxFuzzReplay::feed;
+using qvxFuzzReplay::Outcomes;
+
+// Each text of the first `count` elements' contents replaced by each value.
+std::vector<Bytes> withValues(const Bytes& skin, size_t count, const std::vector<Bytes>& values)
+{
+    std::vector<Bytes> out;
+    size_t at = 0;
+    for (size_t k = 0; k < count; ++k) {
+        const size_t open = skin.find('>', skin.find('<', at));
+        if (open == Bytes::npos)
+            break;
+        const size_t close = skin.find('<', open);
+        if (close == Bytes::npos)
+            break;
+        at = close;
+        if (skin.find_first_not_of(" \t\r\n", open + 1) >= close)
+            continue;   // no text of its own
+        for (const Bytes& v : values)
+            out.push_back(skin.substr(0, open + 1) + v + skin.substr(close));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(XrcFuzzReplay, SkinsAndDamagedVariants)
+{
+    const std::vector<Bytes> seeds = qvxFuzzXrcSeeds();
+    ASSERT_GE(seeds.size(), 3u) << "the product skin, the test skin and the fuzz seed";
+    for (const Bytes& seed : seeds) {
+        const Outcomes whole;
+        feed(&qvxFuzzXrcSkin, seed);
+        EXPECT_EQ(whole.accepted(), 1u) << "a skin of the tree did not load";
+
+        const Outcomes damaged;
+        for (size_t i = 1; i < 8; ++i)
+            feed(&qvxFuzzXrcSkin, seed.substr(0, seed.size() * i / 8));
+        for (size_t i = 0; i < 8; ++i) {
+            Bytes b = seed;
+            b[b.size() * i / 8] = char(b[b.size() * i / 8] ^ 0x5a);
+            feed(&qvxFuzzXrcSkin, b);
+        }
+        for (const Bytes& b : withValues(seed, 48, {"", "-1", "nan", "1e39", "-2147483649", "99999,99999",
+                                                     "../../../etc", "%s%s%n", "\\", "0x"}))
+            feed(&qvxFuzzXrcSkin, b);
+        EXPECT_GT(damaged.refused(), 0u);
+    }
+}
