@@ -10,20 +10,9 @@
 #include "CorvaneLive_All/qvxLiveMidi.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "tests/CorvaneLive_All/liveTestSupport.h"
+#include "tests/support/qvxTestSupport.h"
 
 using namespace qvxLiveTest;
-
-namespace {
-
-size_t count(const std::string& page, const std::string& text)
-{
-    size_t n = 0;
-    for (size_t at = page.find(text); at != std::string::npos; at = page.find(text, at + 1))
-        ++n;
-    return n;
-}
-
-}  // namespace
 
 TEST(LiveLog, FailuresAndSilencedBlocks)
 {
@@ -74,15 +63,15 @@ TEST(LiveLog, FailuresAndSilencedBlocks)
     qvxStopSessionLog();
     const std::string log = qvxTest::readFile(qvxEngineTest::dataFolder() + "/Session.htm");
     ASSERT_FALSE(log.empty());
-    EXPECT_EQ(count(log, "Configuring ASIO stream."), 1u);
-    EXPECT_EQ(count(log, "Technology \"ASIO\" not available."), 1u);
-    EXPECT_EQ(count(log, "MD5 does not match. New configuration, or PortAudio version. Reseting user data..."), 1u);
-    EXPECT_EQ(count(log, "Audio subsystem prepared."), 1u);
-    EXPECT_EQ(count(log, "CPU usage: 0.000000 %. Zeroing 512 samples"), 1u);
-    EXPECT_EQ(count(log, "Zeroing"), 1u) << "the callback logged";
-    EXPECT_EQ(count(log, "No midi input devices, disabling midi..."), 1u);
-    EXPECT_EQ(count(log, "No midi device selected. Will not use midi."), 1u);
-    EXPECT_EQ(count(log, "Could not open MIDI device (no device 99)"), 2u);   // the line and the box
+    EXPECT_EQ(qvxTest::occurrences(log, "Configuring ASIO stream."), 1u);
+    EXPECT_EQ(qvxTest::occurrences(log, "Technology \"ASIO\" not available."), 1u);
+    EXPECT_EQ(qvxTest::occurrences(log, "MD5 does not match. New configuration, or PortAudio version. Reseting user data..."), 1u);
+    EXPECT_EQ(qvxTest::occurrences(log, "Audio subsystem prepared."), 1u);
+    EXPECT_EQ(qvxTest::occurrences(log, "CPU usage: 0.000000 %. Zeroing 512 samples"), 1u);
+    EXPECT_EQ(qvxTest::occurrences(log, "Zeroing"), 1u) << "the callback logged";
+    EXPECT_EQ(qvxTest::occurrences(log, "No midi input devices, disabling midi..."), 1u);
+    EXPECT_EQ(qvxTest::occurrences(log, "No midi device selected. Will not use midi."), 1u);
+    EXPECT_EQ(qvxTest::occurrences(log, "Could not open MIDI device (no device 99)"), 2u);   // the line and the box
     // Once per lookup: the setter's and then its define's, and the getter's.
-    EXPECT_EQ(count(log, "Requested preference had wrong type"), 3u);
+    EXPECT_EQ(qvxTest::occurrences(log, "Requested preference had wrong type"), 3u);
 }

@@ -12,18 +12,7 @@
 #include "CorvaneLive_All/qvxPaDeviceTable.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "tests/CorvaneLive_All/liveTestSupport.h"
-
-namespace {
-
-size_t count(const std::string& page, const std::string& text)
-{
-    size_t n = 0;
-    for (size_t at = page.find(text); at != std::string::npos; at = page.find(text, at + 1))
-        ++n;
-    return n;
-}
-
-}  // namespace
+#include "tests/support/qvxTestSupport.h"
 
 TEST(AudioLibraryReports, GoToTheLogAtStatusLevelNotToStandardError)
 {
@@ -50,7 +39,7 @@ TEST(AudioLibraryReports, GoToTheLogAtStatusLevelNotToStandardError)
     // One row, as alsa-lib's own handler would have printed it: "ALSA lib",
     // source file and line, function, text; at status level.
     const std::string text = "(snd_pcm_open_noupdate) Unknown PCM qvx_no_such_pcm";
-    ASSERT_EQ(count(log, text), 1u);
+    ASSERT_EQ(qvxTest::occurrences(log, text), 1u);
     const size_t at = log.find(text);
     const size_t lib = log.rfind("ALSA lib pcm.c:", at);
     ASSERT_NE(lib, std::string::npos);

@@ -19,6 +19,15 @@
 
 namespace qvxTest {
 
+// How often text stands in page (a log page, say), overlaps included.
+inline size_t occurrences(const std::string& page, const std::string& text)
+{
+    size_t n = 0;
+    for (size_t at = page.find(text); at != std::string::npos; at = page.find(text, at + 1))
+        ++n;
+    return n;
+}
+
 class TempDir {
 public:
     TempDir()

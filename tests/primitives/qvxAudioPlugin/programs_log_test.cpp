@@ -5,18 +5,11 @@
 
 #include "primitives/qvxMessage/qvxLog.h"
 #include "tests/primitives/qvxAudioPlugin/programTestSupport.h"
+#include "tests/support/qvxTestSupport.h"
 
 using namespace qvxProgramTest;
 
 namespace {
-
-size_t count(const std::string& page, const std::string& text)
-{
-    size_t n = 0;
-    for (size_t at = page.find(text); at != std::string::npos; at = page.find(text, at + 1))
-        ++n;
-    return n;
-}
 
 template <typename T, int Q>
 void loadPrograms()
@@ -52,12 +45,12 @@ TEST(ProgramsLog, CpuEstimateAndRefusals)
     const std::string page = qvxTest::readFile(folder.file("Session.htm"));
     ASSERT_FALSE(page.empty());
     // 2 us per sample at 44100 and at 4 x 44100 Hz.
-    EXPECT_EQ(count(page, "Estimated CPU load for this preset is 8.82 %"), 1u);
-    EXPECT_EQ(count(page, "Estimated CPU load for this preset is 35.28 %"), 1u);
-    EXPECT_EQ(count(page, "Estimated CPU load for this preset is 0.00 %"), 2u);
-    EXPECT_EQ(count(page, "Estimated CPU load for this preset is"), 4u);
-    EXPECT_EQ(count(page, "Setting program through id = 2"), 2u);
-    EXPECT_EQ(count(page, "loadProgram canceled; iPresetID == -1"), 2u);
-    EXPECT_EQ(count(page, "Bank 7 does not exist"), 2u);
-    EXPECT_EQ(count(page, "This is not a preset we can read! Is it a bank?"), 2u);
+    EXPECT_EQ(qvxTest::occurrences(page, "Estimated CPU load for this preset is 8.82 %"), 1u);
+    EXPECT_EQ(qvxTest::occurrences(page, "Estimated CPU load for this preset is 35.28 %"), 1u);
+    EXPECT_EQ(qvxTest::occurrences(page, "Estimated CPU load for this preset is 0.00 %"), 2u);
+    EXPECT_EQ(qvxTest::occurrences(page, "Estimated CPU load for this preset is"), 4u);
+    EXPECT_EQ(qvxTest::occurrences(page, "Setting program through id = 2"), 2u);
+    EXPECT_EQ(qvxTest::occurrences(page, "loadProgram canceled; iPresetID == -1"), 2u);
+    EXPECT_EQ(qvxTest::occurrences(page, "Bank 7 does not exist"), 2u);
+    EXPECT_EQ(qvxTest::occurrences(page, "This is not a preset we can read! Is it a bank?"), 2u);
 }

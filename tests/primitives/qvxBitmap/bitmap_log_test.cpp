@@ -13,18 +13,6 @@ namespace {
 const auto* g_env = ::testing::AddGlobalTestEnvironment(new Headless);
 }
 
-namespace {
-
-size_t count(const std::string& page, const std::string& text)
-{
-    size_t n = 0;
-    for (size_t at = page.find(text); at != std::string::npos; at = page.find(text, at + 1))
-        ++n;
-    return n;
-}
-
-}  // namespace
-
 TEST(BitmapLog, ExactTexts)
 {
     qvxTest::TempDir dir;
@@ -49,15 +37,15 @@ TEST(BitmapLog, ExactTexts)
     qvxStopSessionLog();
 
     const std::string page = qvxTest::readFile(dir.file("Session.htm"));
-    EXPECT_EQ(count(page, "Could not create bitmap with size 40000 x 2"), 1u);
-    EXPECT_EQ(count(page, "ok.png: 3 x 2 pixels. Loaded ok."), 2u);
-    EXPECT_EQ(count(page, "gone.png:  Failed loading."), 2u);
-    EXPECT_EQ(count(page, "Loading new shared bitmap"), 2u);
-    EXPECT_EQ(count(page, "Loaded shared bitmap"), 1u);
-    EXPECT_EQ(count(page, "Incremented shared bitmap"), 1u);
-    EXPECT_EQ(count(page, "Decremented shared bitmap"), 2u);
-    EXPECT_EQ(count(page, "Deleted shared bitmap"), 1u);
-    EXPECT_EQ(count(page, "Unknown shared bitmap"), 1u);
-    EXPECT_EQ(count(page, "Loading of shared bitmap failed"), 1u);
-    EXPECT_EQ(count(page, "Need more than 1 point to draw a line. Duh."), 1u);
+    EXPECT_EQ(qvxTest::occurrences(page, "Could not create bitmap with size 40000 x 2"), 1u);
+    EXPECT_EQ(qvxTest::occurrences(page, "ok.png: 3 x 2 pixels. Loaded ok."), 2u);
+    EXPECT_EQ(qvxTest::occurrences(page, "gone.png:  Failed loading."), 2u);
+    EXPECT_EQ(qvxTest::occurrences(page, "Loading new shared bitmap"), 2u);
+    EXPECT_EQ(qvxTest::occurrences(page, "Loaded shared bitmap"), 1u);
+    EXPECT_EQ(qvxTest::occurrences(page, "Incremented shared bitmap"), 1u);
+    EXPECT_EQ(qvxTest::occurrences(page, "Decremented shared bitmap"), 2u);
+    EXPECT_EQ(qvxTest::occurrences(page, "Deleted shared bitmap"), 1u);
+    EXPECT_EQ(qvxTest::occurrences(page, "Unknown shared bitmap"), 1u);
+    EXPECT_EQ(qvxTest::occurrences(page, "Loading of shared bitmap failed"), 1u);
+    EXPECT_EQ(qvxTest::occurrences(page, "Need more than 1 point to draw a line. Duh."), 1u);
 }

@@ -16,13 +16,6 @@ namespace {
 
 const auto* g_session = ::testing::AddGlobalTestEnvironment(new qvxGuiTest::GuiSession);
 
-size_t count(const std::string& page, const std::string& text)
-{
-    size_t n = 0;
-    for (size_t at = page.find(text); at != std::string::npos; at = page.find(text, at + 1))
-        ++n;
-    return n;
-}
 
 }  // namespace
 
@@ -58,12 +51,12 @@ TEST(ControlLog, NumberChecksMouseRepairsAndMissingImages)
     qvxStopSessionLog();
 
     const std::string page = qvxTest::readFile(dir.file("Session.htm"));
-    EXPECT_EQ(count(page, "Number was NAN"), 1u);
-    EXPECT_EQ(count(page, "Number was not finite"), 1u);
-    EXPECT_EQ(count(page, "Number was denormal"), 1u);
-    EXPECT_EQ(count(page, "Mouse was not clicked"), 1u);
-    EXPECT_EQ(count(page, "Missing a mouse up event. Forcing..."), 1u);
-    EXPECT_EQ(count(page, "skins/none/slider_3_top.png is missing or unreadable"), 1u);
-    EXPECT_EQ(count(page, "skins/none/slider_3_bottom.png is missing or unreadable"), 1u);
-    EXPECT_EQ(count(page, "Could not access raw data of bitmap"), 2u);
+    EXPECT_EQ(qvxTest::occurrences(page, "Number was NAN"), 1u);
+    EXPECT_EQ(qvxTest::occurrences(page, "Number was not finite"), 1u);
+    EXPECT_EQ(qvxTest::occurrences(page, "Number was denormal"), 1u);
+    EXPECT_EQ(qvxTest::occurrences(page, "Mouse was not clicked"), 1u);
+    EXPECT_EQ(qvxTest::occurrences(page, "Missing a mouse up event. Forcing..."), 1u);
+    EXPECT_EQ(qvxTest::occurrences(page, "skins/none/slider_3_top.png is missing or unreadable"), 1u);
+    EXPECT_EQ(qvxTest::occurrences(page, "skins/none/slider_3_bottom.png is missing or unreadable"), 1u);
+    EXPECT_EQ(qvxTest::occurrences(page, "Could not access raw data of bitmap"), 2u);
 }
