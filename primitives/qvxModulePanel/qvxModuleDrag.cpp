@@ -67,7 +67,7 @@ private:
             return;
         // Only the band that changed is converted for the toolkit.
         qvxBitmap part(box.width, box.height);
-        part.copyRect(m_pPicture, 0, 0, box.width, box.height, box.x, box.y);
+        part.copyRectChecked(m_pPicture, 0, 0, box.width, box.height, box.x, box.y);
         dc.DrawBitmap(part.toWxBitmap(), box.x, box.y, false);
     }
 
@@ -141,7 +141,7 @@ void qvxModulePanel::composeSnapshot()
         const qvxBitmap* face = slot->m_pBackground && slot->m_pBackground->isUsable() ? slot->m_pBackground
                                                                                       : slot->m_pRackBackground;
         if (face && face->isUsable())
-            snapshot.copyRect(face, at.x, at.y, face->getWidth(), face->getHeight(), 0, 0);
+            snapshot.copyRectChecked(face, at.x, at.y, face->getWidth(), face->getHeight(), 0, 0);
         for (wxWindow* inner : slot->GetChildren()) {
             auto* control = dynamic_cast<qvxControl*>(inner);
             if (!control || !control->IsShown())
