@@ -110,8 +110,13 @@ qvxModulePanel* qvxGenericGUI::createChainHeader(const wxPoint&)
 bool qvxGenericGUI::createPanel()
 {
     const bool created = OnCreatePanel();
-    if (created && GetHandle())
+    if (created && GetHandle()) {
         SetDropTarget(new qvxFileDropTarget(this));
+        // The engine learns of its GUI only when this returns, and its
+        // modules make their panels only for a GUI it knows: they come with
+        // a rebuild from the event loop, outside the engine's lock.
+        refreshModuleConfiguration(false);
+    }
     return created;
 }
 

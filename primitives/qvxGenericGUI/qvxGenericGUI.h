@@ -70,7 +70,8 @@ public:
     // The chain header at a position; the base has none.
     virtual qvxModulePanel* createChainHeader(const wxPoint& position);
 
-    // OnCreatePanel, then the drop target. The engine calls it once.
+    // OnCreatePanel, then the drop target, then a rebuild posted for the
+    // module panels. The engine calls it once.
     bool createPanel();
     // true: rebuilds now (GUI thread); false, or any call off the GUI
     // thread: the rebuild is posted and runs from the GUI thread's loop.
