@@ -4,6 +4,7 @@
 // them. Needs an X display for the labels' fonts (the build runs it under
 // xvfb-run).
 #include "tools/qvxSkinGen/qvxSkinPainter.h"
+#include "tools/qvxSkinGen/qvxSkinRack.h"
 
 #include "CorvaneTrion/engine/CvxModuleRegistry.h"
 #include "primitives/qvxBitmap/qvxPngToAegStreamer.h"
@@ -568,6 +569,7 @@ int main(int argc, char** argv)
     perspectiveSwitch();
     displays();
     rackImages();
+    qvxSkin::rackSkin(&save);
     splashAndIcon();
     tweakPictures();
     if (argc >= 4 && std::string(argv[2]) == "--contact-sheet" && !contactSheet(wxString::FromUTF8(argv[3]))) {

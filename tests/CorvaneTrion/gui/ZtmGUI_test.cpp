@@ -329,6 +329,14 @@ TYPED_TEST(MainPanelTest, DraggingTheThumbScrollsTheContentAndAnotherThreadsRebu
     for (int i = 0; i < 6; ++i)
         engine.insertModuleLast(engine.findModuleCore("fx_volume"));
     this->settle(panel);
+    // No plate for the kind in this data folder: each slot says so once and
+    // stands as an empty 750 x 64 slot (its handles and menu still edit the chain).
+    ASSERT_EQ(panel->modulePanels().size(), 6u);
+    ASSERT_EQ(MessageLog::texts().size(), 6u);
+    EXPECT_EQ(MessageLog::texts()[0].rfind("Could not load file:\n\"", 0), 0u) << MessageLog::texts()[0];
+    EXPECT_NE(MessageLog::texts()[0].find("fx_volume_background.jpg"), std::string::npos);
+    EXPECT_EQ(panel->modulePanels()[0]->GetSize(), wxSize(750, 64));
+    EXPECT_TRUE(panel->modulePanels()[0]->onDragHandle(5));
     auto* bar = dynamic_cast<wxScrollBar*>(panel->FindWindow("scrollBar"));
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->IsEnabled());
@@ -439,3 +447,4 @@ TYPED_TEST(MainPanelTest, AboutBoxShowsTheEnginesLinesOverTheSplashPicture)
     engine.OnOpenAbout(this->frame);
     EXPECT_EQ(g_pQvxSplash, nullptr);
 }
+

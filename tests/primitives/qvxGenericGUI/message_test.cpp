@@ -218,3 +218,4 @@ TEST_F(MessageTest, StackedWindowsKeepModulePanelsDisabledUntilBothCloseInEither
     EXPECT_TRUE(panelsEnabled());
     outer.m_pRack = nullptr;
 }
+
