@@ -217,9 +217,11 @@ void qvxGenericGUI::rebuild()
         m_modulePanels.push_back(panel);
     }
     // A panel whose module left the chain waits, hidden, for its destruction.
-    for (qvxModulePanel* panel : previous)
-        if (isLivePanel(panel) && std::find(m_modulePanels.begin(), m_modulePanels.end(), panel) == m_modulePanels.end())
+    for (qvxModulePanel* panel : previous) {
+        const bool stacked = std::find(m_modulePanels.begin(), m_modulePanels.end(), panel) != m_modulePanels.end();
+        if (isLivePanel(panel) && !stacked)
             panel->Hide();
+    }
 
     placeEmptyUnits();
 

@@ -124,7 +124,10 @@ public:
 
     // The module panels as the last rebuild stacked them, chain order.
     const std::vector<qvxModulePanel*>& modulePanels() const { return m_modulePanels; }
-    qvxModulePanel* emptyUnit(int index) const { return index >= 0 && index < kEmptySlots ? m_pEmptyPanels[index] : nullptr; }
+    qvxModulePanel* emptyUnit(int index) const
+    {
+        return index >= 0 && index < kEmptySlots ? m_pEmptyPanels[index] : nullptr;
+    }
     int getScrollY() const { return m_scrollY; }
     int getTotalHeight() const { return m_totalHeight; }
     bool isFrozenOnce() const { return m_frozen; }

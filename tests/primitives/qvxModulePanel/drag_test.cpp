@@ -227,7 +227,8 @@ TEST_F(DragTest, ContextMenuItemsFollowTheModuleAndItsCommandsEditTheChain)
         auto chooser = choose(engine->kind("test_cabinet"));
         menu(panelAt(0), "IDS_INSERT_MODULE_BEFORE");
     }
-    EXPECT_EQ(engine->names(), (Names{"test_cabinet", "test_stereo", "test_mono", "test_amp", "test_switch", "test_all"}));
+    EXPECT_EQ(engine->names(),
+              (Names{"test_cabinet", "test_stereo", "test_mono", "test_amp", "test_switch", "test_all"}));
     {
         auto chooser = choose(engine->kind("test_stereo"));
         menu(panelAt(3), "IDS_REPLACE_MODULE");
