@@ -9,6 +9,8 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 wxIMPLEMENT_DYNAMIC_CLASS(Audiodevices, wxDialog);
@@ -239,12 +241,28 @@ void Audiodevices::fillSampleRates()
         int32_t rate;
     } kRates[] = {{"32.000", 32000}, {"44.100", 44100}, {"48.000", 48000}, {"88.200", 88200}, {"96.000", 96000}};
 
+    // The list shows the rate the stream will open with. Under JACK that is
+    // the server's, whatever was chosen before: it is shown, not chosen, and
+    // the stored rate is kept for the host APIs that take it.
+    const double server = qvxServerSampleRate(*m_pDevices, *m_pTechnology, *m_pOutputDevice);
+    const bool serverRate = server > 0.0;
+    const int32_t shown = serverRate ? int32_t(std::min(std::lround(server), long(INT32_MAX))) : *m_pSampleRate;
+
     m_pSampleRateList->Clear();
+    bool listed = false;
     for (const auto& r : kRates) {
         const int entry = m_pSampleRateList->Append(r.text, asClientData(r.rate));
-        if (r.rate == *m_pSampleRate)
+        if (r.rate == shown) {
             m_pSampleRateList->SetSelection(entry);
+            listed = true;
+        }
     }
+    if (serverRate && !listed) {
+        const int entry = m_pSampleRateList->Append(wxString::Format("%d.%03d", shown / 1000, shown % 1000),
+                                                    asClientData(shown));
+        m_pSampleRateList->SetSelection(entry);
+    }
+    m_pSampleRateList->Enable(!serverRate);
 }
 
 void Audiodevices::OnTechnology(wxCommandEvent&)
@@ -263,6 +281,7 @@ void Audiodevices::OnInputDevice(wxCommandEvent&)
         return;
     *m_pInputDevice = valueAt(m_pInputList, entry);
     fillChannelChoices(Direction::output);
+    fillSampleRates();
 }
 
 void Audiodevices::OnOutputDevice(wxCommandEvent&)
@@ -271,6 +290,7 @@ void Audiodevices::OnOutputDevice(wxCommandEvent&)
     if (entry == wxNOT_FOUND)
         return;
     *m_pOutputDevice = valueAt(m_pOutputList, entry);
+    fillSampleRates();
 }
 
 void Audiodevices::OnSampleRate(wxCommandEvent&)

@@ -2,8 +2,8 @@
 // technology (a PortAudio host API), the input and output device and the
 // sample rate. It edits the caller's variables the moment an entry is
 // picked, so it has no cancel; it neither stores preferences nor touches a
-// stream. While it shows, the variables hold what the lists show: every
-// refill writes its selection back.
+// stream. While it shows, the technology and device variables hold what
+// their lists show: every refill writes its selection back.
 //
 // A device selection is -1 for none, else the PortAudio device index in its
 // low 16 bits and a channel code s in its high 16 bits: 0 the whole device;
@@ -12,6 +12,10 @@
 // host API here lists whole devices. The ASIO control panel and channel
 // names have no source on this platform, so "Control panel..." stays
 // disabled.
+//
+// The sample-rate list shows the rate the stream will open with: the chosen
+// one, or under JACK the server's, shown in the same form ("48.000") and not
+// to be picked; the chosen rate is kept meanwhile.
 #pragma once
 
 #include <wx/dialog.h>

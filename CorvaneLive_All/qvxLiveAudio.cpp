@@ -10,6 +10,7 @@
 #include "CorvaneLive_All/qvxHostApiNames.h"
 #include "CorvaneLive_All/qvxMd5Text.h"
 #include "CorvaneLive_All/qvxPaDeviceTable.h"
+#include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
 #include "primitives/qvxHost/qvxFormatWrapper.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxMessage/qvxMessage.h"
@@ -292,20 +293,23 @@ bool qvxLiveAudio::startAudio()
     m_context.processChannels = inputChannels;
 
     // JACK's rate is the server's; a stream at another rate would not open.
-    double rate = m_settings.sampleRate;
-    if (technology == TECH_JACK) {
-        const int32_t device = deviceIndex(m_settings.outputDevice);
-        const PaDeviceInfo* info = device < m_pDevices->deviceCount() ? m_pDevices->deviceInfo(device) : nullptr;
-        if (info && info->defaultSampleRate > 0.0 && info->defaultSampleRate != rate) {
-            QVX_LOG(QVX_LOG_STATUS, "The JACK server runs at %.0f Hz; using it instead of the stored %d Hz.",
-                    info->defaultSampleRate, m_settings.sampleRate);
-            rate = info->defaultSampleRate;
-        }
-    }
+    const double serverRate = qvxServerSampleRate(*m_pDevices, technology, m_settings.outputDevice);
+    const double rate = serverRate > 0.0 ? serverRate : double(m_settings.sampleRate);
+    if (rate != m_settings.sampleRate)
+        QVX_LOG(QVX_LOG_STATUS, "The JACK server runs at %.0f Hz; using it instead of the stored %d Hz.", rate,
+                m_settings.sampleRate);
     m_context.sampleRate = rate;
     m_pHost->setExternalSampleRate(float(rate));
     m_pHost->setChannels(m_context.processChannels);
     m_pHost->prepareProcessing();
+    // The callback's first blocks must not allocate: every engine a block
+    // may reach (a pending switch included) has its room before the start.
+    for (int32_t channel = 0; channel < qvxFormatWrapper::CHANNELS; ++channel) {
+        if (auto* engine = m_pHost->getFloatEngine(channel))
+            engine->reserveHostBlock(QVX_AUDIO_RESERVED_FRAMES);
+        if (auto* engine = m_pHost->getDoubleEngine(channel))
+            engine->reserveHostBlock(QVX_AUDIO_RESERVED_FRAMES);
+    }
 
     const PaHostApiIndex api =
         isForeignTechnology(technology) ? paHostApiNotFound
@@ -336,7 +340,7 @@ bool qvxLiveAudio::startAudio()
     }
     m_pStream = nullptr;
     const PaError opened = Pa_OpenStream(&m_pStream, &in, &out, rate, paFramesPerBufferUnspecified,
-                                         paClipOff | paDitherOff, qvxPaStreamCallback, &m_context);
+                                         paClipOff | paDitherOff, m_pCallback, &m_context);
     m_context.stream = m_pStream;
     if (opened != paNoError) {
         m_pStream = nullptr;

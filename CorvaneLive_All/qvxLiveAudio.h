@@ -51,6 +51,11 @@ struct qvxAudioStreamContext {
 
 // Above this load in percent a block is silenced instead of processed.
 inline constexpr double QVX_AUDIO_MAX_CPU_LOAD = 95.0;
+// Frames per block the engines make room for before a stream starts: JACK's
+// longest usual period, and longer than the periods PortAudio's ALSA and OSS
+// streams take for the low latency asked here. A longer block still works;
+// its first one grows the buffers on the audio thread.
+inline constexpr int32_t QVX_AUDIO_RESERVED_FRAMES = 8192;
 
 // PortAudio's callback: non-interleaved 32-bit float buffers, user data a
 // qvxAudioStreamContext. Allocates, locks and logs nothing of its own.
@@ -77,6 +82,10 @@ public:
     qvxLiveAudio& operator=(const qvxLiveAudio&) = delete;
 
     void setDeviceChoice(DeviceChoice choice) { m_deviceChoice = std::move(choice); }
+    // The callback of the streams opened from now on; null for
+    // qvxPaStreamCallback. A measuring tool wraps that one with its clock;
+    // the user data stays the stream context.
+    void setStreamCallback(PaStreamCallback* callback) { m_pCallback = callback ? callback : &qvxPaStreamCallback; }
     void setSplash(qvxSplashLines splash) { m_splash = std::move(splash); }
 
     bool prepareAudioSubSystem();
@@ -114,5 +123,6 @@ private:
     std::string m_message;            // text for the next device choice
     qvxAudioStreamContext m_context;  // the callback's view
     DeviceChoice m_deviceChoice;      // set by the frame; unset: nothing chosen
+    PaStreamCallback* m_pCallback = &qvxPaStreamCallback;   // what PortAudio calls
     qvxSplashLines m_splash;          // set by the frame while its splash shows
 };

@@ -5,6 +5,7 @@
 
 #include <portaudio.h>
 
+#include <cstdint>
 #include <string>
 
 class qvxPaDeviceTable {
@@ -27,7 +28,8 @@ public:
     virtual double streamCpuLoad(PaStream* stream) = 0;
 };
 
-// The table over the PortAudio library. initialize names the JACK client
+// The table over the PortAudio library. initialize routes the sound
+// libraries' error reports to the log and names the JACK client
 // "CorvaneLive" first, so its ports can be found by name.
 class qvxPaDeviceTableReal : public qvxPaDeviceTable {
 public:
@@ -42,3 +44,15 @@ public:
     const PaDeviceInfo* deviceInfo(PaDeviceIndex index) override;
     double streamCpuLoad(PaStream* stream) override;
 };
+
+// The rate in Hz the server dictates to a stream of these settings, or 0
+// when the host API takes the rate asked for. JACK's streams run at the
+// server's rate, which PortAudio gives as every JACK device's default rate;
+// a stream at another rate would not open. outputSelection is a device
+// selection (the index in its low 16 bits), -1 for none.
+double qvxServerSampleRate(qvxPaDeviceTable& devices, int32_t technology, int32_t outputSelection);
+
+// From now on the error reports of alsa-lib, and of libjack until PortAudio
+// connects to a server, go to the log at status level instead of standard
+// error, for the whole process.
+void qvxRouteAudioLibraryErrorsToLog();

@@ -85,12 +85,12 @@
     UNIT(amp_tolvikFernhold, 4)                \
     UNIT(amp_06, 4)                            \
     UNIT(amp_07, 4)                            \
-    KIND(amp_09, 4)                            \
+    UNIT(amp_09, 4)                            \
     UNIT(amp_03, 4)                            \
     UNIT(amp_04, 4)                            \
     UNIT(amp_01, 4)                            \
     UNIT(amp_05, 4)                            \
-    KIND(amp_08, 4)                            \
+    UNIT(amp_08, 4)                            \
     UNIT(amp_10, 4)
 
 #define CVX_NOTHING(...)

@@ -266,6 +266,27 @@ void ZtmGUI::OnScroll(wxScrollEvent&)
         setScrollPosition(-m_pScrollBar->GetThumbPosition(), true, true);
 }
 
+void ZtmGUI::refreshPresetList()
+{
+    // The header is made on the GUI thread by the first rebuild.
+    if (!wxIsMainThread()) {
+        CallAfter([this] { refreshPresetList(); });
+        return;
+    }
+    if (auto* header = dynamic_cast<chainHeaderPanel*>(m_pChainHeader))
+        header->refreshPresetList();
+}
+
+void ZtmGUI::showCpuLoad(float percent)
+{
+    if (!wxIsMainThread()) {
+        CallAfter([this, percent] { showCpuLoad(percent); });
+        return;
+    }
+    if (auto* header = dynamic_cast<chainHeaderPanel*>(m_pChainHeader))
+        header->showCpuLoad(percent);
+}
+
 void ZtmGUI::showAbout(wxWindow* parent, const std::string& image, const std::vector<std::string>& lines)
 {
     auto* about = new qvxSplash(parent, wxString::FromUTF8(image), -1, 60000);

@@ -39,6 +39,9 @@ public:
     // The about box: the splash picture with the engine's lines, over parent;
     // it never shows a parent and closes after a minute or on a click.
     void showAbout(wxWindow* parent, const std::string& image, const std::vector<std::string>& lines) override;
+    // The chain header's program lists and CPU read-out. Any thread.
+    void refreshPresetList() override;
+    void showCpuLoad(float percent) override;
 
 private:
     static qvxGUISink* makeMainPanel(Xi_miscNativeAccess* engine, wxWindow* parent);

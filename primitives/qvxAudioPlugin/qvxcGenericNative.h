@@ -181,6 +181,10 @@ public:
     // Audio thread.
     void processHostBlockInterleaved(float* buffer, int32_t frames, int32_t channels) override;
     void processHostBlock(float** inputs, float** outputs, int32_t frames) override;
+    // Before a stream starts, while no block runs; may allocate: room in the
+    // block path's own buffers for host blocks of up to frames, so that the
+    // first blocks neither allocate nor touch fresh pages.
+    void reserveHostBlock(int32_t frames);
     int32_t getChannelCount() override { return 2; }
     std::string getVendorName() override { return "Tolvik Electronics"; }
     std::string getProductName() override { return "Sample plug-in"; }

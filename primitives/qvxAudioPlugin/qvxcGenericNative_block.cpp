@@ -4,9 +4,10 @@
 // meters, normalising, the walk through the chain with splitter chains A and
 // B and the merge, and the output limiter.
 //
-// Real time: once the buffers have grown to the longest block seen, nothing
-// here allocates or logs; the engine lock is the only lock, and a block
-// waits for it only while its holder does not skip (lockUnlessSkipping).
+// Real time: once the buffers have grown to the longest block seen (or were
+// reserved for it before the stream started), nothing here allocates or
+// logs; the engine lock is the only lock, and a block waits for it only
+// while its holder does not skip (lockUnlessSkipping).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -171,6 +172,26 @@ void qvxcGenericNative<T, Q>::processHostBlockInterleaved(float* buffer, int32_t
             const T* x = m_scratch[c].data();
             for (int32_t k = 0; k < n; ++k)
                 frame[size_t(k) * stride + size_t(c)] = float(x[k]);
+        }
+    }
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::reserveHostBlock(int32_t frames)
+{
+    const int32_t n = std::clamp(frames, int32_t(1), QVX_MAX_HOST_PIECE);
+    const int32_t internal = isOversampling() ? qvxcOversampler<T, Q>::FACTOR * n : n;
+    // What processHostBlock, runHostBlock and processBlock grow on demand;
+    // new room is zeroed here, so its pages are touched off the audio thread.
+    m_scratch[0].grow(internal);
+    m_scratch[1].grow(internal);
+    if (internal > m_noise.capacity())
+        makeNoiseBuffer(internal);
+    for (qvxcSignalBlock<T>* chain : {&m_chainA, &m_chainB}) {
+        if (internal > chain->length) {
+            chain->length = internal;
+            chain->buffers[0].allocate(internal);
+            chain->buffers[1].allocate(internal);
         }
     }
 }
@@ -608,6 +629,7 @@ float qvxcGenericNative<T, Q>::getLimiterLamp()
 #define QVX_INSTANTIATE_BLOCK(T, Q)                                                                         \
     template void qvxcGenericNative<T, Q>::processHostBlock(float**, float**, int32_t);                     \
     template void qvxcGenericNative<T, Q>::processHostBlockInterleaved(float*, int32_t, int32_t);           \
+    template void qvxcGenericNative<T, Q>::reserveHostBlock(int32_t);                                       \
     template void qvxcGenericNative<T, Q>::runHostBlock(int32_t, int32_t, bool);                            \
     template bool qvxcGenericNative<T, Q>::lockUnlessSkipping(std::unique_lock<std::recursive_mutex>&);      \
     template void qvxcGenericNative<T, Q>::silenceBlock(int32_t, int32_t, int32_t);                         \

@@ -309,6 +309,36 @@ int32_t qvxPresetManager::savePresetToBank(const std::string& bankName, int32_t 
     return written ? index : -1;
 }
 
+bool qvxPresetManager::renameBank(int32_t bank, const std::string& name)
+{
+    QVX_SCOPE("qvxPresetManager::renameBank");
+    if (bank < m_firstWritableBankID) {
+        tellFactoryBank();
+        return false;
+    }
+    if (name.empty())
+        return false;
+    std::unique_lock<std::recursive_mutex> lock(qvxPresetManagerLock());
+    const std::string path = getBankFileName(bank);
+    qvxBankHeader header;
+    qvxBankPresetList records;
+    if (!readBank(path, header, &records))
+        return false;
+    if (!readsWhole(path, records)) {
+        QVX_LOG(QVX_LOG_ERROR, "Bank %s is damaged; not renamed, the file is kept as it is", path.c_str());
+        lock.unlock();
+        qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR,
+                   "Bank %d is damaged, so it was not renamed.\n"
+                   "The bank file is left as it is.",
+                   bank);
+        return false;
+    }
+    qvxStringToFixedBuffer(name, header.name, QVX_BANK_NAME_SIZE);
+    const bool written = writeBank(path, header, &records);
+    buildCache();
+    return written;
+}
+
 // ---------------------------------------------------------------- banks
 
 int32_t qvxPresetManager::newBank()

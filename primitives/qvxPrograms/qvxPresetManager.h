@@ -74,6 +74,11 @@ public:
     // (the old file then stays as it was).
     int32_t savePresetToBank(const std::string& bankName, int32_t bank, const std::string& programName,
                              int32_t index, const uint8_t* data, int32_t size);
+    // Gives the bank a new name and leaves every other byte of its file as it
+    // was. False: factory bank (with its message), empty name, bank missing
+    // or damaged (with its message), or the file could not be written (the
+    // old file then stays as it was).
+    bool renameBank(int32_t bank, const std::string& name);
     // False for a factory bank, after telling the user. Takes no lock.
     bool isBankWritable(int32_t id);
     // A new bank "Empty bank" under the first free id; -1 when every id is

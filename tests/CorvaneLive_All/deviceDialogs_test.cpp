@@ -311,6 +311,64 @@ TEST_F(AudiodevicesTest, SampleRates)
     EXPECT_EQ(s.rate, 88200);
 }
 
+// Under JACK the stream runs at the server's rate, which PortAudio gives as
+// every JACK device's default rate: the list shows that one, in its own
+// form, and takes no pick; the chosen rate stays for the host APIs that
+// open at it.
+TEST_F(AudiodevicesTest, UnderJackTheListShowsTheServersRate)
+{
+    const std::vector<std::string> standard = {"32.000", "44.100", "48.000", "88.200", "96.000"};
+    const struct {
+        double server;
+        const char* shown;
+        const char* added;   // an entry of its own for a rate the list lacks
+    } cases[] = {{48000.0, "48.000", nullptr},
+                 {44100.0, "44.100", nullptr},
+                 {22050.0, "22.050", "22.050"},
+                 {192000.0, "192.000", "192.000"},
+                 {8000.0, "8.000", "8.000"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server);
+        table.devices[0].defaultSampleRate = c.server;
+        s = Settings{12, -1, -1, 44100};
+        open();
+        std::vector<std::string> listed = standard;
+        if (c.added)
+            listed.push_back(c.added);
+        EXPECT_EQ(texts(rate), listed);
+        EXPECT_EQ(selectedText(rate), c.shown);
+        EXPECT_FALSE(rate->IsEnabled());
+        EXPECT_EQ(s.rate, 44100);
+
+        pick(technology, "ALSA");
+        EXPECT_EQ(texts(rate), standard);
+        EXPECT_EQ(selectedText(rate), "44.100");
+        EXPECT_TRUE(rate->IsEnabled());
+        pick(rate, "96.000");
+        pick(technology, "JACK");
+        EXPECT_EQ(selectedText(rate), c.shown);
+        EXPECT_FALSE(rate->IsEnabled());
+        EXPECT_EQ(s.rate, 96000);
+    }
+
+    // A JACK without devices opens no stream; nor does a device PortAudio
+    // gives no rate: the chosen rate shows, and can be picked.
+    for (double server : {48000.0, 0.0}) {
+        FakeDeviceTable jack;
+        jack.addHostApi(paJACK, "JACK");
+        if (server > 0.0)
+            device(jack, "capture only", 2, 0);
+        else
+            jack.addDevice("no rate", 0.0);
+        devices = &jack;
+        s = Settings{12, -1, -1, 44100};
+        open();
+        EXPECT_EQ(selectedText(rate), "44.100");
+        EXPECT_TRUE(rate->IsEnabled());
+        drop();   // before the table it reads goes
+    }
+}
+
 // Channels are offered only where the host API names them; this one does
 // from the device name.
 TEST_F(AudiodevicesTest, ChannelEntriesFollowTheInputKind)

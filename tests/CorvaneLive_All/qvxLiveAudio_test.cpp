@@ -322,3 +322,36 @@ TEST_F(LiveAudioTest, CallbackAllocatesNothing)
         EXPECT_EQ(g_allocations.load(), before);
     }
 }
+
+// The start makes room in every engine for the longest block a stream hands
+// over, so even the first callback, of any length up to that, allocates nothing.
+TEST_F(LiveAudioTest, FirstCallbacksAfterAStartAllocateNothing)
+{
+    for (int precision : {0, 1}) {
+        SCOPED_TRACE(precision);
+        host.selectEngine(0, precision);
+        // Under the fake table the open fails, after the engines were readied.
+        auto audio = makeAudio([](qvxAudioSettings& s) {
+            s.technology = 12;
+            s.inputDevice = s.outputDevice = 1;
+        });
+        audio->prepareAudioSubSystem();
+        EXPECT_FALSE(audio->startAudio());
+        const qvxAudioStreamContext& started = audio->getStreamContext();
+        ASSERT_EQ(started.processChannels, 2);
+        qvxAudioStreamContext context;
+        context.host = started.host;
+        context.devices = started.devices;
+        context.processChannels = started.processChannels;
+        context.streamInputChannels = started.streamInputChannels;
+        context.streamOutputChannels = started.streamOutputChannels;
+
+        Block first(256), longest(QVX_AUDIO_RESERVED_FRAMES);
+        const int calls = host.processCalls();
+        const long before = g_allocations.load();
+        first.call(context);
+        longest.call(context);
+        EXPECT_EQ(g_allocations.load(), before);
+        EXPECT_EQ(host.processCalls(), calls + 2) << "the chain ran";
+    }
+}

@@ -2,7 +2,9 @@
 # chain_bench_renders.sh BENCH MAXPEAK KIND...: every kind through chain_bench
 # in both engines: a 48 kHz WAVE rendered in blocks of 256 that sox reads back
 # with the input's rate, channels and length, holding finite, audible samples
-# whose peak stays below MAXPEAK ("-": no bound above).
+# whose peak stays below MAXPEAK ("-": no bound above), in a file sox takes
+# without a warning (beyond the clipping of samples past full scale, which
+# loud kinds give as they should).
 set -eu
 bench="$1"
 maxpeak="$2"
@@ -22,6 +24,8 @@ for kind in "$@"; do
     [ "$(soxi -r "$out")" = 48000 ]
     [ "$(soxi -c "$out")" = 1 ]
     [ "$(soxi -s "$out")" = "$(soxi -s "$work/in.wav")" ]
+    said=$(sox "$out" -n 2>&1 | grep -v "input clipped" || true)
+    [ -z "$said" ] || { echo "$kind $quality: sox says $said" >&2; exit 1; }
     peak=$(sox "$out" -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}')
     rms=$(sox "$out" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}')
     # A NaN or infinite sample makes sox print nan or inf here.

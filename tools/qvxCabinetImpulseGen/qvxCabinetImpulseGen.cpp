@@ -11,10 +11,11 @@
 // qvxSpeakerModelGen). The output depends only on the table below and the
 // speaker files.
 //
-// The files carry the current microphone names; amplifiers that name the
-// older forms (md441, sm57 ...) reach them through the convolver's renames.
+// The files carry the names of the shipped-impulse table the amplifiers read
+// their default cabinets from, so every default names a file written here.
 
 #include "CorvaneTrion/engine/CvxNative_regular.h"
+#include "CorvaneTrion/modules/amps/qvxCabinetImpulses.h"
 #include "CorvaneTrion/modules/cabinets/speaker_01.h"
 #include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxBase/qvxRecordIO.h"
@@ -39,7 +40,7 @@ constexpr float kPeak = 0.9f;
 
 struct Cabinet
 {
-  const char* file;    // under impulses/
+  qvxCabinetImpulse impulse;   // the file, by its row of the shipped-impulse table
   int speakerType;     // speaker-model file: 1-6 12-inch types, 7 the 15-inch, 8 the 10-inch
   int speakers;        // 1, 2 or 4
   float height, width, depth;          // inner box, m
@@ -48,27 +49,40 @@ struct Cabinet
 };
 
 // clang-format off
-const Cabinet kCabinets[] = {
+constexpr Cabinet kCabinets[] = {
   // The convolver's default: a closed 4x12 with the default speaker type, SX57 close to the cone.
-  {"Default 4x12.ewav",                               4, 4, 0.72f, 0.74f, 0.33f, 0, 0.03f, 0.04f, 0.0f},
+  {qvxCabinetImpulse::Default4x12, 4, 4, 0.72f, 0.74f, 0.33f, 0, 0.03f, 0.04f, 0.0f},
   // Hexan cabinets: the vintage type in a 4x12, MDX441 on axis (a) or SX7-like SX57 off the cone (b).
-  {"Tolvik Collection/Hexan 4x12/mdx441 (a).ewav",    5, 4, 0.74f, 0.76f, 0.34f, 2, 0.05f, 0.03f, 0.0f},
-  {"Tolvik Collection/Hexan 4x12/sx7 (b).ewav",       5, 4, 0.74f, 0.76f, 0.34f, 0, 0.08f, 0.09f, 0.8f},
+  {qvxCabinetImpulse::HexanA,      5, 4, 0.74f, 0.76f, 0.34f, 2, 0.05f, 0.03f, 0.0f},
+  {qvxCabinetImpulse::HexanB,      5, 4, 0.74f, 0.76f, 0.34f, 0, 0.08f, 0.09f, 0.8f},
   // Rostan: an open-ish 2x12 with the bright 12-inch type and an MDX421.
-  {"Tolvik Collection/Rostan 2x12/mdx421.ewav",       1, 2, 0.48f, 0.68f, 0.26f, 1, 0.06f, 0.05f, 0.0f},
+  {qvxCabinetImpulse::Rostan,      1, 2, 0.48f, 0.68f, 0.26f, 1, 0.06f, 0.05f, 0.0f},
   // Jorx: the ceramic vintage type in a deep 4x12, picked up with the small-diaphragm KMX84 row.
-  {"Tolvik Collection/Jorx 4x12/bo bmx3 (b).ewav",    3, 4, 0.76f, 0.76f, 0.36f, 13, 0.10f, 0.06f, 1.2f},
+  {qvxCabinetImpulse::Jorx,        3, 4, 0.76f, 0.76f, 0.36f, 13, 0.10f, 0.06f, 1.2f},
   // Tierce: the clean high-headroom type, MDX441 with its 6 dB bass cut.
-  {"Tolvik Collection/Tierce 4x12/mdx441 (a).ewav",   6, 4, 0.72f, 0.74f, 0.33f, 3, 0.05f, 0.02f, 0.0f},
+  {qvxCabinetImpulse::Tierce,      6, 4, 0.72f, 0.74f, 0.33f, 3, 0.05f, 0.02f, 0.0f},
   // Fernhold: the light 12-inch type, SX57 off axis.
-  {"Tolvik Collection/Fernhold 4x12/sx57 (b).ewav",   2, 4, 0.74f, 0.75f, 0.35f, 0, 0.06f, 0.08f, 2.4f},
+  {qvxCabinetImpulse::Fernhold,    2, 4, 0.74f, 0.75f, 0.35f, 0, 0.06f, 0.08f, 2.4f},
   // The generic amplifiers' further defaults.
-  {"British Collection/Flex 4x12/sm57 (off axis).ewav", 1, 4, 0.74f, 0.76f, 0.34f, 0, 0.05f, 0.10f, 0.6f},
-  {"British Collection/1972/u87.ewav",                5, 4, 0.72f, 0.74f, 0.33f, 8, 0.25f, 0.05f, 0.0f},
-  {"Vintage 4x12.ewav",                               3, 4, 0.72f, 0.74f, 0.33f, 1, 0.08f, 0.05f, 0.0f},
-  {"Misc/Fox 2x12 AlNiCo.ewav",                       5, 2, 0.50f, 0.66f, 0.25f, 15, 0.12f, 0.04f, 0.0f},
+  {qvxCabinetImpulse::Flex,        1, 4, 0.74f, 0.76f, 0.34f, 0, 0.05f, 0.10f, 0.6f},
+  {qvxCabinetImpulse::British1972, 5, 4, 0.72f, 0.74f, 0.33f, 8, 0.25f, 0.05f, 0.0f},
+  {qvxCabinetImpulse::Vintage4x12, 3, 4, 0.72f, 0.74f, 0.33f, 1, 0.08f, 0.05f, 0.0f},
+  {qvxCabinetImpulse::Fox2x12,     5, 2, 0.50f, 0.66f, 0.25f, 15, 0.12f, 0.04f, 0.0f},
 };
 // clang-format on
+
+// One rendering per row of the shipped-impulse table, in its order: no
+// amplifier names a file this program does not write.
+constexpr bool rendersEveryImpulse()
+{
+  if (std::size(kCabinets) != std::size(qvxCabinetImpulses))
+    return false;
+  for (size_t k = 0; k < std::size(kCabinets); ++k)
+    if (size_t(kCabinets[k].impulse) != k)
+      return false;
+  return true;
+}
+static_assert(rendersEveryImpulse());
 
 using Engine = CvxNative_regular<double, 1>;
 
@@ -114,7 +128,7 @@ bool render(Engine& engine, const Cabinet& cab, const std::string& folder)
   for (int i = 0; i < kFrames; ++i)
     out[size_t(i)] = float(x[size_t(i)] * (double(kPeak) / peak));
 
-  const std::string path = folder + "/impulses/" + cab.file;
+  const std::string path = folder + "/impulses/" + qvxCabinetImpulseFile(cab.impulse);
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   qvxmmFileHandling file(wxString::FromUTF8(path), qvxmmFileHandling::MODE_RIFF, true);
   return file.isOpen() && file.writeWave(out.data(), kFrames, 1, kRate);
@@ -149,7 +163,7 @@ int main(int argc, char** argv)
   for (const Cabinet& cab : kCabinets)
   {
     const bool ok = failed == 0 && render(engine, cab, folder);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", cab.file);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qvxCabinetImpulseFile(cab.impulse));
     failed += ok ? 0 : 1;
   }
   std::remove(registry.c_str());

@@ -4,6 +4,8 @@
 // them. Needs an X display for the labels' fonts (the build runs it under
 // xvfb-run).
 #include "tools/qvxSkinGen/qvxSkinPainter.h"
+#include "tools/qvxSkinGen/qvxSkinChainHeader.h"
+#include "tools/qvxSkinGen/qvxSkinChooser.h"
 #include "tools/qvxSkinGen/qvxSkinRack.h"
 
 #include "CorvaneTrion/engine/CvxModuleRegistry.h"
@@ -201,15 +203,14 @@ void pushButton(const ButtonKind& k, bool on)
     save(*small, wxString::Format("pushbutton_%s_%d.png", on ? "on" : "off", k.type));
 }
 
+// The chooser's category buttons (types 8 to 14) are drawn with the chooser,
+// the chain header's (88, 96, 150 to 156) with the header.
 void pushButtons()
 {
     const ButtonKind kinds[] = {
         {84, 40, 20, "ON", false},   {85, 40, 20, "TWK", false},  {80, 40, 20, "M/S", false},
         {95, 40, 20, "NRM", false},  {81, 40, 20, "LOAD", false}, {82, 40, 20, "SAVE", false},
-        {192, 56, 24, "+", false},   {8, 64, 64, "STOMP", false}, {9, 64, 64, "AMP", false},
-        {10, 64, 64, "PRE", false},  {11, 64, 64, "POWER", false}, {12, 64, 64, "CAB", false},
-        {13, 64, 64, "FX", false},   {14, 64, 64, "TOOL", false}, {88, 24, 16, "x", false},
-        {96, 40, 20, "MIDI", true},
+        {192, 56, 24, "+", false},
     };
     for (const ButtonKind& k : kinds) {
         pushButton(k, false);
@@ -348,11 +349,6 @@ const char* categoryWord(int category)
 
 void rackImages()
 {
-    auto header = brushedPanel(750, 64, 11);
-    label(*header, "CORVANE TRION", 14, 8, 20, true, kCream);
-    header->fillRect(kAmber, 14, 34, 210, 36, 1.0f);
-    save(*header, "chainHeader_background.jpg");
-
     for (const char* name : {"empty_above.jpg", "empty_below.jpg"}) {
         auto empty = brushedPanel(750, 64, name[6] == 'a' ? 12 : 13);
         empty->fillRect(kPanelDeep, 0, 0, 750, 64, 0.45f);
@@ -572,6 +568,8 @@ int main(int argc, char** argv)
     qvxSkin::rackSkin(&save);
     splashAndIcon();
     tweakPictures();
+    g_ok = qvxSkinChooser(g_folder, &save) && g_ok;
+    qvxSkinChainHeader(&save);
     if (argc >= 4 && std::string(argv[2]) == "--contact-sheet" && !contactSheet(wxString::FromUTF8(argv[3]))) {
         std::fprintf(stderr, "qvxSkinGen: could not write the contact sheet\n");
         g_ok = false;

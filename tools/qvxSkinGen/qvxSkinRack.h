@@ -1,6 +1,7 @@
 // The rack's own skin pictures beyond the common rack images: the message
 // box's ground, whose light upper part carries the black text and whose dark
-// band at the bottom carries the white captions.
+// band at the bottom carries the white captions, and the buttons of the
+// splitter merge panel (image sets 190 and 191).
 #pragma once
 
 #include "primitives/qvxBitmap/qvxBitmap.h"

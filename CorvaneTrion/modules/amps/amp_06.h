@@ -58,7 +58,7 @@ public:
     explicit amp_06(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "amp_06"; }
-    std::string getDefaultCabinet() override { return "British Collection/1972/u87.ewav"; }
+    std::string getDefaultCabinet() override { return qvxCabinetImpulseFile(qvxCabinetImpulse::British1972); }
     bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
     bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;
     void OnPrepare() override;

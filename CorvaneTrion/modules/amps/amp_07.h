@@ -63,7 +63,7 @@ public:
     explicit amp_07(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "amp_07"; }
-    std::string getDefaultCabinet() override { return "Vintage 4x12.ewav"; }
+    std::string getDefaultCabinet() override { return qvxCabinetImpulseFile(qvxCabinetImpulse::Vintage4x12); }
     bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
     bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;
     void OnPrepare() override;

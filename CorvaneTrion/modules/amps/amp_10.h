@@ -55,7 +55,7 @@ public:
     explicit amp_10(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "amp_10"; }
-    std::string getDefaultCabinet() override { return "British Collection/Flex 4x12/sm57 (off axis).ewav"; }
+    std::string getDefaultCabinet() override { return qvxCabinetImpulseFile(qvxCabinetImpulse::Flex); }
     bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
     bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;
     void OnPrepare() override;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "CorvaneTrion/modules/amps/qvxCabinetImpulses.h"
 #include "CorvaneTrion/modules/preamps/pre_tolvikFernhold.h"
 #include "primitives/qvxModeling/qvxcPresence.h"
 
@@ -16,7 +17,7 @@ public:
 
     const char* getModuleName() override { return "amp_tolvikFernhold"; }
     int32_t getCategory() override { return 4; }
-    std::string getDefaultCabinet() override { return "Tolvik Collection/Fernhold 4x12/sm57 (b).ewav"; }
+    std::string getDefaultCabinet() override { return qvxCabinetImpulseFile(qvxCabinetImpulse::Fernhold); }
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
     void OnPrepare() override;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "CorvaneTrion/modules/amps/qvxCabinetImpulses.h"
 #include "CorvaneTrion/modules/preamps/pre_tolvikHexan.h"
 #include "primitives/qvxModeling/qvxcPresence.h"
 
@@ -13,7 +14,7 @@ public:
     explicit amp_tolvikHexan(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "amp_tolvikHexan"; }
-    std::string getDefaultCabinet() override { return "Tolvik Collection/Hexan 4x12/md441 (a).ewav"; }
+    std::string getDefaultCabinet() override { return qvxCabinetImpulseFile(qvxCabinetImpulse::HexanA); }
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
     void OnPrepare() override;

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "CorvaneTrion/modules/amps/qvxCabinetImpulses.h"
 #include "CorvaneTrion/modules/amps/tolvikHexanplusPreset.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "primitives/qvxModeling/qvxcGenfilter.h"
@@ -27,7 +28,7 @@ public:
 
     const char* getModuleName() override { return "amp_tolvikHexanplus"; }
     int32_t getCategory() override { return 4; }
-    std::string getDefaultCabinet() override { return "Tolvik Collection/Hexan 4x12/sm7 (b).ewav"; }
+    std::string getDefaultCabinet() override { return qvxCabinetImpulseFile(qvxCabinetImpulse::HexanB); }
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
     void OnPrepare() override;

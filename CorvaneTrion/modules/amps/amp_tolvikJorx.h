@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "CorvaneTrion/modules/amps/qvxCabinetImpulses.h"
 #include "CorvaneTrion/modules/preamps/pre_tolvikJorx.h"
 
 template <typename T, int Q>
@@ -12,7 +13,7 @@ public:
     explicit amp_tolvikJorx(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "amp_tolvikJorx"; }
-    std::string getDefaultCabinet() override { return "Tolvik Collection/Jorx 4x12/bo bm3 (b).ewav"; }
+    std::string getDefaultCabinet() override { return qvxCabinetImpulseFile(qvxCabinetImpulse::Jorx); }
     void OnPrepare() override;
 
 protected:

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "CorvaneTrion/modules/amps/qvxCabinetImpulses.h"
 #include "CorvaneTrion/modules/preamps/pre_tolvikRostan.h"
 #include "primitives/qvxModeling/qvxcTransformer.h"
 
@@ -15,7 +16,7 @@ public:
     explicit amp_tolvikRostan(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "amp_tolvikRostan"; }
-    std::string getDefaultCabinet() override { return "Tolvik Collection/Rostan 2x12/md421.ewav"; }
+    std::string getDefaultCabinet() override { return qvxCabinetImpulseFile(qvxCabinetImpulse::Rostan); }
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     void OnPrepare() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "CorvaneTrion/modules/amps/qvxCabinetImpulses.h"
 #include "CorvaneTrion/modules/amps/tolvikTiercePreset.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "primitives/qvxModeling/qvxcDiodeGate.h"
@@ -24,7 +25,7 @@ public:
 
     const char* getModuleName() override { return "amp_tolvikTierce"; }
     int32_t getCategory() override { return 4; }
-    std::string getDefaultCabinet() override { return "Tolvik Collection/Tierce 4x12/md441 (a).ewav"; }
+    std::string getDefaultCabinet() override { return qvxCabinetImpulseFile(qvxCabinetImpulse::Tierce); }
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
     void OnPrepare() override;

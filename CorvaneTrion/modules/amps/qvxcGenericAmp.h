@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "CorvaneTrion/modules/amps/qvxCabinetImpulses.h"
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
 #include "primitives/qvxModeling/qvxcSignalIO.h"
 #include "primitives/qvxModeling/qvxcTonestackParams.h"
@@ -28,7 +29,7 @@ inline int32_t qvxAmpBaseId(int32_t id)
 }
 
 // amp_01, amp_03, amp_04 and amp_05 were voiced through the same cabinet.
-inline std::string qvxGenericAmpCabinet() { return "Default 4x12.ewav"; }
+inline std::string qvxGenericAmpCabinet() { return qvxCabinetImpulseFile(qvxCabinetImpulse::Default4x12); }
 
 // Every amplifier's factory record starts from the signal stage's own
 // defaults; only the level the input is taken as nominal differs.

@@ -111,13 +111,22 @@ public:
     template <bool OversampledPair>
     T drivePair(T X, T F, T S, T outputSupply, int c)
     {
+        T r1, r2;
+        driveHalves<OversampledPair>(X, F, S, c, r1, r2);
+        return m_output.processPushPull(T(6.35f) * r1, r2, outputSupply, c);
+    }
+
+    // The pair alone, for an amplifier that shapes the two phases before its
+    // output stage: r1 and r2 are the positive and negative halves' outputs.
+    template <bool OversampledPair>
+    void driveHalves(T X, T F, T S, int c, T& r1, T& r2)
+    {
         T inPos = T(0.157f) * (X - T(2) * F);
         T inNeg = F - X;
         if constexpr (Q != 0) {
             inPos = qvxFlushDenormal(inPos);
             inNeg = qvxFlushDenormal(inNeg);
         }
-        T r1, r2;
         if constexpr (OversampledPair) {
             r1 = m_positive.processSampleOversampled(inPos, S, c);
             r2 = m_negative.processSampleOversampled(inNeg, S, c);
@@ -125,7 +134,6 @@ public:
             r1 = m_positive.processSample(inPos, S, c);
             r2 = m_negative.processSample(inNeg, S, c);
         }
-        return m_output.processPushPull(T(6.35f) * r1, r2, outputSupply, c);
     }
 
     qvxcTube3<T, Q> m_positive;        // "LTP (Positive input)"

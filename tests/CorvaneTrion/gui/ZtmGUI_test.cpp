@@ -20,6 +20,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -41,6 +42,11 @@ void writeSkinImage(const cvxTest::DataFolder& data, const char* name, const wxC
     if (!wxDirExists(skins))
         wxMkdir(skins);
     qvxRackTest::writeImage(skins + "/" + name, ZtmGUI::kRackWidth, ZtmGUI::kUnitHeight, colour);
+}
+
+void removeSkinImage(const cvxTest::DataFolder& data, const char* name)
+{
+    wxRemoveFile(wxString::FromUTF8(data.dir.file("skins") + "/" + name));
 }
 
 void copySkinFile(const cvxTest::DataFolder& data, const std::string& name, const std::string& text)
@@ -112,6 +118,12 @@ protected:
         if (data)
             oldData.push_back(std::move(data));
         data = std::make_unique<cvxTest::DataFolder>(options);
+        // The build's skin pictures (copies: tests change some of them).
+        const std::string skins = data->dir.file("skins");
+        std::filesystem::create_directories(skins);
+        for (const auto& entry : std::filesystem::directory_iterator(std::string(QVX_TEST_INSTALL_DIR) + "/skins"))
+            if (entry.path().extension() != ".xrc")
+                std::filesystem::copy_file(entry.path(), skins + "/" + entry.path().filename().string());
         if (withSkin)
             copySkinFile(*data, "CorvaneTrion.xrc", readFile(qvxRackTest::sourceSkin()));
         if (prepareData)
@@ -165,12 +177,16 @@ TYPED_TEST(MainPanelTest, WindowKeepsTheSizeTheEngineAsksForWithTheScrollBarInTh
         EXPECT_TRUE(bar->IsVertical());
         EXPECT_EQ(bar->GetPosition(), wxPoint(ZtmGUI::kRackWidth, 0));
         EXPECT_EQ(bar->GetSize(), wxSize(barWidth, 64 * c.units));
-        // The header and the empty units fill the rack exactly: nothing to scroll.
-        EXPECT_EQ(panel->getTotalHeight(), 64 * c.units);
-        EXPECT_FALSE(bar->IsEnabled());
+        // The header (two units) and empty units up to the rack's height,
+        // the first one always: scrollable only when the rack is two units.
+        ASSERT_NE(panel->chainHeader(), nullptr);
+        const int header = panel->chainHeader()->GetSize().GetHeight();
+        EXPECT_EQ(header, 128);
+        const int total = std::max(64 * c.units, header + 64);
+        EXPECT_EQ(panel->getTotalHeight(), total);
+        EXPECT_EQ(bar->IsEnabled(), total > 64 * c.units);
         EXPECT_EQ(bar->GetThumbPosition(), 0);
-        EXPECT_EQ(bar->GetRange(), 100);
-        EXPECT_NE(panel->chainHeader(), nullptr);
+        EXPECT_EQ(bar->GetRange(), total > 64 * c.units ? total : 100);
 
         // Shown, painted and laid out by the toolkit, it keeps its size.
         qvxGuiTest::pump(150);
@@ -242,25 +258,34 @@ TYPED_TEST(MainPanelTest, EmptyUnitsShowTheirImagesAndNothingOfWhatLiesUnderneat
         this->prepareData = [&](const cvxTest::DataFolder& data) {
             if (c.above)
                 writeSkinImage(data, "empty_above.jpg", kAboveColour);
+            else
+                removeSkinImage(data, "empty_above.jpg");
             if (c.below)
                 writeSkinImage(data, "empty_below.jpg", kBelowColour);
+            else
+                removeSkinImage(data, "empty_below.jpg");
         };
         ZtmGUI* panel = this->openPanel("unit_height = 4\n");
         ASSERT_NE(panel, nullptr);
         const wxSize size = panel->GetSize();
         const wxColour above = c.above ? kAboveColour : kBlack;
         const wxColour below = c.below ? kBelowColour : kBlack;
+        // Below the header: the first unit, then the others.
+        ASSERT_NE(panel->emptyUnit(1), nullptr);
+        const int first = panel->emptyUnit(0)->GetPosition().y, second = panel->emptyUnit(1)->GetPosition().y;
+        ASSERT_EQ(second, first + 64);
         const auto shows = [&] {
             const qvxBitmap seen = qvxRackTest::screenShot(panel, size.GetWidth(), size.GetHeight());
-            return near(seen, 375, 100, above) && near(seen, 375, 200, below);
+            // Left of the first unit's insert button.
+            return near(seen, 100, first + 30, above) && near(seen, 100, second + 30, below);
         };
         ASSERT_TRUE(pumpUntil(shows, 10000));
         const qvxBitmap seen = qvxRackTest::screenShot(panel, size.GetWidth(), size.GetHeight());
         for (int x : {0, 375, ZtmGUI::kRackWidth - 1}) {
-            EXPECT_TRUE(near(seen, x, 64, above));
-            EXPECT_TRUE(near(seen, x, 127, above));
-            EXPECT_TRUE(near(seen, x, 128, below));
-            EXPECT_TRUE(near(seen, x, 255, below));
+            EXPECT_TRUE(near(seen, x, first, above));
+            EXPECT_TRUE(near(seen, x, first + 63, above));
+            EXPECT_TRUE(near(seen, x, second, below));
+            EXPECT_TRUE(near(seen, x, second + 63, below));
         }
         int underneath = 0;
         for (int y = 0; y < size.GetHeight(); ++y)
@@ -312,16 +337,18 @@ TYPED_TEST(MainPanelTest, ResourceFileFallsBackToSkinXrcAndItsLossIsSaidOnce)
     EXPECT_TRUE(pumpUntil([&] { return !boxes.empty(); }, 10000));
     qvxGuiTest::pump(100);
     EXPECT_EQ(boxes.size(), 1u);
+    ASSERT_NE(panel->emptyUnit(0), nullptr);
     EXPECT_EQ(panel->emptyUnit(0)->GetSize(), wxSize(750, 64));
-    EXPECT_EQ(panel->emptyUnit(1)->GetSize(), wxSize(750, 64));
-    ASSERT_FALSE(MessageLog::texts().empty());
-    EXPECT_EQ(MessageLog::texts()[0], "Could not load empty panel. Please check the installation.");
+    const auto& said = MessageLog::texts();
+    EXPECT_NE(std::find(said.begin(), said.end(), "Could not load empty panel. Please check the installation."),
+              said.end());
     this->engine->OnDestroyGUI();
     qvxMessageSetPresenter(nullptr);
 }
 
 TYPED_TEST(MainPanelTest, DraggingTheThumbScrollsTheContentAndAnotherThreadsRebuildRunsOnTheGuiThread)
 {
+    this->prepareData = [](const cvxTest::DataFolder& data) { removeSkinImage(data, "fx_volume_background.jpg"); };
     ZtmGUI* panel = this->openPanel("unit_height = 4\n");
     ASSERT_NE(panel, nullptr);
     MessageLog::record();
@@ -332,21 +359,23 @@ TYPED_TEST(MainPanelTest, DraggingTheThumbScrollsTheContentAndAnotherThreadsRebu
     // No plate for the kind in this data folder: each slot says so once and
     // stands as an empty 750 x 64 slot (its handles and menu still edit the chain).
     ASSERT_EQ(panel->modulePanels().size(), 6u);
-    ASSERT_EQ(MessageLog::texts().size(), 6u);
-    EXPECT_EQ(MessageLog::texts()[0].rfind("Could not load file:\n\"", 0), 0u) << MessageLog::texts()[0];
-    EXPECT_NE(MessageLog::texts()[0].find("fx_volume_background.jpg"), std::string::npos);
+    int plates = 0;
+    for (const std::string& text : MessageLog::texts())
+        plates += text.rfind("Could not load file:\n\"", 0) == 0 && text.find("fx_volume_background.jpg") != std::string::npos;
+    EXPECT_EQ(plates, 6);
     EXPECT_EQ(panel->modulePanels()[0]->GetSize(), wxSize(750, 64));
     EXPECT_TRUE(panel->modulePanels()[0]->onDragHandle(5));
     auto* bar = dynamic_cast<wxScrollBar*>(panel->FindWindow("scrollBar"));
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->IsEnabled());
-    EXPECT_EQ(bar->GetRange(), 64 * 8);
+    const int total = panel->chainHeader()->GetSize().GetHeight() + 6 * 64 + 64;
+    EXPECT_EQ(bar->GetRange(), total);
     bar->SetThumbPosition(128);
     wxScrollEvent drag(wxEVT_SCROLL_THUMBTRACK, bar->GetId(), 128, wxVERTICAL);
     drag.SetEventObject(bar);
     bar->GetEventHandler()->ProcessEvent(drag);
     EXPECT_EQ(panel->getScrollY(), -128);
-    EXPECT_EQ(panel->modulePanels().front()->GetPosition().y, 64 - 128);
+    EXPECT_EQ(panel->modulePanels().front()->GetPosition().y, panel->chainHeader()->GetSize().GetHeight() - 128);
 
     std::thread other([panel] { panel->refreshModuleConfiguration(false); });
     other.join();
@@ -354,7 +383,7 @@ TYPED_TEST(MainPanelTest, DraggingTheThumbScrollsTheContentAndAnotherThreadsRebu
     EXPECT_EQ(bar->GetThumbPosition(), 5) << "the rebuild ran on the calling thread";
     this->settle(panel);
     EXPECT_EQ(bar->GetThumbPosition(), 128);
-    EXPECT_EQ(bar->GetRange(), 64 * 8);
+    EXPECT_EQ(bar->GetRange(), total);
     qvxMessageSetPresenter(nullptr);
 }
 
@@ -447,4 +476,5 @@ TYPED_TEST(MainPanelTest, AboutBoxShowsTheEnginesLinesOverTheSplashPicture)
     engine.OnOpenAbout(this->frame);
     EXPECT_EQ(g_pQvxSplash, nullptr);
 }
+
 

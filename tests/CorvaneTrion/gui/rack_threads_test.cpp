@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -95,14 +96,16 @@ protected:
         qvxInstallGuiHooks();
         MessageLog::record();
         data = std::make_unique<cvxTest::DataFolder>("unit_height = 5\n");
+        // The build's skin pictures, the source's resource file.
         const std::string skins = data->dir.file("skins");
-        wxMkdir(skins);
+        std::filesystem::create_directories(skins);
+        for (const auto& entry : std::filesystem::directory_iterator(std::string(QVX_TEST_INSTALL_DIR) + "/skins"))
+            if (entry.path().extension() != ".xrc")
+                std::filesystem::copy_file(entry.path(), skins + "/" + entry.path().filename().string());
         {
             std::ifstream in(qvxRackTest::sourceSkin());
             std::ofstream(skins + "/CorvaneTrion.xrc") << in.rdbuf();
         }
-        for (const char* kind : kKinds)
-            qvxRackTest::writeImage(skins + "/" + kind + "_background.jpg", 750, 64, qvxRackTest::kPlateColour);
         frame = new wxFrame(nullptr, wxID_ANY, "rack", wxPoint(10, 10), wxSize(900, 700));
         holder = new wxPanel(frame, wxID_ANY, wxDefaultPosition, wxSize(900, 700));
         frame->Show();
@@ -130,9 +133,11 @@ protected:
         std::lock_guard<std::recursive_mutex> lock(*engine->getLock());
         const auto& chain = engine->getChain();
         ASSERT_EQ(rack->modulePanels().size(), chain.size());
+        ASSERT_NE(rack->chainHeader(), nullptr);
+        const int header = rack->chainHeader()->GetSize().GetHeight();
         for (size_t i = 0; i < chain.size(); ++i) {
             EXPECT_EQ(rack->modulePanels()[i]->m_pModuleCore, chain[i]) << i;
-            EXPECT_EQ(rack->modulePanels()[i]->GetPosition().y, rack->getScrollY() + 64 * int(i + 1)) << i;
+            EXPECT_EQ(rack->modulePanels()[i]->GetPosition().y, rack->getScrollY() + header + 64 * int(i)) << i;
         }
     }
 

@@ -197,8 +197,10 @@ TYPED_TEST(BlockLockTest, ABlockNeverWaitsForAnEditThatSkips)
         g_prepareMs.store(0);
         audio.stop();
         EXPECT_GE(editMs, 500.0);
-        // Generous for a loaded machine: this is about waiting, not speed.
-        EXPECT_LT(audio.longestMs(), 100.0);
+        // About waiting, not speed: a block that waited for the edit lasts
+        // its 500 ms; one merely preempted on a crowded machine (blocks of
+        // 130 ms were seen at load 30) stays well below that.
+        EXPECT_LT(audio.longestMs(), 350.0);
         EXPECT_GT(blocksDuring, 20);
         EXPECT_EQ(e.getSkipCounter(), 0);
     }

@@ -701,6 +701,62 @@ TYPED_TEST(AudioRoadTest, LongerBlockGrowsTheBuffersOnceAndLaterBlocksAllocateNo
     EXPECT_EQ(e.noise().capacity(), 5000 * F);
 }
 
+// A host that knows its longest block makes room before its stream starts:
+// from the very first block nothing allocates, and the samples are those of
+// an engine that grew on demand.
+TYPED_TEST(AudioRoadTest, ReservedRoomLetsTheFirstBlocksAllocateNothing)
+{
+    using Engine = typename TestFixture::Engine;
+    const int32_t F = TestFixture::FACTOR;
+    std::vector<float> grown[2], reserved[2];
+    for (bool reserve : {false, true}) {
+        Engine e(&this->host);
+        this->template append<utl_splitter_a>(e);
+        this->appendGain(e, 2.0f);
+        this->template append<utl_splitter_b>(e);
+        this->appendGain(e, 1.0f, 1);
+        this->appendMerge(e, 50.0f);
+        e.setLimiter(true);
+        if (reserve) {
+            e.reserveHostBlock(2048);
+            EXPECT_EQ(e.scratch(0).capacity(), 2048 * F);
+            EXPECT_EQ(e.scratch(1).capacity(), 2048 * F);
+            EXPECT_EQ(e.noise().capacity(), 2048 * F);
+            e.reserveHostBlock(64);   // never shrinks
+            EXPECT_EQ(e.scratch(0).capacity(), 2048 * F);
+        }
+        std::vector<float>* out = reserve ? reserved : grown;
+        const long before = g_allocations.load();
+        for (int32_t n : {256, 2048, 1, 333, 2048}) {
+            std::vector<float> l(static_cast<size_t>(n)), r(static_cast<size_t>(n));
+            for (int32_t i = 0; i < n; ++i) {
+                l[size_t(i)] = guitarLike(int32_t(out[0].size()) + i);
+                r[size_t(i)] = -0.5f * l[size_t(i)];
+            }
+            const long mark = g_allocations.load();
+            float* io[2] = {l.data(), r.data()};
+            e.processHostBlock(io, io, n);
+            if (reserve) {
+                EXPECT_EQ(g_allocations.load(), mark) << "a block of " << n;
+            }
+            out[0].insert(out[0].end(), l.begin(), l.end());
+            out[1].insert(out[1].end(), r.begin(), r.end());
+        }
+        if (!reserve) {
+            EXPECT_GT(g_allocations.load(), before) << "the engine grew nothing: the check above proves nothing";
+        }
+    }
+    EXPECT_EQ(reserved[0], grown[0]);
+    EXPECT_EQ(reserved[1], grown[1]);
+
+    // Nonsense lengths: at least one frame, at most one piece of a huge block.
+    Engine e(&this->host);
+    e.reserveHostBlock(-5);
+    EXPECT_GE(e.scratch(0).capacity(), F);
+    e.reserveHostBlock(INT32_MAX);
+    EXPECT_EQ(e.scratch(0).capacity(), (1 << 16) * F);
+}
+
 TYPED_TEST(AudioRoadTest, HugeHostBlockIsTakenInPiecesOfBoundedSize)
 {
     auto& e = *this->engine;

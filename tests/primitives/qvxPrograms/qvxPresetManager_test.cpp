@@ -270,6 +270,45 @@ TEST_F(PresetManager, SavePresetToBank)
     EXPECT_TRUE(Messages::texts().empty());
 }
 
+TEST_F(PresetManager, RenameBankChangesTheNameFieldAndNoOtherByte)
+{
+    // Program names with bytes past their end that a rewrite must carry.
+    Bytes odd = bankBytes(0, "old", {{0, "zero", pattern(40, 1)}, {5, "five", "x"}});
+    odd[1032 + 4 + 300] = '\x7f';
+    odd[520 + 17] = '\x01';   // a reserved byte of the header
+    folder.writeBank(0, odd);
+    qvxPresetManager m(0);
+    EXPECT_TRUE(m.renameBank(0, "Rhythm guitar"));
+    const Bytes after = folder.readBank(0);
+    ASSERT_EQ(after.size(), odd.size());
+    EXPECT_EQ(after.substr(0, 8), odd.substr(0, 8));
+    EXPECT_EQ(after.substr(8, 512), nameField("Rhythm guitar"));
+    EXPECT_EQ(after.substr(520), odd.substr(520));
+    EXPECT_EQ(m.getCachedBankNames().front().name, "Rhythm guitar");
+    EXPECT_EQ(indices(m, 0), (std::vector<int32_t>{0, 5}));
+
+    // Refused, file untouched: an empty name, a missing bank, a damaged one.
+    EXPECT_FALSE(m.renameBank(0, ""));
+    EXPECT_FALSE(m.renameBank(3, "x"));
+    EXPECT_FALSE(qvxTest::fileExists(folder.bank(3)));
+    EXPECT_EQ(folder.readBank(0), after);
+    EXPECT_TRUE(Messages::texts().empty());
+    Bytes damaged = after;
+    damaged.resize(damaged.size() - 1);
+    folder.writeBank(0, damaged);
+    m.buildCache();
+    EXPECT_FALSE(m.renameBank(0, "y"));
+    EXPECT_EQ(folder.readBank(0), damaged);
+    ASSERT_EQ(Messages::texts().size(), 1u);
+    EXPECT_EQ(Messages::texts()[0], "Bank 0 is damaged, so it was not renamed.\nThe bank file is left as it is.");
+
+    // A factory bank keeps its name.
+    qvxPresetManager factory(1);
+    EXPECT_FALSE(factory.renameBank(0, "z"));
+    EXPECT_EQ(Messages::texts().back(), kFactoryBankMessage);
+    EXPECT_EQ(folder.readBank(0), damaged);
+}
+
 TEST_F(PresetManager, AFullBankRefusesANewProgramAndStaysUntouched)
 {
     std::vector<Program> full;

@@ -66,13 +66,16 @@ TEST_F(Generated, EveryNamedImageExistsWithItsSize)
         {"perspectivebutton_off_1.png", 40, 40}, {"progress_max_1.png", 120, 10},
         {"textdisplay_highlight_1.png", 160, 24}, {"graph_overlay_1.png", 300, 150},
         {"graph_circle_1.jpg", 16, 16},      {"graph_icon_1c.png", 20, 20},
-        {"chainHeader_background.jpg", 750, 64}, {"empty_above.jpg", 750, 64},
+        {"chainHeader_background.jpg", 750, 128}, {"empty_above.jpg", 750, 64},
         {"empty_below.jpg", 750, 64},        {"mb_background.jpg", 1800, 700},
         {"mb_question.png", 48, 48},         {"deletemodule.png", 16, 16},
         {"move_here.png", 750, 8},           {"no_logo.jpg", 160, 40},
         {"splash.jpg", 500, 300},            {"live.ico", 32, 32},
         {"utl_splitter_merge_background.jpg", 750, 64}, {"amp_tolvikTierce_logo.jpg", 160, 40},
         {"tweak_tube_v2.png", 64, 64},       {"tweak_speakers_2.png", 64, 64},
+        {"progress_max_151.png", 12, 12},    {"pushbutton_on_150.png", 40, 20},
+        {"pushbutton_on_88.png", 40, 20},    {"graph_overlay_150.png", 290, 20},
+        {"graph_icon_150c.png", 8, 6},
     };
     for (const Expect& e : table) {
         wxImage image;

@@ -77,7 +77,7 @@ TYPED_TEST(Amp06, IdentityAndFactoryRecord)
     EXPECT_EQ(m->getCategory(), 4);
     EXPECT_EQ(m->getStateSize(), 1752);
     EXPECT_EQ(m->getProcessChannels(), 1);
-    EXPECT_EQ(m->getDefaultCabinet(), "British Collection/1972/u87.ewav");
+    EXPECT_EQ(m->getDefaultCabinet(), "British Collection/1972/ux87.ewav");
     const std::vector<uint8_t> fresh = b.record(*m);
     EXPECT_EQ(firstDifference(fresh, factoryImage().bytes), -1);
     EXPECT_EQ(qvxGetLEInt32(&fresh[1344]), 2006);

@@ -88,7 +88,7 @@ TYPED_TEST(Amp10, IdentityRecordAndWhatPreparationWrites)
     EXPECT_EQ(m->getCategory(), 4);
     EXPECT_EQ(m->getStateSize(), 1776);
     EXPECT_EQ(m->getProcessChannels(), 1);
-    EXPECT_EQ(m->getDefaultCabinet(), "British Collection/Flex 4x12/sm57 (off axis).ewav");
+    EXPECT_EQ(m->getDefaultCabinet(), "British Collection/Flex 4x12/sx57 (off axis).ewav");
     EXPECT_TRUE(std::filesystem::is_regular_file(std::string(QVX_SOURCE_DIR) + "/data/impulses/" +
                                                  m->getDefaultCabinet()));
     const std::vector<uint8_t> fresh = b.record(*m);

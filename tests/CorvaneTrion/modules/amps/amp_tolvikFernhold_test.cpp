@@ -90,7 +90,7 @@ TYPED_TEST(FernholdAmp, IdentityRecordAndTheSharedRecords)
     EXPECT_EQ(m->getCategory(), 4);
     EXPECT_EQ(m->getStateSize(), 2696);
     EXPECT_EQ(m->getProcessChannels(), 1);
-    EXPECT_EQ(m->getDefaultCabinet(), "Tolvik Collection/Fernhold 4x12/sm57 (b).ewav");
+    EXPECT_EQ(m->getDefaultCabinet(), "Tolvik Collection/Fernhold 4x12/sx57 (b).ewav");
     EXPECT_EQ(firstDifference(b.record(*m), fernholdAmpImage(Image(2696)).bytes), -1);
     // A fresh module answers its defaults.
     EXPECT_TRUE(b.getBool(*m, 4));

@@ -71,7 +71,7 @@ TYPED_TEST(HexanAmp, IdentityRecordAndRoundTrip)
     EXPECT_EQ(m->getCategory(), 4);
     EXPECT_EQ(m->getStateSize(), 2704);
     EXPECT_EQ(m->getProcessChannels(), 1);
-    EXPECT_EQ(m->getDefaultCabinet(), "Tolvik Collection/Hexan 4x12/md441 (a).ewav");
+    EXPECT_EQ(m->getDefaultCabinet(), "Tolvik Collection/Hexan 4x12/mdx441 (a).ewav");
     EXPECT_EQ(firstDifference(b.record(*m), hexanAmpImage(Image(2704)).bytes), -1);
     // The defaults name only their own words: bytes no module of the Hexan
     // writes survive a reset.

@@ -114,7 +114,7 @@ TYPED_TEST(Hexanplus, IdentityRecordAndRoundTrip)
     EXPECT_EQ(m->getCategory(), 4);
     EXPECT_EQ(m->getStateSize(), 3028);
     EXPECT_EQ(m->getProcessChannels(), 1);
-    EXPECT_EQ(m->getDefaultCabinet(), "Tolvik Collection/Hexan 4x12/sm7 (b).ewav");
+    EXPECT_EQ(m->getDefaultCabinet(), "Tolvik Collection/Hexan 4x12/sx7 (b).ewav");
     EXPECT_EQ(firstDifference(b.record(*m), hexanplusImage().bytes), -1);
     // Any bytes load and come back byte for byte.
     const std::vector<uint8_t> noise = garbage(3028, 5);

@@ -36,7 +36,7 @@ TYPED_TEST(JorxAmp, IdentityAndRecord)
     EXPECT_EQ(m->getCategory(), 4);
     EXPECT_EQ(m->getStateSize(), 2720);
     EXPECT_EQ(m->getProcessChannels(), 1);
-    EXPECT_EQ(m->getDefaultCabinet(), "Tolvik Collection/Jorx 4x12/bo bm3 (b).ewav");
+    EXPECT_EQ(m->getDefaultCabinet(), "Tolvik Collection/Jorx 4x12/bo bmx3 (b).ewav");
     Image golden = tolvikImages::jorx(Image(2720));
     golden.putFloat(1444 + 56, 0.99f);
     EXPECT_EQ(firstDifference(b.record(*m), golden.bytes), -1);

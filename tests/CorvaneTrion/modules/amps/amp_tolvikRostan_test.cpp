@@ -74,7 +74,7 @@ TYPED_TEST(RostanAmp, IdentityRecordAndTheSharedRecords)
     EXPECT_EQ(m->getCategory(), 4);
     EXPECT_EQ(m->getStateSize(), 2300);
     EXPECT_EQ(m->getProcessChannels(), 1);
-    EXPECT_EQ(m->getDefaultCabinet(), "Tolvik Collection/Rostan 2x12/md421.ewav");
+    EXPECT_EQ(m->getDefaultCabinet(), "Tolvik Collection/Rostan 2x12/mdx421.ewav");
     EXPECT_EQ(firstDifference(b.record(*m), tolvikImages::rostan(Image(2300)).bytes), -1);
     // The preamp's defaults are the amplifier's; a record the preamp and the
     // power module wrote loads byte for byte.

@@ -100,7 +100,7 @@ TYPED_TEST(Tierce, IdentityRecordAndRoundTrip)
     EXPECT_EQ(m->getCategory(), 4);
     EXPECT_EQ(m->getStateSize(), 2696);
     EXPECT_EQ(m->getProcessChannels(), 1);
-    EXPECT_EQ(m->getDefaultCabinet(), "Tolvik Collection/Tierce 4x12/md441 (a).ewav");
+    EXPECT_EQ(m->getDefaultCabinet(), "Tolvik Collection/Tierce 4x12/mdx441 (a).ewav");
     EXPECT_EQ(firstDifference(b.record(*m), tierceImage().bytes), -1);
     const std::vector<uint8_t> noise = garbage(2696, 9);
     ASSERT_EQ(b.load(*m, noise), 1);

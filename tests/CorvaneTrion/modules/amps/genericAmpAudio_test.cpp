@@ -39,6 +39,13 @@ const Kind kKinds[] = {
     // engines: about 0.6 dB and a difference 12 dB below the signal; with
     // that amount at 0 they agree to 0.2 dB and 32 dB.
     {"amp_07", 2660, {1, 2, 3, 23, 28, 106, 199, 247}, 1.0, 0.35},
+    {"amp_08", 2116, {1, 2, 3, 23, 28, 106, 244, 248}, 0.3, 0.05},
+    // The pair's negative half takes the mix unscaled and drives the EL84
+    // push-pull stage to its ceiling, which that stage's prepare finds apart
+    // in the two engines (grid range -127 V against -201 V, top 0.154
+    // against 0.184): about 0.6 dB and a difference 22 dB below the signal;
+    // with the Brilliant channel alone at 3 they agree to 0.02 dB and 47 dB.
+    {"amp_09", 2492, {1, 3, 28, 106, 107, 108, 166, 167, 199, 247}, 1.0, 0.15},
 };
 
 template <typename E>

@@ -155,7 +155,8 @@ TEST(Convolver, RenamesFindTheCurrentFiles)
         {"Tolvik Collection/Fernhold 4x12/SM57 (b).ewav", "Tolvik Collection/Fernhold 4x12/sx57 (b).ewav"},
         {"Tolvik Collection/Rostan 2x12/md421.ewav", "Tolvik Collection/Rostan 2x12/mdx421.ewav"},
         {"Tolvik Collection/Jorx 4x12/bo bm3 (b).ewav", "Tolvik Collection/Jorx 4x12/bo bmx3 (b).ewav"},
-        {"British Collection/Flex 4x12/sm57 (off axis).ewav", "British Collection/Flex 4x12/sm57 (off axis).ewav"},
+        {"British Collection/Flex 4x12/sm57 (off axis).ewav", "British Collection/Flex 4x12/sx57 (off axis).ewav"},
+        {"British Collection/1972/u87.ewav", "British Collection/1972/ux87.ewav"},
         {"two/sm57 md421.ewav", nullptr},   // needs two rows: not found
         {"Nowhere/u87.ewav", nullptr},
     };

@@ -1,0 +1,102 @@
+// amp_08: a bass channel and a guitar channel, one in use at a time. Each is
+// an input triode, a tone stack, a gain pot with a bright capacitor and a
+// second triode; the bass stack has a deep switch, the guitar pot's bright
+// capacitor a switch of its own. Both feed a long-tailed pair into push-pull
+// 6L6s on a sagging supply, with negative feedback from the output
+// transformer back into the pair, one sample late.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
+#include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "primitives/qvxModeling/qvxcSignalIO.h"
+#include "primitives/qvxModeling/qvxcSignalSplit.h"
+#include "primitives/qvxModeling/qvxcTonestack.h"
+#include "primitives/qvxModeling/qvxcTube3.h"
+
+#pragma pack(push, 4)
+struct amp_08Preset {
+    int32_t channelSwitch;               // id 4: 2006 guitar channel, 0 bass channel
+    float gainBass;                      // 0..10 (id 106 on the bass channel)
+    float gainGuitar;                    // 0..10 (id 106 on the guitar channel)
+    qvxcTubeParams tubeBassInput;
+    qvxcTubeParams tubeBassSecond;
+    qvxcTubeParams tubeGuitarInput;
+    qvxcTubeParams tubeGuitarSecond;
+    float drive;                         // 0..10 (id 23)
+    qvxcTonestackParams tonestackGuitar; // ids 1..3, 244..246 on the guitar channel
+    qvxcTonestackParams tonestackBass;   // the same on the bass channel
+    qvxcTubeParams tubeLtpPositive;
+    qvxcTubeParams tubeLtpNegative;
+    qvxcTubeParams tubeOutput;
+    float outputLevel;                   // dB (ids 28, 248)
+    qvxcTransformerParams transformer;
+    uint8_t transformerTail[52];
+    qvxcPowerSupplyParams powerSupply;
+    int32_t deepSwitch;                  // id 19: the bass stack's alternate circuit
+    int32_t brightSwitch;                // id 20: the guitar pot's bright capacitor
+    float feedbackCoefficient;           // NFB amount; negative = inverted
+    qvxcSignalIOParams signalIO;
+    uint8_t reserved[128];
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(amp_08Preset, 2116);
+static_assert(offsetof(amp_08Preset, tubeBassInput) == 12 && offsetof(amp_08Preset, tubeBassSecond) == 192 &&
+              offsetof(amp_08Preset, tubeGuitarInput) == 372 && offsetof(amp_08Preset, tubeGuitarSecond) == 552 &&
+              offsetof(amp_08Preset, drive) == 732 && offsetof(amp_08Preset, tonestackGuitar) == 736 &&
+              offsetof(amp_08Preset, tonestackBass) == 884 && offsetof(amp_08Preset, tubeLtpPositive) == 1032 &&
+              offsetof(amp_08Preset, tubeLtpNegative) == 1212 && offsetof(amp_08Preset, tubeOutput) == 1392 &&
+              offsetof(amp_08Preset, outputLevel) == 1572 && offsetof(amp_08Preset, transformer) == 1576 &&
+              offsetof(amp_08Preset, powerSupply) == 1652 && offsetof(amp_08Preset, deepSwitch) == 1732 &&
+              offsetof(amp_08Preset, brightSwitch) == 1736 && offsetof(amp_08Preset, feedbackCoefficient) == 1740 &&
+              offsetof(amp_08Preset, signalIO) == 1744 && offsetof(amp_08Preset, reserved) == 1988);
+
+template <typename T, int Q>
+class amp_08 : public qvxcGenericAmp<T, Q, amp_08Preset> {
+public:
+    explicit amp_08(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "amp_08"; }
+    std::string getDefaultCabinet() override { return qvxCabinetImpulseFile(qvxCabinetImpulse::Vintage4x12); }
+    bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
+    bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;
+    void OnPrepare() override;
+    int32_t fillTweakDialog(qvxTweakBoard* board) override;
+
+    qvxcSignalIO<T, Q> m_signalIO;
+    qvxcTonestack<T, Q> m_tonestackBass;   // its alternate circuit is the deep switch
+    qvxcTonestack<T, Q> m_tonestackGuitar;
+    qvxcTube3<T, Q> m_tubeBassInput;
+    qvxcTube3<T, Q> m_tubeGuitarInput;
+    qvxcTube3<T, Q> m_tubeBassSecond;
+    qvxcTube3<T, Q> m_tubeGuitarSecond;
+    ltpPowerSection<T, Q> m_power;         // pair, output stage, supply, transformer, feedback, output gain
+    qvxcSignalSplit<T, Q> m_splitBass;     // 1 MOhm, 100 pF, bright path always in
+    qvxcSignalSplit<T, Q> m_splitGuitar;   // 1 MOhm, 120 pF, bright path while m_bBright
+    T m_fDrive = T(0);                     // 0.1 x the drive knob
+    bool m_bGuitarChannel = true;          // the channel the knobs and the signal use
+    bool m_bBright = true;                 // the guitar pot's bright capacitor is in
+
+protected:
+    void writeDefaults() override;
+    void processChannel(T* samples, int32_t count, int c) override;
+
+private:
+    // The record's channel, bright switch, drive and output gain, for the
+    // knobs before the first prepare as much as for the prepare itself.
+    void deriveRuntime();
+    // exp((level - 31 - half the selected channel's gain) / 8.656).
+    T levelLaw(float storedLevel);
+    qvxcTonestackParams& selectedStackRecord();
+    float& selectedGain();
+};
+
+void amp_08_register(std::vector<MODULE_CORE_INFO>& cores);
+
+extern template class amp_08<float, 0>;
+extern template class amp_08<double, 1>;

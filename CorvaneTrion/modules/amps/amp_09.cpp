@@ -1,0 +1,333 @@
+#include "CorvaneTrion/modules/amps/amp_09.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxMessage/qvxLog.h"
+#include "primitives/qvxModeling/qvxcTubeTypes.h"
+
+namespace {
+
+// The words every triode of the three channels and the pair sets over its
+// type's defaults (supply, plate load, softness, attenuation, cathode, grid).
+void triode(qvxcTubeParams& t, float plateLoad, float attenuationDb, float cathodeR, float cathodeC, float gridR)
+{
+    qvxcTubeTypes::loadTubeType(1, &t);
+    t.supplyVolt = 320.0f;
+    t.plateLoad = plateLoad;
+    t.clipSoftness = 1.0f;
+    t.attenuationDb = attenuationDb;
+    t.cathodeResistor = cathodeR;
+    t.cathodeCapacitor = cathodeC;
+    t.gridResistor = gridR;
+}
+
+// The transformer's output leaves both engines flushed at the smallest
+// normal float, so a decaying tail falls silent at the same sample in each
+// (the float engine's own flush would stop there anyway).
+template <typename T>
+T flushBelowFloatNormal(T r)
+{
+    return std::fabs(r) < T(FLT_MIN) ? T(0) : qvxFlushDenormal(r);
+}
+
+}  // namespace
+
+void amp_09_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("amp_09", amp_09, 4);
+}
+
+template <typename T, int Q>
+amp_09<T, Q>::amp_09(qvxcGenericNative<T, Q>* engine) : qvxcGenericAmp<T, Q, amp_09Preset>(engine)
+{
+    this->OnSetPreset(nullptr, 0);
+}
+
+template <typename T, int Q>
+void amp_09<T, Q>::writeDefaults()
+{
+    amp_09Preset& s = this->m_state;
+    qvxAmpSignalIODefaults(s.signalIO, 0.125f);
+    s.volumeNormal = 3.0f;
+    s.volumeTremolo = 7.0f;
+    s.volumeBrilliant = 10.0f;
+    s.outputLevel = 0.0f;
+    qvxCentredTonestack(s.tonestack, 5.0f, 8);
+    s.presence = 0.0f;
+    s.tremoloDepth = 0.0f;
+    s.tremoloSpeed = 0.0f;
+
+    triode(s.tubeNormal, 220.0f, 0.0f, 3.0f, 22.0f, 68.0f);
+    triode(s.tubeBrilliantFirst, 220.0f, 0.0f, 3.0f, 22.0f, 68.0f);
+    s.tubeBrilliantFirst.couplingHz = 720.0f;
+    triode(s.tubeBrilliantSecond, 100.0f, 0.0f, 1.5f, 22.0f, 1.0f);
+    s.tubeBrilliantSecond.character = 3;
+    triode(s.tubeTremoloFirst, 150.0f, 0.0f, 2.2f, 25.0f, 68.0f);
+    triode(s.tubeTremoloSecond, 22.0f, -20.0f, 1.5f, 0.01f, 20.0f);
+    s.tubeTremoloSecond.dynamicBiasAmount = 3.0f;
+    for (qvxcTubeParams* t : {&s.tubeTremoloPathA, &s.tubeTremoloPathB}) {
+        // No cathode capacitor: the type's own value stays in its word, unused.
+        qvxcTubeTypes::loadTubeType(1, t);
+        t->supplyVolt = 320.0f;
+        t->plateLoad = 70.0f;
+        t->clipSoftness = 1.0f;
+        t->attenuationDb = -12.0f;
+        t->cathodeResistor = 3.6f;
+        t->gridResistor = 20.0f;
+        t->dynamicBiasAmount = 3.0f;
+        t->cathodeUnbypassed = QVX_SWITCH_ON;
+    }
+    for (qvxcTubeParams* t : {&s.tubeLtpPositive, &s.tubeLtpNegative}) {
+        qvxcTubeTypes::loadTubeType(1, t);
+        t->supplyVolt = 340.0f;
+        t->plateLoad = 100.0f;
+        t->clipSoftness = 1.0f;
+        t->attenuationDb = -3.0f;
+        t->cathodeResistor = 1.0f;
+        t->cathodeUnbypassed = QVX_SWITCH_ON;
+        t->gridResistor = 2.0f;
+    }
+    qvxcTubeParams& out = s.tubeOutput;
+    qvxcTubeTypes::loadTubeType(8, &out);
+    out.configuration = 2;
+    out.character = 5;
+    out.supplyVolt = 350.0f;
+    out.cathodeCapacitor = 25.0f;
+    out.cathodeResistor = 0.26f;
+    out.gridResistor = 2.0f;
+    out.biasClass = 0.75f;
+
+    qvxcPowerSupply<float, 0>::loadTemplate(5, &s.powerSupply);
+    qvxcTransformer<float, 0>::loadDefaults(5, &s.transformer);
+}
+
+template <typename T, int Q>
+bool amp_09<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
+{
+    amp_09Preset& s = this->m_state;
+    const int32_t base = qvxAmpBaseId(id);
+    // The stack's mid stays as the record holds it: this amplifier has no mid knob.
+    if ((base == 1 || base == 3) && qvxToneControl(s.tonestack, m_tonestack, base, value))
+        return true;
+    switch (base) {
+    case 28: {
+        s.outputLevel = value;
+        // The loudest of the three volumes counts.
+        const float normal = this->used(s.volumeNormal);
+        const float tremolo = this->used(s.volumeTremolo);
+        const float brilliant = this->used(s.volumeBrilliant);
+        float loudest = normal > tremolo ? normal : tremolo;
+        if (brilliant > loudest)
+            loudest = brilliant;
+        m_power.m_outputGain = this->outputGain(value, 42.0f + 0.5f * loudest);
+        return true;
+    }
+    case 106:
+        s.volumeNormal = value;
+        m_splitNormal.setPosition(this->travel(value));
+        qvxResendLevel(*this, 248, s.outputLevel);
+        return true;
+    case 107:
+        s.volumeTremolo = value;
+        m_splitTremolo.setPosition(this->travel(value));
+        qvxResendLevel(*this, 248, s.outputLevel);
+        return true;
+    case 108:
+        s.volumeBrilliant = value;
+        m_splitBrilliant.setPosition(this->travel(value));
+        qvxResendLevel(*this, 248, s.outputLevel);
+        return true;
+    case 166:
+        s.tremoloDepth = value;
+        m_tremolo.setDepth(this->travel(value));
+        return true;
+    case 167:
+        s.tremoloSpeed = value;
+        m_tremolo.setRate(T(this->knob(value)) * T(0.5f) + T(2));
+        return true;
+    case 199: {
+        s.presence = value;
+        const T dB = T(-0.6f) * T(this->knob(value));
+        m_presencePositive.setBandGainDB(dB);
+        m_presenceNegative.setBandGainDB(dB);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool amp_09<T, Q>::getParameter(int32_t id, float* value, int32_t*, bool*)
+{
+    amp_09Preset& s = this->m_state;
+    const int32_t base = qvxAmpBaseId(id);
+    if ((base == 1 || base == 3) && qvxToneReading(s.tonestack, base, value))
+        return true;
+    const float* word = nullptr;
+    switch (base) {
+    case 28: word = &s.outputLevel; break;
+    case 106: word = &s.volumeNormal; break;
+    case 107: word = &s.volumeTremolo; break;
+    case 108: word = &s.volumeBrilliant; break;
+    case 166: word = &s.tremoloDepth; break;
+    case 167: word = &s.tremoloSpeed; break;
+    case 199: word = &s.presence; break;
+    default: return false;
+    }
+    *value = this->used(*word);
+    return true;
+}
+
+template <typename T, int Q>
+void amp_09<T, Q>::OnPrepare()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "amp_09", "OnPrepare"));
+    amp_09Preset& s = this->m_state;
+    ltpPowerSection<T, Q>& pw = m_power;
+    const T fs = this->rate();
+    m_signalIO.setup(fs, &s.signalIO);
+    pw.m_supply.prepare(fs, &s.powerSupply);
+    for (qvxcTubeParams* t : {&s.tubeNormal, &s.tubeBrilliantFirst, &s.tubeBrilliantSecond, &s.tubeTremoloFirst,
+                              &s.tubeTremoloSecond, &s.tubeTremoloPathA, &s.tubeTremoloPathB, &s.tubeLtpPositive,
+                              &s.tubeLtpNegative, &s.tubeOutput})
+        t->saggedSupplyFactor = pw.m_supply.getSaggedSupplyFactor();
+    m_tubeNormal.prepare(fs, &s.tubeNormal);
+    m_tubeBrilliantFirst.prepare(fs, &s.tubeBrilliantFirst);
+    m_tubeBrilliantSecond.prepare(fs, &s.tubeBrilliantSecond);
+
+    // Word 5 switched on: the valve-bias form. The depth goes in as the knob
+    // takes it, so the table is the one parameter 166 would build; the rate
+    // is set again from the speed right after.
+    qvxcTremoloParams settings{};
+    settings.rateHz = s.tremoloSpeed;
+    settings.depth = this->knob(s.tremoloDepth);
+    settings.tubeSwitch = QVX_SWITCH_ON;
+    m_tremolo.prepare(fs, &settings);
+    this->setParameterFloat(167, this->used(s.tremoloSpeed));
+
+    m_tubeTremoloFirst.prepare(fs, &s.tubeTremoloFirst);
+    m_tubeTremoloSecond.prepare(fs, &s.tubeTremoloSecond);
+    m_tubeTremoloPathA.prepare(fs, &s.tubeTremoloPathA);
+    m_tubeTremoloPathB.prepare(fs, &s.tubeTremoloPathB);
+    pw.prepareStages(fs, &s.tubeLtpPositive, &s.tubeLtpNegative, fs, &s.tubeOutput, fs);
+    pw.prepareTransformer(fs, &s.transformer, s.tubeOutput);
+    m_tonestack.setup(fs, &s.tonestack);
+    m_presencePositive.setupHS(fs, T(400), T(0), T(0.5f));
+    m_presenceNegative = m_presencePositive;
+    m_splitNormal.setup(fs, T(1000000), T(1e-10f), this->travel(s.volumeNormal), T(-1), true, 0);
+    m_splitBrilliant.setup(fs, T(470000), T(1.2e-10f), this->travel(s.volumeBrilliant), T(-1), true, 0);
+    m_splitTremolo.setup(fs, T(1000000), T(1e-10f), this->travel(s.volumeTremolo), T(-1), true, 0);
+    this->setParameterFloat(106, this->used(s.volumeNormal));
+    this->setParameterFloat(107, this->used(s.volumeTremolo));
+    this->setParameterFloat(247, this->used(s.presence));
+
+    m_tailFilters[0].setupHP(fs, T(340), T(0.5f));
+    m_tailFilters[1].setupLS(fs, T(300), T(0), T(0.5f));
+    m_tailFilters[2].setupLS(fs, T(270), T(0), T(0.5f));
+    m_tailFilters[3].setupLS(fs, T(190), T(0), T(0.5f));
+    m_tailFilters[4].setupHP(fs, T(100), T(0.5f));
+    m_pathAFilters[0].setupLP(fs, T(3700), T(0.5f));
+    m_pathAFilters[1].setupEQ(fs, T(8500), T(3), T(0.7f));
+    m_pathBFilters[0].setupEQ(fs, T(800), T(-3), T(0.5f));
+    m_pathBFilters[1].setupEQ(fs, T(9000), T(3), T(0.5f));
+}
+
+template <typename T, int Q>
+void amp_09<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    // Both channels of a stereo block swing in step, even after an empty block.
+    m_tremolo.syncChannels(std::clamp(channelCount, int32_t(0), int32_t(2)));
+    qvxcGenericAmp<T, Q, amp_09Preset>::process(buffers, count, channelCount);
+}
+
+template <typename T, int Q>
+void amp_09<T, Q>::processChannel(T* x, int32_t count, int c)
+{
+    ltpPowerSection<T, Q>& pw = m_power;
+    // A pot at or below 0.001 silences its channel, whose stages then rest.
+    const bool normalOn = !m_splitNormal.m_atMinimum;
+    const bool tremoloOn = !m_splitTremolo.m_atMinimum;
+    const bool brilliantOn = !m_splitBrilliant.m_atMinimum;
+    for (int32_t j = 0; j < count; ++j) {
+        const T u = m_signalIO.shapeSample(x[j], c);
+        const T u0 = pw.m_supply.getTap(0, c);
+        const T u1 = pw.m_supply.getTap(1, c);
+        const T u2 = pw.m_supply.getTap(2, c);
+        T trem = T(0);
+        if (tremoloOn) {
+            T t = m_tubeTremoloFirst.processSample(qvxFlushDenormal(u), u2, c);
+            t = m_tubeTremoloSecond.processSample(t, u2, c);
+            T a = m_pathAFilters[1].processSecondOrder(m_pathAFilters[0].processFirstOrder(t, c), c);
+            a = m_tubeTremoloPathA.processSample(a, u2, c);
+            T b = m_pathBFilters[1].processSecondOrder(m_pathBFilters[0].processSecondOrder(t, c), c);
+            b = m_tubeTremoloPathB.processSample(b, u2, c);
+            T q = m_tremolo.processSample((a + b) * T(0.05f), c) * T(20);
+            for (qvxcGenfilter<T, Q>& f : m_tailFilters)
+                q = f.processFirstOrder(q, c);
+            trem = q * m_splitTremolo.m_mix;
+        }
+        T normal = T(0);
+        if (normalOn)
+            normal = -(m_tubeNormal.processSample(u, u2, c) * m_splitNormal.m_mix);
+        T brilliant = T(0);
+        if (brilliantOn) {
+            brilliant = m_tubeBrilliantFirst.processSample(u, u2, c) * m_splitBrilliant.m_mix;
+            brilliant = m_tubeBrilliantSecond.processSample(brilliant, u2, c);
+            brilliant = m_tonestack.processFilterChainSample(brilliant, c);
+        }
+        // The Tremolo channel takes the pair's feedback input: twice, inverted,
+        // on the positive half, and alone on the negative one.
+        T vp, vn;
+        pw.template driveHalves<true>(normal + brilliant, trem, u1, c, vp, vn);
+        const T pp = m_presencePositive.processSecondOrder(T(6.35f) * vp, c);
+        const T pn = m_presenceNegative.processSecondOrder(vn, c);
+        const T y = pw.m_output.processPushPull(pp, pn, u1, c);
+        pw.m_supply.drawCurrent(y, c);
+        T core = T(0);   // the loop's tap: no loop here
+        const T o = pw.m_transformer.processSample(y, c, u0, &core);
+        x[j] = qvxAmpOutputSample(m_signalIO, flushBelowFloatNormal(o), pw.m_outputGain, c);
+    }
+}
+
+template <typename T, int Q>
+int32_t amp_09<T, Q>::fillTweakDialog(qvxTweakBoard* board)
+{
+    amp_09Preset& s = this->m_state;
+    ltpPowerSection<T, Q>& pw = m_power;
+    board->addTubeStage(&s.tubeBrilliantFirst, "Brilliant channel", &m_tubeBrilliantFirst, 0, 0);
+    board->addTubeStage(&s.tubeTremoloFirst, "Tremolo channel", &m_tubeTremoloFirst, 0, 0);
+    board->addTubeStage(&s.tubeNormal, "Normal channel", &m_tubeNormal, 0, 0);
+    board->m_column++;
+    board->addTubeStage(&s.tubeBrilliantSecond, "Brilliant channel", &m_tubeBrilliantSecond, 0, 0);
+    board->addTubeStage(&s.tubeTremoloSecond, "Tremolo channel", &m_tubeTremoloSecond, 0, 0);
+    board->addImage("tweak_nothing.png", nullptr, -1, -1);
+    board->m_column++;
+    board->addTonestack(&s.tonestack, "Tonestack", 0, -1, -1);
+    board->addTubeStage(&s.tubeTremoloPathA, "Tremolo channel", &m_tubeTremoloPathA, 0, 0);
+    board->addImage("tweak_nothing.png", nullptr, -1, -1);
+    board->m_column++;
+    board->addImage("tweak_nothing.png", nullptr, -1, -1);
+    board->addTubeStage(&s.tubeTremoloPathB, "Tremolo channel", &m_tubeTremoloPathB, 0, 0);
+    board->addImage("tweak_nothing.png", nullptr, -1, -1);
+    board->m_column++;
+    qvxBoardArrow(board);
+    board->addTubeStage(&s.tubeLtpPositive, "LTP (Positive input)", &pw.m_positive, 0, 0);
+    board->addTubeStage(&s.tubeLtpNegative, "LTP (Negative input)", &pw.m_negative, 0, 0);
+    board->m_column++;
+    qvxBoardArrow(board);
+    board->addTubeStage(&s.tubeOutput, "Output stage", &pw.m_output, 0, 0);
+    board->m_column++;
+    board->addPowerSupply(&s.powerSupply, &pw.m_supply);
+    board->addOutputTransformer(&s.transformer);
+    board->addSignalIO(&s.signalIO, &m_signalIO);
+    return 1;
+}
+
+template class amp_09<float, 0>;
+template class amp_09<double, 1>;

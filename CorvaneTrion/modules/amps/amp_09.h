@@ -1,0 +1,104 @@
+// amp_09: three preamp channels that sound at once. Normal (one triode),
+// Brilliant (two triodes and a bass and treble stack) and Tremolo (four
+// triodes in two filtered paths, then a valve-bias tremolo) are mixed into a
+// long-tailed pair, run oversampled, whose two phases pass presence shelves
+// into push-pull EL84s on a sagging supply and the output transformer. No
+// feedback loop: the Tremolo channel enters the pair where a loop would.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
+#include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/qvxcSignalIO.h"
+#include "primitives/qvxModeling/qvxcSignalSplit.h"
+#include "primitives/qvxModeling/qvxcTonestack.h"
+#include "primitives/qvxModeling/qvxcTremolo.h"
+#include "primitives/qvxModeling/qvxcTube3.h"
+
+#pragma pack(push, 4)
+struct amp_09Preset {
+    float volumeNormal;                  // 0..10 (id 106)
+    float volumeTremolo;                 // 0..10 (id 107)
+    float volumeBrilliant;               // 0..10 (id 108)
+    qvxcTubeParams tubeNormal;
+    qvxcTubeParams tubeBrilliantFirst;
+    qvxcTubeParams tubeBrilliantSecond;
+    qvxcTubeParams tubeTremoloFirst;
+    qvxcTubeParams tubeTremoloSecond;
+    qvxcTubeParams tubeTremoloPathA;
+    qvxcTubeParams tubeTremoloPathB;
+    qvxcTubeParams tubeLtpPositive;
+    qvxcTubeParams tubeLtpNegative;
+    qvxcTubeParams tubeOutput;
+    qvxcPowerSupplyParams powerSupply;
+    float outputLevel;                   // dB (ids 28, 248)
+    qvxcTransformerParams transformer;
+    uint8_t transformerTail[52];
+    qvxcTonestackParams tonestack;       // bass (1, 244) and treble (3, 246); its mid is no knob
+    float presence;                      // 0..10 (ids 199, 247)
+    float tremoloSpeed;                  // 0..10 (id 167): 2 + speed / 2 Hz
+    float tremoloDepth;                  // 0..10 (id 166)
+    qvxcSignalIOParams signalIO;
+    uint8_t reserved[116];
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(amp_09Preset, 2492);
+static_assert(offsetof(amp_09Preset, tubeNormal) == 12 && offsetof(amp_09Preset, tubeBrilliantFirst) == 192 &&
+              offsetof(amp_09Preset, tubeBrilliantSecond) == 372 && offsetof(amp_09Preset, tubeTremoloFirst) == 552 &&
+              offsetof(amp_09Preset, tubeTremoloSecond) == 732 && offsetof(amp_09Preset, tubeTremoloPathA) == 912 &&
+              offsetof(amp_09Preset, tubeTremoloPathB) == 1092 && offsetof(amp_09Preset, tubeLtpPositive) == 1272 &&
+              offsetof(amp_09Preset, tubeLtpNegative) == 1452 && offsetof(amp_09Preset, tubeOutput) == 1632 &&
+              offsetof(amp_09Preset, powerSupply) == 1812 && offsetof(amp_09Preset, outputLevel) == 1892 &&
+              offsetof(amp_09Preset, transformer) == 1896 && offsetof(amp_09Preset, tonestack) == 1972 &&
+              offsetof(amp_09Preset, presence) == 2120 && offsetof(amp_09Preset, tremoloSpeed) == 2124 &&
+              offsetof(amp_09Preset, tremoloDepth) == 2128 && offsetof(amp_09Preset, signalIO) == 2132 &&
+              offsetof(amp_09Preset, reserved) == 2376);
+
+template <typename T, int Q>
+class amp_09 : public qvxcGenericAmp<T, Q, amp_09Preset> {
+public:
+    explicit amp_09(qvxcGenericNative<T, Q>* engine);
+
+    const char* getModuleName() override { return "amp_09"; }
+    std::string getDefaultCabinet() override { return qvxCabinetImpulseFile(qvxCabinetImpulse::Fox2x12); }
+    bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
+    bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;
+    void OnPrepare() override;
+    int32_t fillTweakDialog(qvxTweakBoard* board) override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+
+    qvxcSignalIO<T, Q> m_signalIO;
+    qvxcTube3<T, Q> m_tubeNormal;
+    qvxcTube3<T, Q> m_tubeBrilliantFirst;
+    qvxcTube3<T, Q> m_tubeBrilliantSecond;   // after the Brilliant volume
+    qvxcTube3<T, Q> m_tubeTremoloFirst;
+    qvxcTube3<T, Q> m_tubeTremoloSecond;
+    qvxcTube3<T, Q> m_tubeTremoloPathA;
+    qvxcTube3<T, Q> m_tubeTremoloPathB;
+    ltpPowerSection<T, Q> m_power;           // pair, output stage, supply, transformer, output gain
+    qvxcSignalSplit<T, Q> m_splitNormal;     // 1 MOhm, 100 pF; off at or below 0.001
+    qvxcSignalSplit<T, Q> m_splitTremolo;    // 1 MOhm, 100 pF
+    qvxcSignalSplit<T, Q> m_splitBrilliant;  // 470 kOhm, 120 pF
+    qvxcTonestack<T, Q> m_tonestack;         // Brilliant channel
+    qvxcGenfilter<T, Q> m_tailFilters[5];    // after the tremolo: high pass, three low shelves, high pass
+    qvxcGenfilter<T, Q> m_pathAFilters[2];   // 3700 Hz low pass, 8500 Hz peak
+    qvxcGenfilter<T, Q> m_pathBFilters[2];   // 800 Hz dip, 9000 Hz peak
+    qvxcGenfilter<T, Q> m_presencePositive;  // 400 Hz high shelf, -0.6 dB per presence step
+    qvxcGenfilter<T, Q> m_presenceNegative;  // a whole copy of the positive one after each prepare
+    qvxcTremolo<T, Q> m_tremolo;             // valve-bias form: shifts its own triode's grid
+
+protected:
+    void writeDefaults() override;
+    void processChannel(T* samples, int32_t count, int c) override;
+};
+
+void amp_09_register(std::vector<MODULE_CORE_INFO>& cores);
+
+extern template class amp_09<float, 0>;
+extern template class amp_09<double, 1>;
