@@ -1,41 +1,64 @@
 #include "CorvaneTrion/gui/ZtmGUI.h"
 
+#include "CorvaneTrion/gui/chainHeaderPanel.h"
 #include "primitives/qvxAudioPlugin/Xi_miscNativeAccess.h"
+#include "primitives/qvxAudioPlugin/qvxEngineLock.h"
 #include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxBitmap/qvxBitmap.h"
+#include "primitives/qvxDropDown/qvxDropDown.h"
+#include "primitives/qvxFilmStrip/qvxFilmStripKnob.h"
+#include "primitives/qvxGraph/qvxGraph.h"
+#include "primitives/qvxKnob/qvxKnob.h"
 #include "primitives/qvxMessage/qvxLog.h"
+#include "primitives/qvxModulePanel/qvxModulePanel.h"
+#include "primitives/qvxModulePanel/wxPanelXmlHandler2.h"
+#include "primitives/qvxPerspectiveButton/qvxPerspectiveButton.h"
+#include "primitives/qvxProgressBar/qvxSimpleProgress.h"
+#include "primitives/qvxPushButton/qvxPushButton.h"
+#include "primitives/qvxSlider/qvxSlider.h"
 #include "primitives/qvxSplash/qvxSplash.h"
+#include "primitives/qvxStaticBitmap/qvxStaticBitmap.h"
+#include "primitives/qvxStaticText/qvxStaticText.h"
+#include "primitives/qvxTextDisplay/qvxTextDisplay.h"
 
-#include <wx/app.h>
-#include <wx/dcclient.h>
 #include <wx/image.h>
+#include <wx/log.h>
 #include <wx/scrolbar.h>
+#include <wx/thread.h>
+#include <wx/xrc/xh_bmp.h>
+#include <wx/xrc/xh_bttn.h>
+#include <wx/xrc/xh_chckb.h>
+#include <wx/xrc/xh_chckl.h>
+#include <wx/xrc/xh_choic.h>
+#include <wx/xrc/xh_combo.h>
+#include <wx/xrc/xh_dlg.h>
+#include <wx/xrc/xh_frame.h>
+#include <wx/xrc/xh_gauge.h>
+#include <wx/xrc/xh_gdctl.h>
+#include <wx/xrc/xh_listb.h>
+#include <wx/xrc/xh_listc.h>
+#include <wx/xrc/xh_menu.h>
+#include <wx/xrc/xh_radbt.h>
+#include <wx/xrc/xh_radbx.h>
+#include <wx/xrc/xh_scrol.h>
+#include <wx/xrc/xh_sizer.h>
+#include <wx/xrc/xh_slidr.h>
+#include <wx/xrc/xh_stbmp.h>
+#include <wx/xrc/xh_stbox.h>
+#include <wx/xrc/xh_sttxt.h>
+#include <wx/xrc/xh_text.h>
+#include <wx/xrc/xh_unkwn.h>
+#include <wx/xrc/xmlres.h>
 
-#include <algorithm>
+#include <memory>
 
-wxBEGIN_EVENT_TABLE(ZtmGUI, wxPanel)
+// clang-format off
+wxBEGIN_EVENT_TABLE(ZtmGUI, qvxGenericGUI)
     EVT_SIZE(ZtmGUI::OnSize)
     EVT_MOVE(ZtmGUI::OnMove)
-    EVT_PAINT(ZtmGUI::OnPaint)
-    EVT_ERASE_BACKGROUND(ZtmGUI::OnEraseBackground)
+    EVT_SCROLL(ZtmGUI::OnScroll)
 wxEND_EVENT_TABLE()
-
-namespace {
-
-bool isPaintable(const std::unique_ptr<qvxBitmap>& image)
-{
-    return image && image->isUsable() && image->getWidth() > 0 && image->getHeight() > 0;
-}
-
-std::unique_ptr<qvxBitmap> loadSkinImage(const std::string& folder, const char* name)
-{
-    // With no data folder the path would point at the filesystem root.
-    if (folder.empty())
-        return nullptr;
-    return std::make_unique<qvxBitmap>(wxString::FromUTF8(folder + name), qvxBitmap::kAnyType);
-}
-
-}  // namespace
+// clang-format on
 
 void ZtmGUI::installMaker()
 {
@@ -48,6 +71,9 @@ qvxGUISink* ZtmGUI::makeMainPanel(Xi_miscNativeAccess* engine, wxWindow* parent)
         QVX_LOG(QVX_LOG_ERROR, "No window to hold the main panel. No GUI is made.");
         return nullptr;
     }
+    // The engine builds its GUI holding its lock: blocks are skipped for the
+    // build, so that none waits for the skin and the panels to load.
+    qvxSkippingEdit skip(engine);
     auto* gui = new ZtmGUI(engine, parent);
     if (!gui->createPanel()) {
         QVX_LOG(QVX_LOG_ERROR, "Could not create the main panel's window.");
@@ -57,12 +83,42 @@ qvxGUISink* ZtmGUI::makeMainPanel(Xi_miscNativeAccess* engine, wxWindow* parent)
     return gui;
 }
 
-ZtmGUI::ZtmGUI(Xi_miscNativeAccess* plugin, wxWindow* parent) : m_pXiPlugin(plugin), m_pParent(parent)
+void ZtmGUI::registerXmlHandlers()
 {
-    if (wxTheApp)
-        wxTheApp->SetTopWindow(this);
-    QVX_LOG(QVX_LOG_VERBOSE, "this = %p, m_pXiPlugin = %p, pParent = %p", static_cast<void*>(this),
-            static_cast<void*>(m_pXiPlugin), static_cast<void*>(m_pParent));
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    QVX_LOG(QVX_LOG_VERBOSE, "Adding xml handlers...");
+    wxXmlResource* resources = wxXmlResource::Get();
+    // The toolkit's own panel handler is not among them: wxPanelXmlHandler2
+    // reads every panel, into the slot it is meant for.
+    resources->AddHandler(new wxBitmapXmlHandler);
+    resources->AddHandler(new wxMenuXmlHandler);
+    resources->AddHandler(new wxMenuBarXmlHandler);
+    resources->AddHandler(new wxDialogXmlHandler);
+    resources->AddHandler(new wxSizerXmlHandler);
+    resources->AddHandler(new wxStdDialogButtonSizerXmlHandler);
+    resources->AddHandler(new wxButtonXmlHandler);
+    resources->AddHandler(new wxStaticTextXmlHandler);
+    resources->AddHandler(new wxStaticBoxXmlHandler);
+    resources->AddHandler(new wxStaticBitmapXmlHandler);
+    resources->AddHandler(new wxListCtrlXmlHandler);
+    resources->AddHandler(new wxCheckListBoxXmlHandler);
+    resources->AddHandler(new wxChoiceXmlHandler);
+    resources->AddHandler(new wxSliderXmlHandler);
+    resources->AddHandler(new wxGaugeXmlHandler);
+    resources->AddHandler(new wxCheckBoxXmlHandler);
+    resources->AddHandler(new wxScrollBarXmlHandler);
+    resources->AddHandler(new wxRadioBoxXmlHandler);
+    resources->AddHandler(new wxRadioButtonXmlHandler);
+    resources->AddHandler(new wxComboBoxXmlHandler);
+    resources->AddHandler(new wxTextCtrlXmlHandler);
+    resources->AddHandler(new wxListBoxXmlHandler);
+    resources->AddHandler(new wxUnknownWidgetXmlHandler);
+    resources->AddHandler(new wxGenericDirCtrlXmlHandler);
+    resources->AddHandler(new wxFrameXmlHandler);
+
     // A host that loads the plug-in has registered no image handlers of ours;
     // the list is the process's, so a handler is added only once.
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
@@ -70,109 +126,124 @@ ZtmGUI::ZtmGUI(Xi_miscNativeAccess* plugin, wxWindow* parent) : m_pXiPlugin(plug
     if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG))
         wxImage::AddHandler(new wxJPEGHandler);
 
+    QVX_LOG(QVX_LOG_VERBOSE, "Loading custom XML handlers...");
+    resources->AddHandler(new qvxSliderXmlHandler);
+    resources->AddHandler(new qvxKnobXmlHandler);
+    resources->AddHandler(new qvxStaticTextXmlHandler);
+    resources->AddHandler(new qvxPushButtonXmlHandler);
+    resources->AddHandler(new qvxGraphXmlHandler);
+    resources->AddHandler(new qvxTextDisplayXmlHandler);
+    resources->AddHandler(new qvxStaticBitmapXmlHandler);
+    resources->AddHandler(new qvxSimpleProgressXmlHandler);
+    resources->AddHandler(new qvxDropDownXmlHandler);
+    resources->AddHandler(new qvxFilmStripControlXmlHandler);
+    resources->AddHandler(new qvxPerspectiveButtonXmlHandler);
+    resources->AddHandler(new qvxFilmStripControl2XmlHandler);
+    resources->AddHandler(new wxPanelXmlHandler2);
+}
+
+ZtmGUI::ZtmGUI(Xi_miscNativeAccess* plugin, wxWindow* parent) : qvxGenericGUI(plugin, parent)
+{
+    QVX_LOG(QVX_LOG_VERBOSE, "this = %p, m_pXiPlugin = %p, pParent = %p", static_cast<void*>(this),
+            static_cast<void*>(m_pXiPlugin), static_cast<void*>(m_pParent));
+    registerXmlHandlers();
+    loadResources();
+
     QVX_LOG(QVX_LOG_VERBOSE, "Loading 'empty bitmaps'...");
     const std::string folder = qvxDataFolder();
-    m_pEmptyAbove = loadSkinImage(folder, "/skins/empty_above.jpg");
-    m_pEmptyBelow = loadSkinImage(folder, "/skins/empty_below.jpg");
+    // With no data folder the paths would point at the filesystem root: the
+    // units go without pictures.
+    m_pEmptyAbove = folder.empty() ? new qvxBitmap()
+                                   : new qvxBitmap(wxString::FromUTF8(folder + "/skins/empty_above.jpg"),
+                                                   qvxBitmap::kAnyType);
+    m_pEmptyBelow = folder.empty() ? new qvxBitmap()
+                                   : new qvxBitmap(wxString::FromUTF8(folder + "/skins/empty_below.jpg"),
+                                                   qvxBitmap::kAnyType);
     QVX_LOG(QVX_LOG_VERBOSE, "Loading 'empty bitmaps' done.");
+}
+
+void ZtmGUI::loadResources()
+{
+    QVX_LOG(QVX_LOG_VERBOSE, "Finished adding xml handlers. Loading xrc file...");
+    const std::string folder = qvxDataFolder();
+    const wxString primary = wxString::FromUTF8(folder + "/skins/CorvaneTrion.xrc");
+    const wxString fallback = wxString::FromUTF8(folder + "/skins/skin.xrc");
+    wxXmlResource* resources = wxXmlResource::Get();
+    // The file this process read last; a panel made for another data folder
+    // must not find its resources first.
+    static wxString s_loaded;
+    bool loaded = false;
+    {
+        // A missing or broken file is our message below, not a toolkit error box.
+        wxLogNull quiet;
+        // Read anew at every construction: the resource object is the
+        // process's, and the skin may have changed since.
+        if (!s_loaded.empty())
+            resources->Unload(s_loaded);
+        s_loaded.clear();
+        resources->Unload(primary);
+        loaded = !folder.empty() && wxFileExists(primary) && resources->Load(primary);
+        if (!loaded) {
+            resources->Unload(primary);
+            resources->Unload(fallback);
+            loaded = !folder.empty() && wxFileExists(fallback) && resources->Load(fallback);
+            if (loaded)
+                s_loaded = fallback;
+        } else {
+            s_loaded = primary;
+        }
+    }
+    QVX_LOG(QVX_LOG_VERBOSE, "XRC file(s) load = %s", loaded ? "Ok" : "Failed!");
+    if (!loaded)
+        qvxMessage(this, QVX_MSG_OK | QVX_MSG_ICON_ERROR, "Please reinstall program.\nCould not load resource file.");
 }
 
 ZtmGUI::~ZtmGUI()
 {
-    if (wxTheApp)
-        wxTheApp->SetTopWindow(nullptr);
-    m_pXiPlugin->forgetGUI();
-}
-
-bool ZtmGUI::createPanel()
-{
-    return OnCreatePanel();
+    for (qvxModulePanel* unit : m_pEmptyPanels)
+        if (unit)
+            unit->m_pRackBackground = nullptr;
+    delete m_pEmptyAbove;
+    delete m_pEmptyBelow;
+    m_pEmptyAbove = nullptr;
+    m_pEmptyBelow = nullptr;
 }
 
 bool ZtmGUI::OnCreatePanel()
 {
     // Asked once: the engine rereads its options and logs the height it uses.
     const qvxGUISize size = m_pXiPlugin->getModuleHeight();
-    m_units = std::max(size.height / kUnitHeight, 0);
+    const int height = units() * kUnitHeight;
     if (!Create(m_pParent, wxID_ANY, wxPoint(0, 0), wxSize(size.width, size.height), wxTAB_TRAVERSAL | wxNO_BORDER,
                 "panel"))
         return false;
     Show();
-    m_pScrollBar = new wxScrollBar(this, wxID_ANY, wxPoint(kRackWidth, 0), wxSize(wxDefaultCoord, m_units * kUnitHeight),
-                                   wxSB_VERTICAL, wxDefaultValidator, "scrollBar");
+    // The bar fills the strip beside the slots, whatever width the toolkit
+    // gives a scroll bar by default.
+    const int barWidth = std::max(size.width - kRackWidth, 1);
+    m_pScrollBar = new wxScrollBar(this, wxID_ANY, wxPoint(kRackWidth, 0), wxSize(barWidth, height), wxSB_VERTICAL,
+                                   wxDefaultValidator, "scrollBar");
     m_pScrollBar->SetScrollbar(0, 16, 50, 15);
     SetBackgroundColour(wxColour(0, 0, 0));
     refreshModuleConfiguration(true);
     return true;
 }
 
-void ZtmGUI::refreshModuleConfiguration(bool synchronous)
-{
-    if (!synchronous) {
-        QVX_LOG(QVX_LOG_STATUS, "refreshModuleConfiguration called asyncronously, posting event");
-        CallAfter([this] { refreshModuleConfiguration(true); });
-        return;
-    }
-    QVX_LOG(QVX_LOG_STATUS, "refreshModuleConfiguration called syncronously, proceeding");
-    if (!m_pScrollBar)
-        return;
-    // The empty units fill the rack exactly, so there is nothing to scroll.
-    m_pScrollBar->SetScrollbar(0, 0, 100, 1, true);
-    m_pScrollBar->Enable(false);
-    Refresh();
-    Update();
-}
-
 void ZtmGUI::OnRefreshGUI()
 {
-    if (m_pScrollBar)
-        Refresh();
+    if (onGuiThread("OnRefreshGUI") && GetHandle())
+        Refresh(true);
 }
 
-void ZtmGUI::destroyMainPanel()
+bool ZtmGUI::OnFileDropped(const wxString& path)
 {
-    Destroy();
+    QVX_LOG(QVX_LOG_STATUS, "File is being droped into us: %s", static_cast<const char*>(path.utf8_str()));
+    return true;
 }
 
-void ZtmGUI::storeModalWindowOnStack(wxWindow* window)
+qvxModulePanel* ZtmGUI::createChainHeader(const wxPoint& position)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_modalLock);
-    QVX_LOG(QVX_LOG_STATUS, "A modal dialog is now opened.");
-    m_modalWindows.push_back(window);
-}
-
-void ZtmGUI::removeModalWindowOnStack(wxWindow* window)
-{
-    std::lock_guard<std::recursive_mutex> lock(m_modalLock);
-    QVX_LOG(QVX_LOG_STATUS, "A modal dialog is now closed.");
-    const auto found = std::find(m_modalWindows.begin(), m_modalWindows.end(), window);
-    if (found != m_modalWindows.end())
-        m_modalWindows.erase(found);
-}
-
-bool ZtmGUI::hasOpenDialogs()
-{
-    std::lock_guard<std::recursive_mutex> lock(m_modalLock);
-    return !m_modalWindows.empty();
-}
-
-void ZtmGUI::paintRack(wxDC& dc)
-{
-    dc.SetBackground(*wxBLACK_BRUSH);
-    dc.Clear();
-    if (m_units > 0 && isPaintable(m_pEmptyAbove))
-        dc.DrawBitmap(m_pEmptyAbove->toWxBitmap(), 0, 0, false);
-    if (m_units > 1 && isPaintable(m_pEmptyBelow)) {
-        const wxBitmap below = m_pEmptyBelow->toWxBitmap();
-        for (int unit = 1; unit < m_units; ++unit)
-            dc.DrawBitmap(below, 0, unit * kUnitHeight, false);
-    }
-}
-
-void ZtmGUI::OnPaint(wxPaintEvent&)
-{
-    wxPaintDC dc(this);
-    paintRack(dc);
+    return new chainHeaderPanel(this, nullptr, m_pXiPlugin, position);
 }
 
 void ZtmGUI::OnSize(wxSizeEvent& event)
@@ -187,6 +258,33 @@ void ZtmGUI::OnMove(wxMoveEvent& event)
     QVX_LOG(QVX_LOG_STATUS, "ZtmGUI moved: %d , % d. Size is %d x %d", event.GetPosition().x, event.GetPosition().y,
             size.GetWidth(), size.GetHeight());
     event.Skip();
+}
+
+void ZtmGUI::OnScroll(wxScrollEvent&)
+{
+    if (m_pScrollBar)
+        setScrollPosition(-m_pScrollBar->GetThumbPosition(), true, true);
+}
+
+void ZtmGUI::refreshPresetList()
+{
+    // The header is made on the GUI thread by the first rebuild.
+    if (!wxIsMainThread()) {
+        CallAfter([this] { refreshPresetList(); });
+        return;
+    }
+    if (auto* header = dynamic_cast<chainHeaderPanel*>(m_pChainHeader))
+        header->refreshPresetList();
+}
+
+void ZtmGUI::showCpuLoad(float percent)
+{
+    if (!wxIsMainThread()) {
+        CallAfter([this, percent] { showCpuLoad(percent); });
+        return;
+    }
+    if (auto* header = dynamic_cast<chainHeaderPanel*>(m_pChainHeader))
+        header->showCpuLoad(percent);
 }
 
 void ZtmGUI::showAbout(wxWindow* parent, const std::string& image, const std::vector<std::string>& lines)

@@ -109,12 +109,24 @@ void qvxModulePanel::createDebugControls()
     m_pDebugKnob = nullptr;
     if (!m_pXiPlugin->getOptionBool("debugbuttons", false))
         return;
+    bool* flag = nullptr;
+    float* value = nullptr;
+    float start = 1.0f;
+    {
+        std::unique_lock<std::recursive_mutex> hold;
+        Xi_miscCoreAccess* module = holdModule(hold);
+        if (!module)
+            return;
+        flag = module->getDebugFlag();
+        value = module->getDebugValue();
+        start = *value;
+    }
     m_pDebugToggle = new qvxPushButton(this, XRCID("IDS_DEBUG_TOGGLE"), wxPoint(800, 0));
     m_pDebugToggle->setBitmapPath("skins");
     m_pDebugToggle->setType(84);
     m_pDebugToggle->SetSize(wxRect(wxPoint(10, 5), m_pDebugToggle->GetBestSize()));
     m_pDebugToggle->setToolTip("Enable or disable some debug thing...", false);
-    m_pDebugToggle->setLinkedBool(m_pModuleCore->getDebugFlag());
+    m_pDebugToggle->setLinkedBool(flag);
 
     m_pDebugKnob = new qvxFilmStripControl(this, wxID_ANY, wxPoint(800, 0), wxDefaultSize, wxNO_BORDER);
     m_pDebugKnob->setType(34);
@@ -126,9 +138,8 @@ void qvxModulePanel::createDebugControls()
     m_pDebugKnob->fLog = 9.0f;
     m_pDebugKnob->setMax(100.0f);
     m_pDebugKnob->setMin(0.01f);
-    float* value = m_pModuleCore->getDebugValue();
     m_pDebugKnob->m_pLinkedFloat = value;
-    m_pDebugKnob->setValue(*value);
+    m_pDebugKnob->setValue(start);
 }
 
 void qvxModulePanel::restartEngineRamps()
@@ -143,15 +154,25 @@ void qvxModulePanel::OnEnableButton(wxCommandEvent&)
         return;
     restartEngineRamps();
     m_lastParameter = QVX_PARAM_MODULE_ENABLE;
-    m_pModuleCore->setEnabled(m_pEnableButton->isPressed());
+    {
+        std::unique_lock<std::recursive_mutex> hold;
+        if (Xi_miscCoreAccess* module = holdModule(hold))
+            module->setEnabled(m_pEnableButton->isPressed());
+    }
     OnEnableDisable();
 }
 
 void qvxModulePanel::OnMonoStereoButton(wxCommandEvent& event)
 {
-    if (!m_pModuleCore)
-        return;
-    if (m_pModuleCore->getProcessChannels() == 1)
+    int32_t channels = 0;
+    {
+        std::unique_lock<std::recursive_mutex> hold;
+        Xi_miscCoreAccess* module = holdModule(hold);
+        if (!module)
+            return;
+        channels = module->getProcessChannels();
+    }
+    if (channels == 1)
         OnForceStereo(event);
     else
         OnForceMono(event);
@@ -159,20 +180,28 @@ void qvxModulePanel::OnMonoStereoButton(wxCommandEvent& event)
 
 void qvxModulePanel::OnForceMono(wxCommandEvent&)
 {
-    if (!m_pModuleCore)
+    if (!m_pModuleCore || m_moduleGone.load())
         return;
     restartEngineRamps();
-    m_pModuleCore->setProcessChannels(1);
+    {
+        std::unique_lock<std::recursive_mutex> hold;
+        if (Xi_miscCoreAccess* module = holdModule(hold))
+            module->setProcessChannels(1);
+    }
     if (m_pMonoStereoButton)
         m_pMonoStereoButton->setPressed(false, false);
 }
 
 void qvxModulePanel::OnForceStereo(wxCommandEvent&)
 {
-    if (!m_pModuleCore)
+    if (!m_pModuleCore || m_moduleGone.load())
         return;
     restartEngineRamps();
-    m_pModuleCore->setProcessChannels(2);
+    {
+        std::unique_lock<std::recursive_mutex> hold;
+        if (Xi_miscCoreAccess* module = holdModule(hold))
+            module->setProcessChannels(2);
+    }
     if (m_pMonoStereoButton)
         m_pMonoStereoButton->setPressed(true, false);
 }
@@ -198,15 +227,18 @@ void qvxModulePanel::OnResetPreset(wxCommandEvent&)
     if (!m_pModuleCore)
         return;
     {
-        std::lock_guard<std::recursive_mutex> lock(*m_pXiPlugin->getLock());
-        m_pModuleCore->unprepare();
-        m_pModuleCore->resetPreset();
-        m_pModuleCore->prepare();
+        std::unique_lock<std::recursive_mutex> hold;
+        Xi_miscCoreAccess* module = holdModule(hold);
+        if (!module)
+            return;
+        module->unprepare();
+        module->resetPreset();
+        module->prepare();
+        if (m_pEnableButton)
+            m_pEnableButton->setPressed(module->isActive(), false);
+        if (m_pMonoStereoButton)
+            m_pMonoStereoButton->setPressed(module->getProcessChannels() == 2, false);
     }
-    if (m_pEnableButton)
-        m_pEnableButton->setPressed(m_pModuleCore->isActive(), false);
-    if (m_pMonoStereoButton)
-        m_pMonoStereoButton->setPressed(m_pModuleCore->getProcessChannels() == 2, false);
     OnReflectPresetOnGUI();
 }
 

@@ -1,4 +1,5 @@
 #include "primitives/qvxModulePanel/qvxModulePanel.h"
+#include "primitives/qvxModulePanel/qvxRackAccess.h"
 
 #include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
 #include "primitives/qvxAudioPlugin/Xi_miscNativeAccess.h"
@@ -12,6 +13,8 @@
 #include "primitives/qvxTextDisplay/qvxTextDisplay.h"
 
 #include <wx/dcclient.h>
+#include <wx/dnd.h>
+#include <wx/log.h>
 #include <wx/xrc/xmlres.h>
 
 // clang-format off
@@ -34,6 +37,19 @@ wxBEGIN_EVENT_TABLE(qvxModulePanel, wxPanel)
     EVT_MENU(XRCID("IDS_ASYNC_REFLECT_GUI"), qvxModulePanel::OnAsyncReflectGUI)
     EVT_MOUSEWHEEL(qvxModulePanel::OnMouseWheel)
     EVT_BUTTON(XRCID("IDS_DEBUG_TOGGLE"), qvxModulePanel::OnDebugToggle)
+    EVT_LEFT_DOWN(qvxModulePanel::OnMouseDown)
+    EVT_RIGHT_DOWN(qvxModulePanel::OnMouseDown)
+    EVT_LEFT_UP(qvxModulePanel::OnMouseUp)
+    EVT_RIGHT_UP(qvxModulePanel::OnMouseUp)
+    EVT_MOTION(qvxModulePanel::OnMouseMotion)
+    EVT_MOUSE_CAPTURE_LOST(qvxModulePanel::OnCaptureLost)
+    EVT_MENU(XRCID("IDS_REPLACE_MODULE"), qvxModulePanel::OnReplaceModule)
+    EVT_MENU(XRCID("IDS_INSERT_MODULE_BEFORE"), qvxModulePanel::OnInsertModuleBefore)
+    EVT_MENU(XRCID("IDS_INSERT_MODULE_AFTER"), qvxModulePanel::OnInsertModuleAfter)
+    EVT_MENU(XRCID("IDS_DELETE_MODULE"), qvxModulePanel::OnDeleteModule)
+    EVT_MENU(XRCID("IDS_DELETE_ALL_MODULES"), qvxModulePanel::OnDeleteAllModules)
+    EVT_MENU(XRCID("IDS_INSERT_MODULE_LAST"), qvxModulePanel::OnInsertModuleLast)
+    EVT_BUTTON(XRCID("IDS_INSERT_MODULE_LAST"), qvxModulePanel::OnInsertModuleLast)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -42,18 +58,50 @@ qvxModulePanel::qvxModulePanel(wxWindow* parent, Xi_miscCoreAccess* module, Xi_m
     : m_pParent(parent), m_pModuleCore(module), m_pXiPlugin(engine), m_position(position)
 {
     QVX_LOG(QVX_LOG_VERBOSE, "qvxModulePanel::qvxModulePanel");
+    const std::string folder = qvxDataFolder();
+    if (!folder.empty())
+        m_deleteImage = qvxBitmap::getSharedBitmap(wxString::FromUTF8(folder + "/skins/deletemodule.png"));
 }
 
 qvxModulePanel::~qvxModulePanel()
 {
     QVX_LOG(QVX_LOG_VERBOSE, "qvxModulePanel::~qvxModulePanel");
     m_pRackBackground = nullptr;
+    if (m_dragging)
+        endDrag();
     // Controls keep the address of m_pBackground: they must not paint after it is freed.
     DestroyChildren();
     delete m_pBackground;
     m_pBackground = nullptr;
-    if (m_pModuleCore)
+    // A module that left the chain may be deleted already.
+    if (m_pModuleCore && !m_moduleGone.load())
         m_pModuleCore->forgetGUI();
+    qvxBitmap::releaseSharedBitmap(m_deleteImage);
+    m_deleteImage = nullptr;
+}
+
+Xi_miscCoreAccess* qvxModulePanel::holdModule(std::unique_lock<std::recursive_mutex>& hold)
+{
+    if (!m_pModuleCore)
+        return nullptr;
+    if (m_pXiPlugin)
+        hold = std::unique_lock<std::recursive_mutex>(*m_pXiPlugin->getLock());
+    return m_moduleGone.load() ? nullptr : m_pModuleCore;
+}
+
+bool qvxModulePanel::moduleIsActive()
+{
+    std::unique_lock<std::recursive_mutex> hold;
+    Xi_miscCoreAccess* module = holdModule(hold);
+    return module && module->isActive();
+}
+
+wxDropTarget* qvxModulePanel::GetDropTarget() const
+{
+    auto* rackWindow = m_pXiPlugin ? dynamic_cast<wxWindow*>(m_pXiPlugin->getGUIPointer()) : nullptr;
+    if (rackWindow && rackWindow != this)
+        return rackWindow->GetDropTarget();
+    return wxPanel::GetDropTarget();
 }
 
 bool qvxModulePanel::setUpPanel()
@@ -91,7 +139,7 @@ bool qvxModulePanel::setUpPanel()
     createDebugControls();
     bindChildControls();
     if (m_pModuleCore && m_pEnableButton)
-        m_pEnableButton->setPressed(m_pModuleCore->isActive(), false);
+        m_pEnableButton->setPressed(moduleIsActive(), false);
     reflectPresetOnGUI(true);
     if (m_pModuleCore)
         OnEnableDisable();
@@ -119,7 +167,12 @@ void qvxModulePanel::bindChildControls()
 
 bool qvxModulePanel::OnCreateEmptyPanel()
 {
-    const bool loaded = wxXmlResource::Get()->LoadPanel(this, m_pParent, "IDS_EMPTYPANEL");
+    bool loaded = false;
+    {
+        // A skin without the panel is our message, not a toolkit error box.
+        wxLogNull quiet;
+        loaded = wxXmlResource::Get()->LoadPanel(this, m_pParent, "IDS_EMPTYPANEL");
+    }
     if (!loaded) {
         qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR, "Could not load empty panel. Please check the installation.");
         // Without the skin's panel the slot still needs a window to hold its place.
@@ -141,7 +194,7 @@ void qvxModulePanel::doEnableDisableAllControls()
     QVX_LOG(QVX_LOG_VERBOSE, "qvxModulePanel::doEnableDisableAllControls");
     if (!m_pModuleCore)
         return;
-    const bool active = m_pModuleCore->isActive();
+    const bool active = moduleIsActive();
     const int enableId = XRCID("IDS_ENABLE_MODULE");
     for (wxWindow* child : GetChildren())
         if (child->GetId() != enableId && child->IsEnabled() != active)
@@ -162,10 +215,15 @@ void qvxModulePanel::reflectPresetOnGUI(bool now)
         QueueEvent(event);
         return;
     }
-    if (m_pModuleCore && m_pEnableButton)
-        m_pEnableButton->setPressed(m_pModuleCore->isActive(), false);
-    if (m_pModuleCore && m_pMonoStereoButton)
-        m_pMonoStereoButton->setPressed(m_pModuleCore->getProcessChannels() == 2, false);
+    {
+        std::unique_lock<std::recursive_mutex> hold;
+        if (Xi_miscCoreAccess* module = holdModule(hold)) {
+            if (m_pEnableButton)
+                m_pEnableButton->setPressed(module->isActive(), false);
+            if (m_pMonoStereoButton)
+                m_pMonoStereoButton->setPressed(module->getProcessChannels() == 2, false);
+        }
+    }
     OnReflectPresetOnGUI();
 }
 
@@ -177,10 +235,16 @@ void qvxModulePanel::OnAsyncReflectGUI(wxCommandEvent&)
 void qvxModulePanel::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
-    if (m_pBackground && m_pBackground->isUsable())
+    if (m_pBackground && m_pBackground->isUsable()) {
         dc.DrawBitmap(m_pBackground->toWxBitmap(), 0, 0, false);
-    else if (m_pRackBackground && m_pRackBackground->isUsable())
+    } else if (m_pRackBackground && m_pRackBackground->isUsable()) {
         dc.DrawBitmap(m_pRackBackground->toWxBitmap(), 0, 0, false);
+    } else {
+        // The background is never erased: without a picture the slot paints
+        // its colour, or it would show whatever the screen held before.
+        dc.SetBackground(wxBrush(GetBackgroundColour()));
+        dc.Clear();
+    }
 }
 
 void qvxModulePanel::OnMouseWheel(wxMouseEvent& event)
@@ -203,9 +267,11 @@ qvxGUISink* qvxModulePanel::getRackGUI()
 void qvxModulePanel::setParameterFloat(int32_t id, float value, bool notify)
 {
     m_lastParameter = id;
-    if (m_pModuleCore)
-        m_pModuleCore->setParameterFloat(id, value);
-    else if (m_pXiPlugin)
+    if (m_pModuleCore) {
+        std::unique_lock<std::recursive_mutex> hold;
+        if (Xi_miscCoreAccess* module = holdModule(hold))
+            module->setParameterFloat(id, value);
+    } else if (m_pXiPlugin)
         m_pXiPlugin->setParameterFloat(id, value);
     if (notify && m_pXiPlugin)
         m_pXiPlugin->sendAutomationFloat(id, value);
@@ -214,9 +280,11 @@ void qvxModulePanel::setParameterFloat(int32_t id, float value, bool notify)
 void qvxModulePanel::setParameterInt(int32_t id, int32_t value, bool notify)
 {
     m_lastParameter = id;
-    if (m_pModuleCore)
-        m_pModuleCore->setParameterInt(id, value);
-    else if (m_pXiPlugin)
+    if (m_pModuleCore) {
+        std::unique_lock<std::recursive_mutex> hold;
+        if (Xi_miscCoreAccess* module = holdModule(hold))
+            module->setParameterInt(id, value);
+    } else if (m_pXiPlugin)
         m_pXiPlugin->setParameterInt(id, value);
     if (notify && m_pXiPlugin)
         m_pXiPlugin->sendAutomationInt(id, value);
@@ -225,9 +293,11 @@ void qvxModulePanel::setParameterInt(int32_t id, int32_t value, bool notify)
 void qvxModulePanel::setParameterBool(int32_t id, bool value, bool notify)
 {
     m_lastParameter = id;
-    if (m_pModuleCore)
-        m_pModuleCore->setParameterBool(id, value);
-    else if (m_pXiPlugin)
+    if (m_pModuleCore) {
+        std::unique_lock<std::recursive_mutex> hold;
+        if (Xi_miscCoreAccess* module = holdModule(hold))
+            module->setParameterBool(id, value);
+    } else if (m_pXiPlugin)
         m_pXiPlugin->setParameterBool(id, value);
     if (notify && m_pXiPlugin)
         m_pXiPlugin->sendAutomationBool(id, value);
@@ -236,32 +306,44 @@ void qvxModulePanel::setParameterBool(int32_t id, bool value, bool notify)
 void qvxModulePanel::setParameterData(int32_t id, const std::string& text)
 {
     m_lastParameter = id;
-    if (m_pModuleCore)
-        m_pModuleCore->setParameterTextLocked(id, text);
+    std::unique_lock<std::recursive_mutex> hold;
+    if (Xi_miscCoreAccess* module = holdModule(hold))
+        module->setParameterTextLocked(id, text);
 }
 
 bool qvxModulePanel::getParameterFloat(int32_t id, float& value)
 {
-    if (m_pModuleCore)
-        return m_pModuleCore->getParameterFloat(id, &value);
+    if (m_pModuleCore) {
+        std::unique_lock<std::recursive_mutex> hold;
+        Xi_miscCoreAccess* module = holdModule(hold);
+        return module && module->getParameterFloat(id, &value);
+    }
     return m_pXiPlugin && m_pXiPlugin->getParameterFloat(id, &value);
 }
 
 bool qvxModulePanel::getParameterInt(int32_t id, int32_t& value)
 {
-    if (m_pModuleCore)
-        return m_pModuleCore->getParameterInt(id, &value);
+    if (m_pModuleCore) {
+        std::unique_lock<std::recursive_mutex> hold;
+        Xi_miscCoreAccess* module = holdModule(hold);
+        return module && module->getParameterInt(id, &value);
+    }
     return m_pXiPlugin && m_pXiPlugin->getParameterInt(id, &value);
 }
 
 bool qvxModulePanel::getParameterBool(int32_t id, bool& value)
 {
-    if (m_pModuleCore)
-        return m_pModuleCore->getParameterBool(id, &value);
+    if (m_pModuleCore) {
+        std::unique_lock<std::recursive_mutex> hold;
+        Xi_miscCoreAccess* module = holdModule(hold);
+        return module && module->getParameterBool(id, &value);
+    }
     return m_pXiPlugin && m_pXiPlugin->getParameterBool(id, &value);
 }
 
 bool qvxModulePanel::getParameterData(int32_t id, std::string& text)
 {
-    return m_pModuleCore && m_pModuleCore->getParameterTextLocked(id, &text);
+    std::unique_lock<std::recursive_mutex> hold;
+    Xi_miscCoreAccess* module = holdModule(hold);
+    return module && module->getParameterTextLocked(id, &text);
 }

@@ -5,13 +5,24 @@
 // module, to the engine) and shows the module's state again on request from
 // any thread. Window work is GUI-thread only; reflectPresetOnGUI(false) is
 // the one entry for other threads and only posts.
+//
+// Dragging a slot by either end strip moves its module up or down the chain
+// or, dropped sideways out of the rack, deletes it; a right click opens the
+// module's context menu. Edits that would delete the asking slot are posted
+// to the rack, which carries them out once the slot's handler has returned.
 #pragma once
 
 #include <wx/panel.h>
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 
 class qvxBitmap;
+class qvxDragOverlay;
+class qvxRackAccess;
+class wxDropTarget;
+class wxMenu;
 class qvxPushButton;
 class qvxFilmStripControl;
 class Xi_miscCoreAccess;
@@ -32,6 +43,11 @@ public:
     static constexpr int kEmptyHeight = 64;
     // The parameter the debug toggle sets on its module or engine.
     static constexpr int32_t kDebugParameter = 260;
+    // The drag handles: x below the first or from the second on.
+    static constexpr int kHandleLeft = 32;
+    static constexpr int kHandleRight = 719;
+    // A drop this far beside the slot deletes its module.
+    static constexpr int kDeleteDistance = 10;
 
     qvxModulePanel(wxWindow* parent, Xi_miscCoreAccess* module, Xi_miscNativeAccess* engine, const wxPoint& position);
     ~qvxModulePanel() override;
@@ -60,6 +76,38 @@ public:
 
     qvxGUISink* getRackGUI();
     void doEnableDisableAllControls();
+    // Files dropped on a slot go to the rack's drop target.
+    wxDropTarget* GetDropTarget() const override;
+
+    // The module, kept by the engine lock for as long as hold lives; null
+    // for a slot without module and once the module has left the chain, so
+    // that no GUI-thread call reaches a module another thread deleted.
+    Xi_miscCoreAccess* holdModule(std::unique_lock<std::recursive_mutex>& hold);
+    // The rack tells the slot that its module has left the chain (engine
+    // lock held, any thread); the slot reaches it no more and is destroyed.
+    void moduleGone() { m_moduleGone.store(true); }
+    bool isModuleGone() const { return m_moduleGone.load(); }
+    // The module is held and prepared and enabled.
+    bool moduleIsActive();
+
+    // Dragging and the context menu.
+    void OnMouseDown(wxMouseEvent& event);
+    void OnMouseMotion(wxMouseEvent& event);
+    void OnMouseUp(wxMouseEvent& event);
+    void OnReplaceModule(wxCommandEvent& event);
+    void OnInsertModuleBefore(wxCommandEvent& event);
+    void OnInsertModuleAfter(wxCommandEvent& event);
+    void OnInsertModuleLast(wxCommandEvent& event);
+    void OnDeleteModule(wxCommandEvent& event);
+    void OnDeleteAllModules(wxCommandEvent& event);
+    // Runs the module chooser; the chosen kind, or -1.
+    int chooseModule(bool forReplace);
+    // The skin's context menu with its items checked and enabled for this
+    // module; null when the skin has none. The caller owns it.
+    wxMenu* buildContextMenu();
+    // Whether x lies on a drag handle of a slot that may be dragged.
+    bool onDragHandle(int x);
+    bool isDragging() const { return m_dragging; }
 
     // Header buttons and module commands.
     void createHeaderButtons(int x, int y);
@@ -98,6 +146,19 @@ public:
     qvxPushButton* m_pEnableButton = nullptr;
     int32_t m_lastParameter = -1;              // the id of the latest set call; read by MIDI learn
 
+    // Drag state: exists only between the press on a handle and the release.
+    qvxBitmap* m_pMoveHereImage = nullptr;     // owned; drawn over a move target
+    qvxBitmap* m_deleteImage = nullptr;        // shared; drawn over a slot dragged out for deletion
+    bool m_dropDeletes = false;                // the last frame drawn was a delete frame
+    bool m_dragging = false;
+    int32_t m_dragStartY = 0;                  // pointer y in slot coordinates at the press
+    int32_t m_dragDrawnTop = 0;                // band drawn by the previous frame, rack coordinates
+    int32_t m_dragDrawnBottom = 0;
+    wxWindow* m_pDragTarget = nullptr;         // the slot under the pointer; not owned
+    qvxBitmap* m_pDragSnapshot = nullptr;      // owned; the rack's face at the press, from the slots' pictures
+    qvxBitmap* m_pDragComposite = nullptr;     // owned; the frame shown by the overlay
+    qvxDragOverlay* m_pDragOverlay = nullptr;  // child of the rack above the slots while dragging
+
 private:
     void OnPaint(wxPaintEvent& event);
     void OnEraseBackground(wxEraseEvent&) {}
@@ -108,6 +169,14 @@ private:
     // half done.
     void restartEngineRamps();
     void bindChildControls();
+    qvxRackAccess* rack() const;
+    // Posts a chain edit on this slot's module to the rack.
+    void postChainEdit(const char* name, int kind);
+    void endDrag();
+    void composeSnapshot();
+    void OnCaptureLost(wxMouseCaptureLostEvent& event);
+
+    std::atomic<bool> m_moduleGone{false};     // the module left the chain; never reached again
 
     wxDECLARE_EVENT_TABLE();
 };

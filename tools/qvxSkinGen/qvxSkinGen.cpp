@@ -6,6 +6,7 @@
 #include "tools/qvxSkinGen/qvxSkinPainter.h"
 #include "tools/qvxSkinGen/qvxSkinChainHeader.h"
 #include "tools/qvxSkinGen/qvxSkinChooser.h"
+#include "tools/qvxSkinGen/qvxSkinRack.h"
 
 #include "CorvaneTrion/engine/CvxModuleRegistry.h"
 #include "primitives/qvxBitmap/qvxPngToAegStreamer.h"
@@ -564,6 +565,7 @@ int main(int argc, char** argv)
     perspectiveSwitch();
     displays();
     rackImages();
+    qvxSkin::rackSkin(&save);
     splashAndIcon();
     tweakPictures();
     g_ok = qvxSkinChooser(g_folder, &save) && g_ok;

@@ -63,8 +63,6 @@ public:
     void loadDefaultCabinet(const std::string& name) override;
     void OnPrepare() override;
     void OnUnprepare() override;
-    // Panels come later: none yet.
-    qvxModulePanel* createGUIPanel(wxWindow*, void*) override { return nullptr; }
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
     bool setParameterText(int32_t id, const std::string& text) override;
     bool getParameterText(int32_t id, std::string* text) override;

@@ -40,8 +40,6 @@ public:
     int32_t getCategory() override { return 3; }
     // Stereo: each channel has its own microphone.
     int32_t getDefaultProcessChannels() override { return 2; }
-    // Panels come later: none yet.
-    qvxModulePanel* createGUIPanel(wxWindow*, void*) override { return nullptr; }
     void OnPrepare() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;

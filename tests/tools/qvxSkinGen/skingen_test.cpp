@@ -67,7 +67,7 @@ TEST_F(Generated, EveryNamedImageExistsWithItsSize)
         {"textdisplay_highlight_1.png", 160, 24}, {"graph_overlay_1.png", 300, 150},
         {"graph_circle_1.jpg", 16, 16},      {"graph_icon_1c.png", 20, 20},
         {"chainHeader_background.jpg", 750, 128}, {"empty_above.jpg", 750, 64},
-        {"empty_below.jpg", 750, 64},        {"mb_background.jpg", 400, 150},
+        {"empty_below.jpg", 750, 64},        {"mb_background.jpg", 1800, 700},
         {"mb_question.png", 48, 48},         {"deletemodule.png", 16, 16},
         {"move_here.png", 750, 8},           {"no_logo.jpg", 160, 40},
         {"splash.jpg", 500, 300},            {"live.ico", 32, 32},
