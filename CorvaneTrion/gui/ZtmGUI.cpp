@@ -12,6 +12,7 @@
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxModulePanel/qvxModulePanel.h"
 #include "primitives/qvxModulePanel/wxPanelXmlHandler2.h"
+#include "primitives/qvxModulePanel/qvxSkinResource.h"
 #include "primitives/qvxPerspectiveButton/qvxPerspectiveButton.h"
 #include "primitives/qvxProgressBar/qvxSimpleProgress.h"
 #include "primitives/qvxPushButton/qvxPushButton.h"
@@ -182,11 +183,11 @@ void ZtmGUI::loadResources()
             resources->Unload(s_loaded);
         s_loaded.clear();
         resources->Unload(primary);
-        loaded = !folder.empty() && wxFileExists(primary) && resources->Load(primary);
+        loaded = !folder.empty() && wxFileExists(primary) && qvxLoadSkinResource(*resources, primary);
         if (!loaded) {
             resources->Unload(primary);
             resources->Unload(fallback);
-            loaded = !folder.empty() && wxFileExists(fallback) && resources->Load(fallback);
+            loaded = !folder.empty() && wxFileExists(fallback) && qvxLoadSkinResource(*resources, fallback);
             if (loaded)
                 s_loaded = fallback;
         } else {

@@ -45,6 +45,7 @@
 #include "primitives/qvxStaticBitmap/qvxStaticBitmap.h"
 #include "primitives/qvxStaticText/qvxStaticText.h"
 #include "primitives/qvxTextDisplay/qvxTextDisplay.h"
+#include "primitives/qvxModulePanel/qvxSkinResource.h"
 
 namespace {
 
@@ -197,7 +198,7 @@ void qvxFuzzXrcSkin(const uint8_t* data, size_t size)
     const bool parsed = doc.Load(wxString::FromUTF8(path)) && doc.GetRoot() && doc.GetRoot()->GetName() == "resource";
     wxXmlResource res(wxXRC_NO_SUBCLASSING);
     addHandlers(res);
-    const bool loaded = res.Load(wxString::FromUTF8(path));
+    const bool loaded = qvxLoadSkinResource(res, wxString::FromUTF8(path));
     qvxFuzzNote(loaded);
     // A file the XML reader refuses is no skin.
     if (!parsed)
