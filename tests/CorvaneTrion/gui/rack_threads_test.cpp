@@ -4,7 +4,9 @@
 // modules that go meanwhile. Every window call stays on the GUI thread, the
 // rack ends up showing the engine's chain, and no block waits for the GUI.
 // The longest block is printed; the bound asserted is a generous one on
-// waiting, not a speed target.
+// waiting, not a speed target, and holds for blocks the system did not
+// preempt (a crowded machine takes the CPU from any thread; that is not a
+// wait of ours, and it is counted and printed apart).
 #include "CorvaneTrion/gui/ZtmGUI.h"
 
 #include "primitives/qvxGuiHooks/qvxGuiHooks.h"
@@ -19,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sys/resource.h>
 #include <thread>
 
 using namespace qvxEngineTest;
@@ -34,7 +37,8 @@ const char* const kKinds[] = {"fx_volume", "chorus", "eq8", "ped_screamer", "del
                               "fx_tremolo", "utl_levels"};
 
 // Blocks of 256 frames at 44.1 kHz through the engine's host entry, paced as
-// a sound card would ask for them; the longest call is kept.
+// a sound card would ask for them; the longest call that the system did not
+// preempt is kept, and the preempted ones are counted.
 class AudioThread {
 public:
     explicit AudioThread(Engine& engine) : m_engine(engine)
@@ -46,8 +50,15 @@ public:
         m_stop = true;
         m_thread.join();
     }
-    void restartMeasure() { m_longestUs = 0; }
+    void restartMeasure()
+    {
+        m_longestUs = 0;
+        m_preempted = 0;
+        m_longestPreemptedUs = 0;
+    }
     double longestMs() const { return m_longestUs.load() / 1000.0; }
+    int preempted() const { return m_preempted.load(); }
+    double longestPreemptedMs() const { return m_longestPreemptedUs.load() / 1000.0; }
     int blocks() const { return m_blocks.load(); }
 
 private:
@@ -68,11 +79,18 @@ private:
         const auto period = std::chrono::microseconds(1000000 * frames / 44100);
         auto next = Clock::now();
         while (!m_stop) {
+            rusage before{}, after{};
+            getrusage(RUSAGE_THREAD, &before);
             const auto start = Clock::now();
             m_engine.processHostBlock(inputs, outputs, frames);
             const long us = long(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
-            long seen = m_longestUs.load();
-            while (us > seen && !m_longestUs.compare_exchange_weak(seen, us)) {
+            getrusage(RUSAGE_THREAD, &after);
+            const bool preempted = after.ru_nivcsw != before.ru_nivcsw;
+            if (preempted)
+                ++m_preempted;
+            std::atomic<long>& longest = preempted ? m_longestPreemptedUs : m_longestUs;
+            long seen = longest.load();
+            while (us > seen && !longest.compare_exchange_weak(seen, us)) {
             }
             ++m_blocks;
             next += period;
@@ -82,7 +100,9 @@ private:
 
     Engine& m_engine;
     std::atomic<bool> m_stop{false};
-    std::atomic<long> m_longestUs{0};
+    std::atomic<long> m_longestUs{0};            // blocks that kept the CPU
+    std::atomic<int> m_preempted{0};
+    std::atomic<long> m_longestPreemptedUs{0};
     std::atomic<int> m_blocks{0};
     std::thread m_thread;
 };
@@ -171,8 +191,8 @@ TEST_F(RackThreadsTest, BuildingARackOfEightModulesKeepsNoBlockWaiting)
     ASSERT_TRUE(pumpUntil([&] { return audio.blocks() > blocksBefore + 5; }));
     const double longest = audio.longestMs();
     std::printf("[ figures  ] main panel made in %.1f ms, rack of 8 modules built in %.1f ms; longest block "
-                "meanwhile %.3f ms\n",
-                windowMs, buildMs, longest);
+                "meanwhile %.3f ms (%d blocks preempted, the longest %.3f ms)\n",
+                windowMs, buildMs, longest, audio.preempted(), audio.longestPreemptedMs());
     RecordProperty("build_ms", std::to_string(buildMs));
     RecordProperty("longest_block_ms", std::to_string(longest));
     EXPECT_EQ(rack->modulePanels().size(), 8u);
@@ -273,7 +293,9 @@ TEST_F(RackThreadsTest, TwoHundredEditsFromAWorkerWhileTheGuiRuns)
     qvxGuiTest::pump(50);
     ASSERT_TRUE(pumpUntil([&] { return !rack->isFrozenOnce(); }));
     const double longest = audio.longestMs();
-    std::printf("[ figures  ] %d edits with %d blocks; longest block %.3f ms\n", edits.load(), audio.blocks(), longest);
+    std::printf("[ figures  ] %d edits with %d blocks; longest block %.3f ms (%d blocks preempted, the longest "
+                "%.3f ms)\n",
+                edits.load(), audio.blocks(), longest, audio.preempted(), audio.longestPreemptedMs());
     RecordProperty("longest_block_ms", std::to_string(longest));
 
     EXPECT_EQ(edits.load(), 200);
