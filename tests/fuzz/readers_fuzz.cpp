@@ -21,6 +21,7 @@
 #include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxBase/qvxRecordIO.h"
 #include "primitives/qvxBitmap/qvxBitmap.h"
+#include "tests/support/qvxReadCalls.h"
 #include "primitives/qvxBitmap/qvxPngToAegStreamer.h"
 #include "primitives/qvxMessage/qvxMessage.h"
 #include "primitives/qvxMessage/qvxPathReports.h"
@@ -235,18 +236,6 @@ bool samePixels(const qvxBitmap& a, const qvxBitmap& b)
     return true;
 }
 
-// The read system calls this process has made so far.
-uint64_t readCalls()
-{
-    std::ifstream io("/proc/self/io");
-    std::string name;
-    uint64_t value = 0;
-    while (io >> name >> value)
-        if (name == "syscr:")
-            return value;
-    return 0;
-}
-
 Bytes aegOf(const qvxBitmap& b)
 {
     World& w = World::world();
@@ -283,11 +272,11 @@ void qvxFuzzAegImage(const uint8_t* data, size_t size)
         return;
     const std::string path = w.root + "/images/in.aeg";
     writeFile(path, data, size);
-    const uint64_t readsBefore = readCalls();
+    const uint64_t readsBefore = qvxTest::readCalls();
     const qvxBitmap fromFile(wxString::FromUTF8(path), qvxBitmap::kAnyType);
     // The decoder reads each chunk's header, data and CRC, at least 12 bytes
     // in three reads: more reads than that mean it read on past the data.
-    FUZZ_CHECK(readCalls() - readsBefore <= 64 + size / 4);
+    FUZZ_CHECK(qvxTest::readCalls() - readsBefore <= 64 + size / 4);
     imageUsableOrEmpty(fromFile);
     qvxFuzzNote(fromFile.isUsable());
     if (fromFile.isUsable()) {

@@ -4,6 +4,7 @@
 
 #include "primitives/qvxBitmap/qvxPngToAegStreamer.h"
 #include "tests/support/qvxTestSupport.h"
+#include "tests/support/qvxReadCalls.h"
 
 #include <wx/mstream.h>
 
@@ -108,18 +109,6 @@ TEST(Aeg, DamagedFilesGiveUnusableBitmaps)
 
 namespace {
 
-// The read system calls this process has made so far.
-uint64_t readCalls()
-{
-    std::ifstream io("/proc/self/io");
-    std::string name;
-    uint64_t value = 0;
-    while (io >> name >> value)
-        if (name == "syscr:")
-            return value;
-    return 0;
-}
-
 // Reads asked of a stream from memory.
 class CountingStream : public wxMemoryInputStream {
 public:
@@ -195,9 +184,9 @@ TEST(Aeg, AChunkRunningPastTheEndIsRefusedWithoutReadingOn)
             if (std::string(name) == "bad.png")
                 bytes.replace(1, 3, "PNG");
             qvxTest::writeFile(dir.file(name), bytes);
-            const uint64_t before = readCalls();
+            const uint64_t before = qvxTest::readCalls();
             const qvxBitmap loaded(wxString(dir.file(name)), qvxBitmap::kAnyType);
-            const uint64_t reads = readCalls() - before;
+            const uint64_t reads = qvxTest::readCalls() - before;
             EXPECT_FALSE(loaded.isUsable()) << c.name << ", " << name;
             EXPECT_LT(reads, 200u) << c.name << ", " << name;
 
