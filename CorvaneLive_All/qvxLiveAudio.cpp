@@ -62,6 +62,7 @@ void errorBox(const std::string& text)
 int qvxPaStreamCallback(const void* input, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
                         PaStreamCallbackFlags, void* userData)
 {
+    qvxMarkAudioCallbackThread();
     auto* context = static_cast<qvxAudioStreamContext*>(userData);
     auto* const* inputs = static_cast<float* const*>(input);
     auto* const* outputs = static_cast<float* const*>(output);

@@ -12,12 +12,16 @@
 
 namespace {
 
+thread_local bool t_audioCallbackThread = false;   // set once by the stream callback
+
 // alsa-lib's report of one error, as its own handler would print it, into
 // the log instead of standard error. PortAudio's probe of every device the
 // ALSA configuration names reports dozens of cards and PCMs that do not
 // exist; they are no news to the user of a console.
 void alsaErrorToLog(const char* file, int line, const char* function, int error, const char* format, ...)
 {
+    if (t_audioCallbackThread)
+        return;
     // A fixed buffer: the handler may be called on any thread PortAudio runs.
     char text[512] = "";
     if (format) {
@@ -38,10 +42,17 @@ void alsaErrorToLog(const char* file, int line, const char* function, int error,
 // a handler of its own in place of this one.
 void jackTextToLog(const char* text)
 {
+    if (t_audioCallbackThread)
+        return;
     QVX_LOG(QVX_LOG_STATUS, "JACK: %s", text ? text : "");
 }
 
 }  // namespace
+
+void qvxMarkAudioCallbackThread()
+{
+    t_audioCallbackThread = true;
+}
 
 void qvxRouteAudioLibraryErrorsToLog()
 {

@@ -56,3 +56,7 @@ double qvxServerSampleRate(qvxPaDeviceTable& devices, int32_t technology, int32_
 // connects to a server, go to the log at status level instead of standard
 // error, for the whole process.
 void qvxRouteAudioLibraryErrorsToLog();
+// Called by the stream callback on its own thread: reports that alsa-lib
+// makes there (an xrun's recovery, say) are dropped, since logging could
+// wait for the log's lock on the audio thread.
+void qvxMarkAudioCallbackThread();

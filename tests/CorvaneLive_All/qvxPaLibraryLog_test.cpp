@@ -8,6 +8,7 @@
 #include <alsa/asoundlib.h>
 
 #include <string>
+#include <thread>
 
 #include "CorvaneLive_All/qvxPaDeviceTable.h"
 #include "primitives/qvxMessage/qvxLog.h"
@@ -27,6 +28,13 @@ TEST(AudioLibraryReports, GoToTheLogAtStatusLevelNotToStandardError)
     // with a sound card or without.
     snd_pcm_t* pcm = nullptr;
     const int opened = snd_pcm_open(&pcm, "qvx_no_such_pcm", SND_PCM_STREAM_PLAYBACK, 0);
+    // On the stream callback's thread a report is dropped: the log's lock
+    // is no place for the audio thread to wait.
+    std::thread([] {
+        qvxMarkAudioCallbackThread();
+        snd_pcm_t* none = nullptr;
+        snd_pcm_open(&none, "qvx_no_such_pcm_on_the_audio_thread", SND_PCM_STREAM_PLAYBACK, 0);
+    }).join();
     devices.terminate();
     const std::string console = ::testing::internal::GetCapturedStderr();
 
@@ -47,5 +55,6 @@ TEST(AudioLibraryReports, GoToTheLogAtStatusLevelNotToStandardError)
     const size_t row = log.rfind("<table", lib);
     ASSERT_NE(row, std::string::npos);
     EXPECT_NE(log.substr(row, lib - row).find(">Status<"), std::string::npos) << log.substr(row, at - row);
+    EXPECT_EQ(log.find("qvx_no_such_pcm_on_the_audio_thread"), std::string::npos);
     EXPECT_TRUE(qvxEngineTest::MessageLog::texts().empty());
 }
