@@ -83,7 +83,8 @@ void qvxAutoGraph::setData(wxWindow* parent, const float* first, int32_t count, 
 {
     if (!parent)
         parent = wxGetActiveWindow();
-    if (key != RETURN_KEY && !(s_keyHeld(key) && s_keyHeld(WXK_CONTROL)))
+    bool (*keyHeld)(int) = s_keyHeld ? s_keyHeld : &toolkitKeyHeld;
+    if (key != RETURN_KEY && !(keyHeld(key) && keyHeld(WXK_CONTROL)))
         return;
     count = std::max(count, int32_t(0));
     qvxAutoGraph window(parent, wxID_ANY, title, wxDefaultPosition, wxSize(400, 300),

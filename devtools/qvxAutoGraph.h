@@ -40,7 +40,7 @@ public:
     // Called with the window just before it runs modally (tests look at it
     // there and close it); null for none.
     static void (*s_beforeShow)(qvxAutoGraph* window);
-    // Whether a key is held; the toolkit's state unless a test replaces it.
+    // Whether a key is held; the toolkit's state while null or unless a test replaces it.
     static bool (*s_keyHeld)(int key);
 
     qvxGraph* m_pGraph = nullptr;   // the graph child; null until the controls are built
