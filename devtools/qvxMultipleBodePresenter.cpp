@@ -360,7 +360,8 @@ void qvxMultipleBodePresenter::writeFilterCode()
     r.q = m_pQ->getValue();
     r.coarseGain = m_pCoarseGain->getValue();
     r.fineGain = m_pFineGain->getValue();
-    m_filters.setUp(r, m_sampleRate);
+    // Before any curve there is no rate; the filters are only run on curves.
+    m_filters.setUp(r, m_sampleRate > 0.0f ? m_sampleRate : 44100.0f);
     m_pTotalGain->SetLabel(wxString::FromUTF8(("Total gain: " + qvxFixed(r.totalGain(), 3) + "dB").c_str()));
     m_pOneShotText->SetValue(wxString::FromUTF8(qvxOneShotFilterCode(r).c_str()));
 }

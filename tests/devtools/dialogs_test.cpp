@@ -299,3 +299,27 @@ TEST(AutoGraph, TwelveLabelsAtMost)
     w->Destroy();
     qvxGuiTest::pump(20);
 }
+
+TEST(BodeDialog, UpdateWithoutUsableCurvesKeepsTheDisplay)
+{
+    DataFolder data;
+    qvxBodeRemembered() = qvxBodeSettings{};
+    auto* d = new qvxMultipleBodePresenter(nullptr);
+    press(d, qvxMultipleBodePresenter::ID_UPDATE);   // no curves at all
+    EXPECT_EQ(d->m_pGraph->m_curves[0].count, 0);
+    const std::vector<double> odd(1000, 0.5);
+    d->addProgramCurve(odd.data(), 1000, 44100.0f, "Reference", "Hz", 22050.0f);
+    press(d, qvxMultipleBodePresenter::ID_UPDATE);   // not a power of two
+    EXPECT_EQ(d->m_pGraph->m_curves[0].count, 0);
+    EXPECT_EQ(d->m_work[QVX_BODE_MAGNITUDE].count, 0);
+    const std::vector<double> shorter(512, 0.5);
+    d->addProgramCurve(shorter.data(), 512, 44100.0f, "Probe at line: 3", "Hz", 22050.0f);
+    // The last curve sets the length, 512; the longer reference has enough values.
+    d->m_pReference->SetSelection(0);
+    d->m_pProbe1->SetSelection(1);
+    press(d, qvxMultipleBodePresenter::ID_UPDATE);
+    EXPECT_EQ(d->m_pGraph->m_curves[0].count, 256);
+    d->Destroy();
+    qvxGuiTest::pump(20);
+    qvxBodeRemembered() = qvxBodeSettings{};
+}
