@@ -81,6 +81,14 @@ TEST(RtasShellWithCorvaneVst, WaveFileThroughRtasDriveReadBySox)
         worst = std::max(worst, std::abs(double(y[i]) - x[i]));
     EXPECT_LT(worst, 1e-6);
     EXPECT_NE(asFloats(floats(out)), x);   // the fade-in shows: the engine ran
+
+    // Refusals: no module, no such input, a missing option.
+    const std::string tool = QVX_RTAS_DRIVE;
+    EXPECT_NE(std::system((tool + " --shell '" + s.folder.file("none.so") + "' --in '" + in + "' --out '" + out +
+                           "' 2>/dev/null").c_str()),
+              0);
+    EXPECT_NE(std::system((drive + " --out '" + out + "' --in '" + s.folder.file("none.wav") + "' 2>/dev/null").c_str()), 0);
+    EXPECT_NE(std::system((tool + " --in '" + in + "' 2>/dev/null").c_str()), 0);
 }
 
 TEST(RtasShellWithCorvaneVst, ProgramChunkCarriedAndRestored)
