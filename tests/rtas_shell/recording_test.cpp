@@ -272,8 +272,15 @@ TEST(RtasShellRecording, ControlsChunkOfTheLibraryKeepsBypass)
     const std::vector<uint8_t> saved = s.driver.saveChunk(a, kRtasControlsChunkID);
     ASSERT_EQ(saved.size(), 64u);
     EXPECT_STREQ(reinterpret_cast<const SFicPlugInChunk*>(saved.data())->fName, "Complete Controls State");
+    // Cut short, or with a size word past its bytes: refused, nothing changed.
+    EXPECT_EQ(s.driver.restoreChunk(b, kRtasControlsChunkID, std::vector<uint8_t>(saved.begin(), saved.end() - 4)),
+              kRtasErrBadChunk);
+    EXPECT_EQ(s.driver.restoreChunk(b, kRtasControlsChunkID, std::vector<uint8_t>(saved.begin(), saved.begin() + 20)),
+              kRtasErrBadChunk);
+    EXPECT_FALSE(b->IsBypassed());
     EXPECT_EQ(s.driver.restoreChunk(b, kRtasControlsChunkID, saved), noErr);
     EXPECT_TRUE(b->IsBypassed());
+    EXPECT_EQ(s.driver.restoreChunk(b, qvxRtasFourCC("none"), saved), kRtasErrUnknownChunk);
 }
 
 TEST(RtasShellRecording, MonoMetersAnswerOneSilentChannel)
