@@ -5,6 +5,11 @@
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxModulePanel/qvxSkinResource.h"
 
+#include "CorvaneTrion/panels/amps/amp_tolvikFernhold_gui.h"
+#include "CorvaneTrion/panels/amps/amp_tolvikHexan_gui.h"
+#include "CorvaneTrion/panels/amps/amp_tolvikHexanplus_gui.h"
+#include "CorvaneTrion/panels/amps/amp_tolvikRostan_gui.h"
+
 
 #include <wx/xrc/xmlres.h>
 
@@ -30,6 +35,10 @@ struct PanelRow {
 
 // One row per kind with a panel of its own.
 const std::vector<PanelRow> kPanels = {
+    PANEL(amp_tolvikHexan),
+    PANEL(amp_tolvikHexanplus),
+    PANEL(amp_tolvikRostan),
+    PANEL(amp_tolvikFernhold),
 };
 
 #undef PANEL
