@@ -17,6 +17,8 @@
 #include "primitives/qvxControl/qvxControlReading.h"
 #include "primitives/qvxStaticBitmap/qvxStaticBitmap.h"
 #include "primitives/qvxStaticText/qvxStaticText.h"
+#include "primitives/qvxBase/qvxAppPaths.h"
+#include "tests/support/qvxScreenPixels.h"
 
 #include <cmath>
 #include <map>
@@ -409,4 +411,63 @@ TYPED_TEST(TolvikPanelsTest, AReflectAskedOnAnotherThreadRunsOnTheGuiThreadAndNo
     this->panel = nullptr;
     qvxGuiPump::dispatchFor(100);
     EXPECT_TRUE(this->sink->live.empty());
+}
+
+namespace {
+
+// The picture file over the face at pos, blended by its alpha as the
+// controls compose it.
+void composeOver(wxImage& face, const std::string& file, const wxPoint& pos)
+{
+    wxImage over(wxString::FromUTF8(file));
+    ASSERT_TRUE(over.IsOk()) << file;
+    for (int y = 0; y < over.GetHeight(); ++y)
+        for (int x = 0; x < over.GetWidth(); ++x) {
+            const int fx = pos.x + x, fy = pos.y + y;
+            if (fx < 0 || fy < 0 || fx >= face.GetWidth() || fy >= face.GetHeight())
+                continue;
+            const double a = over.HasAlpha() ? over.GetAlpha(x, y) / 255.0 : 1.0;
+            const auto mix = [a](unsigned char under, unsigned char top) {
+                return (unsigned char)std::lround(top * a + under * (1.0 - a));
+            };
+            face.SetRGB(fx, fy, mix(face.GetRed(fx, fy), over.GetRed(x, y)), mix(face.GetGreen(fx, fy), over.GetGreen(x, y)),
+                        mix(face.GetBlue(fx, fy), over.GetBlue(x, y)));
+        }
+}
+
+}  // namespace
+
+TYPED_TEST(TolvikPanelsTest, TheScreenShowsTheFaceWithTheLampsAndTheChannelButtonComposedInPlace)
+{
+    auto* panel = dynamic_cast<amp_tolvikHexan_gui*>(this->open("amp_tolvikHexan"));
+    ASSERT_NE(panel, nullptr);
+    // The pointer away from every control: no hover frame.
+    wxUIActionSimulator().MouseMove(panel->GetScreenPosition() + wxPoint(700, 180));
+    const std::string skins = qvxDataFolder() + "/skins/";
+    for (bool rhythm : {true, false}) {
+        SCOPED_TRACE(rhythm ? "rhythm" : "lead");
+        this->setBool(180, rhythm);
+        this->reflect();
+        panel->Refresh();
+        wxImage want(wxString::FromUTF8(skins + "amp_tolvikHexan_background.jpg"));
+        ASSERT_TRUE(want.IsOk());
+        const wxRect rythm = panel->m_pLedRythm->GetRect(), lead = panel->m_pLedLead->GetRect(),
+                     channel = panel->m_pLeadChannel->GetRect();
+        composeOver(want, skins + (rhythm ? "lamp_green_on.png" : "lamp_green_off.png"), rythm.GetPosition());
+        composeOver(want, skins + (rhythm ? "lamp_red_off.png" : "lamp_red_on.png"), lead.GetPosition());
+        composeOver(want, skins + (rhythm ? "pushbutton_off_86.png" : "pushbutton_on_86.png"), channel.GetPosition());
+        // The lamps, the button and a stretch of bare face beside them.
+        const wxRect bare(560, 150, 60, 30);
+        double worst = 1e9;
+        qvxGuiPump::pumpUntil(
+            [&] {
+                const wxImage shot = qvxScreen::grab(wxRect(panel->GetScreenPosition(), panel->GetSize()));
+                worst = 0.0;
+                for (const wxRect& r : {rythm, lead, channel, bare})
+                    worst = std::max(worst, qvxScreen::largest(qvxScreen::meanDifference(shot, want, r)));
+                return worst < 2.0;
+            },
+            20000);
+        EXPECT_LT(worst, 2.0);
+    }
 }
