@@ -50,6 +50,11 @@ TYPED_TEST(AmpPanelsTest, EveryRegisteredAmplifierPanelIsMadeFromTheShippedSkinW
         EXPECT_EQ(panel->GetSize(), wxSize(face.GetWidth(), face.GetHeight()));
         EXPECT_EQ(face.GetWidth(), 750);
         EXPECT_TRUE(face.GetHeight() == 128 || face.GetHeight() == 192) << face.GetHeight();
+        // The Tolvik series' header buttons stand below its name strip.
+        if (std::string(kind).rfind("amp_tolvik", 0) == 0) {
+            ASSERT_NE(panel->m_pEnableButton, nullptr);
+            EXPECT_EQ(panel->m_pEnableButton->GetPosition(), wxPoint(674, 58));
+        }
         // The panel as the X server shows it, kept for the contact sheet.
         if (TypeParam::kQ == 0) {
             panel->Refresh();
