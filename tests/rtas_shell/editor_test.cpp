@@ -129,8 +129,9 @@ TEST(RtasShellEditor, OffsetsForOtherSizes)
         s.driver.setPortWindow(PORT, host.window());
         Rect r{9, 9, 9, 9};
         s.process->GetViewRect(&r);
-        if (!c.hasEditor)
+        if (!c.hasEditor) {
             EXPECT_EQ(r.top | r.left | r.bottom | r.right, 0);   // nothing answered: the empty start
+        }
         CPlugInView* view = s.process->CreateCPlugInView();
         ASSERT_NE(view, nullptr);
         const size_t from = s.rec->calls.size();
