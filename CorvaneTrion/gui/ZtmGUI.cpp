@@ -6,6 +6,7 @@
 #include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxBitmap/qvxBitmap.h"
 #include "primitives/qvxDropDown/qvxDropDown.h"
+#include "primitives/qvxFileSelector/dialog/qvxFileSelector.h"
 #include "primitives/qvxFilmStrip/qvxFilmStripKnob.h"
 #include "primitives/qvxGraph/qvxGraph.h"
 #include "primitives/qvxKnob/qvxKnob.h"
@@ -64,6 +65,8 @@ wxEND_EVENT_TABLE()
 void ZtmGUI::installMaker()
 {
     qvxSetMainPanelMaker(&ZtmGUI::makeMainPanel);
+    // Every file choice from here on goes through our own dialog.
+    qvxSetFileSelectorMaker(&qvxFileSelector::make);
 }
 
 qvxGUISink* ZtmGUI::makeMainPanel(Xi_miscNativeAccess* engine, wxWindow* parent)

@@ -19,7 +19,8 @@ class ZtmGUI : public qvxGenericGUI {
 public:
     // Makes every engine's createGUI build a ZtmGUI under the window it is
     // given. The programs call it once at start-up, before their first
-    // createGUI; it replaces any maker installed before.
+    // createGUI; it replaces any maker installed before. It also makes the
+    // skinned file selector the one every file choice opens.
     static void installMaker();
     // Registers the XRC handlers the skin needs, once per process; the main
     // panel calls it, and so may anything that loads skin resources before.
