@@ -8,6 +8,7 @@
 #include "primitives/qvxDropDown/qvxDropDown.h"
 #include "primitives/qvxFileSelector/dialog/qvxFileSelector.h"
 #include "primitives/qvxFilmStrip/qvxFilmStripKnob.h"
+#include "primitives/qvxGenericGUI/autoParamMidiMap.h"
 #include "primitives/qvxGraph/qvxGraph.h"
 #include "primitives/qvxKnob/qvxKnob.h"
 #include "primitives/qvxMessage/qvxLog.h"
@@ -67,6 +68,12 @@ void ZtmGUI::installMaker()
     qvxSetMainPanelMaker(&ZtmGUI::makeMainPanel);
     // Every file choice from here on goes through our own dialog.
     qvxSetFileSelectorMaker(&qvxFileSelector::make);
+}
+
+qvxMidiLearner* ZtmGUI::createMidiMapDialog(wxWindow* parent)
+{
+    return new autoParamMidiMap(parent ? parent : this, autoParamMidiMap::kDialogId, wxGetTranslation("MIDI map"),
+                                wxDefaultPosition, wxSize(512, 300), wxDEFAULT_DIALOG_STYLE);
 }
 
 qvxGUISink* ZtmGUI::makeMainPanel(Xi_miscNativeAccess* engine, wxWindow* parent)

@@ -40,6 +40,9 @@ public:
     // The about box: the splash picture with the engine's lines, over parent;
     // it never shows a parent and closes after a minute or on a click.
     void showAbout(wxWindow* parent, const std::string& image, const std::vector<std::string>& lines) override;
+    // The "MIDI map" dialog over parent (the main panel when null); the
+    // engine runs it and deletes it.
+    qvxMidiLearner* createMidiMapDialog(wxWindow* parent) override;
     // The chain header's program lists and CPU read-out. Any thread.
     void refreshPresetList() override;
     void showCpuLoad(float percent) override;
