@@ -24,6 +24,8 @@
 #include "primitives/qvxStaticText/qvxStaticText.h"
 #include "primitives/qvxTextDisplay/qvxTextDisplay.h"
 
+#include <wx/frame.h>
+#include <wx/app.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/scrolbar.h>
@@ -74,6 +76,29 @@ qvxMidiLearner* ZtmGUI::createMidiMapDialog(wxWindow* parent)
 {
     return new autoParamMidiMap(parent ? parent : this, autoParamMidiMap::kDialogId, wxGetTranslation("MIDI map"),
                                 wxDefaultPosition, wxSize(512, 300), wxDEFAULT_DIALOG_STYLE);
+}
+
+void ZtmGUI::writeModuleDocumentation(Xi_miscCoreAccess* module, int32_t category)
+{
+    if (!module)
+        return;
+    // Shown on the screen, so that every control composes its picture.
+    auto* holder = new wxFrame(nullptr, wxID_ANY, "snapshot", wxPoint(0, 0), wxSize(kRackWidth, kUnitHeight),
+                               wxFRAME_NO_TASKBAR | wxBORDER_NONE);
+    // A frame stretches its only child; a plain panel leaves the slot its size.
+    auto* inner = new wxPanel(holder, wxID_ANY);
+    qvxModulePanel* panel = createModulePanel(module, inner, nullptr);
+    if (panel) {
+        panel->setUpPanel();
+        panel->moveTo(0);
+        holder->SetClientSize(panel->GetSize());
+        holder->Show();
+        // Mapped before the panel paints itself for its picture.
+        wxTheApp->Yield(true);
+        panel->writeDocumentation(category);
+        destroyModulePanel(panel);
+    }
+    holder->Destroy();
 }
 
 qvxGUISink* ZtmGUI::makeMainPanel(Xi_miscNativeAccess* engine, wxWindow* parent)

@@ -43,6 +43,9 @@ public:
     // The "MIDI map" dialog over parent (the main panel when null); the
     // engine runs it and deletes it.
     qvxMidiLearner* createMidiMapDialog(wxWindow* parent) override;
+    // The snapshot command: the module's panel, made in a window of its own
+    // outside the rack, writes its documentation and goes again.
+    void writeModuleDocumentation(Xi_miscCoreAccess* module, int32_t category) override;
     // The chain header's program lists and CPU read-out. Any thread.
     void refreshPresetList() override;
     void showCpuLoad(float percent) override;
