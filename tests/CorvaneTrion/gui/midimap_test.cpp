@@ -5,7 +5,8 @@
 // message of that controller moves the parameter. List mode: rows bound in
 // turn, a message on another channel shown as it came, a second message
 // before the first is applied dropped, Clear, and the program chunk saved
-// afterwards carrying the bindings.
+// afterwards carrying the bindings. And the options dialog, opened from the
+// same rack's header, on the rack's modal-window stack while it shows.
 #include "primitives/qvxGenericGUI/autoParamMidiMap.h"
 
 #include "CorvaneTrion/gui/ZtmGUI.h"
@@ -321,4 +322,25 @@ TEST_F(MidiMapTest, ListModeBindsRowsInTurnAndTheSavedChunkCarriesThem)
     for (int32_t row = 0; row < int32_t(before.size()); ++row, ++b)
         want.push_back({b->module, b->parameter, row < 3 ? 176 : -1, row < 3 ? 20 + row : -1});
     EXPECT_EQ(saved, want);
+}
+
+// The rack's other dialog opened from its header: while the options show,
+// they are on the rack's modal-window stack; closed, they are gone from it.
+TEST_F(MidiMapTest, OptionsOpenedFromTheRacksHeaderSitOnItsModalStack)
+{
+    auto* header = dynamic_cast<chainHeaderPanel*>(rack->chainHeader());
+    ASSERT_NE(header, nullptr);
+    bool onStack = false;
+    std::string opened;
+    qvxRackTest::ModalAnswerer answerer([&](wxDialog* d) {
+        opened = wxString(d->GetClassInfo()->GetClassName()).utf8_string();
+        onStack = rack->hasOpenDialogs();
+        d->EndModal(wxID_CANCEL);
+    });
+    wxCommandEvent click(wxEVT_BUTTON, XRCID("IDS_OPTIONS"));
+    header->GetEventHandler()->ProcessEvent(click);
+    answerer.Stop();
+    EXPECT_EQ(opened, "Cvxoptions");
+    EXPECT_TRUE(onStack);
+    EXPECT_FALSE(rack->hasOpenDialogs());
 }
