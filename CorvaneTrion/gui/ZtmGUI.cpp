@@ -5,6 +5,7 @@
 #include "primitives/qvxAudioPlugin/qvxEngineLock.h"
 #include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxBitmap/qvxBitmap.h"
+#include "primitives/qvxControl/qvxControl.h"
 #include "primitives/qvxDropDown/qvxDropDown.h"
 #include "primitives/qvxFileSelector/dialog/qvxFileSelector.h"
 #include "primitives/qvxFilmStrip/qvxFilmStripKnob.h"
@@ -91,10 +92,24 @@ void ZtmGUI::writeModuleDocumentation(Xi_miscCoreAccess* module, int32_t categor
     if (panel) {
         panel->setUpPanel();
         panel->moveTo(0);
-        holder->SetClientSize(panel->GetSize());
+        // Sized once shown: a frame sized before has no window to size yet
+        // and would stay a pixel wide, and nothing in it would be painted.
         holder->Show();
-        // Mapped before the panel paints itself for its picture.
-        wxTheApp->Yield(true);
+        holder->SetClientSize(panel->GetSize());
+        // The controls' pictures exist once each has been painted; the X
+        // server paints in its own time (bounded: a control may never be).
+        auto painted = [panel] {
+            for (wxWindow* child : panel->GetChildren())
+                if (auto* control = dynamic_cast<qvxControl*>(child);
+                    control && control->IsShown() && !control->composed())
+                    return false;
+            return true;
+        };
+        const wxLongLong end = wxGetLocalTimeMillis() + 2000;
+        while (!painted() && wxGetLocalTimeMillis() < end) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(2);
+        }
         panel->writeDocumentation(category);
         destroyModulePanel(panel);
     }

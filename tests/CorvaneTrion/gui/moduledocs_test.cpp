@@ -16,6 +16,7 @@
 #include <wx/image.h>
 #include <wx/xrc/xmlres.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -154,6 +155,15 @@ TEST_F(ModuleDocsTest, FxVolumeUnderCategoryOneWritesItsFiveFilesAsFormatted)
         for (int x = 0; x < shot.GetWidth(); x += 7)
             colours.insert((shot.GetRed(x, y) << 16) | (shot.GetGreen(x, y) << 8) | shot.GetBlue(x, y));
     EXPECT_GT(colours.size(), 50u);
+    // The header buttons stand over the face where the slot puts them: the
+    // picture holds the controls' own drawing, not the background alone.
+    int changed = 0;
+    for (int y = 0; y < shot.GetHeight(); ++y)
+        for (int x = 660; x < shot.GetWidth(); ++x)
+            changed += std::abs(shot.GetRed(x, y) - face.GetRed(x, y)) + std::abs(shot.GetGreen(x, y) - face.GetGreen(x, y)) +
+                           std::abs(shot.GetBlue(x, y) - face.GetBlue(x, y)) >
+                       90;
+    EXPECT_GT(changed, 20);
     shot.SaveFile("moduledocs_full.seen.png", wxBITMAP_TYPE_PNG);
 
     // The registration files; the source carries the module's own category.
