@@ -173,6 +173,8 @@ void Cvxoptions::setPlugin(Xi_miscNativeAccess* plugin)
 
 void Cvxoptions::refreshControls()
 {
+    if (!m_pAutoStretchCheck)
+        return;   // made by class name and not created yet
     m_pAutoStretchCheck->SetValue(m_unitHeight == 0);
     if (m_unitHeight != 0)
         m_pModuleHeightSlider->setValue(float(m_unitHeight));
@@ -237,7 +239,8 @@ void Cvxoptions::OnDone(wxCommandEvent&)
 
 void Cvxoptions::assimilateOptions()
 {
-    m_unitHeight = m_pAutoStretchCheck->IsChecked() ? 0 : sliderHeight();
+    if (m_pAutoStretchCheck)
+        m_unitHeight = m_pAutoStretchCheck->IsChecked() ? 0 : sliderHeight();
     if (!m_pPlugin)
         return;
     // Each write replaces the whole file through a temporary one: one that

@@ -117,6 +117,8 @@ void autoParamMidiMap::populate(Xi_miscNativeAccess* engine, int32_t module, int
     m_iSelectedRow = -1;
     m_iModuleFilter = module;
     m_iParameterFilter = parameter;
+    if (!m_pPrompt)
+        return;   // made by class name, without a window
     idle();
     if (!m_pEngine || !m_pList)
         return;

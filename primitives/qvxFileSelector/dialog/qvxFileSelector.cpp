@@ -185,6 +185,8 @@ void qvxFileSelector::prepare(bool open, const std::string& rootFolder, const st
         m_extensions.Add(wxString::FromUTF8(e));
     m_caption = wxString::FromUTF8(caption);
     m_openMode = open;
+    if (!m_list)
+        return;   // made by class name, without controls: nothing to show
     SetTitle(m_caption);
 
     if (m_extensions.empty()) {
@@ -262,6 +264,8 @@ void qvxFileSelector::listFolder()
 
 void qvxFileSelector::fillList(const wxString& typed)
 {
+    if (!m_list)
+        return;
     m_list->DeleteAllItems();
     long row = 0;
     for (const wxString& folder : m_folders)

@@ -3,12 +3,15 @@
 // slider as a whole number, automation the host does not allow, the
 // one-time log message, a data folder that cannot be written (old file kept,
 // the user told), the close box writing nothing, and every option read back
-// by a new engine. The chain header's options button opens it.
+// by a new engine. The chain header's options button opens it. The rack's
+// dialogs made by class name.
 #include "CorvaneTrion/gui/cvxoptions.h"
 
 #include "CorvaneTrion/engine/CreateDestroy.h"
 #include "CorvaneTrion/gui/chainHeaderPanel.h"
 #include "primitives/qvxAudioPlugin/qvxAutomation.h"
+#include "primitives/qvxFileSelector/dialog/qvxFileSelector.h"
+#include "primitives/qvxGenericGUI/autoParamMidiMap.h"
 #include "primitives/qvxSlider/qvxSlider.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
 #include "tests/primitives/qvxBitmap/guiSession.h"
@@ -288,4 +291,28 @@ TEST_F(OptionsTest, TheChainHeadersButtonOpensItAndTheEngineReloadsAfterwards)
     header->GetEventHandler()->ProcessEvent(click);
     EXPECT_EQ(caption, "Options...");
     EXPECT_EQ(engine->moduleHeightOption(), 11);
+}
+
+// The rack's dialogs are made by class name too; made so, they have no
+// window yet, and being given their work then harms nothing.
+TEST_F(OptionsTest, TheRacksDialogsAreMadeByClassNameWithoutAWindow)
+{
+    for (const char* name : {"Cvxoptions", "autoParamMidiMap", "qvxFileSelector"}) {
+        std::unique_ptr<wxObject> made(wxCreateDynamicObject(name));
+        ASSERT_NE(made, nullptr) << name;
+        auto* dialog = dynamic_cast<wxDialog*>(made.get());
+        ASSERT_NE(dialog, nullptr) << name;
+        EXPECT_EQ(dialog->GetHandle(), nullptr) << name;
+        if (auto* options = dynamic_cast<Cvxoptions*>(dialog)) {
+            options->setPlugin(engine.get());
+            EXPECT_EQ(options->m_pAutoStretchCheck, nullptr);
+        } else if (auto* map = dynamic_cast<autoParamMidiMap*>(dialog)) {
+            map->populate(engine.get(), -1, -1);
+            EXPECT_EQ(map->receiveMidiEvent(176, 7, 1), 0) << "not waiting";
+        } else if (auto* selector = dynamic_cast<qvxFileSelector*>(dialog)) {
+            selector->showOpen(data->dir.path(), "", {"bank"}, "Importing bank");
+            EXPECT_EQ(selector->getPath(), "");
+        }
+    }
+    EXPECT_FALSE(qvxTest::fileExists(optionsFile()));
 }
