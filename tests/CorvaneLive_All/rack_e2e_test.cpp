@@ -24,6 +24,7 @@
 #include "tests/support/qvxGuiPump.h"
 #include "tests/support/qvxScreenPixels.h"
 
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/scrolwin.h>
 #include <wx/uiaction.h>
@@ -87,14 +88,20 @@ public:
     explicit Stepper(std::function<bool()> step) : m_step(std::move(step)) { Start(40); }
     void Notify() override
     {
-        if (!m_done && m_step())
-            m_done = true;
+        // A step that pumps the toolkit must not be entered again by this
+        // timer from inside that pump.
+        if (m_done || m_inside)
+            return;
+        m_inside = true;
+        m_done = m_step();
+        m_inside = false;
     }
     bool done() const { return m_done; }
 
 private:
     std::function<bool()> m_step;
     bool m_done = false;
+    bool m_inside = false;
 };
 
 // The pointer moved to a point on the screen, then the next call clicks:
@@ -230,6 +237,26 @@ TEST_F(RackEndToEnd, InsertFromTheChooserPlayDragBelowAndDragOutSideways)
     ASSERT_TRUE(probe.ok()) << "no JACK server";
     startAudio(probe);
 
+    // No step of this test opens a dialog other than the chooser: one that
+    // opens anyway is closed after a while and reported, so the test fails
+    // instead of waiting in its loop.
+    std::vector<std::string> unexpected;
+    int modalTicks = 0;
+    Stepper watchdog([&]() -> bool {
+        wxDialog* open = nullptr;
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<wxDialog*>(window);
+                d && d->IsModal() && !dynamic_cast<chooseModuleDialog*>(d))
+                open = d;
+        modalTicks = open ? modalTicks + 1 : 0;
+        if (open && modalTicks > 250) {
+            unexpected.push_back(open->GetTitle().utf8_string());
+            open->EndModal(wxID_CANCEL);
+            modalTicks = 0;
+        }
+        return false;
+    });
+
     // A new player starts on the starter bank's first program (when the
     // build has made the bank); emptied, the rack shows the chain header and
     // the empty units, one insert button.
@@ -249,25 +276,28 @@ TEST_F(RackEndToEnd, InsertFromTheChooserPlayDragBelowAndDragOutSideways)
     // The insert button opens the chooser; "amp_tolvikHexan" is picked there.
     const int hexan = m_engine->findModuleCore("amp_tolvikHexan");
     ASSERT_GE(hexan, 0);
+    // One click on each button, as a hand makes it: a second click on the
+    // "Select" spot would land on the rack behind the closed chooser.
+    enum class Step { ClickInsert, AwaitChooser, ClickSelect, AwaitClose, Done };
+    Step step = Step::ClickInsert;
     bool chooserSeen = false;
     Stepper chooseHexan([&]() -> bool {
         chooseModuleDialog* chooser = nullptr;
         for (wxWindow* window : wxTopLevelWindows)
             if (auto* d = dynamic_cast<chooseModuleDialog*>(window); d && d->IsModal())
                 chooser = d;
-        if (!chooser) {
-            if (!chooserSeen)
-                m_pointer.clickAt(insert->ClientToScreen(wxPoint(insert->GetSize().x / 2, insert->GetSize().y / 2)));
-            return chooserSeen;   // closed again after the pick
-        }
-        wxWindow* select = chooser->FindWindow(chooseModuleDialog::kFirstSelectId + hexan);
-        if (!select)
-            return false;
-        if (!chooserSeen) {
+        wxWindow* select = chooser ? chooser->FindWindow(chooseModuleDialog::kFirstSelectId + hexan) : nullptr;
+        switch (step) {
+        case Step::ClickInsert:
+            if (m_pointer.clickAt(insert->ClientToScreen(wxPoint(insert->GetSize().x / 2, insert->GetSize().y / 2))))
+                step = Step::AwaitChooser;
+            break;
+        case Step::AwaitChooser: {
+            if (!select)
+                break;
             // The player scrolls the list until the amp's entry is in view.
-            const wxPoint inList =
-                chooser->m_pScrolledWindow->CalcUnscrolledPosition(select->GetScreenPosition() -
-                                                                   chooser->m_pScrolledWindow->GetScreenPosition());
+            const wxPoint inList = chooser->m_pScrolledWindow->CalcUnscrolledPosition(
+                select->GetScreenPosition() - chooser->m_pScrolledWindow->GetScreenPosition());
             int unitX = 1, unitY = 1;
             chooser->m_pScrolledWindow->GetScrollPixelsPerUnit(&unitX, &unitY);
             chooser->m_pScrolledWindow->Scroll(0, std::max(0, inList.y / std::max(1, unitY) - 1));
@@ -275,10 +305,22 @@ TEST_F(RackEndToEnd, InsertFromTheChooserPlayDragBelowAndDragOutSideways)
             chooserSeen = true;
             qvxGuiPump::dispatchFor(200);
             keepScreenshot(chooser, "rack_chooser");
-            return false;
+            step = Step::ClickSelect;
+            break;
         }
-        m_pointer.clickAt(select->ClientToScreen(wxPoint(select->GetSize().x / 2, select->GetSize().y / 2)));
-        return false;
+        case Step::ClickSelect:
+            if (select && m_pointer.clickAt(select->ClientToScreen(wxPoint(select->GetSize().x / 2,
+                                                                           select->GetSize().y / 2))))
+                step = Step::AwaitClose;
+            break;
+        case Step::AwaitClose:
+            if (!chooser)
+                step = Step::Done;
+            break;
+        case Step::Done:
+            break;
+        }
+        return step == Step::Done;
     });
     ASSERT_TRUE(pumpUntil([&] { return rackShows({"amp_tolvikHexan", "convolver"}); }, 60000))
         << "chain " << joined(chainOf(*m_engine));
@@ -352,4 +394,6 @@ TEST_F(RackEndToEnd, InsertFromTheChooserPlayDragBelowAndDragOutSideways)
     })) << "chain " << joined(chainOf(*m_engine));
     qvxGuiPump::dispatchFor(300);
     keepScreenshot(m_frame, "rack_five_kinds");
+    watchdog.Stop();
+    EXPECT_TRUE(unexpected.empty()) << "a dialog opened: " << unexpected.front();
 }
