@@ -213,6 +213,36 @@ public:
         return "tweak_mike_" + std::to_string(word(microphone, 4)) + ".png";
     }
 
+    // A page opened from a module's panel gets the entry its board entry
+    // would have: what the module's fill hooks write.
+    static void pageEntry(qvxTweakEntry* e, qvxcGenfilterSettings* settings, qvxcGenfilter<float, 0>* filters,
+                          int32_t count, int32_t flags)
+    {
+        *e = qvxTweakEntry();
+        e->kind = QVX_TWEAK_GENFILTER_FLOAT;
+        e->pData = settings;
+        e->pComponent = filters;
+        e->count = count;
+        e->flags = flags;
+    }
+    static void pageEntry(qvxTweakEntry* e, qvxcGenfilterSettings* settings, qvxcGenfilter<double, 1>* filters,
+                          int32_t count, int32_t flags)
+    {
+        pageEntry(e, settings, static_cast<qvxcGenfilter<float, 0>*>(nullptr), count, flags);
+        e->kind = QVX_TWEAK_GENFILTER_DOUBLE;
+        e->pComponent = filters;
+    }
+    static void pageEntry(qvxTweakEntry* e, int32_t kind, void* record, void* record2 = nullptr,
+                          void* component = nullptr)
+    {
+        *e = qvxTweakEntry();
+        e->kind = kind;
+        e->pData = record;
+        e->pData2 = record2;
+        e->pComponent = component;
+        e->count = component ? 1 : 0;
+    }
+
     int32_t m_column = 0;                 // column of the entries appended next; modules advance it
     std::vector<qvxTweakEntry> m_entries; // in the order appended
 
