@@ -1,6 +1,7 @@
 #include "CorvaneTrion/gui/ZtmGUI.h"
 
 #include "CorvaneTrion/gui/chainHeaderPanel.h"
+#include "CorvaneTrion/panels/registry/CvxPanelRegistry.h"
 #include "primitives/qvxAudioPlugin/Xi_miscNativeAccess.h"
 #include "primitives/qvxAudioPlugin/qvxEngineLock.h"
 #include "primitives/qvxBase/qvxAppPaths.h"
@@ -246,6 +247,13 @@ bool ZtmGUI::OnFileDropped(const wxString& path)
 qvxModulePanel* ZtmGUI::createChainHeader(const wxPoint& position)
 {
     return new chainHeaderPanel(this, nullptr, m_pXiPlugin, position);
+}
+
+qvxModulePanel* ZtmGUI::makeModulePanel(Xi_miscCoreAccess* module, wxWindow* parent)
+{
+    if (qvxModulePanel* panel = CvxMakeModulePanel(module, m_pXiPlugin, parent, wxPoint(0, m_scrollY + m_totalHeight)))
+        return panel;
+    return qvxGenericGUI::makeModulePanel(module, parent);
 }
 
 void ZtmGUI::OnSize(wxSizeEvent& event)

@@ -45,6 +45,10 @@ public:
     void refreshPresetList() override;
     void showCpuLoad(float percent) override;
 
+protected:
+    // The kind's own panel from the panel registry, else the rack's.
+    qvxModulePanel* makeModulePanel(Xi_miscCoreAccess* module, wxWindow* parent) override;
+
 private:
     static qvxGUISink* makeMainPanel(Xi_miscNativeAccess* engine, wxWindow* parent);
     void loadResources();

@@ -1,5 +1,7 @@
 #include "primitives/qvxTweak/qvxTweakPages.h"
 
+#include "primitives/qvxControl/qvxControlReading.h"
+
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxModeling/cabinetBox.h"
 #include "primitives/qvxSlider/qvxSlider.h"
@@ -91,9 +93,9 @@ void TweakModuleCabinetBox::OnSDoneClick(wxCommandEvent&)
 {
     QVX_SCOPE("TweakModuleCabinetBox::OnSDoneClick");
     if (m_pParams) {
-        const float depth = qvxTweakReading(*m_pDepth);
-        const float width = qvxTweakReading(*m_pWidth);
-        const float height = qvxTweakReading(*m_pHeight);
+        const float depth = knobReading(*m_pDepth);
+        const float width = knobReading(*m_pWidth);
+        const float height = knobReading(*m_pHeight);
         {
             qvxTweakLock::Hold hold(m_lock);
             m_pParams->depth = toMetres(depth);

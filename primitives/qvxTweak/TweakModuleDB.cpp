@@ -1,5 +1,7 @@
 #include "primitives/qvxTweak/qvxTweakPages.h"
 
+#include "primitives/qvxControl/qvxControlReading.h"
+
 #include "primitives/qvxSlider/qvxSlider.h"
 
 #include <wx/button.h>
@@ -67,7 +69,7 @@ void TweakModuleDB::setStruct(float* levelDb, double* gains, double* inverseGain
 
 void TweakModuleDB::showGain()
 {
-    const double g = std::exp(double(qvxTweakReading(*m_pLevel)) / 8.656);
+    const double g = std::exp(double(knobReading(*m_pLevel)) / 8.656);
     m_pGain->SetLabel(wxString::Format("gain %.4f, 1/gain %.4f", g, 1.0 / g));
 }
 
@@ -76,7 +78,7 @@ void TweakModuleDB::OnLevelScroll(wxScrollEvent&)
     showGain();
     if (m_gainCount < 1)
         return;
-    const float v = qvxTweakReading(*m_pLevel);
+    const float v = knobReading(*m_pLevel);
     const double g = std::exp(double(v) / 8.656);
     qvxTweakLock::Hold hold(m_lock);
     for (int32_t i = 0; i < m_gainCount; ++i) {

@@ -1,5 +1,7 @@
 #include "primitives/qvxTweak/qvxTweakPages.h"
 
+#include "primitives/qvxControl/qvxControlReading.h"
+
 #include "primitives/qvxModeling/miking.h"
 #include "primitives/qvxSlider/qvxSlider.h"
 
@@ -112,9 +114,9 @@ void TweakModuleMiking::writeStruct()
     if (!m_pParams)
         return;
     const int position = m_pModel->GetSelection();
-    const float distance = float(double(qvxTweakReading(*m_pDistance)) * 20.0 / 100.0);
-    const float cone = qvxTweakReading(*m_pCone) / 100.0f;
-    const float angle = qvxTweakReading(*m_pAngle);
+    const float distance = float(double(knobReading(*m_pDistance)) * 20.0 / 100.0);
+    const float cone = knobReading(*m_pCone) / 100.0f;
+    const float angle = knobReading(*m_pAngle);
     qvxTweakLock::Hold hold(m_lock);
     // A list without a selection (a model the list lacks) keeps the pair.
     if (position == 0) {

@@ -1,5 +1,7 @@
 #include "primitives/qvxTweak/qvxTweakPages.h"
 
+#include "primitives/qvxControl/qvxControlReading.h"
+
 #include "primitives/qvxSlider/qvxSlider.h"
 
 #include <wx/button.h>
@@ -81,7 +83,7 @@ void TweakModuleNFB::setStruct(float* feedback)
 
 void TweakModuleNFB::showSigned()
 {
-    const float v = qvxTweakReading(*m_pCoefficient);
+    const float v = knobReading(*m_pCoefficient);
     if (m_pInverted->GetValue())
         m_pSigned->SetLabel(wxString::Format("%.2f Inverted", double(-v)));
     else
@@ -93,7 +95,7 @@ void TweakModuleNFB::applyToRecord()
     showSigned();
     if (!m_pFeedback)
         return;
-    const float v = qvxTweakReading(*m_pCoefficient);
+    const float v = knobReading(*m_pCoefficient);
     qvxTweakLock::Hold hold(m_lock);
     *m_pFeedback = m_pInverted->GetValue() ? -v : v;
 }

@@ -1,5 +1,7 @@
 #include "primitives/qvxTweak/qvxTweakPages.h"
 
+#include "primitives/qvxControl/qvxControlReading.h"
+
 #include "primitives/qvxModeling/qvxcTransformer.h"
 #include "primitives/qvxSlider/qvxSlider.h"
 
@@ -122,7 +124,7 @@ const char* TweakModuleTransformer::matchingName(float v)
 
 void TweakModuleTransformer::updateMatchingReadout()
 {
-    const float v = qvxTweakReading(*m_pMatching);
+    const float v = knobReading(*m_pMatching);
     m_pMatching->setValuePrintf(wxString("(") + matchingName(v) + ") %0.2f");
     m_pMatching->m_dirty = true;
     m_pMatching->Refresh(false);

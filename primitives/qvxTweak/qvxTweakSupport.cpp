@@ -78,23 +78,6 @@ qvxSlider* qvxTweakSlider(wxWindow* parent, wxWindowID id, const wxSize& size, f
     return slider;
 }
 
-float qvxTweakReading(const qvxControl& control)
-{
-    float v = control.fValue;
-    if (control.m_reversed)
-        v = control.positionToValue(1.0f - control.getPosition());
-    if (!control.integerMode())
-        return v;
-    v = std::floor(v);
-    const float top = std::floor(control.fMax);
-    const float bottom = std::ceil(control.fMin);
-    if (v > top)
-        v = top;
-    if (v < bottom)
-        v = bottom;
-    return v;
-}
-
 void qvxTweakPrepareAgain(Xi_miscCoreAccess* module)
 {
     if (!module)

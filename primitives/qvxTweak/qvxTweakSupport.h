@@ -52,12 +52,6 @@ qvxSlider* qvxTweakSlider(wxWindow* parent, wxWindowID id, const wxSize& size, f
                           const char* label, float maximum, float minimum, const char* format,
                           const char* toolTip = nullptr);
 
-// What a control reads when a page stores it: the value (at the mirrored
-// position for a reversed control); with Ctrl held or integer-locked, floored
-// to a whole number and kept within [ceil(min), floor(max)].
-// Temporary copy until the control's own reading lands in qvxControl.
-float qvxTweakReading(const qvxControl& control);
-
 // Unprepares and prepares the module inside one skip of the engine's
 // processing, so no block runs the module unprepared between the two.
 void qvxTweakPrepareAgain(Xi_miscCoreAccess* module);

@@ -1,0 +1,141 @@
+#include "CorvaneTrion/panels/frame/qvxPanelFrame.h"
+
+#include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
+#include "primitives/qvxControl/qvxControl.h"
+#include "primitives/qvxControl/qvxControlReading.h"
+#include "primitives/qvxMessage/qvxLog.h"
+#include "primitives/qvxPushButton/qvxPushButton.h"
+
+#include <wx/log.h>
+#include <wx/xrc/xmlres.h>
+
+qvxPanelFrame::qvxPanelFrame(wxWindow* parent, Xi_miscCoreAccess* module, Xi_miscNativeAccess* engine,
+                             const wxPoint& position)
+    : qvxModulePanel(parent, module, engine, position)
+{
+}
+
+wxString qvxPanelFrame::panelName()
+{
+    // The name is read at construction-time calls too, before any lock is
+    // needed: the module's kind name never changes.
+    return m_pModuleCore ? wxString::FromUTF8(m_pModuleCore->getModuleName()) + "_gui" : wxString("panel");
+}
+
+bool qvxPanelFrame::loadFace(const char* resourceId)
+{
+    {
+        // A skin without the panel is our log line, not a toolkit error box.
+        wxLogNull quiet;
+        m_faceLoaded = wxXmlResource::Get()->LoadPanel(this, m_pParent, resourceId);
+    }
+    if (!m_faceLoaded)
+        QVX_LOG(QVX_LOG_ERROR, "%s: the skin has no panel %s; the slot shows no controls",
+                static_cast<const char*>(panelName().utf8_str()), resourceId);
+    else
+        Layout();
+    return m_faceLoaded;
+}
+
+wxWindow* qvxPanelFrame::findControl(const char* xrcId)
+{
+    // Without a face there is nothing to find, and the face's own line said so.
+    return m_faceLoaded ? FindWindow(XRCID(xrcId)) : nullptr;
+}
+
+void qvxPanelFrame::reportMissing(const char* xrcId, wxWindow* found, const wxString& kind)
+{
+    if (found)
+        QVX_LOG(QVX_LOG_ERROR, "%s: no control %s of kind %s (the skin has a %s there); it is left out",
+                static_cast<const char*>(panelName().utf8_str()), xrcId, static_cast<const char*>(kind.utf8_str()),
+                static_cast<const char*>(wxString(found->GetClassInfo()->GetClassName()).utf8_str()));
+    else
+        QVX_LOG(QVX_LOG_ERROR, "%s: no control %s of kind %s in the skin; it is left out",
+                static_cast<const char*>(panelName().utf8_str()), xrcId, static_cast<const char*>(kind.utf8_str()));
+}
+
+void qvxPanelFrame::sendKnob(qvxControl* c, int32_t id, bool notify)
+{
+    if (c)
+        setParameterFloat(id, knobReading(*c), notify);
+}
+
+void qvxPanelFrame::sendToggle(qvxPushButton* b, int32_t id, bool inverted, bool notify)
+{
+    if (b)
+        setParameterBool(id, inverted ? !b->isPressed() : b->isPressed(), notify);
+}
+
+void qvxPanelFrame::sendRadio(qvxPushButton* b, int32_t id, int32_t value, bool notify)
+{
+    if (!b)
+        return;
+    b->setPressed(true, false);
+    setParameterInt(id, value, notify);
+}
+
+void qvxPanelFrame::sendRadio(qvxPushButton* b, int32_t id, bool value, bool notify)
+{
+    if (!b)
+        return;
+    b->setPressed(true, false);
+    setParameterBool(id, value, notify);
+}
+
+void qvxPanelFrame::sendSwitch(qvxControl* c, int32_t id)
+{
+    if (c)
+        setParameterBool(id, wholeReading(*c) == 0.0f, true);
+}
+
+void qvxPanelFrame::showFloat(qvxControl* c, int32_t id, float& holder)
+{
+    getParameterFloat(id, holder);
+    if (c)
+        c->setValue(holder);
+}
+
+void qvxPanelFrame::showPressed(qvxPushButton* b, int32_t id, bool& holder, bool inverted)
+{
+    getParameterBool(id, holder);
+    if (b)
+        b->setPressed(inverted ? !holder : holder, false);
+}
+
+void qvxPanelFrame::showRadio(std::initializer_list<qvxRadioMember> group, int32_t id, int32_t& holder)
+{
+    getParameterInt(id, holder);
+    for (const qvxRadioMember& member : group)
+        if (member.button)
+            member.button->setPressed(holder == member.value, false);
+}
+
+void qvxPanelFrame::enableIf(wxWindow* w, bool on)
+{
+    if (w)
+        w->Enable(on);
+}
+
+void qvxTolvikPanelFrame::getButtonPosition(wxPoint& position)
+{
+    qvxPanelFrame::getButtonPosition(position);
+    position.y = 58;
+}
+
+namespace {
+qvxTweakPageOpener g_tweakPageOpener = nullptr;
+}
+
+void qvxOpenTweakPage(Xi_miscCoreAccess* module, int32_t page)
+{
+    if (g_tweakPageOpener) {
+        g_tweakPageOpener(module, page);
+        return;
+    }
+    QVX_LOG(QVX_LOG_STATUS, "No tweak page");
+}
+
+void qvxSetTweakPageOpener(qvxTweakPageOpener opener)
+{
+    g_tweakPageOpener = opener;
+}

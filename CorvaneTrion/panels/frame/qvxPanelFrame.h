@@ -1,0 +1,100 @@
+// The base of every module panel that builds its face from the skin: it
+// loads the face's XRC panel into itself, finds each control by its XRC id
+// and kind, and turns control events into parameter changes and parameter
+// values back into control states. A panel keeps no values of its own:
+// the module holds them, and each reflect reads them again.
+//
+// A control the skin lacks, or one of another kind, is logged once when it
+// is looked up and stays null; every helper below skips a null control, so
+// a panel with a partial face still works with what it has, and a slot
+// without a face (no background, no XRC panel) shows and sends nothing.
+//
+// GUI thread only. The parameter setters and getters take the engine lock
+// inside the base.
+#pragma once
+
+#include "primitives/qvxModulePanel/qvxModulePanel.h"
+
+#include <cstdint>
+#include <initializer_list>
+
+class qvxControl;
+class qvxPushButton;
+class wxWindow;
+
+// One member of a group of sticky push buttons over one int parameter.
+struct qvxRadioMember {
+    qvxPushButton* button;
+    int32_t value;
+};
+
+class qvxPanelFrame : public qvxModulePanel {
+public:
+    qvxPanelFrame(wxWindow* parent, Xi_miscCoreAccess* module, Xi_miscNativeAccess* engine, const wxPoint& position);
+
+    // Whether the face's XRC panel was loaded.
+    bool hasFace() const { return m_faceLoaded; }
+    // The panel's name in log lines: the module's kind with "_gui".
+    wxString panelName();
+
+protected:
+    // Loads the XRC panel resourceId (as the skin writes it, mixed case
+    // too) into this panel under the slot's parent and lays it out. A
+    // missing or broken panel is logged and leaves the slot without face.
+    bool loadFace(const char* resourceId);
+    // The control with the XRC id under this panel, when it is a C; else
+    // null, and one log line saying which id and kind were not found.
+    template <class C>
+    C* lookUp(const char* xrcId)
+    {
+        wxWindow* found = findControl(xrcId);
+        C* control = dynamic_cast<C*>(found);
+        if (!control && m_faceLoaded)
+            reportMissing(xrcId, found, wxCLASSINFO(C)->GetClassName());
+        return control;
+    }
+
+    // Handlers. Each sends what the control shows now; a null control sends nothing.
+    // The knob's reading (knobReading) as a float parameter.
+    void sendKnob(qvxControl* c, int32_t id, bool notify = true);
+    // The button's pressed state, or its negation, as a bool parameter.
+    void sendToggle(qvxPushButton* b, int32_t id, bool inverted, bool notify);
+    // A radio member: pressed again first (a click on the pressed member of
+    // a sticky group releases it), then its value.
+    void sendRadio(qvxPushButton* b, int32_t id, int32_t value, bool notify);
+    void sendRadio(qvxPushButton* b, int32_t id, bool value, bool notify);
+    // A two-position switch: true at position 0, false at any other
+    // (wholeReading, whatever the lock and Ctrl say); notifies.
+    void sendSwitch(qvxControl* c, int32_t id);
+
+    // Reflect steps. The holder is the caller's read variable: a getter the
+    // module does not answer leaves it as it was, and the control shows that.
+    void showFloat(qvxControl* c, int32_t id, float& holder);
+    void showPressed(qvxPushButton* b, int32_t id, bool& holder, bool inverted = false);
+    // Every member pressed or released by whether the int parameter equals
+    // its value; a value no member stands for releases them all.
+    void showRadio(std::initializer_list<qvxRadioMember> group, int32_t id, int32_t& holder);
+    static void enableIf(wxWindow* w, bool on);
+
+private:
+    wxWindow* findControl(const char* xrcId);
+    void reportMissing(const char* xrcId, wxWindow* found, const wxString& kind);
+
+    bool m_faceLoaded = false;   // the XRC panel loaded into this panel
+};
+
+// The panels of the Tolvik series place their header buttons lower, below
+// the series' name strip.
+class qvxTolvikPanelFrame : public qvxPanelFrame {
+public:
+    using qvxPanelFrame::qvxPanelFrame;
+    void getButtonPosition(wxPoint& position) override;
+};
+
+// A panel's button that opens a page of its module's tweak dialog calls
+// this. Until a tweak dialog installs its opener it logs "No tweak page"
+// and changes nothing. GUI thread only.
+using qvxTweakPageOpener = void (*)(Xi_miscCoreAccess* module, int32_t page);
+void qvxOpenTweakPage(Xi_miscCoreAccess* module, int32_t page);
+// Null restores the default.
+void qvxSetTweakPageOpener(qvxTweakPageOpener opener);

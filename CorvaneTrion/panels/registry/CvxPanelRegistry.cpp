@@ -1,0 +1,113 @@
+#include "CorvaneTrion/panels/registry/CvxPanelRegistry.h"
+
+#include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
+#include "primitives/qvxBase/qvxAppPaths.h"
+#include "primitives/qvxMessage/qvxLog.h"
+#include "primitives/qvxModulePanel/qvxSkinResource.h"
+
+
+#include <wx/xrc/xmlres.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+using Maker = qvxModulePanel* (*)(wxWindow*, Xi_miscCoreAccess*, Xi_miscNativeAccess*, const wxPoint&);
+
+struct PanelRow {
+    const char* kind;
+    Maker make;
+};
+
+#define PANEL(kind)                                                                                          \
+    PanelRow                                                                                                 \
+    {                                                                                                        \
+        #kind, [](wxWindow* parent, Xi_miscCoreAccess* module, Xi_miscNativeAccess* engine,                  \
+                  const wxPoint& position) -> qvxModulePanel* { return new kind##_gui(parent, module, engine, position); } \
+    }
+
+// One row per kind with a panel of its own.
+const std::vector<PanelRow> kPanels = {
+};
+
+#undef PANEL
+
+const PanelRow* findRow(const char* kind)
+{
+    for (const PanelRow& row : kPanels)
+        if (kind && std::strcmp(row.kind, kind) == 0)
+            return &row;
+    return nullptr;
+}
+
+}  // namespace
+
+std::vector<std::string> CvxPanelKinds()
+{
+    std::vector<std::string> kinds;
+    for (const PanelRow& row : kPanels)
+        kinds.emplace_back(row.kind);
+    return kinds;
+}
+
+namespace {
+// The folder whose files are in the resource object, and those files.
+std::string s_folder;
+std::vector<wxString> s_files;
+bool s_ok = false;
+}  // namespace
+
+void CvxForgetPanelSkins()
+{
+    for (const wxString& file : s_files)
+        wxXmlResource::Get()->Unload(file);
+    s_files.clear();
+    s_folder.clear();
+    s_ok = false;
+}
+
+bool CvxLoadPanelSkins()
+{
+    const std::string folder = qvxDataFolder();
+    if (!s_folder.empty() && folder == s_folder)
+        return s_ok;
+    CvxForgetPanelSkins();
+    wxXmlResource* resources = wxXmlResource::Get();
+    s_folder = folder;
+    std::vector<std::string> found;
+    std::error_code error;
+    const std::filesystem::path skins = std::filesystem::path(folder) / "skins";
+    if (!folder.empty())
+        for (const auto& entry : std::filesystem::directory_iterator(skins, error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("panels_", 0) == 0 && entry.path().extension() == ".xrc")
+                found.push_back(entry.path().string());
+        }
+    std::sort(found.begin(), found.end());
+    for (const std::string& path : found) {
+        const wxString file = wxString::FromUTF8(path);
+        if (qvxLoadSkinResource(*resources, file)) {
+            s_files.push_back(file);
+            s_ok = true;
+        } else {
+            resources->Unload(file);
+            QVX_LOG(QVX_LOG_ERROR, "Could not read the panel skin %s; its panels are not shown", path.c_str());
+        }
+    }
+    if (!s_ok)
+        QVX_LOG(QVX_LOG_ERROR, "No panel skin in %s; modules show their name plates", skins.string().c_str());
+    return s_ok;
+}
+
+qvxModulePanel* CvxMakeModulePanel(Xi_miscCoreAccess* module, Xi_miscNativeAccess* engine, wxWindow* parent,
+                                   const wxPoint& position)
+{
+    if (!module)
+        return nullptr;
+    const PanelRow* row = findRow(module->getModuleName());
+    if (!row || !CvxLoadPanelSkins())
+        return nullptr;
+    return row->make(parent, module, engine, position);
+}

@@ -1,0 +1,1 @@
+#include "tests/CorvaneTrion/panels/qvxPanelBench.h"

@@ -1,0 +1,351 @@
+// What every panel test needs: a product engine of either precision whose
+// GUI is a sink that makes module panels through the panel registry (as the
+// rack does), a slot for each panel in a shown frame under Xvfb, a host that
+// records what it is told, Ctrl held or not at the test's word, the user's
+// drags and clicks through the toolkit's simulator, and the session log to
+// read the lines a step wrote.
+//
+//   template <typename E> class MyTest : public qvxPanelBench::Bench<E> {};
+//   TYPED_TEST_SUITE(MyTest, Engines);
+//   auto* panel = this->open("amp_tolvikRostan");
+//   this->drag(this->template control<qvxControl>("IDS_NORMAL"), -30);
+//   EXPECT_NEAR(this->getFloat(106), ...);
+//
+// The data folder's skins/ links the build's pictures and the source tree's
+// XRC files, so a test reads the skin as written; a test may replace or
+// remove any file of it (replaceSkinFile, removeSkinFile) before open().
+#pragma once
+
+#include "CorvaneTrion/engine/CvxNative_regular.h"
+#include "CorvaneTrion/gui/ZtmGUI.h"
+#include "CorvaneTrion/panels/frame/qvxPanelFrame.h"
+#include "CorvaneTrion/panels/registry/CvxPanelRegistry.h"
+#include "primitives/qvxAudioPlugin/qvxGUISink.h"
+#include "primitives/qvxControl/qvxControl.h"
+#include "primitives/qvxInput/qvxInputQueries.h"
+#include "primitives/qvxMessage/qvxLog.h"
+#include "primitives/qvxModulePanel/qvxModulePanel.h"
+#include "primitives/qvxPushButton/qvxPushButton.h"
+#include "tests/CorvaneTrion/engine/productTestSupport.h"
+#include "tests/primitives/qvxBitmap/guiSession.h"
+#include "tests/support/qvxBothEngines.h"
+#include "tests/support/qvxGuiPump.h"
+#include "tests/support/qvxTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/log.h>
+#include <wx/panel.h>
+#include <wx/uiaction.h>
+#include <wx/xrc/xmlres.h>
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#ifndef QVX_TEST_INSTALL_DIR
+#error "QVX_TEST_INSTALL_DIR names the build's installation folder"
+#endif
+
+namespace qvxPanelBench {
+
+// One toolkit session for the whole test program.
+inline const auto* g_session = ::testing::AddGlobalTestEnvironment(new qvxGuiTest::GuiSession);
+
+// Ctrl as the test says: held() = true holds it for every control.
+inline bool& held()
+{
+    static bool h = false;
+    return h;
+}
+inline bool injectedCtrl()
+{
+    return held();
+}
+
+// What the module panels ask of the rack, answered as the rack answers:
+// panels from the registry, reflects now on the GUI thread or posted, and
+// nothing done for a panel that has gone.
+class PanelSink : public qvxGUISink {
+public:
+    explicit PanelSink(Xi_miscNativeAccess* engine) : m_pEngine(engine) {}
+
+    void refreshModuleConfiguration(bool) override {}
+    void OnRefreshGUI() override {}
+    void OnNotify(int32_t) override {}
+    int32_t getGUIValue() override { return 0; }
+    void reflectChainHeader(bool) override {}
+    void postLoadDefaultCabinet(Xi_miscCoreAccess*, const std::string&) override {}
+    qvxModulePanel* createModulePanel(Xi_miscCoreAccess* module, wxWindow* parent, void*) override
+    {
+        ++made;
+        qvxModulePanel* panel = CvxMakeModulePanel(module, m_pEngine, parent, wxPoint(0, nextY));
+        if (panel)
+            live.insert(panel);
+        return panel;
+    }
+    void reflectPresetOnGUI(qvxModulePanel* panel, bool now) override
+    {
+        if (!panel)
+            return;
+        if (now && wxIsMainThread()) {
+            if (isLive(panel) && panel->m_setUp)
+                panel->reflectPresetOnGUI(true);
+            return;
+        }
+        ++posted;
+        wxTheApp->CallAfter([this, panel] {
+            if (isLive(panel) && panel->m_setUp && !panel->isModuleGone())
+                panel->reflectPresetOnGUI(true);
+        });
+    }
+    void destroyModulePanel(qvxModulePanel* panel) override
+    {
+        if (live.erase(panel))
+            delete panel;
+    }
+    void destroyMainPanel() override {}
+    void enableDisableControls(qvxModulePanel* panel) override
+    {
+        wxTheApp->CallAfter([this, panel] {
+            if (isLive(panel) && panel->m_setUp)
+                panel->OnEnableDisable();
+        });
+    }
+    bool isLive(qvxModulePanel* panel) const { return live.count(panel) != 0; }
+
+    Xi_miscNativeAccess* m_pEngine;
+    std::set<qvxModulePanel*> live;   // panels made and not destroyed
+    int made = 0;                     // createModulePanel calls
+    int posted = 0;                   // reflects that went through the event queue
+    int nextY = 0;                    // where the next slot goes
+};
+
+inline PanelSink*& installedSink()
+{
+    static PanelSink* sink = nullptr;
+    return sink;
+}
+inline qvxGUISink* makeSink(Xi_miscNativeAccess*, wxWindow*)
+{
+    return installedSink();
+}
+
+// The product engine of either precision with the sink as its GUI, and
+// the slots of its modules in one shown frame.
+template <typename E>
+class Bench : public ::testing::Test {
+protected:
+    using Engine = CvxNative_regular<typename E::Sample, E::kQ>;
+
+    void SetUp() override
+    {
+        delete wxLog::SetActiveTarget(new wxLogStderr);
+        ZtmGUI::registerXmlHandlers();
+        qvxTest::Messages::record();
+        held() = false;
+        qvxSetCtrlQuery(&injectedCtrl);
+        data = std::make_unique<cvxTest::DataFolder>();
+        linkSkins();
+    }
+    void TearDown() override
+    {
+        // The panels tell their modules when they go: before the engine.
+        if (frame)
+            frame->Destroy();
+        frame = nullptr;
+        qvxGuiPump::dispatchFor(10);
+        if (sink)
+            sink->live.clear();
+        engine.reset();
+        // The resource object forgets a file only while it exists: before the folder goes.
+        CvxForgetPanelSkins();
+        installedSink() = nullptr;
+        qvxSetMainPanelMaker(nullptr);
+        qvxSetCtrlQuery(nullptr);
+        held() = false;
+        qvxStopSessionLog();
+    }
+
+    // The data folder's skins: links to the build's pictures and the source
+    // tree's XRC files.
+    void linkSkins()
+    {
+        namespace fs = std::filesystem;
+        const std::string skins = data->dir.file("skins");
+        fs::create_directories(skins);
+        for (const auto& entry : fs::directory_iterator(std::string(QVX_TEST_INSTALL_DIR) + "/skins"))
+            if (entry.path().extension() != ".xrc")
+                fs::create_symlink(entry.path(), skins + "/" + entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(std::string(QVX_SOURCE_DIR) + "/data/skins"))
+            if (entry.path().extension() == ".xrc")
+                fs::create_symlink(entry.path(), skins + "/" + entry.path().filename().string());
+    }
+    std::string skinPath(const std::string& name) const { return data->dir.file("skins") + "/" + name; }
+    void removeSkinFile(const std::string& name) const { std::filesystem::remove(skinPath(name)); }
+    void replaceSkinFile(const std::string& name, const std::string& text) const
+    {
+        removeSkinFile(name);
+        qvxTest::writeFile(skinPath(name), text);
+    }
+    static std::string sourceSkin(const std::string& name)
+    {
+        return qvxTest::readFile(std::string(QVX_SOURCE_DIR) + "/data/skins/" + name);
+    }
+
+    // The engine, its sink and the frame, made at the first use.
+    void start()
+    {
+        if (engine)
+            return;
+        engine = std::make_unique<Engine>(&host);
+        engine->LoadModuleCoreCategories();
+        engine->LoadModuleCoreList();
+        engine->setExternalSampleRate(44100.0f);
+        engine->setChannels(2);
+        engine->prepareProcessing();
+        sink = std::make_unique<PanelSink>(engine.get());
+        installedSink() = sink.get();
+        qvxSetMainPanelMaker(&makeSink);
+        engine->createGUI(nullptr);
+        frame = new wxFrame(nullptr, wxID_ANY, "panels", wxPoint(0, 0), wxSize(780, 720));
+        holder = new wxPanel(frame, wxID_ANY, wxPoint(0, 0), wxSize(780, 720));
+        frame->Show();
+        qvxGuiPump::pumpUntil([this] { return frame->IsShownOnScreen(); }, 20000);
+    }
+
+    // The session log from now on; logSince(mark) reads what came after.
+    void startLog()
+    {
+        qvxStartSessionLog("panels");
+    }
+    std::string logPage() const { return qvxTest::readFile(data->dir.file("Session.htm")); }
+
+    // Inserts the kind last in the chain and sets its slot up as the rack
+    // does; the panel (null when no panel was made).
+    qvxModulePanel* open(const char* kind)
+    {
+        start();
+        const int32_t k = engine->findModuleCore(kind);
+        EXPECT_GE(k, 0) << kind;
+        if (k < 0)
+            return nullptr;
+        engine->insertModuleLast(k);
+        const int32_t index = engine->getModuleCount() - 1;
+        module = engine->getChain()[size_t(index)];
+        panel = engine->getGUI(index, holder, nullptr);
+        if (!panel)
+            return nullptr;
+        panel->setUpPanel();
+        panel->Show();
+        sink->nextY += panel->GetSize().GetHeight();
+        settle();
+        return panel;
+    }
+    // Events run until the panel's windows are on the screen and quiet.
+    void settle()
+    {
+        qvxGuiPump::pumpUntil([this] { return !panel || panel->IsShownOnScreen(); }, 20000);
+        qvxGuiPump::dispatchFor(30);
+    }
+
+    template <class C>
+    C* control(const char* xrcId)
+    {
+        return panel ? dynamic_cast<C*>(panel->FindWindow(XRCID(xrcId))) : nullptr;
+    }
+
+    // The module's values through its locked getters.
+    float getFloat(int32_t id)
+    {
+        float v = -12345.0f;
+        std::lock_guard<std::recursive_mutex> lock(*engine->getLock());
+        module->getParameterFloat(id, &v);
+        return v;
+    }
+    bool getBool(int32_t id)
+    {
+        bool v = false;
+        std::lock_guard<std::recursive_mutex> lock(*engine->getLock());
+        module->getParameterBool(id, &v);
+        return v;
+    }
+    void setFloat(int32_t id, float v)
+    {
+        std::lock_guard<std::recursive_mutex> lock(*engine->getLock());
+        module->setParameterFloat(id, v);
+    }
+    void setBool(int32_t id, bool v)
+    {
+        std::lock_guard<std::recursive_mutex> lock(*engine->getLock());
+        module->setParameterBool(id, v);
+    }
+    // The panel shows the module again, as the rack asks it to.
+    void reflect()
+    {
+        panel->reflectPresetOnGUI(true);
+        qvxGuiPump::dispatchFor(10);
+    }
+
+    // The user: a press in the middle of the window, a move of dy pixels
+    // (up is negative) in steps, the release; a click. Both wait until the
+    // events have been handled.
+    void drag(wxWindow* w, int dy)
+    {
+        ASSERT_NE(w, nullptr);
+        wxUIActionSimulator user;
+        const wxPoint centre = w->ClientToScreen(wxPoint(w->GetSize().GetWidth() / 2, w->GetSize().GetHeight() / 2));
+        user.MouseMove(centre);
+        qvxGuiPump::dispatchFor(40);
+        user.MouseDown();
+        qvxGuiPump::dispatchFor(40);
+        const int steps = std::max(1, std::abs(dy) / 4);
+        for (int k = 1; k <= steps; ++k) {
+            user.MouseMove(centre + wxPoint(0, dy * k / steps));
+            qvxGuiPump::dispatchFor(20);
+        }
+        user.MouseUp();
+        qvxGuiPump::dispatchFor(60);
+    }
+    void click(wxWindow* w)
+    {
+        ASSERT_NE(w, nullptr);
+        wxUIActionSimulator user;
+        const wxPoint centre = w->ClientToScreen(wxPoint(w->GetSize().GetWidth() / 2, w->GetSize().GetHeight() / 2));
+        user.MouseMove(centre);
+        qvxGuiPump::dispatchFor(40);
+        user.MouseClick();
+        qvxGuiPump::dispatchFor(80);
+    }
+    // A thumb-track event from the control, as a knob sends while dragged.
+    void scrollEvent(qvxControl* c)
+    {
+        ASSERT_NE(c, nullptr);
+        wxScrollEvent event(wxEVT_SCROLL_THUMBTRACK, c->GetId());
+        event.SetEventObject(c);
+        c->GetParent()->GetEventHandler()->ProcessEvent(event);
+    }
+    // A click event from the button as the button posts it, handled at once.
+    void buttonEvent(qvxPushButton* b)
+    {
+        ASSERT_NE(b, nullptr);
+        wxCommandEvent event(wxEVT_COMMAND_BUTTON_CLICKED, b->GetId());
+        event.SetEventObject(b);
+        b->GetParent()->GetEventHandler()->ProcessEvent(event);
+    }
+
+    cvxTest::RecordingWrapper host;
+    std::unique_ptr<cvxTest::DataFolder> data;
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<PanelSink> sink;
+    wxFrame* frame = nullptr;
+    wxPanel* holder = nullptr;
+    Xi_miscCoreAccess* module = nullptr;   // the latest opened
+    qvxModulePanel* panel = nullptr;       // its panel
+};
+
+}  // namespace qvxPanelBench
