@@ -51,7 +51,7 @@ void TweakModuleMiking::createControls()
                                 wxDefaultSize, 0, "groupBox");
     auto* boxSizer = new wxStaticBoxSizer(box, wxHORIZONTAL);
     top->Add(boxSizer, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
-    auto* grid = new wxFlexGridSizer(2, 2, 0, 0);
+    auto* grid = new wxFlexGridSizer(0, 2, 0, 0);  // grows by rows; wx 3.2 refuses more items than declared
     boxSizer->Add(grid, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     auto caption = [&](const char* text, int align) {
         grid->Add(new wxStaticText(this, wxID_STATIC, wxGetTranslation(text), wxDefaultPosition, wxDefaultSize, 0,

@@ -37,7 +37,7 @@ void TweakModuleSpeakers::createControls()
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
     SetSizer(top);
-    auto* grid = new wxFlexGridSizer(2, 2, 0, 0);
+    auto* grid = new wxFlexGridSizer(0, 2, 0, 0);  // grows by rows; wx 3.2 refuses more items than declared
     top->Add(grid, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
     grid->Add(new wxStaticText(this, wxID_STATIC, wxGetTranslation("Speaker type"), wxDefaultPosition,
                                wxDefaultSize, 0, "staticText"),
