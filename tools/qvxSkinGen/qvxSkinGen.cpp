@@ -7,6 +7,7 @@
 #include "tools/qvxSkinGen/qvxSkinChainHeader.h"
 #include "tools/qvxSkinGen/qvxSkinChooser.h"
 #include "tools/qvxSkinGen/qvxSkinRack.h"
+#include "tools/qvxSkinGen/qvxSkinTweak.h"
 
 #include "CorvaneTrion/engine/CvxModuleRegistry.h"
 #include "primitives/qvxBitmap/qvxPngToAegStreamer.h"
@@ -356,9 +357,6 @@ void rackImages()
         label(*empty, "empty slot", 375, 26, 11, false, kCream, Align::Centre, 0.4f);
         save(*empty, name);
     }
-    auto board = brushedPanel(750, 192, 14);
-    save(*board, "circuitboard.jpg");
-
     auto box = brushedPanel(400, 150, 15);
     box->fillRect(kPanelDeep, 0, 0, 400, 24, 0.5f);
     save(*box, "mb_background.jpg");
@@ -442,7 +440,7 @@ void tweakPictures()
                            "tweak_signalio", "tweak_thd_analysis", "tweak_tonestack", "tweak_transformer",
                            "tweak_transient", "tweak_tube_v2", "tweak_input", "tweak_output", "tweak_arrow_right",
                            "tweak_diode", "tweak_gain", "tweak_none", "tweak_nothing", "tweak_taps",
-                           "tweak_mike_1", "tweak_mike_2", "tweak_speakers_1", "tweak_speakers_2"};
+                           "tweak_speakers_1", "tweak_speakers_2"};
     for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i) {
         const wxString name = names[i];
         auto pic = brushedPanel(64, 64, uint32_t(500 + i));
@@ -568,6 +566,7 @@ int main(int argc, char** argv)
     qvxSkin::rackSkin(&save);
     splashAndIcon();
     tweakPictures();
+    qvxSkin::tweakSkin(&save);
     g_ok = qvxSkinChooser(g_folder, &save) && g_ok;
     qvxSkinChainHeader(&save);
     if (argc >= 4 && std::string(argv[2]) == "--contact-sheet" && !contactSheet(wxString::FromUTF8(argv[3]))) {
