@@ -54,6 +54,21 @@ inline int runModal(wxDialog& dialog, std::vector<Step> steps, int deadlineMs = 
     return dialog.ShowModal();
 }
 
+// Runs the event loop until cond holds or the deadline passes.
+inline bool pumpUntil(const std::function<bool()>& cond, int milliseconds = 20000)
+{
+    const wxLongLong end = wxGetLocalTimeMillis() + milliseconds;
+    while (!cond()) {
+        if (wxGetLocalTimeMillis() > end)
+            return cond();
+        wxTheApp->Yield(true);
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+        wxMilliSleep(2);
+    }
+    return true;
+}
+
 // A click on a button as its handler sees it.
 inline void pressButton(wxWindow* dialog, int id)
 {
