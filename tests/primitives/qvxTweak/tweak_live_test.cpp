@@ -239,7 +239,8 @@ TYPED_TEST(LiveTonestack, ModelSwitchWhilePlayingFollowsTheClosedForm)
         const int silentBefore = feeder.silentBlocks();
         std::thread gui([&] { qvxTweakPrepareAgain(module); });
         EXPECT_TRUE(module->waitInside());
-        const int target = feeder.blocks() + 100;
+        // The first blocks may still carry the resampler's tail.
+        const int target = feeder.blocks() + 110;
         const bool passed = pumpUntil([&] { return feeder.blocks() >= target; }, 60000);
         EXPECT_TRUE(passed) << "blocks waited for the prepare";
         EXPECT_GE(feeder.silentBlocks() - silentBefore, 100);
