@@ -232,3 +232,27 @@ bool qvxOpenTweakPage(wxWindow* parent, Xi_miscCoreAccess* module, const qvxTwea
         qvxTweakPrepareAgain(module);
     return true;
 }
+
+bool qvxOpenModulePage(wxWindow* parent, Xi_miscCoreAccess* module, int32_t kind, int32_t index,
+                       const wxString& caption, wxWindowID id)
+{
+    if (!module)
+        return false;
+    qvxTweakEntry entry;
+    bool filled = false;
+    switch (kind) {
+    case QVX_TWEAK_GENFILTER_FLOAT:
+    case QVX_TWEAK_GENFILTER_DOUBLE: filled = module->fillGenfilterPage(&entry, index); break;
+    case QVX_TWEAK_CABINET_BOX: filled = module->fillCabinetBoxPage(&entry, index); break;
+    case QVX_TWEAK_SPEAKERS: filled = module->fillSpeakersPage(&entry, index); break;
+    case QVX_TWEAK_MICROPHONE: filled = module->fillMikingPage(&entry, index); break;
+    case QVX_TWEAK_TONESTACK: filled = module->fillTonestackPage(&entry, index); break;
+    case QVX_TWEAK_TUBE_STAGE: filled = module->fillTubePage(&entry, index); break;
+    default: break;
+    }
+    if (!filled) {
+        QVX_LOG(QVX_LOG_STATUS, "The module has no page of kind %d, number %d", int(kind), int(index));
+        return false;
+    }
+    return qvxOpenTweakPage(parent, module, entry, caption, id);
+}

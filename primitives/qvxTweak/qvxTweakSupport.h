@@ -69,3 +69,10 @@ void qvxSetTweakPageRunner(int32_t kind, qvxTweakPageRunner runner);
 // module again afterwards. False when the kind has no page (nothing ran).
 bool qvxOpenTweakPage(wxWindow* parent, Xi_miscCoreAccess* module, const qvxTweakEntry& entry,
                       const wxString& caption, wxWindowID id = wxID_ANY);
+
+// A page opened from a module's own panel: the module fills the entry of
+// its component number index for the kind (genfilter, cabinet box, speakers,
+// microphone, tone stack, tube stage) and the page runs as from the board.
+// False when the module has no such component or the kind no page.
+bool qvxOpenModulePage(wxWindow* parent, Xi_miscCoreAccess* module, int32_t kind, int32_t index,
+                       const wxString& caption, wxWindowID id = wxID_ANY);

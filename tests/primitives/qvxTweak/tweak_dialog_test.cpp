@@ -131,6 +131,9 @@ protected:
     void SetUp() override
     {
         skinnedData();
+        // Boxes a module shows (a data folder without speaker models) are
+        // answered, never left waiting on the display.
+        qvxTest::Messages::record();
         ZtmGUI::installMaker();
         qvxInstallGuiHooks();
         frame = new wxFrame(nullptr, wxID_ANY, "rack", wxPoint(0, 0), wxSize(1000, 900));
@@ -308,6 +311,52 @@ TYPED_TEST(ProductBoard, ProgramChangeWaitsForTheDialog)
                             }});
     EXPECT_EQ(during, before) << "the chain changed under the open dialog";
     EXPECT_NE(engine.getModuleCount(), before) << "the program change was not applied after the dialog closed";
+}
+
+TYPED_TEST(ProductBoard, PanelsOpenTheirModulesPagesThroughTheFillHooks)
+{
+    constexpr int Q = TypeParam::Quality;
+    auto& engine = *this->engine;
+    for (const char* kind : {"speaker_01", "fx_gr8", "reverb_2", "fx_02", "utl_tonestack", "utl_tube"})
+        engine.insertModuleLast(engine.findModuleCore(kind));
+    ASSERT_EQ(engine.getModuleCount(), 6);
+    Xi_miscCoreAccess* speaker = engine.getChain()[0];
+    Xi_miscCoreAccess* gr8 = engine.getChain()[1];
+
+    qvxTweakEntry e;
+    ASSERT_TRUE(gr8->fillGenfilterPage(&e, 3));
+    EXPECT_EQ(e.kind, Q == 0 ? QVX_TWEAK_GENFILTER_FLOAT : QVX_TWEAK_GENFILTER_DOUBLE);
+    EXPECT_EQ(e.flags, 0x20002);
+    EXPECT_EQ(e.count, 1);
+    EXPECT_FALSE(gr8->fillGenfilterPage(&e, 8));
+    for (int k : {1, 2}) {
+        ASSERT_TRUE(engine.getChain()[size_t(k + 1)]->fillGenfilterPage(&e, 2));
+        EXPECT_EQ(e.flags, 0);
+        EXPECT_FALSE(engine.getChain()[size_t(k + 1)]->fillGenfilterPage(&e, 3));
+    }
+    EXPECT_TRUE(engine.getChain()[4]->fillTonestackPage(&e, 0));
+    EXPECT_EQ(e.kind, QVX_TWEAK_TONESTACK);
+    EXPECT_TRUE(engine.getChain()[5]->fillTubePage(&e, 0));
+    EXPECT_EQ(e.kind, QVX_TWEAK_TUBE_STAGE);
+    EXPECT_FALSE(speaker->fillTubePage(&e, 0));
+
+    // The cabinet's three pages as its panel opens them: each prepares the
+    // module again; Done on an untouched page gives the record back as it was.
+    ASSERT_TRUE(speaker->fillCabinetBoxPage(&e, 0));
+    const cabinetBoxParams before = *static_cast<cabinetBoxParams*>(e.pData);
+    {
+        PageCloser closer(false);
+        EXPECT_TRUE(qvxOpenModulePage(this->frame, speaker, QVX_TWEAK_CABINET_BOX, 0, "Cabinet dimensions", 10014));
+        EXPECT_TRUE(qvxOpenModulePage(this->frame, speaker, QVX_TWEAK_SPEAKERS, 0, "Speakers", 10014));
+        EXPECT_TRUE(qvxOpenModulePage(this->frame, speaker, QVX_TWEAK_MICROPHONE, 0, "Microphone", 10014));
+        EXPECT_EQ(closer.closed, 3);
+    }
+    const auto* after = static_cast<cabinetBoxParams*>(e.pData);
+    EXPECT_NEAR(after->height, before.height, 1e-6);
+    EXPECT_NEAR(after->width, before.width, 1e-6);
+    EXPECT_EQ(after->speakers, before.speakers);
+    EXPECT_TRUE(speaker->isPrepared());
+    EXPECT_FALSE(qvxOpenModulePage(this->frame, speaker, QVX_TWEAK_TONESTACK, 0, "Tonestack"));
 }
 
 // --- a base module panel over a kind of the test's own ------------------
