@@ -131,11 +131,11 @@ protected:
     void SetUp() override
     {
         skinnedData();
+        ZtmGUI::installMaker();
+        qvxInstallGuiHooks();
         // Boxes a module shows (a data folder without speaker models) are
         // answered, never left waiting on the display.
         qvxTest::Messages::record();
-        ZtmGUI::installMaker();
-        qvxInstallGuiHooks();
         frame = new wxFrame(nullptr, wxID_ANY, "rack", wxPoint(0, 0), wxSize(1000, 900));
         holder = new wxPanel(frame, wxID_ANY, wxDefaultPosition, wxSize(1000, 900));
         frame->Show();
