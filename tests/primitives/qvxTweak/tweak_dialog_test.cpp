@@ -13,7 +13,11 @@
 #include "primitives/qvxGuiHooks/qvxGuiHooks.h"
 #include "primitives/qvxModeling/cabinetBox.h"
 #include "primitives/qvxModeling/miking.h"
+#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/qvxcPowerSupply.h"
+#include "primitives/qvxModeling/qvxcSignalIO.h"
 #include "primitives/qvxModeling/qvxcTonestackParams.h"
+#include "primitives/qvxModeling/qvxcTransformer.h"
 #include "primitives/qvxModulePanel/qvxModulePanel.h"
 #include "primitives/qvxTweak/qvxTweakPages.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
@@ -357,6 +361,94 @@ TYPED_TEST(ProductBoard, PanelsOpenTheirModulesPagesThroughTheFillHooks)
     EXPECT_EQ(after->speakers, before.speakers);
     EXPECT_TRUE(speaker->isPrepared());
     EXPECT_FALSE(qvxOpenModulePage(this->frame, speaker, QVX_TWEAK_TONESTACK, 0, "Tonestack"));
+}
+
+// Pictures of the boards and of every page, for the README's sheet: written
+// to the build tree, read back as PNG files.
+class Screenshots : public ProductBoard<EngineType<float, 0>> {
+protected:
+    static void shoot(wxWindow* w, const std::string& name)
+    {
+        w->Raise();
+        w->Refresh();
+        w->Update();
+        qvxGuiTest::pump(150);
+        const wxSize size = w->GetSize();
+        const qvxBitmap shot = qvxRackTest::screenShot(w, size.x, size.y);
+        wxImage image = shot.toImage();
+        image.ClearAlpha();
+        const std::string path = std::string(QVX_TWEAK_SHOTS) + "/" + name + ".png";
+        EXPECT_TRUE(image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG)) << path;
+        EXPECT_EQ(wxImage(wxString::FromUTF8(path)).GetSize(), size) << path;
+    }
+};
+
+TEST_F(Screenshots, BoardsAndPages)
+{
+    std::filesystem::create_directories(QVX_TWEAK_SHOTS);
+    for (const char* kind : {"pre_tolvikHexan", "fx_volume", "utl_tonestack"}) {
+        qvxModulePanel* panel = insert(kind);
+        ASSERT_NE(panel, nullptr);
+        openBoard(panel, {[&](tweakModuleDialog& d) {
+                              d.board();
+                              const int hover = std::string(kind) == "pre_tolvikHexan" ? findEntry(d, "Input stage") : 4;
+                              d.m_hover = hover;
+                              shoot(&d, std::string("board_") + kind);
+                              d.Close();
+                              return true;
+                          }});
+    }
+    // Each page over a record of its defaults, shot while it runs.
+    auto shootPage = [](wxDialog& page, const char* name) {
+        runModal(page, {once([&] {
+            shoot(&page, std::string("page_") + name);
+            page.Close();
+        })});
+    };
+    qvxcGenfilterSettings g{1000.0f, 3.0f, 0.7f, 0.0f, 1, {}};
+    TweakModuleGenfilter genfilter(nullptr, wxID_ANY, "Tweak");
+    genfilter.setStruct(&g, static_cast<qvxcGenfilter<float, 0>*>(nullptr), 0, 0x20002);
+    shootPage(genfilter, "genfilter");
+    cabinetBoxParams box{0.5f, 0.6f, 0.3f, 2};
+    int32_t model = 4;
+    TweakModuleCabinetBox cabinet(nullptr, wxID_ANY, "Cabinet size");
+    cabinet.setStruct(&box);
+    shootPage(cabinet, "cabinet_box");
+    TweakModuleSpeakers speakersPage(nullptr, wxID_ANY, "Speakers");
+    speakersPage.setStruct(&box, &model);
+    shootPage(speakersPage, "speakers");
+    mikingParams mic{1.0f, 0.25f, 1.0f, 1, 13};
+    TweakModuleMiking miking(nullptr, wxID_ANY, "Microphone");
+    miking.setStruct(&mic);
+    shootPage(miking, "microphone");
+    qvxcPowerSupplyParams ps{};
+    qvxcPowerSupply<float, 0>::loadTemplate(1, &ps);
+    TweakModulePowerSupply power(nullptr, wxID_ANY, "Power supply");
+    power.setStruct(&ps);
+    shootPage(power, "power_supply");
+    qvxcTransformerParams t{10, 20.0f, 12000.0f, 0.1f, -1.0f, 0.0f};
+    TweakModuleTransformer transformer(nullptr, wxID_ANY, "Audio transformer");
+    transformer.setStruct(&t);
+    shootPage(transformer, "transformer");
+    float level = 6.0f, gains[1] = {1};
+    TweakModuleDB db(nullptr, wxID_ANY, "Diode negative feedback.");
+    db.setStruct(&level, gains, nullptr, 1);
+    shootPage(db, "level");
+    float feedback = -0.5f;
+    TweakModuleNFB nfb(nullptr, wxID_ANY, "Feedback loop (NFB)");
+    nfb.setStruct(&feedback);
+    shootPage(nfb, "feedback");
+    qvxcSignalIOParams io{};
+    qvxcSignalIO<float, 0>::loadDefaults(&io);
+    io.inputShapingOn[1] = 2006;
+    TweakModuleSignalIO signalIO(nullptr, wxID_ANY, "Input & Output shaping");
+    signalIO.setStruct(&io, nullptr);
+    shootPage(signalIO, "signal_io");
+    qvxcTonestackParams ts{};
+    ts.modelId = 1;
+    TweakModuleTonestack tonestack(nullptr, wxID_ANY, "Tonestack");
+    tonestack.setStruct(&ts);
+    shootPage(tonestack, "tonestack");
 }
 
 // --- a base module panel over a kind of the test's own ------------------
