@@ -482,3 +482,100 @@ TEST(GenfilterPage, TwoLiveFiltersFollowTheSlidersLikeTheCookbookFilter)
 }
 
 }  // namespace
+
+namespace {
+
+// Every float field of every record NaN, +inf, -inf or denormal: each page
+// opens and closes without a crash, and what a page binds or stores is a
+// number within its slider's range afterwards.
+TEST(AllPages, RecordsOfBadNumbers)
+{
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::denorm_min()};
+    for (float v : bad) {
+        SCOPED_TRACE(v);
+        qvxcGenfilterSettings g{v, v, v, v, 1, {}};
+        qvxcGenfilter<double, 1> filters[1];
+        {
+            TweakModuleGenfilter page(nullptr, wxID_ANY, "Tweak");
+            page.setStruct(&g, filters, 1, 0);
+            runModal(page, {once([&] {
+                page.m_pQ->sendValueEvent();
+                page.Close();
+            })});
+        }
+        for (float f : {g.frequency, g.bandGainDb, g.q, g.gainDb})
+            EXPECT_TRUE(std::isfinite(f));
+
+        cabinetBoxParams box{v, v, v, 2};
+        {
+            TweakModuleCabinetBox page(nullptr, wxID_ANY, "Cabinet size");
+            page.setStruct(&box);
+            runModal(page, {once([&] { pressButton(&page, QVX_TWEAK_DONE_ID); })});
+        }
+        for (float f : {box.height, box.width, box.depth})
+            EXPECT_GT(f, 0.1f);
+
+        mikingParams mic{v, v, v, 1, -3};
+        {
+            TweakModuleMiking page(nullptr, wxID_ANY, "Microphone");
+            page.setStruct(&mic);
+            runModal(page, {once([&] { page.Close(); })});
+        }
+        EXPECT_TRUE(std::isfinite(mic.distance) && std::isfinite(mic.coneOffset) && std::isfinite(mic.angle));
+        EXPECT_EQ(mic.model, -3) << "a model the list lacks is kept";
+
+        qvxcPowerSupplyParams ps{3, 0, v, v, v, 2006, v, {}};
+        {
+            TweakModulePowerSupply page(nullptr, wxID_ANY, "Power supply");
+            page.setStruct(&ps);
+            runModal(page, {once([&] { page.Close(); })});
+        }
+        EXPECT_GE(ps.drain, 0.001f);
+        EXPECT_GE(ps.chargeSpeed, 0.0001f);
+        EXPECT_FLOAT_EQ(ps.filterTapCapacitorUf, 15.0f);
+        EXPECT_TRUE(ps.influence >= 0.0f && ps.influence <= 1.0f);
+
+        qvxcTransformerParams t{3, v, v, v, v, v};
+        {
+            TweakModuleTransformer page(nullptr, wxID_ANY, "Audio transformer");
+            page.setStruct(&t);
+            runModal(page, {once([&] { page.Close(); })});
+        }
+        for (float f : {t.primaryHighPass, t.secondaryLowPass, t.directContribution, t.matchingCoefficient,
+                        t.fluxLeakage})
+            EXPECT_TRUE(std::isfinite(f) && f > 0.0f);
+
+        float level = v, gains[1] = {1}, feedback = v;
+        {
+            TweakModuleDB page(nullptr, wxID_ANY, "Level");
+            page.setStruct(&level, gains, nullptr, 1);
+            runModal(page, {once([&] {
+                page.m_pLevel->sendValueEvent();
+                page.Close();
+            })});
+        }
+        EXPECT_TRUE(std::isfinite(level) && std::isfinite(gains[0]));
+        {
+            TweakModuleNFB page(nullptr, wxID_ANY, "Feedback loop (NFB)");
+            page.setStruct(&feedback);
+            runModal(page, {once([&] { pressButton(&page, QVX_TWEAK_DONE_ID); })});
+        }
+        EXPECT_TRUE(std::isfinite(feedback));
+
+        qvxcSignalIOParams io{};
+        io.nominalInputLevel = v;
+        for (int k = 0; k < 3; ++k)
+            io.inputShaping[k] = io.outputShaping[k] = {v, v, v, v, 9, {}};
+        {
+            TweakModuleSignalIO page(nullptr, wxID_ANY, "Input & Output shaping");
+            page.setStruct(&io, nullptr);
+            runModal(page, {once([&] { page.Close(); })});
+        }
+        EXPECT_TRUE(std::isfinite(io.nominalInputLevel) && std::isfinite(io.outputShaping[2].q));
+        EXPECT_TRUE(std::isnan(io.inputShaping[0].gainDb) || io.inputShaping[0].gainDb == v)
+            << "the output gain is no field of this page";
+    }
+}
+
+}  // namespace
