@@ -69,7 +69,11 @@ private:
     std::unique_ptr<qvxBitmap> loadPicture(const std::string& name);
     void compose();
     void setHover(int index);
-    void OnCloseWindow(wxCloseEvent&) { EndModal(0); }
+    void OnCloseWindow(wxCloseEvent&)
+    {
+        if (IsModal())
+            EndModal(0);
+    }
     void OnSDoneClick(wxCommandEvent&) { EndModal(0); }
     void OnPaint(wxPaintEvent&);
     void OnEraseBackground(wxEraseEvent& event) { event.Skip(); }

@@ -204,6 +204,8 @@ TYPED_TEST(ProductBoard, ToneStackBoardAsTheServerShowsIt)
                                     EXPECT_EQ(d.m_entries[size_t(5 + i)].y, 201);
                                 }
                                 EXPECT_EQ(d.m_entries[6].kind, QVX_TWEAK_TONESTACK);
+                                EXPECT_EQ(d.m_pGUI, this->rack);
+                                EXPECT_TRUE(this->rack->hasOpenDialogs()) << "the board is on the rack's stack";
 
                                 // The expected board: the picture file, each picture
                                 // blended where the positions above put it.
@@ -238,6 +240,7 @@ TYPED_TEST(ProductBoard, ToneStackBoardAsTheServerShowsIt)
                                 return true;
                             }});
     EXPECT_TRUE(checked);
+    EXPECT_FALSE(this->rack->hasOpenDialogs()) << "the board left the rack's stack";
 }
 
 TYPED_TEST(ProductBoard, VolumeColumnsAndHexanHoverText)
@@ -604,6 +607,21 @@ TYPED_TEST(OwnBoard, ColumnsOfOtherWidthsAreCentredAsABlock)
     }
     for (int i = 0; i < 3; ++i)
         std::filesystem::rename(skins + names[i] + ".kept", skins + names[i]);
+}
+
+TYPED_TEST(OwnBoard, AMissingCircuitBoardGivesAPlainOneOfTheBoardsSize)
+{
+    const std::string board = skinnedData() + "/skins/circuitboard.jpg";
+    std::filesystem::rename(board, board + ".kept");
+    {
+        tweakModuleDialog d(this->panel, 10010, "Module Tweak GUI");
+        const qvxBitmap* composed = d.board();
+        ASSERT_NE(composed, nullptr);
+        EXPECT_EQ(composed->getWidth(), 750);
+        EXPECT_EQ(composed->getHeight(), 402);
+        EXPECT_EQ(d.m_entries[5].y, 201);
+    }
+    std::filesystem::rename(board + ".kept", board);
 }
 
 }  // namespace
