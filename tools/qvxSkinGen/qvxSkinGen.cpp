@@ -18,6 +18,7 @@
 #include <wx/image.h>
 #include <wx/init.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -497,7 +498,21 @@ void tweakPictures()
             const wxString word = name.Mid(6).Upper().Left(6);
             label(*pic, word, 32, 24, 12, true, ink, Align::Centre);
         }
-        save(*pic, name + ".png");
+        // The board's columns hold 48-pixel pictures and 36-pixel arrows, so
+        // the longest preamp (15 columns) fits the 750-pixel board; the top
+        // row keeps 64.
+        static const wxString topRow[] = {"tweak_frequency_response", "tweak_thd_analysis", "tweak_oscilloscope",
+                                          "tweak_transient", "tweak_ir", "tweak_rectifier", "tweak_transformer",
+                                          "tweak_nfb", "tweak_signalio"};
+        if (std::find(std::begin(topRow), std::end(topRow), name) == std::end(topRow)) {
+            wxImage smaller = pic->toImage();
+            smaller.Rescale(48, 48, wxIMAGE_QUALITY_HIGH);
+            if (name == "tweak_arrow_right")
+                smaller = smaller.GetSubImage(wxRect(6, 0, 36, 48));
+            save(qvxBitmap(smaller), name + ".png");
+        } else {
+            save(*pic, name + ".png");
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "tools/qvxSkinGen/qvxSkinPainter.h"
 
+#include <wx/image.h>
+
 #include <algorithm>
 
 namespace qvxSkin {
@@ -84,9 +86,15 @@ Bitmap sliderCap(bool topEnd)
 void tweakSkin(void (*save)(const qvxBitmap& picture, const wxString& name))
 {
     save(*circuitBoard(), "circuitboard.jpg");
-    save(*speakers(4), "tweak_speakers_4.png");
+    // Column pictures are 48 pixels, as the other column pictures.
+    auto column = [save](const qvxBitmap& picture, const wxString& name) {
+        wxImage smaller = picture.toImage();
+        smaller.Rescale(48, 48, wxIMAGE_QUALITY_HIGH);
+        save(qvxBitmap(smaller), name);
+    };
+    column(*speakers(4), "tweak_speakers_4.png");
     for (int n = 0; n < 20; ++n)
-        save(*microphone(n), wxString::Format("tweak_mike_%d.png", n));
+        column(*microphone(n), wxString::Format("tweak_mike_%d.png", n));
     save(*sliderCap(true), "slider_0_h_top.png");
     save(*sliderCap(false), "slider_0_h_bottom.png");
 }

@@ -196,9 +196,10 @@ TYPED_TEST(ProductBoard, ToneStackBoardAsTheServerShowsIt)
                                     EXPECT_EQ(d.m_entries[size_t(i)].y, 40);
                                 }
                                 EXPECT_EQ(d.m_topRowX, 10 + 5 * (64 + 5));
-                                // Input, tone stack, output: one entry per column.
+                                // Input, tone stack, output: one 48-pixel entry per
+                                // column, centred as a block: 375 - 72 + 24 ...
                                 EXPECT_EQ(d.m_entries.size(), 8u);
-                                const int columns[] = {311, 375, 439};
+                                const int columns[] = {327, 375, 423};
                                 for (int i = 0; i < 3; ++i) {
                                     EXPECT_EQ(d.m_entries[size_t(5 + i)].x, columns[i]);
                                     EXPECT_EQ(d.m_entries[size_t(5 + i)].y, 201);
@@ -216,7 +217,7 @@ TYPED_TEST(ProductBoard, ToneStackBoardAsTheServerShowsIt)
                                                        "tweak_oscilloscope.png", "tweak_transient.png",
                                                        "tweak_ir.png", "tweak_input.png", "tweak_tonestack.png",
                                                        "tweak_output.png"};
-                                const int xs[] = {42, 111, 180, 249, 318, 311, 375, 439};
+                                const int xs[] = {42, 111, 180, 249, 318, 327, 375, 423};
                                 for (int i = 0; i < 8; ++i) {
                                     const qvxBitmap picture(wxImage(wxString::FromUTF8(skins + files[i])));
                                     const int y = i < 5 ? 40 : 201;
@@ -555,7 +556,7 @@ TYPED_TEST(OwnBoard, PagesThatPrepareAgainAndPicturesThatFollowThem)
                      m->cabinet.speakers = 4;
                      d.openEntry(speakers);
                      EXPECT_EQ(d.m_entries[size_t(speakers)].picture, "tweak_speakers_4.png");
-                     EXPECT_EQ(d.entryRect(speakers), wxRect(600 - 32, 320 - 32, 64, 64));
+                     EXPECT_EQ(d.entryRect(speakers), wxRect(600 - 24, 320 - 24, 48, 48));
                      EXPECT_EQ(d.m_pBoard, nullptr) << "the board is composed again";
                  }),
                  once([&] {
