@@ -214,10 +214,10 @@ TYPED_TEST(LiveTonestack, ModelSwitchWhilePlayingFollowsTheClosedForm)
         // The engine's own path (the 64-bit engine's resampling) with the
         // module switched off: the model's levels are measured against it.
         double engineLevel[3];
-        module->setEnabled(false);
+        module->setParameterBool(QVX_PARAM_MODULE_ENABLE, false);   // the locked setter
         for (int i = 0; i < 3; ++i)
             engineLevel[i] = feeder.levelAt(frequencies[i]);
-        module->setEnabled(true);
+        module->setParameterBool(QVX_PARAM_MODULE_ENABLE, true);
         if (Q == 0) {
             for (double level : engineLevel)
                 EXPECT_NEAR(level, 0.0, 0.01) << "the 32-bit engine's own path is flat";
