@@ -355,6 +355,24 @@ void mainFrame::OnClose(wxCloseEvent& event)
     event.Skip();
 }
 
+namespace {
+
+mainFrame::GuideLauncher g_guideLauncher = nullptr;
+
+bool launchWithDesktop(const wxString& path)
+{
+    // The path goes to the desktop's opener as one argument, never through
+    // a command line of our own.
+    return wxLaunchDefaultApplication(path);
+}
+
+}  // namespace
+
+void mainFrame::setGuideLauncher(GuideLauncher launcher)
+{
+    g_guideLauncher = launcher;
+}
+
 void mainFrame::OnUserguide(wxCommandEvent&)
 {
     QVX_SCOPE("mainFrame::OnUserguide");
@@ -364,9 +382,8 @@ void mainFrame::OnUserguide(wxCommandEvent&)
         QVX_LOG(QVX_LOG_WARNING, "No user guide at %s", static_cast<const char*>(path.utf8_str()));
         return;
     }
-    // The path goes to the desktop's opener as one argument, never through
-    // a command line of our own.
-    if (!wxLaunchDefaultApplication(path))
+    const GuideLauncher launch = g_guideLauncher ? g_guideLauncher : &launchWithDesktop;
+    if (!launch(path))
         QVX_LOG(QVX_LOG_WARNING, "No program opens %s", static_cast<const char*>(path.utf8_str()));
 }
 

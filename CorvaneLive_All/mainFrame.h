@@ -36,6 +36,11 @@ public:
     // Whether wx logging is on with an active target (the session log).
     static bool isLoggingOn();
 
+    // What opens the user guide: the desktop's default application unless
+    // tests put their own (null: the desktop again). True when it opened.
+    using GuideLauncher = bool (*)(const wxString& path);
+    static void setGuideLauncher(GuideLauncher launcher);
+
     qvxLiveAudio& getAudio() { return m_audio; }
     qvxLiveMidi& getMidi() { return m_midi; }
     bool startTimerPending() const { return m_pStartTimer != nullptr; }

@@ -6,8 +6,11 @@
 #include "primitives/qvxAudioPlugin/qvxEngineLock.h"
 #include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxBitmap/qvxBitmap.h"
+#include "primitives/qvxControl/qvxControl.h"
 #include "primitives/qvxDropDown/qvxDropDown.h"
+#include "primitives/qvxFileSelector/dialog/qvxFileSelector.h"
 #include "primitives/qvxFilmStrip/qvxFilmStripKnob.h"
+#include "primitives/qvxGenericGUI/autoParamMidiMap.h"
 #include "primitives/qvxGraph/qvxGraph.h"
 #include "primitives/qvxKnob/qvxKnob.h"
 #include "primitives/qvxMessage/qvxLog.h"
@@ -24,6 +27,8 @@
 #include "primitives/qvxTextDisplay/qvxTextDisplay.h"
 #include "primitives/qvxTweak/qvxTweakDialog.h"
 
+#include <wx/frame.h>
+#include <wx/app.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/scrolbar.h>
@@ -66,6 +71,51 @@ wxEND_EVENT_TABLE()
 void ZtmGUI::installMaker()
 {
     qvxSetMainPanelMaker(&ZtmGUI::makeMainPanel);
+    // Every file choice from here on goes through our own dialog.
+    qvxSetFileSelectorMaker(&qvxFileSelector::make);
+}
+
+qvxMidiLearner* ZtmGUI::createMidiMapDialog(wxWindow* parent)
+{
+    return new autoParamMidiMap(parent ? parent : this, autoParamMidiMap::kDialogId, wxGetTranslation("MIDI map"),
+                                wxDefaultPosition, wxSize(512, 300), wxDEFAULT_DIALOG_STYLE);
+}
+
+void ZtmGUI::writeModuleDocumentation(Xi_miscCoreAccess* module, int32_t category)
+{
+    if (!module)
+        return;
+    // Shown on the screen, so that every control composes its picture.
+    auto* holder = new wxFrame(nullptr, wxID_ANY, "snapshot", wxPoint(0, 0), wxSize(kRackWidth, kUnitHeight),
+                               wxFRAME_NO_TASKBAR | wxBORDER_NONE);
+    // A frame stretches its only child; a plain panel leaves the slot its size.
+    auto* inner = new wxPanel(holder, wxID_ANY);
+    qvxModulePanel* panel = createModulePanel(module, inner, nullptr);
+    if (panel) {
+        panel->setUpPanel();
+        panel->moveTo(0);
+        // Sized once shown: a frame sized before has no window to size yet
+        // and would stay a pixel wide, and nothing in it would be painted.
+        holder->Show();
+        holder->SetClientSize(panel->GetSize());
+        // The controls' pictures exist once each has been painted; the X
+        // server paints in its own time (bounded: a control may never be).
+        auto painted = [panel] {
+            for (wxWindow* child : panel->GetChildren())
+                if (auto* control = dynamic_cast<qvxControl*>(child);
+                    control && control->IsShown() && !control->composed())
+                    return false;
+            return true;
+        };
+        const wxLongLong end = wxGetLocalTimeMillis() + 2000;
+        while (!painted() && wxGetLocalTimeMillis() < end) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(2);
+        }
+        panel->writeDocumentation(category);
+        destroyModulePanel(panel);
+    }
+    holder->Destroy();
 }
 
 qvxGUISink* ZtmGUI::makeMainPanel(Xi_miscNativeAccess* engine, wxWindow* parent)

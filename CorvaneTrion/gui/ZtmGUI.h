@@ -19,7 +19,8 @@ class ZtmGUI : public qvxGenericGUI {
 public:
     // Makes every engine's createGUI build a ZtmGUI under the window it is
     // given. The programs call it once at start-up, before their first
-    // createGUI; it replaces any maker installed before.
+    // createGUI; it replaces any maker installed before. It also makes the
+    // skinned file selector the one every file choice opens.
     static void installMaker();
     // Registers the XRC handlers the skin needs, once per process; the main
     // panel calls it, and so may anything that loads skin resources before.
@@ -41,6 +42,12 @@ public:
     void showAbout(wxWindow* parent, const std::string& image, const std::vector<std::string>& lines) override;
     // The module's circuit as the tweak dialog's board, over its panel.
     void runTweakDialog(qvxModulePanel* panel) override;
+    // The "MIDI map" dialog over parent (the main panel when null); the
+    // engine runs it and deletes it.
+    qvxMidiLearner* createMidiMapDialog(wxWindow* parent) override;
+    // The snapshot command: the module's panel, made in a window of its own
+    // outside the rack, writes its documentation and goes again.
+    void writeModuleDocumentation(Xi_miscCoreAccess* module, int32_t category) override;
     // The chain header's program lists and CPU read-out. Any thread.
     void refreshPresetList() override;
     void showCpuLoad(float percent) override;

@@ -1,5 +1,7 @@
 #include "CorvaneTrion/gui/chainHeaderPanel.h"
 
+#include "CorvaneTrion/gui/cvxoptions.h"
+
 #include "primitives/qvxAudioPlugin/Xi_miscNativeAccess.h"
 #include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxControl/qvxControl.h"
@@ -577,6 +579,12 @@ void chainHeaderPanel::OnAbout(wxCommandEvent&)
 
 void chainHeaderPanel::OnButtonOptions(wxCommandEvent&)
 {
-    // The options dialog is not part of this build yet.
-    QVX_LOG(QVX_LOG_WARNING, "Options button: no options dialog in this build");
+    QVX_SCOPE("chainHeaderPanel::OnButtonOptions");
+    if (!m_pXiPlugin)
+        return;
+    Cvxoptions dialog(this, Cvxoptions::kDialogId, wxGetTranslation("Options..."), wxDefaultPosition,
+                      wxSize(400, 300), wxDEFAULT_DIALOG_STYLE);
+    dialog.setPlugin(m_pXiPlugin);
+    dialog.ShowModal();
+    m_pXiPlugin->loadEngineOptions();
 }

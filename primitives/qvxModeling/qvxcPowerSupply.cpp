@@ -67,10 +67,40 @@ void qvxcPowerSupply<T, Q>::prepare(T sampleRate, qvxcPowerSupplyParams* params)
 
     m_loadFilters[0].setupLP(sampleRate, std::min(T(15), T(0.49f) * sampleRate), T(0.5f));
     m_loadFilters[1].setupLP(sampleRate, T(50), T(0.5f));
+    // The supply starts charged and at rest, as silence leaves it: the level
+    // full and each RC section holding what a full level settles it to (its
+    // gain at 0 Hz, 1 up to rounding). Started empty, the taps would climb
+    // through their ~1 Hz sections after every preparation and the stages they
+    // feed would swing at a few hertz before the first note.
+    for (qvxcGenfilter<T, Q>& tapFilter : m_tapFilters)
+    {
+        tapFilter.setupLP(sampleRate, fc, T(0.7f));
+        tapFilter.clearHistory();
+    }
+    for (int c = 0; c < 2; ++c)
+    {
+        m_taps[0][c] = T(1);
+        for (int tap = 1; tap < 4; ++tap)
+        {
+            qvxcGenfilter<T, Q>& f = m_tapFilters[tap];
+            const T in = m_taps[tap - 1][c];
+            const T out = std::min((f.m_foB0 + f.m_foB1) * in / (T(1) - f.m_foA1), T(1));
+            f.m_proc.x1[c] = in;
+            f.m_proc.y1[c] = out;
+            m_taps[tap][c] = out;
+        }
+    }
+    for (qvxcGenfilter<T, Q>& loadFilter : m_loadFilters)
+        loadFilter.clearHistory();
+    m_prepared = true;
+}
+
+template <typename T, int Q>
+void qvxcPowerSupply<T, Q>::empty()
+{
     std::fill(&m_taps[0][0], &m_taps[0][0] + 8, T(0));
     for (qvxcGenfilter<T, Q>& tapFilter : m_tapFilters)
-        tapFilter.setupLP(sampleRate, fc, T(0.7f));
-    m_prepared = true;
+        tapFilter.clearHistory();
 }
 
 template <typename T, int Q>

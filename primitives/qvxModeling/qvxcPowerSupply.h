@@ -48,9 +48,14 @@ public:
     static void loadTemplate(int index, qvxcPowerSupplyParams* out);
 
     // Prepare step: copies the record, derives the coefficients, designs the
-    // filters and empties the supply. A capacitor below 1 uF is corrected to
+    // filters and leaves the supply charged and at rest. A capacitor below 1 uF is corrected to
     // 15 uF in the caller's record.
     void prepare(T sampleRate, qvxcPowerSupplyParams* params);
+
+    // Empties the supply of both channels, as one just switched on: the level
+    // and every RC section at 0. For owners whose sound swells in with the
+    // charge after each preparation.
+    void empty();
 
     // Advances and returns tap 0..3 of a channel; call the taps in ascending
     // order once per sample. Audio thread.

@@ -75,6 +75,10 @@ public:
     bool getParameterData(int32_t id, std::string& text);
 
     qvxGUISink* getRackGUI();
+    // The snapshot command's documentation of the module under category,
+    // beside the installation folder ("docs/skins", "docs/registerfiles");
+    // nothing without a set-up panel or a "docs/skins" folder. GUI thread.
+    void writeDocumentation(int32_t category);
     void doEnableDisableAllControls();
     // Files dropped on a slot go to the rack's drop target.
     wxDropTarget* GetDropTarget() const override;

@@ -451,3 +451,26 @@ TEST_F(LiveFrame, TheSplashAndTheAboutBoxShowThePicture)
 }
 
 }  // namespace
+
+TEST_F(LiveFrame, UserguideOpensTheBuiltGuideFromTheDataFolder)
+{
+    static std::vector<wxString> opened;
+    opened.clear();
+    mainFrame::setGuideLauncher([](const wxString& path) {
+        opened.push_back(path);
+        return true;
+    });
+    start();
+    mainFrame* frame = g_pMyApp->getFrame();
+    wxCommandEvent item(wxEVT_MENU, XRCID("IDS_USERGUIDE"));
+    // No guide in the data folder: nothing is opened.
+    frame->GetEventHandler()->ProcessEvent(item);
+    EXPECT_TRUE(opened.empty());
+    // The guide the build made, in the data folder: the launcher gets its path.
+    ASSERT_TRUE(fs::exists(builtInstallation() / "userguide.pdf")) << "the build makes the guide";
+    fs::copy_file(builtInstallation() / "userguide.pdf", dataFile("userguide.pdf"));
+    frame->GetEventHandler()->ProcessEvent(item);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], wxString::FromUTF8(dataFile("userguide.pdf")));
+    mainFrame::setGuideLauncher(nullptr);
+}

@@ -4,9 +4,11 @@
 // them. Needs an X display for the labels' fonts (the build runs it under
 // xvfb-run).
 #include "tools/qvxSkinGen/qvxSkinPainter.h"
+#include "tools/qvxSkinGen/qvxSkinAmpPanels.h"
 #include "tools/qvxSkinGen/qvxSkinChainHeader.h"
 #include "tools/qvxSkinGen/qvxSkinChooser.h"
 #include "tools/qvxSkinGen/qvxSkinRack.h"
+#include "tools/qvxSkinGen/qvxSkinDialogs.h"
 #include "tools/qvxSkinGen/qvxSkinTweak.h"
 
 #include "CorvaneTrion/engine/CvxModuleRegistry.h"
@@ -221,21 +223,55 @@ void pushButtons()
     }
 }
 
-// Foot switches and toggles seen from above at an angle, drawn at 4 x.
+// The slot header's buttons: 16-pixel squares whose faces are kept at four
+// times that size, as perspective buttons reduce them when they compose.
+// The face covers the whole square, so no body frame shows around it.
 void perspectiveButtons()
 {
+    constexpr int big = 64;
     for (int type : {1, 6, 7, 95, 8, 9}) {
-        const int side = type == 1 ? 40 : 32;
         for (bool on : {false, true}) {
-            auto big = blank(4 * side, 4 * side);
-            const float c = 2.0f * side;
-            disc(*big, c + 4, c + 10, 1.6f * side, wxColour(0, 0, 0), 0.45f);
-            disc(*big, c, c, 1.6f * side, kPanelDeep, 1.0f);
-            metalCap(*big, c, c - (on ? 2.0f : 6.0f), 1.25f * side, kSteel);
-            ring(*big, c, c - (on ? 2.0f : 6.0f), 1.25f * side - 6, 1.25f * side, kPanelDeep, 0.8f);
-            if (on)
-                disc(*big, c, c - 2.0f, 0.35f * side, kAmber, 0.55f);
-            save(*reduce4(*big), wxString::Format("perspectivebutton_%s_%d.png", on ? "on" : "off", type));
+            auto face = blank(big, big);
+            roundedPlate(*face, 0, 0, big, big, 12, kPanelDeep, 1.0f);
+            roundedPlate(*face, 4, on ? 6 : 4, big - 8, big - 10, 9, on ? wxColour(70, 60, 48) : wxColour(58, 60, 66),
+                         1.0f);
+            verticalSheen(*face, 4, 30, on ? 0.08f : 0.18f, 0.0f);
+            const wxColour ink = on ? kAmber : kCream;
+            const float w = 5.0f, c = big / 2.0f, y = on ? 2.0f : 0.0f;
+            switch (type) {
+            case 1:   // power: an open ring and its bar
+                ring(*face, c, c + 2 + y, 13, 13 + w, ink, 1.0f);
+                roundedPlate(*face, c - 6, 8 + y, 12, 16, 2, on ? wxColour(70, 60, 48) : wxColour(58, 60, 66), 1.0f);
+                stroke(*face, c, 12 + y, c, 31 + y, w, ink, 1.0f);
+                break;
+            case 6:   // tweak: a screwdriver
+                stroke(*face, 18, 46 + y, 34, 30 + y, 9.0f, ink, 1.0f);
+                stroke(*face, 34, 30 + y, 46, 18 + y, 3.5f, ink, 1.0f);
+                break;
+            case 7:   // mono or stereo: two channels overlapping
+                ring(*face, c - 7, c + y, 9, 9 + w * 0.8f, ink, 1.0f);
+                ring(*face, c + 7, c + y, 9, 9 + w * 0.8f, ink, 1.0f);
+                break;
+            case 95:   // normalize: a level raised to the top line
+                stroke(*face, 16, 15 + y, 48, 15 + y, w, ink, 1.0f);
+                stroke(*face, c, 48 + y, c, 24 + y, w, ink, 1.0f);
+                stroke(*face, c - 9, 33 + y, c, 24 + y, w, ink, 1.0f);
+                stroke(*face, c + 9, 33 + y, c, 24 + y, w, ink, 1.0f);
+                break;
+            case 8:   // load: an arrow into the tray
+            case 9: {  // save: an arrow out of it
+                const float tip = type == 8 ? 38.0f : 13.0f, tail = type == 8 ? 13.0f : 38.0f;
+                const float head = type == 8 ? -9.0f : 9.0f;
+                stroke(*face, c, tail + y, c, tip + y, w, ink, 1.0f);
+                stroke(*face, c - 9, tip + head + y, c, tip + y, w, ink, 1.0f);
+                stroke(*face, c + 9, tip + head + y, c, tip + y, w, ink, 1.0f);
+                stroke(*face, 15, 42 + y, 15, 50 + y, w, ink, 1.0f);
+                stroke(*face, 15, 50 + y, 49, 50 + y, w, ink, 1.0f);
+                stroke(*face, 49, 50 + y, 49, 42 + y, w, ink, 1.0f);
+                break;
+            }
+            }
+            save(*face, wxString::Format("perspectivebutton_%s_%d.png", on ? "on" : "off", type));
         }
     }
 }
@@ -579,11 +615,13 @@ int main(int argc, char** argv)
     displays();
     rackImages();
     qvxSkin::rackSkin(&save);
+    qvxSkin::ampPanelSkins(&save);
     splashAndIcon();
     tweakPictures();
     qvxSkin::tweakSkin(&save);
     g_ok = qvxSkinChooser(g_folder, &save) && g_ok;
     qvxSkinChainHeader(&save);
+    qvxSkinDialogs(&save);
     if (argc >= 4 && std::string(argv[2]) == "--contact-sheet" && !contactSheet(wxString::FromUTF8(argv[3]))) {
         std::fprintf(stderr, "qvxSkinGen: could not write the contact sheet\n");
         g_ok = false;

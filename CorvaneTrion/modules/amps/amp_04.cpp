@@ -6,6 +6,9 @@
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxModeling/qvxcTubeTypes.h"
 
+#include <algorithm>
+#include <iterator>
+
 void amp_04_register(std::vector<MODULE_CORE_INFO>& cores)
 {
     REGISTER_CORE("amp_04", amp_04, 4);
@@ -134,6 +137,18 @@ void amp_04<T, Q>::OnPrepare()
     m_driveHighPass.setType(5);
     m_driveHighPass.setQ(T(0.5f));
     m_driveHighPass.setFrequency(T(321));
+
+    // The single-ended output stage draws its idle current from the supply,
+    // which sags it to about 0.84 of full at rest, and its idle output is a
+    // step into the transformer. Both channels run on silence until that has
+    // settled, so the first note starts from rest instead of a swing of the
+    // amp's own (a few hertz, for half a second).
+    T silence[256];
+    for (int32_t left = int32_t(fs * T(kSettleSeconds)); left > 0; left -= 256)
+        for (int c = 0; c < 2; ++c) {
+            std::fill(std::begin(silence), std::end(silence), T(0));
+            processChannel(silence, std::min(left, int32_t(256)), c);
+        }
 }
 
 template <typename T, int Q>

@@ -73,6 +73,9 @@ public:
     T m_outputGain = T(0);
     T m_powerDrive = T(0);
 
+    // Silence run through the amp at each preparation, seconds.
+    static constexpr float kSettleSeconds = 0.8f;
+
 protected:
     void writeDefaults() override;
     void processChannel(T* samples, int32_t count, int c) override;

@@ -51,11 +51,15 @@ bool fx_auto_swell<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
     case 112: {
         // Below 0 (only a damaged record holds one) the gain would never
         // rise again and the colour blend would grow without end.
+        // The whole exponent (attack + 1) scales with the rate: scaling the
+        // attack alone made the swell faster at higher rates (the 64-bit
+        // engine's fourfold rate swelled in 60 % of the time). At 44100 Hz
+        // both read the same.
         const T a = T(std::max(this->storeRaw(s.attack, f), 0.0f));
-        m_riseFactor = perSample(1.0001, a * rateRatio + T(1));
+        m_riseFactor = perSample(1.0001, (a + T(1)) * rateRatio);
         m_duckFactor = perSample(double(0.9f), rateRatio);
         m_colourRise = perSample(double(1.01f), rateRatio);
-        m_colourFall = perSample(0.99995, a * rateRatio + T(1));
+        m_colourFall = perSample(0.99995, (a + T(1)) * rateRatio);
         return true;
     }
     case 159: {

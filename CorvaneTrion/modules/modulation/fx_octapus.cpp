@@ -94,8 +94,9 @@ void fx_octapus<T, Q>::OnPrepare()
     }
     m_octaveGain = dbToGain<T>(qvxSanitizedFloat(s.octaveLevel));
     m_dryGain = dbToGain<T>(qvxSanitizedFloat(s.dryLevel));
-    for (auto* f : {&m_inputLow, &m_inputHigh, &m_tone})
+    for (auto* f : {&m_inputLow, &m_inputHigh, &m_tone, &m_dcBlock})
         f->clearHistory();
+    m_dcBlock.setupHP(fs, T(3), T(0.5f));
     m_inputLow.setupLP(fs, T(600));
     m_inputHigh.setupHP(fs, T(80), T(0.5f));
     m_tone.setupLP(fs, T(qvxSanitizedFloat(s.toneFrequency)), T(qvxSanitizedFloat(s.toneQ)));
@@ -188,7 +189,10 @@ void fx_octapus<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int3
                 m_peak[c] = level;
             m_previous[c] = w;
             m_counter[c] += 1;
-            const T o = m_tone.processSecondOrder(m_octave[c], c);
+            // The divider keeps its last level when the fundamental leaves
+            // its range or the note ends; without the block that level would
+            // stay at the output as DC.
+            const T o = m_dcBlock.processFirstOrder(m_tone.processSecondOrder(m_octave[c], c), c);
             x[i] = x[i] * m_dryGain + o * m_octaveGain;
         }
     }

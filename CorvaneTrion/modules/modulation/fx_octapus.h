@@ -52,6 +52,7 @@ public:
     qvxcGenfilter<T, Q> m_inputLow;        // 600 Hz
     qvxcGenfilter<T, Q> m_inputHigh;       // 80 Hz
     qvxcGenfilter<T, Q> m_tone;            // smooths the square wave
+    qvxcGenfilter<T, Q> m_dcBlock;         // 3 Hz: drains the level the divider holds when it stops
     double m_counter[2] = {};              // samples since the prepare
     double m_lastCrossing[2] = {-1, -1};   // samples; -1 none yet
     T m_previous[2] = {};                  // band-passed sample before

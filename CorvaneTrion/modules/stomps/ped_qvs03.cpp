@@ -171,6 +171,9 @@ void ped_qvs03<T, Q>::OnPrepare()
     supply.influenceSet = QVX_SWITCH_ON;
     supply.influence = 0.1f;
     m_supply.prepare(r, &supply);
+    // The pedal is switched on with each preparation: its processed part
+    // swells in as the supply charges.
+    m_supply.empty();
     m_stage1Coupling.setupHP(r, T(20), T(0.5f));
     m_stage2Coupling.setupHP(r, T(20), T(0.5f));
     m_stage3HighPass.setupHP(r, T(60), T(0.5f));

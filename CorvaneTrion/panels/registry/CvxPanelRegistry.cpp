@@ -5,6 +5,11 @@
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxModulePanel/qvxSkinResource.h"
 
+#include "CorvaneTrion/panels/amps/amp_tolvikFernhold_gui.h"
+#include "CorvaneTrion/panels/amps/amp_tolvikHexan_gui.h"
+#include "CorvaneTrion/panels/amps/amp_tolvikHexanplus_gui.h"
+#include "CorvaneTrion/panels/amps/amp_tolvikRostan_gui.h"
+
 
 #include <wx/xrc/xmlres.h>
 
@@ -28,15 +33,24 @@ struct PanelRow {
                   const wxPoint& position) -> qvxModulePanel* { return new kind##_gui(parent, module, engine, position); } \
     }
 
-// One row per kind with a panel of its own.
-const std::vector<PanelRow> kPanels = {
-};
+// One row per kind with a panel of its own. Made at the first call, so that
+// other static initialisers may ask.
+const std::vector<PanelRow>& panels()
+{
+    static const std::vector<PanelRow> rows = {
+        PANEL(amp_tolvikHexan),
+        PANEL(amp_tolvikHexanplus),
+        PANEL(amp_tolvikRostan),
+        PANEL(amp_tolvikFernhold),
+    };
+    return rows;
+}
 
 #undef PANEL
 
 const PanelRow* findRow(const char* kind)
 {
-    for (const PanelRow& row : kPanels)
+    for (const PanelRow& row : panels())
         if (kind && std::strcmp(row.kind, kind) == 0)
             return &row;
     return nullptr;
@@ -47,7 +61,7 @@ const PanelRow* findRow(const char* kind)
 std::vector<std::string> CvxPanelKinds()
 {
     std::vector<std::string> kinds;
-    for (const PanelRow& row : kPanels)
+    for (const PanelRow& row : panels())
         kinds.emplace_back(row.kind);
     return kinds;
 }

@@ -22,6 +22,7 @@
 #include "tests/primitives/qvxAudioPlugin/bankTestSupport.h"
 #include "tests/primitives/qvxBitmap/guiSession.h"
 
+#include <wx/dialog.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/log.h>
@@ -779,15 +780,30 @@ TYPED_TEST(FloatHeaderTest, HelpOpensTheGuideOfTheSystemLanguageThroughTheDeskto
     (void)h;
 }
 
-TYPED_TEST(FloatHeaderTest, AboutGoesToTheEngineAndOptionsDoNothingElse)
+TYPED_TEST(FloatHeaderTest, AboutGoesToTheEngineAndOptionsOpenTheOptionsDialog)
 {
     chainHeaderPanel* h = this->openHeader();
     this->click("IDS_ABOUT");
     EXPECT_EQ(this->engine->aboutParents, std::vector<wxWindow*>{h});
-    const size_t windows = wxTopLevelWindows.size();
+    // The options dialog opens modally over the header; its close box ends it.
+    wxString opened;
+    std::function<void(int)> answer = [&](int tries) {
+        wxTheApp->CallAfter([&, tries] {
+            for (wxWindow* w : wxTopLevelWindows)
+                if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) {
+                    opened = d->GetClassInfo()->GetClassName();
+                    d->EndModal(wxID_CANCEL);
+                    return;
+                }
+            if (tries > 0) {
+                wxMilliSleep(5);
+                answer(tries - 1);
+            }
+        });
+    };
+    answer(4000);
     this->click("IDS_OPTIONS");
-    qvxGuiTest::pump(30);
-    EXPECT_EQ(wxTopLevelWindows.size(), windows);
+    EXPECT_EQ(opened, "Cvxoptions");
     EXPECT_TRUE(Answers::texts().empty());
 }
 

@@ -10,6 +10,7 @@
 //   auto* panel = this->open("amp_tolvikRostan");
 //   this->drag(this->template control<qvxControl>("IDS_NORMAL"), -30);
 //   EXPECT_NEAR(this->getFloat(106), ...);
+//   this->knobTable({{"IDS_BASS", 244, "Amp Bass (tone control)"}, ...}, ids);   // a Part's table
 //
 // The data folder's skins/ links the build's pictures and the source tree's
 // XRC files, so a test reads the skin as written; a test may replace or
@@ -22,10 +23,12 @@
 #include "CorvaneTrion/panels/registry/CvxPanelRegistry.h"
 #include "primitives/qvxAudioPlugin/qvxGUISink.h"
 #include "primitives/qvxControl/qvxControl.h"
+#include "primitives/qvxControl/qvxControlReading.h"
 #include "primitives/qvxInput/qvxInputQueries.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxModulePanel/qvxModulePanel.h"
 #include "primitives/qvxPushButton/qvxPushButton.h"
+#include "primitives/qvxStaticBitmap/qvxStaticBitmap.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
 #include "tests/primitives/qvxBitmap/guiSession.h"
 #include "tests/support/qvxBothEngines.h"
@@ -41,7 +44,9 @@
 #include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
+#include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -125,6 +130,19 @@ public:
     int nextY = 0;                    // where the next slot goes
 };
 
+// The process's session log, in a data folder kept to the end (shared by
+// the benches of both engines).
+inline std::string& sessionLogPage()
+{
+    static std::string page;
+    return page;
+}
+inline std::vector<std::unique_ptr<cvxTest::DataFolder>>& kept()
+{
+    static auto* folders = new std::vector<std::unique_ptr<cvxTest::DataFolder>>();
+    return *folders;
+}
+
 inline PanelSink*& installedSink()
 {
     static PanelSink* sink = nullptr;
@@ -135,6 +153,23 @@ inline qvxGUISink* makeSink(Xi_miscNativeAccess*, wxWindow*)
     return installedSink();
 }
 
+// A knob row of a panel's table: its XRC id, its parameter, and the stock
+// name under which the host hears it (null: the parameter does not notify
+// or is not offered to hosts, so the host hears nothing).
+struct KnobRow {
+    const char* xrcId;
+    int32_t id;
+    const char* hostName;
+};
+
+// A button row: its parameter, its sense, what the host hears.
+struct ButtonRow {
+    const char* xrcId;
+    int32_t id;
+    bool inverted;
+    const char* hostName;
+};
+
 // The product engine of either precision with the sink as its GUI, and
 // the slots of its modules in one shown frame.
 template <typename E>
@@ -144,7 +179,10 @@ protected:
 
     void SetUp() override
     {
-        delete wxLog::SetActiveTarget(new wxLogStderr);
+        // The session log, once started, is the toolkit's log target for the
+        // rest of the process.
+        if (!qvxPBlogCreated())
+            delete wxLog::SetActiveTarget(new wxLogStderr);
         ZtmGUI::registerXmlHandlers();
         qvxTest::Messages::record();
         held() = false;
@@ -155,10 +193,8 @@ protected:
     void TearDown() override
     {
         // The panels tell their modules when they go: before the engine.
-        if (frame)
-            frame->Destroy();
+        delete frame;
         frame = nullptr;
-        qvxGuiPump::dispatchFor(10);
         if (sink)
             sink->live.clear();
         engine.reset();
@@ -168,7 +204,6 @@ protected:
         qvxSetMainPanelMaker(nullptr);
         qvxSetCtrlQuery(nullptr);
         held() = false;
-        qvxStopSessionLog();
     }
 
     // The data folder's skins: links to the build's pictures and the source
@@ -218,12 +253,29 @@ protected:
         qvxGuiPump::pumpUntil([this] { return frame->IsShownOnScreen(); }, 20000);
     }
 
-    // The session log from now on; logSince(mark) reads what came after.
+    // The session log: one per process, started in the data folder of the
+    // first test that asks, which is then kept to the end. logPage() reads
+    // what was written since this test's startLog().
     void startLog()
     {
-        qvxStartSessionLog("panels");
+        std::string& s_page = sessionLogPage();
+        if (s_page.empty()) {
+            qvxStartSessionLog("panels");
+            s_page = data->dir.file("Session.htm");
+            qvxTest::removeAtExit(data->dir.path());
+            kept().push_back(std::move(data));
+            data = std::make_unique<cvxTest::DataFolder>();
+            linkSkins();
+            // The log stays in the first folder; the registry names the new one.
+        }
+        m_logPage = s_page;
+        m_logMark = qvxTest::readFile(m_logPage).size();
     }
-    std::string logPage() const { return qvxTest::readFile(data->dir.file("Session.htm")); }
+    std::string logPage() const
+    {
+        const std::string all = qvxTest::readFile(m_logPage);
+        return m_logMark < all.size() ? all.substr(m_logMark) : std::string();
+    }
 
     // Inserts the kind last in the chain and sets its slot up as the rack
     // does; the panel (null when no panel was made).
@@ -258,6 +310,101 @@ protected:
     {
         return panel ? dynamic_cast<C*>(panel->FindWindow(XRCID(xrcId))) : nullptr;
     }
+
+    // The stock names of the parameters the host was told of from report
+    // number from on.
+    std::vector<std::string> notifiedSince(size_t from)
+    {
+        std::vector<std::string> names;
+        for (size_t k = from; k < host.reports.size(); ++k)
+            names.push_back(engine->getAutomatableName(host.reports[k].index));
+        return names;
+    }
+
+    // Every parameter given, as the module holds it now (bools as 0 or 1).
+    std::map<int32_t, float> snapshot(const std::vector<int32_t>& ids)
+    {
+        std::map<int32_t, float> values;
+        for (int32_t id : ids) {
+            float f = -12345.0f;
+            bool b = false;
+            std::lock_guard<std::recursive_mutex> lock(*engine->getLock());
+            if (module->getParameterFloat(id, &f))
+                values[id] = f;
+            else if (module->getParameterBool(id, &b))
+                values[id] = b ? 1.0f : 0.0f;
+        }
+        return values;
+    }
+    // A panel's knobs: a drag on each moves its parameter to map(row, the
+    // knob's reading where it ended) and no other of all; the host hears
+    // it as the row says.
+    void knobTable(const std::vector<KnobRow>& rows, const std::vector<int32_t>& all,
+                   float (*map)(const KnobRow&, float reading) = &plain)
+    {
+        for (const KnobRow& row : rows) {
+            SCOPED_TRACE(row.xrcId);
+            qvxControl* knob = control<qvxControl>(row.xrcId);
+            ASSERT_NE(knob, nullptr);
+            const auto before = snapshot(all);
+            const size_t heard = host.reports.size();
+            drag(knob, -24);
+            const float want = map(row, knobReading(*knob));
+            ASSERT_TRUE(qvxGuiPump::pumpUntil([&] { return std::fabs(getFloat(row.id) - want) < 1e-4f; }, 20000))
+                << getFloat(row.id) << " for " << want;
+            auto after = snapshot(all);
+            for (const auto& [id, v] : before) {
+                if (id != row.id) {
+                    EXPECT_EQ(after[id], v) << "parameter " << id;
+                }
+            }
+            const std::vector<std::string> names = notifiedSince(heard);
+            if (row.hostName) {
+                ASSERT_FALSE(names.empty());
+                for (const std::string& n : names) {
+                    EXPECT_EQ(n, row.hostName);
+                }
+            } else {
+                EXPECT_TRUE(names.empty());
+            }
+        }
+    }
+    // A panel's buttons, each clicked twice: the parameter follows the
+    // pressed state (negated for an inverted one) and the host hears it as
+    // the row says. A button a rule of the panel greys now is left alone.
+    void buttonTable(const std::vector<ButtonRow>& rows)
+    {
+        for (const ButtonRow& row : rows)
+            for (int k = 0; k < 2; ++k) {
+                SCOPED_TRACE(testing::Message() << row.xrcId << " click " << k);
+                auto* button = control<qvxPushButton>(row.xrcId);
+                ASSERT_NE(button, nullptr);
+                if (!button->IsEnabled())
+                    continue;
+                const bool was = getBool(row.id);
+                const size_t heard = host.reports.size();
+                click(button);
+                ASSERT_TRUE(qvxGuiPump::pumpUntil([&] { return getBool(row.id) != was; }, 20000));
+                EXPECT_EQ(getBool(row.id), row.inverted ? !button->isPressed() : button->isPressed());
+                const std::vector<std::string> names = notifiedSince(heard);
+                if (row.hostName)
+                    EXPECT_EQ(names, std::vector<std::string>{row.hostName});
+                else
+                    EXPECT_TRUE(names.empty());
+            }
+    }
+    static float plain(const KnobRow&, float reading) { return reading; }
+    // The parameters of a table's rows.
+    static std::vector<int32_t> ids(const std::vector<KnobRow>& knobs, const std::vector<ButtonRow>& buttons)
+    {
+        std::vector<int32_t> out;
+        for (const KnobRow& k : knobs)
+            out.push_back(k.id);
+        for (const ButtonRow& b : buttons)
+            out.push_back(b.id);
+        return out;
+    }
+    std::string lampFile(qvxStaticBitmap* lamp) { return lamp ? lamp->BITMAP_PATH.utf8_string() : "none"; }
 
     // The module's values through its locked getters.
     float getFloat(int32_t id)
@@ -340,6 +487,8 @@ protected:
 
     cvxTest::RecordingWrapper host;
     std::unique_ptr<cvxTest::DataFolder> data;
+    std::string m_logPage;    // the process's session log
+    size_t m_logMark = 0;     // its size at startLog
     std::unique_ptr<Engine> engine;
     std::unique_ptr<PanelSink> sink;
     wxFrame* frame = nullptr;

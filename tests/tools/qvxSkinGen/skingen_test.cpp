@@ -62,8 +62,8 @@ TEST_F(Generated, EveryNamedImageExistsWithItsSize)
         {"filmstrip_100.png", 48, 48 * 101}, {"filmstrip_100_b.png", 48, 48},
         {"filmstrip_100_2x_b.png", 96, 96},  {"pushbutton_off_84.png", 40, 20},
         {"pushbutton_on_192.png", 56, 24},   {"pushbutton_on_14.png", 64, 64},
-        {"pushbutton_off_96.png", 40, 20},   {"perspectivebutton_on_95.png", 32, 32},
-        {"perspectivebutton_off_1.png", 40, 40}, {"progress_max_1.png", 120, 10},
+        {"pushbutton_off_96.png", 40, 20},   {"perspectivebutton_on_95.png", 64, 64},
+        {"perspectivebutton_off_1.png", 64, 64}, {"progress_max_1.png", 120, 10},
         {"textdisplay_highlight_1.png", 160, 24}, {"graph_overlay_1.png", 300, 150},
         {"graph_circle_1.jpg", 16, 16},      {"graph_icon_1c.png", 20, 20},
         {"chainHeader_background.jpg", 750, 128}, {"empty_above.jpg", 750, 64},
@@ -80,6 +80,12 @@ TEST_F(Generated, EveryNamedImageExistsWithItsSize)
         {"progress_max_151.png", 12, 12},    {"pushbutton_on_150.png", 40, 20},
         {"pushbutton_on_88.png", 40, 20},    {"graph_overlay_150.png", 290, 20},
         {"graph_icon_150c.png", 8, 6},
+        // The amplifier panels': faces in place of the plates, lamps, toggles, levers.
+        {"amp_tolvikHexan_background.jpg", 750, 192}, {"amp_tolvikRostan_background.jpg", 750, 128},
+        {"amp_10_background.jpg", 750, 128}, {"amp_07_background.jpg", 750, 192},
+        {"lamp_green_on.png", 16, 16},       {"lamp_red_off.png", 16, 16},
+        {"pushbutton_on_86.png", 32, 24},    {"pushbutton_off_87.png", 24, 24},
+        {"filmstrip_110.png", 32, 64},       {"filmstrip_111.png", 32, 96},
     };
     for (const Expect& e : table) {
         wxImage image;

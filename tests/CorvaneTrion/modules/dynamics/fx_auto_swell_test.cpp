@@ -83,10 +83,10 @@ TYPED_TEST(AutoSwell, DerivedFactors)
         auto& k = this->kind(*m);
         const double r = 44100.0 / fs;
         EXPECT_NEAR(double(k.m_detectionGain), 7.0, 1e-6);
-        EXPECT_NEAR(double(k.m_riseFactor), std::pow(1.0001, 3.5 * r + 1), 1e-7);
+        EXPECT_NEAR(double(k.m_riseFactor), std::pow(1.0001, 4.5 * r), 1e-7);
         EXPECT_NEAR(double(k.m_duckFactor), std::pow(double(0.9f), r), 1e-6);
         EXPECT_NEAR(double(k.m_colourRise), std::pow(double(1.01f), r), 1e-6);
-        EXPECT_NEAR(double(k.m_colourFall), std::pow(0.99995, 3.5 * r + 1), 1e-7);
+        EXPECT_NEAR(double(k.m_colourFall), std::pow(0.99995, 4.5 * r), 1e-7);
         EXPECT_NEAR(double(k.m_triggerDecay), std::pow(double(0.9999f), r), 1e-7);
         EXPECT_NEAR(double(k.m_onsetThreshold), 0.0312479, 1e-6);
         EXPECT_EQ(k.m_maximum[0].m_window, int32_t(fs / 10));
@@ -152,6 +152,31 @@ TYPED_TEST(AutoSwell, GainDucksAndRisesAtItsFactors)
     ASSERT_GE(back, 0) << onset << " " << floor << " " << double(k.m_swell[0]);
     EXPECT_NEAR(double(floor - onset), duck - 1, 2);
     EXPECT_NEAR(double(back - floor), rise, 3);
+}
+
+// The swell takes the same time at every rate: the float engine's 44.1 kHz
+// and the 64-bit engine's fourfold rate rise from 0.001 back to 1 in the
+// same seconds (0.348 s with the default attack, the 44.1 kHz figure).
+TYPED_TEST(AutoSwell, TheSwellTakesTheSameTimeAtEveryRate)
+{
+    for (float fs : {44100.0f, 176400.0f}) {
+        SCOPED_TRACE(fs);
+        auto m = this->prepared(fs);
+        auto& k = this->kind(*m);
+        const std::vector<double> x = burst(size_t(0.6 * fs), fs);
+        long floor = -1, back = -1;
+        for (size_t i = 0; i < x.size() && back < 0; ++i) {
+            this->bench.render(*m, {x[i]}, 1);
+            const double s = double(k.m_swell[0]);
+            if (floor < 0 && s <= 0.0010001)
+                floor = long(i);
+            if (floor >= 0 && back < 0 && s >= 1)
+                back = long(i);
+        }
+        ASSERT_GE(back, 0);
+        const double seconds = double(back - floor) / fs;
+        EXPECT_NEAR(seconds, std::log(1000.0) / (4.5 * std::log(1.0001)) / 44100.0, 0.002);
+    }
 }
 
 TYPED_TEST(AutoSwell, BlocksChannelsAndBadInput)

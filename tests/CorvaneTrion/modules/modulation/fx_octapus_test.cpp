@@ -136,6 +136,31 @@ TYPED_TEST(OctapusModuleTest, A110HzToneGivesA55HzSquare)
     EXPECT_GT(p55, 4 * p165);
 }
 
+// The divider holds its last level when the note ends and when the
+// fundamental is out of its range (a 1 kHz tone toggles it once, then never
+// again); the output carries none of it as DC.
+TYPED_TEST(OctapusModuleTest, NoHeldLevelStaysAtTheOutput)
+{
+    auto m = this->make();
+    this->bench.setFloat(*m, 40, -3.4028235e38f);   // the octave path alone
+    std::vector<double> note = tone(size_t(kRate), 0.5, 0.0);
+    note.resize(size_t(2.5 * kRate), 0.0);
+    std::vector<double> high(size_t(2 * kRate));
+    for (size_t k = 0; k < high.size(); ++k)
+        high[k] = 0.5 * std::sin(2 * M_PI * 1000 * double(k) / kRate);
+    for (const auto& [what, in] : {std::pair{"after the note", note}, std::pair{"over 1 kHz", high}}) {
+        this->bench.prepare(*m);
+        const std::vector<double> out = this->bench.render(*m, in, 256);
+        double mean = 0;
+        const size_t from = out.size() - size_t(0.5 * kRate);
+        for (size_t k = from; k < out.size(); ++k)
+            mean += out[k];
+        mean /= double(out.size() - from);
+        EXPECT_LT(std::fabs(mean), 1e-4) << what;
+        EXPECT_GT(peakAbs(out), 0.05) << what << ": the divider ran";
+    }
+}
+
 TYPED_TEST(OctapusModuleTest, BlocksSilencedOctaveDamageAndRecovery)
 {
     using T = typename TypeParam::Sample;

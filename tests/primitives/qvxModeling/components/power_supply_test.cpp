@@ -22,6 +22,50 @@ qvxcPowerSupplyParams templateRecord(int index)
     qvxcPowerSupply<float, 0>::loadTemplate(index, &p);
     return p;
 }
+
+}
+
+// Prepared, the supply is charged and at rest: silence leaves every tap where
+// it is, so the stages it feeds see no swing before the first note, and a new
+// preparation puts it back there whatever the load did.
+TYPED_TEST(PowerSupplyTest, StartsChargedAndAtRest)
+{
+    using T = decltype(TypeParam::m_drainCoef);
+    for (int index = 0; index < 6; ++index)
+    {
+        qvxcPowerSupplyParams p = templateRecord(index);
+        TypeParam supply;
+        supply.prepare(48000, &p);
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ(supply.m_taps[0][c], T(1)) << index;
+        T start[4][2];
+        std::memcpy(start, supply.m_taps, sizeof(start));
+        for (int k = 1; k < 4; ++k)
+            EXPECT_NEAR(double(start[k][0]), 1.0, sizeof(T) == 4 ? 1e-4 : 1e-9) << index << " tap " << k;
+        double drift = 0;
+        for (int n = 0; n < 96000; ++n)
+            for (int c = 0; c < 2; ++c)
+            {
+                for (int k = 0; k < 4; ++k)
+                    drift = std::max(drift, std::fabs(double(supply.getTap(k, c)) - double(start[k][c])));
+                supply.drawCurrent(T(0), c);
+            }
+        EXPECT_LT(drift, sizeof(T) == 4 ? 1e-6 : 1e-12) << "template " << index;
+
+        for (int n = 0; n < 20000; ++n)
+        {
+            for (int k = 0; k < 4; ++k)
+                supply.getTap(k, 0);
+            supply.drawCurrent(T(n % 2 ? 40 : -40), 0);
+        }
+        if (index != 0)
+        {
+            EXPECT_LT(supply.getTap(0, 0), T(0.99)) << "a heavy load sags the supply";
+        }
+        supply.prepare(48000, &p);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(supply.m_taps[k][0], start[k][0]) << index << " tap " << k;
+    }
 }
 
 TYPED_TEST(PowerSupplyTest, TemplatesAndUnknownIndices)
@@ -101,6 +145,7 @@ TYPED_TEST(PowerSupplyTest, TapsFollowTheRcChain)
     TypeParam supply;
     const double rate = 44100;
     supply.prepare(rate, &p);
+    supply.empty();
     const double rc = 10000.0 * 15e-6;
     double worst[4] = {};
     for (int n = 0; n < int(rate); ++n)
@@ -140,6 +185,7 @@ TYPED_TEST(PowerSupplyTest, SagAndRecoveryFollowTheHandComputedSteps)
     const double rate = 44100;
     supply.prepare(rate, &p);
     const double c = double(0.0002f), d = double(0.025f) * c;
+    supply.empty();
 
     for (int n = 1; n <= 20000; ++n)
     {
@@ -198,6 +244,8 @@ TYPED_TEST(PowerSupplyTest, TapOrderAndRepreparation)
     TypeParam a, b;
     a.prepare(44100, &p);
     b.prepare(44100, &p);
+    a.empty();
+    b.empty();
     for (int n = 0; n < 1000; ++n)
     {
         // a: taps in order; b: tap 2 before tap 1, so tap 2 follows last
@@ -218,7 +266,7 @@ TYPED_TEST(PowerSupplyTest, TapOrderAndRepreparation)
     a.prepare(44100, &p);
     for (int k = 0; k < 4; ++k)
         for (int c = 0; c < 2; ++c)
-            EXPECT_EQ(a.m_taps[k][c], T(0));
+            EXPECT_NEAR(double(a.m_taps[k][c]), 1.0, sizeof(T) == 4 ? 1e-4 : 1e-9);
 }
 
 TYPED_TEST(PowerSupplyTest, LevelStaysInRangeWhateverTheRecordAndLoad)

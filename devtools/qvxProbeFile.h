@@ -1,0 +1,37 @@
+// Probe files: the text export of a circuit simulator's AC analysis of one
+// trace (frequency, then the level in dB inside parentheses), possibly with
+// several runs of a stepped analysis, each announced by a step line. Every
+// maximal run of data lines becomes one probe curve.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "primitives/qvxModeling/qvxBodeFlogger.h"
+
+struct qvxProbeCurve {
+    static constexpr int32_t CAPACITY = 2000;   // points a curve holds
+
+    qvxProbeCurve()
+    {
+        frequencies.resize(CAPACITY);
+        levels.resize(CAPACITY);
+    }
+
+    qvxAlignedDoubles frequencies;   // Hz, in file order; CAPACITY entries, the first count used
+    qvxAlignedDoubles levels;        // dB, same index
+    std::string name;                // text in the "Probe 2 (LTSpice)" chooser
+    int32_t count = 0;               // points stored
+};
+
+// The leading decimal number of text as strtod reads it in the C locale
+// (white space skipped, sign, digits, point, exponent), 0 when the text does
+// not begin with one; inf, nan and hexadecimal forms are not numbers.
+double qvxLeadingNumber(const char* text);
+
+// Reads the probe file at path. Each new curve is handed to added (which
+// takes ownership) as soon as it is made, before its points are stored.
+// Points past a curve's capacity are dropped, with one log line per run. A
+// file that cannot be read adds nothing.
+void qvxReadProbeFile(const std::string& path, const std::function<void(qvxProbeCurve*)>& added);

@@ -1,0 +1,355 @@
+// The rack as a new player meets it, in the program's own arrangement: the
+// product engines behind the standalone's host, the main panel in a frame,
+// the audio service on a JACK server (the dummy CTest starts beside this
+// test) and a JACK client of the test's own playing a sine into it. The
+// pointer is moved and clicked through the X server: the insert button opens
+// the chooser, the amp picked there comes with its default cabinet, the
+// sound passes through both, the amp is dragged below the cabinet and then
+// dragged sideways out of the rack. The engine's chain is read after every
+// step. Screenshots of the empty rack, the chooser, a drag frame and a rack
+// of five kinds are kept beside the test as artefacts.
+#include "CorvaneLive_All/qvxFormatWrapperLive.h"
+#include "CorvaneLive_All/qvxLiveAudio.h"
+#include "CorvaneLive_All/qvxPaDeviceTable.h"
+#include "CorvaneLive_All/wxPanelDiscrete.h"
+#include "CorvaneTrion/engine/CreateDestroy.h"
+#include "CorvaneTrion/engine/CvxNative_regular.h"
+#include "CorvaneTrion/gui/ZtmGUI.h"
+#include "primitives/qvxGuiHooks/qvxGuiHooks.h"
+#include "primitives/qvxModuleChooser/chooseModuleDialog.h"
+#include "primitives/qvxPref/qvxPref.h"
+#include "tests/CorvaneLive_All/jackSineProbe.h"
+#include "tests/CorvaneTrion/engine/productTestSupport.h"
+#include "tests/primitives/qvxGenericGUI/rackTestSupport.h"
+#include "tests/support/qvxGuiPump.h"
+#include "tests/support/qvxScreenPixels.h"
+
+#include <wx/frame.h>
+#include <wx/scrolwin.h>
+#include <wx/uiaction.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+using qvxRackTest::pumpUntil;
+
+namespace {
+
+using Engine = CvxNative_regular<float, 0>;
+
+std::vector<std::string> chainOf(Engine& engine)
+{
+    std::lock_guard<std::recursive_mutex> lock(*engine.getLock());
+    std::vector<std::string> names;
+    for (auto* module : engine.getChain())
+        names.push_back(module->getModuleName());
+    return names;
+}
+
+std::string joined(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& n : names)
+        text += (text.empty() ? "" : ", ") + n;
+    return "[" + text + "]";
+}
+
+// The window's pixels as the X server shows them, saved beside the test.
+void keepScreenshot(wxWindow* window, const std::string& name)
+{
+    const wxImage shot = qvxScreen::grab(window->GetScreenRect());
+    ASSERT_TRUE(shot.IsOk()) << name;
+    const std::string path = std::string(QVX_E2E_ARTEFACTS) + "/" + name + ".png";
+    EXPECT_TRUE(shot.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG)) << path;
+    std::printf("screenshot %s\n", path.c_str());
+}
+
+// The build's installation folder copied into the test's data folder: the
+// program's skins, impulses, banks and speakers, nothing a run left there.
+void copyInstallation(const std::string& to)
+{
+    namespace fs = std::filesystem;
+    for (const char* folder : {"skins", "impulses", "banks", "reverbs", "speakers"}) {
+        const fs::path from = fs::path(QVX_INSTALL_DIR) / folder;
+        if (fs::exists(from))
+            fs::copy(from, fs::path(to) / folder, fs::copy_options::recursive);
+    }
+}
+
+// Runs a step from a timer, so that it goes on inside a modal dialog's own
+// loop as it does outside; the step answers true when it is done.
+class Stepper : public wxTimer {
+public:
+    explicit Stepper(std::function<bool()> step) : m_step(std::move(step)) { Start(40); }
+    void Notify() override
+    {
+        if (!m_done && m_step())
+            m_done = true;
+    }
+    bool done() const { return m_done; }
+
+private:
+    std::function<bool()> m_step;
+    bool m_done = false;
+};
+
+// The pointer moved to a point on the screen, then the next call clicks:
+// one toolkit round between them, as a hand would take.
+class Pointer {
+public:
+    // True once the click at the point was made.
+    bool clickAt(const wxPoint& screen)
+    {
+        if (wxGetMousePosition() != screen) {
+            m_user.MouseMove(screen);
+            return false;
+        }
+        m_user.MouseClick();
+        return true;
+    }
+    void moveTo(const wxPoint& screen) { m_user.MouseMove(screen); }
+    void press() { m_user.MouseDown(); }
+    void release() { m_user.MouseUp(); }
+
+private:
+    wxUIActionSimulator m_user;
+};
+
+double dB(double ratio)
+{
+    return 20.0 * std::log10(ratio);
+}
+
+class RackEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        copyInstallation(m_data.dir.path());
+        qvxInstallGuiHooks();
+        createOurNativePlug(&m_host);
+        m_engine = dynamic_cast<Engine*>(m_host.getCurrentEngine());
+        ASSERT_NE(m_engine, nullptr);
+
+        const qvxGUISize size = m_host.getCurrentEngine()->getModuleHeight();
+        m_frame = new wxFrame(nullptr, wxID_ANY, "CorvaneLive", wxPoint(0, 0), wxDefaultSize);
+        m_frame->SetClientSize(size.width, size.height);
+        auto* panel = new wxPanelDiscrete(m_frame, -1, wxPoint(0, 0), wxSize(size.width, size.height),
+                                          wxNO_BORDER | wxCLIP_CHILDREN, "panel");
+        ZtmGUI::installMaker();
+        m_rack = dynamic_cast<ZtmGUI*>(m_host.getCurrentEngine()->createGUI(panel));
+        ASSERT_NE(m_rack, nullptr);
+        m_frame->Show();
+        ASSERT_TRUE(pumpUntil([this] { return m_frame->IsShownOnScreen() && !m_rack->isFrozenOnce(); }));
+        qvxGuiPump::dispatchFor(300);
+    }
+    void TearDown() override
+    {
+        if (m_audio) {
+            m_audio->stopAudio();
+            m_audio->unprepareAudioSubSystem();
+            m_audio.reset();
+        }
+        delete m_frame;
+        destroyOurNativePlug(&m_host);
+        qvxRemoveGuiHooks();
+        qvxSetMainPanelMaker(nullptr);
+        m_prefs.setPath("");
+    }
+
+    void startAudio(qvxJackTest::SineProbe& probe)
+    {
+        m_prefs.setPath(m_data.dir.file("preferences.dat"));
+        m_audio = std::make_unique<qvxLiveAudio>(&m_host, &m_prefs, &m_devices);
+        m_audio->setDeviceChoice([this](qvxAudioSettings& s, const std::string&) {
+            const PaHostApiInfo* jack = m_devices.hostApiInfo(m_devices.hostApiTypeIdToHostApiIndex(paJACK));
+            ASSERT_NE(jack, nullptr);
+            s.inputDevice = jack->defaultInputDevice;
+            s.outputDevice = jack->defaultOutputDevice;
+        });
+        ASSERT_TRUE(m_audio->prepareAudioSubSystem());
+        ASSERT_TRUE(m_audio->isStreamOpen());
+        ASSERT_EQ(probe.connectTo("CorvaneLive"), 4);
+    }
+
+    // Half a second of both outputs once the ramps of the last edit passed,
+    // pumping the toolkit meanwhile; the RMS of each channel.
+    std::vector<double> listen(qvxJackTest::SineProbe& probe)
+    {
+        qvxGuiPump::dispatchFor(1000);
+        std::vector<double> rms;
+        std::vector<std::vector<float>> recording;
+        std::thread recorder([&] { recording = probe.record(size_t(probe.rate() / 2)); });
+        while (!pumpUntil([&] { return !recording.empty(); }, 50)) {
+        }
+        recorder.join();
+        for (const auto& channel : recording)
+            for (float x : channel)
+                EXPECT_TRUE(std::isfinite(x));
+        return qvxJackTest::SineProbe::rms(recording);
+    }
+
+    qvxModulePanel* panelOf(const char* kind)
+    {
+        for (qvxModulePanel* panel : m_rack->modulePanels())
+            if (panel->m_pModuleCore && panel->m_pModuleCore->getModuleName() == kind)
+                return panel;
+        return nullptr;
+    }
+    bool rackShows(const std::vector<std::string>& kinds)
+    {
+        if (m_rack->isFrozenOnce() || m_rack->modulePanels().size() != kinds.size())
+            return false;
+        for (size_t i = 0; i < kinds.size(); ++i) {
+            qvxModulePanel* panel = m_rack->modulePanels()[i];
+            if (!panel->m_pModuleCore || panel->m_pModuleCore->getModuleName() != kinds[i] || !panel->IsShown())
+                return false;
+        }
+        return true;
+    }
+
+    cvxTest::DataFolder m_data;
+    qvxFormatWrapperLive m_host;
+    qvxPref m_prefs;
+    qvxPaDeviceTableReal m_devices;
+    std::unique_ptr<qvxLiveAudio> m_audio;
+    Engine* m_engine = nullptr;
+    wxFrame* m_frame = nullptr;
+    ZtmGUI* m_rack = nullptr;
+    Pointer m_pointer;
+};
+
+}  // namespace
+
+TEST_F(RackEndToEnd, InsertFromTheChooserPlayDragBelowAndDragOutSideways)
+{
+    qvxJackTest::SineProbe probe;
+    ASSERT_TRUE(probe.ok()) << "no JACK server";
+    startAudio(probe);
+
+    // A new player starts on the starter bank's first program (when the
+    // build has made the bank); emptied, the rack shows the chain header and
+    // the empty units, one insert button.
+    m_engine->clearPreset(true);
+    ASSERT_TRUE(pumpUntil([&] { return rackShows({}); }));
+    ASSERT_TRUE(chainOf(*m_engine).empty()) << joined(chainOf(*m_engine));
+    qvxModulePanel* unit = m_rack->emptyUnit(0);
+    ASSERT_NE(unit, nullptr);
+    wxWindow* insert = unit->FindWindow(XRCID("IDS_INSERT_MODULE_LAST"));
+    ASSERT_NE(insert, nullptr);
+    ASSERT_TRUE(insert->IsShownOnScreen());
+    keepScreenshot(m_frame, "rack_empty");
+    const double input = qvxJackTest::SineProbe::AMPLITUDE / std::sqrt(2.0);
+    for (double r : listen(probe))
+        EXPECT_NEAR(dB(r / input), 0.0, 0.1) << "an empty chain passes the sound as it is";
+
+    // The insert button opens the chooser; "amp_tolvikHexan" is picked there.
+    const int hexan = m_engine->findModuleCore("amp_tolvikHexan");
+    ASSERT_GE(hexan, 0);
+    bool chooserSeen = false;
+    Stepper chooseHexan([&]() -> bool {
+        chooseModuleDialog* chooser = nullptr;
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<chooseModuleDialog*>(window); d && d->IsModal())
+                chooser = d;
+        if (!chooser) {
+            if (!chooserSeen)
+                m_pointer.clickAt(insert->ClientToScreen(wxPoint(insert->GetSize().x / 2, insert->GetSize().y / 2)));
+            return chooserSeen;   // closed again after the pick
+        }
+        wxWindow* select = chooser->FindWindow(chooseModuleDialog::kFirstSelectId + hexan);
+        if (!select)
+            return false;
+        if (!chooserSeen) {
+            // The player scrolls the list until the amp's entry is in view.
+            const wxPoint inList =
+                chooser->m_pScrolledWindow->CalcUnscrolledPosition(select->GetScreenPosition() -
+                                                                   chooser->m_pScrolledWindow->GetScreenPosition());
+            int unitX = 1, unitY = 1;
+            chooser->m_pScrolledWindow->GetScrollPixelsPerUnit(&unitX, &unitY);
+            chooser->m_pScrolledWindow->Scroll(0, std::max(0, inList.y / std::max(1, unitY) - 1));
+            chooser->Update();
+            chooserSeen = true;
+            qvxGuiPump::dispatchFor(200);
+            keepScreenshot(chooser, "rack_chooser");
+            return false;
+        }
+        m_pointer.clickAt(select->ClientToScreen(wxPoint(select->GetSize().x / 2, select->GetSize().y / 2)));
+        return false;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return rackShows({"amp_tolvikHexan", "convolver"}); }, 60000))
+        << "chain " << joined(chainOf(*m_engine));
+    chooseHexan.Stop();
+    EXPECT_TRUE(chooserSeen);
+    EXPECT_EQ(chainOf(*m_engine), (std::vector<std::string>{"amp_tolvikHexan", "convolver"}))
+        << "the amp comes with its default cabinet";
+
+    // The sine passes through the amp and its cabinet.
+    const std::vector<double> played = listen(probe);
+    ASSERT_EQ(played.size(), 2u);
+    for (double r : played) {
+        std::printf("amp and cabinet: output/input %.2f dB\n", dB(r / input));
+        EXPECT_GT(r, input * 1e-2) << "no sound through the amp and its cabinet";
+        EXPECT_GT(std::fabs(dB(r / input)), 1.0) << "the sound passed unchanged";
+    }
+
+    // The amp's drag handle is pressed and the pointer taken down onto the
+    // cabinet: the amp goes below it.
+    qvxModulePanel* amp = panelOf("amp_tolvikHexan");
+    qvxModulePanel* cabinet = panelOf("convolver");
+    ASSERT_TRUE(amp && cabinet);
+    const wxPoint grip = amp->ClientToScreen(wxPoint(10, amp->GetSize().y / 2));
+    const wxPoint onCabinet = cabinet->ClientToScreen(wxPoint(10, cabinet->GetSize().y / 2));
+    m_pointer.moveTo(grip);
+    ASSERT_TRUE(pumpUntil([&] { return wxGetMousePosition() == grip; }));
+    m_pointer.press();
+    ASSERT_TRUE(pumpUntil([&] { return amp->HasCapture(); })) << "the drag did not start";
+    for (int step = 1; step <= 8; ++step) {
+        m_pointer.moveTo(grip + (onCabinet - grip) * step / 8);
+        qvxGuiPump::dispatchFor(60);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return wxGetMousePosition() == onCabinet; }));
+    qvxGuiPump::dispatchFor(200);
+    keepScreenshot(m_frame, "rack_drag");
+    m_pointer.release();
+    ASSERT_TRUE(pumpUntil([&] { return rackShows({"convolver", "amp_tolvikHexan"}); }))
+        << "chain " << joined(chainOf(*m_engine));
+    EXPECT_EQ(chainOf(*m_engine), (std::vector<std::string>{"convolver", "amp_tolvikHexan"}));
+    for (double r : listen(probe))
+        EXPECT_GT(r, input * 1e-2) << "no sound through the cabinet and the amp";
+
+    // The amp's right-hand handle is dragged sideways out of the rack: the
+    // amp is deleted and the cabinet stays.
+    amp = panelOf("amp_tolvikHexan");
+    ASSERT_NE(amp, nullptr);
+    const wxPoint rightGrip = amp->ClientToScreen(wxPoint(qvxModulePanel::kHandleRight + 15, amp->GetSize().y / 2));
+    const wxPoint outside =
+        amp->ClientToScreen(wxPoint(amp->GetSize().x + 4 * qvxModulePanel::kDeleteDistance, amp->GetSize().y / 2));
+    m_pointer.moveTo(rightGrip);
+    ASSERT_TRUE(pumpUntil([&] { return wxGetMousePosition() == rightGrip; }));
+    m_pointer.press();
+    ASSERT_TRUE(pumpUntil([&] { return amp->HasCapture(); })) << "the drag did not start";
+    for (int step = 1; step <= 6; ++step) {
+        m_pointer.moveTo(rightGrip + (outside - rightGrip) * step / 6);
+        qvxGuiPump::dispatchFor(60);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return wxGetMousePosition() == outside; }));
+    qvxGuiPump::dispatchFor(150);
+    m_pointer.release();
+    ASSERT_TRUE(pumpUntil([&] { return rackShows({"convolver"}); })) << "chain " << joined(chainOf(*m_engine));
+    EXPECT_EQ(chainOf(*m_engine), (std::vector<std::string>{"convolver"}));
+    for (double r : listen(probe))
+        EXPECT_GT(r, input * 1e-2) << "no sound through the cabinet alone";
+
+    // A rack of five kinds, for the picture.
+    for (const char* kind : {"ped_screamer", "pre_tolvikHexan", "power_tolvikHexan", "reverb_3"})
+        m_engine->insertModuleLast(m_engine->findModuleCore(kind));
+    ASSERT_TRUE(pumpUntil([&] {
+        return rackShows({"convolver", "ped_screamer", "pre_tolvikHexan", "power_tolvikHexan", "reverb_3"});
+    })) << "chain " << joined(chainOf(*m_engine));
+    qvxGuiPump::dispatchFor(300);
+    keepScreenshot(m_frame, "rack_five_kinds");
+}
