@@ -59,11 +59,11 @@ template <typename T, int Q>
 int32_t CvxNative<T, Q>::openModuleTweak(qvxModulePanel* panel)
 {
     qvxGUISink* gui = this->m_pGUI.load();
-    if (!gui || this->m_bTweakOpen)
+    if (!gui || this->m_bTweakOpen.exchange(true))
         return 0;
-    this->m_bTweakOpen = true;
     gui->runTweakDialog(panel);
-    this->m_bTweakOpen = false;
+    this->m_bTweakOpen.store(false);
+    this->applyDeferredEdit();
     return 0;
 }
 

@@ -25,6 +25,7 @@
 #include "primitives/qvxStaticBitmap/qvxStaticBitmap.h"
 #include "primitives/qvxStaticText/qvxStaticText.h"
 #include "primitives/qvxTextDisplay/qvxTextDisplay.h"
+#include "primitives/qvxTweak/qvxTweakDialog.h"
 
 #include <wx/frame.h>
 #include <wx/app.h>
@@ -344,6 +345,13 @@ void ZtmGUI::showCpuLoad(float percent)
     }
     if (auto* header = dynamic_cast<chainHeaderPanel*>(m_pChainHeader))
         header->showCpuLoad(percent);
+}
+
+void ZtmGUI::runTweakDialog(qvxModulePanel* panel)
+{
+    tweakModuleDialog dialog(panel, 10010, wxGetTranslation("Module Tweak GUI"), wxDefaultPosition, wxSize(400, 300),
+                             wxDEFAULT_DIALOG_STYLE);
+    dialog.ShowModal();
 }
 
 void ZtmGUI::showAbout(wxWindow* parent, const std::string& image, const std::vector<std::string>& lines)

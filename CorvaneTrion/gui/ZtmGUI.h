@@ -40,6 +40,8 @@ public:
     // The about box: the splash picture with the engine's lines, over parent;
     // it never shows a parent and closes after a minute or on a click.
     void showAbout(wxWindow* parent, const std::string& image, const std::vector<std::string>& lines) override;
+    // The module's circuit as the tweak dialog's board, over its panel.
+    void runTweakDialog(qvxModulePanel* panel) override;
     // The "MIDI map" dialog over parent (the main panel when null); the
     // engine runs it and deletes it.
     qvxMidiLearner* createMidiMapDialog(wxWindow* parent) override;

@@ -16,12 +16,7 @@
 class wxWindow;
 class qvxModulePanel;
 class qvxTweakBoard;   // the tweak dialog derives from it
-class TweakModuleTonestack;
-class TweakModuleTubeV2;
-class TweakModuleMiking;
-class TweakModuleSpeakers;
-class TweakModuleCabinetBox;
-class TweakModuleGenfilter;
+struct qvxTweakEntry;
 
 // What a guarded word of a module's state record must hold.
 constexpr uint32_t QVX_GUARD_BYTES = 0xccfdfefa;
@@ -68,12 +63,15 @@ public:
 
     // Tweak dialog: the module adds the pages of its circuit components.
     virtual int32_t fillTweakDialog(qvxTweakBoard* board) = 0;
-    virtual void fillTonestackPage(TweakModuleTonestack* page, int32_t index) = 0;
-    virtual void fillTubePage(TweakModuleTubeV2* page, int32_t index) = 0;
-    virtual void fillMikingPage(TweakModuleMiking* page, int32_t index) = 0;
-    virtual void fillSpeakersPage(TweakModuleSpeakers* page, int32_t index) = 0;
-    virtual void fillCabinetBoxPage(TweakModuleCabinetBox* page, int32_t index) = 0;
-    virtual void fillGenfilterPage(TweakModuleGenfilter* page, int32_t index) = 0;
+    // A page opened from the module's own panel: the module fills the entry
+    // (kind, records, components, flags) of its component number index, as
+    // its board entry would have it; false when it has no such component.
+    virtual bool fillTonestackPage(qvxTweakEntry* entry, int32_t index) = 0;
+    virtual bool fillTubePage(qvxTweakEntry* entry, int32_t index) = 0;
+    virtual bool fillMikingPage(qvxTweakEntry* entry, int32_t index) = 0;
+    virtual bool fillSpeakersPage(qvxTweakEntry* entry, int32_t index) = 0;
+    virtual bool fillCabinetBoxPage(qvxTweakEntry* entry, int32_t index) = 0;
+    virtual bool fillGenfilterPage(qvxTweakEntry* entry, int32_t index) = 0;
     virtual float getStatusValue() = 0;
     // The panel's debug toggle and knob write these; what they change is the
     // module's own business (most ignore them).

@@ -20,6 +20,8 @@ struct qvxcGenfilterSettings;
 struct qvxcPowerSupplyParams;
 struct qvxcTransformerParams;
 struct qvxcSignalIOParams;
+struct cabinetBoxParams;
+struct mikingParams;
 class Xi_qvxcSignalIO;
 template <typename T, int Q>
 class Xi_qvxcTube;
@@ -34,7 +36,10 @@ enum qvxTweakKind : int32_t {
     QVX_TWEAK_FREQUENCY_RESPONSE = 3,
     QVX_TWEAK_THD_ANALYSIS = 7,
     QVX_TWEAK_OSCILLOSCOPE = 9,
+    QVX_TWEAK_CABINET_BOX = 10,
     QVX_TWEAK_IMAGE = 11,
+    QVX_TWEAK_SPEAKERS = 12,
+    QVX_TWEAK_MICROPHONE = 13,
     QVX_TWEAK_POWER_SUPPLY = 14,
     QVX_TWEAK_TUBE_STAGE = 15,
     QVX_TWEAK_TONESTACK = 16,
@@ -165,6 +170,79 @@ public:
         append(e);
     }
 
+    // The cabinet's inside, its speakers and the microphone in front of it.
+    // The speakers' picture shows the count, the microphone's the model.
+    void addCabinetBox(cabinetBoxParams* record, const char* label, int32_t flags, int32_t x, int32_t y)
+    {
+        qvxTweakEntry e = inColumn(QVX_TWEAK_CABINET_BOX, label, "tweak_cabinet_box.png");
+        e.pData = record;
+        e.flags = flags;
+        e.x = x;
+        e.y = y;
+        append(e);
+    }
+    void addSpeakers(cabinetBoxParams* cabinet, int32_t* speakerType, const char* label, int32_t flags, int32_t x,
+                     int32_t y)
+    {
+        qvxTweakEntry e = inColumn(QVX_TWEAK_SPEAKERS, label, speakersPicture(cabinet).c_str());
+        e.pData = cabinet;
+        e.pData2 = speakerType;
+        e.flags = flags;
+        e.x = x;
+        e.y = y;
+        append(e);
+    }
+    void addMicrophone(mikingParams* record, int32_t flags, int32_t x, int32_t y)
+    {
+        qvxTweakEntry e = inColumn(QVX_TWEAK_MICROPHONE, "Microphone", microphonePicture(record).c_str());
+        e.pData = record;
+        e.flags = flags;
+        e.x = x;
+        e.y = y;
+        append(e);
+    }
+    // Words 3 of the cabinet record and 3, 4 of the microphone record.
+    static std::string speakersPicture(const void* cabinet)
+    {
+        return "tweak_speakers_" + std::to_string(word(cabinet, 3)) + ".png";
+    }
+    static std::string microphonePicture(const void* microphone)
+    {
+        if (!microphone || word(microphone, 3) == 0)
+            return "tweak_mike_none.png";
+        return "tweak_mike_" + std::to_string(word(microphone, 4)) + ".png";
+    }
+
+    // A page opened from a module's panel gets the entry its board entry
+    // would have: what the module's fill hooks write.
+    static void pageEntry(qvxTweakEntry* e, qvxcGenfilterSettings* settings, qvxcGenfilter<float, 0>* filters,
+                          int32_t count, int32_t flags)
+    {
+        *e = qvxTweakEntry();
+        e->kind = QVX_TWEAK_GENFILTER_FLOAT;
+        e->pData = settings;
+        e->pComponent = filters;
+        e->count = count;
+        e->flags = flags;
+    }
+    static void pageEntry(qvxTweakEntry* e, qvxcGenfilterSettings* settings, qvxcGenfilter<double, 1>* filters,
+                          int32_t count, int32_t flags)
+    {
+        pageEntry(e, settings, static_cast<qvxcGenfilter<float, 0>*>(nullptr), count, flags);
+        e->kind = QVX_TWEAK_GENFILTER_DOUBLE;
+        e->pComponent = filters;
+    }
+    static void pageEntry(qvxTweakEntry* e, int32_t kind, void* record, void* record2 = nullptr,
+                          void* component = nullptr)
+    {
+        *e = qvxTweakEntry();
+        e->kind = kind;
+        e->pData = record;
+        e->pData2 = record2;
+        e->pComponent = component;
+        e->count = component ? 1 : 0;
+    }
+
     int32_t m_column = 0;                 // column of the entries appended next; modules advance it
     std::vector<qvxTweakEntry> m_entries; // in the order appended
 
@@ -173,6 +251,13 @@ protected:
     virtual void onEntryAdded(qvxTweakEntry&) {}
 
 private:
+    static int32_t word(const void* record, int index)
+    {
+        int32_t w = 0;
+        if (record)
+            std::memcpy(&w, static_cast<const uint8_t*>(record) + 4 * index, 4);
+        return w;
+    }
     void append(const qvxTweakEntry& e)
     {
         m_entries.push_back(e);

@@ -133,6 +133,8 @@ public:
     int32_t loadEngineOptions() override;
     bool selectBank(int32_t bank) override;
     bool loadProgram(int32_t iPresetID) override;
+    // The tweak dialog closed: the program or preset that waited for it.
+    void applyDeferredEdit();
     int32_t saveProgram(const std::string& bankName, int32_t bank, const std::string& programName,
                         int32_t program) override;
     bool clearPreset(bool keepStored) override;
@@ -417,7 +419,15 @@ protected:
     qvxParamMap m_paramMap;                     // the parameter map
     std::vector<MODULE_CATEGORY_INFO> m_moduleCategories;   // module chooser categories
     std::vector<MODULE_CORE_INFO> m_moduleCores;            // module registry
-    bool m_bTweakOpen = false;                  // a tweak dialog is open
+    // A tweak dialog is open: its pages hold records and components of the
+    // chain's modules, so a program or a preset that arrives meanwhile (MIDI,
+    // the host) waits, and only the last one is applied when it closes.
+    std::atomic<bool> m_bTweakOpen{false};
+    std::mutex m_deferredLock;
+    int32_t m_deferredProgram = -1;             // a program id waiting, -1 none
+    std::vector<uint8_t> m_deferredPreset;      // or a preset's bytes waiting
+    bool m_bDeferredPreset = false;
+    bool m_bDeferredFromBank = false;
     std::atomic<bool> m_bLimiter{false};        // output limiter on
     int32_t m_iCurrentAutomatableParameter = -1;   // automatable index under a host edit
     bool m_bAuxFlag = true;                     // kept for callers; the engine never reads it

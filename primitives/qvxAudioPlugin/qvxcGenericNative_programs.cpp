@@ -214,6 +214,15 @@ template <typename T, int Q>
 bool qvxcGenericNative<T, Q>::setPreset(const uint8_t* data, int32_t length, bool fromInternalBank)
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "setPreset"));
+    if (m_bTweakOpen.load()) {
+        std::lock_guard<std::mutex> hold(m_deferredLock);
+        QVX_LOG(QVX_LOG_STATUS, "A tweak dialog is open: the preset waits until it closes");
+        m_deferredProgram = -1;
+        m_bDeferredPreset = true;
+        m_bDeferredFromBank = fromInternalBank;
+        m_deferredPreset.assign(data, data + (data && length > 0 ? length : 0));
+        return true;
+    }
     doSkipProcessing(true, false);
     const bool done = OnSetPreset(data, length, fromInternalBank);
     if (done && !fromInternalBank) {
@@ -223,6 +232,27 @@ bool qvxcGenericNative<T, Q>::setPreset(const uint8_t* data, int32_t length, boo
     }
     dontSkipProcessing();
     return done;
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::applyDeferredEdit()
+{
+    int32_t program;
+    bool preset, fromBank;
+    std::vector<uint8_t> bytes;
+    {
+        std::lock_guard<std::mutex> hold(m_deferredLock);
+        program = m_deferredProgram;
+        preset = m_bDeferredPreset;
+        fromBank = m_bDeferredFromBank;
+        bytes.swap(m_deferredPreset);
+        m_deferredProgram = -1;
+        m_bDeferredPreset = false;
+    }
+    if (preset)
+        setPreset(bytes.empty() ? nullptr : bytes.data(), int32_t(bytes.size()), fromBank);
+    else if (program != -1)
+        loadProgram(program);
 }
 
 template <typename T, int Q>
@@ -275,6 +305,14 @@ bool qvxcGenericNative<T, Q>::loadProgram(int32_t iPresetID)
     QVX_LOG(QVX_LOG_STATUS, "Setting program through id = %d", iPresetID);
     if (iPresetID == -1) {
         QVX_LOG(QVX_LOG_WARNING, "loadProgram canceled; iPresetID == -1");
+        return true;
+    }
+    if (m_bTweakOpen.load()) {
+        std::lock_guard<std::mutex> hold(m_deferredLock);
+        QVX_LOG(QVX_LOG_STATUS, "A tweak dialog is open: program %d waits until it closes", iPresetID);
+        m_bDeferredPreset = false;
+        m_deferredPreset.clear();
+        m_deferredProgram = iPresetID;
         return true;
     }
     std::vector<uint8_t> chunk;
@@ -591,6 +629,7 @@ int32_t qvxcGenericNative<T, Q>::getMapEntryModuleIndex(qvxParamMap::iterator en
     template bool qvxcGenericNative<T, Q>::getBank(uint8_t**, int32_t*);                                      \
     template bool qvxcGenericNative<T, Q>::selectBank(int32_t);                                               \
     template bool qvxcGenericNative<T, Q>::loadProgram(int32_t);                                              \
+    template void qvxcGenericNative<T, Q>::applyDeferredEdit();                                                 \
     template int32_t qvxcGenericNative<T, Q>::saveProgram(const std::string&, int32_t, const std::string&,    \
                                                           int32_t);                                           \
     template bool qvxcGenericNative<T, Q>::clearPreset(bool);                                                 \

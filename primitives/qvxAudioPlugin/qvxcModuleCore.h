@@ -65,12 +65,12 @@ public:
     void setProcessChannels(int32_t channels) override { m_iProcessChannels = channels; }
 
     int32_t fillTweakDialog(qvxTweakBoard*) override { return 0; }
-    void fillTonestackPage(TweakModuleTonestack*, int32_t) override {}
-    void fillTubePage(TweakModuleTubeV2*, int32_t) override {}
-    void fillMikingPage(TweakModuleMiking*, int32_t) override {}
-    void fillSpeakersPage(TweakModuleSpeakers*, int32_t) override {}
-    void fillCabinetBoxPage(TweakModuleCabinetBox*, int32_t) override {}
-    void fillGenfilterPage(TweakModuleGenfilter*, int32_t) override {}
+    bool fillTonestackPage(qvxTweakEntry*, int32_t) override { return false; }
+    bool fillTubePage(qvxTweakEntry*, int32_t) override { return false; }
+    bool fillMikingPage(qvxTweakEntry*, int32_t) override { return false; }
+    bool fillSpeakersPage(qvxTweakEntry*, int32_t) override { return false; }
+    bool fillCabinetBoxPage(qvxTweakEntry*, int32_t) override { return false; }
+    bool fillGenfilterPage(qvxTweakEntry*, int32_t) override { return false; }
     float getStatusValue() override { return 0.0f; }
     bool* getDebugFlag() override { return &m_bDebugFlag; }
     float* getDebugValue() override { return &m_fDebugValue; }

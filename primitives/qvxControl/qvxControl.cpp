@@ -130,6 +130,7 @@ void qvxControl::reset()
     m_pLinkedFloat = nullptr;
     m_pLinkedInt = nullptr;
     m_pLinkedValue = nullptr;
+    m_pLinkedLock = nullptr;
     m_horizontalPercent = 50.0f;
     m_useBackgroundRelief = false;
     m_reliefSaturation = 0.0f;
@@ -224,12 +225,18 @@ void qvxControl::setValue(float v)
         fValue = fMin;
     if (m_reversed)
         fValue = mirrored(fValue);
-    if (m_pLinkedFloat)
-        *m_pLinkedFloat = fValue;
-    if (m_pLinkedInt)
-        *m_pLinkedInt = int32_t(std::clamp(fValue, -2147483520.0f, 2147483520.0f));
-    if (m_pLinkedValue)
-        *m_pLinkedValue = fValue;
+    if (m_pLinkedFloat || m_pLinkedInt || m_pLinkedValue) {
+        if (m_pLinkedLock)
+            m_pLinkedLock->lockLinked();
+        if (m_pLinkedFloat)
+            *m_pLinkedFloat = fValue;
+        if (m_pLinkedInt)
+            *m_pLinkedInt = int32_t(std::clamp(fValue, -2147483520.0f, 2147483520.0f));
+        if (m_pLinkedValue)
+            *m_pLinkedValue = fValue;
+        if (m_pLinkedLock)
+            m_pLinkedLock->unlockLinked();
+    }
     if (changed) {
         m_dirty = true;
         Refresh(true);
@@ -241,6 +248,13 @@ void qvxControl::setValue(float v)
         if (ownsTip)
             showTip();
     }
+}
+
+void qvxControl::setValueFrom(float* bound)
+{
+    m_pLinkedFloat = bound;
+    if (bound)
+        setValue(*bound);
 }
 
 void qvxControl::setDefaultValue(float v)

@@ -17,6 +17,16 @@
 class qvxBitmap;
 class qvxFontBunch;
 
+// Held around every write into a control's linked floats when a control has
+// one: the float may live in a record another thread reads (a module's
+// state record while audio runs), whose owner provides the lock.
+class qvxLinkedLock {
+public:
+    virtual ~qvxLinkedLock() = default;
+    virtual void lockLinked() = 0;
+    virtual void unlockLinked() = 0;
+};
+
 class qvxControl : public wxControl {
 public:
     static constexpr int kRepeatTimerId = 436;
@@ -35,6 +45,10 @@ public:
     void setMax(float v);
     void setValue(float v);
     float getValue() const { return fValue; }
+    // Binds the control to a float outside it and shows that float: the
+    // value is checked and clamped like any other and written back, and from
+    // then on every value the control takes is written into it.
+    void setValueFrom(float* bound);
     void setDefaultValue(float v);
     float valueToPosition(float v) const;
     float positionToValue(float p) const;
@@ -113,6 +127,7 @@ public:
     float* m_pLinkedFloat = nullptr;            // receives every accepted value
     int32_t* m_pLinkedInt = nullptr;            // receives it truncated toward zero
     float* m_pLinkedValue = nullptr;            // a second float receiving it
+    qvxLinkedLock* m_pLinkedLock = nullptr;     // held around the linked writes; not owned
     float m_horizontalPercent = 50.0f;          // centre in percent of the parent's width
     bool m_useBackgroundRelief = false;         // take a relief map of the panel background
     float m_reliefSaturation = 0.0f;            // makeRelief's first argument

@@ -9,6 +9,7 @@
 #include "tools/qvxSkinGen/qvxSkinChooser.h"
 #include "tools/qvxSkinGen/qvxSkinRack.h"
 #include "tools/qvxSkinGen/qvxSkinDialogs.h"
+#include "tools/qvxSkinGen/qvxSkinTweak.h"
 
 #include "CorvaneTrion/engine/CvxModuleRegistry.h"
 #include "primitives/qvxBitmap/qvxPngToAegStreamer.h"
@@ -19,6 +20,7 @@
 #include <wx/image.h>
 #include <wx/init.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -392,9 +394,6 @@ void rackImages()
         label(*empty, "empty slot", 375, 26, 11, false, kCream, Align::Centre, 0.4f);
         save(*empty, name);
     }
-    auto board = brushedPanel(750, 192, 14);
-    save(*board, "circuitboard.jpg");
-
     auto box = brushedPanel(400, 150, 15);
     box->fillRect(kPanelDeep, 0, 0, 400, 24, 0.5f);
     save(*box, "mb_background.jpg");
@@ -478,7 +477,7 @@ void tweakPictures()
                            "tweak_signalio", "tweak_thd_analysis", "tweak_tonestack", "tweak_transformer",
                            "tweak_transient", "tweak_tube_v2", "tweak_input", "tweak_output", "tweak_arrow_right",
                            "tweak_diode", "tweak_gain", "tweak_none", "tweak_nothing", "tweak_taps",
-                           "tweak_mike_1", "tweak_mike_2", "tweak_speakers_1", "tweak_speakers_2"};
+                           "tweak_speakers_1", "tweak_speakers_2"};
     for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i) {
         const wxString name = names[i];
         auto pic = brushedPanel(64, 64, uint32_t(500 + i));
@@ -535,7 +534,21 @@ void tweakPictures()
             const wxString word = name.Mid(6).Upper().Left(6);
             label(*pic, word, 32, 24, 12, true, ink, Align::Centre);
         }
-        save(*pic, name + ".png");
+        // The board's columns hold 48-pixel pictures and 36-pixel arrows, so
+        // the longest preamp (15 columns) fits the 750-pixel board; the top
+        // row keeps 64.
+        static const wxString topRow[] = {"tweak_frequency_response", "tweak_thd_analysis", "tweak_oscilloscope",
+                                          "tweak_transient", "tweak_ir", "tweak_rectifier", "tweak_transformer",
+                                          "tweak_nfb", "tweak_signalio"};
+        if (std::find(std::begin(topRow), std::end(topRow), name) == std::end(topRow)) {
+            wxImage smaller = pic->toImage();
+            smaller.Rescale(48, 48, wxIMAGE_QUALITY_HIGH);
+            if (name == "tweak_arrow_right")
+                smaller = smaller.GetSubImage(wxRect(6, 0, 36, 48));
+            save(qvxBitmap(smaller), name + ".png");
+        } else {
+            save(*pic, name + ".png");
+        }
     }
 }
 
@@ -605,6 +618,7 @@ int main(int argc, char** argv)
     qvxSkin::ampPanelSkins(&save);
     splashAndIcon();
     tweakPictures();
+    qvxSkin::tweakSkin(&save);
     g_ok = qvxSkinChooser(g_folder, &save) && g_ok;
     qvxSkinChainHeader(&save);
     qvxSkinDialogs(&save);

@@ -1,4 +1,5 @@
 #include "CorvaneTrion/modules/cabinets/speaker_01.h"
+#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
 
 #include <algorithm>
 
@@ -130,6 +131,33 @@ bool speaker_01<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
     default:
         return false;
     }
+}
+
+template <typename T, int Q>
+bool speaker_01<T, Q>::fillCabinetBoxPage(qvxTweakEntry* entry, int32_t)
+{
+    if (!entry)
+        return false;
+    qvxTweakBoard::pageEntry(entry, QVX_TWEAK_CABINET_BOX, &this->m_state.cabinet);
+    return true;
+}
+
+template <typename T, int Q>
+bool speaker_01<T, Q>::fillSpeakersPage(qvxTweakEntry* entry, int32_t)
+{
+    if (!entry)
+        return false;
+    qvxTweakBoard::pageEntry(entry, QVX_TWEAK_SPEAKERS, &this->m_state.cabinet, &this->m_state.speakerType);
+    return true;
+}
+
+template <typename T, int Q>
+bool speaker_01<T, Q>::fillMikingPage(qvxTweakEntry* entry, int32_t)
+{
+    if (!entry)
+        return false;
+    qvxTweakBoard::pageEntry(entry, QVX_TWEAK_MICROPHONE, &this->m_state.microphone);
+    return true;
 }
 
 void speaker_01_register(std::vector<MODULE_CORE_INFO>& cores)

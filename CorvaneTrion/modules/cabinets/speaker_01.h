@@ -44,6 +44,11 @@ public:
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+    // The cabinet panel's three pages; the module takes their records up
+    // when it is prepared again.
+    bool fillCabinetBoxPage(qvxTweakEntry* entry, int32_t index) override;
+    bool fillSpeakersPage(qvxTweakEntry* entry, int32_t index) override;
+    bool fillMikingPage(qvxTweakEntry* entry, int32_t index) override;
 
     speaker_model<T, Q> m_speakerModel;
     qvxcGenfilter<T, Q> m_bassFilter;     // low shelf at 80 Hz, first-order form

@@ -204,6 +204,15 @@ int32_t fx_02<T, Q>::fillTweakDialog(qvxTweakBoard* board)
     return 1;
 }
 
+template <typename T, int Q>
+bool fx_02<T, Q>::fillGenfilterPage(qvxTweakEntry* entry, int32_t index)
+{
+    if (!entry || index < 0 || index > 2)
+        return false;
+    qvxTweakBoard::pageEntry(entry, &m_state.colour[index], &m_colour[index], 1, 0);
+    return true;
+}
+
 void fx_02_register(std::vector<MODULE_CORE_INFO>& cores)
 {
     REGISTER_CORE("fx_02", fx_02, 1);

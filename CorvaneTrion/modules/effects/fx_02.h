@@ -45,6 +45,8 @@ public:
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
+    // index: the character, 0 to 2.
+    bool fillGenfilterPage(qvxTweakEntry* entry, int32_t index) override;
 
     const fx_02Preset& state() const { return m_state; }
 

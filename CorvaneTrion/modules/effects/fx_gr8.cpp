@@ -8,6 +8,7 @@
 #include "CorvaneTrion/modules/stomps/stompStoredBand.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
 #include "primitives/qvxBase/qvxSampleUtil.h"
 #include "primitives/qvxMessage/qvxLog.h"
 
@@ -123,6 +124,15 @@ void fx_gr8<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t 
         for (qvxcGenfilter<T, Q>& band : m_band)
             stompSecondOrderBlock(band, x, count, c);
     }
+}
+
+template <typename T, int Q>
+bool fx_gr8<T, Q>::fillGenfilterPage(qvxTweakEntry* entry, int32_t index)
+{
+    if (!entry || index < 0 || index > 7)
+        return false;
+    qvxTweakBoard::pageEntry(entry, &m_state.band[index], &m_band[index], 1, 0x20002);
+    return true;
 }
 
 void fx_gr8_register(std::vector<MODULE_CORE_INFO>& cores)

@@ -37,6 +37,8 @@ public:
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+    // index: the band, 0 to 7; its gain is the panel's knob, not the page's.
+    bool fillGenfilterPage(qvxTweakEntry* entry, int32_t index) override;
 
     const fx_gr8Preset& state() const { return m_state; }
 

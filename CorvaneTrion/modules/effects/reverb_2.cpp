@@ -187,6 +187,15 @@ int32_t reverb_2<T, Q>::fillTweakDialog(qvxTweakBoard* board)
     return 1;
 }
 
+template <typename T, int Q>
+bool reverb_2<T, Q>::fillGenfilterPage(qvxTweakEntry* entry, int32_t index)
+{
+    if (!entry || index < 0 || index > 2)
+        return false;
+    qvxTweakBoard::pageEntry(entry, &m_state.colour[index], &m_colour[index], 1, 0);
+    return true;
+}
+
 void reverb_2_register(std::vector<MODULE_CORE_INFO>& cores)
 {
     REGISTER_CORE("reverb_2", reverb_2, 1);

@@ -82,6 +82,16 @@ int32_t utl_tonestack<T, Q>::fillTweakDialog(qvxTweakBoard* board)
     return 1;
 }
 
+template <typename T, int Q>
+bool utl_tonestack<T, Q>::fillTonestackPage(qvxTweakEntry* entry, int32_t index)
+{
+    if (!entry || index != 0)
+        return false;
+    qvxTweakBoard::pageEntry(entry, QVX_TWEAK_TONESTACK, &this->m_state.tonestack);
+    entry->label = "Tonestack";
+    return true;
+}
+
 void utl_tonestack_register(std::vector<MODULE_CORE_INFO>& cores)
 {
     REGISTER_CORE("utl_tonestack", utl_tonestack, 6);

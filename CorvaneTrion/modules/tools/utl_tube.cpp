@@ -83,6 +83,17 @@ int32_t utl_tube<T, Q>::fillTweakDialog(qvxTweakBoard* board)
     return 1;
 }
 
+template <typename T, int Q>
+bool utl_tube<T, Q>::fillTubePage(qvxTweakEntry* entry, int32_t index)
+{
+    if (!entry || index != 0)
+        return false;
+    qvxTweakBoard::pageEntry(entry, QVX_TWEAK_TUBE_STAGE, &this->m_state.tubeParams, nullptr,
+                             static_cast<Xi_qvxcTube<T, Q>*>(&m_stage));
+    entry->label = "Single tube stage";
+    return true;
+}
+
 void utl_tube_register(std::vector<MODULE_CORE_INFO>& cores)
 {
     REGISTER_CORE("utl_tube", utl_tube, 6);

@@ -32,6 +32,7 @@ public:
     int32_t getCategory() override { return 6; }
     int32_t getDefaultProcessChannels() override { return 2; }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
+    bool fillTubePage(qvxTweakEntry* entry, int32_t index) override;
     void OnPrepare() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;

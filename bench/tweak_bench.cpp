@@ -1,0 +1,175 @@
+// The tweak dialog's costs: composing a board of a preamp's size, a hover
+// repaint (outline and text over the composed board), opening a page (built,
+// filled and destroyed, not shown), and what the engine lock adds to each
+// live edit: a generic filter's frequency push and a signal I/O applyParams,
+// locked through a module of a real engine against the bare call.
+// Needs an X display (run under xvfb-run) and the build's skins.
+#include "CorvaneTrion/engine/CvxNative_regular.h"
+#include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
+#include "primitives/qvxBase/qvxAppPaths.h"
+#include "primitives/qvxBitmap/qvxBitmap.h"
+#include "primitives/qvxHost/qvxFormatWrapper.h"
+#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/qvxcSignalIO.h"
+#include "primitives/qvxModeling/qvxcTubeParams.h"
+#include "primitives/qvxModeling/qvxcTubeTypes.h"
+#include "primitives/qvxTweak/qvxTweakDialog.h"
+#include "primitives/qvxTweak/qvxTweakPages.h"
+
+#include <benchmark/benchmark.h>
+
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+bool startToolkit()
+{
+    static int started = -1;
+    if (started < 0) {
+        setenv("GDK_BACKEND", "x11", 0);
+        static int argc = 1;
+        static char name[] = "tweak_bench";
+        static char* argv[] = {name, nullptr};
+        wxApp::SetInstance(new wxApp);
+        started = getenv("DISPLAY") && wxEntryStart(argc, argv) && wxTheApp->CallOnInit() ? 1 : 0;
+        if (started) {
+            wxInitAllImageHandlers();
+            qvxInitModulePaths();
+            std::string named;
+            qvxSettleInstallationDir("Corvane Trion", "Tolvik Electronics", named);
+            qvxGetDataPath("");
+        }
+    }
+    return started == 1;
+}
+
+// A board like a preamp's: eleven tube stages in nine columns.
+struct Board {
+    Board() : dialog(nullptr, wxID_ANY, "Module Tweak GUI")
+    {
+        for (int i = 0; i < 11; ++i) {
+            qvxcTubeTypes::loadTubeType(i % 3 == 0 ? 8 : 1, &tubes[i]);
+            dialog.addTubeStage<float, 0>(&tubes[i], "Triode", nullptr, 0, 0);
+            if (i != 1 && i != 8)
+                dialog.m_column += 1;
+        }
+        dialog.Show();
+        dialog.board();
+    }
+    qvxcTubeParams tubes[11]{};
+    tweakModuleDialog dialog;
+};
+
+void BM_boardComposition(benchmark::State& state)
+{
+    if (!startToolkit()) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    Board b;
+    for (auto _ : state) {
+        b.dialog.m_pBoard.reset();
+        benchmark::DoNotOptimize(b.dialog.board());
+    }
+}
+BENCHMARK(BM_boardComposition)->Unit(benchmark::kMicrosecond);
+
+void BM_hoverRepaint(benchmark::State& state)
+{
+    if (!startToolkit()) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    Board b;
+    int k = 0;
+    for (auto _ : state) {
+        b.dialog.m_hover = 5 + (k++ % 2);
+        b.dialog.Refresh(false);
+        b.dialog.Update();
+    }
+}
+BENCHMARK(BM_hoverRepaint)->Unit(benchmark::kMicrosecond);
+
+void BM_pageOpen(benchmark::State& state)
+{
+    if (!startToolkit()) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    qvxcGenfilterSettings s{1000.0f, 3.0f, 0.7f, 0.0f, 1, {}};
+    qvxcGenfilter<float, 0> filters[2];
+    for (auto _ : state) {
+        auto* page = new TweakModuleGenfilter(nullptr, wxID_ANY, "Tweak");
+        page->setStruct(&s, filters, 2, 0x20002);
+        page->Destroy();
+        wxTheApp->ProcessIdle();
+    }
+}
+BENCHMARK(BM_pageOpen)->Unit(benchmark::kMicrosecond);
+
+class BenchHost : public qvxFormatWrapper {
+public:
+    void setParameterAutomatedBool(int32_t, bool) override {}
+    void setParameterAutomatedInt(int32_t, int32_t, int32_t, int32_t) override {}
+    void setParameterAutomatedFloat(int32_t, float, float, float) override {}
+    std::string getHostFormatName() override { return "tweak_bench"; }
+    void beginEdit(int32_t) override {}
+    void endEdit(int32_t) override {}
+};
+
+// A module of a real engine, whose lock the pages take.
+struct LockedModule {
+    LockedModule() : engine(&host)
+    {
+        engine.LoadModuleCoreCategories();
+        engine.LoadModuleCoreList();
+        engine.insertModuleLast(engine.findModuleCore("utl_tonestack"));
+        lock.setModule(engine.getModuleCount() > 0 ? engine.getChain()[0] : nullptr);
+    }
+    BenchHost host;
+    CvxNative_regular<float, 0> engine;
+    qvxTweakLock lock;
+};
+
+// range(0): 1 takes the module's lock around the call, 0 makes the bare call.
+void BM_genfilterPush(benchmark::State& state)
+{
+    LockedModule m;
+    qvxcGenfilter<float, 0> filter;
+    float f = 1000.0f;
+    for (auto _ : state) {
+        f = f > 5000.0f ? 1000.0f : f + 1.0f;
+        if (state.range(0)) {
+            qvxTweakLock::Hold hold(m.lock);
+            filter.setFrequency(f);
+        } else {
+            filter.setFrequency(f);
+        }
+    }
+}
+BENCHMARK(BM_genfilterPush)->Arg(0)->Arg(1);
+
+void BM_applyParams(benchmark::State& state)
+{
+    LockedModule m;
+    qvxcSignalIO<float, 0> io;
+    qvxcSignalIOParams p{};
+    qvxcSignalIO<float, 0>::loadDefaults(&p);
+    io.setup(44100.0f, &p);
+    for (auto _ : state) {
+        p.inputShaping[0].frequency = p.inputShaping[0].frequency > 5000.0f ? 100.0f : p.inputShaping[0].frequency + 1.0f;
+        if (state.range(0)) {
+            qvxTweakLock::Hold hold(m.lock);
+            io.applyParams(&p);
+        } else {
+            io.applyParams(&p);
+        }
+    }
+}
+BENCHMARK(BM_applyParams)->Arg(0)->Arg(1);
+
+}  // namespace
