@@ -191,6 +191,8 @@ public:
     T m_foB0;           // first order: factor of x[n]
     T m_foB1;           // first order: factor of x[n-1]
     Proc m_proc;        // coefficients the second-order step reads, and the history
+    bool m_passThrough = false; // the second-order set's numerator is its denominator (a 0 dB
+                                // peak, say): H = 1, so an owner may pass the signal by
 
     // Single-precision constants; a double filter uses them widened.
     static constexpr T qLimit = T(0.05f);

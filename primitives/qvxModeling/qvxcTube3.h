@@ -213,8 +213,9 @@ private:
     {
         const T low = m_table.low;
         const T scale = m_table.scale;
-        const T u0 = (s + m_bias[0][c] - m_clipState[c] - low) * scale;
-        const T u1 = (s + m_bias[1][c] - m_clipState[c] - low) * scale;
+        // the clip state enters last: the positions wait for it alone
+        const T u0 = (s + m_bias[0][c] - low) * scale - m_clipState[c] * scale;
+        const T u1 = (s + m_bias[1][c] - low) * scale - m_clipState[c] * scale;
         const T y0 = readTable(m_table.tables[0], u0, m_table.slopeLow, m_table.slopeHigh);
         const T y1 = readTable(m_table.tables[1], u1, m_table.slopeLow, m_table.slopeHigh);
         const T k0 = maxZero(s - m_clipInput[0]);
@@ -235,10 +236,12 @@ private:
     }
 
     // The bias feedback of one step: the cathode low pass of M less offset,
-    // its DC block, and the low pass of the deviation from the steepest line;
-    // the first two less the third make the next clip state. Each filter's
-    // share of the previous sample is summed first, apart from the new
-    // value, so that work leaves the path from one table read to the next.
+    // its DC block, and the low pass of the deviation D = (M - L) / largest
+    // gain; the first two less the third make the next clip state. With the
+    // previous sample's histories fixed, that state is M times one factor
+    // plus terms known before M, so the loop from one table read to the next
+    // passes one product and one sum instead of three filters in a row; the
+    // filters' histories are brought up to date beside it.
     [[gnu::always_inline]] void feedbackStep(T M, T L, T offset, int c, Filter& cathode, Filter& dc, Filter& shift)
     {
         auto& pc = cathode.m_proc;
@@ -247,12 +250,16 @@ private:
         const T Sr = cathode.m_foB1 * pc.x1[c] + cathode.m_foA1 * pc.y1[c];
         const T Yr = dc.m_foB1 * pd.x1[c] + dc.m_foA1 * pd.y1[c];
         const T Pr = shift.m_foB1 * ps.x1[c] + shift.m_foA1 * ps.y1[c];
+        // clip = Y - P with S, Y and P written out: M's factor and the rest
+        const T kCathode = dc.m_foB0 * cathode.m_foB0;
+        const T kShift = shift.m_foB0 * m_invMaxGain;
+        const T known = (dc.m_foB0 * Sr + Yr - Pr) + kShift * L - kCathode * offset;
+        m_clipState[c] = (kCathode - kShift) * M + known;
         const T x = M - offset;
         const T S = cathode.m_foB0 * x + Sr;
         const T Y = dc.m_foB0 * S + Yr;
         const T D = (M - L) * m_invMaxGain;
         const T P = shift.m_foB0 * D + Pr;
-        m_clipState[c] = Y - P;
         pc.x1[c] = x;
         pc.y1[c] = S;
         pd.x1[c] = S;
@@ -269,9 +276,17 @@ private:
         }
     }
 
+    // The character filters are 0 dB peaks (the identity) unless a character
+    // is chosen: then the signal passes them by, as the sum would give it
+    // within rounding.
+    [[gnu::always_inline]] static T character(Filter& f, T x, int c)
+    {
+        return f.m_passThrough ? x : f.runSecondOrder(x, c);
+    }
+
     [[gnu::always_inline]] T gridChain(T x, int c)
     {
-        T a = m_preEmphasis.runSecondOrder(x, c);
+        T a = character(m_preEmphasis, x, c);
         a = m_cathodeShelf.runFirstOrder(a, c);
         return m_miller.runFirstOrder(a, c);
     }
@@ -314,7 +329,7 @@ inline T qvxcTube3<T, Q>::processSample(T x, T w, int c)
     feedbackStep(M, L, T(0), c, m_bypassLow, m_bypassDc, m_biasShiftLow);
     takeReference(M, c);
     const T Z = m_coupling.runFirstOrder(M - m_idleOutput[c], c);
-    return -m_deEmphasis.runSecondOrder(Z, c);
+    return -character(m_deEmphasis, Z, c);
 }
 
 template <typename T, int Q>
@@ -332,7 +347,7 @@ inline T qvxcTube3<T, Q>::processSampleOversampled(T x, T w, int c)
     const T q1 = m_upperLow.runSecondOrder(-d1, c);
     const T q2 = m_upperLow.runSecondOrder(-d2, c);
     const T Z = m_coupling.runFirstOrder((q1 + q2) * T(0.5), c);
-    return m_deEmphasis.runSecondOrder(Z, c);
+    return character(m_deEmphasis, Z, c);
 }
 
 template <typename T, int Q>
@@ -340,8 +355,8 @@ inline T qvxcTube3<T, Q>::processPushPull(T xPos, T xNeg, T w, int c)
 {
     guardTick(c);
     if (m_configuration == 2) {
-        const T p = m_preEmphasis.runSecondOrder(xPos, c);
-        const T n = m_preEmphasisB.runSecondOrder(xNeg, c);
+        const T p = character(m_preEmphasis, xPos, c);
+        const T n = character(m_preEmphasisB, xNeg, c);
         const T mp = (m_topCutState[2 + c] + p) * T(0.5);
         m_topCutState[2 + c] = p;
         const T p1 = m_nyquistLow.runSecondOrder(mp, c);
@@ -357,12 +372,12 @@ inline T qvxcTube3<T, Q>::processPushPull(T xPos, T xNeg, T w, int c)
         const T V = (q1 + q2) * T(0.5);
         takeReference(V, c);
         const T Z = m_coupling.runFirstOrder(V - m_idleOutput[c], c);
-        return -m_deEmphasis.runSecondOrder(Z, c);
+        return -character(m_deEmphasis, Z, c);
     }
 
     // Not a push-pull stage: the first phase alone, without clip term,
     // deviation or reference.
-    T a = m_preEmphasis.runSecondOrder(xPos, c);
+    T a = character(m_preEmphasis, xPos, c);
     a = m_cathodeShelf.runFirstOrder(a, c);
     const T g = m_miller.runFirstOrder(a, c);
     const T low = m_table.low;
@@ -374,7 +389,7 @@ inline T qvxcTube3<T, Q>::processPushPull(T xPos, T xNeg, T w, int c)
     const T S = m_bypassLow.runFirstOrder(M, c);
     m_clipState[c] = m_bypassDc.runFirstOrder(S, c);
     const T Z = m_coupling.runFirstOrder(M, c);
-    return -m_deEmphasis.runSecondOrder(Z, c);
+    return -character(m_deEmphasis, Z, c);
 }
 
 extern template class qvxcTube3<float, 0>;
