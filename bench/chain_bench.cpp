@@ -56,6 +56,7 @@
 #include "primitives/qvxHost/qvxFormatWrapper.h"
 #include "primitives/qvxMessage/qvxMessage.h"
 #include "primitives/qvxMessage/qvxPathReports.h"
+#include "primitives/qvxModeling/qvxNonFinite.h"
 #include "primitives/qvxPrograms/qvxProgramChunk.h"
 #include "primitives/qvxmmFileHandling/qvxmmFileHandling.h"
 
@@ -540,6 +541,10 @@ int run(const Options& o)
     for (size_t k = 0; k < moduleSeconds.size(); ++k)
         std::printf("  %-24s %.4f us per sample\n", engine.getChain()[k]->getModuleName(),
                     frames > 0 ? moduleSeconds[k] / frames * 1e6 : 0.0);
+
+    // Off the audio path now: states the NaN rule returned to rest, logged once.
+    if (const int64_t resets = qvxReportNonFiniteResets(); resets > 0)
+        std::printf("non-finite states returned to rest: %lld\n", static_cast<long long>(resets));
 
     if (!o.out.empty() && !writeWave(o.out, outL, outR, channels, rate))
         return 2;

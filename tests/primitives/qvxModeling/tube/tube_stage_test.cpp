@@ -987,6 +987,9 @@ TYPED_TEST(TubeStage, NonFiniteValuesLeaveWithinOnePeriodAndTheCleanResponseRetu
                         lastBad = i;
                 }
                 EXPECT_EQ(qvxNonFiniteResets(), resetsBefore + 1) << name;
+                // reported once, off the audio path, and then not again
+                EXPECT_GE(qvxReportNonFiniteResets(), 1) << name;
+                EXPECT_EQ(qvxReportNonFiniteResets(), 0) << name;
                 EXPECT_GE(lastBad, start) << name << ": the value never reached the output";
                 EXPECT_LT(lastBad, start + Stage::guardPeriod) << name;
                 EXPECT_TRUE(fresh) << name;
