@@ -39,7 +39,9 @@
 // steps (runFirstOrder, runSecondOrder) are the same sums without the flush,
 // for owners that run on audio threads (flush-to-zero and denormals-are-zero
 // set) and keep the NaN rule themselves, once per block of their own: a
-// non-finite history there stays until the owner clears it.
+// non-finite history there stays until the owner clears it. They also sum
+// the history first and add the new input last, so a chain of filters waits
+// one product and one sum per filter for each new sample, not the whole sum.
 
 #include <cstdint>
 
@@ -121,7 +123,7 @@ public:
 
     T runFirstOrder(T x, int channel)
     {
-        const T y = m_foB0 * x + m_foB1 * m_proc.x1[channel] + m_foA1 * m_proc.y1[channel];
+        const T y = m_foB0 * x + (m_foB1 * m_proc.x1[channel] + m_foA1 * m_proc.y1[channel]);
         m_proc.y1[channel] = y;
         m_proc.x1[channel] = x;
         return y;
@@ -130,8 +132,8 @@ public:
     T runSecondOrder(T x, int channel)
     {
         Proc& p = m_proc;
-        const T y = p.b0 * x + p.b1 * p.x1[channel] + p.b2 * p.x2[channel] - p.a1 * p.y1[channel] -
-                    p.a2 * p.y2[channel];
+        const T y = p.b0 * x + (p.b1 * p.x1[channel] + p.b2 * p.x2[channel] - p.a1 * p.y1[channel] -
+                                p.a2 * p.y2[channel]);
         p.x2[channel] = p.x1[channel];
         p.x1[channel] = x;
         p.y2[channel] = p.y1[channel];
