@@ -1,10 +1,11 @@
 // chain_bench: a chain of named module kinds through one engine, for
 // measuring. Either times a generated guitar-like signal or renders a WAVE
 // file through the chain; both print the real-time factor of the whole road
-// (resampler, ramps, levels, chain) and each module's own cost.
+// (resampler, ramps, levels, chain) and, on request, each module's own cost.
 //
 //   chain_bench [--quality] [--chain kind,kind,... | --program FILE] [--set POSITION:ID=VALUE ...]
 //               [--block N] [--seconds S] [--rate R] [--channels 1|2] [--in in.wav --out out.wav]
+//               [--repeat N] [--modules]
 //   chain_bench [--quality] --help
 //
 // --quality takes the 64-bit engine, whose chain runs at four times the rate.
@@ -14,6 +15,12 @@
 // the scheduler cannot inflate. --program loads a program chunk as the
 // engine's set-preset takes it (chain, module settings, levels); --set then
 // sets one parameter of the module at a chain position, by its id.
+//
+// Only the engine's own path is timed unless --modules asks for a second,
+// ungated pass of each module alone, so `time chain_bench` measures what the
+// product runs. --repeat N times the engine pass N times over the same input
+// (a render keeps the first) and prints each run and the median, the figure
+// that holds still on a loaded machine.
 //
 // A rendered file keeps the input's rate and channel count (one or two) and is
 // written as 32-bit float. What its start holds: before the input the engine
@@ -49,6 +56,7 @@
 #include "primitives/qvxHost/qvxFormatWrapper.h"
 #include "primitives/qvxMessage/qvxMessage.h"
 #include "primitives/qvxMessage/qvxPathReports.h"
+#include "primitives/qvxModeling/qvxNonFinite.h"
 #include "primitives/qvxPrograms/qvxProgramChunk.h"
 #include "primitives/qvxmmFileHandling/qvxmmFileHandling.h"
 
@@ -76,6 +84,8 @@ struct Options {
     double rate = 44100.0;            // generated signal
     int32_t channels = 2;             // generated signal: 1 or 2
     std::string in, out;              // render mode when both are set
+    int32_t repeat = 1;               // timed engine passes; the median is printed
+    bool modules = false;             // time each module alone after the engine pass
 };
 
 // The host the engine reports to: nobody listens.
@@ -393,6 +403,51 @@ bool applySetting(CvxNative_regular<T, Q>& engine, const Setting& s)
     return true;
 }
 
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// Each module on its own, at the internal rate, on the input signal, without
+// the engine's silence gate: seconds spent per module.
+template <typename T, int Q>
+std::vector<double> timeModulesAlone(CvxNative_regular<T, Q>& engine, const std::vector<float>& inputL,
+                                     const std::vector<float>& inputR, int32_t frames, int32_t channels, int32_t n,
+                                     int32_t factor)
+{
+    qvxcSampleBuffer<T> a[2], b[2], out[2];
+    for (int c = 0; c < 2; ++c) {
+        a[c].allocate(n);
+        b[c].allocate(n);
+        out[c].allocate(n);
+    }
+    std::vector<double> moduleSeconds;
+    for (Xi_miscCoreAccess* entry : engine.getChain()) {
+        auto* module = static_cast<qvxcModuleCore<T, Q>*>(entry);
+        const bool merge = module->getSplitterRole() == 3;
+        const int32_t ch = merge ? channels : std::clamp(module->getProcessChannels(), int32_t(1), channels);
+        Clock::duration spent{};
+        for (int64_t done = 0; done < int64_t(frames) * factor; done += n) {
+            const int32_t m = int32_t(std::min(int64_t(n), int64_t(frames) * factor - done));
+            for (int32_t i = 0; i < m; ++i) {
+                const size_t k = size_t((done + i) / factor);
+                a[0][i] = b[1][i] = T(inputL[k]);
+                a[1][i] = b[0][i] = T(inputR[k]);
+            }
+            const Clock::time_point t0 = Clock::now();
+            if (merge)
+                module->processMerge(a, b, out, m, ch);
+            else
+                module->process(a, m, ch);
+            spent += Clock::now() - t0;
+        }
+        moduleSeconds.push_back(std::chrono::duration<double>(spent).count());
+    }
+    return moduleSeconds;
+}
+
 template <typename T, int Q>
 int run(const Options& o)
 {
@@ -434,44 +489,31 @@ int run(const Options& o)
         processBlock(zl.data(), zr.data(), o.block);
     }
 
-    const Clock::time_point start = Clock::now();
-    const double cpuStart = processCpuSeconds();
-    for (int32_t done = 0; done < frames; done += o.block)
-        processBlock(left.data() + done, right.data() + done, std::min(o.block, frames - done));
-    const double cpu = processCpuSeconds() - cpuStart;
-    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-
-    // Each module on its own, at the internal rate, on the input signal.
-    const int32_t factor = Q != 0 ? 4 : 1;
-    const int32_t n = o.block * factor;
-    qvxcSampleBuffer<T> a[2], b[2], out[2];
-    for (int c = 0; c < 2; ++c) {
-        a[c].allocate(n);
-        b[c].allocate(n);
-        out[c].allocate(n);
-    }
-    std::vector<double> moduleSeconds;
-    for (Xi_miscCoreAccess* entry : engine.getChain()) {
-        auto* module = static_cast<qvxcModuleCore<T, Q>*>(entry);
-        const bool merge = module->getSplitterRole() == 3;
-        const int32_t ch = merge ? channels : std::clamp(module->getProcessChannels(), int32_t(1), channels);
-        Clock::duration spent{};
-        for (int64_t done = 0; done < int64_t(frames) * factor; done += n) {
-            const int32_t m = int32_t(std::min(int64_t(n), int64_t(frames) * factor - done));
-            for (int32_t i = 0; i < m; ++i) {
-                const size_t k = size_t((done + i) / factor);
-                a[0][i] = b[1][i] = T(inputL[k]);
-                a[1][i] = b[0][i] = T(inputR[k]);
-            }
-            const Clock::time_point t0 = Clock::now();
-            if (merge)
-                module->processMerge(a, b, out, m, ch);
-            else
-                module->process(a, m, ch);
-            spent += Clock::now() - t0;
+    // The timed passes: each on a fresh copy of the input, the engine going on
+    // from where the last one left it. A render keeps the first pass.
+    std::vector<double> walls, cpus;
+    std::vector<float> outL, outR;
+    for (int32_t run = 0; run < o.repeat; ++run) {
+        left = inputL;
+        right = inputR;
+        const Clock::time_point start = Clock::now();
+        const double cpuStart = processCpuSeconds();
+        for (int32_t done = 0; done < frames; done += o.block)
+            processBlock(left.data() + done, right.data() + done, std::min(o.block, frames - done));
+        cpus.push_back(processCpuSeconds() - cpuStart);
+        walls.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        if (run == 0) {
+            outL = left;
+            outR = right;
         }
-        moduleSeconds.push_back(std::chrono::duration<double>(spent).count());
     }
+    const double wall = median(walls);
+    const double cpu = median(cpus);
+
+    const int32_t factor = Q != 0 ? 4 : 1;
+    std::vector<double> moduleSeconds;
+    if (o.modules)
+        moduleSeconds = timeModulesAlone(engine, inputL, inputR, frames, channels, o.block * factor, factor);
 
     std::printf("chain_bench: %s engine (chain at %.0f Hz), host rate %.0f Hz, blocks of %d, %d channel%s\n",
                 engineName(Q), rate * factor, rate, o.block, channels, channels == 2 ? "s" : "");
@@ -486,6 +528,12 @@ int run(const Options& o)
         std::printf("set: %s at position %d, parameter %d = %s\n", chain[size_t(s.position)]->getModuleName(),
                     int(s.position), int(s.id), s.value.c_str());
     const double audio = frames / rate;
+    if (o.repeat > 1) {
+        std::printf("runs (wall s / CPU s):");
+        for (size_t k = 0; k < walls.size(); ++k)
+            std::printf(" %.4f/%.4f", walls[k], cpus[k]);
+        std::printf("\nmedian of %d runs:\n", int(o.repeat));
+    }
     std::printf("whole chain: %.3f s of audio in %.4f s: real-time factor %.1f, %.4f us per sample\n", audio, wall,
                 wall > 0 ? audio / wall : 0.0, frames > 0 ? wall / frames * 1e6 : 0.0);
     std::printf("whole chain CPU: %.4f s: real-time factor %.1f, %.4f us per sample\n", cpu,
@@ -494,7 +542,11 @@ int run(const Options& o)
         std::printf("  %-24s %.4f us per sample\n", engine.getChain()[k]->getModuleName(),
                     frames > 0 ? moduleSeconds[k] / frames * 1e6 : 0.0);
 
-    if (!o.out.empty() && !writeWave(o.out, left, right, channels, rate))
+    // Off the audio path now: states the NaN rule returned to rest, logged once.
+    if (const int64_t resets = qvxReportNonFiniteResets(); resets > 0)
+        std::printf("non-finite states returned to rest: %lld\n", static_cast<long long>(resets));
+
+    if (!o.out.empty() && !writeWave(o.out, outL, outR, channels, rate))
         return 2;
     return 0;
 }
@@ -502,6 +554,7 @@ int run(const Options& o)
 const char* const kUsage =
     "usage: chain_bench [--quality] [--chain kind,kind,... | --program FILE] [--set POSITION:ID=VALUE ...]\n"
     "                   [--block N] [--seconds S] [--rate R] [--channels 1|2] [--in in.wav --out out.wav]\n"
+    "                   [--repeat N] [--modules]\n"
     "       chain_bench [--quality] --help\n";
 
 int usage()
@@ -518,7 +571,7 @@ int help()
         "\n"
         "Runs a chain of module kinds through the 32-bit engine (the 64-bit one with\n"
         "--quality) and prints the real-time factor of the whole road (resampler, ramps,\n"
-        "levels, chain), its CPU time, and each module's own cost per sample.\n"
+        "levels, chain), its CPU time, and with --modules each module's own cost per sample.\n"
         "\n"
         "  --chain kind,...    the chain, in order (default: empty); a merge brings its\n"
         "                      two splitters\n"
@@ -537,6 +590,10 @@ int help()
         "  --channels 1|2      channels of the generated signal (default 2)\n"
         "  --in A --out B      render the mono or stereo WAVE file A through the chain\n"
         "                      into B, 32-bit float at A's rate and channels\n"
+        "  --repeat N          time the engine pass N times (1 to 1000) and print the\n"
+        "                      median; a render keeps the first pass\n"
+        "  --modules           also time each module alone, ungated, after the engine\n"
+        "                      pass (off by default, so the run measures the engine)\n"
         "  --help              this text\n"
         "\n"
         "The start of a render: before the input the engine runs on silence until its\n"
@@ -619,6 +676,10 @@ int main(int argc, char** argv)
             o.in = argv[++i];
         } else if (arg == "--out" && hasValue) {
             o.out = argv[++i];
+        } else if (arg == "--repeat" && hasValue) {
+            o.repeat = std::atoi(argv[++i]);
+        } else if (arg == "--modules") {
+            o.modules = true;
         } else {
             return usage();
         }
@@ -629,6 +690,7 @@ int main(int argc, char** argv)
             return 2;
         }
         if (o.in.empty() != o.out.empty() || o.channels < 1 || o.channels > 2 || o.block < 1 || o.block > 65536 ||
+            o.repeat < 1 || o.repeat > 1000 ||
             !(o.seconds > 0) || !(o.seconds < 3600) || !(o.rate >= 1000) || !(o.rate <= 768000))
             return usage();
     }

@@ -1,7 +1,10 @@
 // FFT convolver cost: time per sample of one channel through process() in
 // host blocks of 256, for every N and impulses of 0.1 s, 1 s and 3 s at
-// 44.1 kHz; and the real FFT alone (one forward plus one inverse transform).
+// 44.1 kHz; the real FFT alone (one forward plus one inverse transform); and
+// the cabinet's zero-latency convolver (direct head, partitioned rest) by
+// impulse length in taps, the figure that chooses where the split starts.
 
+#include "primitives/qvxConvolver/qvxcConvolver.h"
 #include "primitives/qvxConvolver/qvxcFFTConvolver.h"
 
 #include <benchmark/benchmark.h>
@@ -75,6 +78,37 @@ void impulseLengths(benchmark::internal::Benchmark* b)
   b->ArgName("tenths_s")->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMicrosecond)->MinTime(0.2);
 }
 } // namespace
+
+namespace
+{
+// state.range(0): taps of the impulse, taken at its own rate (no resampling).
+template <typename T, int Q>
+void BM_CabinetConvolver(benchmark::State& state)
+{
+  const int taps = int(state.range(0));
+  const std::vector<T> impulse = decayingNoise<T>(taps, 3);
+  qvxcConvolver<T, Q> conv;
+  // a threshold far below the impulse's end keeps every tap
+  conv.prepareImpulse(impulse.data(), taps, 1, float(kRate), float(kRate), -300.0f);
+  const std::vector<T> input = decayingNoise<T>(16 * kBlock, 5);
+  std::vector<T> block(kBlock);
+  size_t at = 0;
+  for (auto _ : state)
+  {
+    std::memcpy(block.data(), input.data() + at, sizeof(T) * kBlock);
+    at = (at + kBlock) % input.size();
+    conv.process(block.data(), kBlock, 0);
+    benchmark::DoNotOptimize(block.data());
+  }
+  state.counters["taps"] = double(conv.length());
+  state.counters["split"] = conv.isSplit() ? 1 : 0;
+  state.counters["ns/sample"] = benchmark::Counter(double(state.iterations()) * kBlock,
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+} // namespace
+
+BENCHMARK_TEMPLATE(BM_CabinetConvolver, float, 0)->RangeMultiplier(2)->Range(64, 32768)->MinTime(0.1);
+BENCHMARK_TEMPLATE(BM_CabinetConvolver, double, 1)->RangeMultiplier(2)->Range(64, 32768)->MinTime(0.1);
 
 #define QVX_BENCH_CONVOLVER(T, Q, L) BENCHMARK_TEMPLATE(BM_ConvolverProcess, T, Q, L)->Apply(impulseLengths);
 QVX_BENCH_CONVOLVER(float, 0, 7)

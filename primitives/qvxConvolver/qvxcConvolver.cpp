@@ -342,6 +342,12 @@ T qvxcConvolver<T, Q>::tailSample(int c, T x)
       play[k] = out[k] + overlap[k];
       overlap[k] = out[kHeadLength + k];
     }
+    // Past its own partitions the FFT convolver keeps a tail of long ones,
+    // whose finished samples join the block's second half as they do in the
+    // convolver's own block routine; without them a long impulse would end
+    // early.
+    if (m_tail->m_tail.active())
+      m_tail->m_tail.block(c, m_blockIn[c].data(), overlap);
   }
   return y;
 }

@@ -37,12 +37,15 @@ public:
   // Taps a file may reach after resampling (100000 frames at 44.1 kHz taken
   // to 4 x 192 kHz stay below it); a rate that asks for more is refused.
   static constexpr int64_t kMaxTaps = 2000000;
-  // FFT partitioning of the split: blocks of kHeadLength, transforms of twice that.
-  static constexpr int kFftLog2 = 10;
+  // FFT partitioning of the split: blocks of kHeadLength, transforms of twice
+  // that. A head of 128 taps with the rest partitioned costs less than a head
+  // of 256 or 512 from about 300 taps on, and an impulse of 2048 taps runs at
+  // a third of its direct sum's cost (convolver_bench, BM_CabinetConvolver).
+  static constexpr int kFftLog2 = 8;
   static constexpr int kFftLength = 1 << kFftLog2;
   static constexpr int kHeadLength = kFftLength / 2;
-  // Impulses longer than this take the split; below it the direct sum is cheaper.
-  static constexpr int kSplitAbove = 2048;
+  // Impulses longer than this take the split; up to it the direct sum is cheaper.
+  static constexpr int kSplitAbove = 2 * kHeadLength;
 
   // Loads path for targetRate; a file that can't be used leaves no taps
   // (logged, and the user is told why).

@@ -426,6 +426,7 @@ void qvxcGenfilter<T, Q>::design()
     m_proc.b2 = m_nb2;
     m_proc.a1 = m_na1;
     m_proc.a2 = m_na2;
+    m_passThrough = m_proc.b0 == T(1) && m_proc.b1 == m_proc.a1 && m_proc.b2 == m_proc.a2;
 
     m_designed = true;
     m_valid = true;

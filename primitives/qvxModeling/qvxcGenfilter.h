@@ -35,7 +35,13 @@
 // or G (high) at 0 Hz. Types 1, 6 and 7 have the identity here.
 //
 // Both steps share x1 and y1, so an owner may switch a filter between them.
-// Every result is flushed (qvxFlushDenormal) before it is stored.
+// Every result is flushed (qvxFlushDenormal) before it is stored. The run
+// steps (runFirstOrder, runSecondOrder) are the same sums without the flush,
+// for owners that run on audio threads (flush-to-zero and denormals-are-zero
+// set) and keep the NaN rule themselves, once per block of their own: a
+// non-finite history there stays until the owner clears it. They also sum
+// the history first and add the new input last, so a chain of filters waits
+// one product and one sum per filter for each new sample, not the whole sum.
 
 #include <cstdint>
 
@@ -115,6 +121,36 @@ public:
         return y;
     }
 
+    T runFirstOrder(T x, int channel)
+    {
+        const T y = m_foB0 * x + (m_foB1 * m_proc.x1[channel] + m_foA1 * m_proc.y1[channel]);
+        m_proc.y1[channel] = y;
+        m_proc.x1[channel] = x;
+        return y;
+    }
+
+    T runSecondOrder(T x, int channel)
+    {
+        Proc& p = m_proc;
+        const T y = p.b0 * x + (p.b1 * p.x1[channel] + p.b2 * p.x2[channel] - p.a1 * p.y1[channel] -
+                                p.a2 * p.y2[channel]);
+        p.x2[channel] = p.x1[channel];
+        p.x1[channel] = x;
+        p.y2[channel] = p.y1[channel];
+        p.y1[channel] = y;
+        return y;
+    }
+
+    // Whether both channels' history holds only finite values.
+    bool historyFinite() const
+    {
+        const Proc& p = m_proc;
+        T sum = T(0);
+        for (int c = 0; c < 2; ++c)
+            sum += (p.x1[c] - p.x1[c]) + (p.x2[c] - p.x2[c]) + (p.y1[c] - p.y1[c]) + (p.y2[c] - p.y2[c]);
+        return sum == T(0); // x - x is 0 for every finite x, NaN for NaN and either infinity
+    }
+
     T processSecondOrder(T x, int channel)
     {
         Proc& p = m_proc;
@@ -157,6 +193,8 @@ public:
     T m_foB0;           // first order: factor of x[n]
     T m_foB1;           // first order: factor of x[n-1]
     Proc m_proc;        // coefficients the second-order step reads, and the history
+    bool m_passThrough = false; // the second-order set's numerator is its denominator (a 0 dB
+                                // peak, say): H = 1, so an owner may pass the signal by
 
     // Single-precision constants; a double filter uses them widened.
     static constexpr T qLimit = T(0.05f);

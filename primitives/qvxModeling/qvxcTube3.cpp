@@ -6,6 +6,7 @@
 #include <iterator>
 #include <vector>
 
+#include "primitives/qvxModeling/qvxNonFinite.h"
 #include "primitives/qvxModeling/qvxParallel.h"
 #include "primitives/qvxModeling/qvxSwitchWord.h"
 
@@ -110,7 +111,9 @@ qvxcTube3<T, Q>::qvxcTube3()
       m_invMaxSlope(1),
       m_bypassDb(0),
       m_bypassHz(-1),
-      m_millerHz(-1)
+      m_millerHz(-1),
+      m_restShift(0),
+      m_guardCountdown{guardPeriod, guardPeriod}
 {
 }
 
@@ -716,6 +719,8 @@ bool qvxcTube3<T, Q>::runsStable()
     const T amplitude = T(0.5) * span;
     const T bound = T(1e4) * (span + T(1));
     bool stable = true;
+    // The trial must see a NaN the stage makes, not the NaN rule's reset of it.
+    m_guardCountdown[0] = INT32_MAX;
     for (int step = 0; step < 3 && stable; ++step) {
         for (int n = 0; n < 2048; ++n) {
             const T x = n < 1536 ? amplitude * T(std::sin(0.05 * n)) : T(0);
@@ -789,18 +794,71 @@ void qvxcTube3<T, Q>::startAtRest()
         }
     }
 
-    const T cathodeGain = dcGain(m_bypassLow);
-    for (int c = 0; c < 2; ++c) {
-        m_clipState[c] = shift;
-        T D;
-        const T M = evaluate(T(0), T(1), c, D);
-        for (Filter* f : {&m_biasShiftLow, &m_biasShiftLow2x}) {
-            f->m_proc.x1[c] = D;
-            f->m_proc.y1[c] = -shift;
-        }
-        m_bypassLow.m_proc.x1[c] = M;
-        m_bypassLow.m_proc.y1[c] = m_bypassDc.m_proc.x1[c] = qvxFlushDenormal(cathodeGain * M);
+    m_restShift = shift;
+    for (int c = 0; c < 2; ++c)
+        restChannel(c);
+}
+
+template <typename T, int Q>
+void qvxcTube3<T, Q>::restChannel(int c)
+{
+    for (Filter* f : {&m_coupling, &m_preEmphasis, &m_preEmphasisB, &m_cathodeShelf, &m_deEmphasis,
+                      &m_deEmphasisB, &m_bypassLow, &m_bypassLow2x, &m_miller, &m_miller2x, &m_bypassDc,
+                      &m_bypassDc2x, &m_topCut, &m_biasShiftLow, &m_biasShiftLow2x, &m_nyquistLow,
+                      &m_nyquistLowB, &m_upperLow}) {
+        auto& p = f->m_proc;
+        p.x1[c] = p.x2[c] = p.y1[c] = p.y2[c] = T(0);
     }
+    m_topCutState[c] = m_topCutState[2 + c] = m_topCutState[4 + c] = T(0);
+
+    const auto dcGain = [](const Filter& f) { return (f.m_foB0 + f.m_foB1) / (T(1) - f.m_foA1); };
+    const T shift = m_restShift;
+    m_clipState[c] = shift;
+    T D;
+    const T M = evaluate(T(0), T(1), c, D);
+    for (Filter* f : {&m_biasShiftLow, &m_biasShiftLow2x}) {
+        f->m_proc.x1[c] = D;
+        f->m_proc.y1[c] = -shift;
+    }
+    m_bypassLow.m_proc.x1[c] = M;
+    m_bypassLow.m_proc.y1[c] = m_bypassDc.m_proc.x1[c] = qvxFlushDenormal(dcGain(m_bypassLow) * M);
+    m_guardCountdown[c] = guardPeriod;
+}
+
+template <typename T, int Q>
+bool qvxcTube3<T, Q>::stateFinite(int c) const
+{
+    // x - x is 0 for every finite x and NaN for NaN and either infinity
+    const auto nonFinite = [](T x) { return x - x; };
+    T sum = nonFinite(m_clipState[c]) + nonFinite(m_idleOutput[c]) + nonFinite(m_topCutState[c]) +
+            nonFinite(m_topCutState[2 + c]) + nonFinite(m_topCutState[4 + c]);
+    for (const Filter* f : {&m_coupling, &m_preEmphasis, &m_preEmphasisB, &m_cathodeShelf, &m_deEmphasis,
+                            &m_deEmphasisB, &m_bypassLow, &m_bypassLow2x, &m_miller, &m_miller2x, &m_bypassDc,
+                            &m_bypassDc2x, &m_topCut, &m_biasShiftLow, &m_biasShiftLow2x, &m_nyquistLow,
+                            &m_nyquistLowB, &m_upperLow}) {
+        const auto& p = f->m_proc;
+        sum += nonFinite(p.x1[c]) + nonFinite(p.x2[c]) + nonFinite(p.y1[c]) + nonFinite(p.y2[c]);
+    }
+    return sum == T(0);
+}
+
+template <typename T, int Q>
+void qvxcTube3<T, Q>::resetChannel(int c)
+{
+    restChannel(c);
+    // as after a preparation: the first step takes the reference again
+    m_idleOutputSeen[c] = false;
+    m_idleOutput[c] = m_table.lookup(m_bias[0][0], 0);
+}
+
+template <typename T, int Q>
+void qvxcTube3<T, Q>::guardChannel(int c)
+{
+    m_guardCountdown[c] = guardPeriod;
+    if (stateFinite(c))
+        return;
+    resetChannel(c);
+    qvxCountNonFiniteReset("tube stage");
 }
 
 template class qvxcTube3<float, 0>;

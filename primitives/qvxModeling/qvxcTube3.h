@@ -18,6 +18,13 @@
 // The oversampled step evaluates the nonlinearity twice per sample (filters
 // 22 and 23 around it, twice-rate twins 7, 12, 15 in the feedback).
 //
+// The steps store what they compute, unflushed: audio threads run with
+// flush-to-zero and denormals-are-zero. What must never stay in a state is
+// NaN or infinity, and that rule is kept once per guardPeriod steps of a
+// channel: the check finds a non-finite state (NaN or infinity at the input, a
+// record driven beyond its range) and returns that channel to rest, so the
+// stage plays cleanly again within one period.
+//
 // All fields are public, as with qvxcGenfilter: owners and the tweak page read
 // the prepared values, and owners reach a linked stage through m_nextStage.
 // Nothing may be processed before the first prepare().
@@ -76,6 +83,14 @@ public:
     T processSample(T x, T w, int channel);
     T processSampleOversampled(T x, T w, int channel);
     T processPushPull(T xPos, T xNeg, T w, int channel);
+
+    // Steps of a channel between two checks of the NaN rule.
+    static constexpr int32_t guardPeriod = 32;
+    // Whether every state of channel c (0 or 1) is finite.
+    bool stateFinite(int c) const;
+    // Returns channel c to the rest the preparation left it in (empty filters,
+    // the bias feedback at its idle values, a reference taken afresh).
+    void resetChannel(int c);
 
     // 1 when the record asks for normalised gain, else the stage's gain.
     T getGainFactor() const;
@@ -147,6 +162,8 @@ public:
     Filter m_spareFilter;     // 25: never set up
     Filter m_nyquistLowB;     // interpolation low pass of the push-pull negative phase: each phase
                               // keeps its own history so neither interpolates from the other's signal
+    T m_restShift;            // bias feedback shift that holds itself with silence in (startAtRest)
+    int32_t m_guardCountdown[2]; // steps of each channel until its next check of the NaN rule
 
 private:
     struct Gains
@@ -164,6 +181,15 @@ private:
     bool usableRange() const;
     bool runsStable();
     void startAtRest();
+    void restChannel(int c);
+    [[gnu::cold, gnu::noinline]] void guardChannel(int c);
+
+    // Counts a channel's steps; every guardPeriod-th looks at its states.
+    [[gnu::always_inline]] void guardTick(int c)
+    {
+        if (__builtin_expect(--m_guardCountdown[c] <= 0, 0))
+            guardChannel(c);
+    }
 
     // The lookup rule of the table, repeated in place for the steps. Every
     // comparison comes before the conversion, so a NaN or huge position never
@@ -179,23 +205,67 @@ private:
         return (T(1) - f) * t[i] + f * t[i + 1];
     }
 
-    // The nonlinearity at grid signal s: returns the output M and, in D, its
-    // deviation from the steepest line scaled by the largest gain.
-    [[gnu::always_inline]] T evaluate(T s, T w, int c, T& D) const
+    [[gnu::always_inline]] static T maxZero(T v) { return v > T(0) ? v : T(0); }
+
+    // The nonlinearity at grid signal s: returns the output M and, in L, the
+    // steepest line's value at the same table positions.
+    [[gnu::always_inline]] T evaluateLine(T s, T w, int c, T& L) const
     {
         const T low = m_table.low;
         const T scale = m_table.scale;
-        const T u0 = (s + m_bias[0][c] - m_clipState[c] - low) * scale;
-        const T u1 = (s + m_bias[1][c] - m_clipState[c] - low) * scale;
+        // the clip state enters last: the positions wait for it alone
+        const T u0 = (s + m_bias[0][c] - low) * scale - m_clipState[c] * scale;
+        const T u1 = (s + m_bias[1][c] - low) * scale - m_clipState[c] * scale;
         const T y0 = readTable(m_table.tables[0], u0, m_table.slopeLow, m_table.slopeHigh);
         const T y1 = readTable(m_table.tables[1], u1, m_table.slopeLow, m_table.slopeHigh);
-        const T k0 = s > m_clipInput[0] ? s - m_clipInput[0] : T(0);
-        const T k1 = s > m_clipInput[1] ? s - m_clipInput[1] : T(0);
-        const T M = (y0 - k0 * m_gridDivider) * w + (y1 - k1 * m_gridDivider) * (T(1) - w);
-        const T L = (u0 * m_lineSlope[0] + m_lineBase[0]) * w +
-                    (u1 * m_lineSlope[1] + m_lineBase[1]) * (T(1) - w);
+        const T k0 = maxZero(s - m_clipInput[0]);
+        const T k1 = maxZero(s - m_clipInput[1]);
+        const T v = T(1) - w;
+        L = (u0 * m_lineSlope[0] + m_lineBase[0]) * w + (u1 * m_lineSlope[1] + m_lineBase[1]) * v;
+        return (y0 - k0 * m_gridDivider) * w + (y1 - k1 * m_gridDivider) * v;
+    }
+
+    // As evaluateLine, with D the deviation from the steepest line scaled by
+    // the largest gain.
+    [[gnu::always_inline]] T evaluate(T s, T w, int c, T& D) const
+    {
+        T L;
+        const T M = evaluateLine(s, w, c, L);
         D = (M - L) * m_invMaxGain;
         return M;
+    }
+
+    // The bias feedback of one step: the cathode low pass of M less offset,
+    // its DC block, and the low pass of the deviation D = (M - L) / largest
+    // gain; the first two less the third make the next clip state. With the
+    // previous sample's histories fixed, that state is M times one factor
+    // plus terms known before M, so the loop from one table read to the next
+    // passes one product and one sum instead of three filters in a row; the
+    // filters' histories are brought up to date beside it.
+    [[gnu::always_inline]] void feedbackStep(T M, T L, T offset, int c, Filter& cathode, Filter& dc, Filter& shift)
+    {
+        auto& pc = cathode.m_proc;
+        auto& pd = dc.m_proc;
+        auto& ps = shift.m_proc;
+        const T Sr = cathode.m_foB1 * pc.x1[c] + cathode.m_foA1 * pc.y1[c];
+        const T Yr = dc.m_foB1 * pd.x1[c] + dc.m_foA1 * pd.y1[c];
+        const T Pr = shift.m_foB1 * ps.x1[c] + shift.m_foA1 * ps.y1[c];
+        // clip = Y - P with S, Y and P written out: M's factor and the rest
+        const T kCathode = dc.m_foB0 * cathode.m_foB0;
+        const T kShift = shift.m_foB0 * m_invMaxGain;
+        const T known = (dc.m_foB0 * Sr + Yr - Pr) + kShift * L - kCathode * offset;
+        m_clipState[c] = (kCathode - kShift) * M + known;
+        const T x = M - offset;
+        const T S = cathode.m_foB0 * x + Sr;
+        const T Y = dc.m_foB0 * S + Yr;
+        const T D = (M - L) * m_invMaxGain;
+        const T P = shift.m_foB0 * D + Pr;
+        pc.x1[c] = x;
+        pc.y1[c] = S;
+        pd.x1[c] = S;
+        pd.y1[c] = Y;
+        ps.x1[c] = D;
+        ps.y1[c] = P;
     }
 
     void takeReference(T output, int c)
@@ -206,25 +276,30 @@ private:
         }
     }
 
+    // The character filters are 0 dB peaks (the identity) unless a character
+    // is chosen: then the signal passes them by, as the sum would give it
+    // within rounding.
+    [[gnu::always_inline]] static T character(Filter& f, T x, int c)
+    {
+        return f.m_passThrough ? x : f.runSecondOrder(x, c);
+    }
+
     [[gnu::always_inline]] T gridChain(T x, int c)
     {
-        T a = m_preEmphasis.processSecondOrder(x, c);
-        a = m_cathodeShelf.processFirstOrder(a, c);
-        return m_miller.processFirstOrder(a, c);
+        T a = character(m_preEmphasis, x, c);
+        a = m_cathodeShelf.runFirstOrder(a, c);
+        return m_miller.runFirstOrder(a, c);
     }
 
     // One twice-rate sub-sample of the oversampled step; returns M minus the reference.
     [[gnu::always_inline]] T oversampledSub(T s, T w, int c)
     {
-        T D;
-        const T M = evaluate(s, w, c, D);
-        const T P = m_biasShiftLow2x.processFirstOrder(D, c);
+        T L;
+        const T M = evaluateLine(s, w, c, L);
         takeReference(M, c);
-        const T d = M - m_idleOutput[c];
-        const T S = m_bypassLow2x.processFirstOrder(d, c);
-        const T Y = m_bypassDc2x.processFirstOrder(S, c);
-        m_clipState[c] = Y - P;
-        return d;
+        const T offset = m_idleOutput[c];
+        feedbackStep(M, L, offset, c, m_bypassLow2x, m_bypassDc2x, m_biasShiftLow2x);
+        return M - offset;
     }
 
     // Difference of the two phases' table values at one sub-sample.
@@ -247,76 +322,74 @@ private:
 template <typename T, int Q>
 inline T qvxcTube3<T, Q>::processSample(T x, T w, int c)
 {
-    x = qvxFlushDenormal(x);
+    guardTick(c);
     const T g = gridChain(x, c);
-    T D;
-    const T M = evaluate(g, w, c, D);
-    const T P = m_biasShiftLow.processFirstOrder(D, c);
-    const T S = m_bypassLow.processFirstOrder(M, c);
-    const T Y = m_bypassDc.processFirstOrder(S, c);
-    m_clipState[c] = Y - P;
+    T L;
+    const T M = evaluateLine(g, w, c, L);
+    feedbackStep(M, L, T(0), c, m_bypassLow, m_bypassDc, m_biasShiftLow);
     takeReference(M, c);
-    const T Z = m_coupling.processFirstOrder(M - m_idleOutput[c], c);
-    return -m_deEmphasis.processSecondOrder(Z, c);
+    const T Z = m_coupling.runFirstOrder(M - m_idleOutput[c], c);
+    return -character(m_deEmphasis, Z, c);
 }
 
 template <typename T, int Q>
 inline T qvxcTube3<T, Q>::processSampleOversampled(T x, T w, int c)
 {
-    x = qvxFlushDenormal(x);
+    guardTick(c);
     const T g = gridChain(x, c);
     const T m = (m_topCutState[c] + g) * T(0.5);
     m_topCutState[c] = g;
-    const T s1 = m_nyquistLow.processSecondOrder(m, c);
-    const T s2 = m_nyquistLow.processSecondOrder(g, c);
+    const T s1 = m_nyquistLow.runSecondOrder(m, c);
+    const T s2 = m_nyquistLow.runSecondOrder(g, c);
     const T d1 = oversampledSub(s1, w, c);
     const T d2 = oversampledSub(s2, w, c);
     // inverted before the decimation filter, so the result is returned as it is
-    const T q1 = m_upperLow.processSecondOrder(-d1, c);
-    const T q2 = m_upperLow.processSecondOrder(-d2, c);
-    const T Z = m_coupling.processFirstOrder((q1 + q2) * T(0.5), c);
-    return m_deEmphasis.processSecondOrder(Z, c);
+    const T q1 = m_upperLow.runSecondOrder(-d1, c);
+    const T q2 = m_upperLow.runSecondOrder(-d2, c);
+    const T Z = m_coupling.runFirstOrder((q1 + q2) * T(0.5), c);
+    return character(m_deEmphasis, Z, c);
 }
 
 template <typename T, int Q>
 inline T qvxcTube3<T, Q>::processPushPull(T xPos, T xNeg, T w, int c)
 {
+    guardTick(c);
     if (m_configuration == 2) {
-        const T p = m_preEmphasis.processSecondOrder(xPos, c);
-        const T n = m_preEmphasisB.processSecondOrder(xNeg, c);
+        const T p = character(m_preEmphasis, xPos, c);
+        const T n = character(m_preEmphasisB, xNeg, c);
         const T mp = (m_topCutState[2 + c] + p) * T(0.5);
         m_topCutState[2 + c] = p;
-        const T p1 = m_nyquistLow.processSecondOrder(mp, c);
-        const T p2 = m_nyquistLow.processSecondOrder(p, c);
+        const T p1 = m_nyquistLow.runSecondOrder(mp, c);
+        const T p2 = m_nyquistLow.runSecondOrder(p, c);
         const T mn = (m_topCutState[4 + c] + n) * T(0.5);
         m_topCutState[4 + c] = n;
-        const T n1 = m_nyquistLowB.processSecondOrder(mn, c);
-        const T n2 = m_nyquistLowB.processSecondOrder(n, c);
+        const T n1 = m_nyquistLowB.runSecondOrder(mn, c);
+        const T n2 = m_nyquistLowB.runSecondOrder(n, c);
         const T o1 = pushPullSub(p1, n1, w, c);
         const T o2 = pushPullSub(p2, n2, w, c);
-        const T q1 = m_upperLow.processSecondOrder(o1, c);
-        const T q2 = m_upperLow.processSecondOrder(o2, c);
+        const T q1 = m_upperLow.runSecondOrder(o1, c);
+        const T q2 = m_upperLow.runSecondOrder(o2, c);
         const T V = (q1 + q2) * T(0.5);
         takeReference(V, c);
-        const T Z = m_coupling.processFirstOrder(V - m_idleOutput[c], c);
-        return -m_deEmphasis.processSecondOrder(Z, c);
+        const T Z = m_coupling.runFirstOrder(V - m_idleOutput[c], c);
+        return -character(m_deEmphasis, Z, c);
     }
 
     // Not a push-pull stage: the first phase alone, without clip term,
     // deviation or reference.
-    T a = m_preEmphasis.processSecondOrder(xPos, c);
-    a = m_cathodeShelf.processFirstOrder(a, c);
-    const T g = m_miller.processFirstOrder(a, c);
+    T a = character(m_preEmphasis, xPos, c);
+    a = m_cathodeShelf.runFirstOrder(a, c);
+    const T g = m_miller.runFirstOrder(a, c);
     const T low = m_table.low;
     const T scale = m_table.scale;
     const T u0 = (g + m_bias[0][c] - m_clipState[c] - low) * scale;
     const T u1 = (g + m_bias[1][c] - m_clipState[c] - low) * scale;
     const T M = w * readTable(m_table.tables[0], u0, m_table.slopeLow, m_table.slopeHigh) +
                 (T(1) - w) * readTable(m_table.tables[1], u1, m_table.slopeLow, m_table.slopeHigh);
-    const T S = m_bypassLow.processFirstOrder(M, c);
-    m_clipState[c] = m_bypassDc.processFirstOrder(S, c);
-    const T Z = m_coupling.processFirstOrder(M, c);
-    return -m_deEmphasis.processSecondOrder(Z, c);
+    const T S = m_bypassLow.runFirstOrder(M, c);
+    m_clipState[c] = m_bypassDc.runFirstOrder(S, c);
+    const T Z = m_coupling.runFirstOrder(M, c);
+    return -character(m_deEmphasis, Z, c);
 }
 
 extern template class qvxcTube3<float, 0>;

@@ -1,6 +1,7 @@
 // Golden comparisons of the DSP kernels: a deterministic test signal, and the
-// relative RMS difference the faster kernels must stay within (1e-6 for the
-// float engine, 1e-12 for the double engine).
+// relative RMS difference the faster kernels must stay within (1e-4 for the
+// float engine, 1e-10 for the double engine: room for sums taken in another
+// order, never for another circuit).
 #pragma once
 
 #include <cmath>
@@ -13,7 +14,7 @@ namespace qvxGolden {
 template <typename T>
 constexpr double tolerance()
 {
-    return sizeof(T) == sizeof(float) ? 1e-6 : 1e-12;
+    return sizeof(T) == sizeof(float) ? 1e-4 : 1e-10;
 }
 
 // sqrt(sum (a - b)^2 / sum b^2); b is the reference.

@@ -13,3 +13,5 @@ if(QVX_BUILD_BENCH)
     COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tolvik_amp_chain_bench_check.sh $<TARGET_FILE:chain_bench>)
   set_tests_properties(tolvik_amp_chain_bench_renders PROPERTIES LABELS unit TIMEOUT 120)
 endif()
+# NaN and infinity injected into every kind on tube stages or a feedback loop.
+qvx_test(nonFinite_test SOURCES nonFinite_test.cpp LIBS qvx_product)

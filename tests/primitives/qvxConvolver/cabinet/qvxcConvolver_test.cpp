@@ -195,7 +195,9 @@ TYPED_TEST(Convolver, FilesAreResampledCutAndRefused)
 TYPED_TEST(Convolver, MatchesTheDirectSumInAnyBlocks)
 {
     using T = typename TestFixture::T;
-    for (int taps : {300, 5000}) {
+    // direct only, split, and split far enough for the partitioned rest to
+    // reach the FFT convolver's tail of long partitions
+    for (int taps : {200, 5000, 20000}) {
         std::vector<float> l = impulse(size_t(taps), 11), r = impulse(size_t(taps), 12);
         std::vector<float> stereo;
         for (int i = 0; i < taps; ++i) {

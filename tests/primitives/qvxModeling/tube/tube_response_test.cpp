@@ -96,13 +96,18 @@ void checkType(const StageSetup& setup, double rate, bool measureDistortion)
         // Its distortion doesn't grow steadily, so it is left out here.)
         if (!measureDistortion || setup.singleEndedPentode)
             continue;
+        // Below about 2e-5 a float stage's THD is its rounding noise, which
+        // does not grow with the level.
+        const double noiseFloor = sizeof(T) == sizeof(float) ? 2e-5 : 0.0;
         double last = 0;
         for (double level : {0.03, 0.3, 3.0}) {
             qvxcTubeParams again = p;
             qvxcTube3<T, Q> driven;
             driven.prepare(T(rate), &again);
             const double d = thd(runSine(driven, step, rate, 1000, level * driveScale(p), settle, measure), rate, 1000);
-            EXPECT_GT(d, 1.5 * last) << "THD at level " << level;
+            if (last > noiseFloor) {
+                EXPECT_GT(d, 1.5 * last) << "THD at level " << level;
+            }
             last = d;
         }
         EXPECT_GT(last, 0.03);

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/qvxFlushDenormals.h"
+#include "primitives/qvxModeling/qvxNonFinite.h"
 #include "primitives/qvxModeling/qvxcTube3.h"
 #include "tube_test_util.h"
 
@@ -488,15 +490,16 @@ TYPED_TEST(TubeStage, GainFactor)
     EXPECT_EQ(s->m_coupling.m_gain, s->m_invMaxGain);
 }
 
-TYPED_TEST(TubeStage, InputRuleTreatsTinyInputAsZero)
+TYPED_TEST(TubeStage, DenormalInputOnAnAudioThreadActsAsZero)
 {
+    // The stage flushes nothing itself: on a thread with the audio threads'
+    // modes (flush-to-zero, denormals-are-zero) a denormal input is read as 0
+    // and the steps give exactly what silence gives.
     using T = typename TypeParam::T;
+    qvxScopedFlushDenormals audioThreadModes;
     const qvxcTubeParams p = tubeRecord(1);
-    std::vector<T> tiny = {std::numeric_limits<T>::denorm_min(), -std::numeric_limits<T>::denorm_min()};
-    if (std::is_same_v<T, double>) {
-        tiny.push_back(T(1e-310));
-        tiny.push_back(T(std::ldexp(1.0, -1022))); // biased exponent 1
-    }
+    const T tiny[] = {std::numeric_limits<T>::denorm_min(), -std::numeric_limits<T>::denorm_min(),
+                      std::numeric_limits<T>::min() / T(3)};
     for (T v : tiny) {
         auto zero = preparedStage<typename TypeParam::Stage>(p);
         auto test = preparedStage<typename TypeParam::Stage>(p);
@@ -504,14 +507,6 @@ TYPED_TEST(TubeStage, InputRuleTreatsTinyInputAsZero)
             ASSERT_EQ(test->processSample(v, T(1), 0), zero->processSample(T(0), T(1), 0));
             ASSERT_EQ(test->processSampleOversampled(v, T(1), 1), zero->processSampleOversampled(T(0), T(1), 1));
         }
-    }
-    if (std::is_same_v<T, float>) {
-        // the smallest normal float is kept: it moves the first filter's history
-        auto zero = preparedStage<typename TypeParam::Stage>(p);
-        auto test = preparedStage<typename TypeParam::Stage>(p);
-        zero->processSample(T(0), T(1), 0);
-        test->processSample(FLT_MIN, T(1), 0);
-        EXPECT_EQ(test->m_preEmphasis.m_proc.x1[0], FLT_MIN);
     }
 }
 
@@ -836,22 +831,6 @@ TYPED_TEST(TubeStage, BadRecordsPrepareToAWorkingOrDisabledStage)
     }
 }
 
-TYPED_TEST(TubeStage, NonFiniteAndHugeInputNeverReachTheOutput)
-{
-    using T = typename TypeParam::T;
-    const T bad[] = {std::numeric_limits<T>::quiet_NaN(), std::numeric_limits<T>::infinity(),
-                     -std::numeric_limits<T>::infinity(), T(1e30), T(-1e30)};
-    for (int type : {1, 15}) {
-        auto s = preparedStage<typename TypeParam::Stage>(tubeRecord(type));
-        for (int i = 0; i < 3000; ++i) {
-            const T x = i % 97 == 5 ? bad[(i / 97) % 5] : T(std::sin(i * 0.1));
-            ASSERT_TRUE(std::isfinite(s->processSample(x, T(1), 0))) << i;
-            ASSERT_TRUE(std::isfinite(s->processSampleOversampled(x, T(1), 1))) << i;
-            ASSERT_TRUE(std::isfinite(s->processPushPull(x, -x, T(1), 0))) << i;
-        }
-    }
-}
-
 namespace {
 
 // Records for the channel and start-up checks: a 12AX7 gain stage as loaded,
@@ -951,4 +930,88 @@ TYPED_TEST(TubeStage, SilenceAfterPreparationStaysSilent)
             }
         }
     }
+}
+
+TYPED_TEST(TubeStage, NonFiniteValuesLeaveWithinOnePeriodAndTheCleanResponseReturns)
+{
+    // NaN, +inf and -inf at the input of every step, and in the bias feedback
+    // (the single-ended steps' sample-by-sample loop) or the decimation
+    // filter's history (the push-pull step's): the output is finite again
+    // within one guard period, the other channel never notices, and from the
+    // reset on the stage answers exactly as a freshly prepared one does.
+    using T = typename TypeParam::T;
+    using Stage = typename TypeParam::Stage;
+    const T bad[] = {std::numeric_limits<T>::quiet_NaN(), std::numeric_limits<T>::infinity(),
+                     -std::numeric_limits<T>::infinity()};
+    const auto input = [](int i, int c) { return T((c ? 1.5 : 2.5) * std::sin(0.03 * i + c) + 0.5 * std::sin(0.21 * i)); };
+    const int start = 300, length = 1200;
+    for (TubeStep step : {TubeStep::single, TubeStep::oversampled, TubeStep::pushPull}) {
+        const int type = step == TubeStep::pushPull ? 15 : 1;
+        const T gain = step == TubeStep::pushPull ? T(20) : T(1);
+        for (bool intoState : {false, true}) {
+            for (T v : bad) {
+                const std::string name = std::string(tubeStepName(step)) + (intoState ? ", state " : ", input ") +
+                                         std::to_string(double(v));
+                qvxSeedTubeTopCut(11);
+                auto s = preparedStage<Stage>(tubeRecord(type), 48000);
+                qvxSeedTubeTopCut(11);
+                auto other = preparedStage<Stage>(tubeRecord(type), 48000);
+                std::unique_ptr<Stage> fresh;
+                const int64_t resetsBefore = qvxNonFiniteResets();
+                int lastBad = -1;
+                for (int i = 0; i < length; ++i) {
+                    T x = gain * input(i, 0);
+                    if (i == start) {
+                        if (!intoState)
+                            x = v;
+                        else if (step == TubeStep::pushPull)
+                            s->m_upperLow.m_proc.y1[0] = v;
+                        else
+                            s->m_clipState[0] = v;
+                    }
+                    const T y = runStep(*s, step, x, T(0.9), 0);
+                    // the second channel runs beside it and is never touched
+                    ASSERT_EQ(runStep(*s, step, gain * input(i, 1), T(0.9), 1),
+                              runStep(*other, step, gain * input(i, 1), T(0.9), 1))
+                        << name << ", sample " << i;
+                    if (!fresh && qvxNonFiniteResets() > resetsBefore) {
+                        // reset at the start of this step: a fresh stage takes the same input from here
+                        qvxSeedTubeTopCut(11);
+                        fresh = preparedStage<Stage>(tubeRecord(type), 48000);
+                        const T yf = runStep(*fresh, step, x, T(0.9), 0);
+                        ASSERT_EQ(y, yf) << name << ", sample " << i;
+                    } else if (fresh) {
+                        ASSERT_EQ(y, runStep(*fresh, step, x, T(0.9), 0)) << name << ", sample " << i;
+                    }
+                    if (!std::isfinite(y))
+                        lastBad = i;
+                }
+                EXPECT_EQ(qvxNonFiniteResets(), resetsBefore + 1) << name;
+                // reported once, off the audio path, and then not again
+                EXPECT_GE(qvxReportNonFiniteResets(), 1) << name;
+                EXPECT_EQ(qvxReportNonFiniteResets(), 0) << name;
+                EXPECT_GE(lastBad, start) << name << ": the value never reached the output";
+                EXPECT_LT(lastBad, start + Stage::guardPeriod) << name;
+                EXPECT_TRUE(fresh) << name;
+            }
+        }
+    }
+}
+
+TYPED_TEST(TubeStage, StatesStayFiniteUnderHugeInput)
+{
+    // Huge but finite input drives every step far beyond its tables: the
+    // tables' end slopes and the filters keep it finite, so no reset is made.
+    using T = typename TypeParam::T;
+    const int64_t before = qvxNonFiniteResets();
+    for (int type : {1, 15}) {
+        auto s = preparedStage<typename TypeParam::Stage>(tubeRecord(type));
+        for (int i = 0; i < 3000; ++i) {
+            const T x = i % 97 == 5 ? T(i % 2 ? 1e30 : -1e30) : T(std::sin(i * 0.1));
+            ASSERT_TRUE(std::isfinite(s->processSample(x, T(1), 0))) << i;
+            ASSERT_TRUE(std::isfinite(s->processSampleOversampled(x, T(1), 1))) << i;
+            ASSERT_TRUE(std::isfinite(s->processPushPull(x, -x, T(1), 0))) << i;
+        }
+    }
+    EXPECT_EQ(qvxNonFiniteResets(), before);
 }
