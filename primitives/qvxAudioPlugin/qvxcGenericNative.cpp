@@ -56,7 +56,8 @@ qvxcGenericNative<T, Q>::qvxcGenericNative(qvxHostHooks* host) : m_pHost(nullptr
     m_limiterLamp.store(T(0));
     m_limiterGain = T(1);
 
-    makeNoiseBuffer(1024);
+    reserveHostBlock(QVX_DEFAULT_HOST_PIECE);
+    m_silentPiece.allocate(qvxcOversampler<T, Q>::FACTOR * QVX_SILENT_CHUNK);
 
     clearParamMap(m_paramMap, m_chain, -1);
     mapAllParameters(m_paramMap, m_chain, -1);
@@ -65,12 +66,16 @@ qvxcGenericNative<T, Q>::qvxcGenericNative(qvxHostHooks* host) : m_pHost(nullptr
     m_automatable.fill(AutomatableParameter{});
     m_iCurrentAutomatableParameter = -1;
     m_pControlCallback = std::make_unique<qvxcControlCallback_GN<T, Q>>(this);
+    // Made last: it reaches the engine only through requests, which come
+    // once construction is over.
+    m_programWorker = std::thread([this] { runProgramWorker(); });
 }
 
 template <typename T, int Q>
 qvxcGenericNative<T, Q>::~qvxcGenericNative()
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "~qvxcGenericNative"));
+    stopProgramWorker();
     reportBlockFacts();
     deleteCurrentModules(m_paramMap, m_chain);
     releasePresetManager(m_pPresetManager);

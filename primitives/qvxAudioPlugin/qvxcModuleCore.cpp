@@ -1,6 +1,7 @@
 #include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -339,6 +340,21 @@ void qvxcModuleCore<T, Q>::applyStartRamps(qvxcSampleBuffer<T>* buffers, int32_t
         if (right)
             right[i] *= gain;
     }
+}
+
+template <typename T, int Q>
+int64_t qvxcModuleCore<T, Q>::feedbackTail(double loopSamples, double loopGain, double capSamples)
+{
+    if (!(loopSamples > 0.0))
+        return 0;
+    const double g = std::fabs(loopGain);
+    double tail = loopSamples;
+    // -80 dB: g^k = 1e-4. A loop that does not decay (or a NaN) rings for the cap.
+    if (!(g < 1.0))
+        tail = capSamples;
+    else if (g > 0.0)
+        tail = loopSamples * (1.0 + std::ceil(std::log(1e-4) / std::log(g)));
+    return int64_t(std::clamp(tail, 0.0, std::max(capSamples, 0.0)));
 }
 
 template <typename T, int Q>

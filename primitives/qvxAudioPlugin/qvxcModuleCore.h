@@ -117,6 +117,18 @@ public:
     // process: audio thread, engine lock held; must not allocate or block.
     // One block in place on the first channelCount buffers.
     virtual void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount);
+    // Audio thread, engine lock held: how many samples at the internal rate
+    // the module still sounds after its input fell silent (delay lines,
+    // reverberation: until they decay to -80 dB); 0 for modules that hold
+    // no sound. The engine runs the chain that long on silence.
+    virtual int64_t getTailSamples() { return 0; }
+    // Whether the start ramps still run. The engine runs the chain on
+    // silence meanwhile: the fade keeps time, and what the module settles
+    // into after a prepare stays under it.
+    bool areStartRampsActive() const { return m_bInputRampActive || m_bOutputRampActive; }
+    // Samples a feedback loop of loopSamples with gain loopGain (magnitude)
+    // takes to fall to -80 dB, after the first pass; at most capSamples.
+    static int64_t feedbackTail(double loopSamples, double loopGain, double capSamples);
     // The merge module mixes chains A and B into out; audio thread.
     virtual void processMerge(qvxcSampleBuffer<T>* chainA, qvxcSampleBuffer<T>* chainB, qvxcSampleBuffer<T>* out,
                               int32_t count, int32_t channelCount);

@@ -165,6 +165,19 @@ void fx_02<T, Q>::OnUnprepare()
 }
 
 template <typename T, int Q>
+int64_t fx_02<T, Q>::getTailSamples()
+{
+    if (!m_prepared)
+        return 0;
+    const double cap = 30.0 * double(this->getSampleRate());
+    // The reverberation hears the echoes: their tails add.
+    const double echo = double(std::max(m_echoLine[0].m_length, m_echoLine[1].m_length));
+    return int64_t(std::max(m_preDelay[0].m_length, m_preDelay[1].m_length)) +
+           this->feedbackTail(echo, double(m_echoFeedback), cap) +
+           std::max(reverbChannelTail(m_channel[0], cap), reverbChannelTail(m_channel[1], cap));
+}
+
+template <typename T, int Q>
 void fx_02<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     if (!m_prepared)

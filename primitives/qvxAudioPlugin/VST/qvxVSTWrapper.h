@@ -27,6 +27,7 @@ public:
     void suspend() override;
     void resume() override;
     void setSampleRate(float rate) override;
+    void setBlockSize(int32_t frames) override;
     // Audio thread.
     void processReplacing(float** inputs, float** outputs, int32_t frames) override;
     void setParameter(int32_t index, float value) override;
@@ -64,6 +65,9 @@ public:
 
 private:
     void reportAutomated(int32_t index, float normalised);
+    // Runs f on the current engine as its own type; nothing when none.
+    template <typename F>
+    void onEngine(F&& f);
 
     uint8_t* m_pChunk = nullptr;                 // last chunk handed to the host; owned
     std::string m_guiOverrides;                  // the shell's GUI override text
