@@ -657,6 +657,7 @@ void qvxcGenericNative<T, Q>::OnStartStream()
                 continue;
             module->unprepare();
             module->prepare();
+            core(module)->OnResume();
         }
         m_bResetResampler.store(true);
         m_limiterGain = T(1);

@@ -98,6 +98,10 @@ public:
     void OnPrepare() override {}
     // OnUnprepare: engine lock held, blocks skipped meanwhile.
     void OnUnprepare() override {}
+    // OnResume: engine lock held, blocks skipped meanwhile, the module just
+    // prepared afresh for a host's resume: forgets what a prepare keeps of
+    // the sound before (filter histories, modulation lines).
+    virtual void OnResume() {}
     // Engine lock held, GUI thread: the module's panel. Modules whose panel
     // is built beside them override it; otherwise the rack makes the panel.
     qvxModulePanel* createGUIPanel(wxWindow* parent, void* extra) override;

@@ -46,6 +46,7 @@ public:
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
     // Pre-delay, the echo loop and the reverberation down to -80 dB.
     int64_t getTailSamples() override;
+    void OnResume() override;
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
 
     const fx_02Preset& state() const { return m_state; }

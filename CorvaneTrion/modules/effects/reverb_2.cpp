@@ -154,6 +154,24 @@ void reverb_2<T, Q>::OnUnprepare()
 }
 
 template <typename T, int Q>
+void reverb_2<T, Q>::OnResume()
+{
+    for (qvxcGenfilter<T, Q>& f : m_colour)
+        f.clearHistory();
+    m_damping.clearHistory();
+    // The channels' vibrato outlives a prepare at the same rate: made
+    // afresh from its own settings (lines, filters, oscillator).
+    for (qvxcReverbchannel<T, Q>& c : m_channel) {
+        if (!c.m_vibrato.m_configured)
+            continue;
+        const qvxcVibratoSettings settings = c.m_vibrato.m_settings;
+        const T depth = c.m_vibrato.m_depthScaled / T(0.03f);
+        c.m_vibrato.configure(c.m_vibrato.m_sampleRate, &settings);
+        c.m_vibrato.setDepth(depth);
+    }
+}
+
+template <typename T, int Q>
 int64_t reverb_2<T, Q>::getTailSamples()
 {
     if (!m_prepared)

@@ -44,6 +44,7 @@ public:
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
     // Pre-delay and the reverberation down to -80 dB.
     int64_t getTailSamples() override;
+    void OnResume() override;
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
 
     const reverb_2Preset& state() const { return m_state; }
