@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 
 #include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
 #include "primitives/qvxModeling/qvxcHalfbandPair.h"
@@ -110,6 +112,15 @@ public:
     bool hasStateSize(int32_t n) override { return getStateSize() >= n; }
     bool setParameterText(int32_t, const std::string&) override { return false; }
     bool setParameter(int32_t, float, int32_t, bool) override { return false; }
+    // The typed setters call it first, off the engine lock (unless their
+    // caller holds it), one thread per module at a time: a module derives
+    // what is heavy for the new value (coefficient tables) into storage of
+    // its own, which setParameter takes over under the lock when ownsDerived()
+    // and the derivation still fits the state; otherwise setParameter
+    // derives under the lock as before.
+    virtual void deriveParameter(int32_t, float, int32_t, bool) {}
+    // Whether this thread is the one whose derivation is staged.
+    bool ownsDerived() const;
     bool getParameterArray(int32_t, float*, int32_t) override { return false; }
     bool getParameterText(int32_t, std::string*) override { return false; }
     bool getParameter(int32_t, float*, int32_t*, bool*) override { return false; }
@@ -166,8 +177,12 @@ protected:
     int32_t m_iProcessChannels = 2;           // 1 mono, 2 stereo in the chain
     bool m_bDebugFlag = false;                // the panel's debug toggle, GUI thread
     float m_fDebugValue = 1.0f;               // the panel's debug knob, GUI thread
+    std::recursive_mutex m_deriveLock;        // held by the setter deriving for this module; only tried
+    int32_t m_iDeriveDepth = 0;               // nested setters of the deriving thread; under m_deriveLock
+    std::atomic<std::thread::id> m_deriveOwner{};   // the deriving thread; none while no setter derives
 
 private:
+    class DeriveScope;
     template <typename S>
     void processForeignBuffers(S** channels, int32_t count, int32_t channelCount);
 };
