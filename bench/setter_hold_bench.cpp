@@ -4,8 +4,11 @@
 // is held; the setters are called one at a time with pauses between, each
 // id of the stock table with its minimum, middle and maximum through the
 // typed setter its stock type selects (a float, an int and a bool for ids
-// without a type). Stretches held while the skip counter was up are counted
-// apart: blocks leave silent then instead of waiting. Prints one line per
+// without a type), each call --rounds times: its shortest hold is what the
+// setter itself costs (a longer one is the machine taking the thread away),
+// and a setter's hold is the longest of those over its values. Stretches
+// held while the skip counter was up are counted apart: blocks leave silent
+// then instead of waiting. Prints one line per
 // kind (its longest hold, the id, and the longest of the skipping setters)
 // and, with --all, every id above --over microseconds.
 //
@@ -131,14 +134,15 @@ int runBench(const Options& o)
             const float values[3] = {typed ? r.minimum : 0.0f, typed ? 0.5f * (r.minimum + r.maximum) : 0.5f,
                                      typed ? r.maximum : 1.0f};
             double worst = 0.0;
-            for (int round = 0; round < o.rounds; ++round) {
-                for (float v : values) {
-                    for (int form = 0; form < 3; ++form) {
-                        if (typed && form != (r.type == bIsFloat ? 0 : r.type == bIsInt ? 1 : 2))
-                            continue;
-                        // The on/off switch restarts the ramps on purpose.
-                        if (id == 114)
-                            continue;
+            for (float v : values) {
+                for (int form = 0; form < 3; ++form) {
+                    if (typed && form != (r.type == bIsFloat ? 0 : r.type == bIsInt ? 1 : 2))
+                        continue;
+                    // The on/off switch restarts the ramps on purpose.
+                    if (id == 114)
+                        continue;
+                    double shortest = 1e30, shortestSkipping = 1e30;
+                    for (int round = 0; round < o.rounds; ++round) {
                         probe.reset();
                         if (form == 0)
                             module->setParameterFloat(id, v);
@@ -147,9 +151,11 @@ int runBench(const Options& o)
                         else
                             module->setParameterBool(id, v > 0.5f);
                         std::this_thread::sleep_for(std::chrono::microseconds(200));
-                        worst = std::max(worst, double(probe.longestNs()) / 1000.0);
-                        longestSkipping = std::max(longestSkipping, double(probe.longestSkippingNs()) / 1000.0);
+                        shortest = std::min(shortest, double(probe.longestNs()) / 1000.0);
+                        shortestSkipping = std::min(shortestSkipping, double(probe.longestSkippingNs()) / 1000.0);
                     }
+                    worst = std::max(worst, shortest);
+                    longestSkipping = std::max(longestSkipping, shortestSkipping);
                 }
             }
             if (worst > longest) {

@@ -350,6 +350,12 @@ public:
     void makeAutomatable(int32_t id);
 
     // ------------------------------------------------ state for the host road and for tests
+    // The latency the host is told: the chain's modules' delays at the host
+    // rate and the 64-bit engine's resampler, in host samples.
+    int32_t getLatencySamples() const { return m_iLatency.load(); }
+    // Off the audio thread: works the latency out again and tells the host
+    // when it changed. Edits call it as the last of them ends.
+    void updateLatency();
     // Whether the last block ran the chain (false: skipped, silent or idle).
     bool didLastBlockRunChain() const { return m_bChainRan.load(); }
     // Samples at the internal rate the chain still runs on silence.
@@ -487,6 +493,9 @@ protected:
     int64_t m_llTailLeft = 0;                   // internal samples the chain still runs on silence; audio thread
     std::atomic<bool> m_bChainRan{false};       // the last block ran the chain
     std::atomic<bool> m_bResetResampler{false}; // the audio thread starts the resampler afresh
+    std::atomic<int32_t> m_iLatency{0};         // host samples, as last worked out
+    int32_t m_iReportedLatency = -1;            // what the host was last told; under the lock
+    int32_t m_iResamplerLatency = 0;            // where the 64-bit resampler puts an impulse, host samples
     qvxcSampleBuffer<T> m_silentPiece;          // QVX_SILENT_CHUNK frames at the internal rate, for skipped blocks
     std::atomic<int32_t> m_iPendingProgram{-1}; // program requested, not yet taken by the worker; -1 none
     std::atomic<int32_t> m_iLoadingProgram{-1}; // program the worker loads now; -1 none

@@ -137,6 +137,9 @@ public:
     // reverberation: until they decay to -80 dB); 0 for modules that hold
     // no sound. The engine runs the chain that long on silence.
     virtual int64_t getTailSamples() { return 0; }
+    // Engine lock held: how many samples at the internal rate the module
+    // delays its sound (its shortest path from input to output).
+    virtual int32_t getLatencySamples() { return 0; }
     // Whether the start ramps still run. The engine runs the chain on
     // silence meanwhile: the fade keeps time, and what the module settles
     // into after a prepare stays under it.

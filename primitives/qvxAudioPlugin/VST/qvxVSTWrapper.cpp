@@ -45,6 +45,7 @@ qvxVSTWrapper::qvxVSTWrapper(qvxVst2HostCallback host) : qvxVst2Effect(host, PRO
     setNumParams(engine->getAutomatableCount());
     wantEvents();
     engine->setChannels(engine->getChannelCount());
+    onEngine([this](auto& e) { setInitialDelay(e.getLatencySamples()); });
 }
 
 qvxVSTWrapper::~qvxVSTWrapper()
@@ -70,6 +71,7 @@ void qvxVSTWrapper::open()
 {
     QVX_SCOPE("qvxVSTWrapper::open");
     updateSampleRate();
+    m_bOpened.store(true);
 }
 
 void qvxVSTWrapper::suspend() { getCurrentEngine()->OnStopStream(); }
@@ -290,6 +292,14 @@ void qvxVSTWrapper::reportAutomated(int32_t index, float normalised)
 {
     setParameterAutomated(index, normalised);
     QVX_LOG(QVX_LOG_TEXTDUMP, "setParameterAutomated: %d = %f", index, double(normalised));
+}
+
+void qvxVSTWrapper::reportLatency(int32_t samples)
+{
+    setInitialDelay(samples);
+    QVX_LOG(QVX_LOG_STATUS, "Latency is now %d samples", samples);
+    if (m_bOpened.load())
+        callHost(audioMasterIOChanged);
 }
 
 void qvxVSTWrapper::setParameterAutomatedBool(int32_t index, bool value) { reportAutomated(index, value ? 1.0f : 0.0f); }

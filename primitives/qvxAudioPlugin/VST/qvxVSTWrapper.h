@@ -57,6 +57,9 @@ public:
     std::string getHostFormatName() override { return "VST"; }
     void beginEdit(int32_t index) override { qvxVst2Effect::beginEdit(index); }
     void endEdit(int32_t index) override { qvxVst2Effect::endEdit(index); }
+    // The initial delay, and the host asked to read it again once it has
+    // opened the effect.
+    void reportLatency(int32_t samples) override;
 
     // ------------------------------------------------ what the private channel set
     int32_t getGuiOffsetX() const { return m_iGuiOffsetX.load(); }
@@ -74,4 +77,5 @@ private:
     std::atomic<int32_t> m_iGuiOffsetX{0};       // editor offset in the shell's window, read at opening
     std::atomic<int32_t> m_iGuiOffsetY{0};
     std::atomic<bool> m_bByteSizeLogged{false};  // the odd MIDI byte size was logged once
+    std::atomic<bool> m_bOpened{false};          // the host opened the effect: it may hear of I/O changes
 };
