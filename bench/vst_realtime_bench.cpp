@@ -2,9 +2,11 @@
 // 256-frame blocks at 48 kHz paced by the clock on an audio thread of its
 // own, a rack of an amp, a cabinet, a reverb and a delay, and a MIDI program
 // change among the events every second, alternating between two programs of
-// that rack. Prints the worst and the 99.9th percentile time of
-// processReplacing and processEvents, and how many allocations the audio
-// thread made (0 is the mark).
+// that rack. Prints the worst, the 99.9th percentile and the median time of
+// processReplacing and processEvents, on the clock and in the audio
+// thread's own CPU time (the difference is time the machine gave to others,
+// or a wait), and how many allocations the audio thread made (0 is the
+// mark).
 //
 //   vst_realtime_bench [--quality] [--seconds S]
 //
@@ -22,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 #include "CorvaneTrion/engine/CvxNative_regular.h"
@@ -86,6 +89,15 @@ bool storeRack()
         return false;
     engine.setParameterFloat(28, 0.0f);
     return engine.saveProgram("Rack", 0, "Rack", 2) == 2;
+}
+
+// The calling thread's CPU time: what a block cost, without the time the
+// machine gave to other threads meanwhile.
+Clock::duration threadCpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
 }
 
 struct Figures {
@@ -168,7 +180,11 @@ int main(int argc, char** argv)
         dispatch(effMainsChanged, 0, 1);
         dispatch(effSetProgram, 0, 2);
 
-        Figures replacing, events;
+        Figures replacing, events, replacingCpu, eventsCpu;
+        replacing.times.reserve(size_t(seconds * 48000.0 / block) + 16);
+        replacingCpu.times.reserve(replacing.times.capacity());
+        events.times.reserve(size_t(seconds) + 16);
+        eventsCpu.times.reserve(size_t(seconds) + 16);
         long allocations = 0;
         int changes = 0;
         std::thread audio([&] {
@@ -195,18 +211,24 @@ int main(int argc, char** argv)
                     program.midiData[1] = uint8_t(changes % 2 == 0 ? 1 : 2);
                     ++changes;
                     const long before = t_allocations;
+                    const auto c0 = threadCpu();
                     const auto t0 = Clock::now();
                     qvxVst2Dispatch(effect, effProcessEvents, 0, 0, &list, 0.0f);
                     const auto took = Clock::now() - t0;
+                    const auto cpu = threadCpu() - c0;
                     allocations += t_allocations - before;
                     events.add(took);
+                    eventsCpu.add(cpu);
                 }
                 const long before = t_allocations;
+                const auto c0 = threadCpu();
                 const auto t0 = Clock::now();
                 effect->processReplacing(effect, io, io, block);
                 const auto took = Clock::now() - t0;
+                const auto cpu = threadCpu() - c0;
                 allocations += t_allocations - before;
                 replacing.add(took);
+                replacingCpu.add(cpu);
                 next += period;
                 std::this_thread::sleep_until(next);
             }
@@ -217,9 +239,15 @@ int main(int argc, char** argv)
         std::printf("vst_realtime_bench: %s engine, %.0f s of 256-frame blocks at 48 kHz, %d program changes "
                     "(last: \"%s\")\n",
                     quality ? "64-bit" : "32-bit", seconds, changes, name);
-        std::printf("  processReplacing: worst %.1f us, 99.9%% %.1f us over %zu blocks (a block lasts 5333 us)\n",
-                    replacing.worst(), replacing.percentile(0.999), replacing.times.size());
-        std::printf("  processEvents:    worst %.1f us over %zu lists\n", events.worst(), events.times.size());
+        std::printf("  processReplacing: worst %.1f us, 99.9%% %.1f us, median %.1f us over %zu blocks (a block lasts "
+                    "5333 us); %zu above 1 ms\n",
+                    replacing.worst(), replacing.percentile(0.999), replacing.percentile(0.5), replacing.times.size(),
+                    size_t(std::count_if(replacing.times.begin(), replacing.times.end(),
+                                         [](double t) { return t > 1000.0; })));
+        std::printf("  processReplacing, the thread's CPU time: worst %.1f us, 99.9%% %.1f us, median %.1f us\n",
+                    replacingCpu.worst(), replacingCpu.percentile(0.999), replacingCpu.percentile(0.5));
+        std::printf("  processEvents:    worst %.1f us (CPU %.1f us) over %zu lists\n", events.worst(),
+                    eventsCpu.worst(), events.times.size());
         std::printf("  allocations on the audio thread: %ld\n", allocations);
         dispatch(effMainsChanged, 0, 0);
         dispatch(effClose);
