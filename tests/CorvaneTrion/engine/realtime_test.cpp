@@ -2,8 +2,8 @@
 // is loaded on the engine's worker and other MIDI never waits for an edit;
 // delay lines and reverberation ring out whole whatever the block length and
 // rate, and the chain idles once they are done; a module's fade-in keeps
-// time on silence; a resume forgets the sound from before. Both engines,
-// real module kinds.
+// time on silence; a resume forgets the sound from before; heavy setters
+// derive off the engine lock. Both engines, real module kinds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "CorvaneTrion/modules/dynamics/fx_noisegate.h"
+#include "CorvaneTrion/modules/dynamics/limiter.h"
+#include "CorvaneTrion/modules/modulation/wah.h"
 #include "platform/qvxThread.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
 
@@ -270,4 +273,53 @@ TYPED_TEST(RealtimeTest, ResumeForgetsTheSoundFromBefore)
         const std::vector<float> again = TestFixture::run(e, tone, 256);
         EXPECT_GT(TestFixture::peak(again, 2000, 48000), 0.05);
     }
+}
+
+// The heavy part of a setter (wah's sweep tables, the limiter's and the
+// noise gate's curves) is derived before the setter takes the engine lock,
+// which it then holds only to take the result over: the staged result is
+// gone, the tables it replaced are what the stage holds now, and what the
+// setters left equals designs in place. (How long each setter holds the
+// lock: setter_hold_bench.)
+TYPED_TEST(RealtimeTest, HeavySettersDeriveOffTheEngineLock)
+{
+    using T = typename TestFixture::T;
+    constexpr int Q = TestFixture::Q;
+    typename TestFixture::Engine e;
+    e.postCtor(-1, -1);
+    auto* w = static_cast<wah<T, Q>*>(TestFixture::add(e, "wah"));
+    auto* l = static_cast<limiter<T, Q>*>(TestFixture::add(e, "limiter"));
+    auto* g = static_cast<fx_noisegate<T, Q>*>(TestFixture::add(e, "fx_noisegate"));
+    ASSERT_TRUE(w && l && g);
+    for (float f : {350.0f, 420.0f}) {
+        const auto before = w->m_tableA;
+        w->setParameterFloat(11, f);
+        EXPECT_FALSE(w->m_bStaged);
+        EXPECT_EQ(w->m_stagedA, before) << "the new tables were not swapped in";
+        EXPECT_NE(w->m_tableA, before);
+    }
+    for (float threshold : {-24.0f, -30.0f}) {
+        const float before = float(l->m_pair.blocks[0].gainAt(T(0.5)));
+        l->setParameterFloat(111, threshold);
+        EXPECT_FALSE(l->m_stage.staged);
+        EXPECT_EQ(float(l->m_stage.pair.blocks[0].gainAt(T(0.5))), before) << "the new curve was not swapped in";
+        EXPECT_NE(float(l->m_pair.blocks[0].gainAt(T(0.5))), before);
+    }
+    g->setParameterFloat(16, -30.0f);
+    EXPECT_FALSE(g->m_bStaged);
+    g->setParameterFloat(172, 2500.0f);
+    EXPECT_FALSE(g->m_bStaged);
+
+    // What the take-overs left is what designs in place give.
+    qvxEngineLock lock(*e.getLock());
+    const auto tableA = w->m_tableA, tableB = w->m_tableB;
+    w->updateSweepTables();
+    EXPECT_EQ(w->m_tableA, tableA);
+    EXPECT_EQ(w->m_tableB, tableB);
+    const float gainAt = float(l->m_pair.blocks[0].gainAt(T(0.5)));
+    l->m_pair.prepare(T(l->getSampleRate()), l->state(), false);
+    EXPECT_EQ(float(l->m_pair.blocks[0].gainAt(T(0.5))), gainAt);
+    std::vector<T> gate(&g->m_table[0][0][0], &g->m_table[0][0][0] + sizeof g->m_table / sizeof(T));
+    g->updateGateTables(-1);
+    EXPECT_TRUE(std::equal(gate.begin(), gate.end(), &g->m_table[0][0][0]));
 }
