@@ -10,7 +10,8 @@
 // held while the skip counter was up are counted apart: blocks leave silent
 // then instead of waiting. Prints one line per
 // kind (its longest hold, the id, and the longest of the skipping setters)
-// and, with --all, every id above --over microseconds.
+// and, with --all, every id above --over microseconds; beside it the tail
+// (ms) and the delay (internal samples) the kind reports at its defaults.
 //
 //   setter_hold_bench [--quality] [--all] [--over US] [--kind NAME] [--rounds N]
 //
@@ -115,7 +116,7 @@ int runBench(const Options& o)
     Probe<Engine<T, Q>> probe(engine);
     std::printf("setter_hold_bench: %s engine, holds of the engine lock in microseconds\n",
                 Q ? "64-bit" : "32-bit");
-    std::printf("%-24s %10s %6s %12s\n", "kind", "longest", "id", "skipping");
+    std::printf("%-24s %10s %6s %12s %10s %8s\n", "kind", "longest", "id", "skipping", "tail ms", "latency");
     double worstOverall = 0.0;
     const auto kinds = engine.getModuleCores();
     for (size_t k = 0; k < kinds.size(); ++k) {
@@ -126,6 +127,15 @@ int runBench(const Options& o)
         if (engine.getModuleCount() == 0)
             continue;
         Xi_miscCoreAccess* module = engine.getChain().back();
+        // The tail and the delay it reports at its defaults, at the internal rate.
+        double tailMs = 0.0;
+        int32_t latency = 0;
+        {
+            std::lock_guard<std::recursive_mutex> lock(*engine.getLock());
+            auto* core = static_cast<qvxcModuleCore<T, Q>*>(module);
+            tailMs = 1000.0 * double(core->getTailSamples()) / double(engine.getInternalSampleRate());
+            latency = core->getLatencySamples();
+        }
         double longest = 0.0, longestSkipping = 0.0;
         int32_t longestId = -1;
         for (int32_t id = 0; id < QVX_STOCK_PARAMETERS; ++id) {
@@ -165,7 +175,8 @@ int runBench(const Options& o)
             if (o.all && worst > o.overUs)
                 std::printf("  %-22s id %3d: %8.1f\n", name.c_str(), id, worst);
         }
-        std::printf("%-24s %10.1f %6d %12.1f\n", name.c_str(), longest, longestId, longestSkipping);
+        std::printf("%-24s %10.1f %6d %12.1f %10.1f %8d\n", name.c_str(), longest, longestId, longestSkipping, tailMs,
+                    latency);
         std::fflush(stdout);
         worstOverall = std::max(worstOverall, longest);
         engine.deleteModule(module);
