@@ -112,6 +112,8 @@ int runBench(const Options& o)
     BenchHost host;
     Engine<T, Q> engine(&host);
     engine.postCtor(-1, -1);
+    // Whatever program start-up loaded goes: each kind is alone in the rack.
+    engine.loadDefaultPreset();
     engine.setExternalSampleRate(48000.0f);
     Probe<Engine<T, Q>> probe(engine);
     std::printf("setter_hold_bench: %s engine, holds of the engine lock in microseconds\n",
@@ -124,7 +126,8 @@ int runBench(const Options& o)
         if (name.empty() || (!o.kind.empty() && name != o.kind))
             continue;
         engine.insertModuleLast(int32_t(k));
-        if (engine.getModuleCount() == 0)
+        // Kinds not built have no allocator.
+        if (engine.getModuleCount() != 1)
             continue;
         Xi_miscCoreAccess* module = engine.getChain().back();
         // The tail and the delay it reports at its defaults, at the internal rate.
