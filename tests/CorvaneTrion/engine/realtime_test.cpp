@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "CorvaneTrion/modules/cabinets/convolver.h"
 #include "CorvaneTrion/modules/dynamics/fx_noisegate.h"
 #include "CorvaneTrion/modules/dynamics/limiter.h"
 #include "CorvaneTrion/modules/modulation/wah.h"
@@ -276,11 +277,11 @@ TYPED_TEST(RealtimeTest, ResumeForgetsTheSoundFromBefore)
 }
 
 // The heavy part of a setter (wah's sweep tables, the limiter's and the
-// noise gate's curves) is derived before the setter takes the engine lock,
-// which it then holds only to take the result over: the staged result is
-// gone, the tables it replaced are what the stage holds now, and what the
-// setters left equals designs in place. (How long each setter holds the
-// lock: setter_hold_bench.)
+// noise gate's curves, the cabinet convolver's impulse) is derived before
+// the setter takes the engine lock, which it then holds only to take the
+// result over: the staged result is gone, what it replaced is what the
+// stage holds now, and what the setters left equals designs in place. (How
+// long each setter holds the lock: setter_hold_bench.)
 TYPED_TEST(RealtimeTest, HeavySettersDeriveOffTheEngineLock)
 {
     using T = typename TestFixture::T;
@@ -309,6 +310,17 @@ TYPED_TEST(RealtimeTest, HeavySettersDeriveOffTheEngineLock)
     EXPECT_FALSE(g->m_bStaged);
     g->setParameterFloat(172, 2500.0f);
     EXPECT_FALSE(g->m_bStaged);
+    // The cabinet convolver's impulse, built again for a new resolution:
+    // the one it replaced waits in the stage.
+    auto* c = static_cast<convolver<T, Q>*>(TestFixture::add(e, "convolver"));
+    ASSERT_NE(c, nullptr);
+    for (bool hiRes : {true, false}) {
+        const auto* before = c->m_pConvolver.get();
+        c->setParameterBool(119, hiRes);
+        EXPECT_FALSE(c->m_bStaged);
+        EXPECT_EQ(c->m_pStaged.get(), before);
+        EXPECT_NE(c->m_pConvolver.get(), before);
+    }
 
     // What the take-overs left is what designs in place give.
     qvxEngineLock lock(*e.getLock());
