@@ -67,14 +67,7 @@ public:
     // hands, so a curve prepared off the engine lock goes in under it.
     void swapCurve(qvxcSimpleCompressor& other)
     {
-        std::swap(m_table.rows[0], other.m_table.rows[0]);
-        std::swap(m_table.tables[0], other.m_table.tables[0]);
-        std::swap(m_table.slopeHigh, other.m_table.slopeHigh);
-        std::swap(m_table.slopeLow, other.m_table.slopeLow);
-        std::swap(m_table.step, other.m_table.step);
-        std::swap(m_table.scale, other.m_table.scale);
-        std::swap(m_table.low, other.m_table.low);
-        std::swap(m_table.high, other.m_table.high);
+        m_table.swapWith(other.m_table);
         std::swap(m_steepness, other.m_steepness);
         std::swap(m_inverseSteepness, other.m_inverseSteepness);
         std::swap(m_threshold, other.m_threshold);

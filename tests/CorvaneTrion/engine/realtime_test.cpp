@@ -17,6 +17,7 @@
 #include "CorvaneTrion/modules/dynamics/fx_noisegate.h"
 #include "CorvaneTrion/modules/dynamics/limiter.h"
 #include "CorvaneTrion/modules/modulation/wah.h"
+#include "CorvaneTrion/modules/stomps/ped_screamer.h"
 #include "platform/qvxThread.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
 
@@ -277,7 +278,8 @@ TYPED_TEST(RealtimeTest, ResumeForgetsTheSoundFromBefore)
 }
 
 // The heavy part of a setter (wah's sweep tables, the limiter's and the
-// noise gate's curves, the cabinet convolver's impulse) is derived before
+// noise gate's curves, the screamer's clipper, the cabinet convolver's
+// impulse) is derived before
 // the setter takes the engine lock, which it then holds only to take the
 // result over: the staged result is gone, what it replaced is what the
 // stage holds now, and what the setters left equals designs in place. (How
@@ -310,6 +312,16 @@ TYPED_TEST(RealtimeTest, HeavySettersDeriveOffTheEngineLock)
     EXPECT_FALSE(g->m_bStaged);
     g->setParameterFloat(172, 2500.0f);
     EXPECT_FALSE(g->m_bStaged);
+    // The screamer's clipping curve for the other diode.
+    auto* d = static_cast<ped_screamer<T, Q>*>(TestFixture::add(e, "ped_screamer"));
+    ASSERT_NE(d, nullptr);
+    for (bool germanium : {true, false}) {
+        const T before = d->m_diode.processSymmetric(T(0.3));
+        d->setParameterBool(60, germanium);
+        EXPECT_FALSE(d->m_bStaged);
+        EXPECT_EQ(d->m_stagedDiode.processSymmetric(T(0.3)), before);
+        EXPECT_NE(d->m_diode.processSymmetric(T(0.3)), before);
+    }
     // The cabinet convolver's impulse, built again for a new resolution:
     // the one it replaced waits in the stage.
     auto* c = static_cast<convolver<T, Q>*>(TestFixture::add(e, "convolver"));
