@@ -279,11 +279,10 @@ TYPED_TEST(RealtimeTest, ResumeForgetsTheSoundFromBefore)
 
 // The heavy part of a setter (wah's sweep tables, the limiter's and the
 // noise gate's curves, the screamer's clipper, the cabinet convolver's
-// impulse) is derived before
-// the setter takes the engine lock, which it then holds only to take the
-// result over: the staged result is gone, what it replaced is what the
-// stage holds now, and what the setters left equals designs in place. (How
-// long each setter holds the lock: setter_hold_bench.)
+// impulse) is derived before the setter takes the engine lock, which it
+// then holds only to take the result over: the staged result is gone, what
+// it replaced is what the stage holds now, and what the setters left equals
+// designs in place. (How long each setter holds the lock: setter_hold_bench.)
 TYPED_TEST(RealtimeTest, HeavySettersDeriveOffTheEngineLock)
 {
     using T = typename TestFixture::T;
