@@ -17,6 +17,8 @@ template <typename T, int Q>
 CvxNative_regular<T, Q>::~CvxNative_regular()
 {
     QVX_SCOPE(QVX_TNAME(Q, "CvxNative_regular", "~CvxNative_regular"));
+    // A program load under way uses this engine's own overrides.
+    this->stopProgramWorker();
     this->deleteCurrentModules(this->m_paramMap, this->m_chain);
 }
 

@@ -123,6 +123,7 @@ enum qvxVst2HostOpcode : int32_t {
     audioMasterAutomate = 0,       // index, opt: normalised value
     audioMasterVersion = 1,        // answer: the host's interface version; 0 none
     audioMasterWantMidi = 6,       // value: 1
+    audioMasterIOChanged = 13,     // inputs, outputs or initialDelay changed
     audioMasterGetSampleRate = 16,
     audioMasterGetBlockSize = 17,
     audioMasterGetVendorString = 32,   // ptr: buffer of 64 and the end

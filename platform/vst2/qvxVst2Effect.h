@@ -96,6 +96,8 @@ protected:
     void setNumOutputs(int32_t n) { m_effect.numOutputs = n; }
     void setNumParams(int32_t n) { m_effect.numParams = n; }
     void setFlag(int32_t flag, bool on) { m_effect.flags = on ? (m_effect.flags | flag) : (m_effect.flags & ~flag); }
+    // The latency the host compensates, in samples.
+    void setInitialDelay(int32_t samples) { m_effect.initialDelay = samples; }
 
 private:
     static intptr_t dispatchEffect(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,

@@ -21,4 +21,8 @@ public:
     // A user gesture on the parameter begins or ends.
     virtual void beginEdit(int32_t index) = 0;
     virtual void endEdit(int32_t index) = 0;
+    // Off the audio thread, after an edit: the engine now delays its sound
+    // by this many samples at the host's rate. Hosts that compensate
+    // latency take it; the others ignore it.
+    virtual void reportLatency(int32_t) {}
 };

@@ -1,10 +1,16 @@
 #include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
+
+#include "platform/qvxThread.h"
 
 #include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxAudioPlugin/qvxGUISink.h"
+#include "primitives/qvxAudioPlugin/qvxHostHooks.h"
 #include "primitives/qvxPrograms/qvxPresetManager.h"
 #include "primitives/qvxAudioPlugin/qvxSetupLogging.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
@@ -56,7 +62,24 @@ qvxcGenericNative<T, Q>::qvxcGenericNative(qvxHostHooks* host) : m_pHost(nullptr
     m_limiterLamp.store(T(0));
     m_limiterGain = T(1);
 
-    makeNoiseBuffer(1024);
+    reserveHostBlock(QVX_DEFAULT_HOST_PIECE);
+    m_silentPiece.allocate(qvxcOversampler<T, Q>::FACTOR * QVX_SILENT_CHUNK);
+    if (isOversampling()) {
+        // The resampler's own delay: where an impulse through a fresh pair
+        // peaks, so that a change to the filters changes what hosts are told.
+        constexpr int32_t n = 64;
+        qvxcOversampler<T, Q> probe;
+        std::vector<T> x(size_t(qvxcOversampler<T, Q>::FACTOR * n), T(0));
+        x[0] = T(1);
+        probe.upsample(x.data(), n, 0);
+        probe.downsample(x.data(), n, 0);
+        int32_t peak = 0;
+        for (int32_t i = 1; i < n; ++i)
+            if (std::fabs(x[size_t(i)]) > std::fabs(x[size_t(peak)]))
+                peak = i;
+        m_iResamplerLatency = peak;
+        m_iLatency.store(peak);
+    }
 
     clearParamMap(m_paramMap, m_chain, -1);
     mapAllParameters(m_paramMap, m_chain, -1);
@@ -65,12 +88,16 @@ qvxcGenericNative<T, Q>::qvxcGenericNative(qvxHostHooks* host) : m_pHost(nullptr
     m_automatable.fill(AutomatableParameter{});
     m_iCurrentAutomatableParameter = -1;
     m_pControlCallback = std::make_unique<qvxcControlCallback_GN<T, Q>>(this);
+    // Made last: it reaches the engine only through requests, which come
+    // once construction is over.
+    m_programWorker = std::thread([this] { runProgramWorker(); });
 }
 
 template <typename T, int Q>
 qvxcGenericNative<T, Q>::~qvxcGenericNative()
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "~qvxcGenericNative"));
+    stopProgramWorker();
     reportBlockFacts();
     deleteCurrentModules(m_paramMap, m_chain);
     releasePresetManager(m_pPresetManager);
@@ -97,6 +124,34 @@ void qvxcGenericNative<T, Q>::dontSkipProcessing()
     // Not clamped: an unmatched resume shows as a count below zero.
     const int32_t count = --m_iSkipCounter;
     QVX_LOG(QVX_LOG_VERBOSE, "dontSkipProcessing = %d", count);
+    // The last edit has ended: the chain may delay its sound otherwise now.
+    if (count == 0)
+        updateLatency();
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::updateLatency()
+{
+    // A host is told from the threads it expects it on; an edit made on the
+    // audio thread (a module switched by automation) is told by the next.
+    if (qvxCurrentThreadId() == m_iCriticalThreadId.load())
+        return;
+    int32_t latency = 0;
+    bool changed = false;
+    {
+        qvxEngineLock lock(m_lock);
+        int64_t internal = 0;
+        for (Xi_miscCoreAccess* entry : m_chain)
+            if (entry->isActive())
+                internal += std::max(core(entry)->getLatencySamples(), int32_t(0));
+        const int64_t factor = isOversampling() ? qvxcOversampler<T, Q>::FACTOR : 1;
+        latency = int32_t(std::min<int64_t>((internal + factor / 2) / factor + m_iResamplerLatency, INT32_MAX));
+        m_iLatency.store(latency);
+        changed = latency != m_iReportedLatency;
+        m_iReportedLatency = latency;
+    }
+    if (changed && m_pHost)
+        m_pHost->reportLatency(latency);
 }
 
 template <typename T, int Q>

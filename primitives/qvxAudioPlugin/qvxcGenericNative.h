@@ -25,7 +25,9 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <semaphore>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "primitives/qvxAudioPlugin/Xi_miscNativeAccess.h"
@@ -46,6 +48,18 @@ constexpr uint32_t QVX_NO_THREAD = 0xcdcdcdcd;
 constexpr double QVX_DB_DIVISOR = 8.656;
 // Minus infinity in dB (gain 0).
 constexpr float QVX_DB_SILENCE = qvxSilenceDb;
+// Host blocks are run in pieces of at most this many frames until the host
+// or the stream tells the longest block it will send (reserveHostBlock).
+constexpr int32_t QVX_DEFAULT_HOST_PIECE = 1024;
+// A host program change this soon after the host set a program chunk is the
+// host replaying its own state: it waits for the guard's end.
+constexpr int32_t QVX_PROGRAM_CHANGE_GUARD_MS = 1000;
+// MIDI messages the audio thread leaves for the program worker while an
+// edit holds the engine lock.
+constexpr int32_t QVX_MIDI_QUEUE = 256;
+// Skipped blocks reach the 64-bit engine's down-sampler in pieces of this
+// many frames.
+constexpr int32_t QVX_SILENT_CHUNK = 256;
 // The engine's own parameters.
 constexpr int32_t QVX_PARAM_INPUT_LEVEL = 202;
 constexpr int32_t QVX_PARAM_OUTPUT_LEVEL = 28;
@@ -153,9 +167,22 @@ public:
     void setOutputAutoLevel(bool on) override { m_bOutputAutoLevel.store(on); }
     bool getLimiter() override { return m_bLimiter.load(); }
     void getProgramName(char* buffer, int32_t size = QVX_PROGRAM_NAME_BUFFER) override;
-    std::string getProgramNameString() override { return m_strProgramName; }
-    void setProgramName(const char* name) override { m_strProgramName = name ? name : ""; }
-    void setProgramNameString(const std::string& name) override { m_strProgramName = name; }
+    // Under the engine lock: the program worker renames as it loads.
+    std::string getProgramNameString() override
+    {
+        qvxEngineLock lock(m_lock);
+        return m_strProgramName;
+    }
+    void setProgramName(const char* name) override
+    {
+        qvxEngineLock lock(m_lock);
+        m_strProgramName = name ? name : "";
+    }
+    void setProgramNameString(const std::string& name) override
+    {
+        qvxEngineLock lock(m_lock);
+        m_strProgramName = name;
+    }
     qvxTextFile* openOptions(bool forWriting) override;
     void closeOptions(qvxTextFile* file) override;
     void setOptionBool(const std::string& key, bool value) override;
@@ -185,8 +212,11 @@ public:
     void processHostBlock(float** inputs, float** outputs, int32_t frames) override;
     // Before a stream starts, while no block runs; may allocate: room in the
     // block path's own buffers for host blocks of up to frames, so that the
-    // first blocks neither allocate nor touch fresh pages.
+    // first blocks neither allocate nor touch fresh pages. Longer host
+    // blocks are then run in pieces of frames.
     void reserveHostBlock(int32_t frames);
+    // The longest piece a host block is run in (frames at the host rate).
+    int32_t getHostPiece() const { return m_iHostPiece.load(); }
     int32_t getChannelCount() override { return 2; }
     std::string getVendorName() override { return "Tolvik Electronics"; }
     std::string getProductName() override { return "Sample plug-in"; }
@@ -233,6 +263,22 @@ public:
     void customMenuCommand(int32_t) override {}
     void showCpuLoad(float percent) override;
     void writeModuleSnapshots() override;
+
+    // ------------------------------------------------ program requests
+    // Any thread, the audio thread included: never waits, allocates or
+    // logs. Records the program to load (the last request wins) and leaves
+    // the load to the engine's program worker; blocks are skipped until it
+    // is done. Within the guard after a host chunk the load waits for the
+    // guard's end.
+    void requestProgram(int32_t program);
+    // Off the audio thread: forgets a request not yet taken by the worker
+    // (a program or chunk set directly overrides it).
+    void cancelProgramRequest();
+    // A program requested and not yet loaded (-1: none).
+    bool isProgramRequestPending() const { return m_iPendingProgram.load() >= 0 || m_iLoadingProgram.load() >= 0; }
+    // Stops the program worker; a load under way finishes first. The most
+    // derived engine calls it before it tears down, the base once more.
+    void stopProgramWorker();
 
     // ------------------------------------------------ the engine's own hooks
     // Called last by postCtor.
@@ -306,6 +352,16 @@ public:
     void makeAutomatable(int32_t id);
 
     // ------------------------------------------------ state for the host road and for tests
+    // The latency the host is told: the chain's modules' delays at the host
+    // rate and the 64-bit engine's resampler, in host samples.
+    int32_t getLatencySamples() const { return m_iLatency.load(); }
+    // Off the audio thread: works the latency out again and tells the host
+    // when it changed. Edits call it as the last of them ends.
+    void updateLatency();
+    // Whether the last block ran the chain (false: skipped, silent or idle).
+    bool didLastBlockRunChain() const { return m_bChainRan.load(); }
+    // Samples at the internal rate the chain still runs on silence.
+    int64_t getTailLeft() const { return m_llTailLeft; }
     Chain& getChain() { return m_chain; }
     int32_t getSkipCounter() const { return m_iSkipCounter.load(); }
     uint32_t getCriticalThreadId() const { return m_iCriticalThreadId.load(); }
@@ -327,15 +383,23 @@ protected:
     void resetRamps();
     // n samples of anti-denormal noise ((rand & 0x3ff) - 512) x 1e-20.
     void makeNoiseBuffer(int32_t n);
-    // The host block in the scratch buffers: skip, fades, the chain. Only
-    // the first piece of a host block counts as its length.
+    // Audio thread, engine lock held: the host block in the scratch buffers
+    // through fades and the chain. Only the first piece of a host block
+    // counts as its length.
     void runHostBlock(int32_t frames, int32_t channels, bool firstPiece);
     // Audio thread: takes the engine lock for a block, or answers false
     // (lock not taken) when an edit that skips processing holds or wants it.
     bool lockUnlessSkipping(std::unique_lock<std::recursive_mutex>& lock);
-    // Audio thread: a skipped block, n samples at the internal rate of which
-    // frames reach the host: silence, and the ramps start again.
-    void silenceBlock(int32_t frames, int32_t channels, int32_t n);
+    // Audio thread, engine lock not taken: a skipped piece of frames (the
+    // caller wrote its silence); the ramps start again.
+    void skippedBlock(int32_t frames, int32_t channels, bool firstPiece);
+    // 64-bit engine, audio thread, a skipped block: frames (at most
+    // QVX_SILENT_CHUNK) of one channel's input (every stride-th float; null:
+    // silence) through the up-sampler, silence through the down-sampler;
+    // answers the frames for the host.
+    const T* skippedResample(const float* in, size_t stride, int32_t channel, int32_t frames);
+    // Audio thread: the channels, the critical thread and the block length.
+    void noteBlockFacts(int32_t frames, int32_t channels, bool firstPiece);
     // Off the audio thread: logs the critical thread and the block length
     // once each time the audio thread has learned a new one.
     void reportBlockFacts();
@@ -351,6 +415,10 @@ protected:
     // Normalising: raises the held peak to peak and moves the level a tenth
     // of the way towards the one that puts it at -3 dB (at most +16 dB).
     void normalizeLevel(std::atomic<T>& heldPeak, T peak, bool output);
+    // Audio thread, engine lock held: the chain's tail in internal samples;
+    // whether a module of the chain still fades in.
+    int64_t chainTail();
+    bool areStartRampsActive();
     // Runs one module of the chain on a block, with its start ramps.
     void runModule(Module* module, qvxcSignalBlock<T>& block, int32_t n, int32_t c);
     void mergeChains(Module* merge, int32_t n, int32_t c);
@@ -365,7 +433,7 @@ protected:
     qvxcSignalBlock<T> m_mainBlock;             // walks the chain; views the scratch buffers during a block
     qvxcSignalBlock<T> m_chainA;                // own buffers of splitter chain A
     qvxcSignalBlock<T> m_chainB;                // own buffers of splitter chain B
-    int64_t m_llPresetTimer = 0;                // ms of the last program set from the host
+    std::atomic<int64_t> m_llPresetTimer{0};    // ms of the last program set from the host
     qvxHostHooks* m_pHost;                      // the wrapper that made the engine; host hooks go there
     bool m_bAutomationEnabled = true;           // host automation on
     std::string m_strInstallFolder;             // installation folder, copied at construction
@@ -394,7 +462,7 @@ protected:
     std::atomic<qvxGUISink*> m_pGUI{nullptr};   // main panel, not owned; null while none
     std::string m_strProgramName;               // current program's name
     qvxProgramBank m_programBank;               // current bank and program
-    qvxMidiLearner* m_pMidiMapDialog = nullptr;     // the MIDI map dialog while open; set and cleared under the lock
+    std::atomic<qvxMidiLearner*> m_pMidiMapDialog{nullptr};   // the MIDI map dialog while open; set and cleared under the lock
     std::atomic<bool> m_bFastRamp{false};       // output ramp climbs 0.05 per sample
     std::atomic<bool> m_bNoDelay{false};        // output ramp restarts at 0
     bool m_bMono = false;                       // inputs mixed to mono; part of the program
@@ -431,4 +499,33 @@ protected:
     std::atomic<bool> m_bLimiter{false};        // output limiter on
     int32_t m_iCurrentAutomatableParameter = -1;   // automatable index under a host edit
     bool m_bAuxFlag = true;                     // kept for callers; the engine never reads it
+    std::atomic<int32_t> m_iHostPiece{0};       // longest piece of a host block, frames; room reserved for it
+    int64_t m_llTailLeft = 0;                   // internal samples the chain still runs on silence; audio thread
+    std::atomic<bool> m_bChainRan{false};       // the last block ran the chain
+    std::atomic<bool> m_bResetResampler{false}; // the audio thread starts the resampler afresh
+    std::atomic<int32_t> m_iLatency{0};         // host samples, as last worked out
+    int32_t m_iReportedLatency = -1;            // what the host was last told; under the lock
+    int32_t m_iResamplerLatency = 0;            // where the 64-bit resampler puts an impulse, host samples
+    qvxcSampleBuffer<T> m_silentPiece;          // QVX_SILENT_CHUNK frames at the internal rate, for skipped blocks
+    std::atomic<int32_t> m_iPendingProgram{-1}; // program requested, not yet taken by the worker; -1 none
+    std::atomic<int32_t> m_iLoadingProgram{-1}; // program the worker loads now; -1 none
+    std::atomic<bool> m_bProgramSkip{false};    // a program request holds the skip counter up
+    std::atomic<bool> m_bStopWorker{false};     // the program worker ends
+    std::counting_semaphore<(1 << 30)> m_workerWake{0};   // a request or the stop for the worker
+    std::thread m_programWorker;                // loads requested programs off the audio thread
+    std::array<std::atomic<uint32_t>, QVX_MIDI_QUEUE> m_midiQueue{};   // status | data1 << 8 | data2 << 16
+    std::atomic<uint32_t> m_iMidiQueueHead{0};  // next slot the audio thread writes
+    std::atomic<uint32_t> m_iMidiQueueTail{0};  // next slot the worker reads
+
+private:
+    // The program worker's loop.
+    void runProgramWorker();
+    // Milliseconds left of the guard after a host chunk; 0 when none.
+    int64_t guardLeftMs() const;
+    // Raises the skip counter for a program request without logging.
+    void skipForProgram();
+    // Audio thread: leaves a message for the worker; false when the queue is full.
+    bool queueMidiMessage(int32_t status, int32_t data1, int32_t data2);
+    // Program worker: dispatches the messages the audio thread left.
+    void drainMidiQueue();
 };

@@ -4,10 +4,12 @@
 // meters, normalising, the walk through the chain with splitter chains A and
 // B and the merge, and the output limiter.
 //
-// Real time: once the buffers have grown to the longest block seen (or were
-// reserved for it before the stream started), nothing here allocates or
-// logs; the engine lock is the only lock, and a block waits for it only
-// while its holder does not skip (lockUnlessSkipping).
+// Real time: the room is reserved off the audio thread (at construction and
+// whenever a host or stream announces a longer block), and host blocks
+// longer than it run in pieces of it, so nothing here allocates or logs; the
+// engine lock is the only lock, held from a piece's copy-in to its copy-out,
+// and a block waits for it only while its holder does not skip
+// (lockUnlessSkipping).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -23,9 +25,9 @@
 
 namespace {
 
-// Longer host blocks are taken in pieces of this many frames, so that four
-// times a block length never overflows and a nonsense length cannot ask for
-// unbounded memory.
+// The most room a host can ask for, in frames, so that four times a block
+// length never overflows and a nonsense length cannot ask for unbounded
+// memory.
 constexpr int32_t QVX_MAX_HOST_PIECE = 1 << 16;
 
 // Magnitudes above this are no audio: the chain is not run on them.
@@ -120,11 +122,31 @@ void qvxcGenericNative<T, Q>::processHostBlock(float** inputs, float** outputs, 
         return;
     qvxScopedFlushDenormals flushDenormals;
     const int32_t channels = inputs[1] ? 2 : inputs[0] ? 1 : 0;
-    for (int32_t done = 0; done < frames; done += QVX_MAX_HOST_PIECE) {
-        const int32_t n = std::min(frames - done, QVX_MAX_HOST_PIECE);
-        const int32_t internal = isOversampling() ? qvxcOversampler<T, Q>::FACTOR * n : n;
-        m_scratch[0].grow(internal);
-        m_scratch[1].grow(internal);
+    for (int32_t done = 0; done < frames;) {
+        std::unique_lock<std::recursive_mutex> lock(m_lock, std::defer_lock);
+        const bool run = m_iSkipCounter.load() <= 0 && lockUnlessSkipping(lock);
+        // Read under the lock: the room only grows while it is held.
+        const int32_t n = std::min(frames - done, std::max(m_iHostPiece.load(), int32_t(1)));
+        if (!run) {
+            skippedBlock(n, channels, done == 0);
+            for (int32_t c = 0; c < channels; ++c) {
+                if (!outputs[c])
+                    continue;
+                float* out = outputs[c] + done;
+                if (!isOversampling()) {
+                    std::fill_n(out, n, 0.0f);
+                    continue;
+                }
+                for (int32_t at = 0; at < n; at += QVX_SILENT_CHUNK) {
+                    const int32_t k = std::min(n - at, QVX_SILENT_CHUNK);
+                    const T* x = skippedResample(inputs[c] ? inputs[c] + done + at : nullptr, 1, c, k);
+                    for (int32_t i = 0; i < k; ++i)
+                        out[at + i] = float(x[i]);
+                }
+            }
+            done += n;
+            continue;
+        }
         for (int32_t c = 0; c < channels; ++c) {
             T* x = m_scratch[c].data();
             if (!inputs[c]) {
@@ -145,6 +167,7 @@ void qvxcGenericNative<T, Q>::processHostBlock(float** inputs, float** outputs, 
             for (int32_t i = 0; i < n; ++i)
                 out[i] = float(x[i]);
         }
+        done += n;
     }
 }
 
@@ -156,12 +179,26 @@ void qvxcGenericNative<T, Q>::processHostBlockInterleaved(float* buffer, int32_t
     qvxScopedFlushDenormals flushDenormals;
     const int32_t used = std::min(channels, int32_t(2));
     const size_t stride = size_t(channels);
-    for (int32_t done = 0; done < frames; done += QVX_MAX_HOST_PIECE) {
-        const int32_t n = std::min(frames - done, QVX_MAX_HOST_PIECE);
-        const int32_t internal = isOversampling() ? qvxcOversampler<T, Q>::FACTOR * n : n;
-        m_scratch[0].grow(internal);
-        m_scratch[1].grow(internal);
+    for (int32_t done = 0; done < frames;) {
+        std::unique_lock<std::recursive_mutex> lock(m_lock, std::defer_lock);
+        const bool run = m_iSkipCounter.load() <= 0 && lockUnlessSkipping(lock);
+        const int32_t n = std::min(frames - done, std::max(m_iHostPiece.load(), int32_t(1)));
         float* frame = buffer + size_t(done) * stride;
+        if (!run) {
+            skippedBlock(n, used, done == 0);
+            for (int32_t c = 0; c < used; ++c) {
+                for (int32_t at = 0; at < n; at += QVX_SILENT_CHUNK) {
+                    const int32_t k = std::min(n - at, QVX_SILENT_CHUNK);
+                    const T* x = isOversampling()
+                                     ? skippedResample(frame + size_t(at) * stride + size_t(c), stride, c, k)
+                                     : nullptr;
+                    for (int32_t i = 0; i < k; ++i)
+                        frame[size_t(at + i) * stride + size_t(c)] = x ? float(x[i]) : 0.0f;
+                }
+            }
+            done += n;
+            continue;
+        }
         for (int32_t c = 0; c < used; ++c) {
             T* x = m_scratch[c].data();
             for (int32_t k = 0; k < n; ++k)
@@ -173,6 +210,7 @@ void qvxcGenericNative<T, Q>::processHostBlockInterleaved(float* buffer, int32_t
             for (int32_t k = 0; k < n; ++k)
                 frame[size_t(k) * stride + size_t(c)] = float(x[k]);
         }
+        done += n;
     }
 }
 
@@ -180,9 +218,14 @@ template <typename T, int Q>
 void qvxcGenericNative<T, Q>::reserveHostBlock(int32_t frames)
 {
     const int32_t n = std::clamp(frames, int32_t(1), QVX_MAX_HOST_PIECE);
+    if (n <= m_iHostPiece.load())
+        return;
     const int32_t internal = isOversampling() ? qvxcOversampler<T, Q>::FACTOR * n : n;
-    // What processHostBlock, runHostBlock and processBlock grow on demand;
-    // new room is zeroed here, so its pages are touched off the audio thread.
+    // A stream may be running: its blocks leave silent rather than wait for
+    // the new room, and no block sees a buffer while it moves.
+    qvxSkippingEdit skip(this);
+    qvxEngineLock lock(m_lock);
+    // New room is zeroed here, so its pages are touched off the audio thread.
     m_scratch[0].grow(internal);
     m_scratch[1].grow(internal);
     if (internal > m_noise.capacity())
@@ -194,26 +237,29 @@ void qvxcGenericNative<T, Q>::reserveHostBlock(int32_t frames)
             chain->buffers[1].allocate(internal);
         }
     }
+    m_iHostPiece.store(n);
 }
 
 template <typename T, int Q>
-void qvxcGenericNative<T, Q>::runHostBlock(int32_t frames, int32_t channels, bool firstPiece)
+void qvxcGenericNative<T, Q>::noteBlockFacts(int32_t frames, int32_t channels, bool firstPiece)
 {
+    // A resume asked for a fresh resampler; only this thread touches it.
+    if (m_bResetResampler.exchange(false))
+        m_oversampler = qvxcOversampler<T, Q>();
     m_iChannels.store(channels);
-    const int32_t n = isOversampling() ? upsampleBlock(frames, channels) : frames;
-
     // Told to the log by the next pass off the audio thread (reportBlockFacts).
     if (m_iCriticalThreadId.load() == QVX_NO_THREAD)
         m_iCriticalThreadId.store(qvxCurrentThreadId());
     // The rest of a host block taken in pieces is no new length.
     if (firstPiece)
-        m_iBlockLength.store(n);
+        m_iBlockLength.store(isOversampling() ? qvxcOversampler<T, Q>::FACTOR * frames : frames);
+}
 
-    std::unique_lock<std::recursive_mutex> lock(m_lock, std::defer_lock);
-    if (m_iSkipCounter.load() > 0 || !lockUnlessSkipping(lock)) {
-        silenceBlock(frames, channels, n);
-        return;
-    }
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::runHostBlock(int32_t frames, int32_t channels, bool firstPiece)
+{
+    noteBlockFacts(frames, channels, firstPiece);
+    const int32_t n = isOversampling() ? upsampleBlock(frames, channels) : frames;
 
     // The ramps are written back only when no skip reset them meanwhile on
     // another thread: the reset wins.
@@ -240,8 +286,6 @@ void qvxcGenericNative<T, Q>::runHostBlock(int32_t frames, int32_t channels, boo
     if (fadeIn)
         applyFade(m_scratch, channels, n, true);
 
-    if (n > m_noise.capacity())
-        makeNoiseBuffer(n);
     const T* noise = m_noise.data();
     for (int32_t c = 0; c < channels; ++c) {
         T* x = m_scratch[c].data();
@@ -250,7 +294,6 @@ void qvxcGenericNative<T, Q>::runHostBlock(int32_t frames, int32_t channels, boo
     }
 
     processBlock(n);
-    lock.unlock();
 
     if (fadeOut)
         applyFade(m_scratch, channels, n, false);
@@ -315,16 +358,27 @@ bool qvxcGenericNative<T, Q>::lockUnlessSkipping(std::unique_lock<std::recursive
 }
 
 template <typename T, int Q>
-void qvxcGenericNative<T, Q>::silenceBlock(int32_t frames, int32_t channels, int32_t n)
+const T* qvxcGenericNative<T, Q>::skippedResample(const float* in, size_t stride, int32_t channel, int32_t frames)
 {
-    // Only what this block uses: after one huge host block the buffers are
-    // far longer than the blocks that follow.
-    for (int32_t c = 0; c < std::clamp(channels, int32_t(0), int32_t(2)); ++c)
-        std::fill_n(m_scratch[c].data(), std::min(n, m_scratch[c].capacity()), T(0));
+    // The resampler hears a skipped block as it would a processed one: the
+    // input goes up, the chain's silence comes down, so that both histories
+    // stay those of the stream.
+    T* x = m_silentPiece.data();
+    for (int32_t i = 0; i < frames; ++i)
+        x[i] = in ? hostSample<T>(in[size_t(i) * stride]) : T(0);
+    m_oversampler.upsample(x, frames, channel);
+    std::fill_n(x, qvxcOversampler<T, Q>::FACTOR * frames, T(0));
+    m_oversampler.downsample(x, frames, channel);
+    return x;
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::skippedBlock(int32_t frames, int32_t channels, bool firstPiece)
+{
+    noteBlockFacts(frames, channels, firstPiece);
+    m_bChainRan.store(false);
     m_inputRamp.store(T(0));
     m_outputRamp.store(m_bNoDelay.load() ? T(0) : T(-1));
-    if (isOversampling())
-        downsampleBlock(frames, channels);
 }
 
 template <typename T, int Q>
@@ -342,10 +396,8 @@ template <typename T, int Q>
 int32_t qvxcGenericNative<T, Q>::upsampleBlock(int32_t n, int32_t channels)
 {
     channels = std::clamp(channels, int32_t(0), int32_t(2));
-    for (int32_t c = 0; c < channels; ++c) {
-        m_scratch[c].grow(qvxcOversampler<T, Q>::FACTOR * n);
+    for (int32_t c = 0; c < channels; ++c)
         m_oversampler.upsample(m_scratch[c].data(), n, c);
-    }
     return qvxcOversampler<T, Q>::FACTOR * n;
 }
 
@@ -369,7 +421,7 @@ bool qvxcGenericNative<T, Q>::processBlock(int32_t n)
     if (c == 0)
         return true;
     // Never beyond what the scratch buffers hold.
-    n = std::min(n, m_scratch[0].capacity());
+    n = std::min({n, m_scratch[0].capacity(), m_chainA.length, m_chainB.length});
     if (c == 2)
         n = std::min(n, m_scratch[1].capacity());
     if (n <= 0)
@@ -409,21 +461,23 @@ bool qvxcGenericNative<T, Q>::processBlock(int32_t n)
     const T meter = m_outputMeter.load();
     if (!std::isnormal(meter) && meter != T(0))
         m_outputMeter.store(T(0));
-    if (peak * inputGain < m_silenceThreshold && m_outputMeter.load() < m_silenceThreshold)
-        return true;
+    // On silence the chain runs on for as long as its delay lines and
+    // reverberation still sound and its modules' start ramps run, then idles.
+    if (peak * inputGain < m_silenceThreshold && m_outputMeter.load() < m_silenceThreshold) {
+        if (m_llTailLeft <= 0 && !areStartRampsActive()) {
+            m_bChainRan.store(false);
+            return true;
+        }
+        m_llTailLeft -= n;
+    } else {
+        m_llTailLeft = chainTail();
+    }
+    m_bChainRan.store(true);
 
     m_mainBlock.length = n;
     m_mainBlock.channels = c;
     m_mainBlock.buffers[0].view(s0, n);
     m_mainBlock.buffers[1].view(s1, n);
-    for (qvxcSignalBlock<T>* chain : {&m_chainA, &m_chainB}) {
-        if (n > chain->length) {
-            chain->length = n;
-            chain->buffers[0].allocate(n);
-            chain->buffers[1].allocate(n);
-        }
-    }
-
     if (m_bMono && m_mainBlock.channels == 2) {
         mixToMono(m_mainBlock, n);
         m_mainBlock.channels = 1;
@@ -482,6 +536,27 @@ bool qvxcGenericNative<T, Q>::processBlock(int32_t n)
         m_limiterGain = T(1);
     }
     return true;
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::areStartRampsActive()
+{
+    for (Xi_miscCoreAccess* entry : m_chain)
+        if (entry->isActive() && core(entry)->areStartRampsActive())
+            return true;
+    return false;
+}
+
+template <typename T, int Q>
+int64_t qvxcGenericNative<T, Q>::chainTail()
+{
+    // Modules in a row add their tails; the sum also bounds the splitter
+    // chains, whose longer one is all the merge needs.
+    int64_t tail = 0;
+    for (Xi_miscCoreAccess* entry : m_chain)
+        if (entry->isActive())
+            tail += std::max(core(entry)->getTailSamples(), int64_t(0));
+    return tail;
 }
 
 template <typename T, int Q>
@@ -632,12 +707,16 @@ float qvxcGenericNative<T, Q>::getLimiterLamp()
     template void qvxcGenericNative<T, Q>::reserveHostBlock(int32_t);                                       \
     template void qvxcGenericNative<T, Q>::runHostBlock(int32_t, int32_t, bool);                            \
     template bool qvxcGenericNative<T, Q>::lockUnlessSkipping(std::unique_lock<std::recursive_mutex>&);      \
-    template void qvxcGenericNative<T, Q>::silenceBlock(int32_t, int32_t, int32_t);                         \
+    template void qvxcGenericNative<T, Q>::skippedBlock(int32_t, int32_t, bool);                            \
+    template const T* qvxcGenericNative<T, Q>::skippedResample(const float*, size_t, int32_t, int32_t);     \
+    template void qvxcGenericNative<T, Q>::noteBlockFacts(int32_t, int32_t, bool);                          \
     template void qvxcGenericNative<T, Q>::reportBlockFacts();                                              \
     template int32_t qvxcGenericNative<T, Q>::upsampleBlock(int32_t, int32_t);                              \
     template int32_t qvxcGenericNative<T, Q>::downsampleBlock(int32_t, int32_t);                            \
     template bool qvxcGenericNative<T, Q>::processBlock(int32_t);                                           \
     template void qvxcGenericNative<T, Q>::normalizeLevel(std::atomic<T>&, T, bool);                        \
+    template int64_t qvxcGenericNative<T, Q>::chainTail();                                                  \
+    template bool qvxcGenericNative<T, Q>::areStartRampsActive();                                           \
     template void qvxcGenericNative<T, Q>::limitOutput(int32_t, int32_t, T);                                \
     template void qvxcGenericNative<T, Q>::runModule(Module*, qvxcSignalBlock<T>&, int32_t, int32_t);       \
     template void qvxcGenericNative<T, Q>::mergeChains(Module*, int32_t, int32_t);                          \

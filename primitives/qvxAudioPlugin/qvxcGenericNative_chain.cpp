@@ -595,6 +595,7 @@ void qvxcGenericNative<T, Q>::getProgramName(char* buffer, int32_t size)
 {
     if (!buffer || size <= 0)
         return;
+    qvxEngineLock lock(m_lock);
     const size_t n = std::min(m_strProgramName.size(), size_t(size - 1));
     std::memcpy(buffer, m_strProgramName.data(), n);
     buffer[n] = '\0';
@@ -626,8 +627,14 @@ const char* qvxcGenericNative<T, Q>::getPresetNameIndexed(int32_t index)
 template <typename T, int Q>
 int32_t qvxcGenericNative<T, Q>::getCurrentProgram()
 {
-    QVX_LOG(QVX_LOG_STATUS, "Returning getCurrentProgram = %d", m_programBank.iCurrentProgram);
-    return m_programBank.iCurrentProgram;
+    // What will play: a program requested and not yet loaded goes first.
+    int32_t program = m_iPendingProgram.load();
+    if (program < 0)
+        program = m_iLoadingProgram.load();
+    if (program < 0)
+        program = m_programBank.iCurrentProgram;
+    QVX_LOG(QVX_LOG_STATUS, "Returning getCurrentProgram = %d", program);
+    return program;
 }
 
 template <typename T, int Q>
@@ -637,6 +644,30 @@ void qvxcGenericNative<T, Q>::OnStartStream()
     reportBlockFacts();
     m_iCriticalThreadId.store(QVX_NO_THREAD);
     m_iReportedThreadId.store(QVX_NO_THREAD);
+    // A host resumes after a stop or a locate and expects nothing of the
+    // sound from before: every module is prepared afresh (delay lines,
+    // reverberation and filter histories start empty), and so are the
+    // engine's resampler, limiter, meters and tail. The output comes back
+    // at once, through the fast ramp.
+    doSkipProcessing(true, true);
+    {
+        qvxEngineLock lock(m_lock);
+        for (Xi_miscCoreAccess* module : m_chain) {
+            if (!module->isPrepared())
+                continue;
+            module->unprepare();
+            module->prepare();
+            core(module)->OnResume();
+        }
+        m_bResetResampler.store(true);
+        m_limiterGain = T(1);
+        m_limiterLamp.store(T(0));
+        m_inputMeter.store(T(0));
+        m_inputMeterAfterGain.store(T(0));
+        m_outputMeter.store(T(0));
+        m_llTailLeft = 0;
+    }
+    dontSkipProcessing();
 }
 
 template <typename T, int Q>

@@ -9,6 +9,7 @@
 
 #include "platform/qvxFlushDenormals.h"
 #include "platform/qvxRegistry.h"
+#include "platform/qvxThread.h"
 #include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxAudioPlugin/qvxAutomation.h"
 #include "primitives/qvxAudioPlugin/qvxDisplayMetrics.h"
@@ -28,9 +29,6 @@ namespace {
 // The measuring run: 100 blocks of 1024 samples per channel layout.
 constexpr int32_t QVX_MEASURE_BLOCK = 1024;
 constexpr int32_t QVX_MEASURE_BLOCKS = 100;
-// A host program change this soon after the host set a program chunk is the
-// host replaying its own state; it would undo the chunk.
-constexpr int32_t QVX_PROGRAM_CHANGE_GUARD_MS = 1000;
 
 const char* typeName(int32_t type)
 {
@@ -561,12 +559,65 @@ float qvxcGenericNative<T, Q>::getHostAutomationFloat_Now(int32_t index)
 template <typename T, int Q>
 int32_t qvxcGenericNative<T, Q>::onMidiMessage(int32_t status, int32_t data1, int32_t data2)
 {
-    // Logged before the lock: the audio thread may be waiting for it.
-    QVX_LOG(QVX_LOG_STATUS, "Incoming Midi message: Status: %d, A: %d, B: %d", status, data1, data2);
-    qvxEngineLock lock(m_lock);
-    if (m_pMidiMapDialog)
-        return m_pMidiMapDialog->receiveMidiEvent(status, data1, data2);
+    // Hosts hand over their event lists on the audio thread: there nothing
+    // is logged, no lock is waited for and no program is loaded.
+    const bool audioThread = qvxCurrentThreadId() == m_iCriticalThreadId.load();
+    if (!audioThread)
+        QVX_LOG(QVX_LOG_STATUS, "Incoming Midi message: Status: %d, A: %d, B: %d", status, data1, data2);
+    // While the MIDI map dialog is open it learns every message, program
+    // changes included.
+    if ((status & 0xf0) == 0xc0 && !m_pMidiMapDialog.load()) {
+        requestProgram(data1 & 0xff);
+        return 1;
+    }
+    std::unique_lock<std::recursive_mutex> lock(m_lock, std::defer_lock);
+    if (audioThread) {
+        // An edit holding the lock (a program load) would hold this block's
+        // events with it: they wait in the queue for the worker instead.
+        if (!lock.try_lock()) {
+            if (queueMidiMessage(status, data1, data2))
+                return 1;
+            lock.lock();
+        }
+    } else {
+        lock.lock();
+    }
+    qvxMessageNoWaitZone noWait;
+    if (qvxMidiLearner* dialog = m_pMidiMapDialog.load())
+        return dialog->receiveMidiEvent(status, data1, data2);
     return dispatchMidiMessage(status, data1, data2) ? 1 : 0;
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::queueMidiMessage(int32_t status, int32_t data1, int32_t data2)
+{
+    const uint32_t head = m_iMidiQueueHead.load(std::memory_order_relaxed);
+    if (head - m_iMidiQueueTail.load(std::memory_order_acquire) >= uint32_t(QVX_MIDI_QUEUE))
+        return false;
+    m_midiQueue[head % QVX_MIDI_QUEUE].store(uint32_t(status & 0xff) | uint32_t(data1 & 0xff) << 8 |
+                                                 uint32_t(data2 & 0xff) << 16,
+                                             std::memory_order_relaxed);
+    m_iMidiQueueHead.store(head + 1, std::memory_order_release);
+    m_workerWake.release();
+    return true;
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::drainMidiQueue()
+{
+    uint32_t tail = m_iMidiQueueTail.load(std::memory_order_relaxed);
+    if (tail == m_iMidiQueueHead.load(std::memory_order_acquire))
+        return;
+    qvxEngineLock lock(m_lock);
+    while (tail != m_iMidiQueueHead.load(std::memory_order_acquire)) {
+        const uint32_t m = m_midiQueue[tail % QVX_MIDI_QUEUE].load(std::memory_order_relaxed);
+        m_iMidiQueueTail.store(++tail, std::memory_order_release);
+        const int32_t status = int32_t(m & 0xff), data1 = int32_t(m >> 8 & 0xff), data2 = int32_t(m >> 16 & 0xff);
+        if (qvxMidiLearner* dialog = m_pMidiMapDialog.load())
+            dialog->receiveMidiEvent(status, data1, data2);
+        else
+            dispatchMidiMessage(status, data1, data2);
+    }
 }
 
 template <typename T, int Q>
@@ -584,14 +635,7 @@ bool qvxcGenericNative<T, Q>::dispatchMidiMessage(int32_t status, int32_t data1,
     if (kind == 0x90 && data2 == 0)
         return true;
     if (kind == 0xc0) {
-        if (testPresetTimerTooClose(QVX_PROGRAM_CHANGE_GUARD_MS)) {
-            QVX_LOG(QVX_LOG_WARNING, "Preset timer too close. Ignoring program change to %d", data1);
-            return true;
-        }
-        // Skipped from here: the lock is held already, and the program is
-        // read from its bank before set-preset skips by itself.
-        qvxSkippingEdit skip(this);
-        loadProgram(data1);
+        requestProgram(data1);
         return true;
     }
 
@@ -650,13 +694,13 @@ bool qvxcGenericNative<T, Q>::openMidiMap(wxWindow* parent, int32_t module, int3
     // the dialog only while it is whole.
     {
         qvxEngineLock lock(m_lock);
-        m_pMidiMapDialog = dialog.get();
+        m_pMidiMapDialog.store(dialog.get());
     }
     dialog->populate(this, module, parameter);
     dialog->runModal();
     {
         qvxEngineLock lock(m_lock);
-        m_pMidiMapDialog = nullptr;
+        m_pMidiMapDialog.store(nullptr);
     }
     return true;
 }
@@ -711,6 +755,8 @@ void qvxcGenericNative<T, Q>::writeModuleSnapshots()
     template void qvxcGenericNative<T, Q>::endAutomationGesture();                                      \
     template int32_t qvxcGenericNative<T, Q>::onMidiMessage(int32_t, int32_t, int32_t);                 \
     template bool qvxcGenericNative<T, Q>::dispatchMidiMessage(int32_t, int32_t, int32_t);              \
+    template bool qvxcGenericNative<T, Q>::queueMidiMessage(int32_t, int32_t, int32_t);                 \
+    template void qvxcGenericNative<T, Q>::drainMidiQueue();                                            \
     template bool qvxcGenericNative<T, Q>::openMidiMap(wxWindow*, int32_t, int32_t);
 
 QVX_INSTANTIATE_PRODUCT(float, 0)

@@ -2,6 +2,7 @@
 // the program and bank operations on the shared bank manager, export and
 // import through the file selector, the preset timer and the queries on
 // single entries of the parameter map.
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -278,23 +279,104 @@ bool qvxcGenericNative<T, Q>::getPreset(uint8_t** data, int32_t* length)
 template <typename T, int Q>
 void qvxcGenericNative<T, Q>::resetPresetTimer()
 {
-    m_llPresetTimer = nowMilliseconds();
+    m_llPresetTimer.store(nowMilliseconds());
 }
 
 template <typename T, int Q>
 bool qvxcGenericNative<T, Q>::testPresetTimerTooClose(int32_t milliseconds)
 {
-    if (m_llPresetTimer == 0)
+    const int64_t timer = m_llPresetTimer.load();
+    if (timer == 0)
         return false;
     const int64_t now = nowMilliseconds();
-    const int64_t difference = m_llPresetTimer - now;
-    if (now < m_llPresetTimer + milliseconds) {
+    const int64_t difference = timer - now;
+    if (now < timer + milliseconds) {
         QVX_LOG(QVX_LOG_WARNING, "testPresetTimerTooClose too close (%d ms.). Did we just reset the timer?",
                 int(difference));
         return true;
     }
     QVX_LOG(QVX_LOG_STATUS, "testPresetTimerTooClose says (%d ms.)", int(difference));
     return false;
+}
+
+template <typename T, int Q>
+int64_t qvxcGenericNative<T, Q>::guardLeftMs() const
+{
+    const int64_t timer = m_llPresetTimer.load();
+    if (timer == 0)
+        return 0;
+    const int64_t left = timer + QVX_PROGRAM_CHANGE_GUARD_MS - nowMilliseconds();
+    return left > 0 ? left : 0;
+}
+
+// ---------------------------------------------------------------- program requests
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::skipForProgram()
+{
+    ++m_iSkipCounter;
+    m_inputRamp.store(T(0));
+    m_outputRamp.store(m_bNoDelay.load() ? T(0) : T(-1));
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::requestProgram(int32_t program)
+{
+    m_iPendingProgram.store(std::max(program, int32_t(0)));
+    // Within the guard the sound goes on until the load is due; the worker
+    // skips from then.
+    if (guardLeftMs() == 0 && !m_bProgramSkip.exchange(true))
+        skipForProgram();
+    m_workerWake.release();
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::cancelProgramRequest()
+{
+    m_iPendingProgram.store(-1);
+    if (m_bProgramSkip.exchange(false))
+        dontSkipProcessing();
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::runProgramWorker()
+{
+    while (!m_bStopWorker.load()) {
+        drainMidiQueue();
+        if (m_iPendingProgram.load() < 0) {
+            m_workerWake.acquire();
+            continue;
+        }
+        if (const int64_t wait = guardLeftMs(); wait > 0) {
+            // A new request, a cancel or the stop wakes the worker earlier.
+            (void)m_workerWake.try_acquire_for(std::chrono::milliseconds(wait));
+            continue;
+        }
+        if (!m_bProgramSkip.exchange(true))
+            skipForProgram();
+        // The program being loaded stays what the host is told meanwhile.
+        m_iLoadingProgram.store(m_iPendingProgram.load());
+        const int32_t program = m_iPendingProgram.exchange(-1);
+        m_iLoadingProgram.store(program);
+        if (program >= 0) {
+            qvxEngineLock lock(m_lock);
+            loadProgram(program);
+        }
+        m_iLoadingProgram.store(-1);
+        if (m_bProgramSkip.exchange(false))
+            dontSkipProcessing();
+    }
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::stopProgramWorker()
+{
+    if (!m_programWorker.joinable())
+        return;
+    m_bStopWorker.store(true);
+    m_workerWake.release();
+    m_programWorker.join();
+    cancelProgramRequest();
 }
 
 // ---------------------------------------------------------------- programs and banks
@@ -640,6 +722,12 @@ int32_t qvxcGenericNative<T, Q>::getMapEntryModuleIndex(qvxParamMap::iterator en
     template void qvxcGenericNative<T, Q>::deleteBank(int32_t);                                               \
     template int32_t qvxcGenericNative<T, Q>::newBank();                                                      \
     template void qvxcGenericNative<T, Q>::resetPresetTimer();                                                \
+    template int64_t qvxcGenericNative<T, Q>::guardLeftMs() const;                                            \
+    template void qvxcGenericNative<T, Q>::skipForProgram();                                                  \
+    template void qvxcGenericNative<T, Q>::requestProgram(int32_t);                                           \
+    template void qvxcGenericNative<T, Q>::cancelProgramRequest();                                            \
+    template void qvxcGenericNative<T, Q>::runProgramWorker();                                                \
+    template void qvxcGenericNative<T, Q>::stopProgramWorker();                                               \
     template bool qvxcGenericNative<T, Q>::testPresetTimerTooClose(int32_t);                                  \
     template std::string qvxcGenericNative<T, Q>::getMapEntryParameterName(qvxParamMap::iterator);            \
     template bool qvxcGenericNative<T, Q>::getMapEntryMidi(qvxParamMap::iterator, int32_t*, int32_t*);        \

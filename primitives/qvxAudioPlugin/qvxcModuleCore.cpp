@@ -1,9 +1,11 @@
 #include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "primitives/qvxBase/qvxRecordIO.h"
 #include "primitives/qvxAudioPlugin/qvxGUISink.h"
@@ -43,8 +45,42 @@ bool qvxcModuleCore<T, Q>::setParameterTextLocked(int32_t id, const std::string&
 }
 
 template <typename T, int Q>
+class qvxcModuleCore<T, Q>::DeriveScope {
+public:
+    DeriveScope(qvxcModuleCore& module, int32_t id, float f, int32_t i, bool b)
+        : m_module(module), m_lock(module.m_deriveLock, std::try_to_lock)
+    {
+        // Another thread deriving for this module leaves this setter the
+        // plain way: everything under the engine lock.
+        if (!m_lock.owns_lock())
+            return;
+        if (m_module.m_iDeriveDepth++ == 0)
+            m_module.m_deriveOwner.store(std::this_thread::get_id());
+        m_module.deriveParameter(id, f, i, b);
+    }
+    ~DeriveScope()
+    {
+        if (m_lock.owns_lock() && --m_module.m_iDeriveDepth == 0)
+            m_module.m_deriveOwner.store(std::thread::id());
+    }
+    DeriveScope(const DeriveScope&) = delete;
+    DeriveScope& operator=(const DeriveScope&) = delete;
+
+private:
+    qvxcModuleCore& m_module;
+    std::unique_lock<std::recursive_mutex> m_lock;
+};
+
+template <typename T, int Q>
+bool qvxcModuleCore<T, Q>::ownsDerived() const
+{
+    return m_deriveOwner.load() == std::this_thread::get_id();
+}
+
+template <typename T, int Q>
 bool qvxcModuleCore<T, Q>::setParameterBool(int32_t id, bool value)
 {
+    DeriveScope derive(*this, id, 0.0f, 0, value);
     qvxEngineLock lock(m_pEngine);
     if (id == QVX_PARAM_MODULE_ENABLE) {
         m_bEnabled = value;
@@ -60,6 +96,7 @@ bool qvxcModuleCore<T, Q>::setParameterBool(int32_t id, bool value)
 template <typename T, int Q>
 bool qvxcModuleCore<T, Q>::setParameterInt(int32_t id, int32_t value)
 {
+    DeriveScope derive(*this, id, 0.0f, value, false);
     qvxEngineLock lock(m_pEngine);
     return setParameter(id, 0.0f, value, false);
 }
@@ -67,6 +104,7 @@ bool qvxcModuleCore<T, Q>::setParameterInt(int32_t id, int32_t value)
 template <typename T, int Q>
 bool qvxcModuleCore<T, Q>::setParameterFloat(int32_t id, float value)
 {
+    DeriveScope derive(*this, id, value, 0, false);
     qvxEngineLock lock(m_pEngine);
     return setParameter(id, value, 0, false);
 }
@@ -339,6 +377,21 @@ void qvxcModuleCore<T, Q>::applyStartRamps(qvxcSampleBuffer<T>* buffers, int32_t
         if (right)
             right[i] *= gain;
     }
+}
+
+template <typename T, int Q>
+int64_t qvxcModuleCore<T, Q>::feedbackTail(double loopSamples, double loopGain, double capSamples)
+{
+    if (!(loopSamples > 0.0))
+        return 0;
+    const double g = std::fabs(loopGain);
+    double tail = loopSamples;
+    // -80 dB: g^k = 1e-4. A loop that does not decay (or a NaN) rings for the cap.
+    if (!(g < 1.0))
+        tail = capSamples;
+    else if (g > 0.0)
+        tail = loopSamples * (1.0 + std::ceil(std::log(1e-4) / std::log(g)));
+    return int64_t(std::clamp(tail, 0.0, std::max(capSamples, 0.0)));
 }
 
 template <typename T, int Q>

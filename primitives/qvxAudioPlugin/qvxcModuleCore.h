@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 
 #include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
 #include "primitives/qvxModeling/qvxcHalfbandPair.h"
@@ -98,6 +100,10 @@ public:
     void OnPrepare() override {}
     // OnUnprepare: engine lock held, blocks skipped meanwhile.
     void OnUnprepare() override {}
+    // OnResume: engine lock held, blocks skipped meanwhile, the module just
+    // prepared afresh for a host's resume: forgets what a prepare keeps of
+    // the sound before (filter histories, modulation lines).
+    virtual void OnResume() {}
     // Engine lock held, GUI thread: the module's panel. Modules whose panel
     // is built beside them override it; otherwise the rack makes the panel.
     qvxModulePanel* createGUIPanel(wxWindow* parent, void* extra) override;
@@ -106,6 +112,15 @@ public:
     bool hasStateSize(int32_t n) override { return getStateSize() >= n; }
     bool setParameterText(int32_t, const std::string&) override { return false; }
     bool setParameter(int32_t, float, int32_t, bool) override { return false; }
+    // The typed setters call it first, off the engine lock (unless their
+    // caller holds it), one thread per module at a time: a module derives
+    // what is heavy for the new value (coefficient tables) into storage of
+    // its own, which setParameter takes over under the lock when ownsDerived()
+    // and the derivation still fits the state; otherwise setParameter
+    // derives under the lock as before.
+    virtual void deriveParameter(int32_t, float, int32_t, bool) {}
+    // Whether this thread is the one whose derivation is staged.
+    bool ownsDerived() const;
     bool getParameterArray(int32_t, float*, int32_t) override { return false; }
     bool getParameterText(int32_t, std::string*) override { return false; }
     bool getParameter(int32_t, float*, int32_t*, bool*) override { return false; }
@@ -117,6 +132,21 @@ public:
     // process: audio thread, engine lock held; must not allocate or block.
     // One block in place on the first channelCount buffers.
     virtual void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount);
+    // Audio thread, engine lock held: how many samples at the internal rate
+    // the module still sounds after its input fell silent (delay lines,
+    // reverberation: until they decay to -80 dB); 0 for modules that hold
+    // no sound. The engine runs the chain that long on silence.
+    virtual int64_t getTailSamples() { return 0; }
+    // Engine lock held: how many samples at the internal rate the module
+    // delays its sound (its shortest path from input to output).
+    virtual int32_t getLatencySamples() { return 0; }
+    // Whether the start ramps still run. The engine runs the chain on
+    // silence meanwhile: the fade keeps time, and what the module settles
+    // into after a prepare stays under it.
+    bool areStartRampsActive() const { return m_bInputRampActive || m_bOutputRampActive; }
+    // Samples a feedback loop of loopSamples with gain loopGain (magnitude)
+    // takes to fall to -80 dB, after the first pass; at most capSamples.
+    static int64_t feedbackTail(double loopSamples, double loopGain, double capSamples);
     // The merge module mixes chains A and B into out; audio thread.
     virtual void processMerge(qvxcSampleBuffer<T>* chainA, qvxcSampleBuffer<T>* chainB, qvxcSampleBuffer<T>* out,
                               int32_t count, int32_t channelCount);
@@ -150,8 +180,12 @@ protected:
     int32_t m_iProcessChannels = 2;           // 1 mono, 2 stereo in the chain
     bool m_bDebugFlag = false;                // the panel's debug toggle, GUI thread
     float m_fDebugValue = 1.0f;               // the panel's debug knob, GUI thread
+    std::recursive_mutex m_deriveLock;        // held by the setter deriving for this module; only tried
+    int32_t m_iDeriveDepth = 0;               // nested setters of the deriving thread; under m_deriveLock
+    std::atomic<std::thread::id> m_deriveOwner{};   // the deriving thread; none while no setter derives
 
 private:
+    class DeriveScope;
     template <typename S>
     void processForeignBuffers(S** channels, int32_t count, int32_t channelCount);
 };

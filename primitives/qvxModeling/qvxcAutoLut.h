@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "primitives/qvxModeling/qvxcLutTransferFunction.h"
 
@@ -190,6 +191,22 @@ public:
         for (int i = 0; i < N; ++i)
             t[i] = smoothed[i];
         updateSlopes(t);
+    }
+
+    // Trades tables, ranges and slopes with other: storage changes hands, so
+    // a table filled off the engine lock goes in under it without a copy.
+    void swapWith(qvxcAutoLut& other) noexcept
+    {
+        for (int r = 0; r < M; ++r) {
+            std::swap(rows[r], other.rows[r]);
+            std::swap(tables[r], other.tables[r]);
+        }
+        std::swap(slopeHigh, other.slopeHigh);
+        std::swap(slopeLow, other.slopeLow);
+        std::swap(step, other.step);
+        std::swap(scale, other.scale);
+        std::swap(low, other.low);
+        std::swap(high, other.high);
     }
 
     // Releases every table; the range and slopes stay as they were.

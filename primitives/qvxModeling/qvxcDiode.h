@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "primitives/qvxModeling/qvxcAutoLut.h"
 #include "primitives/qvxModeling/qvxcLutTransferFunction.h"
@@ -60,6 +61,16 @@ public:
     T processOneSided(T x) const
     {
         return x >= T(0) ? m_table.lookup(x < kMaxInput ? x : kMaxInput, 0) : x;
+    }
+
+    // Trades curves (table and parameters) with other; no allocation, so a
+    // curve set up off the engine lock goes in under it.
+    void swapCurve(qvxcDiode& other) noexcept
+    {
+        m_table.swapWith(other.m_table);
+        std::swap(m_k, other.m_k);
+        std::swap(m_invK, other.m_invK);
+        std::swap(m_knee, other.m_knee);
     }
 
     qvxcAutoLut<8192, 1, T, Q> m_table; // the sampled curve; owners read it with lookup(v, 0)

@@ -14,6 +14,7 @@
 // prepare; no allocation.
 
 #include <cmath>
+#include <utility>
 
 #include "primitives/qvxModeling/qvxcAutoLut.h"
 #include "primitives/qvxModeling/qvxcGenfilter.h"
@@ -60,6 +61,17 @@ public:
 
     T getLevel() const { return m_level; }
     bool isPrepared() const { return m_prepared; }
+
+    // Trades curves (table, steepness, threshold) with other, both prepared;
+    // level and detector stay. No allocation: the tables' storage changes
+    // hands, so a curve prepared off the engine lock goes in under it.
+    void swapCurve(qvxcSimpleCompressor& other)
+    {
+        m_table.swapWith(other.m_table);
+        std::swap(m_steepness, other.m_steepness);
+        std::swap(m_inverseSteepness, other.m_inverseSteepness);
+        std::swap(m_threshold, other.m_threshold);
+    }
 
 private:
     T m_level = T(0);                       // detector output of the last sample

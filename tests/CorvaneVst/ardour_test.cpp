@@ -4,12 +4,43 @@
 // the session, loads it again and measures again (tests/CorvaneVst/ardour).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
 #include "tests/CorvaneVst/engineStore.h"
 
 using namespace vstTest;
+
+namespace {
+
+// Ardour's folders inside the copy's, our Lua DSP scripts where it looks,
+// and the plug-in scanned; then the Lua session script with its arguments
+// (after the session folder, one per run), its standard error and
+// "rc=<status>".
+std::string runInArdour(const PluginCopy& copy, const std::string& script, const std::string& arguments,
+                        const std::string& session = "session")
+{
+    const std::string scripts = copy.file("config/ardour7/scripts");
+    std::filesystem::create_directories(scripts);
+    for (const char* s : {"cvx_sine.lua", "cvx_meter.lua", "cvx_program.lua", "cvx_click.lua", "cvx_record.lua"})
+        std::filesystem::copy_file(std::string(QVX_SOURCE_DIR "/tests/CorvaneVst/ardour/") + s, scripts + "/" + s,
+                                   std::filesystem::copy_options::overwrite_existing);
+    const std::string env = "export HOME='" + copy.file("home") + "' XDG_CONFIG_HOME='" + copy.file("config") +
+                            "' XDG_CACHE_HOME='" + copy.file("cache") + "' LXVST_PATH='" +
+                            std::filesystem::path(copy.library()).parent_path().string() + "'; ";
+    // Ardour takes a cached scan only when the cache is newer than the
+    // library; a copy made this second is not, so it is dated back.
+    const std::string scan = qvxTest::run(env + "touch -d '1 minute ago' '" + copy.library() +
+                                          "' && LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst-scanner -q -f '" +
+                                          copy.library() + "' 2>&1; echo rc=$?");
+    if (scan.find("rc=0") == std::string::npos)
+        return "scan failed: " + scan;
+    return qvxTest::run(env + "timeout 90 ardour7-lua '" QVX_SOURCE_DIR "/tests/CorvaneVst/ardour/" + script + "' '" +
+                        copy.file(session) + "' " + arguments + " 2>&1 >/dev/null; echo rc=$?");
+}
+
+}  // namespace
 
 TEST(CorvaneVstInArdour, ProgramGainSurvivesSaveAndReload)
 {
@@ -20,24 +51,7 @@ TEST(CorvaneVstInArdour, ProgramGainSurvivesSaveAndReload)
     PluginCopy copy;
     storeBank(copy, {{1, "Quiet", -6.0f}, {2, "Unity", 0.0f}});
 
-    // Ardour's own folders inside the test's; our Lua DSP scripts where it looks.
-    const std::string scripts = copy.file("config/ardour7/scripts");
-    std::filesystem::create_directories(scripts);
-    for (const char* s : {"cvx_sine.lua", "cvx_meter.lua"})
-        std::filesystem::copy_file(std::string(QVX_SOURCE_DIR "/tests/CorvaneVst/ardour/") + s,
-                                   scripts + "/" + s);
-    const std::string env = "export HOME='" + copy.file("home") + "' XDG_CONFIG_HOME='" + copy.file("config") +
-                            "' XDG_CACHE_HOME='" + copy.file("cache") + "' LXVST_PATH='" + std::filesystem::path(copy.library()).parent_path().string() + "'; ";
-    // Ardour takes a cached scan only when the cache is newer than the
-    // library; a copy made this second is not, so it is dated back.
-    const std::string scan = qvxTest::run(env + "touch -d '1 minute ago' '" + copy.library() +
-                                          "' && LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst-scanner -q -f '" +
-                                          copy.library() + "' 2>&1; echo rc=$?");
-    ASSERT_NE(scan.find("rc=0"), std::string::npos) << scan;
-
-    const std::string out = qvxTest::run(env + "timeout 60 ardour7-lua '" QVX_SOURCE_DIR
-                                               "/tests/CorvaneVst/ardour/rack_session.lua' '" +
-                                         copy.file("session") + "' rack Quiet 2>&1 >/dev/null; echo rc=$?");
+    const std::string out = runInArdour(copy, "rack_session.lua", "rack Quiet");
     const size_t at = out.find("\ngain ");
     ASSERT_NE(at, std::string::npos) << out;
     std::istringstream line(out.substr(at + 6));
@@ -47,4 +61,63 @@ TEST(CorvaneVstInArdour, ProgramGainSurvivesSaveAndReload)
     EXPECT_NEAR(before, expected, 1e-5) << out;
     EXPECT_NEAR(after, expected, 1e-5) << out;
     EXPECT_NE(out.find("rc=0"), std::string::npos) << out;
+}
+
+// A MIDI program change reaches the plug-in from the track while the
+// transport rolls: the engine's worker loads it and the sound follows.
+TEST(CorvaneVstInArdour, MidiProgramChangeDuringPlayback)
+{
+#ifdef QVX_SANITIZED
+    GTEST_SKIP() << "a sanitized library does not load into Ardour";
+#endif
+    ASSERT_TRUE(qvxTest::fileExists("/usr/bin/ardour7-lua")) << "scripts/setup installs ardour";
+    PluginCopy copy;
+    storeBank(copy, {{1, "Quiet", -6.0f}, {2, "Unity", 0.0f}});
+    const std::string out = runInArdour(copy, "program_change_session.lua", "change Quiet 2");
+    const size_t at = out.find("\ngains ");
+    ASSERT_NE(at, std::string::npos) << out;
+    std::istringstream line(out.substr(at + 7));
+    double before = 0, after = 0;
+    line >> before >> after;
+    EXPECT_NEAR(before, std::exp(-6.0 / 8.656), 1e-5) << out;
+    EXPECT_NEAR(after, 1.0, 1e-5) << out;
+    EXPECT_NE(out.find("rc=0"), std::string::npos) << out;
+}
+
+// A 300 ms delay's repeats come out the same whether Ardour runs blocks of
+// 64 or of 1024 frames: the chain is not cut while its line still sounds.
+TEST(CorvaneVstInArdour, DelayRepeatsAreTheSameAtAnyBufferSize)
+{
+#ifdef QVX_SANITIZED
+    GTEST_SKIP() << "a sanitized library does not load into Ardour";
+#endif
+    ASSERT_TRUE(qvxTest::fileExists("/usr/bin/ardour7-lua")) << "scripts/setup installs ardour";
+    PluginCopy copy;
+    withEngine(copy, [](Xi_miscNativeAccess& engine) {
+        engine.insertModuleLast(engine.findModuleCore("delay"));
+        ASSERT_EQ(engine.getModuleCount(), 1);
+        Xi_miscCoreAccess* delay = engine.findModuleByName("delay");
+        delay->setParameterFloat(190, 300.0f);   // ms between taps
+        delay->setParameterFloat(144, 0.0f);     // no wobble: its phase runs only with the chain
+        ASSERT_EQ(engine.saveProgram("Test bank", 0, "Echo", 1), 1);
+    });
+    std::vector<double> windows[2];
+    const int buffers[2] = {64, 1024};
+    for (int k = 0; k < 2; ++k) {
+        const std::string out =
+            runInArdour(copy, "delay_session.lua", "echo Echo " + std::to_string(buffers[k]), "session" + std::to_string(k));
+        const size_t at = out.find("\nwindows ");
+        ASSERT_NE(at, std::string::npos) << out;
+        std::istringstream line(out.substr(at + 9));
+        for (double v; line >> v;)
+            windows[k].push_back(v);
+        ASSERT_EQ(windows[k].size(), 200u) << out;
+    }
+    // The click, then repeats at 300, 600 and 900 ms, each quieter.
+    for (int repeat : {1, 2, 3}) {
+        const double level = std::max(windows[0][size_t(30 * repeat)], windows[0][size_t(30 * repeat + 1)]);
+        EXPECT_GT(level, 1e-4) << "repeat " << repeat;
+    }
+    for (size_t w = 0; w < 200; ++w)
+        EXPECT_NEAR(windows[0][w], windows[1][w], 1e-5) << "window " << w;
 }

@@ -54,6 +54,18 @@ void programChange(const Effect& effect, int32_t program, int32_t byteSize)
     EXPECT_EQ(effect.dispatch(effProcessEvents, 0, 0, &list), 1);
 }
 
+// Polls until the effect's program has the name, for at most ten seconds.
+bool waitForProgramName(const Effect& effect, const std::string& name)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (effect.text(effGetProgramName) != name) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
 }  // namespace
 
 TEST(CorvaneVstPrograms, NamesGuardAndRefusedNumbers)
@@ -87,14 +99,16 @@ TEST(CorvaneVstPrograms, NamesGuardAndRefusedNumbers)
     }
     EXPECT_NEAR(gainOf(effect), MINUS_6_DB, 1e-5);
 
-    // Within 1000 ms of a chunk a program change is refused; after it, it loads.
+    // Within 1000 ms of a chunk a program change waits for the guard's end:
+    // the host is told it at once, and it plays from then on.
     const std::vector<uint8_t> chunk = chunkOf(effect);
     setChunk(effect, chunk, chunk.size());
+    const auto set = std::chrono::steady_clock::now();
     effect.dispatch(effSetProgram, 0, 2);
-    EXPECT_NE(effect.dispatch(effGetProgram), 2);
+    EXPECT_EQ(effect.dispatch(effGetProgram), 2);
     EXPECT_NEAR(gainOf(effect), MINUS_6_DB, 1e-5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1050));
-    effect.dispatch(effSetProgram, 0, 2);
+    EXPECT_TRUE(waitForProgramName(effect, "Unity"));
+    EXPECT_GE(std::chrono::steady_clock::now() - set, std::chrono::milliseconds(900));
     EXPECT_EQ(effect.dispatch(effGetProgram), 2);
     EXPECT_NEAR(gainOf(effect), 1.0, 1e-5);
 }
@@ -179,10 +193,13 @@ TEST(CorvaneVstPrograms, ProgramChangesArriveAsMidiEventsOfEitherSize)
     ASSERT_NE(effect.get(), nullptr);
     effect.start();
 
+    // The host hears of the program at once; the engine's worker loads it.
     programChange(effect, 2, 24);
     EXPECT_EQ(effect.dispatch(effGetProgram), 2);
+    EXPECT_TRUE(waitForProgramName(effect, "Unity"));
     programChange(effect, 1, 32);
     EXPECT_EQ(effect.dispatch(effGetProgram), 1);
+    EXPECT_TRUE(waitForProgramName(effect, "Quiet"));
     EXPECT_NEAR(gainOf(effect), MINUS_6_DB, 1e-5);
 
     // Lists a careless host may send: none, a negative count, holes, other types.

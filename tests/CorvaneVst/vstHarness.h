@@ -28,6 +28,7 @@ struct HostLog {
     std::vector<Automated> automated;
     std::vector<int32_t> edits;   // beginEdit(k) as k, endEdit(k) as -1 - k
     int wantMidi = 0;
+    int ioChanged = 0;   // audioMasterIOChanged calls
     intptr_t versionAnswer = kVstVersion;
     intptr_t sampleRateAnswer = 48000;
 };
@@ -55,6 +56,9 @@ inline intptr_t hostCallback(AEffect*, int32_t opcode, int32_t index, intptr_t v
         return 1;
     case audioMasterWantMidi:
         h.wantMidi += value == 1;
+        return 1;
+    case audioMasterIOChanged:
+        ++h.ioChanged;
         return 1;
     case audioMasterGetSampleRate:
         return h.sampleRateAnswer;

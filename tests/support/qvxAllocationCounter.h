@@ -9,10 +9,14 @@
 #include <new>
 
 inline std::atomic<long> g_allocations{0};
+// The calling thread's share: what an audio thread allocates while other
+// threads (a program load) allocate too.
+inline thread_local long t_allocations = 0;
 
 void* operator new(std::size_t n)
 {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
+    ++t_allocations;
     if (void* p = std::malloc(n ? n : 1))
         return p;
     throw std::bad_alloc();

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
+#include "primitives/qvxAudioPlugin/qvxEngineLock.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxBase/qvxAppPaths.h"
@@ -68,7 +70,12 @@ void convolver<T, Q>::writeDefaults()
 template <typename T, int Q>
 std::string convolver<T, Q>::resolveImpulsePath()
 {
-    convolverPreset& s = this->m_state;
+    return resolveImpulsePath(this->m_state);
+}
+
+template <typename T, int Q>
+std::string convolver<T, Q>::resolveImpulsePath(convolverPreset& s)
+{
     const std::string name = qvxStringFromFixedBuffer(s.impulseFile, int32_t(sizeof s.impulseFile));
     const bool relative = s.relativeToImpulses == QVX_SWITCH_ON;
     const wxString folder = wxString::FromUTF8(qvxDataFolder() + "/impulses/");
@@ -99,11 +106,46 @@ std::string convolver<T, Q>::resolveImpulsePath()
 template <typename T, int Q>
 void convolver<T, Q>::reloadImpulse()
 {
-    m_pConvolver.reset();
     const std::string path = resolveImpulsePath();
     const float threshold = this->m_state.hiRes == QVX_SWITCH_ON ? kThresholdHiResDb : kThresholdLowDb;
     const float rate = m_halfRate ? this->getSampleRate() / 2 : this->getSampleRate();
+    if (this->ownsDerived() && m_bStaged && m_pStaged && path == m_stagedPath && threshold == m_stagedThreshold &&
+        rate == m_stagedRate) {
+        // The old convolver waits in the stage: freed by the next setter,
+        // off the lock.
+        std::swap(m_pConvolver, m_pStaged);
+        m_bStaged = false;
+        return;
+    }
+    m_pConvolver.reset();
     m_pConvolver = std::make_unique<qvxcConvolver<T, Q>>(wxString::FromUTF8(path), rate, threshold);
+}
+
+template <typename T, int Q>
+void convolver<T, Q>::deriveParameter(int32_t id, float, int32_t, bool b)
+{
+    if (id != 117 && id != 119)
+        return;
+    convolverPreset s;
+    bool halfRate = false;
+    float rate = 0.0f;
+    {
+        qvxEngineLock lock(this->m_pEngine);
+        s = this->m_state;
+        halfRate = m_halfRate;
+        rate = this->getSampleRate();
+    }
+    if (id == 117)
+        halfRate = b;
+    else
+        s.hiRes = b ? QVX_SWITCH_ON : 0;
+    m_bStaged = false;
+    m_pStaged.reset();
+    m_stagedPath = resolveImpulsePath(s);
+    m_stagedThreshold = s.hiRes == QVX_SWITCH_ON ? kThresholdHiResDb : kThresholdLowDb;
+    m_stagedRate = halfRate ? rate / 2 : rate;
+    m_pStaged = std::make_unique<qvxcConvolver<T, Q>>(wxString::FromUTF8(m_stagedPath), m_stagedRate, m_stagedThreshold);
+    m_bStaged = true;
 }
 
 template <typename T, int Q>

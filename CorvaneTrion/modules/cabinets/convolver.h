@@ -72,14 +72,24 @@ public:
     // The file the stored name leads to, after the rename search (which may
     // rewrite the stored name).
     std::string resolveImpulsePath();
-    // Deletes the impulse convolver and builds the next one from the record.
+    // The same for a record of the caller's (a setter's copy).
+    static std::string resolveImpulsePath(convolverPreset& s);
+    // Deletes the impulse convolver and builds the next one from the record,
+    // or takes over the one a setter built off the lock for it.
     void reloadImpulse();
+    // A convolver for the new half-rate or resolution switch, off the lock.
+    void deriveParameter(int32_t id, float f, int32_t i, bool b) override;
     // Decimates count samples of one channel 2:1 in place; answers how many it made.
     int halfBandFilter(T* buffer, int count, int channel);
     // Interpolates short samples of one channel back to count in place.
     void interpolate(T* buffer, int shortCount, int count, int channel);
 
     std::unique_ptr<qvxcConvolver<T, Q>> m_pConvolver;   // null until the first load and after OnUnprepare
+    std::unique_ptr<qvxcConvolver<T, Q>> m_pStaged;      // built by a setter off the lock; after a take-over the old one
+    std::string m_stagedPath;                             // what the staged convolver was built from
+    float m_stagedThreshold = 0.0f;
+    float m_stagedRate = 0.0f;
+    bool m_bStaged = false;                               // m_pStaged waits to be taken over
     qvxcGenfilter<T, Q> m_bassFilter;                      // low shelf, run in its first-order form
     qvxcGenfilter<T, Q> m_trebleFilter;                    // high shelf, run in its first-order form
     speaker_dist<T, Q> m_speakerDist;

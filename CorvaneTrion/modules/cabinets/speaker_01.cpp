@@ -1,6 +1,8 @@
 #include "CorvaneTrion/modules/cabinets/speaker_01.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
 
+#include <climits>
+
 #include <algorithm>
 
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
@@ -47,6 +49,20 @@ void speaker_01<T, Q>::OnPrepare()
     m_speakerModel.m_miking.prepare(rate, &s.microphone, &s.cabinet);
     m_speakerModel.m_speakerDist.setLogStage(T(rate), &s.distortion);
     m_speakerModel.m_speakerDist.setAtanStage(T(rate), &s.distortion);
+}
+
+template <typename T, int Q>
+int32_t speaker_01<T, Q>::getLatencySamples()
+{
+    const auto& miking = m_speakerModel.m_miking;
+    if (miking.m_micOff || miking.m_pathCount <= 0)
+        return 0;
+    int32_t nearest = INT32_MAX;
+    for (int p = 0; p < miking.m_pathCount; ++p)
+        for (int c = 0; c < 2; ++c)
+            if (miking.m_pathLines[p][c])
+                nearest = std::min(nearest, miking.m_pathLines[p][c]->m_length);
+    return nearest == INT32_MAX ? 0 : nearest;
 }
 
 template <typename T, int Q>

@@ -42,6 +42,8 @@ public:
     int32_t getDefaultProcessChannels() override { return 2; }
     void OnPrepare() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    // The microphone's nearest path: the direct sound arrives that late.
+    int32_t getLatencySamples() override;
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
     // The cabinet panel's three pages; the module takes their records up

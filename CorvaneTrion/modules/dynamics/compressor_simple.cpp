@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "primitives/qvxAudioPlugin/qvxEngineLock.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 
 template <typename T, int Q>
@@ -30,18 +31,45 @@ void compressor_simple<T, Q>::updateMakeUpGain()
 }
 
 template <typename T, int Q>
+void compressor_simple<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool)
+{
+    if (id != 110 && id != 111)
+        return;
+    simpleCompressorRecord s;
+    T rate;
+    {
+        qvxEngineLock lock(this->m_pEngine);
+        s = this->m_state;
+        rate = T(this->getSampleRate());
+    }
+    if (id == 110)
+        s.compressor.steepness = std::max(100.0f * f, 1.0f);
+    else
+        s.compressor.thresholdDb = f;
+    m_stage.derive(rate, s);
+}
+
+template <typename T, int Q>
+void compressor_simple<T, Q>::takeOrPrepareCurves()
+{
+    const T rate = T(this->getSampleRate());
+    if (!this->ownsDerived() || !m_stage.takeInto(m_pair, rate, this->m_state.compressor))
+        m_pair.prepare(rate, this->m_state, false);
+}
+
+template <typename T, int Q>
 bool compressor_simple<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
 {
     compressor_simplePreset& s = this->m_state;
     switch (id) {
     case 110:
         s.compressor.steepness = std::max(100.0f * f, 1.0f);
-        m_pair.prepare(T(this->getSampleRate()), s, false);
+        takeOrPrepareCurves();
         updateMakeUpGain();
         return true;
     case 111:
         s.compressor.thresholdDb = f;
-        m_pair.prepare(T(this->getSampleRate()), s, false);
+        takeOrPrepareCurves();
         updateMakeUpGain();
         return true;
     case 262:

@@ -23,7 +23,10 @@ public:
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+    // The curves for a new steepness or threshold, off the lock.
+    void deriveParameter(int32_t id, float f, int32_t i, bool b) override;
 
+    simpleCompressorStage<T, Q> m_stage;   // curves a setter derived off the lock
     simpleCompressorPair<T, Q> m_pair;  // the two blocks
     T m_makeUpGain = T(0);              // output level / table gain at 0.125
 
@@ -31,6 +34,8 @@ protected:
     void writeDefaults() override;
 
 private:
+    // Engine lock held: the curves the setter derived, or prepared in place.
+    void takeOrPrepareCurves();
     void updateMakeUpGain();
 };
 

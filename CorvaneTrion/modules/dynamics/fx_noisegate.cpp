@@ -1,8 +1,10 @@
 #include "CorvaneTrion/modules/dynamics/fx_noisegate.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 
+#include "primitives/qvxAudioPlugin/qvxEngineLock.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 
 namespace {
@@ -62,10 +64,8 @@ void fx_noisegate<T, Q>::setThreshold(int stage, float knob)
 }
 
 template <typename T, int Q>
-void fx_noisegate<T, Q>::updateGateTables(int which)
+void fx_noisegate<T, Q>::designGateTables(int which, const fx_noisegatePreset& s, T fs, Table* table)
 {
-    const fx_noisegatePreset& s = this->m_state;
-    const T fs = T(this->getSampleRate());
     qvxcGenfilter<T, Q> scratch(1, T(44100));
     scratch.setSampleRate(fs);
     auto copyInto = [&scratch](T* entry) {
@@ -83,7 +83,7 @@ void fx_noisegate<T, Q>::updateGateTables(int which)
         scratch.setFrequency(T(hz));
         for (int v = 0; v < kPositions; ++v) {
             scratch.setBandGainDB(T(depthDb) * T(999 - v) * T(0.001f));
-            copyInto(m_table[stage][v]);
+            copyInto(table[stage][v]);
         }
     };
 
@@ -99,16 +99,33 @@ void fx_noisegate<T, Q>::updateGateTables(int which)
         scratch.setQ(T(kQ));
         for (int v = 0; v < kPositions; ++v) {
             scratch.setFrequency(floorHz + T(v) * step);
-            copyInto(m_table[0][v]);
+            copyInto(table[0][v]);
         }
     }
     if (which == -1) {
         sweepBandGain(1, kStage[1].detectorHz, qvxSanitizedFloat(s.depthDb[0]));
         sweepBandGain(2, kStage[2].detectorHz, qvxSanitizedFloat(s.depthDb[1]));
     }
+    if (which == -1 || which == 3)
+        sweepBandGain(3, qvxSanitizedFloat(s.customHz), qvxSanitizedFloat(s.depthDb[2]));
+}
+
+template <typename T, int Q>
+void fx_noisegate<T, Q>::updateGateTables(int which)
+{
+    const fx_noisegatePreset& s = this->m_state;
+    const T fs = T(this->getSampleRate());
+    if (this->ownsDerived() && m_bStaged && m_stagedWhich == which && m_stagedRate == fs &&
+        std::memcmp(&m_stagedFor, &s, sizeof s) == 0) {
+        // The stages the setter derived off the lock.
+        const int first = which == -1 ? 0 : which, last = which == -1 ? kStages - 1 : which;
+        std::memcpy(m_table[first], m_staged[first], sizeof(Table) * size_t(last - first + 1));
+        m_bStaged = false;
+    } else {
+        designGateTables(which, s, fs, m_table);
+    }
     if (which == -1 || which == 3) {
         const float hz = qvxSanitizedFloat(s.customHz);
-        sweepBandGain(3, hz, qvxSanitizedFloat(s.depthDb[2]));
         for (auto& channel : m_detector) {
             qvxcGenfilter<T, Q>& f = channel[3];
             f.setSampleRate(fs);
@@ -137,6 +154,30 @@ void fx_noisegate<T, Q>::learn()
         this->setParameterFloat(kThresholdIds[j], qvxSanitizedFloat(s.threshold[j]));
     s.range = 10.0f;
     updateGateTables(-1);
+}
+
+template <typename T, int Q>
+void fx_noisegate<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool)
+{
+    const int which = id == 45 ? 0 : id == 16 || id == 65 || id == 78 ? -1 : id == 172 ? 3 : -2;
+    if (which == -2)
+        return;
+    fx_noisegatePreset s;
+    {
+        qvxEngineLock lock(this->m_pEngine);
+        s = this->m_state;
+        m_stagedRate = T(this->getSampleRate());
+    }
+    if (id == 45)
+        s.range = f;
+    else if (id == 172)
+        s.customHz = f;
+    else
+        s.depthDb[id == 16 ? 0 : id == 65 ? 1 : 2] = f;
+    designGateTables(which, s, m_stagedRate, m_staged.get());
+    m_stagedFor = s;
+    m_stagedWhich = which;
+    m_bStaged = true;
 }
 
 template <typename T, int Q>

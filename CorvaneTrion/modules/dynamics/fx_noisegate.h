@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
@@ -43,8 +44,11 @@ public:
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
 
     // Rebuilds the coefficient tables: -1 every stage, 0 stage 1, 3 stage 4
-    // (which also retunes stage 4's detectors to the custom frequency).
+    // (which also retunes stage 4's detectors to the custom frequency); takes
+    // over the stages a setter derived off the lock when they fit.
     void updateGateTables(int which);
+    // The gate tables off the lock, for a new range, depth or custom band.
+    void deriveParameter(int32_t id, float f, int32_t i, bool b) override;
 
     // One second-order history of a reduction filter.
     struct History {
@@ -58,10 +62,19 @@ public:
     T m_envelope[2][kStages] = {};                // smoothed residue magnitude
     T m_thresholdLevel[kStages] = {};             // linear level below which the gate closes
     T m_thresholdReciprocal[kStages] = {};        // 1 / level, or 1 when the level is 0 or below
+    using Table = T[kPositions][5];
     T m_table[kStages][kPositions][5] = {};       // b0 b1 b2 a1 a2 per position, output gain included
+    std::unique_ptr<Table[]> m_staged{new Table[kStages]()};   // stages a setter derived off the lock
+    fx_noisegatePreset m_stagedFor{};             // the state they were derived for
+    T m_stagedRate = T(0);                        // and the rate
+    int m_stagedWhich = -2;                       // which stages, as updateGateTables counts them
+    bool m_bStaged = false;                       // staged stages wait to be taken over
     int32_t m_audition = -1;                      // samples left of the custom band's audition; -1 idle
 
 protected:
+    // The stages `which` of a state's tables at rate fs into table.
+    void designGateTables(int which, const fx_noisegatePreset& s, T fs, Table* table);
+
     void writeDefaults() override;
 
 private:

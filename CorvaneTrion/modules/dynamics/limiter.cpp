@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "primitives/qvxAudioPlugin/qvxEngineLock.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 
 template <typename T, int Q>
@@ -19,6 +20,33 @@ void limiter<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
+void limiter<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool)
+{
+    if (id != 110 && id != 111)
+        return;
+    simpleCompressorRecord s;
+    T rate;
+    {
+        qvxEngineLock lock(this->m_pEngine);
+        s = this->m_state;
+        rate = T(this->getSampleRate());
+    }
+    if (id == 110)
+        s.compressor.steepness = std::max(100.0f * f, 1.0f);
+    else
+        s.compressor.thresholdDb = f;
+    m_stage.derive(rate, s);
+}
+
+template <typename T, int Q>
+void limiter<T, Q>::takeOrPrepareCurves()
+{
+    const T rate = T(this->getSampleRate());
+    if (!this->ownsDerived() || !m_stage.takeInto(m_pair, rate, this->m_state.compressor))
+        m_pair.prepare(rate, this->m_state, false);
+}
+
+template <typename T, int Q>
 bool limiter<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
 {
     limiterPreset& s = this->m_state;
@@ -29,7 +57,7 @@ bool limiter<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
             s.compressor.steepness = std::max(100.0f * f, 1.0f);
         else
             s.compressor.thresholdDb = f;
-        m_pair.prepare(T(this->getSampleRate()), s, false);
+        takeOrPrepareCurves();
         this->setParameterFloat(229, qvxSanitizedFloat(s.outputLevelDb));
         return true;
     case 262:

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "primitives/qvxBase/qvxRecordIO.h"
 #include "primitives/qvxBase/qvxSampleUtil.h"
@@ -61,5 +62,41 @@ struct simpleCompressorPair {
         return g > T(0) ? float(T(8.656f) * std::log(g)) : qvxSilenceDb;
     }
 
+    // Trades curves with other, block by block; envelopes stay.
+    void swapCurves(simpleCompressorPair& other)
+    {
+        for (int c = 0; c < 2; ++c)
+            blocks[c].swapCurve(other.blocks[c]);
+    }
     qvxcSimpleCompressor<T, Q> blocks[2];  // block c serves channel c
+};
+
+// Curves a setter derived off the engine lock (the module's
+// deriveParameter), for the owner's setParameter to take over under it when
+// they still fit the record and rate.
+template <typename T, int Q>
+struct simpleCompressorStage {
+    // Off the lock: the curves of record r at rate.
+    void derive(T rate, const simpleCompressorRecord& r)
+    {
+        pair.prepare(rate, r, false);
+        params = r.compressor;
+        preparedRate = rate;
+        staged = true;
+    }
+    // Under the lock, by the thread that derived: the curves go into target
+    // when they were made for its compressor settings now and its rate.
+    bool takeInto(simpleCompressorPair<T, Q>& target, T rate, const qvxcSimpleCompressorParams& now)
+    {
+        if (!staged || !(rate == preparedRate) || !target.blocks[0].isPrepared() ||
+            std::memcmp(&params, &now, sizeof now) != 0)
+            return false;
+        target.swapCurves(pair);
+        staged = false;
+        return true;
+    }
+    simpleCompressorPair<T, Q> pair;          // holds the derived curves
+    qvxcSimpleCompressorParams params{};      // what they were derived for
+    T preparedRate = T(0);
+    bool staged = false;
 };

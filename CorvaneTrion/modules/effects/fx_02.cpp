@@ -165,6 +165,38 @@ void fx_02<T, Q>::OnUnprepare()
 }
 
 template <typename T, int Q>
+void fx_02<T, Q>::OnResume()
+{
+    for (qvxcGenfilter<T, Q>& f : m_colour)
+        f.clearHistory();
+    m_echoFilter.clearHistory();
+    m_echoState[0] = m_echoState[1] = T(0);
+    // The channels' vibrato outlives a prepare at the same rate: made
+    // afresh from its own settings (lines, filters, oscillator).
+    for (qvxcReverbchannel<T, Q>& c : m_channel) {
+        if (!c.m_vibrato.m_configured)
+            continue;
+        const qvxcVibratoSettings settings = c.m_vibrato.m_settings;
+        const T depth = c.m_vibrato.m_depthScaled / T(0.03f);
+        c.m_vibrato.configure(c.m_vibrato.m_sampleRate, &settings);
+        c.m_vibrato.setDepth(depth);
+    }
+}
+
+template <typename T, int Q>
+int64_t fx_02<T, Q>::getTailSamples()
+{
+    if (!m_prepared)
+        return 0;
+    const double cap = 30.0 * double(this->getSampleRate());
+    // The reverberation hears the echoes: their tails add.
+    const double echo = double(std::max(m_echoLine[0].m_length, m_echoLine[1].m_length));
+    return int64_t(std::max(m_preDelay[0].m_length, m_preDelay[1].m_length)) +
+           this->feedbackTail(echo, double(m_echoFeedback), cap) +
+           std::max(reverbChannelTail(m_channel[0], cap), reverbChannelTail(m_channel[1], cap));
+}
+
+template <typename T, int Q>
 void fx_02<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     if (!m_prepared)

@@ -44,6 +44,9 @@ public:
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+    // Pre-delay, the echo loop and the reverberation down to -80 dB.
+    int64_t getTailSamples() override;
+    void OnResume() override;
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
     // index: the character, 0 to 2.
     bool fillGenfilterPage(qvxTweakEntry* entry, int32_t index) override;

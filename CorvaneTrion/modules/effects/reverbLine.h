@@ -7,6 +7,7 @@
 
 #include "primitives/qvxBase/qvxSampleUtil.h"
 #include "primitives/qvxModeling/qvxcDelayline.h"
+#include "primitives/qvxModeling/qvxcReverbchannel.h"
 
 // Ten seconds at the engine's rate at most: the knobs stop well below, the
 // bound only keeps a damaged record from asking for absurd memory.
@@ -22,4 +23,25 @@ void reverbDropLine(qvxcDelayline<T, Q>& line)
 {
     line.m_pBuffer.reset();
     line.m_length = line.m_readPos = line.m_writePos = 0;
+}
+
+// Samples a reverberator channel rings after its input fell silent: the
+// longest comb until its feedback falls to -80 dB, then the allpasses.
+// Nothing while it has no taps (not prepared).
+template <typename T, int Q>
+int64_t reverbChannelTail(const qvxcReverbchannel<T, Q>& channel, double capSamples)
+{
+    double comb = 0.0, allpass = 0.0;
+    for (int i = 0; i < qvxcReverbchannel<T, Q>::combCount; ++i)
+        if (channel.m_pComb[i])
+            comb = std::max(comb, double(channel.m_combLength[i]));
+    for (int i = 0; i < qvxcReverbchannel<T, Q>::allpassCount; ++i)
+        if (channel.m_pAllpass[i])
+            allpass += double(channel.m_allpassLength[i]);
+    if (!(comb > 0.0))
+        return 0;
+    const double g = std::fabs(double(channel.m_feedback));
+    double tail = g < 1.0 && g > 0.0 ? comb * (1.0 + std::ceil(std::log(1e-4) / std::log(g))) : capSamples;
+    tail += std::isfinite(allpass) ? allpass : 0.0;
+    return int64_t(std::clamp(tail, 0.0, std::max(capSamples, 0.0)));
 }

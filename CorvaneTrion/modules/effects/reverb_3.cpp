@@ -103,6 +103,15 @@ void reverb_3<T, Q>::OnPrepare()
 }
 
 template <typename T, int Q>
+void reverb_3<T, Q>::OnResume()
+{
+    delete m_pConvolver;
+    m_pConvolver = nullptr;
+    m_convolverOrder = 0;
+    loadImpulse();
+}
+
+template <typename T, int Q>
 void reverb_3<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     if (!m_pConvolver || channelCount < 1)

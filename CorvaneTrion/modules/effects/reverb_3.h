@@ -42,6 +42,15 @@ public:
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
     bool setParameterText(int32_t id, const std::string& text) override;
     bool getParameterText(int32_t id, std::string* text) override;
+    // A convolver made afresh: its history, the blocks in flight and the
+    // half-rate stage hold the sound before.
+    void OnResume() override;
+    // The convolver does not tell its impulse's length: a bound of 10 s,
+    // as long as any impulse we ship and longer, and its block's delay.
+    int64_t getTailSamples() override
+    {
+        return m_pConvolver ? int64_t(10.0 * double(this->getSampleRate())) + (int64_t(1) << kOrder) : 0;
+    }
 
     const reverb_3Preset& state() const { return m_state; }
 

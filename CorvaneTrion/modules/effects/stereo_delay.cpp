@@ -133,6 +133,13 @@ void stereo_delay<T, Q>::OnPrepare()
 }
 
 template <typename T, int Q>
+int64_t stereo_delay<T, Q>::getTailSamples()
+{
+    // The ambiance filter is first order: a few samples more.
+    return int64_t(std::max({m_line[0].m_length, m_line[1].m_length, int32_t(0)})) + 64;
+}
+
+template <typename T, int Q>
 void stereo_delay<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c) {

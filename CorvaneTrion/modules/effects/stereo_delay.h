@@ -36,6 +36,8 @@ public:
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+    // No feedback: the longer line.
+    int64_t getTailSamples() override;
 
     const stereo_delayPreset& state() const { return m_state; }
 

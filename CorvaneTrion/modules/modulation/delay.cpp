@@ -53,10 +53,20 @@ void delay<T, Q>::setDelayTime(T ms)
     // not convert. setDelay holds it in 1..length.
     const T d = std::trunc(ms * m_sampleRate / T(1000));
     const int32_t samples = d > T(0) ? int32_t(std::min(d, T(1 << 30))) : 0;
+    m_delaySamples = samples;
     for (int32_t t = 0; t < m_tapCount; ++t) {
         m_lines[t].setDelay(samples);
         m_lines[kMaxTaps + t].setDelay(samples);
     }
+}
+
+template <typename T, int Q>
+int64_t delay<T, Q>::getTailSamples()
+{
+    // A line holds at most a second; the tap filters ring a little longer.
+    const double line = double(std::clamp(m_delaySamples, int32_t(0), int32_t(std::fabs(m_sampleRate))));
+    return this->feedbackTail(line * double(m_tapCount), double(m_feedbackGain), 30.0 * double(m_sampleRate)) +
+           int64_t(0.05 * double(m_sampleRate));
 }
 
 template <typename T, int Q>

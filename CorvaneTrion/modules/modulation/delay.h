@@ -52,6 +52,8 @@ public:
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+    // The feedback loop (every tap's delay) until it falls to -80 dB.
+    int64_t getTailSamples() override;
 
     // Delayed taps; the feedback tap is the last of them.
     virtual int32_t getTapCount() { return 4; }
@@ -62,6 +64,7 @@ public:
     qvxcDelayline<T, Q> m_lines[2 * kMaxTaps];     // lines 0..3 the first channel's, 4..7 the second's
     qvxcVibrato<T, Q> m_modulation[kMaxTaps];      // wobble of delayed tap t + 1, both channels
     T m_feedbackGain = T(0);                       // feedback x 0.1
+    int32_t m_delaySamples = 0;                    // between taps, as the lines were set
     T m_tapGain[kMaxTaps + 1] = {};                // working copies of tapLevel
     T m_feedbackMemory[2] = {};                    // per channel: added to the next input
     qvxcGenfilter<T, Q> m_filter1[kMaxTaps + 1];

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <tuple>
+#include <utility>
 
+#include "primitives/qvxAudioPlugin/qvxEngineLock.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxMessage/qvxLog.h"
@@ -11,7 +14,8 @@
 template <typename T, int Q>
 wah<T, Q>::wah(qvxcGenericNative<T, Q>* engine)
     : qvxcModuleFrame<T, Q, wahPreset>(engine), m_main(1, T(44100)), m_overtone(1, T(44100)),
-      m_tableA(kSteps), m_tableB(kSteps), m_envelope(1, T(44100))
+      m_tableA(kSteps), m_tableB(kSteps), m_envelope(1, T(44100)), m_stagedA(kSteps), m_stagedB(kSteps),
+      m_stageMain(1, T(44100)), m_stageOvertone(1, T(44100))
 {
     this->OnSetPreset(nullptr, 0);
 }
@@ -35,9 +39,10 @@ void wah<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-void wah<T, Q>::updateSweepTables()
+void wah<T, Q>::designSweepTables(const wahPreset& s, T rate, qvxcGenfilter<T, Q>& mainSection,
+                                  qvxcGenfilter<T, Q>& overtoneSection, std::vector<Coefficients>& tableA,
+                                  std::vector<Coefficients>& tableB)
 {
-    const wahPreset& s = this->m_state;
     const float f0 = qvxSanitizedFloat(s.lowerFrequency), f1 = qvxSanitizedFloat(s.upperFrequency);
     float q0 = 0.9f * qvxSanitizedFloat(s.lowerQuality) + 1.0f;
     float q1 = 0.9f * qvxSanitizedFloat(s.upperQuality) + 1.0f;
@@ -57,9 +62,9 @@ void wah<T, Q>::updateSweepTables()
     overtone.type = 7;
     const float df = (f1 - f0) / float(kSteps), dq = (q1 - q0) / float(kSteps);
     for (int32_t i = 0; i < kSteps; ++i) {
-        for (auto [section, settings, table] : {std::tuple{&m_main, &main, &m_tableA},
-                                                std::tuple{&m_overtone, &overtone, &m_tableB}}) {
-            section->m_sampleRate = m_sampleRate;
+        for (auto [section, settings, table] : {std::tuple{&mainSection, &main, &tableA},
+                                                std::tuple{&overtoneSection, &overtone, &tableB}}) {
+            section->m_sampleRate = rate;
             // an unknown type designs nothing, so every entry keeps the last design
             if (settings->type != 0)
                 section->applySettings(settings);
@@ -71,6 +76,65 @@ void wah<T, Q>::updateSweepTables()
         main.q = qvxSanitizedFloat(main.q) + dq;
         overtone.q = qvxSanitizedFloat(overtone.q) + dq;
     }
+}
+
+namespace {
+
+// The fields the sweep tables follow, compared as stored (a NaN equals itself).
+bool sameSweep(const wahPreset& a, const wahPreset& b)
+{
+    return std::memcmp(&a.lowerFrequency, &b.lowerFrequency, 4 * sizeof(float)) == 0 && a.shape == b.shape;
+}
+
+}  // namespace
+
+template <typename T, int Q>
+void wah<T, Q>::updateSweepTables()
+{
+    if (this->ownsDerived() && m_bStaged && m_stagedRate == m_sampleRate && sameSweep(m_stagedFor, this->m_state)) {
+        m_tableA.swap(m_stagedA);
+        m_tableB.swap(m_stagedB);
+        // The sections end on the last design, as a design in place leaves
+        // them (a later unknown shape keeps it); their histories run on.
+        for (auto [section, stage] : {std::pair{&m_main, &m_stageMain}, std::pair{&m_overtone, &m_stageOvertone}}) {
+            qvxcGenfilter<T, Q> running = *section;
+            *section = *stage;
+            std::memcpy(section->m_proc.y2, running.m_proc.y2, sizeof running.m_proc.y2);
+            std::memcpy(section->m_proc.y1, running.m_proc.y1, sizeof running.m_proc.y1);
+            std::memcpy(section->m_proc.x2, running.m_proc.x2, sizeof running.m_proc.x2);
+            std::memcpy(section->m_proc.x1, running.m_proc.x1, sizeof running.m_proc.x1);
+        }
+        m_bStaged = false;
+        return;
+    }
+    designSweepTables(this->m_state, m_sampleRate, m_main, m_overtone, m_tableA, m_tableB);
+}
+
+template <typename T, int Q>
+void wah<T, Q>::deriveParameter(int32_t id, float f, int32_t i, bool)
+{
+    if (id != 11 && id != 13 && id != 14 && id != 15 && id != 17)
+        return;
+    wahPreset s;
+    {
+        // A copy of what the design starts from; the sections carry the last
+        // design into an unknown shape.
+        qvxEngineLock lock(this->m_pEngine);
+        s = this->m_state;
+        m_stagedRate = m_sampleRate;
+        m_stageMain = m_main;
+        m_stageOvertone = m_overtone;
+    }
+    switch (id) {
+    case 11: s.lowerFrequency = f; break;
+    case 13: s.lowerQuality = f; break;
+    case 14: s.shape = i; break;
+    case 15: s.upperFrequency = f; break;
+    default: s.upperQuality = f; break;
+    }
+    designSweepTables(s, m_stagedRate, m_stageMain, m_stageOvertone, m_stagedA, m_stagedB);
+    m_stagedFor = s;
+    m_bStaged = true;
 }
 
 template <typename T, int Q>

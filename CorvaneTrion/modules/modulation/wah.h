@@ -45,7 +45,11 @@ public:
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+    // The sweep tables for a new corner, quality or shape, off the lock.
+    void deriveParameter(int32_t id, float f, int32_t i, bool b) override;
 
+    // Engine lock held: the sweep tables for the state, designed in place,
+    // or the ones a setter derived for it taken over.
     void updateSweepTables();
 
     T m_overtoneLevel = T(0);             // overtones x 0.1
@@ -63,12 +67,23 @@ public:
     T m_dry = T(0);
     T m_wet = T(1);
     T m_sampleRate = T(44100);            // of the last prepare; the setters' before it
+    std::vector<Coefficients> m_stagedA;  // kSteps entries derived off the lock, for m_stagedFor
+    std::vector<Coefficients> m_stagedB;
+    qvxcGenfilter<T, Q> m_stageMain;      // design the staged tables
+    qvxcGenfilter<T, Q> m_stageOvertone;
+    wahPreset m_stagedFor{};              // the state the staged tables are for
+    T m_stagedRate = T(0);                // and its rate
+    bool m_bStaged = false;               // staged tables wait to be taken over
 
 protected:
     void writeDefaults() override;
 
 private:
     void startMode(int32_t mode);
+    // Both tables for a state and rate, designed by the two sections given.
+    static void designSweepTables(const wahPreset& s, T rate, qvxcGenfilter<T, Q>& mainSection,
+                                  qvxcGenfilter<T, Q>& overtoneSection, std::vector<Coefficients>& tableA,
+                                  std::vector<Coefficients>& tableB);
 };
 
 void wah_register(std::vector<MODULE_CORE_INFO>& cores);

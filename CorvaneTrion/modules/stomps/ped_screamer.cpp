@@ -83,9 +83,28 @@ uint8_t* ped_screamer<T, Q>::OnGetPreset()
 template <typename T, int Q>
 void ped_screamer<T, Q>::setDiode()
 {
+    if (this->ownsDerived() && m_bStaged && m_stagedGermanium == m_state.germanium) {
+        m_diode.swapCurve(m_stagedDiode);
+        m_bStaged = false;
+        return;
+    }
     qvxcDiodeParams params{};
     qvxcDiode<T, Q>::loadDiodeType(m_state.germanium == kGermaniumOn ? 2 : 1, &params);
     m_diode.setParameters(T(this->getSampleRate()), &params, true);
+}
+
+template <typename T, int Q>
+void ped_screamer<T, Q>::deriveParameter(int32_t id, float, int32_t, bool b)
+{
+    if (id != 60)
+        return;
+    m_bStaged = false;
+    m_stagedGermanium = b ? kGermaniumOn : 0;
+    qvxcDiodeParams params{};
+    qvxcDiode<T, Q>::loadDiodeType(m_stagedGermanium == kGermaniumOn ? 2 : 1, &params);
+    // The curve does not depend on the rate.
+    m_stagedDiode.setParameters(T(44100), &params, true);
+    m_bStaged = true;
 }
 
 // The knob's position on the tables moves fast near the centre:

@@ -44,6 +44,8 @@ public:
     uint8_t* OnGetPreset() override;
     void OnPrepare() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    // The clipper's curve for the germanium switch, off the lock.
+    void deriveParameter(int32_t id, float f, int32_t i, bool b) override;
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
 
@@ -59,6 +61,9 @@ public:
     ped_screamerPreset m_state{};          // the stored settings
     uint32_t m_guard02 = QVX_GUARD_BYTES;
     qvxcDiode<T, Q> m_diode;               // the clipper's curve; table built when set
+    qvxcDiode<T, Q> m_stagedDiode;         // a curve a setter built off the lock; after a take-over the old one
+    int32_t m_stagedGermanium = -1;        // the switch word it was built for
+    bool m_bStaged = false;                // m_stagedDiode waits to be taken over
     T m_wetGain = T(0);                    // mix x 0.01
     T m_dryGain = T(0);                    // 1 - mix x 0.01
     qvxcGenfilter<T, Q> m_bassShelf;       // low shelf at 190 Hz

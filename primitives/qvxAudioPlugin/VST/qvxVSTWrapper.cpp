@@ -7,6 +7,7 @@
 #include "CorvaneTrion/engine/CreateDestroy.h"
 #include "primitives/qvxAudioPlugin/VST/qvxVstPrivateChannel.h"
 #include "primitives/qvxAudioPlugin/qvxAutomation.h"
+#include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
 #include "primitives/qvxMessage/qvxLog.h"
 
 namespace {
@@ -44,6 +45,7 @@ qvxVSTWrapper::qvxVSTWrapper(qvxVst2HostCallback host) : qvxVst2Effect(host, PRO
     setNumParams(engine->getAutomatableCount());
     wantEvents();
     engine->setChannels(engine->getChannelCount());
+    onEngine([this](auto& e) { setInitialDelay(e.getLatencySamples()); });
 }
 
 qvxVSTWrapper::~qvxVSTWrapper()
@@ -53,16 +55,38 @@ qvxVSTWrapper::~qvxVSTWrapper()
     delete[] m_pChunk;
 }
 
+template <typename F>
+void qvxVSTWrapper::onEngine(F&& f)
+{
+    Xi_miscNativeAccess* current = getCurrentEngine();
+    if (auto* engine = dynamic_cast<FloatEngine*>(current))
+        f(*engine);
+    else if (auto* engine = dynamic_cast<DoubleEngine*>(current))
+        f(*engine);
+}
+
 // ---------------------------------------------------------------- stream and rate
 
 void qvxVSTWrapper::open()
 {
     QVX_SCOPE("qvxVSTWrapper::open");
     updateSampleRate();
+    m_bOpened.store(true);
 }
 
 void qvxVSTWrapper::suspend() { getCurrentEngine()->OnStopStream(); }
 void qvxVSTWrapper::resume() { getCurrentEngine()->OnStartStream(); }
+
+void qvxVSTWrapper::setBlockSize(int32_t frames)
+{
+    qvxVst2Effect::setBlockSize(frames);
+    // Room for the host's longest block before it sends one: a longer one
+    // runs in pieces of this length, so no block allocates.
+    if (FloatEngine* engine = getFloatEngine(0))
+        engine->reserveHostBlock(frames);
+    if (DoubleEngine* engine = getDoubleEngine(0))
+        engine->reserveHostBlock(frames);
+}
 
 void qvxVSTWrapper::setSampleRate(float rate)
 {
@@ -110,11 +134,16 @@ void qvxVSTWrapper::setProgram(int32_t program)
         QVX_LOG(QVX_LOG_WARNING, "setProgram equals getProgram. Canceling setProgram(int)");
         return;
     }
-    if (engine->testPresetTimerTooClose(1000)) {
-        QVX_LOG(QVX_LOG_WARNING, "Preset timer too close. Canceling setProgram(int)");
+    if (engine->testPresetTimerTooClose(QVX_PROGRAM_CHANGE_GUARD_MS)) {
+        // The host shows the program as selected: it is loaded when the
+        // guard ends, and getProgram answers it meanwhile.
+        QVX_LOG(QVX_LOG_WARNING, "Preset timer too close. setProgram(int) waits for the guard's end");
+        onEngine([program](auto& e) { e.requestProgram(program); });
         return;
     }
     QVX_LOG(QVX_LOG_STATUS, "Preset timer acceptable.");
+    // The last choice wins over a request not yet loaded.
+    onEngine([](auto& e) { e.cancelProgramRequest(); });
     engine->loadProgram(program);
 }
 
@@ -155,6 +184,7 @@ int32_t qvxVSTWrapper::setChunk(void* data, int32_t size, bool isPreset)
     QVX_LOG(QVX_LOG_STATUS, "setChunk - is Preset? %s. %d bytes", isPreset ? "Yes" : "No", size);
     QVX_LOG(QVX_LOG_STATUS, "Forcing interpretation to be preset");
     Xi_miscNativeAccess* engine = getCurrentEngine();
+    onEngine([](auto& e) { e.cancelProgramRequest(); });
     const bool done = engine->setPreset(static_cast<const uint8_t*>(data), size, false);
     QVX_LOG(QVX_LOG_STATUS, "Starting timer for setChunk / setProgram");
     engine->resetPresetTimer();
@@ -262,6 +292,14 @@ void qvxVSTWrapper::reportAutomated(int32_t index, float normalised)
 {
     setParameterAutomated(index, normalised);
     QVX_LOG(QVX_LOG_TEXTDUMP, "setParameterAutomated: %d = %f", index, double(normalised));
+}
+
+void qvxVSTWrapper::reportLatency(int32_t samples)
+{
+    setInitialDelay(samples);
+    QVX_LOG(QVX_LOG_STATUS, "Latency is now %d samples", samples);
+    if (m_bOpened.load())
+        callHost(audioMasterIOChanged);
 }
 
 void qvxVSTWrapper::setParameterAutomatedBool(int32_t index, bool value) { reportAutomated(index, value ? 1.0f : 0.0f); }

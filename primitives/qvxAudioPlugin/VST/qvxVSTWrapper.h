@@ -27,6 +27,7 @@ public:
     void suspend() override;
     void resume() override;
     void setSampleRate(float rate) override;
+    void setBlockSize(int32_t frames) override;
     // Audio thread.
     void processReplacing(float** inputs, float** outputs, int32_t frames) override;
     void setParameter(int32_t index, float value) override;
@@ -56,6 +57,9 @@ public:
     std::string getHostFormatName() override { return "VST"; }
     void beginEdit(int32_t index) override { qvxVst2Effect::beginEdit(index); }
     void endEdit(int32_t index) override { qvxVst2Effect::endEdit(index); }
+    // The initial delay, and the host asked to read it again once it has
+    // opened the effect.
+    void reportLatency(int32_t samples) override;
 
     // ------------------------------------------------ what the private channel set
     int32_t getGuiOffsetX() const { return m_iGuiOffsetX.load(); }
@@ -64,10 +68,14 @@ public:
 
 private:
     void reportAutomated(int32_t index, float normalised);
+    // Runs f on the current engine as its own type; nothing when none.
+    template <typename F>
+    void onEngine(F&& f);
 
     uint8_t* m_pChunk = nullptr;                 // last chunk handed to the host; owned
     std::string m_guiOverrides;                  // the shell's GUI override text
     std::atomic<int32_t> m_iGuiOffsetX{0};       // editor offset in the shell's window, read at opening
     std::atomic<int32_t> m_iGuiOffsetY{0};
     std::atomic<bool> m_bByteSizeLogged{false};  // the odd MIDI byte size was logged once
+    std::atomic<bool> m_bOpened{false};          // the host opened the effect: it may hear of I/O changes
 };

@@ -1,9 +1,11 @@
 // MIDI at the product engine: every module hears every message, mapped
 // controllers move float parameters over their range, mapped switches
-// toggle, program changes load programs (not right after the host set one),
+// toggle, program changes load programs on the engine's worker (after the
+// guard when the host just set one),
 // and while the MIDI map dialog is open it learns instead. Both engines.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
@@ -12,6 +14,19 @@ using namespace cvxTest;
 using namespace qvxTestModules;
 
 namespace {
+
+// Polls until done() holds, for at most ten seconds (a loaded machine).
+template <typename F>
+bool waitUntil(F done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 // test_all that also records what MIDI it hears.
 template <typename T, int Q>
@@ -150,7 +165,7 @@ TYPED_TEST(MidiTest, NoteOnWithVelocityZeroMovesNothing)
     EXPECT_EQ(m->heard.size(), 2u);
 }
 
-TYPED_TEST(MidiTest, ProgramChangeLoadsAProgramButNotRightAfterTheHostSetOne)
+TYPED_TEST(MidiTest, ProgramChangeLoadsAProgramOnTheWorkerAndAfterTheGuardOfAHostChunk)
 {
     using T = typename TypeParam::Sample;
     constexpr int Q = TypeParam::Quality;
@@ -164,24 +179,36 @@ TYPED_TEST(MidiTest, ProgramChangeLoadsAProgramButNotRightAfterTheHostSetOne)
     this->learn(e, 0, PARAM_INVERT, 0xc0, 0);   // learned on a program change: never fires
     ASSERT_EQ(e.saveProgram("", 0, "All", 1), 1);
     auto kindAt0 = [&] { return std::string(e.getChain().at(0)->getModuleName()); };
+    auto settled = [&] { return waitUntil([&] { return !e.isProgramRequestPending(); }); };
 
     e.programsLoaded.clear();
     EXPECT_EQ(e.onMidiMessage(0xc3, 0, 0), 1);
+    ASSERT_TRUE(settled());
     EXPECT_EQ(e.programsLoaded, std::vector<int32_t>{0});
     ASSERT_EQ(e.getModuleCount(), 1);
     EXPECT_EQ(kindAt0(), "test_stereo");
     EXPECT_EQ(e.getCurrentProgramID(), 0);
     EXPECT_EQ(e.onMidiMessage(0xc0, 1, 0), 1);
+    ASSERT_TRUE(settled());
     ASSERT_EQ(e.getModuleCount(), 1);
     EXPECT_EQ(kindAt0(), "test_all");
     EXPECT_EQ((asTestModule<T, Q>(e.getChain()[0])->state.invert), 0);
+    EXPECT_EQ(e.getSkipCounter(), 0);
 
-    // The host just set a program chunk: a program change would undo it.
+    // The host just set a program chunk: the change waits for the guard's
+    // end (it is not dropped), and the host is told it meanwhile.
     e.programsLoaded.clear();
     e.resetPresetTimer();
+    const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(e.onMidiMessage(0xc0, 0, 0), 1);
-    EXPECT_TRUE(e.programsLoaded.empty());
-    EXPECT_EQ(kindAt0(), "test_all");
+    EXPECT_EQ(e.getCurrentProgram(), 0);
+    EXPECT_EQ(e.getSkipCounter(), 0);   // the sound goes on until then
+    ASSERT_TRUE(settled());
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(900));
+    EXPECT_EQ(e.programsLoaded, std::vector<int32_t>{0});
+    EXPECT_EQ(kindAt0(), "test_stereo");
+    EXPECT_EQ(e.getCurrentProgram(), 0);
+    EXPECT_EQ(e.getSkipCounter(), 0);
 }
 
 TYPED_TEST(MidiTest, TheMidiMapDialogLearnsWhileItIsOpen)

@@ -355,14 +355,15 @@ TYPED_TEST(OpsTest, BlockLengthAndThreadAreLoggedByTheNextMeterPollNotByTheBlock
     EXPECT_FALSE(this->hasLogged("Our critical thread id is"));
     e.getOutputLevelDb();
     EXPECT_TRUE(this->hasLogged("Our critical thread id is"));
-    // A host block above 65536 frames is taken in pieces; the pieces after
-    // the first are no change of length, and an unchanged length is not told.
+    // A host block above the room (1024 frames, none reserved) is taken in
+    // pieces; the pieces after the first are no change of length, and an
+    // unchanged length is not told.
     for (int32_t n : {512, 256, 256, 70000, 70000, 512}) {
         e.processHostBlock(io, io, n);
         e.getOutputLevelDb();
     }
     const std::vector<std::string> expected = {std::to_string(512 * F), std::to_string(256 * F),
-                                               std::to_string(65536 * F), std::to_string(512 * F)};
+                                               std::to_string(1024 * F), std::to_string(512 * F)};
     EXPECT_EQ(lengthsLogged(), expected);
 }
 

@@ -42,8 +42,8 @@ public:
     void runChain(std::vector<T>& left, std::vector<T>* right)
     {
         const int32_t n = int32_t(left.size());
-        this->m_scratch[0].grow(n);
-        this->m_scratch[1].grow(n);
+        const int32_t factor = Q == 1 ? 4 : 1;
+        this->reserveHostBlock((n + factor - 1) / factor);
         this->m_iChannels.store(right ? 2 : 1);
         std::copy(left.begin(), left.end(), this->m_scratch[0].data());
         if (right)
@@ -408,6 +408,8 @@ TYPED_TEST(AudioRoadTest, SilenceGateLeavesTheChainUnrunBelowMinus80dB)
     using T = typename TestFixture::T;
     auto& e = *this->engine;
     auto* m = this->appendGain(e, 2.0f);
+    // Past the module's start ramps, which keep the chain running.
+    TestFixture::settleChain(e, T(0.25));
     for (const auto& [factor, runs] : {std::pair{0.99, false}, std::pair{1.01, true}}) {
         const int before = m->processCalls;
         std::vector<T> l(64, T(SILENCE_THRESHOLD * factor)), r(64, T(0));
@@ -665,50 +667,59 @@ TYPED_TEST(AudioRoadTest, HostChannelLayouts)
     e.processHostBlockInterleaved(l.data(), 10, 0);
 }
 
-TYPED_TEST(AudioRoadTest, LongerBlockGrowsTheBuffersOnceAndLaterBlocksAllocateNothing)
+TYPED_TEST(AudioRoadTest, ABlockLongerThanTheRoomRunsInPiecesAndAllocatesNothing)
 {
-    auto& e = *this->engine;
+    // Two racks alike: one gets 5000-frame host blocks, the other the same
+    // samples in blocks of the room (1024 frames). Limiter, normalising and
+    // meters work per block, so equal samples show the pieces.
     const int32_t F = TestFixture::FACTOR;
-    this->template append<utl_splitter_a>(e);
-    this->appendGain(e, 2.0f);
-    this->template append<utl_splitter_b>(e);
-    this->appendGain(e, 1.0f, 1);
-    this->appendMerge(e, 50.0f);
-    e.setLimiter(true);
-    e.setInputAutoLevel(true);
-    e.setOutputAutoLevel(true);
-    EXPECT_EQ(e.noise().capacity(), 1024);
-
-    std::vector<float> l(5000, 0.3f), r(5000, 0.3f);
-    float* io[2] = {l.data(), r.data()};
-    e.processHostBlock(io, io, 5000);
-    EXPECT_GE(e.scratch(0).capacity(), 5000 * F);
-    EXPECT_GE(e.scratch(1).capacity(), 5000 * F);
-    EXPECT_EQ(e.noise().capacity(), 5000 * F);
-    const auto* s0 = e.scratch(0).data();
-
-    const long before = g_allocations.load();
-    for (int32_t n : {64, 5000, 1, 333, 4096}) {
-        for (int k = 0; k < 3; ++k) {
-            e.processHostBlock(io, io, n);
-            float* mono[2] = {l.data(), nullptr};
-            e.processHostBlock(mono, mono, n);
-            e.processHostBlockInterleaved(l.data(), n / 2, 2);
+    std::vector<float> out[2][2];
+    for (int k = 0; k < 2; ++k) {
+        typename TestFixture::Engine e(&this->host);
+        this->template append<utl_splitter_a>(e);
+        this->appendGain(e, 2.0f);
+        this->template append<utl_splitter_b>(e);
+        this->appendGain(e, 1.0f, 1);
+        this->appendMerge(e, 50.0f);
+        e.setLimiter(true);
+        e.setInputAutoLevel(true);
+        e.setOutputAutoLevel(true);
+        EXPECT_EQ(e.getHostPiece(), 1024);
+        EXPECT_EQ(e.noise().capacity(), 1024 * F);
+        const auto* s0 = e.scratch(0).data();
+        long allocations = 0;
+        for (int block = 0; block < 4; ++block) {
+            std::vector<float> l(5000), r(5000);
+            for (int32_t i = 0; i < 5000; ++i) {
+                l[size_t(i)] = guitarLike(block * 5000 + i);
+                r[size_t(i)] = -0.5f * l[size_t(i)];
+            }
+            for (int32_t at = 0; at < 5000; at += k == 0 ? 5000 : 1024) {
+                const int32_t n = std::min(5000 - at, k == 0 ? 5000 : 1024);
+                float* io[2] = {l.data() + at, r.data() + at};
+                const long mark = g_allocations.load();
+                e.processHostBlock(io, io, n);
+                allocations += g_allocations.load() - mark;
+            }
+            out[k][0].insert(out[k][0].end(), l.begin(), l.end());
+            out[k][1].insert(out[k][1].end(), r.begin(), r.end());
         }
+        EXPECT_EQ(allocations, 0);
+        EXPECT_EQ(e.scratch(0).data(), s0);
+        EXPECT_EQ(e.scratch(0).capacity(), 1024 * F);
     }
-    EXPECT_EQ(g_allocations.load(), before);
-    EXPECT_EQ(e.scratch(0).data(), s0);
-    EXPECT_EQ(e.noise().capacity(), 5000 * F);
+    EXPECT_EQ(out[0][0], out[1][0]);
+    EXPECT_EQ(out[0][1], out[1][1]);
 }
 
 // A host that knows its longest block makes room before its stream starts:
-// from the very first block nothing allocates, and the samples are those of
-// an engine that grew on demand.
+// from the very first block nothing allocates, blocks up to the room run
+// whole (the samples of a rack with more room), and the room never shrinks.
 TYPED_TEST(AudioRoadTest, ReservedRoomLetsTheFirstBlocksAllocateNothing)
 {
     using Engine = typename TestFixture::Engine;
     const int32_t F = TestFixture::FACTOR;
-    std::vector<float> grown[2], reserved[2];
+    std::vector<float> roomier[2], reserved[2];
     for (bool reserve : {false, true}) {
         Engine e(&this->host);
         this->template append<utl_splitter_a>(e);
@@ -724,30 +735,28 @@ TYPED_TEST(AudioRoadTest, ReservedRoomLetsTheFirstBlocksAllocateNothing)
             EXPECT_EQ(e.noise().capacity(), 2048 * F);
             e.reserveHostBlock(64);   // never shrinks
             EXPECT_EQ(e.scratch(0).capacity(), 2048 * F);
+            EXPECT_EQ(e.getHostPiece(), 2048);
+        } else {
+            e.reserveHostBlock(8192);
         }
-        std::vector<float>* out = reserve ? reserved : grown;
-        const long before = g_allocations.load();
+        std::vector<float>* out = reserve ? reserved : roomier;
         for (int32_t n : {256, 2048, 1, 333, 2048}) {
             std::vector<float> l(static_cast<size_t>(n)), r(static_cast<size_t>(n));
             for (int32_t i = 0; i < n; ++i) {
-                l[size_t(i)] = guitarLike(int32_t(out[0].size()) + i);
+                // Loud enough for the limiter, which works per block.
+                l[size_t(i)] = 3.0f * guitarLike(int32_t(out[0].size()) + i);
                 r[size_t(i)] = -0.5f * l[size_t(i)];
             }
             const long mark = g_allocations.load();
             float* io[2] = {l.data(), r.data()};
             e.processHostBlock(io, io, n);
-            if (reserve) {
-                EXPECT_EQ(g_allocations.load(), mark) << "a block of " << n;
-            }
+            EXPECT_EQ(g_allocations.load(), mark) << "a block of " << n;
             out[0].insert(out[0].end(), l.begin(), l.end());
             out[1].insert(out[1].end(), r.begin(), r.end());
         }
-        if (!reserve) {
-            EXPECT_GT(g_allocations.load(), before) << "the engine grew nothing: the check above proves nothing";
-        }
     }
-    EXPECT_EQ(reserved[0], grown[0]);
-    EXPECT_EQ(reserved[1], grown[1]);
+    EXPECT_EQ(reserved[0], roomier[0]);
+    EXPECT_EQ(reserved[1], roomier[1]);
 
     // Nonsense lengths: at least one frame, at most one piece of a huge block.
     Engine e(&this->host);
@@ -777,6 +786,7 @@ TYPED_TEST(AudioRoadTest, ASkippedBlockClearsOnlyItsOwnSamples)
     using T = typename TestFixture::T;
     auto& e = *this->engine;
     const int32_t F = TestFixture::FACTOR;
+    e.reserveHostBlock(65536);
     TestFixture::settle(e, 0.25f);
     std::vector<float> l(65536, 0.25f), r(65536, 0.25f);
     TestFixture::runHost(e, l, &r, 65536);
