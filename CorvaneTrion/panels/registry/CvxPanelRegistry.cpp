@@ -1,5 +1,16 @@
 #include "CorvaneTrion/panels/registry/CvxPanelRegistry.h"
 
+#include "CorvaneTrion/panels/amps/amp_tolvikJorx_gui.h"
+#include "CorvaneTrion/panels/amps/amp_tolvikTierce_gui.h"
+#include "CorvaneTrion/panels/amps/amp_06_gui.h"
+#include "CorvaneTrion/panels/amps/amp_09_gui.h"
+#include "CorvaneTrion/panels/amps/amp_07_gui.h"
+#include "CorvaneTrion/panels/amps/amp_01_gui.h"
+#include "CorvaneTrion/panels/amps/amp_05_gui.h"
+#include "CorvaneTrion/panels/amps/amp_03_gui.h"
+#include "CorvaneTrion/panels/amps/amp_04_gui.h"
+#include "CorvaneTrion/panels/amps/amp_08_gui.h"
+#include "CorvaneTrion/panels/amps/amp_10_gui.h"
 #include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
 #include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxMessage/qvxLog.h"
@@ -30,6 +41,17 @@ struct PanelRow {
 
 // One row per kind with a panel of its own.
 const std::vector<PanelRow> kPanels = {
+    PANEL(amp_tolvikJorx),
+    PANEL(amp_tolvikTierce),
+    PANEL(amp_06),
+    PANEL(amp_09),
+    PANEL(amp_07),
+    PANEL(amp_01),
+    PANEL(amp_05),
+    PANEL(amp_03),
+    PANEL(amp_04),
+    PANEL(amp_08),
+    PANEL(amp_10),
 };
 
 #undef PANEL

@@ -1,0 +1,102 @@
+// What the amplifier panels' tables share: a control bound to a parameter,
+// the user moving it through the toolkit's simulator, the module read back
+// through its locked getters, and the host's reports named by their stock
+// names, so a table says what the host must have been told in its own words.
+#pragma once
+
+#include "tests/CorvaneTrion/panels/qvxPanelBench.h"
+
+#include "primitives/qvxControl/qvxControl.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace ampPanels {
+
+// A knob of a panel: its XRC id, the parameter it sets and the stock name
+// the host is told.
+struct KnobRow {
+    const char* xrcId;
+    int32_t id;
+    const char* stockName;
+};
+
+// A value for row k of a table within the stock range of its parameter: all
+// different, none at a range end, so a reflect that mixes two up shows.
+inline float distinctValue(const KnobRow& row, size_t k)
+{
+    return row.id == 248 ? -20.0f + 3.5f * float(k) : 0.5f + 0.75f * float(k);
+}
+
+template <typename E>
+class AmpBench : public qvxPanelBench::Bench<E> {
+protected:
+    // The stock names of what the host was told from report number from on.
+    std::vector<std::string> namesSince(size_t from)
+    {
+        std::vector<std::string> names;
+        for (size_t k = from; k < this->host.reports.size(); ++k)
+            names.push_back(this->engine->getAutomatableName(this->host.reports[k].index));
+        return names;
+    }
+    size_t mark() const { return this->host.reports.size(); }
+    void setActive(bool active)
+    {
+        {
+            std::lock_guard<std::recursive_mutex> lock(*this->engine->getLock());
+            this->module->setEnabled(active);
+        }
+        this->panel->OnEnableDisable();
+    }
+
+    // Every knob of the table dragged by the user in turn: its parameter
+    // takes the knob's value (a plain knob sends its fValue), the host hears
+    // that parameter alone, and no other parameter of the table moves.
+    void dragEveryKnob(const std::vector<KnobRow>& rows)
+    {
+        for (size_t k = 0; k < rows.size(); ++k) {
+            const KnobRow& row = rows[k];
+            SCOPED_TRACE(row.xrcId);
+            auto* c = this->template control<qvxControl>(row.xrcId);
+            ASSERT_NE(c, nullptr);
+            ASSERT_FALSE(c->m_reversed || c->INTEGER_LOCKED) << "the shipped knobs are plain";
+            std::vector<float> before;
+            for (const KnobRow& other : rows)
+                before.push_back(this->getFloat(other.id));
+            const float start = c->fValue;
+            const size_t from = mark();
+            this->drag(c, k % 2 ? 24 : -24);
+            ASSERT_NE(c->fValue, start) << "the drag did not move the knob";
+            EXPECT_FLOAT_EQ(this->getFloat(row.id), c->fValue);
+            for (size_t j = 0; j < rows.size(); ++j) {
+                if (j == k)
+                    continue;
+                EXPECT_EQ(this->getFloat(rows[j].id), before[j]) << rows[j].xrcId;
+            }
+            const std::vector<std::string> names = namesSince(from);
+            EXPECT_FALSE(names.empty());
+            for (const std::string& name : names)
+                EXPECT_EQ(name, row.stockName);
+        }
+    }
+
+    // The module's values set behind the panel's back show on every knob
+    // after a reflect, each on its own knob.
+    void reflectEveryKnob(const std::vector<KnobRow>& rows)
+    {
+        for (size_t k = 0; k < rows.size(); ++k)
+            this->setFloat(rows[k].id, distinctValue(rows[k], k));
+        this->reflect();
+        for (size_t k = 0; k < rows.size(); ++k) {
+            auto* c = this->template control<qvxControl>(rows[k].xrcId);
+            ASSERT_NE(c, nullptr) << rows[k].xrcId;
+            EXPECT_FLOAT_EQ(c->fValue, distinctValue(rows[k], k)) << rows[k].xrcId;
+        }
+    }
+
+    // The header buttons' place: the enable button is the group's corner.
+    wxPoint headerPosition() { return this->panel->m_pEnableButton->GetPosition(); }
+};
+
+}  // namespace ampPanels
