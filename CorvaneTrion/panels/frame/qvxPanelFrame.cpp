@@ -30,7 +30,7 @@ bool qvxPanelFrame::loadFace(const char* resourceId)
         m_faceLoaded = wxXmlResource::Get()->LoadPanel(this, m_pParent, resourceId);
     }
     if (!m_faceLoaded)
-        QVX_LOG(QVX_LOG_ERROR, "%s: the skin has no panel %s; the slot shows no controls",
+        QVX_LOG(QVX_LOG_ERROR, "%s: the skin has no panel %s; the slot shows its face alone",
                 static_cast<const char*>(panelName().utf8_str()), resourceId);
     else
         Layout();
