@@ -7,6 +7,7 @@
 #include "tests/CorvaneTrion/panels/qvxPanelBench.h"
 
 #include "primitives/qvxControl/qvxControl.h"
+#include "primitives/qvxControl/qvxControlReading.h"
 
 #include <cmath>
 #include <string>
@@ -15,7 +16,8 @@
 namespace ampPanels {
 
 // A knob of a panel: its XRC id, the parameter it sets and the stock name
-// the host is told.
+// the host is told; null for a parameter outside the host's automation
+// list, of which the host hears nothing although the panel asks.
 struct KnobRow {
     const char* xrcId;
     int32_t id;
@@ -41,6 +43,19 @@ protected:
         return names;
     }
     size_t mark() const { return this->host.reports.size(); }
+    // The host heard of stockName alone since report number from, at least
+    // once; with a null name, it heard nothing.
+    void expectHostTold(size_t from, const char* stockName)
+    {
+        const std::vector<std::string> names = namesSince(from);
+        if (!stockName) {
+            EXPECT_TRUE(names.empty()) << names.front();
+            return;
+        }
+        EXPECT_FALSE(names.empty()) << "the host heard nothing of " << stockName;
+        for (const std::string& name : names)
+            EXPECT_EQ(name, stockName);
+    }
     void setActive(bool active)
     {
         {
@@ -66,7 +81,8 @@ protected:
                 before.push_back(this->getFloat(other.id));
             const float start = c->fValue;
             const size_t from = mark();
-            this->drag(c, k % 2 ? 24 : -24);
+            // Away from the nearer end, so that the knob has room to move.
+            this->drag(c, c->fValue > 0.5f * (c->fMin + c->fMax) ? 24 : -24);
             ASSERT_NE(c->fValue, start) << "the drag did not move the knob";
             EXPECT_FLOAT_EQ(this->getFloat(row.id), c->fValue);
             for (size_t j = 0; j < rows.size(); ++j) {
@@ -74,10 +90,7 @@ protected:
                     continue;
                 EXPECT_EQ(this->getFloat(rows[j].id), before[j]) << rows[j].xrcId;
             }
-            const std::vector<std::string> names = namesSince(from);
-            EXPECT_FALSE(names.empty());
-            for (const std::string& name : names)
-                EXPECT_EQ(name, row.stockName);
+            expectHostTold(from, row.stockName);
         }
     }
 

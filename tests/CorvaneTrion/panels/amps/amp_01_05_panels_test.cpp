@@ -12,8 +12,8 @@ const std::vector<KnobRow> kAmp01 = {
     {"IDS_EQ_TREBLE", 246, "Amp Treble (tone control)"}, {"IDS_GAIN1", 106, "Gain type 1"},
     {"IDS_GAIN2", 107, "Gain type 2"},                 {"IDS_GAIN3", 108, "Gain type 3"},
     {"IDS_OUTPUT_ADJUST", 248, "Poweramp Output level"}, {"IDS_DRIVE", 23, "Power amp drive"},
-    {"IDS_BLEND1", 122, "Blend type 1"},               {"IDS_BLEND2", 123, "Blend type 2"},
-    {"IDS_BLEND3", 124, "Blend type 3"},
+    {"IDS_BLEND1", 122, nullptr},                      {"IDS_BLEND2", 123, nullptr},
+    {"IDS_BLEND3", 124, nullptr},
 };
 const std::vector<KnobRow> kAmp05 = {
     {"IDS_EQ_BASS", 244, "Amp Bass (tone control)"},   {"IDS_EQ_MID", 245, "Amp Mid (tone control)"},
