@@ -5,6 +5,7 @@
 #include "primitives/qvxControl/qvxControlReading.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxPushButton/qvxPushButton.h"
+#include "primitives/qvxStaticBitmap/qvxStaticBitmap.h"
 
 #include <wx/log.h>
 #include <wx/xrc/xmlres.h>
@@ -110,6 +111,15 @@ void qvxPanelFrame::showRadio(std::initializer_list<qvxRadioMember> group, int32
             member.button->setPressed(holder == member.value, false);
 }
 
+void qvxPanelFrame::showLamp(qvxStaticBitmap* lamp, const char* file)
+{
+    if (!lamp)
+        return;
+    lamp->releaseBitmaps();
+    lamp->setBitmapFile(file);
+    lamp->refresh(false);
+}
+
 void qvxPanelFrame::enableIf(wxWindow* w, bool on)
 {
     if (w)
@@ -120,6 +130,12 @@ void qvxTolvikPanelFrame::getButtonPosition(wxPoint& position)
 {
     qvxPanelFrame::getButtonPosition(position);
     position.y = 58;
+}
+
+void qvxPanelFrame::enableAll(std::initializer_list<wxWindow*> windows, bool on)
+{
+    for (wxWindow* w : windows)
+        enableIf(w, on);
 }
 
 namespace {

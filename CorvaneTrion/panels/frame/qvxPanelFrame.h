@@ -20,6 +20,7 @@
 
 class qvxControl;
 class qvxPushButton;
+class qvxStaticBitmap;
 class wxWindow;
 
 // One member of a group of sticky push buttons over one int parameter.
@@ -74,7 +75,11 @@ protected:
     // Every member pressed or released by whether the int parameter equals
     // its value; a value no member stands for releases them all.
     void showRadio(std::initializer_list<qvxRadioMember> group, int32_t id, int32_t& holder);
+    // A lamp's picture switched: the file under the data folder
+    // ("skins/lamp_green_on.png"), drawn at the next paint.
+    static void showLamp(qvxStaticBitmap* lamp, const char* file);
     static void enableIf(wxWindow* w, bool on);
+    static void enableAll(std::initializer_list<wxWindow*> windows, bool on);
 
 private:
     wxWindow* findControl(const char* xrcId);

@@ -1,5 +1,14 @@
 #include "CorvaneTrion/panels/registry/CvxPanelRegistry.h"
 
+#include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
+#include "primitives/qvxBase/qvxAppPaths.h"
+#include "primitives/qvxMessage/qvxLog.h"
+#include "primitives/qvxModulePanel/qvxSkinResource.h"
+
+#include "CorvaneTrion/panels/amps/amp_tolvikFernhold_gui.h"
+#include "CorvaneTrion/panels/amps/amp_tolvikHexan_gui.h"
+#include "CorvaneTrion/panels/amps/amp_tolvikHexanplus_gui.h"
+#include "CorvaneTrion/panels/amps/amp_tolvikRostan_gui.h"
 #include "CorvaneTrion/panels/amps/amp_tolvikJorx_gui.h"
 #include "CorvaneTrion/panels/amps/amp_tolvikTierce_gui.h"
 #include "CorvaneTrion/panels/amps/amp_06_gui.h"
@@ -11,10 +20,6 @@
 #include "CorvaneTrion/panels/amps/amp_04_gui.h"
 #include "CorvaneTrion/panels/amps/amp_08_gui.h"
 #include "CorvaneTrion/panels/amps/amp_10_gui.h"
-#include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
-#include "primitives/qvxBase/qvxAppPaths.h"
-#include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxModulePanel/qvxSkinResource.h"
 
 
 #include <wx/xrc/xmlres.h>
@@ -41,6 +46,10 @@ struct PanelRow {
 
 // One row per kind with a panel of its own.
 const std::vector<PanelRow> kPanels = {
+    PANEL(amp_tolvikHexan),
+    PANEL(amp_tolvikHexanplus),
+    PANEL(amp_tolvikRostan),
+    PANEL(amp_tolvikFernhold),
     PANEL(amp_tolvikJorx),
     PANEL(amp_tolvikTierce),
     PANEL(amp_06),

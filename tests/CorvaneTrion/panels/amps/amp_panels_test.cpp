@@ -5,6 +5,9 @@
 #include "tests/CorvaneTrion/panels/qvxPanelBench.h"
 
 #include "primitives/qvxBase/qvxAppPaths.h"
+#include "tests/support/qvxScreenPixels.h"
+
+#include <filesystem>
 
 using namespace qvxPanelBench;
 
@@ -28,6 +31,11 @@ TYPED_TEST(AmpPanelsTest, EveryRegisteredAmplifierPanelIsMadeFromTheShippedSkinW
         if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end())
             continue;
         SCOPED_TRACE(kind);
+        // Each slot at the top of the frame, the one before hidden.
+        if (this->panel)
+            this->panel->Hide();
+        if (this->sink)
+            this->sink->nextY = 0;
         qvxModulePanel* panel = this->open(kind);
         ASSERT_NE(panel, nullptr);
         auto* frame = dynamic_cast<qvxPanelFrame*>(panel);
@@ -38,6 +46,15 @@ TYPED_TEST(AmpPanelsTest, EveryRegisteredAmplifierPanelIsMadeFromTheShippedSkinW
         EXPECT_EQ(panel->GetSize(), wxSize(face.GetWidth(), face.GetHeight()));
         EXPECT_EQ(face.GetWidth(), 750);
         EXPECT_TRUE(face.GetHeight() == 128 || face.GetHeight() == 192) << face.GetHeight();
+        // The panel as the X server shows it, kept for the contact sheet.
+        if (TypeParam::kQ == 0) {
+            panel->Refresh();
+            qvxGuiPump::dispatchFor(150);
+            const wxImage shot = qvxScreen::grab(wxRect(panel->GetScreenPosition(), panel->GetSize()));
+            ASSERT_TRUE(shot.IsOk());
+            std::filesystem::create_directories(QVX_PANEL_SHOTS_DIR);
+            EXPECT_TRUE(shot.SaveFile(wxString(QVX_PANEL_SHOTS_DIR) + "/" + kind + ".png", wxBITMAP_TYPE_PNG));
+        }
     }
     const std::string log = this->logPage();
     EXPECT_EQ(qvxTest::occurrences(log, "no control"), 0u);
