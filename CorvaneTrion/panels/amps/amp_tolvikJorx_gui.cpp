@@ -36,18 +36,13 @@ void amp_tolvikJorx_gui::OnEnableDisable()
     OnReflectPresetOnGUI();
 }
 
-qvxPushButton* amp_tolvikJorx_gui::lookUpOptional(const char* xrcId)
-{
-    return hasFace() ? dynamic_cast<qvxPushButton*>(FindWindow(XRCID(xrcId))) : nullptr;
-}
-
 bool amp_tolvikJorx_gui::OnCreatePanelAndControls()
 {
     const bool loaded = loadFace("IDS_AMP_TOLVIKJorx_GUI");
-    m_pHighInput = lookUpOptional("IDS_HIGH_INPUT");
-    m_pLeadChannel = lookUpOptional("IDS_LEAD_CHANNEL");
-    m_pBright = lookUpOptional("IDS_BRIGHT");
-    m_pCrunch = lookUpOptional("IDS_CRUNCH");
+    m_pHighInput = lookUpOptional<qvxPushButton>("IDS_HIGH_INPUT");
+    m_pLeadChannel = lookUpOptional<qvxPushButton>("IDS_LEAD_CHANNEL");
+    m_pBright = lookUpOptional<qvxPushButton>("IDS_BRIGHT");
+    m_pCrunch = lookUpOptional<qvxPushButton>("IDS_CRUNCH");
     m_pFatSwitch = lookUp<qvxControl>("IDS_FAT_SWITCH");
     m_pOutputAdjust = lookUp<qvxControl>("IDS_OUTPUT_ADJUST");
     m_pFirstGain = lookUp<qvxControl>("IDS_FIRST_GAIN");

@@ -66,8 +66,6 @@ public:
 private:
     void sendButton(qvxPushButton* b, int32_t id, bool inverted, bool notify);
     void selectChannel(int32_t id);
-    // A control the skin may leave out: bound when present, no log line when not.
-    qvxPushButton* lookUpOptional(const char* xrcId);
 
     wxDECLARE_EVENT_TABLE();
 };

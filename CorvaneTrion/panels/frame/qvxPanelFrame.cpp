@@ -115,6 +115,9 @@ void qvxPanelFrame::showLamp(qvxStaticBitmap* lamp, const char* file)
 {
     if (!lamp)
         return;
+    // Showing what it shows already would read the file again for nothing.
+    if (lamp->m_pImage && lamp->BITMAP_PATH == file)
+        return;
     lamp->releaseBitmaps();
     lamp->setBitmapFile(file);
     lamp->refresh(false);

@@ -54,6 +54,17 @@ protected:
             reportMissing(xrcId, found, wxCLASSINFO(C)->GetClassName());
         return control;
     }
+    // The same for a control a skin may leave out: null without a line when
+    // the id is absent; a window of another kind is still logged.
+    template <class C>
+    C* lookUpOptional(const char* xrcId)
+    {
+        wxWindow* found = findControl(xrcId);
+        C* control = dynamic_cast<C*>(found);
+        if (!control && found)
+            reportMissing(xrcId, found, wxCLASSINFO(C)->GetClassName());
+        return control;
+    }
 
     // Handlers. Each sends what the control shows now; a null control sends nothing.
     // The knob's reading (knobReading) as a float parameter.

@@ -44,30 +44,35 @@ struct PanelRow {
                   const wxPoint& position) -> qvxModulePanel* { return new kind##_gui(parent, module, engine, position); } \
     }
 
-// One row per kind with a panel of its own.
-const std::vector<PanelRow> kPanels = {
-    PANEL(amp_tolvikHexan),
-    PANEL(amp_tolvikHexanplus),
-    PANEL(amp_tolvikRostan),
-    PANEL(amp_tolvikFernhold),
-    PANEL(amp_tolvikJorx),
-    PANEL(amp_tolvikTierce),
-    PANEL(amp_06),
-    PANEL(amp_09),
-    PANEL(amp_07),
-    PANEL(amp_01),
-    PANEL(amp_05),
-    PANEL(amp_03),
-    PANEL(amp_04),
-    PANEL(amp_08),
-    PANEL(amp_10),
-};
+// One row per kind with a panel of its own. Made at the first call, so that
+// other static initialisers may ask.
+const std::vector<PanelRow>& panels()
+{
+    static const std::vector<PanelRow> rows = {
+        PANEL(amp_tolvikHexan),
+        PANEL(amp_tolvikHexanplus),
+        PANEL(amp_tolvikRostan),
+        PANEL(amp_tolvikFernhold),
+        PANEL(amp_tolvikJorx),
+        PANEL(amp_tolvikTierce),
+        PANEL(amp_06),
+        PANEL(amp_09),
+        PANEL(amp_07),
+        PANEL(amp_01),
+        PANEL(amp_05),
+        PANEL(amp_03),
+        PANEL(amp_04),
+        PANEL(amp_08),
+        PANEL(amp_10),
+    };
+    return rows;
+}
 
 #undef PANEL
 
 const PanelRow* findRow(const char* kind)
 {
-    for (const PanelRow& row : kPanels)
+    for (const PanelRow& row : panels())
         if (kind && std::strcmp(row.kind, kind) == 0)
             return &row;
     return nullptr;
@@ -78,7 +83,7 @@ const PanelRow* findRow(const char* kind)
 std::vector<std::string> CvxPanelKinds()
 {
     std::vector<std::string> kinds;
-    for (const PanelRow& row : kPanels)
+    for (const PanelRow& row : panels())
         kinds.emplace_back(row.kind);
     return kinds;
 }

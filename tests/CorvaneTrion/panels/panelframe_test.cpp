@@ -81,6 +81,8 @@ public:
         m_pFactor3 = lookUp<qvxPushButton>("IDS_FACTOR_3");
         m_pSayFactor = lookUp<qvxPushButton>("IDS_SAY_FACTOR");   // a text in the skin: another kind
         m_pMissing = lookUp<qvxControl>("IDS_MISSING");
+        m_pOptional = lookUpOptional<qvxControl>("IDS_OPTIONAL");          // a skin may leave it out
+        m_pOptionalKnob = lookUpOptional<qvxControl>("IDS_KNOB");
         return loaded;
     }
     void OnEnableDisable() override
@@ -139,6 +141,8 @@ public:
     qvxPushButton* m_pFactor3 = nullptr;
     qvxPushButton* m_pSayFactor = nullptr;
     qvxControl* m_pMissing = nullptr;
+    qvxControl* m_pOptional = nullptr;
+    qvxControl* m_pOptionalKnob = nullptr;
     int reflects = 0;
 
 private:
@@ -438,6 +442,8 @@ TYPED_TEST(PanelFrameTest, MissingAndOtherKindControlsAreLoggedOnceAndSkipped)
     test_all_gui* p = this->fixture;
     EXPECT_EQ(p->m_pMissing, nullptr);
     EXPECT_EQ(p->m_pSayFactor, nullptr);
+    EXPECT_EQ(p->m_pOptional, nullptr);
+    EXPECT_EQ(p->m_pOptionalKnob, p->m_pKnob);
     ASSERT_NE(dynamic_cast<qvxStaticText*>(p->FindWindow(XRCID("IDS_SAY_FACTOR"))), nullptr)
         << "the skin has a text there";
     // Set-up reflected twice already (the base's reflect and OnEnableDisable)
@@ -452,7 +458,7 @@ TYPED_TEST(PanelFrameTest, MissingAndOtherKindControlsAreLoggedOnceAndSkipped)
     EXPECT_EQ(qvxTest::occurrences(log, "no control IDS_MISSING of kind qvxControl in the skin"), 1u);
     EXPECT_EQ(qvxTest::occurrences(log, "no control IDS_SAY_FACTOR of kind qvxPushButton (the skin has a qvxStaticText"),
               1u);
-    EXPECT_EQ(qvxTest::occurrences(log, "no control"), 2u);
+    EXPECT_EQ(qvxTest::occurrences(log, "no control"), 2u) << "an optional control left out says nothing";
 }
 
 TYPED_TEST(PanelFrameTest, ASlotWithoutFaceShowsAndSendsNothing)

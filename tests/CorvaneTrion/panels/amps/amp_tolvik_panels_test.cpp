@@ -471,3 +471,48 @@ TYPED_TEST(TolvikPanelsTest, TheScreenShowsTheFaceWithTheLampsAndTheChannelButto
         EXPECT_LT(worst, 2.0);
     }
 }
+
+TYPED_TEST(TolvikPanelsTest, AProgramLoadedInTheRackShowsItsValuesOnTheNewPanel)
+{
+    ZtmGUI::installMaker();
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "rack", wxPoint(0, 0), wxSize(900, 900));
+    auto* holder = new wxPanel(frame, wxID_ANY, wxDefaultPosition, wxSize(900, 900));
+    frame->Show();
+    {
+        typename TestFixture::Engine engine(&this->host);
+        engine.LoadModuleCoreCategories();
+        engine.LoadModuleCoreList();
+        engine.prepareProcessing();
+        ASSERT_EQ(engine.newBank(), 0);
+        engine.insertModuleLast(engine.findModuleCore("amp_tolvikHexan"));
+        auto* rack = dynamic_cast<ZtmGUI*>(engine.createGUI(holder));
+        ASSERT_NE(rack, nullptr);
+        const auto gainShown = [&](float v) {
+            return qvxGuiPump::pumpUntil(
+                [&] {
+                    if (rack->modulePanels().size() != 1 || rack->isFrozenOnce())
+                        return false;
+                    auto* panel = dynamic_cast<amp_tolvikHexan_gui*>(rack->modulePanels()[0]);
+                    return panel && panel->m_pLeadGain && std::fabs(panel->m_pLeadGain->fValue - v) < 1e-4f &&
+                           !panel->m_pLeadGain->m_dirty;
+                },
+                20000);
+        };
+        const auto setGain = [&](float v) {
+            std::lock_guard<std::recursive_mutex> lock(*engine.getLock());
+            engine.getChain()[0]->setParameterFloat(106, v);
+            engine.getChain()[0]->refreshGUI();
+        };
+        setGain(3.0f);
+        ASSERT_TRUE(gainShown(3.0f));
+        ASSERT_EQ(engine.saveProgram("Amps", 0, "Three", -1), 0);
+        setGain(8.0f);
+        ASSERT_TRUE(gainShown(8.0f));
+        ASSERT_TRUE(engine.loadProgram(0));
+        EXPECT_TRUE(gainShown(3.0f));
+        delete frame;
+    }
+    qvxSetMainPanelMaker(nullptr);
+    while (wxXmlResource::Get()->Unload(wxString::FromUTF8(this->skinPath("CorvaneTrion.xrc")))) {
+    }
+}
