@@ -10,6 +10,7 @@
 #include "primitives/qvxControl/qvxControlReading.h"
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ protected:
         return names;
     }
     size_t mark() const { return this->host.reports.size(); }
+    // Events run until done holds: a loaded machine may handle the user's
+    // events late. False after a generous deadline.
+    bool until(const std::function<bool()>& done) { return qvxGuiPump::pumpUntil(done, 10000); }
     // The host heard of stockName alone since report number from, at least
     // once; with a null name, it heard nothing.
     void expectHostTold(size_t from, const char* stockName)
@@ -83,6 +87,7 @@ protected:
             const size_t from = mark();
             // Away from the nearer end, so that the knob has room to move.
             this->drag(c, c->fValue > 0.5f * (c->fMin + c->fMax) ? 24 : -24);
+            until([&] { return c->fValue != start && this->getFloat(row.id) == c->fValue; });
             ASSERT_NE(c->fValue, start) << "the drag did not move the knob";
             EXPECT_FLOAT_EQ(this->getFloat(row.id), c->fValue);
             for (size_t j = 0; j < rows.size(); ++j) {

@@ -64,8 +64,11 @@ TYPED_TEST(Amp0304PanelsTest, TheCleanSwitchDraggedSendsTrueOnlyAtPositionZero)
         for (int dy : {-80, 80}) {
             const size_t from = this->mark();
             this->drag(s, dy);
-            const float n = std::max(std::ceil(s->fMin), std::min(std::floor(s->fMax), std::floor(s->fValue)));
-            EXPECT_EQ(this->getBool(4), n == 0.0f) << s->fValue;
+            auto position = [s] {
+                return std::max(std::ceil(s->fMin), std::min(std::floor(s->fMax), std::floor(s->fValue)));
+            };
+            this->until([&] { return this->mark() > from && this->getBool(4) == (position() == 0.0f); });
+            EXPECT_EQ(this->getBool(4), position() == 0.0f) << s->fValue;
             this->expectHostTold(from, "Clean");
         }
     }

@@ -53,6 +53,7 @@ TYPED_TEST(Amp07PanelTest, EachVoicingButtonSelectsItsVoicingAndOnlyItShowsPress
         SCOPED_TRACE(kVoicings[k].xrcId);
         const size_t from = this->mark();
         this->click(this->button(kVoicings[k]));
+        this->until([&] { return this->getBool(kVoicings[k].id) && this->button(kVoicings[k])->isPressed(); });
         this->expectVoicing(k);
         this->expectHostTold(from, kVoicings[k].stockName);
     }
@@ -66,11 +67,13 @@ TYPED_TEST(Amp07PanelTest, ReleasingThePressedVoicingSendsFalseAndTheModuleKeeps
     ASSERT_NE(this->open("amp_07"), nullptr);
     const Voicing& v = kVoicings[3];
     this->click(this->button(v));
+    this->until([&] { return this->getBool(v.id) && this->button(v)->isPressed(); });
     this->expectVoicing(3);
     // The sticky button lets go under the click; the false it sends is ignored.
     const size_t from = this->mark();
     this->click(this->button(v));
-    ASSERT_FALSE(this->host.reports.empty());
+    this->until([&] { return this->mark() > from && this->button(v)->isPressed(); });
+    ASSERT_GT(this->host.reports.size(), from);
     EXPECT_EQ(this->host.reports.back().value, 0.0f);
     this->expectHostTold(from, v.stockName);
     this->expectVoicing(3);
@@ -86,6 +89,7 @@ TYPED_TEST(Amp07PanelTest, AVoicingChangeShowsTheNewVoicingsValuesButTheSharedOu
     const Values orange{0, 2.0f, 3.0f, 4.0f, 1.5f}, red{3, 8.0f, 7.0f, 6.0f, 9.5f};
     for (const Values& v : {orange, red}) {
         this->click(this->button(kVoicings[v.voicing]));
+        this->until([&] { return this->getBool(kVoicings[v.voicing].id); });
         this->setFloat(106, v.gain);
         this->setFloat(244, v.bass);
         this->setFloat(247, v.presence);
@@ -95,6 +99,7 @@ TYPED_TEST(Amp07PanelTest, AVoicingChangeShowsTheNewVoicingsValuesButTheSharedOu
     for (const Values& v : {orange, red, orange}) {
         SCOPED_TRACE(v.voicing);
         this->click(this->button(kVoicings[v.voicing]));
+        this->until([&] { return this->template control<qvxControl>("IDS_GAIN1")->fValue == v.gain; });
         EXPECT_FLOAT_EQ(this->template control<qvxControl>("IDS_GAIN1")->fValue, v.gain);
         EXPECT_FLOAT_EQ(this->template control<qvxControl>("IDS_EQ_BASS")->fValue, v.bass);
         EXPECT_FLOAT_EQ(this->template control<qvxControl>("IDS_PRESENCE")->fValue, v.presence);
@@ -107,6 +112,7 @@ TYPED_TEST(Amp07PanelTest, KnobsSetTheirParametersAndShowThemAgain)
 {
     ASSERT_NE(this->open("amp_07"), nullptr);
     this->click(this->button(kVoicings[0]));
+    this->until([&] { return this->template control<qvxControl>("IDS_PRESENCE")->IsThisEnabled(); });
     this->dragEveryKnob(kKnobs);
     this->reflectEveryKnob(kKnobs);
 }
@@ -117,6 +123,7 @@ TYPED_TEST(Amp07PanelTest, OnlyTheTwelveControlsFollowTheModuleOnAndOff)
     for (size_t voicing : {2u, 0u}) {
         SCOPED_TRACE(voicing);
         this->click(this->button(kVoicings[voicing]));
+        this->until([&] { return this->getBool(kVoicings[voicing].id); });
         this->setActive(false);
         for (const KnobRow& row : kKnobs)
             EXPECT_FALSE(this->template control<qvxControl>(row.xrcId)->IsThisEnabled()) << row.xrcId;

@@ -90,6 +90,7 @@ TYPED_TEST(Amp0810PanelsTest, TheChannelSwitchShowsTheChosenChannelAtOnce)
         SCOPED_TRACE(c.guitar ? "guitar" : "bass");
         const size_t from = this->mark();
         this->drag(channel, c.guitar ? 60 : -60);
+        this->until([&] { return this->getBool(4) == c.guitar && wholeReading(*channel) == (c.guitar ? 0.0f : 1.0f); });
         EXPECT_EQ(this->getBool(4), c.guitar);
         this->expectHostTold(from, "Clean");
         this->expectShown(c);

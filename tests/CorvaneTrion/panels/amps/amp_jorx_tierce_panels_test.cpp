@@ -92,7 +92,12 @@ TYPED_TEST(JorxTiercePanelsTest, TheChannelLeverSetsItsChannelTrueAndTheFaceFoll
         }
         // The user's drag: up from clean, then down again.
         for (int dy : {-70, 70}) {
+            const size_t from = this->mark();
             this->drag(lever, dy);
+            this->until([&] {
+                const int k = int(wholeReading(*lever));
+                return this->mark() > from && k >= 0 && k <= 2 && this->getBool(kChannels[k].id);
+            });
             const int n = int(wholeReading(*lever));
             ASSERT_TRUE(n >= 0 && n <= 2) << lever->fValue;
             this->expectChannel(head, kChannels[n]);
@@ -128,6 +133,7 @@ TYPED_TEST(JorxTiercePanelsTest, TheSelectButtonsChooseTheirChannel)
             SCOPED_TRACE(ch.select);
             const size_t from = this->mark();
             this->click(this->template control<qvxPushButton>(ch.select));
+            this->until([&] { return this->mark() > from && this->getBool(ch.id); });
             this->expectHostTold(from, ch.stockName);
             this->expectChannel(head, ch);
         }
@@ -242,6 +248,7 @@ TYPED_TEST(JorxTiercePanelsTest, AJorxSkinWithTheHeadsButtonsGetsThemBound)
     for (int k = 0; k < 2; ++k) {
         const size_t from = this->mark();
         this->click(highInput);
+        this->until([&] { return this->mark() > from && highInput->isPressed(); });
         this->expectHostTold(from, "Clean");
         ASSERT_GT(this->host.reports.size(), from);
         EXPECT_EQ(this->host.reports.back().value, 1.0f) << "released, it sends 4 as true";
@@ -264,6 +271,7 @@ TYPED_TEST(JorxTiercePanelsTest, AJorxSkinWithTheHeadsButtonsGetsThemBound)
         const bool wasPressed = b->isPressed();
         const size_t from = this->mark();
         this->click(b);
+        this->until([&] { return b->isPressed() != wasPressed; });
         EXPECT_EQ(this->getBool(p.id), p.inverted ? wasPressed : !wasPressed);
         this->expectHostTold(from, p.told);
     }
