@@ -200,3 +200,32 @@ TYPED_TEST(Amp0810PanelsTest, Amp10ToneKnobsSendThePlainIdsTheModuleSharesWithTh
         EXPECT_FLOAT_EQ(this->knob(s.id)->fValue, s.value) << s.id;
     EXPECT_FALSE(this->knob("IDS_GAIN2")->IsThisEnabled());
 }
+
+// The channel set from outside the panel (the host's automation, a mapped
+// controller): the panel follows on the GUI thread with the switch and the
+// chosen channel's knobs.
+TYPED_TEST(Amp0810PanelsTest, TheHostAndAMappedControllerSwitchTheChannelAndThePanelFollows)
+{
+    ASSERT_NE(this->open("amp_08"), nullptr);
+    this->store(kGuitar);
+    this->store(kBass);
+    this->reflect();
+    int32_t clean = -1;
+    for (int32_t k = 0; k < 64 && clean < 0; ++k)
+        if (this->engine->getAutomatableName(k) == "Clean")
+            clean = k;
+    ASSERT_GE(clean, 0);
+    const auto shows = [this](const Channel& c) {
+        return this->until([&] {
+            return wholeReading(*this->knob("IDS_CHANNELSWITCH")) == (c.guitar ? 0.0f : 1.0f) &&
+                   this->knob("IDS_GAIN1")->fValue == c.gain && this->knob("IDS_EQ_BASS")->fValue == c.bass;
+        });
+    };
+    this->engine->setHostAutomationValue(clean, 1.0f);
+    EXPECT_TRUE(shows(kGuitar));
+    this->expectEnabledFor(true);
+    this->engine->addMidiMapEntry(0, 4, 0xb0, 22);
+    this->engine->dispatchMidiMessage(0xb0, 22, 0);
+    EXPECT_TRUE(shows(kBass));
+    this->expectEnabledFor(false);
+}
