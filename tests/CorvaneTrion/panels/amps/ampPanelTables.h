@@ -16,14 +16,10 @@
 
 namespace ampPanels {
 
-// A knob of a panel: its XRC id, the parameter it sets and the stock name
-// the host is told; null for a parameter outside the host's automation
-// list, of which the host hears nothing although the panel asks.
-struct KnobRow {
-    const char* xrcId;
-    int32_t id;
-    const char* stockName;
-};
+// A knob of a panel: its XRC id, its parameter and the stock name the host
+// hears (null for a parameter outside the host's automation list, of which
+// the host hears nothing although the panel asks). The bench's row.
+using KnobRow = qvxPanelBench::KnobRow;
 
 // A value for row k of a table within the stock range of its parameter: all
 // different, none at a range end, so a reflect that mixes two up shows.
@@ -95,7 +91,7 @@ protected:
                     continue;
                 EXPECT_EQ(this->getFloat(rows[j].id), before[j]) << rows[j].xrcId;
             }
-            expectHostTold(from, row.stockName);
+            expectHostTold(from, row.hostName);
         }
     }
 
