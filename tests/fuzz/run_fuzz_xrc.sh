@@ -32,7 +32,7 @@ pids=()
 for job in $(seq 1 "$jobs"); do
   QVX_FUZZ_SEEDS="$corpus" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     xvfb-run -a -s "-screen 0 1280x1024x24" \
-    "$build/bin/xrcSkin_fuzz" -max_total_time="$seconds" -max_len=65536 -timeout="${QVX_FUZZ_TIMEOUT:-1}" \
+    "$build/bin/xrcSkin_fuzz" -max_total_time="$seconds" -max_len=131072 -timeout="${QVX_FUZZ_TIMEOUT:-1}" \
     -rss_limit_mb=2048 -print_final_stats=1 "$corpus" > "$build/fuzz-xrcSkin-$job.log" 2>&1 &
   pids+=($!)
   sleep 1   # xvfb-run -a takes the first free display: start one at a time

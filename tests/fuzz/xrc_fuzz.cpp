@@ -185,7 +185,9 @@ void controlsShown(wxWindow* w)
 void qvxFuzzXrcSkin(const uint8_t* data, size_t size)
 {
     World& w = World::world();
-    if (size > 1 << 16)
+    // Room for the largest skin of the tree (the complete amplifiers'
+    // panels, some 75 KB) with its growth; a longer input is no skin of ours.
+    if (size > 1 << 17)
         return;
     // What an input whose rule broke (in a replay, which goes on) left.
     for (wxWindow* left : wxWindowList(w.host->GetChildren()))

@@ -9,6 +9,17 @@
 #include "CorvaneTrion/panels/amps/amp_tolvikHexan_gui.h"
 #include "CorvaneTrion/panels/amps/amp_tolvikHexanplus_gui.h"
 #include "CorvaneTrion/panels/amps/amp_tolvikRostan_gui.h"
+#include "CorvaneTrion/panels/amps/amp_tolvikJorx_gui.h"
+#include "CorvaneTrion/panels/amps/amp_tolvikTierce_gui.h"
+#include "CorvaneTrion/panels/amps/amp_06_gui.h"
+#include "CorvaneTrion/panels/amps/amp_09_gui.h"
+#include "CorvaneTrion/panels/amps/amp_07_gui.h"
+#include "CorvaneTrion/panels/amps/amp_01_gui.h"
+#include "CorvaneTrion/panels/amps/amp_05_gui.h"
+#include "CorvaneTrion/panels/amps/amp_03_gui.h"
+#include "CorvaneTrion/panels/amps/amp_04_gui.h"
+#include "CorvaneTrion/panels/amps/amp_08_gui.h"
+#include "CorvaneTrion/panels/amps/amp_10_gui.h"
 
 
 #include <wx/xrc/xmlres.h>
@@ -42,6 +53,17 @@ const std::vector<PanelRow>& panels()
         PANEL(amp_tolvikHexanplus),
         PANEL(amp_tolvikRostan),
         PANEL(amp_tolvikFernhold),
+        PANEL(amp_tolvikJorx),
+        PANEL(amp_tolvikTierce),
+        PANEL(amp_06),
+        PANEL(amp_09),
+        PANEL(amp_07),
+        PANEL(amp_01),
+        PANEL(amp_05),
+        PANEL(amp_03),
+        PANEL(amp_04),
+        PANEL(amp_08),
+        PANEL(amp_10),
     };
     return rows;
 }
