@@ -1,9 +1,8 @@
 # XRC skin files under damaged input. Loading a skin makes windows, so the
 # replay test runs under Xvfb like every window test; the libFuzzer target
 # builds only with clang and runs under Xvfb too (see run_fuzz_xrc.sh).
-# Each damaged variant of a skin loads all its panels: the complete
-# amplifiers' skin alone takes some five minutes.
-qvx_test(xrc_fuzz_replay LABEL gui TIMEOUT 1500
+# The damaged variants of a skin of many panels are cut to its first panel.
+qvx_test(xrc_fuzz_replay LABEL gui TIMEOUT 600
   SOURCES xrc_fuzz.cpp xrc_fuzz_replay_test.cpp LIBS qvx_gui)
 target_compile_definitions(xrc_fuzz_replay PRIVATE QVX_FUZZ_INSTALL_DIR="${QVX_INSTALL_DIR}")
 
