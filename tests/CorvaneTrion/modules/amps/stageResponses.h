@@ -1,0 +1,159 @@
+// Responses of circuit stages worked out from their component values and
+// design formulas, independently of the component classes, and a multi-tone
+// measurement of what a module does to each tone. A module's measured
+// response between two settings is then checked against the product of the
+// stages those settings change, so a stage that stops running shows up.
+#pragma once
+
+#include <cmath>
+#include <complex>
+#include <initializer_list>
+#include <vector>
+
+namespace stageResponses {
+
+using Complex = std::complex<double>;
+
+// The filters' own constants: 6.283 for two pi, 8.656 dB per neper-ish step.
+constexpr double kTwoPi = 6.283;
+constexpr double kDbDivisor = 8.656;
+
+inline double level(double dB) { return std::exp(dB / kDbDivisor); }
+
+// One pole, one zero: (b0 + b1 z^-1) / (1 - a1 z^-1) at f.
+struct FirstOrder {
+    double b0 = 1, b1 = 0, a1 = 0;
+    Complex at(double f, double fs) const
+    {
+        const Complex zi = std::polar(1.0, -2 * M_PI * f / fs);
+        return (b0 + b1 * zi) / (1.0 - a1 * zi);
+    }
+};
+
+// A biquad: (b0 + b1 z^-1 + b2 z^-2) / (a0 + a1 z^-1 + a2 z^-2) at f.
+struct SecondOrder {
+    double b0 = 1, b1 = 0, b2 = 0, a0 = 1, a1 = 0, a2 = 0;
+    Complex at(double f, double fs) const
+    {
+        const Complex zi = std::polar(1.0, -2 * M_PI * f / fs);
+        return (b0 + b1 * zi + b2 * zi * zi) / (a0 + a1 * zi + a2 * zi * zi);
+    }
+};
+
+inline double limitFrequency(double f, double fs) { return 0.49 * fs > f ? f : 0.49 * fs; }
+
+// First-order low pass with its zero at -0.12, gain g at 0 Hz.
+inline FirstOrder lowPass1(double f, double fs, double g = 1)
+{
+    const double e = std::exp(-kTwoPi * limitFrequency(f, fs) / fs);
+    const double b0 = g * (1 - e) / 1.12;
+    return {b0, 0.12 * b0, e};
+}
+
+// First-order high pass, gain g at half the rate.
+inline FirstOrder highPass1(double f, double fs, double g = 1)
+{
+    const double e = std::exp(-kTwoPi * limitFrequency(f, fs) / fs);
+    const double b0 = g * (1 + e) / 2;
+    return {b0, -b0, e};
+}
+
+inline FirstOrder poleZero(double fp, double fz, double fs, double scale)
+{
+    const double p = std::exp(-kTwoPi * fp / fs);
+    const double z = std::exp(-kTwoPi * fz / fs);
+    const double b0 = scale * (1 - p) / std::fabs(z - 1);
+    return {b0, -z * b0, p};
+}
+
+// First-order low shelf with one corner at f: dB at 0 Hz, 0 dB at the top.
+inline FirstOrder lowShelf1(double f, double dB, double fs)
+{
+    f = limitFrequency(f, fs);
+    const double m = level(-dB);
+    return dB >= 0 ? poleZero(f, f / m, fs, 1 / m) : poleZero(f * m, f, fs, 1 / m);
+}
+
+// First-order high shelf with one corner at f: 0 dB at 0 Hz, dB at the top.
+inline FirstOrder highShelf1(double f, double dB, double fs)
+{
+    f = limitFrequency(f, fs);
+    const double c = level(dB);
+    return dB >= 0 ? poleZero(f, f / c, fs, 1) : poleZero(f * c, f, fs, 1);
+}
+
+// The cookbook's peaking equaliser (with 6.283 for two pi).
+inline SecondOrder peaking(double f, double dB, double q, double fs)
+{
+    const double w = kTwoPi * limitFrequency(f, fs) / fs;
+    const double a = std::pow(10.0, dB / 40);
+    const double alpha = std::sin(w) / (2 * q);
+    return {1 + alpha * a, -2 * std::cos(w), 1 - alpha * a, 1 + alpha / a, -2 * std::cos(w), 1 - alpha / a};
+}
+
+// A potentiometer R with a capacitor C across its upper part, position p
+// after its taper, unloaded: the divided signal plus the treble the capacitor
+// carries round the upper part.
+inline Complex brightPot(double r, double c, double p, double f, double fs)
+{
+    const double lower = p * r;
+    const double upper = r - lower;
+    const double parallel = lower > 0 && upper > 0 ? 1 / (1 / lower + 1 / upper) : 1;
+    const double corner = 1 / (std::max(parallel, 1.0) * kTwoPi * c);
+    const double gain = corner > 0.45 * fs ? 0.9 / (corner / (0.5 * fs)) : 1;
+    const double mix = std::min(1.0, std::max(0.0, lower / r));
+    const Complex h = highPass1(corner, fs, gain).at(f, fs);
+    return h + (1.0 - h) * mix;
+}
+
+// The log taper with base b: b^(2 (1 - x)).
+inline double logTaper(double x, double base)
+{
+    x = std::min(1.0, std::max(0.0, x));
+    return std::exp(2 * std::log(base) * (1 - x));
+}
+inline double logTaper1000(double x) { return 1 - std::log(1000 * (1 - x) + 1) / std::log(1001.0); }
+
+// The three-path British-family tone stack, knobs 0..10: treble high pass,
+// bass low and high pass, middle high pass, summed at the model's level.
+struct BritishStack {
+    double rt, ct, rm, c, rs, levelDb;
+    Complex at(double bass, double mid, double treble, double f, double fs) const
+    {
+        const double b = bass / 10, m = mid / 10, t = treble / 10;
+        const double g = level(levelDb);
+        auto corner = [](double r, double cap) { return 1 / (6.283185 * r * cap); };
+        const Complex trebleHp = highPass1(corner(rt, ct), fs, t * g).at(f, fs);
+        const Complex bassLp = lowPass1(corner(rs, c), fs).at(f, fs);
+        const Complex bassHp = highPass1(corner(rm * (1 - m) + 1e6 * logTaper1000(b), c), fs, g).at(f, fs);
+        const Complex midHp = highPass1(corner(rs, c), fs, rm * m / (rs + rm) * g).at(f, fs);
+        return trebleHp + bassLp * bassHp + midHp;
+    }
+};
+inline const BritishStack kBritish{220000, 4.7e-10, 25000, 2.2e-8, 33000, -5};
+
+// A sum of equal sines at integer frequencies, `seconds` long.
+inline std::vector<double> tones(std::initializer_list<double> freqs, double amplitude, double fs, double seconds)
+{
+    std::vector<double> x(size_t(fs * seconds));
+    for (size_t n = 0; n < x.size(); ++n)
+        for (double f : freqs)
+            x[n] += amplitude * std::sin(2 * M_PI * f * double(n) / fs);
+    return x;
+}
+
+// The complex amplitude of the tone at integer frequency f in the last whole
+// second of y: a whole number of periods, so the other tones drop out.
+inline Complex toneAt(const std::vector<double>& y, double f, double fs)
+{
+    const size_t n = size_t(fs);
+    const size_t from = y.size() - n;
+    Complex sum = 0;
+    for (size_t k = 0; k < n; ++k)
+        sum += y[from + k] * std::polar(1.0, -2 * M_PI * f * double(k) / fs);
+    return sum * (2.0 / double(n));
+}
+
+inline double dB(double ratio) { return 20 * std::log10(ratio); }
+
+}  // namespace stageResponses
