@@ -91,6 +91,36 @@ inline SecondOrder peaking(double f, double dB, double q, double fs)
     return {1 + alpha * a, -2 * std::cos(w), 1 - alpha * a, 1 + alpha / a, -2 * std::cos(w), 1 - alpha / a};
 }
 
+// The cookbook's second-order high pass.
+inline SecondOrder highPass2(double f, double q, double fs)
+{
+    const double w = kTwoPi * limitFrequency(f, fs) / fs;
+    const double c = std::cos(w), alpha = std::sin(w) / (2 * q);
+    return {(1 + c) / 2, -(1 + c), (1 + c) / 2, 1 + alpha, -2 * c, 1 - alpha};
+}
+
+// The cookbook's high shelf in its slope form, the slope taken from q and
+// held within 0.5..1.9.
+inline SecondOrder highShelf2(double f, double dB, double q, double fs)
+{
+    const double slope = std::min(1.9, std::max(0.5, q));
+    const double w = kTwoPi * limitFrequency(f, fs) / fs;
+    const double a = std::pow(10.0, dB / 40), c = std::cos(w), s = std::sin(w);
+    const double radicand = (a * a + 1) / slope - (a - 1) * (a - 1);
+    const double beta = radicand > 0 ? std::sqrt(radicand) : 0;
+    return {a * ((a + 1) + (a - 1) * c + beta * s), -2 * a * ((a - 1) + (a + 1) * c),
+            a * ((a + 1) + (a - 1) * c - beta * s), (a + 1) - (a - 1) * c + beta * s,
+            2 * ((a - 1) - (a + 1) * c),         (a + 1) - (a - 1) * c - beta * s};
+}
+
+// First-order high shelf centred on f: pole and zero at f times and divided
+// by the square root of the shelf's gain.
+inline FirstOrder centredHighShelf1(double f, double dB, double fs)
+{
+    const double c = level(dB / 2);
+    return poleZero(f * c, f / c, fs, 1);
+}
+
 // A potentiometer R with a capacitor C across its upper part, position p
 // after its taper, unloaded: the divided signal plus the treble the capacitor
 // carries round the upper part.
