@@ -28,6 +28,15 @@ struct FirstOrder {
         const Complex zi = std::polar(1.0, -2 * M_PI * f / fs);
         return (b0 + b1 * zi) / (1.0 - a1 * zi);
     }
+    // One sample through the section, its history in x1 and y1.
+    double step(double x)
+    {
+        const double y = b0 * x + b1 * x1 + a1 * y1;
+        x1 = x;
+        y1 = y;
+        return y;
+    }
+    double x1 = 0, y1 = 0;
 };
 
 // A biquad: (b0 + b1 z^-1 + b2 z^-2) / (a0 + a1 z^-1 + a2 z^-2) at f.

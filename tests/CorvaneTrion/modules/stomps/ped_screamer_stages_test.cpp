@@ -93,3 +93,55 @@ TYPED_TEST(ScreamerStages, DryPathIsTenTimesTheInputAtTheOutputLevel)
     for (size_t k = 0; k < std::size(kTones); ++k)
         EXPECT_NEAR(dB(std::abs(dry[k]) / kAmplitude), dB(10 * level(-16.5)), 0.01) << kTones[k] << " Hz";
 }
+
+// Below the diode's knee (0.48) the clipper passes its input, so the wet path
+// is the input plus thirty times its 720 Hz high pass, through the 723 Hz low
+// pass; the tone, bass and mid filters are flat at their defaults.
+TYPED_TEST(ScreamerStages, SmallSignalIsTheInputPlusItsDrivenHighPass)
+{
+    const double fs = this->bench.internalRate();
+    auto m = this->bench.create("ped_screamer");
+    ASSERT_TRUE(m);
+    this->bench.prepare(*m);
+    const std::vector<double> y =
+        this->bench.render(*m, tones({60, 150, 450, 1100, 3200, 8000}, 1e-3, fs, 1.3), 256);
+    for (double f : kTones) {
+        const Complex wet = (1.0 + 30.0 * highPass1(720.484, fs).at(f, fs)) * lowPass1(723.431, fs).at(f, fs);
+        EXPECT_NEAR(dB(std::abs(toneAt(y, f, fs)) / 1e-3), dB(std::abs(wet) * level(-16.5)), 0.05) << f << " Hz";
+    }
+}
+
+// Driven hard, the harmonics are those of the diode's curve, identity to
+// 0.48 and 0.48 + ln(1 + 25 (v - 0.48)) / 25 above it, on the high-passed,
+// driven input, evaluated here sample by sample through the same filters.
+TYPED_TEST(ScreamerStages, DrivenHarmonicsFollowTheDiodeCurve)
+{
+    const double fs = this->bench.internalRate();
+    auto m = this->bench.create("ped_screamer");
+    ASSERT_TRUE(m);
+    this->bench.prepare(*m);
+    const std::vector<double> x = tones({220}, 0.1, fs, 1.3);
+    const std::vector<double> y = this->bench.render(*m, x, 256);
+
+    FirstOrder highPass = highPass1(720.484, fs), lowPass = lowPass1(723.431, fs);
+    std::vector<double> expected(x.size());
+    for (size_t n = 0; n < x.size(); ++n) {
+        const double v = highPass.step(30 * x[n]);
+        const double a = std::fabs(v);
+        const double clipped = a <= 0.48 ? a : 0.48 + std::log(1 + 25 * (a - 0.48)) / 25;
+        expected[n] = lowPass.step(x[n] + (v >= 0 ? clipped : -clipped)) * level(-16.5);
+    }
+    // The curve is odd: only odd harmonics. Above the third the table's
+    // smoothing of the knee starts to show (0.5 dB at the fifth).
+    const double fundamental = std::abs(toneAt(y, 220, fs));
+    const double tolerance[] = {0.3, 0, 0.3, 0, 1.0};
+    for (int harmonic = 1; harmonic <= 5; ++harmonic) {
+        const double f = 220.0 * harmonic;
+        if (harmonic % 2 == 0) {
+            EXPECT_LT(std::abs(toneAt(y, f, fs)), 1e-5 * fundamental) << "harmonic " << harmonic;
+            continue;
+        }
+        EXPECT_NEAR(dB(std::abs(toneAt(y, f, fs))), dB(std::abs(toneAt(expected, f, fs))), tolerance[harmonic - 1])
+            << "harmonic " << harmonic;
+    }
+}
