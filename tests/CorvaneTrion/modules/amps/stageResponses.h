@@ -145,6 +145,18 @@ inline Complex brightPot(double r, double c, double p, double f, double fs)
     return h + (1.0 - h) * mix;
 }
 
+// A pot R whose wiper feeds a load RL, C across the lower part (the
+// presence form): a low-passed part at S / (R + RL) plus a direct part at
+// U / (U + RL), S and U the lower and upper part at position p after its
+// taper.
+inline Complex presencePot(double r, double c, double p, double load, double f, double fs)
+{
+    const double lower = p * r, upper = r - lower;
+    auto parallel = [](double a, double b) { return a > 0 && b > 0 ? 1 / (1 / a + 1 / b) : 1; };
+    const double corner = 1 / (parallel(upper + load, lower) * kTwoPi * c);
+    return lowPass1(corner, fs).at(f, fs) * (lower / (r + load)) + upper / (upper + load);
+}
+
 // The log taper with base b: b^(2 (1 - x)).
 inline double logTaper(double x, double base)
 {
@@ -170,6 +182,33 @@ struct BritishStack {
     }
 };
 inline const BritishStack kBritish{220000, 4.7e-10, 25000, 2.2e-8, 33000, -5};
+
+// The treble-middle-bass stacks with a load: treble high pass through the
+// treble resistor in parallel with the load; bass high and low pass at a
+// level that the treble lowers; middle high pass over the middle divider.
+// Knob positions pass through the model's tapers first (tapered b, m, t).
+struct TmbStack {
+    double rs, rt, rb, rm, ct, cb, cm, rload, levelDb;
+    Complex at(double b, double m, double t, double f, double fs) const
+    {
+        auto corner = [](double r, double cap) { return 1 / (6.283185 * r * cap); };
+        const double corr = rload <= 500000 ? level((rload - 500000) * 4 / 350000) : 1;
+        const double g = level(levelDb);
+        const double trebleR = rt > 0 && rload > 0 ? 1 / (1 / rt + 1 / rload) : 1;
+        const Complex treble = highPass1(corner(trebleR, ct), fs, t * g).at(f, fs);
+        const Complex bass = highPass1(corner(rb * b, cb), fs, std::exp(-3 * t / kDbDivisor) * b * corr * g).at(f, fs) *
+                             lowPass1(corner(rs, cm), fs).at(f, fs);
+        const Complex middle = highPass1(corner(rs, cm), fs, corr * (rm * m) / (rm * m + rs) * g).at(f, fs);
+        return treble + bass + middle;
+    }
+};
+// "Tolvik Fernhold (Clean)": bass tapered 0.05^(2 (1 - b)), middle and
+// treble through the 0.3 log taper.
+inline const TmbStack kFernholdClean{100000, 250000, 1e6, 20000, 2.7e-10, 1e-7, 3.3e-8, 750000, 0};
+inline Complex fernholdClean(double bass, double mid, double treble, double f, double fs)
+{
+    return kFernholdClean.at(logTaper(bass / 10, 0.05), logTaper(mid / 10, 0.3), logTaper(treble / 10, 0.3), f, fs);
+}
 
 // A sum of equal sines at integer frequencies, `seconds` long.
 inline std::vector<double> tones(std::initializer_list<double> freqs, double amplitude, double fs, double seconds)
