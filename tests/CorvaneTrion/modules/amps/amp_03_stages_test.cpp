@@ -35,11 +35,19 @@ protected:
 
     // The complex amplitude of each tone after a fresh, prepared module with
     // the settings applied; -60 dBFS per tone keeps every tube stage linear.
-    std::vector<Complex> measure(std::initializer_list<Setting> settings, double amplitude = 1e-3)
+    std::vector<Complex> measure(std::initializer_list<Setting> settings, double amplitude = 1e-3,
+                                 float feedbackAmount = 1)
     {
         auto m = bench.create("amp_03");
         EXPECT_TRUE(m);
         bench.prepare(*m);
+        if (feedbackAmount != 1) {
+            Image im(0);
+            im.bytes = bench.record(*m);
+            im.putFloat(1404, feedbackAmount);
+            EXPECT_EQ(bench.load(*m, im.bytes), 1);
+            bench.prepare(*m);
+        }
         for (const Setting& s : settings) {
             if (s.isSwitch)
                 EXPECT_TRUE(bench.setBool(*m, s.id, s.value != 0));
@@ -125,5 +133,28 @@ TYPED_TEST(Amp03Stages, GainKnobMovesThePotAndTheLevel)
                                      brightPot(1e6, 1e-10, logTaper(0.5, 0.1), f, fs) * level(-0.5 * (gain - 5));
                           },
                           0.25);
+    }
+}
+
+// The presence network is the only part of the feedback loop the presence
+// knob moves: the loop gain at presence 5, read from the open and the closed
+// loop (H0 / H - 1), scales with the network's response (a 25 k linear pot
+// with 100 nF into 4.7 k) to give the response at any other setting.
+TYPED_TEST(Amp03Stages, PresenceScalesTheLoopGainByItsNetwork)
+{
+    const double fs = this->bench.internalRate();
+    const std::vector<Complex> open = this->measure({}, 1e-3, 0);
+    const std::vector<Complex> atFive = this->measure({});
+    EXPECT_GT(dB(std::abs(open[3] / atFive[3])), 3.0) << "the loop lowers the gain";
+    auto network = [fs](float presence, double f) { return presencePot(25000, 1e-7, presence / 10, 4700, f, fs); };
+    for (float presence : {0.0f, 10.0f}) {
+        SCOPED_TRACE(testing::Message() << "presence " << presence);
+        const std::vector<Complex> measured = this->measure({{247, false, presence}});
+        for (size_t k = 0; k < std::size(kTones); ++k) {
+            const double f = kTones[k];
+            const Complex loopAtFive = open[k] / atFive[k] - 1.0;
+            const Complex predicted = open[k] / (1.0 + loopAtFive * network(presence, f) / network(5, f));
+            EXPECT_NEAR(dB(std::abs(measured[k])), dB(std::abs(predicted)), 0.25) << f << " Hz";
+        }
     }
 }

@@ -54,7 +54,8 @@ protected:
     static constexpr int Q = E::kQ;
     SpeakerStages() { bench.setRate(48000.0f); }
 
-    std::vector<Complex> measure(std::initializer_list<Word> words, std::initializer_list<std::pair<int32_t, float>> knobs = {})
+    std::vector<Complex> measure(std::initializer_list<Word> words, std::initializer_list<std::pair<int32_t, float>> knobs = {},
+                                 double amplitude = 0.02)
     {
         auto m = bench.create("speaker_01");
         EXPECT_TRUE(m);
@@ -74,7 +75,7 @@ protected:
             bench.setFloat(*m, id, value);
         const double fs = bench.internalRate();
         const std::vector<double> y =
-            bench.render(*m, tones({70, 180, 420, 900, 2100, 4700, 9500}, 0.02, fs, 1.3), 256);
+            bench.render(*m, tones({70, 180, 420, 900, 2100, 4700, 9500}, amplitude, fs, 1.3), 256);
         std::vector<Complex> out;
         for (double f : kTones)
             out.push_back(toneAt(y, f, fs));
@@ -148,4 +149,26 @@ TYPED_TEST(SpeakerStages, AdjustShelvesFollowTheirGains)
         this->expectRatio(this->measure({}, {{152, g}}), base,
                           [g](double f, double fs) { return highShelf1(4150, g, fs).at(f, fs); });
     }
+}
+
+// At small signal the speaker's two stress stages are their tables' first
+// segments: the log stage g ln(1 + k x) with k = 3 v, g = 2.71 / (3 v + 1)
+// over steps of 1 / 1024, and the arctangent stage g atan(k x) with
+// k = 0.005 v, g = 100 / (30 k + 0.2) over steps of 100 / 2048. Their slopes
+// set the level; everything else stays.
+TYPED_TEST(SpeakerStages, StressAmountsSetTheSmallSignalGain)
+{
+    auto logSlope = [](double v) {
+        const double k = 3 * v, g = 2.71 / (3 * v + 1);
+        return g * std::log(1 + k / 1024) * 1024;
+    };
+    auto atanSlope = [](double v) {
+        const double k = 0.005 * v, g = 100 / (30 * k + 0.2), step = 100.0 / 2048;
+        return g * std::atan(k * step) / step;
+    };
+    const std::vector<Complex> base = this->measure({}, {}, 0.002);
+    this->expectRatio(this->measure({}, {{173, 3.0f}}, 0.002), base,
+                      [&](double, double) { return Complex(logSlope(3.0) / logSlope(1.2)); });
+    this->expectRatio(this->measure({}, {{174, 6.0f}}, 0.002), base,
+                      [&](double, double) { return Complex(atanSlope(6.0) / atanSlope(2.4)); });
 }
