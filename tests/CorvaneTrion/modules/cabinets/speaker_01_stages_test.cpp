@@ -70,7 +70,7 @@ protected:
         }
         EXPECT_EQ(bench.load(*m, im.bytes), 1);
         bench.prepare(*m);
-        // The module answers false for every id, as its panel expects.
+        // The module answers 0 even for the ids it sets.
         for (const auto& [id, value] : knobs)
             bench.setFloat(*m, id, value);
         const double fs = bench.internalRate();
