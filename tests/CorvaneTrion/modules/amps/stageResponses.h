@@ -14,7 +14,7 @@ namespace stageResponses {
 
 using Complex = std::complex<double>;
 
-// The filters' own constants: 6.283 for two pi, 8.656 dB per neper-ish step.
+// The filters' own constants: 6.283 for two pi and 8.656 as the decibel divisor.
 constexpr double kTwoPi = 6.283;
 constexpr double kDbDivisor = 8.656;
 
