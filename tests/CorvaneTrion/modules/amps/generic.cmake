@@ -3,6 +3,7 @@
 # rendering each kind to a file sox reads.
 qvx_test(amp_01_test SOURCES amp_01_test.cpp LIBS qvx_product)
 qvx_test(amp_03_test SOURCES amp_03_test.cpp LIBS qvx_product)
+qvx_test(amp_03_stages_test SOURCES amp_03_stages_test.cpp LIBS qvx_product)
 qvx_test(amp_04_test SOURCES amp_04_test.cpp LIBS qvx_product)
 qvx_test(amp_05_test SOURCES amp_05_test.cpp LIBS qvx_product)
 qvx_test(amp_10_test SOURCES amp_10_test.cpp LIBS qvx_product)

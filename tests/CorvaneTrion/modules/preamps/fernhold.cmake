@@ -1,1 +1,2 @@
 qvx_test(pre_tolvikFernhold_test SOURCES pre_tolvikFernhold_test.cpp LIBS qvx_product)
+qvx_test(pre_tolvikFernhold_stages_test SOURCES pre_tolvikFernhold_stages_test.cpp LIBS qvx_product)
