@@ -6,6 +6,7 @@
 #include "tools/qvxSkinGen/qvxSkinPainter.h"
 #include "tools/qvxSkinGen/qvxSkinChainHeader.h"
 #include "tools/qvxSkinGen/qvxSkinChooser.h"
+#include "tools/qvxSkinGen/qvxSkinModuleFaces.h"
 #include "tools/qvxSkinGen/qvxSkinRack.h"
 
 #include "CorvaneTrion/engine/CvxModuleRegistry.h"
@@ -566,6 +567,7 @@ int main(int argc, char** argv)
     displays();
     rackImages();
     qvxSkin::rackSkin(&save);
+    qvxSkin::moduleFaces(&save);
     splashAndIcon();
     tweakPictures();
     g_ok = qvxSkinChooser(g_folder, &save) && g_ok;

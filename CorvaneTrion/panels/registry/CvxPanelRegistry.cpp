@@ -1,5 +1,17 @@
 #include "CorvaneTrion/panels/registry/CvxPanelRegistry.h"
 
+#include "CorvaneTrion/panels/preamps/pre_01_gui.h"
+#include "CorvaneTrion/panels/preamps/pre_02_gui.h"
+#include "CorvaneTrion/panels/preamps/pre_03_gui.h"
+#include "CorvaneTrion/panels/preamps/pre_04_gui.h"
+#include "CorvaneTrion/panels/preamps/pre_05_gui.h"
+#include "CorvaneTrion/panels/preamps/pre_06_gui.h"
+#include "CorvaneTrion/panels/preamps/pre_07_gui.h"
+#include "CorvaneTrion/panels/preamps/pre_08_gui.h"
+#include "CorvaneTrion/panels/preamps/pre_tolvikFernhold_gui.h"
+#include "CorvaneTrion/panels/preamps/pre_tolvikHexan_gui.h"
+#include "CorvaneTrion/panels/preamps/pre_tolvikJorx_gui.h"
+#include "CorvaneTrion/panels/preamps/pre_tolvikRostan_gui.h"
 #include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
 #include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxMessage/qvxLog.h"
@@ -30,6 +42,18 @@ struct PanelRow {
 
 // One row per kind with a panel of its own.
 const std::vector<PanelRow> kPanels = {
+    PANEL(pre_tolvikHexan),
+    PANEL(pre_tolvikFernhold),
+    PANEL(pre_tolvikRostan),
+    PANEL(pre_tolvikJorx),
+    PANEL(pre_01),
+    PANEL(pre_02),
+    PANEL(pre_03),
+    PANEL(pre_04),
+    PANEL(pre_05),
+    PANEL(pre_06),
+    PANEL(pre_07),
+    PANEL(pre_08),
 };
 
 #undef PANEL
