@@ -1,5 +1,14 @@
 #include "CorvaneTrion/panels/registry/CvxPanelRegistry.h"
 
+#include "CorvaneTrion/panels/poweramps/power_01_gui.h"
+#include "CorvaneTrion/panels/poweramps/power_02_gui.h"
+#include "CorvaneTrion/panels/poweramps/power_03_gui.h"
+#include "CorvaneTrion/panels/poweramps/power_04_gui.h"
+#include "CorvaneTrion/panels/poweramps/power_05_gui.h"
+#include "CorvaneTrion/panels/poweramps/power_06_gui.h"
+#include "CorvaneTrion/panels/poweramps/power_tolvikFernhold_gui.h"
+#include "CorvaneTrion/panels/poweramps/power_tolvikHexan_gui.h"
+#include "CorvaneTrion/panels/poweramps/power_tolvikRostan_gui.h"
 #include "CorvaneTrion/panels/preamps/pre_01_gui.h"
 #include "CorvaneTrion/panels/preamps/pre_02_gui.h"
 #include "CorvaneTrion/panels/preamps/pre_03_gui.h"
@@ -54,6 +63,15 @@ const std::vector<PanelRow> kPanels = {
     PANEL(pre_06),
     PANEL(pre_07),
     PANEL(pre_08),
+    PANEL(power_tolvikHexan),
+    PANEL(power_tolvikFernhold),
+    PANEL(power_tolvikRostan),
+    PANEL(power_01),
+    PANEL(power_02),
+    PANEL(power_03),
+    PANEL(power_04),
+    PANEL(power_05),
+    PANEL(power_06),
 };
 
 #undef PANEL

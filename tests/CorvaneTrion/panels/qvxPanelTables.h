@@ -9,6 +9,7 @@
 #include "tests/CorvaneTrion/panels/qvxPanelBench.h"
 
 #include "CorvaneTrion/engine/CvxStockParameters.h"
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxControl/qvxControlReading.h"
 
@@ -53,8 +54,9 @@ protected:
         // The session log is written once per process: the first test of the
         // program reads every line; a later one finds no page to read.
         const std::string log = this->logPage();
-        if (std::is_same_v<typename E::Sample, float>)
+        if (std::is_same_v<typename E::Sample, float>) {
             EXPECT_FALSE(log.empty()) << "run the panels' first test first: it reads the session log";
+        }
         EXPECT_EQ(qvxTest::occurrences(log, "no control"), 0u);
         EXPECT_EQ(qvxTest::occurrences(log, "the skin has no panel"), 0u);
     }
@@ -91,15 +93,15 @@ protected:
 
     // Changes the panel passed on as host automation since clearNotified.
     // The engine offers the host only some parameters; the test's engine
-    // offers it every stock parameter, so each notification arrives.
+    // offers it every parameter id, so each notification arrives.
     void clearNotified() { this->host.reports.clear(); }
     size_t notified() const { return this->host.reports.size(); }
     void offerEveryParameter()
     {
         const auto offered = cvxAutomatableOrder();
-        for (const CvxStockParameter& p : cvxStockParameters())
-            if (std::find(offered.begin(), offered.end(), p.id) == offered.end())
-                this->engine->makeAutomatable(p.id);
+        for (int32_t id = 0; id < QVX_STOCK_PARAMETERS; ++id)
+            if (std::find(offered.begin(), offered.end(), id) == offered.end())
+                this->engine->makeAutomatable(id);
     }
     bool m_offered = false;
 
