@@ -1,5 +1,8 @@
 #include "CorvaneTrion/panels/registry/CvxPanelRegistry.h"
 
+#include "CorvaneTrion/panels/effects/fx_01_gui.h"
+#include "CorvaneTrion/panels/effects/fx_gr8_gui.h"
+#include "CorvaneTrion/panels/effects/fx_volume_gui.h"
 #include "CorvaneTrion/panels/poweramps/power_01_gui.h"
 #include "CorvaneTrion/panels/poweramps/power_02_gui.h"
 #include "CorvaneTrion/panels/poweramps/power_03_gui.h"
@@ -72,6 +75,9 @@ const std::vector<PanelRow> kPanels = {
     PANEL(power_04),
     PANEL(power_05),
     PANEL(power_06),
+    PANEL(fx_volume),
+    PANEL(fx_01),
+    PANEL(fx_gr8),
 };
 
 #undef PANEL

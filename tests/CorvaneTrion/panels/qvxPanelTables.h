@@ -149,8 +149,9 @@ protected:
 
     // The knob follows its parameter when the module changes elsewhere: a
     // reset of the program, host automation, a mapped MIDI controller. show
-    // maps the parameter onto the knob.
-    void followsTheModule(const char* xrcId, int32_t id, const Mapping& show = same)
+    // maps the parameter onto the knob. Host automation only reaches the
+    // parameters the engine offers a host of its own accord.
+    void followsTheModule(const char* xrcId, int32_t id, const Mapping& show = same, bool offeredToHosts = true)
     {
         SCOPED_TRACE(xrcId);
         auto* c = this->template control<qvxControl>(xrcId);
@@ -163,6 +164,8 @@ protected:
         ASSERT_FALSE(this->host.reports.empty());
         const int32_t index = this->host.reports.back().index;
         for (float v : {0.1f, 0.9f}) {
+            if (!offeredToHosts)
+                break;
             ASSERT_TRUE(this->engine->setHostAutomation(index, v));
             EXPECT_TRUE(qvxGuiPump::pumpUntil(shows, 10000)) << "host automation " << v;
         }
