@@ -1,5 +1,7 @@
 #include "CorvaneTrion/panels/registry/CvxPanelRegistry.h"
 
+#include "CorvaneTrion/panels/cabinets/convolver_gui.h"
+#include "CorvaneTrion/panels/cabinets/speaker_01_gui.h"
 #include "CorvaneTrion/panels/effects/fx_01_gui.h"
 #include "CorvaneTrion/panels/effects/fx_gr8_gui.h"
 #include "CorvaneTrion/panels/effects/fx_volume_gui.h"
@@ -78,6 +80,8 @@ const std::vector<PanelRow> kPanels = {
     PANEL(fx_volume),
     PANEL(fx_01),
     PANEL(fx_gr8),
+    PANEL(convolver),
+    PANEL(speaker_01),
 };
 
 #undef PANEL
