@@ -4,6 +4,7 @@
 // them. Needs an X display for the labels' fonts (the build runs it under
 // xvfb-run).
 #include "tools/qvxSkinGen/qvxSkinPainter.h"
+#include "tools/qvxSkinGen/qvxSkinAmpPanels.h"
 #include "tools/qvxSkinGen/qvxSkinChainHeader.h"
 #include "tools/qvxSkinGen/qvxSkinChooser.h"
 #include "tools/qvxSkinGen/qvxSkinModuleFaces.h"
@@ -567,6 +568,7 @@ int main(int argc, char** argv)
     displays();
     rackImages();
     qvxSkin::rackSkin(&save);
+    qvxSkin::ampPanelSkins(&save);
     qvxSkin::moduleFaces(&save);
     splashAndIcon();
     tweakPictures();

@@ -101,7 +101,7 @@ const std::vector<FaceLayout>& moduleFaceLayouts()
         {"fx_gr8", 192, {
             {"BAND 1", 168, 104}, {"BAND 2", 232, 104}, {"BAND 3", 296, 104}, {"BAND 4", 360, 104},
             {"BAND 5", 424, 104}, {"BAND 6", 488, 104}, {"BAND 7", 552, 104}, {"BAND 8", 616, 104},
-            {"FLAT", 120, 126}, {"EDIT", 120, 154},
+            {"FLAT", 96, 126}, {"EDIT", 96, 154},
         }},
         {"convolver", 192, {
             {"IMPULSE RESPONSE", 290, 60}, {"LOAD", 480, 60}, {"HALF RATE", 532, 60}, {"HI RES", 588, 60},

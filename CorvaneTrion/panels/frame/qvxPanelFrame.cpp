@@ -5,6 +5,7 @@
 #include "primitives/qvxControl/qvxControlReading.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxPushButton/qvxPushButton.h"
+#include "primitives/qvxStaticBitmap/qvxStaticBitmap.h"
 
 #include <wx/log.h>
 #include <wx/xrc/xmlres.h>
@@ -30,7 +31,7 @@ bool qvxPanelFrame::loadFace(const char* resourceId)
         m_faceLoaded = wxXmlResource::Get()->LoadPanel(this, m_pParent, resourceId);
     }
     if (!m_faceLoaded)
-        QVX_LOG(QVX_LOG_ERROR, "%s: the skin has no panel %s; the slot shows no controls",
+        QVX_LOG(QVX_LOG_ERROR, "%s: the skin has no panel %s; the slot shows its face alone",
                 static_cast<const char*>(panelName().utf8_str()), resourceId);
     else
         Layout();
@@ -110,6 +111,18 @@ void qvxPanelFrame::showRadio(std::initializer_list<qvxRadioMember> group, int32
             member.button->setPressed(holder == member.value, false);
 }
 
+void qvxPanelFrame::showLamp(qvxStaticBitmap* lamp, const char* file)
+{
+    if (!lamp)
+        return;
+    // Showing what it shows already would read the file again for nothing.
+    if (lamp->m_pImage && lamp->BITMAP_PATH == file)
+        return;
+    lamp->releaseBitmaps();
+    lamp->setBitmapFile(file);
+    lamp->refresh(false);
+}
+
 void qvxPanelFrame::enableIf(wxWindow* w, bool on)
 {
     if (w)
@@ -120,6 +133,12 @@ void qvxTolvikPanelFrame::getButtonPosition(wxPoint& position)
 {
     qvxPanelFrame::getButtonPosition(position);
     position.y = 58;
+}
+
+void qvxPanelFrame::enableAll(std::initializer_list<wxWindow*> windows, bool on)
+{
+    for (wxWindow* w : windows)
+        enableIf(w, on);
 }
 
 namespace {

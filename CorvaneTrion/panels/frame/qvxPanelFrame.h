@@ -20,6 +20,7 @@
 
 class qvxControl;
 class qvxPushButton;
+class qvxStaticBitmap;
 class wxWindow;
 
 // One member of a group of sticky push buttons over one int parameter.
@@ -53,6 +54,17 @@ protected:
             reportMissing(xrcId, found, wxCLASSINFO(C)->GetClassName());
         return control;
     }
+    // The same for a control a skin may leave out: null without a line when
+    // the id is absent; a window of another kind is still logged.
+    template <class C>
+    C* lookUpOptional(const char* xrcId)
+    {
+        wxWindow* found = findControl(xrcId);
+        C* control = dynamic_cast<C*>(found);
+        if (!control && found)
+            reportMissing(xrcId, found, wxCLASSINFO(C)->GetClassName());
+        return control;
+    }
 
     // Handlers. Each sends what the control shows now; a null control sends nothing.
     // The knob's reading (knobReading) as a float parameter.
@@ -74,7 +86,11 @@ protected:
     // Every member pressed or released by whether the int parameter equals
     // its value; a value no member stands for releases them all.
     void showRadio(std::initializer_list<qvxRadioMember> group, int32_t id, int32_t& holder);
+    // A lamp's picture switched: the file under the data folder
+    // ("skins/lamp_green_on.png"), drawn at the next paint.
+    static void showLamp(qvxStaticBitmap* lamp, const char* file);
     static void enableIf(wxWindow* w, bool on);
+    static void enableAll(std::initializer_list<wxWindow*> windows, bool on);
 
 private:
     wxWindow* findControl(const char* xrcId);

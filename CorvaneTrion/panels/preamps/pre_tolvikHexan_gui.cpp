@@ -8,18 +8,6 @@
 
 #include <initializer_list>
 
-namespace {
-
-void showLamp(qvxStaticBitmap* lamp, const char* file)
-{
-    if (!lamp)
-        return;
-    lamp->releaseBitmaps();
-    lamp->setBitmapFile(file);
-}
-
-}  // namespace
-
 wxBEGIN_EVENT_TABLE(pre_tolvikHexan_gui, qvxModulePanel)
     EVT_COMMAND_SCROLL(XRCID("IDS_LEAD_GAIN"), pre_tolvikHexan_gui::OnKnobLeadGain)
     EVT_COMMAND_SCROLL(XRCID("IDS_LEAD_POST"), pre_tolvikHexan_gui::OnKnobLeadPost)
@@ -71,10 +59,6 @@ void pre_tolvikHexan_gui::OnReflectPresetOnGUI()
 
     showLamp(m_pLedRythm, rhythm ? "skins/lamp_green_on.png" : "skins/lamp_green_off.png");
     showLamp(m_pLedLead, rhythm ? "skins/lamp_red_off.png" : "skins/lamp_red_on.png");
-    if (m_pLedRythm)
-        m_pLedRythm->refresh(false);
-    if (m_pLedLead)
-        m_pLedLead->refresh(false);
 
     float value = 0.0f;
     showFloat(m_pLeadGain, 106, value);

@@ -31,14 +31,11 @@ wxEND_EVENT_TABLE()
 bool pre_tolvikJorx_gui::OnCreatePanelAndControls()
 {
     const bool loaded = loadFace("IDS_PRE_TOLVIKJorx_GUI");
-    // The four buttons are optional in a skin: looked up without a report.
-    auto optionalButton = [this](const char* id) {
-        return hasFace() ? dynamic_cast<qvxPushButton*>(FindWindow(XRCID(id))) : nullptr;
-    };
-    m_pHighInput = optionalButton("IDS_HIGH_INPUT");
-    m_pLeadChannel = optionalButton("IDS_LEAD_CHANNEL");
-    m_pBright = optionalButton("IDS_BRIGHT");
-    m_pCrunch = optionalButton("IDS_CRUNCH");
+    // The four buttons are optional in a skin.
+    m_pHighInput = lookUpOptional<qvxPushButton>("IDS_HIGH_INPUT");
+    m_pLeadChannel = lookUpOptional<qvxPushButton>("IDS_LEAD_CHANNEL");
+    m_pBright = lookUpOptional<qvxPushButton>("IDS_BRIGHT");
+    m_pCrunch = lookUpOptional<qvxPushButton>("IDS_CRUNCH");
     m_pFatSwitch = lookUp<qvxControl>("IDS_FAT_SWITCH");
     m_pOutputAdjust = lookUp<qvxControl>("IDS_OUTPUT_ADJUST");
     m_pFirstGain = lookUp<qvxControl>("IDS_FIRST_GAIN");

@@ -1,30 +1,11 @@
 #include "CorvaneTrion/panels/preamps/pre_tolvikRostan_gui.h"
 
+#include "CorvaneTrion/panels/frame/qvxRostanDial.h"
 #include "primitives/qvxControl/qvxControl.h"
 #include "primitives/qvxControl/qvxControlReading.h"
 #include "primitives/qvxPushButton/qvxPushButton.h"
 
 #include <wx/xrc/xmlres.h>
-
-float rostanDialToLevel(float dial)
-{
-    float p = (dial - 1.0f) * 11.0f / 12.0f;
-    if (!(p <= 10.0f))
-        p = 10.0f;
-    if (p < 0.0f)
-        p = 0.0f;
-    return p;
-}
-
-float rostanLevelToDial(float level)
-{
-    float d = level * 12.0f / 11.0f + 1.0f;
-    if (d > 12.0f)
-        d = 12.0f;
-    if (d < 1.0f)
-        d = 1.0f;
-    return d;
-}
 
 wxBEGIN_EVENT_TABLE(pre_tolvikRostan_gui, qvxModulePanel)
     EVT_COMMAND_SCROLL(XRCID("IDS_NORMAL"), pre_tolvikRostan_gui::OnKnobNormal)
@@ -58,14 +39,14 @@ bool pre_tolvikRostan_gui::OnCreatePanelAndControls()
 void pre_tolvikRostan_gui::sendDial(qvxControl* c, int32_t id, float scale)
 {
     if (c)
-        setParameterFloat(id, rostanDialToLevel(knobReading(*c)) * scale, true);
+        setParameterFloat(id, rostanDialToParameter(knobReading(*c)) * scale, true);
 }
 
 void pre_tolvikRostan_gui::showDial(qvxControl* c, int32_t id, float& holder, float scale)
 {
     getParameterFloat(id, holder);
     if (c)
-        c->setValue(rostanLevelToDial(holder / scale));
+        c->setValue(rostanParameterToDial(holder / scale));
 }
 
 void pre_tolvikRostan_gui::OnReflectPresetOnGUI()

@@ -1,6 +1,7 @@
 // The panel of the Tolvik Rostan preamp. Seven of its knobs carry the amp's
 // 1-to-12 dial while the module takes 0 to 10 (the reverb 0 to 100): their
-// handlers map the dial onto the parameter and the reflect maps it back. The
+// handlers map the dial onto the parameter and the reflect maps it back, by
+// the Rostan amplifier panel's dial pair. The
 // output level is a plain knob; two buttons drive the gain channel (4
 // inverted) and the boost (180).
 #pragma once
@@ -52,11 +53,3 @@ private:
 
     wxDECLARE_EVENT_TABLE();
 };
-
-// The Rostan dial pair: a dial position d of 1..12 as a level of 0..10,
-// clamp((d - 1) * 11 / 12, 0, 10) (a NaN gives 10), and a level back on the
-// dial, clamp(p * 12 / 11 + 1, 1, 12). 11/12 rather than 10/11 is the amp's
-// own scale: a level of 10 shows just below 12, and the top of the dial
-// sends 10.
-float rostanDialToLevel(float dial);
-float rostanLevelToDial(float level);

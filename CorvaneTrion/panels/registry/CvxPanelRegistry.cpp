@@ -1,5 +1,9 @@
 #include "CorvaneTrion/panels/registry/CvxPanelRegistry.h"
 
+#include "CorvaneTrion/panels/amps/amp_tolvikFernhold_gui.h"
+#include "CorvaneTrion/panels/amps/amp_tolvikHexan_gui.h"
+#include "CorvaneTrion/panels/amps/amp_tolvikHexanplus_gui.h"
+#include "CorvaneTrion/panels/amps/amp_tolvikRostan_gui.h"
 #include "CorvaneTrion/panels/cabinets/convolver_gui.h"
 #include "CorvaneTrion/panels/cabinets/speaker_01_gui.h"
 #include "CorvaneTrion/panels/effects/fx_01_gui.h"
@@ -31,7 +35,6 @@
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxModulePanel/qvxSkinResource.h"
 
-
 #include <wx/xrc/xmlres.h>
 
 #include <algorithm>
@@ -54,41 +57,50 @@ struct PanelRow {
                   const wxPoint& position) -> qvxModulePanel* { return new kind##_gui(parent, module, engine, position); } \
     }
 
-// One row per kind with a panel of its own.
-const std::vector<PanelRow> kPanels = {
-    PANEL(pre_tolvikHexan),
-    PANEL(pre_tolvikFernhold),
-    PANEL(pre_tolvikRostan),
-    PANEL(pre_tolvikJorx),
-    PANEL(pre_01),
-    PANEL(pre_02),
-    PANEL(pre_03),
-    PANEL(pre_04),
-    PANEL(pre_05),
-    PANEL(pre_06),
-    PANEL(pre_07),
-    PANEL(pre_08),
-    PANEL(power_tolvikHexan),
-    PANEL(power_tolvikFernhold),
-    PANEL(power_tolvikRostan),
-    PANEL(power_01),
-    PANEL(power_02),
-    PANEL(power_03),
-    PANEL(power_04),
-    PANEL(power_05),
-    PANEL(power_06),
-    PANEL(fx_volume),
-    PANEL(fx_01),
-    PANEL(fx_gr8),
-    PANEL(convolver),
-    PANEL(speaker_01),
-};
+// One row per kind with a panel of its own. Made at the first call, so that
+// other static initialisers may ask.
+const std::vector<PanelRow>& panels()
+{
+    static const std::vector<PanelRow> rows = {
+        PANEL(amp_tolvikHexan),
+        PANEL(amp_tolvikHexanplus),
+        PANEL(amp_tolvikRostan),
+        PANEL(amp_tolvikFernhold),
+        PANEL(pre_tolvikHexan),
+        PANEL(pre_tolvikFernhold),
+        PANEL(pre_tolvikRostan),
+        PANEL(pre_tolvikJorx),
+        PANEL(pre_01),
+        PANEL(pre_02),
+        PANEL(pre_03),
+        PANEL(pre_04),
+        PANEL(pre_05),
+        PANEL(pre_06),
+        PANEL(pre_07),
+        PANEL(pre_08),
+        PANEL(power_tolvikHexan),
+        PANEL(power_tolvikFernhold),
+        PANEL(power_tolvikRostan),
+        PANEL(power_01),
+        PANEL(power_02),
+        PANEL(power_03),
+        PANEL(power_04),
+        PANEL(power_05),
+        PANEL(power_06),
+        PANEL(fx_volume),
+        PANEL(fx_01),
+        PANEL(fx_gr8),
+        PANEL(convolver),
+        PANEL(speaker_01),
+    };
+    return rows;
+}
 
 #undef PANEL
 
 const PanelRow* findRow(const char* kind)
 {
-    for (const PanelRow& row : kPanels)
+    for (const PanelRow& row : panels())
         if (kind && std::strcmp(row.kind, kind) == 0)
             return &row;
     return nullptr;
@@ -99,7 +111,7 @@ const PanelRow* findRow(const char* kind)
 std::vector<std::string> CvxPanelKinds()
 {
     std::vector<std::string> kinds;
-    for (const PanelRow& row : kPanels)
+    for (const PanelRow& row : panels())
         kinds.emplace_back(row.kind);
     return kinds;
 }

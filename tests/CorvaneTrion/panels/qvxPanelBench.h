@@ -125,6 +125,19 @@ public:
     int nextY = 0;                    // where the next slot goes
 };
 
+// The process's session log, in a data folder kept to the end (shared by
+// the benches of both engines).
+inline std::string& sessionLogPage()
+{
+    static std::string page;
+    return page;
+}
+inline std::vector<std::unique_ptr<cvxTest::DataFolder>>& kept()
+{
+    static auto* folders = new std::vector<std::unique_ptr<cvxTest::DataFolder>>();
+    return *folders;
+}
+
 inline PanelSink*& installedSink()
 {
     static PanelSink* sink = nullptr;
@@ -144,7 +157,10 @@ protected:
 
     void SetUp() override
     {
-        delete wxLog::SetActiveTarget(new wxLogStderr);
+        // The session log, once started, is the toolkit's log target for the
+        // rest of the process.
+        if (!qvxPBlogCreated())
+            delete wxLog::SetActiveTarget(new wxLogStderr);
         ZtmGUI::registerXmlHandlers();
         qvxTest::Messages::record();
         held() = false;
@@ -155,10 +171,8 @@ protected:
     void TearDown() override
     {
         // The panels tell their modules when they go: before the engine.
-        if (frame)
-            frame->Destroy();
+        delete frame;
         frame = nullptr;
-        qvxGuiPump::dispatchFor(10);
         if (sink)
             sink->live.clear();
         engine.reset();
@@ -168,7 +182,6 @@ protected:
         qvxSetMainPanelMaker(nullptr);
         qvxSetCtrlQuery(nullptr);
         held() = false;
-        qvxStopSessionLog();
     }
 
     // The data folder's skins: links to the build's pictures and the source
@@ -218,12 +231,28 @@ protected:
         qvxGuiPump::pumpUntil([this] { return frame->IsShownOnScreen(); }, 20000);
     }
 
-    // The session log from now on; logSince(mark) reads what came after.
+    // The session log: one per process, started in the data folder of the
+    // first test that asks, which is then kept to the end. logPage() reads
+    // what was written since this test's startLog().
     void startLog()
     {
-        qvxStartSessionLog("panels");
+        std::string& s_page = sessionLogPage();
+        if (s_page.empty()) {
+            qvxStartSessionLog("panels");
+            s_page = data->dir.file("Session.htm");
+            kept().push_back(std::move(data));
+            data = std::make_unique<cvxTest::DataFolder>();
+            linkSkins();
+            // The log stays in the first folder; the registry names the new one.
+        }
+        m_logPage = s_page;
+        m_logMark = qvxTest::readFile(m_logPage).size();
     }
-    std::string logPage() const { return qvxTest::readFile(data->dir.file("Session.htm")); }
+    std::string logPage() const
+    {
+        const std::string all = qvxTest::readFile(m_logPage);
+        return m_logMark < all.size() ? all.substr(m_logMark) : std::string();
+    }
 
     // Inserts the kind last in the chain and sets its slot up as the rack
     // does; the panel (null when no panel was made).
@@ -257,6 +286,16 @@ protected:
     C* control(const char* xrcId)
     {
         return panel ? dynamic_cast<C*>(panel->FindWindow(XRCID(xrcId))) : nullptr;
+    }
+
+    // The stock names of the parameters the host was told of from report
+    // number from on.
+    std::vector<std::string> notifiedSince(size_t from)
+    {
+        std::vector<std::string> names;
+        for (size_t k = from; k < host.reports.size(); ++k)
+            names.push_back(engine->getAutomatableName(host.reports[k].index));
+        return names;
     }
 
     // The module's values through its locked getters.
@@ -340,6 +379,8 @@ protected:
 
     cvxTest::RecordingWrapper host;
     std::unique_ptr<cvxTest::DataFolder> data;
+    std::string m_logPage;    // the process's session log
+    size_t m_logMark = 0;     // its size at startLog
     std::unique_ptr<Engine> engine;
     std::unique_ptr<PanelSink> sink;
     wxFrame* frame = nullptr;

@@ -51,12 +51,8 @@ protected:
             EXPECT_TRUE(face.GetHeight() == 128 || face.GetHeight() == 192) << face.GetHeight();
             EXPECT_EQ(panel->GetSize(), wxSize(face.GetWidth(), face.GetHeight()));
         }
-        // The session log is written once per process: the first test of the
-        // program reads every line; a later one finds no page to read.
         const std::string log = this->logPage();
-        if (std::is_same_v<typename E::Sample, float>) {
-            EXPECT_FALSE(log.empty()) << "run the panels' first test first: it reads the session log";
-        }
+        EXPECT_FALSE(log.empty());
         EXPECT_EQ(qvxTest::occurrences(log, "no control"), 0u);
         EXPECT_EQ(qvxTest::occurrences(log, "the skin has no panel"), 0u);
     }
