@@ -7,6 +7,7 @@
 #pragma once
 
 #include "tests/CorvaneTrion/panels/qvxPanelBench.h"
+#include "tests/support/qvxScreenPixels.h"
 
 #include "CorvaneTrion/engine/CvxStockParameters.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
@@ -15,7 +16,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
+#include <limits>
 
 namespace qvxPanelTables {
 
@@ -40,6 +43,11 @@ protected:
         for (const char* kind : kinds) {
             SCOPED_TRACE(kind);
             EXPECT_NE(std::find(registered.begin(), registered.end(), kind), registered.end());
+            // Each slot at the top of the frame, the one before hidden.
+            if (this->panel)
+                this->panel->Hide();
+            if (this->sink)
+                this->sink->nextY = 0;
             qvxModulePanel* panel = this->open(kind);
             ASSERT_NE(panel, nullptr);
             auto* frame = dynamic_cast<qvxPanelFrame*>(panel);
@@ -50,6 +58,16 @@ protected:
             EXPECT_EQ(face.GetWidth(), 750);
             EXPECT_TRUE(face.GetHeight() == 128 || face.GetHeight() == 192) << face.GetHeight();
             EXPECT_EQ(panel->GetSize(), wxSize(face.GetWidth(), face.GetHeight()));
+            // The panel as the X server shows it, kept for the contact sheet.
+            if (E::kQ == 0) {
+                wxUIActionSimulator().MouseMove(panel->GetScreenPosition() + wxPoint(745, 5));
+                panel->Refresh();
+                qvxGuiPump::dispatchFor(150);
+                const wxImage shot = qvxScreen::grab(wxRect(panel->GetScreenPosition(), panel->GetSize()));
+                ASSERT_TRUE(shot.IsOk());
+                std::filesystem::create_directories(QVX_PANEL_SHOTS_DIR);
+                EXPECT_TRUE(shot.SaveFile(wxString(QVX_PANEL_SHOTS_DIR) + "/" + kind + ".png", wxBITMAP_TYPE_PNG));
+            }
         }
         const std::string log = this->logPage();
         EXPECT_FALSE(log.empty());
@@ -115,6 +133,68 @@ protected:
         ASSERT_NE(c->fValue, before) << "the drag did not move the knob";
         EXPECT_NEAR(this->getFloat(id), map(knobReading(*c)), 1e-4f);
         EXPECT_EQ(notified() > 0, notify);
+    }
+
+    // Every value of the ids the panel reads set to what is no number or too
+    // large to show, the panel read back: every control holds a finite value.
+    void oddValuesLeaveEveryControlFinite(std::initializer_list<int32_t> ids)
+    {
+        const float odd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(), 1e30f, -1e30f};
+        for (float v : odd) {
+            SCOPED_TRACE(v);
+            {
+                std::lock_guard<std::recursive_mutex> lock(*this->engine->getLock());
+                for (int32_t id : ids) {
+                    this->module->setParameterFloat(id, v);
+                    // Integer reads of the same ids: the largest and smallest whole numbers.
+                    this->module->setParameterInt(id, v > 0 ? std::numeric_limits<int32_t>::max()
+                                                            : std::numeric_limits<int32_t>::min());
+                }
+            }
+            this->reflect();
+            this->panel->OnEnableDisable();
+            for (wxWindow* child : this->panel->GetChildren())
+                if (auto* c = dynamic_cast<qvxControl*>(child)) {
+                    EXPECT_TRUE(std::isfinite(c->fValue)) << child->GetName();
+                }
+        }
+    }
+
+    // A skin picture laid over a face picture at pos, by its alpha.
+    static void composeOver(wxImage& face, const std::string& file, const wxPoint& pos)
+    {
+        wxImage over(wxString::FromUTF8(file));
+        ASSERT_TRUE(over.IsOk()) << file;
+        for (int y = 0; y < over.GetHeight(); ++y)
+            for (int x = 0; x < over.GetWidth(); ++x) {
+                const int fx = pos.x + x, fy = pos.y + y;
+                if (fx < 0 || fy < 0 || fx >= face.GetWidth() || fy >= face.GetHeight())
+                    continue;
+                const double a = over.HasAlpha() ? over.GetAlpha(x, y) / 255.0 : 1.0;
+                const auto mix = [a](unsigned char under, unsigned char top) {
+                    return (unsigned char)std::lround(top * a + under * (1.0 - a));
+                };
+                face.SetRGB(fx, fy, mix(face.GetRed(fx, fy), over.GetRed(x, y)),
+                            mix(face.GetGreen(fx, fy), over.GetGreen(x, y)), mix(face.GetBlue(fx, fy), over.GetBlue(x, y)));
+            }
+    }
+    // The panel's face picture.
+    wxImage face(const char* kind) const
+    {
+        return wxImage(wxString::FromUTF8(qvxDataFolder() + "/skins/" + kind + "_background.jpg"));
+    }
+
+    // The mean difference per channel of two screen pictures in rect.
+    static double difference(const wxImage& a, const wxImage& b, const wxRect& rect)
+    {
+        return qvxScreen::largest(qvxScreen::meanDifference(a, b, rect));
+    }
+    wxImage screen()
+    {
+        this->panel->Refresh();
+        qvxGuiPump::dispatchFor(100);
+        return qvxScreen::grab(wxRect(this->panel->GetScreenPosition(), this->panel->GetSize()));
     }
 
     // Sets the control's value as a drag would leave it and sends its event.

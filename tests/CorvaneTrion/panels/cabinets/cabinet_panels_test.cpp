@@ -267,3 +267,59 @@ TYPED_TEST(CabinetPanelsTest, PageButtonsAskForTheirPagesThenPrepareTheModuleAga
     // The cabinet's knobs are not among the parameters offered to hosts.
     this->followsTheModule("IDS_BASS", 150, same, false);
 }
+
+TYPED_TEST(CabinetPanelsTest, TwoSpeakersShowTheTwoConePictureInPlaceOnTheScreen)
+{
+    this->openAlone("speaker_01");
+    using Speaker = speaker_01<typename TypeParam::Sample, TypeParam::kQ>;
+    auto* speaker = dynamic_cast<Speaker*>(this->module);
+    ASSERT_NE(speaker, nullptr);
+    wxUIActionSimulator().MouseMove(this->panel->GetScreenPosition() + wxPoint(745, 5));
+    const std::string skins = qvxDataFolder() + "/skins/";
+    auto* button = this->template control<qvxPushButton>("IDS_SPEAKERS");
+    ASSERT_NE(button, nullptr);
+    for (int32_t count : {2, 4}) {
+        SCOPED_TRACE(count);
+        {
+            std::lock_guard<std::recursive_mutex> lock(*this->engine->getLock());
+            speaker01Preset record = speaker->state();
+            record.cabinet.speakers = count;
+            speaker->OnSetPreset(reinterpret_cast<const uint8_t*>(&record), int32_t(sizeof record));
+        }
+        this->reflect();
+        // The released button shows its "off" picture over the face.
+        wxImage want = this->face("speaker_01");
+        ASSERT_TRUE(want.IsOk());
+        this->composeOver(want, skins + (count == 2 ? "pushbutton_off_32.png" : "pushbutton_off_33.png"),
+                          button->GetPosition());
+        double worst = 1e9;
+        qvxGuiPump::pumpUntil(
+            [&] {
+                worst = this->difference(this->screen(), want, button->GetRect());
+                return worst < 2.0;
+            },
+            20000);
+        EXPECT_LT(worst, 2.0);
+    }
+}
+
+TYPED_TEST(CabinetPanelsTest, ValuesThatAreNoNumbersAndAModuleDeletedWithItsPanelOpen)
+{
+    this->copyImpulses();
+    for (const char* kind : {"convolver", "speaker_01"}) {
+        SCOPED_TRACE(kind);
+        this->openAlone(kind);
+        this->oddValuesLeaveEveryControlFinite({150, 152, 173, 174, 251, 252, 254, 255, 256});
+        // A reflect asked from elsewhere and still queued when the module goes.
+        this->sink->reflectPresetOnGUI(this->panel, false);
+        this->engine->deleteModule(this->module);
+        this->panel = nullptr;
+        qvxGuiPump::dispatchFor(50);
+        EXPECT_EQ(this->engine->getModuleCount(), 0);
+    }
+    // No impulses folder: an empty list (the module says what it cannot load).
+    std::filesystem::remove_all(this->data->dir.file("impulses"));
+    this->openAlone("convolver");
+    ASSERT_NE(this->list(), nullptr);
+    EXPECT_TRUE(this->list()->m_items.empty());
+}

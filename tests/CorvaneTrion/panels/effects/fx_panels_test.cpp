@@ -210,3 +210,71 @@ TYPED_TEST(FxPanelsTest, GraphicEqualiserBandTipsResetsAndPages)
     this->click(this->button("IDS_TWEAK1"));
     EXPECT_FLOAT_EQ(this->getFloat(12), this->knob("IDS_DB1")->fValue);
 }
+
+TYPED_TEST(FxPanelsTest, ABandSwitchedOffShowsItsControlsDimmedOnTheScreen)
+{
+    this->openAlone("fx_01");
+    // The pointer away from every control: no hover frame, no tip.
+    wxUIActionSimulator().MouseMove(this->panel->GetScreenPosition() + wxPoint(745, 5));
+    qvxControl::destroyTipWindow();
+    for (int32_t id : {61, 62, 63})
+        this->setBool(id, true);
+    this->reflect();
+    const wxImage face = this->face("fx_01");
+    ASSERT_TRUE(face.IsOk());
+    const wxRect knob = this->knob("IDS_EQ2_DB")->GetRect(), other = this->knob("IDS_EQ1_DB")->GetRect();
+    const wxImage lit = this->screen();
+    ASSERT_TRUE(lit.IsOk());
+    this->setBool(62, false);
+    this->reflect();
+    wxImage dim;
+    // Dimmed: the face shows through, so the knob's place is nearer the bare
+    // face than the lit knob was; band 1 beside it is unchanged.
+    ASSERT_TRUE(qvxGuiPump::pumpUntil(
+        [&] {
+            dim = this->screen();
+            return this->difference(dim, face, knob) < 0.6 * this->difference(lit, face, knob);
+        },
+        20000))
+        << this->difference(dim, face, knob) << " against " << this->difference(lit, face, knob);
+    EXPECT_GT(this->difference(lit, face, knob), 3.0);
+    EXPECT_LT(this->difference(dim, lit, other), 1.0);
+    // The band's picture composed by its controls at the dimmed opacity.
+    EXPECT_FLOAT_EQ(this->knob("IDS_EQ2_DB")->m_opacity, 0.33f);
+}
+
+TYPED_TEST(FxPanelsTest, ValuesThatAreNoNumbersLeaveEveryControlFinite)
+{
+    this->openAlone("fx_volume");
+    this->oddValuesLeaveEveryControlFinite({144, 163, 165, 164, 127, 128, 141, 24, 162});
+    this->openAlone("fx_01");
+    this->oddValuesLeaveEveryControlFinite({11, 12, 13, 14, 15, 16, 17, 18, 64, 65, 66, 67});
+    this->openAlone("fx_gr8");
+    this->oddValuesLeaveEveryControlFinite({12, 16, 65, 78, 84, 90, 96, 102});
+}
+
+TYPED_TEST(FxPanelsTest, ASkinWithoutTheControlsLogsEachOnceAndThePanelStillWorks)
+{
+    this->replaceSkinFile("panels_effects.xrc", "<?xml version=\"1.0\"?><resource>"
+                                                "<object class=\"wxPanel\" name=\"IDS_FX_01_GUI\"><size>750,192</size>"
+                                                "<object class=\"wxPanel\" name=\"IDS_EQ1_FREQ\"/>"
+                                                "</object></resource>");
+    this->startLog();
+    qvxModulePanel* panel = this->openAlone("fx_01");
+    ASSERT_NE(panel, nullptr);
+    const std::string log = this->logPage();
+    EXPECT_EQ(qvxTest::occurrences(log, "no control"), 18u);
+    EXPECT_EQ(qvxTest::occurrences(log, "the skin has a wxPanel there"), 1u);
+    // Events, reflects and the enable step find nothing to work on and stop there.
+    wxCommandEvent click(wxEVT_COMMAND_BUTTON_CLICKED, XRCID("IDS_EQ1_ENABLE"));
+    panel->GetEventHandler()->ProcessEvent(click);
+    wxScrollEvent scroll(wxEVT_SCROLL_THUMBTRACK, XRCID("IDS_EQ1_TYPE"));
+    panel->GetEventHandler()->ProcessEvent(scroll);
+    this->reflect();
+    panel->OnEnableDisable();
+    // fx_gr8 has no panel in that file: its slot has no face and sends nothing.
+    qvxModulePanel* bare = this->openAlone("fx_gr8");
+    ASSERT_NE(bare, nullptr);
+    EXPECT_FALSE(dynamic_cast<qvxPanelFrame*>(bare)->hasFace());
+    this->reflect();
+}

@@ -93,3 +93,12 @@ TYPED_TEST(PowerampPanelsTest, AKnobFollowsAProgramHostAutomationAndAController)
     this->openAlone("power_05");
     this->followsTheModule("IDS_PRESENCE", 199);
 }
+
+TYPED_TEST(PowerampPanelsTest, ValuesThatAreNoNumbersLeaveEveryControlFinite)
+{
+    for (const char* kind : {"power_tolvikHexan", "power_02", "power_05"}) {
+        SCOPED_TRACE(kind);
+        this->openAlone(kind);
+        this->oddValuesLeaveEveryControlFinite({23, 199, 247, 248, 261});
+    }
+}

@@ -327,3 +327,12 @@ TYPED_TEST(PreampPanelsTest, AKnobFollowsAProgramHostAutomationAndAController)
     this->openAlone("pre_02");
     this->followsTheModule("IDS_GAIN2", 107);
 }
+
+TYPED_TEST(PreampPanelsTest, ValuesThatAreNoNumbersLeaveEveryControlFinite)
+{
+    for (const char* kind : {"pre_tolvikHexan", "pre_tolvikFernhold", "pre_tolvikRostan", "pre_tolvikJorx", "pre_04"}) {
+        SCOPED_TRACE(kind);
+        this->openAlone(kind);
+        this->oddValuesLeaveEveryControlFinite({0, 23, 106, 107, 162, 205, 244, 245, 246, 247, 248, 249, 250});
+    }
+}
