@@ -1,7 +1,10 @@
 # XRC skin files under damaged input. Loading a skin makes windows, so the
 # replay test runs under Xvfb like every window test; the libFuzzer target
 # builds only with clang and runs under Xvfb too (see run_fuzz_xrc.sh).
-qvx_test(xrc_fuzz_replay LABEL gui
+# Every skin file of the tree is a seed, and each seed is loaded 64 times
+# whole and damaged: the module panels' files make it a long test (about ten
+# minutes on an idle machine).
+qvx_test(xrc_fuzz_replay LABEL gui TIMEOUT 1200
   SOURCES xrc_fuzz.cpp xrc_fuzz_replay_test.cpp LIBS qvx_gui)
 target_compile_definitions(xrc_fuzz_replay PRIVATE QVX_FUZZ_INSTALL_DIR="${QVX_INSTALL_DIR}")
 

@@ -11,6 +11,7 @@
 #include <wx/dir.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/xrc/xmlres.h>
 
 wxString convolver_gui::lastImpulseFolder;
@@ -79,6 +80,8 @@ std::vector<convolver_gui::ImpulseItem> convolver_gui::listImpulses(const wxStri
     if (!wxDir::Exists(folder))
         return items;
     wxArrayString found;
+    // A sub-folder that cannot be read is left out, without a toolkit box.
+    wxLogNull quiet;
     for (const char* extension : {"ewav", "wav"}) {
         wxDir dir(folder);
         if (!dir.IsOpened())

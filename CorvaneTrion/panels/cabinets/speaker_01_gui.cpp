@@ -87,11 +87,8 @@ void speaker_01_gui::OnReflectPresetOnGUI()
 
 void speaker_01_gui::openPage(int32_t page)
 {
-    {
-        std::unique_lock<std::recursive_mutex> hold;
-        if (!holdModule(hold))
-            return;
-    }
+    if (!m_pModuleCore || isModuleGone())
+        return;
     qvxOpenTweakPage(m_pModuleCore, page);
     {
         // Under the engine lock no block runs between the two.

@@ -96,11 +96,8 @@ void fx_gr8_gui::tweakBand(int n)
 {
     // The page edits the band's record and filter in place; the module is
     // not prepared again, and the host hears of nothing.
-    std::unique_lock<std::recursive_mutex> hold;
-    Xi_miscCoreAccess* module = holdModule(hold);
-    hold = {};
-    if (module)
-        qvxOpenTweakPage(module, QVX_PAGE_GENFILTER + (n - 1));
+    if (m_pModuleCore && !isModuleGone())
+        qvxOpenTweakPage(m_pModuleCore, QVX_PAGE_GENFILTER + (n - 1));
     OnReflectPresetOnGUI();
 }
 
