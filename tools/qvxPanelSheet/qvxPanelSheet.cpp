@@ -36,7 +36,7 @@ int main(int argc, char** argv)
         return 1;
     wxImage::AddHandler(new wxPNGHandler);
     int columns = 2;
-    double scale = 0.5;
+    double scale = 0.75;
     std::vector<std::string> args;
     for (int k = 1; k < argc; ++k) {
         const std::string a = argv[k];

@@ -18,8 +18,7 @@ qvxPanelFrame::qvxPanelFrame(wxWindow* parent, Xi_miscCoreAccess* module, Xi_mis
 
 wxString qvxPanelFrame::panelName()
 {
-    // The name is read at construction-time calls too, before any lock is
-    // needed: the module's kind name never changes.
+    // A kind's name is fixed for the module's life: read without the lock.
     return m_pModuleCore ? wxString::FromUTF8(m_pModuleCore->getModuleName()) + "_gui" : wxString("panel");
 }
 

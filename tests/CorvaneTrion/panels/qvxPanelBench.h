@@ -10,6 +10,7 @@
 //   auto* panel = this->open("amp_tolvikRostan");
 //   this->drag(this->template control<qvxControl>("IDS_NORMAL"), -30);
 //   EXPECT_NEAR(this->getFloat(106), ...);
+//   this->knobTable({{"IDS_BASS", 244, "Amp Bass (tone control)"}, ...}, ids);   // a Part's table
 //
 // The data folder's skins/ links the build's pictures and the source tree's
 // XRC files, so a test reads the skin as written; a test may replace or
@@ -22,10 +23,12 @@
 #include "CorvaneTrion/panels/registry/CvxPanelRegistry.h"
 #include "primitives/qvxAudioPlugin/qvxGUISink.h"
 #include "primitives/qvxControl/qvxControl.h"
+#include "primitives/qvxControl/qvxControlReading.h"
 #include "primitives/qvxInput/qvxInputQueries.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxModulePanel/qvxModulePanel.h"
 #include "primitives/qvxPushButton/qvxPushButton.h"
+#include "primitives/qvxStaticBitmap/qvxStaticBitmap.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
 #include "tests/primitives/qvxBitmap/guiSession.h"
 #include "tests/support/qvxBothEngines.h"
@@ -41,7 +44,9 @@
 #include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
+#include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -148,6 +153,23 @@ inline qvxGUISink* makeSink(Xi_miscNativeAccess*, wxWindow*)
     return installedSink();
 }
 
+// A knob row of a panel's table: its XRC id, its parameter, and the stock
+// name under which the host hears it (null: the parameter does not notify
+// or is not offered to hosts, so the host hears nothing).
+struct KnobRow {
+    const char* xrcId;
+    int32_t id;
+    const char* hostName;
+};
+
+// A button row: its parameter, its sense, what the host hears.
+struct ButtonRow {
+    const char* xrcId;
+    int32_t id;
+    bool inverted;
+    const char* hostName;
+};
+
 // The product engine of either precision with the sink as its GUI, and
 // the slots of its modules in one shown frame.
 template <typename E>
@@ -240,6 +262,7 @@ protected:
         if (s_page.empty()) {
             qvxStartSessionLog("panels");
             s_page = data->dir.file("Session.htm");
+            qvxTest::removeAtExit(data->dir.path());
             kept().push_back(std::move(data));
             data = std::make_unique<cvxTest::DataFolder>();
             linkSkins();
@@ -297,6 +320,91 @@ protected:
             names.push_back(engine->getAutomatableName(host.reports[k].index));
         return names;
     }
+
+    // Every parameter given, as the module holds it now (bools as 0 or 1).
+    std::map<int32_t, float> snapshot(const std::vector<int32_t>& ids)
+    {
+        std::map<int32_t, float> values;
+        for (int32_t id : ids) {
+            float f = -12345.0f;
+            bool b = false;
+            std::lock_guard<std::recursive_mutex> lock(*engine->getLock());
+            if (module->getParameterFloat(id, &f))
+                values[id] = f;
+            else if (module->getParameterBool(id, &b))
+                values[id] = b ? 1.0f : 0.0f;
+        }
+        return values;
+    }
+    // A panel's knobs: a drag on each moves its parameter to map(row, the
+    // knob's reading where it ended) and no other of all; the host hears
+    // it as the row says.
+    void knobTable(const std::vector<KnobRow>& rows, const std::vector<int32_t>& all,
+                   float (*map)(const KnobRow&, float reading) = &plain)
+    {
+        for (const KnobRow& row : rows) {
+            SCOPED_TRACE(row.xrcId);
+            qvxControl* knob = control<qvxControl>(row.xrcId);
+            ASSERT_NE(knob, nullptr);
+            const auto before = snapshot(all);
+            const size_t heard = host.reports.size();
+            drag(knob, -24);
+            const float want = map(row, knobReading(*knob));
+            ASSERT_TRUE(qvxGuiPump::pumpUntil([&] { return std::fabs(getFloat(row.id) - want) < 1e-4f; }, 20000))
+                << getFloat(row.id) << " for " << want;
+            auto after = snapshot(all);
+            for (const auto& [id, v] : before) {
+                if (id != row.id) {
+                    EXPECT_EQ(after[id], v) << "parameter " << id;
+                }
+            }
+            const std::vector<std::string> names = notifiedSince(heard);
+            if (row.hostName) {
+                ASSERT_FALSE(names.empty());
+                for (const std::string& n : names) {
+                    EXPECT_EQ(n, row.hostName);
+                }
+            } else {
+                EXPECT_TRUE(names.empty());
+            }
+        }
+    }
+    // A panel's buttons, each clicked twice: the parameter follows the
+    // pressed state (negated for an inverted one) and the host hears it as
+    // the row says. A button a rule of the panel greys now is left alone.
+    void buttonTable(const std::vector<ButtonRow>& rows)
+    {
+        for (const ButtonRow& row : rows)
+            for (int k = 0; k < 2; ++k) {
+                SCOPED_TRACE(testing::Message() << row.xrcId << " click " << k);
+                auto* button = control<qvxPushButton>(row.xrcId);
+                ASSERT_NE(button, nullptr);
+                if (!button->IsEnabled())
+                    continue;
+                const bool was = getBool(row.id);
+                const size_t heard = host.reports.size();
+                click(button);
+                ASSERT_TRUE(qvxGuiPump::pumpUntil([&] { return getBool(row.id) != was; }, 20000));
+                EXPECT_EQ(getBool(row.id), row.inverted ? !button->isPressed() : button->isPressed());
+                const std::vector<std::string> names = notifiedSince(heard);
+                if (row.hostName)
+                    EXPECT_EQ(names, std::vector<std::string>{row.hostName});
+                else
+                    EXPECT_TRUE(names.empty());
+            }
+    }
+    static float plain(const KnobRow&, float reading) { return reading; }
+    // The parameters of a table's rows.
+    static std::vector<int32_t> ids(const std::vector<KnobRow>& knobs, const std::vector<ButtonRow>& buttons)
+    {
+        std::vector<int32_t> out;
+        for (const KnobRow& k : knobs)
+            out.push_back(k.id);
+        for (const ButtonRow& b : buttons)
+            out.push_back(b.id);
+        return out;
+    }
+    std::string lampFile(qvxStaticBitmap* lamp) { return lamp ? lamp->BITMAP_PATH.utf8_string() : "none"; }
 
     // The module's values through its locked getters.
     float getFloat(int32_t id)

@@ -28,111 +28,13 @@ using namespace qvxPanelBench;
 
 namespace {
 
-// A knob row: its id, its parameter, whether the host hears it (the
-// parameter notifies and hosts are offered it), and the stock name it has
-// there.
-struct KnobRow {
-    const char* xrcId;
-    int32_t id;
-    const char* hostName;   // null: not offered to hosts, so nothing is heard
-};
-
-// A button row: parameter, sense, whether the host hears it.
-struct ButtonRow {
-    const char* xrcId;
-    int32_t id;
-    bool inverted;
-    const char* hostName;   // null: notify off, or not offered
-};
-
 template <typename E>
 class TolvikPanelsTest : public Bench<E> {
 protected:
-    // Every parameter the panel touches, as the module holds it now.
-    std::map<int32_t, float> snapshot(const std::vector<int32_t>& ids)
-    {
-        std::map<int32_t, float> values;
-        for (int32_t id : ids) {
-            float f = -12345.0f;
-            bool b = false;
-            std::lock_guard<std::recursive_mutex> lock(*this->engine->getLock());
-            if (this->module->getParameterFloat(id, &f))
-                values[id] = f;
-            else if (this->module->getParameterBool(id, &b))
-                values[id] = b ? 1.0f : 0.0f;
-        }
-        return values;
-    }
-    // The knobs: a drag on each moves its parameter to the mapped reading of
-    // where the knob ended, and nothing else; the host hears it when the row says.
-    void knobTable(const std::vector<KnobRow>& rows, const std::vector<int32_t>& all,
-                   float (*map)(const KnobRow&, float reading))
-    {
-        for (const KnobRow& row : rows) {
-            SCOPED_TRACE(row.xrcId);
-            qvxControl* knob = this->template control<qvxControl>(row.xrcId);
-            ASSERT_NE(knob, nullptr);
-            const auto before = snapshot(all);
-            const size_t heard = this->host.reports.size();
-            this->drag(knob, -24);
-            const float want = map(row, knobReading(*knob));
-            ASSERT_TRUE(qvxGuiPump::pumpUntil([&] { return std::fabs(this->getFloat(row.id) - want) < 1e-4f; }, 20000))
-                << this->getFloat(row.id) << " for " << want;
-            auto after = snapshot(all);
-            for (const auto& [id, v] : before) {
-                if (id != row.id) {
-                    EXPECT_EQ(after[id], v) << "parameter " << id;
-                }
-            }
-            const std::vector<std::string> names = this->notifiedSince(heard);
-            if (row.hostName) {
-                ASSERT_FALSE(names.empty());
-                for (const std::string& n : names) {
-                    EXPECT_EQ(n, row.hostName);
-                }
-            } else {
-                EXPECT_TRUE(names.empty());
-            }
-        }
-    }
-    // The buttons: a click toggles the parameter as the sense says, and the
-    // host hears it when the row says.
-    void buttonTable(const std::vector<ButtonRow>& rows)
-    {
-        for (const ButtonRow& row : rows)
-            for (int click = 0; click < 2; ++click) {
-                SCOPED_TRACE(testing::Message() << row.xrcId << " click " << click);
-                auto* button = this->template control<qvxPushButton>(row.xrcId);
-                ASSERT_NE(button, nullptr);
-                if (!button->IsEnabled())
-                    continue;   // a rule of the panel greys it now; the table asks for the enabled ones
-                const bool was = this->getBool(row.id);
-                const size_t heard = this->host.reports.size();
-                this->click(button);
-                ASSERT_TRUE(qvxGuiPump::pumpUntil([&] { return this->getBool(row.id) != was; }, 20000));
-                EXPECT_EQ(this->getBool(row.id), row.inverted ? !button->isPressed() : button->isPressed());
-                const std::vector<std::string> names = this->notifiedSince(heard);
-                if (row.hostName)
-                    EXPECT_EQ(names, std::vector<std::string>{row.hostName});
-                else
-                    EXPECT_TRUE(names.empty());
-            }
-    }
-    static float plain(const KnobRow&, float reading) { return reading; }
     static float dial(const KnobRow& row, float reading)
     {
         return rostanDialToParameter(reading) * (row.id == 162 ? 10.0f : 1.0f);
     }
-    static std::vector<int32_t> ids(const std::vector<KnobRow>& knobs, const std::vector<ButtonRow>& buttons)
-    {
-        std::vector<int32_t> out;
-        for (const KnobRow& k : knobs)
-            out.push_back(k.id);
-        for (const ButtonRow& b : buttons)
-            out.push_back(b.id);
-        return out;
-    }
-    std::string lampFile(qvxStaticBitmap* lamp) { return lamp ? lamp->BITMAP_PATH.utf8_string() : "none"; }
 };
 TYPED_TEST_SUITE(TolvikPanelsTest, Engines);
 
@@ -156,7 +58,7 @@ TYPED_TEST(TolvikPanelsTest, HexanControlsSetTheirParametersAndTellTheHostAsTheT
 {
     ASSERT_NE(this->open("amp_tolvikHexan"), nullptr);
     const auto all = this->ids(kHexanKnobs, kHexanButtons);
-    this->knobTable(kHexanKnobs, all, &TestFixture::plain);
+    this->knobTable(kHexanKnobs, all, &Bench<TypeParam>::plain);
     // Bright and crunch act on the rhythm channel only: choose it first.
     this->setBool(180, true);
     this->reflect();
@@ -197,7 +99,7 @@ TYPED_TEST(TolvikPanelsTest, HexanPlusShowsTheChannelWordAndGreysTheRhythmCaptio
     };
     const std::vector<ButtonRow> buttons = {
         {"IDS_LEAD_CHANNEL", 180, true, "Type A"}, {"IDS_BRIGHT", 181, false, nullptr}, {"IDS_CRUNCH", 182, false, nullptr}};
-    this->knobTable(knobs, this->ids(knobs, buttons), &TestFixture::plain);
+    this->knobTable(knobs, this->ids(knobs, buttons), &Bench<TypeParam>::plain);
     this->setBool(180, true);
     this->reflect();
     this->buttonTable(buttons);
@@ -234,7 +136,7 @@ TYPED_TEST(TolvikPanelsTest, RostanDialsMapOneToTwelveOntoTheModulesRange)
     auto all = this->ids(knobs, buttons);
     all.push_back(248);
     this->knobTable(knobs, all, &TestFixture::dial);
-    this->knobTable({{"IDS_OUTPUT_ADJUST", 248, "Poweramp Output level"}}, all, &TestFixture::plain);
+    this->knobTable({{"IDS_OUTPUT_ADJUST", 248, "Poweramp Output level"}}, all, &Bench<TypeParam>::plain);
     this->buttonTable(buttons);
 
     // The scale's figures, on a dial as the skin makes it (1..12, not locked).
@@ -315,7 +217,7 @@ TYPED_TEST(TolvikPanelsTest, FernholdChannelGreysTheOtherChannelsControlsQuietly
     // The lead channel, so that its second gain can be turned.
     this->setBool(4, false);
     this->reflect();
-    this->knobTable(knobs, this->ids(knobs, buttons), &TestFixture::plain);
+    this->knobTable(knobs, this->ids(knobs, buttons), &Bench<TypeParam>::plain);
     this->buttonTable(buttons);
 
     this->setBool(4, true);
@@ -400,12 +302,13 @@ TYPED_TEST(TolvikPanelsTest, AReflectAskedOnAnotherThreadRunsOnTheGuiThreadAndNo
     ASSERT_NE(panel, nullptr);
     this->setFloat(106, 10.0f);
     const int posted = this->sink->posted;
-    std::thread([&] { this->sink->reflectPresetOnGUI(this->panel, false); }).join();
+    // As the engine asks after host automation on a host's thread.
+    std::thread([&] { this->module->refreshGUI(); }).join();
     EXPECT_EQ(this->sink->posted, posted + 1);
     EXPECT_TRUE(qvxGuiPump::pumpUntil([&] { return std::fabs(panel->m_pNormal->fValue - 11.909091f) < 1e-4f; }, 20000));
 
     // One more asked, and the module deleted before the GUI thread gets to it.
-    std::thread([&] { this->sink->reflectPresetOnGUI(this->panel, false); }).join();
+    std::thread([&] { this->module->refreshGUI(); }).join();
     this->engine->deleteModule(this->module);
     this->module = nullptr;
     this->panel = nullptr;
