@@ -7,6 +7,7 @@
 #include "tools/qvxSkinGen/qvxSkinAmpPanels.h"
 #include "tools/qvxSkinGen/qvxSkinChainHeader.h"
 #include "tools/qvxSkinGen/qvxSkinChooser.h"
+#include "tools/qvxSkinGen/qvxSkinModuleFaces.h"
 #include "tools/qvxSkinGen/qvxSkinRack.h"
 #include "tools/qvxSkinGen/qvxSkinDialogs.h"
 #include "tools/qvxSkinGen/qvxSkinTweak.h"
@@ -616,6 +617,7 @@ int main(int argc, char** argv)
     rackImages();
     qvxSkin::rackSkin(&save);
     qvxSkin::ampPanelSkins(&save);
+    qvxSkin::moduleFaces(&save);
     splashAndIcon();
     tweakPictures();
     qvxSkin::tweakSkin(&save);

@@ -107,6 +107,15 @@ public:
     void getButtonPosition(wxPoint& position) override;
 };
 
+// The pages a panel asks for: a generic-filter band (QVX_PAGE_GENFILTER plus
+// the band's index, 0..7) and the speaker cabinet's three pages.
+enum : int32_t {
+    QVX_PAGE_GENFILTER = 0,
+    QVX_PAGE_CABINET_BOX = 16,
+    QVX_PAGE_SPEAKERS = 17,
+    QVX_PAGE_MICROPHONE = 18,
+};
+
 // A panel's button that opens a page of its module's tweak dialog calls
 // this. Until a tweak dialog installs its opener it logs "No tweak page"
 // and changes nothing. GUI thread only.

@@ -1,10 +1,5 @@
 #include "CorvaneTrion/panels/registry/CvxPanelRegistry.h"
 
-#include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
-#include "primitives/qvxBase/qvxAppPaths.h"
-#include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxModulePanel/qvxSkinResource.h"
-
 #include "CorvaneTrion/panels/amps/amp_tolvikFernhold_gui.h"
 #include "CorvaneTrion/panels/amps/amp_tolvikHexan_gui.h"
 #include "CorvaneTrion/panels/amps/amp_tolvikHexanplus_gui.h"
@@ -20,7 +15,36 @@
 #include "CorvaneTrion/panels/amps/amp_04_gui.h"
 #include "CorvaneTrion/panels/amps/amp_08_gui.h"
 #include "CorvaneTrion/panels/amps/amp_10_gui.h"
-
+#include "CorvaneTrion/panels/cabinets/convolver_gui.h"
+#include "CorvaneTrion/panels/cabinets/speaker_01_gui.h"
+#include "CorvaneTrion/panels/effects/fx_01_gui.h"
+#include "CorvaneTrion/panels/effects/fx_gr8_gui.h"
+#include "CorvaneTrion/panels/effects/fx_volume_gui.h"
+#include "CorvaneTrion/panels/poweramps/power_01_gui.h"
+#include "CorvaneTrion/panels/poweramps/power_02_gui.h"
+#include "CorvaneTrion/panels/poweramps/power_03_gui.h"
+#include "CorvaneTrion/panels/poweramps/power_04_gui.h"
+#include "CorvaneTrion/panels/poweramps/power_05_gui.h"
+#include "CorvaneTrion/panels/poweramps/power_06_gui.h"
+#include "CorvaneTrion/panels/poweramps/power_tolvikFernhold_gui.h"
+#include "CorvaneTrion/panels/poweramps/power_tolvikHexan_gui.h"
+#include "CorvaneTrion/panels/poweramps/power_tolvikRostan_gui.h"
+#include "CorvaneTrion/panels/preamps/pre_01_gui.h"
+#include "CorvaneTrion/panels/preamps/pre_02_gui.h"
+#include "CorvaneTrion/panels/preamps/pre_03_gui.h"
+#include "CorvaneTrion/panels/preamps/pre_04_gui.h"
+#include "CorvaneTrion/panels/preamps/pre_05_gui.h"
+#include "CorvaneTrion/panels/preamps/pre_06_gui.h"
+#include "CorvaneTrion/panels/preamps/pre_07_gui.h"
+#include "CorvaneTrion/panels/preamps/pre_08_gui.h"
+#include "CorvaneTrion/panels/preamps/pre_tolvikFernhold_gui.h"
+#include "CorvaneTrion/panels/preamps/pre_tolvikHexan_gui.h"
+#include "CorvaneTrion/panels/preamps/pre_tolvikJorx_gui.h"
+#include "CorvaneTrion/panels/preamps/pre_tolvikRostan_gui.h"
+#include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
+#include "primitives/qvxBase/qvxAppPaths.h"
+#include "primitives/qvxMessage/qvxLog.h"
+#include "primitives/qvxModulePanel/qvxSkinResource.h"
 
 #include <wx/xrc/xmlres.h>
 
@@ -64,6 +88,32 @@ const std::vector<PanelRow>& panels()
         PANEL(amp_04),
         PANEL(amp_08),
         PANEL(amp_10),
+        PANEL(pre_tolvikHexan),
+        PANEL(pre_tolvikFernhold),
+        PANEL(pre_tolvikRostan),
+        PANEL(pre_tolvikJorx),
+        PANEL(pre_01),
+        PANEL(pre_02),
+        PANEL(pre_03),
+        PANEL(pre_04),
+        PANEL(pre_05),
+        PANEL(pre_06),
+        PANEL(pre_07),
+        PANEL(pre_08),
+        PANEL(power_tolvikHexan),
+        PANEL(power_tolvikFernhold),
+        PANEL(power_tolvikRostan),
+        PANEL(power_01),
+        PANEL(power_02),
+        PANEL(power_03),
+        PANEL(power_04),
+        PANEL(power_05),
+        PANEL(power_06),
+        PANEL(fx_volume),
+        PANEL(fx_01),
+        PANEL(fx_gr8),
+        PANEL(convolver),
+        PANEL(speaker_01),
     };
     return rows;
 }

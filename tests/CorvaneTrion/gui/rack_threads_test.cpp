@@ -32,8 +32,8 @@ namespace {
 using Engine = CvxNative_regular<float, 0>;
 using Clock = std::chrono::steady_clock;
 
-// Light kinds that ask for no cabinet.
-const char* const kKinds[] = {"fx_volume", "chorus", "eq8", "ped_screamer", "delay", "compressor_simple",
+// Light kinds that ask for no cabinet and show name plates (64 pixels high).
+const char* const kKinds[] = {"fx_02", "chorus", "eq8", "ped_screamer", "delay", "compressor_simple",
                               "fx_tremolo", "utl_levels"};
 
 // Blocks of 256 frames at 44.1 kHz through the engine's host entry, paced as

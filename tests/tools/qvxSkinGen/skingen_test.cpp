@@ -86,6 +86,13 @@ TEST_F(Generated, EveryNamedImageExistsWithItsSize)
         {"lamp_green_on.png", 16, 16},       {"lamp_red_off.png", 16, 16},
         {"pushbutton_on_86.png", 32, 24},    {"pushbutton_off_87.png", 24, 24},
         {"filmstrip_110.png", 32, 64},       {"filmstrip_111.png", 32, 96},
+        // The preamp, power-amp, effect and cabinet panels': faces, the
+        // equaliser's type strip, the cabinet's buttons.
+        {"pre_tolvikHexan_background.jpg", 750, 192}, {"pre_01_background.jpg", 750, 128},
+        {"power_03_background.jpg", 750, 128}, {"fx_gr8_background.jpg", 750, 192},
+        {"speaker_01_background.jpg", 750, 128}, {"filmstrip_112.png", 40, 280},
+        {"pushbutton_off_30.png", 48, 48},   {"pushbutton_on_32.png", 48, 48},
+        {"pushbutton_off_40.png", 48, 48},   {"pushbutton_on_60.png", 48, 48},
     };
     for (const Expect& e : table) {
         wxImage image;

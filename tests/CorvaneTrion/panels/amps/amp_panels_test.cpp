@@ -85,6 +85,10 @@ TYPED_TEST(AmpPanelsTest, AMissingOrBrokenPanelSkinIsLoggedAndTheKindGetsNoPanel
                                "Could not read the panel skin"}}) {
         SCOPED_TRACE(c.what);
         this->startLog();
+        // The other families' panel files go too: the amplifiers' file is then the only one.
+        for (const char* other : {"panels_preamps.xrc", "panels_poweramps.xrc", "panels_effects.xrc",
+                                  "panels_cabinets.xrc"})
+            this->removeSkinFile(other);
         if (c.text)
             this->replaceSkinFile("panels_amps.xrc", c.text);
         else
@@ -133,13 +137,13 @@ TYPED_TEST(AmpPanelsTest, TheRackMakesTheRegisteredPanelsAndNamePlatesForTheOthe
         engine.LoadModuleCoreCategories();
         engine.LoadModuleCoreList();
         engine.prepareProcessing();
-        for (const char* kind : {"amp_tolvikRostan", "fx_volume", "amp_tolvikHexan"})
+        for (const char* kind : {"amp_tolvikRostan", "fx_02", "amp_tolvikHexan"})
             engine.insertModuleLast(engine.findModuleCore(kind));
         auto* rack = dynamic_cast<ZtmGUI*>(engine.createGUI(holder));
         ASSERT_NE(rack, nullptr);
         ASSERT_TRUE(qvxGuiPump::pumpUntil([&] { return rack->modulePanels().size() == 3; }, 20000));
         EXPECT_NE(dynamic_cast<qvxPanelFrame*>(rack->modulePanels()[0]), nullptr);
-        EXPECT_EQ(dynamic_cast<qvxPanelFrame*>(rack->modulePanels()[1]), nullptr) << "fx_volume has no panel yet";
+        EXPECT_EQ(dynamic_cast<qvxPanelFrame*>(rack->modulePanels()[1]), nullptr) << "fx_02 has no panel yet";
         EXPECT_NE(dynamic_cast<qvxPanelFrame*>(rack->modulePanels()[2]), nullptr);
         EXPECT_EQ(rack->modulePanels()[0]->GetSize().GetHeight(), 128);
         EXPECT_EQ(rack->modulePanels()[2]->GetSize().GetHeight(), 192);
