@@ -1,6 +1,7 @@
 #include "CorvaneTrion/gui/ZtmGUI.h"
 
 #include "CorvaneTrion/gui/chainHeaderPanel.h"
+#include "CorvaneTrion/panels/frame/qvxPanelFrame.h"
 #include "CorvaneTrion/panels/registry/CvxPanelRegistry.h"
 #include "primitives/qvxAudioPlugin/Xi_miscNativeAccess.h"
 #include "primitives/qvxAudioPlugin/qvxEngineLock.h"
@@ -26,6 +27,7 @@
 #include "primitives/qvxStaticText/qvxStaticText.h"
 #include "primitives/qvxTextDisplay/qvxTextDisplay.h"
 #include "primitives/qvxTweak/qvxTweakDialog.h"
+#include "primitives/qvxTweak/qvxTweakSupport.h"
 
 #include <wx/frame.h>
 #include <wx/app.h>
@@ -68,11 +70,47 @@ wxBEGIN_EVENT_TABLE(ZtmGUI, qvxGenericGUI)
 wxEND_EVENT_TABLE()
 // clang-format on
 
+namespace {
+
+// A panel's page button: the page runs modally over the window the player
+// clicked in, as the tweak dialog runs it from its board (the module is
+// prepared again where the page's records are read only then).
+void openPanelPage(Xi_miscCoreAccess* module, int32_t page)
+{
+    constexpr wxWindowID kPageId = 10014;
+    wxPoint pointer;
+    wxWindow* under = wxFindWindowAtPointer(pointer);
+    wxWindow* parent = under ? wxGetTopLevelParent(under) : wxTheApp->GetTopWindow();
+    if (page >= QVX_PAGE_GENFILTER && page < QVX_PAGE_CABINET_BOX) {
+        qvxOpenModulePage(parent, module, QVX_TWEAK_GENFILTER_FLOAT, page - QVX_PAGE_GENFILTER,
+                          wxGetTranslation("Tweak"), kPageId);
+        return;
+    }
+    switch (page) {
+    case QVX_PAGE_CABINET_BOX:
+        qvxOpenModulePage(parent, module, QVX_TWEAK_CABINET_BOX, 0, wxGetTranslation("Cabinet dimensions"), kPageId);
+        break;
+    case QVX_PAGE_SPEAKERS:
+        qvxOpenModulePage(parent, module, QVX_TWEAK_SPEAKERS, 0, wxGetTranslation("Speakers"), kPageId);
+        break;
+    case QVX_PAGE_MICROPHONE:
+        qvxOpenModulePage(parent, module, QVX_TWEAK_MICROPHONE, 0, wxGetTranslation("Microphone"), kPageId);
+        break;
+    default:
+        QVX_LOG(QVX_LOG_STATUS, "No tweak page %d", int(page));
+        break;
+    }
+}
+
+}  // namespace
+
 void ZtmGUI::installMaker()
 {
     qvxSetMainPanelMaker(&ZtmGUI::makeMainPanel);
     // Every file choice from here on goes through our own dialog.
     qvxSetFileSelectorMaker(&qvxFileSelector::make);
+    // The panels' page buttons open the tweak dialog's pages.
+    qvxSetTweakPageOpener(&openPanelPage);
 }
 
 qvxMidiLearner* ZtmGUI::createMidiMapDialog(wxWindow* parent)

@@ -89,15 +89,10 @@ void speaker_01_gui::openPage(int32_t page)
 {
     if (!m_pModuleCore || isModuleGone())
         return;
+    // The page prepares the module again once it closes, inside one skip
+    // of the engine's processing, so no block waits and none runs the
+    // module half prepared.
     qvxOpenTweakPage(m_pModuleCore, page);
-    {
-        // Under the engine lock no block runs between the two.
-        std::unique_lock<std::recursive_mutex> hold;
-        if (Xi_miscCoreAccess* module = holdModule(hold)) {
-            module->unprepare();
-            module->prepare();
-        }
-    }
     OnReflectPresetOnGUI();
 }
 

@@ -450,6 +450,48 @@ TYPED_TEST(MainPanelTest, AmplifierBringsItsDefaultCabinetUnlessTheChainHasOne)
     qvxMessageSetPresenter(nullptr);
 }
 
+// The speaker cabinet's page buttons open the tweak dialog's pages over the
+// rack, with their titles and window id; the module is prepared again after
+// each (its chain position and state unchanged).
+TYPED_TEST(MainPanelTest, SpeakerPanelButtonsOpenTheirTweakPages)
+{
+    // The speaker models the module loads and the cabinets' panel skin, from
+    // the build's data folder.
+    this->prepareData = [](const cvxTest::DataFolder& data) {
+        const std::string install = QVX_TEST_INSTALL_DIR;
+        std::filesystem::copy(install + "/speakers", data.dir.file("speakers"),
+                              std::filesystem::copy_options::recursive);
+        std::filesystem::copy_file(install + "/skins/panels_cabinets.xrc", data.dir.file("skins/panels_cabinets.xrc"));
+    };
+    ZtmGUI* panel = this->openPanel("unit_height = 4\n");
+    ASSERT_NE(panel, nullptr);
+    MessageLog::record();
+    auto& engine = *this->engine;
+    engine.insertModuleLast(engine.findModuleCore("speaker_01"));
+    this->settle(panel);
+    ASSERT_EQ(panel->modulePanels().size(), 1u);
+    qvxModulePanel* slot = panel->modulePanels()[0];
+    std::vector<std::pair<std::string, int>> opened;
+    qvxRackTest::ModalAnswerer answerer([&](wxDialog* d) {
+        opened.emplace_back(d->GetTitle().utf8_string(), d->GetId());
+        d->EndModal(wxID_CANCEL);
+    });
+    for (const char* button : {"IDS_CABINET", "IDS_SPEAKERS", "IDS_MICROPHONE"}) {
+        wxWindow* b = slot->FindWindow(XRCID(button));
+        ASSERT_NE(b, nullptr) << button;
+        wxCommandEvent click(wxEVT_BUTTON, b->GetId());
+        click.SetEventObject(b);
+        slot->GetEventHandler()->ProcessEvent(click);
+    }
+    answerer.Stop();
+    EXPECT_EQ(opened, (std::vector<std::pair<std::string, int>>{
+                          {"Cabinet dimensions", 10014}, {"Speakers", 10014}, {"Microphone", 10014}}));
+    ASSERT_EQ(engine.getChain().size(), 1u);
+    EXPECT_TRUE(engine.getChain()[0]->isActive()) << "prepared again after the pages";
+    EXPECT_EQ(engine.getSkipCounter(), 0);
+    qvxMessageSetPresenter(nullptr);
+}
+
 // The engine's about box goes through the panel: the splash picture with the
 // engine's lines, showing no window of its own and gone after a click. Without
 // the picture no box appears.
