@@ -59,9 +59,10 @@ void destroyTipLocked()
     g_pValueTip = nullptr;
 }
 
-// Non-numbers are replaced before they reach the range: denormals by 0,
-// NaN and infinities by 0.5.
-float checkedNumber(float v)
+
+}  // namespace
+
+float qvxCheckedNumber(float v)
 {
     if (v == 0.0f)
         return v;
@@ -79,8 +80,6 @@ float checkedNumber(float v)
     }
     return v;
 }
-
-}  // namespace
 
 qvxControl::qvxControl()
 {
@@ -214,7 +213,7 @@ void qvxControl::setMax(float v)
 
 void qvxControl::setValue(float v)
 {
-    v = checkedNumber(v);
+    v = qvxCheckedNumber(v);
     const bool changed = fValue != v && IsEnabled();
     fValue = v;
     if (!m_minGiven || !m_maxGiven)

@@ -27,6 +27,10 @@ public:
     virtual void unlockLinked() = 0;
 };
 
+// Non-numbers replaced before they reach a range: denormals by 0, NaN and
+// infinities by 0.5, each replacement logged as the system's line says.
+float qvxCheckedNumber(float v);
+
 class qvxControl : public wxControl {
 public:
     static constexpr int kRepeatTimerId = 436;

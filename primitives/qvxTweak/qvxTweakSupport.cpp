@@ -1,6 +1,7 @@
 #include "primitives/qvxTweak/qvxTweakSupport.h"
 
 #include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
+#include "primitives/qvxControl/qvxControl.h"
 #include "primitives/qvxInput/qvxInputQueries.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxModeling/cabinetBox.h"
@@ -31,21 +32,7 @@ float qvxTweakQuiet(float v)
 
 float qvxTweakChecked(float v)
 {
-    if (v == 0.0f)
-        return v;
-    if (std::isnan(v)) {
-        QVX_LOG(QVX_LOG_BUG, "Number was NAN");
-        return 0.5f;
-    }
-    if (std::isinf(v)) {
-        QVX_LOG(QVX_LOG_BUG, "Number was not finite");
-        return 0.5f;
-    }
-    if (std::fpclassify(v) == FP_SUBNORMAL) {
-        QVX_LOG(QVX_LOG_BUG, "Number was denormal");
-        return 0.0f;
-    }
-    return v;
+    return qvxCheckedNumber(v);
 }
 
 void qvxTweakLock::lockLinked()

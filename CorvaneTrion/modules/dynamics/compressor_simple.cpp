@@ -42,19 +42,13 @@ void compressor_simple<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool
         s = this->m_state;
         rate = T(this->getSampleRate());
     }
-    if (id == 110)
-        s.compressor.steepness = std::max(100.0f * f, 1.0f);
-    else
-        s.compressor.thresholdDb = f;
-    m_stage.derive(rate, s);
+    m_stage.deriveSetting(rate, s, id, f);
 }
 
 template <typename T, int Q>
 void compressor_simple<T, Q>::takeOrPrepareCurves()
 {
-    const T rate = T(this->getSampleRate());
-    if (!this->ownsDerived() || !m_stage.takeInto(m_pair, rate, this->m_state.compressor))
-        m_pair.prepare(rate, this->m_state, false);
+    m_stage.takeOrPrepare(m_pair, this->ownsDerived(), T(this->getSampleRate()), this->m_state);
 }
 
 template <typename T, int Q>

@@ -95,6 +95,23 @@ struct simpleCompressorStage {
         staged = false;
         return true;
     }
+    // Off the lock: the curves of a copy of r with its steepness (id 110) or
+    // threshold (111) set from the control's value f.
+    void deriveSetting(T rate, simpleCompressorRecord r, int32_t id, float f)
+    {
+        if (id == 110)
+            r.compressor.steepness = std::max(100.0f * f, 1.0f);
+        else
+            r.compressor.thresholdDb = f;
+        derive(rate, r);
+    }
+    // Under the lock: the curves derived for r go into target; when there
+    // are none for it (or the caller did not derive them) target prepares.
+    void takeOrPrepare(simpleCompressorPair<T, Q>& target, bool derived, T rate, const simpleCompressorRecord& r)
+    {
+        if (!derived || !takeInto(target, rate, r.compressor))
+            target.prepare(rate, r, false);
+    }
     simpleCompressorPair<T, Q> pair;          // holds the derived curves
     qvxcSimpleCompressorParams params{};      // what they were derived for
     T preparedRate = T(0);
