@@ -171,16 +171,8 @@ void fx_02<T, Q>::OnResume()
         f.clearHistory();
     m_echoFilter.clearHistory();
     m_echoState[0] = m_echoState[1] = T(0);
-    // The channels' vibrato outlives a prepare at the same rate: made
-    // afresh from its own settings (lines, filters, oscillator).
-    for (qvxcReverbchannel<T, Q>& c : m_channel) {
-        if (!c.m_vibrato.m_configured)
-            continue;
-        const qvxcVibratoSettings settings = c.m_vibrato.m_settings;
-        const T depth = c.m_vibrato.m_depthScaled / T(0.03f);
-        c.m_vibrato.configure(c.m_vibrato.m_sampleRate, &settings);
-        c.m_vibrato.setDepth(depth);
-    }
+    for (qvxcReverbchannel<T, Q>& c : m_channel)
+        reverbRestartVibrato(c);
 }
 
 template <typename T, int Q>

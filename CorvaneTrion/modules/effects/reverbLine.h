@@ -25,6 +25,19 @@ void reverbDropLine(qvxcDelayline<T, Q>& line)
     line.m_length = line.m_readPos = line.m_writePos = 0;
 }
 
+// A channel's vibrato outlives a prepare at the same rate: on resume it is
+// made afresh from its own settings (lines, filters, oscillator).
+template <typename T, int Q>
+void reverbRestartVibrato(qvxcReverbchannel<T, Q>& channel)
+{
+    if (!channel.m_vibrato.m_configured)
+        return;
+    const qvxcVibratoSettings settings = channel.m_vibrato.m_settings;
+    const T depth = channel.m_vibrato.m_depthScaled / T(0.03f);
+    channel.m_vibrato.configure(channel.m_vibrato.m_sampleRate, &settings);
+    channel.m_vibrato.setDepth(depth);
+}
+
 // Samples a reverberator channel rings after its input fell silent: the
 // longest comb until its feedback falls to -80 dB, then the allpasses.
 // Nothing while it has no taps (not prepared).

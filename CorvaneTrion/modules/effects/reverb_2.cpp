@@ -159,16 +159,8 @@ void reverb_2<T, Q>::OnResume()
     for (qvxcGenfilter<T, Q>& f : m_colour)
         f.clearHistory();
     m_damping.clearHistory();
-    // The channels' vibrato outlives a prepare at the same rate: made
-    // afresh from its own settings (lines, filters, oscillator).
-    for (qvxcReverbchannel<T, Q>& c : m_channel) {
-        if (!c.m_vibrato.m_configured)
-            continue;
-        const qvxcVibratoSettings settings = c.m_vibrato.m_settings;
-        const T depth = c.m_vibrato.m_depthScaled / T(0.03f);
-        c.m_vibrato.configure(c.m_vibrato.m_sampleRate, &settings);
-        c.m_vibrato.setDepth(depth);
-    }
+    for (qvxcReverbchannel<T, Q>& c : m_channel)
+        reverbRestartVibrato(c);
 }
 
 template <typename T, int Q>
