@@ -21,6 +21,7 @@
 #include "primitives/qvxBase/qvxSampleUtil.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
+#include "primitives/qvxModeling/qvxNonFinite.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxMessage/qvxMessage.h"
 
@@ -344,7 +345,10 @@ void qvxcGenericNative<T, Q>::runProgramWorker()
     while (!m_bStopWorker.load()) {
         drainMidiQueue();
         if (m_iPendingProgram.load() < 0) {
-            m_workerWake.acquire();
+            // Idle, the worker says once a second whether a stage met NaN or
+            // infinity: the audio thread only counts, it never logs.
+            if (!m_workerWake.try_acquire_for(std::chrono::seconds(1)))
+                qvxReportNonFiniteResets();
             continue;
         }
         if (const int64_t wait = guardLeftMs(); wait > 0) {

@@ -24,6 +24,11 @@ int64_t qvxNonFiniteResets()
     return resets.load(std::memory_order_relaxed);
 }
 
+int64_t qvxNonFiniteResetsReported()
+{
+    return reported.load(std::memory_order_relaxed);
+}
+
 int64_t qvxReportNonFiniteResets()
 {
     const int64_t now = resets.load(std::memory_order_relaxed);

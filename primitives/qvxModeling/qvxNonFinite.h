@@ -9,8 +9,10 @@
 // Audio thread: one state of `what` (a static name) returned to rest.
 void qvxCountNonFiniteReset(const char* what);
 
-// Resets counted since the process started.
+// Resets counted since the process started, and how many of them a report
+// has told of.
 int64_t qvxNonFiniteResets();
+int64_t qvxNonFiniteResetsReported();
 
 // Not on the audio thread: logs one warning naming the first kernel and the
 // number of resets since the last report, when there were any; answers that

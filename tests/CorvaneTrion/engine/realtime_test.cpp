@@ -19,6 +19,7 @@
 #include "CorvaneTrion/modules/modulation/wah.h"
 #include "CorvaneTrion/modules/stomps/ped_screamer.h"
 #include "platform/qvxThread.h"
+#include "primitives/qvxModeling/qvxNonFinite.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
 
 using namespace cvxTest;
@@ -99,6 +100,18 @@ protected:
 TYPED_TEST_SUITE(RealtimeTest, ProductTypes);
 
 }  // namespace
+
+// A stage that met NaN or infinity counts it on the audio thread; the
+// engine's worker reports it off that thread within a second or so.
+TYPED_TEST(RealtimeTest, TheWorkerReportsStagesThatReturnedToRest)
+{
+    typename TestFixture::Engine e;
+    e.postCtor(-1, -1);
+    qvxCountNonFiniteReset("a test stage");
+    const int64_t counted = qvxNonFiniteResets();
+    EXPECT_TRUE(waitUntil([counted] { return qvxNonFiniteResetsReported() >= counted; }))
+        << "told of " << qvxNonFiniteResetsReported() << " of " << counted;
+}
 
 TYPED_TEST(RealtimeTest, ProgramChangeOnTheAudioThreadIsLoadedByTheWorker)
 {
