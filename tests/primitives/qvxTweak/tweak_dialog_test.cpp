@@ -318,7 +318,9 @@ TYPED_TEST(ProductBoard, ProgramChangeWaitsForTheDialog)
                                 return true;
                             }});
     EXPECT_EQ(during, before) << "the chain changed under the open dialog";
-    EXPECT_NE(engine.getModuleCount(), before) << "the program change was not applied after the dialog closed";
+    // The engine's program worker loads it once the dialog has closed.
+    EXPECT_TRUE(pumpUntil([&] { return engine.getModuleCount() != before; }))
+        << "the program change was not applied after the dialog closed";
 }
 
 TYPED_TEST(ProductBoard, PanelsOpenTheirModulesPagesThroughTheFillHooks)
