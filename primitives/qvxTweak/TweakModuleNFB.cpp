@@ -49,7 +49,7 @@ void TweakModuleNFB::createControls()
     caption("Feedback");
     m_pCoefficient = qvxTweakSlider(
         this, 10001, wxSize(175, 16), 5, 1, 1, "Coefficient", 10, 0, "%.2f",
-        "The coefficient is an adjustment in regard to the actual feedback according to specification.");
+        "The coefficient scales the feedback that the circuit's own values give.");
     grid->Add(m_pCoefficient, 0, wxEXPAND | wxALL, 5);
     blank();
     caption("Inverted");
