@@ -4,6 +4,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <locale.h>
@@ -97,7 +98,10 @@ double qvxLeadingNumber(const char* text)
             p = e;
         }
     }
-    return decimal(std::string(start, p));
+    // A number too large for a double is no number either: it would reach
+    // the curves as an infinity.
+    const double value = decimal(std::string(start, p));
+    return std::isfinite(value) ? value : 0.0;
 }
 
 void qvxReadProbeFile(const std::string& path, const std::function<void(qvxProbeCurve*)>& added)

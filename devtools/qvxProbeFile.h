@@ -27,7 +27,8 @@ struct qvxProbeCurve {
 
 // The leading decimal number of text as strtod reads it in the C locale
 // (white space skipped, sign, digits, point, exponent), 0 when the text does
-// not begin with one; inf, nan and hexadecimal forms are not numbers.
+// not begin with one; inf, nan, hexadecimal forms and numbers too large for
+// a double are not numbers.
 double qvxLeadingNumber(const char* text);
 
 // Reads the probe file at path. Each new curve is handed to added (which
