@@ -74,15 +74,7 @@ void amp_tolvikJorx_gui::selectChannel(int32_t id)
 
 void amp_tolvikJorx_gui::OnKnobChannel(wxScrollEvent&)
 {
-    if (m_pChannel) {
-        const float position = wholeReading(*m_pChannel);
-        if (position == 2.0f)
-            setParameterBool(180, true, true);
-        else if (position == 1.0f)
-            setParameterBool(181, true, true);
-        else if (position == 0.0f)
-            setParameterBool(182, true, true);
-    }
+    sendChannelSwitch(m_pChannel);
     OnReflectPresetOnGUI();
 }
 
@@ -110,18 +102,7 @@ void amp_tolvikJorx_gui::OnReflectPresetOnGUI()
 
     // Several channels set at once (a stored record may say so): the last
     // write wins, ultra over crunch over clean.
-    bool clean = false, crunch = false, ultra = false;
-    getParameterBool(182, clean);
-    getParameterBool(181, crunch);
-    getParameterBool(180, ultra);
-    if (m_pChannel) {
-        if (clean)
-            showWhole(*m_pChannel, 0);
-        if (crunch)
-            showWhole(*m_pChannel, 1);
-        if (ultra)
-            showWhole(*m_pChannel, 2);
-    }
+    const bool clean = showChannelSwitch(m_pChannel);
 
     bool fat = false;
     getParameterBool(183, fat);

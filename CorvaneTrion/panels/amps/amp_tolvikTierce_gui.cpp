@@ -60,15 +60,7 @@ void amp_tolvikTierce_gui::selectChannel(int32_t id)
 
 void amp_tolvikTierce_gui::OnKnobChannel(wxScrollEvent&)
 {
-    if (m_pChannel) {
-        const float position = wholeReading(*m_pChannel);
-        if (position == 2.0f)
-            setParameterBool(180, true, true);
-        else if (position == 1.0f)
-            setParameterBool(181, true, true);
-        else if (position == 0.0f)
-            setParameterBool(182, true, true);
-    }
+    sendChannelSwitch(m_pChannel);
     OnReflectPresetOnGUI();
 }
 
@@ -78,18 +70,7 @@ void amp_tolvikTierce_gui::OnReflectPresetOnGUI()
         return;
     // Several channels set at once: the last write wins, ultra over crunch
     // over clean.
-    bool clean = false, crunch = false, ultra = false;
-    getParameterBool(182, clean);
-    getParameterBool(181, crunch);
-    getParameterBool(180, ultra);
-    if (m_pChannel) {
-        if (clean)
-            showWhole(*m_pChannel, 0);
-        if (crunch)
-            showWhole(*m_pChannel, 1);
-        if (ultra)
-            showWhole(*m_pChannel, 2);
-    }
+    const bool clean = showChannelSwitch(m_pChannel);
 
     float v = 0.0f;
     showFloat(m_pFirstGain, 106, v);

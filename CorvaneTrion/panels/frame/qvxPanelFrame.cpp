@@ -134,6 +134,36 @@ void qvxTolvikPanelFrame::getButtonPosition(wxPoint& position)
     position.y = 58;
 }
 
+void qvxTolvikPanelFrame::sendChannelSwitch(qvxControl* channel)
+{
+    if (!channel)
+        return;
+    const float position = wholeReading(*channel);
+    if (position == 2.0f)
+        setParameterBool(180, true, true);
+    else if (position == 1.0f)
+        setParameterBool(181, true, true);
+    else if (position == 0.0f)
+        setParameterBool(182, true, true);
+}
+
+bool qvxTolvikPanelFrame::showChannelSwitch(qvxControl* channel)
+{
+    bool clean = false, crunch = false, ultra = false;
+    getParameterBool(182, clean);
+    getParameterBool(181, crunch);
+    getParameterBool(180, ultra);
+    if (!channel)
+        return clean;
+    if (clean)
+        showWhole(*channel, 0);
+    if (crunch)
+        showWhole(*channel, 1);
+    if (ultra)
+        showWhole(*channel, 2);
+    return clean;
+}
+
 void qvxPanelFrame::enableAll(std::initializer_list<wxWindow*> windows, bool on)
 {
     for (wxWindow* w : windows)

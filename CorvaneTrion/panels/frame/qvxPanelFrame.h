@@ -105,6 +105,15 @@ class qvxTolvikPanelFrame : public qvxPanelFrame {
 public:
     using qvxPanelFrame::qvxPanelFrame;
     void getButtonPosition(wxPoint& position) override;
+
+protected:
+    // The three-way channel switch of the Jorx and Tierce panels: position 0
+    // clean (182), 1 crunch (181), 2 ultra (180). Sending sets the chosen
+    // channel's bool, with host notice; showing moves the switch to every
+    // channel that is on, so with several the last (ultra) wins and with none
+    // it stays where it is. Showing answers whether the clean channel is on.
+    void sendChannelSwitch(qvxControl* channel);
+    bool showChannelSwitch(qvxControl* channel);
 };
 
 // The pages a panel asks for: a generic-filter band (QVX_PAGE_GENFILTER plus

@@ -62,19 +62,7 @@ void pre_tolvikJorx_gui::OnReflectPresetOnGUI()
     bool highInputOff = false;
     showPressed(m_pHighInput, 4, highInputOff, true);
 
-    bool clean = false, crunch = false, ultra = false;
-    getParameterBool(182, clean);
-    getParameterBool(181, crunch);
-    getParameterBool(180, ultra);
-    // With none on the switch stays where it is; with several the last wins.
-    if (m_pChannel) {
-        if (clean)
-            showWhole(*m_pChannel, 0);
-        if (crunch)
-            showWhole(*m_pChannel, 1);
-        if (ultra)
-            showWhole(*m_pChannel, 2);
-    }
+    const bool clean = showChannelSwitch(m_pChannel);
 
     bool fat = false;
     getParameterBool(183, fat);
@@ -187,11 +175,7 @@ void pre_tolvikJorx_gui::OnButtonSelectClean(wxCommandEvent&)
 
 void pre_tolvikJorx_gui::OnKnobChannel(wxScrollEvent&)
 {
-    if (m_pChannel) {
-        const int position = int(wholeReading(*m_pChannel));
-        if (position >= 0 && position <= 2)
-            setParameterBool(position == 2 ? 180 : position == 1 ? 181 : 182, true, true);
-    }
+    sendChannelSwitch(m_pChannel);
     OnReflectPresetOnGUI();
 }
 
