@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
+#include <algorithm>
 #include <iterator>
 #include <mutex>
 
@@ -74,7 +75,10 @@ void autoParamMidiMap::CreateControls()
     top->Add(row, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
     m_pPrompt = new wxStaticText(this, wxID_STATIC, wxGetTranslation(kPrompt), wxDefaultPosition, wxSize(200, -1), 0,
                                  "staticText");
-    m_pPrompt->SetMinSize(wxSize(200, m_pPrompt->GetBestSize().y));
+    // At least the column's 200 pixels, and room for the whole prompt where
+    // the system font makes it wider: the dialog fits around the row.
+    const wxSize best = m_pPrompt->GetBestSize();
+    m_pPrompt->SetMinSize(wxSize(std::max(200, best.x), best.y));
     row->Add(m_pPrompt, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     m_pClear = new wxButton(this, kClearId, wxGetTranslation("Clear"), wxDefaultPosition, wxDefaultSize, 0,
                             wxDefaultValidator, "button");
