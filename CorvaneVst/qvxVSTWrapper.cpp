@@ -1,11 +1,11 @@
-#include "primitives/qvxAudioPlugin/VST/qvxVSTWrapper.h"
+#include "CorvaneVst/qvxVSTWrapper.h"
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "CorvaneTrion/engine/CreateDestroy.h"
-#include "primitives/qvxAudioPlugin/VST/qvxVstPrivateChannel.h"
+#include "platform/vst2/qvxVstPrivateChannel.h"
 #include "primitives/qvxAudioPlugin/qvxAutomation.h"
 #include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
 #include "primitives/qvxMessage/qvxLog.h"
