@@ -359,7 +359,10 @@ void qvxVSTWrapper::editClose()
 
 void qvxVSTWrapper::editIdle()
 {
-    // Idle comes often: refused without a log line each time.
-    if (m_pEditor && onDllWxThread())
+    if (!m_pEditor)
+        return;
+    if (onDllWxThread())
         m_pEditor->idle();
+    else if (!m_bIdleRefusalLogged.exchange(true))   // idle comes often: one line
+        QVX_LOG(QVX_LOG_BUG, "effEditIdle was called off wx's thread; refused (logged once)");
 }

@@ -91,5 +91,6 @@ private:
     std::atomic<int32_t> m_iGuiOffsetY{0};
     std::atomic<bool> m_bByteSizeLogged{false};  // the odd MIDI byte size was logged once
     std::atomic<bool> m_bOpened{false};          // the host opened the effect: it may hear of I/O changes
+    std::atomic<bool> m_bIdleRefusalLogged{false};
     std::unique_ptr<wxVstEditor> m_pEditor;      // made with the effect where the GUI runs
 };
