@@ -35,7 +35,6 @@ namespace {
 
 const auto* g_session = ::testing::AddGlobalTestEnvironment(new qvxGuiTest::GuiSession);
 
-constexpr unsigned long kFill = 0xff00ff;   // the host's own colour
 constexpr int kUnits = 4;
 
 class Wrapper : public qvxFormatWrapper {
@@ -225,16 +224,14 @@ TEST_F(VstEditor, ShowsTheRackInTheHostsWindowWhicheverWayTheHostRunsEvents)
         EXPECT_EQ(r.count("children") ? r.at("children") : "", "0") << r.at("all");
         EXPECT_EQ(r.count("window") ? r.at("window") : "", "1") << r.at("all");
         EXPECT_EQ(r.at("rc"), "0") << r.at("all");
-        // The picture the README shows, beside the test in the build tree.
-        if (std::string(loop) == "idle")
-            editor.SaveFile("vst-hosting.png", wxBITMAP_TYPE_PNG);
     }
 }
 
 TEST_F(VstEditor, OffsetPutsTheRackLowerWithTheHostsFillAbove)
 {
     const std::string shot = s_installation->file("shot_offset.ppm");
-    const Report r = runHost(*s_installation, "--offset 0,28 --shot '" + shot + "'");
+    // A grey of the host's own, as a host draws its window's frame.
+    const Report r = runHost(*s_installation, "--offset 0,28 --fill 5a5e66 --shot '" + shot + "'");
     // The rectangle is the rack's alone; the host makes its window taller.
     EXPECT_EQ(r.count("rect") ? r.at("rect") : "", rectText(s_size)) << r.at("all");
     ASSERT_TRUE(r.count("shot")) << r.at("all");
@@ -242,8 +239,10 @@ TEST_F(VstEditor, OffsetPutsTheRackLowerWithTheHostsFillAbove)
     ASSERT_EQ(editor.GetHeight(), s_size.GetHeight() + 28);
     EXPECT_LT(meanDifference(s_reference, editor, 28), 0.5);
     wxImage fill(s_size.GetWidth(), 28, false);
-    fill.SetRGB(wxRect(0, 0, s_size.GetWidth(), 28), 0xff, 0x00, 0xff);
+    fill.SetRGB(wxRect(0, 0, s_size.GetWidth(), 28), 0x5a, 0x5e, 0x66);
     EXPECT_EQ(meanDifference(fill, editor, 0), 0.0);
+    // The picture the README shows, beside the test in the build tree.
+    editor.SaveFile("vst-hosting.png", wxBITMAP_TYPE_PNG);
     EXPECT_EQ(r.count("children") ? r.at("children") : "", "0") << r.at("all");
 }
 
