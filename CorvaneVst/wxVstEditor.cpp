@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "CorvaneVst/qvxVSTWrapper.h"
 #include "platform/qvxGtkX11.h"
@@ -98,6 +99,7 @@ wxVstEditor::wxVstEditor(qvxVSTWrapper* effect, Xi_miscNativeAccess* engine)
 wxVstEditor::~wxVstEditor()
 {
     close();
+    deleteDoomed();
 }
 
 bool wxVstEditor::getRect(ERect** rect)
@@ -223,29 +225,34 @@ void wxVstEditor::close()
         return;
     QVX_SCOPE("wxVstEditor::close");
     auto* rack = dynamic_cast<qvxGenericGUI*>(m_pEngine->getGUIPointer());
-    const bool dialogs = rack && rack->hasOpenDialogs();
+    std::vector<wxDialog*> modal;
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<wxDialog*>(window);
+        if (dialog && dialog->IsModal() && isInside(dialog, m_pWxWindow))
+            modal.push_back(dialog);
+    }
+    const bool dialogs = (rack && rack->hasOpenDialogs()) || !modal.empty();
     if (dialogs) {
         QVX_LOG(QVX_LOG_WARNING, "A dialog window is still opened.");
         // Ended as their close box ends them; their callers go on once the
         // host's call has returned, and the rack goes after them.
-        for (wxWindow* window : wxTopLevelWindows) {
-            auto* dialog = dynamic_cast<wxDialog*>(window);
-            if (dialog && dialog->IsModal() && isInside(dialog, m_pWxWindow))
-                dialog->EndModal(wxID_CANCEL);
-        }
+        for (wxDialog* dialog : modal)
+            dialog->EndModal(wxID_CANCEL);
     }
     if (m_pWxWindow) {
         detach();
         auto* container = static_cast<qvxVstContainer*>(m_pWxWindow);
         container->disown();
         m_pWxWindow = nullptr;
-        // Inside a loop of wx's (a dialog's, a menu's) the windows on its
-        // stack must outlive it: they go at idle time, and the engine builds
-        // a new rack at the next open whatever happens to the old one.
-        if (dialogs || wxEventLoopBase::GetActive()) {
+        // Called from inside a dispatch (a dialog's loop, a menu's, or a
+        // GLib host's own), callers up the stack may still use the rack:
+        // it goes at idle time, and the engine builds a new one at the next
+        // open whatever happens to the old one. Otherwise it goes now.
+        if (dialogs || wxEventLoopBase::GetActive() || qvxGtkX11::mainDepth() > 0) {
             if (rack && m_pEngine->getGUIPointer() == rack)
                 m_pEngine->forgetGUI();
             container->Destroy();
+            m_doomed.emplace_back(container);
         } else {
             XErrorTrap trap;
             delete container;
@@ -259,6 +266,19 @@ void wxVstEditor::close()
         m_offsetWindow = 0;
     }
     m_systemWindow = 0;
+}
+
+void wxVstEditor::deleteDoomed()
+{
+    // A rack left for idle time that has not gone yet refers to the engine,
+    // which goes with the effect: it goes first.
+    for (wxWeakRef<wxWindow>& doomed : m_doomed)
+        if (wxWindow* window = doomed.get()) {
+            wxPendingDelete.DeleteObject(window);
+            XErrorTrap trap;
+            delete window;
+        }
+    m_doomed.clear();
 }
 
 void wxVstEditor::idle()

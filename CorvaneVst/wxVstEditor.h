@@ -11,6 +11,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include <wx/weakref.h>
+#include <wx/window.h>
 
 #include "platform/vst2/qvxVst2Abi.h"
 
@@ -43,6 +47,7 @@ private:
     // The rack's windows leave the host's window for the root window, so
     // that whatever comes next never touches the host's windows.
     void detach();
+    void deleteDoomed();
 
     qvxVSTWrapper* m_pEffect;
     unsigned long m_systemWindow = 0;       // the host's window while open
@@ -50,4 +55,5 @@ private:
     ERect m_rect{0, 0, 10, 10};
     wxNativeContainerWindow* m_pWxWindow = nullptr;  // wraps the window the rack lives in, while open
     unsigned long m_offsetWindow = 0;       // our child window at the offset, when one was made
+    std::vector<wxWeakRef<wxWindow>> m_doomed;   // racks closed under a dispatch, left for idle time
 };

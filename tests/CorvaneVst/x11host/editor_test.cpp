@@ -259,6 +259,21 @@ TEST_F(VstEditor, OpenWhileOpenClosesFirst)
     }
 }
 
+// A GLib host's timer closes the editor while the options dialog (the
+// header's OPT button, clicked through XTEST) runs its loop: the dialog
+// ends, the rack goes, and the next open builds and shows a new one.
+TEST_F(VstEditor, CloseUnderAnOpenDialogEndsItAndTheNextOpenShowsANewRack)
+{
+    const Report r = runHost(*s_installation, "--close-under-dialog 721,12");
+    EXPECT_EQ(r.count("closed") ? r.at("closed") : "", "1") << r.at("all");
+    EXPECT_EQ(r.count("dialogs") ? r.at("dialogs") : "", "0") << r.at("all");
+    EXPECT_EQ(r.count("reopen") ? r.at("reopen") : "", "1") << r.at("all");
+    EXPECT_GE(std::stod(r.count("repaint") ? r.at("repaint") : "-1"), 0.0) << r.at("all");
+    EXPECT_EQ(r.count("opened") ? r.at("opened") : "", "1") << r.at("all");
+    EXPECT_EQ(r.count("children") ? r.at("children") : "", "0") << r.at("all");
+    EXPECT_EQ(r.at("rc"), "0") << r.at("all");
+}
+
 TEST_F(VstEditor, TwentyOpensAndClosesLeaveNoWindowBehind)
 {
     for (const char* offset : {"0,0", "0,28"}) {

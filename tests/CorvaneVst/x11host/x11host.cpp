@@ -2,7 +2,7 @@
 //
 //   x11host --plugin P [--loop idle|glib] [--gtk2 STUB] [--offset X,Y]
 //           [--at X,Y] [--fill RRGGBB] [--shot FILE] [--cycles N]
-//           [--destroy-first] [--open-twice]
+//           [--destroy-first] [--open-twice] [--close-under-dialog X,Y]
 //
 // Prints what it saw, one "key value" line each: flags, editor, rect,
 // open, paint (ms), shot, children, window (1 while the host's window
@@ -10,7 +10,10 @@
 // GTK 2 host has GTK 2 there). --destroy-first destroys the host's window
 // while the editor is open, runs the loop and only then closes the editor;
 // --open-twice opens the editor again without closing it (again, twice:
-// the window's children then).
+// the window's children then); --close-under-dialog clicks the rack at
+// (X, Y), and once the dialog that opens is up a GLib timer of the host
+// closes the editor from inside the dialog's loop (GLib loop implied);
+// then the editor opens again (closed, dialogs, reopen, repaint, opened).
 #include <X11/Xlib.h>
 
 #include <cstdio>
@@ -34,7 +37,67 @@ struct Options {
     int cycles = 0;
     bool destroyFirst = false;
     bool openTwice = false;
+    int clickX = -1, clickY = -1;   // --close-under-dialog: where the button is
 };
+
+// Top-level windows the server shows: the baseline, and more while a dialog is up.
+int viewableTopLevels(Display* display)
+{
+    Window root = 0, parent = 0, *list = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &list, &n))
+        return -1;
+    int viewable = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(display, list[i], &a) && a.map_state == IsViewable)
+            ++viewable;
+    }
+    if (list)
+        XFree(list);
+    return viewable;
+}
+
+// A click through the server's XTEST extension (libXtst, reached at run time).
+bool click(Display* display, int x, int y)
+{
+    void* xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!xtst)
+        return false;
+    using Motion = int (*)(Display*, int, int, int, unsigned long);
+    using Button = int (*)(Display*, unsigned, int, unsigned long);
+    auto motion = reinterpret_cast<Motion>(dlsym(xtst, "XTestFakeMotionEvent"));
+    auto button = reinterpret_cast<Button>(dlsym(xtst, "XTestFakeButtonEvent"));
+    if (!motion || !button)
+        return false;
+    motion(display, DefaultScreen(display), x, y, 0);
+    button(display, 1, True, 0);
+    button(display, 1, False, 20);
+    XFlush(display);
+    return true;
+}
+
+// What the host's GLib timer sees and does: once a dialog is up, the host
+// closes the editor (from inside the dialog's loop, which dispatches the
+// host's sources too).
+struct UnderDialog {
+    x11host::Session* session = nullptr;
+    int baseline = 0;
+    bool closed = false;
+    int ticks = 0;
+};
+
+int closeWhenDialogShows(void* data)
+{
+    auto* u = static_cast<UnderDialog*>(data);
+    if (++u->ticks > 300)
+        return 0;   // 30 s: given up
+    if (viewableTopLevels(u->session->display()) <= u->baseline)
+        return 1;
+    u->session->closeEditor();
+    u->closed = true;
+    return 0;
+}
 
 bool pair(const char* text, int& a, int& b)
 {
@@ -59,6 +122,11 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (a == "--close-under-dialog" && next && pair(next, o.clickX, o.clickY)) {
+            ++i;
+            o.loop = x11host::Loop::GLib;
+            continue;
+        }
         if (a == "--destroy-first" || a == "--open-twice") {
             (a == "--destroy-first" ? o.destroyFirst : o.openTwice) = true;
             continue;
@@ -130,6 +198,28 @@ int main(int argc, char** argv)
         std::printf("again %ld\n", long(s.openEditor()));
         s.pumpFor(200);
         std::printf("twice %d\n", s.children());
+    }
+    if (o.clickX >= 0) {
+        UnderDialog u;
+        u.session = &s;
+        u.baseline = viewableTopLevels(s.display());
+        void* glib = dlopen("libglib-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+        using TimeoutAdd = unsigned (*)(unsigned, int (*)(void*), void*);
+        auto timeoutAdd = glib ? reinterpret_cast<TimeoutAdd>(dlsym(glib, "g_timeout_add")) : nullptr;
+        if (!timeoutAdd || !click(s.display(), o.atX + o.offsetX + o.clickX, o.atY + o.offsetY + o.clickY)) {
+            std::printf("error no GLib or no XTEST\n");
+            return 1;
+        }
+        timeoutAdd(100, &closeWhenDialogShows, &u);
+        s.pumpUntil([&] { return u.closed || u.ticks > 300; }, 40000);
+        std::printf("closed %d\n", u.closed ? 1 : 0);
+        s.pumpUntil([&] { return viewableTopLevels(s.display()) <= u.baseline; }, 10000);
+        s.pumpFor(300);
+        std::printf("dialogs %d\n", viewableTopLevels(s.display()) - u.baseline);
+        // A new rack in the window, not the old one under a dead window.
+        std::printf("reopen %ld\n", long(s.openEditor()));
+        std::printf("repaint %.1f\n", s.waitPainted(o.offsetX, o.offsetY, width, height, o.fill));
+        std::printf("opened %d\n", s.children());
     }
     if (o.destroyFirst) {
         s.destroyWindow();
