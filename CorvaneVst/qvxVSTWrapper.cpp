@@ -48,7 +48,9 @@ qvxVSTWrapper::qvxVSTWrapper(qvxVst2HostCallback host) : qvxVst2Effect(host, PRO
     wantEvents();
     engine->setChannels(engine->getChannelCount());
     onEngine([this](auto& e) { setInitialDelay(e.getLatencySamples()); });
-    if (dllGuiAvailable() && onDllWxThread()) {
+    // Made on any thread (it touches no window until opened); its requests
+    // are taken on wx's thread only.
+    if (dllGuiAvailable()) {
         m_pEditor = std::make_unique<wxVstEditor>(this, engine);
         setFlag(effFlagsHasEditor, true);
     }
