@@ -154,7 +154,7 @@ void TweakModuleTubeV2::CreateControls()
     auto* selection = new wxStaticBoxSizer(new wxStaticBox(this, wxID_ANY, wxGetTranslation("Tube selection")),
                                            wxVERTICAL);
     left->Add(selection, 0, wxEXPAND | wxALL, 5);
-    auto* grid = new wxFlexGridSizer(2, 2, 0, 0);
+    auto* grid = new wxFlexGridSizer(2, 0, 0);   // two columns, rows as filled
     selection->Add(grid, 0, wxEXPAND, 5);
     const int textFlags = wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxALL;
     grid->Add(new wxStaticText(this, wxID_STATIC, wxGetTranslation("Tube type")), 0, textFlags, 5);
