@@ -24,6 +24,8 @@ class Xi_miscCoreAccess;
 struct qvxcTubeParams;
 template <typename T, int Q>
 class Xi_qvxcTube;
+template <typename T, int Q>
+class qvxBodeFlogger;
 
 class TweakModuleTubeV2 : public wxDialog {
 public:
@@ -137,3 +139,9 @@ void qvxRunTubePage(wxWindow* parent, Xi_miscCoreAccess* module, const qvxTweakE
                     const wxString& caption, wxWindowID id);
 // Installs qvxRunTubePage for the tube-stage entries.
 void qvxInstallTubePage();
+
+// The Bode view's measurement: a private stage prepared from a copy of the
+// record at 44100 Hz (the plate follower's step, else the push-pull step
+// with the sweep and its negation), sixteen sweeps recorded in the given
+// recorder as the reference and probe 959. Needs no display.
+void qvxSweepTubeStage(const qvxcTubeParams& record, qvxBodeFlogger<double, 1>& flogger);

@@ -30,6 +30,23 @@ float rate(Xi_miscCoreAccess* module)
 
 }  // namespace
 
+void qvxSweepTubeStage(const qvxcTubeParams& record, qvxBodeFlogger<double, 1>& flogger)
+{
+    // The sweep is defined for 44100 Hz, whatever the engine runs at.
+    qvxcTube3<double, 1> stage;
+    qvxcTubeParams copy = record;
+    stage.prepare(44100.0, &copy);
+    const bool plateFollower = stage.m_params.configuration == 0;
+    // Sixteen sweeps of 8192 + 32768 samples: fifteen settle the level, the last is measured.
+    const int32_t samples = 20 * flogger.m_points;
+    for (int32_t i = 0; i < samples; ++i) {
+        double x = 0.0;
+        flogger.probe(&x, true, -1, nullptr);
+        x = plateFollower ? stage.processSample(x, 1.0, 0) : stage.processPushPull(x, -x, 1.0, 0);
+        flogger.probe(&x, true, 959, nullptr);
+    }
+}
+
 void TweakModuleTubeV2::OnBodeClick(wxCommandEvent&)
 {
     QVX_SCOPE("TweakModuleTubeV2::OnBodeClick");
@@ -39,19 +56,7 @@ void TweakModuleTubeV2::OnBodeClick(wxCommandEvent&)
     qvxBodeFlogger<double, 1> flogger;
     {
         wxBusyCursor busy;
-        // The sweep is defined for 44100 Hz, whatever the engine runs at.
-        qvxcTube3<double, 1> stage;
-        qvxcTubeParams record = *m_pParams;
-        stage.prepare(44100.0, &record);
-        const bool plateFollower = stage.m_params.configuration == 0;
-        // Sixteen sweeps of 8192 + 32768 samples: fifteen settle the level, the last is measured.
-        const int32_t samples = 20 * flogger.m_points;
-        for (int32_t i = 0; i < samples; ++i) {
-            double x = 0.0;
-            flogger.probe(&x, true, -1, nullptr);
-            x = plateFollower ? stage.processSample(x, 1.0, 0) : stage.processPushPull(x, -x, 1.0, 0);
-            flogger.probe(&x, true, 959, nullptr);
-        }
+        qvxSweepTubeStage(*m_pParams, flogger);
     }
     qvxShowBode(flogger, this, wxGetTranslation("Bode (frequency response)"));
 }
