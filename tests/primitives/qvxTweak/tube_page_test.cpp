@@ -631,6 +631,31 @@ TEST(TubeBodeView, DisabledStageIsFlatAndTheEngineIsLeftAlone)
     EXPECT_TRUE(rig.module->calls.empty());
 }
 
+TEST(TubePage, NonNumbersInTheRecordAreShownAsTheChecksReplaceThem)
+{
+    // Every float field NaN or infinite: the bound ones are replaced and
+    // clamped at once; the views still draw finite curves and return.
+    Rig<float, 0> rig;
+    qvxcTubeParams& p = rig.record();
+    auto* words = reinterpret_cast<float*>(&p);
+    for (int k = 1; k < 38; ++k)
+        if (k != 7 && k != 11 && k != 12 && k != 15 && k != 30 && k != 31 && k != 36)
+            words[k] = k % 2 ? NAN : INFINITY;
+    TweakModuleTubeV2 page(nullptr, wxID_ANY, "Tube");
+    rig.open(page);
+    EXPECT_FLOAT_EQ(p.supplyVolt, 50.0f) << "0.5 clamped to the supply's minimum";
+    EXPECT_FLOAT_EQ(p.clipSoftness, 0.5f);
+    const Shown s = transferView(page);
+    ASSERT_EQ(s.curve.size(), 4096u);
+    for (float v : s.curve)
+        ASSERT_TRUE(std::isfinite(v));
+    ASSERT_FALSE(s.labels.empty());
+    EXPECT_EQ(s.labels[2].text, "Tube has MU: 0.50");
+    const std::vector<float> level = bodeView(page);
+    ASSERT_EQ(level.size(), 16384u);
+    EXPECT_TRUE(rig.module->calls.empty());
+}
+
 TEST(TubePage, ResponseButtonsUseAPrivateStageAndLeaveTheRecord)
 {
     Rig<float, 0> rig;
