@@ -27,6 +27,7 @@
 #include "primitives/qvxStaticText/qvxStaticText.h"
 #include "primitives/qvxTextDisplay/qvxTextDisplay.h"
 #include "primitives/qvxTweak/qvxTweakDialog.h"
+#include "primitives/qvxTweak/TweakModuleTubeV2.h"
 #include "primitives/qvxTweak/qvxTweakSupport.h"
 
 #include <wx/frame.h>
@@ -111,6 +112,7 @@ void ZtmGUI::installMaker()
     qvxSetFileSelectorMaker(&qvxFileSelector::make);
     // The panels' page buttons open the tweak dialog's pages.
     qvxSetTweakPageOpener(&openPanelPage);
+    qvxInstallTubePage();
 }
 
 qvxMidiLearner* ZtmGUI::createMidiMapDialog(wxWindow* parent)

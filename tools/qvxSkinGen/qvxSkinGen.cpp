@@ -11,6 +11,7 @@
 #include "tools/qvxSkinGen/qvxSkinRack.h"
 #include "tools/qvxSkinGen/qvxSkinDialogs.h"
 #include "tools/qvxSkinGen/qvxSkinTweak.h"
+#include "tools/qvxSkinGen/qvxSkinTube.h"
 
 #include "CorvaneTrion/engine/CvxModuleRegistry.h"
 #include "primitives/qvxBitmap/qvxPngToAegStreamer.h"
@@ -624,6 +625,7 @@ int main(int argc, char** argv)
     g_ok = qvxSkinChooser(g_folder, &save) && g_ok;
     qvxSkinChainHeader(&save);
     qvxSkinDialogs(&save);
+    qvxSkin::tubeSkin(&save);
     if (argc >= 4 && std::string(argv[2]) == "--contact-sheet" && !contactSheet(wxString::FromUTF8(argv[3]))) {
         std::fprintf(stderr, "qvxSkinGen: could not write the contact sheet\n");
         g_ok = false;
