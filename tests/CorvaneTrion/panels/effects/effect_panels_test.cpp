@@ -14,11 +14,12 @@
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
 #include "primitives/qvxDropDown/qvxDropDown.h"
 #include "primitives/qvxTweak/qvxTweakSupport.h"
-#include "tests/primitives/qvxGenericGUI/rackTestSupport.h"
 
+#include <wx/dialog.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/testing.h>
+#include <wx/timer.h>
 
 #include <filesystem>
 
@@ -138,6 +139,25 @@ protected:
 private:
     wxString m_path;
     wxString& m_openedIn;
+};
+
+// Answers the modal dialog that opens while it runs: its title noted, the
+// dialog ended.
+class PageCloser : public wxTimer {
+public:
+    PageCloser() { Start(15); }
+    ~PageCloser() override { Stop(); }
+    void Notify() override
+    {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal() && d->GetClientData() != this) {
+                d->SetClientData(this);
+                titles.push_back(d->GetTitle().utf8_string());
+                d->EndModal(wxID_CANCEL);
+                return;
+            }
+    }
+    std::vector<std::string> titles;
 };
 
 const char* const kKinds[] = {"eq8", "fx_02", "reverb_2", "reverb_3", "stereo_delay", "delay", "delay2"};
@@ -444,17 +464,13 @@ TYPED_TEST(EffectPanelsTest, ACharacterButtonOpensTheModulesFilterPageModally)
         filled = qvxOpenModulePage(wxTheApp->GetTopWindow(), module, QVX_TWEAK_GENFILTER_FLOAT,
                                    page - QVX_PAGE_GENFILTER, qvxTweakPageCaption());
     });
-    std::vector<std::string> titles;
-    qvxRackTest::ModalAnswerer answerer([&](wxDialog* d) {
-        titles.push_back(d->GetTitle().utf8_string());
-        d->EndModal(wxID_CANCEL);
-    });
+    PageCloser closer;
     this->click(this->template control<qvxPushButton>("IDS_CHAR2"));
-    ASSERT_TRUE(qvxGuiPump::pumpUntil([&] { return !titles.empty(); }, 20000));
-    answerer.Stop();
+    ASSERT_TRUE(qvxGuiPump::pumpUntil([&] { return !closer.titles.empty(); }, 20000));
+    closer.Stop();
     qvxSetTweakPageOpener(nullptr);
     EXPECT_TRUE(filled);
-    EXPECT_EQ(titles, std::vector<std::string>{"Character 2"});
+    EXPECT_EQ(closer.titles, std::vector<std::string>{"Character 2"});
     EXPECT_TRUE(this->module->isActive()) << "the module plays on after the page";
 }
 
