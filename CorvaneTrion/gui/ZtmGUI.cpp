@@ -83,8 +83,8 @@ void openPanelPage(Xi_miscCoreAccess* module, int32_t page)
     wxWindow* under = wxFindWindowAtPointer(pointer);
     wxWindow* parent = under ? wxGetTopLevelParent(under) : wxTheApp->GetTopWindow();
     if (page >= QVX_PAGE_GENFILTER && page < QVX_PAGE_CABINET_BOX) {
-        qvxOpenModulePage(parent, module, QVX_TWEAK_GENFILTER_FLOAT, page - QVX_PAGE_GENFILTER,
-                          wxGetTranslation("Tweak"), kPageId);
+        const wxString caption = qvxTweakPageCaption().empty() ? wxGetTranslation("Tweak") : qvxTweakPageCaption();
+        qvxOpenModulePage(parent, module, QVX_TWEAK_GENFILTER_FLOAT, page - QVX_PAGE_GENFILTER, caption, kPageId);
         return;
     }
     switch (page) {

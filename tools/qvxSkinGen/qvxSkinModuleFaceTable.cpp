@@ -111,6 +111,50 @@ const std::vector<FaceLayout>& moduleFaceLayouts()
             {"CABINET", 168, 88}, {"SPEAKERS", 232, 88}, {"MICROPHONE", 296, 88}, {"BASS", 360, 88},
             {"TREBLE", 424, 88}, {"STRESS A", 488, 88}, {"STRESS B", 552, 88},
         }},
+        {"eq8", 192, {
+            // Bands of 67 pixels, clear of the header buttons at the right.
+            {"FREQ", 145, 64}, {"GAIN", 178, 64}, {"Q", 145, 116}, {"TYPE", 178, 116}, {"ON", 145, 160},
+            {"2ND", 178, 160}, {"BAND 1", 162, 176},
+            {"FREQ", 212, 64}, {"GAIN", 245, 64}, {"Q", 212, 116}, {"TYPE", 245, 116}, {"ON", 212, 160},
+            {"2ND", 245, 160}, {"BAND 2", 229, 176},
+            {"FREQ", 279, 64}, {"GAIN", 312, 64}, {"Q", 279, 116}, {"TYPE", 312, 116}, {"ON", 279, 160},
+            {"2ND", 312, 160}, {"BAND 3", 296, 176},
+            {"FREQ", 346, 64}, {"GAIN", 379, 64}, {"Q", 346, 116}, {"TYPE", 379, 116}, {"ON", 346, 160},
+            {"2ND", 379, 160}, {"BAND 4", 363, 176},
+            {"FREQ", 413, 64}, {"GAIN", 446, 64}, {"Q", 413, 116}, {"TYPE", 446, 116}, {"ON", 413, 160},
+            {"2ND", 446, 160}, {"BAND 5", 430, 176},
+            {"FREQ", 480, 64}, {"GAIN", 513, 64}, {"Q", 480, 116}, {"TYPE", 513, 116}, {"ON", 480, 160},
+            {"2ND", 513, 160}, {"BAND 6", 497, 176},
+            {"FREQ", 547, 64}, {"GAIN", 580, 64}, {"Q", 547, 116}, {"TYPE", 580, 116}, {"ON", 547, 160},
+            {"2ND", 580, 160}, {"BAND 7", 564, 176},
+            {"FREQ", 614, 64}, {"GAIN", 647, 64}, {"Q", 614, 116}, {"TYPE", 647, 116}, {"ON", 614, 160},
+            {"2ND", 647, 160}, {"BAND 8", 631, 176},
+        }},
+        {"fx_02", 128, {
+            {"LENGTH", 168, 88}, {"WET", 232, 88}, {"PRE-DELAY", 296, 88}, {"ECHO", 360, 88}, {"FEEDBACK", 424, 88},
+            {"ECHO LEVEL", 488, 88}, {"CHARACTER", 600, 32}, {"1", 552, 76}, {"2", 600, 76}, {"3", 648, 76},
+        }},
+        {"reverb_2", 128, {
+            {"LENGTH", 168, 88}, {"WET", 232, 88}, {"PRE-DELAY", 296, 88}, {"MODULATION", 360, 88},
+            {"DAMPING", 424, 88}, {"CHARACTER", 536, 32}, {"1", 488, 76}, {"2", 536, 76}, {"3", 584, 76},
+        }},
+        {"reverb_3", 128, {
+            {"REVERB IMPULSE", 290, 72}, {"LOAD", 480, 72}, {"WET", 552, 88},
+        }},
+        {"stereo_delay", 128, {
+            {"LEFT DELAY", 168, 88}, {"RIGHT DELAY", 232, 88}, {"LEFT LEVEL", 296, 88}, {"RIGHT LEVEL", 360, 88},
+            {"AMBIANCE", 424, 76},
+        }},
+        // The labels of taps 2 and 3 are the skin's static texts, which the
+        // two-tap delay removes with the knobs.
+        {"delay", 192, {
+            {"DELAY", 168, 72}, {"FEEDBACK", 232, 72}, {"DEPTH", 296, 72}, {"MIX", 360, 72}, {"TAP", 422, 60},
+            {"DIRECT", 168, 156}, {"TAP 1", 232, 156},
+        }},
+        {"delay2", 192, {
+            {"DELAY", 168, 72}, {"FEEDBACK", 232, 72}, {"DEPTH", 296, 72}, {"MIX", 360, 72}, {"TAP", 422, 60},
+            {"DIRECT", 168, 156}, {"TAP 1", 232, 156},
+        }},
     };
     return faces;
 }

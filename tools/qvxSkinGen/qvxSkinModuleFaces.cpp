@@ -10,10 +10,14 @@ namespace qvxSkin {
 
 namespace {
 
-// "pre_tolvikHexan" -> "TOLVIK HEXAN", "power_03" -> "03".
+// "pre_tolvikHexan" -> "TOLVIK HEXAN", "power_03" -> "03"; a kind without a
+// family prefix keeps its whole name ("stereo_delay" -> "STEREO DELAY").
 wxString faceName(const std::string& kind)
 {
-    std::string body = kind.substr(kind.find('_') + 1), out;
+    bool prefixed = false;
+    for (const char* family : {"pre_", "power_", "fx_", "speaker_"})
+        prefixed = prefixed || kind.rfind(family, 0) == 0;
+    std::string body = prefixed ? kind.substr(kind.find('_') + 1) : kind, out;
     for (size_t i = 0; i < body.size(); ++i) {
         const char c = body[i];
         if (i > 0 && std::isupper(static_cast<unsigned char>(c)) && std::islower(static_cast<unsigned char>(body[i - 1])))
@@ -29,9 +33,9 @@ const char* familyWord(const std::string& kind)
         return "PREAMP";
     if (kind.rfind("power_", 0) == 0)
         return "POWER AMP";
-    if (kind.rfind("fx_", 0) == 0)
-        return "EFFECT";
-    return "CABINET";
+    if (kind == "convolver" || kind.rfind("speaker_", 0) == 0)
+        return "CABINET";
+    return "EFFECT";
 }
 
 void face(const FaceLayout& layout, uint32_t seed, void (*save)(const qvxBitmap&, const wxString&))

@@ -130,5 +130,11 @@ enum : int32_t {
 // and changes nothing. GUI thread only.
 using qvxTweakPageOpener = void (*)(Xi_miscCoreAccess* module, int32_t page);
 void qvxOpenTweakPage(Xi_miscCoreAccess* module, int32_t page);
+// The same with the caption the page should carry ("Character 2"); the
+// opener reads it with qvxTweakPageCaption while it runs.
+void qvxOpenTweakPage(Xi_miscCoreAccess* module, int32_t page, const wxString& caption);
+// The caption asked for by the call that runs the opener now; empty when
+// the panel named none, and the opener then takes its own.
+const wxString& qvxTweakPageCaption();
 // Null restores the default.
 void qvxSetTweakPageOpener(qvxTweakPageOpener opener);

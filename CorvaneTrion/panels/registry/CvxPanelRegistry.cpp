@@ -20,6 +20,12 @@
 #include "CorvaneTrion/panels/effects/fx_01_gui.h"
 #include "CorvaneTrion/panels/effects/fx_gr8_gui.h"
 #include "CorvaneTrion/panels/effects/fx_volume_gui.h"
+#include "CorvaneTrion/panels/effects/eq8_gui.h"
+#include "CorvaneTrion/panels/effects/fx_02_gui.h"
+#include "CorvaneTrion/panels/effects/reverb_2_gui.h"
+#include "CorvaneTrion/panels/effects/reverb_3_gui.h"
+#include "CorvaneTrion/panels/effects/stereo_delay_gui.h"
+#include "CorvaneTrion/panels/effects/delay_gui.h"
 #include "CorvaneTrion/panels/poweramps/power_01_gui.h"
 #include "CorvaneTrion/panels/poweramps/power_02_gui.h"
 #include "CorvaneTrion/panels/poweramps/power_03_gui.h"
@@ -114,6 +120,13 @@ const std::vector<PanelRow>& panels()
         PANEL(fx_gr8),
         PANEL(convolver),
         PANEL(speaker_01),
+        PANEL(eq8),
+        PANEL(fx_02),
+        PANEL(reverb_2),
+        PANEL(reverb_3),
+        PANEL(stereo_delay),
+        PANEL(delay),
+        PANEL(delay2),
     };
     return rows;
 }

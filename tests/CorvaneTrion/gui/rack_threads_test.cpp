@@ -154,10 +154,12 @@ protected:
         const auto& chain = engine->getChain();
         ASSERT_EQ(rack->modulePanels().size(), chain.size());
         ASSERT_NE(rack->chainHeader(), nullptr);
-        const int header = rack->chainHeader()->GetSize().GetHeight();
+        // Each slot as high as its face: a name plate, or a kind's own panel.
+        int y = rack->getScrollY() + rack->chainHeader()->GetSize().GetHeight();
         for (size_t i = 0; i < chain.size(); ++i) {
             EXPECT_EQ(rack->modulePanels()[i]->m_pModuleCore, chain[i]) << i;
-            EXPECT_EQ(rack->modulePanels()[i]->GetPosition().y, rack->getScrollY() + header + 64 * int(i)) << i;
+            EXPECT_EQ(rack->modulePanels()[i]->GetPosition().y, y) << i;
+            y += rack->modulePanels()[i]->GetSize().GetHeight();
         }
     }
 
