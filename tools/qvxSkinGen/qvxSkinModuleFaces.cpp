@@ -29,8 +29,14 @@ const char* familyWord(const std::string& kind)
         return "PREAMP";
     if (kind.rfind("power_", 0) == 0)
         return "POWER AMP";
-    if (kind.rfind("fx_", 0) == 0)
+    if (kind.rfind("fx_", 0) == 0 || kind == "chorus")
         return "EFFECT";
+    if (kind.rfind("ped_", 0) == 0 || kind == "treblebooster")
+        return "STOMP BOX";
+    if (kind.rfind("comp_", 0) == 0)
+        return "COMPRESSOR";
+    if (kind.rfind("utl_", 0) == 0)
+        return "TOOL";
     return "CABINET";
 }
 
@@ -153,6 +159,22 @@ void speakerButtons(void (*save)(const qvxBitmap&, const wxString&))
     }
 }
 
+// The dynamics panels' vertical meters, 14 x 72, filled from the bottom:
+// "min" dark segments, "max" lit ones, the top quarter red.
+void verticalMeter(void (*save)(const qvxBitmap&, const wxString&))
+{
+    for (bool lit : {false, true}) {
+        auto bar = blank(14, 72);
+        roundedPlate(*bar, 0, 0, 14, 72, 3, kPanelDeep, 1.0f);
+        for (int i = 0; i < 14; ++i) {
+            const float y = 67.0f - 4.9f * float(i + 1);
+            const wxColour colour = !lit ? kAmberDim : i >= 11 ? wxColour(255, 90, 40) : kAmber;
+            roundedPlate(*bar, 2, y, 10, 3.6f, 1, colour, 1.0f);
+        }
+        save(*bar, wxString::Format("progress_%s_176.png", lit ? "max" : "min"));
+    }
+}
+
 }  // namespace
 
 void moduleFaces(void (*save)(const qvxBitmap&, const wxString&))
@@ -162,6 +184,7 @@ void moduleFaces(void (*save)(const qvxBitmap&, const wxString&))
         face(layout, seed++, save);
     typeStrip(save);
     speakerButtons(save);
+    verticalMeter(save);
 }
 
 }  // namespace qvxSkin

@@ -20,6 +20,17 @@
 #include "CorvaneTrion/panels/effects/fx_01_gui.h"
 #include "CorvaneTrion/panels/effects/fx_gr8_gui.h"
 #include "CorvaneTrion/panels/effects/fx_volume_gui.h"
+#include "CorvaneTrion/panels/pedals/chorus_gui.h"
+#include "CorvaneTrion/panels/pedals/compressor_simple_gui.h"
+#include "CorvaneTrion/panels/pedals/fx_noisegate_gui.h"
+#include "CorvaneTrion/panels/pedals/ped_guvnor_gui.h"
+#include "CorvaneTrion/panels/pedals/ped_qvs01_gui.h"
+#include "CorvaneTrion/panels/pedals/ped_qvs03_gui.h"
+#include "CorvaneTrion/panels/pedals/ped_qvs04_gui.h"
+#include "CorvaneTrion/panels/pedals/ped_screamer_gui.h"
+#include "CorvaneTrion/panels/pedals/treblebooster_gui.h"
+#include "CorvaneTrion/panels/pedals/utl_tonestack_gui.h"
+#include "CorvaneTrion/panels/pedals/utl_tube_gui.h"
 #include "CorvaneTrion/panels/poweramps/power_01_gui.h"
 #include "CorvaneTrion/panels/poweramps/power_02_gui.h"
 #include "CorvaneTrion/panels/poweramps/power_03_gui.h"
@@ -114,6 +125,17 @@ const std::vector<PanelRow>& panels()
         PANEL(fx_gr8),
         PANEL(convolver),
         PANEL(speaker_01),
+        PANEL(utl_tube),
+        PANEL(utl_tonestack),
+        PANEL(ped_qvs01),
+        PANEL(ped_qvs03),
+        PANEL(ped_qvs04),
+        PANEL(ped_screamer),
+        PANEL(ped_guvnor),
+        PANEL(treblebooster),
+        PANEL(chorus),
+        PANEL(compressor_simple),
+        PANEL(fx_noisegate),
     };
     return rows;
 }
