@@ -55,7 +55,8 @@ void face(const FaceLayout& layout, uint32_t seed, void (*save)(const qvxBitmap&
         label(*b, name.Mid(space + 1), 12, 30, 16, true, kCream);
         label(*b, familyWord(kind), 12, 52, 9, false, kAmber);
     } else {
-        label(*b, name, 12, 14, 16, true, kCream);
+        // Long names in a smaller size, so they stay inside the strip.
+        label(*b, name, 12, 14, name.length() > 11 ? 12 : 16, true, kCream);
         label(*b, familyWord(kind), 12, 36, 9, false, kAmber);
     }
     // The Tolvik series' band: its header buttons sit below it.
@@ -159,8 +160,9 @@ void speakerButtons(void (*save)(const qvxBitmap&, const wxString&))
     }
 }
 
-// The dynamics panels' vertical meters, 14 x 72, filled from the bottom:
-// "min" dark segments, "max" lit ones, the top quarter red.
+// The dynamics panels' vertical meters, 14 x 72, filled from the bottom. A
+// vertical bar shows its "max" picture above the cut and "min" below it, so
+// "min" holds the lit segments (the top quarter red) and "max" the dark.
 void verticalMeter(void (*save)(const qvxBitmap&, const wxString&))
 {
     for (bool lit : {false, true}) {
@@ -171,7 +173,7 @@ void verticalMeter(void (*save)(const qvxBitmap&, const wxString&))
             const wxColour colour = !lit ? kAmberDim : i >= 11 ? wxColour(255, 90, 40) : kAmber;
             roundedPlate(*bar, 2, y, 10, 3.6f, 1, colour, 1.0f);
         }
-        save(*bar, wxString::Format("progress_%s_176.png", lit ? "max" : "min"));
+        save(*bar, wxString::Format("progress_%s_176.png", lit ? "min" : "max"));
     }
 }
 
