@@ -689,3 +689,36 @@ TYPED_TEST(PedalPanelsTest, MeteredPanelsPollARunningEngineAndOutliveTheirModule
     this->panel = nullptr;
     this->module = nullptr;
 }
+
+// A skin without the meters: each missing control is logged once, the
+// ticks only restart their timers, and the gate's controls are never greyed
+// by them.
+TYPED_TEST(PedalPanelsTest, PanelsWithoutTheirMetersTickWithoutThem)
+{
+    // The log first: the first one of the process moves the test to a new data folder.
+    this->startLog();
+    this->replaceSkinFile("panels_pedals.xrc",
+                          "<?xml version=\"1.0\"?><resource>"
+                          "<object class=\"wxPanel\" name=\"IDS_COMPRESSOR_SIMPLE_GUI\"><size>750,128</size>"
+                          "<object class=\"qvxFilmStripControl\" name=\"IDS_COMPRESSION\"><size>48,48</size>"
+                          "<fMin>0</fMin><fMax>10</fMax><BITMAP_PATH>skins</BITMAP_PATH><Type>100</Type></object>"
+                          "</object>"
+                          "<object class=\"wxPanel\" name=\"IDS_FX_NOISEGATE_GUI\"><size>750,192</size>"
+                          "<object class=\"qvxFilmStripControl\" name=\"IDS_RANGE\"><size>48,48</size>"
+                          "<fMin>0</fMin><fMax>10</fMax><BITMAP_PATH>skins</BITMAP_PATH><Type>100</Type></object>"
+                          "</object></resource>");
+    this->startLog();
+    this->openAlone("compressor_simple");
+    this->dragsKnob("IDS_COMPRESSION", 110);
+    qvxGuiPump::dispatchFor(350);
+    EXPECT_EQ(qvxTest::occurrences(this->logPage(), "no control"), 4u);
+
+    this->startLog();
+    this->openAlone("fx_noisegate");
+    // Busy, as after a frequency change: no meter, so nothing is greyed.
+    this->setFloat(172, 500.0f);
+    qvxGuiPump::dispatchFor(350);
+    EXPECT_TRUE(this->knob("IDS_RANGE")->IsEnabled());
+    EXPECT_EQ(qvxTest::occurrences(this->logPage(), "no control"), 13u);
+    this->reflect();
+}
