@@ -193,8 +193,10 @@ void BM_tick(benchmark::State& state, std::string kind)
     wxTimerEvent tick(timer);
     for (auto _ : state) {
         for (wxWindow* child : panel->GetChildren())
-            if (auto* meter = dynamic_cast<qvxSimpleProgress*>(child))
+            if (auto* meter = dynamic_cast<qvxSimpleProgress*>(child)) {
                 meter->m_dirty = true;
+                meter->Refresh(false);
+            }
         panel->OnTimerMeters(tick);
     }
 }

@@ -159,9 +159,16 @@ void fx_noisegate_gui::OnTimerMeters(wxTimerEvent&)
     if (active) {
         bool busy = false;
         getParameterBool(255, busy);
-        enableAll({m_pRange, m_pLearn, m_pLevel[0], m_pLevel[1], m_pLevel[2], m_pLevel[3], m_pThreshold[0],
-                   m_pThreshold[1], m_pThreshold[2], m_pThreshold[3], m_pDb[0], m_pDb[1], m_pDb[2]},
-                  !busy);
+        // Only a change is passed on: a control composes itself anew on every Enable.
+        for (wxWindow* w : {static_cast<wxWindow*>(m_pRange), static_cast<wxWindow*>(m_pLearn),
+                            static_cast<wxWindow*>(m_pLevel[0]), static_cast<wxWindow*>(m_pLevel[1]),
+                            static_cast<wxWindow*>(m_pLevel[2]), static_cast<wxWindow*>(m_pLevel[3]),
+                            static_cast<wxWindow*>(m_pThreshold[0]), static_cast<wxWindow*>(m_pThreshold[1]),
+                            static_cast<wxWindow*>(m_pThreshold[2]), static_cast<wxWindow*>(m_pThreshold[3]),
+                            static_cast<wxWindow*>(m_pDb[0]), static_cast<wxWindow*>(m_pDb[1]),
+                            static_cast<wxWindow*>(m_pDb[2])})
+            if (w && w->IsThisEnabled() == busy)
+                w->Enable(!busy);
     }
     restartTimer();
     m_bInTimer = false;
