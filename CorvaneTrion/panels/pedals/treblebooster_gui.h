@@ -1,5 +1,5 @@
-// The panel of the treble booster: gain, the cool knob that trades the
-// boost's shelves for a lower corner, and the noise control.
+// The panel of the treble booster: gain, the cool knob (which raises the
+// boost's corner and lowers its shelves) and the noise control.
 #pragma once
 
 #include "CorvaneTrion/panels/frame/qvxPanelFrame.h"
