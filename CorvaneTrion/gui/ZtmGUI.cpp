@@ -97,6 +97,13 @@ void openPanelPage(Xi_miscCoreAccess* module, int32_t page)
     case QVX_PAGE_MICROPHONE:
         qvxOpenModulePage(parent, module, QVX_TWEAK_MICROPHONE, 0, wxGetTranslation("Microphone"), kPageId);
         break;
+    // The tools' pages run under no id of their own, as the tweak dialog's do.
+    case QVX_PAGE_TUBE_STAGE:
+        qvxOpenModulePage(parent, module, QVX_TWEAK_TUBE_STAGE, 0, wxGetTranslation("Tube"), wxID_ANY);
+        break;
+    case QVX_PAGE_TONESTACK:
+        qvxOpenModulePage(parent, module, QVX_TWEAK_TONESTACK, 0, wxGetTranslation("Tonestack"), wxID_ANY);
+        break;
     default:
         QVX_LOG(QVX_LOG_STATUS, "No tweak page %d", int(page));
         break;

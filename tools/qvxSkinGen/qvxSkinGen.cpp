@@ -439,6 +439,10 @@ void rackImages()
         label(*logo, categoryWord(core.category), 80, 22, 9, false, kAmber, Align::Centre);
         save(*logo, wxString::FromUTF8(core.sname.c_str()) + "_logo.jpg");
 
+        // The two overdrive pedals show the overdrive faces instead.
+        if (core.sname == "ped_screamer" || core.sname == "ped_guvnor")
+            continue;
+
         auto plate = brushedPanel(750, 64, uint32_t(300 + i));
         plate->fillRect(kPanelDeep, 0, 0, 120, 64, 0.35f);
         plate->fillRect(kAmber, 118, 6, 120, 58, 1.0f);

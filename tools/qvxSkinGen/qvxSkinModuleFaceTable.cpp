@@ -1,7 +1,8 @@
-// The module faces of the preamps, power amps, effects and cabinets: their
-// sizes and the names printed under their controls. Written beside the
-// panels' XRC files (data/skins/panels_*.xrc), whose controls the labels
-// stand under.
+// The module faces of the preamps, power amps, effects, cabinets, stomp boxes,
+// dynamics and tools: their sizes and the names printed under their controls.
+// Written beside the panels' XRC files (data/skins/panels_*.xrc), whose
+// controls the labels stand under. A row's kind names its face file, which is
+// not always the module's ("comp_simple", the two overdrive faces).
 #include "tools/qvxSkinGen/qvxSkinModuleFaces.h"
 
 namespace qvxSkin {
@@ -154,6 +155,48 @@ const std::vector<FaceLayout>& moduleFaceLayouts()
         {"delay2", 192, {
             {"DELAY", 168, 72}, {"FEEDBACK", 232, 72}, {"DEPTH", 296, 72}, {"MIX", 360, 72}, {"TAP", 422, 60},
             {"DIRECT", 168, 156}, {"TAP 1", 232, 156},
+        {"utl_tube", 128, {
+            {"INPUT", 168, 88}, {"OUTPUT", 232, 88}, {"TUBE", 288, 76},
+        }},
+        {"utl_tonestack", 128, {
+            {"BASS", 168, 88}, {"MIDDLE", 232, 88}, {"TREBLE", 296, 88}, {"STACK", 352, 76},
+        }},
+        {"ped_qvs01", 128, {
+            {"GAIN", 168, 88}, {"MIX", 232, 88}, {"BASS", 296, 88}, {"MIDDLE", 360, 88}, {"TREBLE", 424, 88},
+            {"LEVEL", 488, 88}, {"MUFFLER", 552, 88}, {"COOL", 616, 88},
+        }},
+        {"ped_qvs03", 128, {
+            {"GAIN", 168, 88}, {"TURBO", 232, 88}, {"SAG", 296, 88}, {"TONE", 360, 88}, {"LEVEL", 424, 88},
+            {"MIX", 488, 88},
+        }},
+        {"ped_qvs04", 128, {
+            {"PRE GAIN", 168, 88}, {"POST GAIN", 232, 88}, {"LEVEL", 296, 88}, {"MIX", 360, 88},
+            {"FEEDBACK", 424, 88},
+        }},
+        {"ped_overdrive", 128, {
+            {"DRIVE", 168, 88}, {"TONE", 232, 88}, {"VOLUME", 296, 88}, {"GERMANIUM", 352, 76}, {"BASS", 424, 88},
+            {"MIDDLE", 488, 88}, {"MIX", 552, 88},
+        }},
+        {"ped_overdrive_eq", 128, {
+            {"GAIN", 168, 88}, {"BASS", 232, 88}, {"MIDDLE", 296, 88}, {"TREBLE", 360, 88}, {"LEVEL", 424, 88},
+            {"MIX", 488, 88},
+        }},
+        {"treblebooster", 128, {
+            {"GAIN", 168, 88}, {"COOL", 232, 88}, {"NOISE", 296, 88},
+        }},
+        {"chorus", 128, {
+            {"DELAY", 168, 88}, {"MIX", 232, 88}, {"FEEDBACK", 296, 88}, {"SPEED", 360, 88}, {"DEPTH", 424, 88},
+            {"WIDTH", 488, 88}, {"COLOUR", 552, 88},
+        }},
+        {"comp_simple", 128, {
+            {"COMPRESSION", 168, 88}, {"THRESHOLD", 232, 88}, {"ATTACK", 296, 88}, {"OUTPUT", 360, 88},
+            {"GR", 419, 100},
+        }},
+        {"fx_noisegate", 192, {
+            {"RANGE", 168, 88}, {"FREQUENCY", 232, 88}, {"LEARN", 288, 76}, {"1", 347, 100}, {"2", 375, 100},
+            {"3", 403, 100}, {"4", 431, 100}, {"THRESH 1", 168, 168}, {"THRESH 2", 232, 168},
+            {"THRESH 3", 296, 168}, {"THRESH 4", 360, 168}, {"DEPTH 2", 424, 168}, {"DEPTH 3", 488, 168},
+            {"DEPTH 4", 552, 168},
         }},
     };
     return faces;

@@ -32,7 +32,8 @@ namespace {
 using Engine = CvxNative_regular<float, 0>;
 using Clock = std::chrono::steady_clock;
 
-// Light kinds that ask for no cabinet and show name plates (64 pixels high).
+// Light kinds that ask for no cabinet and, without the panels' skin, show
+// name plates (64 pixels high).
 const char* const kKinds[] = {"fx_02", "chorus", "eq8", "ped_screamer", "delay", "compressor_simple",
                               "fx_tremolo", "utl_levels"};
 
@@ -126,6 +127,10 @@ protected:
             std::ifstream in(qvxRackTest::sourceSkin());
             std::ofstream(skins + "/CorvaneTrion.xrc") << in.rdbuf();
         }
+        // Name plates of their own: a kind with a panel shows its face (higher
+        // than a plate) where the panels' skin is missing, as here.
+        for (const char* name : kKinds)
+            qvxRackTest::writeImage(skins + "/" + name + "_background.jpg", 750, 64, qvxRackTest::kPlateColour);
         frame = new wxFrame(nullptr, wxID_ANY, "rack", wxPoint(10, 10), wxSize(900, 700));
         holder = new wxPanel(frame, wxID_ANY, wxDefaultPosition, wxSize(900, 700));
         frame->Show();

@@ -88,7 +88,7 @@ TYPED_TEST(AmpPanelsTest, AMissingOrBrokenPanelSkinIsLoggedAndTheKindGetsNoPanel
         this->startLog();
         // The other families' panel files go too: the amplifiers' file is then the only one.
         for (const char* other : {"panels_preamps.xrc", "panels_poweramps.xrc", "panels_effects.xrc",
-                                  "panels_cabinets.xrc"})
+                                  "panels_cabinets.xrc", "panels_pedals.xrc"})
             this->removeSkinFile(other);
         if (c.text)
             this->replaceSkinFile("panels_amps.xrc", c.text);
