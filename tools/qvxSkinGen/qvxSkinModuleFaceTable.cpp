@@ -155,6 +155,7 @@ const std::vector<FaceLayout>& moduleFaceLayouts()
         {"delay2", 192, {
             {"DELAY", 168, 72}, {"FEEDBACK", 232, 72}, {"DEPTH", 296, 72}, {"MIX", 360, 72}, {"TAP", 422, 60},
             {"DIRECT", 168, 156}, {"TAP 1", 232, 156},
+        }},
         {"utl_tube", 128, {
             {"INPUT", 168, 88}, {"OUTPUT", 232, 88}, {"TUBE", 288, 76},
         }},
