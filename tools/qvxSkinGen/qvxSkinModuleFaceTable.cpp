@@ -115,7 +115,7 @@ const std::vector<FaceLayout>& moduleFaceLayouts()
             {"COMPRESSION", 168, 88}, {"THRESHOLD", 232, 88}, {"ATTACK", 296, 88}, {"RELEASE", 360, 88}, {"OUTPUT", 424, 88}, {"GAIN REDUCTION", 540, 72}
         }},
         {"compressor_tube", 128, {
-            {"COMPRESSION", 168, 88}, {"THRESHOLD", 232, 88}, {"ATTACK", 296, 88}, {"RELEASE", 360, 88}, {"OUTPUT", 424, 88}, {"SATURATION", 488, 88}, {"BASS CUT", 544, 76}, {"GAIN REDUCTION", 644, 72}
+            {"COMPRESSION", 168, 88}, {"THRESHOLD", 232, 88}, {"ATTACK", 296, 88}, {"RELEASE", 360, 88}, {"OUTPUT", 424, 88}, {"SATURATION", 488, 88}, {"BASS CUT", 540, 62}, {"GAIN REDUCTION", 612, 88}
         }},
         {"limiter", 128, {
             {"THRESHOLD", 168, 88}, {"ATTACK", 232, 88}, {"OUTPUT", 296, 88}, {"GAIN", 412, 72}
@@ -133,7 +133,7 @@ const std::vector<FaceLayout>& moduleFaceLayouts()
             {"DELAY", 168, 88}, {"FEEDBACK", 232, 88}, {"SPEED", 296, 88}, {"DEPTH", 360, 88}, {"MIX", 424, 88}, {"MIX 2", 488, 88}, {"OUTPUT", 552, 88}
         }},
         {"fx_03", 128, {
-            {"FROM", 168, 88}, {"TO", 232, 88}, {"RATE", 296, 88}, {"FEEDBACK", 360, 88}, {"DEPTH", 424, 88}, {"COLOUR", 488, 88}, {"STEREO", 552, 88}, {"SINE", 616, 76}, {"RAMP", 656, 76}
+            {"FROM", 168, 88}, {"TO", 232, 88}, {"RATE", 296, 88}, {"FEEDBACK", 360, 88}, {"DEPTH", 424, 88}, {"COLOUR", 488, 88}, {"STEREO", 552, 88}, {"SINE", 616, 88}, {"RAMP", 656, 88}
         }},
         {"fx_auto_swell", 128, {
             {"SENSITIVITY", 168, 88}, {"ATTACK", 232, 88}, {"DELAY", 296, 88}, {"COLOUR", 360, 88}
