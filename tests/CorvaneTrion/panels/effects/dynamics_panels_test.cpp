@@ -637,3 +637,44 @@ TYPED_TEST(DynamicsPanelsTest, UnderAudioTheMeterShowsTheGainMeasuredAtTheOutput
         EXPECT_EQ(audio.allocationsSinceWarm(), 0);
     }
 }
+
+TYPED_TEST(DynamicsPanelsTest, WithoutItsFaceAMeterPanelIsAnEmptySlotWhoseTimerOnlyRearms)
+{
+    this->startLog();
+    this->removeSkinFile("limiter_background.jpg");
+    qvxModulePanel* slot = this->openAlone("limiter");
+    ASSERT_NE(slot, nullptr);
+    auto* panel = dynamic_cast<qvxGainMeterPanel*>(slot);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->hasFace());
+    EXPECT_EQ(panel->meter(), nullptr);
+    EXPECT_EQ(qvxTest::occurrences(this->logPage(), "Bitmap not ok"), 1u);
+    // Ticks, reflects and the enable step find nothing to show.
+    qvxGuiPump::dispatchFor(300);
+    this->reflect();
+    panel->OnEnableDisable();
+    EXPECT_TRUE(panel->meterTimer()->IsRunning());
+}
+
+TYPED_TEST(DynamicsPanelsTest, APanelWhoseModuleLeftTheChainReadsItNoMore)
+{
+    // The rack tells a slot its module has gone and destroys the slot later,
+    // on the GUI thread; meanwhile the module may be deleted and the timer
+    // tick.
+    using Comp = Answering<compressor2<typename TestFixture::T, TestFixture::Q>>;
+    this->start();
+    auto* comp = new Comp(this->engine.get());
+    {
+        std::lock_guard<std::recursive_mutex> lock(*this->engine->getLock());
+        comp->prepare();
+    }
+    comp->answer = 12.0f;
+    auto* panel = this->template panelOn<compressor2_gui>(*comp);
+    EXPECT_FLOAT_EQ(this->nextTick(panel, comp->reads), 0.5f);
+    panel->moduleGone();
+    delete comp;
+    EXPECT_TRUE(qvxGuiPump::pumpUntil([panel] { return panel->meter()->getValue() == 0.0f; }, 20000));
+    qvxGuiPump::dispatchFor(250);
+    panel->reflectPresetOnGUI(true);
+    delete panel;
+}
