@@ -17,7 +17,6 @@
 #include "CorvaneTrion/panels/effects/limiter_gui.h"
 #include "CorvaneTrion/panels/effects/qvxGainMeterPanel.h"
 #include "primitives/qvxBitmap/qvxBitmap.h"
-#include "primitives/qvxProgressBar/qvxSimpleProgress.h"
 
 #include <atomic>
 #include <chrono>
@@ -519,7 +518,7 @@ public:
         m_stop = true;
         m_thread.join();
     }
-    // Output RMS over the last 100 ms, once at least `after` seconds have played.
+    // The output's RMS over the latest 100 ms played.
     float rms() const { return m_rms.load(); }
     double played() const { return double(m_frames.load()) / kRate; }
     long allocationsSinceWarm() const { return m_allocations.load(); }
