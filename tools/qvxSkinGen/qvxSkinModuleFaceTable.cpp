@@ -199,6 +199,36 @@ const std::vector<FaceLayout>& moduleFaceLayouts()
             {"THRESH 3", 296, 168}, {"THRESH 4", 360, 168}, {"DEPTH 2", 424, 168}, {"DEPTH 3", 488, 168},
             {"DEPTH 4", 552, 168},
         }},
+        {"compressor2", 128, {
+            {"COMPRESSION", 168, 88}, {"THRESHOLD", 232, 88}, {"ATTACK", 296, 88}, {"RELEASE", 360, 88}, {"OUTPUT", 424, 88}, {"GAIN REDUCTION", 540, 72}
+        }},
+        {"compressor_tube", 128, {
+            {"COMPRESSION", 168, 88}, {"THRESHOLD", 232, 88}, {"ATTACK", 296, 88}, {"RELEASE", 360, 88}, {"OUTPUT", 424, 88}, {"SATURATION", 488, 88}, {"BASS CUT", 540, 62}, {"GAIN REDUCTION", 612, 88}
+        }},
+        {"limiter", 128, {
+            {"THRESHOLD", 168, 88}, {"ATTACK", 232, 88}, {"OUTPUT", 296, 88}, {"GAIN", 412, 72}
+        }},
+        {"wah", 192, {
+            {"MIN FREQ", 168, 72}, {"MIN Q", 232, 72}, {"MAX FREQ", 296, 72}, {"MAX Q", 360, 72}, {"POSITION", 424, 72}, {"MIX", 488, 72}, {"OVERTONES", 552, 72}, {"BPM", 164, 140}, {"MIDI", 212, 140}, {"SMART", 260, 140}, {"AUTO", 308, 140}, {"LP", 404, 140}, {"BP", 452, 140}, {"HP", 500, 140}, {"MODE", 236, 160}, {"FILTER", 452, 160}
+        }},
+        {"fx_tremolo", 128, {
+            {"SPEED", 168, 88}, {"DEPTH", 232, 88}, {"SPEED UP", 296, 88}, {"SPEED DOWN", 360, 88}, {"TUBE", 424, 76}, {"DIGITAL", 472, 76}
+        }},
+        {"vibrato", 128, {
+            {"SPEED", 168, 88}, {"DEPTH", 232, 88}, {"DELAY", 296, 88}, {"TUBE", 360, 76}, {"DIGITAL", 408, 76}
+        }},
+        {"flanger", 128, {
+            {"DELAY", 168, 88}, {"FEEDBACK", 232, 88}, {"SPEED", 296, 88}, {"DEPTH", 360, 88}, {"MIX", 424, 88}, {"MIX 2", 488, 88}, {"OUTPUT", 552, 88}
+        }},
+        {"fx_03", 128, {
+            {"FROM", 168, 88}, {"TO", 232, 88}, {"RATE", 296, 88}, {"FEEDBACK", 360, 88}, {"DEPTH", 424, 88}, {"COLOUR", 488, 88}, {"STEREO", 552, 88}, {"SINE", 616, 88}, {"RAMP", 656, 88}
+        }},
+        {"fx_auto_swell", 128, {
+            {"SENSITIVITY", 168, 88}, {"ATTACK", 232, 88}, {"DELAY", 296, 88}, {"COLOUR", 360, 88}
+        }},
+        {"fx_octapus", 128, {
+            {"OCTAVE", 168, 88}, {"DRY", 232, 88}, {"FREQ", 296, 88}, {"Q", 360, 88}
+        }},
     };
     return faces;
 }

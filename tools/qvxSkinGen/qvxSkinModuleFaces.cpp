@@ -27,8 +27,28 @@ wxString faceName(const std::string& kind)
     return wxString::FromUTF8(out.c_str());
 }
 
+// The dynamics and modulation kinds whose names say little on their own.
+wxString faceTitle(const std::string& kind)
+{
+    static const struct {
+        const char* kind;
+        const char* title;
+    } titles[] = {{"compressor2", "COMP 2"},   {"compressor_tube", "TUBE COMP"}, {"fx_03", "PHASER"},
+                  {"fx_octapus", "OCTAVE"},   {"fx_auto_swell", "AUTO SWELL"}};
+    for (const auto& t : titles)
+        if (kind == t.kind)
+            return t.title;
+    return faceName(kind);
+}
+
 const char* familyWord(const std::string& kind)
 {
+    for (const char* dynamics : {"compressor", "limiter"})
+        if (kind.rfind(dynamics, 0) == 0)
+            return "DYNAMICS";
+    for (const char* modulation : {"wah", "vibrato", "flanger"})
+        if (kind == modulation)
+            return "EFFECT";
     if (kind.rfind("pre_", 0) == 0)
         return "PREAMP";
     if (kind.rfind("power_", 0) == 0)
@@ -54,7 +74,7 @@ void face(const FaceLayout& layout, uint32_t seed, void (*save)(const qvxBitmap&
     // The name strip at the left, as on the name plates, with an amber edge.
     b->fillRect(kPanelDeep, 0, 0, 120, layout.height, 0.4f);
     b->fillRect(kAmber, 118, 6, 120, layout.height - 6, 1.0f);
-    const wxString name = faceName(kind);
+    const wxString name = faceTitle(kind);
     const int space = name.Find(' ');
     if (tolvik && space != wxNOT_FOUND) {
         label(*b, name.Left(space), 12, 14, 11, false, kAmber);

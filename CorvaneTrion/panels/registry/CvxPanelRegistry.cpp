@@ -58,6 +58,16 @@
 #include "CorvaneTrion/panels/preamps/pre_tolvikHexan_gui.h"
 #include "CorvaneTrion/panels/preamps/pre_tolvikJorx_gui.h"
 #include "CorvaneTrion/panels/preamps/pre_tolvikRostan_gui.h"
+#include "CorvaneTrion/panels/effects/compressor2_gui.h"
+#include "CorvaneTrion/panels/effects/compressor_tube_gui.h"
+#include "CorvaneTrion/panels/effects/limiter_gui.h"
+#include "CorvaneTrion/panels/effects/wah_gui.h"
+#include "CorvaneTrion/panels/effects/fx_tremolo_gui.h"
+#include "CorvaneTrion/panels/effects/vibrato_gui.h"
+#include "CorvaneTrion/panels/effects/flanger_gui.h"
+#include "CorvaneTrion/panels/effects/fx_03_gui.h"
+#include "CorvaneTrion/panels/effects/fx_auto_swell_gui.h"
+#include "CorvaneTrion/panels/effects/fx_octapus_gui.h"
 #include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
 #include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxMessage/qvxLog.h"
@@ -149,6 +159,16 @@ const std::vector<PanelRow>& panels()
         PANEL(chorus),
         PANEL(compressor_simple),
         PANEL(fx_noisegate),
+        PANEL(compressor2),
+        PANEL(compressor_tube),
+        PANEL(limiter),
+        PANEL(wah),
+        PANEL(fx_tremolo),
+        PANEL(vibrato),
+        PANEL(flanger),
+        PANEL(fx_03),
+        PANEL(fx_auto_swell),
+        PANEL(fx_octapus),
     };
     return rows;
 }

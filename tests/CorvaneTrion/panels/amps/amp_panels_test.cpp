@@ -86,10 +86,13 @@ TYPED_TEST(AmpPanelsTest, AMissingOrBrokenPanelSkinIsLoggedAndTheKindGetsNoPanel
                                "Could not read the panel skin"}}) {
         SCOPED_TRACE(c.what);
         this->startLog();
-        // The other families' panel files go too: the amplifiers' file is then the only one.
-        for (const char* other : {"panels_preamps.xrc", "panels_poweramps.xrc", "panels_effects.xrc",
-                                  "panels_cabinets.xrc", "panels_pedals.xrc"})
-            this->removeSkinFile(other);
+        // The other families' panel files go too, whichever there are: the
+        // amplifiers' file is then the only one.
+        for (const auto& entry : std::filesystem::directory_iterator(this->data->dir.file("skins"))) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("panels_", 0) == 0 && name != "panels_amps.xrc")
+                this->removeSkinFile(name);
+        }
         if (c.text)
             this->replaceSkinFile("panels_amps.xrc", c.text);
         else
