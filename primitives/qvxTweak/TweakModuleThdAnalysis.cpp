@@ -1,10 +1,8 @@
 #include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
 #include "primitives/qvxBase/qvxSampleUtil.h"
 #include "primitives/qvxBase/qvxcSampleBuffer.h"
-#include "primitives/qvxConvolver/FFTReal.h"
 #include "primitives/qvxGraph/qvxGraph.h"
 #include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxModeling/qvxAnalysisWindow.h"
 #include "primitives/qvxTweak/qvxMeasurePages.h"
 #include "primitives/qvxTweak/qvxMeasureRun.h"
 
@@ -144,10 +142,9 @@ void TweakModuleThdAnalysis::set(Xi_miscCoreAccess* module)
     m_pGraph->setXLinearity(0, a);
     m_pGraph->clear();
 
-    qvxcSampleBuffer<float> left, right, spectrum;
+    qvxcSampleBuffer<float> left, right;
     left.allocate(n);
     right.allocate(n);
-    spectrum.allocate(n);
     const float step = 2.0f * f * 3.1415927f / module->getSampleRate();
     const float amplitude = qvxDbToLin(s_levelDb);
     float phase = 0.0f;
@@ -157,55 +154,25 @@ void TweakModuleThdAnalysis::set(Xi_miscCoreAccess* module)
     }
     qvxMeasureModule(module, left.data(), right.data(), n, n);
 
-    const qvxAnalysisWindow window(n, 1, 1.0f);
-    window.apply(left.data());
-    FFTReal<float> fft(n);
-    fft.forward(left.data(), spectrum.data());
-    const int32_t half = n / 2;
-    std::vector<float> level(static_cast<size_t>(half));
-    for (int32_t k = 0; k < half; ++k) {
-        const float re = spectrum[k];
-        const float im = k == 0 ? 0.0f : spectrum[half + k];
-        level[size_t(k)] = qvxMeasureLevel(std::sqrt(re * re + im * im));
-    }
-    // The analysed band: above half the fundamental up to half a harmonic
-    // beyond the last one asked for.
-    const float b = f * float(n) / module->getSampleRate();
-    for (int32_t k = 0; k < half; ++k)
-        if (!(float(k) > 0.5f * b) || float(k) > (float(harmonics) + 0.5f) * b)
-            level[size_t(k)] -= 400.0f;
-    float top = -200.0f;
-    for (float l : level)
-        if (l > top)
-            top = l;
-    for (float& l : level)
-        l -= top;
-
-    for (int32_t d = 1; d <= harmonics; ++d) {
-        const float centre = float(d) * b;
-        if (!(centre >= 0.0f && centre < float(half + 3)))
-            continue;
-        const int32_t c = int32_t(centre);
-        float peak = -200.0f;
-        for (int32_t j = -3; j <= 2; ++j)
-            if (c + j >= 0 && c + j < half && level[size_t(c + j)] > peak)
-                peak = level[size_t(c + j)];
-        if (!(peak > -199.0f))
-            continue;
-        const float hz = float(d) * f;
-        const int whole = int(std::clamp(hz, 0.0f, 1e9f));
+    std::vector<float> level(QVX_MEASURE_FRAMES / 2);
+    const std::vector<qvxMeasureHarmonic> found =
+        qvxAnalyseHarmonics(left.data(), f, module->getSampleRate(), harmonics, level.data());
+    for (const qvxMeasureHarmonic& h : found) {
+        const int d = int(h.order);
+        const int whole = int(std::clamp(h.hz, 0.0f, 1e9f));
         const char* parity = d % 2 ? "odd" : "even";
+        const double peak = double(h.level);
         wxString text;
         if (d == 1)
-            text = wxString::Format("Fundamental (%d Hz) %.1f dB", whole, double(peak));
+            text = wxString::Format("Fundamental (%d Hz) %.1f dB", whole, peak);
         else if (d == 2)
-            text = wxString::Format("2nd, %s, (%d Hz) %.1f dB", parity, whole, double(peak));
+            text = wxString::Format("2nd, %s, (%d Hz) %.1f dB", parity, whole, peak);
         else if (d == 3)
-            text = wxString::Format("3rd, %s,  (%d Hz) %.1f dB", parity, whole, double(peak));
+            text = wxString::Format("3rd, %s,  (%d Hz) %.1f dB", parity, whole, peak);
         else
-            text = wxString::Format("%dth, %s, (%d Hz) %.1f dB", int(d), parity, whole, double(peak));
-        m_pGraph->setCurveLabel(hz, peak, text, false, 0);
+            text = wxString::Format("%dth, %s, (%d Hz) %.1f dB", d, parity, whole, peak);
+        m_pGraph->setCurveLabel(h.hz, h.level, text, false, 0);
     }
-    m_pGraph->setCurveFloat(level.data(), half, 1, 0, wxColour(0, 0, 0), 0);
+    m_pGraph->setCurveFloat(level.data(), int(level.size()), 1, 0, wxColour(0, 0, 0), 0);
     skip.finish();
 }

@@ -111,11 +111,64 @@ qvxMeasureCurves qvxMeasureImpulse(Xi_miscCoreAccess* module, float* level, floa
     spectrum.allocate(n);
     left[n / 2] = right[n / 2] = 0.01f;
     qvxMeasureModule(module, left.data(), right.data(), n, QVX_MEASURE_SILENCE);
+    return qvxAnalyseImpulse(left.data(), level, phase);
+}
+
+qvxMeasureCurves qvxAnalyseImpulse(float* signal, float* level, float* phase)
+{
+    constexpr int32_t n = QVX_MEASURE_FRAMES;
+    qvxcSampleBuffer<float> spectrum;
+    spectrum.allocate(n);
     const qvxAnalysisWindow window(n, 1, 1.0f);
-    window.apply(left.data());
+    window.apply(signal);
     FFTReal<float> fft(n);
-    fft.forward(left.data(), spectrum.data());
+    fft.forward(signal, spectrum.data());
     return qvxMeasureLevelAndPhase(spectrum.data(), n, 100.0f, level, phase);
+}
+
+std::vector<qvxMeasureHarmonic> qvxAnalyseHarmonics(float* signal, float frequency, float rate, int32_t harmonics,
+                                                    float* level)
+{
+    constexpr int32_t n = QVX_MEASURE_FRAMES;
+    constexpr int32_t half = n / 2;
+    qvxcSampleBuffer<float> spectrum;
+    spectrum.allocate(n);
+    const qvxAnalysisWindow window(n, 1, 1.0f);
+    window.apply(signal);
+    FFTReal<float> fft(n);
+    fft.forward(signal, spectrum.data());
+    for (int32_t k = 0; k < half; ++k) {
+        const float re = spectrum[k];
+        const float im = k == 0 ? 0.0f : spectrum[half + k];
+        level[k] = qvxMeasureLevel(std::sqrt(re * re + im * im));
+    }
+    // The band: above half the fundamental up to half a harmonic beyond the
+    // last one asked for.
+    const float b = frequency * float(n) / rate;
+    for (int32_t k = 0; k < half; ++k)
+        if (!(float(k) > 0.5f * b) || float(k) > (float(harmonics) + 0.5f) * b)
+            level[k] -= 400.0f;
+    float top = -200.0f;
+    for (int32_t k = 0; k < half; ++k)
+        if (level[k] > top)
+            top = level[k];
+    for (int32_t k = 0; k < half; ++k)
+        level[k] -= top;
+    std::vector<qvxMeasureHarmonic> found;
+    for (int32_t d = 1; d <= harmonics; ++d) {
+        const float centre = float(d) * b;
+        // Also false for a NaN rate: no bins to search.
+        if (!(centre >= 0.0f && centre < float(half + 3)))
+            continue;
+        const int32_t c = int32_t(centre);
+        float peak = -200.0f;
+        for (int32_t j = -3; j <= 2; ++j)
+            if (c + j >= 0 && c + j < half && level[c + j] > peak)
+                peak = level[c + j];
+        if (peak > -199.0f)
+            found.push_back({d, float(d) * frequency, peak});
+    }
+    return found;
 }
 
 float qvxMeasureSliderValue(const qvxControl* slider)

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class Xi_miscCoreAccess;
 
@@ -66,6 +67,21 @@ qvxMeasureCurves qvxMeasureLevelAndPhase(const float* spectrum, int32_t n, float
 // 1024, the Hann window, the transform; level (scaled by 100, the impulse's
 // reciprocal) and phase of the bins 0 .. 4095 into the two arrays.
 qvxMeasureCurves qvxMeasureImpulse(Xi_miscCoreAccess* module, float* level, float* phase);
+// Its analysis of the measured 8192 frames (windowed in place).
+qvxMeasureCurves qvxAnalyseImpulse(float* signal, float* level, float* phase);
+
+// The harmonic-distortion analysis of 8192 measured frames of a sine at
+// frequency (windowed in place): the levels of bins 0 .. 4095 outside the
+// analysed band lowered by 400 dB, all relative to the band's strongest bin;
+// and for each harmonic d = 1 .. harmonics the strongest of its six bins
+// around d times the fundamental's bin, when above -199 dB.
+struct qvxMeasureHarmonic {
+    int32_t order;   // 1: the fundamental
+    float hz;        // order x frequency
+    float level;     // dB below the band's strongest bin
+};
+std::vector<qvxMeasureHarmonic> qvxAnalyseHarmonics(float* signal, float frequency, float rate, int32_t harmonics,
+                                                    float* level);
 
 // The alinearity both response pages share, 4.5 at start.
 extern float s_graphAlinearityX;
