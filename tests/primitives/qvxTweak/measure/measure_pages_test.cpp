@@ -413,8 +413,13 @@ TYPED_TEST(MeasurePages, StageModeRunsTheStageNotTheModule)
             if (opener == 0) {
                 TweakModuleOscilloscope page(nullptr, wxID_ANY, "Sine wave response");
                 page.set(module, &stage);
+                // Refresh measures the same stage again.
+                pressButton(&page, 10033);
                 in = page.m_pGraph->m_curves[1].values;
                 out = page.m_pGraph->m_curves[0].values;
+                for (float x : in)
+                    step(x);
+                settle();
             } else {
                 TweakModuleTransient page(nullptr, wxID_ANY, "Transient response");
                 TweakModuleTransient::s_analysisLength = 100.0f;
