@@ -26,6 +26,7 @@
 #include "primitives/qvxStaticBitmap/qvxStaticBitmap.h"
 #include "primitives/qvxStaticText/qvxStaticText.h"
 #include "primitives/qvxTextDisplay/qvxTextDisplay.h"
+#include "primitives/qvxTweak/qvxMeasurePages.h"
 #include "primitives/qvxTweak/qvxTweakDialog.h"
 #include "primitives/qvxTweak/TweakModuleTubeV2.h"
 #include "primitives/qvxTweak/qvxTweakSupport.h"
@@ -114,6 +115,8 @@ void openPanelPage(Xi_miscCoreAccess* module, int32_t page)
 
 void ZtmGUI::installMaker()
 {
+    // The board's measurement entries run the live module.
+    qvxInstallMeasurePages();
     qvxSetMainPanelMaker(&ZtmGUI::makeMainPanel);
     // Every file choice from here on goes through our own dialog.
     qvxSetFileSelectorMaker(&qvxFileSelector::make);

@@ -12,7 +12,7 @@
 #include "primitives/qvxModeling/qvxBodeFlogger.h"
 #include "primitives/qvxModeling/qvxcTube3.h"
 #include "primitives/qvxTweak/qvxShowBode.h"
-#include "primitives/qvxTweak/qvxStageMeasure.h"
+#include "primitives/qvxTweak/qvxMeasurePages.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -123,7 +123,7 @@ void TweakModuleTubeV2::OnSineClick(wxCommandEvent&)
     qvxcTube3<float, 0> stage;
     qvxcTubeParams record = *m_pParams;
     stage.prepare(rate(m_pModule), &record);
-    qvxShowStageSineResponse(this, m_pModule, &stage);
+    qvxRunStageOscilloscope(this, m_pModule, &stage);
 }
 
 void TweakModuleTubeV2::OnTransientClick(wxCommandEvent&)
@@ -133,5 +133,5 @@ void TweakModuleTubeV2::OnTransientClick(wxCommandEvent&)
     qvxcTube3<float, 0> stage;
     qvxcTubeParams record = *m_pParams;
     stage.prepare(rate(m_pModule), &record);
-    qvxShowStageTransientResponse(this, m_pModule, &stage);
+    qvxRunStageTransient(this, m_pModule, &stage);
 }

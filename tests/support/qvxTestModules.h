@@ -28,7 +28,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -270,6 +272,82 @@ public:
         this->m_acceptsCabinet = true;
     }
 };
+
+// Kinds with a known response for the measurement pages (registered apart,
+// by registerMeasureModules):
+//   test_fir      y[n] = 0.5 x[n] + 0.25 x[n-1] - 0.125 x[n-2] + 0.0625 x[n-3],
+//                 per channel, the history kept across calls
+//   test_shaper   a memoryless curve chosen by PARAM_FACTOR (SHAPE_ below)
+constexpr double TEST_FIR_TAPS[4] = {0.5, 0.25, -0.125, 0.0625};
+constexpr int32_t SHAPE_CUBIC = 1;   // x + 0.2 x^3 (the default)
+constexpr int32_t SHAPE_TANH = 2;    // tanh 3x
+constexpr int32_t SHAPE_NAN = 3;     // NaN everywhere
+constexpr int32_t SHAPE_INF = 4;     // +inf and -inf by turns
+constexpr int32_t SHAPE_MIXED = 5;   // NaN, +inf, -inf and the input by turns
+
+template <typename T, int Q>
+class test_fir : public testModuleBase<T, Q> {
+public:
+    explicit test_fir(qvxcGenericNative<T, Q>* e) : testModuleBase<T, Q>(e, "test_fir", 1, 2, 0) {}
+    void OnPrepare() override
+    {
+        testModuleBase<T, Q>::OnPrepare();
+        std::fill(&history[0][0], &history[0][0] + 6, T(0));
+    }
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override
+    {
+        ++this->processCalls;
+        for (int32_t c = 0; c < channelCount && c < 2; ++c) {
+            T* x = buffers[c].data();
+            T* h = history[c];
+            for (int32_t k = 0; k < count; ++k) {
+                const T in = x[k];
+                x[k] = T(TEST_FIR_TAPS[0]) * in + T(TEST_FIR_TAPS[1]) * h[0] + T(TEST_FIR_TAPS[2]) * h[1] +
+                       T(TEST_FIR_TAPS[3]) * h[2];
+                h[2] = h[1];
+                h[1] = h[0];
+                h[0] = in;
+            }
+        }
+    }
+    T history[2][3] = {};   // per channel: x[n-1], x[n-2], x[n-3]
+};
+
+template <typename T, int Q>
+class test_shaper : public testModuleBase<T, Q> {
+public:
+    explicit test_shaper(qvxcGenericNative<T, Q>* e) : testModuleBase<T, Q>(e, "test_shaper", 1, 2, HAS_FACTOR) {}
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override
+    {
+        ++this->processCalls;
+        const int32_t shape = this->state.factor;
+        const T inf = std::numeric_limits<T>::infinity();
+        const T nan = std::numeric_limits<T>::quiet_NaN();
+        for (int32_t c = 0; c < channelCount; ++c) {
+            T* x = buffers[c].data();
+            for (int32_t k = 0; k < count; ++k) {
+                const T v = x[k];
+                switch (shape) {
+                case SHAPE_TANH: x[k] = std::tanh(T(3) * v); break;
+                case SHAPE_NAN: x[k] = nan; break;
+                case SHAPE_INF: x[k] = k % 2 ? -inf : inf; break;
+                case SHAPE_MIXED: {
+                    const T turns[4] = {nan, inf, -inf, v};
+                    x[k] = turns[k % 4];
+                    break;
+                }
+                default: x[k] = v + T(0.2) * v * v * v; break;
+                }
+            }
+        }
+    }
+};
+
+inline void registerMeasureModules(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("test_fir", test_fir, 1);
+    REGISTER_CORE("test_shaper", test_shaper, 1);
+}
 
 // The test kinds' names in registration order.
 inline const std::vector<std::string>& testKindNames()

@@ -1,0 +1,4 @@
+# Measurement: the analysis window the measurement pages shape a signal with.
+qvx_sources(
+  qvxAnalysisWindow.cpp
+)
