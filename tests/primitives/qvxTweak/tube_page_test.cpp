@@ -663,8 +663,14 @@ TEST(TubePage, ResponseButtonsUseAPrivateStageAndLeaveTheRecord)
     rig.open(page);
     page.m_pCharacterChoice->SetSelection(12);
     const qvxcTubeParams before = rig.record();
-    click(&page, 10004);
-    click(&page, 10027);
+    {
+        // each opens its measurement page over the tube page, titled as the response it shows
+        std::vector<wxString> titles;
+        WhenModal<wxDialog> close([&](wxDialog& d) { titles.push_back(d.GetTitle()); });
+        click(&page, 10004);
+        click(&page, 10027);
+        EXPECT_EQ(titles, (std::vector<wxString>{"Sine wave response", "Transient response"}));
+    }
     EXPECT_EQ(wordsChanged(before, rig.record()), 0) << "neither stores the characteristic";
     EXPECT_TRUE(rig.module->calls.empty());
     // The class slider shares the sine button's id: a move of it is no click.
