@@ -111,6 +111,21 @@ const std::vector<FaceLayout>& moduleFaceLayouts()
             {"CABINET", 168, 88}, {"SPEAKERS", 232, 88}, {"MICROPHONE", 296, 88}, {"BASS", 360, 88},
             {"TREBLE", 424, 88}, {"STRESS A", 488, 88}, {"STRESS B", 552, 88},
         }},
+        {"utl_tuner", 192, {
+            {"CENTS", 240, 140}, {"STROBE", 520, 100}, {"REF A", 400, 168},
+        }},
+        {"utl_multi_tuner", 192, {
+            {"REF A", 570, 92},
+        }},
+        {"utl_levels", 128, {
+            {"L", 157, 116}, {"R", 177, 116}, {"OUTPUT", 228, 82},
+        }},
+        {"utl_stereo_levels", 128, {
+            {"L", 157, 116}, {"R", 177, 116}, {"LEFT OUT", 228, 82}, {"RIGHT OUT", 292, 82},
+        }},
+        {"utl_fanalyzer", 192, {
+            {"BEND", 636, 80}, {"OFFSET", 700, 80},
+        }},
     };
     return faces;
 }

@@ -31,6 +31,8 @@ const char* familyWord(const std::string& kind)
         return "POWER AMP";
     if (kind.rfind("fx_", 0) == 0)
         return "EFFECT";
+    if (kind.rfind("utl_", 0) == 0)
+        return "TOOL";
     return "CABINET";
 }
 

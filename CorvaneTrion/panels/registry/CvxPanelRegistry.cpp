@@ -41,6 +41,11 @@
 #include "CorvaneTrion/panels/preamps/pre_tolvikHexan_gui.h"
 #include "CorvaneTrion/panels/preamps/pre_tolvikJorx_gui.h"
 #include "CorvaneTrion/panels/preamps/pre_tolvikRostan_gui.h"
+#include "CorvaneTrion/panels/tools/utl_fanalyzer_gui.h"
+#include "CorvaneTrion/panels/tools/utl_levels_gui.h"
+#include "CorvaneTrion/panels/tools/utl_multi_tuner_gui.h"
+#include "CorvaneTrion/panels/tools/utl_stereo_levels_gui.h"
+#include "CorvaneTrion/panels/tools/utl_tuner_gui.h"
 #include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
 #include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxMessage/qvxLog.h"
@@ -114,6 +119,11 @@ const std::vector<PanelRow>& panels()
         PANEL(fx_gr8),
         PANEL(convolver),
         PANEL(speaker_01),
+        PANEL(utl_tuner),
+        PANEL(utl_multi_tuner),
+        PANEL(utl_levels),
+        PANEL(utl_stereo_levels),
+        PANEL(utl_fanalyzer),
     };
     return rows;
 }

@@ -86,9 +86,11 @@ TYPED_TEST(AmpPanelsTest, AMissingOrBrokenPanelSkinIsLoggedAndTheKindGetsNoPanel
         SCOPED_TRACE(c.what);
         this->startLog();
         // The other families' panel files go too: the amplifiers' file is then the only one.
-        for (const char* other : {"panels_preamps.xrc", "panels_poweramps.xrc", "panels_effects.xrc",
-                                  "panels_cabinets.xrc"})
-            this->removeSkinFile(other);
+        for (const auto& entry : std::filesystem::directory_iterator(this->skinPath(""))) {
+            const std::string other = entry.path().filename().string();
+            if (other.rfind("panels_", 0) == 0 && entry.path().extension() == ".xrc" && other != "panels_amps.xrc")
+                this->removeSkinFile(other);
+        }
         if (c.text)
             this->replaceSkinFile("panels_amps.xrc", c.text);
         else
