@@ -112,7 +112,7 @@ const std::vector<FaceLayout>& moduleFaceLayouts()
             {"TREBLE", 424, 88}, {"STRESS A", 488, 88}, {"STRESS B", 552, 88},
         }},
         {"utl_tuner", 192, {
-            {"CENTS", 240, 140}, {"STROBE", 520, 100}, {"REF A", 400, 168},
+            {"CENTS", 236, 144}, {"STROBE", 508, 82}, {"REF A", 384, 150},
         }},
         {"utl_multi_tuner", 192, {
             {"REF A", 570, 92},
@@ -124,7 +124,7 @@ const std::vector<FaceLayout>& moduleFaceLayouts()
             {"L", 157, 116}, {"R", 177, 116}, {"LEFT OUT", 228, 82}, {"RIGHT OUT", 292, 82},
         }},
         {"utl_fanalyzer", 192, {
-            {"BEND", 636, 80}, {"OFFSET", 700, 80},
+            {"BEND", 586, 78}, {"OFFSET", 650, 78},
         }},
     };
     return faces;
