@@ -10,10 +10,12 @@
 
 bool qvxLearnedGain(float heldMaximumDb, float* gainDb)
 {
-    // The module reads a held maximum of 0 as the silence level. Learning
-    // from it would set +32 dB, and the first note after it would come out
-    // 32 dB too loud: the gain stays until a sample has arrived.
-    if (!(heldMaximumDb > qvxSilenceDb))
+    // Learning from silence would set +32 dB, and the first note after it
+    // would come out 32 dB too loud: the gain stays until a sample has
+    // arrived. Silence is a held maximum of 0 (the module's silence level)
+    // or one at or below the -192 dB floor, where only the engine's
+    // anti-denormal noise (about -345 dB) lives.
+    if (!(heldMaximumDb > kLearnFloorDb))
         return false;
     float g = -heldMaximumDb;
     if (g >= 32.0f)

@@ -15,6 +15,8 @@ class qvxControl;
 class qvxPushButton;
 class wxScrollEvent;
 
+// Held maxima at or below this are silence to Learn.
+constexpr float kLearnFloorDb = -192.0f;
 // The gain that brings a held maximum (dB) to 0 dB, within -32..32 dB; false
 // while the maximum reads silence, when there is nothing to learn from.
 bool qvxLearnedGain(float heldMaximumDb, float* gainDb);

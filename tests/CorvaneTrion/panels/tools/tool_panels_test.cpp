@@ -196,7 +196,8 @@ TEST(ToolPanelRules, StringCentsTextsGainsAndTheNeedlesGeometry)
         float held;
         bool learns;
         float gain;
-    } gains[] = {{-12.0f, true, 12.0f}, {40.0f, true, -32.0f}, {-50.0f, true, 32.0f}, {qvxSilenceDb, false, 0},
+    } gains[] = {{-12.0f, true, 12.0f}, {40.0f, true, -32.0f}, {-50.0f, true, 32.0f}, {-191.0f, true, 32.0f}, {qvxSilenceDb, false, 0},
+                 {-192.0f, false, 0}, {-345.0f, false, 0},
                  {std::numeric_limits<float>::quiet_NaN(), false, 0}};
     for (const Gain& g : gains) {
         float out = 0.0f;
@@ -678,14 +679,21 @@ TYPED_TEST(ToolPanelsTest, AnalyserShowsASinesBinSilenceAndDirectCurrent)
             const wxImage g = grabControl(p->m_pGraph);
             const int mx = p->m_pGraph->m_axes[0].marginX, my = p->m_pGraph->m_axes[0].marginY;
             const int W = p->m_pGraph->plotWidth(0), H = p->m_pGraph->plotHeight(0);
-            int top = H, column = -1;
-            for (int x = 0; x < W; ++x)
-                for (int y = 0; y < top; ++y)
-                    if (brightness(g, mx + x, my + y) < 40) {
+            // Inside the plot's frame: the mean column of the curve's top rows.
+            int top = H;
+            for (int x = 3; x < W - 3; ++x)
+                for (int y = 3; y < top; ++y)
+                    if (brightness(g, mx + x, my + y) < 140)
                         top = y;
-                        column = x;
-                        break;
+            double sum = 0;
+            int count = 0;
+            for (int x = 3; x < W - 3; ++x)
+                for (int y = top; y <= top + 2; ++y)
+                    if (brightness(g, mx + x, my + y) < 140) {
+                        sum += x;
+                        ++count;
                     }
+            const double column = count ? sum / count : -1;
             ASSERT_GE(column, 0);
             EXPECT_NEAR(column, (TypeParam::kQ == 0 ? 0.363 : 0.181) * W, 2.0);
             if (TypeParam::kQ == 0) {
