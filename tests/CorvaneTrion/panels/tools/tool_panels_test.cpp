@@ -114,6 +114,10 @@ double brightness(const wxImage& image, int x, int y)
 
 wxImage grabControl(wxWindow* w)
 {
+    // No pointer over a control and no value tip in the picture.
+    wxUIActionSimulator().MouseMove(wxPoint(2, 2));
+    qvxGuiPump::dispatchFor(40);
+    qvxControl::destroyTipWindow();
     w->Refresh(false);
     w->Update();
     qvxGuiPump::dispatchFor(60);
