@@ -851,3 +851,45 @@ TYPED_TEST(ToolPanelsTest, ModulesDeletedWhileTheirPanelsTickUnderAudioAndTheAud
     host.waitBlocks(20);
     host.stop();
 }
+
+TYPED_TEST(ToolPanelsTest, SwitchedOffToolsFreezeTheirPicturesAndPollSlowly)
+{
+    auto* t = this->template openPlaying<utl_tuner_gui>("utl_tuner");
+    ASSERT_NE(t, nullptr);
+    qvxGuiPump::dispatchFor(1500);
+    this->setBool(114, false);
+    t->m_pTimer->Stop();
+    const int32_t note = t->m_iLastNote;
+    const float offset = t->m_fStrobeOffset;
+    t->displayTick();
+    EXPECT_TRUE(t->m_pTimer->IsRunning());
+    EXPECT_TRUE(t->m_pTimer->IsOneShot());
+    EXPECT_EQ(t->m_pTimer->GetInterval(), 1000);
+    EXPECT_EQ(t->m_iLastNote, note);
+    EXPECT_EQ(t->m_fStrobeOffset, offset);
+    this->setBool(114, true);
+    t->displayTick();
+    EXPECT_EQ(t->m_pTimer->GetInterval(), 100);
+
+    // The analyser: nothing computed while off, the countdown held at 15;
+    // back on, the first spectrum after 14 ticks.
+    auto* a = this->template openPlaying<utl_fanalyzer_gui>("utl_fanalyzer");
+    ASSERT_NE(a, nullptr);
+    a->m_pTimer->Stop();
+    EXPECT_EQ(a->m_iCountdown, utl_fanalyzer_gui::kFirstCountdown);
+    this->setBool(114, false);
+    this->panel->OnEnableDisable();
+    a->m_pDisplay[0] = 12345.0f;
+    for (int k = 0; k < 40; ++k)
+        a->spectrumTick();
+    EXPECT_EQ(a->m_pDisplay[0], 12345.0f);
+    EXPECT_EQ(a->m_iCountdown, utl_fanalyzer_gui::kIdleCountdown - 1);
+    this->setBool(114, true);
+    this->panel->OnEnableDisable();
+    int ticks = 0;
+    while (a->m_pDisplay[0] == 12345.0f && ticks < 40) {
+        a->spectrumTick();
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 14);
+}
