@@ -32,7 +32,7 @@ namespace {
 using Engine = CvxNative_regular<float, 0>;
 using Clock = std::chrono::steady_clock;
 
-// Light kinds that ask for no cabinet and show name plates (64 pixels high).
+// Light kinds that ask for no cabinet.
 const char* const kKinds[] = {"fx_02", "chorus", "eq8", "ped_screamer", "delay", "compressor_simple",
                               "fx_tremolo", "utl_levels"};
 
@@ -155,9 +155,12 @@ protected:
         ASSERT_EQ(rack->modulePanels().size(), chain.size());
         ASSERT_NE(rack->chainHeader(), nullptr);
         const int header = rack->chainHeader()->GetSize().GetHeight();
+        // Name plates and faces differ in height: each slot starts where the one above ends.
+        int y = rack->getScrollY() + header;
         for (size_t i = 0; i < chain.size(); ++i) {
             EXPECT_EQ(rack->modulePanels()[i]->m_pModuleCore, chain[i]) << i;
-            EXPECT_EQ(rack->modulePanels()[i]->GetPosition().y, rack->getScrollY() + header + 64 * int(i)) << i;
+            EXPECT_EQ(rack->modulePanels()[i]->GetPosition().y, y) << i;
+            y += rack->modulePanels()[i]->GetSize().GetHeight();
         }
     }
 
