@@ -8,6 +8,7 @@
 #include "tools/qvxSkinGen/qvxSkinChainHeader.h"
 #include "tools/qvxSkinGen/qvxSkinChooser.h"
 #include "tools/qvxSkinGen/qvxSkinModuleFaces.h"
+#include "tools/qvxSkinGen/qvxSkinToolPictures.h"
 #include "tools/qvxSkinGen/qvxSkinRack.h"
 #include "tools/qvxSkinGen/qvxSkinDialogs.h"
 #include "tools/qvxSkinGen/qvxSkinTweak.h"
@@ -217,6 +218,10 @@ void pushButtons()
         {84, 40, 20, "ON", false},   {85, 40, 20, "TWK", false},  {80, 40, 20, "M/S", false},
         {95, 40, 20, "NRM", false},  {81, 40, 20, "LOAD", false}, {82, 40, 20, "SAVE", false},
         {192, 56, 24, "+", false},
+        {4701, 56, 24, "MUTE", false},   {4702, 56, 24, "NOISE", false},  {4703, 56, 24, "LEARN", false},
+        {4704, 56, 24, "HOLD 1", false}, {4705, 56, 24, "HOLD 2", false}, {4706, 56, 24, "HOLD 3", false},
+        {4707, 56, 24, "MEAN", false},   {4708, 56, 24, "LIVE", false},   {4709, 56, 24, "SLOW", false},
+        {4710, 20, 16, "-", false},      {4711, 20, 16, "+", false},
     };
     for (const ButtonKind& k : kinds) {
         pushButton(k, false);
@@ -630,6 +635,7 @@ int main(int argc, char** argv)
     qvxSkinChainHeader(&save);
     qvxSkinDialogs(&save);
     qvxSkin::tubeSkin(&save);
+    qvxSkin::toolPictures(&save);
     if (argc >= 4 && std::string(argv[2]) == "--contact-sheet" && !contactSheet(wxString::FromUTF8(argv[3]))) {
         std::fprintf(stderr, "qvxSkinGen: could not write the contact sheet\n");
         g_ok = false;

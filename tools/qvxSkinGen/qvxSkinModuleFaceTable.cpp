@@ -229,6 +229,21 @@ const std::vector<FaceLayout>& moduleFaceLayouts()
         {"fx_octapus", 128, {
             {"OCTAVE", 168, 88}, {"DRY", 232, 88}, {"FREQ", 296, 88}, {"Q", 360, 88}
         }},
+        {"utl_tuner", 192, {
+            {"CENTS", 236, 144}, {"STROBE", 508, 82}, {"REF A", 384, 150},
+        }},
+        {"utl_multi_tuner", 192, {
+            {"REF A", 570, 92},
+        }},
+        {"utl_levels", 128, {
+            {"L", 157, 116}, {"R", 177, 116}, {"OUTPUT", 228, 82},
+        }},
+        {"utl_stereo_levels", 128, {
+            {"L", 157, 116}, {"R", 177, 116}, {"LEFT OUT", 228, 82}, {"RIGHT OUT", 292, 82},
+        }},
+        {"utl_fanalyzer", 192, {
+            {"BEND", 586, 78}, {"OFFSET", 650, 78},
+        }},
     };
     return faces;
 }

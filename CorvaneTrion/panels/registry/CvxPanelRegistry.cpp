@@ -68,6 +68,11 @@
 #include "CorvaneTrion/panels/effects/fx_03_gui.h"
 #include "CorvaneTrion/panels/effects/fx_auto_swell_gui.h"
 #include "CorvaneTrion/panels/effects/fx_octapus_gui.h"
+#include "CorvaneTrion/panels/tools/utl_fanalyzer_gui.h"
+#include "CorvaneTrion/panels/tools/utl_levels_gui.h"
+#include "CorvaneTrion/panels/tools/utl_multi_tuner_gui.h"
+#include "CorvaneTrion/panels/tools/utl_stereo_levels_gui.h"
+#include "CorvaneTrion/panels/tools/utl_tuner_gui.h"
 #include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
 #include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxMessage/qvxLog.h"
@@ -169,6 +174,11 @@ const std::vector<PanelRow>& panels()
         PANEL(fx_03),
         PANEL(fx_auto_swell),
         PANEL(fx_octapus),
+        PANEL(utl_tuner),
+        PANEL(utl_multi_tuner),
+        PANEL(utl_levels),
+        PANEL(utl_stereo_levels),
+        PANEL(utl_fanalyzer),
     };
     return rows;
 }

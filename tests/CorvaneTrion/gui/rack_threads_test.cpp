@@ -159,8 +159,9 @@ protected:
         const auto& chain = engine->getChain();
         ASSERT_EQ(rack->modulePanels().size(), chain.size());
         ASSERT_NE(rack->chainHeader(), nullptr);
-        // Each slot as high as its face: a name plate, or a kind's own panel.
-        int y = rack->getScrollY() + rack->chainHeader()->GetSize().GetHeight();
+        const int header = rack->chainHeader()->GetSize().GetHeight();
+        // Name plates and faces differ in height: each slot starts where the one above ends.
+        int y = rack->getScrollY() + header;
         for (size_t i = 0; i < chain.size(); ++i) {
             EXPECT_EQ(rack->modulePanels()[i]->m_pModuleCore, chain[i]) << i;
             EXPECT_EQ(rack->modulePanels()[i]->GetPosition().y, y) << i;

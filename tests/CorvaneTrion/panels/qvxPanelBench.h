@@ -240,7 +240,7 @@ protected:
         engine = std::make_unique<Engine>(&host);
         engine->LoadModuleCoreCategories();
         engine->LoadModuleCoreList();
-        engine->setExternalSampleRate(44100.0f);
+        engine->setExternalSampleRate(hostRate);
         engine->setChannels(2);
         engine->prepareProcessing();
         sink = std::make_unique<PanelSink>(engine.get());
@@ -486,6 +486,7 @@ protected:
     }
 
     cvxTest::RecordingWrapper host;
+    float hostRate = 44100.0f;   // the host's rate; a test may change it before start()
     std::unique_ptr<cvxTest::DataFolder> data;
     std::string m_logPage;    // the process's session log
     size_t m_logMark = 0;     // its size at startLog
