@@ -103,6 +103,7 @@ enum qvxVst2EffectOpcode : int32_t {
     effEditGetRect = 13,           // ptr: ERect** to fill
     effEditOpen = 14,              // ptr: parent window
     effEditClose = 15,
+    effEditIdle = 19,              // the editor's periodic idle call
     effGetChunk = 23,              // index: 1 program, 0 bank; ptr: void** to fill; answer: size
     effSetChunk = 24,              // index as above; value: size; ptr: data
     effProcessEvents = 25,         // ptr: VstEvents*
@@ -122,13 +123,20 @@ enum qvxVst2EffectOpcode : int32_t {
 enum qvxVst2HostOpcode : int32_t {
     audioMasterAutomate = 0,       // index, opt: normalised value
     audioMasterVersion = 1,        // answer: the host's interface version; 0 none
+    audioMasterIdle = 3,
     audioMasterWantMidi = 6,       // value: 1
+    audioMasterGetTime = 7,        // value: mask of wanted fields; answer: VstTimeInfo*
+    audioMasterTempoAt = 10,
     audioMasterIOChanged = 13,     // inputs, outputs or initialDelay changed
+    audioMasterNeedIdle = 14,
+    audioMasterSizeWindow = 15,    // index: width, value: height
     audioMasterGetSampleRate = 16,
     audioMasterGetBlockSize = 17,
+    audioMasterGetCurrentProcessLevel = 23,
     audioMasterGetVendorString = 32,   // ptr: buffer of 64 and the end
     audioMasterGetProductString = 33,  // ptr: buffer of 64 and the end
     audioMasterGetVendorVersion = 34,
+    audioMasterCanDo = 37,         // ptr: text; answer 1 yes, 0 no
     audioMasterBeginEdit = 43,     // index
     audioMasterEndEdit = 44,       // index
 };
@@ -142,6 +150,14 @@ constexpr int32_t kVstMaxProductStrLen = 64;
 
 // Events.
 constexpr int32_t kVstMidiType = 1;
+constexpr int32_t kVstMidiEventIsRealtime = 1;
+
+// VstTimeInfo flags.
+constexpr int32_t kVstTransportPlaying = 1 << 1;
+constexpr int32_t kVstNanosValid = 1 << 8;
+constexpr int32_t kVstPpqPosValid = 1 << 9;
+constexpr int32_t kVstTempoValid = 1 << 10;
+constexpr int32_t kVstTimeSigValid = 1 << 13;
 
 struct VstEvent {
     int32_t type;
