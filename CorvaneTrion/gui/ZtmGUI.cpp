@@ -28,6 +28,7 @@
 #include "primitives/qvxTextDisplay/qvxTextDisplay.h"
 #include "primitives/qvxTweak/qvxTweakDialog.h"
 #include "primitives/qvxTweak/qvxTweakSupport.h"
+#include "primitives/qvxVSThostGui/qvxVSThostGui.h"
 
 #include <wx/frame.h>
 #include <wx/app.h>
@@ -111,6 +112,8 @@ void ZtmGUI::installMaker()
     qvxSetFileSelectorMaker(&qvxFileSelector::make);
     // The panels' page buttons open the tweak dialog's pages.
     qvxSetTweakPageOpener(&openPanelPage);
+    // The VST host module's editor window and plug-in manager.
+    qvxInstallVSThostGui();
 }
 
 qvxMidiLearner* ZtmGUI::createMidiMapDialog(wxWindow* parent)

@@ -216,6 +216,7 @@ void pushButtons()
         {84, 40, 20, "ON", false},   {85, 40, 20, "TWK", false},  {80, 40, 20, "M/S", false},
         {95, 40, 20, "NRM", false},  {81, 40, 20, "LOAD", false}, {82, 40, 20, "SAVE", false},
         {192, 56, 24, "+", false},
+        {5001, 56, 24, "EDITOR", false}, {5002, 56, 24, "PLUG-INS", false},
     };
     for (const ButtonKind& k : kinds) {
         pushButton(k, false);

@@ -111,6 +111,10 @@ const std::vector<FaceLayout>& moduleFaceLayouts()
             {"CABINET", 168, 88}, {"SPEAKERS", 232, 88}, {"MICROPHONE", 296, 88}, {"BASS", 360, 88},
             {"TREBLE", 424, 88}, {"STRESS A", 488, 88}, {"STRESS B", 552, 88},
         }},
+        {"vsthost", 128, {
+            {"PLUG-IN AND PROGRAM", 290, 88}, {"EDITOR", 492, 88}, {"PLUG-INS", 556, 88}, {"INPUT", 624, 100},
+            {"OUTPUT", 688, 100},
+        }},
     };
     return faces;
 }

@@ -41,6 +41,7 @@
 #include "CorvaneTrion/panels/preamps/pre_tolvikHexan_gui.h"
 #include "CorvaneTrion/panels/preamps/pre_tolvikJorx_gui.h"
 #include "CorvaneTrion/panels/preamps/pre_tolvikRostan_gui.h"
+#include "CorvaneTrion/panels/effects/vsthost_gui.h"
 #include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
 #include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxMessage/qvxLog.h"
@@ -114,6 +115,7 @@ const std::vector<PanelRow>& panels()
         PANEL(fx_gr8),
         PANEL(convolver),
         PANEL(speaker_01),
+        PANEL(vsthost),
     };
     return rows;
 }
