@@ -8,12 +8,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "primitives/qvxVSThost/qvxVSThost.h"
+#include "primitives/qvxVSThost/qvxVSThostGuiSeam.h"
 #include "primitives/qvxVSThost/qvxVstPluginList.h"
 #include "tests/support/qvxTestDataFolder.h"
 #include "tests/support/qvxTestSupport.h"
@@ -256,4 +259,94 @@ TEST_F(PluginListTest, ScanOfRealAndMisbehavingLibraries)
     };
     EXPECT_FALSE(again.scanForPlugins());
     EXPECT_EQ(readAll(qvxVstPluginList::listFile()), expected);
+}
+
+namespace {
+
+// A GUI seam without windows: on the GUI thread or not as the test says;
+// the manager "scans" by writing the list the test prepared.
+struct FakeGui : qvxVSThostGuiMaker {
+    bool guiThread = true;
+    int managerRuns = 0;
+    std::vector<std::function<void()>> posted;
+    std::function<void()> whenManagerRuns;
+    bool isGuiThread() override { return guiThread; }
+    void post(std::function<void()> work) override { posted.push_back(std::move(work)); }
+    wxWindow* windowOf(qvxModulePanel*) override { return nullptr; }
+    void openEditor(wxWindow*, qvxVSThost*) override {}
+    std::string runManager(wxWindow*, bool*) override
+    {
+        ++managerRuns;
+        if (whenManagerRuns)
+            whenManagerRuns();
+        return std::string();
+    }
+};
+
+wxWindow* const kSomeParent = reinterpret_cast<wxWindow*>(uintptr_t(0x1000));
+constexpr uint32_t kRecorderId = 0x52656331u;
+
+}  // namespace
+
+TEST_F(PluginListTest, LoadingByIdThroughTheList)
+{
+    qvxVSThost host;
+    EXPECT_FALSE(host.loadPlugin(0u, "none", nullptr));
+
+    // No list and no windows: told, not loaded, whatever ran stays.
+    ASSERT_TRUE(host.loadPlugin(QVX_RECORDER_PLUGIN));
+    EXPECT_FALSE(host.loadPlugin(kRecorderId, "Recorder", kSomeParent));
+    ASSERT_EQ(qvxTest::Messages::texts().size(), 1u);
+    EXPECT_NE(qvxTest::Messages::texts()[0].find("The VST plug-in Recorder could not be found on this system."),
+              std::string::npos);
+    EXPECT_TRUE(host.isLoaded());
+
+    // No list, a parent, the GUI thread: the manager opens, its scan writes
+    // the list, and the plug-in is found in it.
+    FakeGui gui;
+    qvxSetVSThostGuiMaker(&gui);
+    gui.whenManagerRuns = [] {
+        qvxVstPluginList scanned;
+        scanned.m_plugins = {{"Recorder", QVX_RECORDER_PLUGIN, kRecorderId, true}};
+        scanned.savePluginList();
+    };
+    host.unloadPlugin();
+    EXPECT_TRUE(host.loadPlugin(kRecorderId, "Recorder", kSomeParent));
+    EXPECT_EQ(gui.managerRuns, 1);
+    EXPECT_EQ(host.m_sName, "Recorder");
+
+    // Off the GUI thread the dialogs are not shown: the path with no parent.
+    std::remove(qvxVstPluginList::listFile().c_str());
+    gui.guiThread = false;
+    EXPECT_FALSE(host.loadPlugin(kRecorderId, "Recorder", kSomeParent));
+    EXPECT_EQ(gui.managerRuns, 1);
+
+    // An id the list does not hold: told, and the current plug-in unloaded.
+    gui.whenManagerRuns();
+    qvxTest::Messages::record();
+    EXPECT_FALSE(host.loadPlugin(0x1234u, "Elsewhere", nullptr));
+    ASSERT_EQ(qvxTest::Messages::texts().size(), 1u);
+    EXPECT_NE(qvxTest::Messages::texts()[0].find("Could not find VST plug-in Elsewhere"), std::string::npos);
+    EXPECT_FALSE(host.isLoaded());
+    qvxSetVSThostGuiMaker(nullptr);
+}
+
+// Every LSP plug-in Debian installs, each tested in a child process (some
+// seconds). Kept out of the default run: start it with
+// --gtest_also_run_disabled_tests --gtest_filter='*EveryLsp*'.
+TEST_F(PluginListTest, DISABLED_EveryLspPluginScanned)
+{
+    qvxVstPluginList list;
+    list.m_paths = {"/usr/lib/vst/lsp-plugins"};
+    EXPECT_TRUE(list.scanForPlugins());
+    std::set<uint32_t> ids;
+    for (const VSTpluginInfo& p : list.m_plugins) {
+        if (p.path.find("lsp-plugins-vst2-") != std::string::npos) {
+            EXPECT_EQ(p.id, qvxVstPluginList::kNotAPlugin);
+            continue;
+        }
+        EXPECT_TRUE(p.enabled) << p.path;
+        ids.insert(p.id);
+    }
+    EXPECT_EQ(ids.size(), 134u);
 }

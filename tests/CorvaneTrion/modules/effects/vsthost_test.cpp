@@ -9,12 +9,14 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <vector>
 #include <zlib.h>
 
 #include "CorvaneTrion/modules/effects/vsthost.h"
 #include "platform/vst2/qvxVst2Loader.h"
+#include "primitives/qvxVSThost/qvxVSThostGuiSeam.h"
 #include "primitives/qvxVSThost/qvxVstPluginList.h"
 #include "tests/primitives/qvxVSThost/recorderAccess.h"
 #include "tests/support/qvxBothEngines.h"
@@ -408,4 +410,41 @@ TYPED_TEST(VstHostModule, ProgramIntoANewEngine)
     std::vector<uint8_t> inflated;
     ASSERT_TRUE((vsthost<T, Q>::inflateChunk(stored.data, size_t(stored.iDataSize), inflated)));
     EXPECT_EQ(inflated, chunk);
+}
+
+namespace {
+
+// A GUI seam without windows that keeps what is posted to the GUI thread.
+struct PostingGui : qvxVSThostGuiMaker {
+    std::vector<std::function<void()>> posted;
+    int editorsOpened = 0;
+    bool isGuiThread() override { return true; }
+    void post(std::function<void()> work) override { posted.push_back(std::move(work)); }
+    wxWindow* windowOf(qvxModulePanel*) override { return nullptr; }
+    void openEditor(wxWindow*, qvxVSThost*) override { ++editorsOpened; }
+    std::string runManager(wxWindow*, bool*) override { return std::string(); }
+};
+
+}  // namespace
+
+// Id 255 opens the editor later on the GUI thread, outside the engine lock;
+// a module gone by then opens nothing. Without a GUI nothing is posted.
+TYPED_TEST(VstHostModule, EditorRequestIsPostedAndDroppedWhenTheModuleIsGone)
+{
+    this->prepareAt(48000);
+    ASSERT_TRUE(this->host().host().loadPlugin(QVX_RECORDER_PLUGIN));
+    EXPECT_TRUE(this->module->setParameterBool(255, false));
+    PostingGui gui;
+    qvxSetVSThostGuiMaker(&gui);
+    EXPECT_TRUE(this->module->setParameterBool(255, false));
+    ASSERT_EQ(gui.posted.size(), 1u);
+    EXPECT_EQ(gui.editorsOpened, 0);
+    gui.posted[0]();
+    EXPECT_EQ(gui.editorsOpened, 1);
+    EXPECT_TRUE(this->module->setParameterBool(255, false));
+    ASSERT_EQ(gui.posted.size(), 2u);
+    this->module.reset();
+    gui.posted[1]();
+    EXPECT_EQ(gui.editorsOpened, 1);
+    qvxSetVSThostGuiMaker(nullptr);
 }
