@@ -306,8 +306,6 @@ void qvxVSThost::processMidiEventQueue()
         events.numEvents = 1;
         events.events[0] = reinterpret_cast<VstEvent*>(&event);
         events.events[1] = nullptr;
-        QVX_LOG(QVX_LOG_VERBOSE, "Sending midi message to vst plug-in: status = 0x%x, A = 0x%x, B = 0x%x",
-                unsigned(event.midiData[0]), unsigned(event.midiData[1]), unsigned(event.midiData[2]));
         dispatch(m_pEffect, effProcessEvents, 0, 0, &events);
     }
     m_iMidiTail.store(tail, std::memory_order_release);
@@ -331,7 +329,17 @@ bool qvxVSThost::openGUI(wxWindow* parent)
 bool qvxVSThost::closeGUI()
 {
     if (m_pEffect && m_pEditor) {
-        m_pEditor->destroyWindow();
+        qvxVSThostEditorWindow* window = m_pEditor;
+        qvxVSThostGuiMaker* gui = qvxVSThostGui();
+        if (gui && !gui->isGuiThread()) {
+            // Unloading off the GUI thread (a program loaded by the engine's
+            // worker): the editor is closed before the plug-in goes, the
+            // window itself on the GUI thread.
+            window->detach();
+            gui->post([window] { window->destroyWindow(); });
+        } else {
+            window->destroyWindow();
+        }
         m_pEditor = nullptr;
     }
     return true;

@@ -18,6 +18,9 @@ public:
     virtual ~qvxVSThostEditorWindow() = default;
     // GUI thread: closes the plug-in's editor and has the window deleted later.
     virtual bool destroyWindow() = 0;
+    // Any thread: closes the plug-in's editor and lets go of plug-in and
+    // host, leaving the window itself to destroyWindow on the GUI thread.
+    virtual void detach() = 0;
 };
 
 class qvxVSThostGuiMaker {

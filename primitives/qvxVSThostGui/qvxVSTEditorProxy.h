@@ -37,6 +37,7 @@ public:
     void unprepareGUI();
     bool Destroy() override;
     bool destroyWindow() override { return Destroy(); }
+    void detach() override { unprepareGUI(); }
 
     void OnClose(wxCloseEvent& event);
     void OnTimerIdle(wxTimerEvent& event);

@@ -350,3 +350,48 @@ TEST_F(PluginListTest, DISABLED_EveryLspPluginScanned)
     }
     EXPECT_EQ(ids.size(), 134u);
 }
+
+namespace {
+
+struct FakeWindow : qvxVSThostEditorWindow {
+    int detached = 0, destroyed = 0;
+    bool destroyWindow() override
+    {
+        ++destroyed;
+        return true;
+    }
+    void detach() override { ++detached; }
+};
+
+struct WindowGui : FakeGui {
+    FakeWindow window;
+    void openEditor(wxWindow*, qvxVSThost* host) override { host->m_pEditor = &window; }
+};
+
+}  // namespace
+
+// Unloaded on the GUI thread the window goes at once; elsewhere the editor
+// is closed first and the window's end is posted to the GUI thread.
+TEST_F(PluginListTest, EditorWindowClosedOnTheRightThread)
+{
+    WindowGui gui;
+    qvxSetVSThostGuiMaker(&gui);
+    qvxVSThost host;
+    ASSERT_TRUE(host.loadPlugin(QVX_RECORDER_PLUGIN));
+    host.toggleGUI(nullptr);
+    ASSERT_EQ(host.m_pEditor, &gui.window);
+    host.toggleGUI(nullptr);
+    EXPECT_EQ(host.m_pEditor, nullptr);
+    EXPECT_EQ(gui.window.destroyed, 1);
+
+    host.openGUI(nullptr);
+    gui.guiThread = false;
+    host.unloadPlugin();
+    EXPECT_EQ(host.m_pEditor, nullptr);
+    EXPECT_EQ(gui.window.detached, 1);
+    EXPECT_EQ(gui.window.destroyed, 1);
+    ASSERT_EQ(gui.posted.size(), 1u);
+    gui.posted[0]();
+    EXPECT_EQ(gui.window.destroyed, 2);
+    qvxSetVSThostGuiMaker(nullptr);
+}
