@@ -86,8 +86,12 @@ TYPED_TEST(AmpPanelsTest, AMissingOrBrokenPanelSkinIsLoggedAndTheKindGetsNoPanel
         SCOPED_TRACE(c.what);
         this->startLog();
         // The other families' panel files go too: the amplifiers' file is then the only one.
-        for (const char* other : {"panels_preamps.xrc", "panels_poweramps.xrc", "panels_effects.xrc",
-                                  "panels_cabinets.xrc"})
+        std::vector<std::string> others;
+        for (const auto& entry : std::filesystem::directory_iterator(this->skinPath("")))
+            if (entry.path().filename().string().rfind("panels_", 0) == 0 && entry.path().extension() == ".xrc" &&
+                entry.path().filename() != "panels_amps.xrc")
+                others.push_back(entry.path().filename().string());
+        for (const std::string& other : others)
             this->removeSkinFile(other);
         if (c.text)
             this->replaceSkinFile("panels_amps.xrc", c.text);
