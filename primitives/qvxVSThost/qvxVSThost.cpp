@@ -124,6 +124,12 @@ bool qvxVSThost::loadPlugin(const std::string& path)
     char canDo[] = "receiveVstMidiEvent";
     m_bAcceptsMidi = dispatch(m_pEffect, effCanDo, 0, 0, canDo) == 1;
     QVX_LOG(QVX_LOG_VERBOSE, "%s accepts midi = %s", m_sName.c_str(), m_bAcceptsMidi ? "Yes" : "No");
+    // Room for the blocks hosts commonly use, so the first block on the
+    // audio thread finds its buffers made.
+    const size_t entries = size_t(std::max({m_pEffect->numInputs, m_pEffect->numOutputs, int32_t(2)}));
+    m_channelTable.reserve(entries);
+    m_spare.reserve(entries * kReservedFrames);
+    m_monoBuffer.reserve(kReservedFrames);
     m_pEffect->resvd1 = reinterpret_cast<intptr_t>(this);
     return true;
 }
@@ -232,14 +238,10 @@ void qvxVSThost::processReplacing(float** buffers, int32_t frames, int32_t chann
         return;
     channels = std::min(channels, int32_t(2));
     if (frames != m_iBlockSize || channels != m_iChannels || sampleRate != m_fSampleRate) {
+        // On the audio thread, which writes no log.
         suspend();
-        const intptr_t rateAnswer = dispatch(m_pEffect, effSetSampleRate, 0, 0, nullptr, sampleRate);
-        QVX_LOG(QVX_LOG_STATUS, "Samplerate From %f to %f. dispatcher returns %d", double(m_fSampleRate),
-                double(sampleRate), int(rateAnswer));
-        const intptr_t blockAnswer = dispatch(m_pEffect, effSetBlockSize, 0, frames);
-        QVX_LOG(QVX_LOG_STATUS, "Blocksize From %d to %d. dispatcher returns %d", m_iBlockSize, frames,
-                int(blockAnswer));
-        QVX_LOG(QVX_LOG_STATUS, "Channels From %d to %d", m_iChannels, channels);
+        dispatch(m_pEffect, effSetSampleRate, 0, 0, nullptr, sampleRate);
+        dispatch(m_pEffect, effSetBlockSize, 0, frames);
         m_iBlockSize = frames;
         m_iChannels = channels;
         m_fSampleRate = sampleRate;

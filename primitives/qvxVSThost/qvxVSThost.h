@@ -7,7 +7,7 @@
 // Threads: the owner (the vsthost module) serialises every call under the
 // engine lock, except queueMidiEvent (any thread; its own lock) and the
 // editor window's calls (GUI thread). processReplacing runs on the audio
-// thread and allocates only when frames, channels or rate change.
+// thread; it allocates only for a block longer than kReservedFrames.
 #pragma once
 
 #include <atomic>
@@ -27,6 +27,9 @@ class qvxVSThost {
 public:
     // Capacity of the MIDI queue between two blocks; more is dropped.
     static constexpr uint32_t kMidiQueueSize = 256;
+    // Block length the buffers are made for at load; longer blocks grow
+    // them on the audio thread once.
+    static constexpr size_t kReservedFrames = 4096;
     // Seconds a test load may stay silent before it counts as crashed.
     static constexpr int kQuerySeconds = 10;
 

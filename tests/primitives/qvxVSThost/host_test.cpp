@@ -170,18 +170,19 @@ TEST_F(RecorderHost, TimeAtTheSamplePosition)
     EXPECT_EQ(qvxVSThost::HostCallback(nullptr, audioMasterGetTime, 0, 0, nullptr, 0.0f), 0);
 }
 
+// From the first block on, changes of length, channels and rate included.
 TEST_F(RecorderHost, BlockPathAllocatesNothing)
 {
+    recorder()->numInputs = 4;
     ASSERT_TRUE(host.loadPlugin(QVX_RECORDER_PLUGIN));
-    process(128, 2, 48000.0f);
-    left.assign(128, 0.1f);
-    right.assign(128, 0.1f);
+    left.assign(4096, 0.1f);
+    right.assign(4096, 0.1f);
     float* b[2] = {left.data(), right.data()};
     const long before = t_allocations;
     for (int k = 0; k < 50; ++k) {
         host.queueMidiEvent(0x90, 60, 100);
         host.queueMidiEvent(0x80, 60, 0);
-        host.processReplacing(b, 128, 2, 48000.0f);
+        host.processReplacing(b, k < 40 ? 128 : 4096, k % 3 == 0 ? 1 : 2, k < 45 ? 48000.0f : 44100.0f);
     }
     EXPECT_EQ(t_allocations - before, 0);
 }
