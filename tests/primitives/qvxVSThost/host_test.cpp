@@ -194,9 +194,16 @@ TEST_F(RecorderHost, ChannelTableCoversEveryDeclaredChannel)
     ASSERT_TRUE(host.loadPlugin(QVX_RECORDER_PLUGIN));
     process(32, 2, 44100.0f);
     EXPECT_EQ(recorder()->nonNullChannels, 4);
+    EXPECT_EQ(recorder()->firstSample[1], -0.25f);
+    EXPECT_EQ(recorder()->firstSample[2], 0.0f);
+    EXPECT_EQ(recorder()->firstSample[3], 0.0f);
+    // One channel: the second input is a copy of the first, the spares silent.
     process(32, 1, 44100.0f);
     EXPECT_EQ(recorder()->nonNullChannels, 4);
+    EXPECT_EQ(recorder()->firstSample[1], 0.25f);
+    EXPECT_EQ(recorder()->firstSample[3], 0.0f);
     EXPECT_EQ(left[0], 0.25f);
+    EXPECT_EQ(right[0], -0.25f);
 }
 
 TEST_F(RecorderHost, ProgramsChunksAndParameters)

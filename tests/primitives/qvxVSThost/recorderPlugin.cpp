@@ -112,8 +112,11 @@ void process(AEffect* e, float** in, float** out, int32_t frames)
 {
     int32_t nonNull = 0;
     const int32_t n = e->numInputs > e->numOutputs ? e->numInputs : e->numOutputs;
-    for (int32_t k = 0; k < n; ++k)
+    for (int32_t k = 0; k < n; ++k) {
         nonNull += in[k] != nullptr;
+        if (k < 4)
+            g_state.firstSample[k] = in[k] ? in[k][0] : -99.0f;
+    }
     g_state.nonNullChannels = nonNull;
     for (int32_t k = 0; k < e->numOutputs; ++k)
         if (out[k] && in[k] && out[k] != in[k])

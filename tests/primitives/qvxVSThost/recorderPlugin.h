@@ -54,6 +54,7 @@ struct qvxRecorderState {
     // How many channel entries processReplacing found non-null, and whether
     // the ones past the block's channels were silent.
     int32_t nonNullChannels = 0;
+    float firstSample[4] = {};         // in[k][0] of the last block, for k below 4
     bool effectAlive = false;
 };
 
