@@ -4,9 +4,9 @@
 #include <xmmintrin.h>
 
 #include "CorvaneVst/MyDllApp.h"
+#include "CorvaneVst/qvxVSTWrapper.h"
 #include "platform/qvxFlushDenormals.h"
 #include "platform/vst2/qvxVst2Abi.h"
-#include "primitives/qvxAudioPlugin/VST/qvxVSTWrapper.h"
 
 namespace {
 

@@ -1,50 +1,193 @@
 #include "CorvaneVst/MyDllApp.h"
 
 #include <algorithm>
+#include <atomic>
+#include <dlfcn.h>
+#include <link.h>
 #include <mutex>
 #include <string>
+#include <thread>
+
+#include <X11/Xlib.h>
 
 #include <wx/init.h>
 
+#include "CorvaneTrion/gui/ZtmGUI.h"
+#include "platform/qvxGtkX11.h"
 #include "platform/qvxModuleFile.h"
+#include "primitives/qvxGuiHooks/qvxGuiHooks.h"
+#include "primitives/qvxMessage/qvxLog.h"
 
 namespace {
 
-std::mutex g_wxLock;        // hosts may make effects on several threads
-bool g_wxStarted = false;   // wx was started by this library
-char g_path[1024];          // wx's one argument: the library's path
+// The application without a display: the engine plays, no window opens.
+class MyDllConsoleApp : public wxAppConsole {
+public:
+    bool OnInit() override { return true; }
+    int OnExit() override { return 0; }
+};
+
+std::mutex g_wxLock;             // hosts may make effects on several threads
+bool g_wxStarted = false;        // wx was started by this library
+bool g_makeGui = false;          // which application the factory makes
+std::atomic<bool> g_gui{false};  // the running wx is a GUI one we may use
+std::atomic<bool> g_hostsWx{false};   // the host started wx, not we
+std::thread::id g_wxThread;      // the thread that started wx (g_wxStarted)
+char g_path[1024];               // wx's one argument: the library's path
 char* g_argv[2] = {g_path, nullptr};
 
 wxAppConsole* createMyDllApp()
 {
-    return new MyDllApp;
+    if (g_makeGui)
+        return new MyDllApp;
+    return new MyDllConsoleApp;
 }
 
-}  // namespace
-
-bool startDllWxApp()
+bool displayOpens()
 {
-    std::lock_guard<std::mutex> lock(g_wxLock);
-    if (g_wxStarted || wxTheApp)
-        return true;
-    const std::string path = qvxModuleFileName();
-    path.copy(g_path, sizeof g_path - 1);
-    g_path[std::min(path.size(), sizeof g_path - 1)] = '\0';
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    XCloseDisplay(display);
+    return true;
+}
+
+// GTK keeps callbacks into wx, and wx into us, for as long as the process
+// lives: once the GUI ran, the library stays loaded.
+void keepLibraryLoaded()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&createMyDllApp), &info) && info.dli_fname)
+        dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+// GTK, GLib and the libraries around them register types with GObject
+// that can never be registered again, and wx's GUI library registers
+// widget types of its own: a second load of them after an unload (a host
+// that unloads us and loads us, or another copy of us, again) ends the
+// process. Once here, they stay.
+void keepToolkitLoaded()
+{
+    static const char* const prefixes[] = {"libgtk-3.", "libgdk-3.", "libgdk_pixbuf", "libatk", "libpango",
+                                           "libcairo-gobject", "libgio-2", "libgobject-2", "libglib-2",
+                                           "libgmodule-2", "libwx_"};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const std::string path = info->dlpi_name ? info->dlpi_name : "";
+            const std::string name = path.substr(path.rfind('/') + 1);
+            for (const char* prefix : prefixes)
+                if (name.rfind(prefix, 0) == 0) {
+                    dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+                    break;
+                }
+            return 0;
+        },
+        nullptr);
+}
+
+bool startWx()
+{
+    keepToolkitLoaded();
     // Registered here rather than at load, so a host that starts wx after
     // loading us keeps its own application object.
     wxAppConsole::SetInitializerFunction(&createMyDllApp);
     int argc = 1;
-    const bool started = wxEntryStart(argc, g_argv);
+    bool started = wxEntryStart(argc, g_argv);
+    if (!started && g_makeGui) {
+        // GTK would not take the display after all: play without a GUI.
+        g_makeGui = false;
+        argc = 1;
+        started = wxEntryStart(argc, g_argv);
+    }
     // The factory lives in this library: a host that starts wx after we are
     // unloaded must not find it.
     wxAppConsole::SetInitializerFunction(nullptr);
-    if (!started)
+    return started;
+}
+
+}  // namespace
+
+namespace {
+
+// The rack and the display hooks of this library's copy of the engine. The
+// rack registers its resource and image handlers with wx, which outlives
+// us: the library stays loaded from here on.
+void prepareGui()
+{
+    keepLibraryLoaded();
+    ZtmGUI::installMaker();
+    qvxInstallGuiHooks();
+}
+
+}  // namespace
+
+bool MyDllApp::OnInit()
+{
+    prepareGui();
+    return true;
+}
+
+int MyDllApp::OnExit()
+{
+    qvxRemoveGuiHooks();
+    return 0;
+}
+
+bool processHasGtk2()
+{
+    void* self = dlopen(nullptr, RTLD_LAZY);
+    if (!self)
+        return false;
+    const bool found = dlsym(self, "gtk_progress_get_type") != nullptr;
+    dlclose(self);
+    return found;
+}
+
+bool dllGuiAvailable()
+{
+    return g_gui.load();
+}
+
+bool onDllWxThread()
+{
+    if (g_hostsWx.load())
+        return wxIsMainThread();
+    std::lock_guard<std::mutex> lock(g_wxLock);
+    return g_wxStarted && std::this_thread::get_id() == g_wxThread;
+}
+
+bool startDllWxApp()
+{
+    std::lock_guard<std::mutex> lock(g_wxLock);
+    if (g_wxStarted)
+        return true;
+    if (wxTheApp) {
+        // The host's wx: its GUI thread is wx's main thread.
+        g_hostsWx.store(true);
+        // Our engine's maker and hooks are this library's own, not the
+        // host's: installed once, from the host's GUI thread, where wx runs.
+        if (!g_gui.load() && wxTheApp->IsGUI() && !processHasGtk2() && wxIsMainThread()) {
+            prepareGui();
+            g_gui.store(true);
+        }
+        return true;
+    }
+    const std::string path = qvxModuleFileName();
+    path.copy(g_path, sizeof g_path - 1);
+    g_path[std::min(path.size(), sizeof g_path - 1)] = '\0';
+    g_makeGui = !processHasGtk2() && displayOpens();
+    if (g_makeGui)
+        qvxGtkX11::allowX11Only();
+    if (!startWx())
         return false;
     if (!wxTheApp || !wxTheApp->CallOnInit()) {
         wxEntryCleanup();
         return false;
     }
     g_wxStarted = true;
+    g_wxThread = std::this_thread::get_id();
+    g_gui.store(g_makeGui);
+    QVX_LOG(QVX_LOG_STATUS, "wxWidgets started as the %s application", g_makeGui ? "GUI" : "console");
     // Ended by a static made now: its destructor runs when the library is
     // unloaded, or at exit before wx's own statics, which were made before
     // it (a destructor function of the library would run after them).
@@ -59,6 +202,7 @@ void stopDllWxApp()
     std::lock_guard<std::mutex> lock(g_wxLock);
     if (!g_wxStarted)
         return;
+    g_gui.store(false);
     if (wxTheApp)
         wxTheApp->OnExit();
     wxEntryCleanup();

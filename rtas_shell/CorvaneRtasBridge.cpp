@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/qvxDynamicLibrary.h"
-#include "primitives/qvxAudioPlugin/VST/qvxVstPrivateChannel.h"
+#include "platform/vst2/qvxVstPrivateChannel.h"
 #include "rtas_shell/CCorvaneRtasProcess.h"
 #include "rtas_shell/CorvaneRtasShell.h"
 

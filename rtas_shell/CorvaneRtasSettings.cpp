@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/qvxModuleFile.h"
-#include "primitives/qvxAudioPlugin/VST/qvxVstPrivateChannel.h"
+#include "platform/vst2/qvxVstPrivateChannel.h"
 #include "rtas_shell/CorvaneRtasShell.h"
 
 namespace {

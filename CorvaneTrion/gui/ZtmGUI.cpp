@@ -27,6 +27,7 @@
 #include "primitives/qvxStaticText/qvxStaticText.h"
 #include "primitives/qvxTextDisplay/qvxTextDisplay.h"
 #include "primitives/qvxTweak/qvxTweakDialog.h"
+#include "primitives/qvxTweak/TweakModuleTubeV2.h"
 #include "primitives/qvxTweak/qvxTweakSupport.h"
 #include "primitives/qvxVSThostGui/qvxVSThostGui.h"
 
@@ -83,8 +84,8 @@ void openPanelPage(Xi_miscCoreAccess* module, int32_t page)
     wxWindow* under = wxFindWindowAtPointer(pointer);
     wxWindow* parent = under ? wxGetTopLevelParent(under) : wxTheApp->GetTopWindow();
     if (page >= QVX_PAGE_GENFILTER && page < QVX_PAGE_CABINET_BOX) {
-        qvxOpenModulePage(parent, module, QVX_TWEAK_GENFILTER_FLOAT, page - QVX_PAGE_GENFILTER,
-                          wxGetTranslation("Tweak"), kPageId);
+        const wxString caption = qvxTweakPageCaption().empty() ? wxGetTranslation("Tweak") : qvxTweakPageCaption();
+        qvxOpenModulePage(parent, module, QVX_TWEAK_GENFILTER_FLOAT, page - QVX_PAGE_GENFILTER, caption, kPageId);
         return;
     }
     switch (page) {
@@ -96,6 +97,13 @@ void openPanelPage(Xi_miscCoreAccess* module, int32_t page)
         break;
     case QVX_PAGE_MICROPHONE:
         qvxOpenModulePage(parent, module, QVX_TWEAK_MICROPHONE, 0, wxGetTranslation("Microphone"), kPageId);
+        break;
+    // The tools' pages run under no id of their own, as the tweak dialog's do.
+    case QVX_PAGE_TUBE_STAGE:
+        qvxOpenModulePage(parent, module, QVX_TWEAK_TUBE_STAGE, 0, wxGetTranslation("Tube"), wxID_ANY);
+        break;
+    case QVX_PAGE_TONESTACK:
+        qvxOpenModulePage(parent, module, QVX_TWEAK_TONESTACK, 0, wxGetTranslation("Tonestack"), wxID_ANY);
         break;
     default:
         QVX_LOG(QVX_LOG_STATUS, "No tweak page %d", int(page));
@@ -112,6 +120,7 @@ void ZtmGUI::installMaker()
     qvxSetFileSelectorMaker(&qvxFileSelector::make);
     // The panels' page buttons open the tweak dialog's pages.
     qvxSetTweakPageOpener(&openPanelPage);
+    qvxInstallTubePage();
     // The VST host module's editor window and plug-in manager.
     qvxInstallVSThostGui();
 }

@@ -103,7 +103,7 @@ enum qvxVst2EffectOpcode : int32_t {
     effEditGetRect = 13,           // ptr: ERect** to fill
     effEditOpen = 14,              // ptr: parent window
     effEditClose = 15,
-    effEditIdle = 19,              // the editor's periodic idle call
+    effEditIdle = 19,              // the host's GUI thread, now and then while the editor is open
     effGetChunk = 23,              // index: 1 program, 0 bank; ptr: void** to fill; answer: size
     effSetChunk = 24,              // index as above; value: size; ptr: data
     effProcessEvents = 25,         // ptr: VstEvents*

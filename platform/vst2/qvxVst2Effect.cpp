@@ -233,9 +233,17 @@ intptr_t qvxVst2Effect::dispatch(int32_t opcode, int32_t index, intptr_t value, 
             suspend();
         return 0;
     case effEditGetRect:
-        // No editor yet: no rectangle.
-        if (ptr)
-            *static_cast<ERect**>(ptr) = nullptr;
+        if (!ptr)
+            return 0;
+        *static_cast<ERect**>(ptr) = nullptr;
+        return editGetRect(static_cast<ERect**>(ptr)) ? 1 : 0;
+    case effEditOpen:
+        return editOpen(ptr) ? 1 : 0;
+    case effEditClose:
+        editClose();
+        return 0;
+    case effEditIdle:
+        editIdle();
         return 0;
     case effGetChunk:
         if (!ptr) {

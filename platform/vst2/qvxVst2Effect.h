@@ -75,6 +75,16 @@ public:
     virtual intptr_t vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt);
     virtual int32_t canDo(const char* text);
     virtual bool setProcessPrecision(int32_t) { return false; }
+    // The editor. editGetRect sets *rect to a rectangle the effect keeps
+    // (null when it has none); editOpen gets the host's native window.
+    virtual bool editGetRect(ERect** rect)
+    {
+        *rect = nullptr;
+        return false;
+    }
+    virtual bool editOpen(void*) { return false; }
+    virtual void editClose() {}
+    virtual void editIdle() {}
     // A request refused at the door: what and why, for the effect's log.
     virtual void refused(int32_t opcode, const char* why);
 

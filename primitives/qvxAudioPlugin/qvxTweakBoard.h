@@ -65,6 +65,7 @@ struct qvxTweakEntry {
     void* pComponent = nullptr;     // the live component(s) the page reads, not owned
     int32_t count = 0;              // components behind pComponent
     int32_t flags = 0;              // passed through to the page
+    bool doubleComponent = false;   // pComponent belongs to the 64-bit engine (tube stages)
 };
 
 class qvxTweakBoard {
@@ -98,6 +99,7 @@ public:
         qvxTweakEntry e = inColumn(QVX_TWEAK_TUBE_STAGE, label, word15 ? "tweak_pentode.png" : "tweak_tube_v2.png");
         e.pData = record;
         e.pComponent = stage;
+        e.doubleComponent = sizeof(T) == sizeof(double);
         e.count = 1;
         e.flags = flags;
         append(e);
@@ -241,6 +243,13 @@ public:
         e->pData2 = record2;
         e->pComponent = component;
         e->count = component ? 1 : 0;
+    }
+    // A tube stage's entry also says which engine the stage belongs to.
+    template <typename T, int Q>
+    static void pageEntry(qvxTweakEntry* e, int32_t kind, void* record, void* record2, Xi_qvxcTube<T, Q>* stage)
+    {
+        pageEntry(e, kind, record, record2, static_cast<void*>(stage));
+        e->doubleComponent = sizeof(T) == sizeof(double);
     }
 
     int32_t m_column = 0;                 // column of the entries appended next; modules advance it

@@ -70,7 +70,9 @@ qvxGenericGUI::~qvxGenericGUI()
 {
     if (wxTheApp && wxTheApp->GetTopWindow() == this)
         wxTheApp->SetTopWindow(nullptr);
-    if (m_pXiPlugin)
+    // The engine may have let go of this rack already and built a new one
+    // (an editor closed under a dialog): that one it keeps.
+    if (m_pXiPlugin && m_pXiPlugin->getGUIPointer() == static_cast<qvxGUISink*>(this))
         m_pXiPlugin->forgetGUI();
     // The slots go while the rack they refer to is still whole.
     m_livePanels.clear();

@@ -88,7 +88,7 @@ void qvxGraph::redraw(int mode)
 
 void qvxGraph::setCurveLabel(float x, float y, const wxString& text, bool redraw, int axisSet)
 {
-    if (!validSet(axisSet))
+    if (!validSet(axisSet) && axisSet != -1)
         return;
     for (qvxGraphLabel& label : m_labels)
         if (label.text.empty()) {
@@ -336,6 +336,15 @@ bool qvxGraph::OnDoComposeBitmap()
                 c.getTextExtent(l.text, &tw, &th);
                 c.drawText(l.text, width - tw - 5, 14 * j + 5, 1.0f);
             }
+        }
+        // Text lines of their own: listed in their slot's row, pointing nowhere.
+        for (int j = 0; j < kLabels; ++j) {
+            const qvxGraphLabel& l = m_labels[j];
+            if (l.text.empty() || l.axisSet != -1)
+                continue;
+            int tw = 0, th = 0;
+            c.getTextExtent(l.text, &tw, &th);
+            c.drawText(l.text, width - tw - 5, 14 * j + 5, 1.0f);
         }
     }
     // The rubber band: the toolkit's inverting pen is unreliable on cairo,

@@ -4,6 +4,9 @@
 // of a curve is a warm-up of silence followed by one recorded sweep; after
 // the generator's sweep the amplitude adapts to the largest probe swing.
 // Single-threaded; a curve's buffers are allocated when it is first probed.
+// computeBode turns the last sweeps into level and phase per FFT bin; it is
+// built with the FFT (primitives/qvxConvolver/qvxBodeFlogger.cpp), so its
+// callers link the convolver library.
 #pragma once
 
 #include <algorithm>
@@ -64,6 +67,15 @@ struct qvxBodeCurve {
     int32_t position = -8192;   // negative during the warm-up
 };
 
+// Level (dB, 8.656 ln of the ratio) and unwrapped phase (radians) of one
+// curve against another, bin k standing for k * 44100 / N Hz; N / 2 bins
+// each, or both empty when the measured curve does not exist.
+struct qvxBodeResult {
+    std::vector<double> magnitude;
+    std::vector<double> phase;
+    bool valid() const { return !magnitude.empty(); }
+};
+
 template <typename T, int Q>
 class qvxBodeFlogger {
 public:
@@ -112,6 +124,10 @@ public:
         if (id == -1)
             adaptAmplitude();
     }
+
+    // Curve a's last sweep against curve b's, both by their place in
+    // m_curves. Only the double instance is built.
+    qvxBodeResult computeBode(int32_t a, int32_t b) const;
 
     std::vector<std::unique_ptr<qvxBodeCurve>> m_curves;
     std::vector<std::string> m_probeFiles;

@@ -1,5 +1,6 @@
 #include "primitives/qvxModeling/qvxcTube3.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -113,6 +114,14 @@ qvxcTube3<T, Q>::qvxcTube3()
       m_bypassHz(-1),
       m_millerHz(-1),
       m_restShift(0),
+      m_restOutput{},
+      m_restIndex{},
+      m_restFraction{},
+      m_restEdgeLow{},
+      m_restEdgeHigh{},
+      m_restLine{},
+      m_restPlacedShift(0),
+      m_idleRelative{},
       m_guardCountdown{guardPeriod, guardPeriod}
 {
 }
@@ -721,6 +730,9 @@ bool qvxcTube3<T, Q>::runsStable()
     bool stable = true;
     // The trial must see a NaN the stage makes, not the NaN rule's reset of it.
     m_guardCountdown[0] = INT32_MAX;
+    // It starts from empty filters, reading the tables as they are.
+    m_restOutput[0] = T(0);
+    placeRest(T(0));
     for (int step = 0; step < 3 && stable; ++step) {
         for (int n = 0; n < 2048; ++n) {
             const T x = n < 1536 ? amplitude * T(std::sin(0.05 * n)) : T(0);
@@ -765,6 +777,8 @@ void qvxcTube3<T, Q>::startAtRest()
                       &m_nyquistLowB, &m_upperLow})
         f->clearHistory();
 
+    // the search reads the tables as they are, from any placement
+    placeRest(T(0));
     const auto dcGain = [](const Filter& f) { return (f.m_foB0 + f.m_foB1) / (T(1) - f.m_foA1); };
     const T shiftGain = dcGain(m_biasShiftLow);
     const auto residual = [&](T c) {
@@ -795,8 +809,28 @@ void qvxcTube3<T, Q>::startAtRest()
     }
 
     m_restShift = shift;
+    placeRest(shift);
     for (int c = 0; c < 2; ++c)
         restChannel(c);
+}
+
+// Where the steps count their positions from: the entry under the grid at
+// rest (no signal, clip state shift) of each table, found in double so that
+// the rest index plus fraction is the position the plain formula gives.
+template <typename T, int Q>
+void qvxcTube3<T, Q>::placeRest(T shift)
+{
+    m_restPlacedShift = shift;
+    for (int row = 0; row < 2; ++row) {
+        const double u = (double(m_bias[row][0]) - double(m_table.low) - double(shift)) * double(m_table.scale);
+        double i = std::isfinite(u) ? std::floor(u) : 0.0;
+        i = std::clamp(i, 0.0, double(tableSize - 2));
+        m_restIndex[row] = int32_t(i);
+        m_restFraction[row] = std::isfinite(u) ? T(u - i) : T(0);
+        m_restEdgeLow[row] = T(-i);
+        m_restEdgeHigh[row] = T(double(tableSize - 1) - i);
+        m_restLine[row] = T(i * double(m_lineSlope[row]) + double(m_lineBase[row]));
+    }
 }
 
 template <typename T, int Q>
@@ -811,7 +845,6 @@ void qvxcTube3<T, Q>::restChannel(int c)
     }
     m_topCutState[c] = m_topCutState[2 + c] = m_topCutState[4 + c] = T(0);
 
-    const auto dcGain = [](const Filter& f) { return (f.m_foB0 + f.m_foB1) / (T(1) - f.m_foA1); };
     const T shift = m_restShift;
     m_clipState[c] = shift;
     T D;
@@ -820,8 +853,10 @@ void qvxcTube3<T, Q>::restChannel(int c)
         f->m_proc.x1[c] = D;
         f->m_proc.y1[c] = -shift;
     }
-    m_bypassLow.m_proc.x1[c] = M;
-    m_bypassLow.m_proc.y1[c] = m_bypassDc.m_proc.x1[c] = qvxFlushDenormal(dcGain(m_bypassLow) * M);
+    // the steps read the tables relative to this output, and the cathode low
+    // pass runs on what they read: at rest it holds nothing
+    m_restOutput[c] = M;
+    m_idleRelative[c] = m_idleOutput[c] - M;
     m_guardCountdown[c] = guardPeriod;
 }
 
@@ -830,7 +865,8 @@ bool qvxcTube3<T, Q>::stateFinite(int c) const
 {
     // x - x is 0 for every finite x and NaN for NaN and either infinity
     const auto nonFinite = [](T x) { return x - x; };
-    T sum = nonFinite(m_clipState[c]) + nonFinite(m_idleOutput[c]) + nonFinite(m_topCutState[c]) +
+    T sum = nonFinite(m_clipState[c]) + nonFinite(m_idleOutput[c]) + nonFinite(m_idleRelative[c]) +
+            nonFinite(m_restOutput[c]) + nonFinite(m_topCutState[c]) +
             nonFinite(m_topCutState[2 + c]) + nonFinite(m_topCutState[4 + c]);
     for (const Filter* f : {&m_coupling, &m_preEmphasis, &m_preEmphasisB, &m_cathodeShelf, &m_deEmphasis,
                             &m_deEmphasisB, &m_bypassLow, &m_bypassLow2x, &m_miller, &m_miller2x, &m_bypassDc,

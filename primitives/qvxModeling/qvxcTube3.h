@@ -18,6 +18,16 @@
 // The oversampled step evaluates the nonlinearity twice per sample (filters
 // 22 and 23 around it, twice-rate twins 7, 12, 15 in the feedback).
 //
+// The tables hold plate volts in the hundreds at positions in the thousands,
+// where a float steps by about 1e-5 V and 1e-4 of an entry: computed as they
+// stand, a slowly decaying grid signal or supply weight moves the output in
+// such steps, and a high-gain chain amplifies them into hiss after the input
+// has stopped. The steps therefore count positions from the table entry at
+// rest and read values relative to the output at rest (m_restOutput), both
+// of whose differences floats hold exactly, and the bias feedback runs on the
+// same relative values (its DC block passes no constant). The sound is the
+// same with far smaller rounding steps.
+//
 // The steps store what they compute, unflushed: audio threads run with
 // flush-to-zero and denormals-are-zero. What must never stay in a state is
 // NaN or infinity, and that rule is kept once per guardPeriod steps of a
@@ -163,6 +173,14 @@ public:
     Filter m_nyquistLowB;     // interpolation low pass of the push-pull negative phase: each phase
                               // keeps its own history so neither interpolates from the other's signal
     T m_restShift;            // bias feedback shift that holds itself with silence in (startAtRest)
+    T m_restOutput[2];        // per channel, output at rest: the steps read the tables relative to it
+    int32_t m_restIndex[2];   // per table, entry at rest: the steps count positions from it
+    T m_restFraction[2];      // per table, position at rest less m_restIndex
+    T m_restEdgeLow[2];       // per table, position 0 less m_restIndex
+    T m_restEdgeHigh[2];      // per table, last entry less m_restIndex
+    T m_restLine[2];          // per table, the steepest line at m_restIndex
+    T m_restPlacedShift;      // clip state at which the rest positions were placed
+    T m_idleRelative[2];      // per channel, m_idleOutput less m_restOutput, as the steps subtract it
     int32_t m_guardCountdown[2]; // steps of each channel until its next check of the NaN rule
 
 private:
@@ -181,6 +199,7 @@ private:
     bool usableRange() const;
     bool runsStable();
     void startAtRest();
+    void placeRest(T shift);
     void restChannel(int c);
     [[gnu::cold, gnu::noinline]] void guardChannel(int c);
 
@@ -205,23 +224,41 @@ private:
         return (T(1) - f) * t[i] + f * t[i + 1];
     }
 
+    // The same rule at position rest + v of table row and less r: r comes
+    // off each entry before anything is rounded at the entries' size, and
+    // the fraction comes from v, not from the rounded position.
+    [[gnu::always_inline]] T readTableAt(int row, T v, T r) const
+    {
+        const T* t = m_table.tables[row];
+        const int32_t rest = m_restIndex[row];
+        if (!(v >= m_restEdgeLow[row]))
+            return (T(rest) + v) * m_table.slopeLow + (t[0] - r);
+        if (v >= m_restEdgeHigh[row])
+            return (t[tableSize - 1] - r) + (v - m_restEdgeHigh[row]) * m_table.slopeHigh;
+        // the rounded sum may land one entry off either way: the segment next
+        // to the right one continues it, so the fraction just leaves 0..1
+        int i = int(T(rest) + v);
+        i = i < tableSize - 1 ? i : tableSize - 2;
+        const T f = v - T(i - rest);
+        return (t[i] - r) + f * (t[i + 1] - t[i]);
+    }
+
     [[gnu::always_inline]] static T maxZero(T v) { return v > T(0) ? v : T(0); }
 
     // The nonlinearity at grid signal s: returns the output M and, in L, the
-    // steepest line's value at the same table positions.
-    [[gnu::always_inline]] T evaluateLine(T s, T w, int c, T& L) const
+    // steepest line's value at the same table positions, both less r.
+    [[gnu::always_inline]] T evaluateLine(T s, T w, int c, T& L, T r = T(0)) const
     {
-        const T low = m_table.low;
-        const T scale = m_table.scale;
-        // the clip state enters last: the positions wait for it alone
-        const T u0 = (s + m_bias[0][c] - low) * scale - m_clipState[c] * scale;
-        const T u1 = (s + m_bias[1][c] - low) * scale - m_clipState[c] * scale;
-        const T y0 = readTable(m_table.tables[0], u0, m_table.slopeLow, m_table.slopeHigh);
-        const T y1 = readTable(m_table.tables[1], u1, m_table.slopeLow, m_table.slopeHigh);
+        // positions (s + bias - low - clip) * scale, counted from the rest entries
+        const T d = (s - (m_clipState[c] - m_restPlacedShift)) * m_table.scale;
+        const T p0 = m_restFraction[0] + d;
+        const T p1 = m_restFraction[1] + d;
+        const T y0 = readTableAt(0, p0, r);
+        const T y1 = readTableAt(1, p1, r);
         const T k0 = maxZero(s - m_clipInput[0]);
         const T k1 = maxZero(s - m_clipInput[1]);
         const T v = T(1) - w;
-        L = (u0 * m_lineSlope[0] + m_lineBase[0]) * w + (u1 * m_lineSlope[1] + m_lineBase[1]) * v;
+        L = (p0 * m_lineSlope[0] + (m_restLine[0] - r)) * w + (p1 * m_lineSlope[1] + (m_restLine[1] - r)) * v;
         return (y0 - k0 * m_gridDivider) * w + (y1 - k1 * m_gridDivider) * v;
     }
 
@@ -268,11 +305,13 @@ private:
         ps.y1[c] = P;
     }
 
-    void takeReference(T output, int c)
+    // output is what the step computes, relative to base.
+    void takeReference(T output, int c, T base)
     {
         if (!m_idleOutputSeen[c]) {
             m_idleOutputSeen[c] = true;
-            m_idleOutput[c] = output;
+            m_idleRelative[c] = output;
+            m_idleOutput[c] = base + output;
         }
     }
 
@@ -295,14 +334,17 @@ private:
     [[gnu::always_inline]] T oversampledSub(T s, T w, int c)
     {
         T L;
-        const T M = evaluateLine(s, w, c, L);
-        takeReference(M, c);
-        const T offset = m_idleOutput[c];
+        const T M = evaluateLine(s, w, c, L, m_restOutput[c]);
+        takeReference(M, c, m_restOutput[c]);
+        const T offset = m_idleRelative[c];
         feedbackStep(M, L, offset, c, m_bypassLow2x, m_bypassDc2x, m_biasShiftLow2x);
         return M - offset;
     }
 
     // Difference of the two phases' table values at one sub-sample.
+    // The centred tables read near 0 at rest, so the values need no
+    // reference; the power stages' signals are never quiet enough for the
+    // positions' rounding to matter.
     [[gnu::always_inline]] T pushPullSub(T p, T n, T w, int c) const
     {
         const T low = m_table.low;
@@ -325,10 +367,12 @@ inline T qvxcTube3<T, Q>::processSample(T x, T w, int c)
     guardTick(c);
     const T g = gridChain(x, c);
     T L;
-    const T M = evaluateLine(g, w, c, L);
+    const T M = evaluateLine(g, w, c, L, m_restOutput[c]);
+    // The cathode low pass takes M less the rest output: the DC block after
+    // it (a high pass, or muted) passes no constant, so the shift is silent.
     feedbackStep(M, L, T(0), c, m_bypassLow, m_bypassDc, m_biasShiftLow);
-    takeReference(M, c);
-    const T Z = m_coupling.runFirstOrder(M - m_idleOutput[c], c);
+    takeReference(M, c, m_restOutput[c]);
+    const T Z = m_coupling.runFirstOrder(M - m_idleRelative[c], c);
     return -character(m_deEmphasis, Z, c);
 }
 
@@ -370,8 +414,9 @@ inline T qvxcTube3<T, Q>::processPushPull(T xPos, T xNeg, T w, int c)
         const T q1 = m_upperLow.runSecondOrder(o1, c);
         const T q2 = m_upperLow.runSecondOrder(o2, c);
         const T V = (q1 + q2) * T(0.5);
-        takeReference(V, c);
-        const T Z = m_coupling.runFirstOrder(V - m_idleOutput[c], c);
+        // the centred tables already read near zero
+        takeReference(V, c, T(0));
+        const T Z = m_coupling.runFirstOrder(V - m_idleRelative[c], c);
         return -character(m_deEmphasis, Z, c);
     }
 
@@ -380,13 +425,16 @@ inline T qvxcTube3<T, Q>::processPushPull(T xPos, T xNeg, T w, int c)
     T a = character(m_preEmphasis, xPos, c);
     a = m_cathodeShelf.runFirstOrder(a, c);
     const T g = m_miller.runFirstOrder(a, c);
+    // The tables as they are: a single-ended pentode's coupling is a low
+    // pass, so its output keeps the idle current for the transformer.
     const T low = m_table.low;
     const T scale = m_table.scale;
     const T u0 = (g + m_bias[0][c] - m_clipState[c] - low) * scale;
     const T u1 = (g + m_bias[1][c] - m_clipState[c] - low) * scale;
     const T M = w * readTable(m_table.tables[0], u0, m_table.slopeLow, m_table.slopeHigh) +
                 (T(1) - w) * readTable(m_table.tables[1], u1, m_table.slopeLow, m_table.slopeHigh);
-    const T S = m_bypassLow.runFirstOrder(M, c);
+    // the bias feedback starts at rest with nothing in it, as in the steps
+    const T S = m_bypassLow.runFirstOrder(M - m_restOutput[c], c);
     m_clipState[c] = m_bypassDc.runFirstOrder(S, c);
     const T Z = m_coupling.runFirstOrder(M, c);
     return -character(m_deEmphasis, Z, c);

@@ -77,6 +77,9 @@ public:
     explicit PluginCopy(Registry registry = Registry::Beside, const std::string& options = std::string())
     {
         unsetenv("QVX_REGISTRY");
+        // These tests are about the plug-in without a display (the editor's
+        // are in x11host): where one is set, the GUI application would start.
+        unsetenv("DISPLAY");
         setenv("XDG_CONFIG_HOME", m_dir.file("config").c_str(), 1);
         mkdir(m_dir.file("config").c_str(), 0777);
         std::filesystem::copy_file(QVX_VST_LIBRARY, library());

@@ -6,14 +6,15 @@
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/frame.h>
 #include <wx/notebook.h>
 #include <wx/radiobox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "devtools/qvxAutoGraph.h"
 #include "devtools/qvxFilterCode.h"
 #include "devtools/qvxMultipleBodePresenter.h"
+#include "primitives/qvxGraph/qvxAutoGraph.h"
 #include "primitives/qvxGraph/qvxGraph.h"
 #include "primitives/qvxSlider/qvxSlider.h"
 #include "tests/devtools/devtoolsTestSupport.h"
@@ -235,6 +236,7 @@ bool held(int) { return g_held; }
 TEST(AutoGraph, ScalesOfTheShownCurves)
 {
     DataFolder data;
+    wxFrame parent(nullptr, wxID_ANY, "parent");
     qvxAutoGraph::s_beforeShow = &look;
     struct Case {
         std::vector<float> values;
@@ -243,8 +245,8 @@ TEST(AutoGraph, ScalesOfTheShownCurves)
     for (const Case& c : {Case{{1, 2, 3}, 0.8f, 3.2f}, Case{{5}, 5, 5}, Case{{}, 0, 0}}) {
         g_seen = Seen{};
         const float dummy = 0;
-        qvxAutoGraph::setData(nullptr, c.values.empty() ? &dummy : c.values.data(), int32_t(c.values.size()), 0.0f,
-                              22050.0f, qvxAutoGraph::RETURN_KEY, nullptr, 8.0f, "dB", "", "Hz", "curves");
+        showAutoGraph(&parent, c.values.empty() ? &dummy : c.values.data(), int32_t(c.values.size()), 0.0f,
+                      22050.0f, qvxAutoGraph::RETURN_KEY, nullptr, 8.0f, "dB", "", "Hz", "curves");
         ASSERT_TRUE(g_seen.shown);
         EXPECT_FLOAT_EQ(g_seen.axes[0].yMin, c.low);
         EXPECT_FLOAT_EQ(g_seen.axes[0].yMax, c.high);
@@ -258,8 +260,8 @@ TEST(AutoGraph, ScalesOfTheShownCurves)
     // Both curves, from doubles.
     g_seen = Seen{};
     const double first[] = {-1, 0, 1}, second[] = {0.5, 0.25, 0};
-    qvxAutoGraph::setData(nullptr, first, 3, 0.0f, 100.0f, qvxAutoGraph::RETURN_KEY, second, -1.0f, "dB", "Radians",
-                          "Hz", "both");
+    showAutoGraph(&parent, first, 3, 0.0f, 100.0f, qvxAutoGraph::RETURN_KEY, second, -1.0f, "dB", "Radians", "Hz",
+                  "both");
     ASSERT_TRUE(g_seen.shown);
     EXPECT_EQ(g_seen.curves[0].colour, wxColour(0, 0, 0));
     EXPECT_EQ(g_seen.curves[1].colour, wxColour(170, 50, 50));
@@ -268,19 +270,26 @@ TEST(AutoGraph, ScalesOfTheShownCurves)
     EXPECT_EQ(g_seen.axes[1].axisColour, wxColour(160, 80, 80));
     EXPECT_FLOAT_EQ(g_seen.axes[1].yMin, -0.05f);
     EXPECT_FLOAT_EQ(g_seen.axes[1].yMax, 0.55f);
+
+    // No parent: no window, whatever the key.
+    g_seen = Seen{};
+    showAutoGraph(nullptr, first, 3, 0.0f, 100.0f, qvxAutoGraph::RETURN_KEY, second, -1.0f, "dB", "Radians", "Hz",
+                  "orphan");
+    EXPECT_FALSE(g_seen.shown);
     qvxAutoGraph::s_beforeShow = nullptr;
 }
 
 TEST(AutoGraph, OtherKeysOpenOnlyWithControl)
 {
     DataFolder data;
+    wxFrame parent(nullptr, wxID_ANY, "parent");
     qvxAutoGraph::s_beforeShow = &look;
     qvxAutoGraph::s_keyHeld = &held;
     const float values[] = {1, 2};
     for (bool keys : {false, true}) {
         g_seen = Seen{};
         g_held = keys;
-        qvxAutoGraph::setData(nullptr, values, 2, 0.0f, 1.0f, 'B', nullptr, -1.0f, "", "", "", "keyed");
+        showAutoGraph(&parent, values, 2, 0.0f, 1.0f, 'B', nullptr, -1.0f, "", "", "", "keyed");
         EXPECT_EQ(g_seen.shown, keys);
     }
     qvxAutoGraph::s_keyHeld = nullptr;
@@ -296,6 +305,13 @@ TEST(AutoGraph, TwelveLabelsAtMost)
         w->addLabel(float(i), float(i), wxString::Format("label %d", i), false, i == 12 ? -1 : 0);
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(w->m_pGraph->m_labels[i].text, wxString::Format("label %d", i));
+    // Once cleared, a line of text alone (scale -1) takes the first slot.
+    w->m_pGraph->clear();
+    w->addLabel(0, 0, "text only", false, -1);
+    w->addLabel(0, 0, "no such scale", false, 2);
+    EXPECT_EQ(w->m_pGraph->m_labels[0].text, "text only");
+    EXPECT_EQ(w->m_pGraph->m_labels[0].axisSet, -1);
+    EXPECT_TRUE(w->m_pGraph->m_labels[1].text.empty());
     w->Destroy();
     qvxGuiTest::pump(20);
 }

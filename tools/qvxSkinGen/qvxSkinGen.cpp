@@ -11,6 +11,7 @@
 #include "tools/qvxSkinGen/qvxSkinRack.h"
 #include "tools/qvxSkinGen/qvxSkinDialogs.h"
 #include "tools/qvxSkinGen/qvxSkinTweak.h"
+#include "tools/qvxSkinGen/qvxSkinTube.h"
 
 #include "CorvaneTrion/engine/CvxModuleRegistry.h"
 #include "primitives/qvxBitmap/qvxPngToAegStreamer.h"
@@ -439,6 +440,10 @@ void rackImages()
         label(*logo, categoryWord(core.category), 80, 22, 9, false, kAmber, Align::Centre);
         save(*logo, wxString::FromUTF8(core.sname.c_str()) + "_logo.jpg");
 
+        // The two overdrive pedals show the overdrive faces instead.
+        if (core.sname == "ped_screamer" || core.sname == "ped_guvnor")
+            continue;
+
         auto plate = brushedPanel(750, 64, uint32_t(300 + i));
         plate->fillRect(kPanelDeep, 0, 0, 120, 64, 0.35f);
         plate->fillRect(kAmber, 118, 6, 120, 58, 1.0f);
@@ -625,6 +630,7 @@ int main(int argc, char** argv)
     g_ok = qvxSkinChooser(g_folder, &save) && g_ok;
     qvxSkinChainHeader(&save);
     qvxSkinDialogs(&save);
+    qvxSkin::tubeSkin(&save);
     if (argc >= 4 && std::string(argv[2]) == "--contact-sheet" && !contactSheet(wxString::FromUTF8(argv[3]))) {
         std::fprintf(stderr, "qvxSkinGen: could not write the contact sheet\n");
         g_ok = false;

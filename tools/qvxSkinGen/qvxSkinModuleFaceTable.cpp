@@ -1,7 +1,8 @@
-// The module faces of the preamps, power amps, effects and cabinets: their
-// sizes and the names printed under their controls. Written beside the
-// panels' XRC files (data/skins/panels_*.xrc), whose controls the labels
-// stand under.
+// The module faces of the preamps, power amps, effects, cabinets, stomp boxes,
+// dynamics and tools: their sizes and the names printed under their controls.
+// Written beside the panels' XRC files (data/skins/panels_*.xrc), whose
+// controls the labels stand under. A row's kind names its face file, which is
+// not always the module's ("comp_simple", the two overdrive faces).
 #include "tools/qvxSkinGen/qvxSkinModuleFaces.h"
 
 namespace qvxSkin {
@@ -110,6 +111,93 @@ const std::vector<FaceLayout>& moduleFaceLayouts()
         {"speaker_01", 128, {
             {"CABINET", 168, 88}, {"SPEAKERS", 232, 88}, {"MICROPHONE", 296, 88}, {"BASS", 360, 88},
             {"TREBLE", 424, 88}, {"STRESS A", 488, 88}, {"STRESS B", 552, 88},
+        }},
+        {"eq8", 192, {
+            // Bands of 67 pixels, clear of the header buttons at the right.
+            {"FREQ", 145, 64}, {"GAIN", 178, 64}, {"Q", 145, 116}, {"TYPE", 178, 116}, {"ON", 145, 160},
+            {"2ND", 178, 160}, {"BAND 1", 162, 176},
+            {"FREQ", 212, 64}, {"GAIN", 245, 64}, {"Q", 212, 116}, {"TYPE", 245, 116}, {"ON", 212, 160},
+            {"2ND", 245, 160}, {"BAND 2", 229, 176},
+            {"FREQ", 279, 64}, {"GAIN", 312, 64}, {"Q", 279, 116}, {"TYPE", 312, 116}, {"ON", 279, 160},
+            {"2ND", 312, 160}, {"BAND 3", 296, 176},
+            {"FREQ", 346, 64}, {"GAIN", 379, 64}, {"Q", 346, 116}, {"TYPE", 379, 116}, {"ON", 346, 160},
+            {"2ND", 379, 160}, {"BAND 4", 363, 176},
+            {"FREQ", 413, 64}, {"GAIN", 446, 64}, {"Q", 413, 116}, {"TYPE", 446, 116}, {"ON", 413, 160},
+            {"2ND", 446, 160}, {"BAND 5", 430, 176},
+            {"FREQ", 480, 64}, {"GAIN", 513, 64}, {"Q", 480, 116}, {"TYPE", 513, 116}, {"ON", 480, 160},
+            {"2ND", 513, 160}, {"BAND 6", 497, 176},
+            {"FREQ", 547, 64}, {"GAIN", 580, 64}, {"Q", 547, 116}, {"TYPE", 580, 116}, {"ON", 547, 160},
+            {"2ND", 580, 160}, {"BAND 7", 564, 176},
+            {"FREQ", 614, 64}, {"GAIN", 647, 64}, {"Q", 614, 116}, {"TYPE", 647, 116}, {"ON", 614, 160},
+            {"2ND", 647, 160}, {"BAND 8", 631, 176},
+        }},
+        {"fx_02", 128, {
+            {"LENGTH", 168, 88}, {"WET", 232, 88}, {"PRE-DELAY", 296, 88}, {"ECHO", 360, 88}, {"FEEDBACK", 424, 88},
+            {"ECHO LEVEL", 488, 88}, {"CHARACTER", 600, 32}, {"1", 552, 76}, {"2", 600, 76}, {"3", 648, 76},
+        }},
+        {"reverb_2", 128, {
+            {"LENGTH", 168, 88}, {"WET", 232, 88}, {"PRE-DELAY", 296, 88}, {"MODULATION", 360, 88},
+            {"DAMPING", 424, 88}, {"CHARACTER", 536, 32}, {"1", 488, 76}, {"2", 536, 76}, {"3", 584, 76},
+        }},
+        {"reverb_3", 128, {
+            {"REVERB IMPULSE", 290, 72}, {"LOAD", 480, 72}, {"WET", 552, 88},
+        }},
+        {"stereo_delay", 128, {
+            {"LEFT DELAY", 168, 88}, {"RIGHT DELAY", 232, 88}, {"LEFT LEVEL", 296, 88}, {"RIGHT LEVEL", 360, 88},
+            {"AMBIANCE", 424, 76},
+        }},
+        // The labels of taps 2 and 3 are the skin's static texts, which the
+        // two-tap delay removes with the knobs.
+        {"delay", 192, {
+            {"DELAY", 168, 72}, {"FEEDBACK", 232, 72}, {"DEPTH", 296, 72}, {"MIX", 360, 72}, {"TAP", 422, 60},
+            {"DIRECT", 168, 156}, {"TAP 1", 232, 156},
+        }},
+        {"delay2", 192, {
+            {"DELAY", 168, 72}, {"FEEDBACK", 232, 72}, {"DEPTH", 296, 72}, {"MIX", 360, 72}, {"TAP", 422, 60},
+            {"DIRECT", 168, 156}, {"TAP 1", 232, 156},
+        }},
+        {"utl_tube", 128, {
+            {"INPUT", 168, 88}, {"OUTPUT", 232, 88}, {"TUBE", 288, 76},
+        }},
+        {"utl_tonestack", 128, {
+            {"BASS", 168, 88}, {"MIDDLE", 232, 88}, {"TREBLE", 296, 88}, {"STACK", 352, 76},
+        }},
+        {"ped_qvs01", 128, {
+            {"GAIN", 168, 88}, {"MIX", 232, 88}, {"BASS", 296, 88}, {"MIDDLE", 360, 88}, {"TREBLE", 424, 88},
+            {"LEVEL", 488, 88}, {"MUFFLER", 552, 88}, {"COOL", 616, 88},
+        }},
+        {"ped_qvs03", 128, {
+            {"GAIN", 168, 88}, {"TURBO", 232, 88}, {"SAG", 296, 88}, {"TONE", 360, 88}, {"LEVEL", 424, 88},
+            {"MIX", 488, 88},
+        }},
+        {"ped_qvs04", 128, {
+            {"PRE GAIN", 168, 88}, {"POST GAIN", 232, 88}, {"LEVEL", 296, 88}, {"MIX", 360, 88},
+            {"FEEDBACK", 424, 88},
+        }},
+        {"ped_overdrive", 128, {
+            {"DRIVE", 168, 88}, {"TONE", 232, 88}, {"VOLUME", 296, 88}, {"GERMANIUM", 352, 76}, {"BASS", 424, 88},
+            {"MIDDLE", 488, 88}, {"MIX", 552, 88},
+        }},
+        {"ped_overdrive_eq", 128, {
+            {"GAIN", 168, 88}, {"BASS", 232, 88}, {"MIDDLE", 296, 88}, {"TREBLE", 360, 88}, {"LEVEL", 424, 88},
+            {"MIX", 488, 88},
+        }},
+        {"treblebooster", 128, {
+            {"GAIN", 168, 88}, {"COOL", 232, 88}, {"NOISE", 296, 88},
+        }},
+        {"chorus", 128, {
+            {"DELAY", 168, 88}, {"MIX", 232, 88}, {"FEEDBACK", 296, 88}, {"SPEED", 360, 88}, {"DEPTH", 424, 88},
+            {"WIDTH", 488, 88}, {"COLOUR", 552, 88},
+        }},
+        {"comp_simple", 128, {
+            {"COMPRESSION", 168, 88}, {"THRESHOLD", 232, 88}, {"ATTACK", 296, 88}, {"OUTPUT", 360, 88},
+            {"GR", 419, 100},
+        }},
+        {"fx_noisegate", 192, {
+            {"RANGE", 168, 88}, {"FREQUENCY", 232, 88}, {"LEARN", 288, 76}, {"1", 347, 100}, {"2", 375, 100},
+            {"3", 403, 100}, {"4", 431, 100}, {"THRESH 1", 168, 168}, {"THRESH 2", 232, 168},
+            {"THRESH 3", 296, 168}, {"THRESH 4", 360, 168}, {"DEPTH 2", 424, 168}, {"DEPTH 3", 488, 168},
+            {"DEPTH 4", 552, 168},
         }},
         {"vsthost", 128, {
             {"PLUG-IN AND PROGRAM", 290, 88}, {"EDITOR", 492, 88}, {"PLUG-INS", 556, 88}, {"INPUT", 624, 100},

@@ -10,10 +10,14 @@ namespace qvxSkin {
 
 namespace {
 
-// "pre_tolvikHexan" -> "TOLVIK HEXAN", "power_03" -> "03".
+// "pre_tolvikHexan" -> "TOLVIK HEXAN", "power_03" -> "03"; a kind without a
+// family prefix keeps its whole name ("stereo_delay" -> "STEREO DELAY").
 wxString faceName(const std::string& kind)
 {
-    std::string body = kind.substr(kind.find('_') + 1), out;
+    bool prefixed = false;
+    for (const char* family : {"pre_", "power_", "fx_", "speaker_"})
+        prefixed = prefixed || kind.rfind(family, 0) == 0;
+    std::string body = prefixed ? kind.substr(kind.find('_') + 1) : kind, out;
     for (size_t i = 0; i < body.size(); ++i) {
         const char c = body[i];
         if (i > 0 && std::isupper(static_cast<unsigned char>(c)) && std::islower(static_cast<unsigned char>(body[i - 1])))
@@ -29,9 +33,17 @@ const char* familyWord(const std::string& kind)
         return "PREAMP";
     if (kind.rfind("power_", 0) == 0)
         return "POWER AMP";
-    if (kind.rfind("fx_", 0) == 0)
+    if (kind.rfind("fx_", 0) == 0 || kind == "chorus")
         return "EFFECT";
-    return "CABINET";
+    if (kind.rfind("ped_", 0) == 0 || kind == "treblebooster")
+        return "STOMP BOX";
+    if (kind.rfind("comp_", 0) == 0)
+        return "COMPRESSOR";
+    if (kind.rfind("utl_", 0) == 0)
+        return "TOOL";
+    if (kind == "convolver" || kind.rfind("speaker_", 0) == 0)
+        return "CABINET";
+    return "EFFECT";
 }
 
 void face(const FaceLayout& layout, uint32_t seed, void (*save)(const qvxBitmap&, const wxString&))
@@ -49,7 +61,8 @@ void face(const FaceLayout& layout, uint32_t seed, void (*save)(const qvxBitmap&
         label(*b, name.Mid(space + 1), 12, 30, 16, true, kCream);
         label(*b, familyWord(kind), 12, 52, 9, false, kAmber);
     } else {
-        label(*b, name, 12, 14, 16, true, kCream);
+        // Long names in a smaller size, so they stay inside the strip.
+        label(*b, name, 12, 14, name.length() > 11 ? 12 : 16, true, kCream);
         label(*b, familyWord(kind), 12, 36, 9, false, kAmber);
     }
     // The Tolvik series' band: its header buttons sit below it.
@@ -153,6 +166,23 @@ void speakerButtons(void (*save)(const qvxBitmap&, const wxString&))
     }
 }
 
+// The dynamics panels' vertical meters, 14 x 72, filled from the bottom. A
+// vertical bar shows its "max" picture above the cut and "min" below it, so
+// "min" holds the lit segments (the top quarter red) and "max" the dark.
+void verticalMeter(void (*save)(const qvxBitmap&, const wxString&))
+{
+    for (bool lit : {false, true}) {
+        auto bar = blank(14, 72);
+        roundedPlate(*bar, 0, 0, 14, 72, 3, kPanelDeep, 1.0f);
+        for (int i = 0; i < 14; ++i) {
+            const float y = 67.0f - 4.9f * float(i + 1);
+            const wxColour colour = !lit ? kAmberDim : i >= 11 ? wxColour(255, 90, 40) : kAmber;
+            roundedPlate(*bar, 2, y, 10, 3.6f, 1, colour, 1.0f);
+        }
+        save(*bar, wxString::Format("progress_%s_176.png", lit ? "min" : "max"));
+    }
+}
+
 }  // namespace
 
 void moduleFaces(void (*save)(const qvxBitmap&, const wxString&))
@@ -162,6 +192,7 @@ void moduleFaces(void (*save)(const qvxBitmap&, const wxString&))
         face(layout, seed++, save);
     typeStrip(save);
     speakerButtons(save);
+    verticalMeter(save);
 }
 
 }  // namespace qvxSkin

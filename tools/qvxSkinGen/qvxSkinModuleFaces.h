@@ -1,6 +1,7 @@
-// The faces of the preamp, power-amp, effect and cabinet panels, and the
-// pictures only those panels use: the equaliser's seven-way type strip, the
-// speaker cabinet's box, speaker and microphone buttons.
+// The faces of the preamp, power-amp, effect, cabinet, stomp-box, dynamics
+// and tool panels, and the pictures only those panels use: the equaliser's
+// seven-way type strip, the speaker cabinet's box, speaker and microphone
+// buttons, the dynamics panels' vertical meters.
 #pragma once
 
 #include "primitives/qvxBitmap/qvxBitmap.h"

@@ -172,6 +172,22 @@ void qvxPanelFrame::enableAll(std::initializer_list<wxWindow*> windows, bool on)
 
 namespace {
 qvxTweakPageOpener g_tweakPageOpener = nullptr;
+wxString g_tweakPageCaption;   // of the call in progress; GUI thread only
+}
+
+void qvxOpenTweakPage(Xi_miscCoreAccess* module, int32_t page, const wxString& caption)
+{
+    // A page runs modally: a nested call (a button on the page) names its own
+    // caption, and the outer one's comes back when it returns.
+    const wxString outer = g_tweakPageCaption;
+    g_tweakPageCaption = caption;
+    qvxOpenTweakPage(module, page);
+    g_tweakPageCaption = outer;
+}
+
+const wxString& qvxTweakPageCaption()
+{
+    return g_tweakPageCaption;
 }
 
 void qvxOpenTweakPage(Xi_miscCoreAccess* module, int32_t page)

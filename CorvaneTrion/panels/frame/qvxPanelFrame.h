@@ -117,12 +117,15 @@ protected:
 };
 
 // The pages a panel asks for: a generic-filter band (QVX_PAGE_GENFILTER plus
-// the band's index, 0..7) and the speaker cabinet's three pages.
+// the band's index, 0..7), the speaker cabinet's three pages, and the tube
+// and tone-stack tools' pages of their one stage.
 enum : int32_t {
     QVX_PAGE_GENFILTER = 0,
     QVX_PAGE_CABINET_BOX = 16,
     QVX_PAGE_SPEAKERS = 17,
     QVX_PAGE_MICROPHONE = 18,
+    QVX_PAGE_TUBE_STAGE = 19,
+    QVX_PAGE_TONESTACK = 20,
 };
 
 // A panel's button that opens a page of its module's tweak dialog calls
@@ -130,5 +133,11 @@ enum : int32_t {
 // and changes nothing. GUI thread only.
 using qvxTweakPageOpener = void (*)(Xi_miscCoreAccess* module, int32_t page);
 void qvxOpenTweakPage(Xi_miscCoreAccess* module, int32_t page);
+// The same with the caption the page should carry ("Character 2"); the
+// opener reads it with qvxTweakPageCaption while it runs.
+void qvxOpenTweakPage(Xi_miscCoreAccess* module, int32_t page, const wxString& caption);
+// The caption asked for by the call that runs the opener now; empty when
+// the panel named none, and the opener then takes its own.
+const wxString& qvxTweakPageCaption();
 // Null restores the default.
 void qvxSetTweakPageOpener(qvxTweakPageOpener opener);

@@ -20,6 +20,23 @@
 #include "CorvaneTrion/panels/effects/fx_01_gui.h"
 #include "CorvaneTrion/panels/effects/fx_gr8_gui.h"
 #include "CorvaneTrion/panels/effects/fx_volume_gui.h"
+#include "CorvaneTrion/panels/effects/eq8_gui.h"
+#include "CorvaneTrion/panels/effects/fx_02_gui.h"
+#include "CorvaneTrion/panels/effects/reverb_2_gui.h"
+#include "CorvaneTrion/panels/effects/reverb_3_gui.h"
+#include "CorvaneTrion/panels/effects/stereo_delay_gui.h"
+#include "CorvaneTrion/panels/effects/delay_gui.h"
+#include "CorvaneTrion/panels/pedals/chorus_gui.h"
+#include "CorvaneTrion/panels/pedals/compressor_simple_gui.h"
+#include "CorvaneTrion/panels/pedals/fx_noisegate_gui.h"
+#include "CorvaneTrion/panels/pedals/ped_guvnor_gui.h"
+#include "CorvaneTrion/panels/pedals/ped_qvs01_gui.h"
+#include "CorvaneTrion/panels/pedals/ped_qvs03_gui.h"
+#include "CorvaneTrion/panels/pedals/ped_qvs04_gui.h"
+#include "CorvaneTrion/panels/pedals/ped_screamer_gui.h"
+#include "CorvaneTrion/panels/pedals/treblebooster_gui.h"
+#include "CorvaneTrion/panels/pedals/utl_tonestack_gui.h"
+#include "CorvaneTrion/panels/pedals/utl_tube_gui.h"
 #include "CorvaneTrion/panels/poweramps/power_01_gui.h"
 #include "CorvaneTrion/panels/poweramps/power_02_gui.h"
 #include "CorvaneTrion/panels/poweramps/power_03_gui.h"
@@ -115,6 +132,24 @@ const std::vector<PanelRow>& panels()
         PANEL(fx_gr8),
         PANEL(convolver),
         PANEL(speaker_01),
+        PANEL(eq8),
+        PANEL(fx_02),
+        PANEL(reverb_2),
+        PANEL(reverb_3),
+        PANEL(stereo_delay),
+        PANEL(delay),
+        PANEL(delay2),
+        PANEL(utl_tube),
+        PANEL(utl_tonestack),
+        PANEL(ped_qvs01),
+        PANEL(ped_qvs03),
+        PANEL(ped_qvs04),
+        PANEL(ped_screamer),
+        PANEL(ped_guvnor),
+        PANEL(treblebooster),
+        PANEL(chorus),
+        PANEL(compressor_simple),
+        PANEL(fx_noisegate),
         PANEL(vsthost),
     };
     return rows;

@@ -32,7 +32,8 @@ namespace {
 using Engine = CvxNative_regular<float, 0>;
 using Clock = std::chrono::steady_clock;
 
-// Light kinds that ask for no cabinet and show name plates (64 pixels high).
+// Light kinds that ask for no cabinet and, without the panels' skin, show
+// name plates (64 pixels high).
 const char* const kKinds[] = {"fx_02", "chorus", "eq8", "ped_screamer", "delay", "compressor_simple",
                               "fx_tremolo", "utl_levels"};
 
@@ -126,6 +127,10 @@ protected:
             std::ifstream in(qvxRackTest::sourceSkin());
             std::ofstream(skins + "/CorvaneTrion.xrc") << in.rdbuf();
         }
+        // Name plates of their own: a kind with a panel shows its face (higher
+        // than a plate) where the panels' skin is missing, as here.
+        for (const char* name : kKinds)
+            qvxRackTest::writeImage(skins + "/" + name + "_background.jpg", 750, 64, qvxRackTest::kPlateColour);
         frame = new wxFrame(nullptr, wxID_ANY, "rack", wxPoint(10, 10), wxSize(900, 700));
         holder = new wxPanel(frame, wxID_ANY, wxDefaultPosition, wxSize(900, 700));
         frame->Show();
@@ -154,10 +159,12 @@ protected:
         const auto& chain = engine->getChain();
         ASSERT_EQ(rack->modulePanels().size(), chain.size());
         ASSERT_NE(rack->chainHeader(), nullptr);
-        const int header = rack->chainHeader()->GetSize().GetHeight();
+        // Each slot as high as its face: a name plate, or a kind's own panel.
+        int y = rack->getScrollY() + rack->chainHeader()->GetSize().GetHeight();
         for (size_t i = 0; i < chain.size(); ++i) {
             EXPECT_EQ(rack->modulePanels()[i]->m_pModuleCore, chain[i]) << i;
-            EXPECT_EQ(rack->modulePanels()[i]->GetPosition().y, rack->getScrollY() + header + 64 * int(i)) << i;
+            EXPECT_EQ(rack->modulePanels()[i]->GetPosition().y, y) << i;
+            y += rack->modulePanels()[i]->GetSize().GetHeight();
         }
     }
 

@@ -93,6 +93,11 @@ TEST_F(Generated, EveryNamedImageExistsWithItsSize)
         {"speaker_01_background.jpg", 750, 128}, {"filmstrip_112.png", 40, 280},
         {"pushbutton_off_30.png", 48, 48},   {"pushbutton_on_32.png", 48, 48},
         {"pushbutton_off_40.png", 48, 48},   {"pushbutton_on_60.png", 48, 48},
+        // The stomp-box, dynamics and tool panels': faces, the vertical meters.
+        {"ped_overdrive_background.jpg", 750, 128}, {"ped_overdrive_eq_background.jpg", 750, 128},
+        {"comp_simple_background.jpg", 750, 128}, {"fx_noisegate_background.jpg", 750, 192},
+        {"utl_tube_background.jpg", 750, 128}, {"progress_max_176.png", 14, 72},
+        {"progress_min_176.png", 14, 72},
     };
     for (const Expect& e : table) {
         wxImage image;
@@ -101,7 +106,10 @@ TEST_F(Generated, EveryNamedImageExistsWithItsSize)
         EXPECT_EQ(image.GetHeight(), e.h) << e.name;
     }
     EXPECT_FALSE(qvxTest::fileExists(file("pushbutton_on_96.png")));   // an "off"-only button
-    // One logo and one plate per module kind.
+    // The overdrive pedals show the overdrive faces; their plates are not made.
+    EXPECT_FALSE(qvxTest::fileExists(file("ped_screamer_background.jpg")));
+    EXPECT_FALSE(qvxTest::fileExists(file("ped_guvnor_background.jpg")));
+    // One logo per module kind, one plate per kind but the overdrive pedals.
     const std::string listing = qvxTest::run("ls '" + s_dir->file("skins") + "'");
     size_t logos = 0, plates = 0;
     for (size_t at = listing.find("_logo.jpg"); at != std::string::npos; at = listing.find("_logo.jpg", at + 1))
@@ -109,7 +117,8 @@ TEST_F(Generated, EveryNamedImageExistsWithItsSize)
     for (size_t at = listing.find("_background.jpg"); at != std::string::npos; at = listing.find("_background.jpg", at + 1))
         ++plates;
     EXPECT_EQ(logos, 78u + 1u);    // and no_logo.jpg
-    EXPECT_EQ(plates, 78u + 2u);   // and the chain header's and the message box's
+    // and the chain header's, the message box's, the two overdrive faces and the simple compressor's
+    EXPECT_EQ(plates, 76u + 2u + 3u);
 }
 
 TEST_F(Generated, AegStripReadsBackAndStripsTurnClockwise)

@@ -123,6 +123,27 @@ TEST(TolvikAmpEngines, FloatAndDoubleAgreeAtOneRate)
         }
 }
 
+// The float engine's rounding, amplified by the gain stages, must not hiss
+// on after the note: from 0.3 s to 0.7 s after it, nothing above 100 Hz
+// reaches -90 dBFS, the spring (whose tail is sound, not hiss) turned off.
+// What is left in float is the supply level's own resolution: near 1 a float
+// steps by 6e-8, and the first stage weighs its two tables by that level
+// (Hexan plus about -95 dBFS, Tierce -97; the preamps stay below -100).
+TYPED_TEST(TolvikAmpAudio, HissEndsWithTheNote)
+{
+    auto& b = this->bench;
+    const double rate = b.internalRate();
+    const std::vector<double> x = noteThenSilence(rate);
+    for (const AudioKind& kind : kKinds) {
+        auto m = this->fresh(kind, kind.ways.front());
+        if (std::find(kind.knobs.begin(), kind.knobs.end(), 162) != kind.knobs.end())
+            b.setFloat(*m, 162, 0.0f);
+        const std::vector<double> y = b.render(*m, x, 256);
+        EXPECT_GT(rmsAbove100Hz(y, rate, size_t(0.5 * rate), size_t(rate)), 1e-3) << kind.name;
+        EXPECT_LT(rmsAbove100Hz(y, rate, size_t(1.3 * rate), size_t(1.7 * rate)), 3.2e-5) << kind.name;
+    }
+}
+
 TYPED_TEST(TolvikAmpAudio, BadInputGivesFiniteOutput)
 {
     auto& b = this->bench;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -23,6 +24,41 @@ struct AudioKind {
     double levelToleranceDb;                     // float against double
     double errorTolerance;                       // RMS of the difference over the RMS
 };
+
+// RMS of y between samples from and to above 100 Hz: a fourth-order
+// Butterworth high pass (two cookbook sections, Q 0.5412 and 1.3066) run
+// from the start, so a slow settle does not count and hiss does.
+inline double rmsAbove100Hz(const std::vector<double>& y, double rate, size_t from, size_t to)
+{
+    std::vector<double> z = y;
+    for (double q : {0.54119610, 1.30656296}) {
+        const double w = 2.0 * M_PI * 100.0 / rate, alpha = std::sin(w) / (2.0 * q), c = std::cos(w);
+        const double a0 = 1.0 + alpha;
+        const double b0 = (1.0 + c) / 2.0 / a0, b1 = -(1.0 + c) / a0, a1 = -2.0 * c / a0, a2 = (1.0 - alpha) / a0;
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        for (double& v : z) {
+            const double out = b0 * v + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = v;
+            y2 = y1;
+            y1 = out;
+            v = out;
+        }
+    }
+    double sum = 0;
+    for (size_t n = from; n < to; ++n)
+        sum += z[n] * z[n];
+    return std::sqrt(sum / double(to - from));
+}
+
+// A second of a 220 Hz sine at 0.25, then a second of silence.
+inline std::vector<double> noteThenSilence(double rate)
+{
+    std::vector<double> x(size_t(2 * rate), 0.0);
+    for (size_t n = 0; n < size_t(rate); ++n)
+        x[n] = 0.25 * std::sin(2.0 * M_PI * 220.0 * double(n) / rate);
+    return x;
+}
 
 template <typename E>
 class AudioFixture : public ::testing::Test {

@@ -4,6 +4,7 @@
 // output finite whatever record or value it is given.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -55,7 +56,9 @@ TYPED_TEST(TolvikPreampAudio, SettlesBlocksAndChannels)
                 early = std::max(early, std::fabs(quiet[k]));
                 late = std::max(late, std::fabs(quiet[quiet.size() - 1 - k]));
             }
-            EXPECT_LT(late, 1e-2 * early + 1e-9);
+            // after one second the slow filters of the bias feedback may still
+            // carry the start's last steps, below -100 dBFS and decaying
+            EXPECT_LT(late, 1e-2 * early + (sizeof(typename TestFixture::T) == 4 ? 1e-5 : 1e-9));
 
             const std::vector<double> whole = b.render(*this->fresh(kind, way), x, int32_t(x.size()));
             ASSERT_TRUE(allFinite(whole));
@@ -98,6 +101,21 @@ TEST(TolvikPreampEngines, FloatAndDoubleAgreeAtOneRate)
                 << kind.name << " id " << way.first << " " << way.second;
             EXPECT_LT(r.error, kind.errorTolerance) << kind.name << " id " << way.first << " " << way.second;
         }
+}
+
+// The float engine's rounding, amplified by the gain stages, must not hiss
+// on after the note: from 0.3 s to 0.7 s after it, nothing above 100 Hz
+// reaches -100 dBFS.
+TYPED_TEST(TolvikPreampAudio, HissEndsWithTheNote)
+{
+    auto& b = this->bench;
+    const double rate = b.internalRate();
+    const std::vector<double> x = noteThenSilence(rate);
+    for (const AudioKind& kind : kKinds) {
+        const std::vector<double> y = b.render(*this->fresh(kind, kind.ways.front()), x, 256);
+        EXPECT_GT(rmsAbove100Hz(y, rate, size_t(0.5 * rate), size_t(rate)), 1e-3) << kind.name;
+        EXPECT_LT(rmsAbove100Hz(y, rate, size_t(1.3 * rate), size_t(1.7 * rate)), 1e-5) << kind.name;
+    }
 }
 
 TYPED_TEST(TolvikPreampAudio, BadInputGivesFiniteOutput)

@@ -9,6 +9,7 @@
 #include "primitives/qvxBase/qvxAppPaths.h"
 #include "tests/support/qvxScreenPixels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -141,13 +142,21 @@ TYPED_TEST(AmpPanelsTest, TheRackMakesTheRegisteredPanelsAndNamePlatesForTheOthe
         engine.LoadModuleCoreCategories();
         engine.LoadModuleCoreList();
         engine.prepareProcessing();
-        for (const char* kind : {"amp_tolvikRostan", "fx_02", "amp_tolvikHexan"})
+        // A kind that has no panel of its own yet, as more kinds get theirs.
+        const std::vector<std::string> withPanels = CvxPanelKinds();
+        std::string plain;
+        for (const char* kind : {"wah", "chorus", "utl_tuner", "ped_screamer", "compressor2", "fx_noisegate"})
+            if (plain.empty() && std::find(withPanels.begin(), withPanels.end(), kind) == withPanels.end())
+                plain = kind;
+        if (plain.empty())
+            GTEST_SKIP() << "every candidate kind has a panel of its own";
+        for (const char* kind : {"amp_tolvikRostan", plain.c_str(), "amp_tolvikHexan"})
             engine.insertModuleLast(engine.findModuleCore(kind));
         auto* rack = dynamic_cast<ZtmGUI*>(engine.createGUI(holder));
         ASSERT_NE(rack, nullptr);
         ASSERT_TRUE(qvxGuiPump::pumpUntil([&] { return rack->modulePanels().size() == 3; }, 20000));
         EXPECT_NE(dynamic_cast<qvxPanelFrame*>(rack->modulePanels()[0]), nullptr);
-        EXPECT_EQ(dynamic_cast<qvxPanelFrame*>(rack->modulePanels()[1]), nullptr) << "fx_02 has no panel yet";
+        EXPECT_EQ(dynamic_cast<qvxPanelFrame*>(rack->modulePanels()[1]), nullptr) << plain << " has no panel yet";
         EXPECT_NE(dynamic_cast<qvxPanelFrame*>(rack->modulePanels()[2]), nullptr);
         EXPECT_EQ(rack->modulePanels()[0]->GetSize().GetHeight(), 128);
         EXPECT_EQ(rack->modulePanels()[2]->GetSize().GetHeight(), 192);

@@ -629,6 +629,9 @@ void flattenSteps(Stage& s)
     }
     s.m_idleOutputSeen[0] = s.m_idleOutputSeen[1] = true;
     s.m_idleOutput[0] = s.m_idleOutput[1] = 0;
+    // the steps read the tables relative to the rest output: here, as they are
+    s.m_restOutput[0] = s.m_restOutput[1] = 0;
+    s.m_idleRelative[0] = s.m_idleRelative[1] = 0;
     s.m_clipState[0] = s.m_clipState[1] = 0; // the feedback's idle shift, dropped with the feedback
 }
 

@@ -1,11 +1,13 @@
-#include "primitives/qvxAudioPlugin/VST/qvxVSTWrapper.h"
+#include "CorvaneVst/qvxVSTWrapper.h"
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "CorvaneTrion/engine/CreateDestroy.h"
-#include "primitives/qvxAudioPlugin/VST/qvxVstPrivateChannel.h"
+#include "CorvaneVst/MyDllApp.h"
+#include "CorvaneVst/wxVstEditor.h"
+#include "platform/vst2/qvxVstPrivateChannel.h"
 #include "primitives/qvxAudioPlugin/qvxAutomation.h"
 #include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
 #include "primitives/qvxMessage/qvxLog.h"
@@ -46,11 +48,23 @@ qvxVSTWrapper::qvxVSTWrapper(qvxVst2HostCallback host) : qvxVst2Effect(host, PRO
     wantEvents();
     engine->setChannels(engine->getChannelCount());
     onEngine([this](auto& e) { setInitialDelay(e.getLatencySamples()); });
+    // Made on any thread (it touches no window until opened); its requests
+    // are taken on wx's thread only.
+    if (dllGuiAvailable()) {
+        m_pEditor = std::make_unique<wxVstEditor>(this, engine);
+        setFlag(effFlagsHasEditor, true);
+    }
 }
 
 qvxVSTWrapper::~qvxVSTWrapper()
 {
     QVX_LOG(QVX_LOG_STATUS, "qvxVSTWrapper dtor");
+    if (m_pEditor && m_pEditor->isOpen() && !onDllWxThread()) {
+        // Its windows can only go on wx's thread: they stay, the rest goes.
+        QVX_LOG(QVX_LOG_BUG, "The effect was closed off wx's thread with its editor open; the editor is left");
+        (void)m_pEditor.release();
+    }
+    m_pEditor.reset();
     destroyOurNativePlug(this);
     delete[] m_pChunk;
 }
@@ -312,4 +326,45 @@ void qvxVSTWrapper::setParameterAutomatedInt(int32_t index, int32_t value, int32
 void qvxVSTWrapper::setParameterAutomatedFloat(int32_t index, float value, float minimum, float maximum)
 {
     reportAutomated(index, qvxHostNormalisedFloat(value, minimum, maximum));
+}
+
+// ---------------------------------------------------------------- editor
+
+wxVstEditor* qvxVSTWrapper::editorOnWxThread(const char* request)
+{
+    if (!m_pEditor)
+        return nullptr;
+    if (!onDllWxThread()) {
+        QVX_LOG(QVX_LOG_BUG, "%s was called off wx's thread; refused", request);
+        return nullptr;
+    }
+    return m_pEditor.get();
+}
+
+bool qvxVSTWrapper::editGetRect(ERect** rect)
+{
+    wxVstEditor* editor = editorOnWxThread("effEditGetRect");
+    return editor && editor->getRect(rect);
+}
+
+bool qvxVSTWrapper::editOpen(void* window)
+{
+    wxVstEditor* editor = editorOnWxThread("effEditOpen");
+    return editor && editor->open(window);
+}
+
+void qvxVSTWrapper::editClose()
+{
+    if (wxVstEditor* editor = editorOnWxThread("effEditClose"))
+        editor->close();
+}
+
+void qvxVSTWrapper::editIdle()
+{
+    if (!m_pEditor)
+        return;
+    if (onDllWxThread())
+        m_pEditor->idle();
+    else if (!m_bIdleRefusalLogged.exchange(true))   // idle comes often: one line
+        QVX_LOG(QVX_LOG_BUG, "effEditIdle was called off wx's thread; refused (logged once)");
 }

@@ -4,15 +4,20 @@
 // chunks and the preset timer, and switches engines, which a plug-in never
 // does); the engine made at construction stays current. 128 programs as
 // chunks, the engine's automatable parameters, MIDI from the host's event
-// lists, the private channel of the RTAS shell. No editor yet.
+// lists, the private channel of the RTAS shell, and the editor (wxVstEditor)
+// where the library's GUI application runs. Editor requests are taken on
+// wx's thread only: on any other they are logged and answered 0.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/vst2/qvxVst2Effect.h"
 #include "primitives/qvxHost/qvxFormatWrapper.h"
+
+class wxVstEditor;
 
 class qvxVSTWrapper : public qvxVst2Effect, public qvxFormatWrapper {
 public:
@@ -49,6 +54,12 @@ public:
     intptr_t vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) override;
     int32_t canDo(const char* text) override;
     void refused(int32_t opcode, const char* why) override;
+    bool editGetRect(ERect** rect) override;
+    bool editOpen(void* window) override;
+    void editClose() override;
+    void editIdle() override;
+    // The editor; null where no GUI runs.
+    wxVstEditor* getEditor() const { return m_pEditor.get(); }
 
     // ------------------------------------------------ host hooks of the engine
     void setParameterAutomatedBool(int32_t index, bool value) override;
@@ -67,6 +78,8 @@ public:
     const std::string& getGuiOverrides() const { return m_guiOverrides; }
 
 private:
+    // The editor, when the calling thread is wx's; else logged, null.
+    wxVstEditor* editorOnWxThread(const char* request);
     void reportAutomated(int32_t index, float normalised);
     // Runs f on the current engine as its own type; nothing when none.
     template <typename F>
@@ -78,4 +91,6 @@ private:
     std::atomic<int32_t> m_iGuiOffsetY{0};
     std::atomic<bool> m_bByteSizeLogged{false};  // the odd MIDI byte size was logged once
     std::atomic<bool> m_bOpened{false};          // the host opened the effect: it may hear of I/O changes
+    std::atomic<bool> m_bIdleRefusalLogged{false};
+    std::unique_ptr<wxVstEditor> m_pEditor;      // made with the effect where the GUI runs
 };

@@ -7,9 +7,9 @@
 #include <limits>
 #include <vector>
 
+#include "CorvaneVst/qvxVSTWrapper.h"
 #include "platform/vst2/qvxVst2Loader.h"
-#include "primitives/qvxAudioPlugin/VST/qvxVSTWrapper.h"
-#include "primitives/qvxAudioPlugin/VST/qvxVstPrivateChannel.h"
+#include "platform/vst2/qvxVstPrivateChannel.h"
 #include "primitives/qvxAudioPlugin/qvxAutomation.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
 

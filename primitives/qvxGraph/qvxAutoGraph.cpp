@@ -1,4 +1,4 @@
-#include "devtools/qvxAutoGraph.h"
+#include "primitives/qvxGraph/qvxAutoGraph.h"
 
 #include <algorithm>
 #include <vector>
@@ -9,7 +9,6 @@
 #include <wx/window.h>
 
 #include "primitives/qvxGraph/qvxGraph.h"
-#include "primitives/qvxModeling/qvxBodeFlogger.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(qvxAutoGraph, wxDialog);
 
@@ -77,14 +76,14 @@ void qvxAutoGraph::buildControls()
     sizer->Add(m_pGraph, 0, wxEXPAND | wxALL, 5);
 }
 
-void qvxAutoGraph::setData(wxWindow* parent, const float* first, int32_t count, float xMinimum, float xMaximum,
-                           int key, const float* second, float warp, const wxString& firstUnit,
-                           const wxString& secondUnit, const wxString& xLabel, const wxString& title)
+void showAutoGraph(wxWindow* parent, const float* first, int32_t count, float xMinimum, float xMaximum, int key,
+                   const float* second, float warp, const wxString& firstUnit, const wxString& secondUnit,
+                   const wxString& xLabel, const wxString& title)
 {
     if (!parent)
-        parent = wxGetActiveWindow();
-    bool (*keyHeld)(int) = s_keyHeld ? s_keyHeld : &toolkitKeyHeld;
-    if (key != RETURN_KEY && !(keyHeld(key) && keyHeld(WXK_CONTROL)))
+        return;
+    bool (*keyHeld)(int) = qvxAutoGraph::s_keyHeld ? qvxAutoGraph::s_keyHeld : &toolkitKeyHeld;
+    if (key != qvxAutoGraph::RETURN_KEY && !(keyHeld(key) && keyHeld(WXK_CONTROL)))
         return;
     count = std::max(count, int32_t(0));
     qvxAutoGraph window(parent, wxID_ANY, title, wxDefaultPosition, wxSize(400, 300),
@@ -99,35 +98,33 @@ void qvxAutoGraph::setData(wxWindow* parent, const float* first, int32_t count, 
         g.setCurveFloat(second, count, 2, 1, wxColour(170, 50, 50), 1);
         g.setAxisColour(1, wxColour(160, 80, 80));
     }
-    if (s_beforeShow)
-        s_beforeShow(&window);
+    if (qvxAutoGraph::s_beforeShow)
+        qvxAutoGraph::s_beforeShow(&window);
     window.ShowModal();
 }
 
-void qvxAutoGraph::setData(wxWindow* parent, const double* first, int32_t count, float xMinimum, float xMaximum,
-                           int key, const double* second, float warp, const wxString& firstUnit,
-                           const wxString& secondUnit, const wxString& xLabel, const wxString& title)
+void showAutoGraph(wxWindow* parent, const double* first, int32_t count, float xMinimum, float xMaximum, int key,
+                   const double* second, float warp, const wxString& firstUnit, const wxString& secondUnit,
+                   const wxString& xLabel, const wxString& title)
 {
+    if (!parent)
+        return;
     count = std::max(count, int32_t(0));
-    qvxAlignedDoubles firstBuffer, secondBuffer;   // 32-byte aligned; floats fit in the doubles' room
-    firstBuffer.resize(count);
-    secondBuffer.resize(second ? count : 0);
-    float* a = reinterpret_cast<float*>(firstBuffer.data);
-    float* b = reinterpret_cast<float*>(secondBuffer.data);
+    std::vector<float> a(size_t(count), 0.0f), b(second ? size_t(count) : 0);
     for (int32_t i = 0; i < count; ++i) {
-        a[i] = first ? float(first[i]) : 0.0f;
+        if (first)
+            a[size_t(i)] = float(first[i]);
         if (second)
-            b[i] = float(second[i]);
+            b[size_t(i)] = float(second[i]);
     }
-    setData(parent, a, count, xMinimum, xMaximum, key, second ? b : nullptr, warp, firstUnit, secondUnit, xLabel,
-            title);
+    showAutoGraph(parent, a.data(), count, xMinimum, xMaximum, key, second ? b.data() : nullptr, warp, firstUnit,
+                  secondUnit, xLabel, title);
 }
 
-void qvxAutoGraph::addLabel(float x, float y, const wxString& text, bool redraw, int)
+void qvxAutoGraph::addLabel(float x, float y, const wxString& text, bool redraw, int scale)
 {
-    // The value of a label is carried by its place: labels are drawn on the first scale.
     if (m_pGraph)
-        m_pGraph->setCurveLabel(x, y, text, redraw, 0);
+        m_pGraph->setCurveLabel(x, y, text, redraw, scale);
 }
 
 void qvxAutoGraph::OnClose(wxCloseEvent& event) { event.Skip(); }
