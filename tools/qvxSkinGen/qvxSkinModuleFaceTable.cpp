@@ -200,8 +200,8 @@ const std::vector<FaceLayout>& moduleFaceLayouts()
             {"DEPTH 4", 552, 168},
         }},
         {"vsthost", 128, {
-            {"PLUG-IN AND PROGRAM", 290, 88}, {"EDITOR", 492, 88}, {"PLUG-INS", 556, 88}, {"INPUT", 624, 100},
-            {"OUTPUT", 688, 100},
+            {"PLUG-IN AND PROGRAM", 290, 88}, {"EDITOR", 492, 88}, {"PLUG-INS", 556, 88}, {"INPUT", 624, 88},
+            {"OUTPUT", 688, 88},
         }},
     };
     return faces;
