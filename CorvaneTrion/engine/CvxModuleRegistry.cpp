@@ -14,7 +14,7 @@
 //   SPLITTER(name, category, shown) a splitter class of the engine core
 // Adding a module turns its KIND row into a UNIT row.
 #define CVX_MODULE_TABLE(KIND, UNIT, SPLITTER) \
-    KIND(vsthost, 1)                           \
+    UNIT(vsthost, 1)                           \
     UNIT(fx_volume, 1)                         \
     UNIT(fx_01, 1)                             \
     UNIT(fx_gr8, 1)                            \

@@ -30,6 +30,7 @@
 #include "primitives/qvxTweak/qvxTweakDialog.h"
 #include "primitives/qvxTweak/TweakModuleTubeV2.h"
 #include "primitives/qvxTweak/qvxTweakSupport.h"
+#include "primitives/qvxVSThostGui/qvxVSThostGui.h"
 
 #include <wx/frame.h>
 #include <wx/app.h>
@@ -123,6 +124,8 @@ void ZtmGUI::installMaker()
     // The panels' page buttons open the tweak dialog's pages.
     qvxSetTweakPageOpener(&openPanelPage);
     qvxInstallTubePage();
+    // The VST host module's editor window and plug-in manager.
+    qvxInstallVSThostGui();
 }
 
 qvxMidiLearner* ZtmGUI::createMidiMapDialog(wxWindow* parent)

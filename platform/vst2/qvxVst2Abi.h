@@ -123,13 +123,20 @@ enum qvxVst2EffectOpcode : int32_t {
 enum qvxVst2HostOpcode : int32_t {
     audioMasterAutomate = 0,       // index, opt: normalised value
     audioMasterVersion = 1,        // answer: the host's interface version; 0 none
+    audioMasterIdle = 3,
     audioMasterWantMidi = 6,       // value: 1
+    audioMasterGetTime = 7,        // value: mask of wanted fields; answer: VstTimeInfo*
+    audioMasterTempoAt = 10,
     audioMasterIOChanged = 13,     // inputs, outputs or initialDelay changed
+    audioMasterNeedIdle = 14,
+    audioMasterSizeWindow = 15,    // index: width, value: height
     audioMasterGetSampleRate = 16,
     audioMasterGetBlockSize = 17,
+    audioMasterGetCurrentProcessLevel = 23,
     audioMasterGetVendorString = 32,   // ptr: buffer of 64 and the end
     audioMasterGetProductString = 33,  // ptr: buffer of 64 and the end
     audioMasterGetVendorVersion = 34,
+    audioMasterCanDo = 37,         // ptr: text; answer 1 yes, 0 no
     audioMasterBeginEdit = 43,     // index
     audioMasterEndEdit = 44,       // index
 };
@@ -143,6 +150,14 @@ constexpr int32_t kVstMaxProductStrLen = 64;
 
 // Events.
 constexpr int32_t kVstMidiType = 1;
+constexpr int32_t kVstMidiEventIsRealtime = 1;
+
+// VstTimeInfo flags.
+constexpr int32_t kVstTransportPlaying = 1 << 1;
+constexpr int32_t kVstNanosValid = 1 << 8;
+constexpr int32_t kVstPpqPosValid = 1 << 9;
+constexpr int32_t kVstTempoValid = 1 << 10;
+constexpr int32_t kVstTimeSigValid = 1 << 13;
 
 struct VstEvent {
     int32_t type;

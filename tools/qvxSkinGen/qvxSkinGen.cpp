@@ -222,6 +222,7 @@ void pushButtons()
         {4704, 56, 24, "HOLD 1", false}, {4705, 56, 24, "HOLD 2", false}, {4706, 56, 24, "HOLD 3", false},
         {4707, 56, 24, "MEAN", false},   {4708, 56, 24, "LIVE", false},   {4709, 56, 24, "SLOW", false},
         {4710, 20, 16, "-", false},      {4711, 20, 16, "+", false},
+        {5001, 56, 24, "EDITOR", false}, {5002, 56, 24, "PLUG-INS", false},
     };
     for (const ButtonKind& k : kinds) {
         pushButton(k, false);

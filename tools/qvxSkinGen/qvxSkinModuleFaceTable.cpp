@@ -244,6 +244,10 @@ const std::vector<FaceLayout>& moduleFaceLayouts()
         {"utl_fanalyzer", 192, {
             {"BEND", 586, 78}, {"OFFSET", 650, 78},
         }},
+        {"vsthost", 128, {
+            {"PLUG-IN AND PROGRAM", 290, 88}, {"EDITOR", 492, 88}, {"PLUG-INS", 556, 88}, {"INPUT", 624, 88},
+            {"OUTPUT", 688, 88},
+        }},
     };
     return faces;
 }

@@ -73,6 +73,7 @@
 #include "CorvaneTrion/panels/tools/utl_multi_tuner_gui.h"
 #include "CorvaneTrion/panels/tools/utl_stereo_levels_gui.h"
 #include "CorvaneTrion/panels/tools/utl_tuner_gui.h"
+#include "CorvaneTrion/panels/effects/vsthost_gui.h"
 #include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
 #include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxMessage/qvxLog.h"
@@ -179,6 +180,7 @@ const std::vector<PanelRow>& panels()
         PANEL(utl_levels),
         PANEL(utl_stereo_levels),
         PANEL(utl_fanalyzer),
+        PANEL(vsthost),
     };
     return rows;
 }

@@ -86,13 +86,14 @@ TYPED_TEST(AmpPanelsTest, AMissingOrBrokenPanelSkinIsLoggedAndTheKindGetsNoPanel
                                "Could not read the panel skin"}}) {
         SCOPED_TRACE(c.what);
         this->startLog();
-        // The other families' panel files go too, whichever there are: the
-        // amplifiers' file is then the only one.
-        for (const auto& entry : std::filesystem::directory_iterator(this->data->dir.file("skins"))) {
-            const std::string name = entry.path().filename().string();
-            if (name.rfind("panels_", 0) == 0 && name != "panels_amps.xrc")
-                this->removeSkinFile(name);
-        }
+        // The other families' panel files go too: the amplifiers' file is then the only one.
+        std::vector<std::string> others;
+        for (const auto& entry : std::filesystem::directory_iterator(this->skinPath("")))
+            if (entry.path().filename().string().rfind("panels_", 0) == 0 && entry.path().extension() == ".xrc" &&
+                entry.path().filename() != "panels_amps.xrc")
+                others.push_back(entry.path().filename().string());
+        for (const std::string& other : others)
+            this->removeSkinFile(other);
         if (c.text)
             this->replaceSkinFile("panels_amps.xrc", c.text);
         else

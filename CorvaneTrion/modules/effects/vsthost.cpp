@@ -1,0 +1,441 @@
+#include "CorvaneTrion/modules/effects/vsthost.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <zlib.h>
+
+#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
+#include "primitives/qvxBase/qvxSampleUtil.h"
+#include "primitives/qvxMessage/qvxLog.h"
+#include "primitives/qvxMessage/qvxMessage.h"
+#include "primitives/qvxVSThost/qvxVSThostGuiSeam.h"
+
+namespace {
+
+constexpr int32_t kOutputLevel = 28, kInputLevel = 202, kProgram = 139, kManager = 147, kLoaded = 251,
+                  kName = 252, kProgramIndex = 253, kProgramName = 254, kEditor = 255;
+constexpr int32_t kMaxData = 10240;
+
+template <typename T>
+T levelToGain(float level)
+{
+    const float l = qvxSanitizedFloat(level);
+    if (l == -FLT_MAX)
+        return T(0);
+    return T(std::exp(double(l) / 8.656));
+}
+
+}  // namespace
+
+template <typename T, int Q>
+double vsthost<T, Q>::LowPass::step(double s)
+{
+    for (int k = 8; k > 0; --k) {
+        x[k] = x[k - 1];
+        y[k] = y[k - 1];
+    }
+    x[0] = s / 9266.871417;
+    y[0] = (x[0] + x[8]) + 8.0 * (x[1] + x[7]) + 28.0 * (x[2] + x[6]) + 56.0 * (x[3] + x[5]) + 70.0 * x[4] -
+           0.0155076153 * y[8] + 0.1863424777 * y[7] - 1.0016965796 * y[6] + 3.1560252607 * y[5] -
+           6.4001540603 * y[4] + 8.5998150648 * y[3] - 7.5362341101 * y[2] + 3.9837842732 * y[1];
+    return y[0];
+}
+
+template <typename T, int Q>
+vsthost<T, Q>::vsthost(qvxcGenericNative<T, Q>* engine)
+    : qvxcModuleCore<T, Q>(engine), m_life(std::make_shared<vsthostLife>())
+{
+    m_life->module = this;
+    m_bAutoScanVSTs = engine ? engine->getOptionBool("Auto Scan VSTs", true) : true;
+    m_VSThost.m_pbAutoScan = &m_bAutoScanVSTs;
+}
+
+template <typename T, int Q>
+vsthost<T, Q>::~vsthost()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_life->lock);
+        m_life->module = nullptr;
+    }
+    if (this->m_pEngine)
+        this->m_pEngine->setOptionBool("Auto Scan VSTs", m_bAutoScanVSTs);
+}
+
+template <typename T, int Q>
+bool vsthost<T, Q>::inflateChunk(const uint8_t* data, size_t size, std::vector<uint8_t>& out)
+{
+    out.clear();
+    z_stream z{};
+    // 15 + 32: the window of a zlib stream, with the header (zlib or gzip) detected.
+    if (inflateInit2(&z, 15 + 32) != Z_OK)
+        return false;
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = uInt(size);
+    uint8_t block[16384];
+    int r = Z_OK;
+    while (r == Z_OK) {
+        z.next_out = block;
+        z.avail_out = sizeof block;
+        r = inflate(&z, Z_NO_FLUSH);
+        if (r != Z_OK && r != Z_STREAM_END)
+            break;
+        const size_t got = sizeof block - z.avail_out;
+        if (out.size() + got > kVsthostMaxInflated) {
+            r = Z_MEM_ERROR;
+            break;
+        }
+        out.insert(out.end(), block, block + got);
+        if (r == Z_OK && got == 0 && z.avail_in == 0) {
+            r = Z_DATA_ERROR;   // the stream ends before its end mark
+            break;
+        }
+    }
+    inflateEnd(&z);
+    if (r != Z_STREAM_END) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+template <typename T, int Q>
+int32_t vsthost<T, Q>::setPreset(const uint8_t* blob, int32_t length, int32_t type)
+{
+    const int32_t header = type == QVX_BLOB_SHORT ? 8 : (type == QVX_BLOB_LONG ? 44 : 0);
+    // A longer record of an older version: the defaults first, then its
+    // first bytes as the record.
+    if (blob && header && length == header + kVsthostLongStateSize) {
+        QVX_LOG(QVX_LOG_STATUS,
+                "Module preset size differs from current version, probably an old version. Applying default values "
+                "first.");
+        OnSetPreset(nullptr, 0);
+        return qvxcModuleCore<T, Q>::setPreset(blob, header + int32_t(sizeof(vsthostPreset)), type);
+    }
+    return qvxcModuleCore<T, Q>::setPreset(blob, length, type);
+}
+
+template <typename T, int Q>
+int32_t vsthost<T, Q>::OnSetPreset(const uint8_t* data, int32_t length)
+{
+    vsthostPreset& s = m_state;
+    if (!data) {
+        std::memset(s.szName, 0, sizeof s.szName);
+        s.iUniqueID = 0;
+        std::memset(s.data, 0, sizeof s.data);
+        s.iDataSize = 0;
+        s.iParamCount = 0;
+        s.fInputLevel = 0.0f;
+        s.fOutputLevel = 0.0f;
+        s.iCompressed = 0;
+        return 1;
+    }
+    // Checked in full before anything changes: a record that does not hold
+    // together is refused and the module stays as it was.
+    vsthostPreset in = s;
+    std::memcpy(static_cast<void*>(&in), data, size_t(std::clamp(length, int32_t(0), int32_t(sizeof in))));
+    if (in.iDataSize < 0 || in.iDataSize > kMaxData || in.iParamCount < 0 || in.iParamCount > in.iDataSize / 4 ||
+        std::memchr(in.szName, 0, sizeof in.szName) == nullptr) {
+        QVX_LOG(QVX_LOG_ERROR, "vsthost refuses a state record: data size %d, parameter count %d", in.iDataSize,
+                in.iParamCount);
+        return 0;
+    }
+    std::vector<uint8_t> pending(in.data, in.data + in.iDataSize);
+    if (in.iCompressed == 1 && !pending.empty()) {
+        std::vector<uint8_t> inflated;
+        if (!inflateChunk(pending.data(), pending.size(), inflated)) {
+            QVX_LOG(QVX_LOG_ERROR, "vsthost refuses a state record whose chunk does not inflate");
+            return 0;
+        }
+        pending.swap(inflated);
+    }
+    s = in;
+    m_pendingState = std::move(pending);
+    return 1;
+}
+
+template <typename T, int Q>
+uint8_t* vsthost<T, Q>::OnGetPreset()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "vsthost", "OnGetPreset"));
+    vsthostPreset& s = m_state;
+    // A plug-in that could not be loaded keeps its id, name and data, so a
+    // program saved on a system without it still brings it back elsewhere.
+    if (m_VSThost.isLoaded()) {
+        s.iDataSize = 0;
+        s.iParamCount = 0;
+        s.iUniqueID = m_VSThost.getUniqueID();
+        s.iCompressed = 0;
+        std::memset(s.szName, 0, sizeof s.szName);
+        std::memcpy(s.szName, m_VSThost.m_sName.data(), std::min(m_VSThost.m_sName.size(), sizeof s.szName - 1));
+
+        int32_t size = 0;
+        uint8_t* chunk = m_VSThost.getChunk(&size);
+        QVX_LOG(QVX_LOG_VERBOSE, "m_VSThost.getChunk returns %d bytes", size);
+        std::vector<uint8_t> bytes;
+        bool compressed = false;
+        if (size > 0 && chunk) {
+            bytes.assign(chunk, chunk + size);
+            uLongf packedSize = compressBound(uLong(size));
+            std::vector<uint8_t> packed(packedSize);
+            if (compress2(packed.data(), &packedSize, chunk, uLong(size), Z_DEFAULT_COMPRESSION) == Z_OK &&
+                packedSize < uLongf(size)) {
+                bytes.assign(packed.data(), packed.data() + packedSize);
+                compressed = true;
+            }
+        }
+        delete[] chunk;
+        QVX_LOG(QVX_LOG_VERBOSE, "Size is %d bytes after compression", int(bytes.size()));
+        int32_t count = 0;
+        if (bytes.empty()) {
+            float* values = m_VSThost.getParams(&count);
+            if (values && count > 0) {
+                const auto* p = reinterpret_cast<const uint8_t*>(values);
+                bytes.assign(p, p + size_t(count) * sizeof(float));
+            }
+            delete[] values;
+            QVX_LOG(QVX_LOG_VERBOSE, "m_VSThost.getParams returns %d bytes (%d params) ", int(bytes.size()), count);
+        }
+        if (bytes.size() > size_t(kMaxData)) {
+            qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_EXCLAMATION,
+                       "The VST plug-in %s\nrequires a program storage larger than Corvane\ncan supply.\nIts "
+                       "program has not been saved. You will have to recreate\nthe program the next time you open "
+                       "this Corvane Duon preset.",
+                       m_VSThost.m_sName.c_str());
+            // Nothing stored: no count either, so the record reads back whole.
+            s.iParamCount = 0;
+        } else {
+            std::memcpy(s.data, bytes.data(), bytes.size());
+            s.iDataSize = int32_t(bytes.size());
+            s.iParamCount = count;
+            s.iCompressed = compressed ? 1 : 0;
+        }
+    }
+    auto* copy = new uint8_t[sizeof(vsthostPreset)];
+    std::memcpy(copy, static_cast<const void*>(&s), sizeof(vsthostPreset));
+    return copy;
+}
+
+template <typename T, int Q>
+wxWindow* vsthost<T, Q>::parentWindow()
+{
+    qvxVSThostGuiMaker* gui = qvxVSThostGui();
+    qvxModulePanel* panel = this->getPanel();
+    if (!gui || !panel || !gui->isGuiThread())
+        return nullptr;
+    return gui->windowOf(panel);
+}
+
+template <typename T, int Q>
+void vsthost<T, Q>::clearRateFilters()
+{
+    for (int c = 0; c < 2; ++c) {
+        m_down[c] = Direction{};
+        m_up[c] = Direction{};
+        m_previous[c] = 0.0;
+    }
+}
+
+template <typename T, int Q>
+void vsthost<T, Q>::OnPrepare()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "vsthost", "OnPrepare"));
+    clearRateFilters();
+    if (!m_VSThost.isLoaded()) {
+        QVX_LOG(QVX_LOG_WARNING, "Plug-in not loaded in vsthost<tFLOAT, tQUALITYMODE>::OnPrepare. Trying to load now...");
+        m_VSThost.loadPlugin(uint32_t(m_state.iUniqueID), std::string(m_state.szName), parentWindow());
+    }
+    if (m_VSThost.isLoaded()) {
+        QVX_LOG(QVX_LOG_WARNING, "Plug-in loaded. Preparing...");
+        if (m_pendingState) {
+            const std::vector<uint8_t>& p = *m_pendingState;
+            if (m_state.iParamCount < 1) {
+                m_VSThost.setChunk(p.empty() ? nullptr : p.data(), int32_t(p.size()));
+            } else {
+                const int32_t count = std::min(m_state.iParamCount, int32_t(p.size() / 4));
+                std::vector<float> values(static_cast<size_t>(count));
+                if (count > 0)
+                    std::memcpy(values.data(), p.data(), size_t(count) * sizeof(float));
+                m_VSThost.setParams(values.data(), count);
+            }
+            m_pendingState.reset();
+        }
+        this->setParameterFloat(kInputLevel, qvxSanitizedFloat(m_state.fInputLevel));
+        this->setParameterFloat(kOutputLevel, qvxSanitizedFloat(m_state.fOutputLevel));
+    } else {
+        QVX_LOG(QVX_LOG_WARNING, "Plug-in not loaded in vsthost<tFLOAT, tQUALITYMODE>::OnPrepare after all...");
+        // The record stays as it was (a saved program keeps the missing
+        // plug-in's levels too); the module passes its input through.
+        m_InputGain = T(1);
+        m_OutputGain = T(1);
+    }
+}
+
+template <typename T, int Q>
+void vsthost<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    const int32_t channels = std::clamp(channelCount, int32_t(1), int32_t(2));
+    for (int c = 0; c < channels; ++c) {
+        T* x = buffers[c].data();
+        for (int32_t i = 0; i < count; ++i)
+            x[i] *= m_InputGain;
+    }
+    if constexpr (Q == 0) {
+        float* b[2] = {buffers[0].data(), channels > 1 ? buffers[1].data() : nullptr};
+        m_VSThost.processReplacing(b, count, channels, this->getSampleRate());
+        for (int c = 0; c < channels; ++c) {
+            T* x = buffers[c].data();
+            for (int32_t i = 0; i < count; ++i)
+                x[i] *= m_OutputGain;
+        }
+    } else {
+        const int32_t m = count / 4;
+        for (int c = 0; c < channels; ++c) {
+            T* x = buffers[c].data();
+            Direction& d = m_down[c];
+            for (int32_t i = 0; i < count; ++i)
+                x[i] = T(d.b.step(d.a.step(double(x[i]))));
+            for (int32_t k = 0; k < m; ++k)
+                x[k] = (x[4 * k] + x[4 * k + 1] + x[4 * k + 2] + x[4 * k + 3]) * T(0.25);
+        }
+        for (std::vector<float>& s : m_ScratchBuffers)
+            if (s.size() < size_t(m))
+                s.resize(size_t(m), 0.0f);
+        float* b[2] = {m_ScratchBuffers[0].data(), m_ScratchBuffers[1].data()};
+        for (int c = 0; c < channels; ++c)
+            for (int32_t k = 0; k < m; ++k)
+                b[c][k] = float(buffers[c].data()[k]);
+        if (channels < 2)
+            b[1] = nullptr;
+        m_VSThost.processReplacing(b, m, channels, this->getSampleRate() * 0.25f);
+        for (int c = 0; c < channels; ++c) {
+            T* x = buffers[c].data();
+            for (int32_t k = 0; k < m; ++k)
+                x[k] = T(b[c][k]);
+            for (int32_t k = m - 1; k >= 0; --k)
+                x[4 * k + 3] = x[k];
+            double p = m_previous[c];
+            if (m > 0)
+                m_previous[c] = double(x[4 * m - 1]);
+            for (int32_t k = 0; k < m; ++k) {
+                const double j = double(x[4 * k + 3]);
+                const double h = (p + j) * 0.5;
+                x[4 * k] = T((p + h) * 0.5);
+                x[4 * k + 1] = T(h);
+                x[4 * k + 2] = T((j + h) * 0.5);
+                p = j;
+            }
+            Direction& u = m_up[c];
+            for (int32_t i = 0; i < 4 * m; ++i)
+                x[i] = T(u.b.step(u.a.step(double(x[i]))));
+            for (int32_t i = 0; i < 4 * m; ++i)
+                x[i] *= m_OutputGain;
+        }
+    }
+}
+
+template <typename T, int Q>
+void vsthost<T, Q>::OnMidiMessage(int32_t status, int32_t data1, int32_t data2)
+{
+    m_VSThost.queueMidiEvent(uint8_t(status), uint8_t(data1), uint8_t(data2));
+}
+
+template <typename T, int Q>
+void vsthost<T, Q>::setLevel(int32_t id, float level)
+{
+    if (id == kInputLevel) {
+        m_state.fInputLevel = level;
+        m_InputGain = levelToGain<T>(level);
+    } else {
+        m_state.fOutputLevel = level;
+        m_OutputGain = levelToGain<T>(level);
+    }
+}
+
+template <typename T, int Q>
+void vsthost<T, Q>::toggleEditorNow()
+{
+    qvxVSThostGuiMaker* gui = qvxVSThostGui();
+    qvxModulePanel* panel = this->getPanel();
+    if (!panel)
+        m_VSThost.closeGUI();
+    m_VSThost.toggleGUI(gui && panel ? gui->windowOf(panel) : nullptr);
+}
+
+template <typename T, int Q>
+bool vsthost<T, Q>::setParameter(int32_t id, float f, int32_t i, bool)
+{
+    switch (id) {
+    case kInputLevel:
+    case kOutputLevel:
+        setLevel(id, f);
+        return true;
+    case kProgram:
+        m_VSThost.loadPreset(i);
+        return true;
+    case kManager:
+        // The manager is a modal dialog: only the GUI thread shows it.
+        if (wxWindow* parent = parentWindow())
+            m_VSThost.managePlugins(parent, true);
+        return true;
+    case kProgramIndex:
+        m_iProgramNameIndex = i;
+        return true;
+    case kEditor: {
+        // The window opens on the GUI thread, outside the engine lock, and
+        // not at all when the module is gone by then.
+        if (qvxVSThostGuiMaker* gui = qvxVSThostGui()) {
+            std::shared_ptr<vsthostLife> life = m_life;
+            gui->post([life] {
+                std::lock_guard<std::mutex> lock(life->lock);
+                if (life->module)
+                    static_cast<vsthost*>(life->module)->toggleEditorNow();
+            });
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool vsthost<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
+{
+    switch (id) {
+    case kInputLevel:
+        *f = qvxSanitizedFloat(m_state.fInputLevel);
+        return true;
+    case kOutputLevel:
+        *f = qvxSanitizedFloat(m_state.fOutputLevel);
+        return true;
+    case kLoaded:
+        *b = m_VSThost.isLoaded();
+        return false;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool vsthost<T, Q>::getParameterText(int32_t id, std::string* text)
+{
+    if (id == kName) {
+        *text = m_VSThost.m_sName;
+    } else if (id == kProgramName) {
+        *text = m_VSThost.getProgramName(m_iProgramNameIndex);
+        m_iProgramNameIndex = -1;
+    }
+    return false;
+}
+
+void vsthost_register(std::vector<MODULE_CORE_INFO>& cores)
+{
+    REGISTER_CORE("vsthost", vsthost, 1);
+}
+
+template class vsthost<float, 0>;
+template class vsthost<double, 1>;

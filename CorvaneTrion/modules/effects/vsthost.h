@@ -1,0 +1,118 @@
+// vsthost: one VST 2 plug-in as a link of the chain. Input and output
+// levels around it; the plug-in's identity and state (its program chunk,
+// zlib-compressed when that is smaller, else its parameter values) inside
+// the state record, so a program brings back the same plug-in in the same
+// state; MIDI passed on; ids through which the panel opens the editor, lists
+// and picks programs and runs the plug-in manager. The 64-bit engine runs
+// modules at four times the stream rate: its blocks are brought down to the
+// stream rate for the plug-in and back up.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
+#include "primitives/qvxVSThost/qvxVSThost.h"
+
+#pragma pack(push, 4)
+struct vsthostPreset {
+    int32_t iUniqueID;          // the plug-in's unique id; 0 = none
+    char szName[64];            // its name, NUL-terminated
+    int32_t iDataSize;          // bytes of data in use
+    int32_t iParamCount;        // parameter values in data; 0 when it holds a chunk
+    uint8_t data[10240];        // chunk (zlib when iCompressed) or float32 values
+    float fInputLevel;          // dB, id 202
+    float fOutputLevel;         // dB, id 28
+    int32_t iCompressed;        // 1: data is a zlib stream
+    uint8_t reserved[124];      // carried along unchanged
+};
+#pragma pack(pop)
+QVX_RECORD_SIZE(vsthostPreset, 10452);
+static_assert(offsetof(vsthostPreset, szName) == 4);
+static_assert(offsetof(vsthostPreset, iDataSize) == 68);
+static_assert(offsetof(vsthostPreset, iParamCount) == 72);
+static_assert(offsetof(vsthostPreset, data) == 76);
+static_assert(offsetof(vsthostPreset, fInputLevel) == 10316);
+static_assert(offsetof(vsthostPreset, fOutputLevel) == 10320);
+static_assert(offsetof(vsthostPreset, iCompressed) == 10324);
+static_assert(offsetof(vsthostPreset, reserved) == 10328);
+
+// An older, longer state record the module still takes (its first bytes).
+constexpr int32_t kVsthostLongStateSize = 10722;
+// The most a stored chunk may inflate to.
+constexpr size_t kVsthostMaxInflated = 16u << 20;
+
+// Lets work posted to the GUI thread find out whether the module still lives.
+struct vsthostLife {
+    std::mutex lock;
+    void* module = nullptr;
+};
+
+template <typename T, int Q>
+class vsthost : public qvxcModuleCore<T, Q> {
+public:
+    explicit vsthost(qvxcGenericNative<T, Q>* engine);
+    ~vsthost() override;
+
+    const char* getModuleName() override { return "vsthost"; }
+    int32_t getCategory() override { return 1; }
+    int32_t getStateSize() override { return int32_t(sizeof(vsthostPreset)); }
+    bool hasStateSize(int32_t n) override { return n == int32_t(sizeof(vsthostPreset)) || n == kVsthostLongStateSize; }
+    int32_t setPreset(const uint8_t* blob, int32_t length, int32_t type) override;
+    int32_t OnSetPreset(const uint8_t* data, int32_t length) override;
+    uint8_t* OnGetPreset() override;
+    void OnPrepare() override;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    void OnMidiMessage(int32_t status, int32_t data1, int32_t data2) override;
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+    bool getParameterText(int32_t id, std::string* text) override;
+
+    const vsthostPreset& state() const { return m_state; }
+    qvxVSThost& host() { return m_VSThost; }
+    T inputGain() const { return m_InputGain; }
+    T outputGain() const { return m_OutputGain; }
+    bool hasPendingState() const { return m_pendingState.has_value(); }
+    // GUI thread: opens or closes the editor now (what id 255 posts).
+    void toggleEditorNow();
+
+    // Inflates a zlib or gzip stream of at most kVsthostMaxInflated bytes.
+    static bool inflateChunk(const uint8_t* data, size_t size, std::vector<uint8_t>& out);
+
+private:
+    struct LowPass {
+        double x[9];
+        double y[9];
+        double step(double s);
+    };
+    struct Direction {
+        LowPass a, b;
+    };
+    void setLevel(int32_t id, float level);
+    wxWindow* parentWindow();
+    void clearRateFilters();
+
+    std::vector<float> m_ScratchBuffers[2];   // the 64-bit instance's plug-in blocks
+    vsthostPreset m_state{};
+    std::optional<std::vector<uint8_t>> m_pendingState;   // plug-in data for the next prepare
+    int32_t m_iProgramNameIndex = -1;
+    bool m_bAutoScanVSTs = true;
+    qvxVSThost m_VSThost;
+    T m_InputGain = T(1);
+    T m_OutputGain = T(1);
+    Direction m_down[2]{};
+    Direction m_up[2]{};
+    double m_previous[2] = {0.0, 0.0};
+    std::shared_ptr<vsthostLife> m_life;
+};
+
+void vsthost_register(std::vector<MODULE_CORE_INFO>& cores);
+
+extern template class vsthost<float, 0>;
+extern template class vsthost<double, 1>;

@@ -1,0 +1,64 @@
+// The window in which the rack shows a hosted VST 2 plug-in: its own editor
+// in a native child window of the dialog's client area, idled every 100 ms;
+// or, for a plug-in without an editor, one column of sliders, one per
+// parameter, each setting its parameter and showing the plug-in's text for
+// the value. Modeless, GUI thread only; it enters itself into the host's
+// editor pointer and clears it when it goes.
+#pragma once
+
+#include <wx/dialog.h>
+#include <wx/timer.h>
+
+#include <vector>
+
+#include "platform/vst2/qvxVst2Abi.h"
+#include "primitives/qvxVSThost/qvxVSThostGuiSeam.h"
+
+class qvxSlider;
+class qvxVSThost;
+class wxScrollEvent;
+
+struct qvxVSTParamSlider {
+    int iControlId;
+    int iParamIndex;
+    qvxSlider* pSlider;
+    float fValue;
+    wxString sDisplay;
+};
+
+class qvxVSTEditorProxy : public wxDialog, public qvxVSThostEditorWindow {
+public:
+    static constexpr int kIdleTimerId = 100;
+
+    qvxVSTEditorProxy(wxWindow* parent, qvxVSThostEditorWindow** hostEditor, AEffect* effect, qvxVSThost* host);
+    ~qvxVSTEditorProxy() override;
+
+    // Closes the plug-in's editor (once) and lets go of plug-in and host.
+    void unprepareGUI();
+    bool Destroy() override;
+    bool destroyWindow() override { return Destroy(); }
+    void detach() override { unprepareGUI(); }
+
+    void OnClose(wxCloseEvent& event);
+    void OnTimerIdle(wxTimerEvent& event);
+    void OnSliderScroll(wxScrollEvent& event);
+
+    // The native window handed to the editor (0 in slider mode).
+    unsigned long editorWindow() const { return m_editorWindow; }
+    wxWindow* clientWindow() const { return m_pClient; }
+    const std::vector<qvxVSTParamSlider>& sliders() const { return m_paramSliders; }
+    // A display text as a value format that shows it as it is.
+    static wxString formatOf(const wxString& display);
+
+private:
+    qvxVSThostEditorWindow** m_ppHostEditor;
+    AEffect* m_pEffect;
+    wxTimer* m_pIdleTimer = nullptr;
+    bool m_bHasEditor = false;
+    qvxVSThost* m_pHost;
+    std::vector<qvxVSTParamSlider> m_paramSliders;
+    wxWindow* m_pClient = nullptr;       // the editor's native parent
+    unsigned long m_editorWindow = 0;
+
+    wxDECLARE_EVENT_TABLE();
+};

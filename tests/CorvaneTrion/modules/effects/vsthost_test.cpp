@@ -1,0 +1,450 @@
+// The VST host module: its record (sizes, checks on what it takes in, the
+// plug-in's state compressed or as parameters, a missing plug-in kept), its
+// levels and ids, and its audio in both engines against LSP's Delay
+// Compensator Stereo run alone through our loader; a whole program carrying
+// the plug-in into a new engine, found again by its id.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <vector>
+#include <zlib.h>
+
+#include "CorvaneTrion/modules/effects/vsthost.h"
+#include "platform/vst2/qvxVst2Loader.h"
+#include "primitives/qvxVSThost/qvxVSThostGuiSeam.h"
+#include "primitives/qvxVSThost/qvxVstPluginList.h"
+#include "tests/primitives/qvxVSThost/recorderAccess.h"
+#include "tests/support/qvxBothEngines.h"
+#include "tests/support/qvxModuleHarness.h"
+
+using namespace qvxModuleHarness;
+
+namespace {
+
+const char* const LSP_DELAY = "/usr/lib/vst/lsp-plugins/comp-delay-stereo.so";
+constexpr uint32_t kDelayId = 1903196018u;
+constexpr double kPi = 3.14159265358979323846;
+
+qvxRecorderState* recorder()
+{
+    static qvxRecorderState* r = qvxRecorderOf(QVX_RECORDER_PLUGIN);
+    return r;
+}
+
+std::string display(AEffect* e, int32_t index)
+{
+    char text[256] = {};
+    qvxVst2Dispatch(e, effGetParamDisplay, index, 0, text);
+    return text;
+}
+
+// The list file of the process's data folder, naming the given libraries.
+void writeList(const std::vector<std::pair<uint32_t, std::string>>& entries)
+{
+    qvxVstPluginList list;
+    for (const auto& e : entries)
+        list.m_plugins.push_back({"plug-in", e.second, e.first, true});
+    list.m_crc = 1;
+    ASSERT_TRUE(list.savePluginList());
+}
+
+vsthostPreset recordOf(const std::vector<uint8_t>& bytes)
+{
+    vsthostPreset p;
+    EXPECT_EQ(bytes.size(), sizeof p);
+    std::memcpy(static_cast<void*>(&p), bytes.data(), sizeof p);
+    return p;
+}
+
+std::vector<uint8_t> bytesOf(const vsthostPreset& p)
+{
+    const auto* b = reinterpret_cast<const uint8_t*>(&p);
+    return std::vector<uint8_t>(b, b + sizeof p);
+}
+
+template <typename E>
+class VstHostModule : public ::testing::Test {
+protected:
+    using T = typename E::Sample;
+    static constexpr int Q = E::kQ;
+    using Module = vsthost<T, Q>;
+    void SetUp() override
+    {
+        ASSERT_NE(recorder(), nullptr);
+        *recorder() = qvxRecorderState();
+        Messages::record();
+        writeList({});
+    }
+    Bench<T, Q> bench;
+    typename Bench<T, Q>::Owned module = bench.create("vsthost");
+    Module& host() { return *dynamic_cast<Module*>(module.get()); }
+    // Prepared for the stream rate (the 64-bit engine runs at four times it).
+    void prepareAt(float streamRate)
+    {
+        bench.setRate(streamRate);
+        bench.prepare(*module);
+    }
+};
+TYPED_TEST_SUITE(VstHostModule, Engines);
+
+}  // namespace
+
+TYPED_TEST(VstHostModule, RecordSizesLevelsAndIds)
+{
+    ASSERT_TRUE(this->module);
+    EXPECT_EQ(this->module->getStateSize(), 10452);
+    EXPECT_EQ(this->module->getCategory(), 1);
+    for (int32_t n : {10452, 10722})
+        EXPECT_TRUE(this->module->hasStateSize(n)) << n;
+    for (int32_t n : {0, 10451, 10453, 10721, 10723})
+        EXPECT_FALSE(this->module->hasStateSize(n)) << n;
+    EXPECT_EQ(this->bench.record(*this->module), std::vector<uint8_t>(10452, 0));
+    this->prepareAt(48000);
+
+    // Levels: stored as given, read sanitised, the gain from the sanitised.
+    EXPECT_TRUE(this->bench.setFloat(*this->module, 202, std::nanf("")));
+    EXPECT_TRUE(std::isnan(this->host().state().fInputLevel));
+    EXPECT_EQ(this->bench.getFloat(*this->module, 202), 0.5f);
+    EXPECT_NEAR(double(this->host().inputGain()), std::exp(0.5 / 8.656), 1e-7);
+    EXPECT_TRUE(this->bench.setFloat(*this->module, 28, -FLT_MAX));
+    EXPECT_EQ(double(this->host().outputGain()), 0.0);
+    EXPECT_TRUE(this->bench.setFloat(*this->module, 28, -6.0f));
+    EXPECT_NEAR(double(this->host().outputGain()), std::exp(-6.0 / 8.656), 1e-7);
+
+    // No plug-in: nothing loaded, name "", program names "".
+    EXPECT_FALSE(this->bench.getBool(*this->module, 251));
+    std::string text = "x";
+    EXPECT_FALSE(this->module->getParameterTextLocked(252, &text));
+    EXPECT_EQ(text, "");
+
+    // The recorder: name, programs through 253/254, 139 selects.
+    ASSERT_TRUE(this->host().host().loadPlugin(QVX_RECORDER_PLUGIN));
+    EXPECT_TRUE(this->bench.getBool(*this->module, 251));
+    this->module->getParameterTextLocked(252, &text);
+    EXPECT_EQ(text, "Recorder");
+    EXPECT_TRUE(this->module->setParameterInt(253, 2));
+    this->module->getParameterTextLocked(254, &text);
+    EXPECT_EQ(text, "Program 2");
+    this->module->getParameterTextLocked(254, &text);   // index -1 now
+    EXPECT_EQ(text, "");
+    EXPECT_TRUE(this->module->setParameterInt(139, 3));
+    EXPECT_EQ(recorder()->program, 3);
+
+    // MIDI reaches the plug-in at the start of the next block.
+    this->module->OnMidiMessage(0x90, 64, 99);
+    std::vector<double> x(256, 0.0);
+    this->bench.render(*this->module, x, 256);
+    bool sent = false;
+    for (int32_t k = 0; k < recorder()->callCount; ++k)
+        sent = sent || (recorder()->calls[k].opcode == effProcessEvents && recorder()->calls[k].midi[1] == 64);
+    EXPECT_TRUE(sent);
+}
+
+TYPED_TEST(VstHostModule, ChunksCompressedWhenSmallerAndParametersUpTo10240Bytes)
+{
+    recorder()->chunks = true;
+    this->prepareAt(48000);
+    ASSERT_TRUE(this->host().host().loadPlugin(QVX_RECORDER_PLUGIN));
+    struct Case {
+        int32_t size;
+        bool compressible;
+        int32_t compressed;   // expected iCompressed; -1: nothing stored
+    };
+    for (const Case c : {Case{20000, true, 1}, Case{5000, false, 0}, Case{20000, false, -1}, Case{12, false, 0}}) {
+        recorder()->chunkSize = c.size;
+        recorder()->compressibleChunk = c.compressible;
+        Messages::record();
+        const vsthostPreset p = recordOf(this->bench.record(*this->module));
+        EXPECT_EQ(uint32_t(p.iUniqueID), 0x52656331u);
+        EXPECT_STREQ(p.szName, "Recorder");
+        EXPECT_EQ(p.iParamCount, 0);
+        if (c.compressed < 0) {
+            EXPECT_EQ(p.iDataSize, 0);
+            ASSERT_EQ(Messages::texts().size(), 1u);
+            EXPECT_NE(Messages::texts()[0].find("requires a program storage larger"), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(p.iCompressed, c.compressed) << c.size;
+        EXPECT_LE(p.iDataSize, 10240);
+        // Back in: the plug-in receives the chunk as it gave it.
+        recorder()->lastSetChunkSize = 0;
+        ASSERT_EQ(this->bench.load(*this->module, bytesOf(p)), 1);
+        this->bench.prepare(*this->module);
+        ASSERT_EQ(recorder()->lastSetChunkSize, c.size);
+        EXPECT_EQ(std::memcmp(recorder()->lastSetChunk, recorder()->chunk, size_t(c.size)), 0);
+    }
+}
+
+TYPED_TEST(VstHostModule, ParametersWithoutChunks2560KeptAnd2561Refused)
+{
+    for (int32_t n : {2560, 2561}) {
+        *recorder() = qvxRecorderState();
+        recorder()->numParams = n;
+        this->prepareAt(48000);
+        ASSERT_TRUE(this->host().host().loadPlugin(QVX_RECORDER_PLUGIN));
+        for (int32_t i = 0; i < n; ++i)
+            recorder()->params[i] = float(i % 100) / 100.0f;
+        Messages::record();
+        const vsthostPreset p = recordOf(this->bench.record(*this->module));
+        if (n == 2561) {
+            EXPECT_EQ(p.iDataSize, 0);
+            EXPECT_EQ(p.iParamCount, 0);
+            EXPECT_EQ(Messages::texts().size(), 1u);
+            continue;
+        }
+        EXPECT_EQ(p.iDataSize, 10240);
+        EXPECT_EQ(p.iParamCount, 2560);
+        EXPECT_EQ(p.iCompressed, 0);
+        for (int32_t i = 0; i < n; ++i)
+            recorder()->params[i] = 0.0f;
+        ASSERT_EQ(this->bench.load(*this->module, bytesOf(p)), 1);
+        this->bench.prepare(*this->module);
+        for (int32_t i = 0; i < n; ++i)
+            ASSERT_EQ(recorder()->params[i], float(i % 100) / 100.0f) << i;
+    }
+}
+
+TYPED_TEST(VstHostModule, BadRecordsAreRefusedWhole)
+{
+    vsthostPreset good{};
+    good.iUniqueID = 0x7777;
+    std::strcpy(good.szName, "Gone");
+    good.iDataSize = 8;
+    good.fInputLevel = 3.0f;
+    ASSERT_EQ(this->bench.load(*this->module, bytesOf(good)), 1);
+    const std::vector<uint8_t> kept = this->bench.record(*this->module);
+    std::vector<uint8_t> garbage(40, 0x5a);
+    struct Bad {
+        const char* why;
+        void (*spoil)(vsthostPreset&);
+    };
+    const Bad bad[] = {
+        {"negative size", [](vsthostPreset& p) { p.iDataSize = -1; }},
+        {"size past the data", [](vsthostPreset& p) { p.iDataSize = 10241; }},
+        {"negative count", [](vsthostPreset& p) { p.iParamCount = -1; }},
+        {"count past the size", [](vsthostPreset& p) { p.iParamCount = 3; }},
+        {"name without its end", [](vsthostPreset& p) { std::memset(p.szName, 'n', sizeof p.szName); }},
+        {"chunk that does not inflate",
+         [](vsthostPreset& p) {
+             p.iCompressed = 1;
+             p.iDataSize = 40;
+             std::memset(p.data, 0x5a, 40);
+         }},
+    };
+    for (const Bad& b : bad) {
+        vsthostPreset p = good;
+        p.iUniqueID = 0x1234;
+        b.spoil(p);
+        EXPECT_EQ(this->bench.load(*this->module, bytesOf(p)), 0) << b.why;
+        EXPECT_EQ(firstDifference(this->bench.record(*this->module), kept), -1) << b.why;
+    }
+    // A gzip stream inflates as well as a zlib one.
+    std::vector<uint8_t> chunk(3000, 7);
+    z_stream z{};
+    ASSERT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    vsthostPreset gz = good;
+    z.next_in = chunk.data();
+    z.avail_in = uInt(chunk.size());
+    z.next_out = gz.data;
+    z.avail_out = sizeof gz.data;
+    ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    gz.iDataSize = int32_t(sizeof gz.data - z.avail_out);
+    deflateEnd(&z);
+    gz.iCompressed = 1;
+    EXPECT_EQ(this->bench.load(*this->module, bytesOf(gz)), 1);
+    EXPECT_TRUE(this->host().hasPendingState());
+}
+
+TYPED_TEST(VstHostModule, MissingPluginKeepsItsRecordAndALongerRecordIsTaken)
+{
+    writeList({{0x52656331u, QVX_RECORDER_PLUGIN}});
+    vsthostPreset p{};
+    p.iUniqueID = 0x7777;
+    std::strcpy(p.szName, "Gone");
+    p.iDataSize = 100;
+    for (int k = 0; k < 100; ++k)
+        p.data[k] = uint8_t(k * 3);
+    p.fInputLevel = -4.0f;
+    p.fOutputLevel = 2.5f;
+    p.reserved[5] = 9;
+    ASSERT_EQ(this->bench.load(*this->module, bytesOf(p)), 1);
+    this->prepareAt(48000);
+    EXPECT_FALSE(this->host().host().isLoaded());
+    EXPECT_EQ(double(this->host().inputGain()), 1.0);
+    EXPECT_EQ(firstDifference(this->bench.record(*this->module), bytesOf(p)), -1);
+    bool told = false;
+    for (const std::string& t : Messages::texts())
+        told = told || t.find("Could not find VST plug-in Gone") != std::string::npos;
+    EXPECT_TRUE(told);
+
+    // A 10722-byte record: the first 10452 bytes, and the plug-in it names
+    // found by its id.
+    std::vector<uint8_t> longer(8 + 10722, 0xee);
+    qvxPutLEInt32(longer.data(), QVX_SWITCH_ON);
+    qvxPutLEInt32(longer.data() + 4, 0);
+    vsthostPreset r{};
+    r.iUniqueID = 0x52656331;
+    std::strcpy(r.szName, "Recorder");
+    std::memcpy(longer.data() + 8, &r, sizeof r);
+    ASSERT_EQ(this->module->setPreset(longer.data(), int32_t(longer.size()), QVX_BLOB_SHORT), 1);
+    this->bench.prepare(*this->module);
+    EXPECT_TRUE(this->host().host().isLoaded());
+    EXPECT_EQ(this->host().host().m_sName, "Recorder");
+}
+
+// LSP's delay compensator set to 100 samples: the float module moves an
+// impulse by exactly that and plays sines as the plug-in does alone; the
+// 64-bit module runs it at the stream rate between its rate filters.
+TYPED_TEST(VstHostModule, DelayCompensatorInTheChain)
+{
+    constexpr int32_t kBlock = 256;
+    this->prepareAt(48000);
+    ASSERT_TRUE(this->host().host().loadPlugin(LSP_DELAY));
+    AEffect* e = this->host().host().effect();
+    e->setParameter(e, 3, 0.01f);
+    ASSERT_EQ(display(e, 3), "100");
+    if (this->Q == 0) {
+        std::vector<double> impulse(4096, 0.0);
+        impulse[10] = 1.0;
+        const std::vector<double> out = this->bench.render(*this->module, impulse, kBlock);
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ(out[i], i == 110 ? 1.0 : 0.0) << i;
+
+        // The same sine through the plug-in alone.
+        qvxVst2Loader loader(LSP_DELAY);
+        AEffect* alone = loader.createEffect([](AEffect*, int32_t op, int32_t, intptr_t, void*, float) -> intptr_t {
+            return op == audioMasterVersion ? 2400 : 0;
+        });
+        ASSERT_NE(alone, nullptr);
+        qvxVst2Dispatch(alone, effOpen);
+        alone->setParameter(alone, 3, 0.01f);
+        qvxVst2Dispatch(alone, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+        qvxVst2Dispatch(alone, effSetBlockSize, 0, kBlock);
+        qvxVst2Dispatch(alone, effMainsChanged, 0, 1);
+        std::vector<double> sine(size_t(kBlock) * 188);
+        for (size_t i = 0; i < sine.size(); ++i)
+            sine[i] = 0.5 * std::sin(2.0 * kPi * 997.0 * double(i) / 48000.0);
+        const std::vector<double> ours = this->bench.render(*this->module, sine, kBlock);
+        std::vector<float> l(sine.begin(), sine.end()), r(l);
+        for (size_t at = 0; at < l.size(); at += kBlock) {
+            float* io[2] = {l.data() + at, r.data() + at};
+            alone->processReplacing(alone, io, io, kBlock);
+        }
+        for (size_t i = 4800; i < sine.size(); ++i)
+            ASSERT_NEAR(ours[i], double(l[i]), 1e-6) << i;
+        qvxVst2Dispatch(alone, effMainsChanged, 0, 0);
+        qvxVst2Dispatch(alone, effClose);
+    } else {
+        // 192 kHz in the module: 400 samples of the plug-in plus both rate
+        // filters and the averaging and interpolation steps.
+        std::vector<double> impulse(8192, 0.0);
+        impulse[40] = 1.0;
+        const std::vector<double> out = this->bench.render(*this->module, impulse, kBlock);
+        double sum = 0.0, weighted = 0.0;
+        for (size_t i = 0; i < out.size(); ++i) {
+            sum += out[i];
+            weighted += out[i] * double(i);
+        }
+        EXPECT_NEAR(weighted / sum - 40.0, 426.25, 1.0);
+        EXPECT_NEAR(sum, 1.0, 1e-3);
+
+        std::vector<double> sine(192000);
+        for (size_t i = 0; i < sine.size(); ++i)
+            sine[i] = 0.5 * std::sin(2.0 * kPi * 1000.0 * double(i) / 192000.0);
+        const std::vector<double> s = this->bench.render(*this->module, sine, kBlock);
+        double in2 = 0.0, out2 = 0.0;
+        for (size_t i = 96000; i < s.size(); ++i) {
+            in2 += sine[i] * sine[i];
+            out2 += s[i] * s[i];
+        }
+        EXPECT_NEAR(10.0 * std::log10(out2 / in2), 0.0, 0.05);
+
+        const std::vector<double> dc = this->bench.render(*this->module, std::vector<double>(48000, 0.5), kBlock);
+        EXPECT_NEAR(dc.back(), 0.5, 1e-4);
+    }
+}
+
+// A program with the delay compensator, loaded into a new engine: the
+// module finds the plug-in by its id in the list and hands it its chunk.
+TYPED_TEST(VstHostModule, ProgramIntoANewEngine)
+{
+    writeList({{kDelayId, LSP_DELAY}});
+    using T = typename TestFixture::T;
+    constexpr int Q = TestFixture::Q;
+    qvxModuleHarness::Engine<T, Q> first;
+    first.setExternalSampleRate(48000);
+    first.insertModuleLast(first.findModuleCore("vsthost"));
+    ASSERT_EQ(first.getChain().size(), 1u);
+    auto* one = dynamic_cast<vsthost<T, Q>*>(first.getChain()[0]);
+    ASSERT_TRUE(one->host().loadPlugin(LSP_DELAY));
+    AEffect* e = one->host().effect();
+    e->setParameter(e, 3, 0.01f);
+    e->setParameter(e, 8, 0.25f);
+    void* raw = nullptr;
+    const intptr_t chunkSize = qvxVst2Dispatch(e, effGetChunk, 1, 0, &raw);
+    ASSERT_GT(chunkSize, 0);
+    const std::vector<uint8_t> chunk(static_cast<uint8_t*>(raw), static_cast<uint8_t*>(raw) + chunkSize);
+    uint8_t* program = nullptr;
+    int32_t length = 0;
+    ASSERT_TRUE(first.getPreset(&program, &length));
+
+    qvxModuleHarness::Engine<T, Q> second;
+    second.setExternalSampleRate(48000);
+    ASSERT_TRUE(second.setPreset(program, length, false));
+    delete[] program;
+    ASSERT_EQ(second.getChain().size(), 1u);
+    auto* two = dynamic_cast<vsthost<T, Q>*>(second.getChain()[0]);
+    ASSERT_TRUE(two->host().isLoaded());
+    EXPECT_EQ(uint32_t(two->host().getUniqueID()), kDelayId);
+    AEffect* f = two->host().effect();
+    ASSERT_EQ(f->numParams, 11);
+    for (int32_t i = 0; i < 11; ++i)
+        EXPECT_EQ(f->getParameter(f, i), e->getParameter(e, i)) << i;
+    const vsthostPreset stored = two->state();
+    EXPECT_EQ(stored.iCompressed, 1);
+    std::vector<uint8_t> inflated;
+    ASSERT_TRUE((vsthost<T, Q>::inflateChunk(stored.data, size_t(stored.iDataSize), inflated)));
+    EXPECT_EQ(inflated, chunk);
+}
+
+namespace {
+
+// A GUI seam without windows that keeps what is posted to the GUI thread.
+struct PostingGui : qvxVSThostGuiMaker {
+    std::vector<std::function<void()>> posted;
+    int editorsOpened = 0;
+    bool isGuiThread() override { return true; }
+    void post(std::function<void()> work) override { posted.push_back(std::move(work)); }
+    wxWindow* windowOf(qvxModulePanel*) override { return nullptr; }
+    void openEditor(wxWindow*, qvxVSThost*) override { ++editorsOpened; }
+    std::string runManager(wxWindow*, bool*) override { return std::string(); }
+};
+
+}  // namespace
+
+// Id 255 opens the editor later on the GUI thread, outside the engine lock;
+// a module gone by then opens nothing. Without a GUI nothing is posted.
+TYPED_TEST(VstHostModule, EditorRequestIsPostedAndDroppedWhenTheModuleIsGone)
+{
+    this->prepareAt(48000);
+    ASSERT_TRUE(this->host().host().loadPlugin(QVX_RECORDER_PLUGIN));
+    EXPECT_TRUE(this->module->setParameterBool(255, false));
+    PostingGui gui;
+    qvxSetVSThostGuiMaker(&gui);
+    EXPECT_TRUE(this->module->setParameterBool(255, false));
+    ASSERT_EQ(gui.posted.size(), 1u);
+    EXPECT_EQ(gui.editorsOpened, 0);
+    gui.posted[0]();
+    EXPECT_EQ(gui.editorsOpened, 1);
+    EXPECT_TRUE(this->module->setParameterBool(255, false));
+    ASSERT_EQ(gui.posted.size(), 2u);
+    this->module.reset();
+    gui.posted[1]();
+    EXPECT_EQ(gui.editorsOpened, 1);
+    qvxSetVSThostGuiMaker(nullptr);
+}
