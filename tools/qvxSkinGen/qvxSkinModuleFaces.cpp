@@ -27,14 +27,14 @@ wxString faceName(const std::string& kind)
     return wxString::FromUTF8(out.c_str());
 }
 
-// The dynamics and modulation kinds whose names say little on their own.
+// The kinds whose names say little on their own.
 wxString faceTitle(const std::string& kind)
 {
     static const struct {
         const char* kind;
         const char* title;
     } titles[] = {{"compressor2", "COMP 2"},   {"compressor_tube", "TUBE COMP"}, {"fx_03", "PHASER"},
-                  {"fx_octapus", "OCTAVE"},   {"fx_auto_swell", "AUTO SWELL"}};
+                  {"fx_octapus", "OCTAVE"},   {"fx_auto_swell", "AUTO SWELL"}, {"fx_02", "REVERB"}};
     for (const auto& t : titles)
         if (kind == t.kind)
             return t.title;
