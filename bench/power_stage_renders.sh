@@ -14,24 +14,24 @@ cases() {
 pre_tolvikHexan
 pre_tolvikHexan 0:180=1
 pre_tolvikHexan 0:180=1 0:181=1 0:182=1
-pre_tolvikHexan 0:4=1
+pre_tolvikHexan 0:4=0
 amp_tolvikHexan
 amp_tolvikHexan 0:180=1 0:182=1
 amp_tolvikHexan 0:247=10 0:261=10
 pre_tolvikJorx
 pre_tolvikJorx 0:182=1
-pre_tolvikJorx 0:180=1 0:183=1
+pre_tolvikJorx 0:181=1
+pre_tolvikJorx 0:181=1 0:183=0
 pre_tolvikJorx 0:247=10 0:261=10
 amp_tolvikJorx
 amp_tolvikJorx 0:182=1
-amp_tolvikJorx 0:180=1
+amp_tolvikJorx 0:181=1
 amp_tolvikHexanplus
 amp_tolvikHexanplus 0:180=1
 amp_tolvikHexanplus 0:180=1 0:181=1 0:182=1
 amp_tolvikHexanplus 0:247=10 0:261=10
 amp_tolvikTierce
 amp_tolvikTierce 0:182=1
-amp_tolvikTierce 0:181=1
 amp_tolvikTierce 0:180=1
 amp_07 0:180=1
 amp_07 0:181=1

@@ -27,7 +27,10 @@ struct qvxcLtpVariant {
     bool flushStage = false;        // the push-pull output flushed (after stageScale)
     float drawScale = 1.0f;         // the share of the output the supply draws; the signal goes on unscaled
     float transformerScale = 1.0f;  // the output after the supply drew it, before the transformer
-    bool flushFeedback = true;      // the scaled loop signal flushed
+    // The scaled loop signal flushed like any history, so a loop that a
+    // damaged record drives out of range restarts instead of poisoning every
+    // later sample.
+    bool flushFeedback = true;
 };
 
 template <typename T, int Q>
