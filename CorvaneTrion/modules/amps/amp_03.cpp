@@ -188,6 +188,8 @@ template <typename T, int Q>
 void amp_03<T, Q>::processChannel(T* x, int32_t count, int c)
 {
     ltpPowerSection<T, Q>& pw = m_power;
+    // The pair oversampled, the output stage's signal quartered.
+    constexpr qvxcLtpVariant kStage{.oversampledPair = true, .stageScale = 0.25f};
     T F = pw.m_feedback[c];
     for (int32_t j = 0; j < count; ++j) {
         const T in = m_signalIO.shapeSample(x[j], c);
@@ -210,10 +212,7 @@ void amp_03<T, Q>::processChannel(T* x, int32_t count, int c)
         const T d = t * m_drive * T(0.33f);
         // Last sample's transformer signal, through the presence network.
         F = qvxPresenceLoop(pw, F, c);
-        const T o = pw.template drivePair<true>(d, F, L1, L0, c) * T(0.25f);
-        pw.m_supply.drawCurrent(o, c);
-        const T out = pw.m_transformer.processSample(o, c, L0, &F);
-        F = qvxFlushDenormal(F * pw.m_feedbackGain);
+        const T out = pw.m_stage.template process<kStage>(d, F, L1, L0, L0, pw.m_feedbackGain, c);
         x[j] = qvxAmpOutputSample(m_signalIO, out, pw.m_outputGain, c);
     }
     pw.m_feedback[c] = F;

@@ -156,7 +156,7 @@ void amp_05<T, Q>::processChannel(T* x, int32_t count, int c)
         b = m_triode2.processSample(T(0.03125f) * b, s1, c);
         b = m_triode3.processSample(-b, s1, c);
         const T d = m_tonestack.processFilterChainSample(b, c) * m_powerDrive;
-        const T o = pw.template drivePair<true>(d, T(0), s1, level, c);
+        const T o = pw.m_stage.template drivePair<qvxcLtpVariant{.oversampledPair = true}>(d, T(0), s1, level, c);
         const T shelved = m_lowShelf.processFirstOrder(-o, c);
         pw.m_supply.drawCurrent(shelved, c);
         T preFilter;

@@ -205,6 +205,7 @@ template <typename T, int Q>
 void amp_06<T, Q>::processChannel(T* x, int32_t count, int c)
 {
     ltpPowerSection<T, Q>& pw = m_power;
+    constexpr qvxcLtpVariant kStage{.oversampledPair = true};
     T F = pw.m_feedback[c];
     for (int32_t j = 0; j < count; ++j) {
         const T in = m_signalIO.shapeSample(x[j], c);
@@ -220,10 +221,7 @@ void amp_06<T, Q>::processChannel(T* x, int32_t count, int c)
         const T d = m_toneStack.processFilterChainSample(y, c) * T(0.15f) * m_drive;
         // Last sample's transformer signal, through the presence network.
         F = qvxPresenceLoop(pw, F, c);
-        const T o = pw.template drivePair<true>(d, F, L1, L0, c);
-        pw.m_supply.drawCurrent(o, c);
-        const T out = pw.m_transformer.processSample(o, c, L0, &F);
-        F = qvxFlushDenormal(F * pw.m_feedbackGain);
+        const T out = pw.m_stage.template process<kStage>(d, F, L1, L0, L0, pw.m_feedbackGain, c);
         x[j] = qvxAmpOutputSample(m_signalIO, out, pw.m_outputGain, c);
     }
     pw.m_feedback[c] = F;

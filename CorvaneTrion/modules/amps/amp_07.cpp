@@ -309,6 +309,8 @@ void amp_07<T, Q>::processChannel(T* x, int32_t count, int c)
     qvxcSignalSplit<T, Q>& gainPot = m_orangeChannel ? m_orangeGainPot : m_redGainPot;
     const T driveRatio = (m_orangeChannel ? m_orangeDrivePot : m_redDrivePot).m_mix;
     const T loopGain = !m_feedbackOn ? T(0) : m_cleanMode ? T(2) * pw.m_feedbackGain : pw.m_feedbackGain;
+    // Pair inputs flushed in both engines; the supply draws a fifth of the output stage's signal.
+    constexpr qvxcLtpVariant kStage{.pairInputs = qvxcLtpFlush::always, .oversampledPair = true, .drawScale = 0.2f};
     T F = pw.m_feedback[c];
     for (int32_t j = 0; j < count; ++j) {
         if (m_inputRamp < T(1))
@@ -337,16 +339,12 @@ void amp_07<T, Q>::processChannel(T* x, int32_t count, int c)
         if (m_orangeChannel) {
             F = qvxPresenceLoop(pw, F, c);
         }
-        T inPos = qvxFlushDenormal(T(0.157f) * (t - T(2) * F));
-        T inNeg = qvxFlushDenormal(F - t);
-        T p = pw.m_positive.processSampleOversampled(inPos, b1, c) * T(6.35f);
-        T n = pw.m_negative.processSampleOversampled(inNeg, b1, c);
-        p = v[12].processFirstOrder(v[11].processFirstOrder(p, c), c);
+        // The pair's two phases pass their voicing filters before the output stage.
+        T p, n;
+        pw.m_stage.template driveHalves<kStage>(t, F, b1, c, p, n);
+        p = v[12].processFirstOrder(v[11].processFirstOrder(p * pw.m_stage.kPhaseGain, c), c);
         n = v[14].processFirstOrder(v[13].processFirstOrder(n, c), c);
-        const T r = pw.m_output.processPushPull(p * T(0.125f), n * T(0.125f), s0, c);
-        pw.m_supply.drawCurrent(T(0.2f) * r, c);
-        const T o = pw.m_transformer.processSample(r, c, s0, &F);
-        F = qvxFlushDenormal(F * loopGain);
+        const T o = pw.m_stage.template driveOutput<kStage>(p * T(0.125f), n * T(0.125f), s0, s0, F, loopGain, c);
         x[j] = m_inputRamp * qvxAmpOutputSample(m_io, o, pw.m_outputGain, c);
     }
     pw.m_feedback[c] = F;

@@ -239,6 +239,7 @@ void amp_08<T, Q>::processChannel(T* x, int32_t count, int c)
     qvxcTube3<T, Q>& second = guitar ? m_tubeGuitarSecond : m_tubeBassSecond;
     // The bass pot's capacitor is always in; the guitar pot's only while bright.
     const bool brightPath = !guitar || m_bBright;
+    constexpr qvxcLtpVariant kStage{.flushStage = true};
     T F = pw.m_feedback[c];
     for (int32_t j = 0; j < count; ++j) {
         const T s = m_signalIO.shapeSample(x[j], c);
@@ -249,10 +250,7 @@ void amp_08<T, Q>::processChannel(T* x, int32_t count, int c)
         a = brightPath ? pot.filterSample(a, c) : a * pot.m_mix;
         a = second.processSample(a, u2, c);
         // The pair in its plain form; the output stage on the raw supply level.
-        const T y = qvxFlushDenormal(pw.template drivePair<false>(a * m_fDrive, F, u1, u0, c));
-        pw.m_supply.drawCurrent(y, c);
-        const T o = pw.m_transformer.processSample(y, c, u0, &F);
-        F = qvxFlushDenormal(F * pw.m_feedbackGain);
+        const T o = pw.m_stage.template process<kStage>(a * m_fDrive, F, u1, u0, u0, pw.m_feedbackGain, c);
         x[j] = qvxAmpOutputSample(m_signalIO, o, pw.m_outputGain, c);
     }
     pw.m_feedback[c] = F;

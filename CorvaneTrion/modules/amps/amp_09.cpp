@@ -284,7 +284,8 @@ void amp_09<T, Q>::processChannel(T* x, int32_t count, int c)
         // The Tremolo channel takes the pair's feedback input: twice, inverted,
         // on the positive half, and alone on the negative one.
         T vp, vn;
-        pw.template driveHalves<true>(normal + brilliant, trem, u1, c, vp, vn);
+        constexpr qvxcLtpVariant kPair{.oversampledPair = true};
+        pw.m_stage.template driveHalves<kPair>(normal + brilliant, trem, u1, c, vp, vn);
         const T pp = m_presencePositive.processSecondOrder(T(6.35f) * vp, c);
         const T pn = m_presenceNegative.processSecondOrder(vn, c);
         const T y = pw.m_output.processPushPull(pp, pn, u1, c);

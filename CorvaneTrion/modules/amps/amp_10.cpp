@@ -175,6 +175,8 @@ template <typename T, int Q>
 void amp_10<T, Q>::processChannel(T* x, int32_t count, int c)
 {
     ltpPowerSection<T, Q>& pw = m_power;
+    // The pair oversampled; the supply draws the full output, the transformer takes a quarter.
+    constexpr qvxcLtpVariant kStage{.oversampledPair = true, .transformerScale = 0.25f};
     T F = pw.m_feedback[c];
     T D = m_diodeFeedback[c];
     const T diodeFeedback = T(0.02f) * m_diodeFeedbackGain;
@@ -190,10 +192,7 @@ void amp_10<T, Q>::processChannel(T* x, int32_t count, int c)
         const T t3 = m_triode3.processSampleOversampled(D, b, c);
         const T d = m_tonestack.processFilterChainSample(t3, c) * drive;
         F = qvxPresenceLoop(pw, F, c);
-        const T r = pw.template drivePair<true>(d, F, b, b, c);
-        pw.m_supply.drawCurrent(r, c);
-        const T out = pw.m_transformer.processSample(T(0.25f) * r, c, s0, &F);
-        F = qvxFlushDenormal(F * pw.m_feedbackGain);
+        const T out = pw.m_stage.template process<kStage>(d, F, b, b, s0, pw.m_feedbackGain, c);
         x[j] = qvxAmpOutputSample(m_io, out, pw.m_outputGain, c);
     }
     pw.m_feedback[c] = F;

@@ -321,6 +321,9 @@ void amp_tolvikHexanplus<T, Q>::OnPrepare()
 template <typename T, int Q>
 void amp_tolvikHexanplus<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
+    // The pair's inputs flushed in both engines; the output stage's signal
+    // quartered and flushed before the supply draws it.
+    constexpr qvxcLtpVariant kStage{.pairInputs = qvxcLtpFlush::always, .stageScale = 0.25f, .flushStage = true};
     for (int32_t c = 0; c < channelCount; ++c) {
         T* samples = buffers[c].data();
         for (int32_t n = 0; n < count; ++n) {
@@ -369,14 +372,8 @@ void amp_tolvikHexanplus<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t co
             // The loop runs one sample late: the transformer's last output.
             const T f = qvxFlushDenormal(m_presence.processSample(m_feedbackMemory[c], c));
             m_feedbackMemory[c] = f;
-            const T p = m_ltpPositive.processSample(qvxFlushDenormal(T(0.157f) * (v - T(2) * f)), w1, c);
-            const T nph = m_ltpPositive.m_nextStage->processSample(qvxFlushDenormal(f - v), w1, c);
-            const T o = qvxFlushDenormal(T(0.25f) * m_outputStage.processPushPull(T(6.35f) * p, nph, S, c));
-            m_powerSupply.drawCurrent(o, c);
-            const T y = qvxFlushDenormal(m_transformer.processSample(o, c, S, &m_feedbackMemory[c]));
-            // Flushed like any history, so a loop a damaged record drives out
-            // of range restarts instead of poisoning every later sample.
-            m_feedbackMemory[c] = qvxFlushDenormal(m_feedbackMemory[c] * m_feedbackGain);
+            const T y = qvxFlushDenormal(
+                m_powerStage.template process<kStage>(v, m_feedbackMemory[c], w1, S, S, m_feedbackGain, c));
             samples[n] = qvxFlushDenormal(m_signalIO.shapeOutputSample(y, c) * m_outputLevel);
         }
     }

@@ -13,6 +13,7 @@
 #include "CorvaneTrion/modules/amps/tolvikHexanplusPreset.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/qvxcLtpPowerStage.h"
 #include "primitives/qvxModeling/qvxcPowerSupply.h"
 #include "primitives/qvxModeling/qvxcPresence.h"
 #include "primitives/qvxModeling/qvxcSignalIO.h"
@@ -72,6 +73,7 @@ protected:
     qvxcTransformer<T, Q> m_transformer;
     T m_feedbackMemory[2] = {T(0), T(0)};
     T m_feedbackGain = T(0);
+    qvxcLtpPowerStage<T, Q> m_powerStage{m_ltpPositive, m_ltpNegative, m_outputStage, m_powerSupply, m_transformer};
     qvxcGenfilter<T, Q> m_rhythmFilter1, m_rhythmFilter2;                  // rhythm, crunch off
     qvxcGenfilter<T, Q> m_crunchFilter1, m_crunchFilter2, m_crunchFilter3; // rhythm, crunch on
     // Last of the crunch set and first of the lead channel: one filter, one

@@ -306,6 +306,9 @@ void amp_tolvikTierce<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count
 {
     qvxcGenfilter<T, Q>* F = m_filters;
     const T one = T(1);
+    // The pair's inputs flushed in both engines; the output stage's signal
+    // quartered and flushed before the supply draws it.
+    constexpr qvxcLtpVariant kStage{.pairInputs = qvxcLtpFlush::always, .stageScale = 0.25f, .flushStage = true};
     for (int32_t c = 0; c < channelCount; ++c) {
         T* samples = buffers[c].data();
         for (int32_t n = 0; n < count; ++n) {
@@ -341,15 +344,9 @@ void amp_tolvikTierce<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count
             const T u = F[P4].processFirstOrder(F[P3].processFirstOrder(y * m_masterGain, c), c);
 
             // The loop runs one sample late: the transformer's last output.
-            const T fb = m_feedbackSample[c];
-            const T p = m_stageLtpPositive.processSample(qvxFlushDenormal((u - T(2) * fb) * T(0.157f)), one, c);
-            const T nph = m_stageLtpPositive.m_nextStage->processSample(qvxFlushDenormal(fb - u), one, c);
-            const T o = qvxFlushDenormal(m_stageOutput.processPushPull(p * T(6.35f), nph, t0, c) * T(0.25f));
-            m_supply.drawCurrent(o, c);
-            const T e = qvxFlushDenormal(m_transformer.processSample(o, c, t0, &m_feedbackSample[c]));
-            // Flushed like any history, so a loop a damaged record drives out
-            // of range restarts instead of poisoning every later sample.
-            m_feedbackSample[c] = qvxFlushDenormal(m_feedbackSample[c] * m_feedbackGain);
+            // The pair on the full supply, the output stage on the sagging one.
+            const T e = qvxFlushDenormal(
+                m_powerStage.template process<kStage>(u, m_feedbackSample[c], one, t0, t0, m_feedbackGain, c));
             samples[n] = qvxFlushDenormal(m_io.shapeOutputSample(e, c) * m_outputGain);
         }
     }

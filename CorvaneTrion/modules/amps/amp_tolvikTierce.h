@@ -11,6 +11,7 @@
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "primitives/qvxModeling/qvxcDiodeGate.h"
 #include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/qvxcLtpPowerStage.h"
 #include "primitives/qvxModeling/qvxcPowerSupply.h"
 #include "primitives/qvxModeling/qvxcSignalIO.h"
 #include "primitives/qvxModeling/qvxcSignalSplit.h"
@@ -68,5 +69,7 @@ protected:
     qvxcTransformer<T, Q> m_transformer;
     T m_feedbackSample[2] = {T(0), T(0)};
     T m_feedbackGain = T(0);
+    qvxcLtpPowerStage<T, Q> m_powerStage{m_stageLtpPositive, m_stageLtpNegative, m_stageOutput, m_supply,
+                                         m_transformer};
     qvxcGenfilter<T, Q> m_filters[kFilters];
 };

@@ -1,9 +1,10 @@
 // The power section shared by power_03 to power_06 and the generic complete
-// amplifiers: a long-tailed-pair phase inverter, a push-pull output stage on
-// a sagging supply, the output transformer and a negative-feedback loop from
-// the transformer's core back into both halves of the pair, one sample late. The modules own one each,
-// prepare its parts from their records and choose its variant at compile
-// time, so the sample loop carries no per-sample switches.
+// amplifiers: it holds the long-tailed-pair phase inverter, the push-pull
+// output stage, the sagging supply and the output transformer that the
+// shared power stage (m_stage) drives, with the feedback loop's state, the
+// presence pot and the levels. The modules own one each, prepare its parts
+// from their records and choose its variant at compile time, so the sample
+// loop carries no per-sample switches.
 #pragma once
 
 #include <cmath>
@@ -11,6 +12,7 @@
 
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
 #include "primitives/qvxBase/qvxSampleUtil.h"
+#include "primitives/qvxModeling/qvxcLtpPowerStage.h"
 #include "primitives/qvxModeling/qvxcPowerSupply.h"
 #include "primitives/qvxModeling/qvxcSignalSplit.h"
 #include "primitives/qvxModeling/qvxcTransformer.h"
@@ -80,6 +82,8 @@ public:
     template <ltpVariant V>
     void run(T* x, int32_t n, int c, T drive)
     {
+        constexpr qvxcLtpVariant stage{.transformerScale = V.quarterOutput ? 0.25f : 1.0f,
+                                       .flushFeedback = V.flushFeedback};
         T F = m_feedback[c];
         for (int32_t i = 0; i < n; ++i) {
             const T P0 = m_supply.m_taps[0][c];
@@ -89,14 +93,7 @@ public:
                 const T low = m_presence.m_filter.processFirstOrder(F, c);
                 F = qvxFlushDenormal(m_presence.m_mixFiltered * low + m_presence.m_mixDirect * F);
             }
-            T y = drivePair<false>(X, F, S, V.smoothedSupply ? S : P0, c);
-            m_supply.drawCurrent(y, c);
-            if constexpr (V.quarterOutput)
-                y *= T(0.25);
-            const T out = m_transformer.processSample(y, c, P0, &F);
-            F *= m_feedbackGain;
-            if constexpr (V.flushFeedback)
-                F = qvxFlushDenormal(F);
+            const T out = m_stage.template process<stage>(X, F, S, V.smoothedSupply ? S : P0, P0, m_feedbackGain, c);
             // A stored level far above its range makes the gain infinite: such a
             // sample leaves as 0, not as inf or NaN.
             x[i] = qvxFlushDenormal(out * m_outputGain);
@@ -104,43 +101,12 @@ public:
         m_feedback[c] = F;
     }
 
-    // The phase inverter and the push-pull stage for one sample of input X
-    // with the feedback F: the pair takes (X - 2F) x 0.157 and F - X, the
-    // output stage the positive half amplified. The complete amplifiers
-    // without a loop pass F = 0; some run the pair oversampled.
-    template <bool OversampledPair>
-    T drivePair(T X, T F, T S, T outputSupply, int c)
-    {
-        T r1, r2;
-        driveHalves<OversampledPair>(X, F, S, c, r1, r2);
-        return m_output.processPushPull(T(6.35f) * r1, r2, outputSupply, c);
-    }
-
-    // The pair alone, for an amplifier that shapes the two phases before its
-    // output stage: r1 and r2 are the positive and negative halves' outputs.
-    template <bool OversampledPair>
-    void driveHalves(T X, T F, T S, int c, T& r1, T& r2)
-    {
-        T inPos = T(0.157f) * (X - T(2) * F);
-        T inNeg = F - X;
-        if constexpr (Q != 0) {
-            inPos = qvxFlushDenormal(inPos);
-            inNeg = qvxFlushDenormal(inNeg);
-        }
-        if constexpr (OversampledPair) {
-            r1 = m_positive.processSampleOversampled(inPos, S, c);
-            r2 = m_negative.processSampleOversampled(inNeg, S, c);
-        } else {
-            r1 = m_positive.processSample(inPos, S, c);
-            r2 = m_negative.processSample(inNeg, S, c);
-        }
-    }
-
     qvxcTube3<T, Q> m_positive;        // "LTP (Positive input)"
     qvxcTube3<T, Q> m_negative;        // "LTP (Negative input)", the positive stage's partner
     qvxcTube3<T, Q> m_output;          // "Output stage"
     qvxcPowerSupply<T, Q> m_supply;
     qvxcTransformer<T, Q> m_transformer;
+    qvxcLtpPowerStage<T, Q> m_stage{m_positive, m_negative, m_output, m_supply, m_transformer};
     qvxcSignalSplit<T, Q> m_presence;  // unused by power_04
     T m_feedback[2] = {};              // per channel, fed back at the next sample
     T m_feedbackGain = T(0);

@@ -75,8 +75,8 @@ void power_tolvikHexan<T, Q>::OnPrepare()
 template <typename T, int Q>
 void power_tolvikHexan<T, Q>::run(T* x, int32_t n, int c)
 {
-    const T ltpScale = T(0.157f);
-    const T phaseScale = T(6.35f);
+    // The output stage's signal quartered and flushed before the supply draws it.
+    constexpr qvxcLtpVariant kStage{.stageScale = 0.25f, .flushStage = true};
     T F = m_feedback[c];
     for (int32_t i = 0; i < n; ++i) {
         const T X = T(3) * m_io.shapeSample(x[i], c);
@@ -86,18 +86,7 @@ void power_tolvikHexan<T, Q>::run(T* x, int32_t n, int c)
         m_supply.getTap(3, c);
         const T q = qvxFlushDenormal(m_presence.processSample(F, c));
         F = q;
-        T inPos = ltpScale * (X - T(2) * q);
-        T inNeg = q - X;
-        if constexpr (Q != 0) {
-            inPos = qvxFlushDenormal(inPos);
-            inNeg = qvxFlushDenormal(inNeg);
-        }
-        const T a = m_positive.processSample(inPos, w1, c);
-        const T b = m_negative.processSample(inNeg, w1, c);
-        const T y = qvxFlushDenormal(T(0.25) * m_output.processPushPull(phaseScale * a, b, V, c));
-        m_supply.drawCurrent(y, c);
-        const T t = m_transformer.processSample(y, c, V, &F);
-        F = qvxFlushDenormal(F * m_feedbackGain);
+        const T t = m_stage.template process<kStage>(X, F, w1, V, V, m_feedbackGain, c);
         // A stored level far above its range makes the gain infinite: such a
         // sample leaves as 0, not as inf or NaN.
         x[i] = qvxFlushDenormal(m_io.shapeOutputSample(t, c) * m_outputGain);

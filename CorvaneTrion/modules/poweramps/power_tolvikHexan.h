@@ -10,6 +10,7 @@
 #include "CorvaneTrion/modules/poweramps/feedbackPowerSection.h"
 #include "CorvaneTrion/modules/preamps/tolvikHexanPreset.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "primitives/qvxModeling/qvxcLtpPowerStage.h"
 #include "primitives/qvxModeling/qvxcTube3.h"
 
 template <typename T, int Q>
@@ -27,6 +28,7 @@ public:
 
     qvxcTube3<T, Q> m_positive;     // "LTP (Positive input)"
     qvxcTube3<T, Q> m_negative;     // "LTP (Negative input)", the positive stage's partner
+    qvxcLtpPowerStage<T, Q> m_stage{m_positive, m_negative, m_output, m_supply, m_transformer};
 
 protected:
     void writeDefaults() override;

@@ -314,6 +314,9 @@ template <typename T, int Q>
 void pre_tolvikHexan<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     qvxcGenfilter<T, Q>* f = m_filter;
+    // The pair's inputs as they come; the output stage's signal quartered and
+    // flushed before the supply draws it.
+    constexpr qvxcLtpVariant kStage{.pairInputs = qvxcLtpFlush::never, .stageScale = 0.25f, .flushStage = true};
     for (int32_t c = 0; c < channelCount; ++c) {
         T* samples = buffers[c].data();
         for (int32_t n = 0; n < count; ++n) {
@@ -350,20 +353,10 @@ void pre_tolvikHexan<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count,
             const T u = y * T(1.059464);
 
             // The loop runs one sample late: the transformer's last output.
-            T fb = m_feedbackState[c];
-            if (m_feedbackNetwork) {
+            T& fb = m_feedbackState[c];
+            if (m_feedbackNetwork)
                 fb = qvxFlushDenormal(m_feedbackNetwork->processSample(fb, c));
-                m_feedbackState[c] = fb;
-            }
-            const T p = m_tube9.processSample((u - T(2) * fb) * T(0.157f), tap1, c);
-            const T nph = m_tube9.m_nextStage->processSample(fb - u, tap1, c);
-            const T o = qvxFlushDenormal(m_tube11.processPushPull(p * T(6.35f), nph, V, c) * T(0.25f));
-            m_powerSupply.drawCurrent(o, c);
-            const T z = qvxFlushDenormal(m_transformer.processSample(o, c, V, &m_feedbackState[c]));
-            // A history like any other: flushed, so a loop that a damaged
-            // record drives out of range restarts instead of poisoning every
-            // later sample.
-            m_feedbackState[c] = qvxFlushDenormal(m_feedbackState[c] * m_feedbackFactor);
+            const T z = qvxFlushDenormal(m_powerStage.template process<kStage>(u, fb, tap1, V, V, m_feedbackFactor, c));
             samples[n] = qvxFlushDenormal(m_signalIO.shapeOutputSample(z, c) * m_outputGain);
         }
     }

@@ -8,6 +8,7 @@
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/modules/preamps/tolvikHexanPreset.h"
 #include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/qvxcLtpPowerStage.h"
 #include "primitives/qvxModeling/qvxcPowerSupply.h"
 #include "primitives/qvxModeling/qvxcPresence.h"
 #include "primitives/qvxModeling/qvxcSignalIO.h"
@@ -60,6 +61,7 @@ protected:
     bool m_bRhythm = false;                 // the rhythm channel plays
     T m_outputGain = T(0);                  // exp((outputLevel - 38) / 8.656)
     qvxcTransformer<T, Q> m_transformer;    // output transformer
+    qvxcLtpPowerStage<T, Q> m_powerStage{m_tube9, m_tube10, m_tube11, m_powerSupply, m_transformer};
     T m_feedbackState[2] = {T(0), T(0)};    // per channel, last sample's scaled feedback
     T m_feedbackFactor = T(0);              // loop gain of the feedback
     // The complete amplifier's presence and resonance network in the loop;

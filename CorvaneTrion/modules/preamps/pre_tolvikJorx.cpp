@@ -381,6 +381,8 @@ void pre_tolvikJorx<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, 
 {
     qvxcGenfilter<T, Q>* D = m_driveFilters;
     qvxcGenfilter<T, Q>* C = m_cleanFilters;
+    // Neither the pair's inputs nor the output stage's signal flushed, nor scaled.
+    constexpr qvxcLtpVariant kStage{.pairInputs = qvxcLtpFlush::never};
     for (int32_t ch = 0; ch < channelCount; ++ch) {
         T* samples = buffers[ch].data();
         for (int32_t n = 0; n < count; ++n) {
@@ -428,15 +430,8 @@ void pre_tolvikJorx<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, 
             const T r = m_resonanceFilter.processFirstOrder(m * m_presenceSplit.m_mixFiltered +
                                                                 f * m_presenceSplit.m_mixDirect, ch);
             m_feedback[ch] = r;
-            const T a = m_tubes[LTP_POSITIVE].processSample((p - T(2) * r) * T(0.157f), s1, ch);
-            const T b = m_tubes[LTP_POSITIVE].m_nextStage->processSample(r - p, s1, ch);
-            const T t = m_tubes[OUTPUT].processPushPull(a * T(6.35f), b, s0, ch);
-            m_powerSupply.drawCurrent(t, ch);
-            const T o = qvxFlushDenormal(m_transformer.processSample(t, ch, s0, &m_feedback[ch]));
-            // A history like any other: flushed, so a loop that a damaged
-            // record drives out of range restarts instead of poisoning every
-            // later sample.
-            m_feedback[ch] = qvxFlushDenormal(m_feedback[ch] * m_feedbackGain);
+            const T o = qvxFlushDenormal(
+                m_powerStage.template process<kStage>(p, m_feedback[ch], s1, s0, s0, m_feedbackGain, ch));
             samples[n] = qvxFlushDenormal(m_signalIO.shapeOutputSample(o, ch) * m_outputGain);
         }
     }

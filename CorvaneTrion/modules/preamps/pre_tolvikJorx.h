@@ -9,6 +9,7 @@
 #include "CorvaneTrion/modules/preamps/tolvikJorxPreset.h"
 #include "primitives/qvxModeling/qvxcDiodeGate.h"
 #include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/qvxcLtpPowerStage.h"
 #include "primitives/qvxModeling/qvxcPowerSupply.h"
 #include "primitives/qvxModeling/qvxcSignalIO.h"
 #include "primitives/qvxModeling/qvxcSignalSplit.h"
@@ -56,6 +57,8 @@ protected:
     qvxcSignalSplit<T, Q> m_cleanVolume;    // Clean gain pot
     qvxcGenfilter<T, Q> m_driveFilters[18]; // D1..D18 (index 0..17)
     qvxcTransformer<T, Q> m_transformer;    // output transformer
+    qvxcLtpPowerStage<T, Q> m_powerStage{m_tubes[LTP_POSITIVE], m_tubes[LTP_NEGATIVE], m_tubes[OUTPUT], m_powerSupply,
+                                         m_transformer};
     qvxcSignalSplit<T, Q> m_presenceSplit;  // presence network in the loop
     qvxcGenfilter<T, Q> m_resonanceFilter;  // resonance shelf in the loop
     T m_feedback[2] = {T(0), T(0)};         // per channel, last sample's loop signal
