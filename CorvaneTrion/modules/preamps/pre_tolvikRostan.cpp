@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "CorvaneTrion/modules/preamps/springReverb.h"
+#include "platform/qvxThread.h"
 #include "primitives/qvxAudioPlugin/qvxEngineLock.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
@@ -203,8 +204,11 @@ float pre_tolvikRostan<T, Q>::springRate()
 template <typename T, int Q>
 void pre_tolvikRostan<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool)
 {
-    // While blocks are skipped (a prepare) the setter clears in place.
-    if (id != ID_REVERB || this->m_pEngine->getSkipCounter() > 0)
+    // While blocks are skipped (a prepare) the setter clears in place; so
+    // it does on the audio thread (a host's automation), where a spring
+    // made here would read a file and allocate.
+    if (id != ID_REVERB || this->m_pEngine->getSkipCounter() > 0 ||
+        qvxCurrentThreadId() == this->m_pEngine->getCriticalThreadId())
         return;
     qvxcFFTConvolverParams stored;
     int order = 0;
