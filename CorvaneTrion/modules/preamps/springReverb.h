@@ -46,10 +46,10 @@ void prepareSpringReverb(Xi_fftconv<T, Q>*& spring, const qvxcFFTConvolverParams
 // switches the spring off. The playing spring then holds sound, and clearing
 // every partition's history of it takes far longer than a block may wait for
 // the lock; the setter trades it for this one instead, and the old one waits
-// here until the next derivation frees it, off the lock. A fresh spring and a
-// cleared one play the same convolution once switched on again; only the
-// point where its first group of samples ends may differ, which moves
-// nothing but rounding.
+// here until the next derivation frees it, off the lock. A fresh spring is
+// cleaner than a cleared one: the convolver's clear keeps its half-rate
+// stage's filter histories, which gave back a little of the earlier sound
+// (up to about -55 dB) once switched on again.
 template <typename T, int Q>
 class springStage {
 public:
