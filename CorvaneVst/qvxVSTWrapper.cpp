@@ -1,12 +1,15 @@
 #include "CorvaneVst/qvxVSTWrapper.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 #include "CorvaneTrion/engine/CreateDestroy.h"
 #include "CorvaneVst/MyDllApp.h"
 #include "CorvaneVst/wxVstEditor.h"
+#include "platform/qvxThread.h"
 #include "platform/vst2/qvxVstPrivateChannel.h"
 #include "primitives/qvxAudioPlugin/qvxAutomation.h"
 #include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
@@ -33,7 +36,8 @@ int32_t offsetFromFloat(float v)
 
 }  // namespace
 
-qvxVSTWrapper::qvxVSTWrapper(qvxVst2HostCallback host) : qvxVst2Effect(host, PROGRAMS, 0)
+qvxVSTWrapper::qvxVSTWrapper(qvxVst2HostCallback host)
+    : qvxVst2Effect(host, PROGRAMS, 0), m_iAudioThread(QVX_NO_THREAD)
 {
     createOurNativePlug(this);
     QVX_LOG(QVX_LOG_STATUS, "GUI offset x: %d", getGuiOffsetX());
@@ -45,6 +49,10 @@ qvxVSTWrapper::qvxVSTWrapper(qvxVst2HostCallback host) : qvxVst2Effect(host, PRO
     setFlag(effFlagsCanReplacing, true);
     setFlag(effFlagsProgramChunks, true);
     setNumParams(engine->getAutomatableCount());
+    m_iRecordedCount = std::max<int32_t>(engine->getAutomatableCount(), 0);
+    m_pRecorded = std::make_unique<std::atomic<uint64_t>[]>(size_t(m_iRecordedCount));
+    for (int32_t i = 0; i < m_iRecordedCount; ++i)
+        m_pRecorded[size_t(i)].store(0);
     wantEvents();
     engine->setChannels(engine->getChannelCount());
     onEngine([this](auto& e) { setInitialDelay(e.getLatencySamples()); });
@@ -88,7 +96,14 @@ void qvxVSTWrapper::open()
     m_bOpened.store(true);
 }
 
-void qvxVSTWrapper::suspend() { getCurrentEngine()->OnStopStream(); }
+void qvxVSTWrapper::suspend()
+{
+    // Values the last blocks' thread left are set now; the next thread to
+    // run blocks is the audio thread from then on.
+    m_iAudioThread.store(QVX_NO_THREAD);
+    applyRecordedParameters(true);
+    getCurrentEngine()->OnStopStream();
+}
 void qvxVSTWrapper::resume() { getCurrentEngine()->OnStartStream(); }
 
 void qvxVSTWrapper::setBlockSize(int32_t frames)
@@ -110,19 +125,70 @@ void qvxVSTWrapper::setSampleRate(float rate)
 
 void qvxVSTWrapper::processReplacing(float** inputs, float** outputs, int32_t frames)
 {
+    m_iAudioThread.store(qvxCurrentThreadId(), std::memory_order_relaxed);
+    if (m_bAnyRecorded.load(std::memory_order_acquire))
+        applyRecordedParameters(false);
     getCurrentEngine()->processHostBlock(inputs, outputs, frames);
 }
 
 // ---------------------------------------------------------------- parameters
 
+bool qvxVSTWrapper::onAudioThread() const
+{
+    return qvxCurrentThreadId() == m_iAudioThread.load(std::memory_order_relaxed);
+}
+
+void qvxVSTWrapper::applyRecordedParameters(bool wait)
+{
+    Xi_miscNativeAccess* engine = getCurrentEngine();
+    std::unique_lock<std::recursive_mutex> lock(*engine->getLock(), std::defer_lock);
+    if (wait)
+        lock.lock();
+    else if (!lock.try_lock())
+        return;
+    m_bAnyRecorded.store(false, std::memory_order_relaxed);
+    for (int32_t i = 0; i < m_iRecordedCount; ++i) {
+        const uint64_t recorded = m_pRecorded[size_t(i)].exchange(0, std::memory_order_acq_rel);
+        if (recorded & RECORDED) {
+            const uint32_t bits = uint32_t(recorded);
+            float value;
+            std::memcpy(&value, &bits, sizeof value);
+            engine->setHostAutomation(i, value);
+        }
+    }
+}
+
 void qvxVSTWrapper::setParameter(int32_t index, float value)
 {
+    const bool known = index >= 0 && index < m_iRecordedCount;
+    if (onAudioThread()) {
+        // Not a number and out of range are refused, as the engine refuses them.
+        if (!known || !qvxTakeHostValue(value))
+            return;
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        m_pRecorded[size_t(index)].store(RECORDED | bits, std::memory_order_release);
+        m_bAnyRecorded.store(true, std::memory_order_release);
+        return;
+    }
     QVX_LOG(QVX_LOG_TEXTDUMP, "setParameter: %d = %f", index, double(value));
+    // This value is newer than one the audio thread recorded.
+    if (known)
+        m_pRecorded[size_t(index)].store(0, std::memory_order_release);
     getCurrentEngine()->setHostAutomation(index, value);
 }
 
 float qvxVSTWrapper::getParameter(int32_t index)
 {
+    if (index >= 0 && index < m_iRecordedCount && qvxIsAutomationAllowed()) {
+        const uint64_t recorded = m_pRecorded[size_t(index)].load(std::memory_order_acquire);
+        if (recorded & RECORDED) {
+            const uint32_t bits = uint32_t(recorded);
+            float value;
+            std::memcpy(&value, &bits, sizeof value);
+            return value;
+        }
+    }
     QVX_LOG(QVX_LOG_TEXTDUMP, "getParameter: %d", index);
     return getCurrentEngine()->getHostAutomationFloat_0_1_Now(index);
 }

@@ -33,9 +33,14 @@ public:
     void resume() override;
     void setSampleRate(float rate) override;
     void setBlockSize(int32_t frames) override;
-    // Audio thread.
+    // Audio thread. Starts with the parameter values the host set on it.
     void processReplacing(float** inputs, float** outputs, int32_t frames) override;
+    // Any thread. On the audio thread (the one that runs processReplacing)
+    // it neither waits, allocates nor logs: it records the value (the last
+    // one per parameter wins) for the start of the next block. On any other
+    // it sets the value at once, under the engine lock.
     void setParameter(int32_t index, float value) override;
+    // A value recorded and not yet set is answered as it was sent.
     float getParameter(int32_t index) override;
     int32_t getProgram() override;
     void setProgram(int32_t program) override;
@@ -84,6 +89,12 @@ private:
     // Runs f on the current engine as its own type; nothing when none.
     template <typename F>
     void onEngine(F&& f);
+    // Whether the calling thread runs this effect's blocks.
+    bool onAudioThread() const;
+    // Sets the values recorded on the audio thread. With wait false (the
+    // audio thread) only when the engine lock is free: otherwise they stay
+    // for a later block.
+    void applyRecordedParameters(bool wait);
 
     uint8_t* m_pChunk = nullptr;                 // last chunk handed to the host; owned
     std::string m_guiOverrides;                  // the shell's GUI override text
@@ -93,4 +104,11 @@ private:
     std::atomic<bool> m_bOpened{false};          // the host opened the effect: it may hear of I/O changes
     std::atomic<bool> m_bIdleRefusalLogged{false};
     std::unique_ptr<wxVstEditor> m_pEditor;      // made with the effect where the GUI runs
+    std::atomic<uint32_t> m_iAudioThread;        // thread of the last block; none while suspended
+    // Per parameter index, a value the audio thread recorded: its float's
+    // bits with RECORDED set above them; 0 for none. Made at construction.
+    static constexpr uint64_t RECORDED = uint64_t(1) << 32;
+    std::unique_ptr<std::atomic<uint64_t>[]> m_pRecorded;
+    int32_t m_iRecordedCount = 0;                // entries of m_pRecorded: the automatable parameters
+    std::atomic<bool> m_bAnyRecorded{false};     // some entry may hold a value
 };

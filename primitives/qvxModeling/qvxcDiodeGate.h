@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "primitives/qvxBase/qvxSampleUtil.h"
 #include "primitives/qvxModeling/qvxcGenfilter.h"
@@ -58,6 +59,33 @@ public:
 
     // Moves the pot and designs again with the stored rate and record.
     void setNoiseControl(float potSetting);
+
+    // Whether the sets were designed at this rate from this record (compared
+    // as stored, so a NaN field matches itself).
+    bool designedFor(float sampleRate, const qvxcDiodeGateParams& params) const
+    {
+        return std::memcmp(&m_sampleRate, &sampleRate, sizeof sampleRate) == 0 &&
+               std::memcmp(&m_params, &params, sizeof params) == 0;
+    }
+    const qvxcDiodeGateParams& params() const { return m_params; }
+    float sampleRate() const { return m_sampleRate; }
+
+    // Takes over the design of another gate (a copy designed off the engine
+    // lock) as prepare would leave it, keeping this gate's envelopes and
+    // filter histories: a copy of fixed size, no allocation.
+    void takeDesign(const qvxcDiodeGate& designed)
+    {
+        std::memcpy(m_coefficients, designed.m_coefficients, sizeof m_coefficients);
+        m_attack = designed.m_attack;
+        m_release = designed.m_release;
+        m_index[0] = designed.m_index[0];
+        m_index[1] = designed.m_index[1];
+        m_params = designed.m_params;
+        m_sampleRate = designed.m_sampleRate;
+        m_inputScale = designed.m_inputScale;
+        m_envelopeFilter = designed.m_envelopeFilter;
+        m_gateFilter = designed.m_gateFilter;
+    }
 
     // x: the signal; level: the signal that drives the envelope (owners pass x).
     T processSample(T x, T level, int channel)

@@ -47,6 +47,33 @@ void speaker_dist<T, Q>::setAtanStage(T sampleRate, const speaker_distParams* pa
     commonTail(sampleRate);
 }
 
+template <typename T, int Q>
+void speaker_dist<T, Q>::takeLogStage(T sampleRate, speaker_dist& staged)
+{
+    takeCurve(staged);
+    m_logTable.swapWith(staged.m_logTable);
+    m_first.prepare(T(2) * sampleRate, T(60), T(15000));
+    commonTail(sampleRate);
+}
+
+template <typename T, int Q>
+void speaker_dist<T, Q>::takeAtanStage(T sampleRate, speaker_dist& staged)
+{
+    takeCurve(staged);
+    m_atanTable.swapWith(staged.m_atanTable);
+    m_second.prepare(T(2) * sampleRate, T(60), T(15000));
+    commonTail(sampleRate);
+}
+
+template <typename T, int Q>
+void speaker_dist<T, Q>::takeCurve(const speaker_dist& staged)
+{
+    m_logCurve = staged.m_logCurve;
+    m_bypass = staged.m_bypass;
+    m_curveScale = staged.m_curveScale;
+    m_curveGain = staged.m_curveGain;
+}
+
 // The resampling filters are designed for the owner's rate and run twice per
 // sample; their histories survive a set-up, the oversampling midpoint not.
 template <typename T, int Q>

@@ -40,6 +40,12 @@ public:
     // both before the first sample.
     void setLogStage(T sampleRate, const speaker_distParams* params);
     void setAtanStage(T sampleRate, const speaker_distParams* params);
+    // What setLogStage / setAtanStage leave, with the table another stage
+    // filled (one set up off the engine lock): the tables change hands, so
+    // nothing is allocated, freed or sampled here; the filters are designed
+    // as the set-ups design them.
+    void takeLogStage(T sampleRate, speaker_dist& staged);
+    void takeAtanStage(T sampleRate, speaker_dist& staged);
 
     // The curve being sampled, for x >= 0 (identity when bypassed).
     T transfer(T x) override;
@@ -85,6 +91,8 @@ private:
         return m_second.differentiate(oddLookup(m_atanTable, w), c);
     }
     void commonTail(T sampleRate);
+    // The curve's four set-up values, as the stage that filled the table left them.
+    void takeCurve(const speaker_dist& staged);
 };
 
 extern template class speaker_dist<float, 0>;

@@ -4,7 +4,9 @@
 #include <climits>
 
 #include <algorithm>
+#include <cstring>
 
+#include "primitives/qvxAudioPlugin/qvxEngineLock.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxMessage/qvxLog.h"
@@ -94,17 +96,51 @@ bool speaker_01<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
         m_trebleFilter.setBandGainDB(T(this->storeRaw(s.trebleAdjustDb, f)));
         break;
     case 173:
-        s.distortion.logAmount = f;
-        m_speakerModel.m_speakerDist.setLogStage(T(this->getSampleRate()), &s.distortion);
+    case 174: {
+        (id == 173 ? s.distortion.logAmount : s.distortion.atanAmount) = f;
+        speaker_dist<T, Q>& dist = m_speakerModel.m_speakerDist;
+        const T rate = T(this->getSampleRate());
+        // The stage belongs to the deriving thread; any other sets up in place.
+        if (this->ownsDerived() && m_bStaged && m_stagedId == id && m_stagedRate == rate &&
+            std::memcmp(&m_stagedFor, &s.distortion, sizeof m_stagedFor) == 0) {
+            if (id == 173)
+                dist.takeLogStage(rate, m_stagedDist);
+            else
+                dist.takeAtanStage(rate, m_stagedDist);
+            m_bStaged = false;
+        } else if (id == 173) {
+            dist.setLogStage(rate, &s.distortion);
+        } else {
+            dist.setAtanStage(rate, &s.distortion);
+        }
         break;
-    case 174:
-        s.distortion.atanAmount = f;
-        m_speakerModel.m_speakerDist.setAtanStage(T(this->getSampleRate()), &s.distortion);
-        break;
+    }
     default:
         break;
     }
     return false;
+}
+
+template <typename T, int Q>
+void speaker_01<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool)
+{
+    if (id != 173 && id != 174)
+        return;
+    m_bStaged = false;
+    {
+        qvxEngineLock lock(this->m_pEngine);
+        m_stagedFor = this->m_state.distortion;
+        m_stagedRate = T(this->getSampleRate());
+    }
+    m_stagedId = id;
+    if (id == 173) {
+        m_stagedFor.logAmount = f;
+        m_stagedDist.setLogStage(m_stagedRate, &m_stagedFor);
+    } else {
+        m_stagedFor.atanAmount = f;
+        m_stagedDist.setAtanStage(m_stagedRate, &m_stagedFor);
+    }
+    m_bStaged = true;
 }
 
 // 251 to 256 are read by the panel only; they answer false although they

@@ -46,6 +46,8 @@ public:
     int32_t getLatencySamples() override;
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+    // The stress curve's table for a new amount, off the lock.
+    void deriveParameter(int32_t id, float f, int32_t i, bool b) override;
     // The cabinet panel's three pages; the module takes their records up
     // when it is prepared again.
     bool fillCabinetBoxPage(qvxTweakEntry* entry, int32_t index) override;
@@ -55,6 +57,11 @@ public:
     speaker_model<T, Q> m_speakerModel;
     qvxcGenfilter<T, Q> m_bassFilter;     // low shelf at 80 Hz, first-order form
     qvxcGenfilter<T, Q> m_trebleFilter;   // high shelf at 4150 Hz, first-order form
+    speaker_dist<T, Q> m_stagedDist;      // a stage a setter set up off the lock; after a take-over the old table
+    speaker_distParams m_stagedFor{};     // the amounts it was set up for
+    T m_stagedRate = T(0);                // and the rate
+    int32_t m_stagedId = -1;              // 173 the log stage, 174 the arctangent stage
+    bool m_bStaged = false;               // m_stagedDist waits to be taken over
 
 protected:
     void writeDefaults() override;

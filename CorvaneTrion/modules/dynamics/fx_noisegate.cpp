@@ -28,6 +28,16 @@ constexpr StageConstants kStage[4] = {
 constexpr float kQ = 0.5f;
 constexpr int32_t kThresholdIds[4] = {168, 169, 170, 171};
 
+// The fields the gate tables follow, compared as stored (a NaN equals
+// itself); the thresholds are not among them, so a learn, which sets them
+// from the noise under the lock, can take over tables derived before it.
+bool sameTableInputs(const fx_noisegatePreset& a, const fx_noisegatePreset& b)
+{
+    return std::memcmp(&a.range, &b.range, sizeof a.range) == 0 &&
+           std::memcmp(&a.customHz, &b.customHz, sizeof a.customHz) == 0 &&
+           std::memcmp(a.depthDb, b.depthDb, sizeof a.depthDb) == 0;
+}
+
 }  // namespace
 
 template <typename T, int Q>
@@ -116,7 +126,7 @@ void fx_noisegate<T, Q>::updateGateTables(int which)
     const fx_noisegatePreset& s = this->m_state;
     const T fs = T(this->getSampleRate());
     if (this->ownsDerived() && m_bStaged && m_stagedWhich == which && m_stagedRate == fs &&
-        std::memcmp(&m_stagedFor, &s, sizeof s) == 0) {
+        sameTableInputs(m_stagedFor, s)) {
         // The stages the setter derived off the lock.
         const int first = which == -1 ? 0 : which, last = which == -1 ? kStages - 1 : which;
         std::memcpy(m_table[first], m_staged[first], sizeof(Table) * size_t(last - first + 1));
@@ -157,9 +167,10 @@ void fx_noisegate<T, Q>::learn()
 }
 
 template <typename T, int Q>
-void fx_noisegate<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool)
+void fx_noisegate<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool b)
 {
-    const int which = id == 45 ? 0 : id == 16 || id == 65 || id == 78 ? -1 : id == 172 ? 3 : -2;
+    // A learn (48 on) ends on the full range and every stage's tables.
+    const int which = id == 45 ? 0 : id == 16 || id == 65 || id == 78 || (id == 48 && b) ? -1 : id == 172 ? 3 : -2;
     if (which == -2)
         return;
     fx_noisegatePreset s;
@@ -168,7 +179,9 @@ void fx_noisegate<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool)
         s = this->m_state;
         m_stagedRate = T(this->getSampleRate());
     }
-    if (id == 45)
+    if (id == 48)
+        s.range = 10.0f;
+    else if (id == 45)
         s.range = f;
     else if (id == 172)
         s.customHz = f;

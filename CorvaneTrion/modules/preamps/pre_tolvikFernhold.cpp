@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "CorvaneTrion/modules/preamps/springReverb.h"
+#include "platform/qvxThread.h"
+#include "primitives/qvxAudioPlugin/qvxEngineLock.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
@@ -173,10 +175,39 @@ void pre_tolvikFernhold<T, Q>::setReverbAmount()
     const float m = qvxSanitizedFloat(this->m_state.reverb.mix);
     if (!m_pReverb)
         return;
-    m_pReverb->setMix(springMix(m));
-    m_pReverb->m_enabled = m > 0.02f;
-    if (!m_pReverb->m_enabled)
+    const bool on = m > 0.02f;
+    // Switched off, the spring must start clean when switched on again: a
+    // clean one derived off the lock takes its place, or it is cleared here.
+    if (!on && m_bSpringHeard &&
+        !(this->ownsDerived() && m_springStage.takeInto(m_pReverb, this->m_state.reverb, this->getSampleRate())))
         m_pReverb->reset();
+    m_pReverb->setMix(springMix(m));
+    m_pReverb->m_enabled = on;
+    m_bSpringHeard = on;
+}
+
+template <typename T, int Q>
+void pre_tolvikFernhold<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool)
+{
+    // While blocks are skipped (a prepare) the setter clears in place; so
+    // it does on the audio thread (a host's automation), where a spring
+    // made here would read a file and allocate.
+    if (id != ID_REVERB || this->m_pEngine->getSkipCounter() > 0 ||
+        qvxCurrentThreadId() == this->m_pEngine->getCriticalThreadId())
+        return;
+    qvxcFFTConvolverParams stored;
+    int order = 0;
+    float rate = 0.0f;
+    {
+        qvxEngineLock lock(this->m_pEngine);
+        if (!m_pReverb || !m_bSpringHeard || qvxSanitizedFloat(f / 10.0f) > 0.02f)
+            return;
+        stored = this->m_state.reverb;
+        order = m_pReverb->m_order;
+        rate = this->getSampleRate();
+    }
+    stored.mix = f / 10.0f;
+    m_springStage.derive(order, stored, rate, m_springNameInReverbs);
 }
 
 template <typename T, int Q>
@@ -302,6 +333,8 @@ void pre_tolvikFernhold<T, Q>::prepareSpring()
 {
     prepareSpringReverb(m_pReverb, this->m_state.reverb, this->getSampleRate(), m_springNameInReverbs,
                         m_springMissingLogged);
+    // What a reload keeps of the history is the convolver's business.
+    m_bSpringHeard = true;
 }
 
 // ---------------------------------------------------------------- processing

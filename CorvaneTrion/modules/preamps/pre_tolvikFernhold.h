@@ -6,6 +6,7 @@
 #pragma once
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "CorvaneTrion/modules/preamps/springReverb.h"
 #include "CorvaneTrion/modules/preamps/tolvikFernholdPreset.h"
 #include "primitives/qvxConvolver/Xi_fftconv.h"
 #include "primitives/qvxModeling/qvxcDiodeGate.h"
@@ -31,6 +32,8 @@ public:
     void OnPrepare() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
+    // A clean spring for an amount that switches it off, off the lock.
+    void deriveParameter(int32_t id, float f, int32_t i, bool b) override;
 
     // All stored controls into the playing channel's components.
     void applyParameters();
@@ -76,4 +79,6 @@ protected:
     qvxcGenfilter<T, Q> m_gateFilter;       // after the gate
     bool m_springNameInReverbs = false;     // a stored name is read from reverbs/ whatever its switch says
     bool m_springMissingLogged = false;
+    springStage<T, Q> m_springStage;        // a clean spring made off the lock; then the one it replaced
+    bool m_bSpringHeard = true;             // the spring may hold sound: switched on since it was last cleared
 };

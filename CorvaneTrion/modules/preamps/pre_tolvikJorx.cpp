@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "primitives/qvxAudioPlugin/qvxEngineLock.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
@@ -157,9 +158,18 @@ bool pre_tolvikJorx<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
             s.crunchFat = b ? QVX_SWITCH_ON : 0;
         applyParameters();
         return true;
-    case ID_NOISE_GATE:
-        m_noiseGate.setNoiseControl(this->storeRaw(s.noiseGate.potSetting, f));
+    case ID_NOISE_GATE: {
+        qvxcDiodeGateParams wanted = m_noiseGate.params();
+        wanted.potSetting = this->storeRaw(s.noiseGate.potSetting, f);
+        // The stage belongs to the deriving thread; any other designs in place.
+        if (this->ownsDerived() && m_bGateStaged && m_stagedGate.designedFor(m_noiseGate.sampleRate(), wanted)) {
+            m_noiseGate.takeDesign(m_stagedGate);
+            m_bGateStaged = false;
+        } else {
+            m_noiseGate.setNoiseControl(wanted.potSetting);
+        }
         return true;
+    }
     case ID_PRESENCE:
         m_presenceSplit.setPosition(T((1.0f - getLogTaper01(1.0f - this->storeRaw(s.presence, f) * 0.1f)) * 10.0f * 0.1f));
         return true;
@@ -169,6 +179,21 @@ bool pre_tolvikJorx<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
     default:
         return false;
     }
+}
+
+template <typename T, int Q>
+void pre_tolvikJorx<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool)
+{
+    if (id != ID_NOISE_GATE)
+        return;
+    m_bGateStaged = false;
+    {
+        // The rate and record the running gate was designed from.
+        qvxEngineLock lock(this->m_pEngine);
+        m_stagedGate.takeDesign(m_noiseGate);
+    }
+    m_stagedGate.setNoiseControl(qvxSanitizedFloat(f));
+    m_bGateStaged = true;
 }
 
 template <typename T, int Q>

@@ -30,6 +30,8 @@ public:
     void OnPrepare() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
+    // The noise gate's sets for a new noise control, off the lock.
+    void deriveParameter(int32_t id, float f, int32_t i, bool b) override;
 
     // The selected channel's knobs into the components.
     void applyParameters();
@@ -69,4 +71,6 @@ protected:
     bool m_crunchActive = false;
     bool m_ultraActive = false;
     T m_secondGain = T(0);                  // second gain knob taper, before V3A
+    qvxcDiodeGate<T, Q> m_stagedGate;       // designed by the noise control's setter off the lock
+    bool m_bGateStaged = false;             // m_stagedGate waits to be taken over
 };

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "CorvaneTrion/modules/preamps/springReverb.h"
+#include "platform/qvxThread.h"
+#include "primitives/qvxAudioPlugin/qvxEngineLock.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
@@ -182,10 +184,45 @@ void pre_tolvikRostan<T, Q>::setReverbAmount(float mix)
 {
     if (!m_spring)
         return;
-    m_spring->setMix(float(T(10) * knobTaper<T>(mix, 0.3)));
-    m_spring->m_enabled = mix > 0.02f;
-    if (!m_spring->m_enabled)
+    const bool on = mix > 0.02f;
+    // Switched off, the spring must start clean when switched on again: a
+    // clean one derived off the lock takes its place, or it is cleared here.
+    if (!on && m_bSpringHeard &&
+        !(this->ownsDerived() && m_springStage.takeInto(m_spring, this->m_state.springReverb, springRate())))
         m_spring->reset();
+    m_spring->setMix(float(T(10) * knobTaper<T>(mix, 0.3)));
+    m_spring->m_enabled = on;
+    m_bSpringHeard = on;
+}
+
+template <typename T, int Q>
+float pre_tolvikRostan<T, Q>::springRate()
+{
+    return float(T(this->getSampleRate()));
+}
+
+template <typename T, int Q>
+void pre_tolvikRostan<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool)
+{
+    // While blocks are skipped (a prepare) the setter clears in place; so
+    // it does on the audio thread (a host's automation), where a spring
+    // made here would read a file and allocate.
+    if (id != ID_REVERB || this->m_pEngine->getSkipCounter() > 0 ||
+        qvxCurrentThreadId() == this->m_pEngine->getCriticalThreadId())
+        return;
+    qvxcFFTConvolverParams stored;
+    int order = 0;
+    float rate = 0.0f;
+    {
+        qvxEngineLock lock(this->m_pEngine);
+        if (!m_spring || !m_bSpringHeard || qvxSanitizedFloat(f / 10.0f) > 0.02f)
+            return;
+        stored = this->m_state.springReverb;
+        order = m_spring->m_order;
+        rate = springRate();
+    }
+    stored.mix = f / 10.0f;
+    m_springStage.derive(order, stored, rate, m_springNameInReverbs);
 }
 
 // ---------------------------------------------------------------- preparation
@@ -254,8 +291,10 @@ void pre_tolvikRostan<T, Q>::prepareCircuit()
 template <typename T, int Q>
 void pre_tolvikRostan<T, Q>::prepareSpring()
 {
-    const float rate = float(T(this->getSampleRate()));
-    prepareSpringReverb(m_spring, this->m_state.springReverb, rate, m_springNameInReverbs, m_springMissingLogged);
+    prepareSpringReverb(m_spring, this->m_state.springReverb, springRate(), m_springNameInReverbs,
+                        m_springMissingLogged);
+    // What a reload keeps of the history is the convolver's business.
+    m_bSpringHeard = true;
 }
 
 // ---------------------------------------------------------------- processing

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "CorvaneTrion/modules/preamps/springReverb.h"
 #include "CorvaneTrion/modules/preamps/tolvikRostanPreset.h"
 #include "primitives/qvxConvolver/Xi_fftconv.h"
 #include "primitives/qvxModeling/qvxcGenfilter.h"
@@ -26,6 +27,8 @@ public:
     void OnPrepare() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
+    // A clean spring for an amount that switches it off, off the lock.
+    void deriveParameter(int32_t id, float f, int32_t i, bool b) override;
 
 protected:
     void writeDefaults() override { tolvikRostanWriteDefaults(this->m_state); }
@@ -37,6 +40,8 @@ protected:
     // Makes (or keeps) the spring's convolver and loads its impulse. Without
     // memory for a convolver the spring stays silent, logged once.
     void prepareSpring();
+    // The rate the spring is loaded for.
+    float springRate();
 
     qvxcSignalIO<T, Q> m_signalIO;          // input level and shaping
     qvxcPowerSupply<T, Q> m_powerSupply;    // gives the tubes' supply factor
@@ -61,4 +66,6 @@ protected:
     T m_outputGain = T(0);        // exp((outputAdjust - 44) / 8.656)
     bool m_springNameInReverbs = false;   // a stored name is read from reverbs/ whatever its switch says
     bool m_springMissingLogged = false;
+    springStage<T, Q> m_springStage;      // a clean spring made off the lock; then the one it replaced
+    bool m_bSpringHeard = true;           // the spring may hold sound: switched on since it was last cleared
 };

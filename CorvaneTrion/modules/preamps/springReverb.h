@@ -4,7 +4,9 @@
 // spring stays silent, and says so once.
 #pragma once
 
+#include <cstring>
 #include <new>
+#include <utility>
 
 #include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxConvolver/Xi_fftconv.h"
@@ -39,3 +41,65 @@ void prepareSpringReverb(Xi_fftconv<T, Q>*& spring, const qvxcFFTConvolverParams
         params.relativePath = QVX_SWITCH_ON;
     spring->loadImpulse(rate, &params, wxString::FromUTF8(qvxInstallationFolder() + "/reverbs/"));
 }
+
+// A clean spring made and loaded off the engine lock for the setter that
+// switches the spring off. The playing spring then holds sound, and clearing
+// every partition's history of it takes far longer than a block may wait for
+// the lock; the setter trades it for this one instead, and the old one waits
+// here until the next derivation frees it, off the lock. A fresh spring is
+// cleaner than a cleared one: the convolver's clear keeps its half-rate
+// stage's filter histories, which gave back a little of the earlier sound
+// (up to about -55 dB) once switched on again.
+template <typename T, int Q>
+class springStage {
+public:
+    springStage() = default;
+    ~springStage() { delete m_pSpring; }
+    springStage(const springStage&) = delete;
+    springStage& operator=(const springStage&) = delete;
+
+    // Off the lock: a spring of the order given, loaded as prepareSpringReverb
+    // loads one for the stored record at the rate. Without memory for it
+    // nothing is staged.
+    void derive(int order, const qvxcFFTConvolverParams& stored, float rate, bool nameInReverbs)
+    {
+        m_bStaged = false;
+        delete m_pSpring;
+        m_pSpring = nullptr;
+        try {
+            m_pSpring = createFFTConvolver<T, Q>(order);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        qvxcFFTConvolverParams params = stored;
+        if (nameInReverbs)
+            params.relativePath = QVX_SWITCH_ON;
+        m_pSpring->loadImpulse(rate, &params, wxString::FromUTF8(qvxInstallationFolder() + "/reverbs/"));
+        m_pSpring->m_enabled = false;
+        m_for = stored;
+        m_rate = rate;
+        m_bStaged = true;
+    }
+
+    // Engine lock held, on the deriving thread: trades spring for the staged
+    // one when that was made for its order, the stored record (compared as
+    // stored) and the rate. The one taken plays nothing until switched on.
+    bool takeInto(Xi_fftconv<T, Q>*& spring, const qvxcFFTConvolverParams& stored, float rate)
+    {
+        if (!m_bStaged || !m_pSpring || !spring || m_pSpring->m_order != spring->m_order || m_rate != rate ||
+            std::memcmp(&m_for, &stored, sizeof stored) != 0)
+            return false;
+        std::swap(spring, m_pSpring);
+        m_bStaged = false;
+        return true;
+    }
+
+    Xi_fftconv<T, Q>* staged() const { return m_bStaged ? m_pSpring : nullptr; }
+    Xi_fftconv<T, Q>* held() const { return m_pSpring; }
+
+private:
+    Xi_fftconv<T, Q>* m_pSpring = nullptr;   // owned: staged, or the one traded out
+    qvxcFFTConvolverParams m_for{};          // the stored record it was loaded for
+    float m_rate = 0.0f;                     // and the rate
+    bool m_bStaged = false;                  // m_pSpring waits to be taken
+};

@@ -1,0 +1,1 @@
+qvx_test(CvxOffLockSetters_test SOURCES offLockSetters_test.cpp LIBS qvx_product)
