@@ -10,6 +10,16 @@ qvxQuickDoubleHalf<T, Q>::qvxQuickDoubleHalf()
 }
 
 template <typename T, int Q>
+void qvxQuickDoubleHalf<T, Q>::clearHistory()
+{
+  m_upPair.reset();
+  m_downPair.reset();
+  m_filter.clearHistory();
+  for (int c = 0; c < 2; ++c)
+    m_pending[c] = m_last[c] = T(0);
+}
+
+template <typename T, int Q>
 int qvxQuickDoubleHalf<T, Q>::downsample(T* samples, int count, int channel)
 {
   if (count <= 0)

@@ -25,6 +25,9 @@ public:
   int downsample(T* samples, int count, int channel);
   // Reads i half-rate values from samples[0 .. i) and writes count samples back.
   void upsample(T* samples, int i, int count, int channel);
+  // Forgets the sound in the filters and the held samples; which sample is
+  // held or owed stays, so the stage keeps its timing.
+  void clearHistory();
 
   // Half-band steps: out[n] = (A(x[n]) + B(x[n-1])) / 2, both branches on every sample.
   qvxcHalfbandPair<T> m_upPair;     // smooths the repeated samples in upsample

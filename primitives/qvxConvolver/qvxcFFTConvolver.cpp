@@ -51,6 +51,8 @@ void qvxcFFTConvolver<T, Q, log2N, N>::reset()
     m_inputRamp[c] = 0;
   }
   m_tail.clear();
+  // the half-rate mode's filters hold sound too
+  m_half.clearHistory();
 }
 
 template <typename T, int Q, int log2N, int N>

@@ -457,6 +457,26 @@ TYPED_TEST(ConvolverBehaviour, ResetSilencesTheTailAndKeepsTheTiming)
   });
 }
 
+// The half-rate path's decimator and interpolator hold sound of their own:
+// after a reset, silence in gives silence out.
+TYPED_TEST(ConvolverBehaviour, ResetSilencesTheHalfRatePathToo)
+{
+  using T = TypeParam;
+  withConvolver<T>(7, [](auto& conv) {
+    const std::vector<T> h = as<T>(decayingImpulse(1000, 9));
+    prepare(conv, h, h, true);
+    std::vector<T> io[2] = {as<T>(noise(700, 4)), as<T>(noise(700, 5))};
+    runBlocks(conv, io, 2, {50});
+
+    conv.reset();
+    std::vector<T> silence[2] = {std::vector<T>(2000), std::vector<T>(2000)};
+    runBlocks(conv, silence, 2, {77});
+    for (int c = 0; c < 2; ++c)
+      for (int t = 0; t < 2000; ++t)
+        ASSERT_EQ(silence[c][t], T(0)) << c << " " << t;
+  });
+}
+
 // An impulse longer than the head: the tail's long partitions take over
 // past 2 B2 samples and must land on the same samples as uniform partitions
 // would, for any block sizes, and forget everything on reset.
