@@ -32,7 +32,7 @@ bool TweakModuleFrequencyResponse::Create(wxWindow* parent, wxWindowID id, const
     m_pModule = nullptr;
     m_pGraph = nullptr;
     m_pAlinearitySlider = nullptr;
-    return qvxCreateMeasurePage(this, parent, id, caption, pos, size, style);
+    return qvxCreatePageDialog(this, parent, id, caption, pos, size, style, [this] { CreateControls(); });
 }
 
 void TweakModuleFrequencyResponse::CreateControls()

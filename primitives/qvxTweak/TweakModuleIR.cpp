@@ -57,7 +57,7 @@ bool TweakModuleIR::Create(wxWindow* parent, wxWindowID id, const wxString& capt
     m_pAudioText = nullptr;
     m_pGraph = nullptr;
     m_pAlinearitySlider = nullptr;
-    return qvxCreateMeasurePage(this, parent, id, caption, pos, size, style);
+    return qvxCreatePageDialog(this, parent, id, caption, pos, size, style, [this] { CreateControls(); });
 }
 
 void TweakModuleIR::CreateControls()

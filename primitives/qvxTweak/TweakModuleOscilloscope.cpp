@@ -8,6 +8,7 @@
 #include "primitives/qvxTweak/qvxMeasurePages.h"
 #include "primitives/qvxTweak/qvxMeasureRun.h"
 #include "primitives/qvxTweak/qvxScopeRun.h"
+#include "primitives/qvxTweak/qvxTweakSupport.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -161,7 +162,7 @@ bool TweakModuleOscilloscope::Create(wxWindow* parent, wxWindowID id, const wxSt
 {
     m_pFrequencyChoice = m_pLevelChoice = m_pPeriodsChoice = nullptr;
     m_pGraph = nullptr;
-    return qvxCreateMeasurePage(this, parent, id, caption, pos, size, style);
+    return qvxCreatePageDialog(this, parent, id, caption, pos, size, style, [this] { CreateControls(); });
 }
 
 void TweakModuleOscilloscope::CreateControls()

@@ -6,6 +6,7 @@
 #include "primitives/qvxTweak/qvxMeasureControls.h"
 #include "primitives/qvxTweak/qvxMeasurePages.h"
 #include "primitives/qvxTweak/qvxMeasureRun.h"
+#include "primitives/qvxTweak/qvxTweakSupport.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -55,7 +56,7 @@ bool TweakModuleThdAnalysis::Create(wxWindow* parent, wxWindowID id, const wxStr
 {
     m_pFrequencyChoice = m_pLevelChoice = m_pHarmonicsChoice = nullptr;
     m_pGraph = nullptr;
-    return qvxCreateMeasurePage(this, parent, id, caption, pos, size, style);
+    return qvxCreatePageDialog(this, parent, id, caption, pos, size, style, [this] { CreateControls(); });
 }
 
 void TweakModuleThdAnalysis::CreateControls()

@@ -5,6 +5,7 @@
 #include "primitives/qvxTweak/qvxMeasureControls.h"
 #include "primitives/qvxTweak/qvxMeasurePages.h"
 #include "primitives/qvxTweak/qvxScopeRun.h"
+#include "primitives/qvxTweak/qvxTweakSupport.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -50,7 +51,7 @@ void TweakModuleTransient::Init()
 bool TweakModuleTransient::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
                                   const wxSize& size, long style)
 {
-    return qvxCreateMeasurePage(this, parent, id, caption, pos, size, style);
+    return qvxCreatePageDialog(this, parent, id, caption, pos, size, style, [this] { CreateControls(); });
 }
 
 void TweakModuleTransient::CreateControls()

@@ -1,10 +1,11 @@
-// The parts the measurement pages build alike: the dialog's creation, the
-// Done button, the graph, a row of choices with Refresh and Done, a choice
-// whose items carry their values, and the alinearity slider the two response
-// pages share with its handler.
+// The parts the measurement pages build alike: the Done button, the graph,
+// a row of choices with Refresh and Done, a choice whose items carry their
+// values, and the alinearity slider the two response pages share with its
+// handler.
 #pragma once
 
-#include <wx/dialog.h>
+#include <wx/gdicmn.h>
+#include <wx/window.h>
 
 #include <initializer_list>
 #include <vector>
@@ -14,22 +15,6 @@ class qvxSlider;
 class wxButton;
 class wxChoice;
 class wxSizer;
-
-// What a page's Create does once its control pointers are cleared: the
-// block-events extra style, the dialog window named "dialog", the page's
-// controls, the size hints, centred both ways.
-template <class Page>
-bool qvxCreateMeasurePage(Page* page, wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
-                          const wxSize& size, long style)
-{
-    page->SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
-    page->wxDialog::Create(parent, id, caption, pos, size, style, "dialog");
-    page->CreateControls();
-    if (page->GetSizer())
-        page->GetSizer()->SetSizeHints(page);
-    page->Centre(wxBOTH);
-    return true;
-}
 
 // "Done": the default button, closing the page as a cancel.
 wxButton* qvxMeasureDoneButton(wxWindow* page);
