@@ -16,6 +16,7 @@
 #include "tests/primitives/qvxAudioPlugin/qvxEngineTestSupport.h"
 #include "tests/primitives/qvxGenericGUI/screenShot.h"
 #include "tests/primitives/qvxTweak/tweakTestSupport.h"
+#include "tests/support/qvxModalAnswerer.h"
 #include "tests/support/qvxTestModules.h"
 
 #include <wx/choice.h>
@@ -80,22 +81,9 @@ std::string run(const std::string& command)
 }
 
 // A page dialog ended as soon as it runs modally; records what ran.
-class PageCloser : public wxTimer {
+class PageCloser : public qvxTest::ModalAnswerer {
 public:
-    PageCloser() { Start(15); }
-    ~PageCloser() override { Stop(); }
-    void Notify() override
-    {
-        for (wxWindow* w : wxTopLevelWindows)
-            if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) {
-                classes.push_back(d->GetClassInfo()->GetClassName());
-                titles.push_back(std::string(d->GetTitle().utf8_str()));
-                d->EndModal(0);
-                return;
-            }
-    }
-    std::vector<wxString> classes;
-    std::vector<std::string> titles;
+    PageCloser() : ModalAnswerer([](wxDialog* d) { d->EndModal(0); }) {}
 };
 
 template <typename P>
