@@ -502,12 +502,7 @@ TYPED_TEST(MeasurePages, TheBoardRunsEachMeasurementKind)
 TEST(MeasureScreenshots, EveryPage)
 {
     // The build's skin pictures in the data folder, for the sliders and markers.
-    const std::string skins = qvxTest::dataFolder() + "/skins";
-    std::filesystem::create_directories(skins);
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(QVX_TEST_INSTALL_DIR) + "/skins"))
-        if (entry.is_regular_file())
-            std::filesystem::copy_file(entry.path(), skins + "/" + entry.path().filename().string(),
-                                       std::filesystem::copy_options::overwrite_existing);
+    qvxTest::skinnedDataFolder(QVX_TEST_INSTALL_DIR);
     TestEngine<float, 0> engine;
     auto* fir = new test_fir<float, 0>(&engine);
     fir->resetProcessChannels();
