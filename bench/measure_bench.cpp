@@ -4,6 +4,8 @@
 // the skip raised to the skip lowered, over pre_tolvikHexan and
 // amp_tolvikHexan in both engines; and the impulse-response render of a save.
 // The pages need an X display (run under xvfb-run).
+#include "bench/benchToolkit.h"
+
 #include "CorvaneTrion/engine/CvxNative_regular.h"
 #include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
 #include "primitives/qvxBase/qvxAppPaths.h"
@@ -26,23 +28,7 @@ namespace {
 
 bool startToolkit()
 {
-    static int started = -1;
-    if (started < 0) {
-        setenv("GDK_BACKEND", "x11", 0);
-        static int argc = 1;
-        static char name[] = "measure_bench";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp);
-        started = getenv("DISPLAY") && wxEntryStart(argc, argv) && wxTheApp->CallOnInit() ? 1 : 0;
-        if (started) {
-            wxInitAllImageHandlers();
-            qvxInitModulePaths();
-            std::string named;
-            qvxSettleInstallationDir("Corvane Trion", "Tolvik Electronics", named);
-            qvxGetDataPath("");
-        }
-    }
-    return started == 1;
+    return qvxBenchToolkit("measure_bench");
 }
 
 // A measured impulse of a short filter, as the response pages see it.

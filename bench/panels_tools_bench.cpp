@@ -6,217 +6,80 @@
 // reading), taken once the lock is held so the wait for a block is left
 // out. Needs an X display (run under xvfb-run) and the build's installation
 // folder (registry.ini beside the program names it).
-#include "CorvaneTrion/engine/CvxNative_regular.h"
-#include "CorvaneTrion/gui/ZtmGUI.h"
-#include "CorvaneTrion/panels/registry/CvxPanelRegistry.h"
+#include "bench/panelBenchRig.h"
+
 #include "CorvaneTrion/panels/tools/utl_fanalyzer_gui.h"
 #include "CorvaneTrion/panels/tools/utl_levels_gui.h"
 #include "CorvaneTrion/panels/tools/utl_multi_tuner_gui.h"
 #include "CorvaneTrion/panels/tools/utl_tuner_gui.h"
-#include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
-#include "primitives/qvxAudioPlugin/qvxGUISink.h"
-#include "primitives/qvxBase/qvxAppPaths.h"
-#include "primitives/qvxControl/qvxControl.h"
-#include "primitives/qvxHost/qvxFormatWrapper.h"
-#include "primitives/qvxInput/qvxInputQueries.h"
-#include "primitives/qvxMessage/qvxPathReports.h"
-#include "primitives/qvxModulePanel/qvxModulePanel.h"
-
-#include <benchmark/benchmark.h>
 
 #include <wx/app.h>
-#include <wx/frame.h>
-#include <wx/init.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <map>
-#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
+using namespace panelBenchRig;
+
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 256;
 
-class BenchHost : public qvxFormatWrapper {
-public:
-    void setParameterAutomatedBool(int32_t, bool) override {}
-    void setParameterAutomatedInt(int32_t, int32_t, int32_t, int32_t) override {}
-    void setParameterAutomatedFloat(int32_t, float, float, float) override {}
-    std::string getHostFormatName() override { return "panels_tools_bench"; }
-    void beginEdit(int32_t) override {}
-    void endEdit(int32_t) override {}
-};
+const char* const kKinds[] = {"utl_tuner", "utl_multi_tuner", "utl_levels", "utl_stereo_levels", "utl_fanalyzer"};
 
-class Sink : public qvxGUISink {
-public:
-    explicit Sink(Xi_miscNativeAccess* engine) : m_pEngine(engine) {}
-    void refreshModuleConfiguration(bool) override {}
-    void OnRefreshGUI() override {}
-    void OnNotify(int32_t) override {}
-    int32_t getGUIValue() override { return 0; }
-    void reflectChainHeader(bool) override {}
-    void postLoadDefaultCabinet(Xi_miscCoreAccess*, const std::string&) override {}
-    qvxModulePanel* createModulePanel(Xi_miscCoreAccess* module, wxWindow* parent, void*) override
-    {
-        return CvxMakeModulePanel(module, m_pEngine, parent, wxPoint(0, 0));
+// The host thread: the tone in blocks at stream pace, to the program's end.
+void play(World& w)
+{
+    std::vector<float> l(kBlock), r(kBlock);
+    float* io[2] = {l.data(), r.data()};
+    int64_t n = 0;
+    auto next = std::chrono::steady_clock::now();
+    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(kBlock / kRate));
+    for (;;) {
+        for (int k = 0; k < kBlock; ++k, ++n)
+            l[size_t(k)] = r[size_t(k)] = float(0.5 * std::sin(2.0 * M_PI * 110.0 / kRate * double(n)));
+        w.engine->processHostBlock(io, io, kBlock);
+        next += period;
+        const auto now = std::chrono::steady_clock::now();
+        if (next < now)
+            next = now;
+        std::this_thread::sleep_until(next);
     }
-    void reflectPresetOnGUI(qvxModulePanel*, bool) override {}
-    void destroyModulePanel(qvxModulePanel* panel) override { delete panel; }
-    void destroyMainPanel() override {}
-    Xi_miscNativeAccess* m_pEngine;
-};
-
-Sink* g_sink = nullptr;
-qvxGUISink* makeSink(Xi_miscNativeAccess*, wxWindow*)
-{
-    return g_sink;
-}
-bool noCtrl()
-{
-    return false;
 }
 
-struct Panel {
-    qvxModulePanel* panel = nullptr;
-    Xi_miscCoreAccess* module = nullptr;
-};
-
-// The toolkit, the engine with every tool in its chain, the host thread.
-struct World {
-    BenchHost host;
-    std::unique_ptr<CvxNative_regular<float, 0>> engine;
-    std::unique_ptr<Sink> sink;
-    wxFrame* frame = nullptr;
-    std::map<std::string, Panel> panels;
-    std::atomic<bool> stop{false};
-    std::thread audio;
-
-    ~World()
-    {
-        stop = true;
-        if (audio.joinable())
-            audio.join();
-    }
-    void play()
-    {
-        std::vector<float> l(kBlock), r(kBlock);
-        float* io[2] = {l.data(), r.data()};
-        int64_t n = 0;
-        auto next = std::chrono::steady_clock::now();
-        const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(kBlock / kRate));
-        while (!stop.load()) {
-            for (int k = 0; k < kBlock; ++k, ++n)
-                l[size_t(k)] = r[size_t(k)] = float(0.5 * std::sin(2.0 * M_PI * 110.0 / kRate * double(n)));
-            engine->processHostBlock(io, io, kBlock);
-            next += period;
-            const auto now = std::chrono::steady_clock::now();
-            if (next < now)
-                next = now;
-            std::this_thread::sleep_until(next);
-        }
-    }
-};
-
-World* world()
+// Every tool in the chain, the host thread playing.
+void startTools(World& w)
 {
-    static World* w = nullptr;
-    static bool tried = false;
-    if (tried)
-        return w;
-    tried = true;
-    setenv("GDK_BACKEND", "x11", 0);
-    static int argc = 1;
-    static char name[] = "panels_tools_bench";
-    static char* argv[] = {name, nullptr};
-    wxApp::SetInstance(new wxApp);
-    if (!getenv("DISPLAY") || !wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
-        return nullptr;
-    wxInitAllImageHandlers();
-    qvxInitModulePaths();
-    qvxGetInstallationDir("Corvane Trion", "Tolvik Electronics");
-    qvxGetDataPath("");
-    ZtmGUI::registerXmlHandlers();
-    qvxSetCtrlQuery(&noCtrl);
-    w = new World;
-    w->engine = std::make_unique<CvxNative_regular<float, 0>>(&w->host);
-    w->engine->LoadModuleCoreCategories();
-    w->engine->LoadModuleCoreList();
-    w->engine->setExternalSampleRate(float(kRate));
-    w->engine->setChannels(2);
-    w->engine->prepareProcessing();
-    w->sink = std::make_unique<Sink>(w->engine.get());
-    g_sink = w->sink.get();
-    qvxSetMainPanelMaker(&makeSink);
-    w->engine->createGUI(nullptr);
-    w->frame = new wxFrame(nullptr, wxID_ANY, "panels_tools_bench", wxPoint(0, 0), wxSize(780, 220));
-    w->frame->Show();
-    for (const char* kind : {"utl_tuner", "utl_multi_tuner", "utl_levels", "utl_stereo_levels", "utl_fanalyzer"}) {
-        const int32_t k = w->engine->findModuleCore(kind);
-        if (k < 0)
-            continue;
-        w->engine->insertModuleLast(k);
-        const int32_t index = w->engine->getModuleCount() - 1;
-        Panel p;
-        p.module = w->engine->getChain()[size_t(index)];
-        p.panel = w->engine->getGUI(index, w->frame, nullptr);
-        if (p.panel)
-            p.panel->setUpPanel();
-        w->panels[kind] = p;
-    }
-    World* playing = w;
-    w->audio = std::thread([playing] { playing->play(); });
+    for (const char* kind : kKinds)
+        insertPanel(w, kind);
+    std::thread([&w] { play(w); }).detach();
     // Two seconds of the tone with the panels ticking: the read-outs settle.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (std::chrono::steady_clock::now() < until)
         wxTheApp->Yield(true);
-    return w;
-}
-
-Panel shown(const std::string& kind)
-{
-    World* w = world();
-    if (!w || !w->panels.count(kind))
-        return {};
-    for (auto& [name, p] : w->panels)
-        if (p.panel)
-            p.panel->Show(name == kind);
-    wxTheApp->Yield(true);
-    return w->panels[kind];
 }
 
 template <class P>
 P* quiet(const std::string& kind)
 {
-    auto* p = dynamic_cast<P*>(shown(kind).panel);
+    auto* p = dynamic_cast<P*>(panelOf(kind));
     // The bench runs the ticks itself.
     if (p && p->m_pTimer)
         p->m_pTimer->Stop();
     return p;
 }
 
-void BM_tunerTick(benchmark::State& state)
+// A tuner's display tick, its own timer kept stopped.
+template <class P>
+void BM_tunerTick(benchmark::State& state, std::string kind)
 {
-    auto* p = quiet<utl_tuner_gui>("utl_tuner");
-    if (!p) {
-        state.SkipWithError("no display, or no panel");
-        return;
-    }
-    for (auto _ : state) {
-        p->displayTick();
-        p->m_pTimer->Stop();
-    }
-}
-
-void BM_multiTunerTick(benchmark::State& state)
-{
-    auto* p = quiet<utl_multi_tuner_gui>("utl_multi_tuner");
+    auto* p = quiet<P>(kind);
     if (!p) {
         state.SkipWithError("no display, or no panel");
         return;
@@ -263,34 +126,15 @@ void BM_analyserSpectrum(benchmark::State& state)
         p->computeSpectrum();
 }
 
-void BM_repaint(benchmark::State& state, std::string kind)
-{
-    qvxModulePanel* panel = shown(kind).panel;
-    if (!panel) {
-        state.SkipWithError("no display, or no panel");
-        return;
-    }
-    for (auto _ : state) {
-        for (wxWindow* child : panel->GetChildren()) {
-            if (auto* control = dynamic_cast<qvxControl*>(child))
-                control->m_dirty = true;
-            child->Refresh(false);
-        }
-        panel->Refresh(false);
-        panel->Update();
-        for (wxWindow* child : panel->GetChildren())
-            child->Update();
-    }
-}
-
 // How long one locked step of a tick keeps the audio thread out: timed from
 // the moment the lock is held; the longest and the mean, in µs.
 template <class Step>
 void holdTimes(benchmark::State& state, const std::string& kind, Step step)
 {
+    panelOf(kind);
     World* w = world();
-    Panel p = shown(kind);
-    if (!w || !p.module) {
+    Xi_miscCoreAccess* module = w && w->modules.count(kind) ? w->modules[kind] : nullptr;
+    if (!module) {
         state.SkipWithError("no display, or no module");
         return;
     }
@@ -299,7 +143,7 @@ void holdTimes(benchmark::State& state, const std::string& kind, Step step)
     for (auto _ : state) {
         std::unique_lock<std::recursive_mutex> hold(*w->engine->getLock());
         const auto t0 = std::chrono::steady_clock::now();
-        step(p.module);
+        step(module);
         const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
         hold.unlock();
         longest = std::max(longest, us);
@@ -329,16 +173,18 @@ void BM_tunerHold(benchmark::State& state)
 }
 
 const bool g_registered = [] {
-    benchmark::RegisterBenchmark("tick/utl_tuner", BM_tunerTick)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("tick/utl_multi_tuner", BM_multiTunerTick)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("tick/utl_stereo_levels", BM_levelsTick)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("tick/utl_fanalyzer", BM_analyserTick)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("spectrum/utl_fanalyzer", BM_analyserSpectrum)->Unit(benchmark::kMicrosecond);
-    for (const char* kind : {"utl_tuner", "utl_multi_tuner", "utl_levels", "utl_stereo_levels", "utl_fanalyzer"})
-        benchmark::RegisterBenchmark((std::string("repaint/") + kind).c_str(), BM_repaint, std::string(kind))
-            ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("lockhold/utl_fanalyzer", BM_analyserHold)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("lockhold/utl_tuner", BM_tunerHold)->Unit(benchmark::kMicrosecond);
+    config().name = "panels_tools_bench";
+    config().rate = float(kRate);
+    config().started = &startTools;
+    registerKind("tick", "utl_tuner", BM_tunerTick<utl_tuner_gui>, std::string("utl_tuner"));
+    registerKind("tick", "utl_multi_tuner", BM_tunerTick<utl_multi_tuner_gui>, std::string("utl_multi_tuner"));
+    registerKind("tick", "utl_stereo_levels", BM_levelsTick);
+    registerKind("tick", "utl_fanalyzer", BM_analyserTick);
+    registerKind("spectrum", "utl_fanalyzer", BM_analyserSpectrum);
+    for (const char* kind : kKinds)
+        registerKind("repaint", kind, BM_repaint, std::string(kind));
+    registerKind("lockhold", "utl_fanalyzer", BM_analyserHold);
+    registerKind("lockhold", "utl_tuner", BM_tunerHold);
     return true;
 }();
 

@@ -4,6 +4,8 @@
 // live edit: a generic filter's frequency push and a signal I/O applyParams,
 // locked through a module of a real engine against the bare call.
 // Needs an X display (run under xvfb-run) and the build's skins.
+#include "bench/benchToolkit.h"
+
 #include "CorvaneTrion/engine/CvxNative_regular.h"
 #include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
 #include "primitives/qvxBase/qvxAppPaths.h"
@@ -28,23 +30,7 @@ namespace {
 
 bool startToolkit()
 {
-    static int started = -1;
-    if (started < 0) {
-        setenv("GDK_BACKEND", "x11", 0);
-        static int argc = 1;
-        static char name[] = "tweak_bench";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp);
-        started = getenv("DISPLAY") && wxEntryStart(argc, argv) && wxTheApp->CallOnInit() ? 1 : 0;
-        if (started) {
-            wxInitAllImageHandlers();
-            qvxInitModulePaths();
-            std::string named;
-            qvxSettleInstallationDir("Corvane Trion", "Tolvik Electronics", named);
-            qvxGetDataPath("");
-        }
-    }
-    return started == 1;
+    return qvxBenchToolkit("tweak_bench");
 }
 
 // A board like a preamp's: eleven tube stages in nine columns.

@@ -4,6 +4,7 @@
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxMessage/qvxMessage.h"
 #include "primitives/qvxSlider/qvxSlider.h"
+#include "primitives/qvxTweak/qvxMeasureControls.h"
 #include "primitives/qvxTweak/qvxMeasurePages.h"
 #include "primitives/qvxTweak/qvxMeasureRun.h"
 #include "primitives/qvxTweak/qvxTweakSupport.h"
@@ -56,13 +57,7 @@ bool TweakModuleIR::Create(wxWindow* parent, wxWindowID id, const wxString& capt
     m_pAudioText = nullptr;
     m_pGraph = nullptr;
     m_pAlinearitySlider = nullptr;
-    SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
-    wxDialog::Create(parent, id, caption, pos, size, style, "dialog");
-    CreateControls();
-    if (GetSizer())
-        GetSizer()->SetSizeHints(this);
-    Centre(wxBOTH);
-    return true;
+    return qvxCreatePageDialog(this, parent, id, caption, pos, size, style, [this] { CreateControls(); });
 }
 
 void TweakModuleIR::CreateControls()
@@ -77,18 +72,12 @@ void TweakModuleIR::CreateControls()
     save->SetDefault();
     row->Add(save, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
-    m_pGraph = new qvxGraph(this, 10032, wxDefaultPosition, wxSize(400, 300), wxNO_BORDER, wxDefaultValidator,
-                            "control");
-    m_pGraph->setXLinearity(0, 5.0f);
-    m_pGraph->setYLinearity(0, -1.0f);
-    m_pGraph->setType(0);
-    m_pGraph->setBitmapPath("skins");
-    top->Add(m_pGraph, 0, wxEXPAND | wxALL, 5);
+    m_pGraph = qvxMeasureGraph(this, top, wxSize(400, 300), 5.0f);
 
     auto* bottom = new wxBoxSizer(wxHORIZONTAL);
     top->Add(bottom, 0, wxALIGN_CENTER_HORIZONTAL, 5);
     bottom->Add(new wxButton(this, 10001, wxGetTranslation("Refresh")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    m_pAlinearitySlider = qvxTweakSlider(this, 10000, wxSize(500, 16), -1.0f, 1, 1.0f, "", 12.0f, 1.0f, "%.02f");
+    m_pAlinearitySlider = qvxMeasureAlinearitySlider(this, 10000);
     bottom->Add(m_pAlinearitySlider, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     Layout();
 }
@@ -100,17 +89,9 @@ void TweakModuleIR::set(Xi_miscCoreAccess* module)
     if (!module)
         return;
     qvxMeasureSkip skip(module);
-    const float rate = module->getSampleRate();
-    m_pGraph->setXTitle("Hz", 0);
-    m_pGraph->setYTitle("dB", 0);
-    m_pGraph->setYTitle("Phase", 1);
-    m_pGraph->setXRange(0, 0.0f, rate * 0.5f);
+    qvxMeasureResponseAxes(m_pGraph, m_pAlinearitySlider, module->getSampleRate());
     m_pGraph->setYRange(0, -64.0f, 6.0f);
     m_pGraph->setYRange(1, -10.0f, 10.0f);
-    m_pGraph->setXLinearity(0, s_graphAlinearityX);
-    m_pGraph->setXLinearity(1, s_graphAlinearityX);
-    m_pGraph->setAxisColour(1, wxColour(155, 0, 0));
-    m_pAlinearitySlider->setValue(s_graphAlinearityX);
 
     std::vector<float> level(QVX_MEASURE_FRAMES / 2), phase(QVX_MEASURE_FRAMES / 2);
     qvxMeasureCurves curves;
@@ -122,9 +103,7 @@ void TweakModuleIR::set(Xi_miscCoreAccess* module)
     for (float& l : level)
         l -= curves.levelMax;
     m_pGraph->setYRange(1, curves.phaseMin - 1.0f, curves.phaseMax + 1.0f);
-    m_pGraph->setCurveFloat(level.data(), int(level.size()), 1, 0, wxColour(0, 0, 0), 0);
-    m_pGraph->setCurveFloat(phase.data(), int(phase.size()), 1, 1, wxColour(170, 50, 50), 1);
-    m_pGraph->setAxisColour(1, wxColour(160, 80, 80));
+    qvxMeasureResponseCurves(m_pGraph, level, phase);
     skip.finish();
 
     m_pAudioText->SetLabel(wxString::Format("%d Hz, Stereo, 32 bit float.", int(wholeRate(module->getSampleRate()))));
@@ -134,11 +113,7 @@ void TweakModuleIR::set(Xi_miscCoreAccess* module)
 
 void TweakModuleIR::OnSliderScroll(wxScrollEvent&)
 {
-    const float v = qvxMeasureSliderValue(m_pAlinearitySlider);
-    s_graphAlinearityX = v;
-    m_pGraph->setXLinearity(0, v);
-    m_pGraph->setXLinearity(1, v);
-    m_pGraph->redraw(2);
+    qvxMeasureAlinearityScrolled(m_pGraph, m_pAlinearitySlider);
 }
 
 std::vector<float> TweakModuleIR::renderImpulseResponse(int32_t* frames, int32_t* channels)

@@ -4,9 +4,11 @@
 #include "primitives/qvxGraph/qvxGraph.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxModeling/qvxcTube3.h"
+#include "primitives/qvxTweak/qvxMeasureControls.h"
 #include "primitives/qvxTweak/qvxMeasurePages.h"
 #include "primitives/qvxTweak/qvxMeasureRun.h"
 #include "primitives/qvxTweak/qvxScopeRun.h"
+#include "primitives/qvxTweak/qvxTweakSupport.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -35,18 +37,7 @@ void qvxScopeFill(wxChoice* choice, const std::vector<std::pair<const char*, int
 {
     for (const auto& [text, value] : items)
         choice->Append(text, reinterpret_cast<void*>(intptr_t(value)));
-    const int wanted = std::isfinite(setting) ? int(std::clamp(setting, -1e6f, 1e6f)) : 0;
-    for (unsigned i = 0; i < choice->GetCount(); ++i)
-        if (int(reinterpret_cast<intptr_t>(choice->GetClientData(i))) == wanted) {
-            choice->SetSelection(int(i));
-            return;
-        }
-}
-
-float qvxScopeSelected(wxChoice* choice, float current)
-{
-    const int i = choice->GetSelection();
-    return i == wxNOT_FOUND ? current : float(reinterpret_cast<intptr_t>(choice->GetClientData(unsigned(i))));
+    qvxMeasureSelectValue(choice, setting);
 }
 
 const std::vector<std::pair<const char*, int>>& qvxScopeFrequencies()
@@ -68,15 +59,7 @@ const std::vector<std::pair<const char*, int>>& qvxScopeLevels()
 
 qvxGraph* qvxScopeGraph(wxWindow* parent, wxSizer* sizer)
 {
-    auto* graph = new qvxGraph(parent, 10032, wxDefaultPosition, wxSize(-1, 400), wxNO_BORDER, wxDefaultValidator,
-                               "control");
-    graph->setXLinearity(0, -1.0f);
-    graph->setYLinearity(0, -1.0f);
-    graph->setType(0);
-    graph->setBitmapPath("skins");
-    graph->refresh(false);
-    sizer->Add(graph, 0, wxEXPAND | wxALL, 5);
-    return graph;
+    return qvxMeasureGraph(parent, sizer, wxSize(-1, 400), -1.0f, true);
 }
 
 int32_t qvxScopeSamples(float n)
@@ -179,32 +162,17 @@ bool TweakModuleOscilloscope::Create(wxWindow* parent, wxWindowID id, const wxSt
 {
     m_pFrequencyChoice = m_pLevelChoice = m_pPeriodsChoice = nullptr;
     m_pGraph = nullptr;
-    SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
-    wxDialog::Create(parent, id, caption, pos, size, style, "dialog");
-    CreateControls();
-    if (GetSizer())
-        GetSizer()->SetSizeHints(this);
-    Centre(wxBOTH);
-    return true;
+    return qvxCreatePageDialog(this, parent, id, caption, pos, size, style, [this] { CreateControls(); });
 }
 
 void TweakModuleOscilloscope::CreateControls()
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
     SetSizer(top);
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    top->Add(row, 0, 0, 5);
-    m_pFrequencyChoice = new wxChoice(this, 10035);
-    m_pLevelChoice = new wxChoice(this, 10036);
-    m_pPeriodsChoice = new wxChoice(this, 10038);
-    row->Add(m_pFrequencyChoice, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    row->Add(m_pLevelChoice, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    row->Add(m_pPeriodsChoice, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    row->Add(20, 5, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    row->Add(new wxButton(this, 10033, wxGetTranslation("Refresh")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    auto* done = new wxButton(this, wxID_CANCEL, wxGetTranslation("Done"));
-    done->SetDefault();
-    row->Add(done, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    const std::vector<wxChoice*> choices = qvxMeasureChoiceRow(this, top, {10035, 10036, 10038}, 10033);
+    m_pFrequencyChoice = choices[0];
+    m_pLevelChoice = choices[1];
+    m_pPeriodsChoice = choices[2];
     m_pGraph = qvxScopeGraph(this, top);
 
     qvxScopeFill(m_pFrequencyChoice, qvxScopeFrequencies(), s_frequency);
@@ -226,17 +194,17 @@ void TweakModuleOscilloscope::CreateControls()
 
 void TweakModuleOscilloscope::OnFrequencySelected(wxCommandEvent&)
 {
-    s_frequency = qvxScopeSelected(m_pFrequencyChoice, s_frequency);
+    s_frequency = qvxMeasureSelected(m_pFrequencyChoice, s_frequency);
 }
 
 void TweakModuleOscilloscope::OnLevelSelected(wxCommandEvent&)
 {
-    s_levelDb = qvxScopeSelected(m_pLevelChoice, s_levelDb);
+    s_levelDb = qvxMeasureSelected(m_pLevelChoice, s_levelDb);
 }
 
 void TweakModuleOscilloscope::OnPeriodsSelected(wxCommandEvent&)
 {
-    s_periods = qvxScopeSelected(m_pPeriodsChoice, s_periods);
+    s_periods = qvxMeasureSelected(m_pPeriodsChoice, s_periods);
 }
 
 void TweakModuleOscilloscope::set(Xi_miscCoreAccess* module, qvxcTube3<float, 0>* stage)

@@ -3,8 +3,10 @@
 #include "primitives/qvxBase/qvxcSampleBuffer.h"
 #include "primitives/qvxGraph/qvxGraph.h"
 #include "primitives/qvxMessage/qvxLog.h"
+#include "primitives/qvxTweak/qvxMeasureControls.h"
 #include "primitives/qvxTweak/qvxMeasurePages.h"
 #include "primitives/qvxTweak/qvxMeasureRun.h"
+#include "primitives/qvxTweak/qvxTweakSupport.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -36,18 +38,7 @@ void fill(wxChoice* choice, std::initializer_list<int> values, const char* forma
         const wxString text = singular && v == 1 ? wxString(singular) : wxString::Format(format, v);
         choice->Append(text, reinterpret_cast<void*>(intptr_t(v)));
     }
-    const int wanted = std::isfinite(setting) ? int(std::clamp(setting, -1e6f, 1e6f)) : 0;
-    for (unsigned i = 0; i < choice->GetCount(); ++i)
-        if (int(reinterpret_cast<intptr_t>(choice->GetClientData(i))) == wanted) {
-            choice->SetSelection(int(i));
-            return;
-        }
-}
-
-int selectedValue(wxChoice* choice)
-{
-    const int i = choice->GetSelection();
-    return i == wxNOT_FOUND ? 0 : int(reinterpret_cast<intptr_t>(choice->GetClientData(unsigned(i))));
+    qvxMeasureSelectValue(choice, setting);
 }
 
 }  // namespace
@@ -65,40 +56,18 @@ bool TweakModuleThdAnalysis::Create(wxWindow* parent, wxWindowID id, const wxStr
 {
     m_pFrequencyChoice = m_pLevelChoice = m_pHarmonicsChoice = nullptr;
     m_pGraph = nullptr;
-    SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
-    wxDialog::Create(parent, id, caption, pos, size, style, "dialog");
-    CreateControls();
-    if (GetSizer())
-        GetSizer()->SetSizeHints(this);
-    Centre(wxBOTH);
-    return true;
+    return qvxCreatePageDialog(this, parent, id, caption, pos, size, style, [this] { CreateControls(); });
 }
 
 void TweakModuleThdAnalysis::CreateControls()
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
     SetSizer(top);
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    top->Add(row, 0, 0, 5);
-    m_pFrequencyChoice = new wxChoice(this, 10035);
-    m_pLevelChoice = new wxChoice(this, 10036);
-    m_pHarmonicsChoice = new wxChoice(this, 10038);
-    row->Add(m_pFrequencyChoice, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    row->Add(m_pLevelChoice, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    row->Add(m_pHarmonicsChoice, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    row->Add(20, 5, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    row->Add(new wxButton(this, 10033, wxGetTranslation("Refresh")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    auto* done = new wxButton(this, wxID_CANCEL, wxGetTranslation("Done"));
-    done->SetDefault();
-    row->Add(done, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-
-    m_pGraph = new qvxGraph(this, 10032, wxDefaultPosition, wxSize(-1, 400), wxNO_BORDER, wxDefaultValidator,
-                            "control");
-    m_pGraph->setXLinearity(0, 5.0f);
-    m_pGraph->setYLinearity(0, -1.0f);
-    m_pGraph->setType(0);
-    m_pGraph->setBitmapPath("skins");
-    top->Add(m_pGraph, 0, wxEXPAND | wxALL, 5);
+    const std::vector<wxChoice*> choices = qvxMeasureChoiceRow(this, top, {10035, 10036, 10038}, 10033);
+    m_pFrequencyChoice = choices[0];
+    m_pLevelChoice = choices[1];
+    m_pHarmonicsChoice = choices[2];
+    m_pGraph = qvxMeasureGraph(this, top, wxSize(-1, 400), 5.0f);
 
     fill(m_pFrequencyChoice, {50, 100, 150, 300, 600, 1000, 1500, 2000, 5000}, "%d Hz", s_frequency);
     fill(m_pLevelChoice, {-64, -48, -16, -8, -3, 0, 3, 8, 16, 48, 64}, "%d dB", s_levelDb);
@@ -106,19 +75,20 @@ void TweakModuleThdAnalysis::CreateControls()
          "1 harmonic");
 }
 
+// The choice handlers: nothing selected reads 0.
 void TweakModuleThdAnalysis::OnFrequencySelected(wxCommandEvent&)
 {
-    s_frequency = float(selectedValue(m_pFrequencyChoice));
+    s_frequency = qvxMeasureSelected(m_pFrequencyChoice, 0.0f);
 }
 
 void TweakModuleThdAnalysis::OnLevelSelected(wxCommandEvent&)
 {
-    s_levelDb = float(selectedValue(m_pLevelChoice));
+    s_levelDb = qvxMeasureSelected(m_pLevelChoice, 0.0f);
 }
 
 void TweakModuleThdAnalysis::OnHarmonicsSelected(wxCommandEvent&)
 {
-    s_harmonicCount = selectedValue(m_pHarmonicsChoice);
+    s_harmonicCount = int32_t(qvxMeasureSelected(m_pHarmonicsChoice, 0.0f));
 }
 
 void TweakModuleThdAnalysis::set(Xi_miscCoreAccess* module)

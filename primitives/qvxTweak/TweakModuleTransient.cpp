@@ -2,8 +2,10 @@
 #include "primitives/qvxBase/qvxSampleUtil.h"
 #include "primitives/qvxGraph/qvxGraph.h"
 #include "primitives/qvxMessage/qvxLog.h"
+#include "primitives/qvxTweak/qvxMeasureControls.h"
 #include "primitives/qvxTweak/qvxMeasurePages.h"
 #include "primitives/qvxTweak/qvxScopeRun.h"
+#include "primitives/qvxTweak/qvxTweakSupport.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -49,13 +51,7 @@ void TweakModuleTransient::Init()
 bool TweakModuleTransient::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
                                   const wxSize& size, long style)
 {
-    SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
-    wxDialog::Create(parent, id, caption, pos, size, style, "dialog");
-    CreateControls();
-    if (GetSizer())
-        GetSizer()->SetSizeHints(this);
-    Centre(wxBOTH);
-    return true;
+    return qvxCreatePageDialog(this, parent, id, caption, pos, size, style, [this] { CreateControls(); });
 }
 
 void TweakModuleTransient::CreateControls()
@@ -69,9 +65,7 @@ void TweakModuleTransient::CreateControls()
     for (const char* title : {"Burst frequency", "Peak volume", "Transient length", "Analysis length"})
         grid->Add(new wxStaticText(this, wxID_STATIC, wxGetTranslation(title)), 0,
                   wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL, 5);
-    auto* done = new wxButton(this, wxID_CANCEL, wxGetTranslation("Done"));
-    done->SetDefault();
-    grid->Add(done, 0, wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
+    grid->Add(qvxMeasureDoneButton(this), 0, wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
     m_pBurstFrequencyChoice = new wxChoice(this, 10035);
     m_pPeakVolumeChoice = new wxChoice(this, 10036);
     m_pTransientLengthChoice = new wxChoice(this, 10038);
@@ -102,22 +96,22 @@ void TweakModuleTransient::CreateControls()
 
 void TweakModuleTransient::OnBurstFrequencySelected(wxCommandEvent&)
 {
-    s_burstFrequency = qvxScopeSelected(m_pBurstFrequencyChoice, s_burstFrequency);
+    s_burstFrequency = qvxMeasureSelected(m_pBurstFrequencyChoice, s_burstFrequency);
 }
 
 void TweakModuleTransient::OnPeakVolumeSelected(wxCommandEvent&)
 {
-    s_peakVolume = qvxScopeSelected(m_pPeakVolumeChoice, s_peakVolume);
+    s_peakVolume = qvxMeasureSelected(m_pPeakVolumeChoice, s_peakVolume);
 }
 
 void TweakModuleTransient::OnTransientLengthSelected(wxCommandEvent&)
 {
-    s_transientLength = qvxScopeSelected(m_pTransientLengthChoice, s_transientLength);
+    s_transientLength = qvxMeasureSelected(m_pTransientLengthChoice, s_transientLength);
 }
 
 void TweakModuleTransient::OnAnalysisLengthSelected(wxCommandEvent&)
 {
-    s_analysisLength = qvxScopeSelected(m_pAnalysisLengthChoice, s_analysisLength);
+    s_analysisLength = qvxMeasureSelected(m_pAnalysisLengthChoice, s_analysisLength);
 }
 
 void TweakModuleTransient::set(Xi_miscCoreAccess* module, qvxcTube3<float, 0>* stage)

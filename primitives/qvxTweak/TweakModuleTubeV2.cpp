@@ -9,6 +9,7 @@
 #include "primitives/qvxSlider/qvxSlider.h"
 #include "primitives/qvxStaticBitmap/qvxStaticBitmap.h"
 #include "primitives/qvxTweak/Tubeinternalproperties.h"
+#include "primitives/qvxTweak/qvxTweakSupport.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -105,13 +106,7 @@ bool TweakModuleTubeV2::Create(wxWindow* parent, wxWindowID id, const wxString& 
                                const wxSize& size, long style)
 {
     Init();
-    SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
-    wxDialog::Create(parent, id, caption, pos, size, style, "dialog");
-    CreateControls();
-    if (GetSizer())
-        GetSizer()->SetSizeHints(this);
-    Centre(wxBOTH);
-    return true;
+    return qvxCreatePageDialog(this, parent, id, caption, pos, size, style, [this] { CreateControls(); });
 }
 
 void TweakModuleTubeV2::Init()

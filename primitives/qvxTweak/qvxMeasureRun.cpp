@@ -102,13 +102,27 @@ qvxMeasureCurves qvxMeasureLevelAndPhase(const float* spectrum, int32_t n, float
 
 float s_graphAlinearityX = 4.5f;
 
+namespace {
+
+// The measured frames windowed in place (Hann) and their packed spectrum.
+void windowedSpectrum(float* signal, qvxcSampleBuffer<float>& spectrum)
+{
+    constexpr int32_t n = QVX_MEASURE_FRAMES;
+    spectrum.allocate(n);
+    const qvxAnalysisWindow window(n, 1, 1.0f);
+    window.apply(signal);
+    FFTReal<float> fft(n);
+    fft.forward(signal, spectrum.data());
+}
+
+}  // namespace
+
 qvxMeasureCurves qvxMeasureImpulse(Xi_miscCoreAccess* module, float* level, float* phase)
 {
     constexpr int32_t n = QVX_MEASURE_FRAMES;
-    qvxcSampleBuffer<float> left, right, spectrum;
+    qvxcSampleBuffer<float> left, right;
     left.allocate(n);
     right.allocate(n);
-    spectrum.allocate(n);
     left[n / 2] = right[n / 2] = 0.01f;
     qvxMeasureModule(module, left.data(), right.data(), n, QVX_MEASURE_SILENCE);
     return qvxAnalyseImpulse(left.data(), level, phase);
@@ -118,11 +132,7 @@ qvxMeasureCurves qvxAnalyseImpulse(float* signal, float* level, float* phase)
 {
     constexpr int32_t n = QVX_MEASURE_FRAMES;
     qvxcSampleBuffer<float> spectrum;
-    spectrum.allocate(n);
-    const qvxAnalysisWindow window(n, 1, 1.0f);
-    window.apply(signal);
-    FFTReal<float> fft(n);
-    fft.forward(signal, spectrum.data());
+    windowedSpectrum(signal, spectrum);
     return qvxMeasureLevelAndPhase(spectrum.data(), n, 100.0f, level, phase);
 }
 
@@ -132,11 +142,7 @@ std::vector<qvxMeasureHarmonic> qvxAnalyseHarmonics(float* signal, float frequen
     constexpr int32_t n = QVX_MEASURE_FRAMES;
     constexpr int32_t half = n / 2;
     qvxcSampleBuffer<float> spectrum;
-    spectrum.allocate(n);
-    const qvxAnalysisWindow window(n, 1, 1.0f);
-    window.apply(signal);
-    FFTReal<float> fft(n);
-    fft.forward(signal, spectrum.data());
+    windowedSpectrum(signal, spectrum);
     for (int32_t k = 0; k < half; ++k) {
         const float re = spectrum[k];
         const float im = k == 0 ? 0.0f : spectrum[half + k];

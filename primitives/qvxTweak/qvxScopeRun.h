@@ -18,11 +18,9 @@ class qvxcTube3;
 // Appends the items (text, value as client data) and selects the first whose
 // value is the setting truncated; none when nothing matches.
 void qvxScopeFill(wxChoice* choice, const std::vector<std::pair<const char*, int>>& items, float setting);
-// The selected item's value; current when nothing is selected.
-float qvxScopeSelected(wxChoice* choice, float current);
 const std::vector<std::pair<const char*, int>>& qvxScopeFrequencies();
 const std::vector<std::pair<const char*, int>>& qvxScopeLevels();
-// The pages' graph: 400 high, linear axes, added to the sizer.
+// The pages' graph: 400 high, linear axes, drawn once, added to the sizer.
 qvxGraph* qvxScopeGraph(wxWindow* parent, wxSizer* sizer);
 // A sample count computed in floats, truncated; 0 for anything not at least one.
 int32_t qvxScopeSamples(float n);

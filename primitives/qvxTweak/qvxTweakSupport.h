@@ -8,11 +8,29 @@
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
 #include "primitives/qvxControl/qvxControl.h"
 
+#include <wx/dialog.h>
+#include <wx/sizer.h>
 #include <wx/string.h>
 #include <wx/window.h>
 
 class qvxSlider;
 class Xi_miscCoreAccess;
+
+// What a page's Create does once its control pointers are cleared: the
+// block-events extra style, the dialog window named "dialog", the page's
+// controls (createControls), the size hints, centred both ways.
+template <class Build>
+bool qvxCreatePageDialog(wxDialog* page, wxWindow* parent, wxWindowID id, const wxString& caption,
+                         const wxPoint& pos, const wxSize& size, long style, Build createControls)
+{
+    page->SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
+    page->wxDialog::Create(parent, id, caption, pos, size, style, "dialog");
+    createControls();
+    if (page->GetSizer())
+        page->GetSizer()->SetSizeHints(page);
+    page->Centre(wxBOTH);
+    return true;
+}
 
 // Zero and ordinary numbers pass; NaN and infinities become 0.5, denormals 0.
 // The logged form writes the system's lines for each replacement.

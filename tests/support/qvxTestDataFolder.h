@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,23 @@ inline const std::string& dataFolder()
         return d;
     }();
     return dir->path();
+}
+
+// The data folder with the build's skin pictures (the files of
+// installDir/skins) copied into its skins folder, once per process.
+inline const std::string& skinnedDataFolder(const std::string& installDir)
+{
+    static const std::string& data = [&installDir]() -> const std::string& {
+        const std::string& d = dataFolder();
+        const std::string skins = d + "/skins";
+        std::filesystem::create_directories(skins);
+        for (const auto& entry : std::filesystem::directory_iterator(installDir + "/skins"))
+            if (entry.is_regular_file())
+                std::filesystem::copy_file(entry.path(), skins + "/" + entry.path().filename().string(),
+                                           std::filesystem::copy_options::overwrite_existing);
+        return d;
+    }();
+    return data;
 }
 
 // Message boxes answered with their default.

@@ -1,5 +1,7 @@
 #include "CorvaneTrion/panels/cabinets/convolver_gui.h"
 
+#include "CorvaneTrion/panels/frame/qvxImpulseNames.h"
+
 #include "primitives/qvxAudioPlugin/Xi_miscNativeAccess.h"
 #include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxControl/qvxControl.h"
@@ -36,26 +38,9 @@ private:
     wxArrayString& m_found;
 };
 
-// "*.wav;*.waV;...": every case of the extension, for the file dialog.
-wxString everyCase(const wxString& extension)
-{
-    wxString patterns;
-    const size_t n = extension.length();
-    for (size_t mask = 0; mask < (size_t(1) << n); ++mask) {
-        wxString e;
-        for (size_t i = 0; i < n; ++i)
-            e += (mask >> i & 1) ? wxString(extension[i]).Upper() : wxString(extension[i]).Lower();
-        patterns += (patterns.empty() ? "*." : ";*.") + e;
-    }
-    return patterns;
-}
-
 wxString dataFolderWithoutSeparator()
 {
-    wxString folder = wxString::FromUTF8(qvxDataFolder());
-    while (!folder.empty() && (folder.Last() == '/' || folder.Last() == '\\'))
-        folder.RemoveLast();
-    return folder;
+    return qvxFolderWithoutSeparator(qvxDataFolder());
 }
 
 }  // namespace
@@ -92,10 +77,7 @@ std::vector<convolver_gui::ImpulseItem> convolver_gui::listImpulses(const wxStri
     for (const wxString& path : found) {
         ImpulseItem item;
         item.relative = path.Mid(root.length());
-        item.shown = item.relative;
-        item.shown.Replace("/", " | ");
-        item.shown.Replace("\\", " | ");
-        item.shown.Replace(".ewav", "");
+        item.shown = qvxImpulseShownName(item.relative);
         items.push_back(item);
     }
     return items;
@@ -182,7 +164,7 @@ void convolver_gui::OnButtonLoad(wxCommandEvent&)
     if (lastImpulseFolder.empty())
         lastImpulseFolder = dataFolderWithoutSeparator() + "/impulses";
     wxFileDialog dialog(this, "Load impulse files", lastImpulseFolder, wxEmptyString,
-                        "Impulse files (*.wav)|" + everyCase("wav"), wxFD_OPEN);
+                        "Impulse files (*.wav)|" + qvxEveryCasePattern("wav"), wxFD_OPEN);
     if (dialog.ShowModal() != wxID_OK)
         return;
     QVX_SCOPE("convolver_gui::OnButtonLoad");

@@ -1,5 +1,7 @@
 #include "CorvaneTrion/panels/effects/reverb_3_gui.h"
 
+#include "CorvaneTrion/panels/frame/qvxImpulseNames.h"
+
 #include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxControl/qvxControl.h"
 #include "primitives/qvxDropDown/qvxDropDown.h"
@@ -22,24 +24,7 @@ namespace {
 
 wxString installationFolderWithoutSeparator()
 {
-    wxString folder = wxString::FromUTF8(qvxInstallationFolder());
-    while (!folder.empty() && (folder.Last() == '/' || folder.Last() == '\\'))
-        folder.RemoveLast();
-    return folder;
-}
-
-// "*.wav;*.waV;...": every case of the extension, for the file dialog.
-wxString everyCase(const wxString& extension)
-{
-    wxString patterns;
-    const size_t n = extension.length();
-    for (size_t mask = 0; mask < (size_t(1) << n); ++mask) {
-        wxString e;
-        for (size_t i = 0; i < n; ++i)
-            e += (mask >> i & 1) ? wxString(extension[i]).Upper() : wxString(extension[i]).Lower();
-        patterns += (patterns.empty() ? "*." : ";*.") + e;
-    }
-    return patterns;
+    return qvxFolderWithoutSeparator(qvxInstallationFolder());
 }
 
 bool hasExtension(const std::filesystem::path& path, const char* extension)
@@ -84,10 +69,7 @@ std::vector<reverb_3_gui::ImpulseItem> reverb_3_gui::listImpulses(const wxString
         for (const std::string& relative : *group) {
             ImpulseItem item;
             item.relative = wxString::FromUTF8(relative);
-            item.shown = item.relative;
-            item.shown.Replace("/", " | ");
-            item.shown.Replace("\\", " | ");
-            item.shown.Replace(".ewav", "");
+            item.shown = qvxImpulseShownName(item.relative);
             items.push_back(item);
         }
     return items;
@@ -149,7 +131,7 @@ void reverb_3_gui::OnButtonLoad(wxCommandEvent&)
     if (loadFolder.empty())
         loadFolder = installationFolderWithoutSeparator() + "/impulses";
     wxFileDialog dialog(this, "Load impulse files", loadFolder, wxEmptyString,
-                        "Impulse files (*.wav)|" + everyCase("wav"), wxFD_OPEN);
+                        "Impulse files (*.wav)|" + qvxEveryCasePattern("wav"), wxFD_OPEN);
     if (dialog.ShowModal() != wxID_OK)
         return;
     QVX_SCOPE("reverb_3_gui::OnButtonLoad");

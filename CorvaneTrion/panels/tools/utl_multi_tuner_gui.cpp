@@ -84,10 +84,8 @@ bool utl_multi_tuner_gui::OnCreatePanelAndControls()
         const wxString id = wxString::Format("IDS_STROBE_BITMAP_%d", n);
         qvxStaticBitmap* strobe = lookUp<qvxStaticBitmap>(id.c_str());
         m_pStrobe[n - 1] = strobe;
-        // The 1 x 1 stand-in of a missing picture is no picture.
-        if (strobe && strobe->m_pImage && strobe->m_pImage->isUsable() &&
-            (strobe->m_pImage->getWidth() > 1 || strobe->m_pImage->getHeight() > 1))
-            m_pStrobeBackground[n - 1] = std::make_unique<qvxBitmap>(*strobe->m_pImage);
+        if (const qvxBitmap* skin = qvxSkinPicture(strobe))
+            m_pStrobeBackground[n - 1] = std::make_unique<qvxBitmap>(*skin);
     }
     m_pA = lookUp<qvxControl>("IDS_A");
     m_pSilence = lookUp<qvxPushButton>("IDS_SILENCE");

@@ -25,16 +25,15 @@ qvxBitmap* displayOf(qvxStaticBitmap* c)
     return b && b->isUsable() && b->getWidth() > 0 && b->getHeight() > 0 ? b : nullptr;
 }
 
-// The skin picture of a static bitmap; the 1 x 1 stand-in of a missing file is none.
-const qvxBitmap* skinPicture(qvxStaticBitmap* c)
+}  // namespace
+
+const qvxBitmap* qvxSkinPicture(qvxStaticBitmap* c)
 {
     if (!c || !c->m_pImage || !c->m_pImage->isUsable())
         return nullptr;
     const qvxBitmap* p = c->m_pImage.get();
     return p->getWidth() > 1 || p->getHeight() > 1 ? p : nullptr;
 }
-
-}  // namespace
 
 float qvxReferenceA(const qvxControl& knob)
 {
@@ -78,7 +77,7 @@ bool utl_tuner_gui::OnCreatePanelAndControls()
     QVX_SCOPE("utl_tuner_gui::OnCreatePanelAndControls");
     const bool loaded = loadFace("IDS_UTL_TUNER_GUI");
     m_pGraph = lookUp<qvxStaticBitmap>("IDS_GRAPH_BITMAP");
-    if (const qvxBitmap* skin = skinPicture(m_pGraph)) {
+    if (const qvxBitmap* skin = qvxSkinPicture(m_pGraph)) {
         m_pGraphBackground = std::make_unique<qvxBitmap>(*skin);
         // The cents scale: a tick every 10 cents out to 50, none at 0.
         for (int d = -50; d <= 50; d += 10) {
@@ -92,7 +91,7 @@ bool utl_tuner_gui::OnCreatePanelAndControls()
         }
     }
     m_pStrobe = lookUp<qvxStaticBitmap>("IDS_STROBE_BITMAP");
-    if (const qvxBitmap* skin = skinPicture(m_pStrobe))
+    if (const qvxBitmap* skin = qvxSkinPicture(m_pStrobe))
         m_pStrobeBackground = std::make_unique<qvxBitmap>(*skin);
     m_pA = lookUp<qvxControl>("IDS_A");
     m_pSilence = lookUp<qvxPushButton>("IDS_SILENCE");

@@ -33,6 +33,10 @@ constexpr int32_t QVX_TOOL_BUTTON_FLAGS = 43;
 // or the Ctrl key say.
 float qvxReferenceA(const qvxControl& knob);
 
+// The skin picture of a static bitmap; the 1 x 1 stand-in of a missing file
+// is none.
+const qvxBitmap* qvxSkinPicture(qvxStaticBitmap* c);
+
 // The needle meter's geometry: the angle of a deviation in radians (0 cents
 // straight up, 1.45 degrees per cent; pi taken as 3.1415) and the point at
 // radius r of a W x H picture, pivot 5 pixels above the bottom's middle.

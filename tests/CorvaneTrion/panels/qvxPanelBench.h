@@ -40,7 +40,9 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/log.h>
+#include <wx/filedlg.h>
 #include <wx/panel.h>
+#include <wx/testing.h>
 #include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
@@ -152,6 +154,26 @@ inline qvxGUISink* makeSink(Xi_miscNativeAccess*, wxWindow*)
 {
     return installedSink();
 }
+
+// A panel's Load dialog answers with a path, and notes the folder it opened in.
+class LoadAnswer : public wxExpectModalBase<wxFileDialog> {
+public:
+    LoadAnswer(const wxString& path, wxString& openedIn) : m_path(path), m_openedIn(openedIn) {}
+
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override
+    {
+        m_openedIn = dialog->GetDirectory();
+        dialog->SetPath(m_path);
+        // The chooser takes a set file up once it has read its folder.
+        qvxGuiPump::pumpUntil([dialog] { return !dialog->GetPath().empty(); }, 10000);
+        return wxID_OK;
+    }
+
+private:
+    wxString m_path;
+    wxString& m_openedIn;
+};
 
 // A knob row of a panel's table: its XRC id, its parameter, and the stock
 // name under which the host hears it (null: the parameter does not notify

@@ -17,6 +17,7 @@
 #include "tests/primitives/qvxAudioPlugin/qvxEngineTestSupport.h"
 #include "tests/primitives/qvxBitmap/guiSession.h"
 #include "tests/primitives/qvxGenericGUI/screenShot.h"
+#include "tests/support/qvxModalAnswerer.h"
 #include "tests/support/qvxTestModules.h"
 
 #include <wx/dialog.h>
@@ -57,36 +58,7 @@ inline bool pumpUntil(const std::function<bool()>& cond, int milliseconds = 2000
     return true;
 }
 
-// Answers every modal dialog as it opens: answer(dialog) ends it (or not).
-class ModalAnswerer : public wxTimer {
-public:
-    explicit ModalAnswerer(std::function<void(wxDialog*)> answer) : m_answer(std::move(answer)) { Start(15); }
-    ~ModalAnswerer() override { Stop(); }
-    void Notify() override
-    {
-        if (m_busy)
-            return;
-        // Each box once (its answer may take a while to end it); boxes may
-        // nest, the newest innermost. A box answered is marked on itself: a
-        // later box may take its address.
-        wxDialog* next = nullptr;
-        for (wxWindow* w : wxTopLevelWindows)
-            if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal() && d->GetClientData() != &m_busy)
-                next = d;
-        if (!next)
-            return;
-        m_busy = true;
-        next->SetClientData(&m_busy);
-        ++seen;
-        m_answer(next);
-        m_busy = false;
-    }
-    int seen = 0;
-
-private:
-    std::function<void(wxDialog*)> m_answer;
-    bool m_busy = false;
-};
+using qvxTest::ModalAnswerer;
 
 inline ::testing::AssertionResult near(const qvxBitmap& image, int x, int y, const wxColour& expected,
                                        int tolerance = 8)

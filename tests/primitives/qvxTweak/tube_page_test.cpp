@@ -51,16 +51,7 @@ constexpr int32_t kOn = 2006;
 // The data folder of the process, with the build's skin pictures in it.
 void skinnedData()
 {
-    static const bool copied = [] {
-        const std::string skins = qvxTest::dataFolder() + "/skins";
-        std::filesystem::create_directories(skins);
-        for (const auto& entry : std::filesystem::directory_iterator(std::string(QVX_TEST_INSTALL_DIR) + "/skins"))
-            if (entry.is_regular_file())
-                std::filesystem::copy_file(entry.path(), skins + "/" + entry.path().filename().string(),
-                                           std::filesystem::copy_options::overwrite_existing);
-        return true;
-    }();
-    (void)copied;
+    qvxTest::skinnedDataFolder(QVX_TEST_INSTALL_DIR);
 }
 
 void shoot(wxWindow* w, const std::string& name)

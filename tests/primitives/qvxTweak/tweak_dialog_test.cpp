@@ -43,17 +43,7 @@ const auto* g_session = ::testing::AddGlobalTestEnvironment(new qvxGuiTest::GuiS
 // The data folder of the process, with the build's skin pictures in it.
 const std::string& skinnedData()
 {
-    static const std::string data = [] {
-        const std::string d = qvxTest::dataFolder();
-        const std::string skins = d + "/skins";
-        std::filesystem::create_directories(skins);
-        for (const auto& entry : std::filesystem::directory_iterator(std::string(QVX_TEST_INSTALL_DIR) + "/skins"))
-            if (entry.is_regular_file())
-                std::filesystem::copy_file(entry.path(), skins + "/" + entry.path().filename().string(),
-                                           std::filesystem::copy_options::overwrite_existing);
-        return d;
-    }();
-    return data;
+    return qvxTest::skinnedDataFolder(QVX_TEST_INSTALL_DIR);
 }
 
 // Ends every modal dialog over the board as it opens: a page by its close

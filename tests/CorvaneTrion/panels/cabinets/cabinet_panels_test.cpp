@@ -61,26 +61,6 @@ protected:
 };
 TYPED_TEST_SUITE(CabinetPanelsTest, Engines);
 
-// The Load dialog answers with a path, and notes the folder it opened in.
-class LoadAnswer : public wxExpectModalBase<wxFileDialog> {
-public:
-    LoadAnswer(const wxString& path, wxString& openedIn) : m_path(path), m_openedIn(openedIn) {}
-
-protected:
-    int OnInvoked(wxFileDialog* dialog) const override
-    {
-        m_openedIn = dialog->GetDirectory();
-        dialog->SetPath(m_path);
-        // The chooser takes a set file up once it has read its folder.
-        qvxGuiPump::pumpUntil([dialog] { return !dialog->GetPath().empty(); }, 10000);
-        return wxID_OK;
-    }
-
-private:
-    wxString m_path;
-    wxString& m_openedIn;
-};
-
 std::vector<std::pair<Xi_miscCoreAccess*, int32_t>>& pagesAsked()
 {
     static std::vector<std::pair<Xi_miscCoreAccess*, int32_t>> asked;

@@ -6,6 +6,7 @@
 // list, a pick and a Load; the delay's tempo tip and tap tempo on a clock of
 // the test's own; odd values, a missing face or controls, a module gone.
 #include "tests/CorvaneTrion/panels/qvxPanelTables.h"
+#include "tests/support/qvxModalAnswerer.h"
 
 #include "CorvaneTrion/modules/modulation/delay.h"
 #include "CorvaneTrion/panels/effects/delay_gui.h"
@@ -121,43 +122,11 @@ int64_t fakeClock()
     return fakeNow();
 }
 
-// The Load dialog answers with a path, and notes the folder it opened in.
-class LoadAnswer : public wxExpectModalBase<wxFileDialog> {
-public:
-    LoadAnswer(const wxString& path, wxString& openedIn) : m_path(path), m_openedIn(openedIn) {}
-
-protected:
-    int OnInvoked(wxFileDialog* dialog) const override
-    {
-        m_openedIn = dialog->GetDirectory();
-        dialog->SetPath(m_path);
-        // The chooser takes a set file up once it has read its folder.
-        qvxGuiPump::pumpUntil([dialog] { return !dialog->GetPath().empty(); }, 10000);
-        return wxID_OK;
-    }
-
-private:
-    wxString m_path;
-    wxString& m_openedIn;
-};
-
 // Answers the modal dialog that opens while it runs: its title noted, the
 // dialog ended.
-class PageCloser : public wxTimer {
+class PageCloser : public qvxTest::ModalAnswerer {
 public:
-    PageCloser() { Start(15); }
-    ~PageCloser() override { Stop(); }
-    void Notify() override
-    {
-        for (wxWindow* w : wxTopLevelWindows)
-            if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal() && d->GetClientData() != this) {
-                d->SetClientData(this);
-                titles.push_back(d->GetTitle().utf8_string());
-                d->EndModal(wxID_CANCEL);
-                return;
-            }
-    }
-    std::vector<std::string> titles;
+    PageCloser() : ModalAnswerer([](wxDialog* d) { d->EndModal(wxID_CANCEL); }) {}
 };
 
 const char* const kKinds[] = {"eq8", "fx_02", "reverb_2", "reverb_3", "stereo_delay", "delay", "delay2"};

@@ -9,6 +9,7 @@
 // holds the process's counting allocator.
 #include "tests/CorvaneTrion/panels/qvxPanelTables.h"
 #include "tests/support/qvxAllocationCounter.h"
+#include "tests/support/qvxModalAnswerer.h"
 
 #include "CorvaneTrion/modules/dynamics/fx_noisegate.h"
 #include "CorvaneTrion/modules/tools/utl_tonestack.h"
@@ -136,32 +137,7 @@ void fakeTubePage(wxWindow*, Xi_miscCoreAccess*, const qvxTweakEntry& entry, con
     r.record = entry.pData;
 }
 
-// Closes each modal dialog that opens with the answer given (the page runs
-// modally over the panel until then).
-class ModalAnswerer : public wxTimer {
-public:
-    explicit ModalAnswerer(std::function<void(wxDialog*)> answer) : m_answer(std::move(answer)) { Start(15); }
-    ~ModalAnswerer() override { Stop(); }
-    void Notify() override
-    {
-        if (m_busy)
-            return;
-        wxDialog* next = nullptr;
-        for (wxWindow* w : wxTopLevelWindows)
-            if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal() && d->GetClientData() != &m_busy)
-                next = d;
-        if (!next)
-            return;
-        m_busy = true;
-        next->SetClientData(&m_busy);
-        m_answer(next);
-        m_busy = false;
-    }
-
-private:
-    std::function<void(wxDialog*)> m_answer;
-    bool m_busy = false;
-};
+using qvxTest::ModalAnswerer;
 
 // The host's audio thread: blocks of 256 frames of a signal through the
 // engine at the stream's pace (never catching up on a late block), the

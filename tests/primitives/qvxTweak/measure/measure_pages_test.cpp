@@ -16,6 +16,7 @@
 #include "tests/primitives/qvxAudioPlugin/qvxEngineTestSupport.h"
 #include "tests/primitives/qvxGenericGUI/screenShot.h"
 #include "tests/primitives/qvxTweak/tweakTestSupport.h"
+#include "tests/support/qvxModalAnswerer.h"
 #include "tests/support/qvxTestModules.h"
 
 #include <wx/choice.h>
@@ -80,22 +81,9 @@ std::string run(const std::string& command)
 }
 
 // A page dialog ended as soon as it runs modally; records what ran.
-class PageCloser : public wxTimer {
+class PageCloser : public qvxTest::ModalAnswerer {
 public:
-    PageCloser() { Start(15); }
-    ~PageCloser() override { Stop(); }
-    void Notify() override
-    {
-        for (wxWindow* w : wxTopLevelWindows)
-            if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) {
-                classes.push_back(d->GetClassInfo()->GetClassName());
-                titles.push_back(std::string(d->GetTitle().utf8_str()));
-                d->EndModal(0);
-                return;
-            }
-    }
-    std::vector<wxString> classes;
-    std::vector<std::string> titles;
+    PageCloser() : ModalAnswerer([](wxDialog* d) { d->EndModal(0); }) {}
 };
 
 template <typename P>
@@ -514,12 +502,7 @@ TYPED_TEST(MeasurePages, TheBoardRunsEachMeasurementKind)
 TEST(MeasureScreenshots, EveryPage)
 {
     // The build's skin pictures in the data folder, for the sliders and markers.
-    const std::string skins = qvxTest::dataFolder() + "/skins";
-    std::filesystem::create_directories(skins);
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(QVX_TEST_INSTALL_DIR) + "/skins"))
-        if (entry.is_regular_file())
-            std::filesystem::copy_file(entry.path(), skins + "/" + entry.path().filename().string(),
-                                       std::filesystem::copy_options::overwrite_existing);
+    qvxTest::skinnedDataFolder(QVX_TEST_INSTALL_DIR);
     TestEngine<float, 0> engine;
     auto* fir = new test_fir<float, 0>(&engine);
     fir->resetProcessChannels();
