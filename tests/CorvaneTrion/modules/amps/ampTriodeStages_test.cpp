@@ -26,10 +26,11 @@ namespace {
 
 #define AT(record, field) offsetof(record, field)
 
-// Stages left out: those that meet another path before the next stage (a
-// parallel input pair, mixed channels, a tremolo) or run at a supply weight
-// other than the full one, whose ratio is not the stage alone; and the near
-// unity followers, whose ratio is too small to tell.
+// Stages left out, whose bypass ratio is more than the stage alone: amp_01's
+// preamp triodes, amp_06's parallel input pair, amp_09's mixed channels and
+// tremolo, amp_10's second triode inside the diode feedback loop; amp_07's
+// clean-mode triodes, which its default mode does not run; and the near-unity
+// followers (the Fernhold's V3B, the Rostan's driver), too small to tell.
 
 const std::vector<Row>& genericRows()
 {

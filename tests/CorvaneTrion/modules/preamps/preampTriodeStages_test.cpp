@@ -23,10 +23,9 @@ namespace {
 
 #define AT(record, field) offsetof(record, field)
 
-// Stages left out: those that meet another path before the next stage (a
-// parallel input pair, mixed channels, a tremolo) or run at a supply weight
-// other than the full one, whose ratio is not the stage alone; and the near
-// unity followers, whose ratio is too small to tell.
+// Stages left out, whose bypass ratio is more than the stage alone: pre_02's
+// clean-path gain stages and pre_06's second triode, each with a pot or a
+// diode stage beside it that the ratio does not separate.
 
 const std::vector<Row>& genericRows()
 {
