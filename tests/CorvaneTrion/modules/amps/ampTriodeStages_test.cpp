@@ -119,9 +119,14 @@ TYPED_TEST_SUITE(AmpTriodes, Engines);
 
 }  // namespace
 
-TYPED_TEST(AmpTriodes, GenericTriodesCarryTheirStageResponse)
+TYPED_TEST(AmpTriodes, FirstGenericTriodesCarryTheirStageResponse)
 {
-    expectStageResponses(this->bench, genericRows(), {"amp_03", "amp_04", "amp_05", "amp_06", "amp_07", "amp_08", "amp_10"});
+    expectStageResponses(this->bench, genericRows(), {"amp_03", "amp_04", "amp_05", "amp_06"});
+}
+
+TYPED_TEST(AmpTriodes, LaterGenericTriodesCarryTheirStageResponse)
+{
+    expectStageResponses(this->bench, genericRows(), {"amp_07", "amp_08", "amp_10"});
 }
 
 TYPED_TEST(AmpTriodes, FernholdAndRostanTriodesCarryTheirStageResponse)
