@@ -1,2 +1,3 @@
 qvx_test(pre_tolvikFernhold_test SOURCES pre_tolvikFernhold_test.cpp LIBS qvx_product)
 qvx_test(pre_tolvikFernhold_stages_test SOURCES pre_tolvikFernhold_stages_test.cpp LIBS qvx_product)
+qvx_test(pre_tolvikFernhold_fixedFilters_test SOURCES pre_tolvikFernhold_fixedFilters_test.cpp LIBS qvx_product)

@@ -1,0 +1,145 @@
+// Every triode of the complete amplifiers, generic and Tolvik, measured from
+// outside against the test's own stage built from the same record.
+#include <gtest/gtest.h>
+
+#include "CorvaneTrion/modules/amps/amp_01.h"
+#include "CorvaneTrion/modules/amps/amp_03.h"
+#include "CorvaneTrion/modules/amps/amp_04.h"
+#include "CorvaneTrion/modules/amps/amp_05.h"
+#include "CorvaneTrion/modules/amps/amp_06.h"
+#include "CorvaneTrion/modules/amps/amp_07.h"
+#include "CorvaneTrion/modules/amps/amp_08.h"
+#include "CorvaneTrion/modules/amps/amp_09.h"
+#include "CorvaneTrion/modules/amps/amp_10.h"
+#include "CorvaneTrion/modules/amps/tolvikHexanplusPreset.h"
+#include "CorvaneTrion/modules/amps/tolvikTiercePreset.h"
+#include "CorvaneTrion/modules/preamps/tolvikFernholdPreset.h"
+#include "CorvaneTrion/modules/preamps/tolvikHexanPreset.h"
+#include "CorvaneTrion/modules/preamps/tolvikJorxPreset.h"
+#include "CorvaneTrion/modules/preamps/tolvikRostanPreset.h"
+#include "tests/CorvaneTrion/modules/amps/triodeStages.h"
+#include "tests/support/qvxBothEngines.h"
+
+using namespace triodeStages;
+
+namespace {
+
+#define AT(record, field) offsetof(record, field)
+
+// Stages left out, whose bypass ratio is more than the stage alone: amp_01's
+// preamp triodes, amp_06's parallel input pair, amp_09's mixed channels and
+// tremolo, amp_10's second triode inside the diode feedback loop; amp_07's
+// clean-mode triodes, which its default mode does not run; and the near-unity
+// followers (the Fernhold's V3B, the Rostan's driver), too small to tell.
+
+const std::vector<Row>& genericRows()
+{
+    static const std::vector<Row> rows = {
+        {"amp_03", "input stage", AT(amp_03Preset, inputStageTube)},
+        {"amp_03", "triode 1", AT(amp_03Preset, triodeTube1)},
+        {"amp_03", "triode 2", AT(amp_03Preset, triodeTube2)},
+        {"amp_04", "input stage", AT(amp_04Preset, inputStage)},
+        {"amp_04", "triode 1", AT(amp_04Preset, triode1)},
+        {"amp_04", "triode 2", AT(amp_04Preset, triode2)},
+        {"amp_05", "input stage", AT(amp_05Preset, inputStage)},
+        {"amp_05", "triode 1", AT(amp_05Preset, triode1)},
+        {"amp_05", "triode 2", AT(amp_05Preset, triode2)},
+        {"amp_05", "triode 3", AT(amp_05Preset, triode3)},
+        {"amp_06", "triode", AT(amp_06Preset, triodeTube)},
+        {"amp_07", "V1A", AT(amp_07Preset, inputV1A)},
+        {"amp_07", "V2A", AT(amp_07Preset, triodeV2A)},
+        {"amp_07", "V2B", AT(amp_07Preset, triodeV2B)},
+        {"amp_07", "V3A", AT(amp_07Preset, triodeV3A)},
+        {"amp_08", "bass input", AT(amp_08Preset, tubeBassInput), {{4, true, 0}}},
+        {"amp_08", "bass second", AT(amp_08Preset, tubeBassSecond), {{4, true, 0}}},
+        {"amp_08", "guitar input", AT(amp_08Preset, tubeGuitarInput)},
+        {"amp_08", "guitar second", AT(amp_08Preset, tubeGuitarSecond)},
+        {"amp_10", "triode 1", AT(amp_10Preset, triode1)},
+        {"amp_10", "triode 3", AT(amp_10Preset, triode3)},
+    };
+    return rows;
+}
+
+const std::vector<Row>& tolvikRows()
+{
+    static const std::vector<Row> rows = {
+        {"amp_tolvikFernhold", "V1A", AT(tolvikFernholdPreset, tubeStage[0])},
+        {"amp_tolvikFernhold", "V1B no cap", AT(tolvikFernholdPreset, tubeStage[1])},
+        {"amp_tolvikFernhold", "V1B cap", AT(tolvikFernholdPreset, tubeStage[2]), {{4, true, 0}, {21, true, 1}}},
+        {"amp_tolvikFernhold", "V2A", AT(tolvikFernholdPreset, tubeStage[3]), {{4, true, 0}}},
+        {"amp_tolvikFernhold", "V2B", AT(tolvikFernholdPreset, tubeStage[4]), {{4, true, 0}}},
+        {"amp_tolvikFernhold", "V3A", AT(tolvikFernholdPreset, tubeStage[5]), {{4, true, 0}}},
+        {"amp_tolvikRostan", "V1A", AT(tolvikRostanPreset, stageV1A)},
+        {"amp_tolvikRostan", "V1B", AT(tolvikRostanPreset, stageV1B)},
+        {"amp_tolvikRostan", "V2A", AT(tolvikRostanPreset, stageV2A), {{4, true, 0}}},
+        {"amp_tolvikRostan", "V2B", AT(tolvikRostanPreset, stageV2B), {{4, true, 0}}},
+        {"amp_tolvikRostan", "V3A", AT(tolvikRostanPreset, stageV3A)},
+        {"amp_tolvikJorx", "V1A", AT(tolvikJorxPreset, tubeV1A)},
+        {"amp_tolvikJorx", "V1B", AT(tolvikJorxPreset, tubeV1B)},
+        {"amp_tolvikJorx", "V2A", AT(tolvikJorxPreset, tubeV2A)},
+        {"amp_tolvikJorx", "V2B", AT(tolvikJorxPreset, tubeV2B)},
+        {"amp_tolvikJorx", "V3A", AT(tolvikJorxPreset, tubeV3A)},
+        {"amp_tolvikJorx", "V3B", AT(tolvikJorxPreset, tubeV3B)},
+        {"amp_tolvikHexan", "tube 1", AT(tolvikHexanPreset, tube1)},
+        {"amp_tolvikHexan", "tube 2", AT(tolvikHexanPreset, tube2)},
+        {"amp_tolvikHexan", "tube 3", AT(tolvikHexanPreset, tube3), {{180, true, 1}}},
+        {"amp_tolvikHexan", "tube 4", AT(tolvikHexanPreset, tube4)},
+        {"amp_tolvikHexan", "tube 5", AT(tolvikHexanPreset, tube5)},
+        {"amp_tolvikHexan", "tube 6", AT(tolvikHexanPreset, tube6)},
+        {"amp_tolvikHexan", "tube 7", AT(tolvikHexanPreset, tube7)},
+        {"amp_tolvikHexan", "tube 8", AT(tolvikHexanPreset, tube8)},
+        {"amp_tolvikHexanplus", "V1A", AT(tolvikHexanplusPreset, tubeV1A)},
+        {"amp_tolvikHexanplus", "V1B", AT(tolvikHexanplusPreset, tubeV1B)},
+        {"amp_tolvikHexanplus", "V2A", AT(tolvikHexanplusPreset, tubeV2A)},
+        {"amp_tolvikHexanplus", "V2B", AT(tolvikHexanplusPreset, tubeV2B)},
+        {"amp_tolvikHexanplus", "V5B", AT(tolvikHexanplusPreset, tubeV5B)},
+        {"amp_tolvikHexanplus", "V5A", AT(tolvikHexanplusPreset, tubeV5A)},
+        {"amp_tolvikHexanplus", "rhythm triode", AT(tolvikHexanplusPreset, tubeRhythmTriode), {{180, true, 1}}},
+        {"amp_tolvikHexanplus", "V6B", AT(tolvikHexanplusPreset, tubeV6B), {{180, true, 1}}},
+        {"amp_tolvikHexanplus", "V3A", AT(tolvikHexanplusPreset, tubeV3A)},
+        {"amp_tolvikTierce", "V1A", AT(tolvikTiercePreset, stageV1A)},
+        {"amp_tolvikTierce", "V1B", AT(tolvikTiercePreset, stageV1B)},
+        {"amp_tolvikTierce", "V2A", AT(tolvikTiercePreset, stageV2A)},
+        {"amp_tolvikTierce", "V2B", AT(tolvikTiercePreset, stageV2B)},
+        {"amp_tolvikTierce", "V3A", AT(tolvikTiercePreset, stageV3A)},
+        {"amp_tolvikTierce", "V3B", AT(tolvikTiercePreset, stageV3B)},
+    };
+    return rows;
+}
+
+template <typename E>
+class AmpTriodes : public ::testing::Test {
+protected:
+    using T = typename E::Sample;
+    static constexpr int Q = E::kQ;
+    AmpTriodes() { bench.setRate(48000.0f); }
+    qvxModuleHarness::Bench<T, Q> bench;
+};
+TYPED_TEST_SUITE(AmpTriodes, Engines);
+
+}  // namespace
+
+TYPED_TEST(AmpTriodes, FirstGenericTriodesCarryTheirStageResponse)
+{
+    expectStageResponses(this->bench, genericRows(), {"amp_03", "amp_04", "amp_05", "amp_06"});
+}
+
+TYPED_TEST(AmpTriodes, LaterGenericTriodesCarryTheirStageResponse)
+{
+    expectStageResponses(this->bench, genericRows(), {"amp_07", "amp_08", "amp_10"});
+}
+
+TYPED_TEST(AmpTriodes, FernholdAndRostanTriodesCarryTheirStageResponse)
+{
+    expectStageResponses(this->bench, tolvikRows(), {"amp_tolvikFernhold", "amp_tolvikRostan"});
+}
+
+TYPED_TEST(AmpTriodes, JorxAndHexanTriodesCarryTheirStageResponse)
+{
+    expectStageResponses(this->bench, tolvikRows(), {"amp_tolvikJorx", "amp_tolvikHexan"});
+}
+
+TYPED_TEST(AmpTriodes, HexanplusAndTierceTriodesCarryTheirStageResponse)
+{
+    expectStageResponses(this->bench, tolvikRows(), {"amp_tolvikHexanplus", "amp_tolvikTierce"});
+}
