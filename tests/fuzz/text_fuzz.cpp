@@ -4,11 +4,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <unistd.h>
 
 #include "devtools/qvxProbeFile.h"
+#include "primitives/qvxBase/qvxAppPaths.h"
+#include "primitives/qvxMessage/qvxPathReports.h"
+#include "primitives/qvxVSThost/qvxVstPluginList.h"
 #include "rtas_shell/CorvaneRtasShell.h"
 #include "tests/fuzz/fuzzCheck.h"
 
@@ -63,8 +67,86 @@ void qvxFuzzProbeFile(const uint8_t* data, size_t size)
     }
 }
 
+namespace {
+
+std::string& pluginFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
+// A data folder of the process's own, named by a registry file of its own,
+// removed when the process ends.
+bool pluginDataFolder()
+{
+    static const bool ready = [] {
+        char dir[] = "/tmp/qvxpluginsXXXXXX";
+        if (!mkdtemp(dir))
+            return false;
+        pluginFolder() = dir;
+        std::atexit([] { std::filesystem::remove_all(pluginFolder()); });
+        const std::string registry = std::string(dir) + "/registry.ini";
+        if (FILE* f = std::fopen(registry.c_str(), "w")) {
+            std::fprintf(f, "[SOFTWARE\\Tolvik Electronics\\Corvane Trion]\nInstallationDir=%s\n", dir);
+            std::fclose(f);
+        }
+        setenv("QVX_REGISTRY", registry.c_str(), 1);
+        qvxGetInstallationDir("Corvane Trion", "Tolvik Electronics");
+        qvxGetDataPath("");
+        return !qvxVstPluginList::listFile().empty();
+    }();
+    return ready;
+}
+
+void writeFile(const std::string& name, const std::string& text)
+{
+    if (FILE* f = std::fopen(name.c_str(), "wb")) {
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+}
+
+}  // namespace
+
+void qvxFuzzPluginList(const uint8_t* data, size_t size)
+{
+    if (!pluginDataFolder())
+        return;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const size_t nul = text.find('\0');
+    writeFile(qvxVstPluginList::listFile(), text.substr(0, nul));
+    writeFile(qvxVstPluginList::pathsFile(), nul == std::string::npos ? std::string() : text.substr(nul + 1));
+
+    qvxVstPluginList list;
+    list.loadPaths();
+    FUZZ_CHECK(list.m_paths.size() <= size_t(qvxVstPluginList::kMaxStoredPaths) || nul == std::string::npos);
+    list.loadPluginList(false);
+    // Every record takes a line of its own at least.
+    FUZZ_CHECK(list.m_plugins.size() <= text.size() / 4 + 1);
+
+    // What was read is written and read back the same.
+    const std::vector<VSTpluginInfo> read = list.m_plugins;
+    const int32_t sum = list.m_crc;
+    if (!list.savePluginList())
+        return;
+    list.loadPluginList(false);
+    FUZZ_CHECK(list.m_crc == sum);
+    FUZZ_CHECK(list.m_plugins.size() == read.size());
+    for (size_t i = 0; i < read.size(); ++i) {
+        FUZZ_CHECK(list.m_plugins[i].id == read[i].id);
+        FUZZ_CHECK(list.m_plugins[i].enabled == read[i].enabled);
+    }
+}
+
 std::vector<std::string> qvxFuzzTextSeeds(const std::string& which)
 {
+    if (which == "plugins")
+        return {std::string("Version = 2\n0_id = 1903196018\n0_name = Delay Compensator\n0_path = /usr/lib/vst/a.so\n"
+                            "0_enabled = yes\n1_id = 4294967295\n1_name = b\n1_path = /x/b.so\n1_enabled = no\n"
+                            "CRC = -918\n") +
+                    '\0' + "[Paths]\n0 = /usr/lib/vst\n1 = /home/a/.vst\n",
+                "0_id=12abc\r\n0_name=\r\n2_id=3\nCRC=99999999999\n"};
+
     if (which == "settings")
         return {"ManufacturerID=1416588406\r\nProductID=1131827828\r\nTypeMono=tkRT\nTypeStereo=tkRU\n\rkey=value=more",
                 "a = 12abc\nb=\n=c\n"};

@@ -44,6 +44,15 @@ TEST(TextFuzzReplay, ShellSettings)
     feed(&qvxFuzzShellSettings, Bytes(5000, '='));
 }
 
+TEST(TextFuzzReplay, PluginList)
+{
+    for (const Bytes& seed : qvxFuzzTextSeeds("plugins"))
+        damage(&qvxFuzzPluginList, seed);
+    feed(&qvxFuzzPluginList, "");
+    feed(&qvxFuzzPluginList, Bytes(3000, '\n'));
+    feed(&qvxFuzzPluginList, Bytes(3000, '='));
+}
+
 TEST(TextFuzzReplay, ProbeFiles)
 {
     for (const Bytes& seed : qvxFuzzTextSeeds("probe"))
