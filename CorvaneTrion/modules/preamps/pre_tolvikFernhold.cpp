@@ -189,25 +189,17 @@ void pre_tolvikFernhold<T, Q>::setReverbAmount()
 template <typename T, int Q>
 void pre_tolvikFernhold<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool)
 {
-    // While blocks are skipped (a prepare) the setter clears in place; so
-    // it does on the audio thread (a host's automation), where a spring
-    // made here would read a file and allocate.
-    if (id != ID_REVERB || this->m_pEngine->getSkipCounter() > 0 ||
-        qvxCurrentThreadId() == this->m_pEngine->getCriticalThreadId())
+    if (id != ID_REVERB)
         return;
-    qvxcFFTConvolverParams stored;
-    int order = 0;
-    float rate = 0.0f;
-    {
-        qvxEngineLock lock(this->m_pEngine);
-        if (!m_pReverb || !m_bSpringHeard || qvxSanitizedFloat(f / 10.0f) > 0.02f)
-            return;
-        stored = this->m_state.reverb;
-        order = m_pReverb->m_order;
-        rate = this->getSampleRate();
-    }
-    stored.mix = f / 10.0f;
-    m_springStage.derive(order, stored, rate, m_springNameInReverbs);
+    m_springStage.deriveForAmount(this->m_pEngine, f / 10.0f, m_springNameInReverbs,
+                                  [&](int& order, qvxcFFTConvolverParams& stored, float& rate) {
+                                      if (!m_pReverb || !m_bSpringHeard)
+                                          return false;
+                                      stored = this->m_state.reverb;
+                                      order = m_pReverb->m_order;
+                                      rate = this->getSampleRate();
+                                      return true;
+                                  });
 }
 
 template <typename T, int Q>

@@ -204,25 +204,17 @@ float pre_tolvikRostan<T, Q>::springRate()
 template <typename T, int Q>
 void pre_tolvikRostan<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool)
 {
-    // While blocks are skipped (a prepare) the setter clears in place; so
-    // it does on the audio thread (a host's automation), where a spring
-    // made here would read a file and allocate.
-    if (id != ID_REVERB || this->m_pEngine->getSkipCounter() > 0 ||
-        qvxCurrentThreadId() == this->m_pEngine->getCriticalThreadId())
+    if (id != ID_REVERB)
         return;
-    qvxcFFTConvolverParams stored;
-    int order = 0;
-    float rate = 0.0f;
-    {
-        qvxEngineLock lock(this->m_pEngine);
-        if (!m_spring || !m_bSpringHeard || qvxSanitizedFloat(f / 10.0f) > 0.02f)
-            return;
-        stored = this->m_state.springReverb;
-        order = m_spring->m_order;
-        rate = springRate();
-    }
-    stored.mix = f / 10.0f;
-    m_springStage.derive(order, stored, rate, m_springNameInReverbs);
+    m_springStage.deriveForAmount(this->m_pEngine, f / 10.0f, m_springNameInReverbs,
+                                  [&](int& order, qvxcFFTConvolverParams& stored, float& rate) {
+                                      if (!m_spring || !m_bSpringHeard)
+                                          return false;
+                                      stored = this->m_state.springReverb;
+                                      order = m_spring->m_order;
+                                      rate = springRate();
+                                      return true;
+                                  });
 }
 
 // ---------------------------------------------------------------- preparation

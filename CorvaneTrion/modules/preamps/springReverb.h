@@ -8,7 +8,10 @@
 #include <new>
 #include <utility>
 
+#include "platform/qvxThread.h"
+#include "primitives/qvxAudioPlugin/qvxEngineLock.h"
 #include "primitives/qvxBase/qvxAppPaths.h"
+#include "primitives/qvxBase/qvxSampleUtil.h"
 #include "primitives/qvxConvolver/Xi_fftconv.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxModeling/qvxcConvolverOrder.h"
@@ -46,10 +49,7 @@ void prepareSpringReverb(Xi_fftconv<T, Q>*& spring, const qvxcFFTConvolverParams
 // switches the spring off. The playing spring then holds sound, and clearing
 // every partition's history of it takes far longer than a block may wait for
 // the lock; the setter trades it for this one instead, and the old one waits
-// here until the next derivation frees it, off the lock. A fresh spring is
-// cleaner than a cleared one: the convolver's clear keeps its half-rate
-// stage's filter histories, which gave back a little of the earlier sound
-// (up to about -55 dB) once switched on again.
+// here until the next derivation frees it, off the lock.
 template <typename T, int Q>
 class springStage {
 public:
@@ -79,6 +79,31 @@ public:
         m_for = stored;
         m_rate = rate;
         m_bStaged = true;
+    }
+
+    // The off-lock step of the setter of the spring's amount: a spring that
+    // has sounded and is switched off (mix at most 0.02) gets a clean one
+    // staged. read, under the engine lock, gives the playing spring's order,
+    // the stored record and the rate, or false when there is nothing to
+    // trade. While blocks are skipped (a prepare) the setter clears in place;
+    // so it does on the audio thread (a host's automation), where a spring
+    // made here would read a file and allocate.
+    template <typename Engine, typename Read>
+    void deriveForAmount(Engine* engine, float mix, bool nameInReverbs, Read read)
+    {
+        if (engine->getSkipCounter() > 0 || qvxCurrentThreadId() == engine->getCriticalThreadId() ||
+            qvxSanitizedFloat(mix) > 0.02f)
+            return;
+        qvxcFFTConvolverParams stored;
+        int order = 0;
+        float rate = 0.0f;
+        {
+            qvxEngineLock lock(engine);
+            if (!read(order, stored, rate))
+                return;
+        }
+        stored.mix = mix;
+        derive(order, stored, rate, nameInReverbs);
     }
 
     // Engine lock held, on the deriving thread: trades spring for the staged
