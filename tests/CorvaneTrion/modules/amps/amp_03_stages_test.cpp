@@ -19,13 +19,6 @@ namespace {
 
 constexpr double kTones[] = {80, 200, 500, 1200, 3000, 7000};
 
-// A control change as the test applies it to a prepared module.
-struct Setting {
-    int32_t id;
-    bool isSwitch;
-    float value;
-};
-
 template <typename E>
 class Amp03Stages : public ::testing::Test {
 protected:
@@ -48,19 +41,11 @@ protected:
             EXPECT_EQ(bench.load(*m, im.bytes), 1);
             bench.prepare(*m);
         }
-        for (const Setting& s : settings) {
-            if (s.isSwitch)
-                EXPECT_TRUE(bench.setBool(*m, s.id, s.value != 0));
-            else
-                EXPECT_TRUE(bench.setFloat(*m, s.id, s.value));
-        }
+        EXPECT_TRUE(applySettings(bench, *m, settings));
         const double fs = bench.internalRate();
         const std::vector<double> x = tones({80, 200, 500, 1200, 3000, 7000}, amplitude, fs, 1.6);
         const std::vector<double> y = bench.render(*m, x, 256);
-        std::vector<Complex> out;
-        for (double f : kTones)
-            out.push_back(toneAt(y, f, fs));
-        return out;
+        return tonesAt(y, kTones, fs);
     }
 
     // Measured ratio `changed / base` against `expected` at each tone.

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <initializer_list>
 #include <vector>
 
@@ -232,6 +233,34 @@ inline Complex toneAt(const std::vector<double>& y, double f, double fs)
     return sum * (2.0 / double(n));
 }
 
+// toneAt for each of the frequencies.
+template <typename Freqs>
+std::vector<Complex> tonesAt(const std::vector<double>& y, const Freqs& freqs, double fs)
+{
+    std::vector<Complex> out;
+    for (double f : freqs)
+        out.push_back(toneAt(y, f, fs));
+    return out;
+}
+
 inline double dB(double ratio) { return 20 * std::log10(ratio); }
+
+// A control change applied after preparation (switches and knobs).
+struct Setting {
+    int32_t id;
+    bool isSwitch;
+    float value;
+};
+
+// Applies the settings to a prepared module of the bench; true when the
+// module took every one.
+template <typename Bench, typename Module, typename Settings>
+bool applySettings(Bench& bench, Module& m, const Settings& settings)
+{
+    bool taken = true;
+    for (const Setting& s : settings)
+        taken &= s.isSwitch ? bench.setBool(m, s.id, s.value != 0) : bench.setFloat(m, s.id, s.value);
+    return taken;
+}
 
 }  // namespace stageResponses

@@ -28,13 +28,6 @@ using qvxModuleHarness::Image;
 
 inline constexpr double kTones[] = {100, 300, 700, 1500, 3100};
 
-// A control change applied after preparation (switches and knobs).
-struct Setting {
-    int32_t id;
-    bool isSwitch;
-    float value;
-};
-
 // One triode of one kind: where its record lies in the stored record, the
 // settings that route the signal through it, and a per-tone amplitude small
 // enough to keep every stage linear with the stage in and out.
@@ -57,10 +50,7 @@ std::vector<Complex> toneResponse(F step, double amplitude, double fs)
     std::vector<double> x = tones({100, 300, 700, 1500, 3100}, amplitude, fs, 1.3);
     for (double& v : x)
         v = step(v);
-    std::vector<Complex> out;
-    for (double f : kTones)
-        out.push_back(toneAt(x, f, fs));
-    return out;
+    return tonesAt(x, kTones, fs);
 }
 
 template <typename T, int Q>
@@ -82,21 +72,13 @@ public:
         im.putInt(row.record + kDisabled, bypassed ? QVX_SWITCH_ON : 0);
         EXPECT_EQ(m_bench.load(*m, im.bytes), 1);
         m_bench.prepare(*m);
-        for (const Setting& s : row.settings) {
-            if (s.isSwitch)
-                m_bench.setBool(*m, s.id, s.value != 0);
-            else
-                m_bench.setFloat(*m, s.id, s.value);
-        }
+        applySettings(m_bench, *m, row.settings);
         if (prepared)
             *prepared = m_bench.record(*m);
         const double fs = m_bench.internalRate();
         std::vector<double> y =
             m_bench.render(*m, tones({100, 300, 700, 1500, 3100}, row.amplitude, fs, 1.3), 256);
-        std::vector<Complex> out;
-        for (double f : kTones)
-            out.push_back(toneAt(y, f, fs));
-        return out;
+        return tonesAt(y, kTones, fs);
     }
 
     // The test's own stage from the tube record inside `prepared`, bypassed

@@ -130,10 +130,7 @@ protected:
         const double fs = bench.internalRate();
         const std::vector<double> y =
             bench.render(*m, tones({50, 120, 300, 700, 1600, 3300, 6100, 9100}, 0.002, fs, 1.2), 256);
-        std::vector<Complex> out;
-        for (double f : kTones)
-            out.push_back(toneAt(y, f, fs));
-        return out;
+        return tonesAt(y, kTones, fs);
     }
 
     Bench<T, Q> bench;

@@ -76,10 +76,7 @@ protected:
         const double fs = bench.internalRate();
         const std::vector<double> y =
             bench.render(*m, tones({70, 180, 420, 900, 2100, 4700, 9500}, amplitude, fs, 1.3), 256);
-        std::vector<Complex> out;
-        for (double f : kTones)
-            out.push_back(toneAt(y, f, fs));
-        return out;
+        return tonesAt(y, kTones, fs);
     }
 
     void expectRatio(const std::vector<Complex>& changed, const std::vector<Complex>& base,

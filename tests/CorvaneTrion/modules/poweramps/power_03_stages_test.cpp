@@ -39,10 +39,7 @@ protected:
         EXPECT_TRUE(bench.setFloat(*m, 247, presence));
         const double fs = bench.internalRate();
         const std::vector<double> y = bench.render(*m, tones({80, 300, 1000, 2500, 5000, 9000}, 1e-4, fs, 1.6), 256);
-        std::vector<Complex> out;
-        for (double f : kTones)
-            out.push_back(toneAt(y, f, fs));
-        return out;
+        return tonesAt(y, kTones, fs);
     }
 
     Bench<T, Q> bench;

@@ -20,12 +20,6 @@ namespace {
 
 constexpr double kTones[] = {80, 200, 500, 1200, 3000, 7000};
 
-struct Setting {
-    int32_t id;
-    bool isSwitch;
-    float value;
-};
-
 template <typename E>
 class FernholdStages : public ::testing::Test {
 protected:
@@ -38,18 +32,10 @@ protected:
         auto m = bench.create("pre_tolvikFernhold");
         EXPECT_TRUE(m);
         bench.prepare(*m);
-        for (const Setting& s : settings) {
-            if (s.isSwitch)
-                EXPECT_TRUE(bench.setBool(*m, s.id, s.value != 0));
-            else
-                EXPECT_TRUE(bench.setFloat(*m, s.id, s.value));
-        }
+        EXPECT_TRUE(applySettings(bench, *m, settings));
         const double fs = bench.internalRate();
         const std::vector<double> y = bench.render(*m, tones({80, 200, 500, 1200, 3000, 7000}, 1e-3, fs, 1.6), 256);
-        std::vector<Complex> out;
-        for (double f : kTones)
-            out.push_back(toneAt(y, f, fs));
-        return out;
+        return tonesAt(y, kTones, fs);
     }
 
     void expectRatio(const std::vector<Complex>& changed, const std::vector<Complex>& base,

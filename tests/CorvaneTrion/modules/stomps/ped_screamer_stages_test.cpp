@@ -35,10 +35,7 @@ protected:
             EXPECT_TRUE(bench.setFloat(*m, id, value));
         const double fs = bench.internalRate();
         const std::vector<double> y = bench.render(*m, tones({60, 150, 450, 1100, 3200, 8000}, kAmplitude, fs, 1.3), 256);
-        std::vector<Complex> out;
-        for (double f : kTones)
-            out.push_back(toneAt(y, f, fs));
-        return out;
+        return tonesAt(y, kTones, fs);
     }
 
     void expectRatio(const std::vector<Complex>& changed, const std::vector<Complex>& base,
