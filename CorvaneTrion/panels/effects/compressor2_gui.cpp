@@ -14,7 +14,12 @@ wxEND_EVENT_TABLE()
 
 bool compressor2_gui::OnCreatePanelAndControls()
 {
-    const bool loaded = loadFace("IDS_COMPRESSOR2_GUI");
+    return createKnobs("IDS_COMPRESSOR2_GUI");
+}
+
+bool compressor2_gui::createKnobs(const char* face)
+{
+    const bool loaded = loadFace(face);
     m_pCompression = lookUp<qvxControl>("IDS_COMPRESSION");
     m_pThreshold = lookUp<qvxControl>("IDS_THRESHOLD");
     m_pAttack = lookUp<qvxControl>("IDS_ATTACK");

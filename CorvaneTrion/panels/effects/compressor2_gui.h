@@ -13,7 +13,7 @@ public:
     static constexpr float kMeterDivisor = 24.0f;
 
     compressor2_gui(wxWindow* parent, Xi_miscCoreAccess* module, Xi_miscNativeAccess* engine, const wxPoint& position)
-        : qvxGainMeterPanel(parent, module, engine, position, kMeterDivisor)
+        : compressor2_gui(parent, module, engine, position, kMeterDivisor)
     {
     }
 
@@ -26,6 +26,16 @@ public:
     void OnKnobAttack(wxScrollEvent& event);
     void OnKnobRelease(wxScrollEvent& event);
     void OnKnobVolume(wxScrollEvent& event);
+
+protected:
+    // For the tube compressor, whose panel adds to these knobs.
+    compressor2_gui(wxWindow* parent, Xi_miscCoreAccess* module, Xi_miscNativeAccess* engine, const wxPoint& position,
+                    float meterDivisor)
+        : qvxGainMeterPanel(parent, module, engine, position, meterDivisor)
+    {
+    }
+    // Loads the face and finds the five knobs and the meter.
+    bool createKnobs(const char* face);
 
 private:
     qvxControl* m_pCompression = nullptr;

@@ -3,20 +3,18 @@
 // chain; its gain-reduction meter is full at a reading of 48.
 #pragma once
 
-#include "CorvaneTrion/panels/effects/qvxGainMeterPanel.h"
+#include "CorvaneTrion/panels/effects/compressor2_gui.h"
 
-class qvxControl;
 class qvxPushButton;
 class wxCommandEvent;
-class wxScrollEvent;
 
-class compressor_tube_gui : public qvxGainMeterPanel {
+class compressor_tube_gui : public compressor2_gui {
 public:
     static constexpr float kMeterDivisor = 48.0f;
 
     compressor_tube_gui(wxWindow* parent, Xi_miscCoreAccess* module, Xi_miscNativeAccess* engine,
                         const wxPoint& position)
-        : qvxGainMeterPanel(parent, module, engine, position, kMeterDivisor)
+        : compressor2_gui(parent, module, engine, position, kMeterDivisor)
     {
     }
 
@@ -24,21 +22,11 @@ public:
     bool OnCreatePanelAndControls() override;
     void OnReflectPresetOnGUI() override;
 
-    void OnKnobCompression(wxScrollEvent& event);
-    void OnKnobThreshold(wxScrollEvent& event);
-    void OnKnobAttack(wxScrollEvent& event);
-    void OnKnobRelease(wxScrollEvent& event);
-    void OnKnobVolume(wxScrollEvent& event);
     void OnKnobSaturation(wxScrollEvent& event);
     // An on/off switch: sends the state the button took, and presses nothing.
     void OnButtonBasscut(wxCommandEvent& event);
 
 private:
-    qvxControl* m_pCompression = nullptr;
-    qvxControl* m_pThreshold = nullptr;
-    qvxControl* m_pAttack = nullptr;
-    qvxControl* m_pRelease = nullptr;
-    qvxControl* m_pVolume = nullptr;
     qvxControl* m_pSaturation = nullptr;
     qvxPushButton* m_pBasscut = nullptr;   // sticky in the skin: it holds its state
 
