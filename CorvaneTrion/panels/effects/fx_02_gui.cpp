@@ -40,14 +40,6 @@ void fx_02_gui::OnReflectPresetOnGUI()
     showFloat(m_pEchoAmount, 72, value);
 }
 
-void fx_02_gui::openCharacter(int n)
-{
-    // The page edits the module's filter record in place; the panel sends
-    // nothing and reads nothing back.
-    if (m_pModuleCore && !isModuleGone())
-        qvxOpenTweakPage(m_pModuleCore, QVX_PAGE_GENFILTER + (n - 1), wxString::Format("Character %d", n));
-}
-
 void fx_02_gui::OnKnobLength(wxScrollEvent&)
 {
     sendKnob(m_pLength, 24);
@@ -80,15 +72,15 @@ void fx_02_gui::OnKnobEchoAmount(wxScrollEvent&)
 
 void fx_02_gui::OnButtonChar1(wxCommandEvent&)
 {
-    openCharacter(1);
+    openCharacterPage(1);
 }
 
 void fx_02_gui::OnButtonChar2(wxCommandEvent&)
 {
-    openCharacter(2);
+    openCharacterPage(2);
 }
 
 void fx_02_gui::OnButtonChar3(wxCommandEvent&)
 {
-    openCharacter(3);
+    openCharacterPage(3);
 }

@@ -37,14 +37,6 @@ void reverb_2_gui::OnReflectPresetOnGUI()
     showFloat(m_pDamping, 168, value);
 }
 
-void reverb_2_gui::openCharacter(int n)
-{
-    // The page edits the module's filter record in place; the panel sends
-    // nothing and reads nothing back.
-    if (m_pModuleCore && !isModuleGone())
-        qvxOpenTweakPage(m_pModuleCore, QVX_PAGE_GENFILTER + (n - 1), wxString::Format("Character %d", n));
-}
-
 void reverb_2_gui::OnKnobLength(wxScrollEvent&)
 {
     sendKnob(m_pLength, 24);
@@ -72,15 +64,15 @@ void reverb_2_gui::OnKnobDamping(wxScrollEvent&)
 
 void reverb_2_gui::OnButtonChar1(wxCommandEvent&)
 {
-    openCharacter(1);
+    openCharacterPage(1);
 }
 
 void reverb_2_gui::OnButtonChar2(wxCommandEvent&)
 {
-    openCharacter(2);
+    openCharacterPage(2);
 }
 
 void reverb_2_gui::OnButtonChar3(wxCommandEvent&)
 {
-    openCharacter(3);
+    openCharacterPage(3);
 }

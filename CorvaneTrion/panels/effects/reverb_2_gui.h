@@ -28,9 +28,6 @@ public:
     void OnButtonChar3(wxCommandEvent& event);
 
 private:
-    // Opens the page of character filter n (1..3) over the panel, modally.
-    void openCharacter(int n);
-
     qvxControl* m_pLength = nullptr;
     qvxControl* m_pWet = nullptr;
     qvxControl* m_pPredelay = nullptr;

@@ -175,6 +175,12 @@ qvxTweakPageOpener g_tweakPageOpener = nullptr;
 wxString g_tweakPageCaption;   // of the call in progress; GUI thread only
 }
 
+void qvxPanelFrame::openCharacterPage(int n)
+{
+    if (m_pModuleCore && !isModuleGone())
+        qvxOpenTweakPage(m_pModuleCore, QVX_PAGE_GENFILTER + (n - 1), wxString::Format("Character %d", n));
+}
+
 void qvxOpenTweakPage(Xi_miscCoreAccess* module, int32_t page, const wxString& caption)
 {
     // A page runs modally: a nested call (a button on the page) names its own

@@ -92,6 +92,11 @@ protected:
     static void enableIf(wxWindow* w, bool on);
     static void enableAll(std::initializer_list<wxWindow*> windows, bool on);
 
+    // Opens the page of the module's character filter n (1..3) over the
+    // panel, modally. The page edits the module's filter record in place;
+    // the panel sends nothing and reads nothing back.
+    void openCharacterPage(int n);
+
 private:
     wxWindow* findControl(const char* xrcId);
     void reportMissing(const char* xrcId, wxWindow* found, const wxString& kind);
