@@ -56,7 +56,7 @@
 #include "primitives/qvxHost/qvxFormatWrapper.h"
 #include "primitives/qvxMessage/qvxMessage.h"
 #include "primitives/qvxMessage/qvxPathReports.h"
-#include "primitives/qvxModeling/qvxNonFinite.h"
+#include "primitives/qvxModeling/filters/qvxNonFinite.h"
 #include "primitives/qvxPrograms/qvxProgramChunk.h"
 #include "primitives/qvxmmFileHandling/qvxmmFileHandling.h"
 

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "primitives/qvxModeling/qvxcAutoLut.h"
-#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/filters/qvxcAutoLut.h"
+#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
 
 namespace {
 

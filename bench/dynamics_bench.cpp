@@ -7,10 +7,10 @@
 #include <cmath>
 #include <vector>
 
-#include "primitives/qvxModeling/qvxCompressorRMS.h"
-#include "primitives/qvxModeling/qvxcDiode.h"
-#include "primitives/qvxModeling/qvxcDiodeGate.h"
-#include "primitives/qvxModeling/qvxcSimpleCompressor.h"
+#include "primitives/qvxModeling/circuit/qvxcDiode.h"
+#include "primitives/qvxModeling/dynamics/qvxCompressorRMS.h"
+#include "primitives/qvxModeling/dynamics/qvxcDiodeGate.h"
+#include "primitives/qvxModeling/dynamics/qvxcSimpleCompressor.h"
 
 namespace
 {

@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "primitives/qvxModeling/qvxcPhaser.h"
-#include "primitives/qvxModeling/qvxcReverbchannel.h"
-#include "primitives/qvxModeling/qvxcTremolo.h"
-#include "primitives/qvxModeling/qvxcVibrato.h"
+#include "primitives/qvxModeling/modulation/qvxcPhaser.h"
+#include "primitives/qvxModeling/modulation/qvxcReverbchannel.h"
+#include "primitives/qvxModeling/modulation/qvxcTremolo.h"
+#include "primitives/qvxModeling/modulation/qvxcVibrato.h"
 
 namespace {
 

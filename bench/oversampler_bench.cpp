@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "primitives/qvxModeling/qvxcOversampler.h"
+#include "primitives/qvxModeling/resampling/qvxcOversampler.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include "primitives/qvxModeling/qvxcTube3.h"
+#include "primitives/qvxModeling/circuit/qvxcTube3.h"
 
 namespace {
 

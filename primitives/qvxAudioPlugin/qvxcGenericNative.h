@@ -35,9 +35,9 @@
 #include "primitives/qvxAudioPlugin/qvxEngineLock.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
-#include "primitives/qvxModeling/qvxcOversampler.h"
 #include "primitives/qvxBase/qvxSampleUtil.h"
 #include "primitives/qvxBase/qvxcSampleBuffer.h"
+#include "primitives/qvxModeling/resampling/qvxcOversampler.h"
 
 class qvxHostHooks;
 class qvxMidiLearner;

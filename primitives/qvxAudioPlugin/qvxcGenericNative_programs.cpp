@@ -13,17 +13,17 @@
 #include <wx/utils.h>
 
 #include "platform/qvxThread.h"
-#include "primitives/qvxBase/qvxFile.h"
-#include "primitives/qvxFileSelector/qvxFileSelectorInterface.h"
 #include "primitives/qvxAudioPlugin/qvxGUISink.h"
-#include "primitives/qvxPrograms/qvxPresetManager.h"
-#include "primitives/qvxPrograms/qvxProgramChunk.h"
-#include "primitives/qvxBase/qvxSampleUtil.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
-#include "primitives/qvxModeling/qvxNonFinite.h"
+#include "primitives/qvxBase/qvxFile.h"
+#include "primitives/qvxBase/qvxSampleUtil.h"
+#include "primitives/qvxFileSelector/qvxFileSelectorInterface.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxMessage/qvxMessage.h"
+#include "primitives/qvxModeling/filters/qvxNonFinite.h"
+#include "primitives/qvxPrograms/qvxPresetManager.h"
+#include "primitives/qvxPrograms/qvxProgramChunk.h"
 
 namespace {
 

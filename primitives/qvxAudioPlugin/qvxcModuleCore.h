@@ -15,8 +15,8 @@
 #include <thread>
 
 #include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
-#include "primitives/qvxModeling/qvxcHalfbandPair.h"
 #include "primitives/qvxBase/qvxcSampleBuffer.h"
+#include "primitives/qvxModeling/resampling/qvxcHalfbandPair.h"
 
 template <typename T, int Q>
 class qvxcGenericNative;

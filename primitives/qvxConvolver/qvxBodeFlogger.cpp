@@ -1,4 +1,4 @@
-#include "primitives/qvxModeling/qvxBodeFlogger.h"
+#include "primitives/qvxModeling/measure/qvxBodeFlogger.h"
 
 #include "primitives/qvxConvolver/FFTReal.h"
 

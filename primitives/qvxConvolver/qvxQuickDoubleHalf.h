@@ -9,8 +9,8 @@
 // Per channel (0 or 1) and per call, upsample must receive the i and count of
 // the downsample call before it.
 
-#include "primitives/qvxModeling/qvxcHalfbandPair.h"
-#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
+#include "primitives/qvxModeling/resampling/qvxcHalfbandPair.h"
 
 template <typename T, int Q>
 class qvxQuickDoubleHalf

@@ -22,7 +22,7 @@
 
 #include "primitives/qvxBase/qvxcSampleBuffer.h"
 #include "primitives/qvxConvolver/qvxcFFTConvolver.h"
-#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
 
 #include <cstdint>
 #include <memory>

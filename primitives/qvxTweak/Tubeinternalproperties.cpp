@@ -1,7 +1,7 @@
 #include "primitives/qvxTweak/Tubeinternalproperties.h"
 
 #include "primitives/qvxControl/qvxControlReading.h"
-#include "primitives/qvxModeling/qvxcTubeParams.h"
+#include "primitives/qvxModeling/circuit/qvxcTubeParams.h"
 #include "primitives/qvxPrograms/qvxOptions.h"
 #include "primitives/qvxSlider/qvxSlider.h"
 #include "primitives/qvxTweak/qvxTweakSupport.h"

@@ -3,7 +3,7 @@
 #include "primitives/qvxControl/qvxControlReading.h"
 
 #include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxModeling/cabinetBox.h"
+#include "primitives/qvxModeling/cabinet/cabinetBox.h"
 #include "primitives/qvxSlider/qvxSlider.h"
 
 #include <wx/button.h>

@@ -2,7 +2,7 @@
 
 #include "primitives/qvxControl/qvxControlReading.h"
 
-#include "primitives/qvxModeling/miking.h"
+#include "primitives/qvxModeling/cabinet/miking.h"
 #include "primitives/qvxSlider/qvxSlider.h"
 
 #include <wx/button.h>

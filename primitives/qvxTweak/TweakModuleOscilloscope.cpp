@@ -3,7 +3,7 @@
 #include "primitives/qvxBase/qvxcSampleBuffer.h"
 #include "primitives/qvxGraph/qvxGraph.h"
 #include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxModeling/qvxcTube3.h"
+#include "primitives/qvxModeling/circuit/qvxcTube3.h"
 #include "primitives/qvxTweak/qvxMeasureControls.h"
 #include "primitives/qvxTweak/qvxMeasurePages.h"
 #include "primitives/qvxTweak/qvxMeasureRun.h"

@@ -1,6 +1,6 @@
 #include "primitives/qvxTweak/qvxTweakPages.h"
 
-#include "primitives/qvxModeling/qvxcTonestackParams.h"
+#include "primitives/qvxModeling/circuit/qvxcTonestackParams.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>

@@ -9,10 +9,10 @@
 #include "primitives/qvxGraph/qvxAutoGraph.h"
 #include "primitives/qvxGraph/qvxGraph.h"
 #include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxModeling/qvxBodeFlogger.h"
-#include "primitives/qvxModeling/qvxcTube3.h"
-#include "primitives/qvxTweak/qvxShowBode.h"
+#include "primitives/qvxModeling/circuit/qvxcTube3.h"
+#include "primitives/qvxModeling/measure/qvxBodeFlogger.h"
 #include "primitives/qvxTweak/qvxMeasurePages.h"
+#include "primitives/qvxTweak/qvxShowBode.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>

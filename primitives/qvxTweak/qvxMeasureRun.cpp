@@ -5,7 +5,7 @@
 #include "primitives/qvxBase/qvxcSampleBuffer.h"
 #include "primitives/qvxControl/qvxControl.h"
 #include "primitives/qvxConvolver/FFTReal.h"
-#include "primitives/qvxModeling/qvxAnalysisWindow.h"
+#include "primitives/qvxModeling/measure/qvxAnalysisWindow.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "primitives/qvxBitmap/qvxBitmap.h"
 #include "primitives/qvxGenericGUI/qvxGenericGUI.h"
 #include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxModeling/qvxcTubeTypes.h"
+#include "primitives/qvxModeling/circuit/qvxcTubeTypes.h"
 #include "primitives/qvxModulePanel/qvxModulePanel.h"
 #include "primitives/qvxTweak/qvxTweakSupport.h"
 

@@ -21,12 +21,12 @@
 #include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxBase/qvxRecordIO.h"
 #include "primitives/qvxBitmap/qvxBitmap.h"
-#include "tests/support/qvxReadCalls.h"
 #include "primitives/qvxBitmap/qvxPngToAegStreamer.h"
 #include "primitives/qvxMessage/qvxMessage.h"
 #include "primitives/qvxMessage/qvxPathReports.h"
-#include "primitives/qvxModeling/speaker_model.h"
+#include "primitives/qvxModeling/cabinet/speaker_model.h"
 #include "primitives/qvxModulePanel/qvxModuleParamsFile.h"
+#include "tests/support/qvxReadCalls.h"
 
 
 namespace {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -50,7 +51,11 @@ TEST(Layering, DspReachesNeitherTheEngineNorTheGui)
     const std::vector<std::string> above = {"primitives/qvxPrograms", "primitives/qvxFileSelector",
                                             "primitives/qvxAudioPlugin", "primitives/qvxHost",
                                             "primitives/qvxGuiHooks"};
-    for (const char* dsp : {"primitives/qvxModeling", "primitives/qvxConvolver", "primitives/qvxmmFileHandling"}) {
+    for (const char* dsp : {"primitives/qvxModeling/filters", "primitives/qvxModeling/resampling",
+                            "primitives/qvxModeling/measure", "primitives/qvxModeling/circuit",
+                            "primitives/qvxModeling/dynamics", "primitives/qvxModeling/modulation",
+                            "primitives/qvxModeling/cabinet", "primitives/qvxConvolver",
+                            "primitives/qvxmmFileHandling"}) {
         ASSERT_TRUE(tree().count(dsp)) << dsp;
         for (const std::string& f : qvxFolderClosure(tree(), dsp)) {
             EXPECT_TRUE(std::find(above.begin(), above.end(), f) == above.end()) << dsp << " reaches " << f;
@@ -59,6 +64,30 @@ TEST(Layering, DspReachesNeitherTheEngineNorTheGui)
                 EXPECT_EQ(component, "base") << dsp << " reaches " << f << ", which links wx " << component;
         }
     }
+}
+
+TEST(Layering, ModelingFoldersKeepTheirOrder)
+{
+    // filters under everything; the circuit parts under the blocks built of
+    // them; the resamplers, measurement and the cabinet reach no circuit.
+    const std::string m = "primitives/qvxModeling/";
+    const std::vector<std::pair<std::string, std::vector<std::string>>> below = {
+        {"filters", {"resampling", "measure", "circuit", "dynamics", "modulation", "cabinet"}},
+        {"resampling", {"filters", "measure", "circuit", "dynamics", "modulation", "cabinet"}},
+        {"measure", {"filters", "resampling", "circuit", "dynamics", "modulation", "cabinet"}},
+        {"circuit", {"resampling", "measure", "dynamics", "modulation", "cabinet"}},
+        {"dynamics", {"resampling", "measure", "modulation", "cabinet"}},
+        {"modulation", {"resampling", "measure", "dynamics", "cabinet"}},
+        {"cabinet", {"resampling", "measure", "circuit", "dynamics", "modulation"}},
+    };
+    for (const auto& [folder, unreachable] : below) {
+        ASSERT_TRUE(tree().count(m + folder)) << folder;
+        const std::vector<std::string> closure = qvxFolderClosure(tree(), m + folder);
+        for (const std::string& other : unreachable)
+            EXPECT_TRUE(std::find(closure.begin(), closure.end(), m + other) == closure.end())
+                << folder << " reaches " << other;
+    }
+    EXPECT_FALSE(tree().count("primitives/qvxModeling")) << "the modeling folders are declared one by one";
 }
 
 // The fixture: low/ and high/, where high may include low.

@@ -27,13 +27,13 @@
 #include <vector>
 
 #include "CorvaneTrion/engine/CvxNative_regular.h"
-#include "primitives/qvxBase/qvxAppPaths.h"
-#include "primitives/qvxMessage/qvxPathReports.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
 #include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
-#include "primitives/qvxMessage/qvxMessage.h"
-#include "primitives/qvxModeling/qvxcTube3.h"
+#include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxBase/qvxRecordIO.h"
+#include "primitives/qvxMessage/qvxMessage.h"
+#include "primitives/qvxMessage/qvxPathReports.h"
+#include "primitives/qvxModeling/circuit/qvxcTube3.h"
 #include "tests/support/qvxTestDataFolder.h"
 #include "tests/support/qvxTestSupport.h"
 

@@ -3,8 +3,8 @@
 // step. Registered by registerTubeTestModule as "test_tube".
 #pragma once
 
-#include "primitives/qvxModeling/qvxcTube3.h"
-#include "primitives/qvxModeling/qvxcTubeTypes.h"
+#include "primitives/qvxModeling/circuit/qvxcTube3.h"
+#include "primitives/qvxModeling/circuit/qvxcTubeTypes.h"
 #include "tests/support/qvxTestModules.h"
 
 namespace qvxTestModules {

@@ -12,11 +12,11 @@
 #include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
 #include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
-#include "primitives/qvxModeling/qvxcGenfilter.h"
-#include "primitives/qvxModeling/qvxcSignalIO.h"
-#include "primitives/qvxModeling/qvxcSignalSplit.h"
-#include "primitives/qvxModeling/qvxcTonestack.h"
-#include "primitives/qvxModeling/qvxcTube3.h"
+#include "primitives/qvxModeling/circuit/qvxcSignalIO.h"
+#include "primitives/qvxModeling/circuit/qvxcSignalSplit.h"
+#include "primitives/qvxModeling/circuit/qvxcTonestack.h"
+#include "primitives/qvxModeling/circuit/qvxcTube3.h"
+#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
 
 #pragma pack(push, 4)
 struct amp_03Preset {

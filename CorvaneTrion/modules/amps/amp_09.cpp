@@ -8,7 +8,7 @@
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
 #include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxModeling/qvxcTubeTypes.h"
+#include "primitives/qvxModeling/circuit/qvxcTubeTypes.h"
 
 namespace {
 

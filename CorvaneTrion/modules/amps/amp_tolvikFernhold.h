@@ -8,7 +8,7 @@
 
 #include "CorvaneTrion/modules/amps/qvxCabinetImpulses.h"
 #include "CorvaneTrion/modules/preamps/pre_tolvikFernhold.h"
-#include "primitives/qvxModeling/qvxcPresence.h"
+#include "primitives/qvxModeling/circuit/qvxcPresence.h"
 
 template <typename T, int Q>
 class amp_tolvikFernhold : public pre_tolvikFernhold<T, Q> {

@@ -6,7 +6,7 @@
 
 #include "CorvaneTrion/modules/amps/qvxCabinetImpulses.h"
 #include "CorvaneTrion/modules/preamps/pre_tolvikHexan.h"
-#include "primitives/qvxModeling/qvxcPresence.h"
+#include "primitives/qvxModeling/circuit/qvxcPresence.h"
 
 template <typename T, int Q>
 class amp_tolvikHexan : public pre_tolvikHexan<T, Q> {

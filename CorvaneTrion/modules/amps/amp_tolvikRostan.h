@@ -8,7 +8,7 @@
 
 #include "CorvaneTrion/modules/amps/qvxCabinetImpulses.h"
 #include "CorvaneTrion/modules/preamps/pre_tolvikRostan.h"
-#include "primitives/qvxModeling/qvxcTransformer.h"
+#include "primitives/qvxModeling/circuit/qvxcTransformer.h"
 
 template <typename T, int Q>
 class amp_tolvikRostan : public pre_tolvikRostan<T, Q> {

@@ -13,8 +13,8 @@
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxConvolver/qvxcConvolver.h"
-#include "primitives/qvxModeling/qvxcGenfilter.h"
-#include "primitives/qvxModeling/speaker_dist.h"
+#include "primitives/qvxModeling/cabinet/speaker_dist.h"
+#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
 
 #pragma pack(push, 4)
 struct convolverPreset {

@@ -8,7 +8,7 @@
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
-#include "primitives/qvxModeling/qvxCompressorRMS.h"
+#include "primitives/qvxModeling/dynamics/qvxCompressorRMS.h"
 
 #pragma pack(push, 4)
 struct compressor2Preset {

@@ -6,7 +6,7 @@
 #include "CorvaneTrion/modules/dynamics/compressor2.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
-#include "primitives/qvxModeling/qvxcTubeTypes.h"
+#include "primitives/qvxModeling/circuit/qvxcTubeTypes.h"
 
 namespace {
 // The side chain's corner: bass cut on keeps low notes from pumping the gain.

@@ -10,10 +10,10 @@
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
-#include "primitives/qvxModeling/qvxcDelayline.h"
-#include "primitives/qvxModeling/qvxcDiffint.h"
-#include "primitives/qvxModeling/qvxcGenfilter.h"
-#include "primitives/qvxModeling/qvxcMovingMaximum.h"
+#include "primitives/qvxModeling/filters/qvxcDelayline.h"
+#include "primitives/qvxModeling/filters/qvxcDiffint.h"
+#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
+#include "primitives/qvxModeling/filters/qvxcMovingMaximum.h"
 
 #pragma pack(push, 4)
 struct fx_auto_swellPreset {

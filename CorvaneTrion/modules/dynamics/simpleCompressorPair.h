@@ -13,7 +13,7 @@
 #include "primitives/qvxBase/qvxRecordIO.h"
 #include "primitives/qvxBase/qvxSampleUtil.h"
 #include "primitives/qvxBase/qvxcSampleBuffer.h"
-#include "primitives/qvxModeling/qvxcSimpleCompressor.h"
+#include "primitives/qvxModeling/dynamics/qvxcSimpleCompressor.h"
 
 #pragma pack(push, 4)
 struct simpleCompressorRecord {

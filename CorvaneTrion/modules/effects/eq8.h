@@ -9,7 +9,7 @@
 #include "CorvaneTrion/modules/effects/eq8Preset.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
-#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
 
 template <typename T, int Q>
 class eq8 : public qvxcModuleCore<T, Q> {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "primitives/qvxBase/qvxRecordIO.h"
-#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
 
 #pragma pack(push, 4)
 struct eq8Preset {

@@ -10,7 +10,7 @@
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
 #include "primitives/qvxBase/qvxRecordIO.h"
-#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
 
 #pragma pack(push, 4)
 struct fx_gr8Preset {

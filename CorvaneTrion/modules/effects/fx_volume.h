@@ -11,10 +11,10 @@
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
 #include "primitives/qvxBase/qvxRecordIO.h"
-#include "primitives/qvxModeling/qvxcDelayline.h"
-#include "primitives/qvxModeling/qvxcGenfilter.h"
-#include "primitives/qvxModeling/qvxcPhaser.h"
-#include "primitives/qvxModeling/qvxcReverbchannel.h"
+#include "primitives/qvxModeling/filters/qvxcDelayline.h"
+#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
+#include "primitives/qvxModeling/modulation/qvxcPhaser.h"
+#include "primitives/qvxModeling/modulation/qvxcReverbchannel.h"
 
 #pragma pack(push, 4)
 struct fx_volumePreset {

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "primitives/qvxBase/qvxSampleUtil.h"
-#include "primitives/qvxModeling/qvxcDelayline.h"
-#include "primitives/qvxModeling/qvxcReverbchannel.h"
+#include "primitives/qvxModeling/filters/qvxcDelayline.h"
+#include "primitives/qvxModeling/modulation/qvxcReverbchannel.h"
 
 // Ten seconds at the engine's rate at most: the knobs stop well below, the
 // bound only keeps a damaged record from asking for absurd memory.

@@ -10,9 +10,9 @@
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
 #include "primitives/qvxBase/qvxRecordIO.h"
-#include "primitives/qvxModeling/qvxcDelayline.h"
-#include "primitives/qvxModeling/qvxcGenfilter.h"
-#include "primitives/qvxModeling/qvxcReverbchannel.h"
+#include "primitives/qvxModeling/filters/qvxcDelayline.h"
+#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
+#include "primitives/qvxModeling/modulation/qvxcReverbchannel.h"
 
 #pragma pack(push, 4)
 struct reverb_2Preset {

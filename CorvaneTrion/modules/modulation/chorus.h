@@ -24,11 +24,11 @@
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxBase/qvxcSampleBuffer.h"
-#include "primitives/qvxModeling/qvxModulationUtil.h"
-#include "primitives/qvxModeling/qvxcGenfilter.h"
-#include "primitives/qvxModeling/qvxcTonestack.h"
-#include "primitives/qvxModeling/qvxcTonestackParams.h"
-#include "primitives/qvxModeling/qvxcZine.h"
+#include "primitives/qvxModeling/circuit/qvxcTonestack.h"
+#include "primitives/qvxModeling/circuit/qvxcTonestackParams.h"
+#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
+#include "primitives/qvxModeling/modulation/qvxModulationUtil.h"
+#include "primitives/qvxModeling/modulation/qvxcZine.h"
 
 #pragma pack(push, 4)
 struct qvxcChorusParams {

@@ -14,9 +14,9 @@
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
-#include "primitives/qvxModeling/qvxcDelayline.h"
-#include "primitives/qvxModeling/qvxcGenfilter.h"
-#include "primitives/qvxModeling/qvxcVibrato.h"
+#include "primitives/qvxModeling/filters/qvxcDelayline.h"
+#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
+#include "primitives/qvxModeling/modulation/qvxcVibrato.h"
 
 #pragma pack(push, 4)
 struct delayPreset {

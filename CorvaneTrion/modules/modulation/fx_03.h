@@ -10,7 +10,7 @@
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
-#include "primitives/qvxModeling/qvxcPhaser.h"
+#include "primitives/qvxModeling/modulation/qvxcPhaser.h"
 
 #pragma pack(push, 4)
 struct fx_03Preset {

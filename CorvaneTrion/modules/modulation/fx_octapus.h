@@ -15,7 +15,7 @@
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxConvolver/FFTReal.h"
 #include "primitives/qvxConvolver/qvxFFTWork.h"
-#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
 
 #pragma pack(push, 4)
 struct fx_octapusPreset {

@@ -5,7 +5,7 @@
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxModeling/qvxSwitchWord.h"
+#include "primitives/qvxModeling/filters/qvxSwitchWord.h"
 
 template <typename T, int Q>
 fx_tremolo<T, Q>::fx_tremolo(qvxcGenericNative<T, Q>* engine)

@@ -10,7 +10,7 @@
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
-#include "primitives/qvxModeling/qvxcTremolo.h"
+#include "primitives/qvxModeling/modulation/qvxcTremolo.h"
 
 #pragma pack(push, 4)
 struct fx_tremoloPreset {

@@ -10,7 +10,7 @@
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
-#include "primitives/qvxModeling/qvxcVibrato.h"
+#include "primitives/qvxModeling/modulation/qvxcVibrato.h"
 
 #pragma pack(push, 4)
 struct vibratoPreset {

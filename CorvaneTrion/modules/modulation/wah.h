@@ -13,7 +13,7 @@
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
-#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
 
 #pragma pack(push, 4)
 struct wahPreset {

@@ -9,10 +9,10 @@
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/modules/poweramps/presenceNetwork.h"
-#include "primitives/qvxModeling/qvxcPowerSupply.h"
-#include "primitives/qvxModeling/qvxcSignalIO.h"
-#include "primitives/qvxModeling/qvxcTransformer.h"
-#include "primitives/qvxModeling/qvxcTube3.h"
+#include "primitives/qvxModeling/circuit/qvxcPowerSupply.h"
+#include "primitives/qvxModeling/circuit/qvxcSignalIO.h"
+#include "primitives/qvxModeling/circuit/qvxcTransformer.h"
+#include "primitives/qvxModeling/circuit/qvxcTube3.h"
 
 template <typename T, int Q, typename Preset>
 class feedbackPowerSection : public qvxcModuleFrame<T, Q, Preset> {

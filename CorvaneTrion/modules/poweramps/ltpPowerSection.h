@@ -12,12 +12,12 @@
 
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
 #include "primitives/qvxBase/qvxSampleUtil.h"
-#include "primitives/qvxModeling/qvxcLtpPowerStage.h"
-#include "primitives/qvxModeling/qvxcPowerSupply.h"
-#include "primitives/qvxModeling/qvxcSignalSplit.h"
-#include "primitives/qvxModeling/qvxcTransformer.h"
-#include "primitives/qvxModeling/qvxcTube3.h"
-#include "primitives/qvxModeling/qvxcTubeParams.h"
+#include "primitives/qvxModeling/circuit/qvxcLtpPowerStage.h"
+#include "primitives/qvxModeling/circuit/qvxcPowerSupply.h"
+#include "primitives/qvxModeling/circuit/qvxcSignalSplit.h"
+#include "primitives/qvxModeling/circuit/qvxcTransformer.h"
+#include "primitives/qvxModeling/circuit/qvxcTube3.h"
+#include "primitives/qvxModeling/circuit/qvxcTubeParams.h"
 
 // What the four modules do differently inside the loop.
 struct ltpVariant {

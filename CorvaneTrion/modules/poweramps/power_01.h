@@ -10,12 +10,12 @@
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
-#include "primitives/qvxModeling/qvxcGenfilter.h"
-#include "primitives/qvxModeling/qvxcPowerSupply.h"
-#include "primitives/qvxModeling/qvxcSimpleCompressor.h"
-#include "primitives/qvxModeling/qvxcTransformer.h"
-#include "primitives/qvxModeling/qvxcTube3.h"
-#include "primitives/qvxModeling/qvxcTubeParams.h"
+#include "primitives/qvxModeling/circuit/qvxcPowerSupply.h"
+#include "primitives/qvxModeling/circuit/qvxcTransformer.h"
+#include "primitives/qvxModeling/circuit/qvxcTube3.h"
+#include "primitives/qvxModeling/circuit/qvxcTubeParams.h"
+#include "primitives/qvxModeling/dynamics/qvxcSimpleCompressor.h"
+#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
 
 #pragma pack(push, 4)
 struct power_01Preset {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "CorvaneTrion/modules/preamps/genfilterRecord.h"
 #include "CorvaneTrion/modules/poweramps/powerDrive.h"
+#include "CorvaneTrion/modules/preamps/genfilterRecord.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
-#include "primitives/qvxModeling/qvxcTubeTypes.h"
+#include "primitives/qvxModeling/circuit/qvxcTubeTypes.h"
 
 template <typename T, int Q>
 power_02<T, Q>::power_02(qvxcGenericNative<T, Q>* engine) : qvxcModuleFrame<T, Q, power_02Preset>(engine)

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
-#include "primitives/qvxModeling/qvxcTubeTypes.h"
+#include "primitives/qvxModeling/circuit/qvxcTubeTypes.h"
 
 template <typename T, int Q>
 power_05<T, Q>::power_05(qvxcGenericNative<T, Q>* engine) : qvxcModuleFrame<T, Q, power_05Preset>(engine)

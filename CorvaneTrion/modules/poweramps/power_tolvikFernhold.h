@@ -11,7 +11,7 @@
 #include "CorvaneTrion/modules/poweramps/feedbackPowerSection.h"
 #include "CorvaneTrion/modules/preamps/tolvikFernholdPreset.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
-#include "primitives/qvxModeling/qvxcTube3.h"
+#include "primitives/qvxModeling/circuit/qvxcTube3.h"
 
 template <typename T, int Q>
 class power_tolvikFernhold : public feedbackPowerSection<T, Q, tolvikFernholdPreset> {

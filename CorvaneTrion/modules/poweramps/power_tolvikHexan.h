@@ -10,8 +10,8 @@
 #include "CorvaneTrion/modules/poweramps/feedbackPowerSection.h"
 #include "CorvaneTrion/modules/preamps/tolvikHexanPreset.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
-#include "primitives/qvxModeling/qvxcLtpPowerStage.h"
-#include "primitives/qvxModeling/qvxcTube3.h"
+#include "primitives/qvxModeling/circuit/qvxcLtpPowerStage.h"
+#include "primitives/qvxModeling/circuit/qvxcTube3.h"
 
 template <typename T, int Q>
 class power_tolvikHexan : public feedbackPowerSection<T, Q, tolvikHexanPreset> {

@@ -10,10 +10,10 @@
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/modules/preamps/tolvikRostanPreset.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
-#include "primitives/qvxModeling/qvxcPowerSupply.h"
-#include "primitives/qvxModeling/qvxcSignalIO.h"
-#include "primitives/qvxModeling/qvxcTransformer.h"
-#include "primitives/qvxModeling/qvxcTube3.h"
+#include "primitives/qvxModeling/circuit/qvxcPowerSupply.h"
+#include "primitives/qvxModeling/circuit/qvxcSignalIO.h"
+#include "primitives/qvxModeling/circuit/qvxcTransformer.h"
+#include "primitives/qvxModeling/circuit/qvxcTube3.h"
 
 template <typename T, int Q>
 class power_tolvikRostan : public qvxcModuleFrame<T, Q, tolvikRostanPreset> {

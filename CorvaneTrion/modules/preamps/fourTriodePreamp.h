@@ -9,12 +9,12 @@
 
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
-#include "primitives/qvxModeling/qvxcTonestack.h"
-#include "primitives/qvxModeling/qvxcTube3.h"
-#include "primitives/qvxModeling/qvxcGenfilter.h"
-#include "primitives/qvxModeling/qvxcSignalIO.h"
-#include "primitives/qvxModeling/qvxcSignalSplit.h"
-#include "primitives/qvxModeling/qvxcTubeParams.h"
+#include "primitives/qvxModeling/circuit/qvxcSignalIO.h"
+#include "primitives/qvxModeling/circuit/qvxcSignalSplit.h"
+#include "primitives/qvxModeling/circuit/qvxcTonestack.h"
+#include "primitives/qvxModeling/circuit/qvxcTube3.h"
+#include "primitives/qvxModeling/circuit/qvxcTubeParams.h"
+#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
 
 // Four 12AX7 records: the input stage and the three triodes.
 void fourTriodeWriteStages(qvxcTubeParams& input, qvxcTubeParams& triode1, qvxcTubeParams& triode2,

@@ -7,7 +7,7 @@
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
 #include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxModeling/qvxcTaper.h"
+#include "primitives/qvxModeling/filters/qvxcTaper.h"
 
 namespace {
 

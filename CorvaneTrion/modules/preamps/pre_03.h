@@ -9,11 +9,11 @@
 #include <cstdint>
 
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
-#include "primitives/qvxModeling/qvxcGenfilter.h"
-#include "primitives/qvxModeling/qvxcSignalSplit.h"
-#include "primitives/qvxModeling/qvxcTonestack.h"
-#include "primitives/qvxModeling/qvxcTremolo.h"
-#include "primitives/qvxModeling/qvxcTube3.h"
+#include "primitives/qvxModeling/circuit/qvxcSignalSplit.h"
+#include "primitives/qvxModeling/circuit/qvxcTonestack.h"
+#include "primitives/qvxModeling/circuit/qvxcTube3.h"
+#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
+#include "primitives/qvxModeling/modulation/qvxcTremolo.h"
 
 #pragma pack(push, 4)
 struct pre_03Preset {

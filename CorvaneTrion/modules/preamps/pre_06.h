@@ -8,10 +8,10 @@
 #include <cstdint>
 
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
-#include "primitives/qvxModeling/qvxcDiode.h"
-#include "primitives/qvxModeling/qvxcSignalSplit.h"
-#include "primitives/qvxModeling/qvxcTonestack.h"
-#include "primitives/qvxModeling/qvxcTube3.h"
+#include "primitives/qvxModeling/circuit/qvxcDiode.h"
+#include "primitives/qvxModeling/circuit/qvxcSignalSplit.h"
+#include "primitives/qvxModeling/circuit/qvxcTonestack.h"
+#include "primitives/qvxModeling/circuit/qvxcTube3.h"
 
 #pragma pack(push, 4)
 struct pre_06Preset {

@@ -9,7 +9,7 @@
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
 #include "primitives/qvxBase/qvxRecordIO.h"
 #include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxModeling/qvxcTaper.h"
+#include "primitives/qvxModeling/filters/qvxcTaper.h"
 
 namespace {
 

@@ -7,15 +7,15 @@
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/modules/preamps/tolvikHexanPreset.h"
-#include "primitives/qvxModeling/qvxcGenfilter.h"
-#include "primitives/qvxModeling/qvxcLtpPowerStage.h"
-#include "primitives/qvxModeling/qvxcPowerSupply.h"
-#include "primitives/qvxModeling/qvxcPresence.h"
-#include "primitives/qvxModeling/qvxcSignalIO.h"
-#include "primitives/qvxModeling/qvxcSignalSplit.h"
-#include "primitives/qvxModeling/qvxcTonestack.h"
-#include "primitives/qvxModeling/qvxcTransformer.h"
-#include "primitives/qvxModeling/qvxcTube3.h"
+#include "primitives/qvxModeling/circuit/qvxcLtpPowerStage.h"
+#include "primitives/qvxModeling/circuit/qvxcPowerSupply.h"
+#include "primitives/qvxModeling/circuit/qvxcPresence.h"
+#include "primitives/qvxModeling/circuit/qvxcSignalIO.h"
+#include "primitives/qvxModeling/circuit/qvxcSignalSplit.h"
+#include "primitives/qvxModeling/circuit/qvxcTonestack.h"
+#include "primitives/qvxModeling/circuit/qvxcTransformer.h"
+#include "primitives/qvxModeling/circuit/qvxcTube3.h"
+#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
 
 template <typename T, int Q>
 class pre_tolvikHexan : public qvxcModuleFrame<T, Q, tolvikHexanPreset> {

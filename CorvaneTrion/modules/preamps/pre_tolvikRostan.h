@@ -7,11 +7,11 @@
 #include "CorvaneTrion/modules/preamps/springReverb.h"
 #include "CorvaneTrion/modules/preamps/tolvikRostanPreset.h"
 #include "primitives/qvxConvolver/Xi_fftconv.h"
-#include "primitives/qvxModeling/qvxcGenfilter.h"
-#include "primitives/qvxModeling/qvxcPowerSupply.h"
-#include "primitives/qvxModeling/qvxcSignalIO.h"
-#include "primitives/qvxModeling/qvxcTonestack.h"
-#include "primitives/qvxModeling/qvxcTube3.h"
+#include "primitives/qvxModeling/circuit/qvxcPowerSupply.h"
+#include "primitives/qvxModeling/circuit/qvxcSignalIO.h"
+#include "primitives/qvxModeling/circuit/qvxcTonestack.h"
+#include "primitives/qvxModeling/circuit/qvxcTube3.h"
+#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
 
 template <typename T, int Q>
 class pre_tolvikRostan : public qvxcModuleFrame<T, Q, tolvikRostanPreset> {

@@ -14,7 +14,7 @@
 #include "primitives/qvxBase/qvxSampleUtil.h"
 #include "primitives/qvxConvolver/Xi_fftconv.h"
 #include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxModeling/qvxcConvolverOrder.h"
+#include "primitives/qvxModeling/circuit/qvxcConvolverOrder.h"
 
 // nameInReverbs: a stored name is read from reverbs/ whatever its switch says.
 template <typename T, int Q>

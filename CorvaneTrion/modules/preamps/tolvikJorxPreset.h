@@ -5,14 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "primitives/qvxModeling/qvxcDiodeGate.h"
-#include "primitives/qvxModeling/qvxcHarmonicConverger.h"
-#include "primitives/qvxModeling/qvxcPowerSupply.h"
-#include "primitives/qvxModeling/qvxcSignalIO.h"
-#include "primitives/qvxModeling/qvxcTonestackParams.h"
-#include "primitives/qvxModeling/qvxcTransformer.h"
-#include "primitives/qvxModeling/qvxcTubeParams.h"
 #include "primitives/qvxBase/qvxRecordIO.h"
+#include "primitives/qvxModeling/circuit/qvxcPowerSupply.h"
+#include "primitives/qvxModeling/circuit/qvxcSignalIO.h"
+#include "primitives/qvxModeling/circuit/qvxcTonestackParams.h"
+#include "primitives/qvxModeling/circuit/qvxcTransformer.h"
+#include "primitives/qvxModeling/circuit/qvxcTubeParams.h"
+#include "primitives/qvxModeling/dynamics/qvxcDiodeGate.h"
+#include "primitives/qvxModeling/dynamics/qvxcHarmonicConverger.h"
 
 #pragma pack(push, 4)
 struct tolvikJorxPreset {

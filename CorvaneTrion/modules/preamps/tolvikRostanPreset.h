@@ -6,13 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "primitives/qvxConvolver/qvxcFFTConvolverParams.h"
-#include "primitives/qvxModeling/qvxcPowerSupply.h"
-#include "primitives/qvxModeling/qvxcSignalIO.h"
-#include "primitives/qvxModeling/qvxcTonestackParams.h"
-#include "primitives/qvxModeling/qvxcTransformer.h"
-#include "primitives/qvxModeling/qvxcTubeParams.h"
 #include "primitives/qvxBase/qvxRecordIO.h"
+#include "primitives/qvxConvolver/qvxcFFTConvolverParams.h"
+#include "primitives/qvxModeling/circuit/qvxcPowerSupply.h"
+#include "primitives/qvxModeling/circuit/qvxcSignalIO.h"
+#include "primitives/qvxModeling/circuit/qvxcTonestackParams.h"
+#include "primitives/qvxModeling/circuit/qvxcTransformer.h"
+#include "primitives/qvxModeling/circuit/qvxcTubeParams.h"
 
 #pragma pack(push, 4)
 struct tolvikRostanPreset {

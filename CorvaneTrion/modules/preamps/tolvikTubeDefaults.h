@@ -4,8 +4,8 @@
 
 #include <cstddef>
 
-#include "primitives/qvxModeling/qvxcTubeParams.h"
-#include "primitives/qvxModeling/qvxcTubeTypes.h"
+#include "primitives/qvxModeling/circuit/qvxcTubeParams.h"
+#include "primitives/qvxModeling/circuit/qvxcTubeTypes.h"
 
 static_assert(offsetof(qvxcTubeParams, couplingHz) == 24 && offsetof(qvxcTubeParams, saggedSupplyFactor) == 36 &&
               offsetof(qvxcTubeParams, supplyVolt) == 40 && offsetof(qvxcTubeParams, biasClass) == 56 &&

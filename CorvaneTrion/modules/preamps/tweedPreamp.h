@@ -8,9 +8,9 @@
 
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
-#include "primitives/qvxModeling/qvxcSignalSplit.h"
-#include "primitives/qvxModeling/qvxcTonestack.h"
-#include "primitives/qvxModeling/qvxcTube3.h"
+#include "primitives/qvxModeling/circuit/qvxcSignalSplit.h"
+#include "primitives/qvxModeling/circuit/qvxcTonestack.h"
+#include "primitives/qvxModeling/circuit/qvxcTube3.h"
 
 // A 7025 stage of these preamps; Rk, Ck, Rg and the attenuation differ.
 void tweedWriteStage(qvxcTubeParams& p, float rk, float ck, float rg, float attenuation);

@@ -11,7 +11,7 @@
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
 #include "primitives/qvxBase/qvxSampleUtil.h"
 #include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxModeling/qvxcTubeTypes.h"
+#include "primitives/qvxModeling/circuit/qvxcTubeTypes.h"
 
 namespace {
 

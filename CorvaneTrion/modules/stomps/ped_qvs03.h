@@ -11,10 +11,10 @@
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
 #include "primitives/qvxBase/qvxRecordIO.h"
-#include "primitives/qvxModeling/qvxcDiode.h"
-#include "primitives/qvxModeling/qvxcGenfilter.h"
-#include "primitives/qvxModeling/qvxcPowerSupply.h"
-#include "primitives/qvxModeling/qvxcSignalSplit.h"
+#include "primitives/qvxModeling/circuit/qvxcDiode.h"
+#include "primitives/qvxModeling/circuit/qvxcPowerSupply.h"
+#include "primitives/qvxModeling/circuit/qvxcSignalSplit.h"
+#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
 
 #pragma pack(push, 4)
 struct ped_qvs03Preset {

@@ -10,9 +10,9 @@
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
 #include "primitives/qvxBase/qvxRecordIO.h"
-#include "primitives/qvxModeling/qvxcDiffint.h"
-#include "primitives/qvxModeling/qvxcDiode.h"
-#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/circuit/qvxcDiode.h"
+#include "primitives/qvxModeling/filters/qvxcDiffint.h"
+#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
 
 #pragma pack(push, 4)
 struct ped_qvs04Preset {

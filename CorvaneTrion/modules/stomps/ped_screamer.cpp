@@ -10,7 +10,7 @@
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxBase/qvxSampleUtil.h"
 #include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxModeling/qvxcTaper.h"
+#include "primitives/qvxModeling/filters/qvxcTaper.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
 
 template <typename T, int Q>
 void stompClearNonFiniteHistory(qvxcGenfilter<T, Q>& f)

@@ -9,7 +9,7 @@
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
-#include "primitives/qvxModeling/qvxcDelayline.h"
+#include "primitives/qvxModeling/filters/qvxcDelayline.h"
 
 #pragma pack(push, 4)
 struct utl_fanalyzerPreset {

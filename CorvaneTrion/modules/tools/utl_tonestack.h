@@ -7,7 +7,7 @@
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
-#include "primitives/qvxModeling/qvxcTonestack.h"
+#include "primitives/qvxModeling/circuit/qvxcTonestack.h"
 
 #pragma pack(push, 4)
 struct utl_tonestackPreset {

@@ -4,7 +4,7 @@
 
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
-#include "primitives/qvxModeling/qvxcTubeTypes.h"
+#include "primitives/qvxModeling/circuit/qvxcTubeTypes.h"
 
 template <typename T, int Q>
 utl_tube<T, Q>::utl_tube(qvxcGenericNative<T, Q>* engine) : qvxcModuleFrame<T, Q, utl_tubePreset>(engine)

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "primitives/qvxModeling/qvxcOversampler.h"
+#include "primitives/qvxModeling/resampling/qvxcOversampler.h"
 #include "tests/primitives/qvxAudioPlugin/qvxEngineTestSupport.h"
 
 using namespace qvxEngineTest;

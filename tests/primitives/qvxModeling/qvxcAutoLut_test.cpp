@@ -1,4 +1,4 @@
-#include "primitives/qvxModeling/qvxcAutoLut.h"
+#include "primitives/qvxModeling/filters/qvxcAutoLut.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "primitives/qvxModeling/qvxcAllpass.h"
-#include "primitives/qvxModeling/qvxcDelayline.h"
+#include "primitives/qvxModeling/filters/qvxcAllpass.h"
+#include "primitives/qvxModeling/filters/qvxcDelayline.h"
 
 #include <gtest/gtest.h>
 

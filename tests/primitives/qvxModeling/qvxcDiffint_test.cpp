@@ -1,5 +1,5 @@
-#include "primitives/qvxModeling/qvxcDiffint.h"
-#include "primitives/qvxModeling/qvxcMovingMaximum.h"
+#include "primitives/qvxModeling/filters/qvxcDiffint.h"
+#include "primitives/qvxModeling/filters/qvxcMovingMaximum.h"
 
 #include <gtest/gtest.h>
 

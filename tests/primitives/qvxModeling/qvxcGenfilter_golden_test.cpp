@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
 #include "tests/support/qvxGolden.h"
 
 namespace {

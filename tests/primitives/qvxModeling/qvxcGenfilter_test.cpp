@@ -1,4 +1,4 @@
-#include "primitives/qvxModeling/qvxcGenfilter.h"
+#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
 
 #include <gtest/gtest.h>
 

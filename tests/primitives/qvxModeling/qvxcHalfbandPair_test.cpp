@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "primitives/qvxModeling/qvxcHalfbandPair.h"
+#include "primitives/qvxModeling/resampling/qvxcHalfbandPair.h"
 
 namespace {
 

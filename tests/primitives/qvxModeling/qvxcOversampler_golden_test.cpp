@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "primitives/qvxBase/qvxSampleUtil.h"
-#include "primitives/qvxModeling/qvxcOversampler.h"
+#include "primitives/qvxModeling/resampling/qvxcOversampler.h"
 #include "tests/support/qvxGolden.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "primitives/qvxModeling/qvxcZine.h"
+#include "primitives/qvxModeling/modulation/qvxcZine.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "primitives/qvxModeling/speaker_dist.h"
+#include "primitives/qvxModeling/cabinet/speaker_dist.h"
 #include "tests/support/qvxBothEngines.h"
 
 namespace {

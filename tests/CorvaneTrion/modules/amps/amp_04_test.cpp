@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/amps/amp_04.h"
-#include "primitives/qvxModeling/qvxcTubeTypes.h"
-#include "tests/support/qvxBothEngines.h"
+#include "primitives/qvxModeling/circuit/qvxcTubeTypes.h"
 #include "tests/CorvaneTrion/modules/amps/genericAmpTestSupport.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikModuleTestSupport.h"
+#include "tests/support/qvxBothEngines.h"
 
 using namespace qvxModuleHarness;
 

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "primitives/qvxBase/qvxRecordIO.h"
-#include "primitives/qvxModeling/speaker_dist.h"
+#include "primitives/qvxModeling/cabinet/speaker_dist.h"
 #include "tests/CorvaneTrion/modules/amps/stageResponses.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxModuleHarness.h"

@@ -6,12 +6,12 @@
 #include <initializer_list>
 #include <utility>
 
-#include "primitives/qvxModeling/qvxcDiodeGate.h"
-#include "primitives/qvxModeling/qvxcHarmonicConverger.h"
-#include "primitives/qvxModeling/qvxcPowerSupply.h"
-#include "primitives/qvxModeling/qvxcSignalIO.h"
-#include "primitives/qvxModeling/qvxcTransformer.h"
-#include "primitives/qvxModeling/qvxcTubeTypes.h"
+#include "primitives/qvxModeling/circuit/qvxcPowerSupply.h"
+#include "primitives/qvxModeling/circuit/qvxcSignalIO.h"
+#include "primitives/qvxModeling/circuit/qvxcTransformer.h"
+#include "primitives/qvxModeling/circuit/qvxcTubeTypes.h"
+#include "primitives/qvxModeling/dynamics/qvxcDiodeGate.h"
+#include "primitives/qvxModeling/dynamics/qvxcHarmonicConverger.h"
 #include "tests/support/qvxModuleHarness.h"
 
 namespace tolvikImages {

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 
-#include "primitives/qvxModeling/cabinetBox.h"
-#include "primitives/qvxModeling/miking.h"
+#include "primitives/qvxModeling/cabinet/cabinetBox.h"
+#include "primitives/qvxModeling/cabinet/miking.h"
 
 namespace {
 

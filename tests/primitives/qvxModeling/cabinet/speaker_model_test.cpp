@@ -12,7 +12,7 @@
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxMessage/qvxMessage.h"
 #include "primitives/qvxMessage/qvxPathReports.h"
-#include "primitives/qvxModeling/speaker_model.h"
+#include "primitives/qvxModeling/cabinet/speaker_model.h"
 #include "tests/support/qvxTestSupport.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "primitives/qvxModeling/qvxcPowerSupply.h"
+#include "primitives/qvxModeling/circuit/qvxcPowerSupply.h"
 
 namespace
 {

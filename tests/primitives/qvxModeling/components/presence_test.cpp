@@ -4,7 +4,7 @@
 #include <complex>
 #include <limits>
 
-#include "primitives/qvxModeling/qvxcPresence.h"
+#include "primitives/qvxModeling/circuit/qvxcPresence.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "primitives/qvxModeling/qvxcSignalIO.h"
+#include "primitives/qvxModeling/circuit/qvxcSignalIO.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include <complex>
 #include <limits>
 
-#include "primitives/qvxModeling/qvxcSignalSplit.h"
+#include "primitives/qvxModeling/circuit/qvxcSignalSplit.h"
 
 namespace
 {

@@ -5,9 +5,9 @@
 #include <set>
 #include <string>
 
-#include "primitives/qvxModeling/qvxcConvolverOrder.h"
-#include "primitives/qvxModeling/qvxcTaper.h"
-#include "primitives/qvxModeling/qvxcTonestackParams.h"
+#include "primitives/qvxModeling/circuit/qvxcConvolverOrder.h"
+#include "primitives/qvxModeling/circuit/qvxcTonestackParams.h"
+#include "primitives/qvxModeling/filters/qvxcTaper.h"
 
 namespace
 {

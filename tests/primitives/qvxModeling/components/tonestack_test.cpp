@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "primitives/qvxModeling/qvxcTonestack.h"
+#include "primitives/qvxModeling/circuit/qvxcTonestack.h"
 
 namespace
 {

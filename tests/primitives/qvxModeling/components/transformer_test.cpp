@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "primitives/qvxModeling/qvxcTransformer.h"
+#include "primitives/qvxModeling/circuit/qvxcTransformer.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "primitives/qvxModeling/qvxcHarmonicConverger.h"
+#include "primitives/qvxModeling/dynamics/qvxcHarmonicConverger.h"
 #include "tests/support/qvxBothEngines.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "primitives/qvxModeling/qvxCompressorRMS.h"
+#include "primitives/qvxModeling/dynamics/qvxCompressorRMS.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "primitives/qvxModeling/qvxcDiodeGate.h"
+#include "primitives/qvxModeling/dynamics/qvxcDiodeGate.h"
 
 #include <gtest/gtest.h>
 

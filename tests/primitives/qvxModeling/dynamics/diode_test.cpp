@@ -1,4 +1,4 @@
-#include "primitives/qvxModeling/qvxcDiode.h"
+#include "primitives/qvxModeling/circuit/qvxcDiode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "primitives/qvxModeling/EnvelopeDetector.h"
+#include "primitives/qvxModeling/dynamics/EnvelopeDetector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "primitives/qvxModeling/qvxcHarmonicConverger.h"
+#include "primitives/qvxModeling/dynamics/qvxcHarmonicConverger.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "primitives/qvxModeling/qvxcSimpleCompressor.h"
+#include "primitives/qvxModeling/dynamics/qvxcSimpleCompressor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The measurement pages' analysis window against the closed forms of its
 // shapes, its reciprocals and normaliser, the trend removal, and the types
 // that have no shape.
-#include "primitives/qvxModeling/qvxAnalysisWindow.h"
+#include "primitives/qvxModeling/measure/qvxAnalysisWindow.h"
 
 #include <gtest/gtest.h>
 

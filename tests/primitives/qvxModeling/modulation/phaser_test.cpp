@@ -1,4 +1,4 @@
-#include "primitives/qvxModeling/qvxcPhaser.h"
+#include "primitives/qvxModeling/modulation/qvxcPhaser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "primitives/qvxModeling/qvxcReverbchannel.h"
+#include "primitives/qvxModeling/modulation/qvxcReverbchannel.h"
 
 #include <gtest/gtest.h>
 

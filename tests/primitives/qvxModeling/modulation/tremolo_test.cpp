@@ -1,4 +1,4 @@
-#include "primitives/qvxModeling/qvxcTremolo.h"
+#include "primitives/qvxModeling/modulation/qvxcTremolo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "primitives/qvxModeling/qvxcVibrato.h"
+#include "primitives/qvxModeling/modulation/qvxcVibrato.h"
 
 #include <gtest/gtest.h>
 

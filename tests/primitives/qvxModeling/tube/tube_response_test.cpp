@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "primitives/qvxModeling/qvxcTube3.h"
+#include "primitives/qvxModeling/circuit/qvxcTube3.h"
 #include "tube_test_util.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/qvxFlushDenormals.h"
-#include "primitives/qvxModeling/qvxNonFinite.h"
-#include "primitives/qvxModeling/qvxcTube3.h"
+#include "primitives/qvxModeling/circuit/qvxcTube3.h"
+#include "primitives/qvxModeling/filters/qvxNonFinite.h"
 #include "tube_test_util.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "primitives/qvxModeling/qvxcTube3.h"
+#include "primitives/qvxModeling/circuit/qvxcTube3.h"
 
 enum class TubeStep { single, oversampled, pushPull };
 

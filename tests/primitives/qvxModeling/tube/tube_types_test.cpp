@@ -7,10 +7,10 @@
 #include <cstring>
 #include <new>
 
-#include "primitives/qvxModeling/qvxParallel.h"
-#include "primitives/qvxModeling/qvxSwitchWord.h"
-#include "primitives/qvxModeling/qvxcTube3.h"
-#include "primitives/qvxModeling/qvxcTubeTypes.h"
+#include "primitives/qvxModeling/circuit/qvxcTube3.h"
+#include "primitives/qvxModeling/circuit/qvxcTubeTypes.h"
+#include "primitives/qvxModeling/filters/qvxParallel.h"
+#include "primitives/qvxModeling/filters/qvxSwitchWord.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "primitives/qvxTweak/qvxMeasurePages.h"
 
 #include "CorvaneTrion/modules/preamps/pre_tolvikHexan.h"
-#include "primitives/qvxModeling/qvxcTube3.h"
+#include "primitives/qvxModeling/circuit/qvxcTube3.h"
 #include "tests/primitives/qvxAudioPlugin/qvxEngineTestSupport.h"
 #include "tests/primitives/qvxTweak/tweakTestSupport.h"
 #include "tests/support/qvxTestDataFolder.h"

@@ -10,8 +10,8 @@
 
 #include "primitives/qvxFileSelector/qvxHeadlessFileSelector.h"
 #include "primitives/qvxGraph/qvxGraph.h"
-#include "primitives/qvxModeling/qvxAnalysisWindow.h"
-#include "primitives/qvxModeling/qvxcTube3.h"
+#include "primitives/qvxModeling/circuit/qvxcTube3.h"
+#include "primitives/qvxModeling/measure/qvxAnalysisWindow.h"
 #include "primitives/qvxTweak/qvxTweakSupport.h"
 #include "tests/primitives/qvxAudioPlugin/qvxEngineTestSupport.h"
 #include "tests/primitives/qvxGenericGUI/screenShot.h"

@@ -1,0 +1,6 @@
+#include "primitives/qvxModeling/circuit/qvxcConvolverOrder.h"
+
+int getFFTConvolverOrder(float /*sampleRate*/, const char* /*impulseFileName*/)
+{
+    return 9;
+}

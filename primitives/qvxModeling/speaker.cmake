@@ -1,2 +1,0 @@
-# The loudspeaker's distortion stage.
-qvx_sources(speaker_dist.cpp)
