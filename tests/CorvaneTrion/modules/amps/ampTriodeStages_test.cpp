@@ -26,15 +26,18 @@ namespace {
 
 #define AT(record, field) offsetof(record, field)
 
-// Stages left out, whose bypass ratio is more than the stage alone: amp_01's
-// preamp triodes, amp_06's parallel input pair, amp_09's mixed channels and
-// tremolo, amp_10's second triode inside the diode feedback loop; amp_07's
-// clean-mode triodes, which its default mode does not run; and the near-unity
-// followers (the Fernhold's V3B, the Rostan's driver), too small to tell.
+// Where paths run in parallel the other paths are shut (amp_01's clean and
+// diode blends, amp_06's other channel, amp_09's other channels), so that the
+// bypass ratio is the stage's alone; a feedback loop round a stage is opened
+// (amp_10's diode feedback). Left out: amp_09's two tremolo branch triodes,
+// which sum with each other, and the near-unity followers (the Fernhold's
+// V3B at +0.15 dB, the Rostan's driver at +0.3 dB), too small to tell.
 
 const std::vector<Row>& genericRows()
 {
     static const std::vector<Row> rows = {
+        {"amp_01", "preamp stage 1", AT(amp_01Preset, preampTube1), {{122, false, 0}, {123, false, 0}}},
+        {"amp_01", "preamp stage 2", AT(amp_01Preset, preampTube2), {{122, false, 0}, {123, false, 0}}},
         {"amp_03", "input stage", AT(amp_03Preset, inputStageTube)},
         {"amp_03", "triode 1", AT(amp_03Preset, triodeTube1)},
         {"amp_03", "triode 2", AT(amp_03Preset, triodeTube2)},
@@ -46,15 +49,34 @@ const std::vector<Row>& genericRows()
         {"amp_05", "triode 2", AT(amp_05Preset, triode2)},
         {"amp_05", "triode 3", AT(amp_05Preset, triode3)},
         {"amp_06", "triode", AT(amp_06Preset, triodeTube)},
+        {"amp_06", "input stage I", AT(amp_06Preset, inputStageTubeI), {{106, false, 10}, {107, false, 0}}, 1e-4,
+         {AT(amp_06Preset, inputStageTubeII)}},
+        {"amp_06", "input stage II", AT(amp_06Preset, inputStageTubeII), {{106, false, 0}, {107, false, 10}}, 1e-4,
+         {AT(amp_06Preset, inputStageTubeI)}},
         {"amp_07", "V1A", AT(amp_07Preset, inputV1A)},
         {"amp_07", "V2A", AT(amp_07Preset, triodeV2A)},
         {"amp_07", "V2B", AT(amp_07Preset, triodeV2B)},
         {"amp_07", "V3A", AT(amp_07Preset, triodeV3A)},
+        // With V2A bypassed the later stages run some 30 dB under their usual
+        // level, where the float engine's rounding at the tubes' operating
+        // points moves the 100 Hz tone by up to 2 dB at some levels and not
+        // at others; ten times the level, still linear, keeps it clear.
+        {"amp_07", "V1A clean", AT(amp_07Preset, inputV1AClean), {{181, true, 1}}},
+        {"amp_07", "V2A clean", AT(amp_07Preset, triodeV2AClean), {{181, true, 1}}, 1e-3},
+        {"amp_07", "V2B clean mode", AT(amp_07Preset, triodeV2B), {{181, true, 1}}},
+        {"amp_07", "V3A clean", AT(amp_07Preset, triodeV3AClean), {{181, true, 1}}},
         {"amp_08", "bass input", AT(amp_08Preset, tubeBassInput), {{4, true, 0}}},
         {"amp_08", "bass second", AT(amp_08Preset, tubeBassSecond), {{4, true, 0}}},
         {"amp_08", "guitar input", AT(amp_08Preset, tubeGuitarInput)},
         {"amp_08", "guitar second", AT(amp_08Preset, tubeGuitarSecond)},
+        {"amp_09", "normal", AT(amp_09Preset, tubeNormal), {{107, false, 0}, {108, false, 0}}},
+        {"amp_09", "brilliant 1", AT(amp_09Preset, tubeBrilliantFirst), {{106, false, 0}, {107, false, 0}}},
+        {"amp_09", "brilliant 2", AT(amp_09Preset, tubeBrilliantSecond), {{106, false, 0}, {107, false, 0}}},
+        {"amp_09", "tremolo 1", AT(amp_09Preset, tubeTremoloFirst), {{106, false, 0}, {108, false, 0}, {166, false, 0}}},
+        {"amp_09", "tremolo 2", AT(amp_09Preset, tubeTremoloSecond), {{106, false, 0}, {108, false, 0}, {166, false, 0}},
+         1e-4, {}, {}, 0.05},
         {"amp_10", "triode 1", AT(amp_10Preset, triode1)},
+        {"amp_10", "triode 2", AT(amp_10Preset, triode2), {}, 1e-4, {}, {{AT(amp_10Preset, diodeFeedbackDb), -3.4028235e38f}}},
         {"amp_10", "triode 3", AT(amp_10Preset, triode3)},
     };
     return rows;
@@ -121,12 +143,12 @@ TYPED_TEST_SUITE(AmpTriodes, Engines);
 
 TYPED_TEST(AmpTriodes, FirstGenericTriodesCarryTheirStageResponse)
 {
-    expectStageResponses(this->bench, genericRows(), {"amp_03", "amp_04", "amp_05", "amp_06"});
+    expectStageResponses(this->bench, genericRows(), {"amp_01", "amp_03", "amp_04", "amp_05", "amp_06"});
 }
 
 TYPED_TEST(AmpTriodes, LaterGenericTriodesCarryTheirStageResponse)
 {
-    expectStageResponses(this->bench, genericRows(), {"amp_07", "amp_08", "amp_10"});
+    expectStageResponses(this->bench, genericRows(), {"amp_07", "amp_08", "amp_09", "amp_10"});
 }
 
 TYPED_TEST(AmpTriodes, FernholdAndRostanTriodesCarryTheirStageResponse)
