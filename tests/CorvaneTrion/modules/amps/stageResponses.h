@@ -5,6 +5,7 @@
 // stages those settings change, so a stage that stops running shows up.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -244,6 +245,69 @@ std::vector<Complex> tonesAt(const std::vector<double>& y, const Freqs& freqs, d
 }
 
 inline double dB(double ratio) { return 20 * std::log10(ratio); }
+
+// A diode's 8192-entry table over the inputs 0..30: the curve x up to the
+// knee a, a + ln(1 + k (x - a)) / k above it, smoothed by a centred mean of
+// up to 21 entries (narrower towards entry 0, cut at the top), its last ten
+// entries a straight line, read with linear interpolation and extended with
+// the end slopes.
+class DiodeTable {
+public:
+    DiodeTable(double knee, double hardness) : m_t(8192)
+    {
+        std::vector<double> raw(8192);
+        for (size_t m = 0; m < raw.size(); ++m) {
+            const double x = double(m) * 30 / 8192;
+            raw[m] = x <= knee ? x : knee + std::log(1 + hardness * (x - knee)) / hardness;
+        }
+        for (int g = 0; g <= 8190; ++g) {
+            const int w = std::min(g, 10);
+            double sum = 0;
+            int count = 0;
+            for (int j = g - w; j <= g + w && j <= 8191; ++j, ++count)
+                sum += raw[size_t(j)];
+            m_t[size_t(g)] = sum / count;
+        }
+        const double d = m_t[8181] - m_t[8180];
+        for (size_t i = 8182; i <= 8191; ++i)
+            m_t[i] = m_t[i - 1] + d;
+    }
+    double lookup(double v) const
+    {
+        const double pos = v * 8192 / 30;
+        const double i = std::floor(pos);
+        if (i < 0)
+            return m_t[0] + pos * (m_t[1] - m_t[0]);
+        if (i >= 8191)
+            return m_t[8191] + (pos - 8191) * (m_t[8191] - m_t[8190]);
+        const double frac = pos - i;
+        return (1 - frac) * m_t[size_t(i)] + frac * m_t[size_t(i) + 1];
+    }
+    // The sign of v times the table at |v|.
+    double odd(double v) const { return v >= 0 ? lookup(v) : -lookup(-v); }
+
+private:
+    std::vector<double> m_t;
+};
+
+// The magnitudes of harmonics 1..count of a memoryless curve driven by a
+// sine of the given amplitude.
+template <typename Curve>
+std::vector<double> harmonicsOf(const Curve& curve, double amplitude, int count)
+{
+    constexpr size_t kSteps = 1 << 14;
+    std::vector<Complex> sums(size_t(count) + 1);
+    for (size_t k = 0; k < kSteps; ++k) {
+        const double phase = 2 * M_PI * double(k) / double(kSteps);
+        const double y = curve(amplitude * std::sin(phase));
+        for (int h = 1; h <= count; ++h)
+            sums[size_t(h)] += y * std::polar(1.0, -phase * h);
+    }
+    std::vector<double> out;
+    for (int h = 1; h <= count; ++h)
+        out.push_back(std::abs(sums[size_t(h)]) * 2 / double(kSteps));
+    return out;
+}
 
 // A control change applied after preparation (switches and knobs).
 struct Setting {
