@@ -124,6 +124,27 @@ inline SecondOrder highShelf2(double f, double dB, double q, double fs)
             2 * ((a - 1) - (a + 1) * c),         (a + 1) - (a - 1) * c - beta * s};
 }
 
+// The cookbook's second-order low pass.
+inline SecondOrder lowPass2(double f, double q, double fs)
+{
+    const double w = kTwoPi * limitFrequency(f, fs) / fs;
+    const double c = std::cos(w), alpha = std::sin(w) / (2 * q);
+    return {(1 - c) / 2, 1 - c, (1 - c) / 2, 1 + alpha, -2 * c, 1 - alpha};
+}
+
+// The cookbook's low shelf in the slope form of highShelf2.
+inline SecondOrder lowShelf2(double f, double dB, double q, double fs)
+{
+    const double slope = std::min(1.9, std::max(0.5, q));
+    const double w = kTwoPi * limitFrequency(f, fs) / fs;
+    const double a = std::pow(10.0, dB / 40), c = std::cos(w), s = std::sin(w);
+    const double radicand = (a * a + 1) / slope - (a - 1) * (a - 1);
+    const double beta = radicand > 0 ? std::sqrt(radicand) : 0;
+    return {a * ((a + 1) - (a - 1) * c + beta * s), 2 * a * ((a - 1) - (a + 1) * c),
+            a * ((a + 1) - (a - 1) * c - beta * s), (a + 1) + (a - 1) * c + beta * s,
+            -2 * ((a - 1) + (a + 1) * c),        (a + 1) + (a - 1) * c - beta * s};
+}
+
 // First-order high shelf centred on f: pole and zero at f times and divided
 // by the square root of the shelf's gain.
 inline FirstOrder centredHighShelf1(double f, double dB, double fs)
@@ -184,6 +205,25 @@ struct BritishStack {
     }
 };
 inline const BritishStack kBritish{220000, 4.7e-10, 25000, 2.2e-8, 33000, -5};
+
+// The Tweed-family stacks, knobs 0..10: treble high pass through 250 k at
+// the 5 taper's level, bass high pass through 250 k on the 1000 taper and
+// 100 n and low pass, middle high pass over the middle divider.
+struct TweedStack {
+    double ct, rs, c, rxPerMid, levelDb;
+    Complex at(double bass, double mid, double treble, double f, double fs) const
+    {
+        auto corner = [](double r, double cap) { return 1 / (6.283185 * r * cap); };
+        auto taper5 = [](double x) { return 1 - std::log(5 * (1 - x) + 1) / std::log(6.0); };
+        const double g = level(levelDb), rx = rxPerMid * mid / 10;
+        const Complex trebleHp = highPass1(corner(250000, ct), fs, taper5(treble / 10) * g).at(f, fs);
+        const Complex bassPath = highPass1(corner(250000 * logTaper1000(bass / 10), 1e-7), fs, g).at(f, fs) *
+                                 lowPass1(corner(rs, c), fs).at(f, fs);
+        const Complex midHp = highPass1(corner(rs, c), fs, rx / (rx + rs) * g).at(f, fs);
+        return trebleHp + bassPath + midHp;
+    }
+};
+inline const TweedStack kTweedGuitar{2.5e-10, 100000, 4.7e-8, 10000, -1};
 
 // The treble-middle-bass stacks with a load: treble high pass through the
 // treble resistor in parallel with the load; bass high and low pass at a

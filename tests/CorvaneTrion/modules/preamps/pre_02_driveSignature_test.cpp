@@ -121,3 +121,22 @@ TYPED_TEST(Pre02Drive, LevelAndHarmonicsFollowTheDiodeStage)
         }
     }
 }
+
+// At small signal the diode stage is a wire, so the drive path is the
+// product of its filters: the 445 Hz high pass, the +8 dB low shelf at
+// 245 Hz and the 5745 Hz low pass (second-order, Q 0.5, 0.5 and 0.7) and
+// the "Tweed guitar" stack (250 p treble capacitor, 100 k slope resistor,
+// 47 n, 10 k middle pot, -1 dB); relative to 700 Hz the gains drop out.
+TYPED_TEST(Pre02Drive, SmallSignalIsTheProductOfItsFilters)
+{
+    const double fs = this->bench.internalRate();
+    constexpr double kTones[] = {60, 150, 400, 700, 1600, 3500, 8000};
+    const std::vector<double> y = this->render(tones({60, 150, 400, 700, 1600, 3500, 8000}, 1e-4, fs, 1.3));
+    auto chain = [fs](double f) {
+        return highPass2(445, 0.5, fs).at(f, fs) * lowShelf2(245, 8, 0.5, fs).at(f, fs) *
+               lowPass2(5745, 0.7f, fs).at(f, fs) * kTweedGuitar.at(5, 5, 5, f, fs);
+    };
+    const Complex reference = toneAt(y, 700, fs);
+    for (double f : kTones)
+        EXPECT_NEAR(dB(std::abs(toneAt(y, f, fs) / reference)), dB(std::abs(chain(f) / chain(700))), 0.05) << f << " Hz";
+}
