@@ -29,9 +29,10 @@ namespace {
 // Where paths run in parallel the other paths are shut (amp_01's clean and
 // diode blends, amp_06's other channel, amp_09's other channels), so that the
 // bypass ratio is the stage's alone; a feedback loop round a stage is opened
-// (amp_10's diode feedback). Left out: amp_09's two tremolo branch triodes,
-// which sum with each other, and the near-unity followers (the Fernhold's
-// V3B at +0.15 dB, the Rostan's driver at +0.3 dB), too small to tell.
+// (amp_10's diode feedback). amp_09's two tremolo branch triodes sum with
+// each other and have a test of their own below. Left out: the near-unity
+// followers (the Fernhold's V3B at +0.15 dB, the Rostan's driver at
+// +0.3 dB), too small to tell.
 
 const std::vector<Row>& genericRows()
 {
@@ -164,4 +165,42 @@ TYPED_TEST(AmpTriodes, JorxAndHexanTriodesCarryTheirStageResponse)
 TYPED_TEST(AmpTriodes, HexanplusAndTierceTriodesCarryTheirStageResponse)
 {
     expectStageResponses(this->bench, tolvikRows(), {"amp_tolvikHexanplus", "amp_tolvikTierce"});
+}
+
+// amp_09's tremolo channel splits into two branches, each with a triode, and
+// sums them. At small signal the output is KA hA + KB hB, hA and hB the
+// branch triodes' responses. Renders with each triode in or bypassed give
+// KA and KB from the test's own stages' responses in and out; those
+// predict the render with both bypassed. A branch whose triode does not
+// run, or whose sum leaves a branch out, misses the prediction.
+TYPED_TEST(AmpTriodes, TremoloBranchTriodesSumAsTheirStages)
+{
+    // The tremolo channel ends at a twentieth of the other channels' level;
+    // 1e-3 is still linear. The float engine's channel triodes read a few
+    // degrees off their stages at 100 Hz (5 % here against 0.2 % in the
+    // double engine), hence 8 %; a branch left out misses by some 50 %.
+    constexpr double kBranchLevel = 1e-3;
+    const size_t a = AT(amp_09Preset, tubeTremoloPathA), b = AT(amp_09Preset, tubeTremoloPathB);
+    const std::vector<Setting> tremoloOnly = {{106, false, 0}, {108, false, 0}, {166, false, 0}};
+    const Row rowA{"amp_09", "tremolo branch A", a, tremoloOnly, kBranchLevel};
+    const Row rowB{"amp_09", "tremolo branch B", b, tremoloOnly, kBranchLevel};
+    const Row rowBoth{"amp_09", "tremolo branches", a, tremoloOnly, kBranchLevel, {b}};
+    Measure<typename TestFixture::T, TestFixture::Q> measure(this->bench);
+    std::vector<uint8_t> prepared;
+    const std::vector<Complex> both = measure.module(rowA, false, &prepared);
+    const std::vector<Complex> withoutA = measure.module(rowA, true);
+    const std::vector<Complex> withoutB = measure.module(rowB, true);
+    const std::vector<Complex> neither = measure.module(rowBoth, true);
+    ASSERT_GE(prepared.size(), b + sizeof(qvxcTubeParams));
+    const std::vector<Complex> onA = measure.stage(prepared, a, false), offA = measure.stage(prepared, a, true);
+    const std::vector<Complex> onB = measure.stage(prepared, b, false), offB = measure.stage(prepared, b, true);
+    for (size_t k = 0; k < std::size(kTones); ++k) {
+        const Complex kA = (both[k] - withoutA[k]) / (onA[k] - offA[k]);
+        const Complex kB = (both[k] - withoutB[k]) / (onB[k] - offB[k]);
+        EXPECT_GT(std::abs(kA * onA[k]), 0.25 * std::abs(both[k])) << kTones[k] << " Hz: branch A too weak to tell";
+        EXPECT_GT(std::abs(kB * onB[k]), 0.25 * std::abs(both[k])) << kTones[k] << " Hz: branch B too weak to tell";
+        const Complex predicted = kA * offA[k] + kB * offB[k];
+        EXPECT_LT(std::abs(neither[k] / predicted - 1.0), 0.08)
+            << kTones[k] << " Hz: both bypassed " << neither[k] << ", predicted " << predicted;
+    }
 }

@@ -124,11 +124,11 @@ inline SecondOrder highShelf2(double f, double dB, double q, double fs)
             2 * ((a - 1) - (a + 1) * c),         (a + 1) - (a - 1) * c - beta * s};
 }
 
-// The cookbook's second-order low pass.
+// The cookbook's second-order low pass (q held above 0.05).
 inline SecondOrder lowPass2(double f, double q, double fs)
 {
     const double w = kTwoPi * limitFrequency(f, fs) / fs;
-    const double c = std::cos(w), alpha = std::sin(w) / (2 * q);
+    const double c = std::cos(w), alpha = std::sin(w) / (2 * std::max(q, 0.05));
     return {(1 - c) / 2, 1 - c, (1 - c) / 2, 1 + alpha, -2 * c, 1 - alpha};
 }
 
