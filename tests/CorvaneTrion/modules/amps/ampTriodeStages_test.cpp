@@ -176,9 +176,10 @@ TYPED_TEST(AmpTriodes, HexanplusAndTierceTriodesCarryTheirStageResponse)
 TYPED_TEST(AmpTriodes, TremoloBranchTriodesSumAsTheirStages)
 {
     // The tremolo channel ends at a twentieth of the other channels' level;
-    // 1e-3 is still linear. The float engine's channel triodes read a few
-    // degrees off their stages at 100 Hz (5 % here against 0.2 % in the
-    // double engine), hence 8 %; a branch left out misses by some 50 %.
+    // 1e-3 is still linear. Even there the float engine's rounding, whose
+    // share falls as the level rises, moves the 100 Hz tone by some 5 %
+    // (0.2 % in the double engine), hence 8 %; a branch left out misses by
+    // some 50 %.
     constexpr double kBranchLevel = 1e-3;
     const size_t a = AT(amp_09Preset, tubeTremoloPathA), b = AT(amp_09Preset, tubeTremoloPathB);
     const std::vector<Setting> tremoloOnly = {{106, false, 0}, {108, false, 0}, {166, false, 0}};
