@@ -26,15 +26,19 @@ namespace {
 
 #define AT(record, field) offsetof(record, field)
 
-// Stages left out, whose bypass ratio is more than the stage alone: amp_01's
-// preamp triodes, amp_06's parallel input pair, amp_09's mixed channels and
-// tremolo, amp_10's second triode inside the diode feedback loop; amp_07's
-// clean-mode triodes, which its default mode does not run; and the near-unity
-// followers (the Fernhold's V3B, the Rostan's driver), too small to tell.
+// Where paths run in parallel the other paths are shut (amp_01's clean and
+// diode blends, amp_06's other channel, amp_09's other channels), so that the
+// bypass ratio is the stage's alone; a feedback loop round a stage is opened
+// (amp_10's diode feedback). amp_09's two tremolo branch triodes sum with
+// each other and have a test of their own below. Left out: the near-unity
+// followers (the Fernhold's V3B at +0.15 dB, the Rostan's driver at
+// +0.3 dB), too small to tell.
 
 const std::vector<Row>& genericRows()
 {
     static const std::vector<Row> rows = {
+        {"amp_01", "preamp stage 1", AT(amp_01Preset, preampTube1), {{122, false, 0}, {123, false, 0}}},
+        {"amp_01", "preamp stage 2", AT(amp_01Preset, preampTube2), {{122, false, 0}, {123, false, 0}}},
         {"amp_03", "input stage", AT(amp_03Preset, inputStageTube)},
         {"amp_03", "triode 1", AT(amp_03Preset, triodeTube1)},
         {"amp_03", "triode 2", AT(amp_03Preset, triodeTube2)},
@@ -46,15 +50,34 @@ const std::vector<Row>& genericRows()
         {"amp_05", "triode 2", AT(amp_05Preset, triode2)},
         {"amp_05", "triode 3", AT(amp_05Preset, triode3)},
         {"amp_06", "triode", AT(amp_06Preset, triodeTube)},
+        {"amp_06", "input stage I", AT(amp_06Preset, inputStageTubeI), {{106, false, 10}, {107, false, 0}}, 1e-4,
+         {AT(amp_06Preset, inputStageTubeII)}},
+        {"amp_06", "input stage II", AT(amp_06Preset, inputStageTubeII), {{106, false, 0}, {107, false, 10}}, 1e-4,
+         {AT(amp_06Preset, inputStageTubeI)}},
         {"amp_07", "V1A", AT(amp_07Preset, inputV1A)},
         {"amp_07", "V2A", AT(amp_07Preset, triodeV2A)},
         {"amp_07", "V2B", AT(amp_07Preset, triodeV2B)},
         {"amp_07", "V3A", AT(amp_07Preset, triodeV3A)},
+        // With V2A bypassed the later stages run some 30 dB under their usual
+        // level, where the float engine's rounding at the tubes' operating
+        // points moves the 100 Hz tone by up to 2 dB at some levels and not
+        // at others; ten times the level, still linear, keeps it clear.
+        {"amp_07", "V1A clean", AT(amp_07Preset, inputV1AClean), {{181, true, 1}}},
+        {"amp_07", "V2A clean", AT(amp_07Preset, triodeV2AClean), {{181, true, 1}}, 1e-3},
+        {"amp_07", "V2B clean mode", AT(amp_07Preset, triodeV2B), {{181, true, 1}}},
+        {"amp_07", "V3A clean", AT(amp_07Preset, triodeV3AClean), {{181, true, 1}}},
         {"amp_08", "bass input", AT(amp_08Preset, tubeBassInput), {{4, true, 0}}},
         {"amp_08", "bass second", AT(amp_08Preset, tubeBassSecond), {{4, true, 0}}},
         {"amp_08", "guitar input", AT(amp_08Preset, tubeGuitarInput)},
         {"amp_08", "guitar second", AT(amp_08Preset, tubeGuitarSecond)},
+        {"amp_09", "normal", AT(amp_09Preset, tubeNormal), {{107, false, 0}, {108, false, 0}}},
+        {"amp_09", "brilliant 1", AT(amp_09Preset, tubeBrilliantFirst), {{106, false, 0}, {107, false, 0}}},
+        {"amp_09", "brilliant 2", AT(amp_09Preset, tubeBrilliantSecond), {{106, false, 0}, {107, false, 0}}},
+        {"amp_09", "tremolo 1", AT(amp_09Preset, tubeTremoloFirst), {{106, false, 0}, {108, false, 0}, {166, false, 0}}},
+        {"amp_09", "tremolo 2", AT(amp_09Preset, tubeTremoloSecond), {{106, false, 0}, {108, false, 0}, {166, false, 0}},
+         1e-4, {}, {}, 0.05},
         {"amp_10", "triode 1", AT(amp_10Preset, triode1)},
+        {"amp_10", "triode 2", AT(amp_10Preset, triode2), {}, 1e-4, {}, {{AT(amp_10Preset, diodeFeedbackDb), -3.4028235e38f}}},
         {"amp_10", "triode 3", AT(amp_10Preset, triode3)},
     };
     return rows;
@@ -121,12 +144,12 @@ TYPED_TEST_SUITE(AmpTriodes, Engines);
 
 TYPED_TEST(AmpTriodes, FirstGenericTriodesCarryTheirStageResponse)
 {
-    expectStageResponses(this->bench, genericRows(), {"amp_03", "amp_04", "amp_05", "amp_06"});
+    expectStageResponses(this->bench, genericRows(), {"amp_01", "amp_03", "amp_04", "amp_05", "amp_06"});
 }
 
 TYPED_TEST(AmpTriodes, LaterGenericTriodesCarryTheirStageResponse)
 {
-    expectStageResponses(this->bench, genericRows(), {"amp_07", "amp_08", "amp_10"});
+    expectStageResponses(this->bench, genericRows(), {"amp_07", "amp_08", "amp_09", "amp_10"});
 }
 
 TYPED_TEST(AmpTriodes, FernholdAndRostanTriodesCarryTheirStageResponse)
@@ -142,4 +165,43 @@ TYPED_TEST(AmpTriodes, JorxAndHexanTriodesCarryTheirStageResponse)
 TYPED_TEST(AmpTriodes, HexanplusAndTierceTriodesCarryTheirStageResponse)
 {
     expectStageResponses(this->bench, tolvikRows(), {"amp_tolvikHexanplus", "amp_tolvikTierce"});
+}
+
+// amp_09's tremolo channel splits into two branches, each with a triode, and
+// sums them. At small signal the output is KA hA + KB hB, hA and hB the
+// branch triodes' responses. Renders with each triode in or bypassed give
+// KA and KB from the test's own stages' responses in and out; those
+// predict the render with both bypassed. A branch whose triode does not
+// run, or whose sum leaves a branch out, misses the prediction.
+TYPED_TEST(AmpTriodes, TremoloBranchTriodesSumAsTheirStages)
+{
+    // The tremolo channel ends at a twentieth of the other channels' level;
+    // 1e-3 is still linear. Even there the float engine's rounding, whose
+    // share falls as the level rises, moves the 100 Hz tone by some 5 %
+    // (0.2 % in the double engine), hence 8 %; a branch left out misses by
+    // some 50 %.
+    constexpr double kBranchLevel = 1e-3;
+    const size_t a = AT(amp_09Preset, tubeTremoloPathA), b = AT(amp_09Preset, tubeTremoloPathB);
+    const std::vector<Setting> tremoloOnly = {{106, false, 0}, {108, false, 0}, {166, false, 0}};
+    const Row rowA{"amp_09", "tremolo branch A", a, tremoloOnly, kBranchLevel};
+    const Row rowB{"amp_09", "tremolo branch B", b, tremoloOnly, kBranchLevel};
+    const Row rowBoth{"amp_09", "tremolo branches", a, tremoloOnly, kBranchLevel, {b}};
+    Measure<typename TestFixture::T, TestFixture::Q> measure(this->bench);
+    std::vector<uint8_t> prepared;
+    const std::vector<Complex> both = measure.module(rowA, false, &prepared);
+    const std::vector<Complex> withoutA = measure.module(rowA, true);
+    const std::vector<Complex> withoutB = measure.module(rowB, true);
+    const std::vector<Complex> neither = measure.module(rowBoth, true);
+    ASSERT_GE(prepared.size(), b + sizeof(qvxcTubeParams));
+    const std::vector<Complex> onA = measure.stage(prepared, a, false), offA = measure.stage(prepared, a, true);
+    const std::vector<Complex> onB = measure.stage(prepared, b, false), offB = measure.stage(prepared, b, true);
+    for (size_t k = 0; k < std::size(kTones); ++k) {
+        const Complex kA = (both[k] - withoutA[k]) / (onA[k] - offA[k]);
+        const Complex kB = (both[k] - withoutB[k]) / (onB[k] - offB[k]);
+        EXPECT_GT(std::abs(kA * onA[k]), 0.25 * std::abs(both[k])) << kTones[k] << " Hz: branch A too weak to tell";
+        EXPECT_GT(std::abs(kB * onB[k]), 0.25 * std::abs(both[k])) << kTones[k] << " Hz: branch B too weak to tell";
+        const Complex predicted = kA * offA[k] + kB * offB[k];
+        EXPECT_LT(std::abs(neither[k] / predicted - 1.0), 0.08)
+            << kTones[k] << " Hz: both bypassed " << neither[k] << ", predicted " << predicted;
+    }
 }

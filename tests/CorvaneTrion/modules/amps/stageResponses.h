@@ -5,6 +5,7 @@
 // stages those settings change, so a stage that stops running shows up.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -123,6 +124,27 @@ inline SecondOrder highShelf2(double f, double dB, double q, double fs)
             2 * ((a - 1) - (a + 1) * c),         (a + 1) - (a - 1) * c - beta * s};
 }
 
+// The cookbook's second-order low pass (q held above 0.05).
+inline SecondOrder lowPass2(double f, double q, double fs)
+{
+    const double w = kTwoPi * limitFrequency(f, fs) / fs;
+    const double c = std::cos(w), alpha = std::sin(w) / (2 * std::max(q, 0.05));
+    return {(1 - c) / 2, 1 - c, (1 - c) / 2, 1 + alpha, -2 * c, 1 - alpha};
+}
+
+// The cookbook's low shelf in the slope form of highShelf2.
+inline SecondOrder lowShelf2(double f, double dB, double q, double fs)
+{
+    const double slope = std::min(1.9, std::max(0.5, q));
+    const double w = kTwoPi * limitFrequency(f, fs) / fs;
+    const double a = std::pow(10.0, dB / 40), c = std::cos(w), s = std::sin(w);
+    const double radicand = (a * a + 1) / slope - (a - 1) * (a - 1);
+    const double beta = radicand > 0 ? std::sqrt(radicand) : 0;
+    return {a * ((a + 1) - (a - 1) * c + beta * s), 2 * a * ((a - 1) - (a + 1) * c),
+            a * ((a + 1) - (a - 1) * c - beta * s), (a + 1) + (a - 1) * c + beta * s,
+            -2 * ((a - 1) + (a + 1) * c),        (a + 1) + (a - 1) * c - beta * s};
+}
+
 // First-order high shelf centred on f: pole and zero at f times and divided
 // by the square root of the shelf's gain.
 inline FirstOrder centredHighShelf1(double f, double dB, double fs)
@@ -184,6 +206,25 @@ struct BritishStack {
 };
 inline const BritishStack kBritish{220000, 4.7e-10, 25000, 2.2e-8, 33000, -5};
 
+// The Tweed-family stacks, knobs 0..10: treble high pass through 250 k at
+// the 5 taper's level, bass high pass through 250 k on the 1000 taper and
+// 100 n and low pass, middle high pass over the middle divider.
+struct TweedStack {
+    double ct, rs, c, rxPerMid, levelDb;
+    Complex at(double bass, double mid, double treble, double f, double fs) const
+    {
+        auto corner = [](double r, double cap) { return 1 / (6.283185 * r * cap); };
+        auto taper5 = [](double x) { return 1 - std::log(5 * (1 - x) + 1) / std::log(6.0); };
+        const double g = level(levelDb), rx = rxPerMid * mid / 10;
+        const Complex trebleHp = highPass1(corner(250000, ct), fs, taper5(treble / 10) * g).at(f, fs);
+        const Complex bassPath = highPass1(corner(250000 * logTaper1000(bass / 10), 1e-7), fs, g).at(f, fs) *
+                                 lowPass1(corner(rs, c), fs).at(f, fs);
+        const Complex midHp = highPass1(corner(rs, c), fs, rx / (rx + rs) * g).at(f, fs);
+        return trebleHp + bassPath + midHp;
+    }
+};
+inline const TweedStack kTweedGuitar{2.5e-10, 100000, 4.7e-8, 10000, -1};
+
 // The treble-middle-bass stacks with a load: treble high pass through the
 // treble resistor in parallel with the load; bass high and low pass at a
 // level that the treble lowers; middle high pass over the middle divider.
@@ -244,6 +285,69 @@ std::vector<Complex> tonesAt(const std::vector<double>& y, const Freqs& freqs, d
 }
 
 inline double dB(double ratio) { return 20 * std::log10(ratio); }
+
+// A diode's 8192-entry table over the inputs 0..30: the curve x up to the
+// knee a, a + ln(1 + k (x - a)) / k above it, smoothed by a centred mean of
+// up to 21 entries (narrower towards entry 0, cut at the top), its last ten
+// entries a straight line, read with linear interpolation and extended with
+// the end slopes.
+class DiodeTable {
+public:
+    DiodeTable(double knee, double hardness) : m_t(8192)
+    {
+        std::vector<double> raw(8192);
+        for (size_t m = 0; m < raw.size(); ++m) {
+            const double x = double(m) * 30 / 8192;
+            raw[m] = x <= knee ? x : knee + std::log(1 + hardness * (x - knee)) / hardness;
+        }
+        for (int g = 0; g <= 8190; ++g) {
+            const int w = std::min(g, 10);
+            double sum = 0;
+            int count = 0;
+            for (int j = g - w; j <= g + w && j <= 8191; ++j, ++count)
+                sum += raw[size_t(j)];
+            m_t[size_t(g)] = sum / count;
+        }
+        const double d = m_t[8181] - m_t[8180];
+        for (size_t i = 8182; i <= 8191; ++i)
+            m_t[i] = m_t[i - 1] + d;
+    }
+    double lookup(double v) const
+    {
+        const double pos = v * 8192 / 30;
+        const double i = std::floor(pos);
+        if (i < 0)
+            return m_t[0] + pos * (m_t[1] - m_t[0]);
+        if (i >= 8191)
+            return m_t[8191] + (pos - 8191) * (m_t[8191] - m_t[8190]);
+        const double frac = pos - i;
+        return (1 - frac) * m_t[size_t(i)] + frac * m_t[size_t(i) + 1];
+    }
+    // The sign of v times the table at |v|.
+    double odd(double v) const { return v >= 0 ? lookup(v) : -lookup(-v); }
+
+private:
+    std::vector<double> m_t;
+};
+
+// The magnitudes of harmonics 1..count of a memoryless curve driven by a
+// sine of the given amplitude.
+template <typename Curve>
+std::vector<double> harmonicsOf(const Curve& curve, double amplitude, int count)
+{
+    constexpr size_t kSteps = 1 << 14;
+    std::vector<Complex> sums(size_t(count) + 1);
+    for (size_t k = 0; k < kSteps; ++k) {
+        const double phase = 2 * M_PI * double(k) / double(kSteps);
+        const double y = curve(amplitude * std::sin(phase));
+        for (int h = 1; h <= count; ++h)
+            sums[size_t(h)] += y * std::polar(1.0, -phase * h);
+    }
+    std::vector<double> out;
+    for (int h = 1; h <= count; ++h)
+        out.push_back(std::abs(sums[size_t(h)]) * 2 / double(kSteps));
+    return out;
+}
 
 // A control change applied after preparation (switches and knobs).
 struct Setting {

@@ -29,14 +29,26 @@ using qvxModuleHarness::Image;
 inline constexpr double kTones[] = {100, 300, 700, 1500, 3100};
 
 // One triode of one kind: where its record lies in the stored record, the
-// settings that route the signal through it, and a per-tone amplitude small
-// enough to keep every stage linear with the stage in and out.
+// settings that route the signal through it, a per-tone amplitude small
+// enough to keep every stage linear with the stage in and out, and the
+// records of stages bypassed in both renders (a parallel path's triode, so
+// that what leaks past its closed pot stays near unity gain) and float words
+// of the record set in both (a loop opened through its amount). A follower
+// near unity gain is told by its phase as much as by its level: its row
+// gives a tolerance on the complex ratio instead.
+struct Word {
+    size_t at;
+    float value;
+};
 struct Row {
     const char* kind;
     const char* stage;
     size_t record;
     std::vector<Setting> settings = {};
     double amplitude = 1e-4;
+    std::vector<size_t> alsoBypassed = {};
+    std::vector<Word> words = {};
+    double complexTolerance = 0;
 };
 
 inline std::string name(const Row& r) { return std::string(r.kind) + " " + r.stage; }
@@ -70,6 +82,10 @@ public:
         Image im(0);
         im.bytes = m_bench.record(*m);
         im.putInt(row.record + kDisabled, bypassed ? QVX_SWITCH_ON : 0);
+        for (size_t other : row.alsoBypassed)
+            im.putInt(other + kDisabled, QVX_SWITCH_ON);
+        for (const Word& w : row.words)
+            im.putFloat(w.at, w.value);
         EXPECT_EQ(m_bench.load(*m, im.bytes), 1);
         m_bench.prepare(*m);
         applySettings(m_bench, *m, row.settings);
@@ -113,9 +129,18 @@ void expectStageResponse(Bench<T, Q>& bench, const Row& row, double toleranceDb)
     const std::vector<Complex> on = measure.stage(prepared, row.record, false);
     const std::vector<Complex> off = measure.stage(prepared, row.record, true);
     for (size_t k = 0; k < std::size(kTones); ++k) {
-        const double wanted = dB(std::abs(on[k] / off[k]));
+        const Complex wantedRatio = on[k] / off[k];
+        const Complex measuredRatio = in[k] / out[k];
+        if (row.complexTolerance > 0) {
+            EXPECT_GT(std::abs(wantedRatio - 1.0), 4 * row.complexTolerance) << kTones[k] << " Hz: a stage too quiet to tell " << wantedRatio << " module " << measuredRatio;
+            EXPECT_LT(std::abs(measuredRatio / wantedRatio - 1.0), row.complexTolerance)
+                << "STAGE " << name(row) << " at " << kTones[k] << " Hz: module " << measuredRatio << ", stage "
+                << wantedRatio;
+            continue;
+        }
+        const double wanted = dB(std::abs(wantedRatio));
         EXPECT_GT(std::fabs(wanted), 3.0) << kTones[k] << " Hz: a stage too quiet to tell";
-        const double measured = dB(std::abs(in[k] / out[k]));
+        const double measured = dB(std::abs(measuredRatio));
         EXPECT_NEAR(measured, wanted, toleranceDb)
             << "STAGE " << name(row) << " at " << kTones[k] << " Hz: module " << measured << " dB, stage " << wanted << " dB";
     }

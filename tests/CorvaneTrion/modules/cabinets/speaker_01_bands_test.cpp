@@ -30,26 +30,6 @@ constexpr double kTones[] = {50, 120, 300, 700, 1600, 3300, 6100, 9100};
 constexpr size_t kReference = 3; // 700 Hz
 constexpr size_t kSpeakerType = 0, kMicModel = 68;
 
-// The cookbook's second-order low pass and its low shelf in the slope form
-// (slope from q, held within 0.5..1.9), with 6.283 for two pi.
-SecondOrder lowPass2(double f, double q, double fs)
-{
-    const double w = kTwoPi * limitFrequency(f, fs) / fs;
-    const double c = std::cos(w), alpha = std::sin(w) / (2 * std::max(q, 0.05));
-    return {(1 - c) / 2, 1 - c, (1 - c) / 2, 1 + alpha, -2 * c, 1 - alpha};
-}
-SecondOrder lowShelf2(double f, double dB, double q, double fs)
-{
-    const double slope = std::min(1.9, std::max(0.5, q));
-    const double w = kTwoPi * limitFrequency(f, fs) / fs;
-    const double a = std::pow(10.0, dB / 40), c = std::cos(w), s = std::sin(w);
-    const double radicand = (a * a + 1) / slope - (a - 1) * (a - 1);
-    const double beta = radicand > 0 ? std::sqrt(radicand) : 0;
-    return {a * ((a + 1) - (a - 1) * c + beta * s), 2 * a * ((a - 1) - (a + 1) * c),
-            a * ((a + 1) - (a - 1) * c - beta * s), (a + 1) + (a - 1) * c + beta * s,
-            -2 * ((a - 1) + (a + 1) * c),        (a + 1) + (a - 1) * c - beta * s};
-}
-
 // The product of a speaker-model file's bands that are on, each as a biquad
 // of its type (1 peak, 4 low pass, 5 high pass: the types the shipped files
 // use) with its output gain; a band run as first order is not expected there.

@@ -23,9 +23,9 @@ namespace {
 
 #define AT(record, field) offsetof(record, field)
 
-// Stages left out, whose bypass ratio is more than the stage alone: pre_02's
-// clean-path gain stages and pre_06's second triode, each with a pot or a
-// diode stage beside it that the ratio does not separate.
+// pre_02's clean-path gain stages are measured with the drive path shut
+// (its gain at 0), pre_06's second triode with the diode feedback round it
+// opened, so that the bypass ratio is the stage's alone.
 
 const std::vector<Row>& genericRows()
 {
@@ -34,12 +34,15 @@ const std::vector<Row>& genericRows()
         {"pre_01", "triode 2", AT(pre_01Preset, triode2Params)},
         {"pre_01", "triode 3", AT(pre_01Preset, triode3Params)},
         {"pre_02", "input stage", AT(pre_02Preset, tube0)},
+        {"pre_02", "clean gain stage 1", AT(pre_02Preset, tube1), {{107, false, 0}}},
+        {"pre_02", "clean gain stage 2", AT(pre_02Preset, tube2), {{107, false, 0}}},
         {"pre_03", "triode", AT(pre_03Preset, triodeStage)},
         {"pre_04", "input stage", AT(pre_04Preset, inputStage)},
         {"pre_04", "triode", AT(pre_04Preset, triodeStage)},
         {"pre_05", "input stage", AT(pre_05Preset, inputStage)},
         {"pre_05", "triode", AT(pre_05Preset, triodeStage)},
         {"pre_06", "triode 0", AT(pre_06Preset, tube0)},
+        {"pre_06", "triode 1", AT(pre_06Preset, tube1), {}, 1e-4, {}, {{AT(pre_06Preset, diodeFeedbackDb), -3.4028235e38f}}},
         {"pre_06", "triode 2", AT(pre_06Preset, tube2)},
         {"pre_07", "input stage", AT(pre_07Preset, inputStage)},
         {"pre_07", "triode 1", AT(pre_07Preset, triodeStage1)},

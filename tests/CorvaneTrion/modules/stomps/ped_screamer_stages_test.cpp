@@ -108,37 +108,37 @@ TYPED_TEST(ScreamerStages, SmallSignalIsTheInputPlusItsDrivenHighPass)
     }
 }
 
-// Driven hard, the harmonics are those of the diode's curve, identity to
-// 0.48 and 0.48 + ln(1 + 25 (v - 0.48)) / 25 above it, on the high-passed,
-// driven input, evaluated here sample by sample through the same filters.
+// Driven hard, the level and the harmonics are those of the diode's table,
+// identity to 0.48 and 0.48 + ln(1 + 25 (v - 0.48)) / 25 above it, smoothed
+// over its 21 entries, on the high-passed, driven input, evaluated here
+// sample by sample through the same filters, at 0 dBFS and at -20 dBFS.
 TYPED_TEST(ScreamerStages, DrivenHarmonicsFollowTheDiodeCurve)
 {
     const double fs = this->bench.internalRate();
-    auto m = this->bench.create("ped_screamer");
-    ASSERT_TRUE(m);
-    this->bench.prepare(*m);
-    const std::vector<double> x = tones({220}, 0.1, fs, 1.3);
-    const std::vector<double> y = this->bench.render(*m, x, 256);
+    const DiodeTable diode(0.48f, 25.0f);
+    for (double peak : {1.0, 0.1}) {
+        SCOPED_TRACE(testing::Message() << "peak " << peak);
+        auto m = this->bench.create("ped_screamer");
+        ASSERT_TRUE(m);
+        this->bench.prepare(*m);
+        const std::vector<double> x = tones({220}, peak, fs, 1.3);
+        const std::vector<double> y = this->bench.render(*m, x, 256);
 
-    FirstOrder highPass = highPass1(720.484, fs), lowPass = lowPass1(723.431, fs);
-    std::vector<double> expected(x.size());
-    for (size_t n = 0; n < x.size(); ++n) {
-        const double v = highPass.step(30 * x[n]);
-        const double a = std::fabs(v);
-        const double clipped = a <= 0.48 ? a : 0.48 + std::log(1 + 25 * (a - 0.48)) / 25;
-        expected[n] = lowPass.step(x[n] + (v >= 0 ? clipped : -clipped)) * level(-16.5);
-    }
-    // The curve is odd: only odd harmonics. Above the third the table's
-    // smoothing of the knee starts to show (0.5 dB at the fifth).
-    const double fundamental = std::abs(toneAt(y, 220, fs));
-    const double tolerance[] = {0.3, 0, 0.3, 0, 1.0};
-    for (int harmonic = 1; harmonic <= 5; ++harmonic) {
-        const double f = 220.0 * harmonic;
-        if (harmonic % 2 == 0) {
-            EXPECT_LT(std::abs(toneAt(y, f, fs)), 1e-5 * fundamental) << "harmonic " << harmonic;
-            continue;
+        FirstOrder highPass = highPass1(720.484, fs), lowPass = lowPass1(723.431, fs);
+        std::vector<double> expected(x.size());
+        for (size_t n = 0; n < x.size(); ++n)
+            expected[n] = lowPass.step(x[n] + diode.odd(highPass.step(30 * x[n]))) * level(-16.5);
+        // The curve is odd: only odd harmonics.
+        const double fundamental = std::abs(toneAt(y, 220, fs));
+        EXPECT_NEAR(dB(fundamental), dB(std::abs(toneAt(expected, 220, fs))), 0.02) << "fundamental";
+        for (int harmonic = 2; harmonic <= 5; ++harmonic) {
+            const double f = 220.0 * harmonic;
+            if (harmonic % 2 == 0) {
+                EXPECT_LT(std::abs(toneAt(y, f, fs)), 1e-5 * fundamental) << "harmonic " << harmonic;
+                continue;
+            }
+            EXPECT_NEAR(dB(std::abs(toneAt(y, f, fs))), dB(std::abs(toneAt(expected, f, fs))), 0.1)
+                << "harmonic " << harmonic;
         }
-        EXPECT_NEAR(dB(std::abs(toneAt(y, f, fs))), dB(std::abs(toneAt(expected, f, fs))), tolerance[harmonic - 1])
-            << "harmonic " << harmonic;
     }
 }
