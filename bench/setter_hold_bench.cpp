@@ -22,10 +22,14 @@
 // their typed setters, one call every --pause microseconds. Prints the
 // worst, the 99.9th percentile and the median block, on the clock and in the
 // audio thread's own CPU time (the difference is a wait, or time the machine
-// gave to others); the mark for every block is 1 ms.
+// gave to others); the mark for every block is 1 ms. The audio thread asks
+// for real-time scheduling, as hosts' audio threads run. --setter-fifo runs
+// the setting thread with real-time scheduling too, below the audio thread:
+// a block that waits for a setter's short hold of the engine lock then no
+// longer waits for the machine to give the setter back the processor.
 //
 //   setter_hold_bench [--quality] [--all] [--over US] [--kind NAME] [--rounds N]
-//   setter_hold_bench --hammer [--quality] [--seconds S] [--pause US] [--rack KIND,KIND...]
+//   setter_hold_bench --hammer [--quality] [--seconds S] [--pause US] [--rack KIND,KIND...] [--setter-fifo]
 //
 // Run from the build tree (build/bin): it reads the installation folder
 // through the registry.ini beside it. Both engines with and without --quality.
@@ -42,6 +46,7 @@
 #include <time.h>
 
 #include "CorvaneTrion/engine/CvxNative_regular.h"
+#include "bench/vst_realtime_sched.h"
 #include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxHost/qvxFormatWrapper.h"
 #include "primitives/qvxMessage/qvxPathReports.h"
@@ -122,6 +127,7 @@ struct Options {
     double seconds = 20.0;
     int pauseUs = 200;
     std::string rack = "amp_04,speaker_01,reverb_2,delay,wah,limiter";
+    bool setterFifo = false;
 };
 
 // The calling thread's CPU time.
@@ -202,9 +208,12 @@ int runHammer(const Options& o)
         cpu.times.reserve(size_t(blocks));
         setting.times.reserve(size_t(o.seconds * 1e6 / std::max(o.pauseUs, 20)) + 16);
         std::atomic<bool> done{false};
+        std::string setterScheduling = "normal scheduling";
         std::thread setter;
         if (hammer)
             setter = std::thread([&] {
+                if (o.setterFifo)
+                    setterScheduling = benchAudioThreadScheduling(60);
                 for (size_t k = 0; !done.load(); ++k) {
                     const Hammered& h = kHammered[k % std::size(kHammered)];
                     // Up and down the range in 64 steps.
@@ -217,7 +226,9 @@ int runHammer(const Options& o)
                     std::this_thread::sleep_for(std::chrono::microseconds(o.pauseUs));
                 }
             });
+        std::string scheduling;
         std::thread audio([&] {
+            scheduling = benchAudioThreadScheduling();
             std::vector<float> l(block), r(block);
             float* io[2] = {l.data(), r.data()};
             const auto period = std::chrono::nanoseconds(int64_t(1e9 * block / 48000.0));
@@ -241,17 +252,25 @@ int runHammer(const Options& o)
         done.store(true);
         if (setter.joinable())
             setter.join();
-        std::printf("%s\n", hammer ? "with the setters hammered:" : "alone:");
+        std::printf("%s (audio thread: %s)\n", hammer ? "with the setters hammered:" : "alone:", scheduling.c_str());
         std::printf("  block: worst %.1f us, 99.9%% %.1f us, median %.1f us over %zu blocks; %zu above 1 ms\n",
                     wall.worst(), wall.percentile(0.999), wall.percentile(0.5), wall.times.size(), wall.above(1000.0));
         std::printf("  block, the thread's CPU time: worst %.1f us, 99.9%% %.1f us, median %.1f us; %zu above 1 ms\n",
                     cpu.worst(), cpu.percentile(0.999), cpu.percentile(0.5), cpu.above(1000.0));
         if (hammer)
-            std::printf("  setter calls: worst %.1f us, 99.9%% %.1f us, median %.1f us over %zu calls\n",
-                        setting.worst(), setting.percentile(0.999), setting.percentile(0.5), setting.times.size());
+            std::printf("  setter calls (%s): worst %.1f us, 99.9%% %.1f us, median %.1f us over %zu calls\n",
+                        setterScheduling.c_str(), setting.worst(), setting.percentile(0.999), setting.percentile(0.5),
+                        setting.times.size());
         std::fflush(stdout);
     }
     return 0;
+}
+
+template <typename E>
+void emptyChain(E& engine)
+{
+    for (int32_t n = engine.getModuleCount(); n > 0; --n)
+        engine.deleteModule(engine.getChain().back());
 }
 
 template <typename T, int Q>
@@ -273,11 +292,14 @@ int runBench(const Options& o)
         const std::string name = kinds[k].sname;
         if (name.empty() || (!o.kind.empty() && name != o.kind))
             continue;
+        // Each kind alone: a kind that brings a group (the splitters) leaves
+        // it all behind when only its own module is deleted.
+        emptyChain(engine);
         engine.insertModuleLast(int32_t(k));
         // Kinds not built have no allocator.
-        if (engine.getModuleCount() != 1)
+        Xi_miscCoreAccess* module = engine.findModuleByName(name.c_str());
+        if (!module)
             continue;
-        Xi_miscCoreAccess* module = engine.getChain().back();
         // The tail and the delay it reports at its defaults, at the internal rate.
         double tailMs = 0.0;
         int32_t latency = 0;
@@ -330,7 +352,7 @@ int runBench(const Options& o)
                     latency);
         std::fflush(stdout);
         worstOverall = std::max(worstOverall, longest);
-        engine.deleteModule(module);
+        emptyChain(engine);
     }
     std::printf("longest hold of any setter: %.1f us\n", worstOverall);
     return 0;
@@ -363,10 +385,12 @@ int main(int argc, char** argv)
             o.pauseUs = std::max(0, std::atoi(argv[++i]));
         else if (arg == "--rack" && i + 1 < argc)
             o.rack = argv[++i];
+        else if (arg == "--setter-fifo")
+            o.setterFifo = true;
         else {
             std::fprintf(stderr, "usage: setter_hold_bench [--quality] [--all] [--over US] [--kind NAME] [--rounds N]\n"
                                  "       setter_hold_bench --hammer [--quality] [--seconds S] [--pause US] "
-                                 "[--rack KIND,KIND...]\n");
+                                 "[--rack KIND,KIND...] [--setter-fifo]\n");
             return 2;
         }
     }
