@@ -182,6 +182,7 @@ TEST(CorvaneVstInArdour, DelayedBusLinesUpWithAPlainOne)
             for (double& v : dry)
                 line >> v;
             ASSERT_TRUE(line) << out;
+            EXPECT_NE(out.find("rc=0"), std::string::npos) << out;
             const double dryPeak = *std::max_element(dry.begin(), dry.end());
             ASSERT_NEAR(dryPeak, 0.5, 1e-6) << "the plain bus carries one click";
             ASSERT_GT(onset(wet), -1);
