@@ -13,20 +13,40 @@
 // and, with --all, every id above --over microseconds; beside it the tail
 // (ms) and the delay (internal samples) the kind reports at its defaults.
 //
+// With --hammer it runs blocks instead, as a host's audio thread does: 256
+// frames at 48 kHz paced by the clock through a rack of an amp, a cabinet, a
+// reverb, a delay, a wah and a limiter (or the kinds --rack lists, a wah and
+// a limiter added when missing), --seconds long, once alone and once
+// while a thread of its own sets the wah's frequency and range and the
+// limiter's threshold and release (setters that derive tables) through
+// their typed setters, one call every --pause microseconds. Prints the
+// worst, the 99.9th percentile and the median block, on the clock and in the
+// audio thread's own CPU time (the difference is a wait, or time the machine
+// gave to others); the mark for every block is 1 ms. The audio thread asks
+// for real-time scheduling, as hosts' audio threads run. --setter-fifo runs
+// the setting thread with real-time scheduling too, below the audio thread:
+// a block that waits for a setter's short hold of the engine lock then no
+// longer waits for the machine to give the setter back the processor.
+//
 //   setter_hold_bench [--quality] [--all] [--over US] [--kind NAME] [--rounds N]
+//   setter_hold_bench --hammer [--quality] [--seconds S] [--pause US] [--rack KIND,KIND...] [--setter-fifo]
 //
 // Run from the build tree (build/bin): it reads the installation folder
 // through the registry.ini beside it. Both engines with and without --quality.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <time.h>
+
 #include "CorvaneTrion/engine/CvxNative_regular.h"
+#include "bench/vst_realtime_sched.h"
 #include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxHost/qvxFormatWrapper.h"
 #include "primitives/qvxMessage/qvxPathReports.h"
@@ -104,7 +124,154 @@ struct Options {
     double overUs = 50.0;
     std::string kind;
     int rounds = 3;
+    double seconds = 20.0;
+    int pauseUs = 200;
+    std::string rack = "amp_04,speaker_01,reverb_2,delay,wah,limiter";
+    bool setterFifo = false;
 };
+
+// The calling thread's CPU time.
+Clock::duration threadCpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+struct Figures {
+    std::vector<double> times;   // microseconds
+    void add(Clock::duration d) { times.push_back(std::chrono::duration<double, std::micro>(d).count()); }
+    double worst() const { return times.empty() ? 0.0 : *std::max_element(times.begin(), times.end()); }
+    double percentile(double p) const
+    {
+        if (times.empty())
+            return 0.0;
+        std::vector<double> t(times);
+        const size_t k = std::min(t.size() - 1, size_t(p * double(t.size())));
+        std::nth_element(t.begin(), t.begin() + long(k), t.end());
+        return t[k];
+    }
+    size_t above(double us) const
+    {
+        return size_t(std::count_if(times.begin(), times.end(), [us](double t) { return t > us; }));
+    }
+};
+
+// The stock ids the hammer sets and the ranges it sweeps them over.
+struct Hammered {
+    const char* kind;
+    int32_t id;
+    float low, high;
+};
+constexpr Hammered kHammered[] = {
+    {"wah", 11, 350.0f, 2200.0f}, {"wah", 13, 0.5f, 9.5f}, {"limiter", 110, 0.0f, 10.0f}, {"limiter", 111, -40.0f, 0.0f}};
+
+template <typename T, int Q>
+int runHammer(const Options& o)
+{
+    BenchHost host;
+    Engine<T, Q> engine(&host);
+    engine.postCtor(-1, -1);
+    engine.loadDefaultPreset();
+    engine.setExternalSampleRate(48000.0f);
+    constexpr int32_t block = 256;
+    engine.reserveHostBlock(block);
+    std::vector<std::string> rack;
+    for (size_t at = 0; at <= o.rack.size();) {
+        const size_t end = std::min(o.rack.find(',', at), o.rack.size());
+        if (end > at)
+            rack.push_back(o.rack.substr(at, end - at));
+        at = end + 1;
+    }
+    for (const char* needed : {"wah", "limiter"})
+        if (std::find(rack.begin(), rack.end(), needed) == rack.end())
+            rack.push_back(needed);
+    std::string names;
+    for (const std::string& kind : rack) {
+        engine.insertModuleLast(engine.findModuleCore(kind.c_str()));
+        names += (names.empty() ? "" : ", ") + kind;
+    }
+    if (engine.getModuleCount() != int32_t(rack.size())) {
+        std::fprintf(stderr, "setter_hold_bench: the rack could not be built\n");
+        return 1;
+    }
+    Xi_miscCoreAccess* targets[std::size(kHammered)] = {};
+    for (size_t k = 0; k < std::size(kHammered); ++k)
+        targets[k] = engine.findModuleByName(kHammered[k].kind);
+    std::printf("setter_hold_bench --hammer: %s engine, %.0f s of 256-frame blocks at 48 kHz through %s; a setter "
+                "every %d us\n",
+                Q ? "64-bit" : "32-bit", o.seconds, names.c_str(), o.pauseUs);
+    for (bool hammer : {false, true}) {
+        Figures wall, cpu, setting;
+        const int64_t blocks = int64_t(o.seconds * 48000.0 / block);
+        wall.times.reserve(size_t(blocks));
+        cpu.times.reserve(size_t(blocks));
+        setting.times.reserve(size_t(o.seconds * 1e6 / std::max(o.pauseUs, 20)) + 16);
+        std::atomic<bool> done{false};
+        std::string setterScheduling = "normal scheduling";
+        std::thread setter;
+        if (hammer)
+            setter = std::thread([&] {
+                if (o.setterFifo)
+                    setterScheduling = benchAudioThreadScheduling(60);
+                for (size_t k = 0; !done.load(); ++k) {
+                    const Hammered& h = kHammered[k % std::size(kHammered)];
+                    // Up and down the range in 64 steps.
+                    const size_t step = (k / std::size(kHammered)) % 128;
+                    const float f = float(step < 64 ? step : 127 - step) / 63.0f;
+                    const auto t0 = Clock::now();
+                    targets[k % std::size(kHammered)]->setParameterFloat(h.id, h.low + f * (h.high - h.low));
+                    if (setting.times.size() < setting.times.capacity())
+                        setting.add(Clock::now() - t0);
+                    std::this_thread::sleep_for(std::chrono::microseconds(o.pauseUs));
+                }
+            });
+        std::string scheduling;
+        std::thread audio([&] {
+            scheduling = benchAudioThreadScheduling();
+            std::vector<float> l(block), r(block);
+            float* io[2] = {l.data(), r.data()};
+            const auto period = std::chrono::nanoseconds(int64_t(1e9 * block / 48000.0));
+            auto next = Clock::now();
+            double phase = 0.0;
+            for (int64_t k = 0; k < blocks; ++k) {
+                for (int32_t i = 0; i < block; ++i) {
+                    l[size_t(i)] = r[size_t(i)] = float(0.25 * std::sin(phase));
+                    phase += 2.0 * 3.14159265358979 * 110.0 / 48000.0;
+                }
+                const auto c0 = threadCpu();
+                const auto t0 = Clock::now();
+                engine.processHostBlock(io, io, block);
+                wall.add(Clock::now() - t0);
+                cpu.add(threadCpu() - c0);
+                next += period;
+                std::this_thread::sleep_until(next);
+            }
+        });
+        audio.join();
+        done.store(true);
+        if (setter.joinable())
+            setter.join();
+        std::printf("%s (audio thread: %s)\n", hammer ? "with the setters hammered:" : "alone:", scheduling.c_str());
+        std::printf("  block: worst %.1f us, 99.9%% %.1f us, median %.1f us over %zu blocks; %zu above 1 ms\n",
+                    wall.worst(), wall.percentile(0.999), wall.percentile(0.5), wall.times.size(), wall.above(1000.0));
+        std::printf("  block, the thread's CPU time: worst %.1f us, 99.9%% %.1f us, median %.1f us; %zu above 1 ms\n",
+                    cpu.worst(), cpu.percentile(0.999), cpu.percentile(0.5), cpu.above(1000.0));
+        if (hammer)
+            std::printf("  setter calls (%s): worst %.1f us, 99.9%% %.1f us, median %.1f us over %zu calls\n",
+                        setterScheduling.c_str(), setting.worst(), setting.percentile(0.999), setting.percentile(0.5),
+                        setting.times.size());
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+template <typename E>
+void emptyChain(E& engine)
+{
+    for (int32_t n = engine.getModuleCount(); n > 0; --n)
+        engine.deleteModule(engine.getChain().back());
+}
 
 template <typename T, int Q>
 int runBench(const Options& o)
@@ -125,11 +292,14 @@ int runBench(const Options& o)
         const std::string name = kinds[k].sname;
         if (name.empty() || (!o.kind.empty() && name != o.kind))
             continue;
+        // Each kind alone: a kind that brings a group (the splitters) leaves
+        // it all behind when only its own module is deleted.
+        emptyChain(engine);
         engine.insertModuleLast(int32_t(k));
         // Kinds not built have no allocator.
-        if (engine.getModuleCount() != 1)
+        Xi_miscCoreAccess* module = engine.findModuleByName(name.c_str());
+        if (!module)
             continue;
-        Xi_miscCoreAccess* module = engine.getChain().back();
         // The tail and the delay it reports at its defaults, at the internal rate.
         double tailMs = 0.0;
         int32_t latency = 0;
@@ -182,7 +352,7 @@ int runBench(const Options& o)
                     latency);
         std::fflush(stdout);
         worstOverall = std::max(worstOverall, longest);
-        engine.deleteModule(module);
+        emptyChain(engine);
     }
     std::printf("longest hold of any setter: %.1f us\n", worstOverall);
     return 0;
@@ -194,6 +364,7 @@ int main(int argc, char** argv)
 {
     Options o;
     bool quality = false;
+    bool hammer = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--quality")
@@ -206,8 +377,20 @@ int main(int argc, char** argv)
             o.kind = argv[++i];
         else if (arg == "--rounds" && i + 1 < argc)
             o.rounds = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--hammer")
+            hammer = true;
+        else if (arg == "--seconds" && i + 1 < argc)
+            o.seconds = std::max(1.0, std::atof(argv[++i]));
+        else if (arg == "--pause" && i + 1 < argc)
+            o.pauseUs = std::max(0, std::atoi(argv[++i]));
+        else if (arg == "--rack" && i + 1 < argc)
+            o.rack = argv[++i];
+        else if (arg == "--setter-fifo")
+            o.setterFifo = true;
         else {
-            std::fprintf(stderr, "usage: setter_hold_bench [--quality] [--all] [--over US] [--kind NAME] [--rounds N]\n");
+            std::fprintf(stderr, "usage: setter_hold_bench [--quality] [--all] [--over US] [--kind NAME] [--rounds N]\n"
+                                 "       setter_hold_bench --hammer [--quality] [--seconds S] [--pause US] "
+                                 "[--rack KIND,KIND...] [--setter-fifo]\n");
             return 2;
         }
     }
@@ -215,5 +398,7 @@ int main(int argc, char** argv)
     qvxInitModulePaths();
     qvxGetInstallationDir("Corvane Trion", "Tolvik Electronics");
     qvxGetDataPath("");
+    if (hammer)
+        return quality ? runHammer<double, 1>(o) : runHammer<float, 0>(o);
     return quality ? runBench<double, 1>(o) : runBench<float, 0>(o);
 }

@@ -5,8 +5,9 @@
 // that rack. Prints the worst, the 99.9th percentile and the median time of
 // processReplacing and processEvents, on the clock and in the audio
 // thread's own CPU time (the difference is time the machine gave to others,
-// or a wait), and how many allocations the audio thread made (0 is the
-// mark).
+// or a wait), which blocks were the worst, and how many allocations the
+// audio thread made (0 is the mark). The audio thread asks for real-time
+// scheduling, as hosts' audio threads run, and says whether it got it.
 //
 //   vst_realtime_bench [--quality] [--seconds S]
 //
@@ -28,6 +29,7 @@
 #include <unistd.h>
 
 #include "CorvaneTrion/engine/CvxNative_regular.h"
+#include "bench/vst_realtime_sched.h"
 #include "platform/vst2/qvxVst2Loader.h"
 #include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxHost/qvxFormatWrapper.h"
@@ -187,7 +189,14 @@ int main(int argc, char** argv)
         eventsCpu.times.reserve(size_t(seconds) + 16);
         long allocations = 0;
         int changes = 0;
+        // The blocks of the longest time and of the most CPU time, and how
+        // many blocks after the last program change each ran (-1: before
+        // the first).
+        int64_t worstBlock[2] = {-1, -1}, worstAfterChange[2] = {-1, -1};
+        double worstSoFar[2] = {-1.0, -1.0};
+        std::string scheduling;
         std::thread audio([&] {
+            scheduling = benchAudioThreadScheduling();
             std::vector<float> l(block), r(block);
             float* io[2] = {l.data(), r.data()};
             VstMidiEvent program{};
@@ -202,6 +211,7 @@ int main(int argc, char** argv)
             const auto period = std::chrono::nanoseconds(int64_t(1e9 * block / 48000.0));
             auto next = Clock::now();
             double phase = 0.0;
+            int64_t lastChange = -1;
             for (int64_t k = 0; k < blocks; ++k) {
                 for (int32_t i = 0; i < block; ++i) {
                     l[size_t(i)] = r[size_t(i)] = float(0.25 * std::sin(phase));
@@ -210,6 +220,7 @@ int main(int argc, char** argv)
                 if (k % perSecond == perSecond / 2) {
                     program.midiData[1] = uint8_t(changes % 2 == 0 ? 1 : 2);
                     ++changes;
+                    lastChange = k;
                     const long before = t_allocations;
                     const auto c0 = threadCpu();
                     const auto t0 = Clock::now();
@@ -229,6 +240,13 @@ int main(int argc, char** argv)
                 allocations += t_allocations - before;
                 replacing.add(took);
                 replacingCpu.add(cpu);
+                const double spent[2] = {replacing.times.back(), replacingCpu.times.back()};
+                for (int f = 0; f < 2; ++f)
+                    if (spent[f] > worstSoFar[f]) {
+                        worstSoFar[f] = spent[f];
+                        worstBlock[f] = k;
+                        worstAfterChange[f] = lastChange < 0 ? -1 : k - lastChange;
+                    }
                 next += period;
                 std::this_thread::sleep_until(next);
             }
@@ -239,13 +257,19 @@ int main(int argc, char** argv)
         std::printf("vst_realtime_bench: %s engine, %.0f s of 256-frame blocks at 48 kHz, %d program changes "
                     "(last: \"%s\")\n",
                     quality ? "64-bit" : "32-bit", seconds, changes, name);
-        std::printf("  processReplacing: worst %.1f us, 99.9%% %.1f us, median %.1f us over %zu blocks (a block lasts "
-                    "5333 us); %zu above 1 ms\n",
-                    replacing.worst(), replacing.percentile(0.999), replacing.percentile(0.5), replacing.times.size(),
+        std::printf("  audio thread: %s\n", scheduling.c_str());
+        std::printf("  processReplacing: worst %.1f us (block %lld, %lld after a program change), 99.9%% %.1f us, median "
+                    "%.1f us over %zu blocks (a block lasts 5333 us); %zu above 1 ms\n",
+                    replacing.worst(), static_cast<long long>(worstBlock[0]),
+                    static_cast<long long>(worstAfterChange[0]), replacing.percentile(0.999),
+                    replacing.percentile(0.5), replacing.times.size(),
                     size_t(std::count_if(replacing.times.begin(), replacing.times.end(),
                                          [](double t) { return t > 1000.0; })));
-        std::printf("  processReplacing, the thread's CPU time: worst %.1f us, 99.9%% %.1f us, median %.1f us\n",
-                    replacingCpu.worst(), replacingCpu.percentile(0.999), replacingCpu.percentile(0.5));
+        std::printf("  processReplacing, the thread's CPU time: worst %.1f us (block %lld, %lld after a program "
+                    "change), 99.9%% %.1f us, median %.1f us\n",
+                    replacingCpu.worst(), static_cast<long long>(worstBlock[1]),
+                    static_cast<long long>(worstAfterChange[1]),
+                    replacingCpu.percentile(0.999), replacingCpu.percentile(0.5));
         std::printf("  processEvents:    worst %.1f us (CPU %.1f us) over %zu lists\n", events.worst(),
                     eventsCpu.worst(), events.times.size());
         std::printf("  allocations on the audio thread: %ld\n", allocations);

@@ -1,12 +1,16 @@
 // A real host: Debian's Ardour, headless (its Lua session tool on the Dummy
 // backend), scans the plug-in with its own VST scanner, selects a program
 // that the engine stored with output level -6 dB, measures the gain, saves
-// the session, loads it again and measures again (tests/CorvaneVst/ardour).
+// the session, loads it again and measures again; plays program changes,
+// delay repeats and a click beside a delayed bus (tests/CorvaneVst/ardour).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "tests/CorvaneVst/engineStore.h"
 
@@ -23,7 +27,8 @@ std::string runInArdour(const PluginCopy& copy, const std::string& script, const
 {
     const std::string scripts = copy.file("config/ardour7/scripts");
     std::filesystem::create_directories(scripts);
-    for (const char* s : {"cvx_sine.lua", "cvx_meter.lua", "cvx_program.lua", "cvx_click.lua", "cvx_record.lua"})
+    for (const char* s : {"cvx_sine.lua", "cvx_meter.lua", "cvx_program.lua", "cvx_click.lua", "cvx_record.lua",
+                          "cvx_capture.lua"})
         std::filesystem::copy_file(std::string(QVX_SOURCE_DIR "/tests/CorvaneVst/ardour/") + s, scripts + "/" + s,
                                    std::filesystem::copy_options::overwrite_existing);
     const std::string env = "export HOME='" + copy.file("home") + "' XDG_CONFIG_HOME='" + copy.file("config") +
@@ -38,6 +43,19 @@ std::string runInArdour(const PluginCopy& copy, const std::string& script, const
         return "scan failed: " + scan;
     return qvxTest::run(env + "timeout 90 ardour7-lua '" QVX_SOURCE_DIR "/tests/CorvaneVst/ardour/" + script + "' '" +
                         copy.file(session) + "' " + arguments + " 2>&1 >/dev/null; echo rc=$?");
+}
+
+// The first sample that departs from silence by a thousandth of the
+// signal's peak.
+int onset(const std::vector<double>& x)
+{
+    double peak = 0.0;
+    for (double v : x)
+        peak = std::max(peak, std::fabs(v));
+    for (size_t i = 0; i < x.size(); ++i)
+        if (std::fabs(x[i]) > 1e-3 * peak)
+            return int(i);
+    return -1;
 }
 
 }  // namespace
@@ -120,4 +138,60 @@ TEST(CorvaneVstInArdour, DelayRepeatsAreTheSameAtAnyBufferSize)
     }
     for (size_t w = 0; w < 200; ++w)
         EXPECT_NEAR(windows[0][w], windows[1][w], 1e-5) << "window " << w;
+}
+
+// Ardour delays a bus by the latency the plug-in on the bus beside it
+// reports: one click through the plug-in with a cabinet (its microphone
+// stands away from the speaker) and through a bus with nothing on it meets
+// at the master on the same sample. With the plug-in's latency overridden
+// with 0 in Ardour, the click through the cabinet comes that much later.
+// Both engines.
+TEST(CorvaneVstInArdour, DelayedBusLinesUpWithAPlainOne)
+{
+#ifdef QVX_SANITIZED
+    GTEST_SKIP() << "a sanitized library does not load into Ardour";
+#endif
+    ASSERT_TRUE(qvxTest::fileExists("/usr/bin/ardour7-lua")) << "scripts/setup installs ardour";
+    for (bool quality : {false, true}) {
+        SCOPED_TRACE(quality ? "64-bit engine" : "32-bit engine");
+        PluginCopy copy(Registry::Beside, quality ? "qualitymode=true" : "");
+        std::filesystem::copy(std::string(QVX_SOURCE_DIR) + "/data/speakers", copy.data() + "/speakers",
+                              std::filesystem::copy_options::recursive);
+        withEngine(copy, [](Xi_miscNativeAccess& engine) {
+            engine.insertModuleLast(engine.findModuleCore("speaker_01"));
+            ASSERT_EQ(engine.getModuleCount(), 1);
+            ASSERT_EQ(engine.saveProgram("Test bank", 0, "Cabinet", 1), 1);
+        });
+        // Per run: the latency the plug-in reports, the one Ardour
+        // compensates, and where the click through the plug-in arrives
+        // against the plain one.
+        int reported[2] = {}, compensated[2] = {}, late[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            const std::string out = runInArdour(copy, "lineup_session.lua",
+                                                std::string("lineup Cabinet ") + (k == 0 ? "reported" : "zero"),
+                                                "session" + std::to_string(k));
+            const size_t latency = out.find("\nlatency ");
+            ASSERT_NE(latency, std::string::npos) << out;
+            std::istringstream(out.substr(latency + 9)) >> reported[k] >> compensated[k];
+            const size_t at = out.find("\ncapture ");
+            ASSERT_NE(at, std::string::npos) << out;
+            std::istringstream line(out.substr(at + 9));
+            std::vector<double> wet(1024), dry(1024);
+            for (double& v : wet)
+                line >> v;
+            for (double& v : dry)
+                line >> v;
+            ASSERT_TRUE(line) << out;
+            EXPECT_NE(out.find("rc=0"), std::string::npos) << out;
+            const double dryPeak = *std::max_element(dry.begin(), dry.end());
+            ASSERT_NEAR(dryPeak, 0.5, 1e-6) << "the plain bus carries one click";
+            ASSERT_GT(onset(wet), -1);
+            late[k] = onset(wet) - onset(dry);
+        }
+        EXPECT_GT(reported[0], 20);
+        EXPECT_EQ(compensated[0], reported[0]);
+        EXPECT_EQ(late[0], 0) << "the click through the plug-in is off the plain one";
+        EXPECT_EQ(compensated[1], 0);
+        EXPECT_EQ(late[1], reported[0]);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <utility>
 
@@ -122,8 +123,26 @@ void convolver<T, Q>::reloadImpulse()
 }
 
 template <typename T, int Q>
-void convolver<T, Q>::deriveParameter(int32_t id, float, int32_t, bool b)
+void convolver<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool b)
 {
+    if (id == 173 || id == 174) {
+        m_bDistStaged = false;
+        {
+            qvxEngineLock lock(this->m_pEngine);
+            m_stagedDistFor = this->m_state.distortion;
+            m_stagedDistRate = T(this->getSampleRate());
+        }
+        m_stagedDistId = id;
+        if (id == 173) {
+            m_stagedDistFor.logAmount = f;
+            m_stagedDist.setLogStage(m_stagedDistRate, &m_stagedDistFor);
+        } else {
+            m_stagedDistFor.atanAmount = f;
+            m_stagedDist.setAtanStage(m_stagedDistRate, &m_stagedDistFor);
+        }
+        m_bDistStaged = true;
+        return;
+    }
     if (id != 117 && id != 119)
         return;
     convolverPreset s;
@@ -146,6 +165,26 @@ void convolver<T, Q>::deriveParameter(int32_t id, float, int32_t, bool b)
     m_stagedRate = halfRate ? rate / 2 : rate;
     m_pStaged = std::make_unique<qvxcConvolver<T, Q>>(wxString::FromUTF8(m_stagedPath), m_stagedRate, m_stagedThreshold);
     m_bStaged = true;
+}
+
+template <typename T, int Q>
+void convolver<T, Q>::setStressStage(int32_t id)
+{
+    const convolverPreset& s = this->m_state;
+    const T rate = T(this->getSampleRate());
+    // The stage belongs to the deriving thread; any other sets up in place.
+    if (this->ownsDerived() && m_bDistStaged && m_stagedDistId == id && m_stagedDistRate == rate &&
+        std::memcmp(&m_stagedDistFor, &s.distortion, sizeof m_stagedDistFor) == 0) {
+        if (id == 173)
+            m_speakerDist.takeLogStage(rate, m_stagedDist);
+        else
+            m_speakerDist.takeAtanStage(rate, m_stagedDist);
+        m_bDistStaged = false;
+    } else if (id == 173) {
+        m_speakerDist.setLogStage(rate, &s.distortion);
+    } else {
+        m_speakerDist.setAtanStage(rate, &s.distortion);
+    }
 }
 
 template <typename T, int Q>
@@ -313,12 +352,9 @@ bool convolver<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
         m_trebleFilter.setBandGainDB(T(this->storeRaw(s.trebleAdjustDb, f)));
         return true;
     case 173:
-        s.distortion.logAmount = f;
-        m_speakerDist.setLogStage(T(this->getSampleRate()), &s.distortion);
-        return true;
     case 174:
-        s.distortion.atanAmount = f;
-        m_speakerDist.setAtanStage(T(this->getSampleRate()), &s.distortion);
+        (id == 173 ? s.distortion.logAmount : s.distortion.atanAmount) = f;
+        setStressStage(id);
         return true;
     default:
         return false;

@@ -77,7 +77,8 @@ public:
     // Deletes the impulse convolver and builds the next one from the record,
     // or takes over the one a setter built off the lock for it.
     void reloadImpulse();
-    // A convolver for the new half-rate or resolution switch, off the lock.
+    // A convolver for the new half-rate or resolution switch, or the stress
+    // curve's table for a new amount, off the lock.
     void deriveParameter(int32_t id, float f, int32_t i, bool b) override;
     // Decimates count samples of one channel 2:1 in place; answers how many it made.
     int halfBandFilter(T* buffer, int count, int channel);
@@ -93,6 +94,11 @@ public:
     qvxcGenfilter<T, Q> m_bassFilter;                      // low shelf, run in its first-order form
     qvxcGenfilter<T, Q> m_trebleFilter;                    // high shelf, run in its first-order form
     speaker_dist<T, Q> m_speakerDist;
+    speaker_dist<T, Q> m_stagedDist;                       // set up by a setter off the lock; after a take-over the old table
+    speaker_distParams m_stagedDistFor{};                  // the amounts it was set up for
+    T m_stagedDistRate = T(0);                             // and the rate
+    int32_t m_stagedDistId = -1;                           // 173 the log stage, 174 the arctangent stage
+    bool m_bDistStaged = false;                            // m_stagedDist waits to be taken over
     bool m_halfRate = false;                               // forceDownsampling == 2006
     // Per channel, the half-rate carries: a decimator input waiting for its
     // pair, an interpolator output owed to the next block. A block of odd
@@ -107,6 +113,9 @@ protected:
 
 private:
     void applyFilters();
+    // Sets the stress stage of id (173 or 174) for the stored amounts:
+    // takes the staged one when this thread derived it for them.
+    void setStressStage(int32_t id);
 };
 
 void convolver_register(std::vector<MODULE_CORE_INFO>& cores);

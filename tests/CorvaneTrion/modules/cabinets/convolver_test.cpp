@@ -3,6 +3,7 @@
 // both engines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/cabinets/convolver.h"
+#include "primitives/qvxAudioPlugin/qvxEngineLock.h"
 #include "primitives/qvxBase/qvxFile.h"
 #include "primitives/qvxmmFileHandling/qvxmmFileHandling.h"
 #include "tests/CorvaneTrion/modules/cabinets/cabinetTestModule.h"
@@ -329,6 +331,89 @@ TEST(Convolver, EnginesAgreeAndBadAudioPasses)
             ASSERT_TRUE(y[i] == 0 || std::fabs(y[i]) >= 2.2250738585072014e-308) << i;
         }
         EXPECT_LT(std::fabs(y.back()), 1e-12);
+    }
+}
+
+// The two stress amounts fill their curve's table off the engine lock and
+// trade it in under it: the table the module played before waits in the
+// stage afterwards (nothing filled, allocated or freed under the lock), the
+// table taken is the one a set-up in place fills, and settings through the
+// typed setters play sample for sample what the same settings made under
+// the lock play, with a half-rate switch (the other staged setter) between
+// them. How long the setters hold the lock: setter_hold_bench.
+template <typename T, int Q>
+void stressAmountsTakeTablesFilledOffTheLock()
+{
+    using Table = typename speaker_dist<T, Q>::Table;
+    Module<T, Q> a(48000);
+    a.bench.prepare(*a.m);
+    convolver<T, Q>& m = *a.m;
+    const T rate = T(m.getSampleRate());
+    const struct {
+        int id;
+        float amount;
+    } steps[] = {{173, 3.3f}, {174, 7.5f}, {173, 0.5f}, {174, 0.01f}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.id);
+        Table& live = step.id == 173 ? m.m_speakerDist.m_logTable : m.m_speakerDist.m_atanTable;
+        const T* before = live.tables[0];
+        EXPECT_TRUE(a.bench.setFloat(m, step.id, step.amount));
+        EXPECT_EQ(a.bench.getFloat(m, step.id), step.amount);
+        EXPECT_FALSE(m.m_bDistStaged) << "the staged table was not taken";
+        const Table& traded = step.id == 173 ? m.m_stagedDist.m_logTable : m.m_stagedDist.m_atanTable;
+        EXPECT_EQ(traded.tables[0], before) << "the table it replaced waits in the stage";
+        speaker_dist<T, Q> inPlace;
+        const speaker_distParams amounts = m.state().distortion;
+        if (step.id == 173)
+            inPlace.setLogStage(rate, &amounts);
+        else
+            inPlace.setAtanStage(rate, &amounts);
+        const Table& expected = step.id == 173 ? inPlace.m_logTable : inPlace.m_atanTable;
+        EXPECT_EQ(std::memcmp(live.tables[0], expected.tables[0], sizeof(T) * speaker_dist<T, Q>::kTableSize), 0);
+        EXPECT_EQ(live.slopeHigh, expected.slopeHigh);
+        EXPECT_EQ(live.scale, expected.scale);
+        EXPECT_EQ(m.m_speakerDist.m_bypass, inPlace.m_bypass);
+        EXPECT_EQ(m.m_speakerDist.m_curveScale, inPlace.m_curveScale);
+    }
+
+    // A sequence of settings, one module through the typed setters, the
+    // other through setParameter under the lock.
+    Module<T, Q> viaSetters(48000), underLock(48000);
+    viaSetters.bench.prepare(*viaSetters.m);
+    underLock.bench.prepare(*underLock.m);
+    ASSERT_GT(viaSetters.taps(), 100);
+    const struct {
+        int id;
+        float amount;
+    } sequence[] = {{173, 6.5f}, {174, 0.0f}, {117, 1.0f}, {174, 9.9f}, {173, 0.02f}, {173, kNaN}, {117, 0.0f},
+                    {174, 2.4f}};
+    unsigned seed = 20;
+    for (const auto& step : sequence) {
+        SCOPED_TRACE(step.id);
+        const std::vector<double> x = noise(3000, seed++, 0.6);
+        EXPECT_EQ(viaSetters.bench.render(*viaSetters.m, x, 64), underLock.bench.render(*underLock.m, x, 64));
+        if (step.id == 117)
+            viaSetters.bench.setBool(*viaSetters.m, 117, step.amount > 0.5f);
+        else
+            viaSetters.bench.setFloat(*viaSetters.m, step.id, step.amount);
+        qvxEngineLock lock(&underLock.bench.engine());
+        underLock.m->setParameter(step.id, step.amount, 0, step.amount > 0.5f);
+    }
+    const std::vector<double> x = noise(3000, seed, 0.6);
+    const std::vector<double> y = viaSetters.bench.render(*viaSetters.m, x, 64);
+    EXPECT_EQ(y, underLock.bench.render(*underLock.m, x, 64));
+    EXPECT_GT(*std::max_element(y.begin(), y.end()), 0.01);
+}
+
+TEST(Convolver, StressAmountsTakeTablesFilledOffTheLock)
+{
+    {
+        SCOPED_TRACE("32-bit");
+        stressAmountsTakeTablesFilledOffTheLock<float, 0>();
+    }
+    {
+        SCOPED_TRACE("64-bit");
+        stressAmountsTakeTablesFilledOffTheLock<double, 1>();
     }
 }
 

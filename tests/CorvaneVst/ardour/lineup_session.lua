@@ -1,0 +1,108 @@
+-- Drives CorvaneVst in a headless Ardour (Dummy backend, 48 kHz, 256
+-- frames): a bus "Source" with our click feeds two busses, "Wet" with the
+-- plug-in on the program named by arg[3] and "Dry" with nothing; Wet's
+-- first output goes to the master's first input only, Dry's to its second,
+-- and our capture on the master keeps both from where the sound starts.
+-- With arg[4] "zero" the plug-in's latency is overridden with 0 in Ardour.
+-- Prints "latency <reported> <compensated>" (the plug-in's, as Ardour sees
+-- them) and
+-- "capture <1024 samples of Wet> <1024 samples of Dry>" on standard error.
+-- Arguments: session folder, session name, program name, "reported" or "zero".
+
+local folder, name, program, override = arg[1], arg[2], arg[3], arg[4]
+
+local function say (...)
+	local t = {}
+	for _, v in ipairs ({...}) do t[#t + 1] = tostring (v) end
+	io.stderr:write (table.concat (t, " "), "\n")
+end
+
+local function fail (text)
+	say ("FAIL", text)
+	os.exit (1)
+end
+
+local function wait_for (test)
+	for _ = 1, 300 do
+		if test () then return true end
+		ARDOUR.LuaAPI.usleep (50000)
+	end
+	return false
+end
+
+ARDOUR.config ():set_discover_plugins_on_start (true)
+ARDOUR.config ():set_hide_dummy_backend (false)
+-- Only the connections made below: new busses go to the master otherwise.
+ARDOUR.config ():set_output_auto_connect (ARDOUR.AutoConnectOption.ManualConnect)
+ARDOUR.config ():set_input_auto_connect (ARDOUR.AutoConnectOption.ManualConnect)
+local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
+if not backend then fail ("no Dummy backend") end
+backend:set_device_name ("Silence")
+backend:set_sample_rate (48000)
+backend:set_buffer_size (256)
+if AudioEngine:start (false) ~= 0 then fail ("the engine did not start") end
+
+if not create_session (folder, name, 48000) then fail ("no session") end
+local function bus (label)
+	local r = Session:new_audio_route (2, 2, nil, 1, label, ARDOUR.PresentationInfo.Flag.AudioBus,
+	                                   ARDOUR.PresentationInfo.max_order):front ()
+	if r:isnil () then fail ("no bus " .. label) end
+	r:input ():disconnect_all (nil)
+	r:output ():disconnect_all (nil)
+	return r
+end
+local source, wet, dry = bus ("Source"), bus ("Wet"), bus ("Dry")
+local master = Session:master_out ()
+master:input ():disconnect_all (nil)
+
+local vst = ARDOUR.LuaAPI.new_plugin (Session, "Corvane Trion", ARDOUR.PluginType.LXVST, "")
+if vst:isnil () then fail ("Corvane Trion not found among the scanned plug-ins") end
+local click = ARDOUR.LuaAPI.new_luaproc (Session, "Corvane test click")
+local capture = ARDOUR.LuaAPI.new_luaproc (Session, "Corvane test capture")
+if click:isnil () or capture:isnil () then fail ("test scripts not found") end
+source:add_processor_by_index (click, 0, nil, true)
+wet:add_processor_by_index (vst, 0, nil, true)
+master:add_processor_by_index (capture, 0, nil, true)
+
+for c = 0, 1 do
+	local out = source:output ():audio (c)
+	out:connect (wet:input ():audio (c):name ())
+	out:connect (dry:input ():audio (c):name ())
+end
+wet:output ():audio (0):connect (master:input ():audio (0):name ())
+dry:output ():audio (0):connect (master:input ():audio (1):name ())
+-- Each master input hears one bus's first output and nothing else.
+local outputs = {}
+for _, r in ipairs ({source, wet, dry}) do
+	for c = 0, 1 do outputs[#outputs + 1] = r:output ():audio (c) end
+end
+for c = 0, 1 do
+	local input = master:input ():audio (c)
+	local want = (c == 0 and wet or dry):output ():audio (0):name ()
+	for _, out in ipairs (outputs) do
+		if input:connected_to (out:name ()) ~= (out:name () == want) then
+			fail ("master input " .. c + 1 .. " and " .. out:name ())
+		end
+	end
+end
+
+local plugin = vst:to_insert ():plugin (0)
+local preset = plugin:preset_by_label (program)
+if not preset then fail ("no program named " .. program) end
+if not plugin:load_preset (preset) then fail ("program not loaded") end
+if override == "zero" then vst:to_latent ():set_user_latency (0) end
+
+local tap = click:to_insert ():plugin (0):to_luaproc ():shmem ():to_float (0):array ()
+local shm = capture:to_insert ():plugin (0):to_luaproc ():shmem ():to_float (0):array ()
+Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
+-- Past the fades after the load, and Ardour's new latencies settled.
+ARDOUR.LuaAPI.usleep (1000000)
+say ("latency", vst:signal_latency (), vst:to_latent ():effective_latency ())
+shm[1] = 1
+tap[1] = 1
+if not wait_for (function () return shm[1] == 3 end) then fail ("nothing captured") end
+Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
+local t = {}
+for i = 2, 2049 do t[#t + 1] = string.format ("%.9g", shm[i]) end
+say ("capture " .. table.concat (t, " "))
+close_session ()
