@@ -126,21 +126,14 @@ template <typename T, int Q>
 void convolver<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool b)
 {
     if (id == 173 || id == 174) {
-        m_bDistStaged = false;
+        speaker_distParams current;
+        T rate;
         {
             qvxEngineLock lock(this->m_pEngine);
-            m_stagedDistFor = this->m_state.distortion;
-            m_stagedDistRate = T(this->getSampleRate());
+            current = this->m_state.distortion;
+            rate = T(this->getSampleRate());
         }
-        m_stagedDistId = id;
-        if (id == 173) {
-            m_stagedDistFor.logAmount = f;
-            m_stagedDist.setLogStage(m_stagedDistRate, &m_stagedDistFor);
-        } else {
-            m_stagedDistFor.atanAmount = f;
-            m_stagedDist.setAtanStage(m_stagedDistRate, &m_stagedDistFor);
-        }
-        m_bDistStaged = true;
+        m_stressStaging.derive(id, f, current, rate);
         return;
     }
     if (id != 117 && id != 119)
@@ -165,26 +158,6 @@ void convolver<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool b)
     m_stagedRate = halfRate ? rate / 2 : rate;
     m_pStaged = std::make_unique<qvxcConvolver<T, Q>>(wxString::FromUTF8(m_stagedPath), m_stagedRate, m_stagedThreshold);
     m_bStaged = true;
-}
-
-template <typename T, int Q>
-void convolver<T, Q>::setStressStage(int32_t id)
-{
-    const convolverPreset& s = this->m_state;
-    const T rate = T(this->getSampleRate());
-    // The stage belongs to the deriving thread; any other sets up in place.
-    if (this->ownsDerived() && m_bDistStaged && m_stagedDistId == id && m_stagedDistRate == rate &&
-        std::memcmp(&m_stagedDistFor, &s.distortion, sizeof m_stagedDistFor) == 0) {
-        if (id == 173)
-            m_speakerDist.takeLogStage(rate, m_stagedDist);
-        else
-            m_speakerDist.takeAtanStage(rate, m_stagedDist);
-        m_bDistStaged = false;
-    } else if (id == 173) {
-        m_speakerDist.setLogStage(rate, &s.distortion);
-    } else {
-        m_speakerDist.setAtanStage(rate, &s.distortion);
-    }
 }
 
 template <typename T, int Q>
@@ -354,7 +327,7 @@ bool convolver<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
     case 173:
     case 174:
         (id == 173 ? s.distortion.logAmount : s.distortion.atanAmount) = f;
-        setStressStage(id);
+        m_stressStaging.take(id, this->ownsDerived(), s.distortion, T(this->getSampleRate()), m_speakerDist);
         return true;
     default:
         return false;

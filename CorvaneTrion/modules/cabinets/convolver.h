@@ -14,6 +14,7 @@
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxConvolver/qvxcConvolver.h"
 #include "primitives/qvxModeling/cabinet/speaker_dist.h"
+#include "primitives/qvxModeling/cabinet/speaker_distStaging.h"
 #include "primitives/qvxModeling/filters/qvxcGenfilter.h"
 
 #pragma pack(push, 4)
@@ -94,11 +95,7 @@ public:
     qvxcGenfilter<T, Q> m_bassFilter;                      // low shelf, run in its first-order form
     qvxcGenfilter<T, Q> m_trebleFilter;                    // high shelf, run in its first-order form
     speaker_dist<T, Q> m_speakerDist;
-    speaker_dist<T, Q> m_stagedDist;                       // set up by a setter off the lock; after a take-over the old table
-    speaker_distParams m_stagedDistFor{};                  // the amounts it was set up for
-    T m_stagedDistRate = T(0);                             // and the rate
-    int32_t m_stagedDistId = -1;                           // 173 the log stage, 174 the arctangent stage
-    bool m_bDistStaged = false;                            // m_stagedDist waits to be taken over
+    speaker_distStaging<T, Q> m_stressStaging;             // stress stages set up off the lock
     bool m_halfRate = false;                               // forceDownsampling == 2006
     // Per channel, the half-rate carries: a decimator input waiting for its
     // pair, an interpolator output owed to the next block. A block of odd
@@ -113,9 +110,6 @@ protected:
 
 private:
     void applyFilters();
-    // Sets the stress stage of id (173 or 174) for the stored amounts:
-    // takes the staged one when this thread derived it for them.
-    void setStressStage(int32_t id);
 };
 
 void convolver_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -98,21 +98,8 @@ bool speaker_01<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
     case 173:
     case 174: {
         (id == 173 ? s.distortion.logAmount : s.distortion.atanAmount) = f;
-        speaker_dist<T, Q>& dist = m_speakerModel.m_speakerDist;
-        const T rate = T(this->getSampleRate());
-        // The stage belongs to the deriving thread; any other sets up in place.
-        if (this->ownsDerived() && m_bStaged && m_stagedId == id && m_stagedRate == rate &&
-            std::memcmp(&m_stagedFor, &s.distortion, sizeof m_stagedFor) == 0) {
-            if (id == 173)
-                dist.takeLogStage(rate, m_stagedDist);
-            else
-                dist.takeAtanStage(rate, m_stagedDist);
-            m_bStaged = false;
-        } else if (id == 173) {
-            dist.setLogStage(rate, &s.distortion);
-        } else {
-            dist.setAtanStage(rate, &s.distortion);
-        }
+        m_stressStaging.take(id, this->ownsDerived(), s.distortion, T(this->getSampleRate()),
+                             m_speakerModel.m_speakerDist);
         break;
     }
     default:
@@ -126,21 +113,14 @@ void speaker_01<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool)
 {
     if (id != 173 && id != 174)
         return;
-    m_bStaged = false;
+    speaker_distParams current;
+    T rate;
     {
         qvxEngineLock lock(this->m_pEngine);
-        m_stagedFor = this->m_state.distortion;
-        m_stagedRate = T(this->getSampleRate());
+        current = this->m_state.distortion;
+        rate = T(this->getSampleRate());
     }
-    m_stagedId = id;
-    if (id == 173) {
-        m_stagedFor.logAmount = f;
-        m_stagedDist.setLogStage(m_stagedRate, &m_stagedFor);
-    } else {
-        m_stagedFor.atanAmount = f;
-        m_stagedDist.setAtanStage(m_stagedRate, &m_stagedFor);
-    }
-    m_bStaged = true;
+    m_stressStaging.derive(id, f, current, rate);
 }
 
 // 251 to 256 are read by the panel only; they answer false although they

@@ -10,6 +10,7 @@
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "primitives/qvxModeling/cabinet/speaker_distStaging.h"
 #include "primitives/qvxModeling/cabinet/speaker_model.h"
 #include "primitives/qvxModeling/filters/qvxcGenfilter.h"
 
@@ -57,11 +58,7 @@ public:
     speaker_model<T, Q> m_speakerModel;
     qvxcGenfilter<T, Q> m_bassFilter;     // low shelf at 80 Hz, first-order form
     qvxcGenfilter<T, Q> m_trebleFilter;   // high shelf at 4150 Hz, first-order form
-    speaker_dist<T, Q> m_stagedDist;      // a stage a setter set up off the lock; after a take-over the old table
-    speaker_distParams m_stagedFor{};     // the amounts it was set up for
-    T m_stagedRate = T(0);                // and the rate
-    int32_t m_stagedId = -1;              // 173 the log stage, 174 the arctangent stage
-    bool m_bStaged = false;               // m_stagedDist waits to be taken over
+    speaker_distStaging<T, Q> m_stressStaging; // stress stages set up off the lock
 
 protected:
     void writeDefaults() override;

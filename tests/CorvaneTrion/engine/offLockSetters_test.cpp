@@ -209,9 +209,9 @@ TYPED_TEST(OffLockSetters, SpeakerStressAmountsTakeTablesFilledOffTheLock)
         typename speaker_dist<T, Q>::Table& table = id == 173 ? dist.m_logTable : dist.m_atanTable;
         const T* before = table.tables[0];
         m->setParameterFloat(id, 3.3f);
-        EXPECT_FALSE(m->m_bStaged) << "the staged table was not taken";
+        EXPECT_FALSE(m->m_stressStaging.waiting) << "the staged table was not taken";
         typename speaker_dist<T, Q>::Table& traded =
-            id == 173 ? m->m_stagedDist.m_logTable : m->m_stagedDist.m_atanTable;
+            id == 173 ? m->m_stressStaging.stage.m_logTable : m->m_stressStaging.stage.m_atanTable;
         EXPECT_EQ(traded.tables[0], before) << "the table it replaced waits in the stage";
         // The same table a set-up in place fills.
         speaker_dist<T, Q> inPlace;

@@ -359,8 +359,8 @@ void stressAmountsTakeTablesFilledOffTheLock()
         const T* before = live.tables[0];
         EXPECT_TRUE(a.bench.setFloat(m, step.id, step.amount));
         EXPECT_EQ(a.bench.getFloat(m, step.id), step.amount);
-        EXPECT_FALSE(m.m_bDistStaged) << "the staged table was not taken";
-        const Table& traded = step.id == 173 ? m.m_stagedDist.m_logTable : m.m_stagedDist.m_atanTable;
+        EXPECT_FALSE(m.m_stressStaging.waiting) << "the staged table was not taken";
+        const Table& traded = step.id == 173 ? m.m_stressStaging.stage.m_logTable : m.m_stressStaging.stage.m_atanTable;
         EXPECT_EQ(traded.tables[0], before) << "the table it replaced waits in the stage";
         speaker_dist<T, Q> inPlace;
         const speaker_distParams amounts = m.state().distortion;
