@@ -9,8 +9,8 @@
 // member filters. The per-sample steps then run
 //
 //   x -> pre-emphasis (1) -> cathode shelf (3) -> Miller pole (9) = grid g
-//   g + bias - clipState -> table 0 / table 1, mixed by the supply weight w
-//     less the grid-current term above m_clipInput
+//   g + bias - clipState -> table 0 / table 1, table 0 moved towards table 1
+//     by the supply's sag, less the grid-current term above m_clipInput
 //   -> minus the reference output -> coupling (0) -> de-emphasis (4) -> inverted
 //
 // with a bias feedback (cathode low pass 6, DC block 11, and the deviation
@@ -25,7 +25,9 @@
 // has stopped. The steps therefore count positions from the table entry at
 // rest and read values relative to the output at rest (m_restOutput), both
 // of whose differences floats hold exactly, and the bias feedback runs on the
-// same relative values (its DC block passes no constant). The sound is the
+// same relative values (its DC block passes no constant, its deviation low
+// pass counts from its rest). The supply comes in as its sag, 1 - level,
+// which is small where a level near 1 would step coarsely. The sound is the
 // same with far smaller rounding steps.
 //
 // The steps store what they compute, unflushed: audio threads run with
