@@ -113,7 +113,6 @@ qvxcTube3<T, Q>::qvxcTube3()
       m_bypassDb(0),
       m_bypassHz(-1),
       m_millerHz(-1),
-      m_phaseHistory{},
       m_restShift(0),
       m_restOutput{},
       m_restIndex{},
@@ -575,8 +574,6 @@ void qvxcTube3<T, Q>::prepareFilters(const Gains& gains, T biasShiftTime)
     m_topCut.setupLP(fs, T(15500 + drawTopCut()), T(0.7));
     for (T& v : m_topCutState)
         v = T(0);
-    for (PhaseHistory& h : m_phaseHistory)
-        h = PhaseHistory{};
 
     m_nyquistLow.setupLP(fs, fs / T(2), T(0.7));
     m_nyquistLowB.setupLP(fs, fs / T(2), T(0.7));
@@ -727,9 +724,8 @@ bool qvxcTube3<T, Q>::runsStable()
     saved.reserve(std::size(used));
     for (Filter* f : used)
         saved.push_back(*f);
-    T topCut[2];
+    T topCut[6];
     std::copy(std::begin(m_topCutState), std::end(m_topCutState), topCut);
-    const PhaseHistory phases = m_phaseHistory[0];
 
     const T span = m_inputHigh - m_inputLow;
     const T amplitude = T(0.5) * span;
@@ -764,7 +760,6 @@ bool qvxcTube3<T, Q>::runsStable()
     for (size_t i = 0; i < std::size(used); ++i)
         *used[i] = saved[i];
     std::copy(std::begin(topCut), std::end(topCut), m_topCutState);
-    m_phaseHistory[0] = phases;
     setClipState(0, T(0));
     setClipState(1, T(0));
     m_idleOutput[0] = m_idleOutput[1] = m_table.lookup(m_bias[0][0], 0);
@@ -857,8 +852,7 @@ void qvxcTube3<T, Q>::restChannel(int c)
         auto& p = f->m_proc;
         p.x1[c] = p.x2[c] = p.y1[c] = p.y2[c] = T(0);
     }
-    m_topCutState[c] = T(0);
-    m_phaseHistory[c] = PhaseHistory{};
+    m_topCutState[c] = m_topCutState[2 + c] = m_topCutState[4 + c] = T(0);
 
     setClipState(c, m_restShift);
     T D;
@@ -878,15 +872,10 @@ template <typename T, int Q>
 bool qvxcTube3<T, Q>::stateFinite(int c) const
 {
     // x - x is 0 for every finite x and NaN for NaN and either infinity
-    const auto nonFinite = [](auto x) { return x - x; };
-    T sum = nonFinite(m_clipState[c]) + nonFinite(m_clipOffset[c]) + nonFinite(m_restDeviation[c]) + nonFinite(m_idleOutput[c]) + nonFinite(m_idleRelative[c]) +
-            nonFinite(m_restOutput[c]) + nonFinite(m_topCutState[c]);
-    {
-        const PhaseHistory& h = m_phaseHistory[c];
-        const Lanes lanes = nonFinite(h.held) + nonFinite(h.x1) + nonFinite(h.x2) + nonFinite(h.y1) + nonFinite(h.y2);
-        for (int k = 0; k < laneCount; ++k)
-            sum += lanes[k];
-    }
+    const auto nonFinite = [](T x) { return x - x; };
+    T sum = nonFinite(m_clipState[c]) + nonFinite(m_clipOffset[c]) + nonFinite(m_restDeviation[c]) +
+            nonFinite(m_idleOutput[c]) + nonFinite(m_idleRelative[c]) + nonFinite(m_restOutput[c]) +
+            nonFinite(m_topCutState[c]) + nonFinite(m_topCutState[2 + c]) + nonFinite(m_topCutState[4 + c]);
     for (const Filter* f : {&m_coupling, &m_preEmphasis, &m_preEmphasisB, &m_cathodeShelf, &m_deEmphasis,
                             &m_deEmphasisB, &m_bypassLow, &m_bypassLow2x, &m_miller, &m_miller2x, &m_bypassDc,
                             &m_bypassDc2x, &m_topCut, &m_biasShiftLow, &m_biasShiftLow2x, &m_nyquistLow,

@@ -42,7 +42,6 @@
 // Nothing may be processed before the first prepare().
 
 #include <cstdint>
-#include <emmintrin.h>
 
 #include "primitives/qvxBase/qvxSampleUtil.h"
 #include "primitives/qvxModeling/Xi_qvxcTube.h"
@@ -137,22 +136,6 @@ public:
     // 1 when the record asks for normalised gain, else the stage's gain.
     T getGainFactor() const;
 
-    // The push-pull step runs its two phases side by side in one SSE
-    // register: lane 0 the positive phase, lane 1 the negative one (two
-    // doubles, or four floats of which the filters use two). Each lane does
-    // the scalar step's operations in its order, so the result is the same.
-    typedef T Lanes __attribute__((vector_size(16)));
-    static constexpr int laneCount = int(16 / sizeof(T));
-
-    // A push-pull channel's phases in lanes: the previous grid signals and
-    // the interpolation low passes' histories. Whole registers are stored and
-    // loaded, never single lanes, so each step's loads take what the last
-    // one stored straight from the store buffer.
-    struct PhaseHistory
-    {
-        Lanes held, x1, x2, y1, y2;
-    };
-
     // --- fields, in the order of the stage's layout ---
     qvxcAutoLut<tableSize, 2, T, Q> m_table; // table 0: full supply, table 1: sagged supply
     qvxcTubeParams m_params;  // copy of the record of the last prepare
@@ -182,7 +165,7 @@ public:
     Filter m_shelfA;          // 20
     Filter m_shelfB;          // 21
     T m_shiftState[2];        // per channel, reset by prepare
-    T m_topCutState[2];       // previous grid signal of the oversampled step, per channel
+    T m_topCutState[6];       // previous grid signals: [c] oversampled, [2+c] / [4+c] push-pull phases
     Filter m_nyquistLow;      // 22: interpolation low pass at fs / 2 (positive phase in push-pull)
     Filter m_upperLow;        // 23: decimation low pass at 0.375 fs
     bool m_idleOutputSeen[2]; // per channel, false until a step has taken its reference output
@@ -218,10 +201,8 @@ public:
     T m_maxSlope, m_invMaxSlope;
     T m_bypassDb, m_bypassHz, m_millerHz; // tweak-page read-outs
     Filter m_spareFilter;     // 25: never set up
-    Filter m_nyquistLowB;     // interpolation low pass of the push-pull negative phase (its
-                              // coefficients; both phases' histories are in m_phaseHistory)
-    PhaseHistory m_phaseHistory[2]; // per channel: each phase keeps its own history so neither
-                                    // interpolates from the other's signal
+    Filter m_nyquistLowB;     // interpolation low pass of the push-pull negative phase: each phase
+                              // keeps its own history so neither interpolates from the other's signal
     T m_restShift;            // bias feedback shift that holds itself with silence in (startAtRest)
     T m_restOutput[2];        // per channel, output at rest: the steps read the tables relative to it
     int32_t m_restIndex[2];   // per table, entry at rest: the steps count positions from it
@@ -409,124 +390,23 @@ private:
         return M - offset;
     }
 
-    [[gnu::always_inline]] static Lanes lanes(T a, T b)
-    {
-        Lanes v{};
-        v[0] = a;
-        v[1] = b;
-        return v;
-    }
-
-    // The two phases' interpolation low passes: coefficients in lanes, the
-    // histories those of m_phaseHistory.
-    struct PhaseLowPass
-    {
-        Lanes b0, b1, b2, a1, a2;
-
-        [[gnu::always_inline]] PhaseLowPass(const Filter& pos, const Filter& neg)
-        {
-            const auto& p = pos.m_proc;
-            const auto& n = neg.m_proc;
-            b0 = lanes(p.b0, n.b0);
-            b1 = lanes(p.b1, n.b1);
-            b2 = lanes(p.b2, n.b2);
-            a1 = lanes(p.a1, n.a1);
-            a2 = lanes(p.a2, n.a2);
-        }
-
-        // Filter::runSecondOrder in each lane.
-        [[gnu::always_inline]] Lanes run(Lanes x, PhaseHistory& h) const
-        {
-            const Lanes y = b0 * x + (b1 * h.x1 + b2 * h.x2 - a1 * h.y1 - a2 * h.y2);
-            h.x2 = h.x1;
-            h.x1 = x;
-            h.y2 = h.y1;
-            h.y1 = y;
-            return y;
-        }
-    };
-
-    // readTable at every lane's position u: the clamped position uc reads
-    // inside the table and the slope of the nearer end continues it by
-    // u - uc (exactly 0 inside). A NaN position clamps to entry 0 and still
-    // gives NaN through u - uc. Lanes in registers throughout: one
-    // stored lane read back in a whole register would wait for the store.
-    // Four floats, lanes 0 and 1 in table a, 2 and 3 in table b.
-    [[gnu::always_inline]] static __m128 readLanes(const float* a, const float* b, __m128 u, float slopeLow,
-                                                   float slopeHigh)
-    {
-        const __m128 zero = _mm_setzero_ps();
-        const __m128 top = _mm_set1_ps(float(tableSize - 1));
-        const __m128 uc = _mm_min_ps(_mm_max_ps(u, zero), top);
-        __m128i i = _mm_cvttps_epi32(uc);
-        i = _mm_add_epi32(i, _mm_cmpgt_epi32(i, _mm_set1_epi32(tableSize - 2))); // the last entry: one back
-        const __m128 f = _mm_sub_ps(uc, _mm_cvtepi32_ps(i));
-        // each lane's entry and the next in one 64-bit load
-        const auto pair = [](const float* t, int k) {
-            return _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(t + k));
-        };
-        const __m128 p0 = pair(a, _mm_cvtsi128_si32(i));
-        const __m128 p1 = pair(a, _mm_cvtsi128_si32(_mm_shuffle_epi32(i, 1)));
-        const __m128 p2 = pair(b, _mm_cvtsi128_si32(_mm_shuffle_epi32(i, 2)));
-        const __m128 p3 = pair(b, _mm_cvtsi128_si32(_mm_shuffle_epi32(i, 3)));
-        const __m128 lo = _mm_unpacklo_ps(p0, p1);
-        const __m128 hi = _mm_unpacklo_ps(p2, p3);
-        const __m128 here = _mm_movelh_ps(lo, hi);
-        const __m128 next = _mm_movehl_ps(hi, lo);
-        // past an end, u - uc is u - 0 or u - top exactly, and 0 inside
-        const __m128 below = _mm_cmplt_ps(u, zero);
-        const __m128 slope = _mm_or_ps(_mm_and_ps(below, _mm_set1_ps(slopeLow)),
-                                       _mm_andnot_ps(below, _mm_set1_ps(slopeHigh)));
-        const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), f), here), _mm_mul_ps(f, next));
-        return _mm_add_ps(y, _mm_mul_ps(_mm_sub_ps(u, uc), slope));
-    }
-
-    // Two doubles, both in table t.
-    [[gnu::always_inline]] static __m128d readLanes(const double* t, __m128d u, double slopeLow, double slopeHigh)
-    {
-        const __m128d zero = _mm_setzero_pd();
-        const __m128d top = _mm_set1_pd(double(tableSize - 1));
-        const __m128d uc = _mm_min_pd(_mm_max_pd(u, zero), top);
-        __m128i i = _mm_cvttpd_epi32(uc);
-        i = _mm_add_epi32(i, _mm_cmpgt_epi32(i, _mm_set1_epi32(tableSize - 2)));
-        const __m128d f = _mm_sub_pd(uc, _mm_cvtepi32_pd(i));
-        const __m128d p0 = _mm_loadu_pd(t + _mm_cvtsi128_si32(i));
-        const __m128d p1 = _mm_loadu_pd(t + _mm_cvtsi128_si32(_mm_shuffle_epi32(i, 1)));
-        const __m128d here = _mm_unpacklo_pd(p0, p1);
-        const __m128d next = _mm_unpackhi_pd(p0, p1);
-        const __m128d below = _mm_cmplt_pd(u, zero);
-        const __m128d slope = _mm_or_pd(_mm_and_pd(below, _mm_set1_pd(slopeLow)),
-                                        _mm_andnot_pd(below, _mm_set1_pd(slopeHigh)));
-        const __m128d y = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_set1_pd(1.0), f), here), _mm_mul_pd(f, next));
-        return _mm_add_pd(y, _mm_mul_pd(_mm_sub_pd(u, uc), slope));
-    }
-
-    // Difference of the two phases' table values at one sub-sample, the
-    // phases in lanes 0 and 1. The centred tables read near 0 at rest, so
-    // the values need no reference; the power stages' signals are never
-    // quiet enough for the positions' rounding to matter.
-    [[gnu::always_inline]] T pushPullSub(Lanes phases, qvxcSag<T> sag, int c) const
+    // Difference of the two phases' table values at one sub-sample.
+    // The centred tables read near 0 at rest, so the values need no
+    // reference; the power stages' signals are never quiet enough for the
+    // positions' rounding to matter.
+    [[gnu::always_inline]] T pushPullSub(T p, T n, qvxcSag<T> sag, int c) const
     {
         const T low = m_table.low;
         const T scale = m_table.scale;
         const T sl = m_table.slopeLow, sh = m_table.slopeHigh;
+        const T a0 = (p + m_bias[0][c] - low) * scale;
+        const T b0 = (n + m_bias[0][c] - low) * scale;
+        const T a1 = (p + m_bias[1][c] - low) * scale;
+        const T b1 = (n + m_bias[1][c] - low) * scale;
         const T* t0 = m_table.tables[0];
         const T* t1 = m_table.tables[1];
-        T d0, d1;
-        if constexpr (laneCount == 4) {
-            // both tables in one register: phases at table 0, then at table 1
-            const Lanes x = {phases[0], phases[1], phases[0], phases[1]};
-            const Lanes bias = {m_bias[0][c], m_bias[0][c], m_bias[1][c], m_bias[1][c]};
-            const Lanes y = readLanes(t0, t1, (x + bias - low) * scale, sl, sh);
-            d0 = y[0] - y[1];
-            d1 = y[2] - y[3];
-        } else {
-            const Lanes y0 = readLanes(t0, (phases + m_bias[0][c] - low) * scale, sl, sh);
-            const Lanes y1 = readLanes(t1, (phases + m_bias[1][c] - low) * scale, sl, sh);
-            d0 = y0[0] - y0[1];
-            d1 = y1[0] - y1[1];
-        }
-        return d0 + sag.amount * (d1 - d0);
+        const T d0 = readTable(t0, a0, sl, sh) - readTable(t0, b0, sl, sh);
+        return d0 + sag.amount * ((readTable(t1, a1, sl, sh) - readTable(t1, b1, sl, sh)) - d0);
     }
 };
 
@@ -570,15 +450,16 @@ inline T qvxcTube3<T, Q>::processPushPull(T xPos, T xNeg, qvxcSag<T> sag, int c)
     if (m_configuration == 2) {
         const T p = character(m_preEmphasis, xPos, c);
         const T n = character(m_preEmphasisB, xNeg, c);
-        const Lanes x = lanes(p, n);
-        PhaseHistory& h = m_phaseHistory[c];
-        const Lanes mid = (h.held + x) * T(0.5);
-        h.held = x;
-        const PhaseLowPass lowPass(m_nyquistLow, m_nyquistLowB);
-        const Lanes s1 = lowPass.run(mid, h);
-        const Lanes s2 = lowPass.run(x, h);
-        const T o1 = pushPullSub(s1, sag, c);
-        const T o2 = pushPullSub(s2, sag, c);
+        const T mp = (m_topCutState[2 + c] + p) * T(0.5);
+        m_topCutState[2 + c] = p;
+        const T p1 = m_nyquistLow.runSecondOrder(mp, c);
+        const T p2 = m_nyquistLow.runSecondOrder(p, c);
+        const T mn = (m_topCutState[4 + c] + n) * T(0.5);
+        m_topCutState[4 + c] = n;
+        const T n1 = m_nyquistLowB.runSecondOrder(mn, c);
+        const T n2 = m_nyquistLowB.runSecondOrder(n, c);
+        const T o1 = pushPullSub(p1, n1, sag, c);
+        const T o2 = pushPullSub(p2, n2, sag, c);
         const T q1 = m_upperLow.runSecondOrder(o1, c);
         const T q2 = m_upperLow.runSecondOrder(o2, c);
         const T V = (q1 + q2) * T(0.5);
