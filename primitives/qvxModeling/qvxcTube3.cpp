@@ -121,7 +121,7 @@ qvxcTube3<T, Q>::qvxcTube3()
       m_restEdgeHigh{},
       m_restLine{},
       m_restPlacedShift(0),
-      m_restDeviation{},
+      m_restGap{},
       m_clipOffset{},
       m_idleRelative{},
       m_guardCountdown{guardPeriod, guardPeriod}
@@ -737,7 +737,7 @@ bool qvxcTube3<T, Q>::runsStable()
     // bias feedback's low pass on the deviation itself.
     m_restOutput[0] = T(0);
     m_restShift = T(0);
-    m_restDeviation[0] = T(0);
+    m_restGap[0] = T(0);
     placeRest(T(0));
     for (int step = 0; step < 3 && stable; ++step) {
         for (int n = 0; n < 2048; ++n) {
@@ -855,10 +855,10 @@ void qvxcTube3<T, Q>::restChannel(int c)
     m_topCutState[c] = m_topCutState[2 + c] = m_topCutState[4 + c] = T(0);
 
     setClipState(c, m_restShift);
-    T D;
-    const T M = evaluate(T(0), qvxcSag<T>{T(0)}, c, D);
+    T L;
+    const T M = evaluateLine(T(0), qvxcSag<T>{T(0)}, c, L);
     // the deviation's low pass holds D and -shift, counted from themselves
-    m_restDeviation[c] = D;
+    m_restGap[c] = M - L;
     for (Filter* f : {&m_biasShiftLow, &m_biasShiftLow2x})
         f->m_proc.x1[c] = f->m_proc.y1[c] = T(0);
     // the steps read the tables relative to this output, and the cathode low
@@ -873,7 +873,7 @@ bool qvxcTube3<T, Q>::stateFinite(int c) const
 {
     // x - x is 0 for every finite x and NaN for NaN and either infinity
     const auto nonFinite = [](T x) { return x - x; };
-    T sum = nonFinite(m_clipState[c]) + nonFinite(m_clipOffset[c]) + nonFinite(m_restDeviation[c]) +
+    T sum = nonFinite(m_clipState[c]) + nonFinite(m_clipOffset[c]) + nonFinite(m_restGap[c]) +
             nonFinite(m_idleOutput[c]) + nonFinite(m_idleRelative[c]) + nonFinite(m_restOutput[c]) +
             nonFinite(m_topCutState[c]) + nonFinite(m_topCutState[2 + c]) + nonFinite(m_topCutState[4 + c]);
     for (const Filter* f : {&m_coupling, &m_preEmphasis, &m_preEmphasisB, &m_cathodeShelf, &m_deEmphasis,

@@ -211,7 +211,7 @@ public:
     T m_restEdgeHigh[2];      // per table, last entry less m_restIndex
     T m_restLine[2];          // per table, the steepest line at m_restIndex
     T m_restPlacedShift;      // clip state at which the rest positions were placed
-    T m_restDeviation[2];     // per channel, the bias feedback's deviation D at rest
+    T m_restGap[2];           // per channel, M - L at rest: the deviation at rest times the largest gain
     T m_clipOffset[2];        // per channel, m_clipState less m_restPlacedShift, as the steps keep it
     T m_idleRelative[2];      // per channel, m_idleOutput less m_restOutput, as the steps subtract it
     int32_t m_guardCountdown[2]; // steps of each channel until its next check of the NaN rule
@@ -335,8 +335,9 @@ private:
         // clip = Y - P with S, Y and P written out: M's factor and the rest
         const T kCathode = dc.m_foB0 * cathode.m_foB0;
         const T kShift = shift.m_foB0 * m_invMaxGain;
-        const T known =
-            (dc.m_foB0 * Sr + Yr - Pr) + (kShift * L + shift.m_foB0 * m_restDeviation[c]) - kCathode * offset;
+        // L moved by M - L at rest: M - Lr is the deviation from rest
+        const T Lr = L + m_restGap[c];
+        const T known = (dc.m_foB0 * Sr + Yr - Pr) + kShift * Lr - kCathode * offset;
         // (the shift at rest less the placement's is 0 once the stage is at rest)
         const T clip = (kCathode - kShift) * M + known + (m_restShift - m_restPlacedShift);
         m_clipOffset[c] = clip;
@@ -344,7 +345,7 @@ private:
         const T x = M - offset;
         const T S = cathode.m_foB0 * x + Sr;
         const T Y = dc.m_foB0 * S + Yr;
-        const T D = (M - L) * m_invMaxGain - m_restDeviation[c];
+        const T D = (M - Lr) * m_invMaxGain;
         const T P = shift.m_foB0 * D + Pr;
         pc.x1[c] = x;
         pc.y1[c] = S;
