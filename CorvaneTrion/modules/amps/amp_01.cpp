@@ -204,12 +204,12 @@ template <typename T, int Q>
 void amp_01<T, Q>::rechargeThenDrain(T load, int c)
 {
     qvxcPowerSupply<T, Q>& ps = m_powerSupply;
-    auto clampLevel = [](T v) { return !(v > T(0)) ? T(0) : (v > T(1) ? T(1) : v); };
     const T current = ps.m_loadFilters[1].processSecondOrder(
         ps.m_loadFilters[0].processFirstOrder(qvxFlushDenormal(std::fabs(load)), c), c);
-    T level = clampLevel(ps.m_taps[0][c] + (T(1) - ps.m_taps[0][c]) * ps.m_chargeCoef);
-    level = clampLevel(level - ps.m_drainCoef * level * current);
-    ps.m_taps[0][c] = level;
+    // level + (1 - level) charge, then level - drain level current, as sags
+    T sag = ps.clampSag(ps.m_sags[0][c] - ps.m_sags[0][c] * ps.m_chargeCoef);
+    sag = sag + ps.m_drainCoef * (T(1) - sag) * current;
+    ps.setSag(c, sag);
 }
 
 template <typename T, int Q>

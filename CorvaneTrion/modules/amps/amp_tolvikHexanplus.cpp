@@ -328,11 +328,13 @@ void amp_tolvikHexanplus<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t co
         T* samples = buffers[c].data();
         for (int32_t n = 0; n < count; ++n) {
             const T h = T(0.98f) * m_signalIO.shapeSample(samples[n], c);
+            // the stages weigh their tables by the sags, the transformer feels the level
             const T S = m_powerSupply.getTap(0, c);
-            const T w1 = m_powerSupply.getTap(1, c);
-            const T w2 = m_powerSupply.getTap(2, c);
-            const T w3 = m_powerSupply.getTap(3, c);
-            const T a = m_stageV1A.processSample(h, w3, c);
+            const qvxcSag<T> sag0{m_powerSupply.getSagTap(0, c)};
+            const qvxcSag<T> sag1{m_powerSupply.getSagTap(1, c)};
+            const qvxcSag<T> sag2{m_powerSupply.getSagTap(2, c)};
+            const qvxcSag<T> sag3{m_powerSupply.getSagTap(3, c)};
+            const T a = m_stageV1A.processSample(h, sag3, c);
             T t;
             if (m_rhythmChannel) {
                 T r = m_rhythmInputFilter.processFirstOrder(a, c);
@@ -346,7 +348,7 @@ void amp_tolvikHexanplus<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t co
                     r = r + (u - r) * m_rhythmFilter2.m_bandLevel;
                 }
                 r = m_rhythmSplitFilter.processFirstOrder(m_rhythmGain.filterSample(r, c), c);
-                r = m_stageV6B.processSample(T(0.954841f) * m_stageRhythmTriode.processSample(r, w3, c), w3, c);
+                r = m_stageV6B.processSample(T(0.954841f) * m_stageRhythmTriode.processSample(r, sag3, c), sag3, c);
                 r = m_rhythmCrunchFilter.processFirstOrder(
                     m_rhythmVoicingFilter.processFirstOrder(m_brightFilter.processFirstOrder(r, c), c), c);
                 t = m_rhythmTonestack.processFilterChainSample(r, c) * m_rhythmPostLevel;
@@ -354,26 +356,26 @@ void amp_tolvikHexanplus<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t co
                 T l = m_leadBrightFilter.processFirstOrder(m_channelLowPass.processFirstOrder(a, c), c);
                 l = m_leadFilter3.processFirstOrder(
                     m_leadFilter2.processFirstOrder(m_leadFilter1.processFirstOrder(l, c), c), c);
-                l = m_stageV1B.processSample(qvxFlushDenormal(l * m_leadPreDivider), w3, c);
+                l = m_stageV1B.processSample(qvxFlushDenormal(l * m_leadPreDivider), sag3, c);
                 l = m_stageV2A.processSample(m_v1bFilter2.processFirstOrder(m_v1bFilter1.processFirstOrder(l, c), c),
-                                             w3, c);
-                l = m_stageV2B.processSample(m_v2aFilter.processFirstOrder(l, c), w2, c);
-                l = m_stageV5B.processSample(m_v2bFilter.processFirstOrder(l, c), w2, c);
+                                             sag3, c);
+                l = m_stageV2B.processSample(m_v2aFilter.processFirstOrder(l, c), sag2, c);
+                l = m_stageV5B.processSample(m_v2bFilter.processFirstOrder(l, c), sag2, c);
                 l = m_v5bFilter4.processFirstOrder(
                     m_v5bFilter3.processFirstOrder(
                         m_v5bFilter2.processFirstOrder(m_v5bFilter1.processFirstOrder(l, c), c), c), c);
-                l = m_stageV5A.processSample(l, w2, c);
+                l = m_stageV5A.processSample(l, sag2, c);
                 l = m_v5aFilter3.processFirstOrder(
                     m_v5aFilter2.processFirstOrder(m_v5aFilter1.processFirstOrder(l, c), c), c);
                 t = m_leadTonestack.processFilterChainSample(l, c) * m_leadPostLevel;
             }
-            const T v = m_stageV3A.processSample(m_v3aFilter.processFirstOrder(t, c), w2, c);
+            const T v = m_stageV3A.processSample(m_v3aFilter.processFirstOrder(t, c), sag2, c);
 
             // The loop runs one sample late: the transformer's last output.
             const T f = qvxFlushDenormal(m_presence.processSample(m_feedbackMemory[c], c));
             m_feedbackMemory[c] = f;
             const T y = qvxFlushDenormal(
-                m_powerStage.template process<kStage>(v, m_feedbackMemory[c], w1, S, S, m_feedbackGain, c));
+                m_powerStage.template process<kStage>(v, m_feedbackMemory[c], sag1, sag0, S, m_feedbackGain, c));
             samples[n] = qvxFlushDenormal(m_signalIO.shapeOutputSample(y, c) * m_outputLevel);
         }
     }

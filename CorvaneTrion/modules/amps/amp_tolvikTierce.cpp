@@ -314,6 +314,7 @@ void amp_tolvikTierce<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count
         for (int32_t n = 0; n < count; ++n) {
             const T a = m_io.shapeSample(samples[n], c);
             const T t0 = m_supply.getTap(0, c);
+            const qvxcSag<T> sag0{m_supply.getSagTap(0, c)};
             const T v = T(m_stageV1B.processSample(double(F[I1].processFirstOrder(a, c)), 1.0, c));
             T y;
             if (m_isClean) {
@@ -346,7 +347,8 @@ void amp_tolvikTierce<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count
             // The loop runs one sample late: the transformer's last output.
             // The pair on the full supply, the output stage on the sagging one.
             const T e = qvxFlushDenormal(
-                m_powerStage.template process<kStage>(u, m_feedbackSample[c], one, t0, t0, m_feedbackGain, c));
+                m_powerStage.template process<kStage>(u, m_feedbackSample[c], qvxcSag<T>{T(0)}, sag0, t0,
+                                                      m_feedbackGain, c));
             samples[n] = qvxFlushDenormal(m_io.shapeOutputSample(e, c) * m_outputGain);
         }
     }

@@ -51,10 +51,11 @@ public:
     // One sample of input X through the whole stage; audio thread. F holds
     // the feedback the pair takes (last sample's loop signal, after the
     // owner's network) and receives this sample's, scaled by loopGain. The
-    // pair runs on pairSupply, the output stage on outputSupply; level is the
+    // pair runs on pairSupply, the output stage on outputSupply (both the
+    // stages' supply weights, T, or their sags, qvxcSag<T>); level is the
     // supply's charge the transformer feels. Returns the transformer's output.
-    template <qvxcLtpVariant V>
-    T process(T X, T& F, T pairSupply, T outputSupply, T level, T loopGain, int c)
+    template <qvxcLtpVariant V, typename Supply>
+    T process(T X, T& F, Supply pairSupply, Supply outputSupply, T level, T loopGain, int c)
     {
         T r1, r2;
         driveHalves<V>(X, F, pairSupply, c, r1, r2);
@@ -63,8 +64,8 @@ public:
 
     // The phase inverter and the push-pull stage alone, for an amplifier
     // without a loop or with its own path to the transformer.
-    template <qvxcLtpVariant V>
-    T drivePair(T X, T F, T pairSupply, T outputSupply, int c)
+    template <qvxcLtpVariant V, typename Supply>
+    T drivePair(T X, T F, Supply pairSupply, Supply outputSupply, int c)
     {
         T r1, r2;
         driveHalves<V>(X, F, pairSupply, c, r1, r2);
@@ -73,8 +74,8 @@ public:
 
     // The pair alone: the positive half takes (X - 2F) x 0.157, the negative
     // one F - X; r1 and r2 are their outputs.
-    template <qvxcLtpVariant V>
-    void driveHalves(T X, T F, T S, int c, T& r1, T& r2)
+    template <qvxcLtpVariant V, typename Supply>
+    void driveHalves(T X, T F, Supply S, int c, T& r1, T& r2)
     {
         T inPos = T(0.157f) * (X - T(2) * F);
         T inNeg = F - X;
@@ -95,8 +96,8 @@ public:
     // From the push-pull stage's two inputs on, for an amplifier that shapes
     // the pair's phases itself: the output stage, the supply's draw, the
     // transformer, and the loop signal into F.
-    template <qvxcLtpVariant V>
-    T driveOutput(T positive, T negative, T outputSupply, T level, T& F, T loopGain, int c)
+    template <qvxcLtpVariant V, typename Supply>
+    T driveOutput(T positive, T negative, Supply outputSupply, T level, T& F, T loopGain, int c)
     {
         T y = m_output.processPushPull(positive, negative, outputSupply, c);
         if constexpr (V.stageScale != 1.0f)

@@ -27,6 +27,7 @@ qvxcPowerSupply<T, Q>::qvxcPowerSupply()
     : m_prepared(false), m_drainCoef(T(0)), m_chargeCoef(T(0))
 {
     std::memset(&m_params, 0, sizeof(m_params));
+    std::fill(&m_sags[0][0], &m_sags[0][0] + 8, T(1));
     std::fill(&m_taps[0][0], &m_taps[0][0] + 8, T(0));
 }
 
@@ -67,9 +68,8 @@ void qvxcPowerSupply<T, Q>::prepare(T sampleRate, qvxcPowerSupplyParams* params)
 
     m_loadFilters[0].setupLP(sampleRate, std::min(T(15), T(0.49f) * sampleRate), T(0.5f));
     m_loadFilters[1].setupLP(sampleRate, T(50), T(0.5f));
-    // The supply starts charged and at rest, as silence leaves it: the level
-    // full and each RC section holding what a full level settles it to (its
-    // gain at 0 Hz, 1 up to rounding). Started empty, the taps would climb
+    // The supply starts charged and at rest, as silence leaves it: no sag,
+    // and each RC section holding none. Started empty, the taps would climb
     // through their ~1 Hz sections after every preparation and the stages they
     // feed would swing at a few hertz before the first note.
     for (qvxcGenfilter<T, Q>& tapFilter : m_tapFilters)
@@ -77,19 +77,8 @@ void qvxcPowerSupply<T, Q>::prepare(T sampleRate, qvxcPowerSupplyParams* params)
         tapFilter.setupLP(sampleRate, fc, T(0.7f));
         tapFilter.clearHistory();
     }
-    for (int c = 0; c < 2; ++c)
-    {
-        m_taps[0][c] = T(1);
-        for (int tap = 1; tap < 4; ++tap)
-        {
-            qvxcGenfilter<T, Q>& f = m_tapFilters[tap];
-            const T in = m_taps[tap - 1][c];
-            const T out = std::min((f.m_foB0 + f.m_foB1) * in / (T(1) - f.m_foA1), T(1));
-            f.m_proc.x1[c] = in;
-            f.m_proc.y1[c] = out;
-            m_taps[tap][c] = out;
-        }
-    }
+    std::fill(&m_sags[0][0], &m_sags[0][0] + 8, T(0));
+    std::fill(&m_taps[0][0], &m_taps[0][0] + 8, T(1));
     for (qvxcGenfilter<T, Q>& loadFilter : m_loadFilters)
         loadFilter.clearHistory();
     m_prepared = true;
@@ -98,9 +87,12 @@ void qvxcPowerSupply<T, Q>::prepare(T sampleRate, qvxcPowerSupplyParams* params)
 template <typename T, int Q>
 void qvxcPowerSupply<T, Q>::empty()
 {
+    // all sag, and each RC section holding it (its gain at 0 Hz is 1)
+    std::fill(&m_sags[0][0], &m_sags[0][0] + 8, T(1));
     std::fill(&m_taps[0][0], &m_taps[0][0] + 8, T(0));
     for (qvxcGenfilter<T, Q>& tapFilter : m_tapFilters)
-        tapFilter.clearHistory();
+        for (int c = 0; c < 2; ++c)
+            tapFilter.m_proc.x1[c] = tapFilter.m_proc.y1[c] = T(1);
 }
 
 template <typename T, int Q>

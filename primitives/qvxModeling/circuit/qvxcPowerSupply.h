@@ -3,6 +3,12 @@
 // a fixed rate. The level then runs through a chain of identical RC sections
 // (the filter taps), so later stages of the circuit see a slower, smoother
 // supply than the first.
+//
+// The supply computes its sag, 1 - level, and keeps the levels beside it for
+// the readers of m_taps. Near full charge a float level steps by 6e-8, and a
+// stage that weighs its sagged table by such a level turns each step into
+// noise that a high-gain amplifier hears long after the note; the sag is
+// small there, and a float holds it to its full resolution (getSagTap).
 #pragma once
 
 #include <cstdint>
@@ -57,17 +63,25 @@ public:
     // charge after each preparation.
     void empty();
 
-    // Advances and returns tap 0..3 of a channel; call the taps in ascending
-    // order once per sample. Audio thread.
-    T getTap(int tap, int channel)
+    // Advances tap 0..3 of a channel and returns its sag, 1 - its level; call
+    // the taps in ascending order once per sample. Audio thread.
+    T getSagTap(int tap, int channel)
     {
         if (tap < 1)
-            return m_taps[0][channel];
+            return m_sags[0][channel];
         if (tap > 3)
             tap = 3;
-        const T v = m_tapFilters[tap].processFirstOrder(m_taps[tap - 1][channel], channel);
-        m_taps[tap][channel] = v;
+        const T v = m_tapFilters[tap].processFirstOrder(m_sags[tap - 1][channel], channel);
+        m_sags[tap][channel] = v;
+        m_taps[tap][channel] = T(1) - v;
         return v;
+    }
+
+    // As getSagTap, returning the tap's level.
+    T getTap(int tap, int channel)
+    {
+        getSagTap(tap, channel);
+        return m_taps[tap < 1 ? 0 : tap > 3 ? 3 : tap][channel];
     }
 
     // Drains the supply of a channel with one load sample and recharges it.
@@ -78,10 +92,19 @@ public:
         const T m = qvxFlushDenormal(load < T(0) ? -load : load);
         const T s = m_loadFilters[0].processFirstOrder(m, channel);
         const T j = m_loadFilters[1].processSecondOrder(s, channel);
-        T level = m_taps[0][channel];
-        level = clampLevel(level - j * level * m_drainCoef);
-        level = clampLevel(level + (T(1) - level) * m_chargeCoef);
-        m_taps[0][channel] = level;
+        // level - j level drain, then level + (1 - level) charge, as sags
+        T sag = m_sags[0][channel];
+        sag = clampSag(sag + j * (T(1) - sag) * m_drainCoef);
+        setSag(channel, sag - sag * m_chargeCoef);
+    }
+
+    // Sets the charge of a channel (tap 0) by its sag, 1 - level, brought
+    // into 0..1. For owners that drain and recharge in their own order.
+    void setSag(int channel, T sag)
+    {
+        sag = clampSag(sag);
+        m_sags[0][channel] = sag;
+        m_taps[0][channel] = T(1) - sag;
     }
 
     T getLevel() override;
@@ -94,15 +117,15 @@ public:
     T m_chargeCoef;                       // charge speed scaled to the sample rate
     qvxcGenfilter<T, Q> m_loadFilters[2]; // 0: smooths the load (first order); 1: low-passes it (second order)
     qvxcGenfilter<T, Q> m_tapFilters[4];  // RC sections; 1..3 make taps 1..3, 0 is unused
-    T m_taps[4][2];                       // [tap][channel]; tap 0 is the charge level
+    T m_sags[4][2];                       // [tap][channel]: 1 - level; tap 0 is the charge's
+    T m_taps[4][2];                       // [tap][channel]: the levels, 1 - m_sags; read only
 
-private:
     // 0..1; a value without meaning (from a corrupt record) empties the supply.
-    static T clampLevel(T level)
+    static T clampSag(T sag)
     {
-        if (!(level > T(0)))
-            return T(0);
-        return level > T(1) ? T(1) : level;
+        if (!(sag < T(1)))
+            return T(1);
+        return sag < T(0) ? T(0) : sag;
     }
 };
 

@@ -121,6 +121,8 @@ qvxcTube3<T, Q>::qvxcTube3()
       m_restEdgeHigh{},
       m_restLine{},
       m_restPlacedShift(0),
+      m_restGap{},
+      m_clipOffset{},
       m_idleRelative{},
       m_guardCountdown{guardPeriod, guardPeriod}
 {
@@ -446,7 +448,8 @@ void qvxcTube3<T, Q>::prepareTable(const Gains& gains, T softness)
             m_invMaxSlope = T(1) / m_maxSlope;
         }
         m_clipInput[row] = m_table.inverseLookup(m_clipCurrent, row, nullptr);
-        m_clipState[0] = m_clipState[1] = T(0);
+        setClipState(0, T(0));
+        setClipState(1, T(0));
 
         if (m_disabled) {
             m_bias[row][0] = m_bias[row][1] = T(0);
@@ -730,8 +733,11 @@ bool qvxcTube3<T, Q>::runsStable()
     bool stable = true;
     // The trial must see a NaN the stage makes, not the NaN rule's reset of it.
     m_guardCountdown[0] = INT32_MAX;
-    // It starts from empty filters, reading the tables as they are.
+    // It starts from empty filters, reading the tables as they are, the
+    // bias feedback's low pass on the deviation itself.
     m_restOutput[0] = T(0);
+    m_restShift = T(0);
+    m_restGap[0] = T(0);
     placeRest(T(0));
     for (int step = 0; step < 3 && stable; ++step) {
         for (int n = 0; n < 2048; ++n) {
@@ -754,7 +760,8 @@ bool qvxcTube3<T, Q>::runsStable()
     for (size_t i = 0; i < std::size(used); ++i)
         *used[i] = saved[i];
     std::copy(std::begin(topCut), std::end(topCut), m_topCutState);
-    m_clipState[0] = m_clipState[1] = T(0);
+    setClipState(0, T(0));
+    setClipState(1, T(0));
     m_idleOutput[0] = m_idleOutput[1] = m_table.lookup(m_bias[0][0], 0);
     m_idleOutputSeen[0] = m_idleOutputSeen[1] = false;
     return stable;
@@ -782,9 +789,9 @@ void qvxcTube3<T, Q>::startAtRest()
     const auto dcGain = [](const Filter& f) { return (f.m_foB0 + f.m_foB1) / (T(1) - f.m_foA1); };
     const T shiftGain = dcGain(m_biasShiftLow);
     const auto residual = [&](T c) {
-        m_clipState[0] = c;
+        setClipState(0, c);
         T D;
-        evaluate(T(0), T(1), 0, D);
+        evaluate(T(0), qvxcSag<T>{T(0)}, 0, D);
         return c + shiftGain * D;
     };
 
@@ -831,6 +838,8 @@ void qvxcTube3<T, Q>::placeRest(T shift)
         m_restEdgeHigh[row] = T(double(tableSize - 1) - i);
         m_restLine[row] = T(i * double(m_lineSlope[row]) + double(m_lineBase[row]));
     }
+    for (int c = 0; c < 2; ++c)
+        setClipState(c, m_clipState[c]);
 }
 
 template <typename T, int Q>
@@ -845,14 +854,13 @@ void qvxcTube3<T, Q>::restChannel(int c)
     }
     m_topCutState[c] = m_topCutState[2 + c] = m_topCutState[4 + c] = T(0);
 
-    const T shift = m_restShift;
-    m_clipState[c] = shift;
-    T D;
-    const T M = evaluate(T(0), T(1), c, D);
-    for (Filter* f : {&m_biasShiftLow, &m_biasShiftLow2x}) {
-        f->m_proc.x1[c] = D;
-        f->m_proc.y1[c] = -shift;
-    }
+    setClipState(c, m_restShift);
+    T L;
+    const T M = evaluateLine(T(0), qvxcSag<T>{T(0)}, c, L);
+    // the deviation's low pass holds D and -shift, counted from themselves
+    m_restGap[c] = M - L;
+    for (Filter* f : {&m_biasShiftLow, &m_biasShiftLow2x})
+        f->m_proc.x1[c] = f->m_proc.y1[c] = T(0);
     // the steps read the tables relative to this output, and the cathode low
     // pass runs on what they read: at rest it holds nothing
     m_restOutput[c] = M;
@@ -865,9 +873,9 @@ bool qvxcTube3<T, Q>::stateFinite(int c) const
 {
     // x - x is 0 for every finite x and NaN for NaN and either infinity
     const auto nonFinite = [](T x) { return x - x; };
-    T sum = nonFinite(m_clipState[c]) + nonFinite(m_idleOutput[c]) + nonFinite(m_idleRelative[c]) +
-            nonFinite(m_restOutput[c]) + nonFinite(m_topCutState[c]) +
-            nonFinite(m_topCutState[2 + c]) + nonFinite(m_topCutState[4 + c]);
+    T sum = nonFinite(m_clipState[c]) + nonFinite(m_clipOffset[c]) + nonFinite(m_restGap[c]) +
+            nonFinite(m_idleOutput[c]) + nonFinite(m_idleRelative[c]) + nonFinite(m_restOutput[c]) +
+            nonFinite(m_topCutState[c]) + nonFinite(m_topCutState[2 + c]) + nonFinite(m_topCutState[4 + c]);
     for (const Filter* f : {&m_coupling, &m_preEmphasis, &m_preEmphasisB, &m_cathodeShelf, &m_deEmphasis,
                             &m_deEmphasisB, &m_bypassLow, &m_bypassLow2x, &m_miller, &m_miller2x, &m_bypassDc,
                             &m_bypassDc2x, &m_topCut, &m_biasShiftLow, &m_biasShiftLow2x, &m_nyquistLow,

@@ -9,8 +9,8 @@
 // member filters. The per-sample steps then run
 //
 //   x -> pre-emphasis (1) -> cathode shelf (3) -> Miller pole (9) = grid g
-//   g + bias - clipState -> table 0 / table 1, mixed by the supply weight w
-//     less the grid-current term above m_clipInput
+//   g + bias - clipState -> table 0 / table 1, table 0 moved towards table 1
+//     by the supply's sag, less the grid-current term above m_clipInput
 //   -> minus the reference output -> coupling (0) -> de-emphasis (4) -> inverted
 //
 // with a bias feedback (cathode low pass 6, DC block 11, and the deviation
@@ -25,7 +25,9 @@
 // has stopped. The steps therefore count positions from the table entry at
 // rest and read values relative to the output at rest (m_restOutput), both
 // of whose differences floats hold exactly, and the bias feedback runs on the
-// same relative values (its DC block passes no constant). The sound is the
+// same relative values (its DC block passes no constant, its deviation low
+// pass counts from its rest). The supply comes in as its sag, 1 - level,
+// which is small where a level near 1 would step coarsely. The sound is the
 // same with far smaller rounding steps.
 //
 // The steps store what they compute, unflushed: audio threads run with
@@ -52,6 +54,16 @@
 // Seeds the draw of the random top-cut corner that every preparation makes
 // (shared by all stages of both sample types); tests seed it for repeatable runs.
 void qvxSeedTubeTopCut(uint32_t seed);
+
+// A supply's sag, 1 - its level, as the steps take it: the sagged table's
+// weight. Near full charge a level steps by its type's resolution at 1, and
+// weighing the tables by it turns each step into noise; the sag itself is
+// small there and keeps the type's full resolution.
+template <typename T>
+struct qvxcSag
+{
+    T amount;
+};
 
 template <typename T, int Q>
 class qvxcTube3 : public qvxcLutTransferFunction<T, Q>, public Xi_qvxcTube<T, Q>
@@ -88,11 +100,22 @@ public:
     // outlive the link.
     void linkNextStage(qvxcTube3* next, T frequency);
 
-    // Audio thread. w weights the full-supply table against the sagged one
-    // (1 = full supply); channel is 0 or 1.
-    T processSample(T x, T w, int channel);
-    T processSampleOversampled(T x, T w, int channel);
-    T processPushPull(T xPos, T xNeg, T w, int channel);
+    // Audio thread. sag weighs the sagged table against the full-supply one
+    // (0 = full supply); channel is 0 or 1.
+    T processSample(T x, qvxcSag<T> sag, int channel);
+    T processSampleOversampled(T x, qvxcSag<T> sag, int channel);
+    T processPushPull(T xPos, T xNeg, qvxcSag<T> sag, int channel);
+    // The same with w = 1 - sag, the full-supply table's weight, for owners
+    // whose supply is a fixed weight.
+    T processSample(T x, T w, int channel) { return processSample(x, qvxcSag<T>{T(1) - w}, channel); }
+    T processSampleOversampled(T x, T w, int channel)
+    {
+        return processSampleOversampled(x, qvxcSag<T>{T(1) - w}, channel);
+    }
+    T processPushPull(T xPos, T xNeg, T w, int channel)
+    {
+        return processPushPull(xPos, xNeg, qvxcSag<T>{T(1) - w}, channel);
+    }
 
     // Steps of a channel between two checks of the NaN rule.
     static constexpr int32_t guardPeriod = 32;
@@ -101,6 +124,14 @@ public:
     // Returns channel c to the rest the preparation left it in (empty filters,
     // the bias feedback at its idle values, a reference taken afresh).
     void resetChannel(int c);
+
+    // Sets the bias feedback's state of channel c: m_clipState, and
+    // m_clipOffset the steps read.
+    void setClipState(int c, T value)
+    {
+        m_clipState[c] = value;
+        m_clipOffset[c] = value - m_restPlacedShift;
+    }
 
     // 1 when the record asks for normalised gain, else the stage's gain.
     T getGainFactor() const;
@@ -182,6 +213,8 @@ public:
     T m_restEdgeHigh[2];      // per table, last entry less m_restIndex
     T m_restLine[2];          // per table, the steepest line at m_restIndex
     T m_restPlacedShift;      // clip state at which the rest positions were placed
+    T m_restGap[2];           // per channel, M - L at rest: the deviation at rest times the largest gain
+    T m_clipOffset[2];        // per channel, m_clipState less m_restPlacedShift, as the steps keep it
     T m_idleRelative[2];      // per channel, m_idleOutput less m_restOutput, as the steps subtract it
     int32_t m_guardCountdown[2]; // steps of each channel until its next check of the NaN rule
 
@@ -249,27 +282,32 @@ private:
 
     // The nonlinearity at grid signal s: returns the output M and, in L, the
     // steepest line's value at the same table positions, both less r.
-    [[gnu::always_inline]] T evaluateLine(T s, T w, int c, T& L, T r = T(0)) const
+    [[gnu::always_inline]] T evaluateLine(T s, qvxcSag<T> sag, int c, T& L, T r = T(0)) const
     {
         // positions (s + bias - low - clip) * scale, counted from the rest entries
-        const T d = (s - (m_clipState[c] - m_restPlacedShift)) * m_table.scale;
+        const T d = (s - m_clipOffset[c]) * m_table.scale;
         const T p0 = m_restFraction[0] + d;
         const T p1 = m_restFraction[1] + d;
         const T y0 = readTableAt(0, p0, r);
         const T y1 = readTableAt(1, p1, r);
         const T k0 = maxZero(s - m_clipInput[0]);
         const T k1 = maxZero(s - m_clipInput[1]);
-        const T v = T(1) - w;
-        L = (p0 * m_lineSlope[0] + (m_restLine[0] - r)) * w + (p1 * m_lineSlope[1] + (m_restLine[1] - r)) * v;
-        return (y0 - k0 * m_gridDivider) * w + (y1 - k1 * m_gridDivider) * v;
+        // each table's share as the first's value moved by the sag towards
+        // the second's: 1 - sag, rounded at 1, would weigh the first in
+        // steps of the type's resolution there
+        const T v = sag.amount;
+        const T L0 = p0 * m_lineSlope[0] + (m_restLine[0] - r);
+        L = L0 + v * ((p1 * m_lineSlope[1] + (m_restLine[1] - r)) - L0);
+        const T M0 = y0 - k0 * m_gridDivider;
+        return M0 + v * ((y1 - k1 * m_gridDivider) - M0);
     }
 
     // As evaluateLine, with D the deviation from the steepest line scaled by
     // the largest gain.
-    [[gnu::always_inline]] T evaluate(T s, T w, int c, T& D) const
+    [[gnu::always_inline]] T evaluate(T s, qvxcSag<T> sag, int c, T& D) const
     {
         T L;
-        const T M = evaluateLine(s, w, c, L);
+        const T M = evaluateLine(s, sag, c, L);
         D = (M - L) * m_invMaxGain;
         return M;
     }
@@ -281,6 +319,13 @@ private:
     // plus terms known before M, so the loop from one table read to the next
     // passes one product and one sum instead of three filters in a row; the
     // filters' histories are brought up to date beside it.
+    //
+    // The deviation's low pass runs on D less its value at rest and holds
+    // its output less the rest's (-m_restShift): at rest it holds the shift
+    // in volts, where a float steps by 6e-8 and a slowly moving supply or
+    // signal would move the tables' positions in such steps. Relative, the
+    // histories and the clip state counted from the rest placement
+    // (m_clipOffset) are near 0 and keep their full resolution.
     [[gnu::always_inline]] void feedbackStep(T M, T L, T offset, int c, Filter& cathode, Filter& dc, Filter& shift)
     {
         auto& pc = cathode.m_proc;
@@ -292,12 +337,17 @@ private:
         // clip = Y - P with S, Y and P written out: M's factor and the rest
         const T kCathode = dc.m_foB0 * cathode.m_foB0;
         const T kShift = shift.m_foB0 * m_invMaxGain;
-        const T known = (dc.m_foB0 * Sr + Yr - Pr) + kShift * L - kCathode * offset;
-        m_clipState[c] = (kCathode - kShift) * M + known;
+        // L moved by M - L at rest: M - Lr is the deviation from rest
+        const T Lr = L + m_restGap[c];
+        const T known = (dc.m_foB0 * Sr + Yr - Pr) + kShift * Lr - kCathode * offset;
+        // (the shift at rest less the placement's is 0 once the stage is at rest)
+        const T clip = (kCathode - kShift) * M + known + (m_restShift - m_restPlacedShift);
+        m_clipOffset[c] = clip;
+        m_clipState[c] = clip + m_restPlacedShift;
         const T x = M - offset;
         const T S = cathode.m_foB0 * x + Sr;
         const T Y = dc.m_foB0 * S + Yr;
-        const T D = (M - L) * m_invMaxGain;
+        const T D = (M - Lr) * m_invMaxGain;
         const T P = shift.m_foB0 * D + Pr;
         pc.x1[c] = x;
         pc.y1[c] = S;
@@ -333,10 +383,10 @@ private:
     }
 
     // One twice-rate sub-sample of the oversampled step; returns M minus the reference.
-    [[gnu::always_inline]] T oversampledSub(T s, T w, int c)
+    [[gnu::always_inline]] T oversampledSub(T s, qvxcSag<T> sag, int c)
     {
         T L;
-        const T M = evaluateLine(s, w, c, L, m_restOutput[c]);
+        const T M = evaluateLine(s, sag, c, L, m_restOutput[c]);
         takeReference(M, c, m_restOutput[c]);
         const T offset = m_idleRelative[c];
         feedbackStep(M, L, offset, c, m_bypassLow2x, m_bypassDc2x, m_biasShiftLow2x);
@@ -347,7 +397,7 @@ private:
     // The centred tables read near 0 at rest, so the values need no
     // reference; the power stages' signals are never quiet enough for the
     // positions' rounding to matter.
-    [[gnu::always_inline]] T pushPullSub(T p, T n, T w, int c) const
+    [[gnu::always_inline]] T pushPullSub(T p, T n, qvxcSag<T> sag, int c) const
     {
         const T low = m_table.low;
         const T scale = m_table.scale;
@@ -358,18 +408,18 @@ private:
         const T b1 = (n + m_bias[1][c] - low) * scale;
         const T* t0 = m_table.tables[0];
         const T* t1 = m_table.tables[1];
-        return w * (readTable(t0, a0, sl, sh) - readTable(t0, b0, sl, sh)) +
-               (T(1) - w) * (readTable(t1, a1, sl, sh) - readTable(t1, b1, sl, sh));
+        const T d0 = readTable(t0, a0, sl, sh) - readTable(t0, b0, sl, sh);
+        return d0 + sag.amount * ((readTable(t1, a1, sl, sh) - readTable(t1, b1, sl, sh)) - d0);
     }
 };
 
 template <typename T, int Q>
-inline T qvxcTube3<T, Q>::processSample(T x, T w, int c)
+inline T qvxcTube3<T, Q>::processSample(T x, qvxcSag<T> sag, int c)
 {
     guardTick(c);
     const T g = gridChain(x, c);
     T L;
-    const T M = evaluateLine(g, w, c, L, m_restOutput[c]);
+    const T M = evaluateLine(g, sag, c, L, m_restOutput[c]);
     // The cathode low pass takes M less the rest output: the DC block after
     // it (a high pass, or muted) passes no constant, so the shift is silent.
     feedbackStep(M, L, T(0), c, m_bypassLow, m_bypassDc, m_biasShiftLow);
@@ -379,7 +429,7 @@ inline T qvxcTube3<T, Q>::processSample(T x, T w, int c)
 }
 
 template <typename T, int Q>
-inline T qvxcTube3<T, Q>::processSampleOversampled(T x, T w, int c)
+inline T qvxcTube3<T, Q>::processSampleOversampled(T x, qvxcSag<T> sag, int c)
 {
     guardTick(c);
     const T g = gridChain(x, c);
@@ -387,8 +437,8 @@ inline T qvxcTube3<T, Q>::processSampleOversampled(T x, T w, int c)
     m_topCutState[c] = g;
     const T s1 = m_nyquistLow.runSecondOrder(m, c);
     const T s2 = m_nyquistLow.runSecondOrder(g, c);
-    const T d1 = oversampledSub(s1, w, c);
-    const T d2 = oversampledSub(s2, w, c);
+    const T d1 = oversampledSub(s1, sag, c);
+    const T d2 = oversampledSub(s2, sag, c);
     // inverted before the decimation filter, so the result is returned as it is
     const T q1 = m_upperLow.runSecondOrder(-d1, c);
     const T q2 = m_upperLow.runSecondOrder(-d2, c);
@@ -397,7 +447,7 @@ inline T qvxcTube3<T, Q>::processSampleOversampled(T x, T w, int c)
 }
 
 template <typename T, int Q>
-inline T qvxcTube3<T, Q>::processPushPull(T xPos, T xNeg, T w, int c)
+inline T qvxcTube3<T, Q>::processPushPull(T xPos, T xNeg, qvxcSag<T> sag, int c)
 {
     guardTick(c);
     if (m_configuration == 2) {
@@ -411,8 +461,8 @@ inline T qvxcTube3<T, Q>::processPushPull(T xPos, T xNeg, T w, int c)
         m_topCutState[4 + c] = n;
         const T n1 = m_nyquistLowB.runSecondOrder(mn, c);
         const T n2 = m_nyquistLowB.runSecondOrder(n, c);
-        const T o1 = pushPullSub(p1, n1, w, c);
-        const T o2 = pushPullSub(p2, n2, w, c);
+        const T o1 = pushPullSub(p1, n1, sag, c);
+        const T o2 = pushPullSub(p2, n2, sag, c);
         const T q1 = m_upperLow.runSecondOrder(o1, c);
         const T q2 = m_upperLow.runSecondOrder(o2, c);
         const T V = (q1 + q2) * T(0.5);
@@ -433,11 +483,11 @@ inline T qvxcTube3<T, Q>::processPushPull(T xPos, T xNeg, T w, int c)
     const T scale = m_table.scale;
     const T u0 = (g + m_bias[0][c] - m_clipState[c] - low) * scale;
     const T u1 = (g + m_bias[1][c] - m_clipState[c] - low) * scale;
-    const T M = w * readTable(m_table.tables[0], u0, m_table.slopeLow, m_table.slopeHigh) +
-                (T(1) - w) * readTable(m_table.tables[1], u1, m_table.slopeLow, m_table.slopeHigh);
+    const T M0 = readTable(m_table.tables[0], u0, m_table.slopeLow, m_table.slopeHigh);
+    const T M = M0 + sag.amount * (readTable(m_table.tables[1], u1, m_table.slopeLow, m_table.slopeHigh) - M0);
     // the bias feedback starts at rest with nothing in it, as in the steps
     const T S = m_bypassLow.runFirstOrder(M - m_restOutput[c], c);
-    m_clipState[c] = m_bypassDc.runFirstOrder(S, c);
+    setClipState(c, m_bypassDc.runFirstOrder(S, c));
     const T Z = m_coupling.runFirstOrder(M, c);
     return -character(m_deEmphasis, Z, c);
 }

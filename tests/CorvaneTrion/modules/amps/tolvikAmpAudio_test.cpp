@@ -125,10 +125,10 @@ TEST(TolvikAmpEngines, FloatAndDoubleAgreeAtOneRate)
 
 // The float engine's rounding, amplified by the gain stages, must not hiss
 // on after the note: from 0.3 s to 0.7 s after it, nothing above 100 Hz
-// reaches -90 dBFS, the spring (whose tail is sound, not hiss) turned off.
-// What is left in float is the supply level's own resolution: near 1 a float
-// steps by 6e-8, and the first stage weighs its two tables by that level
-// (Hexan plus about -95 dBFS, Tierce -97; the preamps stay below -100).
+// reaches -100 dBFS, the spring (whose tail is sound, not hiss) turned off.
+// A supply recovering after the note moves every stage's operating point a
+// little; kept in volts near 1 or near the bias shift, such values step by
+// 6e-8 in float and the gain stages made the steps a hiss at -95 dBFS.
 TYPED_TEST(TolvikAmpAudio, HissEndsWithTheNote)
 {
     auto& b = this->bench;
@@ -140,7 +140,7 @@ TYPED_TEST(TolvikAmpAudio, HissEndsWithTheNote)
             b.setFloat(*m, 162, 0.0f);
         const std::vector<double> y = b.render(*m, x, 256);
         EXPECT_GT(rmsAbove100Hz(y, rate, size_t(0.5 * rate), size_t(rate)), 1e-3) << kind.name;
-        EXPECT_LT(rmsAbove100Hz(y, rate, size_t(1.3 * rate), size_t(1.7 * rate)), 3.2e-5) << kind.name;
+        EXPECT_LT(rmsAbove100Hz(y, rate, size_t(1.3 * rate), size_t(1.7 * rate)), 1e-5) << kind.name;
     }
 }
 

@@ -251,9 +251,11 @@ TYPED_TEST(PowerSupplyTest, TapOrderAndRepreparation)
         // a: taps in order; b: tap 2 before tap 1, so tap 2 follows last
         // sample's tap 1
         const T a1 = a.getTap(1, 0);
+        // the sections run on the sag, and the level is what the sag leaves
         auto tap2 = b.m_tapFilters[2];
-        const T expected2 = tap2.processFirstOrder(b.m_taps[1][0], 0);
-        EXPECT_EQ(b.getTap(2, 0), expected2);
+        const T expected2 = tap2.processFirstOrder(b.m_sags[1][0], 0);
+        EXPECT_EQ(b.getSagTap(2, 0), expected2);
+        EXPECT_EQ(b.m_taps[2][0], T(1) - expected2);
         EXPECT_EQ(b.getTap(1, 0), a1);
         a.getTap(2, 0);
         const T level = a.m_taps[0][0];
@@ -294,4 +296,36 @@ TYPED_TEST(PowerSupplyTest, LevelStaysInRangeWhateverTheRecordAndLoad)
                 }
             }
         }
+}
+
+// Recovering from a short load, the sag of the last tap shrinks smoothly
+// down to a millionth: every sample a new value, however small the sag, where
+// a level near 1 would step by its type's resolution and stand still
+// between steps. The level taps stay 1 - sag.
+TYPED_TEST(PowerSupplyTest, SagKeepsItsResolutionNearFullCharge)
+{
+    using T = decltype(TypeParam::m_drainCoef);
+    qvxcPowerSupplyParams p = templateRecord(1);
+    TypeParam supply;
+    supply.prepare(48000, &p);
+    T peak = 0, previous = 0;
+    int unchanged = 0, recovering = 0;
+    for (int n = 0; n < 48000 * 20; ++n)
+    {
+        supply.getSagTap(1, 0);
+        supply.getSagTap(2, 0);
+        const T sag = supply.getSagTap(3, 0);
+        ASSERT_EQ(supply.m_taps[3][0], T(1) - sag);
+        supply.drawCurrent(n < 4800 ? T(0.5) : T(0), 0);
+        peak = std::max(peak, sag);
+        if (sag < peak && sag > T(1e-6) * peak)
+        {
+            ++recovering;
+            unchanged += sag == previous;
+        }
+        previous = sag;
+    }
+    EXPECT_GT(peak, T(1e-4));
+    EXPECT_GT(recovering, 48000);
+    EXPECT_EQ(unchanged, 0);
 }

@@ -632,7 +632,10 @@ void flattenSteps(Stage& s)
     // the steps read the tables relative to the rest output: here, as they are
     s.m_restOutput[0] = s.m_restOutput[1] = 0;
     s.m_idleRelative[0] = s.m_idleRelative[1] = 0;
-    s.m_clipState[0] = s.m_clipState[1] = 0; // the feedback's idle shift, dropped with the feedback
+    // the feedback's idle shift, dropped with the feedback
+    s.m_restShift = 0;
+    s.setClipState(0, 0);
+    s.setClipState(1, 0);
 }
 
 TYPED_TEST(TubeStage, StepsReadTheTablesByTheLookupRule)
@@ -970,7 +973,7 @@ TYPED_TEST(TubeStage, NonFiniteValuesLeaveWithinOnePeriodAndTheCleanResponseRetu
                         else if (step == TubeStep::pushPull)
                             s->m_upperLow.m_proc.y1[0] = v;
                         else
-                            s->m_clipState[0] = v;
+                            s->setClipState(0, v);
                     }
                     const T y = runStep(*s, step, x, T(0.9), 0);
                     // the second channel runs beside it and is never touched
@@ -1017,4 +1020,48 @@ TYPED_TEST(TubeStage, StatesStayFiniteUnderHugeInput)
         }
     }
     EXPECT_EQ(qvxNonFiniteResets(), before);
+}
+
+// A supply recovering after a note, with silence at the grid: the stage's
+// operating point moves slowly and the output with it. The float stage must
+// follow the double one smoothly; a sag weight of 1 - sag rounded at 1, or
+// the bias feedback's state at rest kept in volts, moved in float steps of
+// 6e-8 that the step's gain and the amplifiers' following stages turned into
+// hiss. Measured on the sample to sample change of the two stages'
+// difference, a crude high pass.
+TEST(TubeStageFloat, ARecoveringSupplyMovesTheOutputWithoutSteps)
+{
+    const double rate = 48000;
+    for (const StageCase& k : kStageCases) {
+        qvxcTubeParams p = tubeRecord(k.type);
+        k.edit(p);
+        // centred tables read 0 at any supply with silence in; a dynamic bias
+        // against a large unbypassed cathode resistor wanders apart in the
+        // two precisions on its own
+        if (p.configuration == 2 || p.dynamicBiasAmount > 1)
+            continue;
+        for (bool oversampled : {false, true}) {
+            qvxSeedTubeTopCut(5);
+            auto f = preparedStage<qvxcTube3<float, 0>>(p, rate);
+            qvxSeedTubeTopCut(5);
+            auto d = preparedStage<qvxcTube3<double, 1>>(p, rate);
+            double previous = 0, steps = 0, level = 0;
+            const int n = int(rate);
+            for (int i = 0; i < n; ++i) {
+                const double sag = 2e-3 * std::exp(-i / (0.2 * rate));
+                const double yd = oversampled ? d->processSampleOversampled(0.0, qvxcSag<double>{sag}, 0)
+                                              : d->processSample(0.0, qvxcSag<double>{sag}, 0);
+                const double yf = oversampled ? f->processSampleOversampled(0.0f, qvxcSag<float>{float(sag)}, 0)
+                                              : f->processSample(0.0f, qvxcSag<float>{float(sag)}, 0);
+                const double e = yf - yd;
+                if (i > 0)
+                    steps += (e - previous) * (e - previous);
+                previous = e;
+                level = std::max(level, std::abs(yd));
+            }
+            // 1 - sag in float: 5e-5 to 2e-4 of the level; as a sag: 5e-7 to 2e-6
+            EXPECT_GT(level, 1e-3) << k.name;
+            EXPECT_LT(std::sqrt(steps / n), 1e-5 * level) << k.name << (oversampled ? ", oversampled" : "");
+        }
+    }
 }
