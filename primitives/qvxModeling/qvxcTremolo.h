@@ -87,6 +87,16 @@ public:
     }
 
     // Owners' parameter setters.
+    // Audio thread: the oscillators back to the start a preparation gives
+    // them, the tube and its high pass empty; the design stays.
+    void rest()
+    {
+        m_phase[0] = m_phase[1] = m_master[0] = m_master[1] = T(0);
+        m_channels = 0;
+        m_tube.resetChannel(0);
+        m_tube.resetChannel(1);
+        m_highPass.clearHistory();
+    }
     void setRate(T hz);
     void setDepth(T d); // the depth factor, 0 .. 1
     void setSpeedUp(T value);

@@ -206,7 +206,7 @@ void amp_01<T, Q>::rechargeThenDrain(T load, int c)
     qvxcPowerSupply<T, Q>& ps = m_powerSupply;
     auto clampLevel = [](T v) { return !(v > T(0)) ? T(0) : (v > T(1) ? T(1) : v); };
     const T current = ps.m_loadFilters[1].processSecondOrder(
-        ps.m_loadFilters[0].processFirstOrder(qvxFlushDenormal(std::fabs(load)), c), c);
+        ps.m_loadFilters[0].processFirstOrder(std::fabs(load), c), c);
     T level = clampLevel(ps.m_taps[0][c] + (T(1) - ps.m_taps[0][c]) * ps.m_chargeCoef);
     level = clampLevel(level - ps.m_drainCoef * level * current);
     ps.m_taps[0][c] = level;
@@ -243,7 +243,7 @@ void amp_01<T, Q>::processChannel(T* x, int32_t count, int c)
         p = m_midCut.processSecondOrder(m_character.processSecondOrder(p, c), c);
         T preFilter;
         p = m_outputTransformer.processSample(p, c, s0, &preFilter);
-        x[j] = qvxFlushDenormal(m_signalIO.shapeOutputSample(p, c) * m_outputGain);
+        x[j] = m_signalIO.shapeOutputSample(p, c) * m_outputGain;
     }
 }
 

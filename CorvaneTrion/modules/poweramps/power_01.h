@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "primitives/qvxModeling/qvxRest.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxModeling/qvxcGenfilter.h"
 #include "primitives/qvxModeling/qvxcPowerSupply.h"
@@ -50,6 +51,13 @@ public:
     explicit power_01(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "power_01"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_inputStage, m_triode, m_outputStage, m_characterPost, m_characterPre, m_transformer, m_powerSupply);
+        for (auto& c : m_compressor)
+        c.rest();
+    }
     int32_t getCategory() override { return 2; }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
     void OnPrepare() override;

@@ -9,6 +9,7 @@
 
 #include "CorvaneTrion/modules/poweramps/feedbackPowerSection.h"
 #include "CorvaneTrion/modules/preamps/tolvikHexanPreset.h"
+#include "primitives/qvxModeling/qvxRest.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxModeling/qvxcLtpPowerStage.h"
 #include "primitives/qvxModeling/qvxcTube3.h"
@@ -19,6 +20,12 @@ public:
     explicit power_tolvikHexan(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "power_tolvikHexan"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        Section::OnRest();
+        qvxRest(m_positive, m_negative);
+    }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
     void OnPrepare() override;
 

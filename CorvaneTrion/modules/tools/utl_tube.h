@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "primitives/qvxModeling/qvxRest.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxModeling/qvxcGenfilter.h"
 #include "primitives/qvxModeling/qvxcTube3.h"
@@ -29,6 +30,11 @@ public:
     explicit utl_tube(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "utl_tube"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_stage, m_dcBlocker);
+    }
     int32_t getCategory() override { return 6; }
     int32_t getDefaultProcessChannels() override { return 2; }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
