@@ -142,6 +142,9 @@ TYPED_TEST(NonFinite, EveryKindGoesSilentForTheBlockAndThenAnswersAsAFreshOne)
         ++tried;
         b.prepare(*fresh);
         const std::vector<double> want = b.render(*fresh, rest, kBlock);
+        auto clean = b.create(kind.sname.c_str());
+        b.prepare(*clean);
+        const std::vector<double> before = b.render(*clean, x, kBlock);
         for (double v : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                          -std::numeric_limits<double>::infinity()}) {
             SCOPED_TRACE(kind.sname + " with " + std::to_string(v));
@@ -152,13 +155,17 @@ TYPED_TEST(NonFinite, EveryKindGoesSilentForTheBlockAndThenAnswersAsAFreshOne)
             const int64_t resets = qvxNonFiniteResets();
             const std::vector<double> got = b.render(*m, in, kBlock);
             EXPECT_GE(qvxNonFiniteResets(), resets + 1);
-            size_t bad = 0, loud = 0;
+            size_t bad = 0, loud = 0, changed = 0;
             for (size_t i = 0; i < got.size(); ++i) {
                 bad += !std::isfinite(got[i]);
                 loud += i >= at && i < next && got[i] != 0.0;
+                // one sample earlier for a kind that halves the rate: the
+                // pair that holds the bad value goes silent
+                changed += i + 1 < at && got[i] != before[i];
             }
             EXPECT_EQ(bad, 0u);
-            EXPECT_EQ(loud, 0u);
+            EXPECT_EQ(loud, 0u);     // silent from the bad sample to the block's end
+            EXPECT_EQ(changed, 0u);  // and untouched before it
             const std::vector<double> after(got.begin() + ptrdiff_t(next), got.end());
             if (kPartialRest.count(kind.sname)) {
                 double heard = 0, wanted = 0;
