@@ -68,7 +68,10 @@ public:
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
     void OnRest() override
     {
-        qvxRest(m_signalIO, m_inputEq, m_diodeHighPass, m_diodePreLowPass, m_diodePostLowPass, m_midCut, m_cleanHighPass, m_diodeInputHighPass, m_toneStack, m_character, m_diodeInputLowPass, m_preampLowPass, m_preampStage1, m_preampStage2, m_powerStage, m_powerSupply, m_outputTransformer);
+        qvxRest(m_signalIO, m_inputEq, m_diodeHighPass, m_diodePreLowPass, m_diodePostLowPass, m_midCut,
+                m_cleanHighPass, m_diodeInputHighPass, m_toneStack, m_character, m_diodeInputLowPass,
+                m_preampLowPass, m_preampStage1, m_preampStage2, m_powerStage, m_powerSupply,
+                m_outputTransformer);
     }
     std::string getDefaultCabinet() override { return qvxGenericAmpCabinet(); }
     bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;

@@ -58,7 +58,8 @@ public:
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
     void OnRest() override
     {
-        qvxRest(m_signalIO, m_toneStack, m_inputStage, m_triode1, m_triode2, m_cleanHighPass, m_driveLowShelf, m_driveHighShelf, m_cleanGainPot, m_driveGainPot);
+        qvxRest(m_signalIO, m_toneStack, m_inputStage, m_triode1, m_triode2, m_cleanHighPass, m_driveLowShelf,
+                m_driveHighShelf, m_cleanGainPot, m_driveGainPot);
         m_power.rest();
     }
     std::string getDefaultCabinet() override { return qvxGenericAmpCabinet(); }

@@ -57,7 +57,8 @@ public:
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
     void OnRest() override
     {
-        qvxRest(m_io, m_tonestack, m_inputStage, m_triode1, m_triode2, m_outputStage, m_supply, m_transformer, m_driveHighPass, m_gainPot);
+        qvxRest(m_io, m_tonestack, m_inputStage, m_triode1, m_triode2, m_outputStage, m_supply, m_transformer,
+                m_driveHighPass, m_gainPot);
         // Rest for this amp is where silence leaves it, as after a prepare:
         // the settling run costs a few milliseconds once per bad block.
         settle();

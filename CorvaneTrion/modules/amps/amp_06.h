@@ -62,7 +62,8 @@ public:
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
     void OnRest() override
     {
-        qvxRest(m_signalIO, m_toneStack, m_inputStageII, m_inputStageI, m_triode, m_gainPotI, m_gainPotII, m_tremolo, m_channelIShelf, m_inputShelf);
+        qvxRest(m_signalIO, m_toneStack, m_inputStageII, m_inputStageI, m_triode, m_gainPotI, m_gainPotII,
+                m_tremolo, m_channelIShelf, m_inputShelf);
         m_power.rest();
     }
     std::string getDefaultCabinet() override { return qvxCabinetImpulseFile(qvxCabinetImpulse::British1972); }

@@ -67,7 +67,9 @@ public:
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
     void OnRest() override
     {
-        qvxRest(m_io, m_orangeTonestack, m_redTonestack, m_inputV1A, m_inputV1AClean, m_triodeV2A, m_triodeV2AClean, m_triodeV2B, m_triodeV3A, m_triodeV3AClean, m_voicing, m_redPresenceShelf, m_orangeGainPot, m_redGainPot, m_orangeDrivePot, m_cleanDrivePot, m_redDrivePot);
+        qvxRest(m_io, m_orangeTonestack, m_redTonestack, m_inputV1A, m_inputV1AClean, m_triodeV2A,
+                m_triodeV2AClean, m_triodeV2B, m_triodeV3A, m_triodeV3AClean, m_voicing, m_redPresenceShelf,
+                m_orangeGainPot, m_redGainPot, m_orangeDrivePot, m_cleanDrivePot, m_redDrivePot);
         m_power.rest();
         m_inputRamp = T(0);
     }

@@ -66,7 +66,8 @@ public:
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
     void OnRest() override
     {
-        qvxRest(m_signalIO, m_tonestackBass, m_tonestackGuitar, m_tubeBassInput, m_tubeGuitarInput, m_tubeBassSecond, m_tubeGuitarSecond, m_splitBass, m_splitGuitar);
+        qvxRest(m_signalIO, m_tonestackBass, m_tonestackGuitar, m_tubeBassInput, m_tubeGuitarInput,
+                m_tubeBassSecond, m_tubeGuitarSecond, m_splitBass, m_splitGuitar);
         m_power.rest();
     }
     std::string getDefaultCabinet() override { return qvxCabinetImpulseFile(qvxCabinetImpulse::Vintage4x12); }

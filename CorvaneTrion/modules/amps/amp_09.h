@@ -70,7 +70,10 @@ public:
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
     void OnRest() override
     {
-        qvxRest(m_signalIO, m_tubeNormal, m_tubeBrilliantFirst, m_tubeBrilliantSecond, m_tubeTremoloFirst, m_tubeTremoloSecond, m_tubeTremoloPathA, m_tubeTremoloPathB, m_splitNormal, m_splitTremolo, m_splitBrilliant, m_tonestack, m_tailFilters, m_pathAFilters, m_pathBFilters, m_presencePositive, m_presenceNegative, m_tremolo);
+        qvxRest(m_signalIO, m_tubeNormal, m_tubeBrilliantFirst, m_tubeBrilliantSecond, m_tubeTremoloFirst,
+                m_tubeTremoloSecond, m_tubeTremoloPathA, m_tubeTremoloPathB, m_splitNormal, m_splitTremolo,
+                m_splitBrilliant, m_tonestack, m_tailFilters, m_pathAFilters, m_pathBFilters,
+                m_presencePositive, m_presenceNegative, m_tremolo);
         m_power.rest();
     }
     std::string getDefaultCabinet() override { return qvxCabinetImpulseFile(qvxCabinetImpulse::Fox2x12); }

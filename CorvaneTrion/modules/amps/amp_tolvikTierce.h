@@ -30,7 +30,9 @@ public:
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
     void OnRest() override
     {
-        qvxRest(m_io, m_diodeGate, m_supply, m_stageV1A, m_stageV1B, m_stageOutput, m_brightSplit, m_transformer, m_filters, m_stageV2A, m_stageV2B, m_stageV3A, m_stageV3B, m_stageLtpPositive, m_stageLtpNegative, m_cleanTonestack, m_crunchTonestack, m_ultraTonestack);
+        qvxRest(m_io, m_diodeGate, m_supply, m_stageV1A, m_stageV1B, m_stageOutput, m_brightSplit,
+                m_transformer, m_filters, m_stageV2A, m_stageV2B, m_stageV3A, m_stageV3B, m_stageLtpPositive,
+                m_stageLtpNegative, m_cleanTonestack, m_crunchTonestack, m_ultraTonestack);
         std::fill(std::begin(m_feedbackSample), std::end(m_feedbackSample), T(0));
     }
     int32_t getCategory() override { return 4; }

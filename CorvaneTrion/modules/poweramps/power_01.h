@@ -54,7 +54,8 @@ public:
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
     void OnRest() override
     {
-        qvxRest(m_inputStage, m_triode, m_outputStage, m_characterPost, m_characterPre, m_transformer, m_powerSupply);
+        qvxRest(m_inputStage, m_triode, m_outputStage, m_characterPost, m_characterPre, m_transformer,
+                m_powerSupply);
         for (auto& c : m_compressor)
         c.rest();
     }

@@ -52,7 +52,8 @@ public:
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
     void OnRest() override
     {
-        qvxRest(m_inputTriode, m_triode, m_outputStage, m_cleanFilter, m_normalFilter, m_shapeFilter, m_transformer, m_powerSupply);
+        qvxRest(m_inputTriode, m_triode, m_outputStage, m_cleanFilter, m_normalFilter, m_shapeFilter,
+                m_transformer, m_powerSupply);
         for (auto& c : m_compressor)
         c.rest();
     }

@@ -49,7 +49,8 @@ public:
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
     void OnRest() override
     {
-        qvxRest(m_io, m_tonestack, m_inputStage, m_triode1, m_triode2, m_triode3, m_voicing, m_gainPot, m_master);
+        qvxRest(m_io, m_tonestack, m_inputStage, m_triode1, m_triode2, m_triode3, m_voicing, m_gainPot,
+                m_master);
     }
     bool setParameter(int32_t id, float value, int32_t, bool) override
     {

@@ -47,7 +47,8 @@ public:
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
     void OnRest() override
     {
-        qvxRest(m_tonestack, m_channel2Stage, m_channel1Stage, m_triode, m_volume1, m_volume2, m_tremolo, m_channel1Shelf, m_inputShelf);
+        qvxRest(m_tonestack, m_channel2Stage, m_channel1Stage, m_triode, m_volume1, m_volume2, m_tremolo,
+                m_channel1Shelf, m_inputShelf);
     }
     bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
     bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;

@@ -27,7 +27,8 @@ public:
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
     void OnRest() override
     {
-        qvxRest(m_signalIO, m_noiseGate, m_powerSupply, m_tubes, m_tonestacks, m_cleanFilters, m_cleanVolume, m_driveFilters, m_transformer, m_presenceSplit, m_resonanceFilter);
+        qvxRest(m_signalIO, m_noiseGate, m_powerSupply, m_tubes, m_tonestacks, m_cleanFilters, m_cleanVolume,
+                m_driveFilters, m_transformer, m_presenceSplit, m_resonanceFilter);
         std::fill(std::begin(m_feedback), std::end(m_feedback), T(0));
     }
     // The amplifiers' code, although the kind is registered as a preamp.

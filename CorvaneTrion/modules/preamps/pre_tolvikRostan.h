@@ -24,7 +24,9 @@ public:
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
     void OnRest() override
     {
-        qvxRest(m_signalIO, m_powerSupply, m_tubeV1A, m_tubeV2A, m_tubeV2B, m_tubeV1B, m_tubeV3A, m_tonestack, m_postV1B, m_clean1, m_clean2, m_normalShelf, m_gain1, m_gain2, m_preHighPass, m_preLowPass, m_gain3, m_gain4, m_gain5, m_dry1, m_dry2, m_dry3, m_mix1, m_mix2, m_mix3);
+        qvxRest(m_signalIO, m_powerSupply, m_tubeV1A, m_tubeV2A, m_tubeV2B, m_tubeV1B, m_tubeV3A, m_tonestack,
+                m_postV1B, m_clean1, m_clean2, m_normalShelf, m_gain1, m_gain2, m_preHighPass, m_preLowPass,
+                m_gain3, m_gain4, m_gain5, m_dry1, m_dry2, m_dry3, m_mix1, m_mix2, m_mix3);
         if (m_spring)
             m_spring->reset();
     }

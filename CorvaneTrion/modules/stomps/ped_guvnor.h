@@ -42,7 +42,8 @@ public:
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
     void OnRest() override
     {
-        qvxRest(m_tonestack, m_preShape, m_trackLowPass, m_trackHighPass, m_post, m_spare, m_coupling, m_firstLowPass, m_preDiodeLowPass, m_postDiodeLowPass);
+        qvxRest(m_tonestack, m_preShape, m_trackLowPass, m_trackHighPass, m_post, m_spare, m_coupling,
+                m_firstLowPass, m_preDiodeLowPass, m_postDiodeLowPass);
     }
     int32_t getCategory() override { return 5; }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;

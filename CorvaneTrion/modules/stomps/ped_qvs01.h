@@ -62,7 +62,8 @@ public:
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
     void OnRest() override
     {
-        qvxRest(m_tonestack, m_postFilter, m_inputLowPass, m_interstageLowPass, m_outputLowPass, m_tube, m_coolPeak, m_coolShelf850, m_coolShelf2500, m_transformer);
+        qvxRest(m_tonestack, m_postFilter, m_inputLowPass, m_interstageLowPass, m_outputLowPass, m_tube,
+                m_coolPeak, m_coolShelf850, m_coolShelf2500, m_transformer);
     }
     int32_t getCategory() override { return 5; }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;

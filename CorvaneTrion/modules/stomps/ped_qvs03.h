@@ -39,7 +39,9 @@ public:
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
     void OnRest() override
     {
-        qvxRest(m_gainControl1, m_gainControl2, m_supply, m_inputHighPass, m_turboPeak, m_stage1LowPass, m_stage1Coupling, m_stage2LowPass, m_stage2Coupling, m_stage3LowPass, m_stage3HighPass, m_lowShelf, m_toneShelf);
+        qvxRest(m_gainControl1, m_gainControl2, m_supply, m_inputHighPass, m_turboPeak, m_stage1LowPass,
+                m_stage1Coupling, m_stage2LowPass, m_stage2Coupling, m_stage3LowPass, m_stage3HighPass,
+                m_lowShelf, m_toneShelf);
         // switched on afresh, as each preparation leaves it: the supply charges again
         m_supply.empty();
     }
