@@ -25,6 +25,7 @@
 #include "primitives/qvxModeling/qvxcTonestack.h"
 #include "primitives/qvxModeling/qvxcTransformer.h"
 #include "primitives/qvxModeling/qvxcTremolo.h"
+#include "primitives/qvxModeling/speaker_dist.h"
 #include "primitives/qvxModeling/qvxcTube3.h"
 
 template <typename T, int Q>
@@ -145,6 +146,16 @@ template <typename T, int Q>
 void qvxRest(qvxcTremolo<T, Q>& t)
 {
     t.rest();
+}
+
+template <typename T, int Q>
+void qvxRest(speaker_dist<T, Q>& d)
+{
+    qvxRest(d.m_first);
+    qvxRest(d.m_second);
+    d.m_previousInput[0] = d.m_previousInput[1] = T(0);
+    d.m_upFilter.clearHistory();
+    d.m_downFilter.clearHistory();
 }
 
 template <typename T>
