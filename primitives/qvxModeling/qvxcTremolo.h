@@ -64,7 +64,7 @@ public:
         if (m_tubeMode) {
             m_phase[ch] += m_increment;
             const T g = readGain(m_phase[ch]);
-            const T v = qvxFlushDenormal(x + (g - T(2)) * T(1.6f));
+            const T v = x + (g - T(2)) * T(1.6f);
             const T t = m_tube.processSample(v, T(1), ch);
             return m_highPass.processSecondOrder(t, ch);
         }
