@@ -641,7 +641,7 @@ void qvxcGenericNative<T, Q>::runModule(Module* module, qvxcSignalBlock<T>& bloc
     else if (ch == 2 && block.channels == 1)
         copySamples(block.buffers[1].data(), block.buffers[0].data(), n);
     module->applyStartRamps(block.buffers, n, ch, true);
-    module->process(block.buffers, n, ch);
+    module->processChecked(block.buffers, n, ch);
     module->applyStartRamps(block.buffers, n, ch, false);
     block.channels = ch;
 }

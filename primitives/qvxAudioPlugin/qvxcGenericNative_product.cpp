@@ -270,7 +270,7 @@ void qvxcGenericNative<T, Q>::measureModuleLoad()
             for (int32_t k = 0; k < QVX_MEASURE_BLOCKS; ++k) {
                 std::copy(signal.begin(), signal.end(), buffers[0].data());
                 std::copy(signal.begin(), signal.end(), buffers[1].data());
-                core(module)->process(buffers, QVX_MEASURE_BLOCK, channels);
+                core(module)->processChecked(buffers, QVX_MEASURE_BLOCK, channels);
             }
             const double ms =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

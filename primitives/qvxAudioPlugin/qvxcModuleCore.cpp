@@ -7,12 +7,13 @@
 #include <mutex>
 #include <thread>
 
-#include "primitives/qvxBase/qvxRecordIO.h"
 #include "primitives/qvxAudioPlugin/qvxGUISink.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
+#include "primitives/qvxBase/qvxRecordIO.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxMessage/qvxMessage.h"
+#include "primitives/qvxModeling/filters/qvxNonFinite.h"
 
 namespace {
 
@@ -330,7 +331,7 @@ void qvxcModuleCore<T, Q>::processForeignBuffers(S** channels, int32_t count, in
         for (int32_t j = 0; j < count; ++j)
             own[j] = T(in[j]);
     }
-    process(m_channelBuffers, count, channelCount);
+    processChecked(m_channelBuffers, count, channelCount);
     for (int32_t c = 0; c < channelCount; ++c) {
         const T* own = m_channelBuffers[c].data();
         S* out = channels[c];
@@ -397,6 +398,28 @@ int64_t qvxcModuleCore<T, Q>::feedbackTail(double loopSamples, double loopGain, 
 template <typename T, int Q>
 void qvxcModuleCore<T, Q>::process(qvxcSampleBuffer<T>*, int32_t, int32_t)
 {
+}
+
+template <typename T, int Q>
+void qvxcModuleCore<T, Q>::processChecked(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    channelCount = std::clamp(channelCount, int32_t(0), int32_t(2));
+    // The input is looked at too: a delay line or a look-ahead takes a bad
+    // sample in now and would play it only blocks later.
+    int32_t from = count;
+    for (int32_t c = 0; c < channelCount; ++c)
+        from = std::min(from, qvxFirstNonFinite(buffers[c].data(), count));
+    process(buffers, count, channelCount);
+    for (int32_t c = 0; c < channelCount; ++c)
+        from = qvxFirstNonFinite(buffers[c].data(), from);
+    if (from == count)
+        return;
+    for (int32_t c = 0; c < channelCount; ++c)
+        std::fill(buffers[c].data() + from, buffers[c].data() + count, T(0));
+    m_halfband[0].reset();
+    m_halfband[1].reset();
+    OnRest();
+    qvxCountNonFiniteReset(getModuleName());
 }
 
 template <typename T, int Q>

@@ -132,6 +132,19 @@ public:
     // process: audio thread, engine lock held; must not allocate or block.
     // One block in place on the first channelCount buffers.
     virtual void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount);
+    // Audio thread, engine lock held: process() under the NaN rule, the way
+    // every caller runs a block. Modules store what they compute unflushed
+    // (audio threads run with flush-to-zero and denormals-are-zero); NaN or
+    // infinity in the block's input or output returns the module to rest
+    // (OnRest) and zeroes the output from the first such sample on, counted
+    // for the idle worker's report. One pass over input and output per block.
+    void processChecked(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount);
+    // OnRest: audio thread, engine lock held; must not allocate or block.
+    // Returns what the module keeps of earlier blocks (filter histories,
+    // delay lines, envelopes, feedback memories) to the rest a preparation
+    // leaves it in; parameters and designs stay. The base's half-band pairs
+    // are cleared before it is called.
+    virtual void OnRest() {}
     // Audio thread, engine lock held: how many samples at the internal rate
     // the module still sounds after its input fell silent (delay lines,
     // reverberation: until they decay to -80 dB); 0 for modules that hold

@@ -353,6 +353,24 @@ T qvxcConvolver<T, Q>::tailSample(int c, T x)
 }
 
 template <typename T, int Q>
+void qvxcConvolver<T, Q>::rest()
+{
+  for (int c = 0; c < 2; ++c)
+  {
+    if (m_history[c])
+      std::fill(m_history[c].get(), m_history[c].get() + 2 * m_directLength, T(0));
+    m_writePos[c] = 0;
+    m_blockFill[c] = 0;
+    qvxZeroSamples(m_blockIn[c]);
+    qvxZeroSamples(m_blockOut[c]);
+    qvxZeroSamples(m_overlap[c]);
+  }
+  if (m_tail)
+    m_tail->reset();
+  m_outputShelf.clearHistory();
+}
+
+template <typename T, int Q>
 void qvxcConvolver<T, Q>::process(T* buffer, int count, int channel)
 {
   const int c = channel != 0;
@@ -364,7 +382,7 @@ void qvxcConvolver<T, Q>::process(T* buffer, int count, int channel)
   int p = m_writePos[c];
   for (int i = 0; i < count; ++i)
   {
-    const T x = qvxFlushDenormal(buffer[i]);
+    const T x = buffer[i];
     history[p] = x;
     history[p + d] = x;
     // Slots p + 1 .. p + d: the last d inputs, oldest first, meeting the

@@ -409,8 +409,8 @@ bool load(qvxcModuleCore<T, Q>* m, const Bytes& blob, int32_t type)
     return m->setPreset(reinterpret_cast<const uint8_t*>(blob.data()), int32_t(blob.size()), type) != 0;
 }
 
-// One block of a sine at full scale through the prepared module; every
-// sample that leaves it is finite.
+// One block of a sine at full scale through the prepared module, as every
+// caller runs one (under the NaN rule); every sample that leaves it is finite.
 template <typename T, int Q>
 void blockStaysFinite(qvxcModuleCore<T, Q>* m)
 {
@@ -432,7 +432,7 @@ void blockStaysFinite(qvxcModuleCore<T, Q>* m)
         m->processMerge(in, other, out, n, channels);
         result = out;
     } else {
-        m->process(in, n, channels);
+        m->processChecked(in, n, channels);
     }
     for (int32_t c = 0; c < channels; ++c)
         for (int32_t k = 0; k < n; ++k)

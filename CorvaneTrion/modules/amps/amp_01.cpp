@@ -205,7 +205,7 @@ void amp_01<T, Q>::rechargeThenDrain(T load, int c)
 {
     qvxcPowerSupply<T, Q>& ps = m_powerSupply;
     const T current = ps.m_loadFilters[1].processSecondOrder(
-        ps.m_loadFilters[0].processFirstOrder(qvxFlushDenormal(std::fabs(load)), c), c);
+        ps.m_loadFilters[0].processFirstOrder(std::fabs(load), c), c);
     // level + (1 - level) charge, then level - drain level current, as sags
     T sag = ps.clampSag(ps.m_sags[0][c] - ps.m_sags[0][c] * ps.m_chargeCoef);
     sag = sag + ps.m_drainCoef * (T(1) - sag) * current;
@@ -243,7 +243,7 @@ void amp_01<T, Q>::processChannel(T* x, int32_t count, int c)
         p = m_midCut.processSecondOrder(m_character.processSecondOrder(p, c), c);
         T preFilter;
         p = m_outputTransformer.processSample(p, c, s0, &preFilter);
-        x[j] = qvxFlushDenormal(m_signalIO.shapeOutputSample(p, c) * m_outputGain);
+        x[j] = m_signalIO.shapeOutputSample(p, c) * m_outputGain;
     }
 }
 

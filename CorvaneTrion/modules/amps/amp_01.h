@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxModeling/circuit/qvxcDiode.h"
 #include "primitives/qvxModeling/circuit/qvxcPowerSupply.h"
@@ -64,6 +65,14 @@ public:
     explicit amp_01(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "amp_01"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_signalIO, m_inputEq, m_diodeHighPass, m_diodePreLowPass, m_diodePostLowPass, m_midCut,
+                m_cleanHighPass, m_diodeInputHighPass, m_toneStack, m_character, m_diodeInputLowPass,
+                m_preampLowPass, m_preampStage1, m_preampStage2, m_powerStage, m_powerSupply,
+                m_outputTransformer);
+    }
     std::string getDefaultCabinet() override { return qvxGenericAmpCabinet(); }
     bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
     bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;

@@ -198,13 +198,13 @@ void amp_03<T, Q>::processChannel(T* x, int32_t count, int c)
         const T L2 = pw.m_supply.getTap(2, c);
         T y = m_inputStage.processSample(in, L2, c);
         if (m_clean) {
-            y = qvxFlushDenormal(m_cleanGainPot.filterSample(y, c));
+            y = m_cleanGainPot.filterSample(y, c);
             y = m_cleanHighPass.processFirstOrder(T(0.125f) * y, c);
         } else {
-            y = qvxFlushDenormal(m_driveGainPot.filterSample(y, c));
+            y = m_driveGainPot.filterSample(y, c);
             y = m_driveLowShelf.processFirstOrder(T(0.5f) * y, c);
         }
-        y = qvxFlushDenormal(m_triode1.processSample(y, L2, c));
+        y = m_triode1.processSample(y, L2, c);
         y = m_triode2.processSampleOversampled(y, L1, c);
         T t = m_toneStack.processFilterChainSample(y, c);
         if (!m_clean)

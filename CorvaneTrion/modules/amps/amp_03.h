@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxModeling/circuit/qvxcSignalIO.h"
@@ -54,6 +55,13 @@ public:
     explicit amp_03(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "amp_03"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_signalIO, m_toneStack, m_inputStage, m_triode1, m_triode2, m_cleanHighPass, m_driveLowShelf,
+                m_driveHighShelf, m_cleanGainPot, m_driveGainPot);
+        m_power.rest();
+    }
     std::string getDefaultCabinet() override { return qvxGenericAmpCabinet(); }
     // The squared supply level of the first channel, for a meter.
     float getStatusValue() override;

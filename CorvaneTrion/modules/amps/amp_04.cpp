@@ -143,8 +143,14 @@ void amp_04<T, Q>::OnPrepare()
     // step into the transformer. Both channels run on silence until that has
     // settled, so the first note starts from rest instead of a swing of the
     // amp's own (a few hertz, for half a second).
+    settle();
+}
+
+template <typename T, int Q>
+void amp_04<T, Q>::settle()
+{
     T silence[256];
-    for (int32_t left = int32_t(fs * T(kSettleSeconds)); left > 0; left -= 256)
+    for (int32_t left = int32_t(T(this->getSampleRate()) * T(kSettleSeconds)); left > 0; left -= 256)
         for (int c = 0; c < 2; ++c) {
             std::fill(std::begin(silence), std::end(silence), T(0));
             processChannel(silence, std::min(left, int32_t(256)), c);
@@ -161,7 +167,7 @@ void amp_04<T, Q>::processChannel(T* x, int32_t count, int c)
         const T s2 = m_supply.getTap(2, c);
         T y = m_inputStage.processSample(in, s2, c);
         if (m_clean)
-            y = qvxFlushDenormal(m_gainPot.filterSample(y, c)) * T(0.125f);
+            y = m_gainPot.filterSample(y, c) * T(0.125f);
         else
             y = m_driveHighPass.processFirstOrder(y * m_gainPot.m_mix, c);
         y = m_triode1.processSample(y, s2, c);
@@ -171,7 +177,7 @@ void amp_04<T, Q>::processChannel(T* x, int32_t count, int c)
         m_supply.drawCurrent(o, c);
         T preFilter;
         const T t = m_transformer.processSample(o, c, level, &preFilter) * m_outputGain * T(8);
-        x[j] = qvxFlushDenormal(m_io.shapeOutputSample(t, c));
+        x[j] = m_io.shapeOutputSample(t, c);
     }
 }
 

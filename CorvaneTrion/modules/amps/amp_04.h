@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxModeling/circuit/qvxcPowerSupply.h"
 #include "primitives/qvxModeling/circuit/qvxcSignalIO.h"
@@ -53,6 +54,15 @@ public:
     explicit amp_04(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "amp_04"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_io, m_tonestack, m_inputStage, m_triode1, m_triode2, m_outputStage, m_supply, m_transformer,
+                m_driveHighPass, m_gainPot);
+        // Rest for this amp is where silence leaves it, as after a prepare:
+        // the settling run costs a few milliseconds once per bad block.
+        settle();
+    }
     std::string getDefaultCabinet() override { return qvxGenericAmpCabinet(); }
     bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
     bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;
@@ -79,6 +89,9 @@ public:
 protected:
     void writeDefaults() override;
     void processChannel(T* samples, int32_t count, int c) override;
+    // Runs both channels on silence until the sag and the output step have
+    // settled (kSettleSeconds).
+    void settle();
 };
 
 void amp_04_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -151,7 +151,7 @@ void amp_05<T, Q>::processChannel(T* x, int32_t count, int c)
         const T s1 = pw.m_supply.getTap(1, c);
         const T s2 = pw.m_supply.getTap(2, c);
         T b = m_inputStage.processSample(in, s2, c);
-        b = qvxFlushDenormal(m_preampPot.filterSample(b, c));
+        b = m_preampPot.filterSample(b, c);
         b = m_triode1.processSample(b, s2, c);
         b = m_triode2.processSample(T(0.03125f) * b, s1, c);
         b = m_triode3.processSample(-b, s1, c);
@@ -161,7 +161,7 @@ void amp_05<T, Q>::processChannel(T* x, int32_t count, int c)
         pw.m_supply.drawCurrent(shelved, c);
         T preFilter;
         const T e = pw.m_transformer.processSample(T(0.125f) * shelved, c, level, &preFilter) * T(4);
-        x[j] = qvxFlushDenormal(m_io.shapeOutputSample(e, c) * pw.m_outputGain);
+        x[j] = m_io.shapeOutputSample(e, c) * pw.m_outputGain;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxModeling/circuit/qvxcSignalIO.h"
@@ -52,6 +53,12 @@ public:
     explicit amp_05(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "amp_05"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_io, m_tonestack, m_inputStage, m_triode1, m_triode2, m_triode3, m_preampPot, m_lowShelf);
+        m_power.rest();
+    }
     std::string getDefaultCabinet() override { return qvxGenericAmpCabinet(); }
     bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
     bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;

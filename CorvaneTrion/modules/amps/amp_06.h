@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxModeling/circuit/qvxcSignalIO.h"
@@ -58,6 +59,13 @@ public:
     explicit amp_06(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "amp_06"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_signalIO, m_toneStack, m_inputStageII, m_inputStageI, m_triode, m_gainPotI, m_gainPotII,
+                m_tremolo, m_channelIShelf, m_inputShelf);
+        m_power.rest();
+    }
     std::string getDefaultCabinet() override { return qvxCabinetImpulseFile(qvxCabinetImpulse::British1972); }
     bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
     bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;

@@ -335,7 +335,7 @@ void amp_07<T, Q>::processChannel(T* x, int32_t count, int c)
             t = v[k].processFirstOrder(t, c);
         if (m_redPresenceOn)
             t = m_redPresenceShelf.processFirstOrder(t, c);
-        t = m_cleanMode ? m_cleanDrivePot.filterSample(t, c) : qvxFlushDenormal(t * driveRatio);
+        t = m_cleanMode ? m_cleanDrivePot.filterSample(t, c) : t * driveRatio;
         if (m_orangeChannel) {
             F = qvxPresenceLoop(pw, F, c);
         }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxModeling/circuit/qvxcSignalIO.h"
@@ -63,6 +64,15 @@ public:
     explicit amp_07(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "amp_07"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_io, m_orangeTonestack, m_redTonestack, m_inputV1A, m_inputV1AClean, m_triodeV2A,
+                m_triodeV2AClean, m_triodeV2B, m_triodeV3A, m_triodeV3AClean, m_voicing, m_redPresenceShelf,
+                m_orangeGainPot, m_redGainPot, m_orangeDrivePot, m_cleanDrivePot, m_redDrivePot);
+        m_power.rest();
+        m_inputRamp = T(0);
+    }
     std::string getDefaultCabinet() override { return qvxCabinetImpulseFile(qvxCabinetImpulse::Vintage4x12); }
     bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
     bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;

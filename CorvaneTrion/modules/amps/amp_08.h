@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxModeling/circuit/qvxcSignalIO.h"
@@ -62,6 +63,13 @@ public:
     explicit amp_08(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "amp_08"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_signalIO, m_tonestackBass, m_tonestackGuitar, m_tubeBassInput, m_tubeGuitarInput,
+                m_tubeBassSecond, m_tubeGuitarSecond, m_splitBass, m_splitGuitar);
+        m_power.rest();
+    }
     std::string getDefaultCabinet() override { return qvxCabinetImpulseFile(qvxCabinetImpulse::Vintage4x12); }
     bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
     bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;

@@ -32,7 +32,7 @@ void triode(qvxcTubeParams& t, float plateLoad, float attenuationDb, float catho
 template <typename T>
 T flushBelowFloatNormal(T r)
 {
-    return std::fabs(r) < T(FLT_MIN) ? T(0) : qvxFlushDenormal(r);
+    return std::fabs(r) < T(FLT_MIN) ? T(0) : r;
 }
 
 }  // namespace
@@ -261,7 +261,7 @@ void amp_09<T, Q>::processChannel(T* x, int32_t count, int c)
         const T u2 = pw.m_supply.getTap(2, c);
         T trem = T(0);
         if (tremoloOn) {
-            T t = m_tubeTremoloFirst.processSample(qvxFlushDenormal(u), u2, c);
+            T t = m_tubeTremoloFirst.processSample(u, u2, c);
             t = m_tubeTremoloSecond.processSample(t, u2, c);
             T a = m_pathAFilters[1].processSecondOrder(m_pathAFilters[0].processFirstOrder(t, c), c);
             a = m_tubeTremoloPathA.processSample(a, u2, c);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxModeling/circuit/qvxcSignalIO.h"
@@ -66,6 +67,15 @@ public:
     explicit amp_09(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "amp_09"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_signalIO, m_tubeNormal, m_tubeBrilliantFirst, m_tubeBrilliantSecond, m_tubeTremoloFirst,
+                m_tubeTremoloSecond, m_tubeTremoloPathA, m_tubeTremoloPathB, m_splitNormal, m_splitTremolo,
+                m_splitBrilliant, m_tonestack, m_tailFilters, m_pathAFilters, m_pathBFilters,
+                m_presencePositive, m_presenceNegative, m_tremolo);
+        m_power.rest();
+    }
     std::string getDefaultCabinet() override { return qvxCabinetImpulseFile(qvxCabinetImpulse::Fox2x12); }
     bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
     bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;

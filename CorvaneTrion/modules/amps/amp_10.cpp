@@ -186,9 +186,9 @@ void amp_10<T, Q>::processChannel(T* x, int32_t count, int c)
         const T s0 = pw.m_supply.getTap(0, c);
         const T b = pw.m_supply.getTap(1, c);
         const T t1 = m_triode1.processSample(in, b, c);
-        const T t2 = m_triode2.processSample(qvxFlushDenormal(t1 * m_preampPot.m_mix + D * diodeFeedback), b, c);
-        const T u = qvxFlushDenormal(m_diodePot.filterSample(t2, c));
-        D = qvxFlushDenormal(m_diode.processSymmetric(u * m_headroomInverse) * m_headroomGain);
+        const T t2 = m_triode2.processSample(t1 * m_preampPot.m_mix + D * diodeFeedback, b, c);
+        const T u = m_diodePot.filterSample(t2, c);
+        D = m_diode.processSymmetric(u * m_headroomInverse) * m_headroomGain;
         const T t3 = m_triode3.processSampleOversampled(D, b, c);
         const T d = m_tonestack.processFilterChainSample(t3, c) * drive;
         F = qvxPresenceLoop(pw, F, c);

@@ -4,12 +4,14 @@
 // feedback loop through a presence network.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxModeling/circuit/qvxcDiode.h"
@@ -55,6 +57,13 @@ public:
     explicit amp_10(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "amp_10"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_io, m_triode1, m_triode2, m_triode3, m_tonestack, m_preampPot, m_diodePot);
+        std::fill(std::begin(m_diodeFeedback), std::end(m_diodeFeedback), T(0));
+        m_power.rest();
+    }
     std::string getDefaultCabinet() override { return qvxCabinetImpulseFile(qvxCabinetImpulse::Flex); }
     bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
     bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;

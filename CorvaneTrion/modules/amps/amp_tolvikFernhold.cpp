@@ -170,18 +170,18 @@ void amp_tolvikFernhold<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t cou
             T o = (w + r) * T(0.242875949283);
             o = this->m_outputLowPass.processFirstOrder(this->m_outputHighPass.processFirstOrder(o, c), c);
 
-            const T fb = qvxFlushDenormal(m_presence.processSample(m_feedback[c], c));
+            const T fb = m_presence.processSample(m_feedback[c], c);
             m_feedback[c] = fb;
             T p = this->m_tubeV3A.processSample(o + fb, t3, c) * T(0.98282f);
             p = this->m_tubeV3B.processSample(p, t2, c);
             p = m_powerShelf[1].processFirstOrder(m_powerShelf[0].processFirstOrder(p, c), c);
-            const T a = qvxFlushDenormal(this->m_tubeOutput.processPushPull(p, T(0), t0, c) * T(0.25f));
+            const T a = this->m_tubeOutput.processPushPull(p, T(0), t0, c) * T(0.25f);
             supply.drawCurrent(a, c);
-            const T e = qvxFlushDenormal(this->m_transformer.processSample(a, c, t0, &m_feedback[c]));
-            // Flushed like any history, so a loop a damaged record drives out
-            // of range restarts instead of poisoning every later sample.
-            m_feedback[c] = qvxFlushDenormal(m_feedback[c] * m_feedbackGain);
-            samples[n] = qvxFlushDenormal(this->m_signalIO.shapeOutputSample(e, c) * this->m_outputGain);
+            const T e = this->m_transformer.processSample(a, c, t0, &m_feedback[c]);
+            // A loop a damaged record drives out of range goes non-finite;
+            // the block check then returns the amp to rest.
+            m_feedback[c] = m_feedback[c] * m_feedbackGain;
+            samples[n] = this->m_signalIO.shapeOutputSample(e, c) * this->m_outputGain;
         }
     }
 }

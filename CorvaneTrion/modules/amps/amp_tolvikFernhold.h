@@ -4,9 +4,11 @@
 // presence and resonance network.
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 #include "CorvaneTrion/modules/amps/qvxCabinetImpulses.h"
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/pre_tolvikFernhold.h"
 #include "primitives/qvxModeling/circuit/qvxcPresence.h"
 
@@ -16,6 +18,13 @@ public:
     explicit amp_tolvikFernhold(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "amp_tolvikFernhold"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        pre_tolvikFernhold<T, Q>::OnRest();
+        qvxRest(m_stageV1A, m_presence, m_powerShelf);
+        std::fill(std::begin(m_feedback), std::end(m_feedback), T(0));
+    }
     int32_t getCategory() override { return 4; }
     std::string getDefaultCabinet() override { return qvxCabinetImpulseFile(qvxCabinetImpulse::Fernhold); }
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "CorvaneTrion/modules/amps/qvxCabinetImpulses.h"
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/pre_tolvikHexan.h"
 #include "primitives/qvxModeling/circuit/qvxcPresence.h"
 
@@ -14,6 +15,12 @@ public:
     explicit amp_tolvikHexan(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "amp_tolvikHexan"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        pre_tolvikHexan<T, Q>::OnRest();
+        qvxRest(m_presence);
+    }
     std::string getDefaultCabinet() override { return qvxCabinetImpulseFile(qvxCabinetImpulse::HexanA); }
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;

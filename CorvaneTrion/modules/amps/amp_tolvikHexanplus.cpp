@@ -356,7 +356,7 @@ void amp_tolvikHexanplus<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t co
                 T l = m_leadBrightFilter.processFirstOrder(m_channelLowPass.processFirstOrder(a, c), c);
                 l = m_leadFilter3.processFirstOrder(
                     m_leadFilter2.processFirstOrder(m_leadFilter1.processFirstOrder(l, c), c), c);
-                l = m_stageV1B.processSample(qvxFlushDenormal(l * m_leadPreDivider), sag3, c);
+                l = m_stageV1B.processSample(l * m_leadPreDivider, sag3, c);
                 l = m_stageV2A.processSample(m_v1bFilter2.processFirstOrder(m_v1bFilter1.processFirstOrder(l, c), c),
                                              sag3, c);
                 l = m_stageV2B.processSample(m_v2aFilter.processFirstOrder(l, c), sag2, c);
@@ -372,11 +372,11 @@ void amp_tolvikHexanplus<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t co
             const T v = m_stageV3A.processSample(m_v3aFilter.processFirstOrder(t, c), sag2, c);
 
             // The loop runs one sample late: the transformer's last output.
-            const T f = qvxFlushDenormal(m_presence.processSample(m_feedbackMemory[c], c));
+            const T f = m_presence.processSample(m_feedbackMemory[c], c);
             m_feedbackMemory[c] = f;
-            const T y = qvxFlushDenormal(
-                m_powerStage.template process<kStage>(v, m_feedbackMemory[c], sag1, sag0, S, m_feedbackGain, c));
-            samples[n] = qvxFlushDenormal(m_signalIO.shapeOutputSample(y, c) * m_outputLevel);
+            const T y =
+                m_powerStage.template process<kStage>(v, m_feedbackMemory[c], sag1, sag0, S, m_feedbackGain, c);
+            samples[n] = m_signalIO.shapeOutputSample(y, c) * m_outputLevel;
         }
     }
 }

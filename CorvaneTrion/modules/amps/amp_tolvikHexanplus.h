@@ -7,10 +7,12 @@
 // the selected one.
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 #include "CorvaneTrion/modules/amps/qvxCabinetImpulses.h"
 #include "CorvaneTrion/modules/amps/tolvikHexanplusPreset.h"
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "primitives/qvxModeling/circuit/qvxcLtpPowerStage.h"
 #include "primitives/qvxModeling/circuit/qvxcPowerSupply.h"
@@ -28,6 +30,19 @@ public:
     explicit amp_tolvikHexanplus(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "amp_tolvikHexanplus"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_powerSupply, m_stageV1A, m_brightFilter, m_rhythmVoicingFilter, m_rhythmSplitFilter,
+                m_stageV3A, m_outputStage, m_rhythmGain, m_leadBrightFilter, m_v2aFilter, m_v3aFilter,
+                m_signalIO, m_transformer, m_channelLowPass, m_rhythmCrunchFilter, m_rhythmInputFilter,
+                m_v2bFilter, m_presence, m_stageV1B, m_stageV2A, m_stageV2B, m_stageV5B, m_stageV5A,
+                m_stageRhythmTriode, m_stageV6B, m_ltpPositive, m_ltpNegative, m_v5aFilter1, m_v5aFilter2,
+                m_v5aFilter3, m_leadTonestack, m_rhythmTonestack, m_rhythmFilter1, m_rhythmFilter2,
+                m_crunchFilter1, m_crunchFilter2, m_crunchFilter3, m_leadFilter1, m_leadFilter2, m_leadFilter3,
+                m_v1bFilter1, m_v1bFilter2, m_v5bFilter1, m_v5bFilter2, m_v5bFilter3, m_v5bFilter4);
+        std::fill(std::begin(m_feedbackMemory), std::end(m_feedbackMemory), T(0));
+    }
     int32_t getCategory() override { return 4; }
     std::string getDefaultCabinet() override { return qvxCabinetImpulseFile(qvxCabinetImpulse::HexanB); }
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;

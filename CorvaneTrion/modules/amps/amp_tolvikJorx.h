@@ -5,6 +5,7 @@
 #include <string>
 
 #include "CorvaneTrion/modules/amps/qvxCabinetImpulses.h"
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/pre_tolvikJorx.h"
 
 template <typename T, int Q>
@@ -13,6 +14,11 @@ public:
     explicit amp_tolvikJorx(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "amp_tolvikJorx"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        pre_tolvikJorx<T, Q>::OnRest();
+    }
     std::string getDefaultCabinet() override { return qvxCabinetImpulseFile(qvxCabinetImpulse::Jorx); }
     void OnPrepare() override;
 

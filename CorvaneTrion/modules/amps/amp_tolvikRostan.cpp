@@ -71,7 +71,7 @@ void amp_tolvikRostan<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count
             this->m_powerSupply.getTap(1, c);
             const T w2 = this->m_powerSupply.getTap(2, c);
             const T w3 = this->m_powerSupply.getTap(3, c);
-            T x = this->m_tubeV1A.processSample(qvxFlushDenormal(T(0.91f) * h), w3, c);
+            T x = this->m_tubeV1A.processSample(T(0.91f) * h, w3, c);
             if (this->m_cleanOn) {
                 x = this->m_normalGain *
                     this->m_normalShelf.processFirstOrder(
@@ -96,13 +96,13 @@ void amp_tolvikRostan<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count
             const T p = this->m_tubeV3A.processSample(y + m_feedbackFilter.processFirstOrder(m_feedback[c], c), w2, c);
             const T q = m_tubeV3B.processSample(p, w2, c);
             const T o =
-                qvxFlushDenormal(T(0.25f) * m_outputStage.processPushPull(q, T(0.068f) * p - T(0.932f) * q, S, c));
+                T(0.25f) * m_outputStage.processPushPull(q, T(0.068f) * p - T(0.932f) * q, S, c);
             this->m_powerSupply.drawCurrent(o, c);
-            const T z = qvxFlushDenormal(m_transformer.processSample(o, c, S, &m_feedback[c]));
-            // Flushed like any history, so a loop a damaged record drives out
-            // of range restarts instead of poisoning every later sample.
-            m_feedback[c] = qvxFlushDenormal(m_feedback[c] * m_feedbackGain);
-            samples[n] = qvxFlushDenormal(this->m_signalIO.shapeOutputSample(z, c) * this->m_outputGain);
+            const T z = m_transformer.processSample(o, c, S, &m_feedback[c]);
+            // A loop a damaged record drives out of range goes non-finite;
+            // the block check then returns the amp to rest.
+            m_feedback[c] = m_feedback[c] * m_feedbackGain;
+            samples[n] = this->m_signalIO.shapeOutputSample(z, c) * this->m_outputGain;
         }
     }
 }

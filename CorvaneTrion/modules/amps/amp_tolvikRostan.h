@@ -4,9 +4,11 @@
 // driver's input.
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 #include "CorvaneTrion/modules/amps/qvxCabinetImpulses.h"
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/pre_tolvikRostan.h"
 #include "primitives/qvxModeling/circuit/qvxcTransformer.h"
 
@@ -16,6 +18,13 @@ public:
     explicit amp_tolvikRostan(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "amp_tolvikRostan"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        pre_tolvikRostan<T, Q>::OnRest();
+        qvxRest(m_tubeV3B, m_outputStage, m_transformer, m_feedbackFilter);
+        std::fill(std::begin(m_feedback), std::end(m_feedback), T(0));
+    }
     std::string getDefaultCabinet() override { return qvxCabinetImpulseFile(qvxCabinetImpulse::Rostan); }
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     void OnPrepare() override;

@@ -346,10 +346,9 @@ void amp_tolvikTierce<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count
 
             // The loop runs one sample late: the transformer's last output.
             // The pair on the full supply, the output stage on the sagging one.
-            const T e = qvxFlushDenormal(
-                m_powerStage.template process<kStage>(u, m_feedbackSample[c], qvxcSag<T>{T(0)}, sag0, t0,
-                                                      m_feedbackGain, c));
-            samples[n] = qvxFlushDenormal(m_io.shapeOutputSample(e, c) * m_outputGain);
+            const T e = m_powerStage.template process<kStage>(u, m_feedbackSample[c], qvxcSag<T>{T(0)}, sag0, t0,
+                                                              m_feedbackGain, c);
+            samples[n] = m_io.shapeOutputSample(e, c) * m_outputGain;
         }
     }
 }

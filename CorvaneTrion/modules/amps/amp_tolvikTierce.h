@@ -4,10 +4,12 @@
 // on a sagging supply and the transformer that closes the feedback loop.
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 #include "CorvaneTrion/modules/amps/qvxCabinetImpulses.h"
 #include "CorvaneTrion/modules/amps/tolvikTiercePreset.h"
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "primitives/qvxModeling/circuit/qvxcLtpPowerStage.h"
 #include "primitives/qvxModeling/circuit/qvxcPowerSupply.h"
@@ -25,6 +27,14 @@ public:
     explicit amp_tolvikTierce(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "amp_tolvikTierce"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_io, m_diodeGate, m_supply, m_stageV1A, m_stageV1B, m_stageOutput, m_brightSplit,
+                m_transformer, m_filters, m_stageV2A, m_stageV2B, m_stageV3A, m_stageV3B, m_stageLtpPositive,
+                m_stageLtpNegative, m_cleanTonestack, m_crunchTonestack, m_ultraTonestack);
+        std::fill(std::begin(m_feedbackSample), std::end(m_feedbackSample), T(0));
+    }
     int32_t getCategory() override { return 4; }
     std::string getDefaultCabinet() override { return qvxCabinetImpulseFile(qvxCabinetImpulse::Tierce); }
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;

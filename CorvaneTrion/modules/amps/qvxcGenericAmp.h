@@ -94,14 +94,14 @@ template <typename Power, typename T>
 inline T qvxPresenceLoop(Power& pw, T F, int c)
 {
     const T low = pw.m_presence.m_filter.processFirstOrder(F, c);
-    return qvxFlushDenormal(pw.m_presence.m_mixFiltered * low + pw.m_presence.m_mixDirect * F);
+    return pw.m_presence.m_mixFiltered * low + pw.m_presence.m_mixDirect * F;
 }
 
 // The transformer's signal as the amplifier hands it out: shaped by the
-// signal stage, scaled by the output level, with denormals flushed on both
-// sides so a decaying tail never slows the host down.
+// signal stage, scaled by the output level. Unflushed: audio threads run
+// with flush-to-zero, and the block check keeps NaN out.
 template <typename IO, typename T>
 inline T qvxAmpOutputSample(IO& io, T out, T outputGain, int c)
 {
-    return qvxFlushDenormal(io.shapeOutputSample(qvxFlushDenormal(out), c) * outputGain);
+    return io.shapeOutputSample(out, c) * outputGain;
 }

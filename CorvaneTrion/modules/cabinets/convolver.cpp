@@ -273,7 +273,7 @@ void convolver<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32
         if (m_halfRate)
             interpolate(x, m, count, c);
         for (int i = 0; i < count; ++i) {
-            const T d = m_speakerDist.processSample(qvxFlushDenormal(x[i]), c);
+            const T d = m_speakerDist.processSample(x[i], c);
             x[i] = m_trebleFilter.processFirstOrder(m_bassFilter.processFirstOrder(d, c), c);
         }
     }

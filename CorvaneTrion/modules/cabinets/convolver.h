@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxConvolver/qvxcConvolver.h"
@@ -59,6 +60,19 @@ public:
     ~convolver() override;
 
     const char* getModuleName() override { return "convolver"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        if (m_pConvolver)
+        m_pConvolver->rest();
+        qvxRest(m_bassFilter, m_trebleFilter, m_speakerDist);
+        for (int c = 0; c < 2; ++c) {
+        m_downCarry[c] = true;
+        m_downCarried[c] = 0;
+        m_upCarry[c] = false;
+        m_upCarried[c] = 0;
+        }
+    }
     int32_t getCategory() override { return 3; }
     bool acceptsDefaultCabinet() override { return true; }
     void loadDefaultCabinet(const std::string& name) override;

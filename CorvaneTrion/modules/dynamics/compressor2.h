@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxModeling/dynamics/qvxCompressorRMS.h"
@@ -28,6 +29,11 @@ public:
     explicit compressor2(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "compressor2"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        m_compressor.resetState();
+    }
     int32_t getCategory() override { return 1; }
     void OnPrepare() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/dynamics/simpleCompressorPair.h"
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 
@@ -18,6 +19,12 @@ public:
     explicit compressor_simple(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "compressor_simple"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        for (auto& b : m_pair.blocks)
+        b.rest();
+    }
     int32_t getCategory() override { return 5; }
     void OnPrepare() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxModeling/circuit/qvxcTransformer.h"
@@ -44,6 +45,12 @@ public:
     explicit compressor_tube(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "compressor_tube"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_inputStage, m_outputStage, m_transformer, m_sideChain);
+        m_compressor.resetState();
+    }
     int32_t getCategory() override { return 1; }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
     void OnPrepare() override;

@@ -333,7 +333,7 @@ void fx_noisegate<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, in
                     const int v = u >= T(0) ? (u < T(999) ? int(u) : 999) : (u < T(0) ? 0 : 999);
                     const T* k = m_table[j][v];
                     History& h = m_gateState[c][j];
-                    const T y = qvxFlushDenormal(k[0] * x + k[1] * h.x1 + k[2] * h.x2 - k[3] * h.y1 - k[4] * h.y2);
+                    const T y = k[0] * x + k[1] * h.x1 + k[2] * h.x2 - k[3] * h.y1 - k[4] * h.y2;
                     h.x2 = h.x1;
                     h.x1 = x;
                     h.y2 = h.y1;

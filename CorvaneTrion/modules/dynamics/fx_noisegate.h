@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxModeling/filters/qvxcGenfilter.h"
@@ -37,6 +38,17 @@ public:
     explicit fx_noisegate(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "fx_noisegate"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_detector);
+        for (int c = 0; c < 2; ++c)
+        for (int j = 0; j < kStages; ++j) {
+        m_gateState[c][j] = History{};
+        m_gain[c][j] = T(1);
+        m_envelope[c][j] = T(0);
+        }
+    }
     int32_t getCategory() override { return 5; }
     void OnPrepare() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/effects/eq8Preset.h"
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
 #include "primitives/qvxModeling/filters/qvxcGenfilter.h"
@@ -17,6 +18,11 @@ public:
     explicit eq8(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "eq8"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_filters);
+    }
     int32_t getCategory() override { return 1; }
     int32_t getStateSize() override { return int32_t(sizeof(eq8Preset)); }
     int32_t OnSetPreset(const uint8_t* data, int32_t length) override;

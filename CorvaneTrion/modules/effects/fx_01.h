@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
 #include "primitives/qvxBase/qvxRecordIO.h"
@@ -29,6 +30,11 @@ public:
     explicit fx_01(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "fx_01"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_band);
+    }
     int32_t getCategory() override { return 1; }
     int32_t getStateSize() override { return int32_t(sizeof(fx_01Preset)); }
     int32_t OnSetPreset(const uint8_t* data, int32_t length) override;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
 #include "primitives/qvxBase/qvxRecordIO.h"
@@ -28,6 +29,11 @@ public:
     explicit stereo_delay(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "stereo_delay"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_ambiance, m_line);
+    }
     int32_t getCategory() override { return 1; }
     int32_t getStateSize() override { return int32_t(sizeof(stereo_delayPreset)); }
     int32_t OnSetPreset(const uint8_t* data, int32_t length) override;

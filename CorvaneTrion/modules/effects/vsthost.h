@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
 #include "primitives/qvxBase/qvxRecordIO.h"
@@ -61,6 +62,12 @@ public:
     ~vsthost() override;
 
     const char* getModuleName() override { return "vsthost"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        // the plug-in's own state is its own: no call into it here
+        clearRateFilters();
+    }
     int32_t getCategory() override { return 1; }
     int32_t getStateSize() override { return int32_t(sizeof(vsthostPreset)); }
     bool hasStateSize(int32_t n) override { return n == int32_t(sizeof(vsthostPreset)) || n == kVsthostLongStateSize; }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxModeling/modulation/qvxcTremolo.h"
@@ -26,6 +27,12 @@ public:
     explicit fx_tremolo(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "fx_tremolo"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        if (m_pTremolo)
+        m_pTremolo->rest();
+    }
     int32_t getCategory() override { return 5; }
     void OnPrepare() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;

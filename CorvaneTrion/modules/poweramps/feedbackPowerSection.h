@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/modules/poweramps/presenceNetwork.h"
 #include "primitives/qvxModeling/circuit/qvxcPowerSupply.h"
@@ -18,6 +19,12 @@ template <typename T, int Q, typename Preset>
 class feedbackPowerSection : public qvxcModuleFrame<T, Q, Preset> {
 public:
     int32_t getCategory() override { return 4; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_io, m_supply, m_output, m_transformer, m_presence);
+        m_feedback[0] = m_feedback[1] = T(0);
+    }
 
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override
     {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
 #include "primitives/qvxBase/qvxSampleUtil.h"
 #include "primitives/qvxModeling/circuit/qvxcLtpPowerStage.h"
@@ -44,6 +45,13 @@ public:
         m_transformer.prepare(rate, params, output.configuration == 3, m_supply.getInfluence());
     }
     void clearFeedback() { m_feedback[0] = m_feedback[1] = T(0); }
+    // The NaN rule's return to rest: stages, supply, transformer, presence
+    // and the loop emptied.
+    void rest()
+    {
+        qvxRest(m_positive, m_negative, m_output, m_supply, m_transformer, m_presence);
+        clearFeedback();
+    }
 
     // (numerator / K) x factor x amount; K from the prepared stage gains, 1
     // when it is 0 or not finite (a stage prepared from a corrupt record).
@@ -91,12 +99,12 @@ public:
             const T X = x[i] * drive;
             if constexpr (V.presence) {
                 const T low = m_presence.m_filter.processFirstOrder(F, c);
-                F = qvxFlushDenormal(m_presence.m_mixFiltered * low + m_presence.m_mixDirect * F);
+                F = m_presence.m_mixFiltered * low + m_presence.m_mixDirect * F;
             }
             const T out = m_stage.template process<stage>(X, F, S, V.smoothedSupply ? S : P0, P0, m_feedbackGain, c);
-            // A stored level far above its range makes the gain infinite: such a
-            // sample leaves as 0, not as inf or NaN.
-            x[i] = qvxFlushDenormal(out * m_outputGain);
+            // A stored level far above its range makes the gain infinite: the
+            // block check zeroes such a sample and returns the stage to rest.
+            x[i] = out * m_outputGain;
         }
         m_feedback[c] = F;
     }

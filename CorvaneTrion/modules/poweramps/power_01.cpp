@@ -80,7 +80,7 @@ void power_01<T, Q>::run(T* x, int32_t n, int c)
         const T y1 = m_characterPre.processSecondOrder(t3, c);
         const T y2 = m_transformer.processSample(y1, c, w, &unused);
         const T y3 = m_characterPost.processSecondOrder(y2, c);
-        x[i] = qvxFlushDenormal(y3 * m_outputGain);
+        x[i] = y3 * m_outputGain;
     }
 }
 

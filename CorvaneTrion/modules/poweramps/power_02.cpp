@@ -86,7 +86,7 @@ void power_02<T, Q>::run(T* x, int32_t n, int c)
         m_powerSupply.drawCurrent(t3, c);
         const T y2 = m_transformer.processSample(t3, c, w, &unused);
         const T y3 = m_shapeFilter.processSecondOrder(y2, c);
-        x[i] = qvxFlushDenormal(y3 * m_outputGain);
+        x[i] = y3 * m_outputGain;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxModeling/circuit/qvxcPowerSupply.h"
@@ -48,6 +49,14 @@ public:
     explicit power_02(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "power_02"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_inputTriode, m_triode, m_outputStage, m_cleanFilter, m_normalFilter, m_shapeFilter,
+                m_transformer, m_powerSupply);
+        for (auto& c : m_compressor)
+        c.rest();
+    }
     int32_t getCategory() override { return 2; }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
     void OnPrepare() override;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
@@ -37,6 +38,12 @@ public:
     explicit power_06(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "power_06"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_driveNetwork);
+        m_power.rest();
+    }
     int32_t getCategory() override { return 2; }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
     void OnPrepare() override;

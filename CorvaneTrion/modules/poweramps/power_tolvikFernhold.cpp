@@ -75,18 +75,18 @@ void power_tolvikFernhold<T, Q>::run(T* x, int32_t n, int c)
         m_supply.getTap(1, c);
         const T w2 = m_supply.getTap(2, c);
         m_supply.getTap(3, c);
-        const T q = qvxFlushDenormal(m_presence.processSample(F, c));
+        const T q = m_presence.processSample(F, c);
         F = q;
-        const T a = m_v3a.processSample(qvxFlushDenormal(in + q), T(1), c);
+        const T a = m_v3a.processSample(in + q, T(1), c);
         const T b = m_v3b.processSample(v3bScale * a, w2, c);
         const T p = m_shelf[1].processFirstOrder(m_shelf[0].processFirstOrder(b, c), c);
-        const T y = qvxFlushDenormal(T(0.25) * m_output.processPushPull(p, T(0), V, c));
+        const T y = T(0.25) * m_output.processPushPull(p, T(0), V, c);
         m_supply.drawCurrent(y, c);
         const T t = m_transformer.processSample(y, c, V, &F);
-        F = qvxFlushDenormal(F * m_feedbackGain);
-        // A stored level far above its range makes the gain infinite: such a
-        // sample leaves as 0, not as inf or NaN.
-        x[i] = qvxFlushDenormal(m_io.shapeOutputSample(t, c) * m_outputGain);
+        F = F * m_feedbackGain;
+        // A stored level far above its range makes the gain infinite: the
+        // block check zeroes such a sample and returns the stage to rest.
+        x[i] = m_io.shapeOutputSample(t, c) * m_outputGain;
     }
     m_feedback[c] = F;
 }

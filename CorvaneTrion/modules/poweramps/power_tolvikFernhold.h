@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/poweramps/feedbackPowerSection.h"
 #include "CorvaneTrion/modules/preamps/tolvikFernholdPreset.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
@@ -19,6 +20,12 @@ public:
     explicit power_tolvikFernhold(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "power_tolvikFernhold"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        Section::OnRest();
+        qvxRest(m_v3a, m_v3b, m_shelf);
+    }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
     void OnPrepare() override;
 

@@ -84,12 +84,12 @@ void power_tolvikHexan<T, Q>::run(T* x, int32_t n, int c)
         const T w1 = m_supply.getTap(1, c);
         m_supply.getTap(2, c);
         m_supply.getTap(3, c);
-        const T q = qvxFlushDenormal(m_presence.processSample(F, c));
+        const T q = m_presence.processSample(F, c);
         F = q;
         const T t = m_stage.template process<kStage>(X, F, w1, V, V, m_feedbackGain, c);
-        // A stored level far above its range makes the gain infinite: such a
-        // sample leaves as 0, not as inf or NaN.
-        x[i] = qvxFlushDenormal(m_io.shapeOutputSample(t, c) * m_outputGain);
+        // A stored level far above its range makes the gain infinite: the
+        // block check zeroes such a sample and returns the stage to rest.
+        x[i] = m_io.shapeOutputSample(t, c) * m_outputGain;
     }
     m_feedback[c] = F;
 }

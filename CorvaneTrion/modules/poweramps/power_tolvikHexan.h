@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/poweramps/feedbackPowerSection.h"
 #include "CorvaneTrion/modules/preamps/tolvikHexanPreset.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
@@ -19,6 +20,12 @@ public:
     explicit power_tolvikHexan(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "power_tolvikHexan"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        Section::OnRest();
+        qvxRest(m_positive, m_negative);
+    }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
     void OnPrepare() override;
 

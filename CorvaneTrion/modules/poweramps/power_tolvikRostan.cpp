@@ -47,13 +47,13 @@ void power_tolvikRostan<T, Q>::run(T* x, int32_t n, int c)
         m_supply.getTap(1, c);
         m_supply.getTap(2, c);
         const T w = m_supply.getTap(3, c);
-        const T d = m_driver.processSample(qvxFlushDenormal(in), w, c);
+        const T d = m_driver.processSample(in, w, c);
         const T y = T(0.25) * m_output.processPushPull(d, directPart * in - driverPart * d, V, c);
         m_supply.drawCurrent(y, c);
-        const T t = m_transformer.processSample(qvxFlushDenormal(y), c, V, &unused);
-        // A stored level far above its range makes the gain infinite: such a
-        // sample leaves as 0, not as inf or NaN.
-        x[i] = qvxFlushDenormal(m_io.shapeOutputSample(t, c) * m_outputGain);
+        const T t = m_transformer.processSample(y, c, V, &unused);
+        // A stored level far above its range makes the gain infinite: the
+        // block check zeroes such a sample and returns the stage to rest.
+        x[i] = m_io.shapeOutputSample(t, c) * m_outputGain;
     }
 }
 

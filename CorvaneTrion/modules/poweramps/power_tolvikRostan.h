@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/modules/preamps/tolvikRostanPreset.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
@@ -21,6 +22,11 @@ public:
     explicit power_tolvikRostan(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "power_tolvikRostan"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_io, m_supply, m_driver, m_output, m_transformer);
+    }
     int32_t getCategory() override { return 4; }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
     void OnPrepare() override;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
 #include "primitives/qvxModeling/circuit/qvxcSignalIO.h"
@@ -45,6 +46,12 @@ inline T fourTriodeInterstage(T x)
 template <typename T, int Q, typename Preset>
 class fourTriodePreamp : public qvxcGenericPreamp<T, Q, Preset> {
 public:
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_io, m_tonestack, m_inputStage, m_triode1, m_triode2, m_triode3, m_voicing, m_gainPot,
+                m_master);
+    }
     bool setParameter(int32_t id, float value, int32_t, bool) override
     {
         Preset& s = this->m_state;
@@ -160,7 +167,7 @@ protected:
     {
         qvxcGenfilter<T, Q>* f = m_voicing;
         for (int32_t j = 0; j < count; ++j)
-            x[j] = m_inputStage.processSample(qvxFlushDenormal(m_io.shapeSample(x[j], c)), T(1), c);
+            x[j] = m_inputStage.processSample(m_io.shapeSample(x[j], c), T(1), c);
         for (int32_t j = 0; j < count; ++j)
             x[j] = m_gainPot.filterSample(
                 f[2].processFirstOrder(f[1].processFirstOrder(f[0].processFirstOrder(x[j], c), c), c), c);

@@ -112,7 +112,7 @@ void pre_01<T, Q>::processChannel(T* x, int32_t count, int c)
     for (int32_t j = 0; j < count; ++j) {
         T v = m_preShape.processSecondOrder(x[j] * T(0.25f), c);
         v = m_triode1.processSample(v, T(1), c);
-        v = qvxFlushDenormal(m_gainPot.filterSample(v, c));
+        v = m_gainPot.filterSample(v, c);
         v = m_triode2.processSample(v, T(1), c);
         v = m_triode3.processSample(v, T(1), c);
         v = m_tonestack.processFilterChainSample(v, c);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
 #include "primitives/qvxModeling/circuit/qvxcSignalSplit.h"
 #include "primitives/qvxModeling/circuit/qvxcTonestack.h"
@@ -40,6 +41,11 @@ public:
     explicit pre_01(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "pre_01"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_preShape, m_post, m_tonestack, m_triode1, m_triode2, m_triode3, m_gainPot);
+    }
     bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
     bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;
     void OnPrepare() override;

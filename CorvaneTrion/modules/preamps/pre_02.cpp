@@ -135,7 +135,7 @@ void pre_02<T, Q>::processChannel(T* x, int32_t count, int c)
     const T clean = T(0.3f) * m_cleanGain;
     const T drive = T(10) * m_driveGain;
     for (int32_t j = 0; j < count; ++j) {
-        const T y0 = m_tube0.processSample(qvxFlushDenormal(T(8) * x[j]), T(1), c);
+        const T y0 = m_tube0.processSample(T(8) * x[j], T(1), c);
         T a = m_gf0.processFirstOrder(clean * y0, c);
         a = m_tube2.processSample(m_tube1.processSample(a, T(1), c), T(1), c);
         const T z1 = m_gf1.processSecondOrder(a, c);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
 #include "primitives/qvxModeling/circuit/qvxcDiode.h"
 #include "primitives/qvxModeling/circuit/qvxcTonestack.h"
@@ -53,6 +54,11 @@ public:
     explicit pre_02(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "pre_02"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_gf0, m_gf1, m_gf2, m_gf3, m_gf4, m_gf5, m_tube0, m_tube1, m_tube2, m_tonestack);
+    }
     bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
     bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;
     void OnPrepare() override;

@@ -158,7 +158,7 @@ void pre_03<T, Q>::processChannel(T* x, int32_t count, int c)
         const T one = m_volume1.filterSample(
             m_channel1Shelf.processFirstOrder(m_channel1Stage.processSample(in, T(1), c), c), c);
         const T t = m_tonestack.processFilterChainSample(m_triode.processSample(two + one, T(1), c), c);
-        x[j] = qvxFlushDenormal(t * T(0.15f)) * m_outputGain;
+        x[j] = (t * T(0.15f)) * m_outputGain;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
 #include "primitives/qvxModeling/circuit/qvxcSignalSplit.h"
 #include "primitives/qvxModeling/circuit/qvxcTonestack.h"
@@ -43,6 +44,12 @@ public:
     explicit pre_03(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "pre_03"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_tonestack, m_channel2Stage, m_channel1Stage, m_triode, m_volume1, m_volume2, m_tremolo,
+                m_channel1Shelf, m_inputShelf);
+    }
     bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
     bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;
     void OnPrepare() override;

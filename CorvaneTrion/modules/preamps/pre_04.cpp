@@ -55,7 +55,7 @@ template <typename T, int Q>
 void pre_04<T, Q>::processChannel(T* x, int32_t count, int c)
 {
     for (int32_t j = 0; j < count; ++j) {
-        const T v = qvxFlushDenormal(m_gainPot.filterSample(this->inputAndTone(x[j], c), c));
+        const T v = m_gainPot.filterSample(this->inputAndTone(x[j], c), c);
         x[j] = this->secondTriode(v, c);
     }
 }

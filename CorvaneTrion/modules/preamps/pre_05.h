@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/tweedPreamp.h"
 
 #pragma pack(push, 4)
@@ -33,6 +34,11 @@ public:
     explicit pre_05(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "pre_05"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        Preamp::OnRest();
+    }
     bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
     bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;
     void OnPrepare() override;

@@ -148,12 +148,12 @@ void pre_06<T, Q>::processChannel(T* x, int32_t count, int c)
 {
     const T feedback = T(0.02f) * m_feedbackGain;
     for (int32_t j = 0; j < count; ++j) {
-        const T y0 = m_tube0.processSample(qvxFlushDenormal(x[j] * T(0.125f)), T(1), c);
+        const T y0 = m_tube0.processSample(x[j] * T(0.125f), T(1), c);
         // The pot's filter is not part of this path: only its ratio.
-        const T v = qvxFlushDenormal(y0 * m_split1.m_mix + feedback * m_feedbackMemory[c]);
+        const T v = y0 * m_split1.m_mix + feedback * m_feedbackMemory[c];
         const T s = m_split2.filterSample(m_tube1.processSample(v, T(1), c), c);
         const T y2 = m_tube2.processSample(diodeStage(s, c), T(1), c);
-        x[j] = qvxFlushDenormal(m_tonestack.processFilterChainSample(y2, c)) * m_outputGain;
+        x[j] = m_tonestack.processFilterChainSample(y2, c) * m_outputGain;
     }
 }
 

@@ -4,9 +4,11 @@
 // stack behind the last.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
 #include "primitives/qvxModeling/circuit/qvxcDiode.h"
 #include "primitives/qvxModeling/circuit/qvxcSignalSplit.h"
@@ -43,6 +45,12 @@ public:
     explicit pre_06(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "pre_06"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_tube0, m_tube1, m_tube2, m_tonestack, m_split1, m_split2);
+        std::fill(std::begin(m_feedbackMemory), std::end(m_feedbackMemory), T(0));
+    }
     bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
     bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;
     void OnPrepare() override;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/fourTriodePreamp.h"
 
 #pragma pack(push, 4)
@@ -40,6 +41,11 @@ public:
     explicit pre_07(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "pre_07"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        Preamp::OnRest();
+    }
     void OnPrepare() override;
 
     using Preamp = fourTriodePreamp<T, Q, pre_07Preset>;

@@ -70,7 +70,7 @@ void pre_08<T, Q>::processChannel(T* x, int32_t count, int c)
         T v = m_tonestack.processFilterChainSample(x[j], c) * T(0.15f);
         for (int k = 8; k < 12; ++k)
             v = f[k].processFirstOrder(v, c);
-        v = qvxFlushDenormal(m_presence.processFirstOrder(v, c) * m_master.m_mix);
+        v = m_presence.processFirstOrder(v, c) * m_master.m_mix;
         x[j] = m_io.shapeOutputSample(v, c) * m_outputGain;
     }
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/fourTriodePreamp.h"
 
 #pragma pack(push, 4)
@@ -40,6 +41,12 @@ public:
     explicit pre_08(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "pre_08"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        Preamp::OnRest();
+        qvxRest(m_presence);
+    }
     bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
     bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;
     void OnPrepare() override;

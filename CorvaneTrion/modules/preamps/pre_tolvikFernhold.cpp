@@ -369,7 +369,7 @@ void pre_tolvikFernhold<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t cou
             const T w = m_pReverb ? m_pReverb->processSample(r * T(0.32) * T(0.66f), c, channelCount) : T(0);
             T z = (w + r) * T(0.242875949283);
             z = m_outputLowPass.processFirstOrder(m_outputHighPass.processFirstOrder(z, c), c);
-            samples[n] = qvxFlushDenormal(m_signalIO.shapeOutputSample(z, c) * m_outputGain);
+            samples[n] = m_signalIO.shapeOutputSample(z, c) * m_outputGain;
         }
     }
 }

@@ -5,6 +5,7 @@
 // not play.
 #pragma once
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/modules/preamps/springReverb.h"
 #include "CorvaneTrion/modules/preamps/tolvikFernholdPreset.h"
@@ -26,6 +27,16 @@ public:
     ~pre_tolvikFernhold() override;
 
     const char* getModuleName() override { return "pre_tolvikFernhold"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_signalIO, m_powerSupply, m_cleanFilter, m_leadFilter, m_leadCapFilter, m_cleanTonestack,
+                m_brightSplit, m_leadTonestack, m_transformer, m_diodeGate, m_gateFilter, m_tubeV1A,
+                m_tubeV1BNoCap, m_tubeV1BCap, m_tubeV2A, m_tubeV2B, m_tubeV3A, m_tubeV3B, m_tubeOutput,
+                m_voicingFilter1, m_voicingFilter2, m_voicingFilter3, m_outputHighPass, m_outputLowPass);
+        if (m_pReverb)
+            m_pReverb->reset();
+    }
     int32_t getCategory() override { return 0; }
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;

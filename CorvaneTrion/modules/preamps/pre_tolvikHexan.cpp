@@ -355,9 +355,9 @@ void pre_tolvikHexan<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count,
             // The loop runs one sample late: the transformer's last output.
             T& fb = m_feedbackState[c];
             if (m_feedbackNetwork)
-                fb = qvxFlushDenormal(m_feedbackNetwork->processSample(fb, c));
-            const T z = qvxFlushDenormal(m_powerStage.template process<kStage>(u, fb, tap1, V, V, m_feedbackFactor, c));
-            samples[n] = qvxFlushDenormal(m_signalIO.shapeOutputSample(z, c) * m_outputGain);
+                fb = m_feedbackNetwork->processSample(fb, c);
+            const T z = m_powerStage.template process<kStage>(u, fb, tap1, V, V, m_feedbackFactor, c);
+            samples[n] = m_signalIO.shapeOutputSample(z, c) * m_outputGain;
         }
     }
 }

@@ -5,6 +5,7 @@
 // that closes the negative-feedback loop.
 #pragma once
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/modules/preamps/tolvikHexanPreset.h"
 #include "primitives/qvxModeling/circuit/qvxcLtpPowerStage.h"
@@ -23,6 +24,14 @@ public:
     explicit pre_tolvikHexan(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "pre_tolvikHexan"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_signalIO, m_powerSupply, m_tube1, m_tube2, m_tube3, m_tube8, m_tube11, m_filter,
+                m_rhythmSplit, m_leadGainShelf, m_lowpass, m_tonestack, m_transformer, m_tube4, m_tube5,
+                m_tube6, m_tube7, m_tube9, m_tube10);
+        std::fill(std::begin(m_feedbackState), std::end(m_feedbackState), T(0));
+    }
     // The amplifiers' code, although the kind is registered as a preamp.
     int32_t getCategory() override { return 4; }
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;

@@ -455,9 +455,9 @@ void pre_tolvikJorx<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, 
             const T r = m_resonanceFilter.processFirstOrder(m * m_presenceSplit.m_mixFiltered +
                                                                 f * m_presenceSplit.m_mixDirect, ch);
             m_feedback[ch] = r;
-            const T o = qvxFlushDenormal(
-                m_powerStage.template process<kStage>(p, m_feedback[ch], s1, s0, s0, m_feedbackGain, ch));
-            samples[n] = qvxFlushDenormal(m_signalIO.shapeOutputSample(o, ch) * m_outputGain);
+            const T o =
+                m_powerStage.template process<kStage>(p, m_feedback[ch], s1, s0, s0, m_feedbackGain, ch);
+            samples[n] = m_signalIO.shapeOutputSample(o, ch) * m_outputGain;
         }
     }
 }

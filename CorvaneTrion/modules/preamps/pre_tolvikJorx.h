@@ -5,6 +5,7 @@
 // through the presence and resonance network.
 #pragma once
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/modules/preamps/tolvikJorxPreset.h"
 #include "primitives/qvxModeling/circuit/qvxcLtpPowerStage.h"
@@ -23,6 +24,13 @@ public:
     explicit pre_tolvikJorx(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "pre_tolvikJorx"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_signalIO, m_noiseGate, m_powerSupply, m_tubes, m_tonestacks, m_cleanFilters, m_cleanVolume,
+                m_driveFilters, m_transformer, m_presenceSplit, m_resonanceFilter);
+        std::fill(std::begin(m_feedback), std::end(m_feedback), T(0));
+    }
     // The amplifiers' code, although the kind is registered as a preamp.
     int32_t getCategory() override { return 4; }
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;

@@ -297,7 +297,7 @@ void pre_tolvikRostan<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count
     for (int32_t c = 0; c < channelCount; ++c) {
         T* samples = buffers[c].data();
         for (int32_t n = 0; n < count; ++n) {
-            T x = qvxFlushDenormal(T(0.91f) * m_signalIO.shapeSample(samples[n], c));
+            T x = T(0.91f) * m_signalIO.shapeSample(samples[n], c);
             x = m_tubeV1A.processSample(x, T(1), c);
             if (m_cleanOn) {
                 x = m_normalGain * m_normalShelf.processFirstOrder(
@@ -316,8 +316,8 @@ void pre_tolvikRostan<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count
             T y = m_mix3.processFirstOrder(m_mix2.processFirstOrder(m_mix1.processFirstOrder(dry + wet, c), c), c);
             y = m_postV1B.processFirstOrder(m_tubeV1B.processSample(T(1.85f) * y, T(1), c), c);
             y = m_tonestack.processFilterChainSample(y, c);
-            y = qvxFlushDenormal(m_tubeV3A.processSample(y, T(1), c));
-            samples[n] = qvxFlushDenormal(m_signalIO.shapeOutputSample(y, c) * m_outputGain);
+            y = m_tubeV3A.processSample(y, T(1), c);
+            samples[n] = m_signalIO.shapeOutputSample(y, c) * m_outputGain;
         }
     }
 }

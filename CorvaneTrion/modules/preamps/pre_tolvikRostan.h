@@ -3,6 +3,7 @@
 // the tone stack (with its boost circuit) and a last triode.
 #pragma once
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/modules/preamps/springReverb.h"
 #include "CorvaneTrion/modules/preamps/tolvikRostanPreset.h"
@@ -20,6 +21,15 @@ public:
     ~pre_tolvikRostan() override;
 
     const char* getModuleName() override { return "pre_tolvikRostan"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_signalIO, m_powerSupply, m_tubeV1A, m_tubeV2A, m_tubeV2B, m_tubeV1B, m_tubeV3A, m_tonestack,
+                m_postV1B, m_clean1, m_clean2, m_normalShelf, m_gain1, m_gain2, m_preHighPass, m_preLowPass,
+                m_gain3, m_gain4, m_gain5, m_dry1, m_dry2, m_dry3, m_mix1, m_mix2, m_mix3);
+        if (m_spring)
+            m_spring->reset();
+    }
     // The amplifiers' code, although the kind is registered as a preamp.
     int32_t getCategory() override { return 4; }
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;

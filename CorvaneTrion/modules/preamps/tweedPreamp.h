@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
 #include "primitives/qvxModeling/circuit/qvxcSignalSplit.h"
@@ -18,6 +19,8 @@ void tweedWriteStage(qvxcTubeParams& p, float rk, float ck, float rg, float atte
 template <typename T, int Q, typename Preset>
 class tweedPreamp : public qvxcGenericPreamp<T, Q, Preset> {
 public:
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override { qvxRest(m_tonestack, m_inputStage, m_triodeStage, m_gainPot); }
     bool setParameter(int32_t id, float value, int32_t, bool) override
     {
         Preset& s = this->m_state;
@@ -99,9 +102,9 @@ protected:
     // meets the gain pot.
     T inputAndTone(T x, int c)
     {
-        const T v = m_inputStage.processSample(qvxFlushDenormal(x), T(1), c);
+        const T v = m_inputStage.processSample(x, T(1), c);
         return m_tonestack.processFilterChainSample(v, c) * T(0.15f);
     }
 
-    T secondTriode(T v, int c) { return qvxFlushDenormal(m_triodeStage.processSample(v, T(1), c)) * m_outputGain; }
+    T secondTriode(T v, int c) { return m_triodeStage.processSample(v, T(1), c) * m_outputGain; }
 };

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
 #include "primitives/qvxBase/qvxRecordIO.h"
@@ -38,6 +39,12 @@ public:
     explicit ped_guvnor(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "ped_guvnor"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_tonestack, m_preShape, m_trackLowPass, m_trackHighPass, m_post, m_spare, m_coupling,
+                m_firstLowPass, m_preDiodeLowPass, m_postDiodeLowPass);
+    }
     int32_t getCategory() override { return 5; }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
     int32_t getDefaultProcessChannels() override { return 1; }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
 #include "primitives/qvxBase/qvxRecordIO.h"
@@ -58,6 +59,12 @@ public:
     explicit ped_qvs01(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "ped_qvs01"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_tonestack, m_postFilter, m_inputLowPass, m_interstageLowPass, m_outputLowPass, m_tube,
+                m_coolPeak, m_coolShelf850, m_coolShelf2500, m_transformer);
+    }
     int32_t getCategory() override { return 5; }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
     int32_t getDefaultProcessChannels() override { return 1; }

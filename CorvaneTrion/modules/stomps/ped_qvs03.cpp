@@ -216,7 +216,7 @@ void ped_qvs03<T, Q>::run(T* x, int32_t n, int c)
         const T e3 = m_stage3LowPass.processFirstOrder(m_clipper3.processSymmetric(f2 * v1 * stage3), c);
         const T q = m_stage3HighPass.processFirstOrder(e3, c) * v;
         const T nOut = m_lowShelf.processFirstOrder(q, c);
-        m_supply.drawCurrent(qvxFlushDenormal(nOut * m_sagDrive), c);
+        m_supply.drawCurrent(nOut * m_sagDrive, c);
         const T s = m_toneShelf.processFirstOrder(nOut * m_sagMakeUp, c);
         x[i] = (in * dry + s * wet) * m_outputGain;
     }

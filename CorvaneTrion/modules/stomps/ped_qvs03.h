@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
 #include "primitives/qvxBase/qvxRecordIO.h"
@@ -35,6 +36,15 @@ public:
     explicit ped_qvs03(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "ped_qvs03"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_gainControl1, m_gainControl2, m_supply, m_inputHighPass, m_turboPeak, m_stage1LowPass,
+                m_stage1Coupling, m_stage2LowPass, m_stage2Coupling, m_stage3LowPass, m_stage3HighPass,
+                m_lowShelf, m_toneShelf);
+        // switched on afresh, as each preparation leaves it: the supply charges again
+        m_supply.empty();
+    }
     int32_t getCategory() override { return 5; }
     int32_t getDefaultProcessChannels() override { return 1; }
     int32_t getStateSize() override { return int32_t(sizeof(ped_qvs03Preset)); }

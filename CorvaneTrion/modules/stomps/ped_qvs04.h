@@ -4,9 +4,11 @@
 // each other, a low pass, the dry/wet mix and the output level.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
 #include "primitives/qvxBase/qvxRecordIO.h"
@@ -32,6 +34,12 @@ public:
     explicit ped_qvs04(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "ped_qvs04"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_diffint, m_inputHighPass, m_outputLowPass);
+        std::fill(std::begin(m_feedbackMemory), std::end(m_feedbackMemory), T(0));
+    }
     int32_t getCategory() override { return 5; }
     int32_t getDefaultProcessChannels() override { return 1; }
     int32_t getStateSize() override { return int32_t(sizeof(ped_qvs04Preset)); }

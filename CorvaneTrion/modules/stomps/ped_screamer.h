@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
 #include "primitives/qvxBase/qvxRecordIO.h"
@@ -37,6 +38,11 @@ public:
     ~ped_screamer() override;
 
     const char* getModuleName() override { return "ped_screamer"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_inputHighPass, m_clipperLowPass, m_toneShelf, m_bassShelf, m_midPeak);
+    }
     int32_t getCategory() override { return 5; }
     int32_t getDefaultProcessChannels() override { return 1; }
     int32_t getStateSize() override { return int32_t(sizeof(ped_screamerPreset)); }

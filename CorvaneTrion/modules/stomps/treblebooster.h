@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
 #include "primitives/qvxBase/qvxRecordIO.h"
@@ -27,6 +28,11 @@ public:
     explicit treblebooster(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "treblebooster"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_boost, m_firstShelf, m_secondShelf, m_noiseFilter);
+    }
     int32_t getCategory() override { return 5; }
     int32_t getDefaultProcessChannels() override { return 1; }
     int32_t getStateSize() override { return int32_t(sizeof(treblebooster_preset)); }

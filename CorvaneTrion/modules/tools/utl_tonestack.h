@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxModeling/circuit/qvxcTonestack.h"
@@ -23,6 +24,11 @@ public:
     explicit utl_tonestack(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "utl_tonestack"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_stack);
+    }
     int32_t getCategory() override { return 6; }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
     bool fillTonestackPage(qvxTweakEntry* entry, int32_t index) override;

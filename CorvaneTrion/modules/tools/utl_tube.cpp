@@ -69,7 +69,7 @@ void utl_tube<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_
     for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c) {
         T* x = buffers[c].data();
         for (int32_t i = 0; i < count; ++i) {
-            const T t = m_stage.processSample(qvxFlushDenormal(x[i] * m_inputGain), T(1), c);
+            const T t = m_stage.processSample(x[i] * m_inputGain, T(1), c);
             x[i] = m_dcBlocker.processFirstOrder(t, c) * m_outputGain;
         }
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
 #include "primitives/qvxModeling/circuit/qvxcTube3.h"
@@ -29,6 +30,11 @@ public:
     explicit utl_tube(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "utl_tube"; }
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override
+    {
+        qvxRest(m_stage, m_dcBlocker);
+    }
     int32_t getCategory() override { return 6; }
     int32_t getDefaultProcessChannels() override { return 2; }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;

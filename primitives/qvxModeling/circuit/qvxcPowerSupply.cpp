@@ -1,5 +1,5 @@
-#include "primitives/qvxModeling/circuit/qvxcPowerSupply.h"
 #include "primitives/qvxBase/qvxRecordIO.h"
+#include "primitives/qvxModeling/circuit/qvxcPowerSupply.h"
 
 #include <algorithm>
 #include <cstring>
@@ -73,15 +73,20 @@ void qvxcPowerSupply<T, Q>::prepare(T sampleRate, qvxcPowerSupplyParams* params)
     // through their ~1 Hz sections after every preparation and the stages they
     // feed would swing at a few hertz before the first note.
     for (qvxcGenfilter<T, Q>& tapFilter : m_tapFilters)
-    {
         tapFilter.setupLP(sampleRate, fc, T(0.7f));
+    rest();
+    m_prepared = true;
+}
+
+template <typename T, int Q>
+void qvxcPowerSupply<T, Q>::rest()
+{
+    for (qvxcGenfilter<T, Q>& tapFilter : m_tapFilters)
         tapFilter.clearHistory();
-    }
     std::fill(&m_sags[0][0], &m_sags[0][0] + 8, T(0));
     std::fill(&m_taps[0][0], &m_taps[0][0] + 8, T(1));
     for (qvxcGenfilter<T, Q>& loadFilter : m_loadFilters)
         loadFilter.clearHistory();
-    m_prepared = true;
 }
 
 template <typename T, int Q>

@@ -58,6 +58,10 @@ public:
     // 15 uF in the caller's record.
     void prepare(T sampleRate, qvxcPowerSupplyParams* params);
 
+    // Charged and at rest, as a preparation leaves the supply: no sag, the
+    // filters empty. Audio thread (a block that went bad); allocates nothing.
+    void rest();
+
     // Empties the supply of both channels, as one just switched on: the level
     // and every RC section at 0. For owners whose sound swells in with the
     // charge after each preparation.

@@ -889,10 +889,11 @@ bool qvxcTube3<T, Q>::stateFinite(int c) const
 template <typename T, int Q>
 void qvxcTube3<T, Q>::resetChannel(int c)
 {
-    restChannel(c);
-    // as after a preparation: the first step takes the reference again
+    // as after a preparation: the first step takes the reference again; the
+    // rest derives the reference relative to rest from it, so it comes first
     m_idleOutputSeen[c] = false;
     m_idleOutput[c] = m_table.lookup(m_bias[0][0], 0);
+    restChannel(c);
 }
 
 template <typename T, int Q>

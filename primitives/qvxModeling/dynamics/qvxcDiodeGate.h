@@ -112,6 +112,16 @@ public:
 
     T processSample(T x, int channel) { return processSample(x, x, channel); }
 
+    // Audio thread: forgets the envelopes and the filter's history, as a new
+    // gate has them; the design stays.
+    void rest()
+    {
+        for (int c = 0; c < 2; ++c) {
+            m_env[c] = m_envInput[c] = m_x1[c] = m_y1[c] = T(0);
+            m_index[c] = kSteps - 1;
+        }
+    }
+
     const OnePoleSet& coefficients(int step) const { return m_coefficients[step]; }
     const OnePoleSet& attackSet() const { return m_attack; }
     const OnePoleSet& releaseSet() const { return m_release; }

@@ -73,6 +73,13 @@ public:
         std::swap(m_threshold, other.m_threshold);
     }
 
+    // Audio thread: the detector forgets its level, as after a prepare.
+    void rest()
+    {
+        m_detector.clearHistory();
+        m_level = T(0);
+    }
+
 private:
     T m_level = T(0);                       // detector output of the last sample
     T m_steepness = T(0);                   // k

@@ -64,7 +64,7 @@ public:
         if (m_tubeMode) {
             m_phase[ch] += m_increment;
             const T g = readGain(m_phase[ch]);
-            const T v = qvxFlushDenormal(x + (g - T(2)) * T(1.6f));
+            const T v = x + (g - T(2)) * T(1.6f);
             const T t = m_tube.processSample(v, T(1), ch);
             return m_highPass.processSecondOrder(t, ch);
         }
@@ -87,6 +87,16 @@ public:
     }
 
     // Owners' parameter setters.
+    // Audio thread: the oscillators back to the start a preparation gives
+    // them, the tube and its high pass empty; the design stays.
+    void rest()
+    {
+        m_phase[0] = m_phase[1] = m_master[0] = m_master[1] = T(0);
+        m_channels = 0;
+        m_tube.resetChannel(0);
+        m_tube.resetChannel(1);
+        m_highPass.clearHistory();
+    }
     void setRate(T hz);
     void setDepth(T d); // the depth factor, 0 .. 1
     void setSpeedUp(T value);

@@ -361,19 +361,22 @@ TYPED_TEST(AudioRoadTest, LimiterHalfCosineStaysOnTheCurveOverALongBlock)
     }
 }
 
-TYPED_TEST(AudioRoadTest, LimiterRecoversFromAnInfiniteOutputSample)
+TYPED_TEST(AudioRoadTest, AModuleThatBlowsUpIsSilencedForItsBlockAndTheRackPlaysOn)
 {
     using T = typename TestFixture::T;
     auto& e = *this->engine;
     auto* m = this->appendGain(e, 1.0f);
     TestFixture::settleChain(e, T(0.25));
     e.setLimiter(true);
-    // One block in which a module blows up: its gain, 0 after it, can only
-    // be a moment's; the limiter must not keep the rack silent for good.
+    // One block in which a module blows up: the block check zeroes what it
+    // gives, so nothing infinite reaches the limiter, and the rack must not
+    // stay silent for good.
     m->setParameterFloat(0, std::numeric_limits<float>::infinity());
     std::vector<T> l(4096, T(0.25)), r(4096, T(0.25));
     e.runChain(l, &r);
-    EXPECT_EQ(e.getLimiterLamp(), 1.0f);
+    EXPECT_EQ(e.getLimiterLamp(), 0.0f);
+    EXPECT_EQ(l.back(), T(0));
+    EXPECT_EQ(r.back(), T(0));
     m->setParameterFloat(0, 1.0f);
     for (int k = 0; k < 60; ++k) {
         std::vector<T> ql(4096, T(0.25)), qr(4096, T(0.25));

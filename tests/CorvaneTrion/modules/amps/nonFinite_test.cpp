@@ -1,14 +1,20 @@
 // NaN, +inf and -inf injected into the input of every kind built on tube
 // stages or a feedback loop, in both engines: the output is finite again
 // within one block of 256, and once the kind has rested the same signal
-// gives the same answer as in a run that never saw the value.
+// gives the same answer as in a run that never saw the value. Then every
+// kind of the registry: the block that met the value goes silent from it
+// on, and from the next block the kind answers exactly as a fresh one, or,
+// for the kinds that return only part of their state to rest, still plays.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "CorvaneTrion/engine/CvxModuleRegistry.h"
+#include "primitives/qvxModeling/filters/qvxNonFinite.h"
 #include "tests/support/qvxModuleHarness.h"
 
 namespace {
@@ -23,6 +29,15 @@ const char* const kKinds[] = {
 };
 
 constexpr int32_t kBlock = 256;
+
+// Kinds whose return to rest leaves part of what they hold (modulation
+// lines and oscillators, reverberation, the cabinet's convolution): a bad
+// value is flushed where it is stored, and what the sound before left stays.
+// They must go on playing, neither stuck nor silent.
+const std::set<std::string> kPartialRest = {
+    "amp_tolvikFernhold", "chorus", "delay", "delay2", "flanger", "fx_02", "fx_03",
+    "fx_auto_swell", "fx_octapus", "fx_volume", "reverb_2", "reverb_3", "speaker_01", "vibrato", "wah",
+};
 
 template <typename E>
 class NonFinite : public ::testing::Test {};
@@ -94,10 +109,76 @@ TYPED_TEST(NonFinite, LeavesWithinOneBlockAndTheCleanResponseReturns)
                     lastBad = i;
             EXPECT_LT(lastBad, at + size_t(kBlock));
             // Both runs rested; what differs is the slow bias and supply
-            // filters' memory of the first tone, cut short by the reset, and
-            // in float the loops' rounding residue. A kind left silent or
-            // stuck would differ by about 1.
-            EXPECT_LT(relativeRms(got, want, again), sizeof(T) == 4 ? 1e-2 : 1e-3);
+            // filters' memory of the first tone, cut short by the reset
+            // (which returns them to rest, where the clean run still holds
+            // the tone's trace), and in float the loops' rounding residue. A
+            // kind left silent or stuck would differ by about 1.
+            // ped_qvs03 rests as switched on, its supply empty: half a
+            // second later it has not quite charged to where the clean run's
+            // stayed.
+            const double bound = std::string(kind) == "ped_qvs03" ? 6e-2 : sizeof(T) == 4 ? 1e-2 : 3e-3;
+            EXPECT_LT(relativeRms(got, want, again), bound);
         }
     }
+}
+
+TYPED_TEST(NonFinite, EveryKindGoesSilentForTheBlockAndThenAnswersAsAFreshOne)
+{
+    using T = typename TypeParam::T;
+    qvxModuleHarness::Bench<T, TypeParam::Q> b;
+    b.setRate(48000);
+    const double rate = b.internalRate();
+    const std::vector<double> x = notes(size_t(rate * 0.2), rate);
+    const size_t at = size_t(kBlock) * 3 + 17;
+    const size_t next = size_t(kBlock) * 4;
+    const std::vector<double> rest(x.begin() + ptrdiff_t(next), x.end());
+    std::vector<MODULE_CORE_INFO> kinds;
+    CvxLoadModuleCores(kinds);
+    int tried = 0;
+    for (const MODULE_CORE_INFO& kind : kinds) {
+        auto fresh = b.create(kind.sname.c_str());
+        if (!fresh)
+            continue; // listed, not built
+        ++tried;
+        b.prepare(*fresh);
+        const std::vector<double> want = b.render(*fresh, rest, kBlock);
+        auto clean = b.create(kind.sname.c_str());
+        b.prepare(*clean);
+        const std::vector<double> before = b.render(*clean, x, kBlock);
+        for (double v : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                         -std::numeric_limits<double>::infinity()}) {
+            SCOPED_TRACE(kind.sname + " with " + std::to_string(v));
+            auto m = b.create(kind.sname.c_str());
+            b.prepare(*m);
+            std::vector<double> in = x;
+            in[at] = v;
+            const int64_t resets = qvxNonFiniteResets();
+            const std::vector<double> got = b.render(*m, in, kBlock);
+            EXPECT_GE(qvxNonFiniteResets(), resets + 1);
+            size_t bad = 0, loud = 0, changed = 0;
+            for (size_t i = 0; i < got.size(); ++i) {
+                bad += !std::isfinite(got[i]);
+                loud += i >= at && i < next && got[i] != 0.0;
+                // one sample earlier for a kind that halves the rate: the
+                // pair that holds the bad value goes silent
+                changed += i + 1 < at && got[i] != before[i];
+            }
+            EXPECT_EQ(bad, 0u);
+            EXPECT_EQ(loud, 0u);     // silent from the bad sample to the block's end
+            EXPECT_EQ(changed, 0u);  // and untouched before it
+            const std::vector<double> after(got.begin() + ptrdiff_t(next), got.end());
+            if (kPartialRest.count(kind.sname)) {
+                double heard = 0, wanted = 0;
+                for (size_t i = 0; i < want.size(); ++i) {
+                    heard += after[i] * after[i];
+                    wanted += want[i] * want[i];
+                }
+                EXPECT_GT(heard, 0.25 * wanted);
+            } else {
+                // Both rounding alike: the same arithmetic from the same state.
+                EXPECT_LT(relativeRms(after, want, 0), sizeof(T) == 4 ? 1e-6 : 1e-12);
+            }
+        }
+    }
+    EXPECT_GT(tried, 70);
 }

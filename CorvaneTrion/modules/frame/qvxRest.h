@@ -1,0 +1,161 @@
+#pragma once
+// Rest for the components modules are built from: what a module's OnRest
+// calls when the NaN rule finds a bad block. Each overload empties what the
+// component keeps of earlier samples (histories, delay lines, memories) and
+// leaves its design (coefficients, tables, settings) as it is, so the
+// component answers as one just prepared. Audio thread: no allocation.
+//
+//   qvxRest(m_inputEq, m_toneStack, m_preampStages, m_powerSupply);
+//
+// takes any mix of components and arrays of them.
+
+#include <algorithm>
+#include <cstddef>
+
+#include "primitives/qvxModeling/cabinet/speaker_dist.h"
+#include "primitives/qvxModeling/circuit/qvxcPowerSupply.h"
+#include "primitives/qvxModeling/circuit/qvxcPresence.h"
+#include "primitives/qvxModeling/circuit/qvxcSignalIO.h"
+#include "primitives/qvxModeling/circuit/qvxcSignalSplit.h"
+#include "primitives/qvxModeling/circuit/qvxcTonestack.h"
+#include "primitives/qvxModeling/circuit/qvxcTransformer.h"
+#include "primitives/qvxModeling/circuit/qvxcTube3.h"
+#include "primitives/qvxModeling/dynamics/qvxcDiodeGate.h"
+#include "primitives/qvxModeling/filters/qvxcDelayline.h"
+#include "primitives/qvxModeling/filters/qvxcDiffint.h"
+#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
+#include "primitives/qvxModeling/filters/qvxcMovingMaximum.h"
+#include "primitives/qvxModeling/modulation/qvxcTremolo.h"
+#include "primitives/qvxModeling/resampling/qvxcHalfbandPair.h"
+
+template <typename T, int Q>
+void qvxRest(qvxcGenfilter<T, Q>& f)
+{
+    f.clearHistory();
+}
+
+// A stage an owner never prepared (one its circuit leaves out) has nothing
+// to return to.
+template <typename T, int Q>
+void qvxRest(qvxcTube3<T, Q>& stage)
+{
+    if (stage.m_row != 2)
+        return;
+    stage.resetChannel(0);
+    stage.resetChannel(1);
+}
+
+template <typename T, int Q>
+void qvxRest(qvxcSignalIO<T, Q>& io)
+{
+    for (qvxcGenfilter<T, Q>& f : io.m_inputFilters)
+        f.clearHistory();
+    for (qvxcGenfilter<T, Q>& f : io.m_outputFilters)
+        f.clearHistory();
+}
+
+template <typename T, int Q>
+void qvxRest(qvxcDiffint<T, Q>& d)
+{
+    std::fill(std::begin(d.m_previousInput), std::end(d.m_previousInput), T(0));
+    std::fill(std::begin(d.m_integrator), std::end(d.m_integrator), T(0));
+    d.m_highPass.clearHistory();
+    d.m_lowPass.clearHistory();
+}
+
+template <typename T, int Q>
+void qvxRest(qvxcTransformer<T, Q>& t)
+{
+    qvxRest(t.m_core);
+    t.m_bypassFilter.clearHistory();
+    t.m_primaryFilter.clearHistory();
+    t.m_secondaryFilter.clearHistory();
+}
+
+template <typename T, int Q>
+void qvxRest(qvxcPowerSupply<T, Q>& s)
+{
+    s.rest();
+}
+
+template <typename T, int Q>
+void qvxRest(qvxcPresence<T, Q>& p)
+{
+    p.presenceFilter.clearHistory();
+    p.resonanceFilter.clearHistory();
+}
+
+template <typename T, int Q>
+void qvxRest(qvxcSignalSplit<T, Q>& s)
+{
+    s.m_filter.clearHistory();
+}
+
+template <typename T, int Q>
+void qvxRest(qvxcTonestack<T, Q>& t)
+{
+    for (qvxcTonestackSection<T, Q>& s : t.sections) {
+        s.firstFilter.clearHistory();
+        s.secondFilter.clearHistory();
+    }
+}
+
+// The circle is emptied; where it reads and writes stays.
+template <typename T, int Q>
+void qvxRest(qvxcDelayline<T, Q>& d)
+{
+    if (d.m_pBuffer)
+        std::fill(d.m_pBuffer.get(), d.m_pBuffer.get() + std::max(d.m_length, int32_t(4)), T(0));
+}
+
+template <typename T, int Q>
+void qvxRest(qvxcMovingMaximum<T, Q>& m)
+{
+    if (m.m_pBuffer)
+        std::fill(m.m_pBuffer.get(), m.m_pBuffer.get() + m.m_window, T(0));
+    m.m_maximum = T(0);
+    m.m_maxIndex = -1;
+}
+
+template <typename T, int Q>
+void qvxRest(qvxcDiodeGate<T, Q>& g)
+{
+    g.rest();
+}
+
+template <typename T, int Q>
+void qvxRest(qvxcTremolo<T, Q>& t)
+{
+    t.rest();
+}
+
+template <typename T, int Q>
+void qvxRest(speaker_dist<T, Q>& d)
+{
+    qvxRest(d.m_first);
+    qvxRest(d.m_second);
+    d.m_previousInput[0] = d.m_previousInput[1] = T(0);
+    d.m_upFilter.clearHistory();
+    d.m_downFilter.clearHistory();
+}
+
+template <typename T>
+void qvxRest(qvxcHalfbandPair<T>& h)
+{
+    h.reset();
+}
+
+template <typename C, size_t N>
+void qvxRest(C (&components)[N])
+{
+    for (C& c : components)
+        qvxRest(c);
+}
+
+template <typename C, typename D, typename... More>
+void qvxRest(C& first, D& second, More&... more)
+{
+    qvxRest(first);
+    qvxRest(second);
+    (qvxRest(more), ...);
+}
