@@ -310,7 +310,7 @@ void amp_07<T, Q>::processChannel(T* x, int32_t count, int c)
     const T driveRatio = (m_orangeChannel ? m_orangeDrivePot : m_redDrivePot).m_mix;
     const T loopGain = !m_feedbackOn ? T(0) : m_cleanMode ? T(2) * pw.m_feedbackGain : pw.m_feedbackGain;
     // Pair inputs flushed in both engines; the supply draws a fifth of the output stage's signal.
-    constexpr qvxcLtpVariant kStage{.pairInputs = qvxcLtpFlush::always, .oversampledPair = true, .drawScale = 0.2f};
+    constexpr qvxcLtpVariant kStage{.oversampledPair = true, .drawScale = 0.2f};
     T F = pw.m_feedback[c];
     for (int32_t j = 0; j < count; ++j) {
         if (m_inputRamp < T(1))

@@ -239,7 +239,7 @@ void amp_08<T, Q>::processChannel(T* x, int32_t count, int c)
     qvxcTube3<T, Q>& second = guitar ? m_tubeGuitarSecond : m_tubeBassSecond;
     // The bass pot's capacitor is always in; the guitar pot's only while bright.
     const bool brightPath = !guitar || m_bBright;
-    constexpr qvxcLtpVariant kStage{.flushStage = true};
+    constexpr qvxcLtpVariant kStage{};
     T F = pw.m_feedback[c];
     for (int32_t j = 0; j < count; ++j) {
         const T s = m_signalIO.shapeSample(x[j], c);

@@ -308,7 +308,7 @@ void amp_tolvikTierce<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count
     const T one = T(1);
     // The pair's inputs flushed in both engines; the output stage's signal
     // quartered and flushed before the supply draws it.
-    constexpr qvxcLtpVariant kStage{.pairInputs = qvxcLtpFlush::always, .stageScale = 0.25f, .flushStage = true};
+    constexpr qvxcLtpVariant kStage{.stageScale = 0.25f};
     for (int32_t c = 0; c < channelCount; ++c) {
         T* samples = buffers[c].data();
         for (int32_t n = 0; n < count; ++n) {

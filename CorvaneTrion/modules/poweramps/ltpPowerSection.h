@@ -25,7 +25,6 @@ struct ltpVariant {
     bool presence;         // a presence network shapes the feedback
     bool smoothedSupply;   // the output stage follows the smoothed supply, not the raw level
     bool quarterOutput;    // the output stage's signal is quartered before the transformer
-    bool flushFeedback;    // the scaled feedback is flushed to zero when tiny
 };
 
 template <typename T, int Q>
@@ -90,8 +89,7 @@ public:
     template <ltpVariant V>
     void run(T* x, int32_t n, int c, T drive)
     {
-        constexpr qvxcLtpVariant stage{.transformerScale = V.quarterOutput ? 0.25f : 1.0f,
-                                       .flushFeedback = V.flushFeedback};
+        constexpr qvxcLtpVariant stage{.transformerScale = V.quarterOutput ? 0.25f : 1.0f};
         T F = m_feedback[c];
         for (int32_t i = 0; i < n; ++i) {
             const T P0 = m_supply.m_taps[0][c];

@@ -60,8 +60,7 @@ void power_05<T, Q>::OnPrepare()
 template <typename T, int Q>
 void power_05<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
-    constexpr ltpVariant variant{.presence = true, .smoothedSupply = true, .quarterOutput = true,
-                                 .flushFeedback = true};
+    constexpr ltpVariant variant{.presence = true, .smoothedSupply = true, .quarterOutput = true};
     const T drive = m_power.m_inputFactor * T(4);
     for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c)
         m_power.template run<variant>(buffers[c].data(), count, c, drive);

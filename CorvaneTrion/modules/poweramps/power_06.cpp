@@ -63,8 +63,7 @@ void power_06<T, Q>::OnPrepare()
 template <typename T, int Q>
 void power_06<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
-    constexpr ltpVariant variant{.presence = true, .smoothedSupply = false, .quarterOutput = false,
-                                 .flushFeedback = false};
+    constexpr ltpVariant variant{.presence = true, .smoothedSupply = false, .quarterOutput = false};
     const T drive = m_driveNetwork.m_mix * T(100);
     for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c)
         m_power.template run<variant>(buffers[c].data(), count, c, drive);

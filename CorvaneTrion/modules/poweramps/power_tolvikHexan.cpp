@@ -76,7 +76,7 @@ template <typename T, int Q>
 void power_tolvikHexan<T, Q>::run(T* x, int32_t n, int c)
 {
     // The output stage's signal quartered and flushed before the supply draws it.
-    constexpr qvxcLtpVariant kStage{.stageScale = 0.25f, .flushStage = true};
+    constexpr qvxcLtpVariant kStage{.stageScale = 0.25f};
     T F = m_feedback[c];
     for (int32_t i = 0; i < n; ++i) {
         const T X = T(3) * m_io.shapeSample(x[i], c);

@@ -316,7 +316,7 @@ void pre_tolvikHexan<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count,
     qvxcGenfilter<T, Q>* f = m_filter;
     // The pair's inputs as they come; the output stage's signal quartered and
     // flushed before the supply draws it.
-    constexpr qvxcLtpVariant kStage{.pairInputs = qvxcLtpFlush::never, .stageScale = 0.25f, .flushStage = true};
+    constexpr qvxcLtpVariant kStage{.stageScale = 0.25f};
     for (int32_t c = 0; c < channelCount; ++c) {
         T* samples = buffers[c].data();
         for (int32_t n = 0; n < count; ++n) {

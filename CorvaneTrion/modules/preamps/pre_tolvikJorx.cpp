@@ -407,7 +407,7 @@ void pre_tolvikJorx<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, 
     qvxcGenfilter<T, Q>* D = m_driveFilters;
     qvxcGenfilter<T, Q>* C = m_cleanFilters;
     // Neither the pair's inputs nor the output stage's signal flushed, nor scaled.
-    constexpr qvxcLtpVariant kStage{.pairInputs = qvxcLtpFlush::never};
+    constexpr qvxcLtpVariant kStage{};
     for (int32_t ch = 0; ch < channelCount; ++ch) {
         T* samples = buffers[ch].data();
         for (int32_t n = 0; n < count; ++n) {

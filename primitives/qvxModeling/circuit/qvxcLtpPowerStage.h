@@ -5,32 +5,22 @@
 //
 // The stage drives parts its owner holds: the owner prepares them, shows them
 // on its tweak board and shares the supply's taps with its preamp. What the
-// amplifiers do differently inside the step (where denormals are flushed,
-// where the output is scaled) is a compile-time variant, so the sample loop
+// amplifiers do differently inside the step (where the output is scaled)
+// is a compile-time variant, so the sample loop
 // carries no switches; the feedback network before the pair and the output
 // shaping after the transformer stay with the owner.
 #pragma once
 
-#include "primitives/qvxBase/qvxSampleUtil.h"
 #include "primitives/qvxModeling/circuit/qvxcPowerSupply.h"
 #include "primitives/qvxModeling/circuit/qvxcTransformer.h"
 #include "primitives/qvxModeling/circuit/qvxcTube3.h"
 
-// When the pair's two input samples are flushed of denormals.
-enum class qvxcLtpFlush { never, doubleEngine, always };
-
 // Each scale of 1 is left out of the arithmetic, not multiplied by.
 struct qvxcLtpVariant {
-    qvxcLtpFlush pairInputs = qvxcLtpFlush::doubleEngine;
     bool oversampledPair = false;   // the halves run oversampled
     float stageScale = 1.0f;        // the push-pull output, before the supply draws it
-    bool flushStage = false;        // the push-pull output flushed (after stageScale)
     float drawScale = 1.0f;         // the share of the output the supply draws; the signal goes on unscaled
     float transformerScale = 1.0f;  // the output after the supply drew it, before the transformer
-    // The scaled loop signal flushed like any history, so a loop that a
-    // damaged record drives out of range restarts instead of poisoning every
-    // later sample.
-    bool flushFeedback = true;
 };
 
 template <typename T, int Q>
@@ -77,13 +67,8 @@ public:
     template <qvxcLtpVariant V, typename Supply>
     void driveHalves(T X, T F, Supply S, int c, T& r1, T& r2)
     {
-        T inPos = T(0.157f) * (X - T(2) * F);
-        T inNeg = F - X;
-        if constexpr (V.pairInputs == qvxcLtpFlush::always ||
-                      (V.pairInputs == qvxcLtpFlush::doubleEngine && Q != 0)) {
-            inPos = qvxFlushDenormal(inPos);
-            inNeg = qvxFlushDenormal(inNeg);
-        }
+        const T inPos = T(0.157f) * (X - T(2) * F);
+        const T inNeg = F - X;
         if constexpr (V.oversampledPair) {
             r1 = m_positive.processSampleOversampled(inPos, S, c);
             r2 = m_negative.processSampleOversampled(inNeg, S, c);
@@ -102,8 +87,6 @@ public:
         T y = m_output.processPushPull(positive, negative, outputSupply, c);
         if constexpr (V.stageScale != 1.0f)
             y = T(V.stageScale) * y;
-        if constexpr (V.flushStage)
-            y = qvxFlushDenormal(y);
         if constexpr (V.drawScale != 1.0f)
             m_supply.drawCurrent(T(V.drawScale) * y, c);
         else
@@ -112,8 +95,6 @@ public:
             y = T(V.transformerScale) * y;
         const T out = m_transformer.processSample(y, c, level, &F);
         F = F * loopGain;
-        if constexpr (V.flushFeedback)
-            F = qvxFlushDenormal(F);
         return out;
     }
 

@@ -93,7 +93,7 @@ public:
     // thread.
     void drawCurrent(T load, int channel)
     {
-        const T m = qvxFlushDenormal(load < T(0) ? -load : load);
+        const T m = load < T(0) ? -load : load;
         const T s = m_loadFilters[0].processFirstOrder(m, channel);
         const T j = m_loadFilters[1].processSecondOrder(s, channel);
         // level - j level drain, then level + (1 - level) charge, as sags
