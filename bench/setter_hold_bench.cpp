@@ -130,33 +130,6 @@ struct Options {
     bool setterFifo = false;
 };
 
-// The calling thread's CPU time.
-Clock::duration threadCpu()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
-}
-
-struct Figures {
-    std::vector<double> times;   // microseconds
-    void add(Clock::duration d) { times.push_back(std::chrono::duration<double, std::micro>(d).count()); }
-    double worst() const { return times.empty() ? 0.0 : *std::max_element(times.begin(), times.end()); }
-    double percentile(double p) const
-    {
-        if (times.empty())
-            return 0.0;
-        std::vector<double> t(times);
-        const size_t k = std::min(t.size() - 1, size_t(p * double(t.size())));
-        std::nth_element(t.begin(), t.begin() + long(k), t.end());
-        return t[k];
-    }
-    size_t above(double us) const
-    {
-        return size_t(std::count_if(times.begin(), times.end(), [us](double t) { return t > us; }));
-    }
-};
-
 // The stock ids the hammer sets and the ranges it sweeps them over.
 struct Hammered {
     const char* kind;

@@ -93,30 +93,6 @@ bool storeRack()
     return engine.saveProgram("Rack", 0, "Rack", 2) == 2;
 }
 
-// The calling thread's CPU time: what a block cost, without the time the
-// machine gave to other threads meanwhile.
-Clock::duration threadCpu()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
-}
-
-struct Figures {
-    std::vector<double> times;   // microseconds
-    void add(Clock::duration d) { times.push_back(std::chrono::duration<double, std::micro>(d).count()); }
-    double worst() const { return times.empty() ? 0.0 : *std::max_element(times.begin(), times.end()); }
-    double percentile(double p) const
-    {
-        if (times.empty())
-            return 0.0;
-        std::vector<double> t(times);
-        const size_t k = std::min(t.size() - 1, size_t(p * double(t.size())));
-        std::nth_element(t.begin(), t.begin() + long(k), t.end());
-        return t[k];
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
