@@ -189,6 +189,15 @@ int64_t fx_02<T, Q>::getTailSamples()
 }
 
 template <typename T, int Q>
+void fx_02<T, Q>::OnRest()
+{
+    qvxRest(m_colour, m_echoFilter, m_preDelay, m_echoLine);
+    for (qvxcReverbchannel<T, Q>& c : m_channel)
+        reverbRestChannel(c);
+    m_echoState[0] = m_echoState[1] = T(0);
+}
+
+template <typename T, int Q>
 void fx_02<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     if (!m_prepared)

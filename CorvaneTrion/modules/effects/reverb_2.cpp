@@ -164,6 +164,14 @@ void reverb_2<T, Q>::OnResume()
 }
 
 template <typename T, int Q>
+void reverb_2<T, Q>::OnRest()
+{
+    qvxRest(m_colour, m_damping, m_preDelay);
+    for (qvxcReverbchannel<T, Q>& c : m_channel)
+        reverbRestChannel(c);
+}
+
+template <typename T, int Q>
 int64_t reverb_2<T, Q>::getTailSamples()
 {
     if (!m_prepared)

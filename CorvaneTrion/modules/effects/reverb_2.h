@@ -45,6 +45,7 @@ public:
     // Pre-delay and the reverberation down to -80 dB.
     int64_t getTailSamples() override;
     void OnResume() override;
+    void OnRest() override;
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
     // index: the character, 0 to 2.
     bool fillGenfilterPage(qvxTweakEntry* entry, int32_t index) override;

@@ -112,6 +112,13 @@ void reverb_3<T, Q>::OnResume()
 }
 
 template <typename T, int Q>
+void reverb_3<T, Q>::OnRest()
+{
+    if (m_pConvolver)
+        m_pConvolver->reset();
+}
+
+template <typename T, int Q>
 void reverb_3<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     if (!m_pConvolver || channelCount < 1)

@@ -45,6 +45,7 @@ public:
     // A convolver made afresh: its history, the blocks in flight and the
     // half-rate stage hold the sound before.
     void OnResume() override;
+    void OnRest() override;
     // The convolver does not tell its impulse's length: a bound of 10 s,
     // as long as any impulse we ship and longer, and its block's delay.
     int64_t getTailSamples() override

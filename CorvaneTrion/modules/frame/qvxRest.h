@@ -26,6 +26,7 @@
 #include "primitives/qvxModeling/filters/qvxcGenfilter.h"
 #include "primitives/qvxModeling/filters/qvxcMovingMaximum.h"
 #include "primitives/qvxModeling/modulation/qvxcTremolo.h"
+#include "primitives/qvxModeling/modulation/qvxcVibrato.h"
 #include "primitives/qvxModeling/resampling/qvxcHalfbandPair.h"
 
 template <typename T, int Q>
@@ -137,6 +138,34 @@ void qvxRest(speaker_dist<T, Q>& d)
     d.m_previousInput[0] = d.m_previousInput[1] = T(0);
     d.m_upFilter.clearHistory();
     d.m_downFilter.clearHistory();
+}
+
+// As its configure leaves it: lines empty at their start, the oscillator at
+// phase 0, the speed where it begins, waiting for its owner's restart.
+template <typename T, int Q>
+void qvxRest(qvxcVibrato<T, Q>& v)
+{
+    if (!v.m_configured)
+        return;
+    for (int ch = 0; ch < 2; ++ch) {
+        if (v.m_buffer[ch])
+            std::fill(v.m_buffer[ch].get(), v.m_buffer[ch].get() + v.m_length, T(0));
+        v.m_writePos[ch] = 0;
+        v.m_phase[ch] = T(0);
+        v.m_speedFactor[ch] = T(1);
+        v.m_speed[ch] = v.m_fixedSpeed ? T(1) : T(0.001f); // its slowest crawl
+    }
+    v.m_stereoOffset = T(0);
+    v.m_channelCount = 0;
+    v.m_inputFilter.clearHistory();
+    v.m_outputFilter.clearHistory();
+    v.m_smoothFilter.clearHistory();
+    qvxRest(v.m_motion);
+    qvxRest(v.m_tube);
+    qvxRest(v.m_onset.m_peak[0]);
+    qvxRest(v.m_onset.m_peak[1]);
+    qvxRest(v.m_onset.m_diff);
+    v.m_onset.m_highPass.clearHistory();
 }
 
 template <typename T>

@@ -55,6 +55,22 @@ void qvxcChorus<T, Q>::setup(float sampleRate, const qvxcChorusParams* params, i
 }
 
 template <typename T, int Q>
+void qvxcChorus<T, Q>::rest()
+{
+    if (T* line = m_buffer.data())
+        std::fill(line, line + std::max(m_length, int32_t(4)), T(0));
+    m_writeIndex = 0;
+    // the second voice's lead for the width in force, taken from phase 0 as setup takes it
+    m_phase = m_channel == 0 ? T(0) : qvxWrapPhase(T(0) + T(m_appliedWidth - 0.0f) * T(tableSize) * T(0.5), T(tableSize));
+    for (qvxcGenfilter<T, Q>& f : m_filter)
+        f.clearHistory();
+    for (auto& section : m_toneStack.sections) {
+        section.firstFilter.clearHistory();
+        section.secondFilter.clearHistory();
+    }
+}
+
+template <typename T, int Q>
 void qvxcChorus<T, Q>::setDelay(float ms, float sampleRate)
 {
     m_baseDelay = ms * sampleRate / 1000.0f;
@@ -193,6 +209,13 @@ void chorus<T, Q>::OnPrepare()
     QVX_SCOPE(QVX_TNAME(Q, "chorus", "OnPrepare"));
     for (int32_t k = 0; k < 2; ++k)
         m_voice[k].setup(float(this->getSampleRate()), &this->m_state.voice, k);
+}
+
+template <typename T, int Q>
+void chorus<T, Q>::OnRest()
+{
+    for (qvxcChorus<T, Q>& voice : m_voice)
+        voice.rest();
 }
 
 template <typename T, int Q>

@@ -59,6 +59,8 @@ public:
     qvxcChorus& operator=(const qvxcChorus&) = delete;
 
     void setup(float sampleRate, const qvxcChorusParams* params, int32_t channel);
+    // Back to where setup leaves it, the live settings kept. Audio thread.
+    void rest();
 
     // Sanitised control values.
     void setDelay(float ms, float sampleRate);
@@ -158,6 +160,7 @@ public:
     int32_t getCategory() override { return 5; }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
     void OnPrepare() override;
+    void OnRest() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;

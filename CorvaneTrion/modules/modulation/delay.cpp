@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
@@ -195,6 +196,14 @@ void delay<T, Q>::OnPrepare()
         m_modulation[t].configure(rate, &wobble);
     }
     setDelayTime(T(qvxSanitizedFloat(s.delayTime)));
+}
+
+// The lines' read and write positions stay: emptied, they delay as set.
+template <typename T, int Q>
+void delay<T, Q>::OnRest()
+{
+    qvxRest(m_lines, m_modulation, m_filter1, m_filter2);
+    m_feedbackMemory[0] = m_feedbackMemory[1] = T(0);
 }
 
 template <typename T, int Q>

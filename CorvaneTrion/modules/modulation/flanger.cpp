@@ -170,6 +170,16 @@ void flanger<T, Q>::OnPrepare()
 }
 
 template <typename T, int Q>
+void flanger<T, Q>::OnRest()
+{
+    for (int32_t k = 0; k < 2; ++k) {
+        m_stageA[k].rest();
+        m_stageB[k].rest();
+    }
+    m_outputFilter.clearHistory();
+}
+
+template <typename T, int Q>
 void flanger<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c) {

@@ -35,6 +35,7 @@ public:
     const char* getModuleName() override { return "flanger"; }
     int32_t getCategory() override { return 5; }
     void OnPrepare() override;
+    void OnRest() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
