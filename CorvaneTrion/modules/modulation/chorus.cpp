@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
@@ -61,13 +62,8 @@ void qvxcChorus<T, Q>::rest()
         std::fill(line, line + std::max(m_length, int32_t(4)), T(0));
     m_writeIndex = 0;
     // the second voice's lead for the width in force, taken from phase 0 as setup takes it
-    m_phase = m_channel == 0 ? T(0) : qvxWrapPhase(T(0) + T(m_appliedWidth - 0.0f) * T(tableSize) * T(0.5), T(tableSize));
-    for (qvxcGenfilter<T, Q>& f : m_filter)
-        f.clearHistory();
-    for (auto& section : m_toneStack.sections) {
-        section.firstFilter.clearHistory();
-        section.secondFilter.clearHistory();
-    }
+    m_phase = m_channel == 0 ? T(0) : qvxWrapPhase(T(m_appliedWidth) * T(tableSize) * T(0.5), T(tableSize));
+    qvxRest(m_filter, m_toneStack);
 }
 
 template <typename T, int Q>
