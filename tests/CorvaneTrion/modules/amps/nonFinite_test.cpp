@@ -35,8 +35,8 @@ constexpr int32_t kBlock = 256;
 // value is flushed where it is stored, and what the sound before left stays.
 // They must go on playing, neither stuck nor silent.
 const std::set<std::string> kPartialRest = {
-    "amp_tolvikFernhold", "chorus", "delay", "delay2", "flanger", "fx_02", "fx_03",
-    "fx_auto_swell", "fx_octapus", "fx_volume", "reverb_2", "reverb_3", "speaker_01", "vibrato", "wah",
+    "amp_tolvikFernhold", "chorus", "delay", "delay2", "flanger", "fx_02",
+    "fx_auto_swell", "fx_octapus", "reverb_2", "reverb_3", "speaker_01", "vibrato", "wah",
 };
 
 template <typename E>
