@@ -36,7 +36,7 @@ constexpr int32_t kBlock = 256;
 // They must go on playing, neither stuck nor silent.
 const std::set<std::string> kPartialRest = {
     "amp_tolvikFernhold", "chorus", "delay", "delay2", "flanger", "fx_02",
-    "reverb_2", "reverb_3", "speaker_01",
+    "reverb_2", "reverb_3",
 };
 
 template <typename E>
