@@ -35,7 +35,7 @@ constexpr int32_t kBlock = 256;
 // value is flushed where it is stored, and what the sound before left stays.
 // They must go on playing, neither stuck nor silent.
 const std::set<std::string> kPartialRest = {
-    "amp_tolvikFernhold", "chorus", "delay", "delay2", "flanger", "fx_02",
+    "chorus", "delay", "delay2", "flanger", "fx_02",
     "reverb_2", "reverb_3",
 };
 
