@@ -26,7 +26,9 @@ public:
   virtual void loadImpulse(float sampleRate, const qvxcFFTConvolverParams* params, const wxString& folder) = 0;
   // Wet gain 0.1 x amount, dry gain 1 - 0.1 x amount; not clamped.
   virtual void setMix(float amount) = 0;
-  // Silences the signal history and keeps the timing of both paths.
+  // Silences the signal history and returns to where a load leaves the
+  // convolver (a group starts; the channel count switches again); both paths
+  // keep their latency.
   virtual void reset() = 0;
 
   int32_t m_order;   // log2 N, 7 to 14; fixed for the object's life

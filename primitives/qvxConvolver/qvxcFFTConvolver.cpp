@@ -49,7 +49,13 @@ void qvxcFFTConvolver<T, Q, log2N, N>::reset()
     m_inFifo[c].clear();
     m_outFifo[c].clear();
     m_inputRamp[c] = 0;
+    // the per-sample path starts a group, as after a load
+    m_sampleIndex[c] = 0;
   }
+  // As a load leaves it: the first block of another count switches again,
+  // restarting the input ramp where a fresh convolver restarts it.
+  if (m_channelCount > 0)
+    m_channelCount = 2;
   m_tail.clear();
   // the half-rate mode's filters hold sound too
   m_half.clearHistory();

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "primitives/qvxAudioPlugin/qvxEngineLock.h"
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxMessage/qvxLog.h"
@@ -51,6 +52,27 @@ void speaker_01<T, Q>::OnPrepare()
     m_speakerModel.m_miking.prepare(rate, &s.microphone, &s.cabinet);
     m_speakerModel.m_speakerDist.setLogStage(T(rate), &s.distortion);
     m_speakerModel.m_speakerDist.setAtanStage(T(rate), &s.distortion);
+}
+
+template <typename T, int Q>
+void speaker_01<T, Q>::OnRest()
+{
+    speaker_model<T, Q>& model = m_speakerModel;
+    qvxRest(model.m_bands, model.m_post1, model.m_post2, model.m_speakerDist);
+    cabinetBox<T, Q>& box = model.m_cabinet;
+    for (auto& pair : box.m_lines)
+        for (auto& line : pair)
+            if (line)
+                qvxRest(*line);
+    qvxRest(box.m_directFilter, box.m_reflectionFilter, box.m_cabinetFilters);
+    miking<T, Q>& mic = model.m_miking;
+    for (auto& pair : mic.m_pathLines)
+        for (auto& line : pair)
+            if (line)
+                qvxRest(*line);
+    for (auto& stage : mic.m_micFilters)
+        qvxRest(stage);
+    qvxRest(mic.m_finalFilter, m_bassFilter, m_trebleFilter);
 }
 
 template <typename T, int Q>

@@ -42,6 +42,8 @@ public:
     // Stereo: each channel has its own microphone.
     int32_t getDefaultProcessChannels() override { return 2; }
     void OnPrepare() override;
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
     // The microphone's nearest path: the direct sound arrives that late.
     int32_t getLatencySamples() override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
 
@@ -135,6 +136,20 @@ void fx_auto_swell<T, Q>::OnPrepare()
     for (auto& m : m_maximum)
         m.setWindow(std::max(int32_t(fs / T(10)), int32_t(1)));
     m_onsetThreshold = qvxDbToLin(T(-30));
+}
+
+template <typename T, int Q>
+void fx_auto_swell<T, Q>::OnRest()
+{
+    for (int c = 0; c < 2; ++c) {
+        m_trigger[c] = T(1);
+        m_swellStep[c] = T(1);
+        m_swell[c] = T(1);
+        m_colour[c] = T(0.0001);
+        m_colourStep[c] = T(1);
+        m_maximum[c].m_position = 0;
+    }
+    qvxRest(m_detection, m_derivative, m_modulation, m_diffint, m_maximum, m_dryDelay, m_detectionDelay);
 }
 
 template <typename T, int Q>

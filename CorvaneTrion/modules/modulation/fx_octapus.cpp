@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxMessage/qvxLog.h"
@@ -100,6 +101,29 @@ void fx_octapus<T, Q>::OnPrepare()
     m_inputLow.setupLP(fs, T(600));
     m_inputHigh.setupHP(fs, T(80), T(0.5f));
     m_tone.setupLP(fs, T(qvxSanitizedFloat(s.toneFrequency)), T(qvxSanitizedFloat(s.toneQ)));
+}
+
+template <typename T, int Q>
+void fx_octapus<T, Q>::OnRest()
+{
+    // The band pass's place is what the analyses found in earlier samples,
+    // so it goes back to where a prepare puts it. The analysis buffers are
+    // written whole before each analysis: their old contents never count.
+    const T fs = this->getSampleRate();
+    for (int c = 0; c < 2; ++c) {
+        m_writePos[c] = 0;
+        m_counter[c] = 0;
+        m_lastCrossing[c] = -1;
+        m_previous[c] = T(1);
+        m_smoothed[c] = T(80);
+        m_peak[c] = T(0);
+        m_held[c] = T(0);
+        m_flip[c] = false;
+        m_octave[c] = T(0);
+        m_bandPass[c].clearHistory();
+        m_bandPass[c].setupBP(fs, T(10), T(5));
+    }
+    qvxRest(m_inputLow, m_inputHigh, m_tone, m_dcBlock);
 }
 
 template <typename T, int Q>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxMessage/qvxLog.h"
@@ -89,6 +90,24 @@ void vibrato<T, Q>::OnPrepare()
     m_pVibrato.reset(new qvxcVibrato<T, Q>());
     if (!m_pVibrato->configure(this->getSampleRate(), &this->m_state.channel))
         applyRecord(); // refused: the setters still answer for the record
+}
+
+template <typename T, int Q>
+void vibrato<T, Q>::OnRest()
+{
+    qvxcVibrato<T, Q>& line = *m_pVibrato;
+    if (!line.m_configured)
+        return; // nothing ran
+    // As the line's configure leaves it: the next block restarts the
+    // oscillators and empties the lines; the speed crawls until an onset.
+    line.m_channelCount = 0;
+    for (int ch = 0; ch < 2; ++ch) {
+        line.m_speedFactor[ch] = T(1);
+        line.m_speed[ch] = line.m_fixedSpeed ? T(1) : T(0.001f);
+        line.m_onset.m_peak[ch].m_position = 0;
+    }
+    qvxRest(line.m_onset.m_peak, line.m_onset.m_diff, line.m_onset.m_highPass);
+    qvxRest(line.m_motion, line.m_tube, line.m_inputFilter, line.m_outputFilter, line.m_smoothFilter);
 }
 
 template <typename T, int Q>

@@ -28,6 +28,8 @@ public:
     const char* getModuleName() override { return "vibrato"; }
     int32_t getCategory() override { return 5; }
     void OnPrepare() override;
+    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
+    void OnRest() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;

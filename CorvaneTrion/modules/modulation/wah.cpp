@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "primitives/qvxAudioPlugin/qvxEngineLock.h"
+#include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxMessage/qvxLog.h"
@@ -253,6 +254,20 @@ void wah<T, Q>::OnPrepare()
     updateSweepTables();
 }
 
+template <typename T, int Q>
+void wah<T, Q>::OnRest()
+{
+    // Where the mode starts its sweep, without the setter that also retunes
+    // the mode's speed (the design stays as it is).
+    const wahPreset& s = this->m_state;
+    const T start = s.mode == 1 ? T(0.1f) * T(qvxSanitizedFloat(s.amount[1])) : T(0);
+    for (int c = 0; c < 2; ++c) {
+        m_position[c] = start;
+        m_direction[c] = T(1);
+    }
+    qvxRest(m_main, m_overtone, m_envelope);
+}
+
 namespace {
 
 // One step of a direct-form biquad on coefficients from a sweep table and a
@@ -260,7 +275,7 @@ namespace {
 template <typename T, typename P>
 T sweepStep(const std::array<T, 5>& k, P& p, int c, T x)
 {
-    const T y = qvxFlushDenormal(k[0] * x + k[1] * p.x1[c] + k[2] * p.x2[c] - k[3] * p.y1[c] - k[4] * p.y2[c]);
+    const T y = k[0] * x + k[1] * p.x1[c] + k[2] * p.x2[c] - k[3] * p.y1[c] - k[4] * p.y2[c];
     p.x2[c] = p.x1[c];
     p.x1[c] = x;
     p.y2[c] = p.y1[c];
@@ -327,8 +342,7 @@ void wah<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t cha
             T d = T(0);
             if (m_overtoneLevel != T(0))
                 d = std::atan(T(15) * sweepStep(m_tableB[size_t(k)], m_overtone.m_proc, c, in));
-            // a damaged mix or sweep can overflow the sum: no inf or NaN leaves the wah
-            x[i] = qvxFlushDenormal(in * m_dry + (y + m_overtoneLevel * d) * m_wet);
+            x[i] = in * m_dry + (y + m_overtoneLevel * d) * m_wet;
         }
         m_position[c] = position;
         m_direction[c] = direction;

@@ -457,6 +457,32 @@ TYPED_TEST(ConvolverBehaviour, ResetSilencesTheTailAndKeepsTheTiming)
   });
 }
 
+// The per-sample path of a mono owner, reset mid-group, answers as one just
+// loaded: the fresh one restarts its input ramp when its first group meets
+// the mono count, so the reset one must start a group and switch there too.
+TYPED_TEST(ConvolverBehaviour, ResetPerSampleAnswersAsFreshlyLoaded)
+{
+  using T = TypeParam;
+  const std::vector<T> h = as<T>(decayingImpulse(1000, 9));
+  const Signal x = noise(3000, 6);
+  std::vector<T> want(x.size());
+  withConvolver<T>(7, [&](auto& fresh) {
+    prepare(fresh, h, h, false);
+    fresh.m_enabled = true;
+    for (size_t t = 0; t < x.size(); ++t)
+      want[t] = fresh.processSample(T(x[t]), 0, 1);
+  });
+  withConvolver<T>(7, [&](auto& conv) {
+    prepare(conv, h, h, false);
+    conv.m_enabled = true;
+    for (int t = 0; t < 1000; ++t)
+      conv.processSample(T(0.5) * T(x[size_t(t)]), 0, 1);
+    conv.reset();
+    for (size_t t = 0; t < x.size(); ++t)
+      ASSERT_NEAR(double(conv.processSample(T(x[t]), 0, 1)), double(want[t]), 1e-6) << t;
+  });
+}
+
 // The half-rate path's decimator and interpolator hold sound of their own:
 // after a reset, silence in gives silence out.
 TYPED_TEST(ConvolverBehaviour, ResetSilencesTheHalfRatePathToo)

@@ -3,13 +3,11 @@
 // within one block of 256, and once the kind has rested the same signal
 // gives the same answer as in a run that never saw the value. Then every
 // kind of the registry: the block that met the value goes silent from it
-// on, and from the next block the kind answers exactly as a fresh one, or,
-// for the kinds that return only part of their state to rest, still plays.
+// on, and from the next block the kind answers exactly as a fresh one.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -29,15 +27,6 @@ const char* const kKinds[] = {
 };
 
 constexpr int32_t kBlock = 256;
-
-// Kinds whose return to rest leaves part of what they hold (modulation
-// lines and oscillators, reverberation, the cabinet's convolution): a bad
-// value is flushed where it is stored, and what the sound before left stays.
-// They must go on playing, neither stuck nor silent.
-const std::set<std::string> kPartialRest = {
-    "amp_tolvikFernhold", "fx_03",
-    "fx_auto_swell", "fx_octapus", "fx_volume", "speaker_01", "vibrato", "wah",
-};
 
 template <typename E>
 class NonFinite : public ::testing::Test {};
@@ -167,17 +156,8 @@ TYPED_TEST(NonFinite, EveryKindGoesSilentForTheBlockAndThenAnswersAsAFreshOne)
             EXPECT_EQ(loud, 0u);     // silent from the bad sample to the block's end
             EXPECT_EQ(changed, 0u);  // and untouched before it
             const std::vector<double> after(got.begin() + ptrdiff_t(next), got.end());
-            if (kPartialRest.count(kind.sname)) {
-                double heard = 0, wanted = 0;
-                for (size_t i = 0; i < want.size(); ++i) {
-                    heard += after[i] * after[i];
-                    wanted += want[i] * want[i];
-                }
-                EXPECT_GT(heard, 0.25 * wanted);
-            } else {
-                // Both rounding alike: the same arithmetic from the same state.
-                EXPECT_LT(relativeRms(after, want, 0), sizeof(T) == 4 ? 1e-6 : 1e-12);
-            }
+            // Both rounding alike: the same arithmetic from the same state.
+            EXPECT_LT(relativeRms(after, want, 0), sizeof(T) == 4 ? 1e-6 : 1e-12);
         }
     }
     EXPECT_GT(tried, 70);
