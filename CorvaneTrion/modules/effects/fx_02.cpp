@@ -193,7 +193,7 @@ void fx_02<T, Q>::OnRest()
 {
     qvxRest(m_colour, m_echoFilter, m_preDelay, m_echoLine);
     for (qvxcReverbchannel<T, Q>& c : m_channel)
-        reverbRestChannel(c);
+        qvxRest(c);
     m_echoState[0] = m_echoState[1] = T(0);
 }
 

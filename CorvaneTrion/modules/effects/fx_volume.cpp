@@ -214,31 +214,10 @@ void fx_volume<T, Q>::OnRest()
     // The stages stand still at their points, so only their loops, lines
     // and colouring filters remember; the reverb's taps keep where they
     // read relative to where they write, so emptying them is enough.
-    for (qvxcPhaser<T, Q>& stage : m_stage) {
-        for (auto& section : stage.m_state)
-            section[0] = section[1] = T(0);
-        for (int c = 0; c < 2; ++c) {
-            stage.m_phase[c] = T(0);
-            stage.m_lastOutput[c] = T(0);
-            if (stage.m_pDelayLine[c])
-                qvxRest(*stage.m_pDelayLine[c]);
-        }
-        stage.m_channels = 0;
-        qvxRest(stage.m_filter);
-    }
+    qvxRest(m_stage);
     qvxRest(m_enhancerLine, m_ambience);
     qvxRest(m_enhancerHighPass);
-    const auto empty = [](std::unique_ptr<qvxcAllpass<T, Q>>& tap) {
-        if (tap) {
-            std::fill(tap->m_pInput.get(), tap->m_pInput.get() + tap->m_size, T(0));
-            std::fill(tap->m_pOutput.get(), tap->m_pOutput.get() + tap->m_size, T(0));
-        }
-    };
-    for (qvxcReverbchannel<T, Q>& reverb : m_channel) {
-        qvxRest(reverb.m_inputFilter);
-        std::for_each(std::begin(reverb.m_pComb), std::end(reverb.m_pComb), empty);
-        std::for_each(std::begin(reverb.m_pAllpass), std::end(reverb.m_pAllpass), empty);
-    }
+    qvxRest(m_channel);
 }
 
 template <typename T, int Q>

@@ -39,25 +39,6 @@ void reverbRestartVibrato(qvxcReverbchannel<T, Q>& channel)
     channel.m_vibrato.setDepth(depth);
 }
 
-// A channel as its prepare leaves it: every tap's histories and the vibrato
-// emptied; the taps' read positions trail their writes as set.
-template <typename T, int Q>
-void reverbRestChannel(qvxcReverbchannel<T, Q>& channel)
-{
-    channel.m_inputFilter.clearHistory();
-    qvxRest(channel.m_vibrato);
-    auto empty = [](qvxcAllpass<T, Q>* tap) {
-        if (!tap)
-            return;
-        std::fill(tap->m_pInput.get(), tap->m_pInput.get() + tap->m_size, T(0));
-        std::fill(tap->m_pOutput.get(), tap->m_pOutput.get() + tap->m_size, T(0));
-    };
-    for (auto& tap : channel.m_pComb)
-        empty(tap.get());
-    for (auto& tap : channel.m_pAllpass)
-        empty(tap.get());
-}
-
 // Samples a reverberator channel rings after its input fell silent: the
 // longest comb until its feedback falls to -80 dB, then the allpasses.
 // Nothing while it has no taps (not prepared).

@@ -168,7 +168,7 @@ void reverb_2<T, Q>::OnRest()
 {
     qvxRest(m_colour, m_damping, m_preDelay);
     for (qvxcReverbchannel<T, Q>& c : m_channel)
-        reverbRestChannel(c);
+        qvxRest(c);
 }
 
 template <typename T, int Q>

@@ -25,6 +25,8 @@
 #include "primitives/qvxModeling/filters/qvxcDiffint.h"
 #include "primitives/qvxModeling/filters/qvxcGenfilter.h"
 #include "primitives/qvxModeling/filters/qvxcMovingMaximum.h"
+#include "primitives/qvxModeling/modulation/qvxcPhaser.h"
+#include "primitives/qvxModeling/modulation/qvxcReverbchannel.h"
 #include "primitives/qvxModeling/modulation/qvxcTremolo.h"
 #include "primitives/qvxModeling/modulation/qvxcVibrato.h"
 #include "primitives/qvxModeling/resampling/qvxcHalfbandPair.h"
@@ -166,6 +168,42 @@ void qvxRest(qvxcVibrato<T, Q>& v)
     qvxRest(v.m_onset.m_peak[1]);
     qvxRest(v.m_onset.m_diff);
     v.m_onset.m_highPass.clearHistory();
+}
+
+// As a fresh phaser runs its first block: oscillators at the start, the
+// second one's lag set again by that block, loops and lines empty.
+template <typename T, int Q>
+void qvxRest(qvxcPhaser<T, Q>& p)
+{
+    for (auto& section : p.m_state)
+        section[0] = section[1] = T(0);
+    for (int c = 0; c < 2; ++c) {
+        p.m_phase[c] = T(0);
+        p.m_lastOutput[c] = T(0);
+        if (p.m_pDelayLine[c])
+            qvxRest(*p.m_pDelayLine[c]);
+    }
+    p.m_channels = 0;
+    qvxRest(p.m_filter);
+}
+
+// A reverberator channel as its prepare leaves it: every tap's histories and
+// the vibrato emptied; the taps' read positions trail their writes as set.
+template <typename T, int Q>
+void qvxRest(qvxcReverbchannel<T, Q>& channel)
+{
+    channel.m_inputFilter.clearHistory();
+    qvxRest(channel.m_vibrato);
+    auto empty = [](qvxcAllpass<T, Q>* tap) {
+        if (!tap)
+            return;
+        std::fill(tap->m_pInput.get(), tap->m_pInput.get() + tap->m_size, T(0));
+        std::fill(tap->m_pOutput.get(), tap->m_pOutput.get() + tap->m_size, T(0));
+    };
+    for (auto& tap : channel.m_pComb)
+        empty(tap.get());
+    for (auto& tap : channel.m_pAllpass)
+        empty(tap.get());
 }
 
 template <typename T>

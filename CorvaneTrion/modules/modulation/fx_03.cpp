@@ -113,19 +113,7 @@ void fx_03<T, Q>::OnPrepare()
 template <typename T, int Q>
 void fx_03<T, Q>::OnRest()
 {
-    // As a fresh phaser runs its first block: oscillators at the start, the
-    // second one's lag set again by that block, loops and lines empty.
-    qvxcPhaser<T, Q>& p = m_phaser;
-    for (auto& section : p.m_state)
-        section[0] = section[1] = T(0);
-    for (int c = 0; c < 2; ++c) {
-        p.m_phase[c] = T(0);
-        p.m_lastOutput[c] = T(0);
-        if (p.m_pDelayLine[c])
-            qvxRest(*p.m_pDelayLine[c]);
-    }
-    p.m_channels = 0;
-    qvxRest(p.m_filter);
+    qvxRest(m_phaser);
 }
 
 template <typename T, int Q>

@@ -80,27 +80,13 @@ void fx_octapus<T, Q>::OnPrepare()
     QVX_SCOPE(QVX_TNAME(Q, "fx_octapus", "OnPrepare"));
     const fx_octapusPreset& s = this->m_state;
     const T fs = this->getSampleRate();
-    for (int c = 0; c < 2; ++c) {
-        m_writePos[c] = 0;
-        m_counter[c] = 0;
-        m_lastCrossing[c] = -1;
-        m_previous[c] = T(1);
-        m_smoothed[c] = T(80);
-        m_peak[c] = T(0);
-        m_held[c] = T(0);
-        m_flip[c] = false;
-        m_octave[c] = T(0);
-        m_bandPass[c].clearHistory();
-        m_bandPass[c].setupBP(fs, T(10), T(5));
-    }
     m_octaveGain = dbToGain<T>(qvxSanitizedFloat(s.octaveLevel));
     m_dryGain = dbToGain<T>(qvxSanitizedFloat(s.dryLevel));
-    for (auto* f : {&m_inputLow, &m_inputHigh, &m_tone, &m_dcBlock})
-        f->clearHistory();
     m_dcBlock.setupHP(fs, T(3), T(0.5f));
     m_inputLow.setupLP(fs, T(600));
     m_inputHigh.setupHP(fs, T(80), T(0.5f));
     m_tone.setupLP(fs, T(qvxSanitizedFloat(s.toneFrequency)), T(qvxSanitizedFloat(s.toneQ)));
+    OnRest();
 }
 
 template <typename T, int Q>
