@@ -1,7 +1,10 @@
 # Build helpers shared by every folder.
 
 set(QVX_WARNINGS -Wall -Wextra)
-set(QVX_COMMON_FLAGS -ffp-contract=off)
+# Products and sums fuse only where the processor can: the x86-64 baseline
+# has no fused multiply-add, so only the sample loops built for AVX2 and FMA
+# (primitives/qvxBase/qvxWideIsa.h) fuse.
+set(QVX_COMMON_FLAGS -ffp-contract=fast)
 # QVX_SANITIZE: ON for AddressSanitizer and UndefinedBehaviorSanitizer,
 # "thread" for ThreadSanitizer (the two cannot share a build).
 if(QVX_SANITIZE STREQUAL "thread")

@@ -7,6 +7,7 @@
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxBase/qvxWideIsa.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxModeling/circuit/qvxcTubeTypes.h"
 
@@ -214,6 +215,12 @@ void amp_01<T, Q>::rechargeThenDrain(T load, int c)
 
 template <typename T, int Q>
 void amp_01<T, Q>::processChannel(T* x, int32_t count, int c)
+{
+    qvxRunSampleLoop([&] { channelLoop(x, count, c); });
+}
+
+template <typename T, int Q>
+void amp_01<T, Q>::channelLoop(T* x, int32_t count, int c)
 {
     for (int32_t j = 0; j < count; ++j) {
         const T h = m_inputEq.processSecondOrder(m_signalIO.shapeSample(x[j], c), c);

@@ -3,6 +3,7 @@
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxBase/qvxWideIsa.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxModeling/circuit/qvxcTubeTypes.h"
 
@@ -186,6 +187,12 @@ void amp_03<T, Q>::OnPrepare()
 
 template <typename T, int Q>
 void amp_03<T, Q>::processChannel(T* x, int32_t count, int c)
+{
+    qvxRunSampleLoop([&] { channelLoop(x, count, c); });
+}
+
+template <typename T, int Q>
+void amp_03<T, Q>::channelLoop(T* x, int32_t count, int c)
 {
     ltpPowerSection<T, Q>& pw = m_power;
     // The pair oversampled, the output stage's signal quartered.

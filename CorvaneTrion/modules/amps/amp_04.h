@@ -89,6 +89,8 @@ public:
 protected:
     void writeDefaults() override;
     void processChannel(T* samples, int32_t count, int c) override;
+    // processChannel's block, in the build of the sample loops it runs (qvxWideIsa.h).
+    void channelLoop(T* samples, int32_t count, int c);
     // Runs both channels on silence until the sag and the output step have
     // settled (kSettleSeconds).
     void settle();

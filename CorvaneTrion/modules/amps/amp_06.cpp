@@ -5,6 +5,7 @@
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxBase/qvxWideIsa.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxModeling/circuit/qvxcTubeTypes.h"
 
@@ -203,6 +204,12 @@ void amp_06<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t 
 
 template <typename T, int Q>
 void amp_06<T, Q>::processChannel(T* x, int32_t count, int c)
+{
+    qvxRunSampleLoop([&] { channelLoop(x, count, c); });
+}
+
+template <typename T, int Q>
+void amp_06<T, Q>::channelLoop(T* x, int32_t count, int c)
 {
     ltpPowerSection<T, Q>& pw = m_power;
     constexpr qvxcLtpVariant kStage{.oversampledPair = true};

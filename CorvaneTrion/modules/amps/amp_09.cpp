@@ -7,6 +7,7 @@
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxBase/qvxWideIsa.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxModeling/circuit/qvxcTubeTypes.h"
 
@@ -248,6 +249,12 @@ void amp_09<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t 
 
 template <typename T, int Q>
 void amp_09<T, Q>::processChannel(T* x, int32_t count, int c)
+{
+    qvxRunSampleLoop([&] { channelLoop(x, count, c); });
+}
+
+template <typename T, int Q>
+void amp_09<T, Q>::channelLoop(T* x, int32_t count, int c)
 {
     ltpPowerSection<T, Q>& pw = m_power;
     // A pot at or below 0.001 silences its channel, whose stages then rest.

@@ -88,6 +88,8 @@ public:
 protected:
     void writeDefaults() override;
     void processChannel(T* samples, int32_t count, int c) override;
+    // processChannel's block, in the build of the sample loops it runs (qvxWideIsa.h).
+    void channelLoop(T* samples, int32_t count, int c);
 };
 
 void amp_10_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -6,6 +6,7 @@
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxBase/qvxWideIsa.h"
 #include "primitives/qvxMessage/qvxLog.h"
 
 namespace {
@@ -126,6 +127,12 @@ void amp_tolvikFernhold<T, Q>::OnPrepare()
 
 template <typename T, int Q>
 void amp_tolvikFernhold<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+}
+
+template <typename T, int Q>
+void amp_tolvikFernhold<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     qvxcGenfilter<T, Q>* C = this->m_cleanFilter;
     qvxcGenfilter<T, Q>* L = this->m_leadFilter;

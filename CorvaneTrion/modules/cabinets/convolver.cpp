@@ -11,6 +11,7 @@
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxBase/qvxFile.h"
+#include "primitives/qvxBase/qvxWideIsa.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxmmFileHandling/qvxStoredPath.h"
 
@@ -260,6 +261,12 @@ void convolver<T, Q>::interpolate(T* x, int shortCount, int count, int channel)
 
 template <typename T, int Q>
 void convolver<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+}
+
+template <typename T, int Q>
+void convolver<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     const int channels = std::min(channelCount, int32_t(2));
     if (count <= 0 || channels <= 0)

@@ -79,6 +79,8 @@ public:
     void OnPrepare() override;
     void OnUnprepare() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    // process's block, in the build of the sample loops it runs (qvxWideIsa.h).
+    void processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount);
     bool setParameterText(int32_t id, const std::string& text) override;
     bool getParameterText(int32_t id, std::string* text) override;
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;

@@ -1,4 +1,6 @@
 #include "CorvaneTrion/modules/cabinets/speaker_01.h"
+
+#include "primitives/qvxBase/qvxWideIsa.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
 
 #include <climits>
@@ -91,6 +93,12 @@ int32_t speaker_01<T, Q>::getLatencySamples()
 
 template <typename T, int Q>
 void speaker_01<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+}
+
+template <typename T, int Q>
+void speaker_01<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     const int channels = std::min(channelCount, int32_t(2));
     for (int c = 0; c < channels; ++c) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxBase/qvxWideIsa.h"
 
 template <typename T, int Q>
 compressor2<T, Q>::compressor2(qvxcGenericNative<T, Q>* engine) : qvxcModuleFrame<T, Q, compressor2Preset>(engine)
@@ -103,6 +104,12 @@ T heldGain(T g)
 
 template <typename T, int Q>
 void compressor2<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+}
+
+template <typename T, int Q>
+void compressor2<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     if (channelCount <= 0)
         return;

@@ -4,6 +4,7 @@
 
 #include "primitives/qvxAudioPlugin/qvxEngineLock.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxBase/qvxWideIsa.h"
 
 template <typename T, int Q>
 compressor_simple<T, Q>::compressor_simple(qvxcGenericNative<T, Q>* engine)
@@ -113,6 +114,12 @@ void compressor_simple<T, Q>::OnPrepare()
 
 template <typename T, int Q>
 void compressor_simple<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+}
+
+template <typename T, int Q>
+void compressor_simple<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     m_pair.run(buffers, count, channelCount, m_makeUpGain);
 }

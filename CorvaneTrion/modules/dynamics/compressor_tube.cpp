@@ -6,6 +6,7 @@
 #include "CorvaneTrion/modules/dynamics/compressor2.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxBase/qvxWideIsa.h"
 #include "primitives/qvxModeling/circuit/qvxcTubeTypes.h"
 
 namespace {
@@ -153,6 +154,12 @@ void compressor_tube<T, Q>::OnPrepare()
 
 template <typename T, int Q>
 void compressor_tube<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+}
+
+template <typename T, int Q>
+void compressor_tube<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     if (channelCount <= 0)
         return;

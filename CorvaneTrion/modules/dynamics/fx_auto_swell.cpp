@@ -6,6 +6,7 @@
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxBase/qvxWideIsa.h"
 
 namespace {
 // Factors are given per sample at 44100 Hz and raised to 44100 / fs, so the
@@ -154,6 +155,12 @@ void fx_auto_swell<T, Q>::OnRest()
 
 template <typename T, int Q>
 void fx_auto_swell<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+}
+
+template <typename T, int Q>
+void fx_auto_swell<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     const T kFloor = T(0.001);
     const T kColourStart = T(0.0001);

@@ -6,6 +6,7 @@
 
 #include "primitives/qvxAudioPlugin/qvxEngineLock.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxBase/qvxWideIsa.h"
 
 namespace {
 
@@ -308,6 +309,12 @@ void fx_noisegate<T, Q>::OnPrepare()
 
 template <typename T, int Q>
 void fx_noisegate<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+}
+
+template <typename T, int Q>
+void fx_noisegate<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     const int channels = std::min(channelCount, int32_t(2));
     if (m_audition > 0) {

@@ -4,6 +4,7 @@
 
 #include "primitives/qvxAudioPlugin/qvxEngineLock.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxBase/qvxWideIsa.h"
 
 template <typename T, int Q>
 limiter<T, Q>::limiter(qvxcGenericNative<T, Q>* engine) : qvxcModuleFrame<T, Q, limiterPreset>(engine)
@@ -100,6 +101,12 @@ void limiter<T, Q>::OnPrepare()
 
 template <typename T, int Q>
 void limiter<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+}
+
+template <typename T, int Q>
+void limiter<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     m_pair.run(buffers, count, channelCount, m_outputGain);
 }

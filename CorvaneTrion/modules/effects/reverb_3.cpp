@@ -10,6 +10,7 @@
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxBase/qvxAppPaths.h"
 #include "primitives/qvxBase/qvxSampleUtil.h"
+#include "primitives/qvxBase/qvxWideIsa.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxMessage/qvxMessage.h"
 #include "primitives/qvxmmFileHandling/qvxStoredPath.h"
@@ -120,6 +121,12 @@ void reverb_3<T, Q>::OnRest()
 
 template <typename T, int Q>
 void reverb_3<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+}
+
+template <typename T, int Q>
+void reverb_3<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     if (!m_pConvolver || channelCount < 1)
         return;

@@ -9,6 +9,7 @@
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxBase/qvxSampleUtil.h"
+#include "primitives/qvxBase/qvxWideIsa.h"
 #include "primitives/qvxMessage/qvxLog.h"
 
 namespace {
@@ -141,6 +142,12 @@ int64_t stereo_delay<T, Q>::getTailSamples()
 
 template <typename T, int Q>
 void stereo_delay<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+}
+
+template <typename T, int Q>
+void stereo_delay<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c) {
         T* x = buffers[c].data();

@@ -51,6 +51,8 @@ public:
     void OnPrepare() override;
     void OnRest() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    // process's block, in the build of the sample loops it runs (qvxWideIsa.h).
+    void processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount);
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
     // The feedback loop (every tap's delay) until it falls to -80 dB.

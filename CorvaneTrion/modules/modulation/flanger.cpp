@@ -6,6 +6,7 @@
 
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxBase/qvxWideIsa.h"
 #include "primitives/qvxMessage/qvxLog.h"
 
 template <typename T, int Q>
@@ -181,6 +182,12 @@ void flanger<T, Q>::OnRest()
 
 template <typename T, int Q>
 void flanger<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+}
+
+template <typename T, int Q>
+void flanger<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c) {
         qvxcChorus<T, Q>& a = m_stageA[c];

@@ -4,6 +4,7 @@
 
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxBase/qvxWideIsa.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxModeling/filters/qvxSwitchWord.h"
 
@@ -106,6 +107,12 @@ void fx_tremolo<T, Q>::OnPrepare()
 
 template <typename T, int Q>
 void fx_tremolo<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+}
+
+template <typename T, int Q>
+void fx_tremolo<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     qvxcTremolo<T, Q>& tremolo = *m_pTremolo;
     // a rate the tremolo refused leaves the signal as it is

@@ -5,6 +5,7 @@
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxBase/qvxWideIsa.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxModeling/filters/qvxSwitchWord.h"
 
@@ -112,6 +113,12 @@ void vibrato<T, Q>::OnRest()
 
 template <typename T, int Q>
 void vibrato<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+}
+
+template <typename T, int Q>
+void vibrato<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     qvxcVibrato<T, Q>& line = *m_pVibrato;
     // a rate the line refused leaves the signal as it is

@@ -6,10 +6,11 @@
 #include <tuple>
 #include <utility>
 
-#include "primitives/qvxAudioPlugin/qvxEngineLock.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
+#include "primitives/qvxAudioPlugin/qvxEngineLock.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxBase/qvxWideIsa.h"
 #include "primitives/qvxMessage/qvxLog.h"
 
 template <typename T, int Q>
@@ -287,6 +288,12 @@ T sweepStep(const std::array<T, 5>& k, P& p, int c, T x)
 
 template <typename T, int Q>
 void wah<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+}
+
+template <typename T, int Q>
+void wah<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     const int32_t mode = this->m_state.mode;
     if (mode < 0 || mode > 3)

@@ -10,6 +10,7 @@
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/modules/poweramps/presenceNetwork.h"
+#include "primitives/qvxBase/qvxWideIsa.h"
 #include "primitives/qvxModeling/circuit/qvxcPowerSupply.h"
 #include "primitives/qvxModeling/circuit/qvxcSignalIO.h"
 #include "primitives/qvxModeling/circuit/qvxcTransformer.h"
@@ -28,8 +29,10 @@ public:
 
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override
     {
-        for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c)
-            run(buffers[c].data(), count, c);
+        qvxRunSampleLoop([&] {
+            for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c)
+                run(buffers[c].data(), count, c);
+        });
     }
 
     bool setParameter(int32_t id, float f, int32_t, bool) override

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxBase/qvxWideIsa.h"
 #include "primitives/qvxModeling/circuit/qvxcTubeTypes.h"
 
 template <typename T, int Q>
@@ -58,6 +59,12 @@ void power_03<T, Q>::OnPrepare()
 
 template <typename T, int Q>
 void power_03<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+}
+
+template <typename T, int Q>
+void power_03<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     constexpr ltpVariant variant{.presence = true, .smoothedSupply = false, .quarterOutput = false};
     const T drive = m_power.m_inputFactor * T(100);

@@ -4,6 +4,7 @@
 
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxBase/qvxWideIsa.h"
 
 template <typename T, int Q>
 power_tolvikRostan<T, Q>::power_tolvikRostan(qvxcGenericNative<T, Q>* engine)
@@ -59,6 +60,12 @@ void power_tolvikRostan<T, Q>::run(T* x, int32_t n, int c)
 
 template <typename T, int Q>
 void power_tolvikRostan<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+}
+
+template <typename T, int Q>
+void power_tolvikRostan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c)
         run(buffers[c].data(), count, c);

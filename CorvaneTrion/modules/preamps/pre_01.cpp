@@ -4,6 +4,7 @@
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxBase/qvxWideIsa.h"
 #include "primitives/qvxMessage/qvxLog.h"
 
 template <typename T, int Q>
@@ -108,6 +109,12 @@ void pre_01<T, Q>::OnPrepare()
 
 template <typename T, int Q>
 void pre_01<T, Q>::processChannel(T* x, int32_t count, int c)
+{
+    qvxRunSampleLoop([&] { channelLoop(x, count, c); });
+}
+
+template <typename T, int Q>
+void pre_01<T, Q>::channelLoop(T* x, int32_t count, int c)
 {
     for (int32_t j = 0; j < count; ++j) {
         T v = m_preShape.processSecondOrder(x[j] * T(0.25f), c);

@@ -63,6 +63,8 @@ public:
 protected:
     void writeDefaults() override;
     void processChannel(T* samples, int32_t count, int c) override;
+    // processChannel's block, in the build of the sample loops it runs (qvxWideIsa.h).
+    void channelLoop(T* samples, int32_t count, int c);
 };
 
 extern template class pre_01<float, 0>;

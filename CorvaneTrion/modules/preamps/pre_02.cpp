@@ -6,6 +6,7 @@
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxBase/qvxWideIsa.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxModeling/filters/qvxcTaper.h"
 
@@ -131,6 +132,12 @@ void pre_02<T, Q>::OnPrepare()
 
 template <typename T, int Q>
 void pre_02<T, Q>::processChannel(T* x, int32_t count, int c)
+{
+    qvxRunSampleLoop([&] { channelLoop(x, count, c); });
+}
+
+template <typename T, int Q>
+void pre_02<T, Q>::channelLoop(T* x, int32_t count, int c)
 {
     const T clean = T(0.3f) * m_cleanGain;
     const T drive = T(10) * m_driveGain;

@@ -91,6 +91,8 @@ public:
 protected:
     void writeDefaults() override;
     void processChannel(T* samples, int32_t count, int c) override;
+    // processChannel's block, in the build of the sample loops it runs (qvxWideIsa.h).
+    void channelLoop(T* samples, int32_t count, int c);
 };
 
 extern template class pre_02<float, 0>;

@@ -5,6 +5,7 @@
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxBase/qvxWideIsa.h"
 #include "primitives/qvxMessage/qvxLog.h"
 
 template <typename T, int Q>
@@ -150,6 +151,12 @@ void pre_03<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t 
 
 template <typename T, int Q>
 void pre_03<T, Q>::processChannel(T* x, int32_t count, int c)
+{
+    qvxRunSampleLoop([&] { channelLoop(x, count, c); });
+}
+
+template <typename T, int Q>
+void pre_03<T, Q>::channelLoop(T* x, int32_t count, int c)
 {
     for (int32_t j = 0; j < count; ++j) {
         const T in = m_inputShelf.processSecondOrder(x[j], c);

@@ -2,6 +2,7 @@
 
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxBase/qvxWideIsa.h"
 #include "primitives/qvxMessage/qvxLog.h"
 
 template <typename T, int Q>
@@ -58,6 +59,12 @@ void pre_05<T, Q>::OnPrepare()
 
 template <typename T, int Q>
 void pre_05<T, Q>::processChannel(T* x, int32_t count, int c)
+{
+    qvxRunSampleLoop([&] { channelLoop(x, count, c); });
+}
+
+template <typename T, int Q>
+void pre_05<T, Q>::channelLoop(T* x, int32_t count, int c)
 {
     for (int32_t j = 0; j < count; ++j) {
         const T v = this->inputAndTone(x[j], c);

@@ -3,6 +3,7 @@
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxBase/qvxWideIsa.h"
 #include "primitives/qvxMessage/qvxLog.h"
 
 namespace {
@@ -145,6 +146,12 @@ void pre_06<T, Q>::OnPrepare()
 
 template <typename T, int Q>
 void pre_06<T, Q>::processChannel(T* x, int32_t count, int c)
+{
+    qvxRunSampleLoop([&] { channelLoop(x, count, c); });
+}
+
+template <typename T, int Q>
+void pre_06<T, Q>::channelLoop(T* x, int32_t count, int c)
 {
     const T feedback = T(0.02f) * m_feedbackGain;
     for (int32_t j = 0; j < count; ++j) {

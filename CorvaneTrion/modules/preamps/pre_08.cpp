@@ -4,6 +4,7 @@
 
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
+#include "primitives/qvxBase/qvxWideIsa.h"
 #include "primitives/qvxMessage/qvxLog.h"
 
 template <typename T, int Q>
@@ -63,6 +64,12 @@ void pre_08<T, Q>::OnPrepare()
 
 template <typename T, int Q>
 void pre_08<T, Q>::processChannel(T* x, int32_t count, int c)
+{
+    qvxRunSampleLoop([&] { channelLoop(x, count, c); });
+}
+
+template <typename T, int Q>
+void pre_08<T, Q>::channelLoop(T* x, int32_t count, int c)
 {
     this->runTriodes(x, count, c);
     qvxcGenfilter<T, Q>* f = m_voicing;

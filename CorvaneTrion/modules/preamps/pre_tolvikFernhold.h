@@ -42,6 +42,8 @@ public:
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
     void OnPrepare() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
+    // process's block, in the build of the sample loops it runs (qvxWideIsa.h).
+    void processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount);
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
     // A clean spring for an amount that switches it off, off the lock.
     void deriveParameter(int32_t id, float f, int32_t i, bool b) override;

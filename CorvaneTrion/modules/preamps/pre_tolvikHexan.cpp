@@ -8,6 +8,7 @@
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
 #include "primitives/qvxBase/qvxRecordIO.h"
+#include "primitives/qvxBase/qvxWideIsa.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxModeling/filters/qvxcTaper.h"
 
@@ -312,6 +313,12 @@ void pre_tolvikHexan<T, Q>::prepareCircuit()
 
 template <typename T, int Q>
 void pre_tolvikHexan<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+}
+
+template <typename T, int Q>
+void pre_tolvikHexan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     qvxcGenfilter<T, Q>* f = m_filter;
     // The pair's inputs as they come; the output stage's signal quartered and

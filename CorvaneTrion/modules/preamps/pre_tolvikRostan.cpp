@@ -9,6 +9,7 @@
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "primitives/qvxBase/qvxWideIsa.h"
 #include "primitives/qvxMessage/qvxLog.h"
 #include "primitives/qvxModeling/filters/qvxcTaper.h"
 
@@ -293,6 +294,12 @@ void pre_tolvikRostan<T, Q>::prepareSpring()
 
 template <typename T, int Q>
 void pre_tolvikRostan<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+}
+
+template <typename T, int Q>
+void pre_tolvikRostan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     for (int32_t c = 0; c < channelCount; ++c) {
         T* samples = buffers[c].data();

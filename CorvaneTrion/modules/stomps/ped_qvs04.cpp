@@ -8,6 +8,7 @@
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxBase/qvxSampleUtil.h"
+#include "primitives/qvxBase/qvxWideIsa.h"
 #include "primitives/qvxMessage/qvxLog.h"
 
 template <typename T, int Q>
@@ -152,6 +153,12 @@ void ped_qvs04<T, Q>::run(T* x, int32_t n, int c)
 
 template <typename T, int Q>
 void ped_qvs04<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+}
+
+template <typename T, int Q>
+void ped_qvs04<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c)
         run(buffers[c].data(), count, c);

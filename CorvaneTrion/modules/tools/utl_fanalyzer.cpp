@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxBase/qvxWideIsa.h"
 
 template <typename T, int Q>
 utl_fanalyzer<T, Q>::utl_fanalyzer(qvxcGenericNative<T, Q>* engine)
@@ -95,6 +96,12 @@ void utl_fanalyzer<T, Q>::OnPrepare()
 
 template <typename T, int Q>
 void utl_fanalyzer<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+}
+
+template <typename T, int Q>
+void utl_fanalyzer<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c) {
         const T* x = buffers[c].data();

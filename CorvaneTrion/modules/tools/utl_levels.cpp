@@ -5,6 +5,7 @@
 
 #include "CorvaneTrion/modules/tools/levelMeter.h"
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxBase/qvxWideIsa.h"
 
 template <typename T, int Q>
 utl_levels<T, Q>::utl_levels(qvxcGenericNative<T, Q>* engine) : qvxcModuleFrame<T, Q, utl_levelsPreset>(engine)
@@ -56,6 +57,12 @@ void utl_levels<T, Q>::OnPrepare()
 
 template <typename T, int Q>
 void utl_levels<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+}
+
+template <typename T, int Q>
+void utl_levels<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     const int channels = std::min(channelCount, int32_t(2));
     for (int c = 0; c < channels; ++c) {

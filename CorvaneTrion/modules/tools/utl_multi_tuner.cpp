@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxBase/qvxWideIsa.h"
 
 namespace {
 constexpr int32_t kDefaultTargets[6] = {19, 24, 29, 34, 38, 43};  // E A D G B E, lowest first
@@ -177,6 +178,12 @@ void utl_multi_tuner<T, Q>::analyse()
 
 template <typename T, int Q>
 void utl_multi_tuner<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+}
+
+template <typename T, int Q>
+void utl_multi_tuner<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     // Measuring costs a spectrum per hop: only for a panel that shows it.
     if (!this->getPanel())

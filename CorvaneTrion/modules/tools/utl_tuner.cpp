@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "primitives/qvxBase/qvxWideIsa.h"
 
 void qvxTunerFillNotes(double referenceA, qvxTunerNote* notes)
 {
@@ -226,6 +227,12 @@ void utl_tuner<T, Q>::crossing(T y)
 
 template <typename T, int Q>
 void utl_tuner<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+{
+    qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+}
+
+template <typename T, int Q>
+void utl_tuner<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     // Measuring costs a spectrum every 16384 samples: only for a panel that shows it.
     if (!this->getPanel())

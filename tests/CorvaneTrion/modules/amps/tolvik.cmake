@@ -15,3 +15,5 @@ if(QVX_BUILD_BENCH)
 endif()
 # NaN and infinity injected into every kind on tube stages or a feedback loop.
 qvx_test(nonFinite_test SOURCES nonFinite_test.cpp LIBS qvx_product)
+# Every kind through its baseline sample loop and its AVX2/FMA build.
+qvx_test(sampleLoopBuilds_test SOURCES sampleLoopBuilds_test.cpp LIBS qvx_product)
