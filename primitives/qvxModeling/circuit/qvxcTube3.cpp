@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 #include "primitives/qvxModeling/filters/qvxNonFinite.h"
@@ -124,7 +125,7 @@ qvxcTube3<T, Q>::qvxcTube3()
       m_restGap{},
       m_clipOffset{},
       m_idleRelative{},
-      m_guardCountdown{guardPeriod, guardPeriod}
+      m_trialRun(false)
 {
 }
 
@@ -732,7 +733,7 @@ bool qvxcTube3<T, Q>::runsStable()
     const T bound = T(1e4) * (span + T(1));
     bool stable = true;
     // The trial must see a NaN the stage makes, not the NaN rule's reset of it.
-    m_guardCountdown[0] = INT32_MAX;
+    m_trialRun = true;
     // It starts from empty filters, reading the tables as they are, the
     // bias feedback's low pass on the deviation itself.
     m_restOutput[0] = T(0);
@@ -757,6 +758,7 @@ bool qvxcTube3<T, Q>::runsStable()
         }
     }
 
+    m_trialRun = false;
     for (size_t i = 0; i < std::size(used); ++i)
         *used[i] = saved[i];
     std::copy(std::begin(topCut), std::end(topCut), m_topCutState);
@@ -865,25 +867,6 @@ void qvxcTube3<T, Q>::restChannel(int c)
     // pass runs on what they read: at rest it holds nothing
     m_restOutput[c] = M;
     m_idleRelative[c] = m_idleOutput[c] - M;
-    m_guardCountdown[c] = guardPeriod;
-}
-
-template <typename T, int Q>
-bool qvxcTube3<T, Q>::stateFinite(int c) const
-{
-    // x - x is 0 for every finite x and NaN for NaN and either infinity
-    const auto nonFinite = [](T x) { return x - x; };
-    T sum = nonFinite(m_clipState[c]) + nonFinite(m_clipOffset[c]) + nonFinite(m_restGap[c]) +
-            nonFinite(m_idleOutput[c]) + nonFinite(m_idleRelative[c]) + nonFinite(m_restOutput[c]) +
-            nonFinite(m_topCutState[c]) + nonFinite(m_topCutState[2 + c]) + nonFinite(m_topCutState[4 + c]);
-    for (const Filter* f : {&m_coupling, &m_preEmphasis, &m_preEmphasisB, &m_cathodeShelf, &m_deEmphasis,
-                            &m_deEmphasisB, &m_bypassLow, &m_bypassLow2x, &m_miller, &m_miller2x, &m_bypassDc,
-                            &m_bypassDc2x, &m_topCut, &m_biasShiftLow, &m_biasShiftLow2x, &m_nyquistLow,
-                            &m_nyquistLowB, &m_upperLow}) {
-        const auto& p = f->m_proc;
-        sum += nonFinite(p.x1[c]) + nonFinite(p.x2[c]) + nonFinite(p.y1[c]) + nonFinite(p.y2[c]);
-    }
-    return sum == T(0);
 }
 
 template <typename T, int Q>
@@ -897,13 +880,13 @@ void qvxcTube3<T, Q>::resetChannel(int c)
 }
 
 template <typename T, int Q>
-void qvxcTube3<T, Q>::guardChannel(int c)
+T qvxcTube3<T, Q>::restAfterNonFinite(int c)
 {
-    m_guardCountdown[c] = guardPeriod;
-    if (stateFinite(c))
-        return;
+    if (m_trialRun)
+        return std::numeric_limits<T>::quiet_NaN();
     resetChannel(c);
     qvxCountNonFiniteReset("tube stage");
+    return T(0);
 }
 
 template class qvxcTube3<float, 0>;

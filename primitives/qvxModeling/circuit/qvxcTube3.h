@@ -47,6 +47,7 @@
 #include "primitives/qvxModeling/circuit/Xi_qvxcTube.h"
 #include "primitives/qvxModeling/circuit/qvxcTubeParams.h"
 #include "primitives/qvxModeling/filters/qvxFlogger.h"
+#include "primitives/qvxModeling/filters/qvxNonFinite.h"
 #include "primitives/qvxModeling/filters/qvxcAutoLut.h"
 #include "primitives/qvxModeling/filters/qvxcGenfilter.h"
 #include "primitives/qvxModeling/filters/qvxcLutTransferFunction.h"
@@ -117,10 +118,6 @@ public:
         return processPushPull(xPos, xNeg, qvxcSag<T>{T(1) - w}, channel);
     }
 
-    // Steps of a channel between two checks of the NaN rule.
-    static constexpr int32_t guardPeriod = 32;
-    // Whether every state of channel c (0 or 1) is finite.
-    bool stateFinite(int c) const;
     // Returns channel c to the rest the preparation left it in (empty filters,
     // the bias feedback at its idle values, a reference taken afresh).
     void resetChannel(int c);
@@ -216,7 +213,7 @@ public:
     T m_restGap[2];           // per channel, M - L at rest: the deviation at rest times the largest gain
     T m_clipOffset[2];        // per channel, m_clipState less m_restPlacedShift, as the steps keep it
     T m_idleRelative[2];      // per channel, m_idleOutput less m_restOutput, as the steps subtract it
-    int32_t m_guardCountdown[2]; // steps of each channel until its next check of the NaN rule
+    bool m_trialRun;          // preparation's stability trial: a non-finite output is left to it
 
 private:
     struct Gains
@@ -236,13 +233,14 @@ private:
     void startAtRest();
     void placeRest(T shift);
     void restChannel(int c);
-    [[gnu::cold, gnu::noinline]] void guardChannel(int c);
+    [[gnu::cold, gnu::noinline]] T restAfterNonFinite(int c);
 
-    // Counts a channel's steps; every guardPeriod-th looks at its states.
-    [[gnu::always_inline]] void guardTick(int c)
+    // The NaN rule on a step's output y of channel c.
+    [[gnu::always_inline]] T guarded(T y, int c)
     {
-        if (__builtin_expect(--m_guardCountdown[c] <= 0, 0))
-            guardChannel(c);
+        if (__builtin_expect(!qvxIsFinite(y), 0))
+            return restAfterNonFinite(c);
+        return y;
     }
 
     // The lookup rule of the table, repeated in place for the steps. Every
@@ -416,7 +414,6 @@ private:
 template <typename T, int Q>
 inline T qvxcTube3<T, Q>::processSample(T x, qvxcSag<T> sag, int c)
 {
-    guardTick(c);
     const T g = gridChain(x, c);
     T L;
     const T M = evaluateLine(g, sag, c, L, m_restOutput[c]);
@@ -425,13 +422,12 @@ inline T qvxcTube3<T, Q>::processSample(T x, qvxcSag<T> sag, int c)
     feedbackStep(M, L, T(0), c, m_bypassLow, m_bypassDc, m_biasShiftLow);
     takeReference(M, c, m_restOutput[c]);
     const T Z = m_coupling.runFirstOrder(M - m_idleRelative[c], c);
-    return -character(m_deEmphasis, Z, c);
+    return guarded(-character(m_deEmphasis, Z, c), c);
 }
 
 template <typename T, int Q>
 inline T qvxcTube3<T, Q>::processSampleOversampled(T x, qvxcSag<T> sag, int c)
 {
-    guardTick(c);
     const T g = gridChain(x, c);
     const T m = (m_topCutState[c] + g) * T(0.5);
     m_topCutState[c] = g;
@@ -443,13 +439,12 @@ inline T qvxcTube3<T, Q>::processSampleOversampled(T x, qvxcSag<T> sag, int c)
     const T q1 = m_upperLow.runSecondOrder(-d1, c);
     const T q2 = m_upperLow.runSecondOrder(-d2, c);
     const T Z = m_coupling.runFirstOrder((q1 + q2) * T(0.5), c);
-    return character(m_deEmphasis, Z, c);
+    return guarded(character(m_deEmphasis, Z, c), c);
 }
 
 template <typename T, int Q>
 inline T qvxcTube3<T, Q>::processPushPull(T xPos, T xNeg, qvxcSag<T> sag, int c)
 {
-    guardTick(c);
     if (m_configuration == 2) {
         const T p = character(m_preEmphasis, xPos, c);
         const T n = character(m_preEmphasisB, xNeg, c);
@@ -469,7 +464,7 @@ inline T qvxcTube3<T, Q>::processPushPull(T xPos, T xNeg, qvxcSag<T> sag, int c)
         // the centred tables already read near zero
         takeReference(V, c, T(0));
         const T Z = m_coupling.runFirstOrder(V - m_idleRelative[c], c);
-        return -character(m_deEmphasis, Z, c);
+        return guarded(-character(m_deEmphasis, Z, c), c);
     }
 
     // Not a push-pull stage: the first phase alone, without clip term,
@@ -489,7 +484,7 @@ inline T qvxcTube3<T, Q>::processPushPull(T xPos, T xNeg, qvxcSag<T> sag, int c)
     const T S = m_bypassLow.runFirstOrder(M - m_restOutput[c], c);
     setClipState(c, m_bypassDc.runFirstOrder(S, c));
     const T Z = m_coupling.runFirstOrder(M, c);
-    return -character(m_deEmphasis, Z, c);
+    return guarded(-character(m_deEmphasis, Z, c), c);
 }
 
 extern template class qvxcTube3<float, 0>;

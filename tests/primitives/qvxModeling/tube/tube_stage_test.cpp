@@ -938,13 +938,14 @@ TYPED_TEST(TubeStage, SilenceAfterPreparationStaysSilent)
     }
 }
 
-TYPED_TEST(TubeStage, NonFiniteValuesLeaveWithinOnePeriodAndTheCleanResponseReturns)
+TYPED_TEST(TubeStage, NonFiniteValuesNeverLeaveTheStageAndTheCleanResponseReturns)
 {
     // NaN, +inf and -inf at the input of every step, and in the bias feedback
     // (the single-ended steps' sample-by-sample loop) or the decimation
-    // filter's history (the push-pull step's): the output is finite again
-    // within one guard period, the other channel never notices, and from the
-    // reset on the stage answers exactly as a freshly prepared one does.
+    // filter's history (the push-pull step's): the step that meets the value
+    // answers 0 and returns its channel to rest, the other channel never
+    // notices, and from the next step on the stage answers exactly as a
+    // freshly prepared one does.
     using T = typename TypeParam::T;
     using Stage = typename TypeParam::Stage;
     const T bad[] = {std::numeric_limits<T>::quiet_NaN(), std::numeric_limits<T>::infinity(),
@@ -964,7 +965,6 @@ TYPED_TEST(TubeStage, NonFiniteValuesLeaveWithinOnePeriodAndTheCleanResponseRetu
                 auto other = preparedStage<Stage>(tubeRecord(type), 48000);
                 std::unique_ptr<Stage> fresh;
                 const int64_t resetsBefore = qvxNonFiniteResets();
-                int lastBad = -1;
                 for (int i = 0; i < length; ++i) {
                     T x = gain * input(i, 0);
                     if (i == start) {
@@ -976,29 +976,25 @@ TYPED_TEST(TubeStage, NonFiniteValuesLeaveWithinOnePeriodAndTheCleanResponseRetu
                             s->setClipState(0, v);
                     }
                     const T y = runStep(*s, step, x, T(0.9), 0);
+                    ASSERT_TRUE(std::isfinite(y)) << name << ", sample " << i;
                     // the second channel runs beside it and is never touched
                     ASSERT_EQ(runStep(*s, step, gain * input(i, 1), T(0.9), 1),
                               runStep(*other, step, gain * input(i, 1), T(0.9), 1))
                         << name << ", sample " << i;
-                    if (!fresh && qvxNonFiniteResets() > resetsBefore) {
-                        // reset at the start of this step: a fresh stage takes the same input from here
+                    // reset at the step that met the value, and only there
+                    ASSERT_EQ(qvxNonFiniteResets(), resetsBefore + (i >= start)) << name << ", sample " << i;
+                    if (i == start) {
+                        EXPECT_EQ(y, T(0)) << name;
+                        // a fresh stage takes the same input from the next step
                         qvxSeedTubeTopCut(11);
                         fresh = preparedStage<Stage>(tubeRecord(type), 48000);
-                        const T yf = runStep(*fresh, step, x, T(0.9), 0);
-                        ASSERT_EQ(y, yf) << name << ", sample " << i;
                     } else if (fresh) {
                         ASSERT_EQ(y, runStep(*fresh, step, x, T(0.9), 0)) << name << ", sample " << i;
                     }
-                    if (!std::isfinite(y))
-                        lastBad = i;
                 }
-                EXPECT_EQ(qvxNonFiniteResets(), resetsBefore + 1) << name;
                 // reported once, off the audio path, and then not again
                 EXPECT_GE(qvxReportNonFiniteResets(), 1) << name;
                 EXPECT_EQ(qvxReportNonFiniteResets(), 0) << name;
-                EXPECT_GE(lastBad, start) << name << ": the value never reached the output";
-                EXPECT_LT(lastBad, start + Stage::guardPeriod) << name;
-                EXPECT_TRUE(fresh) << name;
             }
         }
     }
