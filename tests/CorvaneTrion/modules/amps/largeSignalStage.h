@@ -73,7 +73,11 @@ struct Row {
 };
 
 inline constexpr size_t kDisabled = offsetof(qvxcTubeParams, disabled);
-inline constexpr double kFundamental = 200; // whole periods in every rate's second
+// Whole periods in every rate's second. The low one keeps every harmonic in
+// the band where a stage's steps differ least; the high one puts them where
+// the oversampled step's interpolation, decimation and aliasing differ from
+// the plain step's.
+inline constexpr double kFundamentals[] = {200, 2400};
 inline constexpr int kHarmonics = 5;
 
 // The stage's output for input x, through `step`.
@@ -99,7 +103,10 @@ inline double through(tubeReference::Stage& s, Step step, double x)
 template <typename T, int Q>
 class Measure {
 public:
-    Measure(Bench<T, Q>& bench, const Row& row) : m_bench(bench), m_row(row) {}
+    Measure(Bench<T, Q>& bench, const Row& row, double fundamental)
+        : m_bench(bench), m_row(row), kFundamental(fundamental)
+    {
+    }
 
     // The module with the row's stage in or bypassed, every other listed
     // stage bypassed and the row's words and settings; `prepared` gets the
@@ -213,24 +220,37 @@ private:
 
     Bench<T, Q>& m_bench;
     const Row& m_row;
+    const double kFundamental;
 };
 
 // The module's fundamental and harmonics 2..kHarmonics at each of the row's
-// levels against H2 times the reference stage's, in dB. Harmonics far under
-// the fundamental are left out: there the module's own rounding is of their
-// size. In the float engine that is the bypassed push-pull stage's above
-// all, which reads its straight line at absolute positions (a float steps
-// by 1.5e-5 V at 200 V), some 60 dB under the signal it passes; harmonics
-// 50 dB under the fundamental come out within 0.04 dB of the prediction,
-// the fundamental within 0.007 dB. The double engine agrees within 0.002 dB
-// down to 60 dB under the fundamental.
+// levels and fundamentals against H2 times the reference stage's, in level
+// (dB) and phase. Harmonics far under the fundamental are left out: there
+// the module's own rounding is of their size. In the float engine that is
+// the bypassed push-pull stage's above all, which reads its straight line at
+// absolute positions (a float steps by 1.5e-5 V at 200 V), and a module that
+// meets it with a quiet signal (amp_03 at -20 dBFS) puts it some 75 dB under
+// the fundamental. Measured: float within 0.04 dB and 0.0015 rad down to
+// 45 dB under the fundamental, double within 0.0013 dB and 0.00014 rad down
+// to 60 dB; the bounds leave a factor of two to ten.
+template <typename T, int Q>
+void expectLargeSignal(Bench<T, Q>& bench, const Row& row, double fundamental);
+
 template <typename T, int Q>
 void expectLargeSignal(Bench<T, Q>& bench, const Row& row)
 {
+    for (double fundamental : kFundamentals)
+        expectLargeSignal(bench, row, fundamental);
+}
+
+template <typename T, int Q>
+void expectLargeSignal(Bench<T, Q>& bench, const Row& row, double fundamental)
+{
     constexpr bool single = sizeof(T) == 4;
-    const double toleranceDb = single ? 0.1 : 0.01, floorDb = single ? -50 : -60;
-    SCOPED_TRACE(std::string(row.kind) + " " + row.stage);
-    Measure<T, Q> measure(bench, row);
+    const double toleranceDb = single ? 0.1 : 0.01, phaseTolerance = single ? 0.01 : 0.002;
+    const double floorDb = single ? -45 : -60;
+    SCOPED_TRACE(testing::Message() << row.kind << " " << row.stage << ", " << fundamental << " Hz");
+    Measure<T, Q> measure(bench, row, fundamental);
     std::vector<uint8_t> prepared;
     auto m = measure.module(false, &prepared);
     ASSERT_TRUE(m);
@@ -262,6 +282,10 @@ void expectLargeSignal(Bench<T, Q>& bench, const Row& row)
             if (h > 0 && below < floorDb)
                 continue;
             EXPECT_NEAR(dB(measured), dB(wanted), toleranceDb)
+                << "harmonic " << h + 1 << " (" << below << " dB under the fundamental)";
+            // H1 is a gain, so the phases follow too: a step that delays
+            // the stage's output shows here
+            EXPECT_NEAR(std::arg(got[size_t(h)] / (h2h1[size_t(h)] * stage[size_t(h)])), 0, phaseTolerance)
                 << "harmonic " << h + 1 << " (" << below << " dB under the fundamental)";
         }
     }
