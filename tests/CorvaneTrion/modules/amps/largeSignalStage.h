@@ -279,8 +279,14 @@ void expectLargeSignal(Bench<T, Q>& bench, const Row& row, double fundamental)
             const double below = dB(wanted) - dB(std::abs(h2h1[0] * stage[0]) / gain);
             if (h > 0)
                 strongest = std::max(strongest, below);
-            if (h > 0 && below < floorDb)
+            if (h > 0 && below < floorDb) {
+                // what the stage does not make the module must not make
+                // either: a push-pull pair with one phase missing adds the
+                // even harmonics that its two phases cancel
+                EXPECT_LT(dB(measured) - dB(std::abs(got[0])), floorDb)
+                    << "harmonic " << h + 1 << ", predicted " << below << " dB under the fundamental";
                 continue;
+            }
             EXPECT_NEAR(dB(measured), dB(wanted), toleranceDb)
                 << "harmonic " << h + 1 << " (" << below << " dB under the fundamental)";
             // H1 is a gain, so the phases follow too: a step that delays
