@@ -1,3 +1,4 @@
 qvx_test(pre_tolvikFernhold_test SOURCES pre_tolvikFernhold_test.cpp LIBS qvx_product)
 qvx_test(pre_tolvikFernhold_stages_test SOURCES pre_tolvikFernhold_stages_test.cpp LIBS qvx_product)
 qvx_test(pre_tolvikFernhold_fixedFilters_test SOURCES pre_tolvikFernhold_fixedFilters_test.cpp LIBS qvx_product)
+qvx_test(preampLargeSignal_test SOURCES preampLargeSignal_test.cpp LIBS qvx_product)
