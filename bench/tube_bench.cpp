@@ -2,13 +2,16 @@
 // single-ended steps, an EL34 pair for the push-pull step, both driven hard
 // enough to reach the tables' curved and clipped parts. The mono runs feed
 // channel 0 alone; the stereo runs feed both channels sample by sample, as
-// the amplifiers do, and count ns per sample of one channel.
+// the amplifiers do, and count ns per sample of one channel. The steps run
+// in the build of the sample loops the modules take (QVX_ISA=baseline holds
+// the baseline).
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <vector>
 
+#include "primitives/qvxBase/qvxWideIsa.h"
 #include "primitives/qvxModeling/circuit/qvxcTube3.h"
 
 namespace {
@@ -30,17 +33,20 @@ void tubeStep(benchmark::State& state)
 
     T sink = 0;
     for (auto _ : state) {
-        for (T x : input) {
-            for (int c = 0; c < channels; ++c) {
-                const T v = c == 0 ? x : T(0.7) * x;
-                if constexpr (step == single)
-                    sink += stage.processSample(v, T(0.9), c);
-                else if constexpr (step == oversampled)
-                    sink += stage.processSampleOversampled(v, T(0.9), c);
-                else
-                    sink += stage.processPushPull(v, -v, T(0.9), c);
+        // in the build of the sample loops the modules run
+        qvxRunSampleLoop([&] {
+            for (T x : input) {
+                for (int c = 0; c < channels; ++c) {
+                    const T v = c == 0 ? x : T(0.7) * x;
+                    if constexpr (step == single)
+                        sink += stage.processSample(v, T(0.9), c);
+                    else if constexpr (step == oversampled)
+                        sink += stage.processSampleOversampled(v, T(0.9), c);
+                    else
+                        sink += stage.processPushPull(v, -v, T(0.9), c);
+                }
             }
-        }
+        });
         benchmark::DoNotOptimize(sink);
     }
     const double samples = double(state.iterations()) * double(input.size()) * channels;
