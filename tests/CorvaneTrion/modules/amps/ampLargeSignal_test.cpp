@@ -47,13 +47,7 @@ Row amp03Input()
 }
 
 template <typename E>
-class AmpLargeSignal : public ::testing::Test {
-protected:
-    using T = typename E::Sample;
-    static constexpr int Q = E::kQ;
-    AmpLargeSignal() { bench.setRate(48000.0f); }
-    qvxModuleHarness::Bench<T, Q> bench;
-};
+class AmpLargeSignal : public Fixture<E> {};
 TYPED_TEST_SUITE(AmpLargeSignal, Engines);
 
 }  // namespace

@@ -10,21 +10,14 @@
 
 #include "CorvaneTrion/engine/CvxModuleRegistry.h"
 #include "primitives/qvxBase/qvxWideIsa.h"
+#include "tests/support/qvxBothEngines.h"
+#include "tests/support/qvxGolden.h"
 #include "tests/support/qvxModuleHarness.h"
 
 namespace {
 
 template <typename E>
 class SampleLoopBuilds : public ::testing::Test {};
-struct FloatEngine {
-    using T = float;
-    static constexpr int Q = 0;
-};
-struct DoubleEngine {
-    using T = double;
-    static constexpr int Q = 1;
-};
-using Engines = ::testing::Types<FloatEngine, DoubleEngine>;
 TYPED_TEST_SUITE(SampleLoopBuilds, Engines);
 
 // Plucked notes loud enough to drive every stage into its curves, then a
@@ -41,18 +34,6 @@ std::vector<double> notes(size_t n, double rate)
     return x;
 }
 
-// The difference over the signal, both as RMS; a silent kind compares its
-// difference with 1.
-double relativeRms(const std::vector<double>& a, const std::vector<double>& b)
-{
-    double d = 0, r = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        d += (a[i] - b[i]) * (a[i] - b[i]);
-        r += b[i] * b[i];
-    }
-    return r > 0 ? std::sqrt(d / r) : std::sqrt(d / double(a.size()));
-}
-
 // Restores the process's choice of build when a test ends.
 struct BuildChoice {
     bool saved = qvxWideIsa();
@@ -63,11 +44,11 @@ struct BuildChoice {
 
 TYPED_TEST(SampleLoopBuilds, EveryKindDiffersByRoundingOnly)
 {
-    using T = typename TypeParam::T;
+    using T = typename TypeParam::Sample;
     if (!qvxProcessorHasWideIsa())
         GTEST_SKIP() << "this processor has no AVX2 and FMA: only the baseline build runs";
     BuildChoice choice;
-    qvxModuleHarness::Bench<T, TypeParam::Q> b;
+    qvxModuleHarness::Bench<T, TypeParam::kQ> b;
     b.setRate(48000);
     const std::vector<double> x = notes(size_t(b.internalRate() * 0.3), b.internalRate());
     // float: a few units in the last place of the signal, grown through a
@@ -103,7 +84,7 @@ TYPED_TEST(SampleLoopBuilds, EveryKindDiffersByRoundingOnly)
         if (out[1].empty())
             continue;
         ++tried;
-        const double difference = relativeRms(out[1], out[0]);
+        const double difference = qvxGolden::relativeRms(out[1], out[0]);
         EXPECT_LE(difference, boundFor(kind.sname));
         if (kind.sname == "amp_tolvikHexan")
             wideTaken = out[1] != out[0];

@@ -30,13 +30,7 @@ Row rostanPair()
 }
 
 template <typename E>
-class PowerLargeSignal : public ::testing::Test {
-protected:
-    using T = typename E::Sample;
-    static constexpr int Q = E::kQ;
-    PowerLargeSignal() { bench.setRate(48000.0f); }
-    qvxModuleHarness::Bench<T, Q> bench;
-};
+class PowerLargeSignal : public Fixture<E> {};
 TYPED_TEST_SUITE(PowerLargeSignal, Engines);
 
 }  // namespace

@@ -28,13 +28,7 @@ Row fernholdV1A()
 }
 
 template <typename E>
-class PreampLargeSignal : public ::testing::Test {
-protected:
-    using T = typename E::Sample;
-    static constexpr int Q = E::kQ;
-    PreampLargeSignal() { bench.setRate(48000.0f); }
-    qvxModuleHarness::Bench<T, Q> bench;
-};
+class PreampLargeSignal : public Fixture<E> {};
 TYPED_TEST_SUITE(PreampLargeSignal, Engines);
 
 }  // namespace
