@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/qvxFlushDenormals.h"
 #include "primitives/qvxAudioPlugin/qvxGUISink.h"
 #include "primitives/qvxAudioPlugin/qvxTemplateName.h"
 #include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
@@ -322,6 +323,10 @@ void qvxcModuleCore<T, Q>::processForeignBuffers(S** channels, int32_t count, in
 {
     if (count <= 0)
         return;
+    // The tweak pages' measurements and the tests run a module from their
+    // own threads: in the audio threads' modes, so that they measure the
+    // arithmetic that plays (the sample loops leave denormals to them).
+    qvxScopedFlushDenormals audioThreadModes;
     channelCount = std::clamp(channelCount, int32_t(0), int32_t(2));
     m_channelBuffers[0].grow(count);
     m_channelBuffers[1].grow(count);

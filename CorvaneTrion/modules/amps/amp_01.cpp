@@ -205,8 +205,8 @@ template <typename T, int Q>
 void amp_01<T, Q>::rechargeThenDrain(T load, int c)
 {
     qvxcPowerSupply<T, Q>& ps = m_powerSupply;
-    const T current = ps.m_loadFilters[1].processSecondOrder(
-        ps.m_loadFilters[0].processFirstOrder(std::fabs(load), c), c);
+    const T current = ps.m_loadFilters[1].runSecondOrder(
+        ps.m_loadFilters[0].runFirstOrder(std::fabs(load), c), c);
     // level + (1 - level) charge, then level - drain level current, as sags
     T sag = ps.clampSag(ps.m_sags[0][c] - ps.m_sags[0][c] * ps.m_chargeCoef);
     sag = sag + ps.m_drainCoef * (T(1) - sag) * current;
@@ -223,20 +223,20 @@ template <typename T, int Q>
 void amp_01<T, Q>::channelLoop(T* x, int32_t count, int c)
 {
     for (int32_t j = 0; j < count; ++j) {
-        const T h = m_inputEq.processSecondOrder(m_signalIO.shapeSample(x[j], c), c);
+        const T h = m_inputEq.runSecondOrder(m_signalIO.shapeSample(x[j], c), c);
         const T s0 = m_powerSupply.getTap(0, c);
         const T s1 = m_powerSupply.getTap(1, c);
         const T s2 = m_powerSupply.getTap(2, c);
 
-        const T n = m_cleanHighPass.processFirstOrder(h * m_cleanGain, c);
+        const T n = m_cleanHighPass.runFirstOrder(h * m_cleanGain, c);
 
-        T d = m_diodeInputHighPass.processFirstOrder(h * m_diodeGain, c);
-        d = m_diodeInputLowPass.processSecondOrder(d, c);
-        d = m_diodeHighPass.processSecondOrder(d, c);
-        d = m_diodePreLowPass.processSecondOrder(d, c);
-        d = m_diodePostLowPass.processSecondOrder(m_diode.processSymmetric(d), c);
+        T d = m_diodeInputHighPass.runFirstOrder(h * m_diodeGain, c);
+        d = m_diodeInputLowPass.runSecondOrder(d, c);
+        d = m_diodeHighPass.runSecondOrder(d, c);
+        d = m_diodePreLowPass.runSecondOrder(d, c);
+        d = m_diodePostLowPass.runSecondOrder(m_diode.processSymmetric(d), c);
 
-        T t = m_preampLowPass.processSecondOrder(h, c);
+        T t = m_preampLowPass.runSecondOrder(h, c);
         t = m_preampStage1.processSample(t, s2, c);
         t = m_preampStage2.processSample(t * m_preampGain, s2, c);
 
@@ -247,7 +247,7 @@ void amp_01<T, Q>::channelLoop(T* x, int32_t count, int c)
         T p = m_powerStage.processPushPull(v, -v, s1, c);
         rechargeThenDrain(p, c);
 
-        p = m_midCut.processSecondOrder(m_character.processSecondOrder(p, c), c);
+        p = m_midCut.runSecondOrder(m_character.runSecondOrder(p, c), c);
         T preFilter;
         p = m_outputTransformer.processSample(p, c, s0, &preFilter);
         x[j] = m_signalIO.shapeOutputSample(p, c) * m_outputGain;

@@ -344,39 +344,39 @@ void amp_tolvikHexanplus<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_
             const T a = m_stageV1A.processSample(h, sag3, c);
             T t;
             if (m_rhythmChannel) {
-                T r = m_rhythmInputFilter.processFirstOrder(a, c);
+                T r = m_rhythmInputFilter.runFirstOrder(a, c);
                 if (m_crunch) {
-                    r = m_crunchFilter3.processFirstOrder(
-                        m_crunchFilter2.processFirstOrder(m_crunchFilter1.processFirstOrder(r, c), c), c);
-                    r = m_channelLowPass.processFirstOrder(r, c);
+                    r = m_crunchFilter3.runFirstOrder(
+                        m_crunchFilter2.runFirstOrder(m_crunchFilter1.runFirstOrder(r, c), c), c);
+                    r = m_channelLowPass.runFirstOrder(r, c);
                 } else {
-                    const T u = m_rhythmFilter1.processFirstOrder(r, c);
-                    r = m_rhythmFilter2.processFirstOrder(u, c);
+                    const T u = m_rhythmFilter1.runFirstOrder(r, c);
+                    r = m_rhythmFilter2.runFirstOrder(u, c);
                     r = r + (u - r) * m_rhythmFilter2.m_bandLevel;
                 }
-                r = m_rhythmSplitFilter.processFirstOrder(m_rhythmGain.filterSample(r, c), c);
+                r = m_rhythmSplitFilter.runFirstOrder(m_rhythmGain.filterSample(r, c), c);
                 r = m_stageV6B.processSample(T(0.954841f) * m_stageRhythmTriode.processSample(r, sag3, c), sag3, c);
-                r = m_rhythmCrunchFilter.processFirstOrder(
-                    m_rhythmVoicingFilter.processFirstOrder(m_brightFilter.processFirstOrder(r, c), c), c);
+                r = m_rhythmCrunchFilter.runFirstOrder(
+                    m_rhythmVoicingFilter.runFirstOrder(m_brightFilter.runFirstOrder(r, c), c), c);
                 t = m_rhythmTonestack.processFilterChainSample(r, c) * m_rhythmPostLevel;
             } else {
-                T l = m_leadBrightFilter.processFirstOrder(m_channelLowPass.processFirstOrder(a, c), c);
-                l = m_leadFilter3.processFirstOrder(
-                    m_leadFilter2.processFirstOrder(m_leadFilter1.processFirstOrder(l, c), c), c);
+                T l = m_leadBrightFilter.runFirstOrder(m_channelLowPass.runFirstOrder(a, c), c);
+                l = m_leadFilter3.runFirstOrder(
+                    m_leadFilter2.runFirstOrder(m_leadFilter1.runFirstOrder(l, c), c), c);
                 l = m_stageV1B.processSample(l * m_leadPreDivider, sag3, c);
-                l = m_stageV2A.processSample(m_v1bFilter2.processFirstOrder(m_v1bFilter1.processFirstOrder(l, c), c),
+                l = m_stageV2A.processSample(m_v1bFilter2.runFirstOrder(m_v1bFilter1.runFirstOrder(l, c), c),
                                              sag3, c);
-                l = m_stageV2B.processSample(m_v2aFilter.processFirstOrder(l, c), sag2, c);
-                l = m_stageV5B.processSample(m_v2bFilter.processFirstOrder(l, c), sag2, c);
-                l = m_v5bFilter4.processFirstOrder(
-                    m_v5bFilter3.processFirstOrder(
-                        m_v5bFilter2.processFirstOrder(m_v5bFilter1.processFirstOrder(l, c), c), c), c);
+                l = m_stageV2B.processSample(m_v2aFilter.runFirstOrder(l, c), sag2, c);
+                l = m_stageV5B.processSample(m_v2bFilter.runFirstOrder(l, c), sag2, c);
+                l = m_v5bFilter4.runFirstOrder(
+                    m_v5bFilter3.runFirstOrder(
+                        m_v5bFilter2.runFirstOrder(m_v5bFilter1.runFirstOrder(l, c), c), c), c);
                 l = m_stageV5A.processSample(l, sag2, c);
-                l = m_v5aFilter3.processFirstOrder(
-                    m_v5aFilter2.processFirstOrder(m_v5aFilter1.processFirstOrder(l, c), c), c);
+                l = m_v5aFilter3.runFirstOrder(
+                    m_v5aFilter2.runFirstOrder(m_v5aFilter1.runFirstOrder(l, c), c), c);
                 t = m_leadTonestack.processFilterChainSample(l, c) * m_leadPostLevel;
             }
-            const T v = m_stageV3A.processSample(m_v3aFilter.processFirstOrder(t, c), sag2, c);
+            const T v = m_stageV3A.processSample(m_v3aFilter.runFirstOrder(t, c), sag2, c);
 
             // The loop runs one sample late: the transformer's last output.
             const T f = m_presence.processSample(m_feedbackMemory[c], c);

@@ -322,34 +322,34 @@ void amp_tolvikTierce<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t c
             const T a = m_io.shapeSample(samples[n], c);
             const T t0 = m_supply.getTap(0, c);
             const qvxcSag<T> sag0{m_supply.getSagTap(0, c)};
-            const T v = T(m_stageV1B.processSample(double(F[I1].processFirstOrder(a, c)), 1.0, c));
+            const T v = T(m_stageV1B.processSample(double(F[I1].runFirstOrder(a, c)), 1.0, c));
             T y;
             if (m_isClean) {
                 y = m_cleanTonestack.processFilterChainSample(
-                    F[C2].processFirstOrder(F[C1].processFirstOrder(v, c), c), c);
+                    F[C2].runFirstOrder(F[C1].runFirstOrder(v, c), c), c);
                 y = m_brightSplit.filterSample(y, c);
             } else {
                 y = v;
                 for (int k = L1; k <= L4; ++k)
-                    y = F[k].processFirstOrder(y, c);
+                    y = F[k].runFirstOrder(y, c);
                 y *= m_channelGain;
             }
-            y = F[S2].processFirstOrder(F[S1].processFirstOrder(m_stageV1A.processSample(y, one, c), c), c);
+            y = F[S2].runFirstOrder(F[S1].runFirstOrder(m_stageV1A.processSample(y, one, c), c), c);
             if (!m_isClean) {
                 for (int k = L5; k <= L8; ++k)
-                    y = F[k].processFirstOrder(y, c);
+                    y = F[k].runFirstOrder(y, c);
                 y = m_stageV2B.processSample(y, one, c);
-                y = F[L9].processFirstOrder(m_diodeGate.processSample(y, c), c);
+                y = F[L9].runFirstOrder(m_diodeGate.processSample(y, c), c);
                 y = m_stageV2A.processSample(y, one, c);
                 for (int k = L10; k <= L12; ++k)
-                    y = F[k].processFirstOrder(y, c);
+                    y = F[k].runFirstOrder(y, c);
                 y = m_stageV3B.processSample(y * m_channelVolume * T(0.08f), one, c);
                 y = (m_isCrunch ? m_crunchTonestack : m_ultraTonestack).processFilterChainSample(y, c);
-                y = F[L13].processFirstOrder(y, c);
+                y = F[L13].runFirstOrder(y, c);
             }
             y *= T(0.035075f);   // the channel merge
-            y = m_stageV3A.processSample(F[P2].processFirstOrder(F[P1].processFirstOrder(y, c), c), one, c);
-            const T u = F[P4].processFirstOrder(F[P3].processFirstOrder(y * m_masterGain, c), c);
+            y = m_stageV3A.processSample(F[P2].runFirstOrder(F[P1].runFirstOrder(y, c), c), one, c);
+            const T u = F[P4].runFirstOrder(F[P3].runFirstOrder(y * m_masterGain, c), c);
 
             // The loop runs one sample late: the transformer's last output.
             // The pair on the full supply, the output stage on the sagging one.

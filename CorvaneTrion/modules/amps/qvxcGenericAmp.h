@@ -93,7 +93,7 @@ protected:
 template <typename Power, typename T>
 inline T qvxPresenceLoop(Power& pw, T F, int c)
 {
-    const T low = pw.m_presence.m_filter.processFirstOrder(F, c);
+    const T low = pw.m_presence.m_filter.runFirstOrder(F, c);
     return pw.m_presence.m_mixFiltered * low + pw.m_presence.m_mixDirect * F;
 }
 

@@ -281,7 +281,7 @@ void convolver<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, i
             interpolate(x, m, count, c);
         for (int i = 0; i < count; ++i) {
             const T d = m_speakerDist.processSample(x[i], c);
-            x[i] = m_trebleFilter.processFirstOrder(m_bassFilter.processFirstOrder(d, c), c);
+            x[i] = m_trebleFilter.runFirstOrder(m_bassFilter.runFirstOrder(d, c), c);
         }
     }
 }

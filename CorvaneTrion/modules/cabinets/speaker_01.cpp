@@ -110,7 +110,7 @@ void speaker_01<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, 
     for (int c = 0; c < channels; ++c) {
         T* x = buffers[c].data();
         for (int32_t i = 0; i < count; ++i)
-            x[i] = m_trebleFilter.processFirstOrder(m_bassFilter.processFirstOrder(x[i], c), c);
+            x[i] = m_trebleFilter.runFirstOrder(m_bassFilter.runFirstOrder(x[i], c), c);
     }
 }
 

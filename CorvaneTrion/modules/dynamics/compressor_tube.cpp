@@ -170,7 +170,7 @@ void compressor_tube<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t co
         T s[2], key = T(0);
         for (int c = 0; c < channels; ++c) {
             s[c] = m_inputStage.processSample(x[c][i] * m_drive, T(1), c) * m_inverseDrive;
-            const T k = m_sideChain.processFirstOrder(s[c], c);
+            const T k = m_sideChain.runFirstOrder(s[c], c);
             key += k * k;
         }
         if (channels == 1)

@@ -173,10 +173,10 @@ void fx_auto_swell<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t coun
         T& colourStep = m_colourStep[c];
         for (int32_t i = 0; i < count; ++i) {
             const T x = samples[i];
-            const T y = m_detectionDelay[c].process(m_detection.processSecondOrder(x, c));
+            const T y = m_detectionDelay[c].process(m_detection.runSecondOrder(x, c));
             const T xd = m_dryDelay[c].process(x);
             const T m = m_maximum[c].update(std::fabs(y * m_detectionGain));
-            const T slope = m_derivative.processSecondOrder(m_diffint.differentiate(m, c), c);
+            const T slope = m_derivative.runSecondOrder(m_diffint.differentiate(m, c), c);
             if (m > m_onsetThreshold && T(200) * slope > trigger) {
                 colourStep = m_colourRise;
                 step = m_duckFactor;
@@ -195,7 +195,7 @@ void fx_auto_swell<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t coun
             swell = swell > kFloor ? std::min(swell, T(1)) : kFloor;
 
             const T a = xd * swell;
-            const T f = m_modulation.processSecondOrder(a, c);
+            const T f = m_modulation.runSecondOrder(a, c);
             colour *= colourStep;
             if (colourStep > T(1) && colour > T(1))
                 colourStep = m_colourFall;

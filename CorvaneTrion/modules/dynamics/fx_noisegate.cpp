@@ -321,7 +321,7 @@ void fx_noisegate<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count
         for (int c = 0; c < channels; ++c) {
             T* x = buffers[c].data();
             for (int32_t i = 0; i < count; ++i)
-                x[i] = m_detector[c][3].processSecondOrder(x[i], 0);
+                x[i] = m_detector[c][3].runSecondOrder(x[i], 0);
         }
     } else {
         for (int c = 0; c < channels; ++c) {
@@ -329,7 +329,7 @@ void fx_noisegate<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count
             for (int32_t i = 0; i < count; ++i) {
                 T x = samples[i];
                 for (int j = 0; j < kStages; ++j) {
-                    const T d = m_detector[c][j].processSecondOrder(x, 0);
+                    const T d = m_detector[c][j].runSecondOrder(x, 0);
                     T& e = m_envelope[c][j];
                     e = m_smoothing[j] * e + (T(1) - m_smoothing[j]) * std::fabs(x - d);
                     const T g = e > m_thresholdLevel[j] ? T(1) : e * m_thresholdReciprocal[j];

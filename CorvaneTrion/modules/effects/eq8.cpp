@@ -154,10 +154,10 @@ void eq8<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t
             qvxcGenfilter<T, Q>& f = filter(k, c);
             if (m_secondOrder[k])
                 for (int32_t i = 0; i < count; ++i)
-                    x[i] = f.processSecondOrder(x[i], 0);
+                    x[i] = f.runSecondOrder(x[i], 0);
             else
                 for (int32_t i = 0; i < count; ++i)
-                    x[i] = f.processFirstOrder(x[i], 0);
+                    x[i] = f.runFirstOrder(x[i], 0);
         }
     }
 }

@@ -162,10 +162,10 @@ void fx_01<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32
             qvxcGenfilter<T, Q>& band = m_band[k];
             if (m_secondOrder[k])
                 for (int32_t i = 0; i < count; ++i)
-                    x[i] = band.processSecondOrder(x[i], c);
+                    x[i] = band.runSecondOrder(x[i], c);
             else
                 for (int32_t i = 0; i < count; ++i)
-                    x[i] = band.processFirstOrder(x[i], c);
+                    x[i] = band.runFirstOrder(x[i], c);
         }
     }
 }

@@ -219,10 +219,10 @@ void fx_02<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32
             const T d = echoLine.process(x[i] + e);
             // the reverb hears the echo as it was before this sample's update
             const T r = preDelay.process(x[i]) + e * m_echoGain;
-            e = m_echoFilter.processSecondOrder(d, c) * m_echoFeedback;
+            e = m_echoFilter.runSecondOrder(d, c) * m_echoFeedback;
             T w = reverb.processPlain(r);
             for (qvxcGenfilter<T, Q>& f : m_colour)
-                w = f.processSecondOrder(w, c);
+                w = f.runSecondOrder(w, c);
             x[i] = x[i] * m_dry + w * m_wet;
         }
         m_echoState[c] = e;

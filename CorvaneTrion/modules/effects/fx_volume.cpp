@@ -243,12 +243,12 @@ void fx_volume<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, i
         for (int32_t i = 0; i < count; ++i) {
             const T p1 = m_stage[0].processSampleAt(x[i], c, phase);
             const T p2 = m_stage[1].processSampleAt(p1, c, phase);
-            const T h = m_enhancerHighPass.processSecondOrder(p2, c);
+            const T h = m_enhancerHighPass.runSecondOrder(p2, c);
             T e = h + line.process(p2 - h);
             if (amount != T(0)) {
                 T w = reverb.processPlain(e);
                 for (qvxcGenfilter<T, Q>& f : m_ambience)
-                    w = f.processSecondOrder(w, c);
+                    w = f.runSecondOrder(w, c);
                 e = amount * w + (T(1) - amount) * e;
             }
             x[i] = m_wet * e + m_dry * x[i];

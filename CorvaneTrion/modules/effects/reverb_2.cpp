@@ -200,8 +200,8 @@ void reverb_2<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, in
         for (int32_t i = 0; i < count; ++i) {
             T w = reverb.process(line.process(x[i]));
             for (qvxcGenfilter<T, Q>& f : m_colour)
-                w = f.processSecondOrder(w, c);
-            w = m_damping.processSecondOrder(w, c);
+                w = f.runSecondOrder(w, c);
+            w = m_damping.runSecondOrder(w, c);
             x[i] = x[i] * m_dry + w * m_wet;
         }
     }

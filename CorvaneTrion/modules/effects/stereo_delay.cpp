@@ -160,7 +160,7 @@ void stereo_delay<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count
         qvxcGenfilter<T, Q>& filter = m_ambiance[c];
         const T damping = m_damping[c];
         for (int32_t i = 0; i < count; ++i)
-            x[i] = filter.processFirstOrder(x[i], c) * damping;
+            x[i] = filter.runFirstOrder(x[i], c) * damping;
     }
 }
 

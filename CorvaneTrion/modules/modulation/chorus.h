@@ -110,8 +110,8 @@ public:
         if (m_length <= 0)
             return x;
         const T d = delaySample(x);
-        const T y = m_filter[2].processSecondOrder(
-            m_filter[1].processSecondOrder(m_filter[0].processSecondOrder(d, 0), 0), 0);
+        const T y = m_filter[2].runSecondOrder(
+            m_filter[1].runSecondOrder(m_filter[0].runSecondOrder(d, 0), 0), 0);
         const T mix = T(m_mix), c = T(m_coloring);
         return x * (T(1) - mix) + (d * (T(1) - c) + y * c) * mix;
     }

@@ -243,7 +243,7 @@ void delay<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32
             m_feedbackMemory[c] = a[taps];
             T wet = T(0);
             for (int32_t t = 0; t <= taps; ++t)
-                wet += m_filter2[t].processSecondOrder(m_filter1[t].processSecondOrder(a[t] * m_tapGain[t], c), c);
+                wet += m_filter2[t].runSecondOrder(m_filter1[t].runSecondOrder(a[t] * m_tapGain[t], c), c);
             x[i] = wet * m_wetGain + x[i] * m_dryGain;
         }
     }

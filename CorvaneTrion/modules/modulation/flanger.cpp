@@ -194,7 +194,7 @@ void flanger<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int
         qvxcChorus<T, Q>& b = m_stageB[c];
         T* x = buffers[c].data();
         for (int32_t i = 0; i < count; ++i)
-            x[i] = m_outputFilter.processSecondOrder(b.flangerSample(a.flangerSample(x[i])), c) * m_outputGain;
+            x[i] = m_outputFilter.runSecondOrder(b.flangerSample(a.flangerSample(x[i])), c) * m_outputGain;
     }
 }
 

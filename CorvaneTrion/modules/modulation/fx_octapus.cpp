@@ -194,11 +194,11 @@ void fx_octapus<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, 
         T* x = buffers[c].data();
         T* analysis = m_analysis[c].data();
         for (int32_t i = 0; i < count; ++i) {
-            const T v = m_inputHigh.processSecondOrder(m_inputLow.processSecondOrder(x[i], c), c);
+            const T v = m_inputHigh.runSecondOrder(m_inputLow.runSecondOrder(x[i], c), c);
             analysis[m_writePos[c]] = v;
             if (++m_writePos[c] >= kPoints)
                 analyse(c);
-            const T w = m_bandPass[c].processSecondOrder(v, c);
+            const T w = m_bandPass[c].runSecondOrder(v, c);
             crossing(c, w);
             // a NaN sample never becomes the peak
             const T level = std::fabs(v);
@@ -209,7 +209,7 @@ void fx_octapus<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, 
             // The divider keeps its last level when the fundamental leaves
             // its range or the note ends; without the block that level would
             // stay at the output as DC.
-            const T o = m_dcBlock.processFirstOrder(m_tone.processSecondOrder(m_octave[c], c), c);
+            const T o = m_dcBlock.runFirstOrder(m_tone.runSecondOrder(m_octave[c], c), c);
             x[i] = x[i] * m_dryGain + o * m_octaveGain;
         }
     }

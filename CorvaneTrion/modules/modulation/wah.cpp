@@ -331,13 +331,13 @@ void wah<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t
                 slew(m_target);
                 break;
             case 2: {
-                const T env = m_envelope.processFirstOrder(std::fabs(in), c);
+                const T env = m_envelope.runFirstOrder(std::fabs(in), c);
                 position = T(0.99999f) * bounce(env * m_smartSensitivity * direction + position);
                 break;
             }
             default: {
                 const T level = std::fabs(in);
-                const T e = m_envelope.processSecondOrder(level, c);
+                const T e = m_envelope.runSecondOrder(level, c);
                 slew(m_autoSensitivity * (e > level ? e : level));
                 break;
             }

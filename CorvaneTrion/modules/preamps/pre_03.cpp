@@ -159,11 +159,11 @@ template <typename T, int Q>
 void pre_03<T, Q>::channelLoop(T* x, int32_t count, int c)
 {
     for (int32_t j = 0; j < count; ++j) {
-        const T in = m_inputShelf.processSecondOrder(x[j], c);
+        const T in = m_inputShelf.runSecondOrder(x[j], c);
         T two = m_volume2.filterSample(m_channel2Stage.processSample(in, T(1), c), c);
         two = T(8) * m_tremolo.processPlain(two * T(0.125f), c);
         const T one = m_volume1.filterSample(
-            m_channel1Shelf.processFirstOrder(m_channel1Stage.processSample(in, T(1), c), c), c);
+            m_channel1Shelf.runFirstOrder(m_channel1Stage.processSample(in, T(1), c), c), c);
         const T t = m_tonestack.processFilterChainSample(m_triode.processSample(two + one, T(1), c), c);
         x[j] = (t * T(0.15f)) * m_outputGain;
     }

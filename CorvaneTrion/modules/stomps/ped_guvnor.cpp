@@ -213,14 +213,14 @@ void ped_guvnor<T, Q>::run(T* x, int32_t n, int c)
     const T bias = T(kBias), rail = T(kRail), dry = m_dryGain * T(10);
     for (int32_t i = 0; i < n; ++i) {
         const T in = x[i];
-        const T a = std::clamp(m_preShape.processFirstOrder(in * m_preGain, c) + bias, T(0), rail);
-        T b = m_firstLowPass.processSecondOrder(a, c) + in;
-        b = m_trackLowPass.processFirstOrder(m_trackHighPass.processFirstOrder(b, c), c);
+        const T a = std::clamp(m_preShape.runFirstOrder(in * m_preGain, c) + bias, T(0), rail);
+        T b = m_firstLowPass.runSecondOrder(a, c) + in;
+        b = m_trackLowPass.runFirstOrder(m_trackHighPass.runFirstOrder(b, c), c);
         const T d = std::clamp(b * T(kSecondStageGain) + bias, T(0), rail);
-        const T u = m_preDiodeLowPass.processSecondOrder(m_coupling.processFirstOrder(d, c), c);
+        const T u = m_preDiodeLowPass.runSecondOrder(m_coupling.runFirstOrder(d, c), c);
         // the diode stage inverts
-        const T e = m_postDiodeLowPass.processSecondOrder(-m_diode.processSymmetric(u), c);
-        const T y = m_post.processSecondOrder(m_tonestack.processFilterChainSample(e, c), c);
+        const T e = m_postDiodeLowPass.runSecondOrder(-m_diode.processSymmetric(u), c);
+        const T y = m_post.runSecondOrder(m_tonestack.processFilterChainSample(e, c), c);
         x[i] = (y * m_wetGain + in * dry) * m_outputLevel;
     }
 }

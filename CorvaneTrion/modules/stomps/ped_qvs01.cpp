@@ -210,14 +210,14 @@ void ped_qvs01<T, Q>::run(T* x, int32_t n, int c)
     T unused = T(0);
     for (int32_t i = 0; i < n; ++i) {
         const T in = x[i];
-        const T a = m_inputLowPass.processSecondOrder(in, c);
-        const T d = m_coolPeak.processSecondOrder(m_coolShelf850.processFirstOrder(a, c), c);
+        const T a = m_inputLowPass.runSecondOrder(in, c);
+        const T d = m_coolPeak.runSecondOrder(m_coolShelf850.runFirstOrder(a, c), c);
         const T e = m_tube[0].processSample(d, T(1), c);
         const T f = m_tube[1].processSample(e * drive, T(1), c);
-        const T h = m_tube[2].processSample(m_interstageLowPass.processSecondOrder(f, c), T(1), c);
-        const T k = m_outputLowPass.processSecondOrder(h, c);
+        const T h = m_tube[2].processSample(m_interstageLowPass.runSecondOrder(f, c), T(1), c);
+        const T k = m_outputLowPass.runSecondOrder(h, c);
         const T t = m_transformer.processSample(k * m_mufflerGain, c, T(1), &unused) * m_mufflerGainInverse;
-        const T w = m_coolShelf2500.processFirstOrder(m_tonestack.processFilterChainSample(t, c), c);
+        const T w = m_coolShelf2500.runFirstOrder(m_tonestack.processFilterChainSample(t, c), c);
         x[i] = (w * wet - in * dry) * m_outputLevel;
     }
 }

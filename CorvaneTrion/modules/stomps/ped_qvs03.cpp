@@ -208,17 +208,17 @@ void ped_qvs03<T, Q>::run(T* x, int32_t n, int c)
         const T v = m_supply.m_taps[0][c];
         const T v1 = m_supply.getTap(1, c);
         const T v2 = m_supply.getTap(2, c);
-        const T b = m_turboPeak.processSecondOrder(m_inputHighPass.processFirstOrder(in, c), c);
+        const T b = m_turboPeak.runSecondOrder(m_inputHighPass.runFirstOrder(in, c), c);
         const T m = m_gainControl1.filterSample(T(7) * b, c);
-        const T e = m_stage1LowPass.processFirstOrder(m_clipper1.processSymmetric(m), c);
-        const T f = m_stage1Coupling.processFirstOrder(e + bias, c);
-        const T e2 = m_stage2LowPass.processFirstOrder(m_clipper2.processSymmetric(T(7) * f * v2), c);
-        const T f2 = m_stage2Coupling.processFirstOrder(e2 + bias, c);
-        const T e3 = m_stage3LowPass.processFirstOrder(m_clipper3.processSymmetric(f2 * v1 * stage3), c);
-        const T q = m_stage3HighPass.processFirstOrder(e3, c) * v;
-        const T nOut = m_lowShelf.processFirstOrder(q, c);
+        const T e = m_stage1LowPass.runFirstOrder(m_clipper1.processSymmetric(m), c);
+        const T f = m_stage1Coupling.runFirstOrder(e + bias, c);
+        const T e2 = m_stage2LowPass.runFirstOrder(m_clipper2.processSymmetric(T(7) * f * v2), c);
+        const T f2 = m_stage2Coupling.runFirstOrder(e2 + bias, c);
+        const T e3 = m_stage3LowPass.runFirstOrder(m_clipper3.processSymmetric(f2 * v1 * stage3), c);
+        const T q = m_stage3HighPass.runFirstOrder(e3, c) * v;
+        const T nOut = m_lowShelf.runFirstOrder(q, c);
         m_supply.drawCurrent(nOut * m_sagDrive, c);
-        const T s = m_toneShelf.processFirstOrder(nOut * m_sagMakeUp, c);
+        const T s = m_toneShelf.runFirstOrder(nOut * m_sagMakeUp, c);
         x[i] = (in * dry + s * wet) * m_outputGain;
     }
 }

@@ -138,15 +138,15 @@ void ped_qvs04<T, Q>::run(T* x, int32_t n, int c)
     const T decay = di.m_secondDecay, outputGain = di.m_inverseRatio;
     for (int32_t i = 0; i < n; ++i) {
         const T in = x[i];
-        const T y = m_inputHighPass.processFirstOrder(in * drive, c) + m_feedbackMemory[c];
-        const T e = m_diodeC.processOneSided(di.differentiate(di.m_lowPass.processFirstOrder(y, c), c));
-        const T o = di.m_highPass.processFirstOrder(di.integrate(e, c, decay), c) * outputGain;
+        const T y = m_inputHighPass.runFirstOrder(in * drive, c) + m_feedbackMemory[c];
+        const T e = m_diodeC.processOneSided(di.differentiate(di.m_lowPass.runFirstOrder(y, c), c));
+        const T o = di.m_highPass.runFirstOrder(di.integrate(e, c, decay), c) * outputGain;
         // a damaged feedback amount can run the loop away: an overflow restarts it
         m_feedbackMemory[c] = o * m_feedback;
         // the positive half leaves as A(t) / 2, the negative one as -2 B(-t / 4)
         const T t = m_diodeA.processOneSided(o * post);
         const T u = m_diodeB.processOneSided(T(-0.25f) * t);
-        const T z = m_outputLowPass.processFirstOrder(T(-2) * u, c);
+        const T z = m_outputLowPass.runFirstOrder(T(-2) * u, c);
         x[i] = (dry * in + m_wetGain * z) * m_levelGain;
     }
 }

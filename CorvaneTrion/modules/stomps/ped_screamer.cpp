@@ -239,13 +239,13 @@ void ped_screamer<T, Q>::run(T* x, int32_t n, int c)
     const T dry = m_dryGain * T(10);
     for (int32_t i = 0; i < n; ++i) {
         const T in = x[i];
-        const T y1 = m_inputHighPass.processFirstOrder(in * m_driveGain, c);
+        const T y1 = m_inputHighPass.runFirstOrder(in * m_driveGain, c);
         // the clipped signal takes y1's sign and joins the unamplified input
         const T h = in + m_diode.processSymmetric(y1);
-        const T y2 = m_clipperLowPass.processFirstOrder(h, c);
-        const T y3 = m_toneShelf.processFirstOrder(y2, c);
-        const T y4 = m_bassShelf.processFirstOrder(y3, c);
-        const T y5 = m_midPeak.processSecondOrder(y4, c);
+        const T y2 = m_clipperLowPass.runFirstOrder(h, c);
+        const T y3 = m_toneShelf.runFirstOrder(y2, c);
+        const T y4 = m_bassShelf.runFirstOrder(y3, c);
+        const T y5 = m_midPeak.runSecondOrder(y4, c);
         x[i] = (y5 * m_wetGain + in * dry) * m_outputLevel;
     }
 }

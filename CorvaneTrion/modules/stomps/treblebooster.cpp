@@ -119,9 +119,9 @@ void treblebooster<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t coun
     for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c) {
         T* x = buffers[c].data();
         for (int32_t i = 0; i < count; ++i) {
-            const T y = m_secondShelf.processSecondOrder(
-                m_firstShelf.processSecondOrder(m_boost.processSecondOrder(x[i], c), c), c);
-            x[i] = m_noiseFilter.processSecondOrder(y, c);
+            const T y = m_secondShelf.runSecondOrder(
+                m_firstShelf.runSecondOrder(m_boost.runSecondOrder(x[i], c), c), c);
+            x[i] = m_noiseFilter.runSecondOrder(y, c);
         }
     }
 }

@@ -191,9 +191,9 @@ void utl_multi_tuner<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t co
     for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c) {
         T* x = buffers[c].data();
         for (int32_t i = 0; i < count; ++i) {
-            const T v = m_highPass.processSecondOrder(m_lowPass.processSecondOrder(x[i], c), c);
+            const T v = m_highPass.runSecondOrder(m_lowPass.runSecondOrder(x[i], c), c);
             if (c == 0) {
-                const T w = m_decimationLowPass.processSecondOrder(v, 0);
+                const T w = m_decimationLowPass.runSecondOrder(v, 0);
                 if (m_countdown == 1) {
                     m_countdown = m_decimation;
                     m_analysis[size_t(m_writePosition)] = w;

@@ -77,7 +77,7 @@ void utl_tube<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, in
         T* x = buffers[c].data();
         for (int32_t i = 0; i < count; ++i) {
             const T t = m_stage.processSample(x[i] * m_inputGain, T(1), c);
-            x[i] = m_dcBlocker.processFirstOrder(t, c) * m_outputGain;
+            x[i] = m_dcBlocker.runFirstOrder(t, c) * m_outputGain;
         }
     }
 }

@@ -240,13 +240,13 @@ void utl_tuner<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, i
     for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c) {
         T* x = buffers[c].data();
         for (int32_t i = 0; i < count; ++i) {
-            const T v = m_highPass.processSecondOrder(m_lowPass.processSecondOrder(x[i], c), c);
+            const T v = m_highPass.runSecondOrder(m_lowPass.runSecondOrder(x[i], c), c);
             if (c == 0) {
                 m_analysis[size_t(m_writePosition)] = v;
                 if (++m_writePosition >= kFrame)
                     analyse();
             }
-            const T w = m_bandPass.processSecondOrder(v, c);
+            const T w = m_bandPass.runSecondOrder(v, c);
             if (c == 0)
                 crossing(w);
             if (m_mute)
