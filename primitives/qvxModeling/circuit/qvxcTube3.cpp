@@ -144,22 +144,34 @@ T qvxcTube3<T, Q>::getBypassGainDb()
 template <typename T, int Q>
 T qvxcTube3<T, Q>::transfer(T x)
 {
-    const T Ep = m_plateVolt;
-    const T mu = rec(m_params.mu);
-    const T ex = rec(m_params.ex);
-    const T kg1 = rec(m_params.kg1);
-    const T kp = rec(m_params.kp);
-    const T kvb = rec(m_params.kvb);
+    return T(plateCurrent(double(x)));
+}
+
+// Double in both engines, for the cut-off search and the tables: in float,
+// 1 + exp(...) rounds to 1 once the exponential falls below 6e-8, and the
+// current underflows to 0 some tens of volts above the cut-off the double
+// engine finds. The cut-off sets the tables' range and the soft clip walks
+// per entry, so a float stage would clip and sound otherwise; computed here,
+// only the stored entries are rounded to the engine's type.
+template <typename T, int Q>
+double qvxcTube3<T, Q>::plateCurrent(double x) const
+{
+    const double Ep = double(m_plateVolt);
+    const double mu = qvxSanitizedFloat(m_params.mu);
+    const double ex = qvxSanitizedFloat(m_params.ex);
+    const double kg1 = qvxSanitizedFloat(m_params.kg1);
+    const double kp = qvxSanitizedFloat(m_params.kp);
+    const double kvb = qvxSanitizedFloat(m_params.kvb);
     if (m_triode) {
-        const T E1 = (Ep / kp) * std::log(T(1) + std::exp(kp * (T(1) / mu + x / std::sqrt(kvb + Ep * Ep))));
-        const T Ip = std::pow(E1, ex) / kg1;
-        return Ip < T(-10) ? T(-10) : Ip;
+        const double E1 = (Ep / kp) * std::log(1.0 + std::exp(kp * (1.0 / mu + x / std::sqrt(kvb + Ep * Ep))));
+        const double Ip = std::pow(E1, ex) / kg1;
+        return Ip < -10.0 ? -10.0 : Ip;
     }
     // pentode with the screen at 95 % of the plate voltage
-    const T Eg2 = T(0.95) * Ep;
-    const T E1 = (Eg2 / kp) * std::log(T(1) + std::exp(kp * (x / Eg2 + T(1) / mu)));
-    const T Ip = std::pow(E1, ex) / kg1 * std::atan(Ep / kvb);
-    return Ip > T(0) ? Ip : T(0);
+    const double Eg2 = 0.95 * Ep;
+    const double E1 = (Eg2 / kp) * std::log(1.0 + std::exp(kp * (x / Eg2 + 1.0 / mu)));
+    const double Ip = std::pow(E1, ex) / kg1 * std::atan(Ep / kvb);
+    return Ip > 0.0 ? Ip : 0.0;
 }
 
 template <typename T, int Q>
@@ -314,7 +326,7 @@ void qvxcTube3<T, Q>::prepare(T sampleRate, qvxcTubeParams* params)
     updateEffectiveSupply();
     m_inputLow = T(-201);
     for (int n = 0; n >= -199; --n) {
-        if (!(transfer(T(n)) > T(0))) {
+        if (!(plateCurrent(double(n)) > 0.0)) {
             m_inputLow = T(n - 1);
             break;
         }
@@ -381,7 +393,8 @@ void qvxcTube3<T, Q>::prepareTable(const Gains& gains, T softness)
         const int row = m_row;
         operatingPoint();
         updateEffectiveSupply();
-        m_table.fillTable(m_inputLow, m_inputHigh, this, false, row);
+        // the model and its grid in double, as the cut-off search: see plateCurrent
+        m_table.fillTableWide(m_inputLow, m_inputHigh, [this](double x) { return plateCurrent(x); }, row);
 
         T b;
         T g = T(1);

@@ -84,7 +84,8 @@ public:
     T getBypassCutFrequency() override;
     T getBypassGainDb() override;
 
-    // Plate current (A) at grid voltage x under m_plateVolt.
+    // Plate current (A) at grid voltage x under m_plateVolt, computed in
+    // double (plateCurrent) and rounded to T.
     T transfer(T x) override;
 
     using qvxcTubeTypes::isTriode;
@@ -222,6 +223,7 @@ private:
     };
 
     T rec(const float& field) const { return T(qvxSanitizedFloat(field)); }
+    double plateCurrent(double x) const;
     Gains stageGains() const;
     void prepareTable(const Gains& gains, T softness);
     void prepareFilters(const Gains& gains, T biasShiftTime);

@@ -16,9 +16,9 @@
 // continues the line through the last two values, so a runaway function never
 // fills a table with overflowing values.
 //
-// fillTable, scaleTable, smoothTable and freeTables allocate or scan and belong
-// in the owner's prepare step; lookup is the per-sample read (owners may repeat
-// its rule in place, reading the public fields).
+// fillTable, fillTableWide, scaleTable, smoothTable and freeTables allocate or
+// scan and belong in the owner's prepare step; lookup is the per-sample read
+// (owners may repeat its rule in place, reading the public fields).
 
 #include <cmath>
 #include <cstdint>
@@ -58,56 +58,17 @@ public:
     // normalize the last entry is scaled to 10.
     void fillTable(T low, T high, qvxcLutTransferFunction<T, Q>* function, bool normalize, int row)
     {
-        releaseRow(row);
-        Row& r = rows[row];
-        r.raw.reset(new T[N + 32]);
-        const uintptr_t address = reinterpret_cast<uintptr_t>(r.raw.get());
-        r.data = r.raw.get() + ((32 - address % 32) % 32) / sizeof(T);
-        r.count = N;
-        T* t = r.data;
-        for (int i = 0; i < N; ++i)
-            t[i] = T(0);
+        fill<T>(low, high, [function](T x) { return function->transfer(x); }, normalize, row);
+    }
 
-        if (row == 0)
-            for (int k = 0; k < M; ++k)
-                tables[k] = t;
-        tables[row] = t;
-
-        this->low = low;
-        this->high = high;
-        slopeHigh = T(0);
-        slopeLow = T(0);
-        step = (high - low) / T(N);
-        scale = T(1) / step;
-
-        T x = low;
-        bool saturated = false;
-        for (int i = 0; i < N; ++i) {
-            T v = T(0);
-            if (!saturated) {
-                v = function->transfer(x);
-                if (v > saturationLimit) // NaN is not above it and is stored as it is
-                    saturated = true;
-            }
-            if (saturated) {
-                if (i > 0)
-                    t[i] = t[i - 1] + slopeHigh;
-            } else {
-                t[i] = v;
-                if (i > 0)
-                    slopeHigh = v - t[i - 1];
-            }
-            x = x + step;
-        }
-
-        if (normalize) {
-            const T factor = T(10) / t[N - 1];
-            // a last entry of 0 (or inf/NaN) gives no usable factor: leave the table
-            if (std::isfinite(factor) && factor != T(1))
-                for (int i = 0; i < N; ++i)
-                    t[i] *= factor;
-        }
-        updateSlopes(t);
+    // As fillTable without normalising, sampling f(double) -> double on a grid
+    // stepped in double; only the entries are rounded to T. A float grid
+    // stepped 4096 times drifts by up to 8 % of an entry near 200, so a float
+    // table would sample a steep curve at other inputs than a double one.
+    template <typename F>
+    void fillTableWide(T low, T high, F&& f, int row)
+    {
+        fill<double>(low, high, f, false, row);
     }
 
     void fillTable(T low, T high, qvxcLutTransferFunction<T, Q>* function, int row)
@@ -226,6 +187,64 @@ public:
     T high = T(0);              // upper end of the filled range (one step above the last entry)
 
 private:
+    // The body of both fills: X is the type the grid is stepped and the
+    // function evaluated in (T for fillTable, so its arithmetic is T's).
+    template <typename X, typename F>
+    void fill(T low, T high, F&& sample, bool normalize, int row)
+    {
+        releaseRow(row);
+        Row& r = rows[row];
+        r.raw.reset(new T[N + 32]);
+        const uintptr_t address = reinterpret_cast<uintptr_t>(r.raw.get());
+        r.data = r.raw.get() + ((32 - address % 32) % 32) / sizeof(T);
+        r.count = N;
+        T* t = r.data;
+        for (int i = 0; i < N; ++i)
+            t[i] = T(0);
+
+        if (row == 0)
+            for (int k = 0; k < M; ++k)
+                tables[k] = t;
+        tables[row] = t;
+
+        this->low = low;
+        this->high = high;
+        slopeHigh = T(0);
+        slopeLow = T(0);
+        step = (high - low) / T(N);
+        scale = T(1) / step;
+
+        const X gridStep = (X(high) - X(low)) / X(N);
+        X x = X(low);
+        bool saturated = false;
+        for (int i = 0; i < N; ++i) {
+            X v = X(0);
+            if (!saturated) {
+                v = sample(x);
+                if (v > X(saturationLimit)) // NaN is not above it and is stored as it is
+                    saturated = true;
+            }
+            if (saturated) {
+                if (i > 0)
+                    t[i] = t[i - 1] + slopeHigh;
+            } else {
+                t[i] = T(v);
+                if (i > 0)
+                    slopeHigh = t[i] - t[i - 1];
+            }
+            x = x + gridStep;
+        }
+
+        if (normalize) {
+            const T factor = T(10) / t[N - 1];
+            // a last entry of 0 (or inf/NaN) gives no usable factor: leave the table
+            if (std::isfinite(factor) && factor != T(1))
+                for (int i = 0; i < N; ++i)
+                    t[i] *= factor;
+        }
+        updateSlopes(t);
+    }
+
     void updateSlopes(const T* t)
     {
         slopeHigh = t[N - 1] - t[N - 2];

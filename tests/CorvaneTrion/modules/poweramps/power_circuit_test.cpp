@@ -165,9 +165,11 @@ TEST(PowerCircuit, TheTwoEnginesAgreeAtOneRate)
             ref += yd[i] * yd[i];
         }
         EXPECT_GT(ref, 0.0);
-        // Hard-driven stages inside a feedback loop magnify rounding, the more
-        // so as the supply is full from the first sample (power_05: 2.1 %).
-        EXPECT_LT(std::sqrt(err / ref), 2.5e-2);
+        // Hard-driven stages inside a feedback loop magnify rounding: measured
+        // up to 1.3e-4 (power_02). A float stage that prepares other tables
+        // than the double one shows far above it (power_05 was 2.1 % off
+        // while the float pairs searched their cut-off in float).
+        EXPECT_LT(std::sqrt(err / ref), 5e-4);
     }
 }
 

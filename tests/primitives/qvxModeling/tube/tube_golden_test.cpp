@@ -70,3 +70,14 @@ TEST(TubeGolden, StepsKeepTheirOutputInBothEngines)
     compare<double, 1>(oversampled, kOversampledDouble);
     compare<double, 1>(pushPull, kPushPullDouble);
 }
+
+// The engines agree: the float steps stay within the float tolerance of the
+// double engine's stored output. Measured 1.9e-5 (single), 1.8e-5
+// (oversampled) and 1.5e-6 (push-pull); the pair was 9.6e-3 off while the
+// float preparation found its own, narrower grid range.
+TEST(TubeGolden, FloatStepsFollowTheDoubleOutput)
+{
+    compare<float, 0>(single, kSingleDouble);
+    compare<float, 0>(oversampled, kOversampledDouble);
+    compare<float, 0>(pushPull, kPushPullDouble);
+}

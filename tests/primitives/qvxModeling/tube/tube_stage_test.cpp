@@ -79,8 +79,9 @@ std::unique_ptr<Stage> preparedStage(const qvxcTubeParams& p, double rate = 4410
 TYPED_TEST(TubeStage, PlateCurrentModels)
 {
     using T = typename TypeParam::T;
-    // float loses digits in ln(1 + small) below the knee
-    const double tolerance = std::is_same_v<T, float> ? 1e-3 : 1e-12;
+    // the model runs in double in both engines; float rounds its result
+    // (it lost 1e-3 in ln(1 + small) below the knee when it ran in float)
+    const double tolerance = std::is_same_v<T, float> ? 1e-6 : 1e-12;
     struct Case { int type; double Ep, grid, published; };
     const Case cases[] = {
         {1, 250, 0, 2.0876e-3}, {1, 250, -2, 2.919e-4}, {1, 250, -5, 5.108e-9},
@@ -1058,6 +1059,107 @@ TEST(TubeStageFloat, ARecoveringSupplyMovesTheOutputWithoutSteps)
             // 1 - sag in float: 5e-5 to 2e-4 of the level; as a sag: 5e-7 to 2e-6
             EXPECT_GT(level, 1e-3) << k.name;
             EXPECT_LT(std::sqrt(steps / n), 1e-5 * level) << k.name << (oversampled ? ", oversampled" : "");
+        }
+    }
+}
+
+namespace {
+
+// The records the modules run, in the step each runs them with: the triodes
+// as plate followers, a single-ended EL84, the pentode pairs at their
+// defaults and the Rostan output pair (class B at 332 V, deep sag).
+struct EngineCase
+{
+    const char* name;
+    int type;
+    TubeStep step;
+    void (*edit)(qvxcTubeParams&);
+};
+const EngineCase kEngineCases[] = {
+    {"12AX7", 1, TubeStep::single, [](qvxcTubeParams&) {}},
+    {"12AU7", 2, TubeStep::single, [](qvxcTubeParams&) {}},
+    {"7025", 4, TubeStep::single, [](qvxcTubeParams&) {}},
+    {"12AT7", 5, TubeStep::single, [](qvxcTubeParams&) {}},
+    {"12AX7 Sov", 16, TubeStep::single, [](qvxcTubeParams&) {}},
+    {"EL84 single ended", 8, TubeStep::pushPull,
+     [](qvxcTubeParams& p) {
+         p.configuration = 3;
+         p.plateLoad = 4;
+     }},
+    {"EL84 pair", 8, TubeStep::pushPull, [](qvxcTubeParams&) {}},
+    {"6L6GC pair", 10, TubeStep::pushPull, [](qvxcTubeParams&) {}},
+    {"KT66 pair", 13, TubeStep::pushPull, [](qvxcTubeParams&) {}},
+    {"6V6GT pair", 14, TubeStep::pushPull, [](qvxcTubeParams&) {}},
+    {"EL34 pair", 15, TubeStep::pushPull, [](qvxcTubeParams&) {}},
+    {"Rostan EL84 pair", 8, TubeStep::pushPull,
+     [](qvxcTubeParams& p) {
+         p.supplyVolt = 332;
+         p.biasClass = 0.99f;
+         p.cathodeCapacitor = 0.01f;
+         p.saggedSupplyFactor = 0.75f;
+     }},
+};
+
+// Level (dB, output over input RMS) of a 200 Hz sine through the case's step
+// under a fixed sag, over the second half of 0.5 s.
+template <typename T, int Q>
+double stepLevelDb(const qvxcTubeParams& p, TubeStep step, double amplitude, double sag)
+{
+    qvxScopedFlushDenormals audioThreadModes;
+    auto s = preparedStage<qvxcTube3<T, Q>>(p, 48000);
+    double out = 0, in = 0;
+    for (int i = 0; i < 24000; ++i) {
+        const double x = amplitude * std::sin(2 * M_PI * 200 * i / 48000.0);
+        const double y = step == TubeStep::single ? s->processSample(T(x), qvxcSag<T>{T(sag)}, 0)
+                                                  : s->processPushPull(T(x), T(-x), qvxcSag<T>{T(sag)}, 0);
+        if (i >= 12000) {
+            out += y * y;
+            in += x * x;
+        }
+    }
+    return 10 * std::log10(out / in);
+}
+
+} // namespace
+
+// The float engine prepares the stage the double engine prepares, in its own
+// precision: the same grid range (the cut-off search once stopped where the
+// float current underflowed, -120 V against -201 V for the Rostan pair), the
+// same curve in grid volts, and the same levels through the steps. Measured:
+// tables within 1.1e-4 of their span (3e-2 to 9e-2 for the pairs, 6e-4 to
+// 1.3e-3 for the triodes before), levels within 1e-3 dB (up to 0.72 dB
+// before) and the sag's effect on a pair's level within 1e-4 dB. The
+// bounds leave a factor of three.
+TEST(TubeStageEngines, FloatPreparesTheDoubleTablesAndLevels)
+{
+    for (const EngineCase& k : kEngineCases) {
+        SCOPED_TRACE(k.name);
+        qvxcTubeParams p = tubeRecord(k.type);
+        k.edit(p);
+        const auto f = preparedStage<qvxcTube3<float, 0>>(p, 48000);
+        const auto d = preparedStage<qvxcTube3<double, 1>>(p, 48000);
+        EXPECT_EQ(double(f->m_inputLow), d->m_inputLow);
+        EXPECT_NEAR(double(f->m_inputHigh), d->m_inputHigh, 1e-4);
+        const double range = d->m_inputHigh - d->m_inputLow;
+        for (int row = 0; row < 2; ++row) {
+            const double span = std::abs(d->m_table.rows[row].data[4095] - d->m_table.rows[row].data[0]);
+            double worst = 0;
+            for (int i = 0; i < 4096; ++i) {
+                const double x = d->m_inputLow + range * (i + 0.5) / 4096;
+                worst = std::max(worst, std::abs(double(f->m_table.lookup(float(x), row)) - d->m_table.lookup(x, row)));
+            }
+            EXPECT_LT(worst, 3e-4 * span) << "table " << row;
+            EXPECT_NEAR(double(f->m_bias[row][0]), d->m_bias[row][0], 1e-4 * range) << "table " << row;
+        }
+        // small signal, the curved part, and beyond the ends of the tables
+        for (double level : {0.01, 0.3, 0.6}) {
+            const double a = level * range;
+            const double full[2] = {stepLevelDb<float, 0>(p, k.step, a, 0), stepLevelDb<double, 1>(p, k.step, a, 0)};
+            const double sagged[2] = {stepLevelDb<float, 0>(p, k.step, a, 0.2),
+                                      stepLevelDb<double, 1>(p, k.step, a, 0.2)};
+            EXPECT_NEAR(full[0], full[1], 3e-3) << "level " << level;
+            EXPECT_NEAR(sagged[0], sagged[1], 3e-3) << "level " << level << ", sag 0.2";
+            EXPECT_NEAR(sagged[0] - full[0], sagged[1] - full[1], 3e-3) << "level " << level << ", sag's effect";
         }
     }
 }
