@@ -482,8 +482,10 @@ void qvxcTube3<T, Q>::makeStraightLine(int row)
 {
     T* t = m_table.rows[row].data;
     const T step = (m_inputHigh - m_inputLow) / T(tableSize);
+    // in double: in float, i * step near 200 rounds by 1e-5, and a bypass's
+    // line would bend by 1e-4 of its gain from one entry to the next
     for (int i = 0; i < tableSize; ++i)
-        t[i] = m_inputLow + T(i) * step;
+        t[i] = T(double(m_inputLow) + double(i) * double(step));
     m_table.scaleTable(row, T(1));
 }
 
@@ -831,7 +833,8 @@ void qvxcTube3<T, Q>::startAtRest()
     }
 
     m_restShift = shift;
-    placeRest(shift);
+    // The push-pull step has no bias feedback: a pair rests at its bias.
+    placeRest(m_pushPull ? T(0) : shift);
     for (int c = 0; c < 2; ++c)
         restChannel(c);
 }

@@ -26,9 +26,12 @@
 // rest and read values relative to the output at rest (m_restOutput), both
 // of whose differences floats hold exactly, and the bias feedback runs on the
 // same relative values (its DC block passes no constant, its deviation low
-// pass counts from its rest). The supply comes in as its sag, 1 - level,
-// which is small where a level near 1 would step coarsely. The sound is the
-// same with far smaller rounding steps.
+// pass counts from its rest). The push-pull step counts its positions from
+// the pair's rest entry (the grid at its bias) in the same way; its centred
+// tables, and a bypass's straight line, read 0 there, so both phases' values
+// are relative to the rest as they stand. The supply comes in as its sag,
+// 1 - level, which is small where a level near 1 would step coarsely. The
+// sound is the same with far smaller rounding steps.
 //
 // The steps store what they compute, unflushed: audio threads run with
 // flush-to-zero and denormals-are-zero. What must never stay in a state is
@@ -245,36 +248,26 @@ private:
         return y;
     }
 
-    // The lookup rule of the table, repeated in place for the steps. Every
-    // comparison comes before the conversion, so a NaN or huge position never
-    // becomes an index.
-    [[gnu::always_inline]] static T readTable(const T* t, T u, T slopeLow, T slopeHigh)
-    {
-        if (!(u >= T(0)))
-            return u * slopeLow + t[0];
-        if (u >= T(tableSize - 1))
-            return t[tableSize - 1] + (u - T(tableSize - 1)) * slopeHigh;
-        const int i = int(u);
-        const T f = u - T(i);
-        return (T(1) - f) * t[i] + f * t[i + 1];
-    }
-
-    // The same rule at position rest + v of table row and less r: r comes
-    // off each entry before anything is rounded at the entries' size, and
-    // the fraction comes from v, not from the rounded position.
+    // The lookup rule of the table, repeated in place for the steps, at
+    // position rest + v of table row and less r: r comes off each entry
+    // before anything is rounded at the entries' size, and the fraction comes
+    // from v, not from the rounded position. Every comparison comes before
+    // the conversion, so a NaN or huge position never becomes an index.
     [[gnu::always_inline]] T readTableAt(int row, T v, T r) const
     {
         const T* t = m_table.tables[row];
-        const int32_t rest = m_restIndex[row];
-        if (!(v >= m_restEdgeLow[row]))
-            return (T(rest) + v) * m_table.slopeLow + (t[0] - r);
+        // minus the rest entry, as T: v less it is the position, and an
+        // entry's index plus it is exact
+        const T edgeLow = m_restEdgeLow[row];
+        if (!(v >= edgeLow))
+            return (v - edgeLow) * m_table.slopeLow + (t[0] - r);
         if (v >= m_restEdgeHigh[row])
             return (t[tableSize - 1] - r) + (v - m_restEdgeHigh[row]) * m_table.slopeHigh;
         // the rounded sum may land one entry off either way: the segment next
         // to the right one continues it, so the fraction just leaves 0..1
-        int i = int(T(rest) + v);
+        int i = int(v - edgeLow);
         i = i < tableSize - 1 ? i : tableSize - 2;
-        const T f = v - T(i - rest);
+        const T f = v - (T(i) + edgeLow);
         return (t[i] - r) + f * (t[i + 1] - t[i]);
     }
 
@@ -393,23 +386,21 @@ private:
         return M - offset;
     }
 
-    // Difference of the two phases' table values at one sub-sample.
-    // The centred tables read near 0 at rest, so the values need no
-    // reference; the power stages' signals are never quiet enough for the
-    // positions' rounding to matter.
-    [[gnu::always_inline]] T pushPullSub(T p, T n, qvxcSag<T> sag, int c) const
+    // Difference of the two phases' table values at one sub-sample, as
+    // the single-ended steps read them: positions counted from the pair's
+    // rest entry (the grid at its bias, where startAtRest places a pair's
+    // rest), so a quiet phase keeps a float's resolution instead of rounding
+    // to the same absolute position in the thousands as its opposite phase.
+    // Both phases' values are read relative to the value at rest, which is
+    // 0 (the centred tables pass through 0 at the bias, a bypass's straight
+    // line at its bias 0) and would cancel in the difference anyway.
+    [[gnu::always_inline]] T pushPullSub(T p, T n, qvxcSag<T> sag) const
     {
-        const T low = m_table.low;
-        const T scale = m_table.scale;
-        const T sl = m_table.slopeLow, sh = m_table.slopeHigh;
-        const T a0 = (p + m_bias[0][c] - low) * scale;
-        const T b0 = (n + m_bias[0][c] - low) * scale;
-        const T a1 = (p + m_bias[1][c] - low) * scale;
-        const T b1 = (n + m_bias[1][c] - low) * scale;
-        const T* t0 = m_table.tables[0];
-        const T* t1 = m_table.tables[1];
-        const T d0 = readTable(t0, a0, sl, sh) - readTable(t0, b0, sl, sh);
-        return d0 + sag.amount * ((readTable(t1, a1, sl, sh) - readTable(t1, b1, sl, sh)) - d0);
+        const T dp = p * m_table.scale;
+        const T dn = n * m_table.scale;
+        const T d0 = readTableAt(0, m_restFraction[0] + dp, T(0)) - readTableAt(0, m_restFraction[0] + dn, T(0));
+        const T d1 = readTableAt(1, m_restFraction[1] + dp, T(0)) - readTableAt(1, m_restFraction[1] + dn, T(0));
+        return d0 + sag.amount * (d1 - d0);
     }
 };
 
@@ -458,8 +449,8 @@ inline T qvxcTube3<T, Q>::processPushPull(T xPos, T xNeg, qvxcSag<T> sag, int c)
         m_topCutState[4 + c] = n;
         const T n1 = m_nyquistLowB.runSecondOrder(mn, c);
         const T n2 = m_nyquistLowB.runSecondOrder(n, c);
-        const T o1 = pushPullSub(p1, n1, sag, c);
-        const T o2 = pushPullSub(p2, n2, sag, c);
+        const T o1 = pushPullSub(p1, n1, sag);
+        const T o2 = pushPullSub(p2, n2, sag);
         const T q1 = m_upperLow.runSecondOrder(o1, c);
         const T q2 = m_upperLow.runSecondOrder(o2, c);
         const T V = (q1 + q2) * T(0.5);
@@ -474,18 +465,19 @@ inline T qvxcTube3<T, Q>::processPushPull(T xPos, T xNeg, qvxcSag<T> sag, int c)
     T a = character(m_preEmphasis, xPos, c);
     a = m_cathodeShelf.runFirstOrder(a, c);
     const T g = m_miller.runFirstOrder(a, c);
-    // The tables as they are: a single-ended pentode's coupling is a low
-    // pass, so its output keeps the idle current for the transformer.
-    const T low = m_table.low;
-    const T scale = m_table.scale;
-    const T u0 = (g + m_bias[0][c] - m_clipState[c] - low) * scale;
-    const T u1 = (g + m_bias[1][c] - m_clipState[c] - low) * scale;
-    const T M0 = readTable(m_table.tables[0], u0, m_table.slopeLow, m_table.slopeHigh);
-    const T M = M0 + sag.amount * (readTable(m_table.tables[1], u1, m_table.slopeLow, m_table.slopeHigh) - M0);
+    // Positions counted from the rest entries and values read relative to
+    // the rest output, as evaluateLine reads them, so a quiet grid signal
+    // keeps a float's resolution; the coupling gets the output with the rest
+    // output added back: a single-ended pentode's coupling is a low pass, so
+    // its output keeps the idle current for the transformer.
+    const T d = (g - m_clipOffset[c]) * m_table.scale;
+    const T r = m_restOutput[c];
+    const T M0 = readTableAt(0, m_restFraction[0] + d, r);
+    const T M = M0 + sag.amount * (readTableAt(1, m_restFraction[1] + d, r) - M0);
     // the bias feedback starts at rest with nothing in it, as in the steps
-    const T S = m_bypassLow.runFirstOrder(M - m_restOutput[c], c);
+    const T S = m_bypassLow.runFirstOrder(M, c);
     setClipState(c, m_bypassDc.runFirstOrder(S, c));
-    const T Z = m_coupling.runFirstOrder(M, c);
+    const T Z = m_coupling.runFirstOrder(r + M, c);
     return guarded(-character(m_deEmphasis, Z, c), c);
 }
 

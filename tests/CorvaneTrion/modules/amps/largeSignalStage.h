@@ -149,9 +149,8 @@ public:
         std::vector<double> freqs;
         for (int h = 1; h <= kHarmonics; ++h)
             freqs.push_back(kFundamental * h);
-        // Loud: everything is linear now, and a bypassed push-pull stage
-        // reads its straight line at absolute positions, where a float
-        // rounds away a quiet signal.
+        // Loud: everything is linear now, and the tones stand far above
+        // every stage's rounding.
         const double amplitude = std::pow(10.0, m_row.levelsDb.front() / 20) / kHarmonics;
         const auto x = tones({kFundamental, 2 * kFundamental, 3 * kFundamental, 4 * kFundamental, 5 * kFundamental},
                              amplitude, fs, 2.5);
@@ -226,13 +225,13 @@ private:
 // The module's fundamental and harmonics 2..kHarmonics at each of the row's
 // levels and fundamentals against H2 times the reference stage's, in level
 // (dB) and phase. Harmonics far under the fundamental are left out: there
-// the module's own rounding is of their size. In the float engine that is
-// the bypassed push-pull stage's above all, which reads its straight line at
-// absolute positions (a float steps by 1.5e-5 V at 200 V), and a module that
-// meets it with a quiet signal (amp_03 at -20 dBFS) puts it some 75 dB under
-// the fundamental. Measured: float within 0.04 dB and 0.0015 rad down to
-// 45 dB under the fundamental, double within 0.0013 dB and 0.00014 rad down
-// to 60 dB; the bounds leave a factor of two to ten.
+// the module's own rounding is of their size. Measured: float within
+// 0.0039 dB and 0.00082 rad, double within 0.0013 dB and 0.00014 rad, down
+// to 60 dB under the fundamental; the bounds leave a factor of two to ten.
+// (While the push-pull step read its tables at absolute positions, where a
+// float steps by 1.5e-5 V, a bypassed pair met with a quiet signal put
+// rounding noise some 50 dB under the fundamental into the float engine:
+// amp_03's input stage at -20 dBFS missed its second harmonic by 2.1 dB.)
 template <typename T, int Q>
 void expectLargeSignal(Bench<T, Q>& bench, const Row& row, double fundamental);
 
@@ -246,9 +245,7 @@ void expectLargeSignal(Bench<T, Q>& bench, const Row& row)
 template <typename T, int Q>
 void expectLargeSignal(Bench<T, Q>& bench, const Row& row, double fundamental)
 {
-    constexpr bool single = sizeof(T) == 4;
-    const double toleranceDb = single ? 0.1 : 0.01, phaseTolerance = single ? 0.01 : 0.002;
-    const double floorDb = single ? -45 : -60;
+    const double toleranceDb = 0.01, phaseTolerance = 0.002, floorDb = -60;
     SCOPED_TRACE(testing::Message() << row.kind << " " << row.stage << ", " << fundamental << " Hz");
     Measure<T, Q> measure(bench, row, fundamental);
     std::vector<uint8_t> prepared;

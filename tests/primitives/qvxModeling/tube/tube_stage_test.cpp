@@ -1163,3 +1163,72 @@ TEST(TubeStageEngines, FloatPreparesTheDoubleTablesAndLevels)
         }
     }
 }
+
+// Quiet signals pass the push-pull step in float as they do in double. It
+// once read the tables at absolute positions in the thousands of entries,
+// where a float steps by 1.5e-5 V: a bypassed pair (a straight line) read
+// both phases of a quiet signal at one position and put out zeros or
+// rounding noise, and the simplified step of a single-ended pentode lost a
+// quiet grid signal the same way. The bypassed pairs must give the line's
+// gain, twice the input (the interpolation and decimation filters take
+// 6e-4 dB at 200 Hz), and the single-ended pentode the double engine's
+// level; the float output must follow the double one. The single-ended
+// output keeps its idle value (its coupling is a low pass), and a float
+// resolves 6e-8 of it: that bounds it at 6e-4 of the signal at -60 dBFS and
+// 30 times that at -90 dBFS.
+// Measured, pairs: levels within 7e-4 dB of the line's gain, the output
+// within 1.7e-6 (-60 dBFS) and 5.1e-5 (-90 dBFS) of the double one's RMS
+// (before: up to 0.0064 dB and 7.2e-3, and 1.4 dB and 0.28). Single ended:
+// 2.8e-4 dB and 6.3e-4, 0.011 dB and 0.021 (before: 0.0098 dB and 8e-3,
+// 1.5 dB and 0.34).
+TEST(TubeStageEngines, QuietSignalsPassThePushPullStepInFloat)
+{
+    qvxScopedFlushDenormals audioThreadModes;
+    for (const EngineCase& k : kEngineCases) {
+        if (k.step != TubeStep::pushPull)
+            continue;
+        qvxcTubeParams p = tubeRecord(k.type);
+        k.edit(p);
+        const bool pair = p.configuration == 2;
+        if (pair)
+            p.disabled = 2006;
+        for (double dBFS : {-60.0, -90.0}) {
+            SCOPED_TRACE(testing::Message() << k.name << (pair ? " bypassed, " : ", ") << dBFS << " dBFS");
+            const auto f = preparedStage<qvxcTube3<float, 0>>(p, 48000);
+            const auto d = preparedStage<qvxcTube3<double, 1>>(p, 48000);
+            const double a = std::pow(10.0, dBFS / 20);
+            std::vector<double> x, yf, yd;
+            for (int i = 0; i < 24000; ++i) {
+                const double v = a * std::sin(2 * M_PI * 200 * i / 48000.0);
+                const double of = f->processPushPull(float(v), float(-v), qvxcSag<float>{0.0f}, 0);
+                const double od = d->processPushPull(v, -v, qvxcSag<double>{0.0}, 0);
+                if (i >= 12000) {
+                    x.push_back(v);
+                    yf.push_back(of);
+                    yd.push_back(od);
+                }
+            }
+            // RMS about the mean: the single-ended output keeps its idle value
+            const auto acRms = [](const std::vector<double>& v) {
+                double mean = 0, s = 0;
+                for (double e : v)
+                    mean += e / double(v.size());
+                for (double e : v)
+                    s += (e - mean) * (e - mean);
+                return std::sqrt(s / double(v.size()));
+            };
+            std::vector<double> e(yf.size());
+            for (size_t i = 0; i < e.size(); ++i)
+                e[i] = yf[i] - yd[i];
+            const double levelF = 20 * std::log10(acRms(yf) / acRms(x));
+            const double levelD = 20 * std::log10(acRms(yd) / acRms(x));
+            const double levelBound = pair ? 2e-3 : 3e-2;
+            const double errorBound = pair ? 2e-4 : 2e-3 * std::pow(10.0, (-60 - dBFS) / 20);
+            EXPECT_NEAR(levelF, levelD, levelBound);
+            if (pair) {
+                EXPECT_NEAR(levelF, 20 * std::log10(2.0), levelBound);
+            }
+            EXPECT_LT(acRms(e), errorBound * acRms(yd));
+        }
+    }
+}
