@@ -35,10 +35,11 @@
 //
 // The steps store what they compute, unflushed: audio threads run with
 // flush-to-zero and denormals-are-zero. What must never stay in a state is
-// NaN or infinity, and that rule is kept once per guardPeriod steps of a
-// channel: the check finds a non-finite state (NaN or infinity at the input, a
-// record driven beyond its range) and returns that channel to rest, so the
-// stage plays cleanly again within one period.
+// NaN or infinity. Every state feeds the output, so the rule is kept on each
+// step's output, one test on a value already in a register: a non-finite
+// output (NaN or infinity at the input, a record driven beyond its range)
+// returns that channel to rest and the step answers 0, so nothing non-finite
+// leaves the stage and the next step plays cleanly again.
 //
 // All fields are public, as with qvxcGenfilter: owners and the tweak page read
 // the prepared values, and owners reach a linked stage through m_nextStage.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneTrion/modules/preamps/tolvikTubeDefaults.h"
 #include "platform/qvxFlushDenormals.h"
 #include "primitives/qvxModeling/circuit/qvxcTube3.h"
 #include "primitives/qvxModeling/circuit/qvxcTubeTypes.h"
@@ -41,31 +42,17 @@ struct Case {
     std::function<void(qvxcTubeParams&)> words; // the module's words over the type's defaults
 };
 
-// The triode words of the amplifier records: coupling, supply, Rk, Ck, Rp, Rg.
+// The triode words of the amplifier records (coupling, supply, Rk, Ck, Rp,
+// Rg) and a push-pull output stage's (supply, class, Rk, Ck, impedance), as
+// the amplifiers' own record helpers write them over the case's tube type.
 std::function<void(qvxcTubeParams&)> triodeWords(float coupling, float supply, float rk, float ck, float rp, float rg)
 {
-    return [=](qvxcTubeParams& p) {
-        p.couplingHz = coupling;
-        p.supplyVolt = supply;
-        p.cathodeResistor = rk;
-        p.cathodeCapacitor = ck;
-        p.plateLoad = rp;
-        p.gridResistor = rg;
-    };
+    return [=](qvxcTubeParams& p) { tolvikTriode(p, p.tubeType, coupling, supply, rk, ck, rp, rg); };
 }
 
-// A push-pull output stage's words: supply, class, Rk, Ck, impedance.
 std::function<void(qvxcTubeParams&)> pairWords(float supply, float biasClass, float rk, float ck, float z)
 {
-    return [=](qvxcTubeParams& p) {
-        p.supplyVolt = supply;
-        p.biasClass = biasClass;
-        p.configuration = 2;
-        if (rk >= 0)
-            p.cathodeResistor = rk;
-        p.cathodeCapacitor = ck;
-        p.plateLoad = z;
-    };
+    return [=](qvxcTubeParams& p) { tolvikPushPull(p, p.tubeType, supply, biasClass, rk, ck, z); };
 }
 
 // Triodes 1, 2, 4, 5 and 16 and pentodes 8, 10, 13, 14 and 15 are the types
