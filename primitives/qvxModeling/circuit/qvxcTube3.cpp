@@ -125,6 +125,9 @@ qvxcTube3<T, Q>::qvxcTube3()
       m_restGap{},
       m_clipOffset{},
       m_idleRelative{},
+      m_feedbackFactors{},
+      m_restShiftOffset(0),
+      m_stepLine{},
       m_trialRun(false)
 {
 }
@@ -475,6 +478,13 @@ void qvxcTube3<T, Q>::prepareTable(const Gains& gains, T softness)
         }
     }
     m_row = 2;
+    // The guard entry past each table's last continues the end slope, so the
+    // steps' interpolation needs no clamp where a position rounds up onto the
+    // last entry (the storage keeps room past the last entry).
+    for (int row = 0; row < 2; ++row) {
+        T* t = m_table.rows[row].data;
+        t[tableSize] = t[tableSize - 1] + m_table.slopeHigh;
+    }
 }
 
 template <typename T, int Q>
@@ -858,6 +868,27 @@ void qvxcTube3<T, Q>::placeRest(T shift)
     }
     for (int c = 0; c < 2; ++c)
         setClipState(c, m_clipState[c]);
+    deriveStepFactors();
+}
+
+template <typename T, int Q>
+void qvxcTube3<T, Q>::deriveStepFactors()
+{
+    const auto factors = [this](const Filter& cathode, const Filter& dc, const Filter& shift) {
+        FeedbackFactors k;
+        k.cathode = dc.m_foB0 * cathode.m_foB0;
+        k.shift = shift.m_foB0 * m_invMaxGain;
+        k.output = k.cathode - k.shift;
+        return k;
+    };
+    m_feedbackFactors[0] = factors(m_bypassLow, m_bypassDc, m_biasShiftLow);
+    m_feedbackFactors[1] = factors(m_bypassLow2x, m_bypassDc2x, m_biasShiftLow2x);
+    m_restShiftOffset = m_restShift - m_restPlacedShift;
+    // in double: the line and the rest output are hundreds of volts, their
+    // difference with the gap is near 0
+    for (int c = 0; c < 2; ++c)
+        for (int row = 0; row < 2; ++row)
+            m_stepLine[c][row] = T(double(m_restLine[row]) - double(m_restOutput[c]) + double(m_restGap[c]));
 }
 
 template <typename T, int Q>
@@ -874,7 +905,7 @@ void qvxcTube3<T, Q>::restChannel(int c)
 
     setClipState(c, m_restShift);
     T L;
-    const T M = evaluateLine(T(0), qvxcSag<T>{T(0)}, c, L);
+    const T M = evaluateLine(T(0), qvxcSag<T>{T(0)}, c, L, T(0), m_restLine);
     // the deviation's low pass holds D and -shift, counted from themselves
     m_restGap[c] = M - L;
     for (Filter* f : {&m_biasShiftLow, &m_biasShiftLow2x})
@@ -883,6 +914,7 @@ void qvxcTube3<T, Q>::restChannel(int c)
     // pass runs on what they read: at rest it holds nothing
     m_restOutput[c] = M;
     m_idleRelative[c] = m_idleOutput[c] - M;
+    deriveStepFactors();
 }
 
 template <typename T, int Q>

@@ -46,6 +46,8 @@
 // Nothing may be processed before the first prepare().
 
 #include <cstdint>
+#include <immintrin.h>
+#include <type_traits>
 
 #include "primitives/qvxBase/qvxSampleUtil.h"
 #include "primitives/qvxModeling/circuit/Xi_qvxcTube.h"
@@ -126,6 +128,14 @@ public:
     // Returns channel c to the rest the preparation left it in (empty filters,
     // the bias feedback at its idle values, a reference taken afresh).
     void resetChannel(int c);
+
+    // The steps' factors that follow from the prepared filters and the rest
+    // (the bias feedback's closed-form factors, the rest shift less the
+    // placement's, each channel's steepest lines relative to its rest). The
+    // preparation and every rest derive them; owners or tests that change
+    // the feedback's filters, the rest output or the rest shift afterwards
+    // call it again.
+    void deriveStepFactors();
 
     // Sets the bias feedback's state of channel c: m_clipState, and
     // m_clipOffset the steps read.
@@ -218,6 +228,15 @@ public:
     T m_restGap[2];           // per channel, M - L at rest: the deviation at rest times the largest gain
     T m_clipOffset[2];        // per channel, m_clipState less m_restPlacedShift, as the steps keep it
     T m_idleRelative[2];      // per channel, m_idleOutput less m_restOutput, as the steps subtract it
+    struct FeedbackFactors
+    {
+        T cathode; // M's factor through the cathode low pass and the DC block
+        T shift;   // the deviation low pass's factor on M - L, over the largest gain
+        T output;  // cathode - shift: M's factor in the next clip state
+    };
+    FeedbackFactors m_feedbackFactors[2]; // at the stage's rate, at twice the rate
+    T m_restShiftOffset;      // m_restShift less m_restPlacedShift
+    T m_stepLine[2][2];       // per channel and table, m_restLine less the line's value at the channel's rest
     bool m_trialRun;          // preparation's stability trial: a non-finite output is left to it
 
 private:
@@ -265,18 +284,29 @@ private:
         if (v >= m_restEdgeHigh[row])
             return (t[tableSize - 1] - r) + (v - m_restEdgeHigh[row]) * m_table.slopeHigh;
         // the rounded sum may land one entry off either way: the segment next
-        // to the right one continues it, so the fraction just leaves 0..1
-        int i = int(v - edgeLow);
-        i = i < tableSize - 1 ? i : tableSize - 2;
+        // to the right one continues it, so the fraction just leaves 0..1; at
+        // the top, the guard entry past the last continues the end slope
+        const int i = int(v - edgeLow);
         const T f = v - (T(i) + edgeLow);
         return (t[i] - r) + f * (t[i + 1] - t[i]);
     }
 
-    [[gnu::always_inline]] static T maxZero(T v) { return v > T(0) ? v : T(0); }
+    // v > 0 ? v : 0, NaN giving 0, in one instruction: the comparison and
+    // select the compiler makes of it take three
+    [[gnu::always_inline]] static T maxZero(T v)
+    {
+        if constexpr (std::is_same_v<T, float>)
+            return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(v), _mm_setzero_ps()));
+        else
+            return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(v), _mm_setzero_pd()));
+    }
 
-    // The nonlinearity at grid signal s: returns the output M and, in L, the
-    // steepest line's value at the same table positions, both less r.
-    [[gnu::always_inline]] T evaluateLine(T s, qvxcSag<T> sag, int c, T& L, T r = T(0)) const
+    // The nonlinearity at grid signal s: returns the output M less r and, in
+    // L, the steepest line's value at the same table positions, counted from
+    // lines: each table's line at its rest entry less what L is counted from
+    // (m_restLine for the line itself, m_stepLine[c] for the line relative to
+    // the channel's rest, as the bias feedback takes it).
+    [[gnu::always_inline]] T evaluateLine(T s, qvxcSag<T> sag, int c, T& L, T r, const T (&lines)[2]) const
     {
         // positions (s + bias - low - clip) * scale, counted from the rest entries
         const T d = (s - m_clipOffset[c]) * m_table.scale;
@@ -290,8 +320,8 @@ private:
         // the second's: 1 - sag, rounded at 1, would weigh the first in
         // steps of the type's resolution there
         const T v = sag.amount;
-        const T L0 = p0 * m_lineSlope[0] + (m_restLine[0] - r);
-        L = L0 + v * ((p1 * m_lineSlope[1] + (m_restLine[1] - r)) - L0);
+        const T L0 = p0 * m_lineSlope[0] + lines[0];
+        L = L0 + v * ((p1 * m_lineSlope[1] + lines[1]) - L0);
         const T M0 = y0 - k0 * m_gridDivider;
         return M0 + v * ((y1 - k1 * m_gridDivider) - M0);
     }
@@ -301,7 +331,7 @@ private:
     [[gnu::always_inline]] T evaluate(T s, qvxcSag<T> sag, int c, T& D) const
     {
         T L;
-        const T M = evaluateLine(s, sag, c, L);
+        const T M = evaluateLine(s, sag, c, L, T(0), m_restLine);
         D = (M - L) * m_invMaxGain;
         return M;
     }
@@ -320,25 +350,30 @@ private:
     // signal would move the tables' positions in such steps. Relative, the
     // histories and the clip state counted from the rest placement
     // (m_clipOffset) are near 0 and keep their full resolution.
-    [[gnu::always_inline]] void feedbackStep(T M, T L, T offset, int c, Filter& cathode, Filter& dc, Filter& shift)
+    //
+    // Lr is the steepest line relative to the channel's rest (evaluateLine
+    // over m_stepLine[c]), so M - Lr is the deviation from rest. The single
+    // rate step feeds the cathode low pass M itself, the oversampled one M
+    // less offset; the factors come from m_feedbackFactors[rate].
+    template <int rate, bool withOffset>
+    [[gnu::always_inline]] void feedbackStep(T M, T Lr, T offset, int c, Filter& cathode, Filter& dc, Filter& shift)
     {
         auto& pc = cathode.m_proc;
         auto& pd = dc.m_proc;
         auto& ps = shift.m_proc;
+        const FeedbackFactors& k = m_feedbackFactors[rate];
         const T Sr = cathode.m_foB1 * pc.x1[c] + cathode.m_foA1 * pc.y1[c];
         const T Yr = dc.m_foB1 * pd.x1[c] + dc.m_foA1 * pd.y1[c];
         const T Pr = shift.m_foB1 * ps.x1[c] + shift.m_foA1 * ps.y1[c];
         // clip = Y - P with S, Y and P written out: M's factor and the rest
-        const T kCathode = dc.m_foB0 * cathode.m_foB0;
-        const T kShift = shift.m_foB0 * m_invMaxGain;
-        // L moved by M - L at rest: M - Lr is the deviation from rest
-        const T Lr = L + m_restGap[c];
-        const T known = (dc.m_foB0 * Sr + Yr - Pr) + kShift * Lr - kCathode * offset;
+        T known = (dc.m_foB0 * Sr + Yr - Pr) + k.shift * Lr;
+        if constexpr (withOffset)
+            known -= k.cathode * offset;
         // (the shift at rest less the placement's is 0 once the stage is at rest)
-        const T clip = (kCathode - kShift) * M + known + (m_restShift - m_restPlacedShift);
+        const T clip = k.output * M + known + m_restShiftOffset;
         m_clipOffset[c] = clip;
         m_clipState[c] = clip + m_restPlacedShift;
-        const T x = M - offset;
+        const T x = withOffset ? M - offset : M;
         const T S = cathode.m_foB0 * x + Sr;
         const T Y = dc.m_foB0 * S + Yr;
         const T D = (M - Lr) * m_invMaxGain;
@@ -379,11 +414,11 @@ private:
     // One twice-rate sub-sample of the oversampled step; returns M minus the reference.
     [[gnu::always_inline]] T oversampledSub(T s, qvxcSag<T> sag, int c)
     {
-        T L;
-        const T M = evaluateLine(s, sag, c, L, m_restOutput[c]);
+        T Lr;
+        const T M = evaluateLine(s, sag, c, Lr, m_restOutput[c], m_stepLine[c]);
         takeReference(M, c, m_restOutput[c]);
         const T offset = m_idleRelative[c];
-        feedbackStep(M, L, offset, c, m_bypassLow2x, m_bypassDc2x, m_biasShiftLow2x);
+        feedbackStep<1, true>(M, Lr, offset, c, m_bypassLow2x, m_bypassDc2x, m_biasShiftLow2x);
         return M - offset;
     }
 
@@ -409,11 +444,11 @@ template <typename T, int Q>
 inline T qvxcTube3<T, Q>::processSample(T x, qvxcSag<T> sag, int c)
 {
     const T g = gridChain(x, c);
-    T L;
-    const T M = evaluateLine(g, sag, c, L, m_restOutput[c]);
+    T Lr;
+    const T M = evaluateLine(g, sag, c, Lr, m_restOutput[c], m_stepLine[c]);
     // The cathode low pass takes M less the rest output: the DC block after
     // it (a high pass, or muted) passes no constant, so the shift is silent.
-    feedbackStep(M, L, T(0), c, m_bypassLow, m_bypassDc, m_biasShiftLow);
+    feedbackStep<0, false>(M, Lr, T(0), c, m_bypassLow, m_bypassDc, m_biasShiftLow);
     takeReference(M, c, m_restOutput[c]);
     const T Z = m_coupling.runFirstOrder(M - m_idleRelative[c], c);
     return guarded(-character(m_deEmphasis, Z, c), c);

@@ -40,7 +40,8 @@ public:
     // boundary.
     struct Row
     {
-        std::unique_ptr<T[]> raw; // owned block of N + 32 entries
+        std::unique_ptr<T[]> raw; // owned block of N + 32 entries: past the aligned N, at
+                                  // least one stays free for an owner's guard entry
         T* data = nullptr;        // first entry, 32-byte aligned inside raw
         int32_t count = 0;        // N once filled
     };

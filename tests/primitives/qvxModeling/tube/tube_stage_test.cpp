@@ -637,6 +637,7 @@ void flattenSteps(Stage& s)
     s.m_restShift = 0;
     s.setClipState(0, 0);
     s.setClipState(1, 0);
+    s.deriveStepFactors();
 }
 
 TYPED_TEST(TubeStage, StepsReadTheTablesByTheLookupRule)
