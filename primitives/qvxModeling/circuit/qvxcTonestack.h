@@ -38,14 +38,17 @@ struct qvxcTonestackSection
     void configure(T sampleRate, const qvxcTonestackSectionParams* record);
 
     // Second filter first, then the first; a section with neither filter
-    // active passes its input.
+    // active passes its input. Audio threads run with flush-to-zero and
+    // denormals-are-zero, so the steps store unflushed; the owners keep the
+    // NaN rule once per block and clear the stack with the rest of their
+    // circuit.
     T process(T x, int channel)
     {
         T v = x;
         if (secondActive)
-            v = secondFilter.processFirstOrder(v, channel);
+            v = secondFilter.runFirstOrder(v, channel);
         if (firstActive)
-            v = firstFilter.processFirstOrder(v, channel);
+            v = firstFilter.runFirstOrder(v, channel);
         return v;
     }
 };
