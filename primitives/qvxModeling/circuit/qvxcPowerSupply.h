@@ -68,14 +68,16 @@ public:
     void empty();
 
     // Advances tap 0..3 of a channel and returns its sag, 1 - its level; call
-    // the taps in ascending order once per sample. Audio thread.
+    // the taps in ascending order once per sample. Audio thread. The taps and
+    // the draw store unflushed (audio threads flush denormals themselves);
+    // owners keep the NaN rule once per block and rest the supply.
     T getSagTap(int tap, int channel)
     {
         if (tap < 1)
             return m_sags[0][channel];
         if (tap > 3)
             tap = 3;
-        const T v = m_tapFilters[tap].processFirstOrder(m_sags[tap - 1][channel], channel);
+        const T v = m_tapFilters[tap].runFirstOrder(m_sags[tap - 1][channel], channel);
         m_sags[tap][channel] = v;
         m_taps[tap][channel] = T(1) - v;
         return v;
@@ -94,8 +96,8 @@ public:
     void drawCurrent(T load, int channel)
     {
         const T m = load < T(0) ? -load : load;
-        const T s = m_loadFilters[0].processFirstOrder(m, channel);
-        const T j = m_loadFilters[1].processSecondOrder(s, channel);
+        const T s = m_loadFilters[0].runFirstOrder(m, channel);
+        const T j = m_loadFilters[1].runSecondOrder(s, channel);
         // level - j level drain, then level + (1 - level) charge, as sags
         T sag = m_sags[0][channel];
         sag = clampSag(sag + j * (T(1) - sag) * m_drainCoef);

@@ -19,12 +19,13 @@ public:
     void update();
 
     // One sample of channel 0 or 1 through the presence stage and then the
-    // resonance stage; audio thread.
+    // resonance stage; audio thread. The steps store unflushed (audio threads
+    // flush denormals themselves); owners keep the NaN rule once per block.
     T processSample(T x, int channel)
     {
-        const T low = presenceFilter.processFirstOrder(x, channel);
+        const T low = presenceFilter.runFirstOrder(x, channel);
         const T u = low + presenceFilter.m_bandLevel * (x - low);
-        const T high = resonanceFilter.processFirstOrder(u, channel);
+        const T high = resonanceFilter.runFirstOrder(u, channel);
         return high + resonanceFilter.m_bandLevel * (u - high);
     }
 

@@ -47,13 +47,14 @@ public:
     void applyParams(const qvxcSignalIOParams* params) override;
 
     // One input sample of a channel through the nominal level and the input
-    // sections; audio thread.
+    // sections; audio thread. Both steps store unflushed (audio threads flush
+    // denormals themselves); owners keep the NaN rule once per block.
     T shapeSample(T x, int channel)
     {
         T y = x * m_inputLevel;
         for (int k = 0; k < 3; ++k)
             if (m_inputOn[k])
-                y = m_inputFilters[k].processSecondOrder(y, channel);
+                y = m_inputFilters[k].runSecondOrder(y, channel);
         return y;
     }
 
@@ -63,7 +64,7 @@ public:
         T y = x;
         for (int k = 0; k < 3; ++k)
             if (m_outputOn[k])
-                y = m_outputFilters[k].processSecondOrder(y, channel);
+                y = m_outputFilters[k].runSecondOrder(y, channel);
         return y;
     }
 

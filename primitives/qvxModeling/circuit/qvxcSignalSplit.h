@@ -32,10 +32,11 @@ public:
     void setPosition(T position);
 
     // Sample step of type 0: the divided signal plus the treble around the
-    // upper part. Audio thread.
+    // upper part. Audio thread; stores unflushed (audio threads flush
+    // denormals themselves), the owner keeps the NaN rule once per block.
     T filterSample(T x, int channel)
     {
-        const T y = m_filter.processFirstOrder(x, channel);
+        const T y = m_filter.runFirstOrder(x, channel);
         return y + (x - y) * m_mix;
     }
 
