@@ -291,8 +291,9 @@ private:
         return (t[i] - r) + f * (t[i + 1] - t[i]);
     }
 
-    // v > 0 ? v : 0, NaN giving 0, in one instruction: the comparison and
-    // select the compiler makes of it take three
+    // v > 0 ? v : 0, NaN giving 0, as the processor's max, which answers
+    // exactly that: of the plain form the compiler makes a comparison and a
+    // blend
     [[gnu::always_inline]] static T maxZero(T v)
     {
         if constexpr (std::is_same_v<T, float>)
