@@ -32,8 +32,9 @@ template <typename Loop>
     loop();
 }
 
-// Runs loop() in the build qvxWideIsa() chooses. loop must be a lambda
-// marked always_inline, so that its body is built inside each of the two.
+// Runs loop() in the build qvxWideIsa() chooses. Both runners flatten: the
+// lambda and everything it calls that can be inlined (the module's block
+// loop, its filter and tube steps) are built inside each of the two.
 template <typename Loop>
 inline void qvxRunSampleLoop(Loop&& loop)
 {

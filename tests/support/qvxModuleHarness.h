@@ -243,4 +243,15 @@ inline bool allFinite(const std::vector<double>& x)
     return true;
 }
 
+// A typed suite's fixture: one bench of engine E (qvxBothEngines.h) at
+// 48 kHz, for the suites that measure a module's stages.
+template <typename E>
+class BenchAt48k : public ::testing::Test {
+protected:
+    using T = typename E::Sample;
+    static constexpr int Q = E::kQ;
+    BenchAt48k() { bench.setRate(48000.0f); }
+    Bench<T, Q> bench;
+};
+
 }  // namespace qvxModuleHarness

@@ -47,7 +47,7 @@ Row amp03Input()
 }
 
 template <typename E>
-class AmpLargeSignal : public Fixture<E> {};
+class AmpLargeSignal : public qvxModuleHarness::BenchAt48k<E> {};
 TYPED_TEST_SUITE(AmpLargeSignal, Engines);
 
 }  // namespace

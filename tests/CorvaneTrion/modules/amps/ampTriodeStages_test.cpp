@@ -132,13 +132,7 @@ const std::vector<Row>& tolvikRows()
 }
 
 template <typename E>
-class AmpTriodes : public ::testing::Test {
-protected:
-    using T = typename E::Sample;
-    static constexpr int Q = E::kQ;
-    AmpTriodes() { bench.setRate(48000.0f); }
-    qvxModuleHarness::Bench<T, Q> bench;
-};
+class AmpTriodes : public qvxModuleHarness::BenchAt48k<E> {};
 TYPED_TEST_SUITE(AmpTriodes, Engines);
 
 }  // namespace

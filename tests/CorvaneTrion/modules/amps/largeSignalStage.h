@@ -296,14 +296,4 @@ void expectLargeSignal(Bench<T, Q>& bench, const Row& row, double fundamental)
     EXPECT_GT(strongest, -30) << "a stage driven too softly to tell";
 }
 
-// A typed suite's fixture: one bench of engine E (see qvxBothEngines.h) at 48 kHz.
-template <typename E>
-class Fixture : public ::testing::Test {
-protected:
-    using T = typename E::Sample;
-    static constexpr int Q = E::kQ;
-    Fixture() { bench.setRate(48000.0f); }
-    qvxModuleHarness::Bench<T, Q> bench;
-};
-
 }  // namespace largeSignalStage

@@ -30,7 +30,7 @@ Row rostanPair()
 }
 
 template <typename E>
-class PowerLargeSignal : public Fixture<E> {};
+class PowerLargeSignal : public qvxModuleHarness::BenchAt48k<E> {};
 TYPED_TEST_SUITE(PowerLargeSignal, Engines);
 
 }  // namespace

@@ -28,7 +28,7 @@ Row fernholdV1A()
 }
 
 template <typename E>
-class PreampLargeSignal : public Fixture<E> {};
+class PreampLargeSignal : public qvxModuleHarness::BenchAt48k<E> {};
 TYPED_TEST_SUITE(PreampLargeSignal, Engines);
 
 }  // namespace

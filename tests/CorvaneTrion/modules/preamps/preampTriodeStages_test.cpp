@@ -88,13 +88,7 @@ const std::vector<Row>& tolvikRows()
 }
 
 template <typename E>
-class PreampTriodes : public ::testing::Test {
-protected:
-    using T = typename E::Sample;
-    static constexpr int Q = E::kQ;
-    PreampTriodes() { bench.setRate(48000.0f); }
-    qvxModuleHarness::Bench<T, Q> bench;
-};
+class PreampTriodes : public qvxModuleHarness::BenchAt48k<E> {};
 TYPED_TEST_SUITE(PreampTriodes, Engines);
 
 }  // namespace
