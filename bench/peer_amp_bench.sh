@@ -5,7 +5,10 @@
 # times), and the median CPU seconds (user + system, whole process, file
 # reading and writing included on both sides) of each are compared: ratio =
 # peer / ours, above 1 when ours costs less. On a shared machine a single
-# run's CPU time moves by 10 to 30 %; more runs steady the medians.
+# run's CPU time moves by 10 to 30 %; more runs steady the medians. The peer
+# does the same work in every pair, so a last table holds each kind to the
+# median of all the peer's runs as well: the paired ratio follows a load that
+# drifts between kinds, the pooled one is steadier on a quiet machine.
 #
 #   bench/peer_amp_bench.sh [build/bin/chain_bench] [seconds] [runs]
 #
@@ -50,6 +53,8 @@ cpu() {
 # The median of the numbers on standard input, one per line.
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 peer_run() { cpu lv2file -i "$work/in.wav" -o "$work/peer.wav" --ignore-clipping "$peer"; }
+# $2 is empty or --quality: left unquoted, so an empty one passes no argument
+# shellcheck disable=SC2086
 ours_run() { cpu "$bench" $2 --chain "$1" --in "$work/in.wav" --out "$work/ours.wav"; }
 
 kinds=$("$bench" --help | sed -n '/can create:/,$p' | tail -n +2 | tr ' ' '\n' | grep '^amp_' || true)
@@ -66,6 +71,13 @@ for kind in $kinds; do
     i=$((i + 1))
   done
   f=$(median < "$work/f"); d=$(median < "$work/d"); p=$(median < "$work/p")
+  cat "$work/p" >> "$work/peer_all"
+  echo "$kind $f $d" >> "$work/ours"
   awk -v k="$kind" -v f="$f" -v d="$d" -v p="$p" \
     'BEGIN { printf "%-22s %9.3f %9.3f %9.3f %9.2f %9.2f\n", k, f, d, p, (f > 0 ? p / f : 0), (d > 0 ? p / d : 0) }'
 done
+
+pooled=$(median < "$work/peer_all")
+echo "peer, all $(wc -l < "$work/peer_all") runs: median $pooled s; ratio = that / ours"
+printf '%-22s %9s %9s\n' kind "ratio f" "ratio 64"
+awk -v p="$pooled" '{ printf "%-22s %9.2f %9.2f\n", $1, ($2 > 0 ? p / $2 : 0), ($3 > 0 ? p / $3 : 0) }' "$work/ours"
