@@ -9,6 +9,7 @@
 #include "tests/CorvaneTrion/modules/preamps/tolvikModuleTestSupport.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikRecordImages.h"
 #include "tests/support/qvxBothEngines.h"
+#include "tests/support/qvxModuleHarness.h"
 
 using namespace qvxModuleHarness;
 using namespace tolvikTest;
@@ -16,13 +17,7 @@ using namespace tolvikTest;
 namespace {
 
 template <typename E>
-class JorxAmp : public ::testing::Test {
-protected:
-    using T = typename E::Sample;
-    static constexpr int Q = E::kQ;
-    JorxAmp() { bench.setRate(48000.0f); }
-    Bench<T, Q> bench;
-};
+class JorxAmp : public qvxModuleHarness::BenchAt48k<E> {};
 TYPED_TEST_SUITE(JorxAmp, Engines);
 
 }  // namespace
