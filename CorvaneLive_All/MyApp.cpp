@@ -13,10 +13,10 @@
 #include "CorvaneLive_All/wxPanelDiscrete.h"
 #include "CorvaneTrion/engine/CreateDestroy.h"
 #include "CorvaneTrion/gui/ZtmGUI.h"
-#include "primitives/qvxBase/qvxAppPaths.h"
-#include "primitives/qvxBase/qvxFile.h"
+#include "base/core/qvxAppPaths.h"
+#include "base/core/qvxFile.h"
 #include "primitives/qvxGuiHooks/qvxGuiHooks.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 
 MyApp* g_pMyApp = nullptr;
 

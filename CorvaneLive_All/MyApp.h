@@ -6,7 +6,7 @@
 #include <wx/app.h>
 
 #include "CorvaneLive_All/qvxFormatWrapperLive.h"
-#include "primitives/qvxPref/qvxPref.h"
+#include "base/preferences/qvxPref.h"
 
 class mainFrame;
 

@@ -18,11 +18,11 @@
 #include "CorvaneLive_All/Audiodevices.h"
 #include "CorvaneLive_All/Mididevices.h"
 #include "CorvaneLive_All/MyApp.h"
-#include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
-#include "primitives/qvxBase/qvxAppPaths.h"
-#include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxMessage/qvxMessage.h"
-#include "primitives/qvxPrograms/qvxOptions.h"
+#include "engine/core/qvxcGenericNative.h"
+#include "base/core/qvxAppPaths.h"
+#include "base/message/qvxLog.h"
+#include "base/message/qvxMessage.h"
+#include "storage/programs/qvxOptions.h"
 #include "primitives/qvxSplash/qvxSplash.h"
 
 namespace {

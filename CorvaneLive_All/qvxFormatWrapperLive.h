@@ -2,7 +2,7 @@
 // automation, so the engines' notices go nowhere.
 #pragma once
 
-#include "primitives/qvxHost/qvxFormatWrapper.h"
+#include "engine/wrapper/qvxFormatWrapper.h"
 
 class qvxFormatWrapperLive : public qvxFormatWrapper {
 public:

@@ -10,11 +10,11 @@
 #include "CorvaneLive_All/qvxHostApiNames.h"
 #include "CorvaneLive_All/qvxMd5Text.h"
 #include "CorvaneLive_All/qvxPaDeviceTable.h"
-#include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
-#include "primitives/qvxHost/qvxFormatWrapper.h"
-#include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxMessage/qvxMessage.h"
-#include "primitives/qvxPref/qvxPref.h"
+#include "engine/core/qvxcGenericNative.h"
+#include "engine/wrapper/qvxFormatWrapper.h"
+#include "base/message/qvxLog.h"
+#include "base/message/qvxMessage.h"
+#include "base/preferences/qvxPref.h"
 
 namespace {
 

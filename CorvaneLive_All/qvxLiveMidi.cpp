@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "CorvaneLive_All/qvxPmSource.h"
-#include "primitives/qvxHost/qvxFormatWrapper.h"
-#include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxMessage/qvxMessage.h"
-#include "primitives/qvxPref/qvxPref.h"
+#include "engine/wrapper/qvxFormatWrapper.h"
+#include "base/message/qvxLog.h"
+#include "base/message/qvxMessage.h"
+#include "base/preferences/qvxPref.h"
 
 qvxLiveMidi::qvxLiveMidi(qvxFormatWrapper* host, qvxPref* preferences, qvxPmSource* source, wxEvtHandler* timerOwner)
     : m_pHost(host), m_pPreferences(preferences), m_pSource(source), m_pTimerOwner(timerOwner)

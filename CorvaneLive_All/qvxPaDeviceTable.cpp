@@ -8,7 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 
 namespace {
 

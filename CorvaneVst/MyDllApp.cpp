@@ -16,7 +16,7 @@
 #include "platform/qvxGtkX11.h"
 #include "platform/qvxModuleFile.h"
 #include "primitives/qvxGuiHooks/qvxGuiHooks.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "CorvaneVst/wxVstEditor.h"
 #include "platform/qvxThread.h"
 #include "platform/vst2/qvxVstPrivateChannel.h"
-#include "primitives/qvxAudioPlugin/qvxAutomation.h"
-#include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "engine/core/qvxAutomation.h"
+#include "engine/core/qvxcGenericNative.h"
+#include "base/message/qvxLog.h"
 
 namespace {
 

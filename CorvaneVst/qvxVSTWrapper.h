@@ -15,7 +15,7 @@
 #include <string>
 
 #include "platform/vst2/qvxVst2Effect.h"
-#include "primitives/qvxHost/qvxFormatWrapper.h"
+#include "engine/wrapper/qvxFormatWrapper.h"
 
 class wxVstEditor;
 

@@ -13,9 +13,9 @@
 
 #include "CorvaneVst/qvxVSTWrapper.h"
 #include "platform/qvxGtkX11.h"
-#include "primitives/qvxAudioPlugin/Xi_miscNativeAccess.h"
+#include "engine/core/Xi_miscNativeAccess.h"
 #include "primitives/qvxGenericGUI/qvxGenericGUI.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 
 namespace {
 

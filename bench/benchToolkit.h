@@ -4,7 +4,7 @@
 // program names. False without a display.
 #pragma once
 
-#include "primitives/qvxBase/qvxAppPaths.h"
+#include "base/core/qvxAppPaths.h"
 
 #include <wx/app.h>
 #include <wx/image.h>

@@ -51,14 +51,14 @@
 #include "CorvaneTrion/engine/CvxStockParameters.h"
 #include "bench/chain_bench_kinds.h"
 #include "platform/qvxFlushDenormals.h"
-#include "primitives/qvxBase/qvxAppPaths.h"
-#include "primitives/qvxBase/qvxRecordIO.h"
-#include "primitives/qvxHost/qvxFormatWrapper.h"
-#include "primitives/qvxMessage/qvxMessage.h"
-#include "primitives/qvxMessage/qvxPathReports.h"
-#include "primitives/qvxModeling/filters/qvxNonFinite.h"
-#include "primitives/qvxPrograms/qvxProgramChunk.h"
-#include "primitives/qvxmmFileHandling/qvxmmFileHandling.h"
+#include "base/core/qvxAppPaths.h"
+#include "base/core/qvxRecordIO.h"
+#include "engine/wrapper/qvxFormatWrapper.h"
+#include "base/message/qvxMessage.h"
+#include "base/message/qvxPathReports.h"
+#include "dsp/filters/qvxNonFinite.h"
+#include "storage/programs/qvxProgramChunk.h"
+#include "dsp/soundfiles/qvxmmFileHandling.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "bench/chain_bench_kinds.h"
 
-#include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
-#include "primitives/qvxAudioPlugin/utl_splitter.h"
+#include "engine/core/qvxcGenericNative.h"
+#include "engine/core/utl_splitter.h"
 
 namespace {
 

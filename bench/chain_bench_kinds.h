@@ -6,6 +6,6 @@
 
 #include <vector>
 
-#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "engine/core/qvxEngineTypes.h"
 
 const std::vector<MODULE_CORE_INFO>& chainBenchKinds();

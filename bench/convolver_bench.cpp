@@ -4,8 +4,8 @@
 // the cabinet's zero-latency convolver (direct head, partitioned rest) by
 // impulse length in taps, the figure that chooses where the split starts.
 
-#include "primitives/qvxConvolver/qvxcConvolver.h"
-#include "primitives/qvxConvolver/qvxcFFTConvolver.h"
+#include "dsp/convolver/qvxcConvolver.h"
+#include "dsp/convolver/qvxcFFTConvolver.h"
 
 #include <benchmark/benchmark.h>
 

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "primitives/qvxConvolver/qvxcFFTConvolver.h"
+#include "dsp/convolver/qvxcFFTConvolver.h"
 
 namespace
 {

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "primitives/qvxModeling/filters/qvxcAutoLut.h"
-#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
+#include "dsp/filters/qvxcAutoLut.h"
+#include "dsp/filters/qvxcGenfilter.h"
 
 namespace {
 

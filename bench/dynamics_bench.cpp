@@ -7,10 +7,10 @@
 #include <cmath>
 #include <vector>
 
-#include "primitives/qvxModeling/circuit/qvxcDiode.h"
-#include "primitives/qvxModeling/dynamics/qvxCompressorRMS.h"
-#include "primitives/qvxModeling/dynamics/qvxcDiodeGate.h"
-#include "primitives/qvxModeling/dynamics/qvxcSimpleCompressor.h"
+#include "dsp/circuit/qvxcDiode.h"
+#include "dsp/dynamics/qvxCompressorRMS.h"
+#include "dsp/dynamics/qvxcDiodeGate.h"
+#include "dsp/dynamics/qvxcSimpleCompressor.h"
 
 namespace
 {

@@ -45,8 +45,8 @@
 #include "CorvaneLive_All/qvxPaDeviceTable.h"
 #include "CorvaneTrion/engine/CreateDestroy.h"
 #include "CorvaneTrion/engine/CvxNative_regular.h"
-#include "primitives/qvxAudioPlugin/Xi_miscNativeAccess.h"
-#include "primitives/qvxPref/qvxPref.h"
+#include "engine/core/Xi_miscNativeAccess.h"
+#include "base/preferences/qvxPref.h"
 
 // ---------------------------------------------------------------- allocations
 

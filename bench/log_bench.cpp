@@ -1,6 +1,6 @@
 // What logging costs while it is off: a QVX_LOG line and a scope trace, as
 // they stand in nearly every operation of the system.
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 
 #include <benchmark/benchmark.h>
 

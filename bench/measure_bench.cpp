@@ -7,9 +7,9 @@
 #include "bench/benchToolkit.h"
 
 #include "CorvaneTrion/engine/CvxNative_regular.h"
-#include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
-#include "primitives/qvxBase/qvxAppPaths.h"
-#include "primitives/qvxHost/qvxFormatWrapper.h"
+#include "engine/core/Xi_miscCoreAccess.h"
+#include "base/core/qvxAppPaths.h"
+#include "engine/wrapper/qvxFormatWrapper.h"
 #include "primitives/qvxTweak/qvxMeasurePages.h"
 #include "primitives/qvxTweak/qvxMeasureRun.h"
 

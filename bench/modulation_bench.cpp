@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "primitives/qvxModeling/modulation/qvxcPhaser.h"
-#include "primitives/qvxModeling/modulation/qvxcReverbchannel.h"
-#include "primitives/qvxModeling/modulation/qvxcTremolo.h"
-#include "primitives/qvxModeling/modulation/qvxcVibrato.h"
+#include "dsp/modulation/qvxcPhaser.h"
+#include "dsp/modulation/qvxcReverbchannel.h"
+#include "dsp/modulation/qvxcTremolo.h"
+#include "dsp/modulation/qvxcVibrato.h"
 
 namespace {
 

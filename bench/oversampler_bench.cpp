@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "primitives/qvxModeling/resampling/qvxcOversampler.h"
+#include "dsp/resampling/qvxcOversampler.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include "CorvaneTrion/gui/ZtmGUI.h"
 #include "CorvaneTrion/panels/registry/CvxPanelRegistry.h"
-#include "primitives/qvxBase/qvxAppPaths.h"
+#include "base/core/qvxAppPaths.h"
 #include "primitives/qvxControl/qvxControl.h"
 #include "primitives/qvxInput/qvxInputQueries.h"
-#include "primitives/qvxMessage/qvxPathReports.h"
+#include "base/message/qvxPathReports.h"
 
 #include <wx/app.h>
 #include <wx/init.h>

@@ -7,9 +7,9 @@
 #pragma once
 
 #include "CorvaneTrion/engine/CvxNative_regular.h"
-#include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
-#include "primitives/qvxAudioPlugin/qvxGUISink.h"
-#include "primitives/qvxHost/qvxFormatWrapper.h"
+#include "engine/core/Xi_miscCoreAccess.h"
+#include "engine/core/qvxGUISink.h"
+#include "engine/wrapper/qvxFormatWrapper.h"
 #include "primitives/qvxModulePanel/qvxModulePanel.h"
 
 #include <benchmark/benchmark.h>

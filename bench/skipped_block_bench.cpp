@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "CorvaneTrion/engine/CvxNative_regular.h"
-#include "primitives/qvxHost/qvxFormatWrapper.h"
+#include "engine/wrapper/qvxFormatWrapper.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <cmath>
 #include <vector>
 
-#include "primitives/qvxBase/qvxWideIsa.h"
-#include "primitives/qvxModeling/circuit/qvxcTube3.h"
+#include "base/core/qvxWideIsa.h"
+#include "dsp/circuit/qvxcTube3.h"
 
 namespace {
 

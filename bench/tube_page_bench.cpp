@@ -5,8 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "primitives/qvxModeling/circuit/qvxcTubeTypes.h"
-#include "primitives/qvxModeling/measure/qvxBodeFlogger.h"
+#include "dsp/circuit/qvxcTubeTypes.h"
+#include "dsp/measure/qvxBodeFlogger.h"
 #include "primitives/qvxTweak/TweakModuleTubeV2.h"
 
 namespace {

@@ -31,9 +31,9 @@
 #include "CorvaneTrion/engine/CvxNative_regular.h"
 #include "bench/vst_realtime_sched.h"
 #include "platform/vst2/qvxVst2Loader.h"
-#include "primitives/qvxBase/qvxAppPaths.h"
-#include "primitives/qvxHost/qvxFormatWrapper.h"
-#include "primitives/qvxMessage/qvxPathReports.h"
+#include "base/core/qvxAppPaths.h"
+#include "engine/wrapper/qvxFormatWrapper.h"
+#include "base/message/qvxPathReports.h"
 
 // Every allocation of the process, and the calling thread's own count.
 namespace {

@@ -3,7 +3,7 @@
 set(QVX_WARNINGS -Wall -Wextra)
 # Products and sums fuse only where the processor can: the x86-64 baseline
 # has no fused multiply-add, so only the sample loops built for AVX2 and FMA
-# (primitives/qvxBase/qvxWideIsa.h) fuse.
+# (base/core/qvxWideIsa.h) fuse.
 set(QVX_COMMON_FLAGS -ffp-contract=fast)
 # QVX_SANITIZE: ON for AddressSanitizer and UndefinedBehaviorSanitizer,
 # "thread" for ThreadSanitizer (the two cannot share a build).

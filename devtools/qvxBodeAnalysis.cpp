@@ -4,8 +4,8 @@
 #include <cmath>
 #include <memory>
 
-#include "primitives/qvxBase/qvxSampleUtil.h"
-#include "primitives/qvxConvolver/FFTReal.h"
+#include "base/core/qvxSampleUtil.h"
+#include "dsp/convolver/FFTReal.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "devtools/qvxProbeFile.h"
-#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
-#include "primitives/qvxModeling/measure/qvxBodeFlogger.h"
+#include "dsp/filters/qvxcGenfilter.h"
+#include "dsp/measure/qvxBodeFlogger.h"
 
 // The dialog's control values, kept for the whole process.
 struct qvxBodeSettings {

@@ -16,7 +16,7 @@
 
 #include "devtools/qvxFilterCode.h"
 #include "primitives/qvxGraph/qvxGraph.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 #include "primitives/qvxSlider/qvxSlider.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(qvxMultipleBodePresenter, wxDialog);

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 
 namespace {
 

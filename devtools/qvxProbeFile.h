@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "primitives/qvxModeling/measure/qvxBodeFlogger.h"
+#include "dsp/measure/qvxBodeFlogger.h"
 
 struct qvxProbeCurve {
     static constexpr int32_t CAPACITY = 2000;   // points a curve holds

@@ -1,12 +1,12 @@
 #include "CorvaneTrion/engine/CreateDestroy.h"
 
 #include "CorvaneTrion/engine/CvxNative_regular.h"
-#include "primitives/qvxBase/qvxAppPaths.h"
-#include "primitives/qvxHost/qvxFormatWrapper.h"
-#include "primitives/qvxPrograms/qvxOptions.h"
-#include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxMessage/qvxMessage.h"
-#include "primitives/qvxMessage/qvxPathReports.h"
+#include "base/core/qvxAppPaths.h"
+#include "engine/wrapper/qvxFormatWrapper.h"
+#include "storage/programs/qvxOptions.h"
+#include "base/message/qvxLog.h"
+#include "base/message/qvxMessage.h"
+#include "base/message/qvxPathReports.h"
 
 namespace {
 const char* const g_product = "Corvane Trion";

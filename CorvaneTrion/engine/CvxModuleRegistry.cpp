@@ -1,10 +1,10 @@
 #include "CorvaneTrion/engine/CvxModuleRegistry.h"
 
 #include "CorvaneTrion/engine/CvxNative_regular.h"
-#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
-#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
-#include "primitives/qvxAudioPlugin/utl_splitter.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "engine/core/qvxRegisterCore.h"
+#include "engine/core/qvxTemplateName.h"
+#include "engine/core/utl_splitter.h"
+#include "base/message/qvxLog.h"
 
 // Every module kind in registry order, runs of one category. The order is
 // the kinds' registry indexes, which the GUI passes around: never reorder.

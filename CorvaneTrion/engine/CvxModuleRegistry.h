@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "engine/core/qvxEngineTypes.h"
 
 // Appends the seven categories in chooser order.
 void CvxLoadModuleCategories(std::vector<MODULE_CATEGORY_INFO>& categories);

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <wx/version.h>
 
-#include "primitives/qvxBase/qvxAppPaths.h"
-#include "primitives/qvxAudioPlugin/qvxDisplayMetrics.h"
-#include "primitives/qvxAudioPlugin/qvxGUISink.h"
-#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/core/qvxAppPaths.h"
+#include "engine/core/qvxDisplayMetrics.h"
+#include "engine/core/qvxGUISink.h"
+#include "engine/core/qvxTemplateName.h"
+#include "base/message/qvxLog.h"
 
 namespace {
 

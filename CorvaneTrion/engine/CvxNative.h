@@ -4,7 +4,7 @@
 // window goes through the GUI seam, so the engine runs with no display.
 #pragma once
 
-#include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
+#include "engine/core/qvxcGenericNative.h"
 
 template <typename T, int Q>
 class CvxNative : public qvxcGenericNative<T, Q> {

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "CorvaneTrion/engine/CvxStockParameters.h"
-#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "engine/core/qvxTemplateName.h"
+#include "base/message/qvxLog.h"
 
 template <typename T, int Q>
 CvxNative_regular<T, Q>::CvxNative_regular(qvxHostHooks* host) : CvxNative<T, Q>(host)

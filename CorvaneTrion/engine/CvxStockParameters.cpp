@@ -1,6 +1,6 @@
 #include "CorvaneTrion/engine/CvxStockParameters.h"
 
-#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "engine/core/qvxEngineTypes.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 
 #include "CorvaneTrion/gui/cvxoptions.h"
 
-#include "primitives/qvxAudioPlugin/Xi_miscNativeAccess.h"
-#include "primitives/qvxBase/qvxAppPaths.h"
+#include "engine/core/Xi_miscNativeAccess.h"
+#include "base/core/qvxAppPaths.h"
 #include "primitives/qvxControl/qvxControl.h"
 #include "primitives/qvxDropDown/qvxDropDown.h"
-#include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxMessage/qvxMessage.h"
-#include "primitives/qvxPrograms/qvxPresetManager.h"
+#include "base/message/qvxLog.h"
+#include "base/message/qvxMessage.h"
+#include "storage/programs/qvxPresetManager.h"
 #include "primitives/qvxPushButton/qvxPushButton.h"
 #include "primitives/qvxStaticText/qvxStaticText.h"
 

@@ -1,11 +1,11 @@
 #include "CorvaneTrion/gui/cvxoptions.h"
 
-#include "primitives/qvxAudioPlugin/Xi_miscNativeAccess.h"
-#include "primitives/qvxAudioPlugin/qvxAutomation.h"
-#include "primitives/qvxBase/qvxAppPaths.h"
+#include "engine/core/Xi_miscNativeAccess.h"
+#include "engine/core/qvxAutomation.h"
+#include "base/core/qvxAppPaths.h"
 #include "primitives/qvxGenericGUI/qvxGenericGUI.h"
-#include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxMessage/qvxMessage.h"
+#include "base/message/qvxLog.h"
+#include "base/message/qvxMessage.h"
 #include "primitives/qvxModulePanel/qvxModulePanel.h"
 #include "primitives/qvxSlider/qvxSlider.h"
 

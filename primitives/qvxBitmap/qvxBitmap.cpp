@@ -1,7 +1,7 @@
 #include "primitives/qvxBitmap/qvxBitmap.h"
 
 #include "primitives/qvxBitmap/qvxPngToAegStreamer.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 
 #include <wx/bitmap.h>
 #include <wx/image.h>

@@ -1,7 +1,7 @@
 // Anti-aliased lines, rectangles and bevels.
 #include "primitives/qvxBitmap/qvxBitmap.h"
 
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // every user that asks for its name; the last release deletes it.
 #include "primitives/qvxBitmap/qvxBitmap.h"
 
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 
 #include <mutex>
 #include <vector>

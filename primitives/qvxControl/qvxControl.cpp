@@ -6,7 +6,7 @@
 #include "primitives/qvxControl/qvxValueFormat.h"
 #include "primitives/qvxFontBunch/qvxFontBunch.h"
 #include "primitives/qvxInput/qvxInputQueries.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 #include "primitives/qvxPopupMenu/qvxPopupMenu.h"
 
 #include <wx/dcclient.h>

@@ -7,7 +7,7 @@
 // one window for the whole process, guarded by its own lock.
 #pragma once
 
-#include "primitives/qvxAudioPlugin/qvxControlCallback.h"
+#include "engine/core/qvxControlCallback.h"
 
 #include <wx/control.h>
 #include <wx/timer.h>

@@ -1,7 +1,7 @@
 #include "primitives/qvxControl/qvxTipWindow.h"
 
 #include "primitives/qvxBitmap/qvxBitmap.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 
 #include <wx/dcclient.h>
 

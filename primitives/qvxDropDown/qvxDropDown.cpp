@@ -1,10 +1,10 @@
 #include "primitives/qvxDropDown/qvxDropDown.h"
 
-#include "primitives/qvxBase/qvxAppPaths.h"
+#include "base/core/qvxAppPaths.h"
 #include "primitives/qvxDropDown/qvxDropDownEditable.h"
 #include "primitives/qvxDropDown/qvxDropDownExpanded2.h"
-#include "primitives/qvxFileSelector/qvxFileSelectorInterface.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "storage/fileselector/qvxFileSelectorInterface.h"
+#include "base/message/qvxLog.h"
 
 #include <wx/filename.h>
 #include <wx/image.h>

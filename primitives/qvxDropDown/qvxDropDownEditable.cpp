@@ -1,7 +1,7 @@
 #include "primitives/qvxDropDown/qvxDropDownEditable.h"
 
 #include "primitives/qvxDropDown/qvxDropDown.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>

@@ -2,7 +2,7 @@
 
 #include "primitives/qvxDropDown/qvxDropDown.h"
 #include "primitives/qvxInput/qvxInputQueries.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 #include "primitives/qvxPushButton/qvxPushButton.h"
 
 #include <wx/dcclient.h>

@@ -1,6 +1,6 @@
 #include "primitives/qvxFilmStrip/qvxFilmStripKnob.h"
 
-#include "primitives/qvxBase/qvxAppPaths.h"
+#include "base/core/qvxAppPaths.h"
 #include "primitives/qvxBitmap/qvxBitmap.h"
 #include "primitives/qvxBitmap/qvxMemoryDC.h"
 #include "primitives/qvxFontBunch/qvxFontBunch.h"

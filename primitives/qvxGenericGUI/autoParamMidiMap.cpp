@@ -1,6 +1,6 @@
 #include "primitives/qvxGenericGUI/autoParamMidiMap.h"
 
-#include "primitives/qvxAudioPlugin/Xi_miscNativeAccess.h"
+#include "engine/core/Xi_miscNativeAccess.h"
 
 #include <wx/button.h>
 #include <wx/intl.h>

@@ -11,7 +11,7 @@
 // binding and the list are touched on the GUI thread alone.
 #pragma once
 
-#include "primitives/qvxAudioPlugin/qvxMidiLearner.h"
+#include "engine/core/qvxMidiLearner.h"
 
 #include <wx/dialog.h>
 

@@ -1,13 +1,13 @@
 #include "primitives/qvxGenericGUI/qvxGenericGUI.h"
 
-#include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
-#include "primitives/qvxAudioPlugin/Xi_miscNativeAccess.h"
-#include "primitives/qvxAudioPlugin/qvxEngineLock.h"
-#include "primitives/qvxBase/qvxAppPaths.h"
+#include "engine/core/Xi_miscCoreAccess.h"
+#include "engine/core/Xi_miscNativeAccess.h"
+#include "engine/core/qvxEngineLock.h"
+#include "base/core/qvxAppPaths.h"
 #include "primitives/qvxBitmap/qvxBitmap.h"
 #include "primitives/qvxGenericGUI/qvxNamePlatePanel.h"
 #include "primitives/qvxGenericGUI/utl_splitter_gui.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 #include "primitives/qvxModulePanel/qvxModulePanel.h"
 #include "primitives/qvxPushButton/qvxPushButton.h"
 

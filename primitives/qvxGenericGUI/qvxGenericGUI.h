@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "primitives/qvxAudioPlugin/qvxGUISink.h"
+#include "engine/core/qvxGUISink.h"
 #include "primitives/qvxModulePanel/qvxRackAccess.h"
 
 class qvxBitmap;

@@ -1,12 +1,12 @@
 #include "primitives/qvxGenericGUI/qvxMessageDialog.h"
 
-#include "primitives/qvxBase/qvxAppPaths.h"
+#include "base/core/qvxAppPaths.h"
 #include "primitives/qvxBitmap/qvxBitmap.h"
 #include "primitives/qvxBitmap/qvxMemoryDC.h"
 #include "primitives/qvxFontBunch/qvxFontBunch.h"
 #include "primitives/qvxGenericGUI/qvxGenericGUI.h"
-#include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxMessage/qvxMessage.h"
+#include "base/message/qvxLog.h"
+#include "base/message/qvxMessage.h"
 #include "primitives/qvxStaticText/qvxStaticText.h"
 
 #include <wx/dcclient.h>

@@ -1,7 +1,7 @@
 #include "primitives/qvxGenericGUI/utl_splitter_gui.h"
 
 #include "primitives/qvxControl/qvxControl.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 #include "primitives/qvxPushButton/qvxPushButton.h"
 #include "primitives/qvxStaticText/qvxStaticText.h"
 

@@ -1,6 +1,6 @@
 #include "primitives/qvxGraph/qvxGraph.h"
 
-#include "primitives/qvxBase/qvxAppPaths.h"
+#include "base/core/qvxAppPaths.h"
 #include "primitives/qvxPopupMenu/qvxPopupMenu.h"
 #include "primitives/qvxPushButton/qvxPushButton.h"
 

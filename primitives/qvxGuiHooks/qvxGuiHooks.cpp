@@ -1,9 +1,9 @@
 #include "primitives/qvxGuiHooks/qvxGuiHooks.h"
 
-#include "primitives/qvxAudioPlugin/qvxDisplayMetrics.h"
+#include "engine/core/qvxDisplayMetrics.h"
 #include "primitives/qvxGuiHooks/qvxGuiMessageBox.h"
-#include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxMessage/qvxMessage.h"
+#include "base/message/qvxLog.h"
+#include "base/message/qvxMessage.h"
 
 #include <wx/app.h>
 #include <wx/gdicmn.h>

@@ -1,7 +1,7 @@
 #include "primitives/qvxGuiHooks/qvxGuiMessageBox.h"
 
-#include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxMessage/qvxMessage.h"
+#include "base/message/qvxLog.h"
+#include "base/message/qvxMessage.h"
 
 #include <wx/app.h>
 #include <wx/msgdlg.h>

@@ -1,9 +1,9 @@
 #include "primitives/qvxKnob/qvxKnob.h"
 
-#include "primitives/qvxBase/qvxAppPaths.h"
+#include "base/core/qvxAppPaths.h"
 #include "primitives/qvxBitmap/qvxBitmap.h"
 #include "primitives/qvxInput/qvxInputQueries.h"
-#include "primitives/qvxMessage/qvxMessage.h"
+#include "base/message/qvxMessage.h"
 
 #include <wx/filename.h>
 #include <wx/utils.h>

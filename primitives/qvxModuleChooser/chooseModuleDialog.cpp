@@ -1,13 +1,13 @@
 #include "primitives/qvxModuleChooser/chooseModuleDialog.h"
 
-#include "primitives/qvxBase/qvxAppPaths.h"
+#include "base/core/qvxAppPaths.h"
 #include "primitives/qvxBitmap/qvxBitmap.h"
-#include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxMessage/qvxMessage.h"
+#include "base/message/qvxLog.h"
+#include "base/message/qvxMessage.h"
 #include "primitives/qvxPushButton/qvxPushButton.h"
 #include "primitives/qvxStaticBitmap/qvxStaticBitmap.h"
 #include "primitives/qvxStaticText/qvxStaticText.h"
-#include "primitives/qvxTextFile/qvxTextFile.h"
+#include "base/textfile/qvxTextFile.h"
 
 #include <wx/button.h>
 #include <wx/filename.h>

@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "engine/core/qvxEngineTypes.h"
 
 class wxBoxSizer;
 class wxPanel;

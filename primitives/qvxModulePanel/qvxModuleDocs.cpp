@@ -3,13 +3,13 @@
 // the module's registration, beside the installation folder.
 #include "primitives/qvxModulePanel/qvxModulePanel.h"
 
-#include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
-#include "primitives/qvxBase/qvxAppPaths.h"
-#include "primitives/qvxBase/qvxFile.h"
+#include "engine/core/Xi_miscCoreAccess.h"
+#include "base/core/qvxAppPaths.h"
+#include "base/core/qvxFile.h"
 #include "primitives/qvxBitmap/qvxBitmap.h"
 #include "primitives/qvxControl/qvxControl.h"
-#include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxTextFile/qvxTextFile.h"
+#include "base/message/qvxLog.h"
+#include "base/textfile/qvxTextFile.h"
 
 #include <wx/app.h>
 #include <wx/dir.h>

@@ -11,12 +11,12 @@
 #include "primitives/qvxModulePanel/qvxModulePanel.h"
 #include "primitives/qvxModulePanel/qvxRackAccess.h"
 
-#include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
-#include "primitives/qvxAudioPlugin/Xi_miscNativeAccess.h"
-#include "primitives/qvxBase/qvxAppPaths.h"
+#include "engine/core/Xi_miscCoreAccess.h"
+#include "engine/core/Xi_miscNativeAccess.h"
+#include "base/core/qvxAppPaths.h"
 #include "primitives/qvxBitmap/qvxBitmap.h"
 #include "primitives/qvxControl/qvxControl.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 #include "primitives/qvxModuleChooser/chooseModuleDialog.h"
 #include "primitives/qvxPopupMenu/qvxPopupMenu.h"
 

@@ -3,14 +3,14 @@
 #include "primitives/qvxModulePanel/qvxModulePanel.h"
 #include "primitives/qvxModulePanel/qvxModuleParamsFile.h"
 
-#include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
-#include "primitives/qvxAudioPlugin/Xi_miscNativeAccess.h"
-#include "primitives/qvxBase/qvxAppPaths.h"
+#include "engine/core/Xi_miscCoreAccess.h"
+#include "engine/core/Xi_miscNativeAccess.h"
+#include "base/core/qvxAppPaths.h"
 #include "primitives/qvxControl/qvxControl.h"
-#include "primitives/qvxFileSelector/qvxFileSelectorInterface.h"
+#include "storage/fileselector/qvxFileSelectorInterface.h"
 #include "primitives/qvxFilmStrip/qvxFilmStripKnob.h"
-#include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxMessage/qvxMessage.h"
+#include "base/message/qvxLog.h"
+#include "base/message/qvxMessage.h"
 #include "primitives/qvxPerspectiveButton/qvxPerspectiveButton.h"
 
 #include <wx/filefn.h>

@@ -1,11 +1,11 @@
 #include "primitives/qvxModulePanel/qvxModuleParamsFile.h"
 
-#include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
-#include "primitives/qvxAudioPlugin/Xi_miscNativeAccess.h"
-#include "primitives/qvxBase/qvxAppPaths.h"
-#include "primitives/qvxBase/qvxFile.h"
-#include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxMessage/qvxMessage.h"
+#include "engine/core/Xi_miscCoreAccess.h"
+#include "engine/core/Xi_miscNativeAccess.h"
+#include "base/core/qvxAppPaths.h"
+#include "base/core/qvxFile.h"
+#include "base/message/qvxLog.h"
+#include "base/message/qvxMessage.h"
 
 #include <memory>
 #include <mutex>

@@ -2,7 +2,7 @@
 
 #include "primitives/qvxBitmap/qvxBitmap.h"
 #include "primitives/qvxInput/qvxInputQueries.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 
 #include <wx/dcclient.h>
 #include <wx/menu.h>

@@ -1,6 +1,6 @@
 #include "primitives/qvxPushButton/qvxPushButton.h"
 
-#include "primitives/qvxBase/qvxAppPaths.h"
+#include "base/core/qvxAppPaths.h"
 #include "primitives/qvxInput/qvxInputQueries.h"
 
 #include <wx/dc.h>

@@ -1,9 +1,9 @@
 #include "primitives/qvxSlider/qvxSlider.h"
 
-#include "primitives/qvxBase/qvxAppPaths.h"
+#include "base/core/qvxAppPaths.h"
 #include "primitives/qvxBitmap/qvxBitmap.h"
 #include "primitives/qvxControl/qvxValueFormat.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 
 
 #include <wx/xml/xml.h>

@@ -3,8 +3,8 @@
 #include "primitives/qvxBitmap/qvxBitmap.h"
 #include "primitives/qvxBitmap/qvxMemoryDC.h"
 #include "primitives/qvxFontBunch/qvxFontBunch.h"
-#include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxMessage/qvxMessage.h"
+#include "base/message/qvxLog.h"
+#include "base/message/qvxMessage.h"
 
 #include <wx/dcclient.h>
 #include <wx/utils.h>

@@ -1,6 +1,6 @@
 #include "primitives/qvxStaticBitmap/qvxStaticBitmap.h"
 
-#include "primitives/qvxBase/qvxAppPaths.h"
+#include "base/core/qvxAppPaths.h"
 
 #include <wx/filename.h>
 

@@ -1,10 +1,10 @@
 #include "primitives/qvxTextDisplay/qvxTextDisplay.h"
 
-#include "primitives/qvxBase/qvxAppPaths.h"
+#include "base/core/qvxAppPaths.h"
 #include "primitives/qvxBitmap/qvxBitmap.h"
 #include "primitives/qvxBitmap/qvxMemoryDC.h"
 #include "primitives/qvxFontBunch/qvxFontBunch.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 
 #include <wx/dcclient.h>
 #include <wx/filename.h>

@@ -1,8 +1,8 @@
 #include "primitives/qvxTweak/Tubeinternalproperties.h"
 
 #include "primitives/qvxControl/qvxControlReading.h"
-#include "primitives/qvxModeling/circuit/qvxcTubeParams.h"
-#include "primitives/qvxPrograms/qvxOptions.h"
+#include "dsp/circuit/qvxcTubeParams.h"
+#include "storage/programs/qvxOptions.h"
 #include "primitives/qvxSlider/qvxSlider.h"
 #include "primitives/qvxTweak/qvxTweakSupport.h"
 

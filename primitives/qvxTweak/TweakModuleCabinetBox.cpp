@@ -2,8 +2,8 @@
 
 #include "primitives/qvxControl/qvxControlReading.h"
 
-#include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxModeling/cabinet/cabinetBox.h"
+#include "base/message/qvxLog.h"
+#include "dsp/cabinet/cabinetBox.h"
 #include "primitives/qvxSlider/qvxSlider.h"
 
 #include <wx/button.h>

@@ -1,6 +1,6 @@
-#include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
+#include "engine/core/Xi_miscCoreAccess.h"
 #include "primitives/qvxGraph/qvxGraph.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 #include "primitives/qvxSlider/qvxSlider.h"
 #include "primitives/qvxTweak/qvxMeasureControls.h"
 #include "primitives/qvxTweak/qvxMeasurePages.h"

@@ -1,14 +1,14 @@
-#include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
-#include "primitives/qvxFileSelector/qvxFileSelectorInterface.h"
+#include "engine/core/Xi_miscCoreAccess.h"
+#include "storage/fileselector/qvxFileSelectorInterface.h"
 #include "primitives/qvxGraph/qvxGraph.h"
-#include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxMessage/qvxMessage.h"
+#include "base/message/qvxLog.h"
+#include "base/message/qvxMessage.h"
 #include "primitives/qvxSlider/qvxSlider.h"
 #include "primitives/qvxTweak/qvxMeasureControls.h"
 #include "primitives/qvxTweak/qvxMeasurePages.h"
 #include "primitives/qvxTweak/qvxMeasureRun.h"
 #include "primitives/qvxTweak/qvxTweakSupport.h"
-#include "primitives/qvxmmFileHandling/qvxmmFileHandling.h"
+#include "dsp/soundfiles/qvxmmFileHandling.h"
 
 #include <wx/button.h>
 #include <wx/filefn.h>

@@ -2,7 +2,7 @@
 
 #include "primitives/qvxControl/qvxControlReading.h"
 
-#include "primitives/qvxModeling/cabinet/miking.h"
+#include "dsp/cabinet/miking.h"
 #include "primitives/qvxSlider/qvxSlider.h"
 
 #include <wx/button.h>

@@ -1,6 +1,6 @@
 #include "primitives/qvxTweak/qvxTweakPages.h"
 
-#include "primitives/qvxModeling/circuit/qvxcPowerSupply.h"
+#include "dsp/circuit/qvxcPowerSupply.h"
 #include "primitives/qvxSlider/qvxSlider.h"
 
 #include <wx/button.h>

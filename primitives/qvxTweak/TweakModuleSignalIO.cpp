@@ -1,6 +1,6 @@
 #include "primitives/qvxTweak/qvxTweakPages.h"
 
-#include "primitives/qvxModeling/circuit/qvxcSignalIO.h"
+#include "dsp/circuit/qvxcSignalIO.h"
 #include "primitives/qvxSlider/qvxSlider.h"
 #include "primitives/qvxStaticBitmap/qvxStaticBitmap.h"
 

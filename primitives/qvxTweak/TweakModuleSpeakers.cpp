@@ -1,6 +1,6 @@
 #include "primitives/qvxTweak/qvxTweakPages.h"
 
-#include "primitives/qvxModeling/cabinet/cabinetBox.h"
+#include "dsp/cabinet/cabinetBox.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>

@@ -2,7 +2,7 @@
 
 #include "primitives/qvxControl/qvxControlReading.h"
 
-#include "primitives/qvxModeling/circuit/qvxcTransformer.h"
+#include "dsp/circuit/qvxcTransformer.h"
 #include "primitives/qvxSlider/qvxSlider.h"
 
 #include <wx/button.h>

@@ -5,12 +5,12 @@
 // some fields in place, and an analysis leaves the record as it found it.
 #include "primitives/qvxTweak/TweakModuleTubeV2.h"
 
-#include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
+#include "engine/core/Xi_miscCoreAccess.h"
 #include "primitives/qvxGraph/qvxAutoGraph.h"
 #include "primitives/qvxGraph/qvxGraph.h"
-#include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxModeling/circuit/qvxcTube3.h"
-#include "primitives/qvxModeling/measure/qvxBodeFlogger.h"
+#include "base/message/qvxLog.h"
+#include "dsp/circuit/qvxcTube3.h"
+#include "dsp/measure/qvxBodeFlogger.h"
 #include "primitives/qvxTweak/qvxMeasurePages.h"
 #include "primitives/qvxTweak/qvxShowBode.h"
 

@@ -1,7 +1,7 @@
 // The tweak dialog's runners of the measurement kinds: each page is built
 // over the board, measures its module before it shows, runs modally and is
 // destroyed when its loop ends.
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 #include "primitives/qvxTweak/qvxMeasurePages.h"
 #include "primitives/qvxTweak/qvxTweakSupport.h"
 

@@ -17,7 +17,7 @@
 // settings that outlive every page for the run of the process.
 #pragma once
 
-#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "engine/core/qvxTweakBoard.h"
 
 #include <wx/dialog.h>
 

@@ -1,11 +1,11 @@
 #include "primitives/qvxTweak/qvxMeasureRun.h"
 
-#include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
-#include "primitives/qvxBase/qvxSampleUtil.h"
-#include "primitives/qvxBase/qvxcSampleBuffer.h"
+#include "engine/core/Xi_miscCoreAccess.h"
+#include "base/core/qvxSampleUtil.h"
+#include "base/core/qvxcSampleBuffer.h"
 #include "primitives/qvxControl/qvxControl.h"
-#include "primitives/qvxConvolver/FFTReal.h"
-#include "primitives/qvxModeling/measure/qvxAnalysisWindow.h"
+#include "dsp/convolver/FFTReal.h"
+#include "dsp/measure/qvxAnalysisWindow.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // 22050 Hz. GUI thread only; the recorder itself knows nothing of windows.
 #pragma once
 
-#include "primitives/qvxModeling/measure/qvxBodeFlogger.h"
+#include "dsp/measure/qvxBodeFlogger.h"
 
 #include <wx/string.h>
 

@@ -1,11 +1,11 @@
 #include "primitives/qvxTweak/qvxTweakDialog.h"
 
-#include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
-#include "primitives/qvxBase/qvxAppPaths.h"
+#include "engine/core/Xi_miscCoreAccess.h"
+#include "base/core/qvxAppPaths.h"
 #include "primitives/qvxBitmap/qvxBitmap.h"
 #include "primitives/qvxGenericGUI/qvxGenericGUI.h"
-#include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxModeling/circuit/qvxcTubeTypes.h"
+#include "base/message/qvxLog.h"
+#include "dsp/circuit/qvxcTubeTypes.h"
 #include "primitives/qvxModulePanel/qvxModulePanel.h"
 #include "primitives/qvxTweak/qvxTweakSupport.h"
 

@@ -7,7 +7,7 @@
 // drawn as one picture.
 #pragma once
 
-#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "engine/core/qvxTweakBoard.h"
 #include "primitives/qvxFontBunch/qvxFontBunch.h"
 
 #include <wx/dialog.h>

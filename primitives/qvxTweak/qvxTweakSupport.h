@@ -5,7 +5,7 @@
 // the dialog's board or from a module panel's button).
 #pragma once
 
-#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "engine/core/qvxTweakBoard.h"
 #include "primitives/qvxControl/qvxControl.h"
 
 #include <wx/dialog.h>

@@ -11,9 +11,9 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
-#include "primitives/qvxBase/qvxAppPaths.h"
-#include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxMessage/qvxMessage.h"
+#include "base/core/qvxAppPaths.h"
+#include "base/message/qvxLog.h"
+#include "base/message/qvxMessage.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(VSTpluginsgui, wxDialog);
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "primitives/qvxVSThost/qvxVstPluginList.h"
+#include "engine/vsthost/qvxVstPluginList.h"
 
 class wxButton;
 class wxCheckBox;

@@ -10,9 +10,9 @@
 #include <wx/utils.h>
 
 #include "primitives/qvxInput/qvxInputQueries.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 #include "primitives/qvxSlider/qvxSlider.h"
-#include "primitives/qvxVSThost/qvxVSThost.h"
+#include "engine/vsthost/qvxVSThost.h"
 
 namespace {
 

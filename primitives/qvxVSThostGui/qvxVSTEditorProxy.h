@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/vst2/qvxVst2Abi.h"
-#include "primitives/qvxVSThost/qvxVSThostGuiSeam.h"
+#include "engine/vsthost/qvxVSThostGuiSeam.h"
 
 class qvxSlider;
 class qvxVSThost;

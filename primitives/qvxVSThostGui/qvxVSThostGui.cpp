@@ -5,7 +5,7 @@
 #include <wx/thread.h>
 
 #include "primitives/qvxModulePanel/qvxModulePanel.h"
-#include "primitives/qvxVSThost/qvxVSThost.h"
+#include "engine/vsthost/qvxVSThost.h"
 #include "primitives/qvxVSThostGui/VSTpluginsgui.h"
 #include "primitives/qvxVSThostGui/qvxVSTEditorProxy.h"
 

@@ -29,7 +29,7 @@
 #include "CorvaneLive_All/qvxLiveAudio.h"
 #include "CorvaneLive_All/qvxMd5Text.h"
 #include "CorvaneLive_All/qvxPaDeviceTable.h"
-#include "primitives/qvxPref/qvxPref.h"
+#include "base/preferences/qvxPref.h"
 #include "tests/CorvaneLive_All/jackSineProbe.h"
 #include "tests/CorvaneLive_All/liveE2eProgram.h"
 #include "tests/CorvaneLive_All/liveE2eScreen.h"

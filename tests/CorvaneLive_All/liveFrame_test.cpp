@@ -25,10 +25,10 @@
 
 #include "CorvaneLive_All/MyApp.h"
 #include "CorvaneLive_All/mainFrame.h"
-#include "primitives/qvxAudioPlugin/qvxDisplayMetrics.h"
-#include "primitives/qvxAudioPlugin/qvxGUISink.h"
+#include "engine/core/qvxDisplayMetrics.h"
+#include "engine/core/qvxGUISink.h"
 #include "primitives/qvxFontBunch/qvxFontBunch.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 #include "primitives/qvxSplash/qvxSplash.h"
 #include "tests/primitives/qvxBitmap/guiSession.h"
 #include "tests/support/qvxGuiPump.h"

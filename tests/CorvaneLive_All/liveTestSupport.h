@@ -14,8 +14,8 @@
 
 #include "CorvaneLive_All/qvxPaDeviceTable.h"
 #include "CorvaneLive_All/qvxPmSource.h"
-#include "primitives/qvxPref/qvxPref.h"
-#include "tests/primitives/qvxAudioPlugin/qvxEngineTestSupport.h"
+#include "base/preferences/qvxPref.h"
+#include "tests/engine/core/qvxEngineTestSupport.h"
 #include "tests/support/qvxTestModules.h"
 
 namespace qvxLiveTest {

@@ -8,7 +8,7 @@
 
 #include "CorvaneLive_All/qvxLiveAudio.h"
 #include "CorvaneLive_All/qvxLiveMidi.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 #include "tests/CorvaneLive_All/liveTestSupport.h"
 #include "tests/support/qvxTestSupport.h"
 

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "CorvaneLive_All/qvxPaDeviceTable.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 #include "tests/CorvaneLive_All/liveTestSupport.h"
 #include "tests/support/qvxTestSupport.h"
 

@@ -17,7 +17,7 @@
 #include "CorvaneTrion/gui/ZtmGUI.h"
 #include "primitives/qvxGuiHooks/qvxGuiHooks.h"
 #include "primitives/qvxModuleChooser/chooseModuleDialog.h"
-#include "primitives/qvxPref/qvxPref.h"
+#include "base/preferences/qvxPref.h"
 #include "tests/CorvaneLive_All/jackSineProbe.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
 #include "tests/primitives/qvxGenericGUI/rackTestSupport.h"

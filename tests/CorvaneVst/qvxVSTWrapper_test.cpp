@@ -10,7 +10,7 @@
 #include "CorvaneVst/qvxVSTWrapper.h"
 #include "platform/vst2/qvxVst2Loader.h"
 #include "platform/vst2/qvxVstPrivateChannel.h"
-#include "primitives/qvxAudioPlugin/qvxAutomation.h"
+#include "engine/core/qvxAutomation.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "CorvaneVst/qvxVSTWrapper.h"
 #include "platform/vst2/qvxVst2Loader.h"
-#include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
+#include "engine/core/qvxcGenericNative.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
 #include "tests/support/qvxAllocationCounter.h"
 

@@ -6,7 +6,7 @@
 #include <clocale>
 #include <iterator>
 
-#include "primitives/qvxModeling/filters/qvxcTaper.h"
+#include "dsp/filters/qvxcTaper.h"
 #include "tests/devtools/filterCodeCases.h"
 #include "tests/support/qvxTestSupport.h"
 

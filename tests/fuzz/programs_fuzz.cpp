@@ -13,13 +13,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "primitives/qvxBase/qvxAppPaths.h"
-#include "primitives/qvxFileSelector/qvxHeadlessFileSelector.h"
-#include "primitives/qvxPrograms/qvxPresetManager.h"
-#include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
-#include "primitives/qvxMessage/qvxMessage.h"
+#include "base/core/qvxAppPaths.h"
+#include "storage/fileselector/qvxHeadlessFileSelector.h"
+#include "storage/programs/qvxPresetManager.h"
+#include "engine/core/qvxcGenericNative.h"
+#include "base/message/qvxMessage.h"
 #include "tests/support/qvxTestModules.h"
-#include "primitives/qvxMessage/qvxPathReports.h"
+#include "base/message/qvxPathReports.h"
 
 
 namespace {

@@ -4,9 +4,9 @@
 // samples, and the prepared impulse is finite. Built with clang by
 // run_fuzz_riff.sh; the replay test runs the same entry under g++ on
 // hand-made damaged files.
-#include "primitives/qvxConvolver/qvxImpulsePreparation.h"
-#include "primitives/qvxConvolver/qvxResample.h"
-#include "primitives/qvxmmFileHandling/qvxmmFileHandling.h"
+#include "dsp/convolver/qvxImpulsePreparation.h"
+#include "dsp/convolver/qvxResample.h"
+#include "dsp/soundfiles/qvxmmFileHandling.h"
 #include "tests/fuzz/fuzzCheck.h"
 
 #include <unistd.h>

@@ -4,9 +4,9 @@
 // and reads back the same and prepares to a finite impulse; a broken rule
 // fails the test with the input. The valid files must be read, and the
 // damage refused somewhere.
-#include "primitives/qvxmmFileHandling/qvxmmFileHandling.h"
+#include "dsp/soundfiles/qvxmmFileHandling.h"
 #include "tests/fuzz/fuzzReplay.h"
-#include "tests/primitives/qvxmmFileHandling/riffBytes.h"
+#include "tests/dsp/soundfiles/riffBytes.h"
 
 #include <gtest/gtest.h>
 

@@ -18,13 +18,13 @@
 
 #include "CorvaneTrion/engine/CvxModuleRegistry.h"
 #include "CorvaneTrion/engine/CvxNative_regular.h"
-#include "primitives/qvxBase/qvxAppPaths.h"
-#include "primitives/qvxBase/qvxRecordIO.h"
+#include "base/core/qvxAppPaths.h"
+#include "base/core/qvxRecordIO.h"
 #include "primitives/qvxBitmap/qvxBitmap.h"
 #include "primitives/qvxBitmap/qvxPngToAegStreamer.h"
-#include "primitives/qvxMessage/qvxMessage.h"
-#include "primitives/qvxMessage/qvxPathReports.h"
-#include "primitives/qvxModeling/cabinet/speaker_model.h"
+#include "base/message/qvxMessage.h"
+#include "base/message/qvxPathReports.h"
+#include "dsp/cabinet/speaker_model.h"
 #include "primitives/qvxModulePanel/qvxModuleParamsFile.h"
 #include "tests/support/qvxReadCalls.h"
 

@@ -10,9 +10,9 @@
 #include <unistd.h>
 
 #include "devtools/qvxProbeFile.h"
-#include "primitives/qvxBase/qvxAppPaths.h"
-#include "primitives/qvxMessage/qvxPathReports.h"
-#include "primitives/qvxVSThost/qvxVstPluginList.h"
+#include "base/core/qvxAppPaths.h"
+#include "base/message/qvxPathReports.h"
+#include "engine/vsthost/qvxVstPluginList.h"
 #include "rtas_shell/CorvaneRtasShell.h"
 #include "tests/fuzz/fuzzCheck.h"
 

@@ -29,14 +29,14 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "primitives/qvxBase/qvxAppPaths.h"
+#include "base/core/qvxAppPaths.h"
 #include "primitives/qvxControl/qvxControl.h"
 #include "primitives/qvxDropDown/qvxDropDown.h"
 #include "primitives/qvxFilmStrip/qvxFilmStripKnob.h"
 #include "primitives/qvxGraph/qvxGraph.h"
 #include "primitives/qvxKnob/qvxKnob.h"
-#include "primitives/qvxMessage/qvxMessage.h"
-#include "primitives/qvxMessage/qvxPathReports.h"
+#include "base/message/qvxMessage.h"
+#include "base/message/qvxPathReports.h"
 #include "primitives/qvxModulePanel/wxPanelXmlHandler2.h"
 #include "primitives/qvxPerspectiveButton/qvxPerspectiveButton.h"
 #include "primitives/qvxProgressBar/qvxSimpleProgress.h"

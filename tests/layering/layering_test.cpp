@@ -35,7 +35,7 @@ const qvxFolderDeclarations& tree()
 
 TEST(Layering, EveryIncludeOfTheTreeIsDeclared)
 {
-    ASSERT_TRUE(tree().count("primitives/qvxAudioPlugin")) << "no declarations read from " << QVX_FOLDERS_FILE;
+    ASSERT_TRUE(tree().count("engine/core")) << "no declarations read from " << QVX_FOLDERS_FILE;
     const std::vector<std::string> violations = qvxFindIncludeViolations(QVX_SOURCE_DIR, tree());
     EXPECT_TRUE(violations.empty()) << joined(violations);
 }
@@ -48,14 +48,14 @@ TEST(Layering, DeclarationsFormNoCycle)
 
 TEST(Layering, DspReachesNeitherTheEngineNorTheGui)
 {
-    const std::vector<std::string> above = {"primitives/qvxPrograms", "primitives/qvxFileSelector",
-                                            "primitives/qvxAudioPlugin", "primitives/qvxHost",
+    const std::vector<std::string> above = {"storage/programs", "storage/fileselector",
+                                            "engine/core", "engine/wrapper",
                                             "primitives/qvxGuiHooks"};
-    for (const char* dsp : {"primitives/qvxModeling/filters", "primitives/qvxModeling/resampling",
-                            "primitives/qvxModeling/measure", "primitives/qvxModeling/circuit",
-                            "primitives/qvxModeling/dynamics", "primitives/qvxModeling/modulation",
-                            "primitives/qvxModeling/cabinet", "primitives/qvxConvolver",
-                            "primitives/qvxmmFileHandling"}) {
+    for (const char* dsp : {"dsp/filters", "dsp/resampling",
+                            "dsp/measure", "dsp/circuit",
+                            "dsp/dynamics", "dsp/modulation",
+                            "dsp/cabinet", "dsp/convolver",
+                            "dsp/soundfiles"}) {
         ASSERT_TRUE(tree().count(dsp)) << dsp;
         for (const std::string& f : qvxFolderClosure(tree(), dsp)) {
             EXPECT_TRUE(std::find(above.begin(), above.end(), f) == above.end()) << dsp << " reaches " << f;
@@ -70,7 +70,7 @@ TEST(Layering, ModelingFoldersKeepTheirOrder)
 {
     // filters under everything; the circuit parts under the blocks built of
     // them; the resamplers, measurement and the cabinet reach no circuit.
-    const std::string m = "primitives/qvxModeling/";
+    const std::string m = "dsp/";
     const std::vector<std::pair<std::string, std::vector<std::string>>> below = {
         {"filters", {"resampling", "measure", "circuit", "dynamics", "modulation", "cabinet"}},
         {"resampling", {"filters", "measure", "circuit", "dynamics", "modulation", "cabinet"}},
@@ -87,7 +87,7 @@ TEST(Layering, ModelingFoldersKeepTheirOrder)
             EXPECT_TRUE(std::find(closure.begin(), closure.end(), m + other) == closure.end())
                 << folder << " reaches " << other;
     }
-    EXPECT_FALSE(tree().count("primitives/qvxModeling")) << "the modeling folders are declared one by one";
+    EXPECT_FALSE(tree().count("dsp")) << "the modeling folders are declared one by one";
 }
 
 // The fixture: low/ and high/, where high may include low.

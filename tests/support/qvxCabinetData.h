@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 #include "tests/support/qvxModuleHarness.h"
 #include "tests/support/qvxTestSupport.h"
 

@@ -27,13 +27,13 @@
 #include <vector>
 
 #include "CorvaneTrion/engine/CvxNative_regular.h"
-#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
-#include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
-#include "primitives/qvxBase/qvxAppPaths.h"
-#include "primitives/qvxBase/qvxRecordIO.h"
-#include "primitives/qvxMessage/qvxMessage.h"
-#include "primitives/qvxMessage/qvxPathReports.h"
-#include "primitives/qvxModeling/circuit/qvxcTube3.h"
+#include "engine/core/qvxTweakBoard.h"
+#include "engine/core/qvxcModuleCore.h"
+#include "base/core/qvxAppPaths.h"
+#include "base/core/qvxRecordIO.h"
+#include "base/message/qvxMessage.h"
+#include "base/message/qvxPathReports.h"
+#include "dsp/circuit/qvxcTube3.h"
 #include "tests/support/qvxTestDataFolder.h"
 #include "tests/support/qvxTestSupport.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "primitives/qvxBase/qvxAppPaths.h"
-#include "primitives/qvxMessage/qvxMessage.h"
-#include "primitives/qvxMessage/qvxPathReports.h"
+#include "base/core/qvxAppPaths.h"
+#include "base/message/qvxMessage.h"
+#include "base/message/qvxPathReports.h"
 #include "tests/support/qvxTestSupport.h"
 
 namespace qvxTest {

@@ -34,11 +34,11 @@
 #include <string>
 #include <vector>
 
-#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
-#include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
-#include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
-#include "primitives/qvxAudioPlugin/utl_splitter.h"
-#include "primitives/qvxBase/qvxRecordIO.h"
+#include "engine/core/qvxRegisterCore.h"
+#include "engine/core/qvxcGenericNative.h"
+#include "engine/core/qvxcModuleCore.h"
+#include "engine/core/utl_splitter.h"
+#include "base/core/qvxRecordIO.h"
 
 namespace qvxTestModules {
 

@@ -3,8 +3,8 @@
 // step. Registered by registerTubeTestModule as "test_tube".
 #pragma once
 
-#include "primitives/qvxModeling/circuit/qvxcTube3.h"
-#include "primitives/qvxModeling/circuit/qvxcTubeTypes.h"
+#include "dsp/circuit/qvxcTube3.h"
+#include "dsp/circuit/qvxcTubeTypes.h"
 #include "tests/support/qvxTestModules.h"
 
 namespace qvxTestModules {

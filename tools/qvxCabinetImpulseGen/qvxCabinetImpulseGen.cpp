@@ -17,10 +17,10 @@
 #include "CorvaneTrion/engine/CvxNative_regular.h"
 #include "CorvaneTrion/modules/amps/qvxCabinetImpulses.h"
 #include "CorvaneTrion/modules/cabinets/speaker_01.h"
-#include "primitives/qvxBase/qvxAppPaths.h"
-#include "primitives/qvxBase/qvxRecordIO.h"
-#include "primitives/qvxMessage/qvxPathReports.h"
-#include "primitives/qvxmmFileHandling/qvxmmFileHandling.h"
+#include "base/core/qvxAppPaths.h"
+#include "base/core/qvxRecordIO.h"
+#include "base/message/qvxPathReports.h"
+#include "dsp/soundfiles/qvxmmFileHandling.h"
 
 #include <algorithm>
 #include <cmath>

@@ -24,7 +24,7 @@
 // Every impulse starts with a few milliseconds of silence and peaks at 0.9, so
 // the loader's trimming (-32 dB onset, -96 dB tail) and levelling both apply.
 
-#include "primitives/qvxmmFileHandling/qvxmmFileHandling.h"
+#include "dsp/soundfiles/qvxmmFileHandling.h"
 
 #include <algorithm>
 #include <cmath>

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "primitives/qvxBase/qvxRecordIO.h"
+#include "base/core/qvxRecordIO.h"
 
 namespace
 {

@@ -15,9 +15,9 @@
 // that it never replaces a user's bank, is the build's and the installer's
 // business (placeBank.cmake).
 #include "CorvaneTrion/engine/CvxNative_regular.h"
-#include "primitives/qvxBase/qvxAppPaths.h"
-#include "primitives/qvxMessage/qvxPathReports.h"
-#include "primitives/qvxPrograms/qvxPresetManager.h"
+#include "base/core/qvxAppPaths.h"
+#include "base/message/qvxPathReports.h"
+#include "storage/programs/qvxPresetManager.h"
 
 #include <cstdio>
 #include <cstdlib>

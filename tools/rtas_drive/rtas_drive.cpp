@@ -16,7 +16,7 @@
 #include <wx/string.h>
 
 #include "platform/rtas/qvxRtasHostDriver.h"
-#include "primitives/qvxmmFileHandling/qvxmmFileHandling.h"
+#include "dsp/soundfiles/qvxmmFileHandling.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
-#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
-#include "primitives/qvxModeling/circuit/qvxcSignalIO.h"
-#include "primitives/qvxModeling/circuit/qvxcSignalSplit.h"
-#include "primitives/qvxModeling/circuit/qvxcTonestack.h"
-#include "primitives/qvxModeling/circuit/qvxcTube3.h"
-#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
+#include "engine/core/qvxEngineTypes.h"
+#include "dsp/circuit/qvxcSignalIO.h"
+#include "dsp/circuit/qvxcSignalSplit.h"
+#include "dsp/circuit/qvxcTonestack.h"
+#include "dsp/circuit/qvxcTube3.h"
+#include "dsp/filters/qvxcGenfilter.h"
 
 #pragma pack(push, 4)
 struct amp_07Preset {

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "CorvaneTrion/modules/poweramps/presenceNetwork.h"
-#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
-#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
-#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
-#include "primitives/qvxBase/qvxWideIsa.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "engine/core/qvxRegisterCore.h"
+#include "engine/core/qvxTemplateName.h"
+#include "engine/core/qvxTweakBoard.h"
+#include "base/core/qvxWideIsa.h"
+#include "base/message/qvxLog.h"
 
 namespace {
 enum : int32_t { ID_OUTPUT = 28, ID_AMP_OUTPUT = 248, ID_PRESENCE = 247, ID_RESONANCE = 261 };

@@ -10,7 +10,7 @@
 #include "CorvaneTrion/modules/amps/qvxCabinetImpulses.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/pre_tolvikFernhold.h"
-#include "primitives/qvxModeling/circuit/qvxcPresence.h"
+#include "dsp/circuit/qvxcPresence.h"
 
 template <typename T, int Q>
 class amp_tolvikFernhold : public pre_tolvikFernhold<T, Q> {

@@ -1,10 +1,10 @@
 #include "CorvaneTrion/modules/amps/amp_tolvikHexan.h"
 
 #include "CorvaneTrion/modules/poweramps/presenceNetwork.h"
-#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
-#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
-#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "engine/core/qvxRegisterCore.h"
+#include "engine/core/qvxTemplateName.h"
+#include "engine/core/qvxTweakBoard.h"
+#include "base/message/qvxLog.h"
 
 namespace {
 enum : int32_t { ID_PRESENCE = 247, ID_RESONANCE = 261 };

@@ -7,7 +7,7 @@
 #include "CorvaneTrion/modules/amps/qvxCabinetImpulses.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/pre_tolvikHexan.h"
-#include "primitives/qvxModeling/circuit/qvxcPresence.h"
+#include "dsp/circuit/qvxcPresence.h"
 
 template <typename T, int Q>
 class amp_tolvikHexan : public pre_tolvikHexan<T, Q> {

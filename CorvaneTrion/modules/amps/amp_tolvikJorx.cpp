@@ -1,8 +1,8 @@
 #include "CorvaneTrion/modules/amps/amp_tolvikJorx.h"
 
-#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
-#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "engine/core/qvxRegisterCore.h"
+#include "engine/core/qvxTemplateName.h"
+#include "base/message/qvxLog.h"
 
 void amp_tolvikJorx_register(std::vector<MODULE_CORE_INFO>& cores)
 {

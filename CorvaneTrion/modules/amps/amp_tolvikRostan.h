@@ -10,7 +10,7 @@
 #include "CorvaneTrion/modules/amps/qvxCabinetImpulses.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/pre_tolvikRostan.h"
-#include "primitives/qvxModeling/circuit/qvxcTransformer.h"
+#include "dsp/circuit/qvxcTransformer.h"
 
 template <typename T, int Q>
 class amp_tolvikRostan : public pre_tolvikRostan<T, Q> {

@@ -11,8 +11,8 @@
 
 #include "CorvaneTrion/modules/amps/qvxCabinetImpulses.h"
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
-#include "primitives/qvxModeling/circuit/qvxcSignalIO.h"
-#include "primitives/qvxModeling/circuit/qvxcTonestackParams.h"
+#include "dsp/circuit/qvxcSignalIO.h"
+#include "dsp/circuit/qvxcTonestackParams.h"
 
 // The amplifier panels send 244..247 for the tone and presence knobs and 248
 // for the output level; an amplifier treats each exactly as its base id.

@@ -7,13 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "primitives/qvxBase/qvxRecordIO.h"
-#include "primitives/qvxModeling/circuit/qvxcPowerSupply.h"
-#include "primitives/qvxModeling/circuit/qvxcSignalIO.h"
-#include "primitives/qvxModeling/circuit/qvxcTonestackParams.h"
-#include "primitives/qvxModeling/circuit/qvxcTransformer.h"
-#include "primitives/qvxModeling/circuit/qvxcTubeParams.h"
-#include "primitives/qvxModeling/dynamics/qvxcDiodeGate.h"
+#include "base/core/qvxRecordIO.h"
+#include "dsp/circuit/qvxcPowerSupply.h"
+#include "dsp/circuit/qvxcSignalIO.h"
+#include "dsp/circuit/qvxcTonestackParams.h"
+#include "dsp/circuit/qvxcTransformer.h"
+#include "dsp/circuit/qvxcTubeParams.h"
+#include "dsp/dynamics/qvxcDiodeGate.h"
 
 #pragma pack(push, 4)
 struct tolvikTiercePreset {

@@ -6,14 +6,14 @@
 #include <filesystem>
 #include <utility>
 
-#include "primitives/qvxAudioPlugin/qvxEngineLock.h"
-#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
-#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
-#include "primitives/qvxBase/qvxAppPaths.h"
-#include "primitives/qvxBase/qvxFile.h"
-#include "primitives/qvxBase/qvxWideIsa.h"
-#include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxmmFileHandling/qvxStoredPath.h"
+#include "engine/core/qvxEngineLock.h"
+#include "engine/core/qvxRegisterCore.h"
+#include "engine/core/qvxTemplateName.h"
+#include "base/core/qvxAppPaths.h"
+#include "base/core/qvxFile.h"
+#include "base/core/qvxWideIsa.h"
+#include "base/message/qvxLog.h"
+#include "dsp/soundfiles/qvxStoredPath.h"
 
 namespace {
 constexpr float kThresholdLowDb = -32.0f;

@@ -12,11 +12,11 @@
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
-#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
-#include "primitives/qvxConvolver/qvxcConvolver.h"
-#include "primitives/qvxModeling/cabinet/speaker_dist.h"
-#include "primitives/qvxModeling/cabinet/speaker_distStaging.h"
-#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
+#include "engine/core/qvxEngineTypes.h"
+#include "dsp/convolver/qvxcConvolver.h"
+#include "dsp/cabinet/speaker_dist.h"
+#include "dsp/cabinet/speaker_distStaging.h"
+#include "dsp/filters/qvxcGenfilter.h"
 
 #pragma pack(push, 4)
 struct convolverPreset {

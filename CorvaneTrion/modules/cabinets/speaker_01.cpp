@@ -1,18 +1,18 @@
 #include "CorvaneTrion/modules/cabinets/speaker_01.h"
 
-#include "primitives/qvxBase/qvxWideIsa.h"
-#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "base/core/qvxWideIsa.h"
+#include "engine/core/qvxTweakBoard.h"
 
 #include <climits>
 
 #include <algorithm>
 #include <cstring>
 
-#include "primitives/qvxAudioPlugin/qvxEngineLock.h"
+#include "engine/core/qvxEngineLock.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
-#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
-#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "engine/core/qvxRegisterCore.h"
+#include "engine/core/qvxTemplateName.h"
+#include "base/message/qvxLog.h"
 
 template <typename T, int Q>
 speaker_01<T, Q>::speaker_01(qvxcGenericNative<T, Q>* engine)

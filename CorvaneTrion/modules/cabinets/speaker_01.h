@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
-#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
-#include "primitives/qvxModeling/cabinet/speaker_distStaging.h"
-#include "primitives/qvxModeling/cabinet/speaker_model.h"
-#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
+#include "engine/core/qvxEngineTypes.h"
+#include "dsp/cabinet/speaker_distStaging.h"
+#include "dsp/cabinet/speaker_model.h"
+#include "dsp/filters/qvxcGenfilter.h"
 
 #pragma pack(push, 4)
 struct speaker01Preset {

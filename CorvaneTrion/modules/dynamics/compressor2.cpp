@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
-#include "primitives/qvxBase/qvxWideIsa.h"
+#include "engine/core/qvxRegisterCore.h"
+#include "base/core/qvxWideIsa.h"
 
 template <typename T, int Q>
 compressor2<T, Q>::compressor2(qvxcGenericNative<T, Q>* engine) : qvxcModuleFrame<T, Q, compressor2Preset>(engine)

@@ -8,8 +8,8 @@
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
-#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
-#include "primitives/qvxModeling/dynamics/qvxCompressorRMS.h"
+#include "engine/core/qvxEngineTypes.h"
+#include "dsp/dynamics/qvxCompressorRMS.h"
 
 #pragma pack(push, 4)
 struct compressor2Preset {

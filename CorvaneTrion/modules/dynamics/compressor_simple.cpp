@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "primitives/qvxAudioPlugin/qvxEngineLock.h"
-#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
-#include "primitives/qvxBase/qvxWideIsa.h"
+#include "engine/core/qvxEngineLock.h"
+#include "engine/core/qvxRegisterCore.h"
+#include "base/core/qvxWideIsa.h"
 
 template <typename T, int Q>
 compressor_simple<T, Q>::compressor_simple(qvxcGenericNative<T, Q>* engine)

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "CorvaneTrion/modules/dynamics/compressor2.h"
-#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
-#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
-#include "primitives/qvxBase/qvxWideIsa.h"
-#include "primitives/qvxModeling/circuit/qvxcTubeTypes.h"
+#include "engine/core/qvxRegisterCore.h"
+#include "engine/core/qvxTweakBoard.h"
+#include "base/core/qvxWideIsa.h"
+#include "dsp/circuit/qvxcTubeTypes.h"
 
 namespace {
 // The side chain's corner: bass cut on keeps low notes from pumping the gain.

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
-#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
-#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
-#include "primitives/qvxBase/qvxWideIsa.h"
+#include "engine/core/qvxRegisterCore.h"
+#include "engine/core/qvxTweakBoard.h"
+#include "base/core/qvxWideIsa.h"
 
 namespace {
 // Factors are given per sample at 44100 Hz and raised to 44100 / fs, so the

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
-#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
-#include "primitives/qvxModeling/filters/qvxcDelayline.h"
-#include "primitives/qvxModeling/filters/qvxcDiffint.h"
-#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
-#include "primitives/qvxModeling/filters/qvxcMovingMaximum.h"
+#include "engine/core/qvxEngineTypes.h"
+#include "dsp/filters/qvxcDelayline.h"
+#include "dsp/filters/qvxcDiffint.h"
+#include "dsp/filters/qvxcGenfilter.h"
+#include "dsp/filters/qvxcMovingMaximum.h"
 
 #pragma pack(push, 4)
 struct fx_auto_swellPreset {

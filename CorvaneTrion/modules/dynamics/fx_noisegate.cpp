@@ -4,9 +4,9 @@
 #include <cstring>
 #include <cmath>
 
-#include "primitives/qvxAudioPlugin/qvxEngineLock.h"
-#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
-#include "primitives/qvxBase/qvxWideIsa.h"
+#include "engine/core/qvxEngineLock.h"
+#include "engine/core/qvxRegisterCore.h"
+#include "base/core/qvxWideIsa.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "CorvaneTrion/modules/dynamics/simpleCompressorPair.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
-#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "engine/core/qvxEngineTypes.h"
 
 using limiterPreset = simpleCompressorRecord;
 

@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "primitives/qvxBase/qvxRecordIO.h"
-#include "primitives/qvxBase/qvxSampleUtil.h"
-#include "primitives/qvxBase/qvxcSampleBuffer.h"
-#include "primitives/qvxModeling/dynamics/qvxcSimpleCompressor.h"
+#include "base/core/qvxRecordIO.h"
+#include "base/core/qvxSampleUtil.h"
+#include "base/core/qvxcSampleBuffer.h"
+#include "dsp/dynamics/qvxcSimpleCompressor.h"
 
 #pragma pack(push, 4)
 struct simpleCompressorRecord {

@@ -8,9 +8,9 @@
 
 #include "CorvaneTrion/modules/effects/eq8Preset.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
-#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
-#include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
-#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
+#include "engine/core/qvxEngineTypes.h"
+#include "engine/core/qvxcModuleCore.h"
+#include "dsp/filters/qvxcGenfilter.h"
 
 template <typename T, int Q>
 class eq8 : public qvxcModuleCore<T, Q> {

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "primitives/qvxBase/qvxRecordIO.h"
-#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
+#include "base/core/qvxRecordIO.h"
+#include "dsp/filters/qvxcGenfilter.h"
 
 #pragma pack(push, 4)
 struct eq8Preset {

@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
-#include "primitives/qvxBase/qvxSampleUtil.h"
-#include "primitives/qvxModeling/filters/qvxcDelayline.h"
-#include "primitives/qvxModeling/modulation/qvxcReverbchannel.h"
+#include "base/core/qvxSampleUtil.h"
+#include "dsp/filters/qvxcDelayline.h"
+#include "dsp/modulation/qvxcReverbchannel.h"
 
 // Ten seconds at the engine's rate at most: the knobs stop well below, the
 // bound only keeps a damaged record from asking for absurd memory.

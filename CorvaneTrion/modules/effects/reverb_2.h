@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
-#include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
-#include "primitives/qvxBase/qvxRecordIO.h"
-#include "primitives/qvxModeling/filters/qvxcDelayline.h"
-#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
-#include "primitives/qvxModeling/modulation/qvxcReverbchannel.h"
+#include "engine/core/qvxEngineTypes.h"
+#include "engine/core/qvxcModuleCore.h"
+#include "base/core/qvxRecordIO.h"
+#include "dsp/filters/qvxcDelayline.h"
+#include "dsp/filters/qvxcGenfilter.h"
+#include "dsp/modulation/qvxcReverbchannel.h"
 
 #pragma pack(push, 4)
 struct reverb_2Preset {

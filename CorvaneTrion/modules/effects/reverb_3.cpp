@@ -6,14 +6,14 @@
 #include <cstring>
 #include <new>
 
-#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
-#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
-#include "primitives/qvxBase/qvxAppPaths.h"
-#include "primitives/qvxBase/qvxSampleUtil.h"
-#include "primitives/qvxBase/qvxWideIsa.h"
-#include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxMessage/qvxMessage.h"
-#include "primitives/qvxmmFileHandling/qvxStoredPath.h"
+#include "engine/core/qvxRegisterCore.h"
+#include "engine/core/qvxTemplateName.h"
+#include "base/core/qvxAppPaths.h"
+#include "base/core/qvxSampleUtil.h"
+#include "base/core/qvxWideIsa.h"
+#include "base/message/qvxLog.h"
+#include "base/message/qvxMessage.h"
+#include "dsp/soundfiles/qvxStoredPath.h"
 
 namespace {
 

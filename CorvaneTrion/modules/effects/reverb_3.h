@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
-#include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
-#include "primitives/qvxBase/qvxRecordIO.h"
-#include "primitives/qvxConvolver/Xi_fftconv.h"
-#include "primitives/qvxConvolver/qvxcFFTConvolverParams.h"
+#include "engine/core/qvxEngineTypes.h"
+#include "engine/core/qvxcModuleCore.h"
+#include "base/core/qvxRecordIO.h"
+#include "dsp/convolver/Xi_fftconv.h"
+#include "dsp/convolver/qvxcFFTConvolverParams.h"
 
 #pragma pack(push, 1)
 struct reverb_3Preset {

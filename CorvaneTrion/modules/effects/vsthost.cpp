@@ -6,13 +6,13 @@
 #include <cstring>
 #include <zlib.h>
 
-#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
-#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
-#include "primitives/qvxAudioPlugin/qvxcGenericNative.h"
-#include "primitives/qvxBase/qvxSampleUtil.h"
-#include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxMessage/qvxMessage.h"
-#include "primitives/qvxVSThost/qvxVSThostGuiSeam.h"
+#include "engine/core/qvxRegisterCore.h"
+#include "engine/core/qvxTemplateName.h"
+#include "engine/core/qvxcGenericNative.h"
+#include "base/core/qvxSampleUtil.h"
+#include "base/message/qvxLog.h"
+#include "base/message/qvxMessage.h"
+#include "engine/vsthost/qvxVSThostGuiSeam.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
-#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
-#include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
-#include "primitives/qvxBase/qvxRecordIO.h"
-#include "primitives/qvxVSThost/qvxVSThost.h"
+#include "engine/core/qvxEngineTypes.h"
+#include "engine/core/qvxcModuleCore.h"
+#include "base/core/qvxRecordIO.h"
+#include "engine/vsthost/qvxVSThost.h"
 
 #pragma pack(push, 4)
 struct vsthostPreset {

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "primitives/qvxBase/qvxSampleUtil.h"
-#include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
+#include "base/core/qvxSampleUtil.h"
+#include "engine/core/qvxcModuleCore.h"
 
 template <typename T, int Q, typename Record>
 class qvxcModuleFrame : public qvxcModuleCore<T, Q> {

@@ -22,13 +22,13 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
-#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
-#include "primitives/qvxBase/qvxcSampleBuffer.h"
-#include "primitives/qvxModeling/circuit/qvxcTonestack.h"
-#include "primitives/qvxModeling/circuit/qvxcTonestackParams.h"
-#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
-#include "primitives/qvxModeling/modulation/qvxModulationUtil.h"
-#include "primitives/qvxModeling/modulation/qvxcZine.h"
+#include "engine/core/qvxEngineTypes.h"
+#include "base/core/qvxcSampleBuffer.h"
+#include "dsp/circuit/qvxcTonestack.h"
+#include "dsp/circuit/qvxcTonestackParams.h"
+#include "dsp/filters/qvxcGenfilter.h"
+#include "dsp/modulation/qvxModulationUtil.h"
+#include "dsp/modulation/qvxcZine.h"
 
 #pragma pack(push, 4)
 struct qvxcChorusParams {

@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
-#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
-#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
-#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
-#include "primitives/qvxBase/qvxWideIsa.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "engine/core/qvxRegisterCore.h"
+#include "engine/core/qvxTemplateName.h"
+#include "engine/core/qvxTweakBoard.h"
+#include "base/core/qvxWideIsa.h"
+#include "base/message/qvxLog.h"
 
 template <typename T, int Q>
 int64_t delay<T, Q>::steadyMilliseconds()

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
-#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
-#include "primitives/qvxModeling/filters/qvxcDelayline.h"
-#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
-#include "primitives/qvxModeling/modulation/qvxcVibrato.h"
+#include "engine/core/qvxEngineTypes.h"
+#include "dsp/filters/qvxcDelayline.h"
+#include "dsp/filters/qvxcGenfilter.h"
+#include "dsp/modulation/qvxcVibrato.h"
 
 #pragma pack(push, 4)
 struct delayPreset {

@@ -1,6 +1,6 @@
 #include "CorvaneTrion/modules/modulation/delay2.h"
 
-#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
+#include "engine/core/qvxRegisterCore.h"
 
 template <typename T, int Q>
 delay2<T, Q>::delay2(qvxcGenericNative<T, Q>* engine) : delay<T, Q>(engine)

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
-#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
-#include "primitives/qvxModeling/modulation/qvxcPhaser.h"
+#include "engine/core/qvxEngineTypes.h"
+#include "dsp/modulation/qvxcPhaser.h"
 
 #pragma pack(push, 4)
 struct fx_03Preset {

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
-#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
-#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
-#include "primitives/qvxBase/qvxWideIsa.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "engine/core/qvxRegisterCore.h"
+#include "engine/core/qvxTemplateName.h"
+#include "base/core/qvxWideIsa.h"
+#include "base/message/qvxLog.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
-#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
-#include "primitives/qvxBase/qvxWideIsa.h"
-#include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxModeling/filters/qvxSwitchWord.h"
+#include "engine/core/qvxRegisterCore.h"
+#include "engine/core/qvxTemplateName.h"
+#include "base/core/qvxWideIsa.h"
+#include "base/message/qvxLog.h"
+#include "dsp/filters/qvxSwitchWord.h"
 
 template <typename T, int Q>
 fx_tremolo<T, Q>::fx_tremolo(qvxcGenericNative<T, Q>* engine)

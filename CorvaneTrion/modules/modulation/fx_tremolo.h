@@ -10,8 +10,8 @@
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
-#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
-#include "primitives/qvxModeling/modulation/qvxcTremolo.h"
+#include "engine/core/qvxEngineTypes.h"
+#include "dsp/modulation/qvxcTremolo.h"
 
 #pragma pack(push, 4)
 struct fx_tremoloPreset {

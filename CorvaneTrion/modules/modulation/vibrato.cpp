@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
-#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
-#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
-#include "primitives/qvxBase/qvxWideIsa.h"
-#include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxModeling/filters/qvxSwitchWord.h"
+#include "engine/core/qvxRegisterCore.h"
+#include "engine/core/qvxTemplateName.h"
+#include "base/core/qvxWideIsa.h"
+#include "base/message/qvxLog.h"
+#include "dsp/filters/qvxSwitchWord.h"
 
 template <typename T, int Q>
 vibrato<T, Q>::vibrato(qvxcGenericNative<T, Q>* engine)

@@ -10,11 +10,11 @@
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/modules/poweramps/presenceNetwork.h"
-#include "primitives/qvxBase/qvxWideIsa.h"
-#include "primitives/qvxModeling/circuit/qvxcPowerSupply.h"
-#include "primitives/qvxModeling/circuit/qvxcSignalIO.h"
-#include "primitives/qvxModeling/circuit/qvxcTransformer.h"
-#include "primitives/qvxModeling/circuit/qvxcTube3.h"
+#include "base/core/qvxWideIsa.h"
+#include "dsp/circuit/qvxcPowerSupply.h"
+#include "dsp/circuit/qvxcSignalIO.h"
+#include "dsp/circuit/qvxcTransformer.h"
+#include "dsp/circuit/qvxcTube3.h"
 
 template <typename T, int Q, typename Preset>
 class feedbackPowerSection : public qvxcModuleFrame<T, Q, Preset> {

@@ -11,14 +11,14 @@
 #include <cstdint>
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
-#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
-#include "primitives/qvxBase/qvxSampleUtil.h"
-#include "primitives/qvxModeling/circuit/qvxcLtpPowerStage.h"
-#include "primitives/qvxModeling/circuit/qvxcPowerSupply.h"
-#include "primitives/qvxModeling/circuit/qvxcSignalSplit.h"
-#include "primitives/qvxModeling/circuit/qvxcTransformer.h"
-#include "primitives/qvxModeling/circuit/qvxcTube3.h"
-#include "primitives/qvxModeling/circuit/qvxcTubeParams.h"
+#include "engine/core/qvxTweakBoard.h"
+#include "base/core/qvxSampleUtil.h"
+#include "dsp/circuit/qvxcLtpPowerStage.h"
+#include "dsp/circuit/qvxcPowerSupply.h"
+#include "dsp/circuit/qvxcSignalSplit.h"
+#include "dsp/circuit/qvxcTransformer.h"
+#include "dsp/circuit/qvxcTube3.h"
+#include "dsp/circuit/qvxcTubeParams.h"
 
 // What the four modules do differently inside the loop.
 struct ltpVariant {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "primitives/qvxModeling/filters/qvxcTaper.h"
+#include "dsp/filters/qvxcTaper.h"
 
 // The taper's logarithm has no value past a knob of 12, and its fraction
 // grows past 1 beyond 10: a stored drive outside the knob's range (from a

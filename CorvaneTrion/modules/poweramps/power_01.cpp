@@ -4,10 +4,10 @@
 
 #include "CorvaneTrion/modules/poweramps/powerDrive.h"
 #include "CorvaneTrion/modules/preamps/genfilterRecord.h"
-#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
-#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
-#include "primitives/qvxBase/qvxWideIsa.h"
-#include "primitives/qvxModeling/circuit/qvxcTubeTypes.h"
+#include "engine/core/qvxRegisterCore.h"
+#include "engine/core/qvxTweakBoard.h"
+#include "base/core/qvxWideIsa.h"
+#include "dsp/circuit/qvxcTubeTypes.h"
 
 template <typename T, int Q>
 power_01<T, Q>::power_01(qvxcGenericNative<T, Q>* engine) : qvxcModuleFrame<T, Q, power_01Preset>(engine)

@@ -10,13 +10,13 @@
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
-#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
-#include "primitives/qvxModeling/circuit/qvxcPowerSupply.h"
-#include "primitives/qvxModeling/circuit/qvxcTransformer.h"
-#include "primitives/qvxModeling/circuit/qvxcTube3.h"
-#include "primitives/qvxModeling/circuit/qvxcTubeParams.h"
-#include "primitives/qvxModeling/dynamics/qvxcSimpleCompressor.h"
-#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
+#include "engine/core/qvxEngineTypes.h"
+#include "dsp/circuit/qvxcPowerSupply.h"
+#include "dsp/circuit/qvxcTransformer.h"
+#include "dsp/circuit/qvxcTube3.h"
+#include "dsp/circuit/qvxcTubeParams.h"
+#include "dsp/dynamics/qvxcSimpleCompressor.h"
+#include "dsp/filters/qvxcGenfilter.h"
 
 #pragma pack(push, 4)
 struct power_01Preset {

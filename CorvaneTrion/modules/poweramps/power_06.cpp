@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
-#include "primitives/qvxBase/qvxWideIsa.h"
-#include "primitives/qvxModeling/circuit/qvxcTubeTypes.h"
+#include "engine/core/qvxRegisterCore.h"
+#include "base/core/qvxWideIsa.h"
+#include "dsp/circuit/qvxcTubeTypes.h"
 
 template <typename T, int Q>
 power_06<T, Q>::power_06(qvxcGenericNative<T, Q>* engine) : qvxcModuleFrame<T, Q, power_06Preset>(engine)

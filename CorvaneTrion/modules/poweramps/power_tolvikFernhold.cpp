@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
-#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "engine/core/qvxRegisterCore.h"
+#include "engine/core/qvxTweakBoard.h"
 
 template <typename T, int Q>
 power_tolvikFernhold<T, Q>::power_tolvikFernhold(qvxcGenericNative<T, Q>* engine)

@@ -11,8 +11,8 @@
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/poweramps/feedbackPowerSection.h"
 #include "CorvaneTrion/modules/preamps/tolvikFernholdPreset.h"
-#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
-#include "primitives/qvxModeling/circuit/qvxcTube3.h"
+#include "engine/core/qvxEngineTypes.h"
+#include "dsp/circuit/qvxcTube3.h"
 
 template <typename T, int Q>
 class power_tolvikFernhold : public feedbackPowerSection<T, Q, tolvikFernholdPreset> {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
-#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "engine/core/qvxRegisterCore.h"
+#include "engine/core/qvxTweakBoard.h"
 
 template <typename T, int Q>
 power_tolvikHexan<T, Q>::power_tolvikHexan(qvxcGenericNative<T, Q>* engine)

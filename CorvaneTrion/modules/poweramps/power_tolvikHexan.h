@@ -10,9 +10,9 @@
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/poweramps/feedbackPowerSection.h"
 #include "CorvaneTrion/modules/preamps/tolvikHexanPreset.h"
-#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
-#include "primitives/qvxModeling/circuit/qvxcLtpPowerStage.h"
-#include "primitives/qvxModeling/circuit/qvxcTube3.h"
+#include "engine/core/qvxEngineTypes.h"
+#include "dsp/circuit/qvxcLtpPowerStage.h"
+#include "dsp/circuit/qvxcTube3.h"
 
 template <typename T, int Q>
 class power_tolvikHexan : public feedbackPowerSection<T, Q, tolvikHexanPreset> {

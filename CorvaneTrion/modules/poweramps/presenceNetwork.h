@@ -4,7 +4,7 @@
 // Both knobs start at 0: the record's settings are sent after.
 #pragma once
 
-#include "primitives/qvxModeling/circuit/qvxcPresence.h"
+#include "dsp/circuit/qvxcPresence.h"
 
 template <typename T, int Q>
 void setupPresenceNetwork(qvxcPresence<T, Q>& p, T rate, T resistorA, T resistorB, T presenceCap)

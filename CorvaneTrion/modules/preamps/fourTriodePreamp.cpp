@@ -1,7 +1,7 @@
 #include "CorvaneTrion/modules/preamps/fourTriodePreamp.h"
 
 #include "CorvaneTrion/modules/preamps/genfilterRecord.h"
-#include "primitives/qvxModeling/circuit/qvxcTubeTypes.h"
+#include "dsp/circuit/qvxcTubeTypes.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
-#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
-#include "primitives/qvxModeling/circuit/qvxcSignalIO.h"
-#include "primitives/qvxModeling/circuit/qvxcSignalSplit.h"
-#include "primitives/qvxModeling/circuit/qvxcTonestack.h"
-#include "primitives/qvxModeling/circuit/qvxcTube3.h"
-#include "primitives/qvxModeling/circuit/qvxcTubeParams.h"
-#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
+#include "engine/core/qvxTweakBoard.h"
+#include "dsp/circuit/qvxcSignalIO.h"
+#include "dsp/circuit/qvxcSignalSplit.h"
+#include "dsp/circuit/qvxcTonestack.h"
+#include "dsp/circuit/qvxcTube3.h"
+#include "dsp/circuit/qvxcTubeParams.h"
+#include "dsp/filters/qvxcGenfilter.h"
 
 // Four 12AX7 records: the input stage and the three triodes.
 void fourTriodeWriteStages(qvxcTubeParams& input, qvxcTubeParams& triode1, qvxcTubeParams& triode2,

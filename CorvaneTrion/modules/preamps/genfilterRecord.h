@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
+#include "dsp/filters/qvxcGenfilter.h"
 
 inline void writeGenfilterRecord(qvxcGenfilterSettings& s, float hz, float bandDb, float q, float gainDb, int32_t type)
 {

@@ -1,11 +1,11 @@
 #include "CorvaneTrion/modules/preamps/pre_01.h"
 
 #include "CorvaneTrion/modules/preamps/genfilterRecord.h"
-#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
-#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
-#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
-#include "primitives/qvxBase/qvxWideIsa.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "engine/core/qvxRegisterCore.h"
+#include "engine/core/qvxTemplateName.h"
+#include "engine/core/qvxTweakBoard.h"
+#include "base/core/qvxWideIsa.h"
+#include "base/message/qvxLog.h"
 
 template <typename T, int Q>
 pre_01<T, Q>::pre_01(qvxcGenericNative<T, Q>* engine) : qvxcGenericPreamp<T, Q, pre_01Preset>(engine)

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
-#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
-#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
-#include "primitives/qvxBase/qvxWideIsa.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "engine/core/qvxRegisterCore.h"
+#include "engine/core/qvxTemplateName.h"
+#include "engine/core/qvxTweakBoard.h"
+#include "base/core/qvxWideIsa.h"
+#include "base/message/qvxLog.h"
 
 template <typename T, int Q>
 pre_03<T, Q>::pre_03(qvxcGenericNative<T, Q>* engine) : qvxcGenericPreamp<T, Q, pre_03Preset>(engine)

@@ -10,11 +10,11 @@
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
-#include "primitives/qvxModeling/circuit/qvxcSignalSplit.h"
-#include "primitives/qvxModeling/circuit/qvxcTonestack.h"
-#include "primitives/qvxModeling/circuit/qvxcTube3.h"
-#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
-#include "primitives/qvxModeling/modulation/qvxcTremolo.h"
+#include "dsp/circuit/qvxcSignalSplit.h"
+#include "dsp/circuit/qvxcTonestack.h"
+#include "dsp/circuit/qvxcTube3.h"
+#include "dsp/filters/qvxcGenfilter.h"
+#include "dsp/modulation/qvxcTremolo.h"
 
 #pragma pack(push, 4)
 struct pre_03Preset {

@@ -10,10 +10,10 @@
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
-#include "primitives/qvxModeling/circuit/qvxcDiode.h"
-#include "primitives/qvxModeling/circuit/qvxcSignalSplit.h"
-#include "primitives/qvxModeling/circuit/qvxcTonestack.h"
-#include "primitives/qvxModeling/circuit/qvxcTube3.h"
+#include "dsp/circuit/qvxcDiode.h"
+#include "dsp/circuit/qvxcSignalSplit.h"
+#include "dsp/circuit/qvxcTonestack.h"
+#include "dsp/circuit/qvxcTube3.h"
 
 #pragma pack(push, 4)
 struct pre_06Preset {

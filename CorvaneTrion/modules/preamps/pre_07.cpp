@@ -1,9 +1,9 @@
 #include "CorvaneTrion/modules/preamps/pre_07.h"
 
-#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
-#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
-#include "primitives/qvxBase/qvxWideIsa.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "engine/core/qvxRegisterCore.h"
+#include "engine/core/qvxTemplateName.h"
+#include "base/core/qvxWideIsa.h"
+#include "base/message/qvxLog.h"
 
 template <typename T, int Q>
 pre_07<T, Q>::pre_07(qvxcGenericNative<T, Q>* engine) : fourTriodePreamp<T, Q, pre_07Preset>(engine, "Tonestack (Orange)")

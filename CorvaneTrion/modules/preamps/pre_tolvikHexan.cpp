@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
-#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
-#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
-#include "primitives/qvxBase/qvxRecordIO.h"
-#include "primitives/qvxBase/qvxWideIsa.h"
-#include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxModeling/filters/qvxcTaper.h"
+#include "engine/core/qvxRegisterCore.h"
+#include "engine/core/qvxTemplateName.h"
+#include "engine/core/qvxTweakBoard.h"
+#include "base/core/qvxRecordIO.h"
+#include "base/core/qvxWideIsa.h"
+#include "base/message/qvxLog.h"
+#include "dsp/filters/qvxcTaper.h"
 
 namespace {
 

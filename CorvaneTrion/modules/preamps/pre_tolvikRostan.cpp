@@ -5,13 +5,13 @@
 
 #include "CorvaneTrion/modules/preamps/springReverb.h"
 #include "platform/qvxThread.h"
-#include "primitives/qvxAudioPlugin/qvxEngineLock.h"
-#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
-#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
-#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
-#include "primitives/qvxBase/qvxWideIsa.h"
-#include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxModeling/filters/qvxcTaper.h"
+#include "engine/core/qvxEngineLock.h"
+#include "engine/core/qvxRegisterCore.h"
+#include "engine/core/qvxTemplateName.h"
+#include "engine/core/qvxTweakBoard.h"
+#include "base/core/qvxWideIsa.h"
+#include "base/message/qvxLog.h"
+#include "dsp/filters/qvxcTaper.h"
 
 namespace {
 

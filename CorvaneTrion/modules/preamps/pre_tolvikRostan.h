@@ -7,12 +7,12 @@
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/modules/preamps/springReverb.h"
 #include "CorvaneTrion/modules/preamps/tolvikRostanPreset.h"
-#include "primitives/qvxConvolver/Xi_fftconv.h"
-#include "primitives/qvxModeling/circuit/qvxcPowerSupply.h"
-#include "primitives/qvxModeling/circuit/qvxcSignalIO.h"
-#include "primitives/qvxModeling/circuit/qvxcTonestack.h"
-#include "primitives/qvxModeling/circuit/qvxcTube3.h"
-#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
+#include "dsp/convolver/Xi_fftconv.h"
+#include "dsp/circuit/qvxcPowerSupply.h"
+#include "dsp/circuit/qvxcSignalIO.h"
+#include "dsp/circuit/qvxcTonestack.h"
+#include "dsp/circuit/qvxcTube3.h"
+#include "dsp/filters/qvxcGenfilter.h"
 
 template <typename T, int Q>
 class pre_tolvikRostan : public qvxcModuleFrame<T, Q, tolvikRostanPreset> {

@@ -10,10 +10,10 @@
 #include <cstdint>
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
-#include "primitives/qvxBase/qvxSampleUtil.h"
-#include "primitives/qvxModeling/circuit/qvxcTonestack.h"
-#include "primitives/qvxModeling/circuit/qvxcTonestackParams.h"
-#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
+#include "base/core/qvxSampleUtil.h"
+#include "dsp/circuit/qvxcTonestack.h"
+#include "dsp/circuit/qvxcTonestackParams.h"
+#include "dsp/filters/qvxcGenfilter.h"
 
 // The amplifier panels send 244..246 for the tone knobs and 249 for the
 // level; a preamp treats each exactly as its base id.

@@ -9,12 +9,12 @@
 #include <utility>
 
 #include "platform/qvxThread.h"
-#include "primitives/qvxAudioPlugin/qvxEngineLock.h"
-#include "primitives/qvxBase/qvxAppPaths.h"
-#include "primitives/qvxBase/qvxSampleUtil.h"
-#include "primitives/qvxConvolver/Xi_fftconv.h"
-#include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxModeling/circuit/qvxcConvolverOrder.h"
+#include "engine/core/qvxEngineLock.h"
+#include "base/core/qvxAppPaths.h"
+#include "base/core/qvxSampleUtil.h"
+#include "dsp/convolver/Xi_fftconv.h"
+#include "base/message/qvxLog.h"
+#include "dsp/circuit/qvxcConvolverOrder.h"
 
 // nameInReverbs: a stored name is read from reverbs/ whatever its switch says.
 template <typename T, int Q>

@@ -6,13 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "primitives/qvxBase/qvxRecordIO.h"
-#include "primitives/qvxConvolver/qvxcFFTConvolverParams.h"
-#include "primitives/qvxModeling/circuit/qvxcPowerSupply.h"
-#include "primitives/qvxModeling/circuit/qvxcSignalIO.h"
-#include "primitives/qvxModeling/circuit/qvxcTonestackParams.h"
-#include "primitives/qvxModeling/circuit/qvxcTransformer.h"
-#include "primitives/qvxModeling/circuit/qvxcTubeParams.h"
+#include "base/core/qvxRecordIO.h"
+#include "dsp/convolver/qvxcFFTConvolverParams.h"
+#include "dsp/circuit/qvxcPowerSupply.h"
+#include "dsp/circuit/qvxcSignalIO.h"
+#include "dsp/circuit/qvxcTonestackParams.h"
+#include "dsp/circuit/qvxcTransformer.h"
+#include "dsp/circuit/qvxcTubeParams.h"
 
 #pragma pack(push, 4)
 struct tolvikRostanPreset {

@@ -4,8 +4,8 @@
 
 #include <cstddef>
 
-#include "primitives/qvxModeling/circuit/qvxcTubeParams.h"
-#include "primitives/qvxModeling/circuit/qvxcTubeTypes.h"
+#include "dsp/circuit/qvxcTubeParams.h"
+#include "dsp/circuit/qvxcTubeTypes.h"
 
 static_assert(offsetof(qvxcTubeParams, couplingHz) == 24 && offsetof(qvxcTubeParams, saggedSupplyFactor) == 36 &&
               offsetof(qvxcTubeParams, supplyVolt) == 40 && offsetof(qvxcTubeParams, biasClass) == 56 &&

@@ -1,6 +1,6 @@
 #include "CorvaneTrion/modules/preamps/tweedPreamp.h"
 
-#include "primitives/qvxModeling/circuit/qvxcTubeTypes.h"
+#include "dsp/circuit/qvxcTubeTypes.h"
 
 void tweedWriteStage(qvxcTubeParams& p, float rk, float ck, float rg, float attenuation)
 {

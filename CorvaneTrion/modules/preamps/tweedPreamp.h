@@ -8,10 +8,10 @@
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
-#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
-#include "primitives/qvxModeling/circuit/qvxcSignalSplit.h"
-#include "primitives/qvxModeling/circuit/qvxcTonestack.h"
-#include "primitives/qvxModeling/circuit/qvxcTube3.h"
+#include "engine/core/qvxTweakBoard.h"
+#include "dsp/circuit/qvxcSignalSplit.h"
+#include "dsp/circuit/qvxcTonestack.h"
+#include "dsp/circuit/qvxcTube3.h"
 
 // A 7025 stage of these preamps; Rk, Ck, Rg and the attenuation differ.
 void tweedWriteStage(qvxcTubeParams& p, float rk, float ck, float rg, float attenuation);

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
-#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
-#include "primitives/qvxAudioPlugin/qvxcModuleCore.h"
-#include "primitives/qvxBase/qvxRecordIO.h"
-#include "primitives/qvxModeling/circuit/qvxcTonestack.h"
-#include "primitives/qvxModeling/circuit/qvxcTransformer.h"
-#include "primitives/qvxModeling/circuit/qvxcTube3.h"
-#include "primitives/qvxModeling/circuit/qvxcTubeParams.h"
-#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
+#include "engine/core/qvxEngineTypes.h"
+#include "engine/core/qvxcModuleCore.h"
+#include "base/core/qvxRecordIO.h"
+#include "dsp/circuit/qvxcTonestack.h"
+#include "dsp/circuit/qvxcTransformer.h"
+#include "dsp/circuit/qvxcTube3.h"
+#include "dsp/circuit/qvxcTubeParams.h"
+#include "dsp/filters/qvxcGenfilter.h"
 
 #pragma pack(push, 4)
 // Stored, never part of the sound: two floats, a word and 64 spare bytes.

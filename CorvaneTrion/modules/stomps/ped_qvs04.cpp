@@ -5,11 +5,11 @@
 
 #include "CorvaneTrion/modules/stomps/stompFilterHistory.h"
 #include "CorvaneTrion/modules/stomps/stompLevel.h"
-#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
-#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
-#include "primitives/qvxBase/qvxSampleUtil.h"
-#include "primitives/qvxBase/qvxWideIsa.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "engine/core/qvxRegisterCore.h"
+#include "engine/core/qvxTemplateName.h"
+#include "base/core/qvxSampleUtil.h"
+#include "base/core/qvxWideIsa.h"
+#include "base/message/qvxLog.h"
 
 template <typename T, int Q>
 ped_qvs04<T, Q>::ped_qvs04(qvxcGenericNative<T, Q>* engine)

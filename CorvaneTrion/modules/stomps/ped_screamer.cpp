@@ -6,12 +6,12 @@
 
 #include "CorvaneTrion/modules/stomps/stompFilterHistory.h"
 #include "CorvaneTrion/modules/stomps/stompLevel.h"
-#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
-#include "primitives/qvxAudioPlugin/qvxTemplateName.h"
-#include "primitives/qvxBase/qvxSampleUtil.h"
-#include "primitives/qvxBase/qvxWideIsa.h"
-#include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxModeling/filters/qvxcTaper.h"
+#include "engine/core/qvxRegisterCore.h"
+#include "engine/core/qvxTemplateName.h"
+#include "base/core/qvxSampleUtil.h"
+#include "base/core/qvxWideIsa.h"
+#include "base/message/qvxLog.h"
+#include "dsp/filters/qvxcTaper.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
+#include "dsp/filters/qvxcGenfilter.h"
 
 template <typename T, int Q>
 void stompSecondOrderBlock(qvxcGenfilter<T, Q>& f, T* x, int32_t n, int channel)

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
+#include "dsp/filters/qvxcGenfilter.h"
 
 template <typename T, int Q>
 void stompClearNonFiniteHistory(qvxcGenfilter<T, Q>& f)

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
+#include "dsp/filters/qvxcGenfilter.h"
 
 inline void stompSetFilterRecord(qvxcGenfilterSettings& s, float hz, float bandDb, float q, int32_t type)
 {

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "primitives/qvxBase/qvxSampleUtil.h"
+#include "base/core/qvxSampleUtil.h"
 
 template <typename T>
 T stompLevel(T dB)

@@ -5,7 +5,7 @@
 // NaN still takes the reading rule's 0.5.
 #pragma once
 
-#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
+#include "dsp/filters/qvxcGenfilter.h"
 
 template <typename T, int Q>
 void stompApplyStoredBand(qvxcGenfilter<T, Q>& f, const qvxcGenfilterSettings& stored)

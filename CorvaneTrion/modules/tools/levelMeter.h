@@ -2,7 +2,7 @@
 // decibel reading the panels poll.
 #pragma once
 
-#include "primitives/qvxBase/qvxSampleUtil.h"
+#include "base/core/qvxSampleUtil.h"
 
 // Instant rise; otherwise 0.9 / 0.1 per block towards the block's peak, so
 // the fall's speed follows the block length.

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
-#include "primitives/qvxBase/qvxWideIsa.h"
+#include "engine/core/qvxRegisterCore.h"
+#include "base/core/qvxWideIsa.h"
 
 template <typename T, int Q>
 utl_fanalyzer<T, Q>::utl_fanalyzer(qvxcGenericNative<T, Q>* engine)

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
-#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
-#include "primitives/qvxModeling/filters/qvxcDelayline.h"
+#include "engine/core/qvxEngineTypes.h"
+#include "dsp/filters/qvxcDelayline.h"
 
 #pragma pack(push, 4)
 struct utl_fanalyzerPreset {

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "CorvaneTrion/modules/tools/levelMeter.h"
-#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
-#include "primitives/qvxBase/qvxWideIsa.h"
+#include "engine/core/qvxRegisterCore.h"
+#include "base/core/qvxWideIsa.h"
 
 template <typename T, int Q>
 utl_levels<T, Q>::utl_levels(qvxcGenericNative<T, Q>* engine) : qvxcModuleFrame<T, Q, utl_levelsPreset>(engine)

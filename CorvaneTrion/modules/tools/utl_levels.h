@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
-#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
+#include "engine/core/qvxEngineTypes.h"
 
 #pragma pack(push, 4)
 struct utl_levelsPreset {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
-#include "primitives/qvxBase/qvxWideIsa.h"
+#include "engine/core/qvxRegisterCore.h"
+#include "base/core/qvxWideIsa.h"
 
 namespace {
 constexpr int32_t kDefaultTargets[6] = {19, 24, 29, 34, 38, 43};  // E A D G B E, lowest first

@@ -10,10 +10,10 @@
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/modules/tools/utl_tuner.h"
-#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
-#include "primitives/qvxConvolver/FFTReal.h"
-#include "primitives/qvxConvolver/qvxFFTWork.h"
-#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
+#include "engine/core/qvxEngineTypes.h"
+#include "dsp/convolver/FFTReal.h"
+#include "dsp/convolver/qvxFFTWork.h"
+#include "dsp/filters/qvxcGenfilter.h"
 
 #pragma pack(push, 4)
 struct utl_multi_tunerPreset {

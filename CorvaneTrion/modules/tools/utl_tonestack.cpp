@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
-#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
-#include "primitives/qvxBase/qvxWideIsa.h"
+#include "engine/core/qvxRegisterCore.h"
+#include "engine/core/qvxTweakBoard.h"
+#include "base/core/qvxWideIsa.h"
 
 template <typename T, int Q>
 utl_tonestack<T, Q>::utl_tonestack(qvxcGenericNative<T, Q>* engine)

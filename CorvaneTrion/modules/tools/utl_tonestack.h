@@ -7,8 +7,8 @@
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
-#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
-#include "primitives/qvxModeling/circuit/qvxcTonestack.h"
+#include "engine/core/qvxEngineTypes.h"
+#include "dsp/circuit/qvxcTonestack.h"
 
 #pragma pack(push, 4)
 struct utl_tonestackPreset {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
-#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
-#include "primitives/qvxBase/qvxWideIsa.h"
-#include "primitives/qvxModeling/circuit/qvxcTubeTypes.h"
+#include "engine/core/qvxRegisterCore.h"
+#include "engine/core/qvxTweakBoard.h"
+#include "base/core/qvxWideIsa.h"
+#include "dsp/circuit/qvxcTubeTypes.h"
 
 template <typename T, int Q>
 utl_tube<T, Q>::utl_tube(qvxcGenericNative<T, Q>* engine) : qvxcModuleFrame<T, Q, utl_tubePreset>(engine)

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "primitives/qvxAudioPlugin/qvxRegisterCore.h"
-#include "primitives/qvxBase/qvxWideIsa.h"
+#include "engine/core/qvxRegisterCore.h"
+#include "base/core/qvxWideIsa.h"
 
 void qvxTunerFillNotes(double referenceA, qvxTunerNote* notes)
 {

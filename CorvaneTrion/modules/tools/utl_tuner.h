@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
-#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
-#include "primitives/qvxConvolver/FFTReal.h"
-#include "primitives/qvxConvolver/qvxFFTWork.h"
-#include "primitives/qvxModeling/filters/qvxcGenfilter.h"
+#include "engine/core/qvxEngineTypes.h"
+#include "dsp/convolver/FFTReal.h"
+#include "dsp/convolver/qvxFFTWork.h"
+#include "dsp/filters/qvxcGenfilter.h"
 
 #pragma pack(push, 4)
 struct utl_tunerPreset {

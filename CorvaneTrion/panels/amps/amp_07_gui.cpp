@@ -1,7 +1,7 @@
 #include "CorvaneTrion/panels/amps/amp_07_gui.h"
 
 #include "primitives/qvxControl/qvxControl.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 #include "primitives/qvxPushButton/qvxPushButton.h"
 
 #include <wx/xrc/xmlres.h>

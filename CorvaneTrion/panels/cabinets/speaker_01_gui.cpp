@@ -1,7 +1,7 @@
 #include "CorvaneTrion/panels/cabinets/speaker_01_gui.h"
 
-#include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
-#include "primitives/qvxAudioPlugin/Xi_miscNativeAccess.h"
+#include "engine/core/Xi_miscCoreAccess.h"
+#include "engine/core/Xi_miscNativeAccess.h"
 #include "primitives/qvxControl/qvxControl.h"
 #include "primitives/qvxPushButton/qvxPushButton.h"
 

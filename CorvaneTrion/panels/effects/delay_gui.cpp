@@ -1,6 +1,6 @@
 #include "CorvaneTrion/panels/effects/delay_gui.h"
 
-#include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
+#include "engine/core/Xi_miscCoreAccess.h"
 #include "primitives/qvxControl/qvxControl.h"
 #include "primitives/qvxControl/qvxControlReading.h"
 #include "primitives/qvxPushButton/qvxPushButton.h"

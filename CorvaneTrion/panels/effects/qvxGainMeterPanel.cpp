@@ -1,7 +1,7 @@
 #include "CorvaneTrion/panels/effects/qvxGainMeterPanel.h"
 
 #include "primitives/qvxControl/qvxControl.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 
 wxBEGIN_EVENT_TABLE(qvxGainMeterPanel, qvxModulePanel)
     EVT_TIMER(qvxGainMeterPanel::kTimerId, qvxGainMeterPanel::OnTimerMeter)

@@ -2,11 +2,11 @@
 
 #include "CorvaneTrion/panels/frame/qvxImpulseNames.h"
 
-#include "primitives/qvxBase/qvxAppPaths.h"
+#include "base/core/qvxAppPaths.h"
 #include "primitives/qvxControl/qvxControl.h"
 #include "primitives/qvxDropDown/qvxDropDown.h"
-#include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxMessage/qvxMessage.h"
+#include "base/message/qvxLog.h"
+#include "base/message/qvxMessage.h"
 #include "primitives/qvxPushButton/qvxPushButton.h"
 
 #include <wx/filedlg.h>

@@ -1,10 +1,10 @@
 #include "CorvaneTrion/panels/effects/vsthost_gui.h"
 
-#include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
-#include "primitives/qvxAudioPlugin/Xi_miscNativeAccess.h"
+#include "engine/core/Xi_miscCoreAccess.h"
+#include "engine/core/Xi_miscNativeAccess.h"
 #include "primitives/qvxControl/qvxControl.h"
 #include "primitives/qvxDropDown/qvxDropDown.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 #include "primitives/qvxPushButton/qvxPushButton.h"
 #include "primitives/qvxStaticText/qvxStaticText.h"
 

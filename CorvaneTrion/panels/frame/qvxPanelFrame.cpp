@@ -1,9 +1,9 @@
 #include "CorvaneTrion/panels/frame/qvxPanelFrame.h"
 
-#include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
+#include "engine/core/Xi_miscCoreAccess.h"
 #include "primitives/qvxControl/qvxControl.h"
 #include "primitives/qvxControl/qvxControlReading.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 #include "primitives/qvxPushButton/qvxPushButton.h"
 #include "primitives/qvxStaticBitmap/qvxStaticBitmap.h"
 

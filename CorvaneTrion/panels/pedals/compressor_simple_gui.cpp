@@ -1,7 +1,7 @@
 #include "CorvaneTrion/panels/pedals/compressor_simple_gui.h"
 
 #include "primitives/qvxControl/qvxControl.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 
 #include <wx/timer.h>
 #include <wx/xrc/xmlres.h>

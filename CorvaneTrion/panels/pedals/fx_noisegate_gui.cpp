@@ -1,7 +1,7 @@
 #include "CorvaneTrion/panels/pedals/fx_noisegate_gui.h"
 
 #include "primitives/qvxControl/qvxControl.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 #include "primitives/qvxPushButton/qvxPushButton.h"
 
 #include <wx/timer.h>

@@ -74,9 +74,9 @@
 #include "CorvaneTrion/panels/tools/utl_stereo_levels_gui.h"
 #include "CorvaneTrion/panels/tools/utl_tuner_gui.h"
 #include "CorvaneTrion/panels/effects/vsthost_gui.h"
-#include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
-#include "primitives/qvxBase/qvxAppPaths.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "engine/core/Xi_miscCoreAccess.h"
+#include "base/core/qvxAppPaths.h"
+#include "base/message/qvxLog.h"
 #include "primitives/qvxModulePanel/qvxSkinResource.h"
 
 #include <wx/xrc/xmlres.h>

@@ -1,11 +1,11 @@
 #include "CorvaneTrion/panels/tools/utl_fanalyzer_gui.h"
 
-#include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
-#include "primitives/qvxBase/qvxSampleUtil.h"
+#include "engine/core/Xi_miscCoreAccess.h"
+#include "base/core/qvxSampleUtil.h"
 #include "primitives/qvxControl/qvxControl.h"
 #include "primitives/qvxControl/qvxControlReading.h"
 #include "primitives/qvxGraph/qvxGraph.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 #include "primitives/qvxPushButton/qvxPushButton.h"
 
 #include <wx/xrc/xmlres.h>

@@ -15,8 +15,8 @@
 
 #include "CorvaneTrion/panels/frame/qvxPanelFrame.h"
 #include "CorvaneTrion/panels/tools/utl_tuner_gui.h"
-#include "primitives/qvxConvolver/FFTReal.h"
-#include "primitives/qvxConvolver/qvxFFTWork.h"
+#include "dsp/convolver/FFTReal.h"
+#include "dsp/convolver/qvxFFTWork.h"
 
 #include <wx/timer.h>
 

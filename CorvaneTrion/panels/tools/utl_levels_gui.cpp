@@ -1,9 +1,9 @@
 #include "CorvaneTrion/panels/tools/utl_levels_gui.h"
 
-#include "primitives/qvxBase/qvxSampleUtil.h"
+#include "base/core/qvxSampleUtil.h"
 #include "primitives/qvxControl/qvxControl.h"
 #include "primitives/qvxControl/qvxControlReading.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 #include "primitives/qvxPushButton/qvxPushButton.h"
 
 #include <wx/xrc/xmlres.h>

@@ -1,9 +1,9 @@
 #include "CorvaneTrion/panels/tools/utl_multi_tuner_gui.h"
 
-#include "primitives/qvxBase/qvxSampleUtil.h"
+#include "base/core/qvxSampleUtil.h"
 #include "primitives/qvxBitmap/qvxBitmap.h"
 #include "primitives/qvxControl/qvxControl.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 #include "primitives/qvxPushButton/qvxPushButton.h"
 #include "primitives/qvxStaticBitmap/qvxStaticBitmap.h"
 #include "primitives/qvxStaticText/qvxStaticText.h"

@@ -1,12 +1,12 @@
 #include "CorvaneTrion/panels/tools/utl_tuner_gui.h"
 
-#include "primitives/qvxBase/qvxSampleUtil.h"
+#include "base/core/qvxSampleUtil.h"
 #include "primitives/qvxBitmap/qvxBitmap.h"
 #include "primitives/qvxBitmap/qvxMemoryDC.h"
 #include "primitives/qvxControl/qvxControl.h"
 #include "primitives/qvxControl/qvxControlReading.h"
 #include "primitives/qvxFontBunch/qvxFontBunch.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 #include "primitives/qvxPushButton/qvxPushButton.h"
 #include "primitives/qvxStaticBitmap/qvxStaticBitmap.h"
 

@@ -6,11 +6,11 @@
 
 #include "CorvaneTrion/engine/CreateDestroy.h"
 #include "CorvaneTrion/engine/CvxNative_regular.h"
-#include "primitives/qvxPrograms/qvxOptions.h"
-#include "primitives/qvxPrograms/qvxPresetManager.h"
-#include "primitives/qvxAudioPlugin/utl_splitter.h"
-#include "primitives/qvxMessage/qvxLog.h"
-#include "tests/primitives/qvxAudioPlugin/qvxEngineTestSupport.h"
+#include "storage/programs/qvxOptions.h"
+#include "storage/programs/qvxPresetManager.h"
+#include "engine/core/utl_splitter.h"
+#include "base/message/qvxLog.h"
+#include "tests/engine/core/qvxEngineTestSupport.h"
 
 using namespace qvxEngineTest;
 

@@ -10,7 +10,7 @@
 
 #include "CorvaneTrion/engine/CvxModuleRegistry.h"
 #include "CorvaneTrion/engine/CvxNative_regular.h"
-#include "tests/primitives/qvxAudioPlugin/qvxEngineTestSupport.h"
+#include "tests/engine/core/qvxEngineTestSupport.h"
 
 using namespace qvxEngineTest;
 

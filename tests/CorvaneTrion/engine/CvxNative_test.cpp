@@ -7,7 +7,7 @@
 
 #include "CorvaneTrion/engine/CvxNative_regular.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
-#include "primitives/qvxMessage/qvxPathReports.h"
+#include "base/message/qvxPathReports.h"
 
 using namespace qvxEngineTest;
 

@@ -22,7 +22,7 @@
 #include "CorvaneTrion/modules/preamps/pre_tolvikFernhold.h"
 #include "CorvaneTrion/modules/preamps/pre_tolvikJorx.h"
 #include "CorvaneTrion/modules/preamps/pre_tolvikRostan.h"
-#include "primitives/qvxAudioPlugin/qvxEngineLock.h"
+#include "engine/core/qvxEngineLock.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxModuleHarness.h"
 

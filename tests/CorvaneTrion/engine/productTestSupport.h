@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "CorvaneTrion/engine/CvxNative_regular.h"
-#include "primitives/qvxBase/qvxAppPaths.h"
-#include "primitives/qvxAudioPlugin/qvxAutomation.h"
-#include "primitives/qvxAudioPlugin/qvxDisplayMetrics.h"
-#include "primitives/qvxAudioPlugin/qvxMidiLearner.h"
-#include "tests/primitives/qvxAudioPlugin/qvxEngineTestSupport.h"
+#include "base/core/qvxAppPaths.h"
+#include "engine/core/qvxAutomation.h"
+#include "engine/core/qvxDisplayMetrics.h"
+#include "engine/core/qvxMidiLearner.h"
+#include "tests/engine/core/qvxEngineTestSupport.h"
 #include "tests/support/qvxTestModules.h"
-#include "primitives/qvxMessage/qvxPathReports.h"
+#include "base/message/qvxPathReports.h"
 
 namespace cvxTest {
 

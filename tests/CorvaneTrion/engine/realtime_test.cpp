@@ -19,7 +19,7 @@
 #include "CorvaneTrion/modules/modulation/wah.h"
 #include "CorvaneTrion/modules/stomps/ped_screamer.h"
 #include "platform/qvxThread.h"
-#include "primitives/qvxModeling/filters/qvxNonFinite.h"
+#include "dsp/filters/qvxNonFinite.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
 
 using namespace cvxTest;

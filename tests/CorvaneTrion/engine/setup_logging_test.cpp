@@ -8,8 +8,8 @@
 #include <unistd.h>
 #include <wx/log.h>
 
-#include "primitives/qvxPrograms/qvxOptions.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "storage/programs/qvxOptions.h"
+#include "base/message/qvxLog.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
 
 using namespace cvxTest;

@@ -7,8 +7,8 @@
 #include <map>
 #include <sstream>
 
-#include "primitives/qvxPrograms/qvxPresetManager.h"
-#include "primitives/qvxTextFile/qvxTextFile.h"
+#include "storage/programs/qvxPresetManager.h"
+#include "base/textfile/qvxTextFile.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
 
 using namespace cvxTest;

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "primitives/qvxPrograms/qvxPresetManager.h"
-#include "primitives/qvxAudioPlugin/utl_splitter.h"
+#include "storage/programs/qvxPresetManager.h"
+#include "engine/core/utl_splitter.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
 
 using namespace cvxTest;

@@ -7,7 +7,7 @@
 // the default cabinet and the about box.
 #include "CorvaneTrion/gui/ZtmGUI.h"
 
-#include "primitives/qvxAudioPlugin/qvxDisplayMetrics.h"
+#include "engine/core/qvxDisplayMetrics.h"
 #include "primitives/qvxBitmap/qvxBitmap.h"
 #include "primitives/qvxGuiHooks/qvxGuiHooks.h"
 #include "primitives/qvxSplash/qvxSplash.h"

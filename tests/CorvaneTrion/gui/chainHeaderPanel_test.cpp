@@ -12,14 +12,14 @@
 #include "primitives/qvxDropDown/qvxDropDownEditable.h"
 #include "primitives/qvxInput/qvxInputQueries.h"
 #include "primitives/qvxKnob/qvxKnob.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 #include "primitives/qvxModulePanel/wxPanelXmlHandler2.h"
 #include "primitives/qvxProgressBar/qvxSimpleProgress.h"
-#include "primitives/qvxPrograms/qvxPresetManager.h"
+#include "storage/programs/qvxPresetManager.h"
 #include "primitives/qvxPushButton/qvxPushButton.h"
 #include "primitives/qvxStaticText/qvxStaticText.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
-#include "tests/primitives/qvxAudioPlugin/bankTestSupport.h"
+#include "tests/engine/core/bankTestSupport.h"
 #include "tests/primitives/qvxBitmap/guiSession.h"
 
 #include <wx/dialog.h>

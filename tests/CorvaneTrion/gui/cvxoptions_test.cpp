@@ -9,8 +9,8 @@
 
 #include "CorvaneTrion/engine/CreateDestroy.h"
 #include "CorvaneTrion/gui/chainHeaderPanel.h"
-#include "primitives/qvxAudioPlugin/qvxAutomation.h"
-#include "primitives/qvxFileSelector/dialog/qvxFileSelector.h"
+#include "engine/core/qvxAutomation.h"
+#include "gui/fileselector/qvxFileSelector.h"
 #include "primitives/qvxGenericGUI/autoParamMidiMap.h"
 #include "primitives/qvxSlider/qvxSlider.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"

@@ -14,7 +14,7 @@
 #include "primitives/qvxControl/qvxControl.h"
 #include "primitives/qvxGuiHooks/qvxGuiHooks.h"
 #include "primitives/qvxPopupMenu/qvxPopupMenu.h"
-#include "primitives/qvxPrograms/qvxProgramChunk.h"
+#include "storage/programs/qvxProgramChunk.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
 #include "tests/primitives/qvxGenericGUI/rackTestSupport.h"
 

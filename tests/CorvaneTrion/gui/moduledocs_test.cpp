@@ -6,7 +6,7 @@
 // that was never set up.
 #include "CorvaneTrion/gui/ZtmGUI.h"
 
-#include "primitives/qvxAudioPlugin/Xi_miscCoreAccess.h"
+#include "engine/core/Xi_miscCoreAccess.h"
 #include "primitives/qvxGuiHooks/qvxGuiHooks.h"
 #include "primitives/qvxModulePanel/qvxModulePanel.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"

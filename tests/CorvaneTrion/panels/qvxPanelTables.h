@@ -10,8 +10,8 @@
 #include "tests/support/qvxScreenPixels.h"
 
 #include "CorvaneTrion/engine/CvxStockParameters.h"
-#include "primitives/qvxAudioPlugin/qvxEngineTypes.h"
-#include "primitives/qvxBase/qvxAppPaths.h"
+#include "engine/core/qvxEngineTypes.h"
+#include "base/core/qvxAppPaths.h"
 #include "primitives/qvxControl/qvxControlReading.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // keeps must save to a file that loads to the same records: a second save
 // that differs from the first breaks a rule. Built with clang by
 // run_fuzz_pref.sh; the replay test runs the same entry under g++.
-#include "primitives/qvxPref/qvxPref.h"
+#include "base/preferences/qvxPref.h"
 #include "tests/fuzz/fuzzCheck.h"
 
 #include <unistd.h>

@@ -5,7 +5,7 @@
 // to itself, fails the test with the input; the valid file must load and the
 // damage be refused somewhere.
 #include "tests/fuzz/fuzzReplay.h"
-#include "tests/primitives/qvxPref/prefBytes.h"
+#include "tests/base/preferences/prefBytes.h"
 
 #include <gtest/gtest.h>
 

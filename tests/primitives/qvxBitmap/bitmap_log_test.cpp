@@ -2,9 +2,9 @@
 // One session log per process, hence an executable of its own.
 #include "tests/primitives/qvxBitmap/bitmapTestSupport.h"
 
-#include "primitives/qvxBase/qvxAppPaths.h"
-#include "primitives/qvxMessage/qvxPathReports.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/core/qvxAppPaths.h"
+#include "base/message/qvxPathReports.h"
+#include "base/message/qvxLog.h"
 #include "tests/support/qvxTestSupport.h"
 
 using namespace qvxBitmapTest;

@@ -1,9 +1,9 @@
 // What the control base and the slider write to the session log. One
 // session log per process, hence an executable of its own.
-#include "primitives/qvxBase/qvxAppPaths.h"
-#include "primitives/qvxMessage/qvxPathReports.h"
+#include "base/core/qvxAppPaths.h"
+#include "base/message/qvxPathReports.h"
 #include "primitives/qvxControl/qvxControl.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 #include "primitives/qvxSlider/qvxSlider.h"
 #include "tests/primitives/qvxBitmap/guiSession.h"
 #include "tests/support/qvxTestSupport.h"

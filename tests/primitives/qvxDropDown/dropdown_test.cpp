@@ -5,7 +5,7 @@
 #include "primitives/qvxDropDown/qvxDropDown.h"
 #include "primitives/qvxDropDown/qvxDropDownEditable.h"
 #include "primitives/qvxDropDown/qvxDropDownExpanded2.h"
-#include "primitives/qvxFileSelector/qvxHeadlessFileSelector.h"
+#include "storage/fileselector/qvxHeadlessFileSelector.h"
 #include "tests/primitives/qvxKnob/knobTestSupport.h"
 
 #include <wx/dialog.h>

@@ -14,7 +14,7 @@
 #include "primitives/qvxModulePanel/wxPanelXmlHandler2.h"
 #include "primitives/qvxPushButton/qvxPushButton.h"
 #include "primitives/qvxStaticText/qvxStaticText.h"
-#include "tests/primitives/qvxAudioPlugin/qvxEngineTestSupport.h"
+#include "tests/engine/core/qvxEngineTestSupport.h"
 #include "tests/primitives/qvxBitmap/guiSession.h"
 #include "tests/primitives/qvxGenericGUI/screenShot.h"
 #include "tests/support/qvxModalAnswerer.h"

@@ -1,10 +1,10 @@
 // The core's display hooks on a real X server (Xvfb, 1280x1024, under CTest):
 // real GTK message dialogs, shown and then answered by pressing their buttons.
-#include "primitives/qvxAudioPlugin/qvxDisplayMetrics.h"
+#include "engine/core/qvxDisplayMetrics.h"
 #include "primitives/qvxGuiHooks/qvxGuiHooks.h"
 #include "primitives/qvxGuiHooks/qvxGuiMessageBox.h"
-#include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxMessage/qvxMessage.h"
+#include "base/message/qvxLog.h"
+#include "base/message/qvxMessage.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 // only our handlers.
 #pragma once
 
-#include "primitives/qvxBase/qvxAppPaths.h"
+#include "base/core/qvxAppPaths.h"
 #include "primitives/qvxBitmap/qvxBitmap.h"
 #include "primitives/qvxInput/qvxInputQueries.h"
-#include "primitives/qvxMessage/qvxMessage.h"
-#include "primitives/qvxMessage/qvxPathReports.h"
+#include "base/message/qvxMessage.h"
+#include "base/message/qvxPathReports.h"
 #include "tests/primitives/qvxBitmap/bitmapTestSupport.h"
 #include "tests/primitives/qvxBitmap/guiSession.h"
 #include "tests/support/qvxTestSupport.h"

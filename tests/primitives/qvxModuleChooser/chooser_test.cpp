@@ -10,7 +10,7 @@
 #include "primitives/qvxPushButton/qvxPushButton.h"
 #include "primitives/qvxStaticBitmap/qvxStaticBitmap.h"
 #include "primitives/qvxStaticText/qvxStaticText.h"
-#include "primitives/qvxTextFile/qvxTextFile.h"
+#include "base/textfile/qvxTextFile.h"
 #include "tests/primitives/qvxKnob/knobTestSupport.h"
 
 #include <wx/button.h>

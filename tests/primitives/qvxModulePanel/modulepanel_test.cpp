@@ -6,11 +6,11 @@
 #include "primitives/qvxModulePanel/qvxModuleParamsFile.h"
 #include "primitives/qvxModulePanel/wxPanelXmlHandler2.h"
 
-#include "primitives/qvxBase/qvxFile.h"
+#include "base/core/qvxFile.h"
 #include "primitives/qvxBitmap/qvxBitmap.h"
 #include "primitives/qvxFilmStrip/qvxFilmStripKnob.h"
 #include "primitives/qvxPerspectiveButton/qvxPerspectiveButton.h"
-#include "tests/primitives/qvxAudioPlugin/qvxEngineTestSupport.h"
+#include "tests/engine/core/qvxEngineTestSupport.h"
 #include "tests/primitives/qvxBitmap/guiSession.h"
 #include "tests/support/qvxTestModules.h"
 

@@ -1,8 +1,8 @@
 // The skinned slider on a real X server: geometry, travel curve, skin
 // images, and a reversed XRC slider dragged by a simulated user whose
 // screen pixels are compared with a composition made from the image files.
-#include "primitives/qvxBase/qvxAppPaths.h"
-#include "primitives/qvxMessage/qvxPathReports.h"
+#include "base/core/qvxAppPaths.h"
+#include "base/message/qvxPathReports.h"
 #include "primitives/qvxBitmap/qvxBitmap.h"
 #include "primitives/qvxSlider/qvxSlider.h"
 #include "tests/primitives/qvxBitmap/bitmapTestSupport.h"

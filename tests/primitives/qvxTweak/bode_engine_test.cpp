@@ -4,7 +4,7 @@
 // Audio EQ Cookbook peaking filter and the bilinear one-pole low pass.
 // Levels are in the system's decibels, 8.656 ln |H|; the recorder's phase
 // is known modulo pi (it takes the one-argument arctangent).
-#include "primitives/qvxModeling/measure/qvxBodeFlogger.h"
+#include "dsp/measure/qvxBodeFlogger.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The Bode sweep recorder: the generator's warm-up and first sweep samples
 // against the sweep's closed form, the amplitude adapting to the probes after
 // each sweep, and the steps that must do nothing.
-#include "primitives/qvxModeling/measure/qvxBodeFlogger.h"
+#include "dsp/measure/qvxBodeFlogger.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "primitives/qvxTweak/qvxTweakPages.h"
 
 #include "CorvaneTrion/modules/tools/utl_tonestack.h"
-#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
-#include "tests/primitives/qvxAudioPlugin/qvxEngineTestSupport.h"
+#include "engine/core/qvxTweakBoard.h"
+#include "tests/engine/core/qvxEngineTestSupport.h"
 #include "tests/primitives/qvxTweak/tweakTestSupport.h"
 #include "tests/support/qvxTestDataFolder.h"
 

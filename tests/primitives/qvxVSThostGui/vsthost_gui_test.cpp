@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "primitives/qvxVSThost/qvxVSThost.h"
+#include "engine/vsthost/qvxVSThost.h"
 #include "primitives/qvxVSThostGui/VSTpluginsgui.h"
 #include "primitives/qvxVSThostGui/qvxVSTEditorProxy.h"
 #include "primitives/qvxVSThostGui/qvxVSThostGui.h"

@@ -1,10 +1,10 @@
 // The shipped reverb impulses: the committed files are what the generator
 // renders, they load under the names the modules store, and they are loud
 // enough that the loader trims and levels them.
-#include "primitives/qvxConvolver/qvxImpulsePreparation.h"
-#include "primitives/qvxConvolver/qvxcFFTConvolver.h"
-#include "primitives/qvxMessage/qvxMessage.h"
-#include "primitives/qvxmmFileHandling/qvxmmFileHandling.h"
+#include "dsp/convolver/qvxImpulsePreparation.h"
+#include "dsp/convolver/qvxcFFTConvolver.h"
+#include "base/message/qvxMessage.h"
+#include "dsp/soundfiles/qvxmmFileHandling.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "CorvaneTrion/engine/CvxNative_regular.h"
-#include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxPrograms/qvxPresetManager.h"
+#include "base/message/qvxLog.h"
+#include "storage/programs/qvxPresetManager.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxTestDataFolder.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/amps/amp_06.h"
-#include "primitives/qvxModeling/circuit/qvxcTubeTypes.h"
+#include "dsp/circuit/qvxcTubeTypes.h"
 #include "tests/CorvaneTrion/modules/amps/genericAmpTestSupport.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikModuleTestSupport.h"
 #include "tests/support/qvxBothEngines.h"

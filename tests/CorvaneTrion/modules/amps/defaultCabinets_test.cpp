@@ -13,10 +13,10 @@
 
 #include "CorvaneTrion/modules/amps/qvxCabinetImpulses.h"
 #include "CorvaneTrion/modules/cabinets/convolver.h"
-#include "primitives/qvxBase/qvxFile.h"
-#include "primitives/qvxMessage/qvxLog.h"
-#include "primitives/qvxPrograms/qvxProgramChunk.h"
-#include "tests/primitives/qvxAudioPlugin/qvxEngineTestSupport.h"
+#include "base/core/qvxFile.h"
+#include "base/message/qvxLog.h"
+#include "storage/programs/qvxProgramChunk.h"
+#include "tests/engine/core/qvxEngineTestSupport.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxModuleHarness.h"
 

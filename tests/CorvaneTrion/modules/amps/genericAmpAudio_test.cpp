@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/CorvaneTrion/modules/preamps/tolvikModuleTestSupport.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 #include "tests/support/qvxBothEngines.h"
 
 using namespace qvxModuleHarness;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "primitives/qvxBase/qvxRecordIO.h"
+#include "base/core/qvxRecordIO.h"
 #include "tests/support/qvxModuleHarness.h"
 
 namespace genericAmpTest {

@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "primitives/qvxModeling/circuit/qvxcSignalIO.h"
-#include "primitives/qvxModeling/circuit/qvxcTube3.h"
-#include "primitives/qvxModeling/circuit/qvxcTubeParams.h"
+#include "dsp/circuit/qvxcSignalIO.h"
+#include "dsp/circuit/qvxcTube3.h"
+#include "dsp/circuit/qvxcTubeParams.h"
 #include "tests/CorvaneTrion/modules/amps/stageResponses.h"
-#include "tests/primitives/qvxModeling/tube/tubeReference.h"
+#include "tests/dsp/circuit/tubeReference.h"
 #include "tests/support/qvxModuleHarness.h"
 
 namespace largeSignalStage {

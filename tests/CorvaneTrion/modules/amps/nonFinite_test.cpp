@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "CorvaneTrion/engine/CvxModuleRegistry.h"
-#include "primitives/qvxModeling/filters/qvxNonFinite.h"
+#include "dsp/filters/qvxNonFinite.h"
 #include "tests/support/qvxModuleHarness.h"
 
 namespace {

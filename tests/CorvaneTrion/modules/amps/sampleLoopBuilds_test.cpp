@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "CorvaneTrion/engine/CvxModuleRegistry.h"
-#include "primitives/qvxBase/qvxWideIsa.h"
+#include "base/core/qvxWideIsa.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxGolden.h"
 #include "tests/support/qvxModuleHarness.h"

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/cabinets/convolver.h"
-#include "primitives/qvxAudioPlugin/qvxEngineLock.h"
-#include "primitives/qvxBase/qvxFile.h"
-#include "primitives/qvxmmFileHandling/qvxmmFileHandling.h"
+#include "engine/core/qvxEngineLock.h"
+#include "base/core/qvxFile.h"
+#include "dsp/soundfiles/qvxmmFileHandling.h"
 #include "tests/CorvaneTrion/modules/cabinets/cabinetTestModule.h"
 
 namespace {

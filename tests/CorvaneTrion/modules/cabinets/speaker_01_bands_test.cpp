@@ -15,8 +15,8 @@
 #include <iterator>
 #include <string>
 
-#include "primitives/qvxBase/qvxRecordIO.h"
-#include "primitives/qvxModeling/cabinet/speaker_dist.h"
+#include "base/core/qvxRecordIO.h"
+#include "dsp/cabinet/speaker_dist.h"
 #include "tests/CorvaneTrion/modules/amps/stageResponses.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxModuleHarness.h"

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "CorvaneTrion/modules/dynamics/compressor_tube.h"
-#include "primitives/qvxModeling/circuit/qvxcTubeTypes.h"
+#include "dsp/circuit/qvxcTubeTypes.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxPowerAmpBench.h"
 

@@ -16,9 +16,9 @@
 
 #include "CorvaneTrion/modules/effects/vsthost.h"
 #include "platform/vst2/qvxVst2Loader.h"
-#include "primitives/qvxVSThost/qvxVSThostGuiSeam.h"
-#include "primitives/qvxVSThost/qvxVstPluginList.h"
-#include "tests/primitives/qvxVSThost/recorderAccess.h"
+#include "engine/vsthost/qvxVSThostGuiSeam.h"
+#include "engine/vsthost/qvxVstPluginList.h"
+#include "tests/engine/vsthost/recorderAccess.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxModuleHarness.h"
 

@@ -17,7 +17,7 @@
 #include "CorvaneTrion/modules/preamps/pre_08.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxModuleHarness.h"
-#include "primitives/qvxMessage/qvxLog.h"
+#include "base/message/qvxLog.h"
 #include "tests/support/qvxPreampBench.h"
 
 using namespace qvxModuleHarness;

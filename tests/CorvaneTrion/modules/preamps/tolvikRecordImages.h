@@ -6,12 +6,12 @@
 #include <initializer_list>
 #include <utility>
 
-#include "primitives/qvxModeling/circuit/qvxcPowerSupply.h"
-#include "primitives/qvxModeling/circuit/qvxcSignalIO.h"
-#include "primitives/qvxModeling/circuit/qvxcTransformer.h"
-#include "primitives/qvxModeling/circuit/qvxcTubeTypes.h"
-#include "primitives/qvxModeling/dynamics/qvxcDiodeGate.h"
-#include "primitives/qvxModeling/dynamics/qvxcHarmonicConverger.h"
+#include "dsp/circuit/qvxcPowerSupply.h"
+#include "dsp/circuit/qvxcSignalIO.h"
+#include "dsp/circuit/qvxcTransformer.h"
+#include "dsp/circuit/qvxcTubeTypes.h"
+#include "dsp/dynamics/qvxcDiodeGate.h"
+#include "dsp/dynamics/qvxcHarmonicConverger.h"
 #include "tests/support/qvxModuleHarness.h"
 
 namespace tolvikImages {

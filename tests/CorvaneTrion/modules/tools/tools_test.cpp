@@ -12,7 +12,7 @@
 #include "CorvaneTrion/modules/tools/utl_stereo_levels.h"
 #include "CorvaneTrion/modules/tools/utl_tonestack.h"
 #include "CorvaneTrion/modules/tools/utl_tube.h"
-#include "primitives/qvxModeling/circuit/qvxcTubeTypes.h"
+#include "dsp/circuit/qvxcTubeTypes.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxPowerAmpBench.h"
 

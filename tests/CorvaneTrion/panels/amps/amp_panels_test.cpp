@@ -6,7 +6,7 @@
 // registered panel and a name plate.
 #include "tests/CorvaneTrion/panels/qvxPanelBench.h"
 
-#include "primitives/qvxBase/qvxAppPaths.h"
+#include "base/core/qvxAppPaths.h"
 #include "tests/support/qvxScreenPixels.h"
 
 #include <algorithm>

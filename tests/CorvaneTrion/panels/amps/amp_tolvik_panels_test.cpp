@@ -17,7 +17,7 @@
 #include "primitives/qvxControl/qvxControlReading.h"
 #include "primitives/qvxStaticBitmap/qvxStaticBitmap.h"
 #include "primitives/qvxStaticText/qvxStaticText.h"
-#include "primitives/qvxBase/qvxAppPaths.h"
+#include "base/core/qvxAppPaths.h"
 #include "tests/support/qvxScreenPixels.h"
 
 #include <cmath>

@@ -12,7 +12,7 @@
 #include "CorvaneTrion/panels/effects/delay_gui.h"
 #include "CorvaneTrion/panels/effects/eq8_gui.h"
 #include "CorvaneTrion/panels/effects/reverb_3_gui.h"
-#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "engine/core/qvxTweakBoard.h"
 #include "primitives/qvxDropDown/qvxDropDown.h"
 #include "primitives/qvxTweak/qvxTweakSupport.h"
 

@@ -10,7 +10,7 @@
 #include "primitives/qvxVSThostGui/qvxVSTEditorProxy.h"
 #include "primitives/qvxVSThostGui/qvxVSThostGui.h"
 #include "tests/CorvaneTrion/panels/qvxPanelBench.h"
-#include "tests/primitives/qvxVSThost/recorderAccess.h"
+#include "tests/engine/vsthost/recorderAccess.h"
 
 using namespace qvxPanelBench;
 

@@ -17,7 +17,7 @@
 #include "CorvaneTrion/panels/pedals/compressor_simple_gui.h"
 #include "CorvaneTrion/panels/pedals/fx_noisegate_gui.h"
 #include "CorvaneTrion/panels/pedals/utl_tube_gui.h"
-#include "primitives/qvxAudioPlugin/qvxTweakBoard.h"
+#include "engine/core/qvxTweakBoard.h"
 #include "primitives/qvxBitmap/qvxBitmap.h"
 #include "primitives/qvxTweak/qvxTweakSupport.h"
 

@@ -8,8 +8,8 @@
 #include "primitives/qvxTweak/qvxMeasurePages.h"
 
 #include "CorvaneTrion/modules/preamps/pre_tolvikHexan.h"
-#include "primitives/qvxModeling/circuit/qvxcTube3.h"
-#include "tests/primitives/qvxAudioPlugin/qvxEngineTestSupport.h"
+#include "dsp/circuit/qvxcTube3.h"
+#include "tests/engine/core/qvxEngineTestSupport.h"
 #include "tests/primitives/qvxTweak/tweakTestSupport.h"
 #include "tests/support/qvxTestDataFolder.h"
 #include "tests/support/qvxTestModules.h"

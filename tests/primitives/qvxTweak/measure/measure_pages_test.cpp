@@ -8,12 +8,12 @@
 // runners of the board's kinds, and a picture of every page.
 #include "primitives/qvxTweak/qvxMeasurePages.h"
 
-#include "primitives/qvxFileSelector/qvxHeadlessFileSelector.h"
+#include "storage/fileselector/qvxHeadlessFileSelector.h"
 #include "primitives/qvxGraph/qvxGraph.h"
-#include "primitives/qvxModeling/circuit/qvxcTube3.h"
-#include "primitives/qvxModeling/measure/qvxAnalysisWindow.h"
+#include "dsp/circuit/qvxcTube3.h"
+#include "dsp/measure/qvxAnalysisWindow.h"
 #include "primitives/qvxTweak/qvxTweakSupport.h"
-#include "tests/primitives/qvxAudioPlugin/qvxEngineTestSupport.h"
+#include "tests/engine/core/qvxEngineTestSupport.h"
 #include "tests/primitives/qvxGenericGUI/screenShot.h"
 #include "tests/primitives/qvxTweak/tweakTestSupport.h"
 #include "tests/support/qvxModalAnswerer.h"

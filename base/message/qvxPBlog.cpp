@@ -1,0 +1,206 @@
+#include "base/message/qvxPBlog.h"
+
+#include "platform/qvxProcessor.h"
+#include "base/core/qvxAppPaths.h"
+#include "base/message/qvxLog.h"
+#include "base/message/qvxLogLock.h"
+#include "base/message/qvxPathReports.h"
+
+#include <wx/filename.h>
+#include <wx/longlong.h>
+#include <wx/utils.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+qvxPBlog* g_session = nullptr;   // the session log while it exists
+bool g_created = false;          // a session log was made in this process
+
+void appendToFile(const std::string& path, const std::string& text)
+{
+    FILE* f = fopen(path.c_str(), "ab");
+    if (!f)
+        return;   // the entry is lost; there is nobody to tell
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+}
+
+std::string escapeTitle(const char* text)
+{
+    std::string out;
+    for (const char* p = text ? text : ""; *p; ++p) {
+        switch (*p) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += *p;
+        }
+    }
+    return out;
+}
+
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* fmt, ...)
+{
+    char buf[1024];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    return buf;
+}
+
+}  // namespace
+
+qvxPBlog::qvxPBlog(const char* title, const std::string& path)
+{
+    qvxLockGuard lock(qvxLogLock());
+    g_created = true;
+    wxFileName name(wxString::FromUTF8(path));
+    name.Normalize(wxPATH_NORM_ENV_VARS | wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE |
+                   wxPATH_NORM_LONG);
+    m_path = name.GetFullPath().utf8_string();
+    unlink(m_path.c_str());
+    if (!qvxLogIsOn())
+        return;
+    int fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return;
+    FILE* f = fdopen(fd, "wb");
+    if (!f) {
+        close(fd);
+        return;
+    }
+    wxLog::SetLogLevel(0xffffffff);
+
+    int major = 0, minor = 0;
+    const int osId = int(wxGetOsVersion(&major, &minor));
+    std::string head;
+    head += "<html>\n";
+    head += "<head>\n";
+    head += "<title>" + escapeTitle(title) + " session log</title>\n";
+    head += "<style type=\"text/css\">";
+    head += "td { font-family: Verdana, Arial, Helvetica, sans-serif; font-size: 7pt }\n";
+    head += "pre { font-family: Verdana, Arial, Helvetica, sans-serif; font-size: 7pt }\n";
+    head += ".small_white { font-family: Verdana, Arial, Helvetica, sans-serif; font-size: 7pt; color: #ffffff }\n";
+    head += ".small_black { font-family: Verdana, Arial, Helvetica, sans-serif; font-size: 7pt; color: #000000 }\n";
+    head += "</style>\n";
+    head += "</head>\n";
+    head += "<body>\n";
+    head += format("Sizeof wxLongLong = %d<br>", int(sizeof(wxLongLong)));
+    head += format("Sizeof wxLongLong_t = %d<br>", int(sizeof(wxLongLong_t)));
+    head += format("wxLongLongFmtSpec in = %s<br>", wxLongLongFmtSpec);
+    head += format("Sizeof long = %d<br>", int(sizeof(long)));
+    head += format("_INTEGRAL_MAX_BITS = %d<br>", int(sizeof(long long) * 8));
+    head += format("Sizeof wxChar = %d<br>", int(sizeof(wxChar)));
+    head += format("Sizeof wchar_t = %d<br>", int(sizeof(wchar_t)));
+    head += "Architecture is Little Endian.<br>";
+    head += format("Os is: %s<br>", escapeTitle(wxGetOsDescription().utf8_string().c_str()).c_str());
+    head += format("Platform is: #%d (%x.%x)<br>", osId, unsigned(major), unsigned(minor));
+    head += wxString(wxVERSION_STRING).utf8_string();
+    head += "<br>";
+    head += std::string("Processor: ") + qvxProcessorClassName();
+    head += "<br>";
+    head += "<br>";
+    head += "<table border=\"1\" style=\"border-collapse: collapse\" cellpadding=\"0\" cellspacing=\"0\" "
+            "bordercolor=\"#111111\" width=\"1150\">";
+    head += "<tr><td>";
+    fwrite(head.data(), 1, head.size(), f);
+    fclose(f);
+    wxLog::SetVerbose(true);
+}
+
+qvxPBlog::~qvxPBlog()
+{
+    qvxLockGuard lock(qvxLogLock());
+    if (qvxLogIsOn() && g_session == this)
+        appendToFile(m_path, "</td></tr></table>"
+                             "<br>The log file was closed properly because this very line was written in the "
+                             "destructor.<br><br>"
+                             "</body>\n"
+                             "</html>\n");
+    if (g_session == this) {
+        g_session = nullptr;
+        qvxLogDetail::g_on = false;
+    }
+}
+
+void qvxPBlog::writeRow(const std::string& row)
+{
+    qvxLockGuard lock(qvxLogLock());
+    std::string text = row;
+    const std::string placeholder = "THIS_OF_PBLOG";
+    const std::string me = format("PBLog this: 0x%08x", unsigned(reinterpret_cast<uintptr_t>(this)));
+    for (size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + me.size()))
+        text.replace(at, placeholder.size(), me);
+    appendToFile(m_path, text);
+}
+
+void qvxPBlog::DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&)
+{
+    qvxLockGuard lock(qvxLogLock());
+    std::string text = msg.utf8_string();
+    if (text.size() > size_t(QVX_LOG_MAX_MESSAGE)) {
+        size_t cut = QVX_LOG_MAX_MESSAGE;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80)
+            --cut;   // never split a character
+        text.resize(cut);
+    }
+    std::string row = qvxLogHtmlRow("Unknown", 0, uint32_t(level), text.c_str());
+    if (!row.empty())
+        writeRow(row);
+}
+
+void qvxPBlogWriteRow(uint32_t level, const std::string& row)
+{
+    qvxLockGuard lock(qvxLogLock());
+    if (g_session && level <= wxLog::GetLogLevel())
+        g_session->writeRow(row);
+}
+
+bool qvxPBlogCreated()
+{
+    qvxLockGuard lock(qvxLogLock());
+    return g_created;
+}
+
+bool qvxStartSessionLog(const char* title)
+{
+    qvxLockGuard lock(qvxLogLock());
+    if (g_created)
+        return qvxLogIsOn();
+    const std::string path = qvxReportedDataFilePath("Session.htm");
+    if (path.empty())
+        return false;
+    wxLog::EnableLogging(true);
+    qvxLogDetail::g_on = true;
+    auto* log = new qvxPBlog(title, path);
+    g_session = log;
+    delete wxLog::SetActiveTarget(log);
+    for (const char* mask : {"messages", "focus", "activation", "qvxMacTLW", "qvxMacTlwHook"})
+        wxLog::AddTraceMask(mask);
+    wxLog::SetVerbose(true);
+    return true;
+}
+
+void qvxDisableLogging()
+{
+    qvxLockGuard lock(qvxLogLock());
+    wxLog::EnableLogging(false);
+    qvxLogDetail::g_on = false;
+}
+
+void qvxStopSessionLog()
+{
+    qvxLockGuard lock(qvxLogLock());
+    if (!g_session)
+        return;
+    wxLog* active = wxLog::SetActiveTarget(nullptr);
+    if (active != g_session)
+        wxLog::SetActiveTarget(active);   // someone else's target stays
+    delete g_session;
+}

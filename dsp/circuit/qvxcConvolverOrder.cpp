@@ -1,0 +1,6 @@
+#include "dsp/circuit/qvxcConvolverOrder.h"
+
+int getFFTConvolverOrder(float /*sampleRate*/, const char* /*impulseFileName*/)
+{
+    return 9;
+}

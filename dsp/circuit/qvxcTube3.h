@@ -1,0 +1,522 @@
+#pragma once
+// qvxcTube3<T, Q>: one tube stage (a triode gain stage, a single-ended power
+// pentode, or a push-pull pair of pentodes).
+//
+// The stage never evaluates tube equations per sample. prepare() samples the
+// plate current of a Koren-style model over the grid voltage into two tables,
+// one for the full supply (table 0) and one for the sagged supply (table 1),
+// shapes them (gain, bias, soft clipping, push-pull centring) and sets up the
+// member filters. The per-sample steps then run
+//
+//   x -> pre-emphasis (1) -> cathode shelf (3) -> Miller pole (9) = grid g
+//   g + bias - clipState -> table 0 / table 1, table 0 moved towards table 1
+//     by the supply's sag, less the grid-current term above m_clipInput
+//   -> minus the reference output -> coupling (0) -> de-emphasis (4) -> inverted
+//
+// with a bias feedback (cathode low pass 6, DC block 11, and the deviation
+// from the table's steepest line through 14) that shifts the operating point.
+// The oversampled step evaluates the nonlinearity twice per sample (filters
+// 22 and 23 around it, twice-rate twins 7, 12, 15 in the feedback).
+//
+// The tables hold plate volts in the hundreds at positions in the thousands,
+// where a float steps by about 1e-5 V and 1e-4 of an entry: computed as they
+// stand, a slowly decaying grid signal or supply weight moves the output in
+// such steps, and a high-gain chain amplifies them into hiss after the input
+// has stopped. The steps therefore count positions from the table entry at
+// rest and read values relative to the output at rest (m_restOutput), both
+// of whose differences floats hold exactly, and the bias feedback runs on the
+// same relative values (its DC block passes no constant, its deviation low
+// pass counts from its rest). The push-pull step counts its positions from
+// the pair's rest entry (the grid at its bias) in the same way; its centred
+// tables, and a bypass's straight line, read 0 there, so both phases' values
+// are relative to the rest as they stand. The supply comes in as its sag,
+// 1 - level, which is small where a level near 1 would step coarsely. The
+// sound is the same with far smaller rounding steps.
+//
+// The steps store what they compute, unflushed: audio threads run with
+// flush-to-zero and denormals-are-zero. What must never stay in a state is
+// NaN or infinity. Every state feeds the output, so the rule is kept on each
+// step's output, one test on a value already in a register: a non-finite
+// output (NaN or infinity at the input, a record driven beyond its range)
+// returns that channel to rest and the step answers 0, so nothing non-finite
+// leaves the stage and the next step plays cleanly again.
+//
+// All fields are public, as with qvxcGenfilter: owners and the tweak page read
+// the prepared values, and owners reach a linked stage through m_nextStage.
+// Nothing may be processed before the first prepare().
+
+#include <cstdint>
+#include <immintrin.h>
+#include <type_traits>
+
+#include "base/core/qvxSampleUtil.h"
+#include "dsp/circuit/Xi_qvxcTube.h"
+#include "dsp/circuit/qvxcTubeParams.h"
+#include "dsp/filters/qvxFlogger.h"
+#include "dsp/filters/qvxNonFinite.h"
+#include "dsp/filters/qvxcAutoLut.h"
+#include "dsp/filters/qvxcGenfilter.h"
+#include "dsp/filters/qvxcLutTransferFunction.h"
+
+// Seeds the draw of the random top-cut corner that every preparation makes
+// (shared by all stages of both sample types); tests seed it for repeatable runs.
+void qvxSeedTubeTopCut(uint32_t seed);
+
+// A supply's sag, 1 - its level, as the steps take it: the sagged table's
+// weight. Near full charge a level steps by its type's resolution at 1, and
+// weighing the tables by it turns each step into noise; the sag itself is
+// small there and keeps the type's full resolution.
+template <typename T>
+struct qvxcSag
+{
+    T amount;
+};
+
+template <typename T, int Q>
+class qvxcTube3 : public qvxcLutTransferFunction<T, Q>, public Xi_qvxcTube<T, Q>
+{
+public:
+    using Filter = qvxcGenfilter<T, Q>;
+    static constexpr int tableSize = 4096;
+
+    qvxcTube3();
+    ~qvxcTube3() override = default;
+    qvxcTube3(const qvxcTube3&) = delete;
+    qvxcTube3& operator=(const qvxcTube3&) = delete;
+
+    // Xi_qvxcTube
+    void prepare(T sampleRate, qvxcTubeParams* params) override;
+    T getMillerFrequency() override { return m_millerHz; }
+    T getBypassCutFrequency() override;
+    T getBypassGainDb() override;
+
+    // Plate current (A) at grid voltage x under m_plateVolt, computed in
+    // double (plateCurrent) and rounded to T.
+    T transfer(T x) override;
+
+    using qvxcTubeTypes::isTriode;
+    bool isTriode() const { return qvxcTubeTypes::isTriode(m_params.tubeType); }
+
+    void operatingPoint();        // supply, clip current and idle current of the table m_row
+    void updateEffectiveSupply(); // m_plateVolt for the table m_row
+    T getMillerCutoff(T gain) const;
+    T getMaxSlope() const;        // steepest rise of table m_row per input unit
+    void setCharacter(T sampleRate, int character);
+
+    // Links this stage to the one that follows it in the owner's circuit: both
+    // get the same grid shelf, and filter 24 moves to frequency. next must
+    // outlive the link.
+    void linkNextStage(qvxcTube3* next, T frequency);
+
+    // Audio thread. sag weighs the sagged table against the full-supply one
+    // (0 = full supply); channel is 0 or 1.
+    T processSample(T x, qvxcSag<T> sag, int channel);
+    T processSampleOversampled(T x, qvxcSag<T> sag, int channel);
+    T processPushPull(T xPos, T xNeg, qvxcSag<T> sag, int channel);
+    // The same with w = 1 - sag, the full-supply table's weight, for owners
+    // whose supply is a fixed weight.
+    T processSample(T x, T w, int channel) { return processSample(x, qvxcSag<T>{T(1) - w}, channel); }
+    T processSampleOversampled(T x, T w, int channel)
+    {
+        return processSampleOversampled(x, qvxcSag<T>{T(1) - w}, channel);
+    }
+    T processPushPull(T xPos, T xNeg, T w, int channel)
+    {
+        return processPushPull(xPos, xNeg, qvxcSag<T>{T(1) - w}, channel);
+    }
+
+    // Returns channel c to the rest the preparation left it in (empty filters,
+    // the bias feedback at its idle values, a reference taken afresh).
+    void resetChannel(int c);
+
+    // The steps' factors that follow from the prepared filters and the rest
+    // (the bias feedback's closed-form factors, the rest shift less the
+    // placement's, each channel's steepest lines relative to its rest). The
+    // preparation and every rest derive them; owners or tests that change
+    // the feedback's filters, the rest output or the rest shift afterwards
+    // call it again.
+    void deriveStepFactors();
+
+    // Sets the bias feedback's state of channel c: m_clipState, and
+    // m_clipOffset the steps read.
+    void setClipState(int c, T value)
+    {
+        m_clipState[c] = value;
+        m_clipOffset[c] = value - m_restPlacedShift;
+    }
+
+    // 1 when the record asks for normalised gain, else the stage's gain.
+    T getGainFactor() const;
+
+    // --- fields, in the order of the stage's layout ---
+    qvxcAutoLut<tableSize, 2, T, Q> m_table; // table 0: full supply, table 1: sagged supply
+    qvxcTubeParams m_params;  // copy of the record of the last prepare
+    int32_t m_row;            // table being prepared (0, 1); 2 once prepared
+    T m_bias[2][2];           // operating point per table and channel, added to the grid
+    Filter m_coupling;        // 0: output coupling high pass (low pass 15 kHz single ended), output gain
+    Filter m_preEmphasis;     // 1: character filter before the nonlinearity
+    Filter m_preEmphasisB;    // 2: copy of 1 for the push-pull negative phase
+    Filter m_cathodeShelf;    // 3: cathode low shelf of a bypassed triode, else neutral
+    Filter m_deEmphasis;      // 4: character filter after the nonlinearity
+    Filter m_deEmphasisB;     // 5: copy of 4
+    Filter m_bypassLow;       // 6: cathode bypass low pass in the bias feedback
+    Filter m_bypassLow2x;     // 7: as 6 at twice the rate
+    Filter m_millerInput;     // 8: Miller low pass, designed for the tweak page's read-out, never run
+    Filter m_miller;          // 9: Miller input pole of the grid chain
+    Filter m_miller2x;        // 10: as 9 at twice the rate
+    Filter m_bypassDc;        // 11: 1 Hz DC block of the bias feedback, gain 1 / largest gain
+    Filter m_bypassDc2x;      // 12: as 11 at twice the rate
+    Filter m_topCut;          // 13: random 15.5 to 17.5 kHz low pass
+    Filter m_biasShiftLow;    // 14: dynamic bias from the deviation off the steepest line
+    Filter m_biasShiftLow2x;  // 15: as 14 at twice the rate
+    // 16 to 21 are designed at prepare, as the stage's layout has them, but no
+    // step runs them.
+    Filter m_auxHighPass;     // 16: auxiliary high pass, never run
+    Filter m_biasSlowLow;     // 17: slow bias low pass, never run
+    Filter m_biasShiftHigh;   // 18: bias shift high pass, never run
+    T m_dynamicBiasAmount;    // the record's dynamicBiasAmount
+    Filter m_tenHzLow;        // 19: 10 Hz low pass, never run
+    Filter m_shelfA;          // 20: neutral 500 Hz shelf, never run
+    Filter m_shelfB;          // 21: as 20, never run
+    T m_shiftState[2];        // per channel, reset by prepare
+    T m_topCutState[6];       // previous grid signals: [c] oversampled, [2+c] / [4+c] push-pull phases
+    Filter m_nyquistLow;      // 22: interpolation low pass at fs / 2 (positive phase in push-pull)
+    Filter m_upperLow;        // 23: decimation low pass at 0.375 fs
+    bool m_idleOutputSeen[2]; // per channel, false until a step has taken its reference output
+    T m_idleOutput[2];        // per channel, reference output subtracted before the coupling filter
+    T m_clipState[2];         // bias feedback per channel, subtracted from the operating point
+    int32_t m_configuration;  // 0 plate follower, 2 push-pull, 3 single ended
+    bool m_singleEnded;
+    bool m_pushPull;
+    T m_inputLow, m_inputHigh; // grid range of both tables
+    bool m_disabled;          // bypassed: straight-line tables, neutral filters
+    T m_mu, m_invMu;
+    T m_biasShift[2];
+    T m_biasShiftDecay;       // per sample at the prepared rate
+    T m_biasShiftStep;        // biasShiftScale / mu
+    qvxFlogger m_flogger[3];  // no behaviour
+    T m_sampleRate;
+    T m_clipInput[2];         // grid signal at which each table reaches m_clipCurrent
+    T m_gridDivider;          // weight of the grid-current term above m_clipInput
+    qvxcTube3* m_nextStage;   // following stage set by linkNextStage; not owned, null until linked
+    T m_outputScale;          // 1 for triodes, 5 mu Rp for pentodes
+    T m_attenuation;          // linear attenuationDb
+    bool m_triode, m_pentode;
+    T m_plateVolt;            // effective plate voltage used by transfer
+    T m_plateCurrent;         // idle plate current of the table being prepared, A
+    T m_idleCurrent, m_idleGrid; // idle current and bias of table 0
+    T m_supplyVolt;           // supply of the table being prepared
+    T m_clipCurrent;          // plate current (volts for triodes) at which the tables are limited
+    Filter m_kiloLow;         // 24: 1 kHz low pass, moved by linkNextStage, never run
+    T m_feedbackState[2];
+    T m_feedbackGain;         // plate-to-grid feedback factor
+    T m_lineSlope[2], m_lineBase[2]; // line through the steepest part of each table, per index step
+    T m_maxGain, m_invMaxGain;
+    T m_maxSlope, m_invMaxSlope;
+    T m_bypassDb, m_bypassHz, m_millerHz; // tweak-page read-outs
+    Filter m_spareFilter;     // 25: never set up
+    Filter m_nyquistLowB;     // interpolation low pass of the push-pull negative phase: each phase
+                              // keeps its own history so neither interpolates from the other's signal
+    T m_restShift;            // bias feedback shift that holds itself with silence in (startAtRest)
+    T m_restOutput[2];        // per channel, output at rest: the steps read the tables relative to it
+    int32_t m_restIndex[2];   // per table, entry at rest: the steps count positions from it
+    T m_restFraction[2];      // per table, position at rest less m_restIndex
+    T m_restEdgeLow[2];       // per table, position 0 less m_restIndex
+    T m_restEdgeHigh[2];      // per table, last entry less m_restIndex
+    T m_restLine[2];          // per table, the steepest line at m_restIndex
+    T m_restPlacedShift;      // clip state at which the rest positions were placed
+    T m_restGap[2];           // per channel, M - L at rest: the deviation at rest times the largest gain
+    T m_clipOffset[2];        // per channel, m_clipState less m_restPlacedShift, as the steps keep it
+    T m_idleRelative[2];      // per channel, m_idleOutput less m_restOutput, as the steps subtract it
+    struct FeedbackFactors
+    {
+        T cathode; // M's factor through the cathode low pass and the DC block
+        T shift;   // the deviation low pass's factor on M - L, over the largest gain
+        T output;  // cathode - shift: M's factor in the next clip state
+    };
+    FeedbackFactors m_feedbackFactors[2]; // at the stage's rate, at twice the rate
+    T m_restShiftOffset;      // m_restShift less m_restPlacedShift
+    T m_stepLine[2][2];       // per channel and table, m_restLine less the line's value at the channel's rest
+    bool m_trialRun;          // preparation's stability trial: a non-finite output is left to it
+
+private:
+    struct Gains
+    {
+        T A, Ab, Au, c; // stage gain as set up, bypassed, unbypassed; unbypassed cathode term
+    };
+
+    T rec(const float& field) const { return T(qvxSanitizedFloat(field)); }
+    double plateCurrent(double x) const;
+    Gains stageGains() const;
+    void prepareTable(const Gains& gains, T softness);
+    void prepareFilters(const Gains& gains, T biasShiftTime);
+    void makeStraightLine(int row);
+    void findSteepestLine(int row);
+    bool usable() const;
+    bool usableRange() const;
+    bool runsStable();
+    void startAtRest();
+    void placeRest(T shift);
+    void restChannel(int c);
+    [[gnu::cold, gnu::noinline]] T restAfterNonFinite(int c);
+
+    // The NaN rule on a step's output y of channel c.
+    [[gnu::always_inline]] T guarded(T y, int c)
+    {
+        if (__builtin_expect(!qvxIsFinite(y), 0))
+            return restAfterNonFinite(c);
+        return y;
+    }
+
+    // The lookup rule of the table, repeated in place for the steps, at
+    // position rest + v of table row and less r: r comes off each entry
+    // before anything is rounded at the entries' size, and the fraction comes
+    // from v, not from the rounded position. Every comparison comes before
+    // the conversion, so a NaN or huge position never becomes an index.
+    [[gnu::always_inline]] T readTableAt(int row, T v, T r) const
+    {
+        const T* t = m_table.tables[row];
+        // minus the rest entry, as T: v less it is the position, and an
+        // entry's index plus it is exact
+        const T edgeLow = m_restEdgeLow[row];
+        if (!(v >= edgeLow))
+            return (v - edgeLow) * m_table.slopeLow + (t[0] - r);
+        if (v >= m_restEdgeHigh[row])
+            return (t[tableSize - 1] - r) + (v - m_restEdgeHigh[row]) * m_table.slopeHigh;
+        // the rounded sum may land one entry off either way: the segment next
+        // to the right one continues it, so the fraction just leaves 0..1; at
+        // the top, the guard entry past the last continues the end slope
+        const int i = int(v - edgeLow);
+        const T f = v - (T(i) + edgeLow);
+        return (t[i] - r) + f * (t[i + 1] - t[i]);
+    }
+
+    // v > 0 ? v : 0, NaN giving 0, as the processor's max, which answers
+    // exactly that: of the plain form the compiler makes a comparison and a
+    // blend
+    [[gnu::always_inline]] static T maxZero(T v)
+    {
+        if constexpr (std::is_same_v<T, float>)
+            return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(v), _mm_setzero_ps()));
+        else
+            return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(v), _mm_setzero_pd()));
+    }
+
+    // The nonlinearity at grid signal s: returns the output M less r and, in
+    // L, the steepest line's value at the same table positions, counted from
+    // lines: each table's line at its rest entry less what L is counted from
+    // (m_restLine for the line itself, m_stepLine[c] for the line relative to
+    // the channel's rest, as the bias feedback takes it).
+    [[gnu::always_inline]] T evaluateLine(T s, qvxcSag<T> sag, int c, T& L, T r, const T (&lines)[2]) const
+    {
+        // positions (s + bias - low - clip) * scale, counted from the rest entries
+        const T d = (s - m_clipOffset[c]) * m_table.scale;
+        const T p0 = m_restFraction[0] + d;
+        const T p1 = m_restFraction[1] + d;
+        const T y0 = readTableAt(0, p0, r);
+        const T y1 = readTableAt(1, p1, r);
+        const T k0 = maxZero(s - m_clipInput[0]);
+        const T k1 = maxZero(s - m_clipInput[1]);
+        // each table's share as the first's value moved by the sag towards
+        // the second's: 1 - sag, rounded at 1, would weigh the first in
+        // steps of the type's resolution there
+        const T v = sag.amount;
+        const T L0 = p0 * m_lineSlope[0] + lines[0];
+        L = L0 + v * ((p1 * m_lineSlope[1] + lines[1]) - L0);
+        const T M0 = y0 - k0 * m_gridDivider;
+        return M0 + v * ((y1 - k1 * m_gridDivider) - M0);
+    }
+
+    // As evaluateLine, with D the deviation from the steepest line scaled by
+    // the largest gain.
+    [[gnu::always_inline]] T evaluate(T s, qvxcSag<T> sag, int c, T& D) const
+    {
+        T L;
+        const T M = evaluateLine(s, sag, c, L, T(0), m_restLine);
+        D = (M - L) * m_invMaxGain;
+        return M;
+    }
+
+    // The bias feedback of one step: the cathode low pass of M less offset,
+    // its DC block, and the low pass of the deviation D = (M - L) / largest
+    // gain; the first two less the third make the next clip state. With the
+    // previous sample's histories fixed, that state is M times one factor
+    // plus terms known before M, so the loop from one table read to the next
+    // passes one product and one sum instead of three filters in a row; the
+    // filters' histories are brought up to date beside it.
+    //
+    // The deviation's low pass runs on D less its value at rest and holds
+    // its output less the rest's (-m_restShift): at rest it holds the shift
+    // in volts, where a float steps by 6e-8 and a slowly moving supply or
+    // signal would move the tables' positions in such steps. Relative, the
+    // histories and the clip state counted from the rest placement
+    // (m_clipOffset) are near 0 and keep their full resolution.
+    //
+    // Lr is the steepest line relative to the channel's rest (evaluateLine
+    // over m_stepLine[c]), so M - Lr is the deviation from rest. The single
+    // rate step feeds the cathode low pass M itself, the oversampled one M
+    // less offset; the factors come from m_feedbackFactors[rate].
+    template <int rate, bool withOffset>
+    [[gnu::always_inline]] void feedbackStep(T M, T Lr, T offset, int c, Filter& cathode, Filter& dc, Filter& shift)
+    {
+        auto& pc = cathode.m_proc;
+        auto& pd = dc.m_proc;
+        auto& ps = shift.m_proc;
+        const FeedbackFactors& k = m_feedbackFactors[rate];
+        const T Sr = cathode.m_foB1 * pc.x1[c] + cathode.m_foA1 * pc.y1[c];
+        const T Yr = dc.m_foB1 * pd.x1[c] + dc.m_foA1 * pd.y1[c];
+        const T Pr = shift.m_foB1 * ps.x1[c] + shift.m_foA1 * ps.y1[c];
+        // clip = Y - P with S, Y and P written out: M's factor and the rest
+        T known = (dc.m_foB0 * Sr + Yr - Pr) + k.shift * Lr;
+        if constexpr (withOffset)
+            known -= k.cathode * offset;
+        // (the shift at rest less the placement's is 0 once the stage is at rest)
+        const T clip = k.output * M + known + m_restShiftOffset;
+        m_clipOffset[c] = clip;
+        m_clipState[c] = clip + m_restPlacedShift;
+        const T x = withOffset ? M - offset : M;
+        const T S = cathode.m_foB0 * x + Sr;
+        const T Y = dc.m_foB0 * S + Yr;
+        const T D = (M - Lr) * m_invMaxGain;
+        const T P = shift.m_foB0 * D + Pr;
+        pc.x1[c] = x;
+        pc.y1[c] = S;
+        pd.x1[c] = S;
+        pd.y1[c] = Y;
+        ps.x1[c] = D;
+        ps.y1[c] = P;
+    }
+
+    // output is what the step computes, relative to base.
+    void takeReference(T output, int c, T base)
+    {
+        if (!m_idleOutputSeen[c]) {
+            m_idleOutputSeen[c] = true;
+            m_idleRelative[c] = output;
+            m_idleOutput[c] = base + output;
+        }
+    }
+
+    // The character filters are 0 dB peaks (the identity) unless a character
+    // is chosen: then the signal passes them by, as the sum would give it
+    // within rounding.
+    [[gnu::always_inline]] static T character(Filter& f, T x, int c)
+    {
+        return f.m_passThrough ? x : f.runSecondOrder(x, c);
+    }
+
+    [[gnu::always_inline]] T gridChain(T x, int c)
+    {
+        T a = character(m_preEmphasis, x, c);
+        a = m_cathodeShelf.runFirstOrder(a, c);
+        return m_miller.runFirstOrder(a, c);
+    }
+
+    // One twice-rate sub-sample of the oversampled step; returns M minus the reference.
+    [[gnu::always_inline]] T oversampledSub(T s, qvxcSag<T> sag, int c)
+    {
+        T Lr;
+        const T M = evaluateLine(s, sag, c, Lr, m_restOutput[c], m_stepLine[c]);
+        takeReference(M, c, m_restOutput[c]);
+        const T offset = m_idleRelative[c];
+        feedbackStep<1, true>(M, Lr, offset, c, m_bypassLow2x, m_bypassDc2x, m_biasShiftLow2x);
+        return M - offset;
+    }
+
+    // Difference of the two phases' table values at one sub-sample, as
+    // the single-ended steps read them: positions counted from the pair's
+    // rest entry (the grid at its bias, where startAtRest places a pair's
+    // rest), so a quiet phase keeps a float's resolution instead of rounding
+    // to the same absolute position in the thousands as its opposite phase.
+    // Both phases' values are read relative to the value at rest, which is
+    // 0 (the centred tables pass through 0 at the bias, a bypass's straight
+    // line at its bias 0) and would cancel in the difference anyway.
+    [[gnu::always_inline]] T pushPullSub(T p, T n, qvxcSag<T> sag) const
+    {
+        const T dp = p * m_table.scale;
+        const T dn = n * m_table.scale;
+        const T d0 = readTableAt(0, m_restFraction[0] + dp, T(0)) - readTableAt(0, m_restFraction[0] + dn, T(0));
+        const T d1 = readTableAt(1, m_restFraction[1] + dp, T(0)) - readTableAt(1, m_restFraction[1] + dn, T(0));
+        return d0 + sag.amount * (d1 - d0);
+    }
+};
+
+template <typename T, int Q>
+inline T qvxcTube3<T, Q>::processSample(T x, qvxcSag<T> sag, int c)
+{
+    const T g = gridChain(x, c);
+    T Lr;
+    const T M = evaluateLine(g, sag, c, Lr, m_restOutput[c], m_stepLine[c]);
+    // The cathode low pass takes M less the rest output: the DC block after
+    // it (a high pass, or muted) passes no constant, so the shift is silent.
+    feedbackStep<0, false>(M, Lr, T(0), c, m_bypassLow, m_bypassDc, m_biasShiftLow);
+    takeReference(M, c, m_restOutput[c]);
+    const T Z = m_coupling.runFirstOrder(M - m_idleRelative[c], c);
+    return guarded(-character(m_deEmphasis, Z, c), c);
+}
+
+template <typename T, int Q>
+inline T qvxcTube3<T, Q>::processSampleOversampled(T x, qvxcSag<T> sag, int c)
+{
+    const T g = gridChain(x, c);
+    const T m = (m_topCutState[c] + g) * T(0.5);
+    m_topCutState[c] = g;
+    const T s1 = m_nyquistLow.runSecondOrder(m, c);
+    const T s2 = m_nyquistLow.runSecondOrder(g, c);
+    const T d1 = oversampledSub(s1, sag, c);
+    const T d2 = oversampledSub(s2, sag, c);
+    // inverted before the decimation filter, so the result is returned as it is
+    const T q1 = m_upperLow.runSecondOrder(-d1, c);
+    const T q2 = m_upperLow.runSecondOrder(-d2, c);
+    const T Z = m_coupling.runFirstOrder((q1 + q2) * T(0.5), c);
+    return guarded(character(m_deEmphasis, Z, c), c);
+}
+
+template <typename T, int Q>
+inline T qvxcTube3<T, Q>::processPushPull(T xPos, T xNeg, qvxcSag<T> sag, int c)
+{
+    if (m_configuration == 2) {
+        const T p = character(m_preEmphasis, xPos, c);
+        const T n = character(m_preEmphasisB, xNeg, c);
+        const T mp = (m_topCutState[2 + c] + p) * T(0.5);
+        m_topCutState[2 + c] = p;
+        const T p1 = m_nyquistLow.runSecondOrder(mp, c);
+        const T p2 = m_nyquistLow.runSecondOrder(p, c);
+        const T mn = (m_topCutState[4 + c] + n) * T(0.5);
+        m_topCutState[4 + c] = n;
+        const T n1 = m_nyquistLowB.runSecondOrder(mn, c);
+        const T n2 = m_nyquistLowB.runSecondOrder(n, c);
+        const T o1 = pushPullSub(p1, n1, sag);
+        const T o2 = pushPullSub(p2, n2, sag);
+        const T q1 = m_upperLow.runSecondOrder(o1, c);
+        const T q2 = m_upperLow.runSecondOrder(o2, c);
+        const T V = (q1 + q2) * T(0.5);
+        // the centred tables already read near zero
+        takeReference(V, c, T(0));
+        const T Z = m_coupling.runFirstOrder(V - m_idleRelative[c], c);
+        return guarded(-character(m_deEmphasis, Z, c), c);
+    }
+
+    // Not a push-pull stage: the first phase alone, without clip term,
+    // deviation or reference.
+    T a = character(m_preEmphasis, xPos, c);
+    a = m_cathodeShelf.runFirstOrder(a, c);
+    const T g = m_miller.runFirstOrder(a, c);
+    // Positions counted from the rest entries and values read relative to
+    // the rest output, as evaluateLine reads them, so a quiet grid signal
+    // keeps a float's resolution; the coupling gets the output with the rest
+    // output added back: a single-ended pentode's coupling is a low pass, so
+    // its output keeps the idle current for the transformer.
+    const T d = (g - m_clipOffset[c]) * m_table.scale;
+    const T r = m_restOutput[c];
+    const T M0 = readTableAt(0, m_restFraction[0] + d, r);
+    const T M = M0 + sag.amount * (readTableAt(1, m_restFraction[1] + d, r) - M0);
+    // the bias feedback starts at rest with nothing in it, as in the steps
+    const T S = m_bypassLow.runFirstOrder(M, c);
+    setClipState(c, m_bypassDc.runFirstOrder(S, c));
+    const T Z = m_coupling.runFirstOrder(r + M, c);
+    return guarded(-character(m_deEmphasis, Z, c), c);
+}
+
+extern template class qvxcTube3<float, 0>;
+extern template class qvxcTube3<double, 1>;

@@ -1,0 +1,121 @@
+#include "dsp/convolver/FFTReal.h"
+
+#include <fftw3.h>
+
+#include <mutex>
+#include <new>
+
+namespace
+{
+// FFTW's planner keeps global state: plan creation and destruction must not
+// run on two threads at once (two engines may prepare modules in parallel).
+std::mutex& plannerLock()
+{
+  static std::mutex lock;
+  return lock;
+}
+
+// The same calls under the names of each precision.
+template <typename T> struct FftwApi;
+
+template <> struct FftwApi<double>
+{
+  using Plan = fftw_plan;
+  using Complex = fftw_complex;
+  static void* alloc(std::size_t n) { return fftw_malloc(n); }
+  static void release(void* p) { fftw_free(p); }
+  static Plan r2c(int n, double* in, Complex* out) { return fftw_plan_dft_r2c_1d(n, in, out, FFTW_ESTIMATE); }
+  static Plan c2r(int n, Complex* in, double* out) { return fftw_plan_dft_c2r_1d(n, in, out, FFTW_ESTIMATE); }
+  static void execute(Plan p) { fftw_execute(p); }
+  static void destroy(Plan p) { fftw_destroy_plan(p); }
+};
+
+template <> struct FftwApi<float>
+{
+  using Plan = fftwf_plan;
+  using Complex = fftwf_complex;
+  static void* alloc(std::size_t n) { return fftwf_malloc(n); }
+  static void release(void* p) { fftwf_free(p); }
+  static Plan r2c(int n, float* in, Complex* out) { return fftwf_plan_dft_r2c_1d(n, in, out, FFTW_ESTIMATE); }
+  static Plan c2r(int n, Complex* in, float* out) { return fftwf_plan_dft_c2r_1d(n, in, out, FFTW_ESTIMATE); }
+  static void execute(Plan p) { fftwf_execute(p); }
+  static void destroy(Plan p) { fftwf_destroy_plan(p); }
+};
+} // namespace
+
+template <typename T>
+FFTReal<T>::FFTReal(int length)
+  : m_length(length), m_pReal(nullptr), m_pComplex(nullptr), m_pForward(nullptr), m_pInverse(nullptr)
+{
+  using Api = FftwApi<T>;
+  using Complex = typename Api::Complex;
+  std::lock_guard<std::mutex> hold(plannerLock());
+  m_pReal = static_cast<T*>(Api::alloc(sizeof(T) * static_cast<std::size_t>(length)));
+  m_pComplex = static_cast<T*>(Api::alloc(sizeof(Complex) * static_cast<std::size_t>(length / 2 + 1)));
+  if (m_pReal && m_pComplex)
+  {
+    // FFTW_ESTIMATE: measuring plans costs 0.1 to 1 s per size, in the owner's
+    // prepare step, for about 10 % faster transforms.
+    m_pForward = Api::r2c(length, m_pReal, reinterpret_cast<Complex*>(m_pComplex));
+    m_pInverse = Api::c2r(length, reinterpret_cast<Complex*>(m_pComplex), m_pReal);
+  }
+  if (!m_pForward || !m_pInverse)
+  {
+    if (m_pForward) Api::destroy(static_cast<typename Api::Plan>(m_pForward));
+    if (m_pInverse) Api::destroy(static_cast<typename Api::Plan>(m_pInverse));
+    Api::release(m_pReal);
+    Api::release(m_pComplex);
+    throw std::bad_alloc();
+  }
+}
+
+template <typename T>
+FFTReal<T>::~FFTReal()
+{
+  using Api = FftwApi<T>;
+  std::lock_guard<std::mutex> hold(plannerLock());
+  Api::destroy(static_cast<typename Api::Plan>(m_pForward));
+  Api::destroy(static_cast<typename Api::Plan>(m_pInverse));
+  Api::release(m_pReal);
+  Api::release(m_pComplex);
+}
+
+template <typename T>
+void FFTReal<T>::forward(const T* x, T* f)
+{
+  const int n = m_length;
+  const int half = n / 2;
+  for (int t = 0; t < n; ++t)
+    m_pReal[t] = x[t];
+  FftwApi<T>::execute(static_cast<typename FftwApi<T>::Plan>(m_pForward));
+  // FFTW gives bins 0 .. N/2 as (re, im) pairs; bins 0 and N/2 are real.
+  const T* c = m_pComplex;
+  for (int k = 0; k <= half; ++k)
+    f[k] = c[2 * k];
+  for (int k = 1; k < half; ++k)
+    f[half + k] = -c[2 * k + 1];
+}
+
+template <typename T>
+void FFTReal<T>::inverse(const T* f, T* x)
+{
+  const int n = m_length;
+  const int half = n / 2;
+  T* c = m_pComplex;
+  c[0] = f[0];
+  c[1] = 0;
+  for (int k = 1; k < half; ++k)
+  {
+    c[2 * k] = f[k];
+    c[2 * k + 1] = -f[half + k];
+  }
+  c[2 * half] = f[half];
+  c[2 * half + 1] = 0;
+  // The c2r plan destroys its input: the spectrum is our own copy.
+  FftwApi<T>::execute(static_cast<typename FftwApi<T>::Plan>(m_pInverse));
+  for (int t = 0; t < n; ++t)
+    x[t] = m_pReal[t];
+}
+
+template class FFTReal<float>;
+template class FFTReal<double>;

@@ -1,0 +1,44 @@
+#pragma once
+// Interface of the FFT convolvers. Modules hold their convolver only through
+// it: created by createFFTConvolver, deleted through the virtual destructor.
+// Modules read m_order (to decide whether the convolver can be reused) and
+// write m_enabled (the per-sample path's on switch) directly.
+
+#include "dsp/convolver/qvxcFFTConvolverParams.h"
+
+#include <wx/string.h>
+
+#include <cstdint>
+
+template <typename T, int Q>
+class Xi_fftconv
+{
+public:
+  virtual ~Xi_fftconv() {}
+  // Audio thread: convolves `channels` (1 or 2) blocks of `frames` samples in
+  // place and mixes wet (N samples late) and dry.
+  virtual void process(T** buffers, int frames, int channels) = 0;
+  // Audio thread: one sample of one channel; wet signal only, 3N/2 samples late;
+  // 0 while m_enabled is false.
+  virtual T processSample(T x, int channel, int channels) = 0;
+  // Prepare step (engine lock held, processing skipped): takes the settings
+  // record and loads the impulse it names from `folder`; may allocate.
+  virtual void loadImpulse(float sampleRate, const qvxcFFTConvolverParams* params, const wxString& folder) = 0;
+  // Wet gain 0.1 x amount, dry gain 1 - 0.1 x amount; not clamped.
+  virtual void setMix(float amount) = 0;
+  // Silences the signal history and returns to where a load leaves the
+  // convolver (a group starts; the channel count switches again); both paths
+  // keep their latency.
+  virtual void reset() = 0;
+
+  int32_t m_order;   // log2 N, 7 to 14; fixed for the object's life
+  bool m_enabled;    // processSample runs only while true; written by the owner
+};
+
+// Creates a convolver of N = 2^order for the caller's sample type: order 8 to
+// 14 as asked, every other value N = 128. The caller owns the result.
+template <typename T, int Q>
+Xi_fftconv<T, Q>* createFFTConvolver(int order);
+
+extern template Xi_fftconv<float, 0>* createFFTConvolver<float, 0>(int order);
+extern template Xi_fftconv<double, 1>* createFFTConvolver<double, 1>(int order);

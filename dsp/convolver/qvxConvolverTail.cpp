@@ -1,0 +1,139 @@
+#include "dsp/convolver/qvxConvolverTail.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "dsp/convolver/qvxFifo.h"
+#include "dsp/convolver/qvxSpectrumMac.h"
+
+template <typename T>
+void qvxConvolverTail<T>::prepare(const T* left, const T* right, int length, int offset, int B, int G,
+                                  double gain)
+{
+  if (!right)
+    right = left;
+  m_partitions = 0;
+  if (!left || length <= offset || B < 1 || G < 2)
+    return;
+  const int B2 = B * G;
+  const long long partitions = (static_cast<long long>(length) - offset + B2 - 1) / B2;
+  if (partitions * 2 * B2 > INT_MAX)
+    throw std::bad_alloc();
+  const int P = static_cast<int>(partitions);
+  const int M = 2 * B2;
+  if (!m_pFFT || m_pFFT->getLength() != M)
+    m_pFFT = std::make_unique<FFTReal<T>>(M);
+  m_B = B;
+  m_G = G;
+  m_B2 = B2;
+  m_M = M;
+  m_scratch.allocate(M);
+  const double scale = gain / M;   // the inverse transform is unscaled
+  for (int c = 0; c < 2; ++c)
+  {
+    m_spectra[c].allocate(P * M);
+    m_history[c].allocate(P * M);
+    m_collect[c].allocate(B2);
+    m_acc[c].allocate(M);
+    m_ring[c].allocate(2 * M);
+    const T* h = c == 0 ? left : right;
+    for (int k = 0; k < P; ++k)
+    {
+      T* x = m_spectra[c].data() + static_cast<long long>(k) * M;
+      for (int o = 0; o < B2; ++o)
+      {
+        const long long t = offset + static_cast<long long>(k) * B2 + o;
+        x[o] = t < length ? T(static_cast<double>(h[t]) * scale) : T(0);
+      }
+      m_pFFT->forward(x, x);
+    }
+  }
+  m_partitions = P;
+  clear();
+}
+
+template <typename T>
+void qvxConvolverTail<T>::clear()
+{
+  for (int c = 0; c < 2; ++c)
+  {
+    qvxZeroSamples(m_history[c]);
+    qvxZeroSamples(m_collect[c]);
+    qvxZeroSamples(m_acc[c]);
+    qvxZeroSamples(m_ring[c]);
+    m_front[c] = 0;
+    m_done[c] = 0;
+    m_blocks[c] = 0;
+    m_tailBlocks[c] = 0;
+  }
+}
+
+template <typename T>
+void qvxConvolverTail<T>::block(int c, const T* input, T* created)
+{
+  if (m_partitions <= 0 || c < 0 || c > 1)
+    return;
+  const int P = m_partitions, B = m_B, G = m_G, M = m_M, H = M / 2;
+  const int64_t b = m_blocks[c]++;
+  std::memcpy(static_cast<void*>(m_collect[c].data() + (b % G) * B), input, sizeof(T) * B);
+
+  // The positions this block created are finished here: their tail part was
+  // complete one block ago at the latest.
+  T* ring = m_ring[c].data();
+  const int ringMask = 2 * M - 1;
+  const int64_t first = (b + 1) * B;
+  for (int k = 0; k < B; ++k)
+  {
+    T& r = ring[(first + k) & ringMask];
+    created[k] += r;
+    r = T(0);
+  }
+
+  const int phase = static_cast<int>((b + 1) % G);
+  T* acc = m_acc[c].data();
+  if (phase == 0)
+  {
+    // A tail block is complete: its spectrum replaces the oldest.
+    int& front = m_front[c];
+    front = front == 0 ? P - 1 : front - 1;
+    T* scratch = m_scratch.data();
+    std::memcpy(static_cast<void*>(scratch), m_collect[c].data(), sizeof(T) * m_B2);
+    std::memset(static_cast<void*>(scratch + m_B2), 0, sizeof(T) * m_B2);
+    m_pFFT->forward(scratch, m_history[c].data() + static_cast<long long>(front) * M);
+    std::memset(static_cast<void*>(acc), 0, sizeof(T) * M);
+    m_done[c] = 0;
+    ++m_tailBlocks[c];
+    return;
+  }
+  if (m_tailBlocks[c] == 0)
+    return;
+
+  // A share of the products, newest input block with partition 0.
+  const int until = static_cast<int>(static_cast<long long>(P) * phase / (G - 1));
+  for (int i = m_done[c]; i < until; ++i)
+  {
+    const T* a = m_spectra[c].data() + static_cast<long long>(i) * M;
+    const T* x = m_history[c].data() + static_cast<long long>((m_front[c] + i) % P) * M;
+    acc[0] += a[0] * x[0];
+    acc[H] += a[H] * x[H];
+    const T dc = acc[0], nyquist = acc[H];
+    qvxMultiplyAddBins(acc, a, x, H);
+    acc[0] = dc;
+    acc[H] = nyquist;
+  }
+  m_done[c] = until;
+  if (phase != G - 1)
+    return;
+
+  // All products are in: back to time, into the ring from sample (c + 2) B2.
+  T* scratch = m_scratch.data();
+  m_pFFT->inverse(acc, scratch);
+  const int64_t start = (m_tailBlocks[c] + 1) * m_B2;
+  for (int k = 0; k < M; ++k)
+    ring[(start + k) & ringMask] += scratch[k];
+}
+
+template class qvxConvolverTail<float>;
+template class qvxConvolverTail<double>;

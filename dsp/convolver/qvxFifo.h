@@ -1,0 +1,91 @@
+#pragma once
+// First-in, first-out queue of samples over one qvxcSampleBuffer, oldest at
+// index 0. The convolver reads and adds into the queued samples in place
+// (overlap-add) through data() and fill().
+
+#include "base/core/qvxcSampleBuffer.h"
+
+#include <cstring>
+
+// Sets every value up to the buffer's capacity to zero.
+template <typename T>
+inline void qvxZeroSamples(qvxcSampleBuffer<T>& buffer)
+{
+  if (buffer.capacity() > 0)
+    std::memset(static_cast<void*>(buffer.data()), 0, sizeof(T) * static_cast<std::size_t>(buffer.capacity()));
+}
+
+template <typename T>
+class qvxFifo
+{
+public:
+  qvxFifo() : m_fill(0) {}
+  virtual ~qvxFifo() { m_storage.release(); }
+  qvxFifo(const qvxFifo&) = delete;
+  qvxFifo& operator=(const qvxFifo&) = delete;
+
+  // Empties the queue and fills it with prefill zeros; the capacity becomes prefill.
+  void reset(int prefill)
+  {
+    if (prefill < 0)
+      prefill = 0;
+    m_storage.allocate(prefill);
+    m_fill = prefill;
+  }
+
+  void push(const T* src, int n)
+  {
+    if (n <= 0)
+      return;
+    makeRoom(n);
+    std::memcpy(static_cast<void*>(m_storage.data() + m_fill), src, sizeof(T) * static_cast<std::size_t>(n));
+    m_fill += n;
+  }
+
+  void appendZeros(int n)
+  {
+    if (n <= 0)
+      return;
+    makeRoom(n);
+    std::memset(static_cast<void*>(m_storage.data() + m_fill), 0, sizeof(T) * static_cast<std::size_t>(n));
+    m_fill += n;
+  }
+
+  // Drops the n oldest samples; does nothing unless n samples are queued.
+  void discard(int n)
+  {
+    if (n <= 0 || n > m_fill)
+      return;
+    T* data = m_storage.data();
+    std::memmove(static_cast<void*>(data), data + n, sizeof(T) * static_cast<std::size_t>(m_fill - n));
+    m_fill -= n;
+  }
+
+  // Moves the n oldest samples to dst; does nothing unless n samples are queued.
+  void pop(T* dst, int n)
+  {
+    if (n <= 0 || n > m_fill)
+      return;
+    std::memcpy(static_cast<void*>(dst), m_storage.data(), sizeof(T) * static_cast<std::size_t>(n));
+    discard(n);
+  }
+
+  T* data() { return m_storage.data(); }
+  const T* data() const { return m_storage.data(); }
+  int fill() const { return m_fill; }
+  int capacity() const { return m_storage.capacity(); }
+  // Zeroes the whole storage and keeps the fill: the timing survives.
+  void clear() { qvxZeroSamples(m_storage); }
+
+private:
+  // The 1024-sample margin keeps blocks of slightly varying length from
+  // allocating on every call.
+  void makeRoom(int n)
+  {
+    if (m_storage.capacity() < m_fill + n)
+      m_storage.grow(m_fill + n + 1024);
+  }
+
+  qvxcSampleBuffer<T> m_storage;   // queued samples 0 .. m_fill - 1, then free room
+  int32_t m_fill;                  // samples queued
+};

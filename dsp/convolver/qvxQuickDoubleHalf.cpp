@@ -1,0 +1,80 @@
+#include "dsp/convolver/qvxQuickDoubleHalf.h"
+
+template <typename T, int Q>
+qvxQuickDoubleHalf<T, Q>::qvxQuickDoubleHalf()
+  : m_upPair(4, false), m_downPair(4, false), m_filter(qvxcGenfilter<T, Q>::typeEq, T(44100)),
+    m_pending{0, 0}, m_last{0, 0}, m_pendingFlag{true, true}, m_owedFlag{false, false}
+{
+  // Asked for 22050 Hz; the filter's own limit brings the corner to 0.49 x 44100.
+  m_filter.setupLP(T(44100), T(22050), T(0.7f));
+}
+
+template <typename T, int Q>
+void qvxQuickDoubleHalf<T, Q>::clearHistory()
+{
+  m_upPair.reset();
+  m_downPair.reset();
+  m_filter.clearHistory();
+  for (int c = 0; c < 2; ++c)
+    m_pending[c] = m_last[c] = T(0);
+}
+
+template <typename T, int Q>
+int qvxQuickDoubleHalf<T, Q>::downsample(T* samples, int count, int channel)
+{
+  if (count <= 0)
+    return 0;
+  int produced = 0;
+  int next = 0;   // next unread input sample
+  if (m_pendingFlag[channel])
+  {
+    const T first = m_downPair.process(m_pending[channel], channel);
+    const T second = m_downPair.process(samples[0], channel);
+    samples[produced++] = T(0.5) * (first + second);
+    next = 1;
+  }
+  for (; next + 1 < count; next += 2)
+  {
+    const T first = m_downPair.process(samples[next], channel);
+    const T second = m_downPair.process(samples[next + 1], channel);
+    samples[produced++] = T(0.5) * (first + second);
+  }
+  // A sample left without a partner waits, unfiltered, for the next call.
+  m_pendingFlag[channel] = next < count;
+  if (m_pendingFlag[channel])
+    m_pending[channel] = samples[next];
+  return produced;
+}
+
+template <typename T, int Q>
+void qvxQuickDoubleHalf<T, Q>::upsample(T* samples, int i, int count, int channel)
+{
+  if (count <= 0)
+    return;
+  for (int k = 0; k < i; ++k)
+    samples[k] = m_filter.processSecondOrder(samples[k], channel);
+
+  // Every half-rate value is output twice; an owed copy of the previous call's
+  // last value comes first. Filled from the end so the expansion works in place
+  // (position p reads value (p - lead) / 2, never a later position).
+  const int lead = m_owedFlag[channel] ? 1 : 0;
+  const T owed = m_last[channel];
+  const T newest = i > 0 ? samples[i - 1] : owed;
+  for (int p = count - 1; p >= lead; --p)
+  {
+    int k = (p - lead) / 2;
+    if (k >= i)   // a count beyond 2i + lead would read past the values: repeat the last
+      k = i - 1;
+    samples[p] = k >= 0 ? samples[k] : owed;
+  }
+  if (lead)
+    samples[0] = owed;
+  m_owedFlag[channel] = ((count - lead) & 1) != 0;
+  m_last[channel] = newest;
+
+  for (int p = 0; p < count; ++p)
+    samples[p] = m_upPair.process(samples[p], channel);
+}
+
+template class qvxQuickDoubleHalf<float, 0>;
+template class qvxQuickDoubleHalf<double, 1>;

@@ -1,0 +1,365 @@
+#include "dsp/convolver/qvxcFFTConvolver.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "dsp/convolver/qvxSpectrumMac.h"
+
+template <typename T, int Q, int log2N, int N>
+qvxcFFTConvolver<T, Q, log2N, N>::qvxcFFTConvolver()
+  : m_inputRamp{0, 0}, m_pFFT(nullptr), m_sampleIndex{0, 0}, m_partitionCount(0), m_inputFront{0, 0},
+    m_channelCount(0),
+    // Owners set the mix before they process; until then the dry signal passes.
+    m_wetGain(0.0f), m_dryGain(1.0f)
+{
+  std::memset(&m_params, 0, sizeof m_params);
+  m_pFFT = new FFTReal<T>(N);
+  this->m_enabled = false;
+  this->m_order = log2N;
+}
+
+template <typename T, int Q, int log2N, int N>
+qvxcFFTConvolver<T, Q, log2N, N>::~qvxcFFTConvolver()
+{
+  delete m_pFFT;
+}
+
+template <typename T, int Q, int log2N, int N>
+void qvxcFFTConvolver<T, Q, log2N, N>::setMix(float amount)
+{
+  // The dry gain is taken from the rounded wet gain so that a full mix of 10
+  // leaves no dry residue at all (1 - 10 x 0.1f would be -1.5e-8).
+  const double p = static_cast<double>(amount) * static_cast<double>(0.1f);
+  m_wetGain = static_cast<float>(p);
+  m_dryGain = static_cast<float>(1.0 - static_cast<double>(m_wetGain));
+}
+
+template <typename T, int Q, int log2N, int N>
+void qvxcFFTConvolver<T, Q, log2N, N>::reset()
+{
+  for (int c = 0; c < 2; ++c)
+  {
+    qvxZeroSamples(m_groupIn[c]);
+    qvxZeroSamples(m_groupOut[c]);
+    qvxZeroSamples(m_inputSpectrumStore[c]);
+    // Whole capacity, fill kept: both paths keep their timing.
+    m_inFifo[c].clear();
+    m_outFifo[c].clear();
+    m_inputRamp[c] = 0;
+    // the per-sample path starts a group, as after a load
+    m_sampleIndex[c] = 0;
+  }
+  // As a load leaves it: the first block of another count switches again,
+  // restarting the input ramp where a fresh convolver restarts it.
+  if (m_channelCount > 0)
+    m_channelCount = 2;
+  m_tail.clear();
+  // the half-rate mode's filters hold sound too
+  m_half.clearHistory();
+}
+
+template <typename T, int Q, int log2N, int N>
+void qvxcFFTConvolver<T, Q, log2N, N>::resetFifos()
+{
+  for (int c = 0; c < 2; ++c)
+  {
+    m_inFifo[c].reset(0);
+    m_outFifo[c].reset(3 * N / 2);
+  }
+}
+
+template <typename T, int Q, int log2N, int N>
+void qvxcFFTConvolver<T, Q, log2N, N>::makeImpulseWindow()
+{
+  m_impulseWindow.allocate(N);
+  for (int o = 0; o < B; ++o)
+    m_impulseWindow.data()[o] = T(1);
+}
+
+template <typename T, int Q, int log2N, int N>
+void qvxcFFTConvolver<T, Q, log2N, N>::loadImpulse(float sampleRate, const qvxcFFTConvolverParams* params,
+                                                   const wxString& folder)
+{
+  if (params)
+    std::memcpy(&m_params, params, sizeof m_params);
+  else
+    std::memset(&m_params, 0, sizeof m_params);
+
+  const float targetRate =
+    m_params.halfRate == QVX_SWITCH_ON ? sampleRate * 0.5f : sampleRate;
+
+  float mix = m_params.mix;
+  if (!std::isfinite(mix))
+    mix = 0.5f;
+  else if (std::fpclassify(mix) == FP_SUBNORMAL)
+    mix = 0.0f;
+  setMix(mix);
+
+  // The block path makes the same switch when its channel count rises.
+  if (m_channelCount != 2)
+  {
+    if (m_channelCount <= 1)
+      resetFifos();
+    m_channelCount = 2;
+    m_inputRamp[0] = m_inputRamp[1] = 0;
+  }
+
+  makeImpulseWindow();
+  loadImpulseFile(folder, targetRate);
+}
+
+template <typename T, int Q, int log2N, int N>
+void qvxcFFTConvolver<T, Q, log2N, N>::partitionImpulse(const T* left, const T* right, int length,
+                                                        float targetRate)
+{
+  if (!right)
+    right = left;
+  if (length < 0 || !left)
+    length = 0;
+
+  // A new stream for the per-sample path.
+  for (int c = 0; c < 2; ++c)
+  {
+    m_sampleIndex[c] = 0;
+    m_groupIn[c].allocate(B);
+    m_groupOut[c].allocate(B);
+  }
+
+  // A length that is a multiple of B gets a last partition of zeros, an empty
+  // impulse one partition of zeros: P >= 1 whenever an impulse is prepared.
+  const long long partitions = static_cast<long long>(length) / B + 1;
+  if (partitions * N > INT_MAX)
+    throw std::bad_alloc();
+  const int P = static_cast<int>(partitions);
+  m_partitionCount = P;
+
+  if (m_impulseWindow.capacity() < N)
+    makeImpulseWindow();
+  const double scale = (22050.0 / static_cast<double>(targetRate)) * (1.0 / N);
+  const T* window = m_impulseWindow.data();
+
+  for (int c = 0; c < 2; ++c)
+  {
+    m_impulseSpectrumStore[c].allocate(P * N);
+    m_inputSpectrumStore[c].allocate(P * N);
+    m_impulseSpectra[c].clear();
+    m_inputSpectra[c].clear();
+    m_impulseSpectra[c].reserve(P);
+    m_inputSpectra[c].reserve(P);
+    for (int k = 0; k < P; ++k)
+    {
+      m_impulseSpectra[c].push_back(m_impulseSpectrumStore[c].data() + k * N);
+      m_inputSpectra[c].push_back(m_inputSpectrumStore[c].data() + k * N);
+    }
+    m_inputFront[c] = 0;
+
+    const T* h = c == 0 ? left : right;
+    for (int k = 0; k < P; ++k)
+    {
+      T* x = m_impulseSpectra[c][k];
+      for (int o = 0; o < N; ++o)
+      {
+        const int t = k * B + o;
+        const double v = t < length ? static_cast<double>(h[t]) : 0.0;
+        x[o] = T(v * static_cast<double>(window[o]) * scale);
+      }
+      m_pFFT->forward(x, x);
+    }
+  }
+  // Past the head the tail takes over (its partitions B2 long, scaled for
+  // its own transform length); the uniform spectra stay as the whole record.
+  if (P > HEAD_PARTITIONS)
+    m_tail.prepare(left, right, length, HEAD_PARTITIONS * B, B, TAIL_BLOCKS, 22050.0 / static_cast<double>(targetRate));
+  else
+    m_tail.prepare(nullptr, nullptr, 0, 0, B, TAIL_BLOCKS, 0.0);
+}
+
+template <typename T, int Q, int log2N, int N>
+void qvxcFFTConvolver<T, Q, log2N, N>::pushInputBlock(const T* block, int channel, int count)
+{
+  (void)count;   // always a whole block of B
+  m_fftScratch.grow(N);
+  T* scratch = m_fftScratch.data();
+  std::memcpy(static_cast<void*>(scratch), block, sizeof(T) * B);
+  std::memset(static_cast<void*>(scratch + B), 0, sizeof(T) * B);
+
+  // The oldest history entry becomes the newest: no spectrum is copied.
+  const int P = m_partitionCount;
+  int& front = m_inputFront[channel];
+  front = front == 0 ? P - 1 : front - 1;
+  m_pFFT->forward(scratch, m_inputSpectra[channel][front]);
+}
+
+
+template <typename T, int Q, int log2N, int N>
+void qvxcFFTConvolver<T, Q, log2N, N>::accumulatePartitions(T* out, int channel)
+{
+  constexpr int H = N / 2;
+  m_fftScratch.grow(N);
+  T* acc = m_fftScratch.data();
+  std::memset(static_cast<void*>(acc), 0, sizeof(T) * N);
+
+  const int P = m_partitionCount;
+  // With a tail, the partitions past the head are its own.
+  const int used = m_tail.active() ? std::min(P, HEAD_PARTITIONS) : P;
+  T* const* impulse = m_impulseSpectra[channel].data();
+  T* const* history = m_inputSpectra[channel].data();
+  int j = m_inputFront[channel];
+  T dc = 0, nyquist = 0;
+  // Newest input block with partition 0, the one before with partition 1, ...
+  for (int i = 0; i < used; ++i)
+  {
+    const T* a = impulse[i];
+    const T* b = history[j];
+    if (++j == P)
+      j = 0;
+    dc += a[0] * b[0];
+    nyquist += a[H] * b[H];
+    qvxMultiplyAddBins(acc, a, b, H);
+  }
+  acc[0] = dc;
+  acc[H] = nyquist;
+  m_pFFT->inverse(acc, out);
+}
+
+template <typename T, int Q, int log2N, int N>
+void qvxcFFTConvolver<T, Q, log2N, N>::convolveBlock(T* samples, int count, int channel, int channels)
+{
+  if (channel < 0 || channel > 1)
+    return;
+  if (count < 0)
+    count = 0;
+  if (channels < 1)
+    channels = 1;
+  else if (channels > 2)
+    channels = 2;
+
+  if (channels != m_channelCount)
+  {
+    for (int c = 0; c < 2; ++c)
+    {
+      qvxZeroSamples(m_inputSpectrumStore[c]);
+      m_inputRamp[c] = 0;
+    }
+    m_tail.clear();
+    // Both channels start aligned when the count rises; a channel that keeps
+    // running when it drops keeps its timing and its tail.
+    if (m_channelCount <= 0 || (m_channelCount == 1 && channels == 2))
+      resetFifos();
+    m_channelCount = channels;
+  }
+
+  const bool halfRate = m_params.halfRate == QVX_SWITCH_ON;
+  const int i = halfRate ? m_half.downsample(samples, count, channel) : count;
+
+  m_blockOut[channel].grow(N);
+  qvxFifo<T>& in = m_inFifo[channel];
+  qvxFifo<T>& out = m_outFifo[channel];
+  in.push(samples, i);
+
+  while (in.fill() >= B)
+  {
+    const int f = out.fill();
+    out.appendZeros(B);
+    if (m_partitionCount > 0)
+    {
+      pushInputBlock(in.data(), channel, B);
+      T* y = m_blockOut[channel].data();
+      accumulatePartitions(y, channel);
+      // The first half lands on the previous block's tail, the second on the new zeros.
+      T* stream = out.data() + (f - B);
+      for (int k = 0; k < N; ++k)
+        stream[k] += y[k];
+      if (m_tail.active())
+        m_tail.block(channel, in.data(), stream + B);
+      in.discard(B);
+    }
+    else
+    {
+      // No impulse yet: the wet stream is silence, with the same timing.
+      in.discard(B);
+    }
+  }
+
+  // The output stream always holds more than i samples here (3N/2 prefill).
+  out.pop(samples, i);
+
+  if (halfRate)
+    m_half.upsample(samples, i, count, channel);
+}
+
+template <typename T, int Q, int log2N, int N>
+void qvxcFFTConvolver<T, Q, log2N, N>::process(T** buffers, int frames, int channels)
+{
+  if (channels > 2)
+    channels = 2;
+  if (frames < 0)
+    frames = 0;
+  const T wet = T(m_wetGain);
+  const T dry = T(m_dryGain);
+  for (int c = 0; c < channels; ++c)
+  {
+    T* samples = buffers[c];
+    m_dry[c].grow(frames);
+    T* copy = m_dry[c].data();
+    if (frames > 0)
+      std::memcpy(static_cast<void*>(copy), samples, sizeof(T) * static_cast<std::size_t>(frames));
+    convolveBlock(samples, frames, c, channels);
+    for (int j = 0; j < frames; ++j)
+      samples[j] = samples[j] * wet + copy[j] * dry;
+  }
+}
+
+template <typename T, int Q, int log2N, int N>
+T qvxcFFTConvolver<T, Q, log2N, N>::processSample(T x, int channel, int channels)
+{
+  if (!this->m_enabled || channel < 0 || channel > 1)
+    return 0;
+  // No impulse prepared yet: the wet path is silent and nothing advances.
+  if (m_partitionCount == 0 || m_groupIn[channel].capacity() < B || m_groupOut[channel].capacity() < B)
+    return 0;
+
+  T g = m_inputRamp[channel];
+  g = g < T(1) ? T(g + 0.001) : T(1);
+  m_inputRamp[channel] = g;
+
+  const int i = m_sampleIndex[channel];
+  m_groupIn[channel].data()[i] = g * x;
+  // Written and read at the same index: the result comes from the previous group.
+  const T result = m_groupOut[channel].data()[i] * T(m_wetGain);
+
+  if (++m_sampleIndex[channel] == B)
+  {
+    convolveBlock(m_groupIn[channel].data(), B, channel, channels);
+    m_groupOut[channel].grow(B);
+    std::memcpy(static_cast<void*>(m_groupOut[channel].data()), m_groupIn[channel].data(), sizeof(T) * B);
+    m_sampleIndex[channel] = 0;
+  }
+  return result;
+}
+
+template <typename T, int Q>
+Xi_fftconv<T, Q>* createFFTConvolver(int order)
+{
+  switch (order)
+  {
+  case 8: return new qvxcFFTConvolver<T, Q, 8, 256>();
+  case 9: return new qvxcFFTConvolver<T, Q, 9, 512>();
+  case 10: return new qvxcFFTConvolver<T, Q, 10, 1024>();
+  case 11: return new qvxcFFTConvolver<T, Q, 11, 2048>();
+  case 12: return new qvxcFFTConvolver<T, Q, 12, 4096>();
+  case 13: return new qvxcFFTConvolver<T, Q, 13, 8192>();
+  case 14: return new qvxcFFTConvolver<T, Q, 14, 16384>();
+  default: return new qvxcFFTConvolver<T, Q, 7, 128>();
+  }
+}
+
+#define QVX_FFT_CONVOLVER_DEFINE(T, Q, L, N) template class qvxcFFTConvolver<T, Q, L, N>;
+QVX_FFT_CONVOLVER_INSTANCES(QVX_FFT_CONVOLVER_DEFINE)
+#undef QVX_FFT_CONVOLVER_DEFINE
+
+template Xi_fftconv<float, 0>* createFFTConvolver<float, 0>(int order);
+template Xi_fftconv<double, 1>* createFFTConvolver<double, 1>(int order);

@@ -1,0 +1,115 @@
+#pragma once
+// Uniformly partitioned FFT convolution with overlap-add, for one or two
+// channels, at an FFT length N = 2^log2N (128 to 16384).
+//
+// The impulse is cut into P partitions of N/2 samples, each zero-padded to N
+// and kept as a packed spectrum (see FFTReal.h) that already carries the
+// factor 1/N and the gain 22050 / rate. Input is taken in blocks of N/2:
+// each block's spectrum enters a history of the last P block spectra, the
+// products with the partitions are summed, transformed back and overlap-added
+// into the output stream. Past the first HEAD_PARTITIONS partitions the
+// products are the tail's (qvxConvolverTail.h): longer partitions, the same
+// samples within rounding. process() hands the wet signal back N samples late;
+// processSample() gathers groups of N/2 first and is 3N/2 samples late. With
+// the half-rate switch on, the convolution runs between the decimator and the
+// interpolator of m_half.
+//
+// Threads: loadImpulse and partitionImpulse run in the owner's prepare step
+// and allocate; process, processSample and reset run on the audio thread and
+// allocate only when a block is longer than any before. Nothing is locked:
+// the owner's engine lock keeps preparation and processing apart.
+
+#include "dsp/convolver/FFTReal.h"
+#include "dsp/convolver/qvxConvolverTail.h"
+#include "dsp/convolver/Xi_fftconv.h"
+#include "dsp/convolver/qvxFifo.h"
+#include "dsp/convolver/qvxQuickDoubleHalf.h"
+#include "base/core/qvxcSampleBuffer.h"
+
+#include <vector>
+
+template <typename T, int Q, int log2N, int N>
+class qvxcFFTConvolver : public Xi_fftconv<T, Q>
+{
+  static_assert(log2N >= 7 && log2N <= 14 && N == (1 << log2N), "N = 2^log2N, 128 to 16384");
+
+public:
+  static constexpr int B = N / 2;   // block and partition length
+  // Head blocks per tail block: tail partitions of at least 2048 samples, so
+  // a long impulse costs few products per sample, and at least 8 blocks to
+  // spread the tail's work over.
+  static constexpr int TAIL_BLOCKS = B >= 256 ? 8 : 2048 / B;
+  // Partitions of the head, which runs every block: the first 2 B2 samples.
+  static constexpr int HEAD_PARTITIONS = 2 * TAIL_BLOCKS;
+
+  qvxcFFTConvolver();
+  ~qvxcFFTConvolver() override;
+  qvxcFFTConvolver(const qvxcFFTConvolver&) = delete;
+  qvxcFFTConvolver& operator=(const qvxcFFTConvolver&) = delete;
+
+  void process(T** buffers, int frames, int channels) override;
+  T processSample(T x, int channel, int channels) override;
+  void loadImpulse(float sampleRate, const qvxcFFTConvolverParams* params, const wxString& folder) override;
+  void setMix(float amount) override;
+  void reset() override;
+
+  // Takes an impulse that is ready to convolve (trimmed, resampled to
+  // targetRate and levelled) and stores it as partition spectra scaled by
+  // (22050 / targetRate) / N; a wet path of rate targetRate then has the gain
+  // 22050 / targetRate. right may equal left (a mono impulse feeds both
+  // channels) or be null for the same. Also empties the per-sample groups and
+  // the input history. Prepare step only: allocates. targetRate must be > 0.
+  void partitionImpulse(const T* left, const T* right, int length, float targetRate);
+
+  // The block routine behind both entry points: replaces count samples of one
+  // channel in place by the convolution output, N samples late (2N input
+  // samples plus the half-rate stage's delay in half-rate mode).
+  void convolveBlock(T* samples, int count, int channel, int channels);
+  // Enters B samples of block as the channel's newest history spectrum.
+  void pushInputBlock(const T* block, int channel, int count);
+  // Writes N time samples of the summed partition products to out.
+  void accumulatePartitions(T* out, int channel);
+
+  alignas(4) qvxcFFTConvolverParams m_params;     // own copy of the impulse settings (packed record, kept aligned)
+  qvxQuickDoubleHalf<T, Q> m_half;                // decimator and interpolator of the half-rate mode
+  qvxcSampleBuffer<T> m_impulseWindow;            // N values: 1 on the first half, 0 on the second
+  qvxcSampleBuffer<T> m_fftScratch;               // N values of transform work space
+  T m_inputRamp[2];                               // per channel, processSample's fade-in gain
+  FFTReal<T>* m_pFFT;                             // real FFT of length N, owned
+  int32_t m_sampleIndex[2];                       // per channel, processSample's position in its group
+  qvxcSampleBuffer<T> m_groupIn[2];               // per channel, the group being gathered
+  qvxcSampleBuffer<T> m_groupOut[2];              // per channel, the convolved group being played
+  qvxFifo<T> m_inFifo[2];                         // per channel, input short of a whole block
+  qvxcSampleBuffer<T> m_blockOut[2];              // per channel, N time samples of one block's result
+  qvxFifo<T> m_outFifo[2];                        // per channel, the overlap-add output stream
+  int32_t m_partitionCount;                       // P; 0 while no impulse is prepared
+  qvxcSampleBuffer<T> m_impulseSpectrumStore[2];  // per channel, P x N: partition spectra
+  qvxcSampleBuffer<T> m_inputSpectrumStore[2];    // per channel, P x N: last P input block spectra
+  std::vector<T*> m_impulseSpectra[2];            // per channel, partition k's spectrum, k = 0 .. P-1
+  std::vector<T*> m_inputSpectra[2];              // per channel, a ring of history spectra
+  int32_t m_inputFront[2];                        // per channel, ring index of the newest block
+  int32_t m_channelCount;                         // channel count of the last block call; 0 before any
+  float m_wetGain;                                // set by setMix
+  float m_dryGain;                                // set by setMix
+  qvxcSampleBuffer<T> m_dry[2];                   // per channel, process's copy of the dry block
+  qvxConvolverTail<T> m_tail;                     // the impulse past the head; inactive for short impulses
+
+private:
+  // Reads the impulse file that m_params names (relative to folder when its
+  // switch says so) and hands it to partitionImpulse prepared for targetRate.
+  // Returns false when nothing was loaded; the previous impulse then stays.
+  bool loadImpulseFile(const wxString& folder, float targetRate);
+  void resetFifos();
+  void makeImpulseWindow();
+};
+
+// Every instance the factory can create.
+#define QVX_FFT_CONVOLVER_INSTANCES(X)                                                             \
+  X(float, 0, 7, 128) X(float, 0, 8, 256) X(float, 0, 9, 512) X(float, 0, 10, 1024)                 \
+  X(float, 0, 11, 2048) X(float, 0, 12, 4096) X(float, 0, 13, 8192) X(float, 0, 14, 16384)          \
+  X(double, 1, 7, 128) X(double, 1, 8, 256) X(double, 1, 9, 512) X(double, 1, 10, 1024)             \
+  X(double, 1, 11, 2048) X(double, 1, 12, 4096) X(double, 1, 13, 8192) X(double, 1, 14, 16384)
+
+#define QVX_FFT_CONVOLVER_EXTERN(T, Q, L, N) extern template class qvxcFFTConvolver<T, Q, L, N>;
+QVX_FFT_CONVOLVER_INSTANCES(QVX_FFT_CONVOLVER_EXTERN)
+#undef QVX_FFT_CONVOLVER_EXTERN

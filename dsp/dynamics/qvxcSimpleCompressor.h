@@ -1,0 +1,95 @@
+#pragma once
+// qvxcSimpleCompressor: a one-channel, table-driven peak compressor. A
+// first-order low pass of the rectified input gives the level; a table of
+// f(x) / x over 0..20 gives the gain for that level, with the static curve
+//
+//   f(x) = x                              x <= threshold
+//   f(x) = Th + ln((x - Th) k + 1) / k    x >  threshold   (slope 1 at Th; k = 0: hard limit)
+//
+// All logarithms are taken when the table is filled; per sample it is one
+// filter step and one lookup.
+//
+// prepare and update: owner's prepare or parameter code under the engine lock;
+// prepare allocates. processSample and gainAt: audio thread, after the first
+// prepare; no allocation.
+
+#include <cmath>
+#include <utility>
+
+#include "base/core/qvxRecordIO.h"
+#include "dsp/filters/qvxcAutoLut.h"
+#include "dsp/filters/qvxcGenfilter.h"
+#include "dsp/filters/qvxcLutTransferFunction.h"
+
+// The owner's three parameters, kept in its state record (12 bytes, LE).
+struct qvxcSimpleCompressorParams
+{
+    float thresholdDb; // where compression starts; qvxSilenceDb: everything is compressed
+    float steepness;   // k, curvature above the threshold
+    float timeMs;      // detector time; its corner is 1000 / time Hz
+};
+QVX_RECORD_SIZE(qvxcSimpleCompressorParams, 12);
+
+template <typename T, int Q>
+class qvxcSimpleCompressor : public qvxcLutTransferFunction<T, Q>
+{
+public:
+    static constexpr T kMaxLevel = T(20); // upper end of the table's input range
+
+    qvxcSimpleCompressor() = default;
+    virtual ~qvxcSimpleCompressor() = default;
+
+    T transfer(T x) override;
+
+    void prepare(T sampleRate, const qvxcSimpleCompressorParams* params, bool resetLevel);
+
+    // Retunes the detector only; the owners call it when only the time changes.
+    void update(T timeMs);
+
+    T processSample(T x)
+    {
+        T r = std::fabs(x);
+        // Loud inputs drive the detector like the table's top; a NaN sample
+        // counts as silence so that it cannot stay in the detector's history.
+        if (!(r < kMaxLevel))
+            r = r >= kMaxLevel ? kMaxLevel : T(0);
+        m_level = m_detector.processFirstOrder(r, 0);
+        return x * m_table.lookup(m_level, 0);
+    }
+
+    T gainAt(T level) const { return m_table.lookup(level, 0); }
+
+    T getLevel() const { return m_level; }
+    bool isPrepared() const { return m_prepared; }
+
+    // Trades curves (table, steepness, threshold) with other, both prepared;
+    // level and detector stay. No allocation: the tables' storage changes
+    // hands, so a curve prepared off the engine lock goes in under it.
+    void swapCurve(qvxcSimpleCompressor& other)
+    {
+        m_table.swapWith(other.m_table);
+        std::swap(m_steepness, other.m_steepness);
+        std::swap(m_inverseSteepness, other.m_inverseSteepness);
+        std::swap(m_threshold, other.m_threshold);
+    }
+
+    // Audio thread: the detector forgets its level, as after a prepare.
+    void rest()
+    {
+        m_detector.clearHistory();
+        m_level = T(0);
+    }
+
+private:
+    T m_level = T(0);                       // detector output of the last sample
+    T m_steepness = T(0);                   // k
+    T m_inverseSteepness = T(1);            // 1 / k, or 1 when k is 0
+    T m_threshold = T(0);                   // linear amplitude where compression starts
+    T m_sampleRate = T(44100);              // Hz, of the last prepare
+    bool m_prepared = false;                // false until the first prepare has completed
+    qvxcAutoLut<2048, 1, T, Q> m_table;     // gain f(x) / x over levels 0..20
+    qvxcGenfilter<T, Q> m_detector;         // level smoother, first-order low pass
+};
+
+extern template class qvxcSimpleCompressor<float, 0>;
+extern template class qvxcSimpleCompressor<double, 1>;

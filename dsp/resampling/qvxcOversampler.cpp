@@ -1,0 +1,242 @@
+#include "dsp/resampling/qvxcOversampler.h"
+
+#include <algorithm>
+
+#include <emmintrin.h>
+
+#include "base/core/qvxSampleUtil.h"
+
+namespace {
+
+using Pair = __m128d;   // lane 0: first section, lane 1: second
+
+// qvxFlushDenormal for both lanes: keeps exactly the values whose biased
+// exponent lies in 2 .. 2046, so the lanes flush as the scalar steps do. Done
+// with compares in the register, not through the integer unit, because it
+// sits on the recursion's critical path.
+inline Pair flushPair(Pair v)
+{
+    const Pair a = _mm_andnot_pd(_mm_set1_pd(-0.0), v);
+    // NaN fails both compares and an infinity the second: both become 0.
+    const Pair keep = _mm_and_pd(_mm_cmpge_pd(a, _mm_set1_pd(0x1p-1021)),   // biased exponent 2
+                                 _mm_cmple_pd(a, _mm_set1_pd(0x1.fffffffffffffp+1023)));
+    return _mm_and_pd(v, keep);
+}
+
+// One section's histories as separate values, for the few steps a block
+// runs with one section alone.
+struct History {
+    double x0, x1, x2, x3, x4, x5, x6, x7, x8;
+    double y0, y1, y2, y3, y4, y5, y6, y7;
+
+    // The section's step, term by term in the order of the definition.
+    double step(double scaled)
+    {
+        x0 = x1; x1 = x2; x2 = x3; x3 = x4; x4 = x5; x5 = x6; x6 = x7; x7 = x8;
+        x8 = scaled;
+        const double* c = qvxcOversamplerSection::FEEDBACK;
+        double sum = (x0 + x8) + 8.0 * (x1 + x7) + 28.0 * (x2 + x6) + 56.0 * (x3 + x5) + 70.0 * x4;
+        sum += c[0] * y0;
+        sum += c[1] * y1;
+        sum += c[2] * y2;
+        sum += c[3] * y3;
+        sum += c[4] * y4;
+        sum += c[5] * y5;
+        sum += c[6] * y6;
+        sum += c[7] * y7;
+        const double result = qvxFlushDenormal(sum);
+        y0 = y1; y1 = y2; y2 = y3; y3 = y4; y4 = y5; y5 = y6; y6 = y7;
+        y7 = result;
+        return result;
+    }
+};
+
+History load(const qvxcOversamplerSection& s)
+{
+    return {s.x[0], s.x[1], s.x[2], s.x[3], s.x[4], s.x[5], s.x[6], s.x[7], s.x[8],
+            s.y[0], s.y[1], s.y[2], s.y[3], s.y[4], s.y[5], s.y[6], s.y[7]};
+}
+
+void store(const History& h, qvxcOversamplerSection& s)
+{
+    const double x[9] = {h.x0, h.x1, h.x2, h.x3, h.x4, h.x5, h.x6, h.x7, h.x8};
+    const double y[8] = {h.y0, h.y1, h.y2, h.y3, h.y4, h.y5, h.y6, h.y7};
+    std::copy_n(x, 9, s.x);
+    std::copy_n(y, 8, s.y);
+}
+
+// Both sections of a cascade advanced together, lane 0 the first section on
+// x[k] and lane 1 the second on the first's output of LAG samples before,
+// for k = LAG .. m-1. The nine inputs and the older seven outputs of each
+// step are read from linear buffers instead of being shifted through
+// registers, which would cost more instructions than the step's arithmetic.
+template <typename T>
+void runPaired(History& a, History& b, T* x, int32_t m, double* pending)
+{
+    constexpr int32_t LAG = qvxcOversamplerCascade::LAG;
+    constexpr int32_t CHUNK = 64;
+    const Pair K = _mm_set1_pd(qvxcOversamplerSection::GAIN);
+    const double* c = qvxcOversamplerSection::FEEDBACK;
+    Pair xs[8 + CHUNK];   // step j reads its nine scaled inputs at xs[j .. j + 8]
+    Pair ys[7 + CHUNK];   // and its seven older outputs at ys[j .. j + 6]
+    const double ax[8] = {a.x1, a.x2, a.x3, a.x4, a.x5, a.x6, a.x7, a.x8};
+    const double bx[8] = {b.x1, b.x2, b.x3, b.x4, b.x5, b.x6, b.x7, b.x8};
+    const double ay[7] = {a.y0, a.y1, a.y2, a.y3, a.y4, a.y5, a.y6};
+    const double by[7] = {b.y0, b.y1, b.y2, b.y3, b.y4, b.y5, b.y6};
+    for (int i = 0; i < 8; ++i)
+        xs[i] = _mm_set_pd(bx[i], ax[i]);
+    for (int i = 0; i < 7; ++i)
+        ys[i] = _mm_set_pd(by[i], ay[i]);
+    Pair last = _mm_set_pd(b.y7, a.y7);   // the newest output stays in a register: it is on the critical path
+
+    // x[k] enters lane 0 while lane 1 writes x[k - LAG]; chunks are whole
+    // multiples of LAG, so step j of any chunk finds its pending slot at j % LAG.
+    static_assert(CHUNK % LAG == 0);
+    const Pair c0 = _mm_set1_pd(c[0]), c1 = _mm_set1_pd(c[1]), c2 = _mm_set1_pd(c[2]), c3 = _mm_set1_pd(c[3]);
+    const Pair c4 = _mm_set1_pd(c[4]), c5 = _mm_set1_pd(c[5]), c6 = _mm_set1_pd(c[6]), c7 = _mm_set1_pd(c[7]);
+    T* in = x + LAG;
+    int32_t left = m - LAG;
+    int32_t j = 0;
+    for (;;) {
+        const int32_t length = std::min(left, CHUNK);
+        // In groups of LAG steps: the second section's inputs for a whole
+        // group are the first section's outputs of the group before, so the
+        // feed-forward sums of the group are formed first, all independent of
+        // each other, and the recursion then runs through the group with
+        // nothing but its own chain to wait for.
+        for (int32_t g = 0; g < length; g += LAG) {
+            const int32_t n = std::min(LAG, length - g);
+            Pair forward[LAG];
+            for (int32_t i = 0; i < n; ++i) {
+                j = g + i;
+                xs[j + 8] = _mm_div_pd(_mm_set_pd(pending[j & (LAG - 1)], double(in[j])), K);
+                const Pair* h = xs + j;
+                forward[i] = (h[0] + h[8]) + 8.0 * (h[1] + h[7]) + 28.0 * (h[2] + h[6]) + 56.0 * (h[3] + h[5]) +
+                             70.0 * h[4];
+            }
+            for (int32_t i = 0; i < n; ++i) {
+                j = g + i;
+                const Pair* y = ys + j;
+                Pair sum = forward[i];
+                sum += c0 * y[0];
+                sum += c1 * y[1];
+                sum += c2 * y[2];
+                sum += c3 * y[3];
+                sum += c4 * y[4];
+                sum += c5 * y[5];
+                sum += c6 * y[6];
+                sum += c7 * last;
+                ys[j + 7] = last;
+                last = flushPair(sum);
+                double second;
+                _mm_storel_pd(&pending[j & (LAG - 1)], last);
+                _mm_storeh_pd(&second, last);
+                in[j - LAG] = T(second);
+            }
+        }
+        j = length;
+        left -= length;
+        if (left == 0)
+            break;
+        in += length;
+        std::copy_n(xs + CHUNK, 8, xs);
+        std::copy_n(ys + CHUNK, 7, ys);
+    }
+
+    // j >= 1 here: the histories after the last step lie at xs[j - 1 .. j + 7]
+    // and ys[j .. j + 6], with `last` the newest output.
+    double* const axs[9] = {&a.x0, &a.x1, &a.x2, &a.x3, &a.x4, &a.x5, &a.x6, &a.x7, &a.x8};
+    double* const bxs[9] = {&b.x0, &b.x1, &b.x2, &b.x3, &b.x4, &b.x5, &b.x6, &b.x7, &b.x8};
+    double* const ays[8] = {&a.y0, &a.y1, &a.y2, &a.y3, &a.y4, &a.y5, &a.y6, &a.y7};
+    double* const bys[8] = {&b.y0, &b.y1, &b.y2, &b.y3, &b.y4, &b.y5, &b.y6, &b.y7};
+    for (int i = 0; i < 9; ++i) {
+        _mm_storel_pd(axs[i], xs[j - 1 + i]);
+        _mm_storeh_pd(bxs[i], xs[j - 1 + i]);
+    }
+    for (int i = 0; i < 7; ++i) {
+        _mm_storel_pd(ays[i], ys[j + i]);
+        _mm_storeh_pd(bys[i], ys[j + i]);
+    }
+    _mm_storel_pd(ays[7], last);
+    _mm_storeh_pd(bys[7], last);
+}
+
+} // namespace
+
+double qvxcOversamplerSection::step(double v)
+{
+    History h = load(*this);
+    const double result = h.step(v / GAIN);
+    store(h, *this);
+    return result;
+}
+
+template <typename T>
+void qvxcOversamplerCascade::run(T* x, int32_t m)
+{
+    constexpr double K = qvxcOversamplerSection::GAIN;
+    // First-section outputs not yet taken by the second section, by sample
+    // index modulo LAG: they stay double, as in the plain cascade.
+    double pending[LAG];
+    History a = load(first), b = load(second);
+
+    // The first section runs ahead alone ...
+    const int32_t lead = std::min(LAG, m);
+    for (int32_t k = 0; k < lead; ++k)
+        pending[k] = a.step(double(x[k]) / K);
+
+    // ... then both advance together, the second LAG samples behind ...
+    if (m > LAG)
+        runPaired(a, b, x, m, pending);
+
+    // ... and the second catches up at the end of the block.
+    for (int32_t k = std::max(0, m - LAG); k < m; ++k)
+        x[k] = T(b.step(pending[k & (LAG - 1)] / K));
+    store(a, first);
+    store(b, second);
+}
+
+template <typename T, int Q>
+void qvxcOversampler<T, Q>::upsample(T* x, int32_t n, int32_t channel)
+{
+    if (!x || n <= 0)
+        return;
+    channel = channel != 0;
+    // Downwards, so that no sample is overwritten before it has moved.
+    for (int32_t j = n - 1; j >= 0; --j)
+        x[FACTOR * j + 3] = x[j];
+    double c = m_lastInput[channel];
+    m_lastInput[channel] = double(x[FACTOR * n - 1]);
+    for (int32_t k = 0; k < FACTOR * n; k += FACTOR) {
+        const double d = double(x[k + 3]);
+        x[k] = T((3.0 * c + d) / 4.0);
+        x[k + 1] = T((c + d) / 2.0);
+        x[k + 2] = T((c + 3.0 * d) / 4.0);
+        c = d;
+    }
+    m_up[channel].run(x, FACTOR * n);
+}
+
+template <typename T, int Q>
+void qvxcOversampler<T, Q>::downsample(T* x, int32_t n, int32_t channel)
+{
+    if (!x || n <= 0)
+        return;
+    channel = channel != 0;
+    m_down[channel].run(x, FACTOR * n);
+    for (int32_t k = 0; k < n; ++k) {
+        const T* group = x + FACTOR * k;
+        x[k] = T(0.25) * (group[0] + group[1] + group[2] + group[3]);
+    }
+}
+
+template <typename T, int Q>
+void qvxcOversampler<T, Q>::resetUpsampler()
+{
+    m_lastInput[0] = m_lastInput[1] = 0.0;
+    m_up[0] = qvxcOversamplerCascade{};
+    m_up[1] = qvxcOversamplerCascade{};
+}
+
+template class qvxcOversampler<float, 0>;
+template class qvxcOversampler<double, 1>;

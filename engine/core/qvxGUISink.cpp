@@ -1,0 +1,18 @@
+#include "engine/core/qvxGUISink.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<qvxMainPanelMaker> g_maker{nullptr};
+}
+
+void qvxSetMainPanelMaker(qvxMainPanelMaker maker)
+{
+    g_maker.store(maker);
+}
+
+qvxGUISink* qvxMakeMainPanel(Xi_miscNativeAccess* engine, wxWindow* parent)
+{
+    const qvxMainPanelMaker maker = g_maker.load();
+    return maker ? maker(engine, parent) : nullptr;
+}

@@ -1,0 +1,773 @@
+// The rack: modules in and out of the chain, their creation from the
+// registry, preparation of the whole chain, the parameter map's upkeep, the
+// engine's own level parameters, sample rate and channels, and the queries on
+// chain and registry.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/qvxGUISink.h"
+#include "storage/programs/qvxPresetManager.h"
+#include "engine/core/qvxTemplateName.h"
+#include "engine/core/qvxcGenericNative.h"
+#include "engine/core/utl_splitter.h"
+#include "base/message/qvxLog.h"
+
+namespace {
+
+// Ids a module is asked about when its parameters are registered.
+constexpr int32_t QVX_MAPPABLE_IDS = 300;
+// Holds the moved module's entries apart while the others shift.
+constexpr int32_t QVX_MOVING_MODULE = -10;
+
+// Every entry of a module at position or above moves one place up.
+void raiseMapPositions(qvxParamMap& map, int32_t position)
+{
+    for (qvxMidiMapEntry& e : map)
+        if (e.module >= position)
+            ++e.module;
+}
+
+// The module at from now stands at to; the entries follow it and the
+// modules between.
+void moveMapPositions(qvxParamMap& map, int32_t from, int32_t to)
+{
+    for (qvxMidiMapEntry& e : map)
+        if (e.module == from)
+            e.module = QVX_MOVING_MODULE;
+    for (qvxMidiMapEntry& e : map) {
+        if (from < to && e.module > from && e.module <= to)
+            --e.module;
+        else if (from > to && e.module >= to && e.module < from)
+            ++e.module;
+    }
+    for (qvxMidiMapEntry& e : map)
+        if (e.module == QVX_MOVING_MODULE)
+            e.module = to;
+}
+
+}
+
+// ---------------------------------------------------------------- chain edits
+
+template <typename T, int Q>
+int32_t qvxcGenericNative<T, Q>::getModuleIndex(Xi_miscCoreAccess* module)
+{
+    qvxEngineLock lock(m_lock);
+    if (!module)
+        return -2;
+    const auto found = std::find(m_chain.begin(), m_chain.end(), module);
+    return found == m_chain.end() ? -1 : int32_t(found - m_chain.begin());
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::moveModule(int32_t from, int32_t to)
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "moveModule"));
+    qvxEngineLock lock(m_lock);
+    if (from == to)
+        return true;
+    // Positions outside the chain (-1 among them) are refused unchanged.
+    const int32_t count = int32_t(m_chain.size());
+    if (from < 0 || to < 0 || from >= count || to >= count)
+        return false;
+    Xi_miscCoreAccess* module = m_chain[size_t(from)];
+    m_chain.erase(m_chain.begin() + from);
+    m_chain.insert(m_chain.begin() + to, module);
+    if (qvxGUISink* gui = m_pGUI.load())
+        gui->refreshModuleConfiguration(false);
+    moveMapPositions(m_paramMap, from, to);
+    verifyParamMap(m_paramMap, m_chain);
+    return true;
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::insertModuleLast(int32_t kind)
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "insertModuleLast"));
+    qvxSkippingEdit skip(this);
+    qvxEngineLock lock(m_lock);
+    // A negative kind becomes an index past any registry and fails there.
+    if (Xi_miscCoreAccess* module = createNewModule(uint32_t(kind), true))
+        insertModuleAt(module, int32_t(m_chain.size()));
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::insertModuleAfter(Xi_miscCoreAccess* module, int32_t kind)
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "insertModuleAfter"));
+    qvxSkippingEdit skip(this);
+    qvxEngineLock lock(m_lock);
+    const int32_t p = getModuleIndex(module);
+    if (p < 0)
+        return;
+    if (Xi_miscCoreAccess* made = createNewModule(uint32_t(kind), true))
+        insertModuleAt(made, p + 1);
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::insertModuleBefore(Xi_miscCoreAccess* module, int32_t kind)
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "insertModuleBefore"));
+    qvxSkippingEdit skip(this);
+    qvxEngineLock lock(m_lock);
+    const int32_t p = getModuleIndex(module);
+    if (p < 0)
+        return;
+    if (Xi_miscCoreAccess* made = createNewModule(uint32_t(kind), true))
+        insertModuleAt(made, p);
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::replaceModule(Xi_miscCoreAccess* module, int32_t kind)
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "replaceModule"));
+    qvxSkippingEdit skip(this);
+    qvxEngineLock lock(m_lock);
+    int32_t p = getModuleIndex(module);
+    if (p < 0)
+        return;
+    // The new module first: when it cannot be made the old one stays.
+    Xi_miscCoreAccess* made = createNewModule(uint32_t(kind), true);
+    if (!made)
+        return;
+    removeModuleAt(p);
+    insertModuleAt(made, p);
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::deleteModule(Xi_miscCoreAccess* module)
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "deleteModule"));
+    qvxSkippingEdit skip(this);
+    qvxEngineLock lock(m_lock);
+    int32_t p = getModuleIndex(module);
+    if (p < 0)
+        return;
+    removeModuleAt(p);
+    if (qvxGUISink* gui = m_pGUI.load())
+        gui->refreshModuleConfiguration(false);
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::insertModuleAt(Xi_miscCoreAccess* module, int32_t position)
+{
+    qvxEngineLock lock(m_lock);
+    if (!module)
+        return;
+    position = std::clamp(position, int32_t(0), int32_t(m_chain.size()));
+    m_chain.insert(m_chain.begin() + position, module);
+    raiseMapPositions(m_paramMap, position);
+    mapAllParameters(m_paramMap, m_chain, position);
+    module->prepare();
+    if (module->getSplitterRole() == 3)
+        insertSplitterGroup(position);
+    if (qvxGUISink* gui = m_pGUI.load())
+        gui->refreshModuleConfiguration(false);
+    verifyParamMap(m_paramMap, m_chain);
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::insertSplitterGroup(int32_t position)
+{
+    QVX_LOG(QVX_LOG_STATUS, "User inserts Splitter merge module. Inserting chain A & B as well");
+    // Splitter B goes in front of the merge, then splitter A in front of B.
+    Module* b = new utl_splitter_b<T, Q>(this);
+    b->resetProcessChannels();
+    m_chain.insert(m_chain.begin() + position, b);
+    raiseMapPositions(m_paramMap, position);
+    mapAllParameters(m_paramMap, m_chain, position);
+    b->prepare();
+
+    Module* a = new utl_splitter_a<T, Q>(this);
+    a->resetProcessChannels();
+    m_chain.insert(m_chain.begin() + position, a);
+    insertParamMap(m_paramMap, m_chain, position);
+    a->prepare();
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::removeModuleAt(int32_t& position)
+{
+    qvxEngineLock lock(m_lock);
+    if (position < 0 || position >= int32_t(m_chain.size()))
+        return;
+    const int32_t role = m_chain[size_t(position)]->getSplitterRole();
+    destroyModuleAt(position);
+    // A splitter module takes its whole group along; chains A and B join.
+    if (role > 0) {
+        for (;;) {
+            const auto splitter = std::find_if(m_chain.begin(), m_chain.end(),
+                                               [](Xi_miscCoreAccess* m) { return m->getSplitterRole() > 0; });
+            if (splitter == m_chain.end())
+                break;
+            destroyModuleAt(int32_t(splitter - m_chain.begin()));
+        }
+    }
+    verifyParamMap(m_paramMap, m_chain);
+    // The caller's position as it stood before the group's first modules.
+    if (role == 3)
+        position -= 2;
+    else if (role == 2)
+        position -= 1;
+    // Only reachable when the user moved the splitter modules out of order.
+    position = std::clamp(position, int32_t(0), int32_t(m_chain.size()));
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::destroyModuleAt(int32_t position)
+{
+    Xi_miscCoreAccess* module = m_chain[size_t(position)];
+    core(module)->destroyGUI();
+    module->unprepare();
+    delete module;
+    m_chain.erase(m_chain.begin() + position);
+    clearParamMap(m_paramMap, m_chain, position);
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::prepareProcessing()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "prepareProcessing"));
+    // Each value is completed on its own: a host that set its rate before
+    // any channel count keeps its rate.
+    if (m_iChannels.load() < 1)
+        m_iChannels.store(2);
+    if (!(getSampleRate() > 0.0f))
+        setExternalSampleRate(44100.0f);
+    return OnPrepareProcessing();
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::unprepareProcessing()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "unprepareProcessing"));
+    return OnUnprepareProcessing();
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::OnPrepareProcessing()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "OnPrepareProcessing"));
+    qvxEngineLock lock(m_lock);
+    for (Xi_miscCoreAccess* module : m_chain)
+        module->prepare();
+    return true;
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::OnUnprepareProcessing()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "OnUnprepareProcessing"));
+    qvxEngineLock lock(m_lock);
+    for (Xi_miscCoreAccess* module : m_chain)
+        module->unprepare();
+    return true;
+}
+
+// ---------------------------------------------------------------- modules from the registry
+
+template <typename T, int Q>
+Xi_miscCoreAccess* qvxcGenericNative<T, Q>::createNewModule(uint32_t kind, bool requestDefaultCabinet)
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "createNewModule"));
+    qvxEngineLock lock(m_lock);
+    if (kind >= m_moduleCores.size()) {
+        QVX_LOG(QVX_LOG_WARNING, "createNewModule: Index = %u is not in the registry of %d kinds", kind,
+                int(m_moduleCores.size()));
+        return nullptr;
+    }
+    const MODULE_CORE_INFO& info = m_moduleCores[kind];
+    QVX_LOG(QVX_LOG_VERBOSE, "createNewModule: Index = %d, Name = %s", int(kind), info.sname.c_str());
+    // Kinds not built, or removed from stock, keep their record without
+    // allocators.
+    const qvxModuleAllocator allocate = Q == 0 ? info.allocFloat : info.allocDouble;
+    if (!allocate) {
+        QVX_LOG(QVX_LOG_WARNING, "createNewModule: Index = %d (%s) has no module to create", int(kind),
+                info.sname.c_str());
+        return nullptr;
+    }
+    Xi_miscCoreAccess* module = allocate(this);
+    if (!module) {
+        QVX_LOG(QVX_LOG_ERROR, "createNewModule: Failed to create module = %s", info.sname.c_str());
+        return nullptr;
+    }
+    module->resetProcessChannels();
+    if (requestDefaultCabinet) {
+        const std::string cabinet = module->getDefaultCabinet();
+        if (!cabinet.empty() && getOptionBool("auto select cabs", true)) {
+            QVX_LOG(QVX_LOG_VERBOSE, "Module wishes to load cabinet %s", cabinet.c_str());
+            if (qvxGUISink* gui = m_pGUI.load())
+                gui->postLoadDefaultCabinet(module, cabinet);
+        }
+    }
+    return module;
+}
+
+template <typename T, int Q>
+Xi_miscCoreAccess* qvxcGenericNative<T, Q>::createNewModule(const char* kindName)
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "createNewModule"));
+    const int32_t kind = findModuleCore(kindName);
+    if (kind >= 0)
+        return createNewModule(uint32_t(kind), false);
+    QVX_LOG(QVX_LOG_VERBOSE, "createNewModule: Failed to create module = %s", kindName ? kindName : "");
+    return nullptr;
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::deleteCurrentModules(qvxParamMap& map, Chain& chain)
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "deleteCurrentModules"));
+    qvxEngineLock lock(m_lock);
+    while (!chain.empty()) {
+        Xi_miscCoreAccess* module = chain.front();
+        core(module)->destroyGUI();
+        module->unprepare();
+        delete module;
+        chain.erase(chain.begin());
+    }
+    clearParamMap(map, chain, -1);
+    verifyParamMap(map, chain);
+}
+
+// ---------------------------------------------------------------- parameter map
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::isParameterMappable(Chain& chain, int32_t module, int32_t parameter)
+{
+    if (parameter < 0 || parameter >= QVX_STOCK_PARAMETERS || module >= int32_t(chain.size()))
+        return false;
+    // Negative module indexes name the engine's own parameters.
+    Xi_miscNativeAccess* engine = this;
+    Xi_miscCoreAccess* target = module >= 0 ? chain[size_t(module)] : nullptr;
+    // The value read is not used; only whether the id is answered.
+    switch (m_automatable[size_t(parameter)].type) {
+    case bIsBool: {
+        bool b = false;
+        return target ? target->getParameterBool(parameter, &b) : engine->getParameterBool(parameter, &b);
+    }
+    case bIsInt: {
+        int32_t i = 0;
+        return target ? target->getParameterInt(parameter, &i) : engine->getParameterInt(parameter, &i);
+    }
+    case bIsFloat: {
+        float f = 0.0f;
+        return target ? target->getParameterFloat(parameter, &f) : engine->getParameterFloat(parameter, &f);
+    }
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::clearParamMap(qvxParamMap& map, Chain&, int32_t position)
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "clearParamMap"));
+    if (position < 0) {
+        map.clear();
+        return;
+    }
+    map.remove_if([position](const qvxMidiMapEntry& e) { return e.module == position; });
+    for (qvxMidiMapEntry& e : map)
+        if (e.module > position)
+            --e.module;
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::insertParamMap(qvxParamMap& map, Chain& chain, int32_t position)
+{
+    raiseMapPositions(map, position);
+    mapAllParameters(map, chain, position);
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::mapAllParameters(qvxParamMap& map, Chain& chain, int32_t position)
+{
+    for (int32_t i = 0; i < int32_t(chain.size()); ++i) {
+        if (position != -1 && i != position)
+            continue;
+        for (int32_t id = 0; id < QVX_MAPPABLE_IDS; ++id)
+            if (isParameterMappable(chain, i, id))
+                makeParameterMappable(map, chain, i, id, -1, -1);
+    }
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::verifyParamMap(qvxParamMap& map, Chain& chain)
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "verifyParamMap"));
+    // Entries that no longer fit (an older program, a module replaced in
+    // place) are reported and kept with their assignment.
+    for (const qvxMidiMapEntry& e : map)
+        if (!isParameterMappable(chain, e.module, e.parameter))
+            QVX_LOG(QVX_LOG_WARNING, "Mapping %d in module %d is no longer mappable. Old preset?", e.parameter,
+                    e.module);
+    // Every mappable parameter of the rack gets an entry.
+    const int32_t count = int32_t(chain.size());
+    std::vector<bool> present;
+    for (int32_t i = 0; i < count; ++i) {
+        present.assign(size_t(QVX_MAPPABLE_IDS), false);
+        for (const qvxMidiMapEntry& e : map)
+            if (e.module == i && e.parameter >= 0 && e.parameter < QVX_MAPPABLE_IDS)
+                present[size_t(e.parameter)] = true;
+        for (int32_t id = 0; id < QVX_MAPPABLE_IDS; ++id)
+            if (!present[size_t(id)] && isParameterMappable(chain, i, id))
+                makeParameterMappable(map, chain, i, id, -1, -1);
+    }
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::makeParameterMappable(qvxParamMap& map, Chain&, int32_t module, int32_t parameter,
+                                                    int32_t kind, int32_t data1)
+{
+    for (qvxMidiMapEntry& e : map) {
+        if (e.module == module && e.parameter == parameter) {
+            QVX_LOG(QVX_LOG_VERBOSE, "Updating mappable parameter. Module %d, Param %d.", module, parameter);
+            e.kind = kind;
+            e.data1 = data1;
+            return;
+        }
+    }
+    QVX_LOG(QVX_LOG_VERBOSE, "Making parameter mappable. Module %d, Param %d.", module, parameter);
+    map.push_back(qvxMidiMapEntry{module, parameter, kind, data1});
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::addMidiMapEntry(int32_t module, int32_t parameter, int32_t kind, int32_t data1)
+{
+    qvxEngineLock lock(m_lock);
+    makeParameterMappable(m_paramMap, m_chain, module, parameter, kind, data1);
+}
+
+// ---------------------------------------------------------------- engine parameters
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::setLevelDB(T dB, bool output)
+{
+    // Minus infinity and anything not finite is silence: gain 0, level the
+    // silence value (never a NaN or infinite level, never an infinite gain).
+    if (!std::isfinite(dB) || dB == QVX_DB_SILENCE)
+        dB = QVX_DB_SILENCE;
+    // A damaged chunk can hold any finite level: it is kept as stored, but
+    // the gain follows it only up to +200 dB (about 1e10), far above the
+    // knobs' +32 dB, so input and output gain together cannot overflow a
+    // float sample to infinity.
+    constexpr T loudestGainDb = T(200);
+    const T gain = dB == QVX_DB_SILENCE ? T(0) : T(std::exp(std::min(dB, loudestGainDb) / T(QVX_DB_DIVISOR)));
+    if (output) {
+        m_outputLevelDb = T(dB);
+        m_outputGain = gain;
+    } else {
+        m_inputLevelDb = T(dB);
+        m_inputGain = gain;
+    }
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::setParameterBool(int32_t id, bool)
+{
+    if (id != QVX_PARAM_INPUT_LEVEL && id != QVX_PARAM_OUTPUT_LEVEL)
+        return false;
+    qvxEngineLock lock(m_lock);
+    setLevelDB(0.0f, id == QVX_PARAM_OUTPUT_LEVEL);
+    return true;
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::setParameterInt(int32_t id, int32_t value)
+{
+    return setParameterBool(id, value != 0);
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::setParameterFloat(int32_t id, float value)
+{
+    if (id != QVX_PARAM_INPUT_LEVEL && id != QVX_PARAM_OUTPUT_LEVEL)
+        return false;
+    qvxEngineLock lock(m_lock);
+    setLevelDB(value, id == QVX_PARAM_OUTPUT_LEVEL);
+    return true;
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::getParameterBool(int32_t id, bool*)
+{
+    qvxEngineLock lock(m_lock);
+    return id == QVX_PARAM_INPUT_LEVEL || id == QVX_PARAM_OUTPUT_LEVEL;
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::getParameterInt(int32_t id, int32_t*)
+{
+    qvxEngineLock lock(m_lock);
+    return id == QVX_PARAM_INPUT_LEVEL || id == QVX_PARAM_OUTPUT_LEVEL;
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::getParameterFloat(int32_t id, float* value)
+{
+    qvxEngineLock lock(m_lock);
+    if (id == QVX_PARAM_INPUT_LEVEL)
+        *value = float(m_inputLevelDb);
+    else if (id == QVX_PARAM_OUTPUT_LEVEL)
+        *value = float(m_outputLevelDb);
+    else
+        return false;
+    return true;
+}
+
+// ---------------------------------------------------------------- rate and channels
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::setExternalSampleRate(float rate)
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "setExternalSampleRate"));
+    // Skipped and locked from the new rate to the last module prepared for
+    // it: no block sees the new rate with modules prepared for the old one or
+    // passes the modules over while they are unprepared, and none waits for
+    // the re-preparation. The same rate again (hosts repeat it) is no edit.
+    if (std::isnan(rate) || std::isnan(m_fSampleRate.load()) || rate == m_fSampleRate.load())
+        return;
+    qvxSkippingEdit skip(this);
+    qvxEngineLock lock(m_lock);
+    const float old = m_fSampleRate.load();
+    if (std::isnan(old) || rate == old)
+        return;
+    QVX_LOG(QVX_LOG_TEXTDUMP, "Switching samplerate from %f Hz to %f Hz", double(old), double(rate));
+    m_fSampleRate.store(rate);
+    unprepareProcessing();
+    prepareProcessing();
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::setChannels(int32_t channels)
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "setChannels"));
+    m_iChannels.store(channels);
+}
+
+// ---------------------------------------------------------------- GUI, stream and queries
+
+template <typename T, int Q>
+int32_t qvxcGenericNative<T, Q>::getGUIValue()
+{
+    qvxEngineLock lock(m_lock);
+    qvxGUISink* gui = m_pGUI.load();
+    return gui ? gui->getGUIValue() : 0;
+}
+
+template <typename T, int Q>
+qvxModulePanel* qvxcGenericNative<T, Q>::getGUI(int32_t index, wxWindow* parent, void* extra)
+{
+    qvxEngineLock lock(m_lock);
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcModuleCore", "getGUI"));
+    if (index < 0 || index >= int32_t(m_chain.size()))
+        return nullptr;
+    return core(m_chain[size_t(index)])->getGUI(parent, extra);
+}
+
+template <typename T, int Q>
+int32_t qvxcGenericNative<T, Q>::getModuleSplitterRole(int32_t index)
+{
+    if (index < 0 || index >= int32_t(m_chain.size()))
+        return 0;
+    return m_chain[size_t(index)]->getSplitterRole();
+}
+
+template <typename T, int Q>
+int32_t qvxcGenericNative<T, Q>::findModuleCategory(const std::string& kindName)
+{
+    for (const MODULE_CORE_INFO& info : m_moduleCores)
+        if (info.sname == kindName)
+            return info.category;
+    return -1;
+}
+
+template <typename T, int Q>
+std::string qvxcGenericNative<T, Q>::getVendorAndProductName()
+{
+    return getVendorName() + " " + getProductName();
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::getProgramName(char* buffer, int32_t size)
+{
+    if (!buffer || size <= 0)
+        return;
+    qvxEngineLock lock(m_lock);
+    const size_t n = std::min(m_strProgramName.size(), size_t(size - 1));
+    std::memcpy(buffer, m_strProgramName.data(), n);
+    buffer[n] = '\0';
+}
+
+template <typename T, int Q>
+int32_t qvxcGenericNative<T, Q>::getPresetsInBank()
+{
+    return m_pPresetManager ? m_pPresetManager->getPresetsInBank(m_programBank.iCurrentBank) : 0;
+}
+
+template <typename T, int Q>
+const char* qvxcGenericNative<T, Q>::getPresetNameIndexed(int32_t index)
+{
+    // One buffer per engine type for the whole process; valid until the
+    // next call.
+    static char name[128] = "";
+    const std::string text =
+        m_pPresetManager ? m_pPresetManager->getPresetName(m_programBank.iCurrentBank, index) : std::string();
+    size_t n = std::min(text.size(), sizeof name - 1);
+    // Never end on half a UTF-8 character.
+    while (n > 0 && n < text.size() && (uint8_t(text[n]) & 0xc0) == 0x80)
+        --n;
+    std::memcpy(name, text.data(), n);
+    name[n] = '\0';
+    return name;
+}
+
+template <typename T, int Q>
+int32_t qvxcGenericNative<T, Q>::getCurrentProgram()
+{
+    // What will play: a program requested and not yet loaded goes first.
+    int32_t program = m_iPendingProgram.load();
+    if (program < 0)
+        program = m_iLoadingProgram.load();
+    if (program < 0)
+        program = m_programBank.iCurrentProgram;
+    QVX_LOG(QVX_LOG_STATUS, "Returning getCurrentProgram = %d", program);
+    return program;
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::OnStartStream()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "OnStartStream"));
+    reportBlockFacts();
+    m_iCriticalThreadId.store(QVX_NO_THREAD);
+    m_iReportedThreadId.store(QVX_NO_THREAD);
+    // A host resumes after a stop or a locate and expects nothing of the
+    // sound from before: every module is prepared afresh (delay lines,
+    // reverberation and filter histories start empty), and so are the
+    // engine's resampler, limiter, meters and tail. The output comes back
+    // at once, through the fast ramp.
+    doSkipProcessing(true, true);
+    {
+        qvxEngineLock lock(m_lock);
+        for (Xi_miscCoreAccess* module : m_chain) {
+            if (!module->isPrepared())
+                continue;
+            module->unprepare();
+            module->prepare();
+            core(module)->OnResume();
+        }
+        m_bResetResampler.store(true);
+        m_limiterGain = T(1);
+        m_limiterLamp.store(T(0));
+        m_inputMeter.store(T(0));
+        m_inputMeterAfterGain.store(T(0));
+        m_outputMeter.store(T(0));
+        m_llTailLeft = 0;
+    }
+    dontSkipProcessing();
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::OnStopStream()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "OnStopStream"));
+    reportBlockFacts();
+    m_iCriticalThreadId.store(QVX_NO_THREAD);
+    m_iReportedThreadId.store(QVX_NO_THREAD);
+}
+
+template <typename T, int Q>
+Xi_miscCoreAccess* qvxcGenericNative<T, Q>::findModuleByName(const char* name)
+{
+    if (!name)
+        return nullptr;
+    for (Xi_miscCoreAccess* module : m_chain)
+        if (std::strcmp(module->getModuleName(), name) == 0)
+            return module;
+    return nullptr;
+}
+
+template <typename T, int Q>
+int32_t qvxcGenericNative<T, Q>::findModuleCore(const char* name)
+{
+    // An empty name is no kind: it is what a record removed from stock holds.
+    if (!name || !*name)
+        return -1;
+    for (size_t i = 0; i < m_moduleCores.size(); ++i)
+        if (m_moduleCores[i].sname == name)
+            return int32_t(i);
+    return -1;
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::deleteModuleFromStock(const char* name)
+{
+    const int32_t i = findModuleCore(name);
+    if (i < 0)
+        return;
+    // The record stays in place so that the other kinds keep their indexes.
+    MODULE_CORE_INFO& info = m_moduleCores[size_t(i)];
+    info.sname.clear();
+    info.category = 9999;
+    info.allocFloat = nullptr;
+    info.allocDouble = nullptr;
+    info.bShowInChooser = false;
+    QVX_LOG(QVX_LOG_STATUS, "Deleted module %s from stock", name);
+}
+
+#define QVX_INSTANTIATE_CHAIN(T, Q)                                                                                  \
+    template int32_t qvxcGenericNative<T, Q>::getModuleIndex(Xi_miscCoreAccess*);                                    \
+    template bool qvxcGenericNative<T, Q>::moveModule(int32_t, int32_t);                                             \
+    template void qvxcGenericNative<T, Q>::insertModuleLast(int32_t);                                                \
+    template void qvxcGenericNative<T, Q>::insertModuleAfter(Xi_miscCoreAccess*, int32_t);                           \
+    template void qvxcGenericNative<T, Q>::insertModuleBefore(Xi_miscCoreAccess*, int32_t);                          \
+    template void qvxcGenericNative<T, Q>::replaceModule(Xi_miscCoreAccess*, int32_t);                               \
+    template void qvxcGenericNative<T, Q>::deleteModule(Xi_miscCoreAccess*);                                         \
+    template void qvxcGenericNative<T, Q>::insertModuleAt(Xi_miscCoreAccess*, int32_t);                              \
+    template void qvxcGenericNative<T, Q>::removeModuleAt(int32_t&);                                                 \
+    template void qvxcGenericNative<T, Q>::insertSplitterGroup(int32_t);                                             \
+    template void qvxcGenericNative<T, Q>::destroyModuleAt(int32_t);                                                 \
+    template bool qvxcGenericNative<T, Q>::prepareProcessing();                                                      \
+    template bool qvxcGenericNative<T, Q>::unprepareProcessing();                                                    \
+    template bool qvxcGenericNative<T, Q>::OnPrepareProcessing();                                                    \
+    template bool qvxcGenericNative<T, Q>::OnUnprepareProcessing();                                                  \
+    template Xi_miscCoreAccess* qvxcGenericNative<T, Q>::createNewModule(uint32_t, bool);                            \
+    template Xi_miscCoreAccess* qvxcGenericNative<T, Q>::createNewModule(const char*);                               \
+    template void qvxcGenericNative<T, Q>::deleteCurrentModules(qvxParamMap&, Chain&);                               \
+    template bool qvxcGenericNative<T, Q>::isParameterMappable(Chain&, int32_t, int32_t);                            \
+    template void qvxcGenericNative<T, Q>::clearParamMap(qvxParamMap&, Chain&, int32_t);                             \
+    template void qvxcGenericNative<T, Q>::insertParamMap(qvxParamMap&, Chain&, int32_t);                            \
+    template void qvxcGenericNative<T, Q>::mapAllParameters(qvxParamMap&, Chain&, int32_t);                          \
+    template void qvxcGenericNative<T, Q>::verifyParamMap(qvxParamMap&, Chain&);                                     \
+    template void qvxcGenericNative<T, Q>::makeParameterMappable(qvxParamMap&, Chain&, int32_t, int32_t, int32_t,    \
+                                                                 int32_t);                                           \
+    template void qvxcGenericNative<T, Q>::addMidiMapEntry(int32_t, int32_t, int32_t, int32_t);                      \
+    template void qvxcGenericNative<T, Q>::setLevelDB(T, bool);                                                      \
+    template bool qvxcGenericNative<T, Q>::setParameterBool(int32_t, bool);                                          \
+    template bool qvxcGenericNative<T, Q>::setParameterInt(int32_t, int32_t);                                        \
+    template bool qvxcGenericNative<T, Q>::setParameterFloat(int32_t, float);                                        \
+    template bool qvxcGenericNative<T, Q>::getParameterBool(int32_t, bool*);                                         \
+    template bool qvxcGenericNative<T, Q>::getParameterInt(int32_t, int32_t*);                                       \
+    template bool qvxcGenericNative<T, Q>::getParameterFloat(int32_t, float*);                                       \
+    template void qvxcGenericNative<T, Q>::setExternalSampleRate(float);                                             \
+    template void qvxcGenericNative<T, Q>::setChannels(int32_t);                                                     \
+    template int32_t qvxcGenericNative<T, Q>::getGUIValue();                                                         \
+    template qvxModulePanel* qvxcGenericNative<T, Q>::getGUI(int32_t, wxWindow*, void*);                             \
+    template int32_t qvxcGenericNative<T, Q>::getModuleSplitterRole(int32_t);                                        \
+    template int32_t qvxcGenericNative<T, Q>::findModuleCategory(const std::string&);                                \
+    template std::string qvxcGenericNative<T, Q>::getVendorAndProductName();                                         \
+    template void qvxcGenericNative<T, Q>::getProgramName(char*, int32_t);                                           \
+    template int32_t qvxcGenericNative<T, Q>::getPresetsInBank();                                                    \
+    template const char* qvxcGenericNative<T, Q>::getPresetNameIndexed(int32_t);                                     \
+    template int32_t qvxcGenericNative<T, Q>::getCurrentProgram();                                                   \
+    template void qvxcGenericNative<T, Q>::OnStartStream();                                                          \
+    template void qvxcGenericNative<T, Q>::OnStopStream();                                                           \
+    template Xi_miscCoreAccess* qvxcGenericNative<T, Q>::findModuleByName(const char*);                              \
+    template int32_t qvxcGenericNative<T, Q>::findModuleCore(const char*);                                           \
+    template void qvxcGenericNative<T, Q>::deleteModuleFromStock(const char*);
+
+QVX_INSTANTIATE_CHAIN(float, 0)
+QVX_INSTANTIATE_CHAIN(double, 1)

@@ -1,0 +1,763 @@
+// Start-up, engine options, CPU figures, host automation and MIDI at the
+// engine.
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "platform/qvxFlushDenormals.h"
+#include "platform/qvxRegistry.h"
+#include "platform/qvxThread.h"
+#include "base/core/qvxAppPaths.h"
+#include "engine/core/qvxAutomation.h"
+#include "engine/core/qvxDisplayMetrics.h"
+#include "engine/core/qvxHostHooks.h"
+#include "engine/core/qvxGUISink.h"
+#include "engine/core/qvxMidiLearner.h"
+#include "storage/programs/qvxPresetManager.h"
+#include "base/core/qvxSampleUtil.h"
+#include "engine/core/qvxTemplateName.h"
+#include "engine/core/qvxcGenericNative.h"
+#include "base/message/qvxLog.h"
+#include "base/textfile/qvxTextFile.h"
+#include "base/message/qvxPathReports.h"
+
+namespace {
+
+// The measuring run: 100 blocks of 1024 samples per channel layout.
+constexpr int32_t QVX_MEASURE_BLOCK = 1024;
+constexpr int32_t QVX_MEASURE_BLOCKS = 100;
+
+const char* typeName(int32_t type)
+{
+    switch (type) {
+    case bIsFloat:
+        return "bIsFloat";
+    case bIsBool:
+        return "bIsBool";
+    case bIsInt:
+        return "bIsInt";
+    default:
+        return "UNKNOWN TYPE";
+    }
+}
+
+// Bounds cut toward zero, and floor(y + 0.01) for incoming integers: clamped
+// first, since a float beyond the integer range has no integer.
+int32_t toInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    return int32_t(std::clamp(value, double(INT32_MIN), double(INT32_MAX)));
+}
+
+// A figure of "performance.ini"; -1 when the text does not parse.
+double parseFigure(const std::string& text)
+{
+    double value = 0.0;
+    return std::sscanf(text.c_str(), "%lf", &value) == 1 ? value : -1.0;
+}
+
+// The processor's name, identifier and platform as the registry tells them;
+// "Error", empty and "Linux" when it cannot.
+void readProcessorInfo(std::string* name, std::string* identifier, std::string* platform)
+{
+    static const char* const key = "Hardware\\Description\\System\\CentralProcessor\\0";
+    *name = "Error";
+    identifier->clear();
+    *platform = "Linux";
+    std::string value;
+    if (qvxRegistry::readValue(key, "ProcessorNameString", value))
+        *name = value;
+    if (qvxRegistry::readValue(key, "Identifier", value))
+        *identifier = value;
+}
+
+std::string formatFigure(const char* format, double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// The cached value of a record in the host's 0..1 and in parameter units.
+float cacheAsHostValue(const AutomatableParameter& r)
+{
+    return r.cachedNormalised ? qvxHostNormalisedFloat(r.cachedValue, 0.0f, 1.0f)
+                              : qvxHostNormalisedFloat(r.cachedValue, r.minimum, r.maximum);
+}
+
+float cacheInUnits(const AutomatableParameter& r)
+{
+    return r.cachedNormalised ? r.minimum + r.cachedValue * (r.maximum - r.minimum) : r.cachedValue;
+}
+
+// Offers a host value to the chain's modules in chain order; the first that
+// takes it has its panel refreshed and ends the walk. False when none took it.
+bool offerToChain(std::vector<Xi_miscCoreAccess*>& chain, int32_t id, int32_t type, float value, bool flag)
+{
+    for (Xi_miscCoreAccess* module : chain) {
+        bool taken = false;
+        if (type == bIsFloat)
+            taken = module->setParameterFloat(id, value);
+        else if (type == bIsBool)
+            taken = module->setParameterBool(id, flag);
+        else if (type == bIsInt)
+            taken = module->setParameterInt(id, toInt(std::floor(double(value) + 0.01)));
+        if (taken) {
+            module->refreshGUI();
+            return true;
+        }
+    }
+    return false;
+}
+
+}
+
+// ---------------------------------------------------------------- start-up
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::postCtor(int32_t forcedBank, int32_t forcedProgram)
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "postCtor"));
+    const std::string format = m_pHost ? m_pHost->getHostFormatName() : std::string();
+    const bool auHost = format.compare(0, 2, "AU") == 0;
+    const bool defaultAsked = forcedBank == -1 && forcedProgram == -1;
+    QVX_LOG(QVX_LOG_STATUS, "We are a %s", format.c_str());
+    QVX_LOG(QVX_LOG_STATUS, "Program built %s", __DATE__);
+    LoadModuleCoreCategories();
+    LoadModuleCoreList();
+    loadCpuFigures();
+    if (auHost && defaultAsked) {
+        QVX_LOG(QVX_LOG_STATUS, "We are an AU plugin, and are asked to use a default preset. This will not be allowed, "
+                                "in case the host is Apple Logic.");
+        selectBank(getStartupBank());
+    } else {
+        QVX_LOG(QVX_LOG_STATUS, "Asked to set default preset: %d %d", forcedBank, forcedProgram);
+        int32_t bank = forcedBank;
+        if (bank != -1)
+            QVX_LOG(QVX_LOG_STATUS, "Forcing bank %d on startup", bank);
+        else
+            bank = getStartupBank();
+        int32_t program = 0;
+        if (forcedProgram != -1) {
+            QVX_LOG(QVX_LOG_STATUS, "Forcing program %d on startup", forcedProgram);
+            program = forcedProgram;
+        }
+        selectBank(bank);
+        loadProgram(program);
+    }
+    OnPostCtor();
+}
+
+template <typename T, int Q>
+int32_t qvxcGenericNative<T, Q>::getStartupBank()
+{
+    if (!m_pPresetManager)
+        return -1;
+    const int32_t bank = m_pPresetManager->getFirstAvailableBankID();
+    if (bank != -1)
+        return bank;
+    // A first start: an empty bank, so that the first program saved has a
+    // place to go.
+    const int32_t made = m_pPresetManager->newBank();
+    QVX_LOG(QVX_LOG_STATUS, "No bank found. Created bank %d", made);
+    return made;
+}
+
+template <typename T, int Q>
+int32_t qvxcGenericNative<T, Q>::loadEngineOptions()
+{
+    qvxTextFile* file = openOptions(false);
+    // A key that is there but empty counts as missing.
+    auto readInt = [&](const char* key, int32_t def) {
+        return readOptionString(file, key, "").empty() ? def : readOptionInt(file, key, def);
+    };
+    m_bAutomationEnabled = qvxIsAutomationAllowed() && readInt("enable automation", 1) == 1;
+    int32_t height = readInt("unit_height", 0);
+    closeOptions(file);
+    if (height == 0)
+        height = (qvxGetDisplayMetrics().screenHeight - 200) / 64;
+    m_iModuleHeightOption = std::clamp(height, int32_t(2), int32_t(16));
+    return m_iModuleHeightOption;
+}
+
+// ---------------------------------------------------------------- CPU figures
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::loadCpuFigures()
+{
+    const std::string path = qvxReportedDataFilePath("performance.ini");
+    if (path.empty())
+        return;
+    qvxTextFile file(path);
+    if (!file.Exists() || !file.Open())
+        return;
+    for (const MODULE_CORE_INFO& info : m_moduleCores) {
+        CpuFigure figure;
+        figure.name = info.sname;
+        figure.mono = parseFigure(file.getValue(info.sname + " mono", "-1.0"));
+        figure.stereo = parseFigure(file.getValue(info.sname + " stereo", "-1.0"));
+        if (figure.stereo == 0.0 && figure.mono > 0.0)
+            figure.stereo = 2.0 * figure.mono;
+        if (figure.mono == 0.0 && figure.stereo > 0.0)
+            figure.mono = figure.stereo * 0.5;
+        m_cpuFigures.push_back(figure);
+        const auto found = std::find_if(m_cpuFigures.begin(), m_cpuFigures.end(),
+                                        [&](const CpuFigure& f) { return f.name == info.sname; });
+        QVX_LOG(QVX_LOG_TEXTDUMP, "Module %s consumes %.02f %% CPU at 44100 samplerate, stereo.", info.sname.c_str(),
+                found != m_cpuFigures.end() ? found->stereo * 44100.0 / 1000000.0 * 100.0 : -100.0);
+    }
+    file.Close();
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::measureModuleLoad()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "measureModuleLoad"));
+    // The rack is replaced kind by kind and the modules run on this thread:
+    // blocks meanwhile are silent rather than held up.
+    qvxSkippingEdit skip(this);
+    qvxEngineLock lock(m_lock);
+    // The modules run here as on the audio thread.
+    qvxScopedFlushDenormals flush;
+
+    std::unique_ptr<qvxTextFile> file;
+    const std::string path = qvxReportedDataFilePath("performance.ini");
+    if (!path.empty()) {
+        file = std::make_unique<qvxTextFile>(path);
+        if (!(file->Exists() ? file->Open() : file->Create()))
+            file.reset();
+    }
+    if (file) {
+        std::string name, identifier, platform;
+        readProcessorInfo(&name, &identifier, &platform);
+        file->setValue("Processor", "ProcessorNameString", name, false);
+        file->setValue("Processor", "Identifier", identifier, false);
+        file->setValue("Processor", "Extra2", platform, false);
+    }
+
+    qvxcSampleBuffer<T> buffers[2];
+    buffers[0].allocate(QVX_MEASURE_BLOCK);
+    buffers[1].allocate(QVX_MEASURE_BLOCK);
+    std::vector<T> signal(QVX_MEASURE_BLOCK);
+    for (int32_t n = 0; n < QVX_MEASURE_BLOCK; ++n)
+        signal[size_t(n)] = T(std::sin(10.0 * n / QVX_MEASURE_BLOCK));
+
+    double total = 0.0;
+    int32_t measured = 0;
+    for (uint32_t kind = 0; kind < m_moduleCores.size(); ++kind) {
+        deleteCurrentModules(m_paramMap, m_chain);
+        Xi_miscCoreAccess* module = createNewModule(kind, false);
+        const std::string name = m_moduleCores[kind].sname;
+        if (!module) {
+            // A kind taken out of the stock, or out of memory: no figures.
+            QVX_LOG(QVX_LOG_WARNING, "Module %s could not be created and is not measured", name.c_str());
+            continue;
+        }
+        m_chain.push_back(module);
+        module->resetPreset();
+        module->prepare();
+        if (qvxGUISink* gui = m_pGUI.load())
+            gui->refreshModuleConfiguration(false);
+
+        double figures[2] = {0.0, 0.0};
+        for (int32_t channels = 1; channels <= 2; ++channels) {
+            module->setProcessChannels(channels);
+            const auto start = std::chrono::steady_clock::now();
+            for (int32_t k = 0; k < QVX_MEASURE_BLOCKS; ++k) {
+                std::copy(signal.begin(), signal.end(), buffers[0].data());
+                std::copy(signal.begin(), signal.end(), buffers[1].data());
+                core(module)->processChecked(buffers, QVX_MEASURE_BLOCK, channels);
+            }
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            const int32_t samples = QVX_MEASURE_BLOCK * QVX_MEASURE_BLOCKS;
+            figures[channels - 1] = ms * 1000.0 / samples;
+            QVX_LOG(QVX_LOG_TEXTDUMP, "Module %s consumes %.4f uS per sample (%d channels). Tested on %d samples.",
+                    name.c_str(), figures[channels - 1], channels, samples);
+        }
+        if (file) {
+            file->setValue("Processor", name + " mono", formatFigure("%.04f", figures[0]), false);
+            file->setValue("Processor", name + " stereo", formatFigure("%.04f", figures[1]), false);
+        } else {
+            QVX_LOG(QVX_LOG_ERROR, "Could not open or create performance file");
+        }
+        total += figures[1];
+        ++measured;
+        module->unprepare();
+    }
+    // The mean of the kinds measured: a kind that could not be created
+    // would only dilute it.
+    const double mean = measured > 0 ? total / measured * 44100.0 / 1000000.0 * 100.0 : 0.0;
+    if (file)
+        file->setValue("Processor", "Mean CPU load", formatFigure("%.04f %%", mean), false);
+    deleteCurrentModules(m_paramMap, m_chain);
+    if (qvxGUISink* gui = m_pGUI.load())
+        gui->refreshModuleConfiguration(false);
+}
+
+// ---------------------------------------------------------------- the automatable parameters
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::makeAutomatable(int32_t id)
+{
+    if (id < 0 || id >= QVX_STOCK_PARAMETERS)
+        return;
+    AutomatableParameter& p = m_automatable[size_t(id)];
+    const int32_t index = int32_t(m_automatableIndex.size());
+    QVX_LOG(QVX_LOG_VERBOSE, "Making internal parameter %d (%s) automatable. Automatable parameter is %d", id,
+            p.shortName ? p.shortName : "", index);
+    p.autoIndex = index;
+    p.cachedValue = p.minimum;
+    p.cachedNormalised = false;
+    m_automatableIndex.push_back(id);
+}
+
+template <typename T, int Q>
+AutomatableParameter* qvxcGenericNative<T, Q>::getAutomatableRecord(int32_t index)
+{
+    if (index < 0 || index >= int32_t(m_automatableIndex.size()))
+        return nullptr;
+    const int32_t id = m_automatableIndex[size_t(index)];
+    if (id < 0 || id >= QVX_STOCK_PARAMETERS)
+        return nullptr;
+    return &m_automatable[size_t(id)];
+}
+
+template <typename T, int Q>
+std::string qvxcGenericNative<T, Q>::getAutomatableName(int32_t index)
+{
+    const AutomatableParameter* record = getAutomatableRecord(index);
+    return record && record->name ? record->name : "";
+}
+
+// ---------------------------------------------------------------- automation to the host (GUI thread)
+
+// What a send of stock parameter id goes to: the host's automatable index,
+// QVX_SEND_NOTHING while automation is off (the send succeeds doing nothing)
+// or QVX_SEND_REFUSED (not automatable, or no host).
+template <typename T, int Q>
+int32_t qvxcGenericNative<T, Q>::automationSendIndex(int32_t id) const
+{
+    if (!qvxIsAutomationAllowed() || !m_bAutomationEnabled)
+        return QVX_SEND_NOTHING;
+    const int32_t index = id >= 0 && id < QVX_STOCK_PARAMETERS ? m_automatable[size_t(id)].autoIndex : -1;
+    if (index < 0) {
+        QVX_LOG(QVX_LOG_ERROR, "iStockParameterIndex %d not automatable. Please find cause of misunderstanding.", id);
+        return QVX_SEND_REFUSED;
+    }
+    return m_pHost ? index : QVX_SEND_REFUSED;
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::sendAutomationInt(int32_t id, int32_t value)
+{
+    const int32_t index = automationSendIndex(id);
+    if (index < 0)
+        return index == QVX_SEND_NOTHING;
+    const AutomatableParameter& r = m_automatable[size_t(id)];
+    QVX_LOG(QVX_LOG_TEXTDUMP, "Sending automation. Parameter %d, name %s, value %f. (Min = %f, Max = %f)", index,
+            getAutomatableName(index).c_str(), double(value), 0.0, 1000000.0);
+    m_pHost->setParameterAutomatedInt(index, value, toInt(r.minimum), toInt(r.maximum));
+    return true;
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::sendAutomationBool(int32_t id, bool value)
+{
+    const int32_t index = automationSendIndex(id);
+    if (index < 0)
+        return index == QVX_SEND_NOTHING;
+    QVX_LOG(QVX_LOG_TEXTDUMP, "Sending automation. Parameter %d, name %s, value %f. (Min = %f, Max = %f)", index,
+            getAutomatableName(index).c_str(), value ? 1.0 : 0.0, 0.0, 1.0);
+    m_pHost->setParameterAutomatedBool(index, value);
+    return true;
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::sendAutomationFloat(int32_t id, float value)
+{
+    const int32_t index = automationSendIndex(id);
+    if (index < 0)
+        return index == QVX_SEND_NOTHING;
+    // The first change of a gesture opens the host's edit; the button's
+    // release closes it (endAutomationGesture).
+    if (m_iCurrentAutomatableParameter == -1) {
+        m_iCurrentAutomatableParameter = index;
+        m_pHost->beginEdit(index);
+    }
+    const AutomatableParameter& r = m_automatable[size_t(id)];
+    QVX_LOG(QVX_LOG_TEXTDUMP, "Sending automation. Parameter %d, name %s, value %f. (Min = %f, Max = %f)", index,
+            getAutomatableName(index).c_str(), double(value), double(r.minimum), double(r.maximum));
+    m_pHost->setParameterAutomatedFloat(index, value, r.minimum, r.maximum);
+    return true;
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::beginAutomationGesture()
+{
+    if (!qvxIsAutomationAllowed() || !m_bAutomationEnabled || !m_pHost)
+        return;
+    if (m_iCurrentAutomatableParameter != -1) {
+        QVX_LOG(QVX_LOG_BUG, "m_iCurrentAutomatableParameter != -1, Forcing... Probably double click.");
+        // The host still has that edit open: close it before a new one can
+        // begin, so every begin has its end.
+        m_pHost->endEdit(m_iCurrentAutomatableParameter);
+    }
+    m_iCurrentAutomatableParameter = -1;
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::endAutomationGesture()
+{
+    // An edit that is open is closed even when automation was switched off
+    // since it began.
+    if (!m_pHost || m_iCurrentAutomatableParameter == -1)
+        return;
+    m_pHost->endEdit(m_iCurrentAutomatableParameter);
+    m_iCurrentAutomatableParameter = -1;
+}
+
+// ---------------------------------------------------------------- automation from the host (any thread)
+
+// The stock id behind the host's automatable index, or -1 (logged) when the
+// index is out of range. The engine lock is held.
+template <typename T, int Q>
+int32_t qvxcGenericNative<T, Q>::automatableId(int32_t index) const
+{
+    if (index < 0 || index >= int32_t(m_automatableIndex.size())) {
+        QVX_LOG(QVX_LOG_ERROR, "iAutoParameterIndex out of range");
+        return -1;
+    }
+    return m_automatableIndex[size_t(index)];
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::setHostAutomation(int32_t index, float value)
+{
+    return takeHostAutomation(index, value, true);
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::setHostAutomationValue(int32_t index, float value)
+{
+    return takeHostAutomation(index, value, false);
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::takeHostAutomation(int32_t index, float value, bool normalised)
+{
+    if (!qvxIsAutomationAllowed() || !m_bAutomationEnabled)
+        return true;
+    QVX_LOG(QVX_LOG_TEXTDUMP, "Incoming automation. Parameter %d, name %s, value %f", index,
+            getAutomatableName(index).c_str(), double(value));
+    if (!qvxTakeHostValue(value)) {
+        QVX_LOG(QVX_LOG_ERROR, "Tried to feed invalid number through automation. iAutoParameterIndex %d", index);
+        return false;
+    }
+    qvxEngineLock lock(m_lock);
+    const int32_t id = automatableId(index);
+    if (id < 0)
+        return false;
+    AutomatableParameter& r = m_automatable[size_t(id)];
+    // The cache is stored on every call, before the modules are asked.
+    r.cachedValue = value;
+    r.cachedNormalised = normalised;
+    float units = value;
+    if (normalised)
+        units = r.minimum + value * (r.maximum - r.minimum);
+    else
+        QVX_LOG(QVX_LOG_VERBOSE, "%s", typeName(r.type));
+    if (offerToChain(m_chain, id, r.type, units, value > 0.5f))
+        return true;
+    QVX_LOG(QVX_LOG_WARNING, "Parameter currently not automatable. Caching instead... (%d, %f)",
+            normalised ? id : index, double(value));
+    return false;
+}
+
+template <typename T, int Q>
+float qvxcGenericNative<T, Q>::getHostAutomationFloat_0_1_Now(int32_t index)
+{
+    if (!qvxIsAutomationAllowed() || !m_bAutomationEnabled)
+        return 0.0f;
+    qvxEngineLock lock(m_lock);
+    const int32_t id = automatableId(index);
+    if (id < 0)
+        return 0.0f;
+    const AutomatableParameter& r = m_automatable[size_t(id)];
+    for (Xi_miscCoreAccess* module : m_chain) {
+        float f = 0.0f;
+        bool b = false;
+        int32_t i = 0;
+        float result = 0.0f;
+        if (r.type == bIsFloat && module->getParameterFloat(id, &f))
+            result = qvxHostNormalisedFloat(f, r.minimum, r.maximum);
+        else if (r.type == bIsBool && module->getParameterBool(id, &b))
+            result = b ? 1.0f : 0.0f;
+        else if (r.type == bIsInt && module->getParameterInt(id, &i))
+            result = qvxHostNormalisedFloat(float(i), r.minimum, r.maximum);
+        else
+            continue;
+        QVX_LOG(QVX_LOG_VERBOSE, "getHostAutomationFloat_0_1_Now returning: (%d, %f)", index, double(result));
+        return result;
+    }
+    // No module holds it: the host gets back what it last sent, in its own
+    // 0..1, and the parameter's minimum (0) before it sent anything.
+    const float answer = cacheAsHostValue(r);
+    QVX_LOG(QVX_LOG_WARNING, "Parameter currently not automatable. Using caching value... (%d, %f, %f)", id,
+            double(r.cachedValue), double(answer));
+    return answer;
+}
+
+template <typename T, int Q>
+float qvxcGenericNative<T, Q>::getHostAutomationFloat_Now(int32_t index)
+{
+    if (!qvxIsAutomationAllowed() || !m_bAutomationEnabled)
+        return 0.0f;
+    qvxEngineLock lock(m_lock);
+    const int32_t id = automatableId(index);
+    if (id < 0)
+        return 0.0f;
+    const AutomatableParameter& r = m_automatable[size_t(id)];
+    QVX_LOG(QVX_LOG_VERBOSE, "%s", typeName(r.type));
+    const float cached = cacheInUnits(r);
+    for (Xi_miscCoreAccess* module : m_chain) {
+        float f = 0.0f;
+        bool b = false;
+        int32_t i = 0;
+        float result = 0.0f;
+        if (r.type == bIsFloat && module->getParameterFloat(id, &f)) {
+            result = f;
+        } else if (r.type == bIsBool && module->getParameterBool(id, &b)) {
+            result = b ? 1.0f : 0.0f;
+            if (b == (cached > 0.5f)) {
+                QVX_LOG(QVX_LOG_WARNING,
+                        "The actual boolean value of this parameter is the same as the one that is cached. We will "
+                        "therefor take a chance at returning the cached floating point value.");
+                QVX_LOG(QVX_LOG_WARNING, "Returning %f instead of %f", double(cached), double(result));
+                result = cached;
+            }
+        } else if (r.type == bIsInt && module->getParameterInt(id, &i)) {
+            result = float(i);
+        } else {
+            continue;
+        }
+        result = qvxSanitizedFloat(result);
+        QVX_LOG(QVX_LOG_VERBOSE, "getHostAutomationFloat_Now returning: (%d, %f)", index, double(result));
+        return result;
+    }
+    QVX_LOG(QVX_LOG_WARNING, "Parameter currently not automatable. Using cache value... (%d, %f)", index,
+            double(cached));
+    return cached;
+}
+
+// ---------------------------------------------------------------- MIDI
+
+template <typename T, int Q>
+int32_t qvxcGenericNative<T, Q>::onMidiMessage(int32_t status, int32_t data1, int32_t data2)
+{
+    // Hosts hand over their event lists on the audio thread: there nothing
+    // is logged, no lock is waited for and no program is loaded.
+    const bool audioThread = qvxCurrentThreadId() == m_iCriticalThreadId.load();
+    if (!audioThread)
+        QVX_LOG(QVX_LOG_STATUS, "Incoming Midi message: Status: %d, A: %d, B: %d", status, data1, data2);
+    // While the MIDI map dialog is open it learns every message, program
+    // changes included.
+    if ((status & 0xf0) == 0xc0 && !m_pMidiMapDialog.load()) {
+        requestProgram(data1 & 0xff);
+        return 1;
+    }
+    std::unique_lock<std::recursive_mutex> lock(m_lock, std::defer_lock);
+    if (audioThread) {
+        // An edit holding the lock (a program load) would hold this block's
+        // events with it: they wait in the queue for the worker instead.
+        if (!lock.try_lock()) {
+            if (queueMidiMessage(status, data1, data2))
+                return 1;
+            lock.lock();
+        }
+    } else {
+        lock.lock();
+    }
+    qvxMessageNoWaitZone noWait;
+    if (qvxMidiLearner* dialog = m_pMidiMapDialog.load())
+        return dialog->receiveMidiEvent(status, data1, data2);
+    return dispatchMidiMessage(status, data1, data2) ? 1 : 0;
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::queueMidiMessage(int32_t status, int32_t data1, int32_t data2)
+{
+    const uint32_t head = m_iMidiQueueHead.load(std::memory_order_relaxed);
+    if (head - m_iMidiQueueTail.load(std::memory_order_acquire) >= uint32_t(QVX_MIDI_QUEUE))
+        return false;
+    m_midiQueue[head % QVX_MIDI_QUEUE].store(uint32_t(status & 0xff) | uint32_t(data1 & 0xff) << 8 |
+                                                 uint32_t(data2 & 0xff) << 16,
+                                             std::memory_order_relaxed);
+    m_iMidiQueueHead.store(head + 1, std::memory_order_release);
+    m_workerWake.release();
+    return true;
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::drainMidiQueue()
+{
+    uint32_t tail = m_iMidiQueueTail.load(std::memory_order_relaxed);
+    if (tail == m_iMidiQueueHead.load(std::memory_order_acquire))
+        return;
+    qvxEngineLock lock(m_lock);
+    while (tail != m_iMidiQueueHead.load(std::memory_order_acquire)) {
+        const uint32_t m = m_midiQueue[tail % QVX_MIDI_QUEUE].load(std::memory_order_relaxed);
+        m_iMidiQueueTail.store(++tail, std::memory_order_release);
+        const int32_t status = int32_t(m & 0xff), data1 = int32_t(m >> 8 & 0xff), data2 = int32_t(m >> 16 & 0xff);
+        if (qvxMidiLearner* dialog = m_pMidiMapDialog.load())
+            dialog->receiveMidiEvent(status, data1, data2);
+        else
+            dispatchMidiMessage(status, data1, data2);
+    }
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::dispatchMidiMessage(int32_t status, int32_t data1, int32_t data2)
+{
+    qvxEngineLock lock(m_lock);
+    status &= 0xff;
+    data1 &= 0xff;
+    data2 &= 0xff;
+    for (Xi_miscCoreAccess* module : m_chain)
+        module->OnMidiMessage(status, data1, data2);
+
+    const int32_t kind = status & 0xf0;
+    // A note-on of velocity 0 is a note-off: it moves no mapped parameter.
+    if (kind == 0x90 && data2 == 0)
+        return true;
+    if (kind == 0xc0) {
+        requestProgram(data1);
+        return true;
+    }
+
+    // A data byte above 127 is no MIDI: it would drive a float beyond its
+    // maximum.
+    const float fraction = float(std::min(data2, int32_t(127))) / 127.0f;
+    qvxGUISink* gui = m_pGUI.load();
+    for (const qvxMidiMapEntry& e : m_paramMap) {
+        if (e.kind != kind || (e.data1 != -1 && e.data1 != data1))
+            continue;
+        // Entries from a program may name what this rack does not have.
+        if (e.parameter < 0 || e.parameter >= QVX_STOCK_PARAMETERS || e.module >= int32_t(m_chain.size()))
+            continue;
+        const AutomatableParameter& r = m_automatable[size_t(e.parameter)];
+        Xi_miscCoreAccess* module = e.module < 0 ? nullptr : m_chain[size_t(e.module)];
+        if (r.type == bIsFloat) {
+            const float value = r.minimum + (r.maximum - r.minimum) * fraction;
+            if (module)
+                module->setParameterFloat(e.parameter, value);
+            else
+                setParameterFloat(e.parameter, value);
+        } else if (r.type == bIsBool) {
+            // Any matching message toggles: a foot switch sends one value.
+            bool current = false;
+            if (module) {
+                module->getParameterBool(e.parameter, &current);
+                module->setParameterBool(e.parameter, !current);
+                if (qvxModulePanel* panel = core(module)->getPanel()) {
+                    if (gui)
+                        gui->enableDisableControls(panel);
+                    core(module)->checkGuardBytes("enabling or disabling controls");
+                }
+            } else {
+                getParameterBool(e.parameter, &current);
+                setParameterBool(e.parameter, !current);
+            }
+        }
+        if (module)
+            module->refreshGUI();
+        else if (gui)
+            gui->reflectChainHeader(false);
+    }
+    return true;
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::openMidiMap(wxWindow* parent, int32_t module, int32_t parameter)
+{
+    qvxGUISink* gui = m_pGUI.load();
+    if (!gui)
+        return true;
+    std::unique_ptr<qvxMidiLearner> dialog(gui->createMidiMapDialog(parent));
+    if (!dialog)
+        return true;
+    // Set and cleared under the lock: a message on another thread reaches
+    // the dialog only while it is whole.
+    {
+        qvxEngineLock lock(m_lock);
+        m_pMidiMapDialog.store(dialog.get());
+    }
+    dialog->populate(this, module, parameter);
+    dialog->runModal();
+    {
+        qvxEngineLock lock(m_lock);
+        m_pMidiMapDialog.store(nullptr);
+    }
+    return true;
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::showCpuLoad(float percent)
+{
+    if (qvxGUISink* gui = m_pGUI.load())
+        gui->showCpuLoad(percent);
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::writeModuleSnapshots()
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "writeModuleSnapshots"));
+    qvxGUISink* gui = m_pGUI.load();
+    if (!gui)
+        return;
+    // Each kind is made on its own, outside the rack: the chain, its map and
+    // the sound stay as they are, so the blocks go on unheld while pages and
+    // pictures are written; only the panel's teardown takes the lock.
+    for (uint32_t kind = 0; kind < m_moduleCores.size(); ++kind) {
+        std::unique_ptr<Xi_miscCoreAccess> module(createNewModule(kind, false));
+        if (!module)
+            continue;
+        module->resetPreset();
+        gui->writeModuleDocumentation(module.get(), m_moduleCores[kind].category);
+        qvxEngineLock lock(m_lock);
+        core(module.get())->destroyGUI();
+    }
+}
+
+#define QVX_INSTANTIATE_PRODUCT(T, Q)                                                                   \
+    template void qvxcGenericNative<T, Q>::postCtor(int32_t, int32_t);                                  \
+    template int32_t qvxcGenericNative<T, Q>::getStartupBank();                                         \
+    template int32_t qvxcGenericNative<T, Q>::loadEngineOptions();                                      \
+    template void qvxcGenericNative<T, Q>::loadCpuFigures();                                            \
+    template void qvxcGenericNative<T, Q>::measureModuleLoad();                                         \
+    template void qvxcGenericNative<T, Q>::showCpuLoad(float);                                          \
+    template void qvxcGenericNative<T, Q>::writeModuleSnapshots();                                      \
+    template void qvxcGenericNative<T, Q>::makeAutomatable(int32_t);                                    \
+    template AutomatableParameter* qvxcGenericNative<T, Q>::getAutomatableRecord(int32_t);              \
+    template std::string qvxcGenericNative<T, Q>::getAutomatableName(int32_t);                          \
+    template bool qvxcGenericNative<T, Q>::sendAutomationInt(int32_t, int32_t);                         \
+    template bool qvxcGenericNative<T, Q>::sendAutomationBool(int32_t, bool);                           \
+    template bool qvxcGenericNative<T, Q>::sendAutomationFloat(int32_t, float);                         \
+    template float qvxcGenericNative<T, Q>::getHostAutomationFloat_0_1_Now(int32_t);                    \
+    template float qvxcGenericNative<T, Q>::getHostAutomationFloat_Now(int32_t);                        \
+    template bool qvxcGenericNative<T, Q>::setHostAutomation(int32_t, float);                           \
+    template bool qvxcGenericNative<T, Q>::setHostAutomationValue(int32_t, float);                      \
+    template void qvxcGenericNative<T, Q>::beginAutomationGesture();                                    \
+    template void qvxcGenericNative<T, Q>::endAutomationGesture();                                      \
+    template int32_t qvxcGenericNative<T, Q>::onMidiMessage(int32_t, int32_t, int32_t);                 \
+    template bool qvxcGenericNative<T, Q>::dispatchMidiMessage(int32_t, int32_t, int32_t);              \
+    template bool qvxcGenericNative<T, Q>::queueMidiMessage(int32_t, int32_t, int32_t);                 \
+    template void qvxcGenericNative<T, Q>::drainMidiQueue();                                            \
+    template bool qvxcGenericNative<T, Q>::openMidiMap(wxWindow*, int32_t, int32_t);
+
+QVX_INSTANTIATE_PRODUCT(float, 0)
+QVX_INSTANTIATE_PRODUCT(double, 1)

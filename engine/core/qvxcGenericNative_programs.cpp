@@ -1,0 +1,742 @@
+// Programs and banks at the engine: the program chunk's reader and writer,
+// the program and bank operations on the shared bank manager, export and
+// import through the file selector, the preset timer and the queries on
+// single entries of the parameter map.
+#include <algorithm>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/utils.h>
+
+#include "platform/qvxThread.h"
+#include "engine/core/qvxGUISink.h"
+#include "engine/core/qvxTemplateName.h"
+#include "engine/core/qvxcGenericNative.h"
+#include "base/core/qvxFile.h"
+#include "base/core/qvxSampleUtil.h"
+#include "storage/fileselector/qvxFileSelectorInterface.h"
+#include "base/message/qvxLog.h"
+#include "base/message/qvxMessage.h"
+#include "dsp/filters/qvxNonFinite.h"
+#include "storage/programs/qvxPresetManager.h"
+#include "storage/programs/qvxProgramChunk.h"
+
+namespace {
+
+// Milliseconds on a clock that never runs backwards: a clock set back must
+// not hold off the host's program changes.
+int64_t nowMilliseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Runs the file selector: a file to load (open) or a name to save to, with
+// one extension, starting in the user's home folder. Empty when cancelled.
+// GUI thread; the engine lock must not be held, so audio keeps flowing.
+std::string chooseFile(qvxGUISink* mainPanel, bool open, const std::string& extension, const std::string& caption)
+{
+    std::unique_ptr<qvxFileSelectorInterface> selector =
+        qvxMakeFileSelector(mainPanel, wxGetTranslation("File Selector").utf8_string());
+    const std::string home = wxGetHomeDir().utf8_string();
+    const std::vector<std::string> extensions{extension};
+    if (open)
+        selector->showOpen("/", home, extensions, caption);
+    else
+        selector->showSave("/", home, extensions, caption);
+    selector->ShowModal();
+    return selector->getPath();
+}
+
+std::string withExtension(const std::string& path, const std::string& extension)
+{
+    wxFileName name(wxString::FromUTF8(path));
+    name.SetExt(wxString::FromUTF8(extension));
+    return name.GetFullPath().utf8_string();
+}
+
+std::string withoutExtension(const std::string& path)
+{
+    wxFileName name(wxString::FromUTF8(path));
+    name.ClearExt();
+    return name.GetFullPath().utf8_string();
+}
+
+std::string format(const char* text, int32_t value)
+{
+    char line[128];
+    std::snprintf(line, sizeof line, text, int(value));
+    return line;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the program chunk
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::loadDefaultPreset()
+{
+    OnSetPreset(nullptr, 0, true);
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::OnSetPreset(const uint8_t* data, int32_t length, bool)
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "OnSetPreset"));
+    // The whole chunk is checked before anything changes: a chunk that is
+    // refused leaves rack, map, levels and mono as they were, and the audio
+    // undisturbed.
+    qvxProgramChunk chunk;
+    if (data) {
+        std::string why;
+        if (!qvxIsProgramChunkHeader(data, length) || !isKnownChunkMagic(data)) {
+            QVX_LOG(QVX_LOG_WARNING, "This is not a preset we can read! Is it a bank?");
+            return false;
+        }
+        if (!qvxReadProgramChunk(data, length, chunk, why)) {
+            QVX_LOG(QVX_LOG_WARNING, "Program chunk refused, the rack is kept: %s", why.c_str());
+            return false;
+        }
+    }
+
+    doSkipProcessing(true, false);
+    {
+        qvxEngineLock lock(m_lock);
+        bool missing = false;
+        qvxGUISink* gui = m_pGUI.load();
+        if (gui)
+            gui->freezeOnce();
+        deleteCurrentModules(m_paramMap, m_chain);
+        if (!data) {
+            // The chain header shows the levels of the emptied rack too.
+            setLevelDB(0.0f, true);
+            if (gui)
+                gui->reflectChainHeader(false);
+            setLevelDB(0.0f, false);
+            if (gui)
+                gui->reflectChainHeader(false);
+            prepareProcessing();
+        } else {
+            setLevelDB(qvxSanitizedFloat(chunk.inputLevelDb), false);
+            if (gui)
+                gui->reflectChainHeader(false);
+            setLevelDB(qvxSanitizedFloat(chunk.outputLevelDb), true);
+            if (gui)
+                gui->reflectChainHeader(false);
+            // Word [5] is written for the host's sake only.
+            m_bMono = false;
+            m_paramMap.clear();
+            m_paramMap.splice(m_paramMap.end(), chunk.map);
+
+            const int32_t blobHeader = chunk.blobType == QVX_BLOB_SHORT ? 8 : 44;
+            int32_t k = 1;
+            for (const qvxChunkModule& entry : chunk.modules) {
+                Xi_miscCoreAccess* module = createNewModule(entry.name.c_str());
+                if (!module) {
+                    missing = true;
+                    continue;
+                }
+                if (module->hasStateSize(entry.plainSize - blobHeader)) {
+                    module->setPreset(entry.data, entry.storedSize, chunk.blobType);
+                } else {
+                    QVX_LOG(QVX_LOG_BUG, "Preset may be newer than program. Module %d expected %d bytes. Got %d bytes",
+                            k, module->getPresetBlobSize(chunk.blobType), entry.plainSize);
+                    qvxMessage(QVX_MSG_OK,
+                               "Preset information may belong to a newer version of this program.\n"
+                               "The settings for module number %d have been reset to default values.",
+                               k);
+                    module->resetPreset();
+                }
+                module->prepare();
+                m_chain.push_back(module);
+                ++k;
+            }
+        }
+        if (gui)
+            gui->refreshModuleConfiguration(false);
+        // The chunk's map numbers the modules as it listed them; with one
+        // missing it fits no more, and every module starts unassigned.
+        if (missing) {
+            clearParamMap(m_paramMap, m_chain, -1);
+            mapAllParameters(m_paramMap, m_chain, -1);
+            verifyParamMap(m_paramMap, m_chain);
+        }
+        dontSkipProcessing();
+    }
+    return true;
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::OnGetPreset(uint8_t** data, int32_t* length, bool skip)
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "OnGetPreset"));
+    if (skip)
+        doSkipProcessing(false, false);
+    std::vector<qvxChunkModuleBlob> blobs;
+    qvxParamMap map;
+    float inputLevelDb = 0.0f;
+    float outputLevelDb = 0.0f;
+    bool mono = false;
+    {
+        // Under the lock only what must be: copies of the blobs and the map.
+        qvxEngineLock lock(m_lock);
+        verifyParamMap(m_paramMap, m_chain);
+        blobs.reserve(m_chain.size());
+        for (Xi_miscCoreAccess* module : m_chain) {
+            const char* name = module->getModuleName();
+            blobs.push_back(qvxChunkModuleBlob{name ? name : "", module->getPresetBlob(QVX_BLOB_SHORT),
+                                               module->getPresetBlobSize(QVX_BLOB_SHORT)});
+        }
+        map = m_paramMap;
+        inputLevelDb = float(m_inputLevelDb);
+        outputLevelDb = float(m_outputLevelDb);
+        mono = m_bMono;
+    }
+    int32_t size = 0;
+    uint8_t* chunk = qvxWriteProgramChunk(getChunkMagic(), inputLevelDb, outputLevelDb, mono, map, blobs, size);
+    for (qvxChunkModuleBlob& b : blobs)
+        delete[] b.blob;
+    QVX_LOG(QVX_LOG_VERBOSE, "Total preset size generated was %d bytes", size);
+    if (skip)
+        dontSkipProcessing();
+    if (data)
+        *data = chunk;
+    else
+        delete[] chunk;
+    if (length)
+        *length = size;
+    return chunk != nullptr;
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::setPreset(const uint8_t* data, int32_t length, bool fromInternalBank)
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "setPreset"));
+    if (m_bTweakOpen.load()) {
+        std::lock_guard<std::mutex> hold(m_deferredLock);
+        QVX_LOG(QVX_LOG_STATUS, "A tweak dialog is open: the preset waits until it closes");
+        m_deferredProgram = -1;
+        m_bDeferredPreset = true;
+        m_bDeferredFromBank = fromInternalBank;
+        m_deferredPreset.assign(data, data + (data && length > 0 ? length : 0));
+        return true;
+    }
+    doSkipProcessing(true, false);
+    const bool done = OnSetPreset(data, length, fromInternalBank);
+    if (done && !fromInternalBank) {
+        QVX_LOG(QVX_LOG_STATUS,
+                "The loaded program did not originate from our internal bank. Resetting m_programBank.iCurrentProgram");
+        m_programBank.iCurrentProgram = -1;
+    }
+    dontSkipProcessing();
+    return done;
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::applyDeferredEdit()
+{
+    int32_t program;
+    bool preset, fromBank;
+    std::vector<uint8_t> bytes;
+    {
+        std::lock_guard<std::mutex> hold(m_deferredLock);
+        program = m_deferredProgram;
+        preset = m_bDeferredPreset;
+        fromBank = m_bDeferredFromBank;
+        bytes.swap(m_deferredPreset);
+        m_deferredProgram = -1;
+        m_bDeferredPreset = false;
+    }
+    if (preset)
+        setPreset(bytes.empty() ? nullptr : bytes.data(), int32_t(bytes.size()), fromBank);
+    else if (program != -1)
+        loadProgram(program);
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::getPreset(uint8_t** data, int32_t* length)
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "getPreset"));
+    const uint32_t critical = m_iCriticalThreadId.load();
+    const uint32_t caller = qvxCurrentThreadId();
+    if (caller != critical) {
+        QVX_LOG(QVX_LOG_VERBOSE, "Thread (%d) is not critical (%d). Will not skip processing.", int(caller),
+                int(critical));
+        return OnGetPreset(data, length, false);
+    }
+    QVX_LOG(QVX_LOG_VERBOSE, "Thread is critical (%d). Will skip processing during getPreset", int(critical));
+    doSkipProcessing(false, false);
+    const bool done = OnGetPreset(data, length, true);
+    dontSkipProcessing();
+    return done;
+}
+
+// ---------------------------------------------------------------- preset timer
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::resetPresetTimer()
+{
+    m_llPresetTimer.store(nowMilliseconds());
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::testPresetTimerTooClose(int32_t milliseconds)
+{
+    const int64_t timer = m_llPresetTimer.load();
+    if (timer == 0)
+        return false;
+    const int64_t now = nowMilliseconds();
+    const int64_t difference = timer - now;
+    if (now < timer + milliseconds) {
+        QVX_LOG(QVX_LOG_WARNING, "testPresetTimerTooClose too close (%d ms.). Did we just reset the timer?",
+                int(difference));
+        return true;
+    }
+    QVX_LOG(QVX_LOG_STATUS, "testPresetTimerTooClose says (%d ms.)", int(difference));
+    return false;
+}
+
+template <typename T, int Q>
+int64_t qvxcGenericNative<T, Q>::guardLeftMs() const
+{
+    const int64_t timer = m_llPresetTimer.load();
+    if (timer == 0)
+        return 0;
+    const int64_t left = timer + QVX_PROGRAM_CHANGE_GUARD_MS - nowMilliseconds();
+    return left > 0 ? left : 0;
+}
+
+// ---------------------------------------------------------------- program requests
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::skipForProgram()
+{
+    ++m_iSkipCounter;
+    m_inputRamp.store(T(0));
+    m_outputRamp.store(m_bNoDelay.load() ? T(0) : T(-1));
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::requestProgram(int32_t program)
+{
+    m_iPendingProgram.store(std::max(program, int32_t(0)));
+    // Within the guard the sound goes on until the load is due; the worker
+    // skips from then.
+    if (guardLeftMs() == 0 && !m_bProgramSkip.exchange(true))
+        skipForProgram();
+    m_workerWake.release();
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::cancelProgramRequest()
+{
+    m_iPendingProgram.store(-1);
+    if (m_bProgramSkip.exchange(false))
+        dontSkipProcessing();
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::runProgramWorker()
+{
+    while (!m_bStopWorker.load()) {
+        drainMidiQueue();
+        if (m_iPendingProgram.load() < 0) {
+            // Idle, the worker says once a second whether a stage met NaN or
+            // infinity: the audio thread only counts, it never logs.
+            if (!m_workerWake.try_acquire_for(std::chrono::seconds(1)))
+                qvxReportNonFiniteResets();
+            continue;
+        }
+        if (const int64_t wait = guardLeftMs(); wait > 0) {
+            // A new request, a cancel or the stop wakes the worker earlier.
+            (void)m_workerWake.try_acquire_for(std::chrono::milliseconds(wait));
+            continue;
+        }
+        if (!m_bProgramSkip.exchange(true))
+            skipForProgram();
+        // The program being loaded stays what the host is told meanwhile.
+        m_iLoadingProgram.store(m_iPendingProgram.load());
+        const int32_t program = m_iPendingProgram.exchange(-1);
+        m_iLoadingProgram.store(program);
+        if (program >= 0) {
+            qvxEngineLock lock(m_lock);
+            loadProgram(program);
+        }
+        m_iLoadingProgram.store(-1);
+        if (m_bProgramSkip.exchange(false))
+            dontSkipProcessing();
+    }
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::stopProgramWorker()
+{
+    if (!m_programWorker.joinable())
+        return;
+    m_bStopWorker.store(true);
+    m_workerWake.release();
+    m_programWorker.join();
+    cancelProgramRequest();
+}
+
+// ---------------------------------------------------------------- programs and banks
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::loadProgram(int32_t iPresetID)
+{
+    QVX_LOG(QVX_LOG_STATUS, "Setting program through id = %d", iPresetID);
+    if (iPresetID == -1) {
+        QVX_LOG(QVX_LOG_WARNING, "loadProgram canceled; iPresetID == -1");
+        return true;
+    }
+    if (m_bTweakOpen.load()) {
+        std::lock_guard<std::mutex> hold(m_deferredLock);
+        QVX_LOG(QVX_LOG_STATUS, "A tweak dialog is open: program %d waits until it closes", iPresetID);
+        m_bDeferredPreset = false;
+        m_deferredPreset.clear();
+        m_deferredProgram = iPresetID;
+        return true;
+    }
+    std::vector<uint8_t> chunk;
+    const bool found = m_pPresetManager &&
+                       m_pPresetManager->getPresetContent(m_programBank.iCurrentBank, iPresetID, chunk, nullptr);
+    // An empty slot empties the rack; a stored program that cannot be read
+    // leaves the rack and the current program as they were.
+    const bool loaded = setPreset(chunk.empty() ? nullptr : chunk.data(), int32_t(chunk.size()), true);
+    if (found && loaded)
+        m_programBank.iCurrentProgram = iPresetID;
+    if (m_pPresetManager)
+        m_strProgramName =
+            m_pPresetManager->getPresetName(m_programBank.iCurrentBank, m_programBank.iCurrentProgram);
+    OnProgramChanged();
+
+    double load = 0.0;
+    bool known = true;
+    {
+        qvxEngineLock lock(m_lock);
+        const double rate = getInternalSampleRate();
+        for (Xi_miscCoreAccess* module : m_chain) {
+            const char* name = module->getModuleName();
+            const CpuFigure* figure = nullptr;
+            for (const CpuFigure& f : m_cpuFigures)
+                if (name && f.name == name) {
+                    figure = &f;
+                    break;
+                }
+            const double share =
+                figure ? (module->getProcessChannels() == 1 ? figure->mono : figure->stereo) * rate / 1000000.0 : -1.0;
+            if (!(share >= 0.0)) {
+                known = false;
+                break;
+            }
+            load += share;
+        }
+    }
+    if (known)
+        QVX_LOG(QVX_LOG_STATUS, "Estimated CPU load for this preset is %.2f %%", load * 100.0);
+    return true;
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::selectBank(int32_t bank)
+{
+    qvxEngineLock lock(m_lock);
+    if (!m_pPresetManager || !m_pPresetManager->checkBankID(bank)) {
+        QVX_LOG(QVX_LOG_ERROR, "Bank %d does not exist", bank);
+        return false;
+    }
+    if (bank != m_programBank.iCurrentBank)
+        m_programBank.iCurrentProgram = -1;
+    m_programBank.iCurrentBank = bank;
+    OnBankChanged();
+    return true;
+}
+
+template <typename T, int Q>
+int32_t qvxcGenericNative<T, Q>::saveProgram(const std::string& bankName, int32_t bank,
+                                             const std::string& programName, int32_t program)
+{
+    uint8_t* chunk = nullptr;
+    int32_t length = 0;
+    if (!m_pPresetManager || !getPreset(&chunk, &length))
+        return -1;
+    const int32_t stored = m_pPresetManager->savePresetToBank(bankName, bank, programName, program, chunk, length);
+    delete[] chunk;
+    if (stored >= 0)
+        m_programBank.iCurrentProgram = stored;
+    return stored;
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::clearPreset(bool keepStored)
+{
+    // Empties the rack, after writing the bank when asked: silent, not held up.
+    qvxSkippingEdit skip(this);
+    qvxEngineLock lock(m_lock);
+    if (!keepStored) {
+        if (m_programBank.iCurrentProgram == -1 || m_programBank.iCurrentBank == -1 || !m_pPresetManager) {
+            OnSetPreset(nullptr, 0, true);
+            return false;
+        }
+        m_pPresetManager->savePresetToBank("", m_programBank.iCurrentBank, "", m_programBank.iCurrentProgram,
+                                           nullptr, 0);
+        m_programBank.iCurrentProgram = -1;
+    }
+    OnSetPreset(nullptr, 0, true);
+    return true;
+}
+
+template <typename T, int Q>
+int32_t qvxcGenericNative<T, Q>::newBank()
+{
+    // The bank manager locks for itself; the file is written without the
+    // engine lock, which a block may be waiting for.
+    if (!m_pPresetManager)
+        return -1;
+    const int32_t bank = m_pPresetManager->newBank();
+    selectBank(bank);
+    return bank;
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::deleteBank(int32_t)
+{
+    if (!m_pPresetManager)
+        return;
+    // The file goes without the engine lock, which a block may be waiting for.
+    const int32_t next = m_pPresetManager->deleteBank(getCurrentBank());
+    if (next == -1)
+        return;
+    qvxEngineLock lock(m_lock);
+    m_programBank.iCurrentBank = next;
+    m_programBank.iCurrentProgram = -1;
+}
+
+// ---------------------------------------------------------------- export and import
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::exportProgram(const std::string& extension)
+{
+    const int32_t bank = getCurrentBank();
+    const int32_t program = getCurrentProgramID();
+    if (program < 0 || bank < 0) {
+        qvxMessage(QVX_MSG_OK, "The export function saves the preset currently selected\nin the drop down list, "
+                               "and currently there is none.\nTo export the preset currently in your GUI,\n"
+                               "please save it to a bank first.");
+        return false;
+    }
+    const std::string path = chooseFile(m_pGUI.load(), false, extension, format("Exporting program ID %d...", program));
+    if (path.empty() || !m_pPresetManager)
+        return false;
+    return m_pPresetManager->exportPreset(bank, program, withExtension(path, extension));
+}
+
+template <typename T, int Q>
+int32_t qvxcGenericNative<T, Q>::importProgram(const std::string& extension)
+{
+    const int32_t bank = m_programBank.iCurrentBank;
+    if (!m_pPresetManager || !m_pPresetManager->isBankWritable(bank))
+        return -1;
+    int32_t target = m_programBank.iCurrentProgram;
+    // Only an explicit Yes replaces a stored program.
+    if (target >= 0 &&
+        qvxMessage(QVX_MSG_YES | QVX_MSG_NO, "Replace current preset?\n\nPress No to import preset into an empty "
+                                             "position,\nor Yes to replace the current preset.") != QVX_MSG_YES)
+        target = -1;
+    const std::string path =
+        chooseFile(m_pGUI.load(), true, extension, format("Importing program as new ID %d...", target));
+    if (path.empty())
+        return -1;
+
+    qvxBankPresetHead head;
+    std::vector<uint8_t> chunk;
+    switch (qvxReadProgramFile(path, head, chunk)) {
+    case qvxProgramFileStatus::ok:
+        break;
+    case qvxProgramFileStatus::wrongVersion:
+        qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR, "Wrong file format version.");
+        return -1;
+    case qvxProgramFileStatus::corrupt:
+        qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR, "File is corrupt.");
+        return -1;
+    default:
+        return -1;
+    }
+    // Only a chunk this engine can read goes into the bank.
+    qvxProgramChunk parsed;
+    std::string why;
+    if (!qvxIsProgramChunkHeader(chunk.data(), int32_t(chunk.size())) || !isKnownChunkMagic(chunk.data()) ||
+        !qvxReadProgramChunk(chunk.data(), int32_t(chunk.size()), parsed, why)) {
+        QVX_LOG(QVX_LOG_WARNING, "Program file %s refused: %s", path.c_str(),
+                why.empty() ? "not a program chunk" : why.c_str());
+        qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR, "File is corrupt.");
+        return -1;
+    }
+    return m_pPresetManager->savePresetToBank("", bank, qvxStringFromFixedBuffer(head.name, QVX_BANK_NAME_SIZE),
+                                              target, chunk.data(), int32_t(chunk.size()));
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::exportBank()
+{
+    const bool shift = qvxShiftKeyHeld();
+    const int32_t bank = getCurrentBank();
+    if (bank < 0) {
+        qvxMessage(QVX_MSG_OK, "The export function saves the bank currently selected\nin the drop down list, and "
+                               "currently there is none.");
+        return false;
+    }
+    const std::string path =
+        chooseFile(m_pGUI.load(), false, QVX_BANK_EXTENSION, format("Exporting bank ID %d...", bank));
+    if (path.empty() || !m_pPresetManager)
+        return true;
+    if (shift)
+        return m_pPresetManager->exportPresetsInBank(bank, withoutExtension(path) + "_", getProgramTypeName());
+    return m_pPresetManager->exportBank(bank, withExtension(path, QVX_BANK_EXTENSION));
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::importBank()
+{
+    const std::string path = chooseFile(m_pGUI.load(), true, QVX_BANK_EXTENSION, "Importing bank");
+    if (path.empty() || !m_pPresetManager)
+        return true;
+    return selectBank(m_pPresetManager->importBank(path));
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::setBank(const uint8_t* data, int32_t length)
+{
+    // Touches no engine state: the file is written without the engine lock,
+    // which a block may be waiting for.
+    if (!data || length < int32_t(sizeof(qvxBankHeader))) {
+        QVX_LOG(QVX_LOG_ERROR, "setBank data is less than header of bank");
+        return false;
+    }
+    const int32_t version = qvxGetLEInt32(data);
+    if (version != QVX_BANK_VERSION) {
+        QVX_LOG(QVX_LOG_ERROR, "setBank data version (%d) is not current version (%d)", version, QVX_BANK_VERSION);
+        return false;
+    }
+    if (m_strInstallFolder.empty())
+        return false;
+    // Parked under a name of this engine's own, checked and removed again:
+    // nothing reads it, and the banks stay as they are.
+    char name[64];
+    std::snprintf(name, sizeof name, "/banks/temp.%" PRIxPTR, reinterpret_cast<uintptr_t>(this));
+    const std::string path = m_strInstallFolder + name;
+    bool done = qvxWriteFileReplacing(path, data, size_t(length));
+    if (done) {
+        qvxFile file(path, qvxFile::modeRead);
+        int32_t size = 0;
+        uint8_t* back = file.readAll(size);
+        done = back && size == length && std::memcmp(back, data, size_t(length)) == 0;
+        delete[] back;
+    }
+    if (!done)
+        QVX_LOG(QVX_LOG_ERROR, "setBank could not write %s", path.c_str());
+    std::remove(path.c_str());
+    return done;
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::getBank(uint8_t** data, int32_t* length)
+{
+    // Read without the engine lock, which a block may be waiting for.
+    std::vector<uint8_t> bytes;
+    if (m_pPresetManager)
+        m_pPresetManager->getBankContent(getCurrentBank(), bytes);
+    uint8_t* copy = nullptr;
+    if (!bytes.empty()) {
+        copy = new uint8_t[bytes.size()];
+        std::memcpy(copy, bytes.data(), bytes.size());
+    }
+    if (data)
+        *data = copy;
+    else
+        delete[] copy;
+    if (length)
+        *length = int32_t(bytes.size());
+    return true;
+}
+
+// ---------------------------------------------------------------- parameter-map queries
+
+template <typename T, int Q>
+std::string qvxcGenericNative<T, Q>::getMapEntryParameterName(qvxParamMap::iterator entry)
+{
+    qvxEngineLock lock(m_lock);
+    const int32_t id = entry->parameter;
+    if (id < 0 || id >= QVX_STOCK_PARAMETERS || !m_automatable[size_t(id)].name)
+        return std::string();
+    return m_automatable[size_t(id)].name;
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::getMapEntryMidi(qvxParamMap::iterator entry, int32_t* kind, int32_t* data1)
+{
+    qvxEngineLock lock(m_lock);
+    *kind = entry->kind;
+    *data1 = entry->data1;
+    return true;
+}
+
+template <typename T, int Q>
+std::string qvxcGenericNative<T, Q>::getMapEntryModuleName(qvxParamMap::iterator entry)
+{
+    qvxEngineLock lock(m_lock);
+    if (entry->module < 0)
+        return "Chain header";
+    // A map read from a program may name modules the chain does not have.
+    if (entry->module >= int32_t(m_chain.size()))
+        return std::string();
+    const char* name = m_chain[size_t(entry->module)]->getModuleName();
+    return name ? name : "";
+}
+
+template <typename T, int Q>
+int32_t qvxcGenericNative<T, Q>::getMapEntryModuleIndex(qvxParamMap::iterator entry)
+{
+    qvxEngineLock lock(m_lock);
+    return entry->module;
+}
+
+#define QVX_INSTANTIATE_PROGRAMS(T, Q)                                                                        \
+    template void qvxcGenericNative<T, Q>::loadDefaultPreset();                                               \
+    template bool qvxcGenericNative<T, Q>::OnSetPreset(const uint8_t*, int32_t, bool);                        \
+    template bool qvxcGenericNative<T, Q>::OnGetPreset(uint8_t**, int32_t*, bool);                            \
+    template bool qvxcGenericNative<T, Q>::setPreset(const uint8_t*, int32_t, bool);                          \
+    template bool qvxcGenericNative<T, Q>::getPreset(uint8_t**, int32_t*);                                    \
+    template bool qvxcGenericNative<T, Q>::setBank(const uint8_t*, int32_t);                                  \
+    template bool qvxcGenericNative<T, Q>::getBank(uint8_t**, int32_t*);                                      \
+    template bool qvxcGenericNative<T, Q>::selectBank(int32_t);                                               \
+    template bool qvxcGenericNative<T, Q>::loadProgram(int32_t);                                              \
+    template void qvxcGenericNative<T, Q>::applyDeferredEdit();                                                 \
+    template int32_t qvxcGenericNative<T, Q>::saveProgram(const std::string&, int32_t, const std::string&,    \
+                                                          int32_t);                                           \
+    template bool qvxcGenericNative<T, Q>::clearPreset(bool);                                                 \
+    template bool qvxcGenericNative<T, Q>::exportBank();                                                      \
+    template bool qvxcGenericNative<T, Q>::importBank();                                                      \
+    template bool qvxcGenericNative<T, Q>::exportProgram(const std::string&);                                 \
+    template int32_t qvxcGenericNative<T, Q>::importProgram(const std::string&);                              \
+    template void qvxcGenericNative<T, Q>::deleteBank(int32_t);                                               \
+    template int32_t qvxcGenericNative<T, Q>::newBank();                                                      \
+    template void qvxcGenericNative<T, Q>::resetPresetTimer();                                                \
+    template int64_t qvxcGenericNative<T, Q>::guardLeftMs() const;                                            \
+    template void qvxcGenericNative<T, Q>::skipForProgram();                                                  \
+    template void qvxcGenericNative<T, Q>::requestProgram(int32_t);                                           \
+    template void qvxcGenericNative<T, Q>::cancelProgramRequest();                                            \
+    template void qvxcGenericNative<T, Q>::runProgramWorker();                                                \
+    template void qvxcGenericNative<T, Q>::stopProgramWorker();                                               \
+    template bool qvxcGenericNative<T, Q>::testPresetTimerTooClose(int32_t);                                  \
+    template std::string qvxcGenericNative<T, Q>::getMapEntryParameterName(qvxParamMap::iterator);            \
+    template bool qvxcGenericNative<T, Q>::getMapEntryMidi(qvxParamMap::iterator, int32_t*, int32_t*);        \
+    template std::string qvxcGenericNative<T, Q>::getMapEntryModuleName(qvxParamMap::iterator);               \
+    template int32_t qvxcGenericNative<T, Q>::getMapEntryModuleIndex(qvxParamMap::iterator);
+
+QVX_INSTANTIATE_PROGRAMS(float, 0)
+QVX_INSTANTIATE_PROGRAMS(double, 1)

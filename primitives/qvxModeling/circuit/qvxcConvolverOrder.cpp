@@ -1,6 +1,0 @@
-#include "primitives/qvxModeling/circuit/qvxcConvolverOrder.h"
-
-int getFFTConvolverOrder(float /*sampleRate*/, const char* /*impulseFileName*/)
-{
-    return 9;
-}

@@ -1,0 +1,455 @@
+#include "storage/programs/qvxPresetManager.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <sys/stat.h>
+
+#include "base/core/qvxAppPaths.h"
+#include "base/message/qvxLog.h"
+#include "base/message/qvxMessage.h"
+#include "base/message/qvxPathReports.h"
+
+namespace {
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+qvxPresetManager* g_manager = nullptr;
+int32_t g_references = 0;
+
+// Whether the records read account for every byte of the bank file: a bank
+// damaged part way (a record running past the end, a torn head, records
+// beyond what a reader takes) reads as its sound front only, and rewriting
+// that would drop the rest.
+bool readsWhole(const std::string& path, const qvxBankPresetList& records)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return false;
+    int64_t read = int64_t(sizeof(qvxBankHeader));
+    for (const qvxBankPreset& r : records)
+        read += int64_t(sizeof r.head) + int64_t(r.data.size());
+    return read == int64_t(info.st_size);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- shared instance
+
+std::recursive_mutex& qvxPresetManagerLock()
+{
+    static std::recursive_mutex* lock = new std::recursive_mutex;   // outlives every engine
+    return *lock;
+}
+
+qvxPresetManager* createPresetManager(int32_t firstWritableBankID)
+{
+    QVX_SCOPE("createPresetManager");
+    Guard lock(qvxPresetManagerLock());
+    if (g_manager) {
+        QVX_LOG(QVX_LOG_STATUS, "Returning existing manager");
+    } else {
+        QVX_LOG(QVX_LOG_STATUS, "Creating new manager");
+        g_manager = new qvxPresetManager(firstWritableBankID);
+    }
+    ++g_references;
+    return g_manager;
+}
+
+void releasePresetManager(qvxPresetManager* manager)
+{
+    QVX_SCOPE("releasePresetManager");
+    Guard lock(qvxPresetManagerLock());
+    // A release that matches no reference must not delete the manager under
+    // the engines that still hold it.
+    if (!manager || manager != g_manager || g_references <= 0)
+        return;
+    if (--g_references == 0) {
+        QVX_LOG(QVX_LOG_STATUS, "Deleting preset manager");
+        delete g_manager;
+        g_manager = nullptr;
+    }
+}
+
+int32_t qvxPresetManagerReferences()
+{
+    Guard lock(qvxPresetManagerLock());
+    return g_references;
+}
+
+qvxPresetManager::qvxPresetManager(int32_t firstWritableBankID)
+{
+    QVX_LOG(QVX_LOG_STATUS, "Preset manager ctor");
+    m_firstWritableBankID = firstWritableBankID;
+    QVX_LOG(QVX_LOG_STATUS, "Write permission from Bank ID %d", m_firstWritableBankID);
+    buildCache();
+}
+
+qvxPresetManager::~qvxPresetManager()
+{
+    QVX_LOG(QVX_LOG_STATUS, "Preset manager dtor");
+}
+
+// ---------------------------------------------------------------- cache
+
+void qvxPresetManager::buildCache()
+{
+    QVX_SCOPE("qvxPresetManager::buildCache");
+    Guard lock(qvxPresetManagerLock());
+    m_staging.clear();
+    m_banks.clear();
+    for (int32_t id = 0; id <= QVX_BANK_MAX_ID; ++id)
+        buildCacheOneBank(id);
+    m_cache = m_staging;
+    m_staging.clear();
+}
+
+void qvxPresetManager::buildCacheOneBank(int32_t id)
+{
+    QVX_SCOPE("qvxPresetManager::buildCacheOneBank");
+    const std::string path = getBankFileName(id);
+    if (!qvxPathExists(path)) {
+        QVX_LOG(QVX_LOG_VERBOSE, "No bank numbered \"%d\"", id);
+        return;
+    }
+    qvxBankFileReader reader(path);
+    qvxBankHeader header;
+    if (!reader.readHeader(header)) {
+        QVX_LOG(QVX_LOG_ERROR, "Bank %s corrupt or outdated", path.c_str());
+        return;
+    }
+    const std::string bankName = qvxStringFromFixedBuffer(header.name, QVX_BANK_NAME_SIZE);
+    m_banks.push_back(qvxCachedBank{bankName, id});
+    // Heads only: the data blocks are skipped, so a rebuild costs the same
+    // whatever the programs weigh.
+    qvxBankPresetHead head;
+    for (int32_t n = 0; n < QVX_BANK_MAX_PROGRAMS && reader.nextHead(head); ++n) {
+        if (!reader.skipData()) {
+            QVX_LOG(QVX_LOG_ERROR, "Bank %s may be corrupt", path.c_str());
+            return;
+        }
+        m_staging.push_back(
+            qvxCachedPreset{head.index, qvxStringFromFixedBuffer(head.name, QVX_BANK_NAME_SIZE), id, bankName});
+    }
+}
+
+// ---------------------------------------------------------------- queries
+
+std::vector<qvxCachedBank> qvxPresetManager::getCachedBankNames()
+{
+    QVX_SCOPE("qvxPresetManager::getCachedBankNames");
+    Guard lock(qvxPresetManagerLock());
+    return m_banks;
+}
+
+std::vector<qvxCachedPresetName> qvxPresetManager::getCachedPresetNames(int32_t bank)
+{
+    QVX_SCOPE("qvxPresetManager::getCachedPresetNames");
+    Guard lock(qvxPresetManagerLock());
+    std::vector<qvxCachedPresetName> names;
+    for (const qvxCachedPreset& p : m_cache)
+        if (p.bankId == bank)
+            names.push_back(qvxCachedPresetName{p.name, p.index});
+    return names;
+}
+
+std::string qvxPresetManager::getPresetName(int32_t bank, int32_t index)
+{
+    QVX_SCOPE("qvxPresetManager::getPresetName");
+    Guard lock(qvxPresetManagerLock());
+    for (const qvxCachedPreset& p : m_cache)
+        if (p.bankId == bank && p.index == index)
+            return p.name;
+    return "<EMPTY>";
+}
+
+int32_t qvxPresetManager::getPresetsInBank(int32_t bank)
+{
+    QVX_SCOPE("qvxPresetManager::getPresetsInBank");
+    Guard lock(qvxPresetManagerLock());
+    return int32_t(std::count_if(m_cache.begin(), m_cache.end(),
+                                 [bank](const qvxCachedPreset& p) { return p.bankId == bank; }));
+}
+
+bool qvxPresetManager::checkBankID(int32_t id)
+{
+    QVX_SCOPE("qvxPresetManager::checkBankID");
+    Guard lock(qvxPresetManagerLock());
+    if (id < 0)
+        return false;
+    return std::any_of(m_banks.begin(), m_banks.end(), [id](const qvxCachedBank& b) { return b.id == id; });
+}
+
+int32_t qvxPresetManager::getFirstAvailableBankID()
+{
+    QVX_SCOPE("qvxPresetManager::getFirstAvailableBankID");
+    Guard lock(qvxPresetManagerLock());
+    return m_banks.empty() ? -1 : m_banks.front().id;
+}
+
+// ---------------------------------------------------------------- one program
+
+bool qvxPresetManager::getPresetContent(int32_t bank, int32_t index, std::vector<uint8_t>& data,
+                                        qvxBankPresetHead* head)
+{
+    QVX_SCOPE("qvxPresetManager::getPresetContent");
+    Guard lock(qvxPresetManagerLock());
+    data.clear();
+    const std::string path = getBankFileName(bank);
+    if (!qvxPathExists(path)) {
+        QVX_LOG(QVX_LOG_VERBOSE, "No bank numbered \"%d\"", bank);
+        return false;
+    }
+    qvxBankFileReader reader(path);
+    qvxBankHeader header;
+    if (!reader.readHeader(header)) {
+        QVX_LOG(QVX_LOG_ERROR, "Bank %s corrupt or outdated", path.c_str());
+        return false;
+    }
+    qvxBankPresetHead found;
+    for (int32_t n = 0; n < QVX_BANK_MAX_PROGRAMS && reader.nextHead(found); ++n) {
+        if (found.index != index) {
+            if (!reader.skipData())
+                break;   // nothing after a damaged record can be found
+            continue;
+        }
+        if (!reader.readData(data)) {
+            QVX_LOG(QVX_LOG_ERROR, "Bank %s may be corrupt", path.c_str());
+            data.clear();
+        } else if (head) {
+            *head = found;
+        }
+        break;
+    }
+    return !data.empty();
+}
+
+// ---------------------------------------------------------------- changing programs
+
+void qvxPresetManager::tellFactoryBank()
+{
+    qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR,
+               "The bank you tried to save to is a factory bank,\nand cannot be overwritten.\n"
+               "Please save to a bank you have created yourself.");
+}
+
+bool qvxPresetManager::isBankWritable(int32_t id)
+{
+    if (id >= m_firstWritableBankID)
+        return true;
+    tellFactoryBank();
+    return false;
+}
+
+int32_t qvxPresetManager::savePresetToBank(const std::string& bankName, int32_t bank,
+                                           const std::string& programName, int32_t index, const uint8_t* data,
+                                           int32_t size)
+{
+    QVX_SCOPE("qvxPresetManager::savePresetToBank");
+    if (bank < m_firstWritableBankID) {
+        tellFactoryBank();
+        return -1;
+    }
+    std::unique_lock<std::recursive_mutex> lock(qvxPresetManagerLock());
+    if (index >= QVX_BANK_MAX_PROGRAMS || (data && size < 0))
+        return -1;
+    const std::string path = getBankFileName(bank);
+    qvxBankHeader header;
+    qvxBankPresetList records;
+    if (!readBank(path, header, &records))
+        return -1;
+    if (!readsWhole(path, records)) {
+        QVX_LOG(QVX_LOG_ERROR, "Bank %s is damaged; nothing saved, the file is kept as it is", path.c_str());
+        lock.unlock();
+        qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR,
+                   "Bank %d is damaged, so the program was not saved.\n"
+                   "The bank file is left as it is.",
+                   bank);
+        return -1;
+    }
+    if (!bankName.empty())
+        qvxStringToFixedBuffer(bankName, header.name, QVX_BANK_NAME_SIZE);
+
+    const auto holds = [&records](int32_t i) {
+        return std::any_of(records.begin(), records.end(), [i](const qvxBankPreset& r) { return r.head.index == i; });
+    };
+    if (index < 0) {
+        index = 0;
+        while (index < QVX_BANK_MAX_PROGRAMS && holds(index))
+            ++index;
+        if (index == QVX_BANK_MAX_PROGRAMS)
+            return -1;
+    }
+
+    if (data) {
+        auto same = std::find_if(records.begin(), records.end(),
+                                 [index](const qvxBankPreset& r) { return r.head.index == index; });
+        if (same == records.end()) {
+            // Readers take 128 records; a 129th would be lost on the next read.
+            if (int32_t(records.size()) >= QVX_BANK_MAX_PROGRAMS)
+                return -1;
+            records.emplace_back();
+            same = records.end() - 1;
+            same->head.index = index;
+        }
+        qvxStringToFixedBuffer(programName, same->head.name, QVX_BANK_NAME_SIZE);
+        same->head.size = size;
+        same->data.assign(data, data + size);
+    } else {
+        records.erase(std::remove_if(records.begin(), records.end(),
+                                     [index](const qvxBankPreset& r) { return r.head.index == index; }),
+                      records.end());
+    }
+
+    std::stable_sort(records.begin(), records.end(),
+                     [](const qvxBankPreset& a, const qvxBankPreset& b) { return a.head.index < b.head.index; });
+    const bool written = writeBank(path, header, &records);
+    buildCache();
+    return written ? index : -1;
+}
+
+bool qvxPresetManager::renameBank(int32_t bank, const std::string& name)
+{
+    QVX_SCOPE("qvxPresetManager::renameBank");
+    if (bank < m_firstWritableBankID) {
+        tellFactoryBank();
+        return false;
+    }
+    if (name.empty())
+        return false;
+    std::unique_lock<std::recursive_mutex> lock(qvxPresetManagerLock());
+    const std::string path = getBankFileName(bank);
+    qvxBankHeader header;
+    qvxBankPresetList records;
+    if (!readBank(path, header, &records))
+        return false;
+    if (!readsWhole(path, records)) {
+        QVX_LOG(QVX_LOG_ERROR, "Bank %s is damaged; not renamed, the file is kept as it is", path.c_str());
+        lock.unlock();
+        qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR,
+                   "Bank %d is damaged, so it was not renamed.\n"
+                   "The bank file is left as it is.",
+                   bank);
+        return false;
+    }
+    qvxStringToFixedBuffer(name, header.name, QVX_BANK_NAME_SIZE);
+    const bool written = writeBank(path, header, &records);
+    buildCache();
+    return written;
+}
+
+// ---------------------------------------------------------------- banks
+
+int32_t qvxPresetManager::newBank()
+{
+    QVX_SCOPE("qvxPresetManager::newBank");
+    Guard lock(qvxPresetManagerLock());
+    for (int32_t id = std::max(m_firstWritableBankID, int32_t(0)); id <= QVX_BANK_MAX_ID; ++id) {
+        const std::string path = getBankFileName(id);
+        if (qvxPathExists(path))
+            continue;
+        const bool written = writeBank(path, qvxMakeBankHeader(id, QVX_EMPTY_BANK_NAME), nullptr);
+        buildCache();
+        return written ? id : -1;
+    }
+    return -1;
+}
+
+int32_t qvxPresetManager::deleteBank(int32_t bank)
+{
+    QVX_SCOPE("qvxPresetManager::deleteBank");
+    if (bank < m_firstWritableBankID) {
+        tellFactoryBank();
+        return -1;
+    }
+    Guard lock(qvxPresetManagerLock());
+    std::vector<int32_t> existing;
+    for (int32_t id = 0; id <= QVX_BANK_MAX_ID; ++id)
+        if (qvxPathExists(getBankFileName(id)))
+            existing.push_back(id);
+
+    const auto asked = std::find(existing.begin(), existing.end(), bank);
+    if (asked == existing.end())
+        return existing.empty() ? -1 : existing.front();
+
+    if (existing.size() == 1) {
+        // The last bank is emptied rather than removed, so that there is
+        // always a bank to save to.
+        const std::string path = getBankFileName(bank);
+        qvxBankHeader header;
+        if (!readBank(path, header, nullptr))
+            header = qvxMakeBankHeader(bank, QVX_EMPTY_BANK_NAME);
+        qvxStringToFixedBuffer(QVX_EMPTY_BANK_NAME, header.name, QVX_BANK_NAME_SIZE);
+        writeBank(path, header, nullptr);
+        buildCache();
+        return bank;
+    }
+
+    const std::string path = getBankFileName(bank);
+    if (std::remove(path.c_str()) != 0) {
+        QVX_LOG(QVX_LOG_ERROR, "Bank %s could not be removed", path.c_str());
+        return -1;
+    }
+    existing.erase(asked);
+    buildCache();
+    return existing.front();
+}
+
+// ---------------------------------------------------------------- file layer
+
+std::string qvxPresetManager::getBankFileName(int32_t bank)
+{
+    char name[48];
+    std::snprintf(name, sizeof name, "banks/%d.%s", int(bank), QVX_BANK_EXTENSION);
+    return qvxReportedDataFilePath(name);
+}
+
+bool qvxPresetManager::readBank(const std::string& file, qvxBankHeader& header, qvxBankPresetList* records)
+{
+    QVX_SCOPE("qvxPresetManager::readBank");
+    Guard lock(qvxPresetManagerLock());
+    if (!qvxPathExists(file)) {
+        QVX_LOG(QVX_LOG_VERBOSE, "No bank called \"%s\"", file.c_str());
+        return false;
+    }
+    qvxBankFileReader reader(file);
+    qvxBankHeader read;
+    if (!reader.readHeader(read)) {
+        QVX_LOG(QVX_LOG_ERROR, "Bank %s corrupt or outdated", file.c_str());
+        return false;
+    }
+    header = read;
+    if (!records)
+        return true;
+    records->clear();
+    qvxBankPreset record;
+    for (int32_t n = 0; n < QVX_BANK_MAX_PROGRAMS && reader.nextHead(record.head); ++n) {
+        if (!reader.readData(record.data)) {
+            QVX_LOG(QVX_LOG_ERROR, "Bank %s may be corrupt", file.c_str());
+            break;
+        }
+        records->push_back(std::move(record));
+        record = qvxBankPreset();
+    }
+    return true;
+}
+
+bool qvxPresetManager::writeBank(const std::string& file, const qvxBankHeader& header,
+                                 const qvxBankPresetList* records)
+{
+    QVX_SCOPE("qvxPresetManager::writeBank");
+    Guard lock(qvxPresetManagerLock());
+    if (file.empty())
+        return false;
+    std::string folder = file;
+    qvxStripFileName(folder);
+    if (!folder.empty() && mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+        return false;
+    const std::vector<uint8_t> image = qvxBankImage(header, records);
+    if (!qvxWriteFileReplacing(file, image.data(), image.size())) {
+        QVX_LOG(QVX_LOG_ERROR, "Bank %s could not be written; the previous file is kept", file.c_str());
+        return false;
+    }
+    return true;
+}

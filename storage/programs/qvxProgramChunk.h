@@ -1,0 +1,68 @@
+// The program chunk: a whole rack as one block of bytes, little-endian.
+//
+//   header, 76 bytes = 19 words:
+//     [0] magic (4 characters)   [1] blob type of the module entries (10 or 11)
+//     [2] 1                      [3] input level, dB (float)   [4] output level, dB (float)
+//     [5] mono: 2006 when on     [6..13] reserved   [14] 1   [15..17] reserved
+//     [18] N, the parameter-map entries that follow
+//   N parameter-map entries of 16 bytes: module, parameter id, MIDI kind, data 1
+//   module entries to the end, in chain order, each:
+//     kind name (32 bytes, NUL-terminated), plain blob size, stored size S,
+//     then S bytes of the module's preset blob
+//
+// The reader takes nothing on trust: every count and size is checked against
+// the bytes present before anything is used, so a chunk is either taken
+// apart whole or refused whole.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "storage/programs/qvxMidiMapEntry.h"
+
+constexpr int32_t QVX_CHUNK_HEADER_SIZE = 76;
+constexpr int32_t QVX_CHUNK_MAP_ENTRY_SIZE = 16;
+constexpr int32_t QVX_CHUNK_MODULE_HEAD_SIZE = 40;
+constexpr int32_t QVX_CHUNK_NAME_SIZE = 32;
+
+// One module entry of a chunk that was read; data points into the chunk.
+struct qvxChunkModule {
+    std::string name;               // kind name
+    int32_t plainSize = 0;          // the blob's size for the chunk's blob type, as written
+    int32_t storedSize = 0;         // bytes at data
+    const uint8_t* data = nullptr;  // the stored preset blob, inside the chunk
+};
+
+// A chunk taken apart.
+struct qvxProgramChunk {
+    int32_t blobType = 0;            // 10 or 11
+    float inputLevelDb = 0.0f;       // as stored, not sanitised
+    float outputLevelDb = 0.0f;
+    bool mono = false;               // word [5] was 2006
+    qvxParamMap map;                 // in chunk order
+    std::vector<qvxChunkModule> modules;   // in chain order
+};
+
+// Whether the chunk's header is one of ours: long enough for the 76-byte
+// header and of blob type 10 or 11. The magic is the engine's to judge.
+bool qvxIsProgramChunkHeader(const uint8_t* data, int32_t length);
+
+// Takes a chunk apart. False, with the reason, when it is not a chunk
+// header, when its parameter map or a module entry (head or data) runs past
+// its end or leaves a fragment, when a size is negative, or when a kind name
+// has no end inside its field; chunk is then unspecified.
+bool qvxReadProgramChunk(const uint8_t* data, int32_t length, qvxProgramChunk& chunk, std::string& why);
+
+// One module to write: its kind name (cut to 31 bytes) and its blob.
+struct qvxChunkModuleBlob {
+    std::string name;
+    const uint8_t* blob = nullptr;   // not owned
+    int32_t size = 0;
+};
+
+// A chunk of blob type 10 allocated with new[] (the caller frees it with
+// delete[]), its length in length; null when it would not fit 2 GiB.
+uint8_t* qvxWriteProgramChunk(const char* magic, float inputLevelDb, float outputLevelDb, bool mono,
+                              const qvxParamMap& map, const std::vector<qvxChunkModuleBlob>& modules,
+                              int32_t& length);

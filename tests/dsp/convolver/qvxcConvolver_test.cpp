@@ -1,0 +1,242 @@
+// qvxcConvolver: what preparation makes of an impulse (levelling, trimming,
+// resampling, the frame limit, refused files) and the convolution itself,
+// direct and split, against a plain double-precision sum over the prepared
+// taps, in blocks of any length, with no allocation on the audio path.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dsp/convolver/qvxcConvolver.h"
+#include "base/message/qvxMessage.h"
+#include "dsp/soundfiles/qvxmmFileHandling.h"
+#include "tests/support/qvxAllocationCounter.h"
+#include "tests/support/qvxTestSupport.h"
+
+namespace {
+
+constexpr float kSilenceDb = -3.4028235e38f;
+
+std::vector<std::string>& messages()
+{
+    static std::vector<std::string> m;
+    return m;
+}
+int32_t record(int32_t flags, const char* text, const char*, bool, wxWindow*)
+{
+    messages().push_back(text ? text : "");
+    return qvxMessageDefaultAnswer(flags);
+}
+
+// Interleaved float frames to a 32-bit float WAVE file.
+void writeWave(const std::string& path, const std::vector<float>& interleaved, int channels, int rate)
+{
+    qvxmmFileHandling f(wxString::FromUTF8(path), qvxmmFileHandling::MODE_RIFF, true);
+    ASSERT_TRUE(f.isOpen());
+    ASSERT_TRUE(f.writeWave(interleaved.data(), int(interleaved.size()) / channels, channels, rate));
+}
+
+std::vector<double> noise(size_t n, unsigned seed, double scale = 1.0)
+{
+    std::mt19937 g(seed);
+    std::uniform_real_distribution<double> d(-scale, scale);
+    std::vector<double> v(n);
+    for (double& x : v)
+        x = d(g);
+    return v;
+}
+
+// A decaying noise impulse, so trimming keeps it whole at -48 dB.
+std::vector<float> impulse(size_t n, unsigned seed)
+{
+    std::vector<double> r = noise(n, seed);
+    std::vector<float> h(n);
+    for (size_t i = 0; i < n; ++i)
+        h[i] = float(r[i] * std::exp(-3.0 * double(i) / double(n)) * 0.5 + (i == 0 ? 0.6 : 0.0));
+    return h;
+}
+
+template <typename T, int Q>
+std::vector<double> reference(const qvxcConvolver<T, Q>& c, int channel, const std::vector<double>& x)
+{
+    std::vector<double> y(x.size(), 0.0);
+    for (size_t n = 0; n < x.size(); ++n) {
+        double s = 0;
+        for (int k = 0; k < c.length() && size_t(k) <= n; ++k)
+            s += double(c.tap(channel, k)) * double(T(x[n - size_t(k)]));
+        y[n] = s;
+    }
+    return y;
+}
+
+template <typename T, int Q>
+std::vector<double> run(qvxcConvolver<T, Q>& c, int channel, const std::vector<double>& x, int block)
+{
+    std::vector<T> buf(x.begin(), x.end());
+    for (size_t at = 0; at < buf.size(); at += size_t(block))
+        c.process(buf.data() + at, int(std::min(buf.size() - at, size_t(block))), channel);
+    return std::vector<double>(buf.begin(), buf.end());
+}
+
+template <typename P>
+class Convolver : public ::testing::Test {
+protected:
+    using T = typename P::first_type;
+    static constexpr int Q = std::is_same_v<T, float> ? 0 : 1;
+    using Conv = qvxcConvolver<T, Q>;
+    // Of the peak: the split's FFT rounding in float, summation order in double.
+    static constexpr double kTolerance = std::is_same_v<T, float> ? 1e-5 : 1e-12;
+
+    void SetUp() override
+    {
+        messages().clear();
+        qvxMessageSetPresenter(&record);
+    }
+    qvxTest::TempDir dir;
+};
+using Types = ::testing::Types<std::pair<float, int>, std::pair<double, int>>;
+TYPED_TEST_SUITE(Convolver, Types);
+
+// Levelling by (sum|h| + |sum h|) / 2: the larger of the positive and the
+// negative area becomes 1.
+TYPED_TEST(Convolver, LevelsTheLargerAreaToOne)
+{
+    using T = typename TestFixture::T;
+    struct Case {
+        std::vector<T> h;
+        double divisor;
+    };
+    const Case cases[] = {
+        {{T(0.5), 0, 0, T(1e-9)}, 0.5 + 1e-9},            // a spike of 0.5 becomes 1
+        {{T(1), T(1), T(-1.5), T(-1.5)}, 3.0},             // +2 and -3: divided by 3
+        {{T(-0.25), T(0.1), T(-0.25)}, 0.5},               // negative area wins
+        {{T(0), T(0), T(0)}, 0.0},                         // silence: no taps at all
+    };
+    for (const Case& c : cases) {
+        typename TestFixture::Conv conv;
+        conv.prepareImpulse(c.h.data(), int(c.h.size()), 1, 44100, 44100, kSilenceDb);
+        if (c.divisor == 0) {
+            EXPECT_EQ(conv.length(), 0);
+            continue;
+        }
+        ASSERT_EQ(conv.length(), int(c.h.size()));
+        for (int i = 0; i < conv.length(); ++i)
+            EXPECT_NEAR(double(conv.tap(0, i)), double(c.h[size_t(i)]) / c.divisor, 1e-6) << i;
+    }
+}
+
+// The same span is cut from both channels: 200 quiet samples ahead, 1000
+// behind; a single loud sample is no impulse.
+TYPED_TEST(Convolver, TrimsQuietHeadAndTailTogether)
+{
+    using T = typename TestFixture::T;
+    std::vector<T> h(2 * (200 + 300 + 1000), T(0));
+    for (int i = 0; i < 200; ++i)
+        h[size_t(2 * i)] = T(0.01);                     // below -32 dB (0.0248)
+    h[2 * 200] = T(0.9);                                // left starts the span
+    h[2 * 499 + 1] = T(-0.5);                           // right ends it
+    typename TestFixture::Conv conv;
+    conv.prepareImpulse(h.data(), 1500, 2, 48000, 48000, -32.0f);
+    ASSERT_EQ(conv.length(), 300);
+    EXPECT_NEAR(double(conv.tap(0, 0)), 1.0, 1e-6);
+    EXPECT_NEAR(double(conv.tap(1, 299)), -1.0, 1e-6);
+
+    std::vector<T> single(100, T(0));
+    single[50] = T(1);
+    conv.prepareImpulse(single.data(), 100, 1, 48000, 48000, -32.0f);
+    EXPECT_EQ(conv.length(), 0);
+    // -48 dB keeps what -32 dB trims.
+    conv.prepareImpulse(h.data(), 1500, 2, 48000, 48000, -48.0f);
+    EXPECT_EQ(conv.length(), 500);
+}
+
+TYPED_TEST(Convolver, FilesAreResampledCutAndRefused)
+{
+    using Conv = typename TestFixture::Conv;
+    const std::string mono = this->dir.file("mono.wav");
+    std::vector<float> h = impulse(1000, 7);
+    writeWave(mono, h, 1, 44100);
+    {
+        Conv same(wxString::FromUTF8(mono), 44100, -48.0f);
+        EXPECT_EQ(same.length(), 1000);
+        Conv up(wxString::FromUTF8(mono), 48000, -48.0f);
+        EXPECT_EQ(up.length(), int(1000 * 48000.0 / 44100.0));
+        // A mono file feeds both channels.
+        for (int i = 0; i < up.length(); i += 97)
+            EXPECT_EQ(up.tap(0, i), up.tap(1, i));
+    }
+
+    // 150000 frames, loud at both ends: only the first 100000 are read.
+    std::vector<float> longer(150000, 0.0f);
+    longer[0] = 0.9f;
+    longer[99999] = 0.5f;
+    longer[149999] = 0.9f;
+    const std::string longPath = this->dir.file("long.wav");
+    writeWave(longPath, longer, 1, 44100);
+    EXPECT_EQ(Conv(wxString::FromUTF8(longPath), 44100, -32.0f).length(), 100000);
+    EXPECT_TRUE(messages().empty());
+
+    // Three channels, written by sox; a missing file; a folder.
+    const std::string three = this->dir.file("three.wav");
+    ASSERT_EQ(std::system(("sox -n -r 44100 -c 3 -b 16 '" + three + "' synth 0.05 sine 300 >/dev/null 2>&1").c_str()), 0);
+    for (const std::string& bad : {three, this->dir.file("missing.wav"), this->dir.path()}) {
+        messages().clear();
+        Conv refused(wxString::FromUTF8(bad), 44100, -32.0f);
+        EXPECT_EQ(refused.length(), 0) << bad;
+        EXPECT_EQ(messages().size(), 1u) << bad << ": " << (messages().empty() ? "" : messages()[0]);
+    }
+}
+
+// Direct (short) and split (long) impulses against the plain sum, and the
+// same samples whatever the block length.
+TYPED_TEST(Convolver, MatchesTheDirectSumInAnyBlocks)
+{
+    using T = typename TestFixture::T;
+    // direct only, split, and split far enough for the partitioned rest to
+    // reach the FFT convolver's tail of long partitions
+    for (int taps : {200, 5000, 20000}) {
+        std::vector<float> l = impulse(size_t(taps), 11), r = impulse(size_t(taps), 12);
+        std::vector<float> stereo;
+        for (int i = 0; i < taps; ++i) {
+            stereo.push_back(l[size_t(i)]);
+            stereo.push_back(r[size_t(i)]);
+        }
+        std::vector<T> samples(stereo.begin(), stereo.end());
+        const std::vector<double> x = noise(12000, 3);
+        std::vector<double> first;
+        for (int block : {1, 63, 64, 65, 4096}) {
+            typename TestFixture::Conv conv;
+            conv.prepareImpulse(samples.data(), taps, 2, 44100, 44100, -48.0f);
+            ASSERT_EQ(conv.length(), taps);
+            EXPECT_EQ(conv.isSplit(), taps > TestFixture::Conv::kSplitAbove);
+            for (int c = 0; c < 2; ++c) {
+                const std::vector<double> want = reference(conv, c, x);
+                long before = g_allocations.load();
+                const std::vector<T> in(x.begin(), x.end());
+                std::vector<T> buf = in;
+                before = g_allocations.load();
+                for (size_t at = 0; at < buf.size(); at += size_t(block))
+                    conv.process(buf.data() + at, int(std::min(buf.size() - at, size_t(block))), c);
+                EXPECT_EQ(g_allocations.load(), before) << "process allocated";
+                double peak = 0, err = 0;
+                for (size_t n = 0; n < x.size(); ++n) {
+                    peak = std::max(peak, std::fabs(want[n]));
+                    err = std::max(err, std::fabs(double(buf[n]) - want[n]));
+                }
+                EXPECT_LE(err, TestFixture::kTolerance * peak) << taps << " taps, block " << block;
+                if (c == 0) {
+                    std::vector<double> got(buf.begin(), buf.end());
+                    if (first.empty())
+                        first = got;
+                    else
+                        EXPECT_EQ(got, first) << "block " << block;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,786 @@
+// The FFT convolver against direct time-domain convolution, its latencies,
+// channel-count rules, mix, reset, the half-rate path and the promise that
+// processing allocates nothing once it runs.
+
+#include "dsp/convolver/qvxcFFTConvolver.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tests/support/qvxAllocationCounter.h"
+
+namespace
+{
+using Signal = std::vector<double>;
+
+// Values on a grid of 2^-21 (impulses 2^-23) are exact in float as well, so
+// one reference in double serves both sample types.
+Signal noise(int n, unsigned seed)
+{
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> dist(-(1 << 20), 1 << 20);
+  Signal v(n);
+  for (double& x : v)
+    x = std::ldexp(double(dist(rng)), -21);
+  return v;
+}
+
+Signal decayingImpulse(int n, unsigned seed)
+{
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> dist(-(1 << 22), 1 << 22);
+  Signal h(n);
+  for (int t = 0; t < n; ++t)
+    h[t] = std::ldexp(std::round(double(dist(rng)) * std::exp(-3.0 * t / n)), -23);
+  return h;
+}
+
+// y[t] = sum_j h[j] x[t - j] for t < length.
+Signal convolve(const Signal& x, const Signal& h, int length)
+{
+  Signal y(length, 0.0);
+  const int lx = static_cast<int>(x.size()), lh = static_cast<int>(h.size());
+  for (int t = 0; t < length; ++t)
+  {
+    double sum = 0;
+    const int first = std::max(0, t - lx + 1);
+    const int last = std::min(t, lh - 1);
+    for (int j = first; j <= last; ++j)
+      sum += h[j] * x[t - j];
+    y[t] = sum;
+  }
+  return y;
+}
+
+Signal delayed(const Signal& y, int delay, int length)
+{
+  Signal out(length, 0.0);
+  for (int t = delay; t < length; ++t)
+    if (t - delay < static_cast<int>(y.size()))
+      out[t] = y[t - delay];
+  return out;
+}
+
+// Error relative to the reference signal, in dB.
+template <typename V>
+double errorDb(const V& got, const Signal& want)
+{
+  double err = 0, ref = 0;
+  for (std::size_t t = 0; t < want.size(); ++t)
+  {
+    const double d = double(got[t]) - want[t];
+    err += d * d;
+    ref += want[t] * want[t];
+  }
+  if (err == 0)
+    return -400;
+  return 10.0 * std::log10(err / ref);
+}
+
+template <typename T> struct QOf;
+template <> struct QOf<float> { static constexpr int value = 0; };
+template <> struct QOf<double> { static constexpr int value = 1; };
+
+template <typename T>
+double limitDb()
+{
+  return std::is_same_v<T, float> ? -90.0 : -120.0;
+}
+
+// Runs f on a new convolver of the given order.
+template <typename T, typename F>
+void withConvolver(int order, F&& f)
+{
+  constexpr int Q = QOf<T>::value;
+  switch (order)
+  {
+  case 7: { auto c = std::make_unique<qvxcFFTConvolver<T, Q, 7, 128>>(); f(*c); break; }
+  case 8: { auto c = std::make_unique<qvxcFFTConvolver<T, Q, 8, 256>>(); f(*c); break; }
+  case 9: { auto c = std::make_unique<qvxcFFTConvolver<T, Q, 9, 512>>(); f(*c); break; }
+  case 12: { auto c = std::make_unique<qvxcFFTConvolver<T, Q, 12, 4096>>(); f(*c); break; }
+  case 14: { auto c = std::make_unique<qvxcFFTConvolver<T, Q, 14, 16384>>(); f(*c); break; }
+  default: FAIL() << "order " << order << " not wired into the test";
+  }
+}
+
+qvxcFFTConvolverParams paramsWith(float mix, bool halfRate)
+{
+  qvxcFFTConvolverParams p;
+  std::memset(&p, 0, sizeof p);
+  p.mix = mix;
+  p.halfRate = halfRate ? QVX_SWITCH_ON : 0;
+  return p;
+}
+
+// Full wet, impulse at unit gain (prepared for 22050 Hz), half rate as asked.
+template <typename C, typename T>
+void prepare(C& conv, const std::vector<T>& left, const std::vector<T>& right, bool halfRate)
+{
+  const qvxcFFTConvolverParams p = paramsWith(10.0f, halfRate);
+  conv.loadImpulse(halfRate ? 44100.0f : 22050.0f, &p, wxString());
+  conv.partitionImpulse(left.data(), right.data(), static_cast<int>(left.size()), 22050.0f);
+}
+
+template <typename T>
+std::vector<T> as(const Signal& v)
+{
+  return std::vector<T>(v.begin(), v.end());
+}
+
+// Runs both channels through process() in blocks whose sizes cycle through `pattern`.
+template <typename C, typename T>
+void runBlocks(C& conv, std::vector<T> io[2], int channels, const std::vector<int>& pattern)
+{
+  const int total = static_cast<int>(io[0].size());
+  for (int at = 0, k = 0; at < total; ++k)
+  {
+    const int count = std::min(pattern[k % pattern.size()], total - at);
+    T* buffers[2] = {io[0].data() + at, io[1].data() + at};
+    conv.process(buffers, count, channels);
+    at += count;
+  }
+}
+
+// The fade-in that processSample puts on its input, in T as the convolver has it.
+template <typename T>
+Signal inputRamp(int length)
+{
+  Signal g(length);
+  T gain = 0;
+  for (int t = 0; t < length; ++t)
+  {
+    gain = gain < T(1) ? T(gain + 0.001) : T(1);
+    g[t] = double(gain);
+  }
+  return g;
+}
+
+// The gain processSample applies to input sample t. loadImpulse leaves the
+// convolver set for two channels; a mono caller's first group (B samples)
+// changes that to one, which restarts the fade-in.
+template <typename T>
+Signal perSampleGain(int length, int B, int channels)
+{
+  const Signal ramp = inputRamp<T>(length);
+  if (channels == 2)
+    return ramp;
+  Signal g(length);
+  for (int t = 0; t < length; ++t)
+    g[t] = t < B ? ramp[t] : ramp[t - B];
+  return g;
+}
+
+// (order, stereo impulse, impulse longer than N)
+class ConvolverAccuracy : public ::testing::TestWithParam<std::tuple<int, bool, bool>>
+{
+protected:
+  template <typename T>
+  void checkType()
+  {
+    const auto [order, stereo, longImpulse] = GetParam();
+    const int n = 1 << order;
+    const int channels = stereo ? 2 : 1;
+    const int L = longImpulse ? (n >= 4096 ? n + n / 4 : 2 * n + n / 3) : 3 * n / 4;
+    const int length = 3 * n / 2 + L + n / 2 + 321;
+    SCOPED_TRACE("N = " + std::to_string(n) + (stereo ? " stereo" : " mono") + " L = " + std::to_string(L));
+
+    if (m_x[0].empty())
+    {
+      m_x[0] = noise(length, 11);
+      m_x[1] = noise(length, 12);
+      m_h[0] = decayingImpulse(L, 21);
+      m_h[1] = stereo ? decayingImpulse(L, 22) : m_h[0];
+      for (int c = 0; c < channels; ++c)
+        m_wet[c] = convolve(m_x[c], m_h[c], length);
+    }
+    const std::vector<T> hl = as<T>(m_h[0]), hr = as<T>(m_h[1]);
+
+    // Block sizes that divide N, and sizes that do not (including 0 and 1).
+    const std::vector<std::vector<int>> patterns = {{n / 4}, {1, n / 2 - 1, n / 2, n / 2 + 1, 1000, 0, 37, 3}};
+    for (const auto& pattern : patterns)
+    {
+      withConvolver<T>(order, [&](auto& conv) {
+        std::vector<T> io[2] = {as<T>(m_x[0]), as<T>(m_x[1])};
+        prepare(conv, hl, hr, false);
+        runBlocks(conv, io, channels, pattern);
+        for (int c = 0; c < channels; ++c)
+        {
+          const double db = errorDb(io[c], delayed(m_wet[c], n, length));
+          EXPECT_LT(db, limitDb<T>()) << "process, channel " << c << ", pattern of " << pattern.size();
+        }
+      });
+    }
+
+    // processSample: 3N/2 late, input faded in; stereo callers alternate channels.
+    const Signal ramp = perSampleGain<T>(length, n / 2, channels);
+    withConvolver<T>(order, [&](auto& conv) {
+      std::vector<T> x[2] = {as<T>(m_x[0]), as<T>(m_x[1])};
+      std::vector<T> y[2] = {std::vector<T>(length), std::vector<T>(length)};
+      prepare(conv, hl, hr, false);
+      conv.m_enabled = true;
+      for (int t = 0; t < length; ++t)
+        for (int c = 0; c < channels; ++c)
+          y[c][t] = conv.processSample(x[c][t], c, channels);
+      for (int c = 0; c < channels; ++c)
+      {
+        // conv(x g) = conv(x) - conv(x (1 - g)), the second term short.
+        const int faded = std::min(n / 2 + 1100, length);
+        Signal missing(m_x[c].begin(), m_x[c].begin() + faded);
+        for (int t = 0; t < faded; ++t)
+          missing[t] *= 1.0 - ramp[t];
+        const Signal lost = convolve(missing, m_h[c], length);
+        Signal want = m_wet[c];
+        for (int t = 0; t < length; ++t)
+          want[t] -= lost[t];
+        const double db = errorDb(y[c], delayed(want, 3 * n / 2, length));
+        EXPECT_LT(db, limitDb<T>()) << "processSample, channel " << c;
+      }
+    });
+  }
+
+  Signal m_x[2], m_h[2], m_wet[2];
+};
+
+TEST_P(ConvolverAccuracy, MatchesDirectConvolution)
+{
+  checkType<double>();
+  checkType<float>();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ConvolverAccuracy,
+                         ::testing::Combine(::testing::Values(7, 9, 12, 14), ::testing::Bool(), ::testing::Bool()),
+                         [](const auto& info) {
+                           return "N" + std::to_string(1 << std::get<0>(info.param)) +
+                                  (std::get<1>(info.param) ? "_stereo" : "_mono") +
+                                  (std::get<2>(info.param) ? "_long" : "_short");
+                         });
+
+// Half rate: the convolution runs between the stage's decimator and
+// interpolator, N half-rate samples late. The reference runs the same stage
+// over the whole stream in one call and convolves directly in between.
+class HalfRateAccuracy : public ::testing::TestWithParam<std::tuple<int, bool>>
+{
+protected:
+  template <typename T>
+  void checkType()
+  {
+    const auto [order, stereo] = GetParam();
+    const int n = 1 << order;
+    const int channels = stereo ? 2 : 1;
+    const int L = 2 * n + 77;
+    const int length = 2 * (n + L) + 999;   // odd: the stage holds a sample back at the end
+    const Signal x[2] = {noise(length, 31), noise(length, 32)};
+    const Signal h[2] = {decayingImpulse(L, 41), stereo ? decayingImpulse(L, 42) : decayingImpulse(L, 41)};
+
+    qvxQuickDoubleHalf<T, QOf<T>::value> stage;
+    std::vector<T> want[2];
+    for (int c = 0; c < channels; ++c)
+    {
+      want[c] = as<T>(x[c]);
+      const int i = stage.downsample(want[c].data(), length, c);
+      const Signal d(want[c].begin(), want[c].begin() + i);
+      const Signal wet = delayed(convolve(d, h[c], i), n, i);
+      for (int k = 0; k < i; ++k)
+        want[c][k] = T(wet[k]);
+      stage.upsample(want[c].data(), i, length, c);
+    }
+
+    withConvolver<T>(order, [&](auto& conv) {
+      std::vector<T> io[2] = {as<T>(x[0]), as<T>(x[1])};
+      prepare(conv, as<T>(h[0]), as<T>(h[1]), true);
+      runBlocks(conv, io, channels, {1, 255, 256, 257, 1000, 33, n / 2 + 1});
+      for (int c = 0; c < channels; ++c)
+        EXPECT_LT(errorDb(io[c], Signal(want[c].begin(), want[c].end())), limitDb<T>()) << "channel " << c;
+    });
+  }
+};
+
+TEST_P(HalfRateAccuracy, MatchesDirectConvolutionAtHalfRate)
+{
+  checkType<double>();
+  checkType<float>();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, HalfRateAccuracy, ::testing::Combine(::testing::Values(7, 9, 12), ::testing::Bool()),
+                         [](const auto& info) {
+                           return "N" + std::to_string(1 << std::get<0>(info.param)) +
+                                  (std::get<1>(info.param) ? "_stereo" : "_mono");
+                         });
+
+template <typename T>
+class ConvolverBehaviour : public ::testing::Test
+{
+};
+using SampleTypes = ::testing::Types<float, double>;
+TYPED_TEST_SUITE(ConvolverBehaviour, SampleTypes);
+} // namespace
+
+TYPED_TEST(ConvolverBehaviour, FactoryPicksTheSize)
+{
+  using T = TypeParam;
+  const struct
+  {
+    int asked, order;
+  } cases[] = {{7, 7}, {8, 8}, {9, 9}, {10, 10}, {11, 11}, {12, 12}, {13, 13}, {14, 14},
+               {0, 7}, {-1, 7}, {15, 7}, {1000, 7}};
+  for (const auto& c : cases)
+  {
+    std::unique_ptr<Xi_fftconv<T, QOf<T>::value>> conv(createFFTConvolver<T, QOf<T>::value>(c.asked));
+    EXPECT_EQ(conv->m_order, c.order) << c.asked;
+    EXPECT_FALSE(conv->m_enabled);
+    EXPECT_EQ(conv->processSample(T(1), 0, 1), T(0));
+  }
+}
+
+TYPED_TEST(ConvolverBehaviour, MixSetsWetAndDryUnclamped)
+{
+  using T = TypeParam;
+  withConvolver<T>(7, [](auto& conv) {
+    const struct
+    {
+      float amount, wet, dry;
+    } cases[] = {{0, 0, 1}, {10, 1, 0}, {5, 0.5f, 0.5f}, {-1, -0.1f, 1.1f}, {12, 1.2f, -0.2f}};
+    conv.setMix(10);
+    EXPECT_EQ(conv.m_wetGain, 1.0f);
+    EXPECT_EQ(conv.m_dryGain, 0.0f);   // exactly: full wet leaks no dry signal
+    for (const auto& c : cases)
+    {
+      conv.setMix(c.amount);
+      EXPECT_NEAR(conv.m_wetGain, c.wet, 1e-7) << c.amount;
+      EXPECT_NEAR(conv.m_dryGain, c.dry, 1e-7) << c.amount;
+    }
+  });
+}
+
+TYPED_TEST(ConvolverBehaviour, WithoutImpulseDryPassesAndWetIsSilent)
+{
+  using T = TypeParam;
+  withConvolver<T>(9, [](auto& conv) {
+    const Signal x = noise(3000, 5);
+    std::vector<T> io[2] = {as<T>(x), as<T>(x)};
+    conv.setMix(0);
+    runBlocks(conv, io, 2, {100, 713});
+    EXPECT_EQ(io[0], as<T>(x));
+
+    conv.setMix(10);
+    io[0] = as<T>(x);
+    io[1] = as<T>(x);
+    runBlocks(conv, io, 2, {64});
+    for (T v : io[1])
+      ASSERT_LT(std::abs(double(v)), 1e-7);
+
+    conv.m_enabled = true;
+    for (int t = 0; t < 2000; ++t)
+      ASSERT_EQ(conv.processSample(T(x[t]), t & 1, 2), T(0));
+    conv.reset();
+  });
+  // Deleted through the interface having never loaded anything.
+  delete createFFTConvolver<T, QOf<T>::value>(12);
+}
+
+TYPED_TEST(ConvolverBehaviour, UnitImpulseThroughEitherPath)
+{
+  using T = TypeParam;
+  withConvolver<T>(9, [](auto& conv) {
+    const std::vector<T> unit{T(1)};
+    prepare(conv, unit, unit, false);
+    const Signal x = noise(4000, 3);
+
+    std::vector<T> io[2] = {as<T>(x), as<T>(x)};
+    runBlocks(conv, io, 1, {1000});
+    for (int t = 0; t < 4000; ++t)
+      ASSERT_NEAR(double(io[0][t]), t >= 512 ? x[t - 512] : 0.0, 1e-6) << t;
+  });
+  withConvolver<T>(9, [](auto& conv) {
+    const std::vector<T> unit{T(1)};
+    prepare(conv, unit, unit, false);
+    conv.m_enabled = true;
+    const Signal ramp = perSampleGain<T>(4000, 256, 1);
+    for (int t = 0; t < 4000; ++t)
+    {
+      const T y = conv.processSample(T(1), 0, 1);
+      ASSERT_NEAR(double(y), t >= 768 ? ramp[t - 768] : 0.0, 1e-6) << t;
+    }
+  });
+}
+
+TYPED_TEST(ConvolverBehaviour, DisabledPerSamplePathHoldsItsPlace)
+{
+  using T = TypeParam;
+  withConvolver<T>(7, [](auto& conv) {
+    const std::vector<T> unit{T(1)};
+    prepare(conv, unit, unit, false);
+    conv.m_enabled = true;
+    for (int t = 0; t < 10; ++t)
+      conv.processSample(T(1), 0, 2);
+    conv.processSample(T(1), 0, 2);
+    conv.processSample(T(1), 0, 2);
+    conv.processSample(T(1), 1, 2);
+    EXPECT_EQ(conv.m_sampleIndex[0], 12);
+    EXPECT_EQ(conv.m_sampleIndex[1], 1);
+    conv.m_enabled = false;
+    EXPECT_EQ(conv.processSample(T(1), 0, 2), T(0));
+    EXPECT_EQ(conv.m_sampleIndex[0], 12);
+    conv.m_enabled = true;
+    conv.processSample(T(1), 0, 2);
+    EXPECT_EQ(conv.m_sampleIndex[0], 13);
+  });
+}
+
+TYPED_TEST(ConvolverBehaviour, ResetSilencesTheTailAndKeepsTheTiming)
+{
+  using T = TypeParam;
+  withConvolver<T>(7, [](auto& conv) {
+    const std::vector<T> h = as<T>(decayingImpulse(1000, 9));
+    prepare(conv, h, h, false);
+    std::vector<T> io[2] = {as<T>(noise(700, 4)), std::vector<T>(700)};
+    runBlocks(conv, io, 1, {50});
+
+    conv.reset();
+    conv.reset();
+    std::vector<T> silence[2] = {std::vector<T>(2000), std::vector<T>(2000)};
+    silence[0][300] = T(1);   // a click well after the reset
+    runBlocks(conv, silence, 1, {77});
+    for (int t = 0; t < 2000; ++t)
+      ASSERT_NEAR(double(silence[0][t]), t >= 428 && t < 1428 ? double(h[t - 428]) : 0.0, 1e-6) << t;
+    EXPECT_FALSE(conv.m_enabled);
+  });
+}
+
+// The per-sample path of a mono owner, reset mid-group, answers as one just
+// loaded: the fresh one restarts its input ramp when its first group meets
+// the mono count, so the reset one must start a group and switch there too.
+TYPED_TEST(ConvolverBehaviour, ResetPerSampleAnswersAsFreshlyLoaded)
+{
+  using T = TypeParam;
+  const std::vector<T> h = as<T>(decayingImpulse(1000, 9));
+  const Signal x = noise(3000, 6);
+  std::vector<T> want(x.size());
+  withConvolver<T>(7, [&](auto& fresh) {
+    prepare(fresh, h, h, false);
+    fresh.m_enabled = true;
+    for (size_t t = 0; t < x.size(); ++t)
+      want[t] = fresh.processSample(T(x[t]), 0, 1);
+  });
+  withConvolver<T>(7, [&](auto& conv) {
+    prepare(conv, h, h, false);
+    conv.m_enabled = true;
+    for (int t = 0; t < 1000; ++t)
+      conv.processSample(T(0.5) * T(x[size_t(t)]), 0, 1);
+    conv.reset();
+    for (size_t t = 0; t < x.size(); ++t)
+      ASSERT_NEAR(double(conv.processSample(T(x[t]), 0, 1)), double(want[t]), 1e-6) << t;
+  });
+}
+
+// The half-rate path's decimator and interpolator hold sound of their own:
+// after a reset, silence in gives silence out.
+TYPED_TEST(ConvolverBehaviour, ResetSilencesTheHalfRatePathToo)
+{
+  using T = TypeParam;
+  withConvolver<T>(7, [](auto& conv) {
+    const std::vector<T> h = as<T>(decayingImpulse(1000, 9));
+    prepare(conv, h, h, true);
+    std::vector<T> io[2] = {as<T>(noise(700, 4)), as<T>(noise(700, 5))};
+    runBlocks(conv, io, 2, {50});
+
+    conv.reset();
+    std::vector<T> silence[2] = {std::vector<T>(2000), std::vector<T>(2000)};
+    runBlocks(conv, silence, 2, {77});
+    for (int c = 0; c < 2; ++c)
+      for (int t = 0; t < 2000; ++t)
+        ASSERT_EQ(silence[c][t], T(0)) << c << " " << t;
+  });
+}
+
+// An impulse longer than the head: the tail's long partitions take over
+// past 2 B2 samples and must land on the same samples as uniform partitions
+// would, for any block sizes, and forget everything on reset.
+TYPED_TEST(ConvolverBehaviour, LongImpulseTailMatchesDirectConvolution)
+{
+  using T = TypeParam;
+  const int L = 4096 + 7 * 1024 + 321;   // the head (4096 for these N) and three and a half tail partitions
+  const int length = 14000;
+  const Signal h[2] = {decayingImpulse(L, 31), decayingImpulse(L, 32)};
+  const Signal x[2] = {noise(length, 33), noise(length, 34)};
+  const Signal x2[2] = {noise(length, 35), noise(length, 36)};
+  Signal wet[2], wet2[2];
+  for (int c = 0; c < 2; ++c)
+  {
+    wet[c] = convolve(x[c], h[c], length);
+    wet2[c] = convolve(x2[c], h[c], length);
+  }
+  for (int order : {7, 8, 9})
+  {
+    const int n = 1 << order;
+    withConvolver<T>(order, [&](auto& conv) {
+      ASSERT_EQ(conv.HEAD_PARTITIONS * conv.B, 4096);
+      prepare(conv, as<T>(h[0]), as<T>(h[1]), false);
+      std::vector<T> io[2] = {as<T>(x[0]), as<T>(x[1])};
+      runBlocks(conv, io, 2, {1, n / 2 - 1, 1000, 37, n / 2});
+      for (int c = 0; c < 2; ++c)
+        EXPECT_LT(errorDb(io[c], delayed(wet[c], n, length)), limitDb<T>()) << "N " << n << " channel " << c;
+
+      conv.reset();
+      std::vector<T> again[2] = {as<T>(x2[0]), as<T>(x2[1])};
+      runBlocks(conv, again, 2, {333, 1});
+      for (int c = 0; c < 2; ++c)
+        EXPECT_LT(errorDb(again[c], delayed(wet2[c], n, length)), limitDb<T>()) << "after reset, N " << n;
+    });
+  }
+}
+
+TYPED_TEST(ConvolverBehaviour, ChannelCountChanges)
+{
+  using T = TypeParam;
+  withConvolver<T>(7, [](auto& conv) {
+    const std::vector<T> h = as<T>(decayingImpulse(300, 1));
+    prepare(conv, h, h, false);
+    EXPECT_EQ(conv.m_channelCount, 2);
+    EXPECT_EQ(conv.m_outFifo[0].fill(), 192);
+    std::vector<T> io[2] = {as<T>(noise(500, 1)), as<T>(noise(500, 2))};
+    runBlocks(conv, io, 2, {100});
+    const int fill0 = conv.m_outFifo[0].fill(), fill1 = conv.m_outFifo[1].fill();
+
+    // Two channels to one: history and ramps cleared, FIFOs kept.
+    conv.m_inputRamp[0] = T(0.5);
+    T* mono[1] = {io[0].data()};
+    conv.process(mono, 0, 1);
+    EXPECT_EQ(conv.m_channelCount, 1);
+    EXPECT_EQ(conv.m_inputRamp[0], T(0));
+    EXPECT_EQ(conv.m_outFifo[0].fill(), fill0);
+    EXPECT_EQ(conv.m_outFifo[1].fill(), fill1);
+    for (int k = 0; k < conv.m_inputSpectrumStore[0].capacity(); ++k)
+      ASSERT_EQ(conv.m_inputSpectrumStore[0].data()[k], T(0));
+
+    // Back to two: every FIFO starts again from its prefill.
+    T* both[2] = {io[0].data(), io[1].data()};
+    conv.process(both, 0, 2);
+    EXPECT_EQ(conv.m_outFifo[0].fill(), 192);
+    EXPECT_EQ(conv.m_outFifo[1].fill(), 192);
+    EXPECT_EQ(conv.m_inFifo[1].fill(), 0);
+
+    // A count of 0 with the same channel count changes nothing.
+    conv.process(both, 33, 2);
+    const int f0 = conv.m_outFifo[0].fill(), in0 = conv.m_inFifo[0].fill();
+    conv.process(both, 0, 2);
+    EXPECT_EQ(conv.m_outFifo[0].fill(), f0);
+    EXPECT_EQ(conv.m_inFifo[0].fill(), in0);
+
+    // A reload after mono processing resets the FIFOs; after stereo it does not.
+    conv.process(mono, 10, 1);
+    const qvxcFFTConvolverParams p = paramsWith(10.0f, false);
+    conv.loadImpulse(22050.0f, &p, wxString());
+    EXPECT_EQ(conv.m_channelCount, 2);
+    EXPECT_EQ(conv.m_outFifo[0].fill(), 192);
+    conv.process(both, 10, 2);
+    const int f2 = conv.m_outFifo[0].fill();
+    conv.loadImpulse(22050.0f, &p, wxString());
+    EXPECT_EQ(conv.m_outFifo[0].fill(), f2);
+  });
+}
+
+TYPED_TEST(ConvolverBehaviour, LoadTakesTheSettingsRecord)
+{
+  using T = TypeParam;
+  withConvolver<T>(7, [](auto& conv) {
+    const struct
+    {
+      float mix, wet, dry;
+    } cases[] = {{0, 0, 1},
+                 {std::numeric_limits<float>::infinity(), 0.05f, 0.95f},
+                 {std::numeric_limits<float>::quiet_NaN(), 0.05f, 0.95f},
+                 {1e-40f, 0, 1},
+                 {-5, -0.5f, 1.5f}};
+    for (const auto& c : cases)
+    {
+      qvxcFFTConvolverParams p = paramsWith(c.mix, true);
+      std::strcpy(p.impulseFile, "Amps/none.wav");
+      p.reserved[67] = 0x5a;
+      conv.loadImpulse(44100.0f, &p, wxString("/nowhere/"));
+      EXPECT_NEAR(conv.m_wetGain, c.wet, 1e-7) << c.mix;
+      EXPECT_NEAR(conv.m_dryGain, c.dry, 1e-7) << c.mix;
+      EXPECT_EQ(int32_t(conv.m_params.halfRate), QVX_SWITCH_ON);
+      EXPECT_EQ(int(conv.m_params.reserved[67]), 0x5a);
+      ASSERT_EQ(conv.m_impulseWindow.capacity(), 128);
+      EXPECT_EQ(conv.m_impulseWindow.data()[63], T(1));
+      EXPECT_EQ(conv.m_impulseWindow.data()[64], T(0));
+    }
+    // Nothing could be read: no partitions appeared.
+    EXPECT_EQ(conv.m_partitionCount, 0);
+  });
+}
+
+TYPED_TEST(ConvolverBehaviour, PartitionCountAndScale)
+{
+  using T = TypeParam;
+  withConvolver<T>(7, [](auto& conv) {
+    const struct
+    {
+      int length, partitions;
+    } cases[] = {{0, 1}, {1, 1}, {63, 1}, {64, 2}, {65, 2}, {640, 11}};
+    const std::vector<T> h = as<T>(decayingImpulse(640, 3));
+    for (const auto& c : cases)
+    {
+      conv.partitionImpulse(h.data(), nullptr, c.length, 22050.0f);
+      EXPECT_EQ(conv.m_partitionCount, c.partitions) << c.length;
+      EXPECT_EQ(static_cast<int>(conv.m_impulseSpectra[1].size()), c.partitions);
+      EXPECT_EQ(conv.m_impulseSpectrumStore[0].capacity(), c.partitions * 128);
+    }
+    conv.partitionImpulse(h.data(), h.data(), 0, 22050.0f);
+    for (int k = 0; k < 128; ++k)
+      ASSERT_EQ(conv.m_impulseSpectrumStore[0].data()[k], T(0));
+
+    // Prepared for 22050 Hz the spectra are twice those for 44100 Hz.
+    conv.partitionImpulse(h.data(), h.data(), 200, 44100.0f);
+    const std::vector<T> at44(conv.m_impulseSpectrumStore[1].data(), conv.m_impulseSpectrumStore[1].data() + 4 * 128);
+    conv.partitionImpulse(h.data(), h.data(), 200, 22050.0f);
+    for (int k = 0; k < 4 * 128; ++k)
+      ASSERT_EQ(conv.m_impulseSpectrumStore[1].data()[k], T(2) * at44[k]) << k;
+  });
+}
+
+// Once the longest block has been seen, neither path allocates.
+TYPED_TEST(ConvolverBehaviour, ProcessingDoesNotAllocate)
+{
+  using T = TypeParam;
+  for (int order : {9, 14})
+  {
+    // At N = 512 also an impulse long enough for the tail partitions.
+    const std::vector<int> lengths = order == 9 ? std::vector<int>{3 << order, 9000} : std::vector<int>{3 << order};
+    for (int length : lengths)
+    for (bool halfRate : {false, true})
+    {
+      withConvolver<T>(order, [&](auto& conv) {
+        const int n = 1 << order;
+        const std::vector<T> h = as<T>(decayingImpulse(length, 2));
+        prepare(conv, h, h, halfRate);
+        conv.m_enabled = true;
+        const int longest = 1000;
+        std::vector<T> io[2] = {as<T>(noise(2 * (n + longest), 8)), as<T>(noise(2 * (n + longest), 9))};
+        T* warm[2] = {io[0].data(), io[1].data()};
+        // One block long enough that the FIFOs have room for any later fill:
+        // the input FIFO holds up to N/2 - 1 samples plus one (decimated) block.
+        conv.process(warm, (halfRate ? 2 : 1) * (n / 2 + longest), 2);
+        for (int t = 0; t < n / 2; ++t)
+          conv.processSample(io[0][t], 0, 2);
+
+        const long before = g_allocations.load();
+        const int sizes[] = {1, 999, 256, 257, longest, 3, 0, 64};
+        for (int round = 0; round < 3 * n / 100 + 4; ++round)
+        {
+          for (int count : sizes)
+          {
+            T* buffers[2] = {io[0].data(), io[1].data()};
+            conv.process(buffers, count, 2);
+          }
+        }
+        for (int t = 0; t < 2 * n; ++t)
+          conv.processSample(io[0][t % longest], t & 1, 2);
+        conv.setMix(3);
+        conv.reset();
+        EXPECT_EQ(g_allocations.load() - before, 0) << "N = " << n << ", impulse " << length << (halfRate ? ", half rate" : "");
+      });
+    }
+  }
+}
+
+TYPED_TEST(ConvolverBehaviour, NonsenseCallsDoNotCrash)
+{
+  using T = TypeParam;
+  withConvolver<T>(7, [](auto& conv) {
+    const std::vector<T> h = as<T>(decayingImpulse(100, 3));
+    prepare(conv, h, h, false);
+    conv.m_enabled = true;
+    std::vector<T> io[2] = {std::vector<T>(300, std::numeric_limits<T>::quiet_NaN()), std::vector<T>(300)};
+    T* buffers[2] = {io[0].data(), io[1].data()};
+    conv.process(buffers, 300, 5);
+    conv.process(buffers, -4, 2);
+    EXPECT_EQ(conv.processSample(T(1), 7, 2), T(0));
+    EXPECT_EQ(conv.processSample(T(1), -1, 2), T(0));
+    conv.processSample(T(1), 0, 0);
+    conv.loadImpulse(44100.0f, nullptr, wxString());
+    EXPECT_EQ(int32_t(conv.m_params.halfRate), 0);
+  });
+}
+
+TYPED_TEST(ConvolverBehaviour, StereoRunGivesChannelZeroItsMonoRun)
+{
+  // A mono impulse feeds both channels; nothing of channel 1 (its history,
+  // its tail, its half-rate state) may reach channel 0. The impulse reaches
+  // past the head, so the tail of long partitions takes part.
+  using T = TypeParam;
+  const int L = 4096 + 3 * 1024 + 100;
+  const int length = 12000;
+  const std::vector<T> h = as<T>(decayingImpulse(L, 41));
+  const std::vector<T> x[2] = {as<T>(noise(length, 42)), as<T>(noise(length, 43))};
+  for (int order : {7, 9})
+  {
+    for (bool halfRate : {false, true})
+    {
+      const int n = 1 << order;
+      std::vector<T> block[2], mono[2];
+      std::vector<T> sample[2], sampleMono, sampleMonoFresh;
+      withConvolver<T>(order, [&](auto& conv) {
+        prepare(conv, h, h, halfRate);
+        block[0] = x[0];
+        block[1] = x[1];
+        runBlocks(conv, block, 2, {1, n / 2 - 1, 1000, 37, n / 2});
+      });
+      withConvolver<T>(order, [&](auto& conv) {
+        prepare(conv, h, h, halfRate);
+        mono[0] = x[0];
+        mono[1].assign(length, T(0));
+        runBlocks(conv, mono, 1, {1, n / 2 - 1, 1000, 37, n / 2});
+      });
+      withConvolver<T>(order, [&](auto& conv) {
+        prepare(conv, h, h, halfRate);
+        conv.m_enabled = true;
+        for (int i = 0; i < length; ++i)
+          for (int c = 0; c < 2; ++c)
+            sample[c].push_back(conv.processSample(x[c][i], c, 2));
+      });
+      // A mono caller after a load: the first group it completes changes the
+      // channel count from the load's 2 to 1, which restarts the fade-in.
+      withConvolver<T>(order, [&](auto& conv) {
+        prepare(conv, h, h, halfRate);
+        conv.m_enabled = true;
+        for (int i = 0; i < length; ++i)
+          sampleMonoFresh.push_back(conv.processSample(x[0][i], 0, 1));
+      });
+      // The same caller with the count already at 1 (an empty mono block).
+      withConvolver<T>(order, [&](auto& conv) {
+        prepare(conv, h, h, halfRate);
+        T* none[1] = {mono[1].data()};
+        conv.process(none, 0, 1);
+        conv.m_enabled = true;
+        for (int i = 0; i < length; ++i)
+          sampleMono.push_back(conv.processSample(x[0][i], 0, 1));
+      });
+      const std::string at = "N " + std::to_string(n) + (halfRate ? " half rate" : "");
+      for (int i = 0; i < length; ++i)
+      {
+        ASSERT_EQ(block[0][i], mono[0][i]) << at << ", block path, sample " << i;
+        ASSERT_EQ(sample[0][i], sampleMono[i]) << at << ", per-sample path, sample " << i;
+      }
+      if (!halfRate)
+      {
+        // The restart shows from 2N on: N/2 samples into the input, 3N/2 late.
+        int first = 0;
+        while (first < length && sampleMonoFresh[first] == sample[0][first])
+          ++first;
+        EXPECT_EQ(first, 2 * n) << at;
+      }
+    }
+  }
+}

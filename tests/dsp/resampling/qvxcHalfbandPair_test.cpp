@@ -1,0 +1,167 @@
+// The half-band pair against its analytic response: H = (A(z^2) + z^-1 B(z^2))
+// / 2 from the allpass sections (a + z^-2) / (1 + a z^-2). Power
+// complementary with its mirror and 1/sqrt(2) at a quarter of the rate.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <type_traits>
+#include <vector>
+
+#include "dsp/resampling/qvxcHalfbandPair.h"
+
+namespace {
+
+using cplx = std::complex<double>;
+const double pi = std::acos(-1.0);
+constexpr int N = 2048;   // the slowest pole, sqrt(0.834) per sample, has died out long before
+
+template <typename T>
+std::vector<double> impulseResponse(qvxcAllpassCascade<T>& cascade)
+{
+    std::vector<double> h(N);
+    for (int n = 0; n < N; ++n)
+        h[size_t(n)] = double(cascade.process(n == 0 ? T(1) : T(0), 0));
+    return h;
+}
+
+cplx dft(const std::vector<double>& h, double w)
+{
+    cplx sum = 0;
+    for (size_t n = 0; n < h.size(); ++n)
+        sum += h[n] * std::polar(1.0, -w * double(n));
+    return sum;
+}
+
+// One branch as the product of its sections, evaluated at z^2.
+template <typename T>
+cplx branch(const qvxcAllpassCascade<T>& cascade, double w)
+{
+    const cplx z2inv = std::polar(1.0, -2.0 * w);
+    cplx product = 1;
+    for (int i = 0; i < cascade.sectionCount(); ++i) {
+        const double a = double(cascade.coefficient(i));
+        product *= (a + z2inv) / (1.0 + a * z2inv);
+    }
+    return product;
+}
+
+template <typename T>
+cplx analytic(const qvxcHalfbandPair<T>& pair, double w)
+{
+    return 0.5 * (branch(pair.cascadeA(), w) + std::polar(1.0, -w) * branch(pair.cascadeB(), w));
+}
+
+template <typename T>
+qvxcAllpassCascade<T> copyOf(const qvxcAllpassCascade<T>& c)
+{
+    std::vector<T> coefficients;
+    for (int i = 0; i < c.sectionCount(); ++i)
+        coefficients.push_back(c.coefficient(i));
+    return qvxcAllpassCascade<T>(coefficients.data(), int(coefficients.size()));
+}
+
+template <typename T>
+class HalfbandPairTest : public ::testing::Test {
+protected:
+    // Rounding of float arithmetic over the impulse response.
+    static double tolerance() { return std::is_same_v<T, float> ? 2e-6 : 1e-12; }
+};
+using SampleTypes = ::testing::Types<float, double>;
+TYPED_TEST_SUITE(HalfbandPairTest, SampleTypes);
+
+}  // namespace
+
+TYPED_TEST(HalfbandPairTest, CoefficientsAreTheOrderFourTableInTheSampleType)
+{
+    using T = TypeParam;
+    qvxcHalfbandPair<T> pair(4, false);
+    ASSERT_EQ(pair.cascadeA().sectionCount(), 2);
+    ASSERT_EQ(pair.cascadeB().sectionCount(), 2);
+    EXPECT_EQ(pair.cascadeA().coefficient(0), T(0.07986642623635751));
+    EXPECT_EQ(pair.cascadeA().coefficient(1), T(0.5453536510711322));
+    EXPECT_EQ(pair.cascadeB().coefficient(0), T(0.28382934487410993));
+    EXPECT_EQ(pair.cascadeB().coefficient(1), T(0.8344118914807379));
+}
+
+TYPED_TEST(HalfbandPairTest, ResponseMatchesTheAllpassFormula)
+{
+    using T = TypeParam;
+    qvxcHalfbandPair<T> pair;
+    std::vector<double> h(N);
+    for (int n = 0; n < N; ++n)
+        h[size_t(n)] = double(pair.process(n == 0 ? T(1) : T(0), 0));
+    for (int k = 0; k <= 64; ++k) {
+        const double w = pi * k / 64;
+        EXPECT_NEAR(std::abs(dft(h, w) - analytic(pair, w)), 0.0, 10 * this->tolerance()) << "w = " << w;
+    }
+    EXPECT_NEAR(std::abs(dft(h, 0)), 1.0, this->tolerance());
+    EXPECT_NEAR(std::abs(dft(h, pi)), 0.0, this->tolerance());
+    EXPECT_NEAR(std::abs(dft(h, pi / 2)), 1 / std::sqrt(2.0), this->tolerance());
+    EXPECT_NEAR(std::abs(analytic(pair, pi / 2)), 1 / std::sqrt(2.0), 1e-15);
+}
+
+TYPED_TEST(HalfbandPairTest, LowPassAndItsMirrorArePowerComplementary)
+{
+    using T = TypeParam;
+    qvxcHalfbandPair<T> pair;
+    qvxcAllpassCascade<T> a = copyOf(pair.cascadeA());
+    qvxcAllpassCascade<T> b = copyOf(pair.cascadeB());
+    const std::vector<double> ha = impulseResponse(a);
+    const std::vector<double> hb = impulseResponse(b);
+    std::vector<double> low(N), high(N);
+    for (int n = 0; n < N; ++n) {
+        const double delayedB = n > 0 ? hb[size_t(n - 1)] : 0.0;
+        low[size_t(n)] = 0.5 * (ha[size_t(n)] + delayedB);
+        high[size_t(n)] = 0.5 * (ha[size_t(n)] - delayedB);
+    }
+    // The pair's own output is the low branch.
+    for (int n = 0; n < 64; ++n)
+        EXPECT_NEAR(double(pair.process(n == 0 ? T(1) : T(0), 1)), low[size_t(n)], this->tolerance());
+
+    for (int k = 0; k <= 128; ++k) {
+        const double w = pi * k / 128;
+        EXPECT_NEAR(std::norm(dft(low, w)) + std::norm(dft(high, w)), 1.0, 10 * this->tolerance()) << "w = " << w;
+    }
+    // At a quarter of the rate both halves carry half the power.
+    EXPECT_NEAR(std::norm(dft(low, pi / 2)), 0.5, this->tolerance());
+    EXPECT_NEAR(std::norm(dft(high, pi / 2)), 0.5, this->tolerance());
+}
+
+TYPED_TEST(HalfbandPairTest, ChannelsKeepTheirOwnStateAndResetClearsIt)
+{
+    using T = TypeParam;
+    qvxcHalfbandPair<T> pair;
+    std::vector<T> first;
+    for (int n = 0; n < 32; ++n)
+        first.push_back(pair.process(n == 0 ? T(1) : T(0), 0));
+    // Channel 1 starts from rest whatever channel 0 did.
+    for (int n = 0; n < 32; ++n)
+        EXPECT_EQ(pair.process(n == 0 ? T(1) : T(0), 1), first[size_t(n)]);
+    pair.reset();
+    for (int n = 0; n < 32; ++n)
+        EXPECT_EQ(pair.process(n == 0 ? T(1) : T(0), 0), first[size_t(n)]);
+}
+
+TYPED_TEST(HalfbandPairTest, NonFiniteSampleLeavesNoTrace)
+{
+    using T = TypeParam;
+    const T poison[] = {std::numeric_limits<T>::quiet_NaN(), std::numeric_limits<T>::infinity(),
+                        -std::numeric_limits<T>::infinity()};
+    for (T bad : poison) {
+        qvxcHalfbandPair<T> clean, hit;
+        const int at = 500;
+        for (int n = 0; n < at + N; ++n) {
+            const T x = T(0.5 * std::sin(0.05 * n));
+            const T reference = clean.process(x, 0);
+            const T y = hit.process(n == at ? bad : x, 0);
+            ASSERT_TRUE(std::isfinite(double(y))) << bad << " at " << n;
+            // Zeroed histories decay with the slowest pole, sqrt(0.834) per
+            // sample: after 400 samples the difference is below 1e-15.
+            if (n >= at + 400) {
+                ASSERT_NEAR(double(y), double(reference), 1e-6) << bad << " at " << n;
+            }
+        }
+    }
+}
