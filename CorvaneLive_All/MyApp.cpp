@@ -15,7 +15,7 @@
 #include "CorvaneTrion/gui/ZtmGUI.h"
 #include "base/core/qvxAppPaths.h"
 #include "base/core/qvxFile.h"
-#include "primitives/qvxGuiHooks/qvxGuiHooks.h"
+#include "gui/hooks/qvxGuiHooks.h"
 #include "base/message/qvxLog.h"
 
 MyApp* g_pMyApp = nullptr;

@@ -23,7 +23,7 @@
 #include "base/message/qvxLog.h"
 #include "base/message/qvxMessage.h"
 #include "storage/programs/qvxOptions.h"
-#include "primitives/qvxSplash/qvxSplash.h"
+#include "widgets/splash/qvxSplash.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "CorvaneTrion/gui/ZtmGUI.h"
 #include "platform/qvxGtkX11.h"
 #include "platform/qvxModuleFile.h"
-#include "primitives/qvxGuiHooks/qvxGuiHooks.h"
+#include "gui/hooks/qvxGuiHooks.h"
 #include "base/message/qvxLog.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "CorvaneVst/qvxVSTWrapper.h"
 #include "platform/qvxGtkX11.h"
 #include "engine/core/Xi_miscNativeAccess.h"
-#include "primitives/qvxGenericGUI/qvxGenericGUI.h"
+#include "gui/rack/qvxGenericGUI.h"
 #include "base/message/qvxLog.h"
 
 namespace {

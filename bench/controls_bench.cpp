@@ -2,10 +2,10 @@
 // and the film strip's decoration plus two-frame cross-fade, each into a
 // buffer that already holds the background. Needs an X display for the
 // toolkit's windows (run under xvfb-run).
-#include "primitives/qvxBitmap/qvxBitmap.h"
-#include "primitives/qvxFilmStrip/qvxFilmStripKnob.h"
-#include "primitives/qvxInput/qvxInputQueries.h"
-#include "primitives/qvxKnob/qvxKnob.h"
+#include "widgets/bitmaps/qvxBitmap.h"
+#include "widgets/controls/qvxFilmStripKnob.h"
+#include "widgets/bitmaps/qvxInputQueries.h"
+#include "widgets/controls/qvxKnob.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // The drawing paths every repaint runs: a knob face turned into its control
 // (drawRotated, with and without shadow), the knob's layer blend, and text
 // through glyph strips. drawText needs an X display (run under xvfb-run).
-#include "primitives/qvxBitmap/qvxBitmap.h"
-#include "primitives/qvxControl/qvxControl.h"
+#include "widgets/bitmaps/qvxBitmap.h"
+#include "widgets/controls/qvxControl.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,8 +10,8 @@
 #include "engine/core/Xi_miscCoreAccess.h"
 #include "base/core/qvxAppPaths.h"
 #include "engine/wrapper/qvxFormatWrapper.h"
-#include "primitives/qvxTweak/qvxMeasurePages.h"
-#include "primitives/qvxTweak/qvxMeasureRun.h"
+#include "gui/tweak/qvxMeasurePages.h"
+#include "gui/tweak/qvxMeasureRun.h"
 
 #include <benchmark/benchmark.h>
 

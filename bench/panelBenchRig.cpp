@@ -3,8 +3,8 @@
 #include "CorvaneTrion/gui/ZtmGUI.h"
 #include "CorvaneTrion/panels/registry/CvxPanelRegistry.h"
 #include "base/core/qvxAppPaths.h"
-#include "primitives/qvxControl/qvxControl.h"
-#include "primitives/qvxInput/qvxInputQueries.h"
+#include "widgets/controls/qvxControl.h"
+#include "widgets/bitmaps/qvxInputQueries.h"
 #include "base/message/qvxPathReports.h"
 
 #include <wx/app.h>

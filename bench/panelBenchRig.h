@@ -10,7 +10,7 @@
 #include "engine/core/Xi_miscCoreAccess.h"
 #include "engine/core/qvxGUISink.h"
 #include "engine/wrapper/qvxFormatWrapper.h"
-#include "primitives/qvxModulePanel/qvxModulePanel.h"
+#include "gui/modulepanel/qvxModulePanel.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,7 +8,7 @@
 #include "bench/panelBenchRig.h"
 
 #include "CorvaneTrion/panels/effects/qvxGainMeterPanel.h"
-#include "primitives/qvxControl/qvxControl.h"
+#include "widgets/controls/qvxControl.h"
 
 #include <wx/timer.h>
 

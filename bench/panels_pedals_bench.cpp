@@ -9,7 +9,7 @@
 
 #include "CorvaneTrion/panels/pedals/compressor_simple_gui.h"
 #include "CorvaneTrion/panels/pedals/fx_noisegate_gui.h"
-#include "primitives/qvxProgressBar/qvxSimpleProgress.h"
+#include "widgets/controls/qvxSimpleProgress.h"
 
 #include <wx/timer.h>
 

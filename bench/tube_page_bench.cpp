@@ -7,7 +7,7 @@
 
 #include "dsp/circuit/qvxcTubeTypes.h"
 #include "dsp/measure/qvxBodeFlogger.h"
-#include "primitives/qvxTweak/TweakModuleTubeV2.h"
+#include "gui/tweak/TweakModuleTubeV2.h"
 
 namespace {
 

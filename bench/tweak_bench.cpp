@@ -9,14 +9,14 @@
 #include "CorvaneTrion/engine/CvxNative_regular.h"
 #include "engine/core/Xi_miscCoreAccess.h"
 #include "base/core/qvxAppPaths.h"
-#include "primitives/qvxBitmap/qvxBitmap.h"
+#include "widgets/bitmaps/qvxBitmap.h"
 #include "engine/wrapper/qvxFormatWrapper.h"
 #include "dsp/circuit/qvxcSignalIO.h"
 #include "dsp/circuit/qvxcTubeParams.h"
 #include "dsp/circuit/qvxcTubeTypes.h"
 #include "dsp/filters/qvxcGenfilter.h"
-#include "primitives/qvxTweak/qvxTweakDialog.h"
-#include "primitives/qvxTweak/qvxTweakPages.h"
+#include "gui/tweak/qvxTweakDialog.h"
+#include "gui/tweak/qvxTweakPages.h"
 
 #include <benchmark/benchmark.h>
 

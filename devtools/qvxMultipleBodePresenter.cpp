@@ -15,9 +15,9 @@
 #include <wx/textctrl.h>
 
 #include "devtools/qvxFilterCode.h"
-#include "primitives/qvxGraph/qvxGraph.h"
+#include "widgets/graph/qvxGraph.h"
 #include "base/message/qvxLog.h"
-#include "primitives/qvxSlider/qvxSlider.h"
+#include "widgets/controls/qvxSlider.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(qvxMultipleBodePresenter, wxDialog);
 

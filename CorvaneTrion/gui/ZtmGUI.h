@@ -10,7 +10,7 @@
 // qvxGenericGUI).
 #pragma once
 
-#include "primitives/qvxGenericGUI/qvxGenericGUI.h"
+#include "gui/rack/qvxGenericGUI.h"
 
 #include <string>
 #include <vector>

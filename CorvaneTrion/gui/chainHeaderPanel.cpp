@@ -4,13 +4,13 @@
 
 #include "engine/core/Xi_miscNativeAccess.h"
 #include "base/core/qvxAppPaths.h"
-#include "primitives/qvxControl/qvxControl.h"
-#include "primitives/qvxDropDown/qvxDropDown.h"
+#include "widgets/controls/qvxControl.h"
+#include "widgets/controls/qvxDropDown.h"
 #include "base/message/qvxLog.h"
 #include "base/message/qvxMessage.h"
 #include "storage/programs/qvxPresetManager.h"
-#include "primitives/qvxPushButton/qvxPushButton.h"
-#include "primitives/qvxStaticText/qvxStaticText.h"
+#include "widgets/controls/qvxPushButton.h"
+#include "widgets/controls/qvxStaticText.h"
 
 #include <wx/filename.h>
 #include <wx/intl.h>

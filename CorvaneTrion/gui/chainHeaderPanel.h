@@ -10,7 +10,7 @@
 // engine makes itself.
 #pragma once
 
-#include "primitives/qvxModulePanel/qvxModulePanel.h"
+#include "gui/modulepanel/qvxModulePanel.h"
 
 #include <wx/timer.h>
 

@@ -3,11 +3,11 @@
 #include "engine/core/Xi_miscNativeAccess.h"
 #include "engine/core/qvxAutomation.h"
 #include "base/core/qvxAppPaths.h"
-#include "primitives/qvxGenericGUI/qvxGenericGUI.h"
+#include "gui/rack/qvxGenericGUI.h"
 #include "base/message/qvxLog.h"
 #include "base/message/qvxMessage.h"
-#include "primitives/qvxModulePanel/qvxModulePanel.h"
-#include "primitives/qvxSlider/qvxSlider.h"
+#include "gui/modulepanel/qvxModulePanel.h"
+#include "widgets/controls/qvxSlider.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

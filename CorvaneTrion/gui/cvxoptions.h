@@ -10,7 +10,7 @@
 // GUI thread only; modal.
 #pragma once
 
-#include "primitives/qvxGenericGUI/qvxMessageDialog.h"
+#include "gui/rack/qvxMessageDialog.h"
 
 #include <wx/dialog.h>
 

@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "engine/core/Xi_miscNativeAccess.h"
-#include "engine/core/qvxControlCallback.h"
+#include "base/core/qvxControlCallback.h"
 #include "engine/core/qvxEngineLock.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "engine/core/qvxcModuleCore.h"

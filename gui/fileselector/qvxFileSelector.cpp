@@ -2,7 +2,7 @@
 
 #include "engine/core/qvxGUISink.h"
 #include "base/core/qvxAppPaths.h"
-#include "primitives/qvxPushButton/qvxPushButton.h"
+#include "widgets/controls/qvxPushButton.h"
 
 #include <wx/bitmap.h>
 #include <wx/button.h>

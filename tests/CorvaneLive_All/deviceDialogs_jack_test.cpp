@@ -13,7 +13,7 @@
 #include "CorvaneLive_All/Audiodevices.h"
 #include "CorvaneLive_All/qvxLiveAudio.h"
 #include "tests/CorvaneLive_All/liveTestSupport.h"
-#include "tests/primitives/qvxBitmap/guiSession.h"
+#include "tests/widgets/bitmaps/guiSession.h"
 
 using namespace qvxLiveTest;
 

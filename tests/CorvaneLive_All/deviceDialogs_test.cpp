@@ -4,7 +4,7 @@
 #include "CorvaneLive_All/Audiodevices.h"
 #include "CorvaneLive_All/Mididevices.h"
 #include "tests/CorvaneLive_All/liveTestSupport.h"
-#include "tests/primitives/qvxBitmap/guiSession.h"
+#include "tests/widgets/bitmaps/guiSession.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>

@@ -14,11 +14,11 @@
 
 #include "devtools/qvxFilterCode.h"
 #include "devtools/qvxMultipleBodePresenter.h"
-#include "primitives/qvxGraph/qvxAutoGraph.h"
-#include "primitives/qvxGraph/qvxGraph.h"
-#include "primitives/qvxSlider/qvxSlider.h"
+#include "widgets/graph/qvxAutoGraph.h"
+#include "widgets/graph/qvxGraph.h"
+#include "widgets/controls/qvxSlider.h"
 #include "tests/devtools/devtoolsTestSupport.h"
-#include "tests/primitives/qvxKnob/knobTestSupport.h"
+#include "tests/widgets/controls/knobTestSupport.h"
 #include "tests/support/qvxGuiPump.h"
 #include "tests/support/qvxScreenPixels.h"
 

@@ -20,12 +20,12 @@
 #include "CorvaneTrion/engine/CvxNative_regular.h"
 #include "base/core/qvxAppPaths.h"
 #include "base/core/qvxRecordIO.h"
-#include "primitives/qvxBitmap/qvxBitmap.h"
-#include "primitives/qvxBitmap/qvxPngToAegStreamer.h"
+#include "widgets/bitmaps/qvxBitmap.h"
+#include "widgets/bitmaps/qvxPngToAegStreamer.h"
 #include "base/message/qvxMessage.h"
 #include "base/message/qvxPathReports.h"
 #include "dsp/cabinet/speaker_model.h"
-#include "primitives/qvxModulePanel/qvxModuleParamsFile.h"
+#include "gui/modulepanel/qvxModuleParamsFile.h"
 #include "tests/support/qvxReadCalls.h"
 
 

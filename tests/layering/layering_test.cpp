@@ -50,7 +50,7 @@ TEST(Layering, DspReachesNeitherTheEngineNorTheGui)
 {
     const std::vector<std::string> above = {"storage/programs", "storage/fileselector",
                                             "engine/core", "engine/wrapper",
-                                            "primitives/qvxGuiHooks"};
+                                            "gui/hooks"};
     for (const char* dsp : {"dsp/filters", "dsp/resampling",
                             "dsp/measure", "dsp/circuit",
                             "dsp/dynamics", "dsp/modulation",

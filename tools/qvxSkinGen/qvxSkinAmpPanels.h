@@ -5,7 +5,7 @@
 // three).
 #pragma once
 
-#include "primitives/qvxBitmap/qvxBitmap.h"
+#include "widgets/bitmaps/qvxBitmap.h"
 
 namespace qvxSkin {
 

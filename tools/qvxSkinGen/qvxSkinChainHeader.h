@@ -3,7 +3,7 @@
 // of its two lists.
 #pragma once
 
-#include "primitives/qvxBitmap/qvxBitmap.h"
+#include "widgets/bitmaps/qvxBitmap.h"
 
 #include <wx/string.h>
 

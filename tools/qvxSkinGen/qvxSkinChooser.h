@@ -3,7 +3,7 @@
 // kind's "<kind>.ini" with its name and description.
 #pragma once
 
-#include "primitives/qvxBitmap/qvxBitmap.h"
+#include "widgets/bitmaps/qvxBitmap.h"
 
 #include <wx/string.h>
 

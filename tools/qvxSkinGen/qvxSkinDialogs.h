@@ -4,7 +4,7 @@
 // 301 (back to the root).
 #pragma once
 
-#include "primitives/qvxBitmap/qvxBitmap.h"
+#include "widgets/bitmaps/qvxBitmap.h"
 
 #include <wx/string.h>
 

@@ -15,8 +15,8 @@
 #include "tools/qvxSkinGen/qvxSkinTube.h"
 
 #include "CorvaneTrion/engine/CvxModuleRegistry.h"
-#include "primitives/qvxBitmap/qvxPngToAegStreamer.h"
-#include "primitives/qvxControl/qvxControl.h"
+#include "widgets/bitmaps/qvxPngToAegStreamer.h"
+#include "widgets/controls/qvxControl.h"
 
 #include <wx/app.h>
 #include <wx/filename.h>

@@ -4,7 +4,7 @@
 // buttons, the dynamics panels' vertical meters.
 #pragma once
 
-#include "primitives/qvxBitmap/qvxBitmap.h"
+#include "widgets/bitmaps/qvxBitmap.h"
 
 #include <vector>
 

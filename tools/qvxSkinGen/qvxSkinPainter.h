@@ -4,7 +4,7 @@
 // plates) are drawn here by coverage, then composed with the base's blits.
 #pragma once
 
-#include "primitives/qvxBitmap/qvxBitmap.h"
+#include "widgets/bitmaps/qvxBitmap.h"
 
 #include <memory>
 #include <string>

@@ -4,7 +4,7 @@
 // splitter merge panel (image sets 190 and 191).
 #pragma once
 
-#include "primitives/qvxBitmap/qvxBitmap.h"
+#include "widgets/bitmaps/qvxBitmap.h"
 
 namespace qvxSkin {
 

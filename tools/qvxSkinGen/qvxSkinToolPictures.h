@@ -3,7 +3,7 @@
 // meters' vertical bars.
 #pragma once
 
-#include "primitives/qvxBitmap/qvxBitmap.h"
+#include "widgets/bitmaps/qvxBitmap.h"
 
 namespace qvxSkin {
 

@@ -4,7 +4,7 @@
 // that the analysis windows draw in.
 #pragma once
 
-#include "primitives/qvxBitmap/qvxBitmap.h"
+#include "widgets/bitmaps/qvxBitmap.h"
 
 namespace qvxSkin {
 

@@ -3,7 +3,7 @@
 // and the 24-pixel horizontal slider cap of skin type 0 the pages use.
 #pragma once
 
-#include "primitives/qvxBitmap/qvxBitmap.h"
+#include "widgets/bitmaps/qvxBitmap.h"
 
 namespace qvxSkin {
 

@@ -1,7 +1,7 @@
 #include "CorvaneTrion/panels/amps/amp_03_gui.h"
 
-#include "primitives/qvxControl/qvxControl.h"
-#include "primitives/qvxControl/qvxControlReading.h"
+#include "widgets/controls/qvxControl.h"
+#include "widgets/controls/qvxControlReading.h"
 
 #include <wx/xrc/xmlres.h>
 

@@ -1,9 +1,9 @@
 #include "CorvaneTrion/panels/amps/amp_tolvikHexan_gui.h"
 
-#include "primitives/qvxControl/qvxControl.h"
+#include "widgets/controls/qvxControl.h"
 #include "base/message/qvxLog.h"
-#include "primitives/qvxPushButton/qvxPushButton.h"
-#include "primitives/qvxStaticBitmap/qvxStaticBitmap.h"
+#include "widgets/controls/qvxPushButton.h"
+#include "widgets/controls/qvxStaticBitmap.h"
 
 #include <wx/xrc/xmlres.h>
 

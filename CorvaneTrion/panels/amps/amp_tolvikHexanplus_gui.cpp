@@ -1,9 +1,9 @@
 #include "CorvaneTrion/panels/amps/amp_tolvikHexanplus_gui.h"
 
-#include "primitives/qvxControl/qvxControl.h"
-#include "primitives/qvxPushButton/qvxPushButton.h"
-#include "primitives/qvxStaticBitmap/qvxStaticBitmap.h"
-#include "primitives/qvxStaticText/qvxStaticText.h"
+#include "widgets/controls/qvxControl.h"
+#include "widgets/controls/qvxPushButton.h"
+#include "widgets/controls/qvxStaticBitmap.h"
+#include "widgets/controls/qvxStaticText.h"
 
 #include <wx/xrc/xmlres.h>
 

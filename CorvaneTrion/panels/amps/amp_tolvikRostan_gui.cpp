@@ -1,9 +1,9 @@
 #include "CorvaneTrion/panels/amps/amp_tolvikRostan_gui.h"
 
 #include "CorvaneTrion/panels/frame/qvxRostanDial.h"
-#include "primitives/qvxControl/qvxControl.h"
-#include "primitives/qvxControl/qvxControlReading.h"
-#include "primitives/qvxPushButton/qvxPushButton.h"
+#include "widgets/controls/qvxControl.h"
+#include "widgets/controls/qvxControlReading.h"
+#include "widgets/controls/qvxPushButton.h"
 
 #include <wx/xrc/xmlres.h>
 

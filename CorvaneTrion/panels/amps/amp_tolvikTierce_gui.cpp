@@ -1,8 +1,8 @@
 #include "CorvaneTrion/panels/amps/amp_tolvikTierce_gui.h"
 
-#include "primitives/qvxControl/qvxControl.h"
-#include "primitives/qvxControl/qvxControlReading.h"
-#include "primitives/qvxFilmStrip/qvxFilmStripKnob.h"
+#include "widgets/controls/qvxControl.h"
+#include "widgets/controls/qvxControlReading.h"
+#include "widgets/controls/qvxFilmStripKnob.h"
 
 #include <wx/xrc/xmlres.h>
 

@@ -4,11 +4,11 @@
 
 #include "engine/core/Xi_miscNativeAccess.h"
 #include "base/core/qvxAppPaths.h"
-#include "primitives/qvxControl/qvxControl.h"
-#include "primitives/qvxDropDown/qvxDropDown.h"
+#include "widgets/controls/qvxControl.h"
+#include "widgets/controls/qvxDropDown.h"
 #include "base/message/qvxLog.h"
 #include "base/message/qvxMessage.h"
-#include "primitives/qvxPushButton/qvxPushButton.h"
+#include "widgets/controls/qvxPushButton.h"
 
 #include <wx/dir.h>
 #include <wx/filedlg.h>

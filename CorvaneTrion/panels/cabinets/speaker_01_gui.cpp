@@ -2,8 +2,8 @@
 
 #include "engine/core/Xi_miscCoreAccess.h"
 #include "engine/core/Xi_miscNativeAccess.h"
-#include "primitives/qvxControl/qvxControl.h"
-#include "primitives/qvxPushButton/qvxPushButton.h"
+#include "widgets/controls/qvxControl.h"
+#include "widgets/controls/qvxPushButton.h"
 
 #include <wx/xrc/xmlres.h>
 

@@ -1,8 +1,8 @@
 #include "CorvaneTrion/panels/effects/fx_01_gui.h"
 
-#include "primitives/qvxControl/qvxControl.h"
-#include "primitives/qvxControl/qvxControlReading.h"
-#include "primitives/qvxPushButton/qvxPushButton.h"
+#include "widgets/controls/qvxControl.h"
+#include "widgets/controls/qvxControlReading.h"
+#include "widgets/controls/qvxPushButton.h"
 
 #include <wx/xrc/xmlres.h>
 

@@ -1,6 +1,6 @@
 #include "CorvaneTrion/panels/effects/qvxGainMeterPanel.h"
 
-#include "primitives/qvxControl/qvxControl.h"
+#include "widgets/controls/qvxControl.h"
 #include "base/message/qvxLog.h"
 
 wxBEGIN_EVENT_TABLE(qvxGainMeterPanel, qvxModulePanel)

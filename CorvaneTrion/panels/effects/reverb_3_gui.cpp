@@ -3,11 +3,11 @@
 #include "CorvaneTrion/panels/frame/qvxImpulseNames.h"
 
 #include "base/core/qvxAppPaths.h"
-#include "primitives/qvxControl/qvxControl.h"
-#include "primitives/qvxDropDown/qvxDropDown.h"
+#include "widgets/controls/qvxControl.h"
+#include "widgets/controls/qvxDropDown.h"
 #include "base/message/qvxLog.h"
 #include "base/message/qvxMessage.h"
-#include "primitives/qvxPushButton/qvxPushButton.h"
+#include "widgets/controls/qvxPushButton.h"
 
 #include <wx/filedlg.h>
 #include <wx/filename.h>

@@ -2,11 +2,11 @@
 
 #include "engine/core/Xi_miscCoreAccess.h"
 #include "engine/core/Xi_miscNativeAccess.h"
-#include "primitives/qvxControl/qvxControl.h"
-#include "primitives/qvxDropDown/qvxDropDown.h"
+#include "widgets/controls/qvxControl.h"
+#include "widgets/controls/qvxDropDown.h"
 #include "base/message/qvxLog.h"
-#include "primitives/qvxPushButton/qvxPushButton.h"
-#include "primitives/qvxStaticText/qvxStaticText.h"
+#include "widgets/controls/qvxPushButton.h"
+#include "widgets/controls/qvxStaticText.h"
 
 #include <wx/xrc/xmlres.h>
 

@@ -1,7 +1,7 @@
 #include "CorvaneTrion/panels/effects/wah_gui.h"
 
-#include "primitives/qvxControl/qvxControl.h"
-#include "primitives/qvxPushButton/qvxPushButton.h"
+#include "widgets/controls/qvxControl.h"
+#include "widgets/controls/qvxPushButton.h"
 
 #include <wx/xrc/xmlres.h>
 

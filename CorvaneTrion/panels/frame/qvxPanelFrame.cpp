@@ -1,11 +1,11 @@
 #include "CorvaneTrion/panels/frame/qvxPanelFrame.h"
 
 #include "engine/core/Xi_miscCoreAccess.h"
-#include "primitives/qvxControl/qvxControl.h"
-#include "primitives/qvxControl/qvxControlReading.h"
+#include "widgets/controls/qvxControl.h"
+#include "widgets/controls/qvxControlReading.h"
 #include "base/message/qvxLog.h"
-#include "primitives/qvxPushButton/qvxPushButton.h"
-#include "primitives/qvxStaticBitmap/qvxStaticBitmap.h"
+#include "widgets/controls/qvxPushButton.h"
+#include "widgets/controls/qvxStaticBitmap.h"
 
 #include <wx/log.h>
 #include <wx/xrc/xmlres.h>

@@ -13,7 +13,7 @@
 // inside the base.
 #pragma once
 
-#include "primitives/qvxModulePanel/qvxModulePanel.h"
+#include "gui/modulepanel/qvxModulePanel.h"
 
 #include <cstdint>
 #include <initializer_list>

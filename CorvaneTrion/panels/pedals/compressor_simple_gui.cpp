@@ -1,6 +1,6 @@
 #include "CorvaneTrion/panels/pedals/compressor_simple_gui.h"
 
-#include "primitives/qvxControl/qvxControl.h"
+#include "widgets/controls/qvxControl.h"
 #include "base/message/qvxLog.h"
 
 #include <wx/timer.h>

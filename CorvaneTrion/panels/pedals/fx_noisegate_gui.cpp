@@ -1,8 +1,8 @@
 #include "CorvaneTrion/panels/pedals/fx_noisegate_gui.h"
 
-#include "primitives/qvxControl/qvxControl.h"
+#include "widgets/controls/qvxControl.h"
 #include "base/message/qvxLog.h"
-#include "primitives/qvxPushButton/qvxPushButton.h"
+#include "widgets/controls/qvxPushButton.h"
 
 #include <wx/timer.h>
 #include <wx/xrc/xmlres.h>

@@ -1,6 +1,6 @@
 #include "CorvaneTrion/panels/pedals/ped_qvs04_gui.h"
 
-#include "primitives/qvxControl/qvxControl.h"
+#include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>
 

@@ -1,7 +1,7 @@
 #include "CorvaneTrion/panels/pedals/utl_tube_gui.h"
 
-#include "primitives/qvxBitmap/qvxBitmap.h"
-#include "primitives/qvxControl/qvxControl.h"
+#include "widgets/bitmaps/qvxBitmap.h"
+#include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>
 

@@ -1,8 +1,8 @@
 #include "CorvaneTrion/panels/preamps/pre_tolvikHexan_gui.h"
 
-#include "primitives/qvxControl/qvxControl.h"
-#include "primitives/qvxPushButton/qvxPushButton.h"
-#include "primitives/qvxStaticBitmap/qvxStaticBitmap.h"
+#include "widgets/controls/qvxControl.h"
+#include "widgets/controls/qvxPushButton.h"
+#include "widgets/controls/qvxStaticBitmap.h"
 
 #include <wx/xrc/xmlres.h>
 

@@ -77,7 +77,7 @@
 #include "engine/core/Xi_miscCoreAccess.h"
 #include "base/core/qvxAppPaths.h"
 #include "base/message/qvxLog.h"
-#include "primitives/qvxModulePanel/qvxSkinResource.h"
+#include "gui/modulepanel/qvxSkinResource.h"
 
 #include <wx/xrc/xmlres.h>
 

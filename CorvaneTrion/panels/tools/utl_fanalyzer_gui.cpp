@@ -2,11 +2,11 @@
 
 #include "engine/core/Xi_miscCoreAccess.h"
 #include "base/core/qvxSampleUtil.h"
-#include "primitives/qvxControl/qvxControl.h"
-#include "primitives/qvxControl/qvxControlReading.h"
-#include "primitives/qvxGraph/qvxGraph.h"
+#include "widgets/controls/qvxControl.h"
+#include "widgets/controls/qvxControlReading.h"
+#include "widgets/graph/qvxGraph.h"
 #include "base/message/qvxLog.h"
-#include "primitives/qvxPushButton/qvxPushButton.h"
+#include "widgets/controls/qvxPushButton.h"
 
 #include <wx/xrc/xmlres.h>
 

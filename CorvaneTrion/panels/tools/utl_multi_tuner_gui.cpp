@@ -1,12 +1,12 @@
 #include "CorvaneTrion/panels/tools/utl_multi_tuner_gui.h"
 
 #include "base/core/qvxSampleUtil.h"
-#include "primitives/qvxBitmap/qvxBitmap.h"
-#include "primitives/qvxControl/qvxControl.h"
+#include "widgets/bitmaps/qvxBitmap.h"
+#include "widgets/controls/qvxControl.h"
 #include "base/message/qvxLog.h"
-#include "primitives/qvxPushButton/qvxPushButton.h"
-#include "primitives/qvxStaticBitmap/qvxStaticBitmap.h"
-#include "primitives/qvxStaticText/qvxStaticText.h"
+#include "widgets/controls/qvxPushButton.h"
+#include "widgets/controls/qvxStaticBitmap.h"
+#include "widgets/controls/qvxStaticText.h"
 
 #include <wx/xrc/xmlres.h>
 

@@ -1,14 +1,14 @@
 #include "CorvaneTrion/panels/tools/utl_tuner_gui.h"
 
 #include "base/core/qvxSampleUtil.h"
-#include "primitives/qvxBitmap/qvxBitmap.h"
-#include "primitives/qvxBitmap/qvxMemoryDC.h"
-#include "primitives/qvxControl/qvxControl.h"
-#include "primitives/qvxControl/qvxControlReading.h"
-#include "primitives/qvxFontBunch/qvxFontBunch.h"
+#include "widgets/bitmaps/qvxBitmap.h"
+#include "widgets/bitmaps/qvxMemoryDC.h"
+#include "widgets/controls/qvxControl.h"
+#include "widgets/controls/qvxControlReading.h"
+#include "widgets/bitmaps/qvxFontBunch.h"
 #include "base/message/qvxLog.h"
-#include "primitives/qvxPushButton/qvxPushButton.h"
-#include "primitives/qvxStaticBitmap/qvxStaticBitmap.h"
+#include "widgets/controls/qvxPushButton.h"
+#include "widgets/controls/qvxStaticBitmap.h"
 
 #include <wx/xrc/xmlres.h>
 

@@ -8,11 +8,11 @@
 #include "CorvaneTrion/gui/ZtmGUI.h"
 
 #include "engine/core/qvxDisplayMetrics.h"
-#include "primitives/qvxBitmap/qvxBitmap.h"
-#include "primitives/qvxGuiHooks/qvxGuiHooks.h"
-#include "primitives/qvxSplash/qvxSplash.h"
+#include "widgets/bitmaps/qvxBitmap.h"
+#include "gui/hooks/qvxGuiHooks.h"
+#include "widgets/splash/qvxSplash.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
-#include "tests/primitives/qvxGenericGUI/rackTestSupport.h"
+#include "tests/gui/rack/rackTestSupport.h"
 
 #include <wx/filefn.h>
 #include <wx/frame.h>

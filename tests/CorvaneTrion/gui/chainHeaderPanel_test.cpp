@@ -8,19 +8,19 @@
 // its images.
 #include "CorvaneTrion/gui/chainHeaderPanel.h"
 
-#include "primitives/qvxDropDown/qvxDropDown.h"
-#include "primitives/qvxDropDown/qvxDropDownEditable.h"
-#include "primitives/qvxInput/qvxInputQueries.h"
-#include "primitives/qvxKnob/qvxKnob.h"
+#include "widgets/controls/qvxDropDown.h"
+#include "widgets/controls/qvxDropDownEditable.h"
+#include "widgets/bitmaps/qvxInputQueries.h"
+#include "widgets/controls/qvxKnob.h"
 #include "base/message/qvxLog.h"
-#include "primitives/qvxModulePanel/wxPanelXmlHandler2.h"
-#include "primitives/qvxProgressBar/qvxSimpleProgress.h"
+#include "gui/modulepanel/wxPanelXmlHandler2.h"
+#include "widgets/controls/qvxSimpleProgress.h"
 #include "storage/programs/qvxPresetManager.h"
-#include "primitives/qvxPushButton/qvxPushButton.h"
-#include "primitives/qvxStaticText/qvxStaticText.h"
+#include "widgets/controls/qvxPushButton.h"
+#include "widgets/controls/qvxStaticText.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
 #include "tests/engine/core/bankTestSupport.h"
-#include "tests/primitives/qvxBitmap/guiSession.h"
+#include "tests/widgets/bitmaps/guiSession.h"
 
 #include <wx/dialog.h>
 #include <wx/filename.h>

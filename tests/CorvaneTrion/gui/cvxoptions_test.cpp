@@ -11,11 +11,11 @@
 #include "CorvaneTrion/gui/chainHeaderPanel.h"
 #include "engine/core/qvxAutomation.h"
 #include "gui/fileselector/qvxFileSelector.h"
-#include "primitives/qvxGenericGUI/autoParamMidiMap.h"
-#include "primitives/qvxSlider/qvxSlider.h"
+#include "gui/rack/autoParamMidiMap.h"
+#include "widgets/controls/qvxSlider.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
-#include "tests/primitives/qvxBitmap/guiSession.h"
-#include "tests/primitives/qvxGenericGUI/screenShot.h"
+#include "tests/widgets/bitmaps/guiSession.h"
+#include "tests/gui/rack/screenShot.h"
 
 #include <wx/checkbox.h>
 #include <wx/frame.h>

@@ -7,16 +7,16 @@
 // before the first is applied dropped, Clear, and the program chunk saved
 // afterwards carrying the bindings. And the options dialog, opened from the
 // same rack's header, on the rack's modal-window stack while it shows.
-#include "primitives/qvxGenericGUI/autoParamMidiMap.h"
+#include "gui/rack/autoParamMidiMap.h"
 
 #include "CorvaneTrion/gui/ZtmGUI.h"
 #include "CorvaneTrion/gui/chainHeaderPanel.h"
-#include "primitives/qvxControl/qvxControl.h"
-#include "primitives/qvxGuiHooks/qvxGuiHooks.h"
-#include "primitives/qvxPopupMenu/qvxPopupMenu.h"
+#include "widgets/controls/qvxControl.h"
+#include "gui/hooks/qvxGuiHooks.h"
+#include "widgets/controls/qvxPopupMenu.h"
 #include "storage/programs/qvxProgramChunk.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
-#include "tests/primitives/qvxGenericGUI/rackTestSupport.h"
+#include "tests/gui/rack/rackTestSupport.h"
 
 #include <wx/evtloop.h>
 #include <wx/frame.h>

@@ -7,10 +7,10 @@
 #include "CorvaneTrion/gui/ZtmGUI.h"
 
 #include "engine/core/Xi_miscCoreAccess.h"
-#include "primitives/qvxGuiHooks/qvxGuiHooks.h"
-#include "primitives/qvxModulePanel/qvxModulePanel.h"
+#include "gui/hooks/qvxGuiHooks.h"
+#include "gui/modulepanel/qvxModulePanel.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
-#include "tests/primitives/qvxGenericGUI/rackTestSupport.h"
+#include "tests/gui/rack/rackTestSupport.h"
 
 #include <wx/frame.h>
 #include <wx/image.h>

@@ -9,9 +9,9 @@
 // wait of ours, and it is counted and printed apart).
 #include "CorvaneTrion/gui/ZtmGUI.h"
 
-#include "primitives/qvxGuiHooks/qvxGuiHooks.h"
+#include "gui/hooks/qvxGuiHooks.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
-#include "tests/primitives/qvxGenericGUI/rackTestSupport.h"
+#include "tests/gui/rack/rackTestSupport.h"
 
 #include <wx/frame.h>
 

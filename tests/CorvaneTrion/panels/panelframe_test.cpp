@@ -6,9 +6,9 @@
 // another kind, a missing face and values that are no numbers do.
 #include "tests/CorvaneTrion/panels/qvxPanelBench.h"
 
-#include "primitives/qvxControl/qvxControlReading.h"
-#include "primitives/qvxKnob/qvxKnob.h"
-#include "primitives/qvxStaticText/qvxStaticText.h"
+#include "widgets/controls/qvxControlReading.h"
+#include "widgets/controls/qvxKnob.h"
+#include "widgets/controls/qvxStaticText.h"
 
 #include <algorithm>
 #include <cmath>

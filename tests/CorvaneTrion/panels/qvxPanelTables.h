@@ -12,7 +12,7 @@
 #include "CorvaneTrion/engine/CvxStockParameters.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "base/core/qvxAppPaths.h"
-#include "primitives/qvxControl/qvxControlReading.h"
+#include "widgets/controls/qvxControlReading.h"
 
 #include <algorithm>
 #include <cmath>

@@ -24,10 +24,10 @@
 #include "CorvaneTrion/gui/ZtmGUI.h"
 #include "base/core/qvxAppPaths.h"
 #include "base/message/qvxPathReports.h"
-#include "primitives/qvxGuiHooks/qvxGuiHooks.h"
+#include "gui/hooks/qvxGuiHooks.h"
 #include "platform/vst2/qvxVst2Abi.h"
 #include "engine/wrapper/qvxFormatWrapper.h"
-#include "tests/primitives/qvxBitmap/guiSession.h"
+#include "tests/widgets/bitmaps/guiSession.h"
 #include "tests/support/qvxScreenPixels.h"
 #include "tests/support/qvxTestSupport.h"
 

@@ -6,10 +6,10 @@
 // parameters saved and loaded back through the dialog.
 #include "gui/fileselector/qvxFileSelector.h"
 
-#include "primitives/qvxModulePanel/qvxModulePanel.h"
+#include "gui/modulepanel/qvxModulePanel.h"
 #include "tests/engine/core/qvxEngineTestSupport.h"
-#include "tests/primitives/qvxBitmap/guiSession.h"
-#include "tests/primitives/qvxGenericGUI/screenShot.h"
+#include "tests/widgets/bitmaps/guiSession.h"
+#include "tests/gui/rack/screenShot.h"
 #include "tests/support/qvxTestModules.h"
 
 #include <wx/button.h>

@@ -1,8 +1,8 @@
 // The skin generator writes every image the skins name, readable by the
 // toolkit's decoders and by our ".aeg" reader, with the knob strips turning
 // the way the controls map positions to angles.
-#include "primitives/qvxBitmap/qvxBitmap.h"
-#include "tests/primitives/qvxBitmap/guiSession.h"
+#include "widgets/bitmaps/qvxBitmap.h"
+#include "tests/widgets/bitmaps/guiSession.h"
 #include "tests/support/qvxTestSupport.h"
 
 #include <wx/image.h>

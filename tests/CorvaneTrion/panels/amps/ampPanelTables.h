@@ -6,8 +6,8 @@
 
 #include "tests/CorvaneTrion/panels/qvxPanelBench.h"
 
-#include "primitives/qvxControl/qvxControl.h"
-#include "primitives/qvxControl/qvxControlReading.h"
+#include "widgets/controls/qvxControl.h"
+#include "widgets/controls/qvxControlReading.h"
 
 #include <cmath>
 #include <functional>

@@ -5,7 +5,7 @@
 // number when not), so the switch read again gives the same bool.
 #include "tests/CorvaneTrion/panels/amps/ampPanelTables.h"
 
-#include "primitives/qvxControl/qvxControlReading.h"
+#include "widgets/controls/qvxControlReading.h"
 
 using namespace ampPanels;
 

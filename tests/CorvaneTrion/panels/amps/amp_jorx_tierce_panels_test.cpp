@@ -6,7 +6,7 @@
 // position 0) sends only a change and keeps it from the host.
 #include "tests/CorvaneTrion/panels/amps/ampPanelTables.h"
 
-#include "primitives/qvxFilmStrip/qvxFilmStripKnob.h"
+#include "widgets/controls/qvxFilmStripKnob.h"
 
 using namespace ampPanels;
 

@@ -14,9 +14,9 @@
 #include "CorvaneTrion/panels/amps/amp_tolvikHexanplus_gui.h"
 #include "CorvaneTrion/panels/amps/amp_tolvikRostan_gui.h"
 #include "CorvaneTrion/panels/frame/qvxRostanDial.h"
-#include "primitives/qvxControl/qvxControlReading.h"
-#include "primitives/qvxStaticBitmap/qvxStaticBitmap.h"
-#include "primitives/qvxStaticText/qvxStaticText.h"
+#include "widgets/controls/qvxControlReading.h"
+#include "widgets/controls/qvxStaticBitmap.h"
+#include "widgets/controls/qvxStaticText.h"
 #include "base/core/qvxAppPaths.h"
 #include "tests/support/qvxScreenPixels.h"
 

@@ -8,7 +8,7 @@
 #include "CorvaneTrion/modules/cabinets/speaker_01.h"
 #include "CorvaneTrion/panels/cabinets/convolver_gui.h"
 #include "CorvaneTrion/panels/cabinets/speaker_01_gui.h"
-#include "primitives/qvxDropDown/qvxDropDown.h"
+#include "widgets/controls/qvxDropDown.h"
 
 #include <wx/filedlg.h>
 #include <wx/filename.h>

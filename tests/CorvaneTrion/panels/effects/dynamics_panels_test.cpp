@@ -16,7 +16,7 @@
 #include "CorvaneTrion/panels/effects/compressor_tube_gui.h"
 #include "CorvaneTrion/panels/effects/limiter_gui.h"
 #include "CorvaneTrion/panels/effects/qvxGainMeterPanel.h"
-#include "primitives/qvxBitmap/qvxBitmap.h"
+#include "widgets/bitmaps/qvxBitmap.h"
 
 #include <atomic>
 #include <chrono>

@@ -13,8 +13,8 @@
 #include "CorvaneTrion/panels/effects/eq8_gui.h"
 #include "CorvaneTrion/panels/effects/reverb_3_gui.h"
 #include "engine/core/qvxTweakBoard.h"
-#include "primitives/qvxDropDown/qvxDropDown.h"
-#include "primitives/qvxTweak/qvxTweakSupport.h"
+#include "widgets/controls/qvxDropDown.h"
+#include "gui/tweak/qvxTweakSupport.h"
 
 #include <wx/dialog.h>
 #include <wx/filedlg.h>

@@ -4,11 +4,11 @@
 // host automation; and the recorder's window of sliders opened from it.
 #include "CorvaneTrion/modules/effects/vsthost.h"
 #include "CorvaneTrion/panels/effects/vsthost_gui.h"
-#include "primitives/qvxDropDown/qvxDropDown.h"
-#include "primitives/qvxSlider/qvxSlider.h"
-#include "primitives/qvxStaticText/qvxStaticText.h"
-#include "primitives/qvxVSThostGui/qvxVSTEditorProxy.h"
-#include "primitives/qvxVSThostGui/qvxVSThostGui.h"
+#include "widgets/controls/qvxDropDown.h"
+#include "widgets/controls/qvxSlider.h"
+#include "widgets/controls/qvxStaticText.h"
+#include "gui/vsthost/qvxVSTEditorProxy.h"
+#include "gui/vsthost/qvxVSThostGui.h"
 #include "tests/CorvaneTrion/panels/qvxPanelBench.h"
 #include "tests/engine/vsthost/recorderAccess.h"
 

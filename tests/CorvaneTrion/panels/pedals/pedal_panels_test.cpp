@@ -18,8 +18,8 @@
 #include "CorvaneTrion/panels/pedals/fx_noisegate_gui.h"
 #include "CorvaneTrion/panels/pedals/utl_tube_gui.h"
 #include "engine/core/qvxTweakBoard.h"
-#include "primitives/qvxBitmap/qvxBitmap.h"
-#include "primitives/qvxTweak/qvxTweakSupport.h"
+#include "widgets/bitmaps/qvxBitmap.h"
+#include "gui/tweak/qvxTweakSupport.h"
 
 #include <wx/dialog.h>
 #include <wx/timer.h>

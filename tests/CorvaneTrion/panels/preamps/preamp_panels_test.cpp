@@ -4,7 +4,7 @@
 // reflect shows the module's channel, switches and dials.
 #include "tests/CorvaneTrion/panels/qvxPanelTables.h"
 
-#include "primitives/qvxStaticBitmap/qvxStaticBitmap.h"
+#include "widgets/controls/qvxStaticBitmap.h"
 
 using namespace qvxPanelBench;
 using namespace qvxPanelTables;

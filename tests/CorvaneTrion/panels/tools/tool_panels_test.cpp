@@ -16,11 +16,11 @@
 #include "CorvaneTrion/panels/tools/utl_multi_tuner_gui.h"
 #include "CorvaneTrion/panels/tools/utl_stereo_levels_gui.h"
 #include "CorvaneTrion/panels/tools/utl_tuner_gui.h"
-#include "primitives/qvxBitmap/qvxMemoryDC.h"
-#include "primitives/qvxFontBunch/qvxFontBunch.h"
-#include "primitives/qvxGraph/qvxGraph.h"
-#include "primitives/qvxProgressBar/qvxSimpleProgress.h"
-#include "primitives/qvxStaticText/qvxStaticText.h"
+#include "widgets/bitmaps/qvxMemoryDC.h"
+#include "widgets/bitmaps/qvxFontBunch.h"
+#include "widgets/graph/qvxGraph.h"
+#include "widgets/controls/qvxSimpleProgress.h"
+#include "widgets/controls/qvxStaticText.h"
 
 #include <xmmintrin.h>
 

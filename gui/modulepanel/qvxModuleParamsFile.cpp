@@ -1,0 +1,71 @@
+#include "gui/modulepanel/qvxModuleParamsFile.h"
+
+#include "engine/core/Xi_miscCoreAccess.h"
+#include "engine/core/Xi_miscNativeAccess.h"
+#include "base/core/qvxAppPaths.h"
+#include "base/core/qvxFile.h"
+#include "base/message/qvxLog.h"
+#include "base/message/qvxMessage.h"
+
+#include <memory>
+#include <mutex>
+
+namespace {
+constexpr int32_t kBlobType = 10;
+}
+
+std::string qvxModuleParamsFolder()
+{
+    return qvxDataFolder() + "/moduleparams";
+}
+
+bool qvxLoadModuleParams(Xi_miscNativeAccess* engine, Xi_miscCoreAccess* module, const std::string& path)
+{
+    if (!module || path.empty())
+        return false;
+    qvxFile file(path, qvxFile::modeRead);
+    if (!file.IsOpened())
+        return false;
+    const int32_t expected = module->getPresetBlobSize(kBlobType);
+    const wxFileOffset length = file.Length();
+    if (length != expected) {
+        QVX_LOG(QVX_LOG_WARNING, "File length is %d, should be %d", int(length), int(expected));
+        qvxMessage(QVX_MSG_OK, "Could not open file:\n%s\n\nParameter file format may have changed.", path.c_str());
+        return false;
+    }
+    // Read before the lock: the audio thread never waits for the disk, and a
+    // short read (the file shrank meanwhile) leaves the module untouched.
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[size_t(expected > 0 ? expected : 1)]);
+    if (file.read(buffer.get(), expected) != expected) {
+        QVX_LOG(QVX_LOG_WARNING, "Short read of module parameters \"%s\"", path.c_str());
+        qvxMessage(QVX_MSG_OK, "Could not open file:\n%s\n\nParameter file format may have changed.", path.c_str());
+        return false;
+    }
+    std::lock_guard<std::recursive_mutex> lock(*engine->getLock());
+    module->unprepare();
+    module->setPreset(buffer.get(), expected, kBlobType);
+    module->prepare();
+    return true;
+}
+
+std::string qvxModuleParamsPath(const std::string& chosen, const std::string& moduleName)
+{
+    const size_t slash = chosen.find_last_of("/\\");
+    const size_t dot = chosen.find_last_of('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    return (hasExtension ? chosen.substr(0, dot) : chosen) + "." + moduleName;
+}
+
+bool qvxSaveModuleParams(Xi_miscCoreAccess* module, const std::string& chosen)
+{
+    if (!module || chosen.empty())
+        return false;
+    const int32_t size = module->getPresetBlobSize(kBlobType);
+    std::unique_ptr<uint8_t[]> blob(module->getPresetBlob(kBlobType));
+    const std::string path = qvxModuleParamsPath(chosen, module->getModuleName());
+    if (!blob || size <= 0 || !qvxWriteFileReplacing(path, blob.get(), size_t(size))) {
+        qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR, "Could not write file:\n%s", path.c_str());
+        return false;
+    }
+    return true;
+}

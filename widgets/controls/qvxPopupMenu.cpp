@@ -1,0 +1,275 @@
+#include "widgets/controls/qvxPopupMenu.h"
+
+#include "widgets/bitmaps/qvxBitmap.h"
+#include "widgets/bitmaps/qvxInputQueries.h"
+#include "base/message/qvxLog.h"
+
+#include <wx/dcclient.h>
+#include <wx/menu.h>
+#include <wx/settings.h>
+
+wxBEGIN_EVENT_TABLE(qvxPopupMenu, wxPopupWindow)
+    EVT_PAINT(qvxPopupMenu::OnPaint)
+    EVT_ERASE_BACKGROUND(qvxPopupMenu::OnEraseBackground)
+    EVT_MOUSE_EVENTS(qvxPopupMenu::OnMouse)
+    EVT_MOUSE_CAPTURE_LOST(qvxPopupMenu::OnCaptureLost)
+    EVT_CLOSE(qvxPopupMenu::OnClose)
+    EVT_TIMER(qvxPopupMenu::kTimerId, qvxPopupMenu::OnTimer)
+wxEND_EVENT_TABLE()
+
+namespace {
+
+int itemHeight(const wxMenuItem* item)
+{
+    switch (item->GetKind()) {
+    case wxITEM_SEPARATOR: return qvxPopupMenu::kSeparatorHeight;
+    case wxITEM_NORMAL:
+    case wxITEM_CHECK: return qvxPopupMenu::kItemHeight;
+    default: return 0;   // radio items take no room and are never chosen
+    }
+}
+
+}  // namespace
+
+qvxPopupMenu* qvxPopupMenu::popup(wxWindow* window, wxMenu* menu)
+{
+    if (!window || !menu) {
+        delete menu;
+        return nullptr;
+    }
+    auto* root = new qvxPopupMenu();
+    root->create(window, window, nullptr, menu);
+    return root;
+}
+
+qvxPopupMenu::qvxPopupMenu()
+{
+    QVX_SCOPE("qvxPopupMenu::qvxPopupMenu");
+}
+
+qvxPopupMenu::~qvxPopupMenu()
+{
+    QVX_SCOPE("qvxPopupMenu::~qvxPopupMenu");
+    m_hoverTimer.Stop();
+    if (HasCapture())
+        ReleaseMouse();
+    if (m_pRoot == this)
+        delete m_pMenu;
+}
+
+void qvxPopupMenu::create(wxWindow* parent, wxWindow* target, qvxPopupMenu* root, wxMenu* menu)
+{
+    Create(parent, wxBORDER_NONE);
+    m_pMenu = menu;
+    m_pTarget = target;
+    m_pressed = -1;
+    m_mouse = wxPoint(-1, -1);
+    m_pChild = nullptr;
+    m_openChild = -1;
+    m_pRoot = root ? root : this;
+
+    qvxBitmap measure;
+    measure.m_textSize = 14;
+    measure.m_textBold = false;
+    int widest = 0, total = 0;
+    bool anySubmenu = false;
+    const wxMenuItemList& list = menu->GetMenuItems();
+    for (const wxMenuItem* item : list) {
+        int w = 0;
+        measure.getTextExtent(item->GetItemLabelText(), &w, nullptr);
+        widest = std::max(widest, w);
+        total += itemHeight(item);
+        anySubmenu = anySubmenu || item->GetSubMenu();
+    }
+    int arrow = 0;
+    measure.getTextExtent(">", &arrow, nullptr);
+    if (anySubmenu)
+        widest += arrow;
+    const int width = widest + 12;
+
+    m_pNormal = std::make_unique<qvxBitmap>(width, total);
+    m_pHighlighted = std::make_unique<qvxBitmap>(width, total);
+    m_pNormal->fillRect(wxSystemSettings::GetColour(wxSYS_COLOUR_MENU), 0, 0, 10000, 10000, 1.0f);
+    m_pNormal->m_textSize = 14;
+    m_pNormal->m_textColour = wxSystemSettings::GetColour(wxSYS_COLOUR_MENUTEXT);
+    m_pNormal->drawBorder(wxColour(0, 0, 0));
+    m_pHighlighted->fillRect(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT), 0, 0, 10000, 10000, 1.0f);
+    m_pHighlighted->m_textSize = 14;
+    m_pHighlighted->m_textColour = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
+
+    int y = 0;
+    for (const wxMenuItem* item : list) {
+        const int h = itemHeight(item);
+        for (qvxBitmap* picture : {m_pNormal.get(), m_pHighlighted.get()}) {
+            picture->drawText(item->GetItemLabelText(), 6, y + 6, 1.0f);
+            if (item->GetSubMenu())
+                picture->drawText(">", widest - arrow, y + h / 2 - 7, 1.0f);
+            if (item->IsSeparator())
+                picture->drawBevel({3, y + h - 1, width - 5, 2}, wxColour(128, 128, 128), true);
+        }
+        m_items.emplace_back(0, y, width, h);
+        y += h;
+    }
+
+    wxPoint at = qvxPointerPosition();
+    if (parent != target)
+        at.x = parent->GetScreenPosition().x + parent->GetSize().GetWidth();
+    SetSize(at.x - 2, at.y - 6, width, std::max(total, 1), wxSIZE_AUTO);
+    if (m_pRoot == this) {
+        m_hoverTimer.SetOwner(this, kTimerId);
+        m_hoverTimer.Stop();
+        m_hoverTimer.Start(500);
+    }
+    Show();
+    if (m_pRoot == this && !HasCapture())
+        CaptureMouse();
+}
+
+void qvxPopupMenu::OnPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+    if (!m_pNormal || !m_pHighlighted || !m_pNormal->isUsable())
+        return;
+    dc.DrawBitmap(m_pNormal->toWxBitmap(), 0, 0, false);
+    for (const wxRect& r : m_items) {
+        if (!r.Contains(m_mouse) || r.height < 3)
+            continue;
+        qvxBitmap part(r.width - 4, r.height - 4);
+        part.copyRectChecked(m_pHighlighted.get(), 0, 0, r.width - 4, r.height - 4, r.x + 2, r.y + 2);
+        if (part.isUsable())
+            dc.DrawBitmap(part.toWxBitmap(), r.x + 2, r.y + 2, false);
+    }
+}
+
+bool qvxPopupMenu::contains(const wxPoint& screen) const
+{
+    return wxRect(GetScreenPosition(), GetSize()).Contains(screen);
+}
+
+qvxPopupMenu* qvxPopupMenu::windowAt(const wxPoint& screen)
+{
+    qvxPopupMenu* found = nullptr;
+    for (qvxPopupMenu* w = m_pRoot; w; w = w->m_pChild)
+        if (w->contains(screen))
+            found = w;
+    return found;
+}
+
+void qvxPopupMenu::OnMouse(wxMouseEvent& event)
+{
+    // The root holds the grab, so every pointer event of the chain arrives
+    // here; each goes to the window under the pointer.
+    const wxPoint screen = ClientToScreen(event.GetPosition());
+    qvxPopupMenu* w = m_pRoot == this ? windowAt(screen) : this;
+    if (!w) {
+        if (event.ButtonDown())
+            closeChain();
+        return;
+    }
+    const wxPoint at = w->ScreenToClient(screen);
+    if (event.Moving() || event.Dragging())
+        w->motion(at);
+    else if (event.LeftDown() || event.RightDown())
+        w->buttonDown(at);
+    else if (event.LeftUp() || event.RightUp())
+        w->buttonUp(at);
+}
+
+void qvxPopupMenu::motion(const wxPoint& at)
+{
+    m_mouse = at;
+    for (size_t i = 0; i < m_items.size(); ++i)
+        if (m_items[i].Contains(at) && m_items[i].height > 2) {
+            openSubmenu(int(i));
+            break;
+        }
+    Refresh(false);
+}
+
+void qvxPopupMenu::buttonDown(const wxPoint& at)
+{
+    m_mouse = at;
+    m_pressed = -1;
+    for (size_t i = 0; i < m_items.size(); ++i)
+        if (m_items[i].Contains(at) && m_items[i].height > 2)
+            m_pressed = int(i);
+}
+
+void qvxPopupMenu::buttonUp(const wxPoint& at)
+{
+    m_mouse = at;
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        if (!m_items[i].Contains(at))
+            continue;
+        if (m_items[i].height > 2 && int(i) == m_pressed) {
+            const wxMenuItem* item = m_pMenu->FindItemByPosition(i);
+            if (m_pTarget && item && !item->GetSubMenu()) {
+                wxCommandEvent command(wxEVT_MENU, item->GetId());
+                m_pTarget->GetEventHandler()->AddPendingEvent(command);
+            }
+            closeChain();
+            return;
+        }
+    }
+}
+
+void qvxPopupMenu::openSubmenu(int index)
+{
+    if (index == m_openChild)
+        return;
+    if (m_pChild) {
+        m_pChild->closeChainFrom();
+        m_pChild = nullptr;
+    }
+    m_openChild = -1;
+    if (index < 0 || size_t(index) >= m_pMenu->GetMenuItemCount())
+        return;
+    wxMenuItem* item = m_pMenu->FindItemByPosition(size_t(index));
+    if (!item || !item->GetSubMenu())
+        return;
+    m_openChild = index;
+    m_pChild = new qvxPopupMenu();
+    m_pChild->create(this, m_pTarget, m_pRoot, item->GetSubMenu());
+}
+
+void qvxPopupMenu::closeChainFrom()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    if (m_pChild) {
+        m_pChild->closeChainFrom();
+        m_pChild = nullptr;
+    }
+    m_hoverTimer.Stop();
+    if (HasCapture())
+        ReleaseMouse();
+    Hide();
+    Destroy();
+}
+
+void qvxPopupMenu::closeChain()
+{
+    m_pRoot->Close(true);
+}
+
+void qvxPopupMenu::OnClose(wxCloseEvent&)
+{
+    QVX_SCOPE("qvxPopupMenu::OnClose");
+    closeChainFrom();
+}
+
+void qvxPopupMenu::OnCaptureLost(wxMouseCaptureLostEvent&)
+{
+    // Someone else took the pointer: the menu can no longer see the click
+    // that would close it, so it closes now.
+    if (m_pRoot == this && !m_closing)
+        CallAfter([this] { closeChain(); });
+}
+
+void qvxPopupMenu::OnTimer(wxTimerEvent&)
+{
+    QVX_SCOPE("qvxPopupMenu::OnTimer");
+    if (!windowAt(qvxPointerPosition()))
+        closeChain();
+}

@@ -1,0 +1,268 @@
+#include "widgets/splash/qvxSplash.h"
+
+#include "widgets/bitmaps/qvxBitmap.h"
+#include "widgets/bitmaps/qvxMemoryDC.h"
+#include "widgets/bitmaps/qvxFontBunch.h"
+#include "base/message/qvxLog.h"
+#include "base/message/qvxMessage.h"
+
+#include <wx/dcclient.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <vector>
+
+qvxSplash* g_pQvxSplash = nullptr;
+
+wxBEGIN_EVENT_TABLE(qvxSplash, wxFrame)
+    EVT_PAINT(qvxSplash::OnPaint)
+    EVT_ERASE_BACKGROUND(qvxSplash::OnEraseBackground)
+    EVT_TIMER(qvxSplash::kTimerId, qvxSplash::OnTimer)
+    EVT_ACTIVATE(qvxSplash::OnActivate)
+    EVT_LEFT_DOWN(qvxSplash::OnLeftDown)
+wxEND_EVENT_TABLE()
+
+qvxSplash::qvxSplash(wxWindow* parent, const wxString& imageFile, int showDelay, int closeDelay)
+    : wxFrame(parent, wxID_ANY, "Splash", wxDefaultPosition, wxDefaultSize,
+              wxNO_BORDER | wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR, "frame"),
+      m_pParentWindow(parent), m_showDelay(showDelay), m_timer(this, kTimerId), m_closeDelay(closeDelay)
+{
+    g_pQvxSplash = this;
+    m_textColour = wxColour(0, 0, 0);
+    m_pFonts = std::make_unique<qvxFontBunch>(wxString());
+    m_pImage = std::make_unique<qvxBitmap>(imageFile, qvxBitmap::kAnyType);
+    const bool loaded = m_pImage->isUsable() && m_pImage->getWidth() > 0;
+    if (!loaded) {
+        g_pQvxSplash = nullptr;
+        Destroy();
+    } else {
+        m_textColour = textColourFor(*m_pImage);
+        m_width = m_pImage->getWidth();
+        m_height = m_pImage->getHeight();
+        m_pBuffer = std::make_unique<qvxBitmap>(m_width, m_height);
+        // A new bitmap is fully transparent and drawing through a memory
+        // device keeps alpha as it was: the buffer must be opaque once, or
+        // the window would show nothing of what is composed in it.
+        m_pBuffer->setAlpha(1.0f);
+        qvxMemoryDC dc(m_pBuffer.get());
+        if (wxFont* font = m_pFonts->getFont(12, false))
+            dc.SetFont(*font);
+        wxCoord w = 0, h = 0;
+        dc.GetTextExtent("abcdABCD,.Pp+-Ii", &w, &h);
+        m_averageCharWidth = float(w) * 0.0625f;
+    }
+    SetClientSize(std::max(m_width, 1), std::max(m_height, 1));
+    CentreOnScreen(wxBOTH);
+    m_stopwatch.Start();
+    if (m_timer.Start(100, wxTIMER_CONTINUOUS)) {
+        QVX_LOG(QVX_LOG_STATUS, "Started timer");
+    } else {
+        QVX_LOG(QVX_LOG_ERROR, "Could not start timer");
+        g_pQvxSplash = nullptr;
+        Destroy();
+    }
+    if (loaded) {
+        Show();
+        Raise();
+        repaintNow();
+    }
+}
+
+qvxSplash::~qvxSplash()
+{
+    m_timer.Stop();
+    // A splash closed early never leaves its parent hidden; a parent that is
+    // going itself is not brought back on the screen.
+    if (m_showDelay >= 0 && m_pParentWindow && !m_pParentWindow->IsBeingDeleted())
+        m_pParentWindow->Show();
+    g_pQvxSplash = nullptr;
+    QVX_LOG(QVX_LOG_STATUS, "Splash dtor");
+}
+
+wxColour qvxSplash::textColourFor(const qvxBitmap& image)
+{
+    const int w = image.getWidth(), h = image.getHeight();
+    int sum[3] = {0, 0, 0};
+    for (int i = 0; i < 8; ++i) {
+        const int x = std::clamp(w / 2 + 50 + 10 * i, 0, std::max(w - 1, 0));
+        const int y = std::clamp(h / 2 + 50 + 10 * i, 0, std::max(h - 1, 0));
+        const wxColour c = image.getPixelColour(x, y, 1);
+        sum[0] += c.Red();
+        sum[1] += c.Green();
+        sum[2] += c.Blue();
+    }
+    const int avg[3] = {sum[0] / 8, sum[1] / 8, sum[2] / 8};
+    const int p = (avg[0] + avg[1] + avg[2]) / 3;
+    const int lift = p >= 155 ? (255 - p) / 2 : p >= 106 ? 0 : 255 - p / 2;
+    return wxColour(std::clamp(avg[0] - p + lift, 0, 255), std::clamp(avg[1] - p + lift, 0, 255),
+                    std::clamp(avg[2] - p + lift, 0, 255));
+}
+
+int qvxSplash::lineLength(int width, double averageCharWidth)
+{
+    if (!(averageCharWidth > 0.0))
+        return 0;
+    const double n = (width * 0.85 - 10.0) / averageCharWidth;
+    return n < 1.0 ? 0 : int(std::min(n, 1e6));
+}
+
+void qvxSplash::wrapInto(wxArrayString& lines, const wxString& text, int n)
+{
+    if (n < 1) {
+        lines.Add(text);
+        return;
+    }
+    wxString rest = text;
+    while (!rest.empty()) {
+        wxString piece = rest.length() < size_t(n) + 10 ? rest : rest.Left(size_t(n));
+        if (piece.length() < rest.length()) {
+            const int blank = piece.Find(' ', true);
+            if (blank > 0)
+                piece = piece.Left(size_t(blank));
+        }
+        lines.Add(piece);
+        rest = rest.Mid(piece.length());
+    }
+}
+
+wxString qvxSplash::parseCodes(const wxString& text, int* size, bool* bold)
+{
+    *bold = text.Contains("(BOLD)");
+    *size = 12;
+    if (text.Contains("(+1)"))
+        *size += 1;
+    if (text.Contains("(+2)"))
+        *size += 2;
+    if (text.Contains("(-1)"))
+        *size -= 1;
+    if (text.Contains("(-2)"))
+        *size -= 2;
+    wxString bare = text;
+    for (const char* code : {"(BOLD)", "(+1)", "(+2)", "(-1)", "(-2)"})
+        bare.Replace(code, "");
+    return bare;
+}
+
+void qvxSplash::addLine(const wxString& text)
+{
+    if (m_lines.size() >= kMaxLines)
+        m_lines.RemoveAt(0);
+    if (m_width < 1)
+        m_lines.Add(text);
+    else
+        wrapInto(m_lines, text, lineLength(m_width, m_averageCharWidth));
+    repaintNow();
+}
+
+void qvxSplash::replaceLastLine(const wxString& text)
+{
+    if (!m_lines.empty())
+        m_lines.RemoveAt(m_lines.size() - 1);
+    m_lines.Add(text);
+    repaintNow();
+}
+
+void qvxSplash::repaintNow()
+{
+    if (!IsShown())
+        return;
+    Raise();
+    Refresh(true);
+    Update();
+}
+
+void qvxSplash::OnPaint(wxPaintEvent&)
+{
+    wxPaintDC window(this);
+    if (!m_pBuffer || !m_pBuffer->isUsable())
+        return;
+    {
+        qvxMemoryDC dc(m_pBuffer.get());
+        dc.DrawBitmap(m_pImage->toWxBitmap(), 0, 0, false);
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        dc.DrawRectangle(0, 0, m_width, m_height);
+        dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+        dc.SetTextForeground(m_textColour);
+        int y = m_height - 5;
+        for (size_t i = m_lines.size(); i-- > 0;) {
+            int size = 12;
+            bool bold = false;
+            const wxString bare = parseCodes(m_lines[i], &size, &bold);
+            wxFont* font = m_pFonts->getFont(size, bold);
+            if (font)
+                dc.SetFont(*font);
+            wxCoord w = 0, h = 0;
+            dc.GetTextExtent(bare, &w, &h);
+            y -= h;
+            if (y <= 0)
+                break;
+            const int x = m_centred ? m_width / 2 - w / 2 : m_width - w - 10;
+            dc.DrawText(bare, x, y);
+        }
+    }
+    window.DrawBitmap(m_pBuffer->toWxBitmap(), 0, 0, false);
+}
+
+void qvxSplash::OnTimer(wxTimerEvent&)
+{
+    // A second splash took the pointer and closed: this one is orphaned and
+    // from now on only a click closes it.
+    if (!g_pQvxSplash) {
+        QVX_LOG(QVX_LOG_VERBOSE, "g_pQvxSplash == NULL");
+        return;
+    }
+    if (!qvxMessageIsShowing())
+        Raise();
+    const long elapsed = m_stopwatch.Time();
+    if (elapsed > m_closeDelay)
+        m_expired = true;
+    if (m_showDelay >= 0 && elapsed >= m_showDelay) {
+        if (m_pParentWindow)
+            m_pParentWindow->Show();
+        m_showDelay = -1;
+    }
+    if (m_expired)
+        closeNow();
+}
+
+void qvxSplash::OnActivate(wxActivateEvent& event)
+{
+    // Only the splash that is addressed takes the top back. Two splashes
+    // that both did would hand the focus to each other for ever, and a
+    // program whose event queue never runs dry never reaches the idle time
+    // at which closed windows are deleted: it could not even be closed.
+    if (!event.GetActive() && g_pQvxSplash == this && IsShown() && !IsBeingDeleted())
+        Raise();
+    event.Skip();
+}
+
+void qvxSplash::OnLeftDown(wxMouseEvent&)
+{
+    if (!m_link.empty())
+        wxLaunchDefaultBrowser(m_link);
+    closeNow();
+}
+
+void qvxSplash::closeNow()
+{
+    m_timer.Stop();
+    g_pQvxSplash = nullptr;
+    // Off the screen now: the window itself only goes at the next idle time.
+    Hide();
+    Destroy();
+}
+
+void qvxSplash::closeSplashesOf(wxWindow* parent)
+{
+    if (!parent)
+        return;
+    // Closing may take a window out of the list: walk a copy.
+    const std::vector<wxWindow*> children(parent->GetChildren().begin(), parent->GetChildren().end());
+    for (wxWindow* child : children) {
+        auto* splash = dynamic_cast<qvxSplash*>(child);
+        if (!splash || splash->IsBeingDeleted())
+            continue;
+        splash->m_showDelay = -1;
+        splash->closeNow();
+    }
+}
