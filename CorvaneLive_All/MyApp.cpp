@@ -12,7 +12,7 @@
 #include "CorvaneLive_All/mainFrame.h"
 #include "CorvaneLive_All/wxPanelDiscrete.h"
 #include "CorvaneTrion/engine/CreateDestroy.h"
-#include "CorvaneTrion/gui/ZtmGUI.h"
+#include "CorvaneTrionGui/main/ZtmGUI.h"
 #include "base/core/qvxAppPaths.h"
 #include "base/core/qvxFile.h"
 #include "gui/hooks/qvxGuiHooks.h"

@@ -12,7 +12,7 @@
 
 #include <wx/init.h>
 
-#include "CorvaneTrion/gui/ZtmGUI.h"
+#include "CorvaneTrionGui/main/ZtmGUI.h"
 #include "platform/qvxGtkX11.h"
 #include "platform/qvxModuleFile.h"
 #include "gui/hooks/qvxGuiHooks.h"

@@ -1,7 +1,7 @@
 #include "bench/panelBenchRig.h"
 
-#include "CorvaneTrion/gui/ZtmGUI.h"
-#include "CorvaneTrion/panels/registry/CvxPanelRegistry.h"
+#include "CorvaneTrionGui/main/ZtmGUI.h"
+#include "CorvaneTrionGui/registry/CvxPanelRegistry.h"
 #include "base/core/qvxAppPaths.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/bitmaps/qvxInputQueries.h"

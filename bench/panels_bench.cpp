@@ -6,7 +6,7 @@
 // program names it).
 #include "bench/panelBenchRig.h"
 
-#include "CorvaneTrion/panels/registry/CvxPanelRegistry.h"
+#include "CorvaneTrionGui/registry/CvxPanelRegistry.h"
 
 #include <string>
 

@@ -7,7 +7,7 @@
 // installation folder (registry.ini beside the program names it).
 #include "bench/panelBenchRig.h"
 
-#include "CorvaneTrion/panels/effects/qvxGainMeterPanel.h"
+#include "CorvaneTrionGui/panels/dynamics/qvxGainMeterPanel.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/timer.h>

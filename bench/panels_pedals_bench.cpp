@@ -7,8 +7,8 @@
 // build's installation folder (registry.ini beside the program names it).
 #include "bench/panelBenchRig.h"
 
-#include "CorvaneTrion/panels/pedals/compressor_simple_gui.h"
-#include "CorvaneTrion/panels/pedals/fx_noisegate_gui.h"
+#include "CorvaneTrionGui/panels/dynamics/compressor_simple_gui.h"
+#include "CorvaneTrionGui/panels/dynamics/fx_noisegate_gui.h"
 #include "widgets/controls/qvxSimpleProgress.h"
 
 #include <wx/timer.h>

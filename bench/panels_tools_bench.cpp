@@ -8,10 +8,10 @@
 // folder (registry.ini beside the program names it).
 #include "bench/panelBenchRig.h"
 
-#include "CorvaneTrion/panels/tools/utl_fanalyzer_gui.h"
-#include "CorvaneTrion/panels/tools/utl_levels_gui.h"
-#include "CorvaneTrion/panels/tools/utl_multi_tuner_gui.h"
-#include "CorvaneTrion/panels/tools/utl_tuner_gui.h"
+#include "CorvaneTrionGui/panels/tools/utl_fanalyzer_gui.h"
+#include "CorvaneTrionGui/panels/tools/utl_levels_gui.h"
+#include "CorvaneTrionGui/panels/tools/utl_multi_tuner_gui.h"
+#include "CorvaneTrionGui/panels/tools/utl_tuner_gui.h"
 
 #include <wx/app.h>
 

@@ -14,7 +14,7 @@
 #include "CorvaneLive_All/wxPanelDiscrete.h"
 #include "CorvaneTrion/engine/CreateDestroy.h"
 #include "CorvaneTrion/engine/CvxNative_regular.h"
-#include "CorvaneTrion/gui/ZtmGUI.h"
+#include "CorvaneTrionGui/main/ZtmGUI.h"
 #include "gui/hooks/qvxGuiHooks.h"
 #include "gui/chooser/chooseModuleDialog.h"
 #include "base/preferences/qvxPref.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "CorvaneTrion/modules/preamps/tolvikTubeDefaults.h"
+#include "CorvaneTrion/modules/parts/tolvikTubeDefaults.h"
 
 void tolvikHexanplusWriteDefaults(tolvikHexanplusPreset& s)
 {

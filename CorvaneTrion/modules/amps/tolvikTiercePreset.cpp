@@ -1,6 +1,6 @@
 #include "CorvaneTrion/modules/amps/tolvikTiercePreset.h"
 
-#include "CorvaneTrion/modules/preamps/tolvikTubeDefaults.h"
+#include "CorvaneTrion/modules/parts/tolvikTubeDefaults.h"
 
 void tolvikTierceWriteDefaults(tolvikTiercePreset& s)
 {

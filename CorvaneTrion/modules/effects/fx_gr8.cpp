@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "CorvaneTrion/modules/stomps/stompBlockFilter.h"
-#include "CorvaneTrion/modules/stomps/stompFilterHistory.h"
-#include "CorvaneTrion/modules/stomps/stompStoredBand.h"
+#include "CorvaneTrion/modules/parts/stompBlockFilter.h"
+#include "CorvaneTrion/modules/parts/stompFilterHistory.h"
+#include "CorvaneTrion/modules/parts/stompStoredBand.h"
 #include "engine/core/qvxRegisterCore.h"
 #include "engine/core/qvxTemplateName.h"
 #include "engine/core/qvxTweakBoard.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "CorvaneTrion/modules/poweramps/powerDrive.h"
-#include "CorvaneTrion/modules/preamps/genfilterRecord.h"
+#include "CorvaneTrion/modules/parts/genfilterRecord.h"
 #include "engine/core/qvxRegisterCore.h"
 #include "engine/core/qvxTweakBoard.h"
 #include "base/core/qvxWideIsa.h"

@@ -10,7 +10,7 @@
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/poweramps/feedbackPowerSection.h"
-#include "CorvaneTrion/modules/preamps/tolvikFernholdPreset.h"
+#include "CorvaneTrion/modules/parts/tolvikFernholdPreset.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/circuit/qvxcTube3.h"
 

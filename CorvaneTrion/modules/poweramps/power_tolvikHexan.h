@@ -9,7 +9,7 @@
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/poweramps/feedbackPowerSection.h"
-#include "CorvaneTrion/modules/preamps/tolvikHexanPreset.h"
+#include "CorvaneTrion/modules/parts/tolvikHexanPreset.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/circuit/qvxcLtpPowerStage.h"
 #include "dsp/circuit/qvxcTube3.h"

@@ -9,7 +9,7 @@
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
-#include "CorvaneTrion/modules/preamps/tolvikRostanPreset.h"
+#include "CorvaneTrion/modules/parts/tolvikRostanPreset.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/circuit/qvxcPowerSupply.h"
 #include "dsp/circuit/qvxcSignalIO.h"

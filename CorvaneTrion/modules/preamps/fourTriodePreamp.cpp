@@ -1,6 +1,6 @@
 #include "CorvaneTrion/modules/preamps/fourTriodePreamp.h"
 
-#include "CorvaneTrion/modules/preamps/genfilterRecord.h"
+#include "CorvaneTrion/modules/parts/genfilterRecord.h"
 #include "dsp/circuit/qvxcTubeTypes.h"
 
 namespace {

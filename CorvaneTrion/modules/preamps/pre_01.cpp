@@ -1,6 +1,6 @@
 #include "CorvaneTrion/modules/preamps/pre_01.h"
 
-#include "CorvaneTrion/modules/preamps/genfilterRecord.h"
+#include "CorvaneTrion/modules/parts/genfilterRecord.h"
 #include "engine/core/qvxRegisterCore.h"
 #include "engine/core/qvxTemplateName.h"
 #include "engine/core/qvxTweakBoard.h"

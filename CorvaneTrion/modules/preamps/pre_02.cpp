@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "CorvaneTrion/modules/preamps/genfilterRecord.h"
+#include "CorvaneTrion/modules/parts/genfilterRecord.h"
 #include "engine/core/qvxRegisterCore.h"
 #include "engine/core/qvxTemplateName.h"
 #include "engine/core/qvxTweakBoard.h"

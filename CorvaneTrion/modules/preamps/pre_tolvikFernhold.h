@@ -8,7 +8,7 @@
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/modules/preamps/springReverb.h"
-#include "CorvaneTrion/modules/preamps/tolvikFernholdPreset.h"
+#include "CorvaneTrion/modules/parts/tolvikFernholdPreset.h"
 #include "dsp/convolver/Xi_fftconv.h"
 #include "dsp/circuit/qvxcPowerSupply.h"
 #include "dsp/circuit/qvxcSignalIO.h"

@@ -7,7 +7,7 @@
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
-#include "CorvaneTrion/modules/preamps/tolvikHexanPreset.h"
+#include "CorvaneTrion/modules/parts/tolvikHexanPreset.h"
 #include "dsp/circuit/qvxcLtpPowerStage.h"
 #include "dsp/circuit/qvxcPowerSupply.h"
 #include "dsp/circuit/qvxcPresence.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "CorvaneTrion/modules/stomps/stompFilterHistory.h"
-#include "CorvaneTrion/modules/stomps/stompFilterRecord.h"
-#include "CorvaneTrion/modules/stomps/stompLevel.h"
+#include "CorvaneTrion/modules/parts/stompFilterHistory.h"
+#include "CorvaneTrion/modules/parts/stompFilterRecord.h"
+#include "CorvaneTrion/modules/parts/stompLevel.h"
 #include "engine/core/qvxRegisterCore.h"
 #include "engine/core/qvxTemplateName.h"
 #include "engine/core/qvxTweakBoard.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "CorvaneTrion/modules/stomps/stompFilterHistory.h"
-#include "CorvaneTrion/modules/stomps/stompLevel.h"
+#include "CorvaneTrion/modules/parts/stompFilterHistory.h"
+#include "CorvaneTrion/modules/parts/stompLevel.h"
 #include "engine/core/qvxRegisterCore.h"
 #include "engine/core/qvxTemplateName.h"
 #include "base/core/qvxSampleUtil.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "CorvaneTrion/modules/stomps/stompFilterHistory.h"
+#include "CorvaneTrion/modules/parts/stompFilterHistory.h"
 #include "engine/core/qvxRegisterCore.h"
 #include "engine/core/qvxTemplateName.h"
 #include "base/core/qvxSampleUtil.h"

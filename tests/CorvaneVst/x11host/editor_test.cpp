@@ -21,7 +21,7 @@
 #include <sstream>
 
 #include "CorvaneTrion/engine/CreateDestroy.h"
-#include "CorvaneTrion/gui/ZtmGUI.h"
+#include "CorvaneTrionGui/main/ZtmGUI.h"
 #include "base/core/qvxAppPaths.h"
 #include "base/message/qvxPathReports.h"
 #include "gui/hooks/qvxGuiHooks.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneTrion/modules/preamps/tolvikTubeDefaults.h"
+#include "CorvaneTrion/modules/parts/tolvikTubeDefaults.h"
 #include "platform/qvxFlushDenormals.h"
 #include "dsp/circuit/qvxcTube3.h"
 #include "dsp/circuit/qvxcTubeTypes.h"

@@ -8,7 +8,7 @@
 // pictures and columns of other widths.
 #include "gui/tweak/qvxTweakDialog.h"
 
-#include "CorvaneTrion/gui/ZtmGUI.h"
+#include "CorvaneTrionGui/main/ZtmGUI.h"
 #include "widgets/bitmaps/qvxBitmap.h"
 #include "gui/hooks/qvxGuiHooks.h"
 #include "dsp/cabinet/cabinetBox.h"

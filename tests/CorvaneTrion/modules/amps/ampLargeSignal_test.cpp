@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "CorvaneTrion/modules/amps/amp_03.h"
-#include "CorvaneTrion/modules/preamps/tolvikFernholdPreset.h"
+#include "CorvaneTrion/modules/parts/tolvikFernholdPreset.h"
 #include "tests/CorvaneTrion/modules/amps/largeSignalStage.h"
 #include "tests/support/qvxBothEngines.h"
 

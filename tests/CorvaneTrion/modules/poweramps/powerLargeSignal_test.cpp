@@ -3,7 +3,7 @@
 // largeSignalStage.h).
 #include <gtest/gtest.h>
 
-#include "CorvaneTrion/modules/preamps/tolvikRostanPreset.h"
+#include "CorvaneTrion/modules/parts/tolvikRostanPreset.h"
 #include "tests/CorvaneTrion/modules/amps/largeSignalStage.h"
 #include "tests/support/qvxBothEngines.h"
 

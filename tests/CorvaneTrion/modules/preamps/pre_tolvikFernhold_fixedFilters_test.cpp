@@ -6,7 +6,7 @@
 // bends the curve.
 #include <gtest/gtest.h>
 
-#include "CorvaneTrion/modules/preamps/tolvikFernholdPreset.h"
+#include "CorvaneTrion/modules/parts/tolvikFernholdPreset.h"
 #include "tests/CorvaneTrion/modules/amps/stageResponses.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxModuleHarness.h"

@@ -2,7 +2,7 @@
 // the test's own reference steps of the same record (see largeSignalStage.h).
 #include <gtest/gtest.h>
 
-#include "CorvaneTrion/modules/preamps/tolvikFernholdPreset.h"
+#include "CorvaneTrion/modules/parts/tolvikFernholdPreset.h"
 #include "tests/CorvaneTrion/modules/amps/largeSignalStage.h"
 #include "tests/support/qvxBothEngines.h"
 

@@ -5,10 +5,10 @@
 #include <functional>
 #include <memory>
 
-#include "CorvaneTrion/modules/preamps/tolvikFernholdPreset.h"
-#include "CorvaneTrion/modules/preamps/tolvikHexanPreset.h"
-#include "CorvaneTrion/modules/preamps/tolvikJorxPreset.h"
-#include "CorvaneTrion/modules/preamps/tolvikRostanPreset.h"
+#include "CorvaneTrion/modules/parts/tolvikFernholdPreset.h"
+#include "CorvaneTrion/modules/parts/tolvikHexanPreset.h"
+#include "CorvaneTrion/modules/parts/tolvikJorxPreset.h"
+#include "CorvaneTrion/modules/parts/tolvikRostanPreset.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikRecordImages.h"
 
 using qvxModuleHarness::firstDifference;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "CorvaneTrion/modules/stomps/stompBlockFilter.h"
+#include "CorvaneTrion/modules/parts/stompBlockFilter.h"
 #include "tests/support/qvxBothEngines.h"
 
 template <typename E>

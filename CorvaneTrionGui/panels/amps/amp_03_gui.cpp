@@ -1,0 +1,51 @@
+#include "CorvaneTrionGui/panels/amps/amp_03_gui.h"
+
+#include "widgets/controls/qvxControl.h"
+#include "widgets/controls/qvxControlReading.h"
+
+#include <wx/xrc/xmlres.h>
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(amp_03_gui, qvxPanelFrame)
+    EVT_COMMAND_SCROLL(XRCID("IDS_EQ_BASS"), amp_03_gui::OnKnobBass)
+    EVT_COMMAND_SCROLL(XRCID("IDS_EQ_MID"), amp_03_gui::OnKnobMid)
+    EVT_COMMAND_SCROLL(XRCID("IDS_EQ_TREBLE"), amp_03_gui::OnKnobTreble)
+    EVT_COMMAND_SCROLL(XRCID("IDS_GAIN1"), amp_03_gui::OnKnobGain)
+    EVT_COMMAND_SCROLL(XRCID("IDS_PRESENCE"), amp_03_gui::OnKnobPresence)
+    EVT_COMMAND_SCROLL(XRCID("IDS_OUTPUT_ADJUST"), amp_03_gui::OnKnobOutput)
+    EVT_COMMAND_SCROLL(XRCID("IDS_DRIVE"), amp_03_gui::OnKnobDrive)
+    EVT_COMMAND_SCROLL(XRCID("IDS_CLEANSWITCH"), amp_03_gui::OnSwitchClean)
+wxEND_EVENT_TABLE()
+// clang-format on
+
+bool amp_03_gui::OnCreatePanelAndControls()
+{
+    const bool loaded = loadFace("IDS_AMP_03_GUI");
+    m_pEqBass = lookUp<qvxControl>("IDS_EQ_BASS");
+    m_pEqMid = lookUp<qvxControl>("IDS_EQ_MID");
+    m_pEqTreble = lookUp<qvxControl>("IDS_EQ_TREBLE");
+    m_pOutputAdjust = lookUp<qvxControl>("IDS_OUTPUT_ADJUST");
+    m_pDrive = lookUp<qvxControl>("IDS_DRIVE");
+    m_pGain1 = lookUp<qvxControl>("IDS_GAIN1");
+    m_pCleanSwitch = lookUp<qvxControl>("IDS_CLEANSWITCH");
+    m_pPresence = lookUp<qvxControl>("IDS_PRESENCE");
+    return loaded;
+}
+
+void amp_03_gui::OnReflectPresetOnGUI()
+{
+    if (!hasFace())
+        return;
+    float v = 0.0f;
+    showFloat(m_pGain1, 106, v);
+    showFloat(m_pEqBass, 244, v);
+    showFloat(m_pEqMid, 245, v);
+    showFloat(m_pEqTreble, 246, v);
+    showFloat(m_pPresence, 247, v);
+    showFloat(m_pOutputAdjust, 248, v);
+    showFloat(m_pDrive, 23, v);
+    bool clean = true;
+    getParameterBool(4, clean);
+    if (m_pCleanSwitch)
+        showWhole(*m_pCleanSwitch, clean ? 0 : 1);
+}

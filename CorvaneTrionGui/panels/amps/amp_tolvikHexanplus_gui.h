@@ -1,0 +1,49 @@
+// The panel of amp_tolvikHexanplus: one set of gain and post knobs, the
+// channel (bool 180, true the rhythm channel) shown by one lamp and a word,
+// and the rhythm channel's bright and crunch buttons with their captions,
+// greyed while the lead channel is chosen. Every button reflects at once.
+#pragma once
+
+#include "CorvaneTrionGui/panels/frame/qvxPanelFrame.h"
+
+class qvxStaticBitmap;
+class qvxStaticText;
+
+class amp_tolvikHexanplus_gui : public qvxTolvikPanelFrame {
+public:
+    using qvxTolvikPanelFrame::qvxTolvikPanelFrame;
+
+    void OnEnableDisable() override;
+    wxString getBackgroundName() override { return "amp_tolvikHexanplus_background.jpg"; }
+    bool OnCreatePanelAndControls() override;
+    void OnReflectPresetOnGUI() override;
+
+    void OnKnobPre(wxScrollEvent&) { sendKnob(m_pPre, 106); }
+    void OnKnobPost(wxScrollEvent&) { sendKnob(m_pPost, 23); }
+    void OnKnobBass(wxScrollEvent&) { sendKnob(m_pBass, 244); }
+    void OnKnobMid(wxScrollEvent&) { sendKnob(m_pMid, 245); }
+    void OnKnobTreble(wxScrollEvent&) { sendKnob(m_pTreble, 246); }
+    void OnKnobResonance(wxScrollEvent&) { sendKnob(m_pResonance, 261); }
+    void OnKnobPresence(wxScrollEvent&) { sendKnob(m_pPresence, 247); }
+    void OnKnobOutputAdjust(wxScrollEvent&) { sendKnob(m_pOutputAdjust, 248); }
+    void OnButtonLeadChannel(wxCommandEvent&);
+    void OnButtonBright(wxCommandEvent&);
+    void OnButtonCrunch(wxCommandEvent&);
+
+    qvxControl* m_pOutputAdjust = nullptr;
+    qvxControl* m_pPre = nullptr;
+    qvxControl* m_pPost = nullptr;
+    qvxControl* m_pBass = nullptr;
+    qvxControl* m_pMid = nullptr;
+    qvxControl* m_pTreble = nullptr;
+    qvxControl* m_pResonance = nullptr;
+    qvxControl* m_pPresence = nullptr;
+    qvxPushButton* m_pLeadChannel = nullptr;   // pressed: bool 180 false
+    qvxPushButton* m_pBright = nullptr;
+    qvxPushButton* m_pCrunch = nullptr;
+    qvxStaticBitmap* m_pLedChannel = nullptr;
+    qvxStaticText* m_pSayChannel = nullptr;
+
+private:
+    wxDECLARE_EVENT_TABLE();
+};

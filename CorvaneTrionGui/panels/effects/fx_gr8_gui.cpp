@@ -1,0 +1,127 @@
+#include "CorvaneTrionGui/panels/effects/fx_gr8_gui.h"
+
+#include "widgets/controls/qvxControl.h"
+#include "widgets/controls/qvxControlReading.h"
+#include "widgets/controls/qvxPushButton.h"
+
+#include <wx/xrc/xmlres.h>
+
+namespace {
+
+// Gain and frequency ids of bands 1..8; band n is the module's band n - 1.
+constexpr int32_t kGainId[8] = {12, 16, 65, 78, 84, 90, 96, 102};
+constexpr int32_t kFrequencyId[8] = {11, 15, 64, 77, 83, 89, 95, 101};
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(fx_gr8_gui, qvxModulePanel)
+    EVT_COMMAND_SCROLL(XRCID("IDS_DB1"), fx_gr8_gui::OnKnobDb1)
+    EVT_COMMAND_SCROLL(XRCID("IDS_DB2"), fx_gr8_gui::OnKnobDb2)
+    EVT_COMMAND_SCROLL(XRCID("IDS_DB3"), fx_gr8_gui::OnKnobDb3)
+    EVT_COMMAND_SCROLL(XRCID("IDS_DB4"), fx_gr8_gui::OnKnobDb4)
+    EVT_COMMAND_SCROLL(XRCID("IDS_DB5"), fx_gr8_gui::OnKnobDb5)
+    EVT_COMMAND_SCROLL(XRCID("IDS_DB6"), fx_gr8_gui::OnKnobDb6)
+    EVT_COMMAND_SCROLL(XRCID("IDS_DB7"), fx_gr8_gui::OnKnobDb7)
+    EVT_COMMAND_SCROLL(XRCID("IDS_DB8"), fx_gr8_gui::OnKnobDb8)
+    EVT_BUTTON(XRCID("IDS_RESET1"), fx_gr8_gui::OnButtonReset1)
+    EVT_BUTTON(XRCID("IDS_RESET2"), fx_gr8_gui::OnButtonReset2)
+    EVT_BUTTON(XRCID("IDS_RESET3"), fx_gr8_gui::OnButtonReset3)
+    EVT_BUTTON(XRCID("IDS_RESET4"), fx_gr8_gui::OnButtonReset4)
+    EVT_BUTTON(XRCID("IDS_RESET5"), fx_gr8_gui::OnButtonReset5)
+    EVT_BUTTON(XRCID("IDS_RESET6"), fx_gr8_gui::OnButtonReset6)
+    EVT_BUTTON(XRCID("IDS_RESET7"), fx_gr8_gui::OnButtonReset7)
+    EVT_BUTTON(XRCID("IDS_RESET8"), fx_gr8_gui::OnButtonReset8)
+    EVT_BUTTON(XRCID("IDS_TWEAK1"), fx_gr8_gui::OnButtonTweak1)
+    EVT_BUTTON(XRCID("IDS_TWEAK2"), fx_gr8_gui::OnButtonTweak2)
+    EVT_BUTTON(XRCID("IDS_TWEAK3"), fx_gr8_gui::OnButtonTweak3)
+    EVT_BUTTON(XRCID("IDS_TWEAK4"), fx_gr8_gui::OnButtonTweak4)
+    EVT_BUTTON(XRCID("IDS_TWEAK5"), fx_gr8_gui::OnButtonTweak5)
+    EVT_BUTTON(XRCID("IDS_TWEAK6"), fx_gr8_gui::OnButtonTweak6)
+    EVT_BUTTON(XRCID("IDS_TWEAK7"), fx_gr8_gui::OnButtonTweak7)
+    EVT_BUTTON(XRCID("IDS_TWEAK8"), fx_gr8_gui::OnButtonTweak8)
+wxEND_EVENT_TABLE()
+
+wxString fx_gr8_gui::bandText(float db, float hz)
+{
+    return wxString::Format("%.1f dB (%.0f Hz)", double(db), double(hz));
+}
+
+bool fx_gr8_gui::OnCreatePanelAndControls()
+{
+    const bool loaded = loadFace("IDS_FX_GR8_GUI");
+    for (int k = 0; k < 8; ++k)
+        m_pDb[k] = lookUp<qvxControl>(wxString::Format("IDS_DB%d", k + 1).c_str());
+    for (int k = 0; k < 8; ++k)
+        m_pReset[k] = lookUp<qvxPushButton>(wxString::Format("IDS_RESET%d", k + 1).c_str());
+    for (int k = 0; k < 8; ++k)
+        m_pTweak[k] = lookUp<qvxPushButton>(wxString::Format("IDS_TWEAK%d", k + 1).c_str());
+    return loaded;
+}
+
+void fx_gr8_gui::OnReflectPresetOnGUI()
+{
+    // One tip window serves every control: each band asks for it in turn, so
+    // after a reflect it stands beside band 8.
+    float db = 0.0f, hz = 0.0f;
+    for (int k = 0; k < 8; ++k) {
+        getParameterFloat(kGainId[k], db);
+        getParameterFloat(kFrequencyId[k], hz);
+        if (!m_pDb[k])
+            continue;
+        m_pDb[k]->setValue(db);
+        m_pDb[k]->setToolTip(bandText(db, hz), true);
+    }
+}
+
+void fx_gr8_gui::sendGain(int n)
+{
+    qvxControl* c = m_pDb[n - 1];
+    if (!c)
+        return;
+    // The tip shows the value sent, not one read back.
+    const float db = knobReading(*c);
+    setParameterFloat(kGainId[n - 1], db, true);
+    float hz = 0.0f;
+    getParameterFloat(kFrequencyId[n - 1], hz);
+    c->setToolTip(bandText(db, hz), true);
+}
+
+void fx_gr8_gui::resetBand(int n)
+{
+    setParameterFloat(kGainId[n - 1], 0.0f, false);
+    OnReflectPresetOnGUI();
+}
+
+void fx_gr8_gui::tweakBand(int n)
+{
+    // The page edits the band's record and filter in place; the module is
+    // not prepared again, and the host hears of nothing.
+    if (m_pModuleCore && !isModuleGone())
+        qvxOpenTweakPage(m_pModuleCore, QVX_PAGE_GENFILTER + (n - 1));
+    OnReflectPresetOnGUI();
+}
+
+void fx_gr8_gui::OnKnobDb1(wxScrollEvent&) { sendGain(1); }
+void fx_gr8_gui::OnKnobDb2(wxScrollEvent&) { sendGain(2); }
+void fx_gr8_gui::OnKnobDb3(wxScrollEvent&) { sendGain(3); }
+void fx_gr8_gui::OnKnobDb4(wxScrollEvent&) { sendGain(4); }
+void fx_gr8_gui::OnKnobDb5(wxScrollEvent&) { sendGain(5); }
+void fx_gr8_gui::OnKnobDb6(wxScrollEvent&) { sendGain(6); }
+void fx_gr8_gui::OnKnobDb7(wxScrollEvent&) { sendGain(7); }
+void fx_gr8_gui::OnKnobDb8(wxScrollEvent&) { sendGain(8); }
+void fx_gr8_gui::OnButtonReset1(wxCommandEvent&) { resetBand(1); }
+void fx_gr8_gui::OnButtonReset2(wxCommandEvent&) { resetBand(2); }
+void fx_gr8_gui::OnButtonReset3(wxCommandEvent&) { resetBand(3); }
+void fx_gr8_gui::OnButtonReset4(wxCommandEvent&) { resetBand(4); }
+void fx_gr8_gui::OnButtonReset5(wxCommandEvent&) { resetBand(5); }
+void fx_gr8_gui::OnButtonReset6(wxCommandEvent&) { resetBand(6); }
+void fx_gr8_gui::OnButtonReset7(wxCommandEvent&) { resetBand(7); }
+void fx_gr8_gui::OnButtonReset8(wxCommandEvent&) { resetBand(8); }
+void fx_gr8_gui::OnButtonTweak1(wxCommandEvent&) { tweakBand(1); }
+void fx_gr8_gui::OnButtonTweak2(wxCommandEvent&) { tweakBand(2); }
+void fx_gr8_gui::OnButtonTweak3(wxCommandEvent&) { tweakBand(3); }
+void fx_gr8_gui::OnButtonTweak4(wxCommandEvent&) { tweakBand(4); }
+void fx_gr8_gui::OnButtonTweak5(wxCommandEvent&) { tweakBand(5); }
+void fx_gr8_gui::OnButtonTweak6(wxCommandEvent&) { tweakBand(6); }
+void fx_gr8_gui::OnButtonTweak7(wxCommandEvent&) { tweakBand(7); }
+void fx_gr8_gui::OnButtonTweak8(wxCommandEvent&) { tweakBand(8); }

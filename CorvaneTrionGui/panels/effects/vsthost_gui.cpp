@@ -1,0 +1,101 @@
+#include "CorvaneTrionGui/panels/effects/vsthost_gui.h"
+
+#include "engine/core/Xi_miscCoreAccess.h"
+#include "engine/core/Xi_miscNativeAccess.h"
+#include "widgets/controls/qvxControl.h"
+#include "widgets/controls/qvxDropDown.h"
+#include "base/message/qvxLog.h"
+#include "widgets/controls/qvxPushButton.h"
+#include "widgets/controls/qvxStaticText.h"
+
+#include <wx/xrc/xmlres.h>
+
+namespace {
+constexpr int32_t kOutputLevel = 28, kInputLevel = 202, kProgram = 139, kManager = 147, kLoaded = 251,
+                  kName = 252, kProgramIndex = 253, kProgramName = 254, kEditor = 255;
+}
+
+wxBEGIN_EVENT_TABLE(vsthost_gui, qvxModulePanel)
+    EVT_BUTTON(XRCID("IDS_OPEN_GUI"), vsthost_gui::OnButtonGUI)
+    EVT_BUTTON(XRCID("IDS_LOAD"), vsthost_gui::OnButtonLoad)
+    EVT_COMBOBOX(XRCID("IDS_DROPDOWN_PRESETS"), vsthost_gui::OnDropdownPresets)
+    EVT_COMMAND_SCROLL(XRCID("IDS_INPUT"), vsthost_gui::OnKnobInput)
+    EVT_COMMAND_SCROLL(XRCID("IDS_OUTPUT"), vsthost_gui::OnKnobOutput)
+wxEND_EVENT_TABLE()
+
+bool vsthost_gui::OnCreatePanelAndControls()
+{
+    const bool loaded = loadFace("IDS_VSTHOST_GUI");
+    m_pButtonGUI = lookUp<qvxPushButton>("IDS_OPEN_GUI");
+    m_pTextProductName = lookUp<qvxStaticText>("IDS_PRODUCTNAME");
+    m_pDropdownPresets = lookUp<qvxDropDown>("IDS_DROPDOWN_PRESETS");
+    m_pKnobInput = lookUp<qvxControl>("IDS_INPUT");
+    m_pKnobOutput = lookUp<qvxControl>("IDS_OUTPUT");
+    return loaded;
+}
+
+void vsthost_gui::OnReflectPresetOnGUI()
+{
+    bool loaded = false;
+    getParameterBool(kLoaded, loaded);
+    enableIf(m_pButtonGUI, loaded && m_pModuleCore && m_pModuleCore->isActive());
+
+    std::string name;
+    getParameterData(kName, name);
+    if (name.empty())
+        name = "Corvane VST host";
+    if (m_pTextProductName) {
+        m_pTextProductName->setLabel(wxString::FromUTF8(name));
+        m_pTextProductName->refresh(true);
+    }
+
+    if (m_pDropdownPresets) {
+        m_pDropdownPresets->clear();
+        for (int32_t k = 0; k < kMaxPrograms; ++k) {
+            setParameterInt(kProgramIndex, k, false);
+            std::string program;
+            getParameterData(kProgramName, program);
+            if (program.empty())
+                break;
+            m_pDropdownPresets->addItem(wxString::FromUTF8(program), int(k), false);
+        }
+    }
+
+    float value = 0.0f;
+    showFloat(m_pKnobInput, kInputLevel, value);
+    value = 0.0f;
+    showFloat(m_pKnobOutput, kOutputLevel, value);
+}
+
+void vsthost_gui::OnButtonGUI(wxCommandEvent&)
+{
+    QVX_SCOPE("vsthost_gui::OnButtonGUI");
+    setParameterBool(kEditor, false, false);
+}
+
+void vsthost_gui::OnButtonLoad(wxCommandEvent&)
+{
+    // The manager is modal and runs under the engine lock: the audio
+    // thread plays silence meanwhile instead of waiting.
+    if (m_pXiPlugin)
+        m_pXiPlugin->doSkipProcessing(false, false);
+    setParameterBool(kManager, true, false);
+    OnReflectPresetOnGUI();
+    if (m_pXiPlugin)
+        m_pXiPlugin->dontSkipProcessing();
+}
+
+void vsthost_gui::OnDropdownPresets(wxCommandEvent&)
+{
+    setParameterInt(kProgram, m_pDropdownPresets ? m_pDropdownPresets->getSelectionData() : 0, false);
+}
+
+void vsthost_gui::OnKnobInput(wxScrollEvent&)
+{
+    sendKnob(m_pKnobInput, kInputLevel);
+}
+
+void vsthost_gui::OnKnobOutput(wxScrollEvent&)
+{
+    sendKnob(m_pKnobOutput, kOutputLevel);
+}

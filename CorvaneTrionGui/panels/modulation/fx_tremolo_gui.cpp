@@ -1,0 +1,86 @@
+#include "CorvaneTrionGui/panels/modulation/fx_tremolo_gui.h"
+
+#include "widgets/controls/qvxControl.h"
+#include "widgets/controls/qvxPushButton.h"
+
+#include <wx/xrc/xmlres.h>
+
+wxBEGIN_EVENT_TABLE(fx_tremolo_gui, qvxModulePanel)
+    EVT_COMMAND_SCROLL(XRCID("IDS_SPEED"), fx_tremolo_gui::OnKnobSpeed)
+    EVT_COMMAND_SCROLL(XRCID("IDS_DEPTH"), fx_tremolo_gui::OnKnobDepth)
+    EVT_COMMAND_SCROLL(XRCID("IDS_UP"), fx_tremolo_gui::OnKnobUp)
+    EVT_COMMAND_SCROLL(XRCID("IDS_DOWN"), fx_tremolo_gui::OnKnobDown)
+    EVT_BUTTON(XRCID("IDS_TUBE"), fx_tremolo_gui::OnButtonTube)
+    EVT_BUTTON(XRCID("IDS_DIGITAL"), fx_tremolo_gui::OnButtonDigital)
+wxEND_EVENT_TABLE()
+
+bool fx_tremolo_gui::OnCreatePanelAndControls()
+{
+    const bool loaded = loadFace("IDS_FX_TREMOLO_GUI");
+    m_pSpeed = lookUp<qvxControl>("IDS_SPEED");
+    m_pDepth = lookUp<qvxControl>("IDS_DEPTH");
+    m_pUp = lookUp<qvxControl>("IDS_UP");
+    m_pDown = lookUp<qvxControl>("IDS_DOWN");
+    m_pTube = lookUp<qvxPushButton>("IDS_TUBE");
+    m_pDigital = lookUp<qvxPushButton>("IDS_DIGITAL");
+    return loaded;
+}
+
+void fx_tremolo_gui::OnEnableDisable()
+{
+    // The base frees every control of an active module; the reflect then
+    // greys the two digital-mode times again while the tube mode is chosen.
+    doEnableDisableAllControls();
+    OnReflectPresetOnGUI();
+}
+
+void fx_tremolo_gui::OnReflectPresetOnGUI()
+{
+    float value = 0.0f;
+    showFloat(m_pSpeed, 167, value);
+    showFloat(m_pDepth, 166, value);
+    showFloat(m_pUp, 187, value);
+    showFloat(m_pDown, 188, value);
+    bool tube = true;
+    getParameterBool(185, tube);
+    enableIf(m_pUp, moduleIsActive() && !tube);
+    enableIf(m_pDown, moduleIsActive() && !tube);
+    if (m_pTube)
+        m_pTube->setPressed(tube, false);
+    if (m_pDigital)
+        m_pDigital->setPressed(!tube, false);
+}
+
+void fx_tremolo_gui::OnKnobSpeed(wxScrollEvent&)
+{
+    sendKnob(m_pSpeed, 167);
+}
+
+void fx_tremolo_gui::OnKnobDepth(wxScrollEvent&)
+{
+    sendKnob(m_pDepth, 166);
+}
+
+void fx_tremolo_gui::OnKnobUp(wxScrollEvent&)
+{
+    sendKnob(m_pUp, 187, false);
+}
+
+void fx_tremolo_gui::OnKnobDown(wxScrollEvent&)
+{
+    sendKnob(m_pDown, 188, false);
+}
+
+void fx_tremolo_gui::OnButtonTube(wxCommandEvent&)
+{
+    enableIf(m_pUp, false);
+    enableIf(m_pDown, false);
+    sendRadio(m_pTube, 185, true, false);
+}
+
+void fx_tremolo_gui::OnButtonDigital(wxCommandEvent&)
+{
+    enableIf(m_pUp, moduleIsActive());
+    enableIf(m_pDown, moduleIsActive());
+    sendRadio(m_pDigital, 185, false, false);
+}

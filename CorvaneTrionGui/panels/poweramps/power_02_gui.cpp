@@ -1,0 +1,45 @@
+#include "CorvaneTrionGui/panels/poweramps/power_02_gui.h"
+
+#include "widgets/controls/qvxControl.h"
+#include "widgets/controls/qvxPushButton.h"
+
+#include <wx/xrc/xmlres.h>
+
+wxBEGIN_EVENT_TABLE(power_02_gui, qvxModulePanel)
+    EVT_COMMAND_SCROLL(XRCID("IDS_DRIVE"), power_02_gui::OnKnobDrive)
+    EVT_COMMAND_SCROLL(XRCID("IDS_OUTPUT_ADJUST"), power_02_gui::OnKnobOutputAdjust)
+    EVT_BUTTON(XRCID("IDS_CLEAN"), power_02_gui::OnButtonClean)
+wxEND_EVENT_TABLE()
+
+bool power_02_gui::OnCreatePanelAndControls()
+{
+    const bool loaded = loadFace("IDS_POWER_02_GUI");
+    m_pDrive = lookUp<qvxControl>("IDS_DRIVE");
+    m_pOutputAdjust = lookUp<qvxControl>("IDS_OUTPUT_ADJUST");
+    m_pClean = lookUp<qvxPushButton>("IDS_CLEAN");
+    return loaded;
+}
+
+void power_02_gui::OnReflectPresetOnGUI()
+{
+    float value = 0.0f;
+    showFloat(m_pDrive, 23, value);
+    showFloat(m_pOutputAdjust, 248, value);
+    bool clean = false;
+    showPressed(m_pClean, 121, clean);
+}
+
+void power_02_gui::OnKnobDrive(wxScrollEvent&)
+{
+    sendKnob(m_pDrive, 23);
+}
+
+void power_02_gui::OnKnobOutputAdjust(wxScrollEvent&)
+{
+    sendKnob(m_pOutputAdjust, 248);
+}
+
+void power_02_gui::OnButtonClean(wxCommandEvent&)
+{
+    sendToggle(m_pClean, 121, false, true);
+}

@@ -1,0 +1,59 @@
+#include "CorvaneTrionGui/panels/preamps/pre_01_gui.h"
+
+#include "widgets/controls/qvxControl.h"
+
+#include <wx/xrc/xmlres.h>
+
+wxBEGIN_EVENT_TABLE(pre_01_gui, qvxModulePanel)
+    EVT_COMMAND_SCROLL(XRCID("IDS_EQ_BASS"), pre_01_gui::OnKnobEqBass)
+    EVT_COMMAND_SCROLL(XRCID("IDS_EQ_MID"), pre_01_gui::OnKnobEqMid)
+    EVT_COMMAND_SCROLL(XRCID("IDS_EQ_TREBLE"), pre_01_gui::OnKnobEqTreble)
+    EVT_COMMAND_SCROLL(XRCID("IDS_GAIN"), pre_01_gui::OnKnobGain)
+    EVT_COMMAND_SCROLL(XRCID("IDS_OUTPUT_ADJUST"), pre_01_gui::OnKnobOutputAdjust)
+wxEND_EVENT_TABLE()
+
+bool pre_01_gui::OnCreatePanelAndControls()
+{
+    const bool loaded = loadFace("IDS_PRE_01_GUI");
+    m_pEqBass = lookUp<qvxControl>("IDS_EQ_BASS");
+    m_pEqMid = lookUp<qvxControl>("IDS_EQ_MID");
+    m_pEqTreble = lookUp<qvxControl>("IDS_EQ_TREBLE");
+    m_pGain = lookUp<qvxControl>("IDS_GAIN");
+    m_pOutputAdjust = lookUp<qvxControl>("IDS_OUTPUT_ADJUST");
+    return loaded;
+}
+
+void pre_01_gui::OnReflectPresetOnGUI()
+{
+    float value = 0.0f;
+    showFloat(m_pGain, 0, value);
+    showFloat(m_pEqBass, 244, value);
+    showFloat(m_pEqMid, 245, value);
+    showFloat(m_pEqTreble, 246, value);
+    showFloat(m_pOutputAdjust, 249, value);
+}
+
+void pre_01_gui::OnKnobEqBass(wxScrollEvent&)
+{
+    sendKnob(m_pEqBass, 244);
+}
+
+void pre_01_gui::OnKnobEqMid(wxScrollEvent&)
+{
+    sendKnob(m_pEqMid, 245);
+}
+
+void pre_01_gui::OnKnobEqTreble(wxScrollEvent&)
+{
+    sendKnob(m_pEqTreble, 246);
+}
+
+void pre_01_gui::OnKnobGain(wxScrollEvent&)
+{
+    sendKnob(m_pGain, 0);
+}
+
+void pre_01_gui::OnKnobOutputAdjust(wxScrollEvent&)
+{
+    sendKnob(m_pOutputAdjust, 249);
+}

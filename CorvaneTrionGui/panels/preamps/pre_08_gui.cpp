@@ -1,0 +1,67 @@
+#include "CorvaneTrionGui/panels/preamps/pre_08_gui.h"
+
+#include "widgets/controls/qvxControl.h"
+
+#include <wx/xrc/xmlres.h>
+
+wxBEGIN_EVENT_TABLE(pre_08_gui, qvxModulePanel)
+    EVT_COMMAND_SCROLL(XRCID("IDS_EQ_BASS"), pre_08_gui::OnKnobEqBass)
+    EVT_COMMAND_SCROLL(XRCID("IDS_EQ_MID"), pre_08_gui::OnKnobEqMid)
+    EVT_COMMAND_SCROLL(XRCID("IDS_EQ_TREBLE"), pre_08_gui::OnKnobEqTreble)
+    EVT_COMMAND_SCROLL(XRCID("IDS_GAIN1"), pre_08_gui::OnKnobGain1)
+    EVT_COMMAND_SCROLL(XRCID("IDS_PRESENCE"), pre_08_gui::OnKnobPresence)
+    EVT_COMMAND_SCROLL(XRCID("IDS_OUTPUT_ADJUST"), pre_08_gui::OnKnobOutputAdjust)
+wxEND_EVENT_TABLE()
+
+bool pre_08_gui::OnCreatePanelAndControls()
+{
+    const bool loaded = loadFace("IDS_PRE_08_GUI");
+    m_pEqBass = lookUp<qvxControl>("IDS_EQ_BASS");
+    m_pEqMid = lookUp<qvxControl>("IDS_EQ_MID");
+    m_pEqTreble = lookUp<qvxControl>("IDS_EQ_TREBLE");
+    m_pOutputAdjust = lookUp<qvxControl>("IDS_OUTPUT_ADJUST");
+    m_pGain1 = lookUp<qvxControl>("IDS_GAIN1");
+    m_pPresence = lookUp<qvxControl>("IDS_PRESENCE");
+    return loaded;
+}
+
+void pre_08_gui::OnReflectPresetOnGUI()
+{
+    float value = 0.0f;
+    showFloat(m_pGain1, 106, value);
+    showFloat(m_pEqBass, 244, value);
+    showFloat(m_pEqMid, 245, value);
+    showFloat(m_pEqTreble, 246, value);
+    showFloat(m_pOutputAdjust, 249, value);
+    showFloat(m_pPresence, 247, value);
+}
+
+void pre_08_gui::OnKnobEqBass(wxScrollEvent&)
+{
+    sendKnob(m_pEqBass, 244);
+}
+
+void pre_08_gui::OnKnobEqMid(wxScrollEvent&)
+{
+    sendKnob(m_pEqMid, 245);
+}
+
+void pre_08_gui::OnKnobEqTreble(wxScrollEvent&)
+{
+    sendKnob(m_pEqTreble, 246);
+}
+
+void pre_08_gui::OnKnobGain1(wxScrollEvent&)
+{
+    sendKnob(m_pGain1, 106);
+}
+
+void pre_08_gui::OnKnobPresence(wxScrollEvent&)
+{
+    sendKnob(m_pPresence, 247);
+}
+
+void pre_08_gui::OnKnobOutputAdjust(wxScrollEvent&)
+{
+    sendKnob(m_pOutputAdjust, 249);
+}

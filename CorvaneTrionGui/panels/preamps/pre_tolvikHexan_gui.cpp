@@ -1,0 +1,145 @@
+#include "CorvaneTrionGui/panels/preamps/pre_tolvikHexan_gui.h"
+
+#include "widgets/controls/qvxControl.h"
+#include "widgets/controls/qvxPushButton.h"
+#include "widgets/controls/qvxStaticBitmap.h"
+
+#include <wx/xrc/xmlres.h>
+
+#include <initializer_list>
+
+wxBEGIN_EVENT_TABLE(pre_tolvikHexan_gui, qvxModulePanel)
+    EVT_COMMAND_SCROLL(XRCID("IDS_LEAD_GAIN"), pre_tolvikHexan_gui::OnKnobLeadGain)
+    EVT_COMMAND_SCROLL(XRCID("IDS_LEAD_POST"), pre_tolvikHexan_gui::OnKnobLeadPost)
+    EVT_COMMAND_SCROLL(XRCID("IDS_RYTHM_GAIN"), pre_tolvikHexan_gui::OnKnobRythmGain)
+    EVT_COMMAND_SCROLL(XRCID("IDS_RYTHM_POST"), pre_tolvikHexan_gui::OnKnobRythmPost)
+    EVT_COMMAND_SCROLL(XRCID("IDS_BASS"), pre_tolvikHexan_gui::OnKnobBass)
+    EVT_COMMAND_SCROLL(XRCID("IDS_MID"), pre_tolvikHexan_gui::OnKnobMid)
+    EVT_COMMAND_SCROLL(XRCID("IDS_TREBLE"), pre_tolvikHexan_gui::OnKnobTreble)
+    EVT_BUTTON(XRCID("IDS_HIGH_INPUT"), pre_tolvikHexan_gui::OnButtonHighInput)
+    EVT_BUTTON(XRCID("IDS_LEAD_CHANNEL"), pre_tolvikHexan_gui::OnButtonLeadChannel)
+    EVT_BUTTON(XRCID("IDS_BRIGHT"), pre_tolvikHexan_gui::OnButtonBright)
+    EVT_BUTTON(XRCID("IDS_CRUNCH"), pre_tolvikHexan_gui::OnButtonCrunch)
+    EVT_COMMAND_SCROLL(XRCID("IDS_OUTPUT_ADJUST"), pre_tolvikHexan_gui::OnKnobOutputAdjust)
+wxEND_EVENT_TABLE()
+
+bool pre_tolvikHexan_gui::OnCreatePanelAndControls()
+{
+    const bool loaded = loadFace("IDS_PRE_TOLVIKHexan_GUI");
+    m_pHighInput = lookUp<qvxPushButton>("IDS_HIGH_INPUT");
+    m_pLeadChannel = lookUp<qvxPushButton>("IDS_LEAD_CHANNEL");
+    m_pBright = lookUp<qvxPushButton>("IDS_BRIGHT");
+    m_pCrunch = lookUp<qvxPushButton>("IDS_CRUNCH");
+    m_pOutputAdjust = lookUp<qvxControl>("IDS_OUTPUT_ADJUST");
+    m_pLeadGain = lookUp<qvxControl>("IDS_LEAD_GAIN");
+    m_pLeadPost = lookUp<qvxControl>("IDS_LEAD_POST");
+    m_pRythmGain = lookUp<qvxControl>("IDS_RYTHM_GAIN");
+    m_pRythmPost = lookUp<qvxControl>("IDS_RYTHM_POST");
+    m_pBass = lookUp<qvxControl>("IDS_BASS");
+    m_pMid = lookUp<qvxControl>("IDS_MID");
+    m_pTreble = lookUp<qvxControl>("IDS_TREBLE");
+    m_pLedRythm = lookUp<qvxStaticBitmap>("IDS_LED_RYTHM");
+    m_pLedLead = lookUp<qvxStaticBitmap>("IDS_LED_LEAD");
+    return loaded;
+}
+
+void pre_tolvikHexan_gui::OnEnableDisable()
+{
+    doEnableDisableAllControls();
+    OnReflectPresetOnGUI();
+}
+
+void pre_tolvikHexan_gui::OnReflectPresetOnGUI()
+{
+    bool clean = false, bright = false, crunch = false, rhythm = false;
+    showPressed(m_pHighInput, 4, clean, true);
+    showPressed(m_pBright, 181, bright);
+    showPressed(m_pCrunch, 182, crunch);
+    showPressed(m_pLeadChannel, 180, rhythm, true);
+
+    showLamp(m_pLedRythm, rhythm ? "skins/lamp_green_on.png" : "skins/lamp_green_off.png");
+    showLamp(m_pLedLead, rhythm ? "skins/lamp_red_off.png" : "skins/lamp_red_on.png");
+
+    float value = 0.0f;
+    showFloat(m_pLeadGain, 106, value);
+    showFloat(m_pLeadPost, 23, value);
+    showFloat(m_pRythmGain, 107, value);
+    showFloat(m_pRythmPost, 250, value);
+    showFloat(m_pBass, 244, value);
+    showFloat(m_pMid, 245, value);
+    showFloat(m_pTreble, 246, value);
+    showFloat(m_pOutputAdjust, 248, value);
+
+    const bool active = moduleIsActive();
+    enableIf(m_pHighInput, active);
+    enableIf(m_pLeadChannel, active);
+    enableIf(m_pBright, active && rhythm);
+    enableIf(m_pCrunch, active && rhythm);
+    for (qvxControl* c : std::initializer_list<qvxControl*>{m_pLeadGain, m_pLeadPost, m_pRythmGain, m_pRythmPost, m_pBass,
+                                                          m_pMid, m_pTreble, m_pOutputAdjust, m_pLedRythm, m_pLedLead})
+        enableIf(c, active);
+}
+
+void pre_tolvikHexan_gui::OnKnobLeadGain(wxScrollEvent&)
+{
+    sendKnob(m_pLeadGain, 106);
+}
+
+void pre_tolvikHexan_gui::OnKnobLeadPost(wxScrollEvent&)
+{
+    sendKnob(m_pLeadPost, 23);
+}
+
+void pre_tolvikHexan_gui::OnKnobRythmGain(wxScrollEvent&)
+{
+    sendKnob(m_pRythmGain, 107);
+}
+
+void pre_tolvikHexan_gui::OnKnobRythmPost(wxScrollEvent&)
+{
+    sendKnob(m_pRythmPost, 250);
+}
+
+void pre_tolvikHexan_gui::OnKnobBass(wxScrollEvent&)
+{
+    sendKnob(m_pBass, 244);
+}
+
+void pre_tolvikHexan_gui::OnKnobMid(wxScrollEvent&)
+{
+    sendKnob(m_pMid, 245);
+}
+
+void pre_tolvikHexan_gui::OnKnobTreble(wxScrollEvent&)
+{
+    sendKnob(m_pTreble, 246);
+}
+
+void pre_tolvikHexan_gui::OnKnobOutputAdjust(wxScrollEvent&)
+{
+    sendKnob(m_pOutputAdjust, 248);
+}
+
+void pre_tolvikHexan_gui::OnButtonHighInput(wxCommandEvent&)
+{
+    sendToggle(m_pHighInput, 4, true, true);
+    OnReflectPresetOnGUI();
+}
+
+void pre_tolvikHexan_gui::OnButtonLeadChannel(wxCommandEvent&)
+{
+    sendToggle(m_pLeadChannel, 180, true, true);
+    OnReflectPresetOnGUI();
+}
+
+void pre_tolvikHexan_gui::OnButtonBright(wxCommandEvent&)
+{
+    sendToggle(m_pBright, 181, false, false);
+    OnReflectPresetOnGUI();
+}
+
+void pre_tolvikHexan_gui::OnButtonCrunch(wxCommandEvent&)
+{
+    sendToggle(m_pCrunch, 182, false, false);
+    OnReflectPresetOnGUI();
+}

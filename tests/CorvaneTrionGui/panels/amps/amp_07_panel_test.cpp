@@ -1,0 +1,143 @@
+// amp_07's panel: five voicing buttons acting as one choice the module
+// keeps, each press redrawing the panel from the module; presence greyed in
+// the modern voicing (2); switching the module on or off moves only the
+// twelve controls, the header keeps its state; each reflect logs whether
+// the modern voicing is on.
+#include "tests/CorvaneTrionGui/panels/amps/ampPanelTables.h"
+
+using namespace ampPanels;
+
+namespace {
+
+const std::vector<KnobRow> kKnobs = {
+    {"IDS_EQ_BASS", 244, "Amp Bass (tone control)"},     {"IDS_EQ_MID", 245, "Amp Mid (tone control)"},
+    {"IDS_EQ_TREBLE", 246, "Amp Treble (tone control)"}, {"IDS_GAIN1", 106, "Gain type 1"},
+    {"IDS_PRESENCE", 247, "Amp Presence"},               {"IDS_OUTPUT_ADJUST", 248, "Poweramp Output level"},
+    {"IDS_DRIVE", 23, "Power amp drive"},
+};
+
+struct Voicing {
+    const char* xrcId;
+    int32_t id;
+    const char* stockName;
+};
+const Voicing kVoicings[] = {
+    {"IDS_OR_NORM", 180, "Type A"},  {"IDS_OR_CLN", 181, "Type B"},   {"IDS_OR_MOD", 182, "Type C"},
+    {"IDS_RED_NORM", 183, "Type D"}, {"IDS_RED_VINT", 198, "Type E"},
+};
+
+template <typename E>
+class Amp07PanelTest : public AmpBench<E> {
+protected:
+    qvxPushButton* button(const Voicing& v) { return this->template control<qvxPushButton>(v.xrcId); }
+    // Exactly the voicing k shows pressed, the module holds it, presence follows.
+    void expectVoicing(size_t k)
+    {
+        for (size_t j = 0; j < std::size(kVoicings); ++j) {
+            EXPECT_EQ(button(kVoicings[j])->isPressed(), j == k) << kVoicings[j].xrcId;
+            EXPECT_EQ(this->getBool(kVoicings[j].id), j == k) << kVoicings[j].xrcId;
+        }
+        EXPECT_EQ(this->template control<qvxControl>("IDS_PRESENCE")->IsThisEnabled(), k != 2);
+    }
+};
+TYPED_TEST_SUITE(Amp07PanelTest, Engines);
+
+}  // namespace
+
+TYPED_TEST(Amp07PanelTest, EachVoicingButtonSelectsItsVoicingAndOnlyItShowsPressed)
+{
+    ASSERT_NE(this->open("amp_07"), nullptr);
+    EXPECT_EQ(this->headerPosition(), wxPoint(674, 63));
+    this->startLog();
+    for (size_t k : {3u, 0u, 2u, 4u, 1u, 2u}) {
+        SCOPED_TRACE(kVoicings[k].xrcId);
+        const size_t from = this->mark();
+        this->click(this->button(kVoicings[k]));
+        this->until([&] { return this->getBool(kVoicings[k].id) && this->button(kVoicings[k])->isPressed(); });
+        this->expectVoicing(k);
+        this->expectHostTold(from, kVoicings[k].stockName);
+    }
+    const std::string log = this->logPage();
+    EXPECT_EQ(qvxTest::occurrences(log, "Is Modern: Yes"), 2u);
+    EXPECT_GE(qvxTest::occurrences(log, "Is Modern: No"), 4u);
+}
+
+TYPED_TEST(Amp07PanelTest, ReleasingThePressedVoicingSendsFalseAndTheModuleKeepsIt)
+{
+    ASSERT_NE(this->open("amp_07"), nullptr);
+    const Voicing& v = kVoicings[3];
+    this->click(this->button(v));
+    this->until([&] { return this->getBool(v.id) && this->button(v)->isPressed(); });
+    this->expectVoicing(3);
+    // The sticky button lets go under the click; the false it sends is ignored.
+    const size_t from = this->mark();
+    this->click(this->button(v));
+    this->until([&] { return this->mark() > from && this->button(v)->isPressed(); });
+    ASSERT_GT(this->host.reports.size(), from);
+    EXPECT_EQ(this->host.reports.back().value, 0.0f);
+    this->expectHostTold(from, v.stockName);
+    this->expectVoicing(3);
+}
+
+TYPED_TEST(Amp07PanelTest, AVoicingChangeShowsTheNewVoicingsValuesButTheSharedOutput)
+{
+    ASSERT_NE(this->open("amp_07"), nullptr);
+    struct Values {
+        size_t voicing;
+        float gain, bass, presence, drive;
+    };
+    const Values orange{0, 2.0f, 3.0f, 4.0f, 1.5f}, red{3, 8.0f, 7.0f, 6.0f, 9.5f};
+    for (const Values& v : {orange, red}) {
+        this->click(this->button(kVoicings[v.voicing]));
+        this->until([&] { return this->getBool(kVoicings[v.voicing].id); });
+        this->setFloat(106, v.gain);
+        this->setFloat(244, v.bass);
+        this->setFloat(247, v.presence);
+        this->setFloat(23, v.drive);
+    }
+    this->setFloat(248, -6.0f);
+    for (const Values& v : {orange, red, orange}) {
+        SCOPED_TRACE(v.voicing);
+        this->click(this->button(kVoicings[v.voicing]));
+        this->until([&] { return this->template control<qvxControl>("IDS_GAIN1")->fValue == v.gain; });
+        EXPECT_FLOAT_EQ(this->template control<qvxControl>("IDS_GAIN1")->fValue, v.gain);
+        EXPECT_FLOAT_EQ(this->template control<qvxControl>("IDS_EQ_BASS")->fValue, v.bass);
+        EXPECT_FLOAT_EQ(this->template control<qvxControl>("IDS_PRESENCE")->fValue, v.presence);
+        EXPECT_FLOAT_EQ(this->template control<qvxControl>("IDS_DRIVE")->fValue, v.drive);
+        EXPECT_FLOAT_EQ(this->template control<qvxControl>("IDS_OUTPUT_ADJUST")->fValue, -6.0f);
+    }
+}
+
+TYPED_TEST(Amp07PanelTest, KnobsSetTheirParametersAndShowThemAgain)
+{
+    ASSERT_NE(this->open("amp_07"), nullptr);
+    this->click(this->button(kVoicings[0]));
+    this->until([&] { return this->template control<qvxControl>("IDS_PRESENCE")->IsThisEnabled(); });
+    this->dragEveryKnob(kKnobs);
+    this->reflectEveryKnob(kKnobs);
+}
+
+TYPED_TEST(Amp07PanelTest, OnlyTheTwelveControlsFollowTheModuleOnAndOff)
+{
+    ASSERT_NE(this->open("amp_07"), nullptr);
+    for (size_t voicing : {2u, 0u}) {
+        SCOPED_TRACE(voicing);
+        this->click(this->button(kVoicings[voicing]));
+        this->until([&] { return this->getBool(kVoicings[voicing].id); });
+        this->setActive(false);
+        for (const KnobRow& row : kKnobs)
+            EXPECT_FALSE(this->template control<qvxControl>(row.xrcId)->IsThisEnabled()) << row.xrcId;
+        for (const Voicing& v : kVoicings)
+            EXPECT_FALSE(this->button(v)->IsThisEnabled()) << v.xrcId;
+        for (qvxPushButton* header : {this->panel->m_pEnableButton, this->panel->m_pLoadPresetButton,
+                                      this->panel->m_pSavePresetButton, this->panel->m_pMonoStereoButton})
+            EXPECT_TRUE(header->IsThisEnabled()) << static_cast<const char*>(header->GetName().utf8_str());
+        this->setActive(true);
+        for (const KnobRow& row : kKnobs)
+            EXPECT_EQ(this->template control<qvxControl>(row.xrcId)->IsThisEnabled(),
+                      row.id != 247 || voicing != 2)
+                << row.xrcId;
+        for (const Voicing& v : kVoicings)
+            EXPECT_TRUE(this->button(v)->IsThisEnabled()) << v.xrcId;
+    }
+}

@@ -1,0 +1,280 @@
+// The panels of the volume and ambience effect and of the two equalisers,
+// made as the rack makes them in both engines from the shipped skin: knobs,
+// type controls, band switches, resets and tweak buttons as the user works
+// them; the tips the equalisers show; the band greying.
+#include "tests/CorvaneTrionGui/panels/frame/qvxPanelTables.h"
+
+#include "CorvaneTrion/modules/effects/fx_gr8.h"
+#include "CorvaneTrionGui/panels/effects/fx_01_gui.h"
+#include "CorvaneTrionGui/panels/effects/fx_gr8_gui.h"
+
+using namespace qvxPanelBench;
+using namespace qvxPanelTables;
+
+namespace {
+
+template <typename E>
+class FxPanelsTest : public FamilyBench<E> {
+protected:
+    qvxControl* knob(const char* xrcId) { return this->template control<qvxControl>(xrcId); }
+    qvxPushButton* button(const char* xrcId) { return this->template control<qvxPushButton>(xrcId); }
+    // The tip text a control would show now.
+    wxString tipOf(const char* xrcId) { return knob(xrcId)->tipText(); }
+};
+TYPED_TEST_SUITE(FxPanelsTest, Engines);
+
+struct Knob {
+    const char* xrcId;
+    int32_t id;
+};
+
+// The pages the panels asked for, in order.
+std::vector<std::pair<Xi_miscCoreAccess*, int32_t>>& pagesAsked()
+{
+    static std::vector<std::pair<Xi_miscCoreAccess*, int32_t>> asked;
+    return asked;
+}
+void recordPage(Xi_miscCoreAccess* module, int32_t page)
+{
+    pagesAsked().emplace_back(module, page);
+}
+
+}  // namespace
+
+TYPED_TEST(FxPanelsTest, EveryEffectPanelIsMadeFromTheShippedSkinWithAllItsControls)
+{
+    this->makesEveryPanel({"fx_volume", "fx_01", "fx_gr8"});
+}
+
+TYPED_TEST(FxPanelsTest, VolumeKnobsSetTheirParametersSecondDepthBeforeItsColouring)
+{
+    this->openAlone("fx_volume");
+    const Knob table[] = {{"IDS_DEPTH1", 144}, {"IDS_COLORING_AMOUNT1", 163}, {"IDS_DEPTH2", 165},
+                          {"IDS_COLORING_AMOUNT2", 164}, {"IDS_ENHANCER_FREQ", 127}, {"IDS_ENHANCER_DELAY", 128},
+                          {"IDS_MIX", 141}, {"IDS_REVERB_LENGTH", 24}, {"IDS_REVERB_AMOUNT", 162}};
+    for (const Knob& k : table)
+        this->dragsKnob(k.xrcId, k.id);
+    // Ctrl held sends whole numbers.
+    held() = true;
+    this->moveTo("IDS_MIX", 41.7f);
+    held() = false;
+    EXPECT_FLOAT_EQ(this->getFloat(141), 41.0f);
+    // Bypassing greys every knob; switching on frees them.
+    this->setBool(114, false);
+    this->panel->OnEnableDisable();
+    for (const Knob& k : table)
+        EXPECT_FALSE(this->knob(k.xrcId)->IsEnabled()) << k.xrcId;
+    this->setBool(114, true);
+    this->panel->OnEnableDisable();
+    for (const Knob& k : table)
+        EXPECT_TRUE(this->knob(k.xrcId)->IsEnabled()) << k.xrcId;
+    this->followsTheModule("IDS_REVERB_AMOUNT", 162);
+}
+
+TYPED_TEST(FxPanelsTest, EqualiserBandsSetTheirParametersAndGreyWithTheirSwitch)
+{
+    this->openAlone("fx_01");
+    const Knob knobs[] = {{"IDS_EQ1_FREQ", 11}, {"IDS_EQ1_DB", 12}, {"IDS_EQ1_Q", 13}, {"IDS_EQ2_FREQ", 15},
+                          {"IDS_EQ2_DB", 16},   {"IDS_EQ2_Q", 17},  {"IDS_EQ3_FREQ", 64}, {"IDS_EQ3_DB", 65},
+                          {"IDS_EQ3_Q", 66}};
+    for (int32_t id : {61, 62, 63})
+        this->setBool(id, true);
+    this->reflect();
+    for (const Knob& k : knobs)
+        this->dragsKnob(k.xrcId, k.id);
+    this->clicksButton("IDS_EQ1_ORDER", 73, false, true);
+    this->clicksButton("IDS_EQ3_ORDER", 75, false, true);
+
+    // Band 2 off: its five controls grey, its switch stays usable.
+    this->clearNotified();
+    this->click(this->button("IDS_EQ2_ENABLE"));
+    EXPECT_FALSE(this->getBool(62));
+    EXPECT_EQ(this->notified(), 1u);
+    for (const char* id : {"IDS_EQ2_FREQ", "IDS_EQ2_DB", "IDS_EQ2_Q", "IDS_EQ2_TYPE", "IDS_EQ2_ORDER"})
+        EXPECT_FALSE(this->knob(id)->IsEnabled()) << id;
+    EXPECT_TRUE(this->button("IDS_EQ2_ENABLE")->IsEnabled());
+    EXPECT_TRUE(this->knob("IDS_EQ1_FREQ")->IsEnabled());
+    EXPECT_TRUE(this->knob("IDS_EQ3_TYPE")->IsEnabled());
+
+    // Bypassed: all eighteen grey, the header's buttons do not.
+    this->setBool(114, false);
+    this->panel->OnEnableDisable();
+    for (const char* id : {"IDS_EQ1_ENABLE", "IDS_EQ3_ENABLE", "IDS_EQ1_FREQ", "IDS_EQ3_ORDER"})
+        EXPECT_FALSE(this->knob(id)->IsEnabled()) << id;
+    ASSERT_NE(this->panel->m_pLoadPresetButton, nullptr);
+    EXPECT_TRUE(this->panel->m_pLoadPresetButton->IsEnabled());
+}
+
+TYPED_TEST(FxPanelsTest, TypeControlSendsAWholeCodeAndNamesIt)
+{
+    this->openAlone("fx_01");
+    this->setBool(63, true);
+    this->reflect();
+    auto* type = this->knob("IDS_EQ3_TYPE");
+    ASSERT_TRUE(type->INTEGER_LOCKED);
+    struct Case {
+        float position;
+        int32_t code;
+        const char* name;
+    };
+    // Whole whatever the lock says.
+    for (bool locked : {true, false}) {
+        type->INTEGER_LOCKED = locked;
+        for (const Case& c : {Case{5.6f, 5, "High pass"}, Case{1.0f, 1, "Equalizer"}, Case{7.9f, 7, "Band pass"}}) {
+            SCOPED_TRACE(c.position);
+            this->clearNotified();
+            this->moveTo("IDS_EQ3_TYPE", c.position);
+            int32_t code = 0;
+            {
+                std::lock_guard<std::recursive_mutex> lock(*this->engine->getLock());
+                this->module->getParameterInt(67, &code);
+            }
+            EXPECT_EQ(code, c.code);
+            EXPECT_EQ(this->notified(), 1u);
+            EXPECT_EQ(this->tipOf("IDS_EQ3_TYPE"), c.name);
+            EXPECT_EQ(qvxControl::tipOwner(), type) << "the tip is shown at once";
+        }
+    }
+    type->INTEGER_LOCKED = true;
+    EXPECT_STREQ(fx_01_gui::typeName(8), "Error");
+    EXPECT_STREQ(fx_01_gui::typeName(0), "Error");
+
+    // A stored code the handler would call an error: the reflect's own name,
+    // kept for the tip and not shown.
+    qvxControl::destroyTipWindow();
+    struct Stored {
+        int32_t code;
+        const char* name;
+    };
+    for (const Stored& s : {Stored{8, "Low shelf"}, Stored{10, "Low shelf"}, Stored{9, "High shelf"},
+                            Stored{11, "High shelf"}, Stored{4, "Low pass"}, Stored{12, "Error"}}) {
+        {
+            std::lock_guard<std::recursive_mutex> lock(*this->engine->getLock());
+            this->module->setParameterInt(67, s.code);
+        }
+        this->reflect();
+        EXPECT_EQ(this->tipOf("IDS_EQ3_TYPE"), s.name) << s.code;
+        EXPECT_EQ(qvxControl::tipOwner(), nullptr);
+    }
+}
+
+TYPED_TEST(FxPanelsTest, GraphicEqualiserBandTipsResetsAndPages)
+{
+    this->openAlone("fx_gr8");
+    using Gr8 = fx_gr8<typename TypeParam::Sample, TypeParam::kQ>;
+    auto* gr8 = dynamic_cast<Gr8*>(this->module);
+    ASSERT_NE(gr8, nullptr);
+    {
+        std::lock_guard<std::recursive_mutex> lock(*this->engine->getLock());
+        gr8->m_state.band[2].frequency = 800.0f;
+    }
+    // Band 3 at 4.5 dB: 65 sent and told, the tip from the value sent and
+    // the frequency read.
+    this->clearNotified();
+    this->moveTo("IDS_DB3", 4.5f);
+    EXPECT_FLOAT_EQ(this->getFloat(65), 4.5f);
+    EXPECT_EQ(this->notified(), 1u);
+    EXPECT_EQ(this->tipOf("IDS_DB3"), "4.5 dB (800 Hz)");
+    EXPECT_EQ(qvxControl::tipOwner(), this->knob("IDS_DB3"));
+    EXPECT_EQ(fx_gr8_gui::bandText(-2.25f, 99.5f), "-2.2 dB (100 Hz)");
+
+    // Ctrl: the floor, not the nearest; nothing above the top.
+    held() = true;
+    this->moveTo("IDS_DB4", -2.3f);
+    EXPECT_FLOAT_EQ(this->getFloat(78), -3.0f);
+    this->moveTo("IDS_DB4", 24.9f);
+    EXPECT_FLOAT_EQ(this->getFloat(78), 24.0f);
+    held() = false;
+
+    // Reset of band 5: 84 = 0 untold, every band read back, the tip beside band 8.
+    this->setFloat(84, 7.0f);
+    this->setFloat(102, -5.0f);
+    this->clearNotified();
+    this->click(this->button("IDS_RESET5"));
+    EXPECT_FLOAT_EQ(this->getFloat(84), 0.0f);
+    EXPECT_EQ(this->notified(), 0u);
+    EXPECT_FLOAT_EQ(this->knob("IDS_DB8")->fValue, -5.0f);
+    EXPECT_EQ(this->tipOf("IDS_DB5"), "0.0 dB (1000 Hz)");
+    EXPECT_EQ(qvxControl::tipOwner(), this->knob("IDS_DB8"));
+
+    // A tweak button asks for its band's page, then reads the panel back.
+    pagesAsked().clear();
+    qvxSetTweakPageOpener(&recordPage);
+    this->click(this->button("IDS_TWEAK2"));
+    this->click(this->button("IDS_TWEAK8"));
+    qvxSetTweakPageOpener(nullptr);
+    ASSERT_EQ(pagesAsked().size(), 2u);
+    EXPECT_EQ(pagesAsked()[0], std::make_pair(this->module, int32_t(QVX_PAGE_GENFILTER + 1)));
+    EXPECT_EQ(pagesAsked()[1], std::make_pair(this->module, int32_t(QVX_PAGE_GENFILTER + 7)));
+    // Without a page installed the button logs and changes nothing.
+    this->click(this->button("IDS_TWEAK1"));
+    EXPECT_FLOAT_EQ(this->getFloat(12), this->knob("IDS_DB1")->fValue);
+}
+
+TYPED_TEST(FxPanelsTest, ABandSwitchedOffShowsItsControlsDimmedOnTheScreen)
+{
+    this->openAlone("fx_01");
+    // The pointer away from every control: no hover frame, no tip.
+    wxUIActionSimulator().MouseMove(this->panel->GetScreenPosition() + wxPoint(745, 5));
+    qvxControl::destroyTipWindow();
+    for (int32_t id : {61, 62, 63})
+        this->setBool(id, true);
+    this->reflect();
+    const wxImage face = this->face("fx_01");
+    ASSERT_TRUE(face.IsOk());
+    const wxRect knob = this->knob("IDS_EQ2_DB")->GetRect(), other = this->knob("IDS_EQ1_DB")->GetRect();
+    const wxImage lit = this->screen();
+    ASSERT_TRUE(lit.IsOk());
+    this->setBool(62, false);
+    this->reflect();
+    wxImage dim;
+    // Dimmed: the face shows through, so the knob's place is nearer the bare
+    // face than the lit knob was; band 1 beside it is unchanged.
+    ASSERT_TRUE(qvxGuiPump::pumpUntil(
+        [&] {
+            dim = this->screen();
+            return this->difference(dim, face, knob) < 0.6 * this->difference(lit, face, knob);
+        },
+        20000))
+        << this->difference(dim, face, knob) << " against " << this->difference(lit, face, knob);
+    EXPECT_GT(this->difference(lit, face, knob), 3.0);
+    EXPECT_LT(this->difference(dim, lit, other), 1.0);
+    // The band's picture composed by its controls at the dimmed opacity.
+    EXPECT_FLOAT_EQ(this->knob("IDS_EQ2_DB")->m_opacity, 0.33f);
+}
+
+TYPED_TEST(FxPanelsTest, ValuesThatAreNoNumbersLeaveEveryControlFinite)
+{
+    this->openAlone("fx_volume");
+    this->oddValuesLeaveEveryControlFinite({144, 163, 165, 164, 127, 128, 141, 24, 162});
+    this->openAlone("fx_01");
+    this->oddValuesLeaveEveryControlFinite({11, 12, 13, 14, 15, 16, 17, 18, 64, 65, 66, 67});
+    this->openAlone("fx_gr8");
+    this->oddValuesLeaveEveryControlFinite({12, 16, 65, 78, 84, 90, 96, 102});
+}
+
+TYPED_TEST(FxPanelsTest, ASkinWithoutTheControlsLogsEachOnceAndThePanelStillWorks)
+{
+    this->replaceSkinFile("panels_effects.xrc", "<?xml version=\"1.0\"?><resource>"
+                                                "<object class=\"wxPanel\" name=\"IDS_FX_01_GUI\"><size>750,192</size>"
+                                                "<object class=\"wxPanel\" name=\"IDS_EQ1_FREQ\"/>"
+                                                "</object></resource>");
+    this->startLog();
+    qvxModulePanel* panel = this->openAlone("fx_01");
+    ASSERT_NE(panel, nullptr);
+    const std::string log = this->logPage();
+    EXPECT_EQ(qvxTest::occurrences(log, "no control"), 18u);
+    EXPECT_EQ(qvxTest::occurrences(log, "the skin has a wxPanel there"), 1u);
+    // Events, reflects and the enable step find nothing to work on and stop there.
+    wxCommandEvent click(wxEVT_COMMAND_BUTTON_CLICKED, XRCID("IDS_EQ1_ENABLE"));
+    panel->GetEventHandler()->ProcessEvent(click);
+    wxScrollEvent scroll(wxEVT_SCROLL_THUMBTRACK, XRCID("IDS_EQ1_TYPE"));
+    panel->GetEventHandler()->ProcessEvent(scroll);
+    this->reflect();
+    panel->OnEnableDisable();
+    // fx_gr8 has no panel in that file: its slot has no face and sends nothing.
+    qvxModulePanel* bare = this->openAlone("fx_gr8");
+    ASSERT_NE(bare, nullptr);
+    EXPECT_FALSE(dynamic_cast<qvxPanelFrame*>(bare)->hasFace());
+    this->reflect();
+}
