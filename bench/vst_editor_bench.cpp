@@ -9,7 +9,7 @@
 
 #include <chrono>
 
-#include "tests/CorvaneVst/x11host/x11HostSession.h"
+#include "tests/CorvaneVst/x11HostSession.h"
 
 namespace {
 

@@ -206,8 +206,27 @@ function(qvx_layer name)
   target_link_libraries(${name} INTERFACE ${ARGN})
 endfunction()
 
+# qvx_add_ranked_subfolders(<name>...): adds the named subfolders of the
+# current folder in the order given, bottom to top. A folder's rank is its
+# place in the order the build declares folders (the top list, then each
+# layer's list): it may declare only folders of lower rank, which the
+# layering test checks. A subfolder with a CMakeLists.txt that the list
+# leaves out stops the configuration, so no folder goes unranked.
+function(qvx_add_ranked_subfolders)
+  file(GLOB dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(dir ${dirs})
+    get_filename_component(name ${dir} NAME)
+    if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/CMakeLists.txt AND NOT name IN_LIST ARGN)
+      message(FATAL_ERROR "${dir} has no rank: name it in qvx_add_ranked_subfolders() of ${CMAKE_CURRENT_LIST_FILE}")
+    endif()
+  endforeach()
+  foreach(name ${ARGN})
+    add_subdirectory(${CMAKE_CURRENT_SOURCE_DIR}/${name})
+  endforeach()
+endfunction()
+
 # Adds every direct subfolder of the current folder that has a CMakeLists.txt,
-# so a new facility or module family needs no line here.
+# for folders outside the layers (tools), where order does not matter.
 function(qvx_add_subfolders)
   file(GLOB dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT dirs)

@@ -1,13 +1,11 @@
-// Layers are folders: the tree's includes against the folders' declarations,
-// and the checker itself on a small tree with a planted upward include.
+// Layers are folders: the tree against the folders' declarations and ranks,
+// and each rule on a small fixture that breaks it.
 #include "tests/layering/qvxLayering.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
 #include <sstream>
-#include <utility>
 
 namespace {
 
@@ -33,94 +31,121 @@ const qvxFolderDeclarations& tree()
     return folders;
 }
 
+// The layers that run without a display: everything below the widgets, and
+// the product's engine and modules.
+const std::vector<std::string> headless = {"platform", "base/", "dsp/", "storage/", "engine/", "CorvaneTrion/"};
+
+// The tests' own folders, which test the tree as a whole or serve every test.
+const std::vector<std::string> testsOwnFolders = {"support", "fixtures", "fuzz", "layering"};
+
 TEST(Layering, EveryIncludeOfTheTreeIsDeclared)
 {
     ASSERT_TRUE(tree().count("engine/core")) << "no declarations read from " << QVX_FOLDERS_FILE;
-    const std::vector<std::string> violations = qvxFindIncludeViolations(QVX_SOURCE_DIR, tree());
-    EXPECT_TRUE(violations.empty()) << joined(violations);
+    EXPECT_EQ(joined(qvxFindIncludeViolations(QVX_SOURCE_DIR, tree())), "");
 }
 
-TEST(Layering, DeclarationsFormNoCycle)
+TEST(Layering, EveryDeclarationLiesBelowTheDeclaringFolder)
 {
-    const std::vector<std::string> cycles = qvxFindDeclarationCycles(tree());
-    EXPECT_TRUE(cycles.empty()) << joined(cycles);
+    EXPECT_EQ(joined(qvxFindUpwardDeclarations(tree())), "");
+    EXPECT_EQ(joined(qvxFindDeclarationCycles(tree())), "");
 }
 
-TEST(Layering, DspReachesNeitherTheEngineNorTheGui)
+TEST(Layering, EveryDeclarationIsUsed)
 {
-    const std::vector<std::string> above = {"storage/programs", "storage/fileselector",
-                                            "engine/core", "engine/wrapper",
-                                            "gui/hooks"};
-    for (const char* dsp : {"dsp/filters", "dsp/resampling",
-                            "dsp/measure", "dsp/circuit",
-                            "dsp/dynamics", "dsp/modulation",
-                            "dsp/cabinet", "dsp/convolver",
-                            "dsp/soundfiles"}) {
-        ASSERT_TRUE(tree().count(dsp)) << dsp;
-        for (const std::string& f : qvxFolderClosure(tree(), dsp)) {
-            EXPECT_TRUE(std::find(above.begin(), above.end(), f) == above.end()) << dsp << " reaches " << f;
-            EXPECT_NE(f.rfind("CorvaneTrion/", 0), 0u) << dsp << " reaches " << f;
-            for (const std::string& component : tree().at(f).wx)
-                EXPECT_EQ(component, "base") << dsp << " reaches " << f << ", which links wx " << component;
-        }
-    }
+    EXPECT_EQ(joined(qvxFindUnusedDeclarations(QVX_SOURCE_DIR, tree())), "");
 }
 
-TEST(Layering, ModelingFoldersKeepTheirOrder)
+TEST(Layering, HeadlessLayersUseWxBaseAtMost)
+{
+    EXPECT_EQ(joined(qvxFindHeadlessViolations(tree(), headless)), "");
+}
+
+TEST(Layering, WidgetsNeverReachTheEngine)
+{
+    EXPECT_EQ(joined(qvxFindForbiddenReach(tree(), {"widgets/"}, {"engine/", "gui/", "CorvaneTrion/"})), "");
+}
+
+TEST(Layering, DspModelingFoldersKeepTheirOrder)
 {
     // filters under everything; the circuit parts under the blocks built of
     // them; the resamplers, measurement and the cabinet reach no circuit.
-    const std::string m = "dsp/";
-    const std::vector<std::pair<std::string, std::vector<std::string>>> below = {
-        {"filters", {"resampling", "measure", "circuit", "dynamics", "modulation", "cabinet"}},
-        {"resampling", {"filters", "measure", "circuit", "dynamics", "modulation", "cabinet"}},
-        {"measure", {"filters", "resampling", "circuit", "dynamics", "modulation", "cabinet"}},
-        {"circuit", {"resampling", "measure", "dynamics", "modulation", "cabinet"}},
-        {"dynamics", {"resampling", "measure", "modulation", "cabinet"}},
-        {"modulation", {"resampling", "measure", "dynamics", "cabinet"}},
-        {"cabinet", {"resampling", "measure", "circuit", "dynamics", "modulation"}},
+    struct Case {
+        std::string folder;
+        std::vector<std::string> unreachable;
+    } cases[] = {
+        {"dsp/filters", {"dsp/resampling", "dsp/measure", "dsp/circuit", "dsp/dynamics", "dsp/modulation", "dsp/cabinet"}},
+        {"dsp/resampling", {"dsp/filters", "dsp/measure", "dsp/circuit", "dsp/dynamics", "dsp/modulation", "dsp/cabinet"}},
+        {"dsp/measure", {"dsp/filters", "dsp/resampling", "dsp/circuit", "dsp/dynamics", "dsp/modulation", "dsp/cabinet"}},
+        {"dsp/circuit", {"dsp/resampling", "dsp/measure", "dsp/dynamics", "dsp/modulation", "dsp/cabinet"}},
+        {"dsp/dynamics", {"dsp/resampling", "dsp/measure", "dsp/modulation", "dsp/cabinet"}},
+        {"dsp/modulation", {"dsp/resampling", "dsp/measure", "dsp/dynamics", "dsp/cabinet"}},
+        {"dsp/cabinet", {"dsp/resampling", "dsp/measure", "dsp/circuit", "dsp/dynamics", "dsp/modulation"}},
     };
-    for (const auto& [folder, unreachable] : below) {
-        ASSERT_TRUE(tree().count(m + folder)) << folder;
-        const std::vector<std::string> closure = qvxFolderClosure(tree(), m + folder);
-        for (const std::string& other : unreachable)
-            EXPECT_TRUE(std::find(closure.begin(), closure.end(), m + other) == closure.end())
-                << folder << " reaches " << other;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(tree().count(c.folder)) << c.folder;
+        EXPECT_EQ(joined(qvxFindForbiddenReach(tree(), {c.folder}, c.unreachable)), "");
     }
-    EXPECT_FALSE(tree().count("dsp")) << "the modeling folders are declared one by one";
 }
 
-// The fixture: low/ and high/, where high may include low.
+TEST(Layering, EveryPanelSitsInTheFamilyFolderOfItsModule)
+{
+    EXPECT_EQ(joined(qvxFindMisplacedPanels(QVX_SOURCE_DIR, "CorvaneTrion/modules", "CorvaneTrionGui/panels")), "");
+}
+
+TEST(Layering, EveryTestFolderHasASourceTwin)
+{
+    EXPECT_EQ(joined(qvxFindTestFoldersWithoutTwin(QVX_SOURCE_DIR, "tests", testsOwnFolders)), "");
+}
+
+// The fixture: low/ and high/ (high/inner belongs to high), where high
+// includes low and low/upward.cpp includes high; product/ holds two module
+// families and panels, one of them misplaced and one family without its
+// twin; tests/ holds a twin, an orphan and a folder of the tests' own.
 const std::string fixtureRoot = std::string(QVX_TEST_FIXTURES) + "/layering";
 
-TEST(Layering, PlantedUpwardIncludeIsNamedWithFileAndLine)
+TEST(LayeringRules, PlantedUpwardIncludeIsNamedWithFileAndLine)
 {
     const qvxFolderDeclarations folders = qvxParseFolderDeclarations("low||\nhigh|low|\n");
-    const std::vector<std::string> violations = qvxFindIncludeViolations(fixtureRoot, folders);
-    ASSERT_EQ(violations.size(), 1u) << joined(violations);
-    EXPECT_EQ(violations[0], "low/upward.cpp:2: includes \"high/high.h\" of high, which low does not declare");
+    EXPECT_EQ(joined(qvxFindIncludeViolations(fixtureRoot, folders)),
+              "low/upward.cpp:2: includes \"high/high.h\" of high, which low does not declare\n");
 }
 
-TEST(Layering, IncludeOfNoDeclaredFolderIsAViolation)
+TEST(LayeringRules, IncludeOfNoDeclaredFolderIsAViolation)
 {
     // Without a declaration of its own, high's header is nobody's.
     const qvxFolderDeclarations folders = qvxParseFolderDeclarations("low||\n");
-    const std::vector<std::string> violations = qvxFindIncludeViolations(fixtureRoot, folders);
-    ASSERT_EQ(violations.size(), 1u) << joined(violations);
-    EXPECT_EQ(violations[0], "low/upward.cpp:2: includes \"high/high.h\" of no declared folder, which low does not declare");
+    EXPECT_EQ(joined(qvxFindIncludeViolations(fixtureRoot, folders)),
+              "low/upward.cpp:2: includes \"high/high.h\" of no declared folder, which low does not declare\n");
 }
 
-TEST(Layering, DeclaringTheUpwardIncludeMakesACycle)
+TEST(LayeringRules, DeclaringTheUpwardIncludeFailsByRankAndByCycle)
 {
-    // Declaring the include away only trades the violation for a cycle.
+    // Declaring the include away trades the violation for an upward
+    // declaration, and for a cycle.
     const qvxFolderDeclarations folders = qvxParseFolderDeclarations("low|high|\nhigh|low|\n");
     EXPECT_TRUE(qvxFindIncludeViolations(fixtureRoot, folders).empty());
-    const std::vector<std::string> cycles = qvxFindDeclarationCycles(folders);
-    ASSERT_EQ(cycles.size(), 1u) << joined(cycles);
-    EXPECT_EQ(cycles[0], "high -> low -> high");
+    EXPECT_EQ(joined(qvxFindUpwardDeclarations(folders)),
+              "low declares high, which does not lie below it (rank 0 against 1)\n");
+    EXPECT_EQ(joined(qvxFindDeclarationCycles(folders)), "high -> low -> high\n");
 }
 
-TEST(Layering, CyclesAreFoundOnceAndChainsAreNotCycles)
+TEST(LayeringRules, RankFollowsTheOrderOfTheDeclarations)
+{
+    struct Case {
+        const char* declarations;
+        const char* upward;
+    } cases[] = {
+        {"a||\nb|a|\nc|a b|\n", ""},
+        {"b|a|\na||\n", "b declares a, which does not lie below it (rank 0 against 1)\n"},
+        {"a|a|\n", "a declares a, which does not lie below it (rank 0 against 0)\n"},
+        {"a|missing|\n", "a declares missing, which does not lie below it (rank 0 against none)\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(joined(qvxFindUpwardDeclarations(qvxParseFolderDeclarations(c.declarations))), c.upward)
+            << c.declarations;
+}
+
+TEST(LayeringRules, CyclesAreFoundOnceAndChainsAreNotCycles)
 {
     struct Case {
         const char* declarations;
@@ -134,6 +159,46 @@ TEST(Layering, CyclesAreFoundOnceAndChainsAreNotCycles)
     };
     for (const Case& c : cases)
         EXPECT_EQ(qvxFindDeclarationCycles(qvxParseFolderDeclarations(c.declarations)), c.cycles) << c.declarations;
+}
+
+TEST(LayeringRules, ADeclarationNoIncludeReachesIsUnused)
+{
+    // high includes low; low includes only itself and high (undeclared here).
+    EXPECT_EQ(joined(qvxFindUnusedDeclarations(fixtureRoot, qvxParseFolderDeclarations("low||\nhigh|low|\n"))), "");
+    EXPECT_EQ(joined(qvxFindUnusedDeclarations(fixtureRoot,
+                                               qvxParseFolderDeclarations("platform||\nlow|platform|\nhigh|low|\n"))),
+              "low declares platform but includes none of its files\n");
+}
+
+TEST(LayeringRules, HeadlessFoldersReachNoGuiFolderAndNoWxBeyondBase)
+{
+    const qvxFolderDeclarations folders =
+        qvxParseFolderDeclarations("engine/a||base\nwidgets/b||base core\nengine/c|widgets/b|base\nengine/d||base xml\n");
+    EXPECT_EQ(joined(qvxFindHeadlessViolations(folders, {"engine/"})),
+              "engine/c reaches widgets/b\n"
+              "engine/d reaches engine/d, which links wx xml\n");
+}
+
+TEST(LayeringRules, AForbiddenReachIsFoundThroughEveryStep)
+{
+    const qvxFolderDeclarations folders =
+        qvxParseFolderDeclarations("engine/core||\nwidgets/seam||\nwidgets/a|widgets/seam|\nwidgets/b|widgets/a engine/core|\n");
+    EXPECT_EQ(joined(qvxFindForbiddenReach(folders, {"widgets/"}, {"engine/"})), "widgets/b reaches engine/core\n");
+    EXPECT_EQ(joined(qvxFindForbiddenReach(folders, {"widgets/a"}, {"engine/"})), "");
+}
+
+TEST(LayeringRules, APanelOutsideItsModulesFamilyOrAFamilyWithoutModulesIsNamed)
+{
+    EXPECT_EQ(joined(qvxFindMisplacedPanels(fixtureRoot, "product/modules", "product/panels")),
+              "product/panels/effects/ped_drive_gui.h: its module ped_drive is in product/modules/stomps\n"
+              "product/panels/pedals: no module folder product/modules/pedals\n"
+              "product/panels/pedals/eq_gui.h: its module eq is in product/modules/effects\n");
+}
+
+TEST(LayeringRules, ATestFolderWithoutSourceTwinIsNamed)
+{
+    EXPECT_EQ(joined(qvxFindTestFoldersWithoutTwin(fixtureRoot, "tests", {"support"})),
+              "tests/orphan: no source folder orphan\n");
 }
 
 }  // namespace

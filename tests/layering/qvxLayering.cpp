@@ -27,6 +27,25 @@ bool isSource(const fs::path& p)
     return kinds.count(p.extension().string()) > 0;
 }
 
+bool contains(const std::vector<std::string>& list, const std::string& item)
+{
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// A folder lies below a place when it is the place or inside it; a place
+// ending in '/' is a prefix ("widgets/").
+bool liesBelow(const std::string& folder, const std::string& place)
+{
+    if (!place.empty() && place.back() == '/')
+        return folder.compare(0, place.size(), place) == 0;
+    return folder == place || folder.compare(0, place.size() + 1, place + "/") == 0;
+}
+
+bool liesBelowAny(const std::string& folder, const std::vector<std::string>& places)
+{
+    return std::any_of(places.begin(), places.end(), [&](const std::string& p) { return liesBelow(folder, p); });
+}
+
 // The deepest declared folder that holds path (a path relative to the root).
 std::string ownerOf(const qvxFolderDeclarations& folders, const std::string& path)
 {
@@ -37,29 +56,12 @@ std::string ownerOf(const qvxFolderDeclarations& folders, const std::string& pat
     return best;
 }
 
-}  // namespace
-
-qvxFolderDeclarations qvxParseFolderDeclarations(const std::string& text)
-{
-    qvxFolderDeclarations folders;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        const size_t a = line.find('|');
-        if (line.empty() || a == std::string::npos)
-            continue;
-        const size_t b = line.find('|', a + 1);
-        qvxFolderDeclaration& d = folders[line.substr(0, a)];
-        d.uses = words(line.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1));
-        if (b != std::string::npos)
-            d.wx = words(line.substr(b + 1));
-    }
-    return folders;
-}
-
-std::vector<std::string> qvxFindIncludeViolations(const std::string& root, const qvxFolderDeclarations& folders)
+// Every `#include "dir/..."` of the files a declared folder owns, in file and
+// line order: visit(folder, file relative to the root, line, included path).
+void forEachInclude(const std::string& root, const qvxFolderDeclarations& folders,
+                    const std::function<void(const std::string&, const std::string&, int, const std::string&)>& visit)
 {
     static const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
-    std::vector<std::string> violations;
     for (const auto& [folder, declaration] : folders) {
         const fs::path dir = fs::path(root) / folder;
         if (!fs::is_directory(dir))
@@ -78,22 +80,87 @@ std::vector<std::string> qvxFindIncludeViolations(const std::string& root, const
             for (std::string line; std::getline(in, line);) {
                 ++n;
                 std::smatch m;
-                if (!std::regex_search(line, m, include))
-                    continue;
-                const std::string path = m[1].str();
-                if (path.find('/') == std::string::npos)
-                    continue;   // beside the including file
-                const std::string owner = ownerOf(folders, path);
-                const auto& uses = declaration.uses;
-                if (owner == folder || std::find(uses.begin(), uses.end(), owner) != uses.end())
-                    continue;
-                violations.push_back(rel + ":" + std::to_string(n) + ": includes \"" + path + "\" of " +
-                                     (owner.empty() ? std::string("no declared folder") : owner) + ", which " +
-                                     folder + " does not declare");
+                if (std::regex_search(line, m, include) && m[1].str().find('/') != std::string::npos)
+                    visit(folder, rel, n, m[1].str());
             }
         }
     }
+}
+
+std::vector<std::string> sortedDirectories(const fs::path& dir)
+{
+    std::vector<std::string> out;
+    if (fs::is_directory(dir))
+        for (const fs::directory_entry& e : fs::directory_iterator(dir))
+            if (e.is_directory())
+                out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+qvxFolderDeclarations qvxParseFolderDeclarations(const std::string& text)
+{
+    qvxFolderDeclarations folders;
+    std::istringstream in(text);
+    int rank = 0;
+    for (std::string line; std::getline(in, line);) {
+        const size_t a = line.find('|');
+        if (line.empty() || a == std::string::npos)
+            continue;
+        const size_t b = line.find('|', a + 1);
+        qvxFolderDeclaration& d = folders[line.substr(0, a)];
+        d.uses = words(line.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1));
+        if (b != std::string::npos)
+            d.wx = words(line.substr(b + 1));
+        d.rank = rank++;
+    }
+    return folders;
+}
+
+std::vector<std::string> qvxFindIncludeViolations(const std::string& root, const qvxFolderDeclarations& folders)
+{
+    std::vector<std::string> violations;
+    forEachInclude(root, folders, [&](const std::string& folder, const std::string& rel, int line, const std::string& path) {
+        const std::string owner = ownerOf(folders, path);
+        if (owner == folder || contains(folders.at(folder).uses, owner))
+            return;
+        violations.push_back(rel + ":" + std::to_string(line) + ": includes \"" + path + "\" of " +
+                             (owner.empty() ? std::string("no declared folder") : owner) + ", which " + folder +
+                             " does not declare");
+    });
     return violations;
+}
+
+std::vector<std::string> qvxFindUpwardDeclarations(const qvxFolderDeclarations& folders)
+{
+    std::vector<std::string> violations;
+    for (const auto& [folder, declaration] : folders)
+        for (const std::string& u : declaration.uses) {
+            const auto used = folders.find(u);
+            if (used != folders.end() && used->second.rank < declaration.rank)
+                continue;
+            violations.push_back(folder + " declares " + u + ", which does not lie below it (rank " +
+                                 std::to_string(declaration.rank) + " against " +
+                                 (used == folders.end() ? std::string("none") : std::to_string(used->second.rank)) +
+                                 ")");
+        }
+    return violations;
+}
+
+std::vector<std::string> qvxFindUnusedDeclarations(const std::string& root, const qvxFolderDeclarations& folders)
+{
+    std::map<std::string, std::set<std::string>> reached;
+    forEachInclude(root, folders, [&](const std::string& folder, const std::string&, int, const std::string& path) {
+        reached[folder].insert(ownerOf(folders, path));
+    });
+    std::vector<std::string> unused;
+    for (const auto& [folder, declaration] : folders)
+        for (const std::string& u : declaration.uses)
+            if (!reached[folder].count(u))
+                unused.push_back(folder + " declares " + u + " but includes none of its files");
+    return unused;
 }
 
 std::vector<std::string> qvxFindDeclarationCycles(const qvxFolderDeclarations& folders)
@@ -143,8 +210,101 @@ std::vector<std::string> qvxFolderClosure(const qvxFolderDeclarations& folders, 
         if (it == folders.end())
             continue;
         for (const std::string& u : it->second.uses)
-            if (std::find(seen.begin(), seen.end(), u) == seen.end())
+            if (!contains(seen, u))
                 seen.push_back(u);
     }
     return seen;
+}
+
+std::vector<std::string> qvxFindForbiddenReach(const qvxFolderDeclarations& folders,
+                                               const std::vector<std::string>& from,
+                                               const std::vector<std::string>& forbidden)
+{
+    std::vector<std::string> violations;
+    for (const auto& [folder, declaration] : folders) {
+        if (!liesBelowAny(folder, from))
+            continue;
+        for (const std::string& f : qvxFolderClosure(folders, folder))
+            if (liesBelowAny(f, forbidden))
+                violations.push_back(folder + " reaches " + f);
+    }
+    return violations;
+}
+
+std::vector<std::string> qvxFindHeadlessViolations(const qvxFolderDeclarations& folders,
+                                                   const std::vector<std::string>& headless)
+{
+    std::vector<std::string> violations;
+    for (const auto& [folder, declaration] : folders) {
+        if (!liesBelowAny(folder, headless))
+            continue;
+        for (const std::string& f : qvxFolderClosure(folders, folder)) {
+            if (!liesBelowAny(f, headless)) {
+                violations.push_back(folder + " reaches " + f);
+                continue;
+            }
+            const auto it = folders.find(f);
+            if (it != folders.end())
+                for (const std::string& component : it->second.wx)
+                    if (component != "base")
+                        violations.push_back(folder + " reaches " + f + ", which links wx " + component);
+        }
+    }
+    return violations;
+}
+
+std::vector<std::string> qvxFindMisplacedPanels(const std::string& root, const std::string& modules,
+                                                const std::string& panels)
+{
+    static const std::string suffix = "_gui.h";
+    std::map<std::string, std::string> familyOfKind;   // module kind -> its family folder
+    for (const std::string& family : sortedDirectories(fs::path(root) / modules))
+        for (const fs::directory_entry& e : fs::directory_iterator(fs::path(root) / modules / family))
+            if (e.path().extension() == ".h")
+                familyOfKind.emplace(e.path().stem().string(), family);
+    std::vector<std::string> violations;
+    for (const std::string& family : sortedDirectories(fs::path(root) / panels)) {
+        const std::string folder = panels + "/" + family;
+        if (!fs::is_directory(fs::path(root) / modules / family))
+            violations.push_back(folder + ": no module folder " + modules + "/" + family);
+        std::vector<std::string> names;
+        for (const fs::directory_entry& e : fs::directory_iterator(fs::path(root) / folder))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+                continue;
+            const std::string kind = name.substr(0, name.size() - suffix.size());
+            const auto it = familyOfKind.find(kind);
+            if (it == familyOfKind.end())
+                violations.push_back(folder + "/" + name + ": no module " + kind + " in " + modules);
+            else if (it->second != family)
+                violations.push_back(folder + "/" + name + ": its module " + kind + " is in " + modules + "/" +
+                                     it->second);
+        }
+    }
+    return violations;
+}
+
+std::vector<std::string> qvxFindTestFoldersWithoutTwin(const std::string& root, const std::string& tests,
+                                                       const std::vector<std::string>& ownFolders)
+{
+    std::vector<std::string> violations;
+    std::vector<fs::path> dirs;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(fs::path(root) / tests))
+        if (e.is_directory())
+            dirs.push_back(e.path());
+    std::sort(dirs.begin(), dirs.end());
+    for (const fs::path& dir : dirs) {
+        const std::string rel = fs::relative(dir, fs::path(root) / tests).generic_string();
+        if (liesBelowAny(rel, ownFolders))
+            continue;
+        const bool holdsSources = std::any_of(fs::directory_iterator(dir), fs::directory_iterator(),
+                                              [](const fs::directory_entry& e) {
+                                                  return e.is_regular_file() && isSource(e.path());
+                                              });
+        if (holdsSources && !fs::is_directory(fs::path(root) / rel))
+            violations.push_back(tests + "/" + rel + ": no source folder " + rel);
+    }
+    return violations;
 }

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "platform/qvxGtkX11.h"
-#include "tests/CorvaneVst/x11host/x11HostSession.h"
+#include "tests/CorvaneVst/x11HostSession.h"
 #include "tests/rtas_shell/rtasShellHarness.h"
 
 using namespace rtasTest;

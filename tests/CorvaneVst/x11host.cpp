@@ -22,7 +22,7 @@
 #include <dlfcn.h>
 #include <string>
 
-#include "tests/CorvaneVst/x11host/x11HostSession.h"
+#include "tests/CorvaneVst/x11HostSession.h"
 
 namespace {
 
