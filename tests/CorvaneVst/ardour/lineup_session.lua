@@ -98,9 +98,21 @@ Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
 -- Past the fades after the load, and Ardour's new latencies settled.
 ARDOUR.LuaAPI.usleep (1000000)
 say ("latency", vst:signal_latency (), vst:to_latent ():effective_latency ())
-shm[1] = 1
-tap[1] = 1
-if not wait_for (function () return shm[1] == 3 end) then fail ("nothing captured") end
+-- A click caught before Ardour has moved the plain bus to its new delay
+-- shows only the plug-in's bus; such a take is played again.
+local function plain_bus_heard ()
+	for i = 1026, 2049 do
+		if math.abs (shm[i]) > 0.25 then return true end
+	end
+	return false
+end
+for take = 1, 10 do
+	shm[1] = 1
+	tap[1] = 1
+	if not wait_for (function () return shm[1] == 3 end) then fail ("nothing captured") end
+	if plain_bus_heard () then break end
+	ARDOUR.LuaAPI.usleep (500000)
+end
 Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
 local t = {}
 for i = 2, 2049 do t[#t + 1] = string.format ("%.9g", shm[i]) end
