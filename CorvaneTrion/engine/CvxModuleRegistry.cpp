@@ -8,100 +8,104 @@
 
 // Every module kind in registry order, runs of one category. The order is
 // the kinds' registry indexes, which the GUI passes around: never reorder.
-//   KIND(name, category)            registered without allocators: module not built yet
-//   UNIT(name, category)            built: its unit defines name##_register, which
+//   UNIT(name, category)            its unit defines name##_register, which
 //                                   appends the record with REGISTER_CORE
 //   SPLITTER(name, category, shown) a splitter class of the engine core
-// Adding a module turns its KIND row into a UNIT row.
-#define CVX_MODULE_TABLE(KIND, UNIT, SPLITTER) \
-    UNIT(vsthost, 1)                           \
-    UNIT(fx_volume, 1)                         \
-    UNIT(fx_01, 1)                             \
-    UNIT(fx_gr8, 1)                            \
-    UNIT(eq8, 1)                               \
-    UNIT(fx_02, 1)                             \
-    UNIT(reverb_2, 1)                          \
-    UNIT(reverb_3, 1)                          \
-    UNIT(compressor2, 1)                       \
-    UNIT(compressor_tube, 1)                   \
-    UNIT(stereo_delay, 1)                      \
-    UNIT(pre_tolvikHexan, 0)                   \
-    UNIT(pre_tolvikFernhold, 0)                \
-    UNIT(pre_tolvikRostan, 0)                  \
-    UNIT(pre_tolvikJorx, 0)                    \
-    UNIT(pre_01, 0)                            \
-    UNIT(pre_02, 0)                            \
-    UNIT(pre_03, 0)                            \
-    UNIT(pre_04, 0)                            \
-    UNIT(pre_05, 0)                            \
-    UNIT(pre_06, 0)                            \
-    UNIT(pre_07, 0)                            \
-    UNIT(pre_08, 0)                            \
-    UNIT(power_tolvikHexan, 2)                 \
-    UNIT(power_tolvikFernhold, 2)              \
-    UNIT(power_tolvikRostan, 2)                \
-    UNIT(power_01, 2)                          \
-    UNIT(power_02, 2)                          \
-    UNIT(power_03, 2)                          \
-    UNIT(power_04, 2)                          \
-    UNIT(power_05, 2)                          \
-    UNIT(power_06, 2)                          \
-    UNIT(convolver, 3)                         \
-    UNIT(speaker_01, 3)                        \
-    UNIT(ped_screamer, 5)                      \
-    UNIT(compressor_simple, 5)                 \
-    UNIT(chorus, 5)                            \
-    UNIT(ped_guvnor, 5)                        \
-    UNIT(treblebooster, 5)                     \
-    UNIT(fx_noisegate, 5)                      \
-    UNIT(ped_qvs01, 5)                         \
-    UNIT(ped_qvs04, 5)                         \
-    UNIT(ped_qvs03, 5)                         \
-    UNIT(wah, 5)                               \
-    UNIT(fx_tremolo, 5)                        \
-    UNIT(vibrato, 5)                           \
-    UNIT(flanger, 5)                           \
-    UNIT(fx_03, 5)                             \
-    UNIT(delay, 5)                             \
-    UNIT(delay2, 5)                            \
-    UNIT(limiter, 5)                           \
-    UNIT(fx_auto_swell, 5)                     \
-    UNIT(fx_octapus, 5)                        \
-    UNIT(utl_tuner, 6)                         \
-    UNIT(utl_multi_tuner, 6)                   \
-    UNIT(utl_levels, 6)                        \
-    UNIT(utl_stereo_levels, 6)                 \
-    UNIT(utl_fanalyzer, 6)                     \
-    UNIT(utl_tube, 6)                          \
-    UNIT(utl_tonestack, 6)                     \
-    SPLITTER(utl_splitter_a, 6, false)         \
-    SPLITTER(utl_splitter_b, 6, false)         \
-    SPLITTER(utl_splitter_merge, 6, true)      \
-    UNIT(amp_tolvikHexan, 4)                   \
-    UNIT(amp_tolvikHexanplus, 4)               \
-    UNIT(amp_tolvikRostan, 4)                  \
-    UNIT(amp_tolvikJorx, 4)                    \
-    UNIT(amp_tolvikTierce, 4)                  \
-    UNIT(amp_tolvikFernhold, 4)                \
-    UNIT(amp_06, 4)                            \
-    UNIT(amp_07, 4)                            \
-    UNIT(amp_09, 4)                            \
-    UNIT(amp_03, 4)                            \
-    UNIT(amp_04, 4)                            \
-    UNIT(amp_01, 4)                            \
-    UNIT(amp_05, 4)                            \
-    UNIT(amp_08, 4)                            \
-    UNIT(amp_10, 4)
+#define CVX_MODULE_TABLE(UNIT, SPLITTER)                   \
+    UNIT(vsthost, QVX_CATEGORY_EFFECTS)                    \
+    UNIT(fx_volume, QVX_CATEGORY_EFFECTS)                  \
+    UNIT(fx_01, QVX_CATEGORY_EFFECTS)                      \
+    UNIT(fx_gr8, QVX_CATEGORY_EFFECTS)                     \
+    UNIT(eq8, QVX_CATEGORY_EFFECTS)                        \
+    UNIT(fx_02, QVX_CATEGORY_EFFECTS)                      \
+    UNIT(reverb_2, QVX_CATEGORY_EFFECTS)                   \
+    UNIT(reverb_3, QVX_CATEGORY_EFFECTS)                   \
+    UNIT(compressor2, QVX_CATEGORY_EFFECTS)                \
+    UNIT(compressor_tube, QVX_CATEGORY_EFFECTS)            \
+    UNIT(stereo_delay, QVX_CATEGORY_EFFECTS)               \
+    UNIT(pre_tolvikHexan, QVX_CATEGORY_PREAMPS)            \
+    UNIT(pre_tolvikFernhold, QVX_CATEGORY_PREAMPS)         \
+    UNIT(pre_tolvikRostan, QVX_CATEGORY_PREAMPS)           \
+    UNIT(pre_tolvikJorx, QVX_CATEGORY_PREAMPS)             \
+    UNIT(pre_01, QVX_CATEGORY_PREAMPS)                     \
+    UNIT(pre_02, QVX_CATEGORY_PREAMPS)                     \
+    UNIT(pre_03, QVX_CATEGORY_PREAMPS)                     \
+    UNIT(pre_04, QVX_CATEGORY_PREAMPS)                     \
+    UNIT(pre_05, QVX_CATEGORY_PREAMPS)                     \
+    UNIT(pre_06, QVX_CATEGORY_PREAMPS)                     \
+    UNIT(pre_07, QVX_CATEGORY_PREAMPS)                     \
+    UNIT(pre_08, QVX_CATEGORY_PREAMPS)                     \
+    UNIT(power_tolvikHexan, QVX_CATEGORY_POWERAMPS)        \
+    UNIT(power_tolvikFernhold, QVX_CATEGORY_POWERAMPS)     \
+    UNIT(power_tolvikRostan, QVX_CATEGORY_POWERAMPS)       \
+    UNIT(power_01, QVX_CATEGORY_POWERAMPS)                 \
+    UNIT(power_02, QVX_CATEGORY_POWERAMPS)                 \
+    UNIT(power_03, QVX_CATEGORY_POWERAMPS)                 \
+    UNIT(power_04, QVX_CATEGORY_POWERAMPS)                 \
+    UNIT(power_05, QVX_CATEGORY_POWERAMPS)                 \
+    UNIT(power_06, QVX_CATEGORY_POWERAMPS)                 \
+    UNIT(convolver, QVX_CATEGORY_SPEAKERS)                 \
+    UNIT(speaker_01, QVX_CATEGORY_SPEAKERS)                \
+    UNIT(ped_screamer, QVX_CATEGORY_STOMP_BOXES)           \
+    UNIT(compressor_simple, QVX_CATEGORY_STOMP_BOXES)      \
+    UNIT(chorus, QVX_CATEGORY_STOMP_BOXES)                 \
+    UNIT(ped_guvnor, QVX_CATEGORY_STOMP_BOXES)             \
+    UNIT(treblebooster, QVX_CATEGORY_STOMP_BOXES)          \
+    UNIT(fx_noisegate, QVX_CATEGORY_STOMP_BOXES)           \
+    UNIT(ped_qvs01, QVX_CATEGORY_STOMP_BOXES)              \
+    UNIT(ped_qvs04, QVX_CATEGORY_STOMP_BOXES)              \
+    UNIT(ped_qvs03, QVX_CATEGORY_STOMP_BOXES)              \
+    UNIT(wah, QVX_CATEGORY_STOMP_BOXES)                    \
+    UNIT(fx_tremolo, QVX_CATEGORY_STOMP_BOXES)             \
+    UNIT(vibrato, QVX_CATEGORY_STOMP_BOXES)                \
+    UNIT(flanger, QVX_CATEGORY_STOMP_BOXES)                \
+    UNIT(fx_03, QVX_CATEGORY_STOMP_BOXES)                  \
+    UNIT(delay, QVX_CATEGORY_STOMP_BOXES)                  \
+    UNIT(delay2, QVX_CATEGORY_STOMP_BOXES)                 \
+    UNIT(limiter, QVX_CATEGORY_STOMP_BOXES)                \
+    UNIT(fx_auto_swell, QVX_CATEGORY_STOMP_BOXES)          \
+    UNIT(fx_octapus, QVX_CATEGORY_STOMP_BOXES)             \
+    UNIT(utl_tuner, QVX_CATEGORY_TOOLS)                    \
+    UNIT(utl_multi_tuner, QVX_CATEGORY_TOOLS)              \
+    UNIT(utl_levels, QVX_CATEGORY_TOOLS)                   \
+    UNIT(utl_stereo_levels, QVX_CATEGORY_TOOLS)            \
+    UNIT(utl_fanalyzer, QVX_CATEGORY_TOOLS)                \
+    UNIT(utl_tube, QVX_CATEGORY_TOOLS)                     \
+    UNIT(utl_tonestack, QVX_CATEGORY_TOOLS)                \
+    SPLITTER(utl_splitter_a, QVX_CATEGORY_TOOLS, false)    \
+    SPLITTER(utl_splitter_b, QVX_CATEGORY_TOOLS, false)    \
+    SPLITTER(utl_splitter_merge, QVX_CATEGORY_TOOLS, true) \
+    UNIT(amp_tolvikHexan, QVX_CATEGORY_AMPS)               \
+    UNIT(amp_tolvikHexanplus, QVX_CATEGORY_AMPS)           \
+    UNIT(amp_tolvikRostan, QVX_CATEGORY_AMPS)              \
+    UNIT(amp_tolvikJorx, QVX_CATEGORY_AMPS)                \
+    UNIT(amp_tolvikTierce, QVX_CATEGORY_AMPS)              \
+    UNIT(amp_tolvikFernhold, QVX_CATEGORY_AMPS)            \
+    UNIT(amp_06, QVX_CATEGORY_AMPS)                        \
+    UNIT(amp_07, QVX_CATEGORY_AMPS)                        \
+    UNIT(amp_09, QVX_CATEGORY_AMPS)                        \
+    UNIT(amp_03, QVX_CATEGORY_AMPS)                        \
+    UNIT(amp_04, QVX_CATEGORY_AMPS)                        \
+    UNIT(amp_01, QVX_CATEGORY_AMPS)                        \
+    UNIT(amp_05, QVX_CATEGORY_AMPS)                        \
+    UNIT(amp_08, QVX_CATEGORY_AMPS)                        \
+    UNIT(amp_10, QVX_CATEGORY_AMPS)
 
 #define CVX_NOTHING(...)
 #define CVX_DECLARE_UNIT(name, category) void name##_register(std::vector<MODULE_CORE_INFO>& cores);
-CVX_MODULE_TABLE(CVX_NOTHING, CVX_DECLARE_UNIT, CVX_NOTHING)
+CVX_MODULE_TABLE(CVX_DECLARE_UNIT, CVX_NOTHING)
 
 namespace {
 
+// In chooser order: category, name, the skin type of its button.
 const MODULE_CATEGORY_INFO g_categories[] = {
-    {5, "Stomp boxes", 11}, {4, "Amps", 14},    {0, "Preamps", 8}, {2, "Poweramps", 9},
-    {3, "Speakers", 10},    {1, "Effects", 12}, {6, "Tools", 13},
+    {QVX_CATEGORY_STOMP_BOXES, "Stomp boxes", 11},
+    {QVX_CATEGORY_AMPS, "Amps", 14},
+    {QVX_CATEGORY_PREAMPS, "Preamps", 8},
+    {QVX_CATEGORY_POWERAMPS, "Poweramps", 9},
+    {QVX_CATEGORY_SPEAKERS, "Speakers", 10},
+    {QVX_CATEGORY_EFFECTS, "Effects", 12},
+    {QVX_CATEGORY_TOOLS, "Tools", 13},
 };
 
 }
@@ -113,12 +117,10 @@ void CvxLoadModuleCategories(std::vector<MODULE_CATEGORY_INFO>& categories)
 
 void CvxLoadModuleCores(std::vector<MODULE_CORE_INFO>& cores)
 {
-#define CVX_KIND_ROW(name, category) cores.push_back(MODULE_CORE_INFO(#name, category, nullptr, nullptr));
 #define CVX_UNIT_ROW(name, category) name##_register(cores);
 #define CVX_SPLITTER_ROW(name, category, shown) \
     cores.push_back(MODULE_CORE_INFO(#name, category, THE_MODULE_ALLOCATORS(name), shown));
-    CVX_MODULE_TABLE(CVX_KIND_ROW, CVX_UNIT_ROW, CVX_SPLITTER_ROW)
-#undef CVX_KIND_ROW
+    CVX_MODULE_TABLE(CVX_UNIT_ROW, CVX_SPLITTER_ROW)
 #undef CVX_UNIT_ROW
 #undef CVX_SPLITTER_ROW
 }

@@ -9,7 +9,5 @@
 
 // Appends the seven categories in chooser order.
 void CvxLoadModuleCategories(std::vector<MODULE_CATEGORY_INFO>& categories);
-// Appends the 78 module kinds in registry order. A kind whose module is not
-// built keeps its place without allocators: creating it fails like an
-// unknown kind, and the indexes of the others never move.
+// Appends the 78 module kinds in registry order, each with its allocators.
 void CvxLoadModuleCores(std::vector<MODULE_CORE_INFO>& cores);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "base/core/qvxRecordIO.h"
+#include "engine/core/qvxEngineTypes.h"
 #include <cstdint>
 #include <string>
 
@@ -28,7 +29,7 @@ public:
     virtual ~Xi_miscCoreAccess() = default;
 
     virtual const char* getModuleName() = 0;
-    virtual int32_t getCategory() = 0;
+    virtual int32_t getCategory() = 0;   // qvxModuleCategory
     // 0 ordinary module, 1 splitter A, 2 splitter B, 3 merge.
     virtual int32_t getSplitterRole() = 0;
     // Prepared and enabled: the chain runs it.

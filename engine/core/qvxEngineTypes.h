@@ -46,15 +46,27 @@ struct MODULE_CORE_INFO {
     }
 
     std::string sname;                      // kind name, the registry key
-    int32_t category = -1;                  // category number
+    int32_t category = -1;                  // qvxModuleCategory
     qvxModuleAllocator allocFloat = nullptr;  // for the 32-bit engine; null = cannot be created
     qvxModuleAllocator allocDouble = nullptr; // for the 64-bit engine
     bool bShowInChooser = true;             // the module chooser offers it
 };
 
+// The categories of the module chooser, in the registry's numbering: each
+// kind answers one, and the chooser lists them in an order of its own.
+enum qvxModuleCategory : int32_t {
+    QVX_CATEGORY_PREAMPS = 0,
+    QVX_CATEGORY_EFFECTS = 1,
+    QVX_CATEGORY_POWERAMPS = 2,
+    QVX_CATEGORY_SPEAKERS = 3,
+    QVX_CATEGORY_AMPS = 4,
+    QVX_CATEGORY_STOMP_BOXES = 5,
+    QVX_CATEGORY_TOOLS = 6,
+};
+
 // One category of the module chooser.
 struct MODULE_CATEGORY_INFO {
-    int32_t category = -1;     // same number space as MODULE_CORE_INFO::category
+    int32_t category = -1;     // qvxModuleCategory
     std::string name;          // shown in the chooser
     int32_t buttonType = 0;    // skin type of the chooser's button
 };

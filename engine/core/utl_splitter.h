@@ -36,7 +36,7 @@ public:
     explicit utl_splitter_a(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "utl_splitter_a"; }
-    int32_t getCategory() override { return 6; }
+    int32_t getCategory() override { return QVX_CATEGORY_TOOLS; }
     int32_t getSplitterRole() override { return 1; }
     int32_t getStateSize() override { return utl_splitterState::SIZE; }
     // Copies at most 80 bytes into the state; null loads the factory

@@ -25,7 +25,7 @@ public:
         qvxRest(m_stageV1A, m_presence, m_powerShelf);
         std::fill(std::begin(m_feedback), std::end(m_feedback), T(0));
     }
-    int32_t getCategory() override { return 4; }
+    int32_t getCategory() override { return QVX_CATEGORY_AMPS; }
     std::string getDefaultCabinet() override { return qvxCabinetImpulseFile(qvxCabinetImpulse::Fernhold); }
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;

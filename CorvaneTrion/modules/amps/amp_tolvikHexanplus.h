@@ -43,7 +43,7 @@ public:
                 m_v1bFilter1, m_v1bFilter2, m_v5bFilter1, m_v5bFilter2, m_v5bFilter3, m_v5bFilter4);
         std::fill(std::begin(m_feedbackMemory), std::end(m_feedbackMemory), T(0));
     }
-    int32_t getCategory() override { return 4; }
+    int32_t getCategory() override { return QVX_CATEGORY_AMPS; }
     std::string getDefaultCabinet() override { return qvxCabinetImpulseFile(qvxCabinetImpulse::HexanB); }
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;

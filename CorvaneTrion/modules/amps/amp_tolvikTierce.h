@@ -35,7 +35,7 @@ public:
                 m_stageLtpNegative, m_cleanTonestack, m_crunchTonestack, m_ultraTonestack);
         std::fill(std::begin(m_feedbackSample), std::end(m_feedbackSample), T(0));
     }
-    int32_t getCategory() override { return 4; }
+    int32_t getCategory() override { return QVX_CATEGORY_AMPS; }
     std::string getDefaultCabinet() override { return qvxCabinetImpulseFile(qvxCabinetImpulse::Tierce); }
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;

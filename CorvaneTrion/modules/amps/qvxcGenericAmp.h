@@ -73,7 +73,7 @@ class qvxcGenericAmp : public qvxcGenericPreamp<T, Q, Record> {
 public:
     using qvxcGenericPreamp<T, Q, Record>::qvxcGenericPreamp;
 
-    int32_t getCategory() override { return 4; }
+    int32_t getCategory() override { return QVX_CATEGORY_AMPS; }
 
 protected:
     // A 0..10 knob as the circuit takes it. The stored word keeps what was

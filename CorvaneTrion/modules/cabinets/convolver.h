@@ -73,7 +73,7 @@ public:
         m_upCarried[c] = 0;
         }
     }
-    int32_t getCategory() override { return 3; }
+    int32_t getCategory() override { return QVX_CATEGORY_SPEAKERS; }
     bool acceptsDefaultCabinet() override { return true; }
     void loadDefaultCabinet(const std::string& name) override;
     void OnPrepare() override;

@@ -38,7 +38,7 @@ public:
     explicit speaker_01(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "speaker_01"; }
-    int32_t getCategory() override { return 3; }
+    int32_t getCategory() override { return QVX_CATEGORY_SPEAKERS; }
     // Stereo: each channel has its own microphone.
     int32_t getDefaultProcessChannels() override { return 2; }
     void OnPrepare() override;

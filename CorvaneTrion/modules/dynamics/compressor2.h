@@ -34,7 +34,7 @@ public:
     {
         m_compressor.resetState();
     }
-    int32_t getCategory() override { return 1; }
+    int32_t getCategory() override { return QVX_CATEGORY_EFFECTS; }
     void OnPrepare() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
     // process's block, in the build of the sample loops it runs (qvxWideIsa.h).

@@ -51,7 +51,7 @@ public:
         qvxRest(m_inputStage, m_outputStage, m_transformer, m_sideChain);
         m_compressor.resetState();
     }
-    int32_t getCategory() override { return 1; }
+    int32_t getCategory() override { return QVX_CATEGORY_EFFECTS; }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
     void OnPrepare() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;

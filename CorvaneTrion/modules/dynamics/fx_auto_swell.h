@@ -33,7 +33,7 @@ public:
     explicit fx_auto_swell(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "fx_auto_swell"; }
-    int32_t getCategory() override { return 5; }
+    int32_t getCategory() override { return QVX_CATEGORY_STOMP_BOXES; }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
     void OnPrepare() override;
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.

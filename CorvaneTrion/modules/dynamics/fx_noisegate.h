@@ -49,7 +49,7 @@ public:
         m_envelope[c][j] = T(0);
         }
     }
-    int32_t getCategory() override { return 5; }
+    int32_t getCategory() override { return QVX_CATEGORY_STOMP_BOXES; }
     void OnPrepare() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
     // process's block, in the build of the sample loops it runs (qvxWideIsa.h).

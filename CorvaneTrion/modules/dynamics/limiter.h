@@ -25,7 +25,7 @@ public:
         for (auto& b : m_pair.blocks)
         b.rest();
     }
-    int32_t getCategory() override { return 5; }
+    int32_t getCategory() override { return QVX_CATEGORY_STOMP_BOXES; }
     void OnPrepare() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
     // process's block, in the build of the sample loops it runs (qvxWideIsa.h).

@@ -35,7 +35,7 @@ public:
     {
         qvxRest(m_band);
     }
-    int32_t getCategory() override { return 1; }
+    int32_t getCategory() override { return QVX_CATEGORY_EFFECTS; }
     int32_t getStateSize() override { return int32_t(sizeof(fx_01Preset)); }
     int32_t OnSetPreset(const uint8_t* data, int32_t length) override;
     uint8_t* OnGetPreset() override;

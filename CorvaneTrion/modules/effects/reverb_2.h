@@ -33,7 +33,7 @@ public:
     explicit reverb_2(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "reverb_2"; }
-    int32_t getCategory() override { return 1; }
+    int32_t getCategory() override { return QVX_CATEGORY_EFFECTS; }
     int32_t getStateSize() override { return int32_t(sizeof(reverb_2Preset)); }
     int32_t OnSetPreset(const uint8_t* data, int32_t length) override;
     uint8_t* OnGetPreset() override;

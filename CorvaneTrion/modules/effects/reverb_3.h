@@ -32,7 +32,7 @@ public:
     const char* getModuleName() override { return "reverb_3"; }
     // The registry lists it with the effects (1); the module itself has
     // always answered 3, and callers may rely on that.
-    int32_t getCategory() override { return 3; }
+    int32_t getCategory() override { return QVX_CATEGORY_SPEAKERS; }
     int32_t getStateSize() override { return int32_t(sizeof(reverb_3Preset)); }
     int32_t OnSetPreset(const uint8_t* data, int32_t length) override;
     uint8_t* OnGetPreset() override;

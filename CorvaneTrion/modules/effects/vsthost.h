@@ -68,7 +68,7 @@ public:
         // the plug-in's own state is its own: no call into it here
         clearRateFilters();
     }
-    int32_t getCategory() override { return 1; }
+    int32_t getCategory() override { return QVX_CATEGORY_EFFECTS; }
     int32_t getStateSize() override { return int32_t(sizeof(vsthostPreset)); }
     bool hasStateSize(int32_t n) override { return n == int32_t(sizeof(vsthostPreset)) || n == kVsthostLongStateSize; }
     int32_t setPreset(const uint8_t* blob, int32_t length, int32_t type) override;

@@ -157,7 +157,7 @@ public:
     explicit chorus(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "chorus"; }
-    int32_t getCategory() override { return 5; }
+    int32_t getCategory() override { return QVX_CATEGORY_STOMP_BOXES; }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
     void OnPrepare() override;
     void OnRest() override;

@@ -46,7 +46,7 @@ public:
     explicit delay(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "delay"; }
-    int32_t getCategory() override { return 5; }
+    int32_t getCategory() override { return QVX_CATEGORY_STOMP_BOXES; }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
     void OnPrepare() override;
     void OnRest() override;

@@ -33,7 +33,7 @@ public:
     explicit flanger(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "flanger"; }
-    int32_t getCategory() override { return 5; }
+    int32_t getCategory() override { return QVX_CATEGORY_STOMP_BOXES; }
     void OnPrepare() override;
     void OnRest() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;

@@ -27,7 +27,7 @@ public:
     explicit fx_03(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "fx_03"; }
-    int32_t getCategory() override { return 5; }
+    int32_t getCategory() override { return QVX_CATEGORY_STOMP_BOXES; }
     int32_t getDefaultProcessChannels() override { return 2; }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
     void OnPrepare() override;

@@ -36,7 +36,7 @@ public:
     explicit fx_octapus(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "fx_octapus"; }
-    int32_t getCategory() override { return 5; }
+    int32_t getCategory() override { return QVX_CATEGORY_STOMP_BOXES; }
     void OnPrepare() override;
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
     void OnRest() override;

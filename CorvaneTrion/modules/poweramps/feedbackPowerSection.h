@@ -19,7 +19,7 @@
 template <typename T, int Q, typename Preset>
 class feedbackPowerSection : public qvxcModuleFrame<T, Q, Preset> {
 public:
-    int32_t getCategory() override { return 4; }
+    int32_t getCategory() override { return QVX_CATEGORY_AMPS; }
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
     void OnRest() override
     {

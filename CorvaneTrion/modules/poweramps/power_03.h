@@ -44,7 +44,7 @@ public:
     {
         m_power.rest();
     }
-    int32_t getCategory() override { return 2; }
+    int32_t getCategory() override { return QVX_CATEGORY_POWERAMPS; }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
     void OnPrepare() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;

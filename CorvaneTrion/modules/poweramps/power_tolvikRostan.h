@@ -27,7 +27,7 @@ public:
     {
         qvxRest(m_io, m_supply, m_driver, m_output, m_transformer);
     }
-    int32_t getCategory() override { return 4; }
+    int32_t getCategory() override { return QVX_CATEGORY_AMPS; }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
     void OnPrepare() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;

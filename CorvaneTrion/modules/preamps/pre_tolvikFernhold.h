@@ -37,7 +37,7 @@ public:
         if (m_pReverb)
             m_pReverb->reset();
     }
-    int32_t getCategory() override { return 0; }
+    int32_t getCategory() override { return QVX_CATEGORY_PREAMPS; }
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
     void OnPrepare() override;

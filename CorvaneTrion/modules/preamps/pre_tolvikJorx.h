@@ -32,7 +32,7 @@ public:
         std::fill(std::begin(m_feedback), std::end(m_feedback), T(0));
     }
     // The amplifiers' code, although the kind is registered as a preamp.
-    int32_t getCategory() override { return 4; }
+    int32_t getCategory() override { return QVX_CATEGORY_AMPS; }
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
     void OnPrepare() override;

@@ -90,7 +90,7 @@ class qvxcGenericPreamp : public qvxcModuleFrame<T, Q, Record> {
 public:
     using qvxcModuleFrame<T, Q, Record>::qvxcModuleFrame;
 
-    int32_t getCategory() override { return 0; }
+    int32_t getCategory() override { return QVX_CATEGORY_PREAMPS; }
 
     // process: audio thread, engine lock held; must not allocate or block.
     // Every component keeps history for two channels only: a third one is

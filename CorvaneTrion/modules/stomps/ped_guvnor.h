@@ -45,7 +45,7 @@ public:
         qvxRest(m_tonestack, m_preShape, m_trackLowPass, m_trackHighPass, m_post, m_spare, m_coupling,
                 m_firstLowPass, m_preDiodeLowPass, m_postDiodeLowPass);
     }
-    int32_t getCategory() override { return 5; }
+    int32_t getCategory() override { return QVX_CATEGORY_STOMP_BOXES; }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
     int32_t getDefaultProcessChannels() override { return 1; }
     int32_t getStateSize() override { return int32_t(sizeof(ped_guvnorPreset)); }

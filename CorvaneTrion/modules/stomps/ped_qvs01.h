@@ -65,7 +65,7 @@ public:
         qvxRest(m_tonestack, m_postFilter, m_inputLowPass, m_interstageLowPass, m_outputLowPass, m_tube,
                 m_coolPeak, m_coolShelf850, m_coolShelf2500, m_transformer);
     }
-    int32_t getCategory() override { return 5; }
+    int32_t getCategory() override { return QVX_CATEGORY_STOMP_BOXES; }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
     int32_t getDefaultProcessChannels() override { return 1; }
     int32_t getStateSize() override { return int32_t(sizeof(ped_qvs01Preset)); }

@@ -45,7 +45,7 @@ public:
         // switched on afresh, as each preparation leaves it: the supply charges again
         m_supply.empty();
     }
-    int32_t getCategory() override { return 5; }
+    int32_t getCategory() override { return QVX_CATEGORY_STOMP_BOXES; }
     int32_t getDefaultProcessChannels() override { return 1; }
     int32_t getStateSize() override { return int32_t(sizeof(ped_qvs03Preset)); }
     int32_t OnSetPreset(const uint8_t* data, int32_t length) override;

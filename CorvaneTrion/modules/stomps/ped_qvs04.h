@@ -40,7 +40,7 @@ public:
         qvxRest(m_diffint, m_inputHighPass, m_outputLowPass);
         std::fill(std::begin(m_feedbackMemory), std::end(m_feedbackMemory), T(0));
     }
-    int32_t getCategory() override { return 5; }
+    int32_t getCategory() override { return QVX_CATEGORY_STOMP_BOXES; }
     int32_t getDefaultProcessChannels() override { return 1; }
     int32_t getStateSize() override { return int32_t(sizeof(ped_qvs04Preset)); }
     int32_t OnSetPreset(const uint8_t* data, int32_t length) override;

@@ -43,7 +43,7 @@ public:
     {
         qvxRest(m_inputHighPass, m_clipperLowPass, m_toneShelf, m_bassShelf, m_midPeak);
     }
-    int32_t getCategory() override { return 5; }
+    int32_t getCategory() override { return QVX_CATEGORY_STOMP_BOXES; }
     int32_t getDefaultProcessChannels() override { return 1; }
     int32_t getStateSize() override { return int32_t(sizeof(ped_screamerPreset)); }
     int32_t OnSetPreset(const uint8_t* data, int32_t length) override;

@@ -33,7 +33,7 @@ public:
     {
         qvxRest(m_boost, m_firstShelf, m_secondShelf, m_noiseFilter);
     }
-    int32_t getCategory() override { return 5; }
+    int32_t getCategory() override { return QVX_CATEGORY_STOMP_BOXES; }
     int32_t getDefaultProcessChannels() override { return 1; }
     int32_t getStateSize() override { return int32_t(sizeof(treblebooster_preset)); }
     int32_t OnSetPreset(const uint8_t* data, int32_t length) override;

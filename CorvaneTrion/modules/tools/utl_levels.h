@@ -23,7 +23,7 @@ public:
     explicit utl_levels(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "utl_levels"; }
-    int32_t getCategory() override { return 6; }
+    int32_t getCategory() override { return QVX_CATEGORY_TOOLS; }
     int32_t getDefaultProcessChannels() override { return 2; }
     void OnPrepare() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;

@@ -34,7 +34,7 @@ public:
     explicit utl_multi_tuner(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "utl_multi_tuner"; }
-    int32_t getCategory() override { return 6; }
+    int32_t getCategory() override { return QVX_CATEGORY_TOOLS; }
     // Panels of older versions store four bytes more.
     bool hasStateSize(int32_t n) override { return int32_t(sizeof(utl_multi_tunerPreset)) + 4 >= n; }
     int32_t setPreset(const uint8_t* blob, int32_t length, int32_t type) override;

@@ -29,7 +29,7 @@ public:
     {
         qvxRest(m_stack);
     }
-    int32_t getCategory() override { return 6; }
+    int32_t getCategory() override { return QVX_CATEGORY_TOOLS; }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
     bool fillTonestackPage(qvxTweakEntry* entry, int32_t index) override;
     void OnPrepare() override;

@@ -35,7 +35,7 @@ public:
     {
         qvxRest(m_stage, m_dcBlocker);
     }
-    int32_t getCategory() override { return 6; }
+    int32_t getCategory() override { return QVX_CATEGORY_TOOLS; }
     int32_t getDefaultProcessChannels() override { return 2; }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
     bool fillTubePage(qvxTweakEntry* entry, int32_t index) override;

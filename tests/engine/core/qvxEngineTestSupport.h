@@ -224,7 +224,7 @@ public:
     }
 
     const char* getModuleName() override { return "test_module"; }
-    int32_t getCategory() override { return 1; }
+    int32_t getCategory() override { return QVX_CATEGORY_EFFECTS; }
     int32_t getStateSize() override { return testState::SIZE; }
     int32_t getDefaultProcessChannels() override { return m_defaultChannels; }
     bool acceptsOlderPresets() override { return acceptOlder; }
