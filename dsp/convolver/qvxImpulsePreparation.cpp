@@ -28,6 +28,27 @@ bool belowNormal(double v)
 
 template <typename T> T finiteOrZero(T v) { return std::isfinite(v) ? v : T(0); }
 
+// Finite samples near the float limit would overflow the resampler's sums
+// into infinities, and the level step would make those NaN. Each channel's
+// level is set afresh after resampling, so a power of two that brings the
+// loudest sample within 1 changes no bit of the result: it only keeps the
+// sums finite. Impulses below the bound, every real one, are left as read.
+template <typename T> void keepSumsFinite(T* l, T* r, int length)
+{
+  constexpr double kLoudest = 18446744073709551616.0;   // 2^64
+  double peak = 0.0;
+  for (int i = 0; i < length; ++i)
+    peak = std::max({peak, std::fabs(static_cast<double>(l[i])), std::fabs(static_cast<double>(r[i]))});
+  if (peak <= kLoudest)
+    return;
+  const T scale = static_cast<T>(std::ldexp(1.0, -std::ilogb(peak) - 1));
+  for (int i = 0; i < length; ++i)
+  {
+    l[i] *= scale;
+    r[i] *= scale;
+  }
+}
+
 template <typename T> void normalise(T* x, int length)
 {
   if (length == 0)
@@ -101,6 +122,7 @@ void prepareImpulse(const T* samples, int* frames, int channels, float fromRate,
   std::memmove(static_cast<void*>(l), l + start, sizeof(T) * static_cast<size_t>(length));
   std::memmove(static_cast<void*>(r), r + start, sizeof(T) * static_cast<size_t>(length));
 
+  keepSumsFinite(l, r, length);
   if (length > 3)
   {
     const qvxResample<T, Q> resampler(fromRate, toRate);

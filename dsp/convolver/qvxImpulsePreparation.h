@@ -40,7 +40,8 @@ double qvxImpulseTargetRms();        // -55 dB, about 0.00173982
 
 // samples: *frames interleaved frames of `channels` (1 or 2; any other count
 // yields silence). On return *frames and out.frames hold the prepared length.
-// Values that are not finite count as 0.
+// Values that are not finite count as 0; finite ones up to the float limit
+// prepare to finite taps.
 template <typename T, int Q>
 void prepareImpulse(const T* samples, int* frames, int channels, float fromRate, float toRate,
                     qvxPreparedImpulse<T, Q>& out);

@@ -190,3 +190,32 @@ TYPED_TEST(qvxImpulsePreparationTest, OddInput)
   EXPECT_EQ(p.frames, 2);
   EXPECT_EQ(p.left[0], 0.0);
 }
+
+TYPED_TEST(qvxImpulsePreparationTest, SamplesNearTheFloatLimitPrepareLikeTheSameShapeAtAnyLevel)
+{
+  // 94 samples at 11332 Hz, a run of 20 of them at 3.4e38, as a damaged
+  // Wave64 file holds them: the resampler's sums would overflow. Each channel is
+  // levelled afterwards, so the same shape at an everyday level is the truth
+  // to meet, bit for bit, at every convolver rate.
+  std::vector<double> shape(94), loud(94);
+  for (int i = 0; i < 94; ++i)
+  {
+    const double sign = i % 2 ? 1.0 : -1.0;
+    shape[i] = i >= 30 && i < 50 ? 1.99 : (0.05 + 0.4 * std::fabs(std::sin(0.3 * i))) * sign;
+    loud[i] = std::ldexp(shape[i], 127);
+  }
+  for (float to : {11332.0f, 44100.0f, 48000.0f})
+  {
+    SCOPED_TRACE(to);
+    const Prepared<TypeParam> a = prepare<TypeParam>(loud, 1, 11332, to);
+    const Prepared<TypeParam> b = prepare<TypeParam>(shape, 1, 11332, to);
+    ASSERT_EQ(a.frames, b.frames);
+    ASSERT_GT(a.frames, 0);
+    for (int i = 0; i < a.frames; ++i)
+    {
+      ASSERT_TRUE(std::isfinite(a.left[i])) << i;
+      EXPECT_EQ(a.left[i], b.left[i]) << i;
+    }
+    EXPECT_NEAR(rms(a.left), 0.00173982, 1e-6);
+  }
+}
