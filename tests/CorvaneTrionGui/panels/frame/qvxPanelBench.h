@@ -10,7 +10,7 @@
 //   auto* panel = this->open("amp_tolvikRostan");
 //   this->drag(this->template control<qvxControl>("IDS_NORMAL"), -30);
 //   EXPECT_NEAR(this->getFloat(106), ...);
-//   this->knobTable({{"IDS_BASS", 244, "Amp Bass (tone control)"}, ...}, ids);   // a Part's table
+//   this->knobTable({{"IDS_BASS", 244, "Amp Bass (tone control)"}, ...}, ids);   // control, id, what the host hears
 //
 // The data folder's skins/ links the build's pictures and the source tree's
 // XRC files, so a test reads the skin as written; a test may replace or
