@@ -1,6 +1,7 @@
 // The state record of the Fernhold amplifier, shared by its preamp, power-amp
 // and complete-amplifier modules: each reads the words of its own part of the
-// circuit and carries the others through save and load. A file format.
+// circuit and carries the others through save and load. A file format. The
+// ids beside the words are the preamp's (pre_tolvikFernholdIds).
 #pragma once
 
 #include <cstddef>
@@ -18,26 +19,26 @@
 #pragma pack(push, 4)
 struct tolvikFernholdPreset {
     qvxcTubeParams tubeStage[8];        // V1A, V1B no cap, V1B cap, V2A, V2B, V3A, V3B, output
-    int32_t cleanChannel;               // switch: clean channel plays (id 4)
+    int32_t cleanChannel;               // switch: clean channel plays (kCleanChannel)
     qvxcTonestackParams cleanTonestack;
-    int32_t bright;                     // switch: clean bright (id 19)
-    float cleanGain;                    // 0..10 (id 106 on the clean channel)
+    int32_t bright;                     // switch: clean bright (kBright)
+    float cleanGain;                    // 0..10 (kGain on the clean channel)
     qvxcTonestackParams leadTonestack;
-    float leadGain;                     // 0..10 (id 106 on the lead channel)
-    float leadVolume;                   // 0..10 (id 107)
-    int32_t gainBoost;                  // switch (id 21)
-    int32_t volumeBoost;                // switch (id 20)
+    float leadGain;                     // 0..10 (kGain on the lead channel)
+    float leadVolume;                   // 0..10 (kLeadVolume)
+    int32_t gainBoost;                  // switch (kGainBoost)
+    int32_t volumeBoost;                // switch (kVolumeBoost)
     float presence;                     // the power modules'
     float resonance;                    // the power modules'
     qvxcPowerSupplyParams powerSupply;  // the supply, 80 bytes
     float feedback;                     // NFB coefficient; negative = inverted
     float masterVolume;                 // the power modules'
-    float outputLevel;                  // output level dB (ids 28, 248)
+    float outputLevel;                  // output level dB (kOutputLevel, kPowerampOutputLevel)
     qvxcTransformerParams transformer;  // six words
     uint8_t transformerTail[52];        // carried, never written
     qvxcDiodeGateParams diodeGate;      // lead channel's gate
     qvxcSignalIOParams signalIO;        // input and output shaping
-    qvxcFFTConvolverParams reverb;      // built-in spring reverb
+    qvxcFFTConvolverParams reverb;      // built-in spring reverb; its mix is kReverbAmount / 10
     uint8_t reserved[128];
 };
 #pragma pack(pop)

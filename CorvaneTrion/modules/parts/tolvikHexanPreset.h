@@ -1,6 +1,7 @@
 // The state record of the Hexan amplifier, shared by its preamp, power-amp
 // and complete-amplifier modules: each reads the words of its own part of the
-// circuit and carries the others through save and load. A file format.
+// circuit and carries the others through save and load. A file format. The
+// ids beside the words are the preamp's (pre_tolvikHexanIds).
 #pragma once
 
 #include <cstddef>
@@ -15,12 +16,12 @@
 
 #pragma pack(push, 4)
 struct tolvikHexanPreset {
-    int32_t lowInput;                   // switch: low-sensitivity input, signal halved (id 4)
+    int32_t lowInput;                   // switch: low-sensitivity input, signal halved (kLowInput)
     qvxcTubeParams tube1;               // input triode
     qvxcTubeParams tube2;               // lead-channel triode
     qvxcTubeParams tube3;               // rhythm-channel triode
-    float leadGain;                     // lead gain 0..10 (id 106)
-    float rhythmGain;                   // rhythm gain 0..10 (id 107)
+    float leadGain;                     // lead gain 0..10 (kLeadGain)
+    float rhythmGain;                   // rhythm gain 0..10 (kRhythmGain)
     qvxcTubeParams tube4;               // the four triodes before the tone stack
     qvxcTubeParams tube5;
     qvxcTubeParams tube6;
@@ -30,18 +31,18 @@ struct tolvikHexanPreset {
     qvxcTubeParams tube10;              // phase inverter, negative input
     qvxcTubeParams tube11;              // push-pull output stage
     qvxcTonestackParams tonestack;      // +20 switch word, +24 the playing channel's post knob
-    float leadPost;                     // lead post gain 0..10 (id 23)
-    float rhythmPost;                   // rhythm post gain 0..10 (id 250)
+    float leadPost;                     // lead post gain 0..10 (kLeadPost)
+    float rhythmPost;                   // rhythm post gain 0..10 (kRhythmPost)
     float presence;                     // the power modules'
     float resonance;                    // the power modules'
     qvxcPowerSupplyParams powerSupply;  // the supply, 80 bytes
     float feedback;                     // NFB amount; negative = inverted
-    float outputLevel;                  // output level dB (ids 28, 248)
+    float outputLevel;                  // output level dB (kOutputLevel, kPowerampOutputLevel)
     qvxcTransformerParams transformer;  // six words
     uint8_t transformerTail[52];        // carried, never written
-    int32_t rhythmChannel;              // switch: rhythm channel plays (id 180)
-    int32_t bright;                     // switch: rhythm bright (id 181)
-    int32_t crunch;                     // switch: rhythm crunch (id 182)
+    int32_t rhythmChannel;              // switch: rhythm channel plays (kRhythmChannel)
+    int32_t bright;                     // switch: rhythm bright (kBright)
+    int32_t crunch;                     // switch: rhythm crunch (kCrunch)
     qvxcSignalIOParams signalIO;        // input and output shaping
     uint8_t reserved[128];
 };

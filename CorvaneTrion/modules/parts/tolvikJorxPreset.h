@@ -1,5 +1,6 @@
 // The state record of the three-channel Jorx preamp circuit, shared by its
-// preamp and complete-amplifier modules. A file format.
+// preamp and complete-amplifier modules. A file format. The ids beside the
+// words are the preamp's (pre_tolvikJorxIds).
 #pragma once
 
 #include <cstddef>
@@ -29,26 +30,26 @@ struct tolvikJorxPreset {
     qvxcTonestackParams tonestackClean;
     qvxcTonestackParams tonestackCrunch;
     qvxcTonestackParams tonestackUltra;
-    float cleanGain;                    // 0..10
-    float crunchGain1;
-    float ultraGain1;
-    float crunchGain2;
-    float ultraGain2;
-    float master;                       // 0..10 (id 23)
-    float presence;                     // 0..10
-    float resonance;                    // 0..10
+    float cleanGain;                    // 0..10 (kFirstGain)
+    float crunchGain1;                  // 0..10 (kFirstGain)
+    float ultraGain1;                   // 0..10 (kFirstGain)
+    float crunchGain2;                  // 0..10 (kSecondGain)
+    float ultraGain2;                   // 0..10 (kSecondGain)
+    float master;                       // 0..10 (kMaster)
+    float presence;                     // 0..10 (kAmpPresence)
+    float resonance;                    // 0..10 (kAmpResonance)
     qvxcPowerSupplyParams powerSupply;  // the supply, 80 bytes
     float feedbackAmount;               // NFB, 1 = nominal
-    float outputAdjust;                 // output level (id 248), 55 = unity
+    float outputAdjust;                 // output level (kOutputLevel, kPowerampOutputLevel), 55 = unity
     qvxcTransformerParams transformer;  // six words
     uint8_t transformerTail[52];        // carried, never written
-    int32_t ultraSelected;              // switches: the playing channel
-    int32_t crunchSelected;
-    int32_t cleanSelected;
-    int32_t ultraFat;                   // switch: Ultra fat
-    int32_t crunchFat;                  // switch: Crunch fat
+    int32_t ultraSelected;              // switch: Ultra plays (kSelectUltra)
+    int32_t crunchSelected;             // switch: Crunch plays (kSelectCrunch)
+    int32_t cleanSelected;              // switch: Clean plays (kSelectClean)
+    int32_t ultraFat;                   // switch: Ultra fat (kFatSwitch)
+    int32_t crunchFat;                  // switch: Crunch fat (kFatSwitch)
     qvxcHarmonicConvergerParams converger;
-    qvxcDiodeGateParams noiseGate;      // +8 threshold (id 205)
+    qvxcDiodeGateParams noiseGate;      // +8 threshold (kNoiseGate)
     qvxcSignalIOParams signalIO;        // input and output shaping
     uint8_t reserved[128];
 };

@@ -1,6 +1,7 @@
 // The state record of the Rostan amplifier, shared by its preamp, power-amp
 // and complete-amplifier modules: each reads the words of its own part of the
-// circuit and carries the others through save and load. A file format.
+// circuit and carries the others through save and load. A file format. The
+// ids beside the words are the preamp's (pre_tolvikRostanIds).
 #pragma once
 
 #include <cstddef>
@@ -16,25 +17,25 @@
 
 #pragma pack(push, 4)
 struct tolvikRostanPreset {
-    int32_t clean;                          // switch: Normal channel; off = gain channel (id 4)
-    float normalVolume;                     // Normal channel volume 0..10 (id 106)
-    float preGain;                          // gain channel pre gain 0..10 (id 107)
-    float postGain;                         // gain channel post gain 0..10 (id 250)
+    int32_t clean;                          // switch: Normal channel; off = gain channel (kClean)
+    float normalVolume;                     // Normal channel volume 0..10 (kNormalVolume)
+    float preGain;                          // gain channel pre gain 0..10 (kPreGain)
+    float postGain;                         // gain channel post gain 0..10 (kPostGain)
     qvxcTubeParams stageV1A;                // "Input stage V1A"
     qvxcTubeParams stageV1B;                // "Stage V1B", recovery after the reverb mix
-    int32_t boost;                          // switch: tone-stack boost (id 180)
+    int32_t boost;                          // switch: tone-stack boost (kBoost)
     qvxcTubeParams stageV2A;                // "Stage V2A"
     qvxcTubeParams stageV2B;                // "Stage V2B"
     qvxcTubeParams stageV3A;                // "Stage V3A"
     qvxcTubeParams driverStageV3B;          // power section's driver
     qvxcTubeParams outputStage;             // power section's push-pull pentodes
-    qvxcTonestackParams tonestack;          // bass, mid, treble (ids 244..246)
+    qvxcTonestackParams tonestack;          // bass, mid, treble (kAmpBass .. kAmpTreble)
     qvxcPowerSupplyParams powerSupply;      // the supply, 80 bytes
     float feedbackCoefficient;              // power section's NFB; negative = inverted
-    float outputAdjust;                     // output level (id 248), 44 = unity
+    float outputAdjust;                     // output level (kPowerampOutputLevel), 44 = unity
     qvxcTransformerParams outputTransformer;// six words
     uint8_t outputTransformerTail[52];      // carried, never written
-    qvxcFFTConvolverParams springReverb;    // built-in spring reverb
+    qvxcFFTConvolverParams springReverb;    // built-in spring reverb; its mix is kReverbAmount / 10
     qvxcSignalIOParams signalIO;            // input and output shaping
     uint8_t reserved[128];
 };

@@ -17,6 +17,14 @@
 #include "dsp/circuit/qvxcTubeParams.h"
 #include "dsp/filters/qvxcGenfilter.h"
 
+// The parameter ids pre_07 and pre_08 share: every generic preamp's tone and
+// level ids (qvxcGenericPreampIds) and the gain knob. pre_07Ids and pre_08Ids
+// bring these in; pre_08Ids adds the presence.
+namespace fourTriodePreampIds {
+using namespace qvxcGenericPreampIds;
+inline constexpr int32_t kGain1 = 106;  // "Gain type 1", knob 0..10
+}  // namespace fourTriodePreampIds
+
 // Four 12AX7 records: the input stage and the three triodes.
 void fourTriodeWriteStages(qvxcTubeParams& input, qvxcTubeParams& triode1, qvxcTubeParams& triode2,
                            qvxcTubeParams& triode3);
@@ -59,11 +67,11 @@ public:
         if (qvxToneControl(s.tonestack, m_tonestack, base, value))
             return true;
         switch (base) {
-        case 28:
+        case fourTriodePreampIds::kOutputLevel:
             s.outputLevel = value;
             m_outputGain = this->levelGain(s.outputLevel, 50.0f);
             return true;
-        case 106:
+        case fourTriodePreampIds::kGain1:
             m_gainPot.setPosition(T(this->storeRaw(s.gain, value)) * T(0.1f));
             return true;
         default:
@@ -78,8 +86,8 @@ public:
         if (qvxToneReading(s.tonestack, base, value))
             return true;
         switch (base) {
-        case 28: *value = this->used(s.outputLevel); return true;
-        case 106: *value = this->used(s.gain); return true;
+        case fourTriodePreampIds::kOutputLevel: *value = this->used(s.outputLevel); return true;
+        case fourTriodePreampIds::kGain1: *value = this->used(s.gain); return true;
         default: return false;
         }
     }
@@ -149,11 +157,11 @@ protected:
         m_triode2.prepare(this->rate(), &s.triodeStage2);
         m_triode3.prepare(this->rate(), &s.triodeStage3);
         setupVoicing();
-        this->setParameterFloat(249, this->used(s.outputLevel));
-        this->setParameterFloat(244, this->used(s.tonestack.bass));
-        this->setParameterFloat(245, this->used(s.tonestack.mid));
-        this->setParameterFloat(246, this->used(s.tonestack.treble));
-        this->setParameterFloat(106, this->used(s.gain));
+        this->setParameterFloat(fourTriodePreampIds::kPreampOutputLevel, this->used(s.outputLevel));
+        this->setParameterFloat(fourTriodePreampIds::kAmpBass, this->used(s.tonestack.bass));
+        this->setParameterFloat(fourTriodePreampIds::kAmpMid, this->used(s.tonestack.mid));
+        this->setParameterFloat(fourTriodePreampIds::kAmpTreble, this->used(s.tonestack.treble));
+        this->setParameterFloat(fourTriodePreampIds::kGain1, this->used(s.gain));
     }
 
     virtual void setupVoicing() = 0;

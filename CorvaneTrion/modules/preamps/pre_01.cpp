@@ -61,11 +61,11 @@ bool pre_01<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
     if (qvxToneControl(s.tonestackParams, m_tonestack, base, value))
         return true;
     switch (base) {
-    case 0:
+    case pre_01Ids::kGain:
         m_gainPot.setPosition(T(this->storeRaw(s.gain, value)) * T(0.1f));
-        qvxResendLevel(*this, 249, s.outputLevel);
+        qvxResendLevel(*this, pre_01Ids::kPreampOutputLevel, s.outputLevel);
         return true;
-    case 28:
+    case pre_01Ids::kOutputLevel:
         s.outputLevel = value;
         m_outputGain = this->levelGain(s.outputLevel, 32.0f + this->lawKnob(s.gain));
         return true;
@@ -82,8 +82,8 @@ bool pre_01<T, Q>::getParameter(int32_t id, float* value, int32_t*, bool*)
     if (qvxToneReading(s.tonestackParams, base, value))
         return true;
     switch (base) {
-    case 0: *value = this->used(s.gain); return true;
-    case 28: *value = this->used(s.outputLevel); return true;
+    case pre_01Ids::kGain: *value = this->used(s.gain); return true;
+    case pre_01Ids::kOutputLevel: *value = this->used(s.outputLevel); return true;
     default: return false;
     }
 }
@@ -95,8 +95,8 @@ void pre_01<T, Q>::OnPrepare()
     pre_01Preset& s = this->m_state;
     const T fs = this->rate();
     m_gainPot.setup(fs, T(1000000), T(1e-10f), T(this->used(s.gain)) * T(0.1f), T(-1), true, 0);
-    this->setParameterFloat(0, this->used(s.gain));
-    this->setParameterFloat(249, this->used(s.outputLevel));
+    this->setParameterFloat(pre_01Ids::kGain, this->used(s.gain));
+    this->setParameterFloat(pre_01Ids::kPreampOutputLevel, this->used(s.outputLevel));
     m_tonestack.setup(fs, &s.tonestackParams);
     m_triode1.prepare(this->rate(), &s.triode1Params);
     m_triode2.prepare(this->rate(), &s.triode2Params);

@@ -13,13 +13,21 @@
 #include "dsp/circuit/qvxcTube3.h"
 #include "dsp/filters/qvxcGenfilter.h"
 
+// The parameter ids pre_01 answers; its setters, its panel and its tests
+// name them from here. The tone and level ids are every generic preamp's
+// (qvxcGenericPreampIds).
+namespace pre_01Ids {
+using namespace qvxcGenericPreampIds;
+inline constexpr int32_t kGain = 0;  // "Preamp Gain", knob 0..10; the other generic preamps' gain is 106
+}  // namespace pre_01Ids
+
 #pragma pack(push, 4)
 struct pre_01Preset {
-    float gain;                              // gain knob 0..10 (id 0)
-    float outputLevel;                       // dB (ids 28, 249)
+    float gain;                              // gain knob 0..10 (kGain)
+    float outputLevel;                       // dB (kOutputLevel, kPreampOutputLevel)
     qvxcGenfilterSettings preShapeSettings;  // "Pre-shape filter"
     qvxcGenfilterSettings postSettings;      // "Post filter"
-    qvxcTonestackParams tonestackParams;     // ids 1..3, 244..246
+    qvxcTonestackParams tonestackParams;     // kBass .. kTreble, kAmpBass .. kAmpTreble
     qvxcTubeParams triode1Params;
     qvxcTubeParams triode2Params;
     qvxcTubeParams triode3Params;

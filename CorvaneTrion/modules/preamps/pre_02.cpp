@@ -69,19 +69,19 @@ bool pre_02<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
     if (qvxToneControl(s.tonestack, m_tonestack, base, value))
         return true;
     switch (base) {
-    case 28: {
+    case pre_02Ids::kOutputLevel: {
         s.outputLevel = value;
         const float knobs = this->lawKnob(s.cleanKnob) + this->lawKnob(s.driveKnob);
         m_outputGain = this->levelGain(s.outputLevel, 16.0f + knobs / 6.0f);
         return true;
     }
-    case 106:
+    case pre_02Ids::kGain1:
         m_cleanGain = taper<T>(this->storeRaw(s.cleanKnob, value));
-        qvxResendLevel(*this, 249, s.outputLevel);
+        qvxResendLevel(*this, pre_02Ids::kPreampOutputLevel, s.outputLevel);
         return true;
-    case 107:
+    case pre_02Ids::kGain2:
         m_driveGain = taper<T>(this->storeRaw(s.driveKnob, value));
-        qvxResendLevel(*this, 249, s.outputLevel);
+        qvxResendLevel(*this, pre_02Ids::kPreampOutputLevel, s.outputLevel);
         return true;
     default:
         return false;
@@ -96,9 +96,9 @@ bool pre_02<T, Q>::getParameter(int32_t id, float* value, int32_t*, bool*)
     if (qvxToneReading(s.tonestack, base, value))
         return true;
     switch (base) {
-    case 28: *value = this->used(s.outputLevel); return true;
-    case 106: *value = this->used(s.cleanKnob); return true;
-    case 107: *value = this->used(s.driveKnob); return true;
+    case pre_02Ids::kOutputLevel: *value = this->used(s.outputLevel); return true;
+    case pre_02Ids::kGain1: *value = this->used(s.cleanKnob); return true;
+    case pre_02Ids::kGain2: *value = this->used(s.driveKnob); return true;
     default: return false;
     }
 }
@@ -108,9 +108,9 @@ void pre_02<T, Q>::OnPrepare()
 {
     QVX_SCOPE(QVX_TNAME(Q, "pre_02", "OnPrepare"));
     pre_02Preset& s = this->m_state;
-    this->setParameterFloat(106, this->used(s.cleanKnob));
-    this->setParameterFloat(107, this->used(s.driveKnob));
-    this->setParameterFloat(249, this->used(s.outputLevel));
+    this->setParameterFloat(pre_02Ids::kGain1, this->used(s.cleanKnob));
+    this->setParameterFloat(pre_02Ids::kGain2, this->used(s.driveKnob));
+    this->setParameterFloat(pre_02Ids::kPreampOutputLevel, this->used(s.outputLevel));
     const T fs = this->rate();
     m_tonestack.setup(fs, &s.tonestack);
     const std::pair<qvxcGenfilter<T, Q>*, const qvxcGenfilterSettings*> filters[] = {

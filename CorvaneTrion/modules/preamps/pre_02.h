@@ -14,12 +14,21 @@
 #include "dsp/circuit/qvxcTube3.h"
 #include "dsp/filters/qvxcGenfilter.h"
 
+// The parameter ids pre_02 answers; its setters, its panel and its tests
+// name them from here. The tone and level ids are every generic preamp's
+// (qvxcGenericPreampIds).
+namespace pre_02Ids {
+using namespace qvxcGenericPreampIds;
+inline constexpr int32_t kGain1 = 106;  // "Gain type 1", knob 0..10: into the clean path
+inline constexpr int32_t kGain2 = 107;  // "Gain type 2", knob 0..10: into the drive path
+}  // namespace pre_02Ids
+
 #pragma pack(push, 4)
 struct pre_02Preset {
-    float cleanKnob;                   // "Gain type 1" 0..10 (id 106)
-    float driveKnob;                   // "Gain type 2" 0..10 (id 107)
-    float outputLevel;                 // dB (ids 28, 249)
-    qvxcTonestackParams tonestack;     // ids 1..3, 244..246
+    float cleanKnob;                   // "Gain type 1" 0..10 (kGain1)
+    float driveKnob;                   // "Gain type 2" 0..10 (kGain2)
+    float outputLevel;                 // dB (kOutputLevel, kPreampOutputLevel)
+    qvxcTonestackParams tonestack;     // kBass .. kTreble, kAmpBass .. kAmpTreble
     qvxcTubeParams tube0;              // "Input stage"
     qvxcTubeParams tube1;              // clean path's first "Gain stage"
     qvxcTubeParams tube2;              // clean path's second "Gain stage"

@@ -76,26 +76,26 @@ bool pre_03<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
     if (qvxToneControl(s.tonestack, m_tonestack, base, value))
         return true;
     switch (base) {
-    case 28: {
+    case pre_03Ids::kOutputLevel: {
         s.outputLevel = value;
         const float louder = std::max(this->lawKnob(s.channel1Gain), this->lawKnob(s.channel2Gain));
         m_outputGain = this->levelGain(s.outputLevel, 32.0f + 0.5f * louder);
         return true;
     }
-    case 106:
+    case pre_03Ids::kGain1:
         m_volume1.setPosition(T(this->storeRaw(s.channel1Gain, value)) * T(0.1f));
-        qvxResendLevel(*this, 249, s.outputLevel);
+        qvxResendLevel(*this, pre_03Ids::kPreampOutputLevel, s.outputLevel);
         return true;
-    case 107:
+    case pre_03Ids::kGain2:
         m_volume2.setPosition(T(this->storeRaw(s.channel2Gain, value)) * T(0.1f));
-        qvxResendLevel(*this, 249, s.outputLevel);
+        qvxResendLevel(*this, pre_03Ids::kPreampOutputLevel, s.outputLevel);
         return true;
-    case 166:
+    case pre_03Ids::kTremoloDepth:
         // Three quarters of the depth the tremolo's own prepare gives: the
         // knob deepens the swing again at the next prepare.
         m_tremolo.setDepth(T(this->storeRaw(s.tremolo.depth, value)) * T(0.75f) * T(0.1f));
         return true;
-    case 167:
+    case pre_03Ids::kTremoloSpeed:
         m_tremolo.setRate(T(this->storeRaw(s.tremolo.rateHz, value)));
         return true;
     default:
@@ -111,11 +111,11 @@ bool pre_03<T, Q>::getParameter(int32_t id, float* value, int32_t*, bool*)
     if (qvxToneReading(s.tonestack, base, value))
         return true;
     switch (base) {
-    case 28: *value = this->used(s.outputLevel); return true;
-    case 106: *value = this->used(s.channel1Gain); return true;
-    case 107: *value = this->used(s.channel2Gain); return true;
-    case 166: *value = this->used(s.tremolo.depth); return true;
-    case 167: *value = this->used(s.tremolo.rateHz); return true;
+    case pre_03Ids::kOutputLevel: *value = this->used(s.outputLevel); return true;
+    case pre_03Ids::kGain1: *value = this->used(s.channel1Gain); return true;
+    case pre_03Ids::kGain2: *value = this->used(s.channel2Gain); return true;
+    case pre_03Ids::kTremoloDepth: *value = this->used(s.tremolo.depth); return true;
+    case pre_03Ids::kTremoloSpeed: *value = this->used(s.tremolo.rateHz); return true;
     default: return false;
     }
 }
@@ -125,7 +125,7 @@ void pre_03<T, Q>::OnPrepare()
 {
     QVX_SCOPE(QVX_TNAME(Q, "pre_03", "OnPrepare"));
     pre_03Preset& s = this->m_state;
-    this->setParameterFloat(249, this->used(s.outputLevel));
+    this->setParameterFloat(pre_03Ids::kPreampOutputLevel, this->used(s.outputLevel));
     m_tonestack.setup(this->rate(), &s.tonestack);
     m_channel2Stage.prepare(this->rate(), &s.channel2Stage);
     m_channel1Stage.prepare(this->rate(), &s.channel1Stage);

@@ -16,16 +16,27 @@
 #include "dsp/filters/qvxcGenfilter.h"
 #include "dsp/modulation/qvxcTremolo.h"
 
+// The parameter ids pre_03 answers; its setters, its panel and its tests
+// name them from here. The tone and level ids are every generic preamp's
+// (qvxcGenericPreampIds).
+namespace pre_03Ids {
+using namespace qvxcGenericPreampIds;
+inline constexpr int32_t kGain1 = 106;          // "Gain type 1": channel I volume 0..10
+inline constexpr int32_t kGain2 = 107;          // "Gain type 2": channel II volume 0..10
+inline constexpr int32_t kTremoloDepth = 166;   // 0..10
+inline constexpr int32_t kTremoloSpeed = 167;   // cycles per second
+}  // namespace pre_03Ids
+
 #pragma pack(push, 4)
 struct pre_03Preset {
-    float channel1Gain;                // channel I volume 0..10 (id 106)
-    float channel2Gain;                // channel II volume 0..10 (id 107)
+    float channel1Gain;                // channel I volume 0..10 (kGain1)
+    float channel2Gain;                // channel II volume 0..10 (kGain2)
     qvxcTubeParams channel2Stage;      // "Input stage (Channel II)"
     qvxcTubeParams channel1Stage;      // "Input stage (Channel I)"
     qvxcTubeParams triodeStage;        // "Triode"
-    qvxcTonestackParams tonestack;     // ids 1..3, 244..246
-    float outputLevel;                 // dB (ids 28, 249)
-    qvxcTremoloParams tremolo;         // speed (id 167), depth (id 166)
+    qvxcTonestackParams tonestack;     // kBass .. kTreble, kAmpBass .. kAmpTreble
+    float outputLevel;                 // dB (kOutputLevel, kPreampOutputLevel)
+    qvxcTremoloParams tremolo;         // speed (kTremoloSpeed), depth (kTremoloDepth)
     uint8_t reserved[64];
 };
 #pragma pack(pop)

@@ -23,7 +23,7 @@ template <typename T, int Q>
 bool pre_04<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool boolValue)
 {
     pre_04Preset& s = this->m_state;
-    if (qvxPreampBaseId(id) != 19)
+    if (qvxPreampBaseId(id) != pre_04Ids::kDeepSwitch)
         return tweedPreamp<T, Q, pre_04Preset>::setParameter(id, value, intValue, boolValue);
     s.deepSwitch = boolValue ? QVX_SWITCH_ON : 0;
     m_tonestack.alternateCircuit = s.deepSwitch == QVX_SWITCH_ON;
@@ -34,7 +34,7 @@ bool pre_04<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool 
 template <typename T, int Q>
 bool pre_04<T, Q>::getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue)
 {
-    if (qvxPreampBaseId(id) != 19)
+    if (qvxPreampBaseId(id) != pre_04Ids::kDeepSwitch)
         return tweedPreamp<T, Q, pre_04Preset>::getParameter(id, value, intValue, boolValue);
     *boolValue = this->m_state.deepSwitch == QVX_SWITCH_ON;
     return true;
@@ -45,7 +45,7 @@ void pre_04<T, Q>::OnPrepare()
 {
     QVX_SCOPE(QVX_TNAME(Q, "pre_04", "OnPrepare"));
     pre_04Preset& s = this->m_state;
-    this->setParameterFloat(249, this->used(s.outputLevel));
+    this->setParameterFloat(pre_04Ids::kPreampOutputLevel, this->used(s.outputLevel));
     m_tonestack.setup(this->rate(), &s.tonestack);
     m_tonestack.alternateCircuit = s.deepSwitch == QVX_SWITCH_ON;
     m_tonestack.update();

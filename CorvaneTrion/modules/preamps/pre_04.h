@@ -1,5 +1,5 @@
 // pre_04: input triode, "Tweed bass" tone stack, a pad, a gain pot with a
-// bright capacitor and a second triode. The deep switch (id 19) selects the
+// bright capacitor and a second triode. The deep switch (kDeepSwitch) selects the
 // tone stack's alternate part values.
 #pragma once
 
@@ -9,14 +9,22 @@
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/tweedPreamp.h"
 
+// The parameter ids pre_04 answers; its setters, its panel and its tests
+// name them from here. The tone, level and gain ids are the tweed preamps'
+// (tweedPreampIds).
+namespace pre_04Ids {
+using namespace tweedPreampIds;
+inline constexpr int32_t kDeepSwitch = 19;  // bool: "Enable or disable feature 1"
+}  // namespace pre_04Ids
+
 #pragma pack(push, 4)
 struct pre_04Preset {
-    float gain;                        // gain knob 0..10 (id 106)
+    float gain;                        // gain knob 0..10 (kGain1)
     qvxcTubeParams inputStage;         // "Input stage"
     qvxcTubeParams triodeStage;        // "Triode"
-    qvxcTonestackParams tonestack;     // ids 1..3, 244..246
-    float outputLevel;                 // dB (ids 28, 249)
-    int32_t deepSwitch;              // switch: deep (id 19), drives the tone stack's alternate values
+    qvxcTonestackParams tonestack;     // kBass .. kTreble, kAmpBass .. kAmpTreble
+    float outputLevel;                 // dB (kOutputLevel, kPreampOutputLevel)
+    int32_t deepSwitch;              // switch: deep (kDeepSwitch), drives the tone stack's alternate values
     uint8_t reserved[128];
 };
 #pragma pack(pop)

@@ -30,7 +30,7 @@ template <typename T, int Q>
 bool pre_05<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool boolValue)
 {
     pre_05Preset& s = this->m_state;
-    if (qvxPreampBaseId(id) != 20)
+    if (qvxPreampBaseId(id) != pre_05Ids::kBrightSwitch)
         return tweedPreamp<T, Q, pre_05Preset>::setParameter(id, value, intValue, boolValue);
     s.brightSwitch = boolValue ? QVX_SWITCH_ON : 0;
     m_bright = s.brightSwitch == QVX_SWITCH_ON;
@@ -40,7 +40,7 @@ bool pre_05<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool 
 template <typename T, int Q>
 bool pre_05<T, Q>::getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue)
 {
-    if (qvxPreampBaseId(id) != 20)
+    if (qvxPreampBaseId(id) != pre_05Ids::kBrightSwitch)
         return tweedPreamp<T, Q, pre_05Preset>::getParameter(id, value, intValue, boolValue);
     *boolValue = this->m_state.brightSwitch == QVX_SWITCH_ON;
     return true;
@@ -51,7 +51,7 @@ void pre_05<T, Q>::OnPrepare()
 {
     QVX_SCOPE(QVX_TNAME(Q, "pre_05", "OnPrepare"));
     pre_05Preset& s = this->m_state;
-    this->setParameterFloat(249, this->used(s.outputLevel));
+    this->setParameterFloat(pre_05Ids::kPreampOutputLevel, this->used(s.outputLevel));
     m_tonestack.setup(this->rate(), &s.tonestack);   // the switch never reaches the stack
     this->prepareStages(1.2e-10f);
     m_bright = s.brightSwitch == QVX_SWITCH_ON;

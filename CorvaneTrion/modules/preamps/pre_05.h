@@ -1,5 +1,5 @@
 // pre_05: input triode, "Tweed guitar" tone stack, a pad, a gain pot whose
-// bright capacitor the bright switch (id 20) takes in or out, and a second
+// bright capacitor the bright switch (kBrightSwitch) takes in or out, and a second
 // triode.
 #pragma once
 
@@ -9,14 +9,22 @@
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/tweedPreamp.h"
 
+// The parameter ids pre_05 answers; its setters, its panel and its tests
+// name them from here. The tone, level and gain ids are the tweed preamps'
+// (tweedPreampIds).
+namespace pre_05Ids {
+using namespace tweedPreampIds;
+inline constexpr int32_t kBrightSwitch = 20;  // bool: "Enable or disable feature 2"
+}  // namespace pre_05Ids
+
 #pragma pack(push, 4)
 struct pre_05Preset {
-    float gain;                        // gain knob 0..10 (id 106)
+    float gain;                        // gain knob 0..10 (kGain1)
     qvxcTubeParams inputStage;         // "Input stage"
     qvxcTubeParams triodeStage;        // "Triode"
-    qvxcTonestackParams tonestack;     // ids 1..3, 244..246
-    float outputLevel;                 // dB (ids 28, 249)
-    int32_t brightSwitch;              // switch: bright capacitor in (id 20)
+    qvxcTonestackParams tonestack;     // kBass .. kTreble, kAmpBass .. kAmpTreble
+    float outputLevel;                 // dB (kOutputLevel, kPreampOutputLevel)
+    int32_t brightSwitch;              // switch: bright capacitor in (kBrightSwitch)
     uint8_t reserved[128];
 };
 #pragma pack(pop)

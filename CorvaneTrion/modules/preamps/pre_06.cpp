@@ -82,17 +82,17 @@ bool pre_06<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
     if (qvxToneControl(s.tonestack, m_tonestack, base, value))
         return true;
     switch (base) {
-    case 28:
+    case pre_06Ids::kOutputLevel:
         s.outputLevel = value;
         m_outputGain = this->levelGain(s.outputLevel, 40.0f);
         return true;
-    case 106:
+    case pre_06Ids::kGain1:
         m_split1.setPosition(T(position(this->storeRaw(s.gain1, value))));
-        qvxResendLevel(*this, 249, s.outputLevel);
+        qvxResendLevel(*this, pre_06Ids::kPreampOutputLevel, s.outputLevel);
         return true;
-    case 107:
+    case pre_06Ids::kGain2:
         m_split2.setPosition(T(position(this->storeRaw(s.gain2, value))));
-        qvxResendLevel(*this, 249, s.outputLevel);
+        qvxResendLevel(*this, pre_06Ids::kPreampOutputLevel, s.outputLevel);
         return true;
     default:
         return false;
@@ -107,9 +107,9 @@ bool pre_06<T, Q>::getParameter(int32_t id, float* value, int32_t*, bool*)
     if (qvxToneReading(s.tonestack, base, value))
         return true;
     switch (base) {
-    case 28: *value = this->used(s.outputLevel); return true;
-    case 106: *value = this->used(s.gain1); return true;
-    case 107: *value = this->used(s.gain2); return true;
+    case pre_06Ids::kOutputLevel: *value = this->used(s.outputLevel); return true;
+    case pre_06Ids::kGain1: *value = this->used(s.gain1); return true;
+    case pre_06Ids::kGain2: *value = this->used(s.gain2); return true;
     default: return false;
     }
 }
@@ -137,8 +137,8 @@ void pre_06<T, Q>::OnPrepare()
     const T start = T(this->used(s.gain1)) * T(0.1f);
     m_split1.setup(fs, T(1000000), T(2.2e-10f), start, T(-1), true, 0);
     m_split2.setup(fs, T(1000000), T(2.2e-10f), start, T(-1), true, 0);
-    this->setParameterFloat(106, this->used(s.gain1));
-    this->setParameterFloat(107, this->used(s.gain2));
+    this->setParameterFloat(pre_06Ids::kGain1, this->used(s.gain1));
+    this->setParameterFloat(pre_06Ids::kGain2, this->used(s.gain2));
 
     m_feedbackMemory[0] = m_feedbackMemory[1] = T(0);
     m_feedbackGain = qvxDbToLin(T(this->used(s.diodeFeedbackDb)));

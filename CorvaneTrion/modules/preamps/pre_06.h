@@ -15,15 +15,24 @@
 #include "dsp/circuit/qvxcTonestack.h"
 #include "dsp/circuit/qvxcTube3.h"
 
+// The parameter ids pre_06 answers; its setters, its panel and its tests
+// name them from here. The tone and level ids are every generic preamp's
+// (qvxcGenericPreampIds).
+namespace pre_06Ids {
+using namespace qvxcGenericPreampIds;
+inline constexpr int32_t kGain1 = 106;  // "Gain type 1", knob 0..10: the pot before the second stage
+inline constexpr int32_t kGain2 = 107;  // "Gain type 2", knob 0..10: the pot after it
+}  // namespace pre_06Ids
+
 #pragma pack(push, 4)
 struct pre_06Preset {
-    float gain1;                       // "Gain type 1" 0..10 (id 106), pot before the second stage
-    float gain2;                       // "Gain type 2" 0..10 (id 107), pot after it
+    float gain1;                       // "Gain type 1" 0..10 (kGain1), pot before the second stage
+    float gain2;                       // "Gain type 2" 0..10 (kGain2), pot after it
     qvxcTubeParams tube0;              // "Triode"
     qvxcTubeParams tube1;              // "Triode"
     qvxcTubeParams tube2;              // "Triode"
-    float outputLevel;                 // dB (ids 28, 249)
-    qvxcTonestackParams tonestack;     // ids 1..3, 244..246
+    float outputLevel;                 // dB (kOutputLevel, kPreampOutputLevel)
+    qvxcTonestackParams tonestack;     // kBass .. kTreble, kAmpBass .. kAmpTreble
     float diodeHeadroomDb;             // clipping level in dB against the diode's own
     float diodeFeedbackDb;             // level of the diode output fed back
     uint8_t reserved[120];

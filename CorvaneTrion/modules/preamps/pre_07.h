@@ -9,9 +9,15 @@
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/fourTriodePreamp.h"
 
+// The parameter ids pre_07 answers, all of them the four-triode preamps'
+// (fourTriodePreampIds); its panel and its tests name them from here.
+namespace pre_07Ids {
+using namespace fourTriodePreampIds;
+}  // namespace pre_07Ids
+
 #pragma pack(push, 4)
 struct pre_07Preset {
-    float gain;                        // gain knob 0..10 (id 106)
+    float gain;                        // gain knob 0..10 (kGain1)
     qvxcTubeParams inputStage;         // "Input stage"
     qvxcTubeParams spareStage1;        // stored, never read
     qvxcTubeParams triodeStage1;       // "Triode"
@@ -19,9 +25,9 @@ struct pre_07Preset {
     qvxcTubeParams triodeStage2;       // "Triode"
     qvxcTubeParams triodeStage3;       // "Triode"
     qvxcTubeParams spareStage3;        // stored, never read
-    qvxcTonestackParams tonestack;     // ids 1..3, 244..246
+    qvxcTonestackParams tonestack;     // kBass .. kTreble, kAmpBass .. kAmpTreble
     qvxcSignalIOParams signalIO;       // input and output shaping
-    float outputLevel;                 // dB (ids 28, 249)
+    float outputLevel;                 // dB (kOutputLevel, kPreampOutputLevel)
     uint8_t reserved[128];
 };
 #pragma pack(pop)

@@ -24,7 +24,7 @@ template <typename T, int Q>
 bool pre_08<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool boolValue)
 {
     const int32_t base = qvxPreampBaseId(id);
-    if (base != 199 && base != 247)
+    if (base != pre_08Ids::kPresence && base != pre_08Ids::kAmpPresence)
         return fourTriodePreamp<T, Q, pre_08Preset>::setParameter(id, value, intValue, boolValue);
     this->m_state.presence = value;
     setupVoicing();
@@ -35,7 +35,7 @@ template <typename T, int Q>
 bool pre_08<T, Q>::getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue)
 {
     const int32_t base = qvxPreampBaseId(id);
-    if (base != 199 && base != 247)
+    if (base != pre_08Ids::kPresence && base != pre_08Ids::kAmpPresence)
         return fourTriodePreamp<T, Q, pre_08Preset>::getParameter(id, value, intValue, boolValue);
     *value = this->used(this->m_state.presence);
     return true;
@@ -59,7 +59,7 @@ void pre_08<T, Q>::OnPrepare()
 {
     QVX_SCOPE(QVX_TNAME(Q, "pre_08", "OnPrepare"));
     this->prepareFourTriode();
-    this->setParameterFloat(247, this->used(this->m_state.presence));
+    this->setParameterFloat(pre_08Ids::kAmpPresence, this->used(this->m_state.presence));
 }
 
 template <typename T, int Q>

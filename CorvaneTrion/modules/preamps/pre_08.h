@@ -1,6 +1,6 @@
 // pre_08: four triodes with a gain pot behind the first, a bank of first-
 // order voicing filters between the stages, the "Red" tone stack behind the
-// last, a presence shelf (ids 199, 247), all inside a signal input/output
+// last, a presence shelf (kPresence, kAmpPresence), all inside a signal input/output
 // stage.
 #pragma once
 
@@ -10,17 +10,26 @@
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/fourTriodePreamp.h"
 
+// The parameter ids pre_08 answers; its setters, its panel and its tests
+// name them from here. The tone, level and gain ids are the four-triode
+// preamps' (fourTriodePreampIds).
+namespace pre_08Ids {
+using namespace fourTriodePreampIds;
+inline constexpr int32_t kPresence = 199;     // knob 0..10
+inline constexpr int32_t kAmpPresence = 247;  // the same knob, the row the panel sends
+}  // namespace pre_08Ids
+
 #pragma pack(push, 4)
 struct pre_08Preset {
-    float gain;                        // gain knob 0..10 (id 106)
+    float gain;                        // gain knob 0..10 (kGain1)
     qvxcTubeParams inputStage;         // "Input stage"
     qvxcTubeParams triodeStage1;       // "Triode"
     qvxcTubeParams triodeStage2;       // "Triode"
     qvxcTubeParams triodeStage3;       // "Triode"
-    qvxcTonestackParams tonestack;     // ids 1..3, 244..246
-    float presence;                    // presence knob 0..10 (ids 199, 247)
+    qvxcTonestackParams tonestack;     // kBass .. kTreble, kAmpBass .. kAmpTreble
+    float presence;                    // presence knob 0..10 (kPresence, kAmpPresence)
     qvxcSignalIOParams signalIO;       // input and output shaping
-    float outputLevel;                 // dB (ids 28, 249)
+    float outputLevel;                 // dB (kOutputLevel, kPreampOutputLevel)
     uint8_t reserved[128];
 };
 #pragma pack(pop)

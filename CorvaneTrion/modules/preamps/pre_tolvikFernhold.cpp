@@ -16,24 +16,6 @@
 
 namespace {
 
-enum : int32_t {
-    ID_BASS = 1,
-    ID_MID = 2,
-    ID_TREBLE = 3,
-    ID_CLEAN = 4,
-    ID_BRIGHT = 19,
-    ID_VOLUME_BOOST = 20,
-    ID_GAIN_BOOST = 21,
-    ID_OUTPUT = 28,
-    ID_GAIN = 106,
-    ID_VOLUME = 107,
-    ID_REVERB = 162,
-    ID_AMP_BASS = 244,
-    ID_AMP_MID = 245,
-    ID_AMP_TREBLE = 246,
-    ID_AMP_OUTPUT = 248,
-};
-
 constexpr float kOutputOffset = 5.0f;   // outputLevel of unity gain
 
 template <typename T>
@@ -77,42 +59,42 @@ bool pre_tolvikFernhold<T, Q>::setParameter(int32_t id, float f, int32_t, bool b
 {
     tolvikFernholdPreset& s = this->m_state;
     switch (id) {
-    case ID_BASS:
-    case ID_AMP_BASS:
+    case pre_tolvikFernholdIds::kBass:
+    case pre_tolvikFernholdIds::kAmpBass:
         playingStack().bass = f;
         break;
-    case ID_MID:
-    case ID_AMP_MID:
+    case pre_tolvikFernholdIds::kMid:
+    case pre_tolvikFernholdIds::kAmpMid:
         playingStack().mid = f;
         break;
-    case ID_TREBLE:
-    case ID_AMP_TREBLE:
+    case pre_tolvikFernholdIds::kTreble:
+    case pre_tolvikFernholdIds::kAmpTreble:
         playingStack().treble = f;
         break;
-    case ID_CLEAN:
+    case pre_tolvikFernholdIds::kCleanChannel:
         s.cleanChannel = b ? QVX_SWITCH_ON : 0;
         break;
-    case ID_BRIGHT:
+    case pre_tolvikFernholdIds::kBright:
         s.bright = b ? QVX_SWITCH_ON : 0;
         break;
-    case ID_VOLUME_BOOST:
+    case pre_tolvikFernholdIds::kVolumeBoost:
         s.volumeBoost = b ? QVX_SWITCH_ON : 0;
         break;
-    case ID_GAIN_BOOST:
+    case pre_tolvikFernholdIds::kGainBoost:
         s.gainBoost = b ? QVX_SWITCH_ON : 0;
         break;
-    case ID_OUTPUT:
-    case ID_AMP_OUTPUT:
+    case pre_tolvikFernholdIds::kOutputLevel:
+    case pre_tolvikFernholdIds::kPowerampOutputLevel:
         s.outputLevel = f;
         m_outputGain = this->outputGain(f, kOutputOffset);
         return true;
-    case ID_GAIN:
+    case pre_tolvikFernholdIds::kGain:
         (qvxSwitchIsOn(s.cleanChannel) ? s.cleanGain : s.leadGain) = f;
         break;
-    case ID_VOLUME:
+    case pre_tolvikFernholdIds::kLeadVolume:
         s.leadVolume = f;
         break;
-    case ID_REVERB:
+    case pre_tolvikFernholdIds::kReverbAmount:
         s.reverb.mix = f / 10.0f;
         setReverbAmount();
         return true;
@@ -128,41 +110,41 @@ bool pre_tolvikFernhold<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool
 {
     tolvikFernholdPreset& s = this->m_state;
     switch (id) {
-    case ID_BASS:
-    case ID_AMP_BASS:
+    case pre_tolvikFernholdIds::kBass:
+    case pre_tolvikFernholdIds::kAmpBass:
         *f = qvxSanitizedFloat(playingStack().bass);
         return true;
-    case ID_MID:
-    case ID_AMP_MID:
+    case pre_tolvikFernholdIds::kMid:
+    case pre_tolvikFernholdIds::kAmpMid:
         *f = qvxSanitizedFloat(playingStack().mid);
         return true;
-    case ID_TREBLE:
-    case ID_AMP_TREBLE:
+    case pre_tolvikFernholdIds::kTreble:
+    case pre_tolvikFernholdIds::kAmpTreble:
         *f = qvxSanitizedFloat(playingStack().treble);
         return true;
-    case ID_CLEAN:
+    case pre_tolvikFernholdIds::kCleanChannel:
         *b = qvxSwitchIsOn(s.cleanChannel);
         return true;
-    case ID_BRIGHT:
+    case pre_tolvikFernholdIds::kBright:
         *b = qvxSwitchIsOn(s.bright);
         return true;
-    case ID_VOLUME_BOOST:
+    case pre_tolvikFernholdIds::kVolumeBoost:
         *b = qvxSwitchIsOn(s.volumeBoost);
         return true;
-    case ID_GAIN_BOOST:
+    case pre_tolvikFernholdIds::kGainBoost:
         *b = qvxSwitchIsOn(s.gainBoost);
         return true;
-    case ID_OUTPUT:
-    case ID_AMP_OUTPUT:
+    case pre_tolvikFernholdIds::kOutputLevel:
+    case pre_tolvikFernholdIds::kPowerampOutputLevel:
         *f = qvxSanitizedFloat(s.outputLevel);
         return true;
-    case ID_GAIN:
+    case pre_tolvikFernholdIds::kGain:
         *f = qvxSanitizedFloat(qvxSwitchIsOn(s.cleanChannel) ? s.cleanGain : s.leadGain);
         return true;
-    case ID_VOLUME:
+    case pre_tolvikFernholdIds::kLeadVolume:
         *f = qvxSanitizedFloat(s.leadVolume);
         return true;
-    case ID_REVERB:
+    case pre_tolvikFernholdIds::kReverbAmount:
         *f = qvxSanitizedFloat(s.reverb.mix) * 10.0f;
         return true;
     default:
@@ -190,7 +172,7 @@ void pre_tolvikFernhold<T, Q>::setReverbAmount()
 template <typename T, int Q>
 void pre_tolvikFernhold<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool)
 {
-    if (id != ID_REVERB)
+    if (id != pre_tolvikFernholdIds::kReverbAmount)
         return;
     m_springStage.deriveForAmount(this->m_pEngine, f / 10.0f, m_springNameInReverbs,
                                   [&](int& order, qvxcFFTConvolverParams& stored, float& rate) {
@@ -316,8 +298,8 @@ void pre_tolvikFernhold<T, Q>::prepareCircuit()
     m_outputHighPass.setupHP(rate, T(35), q);
     m_outputLowPass.setupLP(rate, T(7300), q);
 
-    this->setParameterFloat(ID_AMP_OUTPUT, qvxSanitizedFloat(s.outputLevel));
-    this->setParameterFloat(ID_REVERB, qvxSanitizedFloat(s.reverb.mix) * 10.0f);
+    this->setParameterFloat(pre_tolvikFernholdIds::kPowerampOutputLevel, qvxSanitizedFloat(s.outputLevel));
+    this->setParameterFloat(pre_tolvikFernholdIds::kReverbAmount, qvxSanitizedFloat(s.reverb.mix) * 10.0f);
     applyParameters();
 }
 

@@ -20,6 +20,29 @@
 #include "dsp/filters/qvxcGenfilter.h"
 #include "dsp/filters/qvxcTaper.h"
 
+// The parameter ids pre_tolvikFernhold answers; its setters, its panel and
+// its tests name them from here. Two ids reach one field where the panel
+// sends the amplifier's row (kAmp..., kPowerampOutputLevel) and the host's
+// automation may send either. The knobs and tone ids reach the playing
+// channel's words.
+namespace pre_tolvikFernholdIds {
+inline constexpr int32_t kBass = 1;
+inline constexpr int32_t kMid = 2;
+inline constexpr int32_t kTreble = 3;
+inline constexpr int32_t kCleanChannel = 4;           // bool, stock "Clean"; the channel button inverts it
+inline constexpr int32_t kBright = 19;                // bool, the clean channel's
+inline constexpr int32_t kVolumeBoost = 20;           // bool, the lead channel's
+inline constexpr int32_t kGainBoost = 21;             // bool, the lead channel's
+inline constexpr int32_t kOutputLevel = 28;           // dB
+inline constexpr int32_t kGain = 106;                 // knob 0..10: the playing channel's gain
+inline constexpr int32_t kLeadVolume = 107;           // knob 0..10, in either channel
+inline constexpr int32_t kReverbAmount = 162;         // 0..100, stored as a tenth of it
+inline constexpr int32_t kAmpBass = 244;
+inline constexpr int32_t kAmpMid = 245;
+inline constexpr int32_t kAmpTreble = 246;
+inline constexpr int32_t kPowerampOutputLevel = 248;  // dB
+}  // namespace pre_tolvikFernholdIds
+
 template <typename T, int Q>
 class pre_tolvikFernhold : public qvxcModuleFrame<T, Q, tolvikFernholdPreset> {
 public:

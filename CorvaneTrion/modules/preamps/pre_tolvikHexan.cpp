@@ -14,25 +14,6 @@
 
 namespace {
 
-enum : int32_t {
-    ID_BASS = 1,
-    ID_MID = 2,
-    ID_TREBLE = 3,
-    ID_LOW_INPUT = 4,
-    ID_LEAD_POST = 23,
-    ID_OUTPUT = 28,
-    ID_LEAD_GAIN = 106,
-    ID_RHYTHM_GAIN = 107,
-    ID_RHYTHM = 180,
-    ID_BRIGHT = 181,
-    ID_CRUNCH = 182,
-    ID_AMP_BASS = 244,
-    ID_AMP_MID = 245,
-    ID_AMP_TREBLE = 246,
-    ID_AMP_OUTPUT = 248,
-    ID_RHYTHM_POST = 250,
-};
-
 constexpr float kOutputOffset = 38.0f;   // outputLevel of unity gain
 
 // The lead gain shelf against x = 10 taper(gain, 0.05): corner, depth and
@@ -62,40 +43,40 @@ bool pre_tolvikHexan<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
 {
     tolvikHexanPreset& s = this->m_state;
     switch (id) {
-    case ID_BASS:
-    case ID_AMP_BASS:
+    case pre_tolvikHexanIds::kBass:
+    case pre_tolvikHexanIds::kAmpBass:
         m_tonestack.setBass(this->storeRaw(s.tonestack.bass, f));
         return true;
-    case ID_MID:
-    case ID_AMP_MID:
+    case pre_tolvikHexanIds::kMid:
+    case pre_tolvikHexanIds::kAmpMid:
         m_tonestack.setMid(this->storeRaw(s.tonestack.mid, f));
         return true;
-    case ID_TREBLE:
-    case ID_AMP_TREBLE:
+    case pre_tolvikHexanIds::kTreble:
+    case pre_tolvikHexanIds::kAmpTreble:
         m_tonestack.setTreble(this->storeRaw(s.tonestack.treble, f));
         return true;
-    case ID_LOW_INPUT:
+    case pre_tolvikHexanIds::kLowInput:
         s.lowInput = b ? QVX_SWITCH_ON : 0;
         m_inputPad = qvxSwitchIsOn(s.lowInput) ? T(0.5) : T(1);
         return true;
-    case ID_LEAD_POST:
+    case pre_tolvikHexanIds::kLeadPost:
         m_leadPostRatio = postRatio(this->storeRaw(s.leadPost, f));
         return true;
-    case ID_RHYTHM_POST:
+    case pre_tolvikHexanIds::kRhythmPost:
         m_rhythmPostRatio = postRatio(this->storeRaw(s.rhythmPost, f));
         return true;
-    case ID_OUTPUT:
-    case ID_AMP_OUTPUT:
+    case pre_tolvikHexanIds::kOutputLevel:
+    case pre_tolvikHexanIds::kPowerampOutputLevel:
         s.outputLevel = f;
         m_outputGain = this->outputGain(f, kOutputOffset);
         return true;
-    case ID_LEAD_GAIN:
+    case pre_tolvikHexanIds::kLeadGain:
         setLeadGain(this->storeRaw(s.leadGain, f));
         return true;
-    case ID_RHYTHM_GAIN:
+    case pre_tolvikHexanIds::kRhythmGain:
         m_rhythmSplit.setPosition(T(getTaperValue(this->storeRaw(s.rhythmGain, f) / 10.0f, 0.05)));
         return true;
-    case ID_RHYTHM: {
+    case pre_tolvikHexanIds::kRhythmChannel: {
         s.rhythmChannel = b ? QVX_SWITCH_ON : 0;
         m_bRhythm = qvxSwitchIsOn(s.rhythmChannel);
         m_bLeadPath = !m_bRhythm;
@@ -106,11 +87,11 @@ bool pre_tolvikHexan<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
         updateSwitchFilters();
         return true;
     }
-    case ID_BRIGHT:
+    case pre_tolvikHexanIds::kBright:
         s.bright = b ? QVX_SWITCH_ON : 0;
         updateSwitchFilters();
         return true;
-    case ID_CRUNCH:
+    case pre_tolvikHexanIds::kCrunch:
         s.crunch = b ? QVX_SWITCH_ON : 0;
         updateSwitchFilters();
         return true;
@@ -124,44 +105,44 @@ bool pre_tolvikHexan<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b
 {
     const tolvikHexanPreset& s = this->m_state;
     switch (id) {
-    case ID_BASS:
-    case ID_AMP_BASS:
+    case pre_tolvikHexanIds::kBass:
+    case pre_tolvikHexanIds::kAmpBass:
         *f = qvxSanitizedFloat(s.tonestack.bass);
         return true;
-    case ID_MID:
-    case ID_AMP_MID:
+    case pre_tolvikHexanIds::kMid:
+    case pre_tolvikHexanIds::kAmpMid:
         *f = qvxSanitizedFloat(s.tonestack.mid);
         return true;
-    case ID_TREBLE:
-    case ID_AMP_TREBLE:
+    case pre_tolvikHexanIds::kTreble:
+    case pre_tolvikHexanIds::kAmpTreble:
         *f = qvxSanitizedFloat(s.tonestack.treble);
         return true;
-    case ID_LOW_INPUT:
+    case pre_tolvikHexanIds::kLowInput:
         *b = qvxSwitchIsOn(s.lowInput);
         return true;
-    case ID_LEAD_POST:
+    case pre_tolvikHexanIds::kLeadPost:
         *f = qvxSanitizedFloat(s.leadPost);
         return true;
-    case ID_RHYTHM_POST:
+    case pre_tolvikHexanIds::kRhythmPost:
         *f = qvxSanitizedFloat(s.rhythmPost);
         return true;
-    case ID_OUTPUT:
-    case ID_AMP_OUTPUT:
+    case pre_tolvikHexanIds::kOutputLevel:
+    case pre_tolvikHexanIds::kPowerampOutputLevel:
         *f = qvxSanitizedFloat(s.outputLevel);
         return true;
-    case ID_LEAD_GAIN:
+    case pre_tolvikHexanIds::kLeadGain:
         *f = qvxSanitizedFloat(s.leadGain);
         return true;
-    case ID_RHYTHM_GAIN:
+    case pre_tolvikHexanIds::kRhythmGain:
         *f = qvxSanitizedFloat(s.rhythmGain);
         return true;
-    case ID_RHYTHM:
+    case pre_tolvikHexanIds::kRhythmChannel:
         *b = qvxSwitchIsOn(s.rhythmChannel);
         return true;
-    case ID_BRIGHT:
+    case pre_tolvikHexanIds::kBright:
         *b = qvxSwitchIsOn(s.bright);
         return true;
-    case ID_CRUNCH:
+    case pre_tolvikHexanIds::kCrunch:
         *b = qvxSwitchIsOn(s.crunch);
         return true;
     default:
@@ -299,13 +280,13 @@ void pre_tolvikHexan<T, Q>::prepareCircuit()
     f[6].setupHP(T(this->getSampleRate()), T(20), q);
     f[6].setGainDB(T(-0.6f));
 
-    this->setParameterFloat(ID_AMP_OUTPUT, qvxSanitizedFloat(s.outputLevel));
-    this->setParameterBool(ID_LOW_INPUT, qvxSwitchIsOn(s.lowInput));
-    this->setParameterFloat(ID_LEAD_GAIN, qvxSanitizedFloat(s.leadGain));
-    this->setParameterFloat(ID_RHYTHM_GAIN, qvxSanitizedFloat(s.rhythmGain));
-    this->setParameterFloat(ID_LEAD_POST, qvxSanitizedFloat(s.leadPost));
-    this->setParameterFloat(ID_RHYTHM_POST, qvxSanitizedFloat(s.rhythmPost));
-    this->setParameterBool(ID_RHYTHM, qvxSwitchIsOn(s.rhythmChannel));
+    this->setParameterFloat(pre_tolvikHexanIds::kPowerampOutputLevel, qvxSanitizedFloat(s.outputLevel));
+    this->setParameterBool(pre_tolvikHexanIds::kLowInput, qvxSwitchIsOn(s.lowInput));
+    this->setParameterFloat(pre_tolvikHexanIds::kLeadGain, qvxSanitizedFloat(s.leadGain));
+    this->setParameterFloat(pre_tolvikHexanIds::kRhythmGain, qvxSanitizedFloat(s.rhythmGain));
+    this->setParameterFloat(pre_tolvikHexanIds::kLeadPost, qvxSanitizedFloat(s.leadPost));
+    this->setParameterFloat(pre_tolvikHexanIds::kRhythmPost, qvxSanitizedFloat(s.rhythmPost));
+    this->setParameterBool(pre_tolvikHexanIds::kRhythmChannel, qvxSwitchIsOn(s.rhythmChannel));
     updateSwitchFilters();
 }
 

@@ -18,6 +18,29 @@
 #include "dsp/circuit/qvxcTube3.h"
 #include "dsp/filters/qvxcGenfilter.h"
 
+// The parameter ids pre_tolvikHexan answers; its setters, its panel and its
+// tests name them from here. Two ids reach one field where the panel sends
+// the amplifier's row (kAmp..., kPowerampOutputLevel) and the host's
+// automation may send either.
+namespace pre_tolvikHexanIds {
+inline constexpr int32_t kBass = 1;
+inline constexpr int32_t kMid = 2;
+inline constexpr int32_t kTreble = 3;
+inline constexpr int32_t kLowInput = 4;               // bool, stock "Clean"; the high-input button inverts it
+inline constexpr int32_t kLeadPost = 23;              // knob 0..10
+inline constexpr int32_t kOutputLevel = 28;           // dB
+inline constexpr int32_t kLeadGain = 106;             // knob 0..10
+inline constexpr int32_t kRhythmGain = 107;           // knob 0..10
+inline constexpr int32_t kRhythmChannel = 180;        // bool; the lead-channel button inverts it
+inline constexpr int32_t kBright = 181;               // bool; voices the rhythm channel only
+inline constexpr int32_t kCrunch = 182;               // bool; voices the rhythm channel only
+inline constexpr int32_t kAmpBass = 244;
+inline constexpr int32_t kAmpMid = 245;
+inline constexpr int32_t kAmpTreble = 246;
+inline constexpr int32_t kPowerampOutputLevel = 248;  // dB
+inline constexpr int32_t kRhythmPost = 250;           // knob 0..10
+}  // namespace pre_tolvikHexanIds
+
 template <typename T, int Q>
 class pre_tolvikHexan : public qvxcModuleFrame<T, Q, tolvikHexanPreset> {
 public:

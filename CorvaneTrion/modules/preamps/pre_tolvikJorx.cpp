@@ -14,27 +14,6 @@
 
 namespace {
 
-enum : int32_t {
-    ID_BASS = 1,
-    ID_MID = 2,
-    ID_TREBLE = 3,
-    ID_MASTER = 23,
-    ID_OUTPUT = 28,
-    ID_GAIN_1 = 106,
-    ID_GAIN_2 = 107,
-    ID_ULTRA = 180,
-    ID_CRUNCH = 181,
-    ID_CLEAN = 182,
-    ID_FAT = 183,
-    ID_NOISE_GATE = 205,
-    ID_AMP_BASS = 244,
-    ID_AMP_MID = 245,
-    ID_AMP_TREBLE = 246,
-    ID_PRESENCE = 247,
-    ID_AMP_OUTPUT = 248,
-    ID_RESONANCE = 261,
-};
-
 constexpr float kOutputOffset = 55.0f;   // outputAdjust of unity gain
 
 // The resonance shelf's depth against the resonance pot's taper, measured.
@@ -106,28 +85,30 @@ bool pre_tolvikJorx<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
 {
     tolvikJorxPreset& s = this->m_state;
     switch (id) {
-    case ID_BASS:
-    case ID_AMP_BASS:
-    case ID_MID:
-    case ID_AMP_MID:
-    case ID_TREBLE:
-    case ID_AMP_TREBLE:
+    case pre_tolvikJorxIds::kBass:
+    case pre_tolvikJorxIds::kAmpBass:
+    case pre_tolvikJorxIds::kMid:
+    case pre_tolvikJorxIds::kAmpMid:
+    case pre_tolvikJorxIds::kTreble:
+    case pre_tolvikJorxIds::kAmpTreble:
         for (Channel c : {CLEAN, CRUNCH, ULTRA})
             if (selected(c)) {
                 qvxcTonestackParams& r = stackRecord(c);
-                (id == ID_BASS || id == ID_AMP_BASS ? r.bass : id == ID_MID || id == ID_AMP_MID ? r.mid : r.treble) = f;
+                const bool bass = id == pre_tolvikJorxIds::kBass || id == pre_tolvikJorxIds::kAmpBass;
+                const bool mid = id == pre_tolvikJorxIds::kMid || id == pre_tolvikJorxIds::kAmpMid;
+                (bass ? r.bass : mid ? r.mid : r.treble) = f;
             }
         applyParameters();
         return true;
-    case ID_MASTER:
+    case pre_tolvikJorxIds::kMaster:
         m_masterGain = T(getLogTaper03(this->storeRaw(s.master, f) * 0.1f));
         return true;
-    case ID_OUTPUT:
-    case ID_AMP_OUTPUT:
+    case pre_tolvikJorxIds::kOutputLevel:
+    case pre_tolvikJorxIds::kPowerampOutputLevel:
         s.outputAdjust = f;
         m_outputGain = this->outputGain(f, kOutputOffset);
         return true;
-    case ID_GAIN_1:
+    case pre_tolvikJorxIds::kFirstGain:
         if (selected(CLEAN))
             s.cleanGain = f;
         if (selected(CRUNCH))
@@ -136,30 +117,30 @@ bool pre_tolvikJorx<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
             s.ultraGain1 = f;
         applyParameters();
         return true;
-    case ID_GAIN_2:
+    case pre_tolvikJorxIds::kSecondGain:
         if (selected(CRUNCH))
             s.crunchGain2 = f;
         if (selected(ULTRA))
             s.ultraGain2 = f;
         applyParameters();
         return true;
-    case ID_ULTRA:
+    case pre_tolvikJorxIds::kSelectUltra:
         selectChannel(ULTRA, b);
         return true;
-    case ID_CRUNCH:
+    case pre_tolvikJorxIds::kSelectCrunch:
         selectChannel(CRUNCH, b);
         return true;
-    case ID_CLEAN:
+    case pre_tolvikJorxIds::kSelectClean:
         selectChannel(CLEAN, b);
         return true;
-    case ID_FAT:
+    case pre_tolvikJorxIds::kFatSwitch:
         if (selected(ULTRA))
             s.ultraFat = b ? QVX_SWITCH_ON : 0;
         if (selected(CRUNCH))
             s.crunchFat = b ? QVX_SWITCH_ON : 0;
         applyParameters();
         return true;
-    case ID_NOISE_GATE: {
+    case pre_tolvikJorxIds::kNoiseGate: {
         qvxcDiodeGateParams wanted = m_noiseGate.params();
         wanted.potSetting = this->storeRaw(s.noiseGate.potSetting, f);
         // The stage belongs to the deriving thread; any other designs in place.
@@ -171,10 +152,10 @@ bool pre_tolvikJorx<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
         }
         return true;
     }
-    case ID_PRESENCE:
+    case pre_tolvikJorxIds::kAmpPresence:
         m_presenceSplit.setPosition(T((1.0f - getLogTaper01(1.0f - this->storeRaw(s.presence, f) * 0.1f)) * 10.0f * 0.1f));
         return true;
-    case ID_RESONANCE:
+    case pre_tolvikJorxIds::kAmpResonance:
         setResonance(this->storeRaw(s.resonance, f));
         return true;
     default:
@@ -185,7 +166,7 @@ bool pre_tolvikJorx<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
 template <typename T, int Q>
 void pre_tolvikJorx<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool)
 {
-    if (id != ID_NOISE_GATE)
+    if (id != pre_tolvikJorxIds::kNoiseGate)
         return;
     m_bGateStaged = false;
     {
@@ -202,54 +183,54 @@ bool pre_tolvikJorx<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
 {
     const tolvikJorxPreset& s = this->m_state;
     switch (id) {
-    case ID_BASS:
-    case ID_AMP_BASS:
-    case ID_MID:
-    case ID_AMP_MID:
-    case ID_TREBLE:
-    case ID_AMP_TREBLE:
+    case pre_tolvikJorxIds::kBass:
+    case pre_tolvikJorxIds::kAmpBass:
+    case pre_tolvikJorxIds::kMid:
+    case pre_tolvikJorxIds::kAmpMid:
+    case pre_tolvikJorxIds::kTreble:
+    case pre_tolvikJorxIds::kAmpTreble:
         for (Channel c : {CLEAN, CRUNCH, ULTRA})
             if (selected(c)) {
                 const qvxcTonestackParams& r = stackRecord(c);
-                *f = qvxSanitizedFloat(id == ID_BASS || id == ID_AMP_BASS ? r.bass
-                                       : id == ID_MID || id == ID_AMP_MID ? r.mid
-                                                                          : r.treble);
+                const bool bass = id == pre_tolvikJorxIds::kBass || id == pre_tolvikJorxIds::kAmpBass;
+                const bool mid = id == pre_tolvikJorxIds::kMid || id == pre_tolvikJorxIds::kAmpMid;
+                *f = qvxSanitizedFloat(bass ? r.bass : mid ? r.mid : r.treble);
             }
         return true;
-    case ID_MASTER:
+    case pre_tolvikJorxIds::kMaster:
         *f = qvxSanitizedFloat(s.master);
         return true;
-    case ID_OUTPUT:
-    case ID_AMP_OUTPUT:
+    case pre_tolvikJorxIds::kOutputLevel:
+    case pre_tolvikJorxIds::kPowerampOutputLevel:
         *f = qvxSanitizedFloat(s.outputAdjust);
         return true;
-    case ID_GAIN_1:
+    case pre_tolvikJorxIds::kFirstGain:
         for (Channel c : {CLEAN, CRUNCH, ULTRA})
             if (selected(c))
                 *f = qvxSanitizedFloat(c == CLEAN ? s.cleanGain : c == CRUNCH ? s.crunchGain1 : s.ultraGain1);
         return true;
-    case ID_GAIN_2:
+    case pre_tolvikJorxIds::kSecondGain:
         *f = selected(CLEAN) ? 0.0f : qvxSanitizedFloat(selected(ULTRA) ? s.ultraGain2 : s.crunchGain2);
         return true;
-    case ID_ULTRA:
+    case pre_tolvikJorxIds::kSelectUltra:
         *b = qvxSwitchIsOn(s.ultraSelected);
         return true;
-    case ID_CRUNCH:
+    case pre_tolvikJorxIds::kSelectCrunch:
         *b = qvxSwitchIsOn(s.crunchSelected);
         return true;
-    case ID_CLEAN:
+    case pre_tolvikJorxIds::kSelectClean:
         *b = qvxSwitchIsOn(s.cleanSelected);
         return true;
-    case ID_FAT:
+    case pre_tolvikJorxIds::kFatSwitch:
         *b = qvxSwitchIsOn(selected(ULTRA) ? s.ultraFat : s.crunchFat);
         return true;
-    case ID_NOISE_GATE:
+    case pre_tolvikJorxIds::kNoiseGate:
         *f = qvxSanitizedFloat(s.noiseGate.potSetting);
         return true;
-    case ID_PRESENCE:
+    case pre_tolvikJorxIds::kAmpPresence:
         *f = qvxSanitizedFloat(s.presence);
         return true;
-    case ID_RESONANCE:
+    case pre_tolvikJorxIds::kAmpResonance:
         *f = qvxSanitizedFloat(s.resonance);
         return true;
     default:
@@ -388,15 +369,15 @@ void pre_tolvikJorx<T, Q>::prepareCircuit()
     // path, whatever was selected before the record came.
     m_cleanActive = m_crunchActive = m_ultraActive = false;
     if (qvxSwitchIsOn(s.cleanSelected))
-        this->setParameterBool(ID_CLEAN, true);
+        this->setParameterBool(pre_tolvikJorxIds::kSelectClean, true);
     if (qvxSwitchIsOn(s.crunchSelected))
-        this->setParameterBool(ID_CRUNCH, true);
+        this->setParameterBool(pre_tolvikJorxIds::kSelectCrunch, true);
     if (qvxSwitchIsOn(s.ultraSelected))
-        this->setParameterBool(ID_ULTRA, true);
-    this->setParameterFloat(ID_AMP_OUTPUT, qvxSanitizedFloat(s.outputAdjust));
-    this->setParameterFloat(ID_MASTER, qvxSanitizedFloat(s.master));
-    this->setParameterFloat(ID_PRESENCE, qvxSanitizedFloat(s.presence));
-    this->setParameterFloat(ID_RESONANCE, qvxSanitizedFloat(s.resonance));
+        this->setParameterBool(pre_tolvikJorxIds::kSelectUltra, true);
+    this->setParameterFloat(pre_tolvikJorxIds::kPowerampOutputLevel, qvxSanitizedFloat(s.outputAdjust));
+    this->setParameterFloat(pre_tolvikJorxIds::kMaster, qvxSanitizedFloat(s.master));
+    this->setParameterFloat(pre_tolvikJorxIds::kAmpPresence, qvxSanitizedFloat(s.presence));
+    this->setParameterFloat(pre_tolvikJorxIds::kAmpResonance, qvxSanitizedFloat(s.resonance));
     applyParameters();
 }
 

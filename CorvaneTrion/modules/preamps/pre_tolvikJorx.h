@@ -18,6 +18,35 @@
 #include "dsp/dynamics/qvxcDiodeGate.h"
 #include "dsp/filters/qvxcGenfilter.h"
 
+// The parameter ids pre_tolvikJorx answers, and kHighInput, which its panel
+// sends and the module ignores; its setters, its panel and its tests name
+// them from here. Two ids reach one field where the panel sends
+// the amplifier's row (kAmp..., kPowerampOutputLevel) and the host's
+// automation may send either. The three channel selects keep at most one
+// channel on; the knobs and the fat switch reach the selected channels'
+// words.
+namespace pre_tolvikJorxIds {
+inline constexpr int32_t kBass = 1;
+inline constexpr int32_t kMid = 2;
+inline constexpr int32_t kTreble = 3;
+inline constexpr int32_t kHighInput = 4;              // bool, stock "Clean": the panel sends it, unanswered
+inline constexpr int32_t kMaster = 23;                // knob 0..10
+inline constexpr int32_t kOutputLevel = 28;           // dB
+inline constexpr int32_t kFirstGain = 106;            // knob 0..10
+inline constexpr int32_t kSecondGain = 107;           // knob 0..10; Clean has none
+inline constexpr int32_t kSelectUltra = 180;          // bool
+inline constexpr int32_t kSelectCrunch = 181;         // bool
+inline constexpr int32_t kSelectClean = 182;          // bool
+inline constexpr int32_t kFatSwitch = 183;            // bool; Clean has none
+inline constexpr int32_t kNoiseGate = 205;            // "Noise Control", knob 0..10: the gate's pot
+inline constexpr int32_t kAmpBass = 244;
+inline constexpr int32_t kAmpMid = 245;
+inline constexpr int32_t kAmpTreble = 246;
+inline constexpr int32_t kAmpPresence = 247;          // knob 0..10
+inline constexpr int32_t kPowerampOutputLevel = 248;  // dB, unity at 55
+inline constexpr int32_t kAmpResonance = 261;         // knob 0..10
+}  // namespace pre_tolvikJorxIds
+
 template <typename T, int Q>
 class pre_tolvikJorx : public qvxcModuleFrame<T, Q, tolvikJorxPreset> {
 public:

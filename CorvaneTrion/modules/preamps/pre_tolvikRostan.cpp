@@ -15,19 +15,6 @@
 
 namespace {
 
-enum : int32_t {
-    ID_CLEAN = 4,
-    ID_NORMAL_VOLUME = 106,
-    ID_PRE_GAIN = 107,
-    ID_BOOST = 180,
-    ID_POST_GAIN = 250,
-    ID_BASS = 244,
-    ID_MID = 245,
-    ID_TREBLE = 246,
-    ID_OUTPUT = 248,
-    ID_REVERB = 162,
-};
-
 constexpr float kOutputOffset = 44.0f;   // outputAdjust of unity gain
 
 // A knob of 0..10 on a logarithmic pot of the given base.
@@ -65,39 +52,39 @@ bool pre_tolvikRostan<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
 {
     tolvikRostanPreset& s = this->m_state;
     switch (id) {
-    case ID_CLEAN:
+    case pre_tolvikRostanIds::kClean:
         s.clean = b ? QVX_SWITCH_ON : 0;
         m_cleanOn = b;
         m_reverbSend = T(0.0425f);
         return true;
-    case ID_NORMAL_VOLUME:
+    case pre_tolvikRostanIds::kNormalVolume:
         setNormalVolume(this->storeRaw(s.normalVolume, f));
         return true;
-    case ID_PRE_GAIN:
+    case pre_tolvikRostanIds::kPreGain:
         setPreGain(this->storeRaw(s.preGain, f));
         return true;
-    case ID_POST_GAIN:
+    case pre_tolvikRostanIds::kPostGain:
         m_postGain = knobTaper<T>(this->storeRaw(s.postGain, f), 0.3);
         return true;
-    case ID_BOOST:
+    case pre_tolvikRostanIds::kBoost:
         s.boost = b ? QVX_SWITCH_ON : 0;
         m_tonestack.alternateCircuit = b;
         m_tonestack.update();
         return true;
-    case ID_BASS:
+    case pre_tolvikRostanIds::kAmpBass:
         m_tonestack.setBass(this->storeRaw(s.tonestack.bass, f));
         return true;
-    case ID_MID:
+    case pre_tolvikRostanIds::kAmpMid:
         m_tonestack.setMid(this->storeRaw(s.tonestack.mid, f));
         return true;
-    case ID_TREBLE:
+    case pre_tolvikRostanIds::kAmpTreble:
         m_tonestack.setTreble(this->storeRaw(s.tonestack.treble, f));
         return true;
-    case ID_OUTPUT:
+    case pre_tolvikRostanIds::kPowerampOutputLevel:
         s.outputAdjust = f;
         m_outputGain = this->outputGain(f, kOutputOffset);
         return true;
-    case ID_REVERB:
+    case pre_tolvikRostanIds::kReverbAmount:
         setReverbAmount(this->storeRaw(s.springReverb.mix, f / 10.0f));
         return true;
     default:
@@ -110,34 +97,34 @@ bool pre_tolvikRostan<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* 
 {
     const tolvikRostanPreset& s = this->m_state;
     switch (id) {
-    case ID_CLEAN:
+    case pre_tolvikRostanIds::kClean:
         *b = s.clean == QVX_SWITCH_ON;
         return true;
-    case ID_BOOST:
+    case pre_tolvikRostanIds::kBoost:
         *b = s.boost == QVX_SWITCH_ON;
         return true;
-    case ID_NORMAL_VOLUME:
+    case pre_tolvikRostanIds::kNormalVolume:
         *f = qvxSanitizedFloat(s.normalVolume);
         return true;
-    case ID_PRE_GAIN:
+    case pre_tolvikRostanIds::kPreGain:
         *f = qvxSanitizedFloat(s.preGain);
         return true;
-    case ID_POST_GAIN:
+    case pre_tolvikRostanIds::kPostGain:
         *f = qvxSanitizedFloat(s.postGain);
         return true;
-    case ID_BASS:
+    case pre_tolvikRostanIds::kAmpBass:
         *f = qvxSanitizedFloat(s.tonestack.bass);
         return true;
-    case ID_MID:
+    case pre_tolvikRostanIds::kAmpMid:
         *f = qvxSanitizedFloat(s.tonestack.mid);
         return true;
-    case ID_TREBLE:
+    case pre_tolvikRostanIds::kAmpTreble:
         *f = qvxSanitizedFloat(s.tonestack.treble);
         return true;
-    case ID_OUTPUT:
+    case pre_tolvikRostanIds::kPowerampOutputLevel:
         *f = qvxSanitizedFloat(s.outputAdjust);
         return true;
-    case ID_REVERB:
+    case pre_tolvikRostanIds::kReverbAmount:
         *f = qvxSanitizedFloat(s.springReverb.mix) * 10.0f;
         return true;
     default:
@@ -205,7 +192,7 @@ float pre_tolvikRostan<T, Q>::springRate()
 template <typename T, int Q>
 void pre_tolvikRostan<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool)
 {
-    if (id != ID_REVERB)
+    if (id != pre_tolvikRostanIds::kReverbAmount)
         return;
     m_springStage.deriveForAmount(this->m_pEngine, f / 10.0f, m_springNameInReverbs,
                                   [&](int& order, qvxcFFTConvolverParams& stored, float& rate) {
@@ -272,13 +259,13 @@ void pre_tolvikRostan<T, Q>::prepareCircuit()
 
     prepareSpring();
 
-    this->setParameterFloat(ID_NORMAL_VOLUME, qvxSanitizedFloat(s.normalVolume));
-    this->setParameterFloat(ID_PRE_GAIN, qvxSanitizedFloat(s.preGain));
-    this->setParameterFloat(ID_POST_GAIN, qvxSanitizedFloat(s.postGain));
-    this->setParameterBool(ID_CLEAN, s.clean == QVX_SWITCH_ON);
-    this->setParameterBool(ID_BOOST, s.boost == QVX_SWITCH_ON);
-    this->setParameterFloat(ID_OUTPUT, qvxSanitizedFloat(s.outputAdjust));
-    this->setParameterFloat(ID_REVERB, qvxSanitizedFloat(s.springReverb.mix) * 10.0f);
+    this->setParameterFloat(pre_tolvikRostanIds::kNormalVolume, qvxSanitizedFloat(s.normalVolume));
+    this->setParameterFloat(pre_tolvikRostanIds::kPreGain, qvxSanitizedFloat(s.preGain));
+    this->setParameterFloat(pre_tolvikRostanIds::kPostGain, qvxSanitizedFloat(s.postGain));
+    this->setParameterBool(pre_tolvikRostanIds::kClean, s.clean == QVX_SWITCH_ON);
+    this->setParameterBool(pre_tolvikRostanIds::kBoost, s.boost == QVX_SWITCH_ON);
+    this->setParameterFloat(pre_tolvikRostanIds::kPowerampOutputLevel, qvxSanitizedFloat(s.outputAdjust));
+    this->setParameterFloat(pre_tolvikRostanIds::kReverbAmount, qvxSanitizedFloat(s.springReverb.mix) * 10.0f);
 }
 
 template <typename T, int Q>

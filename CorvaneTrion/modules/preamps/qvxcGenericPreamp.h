@@ -15,27 +15,43 @@
 #include "dsp/circuit/qvxcTonestackParams.h"
 #include "dsp/filters/qvxcGenfilter.h"
 
-// The amplifier panels send 244..246 for the tone knobs and 249 for the
-// level; a preamp treats each exactly as its base id.
+// The parameter ids every generic preamp answers: the tone knobs and the
+// output level. Each kind's own ids (<kind>Ids) bring these in by a using-
+// directive. The panels send the "Amp" and "Preamp" rows, the host's
+// automation may send either row; both reach one field.
+namespace qvxcGenericPreampIds {
+inline constexpr int32_t kBass = 1;
+inline constexpr int32_t kMid = 2;
+inline constexpr int32_t kTreble = 3;
+inline constexpr int32_t kOutputLevel = 28;         // dB
+inline constexpr int32_t kAmpBass = 244;
+inline constexpr int32_t kAmpMid = 245;
+inline constexpr int32_t kAmpTreble = 246;
+inline constexpr int32_t kPreampOutputLevel = 249;  // dB
+}  // namespace qvxcGenericPreampIds
+
+// A preamp treats each panel row exactly as its base id.
 inline int32_t qvxPreampBaseId(int32_t id)
 {
+    using namespace qvxcGenericPreampIds;
     switch (id) {
-    case 244: return 1;
-    case 245: return 2;
-    case 246: return 3;
-    case 249: return 28;
+    case kAmpBass: return kBass;
+    case kAmpMid: return kMid;
+    case kAmpTreble: return kTreble;
+    case kPreampOutputLevel: return kOutputLevel;
     default: return id;
     }
 }
 
-// The tone-stack word a tone id (1 bass, 2 mid, 3 treble) stands for; null
-// for any other id.
+// The tone-stack word a tone id (kBass, kMid, kTreble) stands for; null for
+// any other id.
 inline float* qvxToneWord(qvxcTonestackParams& record, int32_t baseId)
 {
+    using namespace qvxcGenericPreampIds;
     switch (baseId) {
-    case 1: return &record.bass;
-    case 2: return &record.mid;
-    case 3: return &record.treble;
+    case kBass: return &record.bass;
+    case kMid: return &record.mid;
+    case kTreble: return &record.treble;
     default: return nullptr;
     }
 }

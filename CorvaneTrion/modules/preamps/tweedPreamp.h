@@ -13,6 +13,14 @@
 #include "dsp/circuit/qvxcTonestack.h"
 #include "dsp/circuit/qvxcTube3.h"
 
+// The parameter ids pre_04 and pre_05 share: every generic preamp's tone and
+// level ids (qvxcGenericPreampIds) and the gain knob. pre_04Ids and pre_05Ids
+// bring these in and add each kind's switch.
+namespace tweedPreampIds {
+using namespace qvxcGenericPreampIds;
+inline constexpr int32_t kGain1 = 106;  // "Gain type 1", knob 0..10
+}  // namespace tweedPreampIds
+
 // A 7025 stage of these preamps; Rk, Ck, Rg and the attenuation differ.
 void tweedWriteStage(qvxcTubeParams& p, float rk, float ck, float rg, float attenuation);
 
@@ -28,13 +36,13 @@ public:
         if (qvxToneControl(s.tonestack, m_tonestack, base, value))
             return true;
         switch (base) {
-        case 28:
+        case tweedPreampIds::kOutputLevel:
             s.outputLevel = value;
             m_outputGain = this->levelGain(s.outputLevel, 36.0f + 0.5f * this->lawKnob(s.gain));
             return true;
-        case 106:
+        case tweedPreampIds::kGain1:
             m_gainPot.setPosition(T(this->storeRaw(s.gain, value)) * T(0.1f));
-            qvxResendLevel(*this, 249, s.outputLevel);
+            qvxResendLevel(*this, tweedPreampIds::kPreampOutputLevel, s.outputLevel);
             return true;
         default:
             return false;
@@ -48,8 +56,8 @@ public:
         if (qvxToneReading(s.tonestack, base, value))
             return true;
         switch (base) {
-        case 28: *value = this->used(s.outputLevel); return true;
-        case 106: *value = this->used(s.gain); return true;
+        case tweedPreampIds::kOutputLevel: *value = this->used(s.outputLevel); return true;
+        case tweedPreampIds::kGain1: *value = this->used(s.gain); return true;
         default: return false;
         }
     }

@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/preamps/pre_01_gui.h"
 
+#include "CorvaneTrion/modules/preamps/pre_01.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>
@@ -26,34 +27,34 @@ bool pre_01_gui::OnCreatePanelAndControls()
 void pre_01_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pGain, 0, value);
-    showFloat(m_pEqBass, 244, value);
-    showFloat(m_pEqMid, 245, value);
-    showFloat(m_pEqTreble, 246, value);
-    showFloat(m_pOutputAdjust, 249, value);
+    showFloat(m_pGain, pre_01Ids::kGain, value);
+    showFloat(m_pEqBass, pre_01Ids::kAmpBass, value);
+    showFloat(m_pEqMid, pre_01Ids::kAmpMid, value);
+    showFloat(m_pEqTreble, pre_01Ids::kAmpTreble, value);
+    showFloat(m_pOutputAdjust, pre_01Ids::kPreampOutputLevel, value);
 }
 
 void pre_01_gui::OnKnobEqBass(wxScrollEvent&)
 {
-    sendKnob(m_pEqBass, 244);
+    sendKnob(m_pEqBass, pre_01Ids::kAmpBass);
 }
 
 void pre_01_gui::OnKnobEqMid(wxScrollEvent&)
 {
-    sendKnob(m_pEqMid, 245);
+    sendKnob(m_pEqMid, pre_01Ids::kAmpMid);
 }
 
 void pre_01_gui::OnKnobEqTreble(wxScrollEvent&)
 {
-    sendKnob(m_pEqTreble, 246);
+    sendKnob(m_pEqTreble, pre_01Ids::kAmpTreble);
 }
 
 void pre_01_gui::OnKnobGain(wxScrollEvent&)
 {
-    sendKnob(m_pGain, 0);
+    sendKnob(m_pGain, pre_01Ids::kGain);
 }
 
 void pre_01_gui::OnKnobOutputAdjust(wxScrollEvent&)
 {
-    sendKnob(m_pOutputAdjust, 249);
+    sendKnob(m_pOutputAdjust, pre_01Ids::kPreampOutputLevel);
 }

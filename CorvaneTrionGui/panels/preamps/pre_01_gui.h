@@ -1,7 +1,7 @@
 // The panel of the generic preamp pre_01: tone stack, gain and output level.
-// Its gain drives the plain preamp gain (0), where the other generic preamps
-// drive their first gain (106). Every value lives in the module; the reflect
-// reads them all back.
+// Its gain drives the plain preamp gain (pre_01Ids::kGain), where the other
+// generic preamps drive their first gain (kGain1). Every value lives in the
+// module; the reflect reads them all back.
 #pragma once
 
 #include "CorvaneTrionGui/panels/frame/qvxPanelFrame.h"

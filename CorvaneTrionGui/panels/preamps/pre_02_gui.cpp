@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/preamps/pre_02_gui.h"
 
+#include "CorvaneTrion/modules/preamps/pre_02.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>
@@ -28,40 +29,40 @@ bool pre_02_gui::OnCreatePanelAndControls()
 void pre_02_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pGain1, 106, value);
-    showFloat(m_pGain2, 107, value);
-    showFloat(m_pEqBass, 244, value);
-    showFloat(m_pEqMid, 245, value);
-    showFloat(m_pEqTreble, 246, value);
-    showFloat(m_pVolume, 249, value);
+    showFloat(m_pGain1, pre_02Ids::kGain1, value);
+    showFloat(m_pGain2, pre_02Ids::kGain2, value);
+    showFloat(m_pEqBass, pre_02Ids::kAmpBass, value);
+    showFloat(m_pEqMid, pre_02Ids::kAmpMid, value);
+    showFloat(m_pEqTreble, pre_02Ids::kAmpTreble, value);
+    showFloat(m_pVolume, pre_02Ids::kPreampOutputLevel, value);
 }
 
 void pre_02_gui::OnKnobEqBass(wxScrollEvent&)
 {
-    sendKnob(m_pEqBass, 244);
+    sendKnob(m_pEqBass, pre_02Ids::kAmpBass);
 }
 
 void pre_02_gui::OnKnobEqMid(wxScrollEvent&)
 {
-    sendKnob(m_pEqMid, 245);
+    sendKnob(m_pEqMid, pre_02Ids::kAmpMid);
 }
 
 void pre_02_gui::OnKnobEqTreble(wxScrollEvent&)
 {
-    sendKnob(m_pEqTreble, 246);
+    sendKnob(m_pEqTreble, pre_02Ids::kAmpTreble);
 }
 
 void pre_02_gui::OnKnobGain1(wxScrollEvent&)
 {
-    sendKnob(m_pGain1, 106);
+    sendKnob(m_pGain1, pre_02Ids::kGain1);
 }
 
 void pre_02_gui::OnKnobGain2(wxScrollEvent&)
 {
-    sendKnob(m_pGain2, 107);
+    sendKnob(m_pGain2, pre_02Ids::kGain2);
 }
 
 void pre_02_gui::OnKnobVolume(wxScrollEvent&)
 {
-    sendKnob(m_pVolume, 249);
+    sendKnob(m_pVolume, pre_02Ids::kPreampOutputLevel);
 }

@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/preamps/pre_03_gui.h"
 
+#include "CorvaneTrion/modules/preamps/pre_03.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>
@@ -44,52 +45,52 @@ void pre_03_gui::getButtonPosition(wxPoint& position)
 void pre_03_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pGain1, 106, value);
-    showFloat(m_pGain2, 107, value);
-    showFloat(m_pEqBass, 244, value);
-    showFloat(m_pEqMid, 245, value);
-    showFloat(m_pEqTreble, 246, value);
-    showFloat(m_pOutputAdjust, 249, value);
-    showFloat(m_pTremoloDepth, 166, value);
-    showFloat(m_pTremoloSpeed, 167, value);
+    showFloat(m_pGain1, pre_03Ids::kGain1, value);
+    showFloat(m_pGain2, pre_03Ids::kGain2, value);
+    showFloat(m_pEqBass, pre_03Ids::kAmpBass, value);
+    showFloat(m_pEqMid, pre_03Ids::kAmpMid, value);
+    showFloat(m_pEqTreble, pre_03Ids::kAmpTreble, value);
+    showFloat(m_pOutputAdjust, pre_03Ids::kPreampOutputLevel, value);
+    showFloat(m_pTremoloDepth, pre_03Ids::kTremoloDepth, value);
+    showFloat(m_pTremoloSpeed, pre_03Ids::kTremoloSpeed, value);
 }
 
 void pre_03_gui::OnKnobEqBass(wxScrollEvent&)
 {
-    sendKnob(m_pEqBass, 244);
+    sendKnob(m_pEqBass, pre_03Ids::kAmpBass);
 }
 
 void pre_03_gui::OnKnobEqMid(wxScrollEvent&)
 {
-    sendKnob(m_pEqMid, 245);
+    sendKnob(m_pEqMid, pre_03Ids::kAmpMid);
 }
 
 void pre_03_gui::OnKnobEqTreble(wxScrollEvent&)
 {
-    sendKnob(m_pEqTreble, 246);
+    sendKnob(m_pEqTreble, pre_03Ids::kAmpTreble);
 }
 
 void pre_03_gui::OnKnobGain1(wxScrollEvent&)
 {
-    sendKnob(m_pGain1, 106);
+    sendKnob(m_pGain1, pre_03Ids::kGain1);
 }
 
 void pre_03_gui::OnKnobGain2(wxScrollEvent&)
 {
-    sendKnob(m_pGain2, 107);
+    sendKnob(m_pGain2, pre_03Ids::kGain2);
 }
 
 void pre_03_gui::OnKnobOutputAdjust(wxScrollEvent&)
 {
-    sendKnob(m_pOutputAdjust, 249);
+    sendKnob(m_pOutputAdjust, pre_03Ids::kPreampOutputLevel);
 }
 
 void pre_03_gui::OnKnobTremoloDepth(wxScrollEvent&)
 {
-    sendKnob(m_pTremoloDepth, 166);
+    sendKnob(m_pTremoloDepth, pre_03Ids::kTremoloDepth);
 }
 
 void pre_03_gui::OnKnobTremoloSpeed(wxScrollEvent&)
 {
-    sendKnob(m_pTremoloSpeed, 167);
+    sendKnob(m_pTremoloSpeed, pre_03Ids::kTremoloSpeed);
 }

@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/preamps/pre_04_gui.h"
 
+#include "CorvaneTrion/modules/preamps/pre_04.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxControlReading.h"
 
@@ -33,37 +34,37 @@ void pre_04_gui::OnEnableDisable()
 void pre_04_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pGain1, 106, value);
-    showFloat(m_pEqBass, 244, value);
-    showFloat(m_pEqTreble, 246, value);
-    showFloat(m_pOutputAdjust, 249, value);
+    showFloat(m_pGain1, pre_04Ids::kGain1, value);
+    showFloat(m_pEqBass, pre_04Ids::kAmpBass, value);
+    showFloat(m_pEqTreble, pre_04Ids::kAmpTreble, value);
+    showFloat(m_pOutputAdjust, pre_04Ids::kPreampOutputLevel, value);
     bool on = true;
-    getParameterBool(19, on);
+    getParameterBool(pre_04Ids::kDeepSwitch, on);
     if (m_pDeepswitch)
         showWhole(*m_pDeepswitch, on ? 0 : 1);
 }
 
 void pre_04_gui::OnKnobEqBass(wxScrollEvent&)
 {
-    sendKnob(m_pEqBass, 244);
+    sendKnob(m_pEqBass, pre_04Ids::kAmpBass);
 }
 
 void pre_04_gui::OnKnobEqTreble(wxScrollEvent&)
 {
-    sendKnob(m_pEqTreble, 246);
+    sendKnob(m_pEqTreble, pre_04Ids::kAmpTreble);
 }
 
 void pre_04_gui::OnKnobGain1(wxScrollEvent&)
 {
-    sendKnob(m_pGain1, 106);
+    sendKnob(m_pGain1, pre_04Ids::kGain1);
 }
 
 void pre_04_gui::OnKnobOutputAdjust(wxScrollEvent&)
 {
-    sendKnob(m_pOutputAdjust, 249);
+    sendKnob(m_pOutputAdjust, pre_04Ids::kPreampOutputLevel);
 }
 
 void pre_04_gui::OnKnobDeepswitch(wxScrollEvent&)
 {
-    sendSwitch(m_pDeepswitch, 19);
+    sendSwitch(m_pDeepswitch, pre_04Ids::kDeepSwitch);
 }

@@ -1,6 +1,7 @@
 // The panel of the generic preamp pre_04: bass, treble, gain, output level
-// and a deep switch (feature 1, on at position 0). It has no mid control. Every value lives in the module;
-// the reflect reads them all back.
+// and a deep switch (pre_04Ids::kDeepSwitch, on at position 0). It has no
+// mid control. Every value lives in the module; the reflect reads them all
+// back.
 #pragma once
 
 #include "CorvaneTrionGui/panels/frame/qvxPanelFrame.h"

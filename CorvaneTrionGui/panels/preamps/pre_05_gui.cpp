@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/preamps/pre_05_gui.h"
 
+#include "CorvaneTrion/modules/preamps/pre_05.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxControlReading.h"
 
@@ -35,43 +36,43 @@ void pre_05_gui::OnEnableDisable()
 void pre_05_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pGain1, 106, value);
-    showFloat(m_pEqBass, 244, value);
-    showFloat(m_pEqMid, 245, value);
-    showFloat(m_pEqTreble, 246, value);
-    showFloat(m_pOutputAdjust, 249, value);
+    showFloat(m_pGain1, pre_05Ids::kGain1, value);
+    showFloat(m_pEqBass, pre_05Ids::kAmpBass, value);
+    showFloat(m_pEqMid, pre_05Ids::kAmpMid, value);
+    showFloat(m_pEqTreble, pre_05Ids::kAmpTreble, value);
+    showFloat(m_pOutputAdjust, pre_05Ids::kPreampOutputLevel, value);
     bool on = true;
-    getParameterBool(20, on);
+    getParameterBool(pre_05Ids::kBrightSwitch, on);
     if (m_pBrightswitch)
         showWhole(*m_pBrightswitch, on ? 0 : 1);
 }
 
 void pre_05_gui::OnKnobEqBass(wxScrollEvent&)
 {
-    sendKnob(m_pEqBass, 244);
+    sendKnob(m_pEqBass, pre_05Ids::kAmpBass);
 }
 
 void pre_05_gui::OnKnobEqMid(wxScrollEvent&)
 {
-    sendKnob(m_pEqMid, 245);
+    sendKnob(m_pEqMid, pre_05Ids::kAmpMid);
 }
 
 void pre_05_gui::OnKnobEqTreble(wxScrollEvent&)
 {
-    sendKnob(m_pEqTreble, 246);
+    sendKnob(m_pEqTreble, pre_05Ids::kAmpTreble);
 }
 
 void pre_05_gui::OnKnobGain1(wxScrollEvent&)
 {
-    sendKnob(m_pGain1, 106);
+    sendKnob(m_pGain1, pre_05Ids::kGain1);
 }
 
 void pre_05_gui::OnKnobOutputAdjust(wxScrollEvent&)
 {
-    sendKnob(m_pOutputAdjust, 249);
+    sendKnob(m_pOutputAdjust, pre_05Ids::kPreampOutputLevel);
 }
 
 void pre_05_gui::OnKnobBrightswitch(wxScrollEvent&)
 {
-    sendSwitch(m_pBrightswitch, 20);
+    sendSwitch(m_pBrightswitch, pre_05Ids::kBrightSwitch);
 }

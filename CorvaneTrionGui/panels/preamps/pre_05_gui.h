@@ -1,6 +1,6 @@
 // The panel of the generic preamp pre_05: tone stack, gain, output level and
-// a bright switch (feature 2, on at position 0). Every value lives in the module;
-// the reflect reads them all back.
+// a bright switch (pre_05Ids::kBrightSwitch, on at position 0). Every value
+// lives in the module; the reflect reads them all back.
 #pragma once
 
 #include "CorvaneTrionGui/panels/frame/qvxPanelFrame.h"

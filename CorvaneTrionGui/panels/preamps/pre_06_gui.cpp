@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/preamps/pre_06_gui.h"
 
+#include "CorvaneTrion/modules/preamps/pre_06.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>
@@ -34,40 +35,40 @@ void pre_06_gui::OnEnableDisable()
 void pre_06_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pGain1, 106, value);
-    showFloat(m_pGain2, 107, value);
-    showFloat(m_pOutputAdjust, 249, value);
-    showFloat(m_pBass, 244, value);
-    showFloat(m_pTreble, 246, value);
-    showFloat(m_pMid, 245, value);
+    showFloat(m_pGain1, pre_06Ids::kGain1, value);
+    showFloat(m_pGain2, pre_06Ids::kGain2, value);
+    showFloat(m_pOutputAdjust, pre_06Ids::kPreampOutputLevel, value);
+    showFloat(m_pBass, pre_06Ids::kAmpBass, value);
+    showFloat(m_pTreble, pre_06Ids::kAmpTreble, value);
+    showFloat(m_pMid, pre_06Ids::kAmpMid, value);
 }
 
 void pre_06_gui::OnKnobBass(wxScrollEvent&)
 {
-    sendKnob(m_pBass, 244);
+    sendKnob(m_pBass, pre_06Ids::kAmpBass);
 }
 
 void pre_06_gui::OnKnobMid(wxScrollEvent&)
 {
-    sendKnob(m_pMid, 245);
+    sendKnob(m_pMid, pre_06Ids::kAmpMid);
 }
 
 void pre_06_gui::OnKnobTreble(wxScrollEvent&)
 {
-    sendKnob(m_pTreble, 246);
+    sendKnob(m_pTreble, pre_06Ids::kAmpTreble);
 }
 
 void pre_06_gui::OnKnobGain1(wxScrollEvent&)
 {
-    sendKnob(m_pGain1, 106);
+    sendKnob(m_pGain1, pre_06Ids::kGain1);
 }
 
 void pre_06_gui::OnKnobGain2(wxScrollEvent&)
 {
-    sendKnob(m_pGain2, 107);
+    sendKnob(m_pGain2, pre_06Ids::kGain2);
 }
 
 void pre_06_gui::OnKnobOutputAdjust(wxScrollEvent&)
 {
-    sendKnob(m_pOutputAdjust, 249);
+    sendKnob(m_pOutputAdjust, pre_06Ids::kPreampOutputLevel);
 }

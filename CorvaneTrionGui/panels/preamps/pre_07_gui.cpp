@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/preamps/pre_07_gui.h"
 
+#include "CorvaneTrion/modules/preamps/pre_07.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>
@@ -26,34 +27,34 @@ bool pre_07_gui::OnCreatePanelAndControls()
 void pre_07_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pGain1, 106, value);
-    showFloat(m_pEqBass, 244, value);
-    showFloat(m_pEqMid, 245, value);
-    showFloat(m_pEqTreble, 246, value);
-    showFloat(m_pOutputAdjust, 249, value);
+    showFloat(m_pGain1, pre_07Ids::kGain1, value);
+    showFloat(m_pEqBass, pre_07Ids::kAmpBass, value);
+    showFloat(m_pEqMid, pre_07Ids::kAmpMid, value);
+    showFloat(m_pEqTreble, pre_07Ids::kAmpTreble, value);
+    showFloat(m_pOutputAdjust, pre_07Ids::kPreampOutputLevel, value);
 }
 
 void pre_07_gui::OnKnobEqBass(wxScrollEvent&)
 {
-    sendKnob(m_pEqBass, 244);
+    sendKnob(m_pEqBass, pre_07Ids::kAmpBass);
 }
 
 void pre_07_gui::OnKnobEqMid(wxScrollEvent&)
 {
-    sendKnob(m_pEqMid, 245);
+    sendKnob(m_pEqMid, pre_07Ids::kAmpMid);
 }
 
 void pre_07_gui::OnKnobEqTreble(wxScrollEvent&)
 {
-    sendKnob(m_pEqTreble, 246);
+    sendKnob(m_pEqTreble, pre_07Ids::kAmpTreble);
 }
 
 void pre_07_gui::OnKnobGain1(wxScrollEvent&)
 {
-    sendKnob(m_pGain1, 106);
+    sendKnob(m_pGain1, pre_07Ids::kGain1);
 }
 
 void pre_07_gui::OnKnobOutputAdjust(wxScrollEvent&)
 {
-    sendKnob(m_pOutputAdjust, 249);
+    sendKnob(m_pOutputAdjust, pre_07Ids::kPreampOutputLevel);
 }

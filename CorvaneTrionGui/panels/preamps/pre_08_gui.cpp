@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/preamps/pre_08_gui.h"
 
+#include "CorvaneTrion/modules/preamps/pre_08.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>
@@ -28,40 +29,40 @@ bool pre_08_gui::OnCreatePanelAndControls()
 void pre_08_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pGain1, 106, value);
-    showFloat(m_pEqBass, 244, value);
-    showFloat(m_pEqMid, 245, value);
-    showFloat(m_pEqTreble, 246, value);
-    showFloat(m_pOutputAdjust, 249, value);
-    showFloat(m_pPresence, 247, value);
+    showFloat(m_pGain1, pre_08Ids::kGain1, value);
+    showFloat(m_pEqBass, pre_08Ids::kAmpBass, value);
+    showFloat(m_pEqMid, pre_08Ids::kAmpMid, value);
+    showFloat(m_pEqTreble, pre_08Ids::kAmpTreble, value);
+    showFloat(m_pOutputAdjust, pre_08Ids::kPreampOutputLevel, value);
+    showFloat(m_pPresence, pre_08Ids::kAmpPresence, value);
 }
 
 void pre_08_gui::OnKnobEqBass(wxScrollEvent&)
 {
-    sendKnob(m_pEqBass, 244);
+    sendKnob(m_pEqBass, pre_08Ids::kAmpBass);
 }
 
 void pre_08_gui::OnKnobEqMid(wxScrollEvent&)
 {
-    sendKnob(m_pEqMid, 245);
+    sendKnob(m_pEqMid, pre_08Ids::kAmpMid);
 }
 
 void pre_08_gui::OnKnobEqTreble(wxScrollEvent&)
 {
-    sendKnob(m_pEqTreble, 246);
+    sendKnob(m_pEqTreble, pre_08Ids::kAmpTreble);
 }
 
 void pre_08_gui::OnKnobGain1(wxScrollEvent&)
 {
-    sendKnob(m_pGain1, 106);
+    sendKnob(m_pGain1, pre_08Ids::kGain1);
 }
 
 void pre_08_gui::OnKnobPresence(wxScrollEvent&)
 {
-    sendKnob(m_pPresence, 247);
+    sendKnob(m_pPresence, pre_08Ids::kAmpPresence);
 }
 
 void pre_08_gui::OnKnobOutputAdjust(wxScrollEvent&)
 {
-    sendKnob(m_pOutputAdjust, 249);
+    sendKnob(m_pOutputAdjust, pre_08Ids::kPreampOutputLevel);
 }

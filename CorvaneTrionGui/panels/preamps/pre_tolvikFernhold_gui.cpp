@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/preamps/pre_tolvikFernhold_gui.h"
 
+#include "CorvaneTrion/modules/preamps/pre_tolvikFernhold.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxPushButton.h"
 
@@ -47,19 +48,19 @@ void pre_tolvikFernhold_gui::OnEnableDisable()
 void pre_tolvikFernhold_gui::OnReflectPresetOnGUI()
 {
     bool clean = false, bright = false, volumeBoost = false, gainBoost = false;
-    showPressed(m_pChannel, 4, clean, true);
-    showPressed(m_pBright, 19, bright);
-    showPressed(m_pVolumeBoost, 20, volumeBoost);
-    showPressed(m_pGainBoost, 21, gainBoost);
+    showPressed(m_pChannel, pre_tolvikFernholdIds::kCleanChannel, clean, true);
+    showPressed(m_pBright, pre_tolvikFernholdIds::kBright, bright);
+    showPressed(m_pVolumeBoost, pre_tolvikFernholdIds::kVolumeBoost, volumeBoost);
+    showPressed(m_pGainBoost, pre_tolvikFernholdIds::kGainBoost, gainBoost);
 
     float value = 0.0f;
-    showFloat(m_pFirstGain, 106, value);
-    showFloat(m_pSecondGain, 107, value);
-    showFloat(m_pBass, 244, value);
-    showFloat(m_pMid, 245, value);
-    showFloat(m_pTreble, 246, value);
-    showFloat(m_pOutputAdjust, 248, value);
-    showFloat(m_pReverb, 162, value);
+    showFloat(m_pFirstGain, pre_tolvikFernholdIds::kGain, value);
+    showFloat(m_pSecondGain, pre_tolvikFernholdIds::kLeadVolume, value);
+    showFloat(m_pBass, pre_tolvikFernholdIds::kAmpBass, value);
+    showFloat(m_pMid, pre_tolvikFernholdIds::kAmpMid, value);
+    showFloat(m_pTreble, pre_tolvikFernholdIds::kAmpTreble, value);
+    showFloat(m_pOutputAdjust, pre_tolvikFernholdIds::kPowerampOutputLevel, value);
+    showFloat(m_pReverb, pre_tolvikFernholdIds::kReverbAmount, value);
 
     // First gain, reverb and the channel button keep what the module's
     // on/off state gave them: a program load does not touch them.
@@ -74,56 +75,56 @@ void pre_tolvikFernhold_gui::OnReflectPresetOnGUI()
 
 void pre_tolvikFernhold_gui::OnKnobFirstGain(wxScrollEvent&)
 {
-    sendKnob(m_pFirstGain, 106);
+    sendKnob(m_pFirstGain, pre_tolvikFernholdIds::kGain);
 }
 
 void pre_tolvikFernhold_gui::OnKnobSecondGain(wxScrollEvent&)
 {
-    sendKnob(m_pSecondGain, 107);
+    sendKnob(m_pSecondGain, pre_tolvikFernholdIds::kLeadVolume);
 }
 
 void pre_tolvikFernhold_gui::OnKnobReverb(wxScrollEvent&)
 {
-    sendKnob(m_pReverb, 162);
+    sendKnob(m_pReverb, pre_tolvikFernholdIds::kReverbAmount);
 }
 
 void pre_tolvikFernhold_gui::OnKnobBass(wxScrollEvent&)
 {
-    sendKnob(m_pBass, 244);
+    sendKnob(m_pBass, pre_tolvikFernholdIds::kAmpBass);
 }
 
 void pre_tolvikFernhold_gui::OnKnobMid(wxScrollEvent&)
 {
-    sendKnob(m_pMid, 245);
+    sendKnob(m_pMid, pre_tolvikFernholdIds::kAmpMid);
 }
 
 void pre_tolvikFernhold_gui::OnKnobTreble(wxScrollEvent&)
 {
-    sendKnob(m_pTreble, 246);
+    sendKnob(m_pTreble, pre_tolvikFernholdIds::kAmpTreble);
 }
 
 void pre_tolvikFernhold_gui::OnKnobOutputAdjust(wxScrollEvent&)
 {
-    sendKnob(m_pOutputAdjust, 248);
+    sendKnob(m_pOutputAdjust, pre_tolvikFernholdIds::kPowerampOutputLevel);
 }
 
 void pre_tolvikFernhold_gui::OnButtonChannel(wxCommandEvent&)
 {
-    sendToggle(m_pChannel, 4, true, false);
+    sendToggle(m_pChannel, pre_tolvikFernholdIds::kCleanChannel, true, false);
     OnReflectPresetOnGUI();
 }
 
 void pre_tolvikFernhold_gui::OnButtonBright(wxCommandEvent&)
 {
-    sendToggle(m_pBright, 19, false, false);
+    sendToggle(m_pBright, pre_tolvikFernholdIds::kBright, false, false);
 }
 
 void pre_tolvikFernhold_gui::OnButtonVolumeBoost(wxCommandEvent&)
 {
-    sendToggle(m_pVolumeBoost, 20, false, false);
+    sendToggle(m_pVolumeBoost, pre_tolvikFernholdIds::kVolumeBoost, false, false);
 }
 
 void pre_tolvikFernhold_gui::OnButtonGainBoost(wxCommandEvent&)
 {
-    sendToggle(m_pGainBoost, 21, false, false);
+    sendToggle(m_pGainBoost, pre_tolvikFernholdIds::kGainBoost, false, false);
 }

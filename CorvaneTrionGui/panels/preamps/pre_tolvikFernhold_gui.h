@@ -1,6 +1,6 @@
 // The panel of the Tolvik Fernhold preamp: two gains, tone stack, reverb,
 // output level, the channel button and three switches. Bright belongs to the
-// clean channel (4 true), the second gain and both boosts to the other one.
+// clean channel (kCleanChannel true), the second gain and both boosts to the other one.
 // None of the buttons tells the host; the channel button reads the panel back
 // so the channel's controls follow at once.
 #pragma once

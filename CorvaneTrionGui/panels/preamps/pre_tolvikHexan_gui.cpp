@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/preamps/pre_tolvikHexan_gui.h"
 
+#include "CorvaneTrion/modules/preamps/pre_tolvikHexan.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxPushButton.h"
 #include "widgets/controls/qvxStaticBitmap.h"
@@ -52,23 +53,23 @@ void pre_tolvikHexan_gui::OnEnableDisable()
 void pre_tolvikHexan_gui::OnReflectPresetOnGUI()
 {
     bool clean = false, bright = false, crunch = false, rhythm = false;
-    showPressed(m_pHighInput, 4, clean, true);
-    showPressed(m_pBright, 181, bright);
-    showPressed(m_pCrunch, 182, crunch);
-    showPressed(m_pLeadChannel, 180, rhythm, true);
+    showPressed(m_pHighInput, pre_tolvikHexanIds::kLowInput, clean, true);
+    showPressed(m_pBright, pre_tolvikHexanIds::kBright, bright);
+    showPressed(m_pCrunch, pre_tolvikHexanIds::kCrunch, crunch);
+    showPressed(m_pLeadChannel, pre_tolvikHexanIds::kRhythmChannel, rhythm, true);
 
     showLamp(m_pLedRythm, rhythm ? "skins/lamp_green_on.png" : "skins/lamp_green_off.png");
     showLamp(m_pLedLead, rhythm ? "skins/lamp_red_off.png" : "skins/lamp_red_on.png");
 
     float value = 0.0f;
-    showFloat(m_pLeadGain, 106, value);
-    showFloat(m_pLeadPost, 23, value);
-    showFloat(m_pRythmGain, 107, value);
-    showFloat(m_pRythmPost, 250, value);
-    showFloat(m_pBass, 244, value);
-    showFloat(m_pMid, 245, value);
-    showFloat(m_pTreble, 246, value);
-    showFloat(m_pOutputAdjust, 248, value);
+    showFloat(m_pLeadGain, pre_tolvikHexanIds::kLeadGain, value);
+    showFloat(m_pLeadPost, pre_tolvikHexanIds::kLeadPost, value);
+    showFloat(m_pRythmGain, pre_tolvikHexanIds::kRhythmGain, value);
+    showFloat(m_pRythmPost, pre_tolvikHexanIds::kRhythmPost, value);
+    showFloat(m_pBass, pre_tolvikHexanIds::kAmpBass, value);
+    showFloat(m_pMid, pre_tolvikHexanIds::kAmpMid, value);
+    showFloat(m_pTreble, pre_tolvikHexanIds::kAmpTreble, value);
+    showFloat(m_pOutputAdjust, pre_tolvikHexanIds::kPowerampOutputLevel, value);
 
     const bool active = moduleIsActive();
     enableIf(m_pHighInput, active);
@@ -82,64 +83,64 @@ void pre_tolvikHexan_gui::OnReflectPresetOnGUI()
 
 void pre_tolvikHexan_gui::OnKnobLeadGain(wxScrollEvent&)
 {
-    sendKnob(m_pLeadGain, 106);
+    sendKnob(m_pLeadGain, pre_tolvikHexanIds::kLeadGain);
 }
 
 void pre_tolvikHexan_gui::OnKnobLeadPost(wxScrollEvent&)
 {
-    sendKnob(m_pLeadPost, 23);
+    sendKnob(m_pLeadPost, pre_tolvikHexanIds::kLeadPost);
 }
 
 void pre_tolvikHexan_gui::OnKnobRythmGain(wxScrollEvent&)
 {
-    sendKnob(m_pRythmGain, 107);
+    sendKnob(m_pRythmGain, pre_tolvikHexanIds::kRhythmGain);
 }
 
 void pre_tolvikHexan_gui::OnKnobRythmPost(wxScrollEvent&)
 {
-    sendKnob(m_pRythmPost, 250);
+    sendKnob(m_pRythmPost, pre_tolvikHexanIds::kRhythmPost);
 }
 
 void pre_tolvikHexan_gui::OnKnobBass(wxScrollEvent&)
 {
-    sendKnob(m_pBass, 244);
+    sendKnob(m_pBass, pre_tolvikHexanIds::kAmpBass);
 }
 
 void pre_tolvikHexan_gui::OnKnobMid(wxScrollEvent&)
 {
-    sendKnob(m_pMid, 245);
+    sendKnob(m_pMid, pre_tolvikHexanIds::kAmpMid);
 }
 
 void pre_tolvikHexan_gui::OnKnobTreble(wxScrollEvent&)
 {
-    sendKnob(m_pTreble, 246);
+    sendKnob(m_pTreble, pre_tolvikHexanIds::kAmpTreble);
 }
 
 void pre_tolvikHexan_gui::OnKnobOutputAdjust(wxScrollEvent&)
 {
-    sendKnob(m_pOutputAdjust, 248);
+    sendKnob(m_pOutputAdjust, pre_tolvikHexanIds::kPowerampOutputLevel);
 }
 
 void pre_tolvikHexan_gui::OnButtonHighInput(wxCommandEvent&)
 {
-    sendToggle(m_pHighInput, 4, true, true);
+    sendToggle(m_pHighInput, pre_tolvikHexanIds::kLowInput, true, true);
     OnReflectPresetOnGUI();
 }
 
 void pre_tolvikHexan_gui::OnButtonLeadChannel(wxCommandEvent&)
 {
-    sendToggle(m_pLeadChannel, 180, true, true);
+    sendToggle(m_pLeadChannel, pre_tolvikHexanIds::kRhythmChannel, true, true);
     OnReflectPresetOnGUI();
 }
 
 void pre_tolvikHexan_gui::OnButtonBright(wxCommandEvent&)
 {
-    sendToggle(m_pBright, 181, false, false);
+    sendToggle(m_pBright, pre_tolvikHexanIds::kBright, false, false);
     OnReflectPresetOnGUI();
 }
 
 void pre_tolvikHexan_gui::OnButtonCrunch(wxCommandEvent&)
 {
-    sendToggle(m_pCrunch, 182, false, false);
+    sendToggle(m_pCrunch, pre_tolvikHexanIds::kCrunch, false, false);
     OnReflectPresetOnGUI();
 }

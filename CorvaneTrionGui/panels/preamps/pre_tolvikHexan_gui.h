@@ -1,7 +1,7 @@
 // The panel of the Tolvik Hexan preamp: a lead and a rhythm channel with a
 // gain and a post knob each, a shared tone stack, output level, four switches
 // and two channel lamps. Bright and crunch belong to the rhythm channel
-// (180 true) and can be used only while it is selected, so every switch reads
+// (kRhythmChannel true) and can be used only while it is selected, so every switch reads
 // the whole panel back at once.
 #pragma once
 

@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/preamps/pre_tolvikJorx_gui.h"
 
+#include "CorvaneTrion/modules/preamps/pre_tolvikJorx.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxControlReading.h"
 #include "widgets/controls/qvxPushButton.h"
@@ -60,24 +61,24 @@ void pre_tolvikJorx_gui::OnEnableDisable()
 void pre_tolvikJorx_gui::OnReflectPresetOnGUI()
 {
     bool highInputOff = false;
-    showPressed(m_pHighInput, 4, highInputOff, true);
+    showPressed(m_pHighInput, pre_tolvikJorxIds::kHighInput, highInputOff, true);
 
     const bool clean = showChannelSwitch(m_pChannel);
 
     bool fat = false;
-    getParameterBool(183, fat);
+    getParameterBool(pre_tolvikJorxIds::kFatSwitch, fat);
     if (m_pFatSwitch)
         showWhole(*m_pFatSwitch, fat ? 0 : 1);
 
     float value = 0.0f;
-    showFloat(m_pFirstGain, 106, value);
-    showFloat(m_pSecondGain, 107, value);
-    showFloat(m_pMaster, 23, value);
-    showFloat(m_pBass, 244, value);
-    showFloat(m_pMid, 245, value);
-    showFloat(m_pTreble, 246, value);
-    showFloat(m_pOutputAdjust, 248, value);
-    showFloat(m_pNoiseGate, 205, value);
+    showFloat(m_pFirstGain, pre_tolvikJorxIds::kFirstGain, value);
+    showFloat(m_pSecondGain, pre_tolvikJorxIds::kSecondGain, value);
+    showFloat(m_pMaster, pre_tolvikJorxIds::kMaster, value);
+    showFloat(m_pBass, pre_tolvikJorxIds::kAmpBass, value);
+    showFloat(m_pMid, pre_tolvikJorxIds::kAmpMid, value);
+    showFloat(m_pTreble, pre_tolvikJorxIds::kAmpTreble, value);
+    showFloat(m_pOutputAdjust, pre_tolvikJorxIds::kPowerampOutputLevel, value);
+    showFloat(m_pNoiseGate, pre_tolvikJorxIds::kNoiseGate, value);
 
     const bool active = moduleIsActive();
     for (qvxControl* c : std::initializer_list<qvxControl*>{m_pHighInput, m_pLeadChannel, m_pBright, m_pCrunch, m_pFirstGain})
@@ -90,65 +91,65 @@ void pre_tolvikJorx_gui::OnReflectPresetOnGUI()
 
 void pre_tolvikJorx_gui::OnKnobFirstGain(wxScrollEvent&)
 {
-    sendKnob(m_pFirstGain, 106);
+    sendKnob(m_pFirstGain, pre_tolvikJorxIds::kFirstGain);
 }
 
 void pre_tolvikJorx_gui::OnKnobSecondGain(wxScrollEvent&)
 {
-    sendKnob(m_pSecondGain, 107);
+    sendKnob(m_pSecondGain, pre_tolvikJorxIds::kSecondGain);
 }
 
 void pre_tolvikJorx_gui::OnKnobMaster(wxScrollEvent&)
 {
-    sendKnob(m_pMaster, 23);
+    sendKnob(m_pMaster, pre_tolvikJorxIds::kMaster);
 }
 
 void pre_tolvikJorx_gui::OnKnobNoiseGate(wxScrollEvent&)
 {
-    sendKnob(m_pNoiseGate, 205);
+    sendKnob(m_pNoiseGate, pre_tolvikJorxIds::kNoiseGate);
 }
 
 void pre_tolvikJorx_gui::OnKnobBass(wxScrollEvent&)
 {
-    sendKnob(m_pBass, 244);
+    sendKnob(m_pBass, pre_tolvikJorxIds::kAmpBass);
 }
 
 void pre_tolvikJorx_gui::OnKnobMid(wxScrollEvent&)
 {
-    sendKnob(m_pMid, 245);
+    sendKnob(m_pMid, pre_tolvikJorxIds::kAmpMid);
 }
 
 void pre_tolvikJorx_gui::OnKnobTreble(wxScrollEvent&)
 {
-    sendKnob(m_pTreble, 246);
+    sendKnob(m_pTreble, pre_tolvikJorxIds::kAmpTreble);
 }
 
 void pre_tolvikJorx_gui::OnKnobOutputAdjust(wxScrollEvent&)
 {
-    sendKnob(m_pOutputAdjust, 248);
+    sendKnob(m_pOutputAdjust, pre_tolvikJorxIds::kPowerampOutputLevel);
 }
 
 void pre_tolvikJorx_gui::OnButtonHighInput(wxCommandEvent&)
 {
-    sendToggle(m_pHighInput, 4, true, true);
+    sendToggle(m_pHighInput, pre_tolvikJorxIds::kHighInput, true, true);
     OnReflectPresetOnGUI();
 }
 
 void pre_tolvikJorx_gui::OnButtonLeadChannel(wxCommandEvent&)
 {
-    sendToggle(m_pLeadChannel, 180, true, true);
+    sendToggle(m_pLeadChannel, pre_tolvikJorxIds::kSelectUltra, true, true);
     OnReflectPresetOnGUI();
 }
 
 void pre_tolvikJorx_gui::OnButtonBright(wxCommandEvent&)
 {
-    sendToggle(m_pBright, 181, false, false);
+    sendToggle(m_pBright, pre_tolvikJorxIds::kSelectCrunch, false, false);
     OnReflectPresetOnGUI();
 }
 
 void pre_tolvikJorx_gui::OnButtonCrunch(wxCommandEvent&)
 {
-    sendToggle(m_pCrunch, 182, false, false);
+    sendToggle(m_pCrunch, pre_tolvikJorxIds::kSelectClean, false, false);
     OnReflectPresetOnGUI();
 }
 
@@ -160,17 +161,17 @@ void pre_tolvikJorx_gui::selectChannel(int32_t id)
 
 void pre_tolvikJorx_gui::OnButtonSelectUltra(wxCommandEvent&)
 {
-    selectChannel(180);
+    selectChannel(pre_tolvikJorxIds::kSelectUltra);
 }
 
 void pre_tolvikJorx_gui::OnButtonSelectCrunch(wxCommandEvent&)
 {
-    selectChannel(181);
+    selectChannel(pre_tolvikJorxIds::kSelectCrunch);
 }
 
 void pre_tolvikJorx_gui::OnButtonSelectClean(wxCommandEvent&)
 {
-    selectChannel(182);
+    selectChannel(pre_tolvikJorxIds::kSelectClean);
 }
 
 void pre_tolvikJorx_gui::OnKnobChannel(wxScrollEvent&)
@@ -184,10 +185,10 @@ void pre_tolvikJorx_gui::OnKnobFatSwitch(wxScrollEvent&)
     if (!m_pFatSwitch)
         return;
     bool fat = true;
-    getParameterBool(183, fat);
+    getParameterBool(pre_tolvikJorxIds::kFatSwitch, fat);
     const bool wanted = wholeReading(*m_pFatSwitch) == 0.0f;
     if (wanted == fat)
         return;
-    setParameterBool(183, wanted, false);
+    setParameterBool(pre_tolvikJorxIds::kFatSwitch, wanted, false);
     OnReflectPresetOnGUI();
 }

@@ -1,13 +1,14 @@
 // The panel of the Tolvik Jorx preamp: Clean, Crunch and Ultra channels on
-// three bools (182, 181, 180) of which the module keeps at most one on, chosen
-// with a three-position switch or the three select areas; a fat switch (183,
-// on at position 0) that the module keeps per channel; eight knobs. Clean
-// has no second gain, noise gate or fat switch, so they are greyed while it
-// is on.
+// three bools (kSelectClean, kSelectCrunch, kSelectUltra) of which the module
+// keeps at most one on, chosen with a three-position switch or the three
+// select areas; a fat switch (kFatSwitch, on at position 0) that the module
+// keeps per channel; eight knobs. Clean has no second gain, noise gate or
+// fat switch, so they are greyed while it is on.
 //
 // The shipped skin has no high-input, lead-channel, bright or crunch button:
-// the module ignores "Clean" (4), and releasing the other three would leave no
-// channel on. A skin that has them gets them bound and working as before.
+// the module ignores "Clean" (kHighInput), and releasing the other three
+// would leave no channel on. A skin that has them gets them bound and
+// working as before.
 #pragma once
 
 #include "CorvaneTrionGui/panels/frame/qvxPanelFrame.h"

@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/preamps/pre_tolvikRostan_gui.h"
 
+#include "CorvaneTrion/modules/preamps/pre_tolvikRostan.h"
 #include "CorvaneTrionGui/panels/frame/qvxRostanDial.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxControlReading.h"
@@ -52,66 +53,66 @@ void pre_tolvikRostan_gui::showDial(qvxControl* c, int32_t id, float& holder, fl
 void pre_tolvikRostan_gui::OnReflectPresetOnGUI()
 {
     bool on = false;
-    showPressed(m_pBoost, 180, on);
-    showPressed(m_pGainChannel, 4, on, true);
+    showPressed(m_pBoost, pre_tolvikRostanIds::kBoost, on);
+    showPressed(m_pGainChannel, pre_tolvikRostanIds::kClean, on, true);
 
     float value = 0.0f;
-    showDial(m_pNormal, 106, value);
-    showDial(m_pPre, 107, value);
-    showDial(m_pPost, 250, value);
-    showDial(m_pReverb, 162, value, 10.0f);
-    showDial(m_pBass, 244, value);
-    showDial(m_pMid, 245, value);
-    showDial(m_pTreble, 246, value);
-    showFloat(m_pOutputAdjust, 248, value);
+    showDial(m_pNormal, pre_tolvikRostanIds::kNormalVolume, value);
+    showDial(m_pPre, pre_tolvikRostanIds::kPreGain, value);
+    showDial(m_pPost, pre_tolvikRostanIds::kPostGain, value);
+    showDial(m_pReverb, pre_tolvikRostanIds::kReverbAmount, value, 10.0f);
+    showDial(m_pBass, pre_tolvikRostanIds::kAmpBass, value);
+    showDial(m_pMid, pre_tolvikRostanIds::kAmpMid, value);
+    showDial(m_pTreble, pre_tolvikRostanIds::kAmpTreble, value);
+    showFloat(m_pOutputAdjust, pre_tolvikRostanIds::kPowerampOutputLevel, value);
 }
 
 void pre_tolvikRostan_gui::OnKnobNormal(wxScrollEvent&)
 {
-    sendDial(m_pNormal, 106);
+    sendDial(m_pNormal, pre_tolvikRostanIds::kNormalVolume);
 }
 
 void pre_tolvikRostan_gui::OnKnobPre(wxScrollEvent&)
 {
-    sendDial(m_pPre, 107);
+    sendDial(m_pPre, pre_tolvikRostanIds::kPreGain);
 }
 
 void pre_tolvikRostan_gui::OnKnobPost(wxScrollEvent&)
 {
-    sendDial(m_pPost, 250);
+    sendDial(m_pPost, pre_tolvikRostanIds::kPostGain);
 }
 
 void pre_tolvikRostan_gui::OnKnobReverb(wxScrollEvent&)
 {
-    sendDial(m_pReverb, 162, 10.0f);
+    sendDial(m_pReverb, pre_tolvikRostanIds::kReverbAmount, 10.0f);
 }
 
 void pre_tolvikRostan_gui::OnKnobBass(wxScrollEvent&)
 {
-    sendDial(m_pBass, 244);
+    sendDial(m_pBass, pre_tolvikRostanIds::kAmpBass);
 }
 
 void pre_tolvikRostan_gui::OnKnobMid(wxScrollEvent&)
 {
-    sendDial(m_pMid, 245);
+    sendDial(m_pMid, pre_tolvikRostanIds::kAmpMid);
 }
 
 void pre_tolvikRostan_gui::OnKnobTreble(wxScrollEvent&)
 {
-    sendDial(m_pTreble, 246);
+    sendDial(m_pTreble, pre_tolvikRostanIds::kAmpTreble);
 }
 
 void pre_tolvikRostan_gui::OnKnobOutputAdjust(wxScrollEvent&)
 {
-    sendKnob(m_pOutputAdjust, 248);
+    sendKnob(m_pOutputAdjust, pre_tolvikRostanIds::kPowerampOutputLevel);
 }
 
 void pre_tolvikRostan_gui::OnButtonGainChannel(wxCommandEvent&)
 {
-    sendToggle(m_pGainChannel, 4, true, true);
+    sendToggle(m_pGainChannel, pre_tolvikRostanIds::kClean, true, true);
 }
 
 void pre_tolvikRostan_gui::OnButtonBoost(wxCommandEvent&)
 {
-    sendToggle(m_pBoost, 180, false, true);
+    sendToggle(m_pBoost, pre_tolvikRostanIds::kBoost, false, true);
 }

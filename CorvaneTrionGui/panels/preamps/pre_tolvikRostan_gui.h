@@ -2,8 +2,8 @@
 // 1-to-12 dial while the module takes 0 to 10 (the reverb 0 to 100): their
 // handlers map the dial onto the parameter and the reflect maps it back, by
 // the Rostan amplifier panel's dial pair. The
-// output level is a plain knob; two buttons drive the gain channel (4
-// inverted) and the boost (180).
+// output level is a plain knob; two buttons drive the gain channel (kClean
+// inverted) and the boost (kBoost).
 #pragma once
 
 #include "CorvaneTrionGui/panels/frame/qvxPanelFrame.h"

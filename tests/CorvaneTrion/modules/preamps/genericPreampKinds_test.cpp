@@ -93,9 +93,9 @@ TYPED_TEST(PreampKinds, Pre01DefaultsAreTheTables)
         im.putFloat(228 + w.at, w.v1).putFloat(408 + w.at, w.v2).putFloat(588 + w.at, w.v3);
     im.putInt(588 + 124, QVX_SWITCH_ON);
     EXPECT_EQ(firstDifference(this->bench.record(*m), im.bytes), -1);
-    EXPECT_EQ(this->bench.getFloat(*m, 0), 3.0f);
-    EXPECT_EQ(this->bench.getFloat(*m, 28), 0.0f);
-    for (int32_t id : {1, 2, 3})
+    EXPECT_EQ(this->bench.getFloat(*m, pre_01Ids::kGain), 3.0f);
+    EXPECT_EQ(this->bench.getFloat(*m, pre_01Ids::kOutputLevel), 0.0f);
+    for (int32_t id : {pre_01Ids::kBass, pre_01Ids::kMid, pre_01Ids::kTreble})
         EXPECT_EQ(this->bench.getFloat(*m, id), 5.0f);
 }
 
@@ -105,22 +105,22 @@ TYPED_TEST(PreampKinds, Pre01LevelFollowsGainAndThePotCorners)
     auto [m, p] = this->template make<pre_01>("pre_01");
     this->bench.prepare(*m);
     EXPECT_NEAR(double(p->m_outputGain), 0.017537, 2e-6);   // exp(-35 / 8.656)
-    this->bench.setFloat(*m, 0, 0.0f);
-    this->bench.setFloat(*m, 28, 32.0f);
+    this->bench.setFloat(*m, pre_01Ids::kGain, 0.0f);
+    this->bench.setFloat(*m, pre_01Ids::kOutputLevel, 32.0f);
     EXPECT_NEAR(double(p->m_outputGain), 1.0, 1e-6);
-    this->bench.setFloat(*m, 0, 10.0f);
+    this->bench.setFloat(*m, pre_01Ids::kGain, 10.0f);
     EXPECT_NEAR(double(p->m_outputGain), std::exp(-10.0 / 8.656), 1e-6) << "gain re-sends the level";
-    EXPECT_EQ(this->bench.getFloat(*m, 28), 32.0f);
+    EXPECT_EQ(this->bench.getFloat(*m, pre_01Ids::kOutputLevel), 32.0f);
     EXPECT_NEAR(double(p->m_gainPot.m_mix), 1.0, 1e-6);
-    this->bench.setFloat(*m, 0, 0.0f);
+    this->bench.setFloat(*m, pre_01Ids::kGain, 0.0f);
     EXPECT_NEAR(double(p->m_gainPot.m_mix), 0.01, 1e-7) << "0.1^2 at the bottom, never silent";
-    this->bench.setFloat(*m, 0, 0.0f);
-    this->bench.setFloat(*m, 28, 1e30f);
+    this->bench.setFloat(*m, pre_01Ids::kGain, 0.0f);
+    this->bench.setFloat(*m, pre_01Ids::kOutputLevel, 1e30f);
     EXPECT_NEAR(double(p->m_outputGain), 1.0, 1e-6) << "a nonsense level is held at the stock maximum";
-    this->bench.setFloat(*m, 28, 32.0f);
-    this->bench.setFloat(*m, 0, -1e30f);
+    this->bench.setFloat(*m, pre_01Ids::kOutputLevel, 32.0f);
+    this->bench.setFloat(*m, pre_01Ids::kGain, -1e30f);
     EXPECT_NEAR(double(p->m_outputGain), 1.0, 1e-6) << "so is a nonsense gain inside the law";
-    this->bench.setFloat(*m, 28, qvxSilenceDb);
+    this->bench.setFloat(*m, pre_01Ids::kOutputLevel, qvxSilenceDb);
     EXPECT_EQ(p->m_outputGain, T(0));
 }
 
@@ -178,14 +178,14 @@ TYPED_TEST(PreampKinds, Pre04And05LevelLawAndPotCorners)
     EXPECT_NEAR(double(p5->m_gainPot.m_filter.m_frequency), 14737.0, 2.0);
 
     // One gain step lowers the level by 0.5 dB; the stored level is kept.
-    this->bench.setFloat(*m4, 106, 6.0f);
+    this->bench.setFloat(*m4, pre_04Ids::kGain1, 6.0f);
     EXPECT_NEAR(double(p4->m_outputGain), std::exp(-39.0 / 8.656), 1e-7);
-    EXPECT_EQ(this->bench.getFloat(*m4, 249), 0.0f);
-    this->bench.setFloat(*m4, 106, 10.0f);
+    EXPECT_EQ(this->bench.getFloat(*m4, pre_04Ids::kPreampOutputLevel), 0.0f);
+    this->bench.setFloat(*m4, pre_04Ids::kGain1, 10.0f);
     EXPECT_NEAR(double(p4->m_gainPot.m_mix), 1.0, 1e-6);
-    this->bench.setFloat(*m4, 106, 0.0f);
+    this->bench.setFloat(*m4, pre_04Ids::kGain1, 0.0f);
     EXPECT_NEAR(double(p4->m_gainPot.m_mix), 0.01, 1e-7);
-    this->bench.setFloat(*m4, 28, qvxSilenceDb);
+    this->bench.setFloat(*m4, pre_04Ids::kOutputLevel, qvxSilenceDb);
     EXPECT_EQ(double(p4->m_outputGain), 0.0);
 }
 
@@ -195,14 +195,14 @@ TYPED_TEST(PreampKinds, Pre04DeepSwitchDrivesTheToneStacksAlternateValues)
     this->bench.prepare(*m);
     EXPECT_FALSE(p->m_tonestack.alternateCircuit);
     const auto before = p->m_tonestack.sectionParams;
-    ASSERT_TRUE(this->bench.setBool(*m, 19, true));
+    ASSERT_TRUE(this->bench.setBool(*m, pre_04Ids::kDeepSwitch, true));
     EXPECT_EQ(imageOf(this->bench.record(*m)).intAt(516), QVX_SWITCH_ON);
-    EXPECT_TRUE(this->bench.getBool(*m, 19));
+    EXPECT_TRUE(this->bench.getBool(*m, pre_04Ids::kDeepSwitch));
     EXPECT_TRUE(p->m_tonestack.alternateCircuit);
     EXPECT_NE(std::memcmp(&before, &p->m_tonestack.sectionParams, sizeof(before)), 0) << "other part values";
     this->bench.prepare(*m);
     EXPECT_TRUE(p->m_tonestack.alternateCircuit) << "prepare keeps the stored switch";
-    this->bench.setBool(*m, 19, false);
+    this->bench.setBool(*m, pre_04Ids::kDeepSwitch, false);
     EXPECT_EQ(imageOf(this->bench.record(*m)).intAt(516), 0);
     EXPECT_FALSE(p->m_tonestack.alternateCircuit);
 }
@@ -214,8 +214,8 @@ TYPED_TEST(PreampKinds, Pre05BrightSwitchPassesTheHighBandAroundThePot)
     // A fresh module per run: prepare keeps the filters' histories.
     auto through = [&](bool bright, float gain) {
         auto [m, p] = this->template make<pre_05>("pre_05");
-        this->bench.setFloat(*m, 106, gain);
-        this->bench.setBool(*m, 20, bright);
+        this->bench.setFloat(*m, pre_05Ids::kGain1, gain);
+        this->bench.setBool(*m, pre_05Ids::kBrightSwitch, bright);
         this->bench.prepare(*m);
         EXPECT_EQ(p->m_bright, bright);
         return this->bench.render(*m, high, 256);
@@ -235,7 +235,7 @@ TYPED_TEST(PreampKinds, Pre05BrightSwitchPassesTheHighBandAroundThePot)
     im.putInt(516, 0);
     this->bench.load(*m, im.bytes);
     EXPECT_FALSE(p->m_bright);
-    EXPECT_FALSE(this->bench.getBool(*m, 20));
+    EXPECT_FALSE(this->bench.getBool(*m, pre_05Ids::kBrightSwitch));
     im.putInt(516, QVX_SWITCH_ON);
     this->bench.load(*m, im.bytes);
     EXPECT_TRUE(p->m_bright);
@@ -327,11 +327,11 @@ TYPED_TEST(PreampKinds, Pre07And08LevelPotsAndPresence)
         EXPECT_NEAR(double(pot->m_filter.m_frequency), 1768.4, 0.2);
     }
     // The gain knob does not enter these laws.
-    this->bench.setFloat(*m7, 106, 9.0f);
-    this->bench.setFloat(*m8, 106, 9.0f);
+    this->bench.setFloat(*m7, pre_07Ids::kGain1, 9.0f);
+    this->bench.setFloat(*m8, pre_08Ids::kGain1, 9.0f);
     EXPECT_NEAR(double(p7->m_outputGain), 0.0031000, 2e-7);
     EXPECT_NEAR(double(p8->m_outputGain), 0.0031000, 2e-7);
-    this->bench.setFloat(*m7, 249, 32.0f);
+    this->bench.setFloat(*m7, pre_07Ids::kPreampOutputLevel, 32.0f);
     EXPECT_NEAR(double(p7->m_outputGain), 0.124995, 1e-6);
 
     // Presence: -10, -7, -4 dB shelves from 2411.4, 1537.7, 1128.8 Hz.
@@ -340,16 +340,19 @@ TYPED_TEST(PreampKinds, Pre07And08LevelPotsAndPresence)
         int32_t id;
         float knob;
         double hz, dB;
-    } presence[] = {{199, 0.0f, 2411.4, -10.0}, {247, 10.0f, 1128.8, -4.0}, {247, 5.0f, 1537.7, -7.0}};
+    } presence[] = {{pre_08Ids::kPresence, 0.0f, 2411.4, -10.0},
+                    {pre_08Ids::kAmpPresence, 10.0f, 1128.8, -4.0},
+                    {pre_08Ids::kAmpPresence, 5.0f, 1537.7, -7.0}};
     for (const auto& c : presence) {
         ASSERT_TRUE(this->bench.setFloat(*m8, c.id, c.knob));
-        EXPECT_EQ(this->bench.getFloat(*m8, c.id == 199 ? 247 : 199), c.knob);
+        const int32_t other = c.id == pre_08Ids::kPresence ? pre_08Ids::kAmpPresence : pre_08Ids::kPresence;
+        EXPECT_EQ(this->bench.getFloat(*m8, other), c.knob);
         expectCutShelf(p8->m_presence, fs, c.hz, c.dB);
     }
 
     // A NaN knob reaches the circuit as 0.5 and is stored sanitised by the
     // next prepare, which sends every knob again.
-    this->bench.setFloat(*m8, 199, std::numeric_limits<float>::quiet_NaN());
+    this->bench.setFloat(*m8, pre_08Ids::kPresence, std::numeric_limits<float>::quiet_NaN());
     EXPECT_TRUE(std::isnan(imageOf(this->bench.record(*m8)).floatAt(872)));
     expectCutShelf(p8->m_presence, fs, 1.0 / (6.283185 * (22000 + 25000 * 0.05) * 3e-9), 6 * 0.05 - 10);
     this->bench.prepare(*m8);
@@ -387,14 +390,14 @@ TYPED_TEST(PreampKinds, Pre03LevelFollowsTheLouderChannel)
     auto [m, p] = this->template make<pre_03>("pre_03");
     this->bench.prepare(*m);
     EXPECT_NEAR(double(p->m_outputGain), 0.018580, 1e-6);   // exp(-34.5 / 8.656)
-    this->bench.setFloat(*m, 107, 6.0f);
+    this->bench.setFloat(*m, pre_03Ids::kGain2, 6.0f);
     EXPECT_NEAR(double(p->m_outputGain), std::exp(-35.0 / 8.656), 1e-7) << "the louder channel rose";
-    this->bench.setFloat(*m, 106, 2.0f);
+    this->bench.setFloat(*m, pre_03Ids::kGain1, 2.0f);
     EXPECT_NEAR(double(p->m_outputGain), std::exp(-35.0 / 8.656), 1e-7) << "the quieter one does not count";
-    this->bench.setFloat(*m, 106, 10.0f);
+    this->bench.setFloat(*m, pre_03Ids::kGain1, 10.0f);
     EXPECT_NEAR(double(p->m_volume1.m_mix), 1.0, 1e-6);
     EXPECT_NEAR(double(p->m_outputGain), std::exp(-37.0 / 8.656), 1e-7);
-    this->bench.setFloat(*m, 107, 0.0f);
+    this->bench.setFloat(*m, pre_03Ids::kGain2, 0.0f);
     EXPECT_NEAR(double(p->m_volume2.m_mix), 0.01, 1e-7);
 }
 
@@ -413,14 +416,14 @@ TYPED_TEST(PreampKinds, Pre03TremoloDepthSpeedAndChannels)
     EXPECT_EQ(range(), (std::pair{1.0, 1.0})) << "depth 0: channel II unmodulated";
     EXPECT_NEAR(double(p->m_tremolo.m_increment), 0.032, 1e-7) << "6 Hz: 8000 samples a cycle";
 
-    ASSERT_TRUE(this->bench.setFloat(*m, 166, 10.0f));
+    ASSERT_TRUE(this->bench.setFloat(*m, pre_03Ids::kTremoloDepth, 10.0f));
     EXPECT_NEAR(range().first, 0.25, 1e-6);
     EXPECT_NEAR(range().second, 1.0, 1e-6);
     this->bench.prepare(*m);
     EXPECT_NEAR(range().first, 0.0, 1e-6) << "the tremolo's own prepare swings fully";
     EXPECT_NEAR(range().second, 1.0, 1e-6);
 
-    this->bench.setFloat(*m, 167, 3.0f);
+    this->bench.setFloat(*m, pre_03Ids::kTremoloSpeed, 3.0f);
     EXPECT_NEAR(double(p->m_tremolo.m_increment), 0.016, 1e-7);
 
     // Mono, then stereo: channel II of the right channel takes up the left's phase.
@@ -552,9 +555,9 @@ TYPED_TEST(PreampKinds, Pre06LevelAndPots)
     EXPECT_NEAR(double(p->m_outputGain), 0.0098422, 1e-7);   // exp(-40 / 8.656)
     EXPECT_NEAR(double(p->m_split1.m_mix), 0.10233, 1e-5);    // travel 0.505
     EXPECT_NEAR(double(p->m_split2.m_mix), 1.0, 1e-6);
-    this->bench.setFloat(*m, 106, 0.0f);
+    this->bench.setFloat(*m, pre_06Ids::kGain1, 0.0f);
     EXPECT_NEAR(double(p->m_split1.m_mix), 0.010471, 1e-6) << "travel 0.01: never silent";
-    this->bench.setFloat(*m, 107, 3.0f);
+    this->bench.setFloat(*m, pre_06Ids::kGain2, 3.0f);
     EXPECT_NEAR(double(p->m_outputGain), 0.0098422, 1e-7) << "the knobs stay out of the level";
     EXPECT_NEAR(double(p->m_headroomGain), std::exp(-9.0 / 8.656), 1e-7);
     EXPECT_NEAR(double(p->m_feedbackGain), std::exp(-6.0 / 8.656), 1e-7);
@@ -636,14 +639,14 @@ TYPED_TEST(PreampKinds, Pre02TapersAndLevel)
     EXPECT_NEAR(double(p->m_cleanGain), 0.38685, 1e-5);
     EXPECT_NEAR(double(p->m_driveGain), 0.023753, 1e-6);
     EXPECT_NEAR(double(p->m_outputGain), 0.13896, 1e-5);   // exp((-16 - 6.5 / 6) / 8.656)
-    this->bench.setFloat(*m, 107, 1.5f);
+    this->bench.setFloat(*m, pre_02Ids::kGain2, 1.5f);
     EXPECT_NEAR(double(p->m_outputGain), std::exp((-16.0 - 7.5 / 6) / 8.656), 1e-6) << "1/6 dB per knob step";
     const struct {
         float knob;
         double taper;
     } tapers[] = {{0, 0}, {5, 1 - std::log(3.5) / std::log(6.0)}, {10, 1}, {12, 1}, {50, 1}, {-3, 0}};
     for (const auto& t : tapers) {
-        this->bench.setFloat(*m, 106, t.knob);
+        this->bench.setFloat(*m, pre_02Ids::kGain1, t.knob);
         EXPECT_NEAR(double(p->m_cleanGain), t.taper, 1e-6) << t.knob << ": held to the knob's travel";
     }
 }

@@ -10,6 +10,14 @@
 #include <random>
 #include <string>
 
+#include "CorvaneTrion/modules/preamps/pre_01.h"
+#include "CorvaneTrion/modules/preamps/pre_02.h"
+#include "CorvaneTrion/modules/preamps/pre_03.h"
+#include "CorvaneTrion/modules/preamps/pre_04.h"
+#include "CorvaneTrion/modules/preamps/pre_05.h"
+#include "CorvaneTrion/modules/preamps/pre_06.h"
+#include "CorvaneTrion/modules/preamps/pre_07.h"
+#include "CorvaneTrion/modules/preamps/pre_08.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxModuleHarness.h"
 #include "tests/support/qvxPreampBench.h"
@@ -29,17 +37,28 @@ struct Kind {
     double agreeWithin = 0.01;                   // float against double engine, relative RMS
 };
 
+// The tone and level ids every kind answers, then the kind's own.
+std::vector<int32_t> floatIds(std::initializer_list<int32_t> own)
+{
+    using namespace qvxcGenericPreampIds;
+    std::vector<int32_t> ids = {kBass, kMid, kTreble, kOutputLevel, kAmpBass, kAmpMid, kAmpTreble, kPreampOutputLevel};
+    ids.insert(ids.end(), own);
+    return ids;
+}
+
 const std::vector<Kind>& kinds()
 {
     static const std::vector<Kind> k = {
-        {"pre_01", 832, 768, 64, {0, 1, 2, 3, 28, 244, 245, 246, 249}, {}},
-        {"pre_02", 1404, 1276, 128, {1, 2, 3, 28, 106, 107, 244, 245, 246, 249}, {}, {}, 0.12},
-        {"pre_03", 804, 740, 64, {1, 2, 3, 28, 106, 107, 166, 167, 244, 245, 246, 249}, {}},
-        {"pre_04", 648, 520, 128, {1, 2, 3, 28, 106, 244, 245, 246, 249}, {19}},
-        {"pre_05", 648, 520, 128, {1, 2, 3, 28, 106, 244, 245, 246, 249}, {20}},
-        {"pre_06", 828, 708, 120, {1, 2, 3, 28, 106, 107, 244, 245, 246, 249}, {}},
-        {"pre_07", 1788, 1660, 128, {1, 2, 3, 28, 106, 244, 245, 246, 249}, {}, {724}, 0.03},
-        {"pre_08", 1252, 1124, 128, {1, 2, 3, 28, 106, 199, 244, 245, 246, 247, 249}, {}, {364}, 0.03},
+        {"pre_01", 832, 768, 64, floatIds({pre_01Ids::kGain}), {}},
+        {"pre_02", 1404, 1276, 128, floatIds({pre_02Ids::kGain1, pre_02Ids::kGain2}), {}, {}, 0.12},
+        {"pre_03", 804, 740, 64,
+         floatIds({pre_03Ids::kGain1, pre_03Ids::kGain2, pre_03Ids::kTremoloDepth, pre_03Ids::kTremoloSpeed}), {}},
+        {"pre_04", 648, 520, 128, floatIds({pre_04Ids::kGain1}), {pre_04Ids::kDeepSwitch}},
+        {"pre_05", 648, 520, 128, floatIds({pre_05Ids::kGain1}), {pre_05Ids::kBrightSwitch}},
+        {"pre_06", 828, 708, 120, floatIds({pre_06Ids::kGain1, pre_06Ids::kGain2}), {}},
+        {"pre_07", 1788, 1660, 128, floatIds({pre_07Ids::kGain1}), {}, {724}, 0.03},
+        {"pre_08", 1252, 1124, 128, floatIds({pre_08Ids::kGain1, pre_08Ids::kPresence, pre_08Ids::kAmpPresence}), {},
+         {364}, 0.03},
     };
     return k;
 }
@@ -135,7 +154,9 @@ TYPED_TEST(GenericPreamps, FloatRecordsLoadIntoTheDoubleModule)
 
 TYPED_TEST(GenericPreamps, AliasesActAsTheirBaseIdsAndOtherIdsAreRefused)
 {
-    const std::pair<int32_t, int32_t> aliases[] = {{244, 1}, {245, 2}, {246, 3}, {249, 28}};
+    using namespace qvxcGenericPreampIds;
+    const std::pair<int32_t, int32_t> aliases[] = {
+        {kAmpBass, kBass}, {kAmpMid, kMid}, {kAmpTreble, kTreble}, {kPreampOutputLevel, kOutputLevel}};
     for (const Kind& k : kinds()) {
         SCOPED_TRACE(k.name);
         auto a = this->bench.create(k.name);
@@ -149,7 +170,10 @@ TYPED_TEST(GenericPreamps, AliasesActAsTheirBaseIdsAndOtherIdsAreRefused)
         EXPECT_EQ(this->bench.record(*a), this->bench.record(*b));
 
         const std::vector<uint8_t> before = this->bench.record(*a);
-        for (int32_t id : {-1, 4, 5, 23, 114 + 1000, 107, 166, 199, 247, 248, 299, 300}) {
+        // Ids other generic preamps answer, stock ids none of them answers
+        // (4, 5, 23, 248) and numbers that are no id at all.
+        for (int32_t id : {-1, 4, 5, 23, 114 + 1000, pre_02Ids::kGain2, pre_03Ids::kTremoloDepth, pre_08Ids::kPresence,
+                           pre_08Ids::kAmpPresence, 248, 299, 300}) {
             if (std::find(k.floatIds.begin(), k.floatIds.end(), id) != k.floatIds.end())
                 continue;
             bool answered = true;
@@ -157,7 +181,7 @@ TYPED_TEST(GenericPreamps, AliasesActAsTheirBaseIdsAndOtherIdsAreRefused)
             this->bench.getFloat(*a, id, &answered);
             EXPECT_FALSE(answered) << id;
         }
-        for (int32_t id : {19, 20}) {
+        for (int32_t id : {pre_04Ids::kDeepSwitch, pre_05Ids::kBrightSwitch}) {
             if (std::find(k.boolIds.begin(), k.boolIds.end(), id) == k.boolIds.end()) {
                 EXPECT_FALSE(this->bench.setBool(*a, id, true)) << id;
             }

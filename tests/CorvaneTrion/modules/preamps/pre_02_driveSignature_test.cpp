@@ -52,8 +52,8 @@ protected:
         im.putInt(offsetof(pre_02Preset, tube0) + offsetof(qvxcTubeParams, disabled), QVX_SWITCH_ON);
         EXPECT_EQ(bench.load(*m, im.bytes), 1);
         bench.prepare(*m);
-        EXPECT_TRUE(bench.setFloat(*m, 106, 0));
-        EXPECT_TRUE(bench.setFloat(*m, 107, 10));
+        EXPECT_TRUE(bench.setFloat(*m, pre_02Ids::kGain1, 0));
+        EXPECT_TRUE(bench.setFloat(*m, pre_02Ids::kGain2, 10));
         return bench.render(*m, x, 256);
     }
 

@@ -6,7 +6,7 @@
 // bends the curve.
 #include <gtest/gtest.h>
 
-#include "CorvaneTrion/modules/parts/tolvikFernholdPreset.h"
+#include "CorvaneTrion/modules/preamps/pre_tolvikFernhold.h"
 #include "tests/CorvaneTrion/modules/amps/stageResponses.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxModuleHarness.h"
@@ -48,7 +48,7 @@ protected:
                       QVX_SWITCH_ON);
         EXPECT_EQ(bench.load(*m, im.bytes), 1);
         bench.prepare(*m);
-        EXPECT_TRUE(bench.setFloat(*m, 162, 0));
+        EXPECT_TRUE(bench.setFloat(*m, pre_tolvikFernholdIds::kReverbAmount, 0));
         EXPECT_TRUE(applySettings(bench, *m, settings));
         const double fs = bench.internalRate();
         const std::vector<double> y = bench.render(*m, tones({40, 100, 300, 700, 1500, 3100, 6200}, 1e-3, fs, 1.3), 256);
@@ -62,8 +62,9 @@ protected:
     }
     std::vector<Complex> measureClean(bool bright)
     {
-        return measure({{4, true, 1}, {19, true, bright ? 1.0f : 0.0f}, {1, false, 6}, {2, false, 4}, {3, false, 10},
-                        {106, false, 5}});
+        using namespace pre_tolvikFernholdIds;
+        return measure({{kCleanChannel, true, 1}, {kBright, true, bright ? 1.0f : 0.0f}, {kBass, false, 6},
+                        {kMid, false, 4}, {kTreble, false, 10}, {kGain, false, 5}});
     }
 
     // The measured tones against `chain` relative to 700 Hz.
@@ -153,9 +154,11 @@ TYPED_TEST(FernholdFixedFilters, LeadChannelIsTheProductOfItsSections)
     };
     for (const Case& c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
         SCOPED_TRACE(testing::Message() << "gain boost " << c.gainBoost << " volume boost " << c.volumeBoost);
-        const std::vector<Complex> measured =
-            this->measure({{4, true, 0}, {21, true, c.gainBoost ? 1.0f : 0.0f}, {20, true, c.volumeBoost ? 1.0f : 0.0f},
-                           {1, false, 6}, {2, false, 4}, {3, false, 7}, {106, false, 5}, {107, false, 5}});
+        using namespace pre_tolvikFernholdIds;
+        const std::vector<Complex> measured = this->measure(
+            {{kCleanChannel, true, 0}, {kGainBoost, true, c.gainBoost ? 1.0f : 0.0f},
+             {kVolumeBoost, true, c.volumeBoost ? 1.0f : 0.0f}, {kBass, false, 6}, {kMid, false, 4},
+             {kTreble, false, 7}, {kGain, false, 5}, {kLeadVolume, false, 5}});
         this->expectChain(measured, [&](double f) { return chain(f, c.gainBoost, c.volumeBoost); }, 0.05);
     }
 }

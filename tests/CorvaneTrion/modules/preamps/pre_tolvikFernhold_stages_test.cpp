@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "CorvaneTrion/modules/preamps/pre_tolvikFernhold.h"
 #include "tests/CorvaneTrion/modules/amps/stageResponses.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxModuleHarness.h"
@@ -61,10 +62,12 @@ TYPED_TEST(FernholdStages, CleanToneControlsFollowTheirStack)
     };
     for (const Case& c : {Case{10, 0, 0}, Case{0, 10, 3}, Case{3, 7, 5}}) {
         SCOPED_TRACE(testing::Message() << "bass " << c.bass << " mid " << c.mid << " treble " << c.treble);
-        this->expectRatio(this->measure({{1, false, c.bass}, {2, false, c.mid}, {3, false, c.treble}}), base,
-                          [&](double f, double fs) {
-                              return fernholdClean(c.bass, c.mid, c.treble, f, fs) / fernholdClean(6, 4, 10, f, fs);
-                          });
+        using namespace pre_tolvikFernholdIds;
+        const std::vector<Complex> changed =
+            this->measure({{kBass, false, c.bass}, {kMid, false, c.mid}, {kTreble, false, c.treble}});
+        this->expectRatio(changed, base, [&](double f, double fs) {
+            return fernholdClean(c.bass, c.mid, c.treble, f, fs) / fernholdClean(6, 4, 10, f, fs);
+        });
     }
 }
 
@@ -75,8 +78,9 @@ TYPED_TEST(FernholdStages, BrightSwitchAddsTheCapacitorsTreble)
 {
     for (float gain : {5.0f, 2.5f}) {
         SCOPED_TRACE(testing::Message() << "clean gain " << gain);
-        const std::vector<Complex> bright = this->measure({{106, false, gain}});
-        const std::vector<Complex> plain = this->measure({{106, false, gain}, {19, true, 0}});
+        using namespace pre_tolvikFernholdIds;
+        const std::vector<Complex> bright = this->measure({{kGain, false, gain}});
+        const std::vector<Complex> plain = this->measure({{kGain, false, gain}, {kBright, true, 0}});
         this->expectRatio(bright, plain, [gain](double f, double fs) {
             const double p = logTaper(gain / 10, 0.15);
             return brightPot(1e6, 2.7e-10, p, f, fs) / p;

@@ -94,15 +94,15 @@ TYPED_TEST(Fernhold, RecordDefaultsAndTheSupplyFactorOfPreparation)
 TYPED_TEST(Fernhold, LeadVolumeReverbAndOutputFollowTheirFormulas)
 {
     auto p = this->probe();
-    p->setParameterBool(4, false);
+    p->setParameterBool(pre_tolvikFernholdIds::kCleanChannel, false);
     struct Vol {
         float knob;
         bool boost;
         double ratio;
     } vols[] = {{5.0f, false, 0.097038}, {5.0f, true, 0.17669}, {10.0f, false, -1}, {0.0f, true, -1}};
     for (const Vol& v : vols) {
-        p->setParameterBool(20, v.boost);
-        p->setParameterFloat(107, v.knob);
+        p->setParameterBool(pre_tolvikFernholdIds::kVolumeBoost, v.boost);
+        p->setParameterFloat(pre_tolvikFernholdIds::kLeadVolume, v.knob);
         double ratio, source;
         leadVolume(v.knob, v.boost, &ratio, &source);
         EXPECT_NEAR(double(p->m_leadVolume), ratio, 1e-6) << v.knob << v.boost;
@@ -113,11 +113,11 @@ TYPED_TEST(Fernhold, LeadVolumeReverbAndOutputFollowTheirFormulas)
     }
     // The volume boost also revoices the lead channel.
     EXPECT_NEAR(double(p->m_voicingFilter3.m_bandGainDb), 5.0, 1e-5);
-    p->setParameterBool(20, false);
+    p->setParameterBool(pre_tolvikFernholdIds::kVolumeBoost, false);
     EXPECT_NEAR(double(p->m_voicingFilter3.m_bandGainDb), 2.3, 1e-5);
     // A gain beyond the knob is stored as it came and clamped in use.
-    p->setParameterFloat(106, 15.0f);
-    EXPECT_EQ(this->bench.getFloat(*p, 106), 15.0f);
+    p->setParameterFloat(pre_tolvikFernholdIds::kGain, 15.0f);
+    EXPECT_EQ(this->bench.getFloat(*p, pre_tolvikFernholdIds::kGain), 15.0f);
     EXPECT_NEAR(double(p->m_leadGain), 1.0, 1e-7);
 
     // Reverb amount: setMix gets 10 taper(mix / 10, 0.3).
@@ -127,21 +127,22 @@ TYPED_TEST(Fernhold, LeadVolumeReverbAndOutputFollowTheirFormulas)
         bool enabled;
     } revs[] = {{50.0f, 3.0, true}, {0.1f, 0.9022, false}, {1.0f, -1, true}, {100.0f, 10.0, true}, {0.0f, 0.9, false}};
     for (const Rev& r : revs) {
-        p->setParameterFloat(162, r.amount);
+        p->setParameterFloat(pre_tolvikFernholdIds::kReverbAmount, r.amount);
         const float mix = r.amount / 10.0f;
         EXPECT_NEAR(p->springMix(mix), 10.0 * std::pow(0.3, 2.0 * (1.0 - std::min(mix / 10.0, 1.0))), 1e-5);
         if (r.mixArgument > 0) {
             EXPECT_NEAR(p->springMix(mix), r.mixArgument, 1e-4) << r.amount;
         }
         EXPECT_EQ(p->m_pReverb->m_enabled, r.enabled) << r.amount;
-        EXPECT_NEAR(this->bench.getFloat(*p, 162), r.amount, 1e-5);
+        EXPECT_NEAR(this->bench.getFloat(*p, pre_tolvikFernholdIds::kReverbAmount), r.amount, 1e-5);
     }
-    // Output level against 5 dB; 28 and 248 are one control.
-    p->setParameterFloat(28, 5.0f);
+    // Output level against 5 dB; the two output ids are one control.
+    p->setParameterFloat(pre_tolvikFernholdIds::kOutputLevel, 5.0f);
     EXPECT_NEAR(double(p->m_outputGain), 1.0, 1e-7);
-    p->setParameterFloat(248, 0.0f);
+    p->setParameterFloat(pre_tolvikFernholdIds::kPowerampOutputLevel, 0.0f);
     EXPECT_NEAR(double(p->m_outputGain), 0.5612, 1e-4);
-    EXPECT_EQ(this->bench.getFloat(*p, 28), 0.0f);
+    EXPECT_EQ(this->bench.getFloat(*p, pre_tolvikFernholdIds::kOutputLevel), 0.0f);
+    // Presence and resonance (247, 261) belong to the power modules.
     float read;
     EXPECT_FALSE(p->setParameterFloat(247, 1.0f));
     EXPECT_FALSE(p->getParameterFloat(261, &read));
@@ -151,19 +152,19 @@ TYPED_TEST(Fernhold, ControlsAddressThePlayingChannel)
 {
     auto& b = this->bench;
     auto p = this->probe();
-    p->setParameterFloat(1, 3.0f);
+    p->setParameterFloat(pre_tolvikFernholdIds::kBass, 3.0f);
     EXPECT_EQ(p->state().cleanTonestack.bass, 3.0f);
     EXPECT_EQ(p->state().leadTonestack.bass, 6.0f);
-    p->setParameterBool(4, false);
-    p->setParameterFloat(1, 2.0f);
+    p->setParameterBool(pre_tolvikFernholdIds::kCleanChannel, false);
+    p->setParameterFloat(pre_tolvikFernholdIds::kBass, 2.0f);
     EXPECT_EQ(p->state().leadTonestack.bass, 2.0f);
-    EXPECT_EQ(b.getFloat(*p, 244), 2.0f);
+    EXPECT_EQ(b.getFloat(*p, pre_tolvikFernholdIds::kAmpBass), 2.0f);
     EXPECT_EQ(p->state().cleanTonestack.bass, 3.0f);
     // Stored bass NaN or 1e-40: used and read back sanitised.
-    p->setParameterFloat(244, std::numeric_limits<float>::quiet_NaN());
-    EXPECT_EQ(b.getFloat(*p, 1), 0.5f);
-    p->setParameterFloat(244, 1e-40f);
-    EXPECT_EQ(b.getFloat(*p, 1), 0.0f);
+    p->setParameterFloat(pre_tolvikFernholdIds::kAmpBass, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(b.getFloat(*p, pre_tolvikFernholdIds::kBass), 0.5f);
+    p->setParameterFloat(pre_tolvikFernholdIds::kAmpBass, 1e-40f);
+    EXPECT_EQ(b.getFloat(*p, pre_tolvikFernholdIds::kBass), 0.0f);
 }
 
 TYPED_TEST(Fernhold, PreparationConvolverAndResendOrder)
@@ -171,12 +172,13 @@ TYPED_TEST(Fernhold, PreparationConvolverAndResendOrder)
     auto& b = this->bench;
     // Before any preparation the reverb amount is only stored.
     auto fresh = std::make_unique<FernholdProbe<typename TestFixture::T, TestFixture::Q>>(&b.engine());
-    EXPECT_TRUE(fresh->setParameterFloat(162, 40.0f));
+    EXPECT_TRUE(fresh->setParameterFloat(pre_tolvikFernholdIds::kReverbAmount, 40.0f));
     EXPECT_EQ(fresh->m_pReverb, nullptr);
     EXPECT_EQ(qvxGetLEFloat(&b.record(*fresh)[2496]), 4.0f);
 
     auto p = this->probe();
-    EXPECT_EQ(p->sent, (std::vector<int32_t>{248, 162}));
+    EXPECT_EQ(p->sent, (std::vector<int32_t>{pre_tolvikFernholdIds::kPowerampOutputLevel,
+                                             pre_tolvikFernholdIds::kReverbAmount}));
     auto* first = p->m_pReverb;
     ASSERT_NE(first, nullptr);
     b.prepare(*p);
@@ -197,7 +199,7 @@ TYPED_TEST(Fernhold, MissingImpulseAndTheDryPath)
             std::memcpy(&r[2232], impulse, std::strlen(impulse));
         }
         b.load(*m, r);
-        b.setFloat(*m, 162, amount);
+        b.setFloat(*m, pre_tolvikFernholdIds::kReverbAmount, amount);
         Messages::record();
         b.prepare(*m);
         return b.render(*m, x, 256);

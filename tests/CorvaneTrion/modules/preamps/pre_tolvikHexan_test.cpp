@@ -106,16 +106,16 @@ TYPED_TEST(Hexan, ControlsFollowTheirFormulasAndTables)
         double ratio;
     } posts[] = {{10.0f, 1.0}, {5.0f, 0.14178}, {0.0f, 0.022277}};
     for (const Post& c : posts) {
-        p->setParameterFloat(23, c.s);
-        p->setParameterFloat(250, c.s);
+        p->setParameterFloat(pre_tolvikHexanIds::kLeadPost, c.s);
+        p->setParameterFloat(pre_tolvikHexanIds::kRhythmPost, c.s);
         EXPECT_NEAR(double(p->m_leadPostRatio), postRatio(c.s), tol) << c.s;
         EXPECT_NEAR(double(p->m_leadPostRatio), c.ratio, 5e-6) << c.s;
         EXPECT_NEAR(double(p->m_rhythmPostRatio), postRatio(c.s), tol) << c.s;
     }
-    p->setParameterFloat(23, std::numeric_limits<float>::quiet_NaN());
+    p->setParameterFloat(pre_tolvikHexanIds::kLeadPost, std::numeric_limits<float>::quiet_NaN());
     EXPECT_NEAR(double(p->m_leadPostRatio), postRatio(0.5), tol);
     float read = 0;
-    ASSERT_TRUE(p->getParameterFloat(23, &read));
+    ASSERT_TRUE(p->getParameterFloat(pre_tolvikHexanIds::kLeadPost, &read));
     EXPECT_EQ(read, 0.5f);
 
     // Lead gain: x = 10 taper(s, 0.05) read off the shelf tables.
@@ -124,32 +124,35 @@ TYPED_TEST(Hexan, ControlsFollowTheirFormulasAndTables)
         double db, gain;
     } leads[] = {{0.0f, -23.95, 0.025}, {5.0f, -23.0, 0.5}, {10.0f, -6.0, 1.0}};
     for (const Lead& c : leads) {
-        p->setParameterFloat(106, c.s);
+        p->setParameterFloat(pre_tolvikHexanIds::kLeadGain, c.s);
         EXPECT_NEAR(double(p->m_leadGainShelf.m_bandGainDb), c.db, 1e-4) << c.s;
         EXPECT_NEAR(double(p->m_leadGainShelf.m_gain), c.gain, 1e-6) << c.s;
         EXPECT_EQ(p->m_leadGainShelf.m_frequency, T(200));
     }
 
-    // Output level against 38 dB; ids 28 and 248 are one control.
+    // Output level against 38 dB; the two output ids are one control.
     struct Out {
         int32_t id;
         float level;
         double gain;
-    } outs[] = {{28, 38.0f, 1.0}, {248, 0.0f, 0.01240}, {28, -32.0f, 3.075e-4}, {248, 32.0f, 0.49999}};
+    } outs[] = {{pre_tolvikHexanIds::kOutputLevel, 38.0f, 1.0},
+                {pre_tolvikHexanIds::kPowerampOutputLevel, 0.0f, 0.01240},
+                {pre_tolvikHexanIds::kOutputLevel, -32.0f, 3.075e-4},
+                {pre_tolvikHexanIds::kPowerampOutputLevel, 32.0f, 0.49999}};
     for (const Out& c : outs) {
         p->setParameterFloat(c.id, c.level);
         EXPECT_NEAR(double(p->m_outputGain), std::exp((c.level - 38.0) / 8.656), 1e-6 * c.gain + 1e-9);
         EXPECT_NEAR(double(p->m_outputGain), c.gain, 1e-3 * c.gain);
     }
     // Input pad and tone controls.
-    p->setParameterBool(4, false);
+    p->setParameterBool(pre_tolvikHexanIds::kLowInput, false);
     EXPECT_EQ(p->m_inputPad, T(1));
-    p->setParameterBool(4, true);
+    p->setParameterBool(pre_tolvikHexanIds::kLowInput, true);
     EXPECT_EQ(p->m_inputPad, T(0.5));
-    p->setParameterFloat(1, 2.0f);
-    ASSERT_TRUE(p->getParameterFloat(244, &read));
+    p->setParameterFloat(pre_tolvikHexanIds::kBass, 2.0f);
+    ASSERT_TRUE(p->getParameterFloat(pre_tolvikHexanIds::kAmpBass, &read));
     EXPECT_EQ(read, 2.0f);
-    // Presence and resonance belong to the power modules.
+    // Presence and resonance (247, 261) belong to the power modules.
     EXPECT_FALSE(p->setParameterFloat(247, 3.0f));
     EXPECT_FALSE(p->getParameterFloat(261, &read));
 }
@@ -159,8 +162,8 @@ TYPED_TEST(Hexan, ChannelSwitchVoicingAndTheToneStackRecord)
     using T = typename TestFixture::T;
     auto p = this->probe();
     EXPECT_NEAR(double(p->m_channelGain), std::exp(-3.0 / 8.656), 1e-6);
-    p->setParameterFloat(250, 3.0f);
-    p->setParameterBool(180, true);
+    p->setParameterFloat(pre_tolvikHexanIds::kRhythmPost, 3.0f);
+    p->setParameterBool(pre_tolvikHexanIds::kRhythmChannel, true);
     EXPECT_TRUE(p->m_bRhythm);
     EXPECT_NEAR(double(p->m_channelGain), std::exp(-11.2 / 8.656), 1e-6);
     float post;
@@ -168,9 +171,9 @@ TYPED_TEST(Hexan, ChannelSwitchVoicingAndTheToneStackRecord)
     EXPECT_EQ(post, 3.0f);
     // Bright voices the rhythm path's filters; off they are neutral.
     EXPECT_EQ(p->m_filter[15].m_bandGainDb, T(0));
-    p->setParameterBool(181, true);
+    p->setParameterBool(pre_tolvikHexanIds::kBright, true);
     EXPECT_NEAR(double(p->m_filter[15].m_bandGainDb), 19.5, 1e-5);
-    p->setParameterBool(180, false);
+    p->setParameterBool(pre_tolvikHexanIds::kRhythmChannel, false);
     std::memcpy(&post, reinterpret_cast<const uint8_t*>(&p->state().tonestack) + 24, 4);
     EXPECT_EQ(post, 7.0f);
     // The loop gain: (0.9 / E) 4.02 feedback with E from the stages' gains.
@@ -203,7 +206,9 @@ TYPED_TEST(Hexan, FeedbackAmountSetsTheLoop)
 TYPED_TEST(Hexan, PreparationResendsTheStoredControlsInOrder)
 {
     auto p = this->probe();
-    EXPECT_EQ(p->sent, (std::vector<int32_t>{248, 4, 106, 107, 23, 250, 180}));
+    using namespace pre_tolvikHexanIds;
+    EXPECT_EQ(p->sent, (std::vector<int32_t>{kPowerampOutputLevel, kLowInput, kLeadGain, kRhythmGain, kLeadPost,
+                                             kRhythmPost, kRhythmChannel}));
 }
 
 TYPED_TEST(Hexan, TweakBoard)
@@ -230,10 +235,10 @@ TEST(HexanEngines, FloatStateLoadsIntoTheDoubleEngine)
     Bench<double, 1> db;
     auto f = fb.create("pre_tolvikHexan");
     auto d = db.create("pre_tolvikHexan");
-    f->setParameterFloat(106, 8.0f);
-    f->setParameterBool(180, true);
+    f->setParameterFloat(pre_tolvikHexanIds::kLeadGain, 8.0f);
+    f->setParameterBool(pre_tolvikHexanIds::kRhythmChannel, true);
     const std::vector<uint8_t> saved = fb.record(*f);
     ASSERT_EQ(db.load(*d, saved), 1);
     EXPECT_EQ(db.record(*d), saved);
-    EXPECT_TRUE(db.getBool(*d, 180));
+    EXPECT_TRUE(db.getBool(*d, pre_tolvikHexanIds::kRhythmChannel));
 }

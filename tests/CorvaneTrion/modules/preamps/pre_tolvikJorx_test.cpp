@@ -101,7 +101,7 @@ TYPED_TEST(Jorx, PotModelsFollowTheirCircuits)
         double hz, db;
     } res[] = {{10.0f, 43.65, -17.0}, {0.0f, -1, -0.065}, {5.0f, -1, -6.5 * (0.05 - 0.0) / 0.25}};
     for (const Res& c : res) {
-        p->setParameterFloat(261, c.v);
+        p->setParameterFloat(pre_tolvikJorxIds::kAmpResonance, c.v);
         const double k = std::pow(0.05, 2.0 * (1.0 - c.v / 10.0));
         const double rp = 1.0 / (1.0 / (k * 1e6) + 1.0 / 39000.0);
         const double hz = std::min(0.1 / (rp * 6.283185 * 6.8e-9) * 0.7, 0.49 * rate);
@@ -113,36 +113,36 @@ TYPED_TEST(Jorx, PotModelsFollowTheirCircuits)
     }
 
     // First gain on Ultra: 1 M pot (taper 0.05) against 220 k; 270 pF.
-    p->setParameterFloat(106, 5.0f);
+    p->setParameterFloat(pre_tolvikJorxIds::kFirstGain, 5.0f);
     const double R = 0.05 * 1e6, rp = 1.0 / (1.0 / R + 1.0 / 220000.0);
     EXPECT_NEAR(double(p->m_driveFilters[3].m_frequency), 1.0 / (rp * 1.69646e-9), 0.01);
     EXPECT_NEAR(double(p->m_driveFilters[3].m_frequency), 14469.0, 1.0);
     EXPECT_NEAR(double(p->m_driveFilters[3].m_gain), R / (R + 220000.0), 1e-6);
     EXPECT_NEAR(double(p->m_driveFilters[3].m_gain), 0.18519, 1e-5);
     // Crunch: a 50 k pot (taper 0.2).
-    p->setParameterBool(181, true);
-    p->setParameterFloat(106, 5.0f);
+    p->setParameterBool(pre_tolvikJorxIds::kSelectCrunch, true);
+    p->setParameterFloat(pre_tolvikJorxIds::kFirstGain, 5.0f);
     const double Rc = 0.2 * 50000.0;
     EXPECT_NEAR(double(p->m_driveFilters[3].m_gain), Rc / (Rc + 220000.0), 1e-6);
-    p->setParameterFloat(107, 2.5f);
+    p->setParameterFloat(pre_tolvikJorxIds::kSecondGain, 2.5f);
     EXPECT_NEAR(double(p->m_secondGain), std::pow(0.2, 1.5), 1e-6);
 
     // The fat switch moves D3 only.
-    p->setParameterBool(183, false);
+    p->setParameterBool(pre_tolvikJorxIds::kFatSwitch, false);
     EXPECT_EQ(p->m_driveFilters[2].m_frequency, T(1480));
-    p->setParameterBool(183, true);
+    p->setParameterBool(pre_tolvikJorxIds::kFatSwitch, true);
     EXPECT_EQ(p->m_driveFilters[2].m_frequency, T(714));
 
     // Master, output adjust against 55, presence.
-    p->setParameterFloat(23, 5.0f);
+    p->setParameterFloat(pre_tolvikJorxIds::kMaster, 5.0f);
     EXPECT_NEAR(double(p->m_masterGain), 0.3, 1e-6);
-    p->setParameterFloat(248, 55.0f);
+    p->setParameterFloat(pre_tolvikJorxIds::kPowerampOutputLevel, 55.0f);
     EXPECT_EQ(p->m_outputGain, T(1));
-    p->setParameterFloat(28, 0.0f);
+    p->setParameterFloat(pre_tolvikJorxIds::kOutputLevel, 0.0f);
     EXPECT_NEAR(double(p->m_outputGain), std::exp(-55.0 / 8.656), 1e-9);
     // Clean volume follows the clean gain: taper(0.2, gain / 10).
-    p->setParameterBool(182, true);
-    p->setParameterFloat(106, 5.0f);
+    p->setParameterBool(pre_tolvikJorxIds::kSelectClean, true);
+    p->setParameterFloat(pre_tolvikJorxIds::kFirstGain, 5.0f);
     EXPECT_TRUE(p->m_cleanActive);
     EXPECT_NEAR(double(p->m_cleanVolume.m_mix), 0.2, 1e-3);
     // The loop: 0.9 / r x 1.5 x amount.
@@ -157,38 +157,40 @@ TYPED_TEST(Jorx, ChannelsAndWhatTheControlsAddress)
     auto& b = this->bench;
     EXPECT_TRUE(p->m_ultraActive);
     // Bass on Crunch changes only the Crunch record; Ultra reads its own.
-    p->setParameterBool(181, true);
+    p->setParameterBool(pre_tolvikJorxIds::kSelectCrunch, true);
     EXPECT_TRUE(p->m_crunchActive && !p->m_ultraActive && !p->m_cleanActive);
-    p->setParameterFloat(1, 3.0f);
+    p->setParameterFloat(pre_tolvikJorxIds::kBass, 3.0f);
     EXPECT_EQ(p->state().tonestackCrunch.bass, 3.0f);
     EXPECT_EQ(p->state().tonestackUltra.bass, 10.0f);
-    p->setParameterBool(180, true);
-    EXPECT_EQ(b.getFloat(*p, 244), 10.0f);
+    p->setParameterBool(pre_tolvikJorxIds::kSelectUltra, true);
+    EXPECT_EQ(b.getFloat(*p, pre_tolvikJorxIds::kAmpBass), 10.0f);
     // Gain 2 on Clean: accepted, nothing stored, read back as 0.
-    p->setParameterBool(182, true);
+    p->setParameterBool(pre_tolvikJorxIds::kSelectClean, true);
     const std::vector<uint8_t> before = b.record(*p);
-    EXPECT_TRUE(p->setParameterFloat(107, 9.0f));
+    EXPECT_TRUE(p->setParameterFloat(pre_tolvikJorxIds::kSecondGain, 9.0f));
     EXPECT_EQ(b.record(*p), before);
-    EXPECT_EQ(b.getFloat(*p, 107), 0.0f);
+    EXPECT_EQ(b.getFloat(*p, pre_tolvikJorxIds::kSecondGain), 0.0f);
 
     // A select sent false leaves no channel selected: the chain plays the
     // Crunch path, and the controls address the Crunch records with it.
-    p->setParameterBool(182, false);
+    p->setParameterBool(pre_tolvikJorxIds::kSelectClean, false);
     EXPECT_FALSE(p->m_cleanActive || p->m_crunchActive || p->m_ultraActive);
-    EXPECT_FALSE(b.getBool(*p, 180) || b.getBool(*p, 181) || b.getBool(*p, 182));
+    using namespace pre_tolvikJorxIds;
+    EXPECT_FALSE(b.getBool(*p, kSelectUltra) || b.getBool(*p, kSelectCrunch) || b.getBool(*p, kSelectClean));
     struct Row {
         int32_t id;
         float v;
         size_t at;   // Crunch word written
-    } rows[] = {{1, 1.5f, 1772}, {245, 2.5f, 1776}, {3, 3.5f, 1780}, {106, 4.5f, 2072}, {107, 6.5f, 2080}};
+    } rows[] = {{kBass, 1.5f, 1772}, {kAmpMid, 2.5f, 1776}, {kTreble, 3.5f, 1780}, {kFirstGain, 4.5f, 2072},
+                {kSecondGain, 6.5f, 2080}};
     for (const Row& r : rows) {
         ASSERT_TRUE(p->setParameterFloat(r.id, r.v));
         EXPECT_EQ(floatAt(b.record(*p), r.at), r.v) << r.id;
         EXPECT_EQ(b.getFloat(*p, r.id), r.v) << r.id;
     }
-    p->setParameterBool(183, false);
+    p->setParameterBool(pre_tolvikJorxIds::kFatSwitch, false);
     EXPECT_EQ(qvxGetLEInt32(&b.record(*p)[2280]), 0);
-    EXPECT_FALSE(b.getBool(*p, 183));
+    EXPECT_FALSE(b.getBool(*p, pre_tolvikJorxIds::kFatSwitch));
     EXPECT_EQ(qvxGetLEInt32(&b.record(*p)[2276]), 2006) << "Ultra's fat word untouched";
     const double crunchR = std::pow(0.2, 2.0 * (1.0 - 0.45)) * 50000.0;   // the Crunch gain 4.5 set above
     EXPECT_NEAR(double(p->m_driveFilters[3].m_gain), crunchR / (crunchR + 220000.0), 1e-6);
@@ -206,7 +208,9 @@ TYPED_TEST(Jorx, ChannelsAndWhatTheControlsAddress)
 TYPED_TEST(Jorx, PreparationResendsTheStoredControlsInOrder)
 {
     auto p = this->probe();
-    EXPECT_EQ(p->sent, (std::vector<int32_t>{180, 248, 23, 247, 261}));
+    using namespace pre_tolvikJorxIds;
+    EXPECT_EQ(p->sent,
+              (std::vector<int32_t>{kSelectUltra, kPowerampOutputLevel, kMaster, kAmpPresence, kAmpResonance}));
 }
 
 TYPED_TEST(Jorx, TweakBoard)
@@ -234,11 +238,11 @@ TEST(JorxEngines, FloatStateLoadsIntoTheDoubleEngine)
     Bench<double, 1> db;
     auto f = fb.create("pre_tolvikJorx");
     auto d = db.create("pre_tolvikJorx");
-    f->setParameterBool(181, true);
-    f->setParameterFloat(1, 2.0f);
+    f->setParameterBool(pre_tolvikJorxIds::kSelectCrunch, true);
+    f->setParameterFloat(pre_tolvikJorxIds::kBass, 2.0f);
     const std::vector<uint8_t> saved = fb.record(*f);
     ASSERT_EQ(db.load(*d, saved), 1);
     EXPECT_EQ(db.record(*d), saved);
-    EXPECT_TRUE(db.getBool(*d, 181));
-    EXPECT_EQ(db.getFloat(*d, 1), 2.0f);
+    EXPECT_TRUE(db.getBool(*d, pre_tolvikJorxIds::kSelectCrunch));
+    EXPECT_EQ(db.getFloat(*d, pre_tolvikJorxIds::kBass), 2.0f);
 }

@@ -110,15 +110,15 @@ TEST(RostanEngines, FloatStateLoadsIntoTheDoubleEngine)
     Bench<double, 1> db;
     auto f = fb.create("pre_tolvikRostan");
     auto d = db.create("pre_tolvikRostan");
-    f->setParameterFloat(106, 3.25f);
-    f->setParameterBool(4, false);
-    f->setParameterFloat(162, 40.0f);
+    f->setParameterFloat(pre_tolvikRostanIds::kNormalVolume, 3.25f);
+    f->setParameterBool(pre_tolvikRostanIds::kClean, false);
+    f->setParameterFloat(pre_tolvikRostanIds::kReverbAmount, 40.0f);
     const std::vector<uint8_t> saved = fb.record(*f);
     ASSERT_EQ(db.load(*d, saved), 1);
     EXPECT_EQ(db.record(*d), saved);
-    EXPECT_EQ(db.getFloat(*d, 106), 3.25f);
-    EXPECT_FALSE(db.getBool(*d, 4));
-    EXPECT_EQ(db.getFloat(*d, 162), 40.0f);
+    EXPECT_EQ(db.getFloat(*d, pre_tolvikRostanIds::kNormalVolume), 3.25f);
+    EXPECT_FALSE(db.getBool(*d, pre_tolvikRostanIds::kClean));
+    EXPECT_EQ(db.getFloat(*d, pre_tolvikRostanIds::kReverbAmount), 40.0f);
 }
 
 TYPED_TEST(Rostan, PotModelsFollowTheirCircuits)
@@ -129,7 +129,7 @@ TYPED_TEST(Rostan, PotModelsFollowTheirCircuits)
 
     // Normal volume: 250 k log pot (0.3), lower leg loaded by 370 k, 680 k in series.
     for (float v : {0.0f, 5.0f, 10.0f, 7.5f}) {
-        p->setParameterFloat(106, v);
+        p->setParameterFloat(pre_tolvikRostanIds::kNormalVolume, v);
         const double pos = std::pow(0.3, 2.0 * (1.0 - v / 10.0));
         const double rl = 250000.0 * pos, ru = 250000.0 * (1.0 - pos);
         const double loaded = 1.0 / (1.0 / rl + 1.0 / 370000.0);
@@ -138,7 +138,7 @@ TYPED_TEST(Rostan, PotModelsFollowTheirCircuits)
         EXPECT_NEAR(double(p->m_normalShelf.m_bandGainDb), 8.656 * std::log(k), 1e-3) << v;
         EXPECT_NEAR(double(p->m_normalShelf.m_frequency), 450.0 + 520.0 * pos, 1e-2) << v;
     }
-    p->setParameterFloat(106, 5.0f);
+    p->setParameterFloat(pre_tolvikRostanIds::kNormalVolume, 5.0f);
     EXPECT_NEAR(double(p->m_normalShelf.m_bandGainDb), -23.27, 0.01);
     EXPECT_NEAR(double(p->m_normalShelf.m_frequency), 606.0, 0.01);
 
@@ -148,7 +148,7 @@ TYPED_TEST(Rostan, PotModelsFollowTheirCircuits)
         double ratio, corner;
     } pres[] = {{5.0f, 0.048943, 7283.0}, {0.0f, 0.0025, 136e3}, {10.0f, 1.0, -1}};
     for (const Pre& c : pres) {
-        p->setParameterFloat(107, c.v);
+        p->setParameterFloat(pre_tolvikRostanIds::kPreGain, c.v);
         const double pos = std::pow(0.05, 2.0 * (1.0 - c.v / 10.0));
         const double ru = 1e6 * (1.0 - pos), rl = 1.0 / (1.0 / (1e6 * pos) + 1.0 / 2.2e6);
         const double ratio = rl / (ru + rl);
@@ -164,16 +164,16 @@ TYPED_TEST(Rostan, PotModelsFollowTheirCircuits)
     }
 
     // Post gain, output level, tone controls, boost.
-    p->setParameterFloat(250, 2.0f);
+    p->setParameterFloat(pre_tolvikRostanIds::kPostGain, 2.0f);
     EXPECT_NEAR(double(p->m_postGain), std::pow(0.3, 1.6), tol);
     EXPECT_NEAR(double(p->m_outputGain), std::exp(-44.0 / 8.656), 1e-7) << "the default output adjust";
-    p->setParameterFloat(248, 44.0f);
+    p->setParameterFloat(pre_tolvikRostanIds::kPowerampOutputLevel, 44.0f);
     EXPECT_EQ(p->m_outputGain, T(1));
-    p->setParameterFloat(248, qvxSilenceDb);
+    p->setParameterFloat(pre_tolvikRostanIds::kPowerampOutputLevel, qvxSilenceDb);
     EXPECT_EQ(p->m_outputGain, T(0));
-    p->setParameterFloat(245, 2.5f);
+    p->setParameterFloat(pre_tolvikRostanIds::kAmpMid, 2.5f);
     EXPECT_EQ(p->m_tonestack.params.mid, 2.5f);
-    p->setParameterBool(180, true);
+    p->setParameterBool(pre_tolvikRostanIds::kBoost, true);
     EXPECT_TRUE(p->m_tonestack.alternateCircuit);
 }
 
@@ -184,14 +184,20 @@ TYPED_TEST(Rostan, ParametersStoreRawAndAnswerSanitised)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float denormal = std::numeric_limits<float>::denorm_min();
     // (id, sent, record offset, stored, read back)
+    using namespace pre_tolvikRostanIds;
     struct Row {
         int32_t id;
         float sent;
         size_t at;
         float stored, answered;
-    } rows[] = {{106, 7.0f, 4, 7.0f, 7.0f},         {107, nan, 8, nan, 0.5f},       {250, denormal, 12, denormal, 0.0f},
-                {244, 1.5f, 1280, 1.5f, 1.5f},      {245, 11.0f, 1284, 11.0f, 11.0f}, {246, -1.0f, 1288, -1.0f, -1.0f},
-                {248, 12.0f, 1512, 12.0f, 12.0f},   {162, 37.5f, 1856, 3.75f, 37.5f}};
+    } rows[] = {{kNormalVolume, 7.0f, 4, 7.0f, 7.0f},
+                {kPreGain, nan, 8, nan, 0.5f},
+                {kPostGain, denormal, 12, denormal, 0.0f},
+                {kAmpBass, 1.5f, 1280, 1.5f, 1.5f},
+                {kAmpMid, 11.0f, 1284, 11.0f, 11.0f},
+                {kAmpTreble, -1.0f, 1288, -1.0f, -1.0f},
+                {kPowerampOutputLevel, 12.0f, 1512, 12.0f, 12.0f},
+                {kReverbAmount, 37.5f, 1856, 3.75f, 37.5f}};
     for (const Row& r : rows) {
         ASSERT_TRUE(b.setFloat(*m, r.id, r.sent)) << r.id;
         const std::vector<uint8_t> bytes = b.record(*m);
@@ -204,14 +210,15 @@ TYPED_TEST(Rostan, ParametersStoreRawAndAnswerSanitised)
         EXPECT_EQ(b.getFloat(*m, r.id), r.answered) << r.id;
     }
     // Switches: 2006 or 0 in the record.
-    b.setBool(*m, 4, false);
-    b.setBool(*m, 180, true);
+    b.setBool(*m, pre_tolvikRostanIds::kClean, false);
+    b.setBool(*m, pre_tolvikRostanIds::kBoost, true);
     const std::vector<uint8_t> bytes = b.record(*m);
     EXPECT_EQ(qvxGetLEInt32(&bytes[0]), 0);
     EXPECT_EQ(qvxGetLEInt32(&bytes[376]), 2006);
-    EXPECT_FALSE(b.getBool(*m, 4));
-    EXPECT_TRUE(b.getBool(*m, 180));
-    // An id the module does not handle: refused, nothing written.
+    EXPECT_FALSE(b.getBool(*m, pre_tolvikRostanIds::kClean));
+    EXPECT_TRUE(b.getBool(*m, pre_tolvikRostanIds::kBoost));
+    // An id the module does not handle (the stock "Power amp drive"):
+    // refused, nothing written.
     bool answered = true;
     EXPECT_FALSE(b.setFloat(*m, 23, 1.0f));
     b.getFloat(*m, 23, &answered);
@@ -222,7 +229,9 @@ TYPED_TEST(Rostan, ParametersStoreRawAndAnswerSanitised)
 TYPED_TEST(Rostan, PreparationResendsTheStoredControlsInOrder)
 {
     auto p = this->probe();
-    EXPECT_EQ(p->sent, (std::vector<int32_t>{106, 107, 250, 4, 180, 248, 162}));
+    using namespace pre_tolvikRostanIds;
+    EXPECT_EQ(p->sent, (std::vector<int32_t>{kNormalVolume, kPreGain, kPostGain, kClean, kBoost, kPowerampOutputLevel,
+                                             kReverbAmount}));
     auto* first = p->m_spring;
     ASSERT_NE(first, nullptr);
     p->sent.clear();
@@ -258,7 +267,7 @@ TYPED_TEST(Rostan, SilenceBlocksAndChannels)
         // path is the convolver's (see SpringReverb).
         auto fresh = [&] {
             auto m = this->made();
-            b.setBool(*m, 4, clean);
+            b.setBool(*m, pre_tolvikRostanIds::kClean, clean);
             b.prepare(*m);
             return m;
         };
@@ -294,8 +303,8 @@ TYPED_TEST(Rostan, SpringReverb)
     x.resize(size_t(rate * 0.6), 0.0);   // then 0.4 s of silence
     auto gainChannel = [&](float amount, const char* impulse) {
         auto m = this->made();
-        b.setBool(*m, 4, false);
-        b.setFloat(*m, 162, amount);
+        b.setBool(*m, pre_tolvikRostanIds::kClean, false);
+        b.setFloat(*m, pre_tolvikRostanIds::kReverbAmount, amount);
         if (impulse) {
             EXPECT_EQ(b.load(*m, this->recordWithImpulse(*m, impulse)), 1);
         }
@@ -345,10 +354,10 @@ TEST(RostanEngines, FloatAndDoubleAgreeAtOneRate)
     for (bool clean : {true, false}) {
         auto f = fb.create("pre_tolvikRostan");
         auto d = db.create("pre_tolvikRostan");
-        fb.setBool(*f, 4, clean);
-        db.setBool(*d, 4, clean);
-        fb.setFloat(*f, 248, 44.0f);
-        db.setFloat(*d, 248, 44.0f);
+        fb.setBool(*f, pre_tolvikRostanIds::kClean, clean);
+        db.setBool(*d, pre_tolvikRostanIds::kClean, clean);
+        fb.setFloat(*f, pre_tolvikRostanIds::kPowerampOutputLevel, 44.0f);
+        db.setFloat(*d, pre_tolvikRostanIds::kPowerampOutputLevel, 44.0f);
         fb.prepare(*f);
         db.prepare(*d);
         const std::vector<double> yf = fb.render(*f, x, 256);
@@ -388,8 +397,10 @@ TYPED_TEST(Rostan, BadInputGivesFiniteOutput)
     for (size_t block : {16, 196, 380, 560, 740})
         std::memset(&r[block], 0, 180);
     b.load(*m, r);
-    b.setBool(*m, 4, false);
-    for (int32_t id : {106, 107, 250, 244, 245, 246, 248, 162})
+    b.setBool(*m, pre_tolvikRostanIds::kClean, false);
+    using namespace pre_tolvikRostanIds;
+    for (int32_t id :
+         {kNormalVolume, kPreGain, kPostGain, kAmpBass, kAmpMid, kAmpTreble, kPowerampOutputLevel, kReverbAmount})
         for (float v : {-1.0f, 11.0f, inf, -inf, std::numeric_limits<float>::quiet_NaN(),
                         std::numeric_limits<float>::denorm_min()}) {
             b.setFloat(*m, id, v);

@@ -2,7 +2,7 @@
 // the test's own reference steps of the same record (see largeSignalStage.h).
 #include <gtest/gtest.h>
 
-#include "CorvaneTrion/modules/parts/tolvikFernholdPreset.h"
+#include "CorvaneTrion/modules/preamps/pre_tolvikFernhold.h"
 #include "tests/CorvaneTrion/modules/amps/largeSignalStage.h"
 #include "tests/support/qvxBothEngines.h"
 
@@ -22,7 +22,7 @@ Row fernholdV1A()
           AT(tolvikFernholdPreset, signalIO), 0.95, false};
     for (int k = 1; k < 8; ++k)
         r.bypassed.push_back(AT(tolvikFernholdPreset, tubeStage) + size_t(k) * sizeof(qvxcTubeParams));
-    r.settings = {{4, true, 1}};
+    r.settings = {{pre_tolvikFernholdIds::kCleanChannel, true, 1}};
     r.levelsDb = {40, 20, 0};
     return r;
 }

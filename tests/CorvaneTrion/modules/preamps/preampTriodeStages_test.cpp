@@ -10,10 +10,10 @@
 #include "CorvaneTrion/modules/preamps/pre_06.h"
 #include "CorvaneTrion/modules/preamps/pre_07.h"
 #include "CorvaneTrion/modules/preamps/pre_08.h"
-#include "CorvaneTrion/modules/parts/tolvikFernholdPreset.h"
-#include "CorvaneTrion/modules/parts/tolvikHexanPreset.h"
-#include "CorvaneTrion/modules/parts/tolvikJorxPreset.h"
-#include "CorvaneTrion/modules/parts/tolvikRostanPreset.h"
+#include "CorvaneTrion/modules/preamps/pre_tolvikFernhold.h"
+#include "CorvaneTrion/modules/preamps/pre_tolvikHexan.h"
+#include "CorvaneTrion/modules/preamps/pre_tolvikJorx.h"
+#include "CorvaneTrion/modules/preamps/pre_tolvikRostan.h"
 #include "tests/CorvaneTrion/modules/amps/triodeStages.h"
 #include "tests/support/qvxBothEngines.h"
 
@@ -34,8 +34,8 @@ const std::vector<Row>& genericRows()
         {"pre_01", "triode 2", AT(pre_01Preset, triode2Params)},
         {"pre_01", "triode 3", AT(pre_01Preset, triode3Params)},
         {"pre_02", "input stage", AT(pre_02Preset, tube0)},
-        {"pre_02", "clean gain stage 1", AT(pre_02Preset, tube1), {{107, false, 0}}},
-        {"pre_02", "clean gain stage 2", AT(pre_02Preset, tube2), {{107, false, 0}}},
+        {"pre_02", "clean gain stage 1", AT(pre_02Preset, tube1), {{pre_02Ids::kGain2, false, 0}}},
+        {"pre_02", "clean gain stage 2", AT(pre_02Preset, tube2), {{pre_02Ids::kGain2, false, 0}}},
         {"pre_03", "triode", AT(pre_03Preset, triodeStage)},
         {"pre_04", "input stage", AT(pre_04Preset, inputStage)},
         {"pre_04", "triode", AT(pre_04Preset, triodeStage)},
@@ -61,13 +61,16 @@ const std::vector<Row>& tolvikRows()
     static const std::vector<Row> rows = {
         {"pre_tolvikFernhold", "V1A", AT(tolvikFernholdPreset, tubeStage[0])},
         {"pre_tolvikFernhold", "V1B no cap", AT(tolvikFernholdPreset, tubeStage[1])},
-        {"pre_tolvikFernhold", "V1B cap", AT(tolvikFernholdPreset, tubeStage[2]), {{4, true, 0}, {21, true, 1}}},
-        {"pre_tolvikFernhold", "V2A", AT(tolvikFernholdPreset, tubeStage[3]), {{4, true, 0}}},
-        {"pre_tolvikFernhold", "V2B", AT(tolvikFernholdPreset, tubeStage[4]), {{4, true, 0}}},
+        {"pre_tolvikFernhold", "V1B cap", AT(tolvikFernholdPreset, tubeStage[2]),
+         {{pre_tolvikFernholdIds::kCleanChannel, true, 0}, {pre_tolvikFernholdIds::kGainBoost, true, 1}}},
+        {"pre_tolvikFernhold", "V2A", AT(tolvikFernholdPreset, tubeStage[3]),
+         {{pre_tolvikFernholdIds::kCleanChannel, true, 0}}},
+        {"pre_tolvikFernhold", "V2B", AT(tolvikFernholdPreset, tubeStage[4]),
+         {{pre_tolvikFernholdIds::kCleanChannel, true, 0}}},
         {"pre_tolvikRostan", "V1A", AT(tolvikRostanPreset, stageV1A)},
         {"pre_tolvikRostan", "V1B", AT(tolvikRostanPreset, stageV1B)},
-        {"pre_tolvikRostan", "V2A", AT(tolvikRostanPreset, stageV2A), {{4, true, 0}}},
-        {"pre_tolvikRostan", "V2B", AT(tolvikRostanPreset, stageV2B), {{4, true, 0}}},
+        {"pre_tolvikRostan", "V2A", AT(tolvikRostanPreset, stageV2A), {{pre_tolvikRostanIds::kClean, true, 0}}},
+        {"pre_tolvikRostan", "V2B", AT(tolvikRostanPreset, stageV2B), {{pre_tolvikRostanIds::kClean, true, 0}}},
         {"pre_tolvikRostan", "V3A", AT(tolvikRostanPreset, stageV3A)},
         {"pre_tolvikJorx", "V1A", AT(tolvikJorxPreset, tubeV1A)},
         {"pre_tolvikJorx", "V1B", AT(tolvikJorxPreset, tubeV1B)},
@@ -77,7 +80,7 @@ const std::vector<Row>& tolvikRows()
         {"pre_tolvikJorx", "V3B", AT(tolvikJorxPreset, tubeV3B)},
         {"pre_tolvikHexan", "tube 1", AT(tolvikHexanPreset, tube1)},
         {"pre_tolvikHexan", "tube 2", AT(tolvikHexanPreset, tube2)},
-        {"pre_tolvikHexan", "tube 3", AT(tolvikHexanPreset, tube3), {{180, true, 1}}},
+        {"pre_tolvikHexan", "tube 3", AT(tolvikHexanPreset, tube3), {{pre_tolvikHexanIds::kRhythmChannel, true, 1}}},
         {"pre_tolvikHexan", "tube 4", AT(tolvikHexanPreset, tube4)},
         {"pre_tolvikHexan", "tube 5", AT(tolvikHexanPreset, tube5)},
         {"pre_tolvikHexan", "tube 6", AT(tolvikHexanPreset, tube6)},

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneTrion/modules/preamps/pre_tolvikFernhold.h"
+#include "CorvaneTrion/modules/preamps/pre_tolvikHexan.h"
+#include "CorvaneTrion/modules/preamps/pre_tolvikJorx.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikAudioKinds.h"
 #include "tests/support/qvxBothEngines.h"
 
@@ -25,11 +28,22 @@ namespace {
 // dynamic bias runs against a large unbypassed cathode resistor (the Hexan's
 // fourth triode) wanders differently in the two precisions, so there only the
 // levels agree, within the stated decibels.
+namespace hexan = pre_tolvikHexanIds;
+namespace fernhold = pre_tolvikFernholdIds;
+namespace jorx = pre_tolvikJorxIds;
 const AudioKind kKinds[] = {
-    {"pre_tolvikHexan", 2704, {1, 2, 3, 23, 28, 106, 107, 250}, {{180, false}, {180, true}, {182, true}}, 1.5, 0.6},
-    {"pre_tolvikFernhold", 2696, {1, 2, 3, 28, 106, 107, 162}, {{4, true}, {4, false}, {19, false}}, 0.05, 0.015},
-    {"pre_tolvikJorx", 2720, {1, 2, 3, 23, 28, 106, 107, 205, 247, 261}, {{180, true}, {181, true}, {182, true}}, 0.5,
-     0.06},
+    {"pre_tolvikHexan", 2704,
+     {hexan::kBass, hexan::kMid, hexan::kTreble, hexan::kLeadPost, hexan::kOutputLevel, hexan::kLeadGain,
+      hexan::kRhythmGain, hexan::kRhythmPost},
+     {{hexan::kRhythmChannel, false}, {hexan::kRhythmChannel, true}, {hexan::kCrunch, true}}, 1.5, 0.6},
+    {"pre_tolvikFernhold", 2696,
+     {fernhold::kBass, fernhold::kMid, fernhold::kTreble, fernhold::kOutputLevel, fernhold::kGain,
+      fernhold::kLeadVolume, fernhold::kReverbAmount},
+     {{fernhold::kCleanChannel, true}, {fernhold::kCleanChannel, false}, {fernhold::kBright, false}}, 0.05, 0.015},
+    {"pre_tolvikJorx", 2720,
+     {jorx::kBass, jorx::kMid, jorx::kTreble, jorx::kMaster, jorx::kOutputLevel, jorx::kFirstGain, jorx::kSecondGain,
+      jorx::kNoiseGate, jorx::kAmpPresence, jorx::kAmpResonance},
+     {{jorx::kSelectUltra, true}, {jorx::kSelectCrunch, true}, {jorx::kSelectClean, true}}, 0.5, 0.06},
 };
 
 template <typename E>

@@ -4,6 +4,18 @@
 // reflect shows the module's channel, switches and dials.
 #include "tests/CorvaneTrionGui/panels/frame/qvxPanelTables.h"
 
+#include "CorvaneTrion/modules/preamps/pre_01.h"
+#include "CorvaneTrion/modules/preamps/pre_02.h"
+#include "CorvaneTrion/modules/preamps/pre_03.h"
+#include "CorvaneTrion/modules/preamps/pre_04.h"
+#include "CorvaneTrion/modules/preamps/pre_05.h"
+#include "CorvaneTrion/modules/preamps/pre_06.h"
+#include "CorvaneTrion/modules/preamps/pre_07.h"
+#include "CorvaneTrion/modules/preamps/pre_08.h"
+#include "CorvaneTrion/modules/preamps/pre_tolvikFernhold.h"
+#include "CorvaneTrion/modules/preamps/pre_tolvikHexan.h"
+#include "CorvaneTrion/modules/preamps/pre_tolvikJorx.h"
+#include "CorvaneTrion/modules/preamps/pre_tolvikRostan.h"
 #include "widgets/controls/qvxStaticBitmap.h"
 
 using namespace qvxPanelBench;
@@ -37,48 +49,64 @@ struct Table {
     std::vector<Button> buttons;
 };
 
-const Knob kEq[] = {{"IDS_EQ_BASS", 244, same}, {"IDS_EQ_MID", 245, same}, {"IDS_EQ_TREBLE", 246, same}};
+// The generic preamps' tone knobs, and the output knob of all but pre_02.
+const Knob kEq[] = {{"IDS_EQ_BASS", qvxcGenericPreampIds::kAmpBass, same},
+                    {"IDS_EQ_MID", qvxcGenericPreampIds::kAmpMid, same},
+                    {"IDS_EQ_TREBLE", qvxcGenericPreampIds::kAmpTreble, same}};
+const Knob kOutputAdjust = {"IDS_OUTPUT_ADJUST", qvxcGenericPreampIds::kPreampOutputLevel, same};
 
 std::vector<Table> tables()
 {
+    namespace hexan = pre_tolvikHexanIds;
+    namespace fernhold = pre_tolvikFernholdIds;
+    namespace rostan = pre_tolvikRostanIds;
+    namespace jorx = pre_tolvikJorxIds;
     return {
         {"pre_tolvikHexan",
-         {{"IDS_OUTPUT_ADJUST", 248, same}, {"IDS_LEAD_GAIN", 106, same}, {"IDS_LEAD_POST", 23, same},
-          {"IDS_RYTHM_GAIN", 107, same}, {"IDS_RYTHM_POST", 250, same}, {"IDS_BASS", 244, same},
-          {"IDS_MID", 245, same}, {"IDS_TREBLE", 246, same}},
-         {{"IDS_HIGH_INPUT", 4, true, true}, {"IDS_LEAD_CHANNEL", 180, true, true}}},
+         {{"IDS_OUTPUT_ADJUST", hexan::kPowerampOutputLevel, same}, {"IDS_LEAD_GAIN", hexan::kLeadGain, same},
+          {"IDS_LEAD_POST", hexan::kLeadPost, same}, {"IDS_RYTHM_GAIN", hexan::kRhythmGain, same},
+          {"IDS_RYTHM_POST", hexan::kRhythmPost, same}, {"IDS_BASS", hexan::kAmpBass, same},
+          {"IDS_MID", hexan::kAmpMid, same}, {"IDS_TREBLE", hexan::kAmpTreble, same}},
+         {{"IDS_HIGH_INPUT", hexan::kLowInput, true, true}, {"IDS_LEAD_CHANNEL", hexan::kRhythmChannel, true, true}}},
         {"pre_tolvikFernhold",
-         {{"IDS_OUTPUT_ADJUST", 248, same}, {"IDS_FIRST_GAIN", 106, same}, {"IDS_REVERB", 162, same},
-          {"IDS_BASS", 244, same}, {"IDS_MID", 245, same}, {"IDS_TREBLE", 246, same}},
-         {{"IDS_CHANNEL", 4, true, false}, {"IDS_BRIGHT", 19, false, false}}},
+         {{"IDS_OUTPUT_ADJUST", fernhold::kPowerampOutputLevel, same}, {"IDS_FIRST_GAIN", fernhold::kGain, same},
+          {"IDS_REVERB", fernhold::kReverbAmount, same}, {"IDS_BASS", fernhold::kAmpBass, same},
+          {"IDS_MID", fernhold::kAmpMid, same}, {"IDS_TREBLE", fernhold::kAmpTreble, same}},
+         {{"IDS_CHANNEL", fernhold::kCleanChannel, true, false}, {"IDS_BRIGHT", fernhold::kBright, false, false}}},
         {"pre_tolvikRostan",
-         {{"IDS_NORMAL", 106, dialLevel}, {"IDS_PRE", 107, dialLevel}, {"IDS_POST", 250, dialLevel},
-          {"IDS_REVERB", 162, [](float d) { return dialLevel(d) * 10.0f; }}, {"IDS_BASS", 244, dialLevel},
-          {"IDS_MID", 245, dialLevel}, {"IDS_TREBLE", 246, dialLevel}, {"IDS_OUTPUT_ADJUST", 248, same}},
-         {{"IDS_GAIN_CHANNEL", 4, true, true}, {"IDS_BOOST", 180, false, true}}},
+         {{"IDS_NORMAL", rostan::kNormalVolume, dialLevel}, {"IDS_PRE", rostan::kPreGain, dialLevel},
+          {"IDS_POST", rostan::kPostGain, dialLevel},
+          {"IDS_REVERB", rostan::kReverbAmount, [](float d) { return dialLevel(d) * 10.0f; }},
+          {"IDS_BASS", rostan::kAmpBass, dialLevel}, {"IDS_MID", rostan::kAmpMid, dialLevel},
+          {"IDS_TREBLE", rostan::kAmpTreble, dialLevel}, {"IDS_OUTPUT_ADJUST", rostan::kPowerampOutputLevel, same}},
+         {{"IDS_GAIN_CHANNEL", rostan::kClean, true, true}, {"IDS_BOOST", rostan::kBoost, false, true}}},
         {"pre_tolvikJorx",
-         {{"IDS_OUTPUT_ADJUST", 248, same}, {"IDS_FIRST_GAIN", 106, same}, {"IDS_SECOND_GAIN", 107, same},
-          {"IDS_MASTER", 23, same}, {"IDS_NOISE_GATE", 205, same}, {"IDS_BASS", 244, same}, {"IDS_MID", 245, same},
-          {"IDS_TREBLE", 246, same}},
+         {{"IDS_OUTPUT_ADJUST", jorx::kPowerampOutputLevel, same}, {"IDS_FIRST_GAIN", jorx::kFirstGain, same},
+          {"IDS_SECOND_GAIN", jorx::kSecondGain, same}, {"IDS_MASTER", jorx::kMaster, same},
+          {"IDS_NOISE_GATE", jorx::kNoiseGate, same}, {"IDS_BASS", jorx::kAmpBass, same},
+          {"IDS_MID", jorx::kAmpMid, same}, {"IDS_TREBLE", jorx::kAmpTreble, same}},
          {}},
-        {"pre_01", {kEq[0], kEq[1], kEq[2], {"IDS_GAIN", 0, same}, {"IDS_OUTPUT_ADJUST", 249, same}}, {}},
+        {"pre_01", {kEq[0], kEq[1], kEq[2], {"IDS_GAIN", pre_01Ids::kGain, same}, kOutputAdjust}, {}},
         {"pre_02",
-         {kEq[0], kEq[1], kEq[2], {"IDS_GAIN1", 106, same}, {"IDS_GAIN2", 107, same}, {"IDS_VOLUME", 249, same}},
+         {kEq[0], kEq[1], kEq[2], {"IDS_GAIN1", pre_02Ids::kGain1, same}, {"IDS_GAIN2", pre_02Ids::kGain2, same},
+          {"IDS_VOLUME", pre_02Ids::kPreampOutputLevel, same}},
          {}},
         {"pre_03",
-         {kEq[0], kEq[1], kEq[2], {"IDS_OUTPUT_ADJUST", 249, same}, {"IDS_GAIN1", 106, same},
-          {"IDS_GAIN2", 107, same}, {"IDS_TREMOLO_DEPTH", 166, same}, {"IDS_TREMOLO_SPEED", 167, same}},
+         {kEq[0], kEq[1], kEq[2], kOutputAdjust, {"IDS_GAIN1", pre_03Ids::kGain1, same},
+          {"IDS_GAIN2", pre_03Ids::kGain2, same}, {"IDS_TREMOLO_DEPTH", pre_03Ids::kTremoloDepth, same},
+          {"IDS_TREMOLO_SPEED", pre_03Ids::kTremoloSpeed, same}},
          {}},
-        {"pre_04", {kEq[0], kEq[2], {"IDS_OUTPUT_ADJUST", 249, same}, {"IDS_GAIN1", 106, same}}, {}},
-        {"pre_05", {kEq[0], kEq[1], kEq[2], {"IDS_OUTPUT_ADJUST", 249, same}, {"IDS_GAIN1", 106, same}}, {}},
+        {"pre_04", {kEq[0], kEq[2], kOutputAdjust, {"IDS_GAIN1", pre_04Ids::kGain1, same}}, {}},
+        {"pre_05", {kEq[0], kEq[1], kEq[2], kOutputAdjust, {"IDS_GAIN1", pre_05Ids::kGain1, same}}, {}},
         {"pre_06",
-         {{"IDS_BASS", 244, same}, {"IDS_MID", 245, same}, {"IDS_TREBLE", 246, same}, {"IDS_GAIN1", 106, same},
-          {"IDS_GAIN2", 107, same}, {"IDS_OUTPUT_ADJUST", 249, same}},
+         {{"IDS_BASS", pre_06Ids::kAmpBass, same}, {"IDS_MID", pre_06Ids::kAmpMid, same},
+          {"IDS_TREBLE", pre_06Ids::kAmpTreble, same}, {"IDS_GAIN1", pre_06Ids::kGain1, same},
+          {"IDS_GAIN2", pre_06Ids::kGain2, same}, kOutputAdjust},
          {}},
-        {"pre_07", {kEq[0], kEq[1], kEq[2], {"IDS_OUTPUT_ADJUST", 249, same}, {"IDS_GAIN1", 106, same}}, {}},
+        {"pre_07", {kEq[0], kEq[1], kEq[2], kOutputAdjust, {"IDS_GAIN1", pre_07Ids::kGain1, same}}, {}},
         {"pre_08",
-         {kEq[0], kEq[1], kEq[2], {"IDS_OUTPUT_ADJUST", 249, same}, {"IDS_GAIN1", 106, same},
-          {"IDS_PRESENCE", 247, same}},
+         {kEq[0], kEq[1], kEq[2], kOutputAdjust, {"IDS_GAIN1", pre_08Ids::kGain1, same},
+          {"IDS_PRESENCE", pre_08Ids::kAmpPresence, same}},
          {}},
     };
 }
@@ -113,25 +141,25 @@ TYPED_TEST(PreampPanelsTest, RostanDialsMapOntoTheParametersAndBack)
                           Case{0.5f, 0.0f}}) {
         SCOPED_TRACE(c.dial);
         this->moveTo("IDS_NORMAL", c.dial);
-        EXPECT_NEAR(this->getFloat(106), c.level, 1e-4f);
+        EXPECT_NEAR(this->getFloat(pre_tolvikRostanIds::kNormalVolume), c.level, 1e-4f);
         this->moveTo("IDS_REVERB", c.dial);
-        EXPECT_NEAR(this->getFloat(162), c.level * 10.0f, 1e-3f);
+        EXPECT_NEAR(this->getFloat(pre_tolvikRostanIds::kReverbAmount), c.level * 10.0f, 1e-3f);
     }
     // Ctrl held: the dial's whole number is mapped, not its position.
     held() = true;
     this->moveTo("IDS_NORMAL", 6.7f);
     held() = false;
-    EXPECT_NEAR(this->getFloat(106), 4.5833333f, 1e-4f);
+    EXPECT_NEAR(this->getFloat(pre_tolvikRostanIds::kNormalVolume), 4.5833333f, 1e-4f);
 
     for (const Case& c : {Case{1.0f, 0.0f}, Case{6.4545455f, 5.0f}, Case{11.909091f, 10.0f}}) {
-        this->setFloat(245, c.level);
-        this->setFloat(162, c.level * 10.0f);
+        this->setFloat(pre_tolvikRostanIds::kAmpMid, c.level);
+        this->setFloat(pre_tolvikRostanIds::kReverbAmount, c.level * 10.0f);
         this->reflect();
         EXPECT_NEAR(this->template control<qvxControl>("IDS_MID")->fValue, c.dial, 1e-4f);
         EXPECT_NEAR(this->template control<qvxControl>("IDS_REVERB")->fValue, c.dial, 1e-4f);
     }
     // The output level is not on the dial's scale.
-    this->setFloat(248, -7.5f);
+    this->setFloat(pre_tolvikRostanIds::kPowerampOutputLevel, -7.5f);
     this->reflect();
     EXPECT_FLOAT_EQ(this->template control<qvxControl>("IDS_OUTPUT_ADJUST")->fValue, -7.5f);
 }
@@ -146,7 +174,7 @@ TYPED_TEST(PreampPanelsTest, HexanLeadChannelGreysBrightAndCrunchAndLightsTheRed
     ASSERT_TRUE(bright && crunch && lead && rhythm);
     for (bool rhythmOn : {false, true, false}) {
         SCOPED_TRACE(rhythmOn);
-        this->setBool(180, rhythmOn);
+        this->setBool(pre_tolvikHexanIds::kRhythmChannel, rhythmOn);
         this->reflect();
         EXPECT_EQ(bright->IsEnabled(), rhythmOn);
         EXPECT_EQ(crunch->IsEnabled(), rhythmOn);
@@ -158,7 +186,7 @@ TYPED_TEST(PreampPanelsTest, HexanLeadChannelGreysBrightAndCrunchAndLightsTheRed
     // and frees bright and crunch at once.
     this->clearNotified();
     this->click(this->template control<qvxPushButton>("IDS_LEAD_CHANNEL"));
-    EXPECT_TRUE(this->getBool(180));
+    EXPECT_TRUE(this->getBool(pre_tolvikHexanIds::kRhythmChannel));
     EXPECT_EQ(this->notified(), 1u);
     EXPECT_TRUE(bright->IsEnabled());
     // Bright and crunch tell the host nothing; the panel reads itself back.
@@ -167,8 +195,8 @@ TYPED_TEST(PreampPanelsTest, HexanLeadChannelGreysBrightAndCrunchAndLightsTheRed
         this->click(this->template control<qvxPushButton>(id));
         EXPECT_EQ(this->notified(), 0u);
     }
-    EXPECT_TRUE(this->getBool(181));
-    EXPECT_TRUE(this->getBool(182));
+    EXPECT_TRUE(this->getBool(pre_tolvikHexanIds::kBright));
+    EXPECT_TRUE(this->getBool(pre_tolvikHexanIds::kCrunch));
 }
 
 TYPED_TEST(PreampPanelsTest, FernholdChannelButtonMovesTheChannelsControlsWithoutTellingTheHost)
@@ -179,21 +207,21 @@ TYPED_TEST(PreampPanelsTest, FernholdChannelButtonMovesTheChannelsControlsWithou
     auto* boost = this->template control<qvxPushButton>("IDS_VOLUME_BOOST");
     auto* first = this->template control<qvxControl>("IDS_FIRST_GAIN");
     ASSERT_TRUE(bright && second && boost && first);
-    this->setBool(4, true);
+    this->setBool(pre_tolvikFernholdIds::kCleanChannel, true);
     this->reflect();
     EXPECT_TRUE(bright->IsEnabled());
     EXPECT_FALSE(second->IsEnabled());
     EXPECT_FALSE(boost->IsEnabled());
     this->clearNotified();
     this->click(this->template control<qvxPushButton>("IDS_CHANNEL"));
-    EXPECT_FALSE(this->getBool(4));
+    EXPECT_FALSE(this->getBool(pre_tolvikFernholdIds::kCleanChannel));
     EXPECT_EQ(this->notified(), 0u);
     EXPECT_FALSE(bright->IsEnabled());
     EXPECT_TRUE(second->IsEnabled());
     EXPECT_TRUE(boost->IsEnabled());
     // A click on a boost neither tells the host nor reads the panel back.
     this->click(boost);
-    EXPECT_TRUE(this->getBool(20));
+    EXPECT_TRUE(this->getBool(pre_tolvikFernholdIds::kVolumeBoost));
     EXPECT_EQ(this->notified(), 0u);
     // A reflect leaves first gain, reverb and the channel button as the
     // module's on/off state left them.
@@ -212,51 +240,53 @@ TYPED_TEST(PreampPanelsTest, JorxChannelSwitchSelectsAndShowsTheChannels)
     // The shipped skin leaves the four legacy buttons out, without a word.
     EXPECT_EQ(this->template control<qvxPushButton>("IDS_HIGH_INPUT"), nullptr);
 
+    using namespace pre_tolvikJorxIds;
     struct Case {
         float position;
         int32_t on;
+        int channel;   // the switch's position of that channel
     };
-    for (const Case& c : {Case{0.5f, 182}, Case{1.7f, 181}, Case{2.2f, 180}}) {
+    for (const Case& c : {Case{0.5f, kSelectClean, 0}, Case{1.7f, kSelectCrunch, 1}, Case{2.2f, kSelectUltra, 2}}) {
         SCOPED_TRACE(c.position);
         this->clearNotified();
         this->moveTo("IDS_CHANNEL", c.position);
-        for (int32_t id : {180, 181, 182})
+        for (int32_t id : {kSelectUltra, kSelectCrunch, kSelectClean})
             EXPECT_EQ(this->getBool(id), id == c.on) << id;
         EXPECT_EQ(this->notified(), 1u);
         // The reflect puts the switch on the channel, half a step in.
-        EXPECT_FLOAT_EQ(channel->fValue, float(182 - c.on) + 0.5f);
+        EXPECT_FLOAT_EQ(channel->fValue, float(c.channel) + 0.5f);
     }
     // Not integer-locked, it shows the channel a hair above the whole number.
     channel->INTEGER_LOCKED = false;
     channel->fMax = 3.0f;
-    this->setBool(181, true);
+    this->setBool(kSelectCrunch, true);
     this->reflect();
     EXPECT_FLOAT_EQ(channel->fValue, 1.00001f);
 
     // Clean greys second gain, gate and fat switch; the selects pick a channel.
     wxCommandEvent clean(wxEVT_COMMAND_BUTTON_CLICKED, XRCID("IDC_SELECT_CLEAN"));
     this->panel->GetEventHandler()->ProcessEvent(clean);
-    EXPECT_TRUE(this->getBool(182));
+    EXPECT_TRUE(this->getBool(kSelectClean));
     EXPECT_FALSE(fat->IsEnabled());
     EXPECT_FALSE(this->template control<qvxControl>("IDS_SECOND_GAIN")->IsEnabled());
     EXPECT_FALSE(this->template control<qvxControl>("IDS_NOISE_GATE")->IsEnabled());
     this->click(this->template control<qvxPushButton>("IDC_SELECT_ULTRA"));
-    EXPECT_TRUE(this->getBool(180));
+    EXPECT_TRUE(this->getBool(kSelectUltra));
     EXPECT_TRUE(fat->IsEnabled());
 
     // Fat switch at 0 turns Ultra's fat on, unnotified; the same again sends nothing.
-    this->setBool(183, false);
+    this->setBool(kFatSwitch, false);
     this->reflect();
     EXPECT_FLOAT_EQ(fat->fValue, 1.5f);
     this->clearNotified();
     this->moveTo("IDS_FAT_SWITCH", 0.0f);
-    EXPECT_TRUE(this->getBool(183));
+    EXPECT_TRUE(this->getBool(kFatSwitch));
     EXPECT_EQ(this->notified(), 0u);
     EXPECT_FLOAT_EQ(fat->fValue, 0.5f);
     // Where the module already holds the position's value nothing is sent
     // and nothing read back: the switch stays where it was put.
     this->moveTo("IDS_FAT_SWITCH", 0.2f);
-    EXPECT_TRUE(this->getBool(183));
+    EXPECT_TRUE(this->getBool(kFatSwitch));
     EXPECT_FLOAT_EQ(fat->fValue, 0.2f);
 }
 
@@ -274,7 +304,7 @@ TYPED_TEST(PreampPanelsTest, GenericSwitchesAreOnAtZeroWhateverTheLock)
         SCOPED_TRACE(c.position);
         this->clearNotified();
         this->moveTo("IDS_DEEPSWITCH", c.position);
-        EXPECT_EQ(this->getBool(19), c.on);
+        EXPECT_EQ(this->getBool(pre_04Ids::kDeepSwitch), c.on);
         EXPECT_EQ(this->notified(), 1u);
     }
 
@@ -286,12 +316,12 @@ TYPED_TEST(PreampPanelsTest, GenericSwitchesAreOnAtZeroWhateverTheLock)
     for (bool locked : {true, false}) {
         bright->INTEGER_LOCKED = locked;
         for (bool on : {true, false}) {
-            this->setBool(20, on);
+            this->setBool(pre_05Ids::kBrightSwitch, on);
             this->reflect();
             EXPECT_FLOAT_EQ(bright->fValue, (on ? 0.0f : 1.0f) + (locked ? 0.5f : 0.00001f));
             // A scroll event without a drag sends the same state again.
             this->scrollEvent(bright);
-            EXPECT_EQ(this->getBool(20), on);
+            EXPECT_EQ(this->getBool(pre_05Ids::kBrightSwitch), on);
         }
     }
 }
@@ -304,10 +334,12 @@ TYPED_TEST(PreampPanelsTest, HeaderPlacesAndWhichPanelsReadBackOnEnable)
         int32_t output;   // the output level's id
         bool readsBack;   // switching the module on or off reads the knobs back
     };
-    for (const Case& c : {Case{"pre_03", {634, 5}, 249, true}, Case{"pre_01", {674, 5}, 249, false},
-                          Case{"pre_06", {674, 5}, 249, true}, Case{"pre_08", {674, 5}, 249, false},
-                          Case{"pre_tolvikRostan", {674, 58}, 248, false},
-                          Case{"pre_tolvikHexan", {674, 58}, 248, true}}) {
+    for (const Case& c : {Case{"pre_03", {634, 5}, pre_03Ids::kPreampOutputLevel, true},
+                          Case{"pre_01", {674, 5}, pre_01Ids::kPreampOutputLevel, false},
+                          Case{"pre_06", {674, 5}, pre_06Ids::kPreampOutputLevel, true},
+                          Case{"pre_08", {674, 5}, pre_08Ids::kPreampOutputLevel, false},
+                          Case{"pre_tolvikRostan", {674, 58}, pre_tolvikRostanIds::kPowerampOutputLevel, false},
+                          Case{"pre_tolvikHexan", {674, 58}, pre_tolvikHexanIds::kPowerampOutputLevel, true}}) {
         SCOPED_TRACE(c.kind);
         qvxModulePanel* panel = this->openAlone(c.kind);
         ASSERT_NE(panel, nullptr);
@@ -325,7 +357,7 @@ TYPED_TEST(PreampPanelsTest, HeaderPlacesAndWhichPanelsReadBackOnEnable)
 TYPED_TEST(PreampPanelsTest, AKnobFollowsAProgramHostAutomationAndAController)
 {
     this->openAlone("pre_02");
-    this->followsTheModule("IDS_GAIN2", 107);
+    this->followsTheModule("IDS_GAIN2", pre_02Ids::kGain2);
 }
 
 TYPED_TEST(PreampPanelsTest, ValuesThatAreNoNumbersLeaveEveryControlFinite)
@@ -333,6 +365,8 @@ TYPED_TEST(PreampPanelsTest, ValuesThatAreNoNumbersLeaveEveryControlFinite)
     for (const char* kind : {"pre_tolvikHexan", "pre_tolvikFernhold", "pre_tolvikRostan", "pre_tolvikJorx", "pre_04"}) {
         SCOPED_TRACE(kind);
         this->openAlone(kind);
+        // One list of float ids for all five kinds: a kind that does not
+        // answer one refuses it, and the panels read what they show.
         this->oddValuesLeaveEveryControlFinite({0, 23, 106, 107, 162, 205, 244, 245, 246, 247, 248, 249, 250});
     }
 }
