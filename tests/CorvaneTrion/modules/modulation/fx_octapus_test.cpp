@@ -100,7 +100,7 @@ TYPED_TEST(OctapusModuleTest, ParametersStoreRawAndReadBackSanitised)
     EXPECT_NEAR(double(o.m_octaveGain), std::exp(0.5 / 8.656), 1e-6);
     this->bench.setFloat(*m, kDryLevel, -3.4028235e38f);
     EXPECT_EQ(double(o.m_dryGain), 0.0);
-    EXPECT_FALSE(this->bench.setFloat(*m, 39, 1.0f));
+    EXPECT_FALSE(this->bench.setFloat(*m, kOctaveLevel + 1, 1.0f));
 }
 
 // 110 Hz is bin 20.4 of 8192 at 44.1 kHz: the band pass moves to bin 20,

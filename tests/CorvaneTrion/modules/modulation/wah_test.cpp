@@ -128,7 +128,7 @@ TYPED_TEST(WahModuleTest, ParametersAndTheSweepSources)
     int32_t mode = -1;
     EXPECT_TRUE(m->getParameterInt(kMode, &mode));
     EXPECT_EQ(mode, 3);
-    EXPECT_FALSE(this->bench.setFloat(*m, 12, 1.0f));
+    EXPECT_FALSE(this->bench.setFloat(*m, kMinFrequency + 1, 1.0f));   // the gain row of the equalisers
 }
 
 TYPED_TEST(WahModuleTest, MixZeroUnknownModeBlocksAndDamage)
