@@ -126,7 +126,7 @@ void convolver<T, Q>::reloadImpulse()
 template <typename T, int Q>
 void convolver<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool b)
 {
-    if (id == 173 || id == 174) {
+    if (id == convolverIds::kStressTypeA || id == convolverIds::kStressTypeB) {
         speaker_distParams current;
         T rate;
         {
@@ -137,7 +137,7 @@ void convolver<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool b)
         m_stressStaging.derive(id, f, current, rate);
         return;
     }
-    if (id != 117 && id != 119)
+    if (id != convolverIds::kForceDownsampling && id != convolverIds::kHiRes)
         return;
     convolverPreset s;
     bool halfRate = false;
@@ -148,7 +148,7 @@ void convolver<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool b)
         halfRate = m_halfRate;
         rate = this->getSampleRate();
     }
-    if (id == 117)
+    if (id == convolverIds::kForceDownsampling)
         halfRate = b;
     else
         s.hiRes = b ? QVX_SWITCH_ON : 0;
@@ -196,8 +196,8 @@ void convolver<T, Q>::OnPrepare()
     checkCorner(s.extraHz1, 7000.0f);
     reloadImpulse();
     applyFilters();
-    this->setParameterFloat(173, qvxSanitizedFloat(s.distortion.logAmount));
-    this->setParameterFloat(174, qvxSanitizedFloat(s.distortion.atanAmount));
+    this->setParameterFloat(convolverIds::kStressTypeA, qvxSanitizedFloat(s.distortion.logAmount));
+    this->setParameterFloat(convolverIds::kStressTypeB, qvxSanitizedFloat(s.distortion.atanAmount));
 }
 
 template <typename T, int Q>
@@ -211,8 +211,8 @@ void convolver<T, Q>::loadDefaultCabinet(const std::string& name)
 {
     QVX_SCOPE(QVX_TNAME(Q, "convolver", "loadDefaultCabinet"));
     // The switch first: the name is resolved with it already set.
-    this->setParameterBool(118, true);
-    this->setParameterTextLocked(116, name);
+    this->setParameterBool(convolverIds::kRelative, true);
+    this->setParameterTextLocked(convolverIds::kImpulse, name);
     this->refreshGUI();
 }
 
@@ -289,7 +289,7 @@ void convolver<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, i
 template <typename T, int Q>
 bool convolver<T, Q>::setParameterText(int32_t id, const std::string& text)
 {
-    if (id != 116)
+    if (id != convolverIds::kImpulse)
         return false;
     convolverPreset& s = this->m_state;
     qvxStringToFixedBuffer(text, s.impulseFile, int32_t(sizeof s.impulseFile));
@@ -300,7 +300,7 @@ bool convolver<T, Q>::setParameterText(int32_t id, const std::string& text)
 template <typename T, int Q>
 bool convolver<T, Q>::getParameterText(int32_t id, std::string* text)
 {
-    if (id != 116 || !text)
+    if (id != convolverIds::kImpulse || !text)
         return false;
     const convolverPreset& s = this->m_state;
     *text = qvxStringFromFixedBuffer(s.impulseFile, int32_t(sizeof s.impulseFile));
@@ -313,27 +313,27 @@ bool convolver<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
     convolverPreset& s = this->m_state;
     const int32_t onOff = b ? QVX_SWITCH_ON : 0;
     switch (id) {
-    case 117:
+    case convolverIds::kForceDownsampling:
         s.forceDownsampling = onOff;
         m_halfRate = b;
         reloadImpulse();
         return true;
-    case 118:
+    case convolverIds::kRelative:
         s.relativeToImpulses = onOff;
         return true;
-    case 119:
+    case convolverIds::kHiRes:
         s.hiRes = onOff;
         reloadImpulse();
         return true;
-    case 150:
+    case convolverIds::kBassAdjust:
         m_bassFilter.setBandGainDB(T(this->storeRaw(s.bassAdjustDb, f)));
         return true;
-    case 152:
+    case convolverIds::kTrebleAdjust:
         m_trebleFilter.setBandGainDB(T(this->storeRaw(s.trebleAdjustDb, f)));
         return true;
-    case 173:
-    case 174:
-        (id == 173 ? s.distortion.logAmount : s.distortion.atanAmount) = f;
+    case convolverIds::kStressTypeA:
+    case convolverIds::kStressTypeB:
+        (id == convolverIds::kStressTypeA ? s.distortion.logAmount : s.distortion.atanAmount) = f;
         m_stressStaging.take(id, this->ownsDerived(), s.distortion, T(this->getSampleRate()), m_speakerDist);
         return true;
     default:
@@ -346,25 +346,25 @@ bool convolver<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
 {
     const convolverPreset& s = this->m_state;
     switch (id) {
-    case 117:
+    case convolverIds::kForceDownsampling:
         *b = s.forceDownsampling == QVX_SWITCH_ON;
         return true;
-    case 118:
+    case convolverIds::kRelative:
         *b = s.relativeToImpulses == QVX_SWITCH_ON;
         return true;
-    case 119:
+    case convolverIds::kHiRes:
         *b = s.hiRes == QVX_SWITCH_ON;
         return true;
-    case 150:
+    case convolverIds::kBassAdjust:
         *f = qvxSanitizedFloat(s.bassAdjustDb);
         return true;
-    case 152:
+    case convolverIds::kTrebleAdjust:
         *f = qvxSanitizedFloat(s.trebleAdjustDb);
         return true;
-    case 173:
+    case convolverIds::kStressTypeA:
         *f = qvxSanitizedFloat(s.distortion.logAmount);
         return true;
-    case 174:
+    case convolverIds::kStressTypeB:
         *f = qvxSanitizedFloat(s.distortion.atanAmount);
         return true;
     default:

@@ -18,15 +18,28 @@
 #include "dsp/cabinet/speaker_distStaging.h"
 #include "dsp/filters/qvxcGenfilter.h"
 
+// The parameter ids convolver answers; its setters, its panel and its tests
+// name them from here.
+namespace convolverIds {
+inline constexpr int32_t kImpulse = 116;             // text: the impulse's name; setting it loads the impulse
+inline constexpr int32_t kForceDownsampling = 117;   // bool: convolve at half the rate
+inline constexpr int32_t kRelative = 118;            // bool: the name lies in the impulses folder
+inline constexpr int32_t kHiRes = 119;               // bool: trim the impulse at -48 dB, else -32 dB
+inline constexpr int32_t kBassAdjust = 150;          // dB
+inline constexpr int32_t kTrebleAdjust = 152;        // dB
+inline constexpr int32_t kStressTypeA = 173;         // the speaker's logarithmic stress, 0 .. 10
+inline constexpr int32_t kStressTypeB = 174;         // its arctangent stress, 0 .. 10
+}  // namespace convolverIds
+
 #pragma pack(push, 4)
 struct convolverPreset {
-    uint8_t impulseFile[1024];          // UTF-32BE name (id 116)
-    int32_t relativeToImpulses;         // 2006: impulseFile lies in the impulses folder (id 118)
-    int32_t forceDownsampling;          // 2006: convolve at half the rate (id 117)
-    int32_t hiRes;                      // 2006: trim at -48 dB, else -32 dB (id 119)
-    float bassAdjustDb;                 // bass shelf gain (id 150)
-    float trebleAdjustDb;               // treble shelf gain (id 152)
-    speaker_distParams distortion;      // ids 173, 174
+    uint8_t impulseFile[1024];          // UTF-32BE name
+    int32_t relativeToImpulses;         // 2006: impulseFile lies in the impulses folder
+    int32_t forceDownsampling;          // 2006: convolve at half the rate
+    int32_t hiRes;                      // 2006: trim at -48 dB, else -32 dB
+    float bassAdjustDb;                 // bass shelf gain
+    float trebleAdjustDb;               // treble shelf gain
+    speaker_distParams distortion;      // the two stress amounts
     uint8_t reserved1052[16];           // kept through a reset
     int32_t reserved1068;               // zeroed by a reset
     int32_t reserved1072;

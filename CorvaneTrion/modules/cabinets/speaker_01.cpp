@@ -119,15 +119,15 @@ bool speaker_01<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
 {
     speaker01Preset& s = this->m_state;
     switch (id) {
-    case 150:
+    case speaker_01Ids::kBassAdjust:
         m_bassFilter.setBandGainDB(T(this->storeRaw(s.bassAdjustDb, f)));
         break;
-    case 152:
+    case speaker_01Ids::kTrebleAdjust:
         m_trebleFilter.setBandGainDB(T(this->storeRaw(s.trebleAdjustDb, f)));
         break;
-    case 173:
-    case 174: {
-        (id == 173 ? s.distortion.logAmount : s.distortion.atanAmount) = f;
+    case speaker_01Ids::kStressTypeA:
+    case speaker_01Ids::kStressTypeB: {
+        (id == speaker_01Ids::kStressTypeA ? s.distortion.logAmount : s.distortion.atanAmount) = f;
         m_stressStaging.take(id, this->ownsDerived(), s.distortion, T(this->getSampleRate()),
                              m_speakerModel.m_speakerDist);
         break;
@@ -141,7 +141,7 @@ bool speaker_01<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
 template <typename T, int Q>
 void speaker_01<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool)
 {
-    if (id != 173 && id != 174)
+    if (id != speaker_01Ids::kStressTypeA && id != speaker_01Ids::kStressTypeB)
         return;
     speaker_distParams current;
     T rate;
@@ -153,41 +153,41 @@ void speaker_01<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool)
     m_stressStaging.derive(id, f, current, rate);
 }
 
-// 251 to 256 are read by the panel only; they answer false although they
-// write their value, as the panel expects.
+// The cabinet's and the microphone's ids are read by the panel only; they
+// answer false although they write their value, as the panel expects.
 template <typename T, int Q>
 bool speaker_01<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
     const speaker01Preset& s = this->m_state;
     switch (id) {
-    case 150:
+    case speaker_01Ids::kBassAdjust:
         *f = qvxSanitizedFloat(s.bassAdjustDb);
         return true;
-    case 152:
+    case speaker_01Ids::kTrebleAdjust:
         *f = qvxSanitizedFloat(s.trebleAdjustDb);
         return true;
-    case 173:
+    case speaker_01Ids::kStressTypeA:
         *f = qvxSanitizedFloat(s.distortion.logAmount);
         return true;
-    case 174:
+    case speaker_01Ids::kStressTypeB:
         *f = qvxSanitizedFloat(s.distortion.atanAmount);
         return true;
-    case 251:
+    case speaker_01Ids::kSpeakers:
         *i = s.cabinet.speakers;
         return false;
-    case 252:
+    case speaker_01Ids::kMicrophone:
         *i = s.microphone.model;
         return false;
-    case 253:
+    case speaker_01Ids::kMicrophoneOn:
         *b = s.microphone.on == 1;
         return false;
-    case 254:
+    case speaker_01Ids::kCabinetWidth:
         *f = qvxSanitizedFloat(s.cabinet.width) * 100.0f;
         return false;
-    case 255:
+    case speaker_01Ids::kCabinetHeight:
         *f = qvxSanitizedFloat(s.cabinet.height) * 100.0f;
         return false;
-    case 256:
+    case speaker_01Ids::kCabinetDepth:
         *f = qvxSanitizedFloat(s.cabinet.depth) * 100.0f;
         return false;
     default:

@@ -14,17 +14,33 @@
 #include "dsp/cabinet/speaker_model.h"
 #include "dsp/filters/qvxcGenfilter.h"
 
+// The parameter ids speaker_01 answers; its setters, its panel and its tests
+// name them from here. The cabinet's and the microphone's ids only read the
+// pages' settings back, for the panel's buttons.
+namespace speaker_01Ids {
+inline constexpr int32_t kBassAdjust = 150;       // dB
+inline constexpr int32_t kTrebleAdjust = 152;     // dB
+inline constexpr int32_t kStressTypeA = 173;      // the speaker's logarithmic stress, 0 .. 10
+inline constexpr int32_t kStressTypeB = 174;      // its arctangent stress, 0 .. 10
+inline constexpr int32_t kSpeakers = 251;         // int: speakers in the cabinet
+inline constexpr int32_t kMicrophone = 252;       // int: the microphone's model
+inline constexpr int32_t kMicrophoneOn = 253;     // bool
+inline constexpr int32_t kCabinetWidth = 254;     // cm
+inline constexpr int32_t kCabinetHeight = 255;    // cm
+inline constexpr int32_t kCabinetDepth = 256;     // cm
+}  // namespace speaker_01Ids
+
 #pragma pack(push, 4)
 struct speaker01Preset {
     int32_t speakerType;                // speaker-model file number, 0..8 on the page
     uint8_t reserved4[16];
-    cabinetBoxParams cabinet;           // ids 255, 254, 256 (cm), 251
+    cabinetBoxParams cabinet;           // the box, and its speaker count
     uint8_t reserved36[16];
-    mikingParams microphone;            // ids 253, 252
+    mikingParams microphone;
     uint8_t reserved72[16];
-    float bassAdjustDb;                 // id 150
-    float trebleAdjustDb;               // id 152
-    speaker_distParams distortion;      // ids 173, 174
+    float bassAdjustDb;
+    float trebleAdjustDb;
+    speaker_distParams distortion;      // the two stress amounts
     uint8_t reserved104[144];
 };
 #pragma pack(pop)

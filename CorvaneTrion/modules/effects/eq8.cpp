@@ -11,15 +11,6 @@
 #include "base/core/qvxWideIsa.h"
 #include "base/message/qvxLog.h"
 
-namespace {
-
-// Ids per band: switch, frequency, band gain, Q, type, second order.
-constexpr int32_t kIds[8][6] = {{61, 11, 12, 13, 14, 73},   {62, 15, 16, 17, 18, 74},   {63, 64, 65, 66, 67, 75},
-                                {76, 77, 78, 79, 80, 81},   {82, 83, 84, 85, 86, 87},   {88, 89, 90, 91, 92, 93},
-                                {94, 95, 96, 97, 98, 99},   {100, 101, 102, 103, 104, 105}};
-
-}  // namespace
-
 template <typename T, int Q>
 eq8<T, Q>::eq8(qvxcGenericNative<T, Q>* engine) : qvxcModuleCore<T, Q>(engine)
 {
@@ -49,13 +40,17 @@ uint8_t* eq8<T, Q>::OnGetPreset()
 template <typename T, int Q>
 bool eq8<T, Q>::decode(int32_t id, int& band, Control& control)
 {
-    for (int k = 0; k < 8; ++k)
+    for (int k = 0; k < 8; ++k) {
+        const eq8Ids::Band& ids = eq8Ids::kBands[k];
+        // in the order of Control
+        const int32_t row[6] = {ids.enable, ids.freq, ids.db, ids.q, ids.type, ids.order};
         for (int c = 0; c < 6; ++c)
-            if (kIds[k][c] == id) {
+            if (row[c] == id) {
                 band = k;
                 control = Control(c);
                 return true;
             }
+    }
     return false;
 }
 

@@ -11,13 +11,6 @@
 #include "base/core/qvxWideIsa.h"
 #include "base/message/qvxLog.h"
 
-namespace {
-
-// Ids per band: on, second order, frequency, band gain, Q, type.
-constexpr int32_t kIds[3][6] = {{61, 73, 11, 12, 13, 14}, {62, 74, 15, 16, 17, 18}, {63, 75, 64, 65, 66, 67}};
-
-}  // namespace
-
 template <typename T, int Q>
 fx_01<T, Q>::fx_01(qvxcGenericNative<T, Q>* engine)
     : qvxcModuleCore<T, Q>(engine),
@@ -61,13 +54,17 @@ uint8_t* fx_01<T, Q>::OnGetPreset()
 template <typename T, int Q>
 bool fx_01<T, Q>::decode(int32_t id, int& band, Control& control)
 {
-    for (int k = 0; k < 3; ++k)
+    for (int k = 0; k < 3; ++k) {
+        const fx_01Ids::Band& ids = fx_01Ids::kBands[k];
+        // in the order of Control
+        const int32_t row[6] = {ids.enable, ids.order, ids.freq, ids.db, ids.q, ids.type};
         for (int c = 0; c < 6; ++c)
-            if (kIds[k][c] == id) {
+            if (row[c] == id) {
                 band = k;
                 control = Control(c);
                 return true;
             }
+    }
     return false;
 }
 
@@ -141,7 +138,7 @@ void fx_01<T, Q>::OnPrepare()
         stompClearNonFiniteHistory(m_band[k]);
     }
     for (int k = 0; k < 3; ++k)
-        this->setParameterInt(kIds[k][5], m_state.band[k].type);
+        this->setParameterInt(fx_01Ids::kBands[k].type, m_state.band[k].type);
 }
 
 template <typename T, int Q>

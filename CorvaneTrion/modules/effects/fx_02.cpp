@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int32_t kLength = 24, kAmount = 162, kPreDelay = 140, kEchoFeedback = 142, kEchoDb = 72, kEchoMs = 70;
-
 // The knob's 0 .. 10 gives a loop gain of 0 .. 1. A damaged record beyond
 // that would make the echo grow without end, so the gain is held to the
 // knob's ends in size.
@@ -75,31 +73,31 @@ bool fx_02<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
     const T v = T(qvxSanitizedFloat(f));
     fx_02Preset& s = m_state;
     switch (id) {
-    case kLength:
+    case fx_02Ids::kReverbLength:
         s.lengthMs = f;
         for (auto& c : m_channel)
             c.setReverbLength(v); // without taps yet only the feedback is kept
         return true;
-    case kAmount:
+    case fx_02Ids::kReverbAmount:
         s.amount = f;
         m_wet = v * T(0.01);
         m_dry = T(1) - v * T(0.01);
         return true;
-    case kPreDelay:
+    case fx_02Ids::kPreDelay:
         s.preDelayMs = f;
         if (m_prepared)
             for (auto& line : m_preDelay)
                 reverbRebuildLine(line, f, double(this->getSampleRate()));
         return true;
-    case kEchoFeedback:
+    case fx_02Ids::kEchoFeedback:
         s.echoFeedback = f;
         m_echoFeedback = echoFeedbackGain(v);
         return true;
-    case kEchoDb:
+    case fx_02Ids::kEchoAmount:
         s.echoDb = f;
         m_echoGain = stompLevel(v);
         return true;
-    case kEchoMs:
+    case fx_02Ids::kEchoTime:
         s.echoMs = f;
         if (m_prepared)
             for (auto& line : m_echoLine)
@@ -115,12 +113,12 @@ bool fx_02<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
 {
     const fx_02Preset& s = m_state;
     switch (id) {
-    case kLength: *f = qvxSanitizedFloat(s.lengthMs); return true;
-    case kAmount: *f = qvxSanitizedFloat(s.amount); return true;
-    case kPreDelay: *f = qvxSanitizedFloat(s.preDelayMs); return true;
-    case kEchoFeedback: *f = qvxSanitizedFloat(s.echoFeedback); return true;
-    case kEchoDb: *f = qvxSanitizedFloat(s.echoDb); return true;
-    case kEchoMs: *f = qvxSanitizedFloat(s.echoMs); return true;
+    case fx_02Ids::kReverbLength: *f = qvxSanitizedFloat(s.lengthMs); return true;
+    case fx_02Ids::kReverbAmount: *f = qvxSanitizedFloat(s.amount); return true;
+    case fx_02Ids::kPreDelay: *f = qvxSanitizedFloat(s.preDelayMs); return true;
+    case fx_02Ids::kEchoFeedback: *f = qvxSanitizedFloat(s.echoFeedback); return true;
+    case fx_02Ids::kEchoAmount: *f = qvxSanitizedFloat(s.echoDb); return true;
+    case fx_02Ids::kEchoTime: *f = qvxSanitizedFloat(s.echoMs); return true;
     default: return false;
     }
 }
@@ -152,7 +150,7 @@ void fx_02<T, Q>::OnPrepare()
     const T amount = T(qvxSanitizedFloat(s.amount));
     m_wet = amount * T(0.01);
     m_dry = T(1) - amount * T(0.01);
-    this->setParameterFloat(kLength, qvxSanitizedFloat(s.lengthMs));
+    this->setParameterFloat(fx_02Ids::kReverbLength, qvxSanitizedFloat(s.lengthMs));
 }
 
 template <typename T, int Q>

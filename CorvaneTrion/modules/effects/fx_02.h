@@ -14,15 +14,26 @@
 #include "dsp/filters/qvxcGenfilter.h"
 #include "dsp/modulation/qvxcReverbchannel.h"
 
+// The parameter ids fx_02 answers; its setters, its panel and its tests name
+// them from here.
+namespace fx_02Ids {
+inline constexpr int32_t kReverbLength = 24;    // ms
+inline constexpr int32_t kReverbAmount = 162;   // wet share, percent
+inline constexpr int32_t kPreDelay = 140;       // ms
+inline constexpr int32_t kEchoFeedback = 142;   // 0 .. 10
+inline constexpr int32_t kEchoAmount = 72;      // dB
+inline constexpr int32_t kEchoTime = 70;        // ms
+}  // namespace fx_02Ids
+
 #pragma pack(push, 4)
 struct fx_02Preset {
-    float lengthMs;                  // id 24, 0 .. 3000
-    float amount;                    // id 162, wet share in percent
-    float preDelayMs;                // id 140
+    float lengthMs;                  // 0 .. 3000
+    float amount;                    // wet share in percent
+    float preDelayMs;
     qvxcGenfilterSettings colour[3]; // "Character 1" .. "Character 3"
-    float echoFeedback;              // id 142, 0 .. 10
-    float echoDb;                    // id 72
-    float echoMs;                    // id 70
+    float echoFeedback;              // 0 .. 10
+    float echoDb;
+    float echoMs;
     qvxcGenfilterSettings echoFilter; // low pass in the echo loop
     uint8_t reserved[32];            // carried, never read
 };

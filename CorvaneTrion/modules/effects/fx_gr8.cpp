@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr int32_t kGainIds[8] = {12, 16, 65, 78, 84, 90, 96, 102};
-constexpr int32_t kFrequencyIds[8] = {11, 15, 64, 77, 83, 89, 95, 101};
-
 struct BandDefault {
     float hz, q;
     int32_t type;
@@ -29,10 +26,12 @@ constexpr BandDefault kDefaults[8] = {
     {1000, 0.5f, 1, 0.3f, 1.0f}, {1400, 1.4f, 1, 0.3f, 1.5f}, {2800, 0.33f, 1, 0.5f, 0.5f}, {6200, 0.5f, 3, 1.0f, 1.0f},
 };
 
-int bandOf(const int32_t (&ids)[8], int32_t id)
+// The band whose gain id, or with `frequency` whose frequency id, is id; -1
+// for none.
+int bandOf(int32_t id, bool frequency)
 {
     for (int k = 0; k < 8; ++k)
-        if (ids[k] == id)
+        if ((frequency ? fx_gr8Ids::kBands[k].freq : fx_gr8Ids::kBands[k].db) == id)
             return k;
     return -1;
 }
@@ -79,7 +78,7 @@ uint8_t* fx_gr8<T, Q>::OnGetPreset()
 template <typename T, int Q>
 bool fx_gr8<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
 {
-    const int k = bandOf(kGainIds, id);
+    const int k = bandOf(id, false);
     if (k < 0)
         return false;
     m_state.band[k].bandGainDb = f;
@@ -91,12 +90,12 @@ bool fx_gr8<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
 template <typename T, int Q>
 bool fx_gr8<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
 {
-    int k = bandOf(kGainIds, id);
+    int k = bandOf(id, false);
     if (k >= 0) {
         *f = qvxSanitizedFloat(m_state.band[k].bandGainDb);
         return true;
     }
-    k = bandOf(kFrequencyIds, id);
+    k = bandOf(id, true);
     if (k >= 0) {
         *f = qvxSanitizedFloat(m_state.band[k].frequency);
         return true;
@@ -114,7 +113,7 @@ void fx_gr8<T, Q>::OnPrepare()
         stompClearNonFiniteHistory(m_band[k]);
     }
     for (int k = 0; k < 8; ++k)
-        this->setParameterFloat(kGainIds[k], qvxSanitizedFloat(m_state.band[k].bandGainDb));
+        this->setParameterFloat(fx_gr8Ids::kBands[k].db, qvxSanitizedFloat(m_state.band[k].bandGainDb));
 }
 
 template <typename T, int Q>

@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr int32_t kDepthIds[2] = {144, 165};
-constexpr int32_t kColourIds[2] = {163, 164};
-constexpr int32_t kEnhancerHz = 127, kEnhancerMs = 128, kMix = 141, kLength = 24, kAmount = 162;
 // the tweak page shows the band gain as the panel's and locks both gains
 constexpr int32_t kPanelGainFlags = 0x2000a;
 
@@ -112,38 +109,38 @@ bool fx_volume<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
     fx_volumePreset& s = m_state;
     const T v = T(qvxSanitizedFloat(f));
     for (int k = 0; k < 2; ++k) {
-        if (id == kDepthIds[k]) {
+        if (id == fx_volumeIds::kStageDepth[k]) {
             s.depth[k] = f;
             m_stage[k].setDepth(v);
             return true;
         }
-        if (id == kColourIds[k]) {
+        if (id == fx_volumeIds::kStageColoringAmount[k]) {
             s.colouring[k].bandGainDb = f;
             m_stage[k].setFilterAmount(v);
             return true;
         }
     }
     switch (id) {
-    case kEnhancerHz:
+    case fx_volumeIds::kEnhancerFrequency:
         s.enhancerHz = f;
         m_enhancerHighPass.setFrequency(v);
         return true;
-    case kEnhancerMs:
+    case fx_volumeIds::kEnhancerDelay:
         s.enhancerMs = f;
         placeEnhancerDelay();
         return true;
-    case kMix: {
+    case fx_volumeIds::kMix: {
         s.dryShare = 100.0f - f;
         m_dry = T(0.01) * T(qvxSanitizedFloat(s.dryShare));
         m_wet = T(1) - m_dry;
         return true;
     }
-    case kLength:
+    case fx_volumeIds::kReverbLength:
         s.lengthMs = f;
         for (auto& c : m_channel)
             c.setReverbLength(v);
         return true;
-    case kAmount:
+    case fx_volumeIds::kReverbAmount:
         s.amount = f;
         m_amount = T(0.01) * v;
         return true;
@@ -157,21 +154,21 @@ bool fx_volume<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
 {
     const fx_volumePreset& s = m_state;
     for (int k = 0; k < 2; ++k) {
-        if (id == kDepthIds[k]) {
+        if (id == fx_volumeIds::kStageDepth[k]) {
             *f = qvxSanitizedFloat(s.depth[k]);
             return true;
         }
-        if (id == kColourIds[k]) {
+        if (id == fx_volumeIds::kStageColoringAmount[k]) {
             *f = qvxSanitizedFloat(s.colouring[k].bandGainDb);
             return true;
         }
     }
     switch (id) {
-    case kEnhancerHz: *f = qvxSanitizedFloat(s.enhancerHz); return true;
-    case kEnhancerMs: *f = qvxSanitizedFloat(s.enhancerMs); return true;
-    case kMix: *f = 100.0f - qvxSanitizedFloat(s.dryShare); return true;
-    case kLength: *f = qvxSanitizedFloat(s.lengthMs); return true;
-    case kAmount: *f = qvxSanitizedFloat(s.amount); return true;
+    case fx_volumeIds::kEnhancerFrequency: *f = qvxSanitizedFloat(s.enhancerHz); return true;
+    case fx_volumeIds::kEnhancerDelay: *f = qvxSanitizedFloat(s.enhancerMs); return true;
+    case fx_volumeIds::kMix: *f = 100.0f - qvxSanitizedFloat(s.dryShare); return true;
+    case fx_volumeIds::kReverbLength: *f = qvxSanitizedFloat(s.lengthMs); return true;
+    case fx_volumeIds::kReverbAmount: *f = qvxSanitizedFloat(s.amount); return true;
     default: return false;
     }
 }
@@ -205,8 +202,8 @@ void fx_volume<T, Q>::OnPrepare()
     placeEnhancerDelay();
     m_prepared = ready;
     m_amount = T(qvxSanitizedFloat(s.amount)) * T(0.01);
-    this->setParameterFloat(kLength, qvxSanitizedFloat(s.lengthMs));
-    this->setParameterFloat(kMix, 100.0f - qvxSanitizedFloat(s.dryShare));
+    this->setParameterFloat(fx_volumeIds::kReverbLength, qvxSanitizedFloat(s.lengthMs));
+    this->setParameterFloat(fx_volumeIds::kMix, 100.0f - qvxSanitizedFloat(s.dryShare));
 }
 
 template <typename T, int Q>

@@ -16,16 +16,33 @@
 #include "dsp/modulation/qvxcPhaser.h"
 #include "dsp/modulation/qvxcReverbchannel.h"
 
+// The parameter ids fx_volume answers; its setters, its panel and its tests
+// name them from here.
+namespace fx_volumeIds {
+inline constexpr int32_t kDepth1 = 144;             // the colouring stages, 0 .. 10
+inline constexpr int32_t kDepth2 = 165;
+inline constexpr int32_t kColoringAmount1 = 163;    // their filters' band gains, dB
+inline constexpr int32_t kColoringAmount2 = 164;
+inline constexpr int32_t kEnhancerFrequency = 127;  // Hz
+inline constexpr int32_t kEnhancerDelay = 128;      // ms
+inline constexpr int32_t kMix = 141;                // percent wet
+inline constexpr int32_t kReverbLength = 24;        // ms
+inline constexpr int32_t kReverbAmount = 162;       // 0 .. 100
+// The depths and the colouring amounts by stage.
+inline constexpr int32_t kStageDepth[2] = {kDepth1, kDepth2};
+inline constexpr int32_t kStageColoringAmount[2] = {kColoringAmount1, kColoringAmount2};
+}  // namespace fx_volumeIds
+
 #pragma pack(push, 4)
 struct fx_volumePreset {
-    float depth[2];                       // ids 144, 165: colouring stages, 0 .. 10
-    qvxcGenfilterSettings colouring[2];   // band gains by ids 163, 164
-    float enhancerHz;                     // id 127
-    float enhancerMs;                     // id 128
-    float lengthMs;                       // id 24
-    float amount;                         // id 162, 0 .. 100
+    float depth[2];                       // colouring stages, 0 .. 10
+    qvxcGenfilterSettings colouring[2];   // their band gains set by the colouring amounts
+    float enhancerHz;
+    float enhancerMs;
+    float lengthMs;
+    float amount;                         // 0 .. 100
     qvxcGenfilterSettings ambience[3];    // tone of the reverb
-    float dryShare;                       // id 141 stored as 100 - mix
+    float dryShare;                       // stored as 100 - mix
     uint8_t reserved[124];                // carried, never read
 };
 #pragma pack(pop)

@@ -14,12 +14,6 @@
 #include "base/core/qvxWideIsa.h"
 #include "base/message/qvxLog.h"
 
-namespace {
-
-constexpr int32_t kLength = 24, kAmount = 162, kPreDelay = 140, kDepth = 144, kDamping = 168;
-
-}  // namespace
-
 template <typename T, int Q>
 reverb_2<T, Q>::reverb_2(qvxcGenericNative<T, Q>* engine)
     : qvxcModuleCore<T, Q>(engine),
@@ -72,27 +66,27 @@ bool reverb_2<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
 {
     const T v = T(qvxSanitizedFloat(f));
     switch (id) {
-    case kLength:
+    case reverb_2Ids::kReverbLength:
         m_state.lengthMs = f;
         if (m_prepared)
             for (auto& c : m_channel)
                 c.setReverbLength(v);
         return true;
-    case kAmount:
+    case reverb_2Ids::kReverbAmount:
         m_state.amount = f;
         m_wet = v * T(0.01);
         m_dry = T(1) - v * T(0.01);
         return true;
-    case kPreDelay:
+    case reverb_2Ids::kPreDelay:
         setPreDelay(f);
         return true;
-    case kDepth:
+    case reverb_2Ids::kDepth:
         m_state.depth = f;
         if (m_prepared)
             for (auto& c : m_channel)
                 c.setModulationDepth(v);
         return true;
-    case kDamping:
+    case reverb_2Ids::kDamping:
         m_state.damping = f;
         m_damping.setFrequency(T(10000) - T(950) * v);
         return true;
@@ -106,11 +100,11 @@ bool reverb_2<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
 {
     const reverb_2Preset& s = m_state;
     switch (id) {
-    case kLength: *f = qvxSanitizedFloat(s.lengthMs); return true;
-    case kAmount: *f = qvxSanitizedFloat(s.amount); return true;
-    case kPreDelay: *f = qvxSanitizedFloat(s.preDelayMs); return true;
-    case kDepth: *f = qvxSanitizedFloat(s.depth); return true;
-    case kDamping: *f = qvxSanitizedFloat(s.damping); return true;
+    case reverb_2Ids::kReverbLength: *f = qvxSanitizedFloat(s.lengthMs); return true;
+    case reverb_2Ids::kReverbAmount: *f = qvxSanitizedFloat(s.amount); return true;
+    case reverb_2Ids::kPreDelay: *f = qvxSanitizedFloat(s.preDelayMs); return true;
+    case reverb_2Ids::kDepth: *f = qvxSanitizedFloat(s.depth); return true;
+    case reverb_2Ids::kDamping: *f = qvxSanitizedFloat(s.damping); return true;
     default: return false;
     }
 }
@@ -138,9 +132,9 @@ void reverb_2<T, Q>::OnPrepare()
     const T amount = T(qvxSanitizedFloat(m_state.amount));
     m_wet = amount * T(0.01);
     m_dry = T(1) - amount * T(0.01);
-    this->setParameterFloat(kLength, qvxSanitizedFloat(m_state.lengthMs));
-    this->setParameterFloat(kDepth, qvxSanitizedFloat(m_state.depth));
-    this->setParameterFloat(kDamping, qvxSanitizedFloat(m_state.damping));
+    this->setParameterFloat(reverb_2Ids::kReverbLength, qvxSanitizedFloat(m_state.lengthMs));
+    this->setParameterFloat(reverb_2Ids::kDepth, qvxSanitizedFloat(m_state.depth));
+    this->setParameterFloat(reverb_2Ids::kDamping, qvxSanitizedFloat(m_state.damping));
     // a vibrato that can't be built leaves nothing the modulated path may run
     for (auto& c : m_channel)
         m_prepared = m_prepared && c.m_vibrato.m_configured;

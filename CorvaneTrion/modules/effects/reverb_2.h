@@ -14,14 +14,24 @@
 #include "dsp/filters/qvxcGenfilter.h"
 #include "dsp/modulation/qvxcReverbchannel.h"
 
+// The parameter ids reverb_2 answers; its setters, its panel and its tests
+// name them from here.
+namespace reverb_2Ids {
+inline constexpr int32_t kReverbLength = 24;    // ms
+inline constexpr int32_t kReverbAmount = 162;   // wet share, percent
+inline constexpr int32_t kPreDelay = 140;       // ms
+inline constexpr int32_t kDepth = 144;          // the tail's modulation, 0 .. 10
+inline constexpr int32_t kDamping = 168;        // 0 .. 10
+}  // namespace reverb_2Ids
+
 #pragma pack(push, 4)
 struct reverb_2Preset {
-    float lengthMs;                  // id 24, 0 .. 3000
-    float amount;                    // id 162, wet share in percent
-    float preDelayMs;                // id 140
+    float lengthMs;                  // 0 .. 3000
+    float amount;                    // wet share in percent
+    float preDelayMs;
     qvxcGenfilterSettings colour[3]; // "Character 1" .. "Character 3"
-    float depth;                     // id 144, 0 .. 10
-    float damping;                   // id 168, 0 .. 10
+    float depth;                     // 0 .. 10
+    float damping;                   // 0 .. 10
     uint8_t reserved[32];            // carried, never read
 };
 #pragma pack(pop)

@@ -15,12 +15,6 @@
 #include "base/message/qvxMessage.h"
 #include "dsp/soundfiles/qvxStoredPath.h"
 
-namespace {
-
-constexpr int32_t kImpulse = 116, kRelative = 118, kAmount = 162;
-
-}  // namespace
-
 template <typename T, int Q>
 reverb_3<T, Q>::reverb_3(qvxcGenericNative<T, Q>* engine) : qvxcModuleCore<T, Q>(engine)
 {
@@ -138,11 +132,11 @@ void reverb_3<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, in
 template <typename T, int Q>
 bool reverb_3<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
 {
-    if (id == kRelative) {
+    if (id == reverb_3Ids::kRelative) {
         m_state.impulse.relativePath = b ? QVX_SWITCH_ON : 0;
         return true;
     }
-    if (id != kAmount)
+    if (id != reverb_3Ids::kReverbAmount)
         return false;
     m_state.impulse.mix = 0.1f * f;
     if (m_pConvolver)
@@ -153,11 +147,11 @@ bool reverb_3<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
 template <typename T, int Q>
 bool reverb_3<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
 {
-    if (id == kRelative) {
+    if (id == reverb_3Ids::kRelative) {
         *b = m_state.impulse.relativePath == QVX_SWITCH_ON;
         return true;
     }
-    if (id != kAmount)
+    if (id != reverb_3Ids::kReverbAmount)
         return false;
     *f = qvxSanitizedFloat(m_state.impulse.mix) * 10.0f;
     return true;
@@ -168,7 +162,7 @@ bool reverb_3<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
 template <typename T, int Q>
 bool reverb_3<T, Q>::setParameterText(int32_t id, const std::string& text)
 {
-    if (id != kImpulse)
+    if (id != reverb_3Ids::kImpulse)
         return false;
     const size_t n = strnlen(text.c_str(), text.size());
     if (n >= sizeof m_state.impulse.impulseFile) {
@@ -183,7 +177,7 @@ bool reverb_3<T, Q>::setParameterText(int32_t id, const std::string& text)
 template <typename T, int Q>
 bool reverb_3<T, Q>::getParameterText(int32_t id, std::string* text)
 {
-    if (id == kImpulse)
+    if (id == reverb_3Ids::kImpulse)
         *text = std::string(m_state.impulse.impulseFile, strnlen(m_state.impulse.impulseFile, sizeof m_state.impulse.impulseFile));
     return false;
 }

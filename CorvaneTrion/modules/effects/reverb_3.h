@@ -13,9 +13,17 @@
 #include "dsp/convolver/Xi_fftconv.h"
 #include "dsp/convolver/qvxcFFTConvolverParams.h"
 
+// The parameter ids reverb_3 answers; its setters, its panel and its tests
+// name them from here.
+namespace reverb_3Ids {
+inline constexpr int32_t kImpulse = 116;        // text: the impulse file's name; setting it loads the file
+inline constexpr int32_t kRelative = 118;       // bool: the name is relative to the reverbs folder
+inline constexpr int32_t kReverbAmount = 162;   // wet share, percent; stored as a tenth
+}  // namespace reverb_3Ids
+
 #pragma pack(push, 1)
 struct reverb_3Preset {
-    qvxcFFTConvolverParams impulse; // name (id 116), relative switch (id 118), half rate, wet amount (id 162 / 10)
+    qvxcFFTConvolverParams impulse; // name, relative switch, half rate, wet amount (the reverb amount / 10)
     uint8_t reserved[64];           // carried, never read
 };
 #pragma pack(pop)

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int32_t kDelayIds[2] = {140, 232};
-constexpr int32_t kLevelIds[2] = {129, 130};
 constexpr float kMaxSeconds = 0.15f;
 constexpr float kAmbianceHz = 15000.0f;
 // Per millisecond of delay: about -0.26 dB of level, and the same factor on
@@ -80,16 +78,16 @@ template <typename T, int Q>
 bool stereo_delay<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
 {
     for (int side = 0; side < 2; ++side) {
-        if (id == kDelayIds[side]) {
+        if (id == stereo_delayIds::kDelay[side]) {
             setDelay(side, f);
             return true;
         }
-        if (id == kLevelIds[side]) {
+        if (id == stereo_delayIds::kLevel[side]) {
             setLevel(side, f);
             return true;
         }
     }
-    if (id != 19)
+    if (id != stereo_delayIds::kAmbiance)
         return false;
     m_state.ambiance = b ? QVX_SWITCH_ON : 0;
     m_ambianceOn = b;
@@ -100,16 +98,16 @@ template <typename T, int Q>
 bool stereo_delay<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
 {
     for (int side = 0; side < 2; ++side) {
-        if (id == kDelayIds[side]) {
+        if (id == stereo_delayIds::kDelay[side]) {
             *f = qvxSanitizedFloat(m_state.delay[side]);
             return true;
         }
-        if (id == kLevelIds[side]) {
+        if (id == stereo_delayIds::kLevel[side]) {
             *f = qvxSanitizedFloat(m_state.level[side]);
             return true;
         }
     }
-    if (id != 19)
+    if (id != stereo_delayIds::kAmbiance)
         return false;
     *b = m_state.ambiance == QVX_SWITCH_ON;
     return true;
@@ -126,11 +124,11 @@ void stereo_delay<T, Q>::OnPrepare()
         f.setupLP(r, T(kAmbianceHz), T(0.5f));
         stompClearNonFiniteHistory(f);
     }
-    this->setParameterFloat(140, qvxSanitizedFloat(m_state.delay[0]));
-    this->setParameterFloat(232, qvxSanitizedFloat(m_state.delay[1]));
-    this->setParameterFloat(129, qvxSanitizedFloat(m_state.level[0]));
-    this->setParameterFloat(130, qvxSanitizedFloat(m_state.level[1]));
-    this->setParameterBool(19, m_state.ambiance == QVX_SWITCH_ON);
+    this->setParameterFloat(stereo_delayIds::kDelayLeft, qvxSanitizedFloat(m_state.delay[0]));
+    this->setParameterFloat(stereo_delayIds::kDelayRight, qvxSanitizedFloat(m_state.delay[1]));
+    this->setParameterFloat(stereo_delayIds::kLevelLeft, qvxSanitizedFloat(m_state.level[0]));
+    this->setParameterFloat(stereo_delayIds::kLevelRight, qvxSanitizedFloat(m_state.level[1]));
+    this->setParameterBool(stereo_delayIds::kAmbiance, m_state.ambiance == QVX_SWITCH_ON);
 }
 
 template <typename T, int Q>

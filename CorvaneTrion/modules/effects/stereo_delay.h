@@ -13,11 +13,24 @@
 #include "dsp/filters/qvxcDelayline.h"
 #include "dsp/filters/qvxcGenfilter.h"
 
+// The parameter ids stereo_delay answers; its setters, its panel and its
+// tests name them from here.
+namespace stereo_delayIds {
+inline constexpr int32_t kDelayLeft = 140;    // ms
+inline constexpr int32_t kDelayRight = 232;   // ms
+inline constexpr int32_t kLevelLeft = 129;    // dB
+inline constexpr int32_t kLevelRight = 130;   // dB
+inline constexpr int32_t kAmbiance = 19;      // bool
+// The delays and the levels by side, left then right.
+inline constexpr int32_t kDelay[2] = {kDelayLeft, kDelayRight};
+inline constexpr int32_t kLevel[2] = {kLevelLeft, kLevelRight};
+}  // namespace stereo_delayIds
+
 #pragma pack(push, 4)
 struct stereo_delayPreset {
-    float level[2];          // dB, left and right (ids 129, 130)
-    float delay[2];          // ms, left and right (ids 140, 232)
-    int32_t ambiance;        // 2006 on (id 19)
+    float level[2];          // dB, left and right
+    float delay[2];          // ms, left and right
+    int32_t ambiance;        // 2006 on
     uint8_t reserved[136];   // carried, never read
 };
 #pragma pack(pop)

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int32_t kOutputLevel = 28, kInputLevel = 202, kProgram = 139, kManager = 147, kLoaded = 251,
-                  kName = 252, kProgramIndex = 253, kProgramName = 254, kEditor = 255;
 constexpr int32_t kMaxData = 10240;
 
 template <typename T>
@@ -263,8 +261,8 @@ void vsthost<T, Q>::OnPrepare()
             }
             m_pendingState.reset();
         }
-        this->setParameterFloat(kInputLevel, qvxSanitizedFloat(m_state.fInputLevel));
-        this->setParameterFloat(kOutputLevel, qvxSanitizedFloat(m_state.fOutputLevel));
+        this->setParameterFloat(vsthostIds::kInputLevel, qvxSanitizedFloat(m_state.fInputLevel));
+        this->setParameterFloat(vsthostIds::kOutputLevel, qvxSanitizedFloat(m_state.fOutputLevel));
     } else {
         QVX_LOG(QVX_LOG_WARNING, "Plug-in not loaded in vsthost<tFLOAT, tQUALITYMODE>::OnPrepare after all...");
         // The record stays as it was (a saved program keeps the missing
@@ -346,7 +344,7 @@ void vsthost<T, Q>::OnMidiMessage(int32_t status, int32_t data1, int32_t data2)
 template <typename T, int Q>
 void vsthost<T, Q>::setLevel(int32_t id, float level)
 {
-    if (id == kInputLevel) {
+    if (id == vsthostIds::kInputLevel) {
         m_state.fInputLevel = level;
         m_InputGain = levelToGain<T>(level);
     } else {
@@ -369,22 +367,22 @@ template <typename T, int Q>
 bool vsthost<T, Q>::setParameter(int32_t id, float f, int32_t i, bool)
 {
     switch (id) {
-    case kInputLevel:
-    case kOutputLevel:
+    case vsthostIds::kInputLevel:
+    case vsthostIds::kOutputLevel:
         setLevel(id, f);
         return true;
-    case kProgram:
+    case vsthostIds::kProgram:
         m_VSThost.loadPreset(i);
         return true;
-    case kManager:
+    case vsthostIds::kManager:
         // The manager is a modal dialog: only the GUI thread shows it.
         if (wxWindow* parent = parentWindow())
             m_VSThost.managePlugins(parent, true);
         return true;
-    case kProgramIndex:
+    case vsthostIds::kProgramIndex:
         m_iProgramNameIndex = i;
         return true;
-    case kEditor: {
+    case vsthostIds::kEditor: {
         // The window opens on the GUI thread, outside the engine lock, and
         // not at all when the module is gone by then.
         if (qvxVSThostGuiMaker* gui = qvxVSThostGui()) {
@@ -406,13 +404,13 @@ template <typename T, int Q>
 bool vsthost<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
 {
     switch (id) {
-    case kInputLevel:
+    case vsthostIds::kInputLevel:
         *f = qvxSanitizedFloat(m_state.fInputLevel);
         return true;
-    case kOutputLevel:
+    case vsthostIds::kOutputLevel:
         *f = qvxSanitizedFloat(m_state.fOutputLevel);
         return true;
-    case kLoaded:
+    case vsthostIds::kLoaded:
         *b = m_VSThost.isLoaded();
         return false;
     default:
@@ -423,9 +421,9 @@ bool vsthost<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
 template <typename T, int Q>
 bool vsthost<T, Q>::getParameterText(int32_t id, std::string* text)
 {
-    if (id == kName) {
+    if (id == vsthostIds::kName) {
         *text = m_VSThost.m_sName;
-    } else if (id == kProgramName) {
+    } else if (id == vsthostIds::kProgramName) {
         *text = m_VSThost.getProgramName(m_iProgramNameIndex);
         m_iProgramNameIndex = -1;
     }

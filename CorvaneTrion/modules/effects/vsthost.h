@@ -21,6 +21,21 @@
 #include "base/core/qvxRecordIO.h"
 #include "engine/vsthost/qvxVSThost.h"
 
+// The parameter ids vsthost answers; its setters, its panel and its tests
+// name them from here. Beside the two levels they are the panel's ways into
+// the plug-in, and the host's automation has no row for them.
+namespace vsthostIds {
+inline constexpr int32_t kOutputLevel = 28;     // dB
+inline constexpr int32_t kInputLevel = 202;     // dB
+inline constexpr int32_t kProgram = 139;        // int: picks the plug-in's program with that index
+inline constexpr int32_t kManager = 147;        // bool: runs the plug-in manager, whatever the value
+inline constexpr int32_t kLoaded = 251;         // bool, read only: a plug-in is loaded
+inline constexpr int32_t kName = 252;           // text, read only: the plug-in's name
+inline constexpr int32_t kProgramIndex = 253;   // int: the program kProgramName names next
+inline constexpr int32_t kProgramName = 254;    // text, read only
+inline constexpr int32_t kEditor = 255;         // bool: opens or closes the editor, whatever the value
+}  // namespace vsthostIds
+
 #pragma pack(push, 4)
 struct vsthostPreset {
     int32_t iUniqueID;          // the plug-in's unique id; 0 = none
@@ -28,8 +43,8 @@ struct vsthostPreset {
     int32_t iDataSize;          // bytes of data in use
     int32_t iParamCount;        // parameter values in data; 0 when it holds a chunk
     uint8_t data[10240];        // chunk (zlib when iCompressed) or float32 values
-    float fInputLevel;          // dB, id 202
-    float fOutputLevel;         // dB, id 28
+    float fInputLevel;          // dB
+    float fOutputLevel;         // dB
     int32_t iCompressed;        // 1: data is a zlib stream
     uint8_t reserved[124];      // carried along unchanged
 };
@@ -86,7 +101,7 @@ public:
     T inputGain() const { return m_InputGain; }
     T outputGain() const { return m_OutputGain; }
     bool hasPendingState() const { return m_pendingState.has_value(); }
-    // GUI thread: opens or closes the editor now (what id 255 posts).
+    // GUI thread: opens or closes the editor now (what kEditor posts).
     void toggleEditorNow();
 
     // Inflates a zlib or gzip stream of at most kVsthostMaxInflated bytes.

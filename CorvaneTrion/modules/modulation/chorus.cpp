@@ -157,24 +157,24 @@ bool chorus<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
     qvxcChorusParams& s = this->m_state.voice;
     float* field;
     switch (id) {
-    case 140: field = &s.delay; break;
-    case 141: field = &s.mix; break;
-    case 142: field = &s.feedback; break;
-    case 143: field = &s.speed; break;
-    case 144: field = &s.depth; break;
-    case 145: field = &s.stereoWidth; break;
-    case 146: field = &s.coloring; break;
+    case chorusIds::kDelay: field = &s.delay; break;
+    case chorusIds::kMix: field = &s.mix; break;
+    case chorusIds::kFeedback: field = &s.feedback; break;
+    case chorusIds::kSpeed: field = &s.speed; break;
+    case chorusIds::kDepth: field = &s.depth; break;
+    case chorusIds::kStereoWidth: field = &s.stereoWidth; break;
+    case chorusIds::kFilterColoring: field = &s.coloring; break;
     default: return false;
     }
     const float v = this->storeRaw(*field, f);
     for (qvxcChorus<T, Q>& voice : m_voice) {
         switch (id) {
-        case 140: voice.setDelay(v, float(this->getSampleRate())); break;
-        case 141: voice.setMix(v); break;
-        case 142: voice.setFeedback(v); break;
-        case 143: voice.setSpeed(v); break;
-        case 144: voice.setDepth(v); break;
-        case 145: voice.setStereoWidth(v); break;
+        case chorusIds::kDelay: voice.setDelay(v, float(this->getSampleRate())); break;
+        case chorusIds::kMix: voice.setMix(v); break;
+        case chorusIds::kFeedback: voice.setFeedback(v); break;
+        case chorusIds::kSpeed: voice.setSpeed(v); break;
+        case chorusIds::kDepth: voice.setDepth(v); break;
+        case chorusIds::kStereoWidth: voice.setStereoWidth(v); break;
         default: voice.setColoring(v); break;
         }
     }
@@ -187,13 +187,13 @@ bool chorus<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
     const qvxcChorusParams& s = this->m_state.voice;
     const float* field;
     switch (id) {
-    case 140: field = &s.delay; break;
-    case 141: field = &s.mix; break;
-    case 142: field = &s.feedback; break;
-    case 143: field = &s.speed; break;
-    case 144: field = &s.depth; break;
-    case 145: field = &s.stereoWidth; break;
-    case 146: field = &s.coloring; break;
+    case chorusIds::kDelay: field = &s.delay; break;
+    case chorusIds::kMix: field = &s.mix; break;
+    case chorusIds::kFeedback: field = &s.feedback; break;
+    case chorusIds::kSpeed: field = &s.speed; break;
+    case chorusIds::kDepth: field = &s.depth; break;
+    case chorusIds::kStereoWidth: field = &s.stereoWidth; break;
+    case chorusIds::kFilterColoring: field = &s.coloring; break;
     default: return false;
     }
     *f = qvxSanitizedFloat(*field);

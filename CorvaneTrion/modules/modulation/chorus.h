@@ -30,6 +30,18 @@
 #include "dsp/modulation/qvxModulationUtil.h"
 #include "dsp/modulation/qvxcZine.h"
 
+// The parameter ids chorus answers; its setters, its panel and its tests name
+// them from here. Both voices take every one.
+namespace chorusIds {
+inline constexpr int32_t kDelay = 140;          // base delay, ms
+inline constexpr int32_t kMix = 141;            // dry/wet, percent
+inline constexpr int32_t kFeedback = 142;
+inline constexpr int32_t kSpeed = 143;
+inline constexpr int32_t kDepth = 144;
+inline constexpr int32_t kStereoWidth = 145;
+inline constexpr int32_t kFilterColoring = 146;
+}  // namespace chorusIds
+
 #pragma pack(push, 4)
 struct qvxcChorusParams {
     float speed;                            // oscillator, 0.7752 Hz per unit
@@ -145,7 +157,7 @@ public:
 
 #pragma pack(push, 4)
 struct chorusPreset {
-    qvxcChorusParams voice;   // ids 140..146, shared by both voices
+    qvxcChorusParams voice;   // shared by both voices
     uint8_t reserved352[32];
 };
 #pragma pack(pop)

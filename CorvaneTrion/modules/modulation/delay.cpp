@@ -76,15 +76,15 @@ bool delay<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
 {
     delayPreset& s = this->m_state;
     switch (id) {
-    case 141:
+    case delayIds::kMix:
         m_wetGain = T(this->storeRaw(s.mix, f)) * T(0.01f);
         m_dryGain = T(1) - m_wetGain;
         return true;
-    case 142:
+    case delayIds::kFeedback:
         // held to the control's 0..10 as a feedback amount: beyond it the loop runs away
         m_feedbackGain = T(this->feedbackAmount(this->storeRaw(s.feedback, f))) * T(0.1f);
         return true;
-    case 144: {
+    case delayIds::kDepth: {
         // Half the wobble a prepare gives for the same value (0.015 against
         // 0.03 per unit) until the next prepare; programs sound as they were
         // made, so the difference is kept.
@@ -93,21 +93,21 @@ bool delay<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
             m_modulation[t].setDepth(v * T(0.5f));
         return true;
     }
-    case 190:
+    case delayIds::kDelay:
         setDelayTime(T(this->storeRaw(s.delayTime, f)));
         return true;
-    case 191:
-    case 192:
-    case 193:
-    case 194: {
-        const int32_t t = id - 191;
+    case delayIds::kDirectTap:
+    case delayIds::kTap1:
+    case delayIds::kTap2:
+    case delayIds::kTap3: {
+        const int32_t t = id - delayIds::kDirectTap;
         if (t >= getTapCount())
             return false;
         s.tapLevel[t] = f * 0.1f;
         m_tapGain[t] = T(qvxSanitizedFloat(s.tapLevel[t]));
         return true;
     }
-    case 197:
+    case delayIds::kTapTempo:
         tapTempo();
         return true;
     default:
@@ -123,7 +123,8 @@ void delay<T, Q>::tapTempo()
     const int64_t now = m_clock();
     const int64_t interval = now - m_lastTapTime;
     if (m_tapSeen && interval > 0 && interval < 1000) {
-        this->setParameterFloat(190, float(0.5 * double(interval)) + 0.5f * qvxSanitizedFloat(this->m_state.delayTime));
+        this->setParameterFloat(delayIds::kDelay,
+                                float(0.5 * double(interval)) + 0.5f * qvxSanitizedFloat(this->m_state.delayTime));
         this->refreshGUI();
     }
     m_lastTapTime = now;
@@ -135,29 +136,29 @@ bool delay<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
 {
     const delayPreset& s = this->m_state;
     switch (id) {
-    case 141:
+    case delayIds::kMix:
         *f = qvxSanitizedFloat(s.mix);
         return true;
-    case 142:
+    case delayIds::kFeedback:
         *f = qvxSanitizedFloat(s.feedback);
         return true;
-    case 144:
+    case delayIds::kDepth:
         *f = qvxSanitizedFloat(s.depth);
         return true;
-    case 190:
+    case delayIds::kDelay:
         *f = qvxSanitizedFloat(s.delayTime);
         return true;
-    case 191:
-    case 192:
-    case 193:
-    case 194: {
-        const int32_t t = id - 191;
+    case delayIds::kDirectTap:
+    case delayIds::kTap1:
+    case delayIds::kTap2:
+    case delayIds::kTap3: {
+        const int32_t t = id - delayIds::kDirectTap;
         if (t >= getTapCount())
             return false;
         *f = qvxSanitizedFloat(s.tapLevel[t]) * 10.0f;
         return true;
     }
-    case 197:
+    case delayIds::kTapTempo:
         *b = true;
         return true;
     default:
@@ -176,8 +177,8 @@ void delay<T, Q>::OnPrepare()
     m_lastTapTime = 0;
     m_tapSeen = false;
     m_sampleRate = rate;
-    this->setParameterFloat(142, qvxSanitizedFloat(s.feedback));
-    this->setParameterFloat(141, qvxSanitizedFloat(s.mix));
+    this->setParameterFloat(delayIds::kFeedback, qvxSanitizedFloat(s.feedback));
+    this->setParameterFloat(delayIds::kMix, qvxSanitizedFloat(s.mix));
     for (int32_t t = 0; t <= m_tapCount; ++t) {
         m_tapGain[t] = T(qvxSanitizedFloat(s.tapLevel[t]));
         m_filter1[t].clearHistory();

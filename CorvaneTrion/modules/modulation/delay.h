@@ -18,15 +18,30 @@
 #include "dsp/filters/qvxcGenfilter.h"
 #include "dsp/modulation/qvxcVibrato.h"
 
+// The parameter ids delay and delay2 answer; their setters, their panel and
+// their tests name them from here. delay2 declines the levels of the taps it
+// lacks.
+namespace delayIds {
+inline constexpr int32_t kMix = 141;         // dry/wet, percent
+inline constexpr int32_t kFeedback = 142;
+inline constexpr int32_t kDepth = 144;       // the taps' wobble
+inline constexpr int32_t kDelay = 190;       // ms between taps
+inline constexpr int32_t kDirectTap = 191;   // tap t's level is kDirectTap + t, 0..10
+inline constexpr int32_t kTap1 = 192;
+inline constexpr int32_t kTap2 = 193;
+inline constexpr int32_t kTap3 = 194;
+inline constexpr int32_t kTapTempo = 197;    // bool: one tap, whatever its value
+}  // namespace delayIds
+
 #pragma pack(push, 4)
 struct delayPreset {
-    float tapLevel[5];                      // linear: direct, taps 1..3, feedback tap (ids 191..194 store knob / 10)
-    float feedback;                         // 0..10 (id 142)
-    float delayTime;                        // ms between taps (id 190)
+    float tapLevel[5];                      // linear: direct, taps 1..3, feedback tap (the levels store knob / 10)
+    float feedback;                         // 0..10
+    float delayTime;                        // ms between taps
     qvxcGenfilterSettings tapFilter1[5];    // first filter of each tap
     qvxcGenfilterSettings tapFilter2[5];    // second filter of each tap
-    float depth;                            // 0..10 (id 144)
-    float mix;                              // 0..100 (id 141)
+    float depth;                            // 0..10
+    float mix;                              // 0..100
     uint8_t reserved396[64];
 };
 #pragma pack(pop)

@@ -69,7 +69,7 @@ bool flanger<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
     qvxcChorusParams& b = s.stageB;
     const float rate = float(this->getSampleRate());
     switch (id) {
-    case 113: {
+    case flangerIds::kOutputLevel: {
         s.outputLevel = f;
         const float dB = qvxSanitizedFloat(f) - 3.0f;
         // only a damaged record holds a level far above the range: no more
@@ -77,7 +77,7 @@ bool flanger<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
         m_outputGain = dB == qvxSilenceDb ? T(0) : T(std::exp(double(std::min(dB, 96.0f)) / 8.656));
         return true;
     }
-    case 140:
+    case flangerIds::kDelay:
         a.delay = f;
         b.delay = f * kDelayRatio;
         for (int k = 0; k < 2; ++k) {
@@ -85,12 +85,12 @@ bool flanger<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
             m_stageB[k].setDelay(qvxSanitizedFloat(b.delay), rate);
         }
         return true;
-    case 141:
+    case flangerIds::kMix:
         a.mix = f;
         for (auto& v : m_stageA)
             v.setMix(qvxSanitizedFloat(a.mix));
         return true;
-    case 142:
+    case flangerIds::kFeedback:
         // Stored at 0.9 of the knob: the knob's 10 is a feedback of 0.855.
         a.feedback = f * 0.9f;
         b.feedback = f * 0.9f * kFeedbackRatio;
@@ -99,7 +99,7 @@ bool flanger<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
             m_stageB[k].setFeedback(qvxSanitizedFloat(b.feedback));
         }
         return true;
-    case 143:
+    case flangerIds::kSpeed:
         // Stored at a fifth of the knob: its 10 runs the oscillator at 1.55 Hz.
         a.speed = f * 0.2f;
         b.speed = f * 0.2f * kSpeedRatio;
@@ -108,7 +108,7 @@ bool flanger<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
             m_stageB[k].setSpeed(qvxSanitizedFloat(b.speed));
         }
         return true;
-    case 144:
+    case flangerIds::kDepth:
         a.depth = f;
         b.depth = f * kDepthRatio;
         for (int k = 0; k < 2; ++k) {
@@ -116,17 +116,17 @@ bool flanger<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
             m_stageB[k].setDepth(qvxSanitizedFloat(b.depth));
         }
         return true;
-    case 145:
+    case flangerIds::kStereoWidth:
         a.stereoWidth = f;
         for (auto& v : m_stageA)
             v.setStereoWidth(qvxSanitizedFloat(a.stereoWidth));
         return true;
-    case 146:
+    case flangerIds::kFilterColoring:
         a.coloring = f;
         for (auto& v : m_stageA)
             v.setColoring(qvxSanitizedFloat(a.coloring));
         return true;
-    case 203:
+    case flangerIds::kMix2:
         b.mix = f;
         for (auto& v : m_stageB)
             v.setMix(qvxSanitizedFloat(b.mix));
@@ -142,15 +142,15 @@ bool flanger<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
     const flangerPreset& s = this->m_state;
     const qvxcChorusParams& a = s.stageA;
     switch (id) {
-    case 113: *f = qvxSanitizedFloat(s.outputLevel); return true;
-    case 140: *f = qvxSanitizedFloat(a.delay); return true;
-    case 141: *f = qvxSanitizedFloat(a.mix); return true;
-    case 142: *f = qvxSanitizedFloat(a.feedback) / 0.9f; return true;
-    case 143: *f = qvxSanitizedFloat(a.speed) * 5.0f; return true;
-    case 144: *f = qvxSanitizedFloat(a.depth); return true;
-    case 145: *f = qvxSanitizedFloat(a.stereoWidth); return true;
-    case 146: *f = qvxSanitizedFloat(a.coloring); return true;
-    case 203: *f = qvxSanitizedFloat(s.stageB.mix); return true;
+    case flangerIds::kOutputLevel: *f = qvxSanitizedFloat(s.outputLevel); return true;
+    case flangerIds::kDelay: *f = qvxSanitizedFloat(a.delay); return true;
+    case flangerIds::kMix: *f = qvxSanitizedFloat(a.mix); return true;
+    case flangerIds::kFeedback: *f = qvxSanitizedFloat(a.feedback) / 0.9f; return true;
+    case flangerIds::kSpeed: *f = qvxSanitizedFloat(a.speed) * 5.0f; return true;
+    case flangerIds::kDepth: *f = qvxSanitizedFloat(a.depth); return true;
+    case flangerIds::kStereoWidth: *f = qvxSanitizedFloat(a.stereoWidth); return true;
+    case flangerIds::kFilterColoring: *f = qvxSanitizedFloat(a.coloring); return true;
+    case flangerIds::kMix2: *f = qvxSanitizedFloat(s.stageB.mix); return true;
     default: return false;
     }
 }
@@ -160,7 +160,7 @@ void flanger<T, Q>::OnPrepare()
 {
     QVX_SCOPE(QVX_TNAME(Q, "flanger", "OnPrepare"));
     flangerPreset& s = this->m_state;
-    this->setParameterFloat(113, qvxSanitizedFloat(s.outputLevel));
+    this->setParameterFloat(flangerIds::kOutputLevel, qvxSanitizedFloat(s.outputLevel));
     const float rate = float(this->getSampleRate());
     for (int32_t k = 0; k < 2; ++k) {
         m_stageA[k].setup(rate, &s.stageA, k);

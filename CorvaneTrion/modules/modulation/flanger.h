@@ -11,11 +11,26 @@
 
 #include "CorvaneTrion/modules/modulation/chorus.h"
 
+// The parameter ids flanger answers; its setters, its panel and its tests name
+// them from here. The controls are stage A's; the delay, feedback, speed and
+// depth move stage B too, at its ratios, and kMix2 is stage B's own mix.
+namespace flangerIds {
+inline constexpr int32_t kOutputLevel = 113;    // dB; 3 is unity
+inline constexpr int32_t kDelay = 140;          // ms
+inline constexpr int32_t kMix = 141;            // stage A's dry/wet, percent
+inline constexpr int32_t kFeedback = 142;
+inline constexpr int32_t kSpeed = 143;
+inline constexpr int32_t kDepth = 144;
+inline constexpr int32_t kStereoWidth = 145;
+inline constexpr int32_t kFilterColoring = 146;
+inline constexpr int32_t kMix2 = 203;           // stage B's dry/wet, percent
+}  // namespace flangerIds
+
 #pragma pack(push, 4)
 struct flangerPreset {
     qvxcChorusParams stageA;   // speed stored x 0.2, feedback x 0.9
     qvxcChorusParams stageB;   // derived from stage A when stored
-    float outputLevel;         // dB (id 113)
+    float outputLevel;         // dB
     uint8_t reserved708[16];
 };
 #pragma pack(pop)

@@ -43,28 +43,28 @@ bool fx_03<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
 {
     qvxcPhaserSettings& s = this->m_state.phaser;
     switch (id) {
-    case 29:
+    case fx_03Ids::kFromFrequency:
         m_phaser.setFromFrequency(T(this->storeRaw(s.fromFrequencyHz, f)), true);
         return true;
-    case 30:
+    case fx_03Ids::kToFrequency:
         m_phaser.setToFrequency(T(this->storeRaw(s.toFrequencyHz, f)), true);
         return true;
-    case 31:
+    case fx_03Ids::kLfoRate:
         m_phaser.setRate(T(this->storeRaw(s.rateHz, f)));
         return true;
-    case 142:
+    case fx_03Ids::kFeedback:
         m_phaser.setFeedback(T(this->storeRaw(s.feedbackAmount, f)));
         return true;
-    case 144:
+    case fx_03Ids::kDepth:
         m_phaser.setDepth(T(this->storeRaw(s.depthAmount, f)));
         return true;
-    case 145:
+    case fx_03Ids::kStereoWidth:
         m_phaser.setStereoWidth(T(this->storeRaw(s.stereoWidth, f)));
         return true;
-    case 163:
+    case fx_03Ids::kFilterAmount:
         m_phaser.setFilterAmount(T(this->storeRaw(s.filterSettings.bandGainDb, f)));
         return true;
-    case 185:
+    case fx_03Ids::kSine:
         s.lfoShape = b ? 0 : 1; // true: SINE, false: RAMP
         m_phaser.setShape(s.lfoShape, true);
         return true;
@@ -79,14 +79,14 @@ bool fx_03<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
     const qvxcPhaserSettings& s = this->m_state.phaser;
     const float* field = nullptr;
     switch (id) {
-    case 29: field = &s.fromFrequencyHz; break;
-    case 30: field = &s.toFrequencyHz; break;
-    case 31: field = &s.rateHz; break;
-    case 142: field = &s.feedbackAmount; break;
-    case 144: field = &s.depthAmount; break;
-    case 145: field = &s.stereoWidth; break;
-    case 163: field = &s.filterSettings.bandGainDb; break;
-    case 185:
+    case fx_03Ids::kFromFrequency: field = &s.fromFrequencyHz; break;
+    case fx_03Ids::kToFrequency: field = &s.toFrequencyHz; break;
+    case fx_03Ids::kLfoRate: field = &s.rateHz; break;
+    case fx_03Ids::kFeedback: field = &s.feedbackAmount; break;
+    case fx_03Ids::kDepth: field = &s.depthAmount; break;
+    case fx_03Ids::kStereoWidth: field = &s.stereoWidth; break;
+    case fx_03Ids::kFilterAmount: field = &s.filterSettings.bandGainDb; break;
+    case fx_03Ids::kSine:
         *b = s.lfoShape == 0;
         return true;
     default:

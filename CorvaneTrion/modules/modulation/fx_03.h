@@ -12,9 +12,22 @@
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/modulation/qvxcPhaser.h"
 
+// The parameter ids fx_03 answers; its setters, its panel and its tests name
+// them from here.
+namespace fx_03Ids {
+inline constexpr int32_t kFromFrequency = 29;   // Hz
+inline constexpr int32_t kToFrequency = 30;     // Hz
+inline constexpr int32_t kLfoRate = 31;         // Hz
+inline constexpr int32_t kFeedback = 142;
+inline constexpr int32_t kDepth = 144;          // the wet share, 0..10
+inline constexpr int32_t kStereoWidth = 145;
+inline constexpr int32_t kFilterAmount = 163;   // the colouring filter's band gain, dB
+inline constexpr int32_t kSine = 185;           // bool: true the SINE sweep, false the RAMP
+}  // namespace fx_03Ids
+
 #pragma pack(push, 4)
 struct fx_03Preset {
-    qvxcPhaserSettings phaser;   // ids 29, 30, 31, 142, 144, 145, 185; colouring filter at 36 (163)
+    qvxcPhaserSettings phaser;   // the colouring filter at 36
     uint8_t reserved104[16];
 };
 #pragma pack(pop)

@@ -45,16 +45,16 @@ bool fx_octapus<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
 {
     fx_octapusPreset& s = this->m_state;
     switch (id) {
-    case 40:
+    case fx_octapusIds::kDryLevel:
         m_dryGain = dbToGain<T>(this->storeRaw(s.dryLevel, f));
         return true;
-    case 38:
+    case fx_octapusIds::kOctaveLevel:
         m_octaveGain = dbToGain<T>(this->storeRaw(s.octaveLevel, f));
         return true;
-    case 11:
+    case fx_octapusIds::kToneFrequency:
         m_tone.setFrequency(T(this->storeRaw(s.toneFrequency, f)));
         return true;
-    case 13:
+    case fx_octapusIds::kToneQ:
         m_tone.setQ(T(this->storeRaw(s.toneQ, f)));
         return true;
     default:
@@ -67,10 +67,10 @@ bool fx_octapus<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
 {
     const fx_octapusPreset& s = this->m_state;
     switch (id) {
-    case 40: *f = qvxSanitizedFloat(s.dryLevel); return true;
-    case 38: *f = qvxSanitizedFloat(s.octaveLevel); return true;
-    case 11: *f = qvxSanitizedFloat(s.toneFrequency); return true;
-    case 13: *f = qvxSanitizedFloat(s.toneQ); return true;
+    case fx_octapusIds::kDryLevel: *f = qvxSanitizedFloat(s.dryLevel); return true;
+    case fx_octapusIds::kOctaveLevel: *f = qvxSanitizedFloat(s.octaveLevel); return true;
+    case fx_octapusIds::kToneFrequency: *f = qvxSanitizedFloat(s.toneFrequency); return true;
+    case fx_octapusIds::kToneQ: *f = qvxSanitizedFloat(s.toneQ); return true;
     default: return false;
     }
 }

@@ -17,12 +17,21 @@
 #include "dsp/convolver/qvxFFTWork.h"
 #include "dsp/filters/qvxcGenfilter.h"
 
+// The parameter ids fx_octapus answers; its setters, its panel and its tests
+// name them from here.
+namespace fx_octapusIds {
+inline constexpr int32_t kOctaveLevel = 38;     // dB
+inline constexpr int32_t kDryLevel = 40;        // dB
+inline constexpr int32_t kToneFrequency = 11;   // the tone low pass, Hz
+inline constexpr int32_t kToneQ = 13;
+}  // namespace fx_octapusIds
+
 #pragma pack(push, 4)
 struct fx_octapusPreset {
-    float dryLevel;      // dB (id 40)
-    float octaveLevel;   // dB (id 38)
-    float toneFrequency; // Hz (id 11)
-    float toneQ;         // (id 13)
+    float dryLevel;      // dB
+    float octaveLevel;   // dB
+    float toneFrequency; // Hz
+    float toneQ;
     uint8_t reserved16[32];
 };
 #pragma pack(pop)

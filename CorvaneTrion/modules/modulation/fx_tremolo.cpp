@@ -44,24 +44,24 @@ bool fx_tremolo<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
 {
     qvxcTremoloParams& s = this->m_state.tremolo;
     switch (id) {
-    case 166:
+    case fx_tremoloIds::kTremoloDepth:
         // The knob reaches three quarters of the swing a loaded program
         // gets: its 10 leaves a quarter of the level at the trough, until
         // the next prepare reads the record with the full factor. Players'
         // settings sound as they were made, so the difference is kept.
         m_pTremolo->setDepth(T(this->storeRaw(s.depth, f)) * T(0.75f) * T(0.1f));
         return true;
-    case 167:
+    case fx_tremoloIds::kTremoloSpeed:
         m_pTremolo->setRate(T(this->storeRaw(s.rateHz, f)));
         return true;
-    case 185:
+    case fx_tremoloIds::kTubeSwitch:
         s.tubeSwitch = b ? QVX_SWITCH_ON : 0;
         m_pTremolo->setTubeMode(b);
         return true;
-    case 187:
+    case fx_tremoloIds::kSpeedUp:
         m_pTremolo->setSpeedUp(T(this->storeRaw(s.speedUp, f)));
         return true;
-    case 188:
+    case fx_tremoloIds::kSpeedDown:
         m_pTremolo->setSpeedDown(T(this->storeRaw(s.speedDown, f)));
         return true;
     default:
@@ -74,19 +74,19 @@ bool fx_tremolo<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
 {
     const qvxcTremoloParams& s = this->m_state.tremolo;
     switch (id) {
-    case 166:
+    case fx_tremoloIds::kTremoloDepth:
         *f = qvxSanitizedFloat(s.depth);
         return true;
-    case 167:
+    case fx_tremoloIds::kTremoloSpeed:
         *f = qvxSanitizedFloat(s.rateHz);
         return true;
-    case 185:
+    case fx_tremoloIds::kTubeSwitch:
         *b = s.tubeSwitch == QVX_SWITCH_ON;
         return true;
-    case 187:
+    case fx_tremoloIds::kSpeedUp:
         *f = qvxSanitizedFloat(s.speedUp);
         return true;
-    case 188:
+    case fx_tremoloIds::kSpeedDown:
         *f = qvxSanitizedFloat(s.speedDown);
         return true;
     default:

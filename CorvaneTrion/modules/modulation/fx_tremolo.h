@@ -13,9 +13,19 @@
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/modulation/qvxcTremolo.h"
 
+// The parameter ids fx_tremolo answers; its setters, its panel and its tests
+// name them from here.
+namespace fx_tremoloIds {
+inline constexpr int32_t kTremoloDepth = 166;
+inline constexpr int32_t kTremoloSpeed = 167;   // Hz
+inline constexpr int32_t kTubeSwitch = 185;     // bool: true the tube path, false the digital
+inline constexpr int32_t kSpeedUp = 187;        // the digital path's rising half
+inline constexpr int32_t kSpeedDown = 188;      // and its falling half
+}  // namespace fx_tremoloIds
+
 #pragma pack(push, 4)
 struct fx_tremoloPreset {
-    qvxcTremoloParams tremolo;   // speed (167), depth (166), speed up (187), down (188), tube switch (185)
+    qvxcTremoloParams tremolo;   // speed, depth, speed up and down, tube switch
     uint8_t reserved40[64];
 };
 #pragma pack(pop)

@@ -43,17 +43,17 @@ bool vibrato<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
 {
     qvxcVibratoSettings& s = this->m_state.channel;
     switch (id) {
-    case 143:
+    case vibratoIds::kSpeed:
         m_pVibrato->setRate(T(this->storeRaw(s.rateHz, f)));
         return true;
-    case 144:
+    case vibratoIds::kDepth:
         m_pVibrato->setDepth(T(this->storeRaw(s.depth, f)));
         return true;
-    case 185:
+    case vibratoIds::kTubeSwitch:
         s.tubeSwitch = b ? QVX_SWITCH_ON : 0;
         m_pVibrato->setTubeMode(b);
         return true;
-    case 189:
+    case vibratoIds::kDelay:
         m_pVibrato->setDelay(T(this->storeRaw(s.delay, f)));
         return true;
     default:
@@ -66,16 +66,16 @@ bool vibrato<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
 {
     const qvxcVibratoSettings& s = this->m_state.channel;
     switch (id) {
-    case 143:
+    case vibratoIds::kSpeed:
         *f = qvxSanitizedFloat(s.rateHz);
         return true;
-    case 144:
+    case vibratoIds::kDepth:
         *f = qvxSanitizedFloat(s.depth);
         return true;
-    case 185:
+    case vibratoIds::kTubeSwitch:
         *b = s.tubeSwitch == QVX_SWITCH_ON;
         return true;
-    case 189:
+    case vibratoIds::kDelay:
         *f = qvxSanitizedFloat(s.delay);
         return true;
     default:

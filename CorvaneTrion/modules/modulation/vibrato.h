@@ -12,9 +12,18 @@
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/modulation/qvxcVibrato.h"
 
+// The parameter ids vibrato answers; its setters, its panel and its tests
+// name them from here.
+namespace vibratoIds {
+inline constexpr int32_t kSpeed = 143;        // Hz
+inline constexpr int32_t kDepth = 144;
+inline constexpr int32_t kTubeSwitch = 185;   // bool: true tube mode, false digital
+inline constexpr int32_t kDelay = 189;        // the hold after an attack; below 0.01 none
+}  // namespace vibratoIds
+
 #pragma pack(push, 4)
 struct vibratoPreset {
-    qvxcVibratoSettings channel;   // speed (143), depth (144), delay (189), tube switch (185)
+    qvxcVibratoSettings channel;   // speed, depth, delay, tube switch
     uint8_t reserved32[32];
 };
 #pragma pack(pop)

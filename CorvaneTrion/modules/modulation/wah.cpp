@@ -115,7 +115,8 @@ void wah<T, Q>::updateSweepTables()
 template <typename T, int Q>
 void wah<T, Q>::deriveParameter(int32_t id, float f, int32_t i, bool)
 {
-    if (id != 11 && id != 13 && id != 14 && id != 15 && id != 17)
+    if (id != wahIds::kMinFrequency && id != wahIds::kMinQ && id != wahIds::kFilterType &&
+        id != wahIds::kMaxFrequency && id != wahIds::kMaxQ)
         return;
     wahPreset s;
     {
@@ -128,10 +129,10 @@ void wah<T, Q>::deriveParameter(int32_t id, float f, int32_t i, bool)
         m_stageOvertone = m_overtone;
     }
     switch (id) {
-    case 11: s.lowerFrequency = f; break;
-    case 13: s.lowerQuality = f; break;
-    case 14: s.shape = i; break;
-    case 15: s.upperFrequency = f; break;
+    case wahIds::kMinFrequency: s.lowerFrequency = f; break;
+    case wahIds::kMinQ: s.lowerQuality = f; break;
+    case wahIds::kFilterType: s.shape = i; break;
+    case wahIds::kMaxFrequency: s.upperFrequency = f; break;
     default: s.upperQuality = f; break;
     }
     designSweepTables(s, m_stagedRate, m_stageMain, m_stageOvertone, m_stagedA, m_stagedB);
@@ -158,7 +159,7 @@ void wah<T, Q>::startMode(int32_t mode)
     default:
         return;
     }
-    this->setParameterFloat(186, qvxSanitizedFloat(s.amount[mode]));
+    this->setParameterFloat(wahIds::kAmount, qvxSanitizedFloat(s.amount[mode]));
 }
 
 template <typename T, int Q>
@@ -166,40 +167,40 @@ bool wah<T, Q>::setParameter(int32_t id, float f, int32_t i, bool)
 {
     wahPreset& s = this->m_state;
     switch (id) {
-    case 11:
+    case wahIds::kMinFrequency:
         s.lowerFrequency = f;
         updateSweepTables();
         return true;
-    case 13:
+    case wahIds::kMinQ:
         s.lowerQuality = f;
         updateSweepTables();
         return true;
-    case 14:
+    case wahIds::kFilterType:
         s.shape = i;
         updateSweepTables();
         return true;
-    case 15:
+    case wahIds::kMaxFrequency:
         s.upperFrequency = f;
         updateSweepTables();
         return true;
-    case 17:
+    case wahIds::kMaxQ:
         s.upperQuality = f;
         updateSweepTables();
         return true;
-    case 141:
-    case 243:
+    case wahIds::kMix:
+    case wahIds::kWahMix:
         m_wet = T(this->storeRaw(s.mix, f)) * T(0.01f);
         m_dry = T(1) - m_wet;
         return true;
-    case 178:
+    case wahIds::kOvertones:
         m_overtoneLevel = T(this->storeRaw(s.overtones, f)) * T(0.1f);
         return true;
-    case 185:
+    case wahIds::kMode:
         s.mode = i;
         startMode(i);
         return true;
-    case 186:
-    case 242: {
+    case wahIds::kAmount:
+    case wahIds::kWahAmount: {
         if (s.mode < 0 || s.mode > 3)
             return true;
         const T a = T(this->storeRaw(s.amount[s.mode], f));
@@ -222,17 +223,17 @@ bool wah<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool*)
 {
     const wahPreset& s = this->m_state;
     switch (id) {
-    case 11: *f = qvxSanitizedFloat(s.lowerFrequency); return true;
-    case 13: *f = qvxSanitizedFloat(s.lowerQuality); return true;
-    case 15: *f = qvxSanitizedFloat(s.upperFrequency); return true;
-    case 17: *f = qvxSanitizedFloat(s.upperQuality); return true;
-    case 178: *f = qvxSanitizedFloat(s.overtones); return true;
-    case 141:
-    case 243: *f = qvxSanitizedFloat(s.mix); return true;
-    case 14: *i = s.shape; return true;
-    case 185: *i = s.mode; return true;
-    case 186:
-    case 242:
+    case wahIds::kMinFrequency: *f = qvxSanitizedFloat(s.lowerFrequency); return true;
+    case wahIds::kMinQ: *f = qvxSanitizedFloat(s.lowerQuality); return true;
+    case wahIds::kMaxFrequency: *f = qvxSanitizedFloat(s.upperFrequency); return true;
+    case wahIds::kMaxQ: *f = qvxSanitizedFloat(s.upperQuality); return true;
+    case wahIds::kOvertones: *f = qvxSanitizedFloat(s.overtones); return true;
+    case wahIds::kMix:
+    case wahIds::kWahMix: *f = qvxSanitizedFloat(s.mix); return true;
+    case wahIds::kFilterType: *i = s.shape; return true;
+    case wahIds::kMode: *i = s.mode; return true;
+    case wahIds::kAmount:
+    case wahIds::kWahAmount:
         if (s.mode >= 0 && s.mode <= 3)
             *f = qvxSanitizedFloat(s.amount[s.mode]);
         return true;
@@ -246,9 +247,9 @@ void wah<T, Q>::OnPrepare()
     QVX_SCOPE(QVX_TNAME(Q, "wah", "OnPrepare"));
     const wahPreset& s = this->m_state;
     m_sampleRate = this->getSampleRate();
-    this->setParameterFloat(178, qvxSanitizedFloat(s.overtones));
-    this->setParameterInt(185, s.mode);
-    this->setParameterFloat(243, qvxSanitizedFloat(s.mix));
+    this->setParameterFloat(wahIds::kOvertones, qvxSanitizedFloat(s.overtones));
+    this->setParameterInt(wahIds::kMode, s.mode);
+    this->setParameterFloat(wahIds::kWahMix, qvxSanitizedFloat(s.mix));
     for (auto* section : {&m_main, &m_overtone, &m_envelope})
         section->clearHistory();
     m_envelope.setupLP(m_sampleRate, T(10), T(0.5f));

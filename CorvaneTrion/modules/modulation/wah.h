@@ -15,17 +15,34 @@
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/filters/qvxcGenfilter.h"
 
+// The parameter ids wah answers; its setters, its panel and its tests name
+// them from here. Two ids reach the amount and two the mix: the host's
+// automation rows name them apart, and the panel sends the wah's own.
+namespace wahIds {
+inline constexpr int32_t kMinFrequency = 11;   // Hz at sweep position 0
+inline constexpr int32_t kMinQ = 13;
+inline constexpr int32_t kFilterType = 14;     // int: 0 low pass, 1 band pass, 2 high pass
+inline constexpr int32_t kMaxFrequency = 15;   // Hz at sweep position 1
+inline constexpr int32_t kMaxQ = 17;
+inline constexpr int32_t kMix = 141;           // percent wet
+inline constexpr int32_t kOvertones = 178;
+inline constexpr int32_t kMode = 185;          // int: 0 BPM, 1 MIDI, 2 SMART, 3 AUTO
+inline constexpr int32_t kAmount = 186;        // the current mode's amount
+inline constexpr int32_t kWahAmount = 242;     // the same amount, the panel's position knob
+inline constexpr int32_t kWahMix = 243;        // the same mix, the panel's knob
+}  // namespace wahIds
+
 #pragma pack(push, 4)
 struct wahPreset {
-    float lowerFrequency;   // Hz at position 0 (id 11)
-    float lowerQuality;     // 0..10 (id 13)
-    float upperFrequency;   // Hz at position 1 (id 15)
-    float upperQuality;     // 0..10 (id 17)
-    int32_t mode;           // 0 BPM, 1 MIDI, 2 SMART, 3 AUTO (id 185)
-    int32_t shape;          // 0 low pass, 1 band pass, 2 high pass (id 14)
-    float amount[4];        // each mode's Amount (ids 186, 242)
-    float overtones;        // 0..10 (id 178)
-    float mix;              // percent wet (ids 141, 243)
+    float lowerFrequency;   // Hz at position 0
+    float lowerQuality;     // 0..10
+    float upperFrequency;   // Hz at position 1
+    float upperQuality;     // 0..10
+    int32_t mode;           // 0 BPM, 1 MIDI, 2 SMART, 3 AUTO
+    int32_t shape;          // 0 low pass, 1 band pass, 2 high pass
+    float amount[4];        // each mode's Amount
+    float overtones;        // 0..10
+    float mix;              // percent wet
     uint8_t reserved48[64];
 };
 #pragma pack(pop)

@@ -2,6 +2,7 @@
 
 #include "CorvaneTrionGui/panels/frame/qvxImpulseNames.h"
 
+#include "CorvaneTrion/modules/cabinets/convolver.h"
 #include "engine/core/Xi_miscNativeAccess.h"
 #include "base/core/qvxAppPaths.h"
 #include "widgets/controls/qvxControl.h"
@@ -122,12 +123,12 @@ void convolver_gui::fillImpulseList(wxString folder)
 void convolver_gui::OnReflectPresetOnGUI()
 {
     bool on = false;
-    showPressed(m_pHires, 119, on);
-    showPressed(m_pForceDownsampling, 117, on);
+    showPressed(m_pHires, convolverIds::kHiRes, on);
+    showPressed(m_pForceDownsampling, convolverIds::kForceDownsampling, on);
     bool relative = false;
-    getParameterBool(118, relative);
+    getParameterBool(convolverIds::kRelative, relative);
     std::string name;
-    getParameterData(116, name);
+    getParameterData(convolverIds::kImpulse, name);
     if (m_pDropdownFiles) {
         if (relative)
             m_pDropdownFiles->selectByFile(wxString::FromUTF8(name));
@@ -135,28 +136,28 @@ void convolver_gui::OnReflectPresetOnGUI()
             m_pDropdownFiles->setText(wxString::FromUTF8(name));
     }
     float value = 0.0f;
-    showFloat(m_pBass, 150, value);
-    showFloat(m_pTreble, 152, value);
-    showFloat(m_pTypeA, 173, value);
-    showFloat(m_pTypeB, 174, value);
+    showFloat(m_pBass, convolverIds::kBassAdjust, value);
+    showFloat(m_pTreble, convolverIds::kTrebleAdjust, value);
+    showFloat(m_pTypeA, convolverIds::kStressTypeA, value);
+    showFloat(m_pTypeB, convolverIds::kStressTypeB, value);
 }
 
 void convolver_gui::OnButtonHires(wxCommandEvent&)
 {
-    sendToggle(m_pHires, 119, false, false);
+    sendToggle(m_pHires, convolverIds::kHiRes, false, false);
 }
 
 void convolver_gui::OnButtonForceDownsampling(wxCommandEvent&)
 {
-    sendToggle(m_pForceDownsampling, 117, false, false);
+    sendToggle(m_pForceDownsampling, convolverIds::kForceDownsampling, false, false);
 }
 
 void convolver_gui::OnDropDownFiles(wxCommandEvent&)
 {
     const wxString relative = m_pDropdownFiles ? m_pDropdownFiles->getSelectionExtra() : wxString();
     // The module resolves the name with the flag it holds when the name comes.
-    setParameterBool(118, true, false);
-    setParameterData(116, std::string(relative.utf8_str()));
+    setParameterBool(convolverIds::kRelative, true, false);
+    setParameterData(convolverIds::kImpulse, std::string(relative.utf8_str()));
 }
 
 void convolver_gui::OnButtonLoad(wxCommandEvent&)
@@ -177,8 +178,8 @@ void convolver_gui::OnButtonLoad(wxCommandEvent&)
                    path.length(), kMaxPathLength, static_cast<const char*>(path.utf8_str()));
         return;
     }
-    setParameterBool(118, false, false);
-    setParameterData(116, std::string(path.utf8_str()));
+    setParameterBool(convolverIds::kRelative, false, false);
+    setParameterData(convolverIds::kImpulse, std::string(path.utf8_str()));
     if (m_pDropdownFiles)
         m_pDropdownFiles->setText(path);
     lastImpulseFolder = wxFileName(path).GetPath();
@@ -194,22 +195,22 @@ void convolver_gui::restartFade()
 
 void convolver_gui::OnKnobBass(wxScrollEvent&)
 {
-    sendKnob(m_pBass, 150);
+    sendKnob(m_pBass, convolverIds::kBassAdjust);
 }
 
 void convolver_gui::OnKnobTreble(wxScrollEvent&)
 {
-    sendKnob(m_pTreble, 152);
+    sendKnob(m_pTreble, convolverIds::kTrebleAdjust);
 }
 
 void convolver_gui::OnKnobTypeA(wxScrollEvent&)
 {
-    sendKnob(m_pTypeA, 173);
+    sendKnob(m_pTypeA, convolverIds::kStressTypeA);
     restartFade();
 }
 
 void convolver_gui::OnKnobTypeB(wxScrollEvent&)
 {
-    sendKnob(m_pTypeB, 174);
+    sendKnob(m_pTypeB, convolverIds::kStressTypeB);
     restartFade();
 }

@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/cabinets/speaker_01_gui.h"
 
+#include "CorvaneTrion/modules/cabinets/speaker_01.h"
 #include "engine/core/Xi_miscCoreAccess.h"
 #include "engine/core/Xi_miscNativeAccess.h"
 #include "widgets/controls/qvxControl.h"
@@ -53,7 +54,7 @@ bool speaker_01_gui::OnCreatePanelAndControls()
 void speaker_01_gui::OnReflectPresetOnGUI()
 {
     int32_t count = 0;
-    getParameterInt(251, count);
+    getParameterInt(speaker_01Ids::kSpeakers, count);
     // Only a changed picture is loaded again.
     const int speakers = speakersType(count);
     if (m_pSpeakers && m_pSpeakers->Type != speakers)
@@ -61,16 +62,16 @@ void speaker_01_gui::OnReflectPresetOnGUI()
 
     int32_t model = 0;
     bool inUse = false;
-    getParameterInt(252, model);
-    getParameterBool(253, inUse);
+    getParameterInt(speaker_01Ids::kMicrophone, model);
+    getParameterBool(speaker_01Ids::kMicrophoneOn, inUse);
     const int microphone = microphoneType(inUse, model);
     if (m_pMicrophone && m_pMicrophone->Type != microphone)
         m_pMicrophone->setType(microphone);
 
     float width = 0.0f, height = 0.0f, depth = 0.0f;
-    getParameterFloat(254, width);
-    getParameterFloat(255, height);
-    getParameterFloat(256, depth);
+    getParameterFloat(speaker_01Ids::kCabinetWidth, width);
+    getParameterFloat(speaker_01Ids::kCabinetHeight, height);
+    getParameterFloat(speaker_01Ids::kCabinetDepth, depth);
     if (m_pCabinet)
         m_pCabinet->setToolTip(cabinetTip(width, height, depth), false);
 
@@ -79,10 +80,10 @@ void speaker_01_gui::OnReflectPresetOnGUI()
             b->refresh(false);
 
     float value = 0.0f;
-    showFloat(m_pBass, 150, value);
-    showFloat(m_pTreble, 152, value);
-    showFloat(m_pTypeA, 173, value);
-    showFloat(m_pTypeB, 174, value);
+    showFloat(m_pBass, speaker_01Ids::kBassAdjust, value);
+    showFloat(m_pTreble, speaker_01Ids::kTrebleAdjust, value);
+    showFloat(m_pTypeA, speaker_01Ids::kStressTypeA, value);
+    showFloat(m_pTypeB, speaker_01Ids::kStressTypeB, value);
 }
 
 void speaker_01_gui::openPage(int32_t page)
@@ -126,22 +127,22 @@ void speaker_01_gui::OnButtonMicrophone(wxCommandEvent&)
 
 void speaker_01_gui::OnKnobBass(wxScrollEvent&)
 {
-    sendKnob(m_pBass, 150);
+    sendKnob(m_pBass, speaker_01Ids::kBassAdjust);
 }
 
 void speaker_01_gui::OnKnobTreble(wxScrollEvent&)
 {
-    sendKnob(m_pTreble, 152);
+    sendKnob(m_pTreble, speaker_01Ids::kTrebleAdjust);
 }
 
 void speaker_01_gui::OnKnobTypeA(wxScrollEvent&)
 {
-    sendKnob(m_pTypeA, 173);
+    sendKnob(m_pTypeA, speaker_01Ids::kStressTypeA);
     restartFade();
 }
 
 void speaker_01_gui::OnKnobTypeB(wxScrollEvent&)
 {
-    sendKnob(m_pTypeB, 174);
+    sendKnob(m_pTypeB, speaker_01Ids::kStressTypeB);
     restartFade();
 }

@@ -1,20 +1,11 @@
 #include "CorvaneTrionGui/panels/effects/fx_01_gui.h"
 
+#include "CorvaneTrion/modules/effects/fx_01.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxControlReading.h"
 #include "widgets/controls/qvxPushButton.h"
 
 #include <wx/xrc/xmlres.h>
-
-namespace {
-
-// A band's controls and parameter ids, in the order the reflect walks them.
-struct BandIds {
-    int32_t freq, db, q, type, enable, order;
-};
-constexpr BandIds kBands[3] = {{11, 12, 13, 14, 61, 73}, {15, 16, 17, 18, 62, 74}, {64, 65, 66, 67, 63, 75}};
-
-}  // namespace
 
 wxBEGIN_EVENT_TABLE(fx_01_gui, qvxModulePanel)
     EVT_COMMAND_SCROLL(XRCID("IDS_EQ1_FREQ"), fx_01_gui::OnKnobEq1Freq)
@@ -92,7 +83,7 @@ void fx_01_gui::OnReflectPresetOnGUI()
     const bool active = moduleIsActive();
     bool on[3] = {false, false, false};
     for (int k = 0; k < 3; ++k)
-        getParameterBool(kBands[k].enable, on[k]);
+        getParameterBool(fx_01Ids::kBands[k].enable, on[k]);
     for (int k = 0; k < 3; ++k)
         for (qvxControl* c : {bands[k].freq, bands[k].db, bands[k].q, bands[k].type,
                               static_cast<qvxControl*>(bands[k].order)})
@@ -105,17 +96,17 @@ void fx_01_gui::OnReflectPresetOnGUI()
             b.enable->setPressed(on[k], false);
             b.enable->Enable(active);
         }
-        showFloat(b.freq, kBands[k].freq, value);
-        showFloat(b.db, kBands[k].db, value);
-        showFloat(b.q, kBands[k].q, value);
+        showFloat(b.freq, fx_01Ids::kBands[k].freq, value);
+        showFloat(b.db, fx_01Ids::kBands[k].db, value);
+        showFloat(b.q, fx_01Ids::kBands[k].q, value);
         int32_t type = 0;
-        getParameterInt(kBands[k].type, type);
+        getParameterInt(fx_01Ids::kBands[k].type, type);
         if (b.type) {
             b.type->setValue(float(type));
             b.type->setToolTip(storedTypeName(type), false);
         }
         bool second = false;
-        showPressed(b.order, kBands[k].order, second);
+        showPressed(b.order, fx_01Ids::kBands[k].order, second);
     }
 }
 
@@ -130,93 +121,93 @@ void fx_01_gui::sendType(qvxControl* c, int32_t id)
 
 void fx_01_gui::OnKnobEq1Freq(wxScrollEvent&)
 {
-    sendKnob(m_pEq1Freq, 11);
+    sendKnob(m_pEq1Freq, fx_01Ids::kBand1.freq);
 }
 
 void fx_01_gui::OnKnobEq1Db(wxScrollEvent&)
 {
-    sendKnob(m_pEq1Db, 12);
+    sendKnob(m_pEq1Db, fx_01Ids::kBand1.db);
 }
 
 void fx_01_gui::OnKnobEq1Q(wxScrollEvent&)
 {
-    sendKnob(m_pEq1Q, 13);
+    sendKnob(m_pEq1Q, fx_01Ids::kBand1.q);
 }
 
 void fx_01_gui::OnKnobEq1Type(wxScrollEvent&)
 {
-    sendType(m_pEq1Type, 14);
+    sendType(m_pEq1Type, fx_01Ids::kBand1.type);
 }
 
 void fx_01_gui::OnButtonEq1Enable(wxCommandEvent&)
 {
-    sendToggle(m_pEq1Enable, 61, false, true);
+    sendToggle(m_pEq1Enable, fx_01Ids::kBand1.enable, false, true);
     OnReflectPresetOnGUI();
 }
 
 void fx_01_gui::OnButtonEq1Order(wxCommandEvent&)
 {
-    sendToggle(m_pEq1Order, 73, false, true);
+    sendToggle(m_pEq1Order, fx_01Ids::kBand1.order, false, true);
 }
 
 void fx_01_gui::OnKnobEq2Freq(wxScrollEvent&)
 {
-    sendKnob(m_pEq2Freq, 15);
+    sendKnob(m_pEq2Freq, fx_01Ids::kBand2.freq);
 }
 
 void fx_01_gui::OnKnobEq2Db(wxScrollEvent&)
 {
-    sendKnob(m_pEq2Db, 16);
+    sendKnob(m_pEq2Db, fx_01Ids::kBand2.db);
 }
 
 void fx_01_gui::OnKnobEq2Q(wxScrollEvent&)
 {
-    sendKnob(m_pEq2Q, 17);
+    sendKnob(m_pEq2Q, fx_01Ids::kBand2.q);
 }
 
 void fx_01_gui::OnKnobEq2Type(wxScrollEvent&)
 {
-    sendType(m_pEq2Type, 18);
+    sendType(m_pEq2Type, fx_01Ids::kBand2.type);
 }
 
 void fx_01_gui::OnButtonEq2Enable(wxCommandEvent&)
 {
-    sendToggle(m_pEq2Enable, 62, false, true);
+    sendToggle(m_pEq2Enable, fx_01Ids::kBand2.enable, false, true);
     OnReflectPresetOnGUI();
 }
 
 void fx_01_gui::OnButtonEq2Order(wxCommandEvent&)
 {
-    sendToggle(m_pEq2Order, 74, false, true);
+    sendToggle(m_pEq2Order, fx_01Ids::kBand2.order, false, true);
 }
 
 void fx_01_gui::OnKnobEq3Freq(wxScrollEvent&)
 {
-    sendKnob(m_pEq3Freq, 64);
+    sendKnob(m_pEq3Freq, fx_01Ids::kBand3.freq);
 }
 
 void fx_01_gui::OnKnobEq3Db(wxScrollEvent&)
 {
-    sendKnob(m_pEq3Db, 65);
+    sendKnob(m_pEq3Db, fx_01Ids::kBand3.db);
 }
 
 void fx_01_gui::OnKnobEq3Q(wxScrollEvent&)
 {
-    sendKnob(m_pEq3Q, 66);
+    sendKnob(m_pEq3Q, fx_01Ids::kBand3.q);
 }
 
 void fx_01_gui::OnKnobEq3Type(wxScrollEvent&)
 {
-    sendType(m_pEq3Type, 67);
+    sendType(m_pEq3Type, fx_01Ids::kBand3.type);
 }
 
 void fx_01_gui::OnButtonEq3Enable(wxCommandEvent&)
 {
-    sendToggle(m_pEq3Enable, 63, false, true);
+    sendToggle(m_pEq3Enable, fx_01Ids::kBand3.enable, false, true);
     OnReflectPresetOnGUI();
 }
 
 void fx_01_gui::OnButtonEq3Order(wxCommandEvent&)
 {
-    sendToggle(m_pEq3Order, 75, false, true);
+    sendToggle(m_pEq3Order, fx_01Ids::kBand3.order, false, true);
 }

@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/effects/fx_02_gui.h"
 
+#include "CorvaneTrion/modules/effects/fx_02.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>
@@ -32,42 +33,42 @@ bool fx_02_gui::OnCreatePanelAndControls()
 void fx_02_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pLength, 24, value);
-    showFloat(m_pWet, 162, value);
-    showFloat(m_pPredelay, 140, value);
-    showFloat(m_pEchoMs, 70, value);
-    showFloat(m_pEchoFeedback, 142, value);
-    showFloat(m_pEchoAmount, 72, value);
+    showFloat(m_pLength, fx_02Ids::kReverbLength, value);
+    showFloat(m_pWet, fx_02Ids::kReverbAmount, value);
+    showFloat(m_pPredelay, fx_02Ids::kPreDelay, value);
+    showFloat(m_pEchoMs, fx_02Ids::kEchoTime, value);
+    showFloat(m_pEchoFeedback, fx_02Ids::kEchoFeedback, value);
+    showFloat(m_pEchoAmount, fx_02Ids::kEchoAmount, value);
 }
 
 void fx_02_gui::OnKnobLength(wxScrollEvent&)
 {
-    sendKnob(m_pLength, 24);
+    sendKnob(m_pLength, fx_02Ids::kReverbLength);
 }
 
 void fx_02_gui::OnKnobWet(wxScrollEvent&)
 {
-    sendKnob(m_pWet, 162);
+    sendKnob(m_pWet, fx_02Ids::kReverbAmount);
 }
 
 void fx_02_gui::OnKnobPredelay(wxScrollEvent&)
 {
-    sendKnob(m_pPredelay, 140);
+    sendKnob(m_pPredelay, fx_02Ids::kPreDelay);
 }
 
 void fx_02_gui::OnKnobEchoMs(wxScrollEvent&)
 {
-    sendKnob(m_pEchoMs, 70);
+    sendKnob(m_pEchoMs, fx_02Ids::kEchoTime);
 }
 
 void fx_02_gui::OnKnobEchoFeedback(wxScrollEvent&)
 {
-    sendKnob(m_pEchoFeedback, 142);
+    sendKnob(m_pEchoFeedback, fx_02Ids::kEchoFeedback);
 }
 
 void fx_02_gui::OnKnobEchoAmount(wxScrollEvent&)
 {
-    sendKnob(m_pEchoAmount, 72);
+    sendKnob(m_pEchoAmount, fx_02Ids::kEchoAmount);
 }
 
 void fx_02_gui::OnButtonChar1(wxCommandEvent&)

@@ -1,18 +1,11 @@
 #include "CorvaneTrionGui/panels/effects/fx_gr8_gui.h"
 
+#include "CorvaneTrion/modules/effects/fx_gr8.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxControlReading.h"
 #include "widgets/controls/qvxPushButton.h"
 
 #include <wx/xrc/xmlres.h>
-
-namespace {
-
-// Gain and frequency ids of bands 1..8; band n is the module's band n - 1.
-constexpr int32_t kGainId[8] = {12, 16, 65, 78, 84, 90, 96, 102};
-constexpr int32_t kFrequencyId[8] = {11, 15, 64, 77, 83, 89, 95, 101};
-
-}  // namespace
 
 wxBEGIN_EVENT_TABLE(fx_gr8_gui, qvxModulePanel)
     EVT_COMMAND_SCROLL(XRCID("IDS_DB1"), fx_gr8_gui::OnKnobDb1)
@@ -64,8 +57,8 @@ void fx_gr8_gui::OnReflectPresetOnGUI()
     // after a reflect it stands beside band 8.
     float db = 0.0f, hz = 0.0f;
     for (int k = 0; k < 8; ++k) {
-        getParameterFloat(kGainId[k], db);
-        getParameterFloat(kFrequencyId[k], hz);
+        getParameterFloat(fx_gr8Ids::kBands[k].db, db);
+        getParameterFloat(fx_gr8Ids::kBands[k].freq, hz);
         if (!m_pDb[k])
             continue;
         m_pDb[k]->setValue(db);
@@ -80,15 +73,15 @@ void fx_gr8_gui::sendGain(int n)
         return;
     // The tip shows the value sent, not one read back.
     const float db = knobReading(*c);
-    setParameterFloat(kGainId[n - 1], db, true);
+    setParameterFloat(fx_gr8Ids::kBands[n - 1].db, db, true);
     float hz = 0.0f;
-    getParameterFloat(kFrequencyId[n - 1], hz);
+    getParameterFloat(fx_gr8Ids::kBands[n - 1].freq, hz);
     c->setToolTip(bandText(db, hz), true);
 }
 
 void fx_gr8_gui::resetBand(int n)
 {
-    setParameterFloat(kGainId[n - 1], 0.0f, false);
+    setParameterFloat(fx_gr8Ids::kBands[n - 1].db, 0.0f, false);
     OnReflectPresetOnGUI();
 }
 

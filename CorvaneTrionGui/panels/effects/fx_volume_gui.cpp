@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/effects/fx_volume_gui.h"
 
+#include "CorvaneTrion/modules/effects/fx_volume.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>
@@ -34,58 +35,58 @@ bool fx_volume_gui::OnCreatePanelAndControls()
 void fx_volume_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pDepth1, 144, value);
-    showFloat(m_pColoringAmount1, 163, value);
-    showFloat(m_pDepth2, 165, value);
-    showFloat(m_pColoringAmount2, 164, value);
-    showFloat(m_pEnhancerFreq, 127, value);
-    showFloat(m_pEnhancerDelay, 128, value);
-    showFloat(m_pMix, 141, value);
-    showFloat(m_pReverbLength, 24, value);
-    showFloat(m_pReverbAmount, 162, value);
+    showFloat(m_pDepth1, fx_volumeIds::kDepth1, value);
+    showFloat(m_pColoringAmount1, fx_volumeIds::kColoringAmount1, value);
+    showFloat(m_pDepth2, fx_volumeIds::kDepth2, value);
+    showFloat(m_pColoringAmount2, fx_volumeIds::kColoringAmount2, value);
+    showFloat(m_pEnhancerFreq, fx_volumeIds::kEnhancerFrequency, value);
+    showFloat(m_pEnhancerDelay, fx_volumeIds::kEnhancerDelay, value);
+    showFloat(m_pMix, fx_volumeIds::kMix, value);
+    showFloat(m_pReverbLength, fx_volumeIds::kReverbLength, value);
+    showFloat(m_pReverbAmount, fx_volumeIds::kReverbAmount, value);
 }
 
 void fx_volume_gui::OnKnobDepth1(wxScrollEvent&)
 {
-    sendKnob(m_pDepth1, 144);
+    sendKnob(m_pDepth1, fx_volumeIds::kDepth1);
 }
 
 void fx_volume_gui::OnKnobColoringAmount1(wxScrollEvent&)
 {
-    sendKnob(m_pColoringAmount1, 163);
+    sendKnob(m_pColoringAmount1, fx_volumeIds::kColoringAmount1);
 }
 
 void fx_volume_gui::OnKnobDepth2(wxScrollEvent&)
 {
-    sendKnob(m_pDepth2, 165);
+    sendKnob(m_pDepth2, fx_volumeIds::kDepth2);
 }
 
 void fx_volume_gui::OnKnobColoringAmount2(wxScrollEvent&)
 {
-    sendKnob(m_pColoringAmount2, 164);
+    sendKnob(m_pColoringAmount2, fx_volumeIds::kColoringAmount2);
 }
 
 void fx_volume_gui::OnKnobEnhancerFreq(wxScrollEvent&)
 {
-    sendKnob(m_pEnhancerFreq, 127);
+    sendKnob(m_pEnhancerFreq, fx_volumeIds::kEnhancerFrequency);
 }
 
 void fx_volume_gui::OnKnobEnhancerDelay(wxScrollEvent&)
 {
-    sendKnob(m_pEnhancerDelay, 128);
+    sendKnob(m_pEnhancerDelay, fx_volumeIds::kEnhancerDelay);
 }
 
 void fx_volume_gui::OnKnobMix(wxScrollEvent&)
 {
-    sendKnob(m_pMix, 141);
+    sendKnob(m_pMix, fx_volumeIds::kMix);
 }
 
 void fx_volume_gui::OnKnobReverbLength(wxScrollEvent&)
 {
-    sendKnob(m_pReverbLength, 24);
+    sendKnob(m_pReverbLength, fx_volumeIds::kReverbLength);
 }
 
 void fx_volume_gui::OnKnobReverbAmount(wxScrollEvent&)
 {
-    sendKnob(m_pReverbAmount, 162);
+    sendKnob(m_pReverbAmount, fx_volumeIds::kReverbAmount);
 }

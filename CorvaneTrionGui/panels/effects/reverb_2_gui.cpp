@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/effects/reverb_2_gui.h"
 
+#include "CorvaneTrion/modules/effects/reverb_2.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>
@@ -30,36 +31,36 @@ bool reverb_2_gui::OnCreatePanelAndControls()
 void reverb_2_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pLength, 24, value);
-    showFloat(m_pWet, 162, value);
-    showFloat(m_pPredelay, 140, value);
-    showFloat(m_pModulation, 144, value);
-    showFloat(m_pDamping, 168, value);
+    showFloat(m_pLength, reverb_2Ids::kReverbLength, value);
+    showFloat(m_pWet, reverb_2Ids::kReverbAmount, value);
+    showFloat(m_pPredelay, reverb_2Ids::kPreDelay, value);
+    showFloat(m_pModulation, reverb_2Ids::kDepth, value);
+    showFloat(m_pDamping, reverb_2Ids::kDamping, value);
 }
 
 void reverb_2_gui::OnKnobLength(wxScrollEvent&)
 {
-    sendKnob(m_pLength, 24);
+    sendKnob(m_pLength, reverb_2Ids::kReverbLength);
 }
 
 void reverb_2_gui::OnKnobWet(wxScrollEvent&)
 {
-    sendKnob(m_pWet, 162);
+    sendKnob(m_pWet, reverb_2Ids::kReverbAmount);
 }
 
 void reverb_2_gui::OnKnobPredelay(wxScrollEvent&)
 {
-    sendKnob(m_pPredelay, 140);
+    sendKnob(m_pPredelay, reverb_2Ids::kPreDelay);
 }
 
 void reverb_2_gui::OnKnobModulation(wxScrollEvent&)
 {
-    sendKnob(m_pModulation, 144);
+    sendKnob(m_pModulation, reverb_2Ids::kDepth);
 }
 
 void reverb_2_gui::OnKnobDamping(wxScrollEvent&)
 {
-    sendKnob(m_pDamping, 168);
+    sendKnob(m_pDamping, reverb_2Ids::kDamping);
 }
 
 void reverb_2_gui::OnButtonChar1(wxCommandEvent&)

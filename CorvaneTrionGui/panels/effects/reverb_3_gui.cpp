@@ -3,6 +3,7 @@
 #include "CorvaneTrionGui/panels/frame/qvxImpulseNames.h"
 
 #include "base/core/qvxAppPaths.h"
+#include "CorvaneTrion/modules/effects/reverb_3.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxDropDown.h"
 #include "base/message/qvxLog.h"
@@ -111,19 +112,19 @@ void reverb_3_gui::OnReflectPresetOnGUI()
 {
     // A full path stored by Load matches no item: the list then shows nothing.
     std::string name;
-    getParameterData(116, name);
+    getParameterData(reverb_3Ids::kImpulse, name);
     if (m_pDropdownFiles)
         m_pDropdownFiles->selectByFile(wxString::FromUTF8(name));
     float value = 0.0f;
-    showFloat(m_pWetMix, 162, value);
+    showFloat(m_pWetMix, reverb_3Ids::kReverbAmount, value);
 }
 
 void reverb_3_gui::OnDropDownFiles(wxCommandEvent&)
 {
     const wxString relative = m_pDropdownFiles ? m_pDropdownFiles->getSelectionExtra() : wxString();
     // The module resolves the name with the flag it holds when the name comes.
-    setParameterBool(118, true, false);
-    setParameterData(116, relative.utf8_string());
+    setParameterBool(reverb_3Ids::kRelative, true, false);
+    setParameterData(reverb_3Ids::kImpulse, relative.utf8_string());
 }
 
 void reverb_3_gui::OnButtonLoad(wxCommandEvent&)
@@ -147,8 +148,8 @@ void reverb_3_gui::OnButtonLoad(wxCommandEvent&)
                    bytes.size(), kMaxNameBytes, bytes.c_str());
         return;
     }
-    setParameterBool(118, false, false);
-    setParameterData(116, bytes);
+    setParameterBool(reverb_3Ids::kRelative, false, false);
+    setParameterData(reverb_3Ids::kImpulse, bytes);
     if (m_pDropdownFiles)
         m_pDropdownFiles->setText(path);
     loadFolder = dialog.GetDirectory();
@@ -156,5 +157,5 @@ void reverb_3_gui::OnButtonLoad(wxCommandEvent&)
 
 void reverb_3_gui::OnKnobWetMix(wxScrollEvent&)
 {
-    sendKnob(m_pWetMix, 162);
+    sendKnob(m_pWetMix, reverb_3Ids::kReverbAmount);
 }

@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/effects/stereo_delay_gui.h"
 
+#include "CorvaneTrion/modules/effects/stereo_delay.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxPushButton.h"
 
@@ -27,36 +28,36 @@ bool stereo_delay_gui::OnCreatePanelAndControls()
 void stereo_delay_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pDelayLeft, 140, value);
-    showFloat(m_pDelayRight, 232, value);
-    showFloat(m_pLevelLeft, 129, value);
-    showFloat(m_pLevelRight, 130, value);
+    showFloat(m_pDelayLeft, stereo_delayIds::kDelayLeft, value);
+    showFloat(m_pDelayRight, stereo_delayIds::kDelayRight, value);
+    showFloat(m_pLevelLeft, stereo_delayIds::kLevelLeft, value);
+    showFloat(m_pLevelRight, stereo_delayIds::kLevelRight, value);
     // A module that does not answer leaves the ambiance shown on.
     bool ambiance = true;
-    showPressed(m_pAmbiance, 19, ambiance);
+    showPressed(m_pAmbiance, stereo_delayIds::kAmbiance, ambiance);
 }
 
 void stereo_delay_gui::OnKnobDelayLeft(wxScrollEvent&)
 {
-    sendKnob(m_pDelayLeft, 140);
+    sendKnob(m_pDelayLeft, stereo_delayIds::kDelayLeft);
 }
 
 void stereo_delay_gui::OnKnobDelayRight(wxScrollEvent&)
 {
-    sendKnob(m_pDelayRight, 232);
+    sendKnob(m_pDelayRight, stereo_delayIds::kDelayRight);
 }
 
 void stereo_delay_gui::OnKnobLevelLeft(wxScrollEvent&)
 {
-    sendKnob(m_pLevelLeft, 129);
+    sendKnob(m_pLevelLeft, stereo_delayIds::kLevelLeft);
 }
 
 void stereo_delay_gui::OnKnobLevelRight(wxScrollEvent&)
 {
-    sendKnob(m_pLevelRight, 130);
+    sendKnob(m_pLevelRight, stereo_delayIds::kLevelRight);
 }
 
 void stereo_delay_gui::OnButtonAmbiance(wxCommandEvent&)
 {
-    sendToggle(m_pAmbiance, 19, false, true);
+    sendToggle(m_pAmbiance, stereo_delayIds::kAmbiance, false, true);
 }

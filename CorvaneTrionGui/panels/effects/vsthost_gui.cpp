@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/effects/vsthost_gui.h"
 
+#include "CorvaneTrion/modules/effects/vsthost.h"
 #include "engine/core/Xi_miscCoreAccess.h"
 #include "engine/core/Xi_miscNativeAccess.h"
 #include "widgets/controls/qvxControl.h"
@@ -9,11 +10,6 @@
 #include "widgets/controls/qvxStaticText.h"
 
 #include <wx/xrc/xmlres.h>
-
-namespace {
-constexpr int32_t kOutputLevel = 28, kInputLevel = 202, kProgram = 139, kManager = 147, kLoaded = 251,
-                  kName = 252, kProgramIndex = 253, kProgramName = 254, kEditor = 255;
-}
 
 wxBEGIN_EVENT_TABLE(vsthost_gui, qvxModulePanel)
     EVT_BUTTON(XRCID("IDS_OPEN_GUI"), vsthost_gui::OnButtonGUI)
@@ -37,11 +33,11 @@ bool vsthost_gui::OnCreatePanelAndControls()
 void vsthost_gui::OnReflectPresetOnGUI()
 {
     bool loaded = false;
-    getParameterBool(kLoaded, loaded);
+    getParameterBool(vsthostIds::kLoaded, loaded);
     enableIf(m_pButtonGUI, loaded && m_pModuleCore && m_pModuleCore->isActive());
 
     std::string name;
-    getParameterData(kName, name);
+    getParameterData(vsthostIds::kName, name);
     if (name.empty())
         name = "Corvane VST host";
     if (m_pTextProductName) {
@@ -52,9 +48,9 @@ void vsthost_gui::OnReflectPresetOnGUI()
     if (m_pDropdownPresets) {
         m_pDropdownPresets->clear();
         for (int32_t k = 0; k < kMaxPrograms; ++k) {
-            setParameterInt(kProgramIndex, k, false);
+            setParameterInt(vsthostIds::kProgramIndex, k, false);
             std::string program;
-            getParameterData(kProgramName, program);
+            getParameterData(vsthostIds::kProgramName, program);
             if (program.empty())
                 break;
             m_pDropdownPresets->addItem(wxString::FromUTF8(program), int(k), false);
@@ -62,15 +58,15 @@ void vsthost_gui::OnReflectPresetOnGUI()
     }
 
     float value = 0.0f;
-    showFloat(m_pKnobInput, kInputLevel, value);
+    showFloat(m_pKnobInput, vsthostIds::kInputLevel, value);
     value = 0.0f;
-    showFloat(m_pKnobOutput, kOutputLevel, value);
+    showFloat(m_pKnobOutput, vsthostIds::kOutputLevel, value);
 }
 
 void vsthost_gui::OnButtonGUI(wxCommandEvent&)
 {
     QVX_SCOPE("vsthost_gui::OnButtonGUI");
-    setParameterBool(kEditor, false, false);
+    setParameterBool(vsthostIds::kEditor, false, false);
 }
 
 void vsthost_gui::OnButtonLoad(wxCommandEvent&)
@@ -79,7 +75,7 @@ void vsthost_gui::OnButtonLoad(wxCommandEvent&)
     // thread plays silence meanwhile instead of waiting.
     if (m_pXiPlugin)
         m_pXiPlugin->doSkipProcessing(false, false);
-    setParameterBool(kManager, true, false);
+    setParameterBool(vsthostIds::kManager, true, false);
     OnReflectPresetOnGUI();
     if (m_pXiPlugin)
         m_pXiPlugin->dontSkipProcessing();
@@ -87,15 +83,15 @@ void vsthost_gui::OnButtonLoad(wxCommandEvent&)
 
 void vsthost_gui::OnDropdownPresets(wxCommandEvent&)
 {
-    setParameterInt(kProgram, m_pDropdownPresets ? m_pDropdownPresets->getSelectionData() : 0, false);
+    setParameterInt(vsthostIds::kProgram, m_pDropdownPresets ? m_pDropdownPresets->getSelectionData() : 0, false);
 }
 
 void vsthost_gui::OnKnobInput(wxScrollEvent&)
 {
-    sendKnob(m_pKnobInput, kInputLevel);
+    sendKnob(m_pKnobInput, vsthostIds::kInputLevel);
 }
 
 void vsthost_gui::OnKnobOutput(wxScrollEvent&)
 {
-    sendKnob(m_pKnobOutput, kOutputLevel);
+    sendKnob(m_pKnobOutput, vsthostIds::kOutputLevel);
 }

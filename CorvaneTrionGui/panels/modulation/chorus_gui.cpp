@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/modulation/chorus_gui.h"
 
+#include "CorvaneTrion/modules/modulation/chorus.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>
@@ -30,46 +31,46 @@ bool chorus_gui::OnCreatePanelAndControls()
 void chorus_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pDelay, 140, value);
-    showFloat(m_pMix, 141, value);
-    showFloat(m_pFeedback, 142, value);
-    showFloat(m_pSpeed, 143, value);
-    showFloat(m_pDepth, 144, value);
-    showFloat(m_pWidth, 145, value);
-    showFloat(m_pColoring, 146, value);
+    showFloat(m_pDelay, chorusIds::kDelay, value);
+    showFloat(m_pMix, chorusIds::kMix, value);
+    showFloat(m_pFeedback, chorusIds::kFeedback, value);
+    showFloat(m_pSpeed, chorusIds::kSpeed, value);
+    showFloat(m_pDepth, chorusIds::kDepth, value);
+    showFloat(m_pWidth, chorusIds::kStereoWidth, value);
+    showFloat(m_pColoring, chorusIds::kFilterColoring, value);
 }
 
 void chorus_gui::OnKnobDelay(wxScrollEvent&)
 {
-    sendKnob(m_pDelay, 140);
+    sendKnob(m_pDelay, chorusIds::kDelay);
 }
 
 void chorus_gui::OnKnobMix(wxScrollEvent&)
 {
-    sendKnob(m_pMix, 141);
+    sendKnob(m_pMix, chorusIds::kMix);
 }
 
 void chorus_gui::OnKnobFeedback(wxScrollEvent&)
 {
-    sendKnob(m_pFeedback, 142);
+    sendKnob(m_pFeedback, chorusIds::kFeedback);
 }
 
 void chorus_gui::OnKnobSpeed(wxScrollEvent&)
 {
-    sendKnob(m_pSpeed, 143);
+    sendKnob(m_pSpeed, chorusIds::kSpeed);
 }
 
 void chorus_gui::OnKnobDepth(wxScrollEvent&)
 {
-    sendKnob(m_pDepth, 144);
+    sendKnob(m_pDepth, chorusIds::kDepth);
 }
 
 void chorus_gui::OnKnobWidth(wxScrollEvent&)
 {
-    sendKnob(m_pWidth, 145);
+    sendKnob(m_pWidth, chorusIds::kStereoWidth);
 }
 
 void chorus_gui::OnKnobColoring(wxScrollEvent&)
 {
-    sendKnob(m_pColoring, 146);
+    sendKnob(m_pColoring, chorusIds::kFilterColoring);
 }

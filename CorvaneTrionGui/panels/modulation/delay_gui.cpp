@@ -1,6 +1,7 @@
 #include "CorvaneTrionGui/panels/modulation/delay_gui.h"
 
 #include "engine/core/Xi_miscCoreAccess.h"
+#include "CorvaneTrion/modules/modulation/delay.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxControlReading.h"
 #include "widgets/controls/qvxPushButton.h"
@@ -72,14 +73,14 @@ bool delay_gui::OnCreatePanelAndControls()
 void delay_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pDelay, 190, value);
-    showFloat(m_pTapDirect, 191, value);
-    showFloat(m_pTap1, 192, value);
-    showFloat(m_pTap2, 193, value);
-    showFloat(m_pTap3, 194, value);
-    showFloat(m_pFeedback, 142, value);
-    showFloat(m_pMix, 141, value);
-    showFloat(m_pDepth, 144, value);
+    showFloat(m_pDelay, delayIds::kDelay, value);
+    showFloat(m_pTapDirect, delayIds::kDirectTap, value);
+    showFloat(m_pTap1, delayIds::kTap1, value);
+    showFloat(m_pTap2, delayIds::kTap2, value);
+    showFloat(m_pTap3, delayIds::kTap3, value);
+    showFloat(m_pFeedback, delayIds::kFeedback, value);
+    showFloat(m_pMix, delayIds::kMix, value);
+    showFloat(m_pDepth, delayIds::kDepth, value);
     if (m_pTap)
         m_pTap->setPressed(false, false);
     showDelayTip(false);
@@ -93,48 +94,48 @@ void delay_gui::showDelayTip(bool now)
 
 void delay_gui::OnKnobDelay(wxScrollEvent&)
 {
-    sendKnob(m_pDelay, 190);
+    sendKnob(m_pDelay, delayIds::kDelay);
     showDelayTip(true);
 }
 
 void delay_gui::OnKnobTapDirect(wxScrollEvent&)
 {
-    sendKnob(m_pTapDirect, 191);
+    sendKnob(m_pTapDirect, delayIds::kDirectTap);
 }
 
 void delay_gui::OnKnobTap1(wxScrollEvent&)
 {
-    sendKnob(m_pTap1, 192);
+    sendKnob(m_pTap1, delayIds::kTap1);
 }
 
 void delay_gui::OnKnobTap2(wxScrollEvent&)
 {
-    sendKnob(m_pTap2, 193);
+    sendKnob(m_pTap2, delayIds::kTap2);
 }
 
 void delay_gui::OnKnobTap3(wxScrollEvent&)
 {
-    sendKnob(m_pTap3, 194);
+    sendKnob(m_pTap3, delayIds::kTap3);
 }
 
 void delay_gui::OnKnobFeedback(wxScrollEvent&)
 {
-    sendKnob(m_pFeedback, 142);
+    sendKnob(m_pFeedback, delayIds::kFeedback);
 }
 
 void delay_gui::OnKnobDepth(wxScrollEvent&)
 {
-    sendKnob(m_pDepth, 144);
+    sendKnob(m_pDepth, delayIds::kDepth);
 }
 
 void delay_gui::OnKnobMix(wxScrollEvent&)
 {
-    sendKnob(m_pMix, 141);
+    sendKnob(m_pMix, delayIds::kMix);
 }
 
 void delay_gui::OnButtonTap(wxCommandEvent&)
 {
     // One tap, not told to the host; the module posts the reflect that shows
     // the delay it derived.
-    setParameterBool(197, true, false);
+    setParameterBool(delayIds::kTapTempo, true, false);
 }

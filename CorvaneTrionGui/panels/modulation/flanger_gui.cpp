@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/modulation/flanger_gui.h"
 
+#include "CorvaneTrion/modules/modulation/flanger.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>
@@ -30,46 +31,46 @@ bool flanger_gui::OnCreatePanelAndControls()
 void flanger_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pDelay, 140, value);
-    showFloat(m_pFeedback, 142, value);
-    showFloat(m_pSpeed, 143, value);
-    showFloat(m_pDepth, 144, value);
-    showFloat(m_pMix, 141, value);
-    showFloat(m_pMix2, 203, value);
-    showFloat(m_pOutput, 113, value);
+    showFloat(m_pDelay, flangerIds::kDelay, value);
+    showFloat(m_pFeedback, flangerIds::kFeedback, value);
+    showFloat(m_pSpeed, flangerIds::kSpeed, value);
+    showFloat(m_pDepth, flangerIds::kDepth, value);
+    showFloat(m_pMix, flangerIds::kMix, value);
+    showFloat(m_pMix2, flangerIds::kMix2, value);
+    showFloat(m_pOutput, flangerIds::kOutputLevel, value);
 }
 
 void flanger_gui::OnKnobDelay(wxScrollEvent&)
 {
-    sendKnob(m_pDelay, 140);
+    sendKnob(m_pDelay, flangerIds::kDelay);
 }
 
 void flanger_gui::OnKnobFeedback(wxScrollEvent&)
 {
-    sendKnob(m_pFeedback, 142);
+    sendKnob(m_pFeedback, flangerIds::kFeedback);
 }
 
 void flanger_gui::OnKnobSpeed(wxScrollEvent&)
 {
-    sendKnob(m_pSpeed, 143);
+    sendKnob(m_pSpeed, flangerIds::kSpeed);
 }
 
 void flanger_gui::OnKnobDepth(wxScrollEvent&)
 {
-    sendKnob(m_pDepth, 144);
+    sendKnob(m_pDepth, flangerIds::kDepth);
 }
 
 void flanger_gui::OnKnobMix(wxScrollEvent&)
 {
-    sendKnob(m_pMix, 141);
+    sendKnob(m_pMix, flangerIds::kMix);
 }
 
 void flanger_gui::OnKnobMix2(wxScrollEvent&)
 {
-    sendKnob(m_pMix2, 203);
+    sendKnob(m_pMix2, flangerIds::kMix2);
 }
 
 void flanger_gui::OnKnobOutput(wxScrollEvent&)
 {
-    sendKnob(m_pOutput, 113);
+    sendKnob(m_pOutput, flangerIds::kOutputLevel);
 }

@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/modulation/fx_03_gui.h"
 
+#include "CorvaneTrion/modules/modulation/fx_03.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxPushButton.h"
 
@@ -35,15 +36,15 @@ bool fx_03_gui::OnCreatePanelAndControls()
 void fx_03_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pFromFreq, 29, value);
-    showFloat(m_pToFreq, 30, value);
-    showFloat(m_pRate, 31, value);
-    showFloat(m_pFeedback, 142, value);
-    showFloat(m_pDepth, 144, value);
-    showFloat(m_pColoringAmount, 163, value);
-    showFloat(m_pStereo, 145, value);
+    showFloat(m_pFromFreq, fx_03Ids::kFromFrequency, value);
+    showFloat(m_pToFreq, fx_03Ids::kToFrequency, value);
+    showFloat(m_pRate, fx_03Ids::kLfoRate, value);
+    showFloat(m_pFeedback, fx_03Ids::kFeedback, value);
+    showFloat(m_pDepth, fx_03Ids::kDepth, value);
+    showFloat(m_pColoringAmount, fx_03Ids::kFilterAmount, value);
+    showFloat(m_pStereo, fx_03Ids::kStereoWidth, value);
     bool sine = true;
-    getParameterBool(185, sine);
+    getParameterBool(fx_03Ids::kSine, sine);
     if (m_pSine)
         m_pSine->setPressed(sine, false);
     if (m_pRamp)
@@ -52,45 +53,45 @@ void fx_03_gui::OnReflectPresetOnGUI()
 
 void fx_03_gui::OnKnobFromFreq(wxScrollEvent&)
 {
-    sendKnob(m_pFromFreq, 29);
+    sendKnob(m_pFromFreq, fx_03Ids::kFromFrequency);
 }
 
 void fx_03_gui::OnKnobToFreq(wxScrollEvent&)
 {
-    sendKnob(m_pToFreq, 30);
+    sendKnob(m_pToFreq, fx_03Ids::kToFrequency);
 }
 
 void fx_03_gui::OnKnobRate(wxScrollEvent&)
 {
-    sendKnob(m_pRate, 31);
+    sendKnob(m_pRate, fx_03Ids::kLfoRate);
 }
 
 void fx_03_gui::OnKnobFeedback(wxScrollEvent&)
 {
-    sendKnob(m_pFeedback, 142);
+    sendKnob(m_pFeedback, fx_03Ids::kFeedback);
 }
 
 void fx_03_gui::OnKnobDepth(wxScrollEvent&)
 {
-    sendKnob(m_pDepth, 144);
+    sendKnob(m_pDepth, fx_03Ids::kDepth);
 }
 
 void fx_03_gui::OnKnobColoringAmount(wxScrollEvent&)
 {
-    sendKnob(m_pColoringAmount, 163);
+    sendKnob(m_pColoringAmount, fx_03Ids::kFilterAmount);
 }
 
 void fx_03_gui::OnKnobStereo(wxScrollEvent&)
 {
-    sendKnob(m_pStereo, 145);
+    sendKnob(m_pStereo, fx_03Ids::kStereoWidth);
 }
 
 void fx_03_gui::OnButtonSine(wxCommandEvent&)
 {
-    sendRadio(m_pSine, 185, true, true);
+    sendRadio(m_pSine, fx_03Ids::kSine, true, true);
 }
 
 void fx_03_gui::OnButtonRamp(wxCommandEvent&)
 {
-    sendRadio(m_pRamp, 185, false, true);
+    sendRadio(m_pRamp, fx_03Ids::kSine, false, true);
 }

@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/modulation/fx_octapus_gui.h"
 
+#include "CorvaneTrion/modules/modulation/fx_octapus.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>
@@ -24,28 +25,28 @@ bool fx_octapus_gui::OnCreatePanelAndControls()
 void fx_octapus_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pDbOriginal, 40, value);
-    showFloat(m_pDb1, 38, value);
-    showFloat(m_pFreq, 11, value);
-    showFloat(m_pQ, 13, value);
+    showFloat(m_pDbOriginal, fx_octapusIds::kDryLevel, value);
+    showFloat(m_pDb1, fx_octapusIds::kOctaveLevel, value);
+    showFloat(m_pFreq, fx_octapusIds::kToneFrequency, value);
+    showFloat(m_pQ, fx_octapusIds::kToneQ, value);
 }
 
 void fx_octapus_gui::OnKnobDb1(wxScrollEvent&)
 {
-    sendKnob(m_pDb1, 38);
+    sendKnob(m_pDb1, fx_octapusIds::kOctaveLevel);
 }
 
 void fx_octapus_gui::OnKnobDbOriginal(wxScrollEvent&)
 {
-    sendKnob(m_pDbOriginal, 40);
+    sendKnob(m_pDbOriginal, fx_octapusIds::kDryLevel);
 }
 
 void fx_octapus_gui::OnKnobFreq(wxScrollEvent&)
 {
-    sendKnob(m_pFreq, 11);
+    sendKnob(m_pFreq, fx_octapusIds::kToneFrequency);
 }
 
 void fx_octapus_gui::OnKnobQ(wxScrollEvent&)
 {
-    sendKnob(m_pQ, 13);
+    sendKnob(m_pQ, fx_octapusIds::kToneQ);
 }

@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/modulation/fx_tremolo_gui.h"
 
+#include "CorvaneTrion/modules/modulation/fx_tremolo.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxPushButton.h"
 
@@ -37,12 +38,12 @@ void fx_tremolo_gui::OnEnableDisable()
 void fx_tremolo_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pSpeed, 167, value);
-    showFloat(m_pDepth, 166, value);
-    showFloat(m_pUp, 187, value);
-    showFloat(m_pDown, 188, value);
+    showFloat(m_pSpeed, fx_tremoloIds::kTremoloSpeed, value);
+    showFloat(m_pDepth, fx_tremoloIds::kTremoloDepth, value);
+    showFloat(m_pUp, fx_tremoloIds::kSpeedUp, value);
+    showFloat(m_pDown, fx_tremoloIds::kSpeedDown, value);
     bool tube = true;
-    getParameterBool(185, tube);
+    getParameterBool(fx_tremoloIds::kTubeSwitch, tube);
     enableIf(m_pUp, moduleIsActive() && !tube);
     enableIf(m_pDown, moduleIsActive() && !tube);
     if (m_pTube)
@@ -53,34 +54,34 @@ void fx_tremolo_gui::OnReflectPresetOnGUI()
 
 void fx_tremolo_gui::OnKnobSpeed(wxScrollEvent&)
 {
-    sendKnob(m_pSpeed, 167);
+    sendKnob(m_pSpeed, fx_tremoloIds::kTremoloSpeed);
 }
 
 void fx_tremolo_gui::OnKnobDepth(wxScrollEvent&)
 {
-    sendKnob(m_pDepth, 166);
+    sendKnob(m_pDepth, fx_tremoloIds::kTremoloDepth);
 }
 
 void fx_tremolo_gui::OnKnobUp(wxScrollEvent&)
 {
-    sendKnob(m_pUp, 187, false);
+    sendKnob(m_pUp, fx_tremoloIds::kSpeedUp, false);
 }
 
 void fx_tremolo_gui::OnKnobDown(wxScrollEvent&)
 {
-    sendKnob(m_pDown, 188, false);
+    sendKnob(m_pDown, fx_tremoloIds::kSpeedDown, false);
 }
 
 void fx_tremolo_gui::OnButtonTube(wxCommandEvent&)
 {
     enableIf(m_pUp, false);
     enableIf(m_pDown, false);
-    sendRadio(m_pTube, 185, true, false);
+    sendRadio(m_pTube, fx_tremoloIds::kTubeSwitch, true, false);
 }
 
 void fx_tremolo_gui::OnButtonDigital(wxCommandEvent&)
 {
     enableIf(m_pUp, moduleIsActive());
     enableIf(m_pDown, moduleIsActive());
-    sendRadio(m_pDigital, 185, false, false);
+    sendRadio(m_pDigital, fx_tremoloIds::kTubeSwitch, false, false);
 }

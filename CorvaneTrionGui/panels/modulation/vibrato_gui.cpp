@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/modulation/vibrato_gui.h"
 
+#include "CorvaneTrion/modules/modulation/vibrato.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxPushButton.h"
 
@@ -33,11 +34,11 @@ void vibrato_gui::OnEnableDisable()
 void vibrato_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pSpeed, 143, value);
-    showFloat(m_pDepth, 144, value);
-    showFloat(m_pDelay, 189, value);
+    showFloat(m_pSpeed, vibratoIds::kSpeed, value);
+    showFloat(m_pDepth, vibratoIds::kDepth, value);
+    showFloat(m_pDelay, vibratoIds::kDelay, value);
     bool tube = true;
-    getParameterBool(185, tube);
+    getParameterBool(vibratoIds::kTubeSwitch, tube);
     if (m_pTube)
         m_pTube->setPressed(tube, false);
     if (m_pDigital)
@@ -46,25 +47,25 @@ void vibrato_gui::OnReflectPresetOnGUI()
 
 void vibrato_gui::OnKnobSpeed(wxScrollEvent&)
 {
-    sendKnob(m_pSpeed, 143);
+    sendKnob(m_pSpeed, vibratoIds::kSpeed);
 }
 
 void vibrato_gui::OnKnobDepth(wxScrollEvent&)
 {
-    sendKnob(m_pDepth, 144);
+    sendKnob(m_pDepth, vibratoIds::kDepth);
 }
 
 void vibrato_gui::OnKnobDelay(wxScrollEvent&)
 {
-    sendKnob(m_pDelay, 189);
+    sendKnob(m_pDelay, vibratoIds::kDelay);
 }
 
 void vibrato_gui::OnButtonTube(wxCommandEvent&)
 {
-    sendRadio(m_pTube, 185, true, false);
+    sendRadio(m_pTube, vibratoIds::kTubeSwitch, true, false);
 }
 
 void vibrato_gui::OnButtonDigital(wxCommandEvent&)
 {
-    sendRadio(m_pDigital, 185, false, false);
+    sendRadio(m_pDigital, vibratoIds::kTubeSwitch, false, false);
 }

@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/modulation/wah_gui.h"
 
+#include "CorvaneTrion/modules/modulation/wah.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxPushButton.h"
 
@@ -45,61 +46,61 @@ bool wah_gui::OnCreatePanelAndControls()
 void wah_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pMinFreq, 11, value);
-    showFloat(m_pMinQ, 13, value);
-    showFloat(m_pMaxFreq, 15, value);
-    showFloat(m_pMaxQ, 17, value);
-    showFloat(m_pOvertones, 178, value);
+    showFloat(m_pMinFreq, wahIds::kMinFrequency, value);
+    showFloat(m_pMinQ, wahIds::kMinQ, value);
+    showFloat(m_pMaxFreq, wahIds::kMaxFrequency, value);
+    showFloat(m_pMaxQ, wahIds::kMaxQ, value);
+    showFloat(m_pOvertones, wahIds::kOvertones, value);
     int32_t mode = 0;
-    showRadio({{m_pTypeBpm, 0}, {m_pTypeMidi, 1}, {m_pTypeSmart, 2}, {m_pTypeAuto, 3}}, 185, mode);
+    showRadio({{m_pTypeBpm, 0}, {m_pTypeMidi, 1}, {m_pTypeSmart, 2}, {m_pTypeAuto, 3}}, wahIds::kMode, mode);
     int32_t shape = 0;
-    showRadio({{m_pLp, 0}, {m_pBp, 1}, {m_pHp, 2}}, 14, shape);
-    showFloat(m_pAmount, 242, value);
-    showFloat(m_pMix, 243, value);
+    showRadio({{m_pLp, 0}, {m_pBp, 1}, {m_pHp, 2}}, wahIds::kFilterType, shape);
+    showFloat(m_pAmount, wahIds::kWahAmount, value);
+    showFloat(m_pMix, wahIds::kWahMix, value);
 }
 
 void wah_gui::chooseMode(qvxPushButton* b, int32_t mode)
 {
     if (!b)
         return;
-    sendRadio(b, 185, mode, false);
+    sendRadio(b, wahIds::kMode, mode, false);
     float position = 0.0f;
-    showFloat(m_pAmount, 242, position);
+    showFloat(m_pAmount, wahIds::kWahAmount, position);
 }
 
 void wah_gui::OnKnobMinFreq(wxScrollEvent&)
 {
-    sendKnob(m_pMinFreq, 11);
+    sendKnob(m_pMinFreq, wahIds::kMinFrequency);
 }
 
 void wah_gui::OnKnobMinQ(wxScrollEvent&)
 {
-    sendKnob(m_pMinQ, 13);
+    sendKnob(m_pMinQ, wahIds::kMinQ);
 }
 
 void wah_gui::OnKnobMaxFreq(wxScrollEvent&)
 {
-    sendKnob(m_pMaxFreq, 15);
+    sendKnob(m_pMaxFreq, wahIds::kMaxFrequency);
 }
 
 void wah_gui::OnKnobMaxQ(wxScrollEvent&)
 {
-    sendKnob(m_pMaxQ, 17);
+    sendKnob(m_pMaxQ, wahIds::kMaxQ);
 }
 
 void wah_gui::OnKnobAmount(wxScrollEvent&)
 {
-    sendKnob(m_pAmount, 242);
+    sendKnob(m_pAmount, wahIds::kWahAmount);
 }
 
 void wah_gui::OnKnobMix(wxScrollEvent&)
 {
-    sendKnob(m_pMix, 243);
+    sendKnob(m_pMix, wahIds::kWahMix);
 }
 
 void wah_gui::OnKnobOvertones(wxScrollEvent&)
 {
-    sendKnob(m_pOvertones, 178);
+    sendKnob(m_pOvertones, wahIds::kOvertones);
 }
 
 void wah_gui::OnButtonTypeBpm(wxCommandEvent&)
@@ -124,15 +125,15 @@ void wah_gui::OnButtonTypeAuto(wxCommandEvent&)
 
 void wah_gui::OnButtonLp(wxCommandEvent&)
 {
-    sendRadio(m_pLp, 14, int32_t(0), true);
+    sendRadio(m_pLp, wahIds::kFilterType, int32_t(0), true);
 }
 
 void wah_gui::OnButtonBp(wxCommandEvent&)
 {
-    sendRadio(m_pBp, 14, int32_t(1), true);
+    sendRadio(m_pBp, wahIds::kFilterType, int32_t(1), true);
 }
 
 void wah_gui::OnButtonHp(wxCommandEvent&)
 {
-    sendRadio(m_pHp, 14, int32_t(2), true);
+    sendRadio(m_pHp, wahIds::kFilterType, int32_t(2), true);
 }

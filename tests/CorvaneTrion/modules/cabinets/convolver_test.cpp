@@ -25,6 +25,7 @@ using qvxModuleHarness::Bench;
 using qvxModuleHarness::Image;
 using qvxModuleHarness::Messages;
 using cabinetTest::noise;
+using namespace convolverIds;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -38,7 +39,7 @@ struct Module : cabinetTest::KindModule<convolver, T, Q> {
     std::string name()
     {
         std::string s;
-        m->getParameterTextLocked(116, &s);
+        m->getParameterTextLocked(kImpulse, &s);
         return s;
     }
     int taps() { return m->m_pConvolver ? m->m_pConvolver->length() : -1; }
@@ -90,33 +91,33 @@ TEST(Convolver, ParametersAndDefaultImpulse)
     EXPECT_GT(a.taps(), 100);   // "Default 4x12.ewav" from the impulses folder
     EXPECT_FALSE(a.m->m_halfRate);
     bool answered = true;
-    EXPECT_FALSE(a.bench.getBool(*a.m, 117));
-    EXPECT_TRUE(a.bench.getBool(*a.m, 118));
-    EXPECT_FALSE(a.bench.getBool(*a.m, 119));
-    EXPECT_EQ(a.bench.getFloat(*a.m, 173), 1.2f);
-    EXPECT_EQ(a.bench.getFloat(*a.m, 174), 2.4f);
-    a.bench.getFloat(*a.m, 116, &answered);
+    EXPECT_FALSE(a.bench.getBool(*a.m, kForceDownsampling));
+    EXPECT_TRUE(a.bench.getBool(*a.m, kRelative));
+    EXPECT_FALSE(a.bench.getBool(*a.m, kHiRes));
+    EXPECT_EQ(a.bench.getFloat(*a.m, kStressTypeA), 1.2f);
+    EXPECT_EQ(a.bench.getFloat(*a.m, kStressTypeB), 2.4f);
+    a.bench.getFloat(*a.m, kImpulse, &answered);
     EXPECT_FALSE(answered);   // the name is text only
-    a.bench.getFloat(*a.m, 151, &answered);
+    a.bench.getFloat(*a.m, kBassAdjust + 1, &answered);
     EXPECT_FALSE(answered);
 
     // A stored NaN gain: the shelf gets 0.5 dB, the getter says 0.5, the record keeps NaN.
-    EXPECT_TRUE(a.bench.setFloat(*a.m, 150, kNaN));
-    EXPECT_EQ(a.bench.getFloat(*a.m, 150), 0.5f);
+    EXPECT_TRUE(a.bench.setFloat(*a.m, kBassAdjust, kNaN));
+    EXPECT_EQ(a.bench.getFloat(*a.m, kBassAdjust), 0.5f);
     EXPECT_EQ(double(a.m->m_bassFilter.m_bandGainDb), 0.5);
     EXPECT_TRUE(std::isnan(qvxGetLEFloat(a.bench.record(*a.m).data() + 1036)));
 
     // The trimming threshold and the half rate rebuild at once.
     const int full = a.taps();
-    a.bench.setBool(*a.m, 119, true);
+    a.bench.setBool(*a.m, kHiRes, true);
     EXPECT_GE(a.taps(), full);
-    a.bench.setBool(*a.m, 119, false);
-    a.bench.setBool(*a.m, 117, true);
-    EXPECT_TRUE(a.bench.getBool(*a.m, 117));
+    a.bench.setBool(*a.m, kHiRes, false);
+    a.bench.setBool(*a.m, kForceDownsampling, true);
+    EXPECT_TRUE(a.bench.getBool(*a.m, kForceDownsampling));
     EXPECT_NEAR(a.taps(), full / 2, full / 20 + 2);
-    // 118 alone reloads nothing.
+    // The relative switch alone reloads nothing.
     auto* before = a.m->m_pConvolver.get();
-    a.bench.setBool(*a.m, 118, false);
+    a.bench.setBool(*a.m, kRelative, false);
     EXPECT_EQ(a.m->m_pConvolver.get(), before);
 }
 
@@ -167,7 +168,7 @@ TEST(Convolver, RenamesFindTheCurrentFiles)
         a.bench.prepare(*a.m);
         const size_t mark = qvxCabinetData::logSize();
         Messages::record();
-        a.m->setParameterTextLocked(116, c.stored);
+        a.m->setParameterTextLocked(kImpulse, c.stored);
         const std::string log = qvxCabinetData::logSince(mark);
         if (c.found) {
             EXPECT_GT(a.taps(), 100) << c.stored;
@@ -204,7 +205,7 @@ TEST(Convolver, EncodedImpulseLoadsAsThePlainOne)
     a.bench.prepare(*a.m);
     const qvxcConvolver<double, 1>* plain = a.m->m_pConvolver.get();
     Module<double, 1> b;
-    b.m->setParameterTextLocked(116, "encoded.ewav");
+    b.m->setParameterTextLocked(kImpulse, "encoded.ewav");
     b.bench.prepare(*b.m);
     ASSERT_EQ(b.taps(), a.taps());
     for (int i = 0; i < a.taps(); ++i)
@@ -226,13 +227,13 @@ TEST(Convolver, DataFolderNamesNeverRedirectALoad)
     qvxGetInstallationDir("Corvane Trion", "Tolvik Electronics");
     qvxGetDataPath("");
     Messages::record();
-    a.m->setParameterTextLocked(116, "cab.ewav");
+    a.m->setParameterTextLocked(kImpulse, "cab.ewav");
     EXPECT_EQ(a.taps(), 0);
     EXPECT_EQ(a.name(), "cab.ewav");
 
     // An absolute name is all name: its folder part is renamed with it.
-    a.bench.setBool(*a.m, 118, false);
-    a.m->setParameterTextLocked(116, root.file("u87-rig/x sm57.ewav"));
+    a.bench.setBool(*a.m, kRelative, false);
+    a.m->setParameterTextLocked(kImpulse, root.file("u87-rig/x sm57.ewav"));
     EXPECT_GT(a.taps(), 100);
     EXPECT_EQ(a.name(), root.file("u87-rig/x sx57.ewav"));
 
@@ -247,7 +248,7 @@ TEST(Convolver, EmptyNameAndDefaultCabinet)
     Module<float, 0> a;
     a.bench.prepare(*a.m);
     Messages::record();
-    a.m->setParameterTextLocked(116, "");
+    a.m->setParameterTextLocked(kImpulse, "");
     EXPECT_EQ(a.taps(), 0);
     EXPECT_EQ(Messages::texts().size(), 1u);
     // It plays on, unconvolved, through distortion and shelves.
@@ -259,9 +260,9 @@ TEST(Convolver, EmptyNameAndDefaultCabinet)
     }
     EXPECT_GT(energy, 1.0);
 
-    a.bench.setBool(*a.m, 118, false);
+    a.bench.setBool(*a.m, kRelative, false);
     a.m->loadDefaultCabinet("Tolvik Collection/Rostan 2x12/md421.ewav");
-    EXPECT_TRUE(a.bench.getBool(*a.m, 118));
+    EXPECT_TRUE(a.bench.getBool(*a.m, kRelative));
     EXPECT_EQ(a.name(), "Tolvik Collection/Rostan 2x12/mdx421.ewav");
     EXPECT_GT(a.taps(), 100);
 }
@@ -275,7 +276,7 @@ TEST(Convolver, BlocksOfAnyLengthGiveTheSameSamples)
         std::vector<double> first;
         for (int block : {1, 63, 64, 65, 4096}) {
             Module<float, 0> a;
-            a.bench.setBool(*a.m, 117, half);
+            a.bench.setBool(*a.m, kForceDownsampling, half);
             a.bench.prepare(*a.m);
             ASSERT_GT(a.taps(), 50);
             std::vector<double> y = a.bench.render(*a.m, x, block);
@@ -286,7 +287,7 @@ TEST(Convolver, BlocksOfAnyLengthGiveTheSameSamples)
         }
     }
     Module<double, 1> d;
-    d.bench.setBool(*d.m, 117, true);
+    d.bench.setBool(*d.m, kForceDownsampling, true);
     d.bench.prepare(*d.m);
     std::vector<double> buf(65, 0.25);
     EXPECT_EQ(d.m->halfBandFilter(buf.data(), 64, 0), 32);   // carry set: (c, x0), (x1, x2) ...
@@ -324,7 +325,7 @@ TEST(Convolver, EnginesAgreeAndBadAudioPasses)
         bad[size_t(i)] = 1e-310;
     bad.resize(200000, 0.0);
     for (bool half : {false, true}) {
-        d.bench.setBool(*d.m, 117, half);
+        d.bench.setBool(*d.m, kForceDownsampling, half);
         const std::vector<double> y = d.bench.render(*d.m, bad, 512);
         for (size_t i = 0; i < y.size(); ++i) {
             ASSERT_TRUE(std::isfinite(y[i])) << i;
@@ -352,23 +353,24 @@ void stressAmountsTakeTablesFilledOffTheLock()
     const struct {
         int id;
         float amount;
-    } steps[] = {{173, 3.3f}, {174, 7.5f}, {173, 0.5f}, {174, 0.01f}};
+    } steps[] = {{kStressTypeA, 3.3f}, {kStressTypeB, 7.5f}, {kStressTypeA, 0.5f}, {kStressTypeB, 0.01f}};
     for (const auto& step : steps) {
         SCOPED_TRACE(step.id);
-        Table& live = step.id == 173 ? m.m_speakerDist.m_logTable : m.m_speakerDist.m_atanTable;
+        Table& live = step.id == kStressTypeA ? m.m_speakerDist.m_logTable : m.m_speakerDist.m_atanTable;
         const T* before = live.tables[0];
         EXPECT_TRUE(a.bench.setFloat(m, step.id, step.amount));
         EXPECT_EQ(a.bench.getFloat(m, step.id), step.amount);
         EXPECT_FALSE(m.m_stressStaging.waiting) << "the staged table was not taken";
-        const Table& traded = step.id == 173 ? m.m_stressStaging.stage.m_logTable : m.m_stressStaging.stage.m_atanTable;
+        const Table& traded =
+            step.id == kStressTypeA ? m.m_stressStaging.stage.m_logTable : m.m_stressStaging.stage.m_atanTable;
         EXPECT_EQ(traded.tables[0], before) << "the table it replaced waits in the stage";
         speaker_dist<T, Q> inPlace;
         const speaker_distParams amounts = m.state().distortion;
-        if (step.id == 173)
+        if (step.id == kStressTypeA)
             inPlace.setLogStage(rate, &amounts);
         else
             inPlace.setAtanStage(rate, &amounts);
-        const Table& expected = step.id == 173 ? inPlace.m_logTable : inPlace.m_atanTable;
+        const Table& expected = step.id == kStressTypeA ? inPlace.m_logTable : inPlace.m_atanTable;
         EXPECT_EQ(std::memcmp(live.tables[0], expected.tables[0], sizeof(T) * speaker_dist<T, Q>::kTableSize), 0);
         EXPECT_EQ(live.slopeHigh, expected.slopeHigh);
         EXPECT_EQ(live.scale, expected.scale);
@@ -385,15 +387,16 @@ void stressAmountsTakeTablesFilledOffTheLock()
     const struct {
         int id;
         float amount;
-    } sequence[] = {{173, 6.5f}, {174, 0.0f}, {117, 1.0f}, {174, 9.9f}, {173, 0.02f}, {173, kNaN}, {117, 0.0f},
-                    {174, 2.4f}};
+    } sequence[] = {{kStressTypeA, 6.5f},  {kStressTypeB, 0.0f}, {kForceDownsampling, 1.0f},
+                    {kStressTypeB, 9.9f},  {kStressTypeA, 0.02f}, {kStressTypeA, kNaN},
+                    {kForceDownsampling, 0.0f}, {kStressTypeB, 2.4f}};
     unsigned seed = 20;
     for (const auto& step : sequence) {
         SCOPED_TRACE(step.id);
         const std::vector<double> x = noise(3000, seed++, 0.6);
         EXPECT_EQ(viaSetters.bench.render(*viaSetters.m, x, 64), underLock.bench.render(*underLock.m, x, 64));
-        if (step.id == 117)
-            viaSetters.bench.setBool(*viaSetters.m, 117, step.amount > 0.5f);
+        if (step.id == kForceDownsampling)
+            viaSetters.bench.setBool(*viaSetters.m, kForceDownsampling, step.amount > 0.5f);
         else
             viaSetters.bench.setFloat(*viaSetters.m, step.id, step.amount);
         qvxEngineLock lock(&underLock.bench.engine());

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "CorvaneTrion/modules/cabinets/speaker_01.h"
 #include "tests/CorvaneTrion/modules/amps/stageResponses.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxModuleHarness.h"
@@ -141,9 +142,9 @@ TYPED_TEST(SpeakerStages, AdjustShelvesFollowTheirGains)
     const std::vector<Complex> base = this->measure({});
     for (float g : {-12.0f, 9.0f}) {
         SCOPED_TRACE(testing::Message() << g << " dB");
-        this->expectRatio(this->measure({}, {{150, g}}), base,
+        this->expectRatio(this->measure({}, {{speaker_01Ids::kBassAdjust, g}}), base,
                           [g](double f, double fs) { return lowShelf1(80, g, fs).at(f, fs); });
-        this->expectRatio(this->measure({}, {{152, g}}), base,
+        this->expectRatio(this->measure({}, {{speaker_01Ids::kTrebleAdjust, g}}), base,
                           [g](double f, double fs) { return highShelf1(4150, g, fs).at(f, fs); });
     }
 }
@@ -164,8 +165,8 @@ TYPED_TEST(SpeakerStages, StressAmountsSetTheSmallSignalGain)
         return g * std::atan(k * step) / step;
     };
     const std::vector<Complex> base = this->measure({}, {}, 0.002);
-    this->expectRatio(this->measure({}, {{173, 3.0f}}, 0.002), base,
+    this->expectRatio(this->measure({}, {{speaker_01Ids::kStressTypeA, 3.0f}}, 0.002), base,
                       [&](double, double) { return Complex(logSlope(3.0) / logSlope(1.2)); });
-    this->expectRatio(this->measure({}, {{174, 6.0f}}, 0.002), base,
+    this->expectRatio(this->measure({}, {{speaker_01Ids::kStressTypeB, 6.0f}}, 0.002), base,
                       [&](double, double) { return Complex(atanSlope(6.0) / atanSlope(2.4)); });
 }

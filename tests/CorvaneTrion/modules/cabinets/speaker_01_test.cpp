@@ -81,31 +81,34 @@ TEST(Speaker01, ParameterTable)
         float value;
         bool answered;
     };
-    // 251 to 256 are written for the panel although they answer false.
-    for (const Row& r : {Row{150, 0, true}, Row{152, 0, true}, Row{173, 1.2f, true}, Row{174, 2.4f, true},
-                         Row{254, 40, false}, Row{255, 55, false}, Row{256, 22, false}}) {
+    // The cabinet's and the microphone's ids are written for the panel
+    // although they answer false.
+    using namespace speaker_01Ids;
+    for (const Row& r : {Row{kBassAdjust, 0, true}, Row{kTrebleAdjust, 0, true}, Row{kStressTypeA, 1.2f, true},
+                         Row{kStressTypeB, 2.4f, true}, Row{kCabinetWidth, 40, false}, Row{kCabinetHeight, 55, false},
+                         Row{kCabinetDepth, 22, false}}) {
         bool answered = !r.answered;
         EXPECT_NEAR(a.bench.getFloat(*a.m, r.id, &answered), r.value, 1e-5) << r.id;
         EXPECT_EQ(answered, r.answered) << r.id;
     }
     int32_t i = -1;
-    EXPECT_FALSE(a.m->getParameterInt(251, &i));
+    EXPECT_FALSE(a.m->getParameterInt(kSpeakers, &i));
     EXPECT_EQ(i, 1);
-    EXPECT_FALSE(a.m->getParameterInt(252, &i));
+    EXPECT_FALSE(a.m->getParameterInt(kMicrophone, &i));
     EXPECT_EQ(i, 1);
     bool b = false;
-    EXPECT_FALSE(a.m->getParameterBool(253, &b));
+    EXPECT_FALSE(a.m->getParameterBool(kMicrophoneOn, &b));
     EXPECT_TRUE(b);
     a.set({{64, 2}});
-    EXPECT_FALSE(a.bench.getBool(*a.m, 253));   // on, but not the word 1
+    EXPECT_FALSE(a.bench.getBool(*a.m, kMicrophoneOn));   // on, but not the word 1
 
-    a.bench.setFloat(*a.m, 150, kInf);
-    EXPECT_EQ(a.bench.getFloat(*a.m, 150), 0.5f);
+    a.bench.setFloat(*a.m, kBassAdjust, kInf);
+    EXPECT_EQ(a.bench.getFloat(*a.m, kBassAdjust), 0.5f);
     EXPECT_EQ(double(a.m->m_bassFilter.m_bandGainDb), 0.5);
     EXPECT_TRUE(std::isinf(qvxGetLEFloat(a.bench.record(*a.m).data() + 88)));
     const std::vector<uint8_t> before = a.bench.record(*a.m);
-    a.m->setParameterInt(251, 2);
-    a.bench.setFloat(*a.m, 254, 80);
+    a.m->setParameterInt(kSpeakers, 2);
+    a.bench.setFloat(*a.m, kCabinetWidth, 80);
     EXPECT_EQ(a.bench.record(*a.m), before);
 }
 

@@ -14,6 +14,7 @@ using namespace qvxModuleHarness;
 using qvxPowerAmpBench::pluck;
 using effectTestSupport::cookbook;
 using effectTestSupport::dft;
+using namespace eq8Ids;
 
 namespace {
 
@@ -50,9 +51,9 @@ TYPED_TEST(Eq8, RecordDefaultsRoundTripAndReset)
     ASSERT_EQ(this->bench.load(*this->module, program.bytes), 1);
     this->prepare();
     EXPECT_EQ(firstDifference(this->bench.record(*this->module), program.bytes), -1);
-    EXPECT_TRUE(this->bench.getBool(*this->module, 61));
-    EXPECT_FALSE(this->bench.getBool(*this->module, 62));   // the word holds 1, not 2006
-    EXPECT_FALSE(this->bench.getBool(*this->module, 105));
+    EXPECT_TRUE(this->bench.getBool(*this->module, kBand1.enable));
+    EXPECT_FALSE(this->bench.getBool(*this->module, kBand2.enable));   // the word holds 1, not 2006
+    EXPECT_FALSE(this->bench.getBool(*this->module, kBand8.order));
     EXPECT_EQ(this->eq().filter(1, 1).m_type, 8);
     EXPECT_NEAR(double(this->eq().filter(0, 0).m_gain), std::exp(-6.0 / 8.656), 1e-6);   // only from a record
 
@@ -71,20 +72,17 @@ TYPED_TEST(Eq8, IdsReachBothFiltersOfTheirBand)
     this->prepare();
     auto& eq = this->eq();
     for (int band = 0; band < 8; ++band) {
-        const int32_t on = band < 3 ? 61 + band : 76 + 6 * (band - 3);
-        const int32_t hz = band == 0 ? 11 : band == 1 ? 15 : band == 2 ? 64 : on + 1;
-        const int32_t type = band == 0 ? 14 : band == 1 ? 18 : band == 2 ? 67 : on + 4;
-        const int32_t order = band < 3 ? 73 + band : on + 5;
+        const Band& ids = kBands[band];
         SCOPED_TRACE(band);
-        EXPECT_TRUE(this->bench.setBool(*this->module, on, true));
+        EXPECT_TRUE(this->bench.setBool(*this->module, ids.enable, true));
         EXPECT_TRUE(eq.m_run[band]);
-        EXPECT_TRUE(this->bench.setBool(*this->module, order, false));
+        EXPECT_TRUE(this->bench.setBool(*this->module, ids.order, false));
         EXPECT_FALSE(eq.m_secondOrder[band]);
         EXPECT_EQ(eq.state().secondOrder[band], 0);
-        EXPECT_TRUE(this->bench.setFloat(*this->module, hz, 200.0f + 100.0f * float(band)));
-        EXPECT_TRUE(this->bench.setFloat(*this->module, hz + 1, -3.0f));
-        EXPECT_TRUE(this->bench.setFloat(*this->module, hz + 2, 1.5f));
-        EXPECT_TRUE(this->module->setParameterInt(type, 6));
+        EXPECT_TRUE(this->bench.setFloat(*this->module, ids.freq, 200.0f + 100.0f * float(band)));
+        EXPECT_TRUE(this->bench.setFloat(*this->module, ids.db, -3.0f));
+        EXPECT_TRUE(this->bench.setFloat(*this->module, ids.q, 1.5f));
+        EXPECT_TRUE(this->module->setParameterInt(ids.type, 6));
         for (int c = 0; c < 2; ++c) {
             EXPECT_NEAR(double(eq.filter(band, c).m_frequency), 200.0 + 100.0 * band, 1e-3);
             EXPECT_NEAR(double(eq.filter(band, c).m_bandGainDb), -3.0, 1e-6);
@@ -92,13 +90,15 @@ TYPED_TEST(Eq8, IdsReachBothFiltersOfTheirBand)
             EXPECT_EQ(eq.filter(band, c).m_type, 6);
         }
     }
-    this->module->setParameterInt(104, 0);
+    this->module->setParameterInt(kBand8.type, 0);
     int32_t type = -1;
-    this->module->getParameterInt(104, &type);
+    this->module->getParameterInt(kBand8.type, &type);
     EXPECT_EQ(type, 0);
-    this->bench.setFloat(*this->module, 13, std::numeric_limits<float>::infinity());
-    EXPECT_EQ(this->bench.getFloat(*this->module, 13), 0.5f);
-    for (int32_t id : {0, 19, 60, 68, 72, 106, 999}) {
+    this->bench.setFloat(*this->module, kBand1.q, std::numeric_limits<float>::infinity());
+    EXPECT_EQ(this->bench.getFloat(*this->module, kBand1.q), 0.5f);
+    // ids beside the bands' rows, and far from them
+    for (int32_t id : {0, kBand2.type + 1, kBand1.enable - 1, kBand3.type + 1, kBand1.order - 1, kBand8.order + 1,
+                       999}) {
         bool answered = true;
         EXPECT_FALSE(this->bench.setFloat(*this->module, id, 1.0f));
         this->bench.getFloat(*this->module, id, &answered);
@@ -118,12 +118,12 @@ TYPED_TEST(Eq8, AllBandsOffIsBitExactAndFlatBandsPassTheLevel)
     EXPECT_EQ(this->bench.render(*this->module, x, 256), x);
     // A default band is flat; a peak, notch or band pass in its first-order
     // section passes the signal as it is.
-    this->bench.setBool(*this->module, 61, true);
-    for (auto [id, type] : {std::pair{76, 1}, {82, 6}, {88, 7}}) {
-        this->bench.setBool(*this->module, id, true);
-        this->bench.setBool(*this->module, id + 5, false);
-        this->module->setParameterInt(id + 4, type);
-        this->bench.setFloat(*this->module, id + 2, 12.0f);
+    this->bench.setBool(*this->module, kBand1.enable, true);
+    for (auto [ids, type] : {std::pair{kBand4, 1}, {kBand5, 6}, {kBand6, 7}}) {
+        this->bench.setBool(*this->module, ids.enable, true);
+        this->bench.setBool(*this->module, ids.order, false);
+        this->module->setParameterInt(ids.type, type);
+        this->bench.setFloat(*this->module, ids.db, 12.0f);
     }
     const std::vector<double> y = this->bench.render(*this->module, x, 256);
     for (size_t i = 0; i < x.size(); ++i)
@@ -134,12 +134,12 @@ TYPED_TEST(Eq8, EachBandIsTheCookbooksSection)
 {
     // band 6, with band 2 on and flat in front of it
     this->expectCookbookSections([this](auto& fresh, int type, float hz, float dB, float q) {
-        this->bench.setBool(fresh, 62, true);
-        this->bench.setBool(fresh, 88, true);
-        fresh.setParameterInt(92, type);
-        this->bench.setFloat(fresh, 89, hz);
-        this->bench.setFloat(fresh, 90, dB);
-        this->bench.setFloat(fresh, 91, q);
+        this->bench.setBool(fresh, kBand2.enable, true);
+        this->bench.setBool(fresh, kBand6.enable, true);
+        fresh.setParameterInt(kBand6.type, type);
+        this->bench.setFloat(fresh, kBand6.freq, hz);
+        this->bench.setFloat(fresh, kBand6.db, dB);
+        this->bench.setFloat(fresh, kBand6.q, q);
     });
 }
 
@@ -150,13 +150,13 @@ TYPED_TEST(Eq8, BlocksAndChannelsDoNotChangeASample)
     auto setUp = [this](auto& m) {
         this->bench.setRate(48000);
         this->bench.prepare(m);
-        for (int32_t id : {61, 62, 63, 100})
+        for (int32_t id : {kBand1.enable, kBand2.enable, kBand3.enable, kBand8.enable})
             this->bench.setBool(m, id, true);
-        this->bench.setBool(m, 74, false);
-        m.setParameterInt(14, 8);
-        m.setParameterInt(18, 4);
-        this->bench.setFloat(m, 12, 6.0f);
-        this->bench.setFloat(m, 102, -8.0f);
+        this->bench.setBool(m, kBand2.order, false);
+        m.setParameterInt(kBand1.type, 8);
+        m.setParameterInt(kBand2.type, 4);
+        this->bench.setFloat(m, kBand1.db, 6.0f);
+        this->bench.setFloat(m, kBand8.db, -8.0f);
     };
     std::vector<double> reference;
     for (int32_t block : {4096, 1, 7, 256}) {
@@ -181,7 +181,8 @@ TYPED_TEST(Eq8, BlocksAndChannelsDoNotChangeASample)
     // One channel leaves the channel-1 filters alone.
     EXPECT_EQ(double(dynamic_cast<typename TestFixture::Module&>(*mono).filter(0, 1).m_proc.y1[0]), 0.0);
 
-    for (auto [id, v] : {std::pair{11, -1e30f}, {12, 1e30f}, {13, -1e30f}, {101, 1e30f}, {102, -1e30f}}) {
+    for (auto [id, v] : {std::pair{kBand1.freq, -1e30f}, {kBand1.db, 1e30f}, {kBand1.q, -1e30f}, {kBand8.freq, 1e30f},
+                         {kBand8.db, -1e30f}}) {
         auto odd = this->bench.create("eq8");
         setUp(*odd);
         this->bench.setFloat(*odd, id, v);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "CorvaneTrion/modules/effects/eq8.h"
 #include "CorvaneTrion/modules/effects/fx_01.h"
 #include "tests/CorvaneTrion/modules/effects/effectTestSupport.h"
 #include "tests/support/qvxBothEngines.h"
@@ -14,6 +15,7 @@ using namespace qvxModuleHarness;
 using qvxPowerAmpBench::pluck;
 using effectTestSupport::cookbook;
 using effectTestSupport::dft;
+using namespace fx_01Ids;
 
 namespace {
 
@@ -50,11 +52,11 @@ TYPED_TEST(Fx01, RecordDefaultsRoundTripAndReset)
     ASSERT_EQ(this->bench.load(*this->module, program.bytes), 1);
     this->prepare();
     EXPECT_EQ(firstDifference(this->bench.record(*this->module), program.bytes), -1);
-    EXPECT_TRUE(this->bench.getBool(*this->module, 61));
-    EXPECT_FALSE(this->bench.getBool(*this->module, 62));   // the word holds 1, not 2006
-    EXPECT_FALSE(this->bench.getBool(*this->module, 75));
+    EXPECT_TRUE(this->bench.getBool(*this->module, kBand1.enable));
+    EXPECT_FALSE(this->bench.getBool(*this->module, kBand2.enable));   // the word holds 1, not 2006
+    EXPECT_FALSE(this->bench.getBool(*this->module, kBand3.order));
     int32_t type = 0;
-    EXPECT_TRUE(this->module->getParameterInt(18, &type));
+    EXPECT_TRUE(this->module->getParameterInt(kBand2.type, &type));
     EXPECT_EQ(type, 2);
     EXPECT_EQ(this->eq().m_band[1].m_type, 8);
 
@@ -73,28 +75,30 @@ TYPED_TEST(Fx01, SwitchesAndTypesReachTheBands)
 {
     this->prepare();
     auto& eq = this->eq();
-    EXPECT_TRUE(this->bench.setBool(*this->module, 63, true));
+    EXPECT_TRUE(this->bench.setBool(*this->module, kBand3.enable, true));
     EXPECT_TRUE(eq.m_bandOn[2]);
     EXPECT_EQ(eq.state().bandOn[2], 2006);
-    EXPECT_TRUE(this->bench.setBool(*this->module, 75, false));
+    EXPECT_TRUE(this->bench.setBool(*this->module, kBand3.order, false));
     EXPECT_FALSE(eq.m_secondOrder[2]);
     EXPECT_EQ(eq.state().secondOrder[2], 0);
     for (auto [type, code] : {std::pair{1, 1}, {2, 8}, {3, 9}, {4, 4}, {6, 6}, {7, 7}, {99, 99}}) {
-        EXPECT_TRUE(this->module->setParameterInt(67, type));
+        EXPECT_TRUE(this->module->setParameterInt(kBand3.type, type));
         EXPECT_EQ(eq.m_band[2].m_type, code);
         int32_t stored = 0;
-        this->module->getParameterInt(67, &stored);
+        this->module->getParameterInt(kBand3.type, &stored);
         EXPECT_EQ(stored, type);
     }
-    this->bench.setFloat(*this->module, 64, 3000.0f);
-    this->bench.setFloat(*this->module, 65, -4.5f);
-    this->bench.setFloat(*this->module, 66, 2.0f);
+    this->bench.setFloat(*this->module, kBand3.freq, 3000.0f);
+    this->bench.setFloat(*this->module, kBand3.db, -4.5f);
+    this->bench.setFloat(*this->module, kBand3.q, 2.0f);
     EXPECT_NEAR(double(eq.m_band[2].m_frequency), 3000.0, 1e-3);
     EXPECT_NEAR(double(eq.m_band[2].m_bandGainDb), -4.5, 1e-6);
     EXPECT_NEAR(double(eq.m_band[2].m_q), 2.0, 1e-6);
-    this->bench.setFloat(*this->module, 13, std::numeric_limits<float>::quiet_NaN());
-    EXPECT_EQ(this->bench.getFloat(*this->module, 13), 0.5f);
-    for (int32_t id : {0, 10, 19, 60, 68, 76, 999}) {
+    this->bench.setFloat(*this->module, kBand1.q, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(this->bench.getFloat(*this->module, kBand1.q), 0.5f);
+    // ids beside the bands' rows, eq8's fourth band, and one far off
+    for (int32_t id : {0, kBand1.freq - 1, kBand2.type + 1, kBand1.enable - 1, kBand3.type + 1,
+                       eq8Ids::kBand4.enable, 999}) {
         bool answered = true;
         EXPECT_FALSE(this->bench.setFloat(*this->module, id, 1.0f));
         this->bench.getFloat(*this->module, id, &answered);
@@ -112,7 +116,7 @@ TYPED_TEST(Fx01, AllBandsOffIsBitExactAndBandOneAtItsDefaultsIsFlat)
     x[7] = double(1e-30f);
     x[8] = -0.0;
     EXPECT_EQ(this->bench.render(*this->module, x, 256), x);
-    this->bench.setBool(*this->module, 61, true);
+    this->bench.setBool(*this->module, kBand1.enable, true);
     const std::vector<double> y = this->bench.render(*this->module, x, 256);
     for (size_t i = 0; i < x.size(); ++i)
         ASSERT_NEAR(y[i], x[i], 5e-6) << i;   // the float recursion's rounding, -106 dB
@@ -121,11 +125,11 @@ TYPED_TEST(Fx01, AllBandsOffIsBitExactAndBandOneAtItsDefaultsIsFlat)
 TYPED_TEST(Fx01, EachBandIsTheCookbooksSection)
 {
     this->expectCookbookSections([this](auto& fresh, int type, float hz, float dB, float q) {
-        this->bench.setBool(fresh, 62, true);
-        fresh.setParameterInt(18, type);
-        this->bench.setFloat(fresh, 15, hz);
-        this->bench.setFloat(fresh, 16, dB);
-        this->bench.setFloat(fresh, 17, q);
+        this->bench.setBool(fresh, kBand2.enable, true);
+        fresh.setParameterInt(kBand2.type, type);
+        this->bench.setFloat(fresh, kBand2.freq, hz);
+        this->bench.setFloat(fresh, kBand2.db, dB);
+        this->bench.setFloat(fresh, kBand2.q, q);
     });
 }
 
@@ -136,12 +140,12 @@ TYPED_TEST(Fx01, BlocksAndChannelsDoNotChangeASample)
     auto setUp = [this](auto& m) {
         this->bench.setRate(48000);
         this->bench.prepare(m);
-        for (int32_t id : {61, 62, 63})
+        for (int32_t id : {kBand1.enable, kBand2.enable, kBand3.enable})
             this->bench.setBool(m, id, true);
-        this->bench.setBool(m, 74, false);
-        m.setParameterInt(14, 2);
-        this->bench.setFloat(m, 12, 6.0f);
-        this->bench.setFloat(m, 65, -8.0f);
+        this->bench.setBool(m, kBand2.order, false);
+        m.setParameterInt(kBand1.type, 2);
+        this->bench.setFloat(m, kBand1.db, 6.0f);
+        this->bench.setFloat(m, kBand3.db, -8.0f);
     };
     std::vector<double> reference;
     for (int32_t block : {4096, 1, 7, 256}) {
@@ -165,7 +169,8 @@ TYPED_TEST(Fx01, BlocksAndChannelsDoNotChangeASample)
     EXPECT_EQ(right, zAlone);
 
     // Absurd settings stay finite.
-    for (auto [id, v] : {std::pair{11, -1e30f}, {12, 1e30f}, {13, -1e30f}, {15, 1e30f}, {16, -1e30f}}) {
+    for (auto [id, v] : {std::pair{kBand1.freq, -1e30f}, {kBand1.db, 1e30f}, {kBand1.q, -1e30f}, {kBand2.freq, 1e30f},
+                         {kBand2.db, -1e30f}}) {
         auto odd = this->bench.create("fx_01");
         setUp(*odd);
         this->bench.setFloat(*odd, id, v);

@@ -7,11 +7,13 @@
 #include <limits>
 
 #include "CorvaneTrion/modules/effects/fx_02.h"
+#include "CorvaneTrion/modules/effects/reverb_2.h"
 #include "tests/CorvaneTrion/modules/effects/effectTestSupport.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxPowerAmpBench.h"
 
 using namespace qvxModuleHarness;
+using namespace fx_02Ids;
 using qvxPowerAmpBench::pluck;
 using effectTestSupport::putFilter;
 
@@ -65,7 +67,7 @@ TYPED_TEST(Fx02, RecordDefaultsRoundTripAndReset)
     ASSERT_EQ(this->bench.load(*this->module, program.bytes), 1);
     this->prepareAt(48000);
     EXPECT_EQ(firstDifference(this->bench.record(*this->module), program.bytes), -1);
-    EXPECT_EQ(this->bench.getFloat(*this->module, 70), 120.0f);
+    EXPECT_EQ(this->bench.getFloat(*this->module, kEchoTime), 120.0f);
 
     // the defaults leave the filters' own words and the reserved bytes alone
     this->module->resetPreset();
@@ -105,12 +107,12 @@ TYPED_TEST(Fx02, DefaultsDeriveTheirGainsAndLines)
         double gain;
     };
     // a feedback beyond the knob would grow the echo without end
-    this->bench.setFloat(*this->module, 142, 1e30f);
+    this->bench.setFloat(*this->module, kEchoFeedback, 1e30f);
     EXPECT_EQ(double(m.m_echoFeedback), 1.0);
-    this->bench.setFloat(*this->module, 142, -50);
+    this->bench.setFloat(*this->module, kEchoFeedback, -50);
     EXPECT_EQ(double(m.m_echoFeedback), -1.0);
     for (const Case& c : {Case{-24, 0.0625}, Case{0, 1}, Case{-3.4028235e38f, 0}, Case{1e30f, std::exp(96 / 8.656)}}) {
-        this->bench.setFloat(*this->module, 72, c.db);
+        this->bench.setFloat(*this->module, kEchoAmount, c.db);
         EXPECT_NEAR(double(m.m_echoGain), c.gain, 2e-3 * c.gain) << c.db;
     }
 }
@@ -124,7 +126,7 @@ TYPED_TEST(Fx02, TheEchoReachesTheReverbOneSampleAfterItsLine)
     using T = typename TestFixture::T;
     this->prepareAt(44100);
     const std::vector<double> x = pluck(6000, 44100, 0.5);
-    this->bench.setFloat(*this->module, 162, 0);
+    this->bench.setFloat(*this->module, kReverbAmount, 0);
     std::vector<double> rounded = x;
     for (double& v : rounded)
         v = double(T(v));
@@ -136,9 +138,9 @@ TYPED_TEST(Fx02, TheEchoReachesTheReverbOneSampleAfterItsLine)
     auto withoutEcho = this->bench.create("fx_02");
     for (auto* m : {withEcho.get(), withoutEcho.get()}) {
         this->bench.prepare(*m);
-        this->bench.setFloat(*m, 162, 100);
+        this->bench.setFloat(*m, kReverbAmount, 100);
     }
-    this->bench.setFloat(*withoutEcho, 72, -3.4028235e38f);
+    this->bench.setFloat(*withoutEcho, kEchoAmount, -3.4028235e38f);
     const std::vector<double> a = this->bench.render(*withEcho, impulse, 256);
     const std::vector<double> b = this->bench.render(*withoutEcho, impulse, 256);
     for (size_t n = 0; n < 1102 + 1116; ++n)
@@ -152,17 +154,17 @@ TYPED_TEST(Fx02, TheEchoReachesTheReverbOneSampleAfterItsLine)
     // no feedback, no echo: the state stays 0
     auto dry = this->bench.create("fx_02");
     this->bench.prepare(*dry);
-    this->bench.setFloat(*dry, 162, 100);
-    this->bench.setFloat(*dry, 142, 0);
+    this->bench.setFloat(*dry, kReverbAmount, 100);
+    this->bench.setFloat(*dry, kEchoFeedback, 0);
     EXPECT_EQ(this->bench.render(*dry, impulse, 256), b);
 }
 
 TYPED_TEST(Fx02, SettersBeforeThePrepareStoreAndUnknownIdsAreRefused)
 {
     auto& m = this->reverb();
-    EXPECT_TRUE(this->bench.setFloat(*this->module, 140, 20));
-    EXPECT_TRUE(this->bench.setFloat(*this->module, 70, 100));
-    EXPECT_TRUE(this->bench.setFloat(*this->module, 24, 100));
+    EXPECT_TRUE(this->bench.setFloat(*this->module, kPreDelay, 20));
+    EXPECT_TRUE(this->bench.setFloat(*this->module, kEchoTime, 100));
+    EXPECT_TRUE(this->bench.setFloat(*this->module, kReverbLength, 100));
     EXPECT_EQ(m.m_preDelay[0].m_length, 0);
     EXPECT_EQ(m.m_echoLine[1].m_length, 0);
     std::vector<double> x = pluck(1000, 44100, 0.5);
@@ -172,14 +174,15 @@ TYPED_TEST(Fx02, SettersBeforeThePrepareStoreAndUnknownIdsAreRefused)
     EXPECT_EQ(m.m_echoLine[1].m_length, 4410);
     EXPECT_NEAR(double(m.m_channel[0].m_feedback), 0.5113, 5e-5);
     this->module->unprepare();
-    EXPECT_TRUE(this->bench.setFloat(*this->module, 70, 10));
+    EXPECT_TRUE(this->bench.setFloat(*this->module, kEchoTime, 10));
     EXPECT_EQ(m.m_echoLine[0].m_length, 0);
-    EXPECT_TRUE(this->bench.setFloat(*this->module, 24, 1200)); // the taps it keeps follow
+    EXPECT_TRUE(this->bench.setFloat(*this->module, kReverbLength, 1200)); // the taps it keeps follow
     EXPECT_NEAR(double(m.m_channel[1].m_pComb[0]->m_g), 0.8667, 5e-5);
     this->prepareAt(44100);
     EXPECT_EQ(m.m_echoLine[0].m_length, 441);
 
-    for (int32_t id : {0, 23, 71, 144, 999}) {
+    // beside its own, and its twin's modulation depth
+    for (int32_t id : {0, kReverbLength - 1, kEchoTime + 1, reverb_2Ids::kDepth, 999}) {
         bool answered = true;
         EXPECT_FALSE(this->bench.setFloat(*this->module, id, 1.0f));
         this->bench.getFloat(*this->module, id, &answered);
@@ -195,16 +198,17 @@ TYPED_TEST(Fx02, BlocksAgreeAndAbsurdSettingsStayFinite)
     for (int32_t block : {1, 7, 256, 4096}) {
         auto fresh = this->bench.create("fx_02");
         this->bench.prepare(*fresh);
-        this->bench.setFloat(*fresh, 162, 60);
-        this->bench.setFloat(*fresh, 70, 50);
+        this->bench.setFloat(*fresh, kReverbAmount, 60);
+        this->bench.setFloat(*fresh, kEchoTime, 50);
         std::vector<double> y = this->bench.render(*fresh, x, block);
         if (first.empty())
             first = y;
         EXPECT_EQ(y, first) << "block " << block;
     }
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (auto [id, v] : {std::pair{24, -1e30f}, {24, 1e30f}, {140, -1e30f}, {140, 1e30f}, {70, -1e30f},
-                         {70, nan}, {142, 1e30f}, {142, -1e30f}, {72, 1e30f}, {162, -1e30f}}) {
+    for (auto [id, v] : {std::pair{kReverbLength, -1e30f}, {kReverbLength, 1e30f}, {kPreDelay, -1e30f},
+                         {kPreDelay, 1e30f}, {kEchoTime, -1e30f}, {kEchoTime, nan}, {kEchoFeedback, 1e30f},
+                         {kEchoFeedback, -1e30f}, {kEchoAmount, 1e30f}, {kReverbAmount, -1e30f}}) {
         auto odd = this->bench.create("fx_02");
         this->bench.prepare(*odd);
         this->bench.setFloat(*odd, id, v);
@@ -216,7 +220,8 @@ TYPED_TEST(Fx02, BlocksAgreeAndAbsurdSettingsStayFinite)
 
 TEST(Fx02Engines, FloatAndDoubleAgree)
 {
-    const auto [peak, err] = effectTestSupport::floatAgainstDouble("fx_02", [](auto& bench, auto& m) { bench.setFloat(m, 162, 100); });
+    const auto [peak, err] = effectTestSupport::floatAgainstDouble(
+        "fx_02", [](auto& bench, auto& m) { bench.setFloat(m, kReverbAmount, 100); });
     EXPECT_GT(peak, 1e-3);
     EXPECT_LT(err, 5e-3 * peak);
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "CorvaneTrion/modules/effects/eq8.h"
 #include "CorvaneTrion/modules/effects/fx_gr8.h"
 #include "tests/CorvaneTrion/modules/effects/effectTestSupport.h"
 #include "tests/support/qvxBothEngines.h"
@@ -14,6 +15,7 @@ using namespace qvxModuleHarness;
 using qvxPowerAmpBench::pluck;
 using effectTestSupport::cookbook;
 using effectTestSupport::dft;
+using namespace fx_gr8Ids;
 
 namespace {
 
@@ -31,8 +33,6 @@ const BandDefault kDefaults[8] = {
     {115, 0.5f, 2, 1.0f, 1.0f},  {250, 0.5f, 1, 0.5f, 0.5f},   {500, 0.7f, 1, 0.5f, 1.0f}, {700, 1.0f, 1, 0.5f, 1.0f},
     {1000, 0.5f, 1, 0.3f, 1.0f}, {1400, 1.4f, 1, 0.3f, 1.5f}, {2800, 0.33f, 1, 0.5f, 0.5f}, {6200, 0.5f, 3, 1.0f, 1.0f},
 };
-const int32_t kGainIds[8] = {12, 16, 65, 78, 84, 90, 96, 102};
-const int32_t kFrequencyIds[8] = {11, 15, 64, 77, 83, 89, 95, 101};
 
 Image defaults(Image image = Image(416))
 {
@@ -53,9 +53,9 @@ TYPED_TEST(FxGr8, RecordDefaultsRoundTripAndReset)
     EXPECT_EQ(this->module->getStateSize(), 416);
     EXPECT_EQ(this->module->getCategory(), 1);
     EXPECT_EQ(firstDifference(this->bench.record(*this->module), defaults().bytes), -1);
-    EXPECT_EQ(this->bench.getFloat(*this->module, 11), 115.0f);
-    EXPECT_EQ(this->bench.getFloat(*this->module, 101), 6200.0f);
-    EXPECT_FALSE(this->bench.setFloat(*this->module, 11, 300.0f));   // frequencies are read only
+    EXPECT_EQ(this->bench.getFloat(*this->module, kBand1.freq), 115.0f);
+    EXPECT_EQ(this->bench.getFloat(*this->module, kBand8.freq), 6200.0f);
+    EXPECT_FALSE(this->bench.setFloat(*this->module, kBand1.freq, 300.0f));   // frequencies are read only
 
     Image program(416);
     for (size_t at = 0; at < 416; ++at)
@@ -67,7 +67,7 @@ TYPED_TEST(FxGr8, RecordDefaultsRoundTripAndReset)
     EXPECT_EQ(firstDifference(this->bench.record(*this->module), program.bytes), -1);
     EXPECT_NEAR(double(this->eq().m_band[5].m_bandGainDb), 3.6, 1e-5);   // scaled when prepared
     // An infinite cut scale acts as 0.5.
-    this->bench.setFloat(*this->module, 65, -10.0f);
+    this->bench.setFloat(*this->module, kBand3.db, -10.0f);
     EXPECT_NEAR(double(this->eq().m_band[2].m_bandGainDb), -5.0, 1e-6);
 
     this->module->resetPreset();
@@ -93,12 +93,13 @@ TYPED_TEST(FxGr8, GainsReachTheFiltersScaled)
                           {0, 12, 12},   {4, 10, 3},    {3, -6, -6},   {6, 0, 0},     {2, 1e-40f, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "band " << c.band + 1 << " at " << c.gain);
-        EXPECT_TRUE(this->bench.setFloat(*this->module, kGainIds[c.band], c.gain));
+        EXPECT_TRUE(this->bench.setFloat(*this->module, kBands[c.band].db, c.gain));
         EXPECT_NEAR(double(eq.m_band[c.band].m_bandGainDb), c.filterDb, 1e-5);
-        EXPECT_EQ(this->bench.getFloat(*this->module, kGainIds[c.band]), c.gain == 1e-40f ? 0.0f : c.gain);
+        EXPECT_EQ(this->bench.getFloat(*this->module, kBands[c.band].db), c.gain == 1e-40f ? 0.0f : c.gain);
         EXPECT_EQ(eq.m_band[c.band].m_type, kDefaults[c.band].type);
     }
-    for (int32_t id : {0, 13, 17, 66, 103, 999}) {
+    // the parametric equaliser's Q rows among the bands' own, and ids far off
+    for (int32_t id : {0, eq8Ids::kBand1.q, eq8Ids::kBand2.q, eq8Ids::kBand3.q, eq8Ids::kBand8.q, 999}) {
         bool answered = true;
         EXPECT_FALSE(this->bench.setFloat(*this->module, id, 1.0f));
         this->bench.getFloat(*this->module, id, &answered);
@@ -114,7 +115,7 @@ TYPED_TEST(FxGr8, TheResponseIsTheCookbooksPeak)
         this->prepare();
         auto fresh = this->bench.create("fx_gr8");
         this->bench.prepare(*fresh);
-        this->bench.setFloat(*fresh, 90, gain);
+        this->bench.setFloat(*fresh, kBand6.db, gain);
         const double fs = this->bench.internalRate();
         std::vector<double> impulse(16384, 0.0);
         impulse[0] = 1.0;
@@ -142,7 +143,7 @@ TYPED_TEST(FxGr8, FlatAtZeroAndBlocksAndChannelsDoNotChangeASample)
         this->bench.setRate(48000);
         this->bench.prepare(m);
         for (int k = 0; k < 8; ++k)
-            this->bench.setFloat(m, kGainIds[k], float(k % 2 ? 6 * k : -3 * k));
+            this->bench.setFloat(m, kBands[k].db, float(k % 2 ? 6 * k : -3 * k));
     };
     std::vector<double> reference;
     for (int32_t block : {4096, 1, 7, 256}) {
@@ -165,7 +166,8 @@ TYPED_TEST(FxGr8, FlatAtZeroAndBlocksAndChannelsDoNotChangeASample)
     EXPECT_EQ(left, reference);
     EXPECT_EQ(right, zAlone);
 
-    for (auto [id, v] : {std::pair{12, -1e30f}, {90, 1e30f}, {102, std::numeric_limits<float>::quiet_NaN()}}) {
+    for (auto [id, v] :
+         {std::pair{kBand1.db, -1e30f}, {kBand6.db, 1e30f}, {kBand8.db, std::numeric_limits<float>::quiet_NaN()}}) {
         auto odd = this->bench.create("fx_gr8");
         setUp(*odd);
         this->bench.setFloat(*odd, id, v);

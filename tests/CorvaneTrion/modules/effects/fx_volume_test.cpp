@@ -13,6 +13,7 @@
 #include "tests/support/qvxPowerAmpBench.h"
 
 using namespace qvxModuleHarness;
+using namespace fx_volumeIds;
 using qvxPowerAmpBench::pluck;
 using effectTestSupport::putFilter;
 
@@ -90,7 +91,7 @@ TYPED_TEST(FxVolume, RecordDefaultsRoundTripAndReset)
     ASSERT_EQ(this->bench.load(*this->module, program.bytes), 1);
     this->prepareAt(48000);
     EXPECT_EQ(firstDifference(this->bench.record(*this->module), program.bytes), -1);
-    EXPECT_EQ(this->bench.getFloat(*this->module, 141), 60.0f);
+    EXPECT_EQ(this->bench.getFloat(*this->module, kMix), 60.0f);
 
     this->module->resetPreset();
     Image expected = defaults();
@@ -128,18 +129,18 @@ TYPED_TEST(FxVolume, DefaultsDeriveTheirWeightsAndTheMixIsStoredInverted)
         EXPECT_EQ(this->delayOf(m.m_enhancerLine[c]), 132);
     }
 
-    this->bench.setFloat(*this->module, 141, 30);
+    this->bench.setFloat(*this->module, kMix, 30);
     EXPECT_EQ(this->volume().state().dryShare, 70.0f);
-    EXPECT_EQ(this->bench.getFloat(*this->module, 141), 30.0f);
+    EXPECT_EQ(this->bench.getFloat(*this->module, kMix), 30.0f);
     EXPECT_NEAR(double(m.m_dry), 0.7, 1e-7);
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    this->bench.setFloat(*this->module, 144, nan);
+    this->bench.setFloat(*this->module, kDepth1, nan);
     EXPECT_TRUE(std::isnan(this->volume().state().depth[0]));
-    EXPECT_EQ(this->bench.getFloat(*this->module, 144), 0.5f);
+    EXPECT_EQ(this->bench.getFloat(*this->module, kDepth1), 0.5f);
     EXPECT_NEAR(double(m.m_stage[0].m_wet), 0.05, 1e-7);
 
-    this->bench.setFloat(*this->module, 163, -4);
+    this->bench.setFloat(*this->module, kColoringAmount1, -4);
     EXPECT_EQ(this->volume().state().colouring[0].bandGainDb, -4.0f);
     EXPECT_NEAR(double(m.m_stage[0].m_filter.m_bandGainDb), -4.0, 1e-6);
 
@@ -149,10 +150,10 @@ TYPED_TEST(FxVolume, DefaultsDeriveTheirWeightsAndTheMixIsStoredInverted)
         int samples;
     };
     for (const Case& c : {Case{0, 1}, Case{20, 882}, Case{200, 4410}, Case{-5, 1}, Case{1e30f, 4410}}) {
-        this->bench.setFloat(*this->module, 128, c.ms);
+        this->bench.setFloat(*this->module, kEnhancerDelay, c.ms);
         EXPECT_EQ(this->delayOf(m.m_enhancerLine[1]), c.samples) << c.ms;
     }
-    for (int32_t id : {0, 23, 129, 166, 999}) {
+    for (int32_t id : {0, kReverbLength - 1, kEnhancerDelay + 1, kDepth2 + 1, 999}) {
         bool answered = true;
         EXPECT_FALSE(this->bench.setFloat(*this->module, id, 1.0f));
         this->bench.getFloat(*this->module, id, &answered);
@@ -165,7 +166,7 @@ TYPED_TEST(FxVolume, DefaultsDeriveTheirWeightsAndTheMixIsStoredInverted)
 TYPED_TEST(FxVolume, WithStagesAndReverbOutTheEnhancerSplitsAndDelays)
 {
     this->prepareAt(44100);
-    for (auto [id, v] : {std::pair{144, 0.0f}, {165, 0.0f}, {162, 0.0f}, {128, 2.0f}})
+    for (auto [id, v] : {std::pair{kDepth1, 0.0f}, {kDepth2, 0.0f}, {kReverbAmount, 0.0f}, {kEnhancerDelay, 2.0f}})
         this->bench.setFloat(*this->module, id, v);
     const std::vector<double> x = pluck(6000, 44100, 0.5);
     std::vector<double> rounded = x;
@@ -192,8 +193,8 @@ TYPED_TEST(FxVolume, WithStagesAndReverbOutTheEnhancerSplitsAndDelays)
 TYPED_TEST(FxVolume, SettersBeforeThePrepareStore)
 {
     auto& m = this->volume();
-    EXPECT_TRUE(this->bench.setFloat(*this->module, 128, 10));
-    EXPECT_TRUE(this->bench.setFloat(*this->module, 24, -500)); // acts as 0 ms: feedback 0.05
+    EXPECT_TRUE(this->bench.setFloat(*this->module, kEnhancerDelay, 10));
+    EXPECT_TRUE(this->bench.setFloat(*this->module, kReverbLength, -500)); // acts as 0 ms: feedback 0.05
     EXPECT_EQ(m.m_enhancerLine[0].m_length, 0);
     std::vector<double> x = pluck(1000, 44100, 0.5);
     EXPECT_TRUE(allFinite(this->bench.render(*this->module, x, 256)));
@@ -210,15 +211,16 @@ TYPED_TEST(FxVolume, BlocksAgreeAndAbsurdSettingsStayFinite)
     for (int32_t block : {1, 7, 256, 4096}) {
         auto fresh = this->bench.create("fx_volume");
         this->bench.prepare(*fresh);
-        this->bench.setFloat(*fresh, 162, 60);
-        this->bench.setFloat(*fresh, 144, 6);
+        this->bench.setFloat(*fresh, kReverbAmount, 60);
+        this->bench.setFloat(*fresh, kDepth1, 6);
         std::vector<double> y = this->bench.render(*fresh, x, block);
         if (first.empty())
             first = y;
         EXPECT_EQ(y, first) << "block " << block;
     }
-    for (auto [id, v] : {std::pair{24, -1e30f}, {24, 1e30f}, {128, -1e30f}, {127, 1e30f}, {127, -1e30f},
-                         {163, -1e30f}, {164, 1e30f}, {141, 1e30f}, {162, -1e30f}}) {
+    for (auto [id, v] : {std::pair{kReverbLength, -1e30f}, {kReverbLength, 1e30f}, {kEnhancerDelay, -1e30f},
+                         {kEnhancerFrequency, 1e30f}, {kEnhancerFrequency, -1e30f}, {kColoringAmount1, -1e30f},
+                         {kColoringAmount2, 1e30f}, {kMix, 1e30f}, {kReverbAmount, -1e30f}}) {
         auto odd = this->bench.create("fx_volume");
         this->bench.prepare(*odd);
         this->bench.setFloat(*odd, id, v);

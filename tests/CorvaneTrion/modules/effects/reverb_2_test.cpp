@@ -12,6 +12,7 @@
 #include "tests/support/qvxPowerAmpBench.h"
 
 using namespace qvxModuleHarness;
+using namespace reverb_2Ids;
 using qvxPowerAmpBench::pluck;
 using effectTestSupport::putFilter;
 
@@ -70,7 +71,7 @@ TYPED_TEST(Reverb2, RecordDefaultsRoundTripAndReset)
     ASSERT_EQ(this->bench.load(*this->module, program.bytes), 1);
     this->prepareAt(48000);
     EXPECT_EQ(firstDifference(this->bench.record(*this->module), program.bytes), -1);
-    EXPECT_NEAR(double(this->bench.getFloat(*this->module, 144)), 6.0, 0);
+    EXPECT_NEAR(double(this->bench.getFloat(*this->module, kDepth)), 6.0, 0);
 
     // the defaults leave the filters' own words and the reserved bytes alone
     this->module->resetPreset();
@@ -119,7 +120,7 @@ TYPED_TEST(Reverb2, DefaultsDeriveTheirGainsLinesAndTaps)
         double hz;
     };
     for (const Case& c : {Case{0, 10000}, Case{10, 500}, Case{std::numeric_limits<float>::quiet_NaN(), 9525}}) {
-        this->bench.setFloat(*this->module, 168, c.v);
+        this->bench.setFloat(*this->module, kDamping, c.v);
         EXPECT_NEAR(double(m.m_damping.m_frequency), c.hz, 0.01) << c.v;
     }
 }
@@ -130,7 +131,7 @@ TYPED_TEST(Reverb2, AmountSetsDryAndWetAndThePreDelayLeadsTheFirstEcho)
 {
     this->prepareAt(44100);
     const std::vector<double> x = pluck(6000, 44100, 0.5);
-    this->bench.setFloat(*this->module, 162, 0);
+    this->bench.setFloat(*this->module, kReverbAmount, 0);
     EXPECT_EQ(this->bench.render(*this->module, x, 256), [&] {
         std::vector<double> f = x;
         for (double& v : f)
@@ -140,9 +141,9 @@ TYPED_TEST(Reverb2, AmountSetsDryAndWetAndThePreDelayLeadsTheFirstEcho)
 
     auto fresh = this->bench.create("reverb_2");
     this->bench.prepare(*fresh);
-    this->bench.setFloat(*fresh, 162, 100);
-    this->bench.setFloat(*fresh, 144, 0);
-    this->bench.setFloat(*fresh, 140, 10);
+    this->bench.setFloat(*fresh, kReverbAmount, 100);
+    this->bench.setFloat(*fresh, kDepth, 0);
+    this->bench.setFloat(*fresh, kPreDelay, 10);
     std::vector<double> impulse(4000, 0.0);
     impulse[0] = 1;
     const std::vector<double> y = this->bench.render(*fresh, impulse, 256);
@@ -170,9 +171,9 @@ TYPED_TEST(Reverb2, APrepareAtANewRateRebuildsTheSweep)
 TYPED_TEST(Reverb2, SettersBeforeThePrepareStoreAndUnknownIdsAreRefused)
 {
     auto& m = this->reverb();
-    EXPECT_TRUE(this->bench.setFloat(*this->module, 24, 1200));
-    EXPECT_TRUE(this->bench.setFloat(*this->module, 140, 20));
-    EXPECT_TRUE(this->bench.setFloat(*this->module, 144, 10));
+    EXPECT_TRUE(this->bench.setFloat(*this->module, kReverbLength, 1200));
+    EXPECT_TRUE(this->bench.setFloat(*this->module, kPreDelay, 20));
+    EXPECT_TRUE(this->bench.setFloat(*this->module, kDepth, 10));
     EXPECT_EQ(m.m_preDelay[0].m_length, 0);
     EXPECT_FALSE(m.m_channel[0].m_vibrato.m_configured);
     std::vector<double> x = pluck(1000, 44100, 0.5);
@@ -182,12 +183,12 @@ TYPED_TEST(Reverb2, SettersBeforeThePrepareStoreAndUnknownIdsAreRefused)
     EXPECT_NEAR(double(m.m_channel[1].m_feedback), 0.8667, 5e-5);
     EXPECT_NEAR(double(m.m_channel[1].m_vibrato.m_depthFactor), 0.1875, 1e-6);
     this->module->unprepare();
-    EXPECT_TRUE(this->bench.setFloat(*this->module, 140, 30));
+    EXPECT_TRUE(this->bench.setFloat(*this->module, kPreDelay, 30));
     EXPECT_EQ(m.m_preDelay[0].m_length, 0);
     this->prepareAt(44100);
     EXPECT_EQ(m.m_preDelay[0].m_length, 1323);
 
-    for (int32_t id : {0, 23, 141, 999}) {
+    for (int32_t id : {0, kReverbLength - 1, kPreDelay + 1, 999}) {
         bool answered = true;
         EXPECT_FALSE(this->bench.setFloat(*this->module, id, 1.0f));
         this->bench.getFloat(*this->module, id, &answered);
@@ -198,21 +199,22 @@ TYPED_TEST(Reverb2, SettersBeforeThePrepareStoreAndUnknownIdsAreRefused)
 TYPED_TEST(Reverb2, BlocksAgreeAndAbsurdSettingsStayFinite)
 {
     this->prepareAt(48000);
-    this->bench.setFloat(*this->module, 162, 60);
+    this->bench.setFloat(*this->module, kReverbAmount, 60);
     const std::vector<double> x = pluck(9000, 48000, 0.6);
     std::vector<double> first;
     for (int32_t block : {1, 7, 256, 4096}) {
         auto fresh = this->bench.create("reverb_2");
         this->bench.prepare(*fresh);
-        this->bench.setFloat(*fresh, 162, 60);
+        this->bench.setFloat(*fresh, kReverbAmount, 60);
         std::vector<double> y = this->bench.render(*fresh, x, block);
         if (first.empty())
             first = y;
         EXPECT_EQ(y, first) << "block " << block;
     }
     const float inf = std::numeric_limits<float>::infinity();
-    for (auto [id, v] : {std::pair{24, -1e30f}, {24, 1e30f}, {140, -1e30f}, {140, 1e30f}, {144, -1e30f},
-                         {144, inf}, {162, 1e30f}, {168, -1e30f}, {168, 1e30f}}) {
+    for (auto [id, v] : {std::pair{kReverbLength, -1e30f}, {kReverbLength, 1e30f}, {kPreDelay, -1e30f},
+                         {kPreDelay, 1e30f}, {kDepth, -1e30f}, {kDepth, inf}, {kReverbAmount, 1e30f},
+                         {kDamping, -1e30f}, {kDamping, 1e30f}}) {
         auto odd = this->bench.create("reverb_2");
         this->bench.prepare(*odd);
         this->bench.setFloat(*odd, id, v);
@@ -225,7 +227,8 @@ TYPED_TEST(Reverb2, BlocksAgreeAndAbsurdSettingsStayFinite)
 // The engines compute the same reverb; only the rounding differs.
 TEST(Reverb2Engines, FloatAndDoubleAgree)
 {
-    const auto [peak, err] = effectTestSupport::floatAgainstDouble("reverb_2", [](auto& bench, auto& m) { bench.setFloat(m, 162, 100); });
+    const auto [peak, err] = effectTestSupport::floatAgainstDouble(
+        "reverb_2", [](auto& bench, auto& m) { bench.setFloat(m, kReverbAmount, 100); });
     EXPECT_GT(peak, 1e-3);
     EXPECT_LT(err, 5e-3 * peak);
 }

@@ -16,6 +16,7 @@
 #include "tests/support/qvxTestSupport.h"
 
 using namespace qvxModuleHarness;
+using namespace reverb_3Ids;
 using qvxPowerAmpBench::pluck;
 
 namespace {
@@ -33,8 +34,8 @@ protected:
     void loadExternal(const std::string& path)
     {
         Messages::record();
-        this->bench.setBool(*module, 118, false);
-        module->setParameterText(116, path);
+        this->bench.setBool(*module, kRelative, false);
+        module->setParameterText(kImpulse, path);
     }
     std::string messages() const
     {
@@ -75,8 +76,8 @@ TYPED_TEST(Reverb3, RecordDefaultsRoundTripAndReset)
     EXPECT_EQ(firstDifference(record, defaults().bytes), -1);
     const uint8_t golden[12] = {0xd6, 0x07, 0, 0, 0xd6, 0x07, 0, 0, 0, 0, 0x80, 0x3f};
     EXPECT_TRUE(std::equal(golden, golden + 12, record.begin() + 256));
-    EXPECT_TRUE(this->bench.getBool(*this->module, 118));
-    EXPECT_EQ(this->bench.getFloat(*this->module, 162), 10.0f);
+    EXPECT_TRUE(this->bench.getBool(*this->module, kRelative));
+    EXPECT_EQ(this->bench.getFloat(*this->module, kReverbAmount), 10.0f);
 
     Image program(400);
     for (size_t at = 0; at < 400; ++at)
@@ -100,15 +101,16 @@ TYPED_TEST(Reverb3, RecordDefaultsRoundTripAndReset)
 
 TYPED_TEST(Reverb3, MixKnobStoresATenthAndSanitisesForTheConvolver)
 {
-    EXPECT_TRUE(this->bench.setFloat(*this->module, 162, 50)); // before a prepare: the record only
+    EXPECT_TRUE(this->bench.setFloat(*this->module, kReverbAmount, 50)); // before a prepare: the record only
     EXPECT_EQ(this->reverb().state().impulse.mix, 5.0f);
     EXPECT_EQ(this->reverb().m_pConvolver, nullptr);
-    this->bench.setFloat(*this->module, 162, std::numeric_limits<float>::quiet_NaN());
+    this->bench.setFloat(*this->module, kReverbAmount, std::numeric_limits<float>::quiet_NaN());
     EXPECT_TRUE(std::isnan(this->reverb().state().impulse.mix));
-    EXPECT_EQ(this->bench.getFloat(*this->module, 162), 5.0f);
-    EXPECT_TRUE(this->bench.setBool(*this->module, 118, false));
+    EXPECT_EQ(this->bench.getFloat(*this->module, kReverbAmount), 5.0f);
+    EXPECT_TRUE(this->bench.setBool(*this->module, kRelative, false));
     EXPECT_EQ(this->reverb().state().impulse.relativePath, 0);
-    for (int32_t id : {0, 116, 117, 163, 999}) {
+    // the impulse's name is text, not a float
+    for (int32_t id : {0, kImpulse, kImpulse + 1, kReverbAmount + 1, 999}) {
         bool answered = true;
         EXPECT_FALSE(this->bench.setFloat(*this->module, id, 1.0f));
         this->bench.getFloat(*this->module, id, &answered);
@@ -147,7 +149,7 @@ TYPED_TEST(Reverb3, TheDefaultImpulseLoadsAndASecondPrepareKeepsTheConvolver)
         EXPECT_LT(err, 1e-5) << "block " << block;
     }
 
-    this->bench.setFloat(*this->module, 162, 0);
+    this->bench.setFloat(*this->module, kReverbAmount, 0);
     std::vector<double> rounded = x;
     for (double& v : rounded)
         v = double(typename TestFixture::T(v));
@@ -166,7 +168,7 @@ TYPED_TEST(Reverb3, ASoxImpulseLoadsByItsFullPath)
     EXPECT_EQ(this->messages(), "");
     EXPECT_EQ(this->reverb().state().impulse.relativePath, 0);
     std::string stored;
-    this->module->getParameterText(116, &stored);
+    this->module->getParameterText(kImpulse, &stored);
     EXPECT_EQ(stored, path);
     const std::vector<double> x = pluck(20000, this->bench.internalRate(), 0.5);
     const std::vector<double> y = this->bench.render(*this->module, x, 256);
@@ -192,17 +194,17 @@ TYPED_TEST(Reverb3, UnreadableFilesFailWithTheirPathAndKeepTheSettings)
     // names that reach out of the reverb folder are read inside it
     for (const char* name : {"..\\..\\x.ewav", "C:\\impulses\\x.ewav"}) {
         Messages::record();
-        this->bench.setBool(*this->module, 118, std::string(name)[0] == '.');
-        this->module->setParameterText(116, name);
+        this->bench.setBool(*this->module, kRelative, std::string(name)[0] == '.');
+        this->module->setParameterText(kImpulse, name);
         ASSERT_FALSE(Messages::texts().empty()) << name;
         EXPECT_NE(Messages::texts().back().find("/reverbs/"), std::string::npos) << Messages::texts().back();
     }
 
     // a name that doesn't fit the record is refused and the old one kept
-    this->bench.setBool(*this->module, 118, true);
-    this->module->setParameterText(116, "Default.ewav");
-    this->module->setParameterText(116, std::string(256, 'a'));
+    this->bench.setBool(*this->module, kRelative, true);
+    this->module->setParameterText(kImpulse, "Default.ewav");
+    this->module->setParameterText(kImpulse, std::string(256, 'a'));
     EXPECT_STREQ(this->reverb().state().impulse.impulseFile, "Default.ewav");
-    this->module->setParameterText(116, std::string(255, 'b'));
+    this->module->setParameterText(kImpulse, std::string(255, 'b'));
     EXPECT_EQ(std::string(this->reverb().state().impulse.impulseFile), std::string(255, 'b'));
 }

@@ -10,6 +10,7 @@
 #include "tests/support/qvxPowerAmpBench.h"
 
 using namespace qvxModuleHarness;
+using namespace stereo_delayIds;
 using qvxPowerAmpBench::pluck;
 
 namespace {
@@ -52,7 +53,7 @@ TYPED_TEST(StereoDelay, RecordDefaultsRoundTripAndReset)
     ASSERT_EQ(this->bench.load(*this->module, program.bytes), 1);
     this->prepareAt(48000);
     EXPECT_EQ(firstDifference(this->bench.record(*this->module), program.bytes), -1);
-    EXPECT_FALSE(this->bench.getBool(*this->module, 19));
+    EXPECT_FALSE(this->bench.getBool(*this->module, kAmbiance));
     this->module->resetPreset();
     std::copy(program.bytes.begin() + 20, program.bytes.end(), image.bytes.begin() + 20);
     EXPECT_EQ(firstDifference(this->bench.record(*this->module), image.bytes), -1);
@@ -77,9 +78,9 @@ TYPED_TEST(StereoDelay, WithoutAmbianceEachSideIsItsInputDelayedExactly)
         SCOPED_TRACE(c.ms);
         auto fresh = this->bench.create("stereo_delay");
         this->bench.prepare(*fresh);
-        this->bench.setBool(*fresh, 19, false);
-        this->bench.setFloat(*fresh, 140, c.ms);
-        this->bench.setFloat(*fresh, 232, 2 * c.ms);
+        this->bench.setBool(*fresh, kAmbiance, false);
+        this->bench.setFloat(*fresh, kDelayLeft, c.ms);
+        this->bench.setFloat(*fresh, kDelayRight, 2 * c.ms);
         std::vector<double> left = pluck(8000, 44100, 0.7), right = pluck(8000, 30000, 0.4);
         for (double& v : left)
             v = double(float(v));
@@ -104,7 +105,7 @@ TYPED_TEST(StereoDelay, AmbianceFollowsTheDistanceLaw)
     };
     for (const Case& c : {Case{0, 1.0, 15000}, Case{10, 0.7408, 11112}, Case{50, 0.2231, 3347}, Case{100, 0.0498, 747}}) {
         SCOPED_TRACE(c.ms);
-        this->bench.setFloat(*this->module, 140, c.ms);
+        this->bench.setFloat(*this->module, kDelayLeft, c.ms);
         EXPECT_NEAR(double(m.m_damping[0]), c.damping, 5e-5);
         EXPECT_NEAR(double(m.m_ambiance[0].m_frequency), c.hz, 0.5);
     }
@@ -116,11 +117,11 @@ TYPED_TEST(StereoDelay, AmbianceFollowsTheDistanceLaw)
     EXPECT_EQ(y[0], 0.0);
     EXPECT_NEAR(y.back(), 0.25, 1e-6);
 
-    this->bench.setFloat(*this->module, 129, -3.4028235e38f);
+    this->bench.setFloat(*this->module, kLevelLeft, -3.4028235e38f);
     EXPECT_EQ(double(m.m_levelGain[0]), 0.0);
-    this->bench.setFloat(*this->module, 130, 6.0f);
+    this->bench.setFloat(*this->module, kLevelRight, 6.0f);
     EXPECT_NEAR(double(m.m_levelGain[1]), std::exp(6.0 / 8.656), 1e-6);
-    for (int32_t id : {0, 141, 233, 999}) {
+    for (int32_t id : {0, kDelayLeft + 1, kDelayRight + 1, 999}) {
         bool answered = true;
         EXPECT_FALSE(this->bench.setFloat(*this->module, id, 1.0f));
         this->bench.getFloat(*this->module, id, &answered);
@@ -131,8 +132,8 @@ TYPED_TEST(StereoDelay, AmbianceFollowsTheDistanceLaw)
 TYPED_TEST(StereoDelay, SettersBeforeThePrepareOnlyStoreAndOneChannelLeavesTheRightAlone)
 {
     // A new module has empty lines: the times are kept for the prepare.
-    EXPECT_TRUE(this->bench.setFloat(*this->module, 140, 10.0f));
-    EXPECT_TRUE(this->bench.setFloat(*this->module, 232, 20.0f));
+    EXPECT_TRUE(this->bench.setFloat(*this->module, kDelayLeft, 10.0f));
+    EXPECT_TRUE(this->bench.setFloat(*this->module, kDelayRight, 20.0f));
     EXPECT_EQ(this->delay().state().delay[0], 10.0f);
     EXPECT_EQ(this->delay().m_line[0].m_length, 0);
     this->prepareAt(44100);
@@ -147,8 +148,8 @@ TYPED_TEST(StereoDelay, SettersBeforeThePrepareOnlyStoreAndOneChannelLeavesTheRi
     EXPECT_EQ(double(this->delay().m_ambiance[1].m_proc.y1[1]), 0.0);
 
     // Absurd settings stay finite.
-    for (auto [id, v] : {std::pair{140, -1e30f}, {140, 1e30f}, {129, 1e30f}, {130, -1e30f},
-                         {232, std::numeric_limits<float>::quiet_NaN()}}) {
+    for (auto [id, v] : {std::pair{kDelayLeft, -1e30f}, {kDelayLeft, 1e30f}, {kLevelLeft, 1e30f}, {kLevelRight, -1e30f},
+                         {kDelayRight, std::numeric_limits<float>::quiet_NaN()}}) {
         auto odd = this->bench.create("stereo_delay");
         this->bench.prepare(*odd);
         this->bench.setFloat(*odd, id, v);

@@ -23,6 +23,7 @@
 #include "tests/support/qvxModuleHarness.h"
 
 using namespace qvxModuleHarness;
+using namespace vsthostIds;
 
 namespace {
 
@@ -107,32 +108,32 @@ TYPED_TEST(VstHostModule, RecordSizesLevelsAndIds)
     this->prepareAt(48000);
 
     // Levels: stored as given, read sanitised, the gain from the sanitised.
-    EXPECT_TRUE(this->bench.setFloat(*this->module, 202, std::nanf("")));
+    EXPECT_TRUE(this->bench.setFloat(*this->module, kInputLevel, std::nanf("")));
     EXPECT_TRUE(std::isnan(this->host().state().fInputLevel));
-    EXPECT_EQ(this->bench.getFloat(*this->module, 202), 0.5f);
+    EXPECT_EQ(this->bench.getFloat(*this->module, kInputLevel), 0.5f);
     EXPECT_NEAR(double(this->host().inputGain()), std::exp(0.5 / 8.656), 1e-7);
-    EXPECT_TRUE(this->bench.setFloat(*this->module, 28, -FLT_MAX));
+    EXPECT_TRUE(this->bench.setFloat(*this->module, kOutputLevel, -FLT_MAX));
     EXPECT_EQ(double(this->host().outputGain()), 0.0);
-    EXPECT_TRUE(this->bench.setFloat(*this->module, 28, -6.0f));
+    EXPECT_TRUE(this->bench.setFloat(*this->module, kOutputLevel, -6.0f));
     EXPECT_NEAR(double(this->host().outputGain()), std::exp(-6.0 / 8.656), 1e-7);
 
     // No plug-in: nothing loaded, name "", program names "".
-    EXPECT_FALSE(this->bench.getBool(*this->module, 251));
+    EXPECT_FALSE(this->bench.getBool(*this->module, kLoaded));
     std::string text = "x";
-    EXPECT_FALSE(this->module->getParameterTextLocked(252, &text));
+    EXPECT_FALSE(this->module->getParameterTextLocked(kName, &text));
     EXPECT_EQ(text, "");
 
-    // The recorder: name, programs through 253/254, 139 selects.
+    // The recorder: its name, its programs named by index, kProgram choosing one.
     ASSERT_TRUE(this->host().host().loadPlugin(QVX_RECORDER_PLUGIN));
-    EXPECT_TRUE(this->bench.getBool(*this->module, 251));
-    this->module->getParameterTextLocked(252, &text);
+    EXPECT_TRUE(this->bench.getBool(*this->module, kLoaded));
+    this->module->getParameterTextLocked(kName, &text);
     EXPECT_EQ(text, "Recorder");
-    EXPECT_TRUE(this->module->setParameterInt(253, 2));
-    this->module->getParameterTextLocked(254, &text);
+    EXPECT_TRUE(this->module->setParameterInt(kProgramIndex, 2));
+    this->module->getParameterTextLocked(kProgramName, &text);
     EXPECT_EQ(text, "Program 2");
-    this->module->getParameterTextLocked(254, &text);   // index -1 now
+    this->module->getParameterTextLocked(kProgramName, &text);   // index -1 now
     EXPECT_EQ(text, "");
-    EXPECT_TRUE(this->module->setParameterInt(139, 3));
+    EXPECT_TRUE(this->module->setParameterInt(kProgram, 3));
     EXPECT_EQ(recorder()->program, 3);
 
     // MIDI reaches the plug-in at the start of the next block.
@@ -427,21 +428,21 @@ struct PostingGui : qvxVSThostGuiMaker {
 
 }  // namespace
 
-// Id 255 opens the editor later on the GUI thread, outside the engine lock;
+// kEditor opens the editor later on the GUI thread, outside the engine lock;
 // a module gone by then opens nothing. Without a GUI nothing is posted.
 TYPED_TEST(VstHostModule, EditorRequestIsPostedAndDroppedWhenTheModuleIsGone)
 {
     this->prepareAt(48000);
     ASSERT_TRUE(this->host().host().loadPlugin(QVX_RECORDER_PLUGIN));
-    EXPECT_TRUE(this->module->setParameterBool(255, false));
+    EXPECT_TRUE(this->module->setParameterBool(kEditor, false));
     PostingGui gui;
     qvxSetVSThostGuiMaker(&gui);
-    EXPECT_TRUE(this->module->setParameterBool(255, false));
+    EXPECT_TRUE(this->module->setParameterBool(kEditor, false));
     ASSERT_EQ(gui.posted.size(), 1u);
     EXPECT_EQ(gui.editorsOpened, 0);
     gui.posted[0]();
     EXPECT_EQ(gui.editorsOpened, 1);
-    EXPECT_TRUE(this->module->setParameterBool(255, false));
+    EXPECT_TRUE(this->module->setParameterBool(kEditor, false));
     ASSERT_EQ(gui.posted.size(), 2u);
     this->module.reset();
     gui.posted[1]();

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "CorvaneTrion/modules/modulation/chorus.h"
+#include "CorvaneTrion/modules/modulation/flanger.h"
 #include "tests/CorvaneTrion/modules/modulation/modulationTestSupport.h"
 
 using namespace qvxModuleHarness;
@@ -162,36 +163,38 @@ TYPED_TEST(ChorusModuleTest, ParametersReadBackAndReachBothVoices)
 {
     auto m = this->make();
     auto& c = this->kind(*m);
-    const float defaults[7] = {20.0f, 90.0f, 4.0f, 0.1f, 2.0f, 9.0f, 5.0f};
-    for (int32_t id = 140; id <= 146; ++id)
-        EXPECT_FLOAT_EQ(this->bench.getFloat(*m, id), defaults[id - 140]) << id;
+    using namespace chorusIds;
+    for (auto [id, v] : {std::pair{kDelay, 20.0f}, {kMix, 90.0f}, {kFeedback, 4.0f}, {kSpeed, 0.1f}, {kDepth, 2.0f},
+                         {kStereoWidth, 9.0f}, {kFilterColoring, 5.0f}})
+        EXPECT_FLOAT_EQ(this->bench.getFloat(*m, id), v) << id;
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    ASSERT_TRUE(this->bench.setFloat(*m, 142, nan));
-    EXPECT_FLOAT_EQ(this->bench.getFloat(*m, 142), 0.5f);
+    ASSERT_TRUE(this->bench.setFloat(*m, kFeedback, nan));
+    EXPECT_FLOAT_EQ(this->bench.getFloat(*m, kFeedback), 0.5f);
     EXPECT_TRUE(std::isnan(qvxGetLEFloat(this->bench.record(*m).data() + 8)));
     for (const auto& voice : c.m_voice)
         EXPECT_FLOAT_EQ(voice.m_feedback, 0.0475f);
     // beyond the control's range the loop is held at 0.95 either way
-    this->bench.setFloat(*m, 142, 1e30f);
+    this->bench.setFloat(*m, kFeedback, 1e30f);
     EXPECT_FLOAT_EQ(c.m_voice[0].m_feedback, 0.95f);
-    this->bench.setFloat(*m, 142, -1e30f);
+    this->bench.setFloat(*m, kFeedback, -1e30f);
     EXPECT_FLOAT_EQ(c.m_voice[1].m_feedback, -0.95f);
 
     this->bench.prepare(*m);
-    ASSERT_TRUE(this->bench.setFloat(*m, 140, 150.0f));
+    ASSERT_TRUE(this->bench.setFloat(*m, kDelay, 150.0f));
     EXPECT_FLOAT_EQ(c.m_voice[1].m_baseDelay, 150.0f * 44.1f);
     EXPECT_LT(c.m_voice[1].m_baseDelay, float(c.m_voice[1].m_length));
 
     // The width moves only the second voice, and back again.
     const double lag = double(c.m_voice[1].m_phase - c.m_voice[0].m_phase);
     EXPECT_NEAR(lag, 0.9 * 128, 1e-3);
-    this->bench.setFloat(*m, 145, 0.0f);
+    this->bench.setFloat(*m, kStereoWidth, 0.0f);
     EXPECT_NEAR(double(c.m_voice[1].m_phase), double(c.m_voice[0].m_phase), 1e-3);
-    this->bench.setFloat(*m, 145, 9.0f);
+    this->bench.setFloat(*m, kStereoWidth, 9.0f);
     EXPECT_NEAR(double(c.m_voice[1].m_phase - c.m_voice[0].m_phase), lag, 1e-3);
 
-    for (int32_t id : {113, 203, 139, 147}) {
+    // the flanger's own two, and the ids either side of the chorus's
+    for (int32_t id : {flangerIds::kOutputLevel, flangerIds::kMix2, kDelay - 1, kFilterColoring + 1}) {
         EXPECT_FALSE(this->bench.setFloat(*m, id, 1.0f)) << id;
         bool answered = true;
         this->bench.getFloat(*m, id, &answered);
@@ -204,7 +207,9 @@ TYPED_TEST(ChorusModuleTest, ParametersReadBackAndReachBothVoices)
 TYPED_TEST(ChorusModuleTest, PlainWetPathIsAFractionalDelayMixedHalfAndHalf)
 {
     auto m = this->make();
-    for (auto [id, v] : {std::pair{144, 0.0f}, {142, 0.0f}, {146, 0.0f}, {141, 100.0f}, {140, 1.0f}})
+    using namespace chorusIds;
+    for (auto [id, v] : {std::pair{kDepth, 0.0f}, {kFeedback, 0.0f}, {kFilterColoring, 0.0f}, {kMix, 100.0f},
+                         {kDelay, 1.0f}})
         this->bench.setFloat(*m, id, v);
     this->bench.prepare(*m);
     const std::vector<double> in = sine(3000, 700, 44100);
@@ -223,8 +228,9 @@ TYPED_TEST(ChorusModuleTest, PlainWetPathIsAFractionalDelayMixedHalfAndHalf)
 TYPED_TEST(ChorusModuleTest, MixZeroMonoStereoBlocksAndDamage)
 {
     using T = typename TypeParam::Sample;
+    using namespace chorusIds;
     auto m = this->make(48000);
-    this->bench.setFloat(*m, 141, 0.0f);
+    this->bench.setFloat(*m, kMix, 0.0f);
     this->bench.prepare(*m);
     EXPECT_EQ(this->kind(*m).m_voice[0].m_length, 9600);
     std::vector<double> in = sine(6000, 440, 48000);
@@ -250,14 +256,14 @@ TYPED_TEST(ChorusModuleTest, MixZeroMonoStereoBlocksAndDamage)
     // Non-finite knobs act as 0.5; delays, widths and depths far out of
     // range only move the phase and the swing, which stay inside table and
     // line, and the feedback is held.
-    for (int32_t id = 140; id <= 146; ++id)
+    for (int32_t id : {kDelay, kMix, kFeedback, kSpeed, kDepth, kStereoWidth, kFilterColoring})
         for (float bad : {std::numeric_limits<float>::quiet_NaN(), INFINITY, -INFINITY})
             this->bench.setFloat(*a, id, bad);
-    for (int32_t id : {140, 142, 143, 144, 145})
+    for (int32_t id : {kDelay, kFeedback, kSpeed, kDepth, kStereoWidth})
         for (float bad : {1e30f, -1e30f})
             this->bench.setFloat(*a, id, bad);
     EXPECT_TRUE(allFinite(this->bench.render(*a, in, 256)));
-    this->bench.setFloat(*a, 140, 1e6f);
+    this->bench.setFloat(*a, kDelay, 1e6f);
     this->bench.render(*a, std::vector<double>(300, std::numeric_limits<double>::quiet_NaN()), 64);
     this->bench.load(*a, Image(384).putFloat(12, 1e6f).putFloat(16, 200.0f).putFloat(24, 50.0f).bytes);
     this->bench.prepare(*a);

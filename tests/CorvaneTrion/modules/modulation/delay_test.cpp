@@ -11,6 +11,7 @@
 
 using namespace qvxModuleHarness;
 using namespace modulationTest;
+using namespace delayIds;
 
 namespace {
 
@@ -142,10 +143,10 @@ TYPED_TEST(DelayModuleTest, ParametersStoreWhatTheyAreSentAndTapIdsFollowTheTapC
         size_t offset;
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const Case cases[] = {{141, 40.0f, 40.0f, 40.0f, 392},  {142, 7.0f, 7.0f, 7.0f, 20},
-                          {144, 4.0f, 4.0f, 4.0f, 388},     {190, 450.0f, 450.0f, 450.0f, 24},
-                          {191, 5.0f, 0.5f, 5.0f, 0},       {194, 2.0f, 0.2f, 2.0f, 12},
-                          {142, nan, nan, 0.5f, 20}};
+    const Case cases[] = {{kMix, 40.0f, 40.0f, 40.0f, 392},      {kFeedback, 7.0f, 7.0f, 7.0f, 20},
+                          {kDepth, 4.0f, 4.0f, 4.0f, 388},        {kDelay, 450.0f, 450.0f, 450.0f, 24},
+                          {kDirectTap, 5.0f, 0.5f, 5.0f, 0},      {kTap3, 2.0f, 0.2f, 2.0f, 12},
+                          {kFeedback, nan, nan, 0.5f, 20}};
     for (const Case& c : cases) {
         ASSERT_TRUE(this->bench.setFloat(*m, c.id, c.sent)) << c.id;
         EXPECT_FLOAT_EQ(this->bench.getFloat(*m, c.id), c.readBack) << c.id;
@@ -153,13 +154,13 @@ TYPED_TEST(DelayModuleTest, ParametersStoreWhatTheyAreSentAndTapIdsFollowTheTapC
         EXPECT_EQ(std::memcmp(r.data() + c.offset, &c.stored, 4), 0) << "id " << c.id;
     }
     EXPECT_EQ(d.m_feedbackGain, T(0.5f) * T(0.1f));
-    this->bench.setFloat(*m, 142, 1e30f);
+    this->bench.setFloat(*m, kFeedback, 1e30f);
     EXPECT_EQ(d.m_feedbackGain, T(10) * T(0.1f)) << "held to the control's range";
-    this->bench.setFloat(*m, 142, 0.5f);
+    this->bench.setFloat(*m, kFeedback, 0.5f);
     EXPECT_EQ(d.m_wetGain, T(40) * T(0.01f));
 
     auto m2 = this->make("delay2");
-    for (int32_t id : {193, 194}) {
+    for (int32_t id : {kTap2, kTap3}) {
         const std::vector<uint8_t> before = this->bench.record(*m2);
         EXPECT_FALSE(this->bench.setFloat(*m2, id, 3.0f)) << id;
         bool answered = true;
@@ -167,14 +168,14 @@ TYPED_TEST(DelayModuleTest, ParametersStoreWhatTheyAreSentAndTapIdsFollowTheTapC
         EXPECT_FALSE(answered) << id;
         EXPECT_EQ(this->bench.record(*m2), before);
     }
-    EXPECT_TRUE(this->bench.setFloat(*m2, 192, 3.0f));
-    EXPECT_FALSE(this->bench.setFloat(*m, 195, 1.0f));
-    EXPECT_FALSE(this->bench.setFloat(*m, 143, 1.0f));
+    EXPECT_TRUE(this->bench.setFloat(*m2, kTap1, 3.0f));
+    EXPECT_FALSE(this->bench.setFloat(*m, kTap3 + 1, 1.0f));   // no fourth tap
+    EXPECT_FALSE(this->bench.setFloat(*m, kFeedback + 1, 1.0f));
 
     // The depth knob gives half a prepare's wobble for the same value.
     this->bench.prepare(*m);
     const T prepared = d.m_modulation[0].m_depthScaled;
-    this->bench.setFloat(*m, 144, 4.0f);
+    this->bench.setFloat(*m, kDepth, 4.0f);
     EXPECT_NEAR(double(d.m_modulation[0].m_depthScaled), 0.5 * double(prepared), 1e-6);
 }
 
@@ -182,8 +183,8 @@ TYPED_TEST(DelayModuleTest, AClickReturnsAtEveryTapThroughItsFilters)
 {
     for (auto [kind, taps] : {std::pair{"delay", 4}, std::pair{"delay2", 2}}) {
         auto m = this->make(kind);
-        this->bench.setFloat(*m, 141, 100.0f);
-        this->bench.setFloat(*m, 144, 0.0f);
+        this->bench.setFloat(*m, kMix, 100.0f);
+        this->bench.setFloat(*m, kDepth, 0.0f);
         this->bench.prepare(*m);
         const size_t n = 13230 * size_t(taps) + 4000;
         const std::vector<double> out = this->bench.render(*m, click(n), 256);
@@ -205,7 +206,7 @@ TYPED_TEST(DelayModuleTest, MixZeroIsExactAndDelayTimesAreHeldInTheLine)
 {
     auto m = this->make("delay");
     auto& d = this->kind(*m);
-    this->bench.setFloat(*m, 141, 0.0f);
+    this->bench.setFloat(*m, kMix, 0.0f);
     this->bench.prepare(*m);
     std::vector<double> in = sine(5000, 440, kRate);
     for (double& v : in)
@@ -221,7 +222,7 @@ TYPED_TEST(DelayModuleTest, MixZeroIsExactAndDelayTimesAreHeldInTheLine)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (Case c : {Case{0.01f, 1}, Case{2000.0f, 44100}, Case{1e6f, 44100}, Case{-5.0f, 1}, Case{nan, 22},
                    Case{INFINITY, 22}}) {
-        this->bench.setFloat(*m, 190, c.ms);
+        this->bench.setFloat(*m, kDelay, c.ms);
         const auto& line = d.m_lines[2];
         const int32_t lag = (line.m_writePos - line.m_readPos + line.m_length) % line.m_length;
         EXPECT_EQ(lag == 0 ? line.m_length : lag, c.samples) << c.ms;
@@ -244,23 +245,23 @@ TYPED_TEST(DelayModuleTest, TapTempoAveragesTapsLessThanASecondApart)
                           {6000, 350.0f}, {6200, 275.0f}};
     for (const Step& s : steps) {
         g_now = s.now;
-        EXPECT_TRUE(this->bench.setBool(*m, 197, true));
-        EXPECT_FLOAT_EQ(this->bench.getFloat(*m, 190), s.delayAfter) << s.now;
+        EXPECT_TRUE(this->bench.setBool(*m, kTapTempo, true));
+        EXPECT_FLOAT_EQ(this->bench.getFloat(*m, kDelay), s.delayAfter) << s.now;
     }
     bool flag = false;
-    EXPECT_TRUE(this->bench.getBool(*m, 197, &flag) && flag);
+    EXPECT_TRUE(this->bench.getBool(*m, kTapTempo, &flag) && flag);
     this->bench.prepare(*m);
     g_now += 300;
-    this->bench.setBool(*m, 197, true);
-    EXPECT_FLOAT_EQ(this->bench.getFloat(*m, 190), 275.0f) << "a prepare forgets the last tap";
+    this->bench.setBool(*m, kTapTempo, true);
+    EXPECT_FLOAT_EQ(this->bench.getFloat(*m, kDelay), 275.0f) << "a prepare forgets the last tap";
 }
 
 TYPED_TEST(DelayModuleTest, BlocksStereoDamagedValuesAndRecovery)
 {
     for (const char* kind : {"delay", "delay2"}) {
         auto m = this->make(kind, 48000);
-        this->bench.setFloat(*m, 190, 20.0f);
-        this->bench.setFloat(*m, 142, 8.0f);
+        this->bench.setFloat(*m, kDelay, 20.0f);
+        this->bench.setFloat(*m, kFeedback, 8.0f);
         this->bench.prepare(*m);
         const std::vector<double> in = sine(12000, 196, 48000);
         const std::vector<double> whole = this->bench.render(*m, in, 4096);
@@ -273,7 +274,7 @@ TYPED_TEST(DelayModuleTest, BlocksStereoDamagedValuesAndRecovery)
         this->bench.renderStereo(*m, l, r, 256);
         EXPECT_TRUE(allFinite(l) && allFinite(r));
 
-        for (int32_t id : {141, 142, 144, 190, 191, 192})
+        for (int32_t id : {kMix, kFeedback, kDepth, kDelay, kDirectTap, kTap1})
             for (float bad : {std::numeric_limits<float>::quiet_NaN(), INFINITY, -INFINITY, 1e30f, -1e30f})
                 this->bench.setFloat(*m, id, bad);
         this->bench.render(*m, in, 256);
@@ -296,8 +297,8 @@ TEST(DelayEngines, FloatAndDoubleAgree)
     setInternalRate(d, kRate);
     auto a = f.create("delay");
     auto b = d.create("delay");
-    f.setFloat(*a, 190, 30.0f);
-    d.setFloat(*b, 190, 30.0f);
+    f.setFloat(*a, kDelay, 30.0f);
+    d.setFloat(*b, kDelay, 30.0f);
     f.prepare(*a);
     d.prepare(*b);
     const std::vector<double> in = sine(20000, 330, kRate);

@@ -68,20 +68,22 @@ TEST(FlangerRecord, DefaultsDeriveStageBFromStageA)
 
 TYPED_TEST(FlangerModuleTest, ReadBacksAndTheStagesDerivedValues)
 {
+    using namespace flangerIds;
     auto m = this->make();
     auto& f = this->kind(*m);
-    const std::pair<int32_t, float> fresh[] = {{113, 0.0f}, {140, 5.0f}, {141, 100.0f}, {142, 6.6667f}, {143, 0.5f},
-                                               {144, 6.0f}, {145, 9.0f},  {146, 5.0f},   {203, 45.0f}};
+    const std::pair<int32_t, float> fresh[] = {{kOutputLevel, 0.0f}, {kDelay, 5.0f},        {kMix, 100.0f},
+                                               {kFeedback, 6.6667f}, {kSpeed, 0.5f},        {kDepth, 6.0f},
+                                               {kStereoWidth, 9.0f}, {kFilterColoring, 5.0f}, {kMix2, 45.0f}};
     for (auto [id, v] : fresh)
         EXPECT_NEAR(this->bench.getFloat(*m, id), v, 1e-4) << id;
 
     this->bench.prepare(*m);
-    ASSERT_TRUE(this->bench.setFloat(*m, 142, 10.0f));
-    EXPECT_FLOAT_EQ(this->bench.getFloat(*m, 142), 10.0f);
+    ASSERT_TRUE(this->bench.setFloat(*m, kFeedback, 10.0f));
+    EXPECT_FLOAT_EQ(this->bench.getFloat(*m, kFeedback), 10.0f);
     EXPECT_NEAR(f.m_stageA[0].m_feedback, 0.855, 1e-6);
     EXPECT_NEAR(f.m_stageB[1].m_feedback, -0.72675, 1e-6);
 
-    ASSERT_TRUE(this->bench.setFloat(*m, 143, 10.0f));
+    ASSERT_TRUE(this->bench.setFloat(*m, kSpeed, 10.0f));
     EXPECT_FLOAT_EQ(f.state().stageA.speed, 2.0f);
     EXPECT_FLOAT_EQ(f.state().stageB.speed, 5.42f);
     EXPECT_NEAR(double(f.m_stageA[0].m_increment) * 44100 / 256, 1.55, 0.01);
@@ -89,13 +91,13 @@ TYPED_TEST(FlangerModuleTest, ReadBacksAndTheStagesDerivedValues)
 
     // The width moves the second stage-A voice only.
     const double before = double(f.m_stageB[1].m_phase);
-    this->bench.setFloat(*m, 145, 0.0f);
+    this->bench.setFloat(*m, kStereoWidth, 0.0f);
     EXPECT_NEAR(double(f.m_stageA[1].m_phase), double(f.m_stageA[0].m_phase), 1e-3);
     EXPECT_EQ(double(f.m_stageB[1].m_phase), before);
 
-    this->bench.setFloat(*m, 113, 3.0f);
+    this->bench.setFloat(*m, kOutputLevel, 3.0f);
     EXPECT_NEAR(double(f.m_outputGain), 1.0, 1e-6);
-    this->bench.setFloat(*m, 113, 16.0f);
+    this->bench.setFloat(*m, kOutputLevel, 16.0f);
     EXPECT_NEAR(double(f.m_outputGain), 4.490, 1e-3);
 
     std::vector<uint8_t> r = this->bench.record(*m);
@@ -105,7 +107,8 @@ TYPED_TEST(FlangerModuleTest, ReadBacksAndTheStagesDerivedValues)
     EXPECT_FLOAT_EQ(qvxGetLEFloat(this->bench.record(*m).data() + 704), 0.5f);
     EXPECT_NEAR(double(f.m_outputGain), std::exp(-2.5 / 8.656), 1e-6);
 
-    for (int32_t id : {139, 147, 202, 204}) {
+    // the ids either side of the run of controls and of the second mix
+    for (int32_t id : {kDelay - 1, kFilterColoring + 1, kMix2 - 1, kMix2 + 1}) {
         EXPECT_FALSE(this->bench.setFloat(*m, id, 1.0f)) << id;
     }
 }
@@ -134,8 +137,9 @@ TYPED_TEST(FlangerModuleTest, EmptyLinesLeaveTheOutputLowPass)
 
 TYPED_TEST(FlangerModuleTest, BlocksDamagedValuesAndRecovery)
 {
+    using namespace flangerIds;
     auto m = this->make(48000);
-    this->bench.setFloat(*m, 143, 5.0f);
+    this->bench.setFloat(*m, kSpeed, 5.0f);
     this->bench.prepare(*m);
     const std::vector<double> in = sine(12000, 196, 48000);
     const std::vector<double> whole = this->bench.render(*m, in, 4096);
@@ -145,10 +149,10 @@ TYPED_TEST(FlangerModuleTest, BlocksDamagedValuesAndRecovery)
         this->bench.prepare(*m);
         EXPECT_EQ(this->bench.render(*m, in, block), whole) << block;
     }
-    for (int32_t id : {113, 140, 141, 142, 143, 144, 145, 146, 203})
+    for (int32_t id : {kOutputLevel, kDelay, kMix, kFeedback, kSpeed, kDepth, kStereoWidth, kFilterColoring, kMix2})
         for (float bad : {std::numeric_limits<float>::quiet_NaN(), INFINITY, -INFINITY})
             this->bench.setFloat(*m, id, bad);
-    this->bench.setFloat(*m, 140, 1e6f);
+    this->bench.setFloat(*m, kDelay, 1e6f);
     EXPECT_TRUE(allFinite(this->bench.render(*m, in, 256)));
     this->bench.render(*m, std::vector<double>(300, std::numeric_limits<double>::quiet_NaN()), 64);
     std::vector<uint8_t> r = this->bench.record(*m);

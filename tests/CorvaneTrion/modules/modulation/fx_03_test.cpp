@@ -12,6 +12,7 @@
 
 using namespace qvxModuleHarness;
 using namespace modulationTest;
+using namespace fx_03Ids;
 
 namespace {
 
@@ -59,8 +60,8 @@ public:
         setInternalRate(bench, kRate);
         auto m = bench.create("fx_03");
         EXPECT_TRUE(m);
-        bench.setFloat(*m, 31, 0.0f);
-        bench.setFloat(*m, 142, 0.0f);
+        bench.setFloat(*m, kLfoRate, 0.0f);
+        bench.setFloat(*m, kFeedback, 0.0f);
         for (auto [id, v] : knobs)
             bench.setFloat(*m, id, v);
         bench.prepare(*m);
@@ -102,7 +103,7 @@ TYPED_TEST(PhaserModuleTest, ParametersStoreWhatTheyAreSentAndReadBackSanitised)
     auto m = this->bench.create("fx_03");
     auto& p = this->kind(*m).m_phaser;
     // Before any prepare the setters work at 44100 Hz.
-    ASSERT_TRUE(this->bench.setFloat(*m, 31, 2.0f));
+    ASSERT_TRUE(this->bench.setFloat(*m, kLfoRate, 2.0f));
     EXPECT_NEAR(double(p.m_phaseIncrement), 2 / 44100.0 * 6.283185, 1e-8);
 
     struct Case {
@@ -111,9 +112,11 @@ TYPED_TEST(PhaserModuleTest, ParametersStoreWhatTheyAreSentAndReadBackSanitised)
         size_t offset;
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const Case cases[] = {{29, 200.0f, 200.0f, 0},   {30, 1800.0f, 1800.0f, 4}, {31, 3.0f, 3.0f, 8},
-                          {142, 10.0f, 10.0f, 12},   {144, 4.0f, 4.0f, 16},     {145, 10.0f, 10.0f, 20},
-                          {163, -16.0f, -16.0f, 40}, {31, nan, 0.5f, 8},        {163, INFINITY, 0.5f, 40}};
+    const Case cases[] = {{kFromFrequency, 200.0f, 200.0f, 0}, {kToFrequency, 1800.0f, 1800.0f, 4},
+                          {kLfoRate, 3.0f, 3.0f, 8},           {kFeedback, 10.0f, 10.0f, 12},
+                          {kDepth, 4.0f, 4.0f, 16},            {kStereoWidth, 10.0f, 10.0f, 20},
+                          {kFilterAmount, -16.0f, -16.0f, 40}, {kLfoRate, nan, 0.5f, 8},
+                          {kFilterAmount, INFINITY, 0.5f, 40}};
     for (const Case& c : cases) {
         ASSERT_TRUE(this->bench.setFloat(*m, c.id, c.sent)) << c.id;
         EXPECT_FLOAT_EQ(this->bench.getFloat(*m, c.id), c.readBack) << c.id;
@@ -123,17 +126,17 @@ TYPED_TEST(PhaserModuleTest, ParametersStoreWhatTheyAreSentAndReadBackSanitised)
     EXPECT_EQ(p.m_feedback, T(9.5f) * T(0.1f));
     EXPECT_EQ(p.m_wet, T(0.4f));
 
-    ASSERT_TRUE(this->bench.setBool(*m, 185, false));
+    ASSERT_TRUE(this->bench.setBool(*m, kSine, false));
     EXPECT_EQ(qvxGetLEInt32(this->bench.record(*m).data() + 28), 1);
-    EXPECT_FALSE(this->bench.getBool(*m, 185));
-    ASSERT_TRUE(this->bench.setBool(*m, 185, true));
+    EXPECT_FALSE(this->bench.getBool(*m, kSine));
+    ASSERT_TRUE(this->bench.setBool(*m, kSine, true));
     EXPECT_EQ(qvxGetLEInt32(this->bench.record(*m).data() + 28), 0);
-    EXPECT_TRUE(this->bench.getBool(*m, 185));
+    EXPECT_TRUE(this->bench.getBool(*m, kSine));
 
     bool answered = true;
-    this->bench.getFloat(*m, 143, &answered);
+    this->bench.getFloat(*m, kFeedback + 1, &answered);
     EXPECT_FALSE(answered);
-    EXPECT_FALSE(this->bench.setFloat(*m, 32, 1.0f));
+    EXPECT_FALSE(this->bench.setFloat(*m, kLfoRate + 1, 1.0f));
 }
 
 // Held at phase 0 the sine sweep sits half way between from and to: six
@@ -144,12 +147,12 @@ TYPED_TEST(PhaserModuleTest, SineSweepHeldStillIsSixAllpassSectionsMixedWithTheD
     const double a = coefficient(150, 1500, 0.5);
     const double notch = std::acos(a) * kRate / (2 * M_PI);
     for (double hz : {notch, 0.5 * notch, 2 * notch, 3000.0}) {
-        auto m = this->still({{144, 5.0f}});
+        auto m = this->still({{kDepth, 5.0f}});
         const std::vector<double> in = sine(8820, hz, kRate);
         const double expected = std::abs(0.5 + 0.5 * std::pow(section(a, hz), 6));
         EXPECT_NEAR(gainAt(this->bench.render(*m, in, 256), in), expected, 2e-3) << hz;
     }
-    auto m = this->still({{144, 0.0f}});
+    auto m = this->still({{kDepth, 0.0f}});
     std::vector<double> in = sine(3000, 440, kRate);
     for (double& v : in)
         v = double(typename TypeParam::Sample(v));
@@ -165,8 +168,8 @@ TYPED_TEST(PhaserModuleTest, RampVoicesRunHalfACycleApart)
     const double psi = 6.283185 - 3.1415;
     const double a = coefficient(150, 1500, psi / 6.283185);
     for (double hz : {300.0, 1200.0, 5000.0}) {
-        auto m = this->still({{144, 10.0f}});
-        this->bench.setBool(*m, 185, false);
+        auto m = this->still({{kDepth, 10.0f}});
+        this->bench.setBool(*m, kSine, false);
         const std::vector<double> in = sine(8820, hz, kRate);
         const double expected = std::abs(0.5 + 0.5 * std::pow(section(a, hz), 3));
         EXPECT_NEAR(gainAt(this->bench.render(*m, in, 256), in), expected, 2e-3) << hz;
@@ -176,7 +179,7 @@ TYPED_TEST(PhaserModuleTest, RampVoicesRunHalfACycleApart)
 TYPED_TEST(PhaserModuleTest, StereoWidthLagsTheSecondChannel)
 {
     for (float width : {10.0f, 0.0f, 5.0f}) {
-        auto m = this->still({{31, 1.0f}, {145, width}});
+        auto m = this->still({{kLfoRate, 1.0f}, {kStereoWidth, width}});
         auto& p = this->kind(*m).m_phaser;
         this->bench.render(*m, std::vector<double>(1000, 0.1), 100); // mono first: the switch re-derives the lag
         std::vector<double> l(1, 0.1), r(1, 0.1);
@@ -193,7 +196,7 @@ TYPED_TEST(PhaserModuleTest, BlocksDamagedValuesAndRecovery)
     for (bool sine : {true, false}) {
         setInternalRate(this->bench, 48000);
         auto m = this->bench.create("fx_03");
-        this->bench.setBool(*m, 185, sine);
+        this->bench.setBool(*m, kSine, sine);
         this->bench.prepare(*m);
         const std::vector<double> in = modulationTest::sine(12000, 196, 48000);
         const std::vector<double> whole = this->bench.render(*m, in, 4096);
@@ -204,7 +207,7 @@ TYPED_TEST(PhaserModuleTest, BlocksDamagedValuesAndRecovery)
             EXPECT_EQ(this->bench.render(*m, in, block), whole) << block;
         }
 
-        for (int32_t id : {29, 30, 31, 142, 144, 145, 163})
+        for (int32_t id : {kFromFrequency, kToFrequency, kLfoRate, kFeedback, kDepth, kStereoWidth, kFilterAmount})
             for (float bad : {std::numeric_limits<float>::quiet_NaN(), INFINITY, -INFINITY, 1e30f, -1e30f})
                 this->bench.setFloat(*m, id, bad);
         this->bench.render(*m, in, 256);

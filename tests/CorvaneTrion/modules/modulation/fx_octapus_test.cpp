@@ -11,6 +11,7 @@
 
 using namespace qvxModuleHarness;
 using namespace modulationTest;
+using namespace fx_octapusIds;
 
 namespace {
 
@@ -88,17 +89,18 @@ TYPED_TEST(OctapusModuleTest, ParametersStoreRawAndReadBackSanitised)
         float sent, readBack;
         size_t offset;
     };
-    for (const Case& c : {Case{40, -6.0f, -6.0f, 0}, Case{38, 3.0f, 3.0f, 4}, Case{11, 300.0f, 300.0f, 8},
-                          Case{13, 2.0f, 2.0f, 12}, Case{38, nan, 0.5f, 4}}) {
+    for (const Case& c : {Case{kDryLevel, -6.0f, -6.0f, 0}, Case{kOctaveLevel, 3.0f, 3.0f, 4},
+                          Case{kToneFrequency, 300.0f, 300.0f, 8}, Case{kToneQ, 2.0f, 2.0f, 12},
+                          Case{kOctaveLevel, nan, 0.5f, 4}}) {
         ASSERT_TRUE(this->bench.setFloat(*m, c.id, c.sent)) << c.id;
         EXPECT_FLOAT_EQ(this->bench.getFloat(*m, c.id), c.readBack) << c.id;
         const std::vector<uint8_t> r = this->bench.record(*m);
         EXPECT_EQ(std::memcmp(r.data() + c.offset, &c.sent, 4), 0) << c.id;
     }
     EXPECT_NEAR(double(o.m_octaveGain), std::exp(0.5 / 8.656), 1e-6);
-    this->bench.setFloat(*m, 40, -3.4028235e38f);
+    this->bench.setFloat(*m, kDryLevel, -3.4028235e38f);
     EXPECT_EQ(double(o.m_dryGain), 0.0);
-    EXPECT_FALSE(this->bench.setFloat(*m, 39, 1.0f));
+    EXPECT_FALSE(this->bench.setFloat(*m, kOctaveLevel + 1, 1.0f));
 }
 
 // 110 Hz is bin 20.4 of 8192 at 44.1 kHz: the band pass moves to bin 20,
@@ -126,7 +128,7 @@ TYPED_TEST(OctapusModuleTest, TheAnalysisLocksTheBandPassToTheFundamental)
 TYPED_TEST(OctapusModuleTest, A110HzToneGivesA55HzSquare)
 {
     auto m = this->make();
-    this->bench.setFloat(*m, 40, -3.4028235e38f);
+    this->bench.setFloat(*m, kDryLevel, -3.4028235e38f);
     this->bench.prepare(*m);
     const std::vector<double> out = this->bench.render(*m, tone(size_t(3 * kRate), 0.5, 0.0), 256);
     const size_t from = size_t(kRate); // after the analysis and the divider have settled
@@ -142,7 +144,7 @@ TYPED_TEST(OctapusModuleTest, A110HzToneGivesA55HzSquare)
 TYPED_TEST(OctapusModuleTest, NoHeldLevelStaysAtTheOutput)
 {
     auto m = this->make();
-    this->bench.setFloat(*m, 40, -3.4028235e38f);   // the octave path alone
+    this->bench.setFloat(*m, kDryLevel, -3.4028235e38f);   // the octave path alone
     std::vector<double> note = tone(size_t(kRate), 0.5, 0.0);
     note.resize(size_t(2.5 * kRate), 0.0);
     std::vector<double> high(size_t(2 * kRate));
@@ -176,12 +178,12 @@ TYPED_TEST(OctapusModuleTest, BlocksSilencedOctaveDamageAndRecovery)
         EXPECT_EQ(this->bench.render(*m, in, block), whole) << block;
     }
 
-    this->bench.setFloat(*m, 38, -3.4028235e38f);
-    this->bench.setFloat(*m, 40, 0.0f);
+    this->bench.setFloat(*m, kOctaveLevel, -3.4028235e38f);
+    this->bench.setFloat(*m, kDryLevel, 0.0f);
     this->bench.prepare(*m);
     EXPECT_EQ(this->bench.render(*m, in, 256), in) << "octave muted, dry at 0 dB";
 
-    for (int32_t id : {40, 38, 11, 13})
+    for (int32_t id : {kDryLevel, kOctaveLevel, kToneFrequency, kToneQ})
         for (float bad : {std::numeric_limits<float>::quiet_NaN(), INFINITY, -INFINITY})
             this->bench.setFloat(*m, id, bad);
     EXPECT_TRUE(allFinite(this->bench.render(*m, in, 256)));

@@ -11,6 +11,7 @@
 
 using namespace qvxModuleHarness;
 using namespace modulationTest;
+using namespace fx_tremoloIds;
 
 namespace {
 
@@ -29,7 +30,7 @@ public:
         setInternalRate(bench, 44100);
         auto m = bench.create("fx_tremolo");
         EXPECT_TRUE(m);
-        bench.setBool(*m, 185, false);
+        bench.setBool(*m, kTubeSwitch, false);
         for (auto [id, v] : knobs)
             bench.setFloat(*m, id, v);
         bench.prepare(*m);
@@ -72,9 +73,10 @@ TYPED_TEST(TremoloModuleTest, ParametersStoreWhatTheyAreSentAndReadBackSanitised
         size_t offset;
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const Case cases[] = {{167, 4.5f, 4.5f, 0}, {166, 3.0f, 3.0f, 4}, {187, 10.0f, 10.0f, 8},
-                          {188, 2.0f, 2.0f, 12}, {167, nan, 0.5f, 0},  {188, -INFINITY, 0.5f, 12},
-                          {166, 1e-41f, 0.0f, 4}};
+    const Case cases[] = {{kTremoloSpeed, 4.5f, 4.5f, 0},  {kTremoloDepth, 3.0f, 3.0f, 4},
+                          {kSpeedUp, 10.0f, 10.0f, 8},     {kSpeedDown, 2.0f, 2.0f, 12},
+                          {kTremoloSpeed, nan, 0.5f, 0},   {kSpeedDown, -INFINITY, 0.5f, 12},
+                          {kTremoloDepth, 1e-41f, 0.0f, 4}};
     for (const Case& c : cases) {
         ASSERT_TRUE(this->bench.setFloat(*m, c.id, c.sent)) << c.id;
         EXPECT_FLOAT_EQ(this->bench.getFloat(*m, c.id), c.readBack) << c.id;
@@ -84,16 +86,16 @@ TYPED_TEST(TremoloModuleTest, ParametersStoreWhatTheyAreSentAndReadBackSanitised
     EXPECT_NEAR(double(t.m_pTremolo->m_increment), 0.5 * 256 / 44100.0, 1e-7);
     EXPECT_EQ(t.m_pTremolo->m_speedUp, T(10) + T(1.1f));
 
-    ASSERT_TRUE(this->bench.setBool(*m, 185, false));
-    EXPECT_FALSE(this->bench.getBool(*m, 185));
+    ASSERT_TRUE(this->bench.setBool(*m, kTubeSwitch, false));
+    EXPECT_FALSE(this->bench.getBool(*m, kTubeSwitch));
     EXPECT_EQ(qvxGetLEInt32(this->bench.record(*m).data() + 20), 0);
-    ASSERT_TRUE(this->bench.setBool(*m, 185, true));
+    ASSERT_TRUE(this->bench.setBool(*m, kTubeSwitch, true));
     EXPECT_EQ(qvxGetLEInt32(this->bench.record(*m).data() + 20), 2006);
 
     bool answered = true;
-    this->bench.getFloat(*m, 168, &answered);
+    this->bench.getFloat(*m, kTremoloSpeed + 1, &answered);
     EXPECT_FALSE(answered);
-    EXPECT_FALSE(this->bench.setFloat(*m, 186, 1.0f));
+    EXPECT_FALSE(this->bench.setFloat(*m, kTubeSwitch + 1, 1.0f));
 }
 
 // On a steady input of 1 the digital output is the gain itself:
@@ -116,12 +118,12 @@ TYPED_TEST(TremoloModuleTest, DigitalGainOnASteadyInput)
         EXPECT_NEAR(double(down[1] - down[0]), 7350.0, 2.0);
         EXPECT_NEAR(double(down[2] - down[1]), 7350.0, 2.0);
 
-        this->bench.setFloat(*m, 166, 7.0f);
+        this->bench.setFloat(*m, kTremoloDepth, 7.0f);
         const std::vector<double> knob = this->bench.render(*m, dc, 256);
         EXPECT_NEAR(*std::min_element(knob.begin(), knob.end()), 0.475, 1e-5);
     }
     {
-        auto m = this->digital({{167, 0.0f}});
+        auto m = this->digital({{kTremoloSpeed, 0.0f}});
         const std::vector<double> g = this->bench.render(*m, std::vector<double>(500, 1.0), 64);
         for (double v : g)
             ASSERT_NEAR(v, 0.65, 1e-6);
@@ -129,7 +131,7 @@ TYPED_TEST(TremoloModuleTest, DigitalGainOnASteadyInput)
     {
         // Both halves steepened by 11.1: the gain moves during 1 / 11.1 of
         // the period and holds at 1 or the trough in between.
-        auto m = this->digital({{187, 10.0f}, {188, 10.0f}, {166, 10.0f}});
+        auto m = this->digital({{kSpeedUp, 10.0f}, {kSpeedDown, 10.0f}, {kTremoloDepth, 10.0f}});
         const std::vector<double> g = this->bench.render(*m, dc, 256);
         size_t moving = 0;
         for (size_t k = 7350; k < 2 * 7350; ++k)
@@ -138,7 +140,7 @@ TYPED_TEST(TremoloModuleTest, DigitalGainOnASteadyInput)
         EXPECT_NEAR(*std::min_element(g.begin(), g.end()), 0.0, 1e-5);
     }
     {
-        auto m = this->digital({{166, 0.0f}});
+        auto m = this->digital({{kTremoloDepth, 0.0f}});
         // The engine's own samples pass exactly.
         std::vector<double> in = sine(3000, 440, 44100);
         for (double& v : in)
@@ -157,7 +159,7 @@ TYPED_TEST(TremoloModuleTest, StereoStartsInStepAndTubeModeColoursEvenAtDepthZer
 
     setInternalRate(this->bench, 48000);
     auto t = this->bench.create("fx_tremolo");
-    this->bench.setFloat(*t, 166, 0.0f);
+    this->bench.setFloat(*t, kTremoloDepth, 0.0f);
     this->bench.prepare(*t);
     const std::vector<double> in = sine(4800, 110, 48000);
     const std::vector<double> out = this->bench.render(*t, in, 256);
@@ -174,7 +176,7 @@ TYPED_TEST(TremoloModuleTest, BlocksDamagedValuesAndRecovery)
     for (bool tube : {false, true}) {
         setInternalRate(this->bench, 48000);
         auto m = this->bench.create("fx_tremolo");
-        this->bench.setBool(*m, 185, tube);
+        this->bench.setBool(*m, kTubeSwitch, tube);
         this->bench.prepare(*m);
         const std::vector<double> in = sine(12000, 196, 48000);
         const std::vector<double> whole = this->bench.render(*m, in, 4096);
@@ -185,7 +187,7 @@ TYPED_TEST(TremoloModuleTest, BlocksDamagedValuesAndRecovery)
             EXPECT_EQ(this->bench.render(*m, in, block), whole) << block << " tube " << tube;
         }
 
-        for (int32_t id : {166, 167, 187, 188})
+        for (int32_t id : {kTremoloDepth, kTremoloSpeed, kSpeedUp, kSpeedDown})
             for (float bad : {std::numeric_limits<float>::quiet_NaN(), INFINITY, -INFINITY, 1e30f, -1e30f})
                 this->bench.setFloat(*m, id, bad);
         EXPECT_TRUE(allFinite(this->bench.render(*m, in, 256)));
@@ -209,8 +211,8 @@ TEST(TremoloEngines, FloatAndDoubleAgree)
     setInternalRate(d, 44100);
     auto a = f.create("fx_tremolo");
     auto b = d.create("fx_tremolo");
-    f.setBool(*a, 185, false);
-    d.setBool(*b, 185, false);
+    f.setBool(*a, kTubeSwitch, false);
+    d.setBool(*b, kTubeSwitch, false);
     f.prepare(*a);
     d.prepare(*b);
     const std::vector<double> in = sine(20000, 330, 44100);

@@ -11,6 +11,7 @@
 
 using namespace qvxModuleHarness;
 using namespace modulationTest;
+using namespace vibratoIds;
 
 namespace {
 
@@ -69,8 +70,8 @@ TYPED_TEST(VibratoModuleTest, ParametersStoreWhatTheyAreSentAndReadBackSanitised
         size_t offset;
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const Case cases[] = {{143, 7.5f, 7.5f, 0}, {144, 10.0f, 10.0f, 4}, {189, 5.0f, 5.0f, 8},
-                          {143, nan, 0.5f, 0},  {144, INFINITY, 0.5f, 4}, {189, 1e-40f, 0.0f, 8}};
+    const Case cases[] = {{kSpeed, 7.5f, 7.5f, 0}, {kDepth, 10.0f, 10.0f, 4}, {kDelay, 5.0f, 5.0f, 8},
+                          {kSpeed, nan, 0.5f, 0},  {kDepth, INFINITY, 0.5f, 4}, {kDelay, 1e-40f, 0.0f, 8}};
     for (const Case& c : cases) {
         ASSERT_TRUE(this->bench.setFloat(*m, c.id, c.sent)) << c.id;
         EXPECT_FLOAT_EQ(this->bench.getFloat(*m, c.id), c.readBack) << c.id;
@@ -81,16 +82,16 @@ TYPED_TEST(VibratoModuleTest, ParametersStoreWhatTheyAreSentAndReadBackSanitised
     }
     EXPECT_NEAR(double(v.m_pVibrato->m_increment), 0.5 * 256 / 44100.0, 1e-7);
 
-    ASSERT_TRUE(this->bench.setBool(*m, 185, false));
-    EXPECT_FALSE(this->bench.getBool(*m, 185));
+    ASSERT_TRUE(this->bench.setBool(*m, kTubeSwitch, false));
+    EXPECT_FALSE(this->bench.getBool(*m, kTubeSwitch));
     EXPECT_EQ(this->bench.record(*m)[12], 0);
-    ASSERT_TRUE(this->bench.setBool(*m, 185, true));
-    EXPECT_TRUE(this->bench.getBool(*m, 185));
+    ASSERT_TRUE(this->bench.setBool(*m, kTubeSwitch, true));
+    EXPECT_TRUE(this->bench.getBool(*m, kTubeSwitch));
 
     bool answered = true;
-    this->bench.getFloat(*m, 142, &answered);
+    this->bench.getFloat(*m, kSpeed - 1, &answered);
     EXPECT_FALSE(answered);
-    EXPECT_FALSE(this->bench.setFloat(*m, 190, 1.0f));
+    EXPECT_FALSE(this->bench.setFloat(*m, kDelay + 1, 1.0f));
 }
 
 // Digital mode, depth 10, speed 0: the oscillator stands at the table's 0, so
@@ -101,9 +102,9 @@ TYPED_TEST(VibratoModuleTest, DigitalStandingDelayIsTheInterpolatedDelayBetweenT
     for (double rate : {44100.0, 96000.0}) {
         auto m = this->make(rate);
         ASSERT_EQ(double(this->bench.internalRate()), rate);
-        this->bench.setBool(*m, 185, false);
-        this->bench.setFloat(*m, 144, 10.0f);
-        this->bench.setFloat(*m, 143, 0.0f);
+        this->bench.setBool(*m, kTubeSwitch, false);
+        this->bench.setFloat(*m, kDepth, 10.0f);
+        this->bench.setFloat(*m, kSpeed, 0.0f);
         this->bench.prepare(*m);
 
         const size_t n = 4000;
@@ -139,8 +140,8 @@ TYPED_TEST(VibratoModuleTest, AfterAnAttackTheSpeedRecoversInTheDelaysTime)
     for (float delay : {0.01f, 5.0f, 10.0f}) {
         auto m = this->make(rate);
         auto& v = this->kind(*m);
-        this->bench.setBool(*m, 185, false);
-        this->bench.setFloat(*m, 189, delay);
+        this->bench.setBool(*m, kTubeSwitch, false);
+        this->bench.setFloat(*m, kDelay, delay);
         this->bench.prepare(*m);
 
         this->bench.render(*m, std::vector<double>(4410, 0.0), 64);
@@ -181,7 +182,7 @@ TYPED_TEST(VibratoModuleTest, BlocksStereoRestartsAndDamagedValues)
 {
     auto m = this->make(48000);
     auto& v = this->kind(*m);
-    this->bench.setFloat(*m, 189, 2.0f);
+    this->bench.setFloat(*m, kDelay, 2.0f);
     this->bench.prepare(*m);
     const std::vector<double> in = sine(12000, 196, 48000);
     const std::vector<double> whole = this->bench.render(*m, in, 4096);
@@ -198,14 +199,14 @@ TYPED_TEST(VibratoModuleTest, BlocksStereoRestartsAndDamagedValues)
 
     // A switch to stereo restarts the lines, channel 1 half a cycle later
     // (both at full speed, so that they stay apart by that).
-    this->bench.setFloat(*m, 189, 0.0f);
+    this->bench.setFloat(*m, kDelay, 0.0f);
     std::vector<double> l(512, 0.1), r(512, 0.1);
     this->bench.renderStereo(*m, l, r, 512);
     EXPECT_EQ(v.m_pVibrato->m_channelCount, 2);
     EXPECT_NEAR(double(v.m_pVibrato->m_phase[1] - v.m_pVibrato->m_phase[0]), 128.0, 1.0);
 
     // Damaged knobs and audio stay finite; the next prepare is sound again.
-    for (int32_t id : {143, 144, 189})
+    for (int32_t id : {kSpeed, kDepth, kDelay})
         for (float bad : {std::numeric_limits<float>::quiet_NaN(), INFINITY, -INFINITY, 1e30f, -1e30f})
             this->bench.setFloat(*m, id, bad);
     EXPECT_TRUE(allFinite(this->bench.render(*m, in, 256)));
@@ -236,8 +237,8 @@ TEST(VibratoEngines, FloatAndDoubleAgree)
     setInternalRate(d, 44100);
     auto a = f.create("vibrato");
     auto b = d.create("vibrato");
-    f.setBool(*a, 185, false);
-    d.setBool(*b, 185, false);
+    f.setBool(*a, kTubeSwitch, false);
+    d.setBool(*b, kTubeSwitch, false);
     f.prepare(*a);
     d.prepare(*b);
     const std::vector<double> in = sine(8000, 330, 44100);

@@ -11,6 +11,7 @@
 
 using namespace qvxModuleHarness;
 using namespace modulationTest;
+using namespace wahIds;
 
 namespace {
 
@@ -77,7 +78,7 @@ TYPED_TEST(WahModuleTest, SweepTablesHoldTheCookbookSectionsAlongTheSweep)
     for (int shape : {0, 1, 2}) {
         auto m = this->make();
         auto& w = this->kind(*m);
-        ASSERT_TRUE(m->setParameterInt(14, shape));
+        ASSERT_TRUE(m->setParameterInt(kFilterType, shape));
         this->bench.prepare(*m);
         const double qScale = shape == 1 ? 0.25 : 1.0;
         const double q0 = (0.9 * 1.5 + 1) * qScale, q1 = (0.9 * 1.6 + 1) * qScale;
@@ -102,32 +103,32 @@ TYPED_TEST(WahModuleTest, ParametersAndTheSweepSources)
     auto& w = this->kind(*m);
     this->bench.prepare(*m);
     // BPM with Amount 0: 0.000001 per sample, a ramp of 1,000,000 samples.
-    ASSERT_TRUE(this->bench.setFloat(*m, 242, 0.0f));
+    ASSERT_TRUE(this->bench.setFloat(*m, kWahAmount, 0.0f));
     EXPECT_NEAR(double(w.m_step), 1e-6, 1e-12);
     this->bench.render(*m, std::vector<double>(100000, 0.0), 4096);
     EXPECT_NEAR(double(w.m_position[0]), 0.1, 1e-3);
 
     // MIDI: 0.0005 per sample towards the Amount's tenth.
-    ASSERT_TRUE(m->setParameterInt(185, 1));
-    ASSERT_TRUE(this->bench.setFloat(*m, 186, 10.0f));
+    ASSERT_TRUE(m->setParameterInt(kMode, 1));
+    ASSERT_TRUE(this->bench.setFloat(*m, kAmount, 10.0f));
     this->bench.render(*m, std::vector<double>(1000, 0.0), 100);
     EXPECT_NEAR(double(w.m_position[0]), 0.5, 1e-3);
     this->bench.render(*m, std::vector<double>(1100, 0.0), 100);
     EXPECT_NEAR(double(w.m_position[0]), 1.0, 1e-3);
 
     // Each mode keeps its Amount; a NaN one reads 0.5.
-    m->setParameterInt(185, 0);
-    EXPECT_FLOAT_EQ(this->bench.getFloat(*m, 186), 0.0f);
-    m->setParameterInt(185, 3);
-    EXPECT_FLOAT_EQ(this->bench.getFloat(*m, 242), 7.0f);
-    this->bench.setFloat(*m, 186, std::numeric_limits<float>::quiet_NaN());
-    EXPECT_FLOAT_EQ(this->bench.getFloat(*m, 186), 0.5f);
+    m->setParameterInt(kMode, 0);
+    EXPECT_FLOAT_EQ(this->bench.getFloat(*m, kAmount), 0.0f);
+    m->setParameterInt(kMode, 3);
+    EXPECT_FLOAT_EQ(this->bench.getFloat(*m, kWahAmount), 7.0f);
+    this->bench.setFloat(*m, kAmount, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_FLOAT_EQ(this->bench.getFloat(*m, kAmount), 0.5f);
     EXPECT_EQ(double(w.m_autoSensitivity), 2.0);
     EXPECT_TRUE(std::isnan(qvxGetLEFloat(this->bench.record(*m).data() + 36)));
     int32_t mode = -1;
-    EXPECT_TRUE(m->getParameterInt(185, &mode));
+    EXPECT_TRUE(m->getParameterInt(kMode, &mode));
     EXPECT_EQ(mode, 3);
-    EXPECT_FALSE(this->bench.setFloat(*m, 12, 1.0f));
+    EXPECT_FALSE(this->bench.setFloat(*m, kMinFrequency + 1, 1.0f));   // the gain row of the equalisers
 }
 
 TYPED_TEST(WahModuleTest, MixZeroUnknownModeBlocksAndDamage)
@@ -138,18 +139,18 @@ TYPED_TEST(WahModuleTest, MixZeroUnknownModeBlocksAndDamage)
         v = double(T(v));
     {
         auto m = this->make(48000);
-        this->bench.setFloat(*m, 141, 0.0f);
+        this->bench.setFloat(*m, kMix, 0.0f);
         this->bench.prepare(*m);
         EXPECT_EQ(this->bench.render(*m, in, 256), in) << "mix 0";
-        m->setParameterInt(185, 9);
-        this->bench.setFloat(*m, 141, 100.0f);
+        m->setParameterInt(kMode, 9);
+        this->bench.setFloat(*m, kMix, 100.0f);
         EXPECT_EQ(this->bench.render(*m, in, 256), in) << "mode 9 passes";
     }
     for (int32_t mode : {0, 1, 2, 3}) {
         auto m = this->make(48000);
-        m->setParameterInt(185, mode);
-        this->bench.setFloat(*m, 178, 6.0f);
-        this->bench.setFloat(*m, 186, 8.0f);
+        m->setParameterInt(kMode, mode);
+        this->bench.setFloat(*m, kOvertones, 6.0f);
+        this->bench.setFloat(*m, kAmount, 8.0f);
         this->bench.prepare(*m);
         const std::vector<double> whole = this->bench.render(*m, in, 4096);
         EXPECT_TRUE(allFinite(whole));
@@ -158,10 +159,10 @@ TYPED_TEST(WahModuleTest, MixZeroUnknownModeBlocksAndDamage)
             this->bench.prepare(*m);
             EXPECT_EQ(this->bench.render(*m, in, block), whole) << mode << " " << block;
         }
-        for (int32_t id : {11, 13, 15, 17, 141, 178, 186})
+        for (int32_t id : {kMinFrequency, kMinQ, kMaxFrequency, kMaxQ, kMix, kOvertones, kAmount})
             for (float bad : {std::numeric_limits<float>::quiet_NaN(), INFINITY, -INFINITY})
                 this->bench.setFloat(*m, id, bad);
-        m->setParameterInt(14, 7);
+        m->setParameterInt(kFilterType, 7);
         EXPECT_TRUE(allFinite(this->bench.render(*m, in, 256)));
         std::vector<double> poisoned = in;
         poisoned[100] = std::numeric_limits<double>::quiet_NaN();

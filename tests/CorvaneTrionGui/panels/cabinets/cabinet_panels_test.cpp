@@ -5,6 +5,7 @@
 // the buttons ask for.
 #include "tests/CorvaneTrionGui/panels/frame/qvxPanelTables.h"
 
+#include "CorvaneTrion/modules/cabinets/convolver.h"
 #include "CorvaneTrion/modules/cabinets/speaker_01.h"
 #include "CorvaneTrionGui/panels/cabinets/convolver_gui.h"
 #include "CorvaneTrionGui/panels/cabinets/speaker_01_gui.h"
@@ -25,6 +26,19 @@ using namespace qvxPanelTables;
 
 namespace {
 
+// The knobs both cabinets have, each kind's ids for them.
+struct Knobs {
+    int32_t bass, treble, typeA, typeB;
+};
+Knobs knobsOf(const std::string& kind)
+{
+    if (kind == "convolver")
+        return {convolverIds::kBassAdjust, convolverIds::kTrebleAdjust, convolverIds::kStressTypeA,
+                convolverIds::kStressTypeB};
+    return {speaker_01Ids::kBassAdjust, speaker_01Ids::kTrebleAdjust, speaker_01Ids::kStressTypeA,
+            speaker_01Ids::kStressTypeB};
+}
+
 template <typename E>
 class CabinetPanelsTest : public FamilyBench<E> {
 protected:
@@ -39,7 +53,7 @@ protected:
     {
         std::string name;
         std::lock_guard<std::recursive_mutex> lock(*this->engine->getLock());
-        this->module->getParameterText(116, &name);
+        this->module->getParameterText(convolverIds::kImpulse, &name);
         return name;
     }
     auto* native() { return static_cast<qvxcGenericNative<typename E::Sample, E::kQ>*>(this->engine.get()); }
@@ -47,15 +61,16 @@ protected:
     // stress knob, not after bass or treble; every skip is resumed.
     void stressRestartsTheFade(const char* kind)
     {
+        const Knobs ids = knobsOf(kind);
         this->openAlone(kind);
         ASSERT_FALSE(native()->isNoDelay());
-        this->dragsKnob("IDS_BASS", 150);
-        this->dragsKnob("IDS_TREBLE", 152);
+        this->dragsKnob("IDS_BASS", ids.bass);
+        this->dragsKnob("IDS_TREBLE", ids.treble);
         EXPECT_FALSE(native()->isNoDelay()) << "bass or treble restarted the fade";
-        this->dragsKnob("IDS_TYPE_A", 173);
+        this->dragsKnob("IDS_TYPE_A", ids.typeA);
         EXPECT_TRUE(native()->isNoDelay());
         EXPECT_EQ(native()->getSkipCounter(), 0);
-        this->dragsKnob("IDS_TYPE_B", 174);
+        this->dragsKnob("IDS_TYPE_B", ids.typeB);
         EXPECT_EQ(native()->getSkipCounter(), 0);
     }
 };
@@ -117,14 +132,14 @@ TYPED_TEST(CabinetPanelsTest, APickSendsTheRelativeNameAndALoadTheFullPath)
     wxCommandEvent picked(wxEVT_COMMAND_COMBOBOX_SELECTED, files->GetId());
     picked.SetEventObject(files);
     this->panel->GetEventHandler()->ProcessEvent(picked);
-    EXPECT_TRUE(this->getBool(118));
+    EXPECT_TRUE(this->getBool(convolverIds::kRelative));
     EXPECT_EQ(this->impulseName(), "Sub/x.wav");
 
     // A reflect of a name differing in case and separator selects the item.
     {
         std::lock_guard<std::recursive_mutex> lock(*this->engine->getLock());
-        this->module->setParameterBool(118, true);
-        this->module->setParameterText(116, "sub\\X.WAV");
+        this->module->setParameterBool(convolverIds::kRelative, true);
+        this->module->setParameterText(convolverIds::kImpulse, "sub\\X.WAV");
     }
     this->reflect();
     EXPECT_EQ(files->getSelectionExtra(), "Sub/x.wav");
@@ -141,7 +156,7 @@ TYPED_TEST(CabinetPanelsTest, APickSendsTheRelativeNameAndALoadTheFullPath)
     wxTEST_DIALOG(this->panel->GetEventHandler()->ProcessEvent(load), LoadAnswer(chosen, openedIn));
     EXPECT_EQ(wxFileName(openedIn).GetFullPath(),
               wxFileName(wxString::FromUTF8(this->data->dir.file("impulses")), "").GetPath());
-    EXPECT_FALSE(this->getBool(118));
+    EXPECT_FALSE(this->getBool(convolverIds::kRelative));
     EXPECT_EQ(this->impulseName(), std::string(chosen.utf8_str()));
     EXPECT_EQ(files->m_freeText, chosen);
     EXPECT_EQ(files->getSelectionExtra(), "");
@@ -171,9 +186,9 @@ TYPED_TEST(CabinetPanelsTest, SpeakerStressKnobsRestartTheFadeAndBassDoesNot)
 TYPED_TEST(CabinetPanelsTest, ConvolverSwitchesSendWithoutTellingTheHost)
 {
     this->openAlone("convolver");
-    this->clicksButton("IDS_HIRES", 119, false, false);
-    this->clicksButton("IDS_FORCE_DOWNSAMPLING", 117, false, false);
-    this->setBool(119, true);
+    this->clicksButton("IDS_HIRES", convolverIds::kHiRes, false, false);
+    this->clicksButton("IDS_FORCE_DOWNSAMPLING", convolverIds::kForceDownsampling, false, false);
+    this->setBool(convolverIds::kHiRes, true);
     this->clearNotified();
     this->reflect();
     EXPECT_TRUE(this->template control<qvxPushButton>("IDS_HIRES")->isPressed());
@@ -245,7 +260,7 @@ TYPED_TEST(CabinetPanelsTest, PageButtonsAskForTheirPagesThenPrepareTheModuleAga
     this->click(this->template control<qvxPushButton>("IDS_SPEAKERS"));
     EXPECT_TRUE(this->module->isActive());
     // The cabinet's knobs are not among the parameters offered to hosts.
-    this->followsTheModule("IDS_BASS", 150, same, false);
+    this->followsTheModule("IDS_BASS", speaker_01Ids::kBassAdjust, same, false);
 }
 
 TYPED_TEST(CabinetPanelsTest, TwoSpeakersShowTheTwoConePictureInPlaceOnTheScreen)
@@ -288,8 +303,12 @@ TYPED_TEST(CabinetPanelsTest, ValuesThatAreNoNumbersAndAModuleDeletedWithItsPane
     this->copyImpulses();
     for (const char* kind : {"convolver", "speaker_01"}) {
         SCOPED_TRACE(kind);
+        const Knobs ids = knobsOf(kind);
         this->openAlone(kind);
-        this->oddValuesLeaveEveryControlFinite({150, 152, 173, 174, 251, 252, 254, 255, 256});
+        // the speaker cabinet's read-only ids too, which the convolver declines
+        using namespace speaker_01Ids;
+        this->oddValuesLeaveEveryControlFinite({ids.bass, ids.treble, ids.typeA, ids.typeB, kSpeakers, kMicrophone,
+                                                kCabinetWidth, kCabinetHeight, kCabinetDepth});
         // A reflect asked from elsewhere and still queued when the module goes.
         this->sink->reflectPresetOnGUI(this->panel, false);
         this->engine->deleteModule(this->module);

@@ -8,6 +8,11 @@
 #include "tests/CorvaneTrionGui/panels/frame/qvxPanelTables.h"
 #include "tests/support/qvxModalAnswerer.h"
 
+#include "CorvaneTrion/modules/effects/eq8.h"
+#include "CorvaneTrion/modules/effects/fx_02.h"
+#include "CorvaneTrion/modules/effects/reverb_2.h"
+#include "CorvaneTrion/modules/effects/reverb_3.h"
+#include "CorvaneTrion/modules/effects/stereo_delay.h"
 #include "CorvaneTrion/modules/modulation/delay.h"
 #include "CorvaneTrionGui/panels/modulation/delay_gui.h"
 #include "CorvaneTrionGui/panels/effects/eq8_gui.h"
@@ -41,39 +46,35 @@ struct Row {
     const char* hostName;
 };
 
-const std::vector<Row> kReverbCommon = {
-    {"IDS_LENGTH", 24, "Reverb length"}, {"IDS_WET", 162, "Reverb amount"}, {"IDS_PREDELAY", 140, "Delay"}};
-
+// The two reverbs share their first three controls' XRC ids, and the
+// parameters behind them.
 std::vector<Row> fx02Rows()
 {
-    std::vector<Row> rows = kReverbCommon;
-    rows.insert(rows.end(), {{"IDS_ECHO_MS", 70, nullptr},
-                             {"IDS_ECHO_FEEDBACK", 142, "Feedback"},
-                             {"IDS_ECHO_AMOUNT", 72, "Echo amount"}});
-    return rows;
+    using namespace fx_02Ids;
+    return {{"IDS_LENGTH", kReverbLength, "Reverb length"}, {"IDS_WET", kReverbAmount, "Reverb amount"},
+            {"IDS_PREDELAY", kPreDelay, "Delay"},           {"IDS_ECHO_MS", kEchoTime, nullptr},
+            {"IDS_ECHO_FEEDBACK", kEchoFeedback, "Feedback"}, {"IDS_ECHO_AMOUNT", kEchoAmount, "Echo amount"}};
 }
 
 std::vector<Row> reverb2Rows()
 {
-    std::vector<Row> rows = kReverbCommon;
-    rows.insert(rows.end(), {{"IDS_MODULATION", 144, "Depth"}, {"IDS_DAMPING", 168, "Threshold 1"}});
-    return rows;
+    using namespace reverb_2Ids;
+    return {{"IDS_LENGTH", kReverbLength, "Reverb length"}, {"IDS_WET", kReverbAmount, "Reverb amount"},
+            {"IDS_PREDELAY", kPreDelay, "Delay"},           {"IDS_MODULATION", kDepth, "Depth"},
+            {"IDS_DAMPING", kDamping, "Threshold 1"}};
 }
 
-const std::vector<Row> kStereoDelayRows = {{"IDS_DELAY_LEFT", 140, "Delay"},
-                                           {"IDS_DELAY_RIGHT", 232, "Delay 2"},
-                                           {"IDS_LEVEL_LEFT", 129, nullptr},
-                                           {"IDS_LEVEL_RIGHT", 130, nullptr}};
+const std::vector<Row> kStereoDelayRows = {{"IDS_DELAY_LEFT", stereo_delayIds::kDelayLeft, "Delay"},
+                                           {"IDS_DELAY_RIGHT", stereo_delayIds::kDelayRight, "Delay 2"},
+                                           {"IDS_LEVEL_LEFT", stereo_delayIds::kLevelLeft, nullptr},
+                                           {"IDS_LEVEL_RIGHT", stereo_delayIds::kLevelRight, nullptr}};
 
-const std::vector<Row> kDelayRows = {{"IDS_DELAY", 190, "Delay"},          {"IDS_TAP_DIRECT", 191, "Direct tap"},
-                                     {"IDS_TAP1", 192, "Tap 1"},           {"IDS_TAP2", 193, "Tap 2"},
-                                     {"IDS_TAP3", 194, "Tap 3"},           {"IDS_FEEDBACK", 142, "Feedback"},
-                                     {"IDS_DEPTH", 144, "Depth"},          {"IDS_MIX", 141, "Dry/wet mix"}};
+const std::vector<Row> kDelayRows = {
+    {"IDS_DELAY", delayIds::kDelay, "Delay"},       {"IDS_TAP_DIRECT", delayIds::kDirectTap, "Direct tap"},
+    {"IDS_TAP1", delayIds::kTap1, "Tap 1"},         {"IDS_TAP2", delayIds::kTap2, "Tap 2"},
+    {"IDS_TAP3", delayIds::kTap3, "Tap 3"},         {"IDS_FEEDBACK", delayIds::kFeedback, "Feedback"},
+    {"IDS_DEPTH", delayIds::kDepth, "Depth"},       {"IDS_MIX", delayIds::kMix, "Dry/wet mix"}};
 
-// Band n's ids: frequency, gain, Q, type, switch, second order.
-constexpr int32_t kEqIds[8][6] = {{11, 12, 13, 14, 61, 73},   {15, 16, 17, 18, 62, 74},  {64, 65, 66, 67, 63, 75},
-                                  {77, 78, 79, 80, 76, 81},   {83, 84, 85, 86, 82, 87},  {89, 90, 91, 92, 88, 93},
-                                  {95, 96, 97, 98, 94, 99},   {101, 102, 103, 104, 100, 105}};
 const char* const kOrdinals[8] = {"1st", "2nd", "3rd", "4th", "5th", "6th", "7th", "8th"};
 
 std::vector<Row> eq8Rows()
@@ -89,9 +90,12 @@ std::vector<Row> eq8Rows()
         for (int n = 1; n <= 8; ++n)
             for (const char* what : {"FREQ", "DB", "Q"})
                 ids.push_back(wxString::Format("IDS_EQ%d_%s", n, what).utf8_string());
-    for (int n = 0; n < 8; ++n)
+    for (int n = 0; n < 8; ++n) {
+        const eq8Ids::Band& band = eq8Ids::kBands[n];
+        const int32_t knobs[3] = {band.freq, band.db, band.q};
         for (int c = 0; c < 3; ++c)
-            rows.push_back({ids[size_t(3 * n + c)].c_str(), kEqIds[n][c], names[size_t(3 * n + c)].c_str()});
+            rows.push_back({ids[size_t(3 * n + c)].c_str(), knobs[c], names[size_t(3 * n + c)].c_str()});
+    }
     return rows;
 }
 
@@ -176,15 +180,17 @@ protected:
     {
         std::string name;
         std::lock_guard<std::recursive_mutex> lock(*this->engine->getLock());
-        this->module->getParameterText(116, &name);
+        this->module->getParameterText(reverb_3Ids::kImpulse, &name);
         return name;
     }
     void storeImpulseName(const std::string& name)
     {
         std::lock_guard<std::recursive_mutex> lock(*this->engine->getLock());
-        this->module->setParameterText(116, name);
+        this->module->setParameterText(reverb_3Ids::kImpulse, name);
     }
-    // A reverbs folder in the data folder with the Part's four files.
+    // A reverbs folder in the data folder with three impulses (one a folder
+    // down, one whose extension is in capitals) and a WAVE file, and an empty
+    // impulses folder beside it.
     void makeReverbsFolder()
     {
         namespace fs = std::filesystem;
@@ -246,28 +252,30 @@ TYPED_TEST(EffectPanelsTest, OutsideItsControlsEachPanelShowsItsFace)
 
 TYPED_TEST(EffectPanelsTest, EqualiserControlsMoveTheirOwnBandParameters)
 {
+    using namespace eq8Ids;
     this->openAlone("eq8");
-    for (const auto& band : kEqIds)
-        this->setBool(band[4], true);
+    for (const Band& band : kBands)
+        this->setBool(band.enable, true);
     this->reflect();
     this->dragsEach(eq8Rows());
     // The toggles send their own state, with notice.
-    this->clicksButton("IDS_EQ4_ORDER", 81, false, true);
-    this->clicksButton("IDS_EQ8_ENABLE", 100, false, true);
+    this->clicksButton("IDS_EQ4_ORDER", kBand4.order, false, true);
+    this->clicksButton("IDS_EQ8_ENABLE", kBand8.enable, false, true);
     // Ctrl held: the floor of the reading.
     held() = true;
     this->moveTo("IDS_EQ6_DB", -2.3f);
     held() = false;
-    EXPECT_FLOAT_EQ(this->getFloat(90), -3.0f);
-    this->followsTheModule("IDS_EQ5_FREQ", 83);
+    EXPECT_FLOAT_EQ(this->getFloat(kBand6.db), -3.0f);
+    this->followsTheModule("IDS_EQ5_FREQ", kBand5.freq);
 }
 
 TYPED_TEST(EffectPanelsTest, EqualiserBandsGreyWithTheirSwitchAndTheModule)
 {
+    using namespace eq8Ids;
     this->openAlone("eq8");
-    for (const auto& band : kEqIds)
-        this->setBool(band[4], true);
-    this->setBool(76, false);
+    for (const Band& band : kBands)
+        this->setBool(band.enable, true);
+    this->setBool(kBand4.enable, false);
     this->reflect();
     const auto bandControls = [this](int n) {
         std::vector<qvxControl*> c;
@@ -286,7 +294,7 @@ TYPED_TEST(EffectPanelsTest, EqualiserBandsGreyWithTheirSwitchAndTheModule)
     // the others keep their state; the host hears the switch.
     this->clearNotified();
     this->click(this->button("IDS_EQ4_ENABLE"));
-    EXPECT_TRUE(this->getBool(76));
+    EXPECT_TRUE(this->getBool(kBand4.enable));
     EXPECT_EQ(this->notified(), 1u);
     for (int n = 1; n <= 8; ++n)
         for (qvxControl* c : bandControls(n))
@@ -308,7 +316,7 @@ TYPED_TEST(EffectPanelsTest, EqualiserBandsGreyWithTheirSwitchAndTheModule)
         }
 
     // Bypassed: all 48 grey, band switches included; the header stays usable.
-    this->setBool(114, false);
+    this->setBool(QVX_PARAM_MODULE_ENABLE, false);
     this->panel->OnEnableDisable();
     for (int n = 1; n <= 8; ++n) {
         for (qvxControl* c : bandControls(n))
@@ -317,7 +325,7 @@ TYPED_TEST(EffectPanelsTest, EqualiserBandsGreyWithTheirSwitchAndTheModule)
     }
     ASSERT_NE(this->panel->m_pLoadPresetButton, nullptr);
     EXPECT_TRUE(this->panel->m_pLoadPresetButton->IsEnabled());
-    this->setBool(114, true);
+    this->setBool(QVX_PARAM_MODULE_ENABLE, true);
     this->panel->OnEnableDisable();
     EXPECT_TRUE(this->knob("IDS_EQ4_TYPE")->IsEnabled());
     EXPECT_TRUE(this->button("IDS_EQ1_ENABLE")->IsEnabled());
@@ -326,14 +334,14 @@ TYPED_TEST(EffectPanelsTest, EqualiserBandsGreyWithTheirSwitchAndTheModule)
 TYPED_TEST(EffectPanelsTest, EqualiserTypeSendsTheWholeCodeAndShowsItsName)
 {
     this->openAlone("eq8");
-    this->setBool(82, true);
+    this->setBool(eq8Ids::kBand5.enable, true);
     this->reflect();
     qvxControl* type = this->knob("IDS_EQ5_TYPE");
     ASSERT_NE(type, nullptr);
     const auto code = [this] {
         int32_t c = -1;
         std::lock_guard<std::recursive_mutex> lock(*this->engine->getLock());
-        this->module->getParameterInt(86, &c);
+        this->module->getParameterInt(eq8Ids::kBand5.type, &c);
         return c;
     };
     struct Case {
@@ -369,7 +377,7 @@ TYPED_TEST(EffectPanelsTest, EqualiserTypeSendsTheWholeCodeAndShowsItsName)
                             Stored{12, "Error"}, Stored{-3, "Error"}}) {
         {
             std::lock_guard<std::recursive_mutex> lock(*this->engine->getLock());
-            this->module->setParameterInt(86, s.code);
+            this->module->setParameterInt(eq8Ids::kBand5.type, s.code);
         }
         this->clearNotified();
         this->reflect();
@@ -383,10 +391,10 @@ TYPED_TEST(EffectPanelsTest, ReverbKnobsMoveTheirParametersAndFollowTheModule)
 {
     this->openAlone("fx_02");
     this->dragsEach(fx02Rows());
-    this->followsTheModule("IDS_ECHO_FEEDBACK", 142);
+    this->followsTheModule("IDS_ECHO_FEEDBACK", fx_02Ids::kEchoFeedback);
     this->openAlone("reverb_2");
     this->dragsEach(reverb2Rows());
-    this->followsTheModule("IDS_DAMPING", 168);
+    this->followsTheModule("IDS_DAMPING", reverb_2Ids::kDamping);
 }
 
 TYPED_TEST(EffectPanelsTest, CharacterButtonsAskForTheirFilterPageAndSendNothing)
@@ -482,16 +490,16 @@ TYPED_TEST(EffectPanelsTest, AnImpulsePickSendsTheRelativeNameAndALoadTheFullPat
     for (const auto& item : files->m_items)
         shown.push_back(item.m_text.utf8_string());
     EXPECT_EQ(shown, (std::vector<std::string>{"Hall", "Hall2.EWAV", "Rooms | Small", "Plate.wav"}));
-    this->dragsEach({{"IDS_WET_MIX", 162, "Reverb amount"}});
+    this->dragsEach({{"IDS_WET_MIX", reverb_3Ids::kReverbAmount, "Reverb amount"}});
 
     // A pick: the flag on, then the name under the reverbs folder; neither told.
-    this->setBool(118, false);
+    this->setBool(reverb_3Ids::kRelative, false);
     ASSERT_TRUE(files->selectByFile("Rooms/Small.ewav"));
     this->clearNotified();
     wxCommandEvent picked(wxEVT_COMMAND_COMBOBOX_SELECTED, files->GetId());
     picked.SetEventObject(files);
     this->panel->GetEventHandler()->ProcessEvent(picked);
-    EXPECT_TRUE(this->getBool(118));
+    EXPECT_TRUE(this->getBool(reverb_3Ids::kRelative));
     EXPECT_EQ(this->impulseName(), "Rooms/Small.ewav");
     EXPECT_EQ(this->notified(), 0u);
 
@@ -515,7 +523,7 @@ TYPED_TEST(EffectPanelsTest, AnImpulsePickSendsTheRelativeNameAndALoadTheFullPat
     wxTEST_DIALOG(this->panel->GetEventHandler()->ProcessEvent(load), LoadAnswer(chosen, openedIn));
     EXPECT_EQ(wxFileName(openedIn).GetFullPath(),
               wxFileName(wxString::FromUTF8(this->data->dir.file("impulses")), "").GetPath());
-    EXPECT_FALSE(this->getBool(118));
+    EXPECT_FALSE(this->getBool(reverb_3Ids::kRelative));
     EXPECT_EQ(this->impulseName(), chosen.utf8_string());
     EXPECT_EQ(files->m_freeText, chosen);
     EXPECT_EQ(files->getSelectionExtra(), "");
@@ -536,7 +544,7 @@ TYPED_TEST(EffectPanelsTest, AnImpulsePickSendsTheRelativeNameAndALoadTheFullPat
     std::filesystem::copy_file(std::string(QVX_IMPULSE_FIXTURE) + "/LOUD.WAV", deep.utf8_string());
     qvxTest::Messages::record();
     wxTEST_DIALOG(this->panel->GetEventHandler()->ProcessEvent(load), LoadAnswer(deep, openedIn));
-    EXPECT_TRUE(this->getBool(118));
+    EXPECT_TRUE(this->getBool(reverb_3Ids::kRelative));
     EXPECT_EQ(this->impulseName(), "Hall.ewav");
     ASSERT_EQ(qvxTest::Messages::texts().size(), 1u);
     EXPECT_NE(qvxTest::Messages::texts()[0].find("300 bytes"), std::string::npos);
@@ -549,11 +557,11 @@ TYPED_TEST(EffectPanelsTest, StereoDelayKnobsAndAmbianceSwitch)
     this->dragsEach(kStereoDelayRows);
     // Ambiance on at first; each click sends the button's own state, told.
     EXPECT_TRUE(this->button("IDS_AMBIANCE")->isPressed());
-    this->clicksButton("IDS_AMBIANCE", 19, false, true);
-    this->setBool(19, false);
+    this->clicksButton("IDS_AMBIANCE", stereo_delayIds::kAmbiance, false, true);
+    this->setBool(stereo_delayIds::kAmbiance, false);
     this->reflect();
     EXPECT_FALSE(this->button("IDS_AMBIANCE")->isPressed());
-    this->followsTheModule("IDS_DELAY_RIGHT", 232);
+    this->followsTheModule("IDS_DELAY_RIGHT", stereo_delayIds::kDelayRight);
 }
 
 TYPED_TEST(EffectPanelsTest, DelayKnobsMoveTheirParametersAndTheTwoTapDelayShowsTwoTaps)
@@ -562,7 +570,7 @@ TYPED_TEST(EffectPanelsTest, DelayKnobsMoveTheirParametersAndTheTwoTapDelayShows
     this->dragsEach(kDelayRows);
     for (const char* id : {"ID_QVXSTATICTEXT3", "ID_QVXSTATICTEXT4"})
         EXPECT_NE(this->panel->FindWindow(XRCID(id)), nullptr) << id;
-    this->followsTheModule("IDS_MIX", 141);
+    this->followsTheModule("IDS_MIX", delayIds::kMix);
 
     this->openAlone("delay2");
     EXPECT_EQ(this->panel->getBackgroundName(), "delay2_background.jpg");
@@ -571,7 +579,7 @@ TYPED_TEST(EffectPanelsTest, DelayKnobsMoveTheirParametersAndTheTwoTapDelayShows
         EXPECT_EQ(this->panel->FindWindow(XRCID(id)), nullptr) << id;
     std::vector<Row> rows;
     for (const Row& r : kDelayRows)
-        if (r.id != 193 && r.id != 194)
+        if (r.id != delayIds::kTap2 && r.id != delayIds::kTap3)
             rows.push_back(r);
     this->dragsEach(rows);
     // Its reflect sets the six that are left.
@@ -600,13 +608,13 @@ TYPED_TEST(EffectPanelsTest, DelayTipGivesMillisecondsAndTempo)
     qvxControl::destroyTipWindow();
     for (const Case& c : {Case{500.0f, "Delay: 500 ms (120 BPM)"}, Case{1000.0f, "Delay: 1000 ms (60 BPM)"},
                           Case{333.0f, "Delay: 333 ms (180 BPM)"}}) {
-        this->setFloat(190, c.ms);
+        this->setFloat(delayIds::kDelay, c.ms);
         this->reflect();
         EXPECT_EQ(d->tipText(), tip(c.first)) << c.ms;
         EXPECT_EQ(qvxControl::tipOwner(), nullptr);
     }
     // Ctrl held: the whole number the handler would send.
-    this->setFloat(190, 500.6f);
+    this->setFloat(delayIds::kDelay, 500.6f);
     held() = true;
     this->reflect();
     EXPECT_EQ(d->tipText(), tip("Delay: 500 ms (120 BPM)"));
@@ -617,7 +625,7 @@ TYPED_TEST(EffectPanelsTest, DelayTipGivesMillisecondsAndTempo)
     // A drag shows the tip at once, from the value sent.
     this->drag(d, -24);
     EXPECT_EQ(qvxControl::tipOwner(), d);
-    const float sent = this->getFloat(190);
+    const float sent = this->getFloat(delayIds::kDelay);
     EXPECT_EQ(d->tipText(), tip(wxString::Format("Delay: %.0f ms (%.0f BPM)", double(sent), 60000.0 / double(sent))));
 }
 
@@ -631,7 +639,7 @@ TYPED_TEST(EffectPanelsTest, TapsUnderASecondApartMoveTheDelayOneEventTurnLater)
     qvxPushButton* tap = this->button("IDS_TAP");
     ASSERT_NE(tap, nullptr);
     EXPECT_EQ(tap->m_repeatDelay, -1);
-    this->setFloat(190, 600.0f);
+    this->setFloat(delayIds::kDelay, 600.0f);
     this->reflect();
     this->clearNotified();
 
@@ -639,11 +647,11 @@ TYPED_TEST(EffectPanelsTest, TapsUnderASecondApartMoveTheDelayOneEventTurnLater)
     // its delay, 500, and posts the reflect; the knob follows a turn later.
     fakeNow() = 100000;
     this->click(tap);
-    EXPECT_FLOAT_EQ(this->getFloat(190), 600.0f);
+    EXPECT_FLOAT_EQ(this->getFloat(delayIds::kDelay), 600.0f);
     fakeNow() += 400;
     const int posted = this->sink->posted;
     this->buttonEvent(tap);
-    EXPECT_FLOAT_EQ(this->getFloat(190), 500.0f);
+    EXPECT_FLOAT_EQ(this->getFloat(delayIds::kDelay), 500.0f);
     EXPECT_FLOAT_EQ(d->fValue, 600.0f) << "shown only after the posted reflect";
     EXPECT_EQ(this->sink->posted, posted + 1);
     ASSERT_TRUE(qvxGuiPump::pumpUntil([&] { return d->fValue == 500.0f; }, 20000));
@@ -655,7 +663,7 @@ TYPED_TEST(EffectPanelsTest, TapsUnderASecondApartMoveTheDelayOneEventTurnLater)
     fakeNow() += 1500;
     this->click(tap);
     qvxGuiPump::dispatchFor(50);
-    EXPECT_FLOAT_EQ(this->getFloat(190), 500.0f);
+    EXPECT_FLOAT_EQ(this->getFloat(delayIds::kDelay), 500.0f);
     EXPECT_FLOAT_EQ(d->fValue, 500.0f);
     EXPECT_EQ(this->sink->posted, posted + 1);
 
@@ -675,16 +683,28 @@ TYPED_TEST(EffectPanelsTest, TapsUnderASecondApartMoveTheDelayOneEventTurnLater)
 TYPED_TEST(EffectPanelsTest, ValuesThatAreNoNumbersLeaveEveryControlFinite)
 {
     std::vector<int32_t> eq;
-    for (const auto& band : kEqIds)
-        eq.insert(eq.end(), band, band + 4);
+    for (const eq8Ids::Band& band : eq8Ids::kBands)
+        eq.insert(eq.end(), {band.freq, band.db, band.q, band.type});
+    std::vector<int32_t> delay, delay2;
+    for (const Row& r : kDelayRows) {
+        delay.push_back(r.id);
+        if (r.id != delayIds::kTap2 && r.id != delayIds::kTap3)
+            delay2.push_back(r.id);
+    }
+    const auto ids = [](const std::vector<Row>& rows) {
+        std::vector<int32_t> v;
+        for (const Row& r : rows)
+            v.push_back(r.id);
+        return v;
+    };
     const std::pair<const char*, std::vector<int32_t>> cases[] = {
         {"eq8", eq},
-        {"fx_02", {24, 162, 140, 70, 142, 72}},
-        {"reverb_2", {24, 162, 140, 144, 168}},
-        {"reverb_3", {162}},
-        {"stereo_delay", {140, 232, 129, 130}},
-        {"delay", {190, 191, 192, 193, 194, 142, 144, 141}},
-        {"delay2", {190, 191, 192, 142, 144, 141}},
+        {"fx_02", ids(fx02Rows())},
+        {"reverb_2", ids(reverb2Rows())},
+        {"reverb_3", {reverb_3Ids::kReverbAmount}},
+        {"stereo_delay", ids(kStereoDelayRows)},
+        {"delay", delay},
+        {"delay2", delay2},
     };
     for (const auto& [kind, ids] : cases) {
         SCOPED_TRACE(kind);

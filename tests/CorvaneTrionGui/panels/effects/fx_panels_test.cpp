@@ -4,7 +4,9 @@
 // them; the tips the equalisers show; the band greying.
 #include "tests/CorvaneTrionGui/panels/frame/qvxPanelTables.h"
 
+#include "CorvaneTrion/modules/effects/fx_01.h"
 #include "CorvaneTrion/modules/effects/fx_gr8.h"
+#include "CorvaneTrion/modules/effects/fx_volume.h"
 #include "CorvaneTrionGui/panels/effects/fx_01_gui.h"
 #include "CorvaneTrionGui/panels/effects/fx_gr8_gui.h"
 
@@ -48,47 +50,55 @@ TYPED_TEST(FxPanelsTest, EveryEffectPanelIsMadeFromTheShippedSkinWithAllItsContr
 
 TYPED_TEST(FxPanelsTest, VolumeKnobsSetTheirParametersSecondDepthBeforeItsColouring)
 {
+    using namespace fx_volumeIds;
     this->openAlone("fx_volume");
-    const Knob table[] = {{"IDS_DEPTH1", 144}, {"IDS_COLORING_AMOUNT1", 163}, {"IDS_DEPTH2", 165},
-                          {"IDS_COLORING_AMOUNT2", 164}, {"IDS_ENHANCER_FREQ", 127}, {"IDS_ENHANCER_DELAY", 128},
-                          {"IDS_MIX", 141}, {"IDS_REVERB_LENGTH", 24}, {"IDS_REVERB_AMOUNT", 162}};
+    const Knob table[] = {{"IDS_DEPTH1", kDepth1},
+                          {"IDS_COLORING_AMOUNT1", kColoringAmount1},
+                          {"IDS_DEPTH2", kDepth2},
+                          {"IDS_COLORING_AMOUNT2", kColoringAmount2},
+                          {"IDS_ENHANCER_FREQ", kEnhancerFrequency},
+                          {"IDS_ENHANCER_DELAY", kEnhancerDelay},
+                          {"IDS_MIX", kMix},
+                          {"IDS_REVERB_LENGTH", kReverbLength},
+                          {"IDS_REVERB_AMOUNT", kReverbAmount}};
     for (const Knob& k : table)
         this->dragsKnob(k.xrcId, k.id);
     // Ctrl held sends whole numbers.
     held() = true;
     this->moveTo("IDS_MIX", 41.7f);
     held() = false;
-    EXPECT_FLOAT_EQ(this->getFloat(141), 41.0f);
+    EXPECT_FLOAT_EQ(this->getFloat(kMix), 41.0f);
     // Bypassing greys every knob; switching on frees them.
-    this->setBool(114, false);
+    this->setBool(QVX_PARAM_MODULE_ENABLE, false);
     this->panel->OnEnableDisable();
     for (const Knob& k : table)
         EXPECT_FALSE(this->knob(k.xrcId)->IsEnabled()) << k.xrcId;
-    this->setBool(114, true);
+    this->setBool(QVX_PARAM_MODULE_ENABLE, true);
     this->panel->OnEnableDisable();
     for (const Knob& k : table)
         EXPECT_TRUE(this->knob(k.xrcId)->IsEnabled()) << k.xrcId;
-    this->followsTheModule("IDS_REVERB_AMOUNT", 162);
+    this->followsTheModule("IDS_REVERB_AMOUNT", kReverbAmount);
 }
 
 TYPED_TEST(FxPanelsTest, EqualiserBandsSetTheirParametersAndGreyWithTheirSwitch)
 {
+    using namespace fx_01Ids;
     this->openAlone("fx_01");
-    const Knob knobs[] = {{"IDS_EQ1_FREQ", 11}, {"IDS_EQ1_DB", 12}, {"IDS_EQ1_Q", 13}, {"IDS_EQ2_FREQ", 15},
-                          {"IDS_EQ2_DB", 16},   {"IDS_EQ2_Q", 17},  {"IDS_EQ3_FREQ", 64}, {"IDS_EQ3_DB", 65},
-                          {"IDS_EQ3_Q", 66}};
-    for (int32_t id : {61, 62, 63})
-        this->setBool(id, true);
+    const Knob knobs[] = {{"IDS_EQ1_FREQ", kBand1.freq}, {"IDS_EQ1_DB", kBand1.db}, {"IDS_EQ1_Q", kBand1.q},
+                          {"IDS_EQ2_FREQ", kBand2.freq}, {"IDS_EQ2_DB", kBand2.db}, {"IDS_EQ2_Q", kBand2.q},
+                          {"IDS_EQ3_FREQ", kBand3.freq}, {"IDS_EQ3_DB", kBand3.db}, {"IDS_EQ3_Q", kBand3.q}};
+    for (const Band& band : kBands)
+        this->setBool(band.enable, true);
     this->reflect();
     for (const Knob& k : knobs)
         this->dragsKnob(k.xrcId, k.id);
-    this->clicksButton("IDS_EQ1_ORDER", 73, false, true);
-    this->clicksButton("IDS_EQ3_ORDER", 75, false, true);
+    this->clicksButton("IDS_EQ1_ORDER", kBand1.order, false, true);
+    this->clicksButton("IDS_EQ3_ORDER", kBand3.order, false, true);
 
     // Band 2 off: its five controls grey, its switch stays usable.
     this->clearNotified();
     this->click(this->button("IDS_EQ2_ENABLE"));
-    EXPECT_FALSE(this->getBool(62));
+    EXPECT_FALSE(this->getBool(kBand2.enable));
     EXPECT_EQ(this->notified(), 1u);
     for (const char* id : {"IDS_EQ2_FREQ", "IDS_EQ2_DB", "IDS_EQ2_Q", "IDS_EQ2_TYPE", "IDS_EQ2_ORDER"})
         EXPECT_FALSE(this->knob(id)->IsEnabled()) << id;
@@ -97,7 +107,7 @@ TYPED_TEST(FxPanelsTest, EqualiserBandsSetTheirParametersAndGreyWithTheirSwitch)
     EXPECT_TRUE(this->knob("IDS_EQ3_TYPE")->IsEnabled());
 
     // Bypassed: all eighteen grey, the header's buttons do not.
-    this->setBool(114, false);
+    this->setBool(QVX_PARAM_MODULE_ENABLE, false);
     this->panel->OnEnableDisable();
     for (const char* id : {"IDS_EQ1_ENABLE", "IDS_EQ3_ENABLE", "IDS_EQ1_FREQ", "IDS_EQ3_ORDER"})
         EXPECT_FALSE(this->knob(id)->IsEnabled()) << id;
@@ -108,7 +118,7 @@ TYPED_TEST(FxPanelsTest, EqualiserBandsSetTheirParametersAndGreyWithTheirSwitch)
 TYPED_TEST(FxPanelsTest, TypeControlSendsAWholeCodeAndNamesIt)
 {
     this->openAlone("fx_01");
-    this->setBool(63, true);
+    this->setBool(fx_01Ids::kBand3.enable, true);
     this->reflect();
     auto* type = this->knob("IDS_EQ3_TYPE");
     ASSERT_TRUE(type->INTEGER_LOCKED);
@@ -127,7 +137,7 @@ TYPED_TEST(FxPanelsTest, TypeControlSendsAWholeCodeAndNamesIt)
             int32_t code = 0;
             {
                 std::lock_guard<std::recursive_mutex> lock(*this->engine->getLock());
-                this->module->getParameterInt(67, &code);
+                this->module->getParameterInt(fx_01Ids::kBand3.type, &code);
             }
             EXPECT_EQ(code, c.code);
             EXPECT_EQ(this->notified(), 1u);
@@ -150,7 +160,7 @@ TYPED_TEST(FxPanelsTest, TypeControlSendsAWholeCodeAndNamesIt)
                             Stored{11, "High shelf"}, Stored{4, "Low pass"}, Stored{12, "Error"}}) {
         {
             std::lock_guard<std::recursive_mutex> lock(*this->engine->getLock());
-            this->module->setParameterInt(67, s.code);
+            this->module->setParameterInt(fx_01Ids::kBand3.type, s.code);
         }
         this->reflect();
         EXPECT_EQ(this->tipOf("IDS_EQ3_TYPE"), s.name) << s.code;
@@ -168,11 +178,12 @@ TYPED_TEST(FxPanelsTest, GraphicEqualiserBandTipsResetsAndPages)
         std::lock_guard<std::recursive_mutex> lock(*this->engine->getLock());
         gr8->m_state.band[2].frequency = 800.0f;
     }
-    // Band 3 at 4.5 dB: 65 sent and told, the tip from the value sent and
-    // the frequency read.
+    // Band 3 at 4.5 dB: its gain sent and told, the tip from the value sent
+    // and the frequency read.
+    using namespace fx_gr8Ids;
     this->clearNotified();
     this->moveTo("IDS_DB3", 4.5f);
-    EXPECT_FLOAT_EQ(this->getFloat(65), 4.5f);
+    EXPECT_FLOAT_EQ(this->getFloat(kBand3.db), 4.5f);
     EXPECT_EQ(this->notified(), 1u);
     EXPECT_EQ(this->tipOf("IDS_DB3"), "4.5 dB (800 Hz)");
     EXPECT_EQ(qvxControl::tipOwner(), this->knob("IDS_DB3"));
@@ -181,17 +192,18 @@ TYPED_TEST(FxPanelsTest, GraphicEqualiserBandTipsResetsAndPages)
     // Ctrl: the floor, not the nearest; nothing above the top.
     held() = true;
     this->moveTo("IDS_DB4", -2.3f);
-    EXPECT_FLOAT_EQ(this->getFloat(78), -3.0f);
+    EXPECT_FLOAT_EQ(this->getFloat(kBand4.db), -3.0f);
     this->moveTo("IDS_DB4", 24.9f);
-    EXPECT_FLOAT_EQ(this->getFloat(78), 24.0f);
+    EXPECT_FLOAT_EQ(this->getFloat(kBand4.db), 24.0f);
     held() = false;
 
-    // Reset of band 5: 84 = 0 untold, every band read back, the tip beside band 8.
-    this->setFloat(84, 7.0f);
-    this->setFloat(102, -5.0f);
+    // Reset of band 5: its gain 0, untold, every band read back, the tip
+    // beside band 8.
+    this->setFloat(kBand5.db, 7.0f);
+    this->setFloat(kBand8.db, -5.0f);
     this->clearNotified();
     this->click(this->button("IDS_RESET5"));
-    EXPECT_FLOAT_EQ(this->getFloat(84), 0.0f);
+    EXPECT_FLOAT_EQ(this->getFloat(kBand5.db), 0.0f);
     EXPECT_EQ(this->notified(), 0u);
     EXPECT_FLOAT_EQ(this->knob("IDS_DB8")->fValue, -5.0f);
     EXPECT_EQ(this->tipOf("IDS_DB5"), "0.0 dB (1000 Hz)");
@@ -208,7 +220,7 @@ TYPED_TEST(FxPanelsTest, GraphicEqualiserBandTipsResetsAndPages)
     EXPECT_EQ(pagesAsked()[1], std::make_pair(this->module, int32_t(QVX_PAGE_GENFILTER + 7)));
     // Without a page installed the button logs and changes nothing.
     this->click(this->button("IDS_TWEAK1"));
-    EXPECT_FLOAT_EQ(this->getFloat(12), this->knob("IDS_DB1")->fValue);
+    EXPECT_FLOAT_EQ(this->getFloat(kBand1.db), this->knob("IDS_DB1")->fValue);
 }
 
 TYPED_TEST(FxPanelsTest, ABandSwitchedOffShowsItsControlsDimmedOnTheScreen)
@@ -217,15 +229,15 @@ TYPED_TEST(FxPanelsTest, ABandSwitchedOffShowsItsControlsDimmedOnTheScreen)
     // The pointer away from every control: no hover frame, no tip.
     wxUIActionSimulator().MouseMove(this->panel->GetScreenPosition() + wxPoint(745, 5));
     qvxControl::destroyTipWindow();
-    for (int32_t id : {61, 62, 63})
-        this->setBool(id, true);
+    for (const fx_01Ids::Band& band : fx_01Ids::kBands)
+        this->setBool(band.enable, true);
     this->reflect();
     const wxImage face = this->face("fx_01");
     ASSERT_TRUE(face.IsOk());
     const wxRect knob = this->knob("IDS_EQ2_DB")->GetRect(), other = this->knob("IDS_EQ1_DB")->GetRect();
     const wxImage lit = this->screen();
     ASSERT_TRUE(lit.IsOk());
-    this->setBool(62, false);
+    this->setBool(fx_01Ids::kBand2.enable, false);
     this->reflect();
     wxImage dim;
     // Dimmed: the face shows through, so the knob's place is nearer the bare
@@ -245,12 +257,25 @@ TYPED_TEST(FxPanelsTest, ABandSwitchedOffShowsItsControlsDimmedOnTheScreen)
 
 TYPED_TEST(FxPanelsTest, ValuesThatAreNoNumbersLeaveEveryControlFinite)
 {
-    this->openAlone("fx_volume");
-    this->oddValuesLeaveEveryControlFinite({144, 163, 165, 164, 127, 128, 141, 24, 162});
-    this->openAlone("fx_01");
-    this->oddValuesLeaveEveryControlFinite({11, 12, 13, 14, 15, 16, 17, 18, 64, 65, 66, 67});
-    this->openAlone("fx_gr8");
-    this->oddValuesLeaveEveryControlFinite({12, 16, 65, 78, 84, 90, 96, 102});
+    {
+        using namespace fx_volumeIds;
+        this->openAlone("fx_volume");
+        this->oddValuesLeaveEveryControlFinite({kDepth1, kColoringAmount1, kDepth2, kColoringAmount2,
+                                                kEnhancerFrequency, kEnhancerDelay, kMix, kReverbLength,
+                                                kReverbAmount});
+    }
+    {
+        using namespace fx_01Ids;
+        this->openAlone("fx_01");
+        this->oddValuesLeaveEveryControlFinite({kBand1.freq, kBand1.db, kBand1.q, kBand1.type, kBand2.freq, kBand2.db,
+                                                kBand2.q, kBand2.type, kBand3.freq, kBand3.db, kBand3.q, kBand3.type});
+    }
+    {
+        using namespace fx_gr8Ids;
+        this->openAlone("fx_gr8");
+        this->oddValuesLeaveEveryControlFinite(
+            {kBand1.db, kBand2.db, kBand3.db, kBand4.db, kBand5.db, kBand6.db, kBand7.db, kBand8.db});
+    }
 }
 
 TYPED_TEST(FxPanelsTest, ASkinWithoutTheControlsLogsEachOnceAndThePanelStillWorks)

@@ -69,8 +69,8 @@ TYPED_TEST(VstHostPanel, ShowsThePluginAndSendsThroughTheModule)
     ASSERT_NE(gui->m_pKnobOutput, nullptr);
 
     // Nothing loaded.
-    this->setFloat(202, 6.0f);
-    this->setFloat(28, -3.0f);
+    this->setFloat(vsthostIds::kInputLevel, 6.0f);
+    this->setFloat(vsthostIds::kOutputLevel, -3.0f);
     this->reflect();
     EXPECT_FALSE(gui->m_pButtonGUI->IsEnabled());
     EXPECT_EQ(gui->m_pTextProductName->m_text, "Corvane VST host");
@@ -102,23 +102,29 @@ TYPED_TEST(VstHostPanel, ShowsThePluginAndSendsThroughTheModule)
     gui->GetEventHandler()->ProcessEvent(pick);
     EXPECT_EQ(recorder()->program, 3);
 
-    // The knobs: 202 and 28, both sent for the host; of the two only the
-    // output level is in the host's automation table.
+    // The level knobs, both sent for the host; of the two only the output
+    // level is in the host's automation table.
     const size_t heard = this->host.reports.size();
     this->drag(gui->m_pKnobInput, -24);
     ASSERT_TRUE(qvxGuiPump::pumpUntil(
-        [&] { return std::fabs(this->getFloat(202) - knobReading(*gui->m_pKnobInput)) < 1e-4f; }, 20000));
+        [&] {
+            return std::fabs(this->getFloat(vsthostIds::kInputLevel) - knobReading(*gui->m_pKnobInput)) < 1e-4f;
+        },
+        20000));
     this->drag(gui->m_pKnobOutput, 24);
     ASSERT_TRUE(qvxGuiPump::pumpUntil(
-        [&] { return std::fabs(this->getFloat(28) - knobReading(*gui->m_pKnobOutput)) < 1e-4f; }, 20000));
+        [&] {
+            return std::fabs(this->getFloat(vsthostIds::kOutputLevel) - knobReading(*gui->m_pKnobOutput)) < 1e-4f;
+        },
+        20000));
     const auto told = this->notifiedSince(heard);
     EXPECT_NE(std::find(told.begin(), told.end(), "Output level"), told.end());
 
     // Bypassed: no editor button.
-    this->setBool(114, false);
+    this->setBool(QVX_PARAM_MODULE_ENABLE, false);
     this->reflect();
     EXPECT_FALSE(gui->m_pButtonGUI->IsEnabled());
-    this->setBool(114, true);
+    this->setBool(QVX_PARAM_MODULE_ENABLE, true);
     // Unloaded: none either.
     {
         std::lock_guard<std::recursive_mutex> lock(*this->engine->getLock());
