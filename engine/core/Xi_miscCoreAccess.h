@@ -30,8 +30,7 @@ public:
 
     virtual const char* getModuleName() = 0;
     virtual int32_t getCategory() = 0;   // qvxModuleCategory
-    // 0 ordinary module, 1 splitter A, 2 splitter B, 3 merge.
-    virtual int32_t getSplitterRole() = 0;
+    virtual int32_t getSplitterRole() = 0;   // qvxSplitterRole
     // Prepared and enabled: the chain runs it.
     virtual bool isActive() = 0;
     virtual void setEnabled(bool enabled) = 0;

@@ -29,7 +29,7 @@ public:
     explicit qvxcModuleCore(qvxcGenericNative<T, Q>* engine);
     ~qvxcModuleCore() override;
 
-    int32_t getSplitterRole() override { return 0; }
+    int32_t getSplitterRole() override { return QVX_SPLITTER_NONE; }
     bool isActive() override { return m_bPrepared && m_bEnabled; }
     void setEnabled(bool enabled) override { m_bEnabled = enabled; }
     int32_t reservedOperation(int32_t, int32_t, int32_t) override { return 0; }

@@ -47,7 +47,8 @@ TYPED_TEST(TestModulesTest, RecordsInOrderAndAllocatorsOfTheirOwnEngineTypeOnly)
 {
     const std::vector<MODULE_CORE_INFO>& cores = this->engine->getModuleCores();
     ASSERT_EQ(cores.size(), 9u);
-    const int32_t categories[] = {1, 1, 5, 6, 4, 3};
+    const int32_t categories[] = {QVX_CATEGORY_EFFECTS, QVX_CATEGORY_EFFECTS, QVX_CATEGORY_STOMP_BOXES,
+                                  QVX_CATEGORY_TOOLS,   QVX_CATEGORY_AMPS,    QVX_CATEGORY_SPEAKERS};
     for (size_t k = 0; k < testKindNames().size(); ++k) {
         EXPECT_EQ(cores[k].sname, testKindNames()[k]);
         EXPECT_EQ(cores[k].category, categories[k]);
