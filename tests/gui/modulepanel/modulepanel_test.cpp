@@ -119,8 +119,8 @@ protected:
     }
     std::vector<uint8_t> blob()
     {
-        std::unique_ptr<uint8_t[]> b(module->getPresetBlob(10));
-        return std::vector<uint8_t>(b.get(), b.get() + module->getPresetBlobSize(10));
+        std::unique_ptr<uint8_t[]> b(module->getPresetBlob(QVX_BLOB_SHORT));
+        return std::vector<uint8_t>(b.get(), b.get() + module->getPresetBlobSize(QVX_BLOB_SHORT));
     }
 
     std::string data;
@@ -139,8 +139,8 @@ TEST_F(ModulePanelTest, ParameterFileIsTheBlobAndOnlyItsExactLengthLoads)
     const std::string saved = data + "/moduleparams/saved.test_all";
     std::vector<uint8_t> file = bytes(saved);
     ASSERT_EQ(file.size(), 32u);
-    EXPECT_EQ(qvxGetLEInt32(file.data()), 2006);       // enabled
-    EXPECT_EQ(qvxGetLEInt32(file.data() + 4), 0);      // stereo
+    EXPECT_EQ(qvxGetLEInt32(file.data() + QVX_BLOB_ENABLED_OFFSET), 2006);
+    EXPECT_EQ(qvxGetLEInt32(file.data() + QVX_BLOB_CHANNELS_OFFSET), 0);   // stereo
     EXPECT_EQ(file, blob());
 
     // Another state, then the file back: byte for byte what was saved.
