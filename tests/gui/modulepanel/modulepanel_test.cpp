@@ -218,9 +218,9 @@ TEST_F(ModulePanelTest, SetCallsRecordTheIdForwardAndNotifyOnlyWhenAsked)
 
     // Without a module the engine's own parameters are reached; data goes nowhere.
     qvxModulePanel header(frame, nullptr, engine.get(), wxPoint(0, 0));
-    header.setParameterFloat(202, -6.0f, false);
+    header.setParameterFloat(QVX_PARAM_INPUT_LEVEL, -6.0f, false);
     float level = 0;
-    EXPECT_TRUE(engine->getParameterFloat(202, &level));
+    EXPECT_TRUE(engine->getParameterFloat(QVX_PARAM_INPUT_LEVEL, &level));
     EXPECT_FLOAT_EQ(level, -6.0f);
     header.setParameterData(7, "text");
     EXPECT_EQ(header.m_lastParameter, 7);
@@ -354,12 +354,13 @@ TEST_F(ModulePanelTest, MidiLearnAndClearUseTheControlsParameterAndTheMapsPositi
     auto* header = new qvxModulePanel(frame, nullptr, engine.get(), wxPoint(0, 0));
     header->Create(frame, wxID_ANY);
     auto* knob = new qvxPushButton(header, 4711);
-    header->Bind(wxEVT_COMMAND_BUTTON_CLICKED, [header](wxCommandEvent&) { header->setParameterFloat(202, 0, false); },
-                 4711);
+    header->Bind(
+        wxEVT_COMMAND_BUTTON_CLICKED,
+        [header](wxCommandEvent&) { header->setParameterFloat(QVX_PARAM_INPUT_LEVEL, 0, false); }, 4711);
     qvxControl::setMenuControl(knob);
     header->GetEventHandler()->ProcessEvent(learn);
     ASSERT_EQ(engine->learned.size(), 1u);
-    EXPECT_EQ(engine->learned[0], std::make_pair(-1, 202));
+    EXPECT_EQ(engine->learned[0], std::make_pair(-1, QVX_PARAM_INPUT_LEVEL));
 }
 
 TEST_F(ModulePanelTest, XrcPanelLandsAtTheSlotsPosition)
