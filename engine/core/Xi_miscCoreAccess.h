@@ -24,14 +24,29 @@ constexpr uint32_t QVX_GUARD_BYTES = 0xccfdfefa;
 // The module on/off parameter, answered by the module base itself.
 constexpr int32_t QVX_PARAM_MODULE_ENABLE = 114;
 
+// A preset blob is a header and the module's state record behind it. Both
+// blob types open with the enabled word and the channels word, each
+// QVX_SWITCH_ON or 0 (the channels word is on for one process channel); the
+// long type adds the float 0.0 and eight reserved zero words, which a load
+// passes over.
+constexpr int32_t QVX_BLOB_ENABLED_OFFSET = 0;
+constexpr int32_t QVX_BLOB_CHANNELS_OFFSET = 4;
+constexpr int32_t QVX_BLOB_SHORT_HEADER_SIZE = 8;
+constexpr int32_t QVX_BLOB_LONG_HEADER_SIZE = 44;
+
+// The header size of a blob type; 0 for a type that is no blob type.
+constexpr int32_t qvxBlobHeaderSize(int32_t type)
+{
+    return type == QVX_BLOB_SHORT ? QVX_BLOB_SHORT_HEADER_SIZE : type == QVX_BLOB_LONG ? QVX_BLOB_LONG_HEADER_SIZE : 0;
+}
+
 class Xi_miscCoreAccess {
 public:
     virtual ~Xi_miscCoreAccess() = default;
 
     virtual const char* getModuleName() = 0;
     virtual int32_t getCategory() = 0;   // qvxModuleCategory
-    // 0 ordinary module, 1 splitter A, 2 splitter B, 3 merge.
-    virtual int32_t getSplitterRole() = 0;
+    virtual int32_t getSplitterRole() = 0;   // qvxSplitterRole
     // Prepared and enabled: the chain runs it.
     virtual bool isActive() = 0;
     virtual void setEnabled(bool enabled) = 0;
@@ -48,7 +63,8 @@ public:
     virtual bool getParameterInt(int32_t id, int32_t* value) = 0;
     virtual bool getParameterFloat(int32_t id, float* value) = 0;
 
-    // Preset blobs: the module's whole state behind a short header.
+    // Preset blobs: the module's whole state behind a short header, of
+    // getStateSize() + qvxBlobHeaderSize(type) bytes.
     virtual int32_t getPresetBlobSize(int32_t type) = 0;
     virtual uint8_t* getPresetBlob(int32_t type) = 0;
     virtual int32_t resetPreset() = 0;

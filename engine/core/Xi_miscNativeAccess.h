@@ -70,6 +70,7 @@ public:
     virtual void dontSkipProcessing() = 0;
     virtual std::vector<MODULE_CORE_INFO>& getModuleCores() = 0;
     virtual std::vector<MODULE_CATEGORY_INFO>& getModuleCategories() = 0;
+    // qvxSplitterRole of the chain's module at index; QVX_SPLITTER_NONE past the chain.
     virtual int32_t getModuleSplitterRole(int32_t index) = 0;
     virtual int32_t findModuleCategory(const std::string& kindName) = 0;
     virtual std::recursive_mutex* getLock() = 0;

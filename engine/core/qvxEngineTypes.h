@@ -1,6 +1,6 @@
 // Records the engine keeps and hands out: the parameter map, the automatable
-// parameters, the module registry and categories, CPU figures, the current
-// bank and program.
+// parameters, the module registry and categories, the splitter roles, CPU
+// figures, the current bank and program.
 #pragma once
 
 #include "storage/programs/qvxMidiMapEntry.h"
@@ -62,6 +62,18 @@ enum qvxModuleCategory : int32_t {
     QVX_CATEGORY_AMPS = 4,
     QVX_CATEGORY_STOMP_BOXES = 5,
     QVX_CATEGORY_TOOLS = 6,
+};
+// The category of a kind deleted from stock: none the chooser shows.
+constexpr int32_t QVX_CATEGORY_DELETED = 9999;
+
+// How the chain walk treats a module: an ordinary module, or one of the
+// three splitter kinds that open chain A, open chain B and mix both again.
+// Roles above QVX_SPLITTER_NONE belong to a splitter group.
+enum qvxSplitterRole : int32_t {
+    QVX_SPLITTER_NONE = 0,
+    QVX_SPLITTER_A = 1,
+    QVX_SPLITTER_B = 2,
+    QVX_SPLITTER_MERGE = 3,
 };
 
 // One category of the module chooser.

@@ -489,15 +489,15 @@ bool qvxcGenericNative<T, Q>::processBlock(int32_t n)
             continue;
         Module* module = core(entry);
         const int32_t role = module->getSplitterRole();
-        if (role == 1 || role == 2) {
-            qvxcSignalBlock<T>& chain = role == 1 ? m_chainA : m_chainB;
+        if (role == QVX_SPLITTER_A || role == QVX_SPLITTER_B) {
+            qvxcSignalBlock<T>& chain = role == QVX_SPLITTER_A ? m_chainA : m_chainB;
             chain.channels = m_mainBlock.channels;
             for (int32_t k = 0; k < 2; ++k)
                 if (m_mainBlock.buffers[k].capacity() > 0)
                     copySamples(chain.buffers[k].data(), m_mainBlock.buffers[k].data(), n);
             current = &chain;
             runModule(module, chain, n, c);
-        } else if (role == 3) {
+        } else if (role == QVX_SPLITTER_MERGE) {
             current = &m_mainBlock;
             mergeChains(module, n, c);
         } else {

@@ -160,7 +160,7 @@ void qvxcGenericNative<T, Q>::insertModuleAt(Xi_miscCoreAccess* module, int32_t 
     raiseMapPositions(m_paramMap, position);
     mapAllParameters(m_paramMap, m_chain, position);
     module->prepare();
-    if (module->getSplitterRole() == 3)
+    if (module->getSplitterRole() == QVX_SPLITTER_MERGE)
         insertSplitterGroup(position);
     if (qvxGUISink* gui = m_pGUI.load())
         gui->refreshModuleConfiguration(false);
@@ -195,10 +195,11 @@ void qvxcGenericNative<T, Q>::removeModuleAt(int32_t& position)
     const int32_t role = m_chain[size_t(position)]->getSplitterRole();
     destroyModuleAt(position);
     // A splitter module takes its whole group along; chains A and B join.
-    if (role > 0) {
+    if (role > QVX_SPLITTER_NONE) {
         for (;;) {
-            const auto splitter = std::find_if(m_chain.begin(), m_chain.end(),
-                                               [](Xi_miscCoreAccess* m) { return m->getSplitterRole() > 0; });
+            const auto splitter = std::find_if(m_chain.begin(), m_chain.end(), [](Xi_miscCoreAccess* m) {
+                return m->getSplitterRole() > QVX_SPLITTER_NONE;
+            });
             if (splitter == m_chain.end())
                 break;
             destroyModuleAt(int32_t(splitter - m_chain.begin()));
@@ -206,9 +207,9 @@ void qvxcGenericNative<T, Q>::removeModuleAt(int32_t& position)
     }
     verifyParamMap(m_paramMap, m_chain);
     // The caller's position as it stood before the group's first modules.
-    if (role == 3)
+    if (role == QVX_SPLITTER_MERGE)
         position -= 2;
-    else if (role == 2)
+    else if (role == QVX_SPLITTER_B)
         position -= 1;
     // Only reachable when the user moved the splitter modules out of order.
     position = std::clamp(position, int32_t(0), int32_t(m_chain.size()));
@@ -571,7 +572,7 @@ template <typename T, int Q>
 int32_t qvxcGenericNative<T, Q>::getModuleSplitterRole(int32_t index)
 {
     if (index < 0 || index >= int32_t(m_chain.size()))
-        return 0;
+        return QVX_SPLITTER_NONE;
     return m_chain[size_t(index)]->getSplitterRole();
 }
 
@@ -711,7 +712,7 @@ void qvxcGenericNative<T, Q>::deleteModuleFromStock(const char* name)
     // The record stays in place so that the other kinds keep their indexes.
     MODULE_CORE_INFO& info = m_moduleCores[size_t(i)];
     info.sname.clear();
-    info.category = 9999;
+    info.category = QVX_CATEGORY_DELETED;
     info.allocFloat = nullptr;
     info.allocDouble = nullptr;
     info.bShowInChooser = false;

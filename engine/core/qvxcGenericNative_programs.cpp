@@ -132,7 +132,7 @@ bool qvxcGenericNative<T, Q>::OnSetPreset(const uint8_t* data, int32_t length, b
             m_paramMap.clear();
             m_paramMap.splice(m_paramMap.end(), chunk.map);
 
-            const int32_t blobHeader = chunk.blobType == QVX_BLOB_SHORT ? 8 : 44;
+            const int32_t blobHeader = qvxBlobHeaderSize(chunk.blobType);
             int32_t k = 1;
             for (const qvxChunkModule& entry : chunk.modules) {
                 Xi_miscCoreAccess* module = createNewModule(entry.name.c_str());

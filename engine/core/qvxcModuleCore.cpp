@@ -16,19 +16,6 @@
 #include "base/message/qvxMessage.h"
 #include "dsp/filters/qvxNonFinite.h"
 
-namespace {
-
-int32_t blobHeaderSize(int32_t type)
-{
-    if (type == QVX_BLOB_SHORT)
-        return 8;
-    if (type == QVX_BLOB_LONG)
-        return 44;
-    return 0;
-}
-
-}
-
 template <typename T, int Q>
 qvxcModuleCore<T, Q>::qvxcModuleCore(qvxcGenericNative<T, Q>* engine) : m_pEngine(engine)
 {
@@ -161,21 +148,21 @@ bool qvxcModuleCore<T, Q>::getParameterFloat(int32_t id, float* value)
 template <typename T, int Q>
 int32_t qvxcModuleCore<T, Q>::getPresetBlobSize(int32_t type)
 {
-    const int32_t header = blobHeaderSize(type);
+    const int32_t header = qvxBlobHeaderSize(type);
     return header ? getStateSize() + header : 0;
 }
 
 template <typename T, int Q>
 uint8_t* qvxcModuleCore<T, Q>::getPresetBlob(int32_t type)
 {
-    const int32_t header = blobHeaderSize(type);
+    const int32_t header = qvxBlobHeaderSize(type);
     if (!header)
         return nullptr;
     const int32_t stateSize = getStateSize();
     uint8_t* blob = new uint8_t[size_t(header + stateSize)]();
-    qvxPutLEInt32(blob, m_bEnabled ? QVX_SWITCH_ON : 0);
-    qvxPutLEInt32(blob + 4, getProcessChannels() == 1 ? QVX_SWITCH_ON : 0);
-    // Type 11: word 2 is the float 0.0, words 3 to 10 reserved zeros; the
+    qvxPutLEInt32(blob + QVX_BLOB_ENABLED_OFFSET, m_bEnabled ? QVX_SWITCH_ON : 0);
+    qvxPutLEInt32(blob + QVX_BLOB_CHANNELS_OFFSET, getProcessChannels() == 1 ? QVX_SWITCH_ON : 0);
+    // The long header's float 0.0 and reserved words are zero bytes: the
     // zero-initialised block already holds them.
     std::unique_ptr<uint8_t[]> state(OnGetPreset());
     if (state)
@@ -195,7 +182,7 @@ int32_t qvxcModuleCore<T, Q>::resetPreset()
 template <typename T, int Q>
 int32_t qvxcModuleCore<T, Q>::setPreset(const uint8_t* blob, int32_t length, int32_t type)
 {
-    const int32_t header = blobHeaderSize(type);
+    const int32_t header = qvxBlobHeaderSize(type);
     if (!header)
         return 0;
     const int32_t expected = getPresetBlobSize(type);
@@ -212,8 +199,8 @@ int32_t qvxcModuleCore<T, Q>::setPreset(const uint8_t* blob, int32_t length, int
         return 0;
     }
 
-    m_bEnabled = qvxGetLEInt32(blob) == QVX_SWITCH_ON;
-    setProcessChannels(qvxGetLEInt32(blob + 4) == QVX_SWITCH_ON ? 1 : 2);
+    m_bEnabled = qvxGetLEInt32(blob + QVX_BLOB_ENABLED_OFFSET) == QVX_SWITCH_ON;
+    setProcessChannels(qvxGetLEInt32(blob + QVX_BLOB_CHANNELS_OFFSET) == QVX_SWITCH_ON ? 1 : 2);
     if (older) {
         QVX_LOG(QVX_LOG_STATUS,
                 "Module preset size differs from current version, probably an old version. Applying default values "

@@ -29,7 +29,7 @@ public:
     explicit qvxcModuleCore(qvxcGenericNative<T, Q>* engine);
     ~qvxcModuleCore() override;
 
-    int32_t getSplitterRole() override { return 0; }
+    int32_t getSplitterRole() override { return QVX_SPLITTER_NONE; }
     bool isActive() override { return m_bPrepared && m_bEnabled; }
     void setEnabled(bool enabled) override { m_bEnabled = enabled; }
     int32_t reservedOperation(int32_t, int32_t, int32_t) override { return 0; }
@@ -44,7 +44,7 @@ public:
     bool getParameterInt(int32_t id, int32_t* value) override;
     bool getParameterFloat(int32_t id, float* value) override;
 
-    // Blob types 10 and 11; 0 for any other type.
+    // QVX_BLOB_SHORT and QVX_BLOB_LONG; 0 for any other type.
     int32_t getPresetBlobSize(int32_t type) override;
     // Null for an unknown type. The caller frees the block with delete[].
     uint8_t* getPresetBlob(int32_t type) override;

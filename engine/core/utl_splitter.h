@@ -37,7 +37,7 @@ public:
 
     const char* getModuleName() override { return "utl_splitter_a"; }
     int32_t getCategory() override { return QVX_CATEGORY_TOOLS; }
-    int32_t getSplitterRole() override { return 1; }
+    int32_t getSplitterRole() override { return QVX_SPLITTER_A; }
     int32_t getStateSize() override { return utl_splitterState::SIZE; }
     // Copies at most 80 bytes into the state; null loads the factory
     // defaults (mix and pans 50, not inverted). Answers 1.
@@ -58,7 +58,7 @@ public:
     explicit utl_splitter_b(qvxcGenericNative<T, Q>* engine) : utl_splitter_a<T, Q>(engine) {}
 
     const char* getModuleName() override { return "utl_splitter_b"; }
-    int32_t getSplitterRole() override { return 2; }
+    int32_t getSplitterRole() override { return QVX_SPLITTER_B; }
 };
 
 template <typename T, int Q>
@@ -67,7 +67,7 @@ public:
     explicit utl_splitter_merge(qvxcGenericNative<T, Q>* engine) : utl_splitter_a<T, Q>(engine) {}
 
     const char* getModuleName() override { return "utl_splitter_merge"; }
-    int32_t getSplitterRole() override { return 3; }
+    int32_t getSplitterRole() override { return QVX_SPLITTER_MERGE; }
     // Ids 141, 230, 231 and 19; the value is stored as given and the gains
     // are derived from the state read through the sanitising rule.
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;

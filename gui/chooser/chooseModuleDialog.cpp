@@ -27,7 +27,7 @@ wxBEGIN_EVENT_TABLE(chooseModuleDialog, wxDialog)
                       wxEVT_COMMAND_BUTTON_CLICKED, chooseModuleDialog::OnCategoryButton)
 wxEND_EVENT_TABLE()
 
-int chooseModuleDialog::s_iCategory = 4;   // "Amps" until a chooser shows another
+int chooseModuleDialog::s_iCategory = QVX_CATEGORY_AMPS;   // until a chooser shows another
 
 namespace {
 

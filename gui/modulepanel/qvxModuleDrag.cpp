@@ -35,8 +35,6 @@ const wxColour kFrameRed(255, 0, 0);
 
 // The chooser's window id and its title.
 constexpr int kChooserId = 10004;
-// The category the chooser opens on for an insert: "Amps".
-constexpr int kAmpsCategory = 4;
 
 }  // namespace
 
@@ -85,7 +83,7 @@ bool qvxModulePanel::onDragHandle(int x)
         return false;
     std::unique_lock<std::recursive_mutex> hold;
     Xi_miscCoreAccess* module = holdModule(hold);
-    return module && module->getSplitterRole() == 0;
+    return module && module->getSplitterRole() == QVX_SPLITTER_NONE;
 }
 
 // ---------------------------------------------------------------- mouse
@@ -280,7 +278,7 @@ void qvxModulePanel::OnMouseUp(wxMouseEvent&)
         to = m_pXiPlugin->getModuleIndex(target->m_pModuleCore);
         const int32_t role = target->m_pModuleCore->getSplitterRole();
         // Dragged upward onto a splitter, a module lands below it.
-        if ((role == 1 || role == 2) && from > to)
+        if ((role == QVX_SPLITTER_A || role == QVX_SPLITTER_B) && from > to)
             ++to;
     } else if (qvxRackAccess* r = rack(); r && r->isEmptyUnitImage(target->m_pRackBackground)) {
         to = m_pXiPlugin->getModuleCount() - 1;
@@ -306,7 +304,7 @@ wxMenu* qvxModulePanel::buildContextMenu()
         return nullptr;
     }
     const int32_t flags = headerButtonFlags();
-    int32_t channels = 0, role = 0;
+    int32_t channels = 0, role = QVX_SPLITTER_NONE;
     {
         std::unique_lock<std::recursive_mutex> hold;
         if (Xi_miscCoreAccess* module = holdModule(hold)) {
@@ -323,8 +321,8 @@ wxMenu* qvxModulePanel::buildContextMenu()
         {"IDS_TWEAK", (flags & QVX_BUTTON_TWEAK) != 0},
         {"IDS_LOAD_PRESET", (flags & QVX_BUTTON_LOAD) != 0},
         {"IDS_SAVE_PRESET", (flags & QVX_BUTTON_SAVE) != 0},
-        {"IDS_FORCE_MONO", role == 0},
-        {"IDS_FORCE_STEREO", role == 0},
+        {"IDS_FORCE_MONO", role == QVX_SPLITTER_NONE},
+        {"IDS_FORCE_STEREO", role == QVX_SPLITTER_NONE},
     };
     for (const auto& [name, on] : enabled)
         if (wxMenuItem* i = item(name))
@@ -404,14 +402,14 @@ int qvxModulePanel::chooseModule(bool forReplace)
                                wxDEFAULT_DIALOG_STYLE);
     std::vector<MODULE_CORE_INFO> kinds;
     std::vector<MODULE_CATEGORY_INFO> categories;
-    int category = kAmpsCategory;
+    int category = QVX_CATEGORY_AMPS;   // where an insert opens the chooser
     {
         // The lists and the chain's splitters read as one picture of the rack.
         std::lock_guard<std::recursive_mutex> lock(*m_pXiPlugin->getLock());
         kinds = m_pXiPlugin->getModuleCores();
         categories = m_pXiPlugin->getModuleCategories();
         for (int32_t i = 0; i < m_pXiPlugin->getModuleCount(); ++i) {
-            if (m_pXiPlugin->getModuleSplitterRole(i) <= 0)
+            if (m_pXiPlugin->getModuleSplitterRole(i) <= QVX_SPLITTER_NONE)
                 continue;
             QVX_LOG(QVX_LOG_STATUS, "Chain contains a splitter - remove that from GUI in Choose Module");
             auto merge = std::find_if(kinds.begin(), kinds.end(),

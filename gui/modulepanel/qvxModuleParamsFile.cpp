@@ -11,7 +11,8 @@
 #include <mutex>
 
 namespace {
-constexpr int32_t kBlobType = 10;
+// The blob type a module parameter file holds: the one programs store too.
+constexpr int32_t kBlobType = QVX_BLOB_SHORT;
 }
 
 std::string qvxModuleParamsFolder()

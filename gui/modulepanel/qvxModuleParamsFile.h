@@ -1,5 +1,5 @@
 // Module parameter files: one module's enable word, channel word and state
-// record (getPresetBlob(10)), exactly getPresetBlobSize(10) bytes. The file
+// record (a QVX_BLOB_SHORT preset blob), exactly its blob size. The file
 // layer is kept apart from the panel so that it can be checked without a
 // display.
 #pragma once

@@ -487,14 +487,14 @@ qvxModulePanel* qvxGenericGUI::makeModulePanel(Xi_miscCoreAccess* module, wxWind
 {
     const wxPoint position(0, m_scrollY + m_totalHeight);
     switch (module->getSplitterRole()) {
-    case 1:
+    case QVX_SPLITTER_A:
         return new utl_splitter_a_gui(parent, module, m_pXiPlugin, position);
-    case 2: {
+    case QVX_SPLITTER_B: {
         auto* panel = new utl_splitter_a_gui(parent, module, m_pXiPlugin, position);
         panel->setChainB();
         return panel;
     }
-    case 3:
+    case QVX_SPLITTER_MERGE:
         return new utl_splitter_merge_gui(parent, module, m_pXiPlugin, position);
     default:
         return new qvxNamePlatePanel(parent, module, m_pXiPlugin, position, module->getModuleName());

@@ -63,8 +63,9 @@ bool qvxReadProgramChunk(const uint8_t* data, int32_t length, qvxProgramChunk& c
     int64_t p = QVX_CHUNK_HEADER_SIZE;
     for (int64_t i = 0; i < entries; ++i, p += QVX_CHUNK_MAP_ENTRY_SIZE) {
         const uint8_t* e = data + p;
-        chunk.map.push_back(qvxMidiMapEntry{qvxGetLEInt32(e), qvxGetLEInt32(e + 4), qvxGetLEInt32(e + 8),
-                                            qvxGetLEInt32(e + 12)});
+        chunk.map.push_back(qvxMidiMapEntry{
+            qvxGetLEInt32(e + QVX_CHUNK_MAP_MODULE), qvxGetLEInt32(e + QVX_CHUNK_MAP_PARAMETER),
+            qvxGetLEInt32(e + QVX_CHUNK_MAP_KIND), qvxGetLEInt32(e + QVX_CHUNK_MAP_DATA1)});
     }
 
     for (int64_t k = 1; p < end; ++k) {
@@ -80,8 +81,8 @@ bool qvxReadProgramChunk(const uint8_t* data, int32_t length, qvxProgramChunk& c
         }
         qvxChunkModule module;
         module.name.assign(reinterpret_cast<const char*>(head), static_cast<const uint8_t*>(nul) - head);
-        module.plainSize = qvxGetLEInt32(head + QVX_CHUNK_NAME_SIZE);
-        module.storedSize = qvxGetLEInt32(head + QVX_CHUNK_NAME_SIZE + 4);
+        module.plainSize = qvxGetLEInt32(head + QVX_CHUNK_PLAIN_SIZE);
+        module.storedSize = qvxGetLEInt32(head + QVX_CHUNK_STORED_SIZE);
         p += QVX_CHUNK_MODULE_HEAD_SIZE;
         if (module.plainSize < 0 || module.storedSize < 0) {
             why = describe("module entry %lld has a negative size", k);
@@ -124,17 +125,17 @@ uint8_t* qvxWriteProgramChunk(const char* magic, float inputLevelDb, float outpu
     qvxPutLEInt32(chunk + 4 * WORD_MAP_ENTRIES, int32_t(map.size()));
     uint8_t* d = chunk + QVX_CHUNK_HEADER_SIZE;
     for (const qvxMidiMapEntry& e : map) {
-        qvxPutLEInt32(d, e.module);
-        qvxPutLEInt32(d + 4, e.parameter);
-        qvxPutLEInt32(d + 8, e.kind);
-        qvxPutLEInt32(d + 12, e.data1);
+        qvxPutLEInt32(d + QVX_CHUNK_MAP_MODULE, e.module);
+        qvxPutLEInt32(d + QVX_CHUNK_MAP_PARAMETER, e.parameter);
+        qvxPutLEInt32(d + QVX_CHUNK_MAP_KIND, e.kind);
+        qvxPutLEInt32(d + QVX_CHUNK_MAP_DATA1, e.data1);
         d += QVX_CHUNK_MAP_ENTRY_SIZE;
     }
     for (const qvxChunkModuleBlob& m : modules) {
         const int32_t size = m.blob && m.size > 0 ? m.size : 0;
         std::memcpy(d, m.name.data(), std::min(m.name.size(), size_t(QVX_CHUNK_NAME_SIZE - 1)));
-        qvxPutLEInt32(d + QVX_CHUNK_NAME_SIZE, size);
-        qvxPutLEInt32(d + QVX_CHUNK_NAME_SIZE + 4, size);
+        qvxPutLEInt32(d + QVX_CHUNK_PLAIN_SIZE, size);
+        qvxPutLEInt32(d + QVX_CHUNK_STORED_SIZE, size);
         if (size > 0)
             std::memcpy(d + QVX_CHUNK_MODULE_HEAD_SIZE, m.blob, size_t(size));
         d += QVX_CHUNK_MODULE_HEAD_SIZE + size;

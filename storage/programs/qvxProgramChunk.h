@@ -25,6 +25,16 @@ constexpr int32_t QVX_CHUNK_HEADER_SIZE = 76;
 constexpr int32_t QVX_CHUNK_MAP_ENTRY_SIZE = 16;
 constexpr int32_t QVX_CHUNK_MODULE_HEAD_SIZE = 40;
 constexpr int32_t QVX_CHUNK_NAME_SIZE = 32;
+// Byte offsets in a parameter-map entry.
+constexpr int32_t QVX_CHUNK_MAP_MODULE = 0;
+constexpr int32_t QVX_CHUNK_MAP_PARAMETER = 4;
+constexpr int32_t QVX_CHUNK_MAP_KIND = 8;
+constexpr int32_t QVX_CHUNK_MAP_DATA1 = 12;
+// Byte offsets of the two sizes in a module entry's head, behind the name.
+constexpr int32_t QVX_CHUNK_PLAIN_SIZE = QVX_CHUNK_NAME_SIZE;
+constexpr int32_t QVX_CHUNK_STORED_SIZE = QVX_CHUNK_NAME_SIZE + 4;
+static_assert(QVX_CHUNK_STORED_SIZE + 4 == QVX_CHUNK_MODULE_HEAD_SIZE,
+              "a module entry's head is its name and two sizes");
 
 // One module entry of a chunk that was read; data points into the chunk.
 struct qvxChunkModule {
@@ -36,7 +46,7 @@ struct qvxChunkModule {
 
 // A chunk taken apart.
 struct qvxProgramChunk {
-    int32_t blobType = 0;            // 10 or 11
+    int32_t blobType = 0;            // QVX_BLOB_SHORT or QVX_BLOB_LONG
     float inputLevelDb = 0.0f;       // as stored, not sanitised
     float outputLevelDb = 0.0f;
     bool mono = false;               // word [5] was 2006

@@ -29,9 +29,9 @@ void storeRack(const PluginCopy& copy)
             engine.insertModuleLast(index);
         }
         ASSERT_EQ(engine.getModuleCount(), 4);
-        engine.setParameterFloat(28, -6.0f);
+        engine.setParameterFloat(QVX_PARAM_OUTPUT_LEVEL, -6.0f);
         ASSERT_EQ(engine.saveProgram("Rack", 0, "Rack quiet", 1), 1);
-        engine.setParameterFloat(28, 0.0f);
+        engine.setParameterFloat(QVX_PARAM_OUTPUT_LEVEL, 0.0f);
         ASSERT_EQ(engine.saveProgram("Rack", 0, "Rack", 2), 2);
     });
 }

@@ -38,7 +38,7 @@ inline void storeBank(const PluginCopy& copy, const std::vector<StoredProgram>& 
 {
     withEngine(copy, [&](Xi_miscNativeAccess& engine) {
         for (const StoredProgram& p : programs) {
-            engine.setParameterFloat(28, p.outputDb);
+            engine.setParameterFloat(QVX_PARAM_OUTPUT_LEVEL, p.outputDb);
             ASSERT_EQ(engine.saveProgram("Test bank", 0, p.name, p.slot), p.slot);
         }
     });
@@ -48,7 +48,7 @@ inline std::vector<uint8_t> chunkWithOutputLevel(const PluginCopy& copy, float o
 {
     std::vector<uint8_t> bytes;
     withEngine(copy, [&](Xi_miscNativeAccess& engine) {
-        engine.setParameterFloat(28, outputDb);
+        engine.setParameterFloat(QVX_PARAM_OUTPUT_LEVEL, outputDb);
         uint8_t* data = nullptr;
         int32_t length = 0;
         ASSERT_TRUE(engine.getPreset(&data, &length));

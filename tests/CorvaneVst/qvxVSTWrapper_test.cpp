@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "CorvaneTrion/engine/CvxStockParameters.h"
 #include "CorvaneVst/qvxVSTWrapper.h"
 #include "platform/vst2/qvxVst2Loader.h"
 #include "platform/vst2/qvxVstPrivateChannel.h"
@@ -129,7 +130,7 @@ TEST_F(VSTWrapperTest, UnderRtasNoHostModuleAndNoAutomation)
             int failures = 0;
             Xi_miscNativeAccess* engine = wrapper.getCurrentEngine();
             told().clear();
-            engine->sendAutomationFloat(28, -6.0f);
+            engine->sendAutomationFloat(CvxStockIds::kOutputLevel, -6.0f);
             failures += told().empty();   // the engine reports to its host before
             failures += engine->findModuleCore("vsthost") < 0;
             failures += send(QVX_VST_PRIVATE_UNDER_RTAS) != 0;
@@ -137,7 +138,7 @@ TEST_F(VSTWrapperTest, UnderRtasNoHostModuleAndNoAutomation)
             failures += wrapper.getFloatEngine(0)->createNewModule("vsthost") != nullptr;
             failures += qvxIsAutomationAllowed();
             told().clear();
-            engine->sendAutomationFloat(28, -3.0f);
+            engine->sendAutomationFloat(CvxStockIds::kOutputLevel, -3.0f);
             failures += !told().empty();
             failures += send(QVX_VST_PRIVATE_UNDER_RTAS) != 0;   // again: nothing left to delete
             std::exit(failures);

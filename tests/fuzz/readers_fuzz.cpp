@@ -248,9 +248,9 @@ Bytes aegOf(const qvxBitmap& b)
 
 Bytes blobOf(Xi_miscCoreAccess* m)
 {
-    std::unique_ptr<uint8_t[]> b(m->getPresetBlob(10));
+    std::unique_ptr<uint8_t[]> b(m->getPresetBlob(QVX_BLOB_SHORT));
     FUZZ_CHECK(b);
-    return Bytes(reinterpret_cast<const char*>(b.get()), size_t(m->getPresetBlobSize(10)));
+    return Bytes(reinterpret_cast<const char*>(b.get()), size_t(m->getPresetBlobSize(QVX_BLOB_SHORT)));
 }
 
 }  // namespace

@@ -428,7 +428,7 @@ void blockStaysFinite(qvxcModuleCore<T, Q>* m)
     m->prepare();
     const int32_t channels = std::clamp(m->getProcessChannels(), int32_t(1), int32_t(2));
     qvxcSampleBuffer<T>* result = in;
-    if (m->getSplitterRole() == 3) {
+    if (m->getSplitterRole() == QVX_SPLITTER_MERGE) {
         m->processMerge(in, other, out, n, channels);
         result = out;
     } else {

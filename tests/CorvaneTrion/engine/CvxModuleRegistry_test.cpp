@@ -24,84 +24,84 @@ struct Kind {
 
 // The registry as the chooser and the stored programs know it.
 const Kind g_kinds[] = {
-    {"vsthost", 1, true},
-    {"fx_volume", 1, true},
-    {"fx_01", 1, true},
-    {"fx_gr8", 1, true},
-    {"eq8", 1, true},
-    {"fx_02", 1, true},
-    {"reverb_2", 1, true},
-    {"reverb_3", 1, true},
-    {"compressor2", 1, true},
-    {"compressor_tube", 1, true},
-    {"stereo_delay", 1, true},
-    {"pre_tolvikHexan", 0, true},
-    {"pre_tolvikFernhold", 0, true},
-    {"pre_tolvikRostan", 0, true},
-    {"pre_tolvikJorx", 0, true},
-    {"pre_01", 0, true},
-    {"pre_02", 0, true},
-    {"pre_03", 0, true},
-    {"pre_04", 0, true},
-    {"pre_05", 0, true},
-    {"pre_06", 0, true},
-    {"pre_07", 0, true},
-    {"pre_08", 0, true},
-    {"power_tolvikHexan", 2, true},
-    {"power_tolvikFernhold", 2, true},
-    {"power_tolvikRostan", 2, true},
-    {"power_01", 2, true},
-    {"power_02", 2, true},
-    {"power_03", 2, true},
-    {"power_04", 2, true},
-    {"power_05", 2, true},
-    {"power_06", 2, true},
-    {"convolver", 3, true},
-    {"speaker_01", 3, true},
-    {"ped_screamer", 5, true},
-    {"compressor_simple", 5, true},
-    {"chorus", 5, true},
-    {"ped_guvnor", 5, true},
-    {"treblebooster", 5, true},
-    {"fx_noisegate", 5, true},
-    {"ped_qvs01", 5, true},
-    {"ped_qvs04", 5, true},
-    {"ped_qvs03", 5, true},
-    {"wah", 5, true},
-    {"fx_tremolo", 5, true},
-    {"vibrato", 5, true},
-    {"flanger", 5, true},
-    {"fx_03", 5, true},
-    {"delay", 5, true},
-    {"delay2", 5, true},
-    {"limiter", 5, true},
-    {"fx_auto_swell", 5, true},
-    {"fx_octapus", 5, true},
-    {"utl_tuner", 6, true},
-    {"utl_multi_tuner", 6, true},
-    {"utl_levels", 6, true},
-    {"utl_stereo_levels", 6, true},
-    {"utl_fanalyzer", 6, true},
-    {"utl_tube", 6, true},
-    {"utl_tonestack", 6, true},
-    {"utl_splitter_a", 6, false},
-    {"utl_splitter_b", 6, false},
-    {"utl_splitter_merge", 6, true},
-    {"amp_tolvikHexan", 4, true},
-    {"amp_tolvikHexanplus", 4, true},
-    {"amp_tolvikRostan", 4, true},
-    {"amp_tolvikJorx", 4, true},
-    {"amp_tolvikTierce", 4, true},
-    {"amp_tolvikFernhold", 4, true},
-    {"amp_06", 4, true},
-    {"amp_07", 4, true},
-    {"amp_09", 4, true},
-    {"amp_03", 4, true},
-    {"amp_04", 4, true},
-    {"amp_01", 4, true},
-    {"amp_05", 4, true},
-    {"amp_08", 4, true},
-    {"amp_10", 4, true},
+    {"vsthost", QVX_CATEGORY_EFFECTS, true},
+    {"fx_volume", QVX_CATEGORY_EFFECTS, true},
+    {"fx_01", QVX_CATEGORY_EFFECTS, true},
+    {"fx_gr8", QVX_CATEGORY_EFFECTS, true},
+    {"eq8", QVX_CATEGORY_EFFECTS, true},
+    {"fx_02", QVX_CATEGORY_EFFECTS, true},
+    {"reverb_2", QVX_CATEGORY_EFFECTS, true},
+    {"reverb_3", QVX_CATEGORY_EFFECTS, true},
+    {"compressor2", QVX_CATEGORY_EFFECTS, true},
+    {"compressor_tube", QVX_CATEGORY_EFFECTS, true},
+    {"stereo_delay", QVX_CATEGORY_EFFECTS, true},
+    {"pre_tolvikHexan", QVX_CATEGORY_PREAMPS, true},
+    {"pre_tolvikFernhold", QVX_CATEGORY_PREAMPS, true},
+    {"pre_tolvikRostan", QVX_CATEGORY_PREAMPS, true},
+    {"pre_tolvikJorx", QVX_CATEGORY_PREAMPS, true},
+    {"pre_01", QVX_CATEGORY_PREAMPS, true},
+    {"pre_02", QVX_CATEGORY_PREAMPS, true},
+    {"pre_03", QVX_CATEGORY_PREAMPS, true},
+    {"pre_04", QVX_CATEGORY_PREAMPS, true},
+    {"pre_05", QVX_CATEGORY_PREAMPS, true},
+    {"pre_06", QVX_CATEGORY_PREAMPS, true},
+    {"pre_07", QVX_CATEGORY_PREAMPS, true},
+    {"pre_08", QVX_CATEGORY_PREAMPS, true},
+    {"power_tolvikHexan", QVX_CATEGORY_POWERAMPS, true},
+    {"power_tolvikFernhold", QVX_CATEGORY_POWERAMPS, true},
+    {"power_tolvikRostan", QVX_CATEGORY_POWERAMPS, true},
+    {"power_01", QVX_CATEGORY_POWERAMPS, true},
+    {"power_02", QVX_CATEGORY_POWERAMPS, true},
+    {"power_03", QVX_CATEGORY_POWERAMPS, true},
+    {"power_04", QVX_CATEGORY_POWERAMPS, true},
+    {"power_05", QVX_CATEGORY_POWERAMPS, true},
+    {"power_06", QVX_CATEGORY_POWERAMPS, true},
+    {"convolver", QVX_CATEGORY_SPEAKERS, true},
+    {"speaker_01", QVX_CATEGORY_SPEAKERS, true},
+    {"ped_screamer", QVX_CATEGORY_STOMP_BOXES, true},
+    {"compressor_simple", QVX_CATEGORY_STOMP_BOXES, true},
+    {"chorus", QVX_CATEGORY_STOMP_BOXES, true},
+    {"ped_guvnor", QVX_CATEGORY_STOMP_BOXES, true},
+    {"treblebooster", QVX_CATEGORY_STOMP_BOXES, true},
+    {"fx_noisegate", QVX_CATEGORY_STOMP_BOXES, true},
+    {"ped_qvs01", QVX_CATEGORY_STOMP_BOXES, true},
+    {"ped_qvs04", QVX_CATEGORY_STOMP_BOXES, true},
+    {"ped_qvs03", QVX_CATEGORY_STOMP_BOXES, true},
+    {"wah", QVX_CATEGORY_STOMP_BOXES, true},
+    {"fx_tremolo", QVX_CATEGORY_STOMP_BOXES, true},
+    {"vibrato", QVX_CATEGORY_STOMP_BOXES, true},
+    {"flanger", QVX_CATEGORY_STOMP_BOXES, true},
+    {"fx_03", QVX_CATEGORY_STOMP_BOXES, true},
+    {"delay", QVX_CATEGORY_STOMP_BOXES, true},
+    {"delay2", QVX_CATEGORY_STOMP_BOXES, true},
+    {"limiter", QVX_CATEGORY_STOMP_BOXES, true},
+    {"fx_auto_swell", QVX_CATEGORY_STOMP_BOXES, true},
+    {"fx_octapus", QVX_CATEGORY_STOMP_BOXES, true},
+    {"utl_tuner", QVX_CATEGORY_TOOLS, true},
+    {"utl_multi_tuner", QVX_CATEGORY_TOOLS, true},
+    {"utl_levels", QVX_CATEGORY_TOOLS, true},
+    {"utl_stereo_levels", QVX_CATEGORY_TOOLS, true},
+    {"utl_fanalyzer", QVX_CATEGORY_TOOLS, true},
+    {"utl_tube", QVX_CATEGORY_TOOLS, true},
+    {"utl_tonestack", QVX_CATEGORY_TOOLS, true},
+    {"utl_splitter_a", QVX_CATEGORY_TOOLS, false},
+    {"utl_splitter_b", QVX_CATEGORY_TOOLS, false},
+    {"utl_splitter_merge", QVX_CATEGORY_TOOLS, true},
+    {"amp_tolvikHexan", QVX_CATEGORY_AMPS, true},
+    {"amp_tolvikHexanplus", QVX_CATEGORY_AMPS, true},
+    {"amp_tolvikRostan", QVX_CATEGORY_AMPS, true},
+    {"amp_tolvikJorx", QVX_CATEGORY_AMPS, true},
+    {"amp_tolvikTierce", QVX_CATEGORY_AMPS, true},
+    {"amp_tolvikFernhold", QVX_CATEGORY_AMPS, true},
+    {"amp_06", QVX_CATEGORY_AMPS, true},
+    {"amp_07", QVX_CATEGORY_AMPS, true},
+    {"amp_09", QVX_CATEGORY_AMPS, true},
+    {"amp_03", QVX_CATEGORY_AMPS, true},
+    {"amp_04", QVX_CATEGORY_AMPS, true},
+    {"amp_01", QVX_CATEGORY_AMPS, true},
+    {"amp_05", QVX_CATEGORY_AMPS, true},
+    {"amp_08", QVX_CATEGORY_AMPS, true},
+    {"amp_10", QVX_CATEGORY_AMPS, true},
 };
 static_assert(sizeof g_kinds / sizeof g_kinds[0] == 78);
 
@@ -133,8 +133,10 @@ TYPED_TEST(RegistryTest, SevenCategoriesInChooserOrder)
         int32_t category;
         const char* name;
         int32_t buttonType;
-    } expected[] = {{5, "Stomp boxes", 11}, {4, "Amps", 14},    {0, "Preamps", 8}, {2, "Poweramps", 9},
-                    {3, "Speakers", 10},    {1, "Effects", 12}, {6, "Tools", 13}};
+    } expected[] = {{QVX_CATEGORY_STOMP_BOXES, "Stomp boxes", 11}, {QVX_CATEGORY_AMPS, "Amps", 14},
+                    {QVX_CATEGORY_PREAMPS, "Preamps", 8},          {QVX_CATEGORY_POWERAMPS, "Poweramps", 9},
+                    {QVX_CATEGORY_SPEAKERS, "Speakers", 10},       {QVX_CATEGORY_EFFECTS, "Effects", 12},
+                    {QVX_CATEGORY_TOOLS, "Tools", 13}};
     const auto& categories = this->engine->getModuleCategories();
     ASSERT_EQ(categories.size(), 7u);
     for (size_t k = 0; k < 7; ++k) {
@@ -166,7 +168,7 @@ TYPED_TEST(RegistryTest, SeventyEightKindsInTheirFixedOrder)
     // The chooser's tools: seven tools and the merge, not splitters A and B.
     std::vector<std::string> tools;
     for (const MODULE_CORE_INFO& c : cores)
-        if (c.category == 6 && c.bShowInChooser)
+        if (c.category == QVX_CATEGORY_TOOLS && c.bShowInChooser)
             tools.push_back(c.sname);
     EXPECT_EQ(tools, (std::vector<std::string>{"utl_tuner", "utl_multi_tuner", "utl_levels", "utl_stereo_levels",
                                                "utl_fanalyzer", "utl_tube", "utl_tonestack", "utl_splitter_merge"}));
@@ -189,7 +191,9 @@ TYPED_TEST(RegistryTest, EveryKindIsCreatedOrFailsCleanly)
             const std::set<std::string> answerAmps = {"pre_tolvikHexan",   "pre_tolvikRostan",     "pre_tolvikJorx",
                                                       "power_tolvikHexan", "power_tolvikFernhold", "power_tolvikRostan"};
             // The convolution reverb, filed with the effects, answers the speakers' code.
-            const int32_t answered = answerAmps.count(cores[k].sname) ? 4 : cores[k].sname == "reverb_3" ? 3 : cores[k].category;
+            const int32_t answered = answerAmps.count(cores[k].sname) ? QVX_CATEGORY_AMPS
+                                     : cores[k].sname == "reverb_3"   ? QVX_CATEGORY_SPEAKERS
+                                                                      : cores[k].category;
             EXPECT_EQ(made->getCategory(), answered);
             EXPECT_FALSE(made->isPrepared());
         } else {
@@ -210,8 +214,8 @@ TYPED_TEST(RegistryTest, EveryKindIsCreatedOrFailsCleanly)
 TYPED_TEST(RegistryTest, LookupsByExactName)
 {
     auto& e = *this->engine;
-    EXPECT_EQ(e.findModuleCategory("amp_01"), 4);
-    EXPECT_EQ(e.findModuleCategory("utl_splitter_a"), 6);
+    EXPECT_EQ(e.findModuleCategory("amp_01"), QVX_CATEGORY_AMPS);
+    EXPECT_EQ(e.findModuleCategory("utl_splitter_a"), QVX_CATEGORY_TOOLS);
     EXPECT_EQ(e.findModuleCategory("amp_1"), -1);
     EXPECT_EQ(e.findModuleCore("vsthost"), 0);
     EXPECT_EQ(e.findModuleCore("amp_10"), 77);
@@ -232,8 +236,9 @@ TYPED_TEST(RegistryTest, TheMergeKindBringsItsGroup)
     auto& e = *this->engine;
     e.insertModuleLast(e.findModuleCore("utl_splitter_merge"));
     ASSERT_EQ(e.getModuleCount(), 3);
+    const int32_t roles[] = {QVX_SPLITTER_A, QVX_SPLITTER_B, QVX_SPLITTER_MERGE};
     for (int32_t i = 0; i < 3; ++i)
-        EXPECT_EQ(e.getModuleSplitterRole(i), i + 1);
+        EXPECT_EQ(e.getModuleSplitterRole(i), roles[i]);
     // The product maps the merge's parameters and every module's switch.
     int32_t mergeEntries = 0, switches = 0;
     for (const qvxMidiMapEntry& m : e.getParamMap()) {

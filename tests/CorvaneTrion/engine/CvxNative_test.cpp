@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "CorvaneTrion/engine/CvxNative_regular.h"
+#include "CorvaneTrion/engine/CvxStockParameters.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
 #include "base/message/qvxPathReports.h"
 
@@ -54,8 +55,8 @@ TYPED_TEST(ProductEngineTest, StockParametersTheEngineReliesOnAndOfferingOne)
 {
     typename TestFixture::Engine e(&this->host);
     // The map queries read names from the stock table.
-    e.addMidiMapEntry(-1, 202, -1, -1);
-    e.addMidiMapEntry(0, 141, 0xb0, 7);
+    e.addMidiMapEntry(-1, CvxStockIds::kInputLevel, -1, -1);
+    e.addMidiMapEntry(0, CvxStockIds::kDryWetMix, 0xb0, 7);
     e.addMidiMapEntry(0, 999, -1, -1);
     auto entry = e.getParamMap().begin();
     EXPECT_EQ(e.getMapEntryParameterName(entry), "Input level");

@@ -8,14 +8,18 @@
 #include <cstring>
 #include <limits>
 
+#include "CorvaneTrion/engine/CvxStockParameters.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
 
+using namespace CvxStockIds;
 using namespace cvxTest;
 using namespace qvxTestModules;
 
 namespace {
 
-// The automatable list as the product's documentation gives it.
+// The automatable list as the product's documentation gives it. The stock
+// ids stay numbers here: hosts and stored programs keep them, and the table
+// that spells them by name is checked against them.
 struct HostParameter {
     int32_t host;
     int32_t id;
@@ -119,13 +123,13 @@ TYPED_TEST(AutomationTest, AutomatableParametersInHostOrder)
     EXPECT_EQ(e.getAutomatableName(33), "");
 
     // Named but not offered; and an id nobody named.
-    for (int32_t id : {199, 261, 262, 114, 14}) {
+    for (int32_t id : {kPresence, kAmpResonance, kAttackSpeed, kEnableModule, kType1}) {
         EXPECT_NE(e.stock(id).name, nullptr) << id;
         EXPECT_EQ(e.stock(id).autoIndex, -1) << id;
     }
-    EXPECT_STREQ(e.stock(262).shortName, "Attack");
-    EXPECT_EQ(e.stock(14).type, bIsInt);
-    EXPECT_EQ(e.stock(113).minimum, -16.0f);   // "Output level" twice, two ranges
+    EXPECT_STREQ(e.stock(kAttackSpeed).shortName, "Attack");
+    EXPECT_EQ(e.stock(kType1).type, bIsInt);
+    EXPECT_EQ(e.stock(kCompressorOutputLevel).minimum, -16.0f);   // "Output level" twice, two ranges
     const AutomatableParameter& unnamed = e.stock(5);
     EXPECT_EQ(unnamed.name, nullptr);
     EXPECT_EQ(unnamed.shortName, nullptr);
@@ -332,7 +336,7 @@ TYPED_TEST(AutomationTest, AutomationSwitchedOffDoesNothing)
 
         e.beginAutomationGesture();
         EXPECT_TRUE(e.sendAutomationFloat(PARAM_GAIN, 2.0f));
-        EXPECT_TRUE(e.sendAutomationBool(4, true));
+        EXPECT_TRUE(e.sendAutomationBool(kClean, true));
         e.endAutomationGesture();
         EXPECT_TRUE(e.setHostAutomation(HOST_GAIN, 0.9f));
         if (c.on) {
@@ -359,7 +363,7 @@ TYPED_TEST(AutomationTest, ReportsToTheHostAndTheirEditGestures)
     // A drag of a float knob: one edit around every report.
     control->controlPressed();
     for (float v : {1.0f, 2.0f, 3.0f})
-        EXPECT_TRUE(e.sendAutomationFloat(236, v));
+        EXPECT_TRUE(e.sendAutomationFloat(kDistpedalOutputVolume, v));
     control->controlReleased();
     ASSERT_EQ(this->host.reports.size(), 3u);
     for (size_t k = 0; k < 3; ++k) {
@@ -375,7 +379,7 @@ TYPED_TEST(AutomationTest, ReportsToTheHostAndTheirEditGestures)
     // toward zero.
     this->host.reports.clear();
     this->host.edits.clear();
-    EXPECT_TRUE(e.sendAutomationBool(4, true));
+    EXPECT_TRUE(e.sendAutomationBool(kClean, true));
     e.defineParameter(PARAM_FACTOR, 0.9f, 10.5f, bIsInt);
     e.makeAutomatable(PARAM_FACTOR);
     EXPECT_TRUE(e.sendAutomationInt(PARAM_FACTOR, 5));
@@ -391,7 +395,7 @@ TYPED_TEST(AutomationTest, ReportsToTheHostAndTheirEditGestures)
     EXPECT_TRUE(this->host.edits.empty());
 
     // Not offered to the host: refused.
-    for (int32_t id : {1, 114, -1, 512, 9000}) {
+    for (int32_t id : {kBass, kEnableModule, -1, 512, 9000}) {
         EXPECT_FALSE(e.sendAutomationFloat(id, 1.0f)) << id;
         EXPECT_FALSE(e.sendAutomationInt(id, 1)) << id;
         EXPECT_FALSE(e.sendAutomationBool(id, true)) << id;
@@ -401,7 +405,7 @@ TYPED_TEST(AutomationTest, ReportsToTheHostAndTheirEditGestures)
 
     // No host: nothing to report to.
     typename TestFixture::Engine alone(nullptr);
-    EXPECT_FALSE(alone.sendAutomationFloat(0, 1.0f));
+    EXPECT_FALSE(alone.sendAutomationFloat(kPreampGain, 1.0f));
     alone.beginAutomationGesture();
     alone.endAutomationGesture();
 }
@@ -412,17 +416,17 @@ TYPED_TEST(AutomationTest, EveryEditThatBeginsEnds)
     // A press while an edit is still open (a double click): the open edit is
     // closed before anything else.
     e.beginAutomationGesture();
-    EXPECT_TRUE(e.sendAutomationFloat(0, 1.0f));
+    EXPECT_TRUE(e.sendAutomationFloat(kPreampGain, 1.0f));
     e.beginAutomationGesture();
-    EXPECT_TRUE(e.sendAutomationFloat(23, 2.0f));
-    EXPECT_TRUE(e.sendAutomationFloat(0, 3.0f));   // within the same gesture: no second edit
+    EXPECT_TRUE(e.sendAutomationFloat(kPowerAmpDrive, 2.0f));
+    EXPECT_TRUE(e.sendAutomationFloat(kPreampGain, 3.0f));   // within the same gesture: no second edit
     e.endAutomationGesture();
     e.endAutomationGesture();   // nothing open any more
     EXPECT_EQ(this->host.edits, (std::vector<int32_t>{8, -9, 17, -18}));
 
     // An edit opened before automation was switched off still ends.
     e.beginAutomationGesture();
-    EXPECT_TRUE(e.sendAutomationFloat(0, 1.0f));
+    EXPECT_TRUE(e.sendAutomationFloat(kPreampGain, 1.0f));
     this->data.setOptions("enable automation = 0\n");
     e.loadEngineOptions();
     e.endAutomationGesture();

@@ -85,7 +85,7 @@ TYPED_TEST(MidiTest, ControllersMoveFloatParametersOverTheirRange)
         EXPECT_FLOAT_EQ(m->state.gain, c.gain);
         EXPECT_EQ(e.onMidiMessage(0xb0, 11, c.value), 1);
         float level = 0.0f;
-        ASSERT_TRUE(e.getParameterFloat(28, &level));
+        ASSERT_TRUE(e.getParameterFloat(QVX_PARAM_OUTPUT_LEVEL, &level));
         EXPECT_FLOAT_EQ(level, c.level);
     }
     // Another controller number moves nothing; a byte beyond MIDI's 127

@@ -214,7 +214,7 @@ TYPED_TEST(StartupTest, MeasuringRunWritesPerformanceIniAndTheNextStartReadsIt)
     e.useTestKinds = true;
     e.postCtor(-1, -1);
     // A kind taken out of the stock cannot be measured.
-    e.getModuleCores().push_back(MODULE_CORE_INFO("test_gone", 1, nullptr, nullptr));
+    e.getModuleCores().push_back(MODULE_CORE_INFO("test_gone", QVX_CATEGORY_EFFECTS, nullptr, nullptr));
     e.createGUI(nullptr);
     e.template add<test_stereo>();
     rack.rebuilds.clear();

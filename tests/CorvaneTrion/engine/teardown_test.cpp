@@ -45,7 +45,7 @@ TYPED_TEST(TeardownTest, EveryModuleAndPanelGoesOnce)
         ASSERT_EQ(e->getModuleCount(), 6);
         for (int32_t k = 0; k < e->getModuleCount(); ++k)
             ASSERT_NE(e->getGUI(k, nullptr, nullptr), nullptr);
-        e->addMidiMapEntry(-1, 28, 0xb0, 7);
+        e->addMidiMapEntry(-1, QVX_PARAM_OUTPUT_LEVEL, 0xb0, 7);
         EXPECT_EQ(liveModules().load(), live + 3);
     }
     // Deleted through the interface: the product engine's own teardown ran.

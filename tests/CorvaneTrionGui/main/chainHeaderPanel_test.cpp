@@ -374,13 +374,13 @@ TYPED_TEST(ChainHeaderTest, KnobsSetTheEngineLevelsAndFollowThemBack)
     float level = 99.0f;
 
     this->turn(h->m_pInputLevel, 5.5f);
-    ASSERT_TRUE(e.getParameterFloat(202, &level));
+    ASSERT_TRUE(e.getParameterFloat(QVX_PARAM_INPUT_LEVEL, &level));
     EXPECT_FLOAT_EQ(level, 5.5f);
-    EXPECT_EQ(h->m_lastParameter, 202);
+    EXPECT_EQ(h->m_lastParameter, QVX_PARAM_INPUT_LEVEL);
     this->turn(h->m_pOutputLevel, -7.25f);
-    ASSERT_TRUE(e.getParameterFloat(28, &level));
+    ASSERT_TRUE(e.getParameterFloat(QVX_PARAM_OUTPUT_LEVEL, &level));
     EXPECT_FLOAT_EQ(level, -7.25f);
-    EXPECT_EQ(h->m_lastParameter, 28);
+    EXPECT_EQ(h->m_lastParameter, QVX_PARAM_OUTPUT_LEVEL);
     EXPECT_TRUE(this->host.automated.empty());   // no automation for the engine's own levels
 
     // Integer mode (Ctrl held): whole numbers, pulled inside the range.
@@ -390,15 +390,15 @@ TYPED_TEST(ChainHeaderTest, KnobsSetTheEngineLevelsAndFollowThemBack)
     };
     for (const Case& c : {Case{3.7f, 3.0f}, Case{-3.2f, -4.0f}, Case{40.0f, 32.0f}, Case{-40.0f, -32.0f}}) {
         this->turn(h->m_pInputLevel, c.knob);
-        ASSERT_TRUE(e.getParameterFloat(202, &level));
+        ASSERT_TRUE(e.getParameterFloat(QVX_PARAM_INPUT_LEVEL, &level));
         EXPECT_EQ(level, c.set) << c.knob;
     }
     g_ctrl = false;
 
     // The engine changes its levels (a program, the auto-level): the header
     // is told from any thread and the knobs follow.
-    e.setParameterFloat(202, -12.5f);
-    e.setParameterFloat(28, 4.0f);
+    e.setParameterFloat(QVX_PARAM_INPUT_LEVEL, -12.5f);
+    e.setParameterFloat(QVX_PARAM_OUTPUT_LEVEL, 4.0f);
     std::thread([h] { h->reflectPresetOnGUI(false); }).join();
     EXPECT_TRUE(pumpUntil([h] { return h->m_pInputLevel->getValue() == -12.5f; }));
     EXPECT_EQ(h->m_pOutputLevel->getValue(), 4.0f);
@@ -585,7 +585,7 @@ TYPED_TEST(FloatHeaderTest, ListsShowTheBankManagerAndSelectionsReachTheEngine)
     EXPECT_EQ(this->items(h->m_pProgramList), (Items{{"Clean", 0}, {"Crunch", 1}}));
     EXPECT_EQ(h->m_pProgramList->getSelectionData(), 0);
     float level = 0.0f;
-    e.getParameterFloat(202, &level);
+    e.getParameterFloat(QVX_PARAM_INPUT_LEVEL, &level);
     EXPECT_EQ(level, -1.0f);   // "Clean" was stored at -1 dB
 }
 
@@ -614,7 +614,7 @@ TYPED_TEST(FloatHeaderTest, NewProgramIsNamedAtOnceAndSavingStoresTheRackUnderIt
     ASSERT_TRUE(e.loadProgram(1));
     ASSERT_TRUE(e.loadProgram(0));
     float level = 0.0f;
-    e.getParameterFloat(202, &level);
+    e.getParameterFloat(QVX_PARAM_INPUT_LEVEL, &level);
     EXPECT_EQ(level, 7.0f);
     EXPECT_EQ(m.getPresetName(0, 0), "Clean");
     EXPECT_EQ(m.getPresetsInBank(0), 3);
@@ -671,7 +671,7 @@ TYPED_TEST(FloatHeaderTest, RenamingABankWithNoProgramChosenChangesOnlyItsName)
     ASSERT_TRUE(e.loadProgram(0));
     ASSERT_TRUE(e.loadProgram(1));
     float level = 0.0f;
-    e.getParameterFloat(202, &level);
+    e.getParameterFloat(QVX_PARAM_INPUT_LEVEL, &level);
     EXPECT_EQ(level, 9.0f);
     EXPECT_EQ(e.getPresetManager()->getPresetName(0, 1), "Crunch");
 }
@@ -691,7 +691,7 @@ TYPED_TEST(FloatHeaderTest, DeletingAProgramOrABankAsksFirstAndNoKeepsIt)
     EXPECT_EQ(qvxTest::readFile(this->bankFile(0)), bank0);
     EXPECT_EQ(e.getCurrentProgramID(), 1);
     float level = 0.0f;
-    e.getParameterFloat(202, &level);
+    e.getParameterFloat(QVX_PARAM_INPUT_LEVEL, &level);
     EXPECT_EQ(level, -2.0f);   // the rack is still "Crunch"
 
     this->click("IDS_DELETE_BANK");
@@ -875,7 +875,7 @@ TYPED_TEST(FloatHeaderTest, WithoutTheControlsImagesEveryControlStillWorks)
     qvxGuiTest::pump(100);
     this->turn(h->m_pInputLevel, -4.0f);
     float level = 0.0f;
-    this->engine->getParameterFloat(202, &level);
+    this->engine->getParameterFloat(QVX_PARAM_INPUT_LEVEL, &level);
     EXPECT_EQ(level, -4.0f);
     this->tick();
     h->showCpuLoad(5.0f);

@@ -109,7 +109,7 @@ protected:
 TEST_F(ModuleDocsTest, WithoutDocsSkinsNothingIsWrittenNotEvenTheRegistration)
 {
     fs::create_directories(root.file("docs/registerfiles"));
-    rack->writeModuleDocumentation(module.get(), 1);
+    rack->writeModuleDocumentation(module.get(), QVX_CATEGORY_EFFECTS);
     EXPECT_TRUE(filesBelow(root.file("docs")).empty());
 
     // A panel that was never set up writes nothing either.
@@ -124,7 +124,7 @@ TEST_F(ModuleDocsTest, FxVolumeUnderCategoryOneWritesItsFiveFilesAsFormatted)
 {
     fs::create_directories(root.file("docs/skins"));
     fs::create_directories(root.file("docs/registerfiles"));
-    rack->writeModuleDocumentation(module.get(), 1);
+    rack->writeModuleDocumentation(module.get(), QVX_CATEGORY_EFFECTS);
 
     EXPECT_EQ(filesBelow(root.file("docs")),
               (std::set<std::string>{"skins/full_fx_volume_background.jpg", "skins/logo_fx_volume_background.jpg",

@@ -130,8 +130,8 @@ inline Bytes testBlob(int type, float gain, float bass = 5.0f, int32_t factor = 
     Bytes b;
     putLE32(b, enabled ? 2006 : 0);
     putLE32(b, mono ? 2006 : 0);
-    if (type == 11)
-        b += Bytes(36, '\0');
+    if (type == QVX_BLOB_LONG)
+        b += Bytes(QVX_BLOB_LONG_HEADER_SIZE - QVX_BLOB_SHORT_HEADER_SIZE, '\0');   // float 0.0, reserved words
     putLE32(b, int32_t(0xccfdfefa));
     putFloat(b, gain);
     putFloat(b, bass);

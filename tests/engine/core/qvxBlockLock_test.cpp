@@ -128,7 +128,8 @@ protected:
         g_makeMs.store(0);
         g_prepareMs.store(0);
         engine = std::make_unique<Engine>();
-        engine->getModuleCores().push_back(MODULE_CORE_INFO("test_slow", 1, THE_MODULE_ALLOCATORS(test_slow)));
+        engine->getModuleCores().push_back(
+            MODULE_CORE_INFO("test_slow", QVX_CATEGORY_EFFECTS, THE_MODULE_ALLOCATORS(test_slow)));
     }
     void TearDown() override
     {

@@ -168,7 +168,7 @@ protected:
             for (int32_t id : {PARAM_GAIN, PARAM_BASS, PARAM_FACTOR, PARAM_INVERT})
                 if (t->answers(id))
                     ids.insert(id);
-        } else if (m->getSplitterRole() == 3) {
+        } else if (m->getSplitterRole() == QVX_SPLITTER_MERGE) {
             ids = {UTL_PARAM_INVERT_B, UTL_PARAM_DRY_WET, UTL_PARAM_PAN_A, UTL_PARAM_PAN_B};
         }
         return ids;
@@ -383,7 +383,7 @@ TYPED_TEST(ChainTest, MergeBringsItsSplittersAndAnyOfTheThreeTakesTheGroupAlong)
         last('B', "s1 x1 m1 s2 w1 B4"),      // splitter B alone: no group
         del("B4", "s1 x1 m1 s2 w1"),
     });
-    EXPECT_EQ(this->engine->getModuleSplitterRole(0), 0);
+    EXPECT_EQ(this->engine->getModuleSplitterRole(0), QVX_SPLITTER_NONE);
 }
 
 TYPED_TEST(ChainTest, DeletingAnySplitterOfAFilledGroupLeavesTheChainsJoined)

@@ -116,7 +116,7 @@ TYPED_TEST(OpsTest, AKindWithoutAllocatorIsNeverCalled)
 {
     auto& e = *this->engine;
     // A kind whose module is not built yet keeps a record without allocators.
-    e.getModuleCores().push_back(MODULE_CORE_INFO("test_unbuilt", 1, nullptr, nullptr));
+    e.getModuleCores().push_back(MODULE_CORE_INFO("test_unbuilt", QVX_CATEGORY_EFFECTS, nullptr, nullptr));
     const int32_t unbuilt = e.kind("test_unbuilt");
     EXPECT_EQ(e.createNewModule(uint32_t(unbuilt), true), nullptr);
     EXPECT_EQ(e.createNewModule("test_unbuilt"), nullptr);
@@ -132,7 +132,7 @@ TYPED_TEST(OpsTest, AKindWithoutAllocatorIsNeverCalled)
     ASSERT_EQ(e.getModuleCores().size(), count);
     const MODULE_CORE_INFO& removed = e.getModuleCores()[size_t(mono)];
     EXPECT_EQ(removed.sname, "");
-    EXPECT_EQ(removed.category, 9999);
+    EXPECT_EQ(removed.category, QVX_CATEGORY_DELETED);
     EXPECT_EQ(removed.allocFloat, nullptr);
     EXPECT_EQ(removed.allocDouble, nullptr);
     EXPECT_FALSE(removed.bShowInChooser);
@@ -377,13 +377,14 @@ TYPED_TEST(OpsTest, QueriesOnChainAndRegistry)
     EXPECT_EQ(e.findModuleByName("utl_splitter_b"), e.getChain()[2]);
     EXPECT_EQ(e.findModuleByName("test_stere"), nullptr);
     EXPECT_EQ(e.findModuleByName(nullptr), nullptr);
-    const int32_t roles[] = {0, 1, 2, 3, 0};
+    const int32_t roles[] = {QVX_SPLITTER_NONE, QVX_SPLITTER_A, QVX_SPLITTER_B, QVX_SPLITTER_MERGE,
+                             QVX_SPLITTER_NONE};
     for (int32_t i = 0; i < 5; ++i)
         EXPECT_EQ(e.getModuleSplitterRole(i), roles[i]);
-    EXPECT_EQ(e.getModuleSplitterRole(5), 0);
-    EXPECT_EQ(e.getModuleSplitterRole(-1), 0);
-    EXPECT_EQ(e.findModuleCategory("test_amp"), 4);
-    EXPECT_EQ(e.findModuleCategory("utl_splitter_a"), 6);
+    EXPECT_EQ(e.getModuleSplitterRole(5), QVX_SPLITTER_NONE);
+    EXPECT_EQ(e.getModuleSplitterRole(-1), QVX_SPLITTER_NONE);
+    EXPECT_EQ(e.findModuleCategory("test_amp"), QVX_CATEGORY_AMPS);
+    EXPECT_EQ(e.findModuleCategory("utl_splitter_a"), QVX_CATEGORY_TOOLS);
     EXPECT_EQ(e.findModuleCategory("test_amp "), -1);
     EXPECT_EQ(e.findModuleCore("test_mono"), 1);
     EXPECT_EQ(e.findModuleCore("test_mono2"), -1);

@@ -197,7 +197,7 @@ TYPED_TEST(ChunkTest, AnUnknownKindIsSkippedAndTheMapRebuiltUnassigned)
 
 TYPED_TEST(ChunkTest, OlderStatesGoToTheModuleNewerOnesResetItWithAMessage)
 {
-    Bytes older = testBlob(10, 0.5f).substr(0, 8 + 8);   // guard and gain only
+    Bytes older = testBlob(10, 0.5f).substr(0, QVX_BLOB_SHORT_HEADER_SIZE + 8);   // guard and gain only
     Bytes newer = testBlob(10, 0.5f) + Bytes(4, '\0');
     const Bytes chunk =
         chunkBytes("KZ2a", 10, 0.0f, 0.0f, 0, {},

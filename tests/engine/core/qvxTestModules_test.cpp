@@ -47,7 +47,8 @@ TYPED_TEST(TestModulesTest, RecordsInOrderAndAllocatorsOfTheirOwnEngineTypeOnly)
 {
     const std::vector<MODULE_CORE_INFO>& cores = this->engine->getModuleCores();
     ASSERT_EQ(cores.size(), 9u);
-    const int32_t categories[] = {1, 1, 5, 6, 4, 3};
+    const int32_t categories[] = {QVX_CATEGORY_EFFECTS, QVX_CATEGORY_EFFECTS, QVX_CATEGORY_STOMP_BOXES,
+                                  QVX_CATEGORY_TOOLS,   QVX_CATEGORY_AMPS,    QVX_CATEGORY_SPEAKERS};
     for (size_t k = 0; k < testKindNames().size(); ++k) {
         EXPECT_EQ(cores[k].sname, testKindNames()[k]);
         EXPECT_EQ(cores[k].category, categories[k]);
@@ -112,20 +113,21 @@ TYPED_TEST(TestModulesTest, StateBlobsRoundTripAndOlderBlobsOnlyWhereAccepted)
     all->setParameterFloat(PARAM_GAIN, 2.5f);
     all->setParameterBool(PARAM_INVERT, true);
     std::unique_ptr<uint8_t[]> blob(all->getPresetBlob(QVX_BLOB_SHORT));
-    ASSERT_EQ(all->getPresetBlobSize(QVX_BLOB_SHORT), 8 + testModuleState::SIZE);
+    const int32_t size = QVX_BLOB_SHORT_HEADER_SIZE + testModuleState::SIZE;
+    ASSERT_EQ(all->getPresetBlobSize(QVX_BLOB_SHORT), size);
 
     auto other = this->make("test_all");
-    EXPECT_EQ(other->setPreset(blob.get(), 32, QVX_BLOB_SHORT), 1);
+    EXPECT_EQ(other->setPreset(blob.get(), size, QVX_BLOB_SHORT), 1);
     EXPECT_EQ(other->state.gain, 2.5f);
     EXPECT_EQ(other->state.invert, QVX_SWITCH_ON);
     // An older, shorter blob loads over the defaults in test_all ...
-    EXPECT_EQ(other->setPreset(blob.get(), 8 + 8, QVX_BLOB_SHORT), 1);
+    EXPECT_EQ(other->setPreset(blob.get(), QVX_BLOB_SHORT_HEADER_SIZE + 8, QVX_BLOB_SHORT), 1);
     EXPECT_EQ(other->state.gain, 2.5f);
     EXPECT_EQ(other->state.invert, 0);
     // ... and is refused by the others, which stay as they were.
     auto stereo = this->make("test_stereo");
     stereo->setParameterFloat(PARAM_GAIN, 4.0f);
-    EXPECT_EQ(stereo->setPreset(blob.get(), 8 + 8, QVX_BLOB_SHORT), 0);
+    EXPECT_EQ(stereo->setPreset(blob.get(), QVX_BLOB_SHORT_HEADER_SIZE + 8, QVX_BLOB_SHORT), 0);
     EXPECT_EQ(stereo->state.gain, 4.0f);
 
     // Guard words are tested in test_all only.

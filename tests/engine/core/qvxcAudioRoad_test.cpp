@@ -611,9 +611,9 @@ TYPED_TEST(AudioRoadTest, SplitterRoutesThroughChainsAAndBIntoTheMerge)
     this->insertGain(e, 2.0f, 1);
     this->insertGain(e, 3.0f, 2);
     auto* b = this->insertGain(e, 5.0f, 4, 1);
-    ASSERT_EQ(e.getModuleSplitterRole(0), 1);
-    ASSERT_EQ(e.getModuleSplitterRole(3), 2);
-    ASSERT_EQ(e.getModuleSplitterRole(5), 3);
+    ASSERT_EQ(e.getModuleSplitterRole(0), QVX_SPLITTER_A);
+    ASSERT_EQ(e.getModuleSplitterRole(3), QVX_SPLITTER_B);
+    ASSERT_EQ(e.getModuleSplitterRole(5), QVX_SPLITTER_MERGE);
     TestFixture::settleChain(e, T(0.01));
     std::vector<T> l(64, T(0.01)), r(64, T(-0.02));
     e.runChain(l, &r);

@@ -339,8 +339,10 @@ TYPED_TEST(EngineTest, ChainBReceivesTheSignalAsItStoodAtTheSplit)
         this->engine->insertModuleAt(m, position);
     }
     ASSERT_EQ(this->engine->getModuleCount(), 5);
+    const int32_t roles[] = {QVX_SPLITTER_A, QVX_SPLITTER_NONE, QVX_SPLITTER_B, QVX_SPLITTER_NONE,
+                             QVX_SPLITTER_MERGE};
     for (int32_t k = 0; k < 5; ++k)
-        EXPECT_EQ(this->engine->getModuleSplitterRole(k), k == 0 ? 1 : k == 2 ? 2 : k == 4 ? 3 : 0);
+        EXPECT_EQ(this->engine->getModuleSplitterRole(k), roles[k]);
 
     settle(*this->engine, 0.5f, -0.25f);
     HostBlock b(256, 0.5f, -0.25f);

@@ -117,8 +117,8 @@ TYPED_TEST(ModuleCoreTest, BlobsOfBothTypesFrameTheStateBehindTheirHeaders)
     m->setParameterBool(QVX_PARAM_MODULE_ENABLE, false);
     m->setProcessChannels(2);
     const std::vector<uint8_t> off = this->blob(m, QVX_BLOB_SHORT);
-    EXPECT_EQ(qvxGetLEInt32(off.data()), 0);
-    EXPECT_EQ(qvxGetLEInt32(off.data() + 4), 0);
+    EXPECT_EQ(qvxGetLEInt32(off.data() + QVX_BLOB_ENABLED_OFFSET), 0);
+    EXPECT_EQ(qvxGetLEInt32(off.data() + QVX_BLOB_CHANNELS_OFFSET), 0);
 }
 
 TYPED_TEST(ModuleCoreTest, ExactBlobLoadsHeaderAndState)
@@ -228,14 +228,14 @@ TYPED_TEST(ModuleCoreTest, DamagedGuardWordsGiveOneMessageBoxPerCheck)
 {
     auto* m = this->make(true);
     std::vector<uint8_t> b = this->blob(m, QVX_BLOB_SHORT);
-    b[8] = 0;   // first guard word
+    b[QVX_BLOB_SHORT_HEADER_SIZE] = 0;   // first guard word, the state's first
     EXPECT_EQ(m->setPreset(b.data(), int32_t(b.size()), QVX_BLOB_SHORT), 1);
     ASSERT_EQ(MessageLog::texts().size(), 1u);
     EXPECT_EQ(MessageLog::texts()[0],
               "Error - Please contact Tolvik\nthat the following error has occured:\nWhen loading preset, "
               "\"test_module\" has corrupt guard bytes");
 
-    b[16] = 0;   // both words bad: still one box
+    b[QVX_BLOB_SHORT_HEADER_SIZE + 8] = 0;   // both words bad: still one box
     m->setPreset(b.data(), int32_t(b.size()), QVX_BLOB_SHORT);
     EXPECT_EQ(MessageLog::texts().size(), 2u);
 
@@ -254,7 +254,7 @@ TYPED_TEST(ModuleCoreTest, ModuleWithoutGuardPointersNeverComplains)
 {
     auto* m = this->make(false);
     std::vector<uint8_t> b = this->blob(m, QVX_BLOB_SHORT);
-    std::fill(b.begin() + 8, b.end(), 0x11);
+    std::fill(b.begin() + QVX_BLOB_SHORT_HEADER_SIZE, b.end(), 0x11);
     m->setPreset(b.data(), int32_t(b.size()), QVX_BLOB_SHORT);
     m->prepare();
     m->unprepare();

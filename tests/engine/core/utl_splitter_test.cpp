@@ -61,10 +61,11 @@ TYPED_TEST(SplitterTest, ThreeKindsShareOneStateAndDifferInRole)
     Xi_miscCoreAccess* kinds[] = {this->template make<utl_splitter_a>(), this->template make<utl_splitter_b>(),
                                   this->template make<utl_splitter_merge>()};
     const char* names[] = {"utl_splitter_a", "utl_splitter_b", "utl_splitter_merge"};
+    const int32_t roles[] = {QVX_SPLITTER_A, QVX_SPLITTER_B, QVX_SPLITTER_MERGE};
     for (int k = 0; k < 3; ++k) {
         EXPECT_STREQ(kinds[k]->getModuleName(), names[k]);
-        EXPECT_EQ(kinds[k]->getSplitterRole(), k + 1);
-        EXPECT_EQ(kinds[k]->getCategory(), 6);
+        EXPECT_EQ(kinds[k]->getSplitterRole(), roles[k]);
+        EXPECT_EQ(kinds[k]->getCategory(), QVX_CATEGORY_TOOLS);
         EXPECT_EQ(kinds[k]->getDefaultProcessChannels(), 2);
         EXPECT_EQ(kinds[k]->getProcessChannels(), 2);
         EXPECT_EQ(kinds[k]->getStateSize(), 80);

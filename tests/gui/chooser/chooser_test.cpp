@@ -55,7 +55,10 @@ MODULE_CORE_INFO kind(const char* name, int category, bool forFloat = true, bool
     return MODULE_CORE_INFO(name, category, forFloat ? &noModule : nullptr, forDouble ? &noModule : nullptr, shown);
 }
 
-const std::vector<MODULE_CATEGORY_INFO> g_twoCategories = {{5, "Stomp boxes", 11}, {4, "Amps", 14}};
+// The two categories of the choosers made from the tests' own kinds.
+constexpr int kAmps = QVX_CATEGORY_AMPS;
+constexpr int kStomps = QVX_CATEGORY_STOMP_BOXES;
+const std::vector<MODULE_CATEGORY_INFO> g_twoCategories = {{kStomps, "Stomp boxes", 11}, {kAmps, "Amps", 14}};
 
 // A data folder of the test's own: "skins" with the logos and ini files the
 // test writes.
@@ -210,13 +213,13 @@ TEST(ModuleChooser, OnlyShownKindsTheEngineCanCreateGetEntries)
     Skins skins;
     CapturedMessages messages;
     const std::vector<MODULE_CORE_INFO> kinds = {
-        kind("both", 4),
-        kind("utl_splitter_merge", 4, true, true, false),   // switched off by the opener: the chain has a splitter
-        kind("floatOnly", 4, true, false),
-        kind("doubleOnly", 4, false, true),
-        kind("", 4),                                          // a record removed from stock
-        kind("neither", 4, false, false),                     // registered, module not built
-        kind("stomp", 5),                                     // another category
+        kind("both", kAmps),
+        kind("utl_splitter_merge", kAmps, true, true, false),   // switched off by the opener: the chain has a splitter
+        kind("floatOnly", kAmps, true, false),
+        kind("doubleOnly", kAmps, false, true),
+        kind("", kAmps),                                          // a record removed from stock
+        kind("neither", kAmps, false, false),                     // registered, module not built
+        kind("stomp", kStomps),                                   // another category
     };
     for (const MODULE_CORE_INFO& k : kinds)
         if (!k.sname.empty())
@@ -226,7 +229,7 @@ TEST(ModuleChooser, OnlyShownKindsTheEngineCanCreateGetEntries)
         std::vector<int> entries;
     } cases[] = {{false, {0, 2}}, {true, {0, 3}}};
     for (const Case& c : cases) {
-        Chooser chooser(g_twoCategories, kinds, 4, c.doubleEngine);
+        Chooser chooser(g_twoCategories, kinds, kAmps, c.doubleEngine);
         std::vector<int> seen;
         for (int i = 0; i < int(kinds.size()); ++i)
             if (chooser.entry(i))
@@ -235,7 +238,7 @@ TEST(ModuleChooser, OnlyShownKindsTheEngineCanCreateGetEntries)
     }
     // The opener that names no sample type is the float engine's.
     auto* d = new chooseModuleDialog(nullptr, 10004, "Modules", wxDefaultPosition, wxSize(-1, 512));
-    d->setModuleLists(g_twoCategories, kinds, 4);
+    d->setModuleLists(g_twoCategories, kinds, kAmps);
     EXPECT_NE(d->FindWindow(chooseModuleDialog::kFirstSelectId + 2), nullptr);
     EXPECT_EQ(d->FindWindow(chooseModuleDialog::kFirstSelectId + 3), nullptr);
     d->Destroy();
@@ -251,7 +254,7 @@ TEST(ModuleChooser, ScreenWidthSetsTheColumns)
     Skins skins;
     std::vector<MODULE_CORE_INFO> kinds;
     for (const char* name : {"a", "b", "c"}) {
-        kinds.push_back(kind(name, 4));
+        kinds.push_back(kind(name, kAmps));
         skins.complete(name);
     }
     struct Case {
@@ -259,7 +262,7 @@ TEST(ModuleChooser, ScreenWidthSetsTheColumns)
     } cases[] = {{800, 1}, {809, 1}, {810, 2}, {1280, 2}};
     for (const Case& c : cases) {
         ScreenWidth screen(c.width);
-        Chooser chooser(g_twoCategories, kinds, 4);
+        Chooser chooser(g_twoCategories, kinds, kAmps);
         EXPECT_EQ(chooser.columns(), c.columns) << c.width;
         const wxPoint first = chooser.entry(0)->GetPosition(), second = chooser.entry(1)->GetPosition();
         if (c.columns == 1) {
@@ -280,13 +283,13 @@ TEST(ModuleChooser, IniTextsWithTheirMarks)
 {
     Skins skins;
     CapturedMessages messages;
-    const std::vector<MODULE_CORE_INFO> kinds = {kind("marks", 4), kind("bare", 4), kind("utf8", 4)};
+    const std::vector<MODULE_CORE_INFO> kinds = {kind("marks", kAmps), kind("bare", kAmps), kind("utf8", kAmps)};
     for (const MODULE_CORE_INFO& k : kinds)
         skins.logo(k.sname + "_logo.jpg", 120, 30);
     skins.ini("marks", "Module name = Tolvik(TM) Rostan (R)\r\nDescription = Drive & tone (C) 2006, (TM) twice(TM)\r\n");
     skins.ini("bare", "[module]\nsomething = else\n");
     skins.ini("utf8", "\xEF\xBB\xBFModule name = Fernhold \xE2\x80\x93 clean\nDescription = Gr\xC3\xBCn\n");
-    Chooser chooser(g_twoCategories, kinds, 4);
+    Chooser chooser(g_twoCategories, kinds, kAmps);
     struct Case {
         int index;
         const char* name;
@@ -312,26 +315,28 @@ TEST(ModuleChooser, CategoryCaptionActsAsItsButtonAndTheListStartsAtTheTop)
     std::vector<MODULE_CORE_INFO> kinds;
     for (int i = 0; i < 20; ++i) {
         const std::string name = std::string(i < 10 ? "amp" : "stomp") + std::to_string(i);
-        kinds.push_back(kind(name.c_str(), i < 10 ? 4 : 5));
+        kinds.push_back(kind(name.c_str(), i < 10 ? kAmps : kStomps));
         skins.complete(name);
     }
-    Chooser chooser(g_twoCategories, kinds, 4);
+    Chooser chooser(g_twoCategories, kinds, kAmps);
     wxScrolledWindow* list = chooser.d->m_pScrolledWindow;
     auto shows = [&](int category) {
-        const int first = category == 4 ? 0 : 10, other = category == 4 ? 10 : 0;
+        const int first = category == kAmps ? 0 : 10, other = category == kAmps ? 10 : 0;
         return chooseModuleDialog::s_iCategory == category && chooser.entry(first) && !chooser.entry(other);
     };
-    ASSERT_TRUE(shows(4));
-    ASSERT_TRUE(chooser.button(4) && chooser.button(5) && chooser.caption(4) && chooser.caption(5));
-    EXPECT_TRUE(chooser.button(4)->isPressed());
-    EXPECT_FALSE(chooser.button(5)->isPressed());
-    EXPECT_EQ(chooser.button(4)->GetSize(), wxSize(64, 64));
+    ASSERT_TRUE(shows(kAmps));
+    ASSERT_TRUE(chooser.button(kAmps) && chooser.button(kStomps) && chooser.caption(kAmps) && chooser.caption(kStomps));
+    EXPECT_TRUE(chooser.button(kAmps)->isPressed());
+    EXPECT_FALSE(chooser.button(kStomps)->isPressed());
+    EXPECT_EQ(chooser.button(kAmps)->GetSize(), wxSize(64, 64));
 
     struct Step {
         const char* what;
         int category;
         bool onCaption;
-    } steps[] = {{"caption", 5, true}, {"button", 4, false}, {"caption of the shown category", 4, true}};
+    } steps[] = {{"caption", kStomps, true},
+                 {"button", kAmps, false},
+                 {"caption of the shown category", kAmps, true}};
     for (const Step& s : steps) {
         list->Scroll(0, 150);
         ASSERT_TRUE(pumpUntil([&] { return list->GetViewStart() == wxPoint(0, 150); })) << s.what;
@@ -342,7 +347,7 @@ TEST(ModuleChooser, CategoryCaptionActsAsItsButtonAndTheListStartsAtTheTop)
         ASSERT_TRUE(pumpUntil([&] { return shows(s.category) && list->GetViewStart() == wxPoint(0, 0); }))
             << s.what << ": shows " << chooseModuleDialog::s_iCategory << ", view at " << list->GetViewStart().y;
         EXPECT_TRUE(chooser.button(s.category)->isPressed()) << s.what;
-        EXPECT_FALSE(chooser.button(s.category == 4 ? 5 : 4)->isPressed()) << s.what;
+        EXPECT_FALSE(chooser.button(s.category == kAmps ? kStomps : kAmps)->isPressed()) << s.what;
     }
     // The next chooser opens where this one was left.
     Chooser next(g_twoCategories, kinds, -1);
@@ -398,11 +403,11 @@ TEST(ModuleChooser, SelectEndsTheModalLoopWithTheKind)
     Skins skins;
     std::vector<MODULE_CORE_INFO> kinds;
     for (const char* name : {"a", "b", "c", "d"}) {
-        kinds.push_back(kind(name, 4));
+        kinds.push_back(kind(name, kAmps));
         skins.complete(name);
     }
     for (int choice : {2, -1}) {
-        Chooser chooser(g_twoCategories, kinds, 4, false, false);
+        Chooser chooser(g_twoCategories, kinds, kAmps, false, false);
         ModalDriver driver(chooser.d, choice);
         const int result = chooser.d->ShowModal();
         driver.Stop();
@@ -419,14 +424,14 @@ TEST(ModuleChooser, SelectEndsTheModalLoopWithTheKind)
 TEST(ModuleChooser, MissingFilesGiveTheirErrorAndFallback)
 {
     Skins skins;
-    const std::vector<MODULE_CORE_INFO> kinds = {kind("nologo", 4), kind("noini", 4)};
+    const std::vector<MODULE_CORE_INFO> kinds = {kind("nologo", kAmps), kind("noini", kAmps)};
     skins.ini("nologo", "Module name = No logo\nDescription = d\n");
     skins.logo("noini_logo.jpg", 120, 30);
     skins.logo("no_logo.jpg", 100, 20);
     {
         CapturedMessages messages;
         Browser browser("");   // the default: no page
-        Chooser chooser(g_twoCategories, kinds, 4);
+        Chooser chooser(g_twoCategories, kinds, kAmps);
         EXPECT_EQ(messages.text(),
                   "jpg logo for module nologo does not exist.\n*.ini file for module noini does not exist.\n");
         ASSERT_NE(chooser.logo(0), nullptr);
@@ -453,13 +458,13 @@ TEST(ModuleChooser, MissingFilesGiveTheirErrorAndFallback)
     for (const Case& c : cases) {
         CapturedMessages messages;
         Browser browser(c.address);
-        Chooser chooser(g_twoCategories, kinds, 4);
+        Chooser chooser(g_twoCategories, kinds, kAmps);
         EXPECT_EQ(g_pagesOpened, c.opened) << c.address;
     }
     // Without the stand-in either, the entry has no logo.
     std::filesystem::remove(qvxDataFilePath("skins/no_logo.jpg"));
     CapturedMessages messages;
-    Chooser chooser(g_twoCategories, kinds, 4);
+    Chooser chooser(g_twoCategories, kinds, kAmps);
     EXPECT_EQ(chooser.logo(0), nullptr);
     EXPECT_NE(chooser.entry(0), nullptr);
     EXPECT_NE(chooser.logo(1), nullptr);
@@ -519,7 +524,7 @@ TEST(ModuleChooser, EveryRegisteredKindHasItsFilesInTheInstallationFolder)
         }
         if (!doubleEngine) {
             // A picture of the chooser as the player sees it, kept as an artefact.
-            chooser.d->selectCategory(4);
+            chooser.d->selectCategory(kAmps);
             qvxGuiTest::pump(200);
             const wxSize size = chooser.d->GetClientSize();
             screenShot(chooser.d, size.x, size.y).toImage().SaveFile("chooser_amps.seen.png", wxBITMAP_TYPE_PNG);
@@ -538,12 +543,12 @@ TEST(ModuleChooser, EveryRegisteredKindHasItsFilesInTheInstallationFolder)
     const int merge = index("utl_splitter_merge"), a = index("utl_splitter_a"), b = index("utl_splitter_b");
     ASSERT_TRUE(merge >= 0 && a >= 0 && b >= 0);
     {
-        Chooser chooser(categories, kinds, 6);
+        Chooser chooser(categories, kinds, QVX_CATEGORY_TOOLS);
         EXPECT_NE(chooser.entry(merge), nullptr);
         EXPECT_EQ(chooser.entry(a), nullptr);
         EXPECT_EQ(chooser.entry(b), nullptr);
     }
     kinds[size_t(merge)].bShowInChooser = false;
-    Chooser chooser(categories, kinds, 6);
+    Chooser chooser(categories, kinds, QVX_CATEGORY_TOOLS);
     EXPECT_EQ(chooser.entry(merge), nullptr);
 }

@@ -293,8 +293,8 @@ TEST_F(FileSelectorTest, ModuleParametersRoundTripThroughTheDialog)
     engine.append(module);
     module->prepare();
     auto blob = [&] {
-        std::unique_ptr<uint8_t[]> b(module->getPresetBlob(10));
-        return std::vector<uint8_t>(b.get(), b.get() + module->getPresetBlobSize(10));
+        std::unique_ptr<uint8_t[]> b(module->getPresetBlob(QVX_BLOB_SHORT));
+        return std::vector<uint8_t>(b.get(), b.get() + module->getPresetBlobSize(QVX_BLOB_SHORT));
     };
     auto* frame = new wxFrame(nullptr, wxID_ANY, "rack");
     auto* panel = new qvxModulePanel(frame, module, &engine, wxPoint(0, 0));

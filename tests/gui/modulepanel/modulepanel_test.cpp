@@ -119,8 +119,8 @@ protected:
     }
     std::vector<uint8_t> blob()
     {
-        std::unique_ptr<uint8_t[]> b(module->getPresetBlob(10));
-        return std::vector<uint8_t>(b.get(), b.get() + module->getPresetBlobSize(10));
+        std::unique_ptr<uint8_t[]> b(module->getPresetBlob(QVX_BLOB_SHORT));
+        return std::vector<uint8_t>(b.get(), b.get() + module->getPresetBlobSize(QVX_BLOB_SHORT));
     }
 
     std::string data;
@@ -139,8 +139,8 @@ TEST_F(ModulePanelTest, ParameterFileIsTheBlobAndOnlyItsExactLengthLoads)
     const std::string saved = data + "/moduleparams/saved.test_all";
     std::vector<uint8_t> file = bytes(saved);
     ASSERT_EQ(file.size(), 32u);
-    EXPECT_EQ(qvxGetLEInt32(file.data()), 2006);       // enabled
-    EXPECT_EQ(qvxGetLEInt32(file.data() + 4), 0);      // stereo
+    EXPECT_EQ(qvxGetLEInt32(file.data() + QVX_BLOB_ENABLED_OFFSET), 2006);
+    EXPECT_EQ(qvxGetLEInt32(file.data() + QVX_BLOB_CHANNELS_OFFSET), 0);   // stereo
     EXPECT_EQ(file, blob());
 
     // Another state, then the file back: byte for byte what was saved.
@@ -218,9 +218,9 @@ TEST_F(ModulePanelTest, SetCallsRecordTheIdForwardAndNotifyOnlyWhenAsked)
 
     // Without a module the engine's own parameters are reached; data goes nowhere.
     qvxModulePanel header(frame, nullptr, engine.get(), wxPoint(0, 0));
-    header.setParameterFloat(202, -6.0f, false);
+    header.setParameterFloat(QVX_PARAM_INPUT_LEVEL, -6.0f, false);
     float level = 0;
-    EXPECT_TRUE(engine->getParameterFloat(202, &level));
+    EXPECT_TRUE(engine->getParameterFloat(QVX_PARAM_INPUT_LEVEL, &level));
     EXPECT_FLOAT_EQ(level, -6.0f);
     header.setParameterData(7, "text");
     EXPECT_EQ(header.m_lastParameter, 7);
@@ -354,12 +354,13 @@ TEST_F(ModulePanelTest, MidiLearnAndClearUseTheControlsParameterAndTheMapsPositi
     auto* header = new qvxModulePanel(frame, nullptr, engine.get(), wxPoint(0, 0));
     header->Create(frame, wxID_ANY);
     auto* knob = new qvxPushButton(header, 4711);
-    header->Bind(wxEVT_COMMAND_BUTTON_CLICKED, [header](wxCommandEvent&) { header->setParameterFloat(202, 0, false); },
-                 4711);
+    header->Bind(
+        wxEVT_COMMAND_BUTTON_CLICKED,
+        [header](wxCommandEvent&) { header->setParameterFloat(QVX_PARAM_INPUT_LEVEL, 0, false); }, 4711);
     qvxControl::setMenuControl(knob);
     header->GetEventHandler()->ProcessEvent(learn);
     ASSERT_EQ(engine->learned.size(), 1u);
-    EXPECT_EQ(engine->learned[0], std::make_pair(-1, 202));
+    EXPECT_EQ(engine->learned[0], std::make_pair(-1, QVX_PARAM_INPUT_LEVEL));
 }
 
 TEST_F(ModulePanelTest, XrcPanelLandsAtTheSlotsPosition)
