@@ -84,30 +84,30 @@ bool amp_01<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
 {
     amp_01Preset& s = this->m_state;
     const int32_t base = qvxAmpBaseId(id);
-    if (base != 199 && qvxToneControl(s.tonestack, m_toneStack, base, value))
+    if (base != qvxcGenericAmpIds::kPresence && qvxToneControl(s.tonestack, m_toneStack, base, value))
         return true;
     switch (base) {
-    case 23:
+    case amp_01Ids::kDrive:
         s.powerAmpDrive = value;
         m_driveGain = this->outputGain(value, -32.0f);
         return true;
-    case 28:
+    case qvxcGenericAmpIds::kOutputLevel:
         s.outputLevel = value;
         m_outputGain = this->outputGain(value, 32.0f);
         return true;
-    case 106:
+    case amp_01Ids::kGain1:
         s.cleanGain = value;
         m_cleanGain = T(10) * T(this->knob(value));
         s.preampLowPass.frequency = 3200.0f + 300.0f * (10.0f - this->knob(value));
         m_preampLowPass.setFrequency(T(qvxSanitizedFloat(s.preampLowPass.frequency)));
         return true;
-    case 107:
+    case amp_01Ids::kGain2:
         s.diodeGain = value;
         m_diodeGain = T(10) * T(this->knob(value));
         s.diodeInputLowPass.frequency = 2200.0f + 400.0f * (10.0f - this->knob(value));
         m_diodeInputLowPass.setFrequency(T(s.diodeInputLowPass.frequency));
         return true;
-    case 108:
+    case amp_01Ids::kGain3:
         s.preampGain = value;
         m_preampGain = this->travel(value);
         s.preampLowPass.frequency = 2500.0f + 300.0f * (10.0f - this->knob(value));
@@ -115,11 +115,12 @@ bool amp_01<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
         // Lives only in the filter: the next prepare restores the stored cut.
         m_midCut.setBandGainDB(-T(this->knob(value)));
         return true;
-    case 122:
-    case 123:
-    case 124: {
-        float& word = base == 122 ? s.cleanBlend : base == 123 ? s.diodeBlend : s.preampBlend;
-        T& mix = base == 122 ? m_cleanMix : base == 123 ? m_diodeMix : m_preampMix;
+    case amp_01Ids::kBlend1:
+    case amp_01Ids::kBlend2:
+    case amp_01Ids::kBlend3: {
+        const bool clean = base == amp_01Ids::kBlend1, diode = base == amp_01Ids::kBlend2;
+        float& word = clean ? s.cleanBlend : diode ? s.diodeBlend : s.preampBlend;
+        T& mix = clean ? m_cleanMix : diode ? m_diodeMix : m_preampMix;
         word = value;
         const T a = this->travel(value);
         mix = a * a;
@@ -135,18 +136,18 @@ bool amp_01<T, Q>::getParameter(int32_t id, float* value, int32_t*, bool*)
 {
     amp_01Preset& s = this->m_state;
     const int32_t base = qvxAmpBaseId(id);
-    if (base != 199 && qvxToneReading(s.tonestack, base, value))
+    if (base != qvxcGenericAmpIds::kPresence && qvxToneReading(s.tonestack, base, value))
         return true;
     const float* word = nullptr;
     switch (base) {
-    case 23: word = &s.powerAmpDrive; break;
-    case 28: word = &s.outputLevel; break;
-    case 106: word = &s.cleanGain; break;
-    case 107: word = &s.diodeGain; break;
-    case 108: word = &s.preampGain; break;
-    case 122: word = &s.cleanBlend; break;
-    case 123: word = &s.diodeBlend; break;
-    case 124: word = &s.preampBlend; break;
+    case amp_01Ids::kDrive: word = &s.powerAmpDrive; break;
+    case qvxcGenericAmpIds::kOutputLevel: word = &s.outputLevel; break;
+    case amp_01Ids::kGain1: word = &s.cleanGain; break;
+    case amp_01Ids::kGain2: word = &s.diodeGain; break;
+    case amp_01Ids::kGain3: word = &s.preampGain; break;
+    case amp_01Ids::kBlend1: word = &s.cleanBlend; break;
+    case amp_01Ids::kBlend2: word = &s.diodeBlend; break;
+    case amp_01Ids::kBlend3: word = &s.preampBlend; break;
     default: return false;
     }
     *value = this->used(*word);
@@ -160,14 +161,14 @@ void amp_01<T, Q>::OnPrepare()
     amp_01Preset& s = this->m_state;
     const T fs = this->rate();
     m_signalIO.setup(fs, &s.signalIO);
-    this->setParameterFloat(106, this->used(s.cleanGain));
-    this->setParameterFloat(107, this->used(s.diodeGain));
-    this->setParameterFloat(108, this->used(s.preampGain));
-    this->setParameterFloat(248, this->used(s.outputLevel));
-    this->setParameterFloat(122, this->used(s.cleanBlend));
-    this->setParameterFloat(123, this->used(s.diodeBlend));
-    this->setParameterFloat(124, this->used(s.preampBlend));
-    this->setParameterFloat(23, this->used(s.powerAmpDrive));
+    this->setParameterFloat(amp_01Ids::kGain1, this->used(s.cleanGain));
+    this->setParameterFloat(amp_01Ids::kGain2, this->used(s.diodeGain));
+    this->setParameterFloat(amp_01Ids::kGain3, this->used(s.preampGain));
+    this->setParameterFloat(qvxcGenericAmpIds::kOutputAdjust, this->used(s.outputLevel));
+    this->setParameterFloat(amp_01Ids::kBlend1, this->used(s.cleanBlend));
+    this->setParameterFloat(amp_01Ids::kBlend2, this->used(s.diodeBlend));
+    this->setParameterFloat(amp_01Ids::kBlend3, this->used(s.preampBlend));
+    this->setParameterFloat(amp_01Ids::kDrive, this->used(s.powerAmpDrive));
     m_powerSupply.prepare(fs, &s.powerSupply);
     s.preampTube1.saggedSupplyFactor = m_powerSupply.getSaggedSupplyFactor();
     s.preampTube2.saggedSupplyFactor = m_powerSupply.getSaggedSupplyFactor();

@@ -20,14 +20,27 @@
 #include "dsp/circuit/qvxcTube3.h"
 #include "dsp/filters/qvxcGenfilter.h"
 
+// The parameter ids amp_01 answers besides the tone and output-level ids
+// every generic amplifier shares (qvxcGenericAmpIds); its setters, its panel
+// and its tests name them from here.
+namespace amp_01Ids {
+inline constexpr int32_t kDrive = 23;       // "Power amp drive"; a gain of drive + 32 dB
+inline constexpr int32_t kGain1 = 106;      // the clean path, 0..10
+inline constexpr int32_t kGain2 = 107;      // the diode path
+inline constexpr int32_t kGain3 = 108;      // between the two preamp triodes
+inline constexpr int32_t kBlend1 = 122;     // the clean path's level in the merge, 0..10
+inline constexpr int32_t kBlend2 = 123;     // the diode path's
+inline constexpr int32_t kBlend3 = 124;     // the triodes'
+}  // namespace amp_01Ids
+
 #pragma pack(push, 4)
 struct amp_01Preset {
-    float cleanGain;                           // 0..10 (id 106)
-    float diodeGain;                           // 0..10 (id 107)
-    float preampGain;                          // 0..10, between the triodes (id 108)
-    float outputLevel;                         // dB (ids 28, 248)
-    float powerAmpDrive;                       // dB above the stage's reference (id 23)
-    float cleanBlend;                          // merge levels 0..10 (ids 122, 123, 124)
+    float cleanGain;                           // 0..10 (kGain1)
+    float diodeGain;                           // 0..10 (kGain2)
+    float preampGain;                          // 0..10, between the triodes (kGain3)
+    float outputLevel;                         // dB (kOutputLevel, kOutputAdjust)
+    float powerAmpDrive;                       // dB above the stage's reference (kDrive)
+    float cleanBlend;                          // merge levels 0..10 (kBlend1..kBlend3)
     float diodeBlend;
     float preampBlend;
     qvxcGenfilterSettings inputEq;
@@ -35,10 +48,10 @@ struct amp_01Preset {
     qvxcGenfilterSettings diodePreLowPass;
     qvxcGenfilterSettings diodePostLowPass;
     qvxcGenfilterSettings midCut;
-    qvxcTonestackParams tonestack;             // ids 1..3, 244..246
+    qvxcTonestackParams tonestack;             // the tone ids
     qvxcGenfilterSettings character;           // "Character"
-    qvxcGenfilterSettings diodeInputLowPass;   // frequency follows id 107
-    qvxcGenfilterSettings preampLowPass;       // frequency follows ids 106 and 108
+    qvxcGenfilterSettings diodeInputLowPass;   // frequency follows kGain2
+    qvxcGenfilterSettings preampLowPass;       // frequency follows kGain1 and kGain3
     qvxcDiodeParams diode;
     qvxcTubeParams preampTube1;                // supply factor written by prepare
     qvxcTubeParams preampTube2;                // supply factor written by prepare

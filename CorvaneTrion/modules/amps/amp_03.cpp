@@ -107,27 +107,27 @@ bool amp_03<T, Q>::setParameter(int32_t id, float value, int32_t, bool boolValue
     if (qvxToneControl(s.tonestack, m_toneStack, base, value))
         return true;
     switch (base) {
-    case 4:
+    case amp_03Ids::kCleanSwitch:
         s.cleanSwitch = boolValue ? QVX_SWITCH_ON : 0;
         m_clean = boolValue;
-        qvxResendLevel(*this, 248, s.outputLevel);
+        qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
         return true;
-    case 23:
+    case amp_03Ids::kDrive:
         s.powerAmpDrive = value;
         m_drive = this->travel(value);
-        qvxResendLevel(*this, 248, s.outputLevel);
+        qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
         return true;
-    case 28:
+    case qvxcGenericAmpIds::kOutputLevel:
         s.outputLevel = value;
         m_power.m_outputGain = this->outputGain(value, 40.0f + 0.5f * this->knob(s.gain));
         return true;
-    case 106:
+    case amp_03Ids::kGain1:
         s.gain = value;
         m_cleanGainPot.setPosition(this->travel(s.gain));
         m_driveGainPot.setPosition(this->travel(s.gain));
-        qvxResendLevel(*this, 248, s.outputLevel);
+        qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
         return true;
-    case 199:
+    case qvxcGenericAmpIds::kPresence:
         s.tonestack.control4 = value;
         m_power.m_presence.setPosition(this->travel(value));
         return true;
@@ -144,11 +144,11 @@ bool amp_03<T, Q>::getParameter(int32_t id, float* value, int32_t*, bool* boolVa
     if (qvxToneReading(s.tonestack, base, value))
         return true;
     switch (base) {
-    case 4: *boolValue = s.cleanSwitch == QVX_SWITCH_ON; return true;
-    case 23: *value = this->used(s.powerAmpDrive); return true;
-    case 28: *value = this->used(s.outputLevel); return true;
-    case 106: *value = this->used(s.gain); return true;
-    case 199: *value = this->used(s.tonestack.control4); return true;
+    case amp_03Ids::kCleanSwitch: *boolValue = s.cleanSwitch == QVX_SWITCH_ON; return true;
+    case amp_03Ids::kDrive: *value = this->used(s.powerAmpDrive); return true;
+    case qvxcGenericAmpIds::kOutputLevel: *value = this->used(s.outputLevel); return true;
+    case amp_03Ids::kGain1: *value = this->used(s.gain); return true;
+    case qvxcGenericAmpIds::kPresence: *value = this->used(s.tonestack.control4); return true;
     default: return false;
     }
 }
@@ -163,10 +163,10 @@ void amp_03<T, Q>::OnPrepare()
     const T position = this->travel(s.gain);
     m_cleanGainPot.setup(fs, T(1000000), T(1e-10f), position, T(-1), true, 0);
     m_driveGainPot.setup(fs, T(1000000), T(3e-10f), position, T(-1), true, 0);
-    this->setParameterBool(4, s.cleanSwitch == QVX_SWITCH_ON);
-    this->setParameterFloat(106, this->used(s.gain));
-    this->setParameterFloat(248, this->used(s.outputLevel));
-    this->setParameterFloat(23, this->used(s.powerAmpDrive));
+    this->setParameterBool(amp_03Ids::kCleanSwitch, s.cleanSwitch == QVX_SWITCH_ON);
+    this->setParameterFloat(amp_03Ids::kGain1, this->used(s.gain));
+    this->setParameterFloat(qvxcGenericAmpIds::kOutputAdjust, this->used(s.outputLevel));
+    this->setParameterFloat(amp_03Ids::kDrive, this->used(s.powerAmpDrive));
     m_toneStack.setup(fs, &s.tonestack);
     m_inputStage.prepare(fs, &s.inputStageTube);
     m_triode1.prepare(fs, &s.triodeTube1);

@@ -19,9 +19,18 @@
 #include "dsp/circuit/qvxcTube3.h"
 #include "dsp/filters/qvxcGenfilter.h"
 
+// The parameter ids amp_03 answers besides the tone, presence and
+// output-level ids every generic amplifier shares (qvxcGenericAmpIds); its
+// setters, its panel and its tests name them from here.
+namespace amp_03Ids {
+inline constexpr int32_t kCleanSwitch = 4;  // bool, the "Clean" row
+inline constexpr int32_t kDrive = 23;       // "Power amp drive", 0..10
+inline constexpr int32_t kGain1 = 106;      // 0..10
+}  // namespace amp_03Ids
+
 #pragma pack(push, 4)
 struct amp_03Preset {
-    float gain;                          // 0..10 (id 106)
+    float gain;                          // 0..10 (kGain1)
     uint8_t reserved4[4];
     qvxcTubeParams inputStageTube;
     qvxcTubeParams triodeTube1;
@@ -29,13 +38,13 @@ struct amp_03Preset {
     qvxcTubeParams ltpPositiveTube;
     qvxcTubeParams ltpNegativeTube;
     qvxcTubeParams outputStageTube;
-    qvxcTonestackParams tonestack;       // ids 1..3, 244..246; control4 is presence (199, 247)
-    float powerAmpDrive;                 // 0..10 (id 23)
+    qvxcTonestackParams tonestack;       // the tone ids; control4 holds presence
+    float powerAmpDrive;                 // 0..10 (kDrive)
     qvxcPowerSupplyParams powerSupply;
     qvxcTransformerParams outputTransformer;
     uint8_t transformerTail[52];
-    int32_t cleanSwitch;                 // 2006 = clean mode (id 4)
-    float outputLevel;                   // dB (ids 28, 248)
+    int32_t cleanSwitch;                 // 2006 = clean mode (kCleanSwitch)
+    float outputLevel;                   // dB (kOutputLevel, kOutputAdjust)
     float feedbackAmount;                // NFB amount; negative = inverted
     qvxcSignalIOParams signalIO;
     uint8_t reserved[64];

@@ -70,29 +70,29 @@ bool amp_04<T, Q>::setParameter(int32_t id, float value, int32_t, bool boolValue
 {
     amp_04Preset& s = this->m_state;
     const int32_t base = qvxAmpBaseId(id);
-    if (base != 199 && qvxToneControl(s.tonestack, m_tonestack, base, value))
+    if (base != qvxcGenericAmpIds::kPresence && qvxToneControl(s.tonestack, m_tonestack, base, value))
         return true;
     switch (base) {
-    case 4:
+    case amp_04Ids::kCleanSwitch:
         s.cleanSwitch = boolValue ? QVX_SWITCH_ON : 0;
         m_clean = boolValue;
-        qvxResendLevel(*this, 248, s.outputLevel);
+        qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
         return true;
-    case 23:
+    case amp_04Ids::kDrive:
         s.powerAmpDrive = value;
         m_powerDrive = this->travel(value);
-        qvxResendLevel(*this, 248, s.outputLevel);
+        qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
         return true;
-    case 28:
+    case qvxcGenericAmpIds::kOutputLevel:
         s.outputLevel = value;
         // The clean channel's attenuation is made up here, 12 dB more than
         // the drive channel's.
         m_outputGain = this->outputGain(value, (m_clean ? 20.0f : 32.0f) + 0.5f * this->knob(s.gain));
         return true;
-    case 106:
+    case amp_04Ids::kGain1:
         s.gain = value;
         m_gainPot.setPosition(this->travel(value));
-        qvxResendLevel(*this, 248, s.outputLevel);
+        qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
         return true;
     default:
         return false;
@@ -104,13 +104,13 @@ bool amp_04<T, Q>::getParameter(int32_t id, float* value, int32_t*, bool* boolVa
 {
     amp_04Preset& s = this->m_state;
     const int32_t base = qvxAmpBaseId(id);
-    if (base != 199 && qvxToneReading(s.tonestack, base, value))
+    if (base != qvxcGenericAmpIds::kPresence && qvxToneReading(s.tonestack, base, value))
         return true;
     switch (base) {
-    case 4: *boolValue = s.cleanSwitch == QVX_SWITCH_ON; return true;
-    case 23: *value = this->used(s.powerAmpDrive); return true;
-    case 28: *value = this->used(s.outputLevel); return true;
-    case 106: *value = this->used(s.gain); return true;
+    case amp_04Ids::kCleanSwitch: *boolValue = s.cleanSwitch == QVX_SWITCH_ON; return true;
+    case amp_04Ids::kDrive: *value = this->used(s.powerAmpDrive); return true;
+    case qvxcGenericAmpIds::kOutputLevel: *value = this->used(s.outputLevel); return true;
+    case amp_04Ids::kGain1: *value = this->used(s.gain); return true;
     default: return false;
     }
 }
@@ -123,10 +123,10 @@ void amp_04<T, Q>::OnPrepare()
     const T fs = this->rate();
     m_io.setup(fs, &s.signalIO);
     m_gainPot.setup(fs, T(1000000), T(1e-10f), this->travel(s.gain), T(-1), true, 0);
-    this->setParameterBool(4, s.cleanSwitch == QVX_SWITCH_ON);
-    this->setParameterFloat(106, this->used(s.gain));
-    this->setParameterFloat(248, this->used(s.outputLevel));
-    this->setParameterFloat(23, this->used(s.powerAmpDrive));
+    this->setParameterBool(amp_04Ids::kCleanSwitch, s.cleanSwitch == QVX_SWITCH_ON);
+    this->setParameterFloat(amp_04Ids::kGain1, this->used(s.gain));
+    this->setParameterFloat(qvxcGenericAmpIds::kOutputAdjust, this->used(s.outputLevel));
+    this->setParameterFloat(amp_04Ids::kDrive, this->used(s.powerAmpDrive));
     m_tonestack.setup(fs, &s.tonestack);
     m_inputStage.prepare(fs, &s.inputStage);
     m_triode1.prepare(fs, &s.triode1);

@@ -20,22 +20,31 @@
 #include "dsp/circuit/qvxcTube3.h"
 #include "dsp/filters/qvxcGenfilter.h"
 
+// The parameter ids amp_04 answers besides the tone and output-level ids
+// every generic amplifier shares (qvxcGenericAmpIds); its setters, its panel
+// and its tests name them from here.
+namespace amp_04Ids {
+inline constexpr int32_t kCleanSwitch = 4;  // bool, the "Clean" row: the clean channel
+inline constexpr int32_t kDrive = 23;       // "Power amp drive", 0..10
+inline constexpr int32_t kGain1 = 106;      // 0..10
+}  // namespace amp_04Ids
+
 #pragma pack(push, 4)
 struct amp_04Preset {
-    float gain;                        // 0..10 (id 106)
+    float gain;                        // 0..10 (kGain1)
     uint8_t reserved4[4];
     qvxcTubeParams inputStage;
     qvxcTubeParams triode1;
     qvxcTubeParams triode2;
     uint8_t reservedTube[180];         // a tube area no stage uses
     qvxcTubeParams outputStage;
-    qvxcTonestackParams tonestack;     // ids 1..3, 244..246
-    float powerAmpDrive;               // 0..10 (id 23)
+    qvxcTonestackParams tonestack;     // the tone ids
+    float powerAmpDrive;               // 0..10 (kDrive)
     qvxcPowerSupplyParams powerSupply;
     qvxcTransformerParams outputTransformer;
     uint8_t transformerTail[52];
-    int32_t cleanSwitch;               // 2006 = clean channel (id 4)
-    float outputLevel;                 // dB (ids 28, 248)
+    int32_t cleanSwitch;               // 2006 = clean channel (kCleanSwitch)
+    float outputLevel;                 // dB (kOutputLevel, kOutputAdjust)
     qvxcSignalIOParams signalIO;
     uint8_t reserved[64];
 };

@@ -77,24 +77,24 @@ bool amp_05<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
 {
     amp_05Preset& s = this->m_state;
     const int32_t base = qvxAmpBaseId(id);
-    if (base != 199 && qvxToneControl(s.tonestack, m_tonestack, base, value))
+    if (base != qvxcGenericAmpIds::kPresence && qvxToneControl(s.tonestack, m_tonestack, base, value))
         return true;
     switch (base) {
-    case 23:
+    case amp_05Ids::kDrive:
         s.powerAmpDrive = value;
         m_powerDrive = this->travel(value);
         // The filter recomputes only when the band gain changes.
         m_lowShelf.setBandGainDB(T(12) - T(0.5f) * T(this->knob(value)));
-        qvxResendLevel(*this, 248, s.outputLevel);
+        qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
         return true;
-    case 28:
+    case qvxcGenericAmpIds::kOutputLevel:
         s.outputLevel = value;
         m_power.m_outputGain = this->outputGain(value, 36.0f + 0.5f * this->knob(s.preampGain));
         return true;
-    case 106:
+    case amp_05Ids::kGain1:
         s.preampGain = value;
         m_preampPot.setPosition(this->travel(value));
-        qvxResendLevel(*this, 248, s.outputLevel);
+        qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
         return true;
     default:
         return false;
@@ -106,12 +106,12 @@ bool amp_05<T, Q>::getParameter(int32_t id, float* value, int32_t*, bool*)
 {
     amp_05Preset& s = this->m_state;
     const int32_t base = qvxAmpBaseId(id);
-    if (base != 199 && qvxToneReading(s.tonestack, base, value))
+    if (base != qvxcGenericAmpIds::kPresence && qvxToneReading(s.tonestack, base, value))
         return true;
     switch (base) {
-    case 23: *value = this->used(s.powerAmpDrive); return true;
-    case 28: *value = this->used(s.outputLevel); return true;
-    case 106: *value = this->used(s.preampGain); return true;
+    case amp_05Ids::kDrive: *value = this->used(s.powerAmpDrive); return true;
+    case qvxcGenericAmpIds::kOutputLevel: *value = this->used(s.outputLevel); return true;
+    case amp_05Ids::kGain1: *value = this->used(s.preampGain); return true;
     default: return false;
     }
 }
@@ -128,9 +128,9 @@ void amp_05<T, Q>::OnPrepare()
     m_lowShelf.setType(2);
     m_lowShelf.setFrequency(T(230));
     m_lowShelf.setBandGainDB(T(12));
-    this->setParameterFloat(106, this->used(s.preampGain));
-    this->setParameterFloat(248, this->used(s.outputLevel));
-    this->setParameterFloat(23, this->used(s.powerAmpDrive));
+    this->setParameterFloat(amp_05Ids::kGain1, this->used(s.preampGain));
+    this->setParameterFloat(qvxcGenericAmpIds::kOutputAdjust, this->used(s.outputLevel));
+    this->setParameterFloat(amp_05Ids::kDrive, this->used(s.powerAmpDrive));
     m_tonestack.setup(fs, &s.tonestack);
     m_inputStage.prepare(fs, &s.inputStage);
     m_triode1.prepare(fs, &s.triode1);

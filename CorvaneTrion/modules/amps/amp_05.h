@@ -19,22 +19,30 @@
 #include "dsp/circuit/qvxcTube3.h"
 #include "dsp/filters/qvxcGenfilter.h"
 
+// The parameter ids amp_05 answers besides the tone and output-level ids
+// every generic amplifier shares (qvxcGenericAmpIds); its setters, its panel
+// and its tests name them from here.
+namespace amp_05Ids {
+inline constexpr int32_t kDrive = 23;       // "Power amp drive", 0..10
+inline constexpr int32_t kGain1 = 106;      // 0..10
+}  // namespace amp_05Ids
+
 #pragma pack(push, 4)
 struct amp_05Preset {
-    float preampGain;                  // 0..10 (id 106)
+    float preampGain;                  // 0..10 (kGain1)
     qvxcTubeParams inputStage;
     qvxcTubeParams triode1;
     qvxcTubeParams triode2;
     qvxcTubeParams triode3;
-    float powerAmpDrive;               // 0..10 (id 23)
-    qvxcTonestackParams tonestack;     // ids 1..3, 244..246
+    float powerAmpDrive;               // 0..10 (kDrive)
+    qvxcTonestackParams tonestack;     // the tone ids
     qvxcTubeParams ltpNegative;
     qvxcTubeParams ltpPositive;
     qvxcTubeParams outputStage;
     qvxcPowerSupplyParams powerSupply;
     qvxcTransformerParams outputTransformer;
     uint8_t transformerTail[52];
-    float outputLevel;                 // dB (ids 28, 248)
+    float outputLevel;                 // dB (kOutputLevel, kOutputAdjust)
     qvxcSignalIOParams signalIO;
     uint8_t reserved[64];
 };

@@ -100,38 +100,38 @@ bool amp_06<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
     if (qvxToneControl(s.tonestack, m_toneStack, base, value))
         return true;
     switch (base) {
-    case 23:
+    case amp_06Ids::kDrive:
         s.powerAmpDrive = value;
         m_drive = this->travel(value);
-        qvxResendLevel(*this, 248, s.outputLevel);
+        qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
         return true;
-    case 28: {
+    case qvxcGenericAmpIds::kOutputLevel: {
         s.outputLevel = value;
         const float louder = std::max(this->knob(s.gainChannelI), this->knob(s.gainChannelII));
         m_power.m_outputGain = this->outputGain(value, 40.0f + 0.5f * louder);
         return true;
     }
-    case 106:
+    case amp_06Ids::kGain1:
         s.gainChannelI = value;
         m_gainPotI.setPosition(this->travel(value));
-        qvxResendLevel(*this, 248, s.outputLevel);
+        qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
         return true;
-    case 107:
+    case amp_06Ids::kGain2:
         s.gainChannelII = value;
         m_gainPotII.setPosition(this->travel(value));
-        qvxResendLevel(*this, 248, s.outputLevel);
+        qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
         return true;
-    case 166:
+    case amp_06Ids::kTremoloDepth:
         // Three quarters of the depth the tremolo's own prepare gives: the
         // knob deepens the swing again at the next prepare.
         s.tremolo.depth = value;
         m_tremolo.setDepth(T(this->knob(value)) * T(0.75f) * T(0.1f));
         return true;
-    case 167:
+    case amp_06Ids::kTremoloSpeed:
         s.tremolo.rateHz = value;
         m_tremolo.setRate(T(this->knob(value)));
         return true;
-    case 199:
+    case qvxcGenericAmpIds::kPresence:
         s.tonestack.control4 = value;
         m_power.m_presence.setPosition(this->travel(value));
         return true;
@@ -149,13 +149,13 @@ bool amp_06<T, Q>::getParameter(int32_t id, float* value, int32_t*, bool*)
         return true;
     const float* word = nullptr;
     switch (base) {
-    case 23: word = &s.powerAmpDrive; break;
-    case 28: word = &s.outputLevel; break;
-    case 106: word = &s.gainChannelI; break;
-    case 107: word = &s.gainChannelII; break;
-    case 166: word = &s.tremolo.depth; break;
-    case 167: word = &s.tremolo.rateHz; break;
-    case 199: word = &s.tonestack.control4; break;
+    case amp_06Ids::kDrive: word = &s.powerAmpDrive; break;
+    case qvxcGenericAmpIds::kOutputLevel: word = &s.outputLevel; break;
+    case amp_06Ids::kGain1: word = &s.gainChannelI; break;
+    case amp_06Ids::kGain2: word = &s.gainChannelII; break;
+    case amp_06Ids::kTremoloDepth: word = &s.tremolo.depth; break;
+    case amp_06Ids::kTremoloSpeed: word = &s.tremolo.rateHz; break;
+    case qvxcGenericAmpIds::kPresence: word = &s.tonestack.control4; break;
     default: return false;
     }
     *value = this->used(*word);
@@ -171,8 +171,8 @@ void amp_06<T, Q>::OnPrepare()
     const T fs = this->rate();
     m_signalIO.setup(fs, &s.signalIO);
     pw.m_supply.prepare(fs, &s.powerSupply);
-    this->setParameterFloat(23, this->used(s.powerAmpDrive));
-    this->setParameterFloat(248, this->used(s.outputLevel));
+    this->setParameterFloat(amp_06Ids::kDrive, this->used(s.powerAmpDrive));
+    this->setParameterFloat(qvxcGenericAmpIds::kOutputAdjust, this->used(s.outputLevel));
     m_toneStack.setup(fs, &s.tonestack);
     for (qvxcTubeParams* t : {&s.inputStageTubeII, &s.inputStageTubeI, &s.triodeTube, &s.ltpPositiveTube,
                               &s.ltpNegativeTube, &s.outputStageTube})

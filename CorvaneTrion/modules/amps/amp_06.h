@@ -21,21 +21,32 @@
 #include "dsp/filters/qvxcGenfilter.h"
 #include "dsp/modulation/qvxcTremolo.h"
 
+// The parameter ids amp_06 answers besides the tone, presence and
+// output-level ids every generic amplifier shares (qvxcGenericAmpIds); its
+// setters, its panel and its tests name them from here.
+namespace amp_06Ids {
+inline constexpr int32_t kDrive = 23;          // "Power amp drive", 0..10
+inline constexpr int32_t kGain1 = 106;         // Channel I's volume, 0..10
+inline constexpr int32_t kGain2 = 107;         // Channel II's
+inline constexpr int32_t kTremoloDepth = 166;  // 0..10
+inline constexpr int32_t kTremoloSpeed = 167;  // 0..10 Hz
+}  // namespace amp_06Ids
+
 #pragma pack(push, 4)
 struct amp_06Preset {
-    float gainChannelI;                  // 0..10 (id 106)
-    float gainChannelII;                 // 0..10 (id 107)
+    float gainChannelI;                  // 0..10 (kGain1)
+    float gainChannelII;                 // 0..10 (kGain2)
     qvxcTubeParams inputStageTubeII;
     qvxcTubeParams inputStageTubeI;
     qvxcTubeParams triodeTube;
-    float powerAmpDrive;                 // 0..10 (id 23)
-    qvxcTonestackParams tonestack;       // ids 1..3, 244..246; control4 is presence (199, 247)
+    float powerAmpDrive;                 // 0..10 (kDrive)
+    qvxcTonestackParams tonestack;       // the tone ids; control4 holds presence
     qvxcTubeParams ltpPositiveTube;
     qvxcTubeParams ltpNegativeTube;
     qvxcTubeParams outputStageTube;
     qvxcPowerSupplyParams powerSupply;
-    float outputLevel;                   // dB (ids 28, 248)
-    qvxcTremoloParams tremolo;           // speed (167), depth (166); word 5 switched on
+    float outputLevel;                   // dB (kOutputLevel, kOutputAdjust)
+    qvxcTremoloParams tremolo;           // speed (kTremoloSpeed), depth (kTremoloDepth); word 5 switched on
     qvxcTransformerParams outputTransformer;
     uint8_t transformerTail[52];
     float feedbackAmount;                // NFB amount; negative = inverted

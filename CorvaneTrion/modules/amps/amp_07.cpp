@@ -12,13 +12,10 @@
 
 namespace {
 
-// The radio ids of "Type A" .. "Type E", by mode.
-constexpr int32_t kModeIds[5] = {180, 181, 182, 183, 198};
-
 int32_t modeOfId(int32_t id)
 {
     for (int32_t m = 0; m < 5; ++m)
-        if (kModeIds[m] == id)
+        if (amp_07Ids::kModes[m] == id)
             return m;
     return -1;
 }
@@ -211,7 +208,7 @@ bool amp_07<T, Q>::setParameter(int32_t id, float value, int32_t, bool boolValue
         return true;
     }
     switch (base) {
-    case 23: {
+    case amp_07Ids::kDrive: {
         (orange ? s.orangeDrive : s.redDrive) = value;
         const T position = this->travel(value);
         if (orange) {
@@ -222,15 +219,15 @@ bool amp_07<T, Q>::setParameter(int32_t id, float value, int32_t, bool boolValue
         }
         return true;
     }
-    case 28:
+    case qvxcGenericAmpIds::kOutputLevel:
         s.outputLevel = value;
         m_power.m_outputGain = this->outputGain(value, 55.0f);
         return true;
-    case 106:
+    case amp_07Ids::kGain1:
         (orange ? s.orangeGain : s.redGain) = value;
         (orange ? m_orangeGainPot : m_redGainPot).setPosition(this->travel(value));
         return true;
-    case 199:
+    case qvxcGenericAmpIds::kPresence:
         (orange ? s.orangePresence : s.redPresence) = value;
         applyMode(s.mode);
         return true;
@@ -254,10 +251,10 @@ bool amp_07<T, Q>::getParameter(int32_t id, float* value, int32_t*, bool* boolVa
     }
     const float* word = nullptr;
     switch (base) {
-    case 23: word = orange ? &s.orangeDrive : &s.redDrive; break;
-    case 28: word = &s.outputLevel; break;
-    case 106: word = orange ? &s.orangeGain : &s.redGain; break;
-    case 199: word = orange ? &s.orangePresence : &s.redPresence; break;
+    case amp_07Ids::kDrive: word = orange ? &s.orangeDrive : &s.redDrive; break;
+    case qvxcGenericAmpIds::kOutputLevel: word = &s.outputLevel; break;
+    case amp_07Ids::kGain1: word = orange ? &s.orangeGain : &s.redGain; break;
+    case qvxcGenericAmpIds::kPresence: word = orange ? &s.orangePresence : &s.redPresence; break;
     default: return false;
     }
     *value = this->used(*word);
@@ -285,7 +282,7 @@ void amp_07<T, Q>::OnPrepare()
     m_redDrivePot.setup(fs, T(1000000), T(1e-9f), this->travel(s.redDrive), T(-1), true, 0);
     m_orangeGainPot.setup(fs, T(1000000), T(1e-9f), this->travel(s.orangeGain), T(-1), true, 0);
     m_redGainPot.setup(fs, T(1000000), T(1e-9f), this->travel(s.redGain), T(-1), true, 0);
-    this->setParameterFloat(248, this->used(s.outputLevel));
+    this->setParameterFloat(qvxcGenericAmpIds::kOutputAdjust, this->used(s.outputLevel));
     m_orangeTonestack.setup(fs, &s.orangeTonestack);
     m_redTonestack.setup(fs, &s.redTonestack);
     qvxcTube3<T, Q>* stages[] = {&m_inputV1A, &m_inputV1AClean, &m_triodeV2A, &m_triodeV2AClean,

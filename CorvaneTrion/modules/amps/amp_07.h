@@ -19,10 +19,27 @@
 #include "dsp/circuit/qvxcTube3.h"
 #include "dsp/filters/qvxcGenfilter.h"
 
+// The parameter ids amp_07 answers besides the tone, presence and
+// output-level ids every generic amplifier shares (qvxcGenericAmpIds); its
+// setters, its panel and its tests name them from here. The knobs act on the
+// playing channel's words; the five voicings are radio bools, each choosing
+// its mode when switched on.
+namespace amp_07Ids {
+inline constexpr int32_t kDrive = 23;           // 0..10
+inline constexpr int32_t kGain1 = 106;          // 0..10
+inline constexpr int32_t kOrangeNormal = 180;   // mode 0, "Type A"
+inline constexpr int32_t kOrangeClean = 181;    // mode 1, "Type B"
+inline constexpr int32_t kOrangeModern = 182;   // mode 2, "Type C"
+inline constexpr int32_t kRedNormal = 183;      // mode 3, "Type D"
+inline constexpr int32_t kRedVintage = 198;     // mode 4, "Type E"
+// The voicing ids by mode.
+inline constexpr int32_t kModes[5] = {kOrangeNormal, kOrangeClean, kOrangeModern, kRedNormal, kRedVintage};
+}  // namespace amp_07Ids
+
 #pragma pack(push, 4)
 struct amp_07Preset {
-    float redGain;                       // 0..10 (id 106, Red channel)
-    float orangeGain;                    // 0..10 (id 106, Orange channel)
+    float redGain;                       // 0..10 (kGain1, Red channel)
+    float orangeGain;                    // 0..10 (kGain1, Orange channel)
     qvxcTubeParams inputV1A;
     qvxcTubeParams inputV1AClean;
     qvxcTubeParams triodeV2A;
@@ -30,18 +47,18 @@ struct amp_07Preset {
     qvxcTubeParams triodeV2B;
     qvxcTubeParams triodeV3A;
     qvxcTubeParams triodeV3AClean;
-    qvxcTonestackParams orangeTonestack; // ids 1..3, 244..246 in the Orange channel
+    qvxcTonestackParams orangeTonestack; // the tone ids in the Orange channel
     qvxcTonestackParams redTonestack;    // the same in the Red channel
-    float orangePresence;                // 0..10 (ids 199, 247)
+    float orangePresence;                // 0..10 (kPresence, kAmpPresence)
     float redPresence;
-    float orangeDrive;                   // 0..10 (id 23)
+    float orangeDrive;                   // 0..10 (kDrive)
     float redDrive;
-    int32_t mode;                        // 0..4 (ids 180..183, 198)
+    int32_t mode;                        // 0..4 (kModes)
     qvxcTubeParams ltpPositive;
     qvxcTubeParams ltpNegative;
     qvxcTubeParams outputStage;
     qvxcPowerSupplyParams powerSupply;
-    float outputLevel;                   // dB (ids 28, 248)
+    float outputLevel;                   // dB (kOutputLevel, kOutputAdjust)
     qvxcTransformerParams outputTransformer;
     uint8_t transformerTail[52];
     float nfbAmount;                     // NFB amount; negative = inverted

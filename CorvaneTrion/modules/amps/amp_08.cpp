@@ -136,34 +136,34 @@ bool amp_08<T, Q>::setParameter(int32_t id, float value, int32_t, bool boolValue
     if (qvxToneControl(selectedStackRecord(), m_bGuitarChannel ? m_tonestackGuitar : m_tonestackBass, base, value))
         return true;
     switch (base) {
-    case 4:
+    case amp_08Ids::kChannelSwitch:
         // The output gain keeps the law of the channel it was set for until
         // the next drive, gain or level change.
         s.channelSwitch = switchWord(boolValue);
         m_bGuitarChannel = boolValue;
         return true;
-    case 19:
+    case amp_08Ids::kDeepSwitch:
         s.deepSwitch = switchWord(boolValue);
         m_tonestackBass.alternateCircuit = boolValue;
         m_tonestackBass.update();
         return true;
-    case 20:
+    case amp_08Ids::kBrightSwitch:
         s.brightSwitch = switchWord(boolValue);
         m_bBright = boolValue;
         return true;
-    case 23:
+    case amp_08Ids::kDrive:
         s.drive = value;
         m_fDrive = this->travel(value);
-        qvxResendLevel(*this, 248, s.outputLevel);
+        qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
         return true;
-    case 28:
+    case qvxcGenericAmpIds::kOutputLevel:
         s.outputLevel = value;
         m_power.m_outputGain = levelLaw(value);
         return true;
-    case 106:
+    case amp_08Ids::kGain1:
         selectedGain() = value;
         (m_bGuitarChannel ? m_splitGuitar : m_splitBass).setPosition(this->travel(value));
-        qvxResendLevel(*this, 248, s.outputLevel);
+        qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
         return true;
     default:
         return false;
@@ -180,12 +180,12 @@ bool amp_08<T, Q>::getParameter(int32_t id, float* value, int32_t*, bool* boolVa
     const int32_t* switchWordOf = nullptr;
     const float* word = nullptr;
     switch (base) {
-    case 4: switchWordOf = &s.channelSwitch; break;
-    case 19: switchWordOf = &s.deepSwitch; break;
-    case 20: switchWordOf = &s.brightSwitch; break;
-    case 23: word = &s.drive; break;
-    case 28: word = &s.outputLevel; break;
-    case 106: word = &selectedGain(); break;
+    case amp_08Ids::kChannelSwitch: switchWordOf = &s.channelSwitch; break;
+    case amp_08Ids::kDeepSwitch: switchWordOf = &s.deepSwitch; break;
+    case amp_08Ids::kBrightSwitch: switchWordOf = &s.brightSwitch; break;
+    case amp_08Ids::kDrive: word = &s.drive; break;
+    case qvxcGenericAmpIds::kOutputLevel: word = &s.outputLevel; break;
+    case amp_08Ids::kGain1: word = &selectedGain(); break;
     default: return false;
     }
     if (switchWordOf)
@@ -208,11 +208,11 @@ void amp_08<T, Q>::OnPrepare()
     m_tonestackBass.setup(fs, &s.tonestackBass);
     // The channel before the level: the law reads the gain of the channel
     // the record selects, not of the one the module played before it.
-    this->setParameterBool(4, qvxSwitchIsOn(s.channelSwitch));
-    this->setParameterFloat(248, this->used(s.outputLevel));
-    this->setParameterFloat(23, this->used(s.drive));
-    this->setParameterBool(20, qvxSwitchIsOn(s.brightSwitch));
-    this->setParameterBool(19, qvxSwitchIsOn(s.deepSwitch));
+    this->setParameterBool(amp_08Ids::kChannelSwitch, qvxSwitchIsOn(s.channelSwitch));
+    this->setParameterFloat(qvxcGenericAmpIds::kOutputAdjust, this->used(s.outputLevel));
+    this->setParameterFloat(amp_08Ids::kDrive, this->used(s.drive));
+    this->setParameterBool(amp_08Ids::kBrightSwitch, qvxSwitchIsOn(s.brightSwitch));
+    this->setParameterBool(amp_08Ids::kDeepSwitch, qvxSwitchIsOn(s.deepSwitch));
     // The output stage keeps its own supply factor.
     for (qvxcTubeParams* t : {&s.tubeBassInput, &s.tubeGuitarInput, &s.tubeBassSecond, &s.tubeGuitarSecond,
                               &s.tubeLtpPositive, &s.tubeLtpNegative})

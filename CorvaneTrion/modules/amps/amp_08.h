@@ -20,27 +20,38 @@
 #include "dsp/circuit/qvxcTonestack.h"
 #include "dsp/circuit/qvxcTube3.h"
 
+// The parameter ids amp_08 answers besides the tone and output-level ids
+// every generic amplifier shares (qvxcGenericAmpIds); its setters, its panel
+// and its tests name them from here.
+namespace amp_08Ids {
+inline constexpr int32_t kChannelSwitch = 4;  // bool, the "Clean" row: true the guitar channel
+inline constexpr int32_t kDeepSwitch = 19;    // bool, the bass channel's deep tone stack
+inline constexpr int32_t kBrightSwitch = 20;  // bool, the guitar channel's bright voicing
+inline constexpr int32_t kDrive = 23;         // "Power amp drive", 0..10
+inline constexpr int32_t kGain1 = 106;        // the selected channel's gain, 0..10
+}  // namespace amp_08Ids
+
 #pragma pack(push, 4)
 struct amp_08Preset {
-    int32_t channelSwitch;               // id 4: 2006 guitar channel, 0 bass channel
-    float gainBass;                      // 0..10 (id 106 on the bass channel)
-    float gainGuitar;                    // 0..10 (id 106 on the guitar channel)
+    int32_t channelSwitch;               // kChannelSwitch: 2006 guitar channel, 0 bass channel
+    float gainBass;                      // 0..10 (kGain1 on the bass channel)
+    float gainGuitar;                    // 0..10 (kGain1 on the guitar channel)
     qvxcTubeParams tubeBassInput;
     qvxcTubeParams tubeBassSecond;
     qvxcTubeParams tubeGuitarInput;
     qvxcTubeParams tubeGuitarSecond;
-    float drive;                         // 0..10 (id 23)
-    qvxcTonestackParams tonestackGuitar; // ids 1..3, 244..246 on the guitar channel
+    float drive;                         // 0..10 (kDrive)
+    qvxcTonestackParams tonestackGuitar; // the tone ids on the guitar channel
     qvxcTonestackParams tonestackBass;   // the same on the bass channel
     qvxcTubeParams tubeLtpPositive;
     qvxcTubeParams tubeLtpNegative;
     qvxcTubeParams tubeOutput;
-    float outputLevel;                   // dB (ids 28, 248)
+    float outputLevel;                   // dB (kOutputLevel, kOutputAdjust)
     qvxcTransformerParams transformer;
     uint8_t transformerTail[52];
     qvxcPowerSupplyParams powerSupply;
-    int32_t deepSwitch;                  // id 19: the bass stack's alternate circuit
-    int32_t brightSwitch;                // id 20: the guitar pot's bright capacitor
+    int32_t deepSwitch;                  // kDeepSwitch: the bass stack's alternate circuit
+    int32_t brightSwitch;                // kBrightSwitch: the guitar pot's bright capacitor
     float feedbackCoefficient;           // NFB amount; negative = inverted
     qvxcSignalIOParams signalIO;
     uint8_t reserved[128];

@@ -36,6 +36,12 @@ T flushBelowFloatNormal(T r)
     return std::fabs(r) < T(FLT_MIN) ? T(0) : r;
 }
 
+// Bass and treble: the stack's mid has no knob on this amplifier.
+bool hasToneKnob(int32_t baseId)
+{
+    return baseId == qvxcGenericAmpIds::kBass || baseId == qvxcGenericAmpIds::kTreble;
+}
+
 }  // namespace
 
 void amp_09_register(std::vector<MODULE_CORE_INFO>& cores)
@@ -112,11 +118,11 @@ bool amp_09<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
 {
     amp_09Preset& s = this->m_state;
     const int32_t base = qvxAmpBaseId(id);
-    // The stack's mid stays as the record holds it: this amplifier has no mid knob.
-    if ((base == 1 || base == 3) && qvxToneControl(s.tonestack, m_tonestack, base, value))
+    // The stack's mid stays as the record holds it.
+    if (hasToneKnob(base) && qvxToneControl(s.tonestack, m_tonestack, base, value))
         return true;
     switch (base) {
-    case 28: {
+    case qvxcGenericAmpIds::kOutputLevel: {
         s.outputLevel = value;
         // The loudest of the three volumes counts.
         const float normal = this->used(s.volumeNormal);
@@ -128,30 +134,30 @@ bool amp_09<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
         m_power.m_outputGain = this->outputGain(value, 42.0f + 0.5f * loudest);
         return true;
     }
-    case 106:
+    case amp_09Ids::kGain1:
         s.volumeNormal = value;
         m_splitNormal.setPosition(this->travel(value));
-        qvxResendLevel(*this, 248, s.outputLevel);
+        qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
         return true;
-    case 107:
+    case amp_09Ids::kGain2:
         s.volumeTremolo = value;
         m_splitTremolo.setPosition(this->travel(value));
-        qvxResendLevel(*this, 248, s.outputLevel);
+        qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
         return true;
-    case 108:
+    case amp_09Ids::kGain3:
         s.volumeBrilliant = value;
         m_splitBrilliant.setPosition(this->travel(value));
-        qvxResendLevel(*this, 248, s.outputLevel);
+        qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
         return true;
-    case 166:
+    case amp_09Ids::kTremoloDepth:
         s.tremoloDepth = value;
         m_tremolo.setDepth(this->travel(value));
         return true;
-    case 167:
+    case amp_09Ids::kTremoloSpeed:
         s.tremoloSpeed = value;
         m_tremolo.setRate(T(this->knob(value)) * T(0.5f) + T(2));
         return true;
-    case 199: {
+    case qvxcGenericAmpIds::kPresence: {
         s.presence = value;
         const T dB = T(-0.6f) * T(this->knob(value));
         m_presencePositive.setBandGainDB(dB);
@@ -168,17 +174,17 @@ bool amp_09<T, Q>::getParameter(int32_t id, float* value, int32_t*, bool*)
 {
     amp_09Preset& s = this->m_state;
     const int32_t base = qvxAmpBaseId(id);
-    if ((base == 1 || base == 3) && qvxToneReading(s.tonestack, base, value))
+    if (hasToneKnob(base) && qvxToneReading(s.tonestack, base, value))
         return true;
     const float* word = nullptr;
     switch (base) {
-    case 28: word = &s.outputLevel; break;
-    case 106: word = &s.volumeNormal; break;
-    case 107: word = &s.volumeTremolo; break;
-    case 108: word = &s.volumeBrilliant; break;
-    case 166: word = &s.tremoloDepth; break;
-    case 167: word = &s.tremoloSpeed; break;
-    case 199: word = &s.presence; break;
+    case qvxcGenericAmpIds::kOutputLevel: word = &s.outputLevel; break;
+    case amp_09Ids::kGain1: word = &s.volumeNormal; break;
+    case amp_09Ids::kGain2: word = &s.volumeTremolo; break;
+    case amp_09Ids::kGain3: word = &s.volumeBrilliant; break;
+    case amp_09Ids::kTremoloDepth: word = &s.tremoloDepth; break;
+    case amp_09Ids::kTremoloSpeed: word = &s.tremoloSpeed; break;
+    case qvxcGenericAmpIds::kPresence: word = &s.presence; break;
     default: return false;
     }
     *value = this->used(*word);
@@ -203,14 +209,14 @@ void amp_09<T, Q>::OnPrepare()
     m_tubeBrilliantSecond.prepare(fs, &s.tubeBrilliantSecond);
 
     // Word 5 switched on: the valve-bias form. The depth goes in as the knob
-    // takes it, so the table is the one parameter 166 would build; the rate
+    // takes it, so the table is the one kTremoloDepth would build; the rate
     // is set again from the speed right after.
     qvxcTremoloParams settings{};
     settings.rateHz = s.tremoloSpeed;
     settings.depth = this->knob(s.tremoloDepth);
     settings.tubeSwitch = QVX_SWITCH_ON;
     m_tremolo.prepare(fs, &settings);
-    this->setParameterFloat(167, this->used(s.tremoloSpeed));
+    this->setParameterFloat(amp_09Ids::kTremoloSpeed, this->used(s.tremoloSpeed));
 
     m_tubeTremoloFirst.prepare(fs, &s.tubeTremoloFirst);
     m_tubeTremoloSecond.prepare(fs, &s.tubeTremoloSecond);
@@ -224,9 +230,9 @@ void amp_09<T, Q>::OnPrepare()
     m_splitNormal.setup(fs, T(1000000), T(1e-10f), this->travel(s.volumeNormal), T(-1), true, 0);
     m_splitBrilliant.setup(fs, T(470000), T(1.2e-10f), this->travel(s.volumeBrilliant), T(-1), true, 0);
     m_splitTremolo.setup(fs, T(1000000), T(1e-10f), this->travel(s.volumeTremolo), T(-1), true, 0);
-    this->setParameterFloat(106, this->used(s.volumeNormal));
-    this->setParameterFloat(107, this->used(s.volumeTremolo));
-    this->setParameterFloat(247, this->used(s.presence));
+    this->setParameterFloat(amp_09Ids::kGain1, this->used(s.volumeNormal));
+    this->setParameterFloat(amp_09Ids::kGain2, this->used(s.volumeTremolo));
+    this->setParameterFloat(qvxcGenericAmpIds::kAmpPresence, this->used(s.presence));
 
     m_tailFilters[0].setupHP(fs, T(340), T(0.5f));
     m_tailFilters[1].setupLS(fs, T(300), T(0), T(0.5f));

@@ -22,11 +22,22 @@
 #include "dsp/filters/qvxcGenfilter.h"
 #include "dsp/modulation/qvxcTremolo.h"
 
+// The parameter ids amp_09 answers besides the tone, presence and
+// output-level ids every generic amplifier shares (qvxcGenericAmpIds); its
+// setters, its panel and its tests name them from here.
+namespace amp_09Ids {
+inline constexpr int32_t kGain1 = 106;         // the Normal channel's volume, 0..10
+inline constexpr int32_t kGain2 = 107;         // the Tremolo channel's
+inline constexpr int32_t kGain3 = 108;         // the Brilliant channel's
+inline constexpr int32_t kTremoloDepth = 166;  // 0..10
+inline constexpr int32_t kTremoloSpeed = 167;  // 0..10: 2 + speed / 2 Hz
+}  // namespace amp_09Ids
+
 #pragma pack(push, 4)
 struct amp_09Preset {
-    float volumeNormal;                  // 0..10 (id 106)
-    float volumeTremolo;                 // 0..10 (id 107)
-    float volumeBrilliant;               // 0..10 (id 108)
+    float volumeNormal;                  // 0..10 (kGain1)
+    float volumeTremolo;                 // 0..10 (kGain2)
+    float volumeBrilliant;               // 0..10 (kGain3)
     qvxcTubeParams tubeNormal;
     qvxcTubeParams tubeBrilliantFirst;
     qvxcTubeParams tubeBrilliantSecond;
@@ -38,13 +49,13 @@ struct amp_09Preset {
     qvxcTubeParams tubeLtpNegative;
     qvxcTubeParams tubeOutput;
     qvxcPowerSupplyParams powerSupply;
-    float outputLevel;                   // dB (ids 28, 248)
+    float outputLevel;                   // dB (kOutputLevel, kOutputAdjust)
     qvxcTransformerParams transformer;
     uint8_t transformerTail[52];
-    qvxcTonestackParams tonestack;       // bass (1, 244) and treble (3, 246); its mid is no knob
-    float presence;                      // 0..10 (ids 199, 247)
-    float tremoloSpeed;                  // 0..10 (id 167): 2 + speed / 2 Hz
-    float tremoloDepth;                  // 0..10 (id 166)
+    qvxcTonestackParams tonestack;       // bass and treble (kBass, kAmpBass ...); its mid is no knob
+    float presence;                      // 0..10 (kPresence, kAmpPresence)
+    float tremoloSpeed;                  // 0..10 (kTremoloSpeed): 2 + speed / 2 Hz
+    float tremoloDepth;                  // 0..10 (kTremoloDepth)
     qvxcSignalIOParams signalIO;
     uint8_t reserved[116];
 };

@@ -92,26 +92,26 @@ bool amp_10<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
     // The pots never sit fully down: a hundredth of the way up at 0.
     auto potPosition = [this](float knobValue) { return (T(0.99f) * T(this->knob(knobValue)) + T(0.1f)) * T(0.1f); };
     switch (base) {
-    case 23:
+    case amp_10Ids::kDrive:
         s.powerAmpDrive = value;
         m_powerDrive = T(this->knob(value));
-        qvxResendLevel(*this, 248, s.outputLevel);
+        qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
         return true;
-    case 28:
+    case qvxcGenericAmpIds::kOutputLevel:
         s.outputLevel = value;
         m_power.m_outputGain = this->outputGain(value, 40.0f);
         return true;
-    case 106:
+    case amp_10Ids::kGain1:
         s.preampGain = value;
         m_preampPot.setPosition(potPosition(value));
-        qvxResendLevel(*this, 248, s.outputLevel);
+        qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
         return true;
-    case 107:
+    case amp_10Ids::kGain2:
         s.diodeGain = value;
         m_diodePot.setPosition(potPosition(value));
-        qvxResendLevel(*this, 248, s.outputLevel);
+        qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
         return true;
-    case 199:
+    case qvxcGenericAmpIds::kPresence:
         s.tonestack.control4 = value;
         m_power.m_presence.setPosition(this->travel(value));
         return true;
@@ -128,11 +128,11 @@ bool amp_10<T, Q>::getParameter(int32_t id, float* value, int32_t*, bool*)
     if (qvxToneReading(s.tonestack, base, value))
         return true;
     switch (base) {
-    case 23: *value = this->used(s.powerAmpDrive); return true;
-    case 28: *value = this->used(s.outputLevel); return true;
-    case 106: *value = this->used(s.preampGain); return true;
-    case 107: *value = this->used(s.diodeGain); return true;
-    case 199: *value = this->used(s.tonestack.control4); return true;
+    case amp_10Ids::kDrive: *value = this->used(s.powerAmpDrive); return true;
+    case qvxcGenericAmpIds::kOutputLevel: *value = this->used(s.outputLevel); return true;
+    case amp_10Ids::kGain1: *value = this->used(s.preampGain); return true;
+    case amp_10Ids::kGain2: *value = this->used(s.diodeGain); return true;
+    case qvxcGenericAmpIds::kPresence: *value = this->used(s.tonestack.control4); return true;
     default: return false;
     }
 }
@@ -162,9 +162,9 @@ void amp_10<T, Q>::OnPrepare()
     m_headroomInverse = m_headroomGain == T(0) ? T(1) : T(1) / m_headroomGain;
     m_preampPot.setup(fs, T(1000000), T(2.2e-10f), T(1), T(-1), true, 0);
     m_diodePot.setup(fs, T(1000000), T(2.2e-10f), T(1), T(-1), true, 0);
-    this->setParameterFloat(106, this->used(s.preampGain));
-    this->setParameterFloat(107, this->used(s.diodeGain));
-    this->setParameterFloat(23, this->used(s.powerAmpDrive));
+    this->setParameterFloat(amp_10Ids::kGain1, this->used(s.preampGain));
+    this->setParameterFloat(amp_10Ids::kGain2, this->used(s.diodeGain));
+    this->setParameterFloat(amp_10Ids::kDrive, this->used(s.powerAmpDrive));
     m_diodeFeedback[0] = m_diodeFeedback[1] = T(0);
     m_diodeFeedbackGain = this->outputGain(s.diodeFeedbackDb, 0.0f);
     m_power.clearFeedback();

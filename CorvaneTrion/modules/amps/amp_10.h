@@ -20,22 +20,31 @@
 #include "dsp/circuit/qvxcTonestack.h"
 #include "dsp/circuit/qvxcTube3.h"
 
+// The parameter ids amp_10 answers besides the tone, presence and
+// output-level ids every generic amplifier shares (qvxcGenericAmpIds); its
+// setters, its panel and its tests name them from here.
+namespace amp_10Ids {
+inline constexpr int32_t kDrive = 23;       // the panel's master, "Power amp drive", 0..10
+inline constexpr int32_t kGain1 = 106;      // the preamp's gain, 0..10
+inline constexpr int32_t kGain2 = 107;      // the diode clipper's
+}  // namespace amp_10Ids
+
 #pragma pack(push, 4)
 struct amp_10Preset {
-    float preampGain;                  // 0..10 (id 106)
-    float diodeGain;                   // 0..10 (id 107)
-    float powerAmpDrive;               // 0..10 (id 23)
+    float preampGain;                  // 0..10 (kGain1)
+    float diodeGain;                   // 0..10 (kGain2)
+    float powerAmpDrive;               // 0..10 (kDrive)
     qvxcTubeParams triode1;
     qvxcTubeParams triode2;
     qvxcTubeParams triode3;
     qvxcTubeParams ltpPositive;
     qvxcTubeParams ltpNegative;
     qvxcTubeParams outputStage;
-    float outputLevel;                 // dB (ids 28, 248)
+    float outputLevel;                 // dB (kOutputLevel, kOutputAdjust)
     qvxcPowerSupplyParams powerSupply;
     qvxcTransformerParams outputTransformer;
     uint8_t transformerTail[52];
-    qvxcTonestackParams tonestack;     // ids 1..3, 244..246; control4 is presence (199, 247)
+    qvxcTonestackParams tonestack;     // the tone ids; control4 holds presence
     float nfbAmount;                   // global feedback; negative = inverted
     float diodeHeadroomDb;             // greater = less clipping
     float diodeFeedbackDb;

@@ -10,7 +10,6 @@
 #include "base/message/qvxLog.h"
 
 namespace {
-enum : int32_t { ID_OUTPUT = 28, ID_AMP_OUTPUT = 248, ID_PRESENCE = 247, ID_RESONANCE = 261 };
 // The whole amplifier's output level of unity gain.
 constexpr float kOutputOffset = 16.0f;
 }  // namespace
@@ -64,16 +63,16 @@ bool amp_tolvikFernhold<T, Q>::setParameter(int32_t id, float f, int32_t i, bool
 {
     tolvikFernholdPreset& s = this->m_state;
     switch (id) {
-    case ID_OUTPUT:
-    case ID_AMP_OUTPUT:
+    case amp_tolvikFernholdIds::kOutputLevel:
+    case amp_tolvikFernholdIds::kOutputAdjust:
         s.outputLevel = f;
         this->m_outputGain = this->outputGain(f, kOutputOffset);
         return true;
-    case ID_PRESENCE:
+    case amp_tolvikFernholdIds::kAmpPresence:
         m_presence.presence = T(this->storeRaw(s.presence, f));
         m_presence.update();
         return true;
-    case ID_RESONANCE:
+    case amp_tolvikFernholdIds::kAmpResonance:
         m_presence.resonance = T(this->storeRaw(s.resonance, f));
         m_presence.update();
         return true;
@@ -86,10 +85,10 @@ template <typename T, int Q>
 bool amp_tolvikFernhold<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
     switch (id) {
-    case ID_PRESENCE:
+    case amp_tolvikFernholdIds::kAmpPresence:
         *f = qvxSanitizedFloat(this->m_state.presence);
         return true;
-    case ID_RESONANCE:
+    case amp_tolvikFernholdIds::kAmpResonance:
         *f = qvxSanitizedFloat(this->m_state.resonance);
         return true;
     default:
@@ -121,8 +120,8 @@ void amp_tolvikFernhold<T, Q>::OnPrepare()
 
     m_powerShelf[0].setupHSm(rate, T(15), T(6.5f), T(0.5));
     m_powerShelf[1].setupHSm(rate, T(4000), T(-0.4f), T(0.5));
-    this->setParameterFloat(ID_PRESENCE, qvxSanitizedFloat(s.presence));
-    this->setParameterFloat(ID_RESONANCE, qvxSanitizedFloat(s.resonance));
+    this->setParameterFloat(amp_tolvikFernholdIds::kAmpPresence, qvxSanitizedFloat(s.presence));
+    this->setParameterFloat(amp_tolvikFernholdIds::kAmpResonance, qvxSanitizedFloat(s.resonance));
 }
 
 template <typename T, int Q>

@@ -12,6 +12,31 @@
 #include "CorvaneTrion/modules/preamps/pre_tolvikFernhold.h"
 #include "dsp/circuit/qvxcPresence.h"
 
+// The parameter ids amp_tolvikFernhold answers; its panel and its tests
+// name them from here. Presence, resonance and the output level are the
+// amplifier's own; the others it hands to the Fernhold preamp's setters
+// unchanged. Tone and output level answer to two ids each: the stock row and
+// the one the panel sends.
+namespace amp_tolvikFernholdIds {
+inline constexpr int32_t kBass = 1;            // 0..10
+inline constexpr int32_t kMid = 2;
+inline constexpr int32_t kTreble = 3;
+inline constexpr int32_t kClean = 4;           // bool: the clean channel plays
+inline constexpr int32_t kBright = 19;         // bool, the clean channel's
+inline constexpr int32_t kVolumeBoost = 20;    // bool, the lead channel's
+inline constexpr int32_t kGainBoost = 21;      // bool, the lead channel's
+inline constexpr int32_t kOutputLevel = 28;    // dB, the host's "Output level" row
+inline constexpr int32_t kFirstGain = 106;     // the playing channel's gain, 0..10
+inline constexpr int32_t kSecondGain = 107;    // the lead channel's second gain
+inline constexpr int32_t kReverb = 162;        // 0..100
+inline constexpr int32_t kAmpBass = 244;       // the panel's tone knobs; the same words
+inline constexpr int32_t kAmpMid = 245;
+inline constexpr int32_t kAmpTreble = 246;
+inline constexpr int32_t kAmpPresence = 247;   // 0..10
+inline constexpr int32_t kOutputAdjust = 248;  // dB, the panel's knob; the same field
+inline constexpr int32_t kAmpResonance = 261;  // 0..10
+}  // namespace amp_tolvikFernholdIds
+
 template <typename T, int Q>
 class amp_tolvikFernhold : public pre_tolvikFernhold<T, Q> {
 public:

@@ -6,10 +6,6 @@
 #include "engine/core/qvxTweakBoard.h"
 #include "base/message/qvxLog.h"
 
-namespace {
-enum : int32_t { ID_PRESENCE = 247, ID_RESONANCE = 261 };
-}
-
 void amp_tolvikHexan_register(std::vector<MODULE_CORE_INFO>& cores)
 {
     REGISTER_CORE("amp_tolvikHexan", amp_tolvikHexan, 4);
@@ -35,11 +31,11 @@ template <typename T, int Q>
 bool amp_tolvikHexan<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
     switch (id) {
-    case ID_PRESENCE:
+    case amp_tolvikHexanIds::kAmpPresence:
         m_presence.presence = T(this->storeRaw(this->m_state.presence, f));
         m_presence.update();
         return true;
-    case ID_RESONANCE:
+    case amp_tolvikHexanIds::kAmpResonance:
         m_presence.resonance = T(this->storeRaw(this->m_state.resonance, f));
         m_presence.update();
         return true;
@@ -52,10 +48,10 @@ template <typename T, int Q>
 bool amp_tolvikHexan<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
     switch (id) {
-    case ID_PRESENCE:
+    case amp_tolvikHexanIds::kAmpPresence:
         *f = qvxSanitizedFloat(this->m_state.presence);
         return true;
-    case ID_RESONANCE:
+    case amp_tolvikHexanIds::kAmpResonance:
         *f = qvxSanitizedFloat(this->m_state.resonance);
         return true;
     default:
@@ -70,8 +66,8 @@ void amp_tolvikHexan<T, Q>::OnPrepare()
     // The network's parts: 4.7 k and 39 k, a 10 k presence pot with 133 nF,
     // a 1 M resonance pot with 10 nF. The settings follow from the record.
     setupPresenceNetwork(m_presence, T(this->getSampleRate()), T(4700), T(39000), T(1.33e-7f));
-    this->setParameterFloat(ID_PRESENCE, qvxSanitizedFloat(this->m_state.presence));
-    this->setParameterFloat(ID_RESONANCE, qvxSanitizedFloat(this->m_state.resonance));
+    this->setParameterFloat(amp_tolvikHexanIds::kAmpPresence, qvxSanitizedFloat(this->m_state.presence));
+    this->setParameterFloat(amp_tolvikHexanIds::kAmpResonance, qvxSanitizedFloat(this->m_state.resonance));
     this->prepareCircuit();
 }
 

@@ -14,25 +14,14 @@
 
 namespace {
 
-enum : int32_t {
-    ID_BASS = 1,
-    ID_MID = 2,
-    ID_TREBLE = 3,
-    ID_POST = 23,
-    ID_OUTPUT = 28,
-    ID_PRE = 106,
-    ID_RHYTHM = 180,
-    ID_BRIGHT = 181,
-    ID_CRUNCH = 182,
-    ID_AMP_BASS = 244,
-    ID_AMP_MID = 245,
-    ID_AMP_TREBLE = 246,
-    ID_PRESENCE = 247,
-    ID_AMP_OUTPUT = 248,
-    ID_RESONANCE = 261,
-};
-
 constexpr float kOutputOffset = 40.0f;   // outputAdjust of unity gain
+
+// The controls each channel keeps its own word of, in the order a channel
+// change sends them again.
+constexpr int32_t kChannelControls[] = {
+    amp_tolvikHexanplusIds::kPost,       amp_tolvikHexanplusIds::kPre,          amp_tolvikHexanplusIds::kAmpBass,
+    amp_tolvikHexanplusIds::kAmpMid,     amp_tolvikHexanplusIds::kAmpTreble,    amp_tolvikHexanplusIds::kAmpPresence,
+    amp_tolvikHexanplusIds::kAmpResonance};
 
 }  // namespace
 
@@ -75,19 +64,19 @@ bool amp_tolvikHexanplus<T, Q>::setParameter(int32_t id, float f, int32_t, bool 
     tolvikHexanplusPreset& s = this->m_state;
     qvxcTonestack<T, Q>& stack = m_rhythmChannel ? m_rhythmTonestack : m_leadTonestack;
     switch (id) {
-    case ID_BASS:
-    case ID_AMP_BASS:
+    case amp_tolvikHexanplusIds::kBass:
+    case amp_tolvikHexanplusIds::kAmpBass:
         stack.setBass(this->storeRaw(channelStack().bass, f));
         return true;
-    case ID_MID:
-    case ID_AMP_MID:
+    case amp_tolvikHexanplusIds::kMid:
+    case amp_tolvikHexanplusIds::kAmpMid:
         stack.setMid(this->storeRaw(channelStack().mid, f));
         return true;
-    case ID_TREBLE:
-    case ID_AMP_TREBLE:
+    case amp_tolvikHexanplusIds::kTreble:
+    case amp_tolvikHexanplusIds::kAmpTreble:
         stack.setTreble(this->storeRaw(channelStack().treble, f));
         return true;
-    case ID_POST: {
+    case amp_tolvikHexanplusIds::kPost: {
         const float v = this->storeRaw(*channelField(s.leadPost, s.rhythmPost), f);
         if (m_rhythmChannel)
             m_rhythmPostLevel = T(getLogTaper01(v / 10.0f));
@@ -95,12 +84,12 @@ bool amp_tolvikHexanplus<T, Q>::setParameter(int32_t id, float f, int32_t, bool 
             m_leadPostLevel = T(getLogTaper03(v / 10.0f));
         return true;
     }
-    case ID_OUTPUT:
-    case ID_AMP_OUTPUT:
+    case amp_tolvikHexanplusIds::kOutputLevel:
+    case amp_tolvikHexanplusIds::kOutputAdjust:
         s.outputAdjust = f;
         m_outputLevel = this->outputGain(f, kOutputOffset);
         return true;
-    case ID_PRE: {
+    case amp_tolvikHexanplusIds::kPre: {
         const float v = this->storeRaw(*channelField(s.leadPre, s.rhythmPre), f);
         if (m_rhythmChannel) {
             m_rhythmGain.setPosition(T(getLogTaper03(v / 10.0f)));
@@ -114,31 +103,31 @@ bool amp_tolvikHexanplus<T, Q>::setParameter(int32_t id, float f, int32_t, bool 
         }
         return true;
     }
-    case ID_RHYTHM:
+    case amp_tolvikHexanplusIds::kRhythmChannel:
         s.rhythmChannel = b ? QVX_SWITCH_ON : 0;
         m_rhythmChannel = qvxSwitchIsOn(s.rhythmChannel);
         // The newly selected channel's own controls, through the locked
         // getter and setter like any other control change.
-        for (int32_t k : {ID_POST, ID_PRE, ID_AMP_BASS, ID_AMP_MID, ID_AMP_TREBLE, ID_PRESENCE, ID_RESONANCE}) {
+        for (int32_t k : kChannelControls) {
             float value = 0.0f;
             this->getParameterFloat(k, &value);
             this->setParameterFloat(k, value);
         }
         return true;
-    case ID_BRIGHT:
+    case amp_tolvikHexanplusIds::kBright:
         s.bright = b ? QVX_SWITCH_ON : 0;
         updateRhythmVoicing();
         return true;
-    case ID_CRUNCH:
+    case amp_tolvikHexanplusIds::kCrunch:
         s.crunch = b ? QVX_SWITCH_ON : 0;
         m_crunch = qvxSwitchIsOn(s.crunch);
         updateRhythmVoicing();
         return true;
-    case ID_PRESENCE:
+    case amp_tolvikHexanplusIds::kAmpPresence:
         m_presence.presence = T(this->storeRaw(*channelField(s.leadPresence, s.rhythmPresence), f));
         m_presence.update();
         return true;
-    case ID_RESONANCE:
+    case amp_tolvikHexanplusIds::kAmpResonance:
         m_presence.resonance = T(this->storeRaw(*channelField(s.leadResonance, s.rhythmResonance), f));
         m_presence.update();
         return true;
@@ -152,41 +141,41 @@ bool amp_tolvikHexanplus<T, Q>::getParameter(int32_t id, float* f, int32_t*, boo
 {
     tolvikHexanplusPreset& s = this->m_state;
     switch (id) {
-    case ID_BASS:
-    case ID_AMP_BASS:
+    case amp_tolvikHexanplusIds::kBass:
+    case amp_tolvikHexanplusIds::kAmpBass:
         *f = qvxSanitizedFloat(channelStack().bass);
         return true;
-    case ID_MID:
-    case ID_AMP_MID:
+    case amp_tolvikHexanplusIds::kMid:
+    case amp_tolvikHexanplusIds::kAmpMid:
         *f = qvxSanitizedFloat(channelStack().mid);
         return true;
-    case ID_TREBLE:
-    case ID_AMP_TREBLE:
+    case amp_tolvikHexanplusIds::kTreble:
+    case amp_tolvikHexanplusIds::kAmpTreble:
         *f = qvxSanitizedFloat(channelStack().treble);
         return true;
-    case ID_POST:
+    case amp_tolvikHexanplusIds::kPost:
         *f = qvxSanitizedFloat(*channelField(s.leadPost, s.rhythmPost));
         return true;
-    case ID_OUTPUT:
-    case ID_AMP_OUTPUT:
+    case amp_tolvikHexanplusIds::kOutputLevel:
+    case amp_tolvikHexanplusIds::kOutputAdjust:
         *f = qvxSanitizedFloat(s.outputAdjust);
         return true;
-    case ID_PRE:
+    case amp_tolvikHexanplusIds::kPre:
         *f = qvxSanitizedFloat(*channelField(s.leadPre, s.rhythmPre));
         return true;
-    case ID_PRESENCE:
+    case amp_tolvikHexanplusIds::kAmpPresence:
         *f = qvxSanitizedFloat(*channelField(s.leadPresence, s.rhythmPresence));
         return true;
-    case ID_RESONANCE:
+    case amp_tolvikHexanplusIds::kAmpResonance:
         *f = qvxSanitizedFloat(*channelField(s.leadResonance, s.rhythmResonance));
         return true;
-    case ID_RHYTHM:
+    case amp_tolvikHexanplusIds::kRhythmChannel:
         *b = qvxSwitchIsOn(s.rhythmChannel);
         return true;
-    case ID_BRIGHT:
+    case amp_tolvikHexanplusIds::kBright:
         *b = qvxSwitchIsOn(s.bright);
         return true;
-    case ID_CRUNCH:
+    case amp_tolvikHexanplusIds::kCrunch:
         *b = qvxSwitchIsOn(s.crunch);
         return true;
     default:
@@ -305,10 +294,10 @@ void amp_tolvikHexanplus<T, Q>::OnPrepare()
     m_feedbackGain = T(0.9f) / p * T(6) * T(this->feedbackAmount(s.feedback));
     m_feedbackMemory[0] = m_feedbackMemory[1] = T(0);
 
-    this->setParameterFloat(ID_AMP_OUTPUT, qvxSanitizedFloat(s.outputAdjust));
-    this->setParameterBool(ID_BRIGHT, qvxSwitchIsOn(s.bright));
-    this->setParameterBool(ID_CRUNCH, qvxSwitchIsOn(s.crunch));
-    this->setParameterBool(ID_RHYTHM, qvxSwitchIsOn(s.rhythmChannel));
+    this->setParameterFloat(amp_tolvikHexanplusIds::kOutputAdjust, qvxSanitizedFloat(s.outputAdjust));
+    this->setParameterBool(amp_tolvikHexanplusIds::kBright, qvxSwitchIsOn(s.bright));
+    this->setParameterBool(amp_tolvikHexanplusIds::kCrunch, qvxSwitchIsOn(s.crunch));
+    this->setParameterBool(amp_tolvikHexanplusIds::kRhythmChannel, qvxSwitchIsOn(s.rhythmChannel));
 
     // The bright high pass ends at the corner the stored lead Pre gives, so
     // a change of rate (a new preparation) leaves the tone as it was.

@@ -9,7 +9,6 @@
 #include "base/message/qvxLog.h"
 
 namespace {
-enum : int32_t { ID_OUTPUT = 248 };
 // The whole amplifier's output level of unity gain; the preamp module's is
 // higher, since it hands a line level on.
 constexpr float kOutputOffset = 20.0f;
@@ -30,7 +29,7 @@ amp_tolvikRostan<T, Q>::amp_tolvikRostan(qvxcGenericNative<T, Q>* engine) : pre_
 template <typename T, int Q>
 bool amp_tolvikRostan<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    if (id != ID_OUTPUT)
+    if (id != amp_tolvikRostanIds::kOutputAdjust)
         return pre_tolvikRostan<T, Q>::setParameter(id, f, i, b);
     this->m_state.outputAdjust = f;
     this->m_outputGain = this->outputGain(f, kOutputOffset);

@@ -12,6 +12,22 @@
 #include "CorvaneTrion/modules/preamps/pre_tolvikRostan.h"
 #include "dsp/circuit/qvxcTransformer.h"
 
+// The parameter ids amp_tolvikRostan answers; its panel and its tests name
+// them from here. The output level is the amplifier's own; the others it
+// hands to the Rostan preamp's setters unchanged.
+namespace amp_tolvikRostanIds {
+inline constexpr int32_t kClean = 4;           // bool; the panel's gain channel sends it inverted
+inline constexpr int32_t kNormal = 106;        // 0..10
+inline constexpr int32_t kPre = 107;           // 0..10
+inline constexpr int32_t kReverb = 162;        // 0..100
+inline constexpr int32_t kBoost = 180;         // bool
+inline constexpr int32_t kAmpBass = 244;       // 0..10
+inline constexpr int32_t kAmpMid = 245;
+inline constexpr int32_t kAmpTreble = 246;
+inline constexpr int32_t kOutputAdjust = 248;  // dB, 20 = unity gain
+inline constexpr int32_t kPost = 250;          // 0..10
+}  // namespace amp_tolvikRostanIds
+
 template <typename T, int Q>
 class amp_tolvikRostan : public pre_tolvikRostan<T, Q> {
 public:

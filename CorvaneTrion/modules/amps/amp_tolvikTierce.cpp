@@ -12,23 +12,6 @@
 
 namespace {
 
-enum : int32_t {
-    ID_BASS = 1,
-    ID_MID = 2,
-    ID_TREBLE = 3,
-    ID_MASTER = 23,
-    ID_OUTPUT = 28,
-    ID_FIRST_GAIN = 106,
-    ID_SECOND_GAIN = 107,
-    ID_ULTRA = 180,
-    ID_CRUNCH = 181,
-    ID_CLEAN = 182,
-    ID_AMP_BASS = 244,
-    ID_AMP_MID = 245,
-    ID_AMP_TREBLE = 246,
-    ID_AMP_OUTPUT = 248,
-};
-
 constexpr float kOutputOffset = 32.0f;   // outputLevel of unity gain
 
 // A knob of 0..10 on a log pot of the given base: base^(2 (1 - k)).
@@ -76,11 +59,11 @@ void amp_tolvikTierce<T, Q>::selectChannel(int32_t id, bool b)
 {
     tolvikTiercePreset& s = this->m_state;
     const int32_t word = b ? QVX_SWITCH_ON : 0;
-    s.ultraChannel = id == ID_ULTRA ? word : 0;
-    s.crunchChannel = id == ID_CRUNCH ? word : 0;
-    s.cleanChannel = id == ID_CLEAN ? word : 0;
-    m_isCrunch = id == ID_CRUNCH && b;
-    m_isClean = id == ID_CLEAN && b;
+    s.ultraChannel = id == amp_tolvikTierceIds::kUltra ? word : 0;
+    s.crunchChannel = id == amp_tolvikTierceIds::kCrunch ? word : 0;
+    s.cleanChannel = id == amp_tolvikTierceIds::kClean ? word : 0;
+    m_isCrunch = id == amp_tolvikTierceIds::kCrunch && b;
+    m_isClean = id == amp_tolvikTierceIds::kClean && b;
 }
 
 template <typename T, int Q>
@@ -88,37 +71,37 @@ bool amp_tolvikTierce<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
 {
     tolvikTiercePreset& s = this->m_state;
     switch (id) {
-    case ID_BASS:
-    case ID_AMP_BASS:
+    case amp_tolvikTierceIds::kBass:
+    case amp_tolvikTierceIds::kAmpBass:
         forSelected([f](qvxcTonestackParams& t, float&, float*) { t.bass = f; });
         break;
-    case ID_MID:
-    case ID_AMP_MID:
+    case amp_tolvikTierceIds::kMid:
+    case amp_tolvikTierceIds::kAmpMid:
         forSelected([f](qvxcTonestackParams& t, float&, float*) { t.mid = f; });
         break;
-    case ID_TREBLE:
-    case ID_AMP_TREBLE:
+    case amp_tolvikTierceIds::kTreble:
+    case amp_tolvikTierceIds::kAmpTreble:
         forSelected([f](qvxcTonestackParams& t, float&, float*) { t.treble = f; });
         break;
-    case ID_FIRST_GAIN:
+    case amp_tolvikTierceIds::kFirstGain:
         forSelected([f](qvxcTonestackParams&, float& first, float*) { first = f; });
         break;
-    case ID_SECOND_GAIN:
+    case amp_tolvikTierceIds::kSecondGain:
         forSelected([f](qvxcTonestackParams&, float&, float* second) {
             if (second)
                 *second = f;
         });
         break;
-    case ID_ULTRA:
-    case ID_CRUNCH:
-    case ID_CLEAN:
+    case amp_tolvikTierceIds::kUltra:
+    case amp_tolvikTierceIds::kCrunch:
+    case amp_tolvikTierceIds::kClean:
         selectChannel(id, b);
         break;
-    case ID_MASTER:
+    case amp_tolvikTierceIds::kMaster:
         m_masterGain = T(this->storeRaw(s.master, f)) / T(10);
         return true;
-    case ID_OUTPUT:
-    case ID_AMP_OUTPUT:
+    case amp_tolvikTierceIds::kOutputLevel:
+    case amp_tolvikTierceIds::kOutputAdjust:
         s.outputLevel = f;
         m_outputGain = this->outputGain(f, kOutputOffset);
         return true;
@@ -143,33 +126,33 @@ bool amp_tolvikTierce<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* 
         return true;
     };
     switch (id) {
-    case ID_BASS:
-    case ID_AMP_BASS:
+    case amp_tolvikTierceIds::kBass:
+    case amp_tolvikTierceIds::kAmpBass:
         return read([](qvxcTonestackParams& t, float&, float*) -> const float* { return &t.bass; });
-    case ID_MID:
-    case ID_AMP_MID:
+    case amp_tolvikTierceIds::kMid:
+    case amp_tolvikTierceIds::kAmpMid:
         return read([](qvxcTonestackParams& t, float&, float*) -> const float* { return &t.mid; });
-    case ID_TREBLE:
-    case ID_AMP_TREBLE:
+    case amp_tolvikTierceIds::kTreble:
+    case amp_tolvikTierceIds::kAmpTreble:
         return read([](qvxcTonestackParams& t, float&, float*) -> const float* { return &t.treble; });
-    case ID_FIRST_GAIN:
+    case amp_tolvikTierceIds::kFirstGain:
         return read([](qvxcTonestackParams&, float& first, float*) -> const float* { return &first; });
-    case ID_SECOND_GAIN:
+    case amp_tolvikTierceIds::kSecondGain:
         return read([](qvxcTonestackParams&, float&, float* second) -> const float* { return second; });
-    case ID_MASTER:
+    case amp_tolvikTierceIds::kMaster:
         *f = qvxSanitizedFloat(s.master);
         return true;
-    case ID_OUTPUT:
-    case ID_AMP_OUTPUT:
+    case amp_tolvikTierceIds::kOutputLevel:
+    case amp_tolvikTierceIds::kOutputAdjust:
         *f = qvxSanitizedFloat(s.outputLevel);
         return true;
-    case ID_ULTRA:
+    case amp_tolvikTierceIds::kUltra:
         *b = qvxSwitchIsOn(s.ultraChannel);
         return true;
-    case ID_CRUNCH:
+    case amp_tolvikTierceIds::kCrunch:
         *b = qvxSwitchIsOn(s.crunchChannel);
         return true;
-    case ID_CLEAN:
+    case amp_tolvikTierceIds::kClean:
         *b = qvxSwitchIsOn(s.cleanChannel);
         return true;
     default:
@@ -290,13 +273,13 @@ void amp_tolvikTierce<T, Q>::OnPrepare()
     // Each switch clears the other words: of two stored on, the first in this
     // order stays selected.
     if (qvxSwitchIsOn(s.cleanChannel))
-        this->setParameterBool(ID_CLEAN, true);
+        this->setParameterBool(amp_tolvikTierceIds::kClean, true);
     if (qvxSwitchIsOn(s.crunchChannel))
-        this->setParameterBool(ID_CRUNCH, true);
+        this->setParameterBool(amp_tolvikTierceIds::kCrunch, true);
     if (qvxSwitchIsOn(s.ultraChannel))
-        this->setParameterBool(ID_ULTRA, true);
-    this->setParameterFloat(ID_AMP_OUTPUT, qvxSanitizedFloat(s.outputLevel));
-    this->setParameterFloat(ID_MASTER, qvxSanitizedFloat(s.master));
+        this->setParameterBool(amp_tolvikTierceIds::kUltra, true);
+    this->setParameterFloat(amp_tolvikTierceIds::kOutputAdjust, qvxSanitizedFloat(s.outputLevel));
+    this->setParameterFloat(amp_tolvikTierceIds::kMaster, qvxSanitizedFloat(s.master));
     updateChannel();
 }
 

@@ -21,6 +21,28 @@
 #include "dsp/dynamics/qvxcDiodeGate.h"
 #include "dsp/filters/qvxcGenfilter.h"
 
+// The parameter ids amp_tolvikTierce answers; its setters, its panel and its
+// tests name them from here. The knobs act on the selected channel's words;
+// the three channels are radio bools, each chosen by switching it on. Tone
+// and output level answer to two ids each: the stock row and the one the
+// panel sends.
+namespace amp_tolvikTierceIds {
+inline constexpr int32_t kBass = 1;            // 0..10
+inline constexpr int32_t kMid = 2;
+inline constexpr int32_t kTreble = 3;
+inline constexpr int32_t kMaster = 23;         // "Power amp drive", 0..10
+inline constexpr int32_t kOutputLevel = 28;    // dB, the host's "Output level" row
+inline constexpr int32_t kFirstGain = 106;     // the gain, the clean channel's volume; 0..10
+inline constexpr int32_t kSecondGain = 107;    // the volume; the clean channel has none
+inline constexpr int32_t kUltra = 180;         // bool, "Type A"
+inline constexpr int32_t kCrunch = 181;        // bool, "Type B"
+inline constexpr int32_t kClean = 182;         // bool, "Type C"
+inline constexpr int32_t kAmpBass = 244;       // the panel's tone knobs; the same words
+inline constexpr int32_t kAmpMid = 245;
+inline constexpr int32_t kAmpTreble = 246;
+inline constexpr int32_t kOutputAdjust = 248;  // dB, the panel's knob; the same field
+}  // namespace amp_tolvikTierceIds
+
 template <typename T, int Q>
 class amp_tolvikTierce : public qvxcModuleFrame<T, Q, tolvikTiercePreset> {
 public:

@@ -14,16 +14,35 @@
 #include "dsp/circuit/qvxcSignalIO.h"
 #include "dsp/circuit/qvxcTonestackParams.h"
 
-// The amplifier panels send 244..247 for the tone and presence knobs and 248
-// for the output level; an amplifier treats each exactly as its base id.
+// The tone, presence and output-level ids of the generic amplifiers, named
+// once here for amp_01 .. amp_10, which name only their own ids beside their
+// records. Each control answers to two ids: the stock row (kBass ...) and the
+// amplifier's row (kAmpBass ...) that most of their panels send; an amplifier
+// treats the second exactly as the first (qvxAmpBaseId). Which of them a
+// kind answers, its setter says: not every amplifier has a mid or presence.
+namespace qvxcGenericAmpIds {
+inline constexpr int32_t kBass = 1;             // 0..10
+inline constexpr int32_t kMid = 2;
+inline constexpr int32_t kTreble = 3;
+inline constexpr int32_t kOutputLevel = 28;     // dB, the host's "Output level" row
+inline constexpr int32_t kPresence = 199;       // 0..10
+inline constexpr int32_t kAmpBass = 244;
+inline constexpr int32_t kAmpMid = 245;
+inline constexpr int32_t kAmpTreble = 246;
+inline constexpr int32_t kAmpPresence = 247;
+inline constexpr int32_t kOutputAdjust = 248;   // dB, the panels' output knob
+}  // namespace qvxcGenericAmpIds
+
+// The stock id an amplifier row stands for; any other id as it is.
 inline int32_t qvxAmpBaseId(int32_t id)
 {
+    using namespace qvxcGenericAmpIds;
     switch (id) {
-    case 244: return 1;
-    case 245: return 2;
-    case 246: return 3;
-    case 247: return 199;
-    case 248: return 28;
+    case kAmpBass: return kBass;
+    case kAmpMid: return kMid;
+    case kAmpTreble: return kTreble;
+    case kAmpPresence: return kPresence;
+    case kOutputAdjust: return kOutputLevel;
     default: return id;
     }
 }

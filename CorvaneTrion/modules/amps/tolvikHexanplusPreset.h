@@ -14,11 +14,12 @@
 #include "dsp/circuit/qvxcTubeParams.h"
 
 #pragma pack(push, 4)
+// The ids beside the words are amp_tolvikHexanplusIds (amp_tolvikHexanplus.h).
 struct tolvikHexanplusPreset {
     qvxcTubeParams tubeV1A;             // input triode, both channels
     qvxcTubeParams tubeV1B;             // lead channel
-    float leadPre;                      // id 106 on the lead channel
-    float rhythmPre;                    // id 106 on the rhythm channel
+    float leadPre;                      // kPre on the lead channel
+    float rhythmPre;                    // kPre on the rhythm channel
     qvxcTubeParams tubeV2A;             // lead channel
     qvxcTubeParams tubeV2B;
     qvxcTubeParams tubeV5B;
@@ -31,21 +32,21 @@ struct tolvikHexanplusPreset {
     qvxcTubeParams tubeOutput;          // push-pull pentodes
     qvxcTonestackParams leadTonestack;
     qvxcTonestackParams rhythmTonestack;
-    float leadPost;                     // id 23 on the lead channel
-    float rhythmPost;                   // id 23 on the rhythm channel
-    float rhythmPresence;               // id 247 on the rhythm channel
-    float rhythmResonance;              // id 261 on the rhythm channel
+    float leadPost;                     // kPost on the lead channel
+    float rhythmPost;                   // kPost on the rhythm channel
+    float rhythmPresence;               // kAmpPresence on the rhythm channel
+    float rhythmResonance;              // kAmpResonance on the rhythm channel
     qvxcPowerSupplyParams powerSupply;  // 80 bytes
     float feedback;                     // NFB amount; negative = inverted
-    float outputAdjust;                 // dB, 40 = unity (ids 28, 248)
+    float outputAdjust;                 // dB, 40 = unity (kOutputLevel, kOutputAdjust)
     qvxcTransformerParams transformer;  // six words
     uint8_t transformerTail[52];        // carried, never written
-    int32_t rhythmChannel;              // switch: the rhythm channel plays (id 180)
-    int32_t bright;                     // switch: rhythm bright (id 181)
-    int32_t crunch;                     // switch: rhythm crunch (id 182)
+    int32_t rhythmChannel;              // switch: the rhythm channel plays (kRhythmChannel)
+    int32_t bright;                     // switch: rhythm bright (kBright)
+    int32_t crunch;                     // switch: rhythm crunch (kCrunch)
     qvxcSignalIOParams signalIO;        // input and output shaping
-    float leadPresence;                 // id 247 on the lead channel
-    float leadResonance;                // id 261 on the lead channel
+    float leadPresence;                 // kAmpPresence on the lead channel
+    float leadResonance;                // kAmpResonance on the lead channel
     uint8_t reserved[120];
 };
 #pragma pack(pop)

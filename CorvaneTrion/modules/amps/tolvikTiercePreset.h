@@ -16,6 +16,7 @@
 #include "dsp/dynamics/qvxcDiodeGate.h"
 
 #pragma pack(push, 4)
+// The ids beside the words are amp_tolvikTierceIds (amp_tolvikTierce.h).
 struct tolvikTiercePreset {
     int32_t reservedWord;               // 2006, written and carried, never read
     qvxcTubeParams stageV1A;            // second stage of every channel
@@ -35,17 +36,17 @@ struct tolvikTiercePreset {
     float ultraGain;
     float ultraVolume;
     float crunchVolume;
-    float master;                       // id 23
+    float master;                       // kMaster
     float reservedA;                    // 5, written and carried, never read
     float reservedB;
     qvxcPowerSupplyParams powerSupply;  // 80 bytes
     float feedback;                     // NFB amount; negative = inverted
-    float outputLevel;                  // dB, 32 = unity (ids 28, 248)
+    float outputLevel;                  // dB, 32 = unity (kOutputLevel, kOutputAdjust)
     qvxcTransformerParams transformer;  // six words
     uint8_t transformerTail[52];        // carried, never written
-    int32_t ultraChannel;               // switch words: id 180
-    int32_t crunchChannel;              // id 181
-    int32_t cleanChannel;               // id 182
+    int32_t ultraChannel;               // switch words: kUltra
+    int32_t crunchChannel;              // kCrunch
+    int32_t cleanChannel;               // kClean
     qvxcDiodeGateParams diodeGate;
     qvxcSignalIOParams signalIO;
     uint8_t reserved[128];

@@ -16,6 +16,16 @@
 #include "dsp/circuit/qvxcTransformer.h"
 #include "dsp/circuit/qvxcTube3.h"
 
+// The parameter ids a feedback power section answers, named once here for
+// every kind built on it (power_tolvikHexan, power_tolvikFernhold). The
+// output level answers to two ids: the panel's knob and the host's stock row.
+namespace feedbackPowerSectionIds {
+inline constexpr int32_t kOutputLevel = 28;     // dB, the host's "Output level" row
+inline constexpr int32_t kOutputAdjust = 248;   // dB, the panel's knob; the same field
+inline constexpr int32_t kAmpPresence = 247;    // 0..10
+inline constexpr int32_t kAmpResonance = 261;   // 0..10
+}  // namespace feedbackPowerSectionIds
+
 template <typename T, int Q, typename Preset>
 class feedbackPowerSection : public qvxcModuleFrame<T, Q, Preset> {
 public:
@@ -39,15 +49,15 @@ public:
     {
         Preset& s = this->m_state;
         switch (id) {
-        case 28:
-        case 248:
+        case feedbackPowerSectionIds::kOutputLevel:
+        case feedbackPowerSectionIds::kOutputAdjust:
             m_outputGain = this->outputGain(this->storeRaw(s.outputLevel, f), m_unityLevel);
             return true;
-        case 247:
+        case feedbackPowerSectionIds::kAmpPresence:
             m_presence.presence = T(this->storeRaw(s.presence, f));
             m_presence.update();
             return true;
-        case 261:
+        case feedbackPowerSectionIds::kAmpResonance:
             m_presence.resonance = T(this->storeRaw(s.resonance, f));
             m_presence.update();
             return true;
@@ -60,14 +70,14 @@ public:
     {
         const Preset& s = this->m_state;
         switch (id) {
-        case 28:
-        case 248:
+        case feedbackPowerSectionIds::kOutputLevel:
+        case feedbackPowerSectionIds::kOutputAdjust:
             *f = qvxSanitizedFloat(s.outputLevel);
             return true;
-        case 247:
+        case feedbackPowerSectionIds::kAmpPresence:
             *f = qvxSanitizedFloat(s.presence);
             return true;
-        case 261:
+        case feedbackPowerSectionIds::kAmpResonance:
             *f = qvxSanitizedFloat(s.resonance);
             return true;
         default:

@@ -61,7 +61,7 @@ void power_01<T, Q>::OnPrepare()
     m_outputStage.prepare(this->getSampleRate(), &s.outputStage);
     m_transformer.prepare(this->getSampleRate(), &s.transformer, s.outputStage.configuration == 3,
                           m_powerSupply.getInfluence());
-    this->setParameterFloat(23, qvxSanitizedFloat(s.drive));
+    this->setParameterFloat(power_01Ids::kDrive, qvxSanitizedFloat(s.drive));
 }
 
 template <typename T, int Q>
@@ -103,12 +103,12 @@ bool power_01<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
 {
     power_01Preset& s = this->m_state;
     switch (id) {
-    case 23:
+    case power_01Ids::kDrive:
         m_driveGain = powerDriveGain<T>(this->storeRaw(s.drive, f));
-        this->setParameterFloat(248, qvxSanitizedFloat(s.outputLevel));
+        this->setParameterFloat(power_01Ids::kOutputAdjust, qvxSanitizedFloat(s.outputLevel));
         return true;
-    case 28:
-    case 248:
+    case power_01Ids::kOutputLevel:
+    case power_01Ids::kOutputAdjust:
         m_outputGain = this->outputGain(this->storeRaw(s.outputLevel, f), 32.0f + qvxSanitizedFloat(s.drive));
         return true;
     default:
@@ -121,11 +121,11 @@ bool power_01<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
 {
     const power_01Preset& s = this->m_state;
     switch (id) {
-    case 23:
+    case power_01Ids::kDrive:
         *f = qvxSanitizedFloat(s.drive);
         return true;
-    case 28:
-    case 248:
+    case power_01Ids::kOutputLevel:
+    case power_01Ids::kOutputAdjust:
         *f = qvxSanitizedFloat(s.outputLevel);
         return true;
     default:

@@ -18,10 +18,19 @@
 #include "dsp/dynamics/qvxcSimpleCompressor.h"
 #include "dsp/filters/qvxcGenfilter.h"
 
+// The parameter ids power_01 answers; its setters, its panel and its tests
+// name them from here. The output level answers to two ids: the panel's knob
+// and the host's stock row.
+namespace power_01Ids {
+inline constexpr int32_t kDrive = 23;           // "Power amp drive", 0..10
+inline constexpr int32_t kOutputLevel = 28;     // dB, the host's "Output level" row
+inline constexpr int32_t kOutputAdjust = 248;   // dB, the panel's knob; the same field
+}  // namespace power_01Ids
+
 #pragma pack(push, 4)
 struct power_01Preset {
-    float drive;                        // 0..10 (id 23)
-    float outputLevel;                  // dB (ids 28, 248)
+    float drive;                        // 0..10 (kDrive)
+    float outputLevel;                  // dB (kOutputLevel, kOutputAdjust)
     float reserved8;                    // written, never read
     float reserved12;
     float reserved16;

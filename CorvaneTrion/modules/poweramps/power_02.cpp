@@ -45,8 +45,8 @@ template <typename T, int Q>
 void power_02<T, Q>::OnPrepare()
 {
     power_02Preset& s = this->m_state;
-    this->setParameterFloat(23, qvxSanitizedFloat(s.drive));
-    this->setParameterFloat(248, qvxSanitizedFloat(s.outputLevel));
+    this->setParameterFloat(power_02Ids::kDrive, qvxSanitizedFloat(s.drive));
+    this->setParameterFloat(power_02Ids::kOutputAdjust, qvxSanitizedFloat(s.outputLevel));
     m_cleanMode = s.clean == QVX_SWITCH_ON;
     m_inputTriode.prepare(this->getSampleRate(), &s.inputTriode);
     m_triode.prepare(this->getSampleRate(), &s.triode);
@@ -113,16 +113,16 @@ bool power_02<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
 {
     power_02Preset& s = this->m_state;
     switch (id) {
-    case 23:
+    case power_02Ids::kDrive:
         m_driveGain = powerDriveGain<T>(this->storeRaw(s.drive, f));
-        this->setParameterFloat(248, qvxSanitizedFloat(s.outputLevel));
+        this->setParameterFloat(power_02Ids::kOutputAdjust, qvxSanitizedFloat(s.outputLevel));
         return true;
-    case 28:
-    case 248:
+    case power_02Ids::kOutputLevel:
+    case power_02Ids::kOutputAdjust:
         m_outputGain =
             this->outputGain(this->storeRaw(s.outputLevel, f), 34.0f + 0.5f * qvxSanitizedFloat(s.drive));
         return true;
-    case 121:
+    case power_02Ids::kClean:
         s.clean = b ? QVX_SWITCH_ON : 0;
         m_cleanMode = b;
         return true;
@@ -136,14 +136,14 @@ bool power_02<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
 {
     const power_02Preset& s = this->m_state;
     switch (id) {
-    case 23:
+    case power_02Ids::kDrive:
         *f = qvxSanitizedFloat(s.drive);
         return true;
-    case 28:
-    case 248:
+    case power_02Ids::kOutputLevel:
+    case power_02Ids::kOutputAdjust:
         *f = qvxSanitizedFloat(s.outputLevel);
         return true;
-    case 121:
+    case power_02Ids::kClean:
         *b = s.clean == QVX_SWITCH_ON;
         return true;
     default:

@@ -18,10 +18,20 @@
 #include "dsp/dynamics/qvxcSimpleCompressor.h"
 #include "dsp/filters/qvxcGenfilter.h"
 
+// The parameter ids power_02 answers; its setters, its panel and its tests
+// name them from here. The output level answers to two ids: the panel's knob
+// and the host's stock row.
+namespace power_02Ids {
+inline constexpr int32_t kDrive = 23;           // "Power amp drive", 0..10
+inline constexpr int32_t kOutputLevel = 28;     // dB, the host's "Output level" row
+inline constexpr int32_t kOutputAdjust = 248;   // dB, the panel's knob; the same field
+inline constexpr int32_t kClean = 121;          // switch, a bool
+}  // namespace power_02Ids
+
 #pragma pack(push, 4)
 struct power_02Preset {
-    float drive;                        // 0..10 (id 23)
-    float outputLevel;                  // dB (ids 28, 248)
+    float drive;                        // 0..10 (kDrive)
+    float outputLevel;                  // dB (kOutputLevel, kOutputAdjust)
     qvxcTubeParams inputTriode;         // "Input Triode"
     qvxcTubeParams triode;              // "Triode"
     qvxcTubeParams outputStage;         // "Push-Pull Pentodes"
@@ -30,7 +40,7 @@ struct power_02Preset {
     qvxcGenfilterSettings shape;        // after the transformer
     qvxcGenfilterSettings cleanFilter;  // voicing in clean mode
     qvxcGenfilterSettings normalFilter; // voicing in normal mode
-    int32_t clean;                      // switch (id 121)
+    int32_t clean;                      // switch (kClean)
     qvxcTransformerParams transformer;
     uint8_t transformerTail[52];        // carried, never written
     qvxcPowerSupplyParams powerSupply;

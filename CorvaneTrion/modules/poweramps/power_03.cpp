@@ -45,8 +45,8 @@ template <typename T, int Q>
 void power_03<T, Q>::OnPrepare()
 {
     power_03Preset& s = this->m_state;
-    this->setParameterFloat(23, qvxSanitizedFloat(s.drive));
-    this->setParameterFloat(248, qvxSanitizedFloat(s.outputLevel));
+    this->setParameterFloat(power_03Ids::kDrive, qvxSanitizedFloat(s.drive));
+    this->setParameterFloat(power_03Ids::kOutputAdjust, qvxSanitizedFloat(s.outputLevel));
     m_power.prepareStages(this->getSampleRate(), &s.positiveInput, &s.negativeInput, this->getSampleRate(),
                           &s.outputStage, this->getSampleRate());
     m_power.m_supply.prepare(this->getSampleRate(), &s.powerSupply);
@@ -77,16 +77,16 @@ bool power_03<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
 {
     power_03Preset& s = this->m_state;
     switch (id) {
-    case 23:
+    case power_03Ids::kDrive:
         m_power.m_inputFactor = T(this->storeRaw(s.drive, f)) * T(0.1f);
-        this->setParameterFloat(248, qvxSanitizedFloat(s.outputLevel));
+        this->setParameterFloat(power_03Ids::kOutputAdjust, qvxSanitizedFloat(s.outputLevel));
         return true;
-    case 28:
-    case 248:
+    case power_03Ids::kOutputLevel:
+    case power_03Ids::kOutputAdjust:
         m_power.m_outputGain = this->outputGain(this->storeRaw(s.outputLevel, f), 40.0f);
         return true;
-    case 199:
-    case 247:
+    case power_03Ids::kPresence:
+    case power_03Ids::kAmpPresence:
         m_power.m_presence.setPosition(T(this->storeRaw(s.presence, f)) * T(0.1f));
         return true;
     default:
@@ -99,15 +99,15 @@ bool power_03<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
 {
     const power_03Preset& s = this->m_state;
     switch (id) {
-    case 23:
+    case power_03Ids::kDrive:
         *f = qvxSanitizedFloat(s.drive);
         return true;
-    case 28:
-    case 248:
+    case power_03Ids::kOutputLevel:
+    case power_03Ids::kOutputAdjust:
         *f = qvxSanitizedFloat(s.outputLevel);
         return true;
-    case 199:
-    case 247:
+    case power_03Ids::kPresence:
+    case power_03Ids::kAmpPresence:
         *f = qvxSanitizedFloat(s.presence);
         return true;
     default:

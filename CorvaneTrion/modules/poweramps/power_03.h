@@ -12,15 +12,26 @@
 #include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
 #include "engine/core/qvxEngineTypes.h"
 
+// The parameter ids power_03 answers; its setters, its panel and its tests
+// name them from here. The output level and the presence answer to two ids
+// each: the amplifier's row, which its panel sends, and the stock one.
+namespace power_03Ids {
+inline constexpr int32_t kDrive = 23;           // "Power amp drive", 0..10
+inline constexpr int32_t kOutputLevel = 28;     // dB, the host's "Output level" row
+inline constexpr int32_t kOutputAdjust = 248;   // dB, the panel's knob; the same field
+inline constexpr int32_t kPresence = 199;       // 0..10, the stock "Presence" row
+inline constexpr int32_t kAmpPresence = 247;    // 0..10, the panel's knob; the same field
+}  // namespace power_03Ids
+
 #pragma pack(push, 4)
 struct power_03Preset {
-    float drive;                        // 0..10 (id 23)
+    float drive;                        // 0..10 (kDrive)
     qvxcTubeParams positiveInput;
     qvxcTubeParams negativeInput;
     qvxcTubeParams outputStage;
     qvxcPowerSupplyParams powerSupply;
-    float presence;                     // 0..10 (ids 199, 247)
-    float outputLevel;                  // dB (ids 28, 248)
+    float presence;                     // 0..10 (kPresence, kAmpPresence)
+    float outputLevel;                  // dB (kOutputLevel, kOutputAdjust)
     qvxcTransformerParams transformer;
     uint8_t transformerTail[52];        // carried, never written
     float feedback;                     // NFB amount; negative = inverted

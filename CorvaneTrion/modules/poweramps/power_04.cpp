@@ -44,8 +44,8 @@ template <typename T, int Q>
 void power_04<T, Q>::OnPrepare()
 {
     power_04Preset& s = this->m_state;
-    this->setParameterFloat(248, qvxSanitizedFloat(s.outputLevel));
-    this->setParameterFloat(23, qvxSanitizedFloat(s.drive));
+    this->setParameterFloat(power_04Ids::kOutputAdjust, qvxSanitizedFloat(s.outputLevel));
+    this->setParameterFloat(power_04Ids::kDrive, qvxSanitizedFloat(s.drive));
     m_power.prepareStages(this->getSampleRate(), &s.positiveInput, &s.negativeInput, this->getSampleRate(),
                           &s.outputStage, this->getSampleRate());
     m_power.m_supply.prepare(this->getSampleRate(), &s.powerSupply);
@@ -74,12 +74,12 @@ bool power_04<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
 {
     power_04Preset& s = this->m_state;
     switch (id) {
-    case 23:
+    case power_04Ids::kDrive:
         m_power.m_inputFactor = T(this->storeRaw(s.drive, f)) * T(0.1f);
-        this->setParameterFloat(248, qvxSanitizedFloat(s.outputLevel));
+        this->setParameterFloat(power_04Ids::kOutputAdjust, qvxSanitizedFloat(s.outputLevel));
         return true;
-    case 28:
-    case 248:
+    case power_04Ids::kOutputLevel:
+    case power_04Ids::kOutputAdjust:
         m_power.m_outputGain = this->outputGain(this->storeRaw(s.outputLevel, f), 36.0f);
         return true;
     default:
@@ -92,11 +92,11 @@ bool power_04<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
 {
     const power_04Preset& s = this->m_state;
     switch (id) {
-    case 23:
+    case power_04Ids::kDrive:
         *f = qvxSanitizedFloat(s.drive);
         return true;
-    case 28:
-    case 248:
+    case power_04Ids::kOutputLevel:
+    case power_04Ids::kOutputAdjust:
         *f = qvxSanitizedFloat(s.outputLevel);
         return true;
     default:

@@ -12,13 +12,22 @@
 #include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
 #include "engine/core/qvxEngineTypes.h"
 
+// The parameter ids power_04 answers; its setters, its panel and its tests
+// name them from here. The output level answers to two ids: the panel's knob
+// and the host's stock row.
+namespace power_04Ids {
+inline constexpr int32_t kDrive = 23;           // "Power amp drive", 0..10
+inline constexpr int32_t kOutputLevel = 28;     // dB, the host's "Output level" row
+inline constexpr int32_t kOutputAdjust = 248;   // dB, the panel's knob; the same field
+}  // namespace power_04Ids
+
 #pragma pack(push, 4)
 struct power_04Preset {
-    float drive;                        // 0..10 (id 23)
+    float drive;                        // 0..10 (kDrive)
     qvxcTubeParams positiveInput;
     qvxcTubeParams negativeInput;
     qvxcTubeParams outputStage;
-    float outputLevel;                  // dB (ids 28, 248)
+    float outputLevel;                  // dB (kOutputLevel, kOutputAdjust)
     qvxcTransformerParams transformer;
     uint8_t transformerTail[52];        // carried, never written
     qvxcPowerSupplyParams powerSupply;

@@ -51,7 +51,7 @@ void power_05<T, Q>::OnPrepare()
                           &s.outputStage, this->getSampleRate());
     m_power.m_supply.prepare(this->getSampleRate(), &s.powerSupply);
     m_power.prepareTransformer(this->getSampleRate(), &s.transformer, s.outputStage);
-    this->setParameterFloat(23, qvxSanitizedFloat(s.master));
+    this->setParameterFloat(power_05Ids::kMaster, qvxSanitizedFloat(s.master));
     m_power.clearFeedback();
     m_power.setFeedbackGain(T(0.9f), T(2), false, s.feedback);
     m_power.m_presence.setup(this->getSampleRate(), T(25000), T(1e-7f),
@@ -78,16 +78,16 @@ bool power_05<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
 {
     power_05Preset& s = this->m_state;
     switch (id) {
-    case 23:
+    case power_05Ids::kMaster:
         m_power.m_inputFactor = T(this->storeRaw(s.master, f));
-        this->setParameterFloat(248, qvxSanitizedFloat(s.outputLevel));
+        this->setParameterFloat(power_05Ids::kOutputAdjust, qvxSanitizedFloat(s.outputLevel));
         return true;
-    case 28:
-    case 248:
+    case power_05Ids::kOutputLevel:
+    case power_05Ids::kOutputAdjust:
         m_power.m_outputGain = this->outputGain(this->storeRaw(s.outputLevel, f), 39.0f);
         return true;
-    case 199:
-    case 247:
+    case power_05Ids::kPresence:
+    case power_05Ids::kAmpPresence:
         m_power.m_presence.setPosition(T(this->storeRaw(s.presence, f)) * T(0.1f));
         return true;
     default:
@@ -100,15 +100,15 @@ bool power_05<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
 {
     const power_05Preset& s = this->m_state;
     switch (id) {
-    case 23:
+    case power_05Ids::kMaster:
         *f = qvxSanitizedFloat(s.master);
         return true;
-    case 28:
-    case 248:
+    case power_05Ids::kOutputLevel:
+    case power_05Ids::kOutputAdjust:
         *f = qvxSanitizedFloat(s.outputLevel);
         return true;
-    case 199:
-    case 247:
+    case power_05Ids::kPresence:
+    case power_05Ids::kAmpPresence:
         *f = qvxSanitizedFloat(s.presence);
         return true;
     default:

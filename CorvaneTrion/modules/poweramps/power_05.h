@@ -12,18 +12,29 @@
 #include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
 #include "engine/core/qvxEngineTypes.h"
 
+// The parameter ids power_05 answers; its setters, its panel and its tests
+// name them from here. The output level and the presence answer to two ids
+// each: the one its panel sends and the other row the host lists.
+namespace power_05Ids {
+inline constexpr int32_t kMaster = 23;          // 0..10; the host's "Power amp drive" row
+inline constexpr int32_t kOutputLevel = 28;     // dB, the host's "Output level" row
+inline constexpr int32_t kOutputAdjust = 248;   // dB, the panel's knob; the same field
+inline constexpr int32_t kPresence = 199;       // 0..10, the panel's knob
+inline constexpr int32_t kAmpPresence = 247;    // 0..10, the "Amp Presence" row; the same field
+}  // namespace power_05Ids
+
 #pragma pack(push, 4)
 struct power_05Preset {
-    float master;                       // 0..10 (id 23)
+    float master;                       // 0..10 (kMaster)
     qvxcTubeParams positiveInput;
     qvxcTubeParams negativeInput;
     qvxcTubeParams outputStage;
-    float outputLevel;                  // dB (ids 28, 248)
+    float outputLevel;                  // dB (kOutputLevel, kOutputAdjust)
     qvxcPowerSupplyParams powerSupply;
     qvxcTransformerParams transformer;
     uint8_t transformerTail[52];        // carried, never written
     uint8_t reserved704[12];
-    float presence;                     // 0..10 (ids 199, 247); the defaults leave it alone
+    float presence;                     // 0..10 (kPresence, kAmpPresence); the defaults leave it alone
     uint8_t reserved720[132];
     float feedback;                     // NFB amount; negative = inverted
     uint8_t feedbackTail[124];

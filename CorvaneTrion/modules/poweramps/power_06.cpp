@@ -50,7 +50,7 @@ void power_06<T, Q>::OnPrepare()
     power_06Preset& s = this->m_state;
     // A 1 MOhm log pot with 1 nF: its divider gain scales the input.
     m_driveNetwork.setupPot(this->getSampleRate(), T(qvxSanitizedFloat(s.drive)) * T(0.1f), true, 0);
-    this->setParameterFloat(248, qvxSanitizedFloat(s.outputLevel));
+    this->setParameterFloat(power_06Ids::kOutputAdjust, qvxSanitizedFloat(s.outputLevel));
     m_power.prepareStages(this->getSampleRate(), &s.positiveInput, &s.negativeInput, this->getSampleRate(),
                           &s.outputStage, this->getSampleRate());
     m_power.m_supply.prepare(this->getSampleRate(), &s.powerSupply);
@@ -81,15 +81,15 @@ bool power_06<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
 {
     power_06Preset& s = this->m_state;
     switch (id) {
-    case 23:
+    case power_06Ids::kDrive:
         m_driveNetwork.setPosition(T(this->storeRaw(s.drive, f)) * T(0.1f));
         return true;
-    case 28:
-    case 248:
+    case power_06Ids::kOutputLevel:
+    case power_06Ids::kOutputAdjust:
         m_power.m_outputGain = this->outputGain(this->storeRaw(s.outputLevel, f), 30.0f);
         return true;
-    case 199:
-    case 247:
+    case power_06Ids::kPresence:
+    case power_06Ids::kAmpPresence:
         m_power.m_presence.setPosition(T(this->storeRaw(s.presence, f)) * T(0.1f));
         return true;
     default:
@@ -102,15 +102,15 @@ bool power_06<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
 {
     const power_06Preset& s = this->m_state;
     switch (id) {
-    case 23:
+    case power_06Ids::kDrive:
         *f = qvxSanitizedFloat(s.drive);
         return true;
-    case 28:
-    case 248:
+    case power_06Ids::kOutputLevel:
+    case power_06Ids::kOutputAdjust:
         *f = qvxSanitizedFloat(s.outputLevel);
         return true;
-    case 199:
-    case 247:
+    case power_06Ids::kPresence:
+    case power_06Ids::kAmpPresence:
         *f = qvxSanitizedFloat(s.presence);
         return true;
     default:

@@ -58,9 +58,9 @@ void power_tolvikFernhold<T, Q>::OnPrepare()
     m_shelf[0].setupHSm(this->getSampleRate(), T(15), T(6.5f), T(0.5f));
     m_shelf[1].setupHSm(this->getSampleRate(), T(4000), T(-0.4f), T(0.5f));
 
-    this->setParameterFloat(248, qvxSanitizedFloat(s.outputLevel));
-    this->setParameterFloat(247, qvxSanitizedFloat(s.presence));
-    this->setParameterFloat(261, qvxSanitizedFloat(s.resonance));
+    this->setParameterFloat(power_tolvikFernholdIds::kOutputAdjust, qvxSanitizedFloat(s.outputLevel));
+    this->setParameterFloat(power_tolvikFernholdIds::kAmpPresence, qvxSanitizedFloat(s.presence));
+    this->setParameterFloat(power_tolvikFernholdIds::kAmpResonance, qvxSanitizedFloat(s.resonance));
 }
 
 template <typename T, int Q>

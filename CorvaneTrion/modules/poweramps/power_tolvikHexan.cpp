@@ -67,9 +67,9 @@ void power_tolvikHexan<T, Q>::OnPrepare()
 
     setupPresenceNetwork(m_presence, T(this->getSampleRate()), T(4700.0f), T(39000.0f), T(1.33e-7f));
 
-    this->setParameterFloat(247, qvxSanitizedFloat(s.presence));
-    this->setParameterFloat(261, qvxSanitizedFloat(s.resonance));
-    this->setParameterFloat(248, qvxSanitizedFloat(s.outputLevel));
+    this->setParameterFloat(power_tolvikHexanIds::kAmpPresence, qvxSanitizedFloat(s.presence));
+    this->setParameterFloat(power_tolvikHexanIds::kAmpResonance, qvxSanitizedFloat(s.resonance));
+    this->setParameterFloat(power_tolvikHexanIds::kOutputAdjust, qvxSanitizedFloat(s.outputLevel));
 }
 
 template <typename T, int Q>

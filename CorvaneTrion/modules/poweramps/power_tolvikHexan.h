@@ -14,6 +14,12 @@
 #include "dsp/circuit/qvxcLtpPowerStage.h"
 #include "dsp/circuit/qvxcTube3.h"
 
+// The parameter ids power_tolvikHexan answers: those of its feedback section,
+// named in feedbackPowerSection.h for both kinds that run one.
+namespace power_tolvikHexanIds {
+using namespace feedbackPowerSectionIds;
+}  // namespace power_tolvikHexanIds
+
 template <typename T, int Q>
 class power_tolvikHexan : public feedbackPowerSection<T, Q, tolvikHexanPreset> {
 public:

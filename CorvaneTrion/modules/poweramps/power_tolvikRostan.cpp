@@ -33,7 +33,7 @@ void power_tolvikRostan<T, Q>::OnPrepare()
     m_driver.prepare(this->getSampleRate(), &s.driverStageV3B);
     m_output.prepare(this->getSampleRate(), &s.outputStage);
     m_transformer.prepare(this->getSampleRate(), &s.outputTransformer, false, m_supply.getInfluence());
-    this->setParameterFloat(248, qvxSanitizedFloat(s.outputAdjust));
+    this->setParameterFloat(power_tolvikRostanIds::kOutputAdjust, qvxSanitizedFloat(s.outputAdjust));
 }
 
 template <typename T, int Q>
@@ -74,7 +74,7 @@ void power_tolvikRostan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t
 template <typename T, int Q>
 bool power_tolvikRostan<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
 {
-    if (id != 248)
+    if (id != power_tolvikRostanIds::kOutputAdjust)
         return false;
     m_outputGain = this->outputGain(this->storeRaw(this->m_state.outputAdjust, f), 20.0f);
     return true;
@@ -83,7 +83,7 @@ bool power_tolvikRostan<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
 template <typename T, int Q>
 bool power_tolvikRostan<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
 {
-    if (id != 248)
+    if (id != power_tolvikRostanIds::kOutputAdjust)
         return false;
     *f = qvxSanitizedFloat(this->m_state.outputAdjust);
     return true;

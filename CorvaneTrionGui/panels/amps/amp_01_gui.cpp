@@ -42,15 +42,15 @@ void amp_01_gui::OnReflectPresetOnGUI()
     if (!hasFace())
         return;
     float v = 0.0f;
-    showFloat(m_pGain1, 106, v);
-    showFloat(m_pGain2, 107, v);
-    showFloat(m_pGain3, 108, v);
-    showFloat(m_pEqBass, 244, v);
-    showFloat(m_pEqMid, 245, v);
-    showFloat(m_pEqTreble, 246, v);
-    showFloat(m_pOutputAdjust, 248, v);
-    showFloat(m_pDrive, 23, v);
-    showFloat(m_pBlend1, 122, v);
-    showFloat(m_pBlend2, 123, v);
-    showFloat(m_pBlend3, 124, v);
+    showFloat(m_pGain1, amp_01Ids::kGain1, v);
+    showFloat(m_pGain2, amp_01Ids::kGain2, v);
+    showFloat(m_pGain3, amp_01Ids::kGain3, v);
+    showFloat(m_pEqBass, qvxcGenericAmpIds::kAmpBass, v);
+    showFloat(m_pEqMid, qvxcGenericAmpIds::kAmpMid, v);
+    showFloat(m_pEqTreble, qvxcGenericAmpIds::kAmpTreble, v);
+    showFloat(m_pOutputAdjust, qvxcGenericAmpIds::kOutputAdjust, v);
+    showFloat(m_pDrive, amp_01Ids::kDrive, v);
+    showFloat(m_pBlend1, amp_01Ids::kBlend1, v);
+    showFloat(m_pBlend2, amp_01Ids::kBlend2, v);
+    showFloat(m_pBlend3, amp_01Ids::kBlend3, v);
 }

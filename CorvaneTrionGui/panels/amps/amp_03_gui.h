@@ -2,6 +2,7 @@
 // the output level and a two-position clean switch (position 0 clean).
 #pragma once
 
+#include "CorvaneTrion/modules/amps/amp_03.h"
 #include "CorvaneTrionGui/panels/frame/qvxPanelFrame.h"
 
 class qvxControl;
@@ -14,23 +15,23 @@ public:
     bool OnCreatePanelAndControls() override;
     void OnReflectPresetOnGUI() override;
 
-    void OnKnobBass(wxScrollEvent&) { sendKnob(m_pEqBass, 244); }
-    void OnKnobMid(wxScrollEvent&) { sendKnob(m_pEqMid, 245); }
-    void OnKnobTreble(wxScrollEvent&) { sendKnob(m_pEqTreble, 246); }
-    void OnKnobGain(wxScrollEvent&) { sendKnob(m_pGain1, 106); }
-    void OnKnobPresence(wxScrollEvent&) { sendKnob(m_pPresence, 247); }
-    void OnKnobOutput(wxScrollEvent&) { sendKnob(m_pOutputAdjust, 248); }
-    void OnKnobDrive(wxScrollEvent&) { sendKnob(m_pDrive, 23); }
-    void OnSwitchClean(wxScrollEvent&) { sendSwitch(m_pCleanSwitch, 4); }
+    void OnKnobBass(wxScrollEvent&) { sendKnob(m_pEqBass, qvxcGenericAmpIds::kAmpBass); }
+    void OnKnobMid(wxScrollEvent&) { sendKnob(m_pEqMid, qvxcGenericAmpIds::kAmpMid); }
+    void OnKnobTreble(wxScrollEvent&) { sendKnob(m_pEqTreble, qvxcGenericAmpIds::kAmpTreble); }
+    void OnKnobGain(wxScrollEvent&) { sendKnob(m_pGain1, amp_03Ids::kGain1); }
+    void OnKnobPresence(wxScrollEvent&) { sendKnob(m_pPresence, qvxcGenericAmpIds::kAmpPresence); }
+    void OnKnobOutput(wxScrollEvent&) { sendKnob(m_pOutputAdjust, qvxcGenericAmpIds::kOutputAdjust); }
+    void OnKnobDrive(wxScrollEvent&) { sendKnob(m_pDrive, amp_03Ids::kDrive); }
+    void OnSwitchClean(wxScrollEvent&) { sendSwitch(m_pCleanSwitch, amp_03Ids::kCleanSwitch); }
 
-    qvxControl* m_pEqBass = nullptr;         // "IDS_EQ_BASS", 244; null when the skin lacks it
-    qvxControl* m_pEqMid = nullptr;          // "IDS_EQ_MID", 245
-    qvxControl* m_pEqTreble = nullptr;       // "IDS_EQ_TREBLE", 246
-    qvxControl* m_pPresence = nullptr;       // "IDS_PRESENCE", 247
-    qvxControl* m_pGain1 = nullptr;          // "IDS_GAIN1", 106
-    qvxControl* m_pOutputAdjust = nullptr;   // "IDS_OUTPUT_ADJUST", 248
-    qvxControl* m_pDrive = nullptr;          // "IDS_DRIVE", 23
-    qvxControl* m_pCleanSwitch = nullptr;    // "IDS_CLEANSWITCH", bool 4, true at position 0
+    qvxControl* m_pEqBass = nullptr;         // "IDS_EQ_BASS"; null when the skin lacks it
+    qvxControl* m_pEqMid = nullptr;          // "IDS_EQ_MID"
+    qvxControl* m_pEqTreble = nullptr;       // "IDS_EQ_TREBLE"
+    qvxControl* m_pPresence = nullptr;       // "IDS_PRESENCE"
+    qvxControl* m_pGain1 = nullptr;          // "IDS_GAIN1"
+    qvxControl* m_pOutputAdjust = nullptr;   // "IDS_OUTPUT_ADJUST"
+    qvxControl* m_pDrive = nullptr;          // "IDS_DRIVE"
+    qvxControl* m_pCleanSwitch = nullptr;    // "IDS_CLEANSWITCH", a bool, true at position 0
 
 private:
     wxDECLARE_EVENT_TABLE();

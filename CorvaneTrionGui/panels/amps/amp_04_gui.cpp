@@ -41,14 +41,14 @@ void amp_04_gui::OnReflectPresetOnGUI()
     if (!hasFace())
         return;
     float v = 0.0f;
-    showFloat(m_pGain1, 106, v);
-    showFloat(m_pEqBass, 244, v);
-    showFloat(m_pEqMid, 245, v);
-    showFloat(m_pEqTreble, 246, v);
-    showFloat(m_pOutputAdjust, 248, v);
-    showFloat(m_pDrive, 23, v);
+    showFloat(m_pGain1, amp_04Ids::kGain1, v);
+    showFloat(m_pEqBass, qvxcGenericAmpIds::kAmpBass, v);
+    showFloat(m_pEqMid, qvxcGenericAmpIds::kAmpMid, v);
+    showFloat(m_pEqTreble, qvxcGenericAmpIds::kAmpTreble, v);
+    showFloat(m_pOutputAdjust, qvxcGenericAmpIds::kOutputAdjust, v);
+    showFloat(m_pDrive, amp_04Ids::kDrive, v);
     bool clean = true;
-    getParameterBool(4, clean);
+    getParameterBool(amp_04Ids::kCleanSwitch, clean);
     if (m_pCleanSwitch)
         showWhole(*m_pCleanSwitch, clean ? 0 : 1);
 }

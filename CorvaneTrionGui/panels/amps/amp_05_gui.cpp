@@ -32,10 +32,10 @@ void amp_05_gui::OnReflectPresetOnGUI()
     if (!hasFace())
         return;
     float v = 0.0f;
-    showFloat(m_pGain1, 106, v);
-    showFloat(m_pEqBass, 244, v);
-    showFloat(m_pEqMid, 245, v);
-    showFloat(m_pEqTreble, 246, v);
-    showFloat(m_pOutputAdjust, 248, v);
-    showFloat(m_pDrive, 23, v);
+    showFloat(m_pGain1, amp_05Ids::kGain1, v);
+    showFloat(m_pEqBass, qvxcGenericAmpIds::kAmpBass, v);
+    showFloat(m_pEqMid, qvxcGenericAmpIds::kAmpMid, v);
+    showFloat(m_pEqTreble, qvxcGenericAmpIds::kAmpTreble, v);
+    showFloat(m_pOutputAdjust, qvxcGenericAmpIds::kOutputAdjust, v);
+    showFloat(m_pDrive, amp_05Ids::kDrive, v);
 }

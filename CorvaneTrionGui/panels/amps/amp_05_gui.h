@@ -2,6 +2,7 @@
 // output level. Knobs only; the frame's enabling and header place serve it.
 #pragma once
 
+#include "CorvaneTrion/modules/amps/amp_05.h"
 #include "CorvaneTrionGui/panels/frame/qvxPanelFrame.h"
 
 class qvxControl;
@@ -14,19 +15,19 @@ public:
     bool OnCreatePanelAndControls() override;
     void OnReflectPresetOnGUI() override;
 
-    void OnKnobBass(wxScrollEvent&) { sendKnob(m_pEqBass, 244); }
-    void OnKnobMid(wxScrollEvent&) { sendKnob(m_pEqMid, 245); }
-    void OnKnobTreble(wxScrollEvent&) { sendKnob(m_pEqTreble, 246); }
-    void OnKnobGain(wxScrollEvent&) { sendKnob(m_pGain1, 106); }
-    void OnKnobOutput(wxScrollEvent&) { sendKnob(m_pOutputAdjust, 248); }
-    void OnKnobDrive(wxScrollEvent&) { sendKnob(m_pDrive, 23); }
+    void OnKnobBass(wxScrollEvent&) { sendKnob(m_pEqBass, qvxcGenericAmpIds::kAmpBass); }
+    void OnKnobMid(wxScrollEvent&) { sendKnob(m_pEqMid, qvxcGenericAmpIds::kAmpMid); }
+    void OnKnobTreble(wxScrollEvent&) { sendKnob(m_pEqTreble, qvxcGenericAmpIds::kAmpTreble); }
+    void OnKnobGain(wxScrollEvent&) { sendKnob(m_pGain1, amp_05Ids::kGain1); }
+    void OnKnobOutput(wxScrollEvent&) { sendKnob(m_pOutputAdjust, qvxcGenericAmpIds::kOutputAdjust); }
+    void OnKnobDrive(wxScrollEvent&) { sendKnob(m_pDrive, amp_05Ids::kDrive); }
 
-    qvxControl* m_pEqBass = nullptr;         // "IDS_EQ_BASS", 244; null when the skin lacks it
-    qvxControl* m_pEqMid = nullptr;          // "IDS_EQ_MID", 245
-    qvxControl* m_pEqTreble = nullptr;       // "IDS_EQ_TREBLE", 246
-    qvxControl* m_pGain1 = nullptr;          // "IDS_GAIN1", 106
-    qvxControl* m_pOutputAdjust = nullptr;   // "IDS_OUTPUT_ADJUST", 248
-    qvxControl* m_pDrive = nullptr;          // "IDS_DRIVE", 23
+    qvxControl* m_pEqBass = nullptr;         // "IDS_EQ_BASS"; null when the skin lacks it
+    qvxControl* m_pEqMid = nullptr;          // "IDS_EQ_MID"
+    qvxControl* m_pEqTreble = nullptr;       // "IDS_EQ_TREBLE"
+    qvxControl* m_pGain1 = nullptr;          // "IDS_GAIN1"
+    qvxControl* m_pOutputAdjust = nullptr;   // "IDS_OUTPUT_ADJUST"
+    qvxControl* m_pDrive = nullptr;          // "IDS_DRIVE"
 
 private:
     wxDECLARE_EVENT_TABLE();

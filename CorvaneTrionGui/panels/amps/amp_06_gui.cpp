@@ -46,14 +46,14 @@ void amp_06_gui::OnReflectPresetOnGUI()
     if (!hasFace())
         return;
     float v = 0.0f;
-    showFloat(m_pGain1, 106, v);
-    showFloat(m_pGain2, 107, v);
-    showFloat(m_pEqBass, 244, v);
-    showFloat(m_pEqMid, 245, v);
-    showFloat(m_pEqTreble, 246, v);
-    showFloat(m_pOutputAdjust, 248, v);
-    showFloat(m_pDrive, 23, v);
-    showFloat(m_pTremoloDepth, 166, v);
-    showFloat(m_pTremoloSpeed, 167, v);
-    showFloat(m_pPresence, 247, v);
+    showFloat(m_pGain1, amp_06Ids::kGain1, v);
+    showFloat(m_pGain2, amp_06Ids::kGain2, v);
+    showFloat(m_pEqBass, qvxcGenericAmpIds::kAmpBass, v);
+    showFloat(m_pEqMid, qvxcGenericAmpIds::kAmpMid, v);
+    showFloat(m_pEqTreble, qvxcGenericAmpIds::kAmpTreble, v);
+    showFloat(m_pOutputAdjust, qvxcGenericAmpIds::kOutputAdjust, v);
+    showFloat(m_pDrive, amp_06Ids::kDrive, v);
+    showFloat(m_pTremoloDepth, amp_06Ids::kTremoloDepth, v);
+    showFloat(m_pTremoloSpeed, amp_06Ids::kTremoloSpeed, v);
+    showFloat(m_pPresence, qvxcGenericAmpIds::kAmpPresence, v);
 }

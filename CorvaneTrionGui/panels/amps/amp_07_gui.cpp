@@ -58,21 +58,21 @@ void amp_07_gui::OnReflectPresetOnGUI()
     if (!hasFace())
         return;
     float v = 0.0f;
-    showFloat(m_pGain1, 106, v);
-    showFloat(m_pEqBass, 244, v);
-    showFloat(m_pEqMid, 245, v);
-    showFloat(m_pEqTreble, 246, v);
-    showFloat(m_pPresence, 247, v);
-    showFloat(m_pOutputAdjust, 248, v);
-    showFloat(m_pDrive, 23, v);
+    showFloat(m_pGain1, amp_07Ids::kGain1, v);
+    showFloat(m_pEqBass, qvxcGenericAmpIds::kAmpBass, v);
+    showFloat(m_pEqMid, qvxcGenericAmpIds::kAmpMid, v);
+    showFloat(m_pEqTreble, qvxcGenericAmpIds::kAmpTreble, v);
+    showFloat(m_pPresence, qvxcGenericAmpIds::kAmpPresence, v);
+    showFloat(m_pOutputAdjust, qvxcGenericAmpIds::kOutputAdjust, v);
+    showFloat(m_pDrive, amp_07Ids::kDrive, v);
 
     bool pressed = true;
-    showPressed(m_pOrNorm, 180, pressed);
-    showPressed(m_pOrCln, 181, pressed);
-    showPressed(m_pOrMod, 182, pressed);
+    showPressed(m_pOrNorm, amp_07Ids::kOrangeNormal, pressed);
+    showPressed(m_pOrCln, amp_07Ids::kOrangeClean, pressed);
+    showPressed(m_pOrMod, amp_07Ids::kOrangeModern, pressed);
     const bool modern = pressed;
-    showPressed(m_pRedNorm, 183, pressed);
-    showPressed(m_pRedVint, 198, pressed);
+    showPressed(m_pRedNorm, amp_07Ids::kRedNormal, pressed);
+    showPressed(m_pRedVint, amp_07Ids::kRedVintage, pressed);
 
     const bool on = moduleIsActive();
     enableIf(m_pGain1, on);

@@ -59,7 +59,7 @@ void amp_08_gui::getButtonPosition(wxPoint& position)
 
 void amp_08_gui::OnSwitchChannel(wxScrollEvent&)
 {
-    sendSwitch(m_pChannelSwitch, 4);
+    sendSwitch(m_pChannelSwitch, amp_08Ids::kChannelSwitch);
     // The gain and tone knobs belong to the channel: show the new one's.
     OnReflectPresetOnGUI();
 }
@@ -69,15 +69,15 @@ void amp_08_gui::OnReflectPresetOnGUI()
     if (!hasFace())
         return;
     float v = 0.0f;
-    showFloat(m_pGain1, 106, v);
-    showFloat(m_pEqBass, 244, v);
-    showFloat(m_pEqMid, 245, v);
-    showFloat(m_pEqTreble, 246, v);
-    showFloat(m_pOutputAdjust, 248, v);
-    showFloat(m_pDrive, 23, v);
+    showFloat(m_pGain1, amp_08Ids::kGain1, v);
+    showFloat(m_pEqBass, qvxcGenericAmpIds::kAmpBass, v);
+    showFloat(m_pEqMid, qvxcGenericAmpIds::kAmpMid, v);
+    showFloat(m_pEqTreble, qvxcGenericAmpIds::kAmpTreble, v);
+    showFloat(m_pOutputAdjust, qvxcGenericAmpIds::kOutputAdjust, v);
+    showFloat(m_pDrive, amp_08Ids::kDrive, v);
 
     bool on = true;
-    getParameterBool(4, on);
+    getParameterBool(amp_08Ids::kChannelSwitch, on);
     const bool guitar = on;
     showSwitch(m_pChannelSwitch, guitar);
 
@@ -86,8 +86,8 @@ void amp_08_gui::OnReflectPresetOnGUI()
     enableIf(m_pBrightSwitch, active && guitar);
     enableIf(m_pEqMid, active && guitar);
 
-    getParameterBool(19, on);
+    getParameterBool(amp_08Ids::kDeepSwitch, on);
     showSwitch(m_pDeepSwitch, on);
-    getParameterBool(20, on);
+    getParameterBool(amp_08Ids::kBrightSwitch, on);
     showSwitch(m_pBrightSwitch, on);
 }

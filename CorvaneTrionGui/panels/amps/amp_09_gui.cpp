@@ -50,13 +50,13 @@ void amp_09_gui::OnReflectPresetOnGUI()
     if (!hasFace())
         return;
     float v = 0.0f;
-    showFloat(m_pGain1, 106, v);
-    showFloat(m_pGain2, 107, v);
-    showFloat(m_pGain3, 108, v);
-    showFloat(m_pOutputAdjust, 248, v);
-    showFloat(m_pBass, 244, v);
-    showFloat(m_pTreble, 246, v);
-    showFloat(m_pTonecut, 247, v);
-    showFloat(m_pTremoloSpeed, 167, v);
-    showFloat(m_pTremoloDepth, 166, v);
+    showFloat(m_pGain1, amp_09Ids::kGain1, v);
+    showFloat(m_pGain2, amp_09Ids::kGain2, v);
+    showFloat(m_pGain3, amp_09Ids::kGain3, v);
+    showFloat(m_pOutputAdjust, qvxcGenericAmpIds::kOutputAdjust, v);
+    showFloat(m_pBass, qvxcGenericAmpIds::kAmpBass, v);
+    showFloat(m_pTreble, qvxcGenericAmpIds::kAmpTreble, v);
+    showFloat(m_pTonecut, qvxcGenericAmpIds::kAmpPresence, v);
+    showFloat(m_pTremoloSpeed, amp_09Ids::kTremoloSpeed, v);
+    showFloat(m_pTremoloDepth, amp_09Ids::kTremoloDepth, v);
 }

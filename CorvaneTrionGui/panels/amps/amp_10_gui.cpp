@@ -48,12 +48,12 @@ void amp_10_gui::OnReflectPresetOnGUI()
     if (!hasFace())
         return;
     float v = 0.0f;
-    showFloat(m_pGain1, 106, v);
-    showFloat(m_pGain2, 107, v);
-    showFloat(m_pMaster, 23, v);
-    showFloat(m_pOutputAdjust, 248, v);
-    showFloat(m_pBass, 1, v);
-    showFloat(m_pTreble, 3, v);
-    showFloat(m_pMid, 2, v);
-    showFloat(m_pPresence, 199, v);
+    showFloat(m_pGain1, amp_10Ids::kGain1, v);
+    showFloat(m_pGain2, amp_10Ids::kGain2, v);
+    showFloat(m_pMaster, amp_10Ids::kDrive, v);
+    showFloat(m_pOutputAdjust, qvxcGenericAmpIds::kOutputAdjust, v);
+    showFloat(m_pBass, qvxcGenericAmpIds::kBass, v);
+    showFloat(m_pTreble, qvxcGenericAmpIds::kTreble, v);
+    showFloat(m_pMid, qvxcGenericAmpIds::kMid, v);
+    showFloat(m_pPresence, qvxcGenericAmpIds::kPresence, v);
 }

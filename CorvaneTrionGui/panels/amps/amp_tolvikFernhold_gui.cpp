@@ -51,24 +51,24 @@ bool amp_tolvikFernhold_gui::OnCreatePanelAndControls()
 void amp_tolvikFernhold_gui::OnReflectPresetOnGUI()
 {
     bool clean = false;
-    showPressed(m_pChannel, 4, clean, true);
+    showPressed(m_pChannel, amp_tolvikFernholdIds::kClean, clean, true);
     bool b = false;
-    showPressed(m_pBright, 19, b);
+    showPressed(m_pBright, amp_tolvikFernholdIds::kBright, b);
     b = false;
-    showPressed(m_pVolumeBoost, 20, b);
+    showPressed(m_pVolumeBoost, amp_tolvikFernholdIds::kVolumeBoost, b);
     b = false;
-    showPressed(m_pGainBoost, 21, b);
+    showPressed(m_pGainBoost, amp_tolvikFernholdIds::kGainBoost, b);
 
     float f = 0.0f;
-    showFloat(m_pFirstGain, 106, f);
-    showFloat(m_pSecondGain, 107, f);
-    showFloat(m_pBass, 244, f);
-    showFloat(m_pMid, 245, f);
-    showFloat(m_pTreble, 246, f);
-    showFloat(m_pResonance, 261, f);
-    showFloat(m_pPresence, 247, f);
-    showFloat(m_pOutputAdjust, 248, f);
-    showFloat(m_pReverb, 162, f);
+    showFloat(m_pFirstGain, amp_tolvikFernholdIds::kFirstGain, f);
+    showFloat(m_pSecondGain, amp_tolvikFernholdIds::kSecondGain, f);
+    showFloat(m_pBass, amp_tolvikFernholdIds::kAmpBass, f);
+    showFloat(m_pMid, amp_tolvikFernholdIds::kAmpMid, f);
+    showFloat(m_pTreble, amp_tolvikFernholdIds::kAmpTreble, f);
+    showFloat(m_pResonance, amp_tolvikFernholdIds::kAmpResonance, f);
+    showFloat(m_pPresence, amp_tolvikFernholdIds::kAmpPresence, f);
+    showFloat(m_pOutputAdjust, amp_tolvikFernholdIds::kOutputAdjust, f);
+    showFloat(m_pReverb, amp_tolvikFernholdIds::kReverb, f);
 
     const bool on = moduleIsActive();
     enableIf(m_pBright, on && clean);
@@ -78,6 +78,6 @@ void amp_tolvikFernhold_gui::OnReflectPresetOnGUI()
 
 void amp_tolvikFernhold_gui::OnButtonChannel(wxCommandEvent&)
 {
-    sendToggle(m_pChannel, 4, true, false);
+    sendToggle(m_pChannel, amp_tolvikFernholdIds::kClean, true, false);
     OnReflectPresetOnGUI();
 }

@@ -1,10 +1,11 @@
-// The panel of amp_tolvikFernhold: two channels on bool 4 (true the clean
+// The panel of amp_tolvikFernhold: two channels on kClean (true the clean
 // channel; the channel button is pressed for the lead one). The clean
 // channel's bright button and the lead channel's second gain and two boosts
 // are greyed while the other channel is chosen; the channel button reflects
 // at once so the greying follows. The buttons do not tell the host.
 #pragma once
 
+#include "CorvaneTrion/modules/amps/amp_tolvikFernhold.h"
 #include "CorvaneTrionGui/panels/frame/qvxPanelFrame.h"
 
 class amp_tolvikFernhold_gui : public qvxTolvikPanelFrame {
@@ -16,19 +17,25 @@ public:
     bool OnCreatePanelAndControls() override;
     void OnReflectPresetOnGUI() override;
 
-    void OnKnobFirstGain(wxScrollEvent&) { sendKnob(m_pFirstGain, 106); }
-    void OnKnobSecondGain(wxScrollEvent&) { sendKnob(m_pSecondGain, 107); }
-    void OnKnobReverb(wxScrollEvent&) { sendKnob(m_pReverb, 162); }
-    void OnKnobBass(wxScrollEvent&) { sendKnob(m_pBass, 244); }
-    void OnKnobMid(wxScrollEvent&) { sendKnob(m_pMid, 245); }
-    void OnKnobTreble(wxScrollEvent&) { sendKnob(m_pTreble, 246); }
-    void OnKnobResonance(wxScrollEvent&) { sendKnob(m_pResonance, 261); }
-    void OnKnobPresence(wxScrollEvent&) { sendKnob(m_pPresence, 247); }
-    void OnKnobOutputAdjust(wxScrollEvent&) { sendKnob(m_pOutputAdjust, 248); }
+    void OnKnobFirstGain(wxScrollEvent&) { sendKnob(m_pFirstGain, amp_tolvikFernholdIds::kFirstGain); }
+    void OnKnobSecondGain(wxScrollEvent&) { sendKnob(m_pSecondGain, amp_tolvikFernholdIds::kSecondGain); }
+    void OnKnobReverb(wxScrollEvent&) { sendKnob(m_pReverb, amp_tolvikFernholdIds::kReverb); }
+    void OnKnobBass(wxScrollEvent&) { sendKnob(m_pBass, amp_tolvikFernholdIds::kAmpBass); }
+    void OnKnobMid(wxScrollEvent&) { sendKnob(m_pMid, amp_tolvikFernholdIds::kAmpMid); }
+    void OnKnobTreble(wxScrollEvent&) { sendKnob(m_pTreble, amp_tolvikFernholdIds::kAmpTreble); }
+    void OnKnobResonance(wxScrollEvent&) { sendKnob(m_pResonance, amp_tolvikFernholdIds::kAmpResonance); }
+    void OnKnobPresence(wxScrollEvent&) { sendKnob(m_pPresence, amp_tolvikFernholdIds::kAmpPresence); }
+    void OnKnobOutputAdjust(wxScrollEvent&) { sendKnob(m_pOutputAdjust, amp_tolvikFernholdIds::kOutputAdjust); }
     void OnButtonChannel(wxCommandEvent&);
-    void OnButtonBright(wxCommandEvent&) { sendToggle(m_pBright, 19, false, false); }
-    void OnButtonVolumeBoost(wxCommandEvent&) { sendToggle(m_pVolumeBoost, 20, false, false); }
-    void OnButtonGainBoost(wxCommandEvent&) { sendToggle(m_pGainBoost, 21, false, false); }
+    void OnButtonBright(wxCommandEvent&) { sendToggle(m_pBright, amp_tolvikFernholdIds::kBright, false, false); }
+    void OnButtonVolumeBoost(wxCommandEvent&)
+    {
+        sendToggle(m_pVolumeBoost, amp_tolvikFernholdIds::kVolumeBoost, false, false);
+    }
+    void OnButtonGainBoost(wxCommandEvent&)
+    {
+        sendToggle(m_pGainBoost, amp_tolvikFernholdIds::kGainBoost, false, false);
+    }
 
     qvxControl* m_pOutputAdjust = nullptr;
     qvxControl* m_pFirstGain = nullptr;
@@ -39,7 +46,7 @@ public:
     qvxControl* m_pReverb = nullptr;
     qvxControl* m_pResonance = nullptr;
     qvxControl* m_pPresence = nullptr;
-    qvxPushButton* m_pChannel = nullptr;   // pressed: bool 4 false, the lead channel
+    qvxPushButton* m_pChannel = nullptr;   // pressed: kClean false, the lead channel
     qvxPushButton* m_pBright = nullptr;
     qvxPushButton* m_pVolumeBoost = nullptr;
     qvxPushButton* m_pGainBoost = nullptr;

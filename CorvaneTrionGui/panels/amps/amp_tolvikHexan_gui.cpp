@@ -58,26 +58,26 @@ void amp_tolvikHexan_gui::OnReflectPresetOnGUI()
 {
     QVX_SCOPE("amp_tolvikHexan_gui::OnReflectPresetOnGUI");
     bool b = false;
-    showPressed(m_pHighInput, 4, b, true);
-    showPressed(m_pBright, 181, b);
-    showPressed(m_pCrunch, 182, b);
-    showPressed(m_pLeadChannel, 180, b, true);
+    showPressed(m_pHighInput, amp_tolvikHexanIds::kLowInput, b, true);
+    showPressed(m_pBright, amp_tolvikHexanIds::kBright, b);
+    showPressed(m_pCrunch, amp_tolvikHexanIds::kCrunch, b);
+    showPressed(m_pLeadChannel, amp_tolvikHexanIds::kRhythmChannel, b, true);
     const bool rhythm = b;
 
     showLamp(m_pLedRythm, rhythm ? "skins/lamp_green_on.png" : "skins/lamp_green_off.png");
     showLamp(m_pLedLead, rhythm ? "skins/lamp_red_off.png" : "skins/lamp_red_on.png");
 
     float f = 0.0f;
-    showFloat(m_pLeadGain, 106, f);
-    showFloat(m_pLeadPost, 23, f);
-    showFloat(m_pRythmGain, 107, f);
-    showFloat(m_pRythmPost, 250, f);
-    showFloat(m_pBass, 244, f);
-    showFloat(m_pMid, 245, f);
-    showFloat(m_pTreble, 246, f);
-    showFloat(m_pResonance, 261, f);
-    showFloat(m_pPresence, 247, f);
-    showFloat(m_pOutputAdjust, 248, f);
+    showFloat(m_pLeadGain, amp_tolvikHexanIds::kLeadGain, f);
+    showFloat(m_pLeadPost, amp_tolvikHexanIds::kLeadPost, f);
+    showFloat(m_pRythmGain, amp_tolvikHexanIds::kRhythmGain, f);
+    showFloat(m_pRythmPost, amp_tolvikHexanIds::kRhythmPost, f);
+    showFloat(m_pBass, amp_tolvikHexanIds::kAmpBass, f);
+    showFloat(m_pMid, amp_tolvikHexanIds::kAmpMid, f);
+    showFloat(m_pTreble, amp_tolvikHexanIds::kAmpTreble, f);
+    showFloat(m_pResonance, amp_tolvikHexanIds::kAmpResonance, f);
+    showFloat(m_pPresence, amp_tolvikHexanIds::kAmpPresence, f);
+    showFloat(m_pOutputAdjust, amp_tolvikHexanIds::kOutputAdjust, f);
 
     const bool on = moduleIsActive();
     enableIf(m_pHighInput, on);
@@ -92,29 +92,29 @@ void amp_tolvikHexan_gui::OnReflectPresetOnGUI()
 void amp_tolvikHexan_gui::OnKnobMid(wxScrollEvent&)
 {
     QVX_SCOPE("amp_tolvikHexan_gui::OnKnobMid");
-    sendKnob(m_pMid, 245);
+    sendKnob(m_pMid, amp_tolvikHexanIds::kAmpMid);
 }
 
 void amp_tolvikHexan_gui::OnButtonHighInput(wxCommandEvent&)
 {
-    sendToggle(m_pHighInput, 4, true, true);
+    sendToggle(m_pHighInput, amp_tolvikHexanIds::kLowInput, true, true);
     OnReflectPresetOnGUI();
 }
 
 void amp_tolvikHexan_gui::OnButtonLeadChannel(wxCommandEvent&)
 {
-    sendToggle(m_pLeadChannel, 180, true, true);
+    sendToggle(m_pLeadChannel, amp_tolvikHexanIds::kRhythmChannel, true, true);
     OnReflectPresetOnGUI();
 }
 
 void amp_tolvikHexan_gui::OnButtonBright(wxCommandEvent&)
 {
-    sendToggle(m_pBright, 181, false, false);
+    sendToggle(m_pBright, amp_tolvikHexanIds::kBright, false, false);
     OnReflectPresetOnGUI();
 }
 
 void amp_tolvikHexan_gui::OnButtonCrunch(wxCommandEvent&)
 {
-    sendToggle(m_pCrunch, 182, false, false);
+    sendToggle(m_pCrunch, amp_tolvikHexanIds::kCrunch, false, false);
     OnReflectPresetOnGUI();
 }

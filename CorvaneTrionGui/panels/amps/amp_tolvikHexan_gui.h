@@ -1,10 +1,11 @@
-// The panel of amp_tolvikHexan: two channels chosen by bool 180 (true the
-// rhythm channel), a lamp for each, gain and post knobs per channel, the
-// tone stack, and the rhythm channel's bright and crunch buttons, which are
-// greyed while the lead channel is chosen. Every button reflects at once,
-// so the lamps and the greying follow.
+// The panel of amp_tolvikHexan: two channels chosen by kRhythmChannel
+// (true the rhythm channel), a lamp for each, gain and post knobs per
+// channel, the tone stack, and the rhythm channel's bright and crunch
+// buttons, which are greyed while the lead channel is chosen. Every button
+// reflects at once, so the lamps and the greying follow.
 #pragma once
 
+#include "CorvaneTrion/modules/amps/amp_tolvikHexan.h"
 #include "CorvaneTrionGui/panels/frame/qvxPanelFrame.h"
 
 class qvxStaticBitmap;
@@ -18,16 +19,16 @@ public:
     bool OnCreatePanelAndControls() override;
     void OnReflectPresetOnGUI() override;
 
-    void OnKnobLeadGain(wxScrollEvent&) { sendKnob(m_pLeadGain, 106); }
-    void OnKnobLeadPost(wxScrollEvent&) { sendKnob(m_pLeadPost, 23); }
-    void OnKnobRythmGain(wxScrollEvent&) { sendKnob(m_pRythmGain, 107); }
-    void OnKnobRythmPost(wxScrollEvent&) { sendKnob(m_pRythmPost, 250); }
-    void OnKnobBass(wxScrollEvent&) { sendKnob(m_pBass, 244); }
+    void OnKnobLeadGain(wxScrollEvent&) { sendKnob(m_pLeadGain, amp_tolvikHexanIds::kLeadGain); }
+    void OnKnobLeadPost(wxScrollEvent&) { sendKnob(m_pLeadPost, amp_tolvikHexanIds::kLeadPost); }
+    void OnKnobRythmGain(wxScrollEvent&) { sendKnob(m_pRythmGain, amp_tolvikHexanIds::kRhythmGain); }
+    void OnKnobRythmPost(wxScrollEvent&) { sendKnob(m_pRythmPost, amp_tolvikHexanIds::kRhythmPost); }
+    void OnKnobBass(wxScrollEvent&) { sendKnob(m_pBass, amp_tolvikHexanIds::kAmpBass); }
     void OnKnobMid(wxScrollEvent&);
-    void OnKnobTreble(wxScrollEvent&) { sendKnob(m_pTreble, 246); }
-    void OnKnobResonance(wxScrollEvent&) { sendKnob(m_pResonance, 261); }
-    void OnKnobPresence(wxScrollEvent&) { sendKnob(m_pPresence, 247); }
-    void OnKnobOutputAdjust(wxScrollEvent&) { sendKnob(m_pOutputAdjust, 248); }
+    void OnKnobTreble(wxScrollEvent&) { sendKnob(m_pTreble, amp_tolvikHexanIds::kAmpTreble); }
+    void OnKnobResonance(wxScrollEvent&) { sendKnob(m_pResonance, amp_tolvikHexanIds::kAmpResonance); }
+    void OnKnobPresence(wxScrollEvent&) { sendKnob(m_pPresence, amp_tolvikHexanIds::kAmpPresence); }
+    void OnKnobOutputAdjust(wxScrollEvent&) { sendKnob(m_pOutputAdjust, amp_tolvikHexanIds::kOutputAdjust); }
     void OnButtonHighInput(wxCommandEvent&);
     void OnButtonLeadChannel(wxCommandEvent&);
     void OnButtonBright(wxCommandEvent&);
@@ -43,8 +44,8 @@ public:
     qvxControl* m_pTreble = nullptr;
     qvxControl* m_pResonance = nullptr;
     qvxControl* m_pPresence = nullptr;
-    qvxPushButton* m_pHighInput = nullptr;     // pressed: bool 4 false
-    qvxPushButton* m_pLeadChannel = nullptr;   // pressed: bool 180 false
+    qvxPushButton* m_pHighInput = nullptr;     // pressed: kLowInput false
+    qvxPushButton* m_pLeadChannel = nullptr;   // pressed: kRhythmChannel false
     qvxPushButton* m_pBright = nullptr;
     qvxPushButton* m_pCrunch = nullptr;
     qvxStaticBitmap* m_pLedRythm = nullptr;

@@ -51,9 +51,9 @@ bool amp_tolvikHexanplus_gui::OnCreatePanelAndControls()
 void amp_tolvikHexanplus_gui::OnReflectPresetOnGUI()
 {
     bool b = false;
-    showPressed(m_pBright, 181, b);
-    showPressed(m_pCrunch, 182, b);
-    showPressed(m_pLeadChannel, 180, b, true);
+    showPressed(m_pBright, amp_tolvikHexanplusIds::kBright, b);
+    showPressed(m_pCrunch, amp_tolvikHexanplusIds::kCrunch, b);
+    showPressed(m_pLeadChannel, amp_tolvikHexanplusIds::kRhythmChannel, b, true);
     const bool rhythm = b;
 
     if (m_pSayChannel)
@@ -61,14 +61,14 @@ void amp_tolvikHexanplus_gui::OnReflectPresetOnGUI()
     showLamp(m_pLedChannel, rhythm ? "skins/lamp_green_on.png" : "skins/lamp_red_on.png");
 
     float f = 0.0f;
-    showFloat(m_pPre, 106, f);
-    showFloat(m_pPost, 23, f);
-    showFloat(m_pBass, 244, f);
-    showFloat(m_pMid, 245, f);
-    showFloat(m_pTreble, 246, f);
-    showFloat(m_pResonance, 261, f);
-    showFloat(m_pPresence, 247, f);
-    showFloat(m_pOutputAdjust, 248, f);
+    showFloat(m_pPre, amp_tolvikHexanplusIds::kPre, f);
+    showFloat(m_pPost, amp_tolvikHexanplusIds::kPost, f);
+    showFloat(m_pBass, amp_tolvikHexanplusIds::kAmpBass, f);
+    showFloat(m_pMid, amp_tolvikHexanplusIds::kAmpMid, f);
+    showFloat(m_pTreble, amp_tolvikHexanplusIds::kAmpTreble, f);
+    showFloat(m_pResonance, amp_tolvikHexanplusIds::kAmpResonance, f);
+    showFloat(m_pPresence, amp_tolvikHexanplusIds::kAmpPresence, f);
+    showFloat(m_pOutputAdjust, amp_tolvikHexanplusIds::kOutputAdjust, f);
 
     const bool on = moduleIsActive();
     enableIf(m_pLeadChannel, on);
@@ -86,18 +86,18 @@ void amp_tolvikHexanplus_gui::OnReflectPresetOnGUI()
 
 void amp_tolvikHexanplus_gui::OnButtonLeadChannel(wxCommandEvent&)
 {
-    sendToggle(m_pLeadChannel, 180, true, true);
+    sendToggle(m_pLeadChannel, amp_tolvikHexanplusIds::kRhythmChannel, true, true);
     OnReflectPresetOnGUI();
 }
 
 void amp_tolvikHexanplus_gui::OnButtonBright(wxCommandEvent&)
 {
-    sendToggle(m_pBright, 181, false, false);
+    sendToggle(m_pBright, amp_tolvikHexanplusIds::kBright, false, false);
     OnReflectPresetOnGUI();
 }
 
 void amp_tolvikHexanplus_gui::OnButtonCrunch(wxCommandEvent&)
 {
-    sendToggle(m_pCrunch, 182, false, false);
+    sendToggle(m_pCrunch, amp_tolvikHexanplusIds::kCrunch, false, false);
     OnReflectPresetOnGUI();
 }

@@ -1,9 +1,11 @@
 // The panel of amp_tolvikHexanplus: one set of gain and post knobs, the
-// channel (bool 180, true the rhythm channel) shown by one lamp and a word,
-// and the rhythm channel's bright and crunch buttons with their captions,
-// greyed while the lead channel is chosen. Every button reflects at once.
+// channel (kRhythmChannel, true the rhythm channel) shown by one lamp and a
+// word, and the rhythm channel's bright and crunch buttons with their
+// captions, greyed while the lead channel is chosen. Every button reflects
+// at once.
 #pragma once
 
+#include "CorvaneTrion/modules/amps/amp_tolvikHexanplus.h"
 #include "CorvaneTrionGui/panels/frame/qvxPanelFrame.h"
 
 class qvxStaticBitmap;
@@ -18,14 +20,14 @@ public:
     bool OnCreatePanelAndControls() override;
     void OnReflectPresetOnGUI() override;
 
-    void OnKnobPre(wxScrollEvent&) { sendKnob(m_pPre, 106); }
-    void OnKnobPost(wxScrollEvent&) { sendKnob(m_pPost, 23); }
-    void OnKnobBass(wxScrollEvent&) { sendKnob(m_pBass, 244); }
-    void OnKnobMid(wxScrollEvent&) { sendKnob(m_pMid, 245); }
-    void OnKnobTreble(wxScrollEvent&) { sendKnob(m_pTreble, 246); }
-    void OnKnobResonance(wxScrollEvent&) { sendKnob(m_pResonance, 261); }
-    void OnKnobPresence(wxScrollEvent&) { sendKnob(m_pPresence, 247); }
-    void OnKnobOutputAdjust(wxScrollEvent&) { sendKnob(m_pOutputAdjust, 248); }
+    void OnKnobPre(wxScrollEvent&) { sendKnob(m_pPre, amp_tolvikHexanplusIds::kPre); }
+    void OnKnobPost(wxScrollEvent&) { sendKnob(m_pPost, amp_tolvikHexanplusIds::kPost); }
+    void OnKnobBass(wxScrollEvent&) { sendKnob(m_pBass, amp_tolvikHexanplusIds::kAmpBass); }
+    void OnKnobMid(wxScrollEvent&) { sendKnob(m_pMid, amp_tolvikHexanplusIds::kAmpMid); }
+    void OnKnobTreble(wxScrollEvent&) { sendKnob(m_pTreble, amp_tolvikHexanplusIds::kAmpTreble); }
+    void OnKnobResonance(wxScrollEvent&) { sendKnob(m_pResonance, amp_tolvikHexanplusIds::kAmpResonance); }
+    void OnKnobPresence(wxScrollEvent&) { sendKnob(m_pPresence, amp_tolvikHexanplusIds::kAmpPresence); }
+    void OnKnobOutputAdjust(wxScrollEvent&) { sendKnob(m_pOutputAdjust, amp_tolvikHexanplusIds::kOutputAdjust); }
     void OnButtonLeadChannel(wxCommandEvent&);
     void OnButtonBright(wxCommandEvent&);
     void OnButtonCrunch(wxCommandEvent&);
@@ -38,7 +40,7 @@ public:
     qvxControl* m_pTreble = nullptr;
     qvxControl* m_pResonance = nullptr;
     qvxControl* m_pPresence = nullptr;
-    qvxPushButton* m_pLeadChannel = nullptr;   // pressed: bool 180 false
+    qvxPushButton* m_pLeadChannel = nullptr;   // pressed: kRhythmChannel false
     qvxPushButton* m_pBright = nullptr;
     qvxPushButton* m_pCrunch = nullptr;
     qvxStaticBitmap* m_pLedChannel = nullptr;

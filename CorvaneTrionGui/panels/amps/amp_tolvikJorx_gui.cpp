@@ -83,11 +83,11 @@ void amp_tolvikJorx_gui::OnSwitchFat(wxScrollEvent&)
     if (!m_pFatSwitch)
         return;
     bool fat = true;
-    getParameterBool(183, fat);
+    getParameterBool(amp_tolvikJorxIds::kFat, fat);
     const bool wanted = wholeReading(*m_pFatSwitch) == 0.0f;
     if (wanted == fat)
         return;
-    setParameterBool(183, wanted, false);
+    setParameterBool(amp_tolvikJorxIds::kFat, wanted, false);
     OnReflectPresetOnGUI();
 }
 
@@ -96,7 +96,7 @@ void amp_tolvikJorx_gui::OnReflectPresetOnGUI()
     if (!hasFace())
         return;
     bool highInput = false;
-    getParameterBool(4, highInput);
+    getParameterBool(amp_tolvikHexanIds::kLowInput, highInput);
     if (m_pHighInput)
         m_pHighInput->setPressed(!highInput, false);
 
@@ -105,21 +105,21 @@ void amp_tolvikJorx_gui::OnReflectPresetOnGUI()
     const bool clean = showChannelSwitch(m_pChannel);
 
     bool fat = false;
-    getParameterBool(183, fat);
+    getParameterBool(amp_tolvikJorxIds::kFat, fat);
     if (m_pFatSwitch)
         showWhole(*m_pFatSwitch, fat ? 0 : 1);
 
     float v = 0.0f;
-    showFloat(m_pFirstGain, 106, v);
-    showFloat(m_pSecondGain, 107, v);
-    showFloat(m_pMaster, 23, v);
-    showFloat(m_pBass, 244, v);
-    showFloat(m_pMid, 245, v);
-    showFloat(m_pTreble, 246, v);
-    showFloat(m_pResonance, 261, v);
-    showFloat(m_pPresence, 247, v);
-    showFloat(m_pOutputAdjust, 248, v);
-    showFloat(m_pNoiseGate, 205, v);
+    showFloat(m_pFirstGain, amp_tolvikJorxIds::kFirstGain, v);
+    showFloat(m_pSecondGain, amp_tolvikJorxIds::kSecondGain, v);
+    showFloat(m_pMaster, amp_tolvikJorxIds::kMaster, v);
+    showFloat(m_pBass, amp_tolvikJorxIds::kAmpBass, v);
+    showFloat(m_pMid, amp_tolvikJorxIds::kAmpMid, v);
+    showFloat(m_pTreble, amp_tolvikJorxIds::kAmpTreble, v);
+    showFloat(m_pResonance, amp_tolvikJorxIds::kAmpResonance, v);
+    showFloat(m_pPresence, amp_tolvikJorxIds::kAmpPresence, v);
+    showFloat(m_pOutputAdjust, amp_tolvikJorxIds::kOutputAdjust, v);
+    showFloat(m_pNoiseGate, amp_tolvikJorxIds::kNoiseGate, v);
 
     const bool on = moduleIsActive();
     enableIf(m_pHighInput, on);

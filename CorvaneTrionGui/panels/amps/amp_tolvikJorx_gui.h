@@ -10,6 +10,8 @@
 // that carries them gets them bound.
 #pragma once
 
+#include "CorvaneTrion/modules/amps/amp_tolvikHexan.h"
+#include "CorvaneTrion/modules/amps/amp_tolvikJorx.h"
 #include "CorvaneTrionGui/panels/frame/qvxPanelFrame.h"
 
 class qvxControl;
@@ -24,42 +26,48 @@ public:
     bool OnCreatePanelAndControls() override;
     void OnReflectPresetOnGUI() override;
 
-    void OnKnobFirstGain(wxScrollEvent&) { sendKnob(m_pFirstGain, 106); }
-    void OnKnobSecondGain(wxScrollEvent&) { sendKnob(m_pSecondGain, 107); }
-    void OnKnobMaster(wxScrollEvent&) { sendKnob(m_pMaster, 23); }
-    void OnKnobNoiseGate(wxScrollEvent&) { sendKnob(m_pNoiseGate, 205); }
-    void OnKnobBass(wxScrollEvent&) { sendKnob(m_pBass, 244); }
-    void OnKnobMid(wxScrollEvent&) { sendKnob(m_pMid, 245); }
-    void OnKnobTreble(wxScrollEvent&) { sendKnob(m_pTreble, 246); }
-    void OnKnobResonance(wxScrollEvent&) { sendKnob(m_pResonance, 261); }
-    void OnKnobPresence(wxScrollEvent&) { sendKnob(m_pPresence, 247); }
-    void OnKnobOutput(wxScrollEvent&) { sendKnob(m_pOutputAdjust, 248); }
-    void OnButtonHighInput(wxCommandEvent&) { sendButton(m_pHighInput, 4, true, true); }
-    void OnButtonLeadChannel(wxCommandEvent&) { sendButton(m_pLeadChannel, 180, true, true); }
-    void OnButtonBright(wxCommandEvent&) { sendButton(m_pBright, 181, false, false); }
-    void OnButtonCrunch(wxCommandEvent&) { sendButton(m_pCrunch, 182, false, false); }
-    void OnButtonSelectUltra(wxCommandEvent&) { selectChannel(180); }
-    void OnButtonSelectCrunch(wxCommandEvent&) { selectChannel(181); }
-    void OnButtonSelectClean(wxCommandEvent&) { selectChannel(182); }
+    void OnKnobFirstGain(wxScrollEvent&) { sendKnob(m_pFirstGain, amp_tolvikJorxIds::kFirstGain); }
+    void OnKnobSecondGain(wxScrollEvent&) { sendKnob(m_pSecondGain, amp_tolvikJorxIds::kSecondGain); }
+    void OnKnobMaster(wxScrollEvent&) { sendKnob(m_pMaster, amp_tolvikJorxIds::kMaster); }
+    void OnKnobNoiseGate(wxScrollEvent&) { sendKnob(m_pNoiseGate, amp_tolvikJorxIds::kNoiseGate); }
+    void OnKnobBass(wxScrollEvent&) { sendKnob(m_pBass, amp_tolvikJorxIds::kAmpBass); }
+    void OnKnobMid(wxScrollEvent&) { sendKnob(m_pMid, amp_tolvikJorxIds::kAmpMid); }
+    void OnKnobTreble(wxScrollEvent&) { sendKnob(m_pTreble, amp_tolvikJorxIds::kAmpTreble); }
+    void OnKnobResonance(wxScrollEvent&) { sendKnob(m_pResonance, amp_tolvikJorxIds::kAmpResonance); }
+    void OnKnobPresence(wxScrollEvent&) { sendKnob(m_pPresence, amp_tolvikJorxIds::kAmpPresence); }
+    void OnKnobOutput(wxScrollEvent&) { sendKnob(m_pOutputAdjust, amp_tolvikJorxIds::kOutputAdjust); }
+    // The Hexan panel's four buttons on the Hexan's ids. Here the last three
+    // reach the channel bools (kUltra, kCrunch, kClean), and nothing answers
+    // the input switch.
+    void OnButtonHighInput(wxCommandEvent&) { sendButton(m_pHighInput, amp_tolvikHexanIds::kLowInput, true, true); }
+    void OnButtonLeadChannel(wxCommandEvent&)
+    {
+        sendButton(m_pLeadChannel, amp_tolvikHexanIds::kRhythmChannel, true, true);
+    }
+    void OnButtonBright(wxCommandEvent&) { sendButton(m_pBright, amp_tolvikHexanIds::kBright, false, false); }
+    void OnButtonCrunch(wxCommandEvent&) { sendButton(m_pCrunch, amp_tolvikHexanIds::kCrunch, false, false); }
+    void OnButtonSelectUltra(wxCommandEvent&) { selectChannel(amp_tolvikJorxIds::kUltra); }
+    void OnButtonSelectCrunch(wxCommandEvent&) { selectChannel(amp_tolvikJorxIds::kCrunch); }
+    void OnButtonSelectClean(wxCommandEvent&) { selectChannel(amp_tolvikJorxIds::kClean); }
     void OnKnobChannel(wxScrollEvent&);
     void OnSwitchFat(wxScrollEvent&);
 
-    qvxControl* m_pOutputAdjust = nullptr;   // "IDS_OUTPUT_ADJUST", 248; null when the skin lacks it
-    qvxControl* m_pFirstGain = nullptr;      // "IDS_FIRST_GAIN", 106
-    qvxControl* m_pSecondGain = nullptr;     // "IDS_SECOND_GAIN", 107; not on the clean channel
-    qvxControl* m_pMaster = nullptr;         // "IDS_MASTER", 23
-    qvxControl* m_pNoiseGate = nullptr;      // "IDS_NOISE_GATE", 205; not on the clean channel
-    qvxControl* m_pBass = nullptr;           // "IDS_BASS", 244
-    qvxControl* m_pMid = nullptr;            // "IDS_MID", 245
-    qvxControl* m_pTreble = nullptr;         // "IDS_TREBLE", 246
-    qvxControl* m_pResonance = nullptr;      // "IDS_RESONANCE", 261
-    qvxControl* m_pPresence = nullptr;       // "IDS_PRESENCE", 247
-    qvxControl* m_pChannel = nullptr;        // "IDS_CHANNEL": 0 clean (182), 1 crunch (181), 2 ultra (180)
-    qvxControl* m_pFatSwitch = nullptr;      // "IDS_FAT_SWITCH", bool 183, on at position 0
-    qvxPushButton* m_pHighInput = nullptr;   // "IDS_HIGH_INPUT", bool 4 inverted; optional
-    qvxPushButton* m_pLeadChannel = nullptr; // "IDS_LEAD_CHANNEL", bool 180 inverted; optional
-    qvxPushButton* m_pBright = nullptr;      // "IDS_BRIGHT", bool 181; optional
-    qvxPushButton* m_pCrunch = nullptr;      // "IDS_CRUNCH", bool 182; optional
+    qvxControl* m_pOutputAdjust = nullptr;   // "IDS_OUTPUT_ADJUST"; null when the skin lacks it
+    qvxControl* m_pFirstGain = nullptr;      // "IDS_FIRST_GAIN"
+    qvxControl* m_pSecondGain = nullptr;     // "IDS_SECOND_GAIN"; not on the clean channel
+    qvxControl* m_pMaster = nullptr;         // "IDS_MASTER"
+    qvxControl* m_pNoiseGate = nullptr;      // "IDS_NOISE_GATE"; not on the clean channel
+    qvxControl* m_pBass = nullptr;           // "IDS_BASS"
+    qvxControl* m_pMid = nullptr;            // "IDS_MID"
+    qvxControl* m_pTreble = nullptr;         // "IDS_TREBLE"
+    qvxControl* m_pResonance = nullptr;      // "IDS_RESONANCE"
+    qvxControl* m_pPresence = nullptr;       // "IDS_PRESENCE"
+    qvxControl* m_pChannel = nullptr;        // "IDS_CHANNEL": 0 clean, 1 crunch, 2 ultra
+    qvxControl* m_pFatSwitch = nullptr;      // "IDS_FAT_SWITCH", on at position 0
+    qvxPushButton* m_pHighInput = nullptr;   // "IDS_HIGH_INPUT", inverted; optional
+    qvxPushButton* m_pLeadChannel = nullptr; // "IDS_LEAD_CHANNEL", inverted; optional
+    qvxPushButton* m_pBright = nullptr;      // "IDS_BRIGHT"; optional
+    qvxPushButton* m_pCrunch = nullptr;      // "IDS_CRUNCH"; optional
     wxWindow* m_pLedRythm = nullptr;         // "IDS_LED_RYTHM", enabled with the module only
     wxWindow* m_pLedLead = nullptr;          // "IDS_LED_LEAD", the same
 

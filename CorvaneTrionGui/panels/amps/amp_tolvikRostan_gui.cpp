@@ -41,18 +41,18 @@ bool amp_tolvikRostan_gui::OnCreatePanelAndControls()
 void amp_tolvikRostan_gui::OnReflectPresetOnGUI()
 {
     bool b = false;
-    showPressed(m_pBoost, 180, b);
-    showPressed(m_pGainChannel, 4, b, true);
+    showPressed(m_pBoost, amp_tolvikRostanIds::kBoost, b);
+    showPressed(m_pGainChannel, amp_tolvikRostanIds::kClean, b, true);
 
     float f = 0.0f;
-    showDial(m_pNormal, 106, 1.0f, f);
-    showDial(m_pPre, 107, 1.0f, f);
-    showDial(m_pPost, 250, 1.0f, f);
-    showDial(m_pReverb, 162, 10.0f, f);
-    showDial(m_pBass, 244, 1.0f, f);
-    showDial(m_pMid, 245, 1.0f, f);
-    showDial(m_pTreble, 246, 1.0f, f);
-    showFloat(m_pOutputAdjust, 248, f);
+    showDial(m_pNormal, amp_tolvikRostanIds::kNormal, 1.0f, f);
+    showDial(m_pPre, amp_tolvikRostanIds::kPre, 1.0f, f);
+    showDial(m_pPost, amp_tolvikRostanIds::kPost, 1.0f, f);
+    showDial(m_pReverb, amp_tolvikRostanIds::kReverb, 10.0f, f);
+    showDial(m_pBass, amp_tolvikRostanIds::kAmpBass, 1.0f, f);
+    showDial(m_pMid, amp_tolvikRostanIds::kAmpMid, 1.0f, f);
+    showDial(m_pTreble, amp_tolvikRostanIds::kAmpTreble, 1.0f, f);
+    showFloat(m_pOutputAdjust, amp_tolvikRostanIds::kOutputAdjust, f);
 }
 
 void amp_tolvikRostan_gui::sendDial(qvxControl* c, int32_t id, float scale)

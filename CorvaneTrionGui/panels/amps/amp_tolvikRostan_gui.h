@@ -5,6 +5,7 @@
 // enabling rules of its own.
 #pragma once
 
+#include "CorvaneTrion/modules/amps/amp_tolvikRostan.h"
 #include "CorvaneTrionGui/panels/frame/qvxPanelFrame.h"
 
 class amp_tolvikRostan_gui : public qvxTolvikPanelFrame {
@@ -15,16 +16,16 @@ public:
     bool OnCreatePanelAndControls() override;
     void OnReflectPresetOnGUI() override;
 
-    void OnKnobNormal(wxScrollEvent&) { sendDial(m_pNormal, 106, 1.0f); }
-    void OnKnobPre(wxScrollEvent&) { sendDial(m_pPre, 107, 1.0f); }
-    void OnKnobPost(wxScrollEvent&) { sendDial(m_pPost, 250, 1.0f); }
-    void OnKnobReverb(wxScrollEvent&) { sendDial(m_pReverb, 162, 10.0f); }
-    void OnKnobBass(wxScrollEvent&) { sendDial(m_pBass, 244, 1.0f); }
-    void OnKnobMid(wxScrollEvent&) { sendDial(m_pMid, 245, 1.0f); }
-    void OnKnobTreble(wxScrollEvent&) { sendDial(m_pTreble, 246, 1.0f); }
-    void OnKnobOutputAdjust(wxScrollEvent&) { sendKnob(m_pOutputAdjust, 248); }
-    void OnButtonGainChannel(wxCommandEvent&) { sendToggle(m_pGainChannel, 4, true, true); }
-    void OnButtonBoost(wxCommandEvent&) { sendToggle(m_pBoost, 180, false, true); }
+    void OnKnobNormal(wxScrollEvent&) { sendDial(m_pNormal, amp_tolvikRostanIds::kNormal, 1.0f); }
+    void OnKnobPre(wxScrollEvent&) { sendDial(m_pPre, amp_tolvikRostanIds::kPre, 1.0f); }
+    void OnKnobPost(wxScrollEvent&) { sendDial(m_pPost, amp_tolvikRostanIds::kPost, 1.0f); }
+    void OnKnobReverb(wxScrollEvent&) { sendDial(m_pReverb, amp_tolvikRostanIds::kReverb, 10.0f); }
+    void OnKnobBass(wxScrollEvent&) { sendDial(m_pBass, amp_tolvikRostanIds::kAmpBass, 1.0f); }
+    void OnKnobMid(wxScrollEvent&) { sendDial(m_pMid, amp_tolvikRostanIds::kAmpMid, 1.0f); }
+    void OnKnobTreble(wxScrollEvent&) { sendDial(m_pTreble, amp_tolvikRostanIds::kAmpTreble, 1.0f); }
+    void OnKnobOutputAdjust(wxScrollEvent&) { sendKnob(m_pOutputAdjust, amp_tolvikRostanIds::kOutputAdjust); }
+    void OnButtonGainChannel(wxCommandEvent&) { sendToggle(m_pGainChannel, amp_tolvikRostanIds::kClean, true, true); }
+    void OnButtonBoost(wxCommandEvent&) { sendToggle(m_pBoost, amp_tolvikRostanIds::kBoost, false, true); }
 
     qvxControl* m_pNormal = nullptr;
     qvxControl* m_pPre = nullptr;
@@ -34,7 +35,7 @@ public:
     qvxControl* m_pMid = nullptr;
     qvxControl* m_pTreble = nullptr;
     qvxControl* m_pOutputAdjust = nullptr;
-    qvxPushButton* m_pGainChannel = nullptr;   // pressed: bool 4 false
+    qvxPushButton* m_pGainChannel = nullptr;   // pressed: kClean false
     qvxPushButton* m_pBoost = nullptr;
 
 private:

@@ -44,12 +44,12 @@ bool amp_tolvikTierce_gui::OnCreatePanelAndControls()
 
 void amp_tolvikTierce_gui::OnKnobFirstGain(wxScrollEvent&)
 {
-    sendKnob(m_pFirstGain, 106);
+    sendKnob(m_pFirstGain, amp_tolvikTierceIds::kFirstGain);
 }
 
 void amp_tolvikTierce_gui::OnKnobSecondGain(wxScrollEvent&)
 {
-    sendKnob(m_pSecondGain, 107);
+    sendKnob(m_pSecondGain, amp_tolvikTierceIds::kSecondGain);
 }
 
 void amp_tolvikTierce_gui::selectChannel(int32_t id)
@@ -73,13 +73,13 @@ void amp_tolvikTierce_gui::OnReflectPresetOnGUI()
     const bool clean = showChannelSwitch(m_pChannel);
 
     float v = 0.0f;
-    showFloat(m_pFirstGain, 106, v);
-    showFloat(m_pSecondGain, 107, v);
-    showFloat(m_pMaster, 23, v);
-    showFloat(m_pBass, 244, v);
-    showFloat(m_pMid, 245, v);
-    showFloat(m_pTreble, 246, v);
-    showFloat(m_pOutputAdjust, 248, v);
+    showFloat(m_pFirstGain, amp_tolvikTierceIds::kFirstGain, v);
+    showFloat(m_pSecondGain, amp_tolvikTierceIds::kSecondGain, v);
+    showFloat(m_pMaster, amp_tolvikTierceIds::kMaster, v);
+    showFloat(m_pBass, amp_tolvikTierceIds::kAmpBass, v);
+    showFloat(m_pMid, amp_tolvikTierceIds::kAmpMid, v);
+    showFloat(m_pTreble, amp_tolvikTierceIds::kAmpTreble, v);
+    showFloat(m_pOutputAdjust, amp_tolvikTierceIds::kOutputAdjust, v);
 
     if (m_pFirstGain)
         m_pFirstGain->setLabel(clean ? "VOLUME" : "GAIN");

@@ -4,6 +4,7 @@
 // second stands blank and greyed; crunch and ultra read "GAIN" and "VOLUME".
 #pragma once
 
+#include "CorvaneTrion/modules/amps/amp_tolvikTierce.h"
 #include "CorvaneTrionGui/panels/frame/qvxPanelFrame.h"
 
 class qvxControl;
@@ -20,24 +21,24 @@ public:
 
     void OnKnobFirstGain(wxScrollEvent&);
     void OnKnobSecondGain(wxScrollEvent&);
-    void OnKnobMaster(wxScrollEvent&) { sendKnob(m_pMaster, 23); }
-    void OnKnobBass(wxScrollEvent&) { sendKnob(m_pBass, 244); }
-    void OnKnobMid(wxScrollEvent&) { sendKnob(m_pMid, 245); }
-    void OnKnobTreble(wxScrollEvent&) { sendKnob(m_pTreble, 246); }
-    void OnKnobOutput(wxScrollEvent&) { sendKnob(m_pOutputAdjust, 248); }
-    void OnButtonSelectUltra(wxCommandEvent&) { selectChannel(180); }
-    void OnButtonSelectCrunch(wxCommandEvent&) { selectChannel(181); }
-    void OnButtonSelectClean(wxCommandEvent&) { selectChannel(182); }
+    void OnKnobMaster(wxScrollEvent&) { sendKnob(m_pMaster, amp_tolvikTierceIds::kMaster); }
+    void OnKnobBass(wxScrollEvent&) { sendKnob(m_pBass, amp_tolvikTierceIds::kAmpBass); }
+    void OnKnobMid(wxScrollEvent&) { sendKnob(m_pMid, amp_tolvikTierceIds::kAmpMid); }
+    void OnKnobTreble(wxScrollEvent&) { sendKnob(m_pTreble, amp_tolvikTierceIds::kAmpTreble); }
+    void OnKnobOutput(wxScrollEvent&) { sendKnob(m_pOutputAdjust, amp_tolvikTierceIds::kOutputAdjust); }
+    void OnButtonSelectUltra(wxCommandEvent&) { selectChannel(amp_tolvikTierceIds::kUltra); }
+    void OnButtonSelectCrunch(wxCommandEvent&) { selectChannel(amp_tolvikTierceIds::kCrunch); }
+    void OnButtonSelectClean(wxCommandEvent&) { selectChannel(amp_tolvikTierceIds::kClean); }
     void OnKnobChannel(wxScrollEvent&);
 
-    qvxControl* m_pOutputAdjust = nullptr;          // "IDS_OUTPUT_ADJUST", 248; null when the skin lacks it
-    qvxFilmStripControl* m_pFirstGain = nullptr;    // "IDS_FIRST_GAIN", 106; relabelled by channel
-    qvxFilmStripControl* m_pSecondGain = nullptr;   // "IDS_SECOND_GAIN", 107; blank on the clean channel
-    qvxControl* m_pMaster = nullptr;                // "IDS_MASTER", 23
-    qvxControl* m_pBass = nullptr;                  // "IDS_BASS", 244
-    qvxControl* m_pMid = nullptr;                   // "IDS_MID", 245
-    qvxControl* m_pTreble = nullptr;                // "IDS_TREBLE", 246
-    qvxControl* m_pChannel = nullptr;               // "IDS_CHANNEL": 0 clean (182), 1 crunch (181), 2 ultra (180)
+    qvxControl* m_pOutputAdjust = nullptr;          // "IDS_OUTPUT_ADJUST"; null when the skin lacks it
+    qvxFilmStripControl* m_pFirstGain = nullptr;    // "IDS_FIRST_GAIN"; relabelled by channel
+    qvxFilmStripControl* m_pSecondGain = nullptr;   // "IDS_SECOND_GAIN"; blank on the clean channel
+    qvxControl* m_pMaster = nullptr;                // "IDS_MASTER"
+    qvxControl* m_pBass = nullptr;                  // "IDS_BASS"
+    qvxControl* m_pMid = nullptr;                   // "IDS_MID"
+    qvxControl* m_pTreble = nullptr;                // "IDS_TREBLE"
+    qvxControl* m_pChannel = nullptr;               // "IDS_CHANNEL": 0 clean, 1 crunch, 2 ultra
 
 private:
     void selectChannel(int32_t id);

@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/poweramps/power_01_gui.h"
 
+#include "CorvaneTrion/modules/poweramps/power_01.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>
@@ -20,16 +21,16 @@ bool power_01_gui::OnCreatePanelAndControls()
 void power_01_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pDrive, 23, value);
-    showFloat(m_pOutputAdjust, 248, value);
+    showFloat(m_pDrive, power_01Ids::kDrive, value);
+    showFloat(m_pOutputAdjust, power_01Ids::kOutputAdjust, value);
 }
 
 void power_01_gui::OnKnobDrive(wxScrollEvent&)
 {
-    sendKnob(m_pDrive, 23);
+    sendKnob(m_pDrive, power_01Ids::kDrive);
 }
 
 void power_01_gui::OnKnobOutputAdjust(wxScrollEvent&)
 {
-    sendKnob(m_pOutputAdjust, 248);
+    sendKnob(m_pOutputAdjust, power_01Ids::kOutputAdjust);
 }

@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/poweramps/power_02_gui.h"
 
+#include "CorvaneTrion/modules/poweramps/power_02.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxPushButton.h"
 
@@ -23,23 +24,23 @@ bool power_02_gui::OnCreatePanelAndControls()
 void power_02_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pDrive, 23, value);
-    showFloat(m_pOutputAdjust, 248, value);
+    showFloat(m_pDrive, power_02Ids::kDrive, value);
+    showFloat(m_pOutputAdjust, power_02Ids::kOutputAdjust, value);
     bool clean = false;
-    showPressed(m_pClean, 121, clean);
+    showPressed(m_pClean, power_02Ids::kClean, clean);
 }
 
 void power_02_gui::OnKnobDrive(wxScrollEvent&)
 {
-    sendKnob(m_pDrive, 23);
+    sendKnob(m_pDrive, power_02Ids::kDrive);
 }
 
 void power_02_gui::OnKnobOutputAdjust(wxScrollEvent&)
 {
-    sendKnob(m_pOutputAdjust, 248);
+    sendKnob(m_pOutputAdjust, power_02Ids::kOutputAdjust);
 }
 
 void power_02_gui::OnButtonClean(wxCommandEvent&)
 {
-    sendToggle(m_pClean, 121, false, true);
+    sendToggle(m_pClean, power_02Ids::kClean, false, true);
 }

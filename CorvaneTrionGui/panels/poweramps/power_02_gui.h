@@ -1,5 +1,5 @@
 // The panel of the generic power amp power_02: drive, output level and the Clean
-// switch (121), which the host hears about.
+// switch, which the host hears about.
 #pragma once
 
 #include "CorvaneTrionGui/panels/frame/qvxPanelFrame.h"

@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/poweramps/power_03_gui.h"
 
+#include "CorvaneTrion/modules/poweramps/power_03.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>
@@ -34,22 +35,22 @@ void power_03_gui::getButtonPosition(wxPoint& position)
 void power_03_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pOutputAdjust, 248, value);
-    showFloat(m_pDrive, 23, value);
-    showFloat(m_pPresence, 247, value);
+    showFloat(m_pOutputAdjust, power_03Ids::kOutputAdjust, value);
+    showFloat(m_pDrive, power_03Ids::kDrive, value);
+    showFloat(m_pPresence, power_03Ids::kAmpPresence, value);
 }
 
 void power_03_gui::OnKnobOutputAdjust(wxScrollEvent&)
 {
-    sendKnob(m_pOutputAdjust, 248);
+    sendKnob(m_pOutputAdjust, power_03Ids::kOutputAdjust);
 }
 
 void power_03_gui::OnKnobDrive(wxScrollEvent&)
 {
-    sendKnob(m_pDrive, 23);
+    sendKnob(m_pDrive, power_03Ids::kDrive);
 }
 
 void power_03_gui::OnKnobPresence(wxScrollEvent&)
 {
-    sendKnob(m_pPresence, 247);
+    sendKnob(m_pPresence, power_03Ids::kAmpPresence);
 }

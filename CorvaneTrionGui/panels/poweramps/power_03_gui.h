@@ -1,5 +1,5 @@
 // The panel of the generic power amp power_03: output level, drive and presence
-// (247). Its header buttons stand 60 pixels left of the usual place.
+// (the "Amp Presence" id). Its header buttons stand 60 pixels left of the usual place.
 #pragma once
 
 #include "CorvaneTrionGui/panels/frame/qvxPanelFrame.h"

@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/poweramps/power_04_gui.h"
 
+#include "CorvaneTrion/modules/poweramps/power_04.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>
@@ -26,16 +27,16 @@ void power_04_gui::OnEnableDisable()
 void power_04_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pOutputAdjust, 248, value);
-    showFloat(m_pDrive, 23, value);
+    showFloat(m_pOutputAdjust, power_04Ids::kOutputAdjust, value);
+    showFloat(m_pDrive, power_04Ids::kDrive, value);
 }
 
 void power_04_gui::OnKnobOutputAdjust(wxScrollEvent&)
 {
-    sendKnob(m_pOutputAdjust, 248);
+    sendKnob(m_pOutputAdjust, power_04Ids::kOutputAdjust);
 }
 
 void power_04_gui::OnKnobDrive(wxScrollEvent&)
 {
-    sendKnob(m_pDrive, 23);
+    sendKnob(m_pDrive, power_04Ids::kDrive);
 }

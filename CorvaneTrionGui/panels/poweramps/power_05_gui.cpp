@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/poweramps/power_05_gui.h"
 
+#include "CorvaneTrion/modules/poweramps/power_05.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>
@@ -28,22 +29,22 @@ void power_05_gui::OnEnableDisable()
 void power_05_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pMaster, 23, value);
-    showFloat(m_pOutputAdjust, 248, value);
-    showFloat(m_pPresence, 199, value);
+    showFloat(m_pMaster, power_05Ids::kMaster, value);
+    showFloat(m_pOutputAdjust, power_05Ids::kOutputAdjust, value);
+    showFloat(m_pPresence, power_05Ids::kPresence, value);
 }
 
 void power_05_gui::OnKnobPresence(wxScrollEvent&)
 {
-    sendKnob(m_pPresence, 199);
+    sendKnob(m_pPresence, power_05Ids::kPresence);
 }
 
 void power_05_gui::OnKnobMaster(wxScrollEvent&)
 {
-    sendKnob(m_pMaster, 23);
+    sendKnob(m_pMaster, power_05Ids::kMaster);
 }
 
 void power_05_gui::OnKnobOutputAdjust(wxScrollEvent&)
 {
-    sendKnob(m_pOutputAdjust, 248);
+    sendKnob(m_pOutputAdjust, power_05Ids::kOutputAdjust);
 }

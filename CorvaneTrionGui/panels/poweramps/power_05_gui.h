@@ -1,5 +1,5 @@
-// The panel of the generic power amp power_05: presence (199), master (the drive,
-// 23) and output level.
+// The panel of the generic power amp power_05: presence (the stock "Presence"
+// id), master (the drive's id) and output level.
 #pragma once
 
 #include "CorvaneTrionGui/panels/frame/qvxPanelFrame.h"

@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/poweramps/power_06_gui.h"
 
+#include "CorvaneTrion/modules/poweramps/power_06.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>
@@ -22,22 +23,22 @@ bool power_06_gui::OnCreatePanelAndControls()
 void power_06_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pPresence, 199, value);
-    showFloat(m_pOutputAdjust, 248, value);
-    showFloat(m_pDrive, 23, value);
+    showFloat(m_pPresence, power_06Ids::kPresence, value);
+    showFloat(m_pOutputAdjust, power_06Ids::kOutputAdjust, value);
+    showFloat(m_pDrive, power_06Ids::kDrive, value);
 }
 
 void power_06_gui::OnKnobPresence(wxScrollEvent&)
 {
-    sendKnob(m_pPresence, 199);
+    sendKnob(m_pPresence, power_06Ids::kPresence);
 }
 
 void power_06_gui::OnKnobOutputAdjust(wxScrollEvent&)
 {
-    sendKnob(m_pOutputAdjust, 248);
+    sendKnob(m_pOutputAdjust, power_06Ids::kOutputAdjust);
 }
 
 void power_06_gui::OnKnobDrive(wxScrollEvent&)
 {
-    sendKnob(m_pDrive, 23);
+    sendKnob(m_pDrive, power_06Ids::kDrive);
 }

@@ -1,5 +1,5 @@
-// The panel of the generic power amp power_06: presence (199), output level and
-// drive.
+// The panel of the generic power amp power_06: presence (the stock "Presence"
+// id), output level and drive.
 #pragma once
 
 #include "CorvaneTrionGui/panels/frame/qvxPanelFrame.h"

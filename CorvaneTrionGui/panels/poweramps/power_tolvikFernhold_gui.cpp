@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/poweramps/power_tolvikFernhold_gui.h"
 
+#include "CorvaneTrion/modules/poweramps/power_tolvikFernhold.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>
@@ -28,22 +29,22 @@ void power_tolvikFernhold_gui::OnEnableDisable()
 void power_tolvikFernhold_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pResonance, 261, value);
-    showFloat(m_pPresence, 247, value);
-    showFloat(m_pOutputAdjust, 248, value);
+    showFloat(m_pResonance, power_tolvikFernholdIds::kAmpResonance, value);
+    showFloat(m_pPresence, power_tolvikFernholdIds::kAmpPresence, value);
+    showFloat(m_pOutputAdjust, power_tolvikFernholdIds::kOutputAdjust, value);
 }
 
 void power_tolvikFernhold_gui::OnKnobResonance(wxScrollEvent&)
 {
-    sendKnob(m_pResonance, 261);
+    sendKnob(m_pResonance, power_tolvikFernholdIds::kAmpResonance);
 }
 
 void power_tolvikFernhold_gui::OnKnobPresence(wxScrollEvent&)
 {
-    sendKnob(m_pPresence, 247);
+    sendKnob(m_pPresence, power_tolvikFernholdIds::kAmpPresence);
 }
 
 void power_tolvikFernhold_gui::OnKnobOutputAdjust(wxScrollEvent&)
 {
-    sendKnob(m_pOutputAdjust, 248);
+    sendKnob(m_pOutputAdjust, power_tolvikFernholdIds::kOutputAdjust);
 }

@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/poweramps/power_tolvikHexan_gui.h"
 
+#include "CorvaneTrion/modules/poweramps/power_tolvikHexan.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>
@@ -28,22 +29,22 @@ void power_tolvikHexan_gui::OnEnableDisable()
 void power_tolvikHexan_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pResonance, 261, value);
-    showFloat(m_pPresence, 247, value);
-    showFloat(m_pOutputAdjust, 248, value);
+    showFloat(m_pResonance, power_tolvikHexanIds::kAmpResonance, value);
+    showFloat(m_pPresence, power_tolvikHexanIds::kAmpPresence, value);
+    showFloat(m_pOutputAdjust, power_tolvikHexanIds::kOutputAdjust, value);
 }
 
 void power_tolvikHexan_gui::OnKnobResonance(wxScrollEvent&)
 {
-    sendKnob(m_pResonance, 261);
+    sendKnob(m_pResonance, power_tolvikHexanIds::kAmpResonance);
 }
 
 void power_tolvikHexan_gui::OnKnobPresence(wxScrollEvent&)
 {
-    sendKnob(m_pPresence, 247);
+    sendKnob(m_pPresence, power_tolvikHexanIds::kAmpPresence);
 }
 
 void power_tolvikHexan_gui::OnKnobOutputAdjust(wxScrollEvent&)
 {
-    sendKnob(m_pOutputAdjust, 248);
+    sendKnob(m_pOutputAdjust, power_tolvikHexanIds::kOutputAdjust);
 }

@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/poweramps/power_tolvikRostan_gui.h"
 
+#include "CorvaneTrion/modules/poweramps/power_tolvikRostan.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>
@@ -18,10 +19,10 @@ bool power_tolvikRostan_gui::OnCreatePanelAndControls()
 void power_tolvikRostan_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pOutputAdjust, 248, value);
+    showFloat(m_pOutputAdjust, power_tolvikRostanIds::kOutputAdjust, value);
 }
 
 void power_tolvikRostan_gui::OnKnobOutputAdjust(wxScrollEvent&)
 {
-    sendKnob(m_pOutputAdjust, 248);
+    sendKnob(m_pOutputAdjust, power_tolvikRostanIds::kOutputAdjust);
 }

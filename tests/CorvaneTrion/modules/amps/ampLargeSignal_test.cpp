@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "CorvaneTrion/modules/amps/amp_03.h"
+#include "CorvaneTrion/modules/amps/amp_tolvikFernhold.h"
 #include "CorvaneTrion/modules/parts/tolvikFernholdPreset.h"
 #include "tests/CorvaneTrion/modules/amps/largeSignalStage.h"
 #include "tests/support/qvxBothEngines.h"
@@ -26,7 +27,7 @@ Row fernholdV1A()
         r.bypassed.push_back(AT(tolvikFernholdPreset, tubeStage) + size_t(k) * sizeof(qvxcTubeParams));
     r.words = {intWord(AT(tolvikFernholdPreset, transformer.matching), 0),
                floatWord(AT(tolvikFernholdPreset, powerSupply.drain), 0)};
-    r.settings = {{4, true, 1}};
+    r.settings = {{amp_tolvikFernholdIds::kClean, true, 1}};
     r.levelsDb = {30, 10, -10};
     return r;
 }

@@ -11,6 +11,10 @@
 #include "CorvaneTrion/modules/amps/amp_08.h"
 #include "CorvaneTrion/modules/amps/amp_09.h"
 #include "CorvaneTrion/modules/amps/amp_10.h"
+#include "CorvaneTrion/modules/amps/amp_tolvikFernhold.h"
+#include "CorvaneTrion/modules/amps/amp_tolvikHexan.h"
+#include "CorvaneTrion/modules/amps/amp_tolvikHexanplus.h"
+#include "CorvaneTrion/modules/amps/amp_tolvikRostan.h"
 #include "CorvaneTrion/modules/amps/tolvikHexanplusPreset.h"
 #include "CorvaneTrion/modules/amps/tolvikTiercePreset.h"
 #include "CorvaneTrion/modules/parts/tolvikFernholdPreset.h"
@@ -37,8 +41,10 @@ namespace {
 const std::vector<Row>& genericRows()
 {
     static const std::vector<Row> rows = {
-        {"amp_01", "preamp stage 1", AT(amp_01Preset, preampTube1), {{122, false, 0}, {123, false, 0}}},
-        {"amp_01", "preamp stage 2", AT(amp_01Preset, preampTube2), {{122, false, 0}, {123, false, 0}}},
+        {"amp_01", "preamp stage 1", AT(amp_01Preset, preampTube1),
+         {{amp_01Ids::kBlend1, false, 0}, {amp_01Ids::kBlend2, false, 0}}},
+        {"amp_01", "preamp stage 2", AT(amp_01Preset, preampTube2),
+         {{amp_01Ids::kBlend1, false, 0}, {amp_01Ids::kBlend2, false, 0}}},
         {"amp_03", "input stage", AT(amp_03Preset, inputStageTube)},
         {"amp_03", "triode 1", AT(amp_03Preset, triodeTube1)},
         {"amp_03", "triode 2", AT(amp_03Preset, triodeTube2)},
@@ -51,9 +57,11 @@ const std::vector<Row>& genericRows()
         {"amp_05", "triode 2", AT(amp_05Preset, triode2)},
         {"amp_05", "triode 3", AT(amp_05Preset, triode3)},
         {"amp_06", "triode", AT(amp_06Preset, triodeTube)},
-        {"amp_06", "input stage I", AT(amp_06Preset, inputStageTubeI), {{106, false, 10}, {107, false, 0}}, 1e-4,
+        {"amp_06", "input stage I", AT(amp_06Preset, inputStageTubeI),
+         {{amp_06Ids::kGain1, false, 10}, {amp_06Ids::kGain2, false, 0}}, 1e-4,
          {AT(amp_06Preset, inputStageTubeII)}},
-        {"amp_06", "input stage II", AT(amp_06Preset, inputStageTubeII), {{106, false, 0}, {107, false, 10}}, 1e-4,
+        {"amp_06", "input stage II", AT(amp_06Preset, inputStageTubeII),
+         {{amp_06Ids::kGain1, false, 0}, {amp_06Ids::kGain2, false, 10}}, 1e-4,
          {AT(amp_06Preset, inputStageTubeI)}},
         {"amp_07", "V1A", AT(amp_07Preset, inputV1A)},
         {"amp_07", "V2A", AT(amp_07Preset, triodeV2A)},
@@ -63,22 +71,28 @@ const std::vector<Row>& genericRows()
         // level, where the float engine's rounding at the tubes' operating
         // points moves the 100 Hz tone by up to 2 dB at some levels and not
         // at others; ten times the level, still linear, keeps it clear.
-        {"amp_07", "V1A clean", AT(amp_07Preset, inputV1AClean), {{181, true, 1}}},
-        {"amp_07", "V2A clean", AT(amp_07Preset, triodeV2AClean), {{181, true, 1}}, 1e-3},
-        {"amp_07", "V2B clean mode", AT(amp_07Preset, triodeV2B), {{181, true, 1}}},
-        {"amp_07", "V3A clean", AT(amp_07Preset, triodeV3AClean), {{181, true, 1}}},
-        {"amp_08", "bass input", AT(amp_08Preset, tubeBassInput), {{4, true, 0}}},
-        {"amp_08", "bass second", AT(amp_08Preset, tubeBassSecond), {{4, true, 0}}},
+        {"amp_07", "V1A clean", AT(amp_07Preset, inputV1AClean), {{amp_07Ids::kOrangeClean, true, 1}}},
+        {"amp_07", "V2A clean", AT(amp_07Preset, triodeV2AClean), {{amp_07Ids::kOrangeClean, true, 1}}, 1e-3},
+        {"amp_07", "V2B clean mode", AT(amp_07Preset, triodeV2B), {{amp_07Ids::kOrangeClean, true, 1}}},
+        {"amp_07", "V3A clean", AT(amp_07Preset, triodeV3AClean), {{amp_07Ids::kOrangeClean, true, 1}}},
+        {"amp_08", "bass input", AT(amp_08Preset, tubeBassInput), {{amp_08Ids::kChannelSwitch, true, 0}}},
+        {"amp_08", "bass second", AT(amp_08Preset, tubeBassSecond), {{amp_08Ids::kChannelSwitch, true, 0}}},
         {"amp_08", "guitar input", AT(amp_08Preset, tubeGuitarInput)},
         {"amp_08", "guitar second", AT(amp_08Preset, tubeGuitarSecond)},
-        {"amp_09", "normal", AT(amp_09Preset, tubeNormal), {{107, false, 0}, {108, false, 0}}},
-        {"amp_09", "brilliant 1", AT(amp_09Preset, tubeBrilliantFirst), {{106, false, 0}, {107, false, 0}}},
-        {"amp_09", "brilliant 2", AT(amp_09Preset, tubeBrilliantSecond), {{106, false, 0}, {107, false, 0}}},
-        {"amp_09", "tremolo 1", AT(amp_09Preset, tubeTremoloFirst), {{106, false, 0}, {108, false, 0}, {166, false, 0}}},
-        {"amp_09", "tremolo 2", AT(amp_09Preset, tubeTremoloSecond), {{106, false, 0}, {108, false, 0}, {166, false, 0}},
+        {"amp_09", "normal", AT(amp_09Preset, tubeNormal),
+         {{amp_09Ids::kGain2, false, 0}, {amp_09Ids::kGain3, false, 0}}},
+        {"amp_09", "brilliant 1", AT(amp_09Preset, tubeBrilliantFirst),
+         {{amp_09Ids::kGain1, false, 0}, {amp_09Ids::kGain2, false, 0}}},
+        {"amp_09", "brilliant 2", AT(amp_09Preset, tubeBrilliantSecond),
+         {{amp_09Ids::kGain1, false, 0}, {amp_09Ids::kGain2, false, 0}}},
+        {"amp_09", "tremolo 1", AT(amp_09Preset, tubeTremoloFirst),
+         {{amp_09Ids::kGain1, false, 0}, {amp_09Ids::kGain3, false, 0}, {amp_09Ids::kTremoloDepth, false, 0}}},
+        {"amp_09", "tremolo 2", AT(amp_09Preset, tubeTremoloSecond),
+         {{amp_09Ids::kGain1, false, 0}, {amp_09Ids::kGain3, false, 0}, {amp_09Ids::kTremoloDepth, false, 0}},
          1e-4, {}, {}, 0.05},
         {"amp_10", "triode 1", AT(amp_10Preset, triode1)},
-        {"amp_10", "triode 2", AT(amp_10Preset, triode2), {}, 1e-4, {}, {{AT(amp_10Preset, diodeFeedbackDb), -3.4028235e38f}}},
+        {"amp_10", "triode 2", AT(amp_10Preset, triode2), {}, 1e-4, {},
+         {{AT(amp_10Preset, diodeFeedbackDb), -3.4028235e38f}}},
         {"amp_10", "triode 3", AT(amp_10Preset, triode3)},
     };
     return rows;
@@ -89,14 +103,18 @@ const std::vector<Row>& tolvikRows()
     static const std::vector<Row> rows = {
         {"amp_tolvikFernhold", "V1A", AT(tolvikFernholdPreset, tubeStage[0])},
         {"amp_tolvikFernhold", "V1B no cap", AT(tolvikFernholdPreset, tubeStage[1])},
-        {"amp_tolvikFernhold", "V1B cap", AT(tolvikFernholdPreset, tubeStage[2]), {{4, true, 0}, {21, true, 1}}},
-        {"amp_tolvikFernhold", "V2A", AT(tolvikFernholdPreset, tubeStage[3]), {{4, true, 0}}},
-        {"amp_tolvikFernhold", "V2B", AT(tolvikFernholdPreset, tubeStage[4]), {{4, true, 0}}},
-        {"amp_tolvikFernhold", "V3A", AT(tolvikFernholdPreset, tubeStage[5]), {{4, true, 0}}},
+        {"amp_tolvikFernhold", "V1B cap", AT(tolvikFernholdPreset, tubeStage[2]),
+         {{amp_tolvikFernholdIds::kClean, true, 0}, {amp_tolvikFernholdIds::kGainBoost, true, 1}}},
+        {"amp_tolvikFernhold", "V2A", AT(tolvikFernholdPreset, tubeStage[3]),
+         {{amp_tolvikFernholdIds::kClean, true, 0}}},
+        {"amp_tolvikFernhold", "V2B", AT(tolvikFernholdPreset, tubeStage[4]),
+         {{amp_tolvikFernholdIds::kClean, true, 0}}},
+        {"amp_tolvikFernhold", "V3A", AT(tolvikFernholdPreset, tubeStage[5]),
+         {{amp_tolvikFernholdIds::kClean, true, 0}}},
         {"amp_tolvikRostan", "V1A", AT(tolvikRostanPreset, stageV1A)},
         {"amp_tolvikRostan", "V1B", AT(tolvikRostanPreset, stageV1B)},
-        {"amp_tolvikRostan", "V2A", AT(tolvikRostanPreset, stageV2A), {{4, true, 0}}},
-        {"amp_tolvikRostan", "V2B", AT(tolvikRostanPreset, stageV2B), {{4, true, 0}}},
+        {"amp_tolvikRostan", "V2A", AT(tolvikRostanPreset, stageV2A), {{amp_tolvikRostanIds::kClean, true, 0}}},
+        {"amp_tolvikRostan", "V2B", AT(tolvikRostanPreset, stageV2B), {{amp_tolvikRostanIds::kClean, true, 0}}},
         {"amp_tolvikRostan", "V3A", AT(tolvikRostanPreset, stageV3A)},
         {"amp_tolvikJorx", "V1A", AT(tolvikJorxPreset, tubeV1A)},
         {"amp_tolvikJorx", "V1B", AT(tolvikJorxPreset, tubeV1B)},
@@ -106,7 +124,7 @@ const std::vector<Row>& tolvikRows()
         {"amp_tolvikJorx", "V3B", AT(tolvikJorxPreset, tubeV3B)},
         {"amp_tolvikHexan", "tube 1", AT(tolvikHexanPreset, tube1)},
         {"amp_tolvikHexan", "tube 2", AT(tolvikHexanPreset, tube2)},
-        {"amp_tolvikHexan", "tube 3", AT(tolvikHexanPreset, tube3), {{180, true, 1}}},
+        {"amp_tolvikHexan", "tube 3", AT(tolvikHexanPreset, tube3), {{amp_tolvikHexanIds::kRhythmChannel, true, 1}}},
         {"amp_tolvikHexan", "tube 4", AT(tolvikHexanPreset, tube4)},
         {"amp_tolvikHexan", "tube 5", AT(tolvikHexanPreset, tube5)},
         {"amp_tolvikHexan", "tube 6", AT(tolvikHexanPreset, tube6)},
@@ -118,8 +136,10 @@ const std::vector<Row>& tolvikRows()
         {"amp_tolvikHexanplus", "V2B", AT(tolvikHexanplusPreset, tubeV2B)},
         {"amp_tolvikHexanplus", "V5B", AT(tolvikHexanplusPreset, tubeV5B)},
         {"amp_tolvikHexanplus", "V5A", AT(tolvikHexanplusPreset, tubeV5A)},
-        {"amp_tolvikHexanplus", "rhythm triode", AT(tolvikHexanplusPreset, tubeRhythmTriode), {{180, true, 1}}},
-        {"amp_tolvikHexanplus", "V6B", AT(tolvikHexanplusPreset, tubeV6B), {{180, true, 1}}},
+        {"amp_tolvikHexanplus", "rhythm triode", AT(tolvikHexanplusPreset, tubeRhythmTriode),
+         {{amp_tolvikHexanplusIds::kRhythmChannel, true, 1}}},
+        {"amp_tolvikHexanplus", "V6B", AT(tolvikHexanplusPreset, tubeV6B),
+         {{amp_tolvikHexanplusIds::kRhythmChannel, true, 1}}},
         {"amp_tolvikHexanplus", "V3A", AT(tolvikHexanplusPreset, tubeV3A)},
         {"amp_tolvikTierce", "V1A", AT(tolvikTiercePreset, stageV1A)},
         {"amp_tolvikTierce", "V1B", AT(tolvikTiercePreset, stageV1B)},
@@ -177,7 +197,8 @@ TYPED_TEST(AmpTriodes, TremoloBranchTriodesSumAsTheirStages)
     // some 50 %.
     constexpr double kBranchLevel = 1e-3;
     const size_t a = AT(amp_09Preset, tubeTremoloPathA), b = AT(amp_09Preset, tubeTremoloPathB);
-    const std::vector<Setting> tremoloOnly = {{106, false, 0}, {108, false, 0}, {166, false, 0}};
+    const std::vector<Setting> tremoloOnly = {
+        {amp_09Ids::kGain1, false, 0}, {amp_09Ids::kGain3, false, 0}, {amp_09Ids::kTremoloDepth, false, 0}};
     const Row rowA{"amp_09", "tremolo branch A", a, tremoloOnly, kBranchLevel};
     const Row rowB{"amp_09", "tremolo branch B", b, tremoloOnly, kBranchLevel};
     const Row rowBoth{"amp_09", "tremolo branches", a, tremoloOnly, kBranchLevel, {b}};

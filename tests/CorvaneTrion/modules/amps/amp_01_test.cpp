@@ -120,23 +120,23 @@ TYPED_TEST(Amp01, KnobsSetGainsAndCorners)
     EXPECT_NEAR(double(a.m_driveGain), std::exp(37 / 8.656), 72 * tol);
     EXPECT_NEAR(double(a.m_driveGain), 71.844, 1e-3);
 
-    b.setFloat(*m, 106, 10.0f);
+    b.setFloat(*m, amp_01Ids::kGain1, 10.0f);
     EXPECT_EQ(a.m_cleanGain, T(100));
     EXPECT_EQ(this->amp(m).state().preampLowPass.frequency, 3200.0f);
     EXPECT_EQ(a.m_preampLowPass.m_frequency, T(3200));
-    b.setFloat(*m, 108, 10.0f);
+    b.setFloat(*m, amp_01Ids::kGain3, 10.0f);
     EXPECT_EQ(this->amp(m).state().preampLowPass.frequency, 2500.0f);
     EXPECT_EQ(a.m_preampLowPass.m_frequency, T(2500));
     EXPECT_EQ(a.m_midCut.m_bandGainDb, T(-10));
-    b.setFloat(*m, 107, 0.0f);
+    b.setFloat(*m, amp_01Ids::kGain2, 0.0f);
     EXPECT_EQ(a.m_diodeInputLowPass.m_frequency, T(6200));
-    b.setFloat(*m, 107, 10.0f);
+    b.setFloat(*m, amp_01Ids::kGain2, 10.0f);
     EXPECT_EQ(a.m_diodeInputLowPass.m_frequency, T(2200));
-    b.setFloat(*m, 122, 3.0f);
+    b.setFloat(*m, amp_01Ids::kBlend1, 3.0f);
     EXPECT_NEAR(double(a.m_cleanMix), 0.09, tol);
-    b.setFloat(*m, 124, 10.0f);
+    b.setFloat(*m, amp_01Ids::kBlend3, 10.0f);
     EXPECT_NEAR(double(a.m_preampMix), 1.0, tol);
-    b.setFloat(*m, 248, -3.4028235e38f);
+    b.setFloat(*m, qvxcGenericAmpIds::kOutputAdjust, -3.4028235e38f);
     EXPECT_EQ(a.m_outputGain, T(0));
 
     // The mid cut's knob-driven gain lives only until the next preparation.
@@ -151,7 +151,11 @@ TYPED_TEST(Amp01, ParametersKeepWhatWasSentAndFeedItSanitised)
     auto m = b.create("amp_01");
     b.prepare(*m);
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
-    const int32_t ids[] = {1, 2, 3, 244, 245, 246, 23, 28, 248, 106, 107, 108, 122, 123, 124};
+    const int32_t ids[] = {qvxcGenericAmpIds::kBass, qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kTreble,
+                           qvxcGenericAmpIds::kAmpBass, qvxcGenericAmpIds::kAmpMid, qvxcGenericAmpIds::kAmpTreble,
+                           amp_01Ids::kDrive, qvxcGenericAmpIds::kOutputLevel, qvxcGenericAmpIds::kOutputAdjust,
+                           amp_01Ids::kGain1, amp_01Ids::kGain2, amp_01Ids::kGain3, amp_01Ids::kBlend1,
+                           amp_01Ids::kBlend2, amp_01Ids::kBlend3};
     for (int32_t id : ids) {
         SCOPED_TRACE(id);
         EXPECT_TRUE(b.setFloat(*m, id, 7.25f));
@@ -161,13 +165,13 @@ TYPED_TEST(Amp01, ParametersKeepWhatWasSentAndFeedItSanitised)
         EXPECT_TRUE(b.setFloat(*m, id, std::numeric_limits<float>::denorm_min()));
         EXPECT_EQ(b.getFloat(*m, id), 0.0f);
     }
-    b.setFloat(*m, 1, nan);
+    b.setFloat(*m, qvxcGenericAmpIds::kBass, nan);
     EXPECT_TRUE(std::isnan(this->amp(m).state().tonestack.bass));
     EXPECT_EQ(this->amp(m).m_toneStack.params.bass, 0.5f);
 
     // Ids the amplifier does not answer change nothing.
     const std::vector<uint8_t> before = b.record(*m);
-    for (int32_t id : {0, 4, 199, 247, 249, 125}) {
+    for (int32_t id : {0, 4, qvxcGenericAmpIds::kPresence, qvxcGenericAmpIds::kAmpPresence, 249, 125}) {
         bool answered = true;
         EXPECT_FALSE(b.setFloat(*m, id, 3.0f)) << id;
         b.getFloat(*m, id, &answered);
@@ -185,7 +189,7 @@ TYPED_TEST(Amp01, PreparationWritesTheSupplyFactorIntoThePreampTubes)
     std::vector<uint8_t> prepared = b.record(*m);
     Image expected = factoryImage();
     expected.putFloat(548 + 36, 0.95f).putFloat(728 + 36, 0.95f);
-    // The gain knobs' re-send writes their corners; 108 after 106.
+    // The gain knobs' re-send writes their corners; kGain3 after kGain1.
     expected.putFloat(396, 2200 + 400 * 5).putFloat(432, 2500);
     EXPECT_EQ(firstDifference(prepared, expected.bytes), -1);
     // Twice is once.
@@ -215,7 +219,7 @@ TYPED_TEST(Amp01, SagStaysWithinTheSupplyAtFullScale)
     T settled[2];
     for (double amplitude : {0.0, 1.0}) {
         auto m = b.create("amp_01");
-        b.setFloat(*m, 23, 30.0f);
+        b.setFloat(*m, amp_01Ids::kDrive, 30.0f);
         b.prepare(*m);
         auto& a = this->amp(m);
         std::vector<double> x(256);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "CorvaneTrion/modules/amps/amp_03.h"
 #include "tests/CorvaneTrion/modules/amps/stageResponses.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxModuleHarness.h"
@@ -77,7 +78,9 @@ TYPED_TEST(Amp03Stages, ToneControlsFollowTheBritishStack)
     for (const Case& c : {Case{10, 0, 0}, Case{0, 10, 10}, Case{2, 8, 3}, Case{7, 1, 9}}) {
         SCOPED_TRACE(testing::Message() << "bass " << c.bass << " mid " << c.mid << " treble " << c.treble);
         const std::vector<Complex> changed =
-            this->measure({{1, false, c.bass}, {2, false, c.mid}, {3, false, c.treble}});
+            this->measure({{qvxcGenericAmpIds::kBass, false, c.bass},
+                           {qvxcGenericAmpIds::kMid, false, c.mid},
+                           {qvxcGenericAmpIds::kTreble, false, c.treble}});
         this->expectRatio(changed, base,
                           [&](double f, double fs) {
                               return kBritish.at(c.bass, c.mid, c.treble, f, fs) / kBritish.at(5, 5, 5, f, fs);
@@ -92,7 +95,7 @@ TYPED_TEST(Amp03Stages, ToneControlsFollowTheBritishStack)
 TYPED_TEST(Amp03Stages, DriveModeSwapsTheCleanFilters)
 {
     const std::vector<Complex> clean = this->measure({});
-    const std::vector<Complex> drive = this->measure({{4, true, 0}});
+    const std::vector<Complex> drive = this->measure({{amp_03Ids::kCleanSwitch, true, 0}});
     this->expectRatio(drive, clean,
                       [](double f, double fs) {
                           const double p = logTaper(0.5, 0.1);
@@ -111,7 +114,7 @@ TYPED_TEST(Amp03Stages, GainKnobMovesThePotAndTheLevel)
     const std::vector<Complex> base = this->measure({});
     for (float gain : {2.0f, 8.0f}) {
         SCOPED_TRACE(testing::Message() << "gain " << gain);
-        const std::vector<Complex> changed = this->measure({{106, false, gain}});
+        const std::vector<Complex> changed = this->measure({{amp_03Ids::kGain1, false, gain}});
         this->expectRatio(changed, base,
                           [gain](double f, double fs) {
                               return brightPot(1e6, 1e-10, logTaper(gain / 10, 0.1), f, fs) /
@@ -134,7 +137,7 @@ TYPED_TEST(Amp03Stages, PresenceScalesTheLoopGainByItsNetwork)
     auto network = [fs](float presence, double f) { return presencePot(25000, 1e-7, presence / 10, 4700, f, fs); };
     for (float presence : {0.0f, 10.0f}) {
         SCOPED_TRACE(testing::Message() << "presence " << presence);
-        const std::vector<Complex> measured = this->measure({{247, false, presence}});
+        const std::vector<Complex> measured = this->measure({{qvxcGenericAmpIds::kAmpPresence, false, presence}});
         for (size_t k = 0; k < std::size(kTones); ++k) {
             const double f = kTones[k];
             const Complex loopAtFive = open[k] / atFive[k] - 1.0;

@@ -100,28 +100,28 @@ TYPED_TEST(Amp03, LevelLawSwitchAndPresence)
     EXPECT_NEAR(double(a.m_power.m_outputGain), 0.0073733, 1e-7);
     EXPECT_NEAR(double(a.m_drive), 0.4, 1e-7);
     EXPECT_TRUE(a.m_clean);
-    b.setFloat(*m, 106, 10.0f);
+    b.setFloat(*m, amp_03Ids::kGain1, 10.0f);
     EXPECT_NEAR(double(a.m_power.m_outputGain), 0.0055237, 1e-7);
     EXPECT_EQ(a.m_cleanGainPot.m_mix, T(1));
     EXPECT_EQ(a.m_driveGainPot.m_mix, T(1));
-    EXPECT_TRUE(b.setBool(*m, 4, false));
+    EXPECT_TRUE(b.setBool(*m, amp_03Ids::kCleanSwitch, false));
     EXPECT_FALSE(a.m_clean);
-    EXPECT_FALSE(b.getBool(*m, 4));
+    EXPECT_FALSE(b.getBool(*m, amp_03Ids::kCleanSwitch));
     EXPECT_EQ(a.state().cleanSwitch, 0);
 
     // Presence lives in the tone stack's fourth word but never touches the stack.
     const qvxcTonestackParams stackBefore = a.m_toneStack.params;
     const T mixBefore = a.m_power.m_presence.m_mixDirect;
-    b.setFloat(*m, 247, 7.0f);
+    b.setFloat(*m, qvxcGenericAmpIds::kAmpPresence, 7.0f);
     EXPECT_EQ(a.state().tonestack.control4, 7.0f);
-    EXPECT_EQ(b.getFloat(*m, 199), 7.0f);
+    EXPECT_EQ(b.getFloat(*m, qvxcGenericAmpIds::kPresence), 7.0f);
     EXPECT_EQ(std::memcmp(&stackBefore, &a.m_toneStack.params, sizeof stackBefore), 0);
     EXPECT_NE(a.m_power.m_presence.m_mixDirect, mixBefore);
 
-    b.setFloat(*m, 2, std::numeric_limits<float>::infinity());
+    b.setFloat(*m, qvxcGenericAmpIds::kMid, std::numeric_limits<float>::infinity());
     EXPECT_TRUE(std::isinf(a.state().tonestack.mid));
     EXPECT_EQ(a.m_toneStack.params.mid, 0.5f);
-    EXPECT_EQ(b.getFloat(*m, 2), 0.5f);
+    EXPECT_EQ(b.getFloat(*m, qvxcGenericAmpIds::kMid), 0.5f);
     for (int32_t id : {107, 108, 261}) {
         bool answered = true;
         EXPECT_FALSE(b.setFloat(*m, id, 1.0f)) << id;

@@ -100,23 +100,23 @@ TYPED_TEST(Amp04, LevelLawOfBothChannels)
     auto& a = this->amp(m);
     EXPECT_NEAR(double(a.m_outputGain), std::exp(-22.5 / 8.656), 1e-7);
     EXPECT_NEAR(double(a.m_outputGain), 0.074322, 1e-6);
-    EXPECT_TRUE(b.setBool(*m, 4, false));
-    EXPECT_FALSE(b.getBool(*m, 4));
+    EXPECT_TRUE(b.setBool(*m, amp_04Ids::kCleanSwitch, false));
+    EXPECT_FALSE(b.getBool(*m, amp_04Ids::kCleanSwitch));
     EXPECT_EQ(a.state().cleanSwitch, 0);
     EXPECT_NEAR(double(a.m_outputGain), std::exp(-34.5 / 8.656), 1e-7);
     EXPECT_NEAR(double(a.m_outputGain), 0.018580, 1e-6);
-    EXPECT_TRUE(b.setBool(*m, 4, true));
-    EXPECT_TRUE(b.getBool(*m, 4));
-    b.setFloat(*m, 248, 22.5f);
+    EXPECT_TRUE(b.setBool(*m, amp_04Ids::kCleanSwitch, true));
+    EXPECT_TRUE(b.getBool(*m, amp_04Ids::kCleanSwitch));
+    b.setFloat(*m, qvxcGenericAmpIds::kOutputAdjust, 22.5f);
     EXPECT_EQ(a.m_outputGain, T(1));
-    b.setFloat(*m, 106, 10.0f);
+    b.setFloat(*m, amp_04Ids::kGain1, 10.0f);
     EXPECT_NEAR(double(a.m_outputGain), std::exp(-2.5 / 8.656), 1e-7);
     EXPECT_EQ(a.m_gainPot.m_mix, T(1));
-    b.setFloat(*m, 23, 4.0f);
+    b.setFloat(*m, amp_04Ids::kDrive, 4.0f);
     EXPECT_NEAR(double(a.m_powerDrive), 0.4, 1e-7);
-    b.setFloat(*m, 23, 0.0f);
+    b.setFloat(*m, amp_04Ids::kDrive, 0.0f);
     EXPECT_EQ(a.m_powerDrive, T(0));
-    b.setFloat(*m, 28, -3.4028235e38f);
+    b.setFloat(*m, qvxcGenericAmpIds::kOutputLevel, -3.4028235e38f);
     EXPECT_EQ(a.m_outputGain, T(0));
 }
 
@@ -126,7 +126,10 @@ TYPED_TEST(Amp04, ParametersKeepWhatWasSentAndFeedItSanitised)
     auto m = b.create("amp_04");
     b.prepare(*m);
     const float inf = std::numeric_limits<float>::infinity();
-    for (int32_t id : {1, 2, 3, 244, 245, 246, 23, 28, 248, 106}) {
+    for (int32_t id : {qvxcGenericAmpIds::kBass, qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kTreble,
+                       qvxcGenericAmpIds::kAmpBass, qvxcGenericAmpIds::kAmpMid, qvxcGenericAmpIds::kAmpTreble,
+                       amp_04Ids::kDrive, qvxcGenericAmpIds::kOutputLevel, qvxcGenericAmpIds::kOutputAdjust,
+                       amp_04Ids::kGain1}) {
         SCOPED_TRACE(id);
         EXPECT_TRUE(b.setFloat(*m, id, 7.25f));
         EXPECT_EQ(b.getFloat(*m, id), 7.25f);
@@ -135,10 +138,10 @@ TYPED_TEST(Amp04, ParametersKeepWhatWasSentAndFeedItSanitised)
         EXPECT_TRUE(b.setFloat(*m, id, std::numeric_limits<float>::denorm_min()));
         EXPECT_EQ(b.getFloat(*m, id), 0.0f);
     }
-    b.setFloat(*m, 244, 2.0f);
+    b.setFloat(*m, qvxcGenericAmpIds::kAmpBass, 2.0f);
     EXPECT_EQ(this->amp(m).state().tonestack.bass, 2.0f);
     const std::vector<uint8_t> before = b.record(*m);
-    for (int32_t id : {0, 199, 247, 249, 261, 107}) {
+    for (int32_t id : {0, qvxcGenericAmpIds::kPresence, qvxcGenericAmpIds::kAmpPresence, 249, 261, 107}) {
         bool answered = true;
         EXPECT_FALSE(b.setFloat(*m, id, 3.0f)) << id;
         b.getFloat(*m, id, &answered);
@@ -159,9 +162,9 @@ TYPED_TEST(Amp04, TheBrightCapacitorActsOnlyInTheCleanChannel)
         hiss[k] = 0.05 * ((k % 2) ? 1.0 : -1.0) * (k < 64 ? 0.0 : 1.0);
     auto level = [&](bool clean, float gain) {
         auto m = b.create("amp_04");
-        b.setBool(*m, 4, clean);
-        b.setFloat(*m, 106, gain);
-        b.setFloat(*m, 248, 0.0f);
+        b.setBool(*m, amp_04Ids::kCleanSwitch, clean);
+        b.setFloat(*m, amp_04Ids::kGain1, gain);
+        b.setFloat(*m, qvxcGenericAmpIds::kOutputAdjust, 0.0f);
         b.prepare(*m);
         double sum = 0;
         for (double v : b.render(*m, hiss, 256))

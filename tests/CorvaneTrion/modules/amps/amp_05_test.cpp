@@ -101,15 +101,15 @@ TYPED_TEST(Amp05, LevelLawAndDriveShelf)
     EXPECT_NEAR(double(a.m_power.m_outputGain), 0.011705, 1e-6);
     EXPECT_NEAR(double(a.m_powerDrive), 0.4, 1e-7);
     EXPECT_EQ(a.m_lowShelf.m_bandGainDb, T(10));
-    b.setFloat(*m, 106, 10.0f);
+    b.setFloat(*m, amp_05Ids::kGain1, 10.0f);
     EXPECT_NEAR(double(a.m_power.m_outputGain), std::exp(-41.0 / 8.656), 1e-8);
-    b.setFloat(*m, 248, 3.0f);
+    b.setFloat(*m, qvxcGenericAmpIds::kOutputAdjust, 3.0f);
     EXPECT_NEAR(double(a.m_power.m_outputGain), std::exp(-38.0 / 8.656), 1e-8);
     for (auto [drive, shelf] : {std::pair{0.0f, 12.0}, std::pair{10.0f, 7.0}}) {
-        b.setFloat(*m, 23, drive);
+        b.setFloat(*m, amp_05Ids::kDrive, drive);
         EXPECT_EQ(double(a.m_lowShelf.m_bandGainDb), shelf) << drive;
     }
-    b.setFloat(*m, 28, -3.4028235e38f);
+    b.setFloat(*m, qvxcGenericAmpIds::kOutputLevel, -3.4028235e38f);
     EXPECT_EQ(a.m_power.m_outputGain, T(0));
 }
 
@@ -118,17 +118,20 @@ TYPED_TEST(Amp05, ParametersKeepWhatWasSentAndFeedItSanitised)
     auto& b = this->bench;
     auto m = b.create("amp_05");
     b.prepare(*m);
-    for (int32_t id : {1, 2, 3, 244, 245, 246, 23, 28, 248, 106}) {
+    for (int32_t id : {qvxcGenericAmpIds::kBass, qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kTreble,
+                       qvxcGenericAmpIds::kAmpBass, qvxcGenericAmpIds::kAmpMid, qvxcGenericAmpIds::kAmpTreble,
+                       amp_05Ids::kDrive, qvxcGenericAmpIds::kOutputLevel, qvxcGenericAmpIds::kOutputAdjust,
+                       amp_05Ids::kGain1}) {
         SCOPED_TRACE(id);
         EXPECT_TRUE(b.setFloat(*m, id, 7.25f));
         EXPECT_EQ(b.getFloat(*m, id), 7.25f);
         EXPECT_TRUE(b.setFloat(*m, id, std::numeric_limits<float>::infinity()));
         EXPECT_EQ(b.getFloat(*m, id), 0.5f);
     }
-    b.setFloat(*m, 1, 2.0f);
-    EXPECT_EQ(b.getFloat(*m, 244), 2.0f);
+    b.setFloat(*m, qvxcGenericAmpIds::kBass, 2.0f);
+    EXPECT_EQ(b.getFloat(*m, qvxcGenericAmpIds::kAmpBass), 2.0f);
     const std::vector<uint8_t> before = b.record(*m);
-    for (int32_t id : {4, 107, 199, 261}) {
+    for (int32_t id : {4, 107, qvxcGenericAmpIds::kPresence, 261}) {
         bool answered = true;
         EXPECT_FALSE(b.setFloat(*m, id, 3.0f)) << id;
         b.getFloat(*m, id, &answered);

@@ -100,13 +100,13 @@ TEST(Amp06Engines, AFloatRecordLoadsIntoTheDoubleModule)
     Bench<float, 0> fb;
     Bench<double, 1> db;
     auto f = fb.create("amp_06");
-    fb.setFloat(*f, 107, 7.5f);
-    fb.setFloat(*f, 166, 3.0f);
+    fb.setFloat(*f, amp_06Ids::kGain2, 7.5f);
+    fb.setFloat(*f, amp_06Ids::kTremoloDepth, 3.0f);
     auto d = db.create("amp_06");
     ASSERT_EQ(db.load(*d, fb.record(*f)), 1);
     EXPECT_EQ(db.record(*d), fb.record(*f));
-    EXPECT_EQ(db.getFloat(*d, 107), 7.5f);
-    EXPECT_EQ(db.getFloat(*d, 166), 3.0f);
+    EXPECT_EQ(db.getFloat(*d, amp_06Ids::kGain2), 7.5f);
+    EXPECT_EQ(db.getFloat(*d, amp_06Ids::kTremoloDepth), 3.0f);
 }
 
 TYPED_TEST(Amp06, LevelLawDriveAndPresence)
@@ -119,31 +119,31 @@ TYPED_TEST(Amp06, LevelLawDriveAndPresence)
     EXPECT_NEAR(double(a.m_power.m_outputGain), std::exp(-42.5 / 8.656), 1e-8);
     EXPECT_NEAR(double(a.m_power.m_outputGain), 0.0073733, 1e-7);
     EXPECT_NEAR(double(a.m_drive), 1.0, 1e-7);
-    b.setFloat(*m, 107, 10.0f);
+    b.setFloat(*m, amp_06Ids::kGain2, 10.0f);
     EXPECT_NEAR(double(a.m_power.m_outputGain), 0.0055237, 1e-7);
     EXPECT_EQ(a.m_gainPotII.m_mix, T(1));
     // The louder volume counts: turning the other one down changes nothing.
     const T louder = a.m_power.m_outputGain;
-    b.setFloat(*m, 106, 0.0f);
+    b.setFloat(*m, amp_06Ids::kGain1, 0.0f);
     EXPECT_EQ(a.m_power.m_outputGain, louder);
-    b.setFloat(*m, 248, -3.4028235e38f);
+    b.setFloat(*m, qvxcGenericAmpIds::kOutputAdjust, -3.4028235e38f);
     EXPECT_EQ(a.m_power.m_outputGain, T(0));
-    b.setFloat(*m, 23, 4.0f);
+    b.setFloat(*m, amp_06Ids::kDrive, 4.0f);
     EXPECT_NEAR(double(a.m_drive), 0.4, 1e-7);
 
     // Presence lives in the tone stack's fourth word but never touches the stack.
     const qvxcTonestackParams stackBefore = a.m_toneStack.params;
     const T mixBefore = a.m_power.m_presence.m_mixDirect;
-    b.setFloat(*m, 247, 7.0f);
+    b.setFloat(*m, qvxcGenericAmpIds::kAmpPresence, 7.0f);
     EXPECT_EQ(a.state().tonestack.control4, 7.0f);
-    EXPECT_EQ(b.getFloat(*m, 199), 7.0f);
+    EXPECT_EQ(b.getFloat(*m, qvxcGenericAmpIds::kPresence), 7.0f);
     EXPECT_EQ(std::memcmp(&stackBefore, &a.m_toneStack.params, sizeof stackBefore), 0);
     EXPECT_NE(a.m_power.m_presence.m_mixDirect, mixBefore);
 
-    b.setFloat(*m, 2, std::numeric_limits<float>::infinity());
+    b.setFloat(*m, qvxcGenericAmpIds::kMid, std::numeric_limits<float>::infinity());
     EXPECT_TRUE(std::isinf(a.state().tonestack.mid));
     EXPECT_EQ(a.m_toneStack.params.mid, 0.5f);
-    EXPECT_EQ(b.getFloat(*m, 2), 0.5f);
+    EXPECT_EQ(b.getFloat(*m, qvxcGenericAmpIds::kMid), 0.5f);
     for (int32_t id : {4, 108}) {
         bool answered = true;
         EXPECT_FALSE(b.setFloat(*m, id, 1.0f)) << id;
@@ -170,14 +170,14 @@ TYPED_TEST(Amp06, TremoloTableAndStep)
         EXPECT_NEAR(double(a.m_tremolo.m_increment), 0.032, 1e-8);
     }
 
-    b.setFloat(*m, 166, 10.0f);
+    b.setFloat(*m, amp_06Ids::kTremoloDepth, 10.0f);
     EXPECT_NEAR(double(table[0]), 0.625, 1e-6);
     EXPECT_NEAR(double(table[64]), 1.0, 1e-6);
     EXPECT_NEAR(double(table[192]), 0.25, 1e-6);
-    EXPECT_EQ(b.getFloat(*m, 166), 10.0f);
+    EXPECT_EQ(b.getFloat(*m, amp_06Ids::kTremoloDepth), 10.0f);
     b.prepare(*m);
     EXPECT_NEAR(double(table[192]), 0.0, 1e-6);
-    b.setFloat(*m, 167, 3.0f);
+    b.setFloat(*m, amp_06Ids::kTremoloSpeed, 3.0f);
     EXPECT_NEAR(double(a.m_tremolo.m_increment), 3.0 * 256.0 / rate, 1e-8);
 
     // A stereo block after a mono block: channel 1 starts at channel 0's phase.

@@ -92,16 +92,16 @@ TYPED_TEST(Amp07, ModesAndTheChannelTheKnobsAddress)
     const int32_t ids[5] = {180, 181, 182, 183, 198};
     for (int k = 0; k < 5; ++k)
         EXPECT_EQ(b.getBool(*m, ids[k]), k == 2) << ids[k];
-    EXPECT_EQ(b.getFloat(*m, 1), 7.0f);
+    EXPECT_EQ(b.getFloat(*m, qvxcGenericAmpIds::kBass), 7.0f);
 
-    EXPECT_TRUE(b.setBool(*m, 183, true));
-    EXPECT_TRUE(b.setFloat(*m, 1, 3.0f));
+    EXPECT_TRUE(b.setBool(*m, amp_07Ids::kRedNormal, true));
+    EXPECT_TRUE(b.setFloat(*m, qvxcGenericAmpIds::kBass, 3.0f));
     EXPECT_EQ(a.state().redTonestack.bass, 3.0f);
     EXPECT_EQ(a.state().orangeTonestack.bass, 7.0f);
-    EXPECT_EQ(b.getFloat(*m, 1), 3.0f);
-    EXPECT_TRUE(b.setBool(*m, 180, true));
-    EXPECT_EQ(b.getFloat(*m, 1), 7.0f);
-    EXPECT_TRUE(b.setBool(*m, 181, false));
+    EXPECT_EQ(b.getFloat(*m, qvxcGenericAmpIds::kBass), 3.0f);
+    EXPECT_TRUE(b.setBool(*m, amp_07Ids::kOrangeNormal, true));
+    EXPECT_EQ(b.getFloat(*m, qvxcGenericAmpIds::kBass), 7.0f);
+    EXPECT_TRUE(b.setBool(*m, amp_07Ids::kOrangeClean, false));
     EXPECT_EQ(a.state().mode, 0);
 
     // (mode, orange, red presence, normal stages, clean, feedback); 7 only a record holds.
@@ -134,11 +134,11 @@ TYPED_TEST(Amp07, LevelAndDrive)
     auto m = b.create("amp_07");
     b.prepare(*m);
     auto& a = this->amp(m);
-    b.setFloat(*m, 28, 55.0f);
+    b.setFloat(*m, qvxcGenericAmpIds::kOutputLevel, 55.0f);
     EXPECT_EQ(a.m_power.m_outputGain, T(1));
-    b.setFloat(*m, 248, -3.4028235e38f);
+    b.setFloat(*m, qvxcGenericAmpIds::kOutputAdjust, -3.4028235e38f);
     EXPECT_EQ(a.m_power.m_outputGain, T(0));
-    b.setFloat(*m, 23, 12.0f);
+    b.setFloat(*m, amp_07Ids::kDrive, 12.0f);
     EXPECT_EQ(a.state().orangeDrive, 12.0f);
     EXPECT_EQ(a.m_orangeDrivePot.m_mix, T(1));
     EXPECT_NEAR(double(a.m_cleanDrivePot.m_mix), 1.0, 1e-5);   // its 82k load keeps it a hair below
@@ -156,13 +156,13 @@ TYPED_TEST(Amp07, RedPresenceShelfFollowsTheClosedForm)
     using T = typename TestFixture::T;
     auto& b = this->bench;
     auto m = b.create("amp_07");
-    b.setBool(*m, 183, true);
+    b.setBool(*m, amp_07Ids::kRedNormal, true);
     b.prepare(*m);
     auto& a = this->amp(m);
     struct Case { float knob; double hz, dB; };
     for (const Case& k : {Case{0.0f, 2411.4, -10.0}, Case{10.0f, 1128.8, -4.0}}) {
         EXPECT_NEAR(1.0 / (6.283185 * (22000.0 + 2500.0 * k.knob) * 3e-9), k.hz, 0.1);
-        b.setFloat(*m, 199, k.knob);
+        b.setFloat(*m, qvxcGenericAmpIds::kPresence, k.knob);
         qvxcGenfilter<T, TestFixture::Q> expected(1, 44100);
         expected.setupHSm(T(b.internalRate()), T(1.0f / (6.283185f * (22000.0f + 2500.0f * k.knob) * 3e-9f)),
                           T(k.dB), T(0.5));
@@ -181,7 +181,7 @@ TYPED_TEST(Amp07, StartRampAndFeedbackOneSampleLate)
     auto& b = this->bench;
     auto run = [&](float amount, bool ramped, const std::vector<double>& x) {
         auto m = b.create("amp_07");
-        b.setBool(*m, 180, true);
+        b.setBool(*m, amp_07Ids::kOrangeNormal, true);
         std::vector<uint8_t> r = b.record(*m);
         qvxPutLEFloat(&r[2284], amount);
         EXPECT_EQ(b.load(*m, r), 1);

@@ -130,16 +130,16 @@ TEST(Amp08Engines, AFloatRecordLoadsIntoTheDoubleModule)
     Bench<float, 0> fb;
     Bench<double, 1> db;
     auto f = fb.create("amp_08");
-    fb.setBool(*f, 4, false);
-    fb.setFloat(*f, 106, 7.5f);
-    fb.setBool(*f, 19, true);
+    fb.setBool(*f, amp_08Ids::kChannelSwitch, false);
+    fb.setFloat(*f, amp_08Ids::kGain1, 7.5f);
+    fb.setBool(*f, amp_08Ids::kDeepSwitch, true);
     auto d = db.create("amp_08");
     ASSERT_EQ(db.load(*d, fb.record(*f)), 1);
     EXPECT_EQ(db.record(*d), fb.record(*f));
     db.prepare(*d);
-    EXPECT_FALSE(db.getBool(*d, 4));
-    EXPECT_EQ(db.getFloat(*d, 106), 7.5f);
-    EXPECT_TRUE(db.getBool(*d, 19));
+    EXPECT_FALSE(db.getBool(*d, amp_08Ids::kChannelSwitch));
+    EXPECT_EQ(db.getFloat(*d, amp_08Ids::kGain1), 7.5f);
+    EXPECT_TRUE(db.getBool(*d, amp_08Ids::kDeepSwitch));
 }
 
 TYPED_TEST(Amp08, LevelLawAndDrive)
@@ -156,17 +156,17 @@ TYPED_TEST(Amp08, LevelLawAndDrive)
     b.prepare(*m);
     EXPECT_NEAR(double(a.m_power.m_outputGain), law(0, 5), 1e-8);
     EXPECT_NEAR(double(a.m_power.m_outputGain), 0.020855, 1e-6);
-    b.setFloat(*m, 106, 0.0f);
-    b.setFloat(*m, 248, 31.0f);
+    b.setFloat(*m, amp_08Ids::kGain1, 0.0f);
+    b.setFloat(*m, qvxcGenericAmpIds::kOutputAdjust, 31.0f);
     EXPECT_NEAR(double(a.m_power.m_outputGain), 1.0, 1e-6);
-    b.setFloat(*m, 28, 0.0f);
-    b.setFloat(*m, 106, 10.0f);
+    b.setFloat(*m, qvxcGenericAmpIds::kOutputLevel, 0.0f);
+    b.setFloat(*m, amp_08Ids::kGain1, 10.0f);
     EXPECT_NEAR(double(a.m_power.m_outputGain), law(0, 10), 1e-8);
     EXPECT_NEAR(double(a.m_power.m_outputGain), 0.015624, 1e-6);
-    b.setFloat(*m, 23, 4.0f);
+    b.setFloat(*m, amp_08Ids::kDrive, 4.0f);
     EXPECT_NEAR(double(a.m_fDrive), 0.4, 1e-7);
-    EXPECT_EQ(b.getFloat(*m, 23), 4.0f);
-    b.setFloat(*m, 248, -3.4028235e38f);
+    EXPECT_EQ(b.getFloat(*m, amp_08Ids::kDrive), 4.0f);
+    b.setFloat(*m, qvxcGenericAmpIds::kOutputAdjust, -3.4028235e38f);
     EXPECT_EQ(a.m_power.m_outputGain, T(0));
 }
 
@@ -177,40 +177,40 @@ TYPED_TEST(Amp08, ChannelSwitchAndTheKnobsItAddresses)
     auto m = b.create("amp_08");
     b.prepare(*m);
     auto& a = this->amp(m);
-    EXPECT_TRUE(b.getBool(*m, 4));
-    EXPECT_TRUE(b.setFloat(*m, 2, 3.0f));
+    EXPECT_TRUE(b.getBool(*m, amp_08Ids::kChannelSwitch));
+    EXPECT_TRUE(b.setFloat(*m, qvxcGenericAmpIds::kMid, 3.0f));
     EXPECT_EQ(a.state().tonestackGuitar.mid, 3.0f);
     EXPECT_EQ(a.m_tonestackGuitar.params.mid, 3.0f);
-    EXPECT_EQ(b.getFloat(*m, 2), 3.0f);
+    EXPECT_EQ(b.getFloat(*m, qvxcGenericAmpIds::kMid), 3.0f);
 
     // The switch leaves the output gain as it was; the next level, drive or
     // gain change brings in the bass channel's gain.
-    b.setFloat(*m, 106, 10.0f);
+    b.setFloat(*m, amp_08Ids::kGain1, 10.0f);
     const T guitarLevel = a.m_power.m_outputGain;
-    EXPECT_TRUE(b.setBool(*m, 4, false));
+    EXPECT_TRUE(b.setBool(*m, amp_08Ids::kChannelSwitch, false));
     EXPECT_EQ(a.state().channelSwitch, 0);
-    EXPECT_FALSE(b.getBool(*m, 4));
-    EXPECT_EQ(b.getFloat(*m, 2), 5.0f);
-    EXPECT_EQ(b.getFloat(*m, 245), 5.0f);
+    EXPECT_FALSE(b.getBool(*m, amp_08Ids::kChannelSwitch));
+    EXPECT_EQ(b.getFloat(*m, qvxcGenericAmpIds::kMid), 5.0f);
+    EXPECT_EQ(b.getFloat(*m, qvxcGenericAmpIds::kAmpMid), 5.0f);
     EXPECT_EQ(a.m_power.m_outputGain, guitarLevel);
-    b.setFloat(*m, 248, 0.0f);
+    b.setFloat(*m, qvxcGenericAmpIds::kOutputAdjust, 0.0f);
     EXPECT_NEAR(double(a.m_power.m_outputGain), law(0, 5), 1e-8);
 
     // The bass channel's gain: stored as sent, the pot at 0.1 x the sanitised value.
-    b.setFloat(*m, 106, std::numeric_limits<float>::quiet_NaN());
+    b.setFloat(*m, amp_08Ids::kGain1, std::numeric_limits<float>::quiet_NaN());
     EXPECT_TRUE(std::isnan(a.state().gainBass));
     EXPECT_EQ(a.state().gainGuitar, 10.0f);
-    EXPECT_EQ(b.getFloat(*m, 106), 0.5f);
+    EXPECT_EQ(b.getFloat(*m, amp_08Ids::kGain1), 0.5f);
     EXPECT_NEAR(double(a.m_splitBass.m_mix), std::pow(0.1, 2.0 * (1.0 - 0.05)), 1e-6);
 
-    EXPECT_TRUE(b.setBool(*m, 19, true));
+    EXPECT_TRUE(b.setBool(*m, amp_08Ids::kDeepSwitch, true));
     EXPECT_EQ(a.state().deepSwitch, 2006);
     EXPECT_TRUE(a.m_tonestackBass.alternateCircuit);
-    EXPECT_TRUE(b.getBool(*m, 19));
-    EXPECT_TRUE(b.setBool(*m, 20, false));
+    EXPECT_TRUE(b.getBool(*m, amp_08Ids::kDeepSwitch));
+    EXPECT_TRUE(b.setBool(*m, amp_08Ids::kBrightSwitch, false));
     EXPECT_EQ(a.state().brightSwitch, 0);
     EXPECT_FALSE(a.m_bBright);
-    for (int32_t id : {5, 107, 199}) {
+    for (int32_t id : {5, 107, qvxcGenericAmpIds::kPresence}) {
         bool answered = true;
         EXPECT_FALSE(b.setFloat(*m, id, 1.0f)) << id;
         b.getFloat(*m, id, &answered);
@@ -245,8 +245,8 @@ TYPED_TEST(Amp08, BrightSwitch)
     auto run = [&](bool guitar, bool bright) {
         auto m = b.create("amp_08");
         b.prepare(*m);
-        b.setBool(*m, 4, guitar);
-        b.setBool(*m, 20, bright);
+        b.setBool(*m, amp_08Ids::kChannelSwitch, guitar);
+        b.setBool(*m, amp_08Ids::kBrightSwitch, bright);
         return b.render(*m, x, 256);
     };
     EXPECT_NE(run(true, true), run(true, false));

@@ -126,15 +126,15 @@ TEST(Amp09Engines, AFloatRecordLoadsIntoTheDoubleModule)
     Bench<float, 0> fb;
     Bench<double, 1> db;
     auto f = fb.create("amp_09");
-    fb.setFloat(*f, 108, 6.5f);
-    fb.setFloat(*f, 166, 4.0f);
-    fb.setFloat(*f, 3, 8.0f);
+    fb.setFloat(*f, amp_09Ids::kGain3, 6.5f);
+    fb.setFloat(*f, amp_09Ids::kTremoloDepth, 4.0f);
+    fb.setFloat(*f, qvxcGenericAmpIds::kTreble, 8.0f);
     auto d = db.create("amp_09");
     ASSERT_EQ(db.load(*d, fb.record(*f)), 1);
     EXPECT_EQ(db.record(*d), fb.record(*f));
-    EXPECT_EQ(db.getFloat(*d, 108), 6.5f);
-    EXPECT_EQ(db.getFloat(*d, 166), 4.0f);
-    EXPECT_EQ(db.getFloat(*d, 246), 8.0f);
+    EXPECT_EQ(db.getFloat(*d, amp_09Ids::kGain3), 6.5f);
+    EXPECT_EQ(db.getFloat(*d, amp_09Ids::kTremoloDepth), 4.0f);
+    EXPECT_EQ(db.getFloat(*d, qvxcGenericAmpIds::kAmpTreble), 8.0f);
 }
 
 // exp((level - 42 - 0.5 x the loudest volume) / 8.656).
@@ -148,32 +148,32 @@ TYPED_TEST(Amp09, LevelLawOverTheThreeVolumes)
     auto law = [](double level, double loudest) { return std::exp((level - 42.0 - 0.5 * loudest) / 8.656); };
     EXPECT_NEAR(double(a.m_power.m_outputGain), law(0, 10), 1e-8);
     EXPECT_NEAR(double(a.m_power.m_outputGain), 0.0043841, 1e-7);
-    b.setFloat(*m, 248, 47.0f);
+    b.setFloat(*m, qvxcGenericAmpIds::kOutputAdjust, 47.0f);
     EXPECT_NEAR(double(a.m_power.m_outputGain), 1.0, 1e-6);
-    b.setFloat(*m, 106, 12.0f);
+    b.setFloat(*m, amp_09Ids::kGain1, 12.0f);
     EXPECT_NEAR(double(a.m_power.m_outputGain), law(47, 12), 1e-6);
     EXPECT_NEAR(double(a.m_power.m_outputGain), 0.89090, 1e-5);
     // Any of the three may be the loudest; the quieter ones never count.
-    b.setFloat(*m, 106, 0.0f);
-    b.setFloat(*m, 108, 2.0f);
+    b.setFloat(*m, amp_09Ids::kGain1, 0.0f);
+    b.setFloat(*m, amp_09Ids::kGain3, 2.0f);
     EXPECT_NEAR(double(a.m_power.m_outputGain), law(47, 7), 1e-6);
-    b.setFloat(*m, 107, 1.0f);
+    b.setFloat(*m, amp_09Ids::kGain2, 1.0f);
     EXPECT_NEAR(double(a.m_power.m_outputGain), law(47, 2), 1e-6);
-    b.setFloat(*m, 28, -3.4028235e38f);
+    b.setFloat(*m, qvxcGenericAmpIds::kOutputLevel, -3.4028235e38f);
     EXPECT_EQ(a.m_power.m_outputGain, T(0));
 
     // A volume at 0 switches its channel's pot off; the knob sets the pot's travel.
     EXPECT_TRUE(a.m_splitNormal.m_atMinimum);
     EXPECT_FALSE(a.m_splitTremolo.m_atMinimum);
-    b.setFloat(*m, 107, 10.0f);
+    b.setFloat(*m, amp_09Ids::kGain2, 10.0f);
     EXPECT_EQ(a.m_splitTremolo.m_mix, T(1));
 
     // Bass and treble reach the stack; mid is no knob of this amplifier.
-    EXPECT_TRUE(b.setFloat(*m, 244, 2.0f));
+    EXPECT_TRUE(b.setFloat(*m, qvxcGenericAmpIds::kAmpBass, 2.0f));
     EXPECT_EQ(a.m_tonestack.params.bass, 2.0f);
-    EXPECT_EQ(b.getFloat(*m, 1), 2.0f);
+    EXPECT_EQ(b.getFloat(*m, qvxcGenericAmpIds::kBass), 2.0f);
     const std::vector<uint8_t> before = b.record(*m);
-    for (int32_t id : {2, 245, 4, 23, 168}) {
+    for (int32_t id : {qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kAmpMid, 4, 23, 168}) {
         bool answered = true;
         EXPECT_FALSE(b.setFloat(*m, id, 1.0f)) << id;
         b.getFloat(*m, id, &answered);
@@ -209,8 +209,8 @@ TYPED_TEST(Amp09, PresenceOnBothPhases)
         }
     };
     expectShelf(5.0f);
-    b.setFloat(*m, 247, 10.0f);
-    EXPECT_EQ(b.getFloat(*m, 199), 10.0f);
+    b.setFloat(*m, qvxcGenericAmpIds::kAmpPresence, 10.0f);
+    EXPECT_EQ(b.getFloat(*m, qvxcGenericAmpIds::kPresence), 10.0f);
     expectShelf(10.0f);
 }
 
@@ -227,11 +227,11 @@ TYPED_TEST(Amp09, ValveBiasTremolo)
     const double rate = b.internalRate();
     EXPECT_TRUE(a.m_tremolo.m_tubeMode);
     EXPECT_NEAR(double(a.m_tremolo.m_increment), 2.0 * 256.0 / rate, 1e-9);
-    b.setFloat(*m, 167, 10.0f);
+    b.setFloat(*m, amp_09Ids::kTremoloSpeed, 10.0f);
     EXPECT_NEAR(double(a.m_tremolo.m_increment), 7.0 * 256.0 / rate, 1e-8);
-    b.setFloat(*m, 167, std::numeric_limits<float>::quiet_NaN());
+    b.setFloat(*m, amp_09Ids::kTremoloSpeed, std::numeric_limits<float>::quiet_NaN());
     EXPECT_TRUE(std::isnan(a.state().tremoloSpeed));
-    EXPECT_EQ(b.getFloat(*m, 167), 0.5f);
+    EXPECT_EQ(b.getFloat(*m, amp_09Ids::kTremoloSpeed), 0.5f);
     EXPECT_NEAR(double(a.m_tremolo.m_increment), 2.25 * 256.0 / rate, 1e-8);
     b.prepare(*m);   // the same from a stored NaN
     EXPECT_NEAR(double(a.m_tremolo.m_increment), 2.25 * 256.0 / rate, 1e-8);
@@ -240,7 +240,7 @@ TYPED_TEST(Amp09, ValveBiasTremolo)
     for (int i = 0; i < 256; ++i)
         ASSERT_EQ(table[i], T(1)) << i;
     for (float depth : {2.5f, 10.0f}) {
-        b.setFloat(*m, 166, depth);
+        b.setFloat(*m, amp_09Ids::kTremoloDepth, depth);
         const double d = depth / 10.0;
         for (int i = 0; i < 256; ++i)
             ASSERT_NEAR(double(table[i]), 1.0 - d * (1.0 - (std::sin(6.283185307179586 * i / 256) + 1.0) / 2.0),
@@ -273,9 +273,9 @@ TYPED_TEST(Amp09, TremoloVolumeZeroIgnoresDepthAndSpeed)
     auto run = [&](float volume, float depth, float speed) {
         auto m = b.create("amp_09");
         b.prepare(*m);
-        b.setFloat(*m, 107, volume);
-        b.setFloat(*m, 166, depth);
-        b.setFloat(*m, 167, speed);
+        b.setFloat(*m, amp_09Ids::kGain2, volume);
+        b.setFloat(*m, amp_09Ids::kTremoloDepth, depth);
+        b.setFloat(*m, amp_09Ids::kTremoloSpeed, speed);
         return b.render(*m, x, 256);
     };
     const std::vector<double> still = run(0.0f, 0.0f, 0.0f);
@@ -285,7 +285,7 @@ TYPED_TEST(Amp09, TremoloVolumeZeroIgnoresDepthAndSpeed)
     // All three at 0: the power section still runs, on silence.
     auto m = b.create("amp_09");
     b.prepare(*m);
-    for (int32_t id : {106, 107, 108})
+    for (int32_t id : {amp_09Ids::kGain1, amp_09Ids::kGain2, amp_09Ids::kGain3})
         b.setFloat(*m, id, 0.0f);
     EXPECT_TRUE(allFinite(b.render(*m, x, 256)));
 }

@@ -114,21 +114,21 @@ TYPED_TEST(Amp10, GainsAndPots)
     EXPECT_NEAR(double(a.m_headroomGain), 0.353546, 1e-6);
     EXPECT_NEAR(double(a.m_headroomInverse), 2.828485, 1e-5);
     EXPECT_NEAR(double(a.m_diodeFeedbackGain), 0.49999, 1e-5);
-    b.setFloat(*m, 248, 40.0f);
+    b.setFloat(*m, qvxcGenericAmpIds::kOutputAdjust, 40.0f);
     EXPECT_EQ(a.m_power.m_outputGain, T(1));
     // The pot positions (0.99 v + 0.1) x 0.1 on a 0.1-based taper.
     for (auto [v, position] : {std::pair{0.0f, 0.01}, std::pair{10.0f, 1.0}}) {
-        b.setFloat(*m, 106, v);
-        b.setFloat(*m, 107, v);
+        b.setFloat(*m, amp_10Ids::kGain1, v);
+        b.setFloat(*m, amp_10Ids::kGain2, v);
         EXPECT_NEAR(double(a.m_preampPot.m_mix), std::pow(0.1, 2 * (1 - position)), 1e-6) << v;
         EXPECT_NEAR(double(a.m_diodePot.m_mix), std::pow(0.1, 2 * (1 - position)), 1e-6) << v;
     }
     EXPECT_EQ(a.m_power.m_outputGain, T(1)) << "the gains do not enter the level";
     // Presence lives in the tone stack's fourth word but never reaches the stack.
     const qvxcTonestackParams stack = a.m_tonestack.params;
-    b.setFloat(*m, 199, 8.0f);
+    b.setFloat(*m, qvxcGenericAmpIds::kPresence, 8.0f);
     EXPECT_EQ(a.state().tonestack.control4, 8.0f);
-    EXPECT_EQ(b.getFloat(*m, 247), 8.0f);
+    EXPECT_EQ(b.getFloat(*m, qvxcGenericAmpIds::kAmpPresence), 8.0f);
     EXPECT_EQ(std::memcmp(&stack, &a.m_tonestack.params, sizeof stack), 0);
     for (int32_t id : {4, 108, 261}) {
         bool answered = true;

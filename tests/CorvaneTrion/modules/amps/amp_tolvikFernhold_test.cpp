@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/amps/amp_tolvikFernhold.h"
+#include "CorvaneTrion/modules/poweramps/power_tolvikFernhold.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikModuleTestSupport.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikRecordImages.h"
 #include "tests/support/qvxBothEngines.h"
@@ -93,59 +94,61 @@ TYPED_TEST(FernholdAmp, IdentityRecordAndTheSharedRecords)
     EXPECT_EQ(m->getDefaultCabinet(), "Tolvik Collection/Fernhold 4x12/sx57 (b).ewav");
     EXPECT_EQ(firstDifference(b.record(*m), fernholdAmpImage(Image(2696)).bytes), -1);
     // A fresh module answers its defaults.
-    EXPECT_TRUE(b.getBool(*m, 4));
-    EXPECT_EQ(b.getFloat(*m, 162), 50.0f);
-    EXPECT_EQ(b.getFloat(*m, 106), 2.0f);
-    EXPECT_EQ(b.getFloat(*m, 107), 5.0f);
-    EXPECT_EQ(b.getFloat(*m, 247), 10.0f);
+    EXPECT_TRUE(b.getBool(*m, amp_tolvikFernholdIds::kClean));
+    EXPECT_EQ(b.getFloat(*m, amp_tolvikFernholdIds::kReverb), 50.0f);
+    EXPECT_EQ(b.getFloat(*m, amp_tolvikFernholdIds::kFirstGain), 2.0f);
+    EXPECT_EQ(b.getFloat(*m, amp_tolvikFernholdIds::kSecondGain), 5.0f);
+    EXPECT_EQ(b.getFloat(*m, amp_tolvikFernholdIds::kAmpPresence), 10.0f);
 
     auto pre = b.create("pre_tolvikFernhold");
     auto power = b.create("power_tolvikFernhold");
     b.setBool(*pre, 4, false);
     b.setFloat(*pre, 106, 6.5f);
     ASSERT_EQ(b.load(*power, b.record(*pre)), 1);
-    b.setFloat(*power, 261, 2.5f);
+    b.setFloat(*power, power_tolvikFernholdIds::kAmpResonance, 2.5f);
     const std::vector<uint8_t> saved = b.record(*power);
     ASSERT_EQ(b.load(*m, saved), 1);
     EXPECT_EQ(b.record(*m), saved);
     b.prepare(*m);
-    EXPECT_FALSE(b.getBool(*m, 4));
-    EXPECT_EQ(b.getFloat(*m, 106), 6.5f);
-    EXPECT_EQ(b.getFloat(*m, 261), 2.5f);
+    EXPECT_FALSE(b.getBool(*m, amp_tolvikFernholdIds::kClean));
+    EXPECT_EQ(b.getFloat(*m, amp_tolvikFernholdIds::kFirstGain), 6.5f);
+    EXPECT_EQ(b.getFloat(*m, amp_tolvikFernholdIds::kAmpResonance), 2.5f);
 }
 
 TYPED_TEST(FernholdAmp, DerivedValuesOfTheControls)
 {
     auto p = this->probe();
     EXPECT_NEAR(double(p->m_outputGain), 0.157484, 1e-6);
-    p->setParameterFloat(248, 16.0f);
+    p->setParameterFloat(amp_tolvikFernholdIds::kOutputAdjust, 16.0f);
     EXPECT_NEAR(double(p->m_outputGain), 1.0, 1e-6);
     // The spring's mix: ten times the wet level of a 0.3 log pot.
     EXPECT_NEAR(p->mixFor(5.0f), 3.0f, 1e-5);
     EXPECT_NEAR(p->mixFor(10.0f), 10.0f, 1e-5);
-    p->setParameterFloat(162, 0.2f);
+    p->setParameterFloat(amp_tolvikFernholdIds::kReverb, 0.2f);
     EXPECT_FALSE(p->m_pReverb->m_enabled);
-    p->setParameterFloat(162, 100.0f);
+    p->setParameterFloat(amp_tolvikFernholdIds::kReverb, 100.0f);
     EXPECT_TRUE(p->m_pReverb->m_enabled);
 
     // The lead volume pot at 5, its lower leg loaded by 150 k, or by 100 M
     // with the volume boost.
-    p->setParameterBool(4, false);
-    p->setParameterFloat(107, 5.0f);
+    p->setParameterBool(amp_tolvikFernholdIds::kClean, false);
+    p->setParameterFloat(amp_tolvikFernholdIds::kSecondGain, 5.0f);
     EXPECT_NEAR(double(p->m_leadVolume), 0.097038, 1e-6);
     EXPECT_NEAR(double(p->m_leadTonestack.loadResistance), 772895.0, 1.0);
-    p->setParameterBool(20, true);
+    p->setParameterBool(amp_tolvikFernholdIds::kVolumeBoost, true);
     EXPECT_NEAR(double(p->m_leadVolume), 0.176691, 1e-6);
 
-    p->setParameterFloat(247, std::numeric_limits<float>::infinity());
+    p->setParameterFloat(amp_tolvikFernholdIds::kAmpPresence, std::numeric_limits<float>::infinity());
     EXPECT_EQ(double(p->m_presence.presence), 0.5);
-    EXPECT_EQ(p->sent.back(), 247);
+    EXPECT_EQ(p->sent.back(), amp_tolvikFernholdIds::kAmpPresence);
 }
 
 TYPED_TEST(FernholdAmp, PreparationResendsTheStoredControlsInOrder)
 {
     auto p = this->probe();
-    EXPECT_EQ(p->sent, (std::vector<int32_t>{248, 162, 247, 261}));
+    EXPECT_EQ(p->sent, (std::vector<int32_t>{amp_tolvikFernholdIds::kOutputAdjust, amp_tolvikFernholdIds::kReverb,
+                                             amp_tolvikFernholdIds::kAmpPresence,
+                                             amp_tolvikFernholdIds::kAmpResonance}));
 }
 
 TYPED_TEST(FernholdAmp, FeedbackAmountSetsTheLoop)
@@ -202,8 +205,8 @@ TYPED_TEST(FernholdAmp, SpringReverb)
     // Without a convolver the spring is silent and the amount only stored.
     auto without = made(0.0f, nullptr, 2006);
     without->dropSpring();
-    b.setFloat(*without, 162, 60.0f);
-    EXPECT_EQ(b.getFloat(*without, 162), 60.0f);
+    b.setFloat(*without, amp_tolvikFernholdIds::kReverb, 60.0f);
+    EXPECT_EQ(b.getFloat(*without, amp_tolvikFernholdIds::kReverb), 60.0f);
     auto reference = made(0.0f, nullptr, 2006);
     EXPECT_EQ(b.render(*without, x, 256), b.render(*reference, x, 256));
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/amps/amp_tolvikHexan.h"
+#include "CorvaneTrion/modules/poweramps/power_tolvikHexan.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikModuleTestSupport.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikRecordImages.h"
 #include "tests/support/qvxBothEngines.h"
@@ -87,14 +88,14 @@ TYPED_TEST(HexanAmp, IdentityRecordAndRoundTrip)
     b.setFloat(*pre, 106, 8.5f);
     b.setBool(*pre, 180, true);
     ASSERT_EQ(b.load(*power, b.record(*pre)), 1);
-    b.setFloat(*power, 247, 2.5f);
+    b.setFloat(*power, power_tolvikHexanIds::kAmpPresence, 2.5f);
     const std::vector<uint8_t> saved = b.record(*power);
     ASSERT_EQ(b.load(*m, saved), 1);
     EXPECT_EQ(b.record(*m), saved);
     b.prepare(*m);
-    EXPECT_EQ(b.getFloat(*m, 106), 8.5f);
-    EXPECT_EQ(b.getFloat(*m, 247), 2.5f);
-    EXPECT_TRUE(b.getBool(*m, 180));
+    EXPECT_EQ(b.getFloat(*m, amp_tolvikHexanIds::kLeadGain), 8.5f);
+    EXPECT_EQ(b.getFloat(*m, amp_tolvikHexanIds::kAmpPresence), 2.5f);
+    EXPECT_TRUE(b.getBool(*m, amp_tolvikHexanIds::kRhythmChannel));
 }
 
 TYPED_TEST(HexanAmp, DerivedValuesOfTheControls)
@@ -105,8 +106,8 @@ TYPED_TEST(HexanAmp, DerivedValuesOfTheControls)
         double ratio;
     } posts[] = {{0.0f, 0.02228}, {5.0f, 0.14178}, {7.0f, 0.29152}, {10.0f, 1.0}};
     for (const Post& c : posts) {
-        p->setParameterFloat(23, c.s);
-        p->setParameterFloat(250, c.s);
+        p->setParameterFloat(amp_tolvikHexanIds::kLeadPost, c.s);
+        p->setParameterFloat(amp_tolvikHexanIds::kRhythmPost, c.s);
         EXPECT_NEAR(double(p->m_leadPostRatio), c.ratio, 5e-6) << c.s;
         EXPECT_NEAR(double(p->m_rhythmPostRatio), c.ratio, 5e-6) << c.s;
     }
@@ -115,7 +116,7 @@ TYPED_TEST(HexanAmp, DerivedValuesOfTheControls)
         double db, gain;
     } leads[] = {{0.0f, -23.95, 0.025}, {5.0f, -23.0, 0.5}, {10.0f, -6.0, 1.0}};
     for (const Lead& c : leads) {
-        p->setParameterFloat(106, c.s);
+        p->setParameterFloat(amp_tolvikHexanIds::kLeadGain, c.s);
         EXPECT_NEAR(double(p->m_leadGainShelf.m_bandGainDb), c.db, 1e-4) << c.s;
         EXPECT_NEAR(double(p->m_leadGainShelf.m_gain), c.gain, 1e-6) << c.s;
     }
@@ -130,12 +131,12 @@ TYPED_TEST(HexanAmp, DerivedValuesOfTheControls)
     }
     // Presence and resonance reach the network; a NaN is used as 0.5 and
     // read back so.
-    p->setParameterFloat(247, 3.0f);
-    p->setParameterFloat(261, std::numeric_limits<float>::quiet_NaN());
+    p->setParameterFloat(amp_tolvikHexanIds::kAmpPresence, 3.0f);
+    p->setParameterFloat(amp_tolvikHexanIds::kAmpResonance, std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ(double(p->m_presence.presence), 3.0);
     EXPECT_EQ(double(p->m_presence.resonance), 0.5);
     float read = 0;
-    ASSERT_TRUE(p->getParameterFloat(261, &read));
+    ASSERT_TRUE(p->getParameterFloat(amp_tolvikHexanIds::kAmpResonance, &read));
     EXPECT_EQ(read, 0.5f);
     EXPECT_FALSE(p->setParameterFloat(262, 1.0f));
 }
@@ -143,7 +144,11 @@ TYPED_TEST(HexanAmp, DerivedValuesOfTheControls)
 TYPED_TEST(HexanAmp, PreparationResendsTheStoredControlsInOrder)
 {
     auto p = this->probe();
-    EXPECT_EQ(p->sent, (std::vector<int32_t>{247, 261, 248, 4, 106, 107, 23, 250, 180}));
+    EXPECT_EQ(p->sent, (std::vector<int32_t>{amp_tolvikHexanIds::kAmpPresence, amp_tolvikHexanIds::kAmpResonance,
+                                             amp_tolvikHexanIds::kOutputAdjust, amp_tolvikHexanIds::kLowInput,
+                                             amp_tolvikHexanIds::kLeadGain, amp_tolvikHexanIds::kRhythmGain,
+                                             amp_tolvikHexanIds::kLeadPost, amp_tolvikHexanIds::kRhythmPost,
+                                             amp_tolvikHexanIds::kRhythmChannel}));
     EXPECT_EQ(double(p->m_presence.presence), 5.0);
     EXPECT_EQ(double(p->m_presence.resonance), 10.0);
 }

@@ -133,18 +133,18 @@ TYPED_TEST(Hexanplus, DerivedValuesOfTheControls)
         double divider, corner;
     } pres[] = {{0.0f, 0.004981, 1013.35}, {5.0f, 0.093079, 969.01}, {10.0f, 0.999999, 677.255}};
     for (const Pre& c : pres) {
-        p->setParameterFloat(106, c.s);
+        p->setParameterFloat(amp_tolvikHexanplusIds::kPre, c.s);
         EXPECT_NEAR(double(p->m_leadPreDivider), c.divider, 1e-6) << c.s;
         EXPECT_NEAR(double(p->m_leadBrightFilter.m_frequency), c.corner, 0.01) << c.s;
     }
-    p->setParameterFloat(23, 5.0f);
+    p->setParameterFloat(amp_tolvikHexanplusIds::kPost, 5.0f);
     EXPECT_NEAR(double(p->m_leadPostLevel), 0.3, 1e-6);
-    p->setParameterBool(180, true);
-    p->setParameterFloat(23, 5.0f);
+    p->setParameterBool(amp_tolvikHexanplusIds::kRhythmChannel, true);
+    p->setParameterFloat(amp_tolvikHexanplusIds::kPost, 5.0f);
     EXPECT_NEAR(double(p->m_rhythmPostLevel), 0.1, 1e-6);
     // The rhythm voicing shelf makes up for the 22 k pot, crunch off.
     for (auto [s, db] : {std::pair{5.0f, 11.5}, {10.0f, 1.5}, {2.0f, 11.5}}) {
-        p->setParameterFloat(106, s);
+        p->setParameterFloat(amp_tolvikHexanplusIds::kPre, s);
         EXPECT_NEAR(double(p->m_rhythmVoicingFilter.m_bandGainDb), db, 1e-4) << s;
     }
     // The lead divider is the lead channel's own: untouched by the rhythm Pre.
@@ -155,7 +155,7 @@ TYPED_TEST(Hexanplus, ARateChangeKeepsTheBrightCorner)
 {
     auto& b = this->bench;
     auto p = std::make_unique<HexanplusProbe<typename TestFixture::T, TestFixture::Q>>(&b.engine());
-    p->setParameterFloat(106, 2.5f);
+    p->setParameterFloat(amp_tolvikHexanplusIds::kPre, 2.5f);
     b.prepare(*p);
     const double at48 = double(p->m_leadBrightFilter.m_frequency);
     b.setRate(96000.0f);
@@ -168,18 +168,18 @@ TYPED_TEST(Hexanplus, KnobsAddressTheSelectedChannel)
 {
     auto& b = this->bench;
     auto p = this->probe();
-    p->setParameterBool(180, true);
+    p->setParameterBool(amp_tolvikHexanplusIds::kRhythmChannel, true);
     const std::vector<uint8_t> before = b.record(*p);
     // Bass on the rhythm channel: the rhythm tone-stack record alone changes.
-    p->setParameterFloat(1, 2.0f);
+    p->setParameterFloat(amp_tolvikHexanplusIds::kBass, 2.0f);
     const std::vector<uint8_t> after = b.record(*p);
     for (size_t k = 0; k < after.size(); ++k) {
         if (after[k] != before[k]) {
             EXPECT_TRUE(k >= 2316 && k < 2320) << k;
         }
     }
-    EXPECT_EQ(b.getFloat(*p, 244), 2.0f);
-    p->setParameterFloat(247, 3.0f);
+    EXPECT_EQ(b.getFloat(*p, amp_tolvikHexanplusIds::kAmpBass), 2.0f);
+    p->setParameterFloat(amp_tolvikHexanplusIds::kAmpPresence, 3.0f);
     EXPECT_EQ(p->state().rhythmPresence, 3.0f);
     EXPECT_EQ(p->state().leadPresence, 5.0f);
 
@@ -190,9 +190,13 @@ TYPED_TEST(Hexanplus, KnobsAddressTheSelectedChannel)
     std::memcpy(&r[2464], &nan, 4);
     b.load(*p, r);
     p->sent.clear();
-    p->setParameterBool(180, false);
-    EXPECT_EQ(p->sent, (std::vector<int32_t>{180, 23, 106, 244, 245, 246, 247, 261}));
-    EXPECT_EQ(b.getFloat(*p, 244), 5.0f);
+    p->setParameterBool(amp_tolvikHexanplusIds::kRhythmChannel, false);
+    EXPECT_EQ(p->sent, (std::vector<int32_t>{amp_tolvikHexanplusIds::kRhythmChannel, amp_tolvikHexanplusIds::kPost,
+                                             amp_tolvikHexanplusIds::kPre, amp_tolvikHexanplusIds::kAmpBass,
+                                             amp_tolvikHexanplusIds::kAmpMid, amp_tolvikHexanplusIds::kAmpTreble,
+                                             amp_tolvikHexanplusIds::kAmpPresence,
+                                             amp_tolvikHexanplusIds::kAmpResonance}));
+    EXPECT_EQ(b.getFloat(*p, amp_tolvikHexanplusIds::kAmpBass), 5.0f);
     EXPECT_EQ(p->state().leadPost, 0.5f);
     EXPECT_EQ(double(p->m_presence.presence), 5.0);
     EXPECT_EQ(p->state().rhythmTonestack.bass, 2.0f);
@@ -201,7 +205,12 @@ TYPED_TEST(Hexanplus, KnobsAddressTheSelectedChannel)
 TYPED_TEST(Hexanplus, PreparationResendsTheStoredControlsInOrder)
 {
     auto p = this->probe();
-    EXPECT_EQ(p->sent, (std::vector<int32_t>{248, 181, 182, 180, 23, 106, 244, 245, 246, 247, 261}));
+    EXPECT_EQ(p->sent, (std::vector<int32_t>{amp_tolvikHexanplusIds::kOutputAdjust, amp_tolvikHexanplusIds::kBright,
+                                             amp_tolvikHexanplusIds::kCrunch, amp_tolvikHexanplusIds::kRhythmChannel,
+                                             amp_tolvikHexanplusIds::kPost, amp_tolvikHexanplusIds::kPre,
+                                             amp_tolvikHexanplusIds::kAmpBass, amp_tolvikHexanplusIds::kAmpMid,
+                                             amp_tolvikHexanplusIds::kAmpTreble, amp_tolvikHexanplusIds::kAmpPresence,
+                                             amp_tolvikHexanplusIds::kAmpResonance}));
 }
 
 TYPED_TEST(Hexanplus, TweakBoard)
@@ -230,7 +239,7 @@ TYPED_TEST(Hexanplus, TheUnselectedChannelsHistoriesStayUntouched)
     const double rate = b.internalRate();
     auto p = this->probe();
     b.render(*p, pluck(size_t(rate * 0.02), rate), 64);
-    p->setParameterBool(180, true);
+    p->setParameterBool(amp_tolvikHexanplusIds::kRhythmChannel, true);
     auto bytes = [](const auto& member) {
         const auto* at = reinterpret_cast<const uint8_t*>(&member);
         return std::vector<uint8_t>(at, at + sizeof member);
@@ -242,11 +251,11 @@ TYPED_TEST(Hexanplus, TheUnselectedChannelsHistoriesStayUntouched)
     EXPECT_EQ(bytes(p->m_stageV5A), v5a);
     EXPECT_EQ(bytes(p->m_leadTonestack), stack);
     EXPECT_EQ(bytes(p->m_channelLowPass), lowPass);
-    p->setParameterBool(182, true);
+    p->setParameterBool(amp_tolvikHexanplusIds::kCrunch, true);
     b.render(*p, pluck(size_t(rate * 0.02), rate, 0.5, 4), 64);
     EXPECT_NE(bytes(p->m_channelLowPass), lowPass);
     // Back on the lead channel the rhythm stages rest.
-    p->setParameterBool(180, false);
+    p->setParameterBool(amp_tolvikHexanplusIds::kRhythmChannel, false);
     const auto v6b = bytes(p->m_stageV6B);
     b.render(*p, pluck(size_t(rate * 0.02), rate, 0.5, 5), 64);
     EXPECT_EQ(bytes(p->m_stageV6B), v6b);

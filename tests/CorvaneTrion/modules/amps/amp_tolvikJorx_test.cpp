@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneTrion/modules/amps/amp_tolvikJorx.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikModuleTestSupport.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikRecordImages.h"
 #include "tests/support/qvxBothEngines.h"
@@ -49,7 +50,7 @@ TYPED_TEST(JorxAmp, IdentityAndRecord)
     ASSERT_EQ(b.load(*m, saved), 1);
     EXPECT_EQ(b.record(*m), saved);
     b.prepare(*m);
-    EXPECT_EQ(b.getFloat(*m, 247), 3.5f);
+    EXPECT_EQ(b.getFloat(*m, amp_tolvikJorxIds::kAmpPresence), 3.5f);
 }
 
 TYPED_TEST(JorxAmp, PlaysThePreampsCircuitSampleForSample)
@@ -57,11 +58,11 @@ TYPED_TEST(JorxAmp, PlaysThePreampsCircuitSampleForSample)
     auto& b = this->bench;
     const double rate = b.internalRate();
     const std::vector<double> x = pluck(size_t(rate * 0.05), rate);
-    for (int32_t channel : {180, 181, 182}) {
+    for (int32_t channel : {amp_tolvikJorxIds::kUltra, amp_tolvikJorxIds::kCrunch, amp_tolvikJorxIds::kClean}) {
         auto amp = b.create("amp_tolvikJorx");
         auto pre = b.create("pre_tolvikJorx");
         b.setBool(*amp, channel, true);
-        b.setFloat(*amp, 247, 7.0f);
+        b.setFloat(*amp, amp_tolvikJorxIds::kAmpPresence, 7.0f);
         ASSERT_EQ(b.load(*pre, b.record(*amp)), 1);
         b.prepare(*amp);
         b.prepare(*pre);

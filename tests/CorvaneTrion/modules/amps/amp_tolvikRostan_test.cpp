@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/amps/amp_tolvikRostan.h"
+#include "CorvaneTrion/modules/poweramps/power_tolvikRostan.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikModuleTestSupport.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikRecordImages.h"
 #include "tests/support/qvxBothEngines.h"
@@ -84,14 +85,14 @@ TYPED_TEST(RostanAmp, IdentityRecordAndTheSharedRecords)
     b.setFloat(*pre, 107, 7.5f);
     b.setFloat(*pre, 162, 40.0f);
     ASSERT_EQ(b.load(*power, b.record(*pre)), 1);
-    b.setFloat(*power, 248, 3.0f);
+    b.setFloat(*power, power_tolvikRostanIds::kOutputAdjust, 3.0f);
     const std::vector<uint8_t> saved = b.record(*power);
     ASSERT_EQ(b.load(*m, saved), 1);
     EXPECT_EQ(b.record(*m), saved);
     b.prepare(*m);
-    EXPECT_EQ(b.getFloat(*m, 107), 7.5f);
-    EXPECT_EQ(b.getFloat(*m, 162), 40.0f);
-    EXPECT_EQ(b.getFloat(*m, 248), 3.0f);
+    EXPECT_EQ(b.getFloat(*m, amp_tolvikRostanIds::kPre), 7.5f);
+    EXPECT_EQ(b.getFloat(*m, amp_tolvikRostanIds::kReverb), 40.0f);
+    EXPECT_EQ(b.getFloat(*m, amp_tolvikRostanIds::kOutputAdjust), 3.0f);
 }
 
 TYPED_TEST(RostanAmp, DerivedValuesOfTheControls)
@@ -103,21 +104,21 @@ TYPED_TEST(RostanAmp, DerivedValuesOfTheControls)
         double level, db, hz;
     } normals[] = {{0.0f, 0.09, -32.71, 496.8}, {5.0f, 0.3, -23.27, 606.0}, {10.0f, 1.0, -14.85, 970.0}};
     for (const Normal& c : normals) {
-        p->setParameterFloat(106, c.s);
+        p->setParameterFloat(amp_tolvikRostanIds::kNormal, c.s);
         EXPECT_NEAR(double(p->m_normalGain), c.level, 1e-6) << c.s;
         EXPECT_NEAR(double(p->m_normalShelf.m_bandGainDb), c.db, 0.01) << c.s;
         EXPECT_NEAR(double(p->m_normalShelf.m_frequency), c.hz, 0.05) << c.s;
     }
     // Pre: a 1 M pot loaded by 2.2 M, 470 pF against its source resistance.
-    p->setParameterFloat(107, 0.0f);
+    p->setParameterFloat(amp_tolvikRostanIds::kPre, 0.0f);
     EXPECT_NEAR(double(p->m_preGainRatio), 0.002497, 1e-6);
-    p->setParameterFloat(107, 5.0f);
+    p->setParameterFloat(amp_tolvikRostanIds::kPre, 5.0f);
     EXPECT_NEAR(double(p->m_preGainRatio), 0.048943, 1e-6);
     EXPECT_NEAR(double(p->m_preLowPass.m_frequency), 7283.0, 1.0);
     // The amplifier's output reference is 20 dB.
-    p->setParameterFloat(248, 0.0f);
+    p->setParameterFloat(amp_tolvikRostanIds::kOutputAdjust, 0.0f);
     EXPECT_NEAR(double(p->m_outputGain), 0.099208, 1e-6);
-    p->setParameterFloat(248, 20.0f);
+    p->setParameterFloat(amp_tolvikRostanIds::kOutputAdjust, 20.0f);
     EXPECT_NEAR(double(p->m_outputGain), 1.0, 1e-6);
     // The loop: 0.9 / (2 g3A g3B gOut) x 0.75 x the stored amount.
     EXPECT_GT(double(p->m_feedbackGain), 0.0);
@@ -126,7 +127,10 @@ TYPED_TEST(RostanAmp, DerivedValuesOfTheControls)
 TYPED_TEST(RostanAmp, PreparationResendsTheStoredControlsInOrder)
 {
     auto p = this->probe();
-    EXPECT_EQ(p->sent, (std::vector<int32_t>{106, 107, 250, 4, 180, 248, 162}));
+    EXPECT_EQ(p->sent, (std::vector<int32_t>{amp_tolvikRostanIds::kNormal, amp_tolvikRostanIds::kPre,
+                                             amp_tolvikRostanIds::kPost, amp_tolvikRostanIds::kClean,
+                                             amp_tolvikRostanIds::kBoost, amp_tolvikRostanIds::kOutputAdjust,
+                                             amp_tolvikRostanIds::kReverb}));
 }
 
 TYPED_TEST(RostanAmp, SpringReverb)
@@ -182,9 +186,9 @@ TYPED_TEST(RostanAmp, WithoutAConvolverTheSpringIsSilentAndTheAmountOnlyStored)
     auto withSpring = this->probe();
     auto without = this->probe();
     without->dropSpring();
-    b.setFloat(*withSpring, 162, 0.0f);
-    b.setFloat(*without, 162, 60.0f);
-    EXPECT_EQ(b.getFloat(*without, 162), 60.0f);
+    b.setFloat(*withSpring, amp_tolvikRostanIds::kReverb, 0.0f);
+    b.setFloat(*without, amp_tolvikRostanIds::kReverb, 60.0f);
+    EXPECT_EQ(b.getFloat(*without, amp_tolvikRostanIds::kReverb), 60.0f);
     EXPECT_EQ(b.render(*without, x, 256), b.render(*withSpring, x, 256));
 }
 

@@ -115,15 +115,15 @@ TYPED_TEST(Tierce, DerivedValuesOfTheControls)
     EXPECT_NEAR(double(p->m_channelGain), 0.15, 1e-6);     // crunch gain 5
     EXPECT_NEAR(double(p->m_channelVolume), 0.68426, 1e-5); // crunch volume 9
     EXPECT_NEAR(double(p->m_masterGain), 0.5, 1e-7);
-    p->setParameterFloat(28, 32.0f);
+    p->setParameterFloat(amp_tolvikTierceIds::kOutputLevel, 32.0f);
     EXPECT_EQ(double(p->m_outputGain), 1.0);
-    p->setParameterFloat(28, -32.0f);
+    p->setParameterFloat(amp_tolvikTierceIds::kOutputLevel, -32.0f);
     EXPECT_NEAR(double(p->m_outputGain), 6.151e-4, 1e-7);
-    p->setParameterBool(180, true);
+    p->setParameterBool(amp_tolvikTierceIds::kUltra, true);
     EXPECT_NEAR(double(p->m_channelGain), 1.0, 1e-6);       // ultra gain 10
     EXPECT_NEAR(double(p->m_channelVolume), 0.48559, 1e-5); // ultra volume 7
-    p->setParameterBool(182, true);
-    p->setParameterFloat(106, 0.0f);
+    p->setParameterBool(amp_tolvikTierceIds::kClean, true);
+    p->setParameterFloat(amp_tolvikTierceIds::kFirstGain, 0.0f);
     // The bright split at taper(0.2, 0) = 0.04, never 0: as a split of the
     // same pot set there directly.
     qvxcSignalSplit<typename TestFixture::T, TestFixture::Q> reference;
@@ -137,29 +137,29 @@ TYPED_TEST(Tierce, ChannelWordsAndWhatTheKnobsAddress)
     auto& b = this->bench;
     auto p = this->probe();
     // Clean, then the first knob: the clean volume alone.
-    p->setParameterBool(182, true);
-    p->setParameterFloat(106, 4.0f);
+    p->setParameterBool(amp_tolvikTierceIds::kClean, true);
+    p->setParameterFloat(amp_tolvikTierceIds::kFirstGain, 4.0f);
     EXPECT_EQ(p->state().cleanVolume, 4.0f);
     EXPECT_EQ(p->state().crunchGain, 5.0f);
     EXPECT_EQ(p->state().ultraGain, 10.0f);
     // The second knob on Clean stores nothing and still answers.
-    EXPECT_TRUE(p->setParameterFloat(107, 1.0f));
+    EXPECT_TRUE(p->setParameterFloat(amp_tolvikTierceIds::kSecondGain, 1.0f));
     EXPECT_EQ(p->state().crunchVolume, 9.0f);
     EXPECT_EQ(p->state().ultraVolume, 7.0f);
     // Back on Crunch, its own gain returns.
-    p->setParameterBool(181, true);
-    EXPECT_EQ(b.getFloat(*p, 106), 5.0f);
+    p->setParameterBool(amp_tolvikTierceIds::kCrunch, true);
+    EXPECT_EQ(b.getFloat(*p, amp_tolvikTierceIds::kFirstGain), 5.0f);
 
-    // 181 off leaves no channel: every word 0, both flags false; the knobs
+    // kCrunch off leaves no channel: every word 0, both flags false; the knobs
     // then address the Crunch fields the update configures.
-    p->setParameterBool(181, false);
+    p->setParameterBool(amp_tolvikTierceIds::kCrunch, false);
     EXPECT_EQ(p->state().ultraChannel, 0);
     EXPECT_EQ(p->state().crunchChannel, 0);
     EXPECT_EQ(p->state().cleanChannel, 0);
     EXPECT_FALSE(p->m_isClean);
     EXPECT_FALSE(p->m_isCrunch);
-    EXPECT_EQ(b.getFloat(*p, 107), 9.0f);
-    p->setParameterFloat(106, 3.0f);
+    EXPECT_EQ(b.getFloat(*p, amp_tolvikTierceIds::kSecondGain), 9.0f);
+    p->setParameterFloat(amp_tolvikTierceIds::kFirstGain, 3.0f);
     EXPECT_EQ(p->state().crunchGain, 3.0f);
     EXPECT_NEAR(double(p->m_channelGain), std::pow(0.15, 2 * 0.7), 1e-6);
 
@@ -213,7 +213,7 @@ TYPED_TEST(Tierce, TheUnselectedChannelsHistoriesStayUntouched)
     const double rate = b.internalRate();
     auto p = this->probe();
     b.render(*p, pluck(size_t(rate * 0.02), rate), 64);
-    p->setParameterBool(182, true);
+    p->setParameterBool(amp_tolvikTierceIds::kClean, true);
     auto bytes = [](const auto& member) {
         const auto* at = reinterpret_cast<const uint8_t*>(&member);
         return std::vector<uint8_t>(at, at + sizeof member);

@@ -74,9 +74,9 @@ TYPED_TEST(DiodeFeedbackLoops, ClosingTheLoopDividesByOneLessTheLoopGain)
 {
     const Loop loops[] = {
         {{"pre_06", "triode 1", AT(pre_06Preset, tube1)}, AT(pre_06Preset, diodeFeedbackDb), 1e6, 1e-10, 10},
-        {{"amp_10", "triode 2", AT(amp_10Preset, triode2), {{107, false, 10}}},
+        {{"amp_10", "triode 2", AT(amp_10Preset, triode2), {{amp_10Ids::kGain2, false, 10}}},
          AT(amp_10Preset, diodeFeedbackDb), 1e6, 2.2e-10, 10},
-        {{"amp_10", "triode 2, diode gain 7", AT(amp_10Preset, triode2), {{107, false, 7}}},
+        {{"amp_10", "triode 2, diode gain 7", AT(amp_10Preset, triode2), {{amp_10Ids::kGain2, false, 7}}},
          AT(amp_10Preset, diodeFeedbackDb), 1e6, 2.2e-10, 7},
     };
     for (const Loop& loop : loops)

@@ -11,6 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneTrion/modules/amps/amp_01.h"
+#include "CorvaneTrion/modules/amps/amp_03.h"
+#include "CorvaneTrion/modules/amps/amp_04.h"
+#include "CorvaneTrion/modules/amps/amp_05.h"
+#include "CorvaneTrion/modules/amps/amp_06.h"
+#include "CorvaneTrion/modules/amps/amp_07.h"
+#include "CorvaneTrion/modules/amps/amp_08.h"
+#include "CorvaneTrion/modules/amps/amp_09.h"
+#include "CorvaneTrion/modules/amps/amp_10.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikModuleTestSupport.h"
 #include "base/message/qvxLog.h"
 #include "tests/support/qvxBothEngines.h"
@@ -29,23 +38,48 @@ struct Kind {
 };
 
 const Kind kKinds[] = {
-    {"amp_01", 1552, {1, 2, 3, 23, 28, 106, 107, 108, 122, 123, 124}, 0.3, 0.05},
-    {"amp_03", 1716, {1, 2, 3, 23, 28, 106, 199, 247}, 0.3, 0.05},
-    {"amp_04", 1532, {1, 2, 3, 23, 28, 106}, 0.3, 0.05},
-    {"amp_05", 1884, {1, 2, 3, 23, 28, 106}, 0.3, 0.05},
-    {"amp_10", 1776, {1, 2, 3, 23, 28, 106, 107, 199, 247}, 0.3, 0.05},
-    {"amp_06", 1752, {1, 2, 3, 23, 28, 106, 107, 166, 167, 199, 247}, 0.3, 0.05},
+    {"amp_01", 1552,
+     {qvxcGenericAmpIds::kBass, qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kTreble, amp_01Ids::kDrive,
+      qvxcGenericAmpIds::kOutputLevel, amp_01Ids::kGain1, amp_01Ids::kGain2, amp_01Ids::kGain3, amp_01Ids::kBlend1,
+      amp_01Ids::kBlend2, amp_01Ids::kBlend3}, 0.3, 0.05},
+    {"amp_03", 1716,
+     {qvxcGenericAmpIds::kBass, qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kTreble, amp_03Ids::kDrive,
+      qvxcGenericAmpIds::kOutputLevel, amp_03Ids::kGain1, qvxcGenericAmpIds::kPresence,
+      qvxcGenericAmpIds::kAmpPresence}, 0.3, 0.05},
+    {"amp_04", 1532,
+     {qvxcGenericAmpIds::kBass, qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kTreble, amp_04Ids::kDrive,
+      qvxcGenericAmpIds::kOutputLevel, amp_04Ids::kGain1}, 0.3, 0.05},
+    {"amp_05", 1884,
+     {qvxcGenericAmpIds::kBass, qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kTreble, amp_05Ids::kDrive,
+      qvxcGenericAmpIds::kOutputLevel, amp_05Ids::kGain1}, 0.3, 0.05},
+    {"amp_10", 1776,
+     {qvxcGenericAmpIds::kBass, qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kTreble, amp_10Ids::kDrive,
+      qvxcGenericAmpIds::kOutputLevel, amp_10Ids::kGain1, amp_10Ids::kGain2, qvxcGenericAmpIds::kPresence,
+      qvxcGenericAmpIds::kAmpPresence}, 0.3, 0.05},
+    {"amp_06", 1752,
+     {qvxcGenericAmpIds::kBass, qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kTreble, amp_06Ids::kDrive,
+      qvxcGenericAmpIds::kOutputLevel, amp_06Ids::kGain1, amp_06Ids::kGain2, amp_06Ids::kTremoloDepth,
+      amp_06Ids::kTremoloSpeed, qvxcGenericAmpIds::kPresence, qvxcGenericAmpIds::kAmpPresence}, 0.3, 0.05},
     // V2B's dynamic bias (amount 3, oversampled stage) runs apart in the two
     // engines: about 0.6 dB and a difference 12 dB below the signal; with
     // that amount at 0 they agree to 0.2 dB and 32 dB.
-    {"amp_07", 2660, {1, 2, 3, 23, 28, 106, 199, 247}, 1.0, 0.35},
-    {"amp_08", 2116, {1, 2, 3, 23, 28, 106, 244, 248}, 0.3, 0.05},
+    {"amp_07", 2660,
+     {qvxcGenericAmpIds::kBass, qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kTreble, amp_07Ids::kDrive,
+      qvxcGenericAmpIds::kOutputLevel, amp_07Ids::kGain1, qvxcGenericAmpIds::kPresence,
+      qvxcGenericAmpIds::kAmpPresence}, 1.0, 0.35},
+    {"amp_08", 2116,
+     {qvxcGenericAmpIds::kBass, qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kTreble, amp_08Ids::kDrive,
+      qvxcGenericAmpIds::kOutputLevel, amp_08Ids::kGain1, qvxcGenericAmpIds::kAmpBass,
+      qvxcGenericAmpIds::kOutputAdjust}, 0.3, 0.05},
     // The pair's negative half takes the mix unscaled and drives the EL84
     // push-pull stage to its ceiling, which that stage's prepare finds apart
     // in the two engines (grid range -127 V against -201 V, top 0.154
     // against 0.184): about 0.6 dB and a difference 22 dB below the signal;
     // with the Brilliant channel alone at 3 they agree to 0.02 dB and 47 dB.
-    {"amp_09", 2492, {1, 3, 28, 106, 107, 108, 166, 167, 199, 247}, 1.0, 0.15},
+    {"amp_09", 2492,
+     {qvxcGenericAmpIds::kBass, qvxcGenericAmpIds::kTreble, qvxcGenericAmpIds::kOutputLevel, amp_09Ids::kGain1,
+      amp_09Ids::kGain2, amp_09Ids::kGain3, amp_09Ids::kTremoloDepth, amp_09Ids::kTremoloSpeed,
+      qvxcGenericAmpIds::kPresence, qvxcGenericAmpIds::kAmpPresence}, 1.0, 0.15},
 };
 
 template <typename E>
@@ -101,7 +135,7 @@ TYPED_TEST(GenericAmpAudio, BlocksAndChannels)
         m->processDoubleBuffers(nullptr, 0, 1);
         EXPECT_EQ(b.render(*m, x, 256), b.render(*this->fresh(kind), x, 256));
         // The silence level silences.
-        b.setFloat(*m, 28, -3.4028235e38f);
+        b.setFloat(*m, qvxcGenericAmpIds::kOutputLevel, -3.4028235e38f);
         const std::vector<double> muted = b.render(*m, x, 256);
         EXPECT_EQ(*std::max_element(muted.begin(), muted.end()), 0.0);
         EXPECT_EQ(*std::min_element(muted.begin(), muted.end()), 0.0);

@@ -11,6 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneTrion/modules/amps/amp_tolvikFernhold.h"
+#include "CorvaneTrion/modules/amps/amp_tolvikHexan.h"
+#include "CorvaneTrion/modules/amps/amp_tolvikHexanplus.h"
+#include "CorvaneTrion/modules/amps/amp_tolvikJorx.h"
+#include "CorvaneTrion/modules/amps/amp_tolvikRostan.h"
+#include "CorvaneTrion/modules/amps/amp_tolvikTierce.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikAudioKinds.h"
 #include "tests/support/qvxBothEngines.h"
 
@@ -27,18 +33,49 @@ namespace {
 // Rostan's and the Fernhold's loops are shallow: there the two agree to about
 // -48 and -56 dB.
 const AudioKind kKinds[] = {
-    {"amp_tolvikHexan", 2704, {1, 2, 3, 23, 28, 106, 107, 247, 250, 261}, {{180, false}, {180, true}, {182, true}}, 1.5,
-     0.6},
-    {"amp_tolvikHexanplus", 3028, {1, 2, 3, 23, 28, 106, 247, 248, 261},
-     {{180, false}, {180, true}, {182, true}}, 0.5, 0.15},
-    {"amp_tolvikRostan", 2300, {28, 106, 107, 162, 244, 245, 246, 248, 250}, {{4, true}, {4, false}, {180, true}},
+    {"amp_tolvikHexan", 2704,
+     {amp_tolvikHexanIds::kBass, amp_tolvikHexanIds::kMid, amp_tolvikHexanIds::kTreble, amp_tolvikHexanIds::kLeadPost,
+      amp_tolvikHexanIds::kOutputLevel, amp_tolvikHexanIds::kLeadGain, amp_tolvikHexanIds::kRhythmGain,
+      amp_tolvikHexanIds::kAmpPresence, amp_tolvikHexanIds::kRhythmPost, amp_tolvikHexanIds::kAmpResonance},
+     {{amp_tolvikHexanIds::kRhythmChannel, false}, {amp_tolvikHexanIds::kRhythmChannel, true},
+      {amp_tolvikHexanIds::kCrunch, true}}, 1.5, 0.6},
+    {"amp_tolvikHexanplus", 3028,
+     {amp_tolvikHexanplusIds::kBass, amp_tolvikHexanplusIds::kMid, amp_tolvikHexanplusIds::kTreble,
+      amp_tolvikHexanplusIds::kPost, amp_tolvikHexanplusIds::kOutputLevel, amp_tolvikHexanplusIds::kPre,
+      amp_tolvikHexanplusIds::kAmpPresence, amp_tolvikHexanplusIds::kOutputAdjust,
+      amp_tolvikHexanplusIds::kAmpResonance},
+     {{amp_tolvikHexanplusIds::kRhythmChannel, false}, {amp_tolvikHexanplusIds::kRhythmChannel, true},
+      {amp_tolvikHexanplusIds::kCrunch, true}}, 0.5, 0.15},
+    {"amp_tolvikRostan", 2300,
+     {28, amp_tolvikRostanIds::kNormal, amp_tolvikRostanIds::kPre, amp_tolvikRostanIds::kReverb,
+      amp_tolvikRostanIds::kAmpBass, amp_tolvikRostanIds::kAmpMid, amp_tolvikRostanIds::kAmpTreble,
+      amp_tolvikRostanIds::kOutputAdjust, amp_tolvikRostanIds::kPost},
+     {{amp_tolvikRostanIds::kClean, true}, {amp_tolvikRostanIds::kClean, false}, {amp_tolvikRostanIds::kBoost, true}},
      0.1, 0.01},
-    {"amp_tolvikFernhold", 2696, {1, 2, 3, 28, 106, 107, 162, 247, 248, 261}, {{4, true}, {4, false}, {21, true}},
-     0.05, 0.005},
-    {"amp_tolvikTierce", 2696, {1, 2, 3, 23, 28, 106, 107, 248}, {{180, true}, {181, true}, {182, true}}, 0.5, 0.06},
-    {"amp_tolvikJorx", 2720, {1, 2, 3, 23, 28, 106, 107, 205, 247, 261}, {{180, true}, {181, true}, {182, true}}, 0.5,
+    {"amp_tolvikFernhold", 2696,
+     {amp_tolvikFernholdIds::kBass, amp_tolvikFernholdIds::kMid, amp_tolvikFernholdIds::kTreble,
+      amp_tolvikFernholdIds::kOutputLevel, amp_tolvikFernholdIds::kFirstGain, amp_tolvikFernholdIds::kSecondGain,
+      amp_tolvikFernholdIds::kReverb, amp_tolvikFernholdIds::kAmpPresence, amp_tolvikFernholdIds::kOutputAdjust,
+      amp_tolvikFernholdIds::kAmpResonance},
+     {{amp_tolvikFernholdIds::kClean, true}, {amp_tolvikFernholdIds::kClean, false},
+      {amp_tolvikFernholdIds::kGainBoost, true}}, 0.05, 0.005},
+    {"amp_tolvikTierce", 2696,
+     {amp_tolvikTierceIds::kBass, amp_tolvikTierceIds::kMid, amp_tolvikTierceIds::kTreble,
+      amp_tolvikTierceIds::kMaster, amp_tolvikTierceIds::kOutputLevel, amp_tolvikTierceIds::kFirstGain,
+      amp_tolvikTierceIds::kSecondGain, amp_tolvikTierceIds::kOutputAdjust},
+     {{amp_tolvikTierceIds::kUltra, true}, {amp_tolvikTierceIds::kCrunch, true}, {amp_tolvikTierceIds::kClean, true}},
+     0.5, 0.06},
+    {"amp_tolvikJorx", 2720,
+     {amp_tolvikJorxIds::kBass, amp_tolvikJorxIds::kMid, amp_tolvikJorxIds::kTreble, amp_tolvikJorxIds::kMaster,
+      amp_tolvikJorxIds::kOutputLevel, amp_tolvikJorxIds::kFirstGain, amp_tolvikJorxIds::kSecondGain,
+      amp_tolvikJorxIds::kNoiseGate, amp_tolvikJorxIds::kAmpPresence, amp_tolvikJorxIds::kAmpResonance},
+     {{amp_tolvikJorxIds::kUltra, true}, {amp_tolvikJorxIds::kCrunch, true}, {amp_tolvikJorxIds::kClean, true}}, 0.5,
      0.06},
 };
+
+// The spring's mix, on the same id in both amplifiers that have one.
+constexpr int32_t kReverb = amp_tolvikRostanIds::kReverb;
+static_assert(kReverb == amp_tolvikFernholdIds::kReverb);
 
 template <typename E>
 class TolvikAmpAudio : public AudioFixture<E> {};
@@ -77,8 +114,8 @@ TYPED_TEST(TolvikAmpAudio, SettlesBlocksAndChannels)
             // the impulse's own left and right.
             auto dry = [&] {
                 auto m = this->fresh(kind, way);
-                if (std::find(kind.knobs.begin(), kind.knobs.end(), 162) != kind.knobs.end())
-                    b.setFloat(*m, 162, 0.0f);
+                if (std::find(kind.knobs.begin(), kind.knobs.end(), kReverb) != kind.knobs.end())
+                    b.setFloat(*m, kReverb, 0.0f);
                 return m;
             };
             const std::vector<double> monoX = b.render(*dry(), x, 256);
@@ -136,8 +173,8 @@ TYPED_TEST(TolvikAmpAudio, HissEndsWithTheNote)
     const std::vector<double> x = noteThenSilence(rate);
     for (const AudioKind& kind : kKinds) {
         auto m = this->fresh(kind, kind.ways.front());
-        if (std::find(kind.knobs.begin(), kind.knobs.end(), 162) != kind.knobs.end())
-            b.setFloat(*m, 162, 0.0f);
+        if (std::find(kind.knobs.begin(), kind.knobs.end(), kReverb) != kind.knobs.end())
+            b.setFloat(*m, kReverb, 0.0f);
         const std::vector<double> y = b.render(*m, x, 256);
         EXPECT_GT(rmsAbove100Hz(y, rate, size_t(0.5 * rate), size_t(rate)), 1e-3) << kind.name;
         EXPECT_LT(rmsAbove100Hz(y, rate, size_t(1.3 * rate), size_t(1.7 * rate)), 1e-5) << kind.name;

@@ -7,6 +7,7 @@
 // fails.
 #include <gtest/gtest.h>
 
+#include "CorvaneTrion/modules/poweramps/power_03.h"
 #include "tests/CorvaneTrion/modules/amps/stageResponses.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxModuleHarness.h"
@@ -36,7 +37,7 @@ protected:
         im.putFloat(kFeedbackAmount, feedbackAmount);
         EXPECT_EQ(bench.load(*m, im.bytes), 1);
         bench.prepare(*m);
-        EXPECT_TRUE(bench.setFloat(*m, 247, presence));
+        EXPECT_TRUE(bench.setFloat(*m, power_03Ids::kAmpPresence, presence));
         const double fs = bench.internalRate();
         const std::vector<double> y = bench.render(*m, tones({80, 300, 1000, 2500, 5000, 9000}, 1e-4, fs, 1.6), 256);
         return tonesAt(y, kTones, fs);

@@ -286,12 +286,15 @@ TYPED_TEST(PowerCircuit, BadRecordsAndValuesGiveFiniteOutput)
             this->bench.prepare(*m);
             EXPECT_TRUE(allFinite(this->bench.render(*m, x, 256))) << round;
         }
-        // Nonsense parameter values, the drive beyond the knob's ends included.
+        // Nonsense parameter values, the drive beyond the knob's ends included,
+        // on every id some power kind answers.
         auto m = this->prepared(kind);
         for (float v : {inf, -inf, nan, tiny, -1.0f, 11.0f, 20.0f, 1e30f, -1e30f})
-            for (int32_t id : {23, 28, 248, 247, 261, 199})
+            for (int32_t id : {power_01Ids::kDrive, power_01Ids::kOutputLevel, power_01Ids::kOutputAdjust,
+                               power_tolvikHexanIds::kAmpPresence, power_tolvikHexanIds::kAmpResonance,
+                               power_03Ids::kPresence})
                 this->bench.setFloat(*m, id, v);
-        this->bench.setFloat(*m, 23, 20.0f);
+        this->bench.setFloat(*m, power_01Ids::kDrive, 20.0f);
         EXPECT_TRUE(allFinite(this->bench.render(*m, x, 256)));
         this->bench.prepare(*m);
         EXPECT_TRUE(allFinite(this->bench.render(*m, x, 64)));

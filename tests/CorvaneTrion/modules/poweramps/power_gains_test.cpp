@@ -67,6 +67,13 @@ Derived derived(qvxcModuleCore<T, Q>& m)
 
 double dB(double level) { return std::exp(level / 8.656); }
 
+// Every kind takes its output level through the same two ids
+// (power_tolvikRostan only through the panel's), and power_01 to power_06
+// their drive through one: the walks over kinds name them once.
+constexpr int32_t kOutputLevel = power_01Ids::kOutputLevel;
+constexpr int32_t kOutputAdjust = power_01Ids::kOutputAdjust;
+constexpr int32_t kDrive = power_01Ids::kDrive;
+
 template <typename E>
 class PowerGains : public ::testing::Test {
 protected:
@@ -109,8 +116,8 @@ TYPED_TEST(PowerGains, DefaultsGiveTheOutputAndInputGainsOfTheirOffsets)
             EXPECT_NEAR(d.input, c.input, 1e-3 * c.input);
         }
         // The silence level silences whatever the offset, through both ids.
-        for (int32_t id : {28, 248}) {
-            if (std::string(c.kind) == "power_tolvikRostan" && id == 28)
+        for (int32_t id : {kOutputLevel, kOutputAdjust}) {
+            if (std::string(c.kind) == "power_tolvikRostan" && id == kOutputLevel)
                 continue;
             ASSERT_TRUE(this->bench.setFloat(*m, id, qvxSilenceDb));
             EXPECT_EQ(derived(*m).output, 0.0);
@@ -121,9 +128,9 @@ TYPED_TEST(PowerGains, DefaultsGiveTheOutputAndInputGainsOfTheirOffsets)
     auto m = this->prepared("power_06");
     EXPECT_NEAR(derived(*m).input, 100 * std::pow(0.1, 0.6), 1e-3);
     const double output = derived(*m).output;
-    this->bench.setFloat(*m, 23, 10.0f);
+    this->bench.setFloat(*m, power_06Ids::kDrive, 10.0f);
     EXPECT_NEAR(derived(*m).input, 100, 1e-4);
-    this->bench.setFloat(*m, 23, 0.0f);
+    this->bench.setFloat(*m, power_06Ids::kDrive, 0.0f);
     EXPECT_NEAR(derived(*m).input, 1, 1e-6);
     EXPECT_EQ(derived(*m).output, output);
 }
@@ -134,7 +141,7 @@ TYPED_TEST(PowerGains, DriveFollowsTheLogTaperAndStaysFiniteOutsideTheKnob)
     auto taper = [](double d) { return 1 - std::log(5 * (1 - d / 10) + 1) / std::log(6.0); };
     auto p1 = this->prepared("power_01");
     EXPECT_NEAR(derived(*p1).drive, 0.16056, 1e-5);
-    this->bench.setFloat(*p1, 23, 5.0f);
+    this->bench.setFloat(*p1, power_01Ids::kDrive, 5.0f);
     EXPECT_NEAR(derived(*p1).drive, 0.30082, 1e-5);
     auto p2 = this->prepared("power_02");
     EXPECT_NEAR(derived(*p2).drive, 0.10176, 1e-5);
@@ -153,16 +160,16 @@ TYPED_TEST(PowerGains, DriveFollowsTheLogTaperAndStaysFiniteOutsideTheKnob)
                        Case{4, taper(4), -offset - 4 * perDrive},
                        Case{-1, 0, -offset + perDrive}, Case{11, 1, -offset - 11 * perDrive},
                        Case{20, 1, -offset - 20 * perDrive}}) {
-            ASSERT_TRUE(this->bench.setFloat(*m, 23, c.drive));
+            ASSERT_TRUE(this->bench.setFloat(*m, kDrive, c.drive));
             EXPECT_NEAR(derived(*m).drive, c.gain, 1e-6) << c.drive;
             EXPECT_NEAR(derived(*m).output, dB(c.outputDb), 1e-7) << c.drive;
-            EXPECT_EQ(this->bench.getFloat(*m, 23), c.drive);
+            EXPECT_EQ(this->bench.getFloat(*m, kDrive), c.drive);
         }
         // Non-finite: stored, used as 0.5, and replaced by 0.5 at the next prepare.
-        this->bench.setFloat(*m, 23, kNaN);
+        this->bench.setFloat(*m, kDrive, kNaN);
         EXPECT_NEAR(derived(*m).drive, taper(0.5), 1e-6);
         this->bench.prepare(*m);
-        EXPECT_EQ(this->bench.getFloat(*m, 23), 0.5f);
+        EXPECT_EQ(this->bench.getFloat(*m, kDrive), 0.5f);
     }
 }
 
@@ -222,17 +229,40 @@ TYPED_TEST(PowerGains, EachKindAnswersItsOwnIdsAndKeepsWhatItIsSent)
     struct Case {
         const char* kind;
         std::vector<int32_t> ids;       // handled float ids
-        std::vector<int32_t> refused;
+        std::vector<int32_t> refused;   // the neighbours' (162, 4: the Tolvik preamps' reverb and a switch)
     } cases[] = {
-        {"power_tolvikHexan", {28, 248, 247, 261}, {23, 162, 199, 4}},
-        {"power_tolvikFernhold", {28, 248, 247, 261}, {162, 4, 23}},
-        {"power_tolvikRostan", {248}, {28, 162, 247}},
-        {"power_01", {23, 28, 248}, {121, 247}},
-        {"power_02", {23, 28, 248}, {247, 199}},
-        {"power_03", {23, 28, 248, 199, 247}, {261, 121}},
-        {"power_04", {23, 28, 248}, {199, 247}},
-        {"power_05", {23, 28, 248, 199, 247}, {261}},
-        {"power_06", {23, 28, 248, 199, 247}, {261}},
+        {"power_tolvikHexan",
+         {power_tolvikHexanIds::kOutputLevel, power_tolvikHexanIds::kOutputAdjust, power_tolvikHexanIds::kAmpPresence,
+          power_tolvikHexanIds::kAmpResonance},
+         {power_01Ids::kDrive, 162, power_03Ids::kPresence, 4}},
+        {"power_tolvikFernhold",
+         {power_tolvikFernholdIds::kOutputLevel, power_tolvikFernholdIds::kOutputAdjust,
+          power_tolvikFernholdIds::kAmpPresence, power_tolvikFernholdIds::kAmpResonance},
+         {162, 4, power_01Ids::kDrive}},
+        {"power_tolvikRostan",
+         {power_tolvikRostanIds::kOutputAdjust},
+         {power_01Ids::kOutputLevel, 162, power_03Ids::kAmpPresence}},
+        {"power_01",
+         {power_01Ids::kDrive, power_01Ids::kOutputLevel, power_01Ids::kOutputAdjust},
+         {power_02Ids::kClean, power_03Ids::kAmpPresence}},
+        {"power_02",
+         {power_02Ids::kDrive, power_02Ids::kOutputLevel, power_02Ids::kOutputAdjust},
+         {power_03Ids::kAmpPresence, power_03Ids::kPresence}},
+        {"power_03",
+         {power_03Ids::kDrive, power_03Ids::kOutputLevel, power_03Ids::kOutputAdjust, power_03Ids::kPresence,
+          power_03Ids::kAmpPresence},
+         {power_tolvikHexanIds::kAmpResonance, power_02Ids::kClean}},
+        {"power_04",
+         {power_04Ids::kDrive, power_04Ids::kOutputLevel, power_04Ids::kOutputAdjust},
+         {power_03Ids::kPresence, power_03Ids::kAmpPresence}},
+        {"power_05",
+         {power_05Ids::kMaster, power_05Ids::kOutputLevel, power_05Ids::kOutputAdjust, power_05Ids::kPresence,
+          power_05Ids::kAmpPresence},
+         {power_tolvikHexanIds::kAmpResonance}},
+        {"power_06",
+         {power_06Ids::kDrive, power_06Ids::kOutputLevel, power_06Ids::kOutputAdjust, power_06Ids::kPresence,
+          power_06Ids::kAmpPresence},
+         {power_tolvikHexanIds::kAmpResonance}},
     };
     const float denormal = std::numeric_limits<float>::denorm_min();
     for (const Case& c : cases) {
@@ -253,12 +283,12 @@ TYPED_TEST(PowerGains, EachKindAnswersItsOwnIdsAndKeepsWhatItIsSent)
             }
         }
     }
-    // 28 and 248 share one field; 199 and 247 another.
+    // The two output-level ids share one field; the two presence ids another.
     auto m = this->prepared("power_03");
-    this->bench.setFloat(*m, 248, -7.0f);
-    EXPECT_EQ(this->bench.getFloat(*m, 28), -7.0f);
-    this->bench.setFloat(*m, 199, 3.0f);
-    EXPECT_EQ(this->bench.getFloat(*m, 247), 3.0f);
+    this->bench.setFloat(*m, power_03Ids::kOutputAdjust, -7.0f);
+    EXPECT_EQ(this->bench.getFloat(*m, power_03Ids::kOutputLevel), -7.0f);
+    this->bench.setFloat(*m, power_03Ids::kPresence, 3.0f);
+    EXPECT_EQ(this->bench.getFloat(*m, power_03Ids::kAmpPresence), 3.0f);
 }
 
 TYPED_TEST(PowerGains, ADriveChangeReappliesTheStoredOutputLevelWhereTheFamilySaysSo)
@@ -274,7 +304,7 @@ TYPED_TEST(PowerGains, ADriveChangeReappliesTheStoredOutputLevelWhereTheFamilySa
         r.bytes = this->bench.record(*m);
         r.putFloat(at, kNaN);
         this->bench.load(*m, r.bytes);
-        this->bench.setFloat(*m, 23, 6.0f);
+        this->bench.setFloat(*m, kDrive, 6.0f);
         r.bytes = this->bench.record(*m);
         if (reapplies)
             EXPECT_EQ(r.floatAt(at), 0.5f);
@@ -286,15 +316,15 @@ TYPED_TEST(PowerGains, ADriveChangeReappliesTheStoredOutputLevelWhereTheFamilySa
 TYPED_TEST(PowerGains, CleanSwitchIsAStoredWordReadAsABool)
 {
     auto m = this->prepared("power_02");
-    EXPECT_TRUE(this->bench.getBool(*m, 121));
-    ASSERT_TRUE(this->bench.setBool(*m, 121, false));
+    EXPECT_TRUE(this->bench.getBool(*m, power_02Ids::kClean));
+    ASSERT_TRUE(this->bench.setBool(*m, power_02Ids::kClean, false));
     Image r(988);
     r.bytes = this->bench.record(*m);
     EXPECT_EQ(r.intAt(700), 0);
-    EXPECT_FALSE(this->bench.getBool(*m, 121));
+    EXPECT_FALSE(this->bench.getBool(*m, power_02Ids::kClean));
     r.putInt(700, 1);   // anything but the switch word means normal mode
     this->bench.load(*m, r.bytes);
-    EXPECT_FALSE(this->bench.getBool(*m, 121));
+    EXPECT_FALSE(this->bench.getBool(*m, power_02Ids::kClean));
     this->bench.prepare(*m);
     auto* p = dynamic_cast<power_02<typename TestFixture::T, TestFixture::Q>*>(m.get());
     EXPECT_FALSE(p->m_cleanMode);

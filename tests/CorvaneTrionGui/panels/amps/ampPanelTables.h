@@ -6,6 +6,8 @@
 
 #include "tests/CorvaneTrionGui/panels/frame/qvxPanelBench.h"
 
+#include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
+
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxControlReading.h"
 
@@ -22,10 +24,11 @@ namespace ampPanels {
 using KnobRow = qvxPanelBench::KnobRow;
 
 // A value for row k of a table within the stock range of its parameter: all
-// different, none at a range end, so a reflect that mixes two up shows.
+// different, none at a range end, so a reflect that mixes two up shows. Every
+// amplifier's output knob sends the same id, in decibels.
 inline float distinctValue(const KnobRow& row, size_t k)
 {
-    return row.id == 248 ? -20.0f + 3.5f * float(k) : 0.5f + 0.75f * float(k);
+    return row.id == qvxcGenericAmpIds::kOutputAdjust ? -20.0f + 3.5f * float(k) : 0.5f + 0.75f * float(k);
 }
 
 template <typename E>

@@ -1,6 +1,8 @@
 // The knob-only panels of amp_01 and amp_05: every knob sets its own
 // parameter and tells the host, every knob shows its parameter again, and
 // switching the module off greys the whole face but the enable button.
+#include "CorvaneTrion/modules/amps/amp_01.h"
+#include "CorvaneTrion/modules/amps/amp_05.h"
 #include "tests/CorvaneTrionGui/panels/amps/ampPanelTables.h"
 
 using namespace ampPanels;
@@ -8,17 +10,25 @@ using namespace ampPanels;
 namespace {
 
 const std::vector<KnobRow> kAmp01 = {
-    {"IDS_EQ_BASS", 244, "Amp Bass (tone control)"},   {"IDS_EQ_MID", 245, "Amp Mid (tone control)"},
-    {"IDS_EQ_TREBLE", 246, "Amp Treble (tone control)"}, {"IDS_GAIN1", 106, "Gain type 1"},
-    {"IDS_GAIN2", 107, "Gain type 2"},                 {"IDS_GAIN3", 108, "Gain type 3"},
-    {"IDS_OUTPUT_ADJUST", 248, "Poweramp Output level"}, {"IDS_DRIVE", 23, "Power amp drive"},
-    {"IDS_BLEND1", 122, nullptr},                      {"IDS_BLEND2", 123, nullptr},
-    {"IDS_BLEND3", 124, nullptr},
+    {"IDS_EQ_BASS", qvxcGenericAmpIds::kAmpBass, "Amp Bass (tone control)"},
+    {"IDS_EQ_MID", qvxcGenericAmpIds::kAmpMid, "Amp Mid (tone control)"},
+    {"IDS_EQ_TREBLE", qvxcGenericAmpIds::kAmpTreble, "Amp Treble (tone control)"},
+    {"IDS_GAIN1", amp_01Ids::kGain1, "Gain type 1"},
+    {"IDS_GAIN2", amp_01Ids::kGain2, "Gain type 2"},
+    {"IDS_GAIN3", amp_01Ids::kGain3, "Gain type 3"},
+    {"IDS_OUTPUT_ADJUST", qvxcGenericAmpIds::kOutputAdjust, "Poweramp Output level"},
+    {"IDS_DRIVE", amp_01Ids::kDrive, "Power amp drive"},
+    {"IDS_BLEND1", amp_01Ids::kBlend1, nullptr},
+    {"IDS_BLEND2", amp_01Ids::kBlend2, nullptr},
+    {"IDS_BLEND3", amp_01Ids::kBlend3, nullptr},
 };
 const std::vector<KnobRow> kAmp05 = {
-    {"IDS_EQ_BASS", 244, "Amp Bass (tone control)"},   {"IDS_EQ_MID", 245, "Amp Mid (tone control)"},
-    {"IDS_EQ_TREBLE", 246, "Amp Treble (tone control)"}, {"IDS_GAIN1", 106, "Gain type 1"},
-    {"IDS_OUTPUT_ADJUST", 248, "Poweramp Output level"}, {"IDS_DRIVE", 23, "Power amp drive"},
+    {"IDS_EQ_BASS", qvxcGenericAmpIds::kAmpBass, "Amp Bass (tone control)"},
+    {"IDS_EQ_MID", qvxcGenericAmpIds::kAmpMid, "Amp Mid (tone control)"},
+    {"IDS_EQ_TREBLE", qvxcGenericAmpIds::kAmpTreble, "Amp Treble (tone control)"},
+    {"IDS_GAIN1", amp_05Ids::kGain1, "Gain type 1"},
+    {"IDS_OUTPUT_ADJUST", qvxcGenericAmpIds::kOutputAdjust, "Poweramp Output level"},
+    {"IDS_DRIVE", amp_05Ids::kDrive, "Power amp drive"},
 };
 
 struct KnobPanel {

@@ -1,8 +1,10 @@
 // The panels of amp_03 and amp_04: their knobs, and the two-position clean
-// switch on bool 4, true at position 0 and false at any higher position,
+// switch on its bool, true at position 0 and false at any higher position,
 // whatever the lock and the Ctrl key say; a reflect puts the switch in the
 // middle of its position (0.5 and 1.5 when locked, just above the whole
 // number when not), so the switch read again gives the same bool.
+#include "CorvaneTrion/modules/amps/amp_03.h"
+#include "CorvaneTrion/modules/amps/amp_04.h"
 #include "tests/CorvaneTrionGui/panels/amps/ampPanelTables.h"
 
 #include "widgets/controls/qvxControlReading.h"
@@ -12,23 +14,31 @@ using namespace ampPanels;
 namespace {
 
 const std::vector<KnobRow> kAmp03 = {
-    {"IDS_EQ_BASS", 244, "Amp Bass (tone control)"},     {"IDS_EQ_MID", 245, "Amp Mid (tone control)"},
-    {"IDS_EQ_TREBLE", 246, "Amp Treble (tone control)"}, {"IDS_GAIN1", 106, "Gain type 1"},
-    {"IDS_PRESENCE", 247, "Amp Presence"},               {"IDS_OUTPUT_ADJUST", 248, "Poweramp Output level"},
-    {"IDS_DRIVE", 23, "Power amp drive"},
+    {"IDS_EQ_BASS", qvxcGenericAmpIds::kAmpBass, "Amp Bass (tone control)"},
+    {"IDS_EQ_MID", qvxcGenericAmpIds::kAmpMid, "Amp Mid (tone control)"},
+    {"IDS_EQ_TREBLE", qvxcGenericAmpIds::kAmpTreble, "Amp Treble (tone control)"},
+    {"IDS_GAIN1", amp_03Ids::kGain1, "Gain type 1"},
+    {"IDS_PRESENCE", qvxcGenericAmpIds::kAmpPresence, "Amp Presence"},
+    {"IDS_OUTPUT_ADJUST", qvxcGenericAmpIds::kOutputAdjust, "Poweramp Output level"},
+    {"IDS_DRIVE", amp_03Ids::kDrive, "Power amp drive"},
 };
 const std::vector<KnobRow> kAmp04 = {
-    {"IDS_EQ_BASS", 244, "Amp Bass (tone control)"},     {"IDS_EQ_MID", 245, "Amp Mid (tone control)"},
-    {"IDS_EQ_TREBLE", 246, "Amp Treble (tone control)"}, {"IDS_GAIN1", 106, "Gain type 1"},
-    {"IDS_OUTPUT_ADJUST", 248, "Poweramp Output level"}, {"IDS_DRIVE", 23, "Power amp drive"},
+    {"IDS_EQ_BASS", qvxcGenericAmpIds::kAmpBass, "Amp Bass (tone control)"},
+    {"IDS_EQ_MID", qvxcGenericAmpIds::kAmpMid, "Amp Mid (tone control)"},
+    {"IDS_EQ_TREBLE", qvxcGenericAmpIds::kAmpTreble, "Amp Treble (tone control)"},
+    {"IDS_GAIN1", amp_04Ids::kGain1, "Gain type 1"},
+    {"IDS_OUTPUT_ADJUST", qvxcGenericAmpIds::kOutputAdjust, "Poweramp Output level"},
+    {"IDS_DRIVE", amp_04Ids::kDrive, "Power amp drive"},
 };
 
 struct SwitchPanel {
     const char* kind;
     const std::vector<KnobRow>* rows;
     wxPoint header;
+    int32_t cleanSwitch;
 };
-const SwitchPanel kPanels[] = {{"amp_03", &kAmp03, wxPoint(674, 5)}, {"amp_04", &kAmp04, wxPoint(674, 11)}};
+const SwitchPanel kPanels[] = {{"amp_03", &kAmp03, wxPoint(674, 5), amp_03Ids::kCleanSwitch},
+                               {"amp_04", &kAmp04, wxPoint(674, 11), amp_04Ids::kCleanSwitch}};
 
 template <typename E>
 class Amp0304PanelsTest : public AmpBench<E> {};
@@ -67,8 +77,8 @@ TYPED_TEST(Amp0304PanelsTest, TheCleanSwitchDraggedSendsTrueOnlyAtPositionZero)
             auto position = [s] {
                 return std::max(std::ceil(s->fMin), std::min(std::floor(s->fMax), std::floor(s->fValue)));
             };
-            this->until([&] { return this->mark() > from && this->getBool(4) == (position() == 0.0f); });
-            EXPECT_EQ(this->getBool(4), position() == 0.0f) << s->fValue;
+            this->until([&] { return this->mark() > from && this->getBool(p.cleanSwitch) == (position() == 0.0f); });
+            EXPECT_EQ(this->getBool(p.cleanSwitch), position() == 0.0f) << s->fValue;
             this->expectHostTold(from, "Clean");
         }
     }
@@ -97,10 +107,10 @@ TYPED_TEST(Amp0304PanelsTest, TheSwitchReadingIgnoresTheLockAndCtrlAndClampsTheT
         qvxPanelBench::held() = c.ctrl;
         s->fValue = c.value;
         // The opposite first, so that the event has something to change.
-        this->setBool(4, !c.sent);
+        this->setBool(amp_03Ids::kCleanSwitch, !c.sent);
         const size_t from = this->mark();
         this->scrollEvent(s);
-        EXPECT_EQ(this->getBool(4), c.sent);
+        EXPECT_EQ(this->getBool(amp_03Ids::kCleanSwitch), c.sent);
         this->expectHostTold(from, "Clean");
     }
     qvxPanelBench::held() = false;
@@ -123,13 +133,13 @@ TYPED_TEST(Amp0304PanelsTest, AReflectPutsTheSwitchInItsPositionAndReadingItAgai
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.clean << (c.locked ? " locked" : ""));
             s->INTEGER_LOCKED = c.locked;
-            this->setBool(4, c.clean);
+            this->setBool(p.cleanSwitch, c.clean);
             this->reflect();
             // A plain switch holds no value above its fMax: 1.00001 stands at 1.
             EXPECT_FLOAT_EQ(s->fValue, std::min(c.shown, s->rangeTop()));
-            this->setBool(4, !c.clean);
+            this->setBool(p.cleanSwitch, !c.clean);
             this->scrollEvent(s);
-            EXPECT_EQ(this->getBool(4), c.clean);
+            EXPECT_EQ(this->getBool(p.cleanSwitch), c.clean);
         }
         s->INTEGER_LOCKED = true;
     }

@@ -1,8 +1,10 @@
 // The knob panels of amp_06 and amp_09, each with a tremolo: every knob sets
-// its own parameter and tells the host (the tremolo's speed 167 and depth
-// 166 on both, amp_09's tone cut on the presence parameter 247), every knob
+// its own parameter and tells the host (the tremolo's speed and depth on
+// both, amp_09's tone cut on the amplifier's presence id), every knob
 // shows its parameter again, and a module switched off keeps its knobs grey
 // through the reflect that follows.
+#include "CorvaneTrion/modules/amps/amp_06.h"
+#include "CorvaneTrion/modules/amps/amp_09.h"
 #include "tests/CorvaneTrionGui/panels/amps/ampPanelTables.h"
 
 using namespace ampPanels;
@@ -10,18 +12,27 @@ using namespace ampPanels;
 namespace {
 
 const std::vector<KnobRow> kAmp06 = {
-    {"IDS_EQ_BASS", 244, "Amp Bass (tone control)"},     {"IDS_EQ_MID", 245, "Amp Mid (tone control)"},
-    {"IDS_EQ_TREBLE", 246, "Amp Treble (tone control)"}, {"IDS_GAIN1", 106, "Gain type 1"},
-    {"IDS_GAIN2", 107, "Gain type 2"},                   {"IDS_OUTPUT_ADJUST", 248, "Poweramp Output level"},
-    {"IDS_DRIVE", 23, "Power amp drive"},                {"IDS_TREMOLO_DEPTH", 166, "Tremolo depth"},
-    {"IDS_TREMOLO_SPEED", 167, "Tremolo speed"},         {"IDS_PRESENCE", 247, "Amp Presence"},
+    {"IDS_EQ_BASS", qvxcGenericAmpIds::kAmpBass, "Amp Bass (tone control)"},
+    {"IDS_EQ_MID", qvxcGenericAmpIds::kAmpMid, "Amp Mid (tone control)"},
+    {"IDS_EQ_TREBLE", qvxcGenericAmpIds::kAmpTreble, "Amp Treble (tone control)"},
+    {"IDS_GAIN1", amp_06Ids::kGain1, "Gain type 1"},
+    {"IDS_GAIN2", amp_06Ids::kGain2, "Gain type 2"},
+    {"IDS_OUTPUT_ADJUST", qvxcGenericAmpIds::kOutputAdjust, "Poweramp Output level"},
+    {"IDS_DRIVE", amp_06Ids::kDrive, "Power amp drive"},
+    {"IDS_TREMOLO_DEPTH", amp_06Ids::kTremoloDepth, "Tremolo depth"},
+    {"IDS_TREMOLO_SPEED", amp_06Ids::kTremoloSpeed, "Tremolo speed"},
+    {"IDS_PRESENCE", qvxcGenericAmpIds::kAmpPresence, "Amp Presence"},
 };
 const std::vector<KnobRow> kAmp09 = {
-    {"IDS_BASS", 244, "Amp Bass (tone control)"},   {"IDS_TREBLE", 246, "Amp Treble (tone control)"},
-    {"IDS_TONECUT", 247, "Amp Presence"},           {"IDS_TREMOLO_SPEED", 167, "Tremolo speed"},
-    {"IDS_TREMOLO_DEPTH", 166, "Tremolo depth"},    {"IDS_GAIN1", 106, "Gain type 1"},
-    {"IDS_GAIN2", 107, "Gain type 2"},              {"IDS_GAIN3", 108, "Gain type 3"},
-    {"IDS_OUTPUT_ADJUST", 248, "Poweramp Output level"},
+    {"IDS_BASS", qvxcGenericAmpIds::kAmpBass, "Amp Bass (tone control)"},
+    {"IDS_TREBLE", qvxcGenericAmpIds::kAmpTreble, "Amp Treble (tone control)"},
+    {"IDS_TONECUT", qvxcGenericAmpIds::kAmpPresence, "Amp Presence"},
+    {"IDS_TREMOLO_SPEED", amp_09Ids::kTremoloSpeed, "Tremolo speed"},
+    {"IDS_TREMOLO_DEPTH", amp_09Ids::kTremoloDepth, "Tremolo depth"},
+    {"IDS_GAIN1", amp_09Ids::kGain1, "Gain type 1"},
+    {"IDS_GAIN2", amp_09Ids::kGain2, "Gain type 2"},
+    {"IDS_GAIN3", amp_09Ids::kGain3, "Gain type 3"},
+    {"IDS_OUTPUT_ADJUST", qvxcGenericAmpIds::kOutputAdjust, "Poweramp Output level"},
 };
 
 struct KnobPanel {

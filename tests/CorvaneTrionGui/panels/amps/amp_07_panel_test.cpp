@@ -3,6 +3,7 @@
 // the modern voicing (2); switching the module on or off moves only the
 // twelve controls, the header keeps its state; each reflect logs whether
 // the modern voicing is on.
+#include "CorvaneTrion/modules/amps/amp_07.h"
 #include "tests/CorvaneTrionGui/panels/amps/ampPanelTables.h"
 
 using namespace ampPanels;
@@ -10,10 +11,13 @@ using namespace ampPanels;
 namespace {
 
 const std::vector<KnobRow> kKnobs = {
-    {"IDS_EQ_BASS", 244, "Amp Bass (tone control)"},     {"IDS_EQ_MID", 245, "Amp Mid (tone control)"},
-    {"IDS_EQ_TREBLE", 246, "Amp Treble (tone control)"}, {"IDS_GAIN1", 106, "Gain type 1"},
-    {"IDS_PRESENCE", 247, "Amp Presence"},               {"IDS_OUTPUT_ADJUST", 248, "Poweramp Output level"},
-    {"IDS_DRIVE", 23, "Power amp drive"},
+    {"IDS_EQ_BASS", qvxcGenericAmpIds::kAmpBass, "Amp Bass (tone control)"},
+    {"IDS_EQ_MID", qvxcGenericAmpIds::kAmpMid, "Amp Mid (tone control)"},
+    {"IDS_EQ_TREBLE", qvxcGenericAmpIds::kAmpTreble, "Amp Treble (tone control)"},
+    {"IDS_GAIN1", amp_07Ids::kGain1, "Gain type 1"},
+    {"IDS_PRESENCE", qvxcGenericAmpIds::kAmpPresence, "Amp Presence"},
+    {"IDS_OUTPUT_ADJUST", qvxcGenericAmpIds::kOutputAdjust, "Poweramp Output level"},
+    {"IDS_DRIVE", amp_07Ids::kDrive, "Power amp drive"},
 };
 
 struct Voicing {
@@ -22,8 +26,11 @@ struct Voicing {
     const char* stockName;
 };
 const Voicing kVoicings[] = {
-    {"IDS_OR_NORM", 180, "Type A"},  {"IDS_OR_CLN", 181, "Type B"},   {"IDS_OR_MOD", 182, "Type C"},
-    {"IDS_RED_NORM", 183, "Type D"}, {"IDS_RED_VINT", 198, "Type E"},
+    {"IDS_OR_NORM", amp_07Ids::kOrangeNormal, "Type A"},
+    {"IDS_OR_CLN", amp_07Ids::kOrangeClean, "Type B"},
+    {"IDS_OR_MOD", amp_07Ids::kOrangeModern, "Type C"},
+    {"IDS_RED_NORM", amp_07Ids::kRedNormal, "Type D"},
+    {"IDS_RED_VINT", amp_07Ids::kRedVintage, "Type E"},
 };
 
 template <typename E>
@@ -90,12 +97,12 @@ TYPED_TEST(Amp07PanelTest, AVoicingChangeShowsTheNewVoicingsValuesButTheSharedOu
     for (const Values& v : {orange, red}) {
         this->click(this->button(kVoicings[v.voicing]));
         this->until([&] { return this->getBool(kVoicings[v.voicing].id); });
-        this->setFloat(106, v.gain);
-        this->setFloat(244, v.bass);
-        this->setFloat(247, v.presence);
-        this->setFloat(23, v.drive);
+        this->setFloat(amp_07Ids::kGain1, v.gain);
+        this->setFloat(qvxcGenericAmpIds::kAmpBass, v.bass);
+        this->setFloat(qvxcGenericAmpIds::kAmpPresence, v.presence);
+        this->setFloat(amp_07Ids::kDrive, v.drive);
     }
-    this->setFloat(248, -6.0f);
+    this->setFloat(qvxcGenericAmpIds::kOutputAdjust, -6.0f);
     for (const Values& v : {orange, red, orange}) {
         SCOPED_TRACE(v.voicing);
         this->click(this->button(kVoicings[v.voicing]));
@@ -135,7 +142,7 @@ TYPED_TEST(Amp07PanelTest, OnlyTheTwelveControlsFollowTheModuleOnAndOff)
         this->setActive(true);
         for (const KnobRow& row : kKnobs)
             EXPECT_EQ(this->template control<qvxControl>(row.xrcId)->IsThisEnabled(),
-                      row.id != 247 || voicing != 2)
+                      row.id != qvxcGenericAmpIds::kAmpPresence || voicing != 2)
                 << row.xrcId;
         for (const Voicing& v : kVoicings)
             EXPECT_TRUE(this->button(v)->IsThisEnabled()) << v.xrcId;

@@ -1,9 +1,11 @@
 // The panels of amp_08 and amp_10. amp_08: a channel switch (position 0 the
-// guitar channel, bool 4 true) that shows the chosen channel's gain and tone
-// at once, a deep switch for the bass channel only and a bright switch and
-// mid knob for the guitar channel only, switches shown at exactly 0 or 1.
-// amp_10: eight knobs whose tone and presence send the plain ids 1, 2, 3 and
-// 199, the same settings the module keeps under 244..247.
+// guitar channel, its bool true) that shows the chosen channel's gain and
+// tone at once, a deep switch for the bass channel only and a bright switch
+// and mid knob for the guitar channel only, switches shown at exactly 0 or 1.
+// amp_10: eight knobs whose tone and presence send the stock ids (kBass ..
+// kPresence), the same settings the module keeps under the amplifier ids.
+#include "CorvaneTrion/modules/amps/amp_08.h"
+#include "CorvaneTrion/modules/amps/amp_10.h"
 #include "tests/CorvaneTrionGui/panels/amps/ampPanelTables.h"
 
 using namespace ampPanels;
@@ -11,16 +13,24 @@ using namespace ampPanels;
 namespace {
 
 const std::vector<KnobRow> kAmp08Knobs = {
-    {"IDS_EQ_BASS", 244, "Amp Bass (tone control)"},     {"IDS_EQ_MID", 245, "Amp Mid (tone control)"},
-    {"IDS_EQ_TREBLE", 246, "Amp Treble (tone control)"}, {"IDS_GAIN1", 106, "Gain type 1"},
-    {"IDS_OUTPUT_ADJUST", 248, "Poweramp Output level"}, {"IDS_DRIVE", 23, "Power amp drive"},
+    {"IDS_EQ_BASS", qvxcGenericAmpIds::kAmpBass, "Amp Bass (tone control)"},
+    {"IDS_EQ_MID", qvxcGenericAmpIds::kAmpMid, "Amp Mid (tone control)"},
+    {"IDS_EQ_TREBLE", qvxcGenericAmpIds::kAmpTreble, "Amp Treble (tone control)"},
+    {"IDS_GAIN1", amp_08Ids::kGain1, "Gain type 1"},
+    {"IDS_OUTPUT_ADJUST", qvxcGenericAmpIds::kOutputAdjust, "Poweramp Output level"},
+    {"IDS_DRIVE", amp_08Ids::kDrive, "Power amp drive"},
 };
-// 1, 2, 3 and 199 are outside the host's automation list: the host hears
-// nothing of them although the panel asks.
+// The stock tone and presence ids are outside the host's automation list:
+// the host hears nothing of them although the panel asks.
 const std::vector<KnobRow> kAmp10 = {
-    {"IDS_BASS", 1, nullptr},        {"IDS_MID", 2, nullptr},          {"IDS_TREBLE", 3, nullptr},
-    {"IDS_GAIN1", 106, "Gain type 1"}, {"IDS_GAIN2", 107, "Gain type 2"}, {"IDS_PRESENCE", 199, nullptr},
-    {"IDS_MASTER", 23, "Power amp drive"}, {"IDS_OUTPUT_ADJUST", 248, "Poweramp Output level"},
+    {"IDS_BASS", qvxcGenericAmpIds::kBass, nullptr},
+    {"IDS_MID", qvxcGenericAmpIds::kMid, nullptr},
+    {"IDS_TREBLE", qvxcGenericAmpIds::kTreble, nullptr},
+    {"IDS_GAIN1", amp_10Ids::kGain1, "Gain type 1"},
+    {"IDS_GAIN2", amp_10Ids::kGain2, "Gain type 2"},
+    {"IDS_PRESENCE", qvxcGenericAmpIds::kPresence, nullptr},
+    {"IDS_MASTER", amp_10Ids::kDrive, "Power amp drive"},
+    {"IDS_OUTPUT_ADJUST", qvxcGenericAmpIds::kOutputAdjust, "Poweramp Output level"},
 };
 
 // One channel's gain and tone as amp_08 keeps them.
@@ -37,11 +47,11 @@ protected:
     qvxControl* knob(const char* id) { return this->template control<qvxControl>(id); }
     void store(const Channel& c)
     {
-        this->setBool(4, c.guitar);
-        this->setFloat(106, c.gain);
-        this->setFloat(244, c.bass);
-        this->setFloat(245, c.mid);
-        this->setFloat(246, c.treble);
+        this->setBool(amp_08Ids::kChannelSwitch, c.guitar);
+        this->setFloat(amp_08Ids::kGain1, c.gain);
+        this->setFloat(qvxcGenericAmpIds::kAmpBass, c.bass);
+        this->setFloat(qvxcGenericAmpIds::kAmpMid, c.mid);
+        this->setFloat(qvxcGenericAmpIds::kAmpTreble, c.treble);
     }
     void expectShown(const Channel& c)
     {
@@ -67,7 +77,7 @@ TYPED_TEST(Amp0810PanelsTest, Amp08KnobsSetTheirParametersAndTheHeaderSitsLower)
 {
     ASSERT_NE(this->open("amp_08"), nullptr);
     EXPECT_EQ(this->headerPosition(), wxPoint(674, 52));
-    this->setBool(4, true);   // the mid knob serves the guitar channel
+    this->setBool(amp_08Ids::kChannelSwitch, true);   // the mid knob serves the guitar channel
     this->reflect();
     this->dragEveryKnob(kAmp08Knobs);
     this->reflectEveryKnob(kAmp08Knobs);
@@ -78,8 +88,8 @@ TYPED_TEST(Amp0810PanelsTest, TheChannelSwitchShowsTheChosenChannelAtOnce)
     ASSERT_NE(this->open("amp_08"), nullptr);
     this->store(kGuitar);
     this->store(kBass);
-    this->setFloat(23, 6.5f);
-    this->setFloat(248, -4.0f);
+    this->setFloat(amp_08Ids::kDrive, 6.5f);
+    this->setFloat(qvxcGenericAmpIds::kOutputAdjust, -4.0f);
     this->reflect();
     qvxControl* channel = this->knob("IDS_CHANNELSWITCH");
     ASSERT_NE(channel, nullptr);
@@ -90,8 +100,11 @@ TYPED_TEST(Amp0810PanelsTest, TheChannelSwitchShowsTheChosenChannelAtOnce)
         SCOPED_TRACE(c.guitar ? "guitar" : "bass");
         const size_t from = this->mark();
         this->drag(channel, c.guitar ? 60 : -60);
-        this->until([&] { return this->getBool(4) == c.guitar && wholeReading(*channel) == (c.guitar ? 0.0f : 1.0f); });
-        EXPECT_EQ(this->getBool(4), c.guitar);
+        this->until([&] {
+            return this->getBool(amp_08Ids::kChannelSwitch) == c.guitar &&
+                   wholeReading(*channel) == (c.guitar ? 0.0f : 1.0f);
+        });
+        EXPECT_EQ(this->getBool(amp_08Ids::kChannelSwitch), c.guitar);
         this->expectHostTold(from, "Clean");
         this->expectShown(c);
         this->expectEnabledFor(c.guitar);
@@ -107,7 +120,8 @@ TYPED_TEST(Amp0810PanelsTest, DeepAndBrightSendTheirBoolAndChangeNothingElseOnTh
         const char* id;
         int32_t parameter;
     };
-    for (const Case& c : {Case{"IDS_DEEPSWITCH", 19}, Case{"IDS_BRIGHTSWITCH", 20}}) {
+    for (const Case& c :
+         {Case{"IDS_DEEPSWITCH", amp_08Ids::kDeepSwitch}, Case{"IDS_BRIGHTSWITCH", amp_08Ids::kBrightSwitch}}) {
         SCOPED_TRACE(c.id);
         qvxControl* s = this->knob(c.id);
         ASSERT_NE(s, nullptr);
@@ -136,7 +150,9 @@ TYPED_TEST(Amp0810PanelsTest, ReflectedSwitchesStandAtExactlyZeroOrOneLockedOrNo
         const char* id;
         int32_t parameter;
     };
-    for (const Case& c : {Case{"IDS_CHANNELSWITCH", 4}, Case{"IDS_DEEPSWITCH", 19}, Case{"IDS_BRIGHTSWITCH", 20}}) {
+    for (const Case& c : {Case{"IDS_CHANNELSWITCH", amp_08Ids::kChannelSwitch},
+                          Case{"IDS_DEEPSWITCH", amp_08Ids::kDeepSwitch},
+                          Case{"IDS_BRIGHTSWITCH", amp_08Ids::kBrightSwitch}}) {
         qvxControl* s = this->knob(c.id);
         ASSERT_NE(s, nullptr);
         for (bool locked : {true, false})
@@ -160,7 +176,7 @@ TYPED_TEST(Amp0810PanelsTest, SwitchedOffEverythingGreysAndTheChannelRulesReturn
     ASSERT_NE(this->open("amp_08"), nullptr);
     for (bool guitar : {true, false}) {
         SCOPED_TRACE(guitar ? "guitar" : "bass");
-        this->setBool(4, guitar);
+        this->setBool(amp_08Ids::kChannelSwitch, guitar);
         this->setActive(false);
         for (wxWindow* child : this->panel->GetChildren())
             EXPECT_EQ(child->IsThisEnabled(), child == this->panel->m_pEnableButton)
@@ -185,12 +201,15 @@ TYPED_TEST(Amp0810PanelsTest, Amp10ToneKnobsSendThePlainIdsTheModuleSharesWithTh
         EXPECT_EQ(name.rfind("Amp ", 0), std::string::npos) << name;
     this->reflectEveryKnob(kAmp10);
 
-    // What reaches the module under 244..247 shows on the same knobs.
+    // What reaches the module under the amplifier ids shows on the same knobs.
     const struct {
         const char* id;
         int32_t ampId;
         float value;
-    } shared[] = {{"IDS_BASS", 244, 1.25f}, {"IDS_MID", 245, 2.5f}, {"IDS_TREBLE", 246, 3.75f}, {"IDS_PRESENCE", 247, 6.0f}};
+    } shared[] = {{"IDS_BASS", qvxcGenericAmpIds::kAmpBass, 1.25f},
+                  {"IDS_MID", qvxcGenericAmpIds::kAmpMid, 2.5f},
+                  {"IDS_TREBLE", qvxcGenericAmpIds::kAmpTreble, 3.75f},
+                  {"IDS_PRESENCE", qvxcGenericAmpIds::kAmpPresence, 6.0f}};
     for (const auto& s : shared)
         this->setFloat(s.ampId, s.value);
     // A disabled knob stays so: the reflect has no enabling step.
@@ -224,7 +243,7 @@ TYPED_TEST(Amp0810PanelsTest, TheHostAndAMappedControllerSwitchTheChannelAndTheP
     this->engine->setHostAutomationValue(clean, 1.0f);
     EXPECT_TRUE(shows(kGuitar));
     this->expectEnabledFor(true);
-    this->engine->addMidiMapEntry(0, 4, 0xb0, 22);
+    this->engine->addMidiMapEntry(0, amp_08Ids::kChannelSwitch, 0xb0, 22);
     this->engine->dispatchMidiMessage(0xb0, 22, 0);
     EXPECT_TRUE(shows(kBass));
     this->expectEnabledFor(false);

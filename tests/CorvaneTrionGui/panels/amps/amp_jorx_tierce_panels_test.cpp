@@ -1,9 +1,12 @@
 // The Jorx and Tierce panels: three channels chosen by a three-position
-// lever (0 clean 182, 1 crunch 181, 2 ultra 180) or by three select buttons,
-// each only ever setting its own bool true; the clean channel greys the
-// second gain (and on the Jorx the noise gate and fat switch); the Tierce
-// relabels its gain knobs by channel; the Jorx fat switch (183, on at
-// position 0) sends only a change and keeps it from the host.
+// lever (0 clean, 1 crunch, 2 ultra) or by three select buttons, each only
+// ever setting its own bool true; the clean channel greys the second gain
+// (and on the Jorx the noise gate and fat switch); the Tierce relabels its
+// gain knobs by channel; the Jorx fat switch (on at position 0) sends only a
+// change and keeps it from the host.
+#include "CorvaneTrion/modules/amps/amp_tolvikHexan.h"
+#include "CorvaneTrion/modules/amps/amp_tolvikJorx.h"
+#include "CorvaneTrion/modules/amps/amp_tolvikTierce.h"
 #include "tests/CorvaneTrionGui/panels/amps/ampPanelTables.h"
 
 #include "widgets/controls/qvxFilmStripKnob.h"
@@ -13,20 +16,33 @@ using namespace ampPanels;
 namespace {
 
 const std::vector<KnobRow> kJorxKnobs = {
-    {"IDS_FIRST_GAIN", 106, "Gain type 1"},          {"IDS_SECOND_GAIN", 107, "Gain type 2"},
-    {"IDS_MASTER", 23, "Power amp drive"},           {"IDS_NOISE_GATE", 205, nullptr},
-    {"IDS_BASS", 244, "Amp Bass (tone control)"},    {"IDS_MID", 245, "Amp Mid (tone control)"},
-    {"IDS_TREBLE", 246, "Amp Treble (tone control)"}, {"IDS_RESONANCE", 261, nullptr},
-    {"IDS_PRESENCE", 247, "Amp Presence"},           {"IDS_OUTPUT_ADJUST", 248, "Poweramp Output level"},
+    {"IDS_FIRST_GAIN", amp_tolvikJorxIds::kFirstGain, "Gain type 1"},
+    {"IDS_SECOND_GAIN", amp_tolvikJorxIds::kSecondGain, "Gain type 2"},
+    {"IDS_MASTER", amp_tolvikJorxIds::kMaster, "Power amp drive"},
+    {"IDS_NOISE_GATE", amp_tolvikJorxIds::kNoiseGate, nullptr},
+    {"IDS_BASS", amp_tolvikJorxIds::kAmpBass, "Amp Bass (tone control)"},
+    {"IDS_MID", amp_tolvikJorxIds::kAmpMid, "Amp Mid (tone control)"},
+    {"IDS_TREBLE", amp_tolvikJorxIds::kAmpTreble, "Amp Treble (tone control)"},
+    {"IDS_RESONANCE", amp_tolvikJorxIds::kAmpResonance, nullptr},
+    {"IDS_PRESENCE", amp_tolvikJorxIds::kAmpPresence, "Amp Presence"},
+    {"IDS_OUTPUT_ADJUST", amp_tolvikJorxIds::kOutputAdjust, "Poweramp Output level"},
 };
 const std::vector<KnobRow> kTierceKnobs = {
-    {"IDS_FIRST_GAIN", 106, "Gain type 1"},          {"IDS_SECOND_GAIN", 107, "Gain type 2"},
-    {"IDS_MASTER", 23, "Power amp drive"},           {"IDS_BASS", 244, "Amp Bass (tone control)"},
-    {"IDS_MID", 245, "Amp Mid (tone control)"},      {"IDS_TREBLE", 246, "Amp Treble (tone control)"},
-    {"IDS_OUTPUT_ADJUST", 248, "Poweramp Output level"},
+    {"IDS_FIRST_GAIN", amp_tolvikTierceIds::kFirstGain, "Gain type 1"},
+    {"IDS_SECOND_GAIN", amp_tolvikTierceIds::kSecondGain, "Gain type 2"},
+    {"IDS_MASTER", amp_tolvikTierceIds::kMaster, "Power amp drive"},
+    {"IDS_BASS", amp_tolvikTierceIds::kAmpBass, "Amp Bass (tone control)"},
+    {"IDS_MID", amp_tolvikTierceIds::kAmpMid, "Amp Mid (tone control)"},
+    {"IDS_TREBLE", amp_tolvikTierceIds::kAmpTreble, "Amp Treble (tone control)"},
+    {"IDS_OUTPUT_ADJUST", amp_tolvikTierceIds::kOutputAdjust, "Poweramp Output level"},
 };
 
-// Position n of the lever, its parameter, its stock name and its select button.
+// Position n of the lever, its parameter, its stock name and its select
+// button. Both heads take their channels and their master on the same ids.
+static_assert(amp_tolvikTierceIds::kClean == amp_tolvikJorxIds::kClean &&
+              amp_tolvikTierceIds::kCrunch == amp_tolvikJorxIds::kCrunch &&
+              amp_tolvikTierceIds::kUltra == amp_tolvikJorxIds::kUltra &&
+              amp_tolvikTierceIds::kMaster == amp_tolvikJorxIds::kMaster);
 struct Channel {
     int position;
     int32_t id;
@@ -34,9 +50,9 @@ struct Channel {
     const char* select;
 };
 const Channel kChannels[] = {
-    {0, 182, "Type C", "IDC_SELECT_CLEAN"},
-    {1, 181, "Type B", "IDC_SELECT_CRUNCH"},
-    {2, 180, "Type A", "IDC_SELECT_ULTRA"},
+    {0, amp_tolvikJorxIds::kClean, "Type C", "IDC_SELECT_CLEAN"},
+    {1, amp_tolvikJorxIds::kCrunch, "Type B", "IDC_SELECT_CRUNCH"},
+    {2, amp_tolvikJorxIds::kUltra, "Type A", "IDC_SELECT_ULTRA"},
 };
 
 struct Head {
@@ -110,7 +126,7 @@ TYPED_TEST(JorxTiercePanelsTest, ALeverPositionOutsideTheThreeSendsNothingButSti
     for (const Head& head : kHeads) {
         SCOPED_TRACE(head.kind);
         ASSERT_NE(this->open(head.kind), nullptr);
-        this->setBool(181, true);
+        this->setBool(kChannels[1].id, true);
         this->reflect();
         qvxControl* lever = this->c("IDS_CHANNEL");
         lever->setMax(3.0f);
@@ -120,7 +136,8 @@ TYPED_TEST(JorxTiercePanelsTest, ALeverPositionOutsideTheThreeSendsNothingButSti
         this->scrollEvent(lever);
         this->expectHostTold(from, nullptr);
         this->expectChannel(head, kChannels[1]);
-        EXPECT_FLOAT_EQ(this->c("IDS_MASTER")->fValue, this->getFloat(23)) << "no reflect followed";
+        EXPECT_FLOAT_EQ(this->c("IDS_MASTER")->fValue, this->getFloat(amp_tolvikJorxIds::kMaster))
+            << "no reflect followed";
     }
 }
 
@@ -145,7 +162,7 @@ TYPED_TEST(JorxTiercePanelsTest, KnobsSetTheirParametersAndShowThemAgain)
     for (const Head& head : kHeads) {
         SCOPED_TRACE(head.kind);
         ASSERT_NE(this->open(head.kind), nullptr);
-        this->setBool(180, true);   // no knob greyed
+        this->setBool(kChannels[2].id, true);   // no knob greyed
         this->reflect();
         this->dragEveryKnob(*head.knobs);
         this->reflectEveryKnob(*head.knobs);
@@ -167,7 +184,7 @@ TYPED_TEST(JorxTiercePanelsTest, TheReflectWritesWholePositionsInTheMiddleOrJust
             EXPECT_FLOAT_EQ(lever->fValue, std::min(float(ch.position) + step, lever->rangeTop())) << ch.id;
         }
         for (bool on : {true, false}) {
-            this->setBool(183, on);
+            this->setBool(amp_tolvikJorxIds::kFat, on);
             this->reflect();
             EXPECT_FLOAT_EQ(fat->fValue, std::min((on ? 0.0f : 1.0f) + step, fat->rangeTop())) << on;
         }
@@ -178,13 +195,13 @@ TYPED_TEST(JorxTiercePanelsTest, TheReflectWritesWholePositionsInTheMiddleOrJust
 TYPED_TEST(JorxTiercePanelsTest, TheFatSwitchSendsOnlyAChangeKeepsItFromTheHostAndThenReflects)
 {
     ASSERT_NE(this->open("amp_tolvikJorx"), nullptr);
-    this->setBool(180, true);
-    this->setBool(183, true);
+    this->setBool(amp_tolvikJorxIds::kUltra, true);
+    this->setBool(amp_tolvikJorxIds::kFat, true);
     this->reflect();
     qvxControl* fat = this->c("IDS_FAT_SWITCH");
     struct Step {
         float value;
-        bool fat;        // 183 afterwards
+        bool fat;        // the fat bool afterwards
         bool reflects;   // it changed, so the panel reflected
     };
     const Step steps[] = {{0.5f, true, false}, {1.5f, false, true}, {1.5f, false, false}, {0.5f, true, true}};
@@ -194,7 +211,7 @@ TYPED_TEST(JorxTiercePanelsTest, TheFatSwitchSendsOnlyAChangeKeepsItFromTheHostA
         this->c("IDS_MASTER")->setValue(9.75f);
         const size_t from = this->mark();
         this->scrollEvent(fat);
-        EXPECT_EQ(this->getBool(183), s.fat);
+        EXPECT_EQ(this->getBool(amp_tolvikJorxIds::kFat), s.fat);
         this->expectHostTold(from, nullptr);
         EXPECT_EQ(this->c("IDS_MASTER")->fValue == 9.75f, !s.reflects);
     }
@@ -240,8 +257,9 @@ TYPED_TEST(JorxTiercePanelsTest, AJorxSkinWithTheHeadsButtonsGetsThemBound)
     ASSERT_NE(this->open("amp_tolvikJorx"), nullptr);
     EXPECT_EQ(qvxTest::occurrences(this->logPage(), "no control"), 0u);
 
-    // The Jorx has no high-input parameter: the host hears of 4, the
-    // module ignores it and reads as false, so the button shows pressed.
+    // The Jorx has no high-input parameter: the host hears of the Hexan's
+    // input switch, the module ignores it and reads as false, so the button
+    // shows pressed.
     auto* highInput = this->template control<qvxPushButton>("IDS_HIGH_INPUT");
     ASSERT_NE(highInput, nullptr);
     EXPECT_TRUE(highInput->isPressed());
@@ -251,7 +269,7 @@ TYPED_TEST(JorxTiercePanelsTest, AJorxSkinWithTheHeadsButtonsGetsThemBound)
         this->until([&] { return this->mark() > from && highInput->isPressed(); });
         this->expectHostTold(from, "Clean");
         ASSERT_GT(this->host.reports.size(), from);
-        EXPECT_EQ(this->host.reports.back().value, 1.0f) << "released, it sends 4 as true";
+        EXPECT_EQ(this->host.reports.back().value, 1.0f) << "released, it sends the input switch as true";
         EXPECT_TRUE(highInput->isPressed());
     }
 
@@ -261,9 +279,10 @@ TYPED_TEST(JorxTiercePanelsTest, AJorxSkinWithTheHeadsButtonsGetsThemBound)
         bool inverted;
         const char* told;   // null: the host hears nothing
     };
-    const Press presses[] = {{"IDS_BRIGHT", 181, false, nullptr},
-                             {"IDS_CRUNCH", 182, false, nullptr},
-                             {"IDS_LEAD_CHANNEL", 180, true, "Type A"}};
+    // The Hexan's ids, which the Jorx takes as its channels.
+    const Press presses[] = {{"IDS_BRIGHT", amp_tolvikHexanIds::kBright, false, nullptr},
+                             {"IDS_CRUNCH", amp_tolvikHexanIds::kCrunch, false, nullptr},
+                             {"IDS_LEAD_CHANNEL", amp_tolvikHexanIds::kRhythmChannel, true, "Type A"}};
     for (const Press& p : presses) {
         SCOPED_TRACE(p.button);
         auto* b = this->template control<qvxPushButton>(p.button);

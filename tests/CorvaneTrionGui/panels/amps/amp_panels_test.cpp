@@ -6,6 +6,8 @@
 // registered panel and a name plate.
 #include "tests/CorvaneTrionGui/panels/frame/qvxPanelBench.h"
 
+#include "CorvaneTrion/modules/amps/amp_tolvikFernhold.h"
+#include "CorvaneTrion/modules/amps/amp_tolvikHexan.h"
 #include "base/core/qvxAppPaths.h"
 #include "tests/support/qvxScreenPixels.h"
 
@@ -17,6 +19,16 @@
 using namespace qvxPanelBench;
 
 namespace {
+
+// Every id an amplifier's panel sends, named after a kind that answers it.
+const int32_t kPanelIds[] = {
+    amp_tolvikHexanIds::kLowInput,        amp_tolvikFernholdIds::kBright,     amp_tolvikFernholdIds::kVolumeBoost,
+    amp_tolvikFernholdIds::kGainBoost,    amp_tolvikHexanIds::kLeadPost,      amp_tolvikHexanIds::kLeadGain,
+    amp_tolvikHexanIds::kRhythmGain,      amp_tolvikFernholdIds::kReverb,     amp_tolvikHexanIds::kRhythmChannel,
+    amp_tolvikHexanIds::kBright,          amp_tolvikHexanIds::kCrunch,        amp_tolvikHexanIds::kAmpBass,
+    amp_tolvikHexanIds::kAmpMid,          amp_tolvikHexanIds::kAmpTreble,     amp_tolvikHexanIds::kAmpPresence,
+    amp_tolvikHexanIds::kOutputAdjust,    amp_tolvikHexanIds::kRhythmPost,    amp_tolvikHexanIds::kAmpResonance,
+};
 
 const char* const kAmpKinds[] = {"amp_tolvikHexan", "amp_tolvikHexanplus", "amp_tolvikRostan", "amp_tolvikJorx",
                                  "amp_tolvikTierce", "amp_tolvikFernhold", "amp_01", "amp_03", "amp_04", "amp_05",
@@ -120,7 +132,7 @@ TYPED_TEST(AmpPanelsTest, ValuesThatAreNoNumbersOrHugeLeaveEveryControlFinite)
         ASSERT_NE(panel, nullptr);
         for (float v : odd) {
             SCOPED_TRACE(v);
-            for (int32_t id : {4, 19, 20, 21, 23, 106, 107, 162, 180, 181, 182, 244, 245, 246, 247, 248, 250, 261})
+            for (int32_t id : kPanelIds)
                 this->setFloat(id, v);
             this->reflect();
             for (wxWindow* child : panel->GetChildren())

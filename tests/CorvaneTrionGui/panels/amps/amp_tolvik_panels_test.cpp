@@ -9,6 +9,10 @@
 // queued.
 #include "tests/CorvaneTrionGui/panels/frame/qvxPanelBench.h"
 
+#include "CorvaneTrion/modules/amps/amp_tolvikFernhold.h"
+#include "CorvaneTrion/modules/amps/amp_tolvikHexan.h"
+#include "CorvaneTrion/modules/amps/amp_tolvikHexanplus.h"
+#include "CorvaneTrion/modules/amps/amp_tolvikRostan.h"
 #include "CorvaneTrionGui/panels/amps/amp_tolvikFernhold_gui.h"
 #include "CorvaneTrionGui/panels/amps/amp_tolvikHexan_gui.h"
 #include "CorvaneTrionGui/panels/amps/amp_tolvikHexanplus_gui.h"
@@ -33,23 +37,28 @@ class TolvikPanelsTest : public Bench<E> {
 protected:
     static float dial(const KnobRow& row, float reading)
     {
-        return rostanDialToParameter(reading) * (row.id == 162 ? 10.0f : 1.0f);
+        return rostanDialToParameter(reading) * (row.id == amp_tolvikRostanIds::kReverb ? 10.0f : 1.0f);
     }
 };
 TYPED_TEST_SUITE(TolvikPanelsTest, Engines);
 
 const std::vector<KnobRow> kHexanKnobs = {
-    {"IDS_LEAD_GAIN", 106, "Gain type 1"},           {"IDS_LEAD_POST", 23, "Power amp drive"},
-    {"IDS_RYTHM_GAIN", 107, "Gain type 2"},          {"IDS_RYTHM_POST", 250, "Power amp drive 2"},
-    {"IDS_BASS", 244, "Amp Bass (tone control)"},    {"IDS_MID", 245, "Amp Mid (tone control)"},
-    {"IDS_TREBLE", 246, "Amp Treble (tone control)"}, {"IDS_RESONANCE", 261, nullptr},
-    {"IDS_PRESENCE", 247, "Amp Presence"},           {"IDS_OUTPUT_ADJUST", 248, "Poweramp Output level"},
+    {"IDS_LEAD_GAIN", amp_tolvikHexanIds::kLeadGain, "Gain type 1"},
+    {"IDS_LEAD_POST", amp_tolvikHexanIds::kLeadPost, "Power amp drive"},
+    {"IDS_RYTHM_GAIN", amp_tolvikHexanIds::kRhythmGain, "Gain type 2"},
+    {"IDS_RYTHM_POST", amp_tolvikHexanIds::kRhythmPost, "Power amp drive 2"},
+    {"IDS_BASS", amp_tolvikHexanIds::kAmpBass, "Amp Bass (tone control)"},
+    {"IDS_MID", amp_tolvikHexanIds::kAmpMid, "Amp Mid (tone control)"},
+    {"IDS_TREBLE", amp_tolvikHexanIds::kAmpTreble, "Amp Treble (tone control)"},
+    {"IDS_RESONANCE", amp_tolvikHexanIds::kAmpResonance, nullptr},
+    {"IDS_PRESENCE", amp_tolvikHexanIds::kAmpPresence, "Amp Presence"},
+    {"IDS_OUTPUT_ADJUST", amp_tolvikHexanIds::kOutputAdjust, "Poweramp Output level"},
 };
 const std::vector<ButtonRow> kHexanButtons = {
-    {"IDS_HIGH_INPUT", 4, true, "Clean"},
-    {"IDS_LEAD_CHANNEL", 180, true, "Type A"},
-    {"IDS_BRIGHT", 181, false, nullptr},
-    {"IDS_CRUNCH", 182, false, nullptr},
+    {"IDS_HIGH_INPUT", amp_tolvikHexanIds::kLowInput, true, "Clean"},
+    {"IDS_LEAD_CHANNEL", amp_tolvikHexanIds::kRhythmChannel, true, "Type A"},
+    {"IDS_BRIGHT", amp_tolvikHexanIds::kBright, false, nullptr},
+    {"IDS_CRUNCH", amp_tolvikHexanIds::kCrunch, false, nullptr},
 };
 
 }  // namespace
@@ -60,7 +69,7 @@ TYPED_TEST(TolvikPanelsTest, HexanControlsSetTheirParametersAndTellTheHostAsTheT
     const auto all = this->ids(kHexanKnobs, kHexanButtons);
     this->knobTable(kHexanKnobs, all, &Bench<TypeParam>::plain);
     // Bright and crunch act on the rhythm channel only: choose it first.
-    this->setBool(180, true);
+    this->setBool(amp_tolvikHexanIds::kRhythmChannel, true);
     this->reflect();
     this->buttonTable(kHexanButtons);
 }
@@ -69,13 +78,14 @@ TYPED_TEST(TolvikPanelsTest, HexanLeadChannelLightsItsLampAndGreysBrightAndCrunc
 {
     auto* panel = dynamic_cast<amp_tolvikHexan_gui*>(this->open("amp_tolvikHexan"));
     ASSERT_NE(panel, nullptr);
-    this->setBool(180, true);
-    this->setBool(181, true);
+    this->setBool(amp_tolvikHexanIds::kRhythmChannel, true);
+    this->setBool(amp_tolvikHexanIds::kBright, true);
     this->reflect();
     for (bool lead : {true, false}) {
         SCOPED_TRACE(lead ? "lead" : "rhythm");
         this->click(panel->m_pLeadChannel);
-        ASSERT_TRUE(qvxGuiPump::pumpUntil([&] { return this->getBool(180) == !lead; }, 20000));
+        ASSERT_TRUE(
+            qvxGuiPump::pumpUntil([&] { return this->getBool(amp_tolvikHexanIds::kRhythmChannel) == !lead; }, 20000));
         EXPECT_EQ(panel->m_pLeadChannel->isPressed(), lead);
         EXPECT_EQ(this->lampFile(panel->m_pLedLead), lead ? "skins/lamp_red_on.png" : "skins/lamp_red_off.png");
         EXPECT_EQ(this->lampFile(panel->m_pLedRythm), lead ? "skins/lamp_green_off.png" : "skins/lamp_green_on.png");
@@ -92,27 +102,34 @@ TYPED_TEST(TolvikPanelsTest, HexanPlusShowsTheChannelWordAndGreysTheRhythmCaptio
     auto* panel = dynamic_cast<amp_tolvikHexanplus_gui*>(this->open("amp_tolvikHexanplus"));
     ASSERT_NE(panel, nullptr);
     const std::vector<KnobRow> knobs = {
-        {"IDS_PRE", 106, "Gain type 1"},           {"IDS_POST", 23, "Power amp drive"},
-        {"IDS_BASS", 244, "Amp Bass (tone control)"}, {"IDS_MID", 245, "Amp Mid (tone control)"},
-        {"IDS_TREBLE", 246, "Amp Treble (tone control)"}, {"IDS_RESONANCE", 261, nullptr},
-        {"IDS_PRESENCE", 247, "Amp Presence"},     {"IDS_OUTPUT_ADJUST", 248, "Poweramp Output level"},
+        {"IDS_PRE", amp_tolvikHexanplusIds::kPre, "Gain type 1"},
+        {"IDS_POST", amp_tolvikHexanplusIds::kPost, "Power amp drive"},
+        {"IDS_BASS", amp_tolvikHexanplusIds::kAmpBass, "Amp Bass (tone control)"},
+        {"IDS_MID", amp_tolvikHexanplusIds::kAmpMid, "Amp Mid (tone control)"},
+        {"IDS_TREBLE", amp_tolvikHexanplusIds::kAmpTreble, "Amp Treble (tone control)"},
+        {"IDS_RESONANCE", amp_tolvikHexanplusIds::kAmpResonance, nullptr},
+        {"IDS_PRESENCE", amp_tolvikHexanplusIds::kAmpPresence, "Amp Presence"},
+        {"IDS_OUTPUT_ADJUST", amp_tolvikHexanplusIds::kOutputAdjust, "Poweramp Output level"},
     };
     const std::vector<ButtonRow> buttons = {
-        {"IDS_LEAD_CHANNEL", 180, true, "Type A"}, {"IDS_BRIGHT", 181, false, nullptr}, {"IDS_CRUNCH", 182, false, nullptr}};
+        {"IDS_LEAD_CHANNEL", amp_tolvikHexanplusIds::kRhythmChannel, true, "Type A"},
+        {"IDS_BRIGHT", amp_tolvikHexanplusIds::kBright, false, nullptr},
+        {"IDS_CRUNCH", amp_tolvikHexanplusIds::kCrunch, false, nullptr}};
     this->knobTable(knobs, this->ids(knobs, buttons), &Bench<TypeParam>::plain);
-    this->setBool(180, true);
+    this->setBool(amp_tolvikHexanplusIds::kRhythmChannel, true);
     this->reflect();
     this->buttonTable(buttons);
 
     wxWindow* captions[] = {panel->FindWindow(XRCID("IDS_LABEL_CRUNCH")), panel->FindWindow(XRCID("IDS_LABEL_BRIGHT"))};
     ASSERT_NE(captions[0], nullptr);
     ASSERT_NE(captions[1], nullptr);
-    this->setBool(180, true);
+    this->setBool(amp_tolvikHexanplusIds::kRhythmChannel, true);
     this->reflect();
     for (bool lead : {true, false}) {
         SCOPED_TRACE(lead ? "lead" : "rhythm");
         this->click(panel->m_pLeadChannel);
-        ASSERT_TRUE(qvxGuiPump::pumpUntil([&] { return this->getBool(180) == !lead; }, 20000));
+        ASSERT_TRUE(qvxGuiPump::pumpUntil(
+            [&] { return this->getBool(amp_tolvikHexanplusIds::kRhythmChannel) == !lead; }, 20000));
         EXPECT_EQ(panel->m_pSayChannel->m_text, lead ? "LEAD" : "RYTHM");
         EXPECT_EQ(this->lampFile(panel->m_pLedChannel), lead ? "skins/lamp_red_on.png" : "skins/lamp_green_on.png");
         for (wxWindow* w : {captions[0], captions[1], static_cast<wxWindow*>(panel->m_pBright),
@@ -124,19 +141,24 @@ TYPED_TEST(TolvikPanelsTest, HexanPlusShowsTheChannelWordAndGreysTheRhythmCaptio
 
 TYPED_TEST(TolvikPanelsTest, RostanDialsMapOneToTwelveOntoTheModulesRange)
 {
+    using namespace amp_tolvikRostanIds;
     auto* panel = dynamic_cast<amp_tolvikRostan_gui*>(this->open("amp_tolvikRostan"));
     ASSERT_NE(panel, nullptr);
     const std::vector<KnobRow> knobs = {
-        {"IDS_NORMAL", 106, "Gain type 1"},        {"IDS_PRE", 107, "Gain type 2"},
-        {"IDS_POST", 250, "Power amp drive 2"},    {"IDS_REVERB", 162, "Reverb amount"},
-        {"IDS_BASS", 244, "Amp Bass (tone control)"}, {"IDS_MID", 245, "Amp Mid (tone control)"},
-        {"IDS_TREBLE", 246, "Amp Treble (tone control)"},
+        {"IDS_NORMAL", kNormal, "Gain type 1"},
+        {"IDS_PRE", kPre, "Gain type 2"},
+        {"IDS_POST", kPost, "Power amp drive 2"},
+        {"IDS_REVERB", kReverb, "Reverb amount"},
+        {"IDS_BASS", kAmpBass, "Amp Bass (tone control)"},
+        {"IDS_MID", kAmpMid, "Amp Mid (tone control)"},
+        {"IDS_TREBLE", kAmpTreble, "Amp Treble (tone control)"},
     };
-    const std::vector<ButtonRow> buttons = {{"IDS_GAIN_CHANNEL", 4, true, "Clean"}, {"IDS_BOOST", 180, false, "Type A"}};
+    const std::vector<ButtonRow> buttons = {{"IDS_GAIN_CHANNEL", kClean, true, "Clean"},
+                                            {"IDS_BOOST", kBoost, false, "Type A"}};
     auto all = this->ids(knobs, buttons);
-    all.push_back(248);
+    all.push_back(kOutputAdjust);
     this->knobTable(knobs, all, &TestFixture::dial);
-    this->knobTable({{"IDS_OUTPUT_ADJUST", 248, "Poweramp Output level"}}, all, &Bench<TypeParam>::plain);
+    this->knobTable({{"IDS_OUTPUT_ADJUST", kOutputAdjust, "Poweramp Output level"}}, all, &Bench<TypeParam>::plain);
     this->buttonTable(buttons);
 
     // The scale's figures, on a dial as the skin makes it (1..12, not locked).
@@ -149,10 +171,11 @@ TYPED_TEST(TolvikPanelsTest, RostanDialsMapOneToTwelveOntoTheModulesRange)
         bool ctrl;
         float at, sent;
     };
-    for (const Send& s : {Send{normal, 106, false, 1.0f, 0.0f}, Send{normal, 106, false, 6.5f, 5.0416667f},
-                          Send{normal, 106, false, 7.0f, 5.5f}, Send{normal, 106, false, 12.0f, 10.0f},
-                          Send{panel->m_pReverb, 162, false, 7.0f, 55.0f}, Send{panel->m_pReverb, 162, false, 12.0f, 100.0f},
-                          Send{normal, 106, true, 6.7f, 4.5833333f}, Send{normal, 106, true, 7.9f, 5.5f}}) {
+    for (const Send& s : {Send{normal, kNormal, false, 1.0f, 0.0f}, Send{normal, kNormal, false, 6.5f, 5.0416667f},
+                          Send{normal, kNormal, false, 7.0f, 5.5f}, Send{normal, kNormal, false, 12.0f, 10.0f},
+                          Send{panel->m_pReverb, kReverb, false, 7.0f, 55.0f},
+                          Send{panel->m_pReverb, kReverb, false, 12.0f, 100.0f},
+                          Send{normal, kNormal, true, 6.7f, 4.5833333f}, Send{normal, kNormal, true, 7.9f, 5.5f}}) {
         SCOPED_TRACE(testing::Message() << s.id << " at " << s.at << (s.ctrl ? " with Ctrl" : ""));
         held() = s.ctrl;
         s.dial->fValue = s.at;
@@ -165,9 +188,10 @@ TYPED_TEST(TolvikPanelsTest, RostanDialsMapOneToTwelveOntoTheModulesRange)
         qvxControl* dial;
         float parameter, shown;
     };
-    for (const Show& s : {Show{106, normal, 0.0f, 1.0f}, Show{106, normal, 5.0f, 6.4545455f},
-                          Show{106, normal, 5.5f, 7.0f}, Show{106, normal, 10.0f, 11.909091f},
-                          Show{162, panel->m_pReverb, 100.0f, 11.909091f}, Show{162, panel->m_pReverb, 55.0f, 7.0f}}) {
+    for (const Show& s : {Show{kNormal, normal, 0.0f, 1.0f}, Show{kNormal, normal, 5.0f, 6.4545455f},
+                          Show{kNormal, normal, 5.5f, 7.0f}, Show{kNormal, normal, 10.0f, 11.909091f},
+                          Show{kReverb, panel->m_pReverb, 100.0f, 11.909091f},
+                          Show{kReverb, panel->m_pReverb, 55.0f, 7.0f}}) {
         SCOPED_TRACE(testing::Message() << s.id << " = " << s.parameter);
         this->setFloat(s.id, s.parameter);
         this->reflect();
@@ -189,13 +213,14 @@ TYPED_TEST(TolvikPanelsTest, RostanButtonsDoNotReflect)
 {
     auto* panel = dynamic_cast<amp_tolvikRostan_gui*>(this->open("amp_tolvikRostan"));
     ASSERT_NE(panel, nullptr);
-    this->setFloat(106, 5.5f);
+    this->setFloat(amp_tolvikRostanIds::kNormal, 5.5f);
     this->reflect();
     const float shown = panel->m_pNormal->fValue;
     // Changed behind the panel's back: a button press must not show it.
-    this->setFloat(106, 0.0f);
+    this->setFloat(amp_tolvikRostanIds::kNormal, 0.0f);
     this->click(panel->m_pBoost);
-    ASSERT_TRUE(qvxGuiPump::pumpUntil([&] { return this->getBool(180) == panel->m_pBoost->isPressed(); }, 20000));
+    ASSERT_TRUE(qvxGuiPump::pumpUntil(
+        [&] { return this->getBool(amp_tolvikRostanIds::kBoost) == panel->m_pBoost->isPressed(); }, 20000));
     EXPECT_FLOAT_EQ(panel->m_pNormal->fValue, shown);
 }
 
@@ -204,29 +229,34 @@ TYPED_TEST(TolvikPanelsTest, FernholdChannelGreysTheOtherChannelsControlsQuietly
     auto* panel = dynamic_cast<amp_tolvikFernhold_gui*>(this->open("amp_tolvikFernhold"));
     ASSERT_NE(panel, nullptr);
     const std::vector<KnobRow> knobs = {
-        {"IDS_FIRST_GAIN", 106, "Gain type 1"},      {"IDS_SECOND_GAIN", 107, "Gain type 2"},
-        {"IDS_REVERB", 162, "Reverb amount"},        {"IDS_BASS", 244, "Amp Bass (tone control)"},
-        {"IDS_MID", 245, "Amp Mid (tone control)"},  {"IDS_TREBLE", 246, "Amp Treble (tone control)"},
-        {"IDS_RESONANCE", 261, nullptr},             {"IDS_PRESENCE", 247, "Amp Presence"},
-        {"IDS_OUTPUT_ADJUST", 248, "Poweramp Output level"},
+        {"IDS_FIRST_GAIN", amp_tolvikFernholdIds::kFirstGain, "Gain type 1"},
+        {"IDS_SECOND_GAIN", amp_tolvikFernholdIds::kSecondGain, "Gain type 2"},
+        {"IDS_REVERB", amp_tolvikFernholdIds::kReverb, "Reverb amount"},
+        {"IDS_BASS", amp_tolvikFernholdIds::kAmpBass, "Amp Bass (tone control)"},
+        {"IDS_MID", amp_tolvikFernholdIds::kAmpMid, "Amp Mid (tone control)"},
+        {"IDS_TREBLE", amp_tolvikFernholdIds::kAmpTreble, "Amp Treble (tone control)"},
+        {"IDS_RESONANCE", amp_tolvikFernholdIds::kAmpResonance, nullptr},
+        {"IDS_PRESENCE", amp_tolvikFernholdIds::kAmpPresence, "Amp Presence"},
+        {"IDS_OUTPUT_ADJUST", amp_tolvikFernholdIds::kOutputAdjust, "Poweramp Output level"},
     };
-    const std::vector<ButtonRow> buttons = {{"IDS_CHANNEL", 4, true, nullptr},
-                                            {"IDS_BRIGHT", 19, false, nullptr},
-                                            {"IDS_VOLUME_BOOST", 20, false, nullptr},
-                                            {"IDS_GAIN_BOOST", 21, false, nullptr}};
+    const std::vector<ButtonRow> buttons = {{"IDS_CHANNEL", amp_tolvikFernholdIds::kClean, true, nullptr},
+                                            {"IDS_BRIGHT", amp_tolvikFernholdIds::kBright, false, nullptr},
+                                            {"IDS_VOLUME_BOOST", amp_tolvikFernholdIds::kVolumeBoost, false, nullptr},
+                                            {"IDS_GAIN_BOOST", amp_tolvikFernholdIds::kGainBoost, false, nullptr}};
     // The lead channel, so that its second gain can be turned.
-    this->setBool(4, false);
+    this->setBool(amp_tolvikFernholdIds::kClean, false);
     this->reflect();
     this->knobTable(knobs, this->ids(knobs, buttons), &Bench<TypeParam>::plain);
     this->buttonTable(buttons);
 
-    this->setBool(4, true);
+    this->setBool(amp_tolvikFernholdIds::kClean, true);
     this->reflect();
     for (bool lead : {true, false}) {
         SCOPED_TRACE(lead ? "lead" : "clean");
         const size_t heard = this->host.reports.size();
         this->click(panel->m_pChannel);
-        ASSERT_TRUE(qvxGuiPump::pumpUntil([&] { return this->getBool(4) == !lead; }, 20000));
+        ASSERT_TRUE(
+            qvxGuiPump::pumpUntil([&] { return this->getBool(amp_tolvikFernholdIds::kClean) == !lead; }, 20000));
         EXPECT_EQ(this->host.reports.size(), heard) << "the channel does not notify";
         EXPECT_EQ(panel->m_pBright->IsThisEnabled(), !lead);
         for (wxWindow* w : {static_cast<wxWindow*>(panel->m_pSecondGain), static_cast<wxWindow*>(panel->m_pVolumeBoost),
@@ -241,8 +271,10 @@ TYPED_TEST(TolvikPanelsTest, AModuleSwitchedOffGreysEveryControlWhateverTheChann
         const char* kind;
         int32_t channel;   // the bool that chooses the channel
     };
-    for (const Case& c : {Case{"amp_tolvikHexan", 180}, Case{"amp_tolvikHexanplus", 180}, Case{"amp_tolvikFernhold", 4},
-                          Case{"amp_tolvikRostan", 4}})
+    for (const Case& c : {Case{"amp_tolvikHexan", amp_tolvikHexanIds::kRhythmChannel},
+                          Case{"amp_tolvikHexanplus", amp_tolvikHexanplusIds::kRhythmChannel},
+                          Case{"amp_tolvikFernhold", amp_tolvikFernholdIds::kClean},
+                          Case{"amp_tolvikRostan", amp_tolvikRostanIds::kClean}})
         for (bool channel : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.kind << " channel " << channel);
             if (this->panel)
@@ -281,13 +313,13 @@ TYPED_TEST(TolvikPanelsTest, HostAutomationAMappedControllerAndAPreparedModuleMo
     // The host: "Gain type 1" is the host's parameter 9, 0..10.
     this->engine->setHostAutomationValue(9, 2.5f);
     EXPECT_TRUE(settled(2.5f));
-    EXPECT_FLOAT_EQ(this->getFloat(106), 2.5f);
+    EXPECT_FLOAT_EQ(this->getFloat(amp_tolvikHexanIds::kLeadGain), 2.5f);
     // A controller mapped to it: 127 is the top of its range.
-    this->engine->addMidiMapEntry(0, 106, 0xb0, 21);
+    this->engine->addMidiMapEntry(0, amp_tolvikHexanIds::kLeadGain, 0xb0, 21);
     this->engine->dispatchMidiMessage(0xb0, 21, 127);
     EXPECT_TRUE(settled(10.0f));
     // The module prepared again (a program's rack is prepared the same way).
-    this->setFloat(106, 7.25f);
+    this->setFloat(amp_tolvikHexanIds::kLeadGain, 7.25f);
     {
         std::lock_guard<std::recursive_mutex> lock(*this->engine->getLock());
         this->module->unprepare();
@@ -300,7 +332,7 @@ TYPED_TEST(TolvikPanelsTest, AReflectAskedOnAnotherThreadRunsOnTheGuiThreadAndNo
 {
     auto* panel = dynamic_cast<amp_tolvikRostan_gui*>(this->open("amp_tolvikRostan"));
     ASSERT_NE(panel, nullptr);
-    this->setFloat(106, 10.0f);
+    this->setFloat(amp_tolvikRostanIds::kNormal, 10.0f);
     const int posted = this->sink->posted;
     // As the engine asks after host automation on a host's thread.
     std::thread([&] { this->module->refreshGUI(); }).join();
@@ -349,7 +381,7 @@ TYPED_TEST(TolvikPanelsTest, TheScreenShowsTheFaceWithTheLampsAndTheChannelButto
     const std::string skins = qvxDataFolder() + "/skins/";
     for (bool rhythm : {true, false}) {
         SCOPED_TRACE(rhythm ? "rhythm" : "lead");
-        this->setBool(180, rhythm);
+        this->setBool(amp_tolvikHexanIds::kRhythmChannel, rhythm);
         this->reflect();
         panel->Refresh();
         wxImage want(wxString::FromUTF8(skins + "amp_tolvikHexan_background.jpg"));
@@ -403,7 +435,7 @@ TYPED_TEST(TolvikPanelsTest, AProgramLoadedInTheRackShowsItsValuesOnTheNewPanel)
         };
         const auto setGain = [&](float v) {
             std::lock_guard<std::recursive_mutex> lock(*engine.getLock());
-            engine.getChain()[0]->setParameterFloat(106, v);
+            engine.getChain()[0]->setParameterFloat(amp_tolvikHexanIds::kLeadGain, v);
             engine.getChain()[0]->refreshGUI();
         };
         setGain(3.0f);

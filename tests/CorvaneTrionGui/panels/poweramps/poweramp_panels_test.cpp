@@ -2,6 +2,15 @@
 // the shipped skin: each knob dragged and the Clean switch clicked as the
 // user does sets its parameter and tells the host; the reflect and the enable
 // step read the module back where each panel says.
+#include "CorvaneTrion/modules/poweramps/power_01.h"
+#include "CorvaneTrion/modules/poweramps/power_02.h"
+#include "CorvaneTrion/modules/poweramps/power_03.h"
+#include "CorvaneTrion/modules/poweramps/power_04.h"
+#include "CorvaneTrion/modules/poweramps/power_05.h"
+#include "CorvaneTrion/modules/poweramps/power_06.h"
+#include "CorvaneTrion/modules/poweramps/power_tolvikFernhold.h"
+#include "CorvaneTrion/modules/poweramps/power_tolvikHexan.h"
+#include "CorvaneTrion/modules/poweramps/power_tolvikRostan.h"
 #include "tests/CorvaneTrionGui/panels/frame/qvxPanelTables.h"
 
 using namespace qvxPanelBench;
@@ -24,20 +33,35 @@ struct Table {
     bool readsBackOnEnable;
 };
 
-const Knob kOut{"IDS_OUTPUT_ADJUST", 248}, kDrive{"IDS_DRIVE", 23};
-
 std::vector<Table> tables()
 {
+    const char* out = "IDS_OUTPUT_ADJUST";
+    const char* drive = "IDS_DRIVE";
     return {
-        {"power_tolvikHexan", {kOut, {"IDS_RESONANCE", 261}, {"IDS_PRESENCE", 247}}, {674, 58}, true},
-        {"power_tolvikFernhold", {kOut, {"IDS_RESONANCE", 261}, {"IDS_PRESENCE", 247}}, {674, 58}, true},
-        {"power_tolvikRostan", {kOut}, {674, 58}, false},
-        {"power_01", {kDrive, kOut}, {674, 5}, false},
-        {"power_02", {kDrive, kOut}, {674, 5}, false},
-        {"power_03", {kOut, kDrive, {"IDS_PRESENCE", 247}}, {614, 5}, true},
-        {"power_04", {kOut, kDrive}, {674, 5}, true},
-        {"power_05", {{"IDS_PRESENCE", 199}, {"IDS_MASTER", 23}, kOut}, {674, 5}, true},
-        {"power_06", {{"IDS_PRESENCE", 199}, kOut, kDrive}, {674, 5}, false},
+        {"power_tolvikHexan",
+         {{out, power_tolvikHexanIds::kOutputAdjust},
+          {"IDS_RESONANCE", power_tolvikHexanIds::kAmpResonance},
+          {"IDS_PRESENCE", power_tolvikHexanIds::kAmpPresence}},
+         {674, 58}, true},
+        {"power_tolvikFernhold",
+         {{out, power_tolvikFernholdIds::kOutputAdjust},
+          {"IDS_RESONANCE", power_tolvikFernholdIds::kAmpResonance},
+          {"IDS_PRESENCE", power_tolvikFernholdIds::kAmpPresence}},
+         {674, 58}, true},
+        {"power_tolvikRostan", {{out, power_tolvikRostanIds::kOutputAdjust}}, {674, 58}, false},
+        {"power_01", {{drive, power_01Ids::kDrive}, {out, power_01Ids::kOutputAdjust}}, {674, 5}, false},
+        {"power_02", {{drive, power_02Ids::kDrive}, {out, power_02Ids::kOutputAdjust}}, {674, 5}, false},
+        {"power_03",
+         {{out, power_03Ids::kOutputAdjust}, {drive, power_03Ids::kDrive}, {"IDS_PRESENCE", power_03Ids::kAmpPresence}},
+         {614, 5}, true},
+        {"power_04", {{out, power_04Ids::kOutputAdjust}, {drive, power_04Ids::kDrive}}, {674, 5}, true},
+        {"power_05",
+         {{"IDS_PRESENCE", power_05Ids::kPresence}, {"IDS_MASTER", power_05Ids::kMaster},
+          {out, power_05Ids::kOutputAdjust}},
+         {674, 5}, true},
+        {"power_06",
+         {{"IDS_PRESENCE", power_06Ids::kPresence}, {out, power_06Ids::kOutputAdjust}, {drive, power_06Ids::kDrive}},
+         {674, 5}, false},
     };
 }
 
@@ -77,10 +101,10 @@ TYPED_TEST(PowerampPanelsTest, CleanSwitchTellsTheHostAndShowsTheModule)
     this->openAlone("power_02");
     auto* clean = this->template control<qvxPushButton>("IDS_CLEAN");
     ASSERT_NE(clean, nullptr);
-    this->clicksButton("IDS_CLEAN", 121, false, true);
+    this->clicksButton("IDS_CLEAN", power_02Ids::kClean, false, true);
     // A stored switch shows without anything sent.
     for (bool on : {true, false}) {
-        this->setBool(121, on);
+        this->setBool(power_02Ids::kClean, on);
         this->clearNotified();
         this->reflect();
         EXPECT_EQ(clean->isPressed(), on);
@@ -91,7 +115,7 @@ TYPED_TEST(PowerampPanelsTest, CleanSwitchTellsTheHostAndShowsTheModule)
 TYPED_TEST(PowerampPanelsTest, AKnobFollowsAProgramHostAutomationAndAController)
 {
     this->openAlone("power_05");
-    this->followsTheModule("IDS_PRESENCE", 199);
+    this->followsTheModule("IDS_PRESENCE", power_05Ids::kPresence);
 }
 
 TYPED_TEST(PowerampPanelsTest, ValuesThatAreNoNumbersLeaveEveryControlFinite)
@@ -99,6 +123,8 @@ TYPED_TEST(PowerampPanelsTest, ValuesThatAreNoNumbersLeaveEveryControlFinite)
     for (const char* kind : {"power_tolvikHexan", "power_02", "power_05"}) {
         SCOPED_TRACE(kind);
         this->openAlone(kind);
-        this->oddValuesLeaveEveryControlFinite({23, 199, 247, 248, 261});
+        // Every id some power amp's panel sends, whether or not this kind answers it.
+        this->oddValuesLeaveEveryControlFinite({power_01Ids::kDrive, power_05Ids::kPresence, power_03Ids::kAmpPresence,
+                                                power_01Ids::kOutputAdjust, power_tolvikHexanIds::kAmpResonance});
     }
 }
