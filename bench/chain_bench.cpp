@@ -426,7 +426,7 @@ std::vector<double> timeModulesAlone(CvxNative_regular<T, Q>& engine, const std:
     std::vector<double> moduleSeconds;
     for (Xi_miscCoreAccess* entry : engine.getChain()) {
         auto* module = static_cast<qvxcModuleCore<T, Q>*>(entry);
-        const bool merge = module->getSplitterRole() == 3;
+        const bool merge = module->getSplitterRole() == QVX_SPLITTER_MERGE;
         const int32_t ch = merge ? channels : std::clamp(module->getProcessChannels(), int32_t(1), channels);
         Clock::duration spent{};
         for (int64_t done = 0; done < int64_t(frames) * factor; done += n) {

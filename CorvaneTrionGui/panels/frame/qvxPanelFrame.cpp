@@ -140,19 +140,19 @@ void qvxTolvikPanelFrame::sendChannelSwitch(qvxControl* channel)
         return;
     const float position = wholeReading(*channel);
     if (position == 2.0f)
-        setParameterBool(180, true, true);
+        setParameterBool(qvxTolvikChannelIds::kSelectUltra, true, true);
     else if (position == 1.0f)
-        setParameterBool(181, true, true);
+        setParameterBool(qvxTolvikChannelIds::kSelectCrunch, true, true);
     else if (position == 0.0f)
-        setParameterBool(182, true, true);
+        setParameterBool(qvxTolvikChannelIds::kSelectClean, true, true);
 }
 
 bool qvxTolvikPanelFrame::showChannelSwitch(qvxControl* channel)
 {
     bool clean = false, crunch = false, ultra = false;
-    getParameterBool(182, clean);
-    getParameterBool(181, crunch);
-    getParameterBool(180, ultra);
+    getParameterBool(qvxTolvikChannelIds::kSelectClean, clean);
+    getParameterBool(qvxTolvikChannelIds::kSelectCrunch, crunch);
+    getParameterBool(qvxTolvikChannelIds::kSelectUltra, ultra);
     if (!channel)
         return clean;
     if (clean)

@@ -104,6 +104,14 @@ private:
     bool m_faceLoaded = false;   // the XRC panel loaded into this panel
 };
 
+// The channel selects of the Tolvik amplifiers: every kind with a channel
+// switch answers the same three bool ids, the chosen one set.
+namespace qvxTolvikChannelIds {
+inline constexpr int32_t kSelectUltra = 180;
+inline constexpr int32_t kSelectCrunch = 181;
+inline constexpr int32_t kSelectClean = 182;
+}  // namespace qvxTolvikChannelIds
+
 // The panels of the Tolvik series place their header buttons lower, below
 // the series' name strip.
 class qvxTolvikPanelFrame : public qvxPanelFrame {
