@@ -27,19 +27,19 @@ bool compressor2<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
 {
     compressor2Preset& s = this->m_state;
     switch (id) {
-    case 110:
+    case compressor2Ids::kCompression:
         m_compressor.setRatio(T(compressor2Slope(this->storeRaw(s.compression, f))));
         return true;
-    case 111:
+    case compressor2Ids::kThreshold:
         m_compressor.setThreshold(T(this->storeRaw(s.thresholdDb, f)));
         return true;
-    case 206:
+    case compressor2Ids::kAttack:
         m_compressor.setAttack(T(this->storeRaw(s.attackMs, f)));
         return true;
-    case 207:
+    case compressor2Ids::kRelease:
         m_compressor.setRelease(T(this->storeRaw(s.releaseMs, f)));
         return true;
-    case 113:
+    case compressor2Ids::kOutputLevel:
         m_outputGain = this->outputGain(this->storeRaw(s.outputLevelDb, f), 0.0f);
         return true;
     default:
@@ -52,22 +52,22 @@ bool compressor2<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
 {
     const compressor2Preset& s = this->m_state;
     switch (id) {
-    case 110:
+    case compressor2Ids::kCompression:
         *f = qvxSanitizedFloat(s.compression);
         return true;
-    case 111:
+    case compressor2Ids::kThreshold:
         *f = qvxSanitizedFloat(s.thresholdDb);
         return true;
-    case 206:
+    case compressor2Ids::kAttack:
         *f = qvxSanitizedFloat(s.attackMs);
         return true;
-    case 207:
+    case compressor2Ids::kRelease:
         *f = qvxSanitizedFloat(s.releaseMs);
         return true;
-    case 113:
+    case compressor2Ids::kOutputLevel:
         *f = qvxSanitizedFloat(s.outputLevelDb);
         return true;
-    case 120:
+    case compressor2Ids::kGainReduction:
         // Gain reduction in dB for the panel's meter, which polls without
         // looking at the answer: the value is written, the answer stays 0.
         *f = float((T(1) / m_compressor.getRatio() - T(1)) * m_compressor.getEnvelope());
@@ -87,7 +87,7 @@ void compressor2<T, Q>::OnPrepare()
     m_compressor.setRatio(T(compressor2Slope(qvxSanitizedFloat(s.compression))));
     m_compressor.setThreshold(T(qvxSanitizedFloat(s.thresholdDb)));
     m_compressor.resetState();
-    this->setParameterFloat(113, qvxSanitizedFloat(s.outputLevelDb));
+    this->setParameterFloat(compressor2Ids::kOutputLevel, qvxSanitizedFloat(s.outputLevelDb));
 }
 
 namespace {

@@ -11,13 +11,24 @@
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/dynamics/qvxCompressorRMS.h"
 
+// The parameter ids compressor2 answers; its setters, its panel and its tests
+// name them from here.
+namespace compressor2Ids {
+inline constexpr int32_t kCompression = 110;     // R of an R:1 compressor
+inline constexpr int32_t kThreshold = 111;       // dB
+inline constexpr int32_t kAttack = 206;          // ms
+inline constexpr int32_t kRelease = 207;         // ms
+inline constexpr int32_t kOutputLevel = 113;     // dB
+inline constexpr int32_t kGainReduction = 120;   // read only, for the panel's meter: written, answered false
+}  // namespace compressor2Ids
+
 #pragma pack(push, 4)
 struct compressor2Preset {
-    float attackMs;        // id 206
-    float releaseMs;       // id 207
-    float thresholdDb;     // id 111
-    float compression;     // id 110: R of an R:1 compressor
-    float outputLevelDb;   // id 113
+    float attackMs;        // kAttack
+    float releaseMs;       // kRelease
+    float thresholdDb;     // kThreshold
+    float compression;     // kCompression: R of an R:1 compressor
+    float outputLevelDb;   // kOutputLevel
     uint32_t reserved[8];  // carried through programs unchanged
 };
 #pragma pack(pop)

@@ -34,7 +34,7 @@ void compressor_simple<T, Q>::updateMakeUpGain()
 template <typename T, int Q>
 void compressor_simple<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool)
 {
-    if (id != 110 && id != 111)
+    if (id != compressor_simpleIds::kCompression && id != compressor_simpleIds::kThreshold)
         return;
     simpleCompressorRecord s;
     T rate;
@@ -57,20 +57,20 @@ bool compressor_simple<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
 {
     compressor_simplePreset& s = this->m_state;
     switch (id) {
-    case 110:
+    case compressor_simpleIds::kCompression:
         s.compressor.steepness = std::max(100.0f * f, 1.0f);
         takeOrPrepareCurves();
         updateMakeUpGain();
         return true;
-    case 111:
+    case compressor_simpleIds::kThreshold:
         s.compressor.thresholdDb = f;
         takeOrPrepareCurves();
         updateMakeUpGain();
         return true;
-    case 262:
+    case compressor_simpleIds::kAttack:
         m_pair.update(this->storeRaw(s.compressor.timeMs, f));
         return true;
-    case 113:
+    case compressor_simpleIds::kOutputLevel:
         s.outputLevelDb = f;
         updateMakeUpGain();
         return true;
@@ -84,19 +84,19 @@ bool compressor_simple<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*
 {
     const compressor_simplePreset& s = this->m_state;
     switch (id) {
-    case 110:
+    case compressor_simpleIds::kCompression:
         *f = qvxSanitizedFloat(s.compressor.steepness) / 100.0f;
         return true;
-    case 111:
+    case compressor_simpleIds::kThreshold:
         *f = qvxSanitizedFloat(s.compressor.thresholdDb);
         return true;
-    case 262:
+    case compressor_simpleIds::kAttack:
         *f = qvxSanitizedFloat(s.compressor.timeMs);
         return true;
-    case 113:
+    case compressor_simpleIds::kOutputLevel:
         *f = qvxSanitizedFloat(s.outputLevelDb);
         return true;
-    case 120:
+    case compressor_simpleIds::kGainReduction:
         // Written for the panel's meter, which ignores the answer.
         *f = m_pair.meterDb();
         return false;

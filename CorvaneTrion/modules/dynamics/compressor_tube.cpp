@@ -51,29 +51,29 @@ bool compressor_tube<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
 {
     compressor_tubePreset& s = this->m_state;
     switch (id) {
-    case 19: {
+    case compressor_tubeIds::kBassCut: {
         s.bassCut = b ? QVX_SWITCH_ON : 0;
         const T hz = T(b ? kBassCutHz : kFullRangeHz);
         if (hz != m_sideChain.m_frequency)
             m_sideChain.setFrequency(hz);
         return true;
     }
-    case 110:
+    case compressor_tubeIds::kCompression:
         m_compressor.setRatio(T(compressor2Slope(this->storeRaw(s.compression, f))));
         return true;
-    case 111:
+    case compressor_tubeIds::kThreshold:
         m_compressor.setThreshold(T(this->storeRaw(s.thresholdDb, f)));
         return true;
-    case 113:
+    case compressor_tubeIds::kOutputLevel:
         m_outputGain = this->outputGain(this->storeRaw(s.outputLevelDb, f), -12.0f);
         return true;
-    case 206:
+    case compressor_tubeIds::kAttack:
         m_compressor.setAttack(T(this->storeRaw(s.attackMs, f)));
         return true;
-    case 207:
+    case compressor_tubeIds::kRelease:
         m_compressor.setRelease(T(this->storeRaw(s.releaseMs, f)));
         return true;
-    case 208: {
+    case compressor_tubeIds::kSaturation: {
         // A saturation of -0.1 (only a damaged record holds one below the
         // knob's 0) would make the inverse drive infinite.
         const T drive = T(this->storeRaw(s.saturation, f)) + T(0.1f);
@@ -91,28 +91,28 @@ bool compressor_tube<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b
 {
     const compressor_tubePreset& s = this->m_state;
     switch (id) {
-    case 19:
+    case compressor_tubeIds::kBassCut:
         *b = s.bassCut == QVX_SWITCH_ON;
         return true;
-    case 110:
+    case compressor_tubeIds::kCompression:
         *f = qvxSanitizedFloat(s.compression);
         return true;
-    case 111:
+    case compressor_tubeIds::kThreshold:
         *f = qvxSanitizedFloat(s.thresholdDb);
         return true;
-    case 113:
+    case compressor_tubeIds::kOutputLevel:
         *f = qvxSanitizedFloat(s.outputLevelDb);
         return true;
-    case 206:
+    case compressor_tubeIds::kAttack:
         *f = qvxSanitizedFloat(s.attackMs);
         return true;
-    case 207:
+    case compressor_tubeIds::kRelease:
         *f = qvxSanitizedFloat(s.releaseMs);
         return true;
-    case 208:
+    case compressor_tubeIds::kSaturation:
         *f = qvxSanitizedFloat(s.saturation);
         return true;
-    case 120:
+    case compressor_tubeIds::kGainReduction:
         // Written for the panel's meter, which ignores the answer.
         *f = float((T(1) / m_compressor.getRatio() - T(1)) * m_compressor.getEnvelope());
         return false;
@@ -141,15 +141,15 @@ void compressor_tube<T, Q>::OnPrepare()
     m_transformer.prepare(T(this->getSampleRate()), &s.transformer, false, 1.0f);
     m_sideChain.setupHP(T(this->getSampleRate()), T(kFullRangeHz), T(0.5f));
     m_sideChain.clearHistory();
-    this->setParameterBool(19, s.bassCut == QVX_SWITCH_ON);
-    this->setParameterFloat(208, qvxSanitizedFloat(s.saturation));
+    this->setParameterBool(compressor_tubeIds::kBassCut, s.bassCut == QVX_SWITCH_ON);
+    this->setParameterFloat(compressor_tubeIds::kSaturation, qvxSanitizedFloat(s.saturation));
     m_compressor.setSampleRate(T(this->getSampleRate()));
     m_compressor.setAttack(T(qvxSanitizedFloat(s.attackMs)));
     m_compressor.setRelease(T(qvxSanitizedFloat(s.releaseMs)));
     m_compressor.setRatio(T(compressor2Slope(qvxSanitizedFloat(s.compression))));
     m_compressor.setThreshold(T(qvxSanitizedFloat(s.thresholdDb)));
     m_compressor.resetState();
-    this->setParameterFloat(113, qvxSanitizedFloat(s.outputLevelDb));
+    this->setParameterFloat(compressor_tubeIds::kOutputLevel, qvxSanitizedFloat(s.outputLevelDb));
 }
 
 template <typename T, int Q>

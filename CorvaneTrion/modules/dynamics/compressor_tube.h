@@ -16,19 +16,34 @@
 #include "dsp/dynamics/qvxCompressorRMS.h"
 #include "dsp/filters/qvxcGenfilter.h"
 
+// The parameter ids compressor_tube answers; its setters, its panel and its
+// tests name them from here. The RMS law's five settings and the meter keep
+// compressor2's ids, so compressor2's panel, which this one extends, serves
+// them.
+namespace compressor_tubeIds {
+inline constexpr int32_t kCompression = 110;     // R of an R:1 compressor
+inline constexpr int32_t kThreshold = 111;       // dB
+inline constexpr int32_t kAttack = 206;          // ms
+inline constexpr int32_t kRelease = 207;         // ms
+inline constexpr int32_t kOutputLevel = 113;     // dB
+inline constexpr int32_t kGainReduction = 120;   // read only, for the panel's meter: written, answered false
+inline constexpr int32_t kSaturation = 208;      // knob 0..10: the drive into the stages
+inline constexpr int32_t kBassCut = 19;          // bool, the side chain's; stored as 2006 or 0
+}  // namespace compressor_tubeIds
+
 #pragma pack(push, 4)
 struct compressor_tubePreset {
-    float attackMs;                     // id 206
-    float releaseMs;                    // id 207
-    float thresholdDb;                  // id 111
-    float compression;                  // id 110: R of an R:1 compressor
+    float attackMs;                     // kAttack
+    float releaseMs;                    // kRelease
+    float thresholdDb;                  // kThreshold
+    float compression;                  // kCompression: R of an R:1 compressor
     qvxcTubeParams inputStage;          // "Input stage"
     qvxcTubeParams outputStage;         // "Output stage"
     qvxcTransformerParams transformer;
     uint32_t transformerTail[13];       // carried, never written
-    float saturation;                   // id 208
-    int32_t bassCut;                    // id 19: 2006 on, 0 off
-    float outputLevelDb;                // id 113
+    float saturation;                   // kSaturation
+    int32_t bassCut;                    // kBassCut: 2006 on, 0 off
+    float outputLevelDb;                // kOutputLevel
     uint32_t reserved[32];              // carried through programs unchanged
 };
 #pragma pack(pop)

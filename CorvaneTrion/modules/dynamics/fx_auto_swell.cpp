@@ -47,10 +47,10 @@ bool fx_auto_swell<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
     fx_auto_swellPreset& s = this->m_state;
     const T rateRatio = T(44100) / T(this->getSampleRate());
     switch (id) {
-    case 160:
+    case fx_auto_swellIds::kSensitivity:
         m_detectionGain = T(this->storeRaw(s.sensitivity, f)) + T(1);
         return true;
-    case 112: {
+    case fx_auto_swellIds::kAttack: {
         // Below 0 (only a damaged record holds one) the gain would never
         // rise again and the colour blend would grow without end.
         // The whole exponent (attack + 1) scales with the rate: scaling the
@@ -64,7 +64,7 @@ bool fx_auto_swell<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
         m_colourFall = perSample(0.99995, (a + T(1)) * rateRatio);
         return true;
     }
-    case 159: {
+    case fx_auto_swellIds::kTriggerDelay: {
         // Held to the control's range: a damaged record must not size a
         // delay line of absurd length.
         const T d = T(std::clamp(this->storeRaw(s.triggerDelay, f), -kMaxTriggerDelayMs, kMaxTriggerDelayMs));
@@ -77,7 +77,7 @@ bool fx_auto_swell<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
         }
         return true;
     }
-    case 161:
+    case fx_auto_swellIds::kFilterColoring:
         m_modulation.setBandGainDB(T(this->storeRaw(s.modulationFilter.bandGainDb, f)));
         return true;
     default:
@@ -90,16 +90,16 @@ bool fx_auto_swell<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
 {
     const fx_auto_swellPreset& s = this->m_state;
     switch (id) {
-    case 160:
+    case fx_auto_swellIds::kSensitivity:
         *f = qvxSanitizedFloat(s.sensitivity);
         return true;
-    case 112:
+    case fx_auto_swellIds::kAttack:
         *f = qvxSanitizedFloat(s.attack);
         return true;
-    case 159:
+    case fx_auto_swellIds::kTriggerDelay:
         *f = qvxSanitizedFloat(s.triggerDelay);
         return true;
-    case 161:
+    case fx_auto_swellIds::kFilterColoring:
         *f = qvxSanitizedFloat(s.modulationFilter.bandGainDb);
         return true;
     default:
@@ -112,9 +112,9 @@ void fx_auto_swell<T, Q>::OnPrepare()
 {
     const fx_auto_swellPreset& s = this->m_state;
     const T fs = T(this->getSampleRate());
-    this->setParameterFloat(160, qvxSanitizedFloat(s.sensitivity));
-    this->setParameterFloat(112, qvxSanitizedFloat(s.attack));
-    this->setParameterFloat(159, qvxSanitizedFloat(s.triggerDelay));
+    this->setParameterFloat(fx_auto_swellIds::kSensitivity, qvxSanitizedFloat(s.sensitivity));
+    this->setParameterFloat(fx_auto_swellIds::kAttack, qvxSanitizedFloat(s.attack));
+    this->setParameterFloat(fx_auto_swellIds::kTriggerDelay, qvxSanitizedFloat(s.triggerDelay));
     for (int c = 0; c < 2; ++c) {
         m_trigger[c] = T(1);
         m_swellStep[c] = T(1);

@@ -15,12 +15,21 @@
 #include "dsp/filters/qvxcGenfilter.h"
 #include "dsp/filters/qvxcMovingMaximum.h"
 
+// The parameter ids fx_auto_swell answers; its setters, its panel and its
+// tests name them from here.
+namespace fx_auto_swellIds {
+inline constexpr int32_t kSensitivity = 160;     // knob 0..10
+inline constexpr int32_t kAttack = 112;          // knob 0..10
+inline constexpr int32_t kTriggerDelay = 159;    // ms, -20..20
+inline constexpr int32_t kFilterColoring = 161;  // dB: the modulation filter's band gain
+}  // namespace fx_auto_swellIds
+
 #pragma pack(push, 4)
 struct fx_auto_swellPreset {
-    float sensitivity;                       // id 160, knob 0..10
-    float attack;                            // id 112, knob 0..10
-    float triggerDelay;                      // id 159, ms -20..20
-    qvxcGenfilterSettings modulationFilter;  // id 161 is its band gain; the tweak page edits the rest
+    float sensitivity;                       // kSensitivity, knob 0..10
+    float attack;                            // kAttack, knob 0..10
+    float triggerDelay;                      // kTriggerDelay, ms -20..20
+    qvxcGenfilterSettings modulationFilter;  // kFilterColoring is its band gain; the tweak page edits the rest
     uint32_t reserved[16];                   // carried through programs unchanged
 };
 #pragma pack(pop)

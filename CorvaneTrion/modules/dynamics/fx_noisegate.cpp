@@ -27,7 +27,12 @@ constexpr StageConstants kStage[4] = {
     {7, 0.0f, 1, 0.0003f, 0.999f},
 };
 constexpr float kQ = 0.5f;
-constexpr int32_t kThresholdIds[4] = {168, 169, 170, 171};
+
+// The depth slot of stage 2, 3 or 4 that a depth id sets.
+int depthSlot(int32_t id)
+{
+    return id == fx_noisegateIds::kDepth[0] ? 0 : id == fx_noisegateIds::kDepth[1] ? 1 : 2;
+}
 
 // The fields the gate tables follow, compared as stored (a NaN equals
 // itself); the thresholds are not among them, so a learn, which sets them
@@ -162,7 +167,7 @@ void fx_noisegate<T, Q>::learn()
         s.threshold[j] = j < 3 ? 0.5f * qvxSanitizedFloat(t) : t;
     }
     for (int j = 0; j < kStages; ++j)
-        this->setParameterFloat(kThresholdIds[j], qvxSanitizedFloat(s.threshold[j]));
+        this->setParameterFloat(fx_noisegateIds::kThreshold[j], qvxSanitizedFloat(s.threshold[j]));
     s.range = 10.0f;
     updateGateTables(-1);
 }
@@ -170,8 +175,12 @@ void fx_noisegate<T, Q>::learn()
 template <typename T, int Q>
 void fx_noisegate<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool b)
 {
-    // A learn (48 on) ends on the full range and every stage's tables.
-    const int which = id == 45 ? 0 : id == 16 || id == 65 || id == 78 || (id == 48 && b) ? -1 : id == 172 ? 3 : -2;
+    // A learn (kLearn on) ends on the full range and every stage's tables.
+    const bool depth = id == fx_noisegateIds::kDepth[0] || id == fx_noisegateIds::kDepth[1] ||
+                       id == fx_noisegateIds::kDepth[2];
+    const bool learn = id == fx_noisegateIds::kLearn && b;
+    const bool custom = id == fx_noisegateIds::kFrequency;
+    const int which = id == fx_noisegateIds::kRange ? 0 : depth || learn ? -1 : custom ? 3 : -2;
     if (which == -2)
         return;
     fx_noisegatePreset s;
@@ -180,14 +189,14 @@ void fx_noisegate<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool b)
         s = this->m_state;
         m_stagedRate = T(this->getSampleRate());
     }
-    if (id == 48)
+    if (id == fx_noisegateIds::kLearn)
         s.range = 10.0f;
-    else if (id == 45)
+    else if (id == fx_noisegateIds::kRange)
         s.range = f;
-    else if (id == 172)
+    else if (id == fx_noisegateIds::kFrequency)
         s.customHz = f;
     else
-        s.depthDb[id == 16 ? 0 : id == 65 ? 1 : 2] = f;
+        s.depthDb[depthSlot(id)] = f;
     designGateTables(which, s, m_stagedRate, m_staged.get());
     m_stagedFor = s;
     m_stagedWhich = which;
@@ -199,24 +208,24 @@ bool fx_noisegate<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
 {
     fx_noisegatePreset& s = this->m_state;
     switch (id) {
-    case 45:
+    case fx_noisegateIds::kRange:
         s.range = f;
         updateGateTables(0);
         return true;
-    case 16:
-    case 65:
-    case 78:
-        s.depthDb[id == 16 ? 0 : id == 65 ? 1 : 2] = f;
+    case fx_noisegateIds::kDepth[0]:
+    case fx_noisegateIds::kDepth[1]:
+    case fx_noisegateIds::kDepth[2]:
+        s.depthDb[depthSlot(id)] = f;
         updateGateTables(-1);
         return true;
-    case 168:
-    case 169:
-    case 170:
-    case 171:
-        s.threshold[id - 168] = f;
-        setThreshold(id - 168, f);
+    case fx_noisegateIds::kThreshold[0]:
+    case fx_noisegateIds::kThreshold[1]:
+    case fx_noisegateIds::kThreshold[2]:
+    case fx_noisegateIds::kThreshold[3]:
+        s.threshold[id - fx_noisegateIds::kThreshold[0]] = f;
+        setThreshold(id - fx_noisegateIds::kThreshold[0], f);
         return true;
-    case 172: {
+    case fx_noisegateIds::kFrequency: {
         // Two seconds of the custom band alone, so the user hears what stage 4 cuts.
         const double samples = 2.0 * double(this->getSampleRate());
         m_audition = int32_t(std::clamp(samples, 0.0, 2147483647.0));
@@ -224,11 +233,11 @@ bool fx_noisegate<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
         updateGateTables(3);
         return true;
     }
-    case 48:
+    case fx_noisegateIds::kLearn:
         if (b)
             learn();
         return true;
-    case 47:
+    case fx_noisegateIds::kIgnored:
         return true;
     default:
         return false;
@@ -240,37 +249,37 @@ bool fx_noisegate<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
 {
     const fx_noisegatePreset& s = this->m_state;
     switch (id) {
-    case 45:
+    case fx_noisegateIds::kRange:
         *f = qvxSanitizedFloat(s.range);
         return true;
-    case 16:
-    case 65:
-    case 78:
-        *f = qvxSanitizedFloat(s.depthDb[id == 16 ? 0 : id == 65 ? 1 : 2]);
+    case fx_noisegateIds::kDepth[0]:
+    case fx_noisegateIds::kDepth[1]:
+    case fx_noisegateIds::kDepth[2]:
+        *f = qvxSanitizedFloat(s.depthDb[depthSlot(id)]);
         return true;
-    case 168:
-    case 169:
-    case 170:
-    case 171:
-        *f = qvxSanitizedFloat(s.threshold[id - 168]);
+    case fx_noisegateIds::kThreshold[0]:
+    case fx_noisegateIds::kThreshold[1]:
+    case fx_noisegateIds::kThreshold[2]:
+    case fx_noisegateIds::kThreshold[3]:
+        *f = qvxSanitizedFloat(s.threshold[id - fx_noisegateIds::kThreshold[0]]);
         return true;
-    case 172:
+    case fx_noisegateIds::kFrequency:
         *f = qvxSanitizedFloat(s.customHz);
         return true;
-    case 48:
+    case fx_noisegateIds::kLearn:
         *b = false;
         return true;
-    case 47:
+    case fx_noisegateIds::kIgnored:
         return true;
     // The panel's stage meters and audition lamp poll these without
     // looking at the answer: written, answered 0.
-    case 251:
-    case 252:
-    case 253:
-    case 254:
-        *f = float(m_gain[0][id - 251]);
+    case fx_noisegateIds::kGateMeter[0]:
+    case fx_noisegateIds::kGateMeter[1]:
+    case fx_noisegateIds::kGateMeter[2]:
+    case fx_noisegateIds::kGateMeter[3]:
+        *f = float(m_gain[0][id - fx_noisegateIds::kGateMeter[0]]);
         return false;
-    case 255:
+    case fx_noisegateIds::kAuditioning:
         *b = m_audition > 0;
         return false;
     default:
@@ -285,7 +294,7 @@ void fx_noisegate<T, Q>::OnPrepare()
     const T fs = T(this->getSampleRate());
     m_audition = -1;
     for (int j = 0; j < kStages; ++j)
-        this->setParameterFloat(kThresholdIds[j], qvxSanitizedFloat(s.threshold[j]));
+        this->setParameterFloat(fx_noisegateIds::kThreshold[j], qvxSanitizedFloat(s.threshold[j]));
     // Every preparation restarts the gates, histories included, so audio
     // that went bad before cannot outlive it.
     for (int c = 0; c < 2; ++c) {

@@ -15,15 +15,29 @@
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/filters/qvxcGenfilter.h"
 
+// The parameter ids fx_noisegate answers; its setters, its panel and its
+// tests name them from here. Stage n of the arrays is the gate's stage n + 1;
+// stage 1 has no depth of its own, the range sets it.
+namespace fx_noisegateIds {
+inline constexpr int32_t kRange = 45;                               // knob 0..10
+inline constexpr int32_t kThreshold[4] = {168, 169, 170, 171};      // knobs 0..10, stages 1..4
+inline constexpr int32_t kDepth[3] = {16, 65, 78};                  // dB, stages 2..4
+inline constexpr int32_t kFrequency = 172;                          // Hz of stage 4; setting it starts the audition
+inline constexpr int32_t kLearn = 48;                               // bool: true learns the thresholds; reads false
+inline constexpr int32_t kIgnored = 47;                             // answered by both, changes nothing
+inline constexpr int32_t kGateMeter[4] = {251, 252, 253, 254};      // read only: channel 0's gates, answered false
+inline constexpr int32_t kAuditioning = 255;                        // bool, read only, answered false
+}  // namespace fx_noisegateIds
+
 #pragma pack(push, 4)
 struct fx_noisegatePreset {
-    float range;             // id 45: depth of stage 1, knob 0..10
+    float range;             // kRange: depth of stage 1, knob 0..10
     float reserved4;         // 1.0, not read
     float reserved8;         // 1.0, not read
-    float customHz;          // id 172: stage 4's frequency
-    float threshold[4];      // ids 168..171: knobs 0..10
+    float customHz;          // kFrequency: stage 4's frequency
+    float threshold[4];      // kThreshold: knobs 0..10
     float reserved32;        // -16.0, the depth slot stage 1 has no use for
-    float depthDb[3];        // ids 16, 65, 78: stages 2..4
+    float depthDb[3];        // kDepth: stages 2..4
     uint32_t reserved[32];   // carried through programs unchanged
 };
 #pragma pack(pop)

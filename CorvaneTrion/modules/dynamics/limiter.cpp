@@ -23,7 +23,7 @@ void limiter<T, Q>::writeDefaults()
 template <typename T, int Q>
 void limiter<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool)
 {
-    if (id != 110 && id != 111)
+    if (id != limiterIds::kCompression && id != limiterIds::kThreshold)
         return;
     simpleCompressorRecord s;
     T rate;
@@ -46,19 +46,19 @@ bool limiter<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
 {
     limiterPreset& s = this->m_state;
     switch (id) {
-    case 110:
-    case 111:
-        if (id == 110)
+    case limiterIds::kCompression:
+    case limiterIds::kThreshold:
+        if (id == limiterIds::kCompression)
             s.compressor.steepness = std::max(100.0f * f, 1.0f);
         else
             s.compressor.thresholdDb = f;
         takeOrPrepareCurves();
-        this->setParameterFloat(229, qvxSanitizedFloat(s.outputLevelDb));
+        this->setParameterFloat(limiterIds::kOutputLevel, qvxSanitizedFloat(s.outputLevelDb));
         return true;
-    case 262:
+    case limiterIds::kAttack:
         m_pair.update(this->storeRaw(s.compressor.timeMs, f));
         return true;
-    case 229:
+    case limiterIds::kOutputLevel:
         m_outputGain = this->outputGain(this->storeRaw(s.outputLevelDb, f), 0.0f);
         return true;
     default:
@@ -71,19 +71,19 @@ bool limiter<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
 {
     const limiterPreset& s = this->m_state;
     switch (id) {
-    case 110:
+    case limiterIds::kCompression:
         *f = qvxSanitizedFloat(s.compressor.steepness) / 100.0f;
         return true;
-    case 111:
+    case limiterIds::kThreshold:
         *f = qvxSanitizedFloat(s.compressor.thresholdDb);
         return true;
-    case 262:
+    case limiterIds::kAttack:
         *f = qvxSanitizedFloat(s.compressor.timeMs);
         return true;
-    case 229:
+    case limiterIds::kOutputLevel:
         *f = qvxSanitizedFloat(s.outputLevelDb);
         return true;
-    case 120:
+    case limiterIds::kGainReduction:
         // Written for the panel's meter, which ignores the answer.
         *f = m_pair.meterDb();
         return false;
@@ -96,7 +96,7 @@ template <typename T, int Q>
 void limiter<T, Q>::OnPrepare()
 {
     m_pair.prepare(T(this->getSampleRate()), this->m_state, true);
-    this->setParameterFloat(229, qvxSanitizedFloat(this->m_state.outputLevelDb));
+    this->setParameterFloat(limiterIds::kOutputLevel, qvxSanitizedFloat(this->m_state.outputLevelDb));
 }
 
 template <typename T, int Q>

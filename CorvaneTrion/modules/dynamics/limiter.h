@@ -11,6 +11,17 @@
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "engine/core/qvxEngineTypes.h"
 
+// The parameter ids the limiter answers; its setters, its panel and its tests
+// name them from here. The kernel's settings are the shared kernel's names;
+// the panel has no control for the compression.
+namespace limiterIds {
+using simpleCompressorIds::kCompression;
+using simpleCompressorIds::kThreshold;
+using simpleCompressorIds::kAttack;
+using simpleCompressorIds::kGainReduction;
+inline constexpr int32_t kOutputLevel = 229;     // dB, "Output level 2"
+}  // namespace limiterIds
+
 using limiterPreset = simpleCompressorRecord;
 
 template <typename T, int Q>

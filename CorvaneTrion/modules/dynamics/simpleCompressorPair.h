@@ -15,11 +15,20 @@
 #include "base/core/qvxcSampleBuffer.h"
 #include "dsp/dynamics/qvxcSimpleCompressor.h"
 
+// The parameter ids of the shared kernel's settings: compressor_simple and
+// the limiter answer them alike, and their own id lists take these names.
+namespace simpleCompressorIds {
+inline constexpr int32_t kCompression = 110;     // knob; the record holds 100 x it, at least 1
+inline constexpr int32_t kThreshold = 111;       // dB
+inline constexpr int32_t kAttack = 262;          // ms
+inline constexpr int32_t kGainReduction = 120;   // read only, for the panel's meter: written, answered false
+}  // namespace simpleCompressorIds
+
 #pragma pack(push, 4)
 struct simpleCompressorRecord {
-    qvxcSimpleCompressorParams compressor;  // ids 111, 110, 262; read by the blocks' prepare
+    qvxcSimpleCompressorParams compressor;  // kThreshold, kCompression, kAttack; read by the blocks' prepare
     uint32_t reserved12[8];                 // carried through programs unchanged
-    float outputLevelDb;                    // id 113 (compressor_simple), 229 (limiter)
+    float outputLevelDb;                    // each kind's kOutputLevel
     uint32_t reserved48[8];                 // carried through programs unchanged
 };
 #pragma pack(pop)
@@ -95,11 +104,11 @@ struct simpleCompressorStage {
         staged = false;
         return true;
     }
-    // Off the lock: the curves of a copy of r with its steepness (id 110) or
-    // threshold (111) set from the control's value f.
+    // Off the lock: the curves of a copy of r with its steepness
+    // (kCompression) or threshold (kThreshold) set from the control's value f.
     void deriveSetting(T rate, simpleCompressorRecord r, int32_t id, float f)
     {
-        if (id == 110)
+        if (id == simpleCompressorIds::kCompression)
             r.compressor.steepness = std::max(100.0f * f, 1.0f);
         else
             r.compressor.thresholdDb = f;

@@ -95,36 +95,36 @@ bool ped_guvnor<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
 {
     ped_guvnorPreset& s = m_state;
     switch (id) {
-    case 1:
-    case 237:
+    case ped_guvnorIds::kToneBass:
+    case ped_guvnorIds::kBass:
         s.tonestack.bass = f;
         m_tonestack.setBass(qvxSanitizedFloat(f));
         return true;
-    case 2:
-    case 238:
+    case ped_guvnorIds::kToneMid:
+    case ped_guvnorIds::kMid:
         s.tonestack.mid = f;
         m_tonestack.setMid(qvxSanitizedFloat(f));
         return true;
-    case 3:
-    case 239:
+    case ped_guvnorIds::kToneTreble:
+    case ped_guvnorIds::kTreble:
         s.tonestack.treble = f;
         m_tonestack.setTreble(qvxSanitizedFloat(f));
         return true;
-    case 28:
-    case 236:
+    case ped_guvnorIds::kOutputLevel:
+    case ped_guvnorIds::kLevel:
         s.level = f;
         m_outputLevel = stompLevel(T(qvxSanitizedFloat(f)) - T(19));
         return true;
-    case 141:
-    case 241: {
+    case ped_guvnorIds::kDryWetMix:
+    case ped_guvnorIds::kMix: {
         s.mix = f;
         const T v = T(qvxSanitizedFloat(f));
         m_wetGain = v * T(0.01f);
         m_dryGain = T(1) - v * T(0.01f);
         return true;
     }
-    case 149:
-    case 234: {
+    case ped_guvnorIds::kGainUnlisted:
+    case ped_guvnorIds::kGain: {
         s.gain = f;
         const float v = qvxSanitizedFloat(f);
         m_preGain = T(v) * T(6.4f);
@@ -142,28 +142,28 @@ bool ped_guvnor<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
 {
     const ped_guvnorPreset& s = m_state;
     switch (id) {
-    case 1:
-    case 237:
+    case ped_guvnorIds::kToneBass:
+    case ped_guvnorIds::kBass:
         *f = qvxSanitizedFloat(s.tonestack.bass);
         return true;
-    case 2:
-    case 238:
+    case ped_guvnorIds::kToneMid:
+    case ped_guvnorIds::kMid:
         *f = qvxSanitizedFloat(s.tonestack.mid);
         return true;
-    case 3:
-    case 239:
+    case ped_guvnorIds::kToneTreble:
+    case ped_guvnorIds::kTreble:
         *f = qvxSanitizedFloat(s.tonestack.treble);
         return true;
-    case 28:
-    case 236:
+    case ped_guvnorIds::kOutputLevel:
+    case ped_guvnorIds::kLevel:
         *f = qvxSanitizedFloat(s.level);
         return true;
-    case 141:
-    case 241:
+    case ped_guvnorIds::kDryWetMix:
+    case ped_guvnorIds::kMix:
         *f = qvxSanitizedFloat(s.mix);
         return true;
-    case 149:
-    case 234:
+    case ped_guvnorIds::kGainUnlisted:
+    case ped_guvnorIds::kGain:
         *f = qvxSanitizedFloat(s.gain);
         return true;
     default:
@@ -177,9 +177,9 @@ void ped_guvnor<T, Q>::OnPrepare()
     QVX_SCOPE(QVX_TNAME(Q, "ped_guvnor", "OnPrepare"));
     ped_guvnorPreset& s = m_state;
     const T r = T(this->getSampleRate());
-    this->setParameterFloat(149, qvxSanitizedFloat(s.gain));
-    this->setParameterFloat(28, qvxSanitizedFloat(s.level));
-    this->setParameterFloat(141, qvxSanitizedFloat(s.mix));
+    this->setParameterFloat(ped_guvnorIds::kGainUnlisted, qvxSanitizedFloat(s.gain));
+    this->setParameterFloat(ped_guvnorIds::kOutputLevel, qvxSanitizedFloat(s.level));
+    this->setParameterFloat(ped_guvnorIds::kDryWetMix, qvxSanitizedFloat(s.mix));
     m_tonestack.setup(r, &s.tonestack);
     const std::pair<qvxcGenfilter<T, Q>*, const qvxcGenfilterSettings*> configured[] = {
         {&m_preShape, &s.preShape}, {&m_trackLowPass, &s.trackLowPass}, {&m_trackHighPass, &s.trackHighPass},
@@ -190,7 +190,7 @@ void ped_guvnor<T, Q>::OnPrepare()
     }
     // Records B and C only seed the tracking filters: the gain decides their
     // frequencies, so a loaded program sounds as the knob it was saved with.
-    this->setParameterFloat(149, qvxSanitizedFloat(s.gain));
+    this->setParameterFloat(ped_guvnorIds::kGainUnlisted, qvxSanitizedFloat(s.gain));
     m_coupling.setupHP(r, T(15), T(0.5f));
     qvxcDiodeParams diode{};
     qvxcDiode<T, Q>::loadDiodeType(8, &diode);

@@ -15,17 +15,36 @@
 #include "dsp/circuit/qvxcTonestack.h"
 #include "dsp/filters/qvxcGenfilter.h"
 
+// The parameter ids ped_guvnor answers; its setters, its panel and its tests
+// name them from here. Each knob answers two ids: the pedal's own, which the
+// panel sends and reads, and a generic one of the same meaning (the gain's
+// has no stock row), which the preparation applies the stored value through.
+namespace ped_guvnorIds {
+inline constexpr int32_t kGain = 234;          // knob 0..10
+inline constexpr int32_t kGainUnlisted = 149;
+inline constexpr int32_t kBass = 237;          // knob 0..10
+inline constexpr int32_t kToneBass = 1;        // "Bass (tone control)"
+inline constexpr int32_t kMid = 238;           // knob 0..10
+inline constexpr int32_t kToneMid = 2;
+inline constexpr int32_t kTreble = 239;        // knob 0..10
+inline constexpr int32_t kToneTreble = 3;
+inline constexpr int32_t kLevel = 236;         // output level, dB
+inline constexpr int32_t kOutputLevel = 28;
+inline constexpr int32_t kMix = 241;           // percent wet
+inline constexpr int32_t kDryWetMix = 141;
+}  // namespace ped_guvnorIds
+
 #pragma pack(push, 4)
 struct ped_guvnorPreset {
     qvxcGenfilterSettings preShape;      // A: in front of the first stage (tweak page)
-    float gain;                          // knob 0..10 (ids 149, 234)
+    float gain;                          // knob 0..10 (kGain, kGainUnlisted)
     qvxcGenfilterSettings trackLowPass;  // B: its frequency follows the gain
     qvxcGenfilterSettings trackHighPass; // C: its frequency follows the gain
     qvxcGenfilterSettings post;          // D: behind the tone stack (tweak page)
     qvxcGenfilterSettings spare;         // E: prepared, never in the signal path
-    qvxcTonestackParams tonestack;       // bass, mid, treble (ids 1/237, 2/238, 3/239)
-    float level;                         // output level, dB (ids 28, 236)
-    float mix;                           // percent wet (ids 141, 241)
+    qvxcTonestackParams tonestack;       // bass, mid, treble (kBass, kMid, kTreble and their tone-control ids)
+    float level;                         // output level, dB (kLevel, kOutputLevel)
+    float mix;                           // percent wet (kMix, kDryWetMix)
     uint8_t unused[64];
 };
 #pragma pack(pop)

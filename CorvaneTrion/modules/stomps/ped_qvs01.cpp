@@ -95,7 +95,7 @@ bool ped_qvs01<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
 {
     ped_qvs01Preset& s = m_state;
     switch (id) {
-    case 234: {
+    case ped_qvs01Ids::kGain: {
         s.gain = f;
         const T v = T(qvxSanitizedFloat(f));
         m_preGain = v * T(0.1f);
@@ -104,36 +104,36 @@ bool ped_qvs01<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
         m_outputLowPass.setFrequency(T(8500) - T(250) * v);
         return true;
     }
-    case 236:
+    case ped_qvs01Ids::kLevel:
         s.out = f;
         m_outputLevel = stompLevel(T(qvxSanitizedFloat(f)) - T(20));
         return true;
-    case 237:
+    case ped_qvs01Ids::kBass:
         s.tonestack.bass = f;
         m_tonestack.setBass(qvxSanitizedFloat(f));
         return true;
-    case 238:
+    case ped_qvs01Ids::kMid:
         s.tonestack.mid = f;
         m_tonestack.setMid(qvxSanitizedFloat(f));
         return true;
-    case 239:
+    case ped_qvs01Ids::kTreble:
         s.tonestack.treble = f;
         m_tonestack.setTreble(qvxSanitizedFloat(f));
         return true;
-    case 241: {
+    case ped_qvs01Ids::kMix: {
         s.mix = f;
         const T v = T(qvxSanitizedFloat(f));
         m_wet = v * T(0.01f);
         m_dry = T(1) - v * T(0.01f);
         return true;
     }
-    case 153:
+    case ped_qvs01Ids::kMuffler:
         s.muffler = f;
         m_mufflerGain = (T(qvxSanitizedFloat(f)) + T(1)) * T(0.1f);
         // muffler -1 would drive nothing and divide by zero: unity then
         m_mufflerGainInverse = m_mufflerGain != T(0) ? T(1) / m_mufflerGain : T(1);
         return true;
-    case 154: {
+    case ped_qvs01Ids::kCool: {
         s.cool = f;
         const T v = T(qvxSanitizedFloat(f));
         m_coolPeak.setBandGainDB(T(1.5f) * v);
@@ -153,14 +153,14 @@ bool ped_qvs01<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
     const ped_qvs01Preset& s = m_state;
     const float* field = nullptr;
     switch (id) {
-    case 234: field = &s.gain; break;
-    case 236: field = &s.out; break;
-    case 237: field = &s.tonestack.bass; break;
-    case 238: field = &s.tonestack.mid; break;
-    case 239: field = &s.tonestack.treble; break;
-    case 241: field = &s.mix; break;
-    case 153: field = &s.muffler; break;
-    case 154: field = &s.cool; break;
+    case ped_qvs01Ids::kGain: field = &s.gain; break;
+    case ped_qvs01Ids::kLevel: field = &s.out; break;
+    case ped_qvs01Ids::kBass: field = &s.tonestack.bass; break;
+    case ped_qvs01Ids::kMid: field = &s.tonestack.mid; break;
+    case ped_qvs01Ids::kTreble: field = &s.tonestack.treble; break;
+    case ped_qvs01Ids::kMix: field = &s.mix; break;
+    case ped_qvs01Ids::kMuffler: field = &s.muffler; break;
+    case ped_qvs01Ids::kCool: field = &s.cool; break;
     default: return false;
     }
     *f = qvxSanitizedFloat(*field);
@@ -182,11 +182,11 @@ void ped_qvs01<T, Q>::OnPrepare()
     m_coolPeak.setupEQ(r, T(550), T(0), T(0.35f));
     m_coolShelf850.setupHS(r, T(850), T(0), T(0.5f));
     m_coolShelf2500.setupHS(r, T(2500), T(0), T(0.5f));
-    this->setParameterFloat(234, qvxSanitizedFloat(s.gain));
-    this->setParameterFloat(236, qvxSanitizedFloat(s.out));
-    this->setParameterFloat(153, qvxSanitizedFloat(s.muffler));
-    this->setParameterFloat(154, qvxSanitizedFloat(s.cool));
-    this->setParameterFloat(241, qvxSanitizedFloat(s.mix));
+    this->setParameterFloat(ped_qvs01Ids::kGain, qvxSanitizedFloat(s.gain));
+    this->setParameterFloat(ped_qvs01Ids::kLevel, qvxSanitizedFloat(s.out));
+    this->setParameterFloat(ped_qvs01Ids::kMuffler, qvxSanitizedFloat(s.muffler));
+    this->setParameterFloat(ped_qvs01Ids::kCool, qvxSanitizedFloat(s.cool));
+    this->setParameterFloat(ped_qvs01Ids::kMix, qvxSanitizedFloat(s.mix));
     m_tonestack.setup(r, &s.tonestack);
     m_postFilter.m_sampleRate = r;
     m_postFilter.applySettings(&s.postFilter);

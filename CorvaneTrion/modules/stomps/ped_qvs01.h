@@ -18,6 +18,19 @@
 #include "dsp/circuit/qvxcTubeParams.h"
 #include "dsp/filters/qvxcGenfilter.h"
 
+// The parameter ids ped_qvs01 answers; its setters, its panel and its tests
+// name them from here. Muffler and cool have no stock row.
+namespace ped_qvs01Ids {
+inline constexpr int32_t kGain = 234;     // knob 0..10
+inline constexpr int32_t kLevel = 236;    // output level, dB
+inline constexpr int32_t kBass = 237;     // knob 0..10
+inline constexpr int32_t kMid = 238;      // knob 0..10
+inline constexpr int32_t kTreble = 239;   // knob 0..10
+inline constexpr int32_t kMix = 241;      // percent wet
+inline constexpr int32_t kMuffler = 153;
+inline constexpr int32_t kCool = 154;
+}  // namespace ped_qvs01Ids
+
 #pragma pack(push, 4)
 // Stored, never part of the sound: two floats, a word and 64 spare bytes.
 struct ped_qvs01Reserved {
@@ -28,21 +41,21 @@ struct ped_qvs01Reserved {
 };
 struct ped_qvs01Preset {
     qvxcGenfilterSettings reservedFilter0;
-    float gain;                          // knob 0..10 (id 234)
+    float gain;                          // knob 0..10 (kGain)
     qvxcGenfilterSettings reservedFilter1;
     qvxcGenfilterSettings reservedFilter2;
     qvxcGenfilterSettings postFilter;    // "Post filter" page only
-    qvxcTonestackParams tonestack;       // bass 237, mid 238, treble 239
-    float out;                           // output level, dB (id 236)
+    qvxcTonestackParams tonestack;       // kBass, kMid, kTreble
+    float out;                           // output level, dB (kLevel)
     ped_qvs01Reserved reservedA;
     ped_qvs01Reserved reservedB;
-    float muffler;                       // id 153
-    float cool;                          // id 154
+    float muffler;                       // kMuffler
+    float cool;                          // kCool
     qvxcTubeParams inputStage;           // "Input stage tube"
     qvxcTubeParams firstDistortion;      // "Distortion stage tube"
     qvxcTubeParams secondDistortion;     // "Distortion stage tube"
     ped_qvs01Reserved reservedC;
-    float mix;                           // percent wet (id 241)
+    float mix;                           // percent wet (kMix)
     uint8_t reserved[64];
 };
 #pragma pack(pop)

@@ -67,8 +67,8 @@ bool ped_qvs03<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
 {
     ped_qvs03Preset& s = m_state;
     switch (id) {
-    case 106:
-    case 234: {
+    case ped_qvs03Ids::kGainType1:
+    case ped_qvs03Ids::kGain: {
         s.gain = f;
         const T g = T(qvxSanitizedFloat(f));
         // the first pot turns over the knob's lower half, the second over its upper half
@@ -80,42 +80,42 @@ bool ped_qvs03<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
         m_lowShelf.setBandGainDB(T(6) - T(0.4f) * g);
         m_stage2LowPass.setFrequency(T(2000) - T(1000) * T(0.1f) * g);
         m_stage3LowPass.setFrequency(T(2000) - T(1000) * T(0.1f) * g);
-        this->setParameterFloat(28, qvxSanitizedFloat(s.level));
+        this->setParameterFloat(ped_qvs03Ids::kOutputLevel, qvxSanitizedFloat(s.level));
         return true;
     }
-    case 107:
-    case 235: {
+    case ped_qvs03Ids::kGainType2:
+    case ped_qvs03Ids::kTurbo: {
         s.turbo = f;
         const T t = T(qvxSanitizedFloat(f));
         m_turboPeak.setBandGainDB(T(8) - t);
         m_turboGain = stompLevel(T(2) * t);
-        this->setParameterFloat(28, qvxSanitizedFloat(s.level));
+        this->setParameterFloat(ped_qvs03Ids::kOutputLevel, qvxSanitizedFloat(s.level));
         return true;
     }
-    case 154: {
+    case ped_qvs03Ids::kSag: {
         s.sag = f;
         const T v = T(qvxSanitizedFloat(f));
         m_sagDrive = T(2.5f) * v;
         m_sagMakeUp = stompLevel(T(0.67f) * v);
         return true;
     }
-    case 3:
-    case 240: {
+    case ped_qvs03Ids::kToneTreble:
+    case ped_qvs03Ids::kTone: {
         s.tone = f;
         const T t = T(qvxSanitizedFloat(f));
         m_toneShelf.setBandGainDB((t - T(5)) * T(2));
         m_toneShelf.setFrequency(T(2000) - t * T(100));
         return true;
     }
-    case 28:
-    case 236:
+    case ped_qvs03Ids::kOutputLevel:
+    case ped_qvs03Ids::kLevel:
         s.level = f;
         // louder settings are levelled out
         m_outputGain = stompLevel(T(qvxSanitizedFloat(f)) - T(8) -
                                   (T(qvxSanitizedFloat(s.gain)) + T(0.5f) * T(qvxSanitizedFloat(s.turbo))));
         return true;
-    case 141:
-    case 241:
+    case ped_qvs03Ids::kDryWetMix:
+    case ped_qvs03Ids::kMix:
         s.mix = f;
         m_wetGain = T(0.01f) * T(qvxSanitizedFloat(f));
         m_dryGain = T(1) - m_wetGain;
@@ -131,17 +131,17 @@ bool ped_qvs03<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
     const ped_qvs03Preset& s = m_state;
     const float* field = nullptr;
     switch (id) {
-    case 106:
-    case 234: field = &s.gain; break;
-    case 107:
-    case 235: field = &s.turbo; break;
-    case 154: field = &s.sag; break;
-    case 3:
-    case 240: field = &s.tone; break;
-    case 141:
-    case 241: field = &s.mix; break;
-    case 28:
-    case 236: field = &s.level; break;
+    case ped_qvs03Ids::kGainType1:
+    case ped_qvs03Ids::kGain: field = &s.gain; break;
+    case ped_qvs03Ids::kGainType2:
+    case ped_qvs03Ids::kTurbo: field = &s.turbo; break;
+    case ped_qvs03Ids::kSag: field = &s.sag; break;
+    case ped_qvs03Ids::kToneTreble:
+    case ped_qvs03Ids::kTone: field = &s.tone; break;
+    case ped_qvs03Ids::kDryWetMix:
+    case ped_qvs03Ids::kMix: field = &s.mix; break;
+    case ped_qvs03Ids::kOutputLevel:
+    case ped_qvs03Ids::kLevel: field = &s.level; break;
     default: return false;
     }
     *f = qvxSanitizedFloat(*field);
@@ -189,12 +189,12 @@ void ped_qvs03<T, Q>::OnPrepare()
                                    &m_stage1Coupling, &m_stage2LowPass, &m_stage2Coupling, &m_stage3LowPass,
                                    &m_stage3HighPass, &m_lowShelf, &m_toneShelf})
         stompClearNonFiniteHistory(*f);
-    this->setParameterFloat(106, qvxSanitizedFloat(s.gain));
-    this->setParameterFloat(154, qvxSanitizedFloat(s.sag));
-    this->setParameterFloat(107, qvxSanitizedFloat(s.turbo));
-    this->setParameterFloat(3, qvxSanitizedFloat(s.tone));
-    this->setParameterFloat(28, qvxSanitizedFloat(s.level));
-    this->setParameterFloat(141, qvxSanitizedFloat(s.mix));
+    this->setParameterFloat(ped_qvs03Ids::kGainType1, qvxSanitizedFloat(s.gain));
+    this->setParameterFloat(ped_qvs03Ids::kSag, qvxSanitizedFloat(s.sag));
+    this->setParameterFloat(ped_qvs03Ids::kGainType2, qvxSanitizedFloat(s.turbo));
+    this->setParameterFloat(ped_qvs03Ids::kToneTreble, qvxSanitizedFloat(s.tone));
+    this->setParameterFloat(ped_qvs03Ids::kOutputLevel, qvxSanitizedFloat(s.level));
+    this->setParameterFloat(ped_qvs03Ids::kDryWetMix, qvxSanitizedFloat(s.mix));
 }
 
 template <typename T, int Q>

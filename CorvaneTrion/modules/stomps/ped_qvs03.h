@@ -17,14 +17,32 @@
 #include "dsp/circuit/qvxcSignalSplit.h"
 #include "dsp/filters/qvxcGenfilter.h"
 
+// The parameter ids ped_qvs03 answers; its setters, its panel and its tests
+// name them from here. Each knob but the sag answers two ids: the pedal's
+// own, which the panel sends and reads, and a generic one of the same
+// meaning, which the preparation applies the stored value through.
+namespace ped_qvs03Ids {
+inline constexpr int32_t kGain = 234;         // knob 0..10
+inline constexpr int32_t kGainType1 = 106;
+inline constexpr int32_t kTurbo = 235;        // knob 0..10
+inline constexpr int32_t kGainType2 = 107;
+inline constexpr int32_t kSag = 154;          // no stock row
+inline constexpr int32_t kTone = 240;         // knob 0..10
+inline constexpr int32_t kToneTreble = 3;     // "Treble (tone control)"
+inline constexpr int32_t kLevel = 236;        // output level, dB
+inline constexpr int32_t kOutputLevel = 28;
+inline constexpr int32_t kMix = 241;          // percent wet
+inline constexpr int32_t kDryWetMix = 141;
+}  // namespace ped_qvs03Ids
+
 #pragma pack(push, 4)
 struct ped_qvs03Preset {
-    float gain;             // knob 0..10 (ids 106, 234)
-    float turbo;            // knob 0..10 (ids 107, 235)
-    float sag;              // knob (id 154)
-    float tone;             // knob 0..10 (ids 3, 240)
-    float mix;              // percent wet (ids 141, 241)
-    float level;            // output level, dB (ids 28, 236)
+    float gain;             // knob 0..10 (kGain, kGainType1)
+    float turbo;            // knob 0..10 (kTurbo, kGainType2)
+    float sag;              // knob (kSag)
+    float tone;             // knob 0..10 (kTone, kToneTreble)
+    float mix;              // percent wet (kMix, kDryWetMix)
+    float level;            // output level, dB (kLevel, kOutputLevel)
     uint8_t reserved[128];  // carried, never read
 };
 #pragma pack(pop)

@@ -48,30 +48,30 @@ bool ped_qvs04<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
 {
     ped_qvs04Preset& s = m_state;
     switch (id) {
-    case 234:
+    case ped_qvs04Ids::kPreGain:
         s.preGain = f;
         m_preGain = T(0.1f) * T(qvxSanitizedFloat(f));
-        this->setParameterFloat(236, qvxSanitizedFloat(s.level));
+        this->setParameterFloat(ped_qvs04Ids::kLevel, qvxSanitizedFloat(s.level));
         return true;
-    case 235:
+    case ped_qvs04Ids::kPostGain:
         s.postGain = f;
         m_postGain = T(0.1f) * T(qvxSanitizedFloat(f));
-        this->setParameterFloat(236, qvxSanitizedFloat(s.level));
+        this->setParameterFloat(ped_qvs04Ids::kLevel, qvxSanitizedFloat(s.level));
         return true;
-    case 236:
+    case ped_qvs04Ids::kLevel:
         s.level = f;
         // more gain, less level: the knobs' loudness is compensated
         m_levelGain = stompLevel(T(qvxSanitizedFloat(f)) + T(4) -
                                  (T(qvxSanitizedFloat(s.preGain)) + T(qvxSanitizedFloat(s.postGain))) / T(2));
         return true;
-    case 241: {
+    case ped_qvs04Ids::kMix: {
         s.mix = f;
         const T v = T(qvxSanitizedFloat(f));
         m_wetGain = T(0.01f) * v;
         m_dryGain = T(1) - T(0.01f) * v;
         return true;
     }
-    case 233:
+    case ped_qvs04Ids::kFeedback:
         s.feedback = f;
         m_feedback = T(qvxSanitizedFloat(f));
         return true;
@@ -85,19 +85,19 @@ bool ped_qvs04<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
 {
     const ped_qvs04Preset& s = m_state;
     switch (id) {
-    case 234:
+    case ped_qvs04Ids::kPreGain:
         *f = qvxSanitizedFloat(s.preGain);
         return true;
-    case 235:
+    case ped_qvs04Ids::kPostGain:
         *f = qvxSanitizedFloat(s.postGain);
         return true;
-    case 236:
+    case ped_qvs04Ids::kLevel:
         *f = qvxSanitizedFloat(s.level);
         return true;
-    case 241:
+    case ped_qvs04Ids::kMix:
         *f = qvxSanitizedFloat(s.mix);
         return true;
-    case 233:
+    case ped_qvs04Ids::kFeedback:
         *f = qvxSanitizedFloat(s.feedback);
         return true;
     default:
@@ -123,11 +123,11 @@ void ped_qvs04<T, Q>::OnPrepare()
     stompClearNonFiniteHistory(m_inputHighPass);
     stompClearNonFiniteHistory(m_outputLowPass);
     m_feedbackMemory[0] = m_feedbackMemory[1] = T(0);
-    this->setParameterFloat(234, qvxSanitizedFloat(s.preGain));
-    this->setParameterFloat(235, qvxSanitizedFloat(s.postGain));
-    this->setParameterFloat(236, qvxSanitizedFloat(s.level));
-    this->setParameterFloat(241, qvxSanitizedFloat(s.mix));
-    this->setParameterFloat(233, qvxSanitizedFloat(s.feedback));
+    this->setParameterFloat(ped_qvs04Ids::kPreGain, qvxSanitizedFloat(s.preGain));
+    this->setParameterFloat(ped_qvs04Ids::kPostGain, qvxSanitizedFloat(s.postGain));
+    this->setParameterFloat(ped_qvs04Ids::kLevel, qvxSanitizedFloat(s.level));
+    this->setParameterFloat(ped_qvs04Ids::kMix, qvxSanitizedFloat(s.mix));
+    this->setParameterFloat(ped_qvs04Ids::kFeedback, qvxSanitizedFloat(s.feedback));
 }
 
 template <typename T, int Q>

@@ -16,13 +16,23 @@
 #include "dsp/filters/qvxcDiffint.h"
 #include "dsp/filters/qvxcGenfilter.h"
 
+// The parameter ids ped_qvs04 answers; its setters, its panel and its tests
+// name them from here.
+namespace ped_qvs04Ids {
+inline constexpr int32_t kPreGain = 234;    // knob 0..10
+inline constexpr int32_t kPostGain = 235;   // knob 0..10
+inline constexpr int32_t kLevel = 236;      // output level, dB
+inline constexpr int32_t kMix = 241;        // percent wet
+inline constexpr int32_t kFeedback = 233;   // factor, -1..1
+}  // namespace ped_qvs04Ids
+
 #pragma pack(push, 4)
 struct ped_qvs04Preset {
-    float preGain;          // knob 0..10 (id 234)
-    float postGain;         // knob 0..10 (id 235)
-    float mix;              // percent wet (id 241)
-    float level;            // output level, dB (id 236)
-    float feedback;         // factor, -1..1 (id 233)
+    float preGain;          // knob 0..10 (kPreGain)
+    float postGain;         // knob 0..10 (kPostGain)
+    float mix;              // percent wet (kMix)
+    float level;            // output level, dB (kLevel)
+    float feedback;         // factor, -1..1 (kFeedback)
     uint8_t reserved[128];  // carried, never read
 };
 #pragma pack(pop)

@@ -97,7 +97,7 @@ void ped_screamer<T, Q>::setDiode()
 template <typename T, int Q>
 void ped_screamer<T, Q>::deriveParameter(int32_t id, float, int32_t, bool b)
 {
-    if (id != 60)
+    if (id != ped_screamerIds::kGermanium)
         return;
     m_bStaged = false;
     m_stagedGermanium = b ? kGermaniumOn : 0;
@@ -126,44 +126,44 @@ bool ped_screamer<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
 {
     ped_screamerPreset& s = m_state;
     switch (id) {
-    case 234:
-    case 51:
+    case ped_screamerIds::kDrive:
+    case ped_screamerIds::kDriveUnlisted:
         s.drive = f;
         m_driveGain = (T(1) + T(qvxSanitizedFloat(f))) * T(10);
-        this->setParameterFloat(109, qvxSanitizedFloat(s.volume));
+        this->setParameterFloat(ped_screamerIds::kVolumeUnlisted, qvxSanitizedFloat(s.volume));
         return true;
-    case 240:
-    case 52:
+    case ped_screamerIds::kTone:
+    case ped_screamerIds::kToneUnlisted:
         s.tone = f;
         setTone(qvxSanitizedFloat(f));
         return true;
-    case 236:
-    case 109: {
+    case ped_screamerIds::kVolume:
+    case ped_screamerIds::kVolumeUnlisted: {
         s.volume = f;
         const T dB = T(qvxSanitizedFloat(f)) - T(16) - T(0.25f) * T(qvxSanitizedFloat(s.drive));
         m_outputLevel = stompLevel(dB);
         return true;
     }
-    case 60:
+    case ped_screamerIds::kGermanium:
         s.germanium = b ? kGermaniumOn : 0;
         setDiode();
         return true;
-    case 241:
-    case 141: {
+    case ped_screamerIds::kMix:
+    case ped_screamerIds::kDryWetMix: {
         s.mix = f;
         const T v = T(qvxSanitizedFloat(f));
         m_wetGain = v * T(0.01f);
         m_dryGain = T(1) - v * T(0.01f);
         return true;
     }
-    case 237:
-    case 12:
-        s.bassDb = id == 237 ? kBandScale * f - kBandOffset : f;
+    case ped_screamerIds::kBass:
+    case ped_screamerIds::kBassDb:
+        s.bassDb = id == ped_screamerIds::kBass ? kBandScale * f - kBandOffset : f;
         m_bassShelf.setBandGainDB(T(qvxSanitizedFloat(s.bassDb)));
         return true;
-    case 238:
-    case 16:
-        s.midDb = id == 238 ? kBandScale * f - kBandOffset : f;
+    case ped_screamerIds::kMid:
+    case ped_screamerIds::kMidDb:
+        s.midDb = id == ped_screamerIds::kMid ? kBandScale * f - kBandOffset : f;
         m_midPeak.setBandGainDB(T(qvxSanitizedFloat(s.midDb)));
         return true;
     default:
@@ -176,35 +176,35 @@ bool ped_screamer<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
 {
     const ped_screamerPreset& s = m_state;
     switch (id) {
-    case 234:
-    case 51:
+    case ped_screamerIds::kDrive:
+    case ped_screamerIds::kDriveUnlisted:
         *f = qvxSanitizedFloat(s.drive);
         return true;
-    case 240:
-    case 52:
+    case ped_screamerIds::kTone:
+    case ped_screamerIds::kToneUnlisted:
         *f = qvxSanitizedFloat(s.tone);
         return true;
-    case 236:
-    case 109:
+    case ped_screamerIds::kVolume:
+    case ped_screamerIds::kVolumeUnlisted:
         *f = qvxSanitizedFloat(s.volume);
         return true;
-    case 241:
-    case 141:
+    case ped_screamerIds::kMix:
+    case ped_screamerIds::kDryWetMix:
         *f = qvxSanitizedFloat(s.mix);
         return true;
-    case 12:
+    case ped_screamerIds::kBassDb:
         *f = qvxSanitizedFloat(s.bassDb);
         return true;
-    case 16:
+    case ped_screamerIds::kMidDb:
         *f = qvxSanitizedFloat(s.midDb);
         return true;
-    case 237:
+    case ped_screamerIds::kBass:
         *f = (qvxSanitizedFloat(s.bassDb) + kBandOffset) / kBandScale;
         return true;
-    case 238:
+    case ped_screamerIds::kMid:
         *f = (qvxSanitizedFloat(s.midDb) + kBandOffset) / kBandScale;
         return true;
-    case 60:
+    case ped_screamerIds::kGermanium:
         *b = s.germanium == kGermaniumOn;
         return true;
     default:
@@ -218,7 +218,7 @@ void ped_screamer<T, Q>::OnPrepare()
     QVX_SCOPE(QVX_TNAME(Q, "ped_screamer", "OnPrepare"));
     const T r = T(this->getSampleRate());
     setDiode();
-    this->setParameterFloat(51, qvxSanitizedFloat(m_state.drive));
+    this->setParameterFloat(ped_screamerIds::kDriveUnlisted, qvxSanitizedFloat(m_state.drive));
     m_inputHighPass.setupHP(r, T(720.484f), T(0.5f));
     m_clipperLowPass.setupLP(r, T(723.431f), T(0.5f));
     m_toneShelf.setSampleRate(r);
@@ -227,10 +227,10 @@ void ped_screamer<T, Q>::OnPrepare()
     m_midPeak.setupEQ(r, T(450), T(0), T(0.5f));
     for (qvxcGenfilter<T, Q>* f : {&m_inputHighPass, &m_clipperLowPass, &m_toneShelf, &m_bassShelf, &m_midPeak})
         stompClearNonFiniteHistory(*f);
-    this->setParameterFloat(52, qvxSanitizedFloat(m_state.tone));
-    this->setParameterFloat(141, qvxSanitizedFloat(m_state.mix));
-    this->setParameterFloat(12, qvxSanitizedFloat(m_state.bassDb));
-    this->setParameterFloat(16, qvxSanitizedFloat(m_state.midDb));
+    this->setParameterFloat(ped_screamerIds::kToneUnlisted, qvxSanitizedFloat(m_state.tone));
+    this->setParameterFloat(ped_screamerIds::kDryWetMix, qvxSanitizedFloat(m_state.mix));
+    this->setParameterFloat(ped_screamerIds::kBassDb, qvxSanitizedFloat(m_state.bassDb));
+    this->setParameterFloat(ped_screamerIds::kMidDb, qvxSanitizedFloat(m_state.midDb));
 }
 
 template <typename T, int Q>

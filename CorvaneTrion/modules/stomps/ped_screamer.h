@@ -17,15 +17,36 @@
 #include "dsp/circuit/qvxcDiode.h"
 #include "dsp/filters/qvxcGenfilter.h"
 
+// The parameter ids ped_screamer answers; its setters, its panel and its
+// tests name them from here. Each knob answers two ids: the pedal's own,
+// which the panel sends and the host automates, and a second one, which the
+// preparation re-applies the stored value through; three of the second ids
+// have no stock row.
+namespace ped_screamerIds {
+inline constexpr int32_t kDrive = 234;           // knob 0..10
+inline constexpr int32_t kDriveUnlisted = 51;
+inline constexpr int32_t kTone = 240;            // knob 0..10
+inline constexpr int32_t kToneUnlisted = 52;
+inline constexpr int32_t kVolume = 236;          // dB
+inline constexpr int32_t kVolumeUnlisted = 109;  // also how a drive change re-applies the volume
+inline constexpr int32_t kGermanium = 60;        // bool, the panel's alone; stored as 2006 or 0
+inline constexpr int32_t kMix = 241;             // percent wet
+inline constexpr int32_t kDryWetMix = 141;
+inline constexpr int32_t kBass = 237;            // knob 0..10, stored as 1.6 k - 8 dB
+inline constexpr int32_t kBassDb = 12;           // "Db (1st)": the band's dB, stored as given
+inline constexpr int32_t kMid = 238;             // knob 0..10, stored as 1.6 k - 8 dB
+inline constexpr int32_t kMidDb = 16;            // "Db (2nd)": the band's dB, stored as given
+}  // namespace ped_screamerIds
+
 #pragma pack(push, 4)
 struct ped_screamerPreset {
-    float drive;           // knob 0..10 (ids 234, 51)
-    float tone;            // knob 0..10 (ids 240, 52)
-    float volume;          // dB (ids 236, 109)
-    int32_t germanium;     // 2006 on, 0 off (id 60)
-    float mix;             // percent wet (ids 241, 141)
-    float bassDb;          // bass band gain (id 12; 237 stores 1.6 k - 8)
-    float midDb;           // mid band gain (id 16; 238 stores 1.6 k - 8)
+    float drive;           // knob 0..10 (kDrive, kDriveUnlisted)
+    float tone;            // knob 0..10 (kTone, kToneUnlisted)
+    float volume;          // dB (kVolume, kVolumeUnlisted)
+    int32_t germanium;     // 2006 on, 0 off (kGermanium)
+    float mix;             // percent wet (kMix, kDryWetMix)
+    float bassDb;          // bass band gain (kBassDb; kBass stores 1.6 k - 8)
+    float midDb;           // mid band gain (kMidDb; kMid stores 1.6 k - 8)
     uint32_t spare[16];    // never written by the module; kept as loaded
 };
 #pragma pack(pop)

@@ -50,21 +50,21 @@ bool treblebooster<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
 {
     treblebooster_preset& s = m_state;
     switch (id) {
-    case 149:
+    case trebleboosterIds::kGain:
         s.gain = f;
         // the boost rises with the cool knob, which cuts the shelves
         m_boost.setGainDB(T(2) * T(qvxSanitizedFloat(s.gain)) + T(qvxSanitizedFloat(s.cool)) + T(16));
         return true;
-    case 154: {
+    case trebleboosterIds::kCool: {
         s.cool = f;
         const T v = T(qvxSanitizedFloat(f));
         m_boost.setFrequency(T(300) + T(40) * v);
         m_firstShelf.setBandGainDB(T(-0.75f) * v);
         m_secondShelf.setBandGainDB(T(-0.75f) * v);
-        this->setParameterFloat(149, qvxSanitizedFloat(s.gain));
+        this->setParameterFloat(trebleboosterIds::kGain, qvxSanitizedFloat(s.gain));
         return true;
     }
-    case 205:
+    case trebleboosterIds::kNoiseControl:
         s.noiseControl = f;
         m_noiseFilter.setFrequency(T(400) * std::exp(T(3) * (T(1) - T(0.1f) * T(qvxSanitizedFloat(f)))));
         return true;
@@ -77,13 +77,13 @@ template <typename T, int Q>
 bool treblebooster<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
 {
     switch (id) {
-    case 149:
+    case trebleboosterIds::kGain:
         *f = qvxSanitizedFloat(m_state.gain);
         return true;
-    case 154:
+    case trebleboosterIds::kCool:
         *f = qvxSanitizedFloat(m_state.cool);
         return true;
-    case 205:
+    case trebleboosterIds::kNoiseControl:
         *f = qvxSanitizedFloat(m_state.noiseControl);
         return true;
     default:
@@ -102,9 +102,9 @@ void treblebooster<T, Q>::OnPrepare()
     m_noiseFilter.setupLP(r, T(1000), T(0.7f));
     for (qvxcGenfilter<T, Q>* f : {&m_boost, &m_firstShelf, &m_secondShelf, &m_noiseFilter})
         stompClearNonFiniteHistory(*f);
-    this->setParameterFloat(149, qvxSanitizedFloat(m_state.gain));
-    this->setParameterFloat(154, qvxSanitizedFloat(m_state.cool));
-    this->setParameterFloat(205, qvxSanitizedFloat(m_state.noiseControl));
+    this->setParameterFloat(trebleboosterIds::kGain, qvxSanitizedFloat(m_state.gain));
+    this->setParameterFloat(trebleboosterIds::kCool, qvxSanitizedFloat(m_state.cool));
+    this->setParameterFloat(trebleboosterIds::kNoiseControl, qvxSanitizedFloat(m_state.noiseControl));
 }
 
 template <typename T, int Q>

@@ -12,11 +12,19 @@
 #include "base/core/qvxRecordIO.h"
 #include "dsp/filters/qvxcGenfilter.h"
 
+// The parameter ids treblebooster answers; its setters, its panel and its
+// tests name them from here. Gain and cool have no stock row.
+namespace trebleboosterIds {
+inline constexpr int32_t kGain = 149;          // knob 0..10
+inline constexpr int32_t kCool = 154;          // knob 0..10
+inline constexpr int32_t kNoiseControl = 205;  // knob 0..10
+}  // namespace trebleboosterIds
+
 #pragma pack(push, 4)
 struct treblebooster_preset {
-    float gain;           // knob (id 149)
-    float cool;           // knob (id 154)
-    float noiseControl;   // knob 0..10 (id 205)
+    float gain;           // knob (kGain)
+    float cool;           // knob (kCool)
+    float noiseControl;   // knob 0..10 (kNoiseControl)
     uint8_t unused[64];
 };
 #pragma pack(pop)

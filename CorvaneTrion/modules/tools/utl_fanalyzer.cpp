@@ -27,16 +27,16 @@ bool utl_fanalyzer<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
 {
     utl_fanalyzerPreset& s = this->m_state;
     switch (id) {
-    case 41:
+    case utl_fanalyzerIds::kAlinearity:
         s.display = f;
         return true;
-    case 50:
+    case utl_fanalyzerIds::kDbOffset:
         s.levelOffsetDb = f;
         return true;
-    case 49:
+    case utl_fanalyzerIds::kBuildMean:
         s.buildMean = b ? QVX_SWITCH_ON : 0;
         return true;
-    case 137:
+    case utl_fanalyzerIds::kSlow:
         s.slow = b ? QVX_SWITCH_ON : 0;
         return true;
     default:
@@ -49,16 +49,16 @@ bool utl_fanalyzer<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
 {
     const utl_fanalyzerPreset& s = this->m_state;
     switch (id) {
-    case 41:
+    case utl_fanalyzerIds::kAlinearity:
         *f = qvxSanitizedFloat(s.display);
         return true;
-    case 50:
+    case utl_fanalyzerIds::kDbOffset:
         *f = qvxSanitizedFloat(s.levelOffsetDb);
         return true;
-    case 49:
+    case utl_fanalyzerIds::kBuildMean:
         *b = s.buildMean == QVX_SWITCH_ON;
         return true;
-    case 137:
+    case utl_fanalyzerIds::kSlow:
         *b = s.slow == QVX_SWITCH_ON;
         return true;
     default:
@@ -69,11 +69,12 @@ bool utl_fanalyzer<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
 template <typename T, int Q>
 bool utl_fanalyzer<T, Q>::getParameterArray(int32_t id, float* values, int32_t count)
 {
-    if ((id != 135 && id != 136) || count <= 0 || count > kMaxRequest || !values)
+    if ((id != utl_fanalyzerIds::kRing[0] && id != utl_fanalyzerIds::kRing[1]) || count <= 0 || count > kMaxRequest ||
+        !values)
         return false;
     if (int32_t(m_scratch.size()) < count)
         m_scratch.resize(size_t(count), T(0));
-    const qvxcDelayline<T, Q>& ring = m_ring[id - 135];
+    const qvxcDelayline<T, Q>& ring = m_ring[id - utl_fanalyzerIds::kRing[0]];
     const int32_t n = std::min(count, ring.m_length);
     // The slot the next sample overwrites (the oldest held), then the newest
     // backwards; beyond the ring the scratch keeps what it held.

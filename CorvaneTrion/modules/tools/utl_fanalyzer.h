@@ -11,12 +11,23 @@
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/filters/qvxcDelayline.h"
 
+// The parameter ids utl_fanalyzer answers; its setters, its panel and its
+// tests name them from here. The module keeps the panel's display settings
+// and hands it the rings.
+namespace utl_fanalyzerIds {
+inline constexpr int32_t kAlinearity = 41;      // the frequency axis's display setting
+inline constexpr int32_t kDbOffset = 50;        // dB
+inline constexpr int32_t kBuildMean = 49;       // bool; stored as 2006 or 0
+inline constexpr int32_t kSlow = 137;           // bool; stored as 2006 or 0
+inline constexpr int32_t kRing[2] = {135, 136}; // data requests: channel 0's and channel 1's samples
+}  // namespace utl_fanalyzerIds
+
 #pragma pack(push, 4)
 struct utl_fanalyzerPreset {
-    float display;          // id 41: the panel's display setting
-    float levelOffsetDb;    // id 50: shifts the panel's 96 dB scale
-    int32_t buildMean;      // id 49: 2006 on, 0 off
-    int32_t slow;           // id 137: 2006 on, 0 off
+    float display;          // kAlinearity: the panel's display setting
+    float levelOffsetDb;    // kDbOffset: shifts the panel's 96 dB scale
+    int32_t buildMean;      // kBuildMean: 2006 on, 0 off
+    int32_t slow;           // kSlow: 2006 on, 0 off
     uint32_t reserved[16];  // carried unchanged
 };
 #pragma pack(pop)
@@ -39,7 +50,7 @@ public:
     void processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount);
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
-    // Requests 135 and 136: channel 0's or 1's ring, oldest sample first,
+    // Requests kRing[0] and kRing[1]: channel 0's or 1's ring, oldest sample first,
     // then from the newest backwards. GUI thread, under the engine lock.
     bool getParameterArray(int32_t id, float* values, int32_t count) override;
 

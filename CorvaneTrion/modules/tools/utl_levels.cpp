@@ -17,10 +17,10 @@ template <typename T, int Q>
 bool utl_levels<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
 {
     switch (id) {
-    case 28:
+    case utl_levelsIds::kOutputLevel:
         m_gain = this->outputGain(this->storeRaw(this->m_state.outputLevelDb, f), 0.0f);
         return true;
-    case 131:
+    case utl_levelsIds::kResetHeldMaximum:
         m_heldMaximum = T(0);
         return true;
     default:
@@ -32,14 +32,14 @@ template <typename T, int Q>
 bool utl_levels<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
 {
     switch (id) {
-    case 28:
+    case utl_levelsIds::kOutputLevel:
         *f = qvxSanitizedFloat(this->m_state.outputLevelDb);
         return true;
-    case 129:
-    case 130:
-        *f = levelMeterDb(m_meter[id - 129]);
+    case utl_levelsIds::kMeter1:
+    case utl_levelsIds::kMeter2:
+        *f = levelMeterDb(m_meter[id - utl_levelsIds::kMeter1]);
         return true;
-    case 133:
+    case utl_levelsIds::kHeldMaximum:
         *f = levelMeterDb(m_heldMaximum);
         return true;
     default:
@@ -50,8 +50,8 @@ bool utl_levels<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
 template <typename T, int Q>
 void utl_levels<T, Q>::OnPrepare()
 {
-    this->setParameterFloat(28, qvxSanitizedFloat(this->m_state.outputLevelDb));
-    this->setParameterBool(131, true);
+    this->setParameterFloat(utl_levelsIds::kOutputLevel, qvxSanitizedFloat(this->m_state.outputLevelDb));
+    this->setParameterBool(utl_levelsIds::kResetHeldMaximum, true);
     m_meter[0] = m_meter[1] = T(0);
 }
 

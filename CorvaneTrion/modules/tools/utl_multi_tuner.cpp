@@ -10,6 +10,16 @@
 namespace {
 constexpr int32_t kDefaultTargets[6] = {19, 24, 29, 34, 38, 43};  // E A D G B E, lowest first
 constexpr int32_t kTopBin = 4095;
+
+// The string (0 the lowest) that id names in one of the per-string id
+// lists; -1 when it names none.
+int stringOf(const int32_t (&ids)[6], int32_t id)
+{
+    for (int string = 0; string < 6; ++string)
+        if (ids[string] == id)
+            return string;
+    return -1;
+}
 }  // namespace
 
 template <typename T, int Q>
@@ -61,18 +71,18 @@ template <typename T, int Q>
 bool utl_multi_tuner<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
     utl_multi_tunerPreset& s = this->m_state;
-    if (id == 19) {
+    if (id == utl_multi_tunerIds::kMute) {
         s.mute = b ? QVX_SWITCH_ON : 0;
         m_mute = s.mute == QVX_SWITCH_ON;
         return true;
     }
-    if (id == 177) {
+    if (id == utl_multi_tunerIds::kReferenceA) {
         s.referenceA = double(f);
         fillTable(s.referenceA, m_notes);
         return true;
     }
-    if (id >= 212 && id <= 222 && id % 2 == 0)
-        s.target[(id - 212) / 2] = i;
+    if (const int string = stringOf(utl_multi_tunerIds::kTarget, id); string >= 0)
+        s.target[string] = i;
     return false;
 }
 
@@ -80,31 +90,32 @@ template <typename T, int Q>
 bool utl_multi_tuner<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
     const utl_multi_tunerPreset& s = this->m_state;
-    if (id == 19) {
+    if (id == utl_multi_tunerIds::kMute) {
         *b = s.mute == QVX_SWITCH_ON;
         return true;
     }
-    if (id == 20) {
+    if (id == utl_multi_tunerIds::kNoise) {
         *b = false;
         return true;
     }
     // The panel's readings: written, answered 0.
-    if (id == 177)
+    if (id == utl_multi_tunerIds::kReferenceA)
         *f = float(s.referenceA);
-    else if (id >= 212 && id <= 222 && id % 2 == 0)
-        *i = s.target[(id - 212) / 2];
-    else if (id >= 211 && id <= 221)
-        *f = float(m_cents[(id - 211) / 2]);
-    else if (id >= 223 && id <= 228)
-        *f = float(m_ratio[id - 223]);
+    else if (const int string = stringOf(utl_multi_tunerIds::kTarget, id); string >= 0)
+        *i = s.target[string];
+    else if (const int string = stringOf(utl_multi_tunerIds::kCents, id); string >= 0)
+        *f = float(m_cents[string]);
+    else if (const int string = stringOf(utl_multi_tunerIds::kClarity, id); string >= 0)
+        *f = float(m_ratio[string]);
     return false;
 }
 
 template <typename T, int Q>
 bool utl_multi_tuner<T, Q>::getParameterText(int32_t id, std::string* text)
 {
-    if (text && id >= 212 && id <= 222 && id % 2 == 0)
-        *text = m_notes[targetOf((id - 212) / 2)].name;
+    const int string = stringOf(utl_multi_tunerIds::kTarget, id);
+    if (text && string >= 0)
+        *text = m_notes[targetOf(string)].name;
     return false;
 }
 
@@ -126,7 +137,7 @@ void utl_multi_tuner<T, Q>::OnPrepare()
         f->clearHistory();
     m_countdown = m_decimation;
     m_hop = (kFrame / m_decimation) / 4;
-    this->setParameterBool(19, this->m_state.mute == QVX_SWITCH_ON);
+    this->setParameterBool(utl_multi_tunerIds::kMute, this->m_state.mute == QVX_SWITCH_ON);
 }
 
 template <typename T, int Q>

@@ -19,13 +19,13 @@ bool utl_stereo_levels<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
 {
     utl_stereo_levelsPreset& s = this->m_state;
     switch (id) {
-    case 28:
+    case utl_stereo_levelsIds::kOutputLevel:
         m_gain[0] = this->outputGain(this->storeRaw(s.outputLevelDb, f), 0.0f);
         return true;
-    case 229:
+    case utl_stereo_levelsIds::kOutputLevel2:
         m_gain[1] = this->outputGain(this->storeRaw(s.outputLevel2Db, f), 0.0f);
         return true;
-    case 131:
+    case utl_stereo_levelsIds::kResetHeldMaxima:
         m_heldMaximum[0] = m_heldMaximum[1] = T(0);
         return true;
     default:
@@ -38,19 +38,19 @@ bool utl_stereo_levels<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*
 {
     const utl_stereo_levelsPreset& s = this->m_state;
     switch (id) {
-    case 28:
+    case utl_stereo_levelsIds::kOutputLevel:
         *f = qvxSanitizedFloat(s.outputLevelDb);
         return true;
-    case 229:
+    case utl_stereo_levelsIds::kOutputLevel2:
         *f = qvxSanitizedFloat(s.outputLevel2Db);
         return true;
-    case 129:
-    case 130:
-        *f = levelMeterDb(m_meter[id - 129]);
+    case utl_stereo_levelsIds::kMeter1:
+    case utl_stereo_levelsIds::kMeter2:
+        *f = levelMeterDb(m_meter[id - utl_stereo_levelsIds::kMeter1]);
         return true;
-    case 133:
-    case 134:
-        *f = levelMeterDb(m_heldMaximum[id - 133]);
+    case utl_stereo_levelsIds::kHeldMaximum1:
+    case utl_stereo_levelsIds::kHeldMaximum2:
+        *f = levelMeterDb(m_heldMaximum[id - utl_stereo_levelsIds::kHeldMaximum1]);
         return true;
     default:
         return false;
@@ -60,9 +60,9 @@ bool utl_stereo_levels<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*
 template <typename T, int Q>
 void utl_stereo_levels<T, Q>::OnPrepare()
 {
-    this->setParameterFloat(28, qvxSanitizedFloat(this->m_state.outputLevelDb));
-    this->setParameterFloat(229, qvxSanitizedFloat(this->m_state.outputLevel2Db));
-    this->setParameterBool(131, true);
+    this->setParameterFloat(utl_stereo_levelsIds::kOutputLevel, qvxSanitizedFloat(this->m_state.outputLevelDb));
+    this->setParameterFloat(utl_stereo_levelsIds::kOutputLevel2, qvxSanitizedFloat(this->m_state.outputLevel2Db));
+    this->setParameterBool(utl_stereo_levelsIds::kResetHeldMaxima, true);
     m_meter[0] = m_meter[1] = T(0);
 }
 

@@ -26,13 +26,13 @@ bool utl_tonestack<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
 {
     qvxcTonestackParams& p = this->m_state.tonestack;
     switch (id) {
-    case 1:
+    case utl_tonestackIds::kBass:
         m_stack.setBass(this->storeRaw(p.bass, f));
         return true;
-    case 2:
+    case utl_tonestackIds::kMid:
         m_stack.setMid(this->storeRaw(p.mid, f));
         return true;
-    case 3:
+    case utl_tonestackIds::kTreble:
         m_stack.setTreble(this->storeRaw(p.treble, f));
         return true;
     default:
@@ -45,13 +45,13 @@ bool utl_tonestack<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
 {
     const qvxcTonestackParams& p = this->m_state.tonestack;
     switch (id) {
-    case 1:
+    case utl_tonestackIds::kBass:
         *f = qvxSanitizedFloat(p.bass);
         return true;
-    case 2:
+    case utl_tonestackIds::kMid:
         *f = qvxSanitizedFloat(p.mid);
         return true;
-    case 3:
+    case utl_tonestackIds::kTreble:
         *f = qvxSanitizedFloat(p.treble);
         return true;
     default:

@@ -10,9 +10,17 @@
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/circuit/qvxcTonestack.h"
 
+// The parameter ids utl_tonestack answers; its setters, its panel and its
+// tests name them from here. The model comes from the tone-stack page.
+namespace utl_tonestackIds {
+inline constexpr int32_t kBass = 1;     // knob 0..10
+inline constexpr int32_t kMid = 2;      // knob 0..10
+inline constexpr int32_t kTreble = 3;   // knob 0..10
+}  // namespace utl_tonestackIds
+
 #pragma pack(push, 4)
 struct utl_tonestackPreset {
-    qvxcTonestackParams tonestack;  // ids 1, 2, 3 are its bass, mid and treble
+    qvxcTonestackParams tonestack;  // kBass, kMid, kTreble set its controls
     uint32_t reserved[16];          // carried unchanged
 };
 #pragma pack(pop)

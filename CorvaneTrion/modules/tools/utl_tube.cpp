@@ -27,10 +27,10 @@ bool utl_tube<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
 {
     utl_tubePreset& s = this->m_state;
     switch (id) {
-    case 202:
+    case utl_tubeIds::kInputLevel:
         m_inputGain = this->outputGain(this->storeRaw(s.inputLevelDb, f), 0.0f);
         return true;
-    case 28:
+    case utl_tubeIds::kOutputLevel:
         m_outputGain = this->outputGain(this->storeRaw(s.outputLevelDb, f), 0.0f);
         return true;
     default:
@@ -42,10 +42,10 @@ template <typename T, int Q>
 bool utl_tube<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
 {
     switch (id) {
-    case 202:
+    case utl_tubeIds::kInputLevel:
         *f = qvxSanitizedFloat(this->m_state.inputLevelDb);
         return true;
-    case 28:
+    case utl_tubeIds::kOutputLevel:
         *f = qvxSanitizedFloat(this->m_state.outputLevelDb);
         return true;
     default:
@@ -60,8 +60,8 @@ void utl_tube<T, Q>::OnPrepare()
     m_stage.prepare(T(this->getSampleRate()), &s.tubeParams);
     m_dcBlocker.setupHP(T(this->getSampleRate()), T(25), T(0.5f));
     m_dcBlocker.clearHistory();
-    this->setParameterFloat(28, qvxSanitizedFloat(s.outputLevelDb));
-    this->setParameterFloat(202, qvxSanitizedFloat(s.inputLevelDb));
+    this->setParameterFloat(utl_tubeIds::kOutputLevel, qvxSanitizedFloat(s.outputLevelDb));
+    this->setParameterFloat(utl_tubeIds::kInputLevel, qvxSanitizedFloat(s.inputLevelDb));
 }
 
 template <typename T, int Q>

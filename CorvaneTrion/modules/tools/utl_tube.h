@@ -13,11 +13,18 @@
 #include "dsp/circuit/qvxcTubeParams.h"
 #include "dsp/filters/qvxcGenfilter.h"
 
+// The parameter ids utl_tube answers; its setters, its panel and its tests
+// name them from here.
+namespace utl_tubeIds {
+inline constexpr int32_t kInputLevel = 202;   // dB
+inline constexpr int32_t kOutputLevel = 28;   // dB
+}  // namespace utl_tubeIds
+
 #pragma pack(push, 4)
 struct utl_tubePreset {
-    float inputLevelDb;          // id 202
+    float inputLevelDb;          // kInputLevel
     qvxcTubeParams tubeParams;   // "Single tube stage", edited on the tweak page
-    float outputLevelDb;         // id 28
+    float outputLevelDb;         // kOutputLevel
     uint32_t reserved[16];       // carried unchanged
 };
 #pragma pack(pop)

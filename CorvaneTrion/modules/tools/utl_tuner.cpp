@@ -69,17 +69,17 @@ bool utl_tuner<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
     utl_tunerPreset& s = this->m_state;
     switch (id) {
-    case 19:
+    case utl_tunerIds::kMute:
         s.mute = b ? QVX_SWITCH_ON : 0;
         m_mute = s.mute == QVX_SWITCH_ON;
         return true;
-    case 20:
+    case utl_tunerIds::kNoise:
         return true;
-    case 177:
+    case utl_tunerIds::kReferenceA:
         s.referenceA = double(f);
         qvxTunerFillNotes(s.referenceA, m_notes);
         return true;
-    case 251:
+    case utl_tunerIds::kPendingNote:
         m_pendingName = i;
         return false;
     default:
@@ -91,23 +91,23 @@ template <typename T, int Q>
 bool utl_tuner<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
     switch (id) {
-    case 19:
+    case utl_tunerIds::kMute:
         *b = this->m_state.mute == QVX_SWITCH_ON;
         return true;
-    case 20:
+    case utl_tunerIds::kNoise:
         *b = false;
         return true;
     // The panel's readings: written, answered 0.
-    case 175:
+    case utl_tunerIds::kCents:
         *f = float(m_cents);
         return false;
-    case 176:
+    case utl_tunerIds::kNoteIndex:
         *i = m_noteIndex;
         return false;
-    case 177:
+    case utl_tunerIds::kReferenceA:
         *f = float(this->m_state.referenceA);
         return false;
-    case 204:
+    case utl_tunerIds::kClarity:
         m_clarity = T(qvxSanitizedFloat(m_clarity));
         *f = float(m_clarity);
         return false;
@@ -119,7 +119,7 @@ bool utl_tuner<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 template <typename T, int Q>
 bool utl_tuner<T, Q>::getParameterText(int32_t id, std::string* text)
 {
-    if (id != 252 || !text)
+    if (id != utl_tunerIds::kNoteName || !text)
         return false;
     *text = m_pendingName >= 0 && m_pendingName < kNotes ? m_notes[m_pendingName].name : "";
     m_pendingName = -1;
@@ -142,7 +142,7 @@ void utl_tuner<T, Q>::OnPrepare()
     m_highPass.setupHP(fs, T(35), T(0.7f));
     for (auto* f : {&m_bandPass, &m_lowPass, &m_highPass})
         f->clearHistory();
-    this->setParameterBool(19, this->m_state.mute == QVX_SWITCH_ON);
+    this->setParameterBool(utl_tunerIds::kMute, this->m_state.mute == QVX_SWITCH_ON);
 }
 
 // Picks the fundamental: the largest 1/j-weighted bin, unless the bin at half

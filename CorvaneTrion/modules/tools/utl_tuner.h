@@ -16,10 +16,24 @@
 #include "dsp/convolver/qvxFFTWork.h"
 #include "dsp/filters/qvxcGenfilter.h"
 
+// The parameter ids utl_tuner answers; its setters, its panel and its tests
+// name them from here. The readings are written and answered false, since
+// no host may set them.
+namespace utl_tunerIds {
+inline constexpr int32_t kMute = 19;          // bool; stored as 2006 or 0
+inline constexpr int32_t kNoise = 20;         // bool, the panel's noise request: accepted, reads false
+inline constexpr int32_t kCents = 175;        // read only: deviation from the nearest note
+inline constexpr int32_t kNoteIndex = 176;    // int, read only: the nearest note in the table
+inline constexpr int32_t kReferenceA = 177;   // Hz
+inline constexpr int32_t kClarity = 204;      // read only: above 1.5 a clear tone
+inline constexpr int32_t kPendingNote = 251;  // int, set only: the note whose name kNoteName answers next
+inline constexpr int32_t kNoteName = 252;     // text
+}  // namespace utl_tunerIds
+
 #pragma pack(push, 4)
 struct utl_tunerPreset {
-    double referenceA;      // id 177, Hz
-    int32_t mute;           // id 19: 2006 on, 0 off
+    double referenceA;      // kReferenceA, Hz
+    int32_t mute;           // kMute: 2006 on, 0 off
     uint32_t reserved[8];   // carried unchanged
 };
 #pragma pack(pop)
@@ -55,13 +69,13 @@ public:
     void processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount);
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
-    // Text 252: the pending note's name; under the engine lock, since id 177
-    // rebuilds the table it reads.
+    // Text kNoteName: the pending note's name; under the engine lock, since
+    // kReferenceA rebuilds the table it reads.
     bool getParameterText(int32_t id, std::string* text) override;
 
     qvxTunerNote m_notes[kNotes] = {};
     bool m_mute = false;                  // mirror of the mute switch, read per sample
-    int32_t m_pendingName = -1;           // note whose name text 252 answers; -1 none
+    int32_t m_pendingName = -1;           // note whose name kNoteName answers; -1 none
     std::vector<T> m_analysis;            // channel 0's filtered samples awaiting the spectrum
     std::vector<T> m_spectrum;            // packed spectrum of the last frame
     int32_t m_writePosition = 0;

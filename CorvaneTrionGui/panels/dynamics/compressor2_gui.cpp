@@ -1,8 +1,11 @@
 #include "CorvaneTrionGui/panels/dynamics/compressor2_gui.h"
 
+#include "CorvaneTrion/modules/dynamics/compressor2.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>
+
+static_assert(compressor2Ids::kGainReduction == qvxGainMeterPanel::kReadingId);
 
 wxBEGIN_EVENT_TABLE(compressor2_gui, qvxGainMeterPanel)
     EVT_COMMAND_SCROLL(XRCID("IDS_COMPRESSION"), compressor2_gui::OnKnobCompression)
@@ -32,34 +35,34 @@ bool compressor2_gui::createKnobs(const char* face)
 void compressor2_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pCompression, 110, value);
-    showFloat(m_pThreshold, 111, value);
-    showFloat(m_pAttack, 206, value);
-    showFloat(m_pRelease, 207, value);
-    showFloat(m_pVolume, 113, value);
+    showFloat(m_pCompression, compressor2Ids::kCompression, value);
+    showFloat(m_pThreshold, compressor2Ids::kThreshold, value);
+    showFloat(m_pAttack, compressor2Ids::kAttack, value);
+    showFloat(m_pRelease, compressor2Ids::kRelease, value);
+    showFloat(m_pVolume, compressor2Ids::kOutputLevel, value);
 }
 
 void compressor2_gui::OnKnobCompression(wxScrollEvent&)
 {
-    sendKnob(m_pCompression, 110);
+    sendKnob(m_pCompression, compressor2Ids::kCompression);
 }
 
 void compressor2_gui::OnKnobThreshold(wxScrollEvent&)
 {
-    sendKnob(m_pThreshold, 111);
+    sendKnob(m_pThreshold, compressor2Ids::kThreshold);
 }
 
 void compressor2_gui::OnKnobAttack(wxScrollEvent&)
 {
-    sendKnob(m_pAttack, 206);
+    sendKnob(m_pAttack, compressor2Ids::kAttack);
 }
 
 void compressor2_gui::OnKnobRelease(wxScrollEvent&)
 {
-    sendKnob(m_pRelease, 207);
+    sendKnob(m_pRelease, compressor2Ids::kRelease);
 }
 
 void compressor2_gui::OnKnobVolume(wxScrollEvent&)
 {
-    sendKnob(m_pVolume, 113);
+    sendKnob(m_pVolume, compressor2Ids::kOutputLevel);
 }

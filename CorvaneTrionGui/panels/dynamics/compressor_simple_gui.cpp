@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/dynamics/compressor_simple_gui.h"
 
+#include "CorvaneTrion/modules/dynamics/compressor_simple.h"
 #include "widgets/controls/qvxControl.h"
 #include "base/message/qvxLog.h"
 
@@ -43,30 +44,30 @@ bool compressor_simple_gui::OnCreatePanelAndControls()
 void compressor_simple_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pCompression, 110, value);
-    showFloat(m_pThreshold, 111, value);
-    showFloat(m_pAttack, 262, value);
-    showFloat(m_pVolume, 113, value);
+    showFloat(m_pCompression, compressor_simpleIds::kCompression, value);
+    showFloat(m_pThreshold, compressor_simpleIds::kThreshold, value);
+    showFloat(m_pAttack, compressor_simpleIds::kAttack, value);
+    showFloat(m_pVolume, compressor_simpleIds::kOutputLevel, value);
 }
 
 void compressor_simple_gui::OnKnobCompression(wxScrollEvent&)
 {
-    sendKnob(m_pCompression, 110);
+    sendKnob(m_pCompression, compressor_simpleIds::kCompression);
 }
 
 void compressor_simple_gui::OnKnobThreshold(wxScrollEvent&)
 {
-    sendKnob(m_pThreshold, 111);
+    sendKnob(m_pThreshold, compressor_simpleIds::kThreshold);
 }
 
 void compressor_simple_gui::OnKnobAttack(wxScrollEvent&)
 {
-    sendKnob(m_pAttack, 262);
+    sendKnob(m_pAttack, compressor_simpleIds::kAttack);
 }
 
 void compressor_simple_gui::OnKnobVolume(wxScrollEvent&)
 {
-    sendKnob(m_pVolume, 113);
+    sendKnob(m_pVolume, compressor_simpleIds::kOutputLevel);
 }
 
 void compressor_simple_gui::restartTimer()
@@ -88,7 +89,7 @@ void compressor_simple_gui::OnTimerMeters(wxTimerEvent&)
     // not looked at. A module gone from the chain is not asked and reads as
     // inactive.
     float gainChangeDb = 0.0f;
-    getParameterFloat(120, gainChangeDb);
+    getParameterFloat(compressor_simpleIds::kGainReduction, gainChangeDb);
     m_pMeter->setValue(meterValue(gainChangeDb, moduleIsActive()));
     m_pMeter->Update();
     restartTimer();

@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/dynamics/fx_auto_swell_gui.h"
 
+#include "CorvaneTrion/modules/dynamics/fx_auto_swell.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>
@@ -24,28 +25,28 @@ bool fx_auto_swell_gui::OnCreatePanelAndControls()
 void fx_auto_swell_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pSens, 160, value);
-    showFloat(m_pAttack, 112, value);
-    showFloat(m_pDelay, 159, value);
-    showFloat(m_pModulation, 161, value);
+    showFloat(m_pSens, fx_auto_swellIds::kSensitivity, value);
+    showFloat(m_pAttack, fx_auto_swellIds::kAttack, value);
+    showFloat(m_pDelay, fx_auto_swellIds::kTriggerDelay, value);
+    showFloat(m_pModulation, fx_auto_swellIds::kFilterColoring, value);
 }
 
 void fx_auto_swell_gui::OnKnobSens(wxScrollEvent&)
 {
-    sendKnob(m_pSens, 160);
+    sendKnob(m_pSens, fx_auto_swellIds::kSensitivity);
 }
 
 void fx_auto_swell_gui::OnKnobAttack(wxScrollEvent&)
 {
-    sendKnob(m_pAttack, 112);
+    sendKnob(m_pAttack, fx_auto_swellIds::kAttack);
 }
 
 void fx_auto_swell_gui::OnKnobDelay(wxScrollEvent&)
 {
-    sendKnob(m_pDelay, 159);
+    sendKnob(m_pDelay, fx_auto_swellIds::kTriggerDelay);
 }
 
 void fx_auto_swell_gui::OnKnobModulation(wxScrollEvent&)
 {
-    sendKnob(m_pModulation, 161);
+    sendKnob(m_pModulation, fx_auto_swellIds::kFilterColoring);
 }

@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/dynamics/fx_noisegate_gui.h"
 
+#include "CorvaneTrion/modules/dynamics/fx_noisegate.h"
 #include "widgets/controls/qvxControl.h"
 #include "base/message/qvxLog.h"
 #include "widgets/controls/qvxPushButton.h"
@@ -20,11 +21,6 @@ wxBEGIN_EVENT_TABLE(fx_noisegate_gui, qvxModulePanel)
     EVT_COMMAND_SCROLL(XRCID("IDS_DB3"), fx_noisegate_gui::OnKnobDb3)
     EVT_COMMAND_SCROLL(XRCID("IDS_DB4"), fx_noisegate_gui::OnKnobDb4)
 wxEND_EVENT_TABLE()
-
-namespace {
-constexpr int32_t kThresholdIds[4] = {168, 169, 170, 171};
-constexpr int32_t kDbIds[3] = {16, 65, 78};
-}  // namespace
 
 fx_noisegate_gui::fx_noisegate_gui(wxWindow* parent, Xi_miscCoreAccess* module, Xi_miscNativeAccess* engine,
                                    const wxPoint& position)
@@ -65,63 +61,63 @@ void fx_noisegate_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
     bool learning = false;
-    showFloat(m_pRange, 45, value);
-    showPressed(m_pLearn, 48, learning);
+    showFloat(m_pRange, fx_noisegateIds::kRange, value);
+    showPressed(m_pLearn, fx_noisegateIds::kLearn, learning);
     for (int n = 0; n < 4; ++n)
-        showFloat(m_pThreshold[n], kThresholdIds[n], value);
-    showFloat(m_pFreq, 172, value);
+        showFloat(m_pThreshold[n], fx_noisegateIds::kThreshold[n], value);
+    showFloat(m_pFreq, fx_noisegateIds::kFrequency, value);
     for (int n = 0; n < 3; ++n)
-        showFloat(m_pDb[n], kDbIds[n], value);
+        showFloat(m_pDb[n], fx_noisegateIds::kDepth[n], value);
 }
 
 void fx_noisegate_gui::OnKnobRange(wxScrollEvent&)
 {
-    sendKnob(m_pRange, 45);
+    sendKnob(m_pRange, fx_noisegateIds::kRange);
 }
 
 void fx_noisegate_gui::OnKnobThreshold1(wxScrollEvent&)
 {
-    sendKnob(m_pThreshold[0], 168);
+    sendKnob(m_pThreshold[0], fx_noisegateIds::kThreshold[0]);
 }
 
 void fx_noisegate_gui::OnKnobThreshold2(wxScrollEvent&)
 {
-    sendKnob(m_pThreshold[1], 169);
+    sendKnob(m_pThreshold[1], fx_noisegateIds::kThreshold[1]);
 }
 
 void fx_noisegate_gui::OnKnobThreshold3(wxScrollEvent&)
 {
-    sendKnob(m_pThreshold[2], 170);
+    sendKnob(m_pThreshold[2], fx_noisegateIds::kThreshold[2]);
 }
 
 void fx_noisegate_gui::OnKnobThreshold4(wxScrollEvent&)
 {
-    sendKnob(m_pThreshold[3], 171);
+    sendKnob(m_pThreshold[3], fx_noisegateIds::kThreshold[3]);
 }
 
 void fx_noisegate_gui::OnKnobFreq(wxScrollEvent&)
 {
-    sendKnob(m_pFreq, 172, false);
+    sendKnob(m_pFreq, fx_noisegateIds::kFrequency, false);
 }
 
 void fx_noisegate_gui::OnButtonLearn(wxCommandEvent&)
 {
-    sendToggle(m_pLearn, 48, false, false);
+    sendToggle(m_pLearn, fx_noisegateIds::kLearn, false, false);
 }
 
 void fx_noisegate_gui::OnKnobDb2(wxScrollEvent&)
 {
-    sendKnob(m_pDb[0], 16);
+    sendKnob(m_pDb[0], fx_noisegateIds::kDepth[0]);
 }
 
 void fx_noisegate_gui::OnKnobDb3(wxScrollEvent&)
 {
-    sendKnob(m_pDb[1], 65);
+    sendKnob(m_pDb[1], fx_noisegateIds::kDepth[1]);
 }
 
 void fx_noisegate_gui::OnKnobDb4(wxScrollEvent&)
 {
-    sendKnob(m_pDb[2], 78);
+    sendKnob(m_pDb[2], fx_noisegateIds::kDepth[2]);
 }
 
 void fx_noisegate_gui::restartTimer()
@@ -146,7 +142,7 @@ void fx_noisegate_gui::OnTimerMeters(wxTimerEvent&)
         // The module writes the band's gain without claiming the id.
         float gain = 1.0f;
         if (active)
-            getParameterFloat(251 + n, gain);
+            getParameterFloat(fx_noisegateIds::kGateMeter[n], gain);
         if (qvxControl* meter = m_pLevel[n]) {
             meter->setValue(1.0f - gain);
             if (meter->IsEnabled())
@@ -158,7 +154,7 @@ void fx_noisegate_gui::OnTimerMeters(wxTimerEvent&)
         OnReflectPresetOnGUI();
     if (active) {
         bool busy = false;
-        getParameterBool(255, busy);
+        getParameterBool(fx_noisegateIds::kAuditioning, busy);
         // Only a change is passed on: a control composes itself anew on every Enable.
         for (wxWindow* w : {static_cast<wxWindow*>(m_pRange), static_cast<wxWindow*>(m_pLearn),
                             static_cast<wxWindow*>(m_pLevel[0]), static_cast<wxWindow*>(m_pLevel[1]),

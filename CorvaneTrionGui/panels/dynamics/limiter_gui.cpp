@@ -1,8 +1,11 @@
 #include "CorvaneTrionGui/panels/dynamics/limiter_gui.h"
 
+#include "CorvaneTrion/modules/dynamics/limiter.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>
+
+static_assert(limiterIds::kGainReduction == qvxGainMeterPanel::kReadingId);
 
 wxBEGIN_EVENT_TABLE(limiter_gui, qvxGainMeterPanel)
     EVT_COMMAND_SCROLL(XRCID("IDS_THRESHOLD"), limiter_gui::OnKnobThreshold)
@@ -23,22 +26,22 @@ bool limiter_gui::OnCreatePanelAndControls()
 void limiter_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pThreshold, 111, value);
-    showFloat(m_pAttackMs, 262, value);
-    showFloat(m_pVolume, 229, value);
+    showFloat(m_pThreshold, limiterIds::kThreshold, value);
+    showFloat(m_pAttackMs, limiterIds::kAttack, value);
+    showFloat(m_pVolume, limiterIds::kOutputLevel, value);
 }
 
 void limiter_gui::OnKnobThreshold(wxScrollEvent&)
 {
-    sendKnob(m_pThreshold, 111);
+    sendKnob(m_pThreshold, limiterIds::kThreshold);
 }
 
 void limiter_gui::OnKnobAttackMs(wxScrollEvent&)
 {
-    sendKnob(m_pAttackMs, 262);
+    sendKnob(m_pAttackMs, limiterIds::kAttack);
 }
 
 void limiter_gui::OnKnobVolume(wxScrollEvent&)
 {
-    sendKnob(m_pVolume, 229);
+    sendKnob(m_pVolume, limiterIds::kOutputLevel);
 }

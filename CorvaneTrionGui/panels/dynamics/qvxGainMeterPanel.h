@@ -1,10 +1,11 @@
 // The base of the dynamics panels that show a gain-reduction meter: a
 // one-shot timer (id 100) first fires 50 ms after construction and then is
 // armed again for 100 ms at the end of every tick, so a slow GUI thread
-// never piles ticks up. A tick reads the module's reading (parameter 120)
-// once, through the locked getter, and shows reading / divisor on the meter
-// while the module is active, 0 otherwise. The compressors report a
-// reduction figure (divisor 24 or 48), the limiter its gain in dB (-24).
+// never piles ticks up. A tick reads the module's reading (kReadingId, the
+// modules' kGainReduction) once, through the locked getter, and shows
+// reading / divisor on the meter while the module is active, 0 otherwise.
+// The compressors report a reduction figure (divisor 24 or 48), the limiter
+// its gain in dB (-24).
 //
 // GUI thread only. The read waits at most for the audio block in progress,
 // which holds the engine lock.

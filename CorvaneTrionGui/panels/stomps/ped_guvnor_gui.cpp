@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/stomps/ped_guvnor_gui.h"
 
+#include "CorvaneTrion/modules/stomps/ped_guvnor.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>
@@ -28,40 +29,40 @@ bool ped_guvnor_gui::OnCreatePanelAndControls()
 void ped_guvnor_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pGain, 234, value);
-    showFloat(m_pBass, 237, value);
-    showFloat(m_pMid, 238, value);
-    showFloat(m_pTreble, 239, value);
-    showFloat(m_pLevel, 236, value);
-    showFloat(m_pMix, 241, value);
+    showFloat(m_pGain, ped_guvnorIds::kGain, value);
+    showFloat(m_pBass, ped_guvnorIds::kBass, value);
+    showFloat(m_pMid, ped_guvnorIds::kMid, value);
+    showFloat(m_pTreble, ped_guvnorIds::kTreble, value);
+    showFloat(m_pLevel, ped_guvnorIds::kLevel, value);
+    showFloat(m_pMix, ped_guvnorIds::kMix, value);
 }
 
 void ped_guvnor_gui::OnKnobGain(wxScrollEvent&)
 {
-    sendKnob(m_pGain, 234);
+    sendKnob(m_pGain, ped_guvnorIds::kGain);
 }
 
 void ped_guvnor_gui::OnKnobBass(wxScrollEvent&)
 {
-    sendKnob(m_pBass, 237);
+    sendKnob(m_pBass, ped_guvnorIds::kBass);
 }
 
 void ped_guvnor_gui::OnKnobMid(wxScrollEvent&)
 {
-    sendKnob(m_pMid, 238);
+    sendKnob(m_pMid, ped_guvnorIds::kMid);
 }
 
 void ped_guvnor_gui::OnKnobTreble(wxScrollEvent&)
 {
-    sendKnob(m_pTreble, 239);
+    sendKnob(m_pTreble, ped_guvnorIds::kTreble);
 }
 
 void ped_guvnor_gui::OnKnobLevel(wxScrollEvent&)
 {
-    sendKnob(m_pLevel, 236);
+    sendKnob(m_pLevel, ped_guvnorIds::kLevel);
 }
 
 void ped_guvnor_gui::OnKnobMix(wxScrollEvent&)
 {
-    sendKnob(m_pMix, 241);
+    sendKnob(m_pMix, ped_guvnorIds::kMix);
 }

@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/stomps/ped_qvs01_gui.h"
 
+#include "CorvaneTrion/modules/stomps/ped_qvs01.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>
@@ -32,52 +33,52 @@ bool ped_qvs01_gui::OnCreatePanelAndControls()
 void ped_qvs01_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pGain, 234, value);
-    showFloat(m_pMix, 241, value);
-    showFloat(m_pBass, 237, value);
-    showFloat(m_pMid, 238, value);
-    showFloat(m_pTreble, 239, value);
-    showFloat(m_pLevel, 236, value);
-    showFloat(m_pMuffler, 153, value);
-    showFloat(m_pCool, 154, value);
+    showFloat(m_pGain, ped_qvs01Ids::kGain, value);
+    showFloat(m_pMix, ped_qvs01Ids::kMix, value);
+    showFloat(m_pBass, ped_qvs01Ids::kBass, value);
+    showFloat(m_pMid, ped_qvs01Ids::kMid, value);
+    showFloat(m_pTreble, ped_qvs01Ids::kTreble, value);
+    showFloat(m_pLevel, ped_qvs01Ids::kLevel, value);
+    showFloat(m_pMuffler, ped_qvs01Ids::kMuffler, value);
+    showFloat(m_pCool, ped_qvs01Ids::kCool, value);
 }
 
 void ped_qvs01_gui::OnKnobGain(wxScrollEvent&)
 {
-    sendKnob(m_pGain, 234);
+    sendKnob(m_pGain, ped_qvs01Ids::kGain);
 }
 
 void ped_qvs01_gui::OnKnobMix(wxScrollEvent&)
 {
-    sendKnob(m_pMix, 241);
+    sendKnob(m_pMix, ped_qvs01Ids::kMix);
 }
 
 void ped_qvs01_gui::OnKnobBass(wxScrollEvent&)
 {
-    sendKnob(m_pBass, 237);
+    sendKnob(m_pBass, ped_qvs01Ids::kBass);
 }
 
 void ped_qvs01_gui::OnKnobMid(wxScrollEvent&)
 {
-    sendKnob(m_pMid, 238);
+    sendKnob(m_pMid, ped_qvs01Ids::kMid);
 }
 
 void ped_qvs01_gui::OnKnobTreble(wxScrollEvent&)
 {
-    sendKnob(m_pTreble, 239);
+    sendKnob(m_pTreble, ped_qvs01Ids::kTreble);
 }
 
 void ped_qvs01_gui::OnKnobLevel(wxScrollEvent&)
 {
-    sendKnob(m_pLevel, 236);
+    sendKnob(m_pLevel, ped_qvs01Ids::kLevel);
 }
 
 void ped_qvs01_gui::OnKnobMuffler(wxScrollEvent&)
 {
-    sendKnob(m_pMuffler, 153);
+    sendKnob(m_pMuffler, ped_qvs01Ids::kMuffler);
 }
 
 void ped_qvs01_gui::OnKnobCool(wxScrollEvent&)
 {
-    sendKnob(m_pCool, 154);
+    sendKnob(m_pCool, ped_qvs01Ids::kCool);
 }

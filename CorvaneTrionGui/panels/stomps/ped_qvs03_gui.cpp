@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/stomps/ped_qvs03_gui.h"
 
+#include "CorvaneTrion/modules/stomps/ped_qvs03.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>
@@ -28,40 +29,40 @@ bool ped_qvs03_gui::OnCreatePanelAndControls()
 void ped_qvs03_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pGain, 234, value);
-    showFloat(m_pTurbo, 235, value);
-    showFloat(m_pSag, 154, value);
-    showFloat(m_pTone, 240, value);
-    showFloat(m_pLevel, 236, value);
-    showFloat(m_pMix, 241, value);
+    showFloat(m_pGain, ped_qvs03Ids::kGain, value);
+    showFloat(m_pTurbo, ped_qvs03Ids::kTurbo, value);
+    showFloat(m_pSag, ped_qvs03Ids::kSag, value);
+    showFloat(m_pTone, ped_qvs03Ids::kTone, value);
+    showFloat(m_pLevel, ped_qvs03Ids::kLevel, value);
+    showFloat(m_pMix, ped_qvs03Ids::kMix, value);
 }
 
 void ped_qvs03_gui::OnKnobGain(wxScrollEvent&)
 {
-    sendKnob(m_pGain, 234);
+    sendKnob(m_pGain, ped_qvs03Ids::kGain);
 }
 
 void ped_qvs03_gui::OnKnobTurbo(wxScrollEvent&)
 {
-    sendKnob(m_pTurbo, 235);
+    sendKnob(m_pTurbo, ped_qvs03Ids::kTurbo);
 }
 
 void ped_qvs03_gui::OnKnobSag(wxScrollEvent&)
 {
-    sendKnob(m_pSag, 154);
+    sendKnob(m_pSag, ped_qvs03Ids::kSag);
 }
 
 void ped_qvs03_gui::OnKnobTone(wxScrollEvent&)
 {
-    sendKnob(m_pTone, 240);
+    sendKnob(m_pTone, ped_qvs03Ids::kTone);
 }
 
 void ped_qvs03_gui::OnKnobLevel(wxScrollEvent&)
 {
-    sendKnob(m_pLevel, 236);
+    sendKnob(m_pLevel, ped_qvs03Ids::kLevel);
 }
 
 void ped_qvs03_gui::OnKnobMix(wxScrollEvent&)
 {
-    sendKnob(m_pMix, 241);
+    sendKnob(m_pMix, ped_qvs03Ids::kMix);
 }

@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/stomps/ped_qvs04_gui.h"
 
+#include "CorvaneTrion/modules/stomps/ped_qvs04.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>
@@ -26,34 +27,34 @@ bool ped_qvs04_gui::OnCreatePanelAndControls()
 void ped_qvs04_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pPreGain, 234, value);
-    showFloat(m_pPostGain, 235, value);
-    showFloat(m_pLevel, 236, value);
-    showFloat(m_pMix, 241, value);
-    showFloat(m_pFeedback, 233, value);
+    showFloat(m_pPreGain, ped_qvs04Ids::kPreGain, value);
+    showFloat(m_pPostGain, ped_qvs04Ids::kPostGain, value);
+    showFloat(m_pLevel, ped_qvs04Ids::kLevel, value);
+    showFloat(m_pMix, ped_qvs04Ids::kMix, value);
+    showFloat(m_pFeedback, ped_qvs04Ids::kFeedback, value);
 }
 
 void ped_qvs04_gui::OnKnobPreGain(wxScrollEvent&)
 {
-    sendKnob(m_pPreGain, 234);
+    sendKnob(m_pPreGain, ped_qvs04Ids::kPreGain);
 }
 
 void ped_qvs04_gui::OnKnobPostGain(wxScrollEvent&)
 {
-    sendKnob(m_pPostGain, 235);
+    sendKnob(m_pPostGain, ped_qvs04Ids::kPostGain);
 }
 
 void ped_qvs04_gui::OnKnobLevel(wxScrollEvent&)
 {
-    sendKnob(m_pLevel, 236);
+    sendKnob(m_pLevel, ped_qvs04Ids::kLevel);
 }
 
 void ped_qvs04_gui::OnKnobMix(wxScrollEvent&)
 {
-    sendKnob(m_pMix, 241);
+    sendKnob(m_pMix, ped_qvs04Ids::kMix);
 }
 
 void ped_qvs04_gui::OnKnobFeedback(wxScrollEvent&)
 {
-    sendKnob(m_pFeedback, 233);
+    sendKnob(m_pFeedback, ped_qvs04Ids::kFeedback);
 }

@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/stomps/ped_screamer_gui.h"
 
+#include "CorvaneTrion/modules/stomps/ped_screamer.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxPushButton.h"
 
@@ -32,46 +33,46 @@ void ped_screamer_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
     bool germanium = false;
-    showFloat(m_pDrive, 234, value);
-    showFloat(m_pTone, 240, value);
-    showFloat(m_pVolume, 236, value);
-    showPressed(m_pGermanium, 60, germanium);
-    showFloat(m_pBass, 237, value);
-    showFloat(m_pMid, 238, value);
-    showFloat(m_pMix, 241, value);
+    showFloat(m_pDrive, ped_screamerIds::kDrive, value);
+    showFloat(m_pTone, ped_screamerIds::kTone, value);
+    showFloat(m_pVolume, ped_screamerIds::kVolume, value);
+    showPressed(m_pGermanium, ped_screamerIds::kGermanium, germanium);
+    showFloat(m_pBass, ped_screamerIds::kBass, value);
+    showFloat(m_pMid, ped_screamerIds::kMid, value);
+    showFloat(m_pMix, ped_screamerIds::kMix, value);
 }
 
 void ped_screamer_gui::OnKnobDrive(wxScrollEvent&)
 {
-    sendKnob(m_pDrive, 234);
+    sendKnob(m_pDrive, ped_screamerIds::kDrive);
 }
 
 void ped_screamer_gui::OnKnobTone(wxScrollEvent&)
 {
-    sendKnob(m_pTone, 240);
+    sendKnob(m_pTone, ped_screamerIds::kTone);
 }
 
 void ped_screamer_gui::OnKnobVolume(wxScrollEvent&)
 {
-    sendKnob(m_pVolume, 236);
+    sendKnob(m_pVolume, ped_screamerIds::kVolume);
 }
 
 void ped_screamer_gui::OnButtonGermanium(wxCommandEvent&)
 {
-    sendToggle(m_pGermanium, 60, false, false);
+    sendToggle(m_pGermanium, ped_screamerIds::kGermanium, false, false);
 }
 
 void ped_screamer_gui::OnKnobBass(wxScrollEvent&)
 {
-    sendKnob(m_pBass, 237);
+    sendKnob(m_pBass, ped_screamerIds::kBass);
 }
 
 void ped_screamer_gui::OnKnobMid(wxScrollEvent&)
 {
-    sendKnob(m_pMid, 238);
+    sendKnob(m_pMid, ped_screamerIds::kMid);
 }
 
 void ped_screamer_gui::OnKnobMix(wxScrollEvent&)
 {
-    sendKnob(m_pMix, 241);
+    sendKnob(m_pMix, ped_screamerIds::kMix);
 }

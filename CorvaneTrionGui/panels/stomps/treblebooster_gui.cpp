@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/stomps/treblebooster_gui.h"
 
+#include "CorvaneTrion/modules/stomps/treblebooster.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>
@@ -22,22 +23,22 @@ bool treblebooster_gui::OnCreatePanelAndControls()
 void treblebooster_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pGain, 149, value);
-    showFloat(m_pCool, 154, value);
-    showFloat(m_pNoiseControl, 205, value);
+    showFloat(m_pGain, trebleboosterIds::kGain, value);
+    showFloat(m_pCool, trebleboosterIds::kCool, value);
+    showFloat(m_pNoiseControl, trebleboosterIds::kNoiseControl, value);
 }
 
 void treblebooster_gui::OnKnobGain(wxScrollEvent&)
 {
-    sendKnob(m_pGain, 149);
+    sendKnob(m_pGain, trebleboosterIds::kGain);
 }
 
 void treblebooster_gui::OnKnobCool(wxScrollEvent&)
 {
-    sendKnob(m_pCool, 154);
+    sendKnob(m_pCool, trebleboosterIds::kCool);
 }
 
 void treblebooster_gui::OnKnobNoiseControl(wxScrollEvent&)
 {
-    sendKnob(m_pNoiseControl, 205);
+    sendKnob(m_pNoiseControl, trebleboosterIds::kNoiseControl);
 }

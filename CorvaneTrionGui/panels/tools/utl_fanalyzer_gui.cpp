@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/tools/utl_fanalyzer_gui.h"
 
+#include "CorvaneTrion/modules/tools/utl_fanalyzer.h"
 #include "engine/core/Xi_miscCoreAccess.h"
 #include "base/core/qvxSampleUtil.h"
 #include "widgets/controls/qvxControl.h"
@@ -124,23 +125,23 @@ void utl_fanalyzer_gui::setOffsetScale(float offset)
 void utl_fanalyzer_gui::OnReflectPresetOnGUI()
 {
     float v = 0.0f;
-    getParameterFloat(41, v);
+    getParameterFloat(utl_fanalyzerIds::kAlinearity, v);
     if (m_pAlinearity)
         m_pAlinearity->setValue(v);
     if (m_pGraph)
         m_pGraph->setXLinearity(0, v);
     float o = 0.0f;
-    getParameterFloat(50, o);
+    getParameterFloat(utl_fanalyzerIds::kDbOffset, o);
     if (m_pDbOffset)
         m_pDbOffset->setValue(o);
     setOffsetScale(o);
     bool b = true;
-    getParameterBool(49, b);
+    getParameterBool(utl_fanalyzerIds::kBuildMean, b);
     if (m_pBuildMean)
         m_pBuildMean->setPressed(b, false);
     if (m_pRealtime)
         m_pRealtime->setPressed(true, false);
-    getParameterBool(137, b);
+    getParameterBool(utl_fanalyzerIds::kSlow, b);
     if (m_pSlow)
         m_pSlow->setPressed(b, false);
 }
@@ -186,7 +187,7 @@ void utl_fanalyzer_gui::computeSpectrum()
     {
         std::unique_lock<std::recursive_mutex> hold;
         if (Xi_miscCoreAccess* module = holdModule(hold))
-            module->getParameterArrayLocked(135, m_pInput.get(), kLength);
+            module->getParameterArrayLocked(utl_fanalyzerIds::kRing[0], m_pInput.get(), kLength);
     }
     float* x = m_pInput.get();
     for (int32_t i = 0; i < kLength; ++i)
@@ -223,7 +224,7 @@ void utl_fanalyzer_gui::OnKnobAlinearity(wxScrollEvent&)
     if (!m_pAlinearity)
         return;
     const float v = knobReading(*m_pAlinearity);
-    setParameterFloat(41, v, false);
+    setParameterFloat(utl_fanalyzerIds::kAlinearity, v, false);
     // Below or at 0 the graph draws a linear axis: the bend's limit as the
     // alinearity goes to 0, and no division by it.
     if (m_pGraph)
@@ -235,7 +236,7 @@ void utl_fanalyzer_gui::OnKnobDbOffset(wxScrollEvent&)
     if (!m_pDbOffset)
         return;
     const float v = knobReading(*m_pDbOffset);
-    setParameterFloat(50, v, false);
+    setParameterFloat(utl_fanalyzerIds::kDbOffset, v, false);
     setOffsetScale(v);
 }
 
@@ -256,7 +257,7 @@ void utl_fanalyzer_gui::OnButtonHold3(wxCommandEvent&) { hold(m_pHold3, 3, kHold
 void utl_fanalyzer_gui::OnButtonBuildMean(wxCommandEvent&)
 {
     if (m_pBuildMean)
-        setParameterBool(49, m_pBuildMean->isPressed(), false);
+        setParameterBool(utl_fanalyzerIds::kBuildMean, m_pBuildMean->isPressed(), false);
     // Every click, on or off, starts the mean afresh.
     m_iMeanCount = 0;
     std::fill(m_pMeanSum.get(), m_pMeanSum.get() + kBins, 0.0f);
@@ -265,5 +266,5 @@ void utl_fanalyzer_gui::OnButtonBuildMean(wxCommandEvent&)
 void utl_fanalyzer_gui::OnButtonSlow(wxCommandEvent&)
 {
     if (m_pSlow)
-        setParameterBool(137, m_pSlow->isPressed(), false);
+        setParameterBool(utl_fanalyzerIds::kSlow, m_pSlow->isPressed(), false);
 }

@@ -1,5 +1,7 @@
 #include "CorvaneTrionGui/panels/tools/utl_levels_gui.h"
 
+#include "CorvaneTrion/modules/tools/utl_levels.h"
+#include "CorvaneTrion/modules/tools/utl_stereo_levels.h"
 #include "base/core/qvxSampleUtil.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxControlReading.h"
@@ -7,6 +9,13 @@
 #include "widgets/controls/qvxPushButton.h"
 
 #include <wx/xrc/xmlres.h>
+
+// One panel serves both meters: what they share they answer alike.
+static_assert(utl_levelsIds::kOutputLevel == utl_stereo_levelsIds::kOutputLevel &&
+              utl_levelsIds::kMeter1 == utl_stereo_levelsIds::kMeter1 &&
+              utl_levelsIds::kMeter2 == utl_stereo_levelsIds::kMeter2 &&
+              utl_levelsIds::kResetHeldMaximum == utl_stereo_levelsIds::kResetHeldMaxima &&
+              utl_levelsIds::kHeldMaximum == utl_stereo_levelsIds::kHeldMaximum1);
 
 bool qvxLearnedGain(float heldMaximumDb, float* gainDb)
 {
@@ -64,10 +73,10 @@ bool qvxLevelsPanel::createControls(const char* resourceId, const char* sourceNa
 void qvxLevelsPanel::OnReflectPresetOnGUI()
 {
     float v = 0.0f;
-    showFloat(m_pLevelAdjust, 28, v);
+    showFloat(m_pLevelAdjust, utl_levelsIds::kOutputLevel, v);
     if (m_stereo) {
         v = 0.0f;
-        showFloat(m_pLevelAdjust2, 229, v);
+        showFloat(m_pLevelAdjust2, utl_stereo_levelsIds::kOutputLevel2, v);
     }
 }
 
@@ -83,9 +92,10 @@ void qvxLevelsPanel::levelsTick()
     // A skin may leave a meter out: its reading is still taken, as the
     // lock's share of a tick does not depend on the face.
     qvxControl* meters[2] = {m_pLeft, m_pRight};
+    const int32_t meterIds[2] = {utl_levelsIds::kMeter1, utl_levelsIds::kMeter2};
     for (int c = 0; c < 2; ++c) {
         float db = 0.0f;
-        getParameterFloat(129 + c, db);
+        getParameterFloat(meterIds[c], db);
         if (meters[c]) {
             meters[c]->setValue(db);
             meters[c]->Update();
@@ -111,11 +121,11 @@ void qvxLevelsPanel::levelsTick()
 void qvxLevelsPanel::learnStep()
 {
     float held[2] = {0.0f, 0.0f};
-    getParameterFloat(133, held[0]);
+    getParameterFloat(utl_levelsIds::kHeldMaximum, held[0]);
     if (m_stereo)
-        getParameterFloat(134, held[1]);
+        getParameterFloat(utl_stereo_levelsIds::kHeldMaximum2, held[1]);
     qvxControl* knobs[2] = {m_pLevelAdjust, m_pLevelAdjust2};
-    const int32_t ids[2] = {28, 229};
+    const int32_t ids[2] = {utl_levelsIds::kOutputLevel, utl_stereo_levelsIds::kOutputLevel2};
     for (int c = 0; c < (m_stereo ? 2 : 1); ++c) {
         float gain = 0.0f;
         if (!qvxLearnedGain(held[c], &gain))
@@ -137,7 +147,7 @@ void qvxLevelsPanel::OnButtonLearn(wxCommandEvent&)
 {
     if (m_pLearn && m_pLearn->isPressed()) {
         m_iLearnCountdown = kLearnTicks;
-        setParameterBool(131, true, false);
+        setParameterBool(utl_levelsIds::kResetHeldMaximum, true, false);
     } else {
         m_iLearnCountdown = -1;
     }
@@ -146,11 +156,11 @@ void qvxLevelsPanel::OnButtonLearn(wxCommandEvent&)
 void qvxLevelsPanel::OnKnobLevelAdjust(wxScrollEvent&)
 {
     stopLearning();
-    sendKnob(m_pLevelAdjust, 28, true);
+    sendKnob(m_pLevelAdjust, utl_levelsIds::kOutputLevel, true);
 }
 
 void qvxLevelsPanel::OnKnobLevelAdjust2(wxScrollEvent&)
 {
     stopLearning();
-    sendKnob(m_pLevelAdjust2, 229, true);
+    sendKnob(m_pLevelAdjust2, utl_stereo_levelsIds::kOutputLevel2, true);
 }

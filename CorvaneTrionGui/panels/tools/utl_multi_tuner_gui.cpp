@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/tools/utl_multi_tuner_gui.h"
 
+#include "CorvaneTrion/modules/tools/utl_multi_tuner.h"
 #include "base/core/qvxSampleUtil.h"
 #include "widgets/bitmaps/qvxBitmap.h"
 #include "widgets/controls/qvxControl.h"
@@ -13,23 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-
-namespace {
-
-int32_t centsId(int n)
-{
-    return 211 + 2 * (n - 1);
-}
-int32_t targetId(int n)
-{
-    return 212 + 2 * (n - 1);
-}
-int32_t clarityId(int n)
-{
-    return 223 + (n - 1);
-}
-
-}  // namespace
 
 wxString qvxStringCentsText(float cents, float brightness)
 {
@@ -100,14 +84,14 @@ bool utl_multi_tuner_gui::OnCreatePanelAndControls()
 void utl_multi_tuner_gui::OnReflectPresetOnGUI()
 {
     float a = 0.0f;
-    showFloat(m_pA, 177, a);
+    showFloat(m_pA, utl_multi_tunerIds::kReferenceA, a);
     bool b = true;
-    getParameterBool(19, b);
+    getParameterBool(utl_multi_tunerIds::kMute, b);
     if (m_pSilence)
         m_pSilence->setPressed(b, false);
     for (int n = 1; n <= kStrings; ++n) {
         std::string name;
-        getParameterData(targetId(n), name);
+        getParameterData(utl_multi_tunerIds::kTarget[n - 1], name);
         if (auto* say = lookUpOptional<qvxStaticText>(wxString::Format("IDS_SAY_%d", n).c_str())) {
             say->m_text = wxString::FromUTF8(name.c_str());
             say->m_bitmapsReady = true;
@@ -119,28 +103,28 @@ void utl_multi_tuner_gui::OnReflectPresetOnGUI()
 void utl_multi_tuner_gui::OnKnobA(wxScrollEvent&)
 {
     if (m_pA)
-        setParameterFloat(177, qvxReferenceA(*m_pA), false);
+        setParameterFloat(utl_multi_tunerIds::kReferenceA, qvxReferenceA(*m_pA), false);
 }
 
 void utl_multi_tuner_gui::OnButtonSilence(wxCommandEvent&)
 {
     if (m_pSilence)
-        setParameterBool(19, m_pSilence->isPressed(), false);
+        setParameterBool(utl_multi_tunerIds::kMute, m_pSilence->isPressed(), false);
 }
 
 void utl_multi_tuner_gui::OnButtonNoise(wxCommandEvent&)
 {
-    setParameterBool(20, true, false);
+    setParameterBool(utl_multi_tunerIds::kNoise, true, false);
 }
 
 void utl_multi_tuner_gui::step(int n, int32_t by)
 {
     int32_t v = 0;
-    getParameterInt(targetId(n), v);
+    getParameterInt(utl_multi_tunerIds::kTarget[n - 1], v);
     // A stored target outside the table (a program's "-" or a corrupt
     // value) steps from the nearest end; at an end the step does nothing.
     const int32_t next = std::clamp(v, kLowestNote - 1, kHighestNote + 1) + by;
-    setParameterInt(targetId(n), std::clamp(next, kLowestNote, kHighestNote), false);
+    setParameterInt(utl_multi_tunerIds::kTarget[n - 1], std::clamp(next, kLowestNote, kHighestNote), false);
     OnReflectPresetOnGUI();
 }
 
@@ -171,8 +155,8 @@ void utl_multi_tuner_gui::displayTick()
     }
     for (int n = 1; n <= kStrings; ++n) {
         float cents = 0.0f, clarity = 0.0f;
-        getParameterFloat(centsId(n), cents);
-        getParameterFloat(clarityId(n), clarity);
+        getParameterFloat(utl_multi_tunerIds::kCents[n - 1], cents);
+        getParameterFloat(utl_multi_tunerIds::kClarity[n - 1], clarity);
         cents = qvxSanitizedFloat(cents);
         clarity = qvxSanitizedFloat(clarity);
         qvxStaticBitmap* strobe = m_pStrobe[n - 1];

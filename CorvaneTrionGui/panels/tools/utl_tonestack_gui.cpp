@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/tools/utl_tonestack_gui.h"
 
+#include "CorvaneTrion/modules/tools/utl_tonestack.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>
@@ -23,24 +24,24 @@ bool utl_tonestack_gui::OnCreatePanelAndControls()
 void utl_tonestack_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pBass, 1, value);
-    showFloat(m_pMid, 2, value);
-    showFloat(m_pTreble, 3, value);
+    showFloat(m_pBass, utl_tonestackIds::kBass, value);
+    showFloat(m_pMid, utl_tonestackIds::kMid, value);
+    showFloat(m_pTreble, utl_tonestackIds::kTreble, value);
 }
 
 void utl_tonestack_gui::OnKnobBass(wxScrollEvent&)
 {
-    sendKnob(m_pBass, 1);
+    sendKnob(m_pBass, utl_tonestackIds::kBass);
 }
 
 void utl_tonestack_gui::OnKnobMid(wxScrollEvent&)
 {
-    sendKnob(m_pMid, 2);
+    sendKnob(m_pMid, utl_tonestackIds::kMid);
 }
 
 void utl_tonestack_gui::OnKnobTreble(wxScrollEvent&)
 {
-    sendKnob(m_pTreble, 3);
+    sendKnob(m_pTreble, utl_tonestackIds::kTreble);
 }
 
 void utl_tonestack_gui::OnButtonTonestack(wxCommandEvent&)

@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/tools/utl_tube_gui.h"
 
+#include "CorvaneTrion/modules/tools/utl_tube.h"
 #include "widgets/bitmaps/qvxBitmap.h"
 #include "widgets/controls/qvxControl.h"
 
@@ -30,18 +31,18 @@ bool utl_tube_gui::OnCreatePanelAndControls()
 void utl_tube_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
-    showFloat(m_pOutputAdjust, 28, value);
-    showFloat(m_pInputAdjust, 202, value);
+    showFloat(m_pOutputAdjust, utl_tubeIds::kOutputLevel, value);
+    showFloat(m_pInputAdjust, utl_tubeIds::kInputLevel, value);
 }
 
 void utl_tube_gui::OnKnobInputAdjust(wxScrollEvent&)
 {
-    sendKnob(m_pInputAdjust, 202);
+    sendKnob(m_pInputAdjust, utl_tubeIds::kInputLevel);
 }
 
 void utl_tube_gui::OnKnobOutputAdjust(wxScrollEvent&)
 {
-    sendKnob(m_pOutputAdjust, 28);
+    sendKnob(m_pOutputAdjust, utl_tubeIds::kOutputLevel);
 }
 
 void utl_tube_gui::OnButtonTube(wxCommandEvent&)

@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/panels/tools/utl_tuner_gui.h"
 
+#include "CorvaneTrion/modules/tools/utl_tuner.h"
 #include "base/core/qvxSampleUtil.h"
 #include "widgets/bitmaps/qvxBitmap.h"
 #include "widgets/bitmaps/qvxMemoryDC.h"
@@ -105,9 +106,9 @@ bool utl_tuner_gui::OnCreatePanelAndControls()
 void utl_tuner_gui::OnReflectPresetOnGUI()
 {
     float a = 0.0f;
-    showFloat(m_pA, 177, a);
+    showFloat(m_pA, utl_tunerIds::kReferenceA, a);
     bool b = true;
-    getParameterBool(19, b);
+    getParameterBool(utl_tunerIds::kMute, b);
     if (m_pSilence)
         m_pSilence->setPressed(b, false);
     if (m_pNoise)
@@ -117,18 +118,18 @@ void utl_tuner_gui::OnReflectPresetOnGUI()
 void utl_tuner_gui::OnKnobA(wxScrollEvent&)
 {
     if (m_pA)
-        setParameterFloat(177, qvxReferenceA(*m_pA), false);
+        setParameterFloat(utl_tunerIds::kReferenceA, qvxReferenceA(*m_pA), false);
 }
 
 void utl_tuner_gui::OnButtonSilence(wxCommandEvent&)
 {
     if (m_pSilence)
-        setParameterBool(19, m_pSilence->isPressed(), false);
+        setParameterBool(utl_tunerIds::kMute, m_pSilence->isPressed(), false);
 }
 
 void utl_tuner_gui::OnButtonNoise(wxCommandEvent&)
 {
-    setParameterBool(20, true, false);
+    setParameterBool(utl_tunerIds::kNoise, true, false);
 }
 
 void utl_tuner_gui::OnTimerDisplay(wxTimerEvent&)
@@ -138,9 +139,9 @@ void utl_tuner_gui::OnTimerDisplay(wxTimerEvent&)
 
 std::string utl_tuner_gui::noteName(int32_t note)
 {
-    setParameterInt(251, note, false);
+    setParameterInt(utl_tunerIds::kPendingNote, note, false);
     std::string name;
-    getParameterData(252, name);
+    getParameterData(utl_tunerIds::kNoteName, name);
     return name;
 }
 
@@ -153,9 +154,9 @@ void utl_tuner_gui::displayTick()
     }
     int32_t note = 0;
     float cents = 0.0f, clarity = 0.0f;
-    getParameterInt(176, note);
-    getParameterFloat(175, cents);
-    getParameterFloat(204, clarity);
+    getParameterInt(utl_tunerIds::kNoteIndex, note);
+    getParameterFloat(utl_tunerIds::kCents, cents);
+    getParameterFloat(utl_tunerIds::kClarity, clarity);
     // A reading that is no number would stick in the smoothed needle and the
     // strobe's phase for good: it reads as the stored-float rule says.
     cents = qvxSanitizedFloat(cents);

@@ -83,7 +83,7 @@ public:
 private:
     void drawMeter(qvxBitmap& display, int32_t note, float cents, float clarity, float jump);
     void drawStrobe(qvxBitmap& display, int32_t note, float cents, float clarity, float jump);
-    // The name of note index note, asked of the module (251, then 252).
+    // The name of note index note, asked of the module (kPendingNote, then kNoteName).
     std::string noteName(int32_t note);
 
     wxDECLARE_EVENT_TABLE();

@@ -84,7 +84,9 @@ TEST(Compressor2Record, ParametersStoreRawAndReadSanitised)
         int32_t id;
         size_t at;
     };
-    for (const Row& r : {Row{206, 0}, Row{207, 4}, Row{111, 8}, Row{110, 12}, Row{113, 16}}) {
+    for (const Row& r : {Row{compressor2Ids::kAttack, 0}, Row{compressor2Ids::kRelease, 4},
+                         Row{compressor2Ids::kThreshold, 8}, Row{compressor2Ids::kCompression, 12},
+                         Row{compressor2Ids::kOutputLevel, 16}}) {
         SCOPED_TRACE(r.id);
         EXPECT_TRUE(bench.setFloat(*m, r.id, 3.25f));
         EXPECT_EQ(bench.getFloat(*m, r.id), 3.25f);
@@ -95,7 +97,7 @@ TEST(Compressor2Record, ParametersStoreRawAndReadSanitised)
         EXPECT_EQ(bench.getFloat(*m, r.id), 0.5f);   // and reads sanitised
     }
     bool answered = true;
-    EXPECT_FALSE(bench.setFloat(*m, 120, 1.0f));
+    EXPECT_FALSE(bench.setFloat(*m, compressor2Ids::kGainReduction, 1.0f));
     EXPECT_FALSE(bench.setFloat(*m, 112, 1.0f));
     bench.getFloat(*m, 112, &answered);
     EXPECT_FALSE(answered);
@@ -123,7 +125,7 @@ TYPED_TEST(Compressor2, UnitSineSettlesAtTheDerivedGain)
     EXPECT_NEAR(peak(y, n - n / 10), expected, 0.003);
     // Meter: (R - 1) x envelope = 3 x 24 dB; the answer stays 0.
     bool answered = true;
-    EXPECT_NEAR(this->bench.getFloat(*m, 120, &answered), 72.0, 0.5);
+    EXPECT_NEAR(this->bench.getFloat(*m, compressor2Ids::kGainReduction, &answered), 72.0, 0.5);
     EXPECT_FALSE(answered);
 }
 
@@ -138,8 +140,8 @@ TYPED_TEST(Compressor2, StaticCurveIsTheTextbookOne)
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.ratio << ":1 at " << r.threshold << " dB, level " << r.level);
         auto m = this->prepared();
-        this->bench.setFloat(*m, 110, r.ratio);
-        this->bench.setFloat(*m, 111, r.threshold);
+        this->bench.setFloat(*m, compressor2Ids::kCompression, r.ratio);
+        this->bench.setFloat(*m, compressor2Ids::kThreshold, r.threshold);
         const double a = std::pow(10.0, r.level / 20.0) / std::sqrt(2.0);
         const double g = this->stereoDcGain(*m, a, size_t(this->fs() * 2));
         const double R = std::max(double(r.ratio), 0.01);
@@ -154,15 +156,15 @@ TYPED_TEST(Compressor2, AttackAndReleaseFollowTheirTimeConstants)
     // its distance to the target shrinks by exp(-1000 / (t fs)) per sample.
     auto m = this->prepared();
     const double fs = this->fs();
-    this->bench.setFloat(*m, 206, 50.0f);
-    this->bench.setFloat(*m, 207, 300.0f);
+    this->bench.setFloat(*m, compressor2Ids::kAttack, 50.0f);
+    this->bench.setFloat(*m, compressor2Ids::kRelease, 300.0f);
     const double a = 1.0 / std::sqrt(2.0);  // 0 dB key, 24 dB over the threshold
     const double target = 3 * 24.0;         // meter = (R - 1) x envelope
     auto meterAfter = [&](double level, double ms) {
         const size_t n = size_t(ms * fs / 1000);
         std::vector<double> l(n, level), r(n, level);
         this->bench.renderStereo(*m, l, r, 64);
-        return double(this->bench.getFloat(*m, 120));
+        return double(this->bench.getFloat(*m, compressor2Ids::kGainReduction));
     };
     const double m1 = meterAfter(a, 100), m2 = meterAfter(a, 50);
     const double att = std::exp(-1000.0 / (50.0 * fs));
@@ -192,12 +194,14 @@ TYPED_TEST(Compressor2, BadKnobsAndBadAudioStayFinite)
     const std::vector<double> x = pluck(4800, 48000, 1.0);
     qvxPowerAmpBench::expectFiniteWithBadKnobs(
         this->bench, [&] { return this->prepared(); },
-        {{110, kNaN}, {110, kInf},  {110, -5},   {111, -1e30f}, {111, kNaN}, {206, 0},
-         {207, 0},    {206, -kInf}, {113, kInf}, {113, 1e30f},  {113, -3.4028235e38f}},
+        {{compressor2Ids::kCompression, kNaN}, {compressor2Ids::kCompression, kInf}, {compressor2Ids::kCompression, -5},
+         {compressor2Ids::kThreshold, -1e30f}, {compressor2Ids::kThreshold, kNaN}, {compressor2Ids::kAttack, 0},
+         {compressor2Ids::kRelease, 0}, {compressor2Ids::kAttack, -kInf}, {compressor2Ids::kOutputLevel, kInf},
+         {compressor2Ids::kOutputLevel, 1e30f}, {compressor2Ids::kOutputLevel, -3.4028235e38f}},
         x);
     // The silence level silences.
     auto quiet = this->prepared();
-    this->bench.setFloat(*quiet, 113, -3.4028235e38f);
+    this->bench.setFloat(*quiet, compressor2Ids::kOutputLevel, -3.4028235e38f);
     EXPECT_EQ(peak(this->bench.render(*quiet, x, 256)), 0.0);
 
     // NaN audio: the next preparation starts clean.

@@ -99,21 +99,21 @@ TYPED_TEST(CompressorTube, DerivedGainsAndSideChainCorner)
     EXPECT_EQ(double(k.m_sideChain.m_frequency), 200.0);
     EXPECT_EQ(k.m_compressor.getRatio(), typename TestFixture::T(0.25));
 
-    EXPECT_TRUE(this->bench.setBool(*m, 19, false));
+    EXPECT_TRUE(this->bench.setBool(*m, compressor_tubeIds::kBassCut, false));
     EXPECT_EQ(double(k.m_sideChain.m_frequency), 10.0);
-    EXPECT_FALSE(this->bench.getBool(*m, 19));
+    EXPECT_FALSE(this->bench.getBool(*m, compressor_tubeIds::kBassCut));
     EXPECT_EQ(this->bench.record(*m)[456], 0);
-    EXPECT_TRUE(this->bench.setFloat(*m, 208, 4.9f));
+    EXPECT_TRUE(this->bench.setFloat(*m, compressor_tubeIds::kSaturation, 4.9f));
     EXPECT_NEAR(double(k.m_drive), 5.0, 1e-6);
     EXPECT_NEAR(double(k.m_inverseDrive), 0.2, 1e-7);
     // The saturation knob's value that would zero the drive keeps it finite.
-    this->bench.setFloat(*m, 208, -0.1f);
+    this->bench.setFloat(*m, compressor_tubeIds::kSaturation, -0.1f);
     EXPECT_TRUE(std::isfinite(double(k.m_inverseDrive)));
-    // getParameter(19) answers a bool and leaves the float untouched.
+    // getParameter(kBassCut) answers a bool and leaves the float untouched.
     float f = 7.0f;
     bool b = false;
-    EXPECT_TRUE(m->getParameterBool(19, &b));
-    EXPECT_TRUE(m->getParameterFloat(208, &f));
+    EXPECT_TRUE(m->getParameterBool(compressor_tubeIds::kBassCut, &b));
+    EXPECT_TRUE(m->getParameterFloat(compressor_tubeIds::kSaturation, &f));
 }
 
 TYPED_TEST(CompressorTube, StagesTakeTheirGainCorrectionFromMu)
@@ -144,7 +144,7 @@ TYPED_TEST(CompressorTube, BassDrivesTheKeyLessThanTreble)
         auto m = this->prepared();
         const std::vector<double> y = this->bench.render(*m, this->tone(hz[t], 0.5, 1.0), 256);
         EXPECT_TRUE(allFinite(y));
-        meter[t] = this->bench.getFloat(*m, 120);
+        meter[t] = this->bench.getFloat(*m, compressor_tubeIds::kGainReduction);
         level[t] = peak(y, y.size() / 2);
     }
     EXPECT_GT(meter[1], 3.0);
@@ -153,9 +153,9 @@ TYPED_TEST(CompressorTube, BassDrivesTheKeyLessThanTreble)
     // With the bass cut off the two tones drive the detector alike.
     for (int t = 0; t < 2; ++t) {
         auto m = this->prepared();
-        this->bench.setBool(*m, 19, false);
+        this->bench.setBool(*m, compressor_tubeIds::kBassCut, false);
         this->bench.render(*m, this->tone(hz[t], 0.5, 1.0), 256);
-        meter[t] = this->bench.getFloat(*m, 120);
+        meter[t] = this->bench.getFloat(*m, compressor_tubeIds::kGainReduction);
     }
     EXPECT_NEAR(meter[0], meter[1], 0.1 * meter[1]);
 }
@@ -183,11 +183,14 @@ TYPED_TEST(CompressorTube, BadKnobsAndBadAudioStayFinite)
     const std::vector<double> x = pluck(4800, 48000, 1.0);
     qvxPowerAmpBench::expectFiniteWithBadKnobs(
         this->bench, [&] { return this->prepared(); },
-        {{110, kNaN}, {110, -kInf}, {111, -1e30f}, {206, 0}, {207, kNaN},
-         {208, kInf}, {208, 1e30f}, {113, kInf},   {113, 1e30f}},
+        {{compressor_tubeIds::kCompression, kNaN}, {compressor_tubeIds::kCompression, -kInf},
+         {compressor_tubeIds::kThreshold, -1e30f}, {compressor_tubeIds::kAttack, 0},
+         {compressor_tubeIds::kRelease, kNaN}, {compressor_tubeIds::kSaturation, kInf},
+         {compressor_tubeIds::kSaturation, 1e30f}, {compressor_tubeIds::kOutputLevel, kInf},
+         {compressor_tubeIds::kOutputLevel, 1e30f}},
         x);
     auto quiet = this->prepared();
-    this->bench.setFloat(*quiet, 113, -3.4028235e38f);
+    this->bench.setFloat(*quiet, compressor_tubeIds::kOutputLevel, -3.4028235e38f);
     EXPECT_EQ(peak(this->bench.render(*quiet, x, 256)), 0.0);
 
     // NaN audio: sound again at the next preparation.

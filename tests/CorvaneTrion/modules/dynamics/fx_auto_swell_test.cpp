@@ -92,10 +92,10 @@ TYPED_TEST(AutoSwell, DerivedFactors)
         EXPECT_EQ(k.m_maximum[0].m_window, int32_t(fs / 10));
     }
     auto m = this->prepared();
-    this->bench.setFloat(*m, 160, 10.0f);
+    this->bench.setFloat(*m, fx_auto_swellIds::kSensitivity, 10.0f);
     EXPECT_NEAR(double(this->kind(*m).m_detectionGain), 11.0, 1e-6);
-    this->bench.setFloat(*m, 160, kNaN);
-    EXPECT_EQ(this->bench.getFloat(*m, 160), 0.5f);
+    this->bench.setFloat(*m, fx_auto_swellIds::kSensitivity, kNaN);
+    EXPECT_EQ(this->bench.getFloat(*m, fx_auto_swellIds::kSensitivity), 0.5f);
     EXPECT_NEAR(double(this->kind(*m).m_detectionGain), 1.5, 1e-6);
 }
 
@@ -108,7 +108,7 @@ TYPED_TEST(AutoSwell, TriggerDelayPicksThePath)
     auto m = this->prepared();
     auto& k = this->kind(*m);
     for (const Row& r : {Row{-7, 308, 0}, Row{7, 0, 308}, Row{0, 0, 0}, Row{-1e30f, 882, 0}}) {
-        this->bench.setFloat(*m, 159, r.ms);
+        this->bench.setFloat(*m, fx_auto_swellIds::kTriggerDelay, r.ms);
         EXPECT_EQ(k.m_dryDelay[1].m_length, r.dry) << r.ms;
         EXPECT_EQ(k.m_detectionDelay[1].m_length, r.detection) << r.ms;
     }
@@ -194,8 +194,10 @@ TYPED_TEST(AutoSwell, BlocksChannelsAndBadInput)
 
     qvxPowerAmpBench::expectFiniteWithBadKnobs(
         this->bench, [&] { return this->prepared(); },
-        {{160, kNaN}, {160, 1e30f}, {112, kInf}, {112, -1e30f}, {112, 1e30f},
-         {159, kNaN}, {159, 1e30f}, {161, kInf}, {161, -1e30f}},
+        {{fx_auto_swellIds::kSensitivity, kNaN}, {fx_auto_swellIds::kSensitivity, 1e30f},
+         {fx_auto_swellIds::kAttack, kInf}, {fx_auto_swellIds::kAttack, -1e30f}, {fx_auto_swellIds::kAttack, 1e30f},
+         {fx_auto_swellIds::kTriggerDelay, kNaN}, {fx_auto_swellIds::kTriggerDelay, 1e30f},
+         {fx_auto_swellIds::kFilterColoring, kInf}, {fx_auto_swellIds::kFilterColoring, -1e30f}},
         x);
     auto nan = this->prepared();
     this->bench.render(*nan, std::vector<double>(512, std::numeric_limits<double>::quiet_NaN()), 256);

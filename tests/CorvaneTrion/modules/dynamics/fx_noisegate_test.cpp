@@ -109,12 +109,12 @@ TYPED_TEST(NoiseGate, SmoothingAndThresholdLevelsFromTheirFormulas)
     EXPECT_NEAR(double(k.m_thresholdLevel[0]), 0.000398, 1e-6);
     for (int j = 1; j < 4; ++j)
         EXPECT_NEAR(double(k.m_thresholdLevel[j]), 0.001194, 1e-6);
-    this->bench.setFloat(*m, 168, 10.0f);
-    this->bench.setFloat(*m, 171, 10.0f);
+    this->bench.setFloat(*m, fx_noisegateIds::kThreshold[0], 10.0f);
+    this->bench.setFloat(*m, fx_noisegateIds::kThreshold[3], 10.0f);
     EXPECT_NEAR(double(k.m_thresholdLevel[0]), 0.1, 1e-6);
     EXPECT_NEAR(double(k.m_thresholdLevel[3]), 0.3, 1e-6);
     // A NaN threshold word reads 0.5 after the next preparation.
-    this->bench.setFloat(*m, 169, kNaN);
+    this->bench.setFloat(*m, fx_noisegateIds::kThreshold[1], kNaN);
     this->bench.prepare(*m);
     Image rec(176);
     rec.bytes = this->bench.record(*m);
@@ -138,9 +138,9 @@ TYPED_TEST(NoiseGate, TablesFollowTheCookbookCurves)
     // Stage 1's low pass (Q 0.5: -6 dB at its corner) closes to 1 kHz at
     // range 10 and at range 8; range 0 leaves it open in every position.
     EXPECT_NEAR(magnitude(k.m_table[0][0], 1000, fs), 0.5, 0.01);
-    this->bench.setFloat(*m, 45, 8.0f);
+    this->bench.setFloat(*m, fx_noisegateIds::kRange, 8.0f);
     EXPECT_NEAR(magnitude(k.m_table[0][0], 1000, fs), 0.5, 0.01);
-    this->bench.setFloat(*m, 45, 0.0f);
+    this->bench.setFloat(*m, fx_noisegateIds::kRange, 0.0f);
     for (int e = 0; e < 5; ++e)
         EXPECT_EQ(k.m_table[0][0][e], k.m_table[0][999][e]);
 }
@@ -149,7 +149,7 @@ TYPED_TEST(NoiseGate, SilenceClosesEveryGateAndLoudSignalsOpenThem)
 {
     auto m = this->prepared();
     this->bench.render(*m, std::vector<double>(4410, 0.0), 256);
-    for (int32_t id = 251; id <= 254; ++id) {
+    for (int32_t id : fx_noisegateIds::kGateMeter) {
         bool answered = true;
         EXPECT_EQ(this->bench.getFloat(*m, id, &answered), 0.0f) << id;
         EXPECT_FALSE(answered);
@@ -163,36 +163,36 @@ TYPED_TEST(NoiseGate, SilenceClosesEveryGateAndLoudSignalsOpenThem)
         v = 0.5 * (double(seed >> 8) / double(1 << 24) - 0.5);
     }
     this->bench.render(*m, noise, 256);
-    for (int32_t id = 251; id <= 254; ++id)
+    for (int32_t id : fx_noisegateIds::kGateMeter)
         EXPECT_EQ(this->bench.getFloat(*m, id), 1.0f) << id;
 }
 
 TYPED_TEST(NoiseGate, LearnOnSilence)
 {
     auto m = this->prepared();
-    this->bench.setFloat(*m, 45, 3.0f);
+    this->bench.setFloat(*m, fx_noisegateIds::kRange, 3.0f);
     this->bench.render(*m, std::vector<double>(1000, 0.0), 256);
-    EXPECT_TRUE(this->bench.setBool(*m, 48, true));
+    EXPECT_TRUE(this->bench.setBool(*m, fx_noisegateIds::kLearn, true));
     const float knobs[4] = {0.25f, 0.25f, 0.25f, 0.5f};
     auto& k = this->kind(*m);
     for (int j = 0; j < 4; ++j) {
-        EXPECT_EQ(this->bench.getFloat(*m, 168 + j), knobs[j]) << j;
+        EXPECT_EQ(this->bench.getFloat(*m, fx_noisegateIds::kThreshold[j]), knobs[j]) << j;
         const double floor = j == 0 ? 0.0001 : 0.0003;
         EXPECT_NEAR(double(k.m_thresholdLevel[j]), floor * std::pow(1000.0, knobs[j] / 10), 1e-9) << j;
     }
-    EXPECT_EQ(this->bench.getFloat(*m, 45), 10.0f);
-    EXPECT_FALSE(this->bench.getBool(*m, 48));
-    EXPECT_TRUE(this->bench.setBool(*m, 48, false));
-    EXPECT_TRUE(this->bench.setFloat(*m, 47, 1.0f));
+    EXPECT_EQ(this->bench.getFloat(*m, fx_noisegateIds::kRange), 10.0f);
+    EXPECT_FALSE(this->bench.getBool(*m, fx_noisegateIds::kLearn));
+    EXPECT_TRUE(this->bench.setBool(*m, fx_noisegateIds::kLearn, false));
+    EXPECT_TRUE(this->bench.setFloat(*m, fx_noisegateIds::kIgnored, 1.0f));
 }
 
 TYPED_TEST(NoiseGate, AuditionLastsTwoSecondsInWholeBlocks)
 {
     auto m = this->prepared();
     const std::vector<double> x = pluck(256, 44100, 0.5);
-    this->bench.setFloat(*m, 172, 1000.0f);
+    this->bench.setFloat(*m, fx_noisegateIds::kFrequency, 1000.0f);
     int32_t auditioned = 0;
-    while (this->bench.getBool(*m, 255)) {
+    while (this->bench.getBool(*m, fx_noisegateIds::kAuditioning)) {
         this->bench.render(*m, x, 256);
         auditioned += 256;
         ASSERT_LT(auditioned, 100000);
@@ -202,9 +202,9 @@ TYPED_TEST(NoiseGate, AuditionLastsTwoSecondsInWholeBlocks)
     EXPECT_EQ(this->kind(*m).m_audition, -1);
     EXPECT_EQ(double(this->kind(*m).m_detector[0][3].m_frequency), 1000.0);
     // Preparing ends a running audition.
-    this->bench.setFloat(*m, 172, 2000.0f);
+    this->bench.setFloat(*m, fx_noisegateIds::kFrequency, 2000.0f);
     this->bench.prepare(*m);
-    EXPECT_FALSE(this->bench.getBool(*m, 255));
+    EXPECT_FALSE(this->bench.getBool(*m, fx_noisegateIds::kAuditioning));
 }
 
 TYPED_TEST(NoiseGate, BlocksChannelsAndBadInput)
@@ -222,9 +222,11 @@ TYPED_TEST(NoiseGate, BlocksChannelsAndBadInput)
 
     qvxPowerAmpBench::expectFiniteWithBadKnobs(
         this->bench, [&] { return this->prepared(); },
-        {{45, kNaN},  {45, -1e30f}, {45, 1e30f}, {16, kInf},   {65, -1e30f},
-         {78, 1e30f}, {168, kNaN},  {169, 1e30f}, {170, -1e30f}, {172, kNaN},
-         {172, 0},    {172, 1e30f}},
+        {{fx_noisegateIds::kRange, kNaN}, {fx_noisegateIds::kRange, -1e30f}, {fx_noisegateIds::kRange, 1e30f},
+         {fx_noisegateIds::kDepth[0], kInf}, {fx_noisegateIds::kDepth[1], -1e30f}, {fx_noisegateIds::kDepth[2], 1e30f},
+         {fx_noisegateIds::kThreshold[0], kNaN}, {fx_noisegateIds::kThreshold[1], 1e30f},
+         {fx_noisegateIds::kThreshold[2], -1e30f}, {fx_noisegateIds::kFrequency, kNaN},
+         {fx_noisegateIds::kFrequency, 0}, {fx_noisegateIds::kFrequency, 1e30f}},
         x);
     // NaN audio: the gates take their open position rather than an index
     // from NaN, the output stays finite, and a preparation starts afresh.

@@ -82,7 +82,7 @@ TEST(SimpleCompressorRecords, DefaultsRoundTripAndParameters)
 
         // The meter reads 0 before the first preparation, and never answers.
         bool answered = true;
-        EXPECT_EQ(bench.getFloat(*m, 120, &answered), 0.0f);
+        EXPECT_EQ(bench.getFloat(*m, simpleCompressorIds::kGainReduction, &answered), 0.0f);
         EXPECT_FALSE(answered);
 
         Image other(80);
@@ -91,7 +91,7 @@ TEST(SimpleCompressorRecords, DefaultsRoundTripAndParameters)
         other.putFloat(4, 0.25f);  // a stored ratio below 1 is used as it stands
         EXPECT_EQ(bench.load(*m, other.bytes), 1);
         EXPECT_EQ(bench.record(*m), other.bytes);
-        EXPECT_FLOAT_EQ(bench.getFloat(*m, 110), 0.0025f);
+        EXPECT_FLOAT_EQ(bench.getFloat(*m, simpleCompressorIds::kCompression), 0.0025f);
 
         bench.setRate(48000);
         bench.prepare(*m);
@@ -100,14 +100,17 @@ TEST(SimpleCompressorRecords, DefaultsRoundTripAndParameters)
             float knob, stored;
         };
         for (const Row& r : {Row{0, 1}, Row{0.005f, 1}, Row{10, 1000}, Row{-3, 1}, Row{2.5f, 250}}) {
-            bench.setFloat(*m, 110, r.knob);
+            bench.setFloat(*m, simpleCompressorIds::kCompression, r.knob);
             Image rec(80);
             rec.bytes = bench.record(*m);
             EXPECT_EQ(rec.floatAt(4), r.stored) << r.knob;
-            EXPECT_FLOAT_EQ(bench.getFloat(*m, 110), r.stored / 100) << r.knob;
+            EXPECT_FLOAT_EQ(bench.getFloat(*m, simpleCompressorIds::kCompression), r.stored / 100) << r.knob;
         }
         // The other kind's output id is not this one's.
-        EXPECT_FALSE(bench.setFloat(*m, k.outputId == 113 ? 229 : 113, 3.0f));
+        const int32_t otherOutputId = k.outputId == compressor_simpleIds::kOutputLevel
+                                          ? limiterIds::kOutputLevel
+                                          : compressor_simpleIds::kOutputLevel;
+        EXPECT_FALSE(bench.setFloat(*m, otherOutputId, 3.0f));
         EXPECT_TRUE(bench.setFloat(*m, k.outputId, kNaN));
         EXPECT_EQ(bench.getFloat(*m, k.outputId), 0.5f);
     }
@@ -126,9 +129,9 @@ TYPED_TEST(SimpleCompressors, MakeUpGainFollowsTheCurveAtAnEighth)
     };
     for (const Row& r : {Row{-48, 5, 0}, Row{-30, 1, 6}, Row{-12, 10, -6}, Row{-3.4028235e38f, 0.5f, 0}}) {
         SCOPED_TRACE(testing::Message() << r.threshold << " " << r.knob << " " << r.outputDb);
-        this->bench.setFloat(*m, 111, r.threshold);
-        this->bench.setFloat(*m, 110, r.knob);
-        this->bench.setFloat(*m, 113, r.outputDb);
+        this->bench.setFloat(*m, compressor_simpleIds::kThreshold, r.threshold);
+        this->bench.setFloat(*m, compressor_simpleIds::kCompression, r.knob);
+        this->bench.setFloat(*m, compressor_simpleIds::kOutputLevel, r.outputDb);
         EXPECT_NEAR(0.125 * this->settledGain(*m, 0.125), 0.125 * std::exp(r.outputDb / 8.656), 1e-3);
     }
 }
@@ -139,16 +142,16 @@ TYPED_TEST(SimpleCompressors, LimiterHoldsHalfLevelNearItsThreshold)
     const double expected = curveGain(0.5, -16, 5000);
     EXPECT_NEAR(expected, 0.318, 1e-3);
     EXPECT_NEAR(this->settledGain(*m, 0.5), expected, 2e-3);
-    EXPECT_NEAR(this->bench.getFloat(*m, 120), 8.656 * std::log(expected), 0.05);
-    EXPECT_NEAR(this->bench.getFloat(*m, 120), -9.92, 0.05);
+    EXPECT_NEAR(this->bench.getFloat(*m, limiterIds::kGainReduction), 8.656 * std::log(expected), 0.05);
+    EXPECT_NEAR(this->bench.getFloat(*m, limiterIds::kGainReduction), -9.92, 0.05);
     // Well below the threshold: gain 1, meter 0.
     auto quiet = this->prepared("limiter");
     EXPECT_NEAR(this->settledGain(*quiet, 0.05), 1.0, 1e-6);
-    EXPECT_NEAR(this->bench.getFloat(*quiet, 120), 0.0, 1e-4);
+    EXPECT_NEAR(this->bench.getFloat(*quiet, limiterIds::kGainReduction), 0.0, 1e-4);
     // Output level 6 dB doubles; the silence level silences.
-    this->bench.setFloat(*quiet, 229, 6.0f);
+    this->bench.setFloat(*quiet, limiterIds::kOutputLevel, 6.0f);
     EXPECT_NEAR(this->settledGain(*quiet, 0.05), std::exp(6 / 8.656), 1e-5);
-    this->bench.setFloat(*quiet, 229, -3.4028235e38f);
+    this->bench.setFloat(*quiet, limiterIds::kOutputLevel, -3.4028235e38f);
     EXPECT_EQ(this->settledGain(*quiet, 0.05), 0.0);
 }
 
@@ -160,7 +163,7 @@ TYPED_TEST(SimpleCompressors, DetectorIsTheOnePoleAtTheAttackCorner)
         for (float attack : {20.0f, 0.0f}) {
             SCOPED_TRACE(testing::Message() << k.name << " attack " << attack);
             auto m = this->prepared(k.name);
-            this->bench.setFloat(*m, 262, attack);
+            this->bench.setFloat(*m, simpleCompressorIds::kAttack, attack);
             const double fs = this->bench.internalRate();
             const double f = 1000.0 / (attack > 0 ? attack : 10.0);
             const double b1 = std::exp(-6.283 * f / fs);
@@ -200,8 +203,10 @@ TYPED_TEST(SimpleCompressors, BlocksChannelsAndBadInput)
 
         qvxPowerAmpBench::expectFiniteWithBadKnobs(
             this->bench, [&] { return this->prepared(k.name); },
-            {{110, kNaN}, {110, kInf},   {111, -1e30f},   {111, kNaN}, {262, 0},
-             {262, kNaN}, {262, -kInf}, {k.outputId, kInf}, {k.outputId, 1e30f}},
+            {{simpleCompressorIds::kCompression, kNaN}, {simpleCompressorIds::kCompression, kInf},
+             {simpleCompressorIds::kThreshold, -1e30f}, {simpleCompressorIds::kThreshold, kNaN},
+             {simpleCompressorIds::kAttack, 0}, {simpleCompressorIds::kAttack, kNaN},
+             {simpleCompressorIds::kAttack, -kInf}, {k.outputId, kInf}, {k.outputId, 1e30f}},
             x);
         auto nan = this->prepared(k.name);
         this->bench.render(*nan, std::vector<double>(512, std::numeric_limits<double>::quiet_NaN()), 256);

@@ -88,15 +88,15 @@ TEST(PedGuvnorRecords, AFloatEngineRecordLoadsInTheDoubleEngine)
 {
     Bench<float, 0> floats;
     auto f = floats.create("ped_guvnor");
-    floats.setFloat(*f, 234, 7.0f);
-    floats.setFloat(*f, 239, 8.5f);
-    floats.setFloat(*f, 236, 4.0f);
+    floats.setFloat(*f, ped_guvnorIds::kGain, 7.0f);
+    floats.setFloat(*f, ped_guvnorIds::kTreble, 8.5f);
+    floats.setFloat(*f, ped_guvnorIds::kLevel, 4.0f);
     Bench<double, 1> doubles;
     auto d = doubles.create("ped_guvnor");
     ASSERT_EQ(doubles.load(*d, floats.record(*f)), 1);
     doubles.prepare(*d);
     EXPECT_EQ(doubles.record(*d), floats.record(*f));
-    EXPECT_FLOAT_EQ(doubles.getFloat(*d, 3), 8.5f);
+    EXPECT_FLOAT_EQ(doubles.getFloat(*d, ped_guvnorIds::kToneTreble), 8.5f);
     auto& pedal = *dynamic_cast<ped_guvnor<double, 1>*>(d.get());
     EXPECT_NEAR(pedal.m_trackHighPass.m_frequency, 280.0, 1e-3);
 }
@@ -113,19 +113,19 @@ TYPED_TEST(PedGuvnor, TheGainMovesTheTrackingFilters)
                           {kNaN, 3.2, 155, 1330}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.gain);
-        this->bench.setFloat(*this->module, 234, c.gain);
+        this->bench.setFloat(*this->module, ped_guvnorIds::kGain, c.gain);
         EXPECT_NEAR(double(this->pedal().m_preGain), c.preGain, 1e-5);
         EXPECT_NEAR(this->tracking().first, c.highPass, 1e-3);
         EXPECT_NEAR(this->tracking().second, c.lowPass, 1e-3);
     }
     EXPECT_TRUE(std::isnan(this->pedal().state().gain));
-    EXPECT_EQ(this->bench.getFloat(*this->module, 234), 0.5f);
+    EXPECT_EQ(this->bench.getFloat(*this->module, ped_guvnorIds::kGain), 0.5f);
 }
 
 TYPED_TEST(PedGuvnor, AProgramLoadKeepsTheTrackingOfItsGain)
 {
     // Records B and C hold 1023 Hz and 100 Hz; the stored gain 6 decides.
-    this->bench.setFloat(*this->module, 149, 6.0f);
+    this->bench.setFloat(*this->module, ped_guvnorIds::kGainUnlisted, 6.0f);
     const std::vector<uint8_t> program = this->bench.record(*this->module);
     auto other = this->bench.create("ped_guvnor");
     ASSERT_EQ(this->bench.load(*other, program), 1);
@@ -143,17 +143,18 @@ TYPED_TEST(PedGuvnor, LevelsMixAndToneControls)
     this->prepare();
     auto& p = this->pedal();
     for (auto [level, gain] : {std::pair{0.0f, 0.1114}, {32.0f, 4.490}, {-3.4028235e38f, 0.0}}) {
-        this->bench.setFloat(*this->module, 236, level);
+        this->bench.setFloat(*this->module, ped_guvnorIds::kLevel, level);
         EXPECT_NEAR(double(p.m_outputLevel), gain, 5e-4 * gain + 1e-12);
     }
-    this->bench.setFloat(*this->module, 241, 25.0f);
+    this->bench.setFloat(*this->module, ped_guvnorIds::kMix, 25.0f);
     EXPECT_NEAR(double(p.m_wetGain), 0.25, 1e-7);
     EXPECT_NEAR(double(p.m_dryGain), 0.75, 1e-7);
-    for (int32_t id : {1, 2, 3, 237, 238, 239}) {
+    for (int32_t id : {ped_guvnorIds::kToneBass, ped_guvnorIds::kToneMid, ped_guvnorIds::kToneTreble,
+                       ped_guvnorIds::kBass, ped_guvnorIds::kMid, ped_guvnorIds::kTreble}) {
         this->bench.setFloat(*this->module, id, 7.0f + float(id % 3));
         EXPECT_FLOAT_EQ(this->bench.getFloat(*this->module, id), 7.0f + float(id % 3));
     }
-    EXPECT_FLOAT_EQ(p.m_tonestack.params.bass, 7.0f);   // 237 came last
+    EXPECT_FLOAT_EQ(p.m_tonestack.params.bass, 7.0f);   // kBass came last
     EXPECT_FLOAT_EQ(p.m_tonestack.params.treble, 9.0f);
     for (int32_t id : {0, 4, 60, 240, 999}) {
         bool answered = true;
@@ -174,7 +175,7 @@ TYPED_TEST(PedGuvnor, LevelsMixAndToneControls)
 TYPED_TEST(PedGuvnor, MixZeroIsTheDryInputTimesTenAtTheOutputLevel)
 {
     this->prepare();
-    this->bench.setFloat(*this->module, 141, 0.0f);
+    this->bench.setFloat(*this->module, ped_guvnorIds::kDryWetMix, 0.0f);
     const double level = std::exp(-19.0 / 8.656);
     const std::vector<double> x = pluck(2000, 48000, 0.7);
     const std::vector<double> y = this->bench.render(*this->module, x, 256);
@@ -210,8 +211,9 @@ TYPED_TEST(PedGuvnor, AbsurdSettingsStayFinite)
         int32_t id;
         float value;
     };
-    const Knob knobs[] = {{234, 1e30f}, {234, -1e30f}, {236, 1e30f}, {236, -1e30f},
-                          {241, 1e30f}, {237, 1e30f},  {239, -1e30f}, {238, kNaN}};
+    const Knob knobs[] = {{ped_guvnorIds::kGain, 1e30f}, {ped_guvnorIds::kGain, -1e30f}, {ped_guvnorIds::kLevel, 1e30f},
+                          {ped_guvnorIds::kLevel, -1e30f}, {ped_guvnorIds::kMix, 1e30f}, {ped_guvnorIds::kBass, 1e30f},
+                          {ped_guvnorIds::kTreble, -1e30f}, {ped_guvnorIds::kMid, kNaN}};
     for (const Knob& k : knobs) {
         SCOPED_TRACE(testing::Message() << k.id << " = " << k.value);
         this->module->resetPreset();

@@ -110,20 +110,20 @@ TYPED_TEST(PedQvs01, KnobsDeriveTheirValues)
     EXPECT_NEAR(double(p.m_coolPeak.m_gain), std::exp(-0.5 / 8.656), 1e-6);
 
     for (auto [gain, hz] : {std::pair{10.0f, 6000.0}, {0.0f, 8500.0}}) {
-        this->bench.setFloat(*this->module, 234, gain);
+        this->bench.setFloat(*this->module, ped_qvs01Ids::kGain, gain);
         EXPECT_NEAR(double(p.m_inputLowPass.m_frequency), hz, 1e-3);
         EXPECT_NEAR(double(p.m_outputLowPass.m_frequency), hz, 1e-3);
     }
-    this->bench.setFloat(*this->module, 241, 150.0f);
+    this->bench.setFloat(*this->module, ped_qvs01Ids::kMix, 150.0f);
     EXPECT_NEAR(double(p.m_wet), 1.5, 1e-6);
     EXPECT_NEAR(double(p.m_dry), -0.5, 1e-6);
-    this->bench.setFloat(*this->module, 241, kNaN);
+    this->bench.setFloat(*this->module, ped_qvs01Ids::kMix, kNaN);
     EXPECT_NEAR(double(p.m_wet), 0.005, 1e-8);
     EXPECT_TRUE(std::isnan(p.state().mix));
-    EXPECT_EQ(this->bench.getFloat(*this->module, 241), 0.5f);
-    this->bench.setFloat(*this->module, 236, 1e-40f);
+    EXPECT_EQ(this->bench.getFloat(*this->module, ped_qvs01Ids::kMix), 0.5f);
+    this->bench.setFloat(*this->module, ped_qvs01Ids::kLevel, 1e-40f);
     EXPECT_NEAR(double(p.m_outputLevel), 0.0992, 5e-5);
-    this->bench.setFloat(*this->module, 153, -1.0f);   // no drive into the transformer
+    this->bench.setFloat(*this->module, ped_qvs01Ids::kMuffler, -1.0f);   // no drive into the transformer
     EXPECT_TRUE(std::isfinite(double(p.m_mufflerGainInverse)));
     for (int32_t id : {235, 240, 0, 999}) {
         bool answered = true;
@@ -133,7 +133,7 @@ TYPED_TEST(PedQvs01, KnobsDeriveTheirValues)
     }
 
     // A prepare writes the sanitised knobs back; the tone stack's stay raw.
-    this->bench.setFloat(*this->module, 239, kNaN);
+    this->bench.setFloat(*this->module, ped_qvs01Ids::kTreble, kNaN);
     this->prepare();
     EXPECT_EQ(p.state().mix, 0.5f);
     EXPECT_TRUE(std::isnan(p.state().tonestack.treble));
@@ -151,7 +151,7 @@ TYPED_TEST(PedQvs01, KnobsDeriveTheirValues)
 TYPED_TEST(PedQvs01, MixZeroIsTheDryInputInverted)
 {
     this->prepare();
-    this->bench.setFloat(*this->module, 241, 0.0f);
+    this->bench.setFloat(*this->module, ped_qvs01Ids::kMix, 0.0f);
     const std::vector<double> x = pluck(2000, 48000, 0.7);
     const std::vector<double> y = this->bench.render(*this->module, x, 256);
     for (size_t i = 0; i < x.size(); ++i)
@@ -185,8 +185,10 @@ TYPED_TEST(PedQvs01, AbsurdSettingsStayFinite)
         int32_t id;
         float value;
     };
-    const Knob knobs[] = {{234, 1e30f}, {234, -1e30f}, {236, 1e30f}, {236, -1e30f}, {241, 1e30f},
-                          {153, 1e30f}, {153, -1e30f}, {154, 1e30f}, {237, -1e30f}, {239, kNaN}};
+    const Knob knobs[] = {{ped_qvs01Ids::kGain, 1e30f}, {ped_qvs01Ids::kGain, -1e30f}, {ped_qvs01Ids::kLevel, 1e30f},
+                          {ped_qvs01Ids::kLevel, -1e30f}, {ped_qvs01Ids::kMix, 1e30f}, {ped_qvs01Ids::kMuffler, 1e30f},
+                          {ped_qvs01Ids::kMuffler, -1e30f}, {ped_qvs01Ids::kCool, 1e30f}, {ped_qvs01Ids::kBass, -1e30f},
+                          {ped_qvs01Ids::kTreble, kNaN}};
     for (const Knob& k : knobs) {
         SCOPED_TRACE(testing::Message() << k.id << " = " << k.value);
         auto fresh = this->bench.create("ped_qvs01");

@@ -75,7 +75,7 @@ TYPED_TEST(PedQvs03, RecordDefaultsRoundTripAndReset)
     ASSERT_EQ(doubles.load(*d, program.bytes), 1);
     doubles.prepare(*d);
     EXPECT_EQ(doubles.record(*d), program.bytes);
-    EXPECT_FLOAT_EQ(doubles.getFloat(*d, 154), 4.0f);
+    EXPECT_FLOAT_EQ(doubles.getFloat(*d, ped_qvs03Ids::kSag), 4.0f);
 }
 
 TYPED_TEST(PedQvs03, TheDefaultsDeriveTheirCircuit)
@@ -114,26 +114,28 @@ TYPED_TEST(PedQvs03, KnobsMoveTheirPotsFiltersAndGains)
                           Gain{6, 0.5, 0.6}, Gain{8, 0.5, 0.8}, Gain{10, 0.5, 1.0}, Gain{kNaN, 0.15, 0.5},
                           Gain{15, 0.5, 1.0}}) {
         SCOPED_TRACE(g.knob);
-        this->bench.setFloat(*this->module, 234, g.knob);
+        this->bench.setFloat(*this->module, ped_qvs03Ids::kGain, g.knob);
         EXPECT_NEAR(double(p.m_gainControl1.m_mix), k(g.position1), 1e-6 * k(g.position1));
         EXPECT_NEAR(double(p.m_gainControl2.m_mix), k(g.position2), 1e-6 * k(g.position2));
     }
-    this->bench.setFloat(*this->module, 234, 3.0f);
+    this->bench.setFloat(*this->module, ped_qvs03Ids::kGain, 3.0f);
     const double before = double(p.m_outputGain);
-    this->bench.setFloat(*this->module, 235, 10.0f);
+    this->bench.setFloat(*this->module, ped_qvs03Ids::kTurbo, 10.0f);
     EXPECT_NEAR(double(p.m_turboGain), 10.08, 5e-3);
     EXPECT_NEAR(double(p.m_turboPeak.m_bandGainDb), -2.0, 1e-6);
     EXPECT_NEAR(double(p.m_outputGain), before * std::exp(-5.0 / 8.656), 1e-6);
-    this->bench.setFloat(*this->module, 154, 10.0f);
+    this->bench.setFloat(*this->module, ped_qvs03Ids::kSag, 10.0f);
     EXPECT_NEAR(double(p.m_sagDrive), 25.0, 1e-6);
     EXPECT_NEAR(double(p.m_sagMakeUp), 2.168, 5e-4);
-    this->bench.setFloat(*this->module, 240, 10.0f);
+    this->bench.setFloat(*this->module, ped_qvs03Ids::kTone, 10.0f);
     EXPECT_NEAR(double(p.m_toneShelf.m_frequency), 1000.0, 1e-3);
     EXPECT_NEAR(double(p.m_toneShelf.m_bandGainDb), 10.0, 1e-5);
-    this->bench.setFloat(*this->module, 236, -3.4028235e38f);
+    this->bench.setFloat(*this->module, ped_qvs03Ids::kLevel, -3.4028235e38f);
     EXPECT_EQ(double(p.m_outputGain), 0.0);
 
-    for (auto [id, value, reads] : {std::tuple{107, kInf, 0.5f}, {3, kNaN, 0.5f}, {141, 1e-40f, 0.0f}}) {
+    for (auto [id, value, reads] : {std::tuple{ped_qvs03Ids::kGainType2, kInf, 0.5f},
+                                    {ped_qvs03Ids::kToneTreble, kNaN, 0.5f},
+                                    {ped_qvs03Ids::kDryWetMix, 1e-40f, 0.0f}}) {
         this->bench.setFloat(*this->module, id, value);
         EXPECT_EQ(this->bench.getFloat(*this->module, id), reads);
     }
@@ -171,7 +173,7 @@ TYPED_TEST(PedQvs03, TheProcessedSignalFadesInAsTheSupplyCharges)
 TYPED_TEST(PedQvs03, MixZeroIsTheDryInputTimesTenAndSagLowersTheSupply)
 {
     this->prepare();
-    this->bench.setFloat(*this->module, 141, 0.0f);
+    this->bench.setFloat(*this->module, ped_qvs03Ids::kDryWetMix, 0.0f);
     const double gain = std::exp(-11.0 / 8.656);
     const std::vector<double> x = pluck(2000, 48000, 0.7);
     const std::vector<double> y = this->bench.render(*this->module, x, 256);
@@ -180,8 +182,8 @@ TYPED_TEST(PedQvs03, MixZeroIsTheDryInputTimesTenAndSagLowersTheSupply)
 
     auto sagging = this->bench.create("ped_qvs03");
     this->bench.prepare(*sagging);
-    this->bench.setFloat(*sagging, 154, 10.0f);
-    this->bench.setFloat(*sagging, 234, 10.0f);
+    this->bench.setFloat(*sagging, ped_qvs03Ids::kSag, 10.0f);
+    this->bench.setFloat(*sagging, ped_qvs03Ids::kGain, 10.0f);
     this->bench.render(*sagging, pluck(size_t(2 * this->bench.internalRate()), this->bench.internalRate(), 0.9), 256);
     auto& p = *dynamic_cast<ped_qvs03<typename TypeParam::Sample, TypeParam::kQ>*>(sagging.get());
     EXPECT_LT(double(p.m_supply.m_taps[0][0]), 0.999);
@@ -217,8 +219,10 @@ TYPED_TEST(PedQvs03, AbsurdSettingsStayFinite)
         int32_t id;
         float value;
     };
-    const Knob knobs[] = {{234, 1e30f}, {234, -1e30f}, {235, 1e30f}, {235, -1e30f}, {154, 1e30f},
-                          {154, -1e30f}, {240, 1e30f}, {236, 1e30f}, {236, -1e30f}, {241, 1e30f}};
+    const Knob knobs[] = {{ped_qvs03Ids::kGain, 1e30f}, {ped_qvs03Ids::kGain, -1e30f}, {ped_qvs03Ids::kTurbo, 1e30f},
+                          {ped_qvs03Ids::kTurbo, -1e30f}, {ped_qvs03Ids::kSag, 1e30f}, {ped_qvs03Ids::kSag, -1e30f},
+                          {ped_qvs03Ids::kTone, 1e30f}, {ped_qvs03Ids::kLevel, 1e30f}, {ped_qvs03Ids::kLevel, -1e30f},
+                          {ped_qvs03Ids::kMix, 1e30f}};
     for (const Knob& k : knobs) {
         SCOPED_TRACE(testing::Message() << k.id << " = " << k.value);
         auto fresh = this->bench.create("ped_qvs03");

@@ -65,7 +65,7 @@ TYPED_TEST(PedQvs04, RecordDefaultsRoundTripAndReset)
     ASSERT_EQ(doubles.load(*d, program.bytes), 1);
     doubles.prepare(*d);
     EXPECT_EQ(doubles.record(*d), program.bytes);
-    EXPECT_FLOAT_EQ(doubles.getFloat(*d, 233), 0.25f);
+    EXPECT_FLOAT_EQ(doubles.getFloat(*d, ped_qvs04Ids::kFeedback), 0.25f);
 }
 
 TYPED_TEST(PedQvs04, TheLevelCompensatesBothGains)
@@ -81,8 +81,9 @@ TYPED_TEST(PedQvs04, TheLevelCompensatesBothGains)
         double level;   // dB the level gain stands for afterwards
     };
     // Each row builds on the one before.
-    const Case cases[] = {{234, 9.0f, 4 - 6.0}, {235, 5.0f, 4 - 7.0},  {236, 6.0f, 10 - 7.0},
-                          {234, kNaN, 10 - 2.75}, {235, kInf, 10 - 0.5}, {236, -3.4028235e38f, -1e9}};
+    const Case cases[] = {{ped_qvs04Ids::kPreGain, 9.0f, 4 - 6.0}, {ped_qvs04Ids::kPostGain, 5.0f, 4 - 7.0},
+                          {ped_qvs04Ids::kLevel, 6.0f, 10 - 7.0}, {ped_qvs04Ids::kPreGain, kNaN, 10 - 2.75},
+                          {ped_qvs04Ids::kPostGain, kInf, 10 - 0.5}, {ped_qvs04Ids::kLevel, -3.4028235e38f, -1e9}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << " = " << c.value);
         EXPECT_TRUE(this->bench.setFloat(*this->module, c.id, c.value));
@@ -90,9 +91,9 @@ TYPED_TEST(PedQvs04, TheLevelCompensatesBothGains)
         EXPECT_NEAR(double(p.m_levelGain), expected, 1e-6 * expected);
     }
     EXPECT_TRUE(std::isnan(p.state().preGain));
-    EXPECT_EQ(this->bench.getFloat(*this->module, 234), 0.5f);
-    EXPECT_EQ(this->bench.getFloat(*this->module, 235), 0.5f);
-    this->bench.setFloat(*this->module, 241, 1e-40f);   // a denormal acts as 0
+    EXPECT_EQ(this->bench.getFloat(*this->module, ped_qvs04Ids::kPreGain), 0.5f);
+    EXPECT_EQ(this->bench.getFloat(*this->module, ped_qvs04Ids::kPostGain), 0.5f);
+    this->bench.setFloat(*this->module, ped_qvs04Ids::kMix, 1e-40f);   // a denormal acts as 0
     EXPECT_EQ(double(p.m_wetGain), 0.0);
     EXPECT_EQ(double(p.m_dryGain), 1.0);
     for (int32_t id : {0, 149, 232, 237, 999}) {
@@ -125,7 +126,7 @@ TYPED_TEST(PedQvs04, TheLoopIsNormalisedToTheReferenceRate)
 TYPED_TEST(PedQvs04, MixZeroIsTwiceTheDryInputAndFeedbackZeroOpensTheLoop)
 {
     this->prepare();
-    this->bench.setFloat(*this->module, 241, 0.0f);
+    this->bench.setFloat(*this->module, ped_qvs04Ids::kMix, 0.0f);
     const double level = std::exp(1.0 / 8.656);
     const std::vector<double> x = pluck(2000, 48000, 0.7);
     const std::vector<double> y = this->bench.render(*this->module, x, 256);
@@ -133,7 +134,7 @@ TYPED_TEST(PedQvs04, MixZeroIsTwiceTheDryInputAndFeedbackZeroOpensTheLoop)
         ASSERT_NEAR(y[i], 2.0 * x[i] * level, 1e-5 * std::fabs(x[i]) + 1e-12) << i;
     EXPECT_NE(double(this->pedal().m_feedbackMemory[0]), 0.0);
 
-    this->bench.setFloat(*this->module, 233, 0.0f);
+    this->bench.setFloat(*this->module, ped_qvs04Ids::kFeedback, 0.0f);
     this->bench.render(*this->module, std::vector<double>(1, 0.5), 1);
     EXPECT_EQ(double(this->pedal().m_feedbackMemory[0]), 0.0);
 }
@@ -165,8 +166,10 @@ TYPED_TEST(PedQvs04, AbsurdSettingsStayFinite)
         int32_t id;
         float value;
     };
-    const Knob knobs[] = {{234, 1e30f}, {234, -1e30f}, {235, 1e30f}, {236, 1e30f}, {236, -1e30f},
-                          {241, 1e30f}, {233, 1e30f},  {233, -1e30f}, {233, 1.5f}};
+    const Knob knobs[] = {{ped_qvs04Ids::kPreGain, 1e30f}, {ped_qvs04Ids::kPreGain, -1e30f},
+                          {ped_qvs04Ids::kPostGain, 1e30f}, {ped_qvs04Ids::kLevel, 1e30f},
+                          {ped_qvs04Ids::kLevel, -1e30f}, {ped_qvs04Ids::kMix, 1e30f}, {ped_qvs04Ids::kFeedback, 1e30f},
+                          {ped_qvs04Ids::kFeedback, -1e30f}, {ped_qvs04Ids::kFeedback, 1.5f}};
     for (const Knob& k : knobs) {
         SCOPED_TRACE(testing::Message() << k.id << " = " << k.value);
         this->module->resetPreset();

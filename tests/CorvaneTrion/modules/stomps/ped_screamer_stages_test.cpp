@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "CorvaneTrion/modules/stomps/ped_screamer.h"
 #include "tests/CorvaneTrion/modules/amps/stageResponses.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxModuleHarness.h"
@@ -67,13 +68,13 @@ TYPED_TEST(ScreamerStages, ToneBassAndMidFollowTheirFilters)
         std::function<Complex(double, double)> expected;
     };
     const Case cases[] = {
-        {"tone 0", 240, 0, [](double f, double fs) { return highShelf1(3200, -14, fs).at(f, fs); }},
-        {"tone 10", 240, 10, [](double f, double fs) { return highShelf1(3200, 14, fs).at(f, fs); }},
-        {"bass 0", 237, 0, [](double f, double fs) { return lowShelf1(190, -8, fs).at(f, fs); }},
-        {"bass 10", 237, 10, [](double f, double fs) { return lowShelf1(190, 8, fs).at(f, fs); }},
-        {"mid 0", 238, 0, [](double f, double fs) { return peaking(450, -8, 0.5, fs).at(f, fs); }},
-        {"mid 10", 238, 10, [](double f, double fs) { return peaking(450, 8, 0.5, fs).at(f, fs); }},
-        {"volume 10", 236, 10, [](double, double) { return Complex(level(10)); }},
+        {"tone 0", ped_screamerIds::kTone, 0, [](double f, double fs) { return highShelf1(3200, -14, fs).at(f, fs); }},
+        {"tone 10", ped_screamerIds::kTone, 10, [](double f, double fs) { return highShelf1(3200, 14, fs).at(f, fs); }},
+        {"bass 0", ped_screamerIds::kBass, 0, [](double f, double fs) { return lowShelf1(190, -8, fs).at(f, fs); }},
+        {"bass 10", ped_screamerIds::kBass, 10, [](double f, double fs) { return lowShelf1(190, 8, fs).at(f, fs); }},
+        {"mid 0", ped_screamerIds::kMid, 0, [](double f, double fs) { return peaking(450, -8, 0.5, fs).at(f, fs); }},
+        {"mid 10", ped_screamerIds::kMid, 10, [](double f, double fs) { return peaking(450, 8, 0.5, fs).at(f, fs); }},
+        {"volume 10", ped_screamerIds::kVolume, 10, [](double, double) { return Complex(level(10)); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,7 +87,7 @@ TYPED_TEST(ScreamerStages, ToneBassAndMidFollowTheirFilters)
 // drive, whatever the frequency.
 TYPED_TEST(ScreamerStages, DryPathIsTenTimesTheInputAtTheOutputLevel)
 {
-    const std::vector<Complex> dry = this->measure({{241, 0}});
+    const std::vector<Complex> dry = this->measure({{ped_screamerIds::kMix, 0}});
     for (size_t k = 0; k < std::size(kTones); ++k)
         EXPECT_NEAR(dB(std::abs(dry[k]) / kAmplitude), dB(10 * level(-16.5)), 0.01) << kTones[k] << " Hz";
 }

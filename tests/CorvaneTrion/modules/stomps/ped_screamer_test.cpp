@@ -74,8 +74,8 @@ TYPED_TEST(PedScreamer, RecordsRoundTripAndANullRecordKeepsTheSpareWords)
     ASSERT_EQ(this->bench.load(*this->module, image.bytes), 1);
     this->prepare();
     EXPECT_EQ(firstDifference(this->bench.record(*this->module), image.bytes), -1);
-    EXPECT_FLOAT_EQ(this->bench.getFloat(*this->module, 234), 7.25f);
-    EXPECT_TRUE(this->bench.getBool(*this->module, 60));
+    EXPECT_FLOAT_EQ(this->bench.getFloat(*this->module, ped_screamerIds::kDrive), 7.25f);
+    EXPECT_TRUE(this->bench.getBool(*this->module, ped_screamerIds::kGermanium));
 
     this->module->resetPreset();
     Image reset = defaults();
@@ -87,10 +87,10 @@ TEST(PedScreamerRecords, AFloatEngineRecordLoadsInTheDoubleEngine)
 {
     Bench<float, 0> floats;
     auto f = floats.create("ped_screamer");
-    floats.setFloat(*f, 234, 8.0f);
-    floats.setFloat(*f, 240, 3.0f);
-    floats.setBool(*f, 60, true);
-    floats.setFloat(*f, 237, 9.0f);
+    floats.setFloat(*f, ped_screamerIds::kDrive, 8.0f);
+    floats.setFloat(*f, ped_screamerIds::kTone, 3.0f);
+    floats.setBool(*f, ped_screamerIds::kGermanium, true);
+    floats.setFloat(*f, ped_screamerIds::kBass, 9.0f);
     const std::vector<uint8_t> record = floats.record(*f);
 
     Bench<double, 1> doubles;
@@ -98,7 +98,7 @@ TEST(PedScreamerRecords, AFloatEngineRecordLoadsInTheDoubleEngine)
     ASSERT_EQ(doubles.load(*d, record), 1);
     doubles.prepare(*d);
     EXPECT_EQ(doubles.record(*d), record);
-    EXPECT_FLOAT_EQ(doubles.getFloat(*d, 237), 9.0f);
+    EXPECT_FLOAT_EQ(doubles.getFloat(*d, ped_screamerIds::kBass), 9.0f);
     auto& pedal = *dynamic_cast<ped_screamer<double, 1>*>(d.get());
     EXPECT_DOUBLE_EQ(pedal.m_driveGain, 90.0);
     EXPECT_NEAR(pedal.m_diode.m_knee, 0.07, 1e-7);
@@ -138,20 +138,20 @@ TYPED_TEST(PedScreamer, KnobsDeriveTheirGainsAndLevels)
     };
     for (const Drive& d : {Drive{0.0f, 10.0, 0.1575}, Drive{10.0f, 110.0, 0.1180}, Drive{kNaN, 15.0, 0.1552}}) {
         SCOPED_TRACE(d.knob);
-        this->bench.setFloat(*this->module, 234, d.knob);
+        this->bench.setFloat(*this->module, ped_screamerIds::kDrive, d.knob);
         EXPECT_NEAR(double(p.m_driveGain), d.gain, 1e-4);
         EXPECT_NEAR(double(p.m_outputLevel), d.level, 5e-5);
     }
     // NaN is kept in the record and read as 0.5.
     EXPECT_TRUE(std::isnan(p.state().drive));
-    EXPECT_EQ(this->bench.getFloat(*this->module, 234), 0.5f);
+    EXPECT_EQ(this->bench.getFloat(*this->module, ped_screamerIds::kDrive), 0.5f);
 
     // The lowest float silences the pedal whatever the drive.
-    this->bench.setFloat(*this->module, 234, 0.0f);
-    this->bench.setFloat(*this->module, 236, -3.4028235e38f);
+    this->bench.setFloat(*this->module, ped_screamerIds::kDrive, 0.0f);
+    this->bench.setFloat(*this->module, ped_screamerIds::kVolume, -3.4028235e38f);
     EXPECT_EQ(double(p.m_outputLevel), 0.0);
 
-    this->bench.setFloat(*this->module, 141, 30.0f);
+    this->bench.setFloat(*this->module, ped_screamerIds::kDryWetMix, 30.0f);
     EXPECT_NEAR(double(p.m_wetGain), 0.3, 1e-6);
     EXPECT_NEAR(double(p.m_dryGain), 0.7, 1e-6);
 }
@@ -171,7 +171,7 @@ TYPED_TEST(PedScreamer, TheToneKnobFollowsItsCurveAlongTheTables)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.knob);
-        this->bench.setFloat(*this->module, 240, c.knob);
+        this->bench.setFloat(*this->module, ped_screamerIds::kTone, c.knob);
         EXPECT_NEAR(double(shelf.m_frequency), c.hz, 0.05);
         EXPECT_NEAR(double(shelf.m_bandGainDb), c.dB, 0.005);
         EXPECT_EQ(shelf.m_type, 3);
@@ -183,23 +183,23 @@ TYPED_TEST(PedScreamer, BandKnobsStoreDecibelsAndTheSwitchItsWord)
     this->prepare();
     auto& p = this->pedal();
     for (auto [knob, dB] : {std::pair{0.0f, -8.0f}, {5.0f, 0.0f}, {10.0f, 8.0f}}) {
-        this->bench.setFloat(*this->module, 237, knob);
-        this->bench.setFloat(*this->module, 238, knob);
+        this->bench.setFloat(*this->module, ped_screamerIds::kBass, knob);
+        this->bench.setFloat(*this->module, ped_screamerIds::kMid, knob);
         EXPECT_FLOAT_EQ(p.state().bassDb, dB);
         EXPECT_FLOAT_EQ(p.state().midDb, dB);
         EXPECT_NEAR(double(p.m_bassShelf.m_bandGainDb), dB, 1e-6);
         EXPECT_NEAR(double(p.m_midPeak.m_bandGainDb), dB, 1e-6);
     }
-    this->bench.setFloat(*this->module, 12, 4.0f);
-    EXPECT_FLOAT_EQ(this->bench.getFloat(*this->module, 237), 7.5f);
-    this->bench.setFloat(*this->module, 16, -24.0f);
-    EXPECT_FLOAT_EQ(this->bench.getFloat(*this->module, 16), -24.0f);
+    this->bench.setFloat(*this->module, ped_screamerIds::kBassDb, 4.0f);
+    EXPECT_FLOAT_EQ(this->bench.getFloat(*this->module, ped_screamerIds::kBass), 7.5f);
+    this->bench.setFloat(*this->module, ped_screamerIds::kMidDb, -24.0f);
+    EXPECT_FLOAT_EQ(this->bench.getFloat(*this->module, ped_screamerIds::kMidDb), -24.0f);
 
-    this->bench.setBool(*this->module, 60, true);
+    this->bench.setBool(*this->module, ped_screamerIds::kGermanium, true);
     EXPECT_EQ(p.state().germanium, 2006);
-    EXPECT_TRUE(this->bench.getBool(*this->module, 60));
+    EXPECT_TRUE(this->bench.getBool(*this->module, ped_screamerIds::kGermanium));
     EXPECT_NEAR(double(p.m_diode.m_knee), 0.07, 1e-7);
-    this->bench.setBool(*this->module, 60, false);
+    this->bench.setBool(*this->module, ped_screamerIds::kGermanium, false);
     EXPECT_EQ(p.state().germanium, 0);
     EXPECT_NEAR(double(p.m_diode.m_knee), 0.48, 1e-7);
 
@@ -215,8 +215,8 @@ TYPED_TEST(PedScreamer, BandKnobsStoreDecibelsAndTheSwitchItsWord)
 TYPED_TEST(PedScreamer, MixZeroIsTheDryInputTimesTenAtTheOutputLevel)
 {
     this->prepare();
-    this->bench.setFloat(*this->module, 141, 0.0f);
-    this->bench.setFloat(*this->module, 236, 6.0f);
+    this->bench.setFloat(*this->module, ped_screamerIds::kDryWetMix, 0.0f);
+    this->bench.setFloat(*this->module, ped_screamerIds::kVolume, 6.0f);
     const double level = std::exp((6.0 - 16.5) / 8.656);
     const std::vector<double> x = pluck(2000, 48000, 0.7);
     const std::vector<double> y = this->bench.render(*this->module, x, 256);
@@ -255,8 +255,11 @@ TYPED_TEST(PedScreamer, AbsurdKnobsAndAudioStayFinite)
         int32_t id;
         float value;
     };
-    const Knob knobs[] = {{234, 1e30f}, {234, -1e30f}, {236, 1e30f}, {236, -1e30f}, {240, -1e30f},
-                          {241, 1e30f}, {237, 1e30f},  {16, -1e30f}, {234, kInf},   {236, kNaN}};
+    const Knob knobs[] = {{ped_screamerIds::kDrive, 1e30f}, {ped_screamerIds::kDrive, -1e30f},
+                          {ped_screamerIds::kVolume, 1e30f}, {ped_screamerIds::kVolume, -1e30f},
+                          {ped_screamerIds::kTone, -1e30f}, {ped_screamerIds::kMix, 1e30f},
+                          {ped_screamerIds::kBass, 1e30f}, {ped_screamerIds::kMidDb, -1e30f},
+                          {ped_screamerIds::kDrive, kInf}, {ped_screamerIds::kVolume, kNaN}};
     for (const Knob& k : knobs) {
         SCOPED_TRACE(testing::Message() << k.id << " = " << k.value);
         this->prepare();

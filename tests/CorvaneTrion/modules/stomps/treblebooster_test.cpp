@@ -100,7 +100,7 @@ TYPED_TEST(TrebleBooster, RecordDefaultsRoundTripAndReset)
     ASSERT_EQ(this->bench.load(*this->module, program.bytes), 1);
     this->prepare();
     EXPECT_EQ(firstDifference(this->bench.record(*this->module), program.bytes), -1);
-    EXPECT_EQ(this->bench.getFloat(*this->module, 205), 9.5f);
+    EXPECT_EQ(this->bench.getFloat(*this->module, trebleboosterIds::kNoiseControl), 9.5f);
 
     this->module->resetPreset();
     program.putFloat(0, 5.0f).putFloat(4, 5.0f).putFloat(8, 5.0f);
@@ -127,9 +127,9 @@ TYPED_TEST(TrebleBooster, KnobsSetTheFourFilters)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.gain << " " << c.cool << " " << c.noise);
-        this->bench.setFloat(*this->module, 149, c.gain);
-        this->bench.setFloat(*this->module, 154, c.cool);
-        this->bench.setFloat(*this->module, 205, c.noise);
+        this->bench.setFloat(*this->module, trebleboosterIds::kGain, c.gain);
+        this->bench.setFloat(*this->module, trebleboosterIds::kCool, c.cool);
+        this->bench.setFloat(*this->module, trebleboosterIds::kNoiseControl, c.noise);
         EXPECT_NEAR(double(p.m_boost.m_gain), c.boost, 5e-4 * c.boost);
         EXPECT_NEAR(double(p.m_boost.m_frequency), c.highPass, 1e-3);
         EXPECT_NEAR(double(p.m_firstShelf.m_bandGainDb), c.shelfDb, 1e-6);
@@ -137,7 +137,7 @@ TYPED_TEST(TrebleBooster, KnobsSetTheFourFilters)
         EXPECT_NEAR(double(p.m_noiseFilter.m_frequency), c.lowPass, 0.05);
     }
     // Cool alone moves the boost dB for dB.
-    this->bench.setFloat(*this->module, 154, 7.0f);
+    this->bench.setFloat(*this->module, trebleboosterIds::kCool, 7.0f);
     EXPECT_NEAR(std::log(double(p.m_boost.m_gain)) * 8.656, 2 * 5 + 7 + 16, 1e-3);
     for (int32_t id : {0, 150, 204, 999}) {
         bool answered = true;
@@ -155,9 +155,9 @@ TYPED_TEST(TrebleBooster, TheResponseIsTheCookbooksFourBiquads)
     for (const Knobs& k : {Knobs{5, 5, 5}, Knobs{0, 0, 0}, Knobs{10, 10, 10}, Knobs{3, 8, 2}}) {
         SCOPED_TRACE(testing::Message() << k.gain << " " << k.cool << " " << k.noise);
         this->prepare();
-        this->bench.setFloat(*this->module, 149, k.gain);
-        this->bench.setFloat(*this->module, 154, k.cool);
-        this->bench.setFloat(*this->module, 205, k.noise);
+        this->bench.setFloat(*this->module, trebleboosterIds::kGain, k.gain);
+        this->bench.setFloat(*this->module, trebleboosterIds::kCool, k.cool);
+        this->bench.setFloat(*this->module, trebleboosterIds::kNoiseControl, k.noise);
         const double fs = this->bench.internalRate();
         std::vector<double> impulse(16384, 0.0);
         impulse[0] = 1.0;
@@ -200,7 +200,7 @@ TYPED_TEST(TrebleBooster, ChannelsKeepTheirOwnStatesAndAbsurdKnobsStayFinite)
     this->bench.renderStereo(*this->module, left, right, 4096);
     EXPECT_EQ(left, xAlone);
 
-    for (int32_t id : {149, 154, 205})
+    for (int32_t id : {trebleboosterIds::kGain, trebleboosterIds::kCool, trebleboosterIds::kNoiseControl})
         for (float v : {1e30f, -1e30f, -3.4028235e38f}) {
             SCOPED_TRACE(testing::Message() << id << " = " << v);
             this->module->resetPreset();

@@ -94,37 +94,37 @@ TYPED_TEST(Tools, AnalyserTapHandsOutItsRingOldestFirstThenNewestBack)
     this->bench.renderStereo(*m, y, silence, 256);
     EXPECT_EQ(y, x);
     float v[4] = {-1, -1, -1, -1};
-    EXPECT_TRUE(m->getParameterArrayLocked(135, v, 4));
+    EXPECT_TRUE(m->getParameterArrayLocked(utl_fanalyzerIds::kRing[0], v, 4));
     EXPECT_EQ(v[0], 0.0f);
     EXPECT_EQ(v[1], 4095.0f);
     EXPECT_EQ(v[2], 4094.0f);
     EXPECT_EQ(v[3], 4093.0f);
     // More than the ring holds: the ring, then the grown scratch's zeros.
     std::vector<float> big(5000, -1.0f);
-    EXPECT_TRUE(m->getParameterArrayLocked(135, big.data(), 5000));
+    EXPECT_TRUE(m->getParameterArrayLocked(utl_fanalyzerIds::kRing[0], big.data(), 5000));
     EXPECT_EQ(big[4095], 1.0f);
     EXPECT_EQ(big[4096], 0.0f);
     EXPECT_EQ(big[4999], 0.0f);
     // Channel 1 held silence; unknown requests and absurd counts answer 0.
-    EXPECT_TRUE(m->getParameterArrayLocked(136, v, 4));
+    EXPECT_TRUE(m->getParameterArrayLocked(utl_fanalyzerIds::kRing[1], v, 4));
     EXPECT_EQ(v[1], 0.0f);
     for (int32_t count : {0, -5, 65537}) {
         v[0] = -1;
-        EXPECT_FALSE(m->getParameterArrayLocked(135, v, count)) << count;
+        EXPECT_FALSE(m->getParameterArrayLocked(utl_fanalyzerIds::kRing[0], v, count)) << count;
         EXPECT_EQ(v[0], -1.0f);
     }
-    EXPECT_FALSE(m->getParameterArrayLocked(137, v, 4));
+    EXPECT_FALSE(m->getParameterArrayLocked(utl_fanalyzerIds::kSlow, v, 4));
 
     // Display settings are stored, not interpreted.
-    EXPECT_TRUE(this->bench.setFloat(*m, 41, 10.0f));
-    EXPECT_TRUE(this->bench.setBool(*m, 137, false));
+    EXPECT_TRUE(this->bench.setFloat(*m, utl_fanalyzerIds::kAlinearity, 10.0f));
+    EXPECT_TRUE(this->bench.setBool(*m, utl_fanalyzerIds::kSlow, false));
     Image rec(80);
     rec.bytes = this->bench.record(*m);
     EXPECT_EQ(rec.floatAt(0), 10.0f);
     EXPECT_EQ(rec.intAt(12), 0);
-    EXPECT_FALSE(this->bench.getBool(*m, 137));
-    EXPECT_TRUE(this->bench.setFloat(*m, 50, kNaN));
-    EXPECT_EQ(this->bench.getFloat(*m, 50), 0.5f);
+    EXPECT_FALSE(this->bench.getBool(*m, utl_fanalyzerIds::kSlow));
+    EXPECT_TRUE(this->bench.setFloat(*m, utl_fanalyzerIds::kDbOffset, kNaN));
+    EXPECT_EQ(this->bench.getFloat(*m, utl_fanalyzerIds::kDbOffset), 0.5f);
 }
 
 TYPED_TEST(Tools, LevelMetersRiseAtOnceAndFallPerBlock)
@@ -134,48 +134,50 @@ TYPED_TEST(Tools, LevelMetersRiseAtOnceAndFallPerBlock)
         auto m = this->prepared(kind);
         // Exact zeros: every reading is the silence level.
         this->bench.render(*m, std::vector<double>(64, 0.0), 64);
-        for (int32_t id : {129, 130, 133})
+        for (int32_t id : {utl_levelsIds::kMeter1, utl_levelsIds::kMeter2, utl_levelsIds::kHeldMaximum})
             EXPECT_EQ(this->bench.getFloat(*m, id), qvxSilenceDb) << id;
         // A block of peak 0.8, then one of 0.4: 0.9 x 0.8 + 0.1 x 0.4 = 0.76.
         std::vector<double> loud(256, -0.8), half(256, 0.4);
         this->bench.render(*m, loud, 256);
-        EXPECT_NEAR(this->bench.getFloat(*m, 129), 8.656 * std::log(0.8), 1e-4);
+        EXPECT_NEAR(this->bench.getFloat(*m, utl_levelsIds::kMeter1), 8.656 * std::log(0.8), 1e-4);
         this->bench.render(*m, half, 256);
-        EXPECT_NEAR(this->bench.getFloat(*m, 129), 8.656 * std::log(0.76), 1e-4);
-        EXPECT_NEAR(this->bench.getFloat(*m, 130), this->bench.getFloat(*m, 129), 0);  // mono: copied
+        EXPECT_NEAR(this->bench.getFloat(*m, utl_levelsIds::kMeter1), 8.656 * std::log(0.76), 1e-4);
+        // mono: copied
+        EXPECT_NEAR(this->bench.getFloat(*m, utl_levelsIds::kMeter2), this->bench.getFloat(*m, utl_levelsIds::kMeter1),
+                    0);
         // A meter at 1 then half a level: 0.95.
         this->bench.render(*m, std::vector<double>(64, 1.0), 64);
         this->bench.render(*m, std::vector<double>(64, 0.5), 64);
-        EXPECT_NEAR(this->bench.getFloat(*m, 129), 8.656 * std::log(0.95), 1e-4);
+        EXPECT_NEAR(this->bench.getFloat(*m, utl_levelsIds::kMeter1), 8.656 * std::log(0.95), 1e-4);
         // Held maximum: the raw sample with its sign; only negative samples
         // after a reset leave it at 0.
-        EXPECT_NEAR(this->bench.getFloat(*m, 133), 0.0, 1e-6);
-        EXPECT_TRUE(this->bench.setFloat(*m, 131, 0.0f));
+        EXPECT_NEAR(this->bench.getFloat(*m, utl_levelsIds::kHeldMaximum), 0.0, 1e-6);
+        EXPECT_TRUE(this->bench.setFloat(*m, utl_levelsIds::kResetHeldMaximum, 0.0f));
         this->bench.render(*m, loud, 256);
-        EXPECT_EQ(this->bench.getFloat(*m, 133), qvxSilenceDb);
+        EXPECT_EQ(this->bench.getFloat(*m, utl_levelsIds::kHeldMaximum), qvxSilenceDb);
         // Output level 6: output and meter follow, the held maximum does not.
         // The stored level survives a preparation, which clears the meters.
-        this->bench.setFloat(*m, 28, 6.0f);
+        this->bench.setFloat(*m, utl_levelsIds::kOutputLevel, 6.0f);
         this->bench.prepare(*m);
         const std::vector<double> y = this->bench.render(*m, half, 256);
         EXPECT_NEAR(y[0], 0.4 * std::exp(6 / 8.656), 1e-6);
-        EXPECT_NEAR(this->bench.getFloat(*m, 129), 8.656 * std::log(0.4) + 6, 1e-3);
-        EXPECT_NEAR(this->bench.getFloat(*m, 133), 8.656 * std::log(0.4), 1e-3);
-        this->bench.setFloat(*m, 28, -3.4028235e38f);
+        EXPECT_NEAR(this->bench.getFloat(*m, utl_levelsIds::kMeter1), 8.656 * std::log(0.4) + 6, 1e-3);
+        EXPECT_NEAR(this->bench.getFloat(*m, utl_levelsIds::kHeldMaximum), 8.656 * std::log(0.4), 1e-3);
+        this->bench.setFloat(*m, utl_levelsIds::kOutputLevel, -3.4028235e38f);
         EXPECT_EQ(peak(this->bench.render(*m, half, 256)), 0.0);
     }
     // Stereo levels: a gain and a held maximum per channel.
     auto m = this->prepared("utl_stereo_levels");
-    this->bench.setFloat(*m, 229, 6.0f);
+    this->bench.setFloat(*m, utl_stereo_levelsIds::kOutputLevel2, 6.0f);
     std::vector<double> l(64, 0.25), r(64, 0.5);
     this->bench.renderStereo(*m, l, r, 64);
     EXPECT_EQ(l[0], 0.25);
     EXPECT_NEAR(r[0], 0.5 * std::exp(6 / 8.656), 1e-6);
-    EXPECT_NEAR(this->bench.getFloat(*m, 133), 8.656 * std::log(0.25), 1e-4);
-    EXPECT_NEAR(this->bench.getFloat(*m, 134), 8.656 * std::log(0.5), 1e-4);
-    this->bench.setFloat(*m, 131, 1.0f);
-    EXPECT_EQ(this->bench.getFloat(*m, 133), qvxSilenceDb);
-    EXPECT_EQ(this->bench.getFloat(*m, 134), qvxSilenceDb);
+    EXPECT_NEAR(this->bench.getFloat(*m, utl_stereo_levelsIds::kHeldMaximum1), 8.656 * std::log(0.25), 1e-4);
+    EXPECT_NEAR(this->bench.getFloat(*m, utl_stereo_levelsIds::kHeldMaximum2), 8.656 * std::log(0.5), 1e-4);
+    this->bench.setFloat(*m, utl_stereo_levelsIds::kResetHeldMaxima, 1.0f);
+    EXPECT_EQ(this->bench.getFloat(*m, utl_stereo_levelsIds::kHeldMaximum1), qvxSilenceDb);
+    EXPECT_EQ(this->bench.getFloat(*m, utl_stereo_levelsIds::kHeldMaximum2), qvxSilenceDb);
 }
 
 TYPED_TEST(Tools, TubeToolLevelsAndDcBlocker)
@@ -198,7 +200,7 @@ TYPED_TEST(Tools, TubeToolLevelsAndDcBlocker)
     std::vector<double> a = pluck(4000, fs, 0.5), b = a;
     this->bench.renderStereo(*s, a, b, 256);
     EXPECT_EQ(a, b);
-    this->bench.setFloat(*s, 28, -3.4028235e38f);
+    this->bench.setFloat(*s, utl_tubeIds::kOutputLevel, -3.4028235e38f);
     EXPECT_EQ(peak(this->bench.render(*s, pluck(4000, fs, 0.5), 256)), 0.0);
 
     RecordingBoard board;
@@ -216,7 +218,7 @@ TYPED_TEST(Tools, ToneStackControlsActAtOnceTheModelAtPrepare)
     EXPECT_EQ(stack(m).m_stack.params.modelId, 1);
     const std::vector<double> before = this->bench.render(*m, x, 256);
     auto again = this->prepared("utl_tonestack");
-    this->bench.setFloat(*again, 1, 9.0f);  // no prepare
+    this->bench.setFloat(*again, utl_tonestackIds::kBass, 9.0f);  // no prepare
     EXPECT_NE(this->bench.render(*again, x, 256), before);
     EXPECT_EQ(stack(again).m_stack.params.modelId, 1);
 
@@ -232,9 +234,9 @@ TYPED_TEST(Tools, ToneStackControlsActAtOnceTheModelAtPrepare)
     EXPECT_EQ(this->bench.record(*model), rec.bytes);
 
     // NaN reaches the stack as 0.5 and stays NaN in the record.
-    this->bench.setFloat(*m, 2, kNaN);
+    this->bench.setFloat(*m, utl_tonestackIds::kMid, kNaN);
     EXPECT_EQ(stack(m).m_stack.params.mid, 0.5f);
-    EXPECT_EQ(this->bench.getFloat(*m, 2), 0.5f);
+    EXPECT_EQ(this->bench.getFloat(*m, utl_tonestackIds::kMid), 0.5f);
     Image after(212);
     after.bytes = this->bench.record(*m);
     EXPECT_TRUE(std::isnan(after.floatAt(4)));
@@ -252,10 +254,15 @@ TYPED_TEST(Tools, ToneStackControlsActAtOnceTheModelAtPrepare)
 TYPED_TEST(Tools, BlocksAndBadInput)
 {
     const std::vector<double> x = pluck(9000, 48000, 0.8);
+    // The tools' float settings, each kind's and the others'.
+    const int32_t settings[] = {utl_tonestackIds::kBass,       utl_tonestackIds::kMid,
+                                utl_tonestackIds::kTreble,     utl_tubeIds::kOutputLevel,
+                                utl_fanalyzerIds::kAlinearity, utl_fanalyzerIds::kDbOffset,
+                                utl_tubeIds::kInputLevel,      utl_stereo_levelsIds::kOutputLevel2};
     for (const char* kind : kKinds) {
         SCOPED_TRACE(kind);
         qvxPowerAmpBench::sameOutputForEveryBlockSize(this->bench, [&] { return this->prepared(kind); }, x);
-        for (int32_t id : {1, 2, 3, 28, 41, 50, 202, 229}) {
+        for (int32_t id : settings) {
             for (float v : {kNaN, kInf, -1e30f, 1e30f}) {
                 auto bad = this->prepared(kind);
                 this->bench.setFloat(*bad, id, v);

@@ -48,7 +48,7 @@ protected:
     static float cents(utl_multi_tuner<T, Q>& m, int string)
     {
         float c = -1000;
-        m.getParameterFloat(211 + 2 * string, &c);
+        m.getParameterFloat(utl_multi_tunerIds::kCents[string], &c);
         return c;
     }
 };
@@ -104,15 +104,15 @@ TYPED_TEST(MultiTuner, BandCentresReadTheTones)
     EXPECT_NEAR(1200 * std::log2(83.0 / 82.4069), 12.4, 0.05);
     EXPECT_NEAR(this->cents(*off, 0), 11.6, 0.3);
     float ratio = -1;
-    off->getParameterFloat(223, &ratio);
+    off->getParameterFloat(utl_multi_tunerIds::kClarity[0], &ratio);
     EXPECT_GT(ratio, 1.0f);
 
     // Retarget string 6 to A 2 (110 Hz) and play 110 Hz: on the note; its
     // text names the new target.
     auto re = this->make(fs);
-    re->setParameterInt(222, 24);
+    re->setParameterInt(utl_multi_tunerIds::kTarget[5], 24);
     std::string text;
-    re->getParameterTextLocked(222, &text);
+    re->getParameterTextLocked(utl_multi_tunerIds::kTarget[5], &text);
     EXPECT_EQ(text, "A 2");
     this->bench.render(*re, this->tone(110, fs, 3.0), 512);
     EXPECT_NEAR(this->cents(*re, 5), 0.0, 1.0);
@@ -124,34 +124,34 @@ TYPED_TEST(MultiTuner, TargetsMuteAndBadInput)
     auto m = this->make(48000);
     std::string text;
     for (int32_t bad : {97, -1, 1 << 30}) {
-        m->setParameterInt(212, bad);
+        m->setParameterInt(utl_multi_tunerIds::kTarget[0], bad);
         text = "x";
-        m->getParameterTextLocked(212, &text);
+        m->getParameterTextLocked(utl_multi_tunerIds::kTarget[0], &text);
         EXPECT_EQ(text, "-") << bad;
     }
-    m->setParameterInt(214, 96);
-    m->getParameterTextLocked(214, &text);
+    m->setParameterInt(utl_multi_tunerIds::kTarget[1], 96);
+    m->getParameterTextLocked(utl_multi_tunerIds::kTarget[1], &text);
     EXPECT_EQ(text, "-");
-    m->getParameterTextLocked(216, &text);
+    m->getParameterTextLocked(utl_multi_tunerIds::kTarget[2], &text);
     EXPECT_EQ(text, "D 2");
     bool b = true;
-    EXPECT_FALSE(m->setParameterBool(20, true));
-    EXPECT_TRUE(m->getParameterBool(20, &b));
+    EXPECT_FALSE(m->setParameterBool(utl_multi_tunerIds::kNoise, true));
+    EXPECT_TRUE(m->getParameterBool(utl_multi_tunerIds::kNoise, &b));
     EXPECT_FALSE(b);
 
     const std::vector<double> x = this->tone(196, 48000, 1.0);
-    this->bench.setBool(*m, 19, true);
+    this->bench.setBool(*m, utl_multi_tunerIds::kMute, true);
     EXPECT_EQ(this->bench.render(*m, x, 256), std::vector<double>(x.size(), 0.0));
     EXPECT_EQ(this->cents(*m, 0), 0.0f);  // not tuned: 0 cents
     EXPECT_TRUE(std::isfinite(this->cents(*m, 3)));
     auto bare = this->make(48000, false);
-    this->bench.setBool(*bare, 19, true);
+    this->bench.setBool(*bare, utl_multi_tunerIds::kMute, true);
     EXPECT_EQ(this->bench.render(*bare, x, 256), x);
     EXPECT_EQ(bare->m_writePosition, 0);
 
     // A NaN reference or NaN audio leaves every reading finite.
     auto n = this->make(48000);
-    this->bench.setFloat(*n, 177, std::numeric_limits<float>::quiet_NaN());
+    this->bench.setFloat(*n, utl_multi_tunerIds::kReferenceA, std::numeric_limits<float>::quiet_NaN());
     std::vector<double> noisy = x;
     noisy[100] = std::numeric_limits<double>::quiet_NaN();
     this->bench.render(*n, noisy, 256);

@@ -62,8 +62,8 @@ protected:
     {
         int32_t note = -7;
         float cents = -1000;
-        m.getParameterInt(176, &note);
-        m.getParameterFloat(175, &cents);
+        m.getParameterInt(utl_tunerIds::kNoteIndex, &note);
+        m.getParameterFloat(utl_tunerIds::kCents, &cents);
         return {note, double(cents)};
     }
     static std::vector<double> tone(double f, double fs, double seconds, double second = 0)
@@ -141,7 +141,7 @@ TYPED_TEST(Tuner, ReferenceHarmonicsAndBlocks)
 {
     // 110 Hz against A = 442: note 24, 1200 log2(110 / 110.5) = -7.85 cents.
     auto m = this->make(44100);
-    this->bench.setFloat(*m, 177, 442.0f);
+    this->bench.setFloat(*m, utl_tunerIds::kReferenceA, 442.0f);
     this->bench.render(*m, this->tone(110, 44100, 3.0), 256);
     Reading r = this->read(*m);
     EXPECT_EQ(r.note, 24);
@@ -157,7 +157,7 @@ TYPED_TEST(Tuner, ReferenceHarmonicsAndBlocks)
         EXPECT_EQ(r.note, 24) << block;
         EXPECT_NEAR(r.cents, 0.0, 0.5) << block;
         float clarity = -1;
-        h->getParameterFloat(204, &clarity);
+        h->getParameterFloat(utl_tunerIds::kClarity, &clarity);
         EXPECT_TRUE(std::isfinite(clarity));
         EXPECT_GT(clarity, 0.0f);
     }
@@ -190,38 +190,38 @@ TYPED_TEST(Tuner, MuteTextAndNoPanel)
     const std::vector<double> x = this->tone(440, 44100, 0.5);
     // No panel: the audio passes even with mute on, and nothing is measured.
     auto bare = this->make(44100, false);
-    this->bench.setBool(*bare, 19, true);
+    this->bench.setBool(*bare, utl_tunerIds::kMute, true);
     EXPECT_EQ(this->bench.render(*bare, x, 256), x);
     EXPECT_EQ(bare->m_sampleCount, 0.0);
     // With the panel, mute silences every channel while measuring goes on.
     auto m = this->make(44100);
-    this->bench.setBool(*m, 19, true);
+    this->bench.setBool(*m, utl_tunerIds::kMute, true);
     std::vector<double> a = x, b = x;
     this->bench.renderStereo(*m, a, b, 256);
     EXPECT_EQ(a, std::vector<double>(x.size(), 0.0));
     EXPECT_EQ(b, std::vector<double>(x.size(), 0.0));
     EXPECT_GT(m->m_sampleCount, 0.0);
-    EXPECT_TRUE(this->bench.getBool(*m, 19));
+    EXPECT_TRUE(this->bench.getBool(*m, utl_tunerIds::kMute));
 
-    // Text 252: the pending note once, then nothing; out of range: nothing.
+    // Text kNoteName: the pending note once, then nothing; out of range: nothing.
     std::string text = "x";
-    m->setParameterInt(251, 24);
-    EXPECT_FALSE(m->getParameterTextLocked(252, &text));
+    m->setParameterInt(utl_tunerIds::kPendingNote, 24);
+    EXPECT_FALSE(m->getParameterTextLocked(utl_tunerIds::kNoteName, &text));
     EXPECT_EQ(text, "A 2");
-    m->getParameterTextLocked(252, &text);
+    m->getParameterTextLocked(utl_tunerIds::kNoteName, &text);
     EXPECT_EQ(text, "");
     for (int32_t bad : {96, -3, 1 << 30}) {
-        m->setParameterInt(251, bad);
+        m->setParameterInt(utl_tunerIds::kPendingNote, bad);
         text = "x";
-        m->getParameterTextLocked(252, &text);
+        m->getParameterTextLocked(utl_tunerIds::kNoteName, &text);
         EXPECT_EQ(text, "") << bad;
     }
     // A NaN reference leaves the audio untouched and the readings finite.
     auto n = this->make(44100);
-    this->bench.setFloat(*n, 177, std::numeric_limits<float>::quiet_NaN());
+    this->bench.setFloat(*n, utl_tunerIds::kReferenceA, std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ(this->bench.render(*n, x, 256), x);
     EXPECT_TRUE(std::isfinite(this->read(*n).cents));
-    this->bench.setFloat(*n, 177, 440.0f);
+    this->bench.setFloat(*n, utl_tunerIds::kReferenceA, 440.0f);
     this->bench.render(*n, std::vector<double>(512, std::numeric_limits<double>::quiet_NaN()), 256);
     this->bench.prepare(*n);
     this->bench.render(*n, this->tone(440, 44100, 3.0), 256);

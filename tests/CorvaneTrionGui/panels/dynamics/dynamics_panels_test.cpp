@@ -11,6 +11,7 @@
 
 #include "CorvaneTrion/modules/dynamics/compressor2.h"
 #include "CorvaneTrion/modules/dynamics/compressor_tube.h"
+#include "CorvaneTrion/modules/dynamics/fx_auto_swell.h"
 #include "CorvaneTrion/modules/dynamics/limiter.h"
 #include "CorvaneTrionGui/panels/dynamics/compressor2_gui.h"
 #include "CorvaneTrionGui/panels/dynamics/compressor_tube_gui.h"
@@ -31,7 +32,7 @@ namespace {
 const char* const kKinds[] = {"compressor2", "compressor_tube", "limiter", "wah", "fx_tremolo",
                               "vibrato", "flanger", "fx_03", "fx_auto_swell", "fx_octapus"};
 
-// A module of kind M whose reading (120) is what the test puts in answer;
+// A module of kind M whose reading (kReadingId) is what the test puts in answer;
 // it counts the reads.
 template <class M>
 class Answering : public M {
@@ -181,17 +182,24 @@ TYPED_TEST(DynamicsPanelsTest, EveryKnobDragSetsItsOwnParameterAndTellsTheHostAs
     };
     const Table tables[] = {
         {"compressor2",
-         {{"IDS_COMPRESSION", 110, "Compression"}, {"IDS_THRESHOLD", 111, "Threshold"}, {"IDS_ATTACK", 206, "Attack"},
-          {"IDS_RELEASE", 207, "Release"}, {"IDS_VOLUME", 113, "Output level"}},
+         {{"IDS_COMPRESSION", compressor2Ids::kCompression, "Compression"},
+          {"IDS_THRESHOLD", compressor2Ids::kThreshold, "Threshold"}, {"IDS_ATTACK", compressor2Ids::kAttack, "Attack"},
+          {"IDS_RELEASE", compressor2Ids::kRelease, "Release"},
+          {"IDS_VOLUME", compressor2Ids::kOutputLevel, "Output level"}},
          {}},
         {"compressor_tube",
-         {{"IDS_COMPRESSION", 110, "Compression"}, {"IDS_THRESHOLD", 111, "Threshold"}, {"IDS_ATTACK", 206, "Attack"},
-          {"IDS_RELEASE", 207, "Release"}, {"IDS_VOLUME", 113, "Output level"}, {"IDS_SATURATION", 208, "Saturation"}},
-         {19}},
+         {{"IDS_COMPRESSION", compressor_tubeIds::kCompression, "Compression"},
+          {"IDS_THRESHOLD", compressor_tubeIds::kThreshold, "Threshold"},
+          {"IDS_ATTACK", compressor_tubeIds::kAttack, "Attack"},
+          {"IDS_RELEASE", compressor_tubeIds::kRelease, "Release"},
+          {"IDS_VOLUME", compressor_tubeIds::kOutputLevel, "Output level"},
+          {"IDS_SATURATION", compressor_tubeIds::kSaturation, "Saturation"}},
+         {compressor_tubeIds::kBassCut}},
         {"limiter",
-         {{"IDS_THRESHOLD", 111, "Threshold"}, {"IDS_ATTACK_MS", 262, "Attack speed (ms)"},
-          {"IDS_VOLUME", 229, "Output level 2"}},
-         {110}},
+         {{"IDS_THRESHOLD", limiterIds::kThreshold, "Threshold"},
+          {"IDS_ATTACK_MS", limiterIds::kAttack, "Attack speed (ms)"},
+          {"IDS_VOLUME", limiterIds::kOutputLevel, "Output level 2"}},
+         {limiterIds::kCompression}},
         {"wah",
          {{"IDS_MIN_FREQ", 11, "Frequency (1st)"}, {"IDS_MIN_Q", 13, "Q-value, sharpness (1st)"},
           {"IDS_MAX_FREQ", 15, "Frequency (2nd)"}, {"IDS_MAX_Q", 17, "Q-value, sharpness (2nd)"},
@@ -214,8 +222,10 @@ TYPED_TEST(DynamicsPanelsTest, EveryKnobDragSetsItsOwnParameterAndTellsTheHostAs
           {"IDS_COLORING_AMOUNT", 163, "Filter amount"}, {"IDS_STEREO", 145, "Stereo width"}},
          {185}},
         {"fx_auto_swell",
-         {{"IDS_SENS", 160, "Sensitivity"}, {"IDS_ATTACK", 112, "Attack"}, {"IDS_DELAY", 159, "Trigger delay"},
-          {"IDS_MODULATION", 161, "Filter coloring"}},
+         {{"IDS_SENS", fx_auto_swellIds::kSensitivity, "Sensitivity"},
+          {"IDS_ATTACK", fx_auto_swellIds::kAttack, "Attack"},
+          {"IDS_DELAY", fx_auto_swellIds::kTriggerDelay, "Trigger delay"},
+          {"IDS_MODULATION", fx_auto_swellIds::kFilterColoring, "Filter coloring"}},
          {}},
         // 38 and 40 have no stock record: the host hears them without a name.
         {"fx_octapus",
@@ -254,9 +264,11 @@ TYPED_TEST(DynamicsPanelsTest, EveryKnobDragSetsItsOwnParameterAndTellsTheHostAs
 TYPED_TEST(DynamicsPanelsTest, KnobsFollowProgramsHostAutomationAndMappedControllers)
 {
     const std::pair<const char*, int32_t> knobs[] = {
-        {"IDS_RELEASE", 207},  {"IDS_SATURATION", 208}, {"IDS_ATTACK_MS", 262}, {"IDS_MAX_FREQ", 15},
-        {"IDS_DEPTH", 166},    {"IDS_DELAY", 189},      {"IDS_MIX2", 203},      {"IDS_COLORING_AMOUNT", 163},
-        {"IDS_MODULATION", 161}, {"IDS_DB_ORIGINAL", 40}};
+        {"IDS_RELEASE", compressor2Ids::kRelease}, {"IDS_SATURATION", compressor_tubeIds::kSaturation},
+        {"IDS_ATTACK_MS", limiterIds::kAttack},    {"IDS_MAX_FREQ", 15},
+        {"IDS_DEPTH", 166},                        {"IDS_DELAY", 189},
+        {"IDS_MIX2", 203},                         {"IDS_COLORING_AMOUNT", 163},
+        {"IDS_MODULATION", fx_auto_swellIds::kFilterColoring}, {"IDS_DB_ORIGINAL", 40}};
     for (size_t k = 0; k < std::size(kKinds); ++k) {
         SCOPED_TRACE(kKinds[k]);
         this->openAlone(kKinds[k]);
@@ -268,13 +280,13 @@ TYPED_TEST(DynamicsPanelsTest, KnobsFollowProgramsHostAutomationAndMappedControl
 TYPED_TEST(DynamicsPanelsTest, TheBassCutIsASwitchAndItsReflectWritesNothingBack)
 {
     this->openAlone("compressor_tube");
-    this->clicksButton("IDS_BASSCUT", 19, false, true);
+    this->clicksButton("IDS_BASSCUT", compressor_tubeIds::kBassCut, false, true);
     for (bool on : {true, false}) {
-        this->setBool(19, on);
+        this->setBool(compressor_tubeIds::kBassCut, on);
         this->clearNotified();
         this->reflect();
         EXPECT_EQ(this->button("IDS_BASSCUT")->isPressed(), on);
-        EXPECT_EQ(this->getBool(19), on);
+        EXPECT_EQ(this->getBool(compressor_tubeIds::kBassCut), on);
         EXPECT_EQ(this->notified(), 0u);
     }
 }
@@ -346,19 +358,19 @@ TYPED_TEST(DynamicsPanelsTest, TremoloSpeedTimesAreUsableOnlyInTheDigitalModeOfA
     // Bypassed in the digital mode: greyed; back on: usable again. Bypassed
     // and back on in the tube mode: greyed throughout.
     this->click(this->button("IDS_DIGITAL"));
-    this->setBool(114, false);
+    this->setBool(QVX_PARAM_MODULE_ENABLE, false);
     this->panel->OnEnableDisable();
     EXPECT_FALSE(usable());
     // A click on digital while bypassed asks the module, which is not active.
     this->buttonEvent(this->button("IDS_DIGITAL"));
     EXPECT_FALSE(usable());
-    this->setBool(114, true);
+    this->setBool(QVX_PARAM_MODULE_ENABLE, true);
     this->panel->OnEnableDisable();
     EXPECT_TRUE(usable());
     this->click(this->button("IDS_TUBE"));
-    this->setBool(114, false);
+    this->setBool(QVX_PARAM_MODULE_ENABLE, false);
     this->panel->OnEnableDisable();
-    this->setBool(114, true);
+    this->setBool(QVX_PARAM_MODULE_ENABLE, true);
     this->panel->OnEnableDisable();
     EXPECT_FALSE(usable());
     EXPECT_TRUE(this->knob("IDS_SPEED")->IsEnabled());
@@ -594,18 +606,18 @@ TYPED_TEST(DynamicsPanelsTest, UnderAudioTheMeterShowsTheGainMeasuredAtTheOutput
         auto* panel = dynamic_cast<qvxGainMeterPanel*>(this->panel);
         ASSERT_NE(panel, nullptr);
         if (std::string(c.kind) == "compressor2") {
-            this->setFloat(110, 2.0f);
-            this->setFloat(111, -24.0f);
+            this->setFloat(compressor2Ids::kCompression, 2.0f);
+            this->setFloat(compressor2Ids::kThreshold, -24.0f);
         }
         StreamPacedSine<typename TestFixture::Engine> audio(*this->engine);
         // Bypassed: the output is the reference and the meter rests at 0.
-        this->setBool(114, false);
+        this->setBool(QVX_PARAM_MODULE_ENABLE, false);
         audio.waitFor(1.0);
         const double reference = audio.rms();
         ASSERT_NEAR(reference, 0.5 / std::sqrt(2.0), 0.02);
         EXPECT_TRUE(qvxGuiPump::pumpUntil([&] { return panel->meter()->getValue() == 0.0f; }, 20000));
         // On: the gain settles, the meter follows within half a dB.
-        this->setBool(114, true);
+        this->setBool(QVX_PARAM_MODULE_ENABLE, true);
         audio.waitFor(1.5);
         const double ratio = audio.rms() / reference;
         const float want = c.reading(ratio) / panel->divisor();
@@ -622,9 +634,9 @@ TYPED_TEST(DynamicsPanelsTest, UnderAudioTheMeterShowsTheGainMeasuredAtTheOutput
         // The audio thread allocated nothing while the meter polled.
         EXPECT_EQ(audio.allocationsSinceWarm(), 0);
         // Off again: 0 at the next tick.
-        this->setBool(114, false);
+        this->setBool(QVX_PARAM_MODULE_ENABLE, false);
         EXPECT_TRUE(qvxGuiPump::pumpUntil([&] { return panel->meter()->getValue() == 0.0f; }, 20000));
-        this->setBool(114, true);
+        this->setBool(QVX_PARAM_MODULE_ENABLE, true);
         // Deleted while its panel ticks and the audio runs: the slot goes
         // with it and nothing reads the module any more.
         audio.waitFor(0.3);

@@ -11,7 +11,14 @@
 #include "tests/support/qvxAllocationCounter.h"
 #include "tests/support/qvxModalAnswerer.h"
 
+#include "CorvaneTrion/modules/dynamics/compressor_simple.h"
 #include "CorvaneTrion/modules/dynamics/fx_noisegate.h"
+#include "CorvaneTrion/modules/stomps/ped_guvnor.h"
+#include "CorvaneTrion/modules/stomps/ped_qvs01.h"
+#include "CorvaneTrion/modules/stomps/ped_qvs03.h"
+#include "CorvaneTrion/modules/stomps/ped_qvs04.h"
+#include "CorvaneTrion/modules/stomps/ped_screamer.h"
+#include "CorvaneTrion/modules/stomps/treblebooster.h"
 #include "CorvaneTrion/modules/tools/utl_tonestack.h"
 #include "CorvaneTrion/modules/tools/utl_tube.h"
 #include "CorvaneTrionGui/panels/dynamics/compressor_simple_gui.h"
@@ -60,47 +67,62 @@ const std::vector<Panel>& panels()
 {
     static const std::vector<Panel> table = {
         {"utl_tube", "utl_tube_background.jpg", 128,
-         {{"IDS_INPUT_ADJUST", 202, true}, {"IDS_OUTPUT_ADJUST", 28, true}}, "IDS_OUTPUT_ADJUST", 28, true},
+         {{"IDS_INPUT_ADJUST", utl_tubeIds::kInputLevel, true},
+          {"IDS_OUTPUT_ADJUST", utl_tubeIds::kOutputLevel, true}},
+         "IDS_OUTPUT_ADJUST", utl_tubeIds::kOutputLevel, true},
         {"utl_tonestack", "utl_tonestack_background.jpg", 128,
-         {{"IDS_BASS", 1, true}, {"IDS_MID", 2, true}, {"IDS_TREBLE", 3, true}}, "IDS_MID", 2, false},
+         {{"IDS_BASS", utl_tonestackIds::kBass, true}, {"IDS_MID", utl_tonestackIds::kMid, true},
+          {"IDS_TREBLE", utl_tonestackIds::kTreble, true}}, "IDS_MID", utl_tonestackIds::kMid, false},
         {"ped_qvs01", "ped_qvs01_background.jpg", 128,
-         {{"IDS_GAIN", 234, true}, {"IDS_MIX", 241, true}, {"IDS_BASS", 237, true}, {"IDS_MID", 238, true},
-          {"IDS_TREBLE", 239, true}, {"IDS_LEVEL", 236, true}, {"IDS_MUFFLER", 153, true}, {"IDS_COOL1", 154, true}},
-         "IDS_TREBLE", 239, true},
+         {{"IDS_GAIN", ped_qvs01Ids::kGain, true}, {"IDS_MIX", ped_qvs01Ids::kMix, true},
+          {"IDS_BASS", ped_qvs01Ids::kBass, true}, {"IDS_MID", ped_qvs01Ids::kMid, true},
+          {"IDS_TREBLE", ped_qvs01Ids::kTreble, true}, {"IDS_LEVEL", ped_qvs01Ids::kLevel, true},
+          {"IDS_MUFFLER", ped_qvs01Ids::kMuffler, true}, {"IDS_COOL1", ped_qvs01Ids::kCool, true}},
+         "IDS_TREBLE", ped_qvs01Ids::kTreble, true},
         {"ped_qvs03", "ped_qvs03_background.jpg", 128,
-         {{"IDS_GAIN", 234, true}, {"IDS_TURBO", 235, true}, {"IDS_SAG", 154, true}, {"IDS_TONE", 240, true},
-          {"IDS_LEVEL", 236, true}, {"IDS_MIX", 241, true}},
-         "IDS_TONE", 240, true},
+         {{"IDS_GAIN", ped_qvs03Ids::kGain, true}, {"IDS_TURBO", ped_qvs03Ids::kTurbo, true},
+          {"IDS_SAG", ped_qvs03Ids::kSag, true}, {"IDS_TONE", ped_qvs03Ids::kTone, true},
+          {"IDS_LEVEL", ped_qvs03Ids::kLevel, true}, {"IDS_MIX", ped_qvs03Ids::kMix, true}},
+         "IDS_TONE", ped_qvs03Ids::kTone, true},
         {"ped_qvs04", "ped_qvs04_background.jpg", 128,
-         {{"IDS_PRE_GAIN", 234, true}, {"IDS_POST_GAIN", 235, true}, {"IDS_LEVEL", 236, true}, {"IDS_MIX", 241, true},
-          {"IDS_FEEDBACK", 233, true}},
-         "IDS_POST_GAIN", 235, true},
+         {{"IDS_PRE_GAIN", ped_qvs04Ids::kPreGain, true}, {"IDS_POST_GAIN", ped_qvs04Ids::kPostGain, true},
+          {"IDS_LEVEL", ped_qvs04Ids::kLevel, true}, {"IDS_MIX", ped_qvs04Ids::kMix, true},
+          {"IDS_FEEDBACK", ped_qvs04Ids::kFeedback, true}},
+         "IDS_POST_GAIN", ped_qvs04Ids::kPostGain, true},
         {"ped_screamer", "ped_overdrive_background.jpg", 128,
-         {{"IDS_DRIVE", 234, true}, {"IDS_TONE", 240, true}, {"IDS_VOLUME", 236, true}, {"IDS_BASS", 237, true},
-          {"IDS_MID", 238, true}, {"IDS_MIX", 241, true}},
-         "IDS_DRIVE", 234, true},
+         {{"IDS_DRIVE", ped_screamerIds::kDrive, true}, {"IDS_TONE", ped_screamerIds::kTone, true},
+          {"IDS_VOLUME", ped_screamerIds::kVolume, true}, {"IDS_BASS", ped_screamerIds::kBass, true},
+          {"IDS_MID", ped_screamerIds::kMid, true}, {"IDS_MIX", ped_screamerIds::kMix, true}},
+         "IDS_DRIVE", ped_screamerIds::kDrive, true},
         {"ped_guvnor", "ped_overdrive_eq_background.jpg", 128,
-         {{"IDS_GAIN", 234, true}, {"IDS_BASS", 237, true}, {"IDS_MID", 238, true}, {"IDS_TREBLE", 239, true},
-          {"IDS_LEVEL", 236, true}, {"IDS_MIX", 241, true}},
-         "IDS_LEVEL", 236, true},
+         {{"IDS_GAIN", ped_guvnorIds::kGain, true}, {"IDS_BASS", ped_guvnorIds::kBass, true},
+          {"IDS_MID", ped_guvnorIds::kMid, true}, {"IDS_TREBLE", ped_guvnorIds::kTreble, true},
+          {"IDS_LEVEL", ped_guvnorIds::kLevel, true}, {"IDS_MIX", ped_guvnorIds::kMix, true}},
+         "IDS_LEVEL", ped_guvnorIds::kLevel, true},
         {"treblebooster", "treblebooster_background.jpg", 128,
-         {{"IDS_GAIN", 149, true}, {"IDS_COOL1", 154, true}, {"IDS_NOISE_CONTROL", 205, true}}, "IDS_NOISE_CONTROL",
-         205, false},
+         {{"IDS_GAIN", trebleboosterIds::kGain, true}, {"IDS_COOL1", trebleboosterIds::kCool, true},
+          {"IDS_NOISE_CONTROL", trebleboosterIds::kNoiseControl, true}},
+         "IDS_NOISE_CONTROL", trebleboosterIds::kNoiseControl, false},
         {"chorus", "chorus_background.jpg", 128,
          {{"IDS_DELAY", 140, true}, {"IDS_MIX", 141, true}, {"IDS_FEEDBACK", 142, true}, {"IDS_SPEED", 143, true},
           {"IDS_DEPTH", 144, true}, {"IDS_WIDTH", 145, true}, {"IDS_COLORING", 146, true}},
          "IDS_DEPTH", 144, false},
         {"compressor_simple", "comp_simple_background.jpg", 128,
-         {{"IDS_COMPRESSION", 110, true}, {"IDS_THRESHOLD", 111, true}, {"IDS_ATTACK_MS", 262, true},
-          {"IDS_VOLUME", 113, true}},
-         "IDS_THRESHOLD", 111, false},
+         {{"IDS_COMPRESSION", compressor_simpleIds::kCompression, true},
+          {"IDS_THRESHOLD", compressor_simpleIds::kThreshold, true},
+          {"IDS_ATTACK_MS", compressor_simpleIds::kAttack, true},
+          {"IDS_VOLUME", compressor_simpleIds::kOutputLevel, true}},
+         "IDS_THRESHOLD", compressor_simpleIds::kThreshold, false},
         // The frequency last: moving it greys the others until two seconds
         // of audio have passed, and no audio runs here.
         {"fx_noisegate", "fx_noisegate_background.jpg", 192,
-         {{"IDS_RANGE", 45, true}, {"IDS_THRESHOLD1", 168, true}, {"IDS_THRESHOLD2", 169, true},
-          {"IDS_THRESHOLD3", 170, true}, {"IDS_THRESHOLD4", 171, true}, {"IDS_DB2", 16, true}, {"IDS_DB3", 65, true},
-          {"IDS_DB4", 78, true}, {"IDS_FREQ", 172, false}},
-         "IDS_THRESHOLD2", 169, false},
+         {{"IDS_RANGE", fx_noisegateIds::kRange, true}, {"IDS_THRESHOLD1", fx_noisegateIds::kThreshold[0], true},
+          {"IDS_THRESHOLD2", fx_noisegateIds::kThreshold[1], true},
+          {"IDS_THRESHOLD3", fx_noisegateIds::kThreshold[2], true},
+          {"IDS_THRESHOLD4", fx_noisegateIds::kThreshold[3], true}, {"IDS_DB2", fx_noisegateIds::kDepth[0], true},
+          {"IDS_DB3", fx_noisegateIds::kDepth[1], true}, {"IDS_DB4", fx_noisegateIds::kDepth[2], true},
+          {"IDS_FREQ", fx_noisegateIds::kFrequency, false}},
+         "IDS_THRESHOLD2", fx_noisegateIds::kThreshold[1], false},
     };
     return table;
 }
@@ -322,30 +344,30 @@ TYPED_TEST(PedalPanelsTest, EachKnobSetsItsParameterAndFollowsProgramsAutomation
     }
     // The gate's busy period does not pass without audio: a fresh one.
     this->openAlone("fx_noisegate");
-    this->followsTheModule("IDS_THRESHOLD2", 169, same, false);
+    this->followsTheModule("IDS_THRESHOLD2", fx_noisegateIds::kThreshold[1], same, false);
 
     // Ctrl held sends whole numbers, never past the whole ends of the range.
     this->openAlone("ped_qvs04");
     held() = true;
     this->moveTo("IDS_FEEDBACK", -0.4f);
-    EXPECT_FLOAT_EQ(this->getFloat(233), -1.0f);
+    EXPECT_FLOAT_EQ(this->getFloat(ped_qvs04Ids::kFeedback), -1.0f);
     this->moveTo("IDS_FEEDBACK", 0.7f);
-    EXPECT_FLOAT_EQ(this->getFloat(233), 0.0f);
+    EXPECT_FLOAT_EQ(this->getFloat(ped_qvs04Ids::kFeedback), 0.0f);
     held() = false;
     this->moveTo("IDS_FEEDBACK", 0.7f);
-    EXPECT_FLOAT_EQ(this->getFloat(233), 0.7f);
+    EXPECT_FLOAT_EQ(this->getFloat(ped_qvs04Ids::kFeedback), 0.7f);
 }
 
 TYPED_TEST(PedalPanelsTest, GermaniumSwitchIsSentUntoldAndShowsTheModule)
 {
     this->openAlone("ped_screamer");
-    this->clicksButton("IDS_GERMANIUM", 60, false, false);
+    this->clicksButton("IDS_GERMANIUM", ped_screamerIds::kGermanium, false, false);
     for (bool on : {true, false}) {
-        this->setBool(60, on);
+        this->setBool(ped_screamerIds::kGermanium, on);
         this->clearNotified();
         this->reflect();
         EXPECT_EQ(this->button("IDS_GERMANIUM")->isPressed(), on);
-        EXPECT_EQ(this->getBool(60), on) << "the reflect wrote the switch back";
+        EXPECT_EQ(this->getBool(ped_screamerIds::kGermanium), on) << "the reflect wrote the switch back";
         EXPECT_EQ(this->notified(), 0u);
     }
 }
@@ -500,7 +522,7 @@ TYPED_TEST(PedalPanelsTest, ValuesThatAreNoNumbersLeaveEveryControlFinite)
 TYPED_TEST(PedalPanelsTest, CompressorMeterShowsTheGainTakenAway)
 {
     this->openAlone("compressor_simple");
-    this->setFloat(111, -30.0f);
+    this->setFloat(compressor_simpleIds::kThreshold, -30.0f);
     auto* meter = this->knob("IDS_PROGRESS_COMPRESSION");
     ASSERT_NE(meter, nullptr);
     const double quiet = this->ratio(0.01f);
@@ -513,7 +535,7 @@ TYPED_TEST(PedalPanelsTest, CompressorMeterShowsTheGainTakenAway)
     EXPECT_FLOAT_EQ(compressor_simple_gui::meterValue(-12.0f, true), 0.5f);
     EXPECT_FLOAT_EQ(compressor_simple_gui::meterValue(-12.0f, false), 0.0f);
     // Off: an empty meter; -30 dB fills it no further than full.
-    this->setBool(114, false);
+    this->setBool(QVX_PARAM_MODULE_ENABLE, false);
     EXPECT_TRUE(qvxGuiPump::pumpUntil([&] { return meter->fValue == 0.0f; }, 20000));
     meter->setValue(compressor_simple_gui::meterValue(-30.0f, true));
     EXPECT_FLOAT_EQ(meter->fValue, 1.0f);
@@ -548,7 +570,7 @@ TYPED_TEST(PedalPanelsTest, NoiseGateBusyPeriodLearnAndMeters)
     ASSERT_TRUE(othersEnabled(true));
 
     // The busy period, from the frequency's last event on.
-    this->dragsKnob("IDS_FREQ", 172, same, false);
+    this->dragsKnob("IDS_FREQ", fx_noisegateIds::kFrequency, same, false);
     this->scrollEvent(this->knob("IDS_FREQ"));
     const int64_t moved = audio.frames();
     ASSERT_TRUE(qvxGuiPump::pumpUntil([&] { return othersEnabled(false); }, 20000));
@@ -559,17 +581,17 @@ TYPED_TEST(PedalPanelsTest, NoiseGateBusyPeriodLearnAndMeters)
     EXPECT_LT(busy, 2 * 44100 + 5 * 44100) << "greyed far longer than two seconds";
 
     // Learn.
-    this->setFloat(45, 3.0f);
+    this->setFloat(fx_noisegateIds::kRange, 3.0f);
     this->clearNotified();
     auto* learn = this->button("IDS_LEARN");
     this->click(learn);
     ASSERT_TRUE(qvxGuiPump::pumpUntil([&] { return !learn->isPressed(); }, 20000)) << "learn never released";
-    EXPECT_FLOAT_EQ(this->getFloat(45), 10.0f);
+    EXPECT_FLOAT_EQ(this->getFloat(fx_noisegateIds::kRange), 10.0f);
     EXPECT_FLOAT_EQ(this->knob("IDS_RANGE")->fValue, 10.0f);
     const char* thresholds[] = {"IDS_THRESHOLD1", "IDS_THRESHOLD2", "IDS_THRESHOLD3", "IDS_THRESHOLD4"};
     for (int n = 0; n < 4; ++n) {
         auto* t = this->knob(thresholds[n]);
-        const float learnt = this->getFloat(168 + n);
+        const float learnt = this->getFloat(fx_noisegateIds::kThreshold[n]);
         EXPECT_TRUE(std::isfinite(learnt));
         // The knob shows what its range can show of the learnt value.
         EXPECT_FLOAT_EQ(t->fValue, std::clamp(learnt, std::min(t->fMin, t->fMax), std::max(t->fMin, t->fMax)))
@@ -605,7 +627,7 @@ TYPED_TEST(PedalPanelsTest, NoiseGateBusyPeriodLearnAndMeters)
     EXPECT_TRUE(std::isfinite(this->knob("IDS_LEVEL3")->fValue));
 
     // Switched off: empty meters; the tick leaves the controls as the base set them.
-    this->setBool(114, false);
+    this->setBool(QVX_PARAM_MODULE_ENABLE, false);
     this->panel->OnEnableDisable();
     ASSERT_TRUE(othersEnabled(false));
     EXPECT_TRUE(qvxGuiPump::pumpUntil(
@@ -685,14 +707,14 @@ TYPED_TEST(PedalPanelsTest, PanelsWithoutTheirMetersTickWithoutThem)
                           "</object></resource>");
     this->startLog();
     this->openAlone("compressor_simple");
-    this->dragsKnob("IDS_COMPRESSION", 110);
+    this->dragsKnob("IDS_COMPRESSION", compressor_simpleIds::kCompression);
     qvxGuiPump::dispatchFor(350);
     EXPECT_EQ(qvxTest::occurrences(this->logPage(), "no control"), 4u);
 
     this->startLog();
     this->openAlone("fx_noisegate");
     // Busy, as after a frequency change: no meter, so nothing is greyed.
-    this->setFloat(172, 500.0f);
+    this->setFloat(fx_noisegateIds::kFrequency, 500.0f);
     qvxGuiPump::dispatchFor(350);
     EXPECT_TRUE(this->knob("IDS_RANGE")->IsEnabled());
     EXPECT_EQ(qvxTest::occurrences(this->logPage(), "no control"), 13u);

@@ -10,6 +10,8 @@
 
 #include "CorvaneTrion/modules/tools/utl_fanalyzer.h"
 #include "CorvaneTrion/modules/tools/utl_levels.h"
+#include "CorvaneTrion/modules/tools/utl_multi_tuner.h"
+#include "CorvaneTrion/modules/tools/utl_stereo_levels.h"
 #include "CorvaneTrion/modules/tools/utl_tuner.h"
 #include "CorvaneTrionGui/panels/tools/utl_fanalyzer_gui.h"
 #include "CorvaneTrionGui/panels/tools/utl_levels_gui.h"
@@ -237,27 +239,27 @@ TYPED_TEST(ToolPanelsTest, TunerKnobAndButtonsSetTheirParametersWithoutTellingTh
         SCOPED_TRACE(kind);
         this->openAlone(kind);
         auto whole = [](float v) { return std::floor(v); };
-        this->dragsKnob("IDS_A", 177, whole, false);
-        EXPECT_EQ(this->getFloat(177), std::floor(this->getFloat(177)));
+        this->dragsKnob("IDS_A", utl_tunerIds::kReferenceA, whole, false);
+        EXPECT_EQ(this->getFloat(utl_tunerIds::kReferenceA), std::floor(this->getFloat(utl_tunerIds::kReferenceA)));
         // Whole whatever the knob holds: 440.7 sends 440.
         this->moveTo("IDS_A", 440.7f);
-        EXPECT_FLOAT_EQ(this->getFloat(177), 440.0f);
-        this->clicksButton("IDS_SILENCE", 19, false, false);
+        EXPECT_FLOAT_EQ(this->getFloat(utl_tunerIds::kReferenceA), 440.0f);
+        this->clicksButton("IDS_SILENCE", utl_tunerIds::kMute, false, false);
         // The noise request is sent, the button does not stay down.
         this->clearNotified();
         this->click(this->button("IDS_NOISE"));
-        EXPECT_EQ(this->panel->m_lastParameter, 20);
+        EXPECT_EQ(this->panel->m_lastParameter, utl_tunerIds::kNoise);
         EXPECT_FALSE(this->button("IDS_NOISE")->isPressed());
         EXPECT_EQ(this->notified(), 0u);
         // A reflect shows the mute and always releases the noise button.
-        this->setBool(19, true);
+        this->setBool(utl_tunerIds::kMute, true);
         this->button("IDS_NOISE")->setPressed(true, false);
         this->reflect();
         EXPECT_TRUE(this->button("IDS_SILENCE")->isPressed());
         if (std::string(kind) == "utl_tuner") {
             EXPECT_FALSE(this->button("IDS_NOISE")->isPressed());
         }
-        this->followsWithoutHost("IDS_A", 177, 436.0f, 445.0f);
+        this->followsWithoutHost("IDS_A", utl_tunerIds::kReferenceA, 436.0f, 445.0f);
     }
 }
 
@@ -268,12 +270,12 @@ TYPED_TEST(ToolPanelsTest, SixStringArrowsStepTheTargetWithinTheTable)
     auto target = [&](int n) {
         int32_t v = -1;
         std::lock_guard<std::recursive_mutex> lock(*this->engine->getLock());
-        this->module->getParameterInt(212 + 2 * (n - 1), &v);
+        this->module->getParameterInt(utl_multi_tunerIds::kTarget[n - 1], &v);
         return v;
     };
     auto setTarget = [&](int n, int32_t v) {
         std::lock_guard<std::recursive_mutex> lock(*this->engine->getLock());
-        this->module->setParameterInt(212 + 2 * (n - 1), v);
+        this->module->setParameterInt(utl_multi_tunerIds::kTarget[n - 1], v);
     };
     const char* names[] = {"E 1", "A 2", "D 2", "G 2", "B 3", "E 3"};
     for (int n = 1; n <= 6; ++n) {
@@ -327,16 +329,16 @@ TYPED_TEST(ToolPanelsTest, LevelKnobsNotifyLearnSendsItsClearAndAKnobStopsIt)
         auto* p = dynamic_cast<qvxLevelsPanel*>(this->openAlone(kind));
         ASSERT_NE(p, nullptr);
         const bool stereo = std::string(kind) == "utl_stereo_levels";
-        this->dragsKnob("IDS_LEVEL_ADJUST", 28);
+        this->dragsKnob("IDS_LEVEL_ADJUST", utl_levelsIds::kOutputLevel);
         if (stereo)
-            this->dragsKnob("IDS_LEVEL_ADJUST2", 229);
+            this->dragsKnob("IDS_LEVEL_ADJUST2", utl_stereo_levelsIds::kOutputLevel2);
         // Learn: pressed, the clear sent without the host hearing of it.
         this->clearNotified();
         this->click(this->button("IDS_LEARN"));
         EXPECT_TRUE(this->button("IDS_LEARN")->isPressed());
         // A tick may have come between the click and this line.
         EXPECT_GE(p->m_iLearnCountdown, qvxLevelsPanel::kLearnTicks - 2);
-        EXPECT_EQ(this->panel->m_lastParameter, 131);
+        EXPECT_EQ(this->panel->m_lastParameter, utl_levelsIds::kResetHeldMaximum);
         EXPECT_EQ(this->notified(), 0u);
         // A second click stops learning.
         this->click(this->button("IDS_LEARN"));
@@ -345,12 +347,13 @@ TYPED_TEST(ToolPanelsTest, LevelKnobsNotifyLearnSendsItsClearAndAKnobStopsIt)
         // A knob moved while learning stops it and releases the button.
         this->click(this->button("IDS_LEARN"));
         ASSERT_TRUE(this->button("IDS_LEARN")->isPressed());
-        this->dragsKnob(stereo ? "IDS_LEVEL_ADJUST2" : "IDS_LEVEL_ADJUST", stereo ? 229 : 28);
+        const int32_t lastKnob = stereo ? utl_stereo_levelsIds::kOutputLevel2 : utl_levelsIds::kOutputLevel;
+        this->dragsKnob(stereo ? "IDS_LEVEL_ADJUST2" : "IDS_LEVEL_ADJUST", lastKnob);
         EXPECT_FALSE(this->button("IDS_LEARN")->isPressed());
         EXPECT_LT(p->m_iLearnCountdown, 0);
-        this->followsTheModule("IDS_LEVEL_ADJUST", 28);
+        this->followsTheModule("IDS_LEVEL_ADJUST", utl_levelsIds::kOutputLevel);
         if (stereo)
-            this->followsTheModule("IDS_LEVEL_ADJUST2", 229);
+            this->followsTheModule("IDS_LEVEL_ADJUST2", utl_stereo_levelsIds::kOutputLevel2);
     }
 }
 
@@ -370,14 +373,14 @@ TYPED_TEST(ToolPanelsTest, AnalyserControlsSetTheirParametersAndTheGraphsScales)
     EXPECT_TRUE(this->button("IDS_SLOW")->isPressed());
     EXPECT_FALSE(this->button("IDS_BUILD_MEAN")->isPressed());
 
-    this->dragsKnob("IDS_ALINEARITY", 41, same, false);
-    EXPECT_FLOAT_EQ(p->m_pGraph->m_axes[0].xLinearity, this->getFloat(41));
-    this->dragsKnob("IDS_DB_OFFSET", 50, same, false);
-    const float o = this->getFloat(50);
+    this->dragsKnob("IDS_ALINEARITY", utl_fanalyzerIds::kAlinearity, same, false);
+    EXPECT_FLOAT_EQ(p->m_pGraph->m_axes[0].xLinearity, this->getFloat(utl_fanalyzerIds::kAlinearity));
+    this->dragsKnob("IDS_DB_OFFSET", utl_fanalyzerIds::kDbOffset, same, false);
+    const float o = this->getFloat(utl_fanalyzerIds::kDbOffset);
     EXPECT_FLOAT_EQ(p->m_pGraph->m_axes[0].yMin, -96.0f - o);
     EXPECT_FLOAT_EQ(p->m_pGraph->m_axes[0].yMax, -o);
-    this->clicksButton("IDS_BUILD_MEAN", 49, false, false);
-    this->clicksButton("IDS_SLOW", 137, false, false);
+    this->clicksButton("IDS_BUILD_MEAN", utl_fanalyzerIds::kBuildMean, false, false);
+    this->clicksButton("IDS_SLOW", utl_fanalyzerIds::kSlow, false, false);
 
     // A hold before any spectrum copies the floor; released, its curve goes.
     const struct {
@@ -404,17 +407,17 @@ TYPED_TEST(ToolPanelsTest, AnalyserControlsSetTheirParametersAndTheGraphsScales)
     this->click(this->button("IDS_REALTIME"));
     ASSERT_FALSE(this->button("IDS_REALTIME")->isPressed());
     for (const Offset& c : offsets) {
-        this->setFloat(50, c.o);
+        this->setFloat(utl_fanalyzerIds::kDbOffset, c.o);
         this->reflect();
         EXPECT_FLOAT_EQ(p->m_pGraph->m_axes[0].yMin, c.low);
         EXPECT_FLOAT_EQ(p->m_pGraph->m_axes[0].yMax, c.high);
     }
     EXPECT_TRUE(this->button("IDS_REALTIME")->isPressed());
     // Alinearity 0 draws a linear axis.
-    this->setFloat(41, 0.0f);
+    this->setFloat(utl_fanalyzerIds::kAlinearity, 0.0f);
     this->reflect();
     EXPECT_NEAR(p->m_pGraph->xToPixel(0, p->moduleRate() * 0.25f), p->m_pGraph->plotWidth(0) * 0.5f, 1.0f);
-    this->followsWithoutHost("IDS_ALINEARITY", 41, 3.0f, 9.0f);
+    this->followsWithoutHost("IDS_ALINEARITY", utl_fanalyzerIds::kAlinearity, 3.0f, 9.0f);
 }
 
 TYPED_TEST(ToolPanelsTest, AnalyserSkinsStereoControlIsRemoved)
@@ -441,7 +444,7 @@ TYPED_TEST(ToolPanelsTest, TunerShowsASineItsNoteNeedleAndStrobeAtTwoReferences)
     this->audio().left = this->audio().right = 0.5;
     for (float a : {440.0f, 442.0f}) {
         SCOPED_TRACE(a);
-        this->setFloat(177, a);
+        this->setFloat(utl_tunerIds::kReferenceA, a);
         this->reflect();
         const float want = a == 440.0f ? 0.0f : float(1200.0 * std::log2(110.0 / 110.5));
         // Three seconds of the tone, the panel ticking.
@@ -450,7 +453,7 @@ TYPED_TEST(ToolPanelsTest, TunerShowsASineItsNoteNeedleAndStrobeAtTwoReferences)
         ASSERT_TRUE(qvxGuiPump::pumpUntil([&] { return std::fabs(p->m_fNeedleCents - want) < 0.5f; }, 20000))
             << p->m_fNeedleCents;
         int32_t note = -1;
-        this->panel->getParameterInt(176, note);
+        this->panel->getParameterInt(utl_tunerIds::kNoteIndex, note);
         EXPECT_EQ(note, 24);
 
         // Ticks by hand from here, so each picture is known.
@@ -565,12 +568,12 @@ TYPED_TEST(ToolPanelsTest, SixStringTunerReadsAStringTenCentsSharp)
     EXPECT_EQ(this->text("IDS_SAY_1")->m_text, "F 1");
     {
         std::lock_guard<std::recursive_mutex> lock(*this->engine->getLock());
-        this->module->setParameterInt(212, 95);
+        this->module->setParameterInt(utl_multi_tunerIds::kTarget[0], 95);
     }
     this->reflect();
     this->click(this->button("IDS_UP_1"));
     int32_t v = 0;
-    this->panel->getParameterInt(212, v);
+    this->panel->getParameterInt(utl_multi_tunerIds::kTarget[0], v);
     EXPECT_EQ(v, 95);
 }
 
@@ -581,7 +584,7 @@ TYPED_TEST(ToolPanelsTest, LevelMetersShowThePeakAndLearnBringsItToZero)
     // 750 Hz at 48 kHz: a period of 64 samples that meets its peaks exactly.
     this->audio().frequency = 750.0;
     this->audio().left = this->audio().right = 0.25;
-    this->setFloat(28, -6.0f);
+    this->setFloat(utl_levelsIds::kOutputLevel, -6.0f);
     this->reflect();
     const float want = float(8.656 * std::log(0.25) - 6.0);
     auto* left = dynamic_cast<qvxSimpleProgress*>(p->m_pLeft);
@@ -608,21 +611,22 @@ TYPED_TEST(ToolPanelsTest, LevelMetersShowThePeakAndLearnBringsItToZero)
     // Learn: +12 dB brings the peak to 0 dB; the host hears nothing of it.
     this->clearNotified();
     this->click(this->button("IDS_LEARN"));
-    ASSERT_TRUE(qvxGuiPump::pumpUntil([&] { return std::fabs(this->getFloat(28) - 12.0f) < 0.1f; }, 20000))
-        << this->getFloat(28);
+    ASSERT_TRUE(qvxGuiPump::pumpUntil(
+        [&] { return std::fabs(this->getFloat(utl_levelsIds::kOutputLevel) - 12.0f) < 0.1f; }, 20000))
+        << this->getFloat(utl_levelsIds::kOutputLevel);
     EXPECT_TRUE(qvxGuiPump::pumpUntil([&] { return std::fabs(left->fValue) < 0.5f; }, 20000)) << left->fValue;
-    EXPECT_NEAR(p->m_pLevelAdjust->fValue, this->getFloat(28), 1e-4f);
+    EXPECT_NEAR(p->m_pLevelAdjust->fValue, this->getFloat(utl_levelsIds::kOutputLevel), 1e-4f);
     EXPECT_EQ(this->notified(), 0u);
     // Its five seconds end with the button released.
     EXPECT_TRUE(qvxGuiPump::pumpUntil([&] { return !this->button("IDS_LEARN")->isPressed(); }, 20000));
-    EXPECT_NEAR(this->getFloat(28), 12.0f, 0.1f);
+    EXPECT_NEAR(this->getFloat(utl_levelsIds::kOutputLevel), 12.0f, 0.1f);
 
     // In silence Learn keeps the gain: no first note 32 dB too loud.
     this->audio().left = this->audio().right = 0.0;
     this->audio().waitBlocks(40);
     this->click(this->button("IDS_LEARN"));
     qvxGuiPump::dispatchFor(1500);
-    EXPECT_NEAR(this->getFloat(28), 12.0f, 0.1f);
+    EXPECT_NEAR(this->getFloat(utl_levelsIds::kOutputLevel), 12.0f, 0.1f);
     EXPECT_NEAR(p->m_pLevelAdjust->fValue, 12.0f, 0.1f);
     this->click(this->button("IDS_LEARN"));
 
@@ -634,9 +638,13 @@ TYPED_TEST(ToolPanelsTest, LevelMetersShowThePeakAndLearnBringsItToZero)
     this->audio().waitBlocks(40);
     this->click(this->button("IDS_LEARN"));
     EXPECT_TRUE(qvxGuiPump::pumpUntil(
-        [&] { return std::fabs(this->getFloat(28) - 12.0f) < 0.1f && std::fabs(this->getFloat(229) - 6.0f) < 0.1f; },
+        [&] {
+            return std::fabs(this->getFloat(utl_stereo_levelsIds::kOutputLevel) - 12.0f) < 0.1f &&
+                   std::fabs(this->getFloat(utl_stereo_levelsIds::kOutputLevel2) - 6.0f) < 0.1f;
+        },
         20000))
-        << this->getFloat(28) << " " << this->getFloat(229);
+        << this->getFloat(utl_stereo_levelsIds::kOutputLevel) << " "
+        << this->getFloat(utl_stereo_levelsIds::kOutputLevel2);
     EXPECT_TRUE(qvxGuiPump::pumpUntil(
         [&] { return std::fabs(s->m_pLeft->fValue) < 0.5f && std::fabs(s->m_pRight->fValue) < 0.5f; }, 20000));
     EXPECT_NEAR(s->m_pLevelAdjust2->fValue, 6.0f, 0.1f);
@@ -655,8 +663,8 @@ TYPED_TEST(ToolPanelsTest, AnalyserShowsASinesBinSilenceAndDirectCurrent)
     ASSERT_FLOAT_EQ(fs, TypeParam::kQ == 0 ? 48000.0f : 192000.0f);
     const int bin = TypeParam::kQ == 0 ? 40 : 10;
     // Normal rate, and a shown window that holds the peak.
-    this->setBool(137, false);
-    this->setFloat(50, -70.0f);
+    this->setBool(utl_fanalyzerIds::kSlow, false);
+    this->setFloat(utl_fanalyzerIds::kDbOffset, -70.0f);
     this->reflect();
     struct Case {
         double frequency, amplitude, dc;
@@ -833,7 +841,7 @@ TYPED_TEST(ToolPanelsTest, ModulesDeletedWhileTheirPanelsTickUnderAudioAndTheAud
     for (const char* kind : kinds)
         ASSERT_NE(this->open(kind), nullptr) << kind;
     // Every panel polls; the analyser at its normal rate.
-    this->setBool(137, false);
+    this->setBool(utl_fanalyzerIds::kSlow, false);
     this->reflect();
     qvxGuiPump::dispatchFor(2500);
     host.counting = true;
@@ -857,7 +865,7 @@ TYPED_TEST(ToolPanelsTest, SwitchedOffToolsFreezeTheirPicturesAndPollSlowly)
     auto* t = this->template openPlaying<utl_tuner_gui>("utl_tuner");
     ASSERT_NE(t, nullptr);
     qvxGuiPump::dispatchFor(1500);
-    this->setBool(114, false);
+    this->setBool(QVX_PARAM_MODULE_ENABLE, false);
     t->m_pTimer->Stop();
     const int32_t note = t->m_iLastNote;
     const float offset = t->m_fStrobeOffset;
@@ -867,7 +875,7 @@ TYPED_TEST(ToolPanelsTest, SwitchedOffToolsFreezeTheirPicturesAndPollSlowly)
     EXPECT_EQ(t->m_pTimer->GetInterval(), 1000);
     EXPECT_EQ(t->m_iLastNote, note);
     EXPECT_EQ(t->m_fStrobeOffset, offset);
-    this->setBool(114, true);
+    this->setBool(QVX_PARAM_MODULE_ENABLE, true);
     t->displayTick();
     EXPECT_EQ(t->m_pTimer->GetInterval(), 100);
 
@@ -877,14 +885,14 @@ TYPED_TEST(ToolPanelsTest, SwitchedOffToolsFreezeTheirPicturesAndPollSlowly)
     ASSERT_NE(a, nullptr);
     a->m_pTimer->Stop();
     EXPECT_EQ(a->m_iCountdown, utl_fanalyzer_gui::kFirstCountdown);
-    this->setBool(114, false);
+    this->setBool(QVX_PARAM_MODULE_ENABLE, false);
     this->panel->OnEnableDisable();
     a->m_pDisplay[0] = 12345.0f;
     for (int k = 0; k < 40; ++k)
         a->spectrumTick();
     EXPECT_EQ(a->m_pDisplay[0], 12345.0f);
     EXPECT_EQ(a->m_iCountdown, utl_fanalyzer_gui::kIdleCountdown - 1);
-    this->setBool(114, true);
+    this->setBool(QVX_PARAM_MODULE_ENABLE, true);
     this->panel->OnEnableDisable();
     int ticks = 0;
     while (a->m_pDisplay[0] == 12345.0f && ticks < 40) {
