@@ -61,6 +61,7 @@ void fx_noisegate_gui::OnReflectPresetOnGUI()
 {
     float value = 0.0f;
     bool learning = false;
+    m_bLearnSent = false;
     showFloat(m_pRange, fx_noisegateIds::kRange, value);
     showPressed(m_pLearn, fx_noisegateIds::kLearn, learning);
     for (int n = 0; n < 4; ++n)
@@ -103,6 +104,7 @@ void fx_noisegate_gui::OnKnobFreq(wxScrollEvent&)
 void fx_noisegate_gui::OnButtonLearn(wxCommandEvent&)
 {
     sendToggle(m_pLearn, fx_noisegateIds::kLearn, false, false);
+    m_bLearnSent = m_pLearn && m_pLearn->isPressed();
 }
 
 void fx_noisegate_gui::OnKnobDb2(wxScrollEvent&)
@@ -149,8 +151,9 @@ void fx_noisegate_gui::OnTimerMeters(wxTimerEvent&)
                 meter->Update();
         }
     }
-    // Pressed learn: show what the module learnt, which releases the button.
-    if (m_pLearn && m_pLearn->isPressed())
+    // Pressed learn, once sent: show what the module learnt, which releases
+    // the button.
+    if (m_pLearn && m_pLearn->isPressed() && m_bLearnSent)
         OnReflectPresetOnGUI();
     if (active) {
         bool busy = false;

@@ -4,9 +4,13 @@
 //
 // Learn is a sticky button: pressed, it tells the module to learn its
 // thresholds, and the next tick shows what was learnt, which also releases
-// it (the module reads learn back as off). Moving the frequency lets the
-// module play the custom band alone for two seconds; meanwhile every other
-// control is greyed.
+// it (the module reads learn back as off). The button shows the press at
+// once but posts its click for later, so a tick between the two must leave
+// it pressed: released there, the click would send "off" and nothing would
+// be learnt.
+//
+// Moving the frequency lets the module play the custom band alone for two
+// seconds; meanwhile every other control is greyed.
 #pragma once
 
 #include "CorvaneTrionGui/panels/frame/qvxPanelFrame.h"
@@ -50,6 +54,7 @@ private:
     qvxControl* m_pRange = nullptr;
     qvxControl* m_pFreq = nullptr;
     qvxPushButton* m_pLearn = nullptr;
+    bool m_bLearnSent = false;            // the press the learn button shows has reached the module
     qvxControl* m_pLevel[4] = {};         // bands 1 to 4; null until the face is loaded
     qvxControl* m_pThreshold[4] = {};     // bands 1 to 4
     qvxControl* m_pDb[3] = {};            // bands 2 to 4

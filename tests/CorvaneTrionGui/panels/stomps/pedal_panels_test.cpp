@@ -226,6 +226,17 @@ private:
     std::thread m_thread;
 };
 
+// Counts the clicks of one button that reach its panel, and lets them on to
+// the panel's own handler.
+struct ClickArrivals {
+    int count = 0;
+    void seen(wxCommandEvent& event)
+    {
+        ++count;
+        event.Skip();
+    }
+};
+
 template <typename E>
 class PedalPanelsTest : public FamilyBench<E> {
 protected:
@@ -238,6 +249,20 @@ protected:
 
     qvxControl* knob(const char* xrcId) { return this->template control<qvxControl>(xrcId); }
     qvxPushButton* button(const char* xrcId) { return this->template control<qvxPushButton>(xrcId); }
+
+    // Clicks the button and waits until the click has reached the panel's
+    // handler. The simulated user's click travels through the display server
+    // and the toolkit's queues; on a busy machine it can arrive well after
+    // click() has returned, and what the test reads next must not overtake it.
+    void clickArrived(qvxPushButton* b)
+    {
+        ASSERT_NE(b, nullptr);
+        ClickArrivals arrivals;
+        b->GetParent()->Bind(wxEVT_BUTTON, &ClickArrivals::seen, &arrivals, b->GetId());
+        this->click(b);
+        EXPECT_TRUE(qvxGuiPump::pumpUntil([&] { return arrivals.count > 0; }, 20000)) << "the click never arrived";
+        b->GetParent()->Unbind(wxEVT_BUTTON, &ClickArrivals::seen, &arrivals, b->GetId());
+    }
 
     // Each knob of the table dragged: its parameter takes the knob's reading,
     // no other parameter of the table moves, the host hears it as listed.
@@ -584,7 +609,8 @@ TYPED_TEST(PedalPanelsTest, NoiseGateBusyPeriodLearnAndMeters)
     this->setFloat(fx_noisegateIds::kRange, 3.0f);
     this->clearNotified();
     auto* learn = this->button("IDS_LEARN");
-    this->click(learn);
+    // Until the click has arrived the button is up and nothing was learnt.
+    this->clickArrived(learn);
     ASSERT_TRUE(qvxGuiPump::pumpUntil([&] { return !learn->isPressed(); }, 20000)) << "learn never released";
     EXPECT_FLOAT_EQ(this->getFloat(fx_noisegateIds::kRange), 10.0f);
     EXPECT_FLOAT_EQ(this->knob("IDS_RANGE")->fValue, 10.0f);
@@ -640,6 +666,29 @@ TYPED_TEST(PedalPanelsTest, NoiseGateBusyPeriodLearnAndMeters)
         20000));
     qvxGuiPump::dispatchFor(300);
     EXPECT_TRUE(othersEnabled(false));
+}
+
+// The learn button shows a press at once and posts its click for later: a
+// meter tick between the two leaves the button pressed, so the click still
+// sends the press and the module learns; the next tick releases it.
+TYPED_TEST(PedalPanelsTest, NoiseGateTickBeforeTheLearnClickKeepsThePress)
+{
+    this->openAlone("fx_noisegate");
+    this->setFloat(fx_noisegateIds::kRange, 3.0f);
+    this->reflect();
+    auto* learn = this->button("IDS_LEARN");
+    ASSERT_NE(learn, nullptr);
+    auto* panel = static_cast<fx_noisegate_gui*>(this->panel);
+    wxTimer timer;
+    wxTimerEvent tick(timer);
+    learn->setPressed(true, false);
+    panel->OnTimerMeters(tick);
+    EXPECT_TRUE(learn->isPressed()) << "a tick released a press the module never had";
+    this->buttonEvent(learn);
+    EXPECT_FLOAT_EQ(this->getFloat(fx_noisegateIds::kRange), 10.0f);
+    panel->OnTimerMeters(tick);
+    EXPECT_FALSE(learn->isPressed());
+    EXPECT_FLOAT_EQ(this->knob("IDS_RANGE")->fValue, 10.0f);
 }
 
 // Both metered panels poll a running engine: the audio thread allocates

@@ -126,6 +126,17 @@ wxImage grabControl(wxWindow* w)
     return qvxScreen::grab(wxRect(w->GetScreenPosition(), w->GetSize()));
 }
 
+// Counts the clicks of one button that reach its panel, and lets them on to
+// the panel's own handler.
+struct ClickArrivals {
+    int count = 0;
+    void seen(wxCommandEvent& event)
+    {
+        ++count;
+        event.Skip();
+    }
+};
+
 template <typename E>
 class ToolPanelsTest : public FamilyBench<E> {
 protected:
@@ -137,6 +148,20 @@ protected:
     qvxControl* knob(const char* xrcId) { return this->template control<qvxControl>(xrcId); }
     qvxPushButton* button(const char* xrcId) { return this->template control<qvxPushButton>(xrcId); }
     qvxStaticText* text(const char* xrcId) { return this->template control<qvxStaticText>(xrcId); }
+
+    // Clicks the button and waits until the click has reached the panel's
+    // handler. The simulated user's click travels through the display server
+    // and the toolkit's queues; on a busy machine it can arrive well after
+    // click() has returned, and what the test reads next must not overtake it.
+    void clickArrived(qvxPushButton* b)
+    {
+        ASSERT_NE(b, nullptr);
+        ClickArrivals arrivals;
+        b->GetParent()->Bind(wxEVT_BUTTON, &ClickArrivals::seen, &arrivals, b->GetId());
+        this->click(b);
+        EXPECT_TRUE(qvxGuiPump::pumpUntil([&] { return arrivals.count > 0; }, 20000)) << "the click never arrived";
+        b->GetParent()->Unbind(wxEVT_BUTTON, &ClickArrivals::seen, &arrivals, b->GetId());
+    }
 
     // The kind alone at the host rate, with audio playing.
     template <class P>
@@ -287,17 +312,17 @@ TYPED_TEST(ToolPanelsTest, SixStringArrowsStepTheTargetWithinTheTable)
         EXPECT_EQ(this->text(say.c_str())->m_text, names[n - 1]);
         const int32_t before = target(n);
         this->clearNotified();
-        this->click(this->button(up.c_str()));
+        this->clickArrived(this->button(up.c_str()));
         EXPECT_EQ(target(n), before + 1);
-        this->click(this->button(down.c_str()));
-        this->click(this->button(down.c_str()));
+        this->clickArrived(this->button(down.c_str()));
+        this->clickArrived(this->button(down.c_str()));
         EXPECT_EQ(target(n), before - 1);
         EXPECT_EQ(this->notified(), 0u);
         setTarget(n, before);
     }
     // String 1 on E 1 (19): up shows F 1 at once.
     setTarget(1, 19);
-    this->click(this->button("IDS_UP_1"));
+    this->clickArrived(this->button("IDS_UP_1"));
     EXPECT_EQ(target(1), 20);
     EXPECT_EQ(this->text("IDS_SAY_1")->m_text, "F 1");
     // The ends of the table hold; "-" (96) and a stored 200 step into it.
@@ -312,7 +337,7 @@ TYPED_TEST(ToolPanelsTest, SixStringArrowsStepTheTargetWithinTheTable)
         SCOPED_TRACE(s.from);
         setTarget(1, s.from);
         this->reflect();
-        this->click(this->button(s.button));
+        this->clickArrived(this->button(s.button));
         EXPECT_EQ(target(1), s.to);
         EXPECT_EQ(this->text("IDS_SAY_1")->m_text, s.shown);
     }
@@ -564,14 +589,14 @@ TYPED_TEST(ToolPanelsTest, SixStringTunerReadsAStringTenCentsSharp)
         EXPECT_TRUE(shot.SaveFile(wxString(QVX_PANEL_SHOTS_DIR) + "/utl_multi_tuner_playing.png", wxBITMAP_TYPE_PNG));
     }
     // The arrows under audio: F 1 at once, and nothing above the table's top.
-    this->click(this->button("IDS_UP_1"));
+    this->clickArrived(this->button("IDS_UP_1"));
     EXPECT_EQ(this->text("IDS_SAY_1")->m_text, "F 1");
     {
         std::lock_guard<std::recursive_mutex> lock(*this->engine->getLock());
         this->module->setParameterInt(utl_multi_tunerIds::kTarget[0], 95);
     }
     this->reflect();
-    this->click(this->button("IDS_UP_1"));
+    this->clickArrived(this->button("IDS_UP_1"));
     int32_t v = 0;
     this->panel->getParameterInt(utl_multi_tunerIds::kTarget[0], v);
     EXPECT_EQ(v, 95);
