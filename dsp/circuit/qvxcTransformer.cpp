@@ -3,13 +3,7 @@
 #include <cmath>
 
 #include "base/core/qvxSampleUtil.h"
-// The log facility lives in the core layer; until it is part of the build
-// the two verbose lines below compile to nothing.
-#if __has_include("base/message/qvxLog.h")
 #include "base/message/qvxLog.h"
-#else
-#define QVX_LOG(level, ...) ((void)0)
-#endif
 
 namespace
 {
