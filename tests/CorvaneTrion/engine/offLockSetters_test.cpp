@@ -102,26 +102,26 @@ protected:
     // The spring switched off after it played is traded for a clean one
     // made off the lock, which plays nothing afterwards from before.
     template <typename M>
-    void springSwitchedOff()
+    void springSwitchedOff(int32_t reverb)
     {
         auto m = prepared<M>();
-        m->setParameterFloat(162, 7.0f);
+        m->setParameterFloat(reverb, 7.0f);
         bench.render(*m, playing(12000, 3), 64);
         Xi_fftconv<T, Q>* played = m->spring();
         ASSERT_NE(played, nullptr);
-        m->setParameterFloat(162, 0.0f);
+        m->setParameterFloat(reverb, 0.0f);
         EXPECT_NE(m->spring(), played) << "the spring was cleared under the lock";
         EXPECT_EQ(m->m_springStage.held(), played) << "the spring it replaced waits in the stage";
         EXPECT_FALSE(m->spring()->m_enabled);
         // Off again: nothing to clear, nothing traded.
         Xi_fftconv<T, Q>* clean = m->spring();
-        m->setParameterFloat(162, 0.0f);
+        m->setParameterFloat(reverb, 0.0f);
         EXPECT_EQ(m->spring(), clean);
 
         // Switched on again it gives nothing of what it heard before (a
         // clear in place left some of it, up to about -55 dB), and then
         // plays what it hears.
-        m->setParameterFloat(162, 7.0f);
+        m->setParameterFloat(reverb, 7.0f);
         qvxEngineLock lock(&bench.engine());
         Xi_fftconv<T, Q>& spring = *m->spring();
         const int n = 3 << spring.m_order;
@@ -134,13 +134,13 @@ protected:
     }
 
     template <typename M>
-    void jorxNoiseControl()
+    void jorxNoiseControl(int32_t noiseControl)
     {
         auto m = prepared<M>();
         for (float v : {7.5f, 2.0f}) {
             qvxcDiodeGate<T, Q> inPlace = m->m_noiseGate;
             inPlace.setNoiseControl(v);
-            m->setParameterFloat(205, v);
+            m->setParameterFloat(noiseControl, v);
             EXPECT_FALSE(m->m_bGateStaged) << "the staged design was not taken";
             for (int k = 0; k < qvxcDiodeGate<T, Q>::kSteps; k += 37) {
                 EXPECT_EQ(m->m_stagedGate.coefficients(k).b0, inPlace.coefficients(k).b0);
@@ -150,8 +150,8 @@ protected:
         }
         auto a = prepared<M>(), b = prepared<M>();
         sameAsInPlace(
-            *a, *b, [](M& x) { x.setParameterFloat(205, 8.0f); },
-            [](M& x) { x.setParameter(205, 8.0f, 0, false); });
+            *a, *b, [noiseControl](M& x) { x.setParameterFloat(noiseControl, 8.0f); },
+            [noiseControl](M& x) { x.setParameter(noiseControl, 8.0f, 0, false); });
     }
 
     qvxModuleHarness::Bench<T, Q> bench;
@@ -166,19 +166,22 @@ TYPED_TEST(OffLockSetters, SpringSwitchedOffIsTradedForACleanOne)
     constexpr int Q = TestFixture::Q;
     {
         SCOPED_TRACE("pre_tolvikRostan");
-        this->template springSwitchedOff<RostanSpring<pre_tolvikRostan<T, Q>, T, Q>>();
+        this->template springSwitchedOff<RostanSpring<pre_tolvikRostan<T, Q>, T, Q>>(
+            pre_tolvikRostanIds::kReverbAmount);
     }
     {
         SCOPED_TRACE("amp_tolvikRostan");
-        this->template springSwitchedOff<RostanSpring<amp_tolvikRostan<T, Q>, T, Q>>();
+        this->template springSwitchedOff<RostanSpring<amp_tolvikRostan<T, Q>, T, Q>>(amp_tolvikRostanIds::kReverb);
     }
     {
         SCOPED_TRACE("pre_tolvikFernhold");
-        this->template springSwitchedOff<FernholdSpring<pre_tolvikFernhold<T, Q>, T, Q>>();
+        this->template springSwitchedOff<FernholdSpring<pre_tolvikFernhold<T, Q>, T, Q>>(
+            pre_tolvikFernholdIds::kReverbAmount);
     }
     {
         SCOPED_TRACE("amp_tolvikFernhold");
-        this->template springSwitchedOff<FernholdSpring<amp_tolvikFernhold<T, Q>, T, Q>>();
+        this->template springSwitchedOff<FernholdSpring<amp_tolvikFernhold<T, Q>, T, Q>>(
+            amp_tolvikFernholdIds::kReverb);
     }
 }
 
@@ -188,11 +191,11 @@ TYPED_TEST(OffLockSetters, JorxNoiseControlTakesAGateDesignedOffTheLock)
     constexpr int Q = TestFixture::Q;
     {
         SCOPED_TRACE("pre_tolvikJorx");
-        this->template jorxNoiseControl<JorxGate<pre_tolvikJorx<T, Q>>>();
+        this->template jorxNoiseControl<JorxGate<pre_tolvikJorx<T, Q>>>(pre_tolvikJorxIds::kNoiseGate);
     }
     {
         SCOPED_TRACE("amp_tolvikJorx");
-        this->template jorxNoiseControl<JorxGate<amp_tolvikJorx<T, Q>>>();
+        this->template jorxNoiseControl<JorxGate<amp_tolvikJorx<T, Q>>>(amp_tolvikJorxIds::kNoiseGate);
     }
 }
 
@@ -204,23 +207,26 @@ TYPED_TEST(OffLockSetters, SpeakerStressAmountsTakeTablesFilledOffTheLock)
     auto m = this->template prepared<M>();
     const T rate = T(m->getSampleRate());
     speaker_dist<T, Q>& dist = m->m_speakerModel.m_speakerDist;
-    for (int id : {173, 174}) {
+    using speaker_01Ids::kStressTypeA;
+    using speaker_01Ids::kStressTypeB;
+    for (int id : {kStressTypeA, kStressTypeB}) {
         SCOPED_TRACE(id);
-        typename speaker_dist<T, Q>::Table& table = id == 173 ? dist.m_logTable : dist.m_atanTable;
+        typename speaker_dist<T, Q>::Table& table = id == kStressTypeA ? dist.m_logTable : dist.m_atanTable;
         const T* before = table.tables[0];
         m->setParameterFloat(id, 3.3f);
         EXPECT_FALSE(m->m_stressStaging.waiting) << "the staged table was not taken";
         typename speaker_dist<T, Q>::Table& traded =
-            id == 173 ? m->m_stressStaging.stage.m_logTable : m->m_stressStaging.stage.m_atanTable;
+            id == kStressTypeA ? m->m_stressStaging.stage.m_logTable : m->m_stressStaging.stage.m_atanTable;
         EXPECT_EQ(traded.tables[0], before) << "the table it replaced waits in the stage";
         // The same table a set-up in place fills.
         speaker_dist<T, Q> inPlace;
         const speaker_distParams amounts = m->state().distortion;
-        if (id == 173)
+        if (id == kStressTypeA)
             inPlace.setLogStage(rate, &amounts);
         else
             inPlace.setAtanStage(rate, &amounts);
-        const typename speaker_dist<T, Q>::Table& expected = id == 173 ? inPlace.m_logTable : inPlace.m_atanTable;
+        const typename speaker_dist<T, Q>::Table& expected =
+            id == kStressTypeA ? inPlace.m_logTable : inPlace.m_atanTable;
         EXPECT_EQ(std::memcmp(table.tables[0], expected.tables[0], sizeof(T) * speaker_dist<T, Q>::kTableSize), 0);
         EXPECT_EQ(table.slopeHigh, expected.slopeHigh);
         EXPECT_EQ(table.scale, expected.scale);
@@ -229,12 +235,12 @@ TYPED_TEST(OffLockSetters, SpeakerStressAmountsTakeTablesFilledOffTheLock)
     this->sameAsInPlace(
         *a, *b,
         [](M& x) {
-            x.setParameterFloat(173, 6.5f);
-            x.setParameterFloat(174, 0.0f);
+            x.setParameterFloat(kStressTypeA, 6.5f);
+            x.setParameterFloat(kStressTypeB, 0.0f);
         },
         [](M& x) {
-            x.setParameter(173, 6.5f, 0, false);
-            x.setParameter(174, 0.0f, 0, false);
+            x.setParameter(kStressTypeA, 6.5f, 0, false);
+            x.setParameter(kStressTypeB, 0.0f, 0, false);
         });
 }
 
@@ -245,9 +251,9 @@ TYPED_TEST(OffLockSetters, NoiseGateLearnTakesTablesDesignedOffTheLock)
     using M = fx_noisegate<T, Q>;
     auto m = this->template prepared<M>();
     // A range other than the full one learn ends on.
-    m->setParameterFloat(45, 3.0f);
+    m->setParameterFloat(fx_noisegateIds::kRange, 3.0f);
     this->bench.render(*m, this->playing(12000, 4), 64);
-    m->setParameterBool(48, true);
+    m->setParameterBool(fx_noisegateIds::kLearn, true);
     EXPECT_FALSE(m->m_bStaged) << "the staged tables were not taken";
     EXPECT_EQ(m->state().range, 10.0f);
     EXPECT_EQ(std::memcmp(m->m_staged.get(), m->m_table, sizeof m->m_table), 0)
@@ -260,8 +266,9 @@ TYPED_TEST(OffLockSetters, NoiseGateLearnTakesTablesDesignedOffTheLock)
     EXPECT_TRUE(std::equal(learnt.begin(), learnt.end(), &m->m_table[0][0][0]));
 
     auto a = this->template prepared<M>(), b = this->template prepared<M>();
-    a->setParameterFloat(45, 2.0f);
-    b->setParameterFloat(45, 2.0f);
+    a->setParameterFloat(fx_noisegateIds::kRange, 2.0f);
+    b->setParameterFloat(fx_noisegateIds::kRange, 2.0f);
     this->sameAsInPlace(
-        *a, *b, [](M& x) { x.setParameterBool(48, true); }, [](M& x) { x.setParameter(48, 0.0f, 0, true); });
+        *a, *b, [](M& x) { x.setParameterBool(fx_noisegateIds::kLearn, true); },
+        [](M& x) { x.setParameter(fx_noisegateIds::kLearn, 0.0f, 0, true); });
 }

@@ -16,6 +16,9 @@
 #include "CorvaneTrion/modules/cabinets/convolver.h"
 #include "CorvaneTrion/modules/dynamics/fx_noisegate.h"
 #include "CorvaneTrion/modules/dynamics/limiter.h"
+#include "CorvaneTrion/modules/effects/reverb_2.h"
+#include "CorvaneTrion/modules/effects/stereo_delay.h"
+#include "CorvaneTrion/modules/modulation/delay.h"
 #include "CorvaneTrion/modules/modulation/wah.h"
 #include "CorvaneTrion/modules/stomps/ped_screamer.h"
 #include "platform/qvxThread.h"
@@ -202,16 +205,20 @@ TYPED_TEST(RealtimeTest, TailsRingOutWholeAtAnyBlockLengthAndThenTheChainIdles)
                 e.setExternalSampleRate(rate);
                 Xi_miscCoreAccess* m = TestFixture::add(e, kind);
                 ASSERT_NE(m, nullptr);
-                if (std::string(kind).find("delay") != std::string::npos)
-                    m->setParameterFloat(190, 300.0f);
-                if (std::string(kind) == "stereo_delay") {
-                    m->setParameterFloat(140, 120.0f);
-                    m->setParameterFloat(232, 90.0f);
+                const std::string k(kind);
+                const bool tapped = k == "delay" || k == "delay2";
+                if (tapped)
+                    m->setParameterFloat(delayIds::kDelay, 300.0f);
+                if (k == "stereo_delay") {
+                    m->setParameterFloat(stereo_delayIds::kDelayLeft, 120.0f);
+                    m->setParameterFloat(stereo_delayIds::kDelayRight, 90.0f);
                 }
                 // Without the wobble, whose phase runs only while the chain
                 // does: what is left to differ is where the chain stops.
-                if (std::string(kind).find("delay") == 0 || std::string(kind) == "reverb_2")
-                    m->setParameterFloat(144, 0.0f);
+                if (tapped)
+                    m->setParameterFloat(delayIds::kDepth, 0.0f);
+                if (k == "reverb_2")
+                    m->setParameterFloat(reverb_2Ids::kDepth, 0.0f);
                 std::vector<float> in(length, 0.0f);
                 in[lead] = 0.5f;
                 out[b] = TestFixture::run(e, in, blocks[b]);
@@ -249,7 +256,7 @@ TYPED_TEST(RealtimeTest, StartFadeRunsOnTimeOnSilence)
         typename TestFixture::Engine e;
         e.postCtor(-1, -1);
         e.setExternalSampleRate(48000.0f);
-        TestFixture::add(e, "delay")->setParameterFloat(190, 300.0f);
+        TestFixture::add(e, "delay")->setParameterFloat(delayIds::kDelay, 300.0f);
         std::vector<float> in(48000 * 7, 0.0f);
         in[24000] = 0.25f;
         in[24000 * 12] = 0.25f;
@@ -274,7 +281,7 @@ TYPED_TEST(RealtimeTest, ResumeForgetsTheSoundFromBefore)
         Xi_miscCoreAccess* m = TestFixture::add(e, kind);
         ASSERT_NE(m, nullptr);
         if (std::string(kind) == "delay")
-            m->setParameterFloat(190, 300.0f);
+            m->setParameterFloat(delayIds::kDelay, 300.0f);
         std::vector<float> tone(48000);
         for (size_t i = 0; i < tone.size(); ++i)
             tone[i] = float(0.5 * std::sin(2 * 3.14159265358979 * 440.0 * double(i) / 48000.0));
@@ -308,28 +315,28 @@ TYPED_TEST(RealtimeTest, HeavySettersDeriveOffTheEngineLock)
     ASSERT_TRUE(w && l && g);
     for (float f : {350.0f, 420.0f}) {
         const auto before = w->m_tableA;
-        w->setParameterFloat(11, f);
+        w->setParameterFloat(wahIds::kMinFrequency, f);
         EXPECT_FALSE(w->m_bStaged);
         EXPECT_EQ(w->m_stagedA, before) << "the new tables were not swapped in";
         EXPECT_NE(w->m_tableA, before);
     }
     for (float threshold : {-24.0f, -30.0f}) {
         const float before = float(l->m_pair.blocks[0].gainAt(T(0.5)));
-        l->setParameterFloat(111, threshold);
+        l->setParameterFloat(limiterIds::kThreshold, threshold);
         EXPECT_FALSE(l->m_stage.staged);
         EXPECT_EQ(float(l->m_stage.pair.blocks[0].gainAt(T(0.5))), before) << "the new curve was not swapped in";
         EXPECT_NE(float(l->m_pair.blocks[0].gainAt(T(0.5))), before);
     }
-    g->setParameterFloat(16, -30.0f);
+    g->setParameterFloat(fx_noisegateIds::kDepth[0], -30.0f);
     EXPECT_FALSE(g->m_bStaged);
-    g->setParameterFloat(172, 2500.0f);
+    g->setParameterFloat(fx_noisegateIds::kFrequency, 2500.0f);
     EXPECT_FALSE(g->m_bStaged);
     // The screamer's clipping curve for the other diode.
     auto* d = static_cast<ped_screamer<T, Q>*>(TestFixture::add(e, "ped_screamer"));
     ASSERT_NE(d, nullptr);
     for (bool germanium : {true, false}) {
         const T before = d->m_diode.processSymmetric(T(0.3));
-        d->setParameterBool(60, germanium);
+        d->setParameterBool(ped_screamerIds::kGermanium, germanium);
         EXPECT_FALSE(d->m_bStaged);
         EXPECT_EQ(d->m_stagedDiode.processSymmetric(T(0.3)), before);
         EXPECT_NE(d->m_diode.processSymmetric(T(0.3)), before);
@@ -340,7 +347,7 @@ TYPED_TEST(RealtimeTest, HeavySettersDeriveOffTheEngineLock)
     ASSERT_NE(c, nullptr);
     for (bool hiRes : {true, false}) {
         const auto* before = c->m_pConvolver.get();
-        c->setParameterBool(119, hiRes);
+        c->setParameterBool(convolverIds::kHiRes, hiRes);
         EXPECT_FALSE(c->m_bStaged);
         EXPECT_EQ(c->m_pStaged.get(), before);
         EXPECT_NE(c->m_pConvolver.get(), before);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/amps/amp_01.h"
+#include "CorvaneTrion/modules/amps/amp_03.h"
+#include "CorvaneTrion/modules/preamps/pre_01.h"
 #include "dsp/circuit/qvxcTubeTypes.h"
 #include "tests/CorvaneTrion/modules/amps/genericAmpTestSupport.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikModuleTestSupport.h"
@@ -169,9 +171,12 @@ TYPED_TEST(Amp01, ParametersKeepWhatWasSentAndFeedItSanitised)
     EXPECT_TRUE(std::isnan(this->amp(m).state().tonestack.bass));
     EXPECT_EQ(this->amp(m).m_toneStack.params.bass, 0.5f);
 
-    // Ids the amplifier does not answer change nothing.
+    // Ids the amplifier does not answer (its neighbours', and the one past
+    // its last blend) change nothing.
     const std::vector<uint8_t> before = b.record(*m);
-    for (int32_t id : {0, 4, qvxcGenericAmpIds::kPresence, qvxcGenericAmpIds::kAmpPresence, 249, 125}) {
+    for (int32_t id : {pre_01Ids::kGain, amp_03Ids::kCleanSwitch, qvxcGenericAmpIds::kPresence,
+                       qvxcGenericAmpIds::kAmpPresence, qvxcGenericPreampIds::kPreampOutputLevel,
+                       amp_01Ids::kBlend3 + 1}) {
         bool answered = true;
         EXPECT_FALSE(b.setFloat(*m, id, 3.0f)) << id;
         b.getFloat(*m, id, &answered);

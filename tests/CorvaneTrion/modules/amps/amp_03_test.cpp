@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneTrion/modules/amps/amp_01.h"
 #include "CorvaneTrion/modules/amps/amp_03.h"
+#include "CorvaneTrion/modules/poweramps/feedbackPowerSection.h"
 #include "dsp/circuit/qvxcTubeTypes.h"
 #include "tests/CorvaneTrion/modules/amps/genericAmpTestSupport.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikModuleTestSupport.h"
@@ -122,7 +124,7 @@ TYPED_TEST(Amp03, LevelLawSwitchAndPresence)
     EXPECT_TRUE(std::isinf(a.state().tonestack.mid));
     EXPECT_EQ(a.m_toneStack.params.mid, 0.5f);
     EXPECT_EQ(b.getFloat(*m, qvxcGenericAmpIds::kMid), 0.5f);
-    for (int32_t id : {107, 108, 261}) {
+    for (int32_t id : {amp_01Ids::kGain2, amp_01Ids::kGain3, feedbackPowerSectionIds::kAmpResonance}) {
         bool answered = true;
         EXPECT_FALSE(b.setFloat(*m, id, 1.0f)) << id;
         b.getFloat(*m, id, &answered);

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneTrion/modules/amps/amp_01.h"
 #include "CorvaneTrion/modules/amps/amp_04.h"
+#include "CorvaneTrion/modules/poweramps/feedbackPowerSection.h"
+#include "CorvaneTrion/modules/preamps/pre_01.h"
 #include "dsp/circuit/qvxcTubeTypes.h"
 #include "tests/CorvaneTrion/modules/amps/genericAmpTestSupport.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikModuleTestSupport.h"
@@ -141,7 +144,9 @@ TYPED_TEST(Amp04, ParametersKeepWhatWasSentAndFeedItSanitised)
     b.setFloat(*m, qvxcGenericAmpIds::kAmpBass, 2.0f);
     EXPECT_EQ(this->amp(m).state().tonestack.bass, 2.0f);
     const std::vector<uint8_t> before = b.record(*m);
-    for (int32_t id : {0, qvxcGenericAmpIds::kPresence, qvxcGenericAmpIds::kAmpPresence, 249, 261, 107}) {
+    for (int32_t id : {pre_01Ids::kGain, qvxcGenericAmpIds::kPresence, qvxcGenericAmpIds::kAmpPresence,
+                       qvxcGenericPreampIds::kPreampOutputLevel, feedbackPowerSectionIds::kAmpResonance,
+                       amp_01Ids::kGain2}) {
         bool answered = true;
         EXPECT_FALSE(b.setFloat(*m, id, 3.0f)) << id;
         b.getFloat(*m, id, &answered);

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneTrion/modules/amps/amp_01.h"
+#include "CorvaneTrion/modules/amps/amp_03.h"
 #include "CorvaneTrion/modules/amps/amp_05.h"
+#include "CorvaneTrion/modules/poweramps/feedbackPowerSection.h"
 #include "dsp/circuit/qvxcTubeTypes.h"
 #include "tests/CorvaneTrion/modules/amps/genericAmpTestSupport.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikModuleTestSupport.h"
@@ -131,7 +134,8 @@ TYPED_TEST(Amp05, ParametersKeepWhatWasSentAndFeedItSanitised)
     b.setFloat(*m, qvxcGenericAmpIds::kBass, 2.0f);
     EXPECT_EQ(b.getFloat(*m, qvxcGenericAmpIds::kAmpBass), 2.0f);
     const std::vector<uint8_t> before = b.record(*m);
-    for (int32_t id : {4, 107, qvxcGenericAmpIds::kPresence, 261}) {
+    for (int32_t id : {amp_03Ids::kCleanSwitch, amp_01Ids::kGain2, qvxcGenericAmpIds::kPresence,
+                       feedbackPowerSectionIds::kAmpResonance}) {
         bool answered = true;
         EXPECT_FALSE(b.setFloat(*m, id, 3.0f)) << id;
         b.getFloat(*m, id, &answered);

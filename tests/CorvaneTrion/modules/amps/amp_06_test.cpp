@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneTrion/modules/amps/amp_01.h"
+#include "CorvaneTrion/modules/amps/amp_03.h"
 #include "CorvaneTrion/modules/amps/amp_06.h"
 #include "dsp/circuit/qvxcTubeTypes.h"
 #include "tests/CorvaneTrion/modules/amps/genericAmpTestSupport.h"
@@ -144,7 +146,7 @@ TYPED_TEST(Amp06, LevelLawDriveAndPresence)
     EXPECT_TRUE(std::isinf(a.state().tonestack.mid));
     EXPECT_EQ(a.m_toneStack.params.mid, 0.5f);
     EXPECT_EQ(b.getFloat(*m, qvxcGenericAmpIds::kMid), 0.5f);
-    for (int32_t id : {4, 108}) {
+    for (int32_t id : {amp_03Ids::kCleanSwitch, amp_01Ids::kGain3}) {
         bool answered = true;
         EXPECT_FALSE(b.setFloat(*m, id, 1.0f)) << id;
         b.getFloat(*m, id, &answered);

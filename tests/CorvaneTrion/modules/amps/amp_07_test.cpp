@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneTrion/modules/amps/amp_01.h"
+#include "CorvaneTrion/modules/amps/amp_03.h"
+#include "CorvaneTrion/modules/amps/amp_06.h"
 #include "CorvaneTrion/modules/amps/amp_07.h"
 #include "dsp/circuit/qvxcTubeTypes.h"
 #include "tests/CorvaneTrion/modules/amps/genericAmpTestSupport.h"
@@ -89,9 +92,8 @@ TYPED_TEST(Amp07, ModesAndTheChannelTheKnobsAddress)
     auto m = b.create("amp_07");
     b.prepare(*m);
     auto& a = this->amp(m);
-    const int32_t ids[5] = {180, 181, 182, 183, 198};
     for (int k = 0; k < 5; ++k)
-        EXPECT_EQ(b.getBool(*m, ids[k]), k == 2) << ids[k];
+        EXPECT_EQ(b.getBool(*m, amp_07Ids::kModes[k]), k == 2) << amp_07Ids::kModes[k];
     EXPECT_EQ(b.getFloat(*m, qvxcGenericAmpIds::kBass), 7.0f);
 
     EXPECT_TRUE(b.setBool(*m, amp_07Ids::kRedNormal, true));
@@ -142,7 +144,7 @@ TYPED_TEST(Amp07, LevelAndDrive)
     EXPECT_EQ(a.state().orangeDrive, 12.0f);
     EXPECT_EQ(a.m_orangeDrivePot.m_mix, T(1));
     EXPECT_NEAR(double(a.m_cleanDrivePot.m_mix), 1.0, 1e-5);   // its 82k load keeps it a hair below
-    for (int32_t id : {4, 107, 166}) {
+    for (int32_t id : {amp_03Ids::kCleanSwitch, amp_01Ids::kGain2, amp_06Ids::kTremoloDepth}) {
         bool answered = true;
         EXPECT_FALSE(b.setFloat(*m, id, 1.0f)) << id;
         b.getFloat(*m, id, &answered);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneTrion/modules/amps/amp_01.h"
 #include "CorvaneTrion/modules/amps/amp_08.h"
 #include "dsp/circuit/qvxcTubeTypes.h"
 #include "tests/CorvaneTrion/modules/amps/genericAmpTestSupport.h"
@@ -210,7 +211,8 @@ TYPED_TEST(Amp08, ChannelSwitchAndTheKnobsItAddresses)
     EXPECT_TRUE(b.setBool(*m, amp_08Ids::kBrightSwitch, false));
     EXPECT_EQ(a.state().brightSwitch, 0);
     EXPECT_FALSE(a.m_bBright);
-    for (int32_t id : {5, 107, qvxcGenericAmpIds::kPresence}) {
+    // The one past the channel switch, a neighbour's and the presence none of its channels has.
+    for (int32_t id : {amp_08Ids::kChannelSwitch + 1, amp_01Ids::kGain2, qvxcGenericAmpIds::kPresence}) {
         bool answered = true;
         EXPECT_FALSE(b.setFloat(*m, id, 1.0f)) << id;
         b.getFloat(*m, id, &answered);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneTrion/modules/amps/amp_01.h"
+#include "CorvaneTrion/modules/amps/amp_03.h"
 #include "CorvaneTrion/modules/amps/amp_09.h"
 #include "dsp/circuit/qvxcTubeTypes.h"
 #include "tests/CorvaneTrion/modules/amps/genericAmpTestSupport.h"
@@ -173,7 +175,8 @@ TYPED_TEST(Amp09, LevelLawOverTheThreeVolumes)
     EXPECT_EQ(a.m_tonestack.params.bass, 2.0f);
     EXPECT_EQ(b.getFloat(*m, qvxcGenericAmpIds::kBass), 2.0f);
     const std::vector<uint8_t> before = b.record(*m);
-    for (int32_t id : {qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kAmpMid, 4, 23, 168}) {
+    for (int32_t id : {qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kAmpMid, amp_03Ids::kCleanSwitch,
+                       amp_01Ids::kDrive, amp_09Ids::kTremoloSpeed + 1}) {
         bool answered = true;
         EXPECT_FALSE(b.setFloat(*m, id, 1.0f)) << id;
         b.getFloat(*m, id, &answered);

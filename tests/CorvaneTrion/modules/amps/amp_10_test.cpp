@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneTrion/modules/amps/amp_01.h"
+#include "CorvaneTrion/modules/amps/amp_03.h"
 #include "CorvaneTrion/modules/amps/amp_10.h"
+#include "CorvaneTrion/modules/poweramps/feedbackPowerSection.h"
 #include "dsp/circuit/qvxcTubeTypes.h"
 #include "tests/CorvaneTrion/modules/amps/genericAmpTestSupport.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikModuleTestSupport.h"
@@ -130,7 +133,7 @@ TYPED_TEST(Amp10, GainsAndPots)
     EXPECT_EQ(a.state().tonestack.control4, 8.0f);
     EXPECT_EQ(b.getFloat(*m, qvxcGenericAmpIds::kAmpPresence), 8.0f);
     EXPECT_EQ(std::memcmp(&stack, &a.m_tonestack.params, sizeof stack), 0);
-    for (int32_t id : {4, 108, 261}) {
+    for (int32_t id : {amp_03Ids::kCleanSwitch, amp_01Ids::kGain3, feedbackPowerSectionIds::kAmpResonance}) {
         bool answered = true;
         EXPECT_FALSE(b.setFloat(*m, id, 1.0f)) << id;
         b.getFloat(*m, id, &answered);

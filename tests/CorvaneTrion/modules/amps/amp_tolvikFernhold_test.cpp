@@ -12,6 +12,7 @@
 
 #include "CorvaneTrion/modules/amps/amp_tolvikFernhold.h"
 #include "CorvaneTrion/modules/poweramps/power_tolvikFernhold.h"
+#include "CorvaneTrion/modules/preamps/pre_tolvikFernhold.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikModuleTestSupport.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikRecordImages.h"
 #include "tests/support/qvxBothEngines.h"
@@ -102,8 +103,8 @@ TYPED_TEST(FernholdAmp, IdentityRecordAndTheSharedRecords)
 
     auto pre = b.create("pre_tolvikFernhold");
     auto power = b.create("power_tolvikFernhold");
-    b.setBool(*pre, 4, false);
-    b.setFloat(*pre, 106, 6.5f);
+    b.setBool(*pre, pre_tolvikFernholdIds::kCleanChannel, false);
+    b.setFloat(*pre, pre_tolvikFernholdIds::kGain, 6.5f);
     ASSERT_EQ(b.load(*power, b.record(*pre)), 1);
     b.setFloat(*power, power_tolvikFernholdIds::kAmpResonance, 2.5f);
     const std::vector<uint8_t> saved = b.record(*power);

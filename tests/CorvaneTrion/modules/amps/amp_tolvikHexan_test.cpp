@@ -10,6 +10,7 @@
 
 #include "CorvaneTrion/modules/amps/amp_tolvikHexan.h"
 #include "CorvaneTrion/modules/poweramps/power_tolvikHexan.h"
+#include "CorvaneTrion/modules/preamps/pre_tolvikHexan.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikModuleTestSupport.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikRecordImages.h"
 #include "tests/support/qvxBothEngines.h"
@@ -85,8 +86,8 @@ TYPED_TEST(HexanAmp, IdentityRecordAndRoundTrip)
     // byte for byte, and reads back unchanged.
     auto pre = b.create("pre_tolvikHexan");
     auto power = b.create("power_tolvikHexan");
-    b.setFloat(*pre, 106, 8.5f);
-    b.setBool(*pre, 180, true);
+    b.setFloat(*pre, pre_tolvikHexanIds::kLeadGain, 8.5f);
+    b.setBool(*pre, pre_tolvikHexanIds::kRhythmChannel, true);
     ASSERT_EQ(b.load(*power, b.record(*pre)), 1);
     b.setFloat(*power, power_tolvikHexanIds::kAmpPresence, 2.5f);
     const std::vector<uint8_t> saved = b.record(*power);
@@ -124,7 +125,8 @@ TYPED_TEST(HexanAmp, DerivedValuesOfTheControls)
         int32_t id;
         float level;
         double gain;
-    } outs[] = {{248, 0.0f, 0.012401}, {28, 32.0f, 0.49999}};
+    } outs[] = {{amp_tolvikHexanIds::kOutputAdjust, 0.0f, 0.012401},
+                {amp_tolvikHexanIds::kOutputLevel, 32.0f, 0.49999}};
     for (const Out& c : outs) {
         p->setParameterFloat(c.id, c.level);
         EXPECT_NEAR(double(p->m_outputGain), c.gain, 2e-6 + 1e-5 * c.gain) << c.level;
@@ -138,7 +140,7 @@ TYPED_TEST(HexanAmp, DerivedValuesOfTheControls)
     float read = 0;
     ASSERT_TRUE(p->getParameterFloat(amp_tolvikHexanIds::kAmpResonance, &read));
     EXPECT_EQ(read, 0.5f);
-    EXPECT_FALSE(p->setParameterFloat(262, 1.0f));
+    EXPECT_FALSE(p->setParameterFloat(amp_tolvikHexanIds::kAmpResonance + 1, 1.0f));
 }
 
 TYPED_TEST(HexanAmp, PreparationResendsTheStoredControlsInOrder)

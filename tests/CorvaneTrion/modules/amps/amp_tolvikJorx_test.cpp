@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/amps/amp_tolvikJorx.h"
+#include "CorvaneTrion/modules/preamps/pre_tolvikJorx.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikModuleTestSupport.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikRecordImages.h"
 #include "tests/support/qvxBothEngines.h"
@@ -44,8 +45,8 @@ TYPED_TEST(JorxAmp, IdentityAndRecord)
     EXPECT_EQ(amp, preamp);
 
     // The preamp's record loads byte for byte and reads back unchanged.
-    b.setFloat(*pre, 247, 3.5f);
-    b.setBool(*pre, 182, true);
+    b.setFloat(*pre, pre_tolvikJorxIds::kAmpPresence, 3.5f);
+    b.setBool(*pre, pre_tolvikJorxIds::kSelectClean, true);
     const std::vector<uint8_t> saved = b.record(*pre);
     ASSERT_EQ(b.load(*m, saved), 1);
     EXPECT_EQ(b.record(*m), saved);

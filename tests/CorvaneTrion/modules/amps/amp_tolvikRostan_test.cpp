@@ -12,6 +12,7 @@
 
 #include "CorvaneTrion/modules/amps/amp_tolvikRostan.h"
 #include "CorvaneTrion/modules/poweramps/power_tolvikRostan.h"
+#include "CorvaneTrion/modules/preamps/pre_tolvikRostan.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikModuleTestSupport.h"
 #include "tests/CorvaneTrion/modules/preamps/tolvikRecordImages.h"
 #include "tests/support/qvxBothEngines.h"
@@ -82,8 +83,8 @@ TYPED_TEST(RostanAmp, IdentityRecordAndTheSharedRecords)
     auto pre = b.create("pre_tolvikRostan");
     auto power = b.create("power_tolvikRostan");
     EXPECT_EQ(b.record(*pre), b.record(*m));
-    b.setFloat(*pre, 107, 7.5f);
-    b.setFloat(*pre, 162, 40.0f);
+    b.setFloat(*pre, pre_tolvikRostanIds::kPreGain, 7.5f);
+    b.setFloat(*pre, pre_tolvikRostanIds::kReverbAmount, 40.0f);
     ASSERT_EQ(b.load(*power, b.record(*pre)), 1);
     b.setFloat(*power, power_tolvikRostanIds::kOutputAdjust, 3.0f);
     const std::vector<uint8_t> saved = b.record(*power);

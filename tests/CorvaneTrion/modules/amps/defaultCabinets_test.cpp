@@ -70,7 +70,7 @@ protected:
     static std::string impulseName(Xi_miscCoreAccess* module)
     {
         std::string name;
-        module->getParameterTextLocked(116, &name);
+        module->getParameterTextLocked(convolverIds::kImpulse, &name);
         return name;
     }
 };

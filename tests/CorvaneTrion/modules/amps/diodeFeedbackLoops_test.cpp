@@ -113,8 +113,8 @@ TYPED_TEST(DiodeFeedbackLoops, DrivenLoopFollowsTheDiodeTable)
         im.putFloat(AT(pre_06Preset, diodeHeadroomDb), -30.0f);
         EXPECT_EQ(this->bench.load(*m, im.bytes), 1);
         this->bench.prepare(*m);
-        EXPECT_TRUE(this->bench.setFloat(*m, 106, 10));
-        EXPECT_TRUE(this->bench.setFloat(*m, 107, 10));
+        EXPECT_TRUE(this->bench.setFloat(*m, pre_06Ids::kGain1, 10));
+        EXPECT_TRUE(this->bench.setFloat(*m, pre_06Ids::kGain2, 10));
         return this->bench.render(*m, x, 256);
     };
     const DiodeTable diode(1.6f, 25.0f);

@@ -15,6 +15,9 @@
 #include "CorvaneTrion/modules/poweramps/power_tolvikFernhold.h"
 #include "CorvaneTrion/modules/poweramps/power_tolvikHexan.h"
 #include "CorvaneTrion/modules/poweramps/power_tolvikRostan.h"
+#include "CorvaneTrion/modules/preamps/pre_tolvikFernhold.h"
+#include "CorvaneTrion/modules/preamps/pre_tolvikHexan.h"
+#include "CorvaneTrion/modules/preamps/pre_tolvikRostan.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxPowerAmpBench.h"
 
@@ -229,19 +232,20 @@ TYPED_TEST(PowerGains, EachKindAnswersItsOwnIdsAndKeepsWhatItIsSent)
     struct Case {
         const char* kind;
         std::vector<int32_t> ids;       // handled float ids
-        std::vector<int32_t> refused;   // the neighbours' (162, 4: the Tolvik preamps' reverb and a switch)
+        std::vector<int32_t> refused;   // the neighbours', the Tolvik preamps' reverb and switches among them
     } cases[] = {
         {"power_tolvikHexan",
          {power_tolvikHexanIds::kOutputLevel, power_tolvikHexanIds::kOutputAdjust, power_tolvikHexanIds::kAmpPresence,
           power_tolvikHexanIds::kAmpResonance},
-         {power_01Ids::kDrive, 162, power_03Ids::kPresence, 4}},
+         {power_01Ids::kDrive, pre_tolvikFernholdIds::kReverbAmount, power_03Ids::kPresence,
+          pre_tolvikHexanIds::kLowInput}},
         {"power_tolvikFernhold",
          {power_tolvikFernholdIds::kOutputLevel, power_tolvikFernholdIds::kOutputAdjust,
           power_tolvikFernholdIds::kAmpPresence, power_tolvikFernholdIds::kAmpResonance},
-         {162, 4, power_01Ids::kDrive}},
+         {pre_tolvikFernholdIds::kReverbAmount, pre_tolvikFernholdIds::kCleanChannel, power_01Ids::kDrive}},
         {"power_tolvikRostan",
          {power_tolvikRostanIds::kOutputAdjust},
-         {power_01Ids::kOutputLevel, 162, power_03Ids::kAmpPresence}},
+         {power_01Ids::kOutputLevel, pre_tolvikRostanIds::kReverbAmount, power_03Ids::kAmpPresence}},
         {"power_01",
          {power_01Ids::kDrive, power_01Ids::kOutputLevel, power_01Ids::kOutputAdjust},
          {power_02Ids::kClean, power_03Ids::kAmpPresence}},

@@ -13,6 +13,12 @@
 #include "CorvaneTrion/modules/dynamics/compressor_tube.h"
 #include "CorvaneTrion/modules/dynamics/fx_auto_swell.h"
 #include "CorvaneTrion/modules/dynamics/limiter.h"
+#include "CorvaneTrion/modules/modulation/flanger.h"
+#include "CorvaneTrion/modules/modulation/fx_03.h"
+#include "CorvaneTrion/modules/modulation/fx_octapus.h"
+#include "CorvaneTrion/modules/modulation/fx_tremolo.h"
+#include "CorvaneTrion/modules/modulation/vibrato.h"
+#include "CorvaneTrion/modules/modulation/wah.h"
 #include "CorvaneTrionGui/panels/dynamics/compressor2_gui.h"
 #include "CorvaneTrionGui/panels/dynamics/compressor_tube_gui.h"
 #include "CorvaneTrionGui/panels/dynamics/limiter_gui.h"
@@ -201,36 +207,46 @@ TYPED_TEST(DynamicsPanelsTest, EveryKnobDragSetsItsOwnParameterAndTellsTheHostAs
           {"IDS_VOLUME", limiterIds::kOutputLevel, "Output level 2"}},
          {limiterIds::kCompression}},
         {"wah",
-         {{"IDS_MIN_FREQ", 11, "Frequency (1st)"}, {"IDS_MIN_Q", 13, "Q-value, sharpness (1st)"},
-          {"IDS_MAX_FREQ", 15, "Frequency (2nd)"}, {"IDS_MAX_Q", 17, "Q-value, sharpness (2nd)"},
-          {"IDS_AMOUNT", 242, "Wow-Wah Amount/Position"}, {"IDS_MIX", 243, "Wow-Wah Mix"},
-          {"IDS_OVERTONES", 178, "Overtones"}},
+         {{"IDS_MIN_FREQ", wahIds::kMinFrequency, "Frequency (1st)"},
+          {"IDS_MIN_Q", wahIds::kMinQ, "Q-value, sharpness (1st)"},
+          {"IDS_MAX_FREQ", wahIds::kMaxFrequency, "Frequency (2nd)"},
+          {"IDS_MAX_Q", wahIds::kMaxQ, "Q-value, sharpness (2nd)"},
+          {"IDS_AMOUNT", wahIds::kWahAmount, "Wow-Wah Amount/Position"},
+          {"IDS_MIX", wahIds::kWahMix, "Wow-Wah Mix"}, {"IDS_OVERTONES", wahIds::kOvertones, "Overtones"}},
          {}},
         {"fx_tremolo",
-         {{"IDS_SPEED", 167, "Tremolo speed"}, {"IDS_DEPTH", 166, "Tremolo depth"}, {"IDS_UP", 187, nullptr},
-          {"IDS_DOWN", 188, nullptr}},
-         {185}},
-        {"vibrato", {{"IDS_SPEED", 143, "Speed"}, {"IDS_DEPTH", 144, "Depth"}, {"IDS_DELAY", 189, "Delay"}}, {185}},
+         {{"IDS_SPEED", fx_tremoloIds::kTremoloSpeed, "Tremolo speed"},
+          {"IDS_DEPTH", fx_tremoloIds::kTremoloDepth, "Tremolo depth"}, {"IDS_UP", fx_tremoloIds::kSpeedUp, nullptr},
+          {"IDS_DOWN", fx_tremoloIds::kSpeedDown, nullptr}},
+         {fx_tremoloIds::kTubeSwitch}},
+        {"vibrato",
+         {{"IDS_SPEED", vibratoIds::kSpeed, "Speed"}, {"IDS_DEPTH", vibratoIds::kDepth, "Depth"},
+          {"IDS_DELAY", vibratoIds::kDelay, "Delay"}},
+         {vibratoIds::kTubeSwitch}},
         {"flanger",
-         {{"IDS_DELAY", 140, "Delay"}, {"IDS_FEEDBACK", 142, "Feedback"}, {"IDS_SPEED", 143, "Speed"},
-          {"IDS_DEPTH", 144, "Depth"}, {"IDS_MIX", 141, "Dry/wet mix"}, {"IDS_MIX2", 203, "Dry/wet mix (No 2)"},
-          {"IDS_OUTPUT", 113, "Output level"}},
+         {{"IDS_DELAY", flangerIds::kDelay, "Delay"}, {"IDS_FEEDBACK", flangerIds::kFeedback, "Feedback"},
+          {"IDS_SPEED", flangerIds::kSpeed, "Speed"}, {"IDS_DEPTH", flangerIds::kDepth, "Depth"},
+          {"IDS_MIX", flangerIds::kMix, "Dry/wet mix"}, {"IDS_MIX2", flangerIds::kMix2, "Dry/wet mix (No 2)"},
+          {"IDS_OUTPUT", flangerIds::kOutputLevel, "Output level"}},
          {}},
         {"fx_03",
-         {{"IDS_FROM_FREQ", 29, "From frequency"}, {"IDS_TO_FREQ", 30, "To frequency"}, {"IDS_RATE", 31, "LFO rate"},
-          {"IDS_FEEDBACK", 142, "Feedback"}, {"IDS_DEPTH", 144, "Depth"},
-          {"IDS_COLORING_AMOUNT", 163, "Filter amount"}, {"IDS_STEREO", 145, "Stereo width"}},
-         {185}},
+         {{"IDS_FROM_FREQ", fx_03Ids::kFromFrequency, "From frequency"},
+          {"IDS_TO_FREQ", fx_03Ids::kToFrequency, "To frequency"}, {"IDS_RATE", fx_03Ids::kLfoRate, "LFO rate"},
+          {"IDS_FEEDBACK", fx_03Ids::kFeedback, "Feedback"}, {"IDS_DEPTH", fx_03Ids::kDepth, "Depth"},
+          {"IDS_COLORING_AMOUNT", fx_03Ids::kFilterAmount, "Filter amount"},
+          {"IDS_STEREO", fx_03Ids::kStereoWidth, "Stereo width"}},
+         {fx_03Ids::kSine}},
         {"fx_auto_swell",
          {{"IDS_SENS", fx_auto_swellIds::kSensitivity, "Sensitivity"},
           {"IDS_ATTACK", fx_auto_swellIds::kAttack, "Attack"},
           {"IDS_DELAY", fx_auto_swellIds::kTriggerDelay, "Trigger delay"},
           {"IDS_MODULATION", fx_auto_swellIds::kFilterColoring, "Filter coloring"}},
          {}},
-        // 38 and 40 have no stock record: the host hears them without a name.
+        // The two levels have no stock record: the host hears them without a name.
         {"fx_octapus",
-         {{"IDS_DB1", 38, ""}, {"IDS_DB_ORIGINAL", 40, ""}, {"IDS_FREQ", 11, "Frequency (1st)"},
-          {"IDS_Q", 13, "Q-value, sharpness (1st)"}},
+         {{"IDS_DB1", fx_octapusIds::kOctaveLevel, ""}, {"IDS_DB_ORIGINAL", fx_octapusIds::kDryLevel, ""},
+          {"IDS_FREQ", fx_octapusIds::kToneFrequency, "Frequency (1st)"},
+          {"IDS_Q", fx_octapusIds::kToneQ, "Q-value, sharpness (1st)"}},
          {}},
     };
     for (const Table& t : tables) {
@@ -238,7 +254,7 @@ TYPED_TEST(DynamicsPanelsTest, EveryKnobDragSetsItsOwnParameterAndTellsTheHostAs
         this->openAlone(t.kind);
         if (std::string(t.kind) == "fx_tremolo") {
             // The speed-up and speed-down times work in the digital mode only.
-            this->setBool(185, false);
+            this->setBool(fx_tremoloIds::kTubeSwitch, false);
             this->reflect();
         }
         std::vector<int32_t> all = this->ids(t.knobs, {});
@@ -265,15 +281,21 @@ TYPED_TEST(DynamicsPanelsTest, KnobsFollowProgramsHostAutomationAndMappedControl
 {
     const std::pair<const char*, int32_t> knobs[] = {
         {"IDS_RELEASE", compressor2Ids::kRelease}, {"IDS_SATURATION", compressor_tubeIds::kSaturation},
-        {"IDS_ATTACK_MS", limiterIds::kAttack},    {"IDS_MAX_FREQ", 15},
-        {"IDS_DEPTH", 166},                        {"IDS_DELAY", 189},
-        {"IDS_MIX2", 203},                         {"IDS_COLORING_AMOUNT", 163},
-        {"IDS_MODULATION", fx_auto_swellIds::kFilterColoring}, {"IDS_DB_ORIGINAL", 40}};
+        {"IDS_ATTACK_MS", limiterIds::kAttack},
+        {"IDS_MAX_FREQ", wahIds::kMaxFrequency},
+        {"IDS_DEPTH", fx_tremoloIds::kTremoloDepth},
+        {"IDS_DELAY", vibratoIds::kDelay},
+        {"IDS_MIX2", flangerIds::kMix2},
+        {"IDS_COLORING_AMOUNT", fx_03Ids::kFilterAmount},
+        {"IDS_MODULATION", fx_auto_swellIds::kFilterColoring},
+        {"IDS_DB_ORIGINAL", fx_octapusIds::kDryLevel}};
     for (size_t k = 0; k < std::size(kKinds); ++k) {
         SCOPED_TRACE(kKinds[k]);
         this->openAlone(kKinds[k]);
-        // 40 has no stock record, so no host offers it of its own accord.
-        this->followsTheModule(knobs[k].first, knobs[k].second, same, knobs[k].second != 40);
+        // The octave effect's dry level has no stock record, so no host
+        // offers it of its own accord.
+        this->followsTheModule(knobs[k].first, knobs[k].second, same,
+                               std::string(kKinds[k]) != "fx_octapus");
     }
 }
 
@@ -297,10 +319,10 @@ TYPED_TEST(DynamicsPanelsTest, WahModesKeepTheirPositionsUntoldAndFilterTypesAre
     const char* modes[] = {"IDS_TYPE_BPM", "IDS_TYPE_MIDI", "IDS_TYPE_SMART", "IDS_TYPE_AUTO"};
     const float positions[] = {1.5f, 3.0f, 6.5f, 8.0f};
     for (int32_t m = 0; m < 4; ++m) {
-        this->setInt(185, m);
-        this->setFloat(242, positions[m]);
+        this->setInt(wahIds::kMode, m);
+        this->setFloat(wahIds::kWahAmount, positions[m]);
     }
-    this->setInt(185, 0);
+    this->setInt(wahIds::kMode, 0);
     this->reflect();
     // Each mode, chosen twice: the mode set without a notice, the position
     // knob at what the module keeps for it, the group showing it alone.
@@ -308,7 +330,7 @@ TYPED_TEST(DynamicsPanelsTest, WahModesKeepTheirPositionsUntoldAndFilterTypesAre
         SCOPED_TRACE(m);
         this->clearNotified();
         this->click(this->button(modes[m]));
-        EXPECT_EQ(this->getInt(185), m);
+        EXPECT_EQ(this->getInt(wahIds::kMode), m);
         EXPECT_EQ(this->notified(), 0u);
         EXPECT_FLOAT_EQ(this->knob("IDS_AMOUNT")->fValue, positions[m]);
         for (int32_t k = 0; k < 4; ++k)
@@ -319,14 +341,14 @@ TYPED_TEST(DynamicsPanelsTest, WahModesKeepTheirPositionsUntoldAndFilterTypesAre
         SCOPED_TRACE(t);
         this->clearNotified();
         this->click(this->button(filters[t]));
-        EXPECT_EQ(this->getInt(14), t);
+        EXPECT_EQ(this->getInt(wahIds::kFilterType), t);
         EXPECT_EQ(this->notified(), 1u);
         for (int32_t k = 0; k < 3; ++k)
             EXPECT_EQ(this->button(filters[k])->isPressed(), k == t) << filters[k];
     }
     // Values no button stands for release the whole group.
-    this->setInt(14, 3);
-    this->setInt(185, 7);
+    this->setInt(wahIds::kFilterType, 3);
+    this->setInt(wahIds::kMode, 7);
     this->reflect();
     for (const char* id : {"IDS_LP", "IDS_BP", "IDS_HP", "IDS_TYPE_BPM", "IDS_TYPE_MIDI", "IDS_TYPE_SMART",
                            "IDS_TYPE_AUTO"})
@@ -342,16 +364,16 @@ TYPED_TEST(DynamicsPanelsTest, TremoloSpeedTimesAreUsableOnlyInTheDigitalModeOfA
         return up;
     };
     // The stored mode is tube.
-    EXPECT_TRUE(this->getBool(185));
+    EXPECT_TRUE(this->getBool(fx_tremoloIds::kTubeSwitch));
     EXPECT_FALSE(usable());
     this->clearNotified();
     this->click(this->button("IDS_DIGITAL"));
-    EXPECT_FALSE(this->getBool(185));
+    EXPECT_FALSE(this->getBool(fx_tremoloIds::kTubeSwitch));
     EXPECT_TRUE(usable());
     EXPECT_TRUE(this->button("IDS_DIGITAL")->isPressed());
     EXPECT_FALSE(this->button("IDS_TUBE")->isPressed());
     this->click(this->button("IDS_TUBE"));
-    EXPECT_TRUE(this->getBool(185));
+    EXPECT_TRUE(this->getBool(fx_tremoloIds::kTubeSwitch));
     EXPECT_FALSE(usable());
     EXPECT_EQ(this->notified(), 0u);
 
@@ -380,11 +402,13 @@ TYPED_TEST(DynamicsPanelsTest, VibratoModesAreUntoldAndPhaserShapesAreToldEachCl
 {
     struct Pair {
         const char* kind;
+        int32_t id;        // the switch the pair sets
         const char* yes;   // the button for true
         const char* no;
         bool notify;
     };
-    for (const Pair& p : {Pair{"vibrato", "IDS_TUBE", "IDS_DIGITAL", false}, Pair{"fx_03", "IDS_SINE", "IDS_RAMP", true}}) {
+    for (const Pair& p : {Pair{"vibrato", vibratoIds::kTubeSwitch, "IDS_TUBE", "IDS_DIGITAL", false},
+                          Pair{"fx_03", fx_03Ids::kSine, "IDS_SINE", "IDS_RAMP", true}}) {
         SCOPED_TRACE(p.kind);
         this->openAlone(p.kind);
         EXPECT_TRUE(this->button(p.yes)->isPressed());
@@ -393,14 +417,14 @@ TYPED_TEST(DynamicsPanelsTest, VibratoModesAreUntoldAndPhaserShapesAreToldEachCl
         for (bool value : {false, false, true, true}) {
             this->clearNotified();
             this->click(this->button(value ? p.yes : p.no));
-            EXPECT_EQ(this->getBool(185), value);
+            EXPECT_EQ(this->getBool(p.id), value);
             EXPECT_EQ(this->button(p.yes)->isPressed(), value);
             EXPECT_EQ(this->button(p.no)->isPressed(), !value);
             EXPECT_EQ(this->notified(), p.notify ? 1u : 0u);
         }
         // The vibrato reflects after the base has enabled its controls, so
         // the pair shows a mode changed meanwhile.
-        this->setBool(185, false);
+        this->setBool(p.id, false);
         this->panel->OnEnableDisable();
         EXPECT_EQ(this->button(p.no)->isPressed(), !p.notify);
         EXPECT_TRUE(this->button(p.no)->IsEnabled());

@@ -13,6 +13,7 @@
 
 #include "CorvaneTrion/modules/dynamics/compressor_simple.h"
 #include "CorvaneTrion/modules/dynamics/fx_noisegate.h"
+#include "CorvaneTrion/modules/modulation/chorus.h"
 #include "CorvaneTrion/modules/stomps/ped_guvnor.h"
 #include "CorvaneTrion/modules/stomps/ped_qvs01.h"
 #include "CorvaneTrion/modules/stomps/ped_qvs03.h"
@@ -104,9 +105,11 @@ const std::vector<Panel>& panels()
           {"IDS_NOISE_CONTROL", trebleboosterIds::kNoiseControl, true}},
          "IDS_NOISE_CONTROL", trebleboosterIds::kNoiseControl, false},
         {"chorus", "chorus_background.jpg", 128,
-         {{"IDS_DELAY", 140, true}, {"IDS_MIX", 141, true}, {"IDS_FEEDBACK", 142, true}, {"IDS_SPEED", 143, true},
-          {"IDS_DEPTH", 144, true}, {"IDS_WIDTH", 145, true}, {"IDS_COLORING", 146, true}},
-         "IDS_DEPTH", 144, false},
+         {{"IDS_DELAY", chorusIds::kDelay, true}, {"IDS_MIX", chorusIds::kMix, true},
+          {"IDS_FEEDBACK", chorusIds::kFeedback, true}, {"IDS_SPEED", chorusIds::kSpeed, true},
+          {"IDS_DEPTH", chorusIds::kDepth, true}, {"IDS_WIDTH", chorusIds::kStereoWidth, true},
+          {"IDS_COLORING", chorusIds::kFilterColoring, true}},
+         "IDS_DEPTH", chorusIds::kDepth, false},
         {"compressor_simple", "comp_simple_background.jpg", 128,
          {{"IDS_COMPRESSION", compressor_simpleIds::kCompression, true},
           {"IDS_THRESHOLD", compressor_simpleIds::kThreshold, true},
