@@ -20,15 +20,18 @@
 // amplifier's row (kAmpBass ...) that most of their panels send; an amplifier
 // treats the second exactly as the first (qvxAmpBaseId). Which of them a
 // kind answers, its setter says: not every amplifier has a mid or presence.
+// The tone knobs and the output level are the generic preamps' frame's, so
+// their numbers are the preamps'; presence and the output knob the
+// amplifiers add.
 namespace qvxcGenericAmpIds {
-inline constexpr int32_t kBass = 1;             // 0..10
-inline constexpr int32_t kMid = 2;
-inline constexpr int32_t kTreble = 3;
-inline constexpr int32_t kOutputLevel = 28;     // dB, the host's "Output level" row
+inline constexpr int32_t kBass = qvxcGenericPreampIds::kBass;                // 0..10
+inline constexpr int32_t kMid = qvxcGenericPreampIds::kMid;
+inline constexpr int32_t kTreble = qvxcGenericPreampIds::kTreble;
+inline constexpr int32_t kOutputLevel = qvxcGenericPreampIds::kOutputLevel;  // dB, the host's "Output level" row
 inline constexpr int32_t kPresence = 199;       // 0..10
-inline constexpr int32_t kAmpBass = 244;
-inline constexpr int32_t kAmpMid = 245;
-inline constexpr int32_t kAmpTreble = 246;
+inline constexpr int32_t kAmpBass = qvxcGenericPreampIds::kAmpBass;
+inline constexpr int32_t kAmpMid = qvxcGenericPreampIds::kAmpMid;
+inline constexpr int32_t kAmpTreble = qvxcGenericPreampIds::kAmpTreble;
 inline constexpr int32_t kAmpPresence = 247;
 inline constexpr int32_t kOutputAdjust = 248;   // dB, the panels' output knob
 }  // namespace qvxcGenericAmpIds
