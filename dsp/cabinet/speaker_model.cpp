@@ -14,7 +14,6 @@
 
 namespace {
 constexpr int kBlockSize = kSpeakerModelFileSize - 8;        // all but the two marker words
-constexpr int kOldBlockSize = kSpeakerModelOldFileSize - 4;  // all but the marker word
 constexpr int kRecordSize = 36;
 constexpr int kOldRecordSize = 20;
 

@@ -85,7 +85,7 @@ qvxVSTEditorProxy::qvxVSTEditorProxy(wxWindow* parent, qvxVSThostEditorWindow** 
                                      qvxVSThost* host)
     : wxDialog(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, "dialog"),
-      m_ppHostEditor(hostEditor), m_pEffect(effect), m_pHost(host)
+      m_ppHostEditor(hostEditor), m_pEffect(effect)
 {
     QVX_SCOPE("qvxVSTEditorProxy::qvxVSTEditorProxy");
     if (m_ppHostEditor)

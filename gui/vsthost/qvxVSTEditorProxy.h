@@ -55,7 +55,6 @@ private:
     AEffect* m_pEffect;
     wxTimer* m_pIdleTimer = nullptr;
     bool m_bHasEditor = false;
-    qvxVSThost* m_pHost;
     std::vector<qvxVSTParamSlider> m_paramSliders;
     wxWindow* m_pClient = nullptr;       // the editor's native parent
     unsigned long m_editorWindow = 0;
