@@ -178,7 +178,6 @@ public:
     PluckSource& operator=(const PluckSource&) = delete;
 
     bool ok() const { return m_client != nullptr; }
-    uint32_t rate() const { return m_rate; }
     uint32_t period() const { return m_client ? jack_get_buffer_size(m_client) : 0; }
 
     // Connects our outputs to the named client's inputs; the connections made.
