@@ -96,7 +96,6 @@ public:
         m_done = m_step();
         m_inside = false;
     }
-    bool done() const { return m_done; }
 
 private:
     std::function<bool()> m_step;
