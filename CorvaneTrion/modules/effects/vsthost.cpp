@@ -104,13 +104,13 @@ template <typename T, int Q>
 int32_t vsthost<T, Q>::setPreset(const uint8_t* blob, int32_t length, int32_t type)
 {
     const int32_t header = type == QVX_BLOB_SHORT ? 8 : (type == QVX_BLOB_LONG ? 44 : 0);
-    // A longer record of an older version: the defaults first, then its
-    // first bytes as the record.
+    // A longer record of an older version: its first bytes are a whole
+    // record, judged like any other, so a refused one changes nothing.
     if (blob && header && length == header + kVsthostLongStateSize) {
         QVX_LOG(QVX_LOG_STATUS,
-                "Module preset size differs from current version, probably an old version. Applying default values "
-                "first.");
-        OnSetPreset(nullptr, 0);
+                "Module preset size differs from current version, probably an old version. Its first %d bytes are "
+                "the record.",
+                int32_t(sizeof(vsthostPreset)));
         return qvxcModuleCore<T, Q>::setPreset(blob, header + int32_t(sizeof(vsthostPreset)), type);
     }
     return qvxcModuleCore<T, Q>::setPreset(blob, length, type);

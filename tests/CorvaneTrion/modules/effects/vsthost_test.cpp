@@ -237,12 +237,24 @@ TYPED_TEST(VstHostModule, BadRecordsAreRefusedWhole)
              std::memset(p.data, 0x5a, 40);
          }},
     };
+    // Refused in a record of either size, behind a header that would switch
+    // the module off and make it mono: the module keeps its switches too.
+    const std::vector<uint8_t> keptBlob = this->bench.blob(*this->module);
+    ASSERT_EQ(qvxGetLEInt32(keptBlob.data()), QVX_SWITCH_ON);
+    ASSERT_EQ(qvxGetLEInt32(keptBlob.data() + 4), QVX_SWITCH_ON);
     for (const Bad& b : bad) {
-        vsthostPreset p = good;
-        p.iUniqueID = 0x1234;
-        b.spoil(p);
-        EXPECT_EQ(this->bench.load(*this->module, bytesOf(p)), 0) << b.why;
-        EXPECT_EQ(firstDifference(this->bench.record(*this->module), kept), -1) << b.why;
+        for (int32_t size : {int32_t(sizeof(vsthostPreset)), kVsthostLongStateSize}) {
+            vsthostPreset p = good;
+            p.iUniqueID = 0x1234;
+            b.spoil(p);
+            std::vector<uint8_t> blob(8 + size_t(size), 0xee);
+            qvxPutLEInt32(blob.data(), 0);
+            qvxPutLEInt32(blob.data() + 4, 0);
+            std::memcpy(blob.data() + 8, &p, sizeof p);
+            EXPECT_EQ(this->module->setPreset(blob.data(), int32_t(blob.size()), QVX_BLOB_SHORT), 0)
+                << b.why << " " << size;
+            EXPECT_EQ(firstDifference(this->bench.blob(*this->module), keptBlob), -1) << b.why << " " << size;
+        }
     }
     // A gzip stream inflates as well as a zlib one.
     std::vector<uint8_t> chunk(3000, 7);
