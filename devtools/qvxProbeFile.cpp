@@ -114,43 +114,60 @@ void qvxReadProbeFile(const std::string& path, const std::function<void(qvxProbe
     static const std::string RUN = "(Run: ";
     const std::string fileName = baseName(path);
     std::string pending = fileName;
-    qvxProbeCurve* current = nullptr;
-    bool previousWasData = false;
+    // The run being read; its curve is made when it ends, sized to it, so a
+    // file of many short runs costs what it holds.
+    std::vector<std::pair<double, double>> run;
+    bool inRun = false;
     bool dropped = false;   // this run lost points already (logged once)
+    int32_t curves = 0;
+    const auto endRun = [&] {
+        if (!inRun)
+            return;
+        inRun = false;
+        if (curves == qvxProbeCurve::MAX_CURVES)
+            QVX_LOG(QVX_LOG_WARNING, "Probe file %s: more than %d runs; the rest is dropped", path.c_str(),
+                    qvxProbeCurve::MAX_CURVES);
+        if (curves++ >= qvxProbeCurve::MAX_CURVES)
+            return;
+        auto curve = std::make_unique<qvxProbeCurve>(int32_t(run.size()));
+        curve->name = pending;
+        for (const auto& [frequency, level] : run) {
+            curve->frequencies.data[curve->count] = frequency;
+            curve->levels.data[curve->count] = level;
+            curve->count += 1;
+        }
+        added(curve.release());
+    };
     for (const std::string& line : linesOf(text)) {
         const double frequency = qvxLeadingNumber(line.c_str());
         if (frequency != 0.0) {
-            if (!previousWasData) {
-                auto curve = std::make_unique<qvxProbeCurve>();
-                curve->name = pending;
-                current = curve.get();
-                added(curve.release());
+            if (!inRun) {
+                run.clear();
                 dropped = false;
+                inRun = true;
             }
-            previousWasData = true;
             // The level: from after the first "(" to before the first "d" at or after it.
             const size_t open = line.find('(');
             const size_t from = open == std::string::npos ? 0 : open + 1;
             const size_t d = line.find('d');
             const bool cut = d != std::string::npos && d >= from;
             const std::string piece = line.substr(from, cut ? d - from : std::string::npos);
-            if (current->count >= qvxProbeCurve::CAPACITY) {
+            if (int32_t(run.size()) >= qvxProbeCurve::CAPACITY) {
                 if (!dropped)
                     QVX_LOG(QVX_LOG_WARNING, "Probe file %s: a run holds more than %d points; the rest is dropped",
                             path.c_str(), qvxProbeCurve::CAPACITY);
                 dropped = true;
                 continue;
             }
-            current->frequencies.data[current->count] = frequency;
-            current->levels.data[current->count] = qvxLeadingNumber(piece.c_str());
-            current->count += 1;
+            run.emplace_back(frequency, qvxLeadingNumber(piece.c_str()));
             continue;
         }
-        previousWasData = false;
+        endRun();
         if (line.compare(0, STEP.size(), STEP) == 0) {
-            const size_t run = line.find(RUN, STEP.size());
-            if (run != std::string::npos)
-                pending = fileName + " (" + trimmed(line.substr(STEP.size(), run - STEP.size())) + ")";
+            const size_t at = line.find(RUN, STEP.size());
+            if (at != std::string::npos)
+                pending = fileName + " (" + trimmed(line.substr(STEP.size(), at - STEP.size())) + ")";
         }
     }
+    endRun();
 }

@@ -11,15 +11,19 @@
 #include "dsp/measure/qvxBodeFlogger.h"
 
 struct qvxProbeCurve {
-    static constexpr int32_t CAPACITY = 2000;   // points a curve holds
+    static constexpr int32_t CAPACITY = 2000;     // points a curve holds at most
+    static constexpr int32_t MAX_CURVES = 1024;   // curves one file gives at most
 
-    qvxProbeCurve()
+    // Room for CAPACITY points, for curves filled by hand.
+    qvxProbeCurve() : qvxProbeCurve(CAPACITY) {}
+    // Room for points (0 .. CAPACITY) points.
+    explicit qvxProbeCurve(int32_t points)
     {
-        frequencies.resize(CAPACITY);
-        levels.resize(CAPACITY);
+        frequencies.resize(points < 0 ? 0 : (points > CAPACITY ? CAPACITY : points));
+        levels.resize(frequencies.count);
     }
 
-    qvxAlignedDoubles frequencies;   // Hz, in file order; CAPACITY entries, the first count used
+    qvxAlignedDoubles frequencies;   // Hz, in file order; the first count entries used
     qvxAlignedDoubles levels;        // dB, same index
     std::string name;                // text in the "Probe 2 (LTSpice)" chooser
     int32_t count = 0;               // points stored
@@ -31,8 +35,9 @@ struct qvxProbeCurve {
 // a double are not numbers.
 double qvxLeadingNumber(const char* text);
 
-// Reads the probe file at path. Each new curve is handed to added (which
-// takes ownership) as soon as it is made, before its points are stored.
-// Points past a curve's capacity are dropped, with one log line per run. A
-// file that cannot be read adds nothing.
+// Reads the probe file at path. Each curve is made once its run has been
+// read, with room for just its points, and handed to added (which takes
+// ownership). Points past a curve's capacity are dropped, with one log line
+// per run, and so are the runs past MAX_CURVES, with one log line. A file
+// that cannot be read adds nothing.
 void qvxReadProbeFile(const std::string& path, const std::function<void(qvxProbeCurve*)>& added);

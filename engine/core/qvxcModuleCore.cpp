@@ -199,16 +199,30 @@ int32_t qvxcModuleCore<T, Q>::setPreset(const uint8_t* blob, int32_t length, int
         return 0;
     }
 
-    m_bEnabled = qvxGetLEInt32(blob + QVX_BLOB_ENABLED_OFFSET) == QVX_SWITCH_ON;
-    setProcessChannels(qvxGetLEInt32(blob + QVX_BLOB_CHANNELS_OFFSET) == QVX_SWITCH_ON ? 1 : 2);
+    // The kind has the last word on its record (OnSetPreset answers 0 when it
+    // refuses it), so the header is applied only once the record is taken.
+    const bool enabled = qvxGetLEInt32(blob + QVX_BLOB_ENABLED_OFFSET) == QVX_SWITCH_ON;
+    const int32_t channels = qvxGetLEInt32(blob + QVX_BLOB_CHANNELS_OFFSET) == QVX_SWITCH_ON ? 1 : 2;
+    std::unique_ptr<uint8_t[]> kept;
     if (older) {
         QVX_LOG(QVX_LOG_STATUS,
                 "Module preset size differs from current version, probably an old version. Applying default values "
                 "first.");
+        // The defaults go in before the kind has judged the record: what it
+        // held comes back if the record is refused.
+        kept.reset(OnGetPreset());
         OnSetPreset(nullptr, 0);
         checkGuardBytes("resetting preset due to bad preset");
     }
     const int32_t r = OnSetPreset(blob + header, length - header);
+    if (!r) {
+        if (kept)
+            OnSetPreset(kept.get(), getStateSize());
+        QVX_LOG(QVX_LOG_STATUS, "Module %s refuses the record of its preset and stays as it was", getModuleName());
+        return 0;
+    }
+    m_bEnabled = enabled;
+    setProcessChannels(channels);
     checkGuardBytes("loading preset");
     return r;
 }

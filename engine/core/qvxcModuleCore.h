@@ -55,6 +55,8 @@ public:
     // of the exact size for its type (or a shorter one from a module that
     // accepts older presets) is loaded: answer of OnSetPreset. Anything else
     // is refused before the module is touched: answer 0, module unchanged.
+    // So is a record that the kind's OnSetPreset refuses (answers 0): the
+    // header's enabled flag and channels apply only to a record taken.
     int32_t setPreset(const uint8_t* blob, int32_t length, int32_t type) override;
 
     // prepare: engine lock taken, blocks skipped meanwhile; re-arms the start

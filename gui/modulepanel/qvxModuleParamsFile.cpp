@@ -42,10 +42,21 @@ bool qvxLoadModuleParams(Xi_miscNativeAccess* engine, Xi_miscCoreAccess* module,
         qvxMessage(QVX_MSG_OK, "Could not open file:\n%s\n\nParameter file format may have changed.", path.c_str());
         return false;
     }
-    std::lock_guard<std::recursive_mutex> lock(*engine->getLock());
-    module->unprepare();
-    module->setPreset(buffer.get(), expected, kBlobType);
-    module->prepare();
+    bool taken = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(*engine->getLock());
+        module->unprepare();
+        taken = module->setPreset(buffer.get(), expected, kBlobType) != 0;
+        module->prepare();
+    }
+    // A refused record left the module as it was; the player hears why
+    // nothing changed (outside the lock: the box waits for the player).
+    if (!taken) {
+        QVX_LOG(QVX_LOG_WARNING, "Module %s refused the parameters of \"%s\"", module->getModuleName(), path.c_str());
+        qvxMessage(QVX_MSG_OK, "Could not load file:\n%s\n\nThe module refused the settings it holds and keeps its own.",
+                   path.c_str());
+        return false;
+    }
     return true;
 }
 

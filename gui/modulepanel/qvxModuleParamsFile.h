@@ -14,7 +14,9 @@ std::string qvxModuleParamsFolder();
 
 // Loads path into module under the engine lock. A file of another length
 // than the module's blob is refused with a message and changes nothing; a
-// file that does not open or reads short changes nothing. True when loaded.
+// file that does not open or reads short changes nothing; a record the
+// module refuses is reported with a message and leaves the module as it was.
+// True when loaded.
 bool qvxLoadModuleParams(Xi_miscNativeAccess* engine, Xi_miscCoreAccess* module, const std::string& path);
 
 // The path with its extension replaced by the module's name.

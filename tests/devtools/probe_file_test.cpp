@@ -27,13 +27,14 @@ TEST(ProbeFile, OneRunNamedByTheFile)
     const qvxProbeCurve& c = *r.curves[0];
     EXPECT_EQ(c.name, "rc_lowpass");
     ASSERT_EQ(c.count, 50);
-    EXPECT_EQ(c.frequencies.count, 2000);
+    // room for its points and no more
+    EXPECT_EQ(c.frequencies.count, 50);
+    EXPECT_EQ(c.levels.count, 50);
     for (int i = 0; i < 50; ++i) {
         const double f = 10.0 * std::pow(2200.0, i / 49.0);
         EXPECT_NEAR(c.frequencies.data[i], f, f * 1e-12);
         EXPECT_NEAR(c.levels.data[i], 20.0 * std::log10(std::abs(rcLowPass(f))), 1e-12);
     }
-    EXPECT_EQ(c.levels.data[50], 0.0);
 }
 
 TEST(ProbeFile, SteppedRunsLineEndsAndSeparators)
@@ -116,6 +117,29 @@ TEST(ProbeFile, RunBeyondCapacityKeepsItsFirst2000Points)
 
     ReadCurves none(dir.file("missing.txt"));
     EXPECT_TRUE(none.curves.empty());
+}
+
+// A file of many one-point runs: each curve has room for its one point, and
+// the runs past the most curves a file gives are dropped, the first ones kept
+// in order.
+TEST(ProbeFile, ManyShortRunsCostWhatTheyHold)
+{
+    qvxTest::TempDir dir;
+    const std::string path = dir.file("points.txt");
+    const int32_t runs = qvxProbeCurve::MAX_CURVES + 500;
+    std::string text;
+    for (int32_t k = 1; k <= runs; ++k)
+        text += std::to_string(k) + "	(-" + std::to_string(k % 7) + "dB,0)\n\n";
+    qvxTest::writeFile(path, text);
+    ReadCurves r(path);
+    ASSERT_EQ(r.curves.size(), size_t(qvxProbeCurve::MAX_CURVES));
+    for (int32_t k = 0; k < qvxProbeCurve::MAX_CURVES; ++k) {
+        const qvxProbeCurve& c = *r.curves[size_t(k)];
+        ASSERT_EQ(c.count, 1) << k;
+        EXPECT_EQ(c.frequencies.count, 1) << k;
+        EXPECT_EQ(c.frequencies.data[0], double(k + 1)) << k;
+        EXPECT_EQ(c.levels.data[0], -double((k + 1) % 7)) << k;
+    }
 }
 
 TEST(ProbeFile, LeadingNumbersInEveryLocale)

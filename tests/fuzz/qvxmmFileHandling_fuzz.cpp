@@ -8,6 +8,7 @@
 #include "dsp/convolver/qvxResample.h"
 #include "dsp/soundfiles/qvxmmFileHandling.h"
 #include "tests/fuzz/fuzzCheck.h"
+#include "tests/fuzz/fuzzCpuBudget.h"
 
 #include <unistd.h>
 
@@ -87,6 +88,7 @@ void readLikeALoader(const wxString& path, int mode)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+  const qvxFuzzCpuBudget budget;
   static const std::string path = scratchPath(".wav");
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f)

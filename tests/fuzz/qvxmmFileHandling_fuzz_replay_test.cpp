@@ -39,22 +39,24 @@ Bytes validWave()
                chunk("data", int16Samples(s))});
 }
 
-Bytes validWave64()
+// A Wave64 file of 32-bit float samples as the writer makes it.
+Bytes wave64Of(const std::vector<float>& samples, int channels, int rate)
 {
   std::string pattern = (fs::temp_directory_path() / "qvxmm-replay-XXXXXX").string();
   const std::string dir = mkdtemp(pattern.data());
   const std::string path = dir + "/x.w64";
   {
     qvxmmFileHandling file(wxString::FromUTF8(path), qvxmmFileHandling::MODE_WAVE64, true);
-    const std::vector<float> samples = {0.5f, -0.25f, 0.125f, 1.0f, -1.0f, 0.0f};
     file.writeEncodingChunk(7);
-    file.writeWave(samples.data(), 3, 2, 48000);
+    file.writeWave(samples.data(), int(samples.size()) / channels, channels, rate);
   }
   std::ifstream in(path, std::ios::binary);
   Bytes b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   fs::remove_all(dir);
   return b;
 }
+
+Bytes validWave64() { return wave64Of({0.5f, -0.25f, 0.125f, 1.0f, -1.0f, 0.0f}, 2, 48000); }
 } // namespace
 
 TEST(qvxmmFileHandlingFuzzReplay, Truncations)
@@ -116,4 +118,20 @@ TEST(qvxmmFileHandlingFuzzReplay, FormatFields)
           feed(riff({chunk("fmt ", fmt(tag, channels, rate, bits)), chunk("data", text("0123456789abcdefghijklmnopqrstuv"))}));
   EXPECT_GT(outcomes.accepted(), 0u);
   EXPECT_GT(outcomes.refused(), 0u);
+}
+
+// Finite samples at the float limit: 20 of 94 in a row at 3.4e38, the rest
+// small, at an odd rate. Read whole, they used to prepare into NaN taps (the resampler's
+// sums overflowed); the entry's rule is that every tap is finite.
+TEST(qvxmmFileHandlingFuzzReplay, SamplesAtTheFloatLimitPrepareFinite)
+{
+  std::vector<float> samples(94);
+  for (size_t k = 0; k < samples.size(); ++k)
+    samples[k] = (k % 2 ? -0.01f : 0.02f) * float(k % 9);
+  for (size_t k = 0; k < 20; ++k)
+    samples[37 + k] = 3.4e38f;
+  const Outcomes outcomes;
+  feed(wave64Of(samples, 1, 11332));
+  EXPECT_EQ(outcomes.accepted(), 1u);
+  EXPECT_EQ(outcomes.refused(), 1u);   // the same bytes as a RIFF file
 }

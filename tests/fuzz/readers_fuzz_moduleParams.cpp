@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "tests/fuzz/readers_fuzz.h"
+#include "tests/fuzz/fuzzCpuBudget.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -14,6 +15,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const qvxFuzzCpuBudget budget;
     qvxFuzzModuleParams(data, size);
     return 0;
 }

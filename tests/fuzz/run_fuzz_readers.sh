@@ -8,7 +8,7 @@
 # Targets: speakerModel aegImage moduleParams (default: all three). XRC skins
 # have a script of their own (run_fuzz_xrc.sh): loading one makes windows.
 # Findings land in the build folder as crash-*/leak-*/timeout-* files. An
-# input that takes longer than QVX_FUZZ_TIMEOUT seconds (1) is a finding:
+# input that takes more than QVX_FUZZ_TIMEOUT seconds (1) of CPU time is a finding:
 # no stored file may hold start-up or a load for longer.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -30,7 +30,7 @@ for target in "${targets[@]}"; do
   corpus="$build/fuzz-corpus-$target"
   mkdir -p "$corpus"
   echo "== $target: $seconds s"
-  QVX_FUZZ_SEEDS="$corpus" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    "$build/bin/readers_fuzz_${target}" -max_total_time="$seconds" -max_len=16384 -timeout="${QVX_FUZZ_TIMEOUT:-1}" \
+  QVX_FUZZ_CPU_SECONDS="${QVX_FUZZ_TIMEOUT:-1}" QVX_FUZZ_SEEDS="$corpus" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    "$build/bin/readers_fuzz_${target}" -max_total_time="$seconds" -max_len=16384 -timeout="${QVX_FUZZ_HANG:-300}" \
     -rss_limit_mb=2048 -print_final_stats=1 "$corpus"
 done

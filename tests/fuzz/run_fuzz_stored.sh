@@ -7,7 +7,7 @@
 # Usage: tests/fuzz/run_fuzz_stored.sh [seconds per target (60)] [build folder (build-fuzz)] [targets...]
 # Targets: textFile storedPath modulePreset productChunk (default: all four).
 # Findings land in the build folder as crash-*/leak-*/timeout-* files. An
-# input that takes longer than QVX_FUZZ_TIMEOUT seconds (1) is a finding:
+# input that takes more than QVX_FUZZ_TIMEOUT seconds (1) of CPU time is a finding:
 # no stored file may hold start-up or a load for longer.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -34,7 +34,7 @@ for target in "${targets[@]}"; do
   limit="${QVX_FUZZ_TIMEOUT:-1}"
   [ "$target" = productChunk ] && limit="${QVX_FUZZ_TIMEOUT:-10}"
   echo "== $target: $seconds s"
-  QVX_FUZZ_SEEDS="$corpus" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    "$build/bin/${target}_fuzz" -max_total_time="$seconds" -max_len=16384 -timeout="$limit" \
+  QVX_FUZZ_CPU_SECONDS="$limit" QVX_FUZZ_SEEDS="$corpus" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    "$build/bin/${target}_fuzz" -max_total_time="$seconds" -max_len=16384 -timeout="${QVX_FUZZ_HANG:-300}" \
     -rss_limit_mb=2048 -print_final_stats=1 "$corpus"
 done

@@ -7,7 +7,7 @@
 #
 # Usage: tests/fuzz/run_fuzz_xrc.sh [seconds (60)] [build folder (build-fuzz)] [jobs (1)]
 # Findings land in the build folder as crash-*/leak-*/timeout-* files. An
-# input that takes longer than QVX_FUZZ_TIMEOUT seconds (1) is a finding.
+# input that takes more than QVX_FUZZ_TIMEOUT seconds (1) of CPU time is a finding.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/../.." && pwd)"
 seconds="${1:-60}"
@@ -30,9 +30,9 @@ echo "== xrcSkin: $seconds s, $jobs job(s)"
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp"
 pids=()
 for job in $(seq 1 "$jobs"); do
-  QVX_FUZZ_SEEDS="$corpus" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  QVX_FUZZ_CPU_SECONDS="${QVX_FUZZ_TIMEOUT:-1}" QVX_FUZZ_SEEDS="$corpus" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     xvfb-run -a -s "-screen 0 1280x1024x24" \
-    "$build/bin/xrcSkin_fuzz" -max_total_time="$seconds" -max_len=131072 -timeout="${QVX_FUZZ_TIMEOUT:-1}" \
+    "$build/bin/xrcSkin_fuzz" -max_total_time="$seconds" -max_len=131072 -timeout="${QVX_FUZZ_HANG:-300}" \
     -rss_limit_mb=2048 -print_final_stats=1 "$corpus" > "$build/fuzz-xrcSkin-$job.log" 2>&1 &
   pids+=($!)
   sleep 1   # xvfb-run -a takes the first free display: start one at a time

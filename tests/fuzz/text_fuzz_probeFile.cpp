@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/fuzz/text_fuzz.h"
+#include "tests/fuzz/fuzzCpuBudget.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -20,6 +21,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const qvxFuzzCpuBudget budget;
     qvxFuzzProbeFile(data, size);
     return 0;
 }

@@ -113,6 +113,8 @@ public:
             state = testModuleState{};
             return 1;
         }
+        if (refuseRecords)
+            return 0;
         uint8_t image[testModuleState::SIZE];
         state.write(image);
         std::memcpy(image, data, size_t(std::clamp(length, int32_t(0), testModuleState::SIZE)));
@@ -201,6 +203,7 @@ public:
     std::atomic<float> preparedRate{0.0f};        // internal rate of the last OnPrepare; 0 unprepared
     int setParameterCalls = 0;                    // parameters accepted
     std::string loadedCabinet;                    // last default cabinet loaded
+    bool refuseRecords = false;                   // OnSetPreset refuses every record (answers 0)
 
 protected:
     testModuleBase(qvxcGenericNative<T, Q>* engine, const char* name, int32_t category, int32_t channels,

@@ -104,13 +104,13 @@ template <typename T, int Q>
 int32_t vsthost<T, Q>::setPreset(const uint8_t* blob, int32_t length, int32_t type)
 {
     const int32_t header = type == QVX_BLOB_SHORT ? 8 : (type == QVX_BLOB_LONG ? 44 : 0);
-    // A longer record of an older version: the defaults first, then its
-    // first bytes as the record.
+    // A longer record of an older version: its first bytes are a whole
+    // record, judged like any other, so a refused one changes nothing.
     if (blob && header && length == header + kVsthostLongStateSize) {
         QVX_LOG(QVX_LOG_STATUS,
-                "Module preset size differs from current version, probably an old version. Applying default values "
-                "first.");
-        OnSetPreset(nullptr, 0);
+                "Module preset size differs from current version, probably an old version. Its first %d bytes are "
+                "the record.",
+                int32_t(sizeof(vsthostPreset)));
         return qvxcModuleCore<T, Q>::setPreset(blob, header + int32_t(sizeof(vsthostPreset)), type);
     }
     return qvxcModuleCore<T, Q>::setPreset(blob, length, type);
@@ -141,18 +141,31 @@ int32_t vsthost<T, Q>::OnSetPreset(const uint8_t* data, int32_t length)
                 in.iParamCount);
         return 0;
     }
-    std::vector<uint8_t> pending(in.data, in.data + in.iDataSize);
-    if (in.iCompressed == 1 && !pending.empty()) {
-        std::vector<uint8_t> inflated;
-        if (!inflateChunk(pending.data(), pending.size(), inflated)) {
-            QVX_LOG(QVX_LOG_ERROR, "vsthost refuses a state record whose chunk does not inflate");
-            return 0;
-        }
-        pending.swap(inflated);
+    // The data stays as stored, compressed or not, until a plug-in takes it:
+    // a program whose plug-ins are missing costs no more than its records.
+    const bool compressed = in.iCompressed == 1 && in.iDataSize > 0;
+    if (compressed && !isCompressedStreamStart(in.data, size_t(in.iDataSize))) {
+        QVX_LOG(QVX_LOG_ERROR, "vsthost refuses a state record whose chunk is no zlib or gzip stream");
+        return 0;
     }
     s = in;
-    m_pendingState = std::move(pending);
+    m_pendingState.emplace(in.data, in.data + in.iDataSize);
+    m_bPendingCompressed = compressed;
     return 1;
+}
+
+template <typename T, int Q>
+bool vsthost<T, Q>::isCompressedStreamStart(const uint8_t* data, size_t size)
+{
+    if (size < 2)
+        return false;
+    if (data[0] == 0x1f && data[1] == 0x8b)
+        return size >= 3 && data[2] == 8;   // gzip, deflate
+    // zlib: deflate with a window of at most 32 KiB, no preset dictionary,
+    // and the header's own check.
+    const unsigned cmf = data[0];
+    const unsigned flg = data[1];
+    return (cmf & 0x0f) == 8 && (cmf >> 4) <= 7 && (flg & 0x20) == 0 && ((cmf << 8) | flg) % 31 == 0;
 }
 
 template <typename T, int Q>
@@ -249,8 +262,17 @@ void vsthost<T, Q>::OnPrepare()
     if (m_VSThost.isLoaded()) {
         QVX_LOG(QVX_LOG_WARNING, "Plug-in loaded. Preparing...");
         if (m_pendingState) {
-            const std::vector<uint8_t>& p = *m_pendingState;
-            if (m_state.iParamCount < 1) {
+            std::vector<uint8_t>& p = *m_pendingState;
+            bool whole = true;
+            if (m_bPendingCompressed) {
+                std::vector<uint8_t> inflated;
+                whole = inflateChunk(p.data(), p.size(), inflated);
+                p.swap(inflated);
+            }
+            if (!whole) {
+                QVX_LOG(QVX_LOG_ERROR, "vsthost: the stored chunk for %s does not inflate; the plug-in keeps its own state",
+                        m_VSThost.m_sName.c_str());
+            } else if (m_state.iParamCount < 1) {
                 m_VSThost.setChunk(p.empty() ? nullptr : p.data(), int32_t(p.size()));
             } else {
                 const int32_t count = std::min(m_state.iParamCount, int32_t(p.size() / 4));

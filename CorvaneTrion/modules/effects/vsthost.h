@@ -106,6 +106,10 @@ public:
 
     // Inflates a zlib or gzip stream of at most kVsthostMaxInflated bytes.
     static bool inflateChunk(const uint8_t* data, size_t size, std::vector<uint8_t>& out);
+    // Whether the bytes begin as a zlib or gzip stream of deflate data does.
+    static bool isCompressedStreamStart(const uint8_t* data, size_t size);
+    // Bytes the module keeps for its plug-in's next prepare.
+    size_t pendingBytes() const { return m_pendingState ? m_pendingState->size() : 0; }
 
 private:
     struct LowPass {
@@ -122,7 +126,8 @@ private:
 
     std::vector<float> m_ScratchBuffers[2];   // the 64-bit instance's plug-in blocks
     vsthostPreset m_state{};
-    std::optional<std::vector<uint8_t>> m_pendingState;   // plug-in data for the next prepare
+    std::optional<std::vector<uint8_t>> m_pendingState;   // plug-in data for the next prepare, as stored
+    bool m_bPendingCompressed = false;                    // m_pendingState is a zlib or gzip stream
     int32_t m_iProgramNameIndex = -1;
     bool m_bAutoScanVSTs = true;
     qvxVSThost m_VSThost;

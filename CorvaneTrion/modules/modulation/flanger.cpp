@@ -162,12 +162,24 @@ void flanger<T, Q>::OnPrepare()
     flangerPreset& s = this->m_state;
     this->setParameterFloat(flangerIds::kOutputLevel, qvxSanitizedFloat(s.outputLevel));
     const float rate = float(this->getSampleRate());
+    const qvxcChorusParams a = withLineInReach(s.stageA);
+    const qvxcChorusParams b = withLineInReach(s.stageB);
     for (int32_t k = 0; k < 2; ++k) {
-        m_stageA[k].setup(rate, &s.stageA, k);
-        m_stageB[k].setup(rate, &s.stageB, k);
+        m_stageA[k].setup(rate, &a, k);
+        m_stageB[k].setup(rate, &b, k);
     }
     m_outputFilter.clearHistory();
     m_outputFilter.setupLP(this->getSampleRate(), T(5500), T(0.5f));
+}
+
+template <typename T, int Q>
+qvxcChorusParams flanger<T, Q>::withLineInReach(const qvxcChorusParams& stage)
+{
+    // The record keeps what it holds; the lines are built no longer than the
+    // controls can reach, whatever a damaged or hostile record asks.
+    qvxcChorusParams p = stage;
+    p.maximumDelay = std::min(std::fabs(qvxSanitizedFloat(p.maximumDelay)), kLongestLineMs);
+    return p;
 }
 
 template <typename T, int Q>

@@ -44,6 +44,9 @@ public:
     static constexpr float kDepthRatio = 0.67f;
     static constexpr float kFeedbackRatio = -0.85f;
     static constexpr float kDelayRatio = 0.39f;
+    // The longest delay line a stage gets, ms: the default record's, room
+    // for the longest delay control (100 ms) and the deepest swing (2.3 ms).
+    static constexpr float kLongestLineMs = 200.0f;
 
     explicit flanger(qvxcGenericNative<T, Q>* engine);
 
@@ -64,6 +67,11 @@ public:
 
 protected:
     void writeDefaults() override;
+
+private:
+    // The stage's block as its voices are set up from it: the line's length
+    // held to kLongestLineMs.
+    static qvxcChorusParams withLineInReach(const qvxcChorusParams& stage);
 };
 
 void flanger_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -6,6 +6,7 @@
 // run_fuzz_pref.sh; the replay test runs the same entry under g++.
 #include "base/preferences/qvxPref.h"
 #include "tests/fuzz/fuzzCheck.h"
+#include "tests/fuzz/fuzzCpuBudget.h"
 
 #include <unistd.h>
 
@@ -32,6 +33,7 @@ std::string slurp(const std::string& path)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+  const qvxFuzzCpuBudget budget;
   static const std::string input = scratchPath(".dat");
   static const std::string first = scratchPath("-1.dat");
   static const std::string second = scratchPath("-2.dat");

@@ -5,7 +5,7 @@
 #
 # Usage: tests/fuzz/pref/run_fuzz_pref.sh [seconds (60)] [build folder (build-fuzz)]
 # Findings land in the build folder as crash-*/leak-*/timeout-* files. An
-# input that takes longer than QVX_FUZZ_TIMEOUT seconds (1) is a finding:
+# input that takes more than QVX_FUZZ_TIMEOUT seconds (1) of CPU time is a finding:
 # no stored file may hold start-up or a load for longer.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/../../.." && pwd)"
@@ -35,6 +35,6 @@ open(sys.argv[1], "wb").write(b"qvspref\0" + struct.pack("<i", 6) + rec1 + rec2)
 PY
 
 cd "$build"
-UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  "$build/bin/qvxPref_fuzz" -max_total_time="$seconds" -max_len=16384 -timeout="${QVX_FUZZ_TIMEOUT:-1}" \
+QVX_FUZZ_CPU_SECONDS="${QVX_FUZZ_TIMEOUT:-1}" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  "$build/bin/qvxPref_fuzz" -max_total_time="$seconds" -max_len=16384 -timeout="${QVX_FUZZ_HANG:-300}" \
   -rss_limit_mb=2048 -print_final_stats=1 "$corpus"

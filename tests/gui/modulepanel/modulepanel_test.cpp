@@ -164,6 +164,24 @@ TEST_F(ModulePanelTest, ParameterFileIsTheBlobAndOnlyItsExactLengthLoads)
         ASSERT_EQ(MessageLog::texts().size(), 1u) << length;
         EXPECT_NE(MessageLog::texts()[0].find("Parameter file format may have changed."), std::string::npos);
     }
+    // A file of the right length whose record the module refuses: the
+    // message says so and nothing changes, not even the header's switches.
+    auto* refusing = dynamic_cast<testModuleBase<float, 0>*>(module);
+    ASSERT_NE(refusing, nullptr);
+    refusing->refuseRecords = true;
+    module->setEnabled(false);
+    module->setProcessChannels(1);
+    MessageLog::texts().clear();
+    const std::vector<uint8_t> before = blob();
+    ASSERT_NE(before, file);
+    EXPECT_FALSE(qvxLoadModuleParams(engine.get(), module, saved));
+    EXPECT_EQ(blob(), before);
+    EXPECT_TRUE(module->isPrepared());
+    ASSERT_EQ(MessageLog::texts().size(), 1u);
+    EXPECT_NE(MessageLog::texts()[0].find("refused"), std::string::npos);
+    EXPECT_NE(MessageLog::texts()[0].find(saved), std::string::npos);
+    refusing->refuseRecords = false;
+
     // A missing file changes nothing and says nothing.
     MessageLog::texts().clear();
     EXPECT_FALSE(qvxLoadModuleParams(engine.get(), module, data + "/moduleparams/none.test_all"));

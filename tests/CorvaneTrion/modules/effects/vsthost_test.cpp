@@ -230,19 +230,31 @@ TYPED_TEST(VstHostModule, BadRecordsAreRefusedWhole)
         {"negative count", [](vsthostPreset& p) { p.iParamCount = -1; }},
         {"count past the size", [](vsthostPreset& p) { p.iParamCount = 3; }},
         {"name without its end", [](vsthostPreset& p) { std::memset(p.szName, 'n', sizeof p.szName); }},
-        {"chunk that does not inflate",
+        {"chunk that is no zlib or gzip stream",
          [](vsthostPreset& p) {
              p.iCompressed = 1;
              p.iDataSize = 40;
              std::memset(p.data, 0x5a, 40);
          }},
     };
+    // Refused in a record of either size, behind a header that would switch
+    // the module off and make it mono: the module keeps its switches too.
+    const std::vector<uint8_t> keptBlob = this->bench.blob(*this->module);
+    ASSERT_EQ(qvxGetLEInt32(keptBlob.data()), QVX_SWITCH_ON);
+    ASSERT_EQ(qvxGetLEInt32(keptBlob.data() + 4), QVX_SWITCH_ON);
     for (const Bad& b : bad) {
-        vsthostPreset p = good;
-        p.iUniqueID = 0x1234;
-        b.spoil(p);
-        EXPECT_EQ(this->bench.load(*this->module, bytesOf(p)), 0) << b.why;
-        EXPECT_EQ(firstDifference(this->bench.record(*this->module), kept), -1) << b.why;
+        for (int32_t size : {int32_t(sizeof(vsthostPreset)), kVsthostLongStateSize}) {
+            vsthostPreset p = good;
+            p.iUniqueID = 0x1234;
+            b.spoil(p);
+            std::vector<uint8_t> blob(8 + size_t(size), 0xee);
+            qvxPutLEInt32(blob.data(), 0);
+            qvxPutLEInt32(blob.data() + 4, 0);
+            std::memcpy(blob.data() + 8, &p, sizeof p);
+            EXPECT_EQ(this->module->setPreset(blob.data(), int32_t(blob.size()), QVX_BLOB_SHORT), 0)
+                << b.why << " " << size;
+            EXPECT_EQ(firstDifference(this->bench.blob(*this->module), keptBlob), -1) << b.why << " " << size;
+        }
     }
     // A gzip stream inflates as well as a zlib one.
     std::vector<uint8_t> chunk(3000, 7);
@@ -259,6 +271,44 @@ TYPED_TEST(VstHostModule, BadRecordsAreRefusedWhole)
     gz.iCompressed = 1;
     EXPECT_EQ(this->bench.load(*this->module, bytesOf(gz)), 1);
     EXPECT_TRUE(this->host().hasPendingState());
+}
+
+// A record whose 10 KB inflate to 10 MiB: the module keeps the 10 KB while
+// its plug-in is missing, hands the plug-in the 10 MiB once it is there, and
+// a stream that breaks off hands it nothing.
+TYPED_TEST(VstHostModule, CompressedDataStaysCompressedUntilThePluginTakesIt)
+{
+    const std::vector<uint8_t> chunk(10u << 20, 0);
+    vsthostPreset p{};
+    p.iUniqueID = 0x52656331;
+    std::strcpy(p.szName, "Recorder");
+    uLongf packed = sizeof p.data;
+    ASSERT_EQ(compress2(p.data, &packed, chunk.data(), uLong(chunk.size()), 9), Z_OK);
+    p.iDataSize = int32_t(packed);
+    p.iCompressed = 1;
+
+    ASSERT_EQ(this->bench.load(*this->module, bytesOf(p)), 1);
+    EXPECT_EQ(this->host().pendingBytes(), size_t(p.iDataSize));
+    this->prepareAt(48000);
+    ASSERT_FALSE(this->host().host().isLoaded());
+    EXPECT_EQ(this->host().pendingBytes(), size_t(p.iDataSize));
+    EXPECT_EQ(firstDifference(this->bench.record(*this->module), bytesOf(p)), -1);
+
+    writeList({{0x52656331u, QVX_RECORDER_PLUGIN}});
+    this->bench.prepare(*this->module);
+    ASSERT_TRUE(this->host().host().isLoaded());
+    EXPECT_EQ(recorder()->lastSetChunkSize, int32_t(chunk.size()));
+    EXPECT_EQ(this->host().pendingBytes(), 0u);
+
+    // The same stream cut short: taken, and at the prepare nothing goes to
+    // the plug-in.
+    vsthostPreset cut = p;
+    cut.iDataSize = p.iDataSize / 2;
+    recorder()->lastSetChunkSize = -1;
+    ASSERT_EQ(this->bench.load(*this->module, bytesOf(cut)), 1);
+    this->bench.prepare(*this->module);
+    EXPECT_EQ(recorder()->lastSetChunkSize, -1);
+    EXPECT_FALSE(this->host().hasPendingState());
 }
 
 TYPED_TEST(VstHostModule, MissingPluginKeepsItsRecordAndALongerRecordIsTaken)

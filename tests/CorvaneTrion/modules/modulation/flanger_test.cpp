@@ -164,6 +164,40 @@ TYPED_TEST(FlangerModuleTest, BlocksDamagedValuesAndRecovery)
     EXPECT_GT(peakAbs(after), 0.05);
 }
 
+// A record may ask for lines of any length; each stage gets no more than the
+// controls can reach, and the longest delay with the deepest swing sounds the
+// same as in a line of the default length: nothing that is heard is cut.
+TYPED_TEST(FlangerModuleTest, LinesAreNoLongerThanTheControlsReach)
+{
+    using namespace flangerIds;
+    const double rate = 48000;
+    auto m = this->make(rate);
+    this->bench.setFloat(*m, kDelay, 100.0f);
+    this->bench.setFloat(*m, kDepth, 10.0f);
+    this->bench.setFloat(*m, kSpeed, 10.0f);
+    this->bench.prepare(*m);
+    const std::vector<double> in = sine(6000, 330, rate);
+    const std::vector<double> reference = this->bench.render(*m, in, 256);
+    const std::vector<uint8_t> asked = this->bench.record(*m);
+    const int32_t longest = int32_t(flanger<typename TestFixture::T, TestFixture::Q>::kLongestLineMs *
+                                    float(m->getSampleRate()) / 1000.0f);
+    for (float length : {1e9f, -1e9f, 3.4e38f, std::numeric_limits<float>::infinity(), 250.0f}) {
+        std::vector<uint8_t> r = asked;
+        qvxPutLEFloat(r.data() + 16, length);
+        qvxPutLEFloat(r.data() + 352 + 16, length);
+        ASSERT_EQ(this->bench.load(*m, r), 1);
+        this->bench.prepare(*m);
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_LE(this->kind(*m).m_stageA[k].m_length, longest) << length;
+            EXPECT_LE(this->kind(*m).m_stageB[k].m_length, longest) << length;
+        }
+        EXPECT_EQ(this->bench.record(*m), r) << length;   // the record keeps what it holds
+        if (std::isfinite(length) && std::fabs(length) >= 200.0f) {
+            EXPECT_EQ(this->bench.render(*m, in, 256), reference) << length;
+        }
+    }
+}
+
 }  // namespace
 
 TEST(FlangerEngines, FloatAndDoubleAgree)
