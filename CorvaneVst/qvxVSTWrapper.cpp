@@ -382,6 +382,20 @@ void qvxVSTWrapper::reportLatency(int32_t samples)
         callHost(audioMasterIOChanged);
 }
 
+void qvxVSTWrapper::parametersChangedAsAWhole()
+{
+    if (onAudioThread()) {
+        m_bDisplayUpdatePending.store(true);
+        return;
+    }
+    m_bDisplayUpdatePending.store(false);
+    // Before the host opened the effect it reads everything anyway.
+    if (!m_bOpened.load())
+        return;
+    QVX_LOG(QVX_LOG_STATUS, "Parameters changed as a whole: the host is asked to read them again");
+    callHost(audioMasterUpdateDisplay);
+}
+
 void qvxVSTWrapper::setParameterAutomatedBool(int32_t index, bool value) { reportAutomated(index, value ? 1.0f : 0.0f); }
 
 void qvxVSTWrapper::setParameterAutomatedInt(int32_t index, int32_t value, int32_t minimum, int32_t maximum)
@@ -427,6 +441,8 @@ void qvxVSTWrapper::editClose()
 
 void qvxVSTWrapper::editIdle()
 {
+    if (m_bDisplayUpdatePending.load() && !onAudioThread())
+        parametersChangedAsAWhole();
     if (!m_pEditor)
         return;
     if (onDllWxThread())

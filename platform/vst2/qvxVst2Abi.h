@@ -137,6 +137,7 @@ enum qvxVst2HostOpcode : int32_t {
     audioMasterGetProductString = 33,  // ptr: buffer of 64 and the end
     audioMasterGetVendorVersion = 34,
     audioMasterCanDo = 37,         // ptr: text; answer 1 yes, 0 no
+    audioMasterUpdateDisplay = 42, // parameters and program names changed as a whole: read them again
     audioMasterBeginEdit = 43,     // index
     audioMasterEndEdit = 44,       // index
 };
