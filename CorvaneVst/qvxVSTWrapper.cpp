@@ -412,8 +412,16 @@ void qvxVSTWrapper::setParameterAutomatedFloat(int32_t index, float value, float
 
 wxVstEditor* qvxVSTWrapper::editorOnWxThread(const char* request)
 {
-    if (!m_pEditor)
+    if (!m_pEditor) {
+        // Hosts that ask although no editor is offered (or whose user
+        // wonders where it is) find why in the log, once.
+        if (!m_bNoEditorLogged.exchange(true))
+            QVX_LOG(QVX_LOG_WARNING,
+                    "The host asked for an editor (%s); this process offers none: %s. The host's own controls "
+                    "show the %d parameters and the %d programs",
+                    request, dllNoGuiReason(), getAeffect()->numParams, PROGRAMS);
         return nullptr;
+    }
     if (!onDllWxThread()) {
         QVX_LOG(QVX_LOG_BUG, "%s was called off wx's thread; refused", request);
         return nullptr;

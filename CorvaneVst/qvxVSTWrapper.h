@@ -108,6 +108,7 @@ private:
     std::atomic<bool> m_bByteSizeLogged{false};  // the odd MIDI byte size was logged once
     std::atomic<bool> m_bOpened{false};          // the host opened the effect: it may hear of I/O changes
     std::atomic<bool> m_bIdleRefusalLogged{false};
+    std::atomic<bool> m_bNoEditorLogged{false};  // a host asked for the editor none is offered: logged once
     std::atomic<bool> m_bDisplayUpdatePending{false};   // a whole change met on the audio thread, not yet told
     std::unique_ptr<wxVstEditor> m_pEditor;      // made with the effect where the GUI runs
     std::atomic<uint32_t> m_iAudioThread;        // thread of the last block; none while suspended
