@@ -179,16 +179,18 @@ bool startDllWxApp()
     std::lock_guard<std::mutex> lock(g_wxLock);
     if (g_wxStarted)
         return true;
-    if (wxTheApp) {
+    // The application may be a console one (ours without a display, or a
+    // host's): it is asked as the base it surely is, never as a GUI one.
+    if (wxAppConsole* hostApp = wxAppConsole::GetInstance()) {
         // The host's wx: its GUI thread is wx's main thread.
         g_hostsWx.store(true);
         // Our engine's maker and hooks are this library's own, not the
         // host's: installed once, from the host's GUI thread, where wx runs.
-        if (!g_gui.load() && wxTheApp->IsGUI() && !processHasGtk2() && wxIsMainThread()) {
+        if (!g_gui.load() && hostApp->IsGUI() && !processHasGtk2() && wxIsMainThread()) {
             prepareGui();
             g_gui.store(true);
         } else if (!g_gui.load()) {
-            g_noGuiReason.store(!wxTheApp->IsGUI() ? "the host's own wx application has no GUI"
+            g_noGuiReason.store(!hostApp->IsGUI() ? "the host's own wx application has no GUI"
                                 : processHasGtk2()      ? BESIDE_GTK2
                                                         : "the first effect was made off the host's GUI thread");
         }
@@ -205,7 +207,8 @@ bool startDllWxApp()
         qvxGtkX11::allowX11Only();
     if (!startWx())
         return false;
-    if (!wxTheApp || !wxTheApp->CallOnInit()) {
+    wxAppConsole* app = wxAppConsole::GetInstance();
+    if (!app || !app->CallOnInit()) {
         wxEntryCleanup();
         return false;
     }
@@ -231,8 +234,8 @@ void stopDllWxApp()
     if (!g_wxStarted)
         return;
     g_gui.store(false);
-    if (wxTheApp)
-        wxTheApp->OnExit();
+    if (wxAppConsole* app = wxAppConsole::GetInstance())
+        app->OnExit();
     wxEntryCleanup();
     g_wxStarted = false;
 }

@@ -279,8 +279,9 @@ int32_t qvxVSTWrapper::processEvents(const VstEvents* events)
     if (!events || events->numEvents <= 0)
         return 1;
     Xi_miscNativeAccess* engine = getCurrentEngine();
+    VstEvent* const* list = qvxVst2EventPointers(events);
     for (int32_t i = 0; i < events->numEvents; ++i) {
-        const VstEvent* e = events->events[i];
+        const VstEvent* e = list[i];
         if (!e || e->type != kVstMidiType)
             continue;
         const auto* midi = reinterpret_cast<const VstMidiEvent*>(e);

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
+#include <cstring>
+#include <new>
 #include <thread>
 
 #include "tests/CorvaneVst/engineStore.h"
@@ -230,6 +233,22 @@ TEST(CorvaneVstPrograms, ProgramChangesArriveAsMidiEventsOfEitherSize)
     list.events[1] = &sysex;
     EXPECT_EQ(effect.dispatch(effProcessEvents, 0, 0, &list), 1);
     EXPECT_EQ(effect.dispatch(effGetProgram), 1);
+
+    // A longer list, allocated as hosts do: room for every pointer after
+    // the header, the program change the last of four.
+    VstMidiEvent change{};
+    change.type = kVstMidiType;
+    change.byteSize = 32;
+    change.midiData[0] = 0xc0;
+    change.midiData[1] = 2;
+    std::vector<unsigned char> bytes(offsetof(VstEvents, events) + 4 * sizeof(VstEvent*));
+    auto* longer = new (bytes.data()) VstEvents{};
+    longer->numEvents = 4;
+    VstEvent* const pointers[4] = {&sysex, &sysex, nullptr, reinterpret_cast<VstEvent*>(&change)};
+    std::memcpy(bytes.data() + offsetof(VstEvents, events), pointers, sizeof pointers);
+    EXPECT_EQ(effect.dispatch(effProcessEvents, 0, 0, longer), 1);
+    EXPECT_EQ(effect.dispatch(effGetProgram), 2);
+    EXPECT_TRUE(waitForProgramName(effect, "Unity"));
 }
 
 // A whole program changes every parameter without one automated change: the
