@@ -33,6 +33,8 @@ bool g_makeGui = false;          // which application the factory makes
 std::atomic<bool> g_gui{false};  // the running wx is a GUI one we may use
 std::atomic<bool> g_hostsWx{false};   // the host started wx, not we
 std::thread::id g_wxThread;      // the thread that started wx (g_wxStarted)
+std::atomic<const char*> g_noGuiReason{"wx has not started"};   // while no GUI runs
+constexpr const char* BESIDE_GTK2 = "the host holds GTK 2, which the editor's GTK 3 cannot share a process with";
 char g_path[1024];               // wx's one argument: the library's path
 char* g_argv[2] = {g_path, nullptr};
 
@@ -85,6 +87,16 @@ void keepToolkitLoaded()
         nullptr);
 }
 
+// Why a process gets the console application; null where the GUI may start.
+const char* noGuiReason()
+{
+    if (processHasGtk2())
+        return BESIDE_GTK2;
+    if (!displayOpens())
+        return "no X display opens";
+    return nullptr;
+}
+
 bool startWx()
 {
     keepToolkitLoaded();
@@ -96,6 +108,7 @@ bool startWx()
     if (!started && g_makeGui) {
         // GTK would not take the display after all: play without a GUI.
         g_makeGui = false;
+        g_noGuiReason.store("GTK would not take the X display");
         argc = 1;
         started = wxEntryStart(argc, g_argv);
     }
@@ -148,6 +161,11 @@ bool dllGuiAvailable()
     return g_gui.load();
 }
 
+const char* dllNoGuiReason()
+{
+    return g_gui.load() ? "" : g_noGuiReason.load();
+}
+
 bool onDllWxThread()
 {
     if (g_hostsWx.load())
@@ -161,33 +179,46 @@ bool startDllWxApp()
     std::lock_guard<std::mutex> lock(g_wxLock);
     if (g_wxStarted)
         return true;
-    if (wxTheApp) {
+    // The application may be a console one (ours without a display, or a
+    // host's): it is asked as the base it surely is, never as a GUI one.
+    if (wxAppConsole* hostApp = wxAppConsole::GetInstance()) {
         // The host's wx: its GUI thread is wx's main thread.
         g_hostsWx.store(true);
         // Our engine's maker and hooks are this library's own, not the
         // host's: installed once, from the host's GUI thread, where wx runs.
-        if (!g_gui.load() && wxTheApp->IsGUI() && !processHasGtk2() && wxIsMainThread()) {
+        if (!g_gui.load() && hostApp->IsGUI() && !processHasGtk2() && wxIsMainThread()) {
             prepareGui();
             g_gui.store(true);
+        } else if (!g_gui.load()) {
+            g_noGuiReason.store(!hostApp->IsGUI() ? "the host's own wx application has no GUI"
+                                : processHasGtk2()      ? BESIDE_GTK2
+                                                        : "the first effect was made off the host's GUI thread");
         }
         return true;
     }
     const std::string path = qvxModuleFileName();
     path.copy(g_path, sizeof g_path - 1);
     g_path[std::min(path.size(), sizeof g_path - 1)] = '\0';
-    g_makeGui = !processHasGtk2() && displayOpens();
+    const char* reason = noGuiReason();
+    g_makeGui = !reason;
+    if (reason)
+        g_noGuiReason.store(reason);
     if (g_makeGui)
         qvxGtkX11::allowX11Only();
     if (!startWx())
         return false;
-    if (!wxTheApp || !wxTheApp->CallOnInit()) {
+    wxAppConsole* app = wxAppConsole::GetInstance();
+    if (!app || !app->CallOnInit()) {
         wxEntryCleanup();
         return false;
     }
     g_wxStarted = true;
     g_wxThread = std::this_thread::get_id();
     g_gui.store(g_makeGui);
-    QVX_LOG(QVX_LOG_STATUS, "wxWidgets started as the %s application", g_makeGui ? "GUI" : "console");
+    if (g_makeGui)
+        QVX_LOG(QVX_LOG_STATUS, "wxWidgets started as the GUI application");
+    else
+        QVX_LOG(QVX_LOG_STATUS, "wxWidgets started as the console application: %s", g_noGuiReason.load());
     // Ended by a static made now: its destructor runs when the library is
     // unloaded, or at exit before wx's own statics, which were made before
     // it (a destructor function of the library would run after them).
@@ -203,8 +234,8 @@ void stopDllWxApp()
     if (!g_wxStarted)
         return;
     g_gui.store(false);
-    if (wxTheApp)
-        wxTheApp->OnExit();
+    if (wxAppConsole* app = wxAppConsole::GetInstance())
+        app->OnExit();
     wxEntryCleanup();
     g_wxStarted = false;
 }

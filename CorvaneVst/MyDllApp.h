@@ -22,6 +22,8 @@ bool startDllWxApp();
 void stopDllWxApp();
 // Whether the running wx is a GUI one whose windows our editor may make.
 bool dllGuiAvailable();
+// Why effects offer no editor, in words for the log; empty where they do.
+const char* dllNoGuiReason();
 // Whether the calling thread is the one wx runs on.
 bool onDllWxThread();
 // Whether the process holds GTK 2, as GTK 3 itself checks it: the symbol

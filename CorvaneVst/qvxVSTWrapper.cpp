@@ -279,8 +279,9 @@ int32_t qvxVSTWrapper::processEvents(const VstEvents* events)
     if (!events || events->numEvents <= 0)
         return 1;
     Xi_miscNativeAccess* engine = getCurrentEngine();
+    VstEvent* const* list = qvxVst2EventPointers(events);
     for (int32_t i = 0; i < events->numEvents; ++i) {
-        const VstEvent* e = events->events[i];
+        const VstEvent* e = list[i];
         if (!e || e->type != kVstMidiType)
             continue;
         const auto* midi = reinterpret_cast<const VstMidiEvent*>(e);
@@ -382,6 +383,20 @@ void qvxVSTWrapper::reportLatency(int32_t samples)
         callHost(audioMasterIOChanged);
 }
 
+void qvxVSTWrapper::parametersChangedAsAWhole()
+{
+    if (onAudioThread()) {
+        m_bDisplayUpdatePending.store(true);
+        return;
+    }
+    m_bDisplayUpdatePending.store(false);
+    // Before the host opened the effect it reads everything anyway.
+    if (!m_bOpened.load())
+        return;
+    QVX_LOG(QVX_LOG_STATUS, "Parameters changed as a whole: the host is asked to read them again");
+    callHost(audioMasterUpdateDisplay);
+}
+
 void qvxVSTWrapper::setParameterAutomatedBool(int32_t index, bool value) { reportAutomated(index, value ? 1.0f : 0.0f); }
 
 void qvxVSTWrapper::setParameterAutomatedInt(int32_t index, int32_t value, int32_t minimum, int32_t maximum)
@@ -398,8 +413,16 @@ void qvxVSTWrapper::setParameterAutomatedFloat(int32_t index, float value, float
 
 wxVstEditor* qvxVSTWrapper::editorOnWxThread(const char* request)
 {
-    if (!m_pEditor)
+    if (!m_pEditor) {
+        // Hosts that ask although no editor is offered (or whose user
+        // wonders where it is) find why in the log, once.
+        if (!m_bNoEditorLogged.exchange(true))
+            QVX_LOG(QVX_LOG_WARNING,
+                    "The host asked for an editor (%s); this process offers none: %s. The host's own controls "
+                    "show the %d parameters and the %d programs",
+                    request, dllNoGuiReason(), getAeffect()->numParams, PROGRAMS);
         return nullptr;
+    }
     if (!onDllWxThread()) {
         QVX_LOG(QVX_LOG_BUG, "%s was called off wx's thread; refused", request);
         return nullptr;
@@ -427,6 +450,8 @@ void qvxVSTWrapper::editClose()
 
 void qvxVSTWrapper::editIdle()
 {
+    if (m_bDisplayUpdatePending.load() && !onAudioThread())
+        parametersChangedAsAWhole();
     if (!m_pEditor)
         return;
     if (onDllWxThread())

@@ -76,6 +76,11 @@ public:
     // The initial delay, and the host asked to read it again once it has
     // opened the effect.
     void reportLatency(int32_t samples) override;
+    // The host reads parameters and program names again (its display
+    // update). Told at once on the thread that finished the load; a load
+    // finished on the audio thread is told at the next editor idle, since
+    // hosts may not take requests from their audio thread.
+    void parametersChangedAsAWhole() override;
 
     // ------------------------------------------------ what the private channel set
     int32_t getGuiOffsetX() const { return m_iGuiOffsetX.load(); }
@@ -103,6 +108,8 @@ private:
     std::atomic<bool> m_bByteSizeLogged{false};  // the odd MIDI byte size was logged once
     std::atomic<bool> m_bOpened{false};          // the host opened the effect: it may hear of I/O changes
     std::atomic<bool> m_bIdleRefusalLogged{false};
+    std::atomic<bool> m_bNoEditorLogged{false};  // a host asked for the editor none is offered: logged once
+    std::atomic<bool> m_bDisplayUpdatePending{false};   // a whole change met on the audio thread, not yet told
     std::unique_ptr<wxVstEditor> m_pEditor;      // made with the effect where the GUI runs
     std::atomic<uint32_t> m_iAudioThread;        // thread of the last block; none while suspended
     // Per parameter index, a value the audio thread recorded: its float's

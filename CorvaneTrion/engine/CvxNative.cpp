@@ -6,6 +6,7 @@
 #include "base/core/qvxAppPaths.h"
 #include "engine/core/qvxDisplayMetrics.h"
 #include "engine/core/qvxGUISink.h"
+#include "engine/core/qvxHostHooks.h"
 #include "engine/core/qvxTemplateName.h"
 #include "base/message/qvxLog.h"
 
@@ -139,6 +140,9 @@ void CvxNative<T, Q>::OnBankChanged()
 {
     if (qvxGUISink* gui = this->m_pGUI.load())
         gui->refreshPresetList();
+    // The program names the host shows are those of the new bank.
+    if (qvxHostHooks* host = this->getHost())
+        host->parametersChangedAsAWhole();
 }
 
 template <typename T, int Q>
@@ -147,6 +151,10 @@ void CvxNative<T, Q>::OnProgramChanged()
     this->verifyParamMap(this->m_paramMap, this->m_chain);
     if (qvxGUISink* gui = this->m_pGUI.load())
         gui->refreshPresetList();
+    // No automated change tells the host of a whole program: its own view
+    // of the parameters (a generic window) would keep the old values.
+    if (qvxHostHooks* host = this->getHost())
+        host->parametersChangedAsAWhole();
 }
 
 template class CvxNative<float, 0>;

@@ -7,6 +7,7 @@
 #include "engine/core/qvxEngineLock.h"
 #include "base/core/qvxAppPaths.h"
 #include "widgets/bitmaps/qvxBitmap.h"
+#include "widgets/bitmaps/qvxMissingSkinFiles.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxDropDown.h"
 #include "gui/fileselector/qvxFileSelector.h"
@@ -331,6 +332,9 @@ bool ZtmGUI::OnCreatePanel()
                                    wxDefaultValidator, "scrollBar");
     m_pScrollBar->SetScrollbar(0, 16, 50, 15);
     SetBackgroundColour(wxColour(0, 0, 0));
+    // A data folder without the build's skin images says so in one message
+    // that names them all, once the rack stands as far as it can.
+    qvxMissingSkinFiles missing;
     refreshModuleConfiguration(true);
     return true;
 }

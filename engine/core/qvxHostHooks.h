@@ -1,5 +1,6 @@
-// What an engine tells its host: automated parameter changes, edit gestures
-// and the name of the host's plug-in format. The host side's wrapper
+// What an engine tells its host: automated parameter changes, edit gestures,
+// the name of the host's plug-in format, its latency and that a program or
+// bank load changed everything at once. The host side's wrapper
 // implements it (qvxFormatWrapper), so the engine never depends on the
 // layer that holds it.
 #pragma once
@@ -25,4 +26,8 @@ public:
     // by this many samples at the host's rate. Hosts that compensate
     // latency take it; the others ignore it.
     virtual void reportLatency(int32_t) {}
+    // Off the audio thread, after a program or a bank was loaded: every
+    // parameter and program name may have changed at once, which no
+    // automated change tells. Hosts that show them read them again.
+    virtual void parametersChangedAsAWhole() {}
 };

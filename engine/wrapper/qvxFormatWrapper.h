@@ -4,7 +4,7 @@
 // few go to every engine held; banks, programs, chunks, options and host
 // automation answer fixed values here (callers reach those on the engine
 // itself). The two block operations carry out a pending switch of engine
-// around the block. Each host derives its own wrapper and implements the six
+// around the block. Each host derives its own wrapper and implements the
 // host hooks (qvxHostHooks) through which an engine reports to its host.
 //
 // The wrapper owns the engines in its tables: its destructor deletes them.

@@ -137,6 +137,7 @@ enum qvxVst2HostOpcode : int32_t {
     audioMasterGetProductString = 33,  // ptr: buffer of 64 and the end
     audioMasterGetVendorVersion = 34,
     audioMasterCanDo = 37,         // ptr: text; answer 1 yes, 0 no
+    audioMasterUpdateDisplay = 42, // parameters and program names changed as a whole: read them again
     audioMasterBeginEdit = 43,     // index
     audioMasterEndEdit = 44,       // index
 };
@@ -186,6 +187,8 @@ static_assert(offsetof(VstMidiEvent, byteSize) == 4);
 static_assert(offsetof(VstMidiEvent, midiData) == 24);
 
 // A list of events; the host allocates it with as many pointers as count.
+// The two entries declared are the interface's; a longer list is read
+// through qvxVst2EventPointers, never by indexing events past them.
 struct VstEvents {
     int32_t numEvents;
     intptr_t reserved;
@@ -193,6 +196,13 @@ struct VstEvents {
 };
 static_assert(offsetof(VstEvents, numEvents) == 0);
 static_assert(offsetof(VstEvents, events) == 16);
+
+// The list's numEvents pointers, where the host put them: at the events
+// field's offset in the host's (longer) allocation.
+inline VstEvent* const* qvxVst2EventPointers(const VstEvents* list)
+{
+    return reinterpret_cast<VstEvent* const*>(reinterpret_cast<const char*>(list) + offsetof(VstEvents, events));
+}
 
 struct VstTimeInfo {
     double samplePos;

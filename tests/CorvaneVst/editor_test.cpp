@@ -298,17 +298,35 @@ TEST_F(VstEditor, HostDestroyingItsWindowFirstEndsNothing)
 }
 
 // GTK 3 would abort a process holding GTK 2, and without a display there is
-// nothing to show: the plug-in plays, offers no editor and refuses to open one.
+// nothing to show: the plug-in plays, offers no editor and refuses to open
+// one, and its log says why, once.
 TEST_F(VstEditor, NoEditorBesideGtk2OrWithoutADisplay)
 {
     struct Case {
         const char* name;
         std::string arguments;
         std::string environment;
+        const char* why;
     };
-    for (const Case& c : {Case{"GTK 2", "--gtk2 '" QVX_GTK2_STUB "'", ""}, Case{"no display", "", "env -u DISPLAY"}}) {
+    for (const Case& c :
+         {Case{"GTK 2", "--gtk2 '" QVX_GTK2_STUB "'", "env",
+               "the host holds GTK 2, which the editor's GTK 3 cannot share a process with"},
+          Case{"no display", "", "env -u DISPLAY", "no X display opens"}}) {
         SCOPED_TRACE(c.name);
-        const Report r = runHost(*s_installation, c.arguments, c.environment);
+        // A data folder of its own with the session log on; this process
+        // keeps the installation's.
+        qvxTest::TempDir logged;
+        std::filesystem::create_directories(logged.file("data"));
+        qvxTest::writeFile(logged.file("data/options.ini"), "[options]\nlog = true\n");
+        qvxTest::writeFile(logged.file("registry.ini"), "[SOFTWARE\\Tolvik Electronics\\Corvane Trion]\nInstallationDir=" +
+                                                            logged.file("data") + "\n");
+        const Report r = runHost(*s_installation, c.arguments,
+                                 c.environment + " QVX_REGISTRY='" + logged.file("registry.ini") + "'");
+        const std::string page = qvxTest::readFile(logged.file("data/Session.htm"));
+        EXPECT_EQ(qvxTest::occurrences(page, "The host asked for an editor"), 1u) << page;
+        EXPECT_EQ(qvxTest::occurrences(page, std::string("this process offers none: ") + c.why +
+                                                 ". The host's own controls show the 33 parameters"),
+                  1u);
         EXPECT_EQ(r.count("editor") ? r.at("editor") : "", "0") << r.at("all");
         EXPECT_EQ(std::stoi(r.count("flags") ? r.at("flags") : "1") & effFlagsHasEditor, 0) << r.at("all");
         EXPECT_EQ(r.count("rect") ? r.at("rect") : "", "0 0 0 0") << r.at("all");

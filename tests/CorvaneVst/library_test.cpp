@@ -78,6 +78,35 @@ TEST(CorvaneVstLibrary, RawStructureAtTheInterfaceOffsets)
     EXPECT_EQ(effect.text(effGetProductString), "Tolvik Electronics Corvane Trion");
 }
 
+// Without a display no editor is offered; a host that asks all the same
+// finds why, and what it may show instead, in the log once.
+TEST(CorvaneVstLibrary, EditorAskedForWhereNoneIsOfferedIsLoggedOnce)
+{
+    PluginCopy copy(Registry::Beside, "log = true");
+    {
+        qvxVst2Loader loader(copy.library());
+        Effect effect(loader);
+        ASSERT_NE(effect.get(), nullptr) << loader.error();
+        ERect* rect = nullptr;
+        int window = 0;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(effect.dispatch(effEditGetRect, 0, 0, &rect), 0);
+            EXPECT_EQ(effect.dispatch(effEditOpen, 0, 0, &window), 0);
+            effect.dispatch(effEditClose);
+        }
+        effect.close();
+        loader.close();
+    }
+    const std::string page = qvxTest::readFile(copy.data() + "/Session.htm");
+    ASSERT_FALSE(page.empty());
+    EXPECT_EQ(qvxTest::occurrences(page, "The host asked for an editor"), 1u);
+    EXPECT_EQ(qvxTest::occurrences(page, "The host asked for an editor (effEditGetRect); this process offers none: "
+                                         "no X display opens. The host's own controls show the 33 parameters "
+                                         "and the 128 programs"),
+              1u)
+        << page;
+}
+
 TEST(CorvaneVstLibrary, ExportsOneEntryUnderTwoNames)
 {
     PluginCopy copy;

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
+#include <cstring>
+#include <new>
 #include <thread>
 
 #include "tests/CorvaneVst/engineStore.h"
@@ -52,6 +55,19 @@ void programChange(const Effect& effect, int32_t program, int32_t byteSize)
     list.numEvents = 1;
     list.events[0] = reinterpret_cast<VstEvent*>(&e);
     EXPECT_EQ(effect.dispatch(effProcessEvents, 0, 0, &list), 1);
+}
+
+// Polls until the host was told to read everything again n times, for at
+// most ten seconds.
+bool waitForDisplayUpdates(size_t n)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (displayUpdates().all().size() < n) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 // Polls until the effect's program has the name, for at most ten seconds.
@@ -217,4 +233,81 @@ TEST(CorvaneVstPrograms, ProgramChangesArriveAsMidiEventsOfEitherSize)
     list.events[1] = &sysex;
     EXPECT_EQ(effect.dispatch(effProcessEvents, 0, 0, &list), 1);
     EXPECT_EQ(effect.dispatch(effGetProgram), 1);
+
+    // A longer list, allocated as hosts do: room for every pointer after
+    // the header, the program change the last of four.
+    VstMidiEvent change{};
+    change.type = kVstMidiType;
+    change.byteSize = 32;
+    change.midiData[0] = 0xc0;
+    change.midiData[1] = 2;
+    std::vector<unsigned char> bytes(offsetof(VstEvents, events) + 4 * sizeof(VstEvent*));
+    auto* longer = new (bytes.data()) VstEvents{};
+    longer->numEvents = 4;
+    VstEvent* const pointers[4] = {&sysex, &sysex, nullptr, reinterpret_cast<VstEvent*>(&change)};
+    std::memcpy(bytes.data() + offsetof(VstEvents, events), pointers, sizeof pointers);
+    EXPECT_EQ(effect.dispatch(effProcessEvents, 0, 0, longer), 1);
+    EXPECT_EQ(effect.dispatch(effGetProgram), 2);
+    EXPECT_TRUE(waitForProgramName(effect, "Unity"));
+}
+
+// A whole program changes every parameter without one automated change: the
+// host is asked to read them again, once the program plays, and never on its
+// audio thread.
+TEST(CorvaneVstPrograms, HostReadsEverythingAgainAfterAProgramLoads)
+{
+    PluginCopy copy;
+    // One rack, a preamp, whose output level the host sees as parameter 18.
+    withEngine(copy, [](Xi_miscNativeAccess& engine) {
+        engine.insertModuleLast(engine.findModuleCore("pre_01"));
+        Xi_miscCoreAccess* preamp = engine.findModuleByName("pre_01");
+        ASSERT_NE(preamp, nullptr);
+        for (const StoredProgram& p : {StoredProgram{1, "Quiet", -6.0f}, StoredProgram{2, "Unity", 0.0f}}) {
+            ASSERT_TRUE(preamp->setParameterFloat(QVX_PARAM_OUTPUT_LEVEL, p.outputDb));
+            ASSERT_EQ(engine.saveProgram("Test bank", 0, p.name, p.slot), p.slot);
+        }
+    });
+    qvxVst2Loader loader(copy.library());
+    Effect effect(loader);
+    ASSERT_NE(effect.get(), nullptr);
+    effect.start();
+    // Blocks on a thread of their own, as a host runs them.
+    std::thread::id audioThread;
+    std::thread([&] {
+        audioThread = std::this_thread::get_id();
+        effect.run(std::vector<float>(512), 256);
+    }).join();
+    displayUpdates().clear();
+
+    // By MIDI: the engine's worker loads it and tells the host.
+    programChange(effect, 2, 24);
+    ASSERT_TRUE(waitForDisplayUpdates(1));
+    EXPECT_TRUE(waitForProgramName(effect, "Unity"));
+    const float unity = effect.get()->getParameter(effect.get(), 18);
+    // By the host's program request, on its own thread: told before it returns.
+    effect.dispatch(effSetProgram, 0, 1);
+    const float quiet = effect.get()->getParameter(effect.get(), 18);
+    EXPECT_NEAR(unity, 0.5f, 1e-6);
+    EXPECT_NEAR(quiet, 0.40625f, 1e-6);
+
+    const std::vector<DisplayUpdate> told = displayUpdates().all();
+    ASSERT_EQ(told.size(), 2u);
+    struct Expected {
+        int32_t program;
+        const char* name;
+        float outVol;
+    };
+    const Expected expected[] = {{2, "Unity", unity}, {1, "Quiet", quiet}};
+    for (size_t i = 0; i < told.size(); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(told[i].program, expected[i].program);
+        EXPECT_EQ(told[i].programName, expected[i].name);
+        EXPECT_EQ(told[i].outVol, expected[i].outVol);
+        EXPECT_NE(told[i].thread, audioThread);
+    }
+    EXPECT_EQ(told[1].thread, std::this_thread::get_id());
+
+    // The current program again loads nothing and tells nothing.
+    effect.dispatch(effSetProgram, 0, 1);
+    EXPECT_EQ(displayUpdates().all().size(), 2u);
 }

@@ -3,8 +3,10 @@
 // channel of the RTAS shell.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "CorvaneTrion/engine/CvxStockParameters.h"
@@ -120,6 +122,34 @@ TEST_F(VSTWrapperTest, PrivateChannelOffsetsAndTexts)
     EXPECT_EQ(wrapper.getGuiOverrides(), "bStayOnTop bDummy");
     EXPECT_TRUE(qvxIsAutomationAllowed());
     EXPECT_GE(wrapper.getCurrentEngine()->findModuleCore("vsthost"), 0);
+}
+
+// A whole change is told to an opened host, never from the thread that runs
+// the blocks: from there it waits for the next editor idle.
+TEST_F(VSTWrapperTest, WholeChangeToldOffTheAudioThread)
+{
+    auto displayUpdates = [] {
+        return std::count_if(told().begin(), told().end(),
+                             [](const Told& t) { return t.opcode == audioMasterUpdateDisplay; });
+    };
+    wrapper.parametersChangedAsAWhole();
+    EXPECT_EQ(displayUpdates(), 0) << "before the host opened the effect";
+    qvxVst2Dispatch(wrapper.getAeffect(), effOpen);
+    wrapper.parametersChangedAsAWhole();
+    EXPECT_EQ(displayUpdates(), 1);
+
+    std::thread audio([this] {
+        std::vector<float> l(64), r(64);
+        float* channels[2] = {l.data(), r.data()};
+        wrapper.getAeffect()->processReplacing(wrapper.getAeffect(), channels, channels, 64);
+        wrapper.parametersChangedAsAWhole();
+    });
+    audio.join();
+    EXPECT_EQ(displayUpdates(), 1);
+    qvxVst2Dispatch(wrapper.getAeffect(), effEditIdle);
+    EXPECT_EQ(displayUpdates(), 2);
+    qvxVst2Dispatch(wrapper.getAeffect(), effEditIdle);
+    EXPECT_EQ(displayUpdates(), 2) << "told once";
 }
 
 // Process-wide effects: checked in a child process of their own.

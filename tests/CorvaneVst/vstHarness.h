@@ -10,8 +10,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 #include "platform/vst2/qvxVst2Loader.h"
@@ -39,7 +41,54 @@ inline HostLog& hostLog()
     return log;
 }
 
-inline intptr_t hostCallback(AEffect*, int32_t opcode, int32_t index, intptr_t value, void*, float opt)
+// What a host that reads everything again on audioMasterUpdateDisplay sees
+// at that moment, and on which thread it was told. Told from the engine's
+// worker too, hence the lock.
+struct DisplayUpdate {
+    int32_t program;
+    std::string programName;
+    float outVol;   // parameter 18
+    std::thread::id thread;
+};
+
+class DisplayUpdates {
+public:
+    void add(const DisplayUpdate& u)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_updates.push_back(u);
+    }
+    std::vector<DisplayUpdate> all()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_updates;
+    }
+    void clear()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_updates.clear();
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<DisplayUpdate> m_updates;
+};
+
+inline DisplayUpdates& displayUpdates()
+{
+    static DisplayUpdates updates;
+    return updates;
+}
+
+inline void recordDisplayUpdate(AEffect* effect)
+{
+    char name[kVstMaxProgNameLen + 1] = {};
+    qvxVst2Dispatch(effect, effGetProgramName, 0, 0, name);
+    displayUpdates().add({int32_t(qvxVst2Dispatch(effect, effGetProgram)), name,
+                          effect->getParameter(effect, 18), std::this_thread::get_id()});
+}
+
+inline intptr_t hostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void*, float opt)
 {
     HostLog& h = hostLog();
     switch (opcode) {
@@ -62,6 +111,9 @@ inline intptr_t hostCallback(AEffect*, int32_t opcode, int32_t index, intptr_t v
         return 1;
     case audioMasterGetSampleRate:
         return h.sampleRateAnswer;
+    case audioMasterUpdateDisplay:
+        recordDisplayUpdate(effect);
+        return 1;
     default:
         return 0;
     }
@@ -91,6 +143,7 @@ public:
                 qvxTest::writeFile(data() + "/options.ini", "[options]\n" + options + "\n");
         }
         hostLog() = HostLog();
+        displayUpdates().clear();
     }
     std::string library() const { return m_dir.file("CorvaneVst.so"); }
     std::string data() const { return m_dir.file("data"); }

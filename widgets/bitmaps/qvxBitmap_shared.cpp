@@ -3,6 +3,7 @@
 #include "widgets/bitmaps/qvxBitmap.h"
 
 #include "base/message/qvxLog.h"
+#include "widgets/bitmaps/qvxMissingSkinFiles.h"
 
 #include <mutex>
 #include <vector>
@@ -63,6 +64,8 @@ qvxBitmap* qvxBitmap::getSharedBitmap(const wxString& name)
     auto* bitmap = new qvxBitmap(name, kAnyType);
     if (!bitmap->isUsable()) {
         QVX_LOG(QVX_LOG_ERROR, "Loading of shared bitmap failed");
+        // Shared images are a skin's own: a GUI being built names it in its message.
+        qvxCollectMissingSkinFile(name.utf8_string());
         delete bitmap;
         return nullptr;
     }

@@ -1,0 +1,118 @@
+// Missing skin images gathered while a GUI is built: one message naming
+// each file once, grouped by folder and wrapped, with how to install whole;
+// nothing gathered (and nothing said) outside a collection or on another
+// thread.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <thread>
+
+#include "base/message/qvxMessage.h"
+#include "tests/support/qvxTestSupport.h"
+#include "widgets/bitmaps/qvxBitmap.h"
+#include "widgets/bitmaps/qvxMissingSkinFiles.h"
+
+namespace {
+
+const std::string ADVICE =
+    "The skin images are made by the build. Install the whole data folder of a finished build "
+    "(its \"CorvaneTrion\" folder, with every skin image), not the source's data folder alone.";
+
+struct Shown {
+    int32_t flags;
+    std::string text;
+};
+
+std::vector<Shown>& shown()
+{
+    static std::vector<Shown> s;
+    return s;
+}
+
+int32_t record(int32_t flags, const char* text, const char*, bool, wxWindow*)
+{
+    shown().push_back({flags, text});
+    return QVX_MSG_OK;
+}
+
+class MissingSkinFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        shown().clear();
+        qvxMessageSetPresenter(&record);
+    }
+    void TearDown() override { qvxMessageSetPresenter(nullptr); }
+};
+
+}  // namespace
+
+TEST_F(MissingSkinFiles, TextNamesEachFileByFolder)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> paths;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"none", {}, ""},
+        // One file reads as the single box always did, then the advice.
+        {"one", {"/d/skins/knob.png"}, "Could not load file:\n\"/d/skins/knob.png\"\n\n" + ADVICE},
+        {"two folders, in the order met",
+         {"/d/skins/a.png", "/d/skins/panels/b.jpg", "/d/skins/c.png"},
+         "Could not load 3 files:\nin \"/d/skins\":\na.png, c.png\nin \"/d/skins/panels\":\nb.jpg\n\n" + ADVICE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(qvxMissingSkinFilesText(c.paths), c.text);
+    }
+
+    // Many names wrap to lines of at most 72 characters, each name once.
+    std::vector<std::string> many;
+    for (int i = 0; i < 40; ++i)
+        many.push_back("/d/skins/image_number_" + std::to_string(i) + ".png");
+    const std::string text = qvxMissingSkinFilesText(many);
+    std::istringstream lines(text.substr(0, text.find("\n\n")));
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        EXPECT_LE(line.size(), 72u) << line;
+        count += int(std::count(line.begin(), line.end(), ','));
+    }
+    EXPECT_EQ(count, 39);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(qvxTest::occurrences(text, "image_number_" + std::to_string(i) + ".png"), 1u) << i;
+}
+
+TEST_F(MissingSkinFiles, OneMessageWhenTheOutermostCollectionEnds)
+{
+    qvxTest::TempDir dir;
+    EXPECT_FALSE(qvxCollectMissingSkinFile("/d/skins/alone.png")) << "no collection: the caller says it";
+    {
+        qvxMissingSkinFiles outer;
+        {
+            qvxMissingSkinFiles inner;
+            EXPECT_TRUE(qvxCollectMissingSkinFile("/d/skins/a.png"));
+            EXPECT_TRUE(qvxCollectMissingSkinFile("/d/skins/b.png"));
+            EXPECT_TRUE(qvxCollectMissingSkinFile("/d/skins/a.png"));
+        }
+        EXPECT_TRUE(shown().empty()) << "an inner collection says nothing";
+        // A shared image the skin lacks is named too.
+        EXPECT_EQ(qvxBitmap::getSharedBitmap(dir.file("strip.png")), nullptr);
+        // Another thread has no collection open.
+        bool other = true;
+        std::thread([&] { other = qvxCollectMissingSkinFile("/d/skins/elsewhere.png"); }).join();
+        EXPECT_FALSE(other);
+    }
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].flags, QVX_MSG_OK | QVX_MSG_ICON_ERROR);
+    EXPECT_EQ(shown()[0].text,
+              qvxMissingSkinFilesText({"/d/skins/a.png", "/d/skins/b.png", dir.file("strip.png")}));
+
+    // The next collection starts empty; one without misses says nothing.
+    { qvxMissingSkinFiles clean; }
+    EXPECT_EQ(shown().size(), 1u);
+    EXPECT_EQ(qvxBitmap::getSharedBitmap(dir.file("strip.png")), nullptr);
+    EXPECT_EQ(shown().size(), 1u) << "outside a collection a shared image stays quiet, as before";
+}
