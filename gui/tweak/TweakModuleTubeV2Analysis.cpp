@@ -95,13 +95,25 @@ void qvxSweepTubeStage(const qvxcTubeParams& record, qvxBodeFlogger<double, 1>& 
     qvxcTubeParams copy = record;
     stage.prepare(44100.0, &copy);
     const bool plateFollower = stage.m_params.configuration == 0;
+    // A plate follower is measured with its whole grid chain, the top cut
+    // included; Shift measures the chain the modules run, without it.
+    const bool withTopCut = !keyHeld(WXK_SHIFT);
     // Sixteen sweeps of 8192 + 32768 samples: fifteen settle the level, the last is measured.
     const int32_t samples = 20 * flogger.m_points;
     for (int32_t i = 0; i < samples; ++i) {
         double x = 0.0;
-        flogger.probe(&x, true, -1, nullptr);
-        x = plateFollower ? stage.processSample(x, 1.0, 0) : stage.processPushPull(x, -x, 1.0, 0);
-        flogger.probe(&x, true, 959, nullptr);
+        flogger.probe(&x, true, -1, "Frequency and phase response");
+        if (!plateFollower) {
+            x = stage.processPushPull(x, -x, 1.0, 0);
+        } else if (withTopCut) {
+            // the sweep's first samples are tiny: no denormal enters the filters
+            if (std::fabs(x) < 0x1p-1021)
+                x = 0.0;
+            x = stage.processSampleFiltered(x, 1.0, 0);
+        } else {
+            x = stage.processSample(x, 1.0, 0);
+        }
+        flogger.probe(&x, true, 959, "Probe at line: 959");
     }
 }
 

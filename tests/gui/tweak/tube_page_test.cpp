@@ -15,6 +15,7 @@
 #include "widgets/graph/qvxGraph.h"
 #include "dsp/circuit/qvxcTube3.h"
 #include "dsp/circuit/qvxcTubeTypes.h"
+#include "dsp/measure/qvxBodeFlogger.h"
 #include "storage/programs/qvxOptions.h"
 #include "widgets/controls/qvxSlider.h"
 #include "widgets/controls/qvxStaticBitmap.h"
@@ -624,6 +625,31 @@ TEST(TubeBodeView, DisabledStageIsFlatAndTheEngineIsLeftAlone)
     EXPECT_LT(worst, 0.01);
     EXPECT_EQ(wordsChanged(before, p), 0) << "the record is read, not written";
     EXPECT_TRUE(rig.module->calls.empty());
+}
+
+// The sweep's curves carry their names. A plate follower is measured with
+// its top cut, so the curve falls above 15.5 kHz; with Shift held it is the
+// chain the modules run, without that low pass. Both agree in the band.
+TEST(TubeBodeView, APlateFollowerIsMeasuredWithItsTopCutUnlessShiftIsHeld)
+{
+    const qvxcTubeParams record = tubeOf(1);
+    ASSERT_EQ(record.configuration, 0);
+    auto* const keys = qvxAutoGraph::s_keyHeld;
+    auto levelAt = [&](bool shift, double hz) {
+        qvxAutoGraph::s_keyHeld = shift ? [](int key) { return key == WXK_SHIFT; } : [](int) { return false; };
+        qvxSeedTubeTopCut(3);
+        qvxBodeFlogger<double, 1> flogger;
+        qvxSweepTubeStage(record, flogger);
+        EXPECT_EQ(flogger.m_curves.size(), 2u);
+        EXPECT_EQ(flogger.m_curves[0]->label, "Frequency and phase response");
+        EXPECT_EQ(flogger.m_curves[1]->label, "Probe at line: 959");
+        const qvxBodeResult r = flogger.computeBode(1, 0);
+        return r.magnitude[size_t(std::lround(hz * 32768 / 44100))];
+    };
+    const double withCut = levelAt(false, 20000), without = levelAt(true, 20000);
+    EXPECT_LT(withCut, without - 3) << "20 kHz lies above the top cut's 15.5 to 17.5 kHz";
+    EXPECT_NEAR(levelAt(false, 1000), levelAt(true, 1000), 0.05);
+    qvxAutoGraph::s_keyHeld = keys;
 }
 
 // The probe-file chooser answers with one file, once its folder is read.
