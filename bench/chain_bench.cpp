@@ -24,11 +24,10 @@
 //
 // A rendered file keeps the input's rate and channel count (one or two) and is
 // written as 32-bit float. What its start holds: before the input the engine
-// runs on silence until its own input and output ramps are done, but it skips
-// the chain while the signal stays below -80 dB, so the modules do not run
-// then. Their own start ramps (100 ms after each prepare) therefore run on the
-// first sound of the input: with most kinds the output fades in over its
-// first 100 ms.
+// runs on silence until its own input and output ramps and every module's
+// start ramp are done (the engine runs the chain on silence while a module's
+// start ramp runs), so the input's first sound leaves at full level; what a
+// module settles into after its prepare stays in that lead-in.
 #include <algorithm>
 #include <cfloat>
 #include <chrono>
@@ -410,6 +409,20 @@ double median(std::vector<double> v)
     return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
+// Whether an active module of the chain still fades in after its prepare.
+// The engine never runs a merge's ramps (it mixes two chains that ramped), so
+// a merge's flags stay raised and are not waited for.
+template <typename T, int Q>
+bool startRampsRun(CvxNative_regular<T, Q>& engine)
+{
+    for (Xi_miscCoreAccess* entry : engine.getChain()) {
+        auto* module = static_cast<qvxcModuleCore<T, Q>*>(entry);
+        if (entry->isActive() && module->getSplitterRole() != QVX_SPLITTER_MERGE && module->areStartRampsActive())
+            return true;
+    }
+    return false;
+}
+
 // Each module on its own, at the internal rate, on the input signal, without
 // the engine's silence gate: seconds spent per module.
 template <typename T, int Q>
@@ -478,11 +491,11 @@ int run(const Options& o)
         float* io[2] = {l, channels == 2 ? r : nullptr};
         engine.processHostBlock(io, io, n);
     };
-    // Silence until the engine's own input and output ramps are done. The
-    // chain is skipped on silence, so the modules' start ramps wait for the
-    // input's first sound.
+    // Silence until the engine's own input and output ramps and the modules'
+    // start ramps are done, so no fade reaches the input's first sound.
     std::vector<float> zl(size_t(o.block)), zr(size_t(o.block));
-    for (int32_t done = 0; done < int32_t(rate / 10) || engine.getInputRamp() < 1 || engine.getOutputRamp() < 1;
+    for (int32_t done = 0; done < int32_t(rate / 10) || engine.getInputRamp() < 1 || engine.getOutputRamp() < 1 ||
+                           startRampsRun(engine);
          done += o.block) {
         std::fill(zl.begin(), zl.end(), 0.0f);
         std::fill(zr.begin(), zr.end(), 0.0f);
@@ -597,10 +610,9 @@ int help()
         "  --help              this text\n"
         "\n"
         "The start of a render: before the input the engine runs on silence until its\n"
-        "own input and output ramps are done, but it skips the chain while the signal\n"
-        "stays below -80 dB, so the modules do not run then. Their own start ramps (100\n"
-        "ms after each prepare) run on the input's first sound instead: with most kinds\n"
-        "the output fades in over its first 100 ms.\n"
+        "own input and output ramps and every module's start ramp (100 ms after each\n"
+        "prepare) are done, so nothing fades in: the input's first sound leaves at full\n"
+        "level.\n"
         "\n"
         "Errors (bad arguments, unknown kinds, bad positions or ids, files that cannot\n"
         "be read or written) exit with 2.\n"

@@ -49,6 +49,7 @@ zeros() { head -c "$1" /dev/zero; }
 [ "$(wc -c < "$work/levels.prog")" = $((76 + 40 + 76)) ] || fail "program chunk has the wrong length"
 
 sox -n -r 48000 -c 2 -b 16 "$work/in.wav" synth 0.5 pluck 110 pluck 165 gain -6
+sox -n -r 48000 -c 1 -e floating-point -b 32 "$work/tone.wav" synth 0.5 sine 1000 gain -12
 
 for quality in "" --quality; do
   q="${quality:-float}"
@@ -57,7 +58,19 @@ for quality in "" --quality; do
   "$bench" $quality --help > "$work/help" || fail "$q: --help exits $?"
   grep -q -- "--set POS:ID=VALUE" "$work/help" || fail "$q: --help names no --set"
   grep -q -- "--program FILE" "$work/help" || fail "$q: --help names no --program"
-  grep -q "fades in" "$work/help" || fail "$q: --help says nothing of the fade-in"
+  grep -q "nothing fades in" "$work/help" || fail "$q: --help says nothing of the render's start"
+
+  # What the help says of the start: the first 10 ms of a steady tone leave
+  # at the level the tone keeps later (a start ramp would hold them at a
+  # tenth of it or less).
+  for kind in utl_levels eq8 ped_screamer; do
+    "$bench" $quality --chain "$kind" --in "$work/tone.wav" --out "$work/start.wav" > /dev/null ||
+      fail "$q: $kind does not render"
+    head=$(sox "$work/start.wav" -n trim 0 0.01 stat 2>&1 | awk '/Maximum amplitude/ {print $3}')
+    later=$(sox "$work/start.wav" -n trim 0.3 0.01 stat 2>&1 | awk '/Maximum amplitude/ {print $3}')
+    awk -v a="$head" -v b="$later" 'BEGIN { exit !(b > 0.01 && a / b > 0.9) }' ||
+      fail "$q: $kind fades in (first 10 ms peak $head, later $later)"
+  done
   grep -q " utl_levels" "$work/help" || fail "$q: --help lists no utl_levels"
   for kind in $(sed -n '/can create:/,$p' "$work/help" | tail -n +2); do
     "$bench" $quality --chain "$kind" --seconds 0.05 --block 512 > /dev/null 2>&1 || fail "$q: listed kind $kind refused"

@@ -21,6 +21,11 @@
 
 wxIMPLEMENT_DYNAMIC_CLASS(qvxMultipleBodePresenter, wxDialog);
 
+// Nothing names the dialog but its registered class name, so a program that
+// links the tools would leave this file out; the library's users keep it
+// through this symbol (devtools/CMakeLists.txt).
+extern "C" const int qvxMultipleBodePresenterLinked = 1;
+
 wxBEGIN_EVENT_TABLE(qvxMultipleBodePresenter, wxDialog)
     EVT_CLOSE(qvxMultipleBodePresenter::OnCloseWindow)
     EVT_BUTTON(qvxMultipleBodePresenter::ID_UPDATE, qvxMultipleBodePresenter::OnUpdateDisplay)

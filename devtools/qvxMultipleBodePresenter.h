@@ -4,6 +4,7 @@
 // skinned sliders, the graph, and the filters written out as source text.
 // Modal, GUI thread only; its control values are remembered for the rest
 // of the process (qvxBodeRemembered) and come back at the next opening.
+// The tube-stage page opens it by its class name (qvxBodePresenting).
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 
 #include "devtools/qvxBodeAnalysis.h"
 #include "devtools/qvxProbeFile.h"
+#include "gui/tweak/qvxBodePresenting.h"
 
 class wxCheckBox;
 class wxChoice;
@@ -32,7 +34,7 @@ struct qvxProgramCurve {
     float xMaximum = 0.0f;      // upper end of the horizontal axis
 };
 
-class qvxMultipleBodePresenter : public wxDialog {
+class qvxMultipleBodePresenter : public wxDialog, public qvxBodePresenting {
 public:
     enum : int {
         ID_DIALOG = 10000,
@@ -88,9 +90,10 @@ public:
     void createControls();
 
     // Called before the dialog is shown.
+    bool createFor(wxWindow* parent) override { return Create(parent); }
     void addProgramCurve(const double* values, int32_t count, float sampleRate, const std::string& label,
-                         const std::string& xUnit, float xMaximum);
-    void loadProbeFile(const std::string& path);
+                         const std::string& xUnit, float xMaximum) override;
+    void loadProbeFile(const std::string& path) override;
 
     void updateDisplay();
     void writeFilterCode();

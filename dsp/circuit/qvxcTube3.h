@@ -111,11 +111,18 @@ public:
     // Audio thread. sag weighs the sagged table against the full-supply one
     // (0 = full supply); channel is 0 or 1.
     T processSample(T x, qvxcSag<T> sag, int channel);
+    // processSample with the top cut (filter 13) run on the grid signal
+    // ahead of the table, as a measurement of the whole grid chain wants it.
+    T processSampleFiltered(T x, qvxcSag<T> sag, int channel);
     T processSampleOversampled(T x, qvxcSag<T> sag, int channel);
     T processPushPull(T xPos, T xNeg, qvxcSag<T> sag, int channel);
     // The same with w = 1 - sag, the full-supply table's weight, for owners
     // whose supply is a fixed weight.
     T processSample(T x, T w, int channel) { return processSample(x, qvxcSag<T>{T(1) - w}, channel); }
+    T processSampleFiltered(T x, T w, int channel)
+    {
+        return processSampleFiltered(x, qvxcSag<T>{T(1) - w}, channel);
+    }
     T processSampleOversampled(T x, T w, int channel)
     {
         return processSampleOversampled(x, qvxcSag<T>{T(1) - w}, channel);
@@ -166,7 +173,7 @@ public:
     Filter m_miller2x;        // 10: as 9 at twice the rate
     Filter m_bypassDc;        // 11: 1 Hz DC block of the bias feedback, gain 1 / largest gain
     Filter m_bypassDc2x;      // 12: as 11 at twice the rate
-    Filter m_topCut;          // 13: random 15.5 to 17.5 kHz low pass
+    Filter m_topCut;          // 13: random 15.5 to 17.5 kHz low pass, run by processSampleFiltered
     Filter m_biasShiftLow;    // 14: dynamic bias from the deviation off the steepest line
     Filter m_biasShiftLow2x;  // 15: as 14 at twice the rate
     // 16 to 21 are designed at prepare, as the stage's layout has them, but no
@@ -412,6 +419,10 @@ private:
         return m_miller.runFirstOrder(a, c);
     }
 
+    // The single-rate step from the grid signal g on: the table, the bias
+    // feedback, the reference and the output chain.
+    [[gnu::always_inline]] inline T singleRateStep(T g, qvxcSag<T> sag, int c);
+
     // One twice-rate sub-sample of the oversampled step; returns M minus the reference.
     [[gnu::always_inline]] T oversampledSub(T s, qvxcSag<T> sag, int c)
     {
@@ -444,7 +455,18 @@ private:
 template <typename T, int Q>
 inline T qvxcTube3<T, Q>::processSample(T x, qvxcSag<T> sag, int c)
 {
-    const T g = gridChain(x, c);
+    return singleRateStep(gridChain(x, c), sag, c);
+}
+
+template <typename T, int Q>
+inline T qvxcTube3<T, Q>::processSampleFiltered(T x, qvxcSag<T> sag, int c)
+{
+    return singleRateStep(m_topCut.runSecondOrder(gridChain(x, c), c), sag, c);
+}
+
+template <typename T, int Q>
+inline T qvxcTube3<T, Q>::singleRateStep(T g, qvxcSag<T> sag, int c)
+{
     T Lr;
     const T M = evaluateLine(g, sag, c, Lr, m_restOutput[c], m_stepLine[c]);
     // The cathode low pass takes M less the rest output: the DC block after

@@ -239,6 +239,9 @@ void TweakModuleTubeV2::CreateControls()
     m_pTransientButton = new wxButton(this, 10027, wxGetTranslation("Transient..."));
     m_pTransferButton = new wxButton(this, 10031, wxGetTranslation("Transfer..."));
     m_pBodeButton = new wxButton(this, 10115, wxGetTranslation("Bode..."));
+    m_pBodeButton->SetToolTip(wxGetTranslation("The stage's frequency and phase response.\n\nWith Ctrl held: "
+                                               "compare it with circuit simulator exports in the Bode comparison "
+                                               "dialog."));
     for (wxButton* b : {m_pSineButton, m_pTransientButton, m_pTransferButton, m_pBodeButton})
         analyses->Add(b, 0, wxEXPAND | wxALL, 5);
 

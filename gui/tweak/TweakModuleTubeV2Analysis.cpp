@@ -11,21 +11,79 @@
 #include "base/message/qvxLog.h"
 #include "dsp/circuit/qvxcTube3.h"
 #include "dsp/measure/qvxBodeFlogger.h"
+#include "gui/tweak/qvxBodePresenting.h"
 #include "gui/tweak/qvxMeasurePages.h"
 #include "gui/tweak/qvxShowBode.h"
 
+#include <wx/dialog.h>
+#include <wx/filedlg.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
 
 namespace {
 
 float rate(Xi_miscCoreAccess* module)
 {
     return module ? module->getSampleRate() : 44100.0f;
+}
+
+// The toolkit's key state, or the one a test gives the graph windows.
+bool keyHeld(int key)
+{
+    return qvxAutoGraph::s_keyHeld ? qvxAutoGraph::s_keyHeld(key) : wxGetKeyState(static_cast<wxKeyCode>(key));
+}
+
+// The circuit simulator's exports the developer picks; none when the choice is cancelled.
+std::vector<std::string> chooseProbeFiles(wxWindow* parent)
+{
+    wxFileDialog dialog(parent, wxGetTranslation("Probe files to compare with"), wxEmptyString, wxEmptyString,
+                        "Circuit simulator exports (*.txt)|*.txt;*.TXT|All files|*",
+                        wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
+    std::vector<std::string> files;
+    if (dialog.ShowModal() != wxID_OK)
+        return files;
+    wxArrayString paths;
+    dialog.GetPaths(paths);
+    for (const wxString& path : paths)
+        files.push_back(path.utf8_string());
+    return files;
+}
+
+// What the comparison dialog calls a recorded response.
+std::string programCurveLabel(const qvxBodeCurve& curve)
+{
+    if (curve.id == -1)
+        return "Reference";
+    std::string label = wxString::Format("Probe at line: %d", int(curve.id)).utf8_string();
+    if (!curve.label.empty() && curve.label != label)
+        label += " (" + curve.label + ")";
+    return label;
+}
+
+// Every recorded response and every probe file of the list in the developers'
+// comparison dialog, run modally. False when the program has no such dialog.
+bool presentBode(const qvxBodeFlogger<double, 1>& flogger, wxWindow* parent)
+{
+    std::unique_ptr<wxObject> made(wxCreateDynamicObject(qvxBodePresenting::kClassName));
+    auto* presenter = dynamic_cast<qvxBodePresenting*>(made.get());
+    auto* dialog = dynamic_cast<wxDialog*>(made.get());
+    if (!presenter || !dialog || !presenter->createFor(parent))
+        return false;
+    made.release();   // a window now: it goes with Destroy
+    for (const auto& curve : flogger.m_curves)
+        presenter->addProgramCurve(curve->lastSweep.data, curve->lastSweep.count, 44100.0f,
+                                   programCurveLabel(*curve), "Hz", 22050.0f);
+    for (const std::string& path : flogger.m_probeFiles)
+        presenter->loadProbeFile(path);
+    dialog->ShowModal();
+    dialog->Destroy();
+    return true;
 }
 
 }  // namespace
@@ -37,13 +95,25 @@ void qvxSweepTubeStage(const qvxcTubeParams& record, qvxBodeFlogger<double, 1>& 
     qvxcTubeParams copy = record;
     stage.prepare(44100.0, &copy);
     const bool plateFollower = stage.m_params.configuration == 0;
+    // A plate follower is measured with its whole grid chain, the top cut
+    // included; Shift measures the chain the modules run, without it.
+    const bool withTopCut = !keyHeld(WXK_SHIFT);
     // Sixteen sweeps of 8192 + 32768 samples: fifteen settle the level, the last is measured.
     const int32_t samples = 20 * flogger.m_points;
     for (int32_t i = 0; i < samples; ++i) {
         double x = 0.0;
-        flogger.probe(&x, true, -1, nullptr);
-        x = plateFollower ? stage.processSample(x, 1.0, 0) : stage.processPushPull(x, -x, 1.0, 0);
-        flogger.probe(&x, true, 959, nullptr);
+        flogger.probe(&x, true, -1, "Frequency and phase response");
+        if (!plateFollower) {
+            x = stage.processPushPull(x, -x, 1.0, 0);
+        } else if (withTopCut) {
+            // the sweep's first samples are tiny: no denormal enters the filters
+            if (std::fabs(x) < 0x1p-1021)
+                x = 0.0;
+            x = stage.processSampleFiltered(x, 1.0, 0);
+        } else {
+            x = stage.processSample(x, 1.0, 0);
+        }
+        flogger.probe(&x, true, 959, "Probe at line: 959");
     }
 }
 
@@ -53,12 +123,18 @@ void TweakModuleTubeV2::OnBodeClick(wxCommandEvent&)
     storeCharacter();
     if (!m_pParams)
         return;
+    // Ctrl: the curves go to the developers' comparison dialog, beside the
+    // circuit simulator's exports of the same stage.
+    const bool compare = keyHeld(WXK_CONTROL);
     qvxBodeFlogger<double, 1> flogger;
+    if (compare)
+        flogger.m_probeFiles = chooseProbeFiles(this);
     {
         wxBusyCursor busy;
         qvxSweepTubeStage(*m_pParams, flogger);
     }
-    qvxShowBode(flogger, this, wxGetTranslation("Bode (frequency response)"));
+    if (!compare || !presentBode(flogger, this))
+        qvxShowBode(flogger, this, wxGetTranslation("Bode (frequency response)"));
 }
 
 void TweakModuleTubeV2::OnTransferClick(wxCommandEvent&)

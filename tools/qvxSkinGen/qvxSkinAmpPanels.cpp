@@ -148,8 +148,8 @@ void ampPanelSkins(void (*save)(const qvxBitmap&, const wxString&))
     const wxColour green(70, 210, 96), red(236, 64, 44);
     for (bool on : {true, false}) {
         const char* state = on ? "on" : "off";
-        save(*lamp(green, on), wxString::Format("lamp_green_%s.png", state));
-        save(*lamp(red, on), wxString::Format("lamp_red_%s.png", state));
+        save(*lamp(green, on), wxString::Format("Hexan_green_%s.png", state));
+        save(*lamp(red, on), wxString::Format("Hexan_red_%s.png", state));
         save(*toggle(on), wxString::Format("pushbutton_%s_86.png", state));
         save(*momentary(on), wxString::Format("pushbutton_%s_87.png", state));
     }

@@ -87,6 +87,11 @@ void fx_octapus<T, Q>::OnPrepare()
     m_inputLow.setupLP(fs, T(600));
     m_inputHigh.setupHP(fs, T(80), T(0.5f));
     m_tone.setupLP(fs, T(qvxSanitizedFloat(s.toneFrequency)), T(qvxSanitizedFloat(s.toneQ)));
+    // At four times the rate 8192 samples would span a quarter of the time,
+    // with bins four times as wide: too coarse to find a guitar's fundamental,
+    // and short enough to run on the silence before the first note and park
+    // the band pass on noise, where the divider then toggles on harmonics.
+    m_analysisStep = std::max(int32_t(1), int32_t(std::lround(double(fs) / 44100.0)));
     OnRest();
 }
 
@@ -99,6 +104,7 @@ void fx_octapus<T, Q>::OnRest()
     const T fs = this->getSampleRate();
     for (int c = 0; c < 2; ++c) {
         m_writePos[c] = 0;
+        m_stepPhase[c] = 0;
         m_counter[c] = 0;
         m_lastCrossing[c] = -1;
         m_previous[c] = T(1);
@@ -150,7 +156,7 @@ void fx_octapus<T, Q>::analyse(int c)
         }
         limit = int32_t(T(0.75f) * T(b));
     }
-    const T f = T(b) / T(half) * this->getSampleRate() * T(0.5);
+    const T f = T(b) / T(half) * (this->getSampleRate() / T(m_analysisStep)) * T(0.5);
     if (f > T(50))
         m_bandPass[c].setFrequency(f);
 }
@@ -195,9 +201,13 @@ void fx_octapus<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, 
         T* analysis = m_analysis[c].data();
         for (int32_t i = 0; i < count; ++i) {
             const T v = m_inputHigh.runSecondOrder(m_inputLow.runSecondOrder(x[i], c), c);
-            analysis[m_writePos[c]] = v;
-            if (++m_writePos[c] >= kPoints)
-                analyse(c);
+            if (m_stepPhase[c] == 0) {
+                analysis[m_writePos[c]] = v;
+                if (++m_writePos[c] >= kPoints)
+                    analyse(c);
+            }
+            if (++m_stepPhase[c] >= m_analysisStep)
+                m_stepPhase[c] = 0;
             const T w = m_bandPass[c].runSecondOrder(v, c);
             crossing(c, w);
             // a NaN sample never becomes the peak

@@ -2,8 +2,10 @@
 // it. A band pass isolates the fundamental, each accepted rising zero crossing
 // toggles a flip-flop, and the square wave it gives (one cycle per two of the
 // input, its amplitude the input's peak over the previous cycle) passes a tone
-// low pass into the mix. Every 8192 samples a spectrum of the channel moves
-// the band pass to the strongest low partial that passes an octave check.
+// low pass into the mix. Every 8192 analysis samples a spectrum of the
+// channel moves the band pass to the strongest low partial that passes an
+// octave check; above 44.1 kHz the analysis takes every n-th sample, so it
+// spans the same time and resolves the same partials at every rate.
 #pragma once
 
 #include <cstddef>
@@ -57,6 +59,8 @@ public:
 
     std::vector<T> m_analysis[2];          // kPoints + 100 samples per channel
     int32_t m_writePos[2] = {};
+    int32_t m_analysisStep = 1;            // samples per analysis sample: fs / 44100, rounded
+    int32_t m_stepPhase[2] = {};           // samples until the next analysis sample
     std::vector<T> m_spectrum;             // packed transform of an analysis
     std::vector<T> m_weighted;             // |X_j| / j^2, j < kPoints / 2
     std::unique_ptr<FFTReal<T>> m_pFFT;

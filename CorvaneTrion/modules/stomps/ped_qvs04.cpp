@@ -13,7 +13,8 @@
 
 template <typename T, int Q>
 ped_qvs04<T, Q>::ped_qvs04(qvxcGenericNative<T, Q>* engine)
-    : qvxcModuleCore<T, Q>(engine), m_inputHighPass(1, T(44100)), m_outputLowPass(1, T(44100))
+    : qvxcModuleCore<T, Q>(engine), m_inputHighPass(1, T(44100)), m_outputLowPass(1, T(44100)),
+      m_outputCoupling(1, T(44100))
 {
     OnSetPreset(nullptr, 0);
 }
@@ -121,7 +122,9 @@ void ped_qvs04<T, Q>::OnPrepare()
     m_inputHighPass.setupHP(r, T(72), T(0.5f));
     m_outputLowPass.setupLP(r, T(2300), T(0.5f));
     stompClearNonFiniteHistory(m_inputHighPass);
+    m_outputCoupling.setupHP(r, T(kOutputCouplingHz), T(0.5f));
     stompClearNonFiniteHistory(m_outputLowPass);
+    stompClearNonFiniteHistory(m_outputCoupling);
     m_feedbackMemory[0] = m_feedbackMemory[1] = T(0);
     this->setParameterFloat(ped_qvs04Ids::kPreGain, qvxSanitizedFloat(s.preGain));
     this->setParameterFloat(ped_qvs04Ids::kPostGain, qvxSanitizedFloat(s.postGain));
@@ -147,7 +150,7 @@ void ped_qvs04<T, Q>::run(T* x, int32_t n, int c)
         const T t = m_diodeA.processOneSided(o * post);
         const T u = m_diodeB.processOneSided(T(-0.25f) * t);
         const T z = m_outputLowPass.runFirstOrder(T(-2) * u, c);
-        x[i] = (dry * in + m_wetGain * z) * m_levelGain;
+        x[i] = m_outputCoupling.runFirstOrder((dry * in + m_wetGain * z) * m_levelGain, c);
     }
 }
 

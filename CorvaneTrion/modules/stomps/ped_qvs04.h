@@ -1,7 +1,8 @@
 // ped_qvs04: a distortion pedal around a differentiator-integrator whose
 // positive slopes a diode clips, with its output fed back to its input (by
 // default inverted), then a diode pair that clips the two half-waves unlike
-// each other, a low pass, the dry/wet mix and the output level.
+// each other, a low pass, the dry/wet mix and the output level, coupled out
+// through a high pass far below the audio band.
 #pragma once
 
 #include <algorithm>
@@ -47,7 +48,7 @@ public:
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
     void OnRest() override
     {
-        qvxRest(m_diffint, m_inputHighPass, m_outputLowPass);
+        qvxRest(m_diffint, m_inputHighPass, m_outputLowPass, m_outputCoupling);
         std::fill(std::begin(m_feedbackMemory), std::end(m_feedbackMemory), T(0));
     }
     int32_t getCategory() override { return QVX_CATEGORY_STOMP_BOXES; }
@@ -76,6 +77,11 @@ public:
     T m_dryGain = T(0);               // 1 - mix x 0.01
     qvxcGenfilter<T, Q> m_inputHighPass;   // 72 Hz
     qvxcGenfilter<T, Q> m_outputLowPass;   // 2300 Hz
+    // The two diodes clip the halves unlike each other, so the mix carries DC
+    // that would thump at every note and at bypass; a pedal's output is
+    // coupled through a capacitor, and this is it.
+    qvxcGenfilter<T, Q> m_outputCoupling;  // kOutputCouplingHz
+    static constexpr float kOutputCouplingHz = 2.0f;
     T m_feedback = T(0);              // loop factor
     T m_feedbackMemory[2] = {};       // the loop's value for the next sample, per channel
 

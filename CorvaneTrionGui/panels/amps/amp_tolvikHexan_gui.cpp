@@ -64,8 +64,8 @@ void amp_tolvikHexan_gui::OnReflectPresetOnGUI()
     showPressed(m_pLeadChannel, amp_tolvikHexanIds::kRhythmChannel, b, true);
     const bool rhythm = b;
 
-    showLamp(m_pLedRythm, rhythm ? "skins/lamp_green_on.png" : "skins/lamp_green_off.png");
-    showLamp(m_pLedLead, rhythm ? "skins/lamp_red_off.png" : "skins/lamp_red_on.png");
+    showLamp(m_pLedRythm, rhythm ? "skins/Hexan_green_on.png" : "skins/Hexan_green_off.png");
+    showLamp(m_pLedLead, rhythm ? "skins/Hexan_red_off.png" : "skins/Hexan_red_on.png");
 
     float f = 0.0f;
     showFloat(m_pLeadGain, amp_tolvikHexanIds::kLeadGain, f);

@@ -58,7 +58,7 @@ void amp_tolvikHexanplus_gui::OnReflectPresetOnGUI()
 
     if (m_pSayChannel)
         m_pSayChannel->setLabel(rhythm ? "RYTHM" : "LEAD");
-    showLamp(m_pLedChannel, rhythm ? "skins/lamp_green_on.png" : "skins/lamp_red_on.png");
+    showLamp(m_pLedChannel, rhythm ? "skins/Hexan_green_on.png" : "skins/Hexan_red_on.png");
 
     float f = 0.0f;
     showFloat(m_pPre, amp_tolvikHexanplusIds::kPre, f);

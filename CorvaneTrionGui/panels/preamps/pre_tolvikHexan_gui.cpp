@@ -58,8 +58,8 @@ void pre_tolvikHexan_gui::OnReflectPresetOnGUI()
     showPressed(m_pCrunch, pre_tolvikHexanIds::kCrunch, crunch);
     showPressed(m_pLeadChannel, pre_tolvikHexanIds::kRhythmChannel, rhythm, true);
 
-    showLamp(m_pLedRythm, rhythm ? "skins/lamp_green_on.png" : "skins/lamp_green_off.png");
-    showLamp(m_pLedLead, rhythm ? "skins/lamp_red_off.png" : "skins/lamp_red_on.png");
+    showLamp(m_pLedRythm, rhythm ? "skins/Hexan_green_on.png" : "skins/Hexan_green_off.png");
+    showLamp(m_pLedLead, rhythm ? "skins/Hexan_red_off.png" : "skins/Hexan_red_on.png");
 
     float value = 0.0f;
     showFloat(m_pLeadGain, pre_tolvikHexanIds::kLeadGain, value);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -441,6 +442,45 @@ TYPED_TEST(TubeStage, TopCutCornerIsRandomWithinItsRangeAndSeedable)
     qvxSeedTubeTopCut(42);
     s.prepare(T(96000), &p);
     EXPECT_EQ(double(s.m_topCut.m_frequency), corners[0]);
+}
+
+// The filtered step is the plain step behind the top cut: the grid chain is
+// linear, so the low pass may stand at its end or ahead of it. A tone above
+// the corner tells the two steps apart; a plain step, filtered or not, would
+// not match.
+TYPED_TEST(TubeStage, TheFilteredStepIsThePlainStepBehindTheTopCut)
+{
+    using T = typename TypeParam::T;
+    const double rate = 96000;
+    qvxSeedTubeTopCut(7);
+    auto filtered = preparedStage<typename TypeParam::Stage>(tubeRecord(1), rate);
+    qvxSeedTubeTopCut(7);
+    auto plain = preparedStage<typename TypeParam::Stage>(tubeRecord(1), rate);
+    auto topCut = filtered->m_topCut;
+    topCut.clearHistory();
+    ASSERT_EQ(double(topCut.m_frequency), double(plain->m_topCut.m_frequency));
+
+    double worst = 0, peak = 0;
+    std::complex<double> highFiltered, highPlain;   // the 19 kHz line of each
+    auto unfiltered = preparedStage<typename TypeParam::Stage>(tubeRecord(1), rate);
+    for (int i = 0; i < 9600; ++i) {
+        const double t = i / rate;
+        const T x = T(0.3 * std::sin(2 * M_PI * 1000 * t) + 0.3 * std::sin(2 * M_PI * 19000 * t));
+        const double a = filtered->processSampleFiltered(x, T(1), 0);
+        const double b = plain->processSample(topCut.runSecondOrder(x, 0), T(1), 0);
+        const double u = unfiltered->processSample(x, T(1), 0);
+        worst = std::max(worst, std::abs(a - b));
+        peak = std::max(peak, std::abs(a));
+        if (i >= 4800) {
+            const std::complex<double> line = std::polar(1.0, 2 * M_PI * 19000 * t);
+            highFiltered += a * line;
+            highPlain += u * line;
+        }
+    }
+    EXPECT_GT(peak, 0.1);
+    EXPECT_LT(worst, (std::is_same_v<T, float> ? 1e-4 : 1e-9) * peak);
+    // 19 kHz lies above the 15.5 to 17.5 kHz corner
+    EXPECT_LT(std::abs(highFiltered), 0.8 * std::abs(highPlain));
 }
 
 TYPED_TEST(TubeStage, LinkNextStage)

@@ -9,11 +9,13 @@
 #include "gui/tweak/TweakModuleTubeV2.h"
 
 #include "CorvaneTrion/modules/tools/utl_tube.h"
+#include "devtools/qvxMultipleBodePresenter.h"
 #include "engine/core/qvxTweakBoard.h"
 #include "widgets/graph/qvxAutoGraph.h"
 #include "widgets/graph/qvxGraph.h"
 #include "dsp/circuit/qvxcTube3.h"
 #include "dsp/circuit/qvxcTubeTypes.h"
+#include "dsp/measure/qvxBodeFlogger.h"
 #include "storage/programs/qvxOptions.h"
 #include "widgets/controls/qvxSlider.h"
 #include "widgets/controls/qvxStaticBitmap.h"
@@ -27,14 +29,17 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/log.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
+#include <wx/testing.h>
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -619,6 +624,131 @@ TEST(TubeBodeView, DisabledStageIsFlatAndTheEngineIsLeftAlone)
     }
     EXPECT_LT(worst, 0.01);
     EXPECT_EQ(wordsChanged(before, p), 0) << "the record is read, not written";
+    EXPECT_TRUE(rig.module->calls.empty());
+}
+
+// The sweep's curves carry their names. A plate follower is measured with
+// its top cut, so the curve falls above 15.5 kHz; with Shift held it is the
+// chain the modules run, without that low pass. Both agree in the band.
+TEST(TubeBodeView, APlateFollowerIsMeasuredWithItsTopCutUnlessShiftIsHeld)
+{
+    const qvxcTubeParams record = tubeOf(1);
+    ASSERT_EQ(record.configuration, 0);
+    auto* const keys = qvxAutoGraph::s_keyHeld;
+    auto levelAt = [&](bool shift, double hz) {
+        qvxAutoGraph::s_keyHeld = shift ? [](int key) { return key == WXK_SHIFT; } : [](int) { return false; };
+        qvxSeedTubeTopCut(3);
+        qvxBodeFlogger<double, 1> flogger;
+        qvxSweepTubeStage(record, flogger);
+        EXPECT_EQ(flogger.m_curves.size(), 2u);
+        EXPECT_EQ(flogger.m_curves[0]->label, "Frequency and phase response");
+        EXPECT_EQ(flogger.m_curves[1]->label, "Probe at line: 959");
+        const qvxBodeResult r = flogger.computeBode(1, 0);
+        return r.magnitude[size_t(std::lround(hz * 32768 / 44100))];
+    };
+    const double withCut = levelAt(false, 20000), without = levelAt(true, 20000);
+    EXPECT_LT(withCut, without - 3) << "20 kHz lies above the top cut's 15.5 to 17.5 kHz";
+    EXPECT_NEAR(levelAt(false, 1000), levelAt(true, 1000), 0.05);
+    qvxAutoGraph::s_keyHeld = keys;
+}
+
+// The probe-file chooser answers with one file, once its folder is read.
+class ProbeFileAnswer : public wxExpectModalBase<wxFileDialog> {
+public:
+    explicit ProbeFileAnswer(const std::string& path) : m_path(wxString::FromUTF8(path)) {}
+
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override
+    {
+        EXPECT_TRUE(dialog->HasFlag(wxFD_MULTIPLE));
+        dialog->SetPath(m_path);
+        qvxGuiPump::pumpUntil(
+            [dialog] {
+                wxArrayString paths;
+                dialog->GetPaths(paths);
+                return !paths.empty();
+            },
+            10000);
+        return wxID_OK;
+    }
+
+private:
+    wxString m_path;
+};
+
+// What the comparison dialog held when it was run.
+struct PresenterSeen {
+    wxWindow* parent = nullptr;
+    std::vector<std::string> labels;
+    std::vector<int32_t> lengths;
+    float rate = 0;
+    double referencePeak = 0, responsePeak = 0;
+    std::vector<wxString> probes;
+};
+
+class PresenterLook : public wxExpectModalBase<qvxMultipleBodePresenter> {
+public:
+    explicit PresenterLook(PresenterSeen& seen) : m_seen(seen) {}
+
+protected:
+    int OnInvoked(qvxMultipleBodePresenter* d) const override
+    {
+        m_seen.parent = d->GetParent();
+        m_seen.rate = d->m_sampleRate;
+        for (const qvxProgramCurve* c : d->m_programCurves) {
+            m_seen.labels.push_back(c->label);
+            m_seen.lengths.push_back(c->values.count);
+            EXPECT_EQ(c->xUnit, "Hz");
+            EXPECT_EQ(c->xMaximum, 22050.0f);
+        }
+        auto peakOf = [](const qvxProgramCurve* c) {
+            double p = 0;
+            for (int32_t k = 0; k < c->values.count; ++k)
+                p = std::max(p, std::abs(c->values.data[k]));
+            return p;
+        };
+        if (d->m_programCurves.size() == 2) {
+            m_seen.referencePeak = peakOf(d->m_programCurves[0]);
+            m_seen.responsePeak = peakOf(d->m_programCurves[1]);
+        }
+        m_seen.probes = items(d->m_pProbe2);
+        return 0;
+    }
+
+private:
+    PresenterSeen& m_seen;
+};
+
+// Ctrl on "Bode...": the developer picks a circuit simulator's export of the
+// stage, and the comparison dialog opens on the page with the sweep and the
+// stage's response as program curves and the export as a probe curve; no
+// graph window of its own opens.
+TEST(TubeBodeView, CtrlComparesTheStageWithProbeFilesInTheDevelopersDialog)
+{
+    Rig<float, 0> rig;
+    qvxTest::TempDir dir;
+    const std::string probe = dir.file("plate_follower.txt");
+    {
+        std::ofstream out(probe, std::ios::binary);
+        out << "Freq.\tV(out)\n";
+        for (double hz : {10.0, 100.0, 1000.0, 10000.0})
+            out << hz << "\t(3.0e+01dB,-1.0e+01\xb0)\n";
+    }
+    auto* const keys = qvxAutoGraph::s_keyHeld;
+    qvxAutoGraph::s_keyHeld = [](int key) { return key == WXK_CONTROL; };
+    TweakModuleTubeV2 page(nullptr, wxID_ANY, "Tube");
+    rig.open(page);
+    PresenterSeen seen;
+    wxTEST_DIALOG(click(&page, 10115), ProbeFileAnswer(probe), PresenterLook(seen));
+    qvxAutoGraph::s_keyHeld = keys;
+
+    EXPECT_EQ(seen.parent, &page);
+    EXPECT_EQ(seen.labels, (std::vector<std::string>{"Reference", "Probe at line: 959"}));
+    EXPECT_EQ(seen.lengths, (std::vector<int32_t>{32768, 32768}));
+    EXPECT_EQ(seen.rate, 44100.0f);
+    EXPECT_GT(seen.referencePeak, 0.0) << "the last sweep, not an empty record";
+    EXPECT_GT(seen.responsePeak, seen.referencePeak) << "a triode stage amplifies";
+    EXPECT_EQ(seen.probes, (std::vector<wxString>{"plate_follower"}));
     EXPECT_TRUE(rig.module->calls.empty());
 }
 

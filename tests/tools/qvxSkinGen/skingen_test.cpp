@@ -83,7 +83,8 @@ TEST_F(Generated, EveryNamedImageExistsWithItsSize)
         // The amplifier panels': faces in place of the plates, lamps, toggles, levers.
         {"amp_tolvikHexan_background.jpg", 750, 192}, {"amp_tolvikRostan_background.jpg", 750, 128},
         {"amp_10_background.jpg", 750, 128}, {"amp_07_background.jpg", 750, 192},
-        {"lamp_green_on.png", 16, 16},       {"lamp_red_off.png", 16, 16},
+        {"Hexan_green_on.png", 16, 16},      {"Hexan_green_off.png", 16, 16},
+        {"Hexan_red_on.png", 16, 16},        {"Hexan_red_off.png", 16, 16},
         {"pushbutton_on_86.png", 32, 24},    {"pushbutton_off_87.png", 24, 24},
         {"filmstrip_110.png", 32, 64},       {"filmstrip_111.png", 32, 96},
         // The preamp, power-amp, effect and cabinet panels': faces, the
@@ -106,6 +107,7 @@ TEST_F(Generated, EveryNamedImageExistsWithItsSize)
         EXPECT_EQ(image.GetHeight(), e.h) << e.name;
     }
     EXPECT_FALSE(qvxTest::fileExists(file("pushbutton_on_96.png")));   // an "off"-only button
+    EXPECT_FALSE(qvxTest::fileExists(file("lamp_green_on.png")));   // the lamps go by their panels' names
     // The overdrive pedals show the overdrive faces; their plates are not made.
     EXPECT_FALSE(qvxTest::fileExists(file("ped_screamer_background.jpg")));
     EXPECT_FALSE(qvxTest::fileExists(file("ped_guvnor_background.jpg")));

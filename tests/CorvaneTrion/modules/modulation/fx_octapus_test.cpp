@@ -123,6 +123,33 @@ TYPED_TEST(OctapusModuleTest, TheAnalysisLocksTheBandPassToTheFundamental)
     EXPECT_NEAR(double(this->kind(*m).m_bandPass[0].m_frequency), 10.0, 1e-9) << "silence";
 }
 
+// The analysis spans the same time at every rate: at 192 kHz it takes every
+// fourth sample, so 110 Hz lands in the same bin of 8192 as at 48 kHz.
+TYPED_TEST(OctapusModuleTest, TheAnalysisResolvesTheSameAtEveryRate)
+{
+    struct Case {
+        double rate;
+        int32_t step;   // samples per analysis sample
+    };
+    for (const Case c : {Case{44100, 1}, Case{48000, 1}, Case{96000, 2}, Case{176400, 4}, Case{192000, 4}}) {
+        SCOPED_TRACE(c.rate);
+        auto m = this->make(c.rate);
+        auto& o = this->kind(*m);
+        this->bench.prepare(*m);
+        ASSERT_EQ(double(this->bench.internalRate()), c.rate);
+        // the 8192nd analysis sample is sample 8191 x step, counted from 0
+        const size_t first = size_t(8191 * c.step + 1);
+        std::vector<double> x(first);
+        for (size_t k = 0; k < x.size(); ++k)
+            x[k] = 0.5 * std::sin(2 * M_PI * 110 * double(k) / c.rate);
+        this->bench.render(*m, std::vector<double>(x.begin(), x.end() - 1), 256);
+        EXPECT_NEAR(double(o.m_bandPass[0].m_frequency), 10.0, 1e-9) << "until the first analysis";
+        this->bench.render(*m, std::vector<double>(1, x.back()), 1);
+        const double bin = c.rate / c.step / 8192;
+        EXPECT_NEAR(double(o.m_bandPass[0].m_frequency), std::round(110 / bin) * bin, 1e-3);
+    }
+}
+
 // The octave path alone: a square wave at 55 Hz, no 110 Hz line (a square
 // has odd harmonics only) and its third harmonic under the tone low pass.
 TYPED_TEST(OctapusModuleTest, A110HzToneGivesA55HzSquare)

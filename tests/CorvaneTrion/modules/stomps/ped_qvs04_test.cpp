@@ -130,13 +130,53 @@ TYPED_TEST(PedQvs04, MixZeroIsTwiceTheDryInputAndFeedbackZeroOpensTheLoop)
     const double level = std::exp(1.0 / 8.656);
     const std::vector<double> x = pluck(2000, 48000, 0.7);
     const std::vector<double> y = this->bench.render(*this->module, x, 256);
-    for (size_t i = 0; i < x.size(); ++i)
-        ASSERT_NEAR(y[i], 2.0 * x[i] * level, 1e-5 * std::fabs(x[i]) + 1e-12) << i;
+    // the output capacitor: a first-order high pass with its zero at DC and
+    // unit gain at half the rate
+    const double pole = std::exp(-2 * M_PI * double(TestFixture::Pedal::kOutputCouplingHz) / this->bench.internalRate());
+    double x1 = 0, y1 = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        const double in = 2.0 * x[i] * level;
+        y1 = (1 + pole) / 2 * (in - x1) + pole * y1;
+        x1 = in;
+        ASSERT_NEAR(y[i], y1, 2e-5) << i;   // float rounding of a 1.5 peak
+    }
     EXPECT_NE(double(this->pedal().m_feedbackMemory[0]), 0.0);
 
     this->bench.setFloat(*this->module, ped_qvs04Ids::kFeedback, 0.0f);
     this->bench.render(*this->module, std::vector<double>(1, 0.5), 1);
     EXPECT_EQ(double(this->pedal().m_feedbackMemory[0]), 0.0);
+}
+
+// The two diodes clip the halves unlike each other; the DC that leaves stays
+// behind the output's coupling, and the band passes as it did.
+TYPED_TEST(PedQvs04, AFullScaleToneLeavesNoDcAndTheBandPasses)
+{
+    this->prepare();
+    const double rate = this->bench.internalRate();
+    auto tone = [rate](double hz, double seconds, double amplitude) {
+        std::vector<double> x(size_t(seconds * rate));
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = amplitude * std::sin(2 * M_PI * hz * double(i) / rate);
+        return x;
+    };
+    const std::vector<double> y = this->bench.render(*this->module, tone(1000, 1.5, 1.0), 256);
+    double mean = 0;
+    for (size_t i = size_t(0.5 * rate); i < y.size(); ++i)
+        mean += y[i];
+    mean /= double(y.size() - size_t(0.5 * rate));
+    EXPECT_LT(std::fabs(mean), 1e-3);
+    EXPECT_GT(peak(y, size_t(0.5 * rate)), 0.3);
+
+    // dry only: twice the input at the level, from the bottom of the band to its top
+    this->bench.setFloat(*this->module, ped_qvs04Ids::kMix, 0.0f);
+    const double level = 2.0 * std::exp(1.0 / 8.656);
+    for (double hz : {20.0, 40.0, 1000.0, 20000.0}) {
+        SCOPED_TRACE(hz);
+        this->prepare();
+        const std::vector<double> z = this->bench.render(*this->module, tone(hz, 1.0, 0.1), 256);
+        const double db = 20 * std::log10(peak(z, size_t(0.5 * rate)) / (0.1 * level));
+        EXPECT_LT(std::fabs(db), 0.1);
+    }
 }
 
 TYPED_TEST(PedQvs04, BlocksAndChannelsDoNotChangeASample)

@@ -87,8 +87,8 @@ TYPED_TEST(TolvikPanelsTest, HexanLeadChannelLightsItsLampAndGreysBrightAndCrunc
         ASSERT_TRUE(
             qvxGuiPump::pumpUntil([&] { return this->getBool(amp_tolvikHexanIds::kRhythmChannel) == !lead; }, 20000));
         EXPECT_EQ(panel->m_pLeadChannel->isPressed(), lead);
-        EXPECT_EQ(this->lampFile(panel->m_pLedLead), lead ? "skins/lamp_red_on.png" : "skins/lamp_red_off.png");
-        EXPECT_EQ(this->lampFile(panel->m_pLedRythm), lead ? "skins/lamp_green_off.png" : "skins/lamp_green_on.png");
+        EXPECT_EQ(this->lampFile(panel->m_pLedLead), lead ? "skins/Hexan_red_on.png" : "skins/Hexan_red_off.png");
+        EXPECT_EQ(this->lampFile(panel->m_pLedRythm), lead ? "skins/Hexan_green_off.png" : "skins/Hexan_green_on.png");
         EXPECT_EQ(panel->m_pBright->IsThisEnabled(), !lead);
         EXPECT_EQ(panel->m_pCrunch->IsThisEnabled(), !lead);
         // Bright stays pressed either way: the module keeps it.
@@ -131,7 +131,7 @@ TYPED_TEST(TolvikPanelsTest, HexanPlusShowsTheChannelWordAndGreysTheRhythmCaptio
         ASSERT_TRUE(qvxGuiPump::pumpUntil(
             [&] { return this->getBool(amp_tolvikHexanplusIds::kRhythmChannel) == !lead; }, 20000));
         EXPECT_EQ(panel->m_pSayChannel->m_text, lead ? "LEAD" : "RYTHM");
-        EXPECT_EQ(this->lampFile(panel->m_pLedChannel), lead ? "skins/lamp_red_on.png" : "skins/lamp_green_on.png");
+        EXPECT_EQ(this->lampFile(panel->m_pLedChannel), lead ? "skins/Hexan_red_on.png" : "skins/Hexan_green_on.png");
         for (wxWindow* w : {captions[0], captions[1], static_cast<wxWindow*>(panel->m_pBright),
                             static_cast<wxWindow*>(panel->m_pCrunch)})
             EXPECT_EQ(w->IsThisEnabled(), !lead) << w->GetName();
@@ -388,8 +388,8 @@ TYPED_TEST(TolvikPanelsTest, TheScreenShowsTheFaceWithTheLampsAndTheChannelButto
         ASSERT_TRUE(want.IsOk());
         const wxRect rythm = panel->m_pLedRythm->GetRect(), lead = panel->m_pLedLead->GetRect(),
                      channel = panel->m_pLeadChannel->GetRect();
-        composeOver(want, skins + (rhythm ? "lamp_green_on.png" : "lamp_green_off.png"), rythm.GetPosition());
-        composeOver(want, skins + (rhythm ? "lamp_red_off.png" : "lamp_red_on.png"), lead.GetPosition());
+        composeOver(want, skins + (rhythm ? "Hexan_green_on.png" : "Hexan_green_off.png"), rythm.GetPosition());
+        composeOver(want, skins + (rhythm ? "Hexan_red_off.png" : "Hexan_red_on.png"), lead.GetPosition());
         composeOver(want, skins + (rhythm ? "pushbutton_off_86.png" : "pushbutton_on_86.png"), channel.GetPosition());
         // The lamps, the button and a stretch of bare face beside them.
         const wxRect bare(560, 150, 60, 30);

@@ -179,8 +179,8 @@ TYPED_TEST(PreampPanelsTest, HexanLeadChannelGreysBrightAndCrunchAndLightsTheRed
         EXPECT_EQ(bright->IsEnabled(), rhythmOn);
         EXPECT_EQ(crunch->IsEnabled(), rhythmOn);
         EXPECT_EQ(this->template control<qvxPushButton>("IDS_LEAD_CHANNEL")->isPressed(), !rhythmOn);
-        EXPECT_EQ(lead->BITMAP_PATH, rhythmOn ? "skins/lamp_red_off.png" : "skins/lamp_red_on.png");
-        EXPECT_EQ(rhythm->BITMAP_PATH, rhythmOn ? "skins/lamp_green_on.png" : "skins/lamp_green_off.png");
+        EXPECT_EQ(lead->BITMAP_PATH, rhythmOn ? "skins/Hexan_red_off.png" : "skins/Hexan_red_on.png");
+        EXPECT_EQ(rhythm->BITMAP_PATH, rhythmOn ? "skins/Hexan_green_on.png" : "skins/Hexan_green_off.png");
     }
     // A click that releases the lead button selects rhythm, tells the host
     // and frees bright and crunch at once.
