@@ -678,6 +678,9 @@ void qvxcGenericNative<T, Q>::OnStopStream()
     reportBlockFacts();
     m_iCriticalThreadId.store(QVX_NO_THREAD);
     m_iReportedThreadId.store(QVX_NO_THREAD);
+    // No block will end a fade now: a program that waited for one loads.
+    if (const int32_t program = m_iProgramAfterFade.exchange(-1); program >= 0)
+        requestProgram(program);
 }
 
 template <typename T, int Q>
