@@ -101,6 +101,9 @@ qvxcGenericNative<T, Q>::~qvxcGenericNative()
     stopProgramWorker();
     reportBlockFacts();
     deleteCurrentModules(m_paramMap, m_chain);
+    for (Xi_miscCoreAccess* module : m_retired)
+        delete module;
+    m_retired.clear();
     releasePresetManager(m_pPresetManager);
     m_pPresetManager = nullptr;
     m_pControlCallback.reset();

@@ -271,6 +271,8 @@ public:
     void customMenuCommand(int32_t) override {}
     void showCpuLoad(float percent) override;
     void writeModuleSnapshots() override;
+    bool beginOffLockCall() override;
+    void endOffLockCall() override;
 
     // ------------------------------------------------ program requests
     // Any thread, the audio thread included: never waits, allocates or
@@ -341,6 +343,9 @@ public:
     // chain; null when the kind is unknown or cannot be created.
     Xi_miscCoreAccess* createNewModule(uint32_t kind, bool requestDefaultCabinet);
     Xi_miscCoreAccess* createNewModule(const char* kindName);
+    // Engine lock taken, the module out of the chain and its panel told:
+    // deleted now, or by the last off-lock call still under way.
+    void retireModule(Xi_miscCoreAccess* module);
     // Engine lock taken: deletes every module, first to last, and empties map.
     void deleteCurrentModules(qvxParamMap& map, Chain& chain);
     // Parameter map upkeep for chain edits.
@@ -479,6 +484,9 @@ protected:
     std::atomic<uint32_t> m_iBlocksRun{0};      // host blocks seen, so waiters know the stream moves
     std::atomic<int32_t> m_iLastHostFrames{0};  // frames of the last host block
     std::atomic<int32_t> m_iProgramAfterFade{-1};   // program asked for once the fade ends; -1 none
+    std::mutex m_retiredLock;                   // guards the two below
+    int32_t m_iOffLockCalls = 0;                // module setters under way off the engine lock
+    std::vector<Xi_miscCoreAccess*> m_retired;  // modules out of the chain that such a call may still reach
     std::atomic<T> m_inputRamp{T(0)};           // input gain after a skip, 1 when done
     std::atomic<T> m_outputRamp{T(-1)};         // output gain max(0, ramp) after a skip
     std::atomic<bool> m_bSwitchFadeOut{false};  // fade this engine out over its next block
