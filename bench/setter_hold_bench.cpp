@@ -28,8 +28,11 @@
 // a block that waits for a setter's short hold of the engine lock then no
 // longer waits for the machine to give the setter back the processor.
 //
-//   setter_hold_bench [--quality] [--all] [--over US] [--kind NAME] [--rounds N]
-//   setter_hold_bench --hammer [--quality] [--seconds S] [--pause US] [--rack KIND,KIND...] [--setter-fifo]
+// --panel calls every setter the way a module panel does (qvxCallModuleOffLock)
+// instead of straight through the module's typed setter.
+//
+//   setter_hold_bench [--quality] [--panel] [--all] [--over US] [--kind NAME] [--rounds N]
+//   setter_hold_bench --hammer [--quality] [--panel] [--seconds S] [--pause US] [--rack KIND,KIND...] [--setter-fifo]
 //
 // Run from the build tree (build/bin): it reads the installation folder
 // through the registry.ini beside it. Both engines with and without --quality.
@@ -48,6 +51,7 @@
 #include "CorvaneTrion/engine/CvxNative_regular.h"
 #include "bench/vst_realtime_sched.h"
 #include "base/core/qvxAppPaths.h"
+#include "engine/core/qvxOffLockCall.h"
 #include "engine/wrapper/qvxFormatWrapper.h"
 #include "base/message/qvxPathReports.h"
 
@@ -128,7 +132,20 @@ struct Options {
     int pauseUs = 200;
     std::string rack = "amp_04,speaker_01,reverb_2,delay,wah,limiter";
     bool setterFifo = false;
+    bool panel = false;   // setters called the way a module panel calls them
 };
+
+// Calls set(module) directly, as the host's typed setters reach a module, or
+// with --panel the way a module panel does.
+template <typename F>
+void callSetter(const Options& o, Xi_miscNativeAccess* engine, Xi_miscCoreAccess* module, F&& set)
+{
+    static const std::atomic<bool> present{false};
+    if (o.panel)
+        qvxCallModuleOffLock(engine, module, present, set);
+    else
+        set(module);
+}
 
 // The stock ids the hammer sets and the ranges it sweeps them over.
 struct Hammered {
@@ -172,8 +189,8 @@ int runHammer(const Options& o)
     for (size_t k = 0; k < std::size(kHammered); ++k)
         targets[k] = engine.findModuleByName(kHammered[k].kind);
     std::printf("setter_hold_bench --hammer: %s engine, %.0f s of 256-frame blocks at 48 kHz through %s; a setter "
-                "every %d us\n",
-                Q ? "64-bit" : "32-bit", o.seconds, names.c_str(), o.pauseUs);
+                "every %d us%s\n",
+                Q ? "64-bit" : "32-bit", o.seconds, names.c_str(), o.pauseUs, o.panel ? ", the panel's path" : "");
     for (bool hammer : {false, true}) {
         Figures wall, cpu, setting;
         const int64_t blocks = int64_t(o.seconds * 48000.0 / block);
@@ -193,7 +210,9 @@ int runHammer(const Options& o)
                     const size_t step = (k / std::size(kHammered)) % 128;
                     const float f = float(step < 64 ? step : 127 - step) / 63.0f;
                     const auto t0 = Clock::now();
-                    targets[k % std::size(kHammered)]->setParameterFloat(h.id, h.low + f * (h.high - h.low));
+                    const float value = h.low + f * (h.high - h.low);
+                    callSetter(o, &engine, targets[k % std::size(kHammered)],
+                               [&](Xi_miscCoreAccess* m) { m->setParameterFloat(h.id, value); });
                     if (setting.times.size() < setting.times.capacity())
                         setting.add(Clock::now() - t0);
                     std::this_thread::sleep_for(std::chrono::microseconds(o.pauseUs));
@@ -256,8 +275,8 @@ int runBench(const Options& o)
     engine.loadDefaultPreset();
     engine.setExternalSampleRate(48000.0f);
     Probe<Engine<T, Q>> probe(engine);
-    std::printf("setter_hold_bench: %s engine, holds of the engine lock in microseconds\n",
-                Q ? "64-bit" : "32-bit");
+    std::printf("setter_hold_bench: %s engine, %s, holds of the engine lock in microseconds\n",
+                Q ? "64-bit" : "32-bit", o.panel ? "the panel's path" : "the typed setters");
     std::printf("%-24s %10s %6s %12s %10s %8s\n", "kind", "longest", "id", "skipping", "tail ms", "latency");
     double worstOverall = 0.0;
     const auto kinds = engine.getModuleCores();
@@ -300,12 +319,14 @@ int runBench(const Options& o)
                     double shortest = 1e30, shortestSkipping = 1e30;
                     for (int round = 0; round < o.rounds; ++round) {
                         probe.reset();
-                        if (form == 0)
-                            module->setParameterFloat(id, v);
-                        else if (form == 1)
-                            module->setParameterInt(id, int32_t(v));
-                        else
-                            module->setParameterBool(id, v > 0.5f);
+                        callSetter(o, &engine, module, [&](Xi_miscCoreAccess* m) {
+                            if (form == 0)
+                                m->setParameterFloat(id, v);
+                            else if (form == 1)
+                                m->setParameterInt(id, int32_t(v));
+                            else
+                                m->setParameterBool(id, v > 0.5f);
+                        });
                         std::this_thread::sleep_for(std::chrono::microseconds(200));
                         shortest = std::min(shortest, double(probe.longestNs()) / 1000.0);
                         shortestSkipping = std::min(shortestSkipping, double(probe.longestSkippingNs()) / 1000.0);
@@ -360,9 +381,12 @@ int main(int argc, char** argv)
             o.rack = argv[++i];
         else if (arg == "--setter-fifo")
             o.setterFifo = true;
+        else if (arg == "--panel")
+            o.panel = true;
         else {
-            std::fprintf(stderr, "usage: setter_hold_bench [--quality] [--all] [--over US] [--kind NAME] [--rounds N]\n"
-                                 "       setter_hold_bench --hammer [--quality] [--seconds S] [--pause US] "
+            std::fprintf(stderr, "usage: setter_hold_bench [--quality] [--panel] [--all] [--over US] [--kind NAME] "
+                                 "[--rounds N]\n"
+                                 "       setter_hold_bench --hammer [--quality] [--panel] [--seconds S] [--pause US] "
                                  "[--rack KIND,KIND...] [--setter-fifo]\n");
             return 2;
         }

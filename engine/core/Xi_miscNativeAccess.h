@@ -206,4 +206,11 @@ public:
     // Makes every kind of the stock once and has the GUI write its panel's
     // documentation (GUI thread; the rack is untouched).
     virtual void writeModuleSnapshots() = 0;
+    // Any thread but the audio thread: a module's setter is about to run off
+    // the engine lock, as the host's typed setters do. Until the matching
+    // end, a module the engine takes out of its chain is kept (unprepared,
+    // out of the chain) and deleted by the last end. False: this engine
+    // keeps none, and the caller holds the lock across the call instead.
+    virtual bool beginOffLockCall() { return false; }
+    virtual void endOffLockCall() {}
 };

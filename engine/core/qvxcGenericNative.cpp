@@ -1,6 +1,7 @@
 #include "engine/core/qvxcGenericNative.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -100,6 +101,9 @@ qvxcGenericNative<T, Q>::~qvxcGenericNative()
     stopProgramWorker();
     reportBlockFacts();
     deleteCurrentModules(m_paramMap, m_chain);
+    for (Xi_miscCoreAccess* module : m_retired)
+        delete module;
+    m_retired.clear();
     releasePresetManager(m_pPresetManager);
     m_pPresetManager = nullptr;
     m_pControlCallback.reset();
@@ -108,11 +112,20 @@ qvxcGenericNative<T, Q>::~qvxcGenericNative()
 template <typename T, int Q>
 void qvxcGenericNative<T, Q>::doSkipProcessing(bool fast, bool noDelay)
 {
+    // The first skip lets the sound fade out before the blocks go silent;
+    // one within another finds them silent already.
+    const bool first = m_iSkipCounter.load() <= 0;
+    if (first) {
+        m_iSkipWaiters.fetch_add(1);
+        awaitSilentOutput();
+    }
     if (fast)
         m_bFastRamp.store(true);
     if (noDelay)
         m_bNoDelay.store(true);
     const int32_t count = ++m_iSkipCounter;
+    if (first)
+        m_iSkipWaiters.fetch_sub(1);
     m_inputRamp.store(T(0));
     m_outputRamp.store(m_bNoDelay.load() ? T(0) : T(-1));
     QVX_LOG(QVX_LOG_VERBOSE, "doSkipProcessing = %d", count);
@@ -127,6 +140,47 @@ void qvxcGenericNative<T, Q>::dontSkipProcessing()
     // The last edit has ended: the chain may delay its sound otherwise now.
     if (count == 0)
         updateLatency();
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::awaitSilentOutput()
+{
+    const uint32_t audio = m_iCriticalThreadId.load();
+    if (audio == QVX_NO_THREAD || audio == qvxCurrentThreadId())
+        return;
+    using Clock = std::chrono::steady_clock;
+    // Blocks that stop coming mean no stream: the wait ends after a few of
+    // the last ones' length, and never lasts beyond the limit.
+    const double rate = std::max(double(m_fSampleRate.load()), 1.0);
+    const auto blockTime = std::chrono::duration<double>(m_iLastHostFrames.load() / rate);
+    const auto patience = std::max<Clock::duration>(std::chrono::milliseconds(20),
+                                                    std::chrono::duration_cast<Clock::duration>(4 * blockTime));
+    const auto start = Clock::now();
+    const auto limit = start + 2 * patience + std::chrono::milliseconds(50);
+    auto moved = start;
+    uint32_t blocks = m_iBlocksRun.load();
+    while (!m_bOutputSilent.load() && !m_bAudioWaitsForLock.load()) {
+        const auto now = Clock::now();
+        if (const uint32_t seen = m_iBlocksRun.load(); seen != blocks) {
+            blocks = seen;
+            moved = now;
+        }
+        if (now - moved > patience || now > limit)
+            return;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::requestProgramAfterFade(int32_t program)
+{
+    m_iProgramAfterFade.store(std::max(program, int32_t(0)));
+    if (qvxCurrentThreadId() == m_iCriticalThreadId.load())
+        return;
+    awaitSilentOutput();
+    // The audio thread may have asked for it already.
+    if (const int32_t left = m_iProgramAfterFade.exchange(-1); left >= 0)
+        requestProgram(left);
 }
 
 template <typename T, int Q>

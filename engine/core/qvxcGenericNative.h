@@ -60,6 +60,14 @@ constexpr int32_t QVX_MIDI_QUEUE = 256;
 // Skipped blocks reach the 64-bit engine's down-sampler in pieces of this
 // many frames.
 constexpr int32_t QVX_SILENT_CHUNK = 256;
+// An edit that stops the sound lets it fade out over this long first (host
+// time), so that no step is heard.
+constexpr double QVX_SKIP_FADE_SECONDS = 0.02;
+// The ramps after a skip, per sample at the host rate in both engines: the
+// input's, and the output's slow and fast ones.
+constexpr double QVX_INPUT_RAMP_STEP = 0.001;
+constexpr double QVX_OUTPUT_RAMP_STEP = 0.0001;
+constexpr double QVX_OUTPUT_RAMP_FAST_STEP = 0.05;
 // The engine's own parameters.
 constexpr int32_t QVX_PARAM_INPUT_LEVEL = 202;
 constexpr int32_t QVX_PARAM_OUTPUT_LEVEL = 28;
@@ -263,6 +271,8 @@ public:
     void customMenuCommand(int32_t) override {}
     void showCpuLoad(float percent) override;
     void writeModuleSnapshots() override;
+    bool beginOffLockCall() override;
+    void endOffLockCall() override;
 
     // ------------------------------------------------ program requests
     // Any thread, the audio thread included: never waits, allocates or
@@ -274,6 +284,10 @@ public:
     // Off the audio thread: forgets a request not yet taken by the worker
     // (a program or chunk set directly overrides it).
     void cancelProgramRequest();
+    // Any thread: the program once the output has faded out. On the audio
+    // thread the block that ends the fade asks for it; elsewhere the caller
+    // waits for the fade (bounded) and asks itself.
+    void requestProgramAfterFade(int32_t program);
     // A program requested and not yet loaded (-1: none).
     bool isProgramRequestPending() const { return m_iPendingProgram.load() >= 0 || m_iLoadingProgram.load() >= 0; }
     // Stops the program worker; a load under way finishes first. The most
@@ -329,6 +343,9 @@ public:
     // chain; null when the kind is unknown or cannot be created.
     Xi_miscCoreAccess* createNewModule(uint32_t kind, bool requestDefaultCabinet);
     Xi_miscCoreAccess* createNewModule(const char* kindName);
+    // Engine lock taken, the module out of the chain and its panel told:
+    // deleted now, or by the last off-lock call still under way.
+    void retireModule(Xi_miscCoreAccess* module);
     // Engine lock taken: deletes every module, first to last, and empties map.
     void deleteCurrentModules(qvxParamMap& map, Chain& chain);
     // Parameter map upkeep for chain edits.
@@ -387,6 +404,15 @@ protected:
     // through fades and the chain. Only the first piece of a host block
     // counts as its length.
     void runHostBlock(int32_t frames, int32_t channels, bool firstPiece);
+    // Off the audio thread, before an edit stops the sound: waits until the
+    // audio thread reports its output faded out. Returns at once on the audio
+    // thread, when no stream runs or while the audio thread waits for the
+    // lock (the caller may hold it); gives up when blocks stop coming.
+    void awaitSilentOutput();
+    // Audio thread, on the chain's n output samples at the internal rate:
+    // fades the output out while an edit waits to stop the sound, and back
+    // in if it went away.
+    void applySkipFade(int32_t n, int32_t channels);
     // Audio thread: takes the engine lock for a block, or answers false
     // (lock not taken) when an edit that skips processing holds or wants it.
     bool lockUnlessSkipping(std::unique_lock<std::recursive_mutex>& lock);
@@ -451,6 +477,16 @@ protected:
     std::atomic<int32_t> m_iReportedBlockLength{0};         // the length the log last told
     std::atomic<uint32_t> m_iReportedThreadId{QVX_NO_THREAD};   // the critical thread the log last told
     std::atomic<int32_t> m_iSkipCounter{0};     // blocks are silent while above 0
+    std::atomic<int32_t> m_iSkipWaiters{0};     // edits waiting for the fade-out before they skip
+    T m_skipFadePosition = T(0);                // audio thread: how far the fade before a skip has gone, 0..1
+    std::atomic<bool> m_bOutputSilent{true};    // the last block left silent: faded out or skipped
+    std::atomic<bool> m_bAudioWaitsForLock{false};   // the audio thread waits for a holder that does not skip
+    std::atomic<uint32_t> m_iBlocksRun{0};      // host blocks seen, so waiters know the stream moves
+    std::atomic<int32_t> m_iLastHostFrames{0};  // frames of the last host block
+    std::atomic<int32_t> m_iProgramAfterFade{-1};   // program asked for once the fade ends; -1 none
+    std::mutex m_retiredLock;                   // guards the two below
+    int32_t m_iOffLockCalls = 0;                // module setters under way off the engine lock
+    std::vector<Xi_miscCoreAccess*> m_retired;  // modules out of the chain that such a call may still reach
     std::atomic<T> m_inputRamp{T(0)};           // input gain after a skip, 1 when done
     std::atomic<T> m_outputRamp{T(-1)};         // output gain max(0, ramp) after a skip
     std::atomic<bool> m_bSwitchFadeOut{false};  // fade this engine out over its next block

@@ -30,6 +30,8 @@ namespace {
 // memory.
 constexpr int32_t QVX_MAX_HOST_PIECE = 1 << 16;
 
+constexpr double QVX_PI = 3.14159265358979323846;
+
 // Magnitudes above this are no audio: the chain is not run on them.
 constexpr double QVX_ABSURD_INPUT = 100.0;
 
@@ -247,6 +249,10 @@ void qvxcGenericNative<T, Q>::noteBlockFacts(int32_t frames, int32_t channels, b
     if (m_bResetResampler.exchange(false))
         m_oversampler = qvxcOversampler<T, Q>();
     m_iChannels.store(channels);
+    if (firstPiece) {
+        m_iBlocksRun.fetch_add(1);
+        m_iLastHostFrames.store(frames);
+    }
     // Told to the log by the next pass off the audio thread (reportBlockFacts).
     if (m_iCriticalThreadId.load() == QVX_NO_THREAD)
         m_iCriticalThreadId.store(qvxCurrentThreadId());
@@ -263,13 +269,17 @@ void qvxcGenericNative<T, Q>::runHostBlock(int32_t frames, int32_t channels, boo
 
     // The ramps are written back only when no skip reset them meanwhile on
     // another thread: the reset wins.
+    // The ramps count host time: the 64-bit engine climbs a quarter as far
+    // per internal sample.
+    const T perHostSample = isOversampling() ? T(1) / T(qvxcOversampler<T, Q>::FACTOR) : T(1);
     T inputRamp = m_inputRamp.load();
     if (inputRamp < T(1)) {
         const T start = inputRamp;
+        const T step = T(QVX_INPUT_RAMP_STEP) * perHostSample;
         for (int32_t i = 0; i < n; ++i) {
             for (int32_t c = 0; c < channels; ++c)
                 m_scratch[c].data()[i] *= inputRamp;
-            inputRamp += T(0.001);
+            inputRamp += step;
             if (inputRamp >= T(1)) {
                 inputRamp = T(1);
                 break;
@@ -309,7 +319,7 @@ void qvxcGenericNative<T, Q>::runHostBlock(int32_t frames, int32_t channels, boo
     T outputRamp = m_outputRamp.load();
     if (outputRamp < T(1)) {
         const T start = outputRamp;
-        const T step = m_bFastRamp.load() ? T(0.05) : T(0.0001);
+        const T step = (m_bFastRamp.load() ? T(QVX_OUTPUT_RAMP_FAST_STEP) : T(QVX_OUTPUT_RAMP_STEP)) * perHostSample;
         bool finished = false;
         for (int32_t i = 0; i < n; ++i) {
             const T gain = std::max(T(0), outputRamp);
@@ -329,8 +339,38 @@ void qvxcGenericNative<T, Q>::runHostBlock(int32_t frames, int32_t channels, boo
         }
     }
 
+    // Before the down-sampler, whose history would otherwise ring on at full
+    // level into the skipped blocks.
+    applySkipFade(n, channels);
     if (isOversampling())
         downsampleBlock(frames, channels);
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::applySkipFade(int32_t n, int32_t channels)
+{
+    // Silence is wanted while an edit waits to skip, while a program waits
+    // for the fade and while a requested program is due to load.
+    const bool wanted = m_iSkipWaiters.load() > 0 || m_iProgramAfterFade.load() >= 0 ||
+                        (m_iPendingProgram.load() >= 0 && guardLeftMs() == 0);
+    // A half cosine: it leaves and reaches its ends flat, so that on music
+    // above a hundred hertz or so no step exceeds the music's own.
+    T position = m_skipFadePosition;
+    if (wanted || position > T(0)) {
+        const T step = T(1) / std::max(T(QVX_SKIP_FADE_SECONDS * getInternalSampleRate()), T(1));
+        for (int32_t i = 0; i < n; ++i) {
+            position = wanted ? std::min(position + step, T(1)) : std::max(position - step, T(0));
+            const T gain = T(0.5) + T(0.5) * T(std::cos(T(QVX_PI) * position));
+            for (int32_t c = 0; c < channels; ++c)
+                m_scratch[c].data()[i] *= gain;
+        }
+        m_skipFadePosition = position;
+    }
+    const bool silent = position >= T(1);
+    m_bOutputSilent.store(silent);
+    if (silent)
+        if (const int32_t program = m_iProgramAfterFade.exchange(-1); program >= 0)
+            requestProgram(program);
 }
 
 template <typename T, int Q>
@@ -341,13 +381,21 @@ bool qvxcGenericNative<T, Q>::lockUnlessSkipping(std::unique_lock<std::recursive
     // zero means an edit this block must not wait for. A holder that does
     // not skip (a parameter setter) is waited for, in short naps rather than
     // one blocking wait, so that an edit it hands the lock to is seen.
-    for (int32_t attempt = 0; !lock.try_lock(); ++attempt) {
-        if (m_iSkipCounter.load() > 0)
-            return false;
-        if (attempt < QVX_LOCK_YIELDS)
-            std::this_thread::yield();
-        else
-            std::this_thread::sleep_for(std::chrono::microseconds(QVX_LOCK_NAP_US));
+    // An edit waiting for this thread's fade stops waiting meanwhile: it may
+    // be the holder.
+    if (!lock.try_lock()) {
+        m_bAudioWaitsForLock.store(true);
+        for (int32_t attempt = 0; !lock.try_lock(); ++attempt) {
+            if (m_iSkipCounter.load() > 0) {
+                m_bAudioWaitsForLock.store(false);
+                return false;
+            }
+            if (attempt < QVX_LOCK_YIELDS)
+                std::this_thread::yield();
+            else
+                std::this_thread::sleep_for(std::chrono::microseconds(QVX_LOCK_NAP_US));
+        }
+        m_bAudioWaitsForLock.store(false);
     }
     // An edit that raised the counter while this block waited goes first.
     if (m_iSkipCounter.load() > 0) {
@@ -377,6 +425,12 @@ void qvxcGenericNative<T, Q>::skippedBlock(int32_t frames, int32_t channels, boo
 {
     noteBlockFacts(frames, channels, firstPiece);
     m_bChainRan.store(false);
+    // Silent already: a program waiting for the fade goes ahead, and the
+    // ramps, not the fade, bring the sound back.
+    m_skipFadePosition = T(0);
+    m_bOutputSilent.store(true);
+    if (const int32_t program = m_iProgramAfterFade.exchange(-1); program >= 0)
+        requestProgram(program);
     m_inputRamp.store(T(0));
     m_outputRamp.store(m_bNoDelay.load() ? T(0) : T(-1));
 }
@@ -708,6 +762,7 @@ float qvxcGenericNative<T, Q>::getLimiterLamp()
     template void qvxcGenericNative<T, Q>::runHostBlock(int32_t, int32_t, bool);                            \
     template bool qvxcGenericNative<T, Q>::lockUnlessSkipping(std::unique_lock<std::recursive_mutex>&);      \
     template void qvxcGenericNative<T, Q>::skippedBlock(int32_t, int32_t, bool);                            \
+    template void qvxcGenericNative<T, Q>::applySkipFade(int32_t, int32_t);                                 \
     template const T* qvxcGenericNative<T, Q>::skippedResample(const float*, size_t, int32_t, int32_t);     \
     template void qvxcGenericNative<T, Q>::noteBlockFacts(int32_t, int32_t, bool);                          \
     template void qvxcGenericNative<T, Q>::reportBlockFacts();                                              \

@@ -221,8 +221,8 @@ void qvxcGenericNative<T, Q>::destroyModuleAt(int32_t position)
     Xi_miscCoreAccess* module = m_chain[size_t(position)];
     core(module)->destroyGUI();
     module->unprepare();
-    delete module;
     m_chain.erase(m_chain.begin() + position);
+    retireModule(module);
     clearParamMap(m_paramMap, m_chain, position);
 }
 
@@ -317,6 +317,48 @@ Xi_miscCoreAccess* qvxcGenericNative<T, Q>::createNewModule(const char* kindName
 }
 
 template <typename T, int Q>
+void qvxcGenericNative<T, Q>::retireModule(Xi_miscCoreAccess* module)
+{
+    // Its panel was told it is gone before this: a call that begins later
+    // reaches it no more, one under way keeps it until it ends.
+    {
+        std::lock_guard<std::mutex> hold(m_retiredLock);
+        if (m_iOffLockCalls > 0) {
+            m_retired.push_back(module);
+            return;
+        }
+    }
+    delete module;
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::beginOffLockCall()
+{
+    std::lock_guard<std::mutex> hold(m_retiredLock);
+    ++m_iOffLockCalls;
+    return true;
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::endOffLockCall()
+{
+    std::vector<Xi_miscCoreAccess*> done;
+    {
+        std::lock_guard<std::mutex> hold(m_retiredLock);
+        if (--m_iOffLockCalls == 0)
+            done.swap(m_retired);
+    }
+    if (done.empty())
+        return;
+    // Out of the chain and unprepared, so no block reaches them; deleted as
+    // an edit deletes modules, rare as this is.
+    qvxSkippingEdit skip(this);
+    qvxEngineLock lock(m_lock);
+    for (Xi_miscCoreAccess* module : done)
+        delete module;
+}
+
+template <typename T, int Q>
 void qvxcGenericNative<T, Q>::deleteCurrentModules(qvxParamMap& map, Chain& chain)
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "deleteCurrentModules"));
@@ -325,8 +367,8 @@ void qvxcGenericNative<T, Q>::deleteCurrentModules(qvxParamMap& map, Chain& chai
         Xi_miscCoreAccess* module = chain.front();
         core(module)->destroyGUI();
         module->unprepare();
-        delete module;
         chain.erase(chain.begin());
+        retireModule(module);
     }
     clearParamMap(map, chain, -1);
     verifyParamMap(map, chain);
@@ -678,6 +720,9 @@ void qvxcGenericNative<T, Q>::OnStopStream()
     reportBlockFacts();
     m_iCriticalThreadId.store(QVX_NO_THREAD);
     m_iReportedThreadId.store(QVX_NO_THREAD);
+    // No block will end a fade now: a program that waited for one loads.
+    if (const int32_t program = m_iProgramAfterFade.exchange(-1); program >= 0)
+        requestProgram(program);
 }
 
 template <typename T, int Q>
@@ -765,6 +810,9 @@ void qvxcGenericNative<T, Q>::deleteModuleFromStock(const char* name)
     template const char* qvxcGenericNative<T, Q>::getPresetNameIndexed(int32_t);                                     \
     template int32_t qvxcGenericNative<T, Q>::getCurrentProgram();                                                   \
     template void qvxcGenericNative<T, Q>::OnStartStream();                                                          \
+    template void qvxcGenericNative<T, Q>::retireModule(Xi_miscCoreAccess*);                                         \
+    template bool qvxcGenericNative<T, Q>::beginOffLockCall();                                                       \
+    template void qvxcGenericNative<T, Q>::endOffLockCall();                                                         \
     template void qvxcGenericNative<T, Q>::OnStopStream();                                                           \
     template Xi_miscCoreAccess* qvxcGenericNative<T, Q>::findModuleByName(const char*);                              \
     template int32_t qvxcGenericNative<T, Q>::findModuleCore(const char*);                                           \

@@ -567,7 +567,7 @@ int32_t qvxcGenericNative<T, Q>::onMidiMessage(int32_t status, int32_t data1, in
     // While the MIDI map dialog is open it learns every message, program
     // changes included.
     if ((status & 0xf0) == 0xc0 && !m_pMidiMapDialog.load()) {
-        requestProgram(data1 & 0xff);
+        requestProgramAfterFade(data1 & 0xff);
         return 1;
     }
     std::unique_lock<std::recursive_mutex> lock(m_lock, std::defer_lock);

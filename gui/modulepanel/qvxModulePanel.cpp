@@ -267,11 +267,9 @@ qvxGUISink* qvxModulePanel::getRackGUI()
 void qvxModulePanel::setParameterFloat(int32_t id, float value, bool notify)
 {
     m_lastParameter = id;
-    if (m_pModuleCore) {
-        std::unique_lock<std::recursive_mutex> hold;
-        if (Xi_miscCoreAccess* module = holdModule(hold))
-            module->setParameterFloat(id, value);
-    } else if (m_pXiPlugin)
+    if (m_pModuleCore)
+        callModule([id, value](Xi_miscCoreAccess* module) { module->setParameterFloat(id, value); });
+    else if (m_pXiPlugin)
         m_pXiPlugin->setParameterFloat(id, value);
     if (notify && m_pXiPlugin)
         m_pXiPlugin->sendAutomationFloat(id, value);
@@ -280,11 +278,9 @@ void qvxModulePanel::setParameterFloat(int32_t id, float value, bool notify)
 void qvxModulePanel::setParameterInt(int32_t id, int32_t value, bool notify)
 {
     m_lastParameter = id;
-    if (m_pModuleCore) {
-        std::unique_lock<std::recursive_mutex> hold;
-        if (Xi_miscCoreAccess* module = holdModule(hold))
-            module->setParameterInt(id, value);
-    } else if (m_pXiPlugin)
+    if (m_pModuleCore)
+        callModule([id, value](Xi_miscCoreAccess* module) { module->setParameterInt(id, value); });
+    else if (m_pXiPlugin)
         m_pXiPlugin->setParameterInt(id, value);
     if (notify && m_pXiPlugin)
         m_pXiPlugin->sendAutomationInt(id, value);
@@ -293,11 +289,9 @@ void qvxModulePanel::setParameterInt(int32_t id, int32_t value, bool notify)
 void qvxModulePanel::setParameterBool(int32_t id, bool value, bool notify)
 {
     m_lastParameter = id;
-    if (m_pModuleCore) {
-        std::unique_lock<std::recursive_mutex> hold;
-        if (Xi_miscCoreAccess* module = holdModule(hold))
-            module->setParameterBool(id, value);
-    } else if (m_pXiPlugin)
+    if (m_pModuleCore)
+        callModule([id, value](Xi_miscCoreAccess* module) { module->setParameterBool(id, value); });
+    else if (m_pXiPlugin)
         m_pXiPlugin->setParameterBool(id, value);
     if (notify && m_pXiPlugin)
         m_pXiPlugin->sendAutomationBool(id, value);

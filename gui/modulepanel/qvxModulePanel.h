@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "engine/core/qvxOffLockCall.h"
+
 class qvxBitmap;
 class qvxDragOverlay;
 class qvxRackAccess;
@@ -87,6 +89,14 @@ public:
     // for a slot without module and once the module has left the chain, so
     // that no GUI-thread call reaches a module another thread deleted.
     Xi_miscCoreAccess* holdModule(std::unique_lock<std::recursive_mutex>& hold);
+    // Calls call(module) the way the host's setters reach a module: off the
+    // engine lock (the module takes it for its short swap), the module kept
+    // meanwhile; not at all once it has left the chain.
+    template <typename F>
+    bool callModule(F&& call)
+    {
+        return qvxCallModuleOffLock(m_pXiPlugin, m_pModuleCore, m_moduleGone, call);
+    }
     // The rack tells the slot that its module has left the chain (engine
     // lock held, any thread); the slot reaches it no more and is destroyed.
     void moduleGone() { m_moduleGone.store(true); }

@@ -10,7 +10,8 @@
 
 template <typename T, int Q>
 fx_tremolo<T, Q>::fx_tremolo(qvxcGenericNative<T, Q>* engine)
-    : qvxcModuleFrame<T, Q, fx_tremoloPreset>(engine), m_pTremolo(new qvxcTremolo<T, Q>())
+    : qvxcModuleFrame<T, Q, fx_tremoloPreset>(engine), m_pTremolo(new qvxcTremolo<T, Q>()),
+      m_pIdle(new qvxcTremolo<T, Q>())
 {
     this->OnSetPreset(nullptr, 0);
     applyRecord();
@@ -32,11 +33,13 @@ void fx_tremolo<T, Q>::applyRecord()
 {
     const qvxcTremoloParams& s = this->m_state.tremolo;
     // stored floats are read as floats: a float denormal widened is no double denormal
-    m_pTremolo->setRate(T(qvxSanitizedFloat(s.rateHz)));
-    m_pTremolo->setDepth(T(qvxSanitizedFloat(s.depth)) * T(0.1f));
-    m_pTremolo->setSpeedUp(T(qvxSanitizedFloat(s.speedUp)));
-    m_pTremolo->setSpeedDown(T(qvxSanitizedFloat(s.speedDown)));
-    m_pTremolo->setTubeMode(isSwitchOn(&s.tubeSwitch));
+    forBoth([&s](qvxcTremolo<T, Q>& t) {
+        t.setRate(T(qvxSanitizedFloat(s.rateHz)));
+        t.setDepth(T(qvxSanitizedFloat(s.depth)) * T(0.1f));
+        t.setSpeedUp(T(qvxSanitizedFloat(s.speedUp)));
+        t.setSpeedDown(T(qvxSanitizedFloat(s.speedDown)));
+        t.setTubeMode(isSwitchOn(&s.tubeSwitch));
+    });
 }
 
 template <typename T, int Q>
@@ -49,21 +52,30 @@ bool fx_tremolo<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
         // gets: its 10 leaves a quarter of the level at the trough, until
         // the next prepare reads the record with the full factor. Players'
         // settings sound as they were made, so the difference is kept.
-        m_pTremolo->setDepth(T(this->storeRaw(s.depth, f)) * T(0.75f) * T(0.1f));
+    {
+        const T depth = T(this->storeRaw(s.depth, f)) * T(0.75f) * T(0.1f);
+        forBoth([depth](qvxcTremolo<T, Q>& t) { t.setDepth(depth); });
         return true;
-    case fx_tremoloIds::kTremoloSpeed:
-        m_pTremolo->setRate(T(this->storeRaw(s.rateHz, f)));
+    }
+    case fx_tremoloIds::kTremoloSpeed: {
+        const T rate = T(this->storeRaw(s.rateHz, f));
+        forBoth([rate](qvxcTremolo<T, Q>& t) { t.setRate(rate); });
         return true;
+    }
     case fx_tremoloIds::kTubeSwitch:
         s.tubeSwitch = b ? QVX_SWITCH_ON : 0;
-        m_pTremolo->setTubeMode(b);
+        forBoth([b](qvxcTremolo<T, Q>& t) { t.setTubeMode(b); });
         return true;
-    case fx_tremoloIds::kSpeedUp:
-        m_pTremolo->setSpeedUp(T(this->storeRaw(s.speedUp, f)));
+    case fx_tremoloIds::kSpeedUp: {
+        const T up = T(this->storeRaw(s.speedUp, f));
+        forBoth([up](qvxcTremolo<T, Q>& t) { t.setSpeedUp(up); });
         return true;
-    case fx_tremoloIds::kSpeedDown:
-        m_pTremolo->setSpeedDown(T(this->storeRaw(s.speedDown, f)));
+    }
+    case fx_tremoloIds::kSpeedDown: {
+        const T down = T(this->storeRaw(s.speedDown, f));
+        forBoth([down](qvxcTremolo<T, Q>& t) { t.setSpeedDown(down); });
         return true;
+    }
     default:
         return false;
     }
@@ -98,9 +110,12 @@ template <typename T, int Q>
 void fx_tremolo<T, Q>::OnPrepare()
 {
     QVX_SCOPE(QVX_TNAME(Q, "fx_tremolo", "OnPrepare"));
-    m_pTremolo.reset(); // the old stage goes before the new one is taken
+    m_pTremolo.reset(); // the old stages go before the new ones are taken
+    m_pIdle.reset();
     m_pTremolo.reset(new qvxcTremolo<T, Q>());
-    m_prepared = m_pTremolo->prepare(this->getSampleRate(), &this->m_state.tremolo);
+    m_pIdle.reset(new qvxcTremolo<T, Q>());
+    m_prepared = m_pTremolo->prepare(this->getSampleRate(), &this->m_state.tremolo) &&
+                 m_pIdle->prepare(this->getSampleRate(), &this->m_state.tremolo);
     if (!m_prepared)
         applyRecord(); // refused: the setters still answer for the record
 }
@@ -119,10 +134,12 @@ void fx_tremolo<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, 
     if (!m_prepared)
         return;
     const int32_t channels = tremolo.syncChannels(std::min(channelCount, int32_t(2)));
+    qvxcTremolo<T, Q>& idle = *m_pIdle;
+    idle.syncChannels(channels);
     for (int c = 0; c < channels; ++c) {
         T* x = buffers[c].data();
         for (int32_t i = 0; i < count; ++i)
-            x[i] = tremolo.processSample(x[i], c);
+            x[i] = tremolo.processSample(x[i], c) - idle.processSample(T(0), c);
     }
 }
 

@@ -41,7 +41,9 @@ public:
     void OnRest() override
     {
         if (m_pTremolo)
-        m_pTremolo->rest();
+            m_pTremolo->rest();
+        if (m_pIdle)
+            m_pIdle->rest();
     }
     int32_t getCategory() override { return QVX_CATEGORY_STOMP_BOXES; }
     void OnPrepare() override;
@@ -55,6 +57,11 @@ public:
     // prepare, and one NaN would otherwise stay in it. Until the first
     // prepare its setters work at 44100 Hz.
     std::unique_ptr<qvxcTremolo<T, Q>> m_pTremolo;
+    // The same tremolo on silence, in step with the first: in tube mode the
+    // swinging bias alone leaves the triode's output moving at the rate, and
+    // what it leaves is taken off again, so that silence in is silence out
+    // and the chain can go idle once the input stops.
+    std::unique_ptr<qvxcTremolo<T, Q>> m_pIdle;
     bool m_prepared = false;   // the last prepare succeeded; audio passes unchanged otherwise
 
 protected:
@@ -63,6 +70,13 @@ protected:
 private:
     // The record's words through the tremolo's setters, as its prepare reads them.
     void applyRecord();
+    // Both tremolos through the same setter.
+    template <typename F>
+    void forBoth(F&& set)
+    {
+        set(*m_pTremolo);
+        set(*m_pIdle);
+    }
 };
 
 void fx_tremolo_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -198,14 +198,14 @@ TYPED_TEST(AudioRoadTest, NewEngineIsSilentForTenThousandSamplesThenFadesInOverT
     const int32_t F = TestFixture::FACTOR;
     std::vector<float> out(24000, 1.0f);
     TestFixture::runHost(e, out, nullptr, 512);
-    // Counted at the internal rate: a quarter of the host samples in the
-    // 64-bit engine, whose low-pass adds a delay of about three.
+    // Counted in host samples by both engines; the 64-bit engine's low-pass
+    // adds a delay of about three.
     const int32_t tolerance = F == 1 ? 3 : 6;
     const auto firstSound = std::find_if(out.begin(), out.end(), [](float v) { return v > 1e-6f; }) - out.begin();
     const auto firstFull = std::find_if(out.begin(), out.end(), [](float v) { return v >= 0.9999f; }) - out.begin();
-    EXPECT_NEAR(double(firstSound), 10000.0 / F, tolerance);
-    EXPECT_NEAR(double(firstFull), 20000.0 / F, tolerance);
-    EXPECT_NEAR(out[size_t(15000 / F)], 0.5, 0.003);
+    EXPECT_NEAR(double(firstSound), 10000.0, tolerance);
+    EXPECT_NEAR(double(firstFull), 20000.0, tolerance);
+    EXPECT_NEAR(out[15000], 0.5, 0.003);
     EXPECT_EQ(e.getOutputRamp(), 1);
     EXPECT_EQ(e.getInputRamp(), 1);
 }
@@ -219,13 +219,16 @@ TYPED_TEST(AudioRoadTest, InputRampScalesTheFirstThousandSamplesAfterAResume)
     e.dontSkipProcessing();
     std::vector<float> out(2048, 1.0f);
     TestFixture::runHost(e, out, nullptr, 512);
+    // A thousand host samples long in both engines: the chain sees it at its
+    // own rate.
+    const int32_t F = TestFixture::FACTOR;
     const auto& seen = e.seen;
-    ASSERT_GE(seen.size(), 1200u);
+    ASSERT_GE(seen.size(), size_t(1200 * F));
     for (int i : {0, 1, 250, 500, 999})
-        EXPECT_NEAR(double(seen[size_t(i)]), i * 0.001, 1e-5) << i;
+        EXPECT_NEAR(double(seen[size_t(i * F)]), i * 0.001, 1e-5) << i;
     const auto full = std::find_if(seen.begin(), seen.end(), [](auto v) { return v >= 1 - 1e-7; }) - seen.begin();
-    EXPECT_NEAR(double(full), 1000.0, 1.0);
-    EXPECT_NEAR(double(seen[1100]), 1.0, 1e-7);
+    EXPECT_NEAR(double(full), 1000.0 * F, 1.0);
+    EXPECT_NEAR(double(seen[size_t(1100 * F)]), 1.0, 1e-7);
 }
 
 TYPED_TEST(AudioRoadTest, OutputRampAfterEachKindOfSkip)
@@ -234,7 +237,7 @@ TYPED_TEST(AudioRoadTest, OutputRampAfterEachKindOfSkip)
     constexpr int Q = TestFixture::Q;
     struct Case {
         bool fast, noDelay;
-        int32_t silent, fade;   // internal samples
+        int32_t silent, fade;   // host samples
     };
     for (const Case& c : {Case{false, false, 10000, 10000}, Case{true, false, 20, 20}, Case{false, true, 0, 10000}}) {
         typename TestFixture::Engine e(&this->host);
@@ -243,20 +246,22 @@ TYPED_TEST(AudioRoadTest, OutputRampAfterEachKindOfSkip)
         std::vector<float> skipped(512, 1.0f);
         TestFixture::runHost(e, skipped, nullptr, 512);
         e.dontSkipProcessing();
-        const int32_t frames = 24000 / TestFixture::FACTOR;
+        const int32_t frames = 24000;
         std::vector<float> out(size_t(frames), 1.0f);
         TestFixture::runHost(e, out, nullptr, 500);
         EXPECT_FALSE(e.isFastRamp());
         EXPECT_FALSE(e.isNoDelay());
 
         // What leaves the chain at the internal rate: the input ramp times the
-        // output ramp, max(0, ramp) from -1 or 0.
+        // output ramp, max(0, ramp) from -1 or 0, both stepping per host
+        // sample.
         const int32_t internal = frames * TestFixture::FACTOR;
         const double start = c.noDelay ? 0.0 : -1.0;
-        const double step = (1.0 - start) / (c.silent + c.fade);
+        const double step = (1.0 - start) / (c.silent + c.fade) / TestFixture::FACTOR;
         std::vector<T> expected(static_cast<size_t>(internal));
         for (int32_t i = 0; i < internal; ++i)
-            expected[size_t(i)] = T(std::min(1.0, 0.001 * i) * std::clamp(start + step * i, 0.0, 1.0));
+            expected[size_t(i)] = T(std::min(1.0, 0.001 / TestFixture::FACTOR * i) *
+                                    std::clamp(start + step * i, 0.0, 1.0));
         if (Q == 0) {
             // Silent while the ramp is at or below 0 (the input ramp makes
             // sample 0 silent in any case).
@@ -678,6 +683,8 @@ TYPED_TEST(AudioRoadTest, ABlockLongerThanTheRoomRunsInPiecesAndAllocatesNothing
     const int32_t F = TestFixture::FACTOR;
     std::vector<float> out[2][2];
     for (int k = 0; k < 2; ++k) {
+        // Alike down to the anti-denormal noise, which can tip a rounding.
+        std::srand(7);
         typename TestFixture::Engine e(&this->host);
         this->template append<utl_splitter_a>(e);
         this->appendGain(e, 2.0f);

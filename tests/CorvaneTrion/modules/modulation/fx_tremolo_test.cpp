@@ -1,6 +1,6 @@
 // The tremolo module: its record and parameters, the digital gain measured on
-// a steady input against the sine table's values, the stereo start, and the
-// block and engine invariances.
+// a steady input against the sine table's values, the stereo start, silence
+// after the input stops in tube mode, and the block and engine invariances.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -169,6 +169,28 @@ TYPED_TEST(TremoloModuleTest, StereoStartsInStepAndTubeModeColoursEvenAtDepthZer
     for (size_t k = 0; k < in.size(); ++k)
         diff = std::max(diff, std::fabs(out[k] - in[k]));
     EXPECT_GT(diff, 1e-3);
+}
+
+TYPED_TEST(TremoloModuleTest, TubeModeFallsSilentWhenTheInputStops)
+{
+    // The swinging bias alone moves the triode's output at the rate; none of
+    // it may leave on silence, or the chain never idles. Deep and fast, so
+    // that the swing is as large as the knobs make it.
+    setInternalRate(this->bench, 44100);
+    auto t = this->bench.create("fx_tremolo");
+    this->bench.setFloat(*t, kTremoloDepth, 10.0f);
+    this->bench.setFloat(*t, kTremoloSpeed, 11.7f);
+    this->bench.prepare(*t);
+    std::vector<double> in = sine(22050, 110, 44100);
+    in.resize(in.size() + 44100, 0.0);
+    const std::vector<double> out = this->bench.render(*t, in, 256);
+    // Still a tremolo while the tone plays.
+    EXPECT_GT(peakAbs(std::vector<double>(out.begin(), out.begin() + 22050), 0), 0.1);
+    // Half a second after the tone only the triode's own settling is left,
+    // far below the -80 dB at which the engine lets a chain idle (the bias
+    // alone left about -70 dBFS at the rate).
+    const std::vector<double> after(out.begin() + 22050 + 22050, out.end());
+    EXPECT_LT(peakAbs(after, 0), 1e-5);
 }
 
 TYPED_TEST(TremoloModuleTest, BlocksDamagedValuesAndRecovery)

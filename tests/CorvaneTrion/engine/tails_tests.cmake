@@ -1,0 +1,1 @@
+qvx_test(tails_test SOURCES tails_test.cpp LIBS qvx_product)

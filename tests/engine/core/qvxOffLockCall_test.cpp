@@ -1,0 +1,151 @@
+// A panel's setter reaches its module off the engine lock: the module's
+// derivation runs while blocks go on, and a module taken out of the chain
+// meanwhile (as a program load on another thread does) stays alive until
+// the call has ended, then goes. Calls that begin after the module left do
+// not reach it. Both engines.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "engine/core/qvxOffLockCall.h"
+#include "tests/engine/core/qvxEngineTestSupport.h"
+
+using namespace qvxEngineTest;
+
+namespace {
+
+// Polls until done() holds, for at most twenty seconds (a loaded machine).
+template <typename F>
+bool waitUntil(F done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+std::atomic<int> g_alive{0};
+
+// A module whose derivation lasts until the test lets it go, as a table
+// built for a new value does; it counts its instances.
+template <typename T, int Q>
+class slowDerivingModule : public testModule<T, Q> {
+public:
+    explicit slowDerivingModule(qvxcGenericNative<T, Q>* e) : testModule<T, Q>(e) { ++g_alive; }
+    ~slowDerivingModule() override { --g_alive; }
+    void deriveParameter(int32_t, float, int32_t, bool) override
+    {
+        deriving.store(true);
+        release.store(waitUntil([this] { return letGo.load(); }));
+    }
+    std::atomic<bool> deriving{false}, letGo{false}, release{false};
+};
+
+// Blocks back to back on a thread of their own.
+class Blocks {
+public:
+    explicit Blocks(Xi_miscNativeAccess& e) : m_engine(e)
+    {
+        m_thread = std::thread([this] {
+            std::vector<float> l(64, 0.1f), r(64, 0.1f);
+            while (!m_stop.load()) {
+                float* io[2] = {l.data(), r.data()};
+                m_engine.processHostBlock(io, io, 64);
+                m_count.fetch_add(1);
+                std::this_thread::yield();
+            }
+        });
+    }
+    ~Blocks()
+    {
+        m_stop.store(true);
+        m_thread.join();
+    }
+    uint64_t count() const { return m_count.load(); }
+
+private:
+    Xi_miscNativeAccess& m_engine;
+    std::atomic<bool> m_stop{false};
+    std::atomic<uint64_t> m_count{0};
+    std::thread m_thread;
+};
+
+template <typename P>
+class OffLockCallTest : public ::testing::Test {
+protected:
+    using T = typename P::Sample;
+    static constexpr int Q = P::Quality;
+    using Engine = typename P::Engine;
+    using Slow = slowDerivingModule<T, Q>;
+
+    void SetUp() override
+    {
+        dataFolder();
+        MessageLog::record();
+        engine = std::make_unique<Engine>(&host);
+        module = new Slow(engine.get());
+        engine->append(module);
+    }
+    // The panel's call, on a thread of its own as the GUI thread is.
+    std::thread setFromPanel(const std::atomic<bool>& gone, std::atomic<bool>& called)
+    {
+        return std::thread([this, &gone, &called] {
+            called.store(qvxCallModuleOffLock(engine.get(), module, gone, [](Xi_miscCoreAccess* m) {
+                m->setParameterFloat(0, 0.5f);
+            }));
+        });
+    }
+
+    TestWrapper host;
+    std::unique_ptr<Engine> engine;
+    Slow* module = nullptr;
+};
+TYPED_TEST_SUITE(OffLockCallTest, EngineTypes);
+
+}  // namespace
+
+TYPED_TEST(OffLockCallTest, BlocksGoOnWhileAPanelSetterDerives)
+{
+    Blocks blocks(*this->engine);
+    std::atomic<bool> gone{false}, called{false};
+    std::thread panel = this->setFromPanel(gone, called);
+    ASSERT_TRUE(waitUntil([&] { return this->module->deriving.load(); }));
+    // Blocks held up by the derivation would stop counting here.
+    const uint64_t before = blocks.count();
+    EXPECT_TRUE(waitUntil([&] { return blocks.count() >= before + 20; }));
+    this->module->letGo.store(true);
+    panel.join();
+    EXPECT_TRUE(called.load());
+    EXPECT_TRUE(this->module->release.load());
+    EXPECT_FLOAT_EQ(this->module->state.gain, 0.5f);
+}
+
+TYPED_TEST(OffLockCallTest, AModuleTakenOutMeanwhileLivesUntilTheCallEnds)
+{
+    const int alive = g_alive.load();
+    std::atomic<bool> gone{false}, called{false};
+    std::thread panel = this->setFromPanel(gone, called);
+    ASSERT_TRUE(waitUntil([&] { return this->module->deriving.load(); }));
+    // What the rack does when the module leaves: its panel is told, then the
+    // engine lets the module go.
+    gone.store(true);
+    this->engine->deleteModule(this->module);
+    EXPECT_EQ(this->engine->getModuleCount(), 0);
+    EXPECT_EQ(g_alive.load(), alive) << "deleted under a running setter";
+    this->module->letGo.store(true);
+    panel.join();
+    EXPECT_TRUE(called.load());
+    EXPECT_EQ(g_alive.load(), alive - 1);
+
+    // A call after the module left reaches nothing.
+    std::atomic<bool> late{true};
+    EXPECT_FALSE(qvxCallModuleOffLock(this->engine.get(), static_cast<Xi_miscCoreAccess*>(this->module), gone,
+                                      [&](Xi_miscCoreAccess*) { late.store(false); }));
+    EXPECT_TRUE(late.load());
+}
