@@ -4,6 +4,7 @@
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/sizer.h>
+#include <wx/timer.h>
 
 #include <csignal>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "base/core/qvxAppPaths.h"
 #include "base/core/qvxFile.h"
 #include "gui/hooks/qvxGuiHooks.h"
+#include "gui/hooks/qvxGuiMessageBox.h"
 #include "base/message/qvxLog.h"
 
 MyApp* g_pMyApp = nullptr;
@@ -30,14 +32,53 @@ void addImageHandler(wxImageHandler* handler)
         wxImage::AddHandler(owned.release());
 }
 
-// The frame is closed from the main loop only: a modal dialog or message
-// box running on the stack above it would be left with a destroyed parent.
+// Ends every modal window: message boxes as their close box ends them (and
+// none opens any more), dialogs as their close box ends them. Their callers
+// go on once their loops return.
+void endModalWindows()
+{
+    qvxEndMessageBoxes();
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<wxDialog*>(window);
+        if (dialog && dialog->IsModal())
+            dialog->EndModal(wxID_CANCEL);
+    }
+}
+
+bool modalWindowOpen()
+{
+    if (qvxMessageBoxesShowing() > 0)
+        return true;
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<wxDialog*>(window);
+        if (dialog && dialog->IsModal())
+            return true;
+    }
+    return false;
+}
+
+void closeFrameFromMainLoop();
+
+// Tries the close again a little later. A timer, not a posted call: the
+// pending calls run in one go, so one that posts itself again would never
+// let the ending loops return.
+class CloseRetry : public wxTimer {
+public:
+    void Notify() override { closeFrameFromMainLoop(); }
+};
+
+// The frame is closed from the main loop only, once every modal window has
+// ended: a box or dialog running on the stack above it would be left with a
+// destroyed parent, and its loop would keep the process alive.
 void closeFrameFromMainLoop()
 {
     if (!wxTheApp)
         return;
-    if (wxEventLoopBase::GetActive() != wxTheApp->GetMainLoop()) {
-        wxTheApp->CallAfter(&closeFrameFromMainLoop);
+    if (wxEventLoopBase::GetActive() != wxTheApp->GetMainLoop() || modalWindowOpen()) {
+        // A caller whose dialog just ended may open another.
+        endModalWindows();
+        static CloseRetry retry;
+        retry.StartOnce(10);
         return;
     }
     if (g_pMyApp && g_pMyApp->getFrame())
@@ -56,13 +97,9 @@ std::string MyApp::livePresetPath()
 
 void qvxCloseOnSignal(int)
 {
-    // wx runs this from its event loop, not inside the signal. Open modal
-    // windows end as their close box ends them; their callers go on.
-    for (wxWindow* window : wxTopLevelWindows) {
-        auto* dialog = dynamic_cast<wxDialog*>(window);
-        if (dialog && dialog->IsModal())
-            dialog->EndModal(wxID_CANCEL);
-    }
+    // wx runs this from its event loop, not inside the signal: from the main
+    // loop, or from the loop of whichever box or dialog shows.
+    endModalWindows();
     closeFrameFromMainLoop();
 }
 
