@@ -287,7 +287,11 @@ void mainFrame::OnTimerStartAudio(wxTimerEvent&)
 void mainFrame::OnTimerCpuLoad(wxTimerEvent&)
 {
     qvxFormatWrapper& host = g_pMyApp->getHost();
-    if (m_audio.isStreamOpen()) {
+    m_audio.checkStream();
+    if (m_audio.serverLost() && !m_audio.isStreamOpen()) {
+        host.showCpuLoad(-1.0f);
+        SetTitle(m_title + " - no sound: the sound server went away");
+    } else if (m_audio.isStreamOpen()) {
         const double load = m_audio.pollCpuUsage();
         host.showCpuLoad(float(load));
         SetTitle(m_title + wxString::Format(" - CPU: %.1f %%", load));
