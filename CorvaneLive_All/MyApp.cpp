@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "CorvaneLive_All/mainFrame.h"
+#include "CorvaneLive_All/qvxInstanceLock.h"
 #include "CorvaneLive_All/wxPanelDiscrete.h"
 #include "CorvaneTrion/engine/CreateDestroy.h"
 #include "CorvaneTrionGui/main/ZtmGUI.h"
@@ -19,6 +20,7 @@
 #include "gui/hooks/qvxGuiHooks.h"
 #include "gui/hooks/qvxGuiMessageBox.h"
 #include "base/message/qvxLog.h"
+#include "base/message/qvxMessage.h"
 
 MyApp* g_pMyApp = nullptr;
 
@@ -89,6 +91,9 @@ void closeFrameFromMainLoop()
 
 } // namespace
 
+MyApp::MyApp() = default;
+MyApp::~MyApp() = default;
+
 std::string MyApp::livePresetPath()
 {
     const std::string folder = qvxDataFolder();
@@ -118,6 +123,11 @@ bool MyApp::OnInit()
     const std::string folder = qvxDataFolder();
     m_preferences.setPath(folder.empty() ? std::string() : folder + "/preferences.dat");
     m_preferences.load();
+    if (!takeInstanceLock(folder)) {
+        destroyOurNativePlug(&m_host);
+        qvxRemoveGuiHooks();
+        return false;
+    }
     m_host.getCurrentEngine()->setChannels(m_preferences.getInt("audio device channels", 2));
     m_host.getCurrentEngine()->setExternalSampleRate(float(m_preferences.getInt("audio samplerate", 44100)));
 
@@ -154,12 +164,31 @@ bool MyApp::OnInit()
     return true;
 }
 
+bool MyApp::takeInstanceLock(const std::string& folder)
+{
+    m_pInstanceLock = std::make_unique<qvxInstanceLock>(folder.empty() ? std::string() : folder + "/live.lock");
+    if (m_pInstanceLock->held())
+        return true;
+    // Two programs saving the same files: whichever ends last would undo the
+    // other's rack and devices without a word. The player decides here.
+    QVX_LOG(QVX_LOG_WARNING, "Another CorvaneLive holds %s/live.lock.", folder.c_str());
+    const int32_t answer = qvxMessage(QVX_MSG_YES | QVX_MSG_NO | QVX_MSG_ICON_EXCLAMATION,
+                                      "CorvaneLive is running already.\n\n"
+                                      "Start another one anyway? It plays, but saves nothing when it ends:\n"
+                                      "the rack and the audio devices stay as the first one keeps them.");
+    if (answer != QVX_MSG_YES)
+        return false;
+    m_bSavesNothing = true;
+    m_preferences.setPath("");   // read, never written
+    return true;
+}
+
 int MyApp::OnExit()
 {
     uint8_t* chunk = nullptr;
     int32_t length = 0;
     Xi_miscNativeAccess* engine = m_host.getCurrentEngine();
-    if (engine && engine->getPreset(&chunk, &length)) {
+    if (!m_bSavesNothing && engine && engine->getPreset(&chunk, &length)) {
         const std::string path = livePresetPath();
         // Written beside the old file and renamed over it: a failed write
         // keeps the last rack that was saved.

@@ -518,3 +518,35 @@ TEST_F(CorvaneLiveEndToEnd, SignalWhileABoxOrDialogWaitsEndsTheProgramAndKeepsTh
 }
 
 }  // namespace
+
+namespace {
+
+// A second CorvaneLive on the same data folder asks before it starts; ended
+// without a Yes it does not start, and the first one keeps and saves as
+// always.
+TEST_F(CorvaneLiveEndToEnd, ASecondProgramAsksAndLeavesTheFirstOnesFilesAlone)
+{
+    const AudioKeys stored = prepareData("log=true\n");
+    RunningProgram first(*s_copy);
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(first.waitUntil([] { return streamOpen(*s_probe, PROGRAM_CLIENT); })) << first.output();
+
+    RunningProgram second(*s_copy);
+    ASSERT_TRUE(second.started());
+    const std::optional<ScreenWindow> box = windowShown(second, "Corvane Trion");
+    ASSERT_TRUE(box.has_value()) << "the second program did not ask\n" << second.output();
+    ASSERT_TRUE(closeAsByCloseBox(box->id));
+    const std::optional<int> secondExit = second.waitForExit();
+    ASSERT_TRUE(secondExit.has_value()) << "the second program went on without a Yes";
+    EXPECT_TRUE(first.running());
+    EXPECT_TRUE(qvxTest::readFile(s_copy->dataFile("live_preset.dat")) == *s_chunk);
+
+    first.signal(SIGTERM);
+    const std::optional<int> exit = first.waitForExit();
+    ASSERT_TRUE(exit.has_value()) << first.output();
+    EXPECT_EQ(*exit, 0) << first.output();
+    EXPECT_TRUE(qvxTest::readFile(s_copy->dataFile("live_preset.dat")) == *s_chunk);
+    EXPECT_EQ(readPreferences(s_copy->dataFile("preferences.dat")), stored);
+}
+
+}  // namespace
