@@ -8,10 +8,16 @@
 #include "CorvaneLive_All/qvxFormatWrapperLive.h"
 #include "base/preferences/qvxPref.h"
 
+#include <memory>
+#include <string>
+
 class mainFrame;
+class qvxInstanceLock;
 
 class MyApp : public wxApp {
 public:
+    MyApp();
+    ~MyApp() override;
     bool OnInit() override;
     int OnExit() override;
 
@@ -28,11 +34,21 @@ public:
     // "<data folder>/live_preset.dat"; empty without a data folder.
     static std::string livePresetPath();
 
+    // Whether this run keeps nothing at its end: another CorvaneLive held
+    // the data folder's lock and the player chose to start anyway.
+    bool savesNothing() const { return m_bSavesNothing; }
+
 private:
+    // The data folder's "live.lock"; when another instance holds it, asks
+    // whether to start without saving. False: the player chose not to start.
+    bool takeInstanceLock(const std::string& folder);
+
     qvxFormatWrapperLive m_host;
     // Declared after the host, so it is destroyed (and saves) first.
     qvxPref m_preferences;
     mainFrame* m_pFrame = nullptr;
+    std::unique_ptr<qvxInstanceLock> m_pInstanceLock;   // held for the whole run
+    bool m_bSavesNothing = false;
 };
 
 // The process's application, set first thing in OnInit.

@@ -40,6 +40,15 @@ double s_errorSum;
 
 } // namespace
 
+wxString mainFrame::portAudioVersionLine()
+{
+    // The library's own words for its version; the revision hash after them
+    // would run past the splash.
+    wxString text = wxString::FromUTF8(Pa_GetVersionText());
+    const int revision = text.Find(", revision");
+    return revision == wxNOT_FOUND ? text : text.Left(size_t(revision));
+}
+
 wxBEGIN_EVENT_TABLE(mainFrame, wxFrame)
     EVT_MENU(XRCID("IDS_CUSTOM_MENU_0"), mainFrame::OnCustomMenu)
     EVT_MENU(XRCID("IDS_CUSTOM_MENU_1"), mainFrame::OnCustomMenu)
@@ -98,7 +107,7 @@ mainFrame::mainFrame(const wxString& title)
         const bool is64 = wide && host.getCurrentEngine() == wide;
         addSplashLine(wxString(is64 ? "64 bit DSP" : "32 bit DSP") + " / x86_64 binary");
         addSplashLine(" ");
-        addSplashLine(wxString::Format("Portaudio version: %d", Pa_GetVersion()));
+        addSplashLine(portAudioVersionLine());
         addSplashLine(" ");
         addSplashLine(wxString::FromUTF8(host.getThanksCredits()));
         addSplashLine(wxString::FromUTF8(host.getLibraryCredits()));
@@ -287,7 +296,11 @@ void mainFrame::OnTimerStartAudio(wxTimerEvent&)
 void mainFrame::OnTimerCpuLoad(wxTimerEvent&)
 {
     qvxFormatWrapper& host = g_pMyApp->getHost();
-    if (m_audio.isStreamOpen()) {
+    m_audio.checkStream();
+    if (m_audio.serverLost() && !m_audio.isStreamOpen()) {
+        host.showCpuLoad(-1.0f);
+        SetTitle(m_title + " - no sound: the sound server went away");
+    } else if (m_audio.isStreamOpen()) {
         const double load = m_audio.pollCpuUsage();
         host.showCpuLoad(float(load));
         SetTitle(m_title + wxString::Format(" - CPU: %.1f %%", load));

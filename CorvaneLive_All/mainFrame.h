@@ -33,6 +33,9 @@ public:
     // itself (called once the rack is in place).
     void showWithoutSplash();
 
+    // The splash's line on PortAudio: its version text, as "PortAudio V19.6.0-devel".
+    static wxString portAudioVersionLine();
+
     // Whether wx logging is on with an active target (the session log).
     static bool isLoggingOn();
 

@@ -262,6 +262,11 @@ bool qvxLiveAudio::startAudio()
     QVX_SCOPE("qvxLiveAudio::startAudio");
     if (m_pStream)
         return true;
+    if (m_bServerLost) {
+        QVX_LOG(QVX_LOG_ERROR, "No stream opens: an earlier one lost its sound server in this run.");
+        errorBox(QVX_AUDIO_SERVER_LOST_TEXT);
+        return false;
+    }
     if (m_settings.inputDevice == -1 || m_settings.outputDevice == -1) {
         QVX_LOG(QVX_LOG_BUG, "No devices selected!");
         return false;
@@ -410,6 +415,25 @@ bool qvxLiveAudio::stopAudio()
     return true;
 }
 
+bool qvxLiveAudio::checkStream()
+{
+    if (!m_pStream || Pa_IsStreamActive(m_pStream) != 0)
+        return true;
+    QVX_LOG(QVX_LOG_ERROR, "The audio stream ended by itself: its sound server went away. It is left as it is.");
+    // No stop and no close: they would wait for the server that is gone.
+    // The callback runs no more, so the engines may be unprepared.
+    m_pStream = nullptr;
+    m_context.stream = nullptr;
+    m_bServerLost = true;
+    m_pHost->unprepareProcessing();
+    {
+        // The timer that asked goes on; the box shows once it has returned.
+        qvxMessageNoWaitZone posted;
+        errorBox(QVX_AUDIO_SERVER_LOST_TEXT);
+    }
+    return false;
+}
+
 bool qvxLiveAudio::unprepareAudioSubSystem()
 {
     if (!m_bPrepared) {
@@ -417,7 +441,11 @@ bool qvxLiveAudio::unprepareAudioSubSystem()
         return true;
     }
     stopAudio();
-    m_pDevices->terminate();
+    // Terminating would close the lost stream, and wait for its server.
+    if (m_bServerLost)
+        QVX_LOG(QVX_LOG_STATUS, "PortAudio is left running: a stream of it lost its server.");
+    else
+        m_pDevices->terminate();
     QVX_LOG(QVX_LOG_STATUS, "Audio subsystem unprepared");
     m_bPrepared = false;
     return true;

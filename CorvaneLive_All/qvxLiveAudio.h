@@ -49,6 +49,13 @@ struct qvxAudioStreamContext {
     std::atomic<int64_t> zeroedFrames{0};   // frames silenced for load since the last report
 };
 
+// What the player is told when the sound server went away while playing,
+// and at every start after it.
+inline constexpr const char* QVX_AUDIO_SERVER_LOST_TEXT =
+    "The sound server went away, and the sound with it.\n"
+    "CorvaneLive cannot connect to a sound server again in this run:\n"
+    "start a server, then start CorvaneLive again to play.";
+
 // Above this load in percent a block is silenced instead of processed.
 inline constexpr double QVX_AUDIO_MAX_CPU_LOAD = 95.0;
 // Frames per block the engines make room for before a stream starts: JACK's
@@ -94,6 +101,18 @@ public:
     bool unprepareAudioSubSystem();
     // The menu's "Audio devices": stop, let the user choose, store, start.
     void OnAudioDevices();
+    // Whether the open stream still runs (GUI thread, from the frame's
+    // timer). A JACK stream whose server went away (or threw the program's
+    // client out) ends without being stopped, and PortAudio would wait for
+    // it for minutes in any stop, close or terminate: such a stream is left
+    // as it is, never called again, and the player is told. False when a
+    // stream was lost at this check.
+    bool checkStream();
+    // A stream was lost to its server in this run. PortAudio's JACK side
+    // cannot connect again without the terminate that would wait for the
+    // lost stream, so no stream opens again until the program restarts;
+    // every start says so.
+    bool serverLost() const { return m_bServerLost; }
 
     // For the frame's CPU display: qvxAudioCpuUsage of this stream.
     double pollCpuUsage() { return qvxAudioCpuUsage(m_context); }
@@ -119,6 +138,7 @@ private:
     qvxPaDeviceTable* m_pDevices;     // PortAudio's queries; not owned
     bool m_bPrepared = false;         // the library was initialised
     PaStream* m_pStream = nullptr;    // the open stream; null when none
+    bool m_bServerLost = false;       // a stream was abandoned: see serverLost()
     qvxAudioSettings m_settings;      // as read at preparation, edited by the choice
     std::string m_message;            // text for the next device choice
     qvxAudioStreamContext m_context;  // the callback's view

@@ -30,6 +30,35 @@ std::mutex& logLock()
     return lock;
 }
 
+// Takes the line that starts at from (none at the text's end), appends its
+// record and answers where the next line starts (the text's size after a
+// final line end), npos after a last line without one. Offsets, not copies of the rest: a long file reads in one pass.
+size_t parseLineAt(const std::string& text, size_t from)
+{
+    if (from >= text.size())
+        return std::string::npos;
+    size_t equals = from;
+    size_t end = text.size();
+    size_t next = std::string::npos;   // npos: the line was the last one
+    for (size_t i = from; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '=') {
+            equals = i;
+        } else if (c == '\r' || c == '\n') {
+            end = i;
+            const bool pair = i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == '\n') &&
+                              text[i + 1] != c;
+            next = i + (pair ? 2 : 1);
+            break;
+        }
+    }
+    SettingsRecord record;
+    record.key = text.substr(from, equals - from);
+    record.value = equals < end ? text.substr(equals + 1, end - equals - 1) : std::string();
+    g_settings.push_back(std::move(record));
+    return next;
+}
+
 }  // namespace
 
 const std::string& fn_libraryPath() { return g_libraryPath; }
@@ -61,36 +90,20 @@ void fn_readIniFile()
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
         text.append(buffer, n);
     std::fclose(f);
+    fn_readIniText(text);
+}
+
+void fn_readIniText(const std::string& bytes)
+{
     // The text ends at its first NUL, as a C string read would.
-    text.resize(std::min(text.find('\0'), text.size()));
-    std::string rest;
-    while (fn_parseIniLine(text, &rest))
-        text.swap(rest);
+    const std::string text = bytes.substr(0, std::min(bytes.find('\0'), bytes.size()));
+    for (size_t at = 0; at != std::string::npos;)
+        at = parseLineAt(text, at);
 }
 
 bool fn_parseIniLine(const std::string& text, std::string* rest)
 {
-    if (text.empty())
-        return false;
-    size_t equals = 0;
-    size_t end = text.size();
-    size_t next = std::string::npos;   // npos: the line was the last one
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '=') {
-            equals = i;
-        } else if (c == '\r' || c == '\n') {
-            end = i;
-            const bool pair = i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == '\n') &&
-                              text[i + 1] != c;
-            next = i + (pair ? 2 : 1);
-            break;
-        }
-    }
-    SettingsRecord record;
-    record.key = text.substr(0, equals);
-    record.value = equals < end ? text.substr(equals + 1, end - equals - 1) : std::string();
-    g_settings.push_back(std::move(record));
+    const size_t next = parseLineAt(text, 0);
     if (next == std::string::npos)
         return false;
     if (rest)

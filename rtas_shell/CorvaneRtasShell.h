@@ -21,6 +21,8 @@ const std::string& fn_logPath();
 void fn_buildFilePaths();
 // Appends the settings file's records to the store.
 void fn_readIniFile();
+// Appends the records of every line of the file's bytes, in one pass.
+void fn_readIniText(const std::string& bytes);
 // Takes one line from the front of text, appends its record; the text after
 // the line end, or false after the last line.
 bool fn_parseIniLine(const std::string& text, std::string* rest);

@@ -388,6 +388,16 @@ std::string qvxTextFile::getValue(const std::string& key, const std::string& def
     return def;
 }
 
+std::unordered_map<std::string, std::string> qvxTextFile::getValues() const
+{
+    std::unordered_map<std::string, std::string> values;
+    std::string k, v;
+    for (const std::string& line : m_lines)
+        if (splitKeyValue(line, k, v))
+            values.emplace(k, v);   // a later line of the same key changes nothing
+    return values;
+}
+
 bool qvxTextFile::getValueInSection(const std::string& section, const std::string& key, bool stripQuotes,
                                     std::string& value) const
 {

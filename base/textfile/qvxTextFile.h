@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 enum qvxTextFileType : int32_t {
@@ -67,6 +68,10 @@ public:
     // The value of the first "key = value" line with that key anywhere in the
     // file (sections are not looked at); def when there is none.
     std::string getValue(const std::string& key, const std::string& def) const;
+    // Every key's value as getValue gives it (the first "key = value" line of
+    // the key anywhere), gathered in one pass: a reader that asks for many
+    // keys asks this once instead of scanning the lines for each.
+    std::unordered_map<std::string, std::string> getValues() const;
     // Whether the line is a "key = value" line of that key (as the lookups
     // read it: trimmed key and value, both non-empty).
     static bool isKeyValueLine(const std::string& line, const std::string& key);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <set>
+#include <unordered_map>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -191,23 +192,29 @@ void qvxVstPluginList::loadPluginList(bool askUser)
     qvxTextFile file(listFile());
     if (listFile().empty() || !file.Open())
         return;
-    if (leadingDigits(file.getValue("Version", "0")) != uint32_t(kListVersion) && askUser)
+    // One pass over the lines; each record's keys are then looked up.
+    const std::unordered_map<std::string, std::string> values = file.getValues();
+    const auto value = [&values](const std::string& key, const char* def) {
+        const auto found = values.find(key);
+        return found == values.end() ? std::string(def) : found->second;
+    };
+    if (leadingDigits(value("Version", "0")) != uint32_t(kListVersion) && askUser)
         qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_INFORMATION,
                    "The stored plug-in list is outdated and some plug-ins may be marked\nas \"disabled\". The "
                    "plug-ins can be used anyway but it is recommended you delete & refresh the list.");
     for (int i = 0;; ++i) {
         const std::string k = std::to_string(i);
-        const std::string id = file.getValue(k + "_id", "");
+        const std::string id = value(k + "_id", "");
         if (id.empty())
             break;
         VSTpluginInfo info;
         info.id = leadingDigits(id);
-        info.name = file.getValue(k + "_name", "");
-        info.path = file.getValue(k + "_path", "");
-        info.enabled = upper(file.getValue(k + "_enabled", "")) == "YES";
+        info.name = value(k + "_name", "");
+        info.path = value(k + "_path", "");
+        info.enabled = upper(value(k + "_enabled", "")) == "YES";
         m_plugins.push_back(info);
     }
-    m_crc = signedNumber(file.getValue("CRC", "0"));
+    m_crc = signedNumber(value("CRC", "0"));
 }
 
 bool qvxVstPluginList::savePluginList()

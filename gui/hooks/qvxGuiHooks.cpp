@@ -56,6 +56,7 @@ void qvxInstallGuiHooks()
     readDisplayMetrics(&metrics);   // for threads that ask before the GUI thread does again
     qvxSetDisplayMetricsProbe(&readDisplayMetrics);
     qvxSetShiftKeyProbe(&shiftKeyHeld);
+    qvxAllowMessageBoxes();
     qvxMessageSetPresenter(&qvxGuiMessageBox);
 }
 

@@ -8,8 +8,12 @@
 #include <wx/thread.h>
 #include <wx/toplevel.h>
 
+#include <dlfcn.h>
+
 #include <cstdio>
+#include <deque>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -50,7 +54,91 @@ int32_t buttonFlag(int id)
     }
 }
 
+// A box as the GUI thread knows it: what it says, its dialog while it shows,
+// the window to take away before it shows while it waits.
+struct Box {
+    int32_t flags;
+    std::string text;
+    wxMessageDialog* dialog;
+    wxWindow* allergicWindow;
+};
+
+// GUI thread only. The boxes showing, innermost last: each runs its own
+// nested loop, in which a box posted meanwhile would otherwise open on top.
+std::vector<Box> g_showing;
+// Posted boxes wait here until no box shows, so they come one after the
+// other; a box already waiting or showing with the same text is not added.
+std::deque<Box> g_waiting;
+bool g_drainPosted = false;
+bool g_ending = false;   // the program is closing: no box shows any more
+
+bool sameBox(const Box& a, int32_t flags, const std::string& text)
+{
+    return a.flags == flags && a.text == text;
+}
+
+void showWaitingBox();
+
+void scheduleWaitingBox()
+{
+    if (g_drainPosted || g_waiting.empty() || !wxTheApp)
+        return;
+    g_drainPosted = true;
+    wxTheApp->CallAfter(&showWaitingBox);
+}
+
+void showWaitingBox()
+{
+    g_drainPosted = false;
+    if (g_ending) {
+        g_waiting.clear();
+        return;
+    }
+    if (!g_showing.empty() || g_waiting.empty())
+        return;   // the showing box schedules the next when it ends
+    const Box next = g_waiting.front();
+    g_waiting.pop_front();
+    destroyAllergicWindow(next.allergicWindow);
+    // Through qvxMessage again so that it counts as showing while it shows
+    // (the splash stays behind it) and the button pressed is logged.
+    qvxMessage(next.flags, "%s", next.text.c_str());
+    scheduleWaitingBox();
+}
+
+// GTK runs a message box in a loop of its own that the dialog's EndModal
+// cannot end; its response can. Looked up at run time: the build has no
+// GTK headers, and GTK is loaded with wxWidgets.
+void respondAsClosed(wxMessageDialog* dialog)
+{
+    using Response = void (*)(void*, int);
+    static const auto respond = reinterpret_cast<Response>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+    constexpr int GTK_RESPONSE_DELETE_EVENT = -4;   // as the window's close box
+    if (respond && dialog->GetHandle())
+        respond(dialog->GetHandle(), GTK_RESPONSE_DELETE_EVENT);
+}
+
 }  // namespace
+
+void qvxEndMessageBoxes()
+{
+    if (!wxIsMainThread())
+        return;
+    g_ending = true;
+    g_waiting.clear();
+    for (const Box& box : g_showing)
+        respondAsClosed(box.dialog);
+}
+
+void qvxAllowMessageBoxes()
+{
+    if (wxIsMainThread())
+        g_ending = false;
+}
+
+size_t qvxMessageBoxesShowing()
+{
+    return wxIsMainThread() ? g_showing.size() : 0;
+}
 
 long qvxMessageDialogStyle(int32_t flags)
 {
@@ -78,23 +166,35 @@ long qvxMessageDialogStyle(int32_t flags)
 int32_t qvxGuiMessageBox(int32_t flags, const char* text, const char* caption, bool mayWait,
                          wxWindow* allergicWindow)
 {
+    const int32_t answer = qvxMessageDefaultAnswer(flags);
     if (mayWait && wxTheApp && wxIsMainThread()) {
+        if (g_ending)
+            return answer;   // logged by qvxMessage; nobody is there to answer
         destroyAllergicWindow(allergicWindow);
         wxMessageDialog dialog(nullptr, boxText(text), boxText(caption), qvxMessageDialogStyle(flags));
-        return buttonFlag(dialog.ShowModal());
+        g_showing.push_back(Box{flags, text ? text : "", &dialog, nullptr});
+        const int pressed = dialog.ShowModal();
+        g_showing.pop_back();
+        scheduleWaitingBox();
+        return buttonFlag(pressed);
     }
 
-    const int32_t answer = qvxMessageDefaultAnswer(flags);
     if (!wxTheApp) {
         fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
         return answer;
     }
-    // The box shows when the GUI thread next goes idle. It goes through
-    // qvxMessage again there so that it counts as showing while it shows
-    // (the splash stays behind it) and the button pressed is logged.
+    // The box shows when the GUI thread next goes idle and no other box shows.
     wxTheApp->CallAfter([flags, posted = std::string(text ? text : ""), allergicWindow] {
-        destroyAllergicWindow(allergicWindow);
-        qvxMessage(flags, "%s", posted.c_str());
+        if (g_ending)
+            return;
+        for (const Box& box : g_waiting)
+            if (sameBox(box, flags, posted))
+                return;
+        for (const Box& box : g_showing)
+            if (sameBox(box, flags, posted))
+                return;
+        g_waiting.push_back(Box{flags, posted, nullptr, allergicWindow});
+        scheduleWaitingBox();
     });
     return answer;
 }

@@ -2,6 +2,7 @@
 // to qvxMessage.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class wxWindow;
@@ -17,3 +18,12 @@ int32_t qvxGuiMessageBox(int32_t flags, const char* text, const char* caption, b
 // combination the dialog accepts (Yes and No only together and never with OK;
 // OK when no button is asked for).
 long qvxMessageDialogStyle(int32_t flags);
+
+// The program is closing (GUI thread): every showing box ends as its close
+// box ends it, waiting boxes are dropped, and no box shows from now on; their
+// callers get the default answer. qvxAllowMessageBoxes undoes it.
+void qvxEndMessageBoxes();
+void qvxAllowMessageBoxes();
+// Message boxes showing now (GUI thread; 0 elsewhere). Each runs a loop of
+// its own on the GUI thread's stack.
+size_t qvxMessageBoxesShowing();

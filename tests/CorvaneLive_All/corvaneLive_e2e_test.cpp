@@ -255,6 +255,20 @@ void expectInOrder(const std::string& text, const std::vector<std::string>& line
     }
 }
 
+// Makes the data folder's skins a folder of its own, linking every shipped
+// file but one, which holds the first bytes of the shipped one only.
+void damageSkinFile(const ProgramCopy& copy, const std::string& name)
+{
+    const std::filesystem::path skins = copy.dataFile("skins");
+    const std::filesystem::path shipped = std::filesystem::read_symlink(skins);
+    std::filesystem::remove(skins);
+    std::filesystem::create_directory(skins);
+    for (const auto& entry : std::filesystem::directory_iterator(shipped))
+        if (entry.path().filename() != name)
+            std::filesystem::create_symlink(entry.path(), skins / entry.path().filename());
+    qvxTest::writeFile((skins / name).string(), qvxTest::readFile((shipped / name).string()).substr(0, 300));
+}
+
 class CorvaneLiveEndToEnd : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -443,6 +457,96 @@ TEST_F(CorvaneLiveEndToEnd, ClosingBeforeTheStartTimerLeavesNoStreamAndExitsClea
     EXPECT_TRUE(qvxTest::readFile(s_copy->dataFile("live_preset.dat")) == *s_chunk);
     EXPECT_EQ(readPreferences(s_copy->dataFile("preferences.dat")), stored);
     EXPECT_TRUE(temporaryFiles(*s_copy).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Ctrl-C or SIGTERM while a box or a dialog waits for the player: the
+// program ends them, ends as "Exit" does (the rack and the devices kept) and
+// leaves nothing on screen. A damaged skin makes the rack report at start;
+// each report is one box, never a pile of the same box.
+TEST_F(CorvaneLiveEndToEnd, SignalWhileABoxOrDialogWaitsEndsTheProgramAndKeepsTheRack)
+{
+    const struct {
+        const char* what;
+        int signal;
+        bool firstRun;              // no devices stored: the devices dialog asks
+        const char* damagedSkin;    // a skin file cut short, or none
+        const char* window;         // the title of what waits
+    } cases[] = {
+        {"a start-up error box, SIGTERM", SIGTERM, false, "CorvaneTrion.xrc", "Corvane Trion"},
+        {"a start-up error box, Ctrl-C", SIGINT, false, "CorvaneTrion.xrc", "Corvane Trion"},
+        {"the audio devices dialog", SIGTERM, true, nullptr, "Audio devices"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        const AudioKeys stored = prepareData("log=true\n");
+        if (c.firstRun)
+            std::remove(s_copy->dataFile("preferences.dat").c_str());
+        if (c.damagedSkin)
+            damageSkinFile(*s_copy, c.damagedSkin);
+        RunningProgram program(*s_copy);
+        ASSERT_TRUE(program.started());
+
+        ASSERT_TRUE(windowShown(program, c.window).has_value())
+            << "no window \"" << c.window << "\" showed\n" << program.output();
+        if (!c.firstRun) {
+            // Audio starts after every start-up report has been made.
+            ASSERT_TRUE(program.waitUntil([] { return streamOpen(*s_probe, PROGRAM_CLIENT); })) << program.output();
+            std::vector<std::string> texts;
+            for (const ScreenWindow& w : windowsTitled(c.window))
+                if (w.viewable)
+                    texts.push_back(w.title);
+            EXPECT_EQ(texts.size(), 1u) << "boxes of the same report pile up";
+        }
+
+        program.signal(c.signal);
+        const std::optional<int> exit = program.waitForExit();
+        ASSERT_TRUE(exit.has_value()) << "still running long after the signal\n" << program.output();
+        EXPECT_EQ(*exit, 0) << program.output();
+        EXPECT_TRUE(windowsTitled(c.window).empty());
+        EXPECT_TRUE(qvxTest::readFile(s_copy->dataFile("live_preset.dat")) == *s_chunk)
+            << "the rack was not kept";
+        if (!c.firstRun) {
+            EXPECT_EQ(readPreferences(s_copy->dataFile("preferences.dat")), stored);
+        }
+        EXPECT_TRUE(temporaryFiles(*s_copy).empty());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A second CorvaneLive on the same data folder asks before it starts; ended
+// without a Yes it does not start, and the first one keeps and saves as
+// always.
+TEST_F(CorvaneLiveEndToEnd, ASecondProgramAsksAndLeavesTheFirstOnesFilesAlone)
+{
+    const AudioKeys stored = prepareData("log=true\n");
+    RunningProgram first(*s_copy);
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(first.waitUntil([] { return streamOpen(*s_probe, PROGRAM_CLIENT); })) << first.output();
+
+    RunningProgram second(*s_copy);
+    ASSERT_TRUE(second.started());
+    const std::optional<ScreenWindow> box = windowShown(second, "Corvane Trion");
+    ASSERT_TRUE(box.has_value()) << "the second program did not ask\n" << second.output();
+    ASSERT_TRUE(closeAsByCloseBox(box->id));
+    const std::optional<int> secondExit = second.waitForExit();
+    ASSERT_TRUE(secondExit.has_value()) << "the second program went on without a Yes";
+    EXPECT_TRUE(first.running());
+    EXPECT_TRUE(qvxTest::readFile(s_copy->dataFile("live_preset.dat")) == *s_chunk);
+
+    first.signal(SIGTERM);
+    const std::optional<int> exit = first.waitForExit();
+    ASSERT_TRUE(exit.has_value()) << first.output();
+    EXPECT_EQ(*exit, 0) << first.output();
+    EXPECT_TRUE(qvxTest::readFile(s_copy->dataFile("live_preset.dat")) == *s_chunk);
+    EXPECT_EQ(readPreferences(s_copy->dataFile("preferences.dat")), stored);
 }
 
 }  // namespace

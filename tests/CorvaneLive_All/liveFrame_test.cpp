@@ -287,7 +287,11 @@ TEST_F(LiveFrame, MenusAndSplashWithLoggingOff)
     for (const wxString& line : g_pQvxSplash->getLines())
         lines.Add(wxString(line).Trim());
     EXPECT_TRUE(hasLine(lines, "32 bit DSP / x86_64 binary"));
-    EXPECT_TRUE(hasLine(lines, wxString::Format("Portaudio version: %d", Pa_GetVersion())));
+    const wxString version = mainFrame::portAudioVersionLine();
+    EXPECT_TRUE(hasLine(lines, version));
+    EXPECT_TRUE(version.StartsWith("PortAudio V")) << version;
+    EXPECT_TRUE(wxString::FromUTF8(Pa_GetVersionText()).StartsWith(version));
+    EXPECT_EQ(version.Find(wxString::Format("%d", Pa_GetVersion())), wxNOT_FOUND) << "the raw version number";
     EXPECT_FALSE(hasLine(lines, "Logging is turned on"));
     bool checked = false;
     for (const wxString& line : lines)

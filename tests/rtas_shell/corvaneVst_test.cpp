@@ -156,3 +156,36 @@ TEST(RtasShellWithCorvaneVst, ProgramChunkCarriedAndRestored)
     EXPECT_NE(session.find("Log from above:"), std::string::npos) << session.substr(0, 400);
     EXPECT_NE(session.find("ENTER SCOPE: GetChunkSize"), std::string::npos);
 }
+
+// Input rtas_drive cannot play is refused with a word on the file and a
+// non-zero exit, and no output appears that could pass for a result.
+TEST(RtasShellWithCorvaneVst, RtasDriveRefusesInputItCannotPlay)
+{
+    VstShell s;
+    const auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    // 16-bit PCM, stereo, 48000 Hz.
+    const std::string fmt = "fmt " + le32(16) + std::string("\x01\x00\x02\x00", 4) + le32(48000) + le32(192000) +
+                            std::string("\x04\x00\x10\x00", 4);
+    const auto riff = [&](const std::string& body) { return "RIFF" + le32(uint32_t(4 + body.size())) + "WAVE" + body; };
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"no data chunk", riff(fmt)},
+        {"an empty data chunk", riff(fmt + "data" + le32(0))},
+        {"a data chunk cut short", riff(fmt + "data" + le32(4000) + std::string(10, '\x01'))},
+        {"an empty file", ""},
+        {"text", "hello, this is no sound\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string in = s.folder.file("bad.wav"), out = s.folder.file("out.wav");
+        std::filesystem::remove(out);
+        qvxTest::writeFile(in, c.bytes);
+        const std::string said = qvxTest::run(RUN_DRIVE + " --shell '" + s.folder.shell() + "' --in '" + in +
+                                              "' --out '" + out + "' 2>&1; echo \"exit $?\"");
+        EXPECT_NE(said.find("bad.wav"), std::string::npos) << said;
+        EXPECT_EQ(said.find("exit 0"), std::string::npos) << said;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}

@@ -33,9 +33,11 @@ int usage(const char* why)
     return 2;
 }
 
-bool readWave(const std::string& path, std::vector<std::vector<float>>& channels, int& rate)
+// The file's samples by channel, or why they cannot be played.
+bool readWave(const std::string& path, std::vector<std::vector<float>>& channels, int& rate, std::string& why)
 {
     qvxmmFileHandling file(wxString::FromUTF8(path.c_str()), qvxmmFileHandling::MODE_RIFF, false);
+    why = "is not a mono or stereo WAVE file rtas_drive can read";
     if (!file.isOpen())
         return false;
     const int n = file.getChannels();
@@ -43,10 +45,15 @@ bool readWave(const std::string& path, std::vector<std::vector<float>>& channels
     const int64_t frames = file.getDataSize();
     if (n < 1 || n > 2 || rate <= 0 || frames < 0 || frames > (int64_t(1) << 28))
         return false;
+    // A file without a data chunk, or with an empty one, would come out as
+    // an empty file that looks like a result.
+    why = "holds no samples to play";
     int read = 0;
     float* data = frames > 0 ? file.readData(int(frames), &read, qvxmmFileHandling::CHUNK_DATA) : nullptr;
-    if (frames > 0 && !data)
+    if (!data || read <= 0) {
+        delete[] data;
         return false;
+    }
     channels.assign(size_t(n), std::vector<float>(size_t(read)));
     for (int k = 0; k < read; ++k)
         for (int c = 0; c < n; ++c)
@@ -145,8 +152,9 @@ int main(int argc, char** argv)
 
     std::vector<std::vector<float>> channels;
     int rate = 0;
-    if (!readWave(o.in, channels, rate)) {
-        std::fprintf(stderr, "rtas_drive: %s is not a mono or stereo WAVE file rtas_drive can read\n", o.in.c_str());
+    std::string why;
+    if (!readWave(o.in, channels, rate, why)) {
+        std::fprintf(stderr, "rtas_drive: %s %s\n", o.in.c_str(), why.c_str());
         return 1;
     }
     qvxRtasHostDriver driver;

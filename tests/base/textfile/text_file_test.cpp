@@ -151,6 +151,22 @@ TEST(TextFile, KeyValueLines)
         EXPECT_EQ(file.getValue(c.key, "default"), c.value) << c.key;
 }
 
+// The one-pass lookup a reader of many keys uses gives what getValue gives
+// for every key, the first line of a repeated key included, and holds no
+// key that getValue would not find.
+TEST(TextFile, AllValuesInOnePassAgreeWithGetValue)
+{
+    qvxTextFile file;
+    file.readFromBytes("[one]\na = 1\nb=\n=x\nKey = K\n[two]\nkey = k\na = again\n  spaced key  =  v v  \n"
+                       "c = 2 = 3\nno equals sign\n");
+    const std::unordered_map<std::string, std::string> values = file.getValues();
+    const std::unordered_map<std::string, std::string> expected{
+        {"a", "1"}, {"Key", "K"}, {"key", "k"}, {"spaced key", "v v"}, {"c", "2 = 3"}};
+    EXPECT_EQ(values, expected);
+    for (const auto& [key, value] : values)
+        EXPECT_EQ(file.getValue(key, "default"), value) << key;
+}
+
 TEST(TextFile, ValuesInSections)
 {
     qvxTextFile file;

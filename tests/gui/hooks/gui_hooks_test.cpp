@@ -18,6 +18,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -103,6 +104,8 @@ public:
     std::set<int> buttons;                    // its GTK responses
     int messageType = -1;                     // its GTK message type
     bool countedAsShowing = false;            // qvxMessageIsShowing() while it showed
+    size_t deepest = 0;                       // most boxes showing at once, nested
+    bool endInstead = false;                  // the program ends the boxes instead of a press
     std::function<void()> onOpen;             // looks around as the dialog opens
 
 protected:
@@ -113,6 +116,7 @@ protected:
         message = box ? box->GetMessage().utf8_string() : std::string();
         caption = dialog->GetTitle().utf8_string();
         countedAsShowing = qvxMessageIsShowing();
+        deepest = std::max(deepest, qvxMessageBoxesShowing());
         if (onOpen)
             onOpen();
         wxTheApp->CallAfter([this, dialog] { answer(dialog, 0); });
@@ -134,7 +138,10 @@ private:
             if (g_gtk.widgetForResponse(widget, response))
                 buttons.insert(response);
         g_gtk.objectGet(widget, "message-type", &messageType, nullptr);
-        g_gtk.dialogResponse(widget, gtkResponse(press));
+        if (endInstead)
+            qvxEndMessageBoxes();
+        else
+            g_gtk.dialogResponse(widget, gtkResponse(press));
     }
 };
 
@@ -276,6 +283,58 @@ TEST_F(GuiHooks, BoxInsideANoWaitZoneAnswersTheDefaultAndShowsLater)
     }
     ASSERT_TRUE(pumpUntil([&] { return user.seen == 2; }));
     EXPECT_EQ(user.message, "Second");
+}
+
+// A missing impulse is reported each time the engine prepares: the player
+// sees one box, and boxes posted while one shows come after it, not on top.
+TEST_F(GuiHooks, PostedBoxesShowOneAtATimeAndRepeatsAreDropped)
+{
+    user.press = wxID_OK;
+    std::vector<std::string> shown;
+    user.onOpen = [&] { shown.push_back(user.message); };
+    {
+        qvxMessageNoWaitZone zone;
+        for (int prepare = 0; prepare < 3; ++prepare)
+            qvxMessage(516, "Could not load file %s", "cab.wav");
+        qvxMessage(516, "Could not load file %s", "room.wav");
+        qvxMessage(4, "Could not load file %s", "cab.wav");   // other buttons: another box
+    }
+    ASSERT_TRUE(pumpUntil([&] { return user.seen == 3; }));
+    pumpUntil([] { return !wxTheApp->HasPendingEvents(); });
+    EXPECT_EQ(user.seen, 3);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Could not load file cab.wav", "Could not load file room.wav",
+                                               "Could not load file cab.wav"}));
+    EXPECT_EQ(user.deepest, 1u) << "a posted box opened on top of another";
+
+    // Reported again after the player answered: a new box.
+    {
+        qvxMessageNoWaitZone zone;
+        qvxMessage(516, "Could not load file %s", "cab.wav");
+    }
+    ASSERT_TRUE(pumpUntil([&] { return user.seen == 4; }));
+}
+
+// What the program does when it is told to end: the showing box ends as its
+// close box ends it, and no box opens after it, posted or asked.
+TEST_F(GuiHooks, EndingTheBoxesClosesTheOneShowingAndOpensNoMore)
+{
+    user.endInstead = true;
+    EXPECT_EQ(qvxMessage(10, "Replace current preset?"), QVX_MSG_CANCEL);
+    EXPECT_EQ(user.seen, 1);
+    EXPECT_EQ(qvxMessageBoxesShowing(), 0u);
+
+    EXPECT_EQ(qvxMessage(10, "Save the bank?"), QVX_MSG_NO);
+    {
+        qvxMessageNoWaitZone zone;
+        qvxMessage(516, "Could not load file %s", "cab.wav");
+    }
+    pumpUntil([] { return !wxTheApp->HasPendingEvents(); });
+    EXPECT_EQ(user.seen, 1);
+
+    qvxAllowMessageBoxes();
+    user.endInstead = false;
+    EXPECT_EQ(qvxMessage(4, "Bank saved"), QVX_MSG_OK);
+    EXPECT_EQ(user.seen, 2);
 }
 
 // A frame that tells when it is really gone.
