@@ -17,6 +17,7 @@
 #include "CorvaneTrion/engine/CvxModuleRegistry.h"
 #include "widgets/bitmaps/qvxPngToAegStreamer.h"
 #include "widgets/controls/qvxControl.h"
+#include "widgets/splash/qvxSplash.h"
 
 #include <wx/app.h>
 #include <wx/filename.h>
@@ -462,17 +463,20 @@ void rackImages()
 
 void splashAndIcon()
 {
-    auto splash = brushedPanel(500, 300, 21);
-    auto glow = blank(500, 300);
-    disc(*glow, 110, 120, 70, kAmber, 0.18f);
-    qvxBitmap soft(500, 300);
-    soft.boxBlurFrom(glow.get(), 31);
+    // The emblem keeps to the top third, which the splash leaves free of
+    // text; its lines fill the rest, up to about twenty of them.
+    const int w = 500, h = 420, band = qvxSplash::textAreaTop(h);
+    auto splash = brushedPanel(w, h, 21);
+    auto glow = blank(w, h);
+    disc(*glow, 70, 66, 46, kAmber, 0.18f);
+    qvxBitmap soft(w, h);
+    soft.boxBlurFrom(glow.get(), 21);
     splash->blit(&soft, 0, 0, 1.0f);
-    metalCap(*splash, 110, 120, 46, wxColour(64, 66, 72));
-    stroke(*splash, 110, 120, 78, 88, 6, kAmber, 1.0f);
-    label(*splash, "CORVANE", 180, 84, 36, true, kCream);
-    label(*splash, "TRION", 182, 126, 28, false, kAmber);
-    splash->fillRect(kCream, 182, 162, 460, 163, 0.6f);
+    metalCap(*splash, 70, 66, 38, wxColour(64, 66, 72));
+    stroke(*splash, 70, 66, 44, 40, 5, kAmber, 1.0f);
+    label(*splash, "CORVANE", 130, 14, 36, true, kCream);
+    label(*splash, "TRION", 132, 60, 28, false, kAmber);
+    splash->fillRect(kCream, 132, band - 22, w - 20, band - 21, 0.6f);
     save(*splash, "splash.jpg");
 
     auto big = blank(128, 128);

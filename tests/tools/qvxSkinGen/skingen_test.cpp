@@ -2,11 +2,13 @@
 // toolkit's decoders and by our ".aeg" reader, with the knob strips turning
 // the way the controls map positions to angles.
 #include "widgets/bitmaps/qvxBitmap.h"
+#include "widgets/splash/qvxSplash.h"
 #include "tests/widgets/bitmaps/guiSession.h"
 #include "tests/support/qvxTestSupport.h"
 
 #include <wx/image.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -70,7 +72,7 @@ TEST_F(Generated, EveryNamedImageExistsWithItsSize)
         {"empty_below.jpg", 750, 64},        {"mb_background.jpg", 1800, 700},
         {"mb_question.png", 48, 48},         {"deletemodule.png", 16, 16},
         {"move_here.png", 750, 8},           {"no_logo.jpg", 160, 40},
-        {"splash.jpg", 500, 300},            {"live.ico", 32, 32},
+        {"splash.jpg", 500, 420},            {"live.ico", 32, 32},
         {"utl_splitter_merge_background.jpg", 750, 64}, {"amp_tolvikTierce_logo.jpg", 160, 40},
         {"tweak_tube_v2.png", 48, 48},       {"tweak_speakers_2.png", 48, 48},
         {"tweak_ir.png", 64, 64},            {"tweak_arrow_right.png", 36, 48},
@@ -142,6 +144,30 @@ TEST_F(Generated, AegStripReadsBackAndStripsTurnClockwise)
     EXPECT_LT(p50.y, -5);
     EXPECT_GT(p100.x, 3);
     EXPECT_GT(p100.y, 3);
+}
+
+// The splash writes its lines below its top third only: the emblem must
+// keep to that band, and below it the picture stays plain and dark for the
+// light text.
+TEST_F(Generated, TheSplashEmblemKeepsToTheTopThird)
+{
+    ASSERT_EQ(s_status, 0);
+    const wxImage splash(file("splash.jpg"), wxBITMAP_TYPE_JPEG);
+    ASSERT_TRUE(splash.IsOk());
+    const int top = qvxSplash::textAreaTop(splash.GetHeight());
+    int brightestAbove = 0, brightestBelow = 0, rowOfBrightestBelow = -1;
+    for (int y = 0; y < splash.GetHeight(); ++y)
+        for (int x = 0; x < splash.GetWidth(); ++x) {
+            const int v = std::max({splash.GetRed(x, y), splash.GetGreen(x, y), splash.GetBlue(x, y)});
+            if (y < top) {
+                brightestAbove = std::max(brightestAbove, v);
+            } else if (v > brightestBelow) {
+                brightestBelow = v;
+                rowOfBrightestBelow = y;
+            }
+        }
+    EXPECT_GT(brightestAbove, 180) << "no emblem in the top third";
+    EXPECT_LT(brightestBelow, 110) << "emblem ink at row " << rowOfBrightestBelow << ", text starts at " << top;
 }
 
 TEST(SkinGen, RefusesWithoutAFolder)
