@@ -1,4 +1,5 @@
 #include "gui/chooser/chooseModuleDialog.h"
+#include "gui/chooser/qvxKindTexts.h"
 
 #include "base/core/qvxAppPaths.h"
 #include "widgets/bitmaps/qvxBitmap.h"
@@ -7,7 +8,6 @@
 #include "widgets/controls/qvxPushButton.h"
 #include "widgets/controls/qvxStaticBitmap.h"
 #include "widgets/controls/qvxStaticText.h"
-#include "base/textfile/qvxTextFile.h"
 
 #include <wx/button.h>
 #include <wx/filename.h>
@@ -39,15 +39,6 @@ bool launchDefaultBrowser(const wxString& url)
 {
     // The toolkit hands the address to the desktop as one argument; no shell reads it.
     return wxLaunchDefaultBrowser(url);
-}
-
-// The ini files write the marks as letters in brackets.
-wxString withMarks(wxString text)
-{
-    text.Replace("(R)", wxString(wxUniChar(0x00AE)));
-    text.Replace("(C)", wxString(wxUniChar(0x00A9)));
-    text.Replace("(TM)", wxString(wxUniChar(0x2122)));
-    return text;
 }
 
 // Everything but the unreserved characters of a URL escaped, so that a kind
@@ -286,21 +277,15 @@ wxPanel* chooseModuleDialog::addModuleEntry(wxPanel* parent, int index)
                                 wxDefaultValidator, "button");
     H2->Add(select, 0, wxALL, 5);
 
+    const qvxKindTexts texts = qvxReadKindTexts(nameBytes);
     wxString displayName, description;
-    const wxString iniPath = dataFile("skins/" + name + ".ini");
-    if (iniPath.empty() || !wxFileName::FileExists(iniPath)) {
+    if (texts.source == qvxKindTexts::Source::Missing) {
         qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR, "*.ini file for module %s does not exist.", nameBytes.c_str());
         QVX_LOG(QVX_LOG_WARNING, "Could not find ini file. Couldn't release filelock?");
         openHelpPage(name);
-    } else {
-        qvxTextFile file(std::string(iniPath.utf8_str()));
-        if (!file.Open()) {
-            QVX_LOG(QVX_LOG_ERROR, "Could not open %s", static_cast<const char*>(iniPath.utf8_str()));
-        } else {
-            displayName = withMarks(wxString::FromUTF8(file.getValue("Module name", nameBytes).c_str()));
-            description =
-                withMarks(wxString::FromUTF8(file.getValue("Description", "No description available").c_str()));
-        }
+    } else if (texts.source == qvxKindTexts::Source::File) {
+        displayName = texts.name;
+        description = texts.description;
     }
 
     // The texts are shown as written: an '&' is no mnemonic here.
