@@ -1,4 +1,5 @@
 #include "gui/chooser/chooseModuleDialog.h"
+#include "gui/chooser/qvxKindTexts.h"
 
 #include "base/core/qvxAppPaths.h"
 #include "widgets/bitmaps/qvxBitmap.h"
@@ -7,7 +8,6 @@
 #include "widgets/controls/qvxPushButton.h"
 #include "widgets/controls/qvxStaticBitmap.h"
 #include "widgets/controls/qvxStaticText.h"
-#include "base/textfile/qvxTextFile.h"
 
 #include <wx/button.h>
 #include <wx/filename.h>
@@ -17,6 +17,10 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
 
 wxIMPLEMENT_DYNAMIC_CLASS(chooseModuleDialog, wxDialog);
 
@@ -41,15 +45,6 @@ bool launchDefaultBrowser(const wxString& url)
     return wxLaunchDefaultBrowser(url);
 }
 
-// The ini files write the marks as letters in brackets.
-wxString withMarks(wxString text)
-{
-    text.Replace("(R)", wxString(wxUniChar(0x00AE)));
-    text.Replace("(C)", wxString(wxUniChar(0x00A9)));
-    text.Replace("(TM)", wxString(wxUniChar(0x2122)));
-    return text;
-}
-
 // Everything but the unreserved characters of a URL escaped, so that a kind
 // name can only ever be the query text.
 wxString escapedQuery(const wxString& text)
@@ -71,6 +66,14 @@ wxString escapedQuery(const wxString& text)
 wxString dataFile(const wxString& relative)
 {
     return wxString::FromUTF8(qvxDataFilePath(std::string(relative.utf8_str())).c_str());
+}
+
+// The handler on the window and every window inside it.
+void bindWheel(wxWindow* window, const std::function<void(wxMouseEvent&)>& handler)
+{
+    window->Bind(wxEVT_MOUSEWHEEL, handler);
+    for (wxWindow* child : window->GetChildren())
+        bindWheel(child, handler);
 }
 
 }  // namespace
@@ -231,6 +234,9 @@ void chooseModuleDialog::PopulateScrollWindow()
     m_pScrolledWindow->SetVirtualSize(size);
     m_pScrolledWindow->SetMinSize(wxSize(size.x + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_pScrolledWindow), 512));
     m_pScrolledWindow->SetScrollbars(10, 1, 1, size.y, 0, 0);
+    // The wheel goes to the window under the pointer, which is an entry's
+    // text, button or logo more often than the list; each is given it.
+    bindWheel(m_pModulePanel, [this](wxMouseEvent& e) { OnWheel(e); });
 
     Thaw();
     Fit();
@@ -286,21 +292,15 @@ wxPanel* chooseModuleDialog::addModuleEntry(wxPanel* parent, int index)
                                 wxDefaultValidator, "button");
     H2->Add(select, 0, wxALL, 5);
 
+    const qvxKindTexts texts = qvxReadKindTexts(nameBytes);
     wxString displayName, description;
-    const wxString iniPath = dataFile("skins/" + name + ".ini");
-    if (iniPath.empty() || !wxFileName::FileExists(iniPath)) {
+    if (texts.source == qvxKindTexts::Source::Missing) {
         qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR, "*.ini file for module %s does not exist.", nameBytes.c_str());
         QVX_LOG(QVX_LOG_WARNING, "Could not find ini file. Couldn't release filelock?");
         openHelpPage(name);
-    } else {
-        qvxTextFile file(std::string(iniPath.utf8_str()));
-        if (!file.Open()) {
-            QVX_LOG(QVX_LOG_ERROR, "Could not open %s", static_cast<const char*>(iniPath.utf8_str()));
-        } else {
-            displayName = withMarks(wxString::FromUTF8(file.getValue("Module name", nameBytes).c_str()));
-            description =
-                withMarks(wxString::FromUTF8(file.getValue("Description", "No description available").c_str()));
-        }
+    } else if (texts.source == qvxKindTexts::Source::File) {
+        displayName = texts.name;
+        description = texts.description;
     }
 
     // The texts are shown as written: an '&' is no mnemonic here.
@@ -335,6 +335,51 @@ void chooseModuleDialog::openHelpPage(const wxString& kind)
     const bool opened = g_browserLauncher ? g_browserLauncher(url) : launchDefaultBrowser(url);
     if (!opened)
         QVX_LOG(QVX_LOG_WARNING, "Could not open %s", static_cast<const char*>(url.utf8_str()));
+}
+
+std::vector<int> chooseModuleDialog::rowTops() const
+{
+    std::vector<int> tops;
+    if (!m_pModulePanel)
+        return tops;
+    for (wxWindow* entry : m_pModulePanel->GetChildren())
+        tops.push_back(entry->GetPosition().y);
+    std::sort(tops.begin(), tops.end());
+    tops.erase(std::unique(tops.begin(), tops.end()), tops.end());
+    return tops;
+}
+
+void chooseModuleDialog::OnWheel(wxMouseEvent& event)
+{
+    if (event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL || event.GetWheelRotation() == 0) {
+        event.Skip();
+        return;
+    }
+    // Whole notches, and at least one for a wheel that reports finer steps.
+    const int delta = std::max(event.GetWheelDelta(), 1);
+    int notches = std::max(std::abs(event.GetWheelRotation()) / delta, 1);
+    const bool down = event.GetWheelRotation() < 0;
+    const std::vector<int> tops = rowTops();
+    const int last = std::max(m_pScrolledWindow->GetVirtualSize().y - m_pScrolledWindow->GetClientSize().y, 0);
+    int y = m_pScrolledWindow->GetViewStart().y;
+    while (notches-- > 0) {
+        int next = down ? last : 0;
+        if (down) {
+            for (int top : tops)
+                if (top > y) {
+                    next = std::min(top, last);
+                    break;
+                }
+        } else {
+            for (auto top = tops.rbegin(); top != tops.rend(); ++top)
+                if (*top < y) {
+                    next = *top;
+                    break;
+                }
+        }
+        y = next;
+    }
+    m_pScrolledWindow->Scroll(0, y);
 }
 
 // --- choosing ------------------------------------------------------------------

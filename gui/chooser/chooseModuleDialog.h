@@ -82,6 +82,10 @@ protected:
 
     void OnSelectModule(wxCommandEvent& event);
     void OnCategoryButton(wxCommandEvent& event);
+    // A wheel notch anywhere over the list moves it by one row of entries.
+    void OnWheel(wxMouseEvent& event);
+    // Tops of the list's rows, top down, in the list's own pixels.
+    std::vector<int> rowTops() const;
 
 private:
     wxDECLARE_DYNAMIC_CLASS(chooseModuleDialog);

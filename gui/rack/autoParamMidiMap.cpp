@@ -1,6 +1,7 @@
 #include "gui/rack/autoParamMidiMap.h"
 
 #include "engine/core/Xi_miscNativeAccess.h"
+#include "gui/chooser/qvxKindTexts.h"
 
 #include <wx/button.h>
 #include <wx/intl.h>
@@ -137,16 +138,27 @@ void autoParamMidiMap::populate(Xi_miscNativeAccess* engine, int32_t module, int
 
     if (!singleParameter()) {
         qvxParamMap map = mapCopy(m_pEngine);
+        m_rowEntries.clear();
         long r = 0;
-        for (auto e = map.begin(); e != map.end(); ++e, ++r) {
-            m_pList->InsertItem(r, " ");
+        size_t index = 0;
+        for (auto e = map.begin(); e != map.end(); ++e, ++index) {
             int32_t status = -1, data1 = -1;
             m_pEngine->getMapEntryMidi(e, &status, &data1);
-            const wxString name = wxString::FromUTF8(m_pEngine->getMapEntryParameterName(e));
+            wxString name = wxString::FromUTF8(m_pEngine->getMapEntryParameterName(e));
+            // An id without a name of its own is a module's inner way to a
+            // value its named knob also sets: nothing a player maps. It only
+            // shows while it carries a binding, so that one can be cleared.
+            if (name.empty()) {
+                if (status < 0)
+                    continue;
+                name = wxString::Format("Parameter %d", int(e->parameter));
+            }
+            m_rowEntries.push_back(index);
+            m_pList->InsertItem(r, " ");
             const wxString binding = describeMidiEvent(status, data1);
             if (m_pList->GetColumnCount() == 4) {
                 m_pList->SetItem(r, 0, wxString::Format("%d", int(m_pEngine->getMapEntryModuleIndex(e))));
-                m_pList->SetItem(r, 1, wxString::FromUTF8(m_pEngine->getMapEntryModuleName(e)));
+                m_pList->SetItem(r, 1, qvxKindDisplayName(m_pEngine->getMapEntryModuleName(e)));
                 m_pList->SetItem(r, 2, name);
                 m_pList->SetItem(r, 3, binding);
             } else {
@@ -154,6 +166,7 @@ void autoParamMidiMap::populate(Xi_miscNativeAccess* engine, int32_t module, int
                 m_pList->SetItem(r, 1, binding);
             }
             m_pList->SetItemBackgroundColour(r, r % 2 == 0 ? wxColour(248, 248, 248) : wxColour(255, 255, 255));
+            ++r;
         }
         return;
     }
@@ -212,9 +225,10 @@ void autoParamMidiMap::OnApplyMidiMap(wxCommandEvent&)
     int32_t module = m_iModuleFilter, parameter = m_iParameterFilter;
     if (!singleParameter()) {
         qvxParamMap map = mapCopy(m_pEngine);
-        if (m_iSelectedRow < 0 || size_t(m_iSelectedRow) >= map.size())
+        if (m_iSelectedRow < 0 || size_t(m_iSelectedRow) >= m_rowEntries.size() ||
+            m_rowEntries[size_t(m_iSelectedRow)] >= map.size())
             return;
-        auto e = std::next(map.begin(), m_iSelectedRow);
+        auto e = std::next(map.begin(), long(m_rowEntries[size_t(m_iSelectedRow)]));
         module = m_pEngine->getMapEntryModuleIndex(e);
         parameter = e->parameter;
     }

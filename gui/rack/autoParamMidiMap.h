@@ -1,10 +1,11 @@
 // The MIDI map dialog: parameters bound to MIDI messages by example. In list
-// mode (module and parameter -1) every entry of the engine's parameter map
-// is a row; the user picks a row, sends a message, the row shows the new
-// binding and the dialog stays open. In single-parameter mode (a control's
-// MIDI learn) there is no list: the dialog waits at once for one message,
-// binds it and closes. The engine runs it (openMidiMap) and, while it is
-// open, hands it every incoming message instead of the modules.
+// mode (module and parameter -1) every named entry of the engine's parameter
+// map is a row, its module under the kind's display name; the user picks a
+// row, sends a message, the row shows the new binding and the dialog stays
+// open. In single-parameter mode (a control's MIDI learn) there is no list:
+// the dialog waits at once for one message, binds it and closes. The engine
+// runs it (openMidiMap) and, while it is open, hands it every incoming
+// message instead of the modules.
 //
 // GUI thread, except receiveMidiEvent: any thread, engine lock held. That
 // one only stores the message and posts "APPLY_MIDI_MAP" to the dialog; the
@@ -17,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 class wxButton;
 class wxListCtrl;
@@ -65,6 +67,7 @@ public:
     wxStaticText* m_pPrompt = nullptr;
     wxButton* m_pClear = nullptr;               // null in single-parameter mode
     wxButton* m_pCancel = nullptr;              // null in single-parameter mode
+    std::vector<size_t> m_rowEntries;           // the map entry each list row shows, by position
 
 private:
     void CreateControls();

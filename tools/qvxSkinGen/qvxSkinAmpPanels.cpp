@@ -1,5 +1,6 @@
 #include "tools/qvxSkinGen/qvxSkinAmpPanels.h"
 
+#include "tools/qvxSkinGen/qvxSkinNames.h"
 #include "tools/qvxSkinGen/qvxSkinPainter.h"
 
 #include <cmath>
@@ -11,21 +12,16 @@ namespace {
 
 struct Face {
     const char* kind;
-    const char* name;   // the lettering of the name strip
-    int height;         // 128 for one row of controls, 192 for two
+    int height;   // 128 for one row of controls, 192 for two
 };
 
 // Heights by what each panel carries: up to about ten controls in one row
 // between the drag strips and the header buttons, more in two.
 const Face kFaces[] = {
-    {"amp_tolvikHexan", "TOLVIK HEXAN", 192},       {"amp_tolvikHexanplus", "TOLVIK HEXAN PLUS", 128},
-    {"amp_tolvikRostan", "TOLVIK ROSTAN", 128},     {"amp_tolvikJorx", "TOLVIK JORX", 192},
-    {"amp_tolvikTierce", "TOLVIK TIERCE", 192},     {"amp_tolvikFernhold", "TOLVIK FERNHOLD", 192},
-    {"amp_01", "AMP 01", 128},                      {"amp_03", "AMP 03", 128},
-    {"amp_04", "AMP 04", 128},                      {"amp_05", "AMP 05", 128},
-    {"amp_06", "AMP 06", 192},                      {"amp_07", "AMP 07", 192},
-    {"amp_08", "AMP 08", 192},                      {"amp_09", "AMP 09", 192},
-    {"amp_10", "AMP 10", 128},
+    {"amp_tolvikHexan", 192}, {"amp_tolvikHexanplus", 128}, {"amp_tolvikRostan", 128}, {"amp_tolvikJorx", 192},
+    {"amp_tolvikTierce", 192}, {"amp_tolvikFernhold", 192}, {"amp_01", 128}, {"amp_03", 128},
+    {"amp_04", 128}, {"amp_05", 128}, {"amp_06", 192}, {"amp_07", 192},
+    {"amp_08", 192}, {"amp_09", 192}, {"amp_10", 128},
 };
 
 // The slot's drag strips: x below 32 and from 719 on.
@@ -54,8 +50,10 @@ Bitmap face(const Face& f, uint32_t seed)
     // The name strip: lettering on the left, an amber rule under it.
     b->fillRect(kPanelDeep, kLeftStrip, 0, kRightStrip, kNameStrip, 0.38f);
     b->fillRect(kAmber, kLeftStrip + 8, kNameStrip - 3, 640, kNameStrip - 1, 0.85f);
-    label(*b, f.name, kLeftStrip + 12, 8, 17, true, kCream);
-    label(*b, "AMPLIFIER", kLeftStrip + 12, 29, 9, false, kAmber);
+    const wxString name = kindTitle(f.kind), category = kindCategory(f.kind);
+    fittedLabel(*b, name, kLeftStrip + 12, 8, 560, 17, 11, true, kCream, Align::Left, false);
+    label(*b, category, kLeftStrip + 12, 29, 9, false, kAmber);
+    noteLettering(f.kind, f.kind + std::string("_background.jpg"), name, category);
     // The controls' recess.
     roundedPlate(*b, kLeftStrip + 6, kNameStrip + 6, 640 - kLeftStrip - 6, float(h - kNameStrip - 14), 6, kPanelDeep,
                  0.30f);

@@ -1,9 +1,11 @@
 // Renders the skin images of the installation folder's "skins" into the
 // folder given as the first argument: PNG, JPEG, "live.ico" and ".aeg" (our
 // writer). "--contact-sheet FILE" also writes a small overview picture of
-// them. Needs an X display for the labels' fonts (the build runs it under
+// them, "--lettering FILE" the names lettered on each picture (for the check
+// that they are the chooser's). Needs an X display for the labels' fonts (the build runs it under
 // xvfb-run).
 #include "tools/qvxSkinGen/qvxSkinPainter.h"
+#include "tools/qvxSkinGen/qvxSkinNames.h"
 #include "tools/qvxSkinGen/qvxSkinAmpPanels.h"
 #include "tools/qvxSkinGen/qvxSkinChainHeader.h"
 #include "tools/qvxSkinGen/qvxSkinChooser.h"
@@ -17,6 +19,7 @@
 #include "CorvaneTrion/engine/CvxModuleRegistry.h"
 #include "widgets/bitmaps/qvxPngToAegStreamer.h"
 #include "widgets/controls/qvxControl.h"
+#include "widgets/splash/qvxSplash.h"
 
 #include <wx/app.h>
 #include <wx/filename.h>
@@ -364,35 +367,6 @@ void displays()
 
 // --- rack backgrounds, boxes and plates -----------------------------------
 
-// "pre_tolvikHexan" -> "TOLVIK HEXAN", "fx_auto_swell" -> "AUTO SWELL".
-wxString plateName(const std::string& kind)
-{
-    std::string body = kind;
-    for (const char* prefix : {"pre_", "power_", "amp_", "fx_", "ped_", "utl_"})
-        if (body.rfind(prefix, 0) == 0) {
-            body = body.substr(std::string(prefix).size());
-            break;
-        }
-    std::string out;
-    for (size_t i = 0; i < body.size(); ++i) {
-        const char c = body[i];
-        if (c == '_') {
-            out += ' ';
-            continue;
-        }
-        if (i > 0 && std::isupper(static_cast<unsigned char>(c)) && std::islower(static_cast<unsigned char>(body[i - 1])))
-            out += ' ';
-        out += char(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return wxString::FromUTF8(out.c_str());
-}
-
-const char* categoryWord(int category)
-{
-    static const char* words[] = {"PREAMP", "EFFECT", "POWER AMP", "CABINET", "AMPLIFIER", "STOMP BOX", "TOOL"};
-    return category >= 0 && category < 7 ? words[category] : "";
-}
-
 void rackImages()
 {
     for (const char* name : {"empty_above.jpg", "empty_below.jpg"}) {
@@ -438,23 +412,27 @@ void rackImages()
     CvxLoadModuleCores(cores);
     for (size_t i = 0; i < cores.size(); ++i) {
         const MODULE_CORE_INFO& core = cores[i];
-        const wxString name = plateName(core.sname);
+        const wxString name = qvxSkin::kindTitle(core.sname), category = qvxSkin::kindCategory(core.sname);
+        const wxString logoName = wxString::FromUTF8(core.sname.c_str()) + "_logo.jpg";
         auto logo = brushedPanel(160, 40, uint32_t(100 + i));
         logo->fillRect(kPanelDeep, 3, 3, 157, 37, 0.55f);
-        label(*logo, name, 80, 6, 12, true, kCream, Align::Centre);
-        label(*logo, categoryWord(core.category), 80, 22, 9, false, kAmber, Align::Centre);
-        save(*logo, wxString::FromUTF8(core.sname.c_str()) + "_logo.jpg");
+        fittedLabel(*logo, name, 80, 6, 148, 12, 7, true, kCream, Align::Centre, false);
+        label(*logo, category, 80, 22, 9, false, kAmber, Align::Centre);
+        save(*logo, logoName);
+        qvxSkin::noteLettering(core.sname, logoName, name, category);
 
-        // The two overdrive pedals show the overdrive faces instead.
+        // The two overdrive pedals show the overdrive faces instead; a kind
+        // with a face of its own has it drawn over its plate later.
         if (core.sname == "ped_screamer" || core.sname == "ped_guvnor")
             continue;
-
+        const wxString plateName = wxString::FromUTF8(core.sname.c_str()) + "_background.jpg";
         auto plate = brushedPanel(750, 64, uint32_t(300 + i));
         plate->fillRect(kPanelDeep, 0, 0, 120, 64, 0.35f);
         plate->fillRect(kAmber, 118, 6, 120, 58, 1.0f);
-        label(*plate, name, 12, 12, 14, true, kCream);
-        label(*plate, categoryWord(core.category), 12, 34, 9, false, kAmber);
-        save(*plate, wxString::FromUTF8(core.sname.c_str()) + "_background.jpg");
+        const int below = fittedLabel(*plate, name, 12, 8, 100, 14, 9, true, kCream);
+        label(*plate, category, 12, below + 3, 9, false, kAmber);
+        save(*plate, plateName);
+        qvxSkin::noteLettering(core.sname, plateName, name, category);
     }
 }
 
@@ -462,17 +440,20 @@ void rackImages()
 
 void splashAndIcon()
 {
-    auto splash = brushedPanel(500, 300, 21);
-    auto glow = blank(500, 300);
-    disc(*glow, 110, 120, 70, kAmber, 0.18f);
-    qvxBitmap soft(500, 300);
-    soft.boxBlurFrom(glow.get(), 31);
+    // The emblem keeps to the top third, which the splash leaves free of
+    // text; its lines fill the rest, up to about twenty of them.
+    const int w = 500, h = 420, band = qvxSplash::textAreaTop(h);
+    auto splash = brushedPanel(w, h, 21);
+    auto glow = blank(w, h);
+    disc(*glow, 70, 66, 46, kAmber, 0.18f);
+    qvxBitmap soft(w, h);
+    soft.boxBlurFrom(glow.get(), 21);
     splash->blit(&soft, 0, 0, 1.0f);
-    metalCap(*splash, 110, 120, 46, wxColour(64, 66, 72));
-    stroke(*splash, 110, 120, 78, 88, 6, kAmber, 1.0f);
-    label(*splash, "CORVANE", 180, 84, 36, true, kCream);
-    label(*splash, "TRION", 182, 126, 28, false, kAmber);
-    splash->fillRect(kCream, 182, 162, 460, 163, 0.6f);
+    metalCap(*splash, 70, 66, 38, wxColour(64, 66, 72));
+    stroke(*splash, 70, 66, 44, 40, 5, kAmber, 1.0f);
+    label(*splash, "CORVANE", 130, 14, 36, true, kCream);
+    label(*splash, "TRION", 132, 60, 28, false, kAmber);
+    splash->fillRect(kCream, 132, band - 22, w - 20, band - 21, 0.6f);
     save(*splash, "splash.jpg");
 
     auto big = blank(128, 128);
@@ -603,7 +584,7 @@ bool contactSheet(const wxString& path)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: qvxSkinGen FOLDER [--contact-sheet FILE]\n");
+        std::fprintf(stderr, "usage: qvxSkinGen FOLDER [--contact-sheet FILE] [--lettering FILE]\n");
         return 2;
     }
     setenv("GDK_BACKEND", "x11", 0);
@@ -637,9 +618,16 @@ int main(int argc, char** argv)
     qvxSkinDialogs(&save);
     qvxSkin::tubeSkin(&save);
     qvxSkin::toolPictures(&save);
-    if (argc >= 4 && std::string(argv[2]) == "--contact-sheet" && !contactSheet(wxString::FromUTF8(argv[3]))) {
-        std::fprintf(stderr, "qvxSkinGen: could not write the contact sheet\n");
-        g_ok = false;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        const wxString file = wxString::FromUTF8(argv[i + 1]);
+        if (option == "--contact-sheet" && !contactSheet(file)) {
+            std::fprintf(stderr, "qvxSkinGen: could not write the contact sheet\n");
+            g_ok = false;
+        } else if (option == "--lettering" && !qvxSkin::writeLettering(file)) {
+            std::fprintf(stderr, "qvxSkinGen: could not write the lettering notes\n");
+            g_ok = false;
+        }
     }
     wxTheApp->OnExit();
     wxEntryCleanup();

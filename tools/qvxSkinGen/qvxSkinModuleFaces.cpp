@@ -1,8 +1,8 @@
 #include "tools/qvxSkinGen/qvxSkinModuleFaces.h"
 
+#include "tools/qvxSkinGen/qvxSkinNames.h"
 #include "tools/qvxSkinGen/qvxSkinPainter.h"
 
-#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -10,60 +10,18 @@ namespace qvxSkin {
 
 namespace {
 
-// "pre_tolvikHexan" -> "TOLVIK HEXAN", "power_03" -> "03"; a kind without a
-// family prefix keeps its whole name ("stereo_delay" -> "STEREO DELAY").
-wxString faceName(const std::string& kind)
-{
-    bool prefixed = false;
-    for (const char* family : {"pre_", "power_", "fx_", "speaker_"})
-        prefixed = prefixed || kind.rfind(family, 0) == 0;
-    std::string body = prefixed ? kind.substr(kind.find('_') + 1) : kind, out;
-    for (size_t i = 0; i < body.size(); ++i) {
-        const char c = body[i];
-        if (i > 0 && std::isupper(static_cast<unsigned char>(c)) && std::islower(static_cast<unsigned char>(body[i - 1])))
-            out += ' ';
-        out += c == '_' ? ' ' : char(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return wxString::FromUTF8(out.c_str());
-}
-
-// The kinds whose names say little on their own.
-wxString faceTitle(const std::string& kind)
+// The module kind a face belongs to: most faces are named after theirs.
+std::string faceKind(const std::string& face)
 {
     static const struct {
+        const char* face;
         const char* kind;
-        const char* title;
-    } titles[] = {{"compressor2", "COMP 2"},   {"compressor_tube", "TUBE COMP"}, {"fx_03", "PHASER"},
-                  {"fx_octapus", "OCTAVE"},   {"fx_auto_swell", "AUTO SWELL"}, {"fx_02", "REVERB"}};
-    for (const auto& t : titles)
-        if (kind == t.kind)
-            return t.title;
-    return faceName(kind);
-}
-
-const char* familyWord(const std::string& kind)
-{
-    for (const char* dynamics : {"compressor", "limiter"})
-        if (kind.rfind(dynamics, 0) == 0)
-            return "DYNAMICS";
-    for (const char* modulation : {"wah", "vibrato", "flanger"})
-        if (kind == modulation)
-            return "EFFECT";
-    if (kind.rfind("pre_", 0) == 0)
-        return "PREAMP";
-    if (kind.rfind("power_", 0) == 0)
-        return "POWER AMP";
-    if (kind.rfind("fx_", 0) == 0 || kind == "chorus")
-        return "EFFECT";
-    if (kind.rfind("ped_", 0) == 0 || kind == "treblebooster")
-        return "STOMP BOX";
-    if (kind.rfind("comp_", 0) == 0)
-        return "COMPRESSOR";
-    if (kind.rfind("utl_", 0) == 0)
-        return "TOOL";
-    if (kind == "convolver" || kind.rfind("speaker_", 0) == 0)
-        return "CABINET";
-    return "EFFECT";
+    } others[] = {{"comp_simple", "compressor_simple"}, {"ped_overdrive", "ped_screamer"},
+                  {"ped_overdrive_eq", "ped_guvnor"}};
+    for (const auto& o : others)
+        if (face == o.face)
+            return o.kind;
+    return face;
 }
 
 void face(const FaceLayout& layout, uint32_t seed, void (*save)(const qvxBitmap&, const wxString&))
@@ -74,17 +32,20 @@ void face(const FaceLayout& layout, uint32_t seed, void (*save)(const qvxBitmap&
     // The name strip at the left, as on the name plates, with an amber edge.
     b->fillRect(kPanelDeep, 0, 0, 120, layout.height, 0.4f);
     b->fillRect(kAmber, 118, 6, 120, layout.height - 6, 1.0f);
-    const wxString name = faceTitle(kind);
-    const int space = name.Find(' ');
-    if (tolvik && space != wxNOT_FOUND) {
-        label(*b, name.Left(space), 12, 14, 11, false, kAmber);
-        label(*b, name.Mid(space + 1), 12, 30, 16, true, kCream);
-        label(*b, familyWord(kind), 12, 52, 9, false, kAmber);
-    } else {
-        // Long names in a smaller size, so they stay inside the strip.
-        label(*b, name, 12, 14, name.length() > 11 ? 12 : 16, true, kCream);
-        label(*b, familyWord(kind), 12, 36, 9, false, kAmber);
+    // The kind's display name and category, as the chooser shows them,
+    // kept inside the strip; the Tolvik series' maker's name stands apart.
+    const std::string module = faceKind(kind);
+    const wxString name = kindTitle(module), category = kindCategory(module);
+    int y = 12;
+    wxString title = name;
+    if (tolvik && name.StartsWith("Tolvik ")) {
+        label(*b, "Tolvik", 12, y, 11, false, kAmber);
+        y += 16;
+        title = name.Mid(7);
     }
+    y = fittedLabel(*b, title, 12, y, 100, 16, 9, true, kCream);
+    label(*b, category, 12, y + 4, 9, false, kAmber);
+    noteLettering(module, layout.kind + std::string("_background.jpg"), name, category);
     // The Tolvik series' band: its header buttons sit below it.
     if (tolvik) {
         b->fillRect(kPanelDeep, 120, 0, 750, 4, 0.6f);

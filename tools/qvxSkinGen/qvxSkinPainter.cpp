@@ -1,5 +1,7 @@
 #include "tools/qvxSkinGen/qvxSkinPainter.h"
 
+#include <wx/gdicmn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -171,6 +173,50 @@ void label(qvxBitmap& b, const wxString& text, int x, int y, int size, bool bold
     b.getTextExtent(text, &w, nullptr);
     const int left = align == Align::Left ? x : align == Align::Centre ? x - w / 2 : x - w;
     b.drawText(text, left, y, opacity);
+}
+
+int fittedLabel(qvxBitmap& b, const wxString& text, int x, int y, int width, int size, int smallest, bool bold,
+                const wxColour& c, Align align, bool twoLines)
+{
+    const auto extent = [&](const wxString& t, int s) {
+        b.m_textSize = s;
+        b.m_textBold = bold;
+        int w = 0, h = 0;
+        b.getTextExtent(t, &w, &h);
+        return wxSize(w, h);
+    };
+    for (int s = size;; --s) {
+        const wxSize whole = extent(text, s);
+        if (whole.x <= width) {
+            label(b, text, x, y, s, bold, c, align);
+            return y + whole.y;
+        }
+        if (twoLines) {
+            // The break that leaves the wider of the two lines narrowest.
+            int best = -1, bestWidth = 0;
+            for (size_t i = 1; i + 1 < text.length(); ++i) {
+                if (text[i] != ' ')
+                    continue;
+                const int w = std::max(extent(text.Left(i), s).x, extent(text.Mid(i + 1), s).x);
+                if (best < 0 || w < bestWidth) {
+                    best = int(i);
+                    bestWidth = w;
+                }
+            }
+            if (best >= 0 && bestWidth <= width) {
+                const wxString first = text.Left(size_t(best)), second = text.Mid(size_t(best) + 1);
+                const int h = extent(first, s).y;
+                label(b, first, x, y, s, bold, c, align);
+                label(b, second, x, y + h, s, bold, c, align);
+                return y + 2 * h;
+            }
+        }
+        // Too long even at the smallest size: one line, as it comes.
+        if (s <= smallest) {
+            label(b, text, x, y, s, bold, c, align);
+            return y + whole.y;
+        }
+    }
 }
 
 Bitmap reduce4(const qvxBitmap& big)

@@ -42,6 +42,11 @@ void verticalSheen(qvxBitmap& b, int y0, int y1, float top, float bottom);
 enum class Align { Left, Centre, Right };
 void label(qvxBitmap& b, const wxString& text, int x, int y, int size, bool bold, const wxColour& c,
            Align align = Align::Left, float opacity = 1.0f);
+// Text kept inside width from its measured extent: at size or smaller, down
+// to smallest, on one line or, when two are allowed, broken at the blank
+// that balances the two. Gives the row below the text.
+int fittedLabel(qvxBitmap& b, const wxString& text, int x, int y, int width, int size, int smallest, bool bold,
+                const wxColour& c, Align align = Align::Left, bool twoLines = true);
 
 // A picture drawn at 4 x the size and reduced with two box halvings.
 Bitmap reduce4(const qvxBitmap& big);

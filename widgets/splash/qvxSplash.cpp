@@ -143,6 +143,82 @@ wxString qvxSplash::parseCodes(const wxString& text, int* size, bool* bold)
     return bare;
 }
 
+namespace {
+
+// Cuts text into pieces no wider than room, before the last blank that
+// keeps a piece inside, or between characters for a run with no blank.
+// The blank at a cut starts the next piece, as in wrapInto.
+std::vector<wxString> piecesWithin(const wxString& text, int room, const std::function<int(const wxString&)>& widthOf)
+{
+    std::vector<wxString> pieces;
+    wxString rest = text;
+    while (!rest.empty()) {
+        if (widthOf(rest) <= room) {
+            pieces.push_back(rest);
+            break;
+        }
+        // The longest front that fits, by halving; at least one character.
+        size_t lo = 1, hi = rest.length();
+        while (lo < hi) {
+            const size_t mid = (lo + hi + 1) / 2;
+            if (widthOf(rest.Left(mid)) <= room)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        wxString piece = rest.Left(lo);
+        const int blank = piece.Find(' ', true);
+        if (blank > 0)
+            piece = piece.Left(size_t(blank));
+        pieces.push_back(piece);
+        rest = rest.Mid(piece.length());
+    }
+    return pieces;
+}
+
+}  // namespace
+
+std::vector<qvxSplash::Placement> qvxSplash::layoutLines(const wxArrayString& lines, int width, int height,
+                                                         bool centred, const Measure& measure)
+{
+    // How far the sizes of all lines may come down before old lines give
+    // way, and the smallest size that still reads.
+    constexpr int kMostShrink = 3;
+    constexpr int kSmallest = 7;
+    const int left = 10, right = width - 10, bottom = height - 5, top = textAreaTop(height);
+    std::vector<Placement> placed;
+    for (int shrink = 0; shrink <= kMostShrink; ++shrink) {
+        placed.clear();
+        int y = bottom;
+        bool all = true;
+        for (size_t i = lines.size(); i-- > 0 && all;) {
+            int size = 12;
+            bool bold = false;
+            const wxString bare = parseCodes(lines[i], &size, &bold);
+            size = std::max(size - shrink, kSmallest);
+            const auto widthOf = [&](const wxString& t) { return measure(t, size, bold).x; };
+            const std::vector<wxString> pieces = piecesWithin(bare, right - left, widthOf);
+            // A line is drawn whole or not at all: its pieces go bottom up.
+            std::vector<Placement> line;
+            for (size_t k = pieces.size(); k-- > 0;) {
+                const wxSize extent = measure(pieces[k], size, bold);
+                y -= extent.y;
+                if (y < top) {
+                    all = false;
+                    break;
+                }
+                const int x = centred ? width / 2 - extent.x / 2 : right - extent.x;
+                line.push_back({pieces[k], size, bold, wxRect(std::max(x, left), y, extent.x, extent.y)});
+            }
+            if (all)
+                placed.insert(placed.end(), line.begin(), line.end());
+        }
+        if (all)
+            break;
+    }
+    return placed;
+}
+
 void qvxSplash::addLine(const wxString& text)
 {
     if (m_lines.size() >= kMaxLines)
@@ -183,21 +259,17 @@ void qvxSplash::OnPaint(wxPaintEvent&)
         dc.DrawRectangle(0, 0, m_width, m_height);
         dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
         dc.SetTextForeground(m_textColour);
-        int y = m_height - 5;
-        for (size_t i = m_lines.size(); i-- > 0;) {
-            int size = 12;
-            bool bold = false;
-            const wxString bare = parseCodes(m_lines[i], &size, &bold);
-            wxFont* font = m_pFonts->getFont(size, bold);
-            if (font)
+        const Measure measure = [&](const wxString& text, int size, bool bold) {
+            if (wxFont* font = m_pFonts->getFont(size, bold))
                 dc.SetFont(*font);
             wxCoord w = 0, h = 0;
-            dc.GetTextExtent(bare, &w, &h);
-            y -= h;
-            if (y <= 0)
-                break;
-            const int x = m_centred ? m_width / 2 - w / 2 : m_width - w - 10;
-            dc.DrawText(bare, x, y);
+            dc.GetTextExtent(text, &w, &h);
+            return wxSize(w, h);
+        };
+        for (const Placement& p : layoutLines(m_lines, m_width, m_height, m_centred, measure)) {
+            if (wxFont* font = m_pFonts->getFont(p.size, p.bold))
+                dc.SetFont(*font);
+            dc.DrawText(p.text, p.box.x, p.box.y);
         }
     }
     window.DrawBitmap(m_pBuffer->toWxBitmap(), 0, 0, false);

@@ -10,7 +10,9 @@
 #include <wx/stopwatch.h>
 #include <wx/timer.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class qvxBitmap;
 class qvxFontBunch;
@@ -45,6 +47,28 @@ public:
     static void wrapInto(wxArrayString& lines, const wxString& text, int n);
     // Removes the formatting codes and returns size (12 adjusted) and weight.
     static wxString parseCodes(const wxString& text, int* size, bool* bold);
+
+    // The top third of a picture belongs to its emblem (logo, name, rule):
+    // lines are only ever laid out below this row.
+    static int textAreaTop(int height) { return height / 3; }
+    // Where one line goes: its bare text, the font it is drawn in and the
+    // box it covers on the picture.
+    struct Placement {
+        wxString text;
+        int size;
+        bool bold;
+        wxRect box;
+    };
+    // Text extent of a bare line in the splash's font of that size and weight.
+    using Measure = std::function<wxSize(const wxString& text, int size, bool bold)>;
+    // Lays the lines out newest at the bottom, each inside the picture's text
+    // area from its measured extent, so that no font can push a line into
+    // the emblem or past the edges. A line too wide is wrapped once more to
+    // the width it measures; when the lines do not all fit, every line is
+    // set a little smaller, and at the smallest sizes the oldest lines are
+    // left out. Newest first (a wrapped line's last piece first).
+    static std::vector<Placement> layoutLines(const wxArrayString& lines, int width, int height, bool centred,
+                                              const Measure& measure);
 
     // Closes at once every splash whose parent is the window given, without
     // showing that window: for a window that is closing itself.

@@ -21,6 +21,7 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -468,6 +469,53 @@ TEST(ModuleChooser, MissingFilesGiveTheirErrorAndFallback)
     EXPECT_EQ(chooser.logo(0), nullptr);
     EXPECT_NE(chooser.entry(0), nullptr);
     EXPECT_NE(chooser.logo(1), nullptr);
+}
+
+// A wheel notch moves the list by one row of entries, down and up, wherever
+// over the list the pointer is (an entry's text, button, logo or the space
+// between), in the first tab shown and in every tab switched to after.
+TEST(ModuleChooser, AWheelNotchMovesTheListByOneRowInEveryTab)
+{
+    InstallationFolder folder;
+    std::vector<MODULE_CORE_INFO> kinds;
+    std::vector<MODULE_CATEGORY_INFO> categories;
+    CvxLoadModuleCores(kinds);
+    CvxLoadModuleCategories(categories);
+    Chooser chooser(categories, kinds, kAmps);
+    wxScrolledWindow* list = chooser.d->m_pScrolledWindow;
+    // One notch as the toolkit reports it, to the window under a point of the list.
+    const auto notch = [&](wxPoint at, bool down) {
+        wxWindow* under = wxFindWindowAtPoint(list->ClientToScreen(at));
+        EXPECT_TRUE(under == list || list->IsDescendant(under)) << "nothing of the list at the point";
+        wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+        wheel.SetEventObject(under);
+        wheel.m_wheelRotation = down ? -120 : 120;
+        wheel.m_wheelDelta = 120;
+        wheel.m_linesPerAction = 3;
+        wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+        under->GetEventHandler()->ProcessEvent(wheel);
+        return list->GetViewStart().y;
+    };
+    for (int category : {kAmps, kStomps, int(QVX_CATEGORY_PREAMPS), kAmps}) {
+        chooser.d->selectCategory(category);
+        qvxGuiTest::pump(50);
+        ASSERT_EQ(list->GetViewStart().y, 0) << category;
+        std::vector<int> tops;
+        for (wxWindow* entry : chooser.d->m_pModulePanel->GetChildren())
+            tops.push_back(entry->GetPosition().y);
+        std::sort(tops.begin(), tops.end());
+        tops.erase(std::unique(tops.begin(), tops.end()), tops.end());
+        ASSERT_GE(tops.size(), 4u) << category;
+        // Over an entry's name text of the first row, then over the white
+        // between two entries, then over a logo.
+        const wxPoint overText(list->GetClientSize().x / 3, 20), between(list->GetClientSize().x / 2, 200),
+            overLogo(20, 15);
+        EXPECT_EQ(notch(overText, true), tops[1]) << category;
+        EXPECT_EQ(notch(between, true), tops[2]) << category;
+        EXPECT_EQ(notch(overLogo, false), tops[1]) << category;
+        EXPECT_EQ(notch(overLogo, false), 0) << category;
+        EXPECT_EQ(notch(overLogo, false), 0) << category;   // held at the top
+    }
 }
 
 TEST(ModuleChooser, EveryRegisteredKindHasItsFilesInTheInstallationFolder)

@@ -2,11 +2,19 @@
 // toolkit's decoders and by our ".aeg" reader, with the knob strips turning
 // the way the controls map positions to angles.
 #include "widgets/bitmaps/qvxBitmap.h"
+#include "widgets/splash/qvxSplash.h"
+#include "CorvaneTrion/engine/CvxModuleRegistry.h"
+#include "base/textfile/qvxTextFile.h"
 #include "tests/widgets/bitmaps/guiSession.h"
 #include "tests/support/qvxTestSupport.h"
 
 #include <wx/image.h>
 
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <cmath>
 
 namespace {
@@ -19,7 +27,9 @@ protected:
     {
         s_dir = new qvxTest::TempDir();
         qvxTest::removeAtExit(s_dir->path());
-        s_status = std::system((std::string(QVX_SKINGEN) + " '" + s_dir->file("skins") + "' >/dev/null").c_str());
+        s_status = std::system((std::string(QVX_SKINGEN) + " '" + s_dir->file("skins") + "' --lettering '" +
+                                s_dir->file("lettering.txt") + "' >/dev/null")
+                                   .c_str());
     }
     static void TearDownTestSuite() { delete s_dir; }
     static std::string file(const std::string& name) { return s_dir->file("skins/" + name); }
@@ -70,7 +80,7 @@ TEST_F(Generated, EveryNamedImageExistsWithItsSize)
         {"empty_below.jpg", 750, 64},        {"mb_background.jpg", 1800, 700},
         {"mb_question.png", 48, 48},         {"deletemodule.png", 16, 16},
         {"move_here.png", 750, 8},           {"no_logo.jpg", 160, 40},
-        {"splash.jpg", 500, 300},            {"live.ico", 32, 32},
+        {"splash.jpg", 500, 420},            {"live.ico", 32, 32},
         {"utl_splitter_merge_background.jpg", 750, 64}, {"amp_tolvikTierce_logo.jpg", 160, 40},
         {"tweak_tube_v2.png", 48, 48},       {"tweak_speakers_2.png", 48, 48},
         {"tweak_ir.png", 64, 64},            {"tweak_arrow_right.png", 36, 48},
@@ -144,6 +154,74 @@ TEST_F(Generated, AegStripReadsBackAndStripsTurnClockwise)
     EXPECT_LT(p50.y, -5);
     EXPECT_GT(p100.x, 3);
     EXPECT_GT(p100.y, 3);
+}
+
+// Panel titles, name plates and logos letter each kind's name exactly as
+// its chooser text ("<kind>.ini", which the chooser and the MIDI map read)
+// and its category as the chooser's tab that lists it.
+TEST_F(Generated, PicturesLetterTheChoosersNameAndCategoryOfEachKind)
+{
+    ASSERT_EQ(s_status, 0);
+    std::vector<MODULE_CORE_INFO> kinds;
+    CvxLoadModuleCores(kinds);
+    std::vector<MODULE_CATEGORY_INFO> categories;
+    CvxLoadModuleCategories(categories);
+    std::map<std::string, std::string> tab;
+    for (const MODULE_CORE_INFO& k : kinds)
+        for (const MODULE_CATEGORY_INFO& c : categories)
+            if (c.category == k.category)
+                tab[k.sname] = c.name;
+
+    std::ifstream notes(s_dir->file("lettering.txt"));
+    ASSERT_TRUE(notes.good());
+    std::map<std::string, std::set<std::string>> pictures;
+    std::string line;
+    while (std::getline(notes, line)) {
+        std::vector<std::string> fields;
+        std::stringstream split(line);
+        for (std::string f; std::getline(split, f, '\t');)
+            fields.push_back(f);
+        ASSERT_EQ(fields.size(), 4u) << line;
+        const std::string& kind = fields[0];
+        qvxTextFile ini(file(kind + ".ini"));
+        ASSERT_TRUE(ini.Open()) << kind;
+        EXPECT_EQ(fields[2], ini.getValue("Module name", "")) << fields[1];
+        ASSERT_TRUE(tab.count(kind)) << kind << " is no registered kind";
+        EXPECT_EQ(fields[3], tab[kind]) << fields[1];
+        pictures[kind].insert(fields[1]);
+    }
+    // Every kind's logo; the panels with faces of their own, among them the
+    // overdrive pedal on its shared face and an amplifier.
+    for (const MODULE_CORE_INFO& k : kinds)
+        EXPECT_TRUE(pictures[k.sname].count(k.sname + "_logo.jpg")) << k.sname;
+    EXPECT_TRUE(pictures["ped_screamer"].count("ped_overdrive_background.jpg"));
+    EXPECT_TRUE(pictures["compressor_simple"].count("comp_simple_background.jpg"));
+    EXPECT_TRUE(pictures["amp_09"].count("amp_09_background.jpg"));
+    EXPECT_TRUE(pictures["utl_tuner"].count("utl_tuner_background.jpg"));
+}
+
+// The splash writes its lines below its top third only: the emblem must
+// keep to that band, and below it the picture stays plain and dark for the
+// light text.
+TEST_F(Generated, TheSplashEmblemKeepsToTheTopThird)
+{
+    ASSERT_EQ(s_status, 0);
+    const wxImage splash(file("splash.jpg"), wxBITMAP_TYPE_JPEG);
+    ASSERT_TRUE(splash.IsOk());
+    const int top = qvxSplash::textAreaTop(splash.GetHeight());
+    int brightestAbove = 0, brightestBelow = 0, rowOfBrightestBelow = -1;
+    for (int y = 0; y < splash.GetHeight(); ++y)
+        for (int x = 0; x < splash.GetWidth(); ++x) {
+            const int v = std::max({splash.GetRed(x, y), splash.GetGreen(x, y), splash.GetBlue(x, y)});
+            if (y < top) {
+                brightestAbove = std::max(brightestAbove, v);
+            } else if (v > brightestBelow) {
+                brightestBelow = v;
+                rowOfBrightestBelow = y;
+            }
+        }
+    EXPECT_GT(brightestAbove, 180) << "no emblem in the top third";
+    EXPECT_LT(brightestBelow, 110) << "emblem ink at row " << rowOfBrightestBelow << ", text starts at " << top;
 }
 
 TEST(SkinGen, RefusesWithoutAFolder)

@@ -1,7 +1,7 @@
 // The splash window on a real X server: text colour, wrapping, formatting
-// codes, its timing, the orphaned second splash, the picture as the X server
-// shows it, and two splashes on the screen at once. Each test starts with no
-// window and leaves none.
+// codes, the layout of lines below the emblem, its timing, the orphaned
+// second splash, the picture as the X server shows it, and two splashes on
+// the screen at once. Each test starts with no window and leaves none.
 #include "widgets/bitmaps/qvxBitmap.h"
 #include "widgets/splash/qvxSplash.h"
 #include "tests/widgets/bitmaps/bitmapTestSupport.h"
@@ -13,9 +13,12 @@
 #include <wx/frame.h>
 #include <wx/stopwatch.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 using namespace qvxBitmapTest;
 
@@ -288,6 +291,152 @@ TEST_F(Splash, TwoSplashesDoNotPassTheFocusToAndFro)
     const int after = *olderChanges + *newerChanges + *expiredChanges - before;
     std::printf("expired and orphaned splashes: %d activation changes\n", after);
     EXPECT_LE(after, 20);
+}
+
+// Lines as long and as many as the about box's: the product, build facts,
+// the library credits and the thanks.
+wxArrayString aboutLikeLines()
+{
+    wxArrayString lines;
+    for (const char* line :
+         {"Tolvik Electronics Corvane Trion", "Build date: Dec 19 2026", "(c) 2026 Tolvik Electronics", " ",
+          "Built with wxWidgets 3.2.2", "64 bit DSP / x86_64 binary", " "})
+        lines.Add(line);
+    wxString credits;
+    for (int i = 0; i < 6; ++i)
+        credits += "This program uses several libraries (copyright their authors and teams), with thanks. ";
+    qvxSplash::wrapInto(lines, credits, qvxSplash::lineLength(500, 6.5));
+    lines.Add(" ");
+    qvxSplash::wrapInto(lines, "Thanks to everyone who played through the early builds and told us how it sounded.",
+                        qvxSplash::lineLength(500, 6.5));
+    return lines;
+}
+
+// Whatever the font, every line keeps inside the text area (below the
+// emblem, inside the margins) and no two lines share a pixel row; with a
+// font so large that not all fit, the newest lines stay and the oldest go.
+// Lines too wide for the width are wrapped again where they measure so.
+TEST_F(Splash, LayoutKeepsEveryLineInsideTheTextArea)
+{
+    struct Case {
+        const char* font;
+        double charWidth;
+        int lineHeight;
+        bool allFit;
+    } cases[] = {
+        {"narrow", 5.0, 12, true},
+        {"ordinary", 7.0, 15, true},
+        {"wide", 11.0, 15, true},        // wrapped again and set smaller
+        {"very wide", 19.0, 15, false},
+        {"very tall", 7.0, 40, false},
+    };
+    const int width = 500, height = 420, top = qvxSplash::textAreaTop(height);
+    const wxArrayString lines = aboutLikeLines();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.font);
+        // Extents grow with the size as a real font's do.
+        const qvxSplash::Measure measure = [&](const wxString& text, int size, bool bold) {
+            const double scale = size / 12.0 * (bold ? 1.1 : 1.0);
+            return wxSize(int(text.length() * c.charWidth * scale), int(c.lineHeight * scale));
+        };
+        for (bool centred : {false, true}) {
+            const auto placed = qvxSplash::layoutLines(lines, width, height, centred, measure);
+            ASSERT_FALSE(placed.empty());
+            // Read top down, the pieces give back all the text, or its newest part.
+            wxString all, shown;
+            for (const wxString& line : lines)
+                all += line;
+            for (auto p = placed.rbegin(); p != placed.rend(); ++p)
+                shown += p->text;
+            if (c.allFit)
+                EXPECT_EQ(shown, all);
+            else
+                EXPECT_TRUE(shown.length() < all.length() && all.EndsWith(shown)) << shown;
+            int above = height - 5;
+            for (const qvxSplash::Placement& p : placed) {
+                EXPECT_GE(p.box.GetTop(), top) << p.text;
+                EXPECT_LE(p.box.GetBottom(), above - 1) << p.text;
+                EXPECT_GE(p.box.GetLeft(), 10) << p.text;
+                EXPECT_LE(p.box.GetRight(), width - 10) << p.text;
+                EXPECT_EQ(p.box.GetSize(), measure(p.text, p.size, p.bold));
+                above = p.box.GetTop();
+            }
+        }
+    }
+}
+
+// Text pixels on the screen over a picture: those far from the picture's own.
+struct Ink {
+    int pixels = 0, inEmblem = 0, highest = 1 << 30, runs = 0;   // runs of inked rows: one per line drawn
+};
+
+// The ink the splash shows, once the margin left of all text shows the
+// picture and two read-backs in a row find the same ink.
+Ink settledInk(qvxSplash* splash, const wxImage& picture)
+{
+    const int top = qvxSplash::textAreaTop(picture.GetHeight());
+    Ink ink;
+    int before = -1;
+    const bool drawn = qvxGuiPump::pumpUntil(
+        [&] {
+            const wxImage shot = qvxScreen::grab(wxRect(splash->ClientToScreen(wxPoint(0, 0)), splash->GetClientSize()));
+            if (!shot.IsOk())
+                return false;
+            const wxRect margin(2, 2, 6, picture.GetHeight() - 4);
+            if (qvxScreen::largest(qvxScreen::meanDifference(shot, picture, margin)) > 3.0)
+                return false;
+            ink = Ink();
+            std::vector<bool> row(size_t(picture.GetHeight()), false);
+            // The frame line round the picture is left out.
+            for (int y = 2; y < picture.GetHeight() - 2; ++y)
+                for (int x = 2; x < picture.GetWidth() - 2; ++x) {
+                    const int d = std::abs(shot.GetRed(x, y) - picture.GetRed(x, y)) +
+                                  std::abs(shot.GetGreen(x, y) - picture.GetGreen(x, y)) +
+                                  std::abs(shot.GetBlue(x, y) - picture.GetBlue(x, y));
+                    if (d < 90)
+                        continue;
+                    ++ink.pixels;
+                    ink.inEmblem += y < top;
+                    ink.highest = std::min(ink.highest, y);
+                    row[size_t(y)] = true;
+                }
+            for (size_t y = 1; y < row.size(); ++y)
+                ink.runs += row[y] && !row[y - 1];
+            const bool settled = ink.pixels > 0 && ink.pixels == before;
+            before = ink.pixels;
+            return settled;
+        },
+        kDeadlineMs);
+    EXPECT_TRUE(drawn) << "no text on the screen";
+    std::printf("splash text: %d pixels, topmost row %d, emblem ends at row %d, %d lines\n", ink.pixels, ink.highest,
+                top, ink.runs);
+    return ink;
+}
+
+// On the screen, over the build's own picture: the about box's lines are
+// all drawn and change no pixel of its emblem, and neither do as many
+// start-up lines as the splash keeps.
+TEST_F(Splash, TextNeverTouchesTheEmblemOnTheScreen)
+{
+    const std::string path = shippedSplashPicture();
+    const wxImage image(path, wxBITMAP_TYPE_JPEG);
+    ASSERT_TRUE(image.IsOk()) << path;
+    auto* splash = new qvxSplash(nullptr, path, -1, 60000);
+    ASSERT_EQ(g_pQvxSplash, splash);
+    const wxArrayString lines = aboutLikeLines();
+    for (const wxString& line : lines)
+        splash->addLine(line);
+    size_t printed = 0;
+    for (const wxString& line : lines)
+        printed += !wxString(line).Trim().empty();
+    const Ink about = settledInk(splash, image);
+    EXPECT_EQ(about.inEmblem, 0) << "the topmost text row is " << about.highest;
+    EXPECT_GE(size_t(about.runs), printed);
+
+    for (int i = 0; i < 32; ++i)
+        splash->addLine(wxString::Format("(BOLD)Opening MIDI input %d", i));
+    const Ink full = settledInk(splash, image);
+    EXPECT_EQ(full.inEmblem, 0) << "the topmost text row is " << full.highest;
 }
 
 TEST_F(Splash, TheScreenShowsThePicture)
