@@ -1,6 +1,7 @@
 #include "CorvaneTrionGui/main/chainHeaderPanel.h"
 
 #include "CorvaneTrionGui/main/cvxoptions.h"
+#include "CorvaneTrionGui/main/qvxUserGuide.h"
 
 #include "engine/core/Xi_miscNativeAccess.h"
 #include "base/core/qvxAppPaths.h"
@@ -561,10 +562,8 @@ void chainHeaderPanel::OnHelpFile(wxCommandEvent&)
 
     const std::string folder = qvxDataFolder();
     const wxString path = helpFilePath(wxString::FromUTF8(folder), guide, language);
-    if (folder.empty() || guide.empty() || !wxFileName::FileExists(path)) {
-        QVX_LOG(QVX_LOG_WARNING, "No user guide at %s", static_cast<const char*>(path.utf8_str()));
+    if (!qvxUserGuideIsThere(folder.empty() || guide.empty() ? wxString() : path))
         return;
-    }
     const HelpLauncher launch = g_helpLauncher ? g_helpLauncher : &launchWithDesktop;
     if (!launch(path))
         qvxMessage(QVX_MSG_OK, "Could not open the help file: %s\n\nPlease install an appropriate reader.",

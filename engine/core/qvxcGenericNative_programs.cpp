@@ -482,8 +482,11 @@ bool qvxcGenericNative<T, Q>::clearPreset(bool keepStored)
             OnSetPreset(nullptr, 0, true);
             return false;
         }
-        m_pPresetManager->savePresetToBank("", m_programBank.iCurrentBank, "", m_programBank.iCurrentProgram,
-                                           nullptr, 0);
+        // A delete the bank refuses (a factory bank, a file that cannot be
+        // written; the manager has said so) keeps the program and the rack.
+        if (m_pPresetManager->savePresetToBank("", m_programBank.iCurrentBank, "", m_programBank.iCurrentProgram,
+                                               nullptr, 0) < 0)
+            return false;
         m_programBank.iCurrentProgram = -1;
     }
     OnSetPreset(nullptr, 0, true);

@@ -20,6 +20,10 @@
 
 #include "storage/programs/qvxBankFile.h"
 
+// Banks below this id are factory banks: bank 0 is the starter bank that the
+// build places, and a player's own programs go into banks made with NEW.
+constexpr int32_t QVX_FACTORY_BANKS = 1;
+
 // One program of one valid bank, as the cache lists it.
 struct qvxCachedPreset {
     int32_t index = -1;

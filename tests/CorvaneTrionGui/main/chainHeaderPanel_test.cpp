@@ -209,6 +209,8 @@ protected:
         wxTheApp->ProcessIdle();
         header = nullptr;
         engine.reset();
+        if (manager)
+            releasePresetManager(manager);
         wxXmlResource::Get()->Unload(kSkinFile);
         chainHeaderPanel::setHelpLauncher(nullptr);
         qvxSetCtrlQuery(nullptr);
@@ -221,9 +223,13 @@ protected:
     }
 
     // The engine, made after the banks are on disk: the bank manager reads
-    // them when it is made.
-    Engine& makeEngine()
+    // them when it is made. The tests of the lists and buttons lay their
+    // banks from id 0 on, so their manager has no factory bank; the factory
+    // bank's own test asks for the product's.
+    Engine& makeEngine(int32_t factoryBanks = 0)
     {
+        if (!manager)
+            manager = createPresetManager(factoryBanks);
         engine = std::make_unique<Engine>(&host);
         return *engine;
     }
@@ -299,6 +305,7 @@ protected:
     qvxEngineTest::TestWrapper host;
     std::unique_ptr<cvxTest::DataFolder> data;
     std::unique_ptr<Engine> engine;
+    qvxPresetManager* manager = nullptr;   // held from before the engine, so it decides the factory banks
     wxFrame* frame = nullptr;
     wxPanel* rack = nullptr;
     chainHeaderPanel* header = nullptr;
@@ -720,6 +727,69 @@ TYPED_TEST(FloatHeaderTest, DeletingAProgramOrABankAsksFirstAndNoKeepsIt)
     EXPECT_EQ(qvxTest::readFile(this->bankFile(1)), bank1);
 }
 
+TYPED_TEST(FloatHeaderTest, TheFactoryBankRefusesEveryWriteAndNewMakesTheBankForOwnPrograms)
+{
+    // Bank 0 as the build makes it: written by a manager without factory banks.
+    {
+        auto& maker = this->makeEngine();
+        ASSERT_EQ(maker.newBank(), 0);
+        maker.insertModuleLast(maker.findModuleCore("fx_volume"));
+        ASSERT_EQ(maker.saveProgram("Starter", 0, "Clean", 0), 0);
+        this->engine.reset();
+        releasePresetManager(this->manager);
+        this->manager = nullptr;
+    }
+    auto& e = this->makeEngine(QVX_FACTORY_BANKS);
+    ASSERT_TRUE(e.selectBank(0));
+    ASSERT_TRUE(e.loadProgram(0));
+    chainHeaderPanel* h = this->openHeader();
+    const std::string starter = qvxTest::readFile(this->bankFile(0));
+    const std::string refused = "The bank you tried to save to is a factory bank,\nand cannot be overwritten.\n"
+                                "Please save to a bank you have created yourself.";
+
+    struct Write {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Write writes[] = {
+        {"SAVE", [&] { this->click("IDS_SAVE_PROGRAM"); }},
+        {"NEW program", [&] { this->click("IDS_NEW_PROGRAM"); }},
+        {"DEL program", [&] { this->click("IDS_DELETE_PROGRAM"); }},
+        {"DEL bank", [&] { this->click("IDS_DELETE_BANK"); }},
+        {"rename", [&] {
+             h->m_pBankList->m_items[size_t(h->m_pBankList->m_selection)].m_text = "Mine";
+             wxCommandEvent edited(wxEVT_COMMAND_TEXT_UPDATED, h->m_pBankList->GetId());
+             h->GetEventHandler()->ProcessEvent(edited);
+         }},
+        {"import", [&] { this->click("IDS_IMPORT_PROGRAM"); }},
+    };
+    Answers::answer() = QVX_MSG_YES;   // the deletes are confirmed
+    for (const Write& w : writes) {
+        SCOPED_TRACE(w.what);
+        Answers::texts().clear();
+        w.act();
+        ASSERT_FALSE(Answers::texts().empty());
+        EXPECT_EQ(Answers::texts().back(), refused);
+        EXPECT_EQ(qvxTest::readFile(this->bankFile(0)), starter);
+        EXPECT_EQ(e.getCurrentBank(), 0);
+        EXPECT_EQ(e.getCurrentProgramID(), 0);
+        EXPECT_EQ(e.getModuleCount(), 1) << "the rack stays as it was";
+        EXPECT_EQ(h->m_pBankList->getSelectionText(), "Starter");
+    }
+
+    // NEW makes bank 1, named at once; SAVE then goes there.
+    Answers::texts().clear();
+    typeIntoTheEdit("Mine");
+    this->click("IDS_NEW_BANK");
+    EXPECT_TRUE(pumpUntil([&e] { return e.getPresetManager()->getCachedBankNames().back().name == "Mine"; }));
+    EXPECT_EQ(e.getCurrentBank(), 1);
+    typeIntoTheEdit("My clean");
+    this->click("IDS_SAVE_PROGRAM");
+    EXPECT_TRUE(pumpUntil([&e] { return e.getPresetManager()->getPresetName(1, 0) == "My clean"; }));
+    EXPECT_TRUE(Answers::texts().empty());
+    EXPECT_EQ(qvxTest::readFile(this->bankFile(0)), starter);
+}
+
 // ---------------------------------------------------------------- help, about, options
 
 TYPED_TEST(FloatHeaderTest, HelpOpensTheGuideOfTheSystemLanguageThroughTheDesktop)
@@ -751,15 +821,20 @@ TYPED_TEST(FloatHeaderTest, HelpOpensTheGuideOfTheSystemLanguageThroughTheDeskto
         setenv("LANGUAGE", c.language, 1);
         setenv("LC_ALL", c.language, 1);
         launched().clear();
+        Answers::texts().clear();
         this->click("IDS_HELP_FILE");
         if (c.opened) {
             ASSERT_EQ(launched().size(), 1u);
             EXPECT_EQ(launched()[0], folder + "/" + c.opened);
+            EXPECT_TRUE(Answers::texts().empty());
         } else {
+            // A guide that is not there is named, so the click is never lost.
             EXPECT_TRUE(launched().empty());
+            EXPECT_EQ(Answers::texts(), std::vector<std::string>{"The user guide is missing:\n" + folder +
+                                                                 "/userguide.pdf\n\nInstall the program again to get it."});
         }
     }
-    EXPECT_TRUE(Answers::texts().empty());
+    Answers::texts().clear();
 
     // No program opens it.
     g_launchWorks = false;
