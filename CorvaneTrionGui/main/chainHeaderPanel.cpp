@@ -464,9 +464,11 @@ void chainHeaderPanel::OnNewBank(wxCommandEvent&)
 {
     if (!m_pXiPlugin)
         return;
-    m_pXiPlugin->newBank();
+    // A bank that could not be made has been told of; the editor must not
+    // open then, or the name typed would rename the current bank.
+    const int32_t made = m_pXiPlugin->newBank();
     refreshPresetList();
-    if (m_pBankList)
+    if (made >= 0 && m_pBankList && m_pBankList->getSelectionData() == made)
         m_pBankList->editSelectedItem();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -227,6 +228,13 @@ bool qvxPresetManager::getPresetContent(int32_t bank, int32_t index, std::vector
 
 // ---------------------------------------------------------------- changing programs
 
+void qvxPresetManager::tellNotWritten(const char* what, const std::string& path, int error)
+{
+    qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR,
+               "%s:\nthe bank file\n%s\ncould not be written (%s).\n\nThe bank is kept as it was.", what,
+               path.empty() ? "(no data folder is known)" : path.c_str(), std::strerror(error));
+}
+
 void qvxPresetManager::tellFactoryBank()
 {
     qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR,
@@ -305,8 +313,13 @@ int32_t qvxPresetManager::savePresetToBank(const std::string& bankName, int32_t 
     std::stable_sort(records.begin(), records.end(),
                      [](const qvxBankPreset& a, const qvxBankPreset& b) { return a.head.index < b.head.index; });
     const bool written = writeBank(path, header, &records);
+    const int error = errno;
     buildCache();
-    return written ? index : -1;
+    if (written)
+        return index;
+    lock.unlock();
+    tellNotWritten(data ? "The program was not saved" : "The program was not deleted", path, error);
+    return -1;
 }
 
 bool qvxPresetManager::renameBank(int32_t bank, const std::string& name)
@@ -335,7 +348,12 @@ bool qvxPresetManager::renameBank(int32_t bank, const std::string& name)
     }
     qvxStringToFixedBuffer(name, header.name, QVX_BANK_NAME_SIZE);
     const bool written = writeBank(path, header, &records);
+    const int error = errno;
     buildCache();
+    if (!written) {
+        lock.unlock();
+        tellNotWritten("The bank was not renamed", path, error);
+    }
     return written;
 }
 
@@ -344,15 +362,25 @@ bool qvxPresetManager::renameBank(int32_t bank, const std::string& name)
 int32_t qvxPresetManager::newBank()
 {
     QVX_SCOPE("qvxPresetManager::newBank");
-    Guard lock(qvxPresetManagerLock());
+    std::unique_lock<std::recursive_mutex> lock(qvxPresetManagerLock());
     for (int32_t id = std::max(m_firstWritableBankID, int32_t(0)); id <= QVX_BANK_MAX_ID; ++id) {
         const std::string path = getBankFileName(id);
         if (qvxPathExists(path))
             continue;
         const bool written = writeBank(path, qvxMakeBankHeader(id, QVX_EMPTY_BANK_NAME), nullptr);
+        const int error = errno;
         buildCache();
-        return written ? id : -1;
+        if (written)
+            return id;
+        lock.unlock();
+        tellNotWritten("No new bank was made", path, error);
+        return -1;
     }
+    lock.unlock();
+    QVX_LOG(QVX_LOG_ERROR, "No bank id is free for a new bank");
+    qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR,
+               "No new bank was made: all %d bank numbers are in use.\nDelete a bank you no longer need first.",
+               int(QVX_BANK_MAX_ID + 1));
     return -1;
 }
 
@@ -363,7 +391,7 @@ int32_t qvxPresetManager::deleteBank(int32_t bank)
         tellFactoryBank();
         return -1;
     }
-    Guard lock(qvxPresetManagerLock());
+    std::unique_lock<std::recursive_mutex> lock(qvxPresetManagerLock());
     std::vector<int32_t> existing;
     for (int32_t id = 0; id <= QVX_BANK_MAX_ID; ++id)
         if (qvxPathExists(getBankFileName(id)))
@@ -381,14 +409,26 @@ int32_t qvxPresetManager::deleteBank(int32_t bank)
         if (!readBank(path, header, nullptr))
             header = qvxMakeBankHeader(bank, QVX_EMPTY_BANK_NAME);
         qvxStringToFixedBuffer(QVX_EMPTY_BANK_NAME, header.name, QVX_BANK_NAME_SIZE);
-        writeBank(path, header, nullptr);
+        const bool written = writeBank(path, header, nullptr);
+        const int error = errno;
         buildCache();
+        if (!written) {
+            lock.unlock();
+            tellNotWritten("The bank was not emptied", path, error);
+            return -1;
+        }
         return bank;
     }
 
     const std::string path = getBankFileName(bank);
     if (std::remove(path.c_str()) != 0) {
+        const int error = errno;
         QVX_LOG(QVX_LOG_ERROR, "Bank %s could not be removed", path.c_str());
+        lock.unlock();
+        qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR,
+                   "The bank was not deleted:\nits file\n%s\ncould not be removed (%s).\n\n"
+                   "The bank is kept as it was.",
+                   path.c_str(), std::strerror(error));
         return -1;
     }
     existing.erase(asked);
@@ -444,11 +484,20 @@ bool qvxPresetManager::writeBank(const std::string& file, const qvxBankHeader& h
         return false;
     std::string folder = file;
     qvxStripFileName(folder);
-    if (!folder.empty() && mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+    // Callers tell the player why, from errno: it is kept past the log line.
+    if (!folder.empty() && mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+        const int error = errno;
+        QVX_LOG(QVX_LOG_ERROR, "Bank folder %s could not be made: %s", folder.c_str(), std::strerror(error));
+        errno = error;
         return false;
+    }
     const std::vector<uint8_t> image = qvxBankImage(header, records);
+    errno = 0;
     if (!qvxWriteFileReplacing(file, image.data(), image.size())) {
-        QVX_LOG(QVX_LOG_ERROR, "Bank %s could not be written; the previous file is kept", file.c_str());
+        const int error = errno ? errno : EIO;
+        QVX_LOG(QVX_LOG_ERROR, "Bank %s could not be written (%s); the previous file is kept", file.c_str(),
+                std::strerror(error));
+        errno = error;
         return false;
     }
     return true;

@@ -733,15 +733,21 @@ TYPED_TEST(FloatHeaderTest, TheFactoryBankRefusesEveryWriteAndNewMakesTheBankFor
     {
         auto& maker = this->makeEngine();
         ASSERT_EQ(maker.newBank(), 0);
+        maker.LoadModuleCoreCategories();
+        maker.LoadModuleCoreList();
         maker.insertModuleLast(maker.findModuleCore("fx_volume"));
+        ASSERT_EQ(maker.getModuleCount(), 1);
         ASSERT_EQ(maker.saveProgram("Starter", 0, "Clean", 0), 0);
         this->engine.reset();
         releasePresetManager(this->manager);
         this->manager = nullptr;
     }
     auto& e = this->makeEngine(QVX_FACTORY_BANKS);
+    e.LoadModuleCoreCategories();
+    e.LoadModuleCoreList();
     ASSERT_TRUE(e.selectBank(0));
     ASSERT_TRUE(e.loadProgram(0));
+    ASSERT_EQ(e.getModuleCount(), 1);
     chainHeaderPanel* h = this->openHeader();
     const std::string starter = qvxTest::readFile(this->bankFile(0));
     const std::string refused = "The bank you tried to save to is a factory bank,\nand cannot be overwritten.\n"
@@ -788,6 +794,45 @@ TYPED_TEST(FloatHeaderTest, TheFactoryBankRefusesEveryWriteAndNewMakesTheBankFor
     EXPECT_TRUE(pumpUntil([&e] { return e.getPresetManager()->getPresetName(1, 0) == "My clean"; }));
     EXPECT_TRUE(Answers::texts().empty());
     EXPECT_EQ(qvxTest::readFile(this->bankFile(0)), starter);
+}
+
+TYPED_TEST(FloatHeaderTest, AFailedWriteSaysSoAndAFailedNewBankOpensNoEditor)
+{
+    this->twoBanks();
+    chainHeaderPanel* h = this->openHeader();
+    auto& e = *this->engine;
+    const std::string rhythm = qvxTest::readFile(this->bankFile(0));
+
+    // A full disk: SAVE and the bank's rename are told of, and nothing changes.
+    this->turn(h->m_pInputLevel, 9.0f);
+    {
+        qvxBankTest::FileSizeLimit full(100);
+        this->click("IDS_SAVE_PROGRAM");
+        h->m_pBankList->m_items[size_t(h->m_pBankList->m_selection)].m_text = "Renamed";
+        wxCommandEvent edited(wxEVT_COMMAND_TEXT_UPDATED, h->m_pBankList->GetId());
+        h->GetEventHandler()->ProcessEvent(edited);
+    }
+    ASSERT_EQ(Answers::texts().size(), 2u);
+    const std::string where = ":\nthe bank file\n" + this->bankFile(0) + "\ncould not be written (";
+    EXPECT_EQ(Answers::texts()[0].rfind("The program was not saved" + where, 0), 0u) << Answers::texts()[0];
+    EXPECT_EQ(Answers::texts()[1].rfind("The program was not saved" + where, 0), 0u) << Answers::texts()[1];
+    EXPECT_EQ(qvxTest::readFile(this->bankFile(0)), rhythm);
+    EXPECT_EQ(h->m_pBankList->getSelectionText(), "Rhythm");
+    EXPECT_EQ(e.getCurrentProgramID(), 1);
+
+    // Every bank id taken: NEW says so, and the name typed next renames nothing.
+    for (int id = 2; id <= 255; ++id)
+        qvxTest::writeFile(this->bankFile(id), "");
+    Answers::texts().clear();
+    typeIntoTheEdit("Oops", 100);
+    this->click("IDS_NEW_BANK");
+    qvxGuiTest::pump(600);
+    ASSERT_EQ(Answers::texts().size(), 1u);
+    EXPECT_EQ(Answers::texts()[0],
+              "No new bank was made: all 256 bank numbers are in use.\nDelete a bank you no longer need first.");
+    EXPECT_EQ(e.getCurrentBank(), 0);
+    EXPECT_EQ(h->m_pBankList->getSelectionText(), "Rhythm");
+    EXPECT_EQ(qvxTest::readFile(this->bankFile(0)), rhythm);
 }
 
 // ---------------------------------------------------------------- help, about, options

@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "storage/programs/qvxPresetManager.h"
@@ -230,8 +234,74 @@ TEST_F(PresetManager, NewBankCreatesTheBankFolderAndRefusesWhenEveryIdIsTaken)
     EXPECT_EQ(m.newBank(), 0);
     for (int id = 1; id <= 255; ++id)
         qvxTest::writeFile(folder.bank(id), "");
+    Messages::texts().clear();
     EXPECT_EQ(m.newBank(), -1);
     EXPECT_EQ(m.importBank(folder.bank(0)), -1);
+    EXPECT_EQ(Messages::texts(),
+              (std::vector<std::string>{
+                  "No new bank was made: all 256 bank numbers are in use.\nDelete a bank you no longer need first.",
+                  "The bank was not imported: all 256 bank numbers are in use.\nDelete a bank you no longer need "
+                  "first."}));
+}
+
+// Where a write fails, the player is told what was not done, which file and
+// why, and every bank on disk and in the lists stays as it was: on a full
+// disk, and where a file stands in place of the bank folder.
+TEST_F(PresetManager, EveryFailedWriteSaysWhatAndWhereAndChangesNothing)
+{
+    const Bytes old = bankBytes(0, "kept", {{0, "zero", pattern(700, 1)}, {2, "two", pattern(90, 2)}});
+    const Bytes data = pattern(500, 3);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
+    struct Case {
+        const char* what;
+        int32_t bankNamed;   // the file the message names
+        std::function<bool(qvxPresetManager&)> fails;
+    };
+    const Case cases[] = {
+        {"The program was not saved", 0,
+         [&](qvxPresetManager& m) { return m.savePresetToBank("", 0, "one", 1, bytes, int32_t(data.size())) == -1; }},
+        {"The program was not deleted", 0,
+         [](qvxPresetManager& m) { return m.savePresetToBank("", 0, "", 2, nullptr, 0) == -1; }},
+        {"The bank was not renamed", 0, [](qvxPresetManager& m) { return !m.renameBank(0, "renamed"); }},
+        {"No new bank was made", 1, [](qvxPresetManager& m) { return m.newBank() == -1; }},
+        {"The bank was not imported", 1,
+         [this](qvxPresetManager& m) { return m.importBank(folder.bank(0)) == -1; }},
+        {"The bank was not emptied", 0, [](qvxPresetManager& m) { return m.deleteBank(0) == -1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.writeBank(0, old);
+        qvxPresetManager m(0);
+        Messages::texts().clear();
+        bool failed;
+        {
+            FileSizeLimit full(600);
+            failed = c.fails(m);
+        }
+        EXPECT_TRUE(failed);
+        ASSERT_EQ(Messages::texts().size(), 1u);
+        EXPECT_EQ(Messages::texts()[0], std::string(c.what) + ":\nthe bank file\n" + folder.bank(c.bankNamed) +
+                                            "\ncould not be written (" + std::strerror(EFBIG) +
+                                            ").\n\nThe bank is kept as it was.");
+        EXPECT_EQ(folder.readBank(0), old);
+        EXPECT_EQ(folder.bankFolder(), std::vector<std::string>{"0.bank"});
+        EXPECT_EQ(bankIds(m), std::vector<int32_t>{0});
+        EXPECT_EQ(m.getCachedBankNames().front().name, "kept");
+        EXPECT_EQ(indices(m, 0), (std::vector<int32_t>{0, 2}));
+    }
+
+    // A file where the bank folder should be: root's rights do not help.
+    std::filesystem::remove_all(folder.banks());
+    qvxTest::writeFile(folder.banks(), "not a folder");
+    qvxPresetManager m(0);
+    Messages::texts().clear();
+    EXPECT_EQ(m.newBank(), -1);
+    ASSERT_EQ(Messages::texts().size(), 1u);
+    EXPECT_EQ(Messages::texts()[0], "No new bank was made:\nthe bank file\n" + folder.bank(0) +
+                                        "\ncould not be written (" + std::strerror(ENOTDIR) +
+                                        ").\n\nThe bank is kept as it was.");
+    EXPECT_TRUE(m.getCachedBankNames().empty());
+    EXPECT_EQ(qvxTest::readFile(folder.banks()), "not a folder");
 }
 
 // ---------------------------------------------------------------- saving
