@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include "base/core/qvxAppPaths.h"
@@ -32,6 +35,44 @@ bool readsWhole(const std::string& path, const qvxBankPresetList& records)
     for (const qvxBankPreset& r : records)
         read += int64_t(sizeof r.head) + int64_t(r.data.size());
     return read == int64_t(info.st_size);
+}
+
+// The writer's process id when name is a bank's half-written copy,
+// "<id>.bank.tmp<pid>.<n>"; 0 otherwise.
+long tempWriter(const std::string& name)
+{
+    const std::string mark = std::string(".") + QVX_BANK_EXTENSION + ".tmp";
+    const size_t at = name.find(mark);
+    if (at == 0 || at == std::string::npos ||
+        !std::all_of(name.begin(), name.begin() + long(at), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    const char* rest = name.c_str() + at + mark.size();
+    char* end = nullptr;
+    const long pid = std::strtol(rest, &end, 10);
+    if (end == rest || *end != '.' || pid <= 0)
+        return 0;
+    const char* counter = end + 1;
+    if (*counter == '\0' || !std::all_of(counter, name.c_str() + name.size(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    return pid;
+}
+
+// A write killed between writing its copy and renaming it leaves the copy
+// behind; once its writer is gone nothing will finish it. Copies of writers
+// still running (another engine, another program) are theirs.
+void removeStaleTemps(const std::string& folder)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        const long pid = tempWriter(name);
+        if (pid == 0 || !entry.is_regular_file(error))
+            continue;
+        if (kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        if (std::filesystem::remove(entry.path(), error))
+            QVX_LOG(QVX_LOG_STATUS, "Removed %s, left by a write that never finished", entry.path().c_str());
+    }
 }
 
 }  // namespace
@@ -84,6 +125,10 @@ qvxPresetManager::qvxPresetManager(int32_t firstWritableBankID)
     QVX_LOG(QVX_LOG_STATUS, "Preset manager ctor");
     m_firstWritableBankID = firstWritableBankID;
     QVX_LOG(QVX_LOG_STATUS, "Write permission from Bank ID %d", m_firstWritableBankID);
+    std::string folder = getBankFileName(0);
+    qvxStripFileName(folder);
+    if (!folder.empty())
+        removeStaleTemps(folder);
     buildCache();
 }
 

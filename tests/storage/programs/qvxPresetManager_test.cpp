@@ -11,6 +11,9 @@
 #include <functional>
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "storage/programs/qvxPresetManager.h"
 #include "tests/engine/core/bankTestSupport.h"
 
@@ -302,6 +305,40 @@ TEST_F(PresetManager, EveryFailedWriteSaysWhatAndWhereAndChangesNothing)
                                         ").\n\nThe bank is kept as it was.");
     EXPECT_TRUE(m.getCachedBankNames().empty());
     EXPECT_EQ(qvxTest::readFile(folder.banks()), "not a folder");
+}
+
+// A write killed between its copy and the rename leaves the copy; the next
+// start removes those whose writer is gone, and no other file.
+TEST_F(PresetManager, HalfWrittenCopiesOfWritersThatAreGoneGoAtStart)
+{
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string dead = std::to_string(gone), alive = std::to_string(getpid());
+    const Bytes bank = bankBytes(3, "kept", {{0, "zero", "a"}});
+    folder.writeBank(3, bank);
+    const std::vector<std::string> stale = {"3.bank.tmp" + dead + ".0", "17.bank.tmp" + dead + ".12"};
+    const std::vector<std::string> kept = {
+        "3.bank",
+        "3.bank.tmp" + alive + ".4",   // a writer still running
+        "3.bank.tmp" + dead,           // not a copy's name
+        "x.bank.tmp" + dead + ".1",
+        "3.bank.tmp" + dead + ".1x",
+        "notes.txt",
+    };
+    for (const std::string& name : stale)
+        qvxTest::writeFile(folder.banks() + "/" + name, "half");
+    for (const std::string& name : kept)
+        if (name != "3.bank")
+            qvxTest::writeFile(folder.banks() + "/" + name, "other");
+    qvxPresetManager m(0);
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folder.bankFolder(), expected);
+    EXPECT_EQ(folder.readBank(3), bank);
+    EXPECT_EQ(bankIds(m), std::vector<int32_t>{3});
 }
 
 // ---------------------------------------------------------------- saving
