@@ -1,6 +1,7 @@
 #include "storage/programs/qvxPresetManager.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -170,13 +171,24 @@ void qvxPresetManager::buildCacheOneBank(int32_t id)
     // Heads only: the data blocks are skipped, so a rebuild costs the same
     // whatever the programs weigh.
     qvxBankPresetHead head;
+    std::bitset<QVX_BANK_MAX_PROGRAMS> listed;
     for (int32_t n = 0; n < QVX_BANK_MAX_PROGRAMS && reader.nextHead(head); ++n) {
         if (!reader.skipData()) {
             QVX_LOG(QVX_LOG_ERROR, "Bank %s may be corrupt", path.c_str());
             return;
         }
-        m_staging.push_back(
-            qvxCachedPreset{head.index, qvxStringFromFixedBuffer(head.name, QVX_BANK_NAME_SIZE), id, bankName});
+        const std::string name = qvxStringFromFixedBuffer(head.name, QVX_BANK_NAME_SIZE);
+        // Loading finds a program by its index, so a second program under an
+        // index, or one outside 0..127, could be listed but never loaded. It
+        // stays in the file, untouched; only the list leaves it out.
+        if (head.index < 0 || head.index >= QVX_BANK_MAX_PROGRAMS || listed[size_t(head.index)]) {
+            QVX_LOG(QVX_LOG_ERROR, "Bank %s: program \"%s\" (record %d) has %s index %d and is not listed",
+                    path.c_str(), name.c_str(), int(n), head.index < 0 || head.index >= QVX_BANK_MAX_PROGRAMS ?
+                    "an out-of-range" : "a taken", int(head.index));
+            continue;
+        }
+        listed.set(size_t(head.index));
+        m_staging.push_back(qvxCachedPreset{head.index, name, id, bankName});
     }
 }
 

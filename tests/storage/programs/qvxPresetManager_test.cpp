@@ -307,6 +307,36 @@ TEST_F(PresetManager, EveryFailedWriteSaysWhatAndWhereAndChangesNothing)
     EXPECT_EQ(qvxTest::readFile(folder.banks()), "not a folder");
 }
 
+// A program is loaded by its index, so the list shows each index of 0..127
+// once: a second program under an index, or one outside the range, is left
+// out of the list (and so can never be chosen and fail to load) but stays in
+// the file through every rewrite.
+TEST_F(PresetManager, ProgramsThatShareAnIndexOrLieOutsideTheRangeAreNotListed)
+{
+    folder.writeBank(4, bankBytes(4, "mixed",
+                                  {{1, "first", "one"}, {1, "second", "two"}, {128, "high", "hi"}, {-1, "low", "lo"},
+                                   {3, "third", "three"}}));
+    qvxPresetManager m(0);
+    EXPECT_EQ(indices(m, 4), (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(m.getPresetName(4, 1), "first");
+    EXPECT_EQ(m.getPresetsInBank(4), 2);
+    for (const auto& [index, content] : {std::pair{1, "one"}, {3, "three"}}) {
+        std::vector<uint8_t> data;
+        ASSERT_TRUE(m.getPresetContent(4, index, data, nullptr));
+        EXPECT_EQ(Bytes(data.begin(), data.end()), content);
+    }
+
+    EXPECT_EQ(m.savePresetToBank("", 4, "new", -1, reinterpret_cast<const uint8_t*>("n"), 1), 0);
+    EXPECT_EQ(indices(m, 4), (std::vector<int32_t>{0, 1, 3}));
+    qvxBankHeader header;
+    qvxBankPresetList records;
+    ASSERT_TRUE(m.readBank(folder.bank(4), header, &records));
+    std::vector<std::string> kept;
+    for (const qvxBankPreset& r : records)
+        kept.push_back(qvxStringFromFixedBuffer(r.head.name, QVX_BANK_NAME_SIZE));
+    EXPECT_EQ(kept, (std::vector<std::string>{"low", "new", "first", "second", "third", "high"}));
+}
+
 // A write killed between its copy and the rename leaves the copy; the next
 // start removes those whose writer is gone, and no other file.
 TEST_F(PresetManager, HalfWrittenCopiesOfWritersThatAreGoneGoAtStart)
