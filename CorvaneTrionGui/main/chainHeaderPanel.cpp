@@ -400,6 +400,7 @@ void chainHeaderPanel::OnDropDownPrograms(wxCommandEvent&)
 {
     if (!programSelected() || !m_pXiPlugin)
         return;
+    m_clearedProgram = -1;
     m_pXiPlugin->loadProgram(programId());
     refreshPresetList();
 }
@@ -408,6 +409,7 @@ void chainHeaderPanel::OnDropDownBanks(wxCommandEvent&)
 {
     if (!m_pBankList || m_pBankList->m_selection < 0 || !m_pXiPlugin)
         return;
+    m_clearedProgram = -1;
     m_pXiPlugin->selectBank(bankId());
     refreshPresetList();
 }
@@ -423,6 +425,17 @@ void chainHeaderPanel::OnNewProgram(wxCommandEvent&)
         m_pProgramList->editSelectedItem();
 }
 
+bool chainHeaderPanel::mayReplaceWithEmptyRack()
+{
+    // CLR empties the rack but leaves the program chosen: saving then would
+    // store nothing under a program the player may still want.
+    if (!programSelected() || programId() != m_clearedProgram || m_pXiPlugin->getModuleCount() > 0)
+        return true;
+    const std::string question = "The rack is empty. Replace the program \"" + programText().utf8_string() +
+                                 "\" with the empty rack?\n\nNo keeps the stored program as it is.";
+    return confirm(question.c_str());
+}
+
 void chainHeaderPanel::OnSaveProgram(wxCommandEvent& event)
 {
     if (!m_pBankList || !m_pXiPlugin)
@@ -431,7 +444,9 @@ void chainHeaderPanel::OnSaveProgram(wxCommandEvent& event)
         OnNewProgram(event);
         return;
     }
-    m_pXiPlugin->saveProgram(bankText().utf8_string(), bankId(), programText().utf8_string(), programId());
+    if (mayReplaceWithEmptyRack() &&
+        m_pXiPlugin->saveProgram(bankText().utf8_string(), bankId(), programText().utf8_string(), programId()) >= 0)
+        m_clearedProgram = -1;
     refreshPresetList();
 }
 
@@ -445,7 +460,9 @@ void chainHeaderPanel::OnSaveBank(wxCommandEvent&)
     if (!m_pXiPlugin)
         return;
     if (programSelected()) {
-        m_pXiPlugin->saveProgram(bankText().utf8_string(), bankId(), programText().utf8_string(), programId());
+        if (mayReplaceWithEmptyRack() &&
+            m_pXiPlugin->saveProgram(bankText().utf8_string(), bankId(), programText().utf8_string(), programId()) >= 0)
+            m_clearedProgram = -1;
     } else if (m_pBankList && m_pBankList->m_selection >= 0) {
         // With no program chosen there is only the bank's name to store:
         // saving the rack would overwrite program 0 under an empty name.
@@ -488,6 +505,7 @@ void chainHeaderPanel::OnClearPreset(wxCommandEvent&)
 {
     if (!m_pXiPlugin)
         return;
+    m_clearedProgram = programSelected() ? programId() : -1;
     m_pXiPlugin->clearPreset(true);
     refreshPresetList();
 }

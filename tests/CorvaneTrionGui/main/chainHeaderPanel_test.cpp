@@ -835,6 +835,52 @@ TYPED_TEST(FloatHeaderTest, AFailedWriteSaysSoAndAFailedNewBankOpensNoEditor)
     EXPECT_EQ(qvxTest::readFile(this->bankFile(0)), rhythm);
 }
 
+TYPED_TEST(FloatHeaderTest, AfterClearSavingAsksBeforeTheEmptyRackReplacesTheProgram)
+{
+    this->twoBanks();
+    auto& e = *this->engine;
+    e.LoadModuleCoreCategories();
+    e.LoadModuleCoreList();
+    e.insertModuleLast(e.findModuleCore("fx_volume"));
+    ASSERT_EQ(e.saveProgram("", 0, "Crunch", 1), 1);
+    chainHeaderPanel* h = this->openHeader();
+    const std::string stored = qvxTest::readFile(this->bankFile(0));
+    const std::string question =
+        "The rack is empty. Replace the program \"Crunch\" with the empty rack?\n\nNo keeps the stored program as it is.";
+
+    // CLR leaves the program chosen and its bank alone, as before.
+    this->click("IDS_CLEAR_PRESET");
+    ASSERT_EQ(e.getModuleCount(), 0);
+    EXPECT_EQ(h->m_pProgramList->getSelectionText(), "Crunch");
+    EXPECT_TRUE(Answers::texts().empty());
+
+    // SAVE, the bank's save and a rename of the program all ask; No keeps it.
+    Answers::answer() = QVX_MSG_NO;
+    this->click("IDS_SAVE_PROGRAM");
+    this->click("IDS_SAVE_BANK");
+    h->m_pProgramList->m_items[size_t(h->m_pProgramList->m_selection)].m_text = "Crunch";
+    wxCommandEvent edited(wxEVT_COMMAND_TEXT_UPDATED, h->m_pProgramList->GetId());
+    h->GetEventHandler()->ProcessEvent(edited);
+    EXPECT_EQ(Answers::texts(), (std::vector<std::string>(3, question)));
+    EXPECT_EQ(qvxTest::readFile(this->bankFile(0)), stored);
+
+    // Yes stores the empty rack, once; saving again asks nothing.
+    Answers::texts().clear();
+    Answers::answer() = QVX_MSG_YES;
+    this->click("IDS_SAVE_PROGRAM");
+    EXPECT_EQ(Answers::texts(), std::vector<std::string>{question});
+    EXPECT_NE(qvxTest::readFile(this->bankFile(0)), stored);
+    this->click("IDS_SAVE_PROGRAM");
+    EXPECT_EQ(Answers::texts().size(), 1u);
+
+    // A program chosen again after CLR is saved without a question.
+    this->choose(h->m_pProgramList, 0);
+    this->click("IDS_CLEAR_PRESET");
+    this->choose(h->m_pProgramList, 0);
+    this->click("IDS_SAVE_PROGRAM");
+    EXPECT_EQ(Answers::texts().size(), 1u);
+}
+
 // ---------------------------------------------------------------- help, about, options
 
 TYPED_TEST(FloatHeaderTest, HelpOpensTheGuideOfTheSystemLanguageThroughTheDesktop)
