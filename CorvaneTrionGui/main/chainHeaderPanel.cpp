@@ -1,6 +1,7 @@
 #include "CorvaneTrionGui/main/chainHeaderPanel.h"
 
 #include "CorvaneTrionGui/main/cvxoptions.h"
+#include "CorvaneTrionGui/main/qvxUserGuide.h"
 
 #include "engine/core/Xi_miscNativeAccess.h"
 #include "base/core/qvxAppPaths.h"
@@ -399,6 +400,7 @@ void chainHeaderPanel::OnDropDownPrograms(wxCommandEvent&)
 {
     if (!programSelected() || !m_pXiPlugin)
         return;
+    m_clearedProgram = -1;
     m_pXiPlugin->loadProgram(programId());
     refreshPresetList();
 }
@@ -407,6 +409,7 @@ void chainHeaderPanel::OnDropDownBanks(wxCommandEvent&)
 {
     if (!m_pBankList || m_pBankList->m_selection < 0 || !m_pXiPlugin)
         return;
+    m_clearedProgram = -1;
     m_pXiPlugin->selectBank(bankId());
     refreshPresetList();
 }
@@ -422,6 +425,17 @@ void chainHeaderPanel::OnNewProgram(wxCommandEvent&)
         m_pProgramList->editSelectedItem();
 }
 
+bool chainHeaderPanel::mayReplaceWithEmptyRack()
+{
+    // CLR empties the rack but leaves the program chosen: saving then would
+    // store nothing under a program the player may still want.
+    if (!programSelected() || programId() != m_clearedProgram || m_pXiPlugin->getModuleCount() > 0)
+        return true;
+    const std::string question = "The rack is empty. Replace the program \"" + programText().utf8_string() +
+                                 "\" with the empty rack?\n\nNo keeps the stored program as it is.";
+    return confirm(question.c_str());
+}
+
 void chainHeaderPanel::OnSaveProgram(wxCommandEvent& event)
 {
     if (!m_pBankList || !m_pXiPlugin)
@@ -430,7 +444,9 @@ void chainHeaderPanel::OnSaveProgram(wxCommandEvent& event)
         OnNewProgram(event);
         return;
     }
-    m_pXiPlugin->saveProgram(bankText().utf8_string(), bankId(), programText().utf8_string(), programId());
+    if (mayReplaceWithEmptyRack() &&
+        m_pXiPlugin->saveProgram(bankText().utf8_string(), bankId(), programText().utf8_string(), programId()) >= 0)
+        m_clearedProgram = -1;
     refreshPresetList();
 }
 
@@ -444,7 +460,9 @@ void chainHeaderPanel::OnSaveBank(wxCommandEvent&)
     if (!m_pXiPlugin)
         return;
     if (programSelected()) {
-        m_pXiPlugin->saveProgram(bankText().utf8_string(), bankId(), programText().utf8_string(), programId());
+        if (mayReplaceWithEmptyRack() &&
+            m_pXiPlugin->saveProgram(bankText().utf8_string(), bankId(), programText().utf8_string(), programId()) >= 0)
+            m_clearedProgram = -1;
     } else if (m_pBankList && m_pBankList->m_selection >= 0) {
         // With no program chosen there is only the bank's name to store:
         // saving the rack would overwrite program 0 under an empty name.
@@ -463,9 +481,11 @@ void chainHeaderPanel::OnNewBank(wxCommandEvent&)
 {
     if (!m_pXiPlugin)
         return;
-    m_pXiPlugin->newBank();
+    // A bank that could not be made has been told of; the editor must not
+    // open then, or the name typed would rename the current bank.
+    const int32_t made = m_pXiPlugin->newBank();
     refreshPresetList();
-    if (m_pBankList)
+    if (made >= 0 && m_pBankList && m_pBankList->getSelectionData() == made)
         m_pBankList->editSelectedItem();
 }
 
@@ -485,6 +505,7 @@ void chainHeaderPanel::OnClearPreset(wxCommandEvent&)
 {
     if (!m_pXiPlugin)
         return;
+    m_clearedProgram = programSelected() ? programId() : -1;
     m_pXiPlugin->clearPreset(true);
     refreshPresetList();
 }
@@ -561,10 +582,8 @@ void chainHeaderPanel::OnHelpFile(wxCommandEvent&)
 
     const std::string folder = qvxDataFolder();
     const wxString path = helpFilePath(wxString::FromUTF8(folder), guide, language);
-    if (folder.empty() || guide.empty() || !wxFileName::FileExists(path)) {
-        QVX_LOG(QVX_LOG_WARNING, "No user guide at %s", static_cast<const char*>(path.utf8_str()));
+    if (!qvxUserGuideIsThere(folder.empty() || guide.empty() ? wxString() : path))
         return;
-    }
     const HelpLauncher launch = g_helpLauncher ? g_helpLauncher : &launchWithDesktop;
     if (!launch(path))
         qvxMessage(QVX_MSG_OK, "Could not open the help file: %s\n\nPlease install an appropriate reader.",

@@ -106,6 +106,7 @@ public:
     std::unique_ptr<wxTimer> m_pMeterTimer;       // id 101, every 100 ms; null until the controls exist
     int32_t m_iNormalizeInputCountdown = -1;      // ticks left before the input button pops up; -1 idle
     int32_t m_iNormalizeOutputCountdown = -1;     // the same for the output button
+    int32_t m_clearedProgram = -1;                // the program chosen when CLR emptied the rack; -1 none
     qvxStaticText* m_pCpuLoad = nullptr;          // "IDS_CPU_LOAD": the stream's load
     bool m_limiterShown = true;                   // lamp and converter meter are shown
 
@@ -126,6 +127,9 @@ private:
     bool programSelected() const;
     // A question with Yes and No; true only for Yes.
     bool confirm(const char* question);
+    // False when the player keeps a selected program rather than store the
+    // empty rack (after CLR) under it; true when there is nothing to ask.
+    bool mayReplaceWithEmptyRack();
 
     wxDECLARE_EVENT_TABLE();
 };

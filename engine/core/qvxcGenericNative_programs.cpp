@@ -66,6 +66,13 @@ std::string withoutExtension(const std::string& path)
     return name.GetFullPath().utf8_string();
 }
 
+// An export the file system refused: the player learns what and where.
+void tellNotExported(const char* what, const std::string& file)
+{
+    QVX_LOG(QVX_LOG_ERROR, "%s: %s could not be written", what, file.c_str());
+    qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR, "%s:\nthe file\n%s\ncould not be written.", what, file.c_str());
+}
+
 std::string format(const char* text, int32_t value)
 {
     char line[128];
@@ -482,8 +489,11 @@ bool qvxcGenericNative<T, Q>::clearPreset(bool keepStored)
             OnSetPreset(nullptr, 0, true);
             return false;
         }
-        m_pPresetManager->savePresetToBank("", m_programBank.iCurrentBank, "", m_programBank.iCurrentProgram,
-                                           nullptr, 0);
+        // A delete the bank refuses (a factory bank, a file that cannot be
+        // written; the manager has said so) keeps the program and the rack.
+        if (m_pPresetManager->savePresetToBank("", m_programBank.iCurrentBank, "", m_programBank.iCurrentProgram,
+                                               nullptr, 0) < 0)
+            return false;
         m_programBank.iCurrentProgram = -1;
     }
     OnSetPreset(nullptr, 0, true);
@@ -532,7 +542,11 @@ bool qvxcGenericNative<T, Q>::exportProgram(const std::string& extension)
     const std::string path = chooseFile(m_pGUI.load(), false, extension, format("Exporting program ID %d...", program));
     if (path.empty() || !m_pPresetManager)
         return false;
-    return m_pPresetManager->exportPreset(bank, program, withExtension(path, extension));
+    const std::string file = withExtension(path, extension);
+    if (m_pPresetManager->exportPreset(bank, program, file))
+        return true;
+    tellNotExported("The program was not exported", file);
+    return false;
 }
 
 template <typename T, int Q>
@@ -596,7 +610,11 @@ bool qvxcGenericNative<T, Q>::exportBank()
         return true;
     if (shift)
         return m_pPresetManager->exportPresetsInBank(bank, withoutExtension(path) + "_", getProgramTypeName());
-    return m_pPresetManager->exportBank(bank, withExtension(path, QVX_BANK_EXTENSION));
+    const std::string file = withExtension(path, QVX_BANK_EXTENSION);
+    if (m_pPresetManager->exportBank(bank, file))
+        return true;
+    tellNotExported("The bank was not exported", file);
+    return false;
 }
 
 template <typename T, int Q>

@@ -1,9 +1,14 @@
 #include "storage/programs/qvxPresetManager.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include "base/core/qvxAppPaths.h"
@@ -31,6 +36,44 @@ bool readsWhole(const std::string& path, const qvxBankPresetList& records)
     for (const qvxBankPreset& r : records)
         read += int64_t(sizeof r.head) + int64_t(r.data.size());
     return read == int64_t(info.st_size);
+}
+
+// The writer's process id when name is a bank's half-written copy,
+// "<id>.bank.tmp<pid>.<n>"; 0 otherwise.
+long tempWriter(const std::string& name)
+{
+    const std::string mark = std::string(".") + QVX_BANK_EXTENSION + ".tmp";
+    const size_t at = name.find(mark);
+    if (at == 0 || at == std::string::npos ||
+        !std::all_of(name.begin(), name.begin() + long(at), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    const char* rest = name.c_str() + at + mark.size();
+    char* end = nullptr;
+    const long pid = std::strtol(rest, &end, 10);
+    if (end == rest || *end != '.' || pid <= 0)
+        return 0;
+    const char* counter = end + 1;
+    if (*counter == '\0' || !std::all_of(counter, name.c_str() + name.size(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    return pid;
+}
+
+// A write killed between writing its copy and renaming it leaves the copy
+// behind; once its writer is gone nothing will finish it. Copies of writers
+// still running (another engine, another program) are theirs.
+void removeStaleTemps(const std::string& folder)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        const long pid = tempWriter(name);
+        if (pid == 0 || !entry.is_regular_file(error))
+            continue;
+        if (kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        if (std::filesystem::remove(entry.path(), error))
+            QVX_LOG(QVX_LOG_STATUS, "Removed %s, left by a write that never finished", entry.path().c_str());
+    }
 }
 
 }  // namespace
@@ -83,6 +126,10 @@ qvxPresetManager::qvxPresetManager(int32_t firstWritableBankID)
     QVX_LOG(QVX_LOG_STATUS, "Preset manager ctor");
     m_firstWritableBankID = firstWritableBankID;
     QVX_LOG(QVX_LOG_STATUS, "Write permission from Bank ID %d", m_firstWritableBankID);
+    std::string folder = getBankFileName(0);
+    qvxStripFileName(folder);
+    if (!folder.empty())
+        removeStaleTemps(folder);
     buildCache();
 }
 
@@ -124,13 +171,24 @@ void qvxPresetManager::buildCacheOneBank(int32_t id)
     // Heads only: the data blocks are skipped, so a rebuild costs the same
     // whatever the programs weigh.
     qvxBankPresetHead head;
+    std::bitset<QVX_BANK_MAX_PROGRAMS> listed;
     for (int32_t n = 0; n < QVX_BANK_MAX_PROGRAMS && reader.nextHead(head); ++n) {
         if (!reader.skipData()) {
             QVX_LOG(QVX_LOG_ERROR, "Bank %s may be corrupt", path.c_str());
             return;
         }
-        m_staging.push_back(
-            qvxCachedPreset{head.index, qvxStringFromFixedBuffer(head.name, QVX_BANK_NAME_SIZE), id, bankName});
+        const std::string name = qvxStringFromFixedBuffer(head.name, QVX_BANK_NAME_SIZE);
+        // Loading finds a program by its index, so a second program under an
+        // index, or one outside 0..127, could be listed but never loaded. It
+        // stays in the file, untouched; only the list leaves it out.
+        if (head.index < 0 || head.index >= QVX_BANK_MAX_PROGRAMS || listed[size_t(head.index)]) {
+            QVX_LOG(QVX_LOG_ERROR, "Bank %s: program \"%s\" (record %d) has %s index %d and is not listed",
+                    path.c_str(), name.c_str(), int(n), head.index < 0 || head.index >= QVX_BANK_MAX_PROGRAMS ?
+                    "an out-of-range" : "a taken", int(head.index));
+            continue;
+        }
+        listed.set(size_t(head.index));
+        m_staging.push_back(qvxCachedPreset{head.index, name, id, bankName});
     }
 }
 
@@ -227,6 +285,13 @@ bool qvxPresetManager::getPresetContent(int32_t bank, int32_t index, std::vector
 
 // ---------------------------------------------------------------- changing programs
 
+void qvxPresetManager::tellNotWritten(const char* what, const std::string& path, int error)
+{
+    qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR,
+               "%s:\nthe bank file\n%s\ncould not be written (%s).\n\nThe bank is kept as it was.", what,
+               path.empty() ? "(no data folder is known)" : path.c_str(), std::strerror(error));
+}
+
 void qvxPresetManager::tellFactoryBank()
 {
     qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR,
@@ -305,8 +370,13 @@ int32_t qvxPresetManager::savePresetToBank(const std::string& bankName, int32_t 
     std::stable_sort(records.begin(), records.end(),
                      [](const qvxBankPreset& a, const qvxBankPreset& b) { return a.head.index < b.head.index; });
     const bool written = writeBank(path, header, &records);
+    const int error = errno;
     buildCache();
-    return written ? index : -1;
+    if (written)
+        return index;
+    lock.unlock();
+    tellNotWritten(data ? "The program was not saved" : "The program was not deleted", path, error);
+    return -1;
 }
 
 bool qvxPresetManager::renameBank(int32_t bank, const std::string& name)
@@ -335,7 +405,12 @@ bool qvxPresetManager::renameBank(int32_t bank, const std::string& name)
     }
     qvxStringToFixedBuffer(name, header.name, QVX_BANK_NAME_SIZE);
     const bool written = writeBank(path, header, &records);
+    const int error = errno;
     buildCache();
+    if (!written) {
+        lock.unlock();
+        tellNotWritten("The bank was not renamed", path, error);
+    }
     return written;
 }
 
@@ -344,15 +419,25 @@ bool qvxPresetManager::renameBank(int32_t bank, const std::string& name)
 int32_t qvxPresetManager::newBank()
 {
     QVX_SCOPE("qvxPresetManager::newBank");
-    Guard lock(qvxPresetManagerLock());
+    std::unique_lock<std::recursive_mutex> lock(qvxPresetManagerLock());
     for (int32_t id = std::max(m_firstWritableBankID, int32_t(0)); id <= QVX_BANK_MAX_ID; ++id) {
         const std::string path = getBankFileName(id);
         if (qvxPathExists(path))
             continue;
         const bool written = writeBank(path, qvxMakeBankHeader(id, QVX_EMPTY_BANK_NAME), nullptr);
+        const int error = errno;
         buildCache();
-        return written ? id : -1;
+        if (written)
+            return id;
+        lock.unlock();
+        tellNotWritten("No new bank was made", path, error);
+        return -1;
     }
+    lock.unlock();
+    QVX_LOG(QVX_LOG_ERROR, "No bank id is free for a new bank");
+    qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR,
+               "No new bank was made: all %d bank numbers are in use.\nDelete a bank you no longer need first.",
+               int(QVX_BANK_MAX_ID + 1));
     return -1;
 }
 
@@ -363,7 +448,7 @@ int32_t qvxPresetManager::deleteBank(int32_t bank)
         tellFactoryBank();
         return -1;
     }
-    Guard lock(qvxPresetManagerLock());
+    std::unique_lock<std::recursive_mutex> lock(qvxPresetManagerLock());
     std::vector<int32_t> existing;
     for (int32_t id = 0; id <= QVX_BANK_MAX_ID; ++id)
         if (qvxPathExists(getBankFileName(id)))
@@ -381,14 +466,26 @@ int32_t qvxPresetManager::deleteBank(int32_t bank)
         if (!readBank(path, header, nullptr))
             header = qvxMakeBankHeader(bank, QVX_EMPTY_BANK_NAME);
         qvxStringToFixedBuffer(QVX_EMPTY_BANK_NAME, header.name, QVX_BANK_NAME_SIZE);
-        writeBank(path, header, nullptr);
+        const bool written = writeBank(path, header, nullptr);
+        const int error = errno;
         buildCache();
+        if (!written) {
+            lock.unlock();
+            tellNotWritten("The bank was not emptied", path, error);
+            return -1;
+        }
         return bank;
     }
 
     const std::string path = getBankFileName(bank);
     if (std::remove(path.c_str()) != 0) {
+        const int error = errno;
         QVX_LOG(QVX_LOG_ERROR, "Bank %s could not be removed", path.c_str());
+        lock.unlock();
+        qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR,
+                   "The bank was not deleted:\nits file\n%s\ncould not be removed (%s).\n\n"
+                   "The bank is kept as it was.",
+                   path.c_str(), std::strerror(error));
         return -1;
     }
     existing.erase(asked);
@@ -444,11 +541,20 @@ bool qvxPresetManager::writeBank(const std::string& file, const qvxBankHeader& h
         return false;
     std::string folder = file;
     qvxStripFileName(folder);
-    if (!folder.empty() && mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+    // Callers tell the player why, from errno: it is kept past the log line.
+    if (!folder.empty() && mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+        const int error = errno;
+        QVX_LOG(QVX_LOG_ERROR, "Bank folder %s could not be made: %s", folder.c_str(), std::strerror(error));
+        errno = error;
         return false;
+    }
     const std::vector<uint8_t> image = qvxBankImage(header, records);
+    errno = 0;
     if (!qvxWriteFileReplacing(file, image.data(), image.size())) {
-        QVX_LOG(QVX_LOG_ERROR, "Bank %s could not be written; the previous file is kept", file.c_str());
+        const int error = errno ? errno : EIO;
+        QVX_LOG(QVX_LOG_ERROR, "Bank %s could not be written (%s); the previous file is kept", file.c_str(),
+                std::strerror(error));
+        errno = error;
         return false;
     }
     return true;

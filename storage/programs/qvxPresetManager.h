@@ -20,6 +20,10 @@
 
 #include "storage/programs/qvxBankFile.h"
 
+// Banks below this id are factory banks: bank 0 is the starter bank that the
+// build places, and a player's own programs go into banks made with NEW.
+constexpr int32_t QVX_FACTORY_BANKS = 1;
+
 // One program of one valid bank, as the cache lists it.
 struct qvxCachedPreset {
     int32_t index = -1;
@@ -81,8 +85,8 @@ public:
     bool renameBank(int32_t bank, const std::string& name);
     // False for a factory bank, after telling the user. Takes no lock.
     bool isBankWritable(int32_t id);
-    // A new bank "Empty bank" under the first free id; -1 when every id is
-    // taken or the file cannot be written.
+    // A new bank "Empty bank" under the first free id; -1, after telling
+    // the player, when every id is taken or the file cannot be written.
     int32_t newBank();
     // Removes bank id, and no other. The last bank file left is emptied
     // instead. The bank id to select next (the lowest existing one), or -1:
@@ -119,13 +123,17 @@ public:
     bool readBank(const std::string& file, qvxBankHeader& header, qvxBankPresetList* records);
     // Replaces the file with header and records: written beside it and
     // renamed over it, so a failed write keeps the old file. Creates the
-    // bank folder when it is missing.
+    // bank folder when it is missing. False (errno telling why, logged) when
+    // the file could not be written; the caller tells the player.
     bool writeBank(const std::string& file, const qvxBankHeader& header, const qvxBankPresetList* records);
 
 private:
     void buildCacheOneBank(int32_t id);
     // Shows the factory-bank message.
     static void tellFactoryBank();
+    // Tells the player what was not done because the bank file at path
+    // could not be written, and why (error: an errno value).
+    static void tellNotWritten(const char* what, const std::string& path, int error);
 
     std::vector<qvxCachedPreset> m_cache;     // every program of every valid bank, banks by id
     std::vector<qvxCachedPreset> m_staging;   // filled while the cache is rebuilt

@@ -2,12 +2,14 @@
 // programs as program files, bank files from anywhere under a new id, and
 // the whole bank image for a host.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 
 #include "base/core/qvxAppPaths.h"
 #include "storage/programs/qvxPresetManager.h"
 #include "base/message/qvxLog.h"
+#include "base/message/qvxMessage.h"
 
 namespace {
 
@@ -87,21 +89,32 @@ bool qvxPresetManager::exportPreset(int32_t bank, int32_t index, const std::stri
 int32_t qvxPresetManager::importBank(const std::string& source)
 {
     QVX_SCOPE("qvxPresetManager::importBank");
-    Guard lock(qvxPresetManagerLock());
+    std::unique_lock<std::recursive_mutex> lock(qvxPresetManagerLock());
     int32_t id = std::max(m_firstWritableBankID, int32_t(0));
     while (id <= QVX_BANK_MAX_ID && qvxPathExists(getBankFileName(id)))
         ++id;
-    if (id > QVX_BANK_MAX_ID)
+    if (id > QVX_BANK_MAX_ID) {
+        lock.unlock();
+        QVX_LOG(QVX_LOG_ERROR, "No bank id is free to import %s", source.c_str());
+        qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR,
+                   "The bank was not imported: all %d bank numbers are in use.\nDelete a bank you no longer need first.",
+                   int(QVX_BANK_MAX_ID + 1));
         return -1;
+    }
     qvxBankHeader header;
     qvxBankPresetList records;
     if (!readBank(source, header, &records))
         return -1;
     header.bankId = id;
-    const bool written = writeBank(getBankFileName(id), header, &records);
+    const std::string path = getBankFileName(id);
+    const bool written = writeBank(path, header, &records);
+    const int error = errno;
     buildCache();
     if (!written || !checkBankID(id)) {
         QVX_LOG(QVX_LOG_ERROR, "Bank %s could not be imported as bank %d", source.c_str(), id);
+        lock.unlock();
+        if (!written)
+            tellNotWritten("The bank was not imported", path, error);
         return -1;
     }
     return id;

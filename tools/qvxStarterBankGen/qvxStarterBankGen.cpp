@@ -156,6 +156,10 @@ int run(const fs::path& data, const fs::path& out, const fs::path& scratch)
     qvxGetDataPath("");
 
     int failed = 0;
+    // Bank 0 is a factory bank that every engine refuses to write. This tool
+    // is its one writer: it makes the shared bank manager itself, with every
+    // bank writable, before the engine takes its reference to it.
+    qvxPresetManager* const maker = createPresetManager(0);
     {
         Engine engine(nullptr);
         engine.LoadModuleCoreCategories();
@@ -175,6 +179,7 @@ int run(const fs::path& data, const fs::path& out, const fs::path& scratch)
         if (failed == 0 && engine.getPresetManager()->getPresetsInBank(bank) != int32_t(kPrograms.size()))
             failed = 1;
     }
+    releasePresetManager(maker);
     if (failed != 0)
         return 1;
 

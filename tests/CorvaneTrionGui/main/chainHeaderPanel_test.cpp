@@ -209,6 +209,8 @@ protected:
         wxTheApp->ProcessIdle();
         header = nullptr;
         engine.reset();
+        if (manager)
+            releasePresetManager(manager);
         wxXmlResource::Get()->Unload(kSkinFile);
         chainHeaderPanel::setHelpLauncher(nullptr);
         qvxSetCtrlQuery(nullptr);
@@ -221,9 +223,13 @@ protected:
     }
 
     // The engine, made after the banks are on disk: the bank manager reads
-    // them when it is made.
-    Engine& makeEngine()
+    // them when it is made. The tests of the lists and buttons lay their
+    // banks from id 0 on, so their manager has no factory bank; the factory
+    // bank's own test asks for the product's.
+    Engine& makeEngine(int32_t factoryBanks = 0)
     {
+        if (!manager)
+            manager = createPresetManager(factoryBanks);
         engine = std::make_unique<Engine>(&host);
         return *engine;
     }
@@ -299,6 +305,7 @@ protected:
     qvxEngineTest::TestWrapper host;
     std::unique_ptr<cvxTest::DataFolder> data;
     std::unique_ptr<Engine> engine;
+    qvxPresetManager* manager = nullptr;   // held from before the engine, so it decides the factory banks
     wxFrame* frame = nullptr;
     wxPanel* rack = nullptr;
     chainHeaderPanel* header = nullptr;
@@ -720,6 +727,160 @@ TYPED_TEST(FloatHeaderTest, DeletingAProgramOrABankAsksFirstAndNoKeepsIt)
     EXPECT_EQ(qvxTest::readFile(this->bankFile(1)), bank1);
 }
 
+TYPED_TEST(FloatHeaderTest, TheFactoryBankRefusesEveryWriteAndNewMakesTheBankForOwnPrograms)
+{
+    // Bank 0 as the build makes it: written by a manager without factory banks.
+    {
+        auto& maker = this->makeEngine();
+        ASSERT_EQ(maker.newBank(), 0);
+        maker.LoadModuleCoreCategories();
+        maker.LoadModuleCoreList();
+        maker.insertModuleLast(maker.findModuleCore("fx_volume"));
+        ASSERT_EQ(maker.getModuleCount(), 1);
+        ASSERT_EQ(maker.saveProgram("Starter", 0, "Clean", 0), 0);
+        this->engine.reset();
+        releasePresetManager(this->manager);
+        this->manager = nullptr;
+    }
+    auto& e = this->makeEngine(QVX_FACTORY_BANKS);
+    e.LoadModuleCoreCategories();
+    e.LoadModuleCoreList();
+    ASSERT_TRUE(e.selectBank(0));
+    ASSERT_TRUE(e.loadProgram(0));
+    ASSERT_EQ(e.getModuleCount(), 1);
+    chainHeaderPanel* h = this->openHeader();
+    const std::string starter = qvxTest::readFile(this->bankFile(0));
+    const std::string refused = "The bank you tried to save to is a factory bank,\nand cannot be overwritten.\n"
+                                "Please save to a bank you have created yourself.";
+
+    struct Write {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Write writes[] = {
+        {"SAVE", [&] { this->click("IDS_SAVE_PROGRAM"); }},
+        {"NEW program", [&] { this->click("IDS_NEW_PROGRAM"); }},
+        {"DEL program", [&] { this->click("IDS_DELETE_PROGRAM"); }},
+        {"DEL bank", [&] { this->click("IDS_DELETE_BANK"); }},
+        {"rename", [&] {
+             h->m_pBankList->m_items[size_t(h->m_pBankList->m_selection)].m_text = "Mine";
+             wxCommandEvent edited(wxEVT_COMMAND_TEXT_UPDATED, h->m_pBankList->GetId());
+             h->GetEventHandler()->ProcessEvent(edited);
+         }},
+        {"import", [&] { this->click("IDS_IMPORT_PROGRAM"); }},
+    };
+    Answers::answer() = QVX_MSG_YES;   // the deletes are confirmed
+    for (const Write& w : writes) {
+        SCOPED_TRACE(w.what);
+        Answers::texts().clear();
+        w.act();
+        ASSERT_FALSE(Answers::texts().empty());
+        EXPECT_EQ(Answers::texts().back(), refused);
+        EXPECT_EQ(qvxTest::readFile(this->bankFile(0)), starter);
+        EXPECT_EQ(e.getCurrentBank(), 0);
+        EXPECT_EQ(e.getCurrentProgramID(), 0);
+        EXPECT_EQ(e.getModuleCount(), 1) << "the rack stays as it was";
+        EXPECT_EQ(h->m_pBankList->getSelectionText(), "Starter");
+    }
+
+    // NEW makes bank 1, named at once; SAVE then goes there.
+    Answers::texts().clear();
+    typeIntoTheEdit("Mine");
+    this->click("IDS_NEW_BANK");
+    EXPECT_TRUE(pumpUntil([&e] { return e.getPresetManager()->getCachedBankNames().back().name == "Mine"; }));
+    EXPECT_EQ(e.getCurrentBank(), 1);
+    typeIntoTheEdit("My clean");
+    this->click("IDS_SAVE_PROGRAM");
+    EXPECT_TRUE(pumpUntil([&e] { return e.getPresetManager()->getPresetName(1, 0) == "My clean"; }));
+    EXPECT_TRUE(Answers::texts().empty());
+    EXPECT_EQ(qvxTest::readFile(this->bankFile(0)), starter);
+}
+
+TYPED_TEST(FloatHeaderTest, AFailedWriteSaysSoAndAFailedNewBankOpensNoEditor)
+{
+    this->twoBanks();
+    chainHeaderPanel* h = this->openHeader();
+    auto& e = *this->engine;
+    const std::string rhythm = qvxTest::readFile(this->bankFile(0));
+
+    // A full disk: SAVE and the bank's rename are told of, and nothing changes.
+    this->turn(h->m_pInputLevel, 9.0f);
+    {
+        qvxBankTest::FileSizeLimit full(100);
+        this->click("IDS_SAVE_PROGRAM");
+        h->m_pBankList->m_items[size_t(h->m_pBankList->m_selection)].m_text = "Renamed";
+        wxCommandEvent edited(wxEVT_COMMAND_TEXT_UPDATED, h->m_pBankList->GetId());
+        h->GetEventHandler()->ProcessEvent(edited);
+    }
+    ASSERT_EQ(Answers::texts().size(), 2u);
+    const std::string where = ":\nthe bank file\n" + this->bankFile(0) + "\ncould not be written (";
+    EXPECT_EQ(Answers::texts()[0].rfind("The program was not saved" + where, 0), 0u) << Answers::texts()[0];
+    EXPECT_EQ(Answers::texts()[1].rfind("The program was not saved" + where, 0), 0u) << Answers::texts()[1];
+    EXPECT_EQ(qvxTest::readFile(this->bankFile(0)), rhythm);
+    EXPECT_EQ(h->m_pBankList->getSelectionText(), "Rhythm");
+    EXPECT_EQ(e.getCurrentProgramID(), 1);
+
+    // Every bank id taken: NEW says so, and the name typed next renames nothing.
+    for (int id = 2; id <= 255; ++id)
+        qvxTest::writeFile(this->bankFile(id), "");
+    Answers::texts().clear();
+    typeIntoTheEdit("Oops", 100);
+    this->click("IDS_NEW_BANK");
+    qvxGuiTest::pump(600);
+    ASSERT_EQ(Answers::texts().size(), 1u);
+    EXPECT_EQ(Answers::texts()[0],
+              "No new bank was made: all 256 bank numbers are in use.\nDelete a bank you no longer need first.");
+    EXPECT_EQ(e.getCurrentBank(), 0);
+    EXPECT_EQ(h->m_pBankList->getSelectionText(), "Rhythm");
+    EXPECT_EQ(qvxTest::readFile(this->bankFile(0)), rhythm);
+}
+
+TYPED_TEST(FloatHeaderTest, AfterClearSavingAsksBeforeTheEmptyRackReplacesTheProgram)
+{
+    this->twoBanks();
+    auto& e = *this->engine;
+    e.LoadModuleCoreCategories();
+    e.LoadModuleCoreList();
+    e.insertModuleLast(e.findModuleCore("fx_volume"));
+    ASSERT_EQ(e.saveProgram("", 0, "Crunch", 1), 1);
+    chainHeaderPanel* h = this->openHeader();
+    const std::string stored = qvxTest::readFile(this->bankFile(0));
+    const std::string question =
+        "The rack is empty. Replace the program \"Crunch\" with the empty rack?\n\nNo keeps the stored program as it is.";
+
+    // CLR leaves the program chosen and its bank alone, as before.
+    this->click("IDS_CLEAR_PRESET");
+    ASSERT_EQ(e.getModuleCount(), 0);
+    EXPECT_EQ(h->m_pProgramList->getSelectionText(), "Crunch");
+    EXPECT_TRUE(Answers::texts().empty());
+
+    // SAVE, the bank's save and a rename of the program all ask; No keeps it.
+    Answers::answer() = QVX_MSG_NO;
+    this->click("IDS_SAVE_PROGRAM");
+    this->click("IDS_SAVE_BANK");
+    h->m_pProgramList->m_items[size_t(h->m_pProgramList->m_selection)].m_text = "Crunch";
+    wxCommandEvent edited(wxEVT_COMMAND_TEXT_UPDATED, h->m_pProgramList->GetId());
+    h->GetEventHandler()->ProcessEvent(edited);
+    EXPECT_EQ(Answers::texts(), (std::vector<std::string>(3, question)));
+    EXPECT_EQ(qvxTest::readFile(this->bankFile(0)), stored);
+
+    // Yes stores the empty rack, once; saving again asks nothing.
+    Answers::texts().clear();
+    Answers::answer() = QVX_MSG_YES;
+    this->click("IDS_SAVE_PROGRAM");
+    EXPECT_EQ(Answers::texts(), std::vector<std::string>{question});
+    EXPECT_NE(qvxTest::readFile(this->bankFile(0)), stored);
+    this->click("IDS_SAVE_PROGRAM");
+    EXPECT_EQ(Answers::texts().size(), 1u);
+
+    // A program chosen again after CLR is saved without a question.
+    this->choose(h->m_pProgramList, 0);
+    this->click("IDS_CLEAR_PRESET");
+    this->choose(h->m_pProgramList, 0);
+    this->click("IDS_SAVE_PROGRAM");
+    EXPECT_EQ(Answers::texts().size(), 1u);
+}
+
 // ---------------------------------------------------------------- help, about, options
 
 TYPED_TEST(FloatHeaderTest, HelpOpensTheGuideOfTheSystemLanguageThroughTheDesktop)
@@ -751,15 +912,20 @@ TYPED_TEST(FloatHeaderTest, HelpOpensTheGuideOfTheSystemLanguageThroughTheDeskto
         setenv("LANGUAGE", c.language, 1);
         setenv("LC_ALL", c.language, 1);
         launched().clear();
+        Answers::texts().clear();
         this->click("IDS_HELP_FILE");
         if (c.opened) {
             ASSERT_EQ(launched().size(), 1u);
             EXPECT_EQ(launched()[0], folder + "/" + c.opened);
+            EXPECT_TRUE(Answers::texts().empty());
         } else {
+            // A guide that is not there is named, so the click is never lost.
             EXPECT_TRUE(launched().empty());
+            EXPECT_EQ(Answers::texts(), std::vector<std::string>{"The user guide is missing:\n" + folder +
+                                                                 "/userguide.pdf\n\nInstall the program again to get it."});
         }
     }
-    EXPECT_TRUE(Answers::texts().empty());
+    Answers::texts().clear();
 
     // No program opens it.
     g_launchWorks = false;

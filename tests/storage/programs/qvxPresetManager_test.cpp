@@ -5,7 +5,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "storage/programs/qvxPresetManager.h"
 #include "tests/engine/core/bankTestSupport.h"
@@ -230,8 +237,138 @@ TEST_F(PresetManager, NewBankCreatesTheBankFolderAndRefusesWhenEveryIdIsTaken)
     EXPECT_EQ(m.newBank(), 0);
     for (int id = 1; id <= 255; ++id)
         qvxTest::writeFile(folder.bank(id), "");
+    Messages::texts().clear();
     EXPECT_EQ(m.newBank(), -1);
     EXPECT_EQ(m.importBank(folder.bank(0)), -1);
+    EXPECT_EQ(Messages::texts(),
+              (std::vector<std::string>{
+                  "No new bank was made: all 256 bank numbers are in use.\nDelete a bank you no longer need first.",
+                  "The bank was not imported: all 256 bank numbers are in use.\nDelete a bank you no longer need "
+                  "first."}));
+}
+
+// Where a write fails, the player is told what was not done, which file and
+// why, and every bank on disk and in the lists stays as it was: on a full
+// disk, and where a file stands in place of the bank folder.
+TEST_F(PresetManager, EveryFailedWriteSaysWhatAndWhereAndChangesNothing)
+{
+    const Bytes old = bankBytes(0, "kept", {{0, "zero", pattern(700, 1)}, {2, "two", pattern(90, 2)}});
+    const Bytes data = pattern(500, 3);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
+    struct Case {
+        const char* what;
+        int32_t bankNamed;   // the file the message names
+        std::function<bool(qvxPresetManager&)> fails;
+    };
+    const Case cases[] = {
+        {"The program was not saved", 0,
+         [&](qvxPresetManager& m) { return m.savePresetToBank("", 0, "one", 1, bytes, int32_t(data.size())) == -1; }},
+        {"The program was not deleted", 0,
+         [](qvxPresetManager& m) { return m.savePresetToBank("", 0, "", 2, nullptr, 0) == -1; }},
+        {"The bank was not renamed", 0, [](qvxPresetManager& m) { return !m.renameBank(0, "renamed"); }},
+        {"No new bank was made", 1, [](qvxPresetManager& m) { return m.newBank() == -1; }},
+        {"The bank was not imported", 1,
+         [this](qvxPresetManager& m) { return m.importBank(folder.bank(0)) == -1; }},
+        {"The bank was not emptied", 0, [](qvxPresetManager& m) { return m.deleteBank(0) == -1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.writeBank(0, old);
+        qvxPresetManager m(0);
+        Messages::texts().clear();
+        bool failed;
+        {
+            FileSizeLimit full(600);
+            failed = c.fails(m);
+        }
+        EXPECT_TRUE(failed);
+        ASSERT_EQ(Messages::texts().size(), 1u);
+        EXPECT_EQ(Messages::texts()[0], std::string(c.what) + ":\nthe bank file\n" + folder.bank(c.bankNamed) +
+                                            "\ncould not be written (" + std::strerror(EFBIG) +
+                                            ").\n\nThe bank is kept as it was.");
+        EXPECT_EQ(folder.readBank(0), old);
+        EXPECT_EQ(folder.bankFolder(), std::vector<std::string>{"0.bank"});
+        EXPECT_EQ(bankIds(m), std::vector<int32_t>{0});
+        EXPECT_EQ(m.getCachedBankNames().front().name, "kept");
+        EXPECT_EQ(indices(m, 0), (std::vector<int32_t>{0, 2}));
+    }
+
+    // A file where the bank folder should be: root's rights do not help.
+    std::filesystem::remove_all(folder.banks());
+    qvxTest::writeFile(folder.banks(), "not a folder");
+    qvxPresetManager m(0);
+    Messages::texts().clear();
+    EXPECT_EQ(m.newBank(), -1);
+    ASSERT_EQ(Messages::texts().size(), 1u);
+    EXPECT_EQ(Messages::texts()[0], "No new bank was made:\nthe bank file\n" + folder.bank(0) +
+                                        "\ncould not be written (" + std::strerror(ENOTDIR) +
+                                        ").\n\nThe bank is kept as it was.");
+    EXPECT_TRUE(m.getCachedBankNames().empty());
+    EXPECT_EQ(qvxTest::readFile(folder.banks()), "not a folder");
+}
+
+// A program is loaded by its index, so the list shows each index of 0..127
+// once: a second program under an index, or one outside the range, is left
+// out of the list (and so can never be chosen and fail to load) but stays in
+// the file through every rewrite.
+TEST_F(PresetManager, ProgramsThatShareAnIndexOrLieOutsideTheRangeAreNotListed)
+{
+    folder.writeBank(4, bankBytes(4, "mixed",
+                                  {{1, "first", "one"}, {1, "second", "two"}, {128, "high", "hi"}, {-1, "low", "lo"},
+                                   {3, "third", "three"}}));
+    qvxPresetManager m(0);
+    EXPECT_EQ(indices(m, 4), (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(m.getPresetName(4, 1), "first");
+    EXPECT_EQ(m.getPresetsInBank(4), 2);
+    for (const auto& [index, content] : {std::pair{1, "one"}, {3, "three"}}) {
+        std::vector<uint8_t> data;
+        ASSERT_TRUE(m.getPresetContent(4, index, data, nullptr));
+        EXPECT_EQ(Bytes(data.begin(), data.end()), content);
+    }
+
+    EXPECT_EQ(m.savePresetToBank("", 4, "new", -1, reinterpret_cast<const uint8_t*>("n"), 1), 0);
+    EXPECT_EQ(indices(m, 4), (std::vector<int32_t>{0, 1, 3}));
+    qvxBankHeader header;
+    qvxBankPresetList records;
+    ASSERT_TRUE(m.readBank(folder.bank(4), header, &records));
+    std::vector<std::string> kept;
+    for (const qvxBankPreset& r : records)
+        kept.push_back(qvxStringFromFixedBuffer(r.head.name, QVX_BANK_NAME_SIZE));
+    EXPECT_EQ(kept, (std::vector<std::string>{"low", "new", "first", "second", "third", "high"}));
+}
+
+// A write killed between its copy and the rename leaves the copy; the next
+// start removes those whose writer is gone, and no other file.
+TEST_F(PresetManager, HalfWrittenCopiesOfWritersThatAreGoneGoAtStart)
+{
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string dead = std::to_string(gone), alive = std::to_string(getpid());
+    const Bytes bank = bankBytes(3, "kept", {{0, "zero", "a"}});
+    folder.writeBank(3, bank);
+    const std::vector<std::string> stale = {"3.bank.tmp" + dead + ".0", "17.bank.tmp" + dead + ".12"};
+    const std::vector<std::string> kept = {
+        "3.bank",
+        "3.bank.tmp" + alive + ".4",   // a writer still running
+        "3.bank.tmp" + dead,           // not a copy's name
+        "x.bank.tmp" + dead + ".1",
+        "3.bank.tmp" + dead + ".1x",
+        "notes.txt",
+    };
+    for (const std::string& name : stale)
+        qvxTest::writeFile(folder.banks() + "/" + name, "half");
+    for (const std::string& name : kept)
+        if (name != "3.bank")
+            qvxTest::writeFile(folder.banks() + "/" + name, "other");
+    qvxPresetManager m(0);
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folder.bankFolder(), expected);
+    EXPECT_EQ(folder.readBank(3), bank);
+    EXPECT_EQ(bankIds(m), std::vector<int32_t>{3});
 }
 
 // ---------------------------------------------------------------- saving
