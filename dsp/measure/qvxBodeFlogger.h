@@ -130,6 +130,7 @@ public:
     qvxBodeResult computeBode(int32_t a, int32_t b) const;
 
     std::vector<std::unique_ptr<qvxBodeCurve>> m_curves;
+    std::vector<std::string> m_probeFiles;   // probe files whose curves join the sweep
     int32_t m_points = 32768;
     double m_phase = 0.0;
     double m_omega = kStartOmega;
