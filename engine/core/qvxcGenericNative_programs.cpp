@@ -148,7 +148,9 @@ bool qvxcGenericNative<T, Q>::OnSetPreset(const uint8_t* data, int32_t length, b
                     continue;
                 }
                 if (module->hasStateSize(entry.plainSize - blobHeader)) {
-                    module->setPreset(entry.data, entry.storedSize, chunk.blobType);
+                    if (!module->setPreset(entry.data, entry.storedSize, chunk.blobType))
+                        QVX_LOG(QVX_LOG_WARNING, "Module %d (%s) refused its stored settings and keeps its defaults", k,
+                                entry.name.c_str());
                 } else {
                     QVX_LOG(QVX_LOG_BUG, "Preset may be newer than program. Module %d expected %d bytes. Got %d bytes",
                             k, module->getPresetBlobSize(chunk.blobType), entry.plainSize);

@@ -69,6 +69,10 @@ bool qvxReadProgramChunk(const uint8_t* data, int32_t length, qvxProgramChunk& c
     }
 
     for (int64_t k = 1; p < end; ++k) {
+        if (k > QVX_CHUNK_MAX_MODULES) {
+            why = describe("it holds more than the %lld modules a program may hold", QVX_CHUNK_MAX_MODULES);
+            return false;
+        }
         if (end - p < QVX_CHUNK_MODULE_HEAD_SIZE) {
             why = describe("module entry %lld is cut off after %lld bytes", k, end - p);
             return false;

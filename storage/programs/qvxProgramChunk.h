@@ -25,6 +25,10 @@ constexpr int32_t QVX_CHUNK_HEADER_SIZE = 76;
 constexpr int32_t QVX_CHUNK_MAP_ENTRY_SIZE = 16;
 constexpr int32_t QVX_CHUNK_MODULE_HEAD_SIZE = 40;
 constexpr int32_t QVX_CHUNK_NAME_SIZE = 32;
+// Modules a program may hold. Far more than any rack a player builds, and
+// what bounds the memory one chunk from a host or a bank can make the engine
+// take: every module prepares its own lines and tables.
+constexpr int32_t QVX_CHUNK_MAX_MODULES = 128;
 // Byte offsets in a parameter-map entry.
 constexpr int32_t QVX_CHUNK_MAP_MODULE = 0;
 constexpr int32_t QVX_CHUNK_MAP_PARAMETER = 4;
@@ -60,8 +64,9 @@ bool qvxIsProgramChunkHeader(const uint8_t* data, int32_t length);
 
 // Takes a chunk apart. False, with the reason, when it is not a chunk
 // header, when its parameter map or a module entry (head or data) runs past
-// its end or leaves a fragment, when a size is negative, or when a kind name
-// has no end inside its field; chunk is then unspecified.
+// its end or leaves a fragment, when a size is negative, when a kind name
+// has no end inside its field, or when it holds more than
+// QVX_CHUNK_MAX_MODULES modules; chunk is then unspecified.
 bool qvxReadProgramChunk(const uint8_t* data, int32_t length, qvxProgramChunk& chunk, std::string& why);
 
 // One module to write: its kind name (cut to 31 bytes) and its blob.

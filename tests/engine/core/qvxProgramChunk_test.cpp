@@ -452,3 +452,22 @@ TEST(ProgramChunkCodec, ReaderStaysInsideTheChunkForEveryLengthAndWord)
             }
         }
 }
+
+TEST(ProgramChunkCodec, AProgramHoldsAtMostTheModuleBound)
+{
+    for (int count : {QVX_CHUNK_MAX_MODULES, QVX_CHUNK_MAX_MODULES + 1}) {
+        const std::vector<ModuleEntry> modules(size_t(count), entry("a", testBlob(10, 1.0f)));
+        const Bytes bytes = chunkBytes("KZ2a", 10, 0.0f, 0.0f, 0, {}, modules);
+        qvxProgramChunk chunk;
+        std::string why;
+        const bool read = qvxReadProgramChunk(reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size()),
+                                              chunk, why);
+        if (count <= QVX_CHUNK_MAX_MODULES) {
+            EXPECT_TRUE(read) << why;
+            EXPECT_EQ(chunk.modules.size(), size_t(count));
+        } else {
+            EXPECT_FALSE(read);
+            EXPECT_NE(why.find("128 modules"), std::string::npos) << why;
+        }
+    }
+}
