@@ -11,7 +11,8 @@ bool qvxUserGuideIsThere(const wxString& path)
         return true;
     const std::string where(path.utf8_str());
     QVX_LOG(QVX_LOG_WARNING, "No user guide at %s", where.c_str());
-    qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR, "The user guide is missing:\n%s\n\nInstall the program again to get it.",
+    qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR,
+               "The user guide is missing:\n%s\n\nInstall the program again to get it.",
                where.empty() ? "(no installation folder is known)" : where.c_str());
     return false;
 }

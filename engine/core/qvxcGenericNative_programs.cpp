@@ -236,12 +236,32 @@ bool qvxcGenericNative<T, Q>::setPreset(const uint8_t* data, int32_t length, boo
     }
     doSkipProcessing(true, false);
     const bool done = OnSetPreset(data, length, fromInternalBank);
-    if (done && !fromInternalBank) {
+    dontSkipProcessing();
+    if (!done || fromInternalBank)
+        return done;
+    // A rack from outside the bank (the last rack of the standalone program,
+    // a host's chunk) that is byte for byte a stored program is that
+    // program: the header shows it, as it showed it before the restart.
+    const auto [bank, program] =
+        m_pPresetManager ? m_pPresetManager->findProgram(data, length, m_programBank.iCurrentBank)
+                         : std::pair<int32_t, int32_t>{-1, -1};
+    if (program < 0) {
         QVX_LOG(QVX_LOG_STATUS,
                 "The loaded program did not originate from our internal bank. Resetting m_programBank.iCurrentProgram");
+        const bool wasStored = m_programBank.iCurrentProgram != -1;
         m_programBank.iCurrentProgram = -1;
+        if (wasStored)
+            OnProgramChanged();   // the lists must stop showing a program the rack no longer is
+        return done;
     }
-    dontSkipProcessing();
+    QVX_LOG(QVX_LOG_STATUS, "The loaded program is program %d of bank %d", int(program), int(bank));
+    const bool otherBank = bank != m_programBank.iCurrentBank;
+    m_programBank.iCurrentBank = bank;
+    m_programBank.iCurrentProgram = program;
+    m_strProgramName = m_pPresetManager->getPresetName(bank, program);
+    if (otherBank)
+        OnBankChanged();
+    OnProgramChanged();
     return done;
 }
 

@@ -42,10 +42,10 @@ bool readsWhole(const std::string& path, const qvxBankPresetList& records)
 // "<id>.bank.tmp<pid>.<n>"; 0 otherwise.
 long tempWriter(const std::string& name)
 {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
     const std::string mark = std::string(".") + QVX_BANK_EXTENSION + ".tmp";
     const size_t at = name.find(mark);
-    if (at == 0 || at == std::string::npos ||
-        !std::all_of(name.begin(), name.begin() + long(at), [](char c) { return c >= '0' && c <= '9'; }))
+    if (at == 0 || at == std::string::npos || !std::all_of(name.begin(), name.begin() + long(at), digit))
         return 0;
     const char* rest = name.c_str() + at + mark.size();
     char* end = nullptr;
@@ -53,7 +53,7 @@ long tempWriter(const std::string& name)
     if (end == rest || *end != '.' || pid <= 0)
         return 0;
     const char* counter = end + 1;
-    if (*counter == '\0' || !std::all_of(counter, name.c_str() + name.size(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (*counter == '\0' || !std::all_of(counter, name.c_str() + name.size(), digit))
         return 0;
     return pid;
 }
@@ -281,6 +281,46 @@ bool qvxPresetManager::getPresetContent(int32_t bank, int32_t index, std::vector
         break;
     }
     return !data.empty();
+}
+
+std::pair<int32_t, int32_t> qvxPresetManager::findProgram(const uint8_t* data, int32_t size, int32_t preferredBank)
+{
+    QVX_SCOPE("qvxPresetManager::findProgram");
+    Guard lock(qvxPresetManagerLock());
+    if (!data || size <= 0)
+        return {-1, -1};
+    std::vector<int32_t> order;
+    if (checkBankID(preferredBank))
+        order.push_back(preferredBank);
+    for (const qvxCachedBank& b : m_banks)
+        if (b.id != preferredBank)
+            order.push_back(b.id);
+    for (int32_t bank : order) {
+        qvxBankFileReader reader(getBankFileName(bank));
+        qvxBankHeader header;
+        if (!reader.readHeader(header))
+            continue;
+        // Only what the list shows counts: the first record of each index.
+        // Data is read only where the size matches, so a look costs the heads.
+        std::bitset<QVX_BANK_MAX_PROGRAMS> seen;
+        qvxBankPresetHead head;
+        std::vector<uint8_t> stored;
+        for (int32_t n = 0; n < QVX_BANK_MAX_PROGRAMS && reader.nextHead(head); ++n) {
+            const bool listed = head.index >= 0 && head.index < QVX_BANK_MAX_PROGRAMS && !seen[size_t(head.index)];
+            if (listed)
+                seen.set(size_t(head.index));
+            if (!listed || head.size != size) {
+                if (!reader.skipData())
+                    break;
+                continue;
+            }
+            if (!reader.readData(stored))
+                break;
+            if (std::equal(stored.begin(), stored.end(), data))
+                return {bank, head.index};
+        }
+    }
+    return {-1, -1};
 }
 
 // ---------------------------------------------------------------- changing programs

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "storage/programs/qvxBankFile.h"
@@ -70,6 +71,10 @@ public:
     // first; head (when given) receives the record head. True when the
     // program was found with at least one byte of data.
     bool getPresetContent(int32_t bank, int32_t index, std::vector<uint8_t>& data, qvxBankPresetHead* head);
+    // The listed program whose data is exactly these bytes, as {bank,
+    // index}: the bank preferred first, then every bank by id. {-1, -1}
+    // when no program holds them.
+    std::pair<int32_t, int32_t> findProgram(const uint8_t* data, int32_t size, int32_t preferredBank);
     // Stores data (size bytes) as program index of the bank, replacing a
     // program of that index; index -1 takes the first free one. With no data
     // the program is deleted. A non-empty bank name renames the bank. The

@@ -97,7 +97,8 @@ int32_t qvxPresetManager::importBank(const std::string& source)
         lock.unlock();
         QVX_LOG(QVX_LOG_ERROR, "No bank id is free to import %s", source.c_str());
         qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR,
-                   "The bank was not imported: all %d bank numbers are in use.\nDelete a bank you no longer need first.",
+                   "The bank was not imported: all %d bank numbers are in use.\n"
+                   "Delete a bank you no longer need first.",
                    int(QVX_BANK_MAX_ID + 1));
         return -1;
     }

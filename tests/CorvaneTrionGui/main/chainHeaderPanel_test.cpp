@@ -137,6 +137,20 @@ public:
         cvxTest::ProductEngine<T, Q>::resetOutputHeldPeak();
     }
     void OnOpenAbout(wxWindow* parent) override { aboutParents.push_back(parent); }
+    // What the rack does with these hooks: the header's lists follow.
+    void OnBankChanged() override
+    {
+        cvxTest::ProductEngine<T, Q>::OnBankChanged();
+        if (listsOn)
+            listsOn->refreshPresetList();
+    }
+    void OnProgramChanged() override
+    {
+        cvxTest::ProductEngine<T, Q>::OnProgramChanged();
+        if (listsOn)
+            listsOn->refreshPresetList();
+    }
+    chainHeaderPanel* listsOn = nullptr;
 
     bool inputAutoLevel = false;
     bool outputAutoLevel = false;
@@ -845,8 +859,8 @@ TYPED_TEST(FloatHeaderTest, AfterClearSavingAsksBeforeTheEmptyRackReplacesThePro
     ASSERT_EQ(e.saveProgram("", 0, "Crunch", 1), 1);
     chainHeaderPanel* h = this->openHeader();
     const std::string stored = qvxTest::readFile(this->bankFile(0));
-    const std::string question =
-        "The rack is empty. Replace the program \"Crunch\" with the empty rack?\n\nNo keeps the stored program as it is.";
+    const std::string question = "The rack is empty. Replace the program \"Crunch\" with the empty rack?\n\n"
+                                 "No keeps the stored program as it is.";
 
     // CLR leaves the program chosen and its bank alone, as before.
     this->click("IDS_CLEAR_PRESET");
@@ -879,6 +893,48 @@ TYPED_TEST(FloatHeaderTest, AfterClearSavingAsksBeforeTheEmptyRackReplacesThePro
     this->choose(h->m_pProgramList, 0);
     this->click("IDS_SAVE_PROGRAM");
     EXPECT_EQ(Answers::texts().size(), 1u);
+}
+
+TYPED_TEST(FloatHeaderTest, AfterARestartTheProgramTheRackCameFromIsShown)
+{
+    // The last session ends on "Lead" of bank 1; its rack is kept whole.
+    this->twoBanks();
+    auto rackOf = [](auto& engine) {
+        uint8_t* chunk = nullptr;
+        int32_t length = 0;
+        EXPECT_TRUE(engine.getPreset(&chunk, &length));
+        std::vector<uint8_t> rack(chunk, chunk + length);
+        delete[] chunk;
+        return rack;
+    };
+    ASSERT_TRUE(this->engine->selectBank(1));
+    ASSERT_TRUE(this->engine->loadProgram(0));
+    this->engine->setParameterFloat(chainHeaderPanel::kInputLevel, 3.0f);   // unlike "Crunch"
+    ASSERT_EQ(this->engine->saveProgram("", 1, "Lead", 0), 0);
+    ASSERT_TRUE(this->engine->loadProgram(0));
+    const std::vector<uint8_t> lead = rackOf(*this->engine);
+    this->engine->setParameterFloat(chainHeaderPanel::kInputLevel, 6.0f);
+    const std::vector<uint8_t> edited = rackOf(*this->engine);
+
+    // The next start: the first bank and its program 0, then the kept rack.
+    this->engine.reset();
+    auto& e = this->makeEngine();
+    ASSERT_TRUE(e.selectBank(0));
+    ASSERT_TRUE(e.loadProgram(0));
+    chainHeaderPanel* h = this->openHeader();
+    e.listsOn = h;
+    ASSERT_TRUE(e.setPreset(lead.data(), int32_t(lead.size()), false));
+    EXPECT_EQ(e.getCurrentBank(), 1);
+    EXPECT_EQ(e.getCurrentProgramID(), 0);
+    EXPECT_EQ(e.getProgramNameString(), "Lead");
+    EXPECT_TRUE(pumpUntil([h] { return h->m_pBankList->getSelectionText() == "Solo"; }));
+    EXPECT_TRUE(pumpUntil([h] { return h->m_pProgramList->getSelectionText() == "Lead"; }));
+
+    // A rack changed after its program was loaded is no stored program.
+    ASSERT_TRUE(e.setPreset(edited.data(), int32_t(edited.size()), false));
+    EXPECT_EQ(e.getCurrentBank(), 1);
+    EXPECT_EQ(e.getCurrentProgramID(), -1);
+    EXPECT_TRUE(pumpUntil([h] { return h->m_pProgramList->m_selection == -1; }));
 }
 
 // ---------------------------------------------------------------- help, about, options
@@ -921,8 +977,9 @@ TYPED_TEST(FloatHeaderTest, HelpOpensTheGuideOfTheSystemLanguageThroughTheDeskto
         } else {
             // A guide that is not there is named, so the click is never lost.
             EXPECT_TRUE(launched().empty());
-            EXPECT_EQ(Answers::texts(), std::vector<std::string>{"The user guide is missing:\n" + folder +
-                                                                 "/userguide.pdf\n\nInstall the program again to get it."});
+            const std::string missing =
+                "The user guide is missing:\n" + folder + "/userguide.pdf\n\nInstall the program again to get it.";
+            EXPECT_EQ(Answers::texts(), std::vector<std::string>{missing});
         }
     }
     Answers::texts().clear();

@@ -326,6 +326,15 @@ TEST_F(PresetManager, ProgramsThatShareAnIndexOrLieOutsideTheRangeAreNotListed)
         EXPECT_EQ(Bytes(data.begin(), data.end()), content);
     }
 
+    // Found by its bytes only where the list shows it.
+    const auto find = [&m](const char* data) {
+        return m.findProgram(reinterpret_cast<const uint8_t*>(data), int32_t(std::strlen(data)), -1);
+    };
+    EXPECT_EQ(find("three"), std::make_pair(4, 3));
+    EXPECT_EQ(find("one"), std::make_pair(4, 1));
+    for (const char* unlisted : {"two", "hi", "lo", "thre"})
+        EXPECT_EQ(find(unlisted), std::make_pair(-1, -1)) << unlisted;
+
     EXPECT_EQ(m.savePresetToBank("", 4, "new", -1, reinterpret_cast<const uint8_t*>("n"), 1), 0);
     EXPECT_EQ(indices(m, 4), (std::vector<int32_t>{0, 1, 3}));
     qvxBankHeader header;
