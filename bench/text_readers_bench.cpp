@@ -9,6 +9,7 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -31,6 +32,11 @@ const std::string& dataFolder()
         qvxInitModulePaths();
         qvxGetInstallationDir("Corvane Trion", "Tolvik Electronics");
         qvxGetDataPath("");
+        static const std::string removed = dir;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(removed, ignored);
+        });
         return dir;
     }();
     return folder;

@@ -33,6 +33,7 @@
 #include "tests/CorvaneLive_All/jackSineProbe.h"
 #include "tests/CorvaneLive_All/liveE2eProgram.h"
 #include "tests/CorvaneLive_All/liveE2eScreen.h"
+#include "tests/CorvaneLive_All/ownJackServer.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
 
 using namespace liveE2e;
@@ -547,6 +548,51 @@ TEST_F(CorvaneLiveEndToEnd, ASecondProgramAsksAndLeavesTheFirstOnesFilesAlone)
     EXPECT_EQ(*exit, 0) << first.output();
     EXPECT_TRUE(qvxTest::readFile(s_copy->dataFile("live_preset.dat")) == *s_chunk);
     EXPECT_EQ(readPreferences(s_copy->dataFile("preferences.dat")), stored);
+}
+
+}  // namespace
+
+namespace {
+
+// The program plays on a JACK server of its own, which dies under it: the
+// title says the sound has gone, and SIGTERM still ends the program as
+// "Exit" does, the rack kept.
+TEST_F(CorvaneLiveEndToEnd, ASoundServerThatDiesUnderThePlayingProgramIsSaidAndSurvived)
+{
+    qvxJackTest::OwnJackServer server("qvxe2elost");
+    ASSERT_TRUE(server.waitUntilUp(HANG_CAP)) << "jackd did not start";
+    prepareData("log=true\n");
+    std::remove(s_copy->dataFile("preferences.dat").c_str());   // its devices are chosen in the dialog
+    RunningProgram program(*s_copy, {"JACK_DEFAULT_SERVER=" + server.name()});
+    ASSERT_TRUE(program.started());
+
+    const std::optional<ScreenWindow> dialog = windowShown(program, "Audio devices");
+    ASSERT_TRUE(dialog.has_value()) << program.output();
+    ASSERT_TRUE(closeAsByCloseBox(dialog->id));
+    const std::optional<ScreenWindow> playing = frameWithCpuLoad(program, s_title);
+    ASSERT_TRUE(playing && playing->title.find(" - CPU: ") != std::string::npos) << program.output();
+
+    server.kill();
+    std::optional<ScreenWindow> told;
+    program.waitUntil([&] {
+        for (const ScreenWindow& w : windowsTitled(s_title))
+            if (w.title.find("the sound server went away") != std::string::npos)
+                told = w;
+        return told.has_value();
+    });
+    ASSERT_TRUE(told.has_value()) << "the frame still shows the CPU load of a dead stream\n" << program.output();
+    ASSERT_TRUE(windowShown(program, "Corvane Trion").has_value()) << "no box says the sound has gone";
+
+    const auto signalled = std::chrono::steady_clock::now();
+    program.signal(SIGTERM);
+    const std::optional<int> exit = program.waitForExit();
+    ASSERT_TRUE(exit.has_value()) << "still running long after SIGTERM\n" << program.output();
+    EXPECT_EQ(*exit, 0) << program.output();
+    std::printf("exit %.2f s after SIGTERM with the server gone\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count());
+    EXPECT_TRUE(qvxTest::readFile(s_copy->dataFile("live_preset.dat")) == *s_chunk);
+    EXPECT_EQ(readPreferences(s_copy->dataFile("preferences.dat")).tech, 12);
+    EXPECT_TRUE(temporaryFiles(*s_copy).empty());
 }
 
 }  // namespace

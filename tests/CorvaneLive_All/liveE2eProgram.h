@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -77,7 +78,9 @@ private:
 // One start of the program; killed at the end if it has not exited.
 class RunningProgram {
 public:
-    explicit RunningProgram(const ProgramCopy& copy) : m_output(copy.file("output.txt"))
+    // environment: "NAME=value" entries set for the program beside the test's own.
+    explicit RunningProgram(const ProgramCopy& copy, const std::vector<std::string>& environment = {})
+        : m_output(copy.file("output.txt"))
     {
         // The user's and the test's registry files must not be read: only
         // registry.ini beside the copy names the installation folder.
@@ -88,6 +91,11 @@ public:
                 variables.push_back(v);
         }
         variables.push_back("XDG_CONFIG_HOME=" + copy.file("config"));
+        for (const std::string& entry : environment) {
+            const std::string name = entry.substr(0, entry.find('=') + 1);
+            std::erase_if(variables, [&](const std::string& v) { return v.rfind(name, 0) == 0; });
+            variables.push_back(entry);
+        }
         std::vector<char*> envp;
         for (std::string& v : variables)
             envp.push_back(v.data());

@@ -6,12 +6,7 @@
 // its own.
 #include <gtest/gtest.h>
 
-#include <jack/jack.h>
 #include <portaudio.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -22,64 +17,13 @@
 
 #include "CorvaneLive_All/qvxLiveAudio.h"
 #include "tests/CorvaneLive_All/liveTestSupport.h"
-
-extern char** environ;
+#include "tests/CorvaneLive_All/ownJackServer.h"
 
 using namespace qvxLiveTest;
 
 namespace {
 
 constexpr auto CAP = std::chrono::seconds(60);
-
-// jackd on the dummy backend under a name of its own.
-class OwnJackServer {
-public:
-    OwnJackServer() : m_name("qvxlost" + std::to_string(getpid()))
-    {
-        setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-        std::string program = "jackd";
-        std::string noRt = "--no-realtime", n = "-n", name = m_name, d = "-d", dummy = "dummy", r = "-r",
-                    rate = "48000", p = "-p", period = "256";
-        char* argv[] = {program.data(), noRt.data(), n.data(), name.data(), d.data(), dummy.data(),
-                        r.data(), rate.data(), p.data(), period.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawnp(&m_pid, "jackd", &actions, nullptr, argv, environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
-    }
-    ~OwnJackServer() { kill(); }
-
-    // Polls until a client can join the server; whether one could.
-    bool waitUntilUp() const
-    {
-        const auto deadline = std::chrono::steady_clock::now() + CAP;
-        while (m_pid > 0 && std::chrono::steady_clock::now() < deadline) {
-            jack_status_t status;
-            if (jack_client_t* client = jack_client_open("qvxlostprobe", JackNoStartServer, &status)) {
-                jack_client_close(client);
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    void kill()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-            m_pid = -1;
-        }
-    }
-
-private:
-    std::string m_name;
-    pid_t m_pid = -1;
-};
 
 // Runs the call on a thread of its own and answers whether it came back
 // before the cap: a call that waits for the dead server fails the test
@@ -100,8 +44,9 @@ bool returnsInTime(Call call)
 
 TEST(LiveAudioLosesItsServer, TheLossIsNoticedSaidAndSurvived)
 {
-    OwnJackServer server;
-    ASSERT_TRUE(server.waitUntilUp()) << "jackd did not start";
+    qvxJackTest::OwnJackServer server("qvxlost");
+    ASSERT_TRUE(server.waitUntilUp(CAP)) << "jackd did not start";
+    setenv("JACK_DEFAULT_SERVER", server.name().c_str(), 1);   // before PortAudio starts
     qvxEngineTest::MessageLog::record();
 
     qvxTest::TempDir dir;
