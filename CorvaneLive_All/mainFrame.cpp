@@ -24,6 +24,7 @@
 #include "base/message/qvxMessage.h"
 #include "storage/programs/qvxOptions.h"
 #include "widgets/splash/qvxSplash.h"
+#include "CorvaneTrionGui/main/qvxUserGuide.h"
 
 namespace {
 
@@ -391,10 +392,8 @@ void mainFrame::OnUserguide(wxCommandEvent&)
     QVX_SCOPE("mainFrame::OnUserguide");
     const std::string folder = qvxInstallationFolder();
     const wxString path = wxString::FromUTF8(folder + "/userguide.pdf");
-    if (folder.empty() || !wxFileName::FileExists(path)) {
-        QVX_LOG(QVX_LOG_WARNING, "No user guide at %s", static_cast<const char*>(path.utf8_str()));
+    if (!qvxUserGuideIsThere(folder.empty() ? wxString() : path))
         return;
-    }
     const GuideLauncher launch = g_guideLauncher ? g_guideLauncher : &launchWithDesktop;
     if (!launch(path))
         QVX_LOG(QVX_LOG_WARNING, "No program opens %s", static_cast<const char*>(path.utf8_str()));
@@ -406,7 +405,7 @@ void mainFrame::OnWebsite(wxCommandEvent&)
     qvxTextFile* options = qvxOptions::openOptions(false);
     const std::string address = qvxOptions::readOptionString(options, "website", "");
     qvxOptions::closeOptions(options);
-    if (address.empty())
+    if (!qvxWebSiteIsSet(address))
         return;
     wxLaunchDefaultBrowser(wxString::FromUTF8(address));
 }

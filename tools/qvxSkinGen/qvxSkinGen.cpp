@@ -95,8 +95,9 @@ void sliders()
 
 // --- knobs ---------------------------------------------------------------
 
-// The turning face at twice the knob's size, pointer up.
-Bitmap knobFace(int side2, bool amberPointer)
+// The turning face at twice the knob's size; the pointer's direction is
+// counter-clockwise from 3 o'clock (up unless told otherwise).
+Bitmap knobFace(int side2, bool amberPointer, float pointer = 1.5707963f)
 {
     auto face = blank(side2, side2);
     const float c = side2 / 2.0f, r = side2 * 0.40f;
@@ -108,7 +109,8 @@ Bitmap knobFace(int side2, bool amberPointer)
     }
     disc(*face, c, c, r * 0.9f, wxColour(30, 31, 34), 1.0f);
     metalCap(*face, c, c, r * 0.74f, wxColour(64, 66, 72));
-    stroke(*face, c, c - r * 0.2f, c, c - r * 0.95f, side2 / 22.0f, amberPointer ? kAmber : kCream, 1.0f);
+    stroke(*face, c + std::cos(pointer) * r * 0.2f, c - std::sin(pointer) * r * 0.2f, c + std::cos(pointer) * r * 0.95f,
+           c - std::sin(pointer) * r * 0.95f, side2 / 22.0f, amberPointer ? kAmber : kCream, 1.0f);
     return face;
 }
 
@@ -139,7 +141,9 @@ void knobs()
 {
     const int side = 48;
     auto face = knobFace(2 * side, true);
-    save(*face, "knob_rotate_1.png");
+    // The knob turns its layer from the bottom of its range: the layer
+    // points there.
+    save(*knobFace(2 * side, true, 3.926875f), "knob_rotate_1.png");
     auto shadow = blank(side, side);
     disc(*shadow, side / 2.0f, side / 2.0f, side * 0.41f, wxColour(0, 0, 0), 0.55f);
     qvxBitmap softShadow(side, side);

@@ -425,6 +425,51 @@ TYPED_TEST(ChainHeaderTest, KnobsSetTheEngineLevelsAndFollowThemBack)
     EXPECT_EQ(h->m_pOutputLevel->getValue(), 4.0f);
 }
 
+// The direction the knob's amber pointer shows on its composed face, in
+// degrees counter-clockwise from 3 o'clock; NaN when no pointer shows.
+static double pointerDegrees(qvxControl& knob)
+{
+    knob.Refresh();
+    knob.Update();
+    qvxGuiTest::pump(50);
+    const std::shared_ptr<qvxBitmap> face = knob.composed();
+    if (!face || !face->isUsable())
+        return std::nan("");
+    const double cx = face->getWidth() / 2.0, cy = face->getHeight() / 2.0;
+    double sx = 0.0, sy = 0.0;
+    int n = 0;
+    for (int y = 0; y < face->getHeight(); ++y)
+        for (int x = 0; x < face->getWidth(); ++x) {
+            const uint8_t* p = face->pixel(x, y);
+            if (std::abs(int(p[0]) - int(p[2])) > 90 && std::max(p[0], p[2]) > 150) {   // amber, whatever the order
+                sx += x + 0.5 - cx;
+                sy += cy - (y + 0.5);
+                ++n;
+            }
+        }
+    return n < 4 ? std::nan("") : std::atan2(sy, sx) * 180.0 / M_PI;
+}
+
+TYPED_TEST(FloatHeaderTest, LevelKnobsPointAlongTheirPrintedScale)
+{
+    chainHeaderPanel* h = this->openHeader();
+    qvxGuiTest::pump(200);
+    // The scale runs from 7:30 (-32 dB) over 12 o'clock (0 dB) to 4:30 (+32 dB).
+    struct Case {
+        float db;
+        double degrees;
+    };
+    for (qvxControl* knob : {h->m_pInputLevel, h->m_pOutputLevel})
+        for (const Case& c : {Case{-32.0f, -135.0}, Case{0.0f, 90.0}, Case{32.0f, -45.0}}) {
+            SCOPED_TRACE(c.db);
+            knob->setValue(c.db);
+            const double shown = pointerDegrees(*knob);
+            ASSERT_FALSE(std::isnan(shown));
+            const double off = std::remainder(shown - c.degrees, 360.0);
+            EXPECT_LT(std::abs(off), 12.0) << "points at " << shown << " degrees";
+        }
+}
+
 // ---------------------------------------------------------------- meters
 
 TYPED_TEST(ChainHeaderTest, MetersFollowAudioFromAnotherThread)
