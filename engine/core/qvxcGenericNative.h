@@ -289,7 +289,10 @@ public:
     // waits for the fade (bounded) and asks itself.
     void requestProgramAfterFade(int32_t program);
     // A program requested and not yet loaded (-1: none).
-    bool isProgramRequestPending() const { return m_iPendingProgram.load() >= 0 || m_iLoadingProgram.load() >= 0; }
+    bool isProgramRequestPending() const
+    {
+        return m_iProgramAfterFade.load() >= 0 || m_iPendingProgram.load() >= 0 || m_iLoadingProgram.load() >= 0;
+    }
     // Stops the program worker; a load under way finishes first. The most
     // derived engine calls it before it tears down, the base once more.
     void stopProgramWorker();
@@ -562,6 +565,8 @@ private:
     void skipForProgram();
     // Audio thread: leaves a message for the worker; false when the queue is full.
     bool queueMidiMessage(int32_t status, int32_t data1, int32_t data2);
-    // Program worker: dispatches the messages the audio thread left.
+    // Program worker: dispatches the messages the audio thread left, and
+    // asks for a program change it left waiting for the fade once the fade
+    // is over or no block comes to end it.
     void drainMidiQueue();
 };

@@ -670,8 +670,11 @@ const char* qvxcGenericNative<T, Q>::getPresetNameIndexed(int32_t index)
 template <typename T, int Q>
 int32_t qvxcGenericNative<T, Q>::getCurrentProgram()
 {
-    // What will play: a program requested and not yet loaded goes first.
-    int32_t program = m_iPendingProgram.load();
+    // What will play: a program requested and not yet loaded goes first,
+    // one waiting for the fade before it.
+    int32_t program = m_iProgramAfterFade.load();
+    if (program < 0)
+        program = m_iPendingProgram.load();
     if (program < 0)
         program = m_iLoadingProgram.load();
     if (program < 0)

@@ -605,6 +605,12 @@ bool qvxcGenericNative<T, Q>::queueMidiMessage(int32_t status, int32_t data1, in
 template <typename T, int Q>
 void qvxcGenericNative<T, Q>::drainMidiQueue()
 {
+    if (m_iProgramAfterFade.load() >= 0) {
+        awaitSilentOutput();
+        // The block that ended the fade may have asked for it already.
+        if (const int32_t program = m_iProgramAfterFade.exchange(-1); program >= 0)
+            requestProgram(program);
+    }
     uint32_t tail = m_iMidiQueueTail.load(std::memory_order_relaxed);
     if (tail == m_iMidiQueueHead.load(std::memory_order_acquire))
         return;

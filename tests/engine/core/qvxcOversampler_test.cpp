@@ -99,9 +99,9 @@ TEST(Oversampler, EngineMeasuresTheResponseDerivedFromTheFilter)
     for (double f : {1000.0, 5000.0, 10000.0, 15000.0, 20000.0}) {
         TestEngine<double, 1> engine;
         const double theta = 2 * PI * f / rate;
-        // 6615 samples for the ramps (5000) and the filters to settle, then
-        // 4410: a whole number of periods of every tone above.
-        const int32_t settle = 6615, measured = 4410, n = settle + measured;
+        // 22050 samples for the ramps (20000 host samples) and the filters
+        // to settle, then 4410: a whole number of periods of every tone above.
+        const int32_t settle = 22050, measured = 4410, n = settle + measured;
         std::vector<float> x(static_cast<size_t>(n));
         for (int32_t i = 0; i < n; ++i)
             x[size_t(i)] = float(0.5 * std::sin(theta * i));
