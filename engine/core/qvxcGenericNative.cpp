@@ -38,7 +38,7 @@ qvxcGenericNative<T, Q>::qvxcGenericNative(qvxHostHooks* host) : m_pHost(nullptr
     m_pHost = host;
     m_strInstallFolder = qvxInstallationFolder();
     m_programBank = qvxProgramBank{};
-    m_pPresetManager = createPresetManager(0);
+    m_pPresetManager = createPresetManager(QVX_FACTORY_BANKS);
     loadEngineOptions();
 
     m_iCriticalThreadId.store(QVX_NO_THREAD);

@@ -331,6 +331,10 @@ public:
     // rebuild. The engine owns it from then on. Null does nothing. A merge
     // module brings splitters A and B in front of it.
     void insertModuleAt(Xi_miscCoreAccess* module, int32_t position);
+    // Whether the chain has room for made (a merge brings its two splitters)
+    // within the modules a program may hold; if not, the player is told and
+    // made is deleted.
+    bool roomForModule(Xi_miscCoreAccess* made);
     // Engine lock taken: panel destroyed, unprepared, deleted, erased; a
     // splitter module takes every splitter module along. The position must
     // address a module; it is lowered for the caller by 2 for a merge, by 1

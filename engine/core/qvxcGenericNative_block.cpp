@@ -595,8 +595,11 @@ bool qvxcGenericNative<T, Q>::processBlock(int32_t n)
 template <typename T, int Q>
 bool qvxcGenericNative<T, Q>::areStartRampsActive()
 {
+    // A merge only sums its chains and never runs its start ramps: counting
+    // them would keep a chain with a merge from ever idling.
     for (Xi_miscCoreAccess* entry : m_chain)
-        if (entry->isActive() && core(entry)->areStartRampsActive())
+        if (entry->isActive() && core(entry)->getSplitterRole() != QVX_SPLITTER_MERGE &&
+            core(entry)->areStartRampsActive())
             return true;
     return false;
 }

@@ -12,6 +12,8 @@
 #include "engine/core/qvxcGenericNative.h"
 #include "engine/core/utl_splitter.h"
 #include "base/message/qvxLog.h"
+#include "base/message/qvxMessage.h"
+#include "storage/programs/qvxProgramChunk.h"
 
 namespace {
 
@@ -88,7 +90,7 @@ void qvxcGenericNative<T, Q>::insertModuleLast(int32_t kind)
     qvxSkippingEdit skip(this);
     qvxEngineLock lock(m_lock);
     // A negative kind becomes an index past any registry and fails there.
-    if (Xi_miscCoreAccess* module = createNewModule(uint32_t(kind), true))
+    if (Xi_miscCoreAccess* module = createNewModule(uint32_t(kind), true); module && roomForModule(module))
         insertModuleAt(module, int32_t(m_chain.size()));
 }
 
@@ -101,7 +103,7 @@ void qvxcGenericNative<T, Q>::insertModuleAfter(Xi_miscCoreAccess* module, int32
     const int32_t p = getModuleIndex(module);
     if (p < 0)
         return;
-    if (Xi_miscCoreAccess* made = createNewModule(uint32_t(kind), true))
+    if (Xi_miscCoreAccess* made = createNewModule(uint32_t(kind), true); made && roomForModule(made))
         insertModuleAt(made, p + 1);
 }
 
@@ -114,7 +116,7 @@ void qvxcGenericNative<T, Q>::insertModuleBefore(Xi_miscCoreAccess* module, int3
     const int32_t p = getModuleIndex(module);
     if (p < 0)
         return;
-    if (Xi_miscCoreAccess* made = createNewModule(uint32_t(kind), true))
+    if (Xi_miscCoreAccess* made = createNewModule(uint32_t(kind), true); made && roomForModule(made))
         insertModuleAt(made, p);
 }
 
@@ -165,6 +167,22 @@ void qvxcGenericNative<T, Q>::insertModuleAt(Xi_miscCoreAccess* module, int32_t 
     if (qvxGUISink* gui = m_pGUI.load())
         gui->refreshModuleConfiguration(false);
     verifyParamMap(m_paramMap, m_chain);
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::roomForModule(Xi_miscCoreAccess* made)
+{
+    const size_t adds = made->getSplitterRole() == QVX_SPLITTER_MERGE ? 3 : 1;
+    if (m_chain.size() + adds <= size_t(QVX_CHUNK_MAX_MODULES))
+        return true;
+    QVX_LOG(QVX_LOG_WARNING, "The rack holds %d modules; no more are inserted", int32_t(m_chain.size()));
+    // Under the engine lock: the box is posted, never waited for.
+    qvxMessageNoWaitZone noWait;
+    qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_INFORMATION,
+               "A program holds at most %d modules; this rack has %d.\nRemove a module to insert another.",
+               QVX_CHUNK_MAX_MODULES, int32_t(m_chain.size()));
+    delete made;
+    return false;
 }
 
 template <typename T, int Q>
@@ -777,6 +795,7 @@ void qvxcGenericNative<T, Q>::deleteModuleFromStock(const char* name)
     template void qvxcGenericNative<T, Q>::deleteModule(Xi_miscCoreAccess*);                                         \
     template void qvxcGenericNative<T, Q>::insertModuleAt(Xi_miscCoreAccess*, int32_t);                              \
     template void qvxcGenericNative<T, Q>::removeModuleAt(int32_t&);                                                 \
+    template bool qvxcGenericNative<T, Q>::roomForModule(Xi_miscCoreAccess*);                                        \
     template void qvxcGenericNative<T, Q>::insertSplitterGroup(int32_t);                                             \
     template void qvxcGenericNative<T, Q>::destroyModuleAt(int32_t);                                                 \
     template bool qvxcGenericNative<T, Q>::prepareProcessing();                                                      \

@@ -195,11 +195,17 @@ void qvxcGenericNative<T, Q>::loadCpuFigures()
     qvxTextFile file(path);
     if (!file.Exists() || !file.Open())
         return;
+    // One pass over the file for every kind's two figures.
+    const auto values = file.getValues();
+    auto figureOf = [&values](const std::string& key) {
+        const auto it = values.find(key);
+        return parseFigure(it == values.end() ? std::string("-1.0") : it->second);
+    };
     for (const MODULE_CORE_INFO& info : m_moduleCores) {
         CpuFigure figure;
         figure.name = info.sname;
-        figure.mono = parseFigure(file.getValue(info.sname + " mono", "-1.0"));
-        figure.stereo = parseFigure(file.getValue(info.sname + " stereo", "-1.0"));
+        figure.mono = figureOf(info.sname + " mono");
+        figure.stereo = figureOf(info.sname + " stereo");
         if (figure.stereo == 0.0 && figure.mono > 0.0)
             figure.stereo = 2.0 * figure.mono;
         if (figure.mono == 0.0 && figure.stereo > 0.0)

@@ -355,8 +355,11 @@ void qvxcGenericNative<T, Q>::requestProgram(int32_t program)
     m_iPendingProgram.store(std::max(program, int32_t(0)));
     // Within the guard the sound goes on until the load is due; the worker
     // skips from then.
-    if (guardLeftMs() == 0 && !m_bProgramSkip.exchange(true))
-        skipForProgram();
+    if (guardLeftMs() == 0 && !m_bProgramSkip.load()) {
+        awaitSilentOutput();
+        if (!m_bProgramSkip.exchange(true))
+            skipForProgram();
+    }
     m_workerWake.release();
 }
 
@@ -385,6 +388,9 @@ void qvxcGenericNative<T, Q>::runProgramWorker()
             (void)m_workerWake.try_acquire_for(std::chrono::milliseconds(wait));
             continue;
         }
+        // The sound fades out before the blocks skip, so the change does not click.
+        if (!m_bProgramSkip.load())
+            awaitSilentOutput();
         if (!m_bProgramSkip.exchange(true))
             skipForProgram();
         // The program being loaded stays what the host is told meanwhile.

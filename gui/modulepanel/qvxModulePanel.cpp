@@ -6,6 +6,7 @@
 #include "engine/core/qvxGUISink.h"
 #include "base/core/qvxAppPaths.h"
 #include "widgets/bitmaps/qvxBitmap.h"
+#include "widgets/bitmaps/qvxMissingSkinFiles.h"
 #include "widgets/controls/qvxControl.h"
 #include "base/message/qvxLog.h"
 #include "base/message/qvxMessage.h"
@@ -121,7 +122,8 @@ bool qvxModulePanel::setUpPanel()
     m_pBackground = new qvxBitmap(wxString::FromUTF8(path), qvxBitmap::kAnyType);
     if (!m_pBackground->isUsable()) {
         QVX_LOG(QVX_LOG_WARNING, "Bitmap not ok");
-        qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR, "Could not load file:\n\"%s\"", path.c_str());
+        if (!qvxCollectMissingSkinFile(path))
+            qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR, "%s", qvxMissingSkinFilesText({path}).c_str());
         delete m_pBackground;
         m_pBackground = nullptr;
         OnCreateEmptyPanel();

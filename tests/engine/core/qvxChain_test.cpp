@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 
+#include "storage/programs/qvxProgramChunk.h"
 #include "tests/engine/core/qvxChainTestSupport.h"
 
 using namespace qvxEngineTest;
@@ -542,4 +543,28 @@ TYPED_TEST(ChainTest, VerificationKeepsEntriesThatNoLongerFitAndFillsTheGaps)
                                                           {1, PARAM_INVERT, 0x90, 3},
                                                           {0, PARAM_GAIN, -1, -1}};
     EXPECT_EQ(entries, expected);
+}
+
+TYPED_TEST(ChainTest, TheRackTakesNoMoreModulesThanAProgramHolds)
+{
+    auto& e = *this->engine;
+    for (int32_t k = 0; k < QVX_CHUNK_MAX_MODULES - 2; ++k)
+        e.insertModuleLast(e.kind("test_stereo"));
+    MessageLog::texts().clear();
+    // A merge brings two splitters: three do not fit where two places are left.
+    e.insertModuleLast(e.kind("utl_splitter_merge"));
+    EXPECT_EQ(e.getModuleCount(), QVX_CHUNK_MAX_MODULES - 2);
+    ASSERT_EQ(MessageLog::texts().size(), 1u);
+    EXPECT_NE(MessageLog::texts()[0].find("at most 128 modules"), std::string::npos) << MessageLog::texts()[0];
+    // Ordinary modules fill the rack to the bound, every way they go in.
+    e.insertModuleLast(e.kind("test_stereo"));
+    e.insertModuleBefore(e.getChain()[0], e.kind("test_mono"));
+    EXPECT_EQ(e.getModuleCount(), QVX_CHUNK_MAX_MODULES);
+    e.insertModuleAfter(e.getChain()[0], e.kind("test_mono"));
+    e.insertModuleBefore(e.getChain()[0], e.kind("test_mono"));
+    EXPECT_EQ(e.getModuleCount(), QVX_CHUNK_MAX_MODULES);
+    EXPECT_EQ(MessageLog::texts().size(), 3u);
+    // Replacing a module keeps the count and stays possible.
+    e.replaceModule(e.getChain()[1], e.kind("test_switch"));
+    EXPECT_EQ(e.getModuleCount(), QVX_CHUNK_MAX_MODULES);
 }
