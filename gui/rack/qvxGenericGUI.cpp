@@ -1,4 +1,5 @@
 #include "gui/rack/qvxGenericGUI.h"
+#include "widgets/controls/qvxControl.h"
 
 #include "engine/core/Xi_miscCoreAccess.h"
 #include "engine/core/Xi_miscNativeAccess.h"
@@ -580,9 +581,16 @@ void qvxGenericGUI::destroyMainPanel()
 void qvxGenericGUI::setModulePanelsEnabled(bool enabled)
 {
     // The chain header and the empty units stay enabled.
+    // A value tip never stays over the dialog that disabled its control.
+    if (!enabled)
+        qvxControl::destroyTipWindow();
+    // A panel's controls learn nothing of it: each is composed and painted
+    // anew, or one painted while a dialog covered it would stay dimmed.
     for (qvxModulePanel* panel : m_modulePanels)
-        if (panel->GetHandle() && panel->IsThisEnabled() != enabled)
+        if (panel->GetHandle() && panel->IsThisEnabled() != enabled) {
             panel->Enable(enabled);
+            qvxControl::refreshWithin(panel);
+        }
 }
 
 void qvxGenericGUI::storeModalWindowOnStack(wxWindow* window)

@@ -299,8 +299,16 @@ void qvxControl::setHSLModifiers(const wxString& text)
 void qvxControl::setToolTip(const wxString& format, bool show)
 {
     m_toolTipFormat = format;
-    if (show)
+    // Only a tip the player is looking at follows the new text: a panel that
+    // sets its controls' texts while it shows a preset must not raise a tip
+    // of its own somewhere on the screen, away from the pointer.
+    if (show && (tipOwner() == this || pointerOver()))
         showTip();
+}
+
+bool qvxControl::pointerOver() const
+{
+    return IsShownOnScreen() && GetScreenRect().Contains(qvxPointerPosition());
 }
 
 void qvxControl::refresh(bool now)
@@ -357,7 +365,9 @@ void qvxControl::grabBackground()
 void qvxControl::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
-    if (!m_pComposed || m_dirty) {
+    // A parent enabled or disabled meanwhile changes no flag of ours: the
+    // face painted must follow the state the control is in now.
+    if (!m_pComposed || m_dirty || m_composedEnabled != IsEnabled()) {
         if (m_controlWidth == 0 || m_controlHeight == 0) {
             QVX_SCOPE("qvxControl::OnPaint");
             const wxSize size = GetSize();
@@ -371,7 +381,8 @@ void qvxControl::OnPaint(wxPaintEvent&)
         if (m_controlWidth <= 0 || m_controlHeight <= 0 || !m_bitmapsReady) {
             m_dirty = true;
         } else {
-            m_opacity = IsEnabled() ? 1.0f : 0.33f;
+            m_composedEnabled = IsEnabled();
+            m_opacity = m_composedEnabled ? 1.0f : 0.33f;
             prepareBitmaps();
             if (!m_pComposed) {
                 QVX_SCOPE("qvxControl::OnPaint");
@@ -431,6 +442,19 @@ bool qvxControl::Enable(bool enable)
     m_dirty = true;
     Refresh(true);
     return wxControl::Enable(enable);
+}
+
+void qvxControl::refreshWithin(wxWindow* parent)
+{
+    if (!parent)
+        return;
+    for (wxWindow* child : parent->GetChildren()) {
+        if (auto* control = dynamic_cast<qvxControl*>(child)) {
+            control->m_dirty = true;
+            control->Refresh(false);
+        }
+        refreshWithin(child);
+    }
 }
 
 wxSize qvxControl::DoGetBestSize() const

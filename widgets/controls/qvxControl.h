@@ -71,7 +71,11 @@ public:
     void prepareBitmaps();
     void setHSLModifiers(const wxString& text);
     void setValuePrintf(const wxString& format) { ValuePrintf = format; }
+    // show: the tip follows the new text, when it shows for this control
+    // or the pointer is over it.
     void setToolTip(const wxString& format, bool show);
+    // Whether the pointer is over the control on the screen.
+    bool pointerOver() const;
     void refresh(bool now);
     void adjustBackgroundColour();
     // Mixes A and B by weight over the rectangle of the destination, A and B
@@ -112,6 +116,9 @@ public:
     virtual void sendValueEvent() {}
 
     bool Enable(bool enable = true) override;
+    // Composes and repaints every control inside parent: for a parent
+    // enabled or disabled as a whole, which tells its children nothing.
+    static void refreshWithin(wxWindow* parent);
 
     // The composed face (for tests and derived controls).
     std::shared_ptr<qvxBitmap> composed() const { return m_pComposed; }
@@ -122,6 +129,7 @@ public:
     int32_t m_controlWidth = 0;                 // cached size; 0 until measured
     int32_t m_controlHeight = 0;
     float m_opacity = 1.0f;                     // 1 enabled, 0.33 disabled, set at each composition
+    bool m_composedEnabled = true;              // whether the face was composed enabled
     bool m_dirty = true;                        // compose again at the next paint
     std::shared_ptr<qvxBitmap> m_pComposed;     // the face, the control's size
     std::shared_ptr<qvxBitmap> m_pBackgroundRelief;   // relief of the panel under the control

@@ -3,6 +3,7 @@
 // whose pixels are the skin's pressed image over the background.
 #include "widgets/controls/qvxPushButton.h"
 #include "tests/widgets/controls/knobTestSupport.h"
+#include "tests/support/qvxGuiPump.h"
 
 #include <wx/uiaction.h>
 
@@ -328,4 +329,40 @@ TEST(PushButton, RealClicksOnTheSkinButtons)
     user.MouseMove(bypass->ClientToScreen(wxPoint(21, 10)));
     qvxGuiTest::pump(120);
     EXPECT_FALSE(bypass->m_hoverShown);
+}
+
+// A dialog disables the whole panel and enables it again, which tells the
+// buttons nothing. One painted meanwhile composes its dimmed face; once
+// the panel is enabled its next paint shows the full face again, whether
+// the rack refreshes its controls or only the toolkit repaints it.
+TEST(PushButton, AParentEnabledAgainShowsTheFullFaceUntouched)
+{
+    DataFolder data;
+    Window w;
+    TestSkin skin({new qvxPushButtonXmlHandler});
+    auto* tweak = skin.load<qvxPushButton>(w.panel, "tweak", "qvxPushButton");
+    ASSERT_TRUE(tweak);
+    tweak->SetBackgroundColour(wxColour(48, 48, 48));
+    wxUIActionSimulator().MouseMove(w.frame->ClientToScreen(wxPoint(390, 190)));
+    qvxGuiTest::pump(150);
+    const qvxBitmap full = screenShot(tweak, 40, 20);
+    qvxBitmap background(40, 20);
+    background.fillColour(wxColour(48, 48, 48), true);
+    ASSERT_GT(differingPixels(full, background, "pushbutton_full"), 40) << "no face on the screen";
+
+    for (bool byTheRack : {true, false}) {
+        SCOPED_TRACE(byTheRack ? "the rack refreshes the controls" : "the toolkit repaints the button");
+        // Painted while the parent is disabled, as when a dialog over it closes.
+        w.panel->Enable(false);
+        tweak->Refresh(false);
+        ASSERT_TRUE(qvxGuiPump::pumpUntil([&] { return !tweak->m_composedEnabled; }, 30000));
+        EXPECT_GT(differingPixels(*tweak->composed(), full, "pushbutton_dimmed", 8), 40) << "not dimmed";
+        w.panel->Enable(true);
+        if (byTheRack)
+            qvxControl::refreshWithin(w.panel);
+        else
+            tweak->Refresh(false);
+        qvxGuiTest::pump(150);
+        EXPECT_EQ(differingPixels(screenShot(tweak, 40, 20), full, "pushbutton_enabled_again", 2), 0);
+    }
 }
