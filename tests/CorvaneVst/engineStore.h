@@ -8,6 +8,7 @@
 
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
 #include "tests/CorvaneVst/vstHarness.h"
+#include "tests/support/qvxWritableBanks.h"
 
 namespace vstTest {
 
@@ -26,6 +27,8 @@ inline void withEngine(const PluginCopy& copy, const std::function<void(Xi_miscN
     qvxGetInstallationDir("Corvane Trion", "Tolvik Electronics");
     qvxGetDataPath("");
     {
+        // The copy's bank 0 is where the plug-in finds its programs.
+        qvxTest::WritableBanks banks;
         cvxTest::RecordingWrapper host;
         cvxTest::ProductEngine<float, 0> engine(&host);
         engine.postCtor(-1, -1);

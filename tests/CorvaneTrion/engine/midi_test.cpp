@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
+#include "tests/support/qvxWritableBanks.h"
 
 using namespace cvxTest;
 using namespace qvxTestModules;
@@ -59,6 +60,7 @@ protected:
     }
 
     DataFolder data;
+    qvxTest::WritableBanks banks;   // the tests store programs in bank 0
     ProductSink rack;
 };
 TYPED_TEST_SUITE(MidiTest, ProductTypes);

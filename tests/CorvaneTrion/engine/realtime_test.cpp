@@ -24,6 +24,7 @@
 #include "platform/qvxThread.h"
 #include "dsp/filters/qvxNonFinite.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
+#include "tests/support/qvxWritableBanks.h"
 
 using namespace cvxTest;
 
@@ -99,6 +100,7 @@ protected:
     }
 
     DataFolder data;
+    qvxTest::WritableBanks banks;   // the tests store programs in bank 0
 };
 TYPED_TEST_SUITE(RealtimeTest, ProductTypes);
 

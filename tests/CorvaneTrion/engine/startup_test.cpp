@@ -140,22 +140,25 @@ TYPED_TEST(StartupTest, PostCtorLoadsTheRegistryAndChoosesBankAndProgram)
         e.postCtor(c.bank, c.program);
         EXPECT_EQ(e.getModuleCores().size(), 78u);
         EXPECT_EQ(e.getModuleCategories().size(), 7u);
-        // Bank 0 is the first on disk: the first case made it.
-        EXPECT_EQ(e.banksSelected, std::vector<int32_t>{c.bankForced ? c.bank : 0});
+        // Bank 1 is the first on disk: the first case made it where a player
+        // may write (bank 0 is the starter bank's).
+        EXPECT_EQ(e.banksSelected, std::vector<int32_t>{c.bankForced ? c.bank : 1});
         EXPECT_EQ(e.programsLoaded, c.programs);
     }
 }
 
 TYPED_TEST(StartupTest, AFirstStartMakesABankAndTheNextStartLoadsProgramZero)
 {
-    const std::string bankFile = this->data.dir.file("banks/0.bank");
+    // Bank 0 is the starter bank's, which the build places; without it the
+    // first bank made is the first one a player may write.
+    const std::string bankFile = this->data.dir.file("banks/1.bank");
     ASSERT_FALSE(qvxTest::fileExists(bankFile));
     {
         typename TestFixture::Engine e(&this->host);
         e.useTestKinds = true;
         e.postCtor(-1, -1);
         EXPECT_TRUE(qvxTest::fileExists(bankFile));
-        EXPECT_EQ(e.getCurrentBank(), 0);
+        EXPECT_EQ(e.getCurrentBank(), 1);
         EXPECT_EQ(e.programsLoaded, std::vector<int32_t>{0});
         EXPECT_EQ(e.getCurrentProgramID(), -1);   // the bank is empty
         const auto banks = e.getPresetManager()->getCachedBankNames();
@@ -163,13 +166,13 @@ TYPED_TEST(StartupTest, AFirstStartMakesABankAndTheNextStartLoadsProgramZero)
         EXPECT_EQ(banks[0].name, "Empty bank");
         // Somewhere to save: the rack becomes program 0.
         e.template add<test_all>()->state.gain = 0.25f;
-        EXPECT_EQ(e.saveProgram("", 0, "First light", -1), 0);
+        EXPECT_EQ(e.saveProgram("", 1, "First light", -1), 0);
     }
     typename TestFixture::Engine next(&this->host);
     next.useTestKinds = true;
     next.postCtor(-1, -1);
     EXPECT_EQ(next.getPresetManager()->getCachedBankNames().size(), 1u);   // no second bank
-    EXPECT_EQ(next.getCurrentBank(), 0);
+    EXPECT_EQ(next.getCurrentBank(), 1);
     EXPECT_EQ(next.getCurrentProgramID(), 0);
     EXPECT_EQ(next.getProgramNameString(), "First light");
     ASSERT_EQ(next.getModuleCount(), 1);

@@ -12,6 +12,7 @@
 #include "storage/programs/qvxPresetManager.h"
 #include "base/message/qvxLog.h"
 #include "tests/engine/core/programTestSupport.h"
+#include "tests/support/qvxWritableBanks.h"
 
 using namespace qvxProgramTest;
 using namespace qvxTestModules;
@@ -63,6 +64,7 @@ protected:
     qvxPresetManager& manager() { return *engine->getPresetManager(); }
 
     DataFolder folder;   // before the engine: its bank manager reads this folder
+    qvxTest::WritableBanks banks;
     std::unique_ptr<Engine> engine;
 };
 TYPED_TEST_SUITE(ProgramsTest, ProgramEngineTypes);

@@ -418,7 +418,8 @@ TYPED_TEST(TolvikPanelsTest, AProgramLoadedInTheRackShowsItsValuesOnTheNewPanel)
         engine.LoadModuleCoreCategories();
         engine.LoadModuleCoreList();
         engine.prepareProcessing();
-        ASSERT_EQ(engine.newBank(), 0);
+        // Bank 0 is the starter bank's: the player's first bank is 1.
+        ASSERT_EQ(engine.newBank(), 1);
         engine.insertModuleLast(engine.findModuleCore("amp_tolvikHexan"));
         auto* rack = dynamic_cast<ZtmGUI*>(engine.createGUI(holder));
         ASSERT_NE(rack, nullptr);
@@ -440,7 +441,7 @@ TYPED_TEST(TolvikPanelsTest, AProgramLoadedInTheRackShowsItsValuesOnTheNewPanel)
         };
         setGain(3.0f);
         ASSERT_TRUE(gainShown(3.0f));
-        ASSERT_EQ(engine.saveProgram("Amps", 0, "Three", -1), 0);
+        ASSERT_EQ(engine.saveProgram("Amps", 1, "Three", -1), 0);
         setGain(8.0f);
         ASSERT_TRUE(gainShown(8.0f));
         ASSERT_TRUE(engine.loadProgram(0));
