@@ -299,17 +299,10 @@ void qvxControl::setHSLModifiers(const wxString& text)
 void qvxControl::setToolTip(const wxString& format, bool show)
 {
     m_toolTipFormat = format;
-    // Only a tip the player is looking at follows the new text: a panel that
-    // sets its controls' texts while it shows a preset must not raise a tip
-    // of its own somewhere on the screen, away from the pointer.
-    if (show && (tipOwner() == this || pointerOver()))
+    if (show)
         showTip();
 }
 
-bool qvxControl::pointerOver() const
-{
-    return IsShownOnScreen() && GetScreenRect().Contains(qvxPointerPosition());
-}
 
 void qvxControl::refresh(bool now)
 {

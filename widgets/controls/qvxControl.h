@@ -71,11 +71,7 @@ public:
     void prepareBitmaps();
     void setHSLModifiers(const wxString& text);
     void setValuePrintf(const wxString& format) { ValuePrintf = format; }
-    // show: the tip follows the new text, when it shows for this control
-    // or the pointer is over it.
     void setToolTip(const wxString& format, bool show);
-    // Whether the pointer is over the control on the screen.
-    bool pointerOver() const;
     void refresh(bool now);
     void adjustBackgroundColour();
     // Mixes A and B by weight over the rectangle of the destination, A and B

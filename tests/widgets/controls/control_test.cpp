@@ -135,18 +135,9 @@ TEST(Control, TipTextAndWindow)
     r->Unit = "dB";
     EXPECT_EQ(r->tipText(), "2.0 dB\nsecond");   // the value the skin meant
 
-    // A new text raises no tip while the pointer is away from the control
-    // (as when a panel shows a preset); over it, the tip shows.
-    const wxPoint away = g_pointer;
-    g_pointer = r->GetScreenRect().GetBottomRight() + wxPoint(30, 30);
-    r->setToolTip("%.1f %s\nsecond", true);
-    qvxGuiTest::pump(50);
-    EXPECT_EQ(qvxControl::tipOwner(), nullptr);
-    g_pointer = r->GetScreenRect().GetPosition() + wxPoint(5, 5);
     r->setToolTip("%.1f %s\nsecond", true);
     qvxGuiTest::pump(50);
     EXPECT_EQ(qvxControl::tipOwner(), r);
-    g_pointer = away;
     c->showTip();   // one tip for the process: it changes owner
     EXPECT_EQ(qvxControl::tipOwner(), c);
     c->setToolTip("", true);   // an empty format takes it away

@@ -168,20 +168,6 @@ TYPED_TEST(FxPanelsTest, TypeControlSendsAWholeCodeAndNamesIt)
     }
 }
 
-// Opening the panel shows every band's value without raising a tip: with
-// the pointer away from the rack no tip window stands on the screen.
-TYPED_TEST(FxPanelsTest, GraphicEqualiserOpensWithoutATip)
-{
-    qvxControl::destroyTipWindow();
-    const wxSize screen = wxGetDisplaySize();
-    wxUIActionSimulator().MouseMove(wxPoint(screen.x - 2, screen.y - 2));
-    qvxGuiPump::dispatchFor(40);
-    this->openAlone("fx_gr8");
-    qvxGuiPump::dispatchFor(80);
-    EXPECT_EQ(qvxControl::tipOwner(), nullptr);
-    EXPECT_EQ(this->tipOf("IDS_DB8"), "0.0 dB (6200 Hz)");   // the text is there for when it shows
-}
-
 TYPED_TEST(FxPanelsTest, GraphicEqualiserBandTipsResetsAndPages)
 {
     this->openAlone("fx_gr8");
