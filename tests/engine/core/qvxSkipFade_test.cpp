@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/engine/core/programTestSupport.h"
+#include "tests/support/qvxWritableBanks.h"
 
 using namespace qvxProgramTest;
 
@@ -226,6 +227,7 @@ protected:
     }
 
     qvxBankTest::DataFolder folder;   // before the engine: its bank manager reads this folder
+    qvxTest::WritableBanks banks;      // the programs go into bank 0
     qvxEngineTest::TestWrapper wrapper;   // owns the engine
     Engine* engine = nullptr;
     size_t changeFrom = 0;   // first recorded frame that may hear the change

@@ -306,7 +306,10 @@ TEST_F(ModulePanelTest, MissingImagesAndSkinGiveAnEmptyUnitWithMessages)
     EXPECT_EQ(broken->GetSize(), wxSize(750, 64));
     EXPECT_EQ(broken->m_pBackground, nullptr);
     ASSERT_GE(MessageLog::texts().size(), 1u);
-    EXPECT_EQ(MessageLog::texts()[0], "Could not load file:\n\"" + data + "/skins/nothing_here.jpg\"");
+    // The file by name, then how to install a whole data folder.
+    const std::string named = "Could not load file:\n\"" + data + "/skins/nothing_here.jpg\"";
+    EXPECT_EQ(MessageLog::texts()[0].rfind(named, 0), 0u) << MessageLog::texts()[0];
+    EXPECT_NE(MessageLog::texts()[0].find("whole data folder"), std::string::npos);
 }
 
 TEST_F(ModulePanelTest, EnableAndChannelCommandsFollowTheModuleAndSparesTheEnableButton)
