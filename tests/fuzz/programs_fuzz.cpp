@@ -103,7 +103,7 @@ struct World {
     std::string root;     // the data folder
     std::string banks;    // its bank folder
     std::string outside;  // files to import live here
-    std::unique_ptr<qvxTest::WritableBanks> banks;   // the rack is stored in bank 0
+    std::unique_ptr<qvxTest::WritableBanks> writable;   // the rack is stored in bank 0
     std::unique_ptr<FuzzEngine<float, 0>> single;
     std::unique_ptr<FuzzEngine<double, 1>> quality;
     Bytes rackChunk;      // the rack both engines hold between inputs
@@ -128,7 +128,7 @@ struct World {
         qvxGetInstallationDir("Corvane Trion", "Tolvik Electronics");
         qvxGetDataPath("");
 
-        banks = std::make_unique<qvxTest::WritableBanks>();
+        writable = std::make_unique<qvxTest::WritableBanks>();
         single = std::make_unique<FuzzEngine<float, 0>>();
         quality = std::make_unique<FuzzEngine<double, 1>>();
         FUZZ_CHECK(single->newBank() == 0);
