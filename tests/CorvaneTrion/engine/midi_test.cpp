@@ -10,24 +10,14 @@
 
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
 #include "tests/support/qvxWritableBanks.h"
+#include "tests/support/qvxWaitUntil.h"
 
 using namespace cvxTest;
 using namespace qvxTestModules;
 
 namespace {
 
-// Polls until done() holds, for at most ten seconds (a loaded machine).
-template <typename F>
-bool waitUntil(F done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using qvxTest::waitUntil;
 
 // test_all that also records what MIDI it hears.
 template <typename T, int Q>

@@ -25,6 +25,7 @@
 #include "dsp/filters/qvxNonFinite.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
 #include "tests/support/qvxWritableBanks.h"
+#include "tests/support/qvxWaitUntil.h"
 
 using namespace cvxTest;
 
@@ -32,18 +33,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Polls until done() holds, for at most ten seconds (a loaded machine).
-template <typename F>
-bool waitUntil(F done)
-{
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using qvxTest::waitUntil;
 
 // The product engine noting the thread of every program load.
 template <typename T, int Q>

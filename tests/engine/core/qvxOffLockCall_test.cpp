@@ -12,23 +12,13 @@
 
 #include "engine/core/qvxOffLockCall.h"
 #include "tests/engine/core/qvxEngineTestSupport.h"
+#include "tests/support/qvxWaitUntil.h"
 
 using namespace qvxEngineTest;
 
 namespace {
 
-// Polls until done() holds, for at most twenty seconds (a loaded machine).
-template <typename F>
-bool waitUntil(F done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-}
+using qvxTest::waitUntil;
 
 std::atomic<int> g_alive{0};
 

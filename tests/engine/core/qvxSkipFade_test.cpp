@@ -16,6 +16,7 @@
 
 #include "tests/engine/core/programTestSupport.h"
 #include "tests/support/qvxWritableBanks.h"
+#include "tests/support/qvxWaitUntil.h"
 
 using namespace qvxProgramTest;
 
@@ -29,18 +30,7 @@ constexpr int32_t BLOCK = 64;
 constexpr double TONE_HZ = 220.0;
 constexpr double TONE_AMPLITUDE = 0.5;
 
-// Polls until done() holds, for at most twenty seconds (a loaded machine).
-template <typename F>
-bool waitUntil(F done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-}
+using qvxTest::waitUntil;
 
 // A host's audio thread: blocks of a steady tone through the wrapper back to
 // back, a MIDI message handed over before a block as a plug-in host does,
