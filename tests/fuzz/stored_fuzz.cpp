@@ -275,6 +275,13 @@ void textFileThroughReader(const TextInput& in)
     else
         FUZZ_CHECK(a.getValue(in.key, "x") == "x" && a.getValue(in.key, "y") == "y");
     a.getValueInSection(in.section, in.key, (in.flags & 2) != 0, value);
+
+    // The one-pass reader answers every key as the lookup does.
+    const auto values = a.getValues();
+    const auto found = values.find(in.key);
+    FUZZ_CHECK(a.getValue(in.key, "x") == (found == values.end() ? std::string("x") : found->second));
+    for (const auto& [key, v] : values)
+        FUZZ_CHECK(a.getValue(key, "x") == v);
 }
 
 void setValueOnDisk(const TextInput& in)
