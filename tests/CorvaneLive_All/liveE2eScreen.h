@@ -111,8 +111,9 @@ inline bool closeAsByCloseBox(unsigned long window)
 // The distinct colours in a rectangle of an XWD file of a TrueColor screen
 // (the layout xwd writes: a big-endian header, the window name, the colour
 // map, then the rows); nullopt when the file is not one we can read. The
-// pixel size is taken from the row length: for a depth-24 screen xwd
-// records 24 bits per pixel while each pixel fills 4 bytes.
+// pixel size is the recorded bits per pixel, not the row length: on a
+// depth-24 Xvfb screen xwd writes 3-byte pixels in rows padded well past
+// three bytes a pixel.
 inline std::optional<size_t> xwdColoursIn(const std::string& bytes, int x, int y, int width, int height)
 {
     const auto word = [&bytes](size_t at) {
@@ -122,11 +123,11 @@ inline std::optional<size_t> xwdColoursIn(const std::string& bytes, int x, int y
     if (bytes.size() < 100 || word(4) != 7)   // file version 7
         return std::nullopt;
     const uint32_t headerSize = word(0), format = word(8), imageWidth = word(16), imageHeight = word(20);
-    const uint32_t byteOrder = word(28), bytesPerLine = word(48), colours = word(76);
+    const uint32_t byteOrder = word(28), bitsPerPixel = word(44), bytesPerLine = word(48), colours = word(76);
     const uint32_t mask = word(60) | word(64) | word(68);
-    const uint32_t pixelBytes = imageWidth > 0 ? bytesPerLine / imageWidth : 0;
+    const uint32_t pixelBytes = bitsPerPixel / 8;
     const uint64_t imageAt = uint64_t(headerSize) + uint64_t(colours) * 12;
-    if (format != 2 || (pixelBytes != 3 && pixelBytes != 4) ||
+    if (format != 2 || (pixelBytes != 3 && pixelBytes != 4) || uint64_t(bytesPerLine) < uint64_t(imageWidth) * pixelBytes ||
         imageAt + uint64_t(bytesPerLine) * imageHeight > bytes.size())
         return std::nullopt;
     std::set<uint32_t> seen;

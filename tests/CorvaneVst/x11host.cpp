@@ -99,9 +99,22 @@ int closeWhenDialogShows(void* data)
     return 0;
 }
 
+// The whole text must be read: "3,4x" is no pair.
 bool pair(const char* text, int& a, int& b)
 {
-    return std::sscanf(text, "%d,%d", &a, &b) == 2;
+    int used = 0;
+    return std::sscanf(text, "%d,%d%n", &a, &b, &used) == 2 && text[used] == '\0';
+}
+
+template <typename Number>
+bool wholeNumber(const char* text, int base, Number& value)
+{
+    char* end = nullptr;
+    const unsigned long long read = std::strtoull(text, &end, base);
+    if (end == text || *end != '\0' || text[0] == '-')
+        return false;
+    value = static_cast<Number>(read);
+    return true;
 }
 
 int windowExists(Display* display, Window window)
@@ -114,15 +127,35 @@ int windowExists(Display* display, Window window)
     return ok;
 }
 
+const char* const USAGE =
+    "usage: vst_x11host --plugin P [--loop idle|glib] [--gtk2 STUB] [--offset X,Y]\n"
+    "                   [--at X,Y] [--fill RRGGBB] [--shot FILE] [--cycles N]\n"
+    "                   [--destroy-first] [--open-twice] [--close-under-dialog X,Y]\n";
+
+// Bad use: what was wrong, then the usage, and exit status 2.
+int badUse(const std::string& what)
+{
+    std::fprintf(stderr, "vst_x11host: %s\n%s", what.c_str(), USAGE);
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc < 2)
+        return badUse("no plug-in given");
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (a == "--close-under-dialog" && next && pair(next, o.clickX, o.clickY)) {
+        if (a == "-h" || a == "--help") {
+            std::fputs(USAGE, stdout);
+            return 0;
+        }
+        if (a == "--close-under-dialog") {
+            if (!next || !pair(next, o.clickX, o.clickY))
+                return badUse(a + " needs X,Y");
             ++i;
             o.loop = x11host::Loop::GLib;
             continue;
@@ -131,10 +164,8 @@ int main(int argc, char** argv)
             (a == "--destroy-first" ? o.destroyFirst : o.openTwice) = true;
             continue;
         }
-        if (!next) {
-            std::fprintf(stderr, "x11host: %s needs a value\n", a.c_str());
-            return 2;
-        }
+        if (!next)
+            return badUse(a + " needs a value");
         ++i;
         if (a == "--plugin")
             o.plugin = next;
@@ -142,19 +173,18 @@ int main(int argc, char** argv)
             o.gtk2 = next;
         else if (a == "--shot")
             o.shot = next;
-        else if (a == "--loop")
+        else if (a == "--loop" && (std::strcmp(next, "glib") == 0 || std::strcmp(next, "idle") == 0))
             o.loop = std::strcmp(next, "glib") == 0 ? x11host::Loop::GLib : x11host::Loop::Idle;
-        else if (a == "--offset" && pair(next, o.offsetX, o.offsetY)) {
-        } else if (a == "--at" && pair(next, o.atX, o.atY)) {
-        } else if (a == "--fill")
-            o.fill = std::strtoul(next, nullptr, 16);
-        else if (a == "--cycles")
-            o.cycles = std::atoi(next);
-        else {
-            std::fprintf(stderr, "x11host: unknown %s\n", a.c_str());
-            return 2;
-        }
+        else if ((a == "--offset" && pair(next, o.offsetX, o.offsetY)) || (a == "--at" && pair(next, o.atX, o.atY))) {
+        } else if (a == "--fill" && wholeNumber(next, 16, o.fill)) {
+        } else if (a == "--cycles" && wholeNumber(next, 10, o.cycles)) {
+        } else if (a == "--loop" || a == "--offset" || a == "--at" || a == "--fill" || a == "--cycles")
+            return badUse("bad value for " + a + ": " + next);
+        else
+            return badUse("unknown " + a);
     }
+    if (o.plugin.empty())
+        return badUse("no plug-in given");
     if (!o.gtk2.empty() && !dlopen(o.gtk2.c_str(), RTLD_NOW | RTLD_GLOBAL)) {
         std::fprintf(stderr, "x11host: %s\n", dlerror());
         return 2;

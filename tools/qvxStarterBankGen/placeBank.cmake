@@ -1,16 +1,17 @@
-# cmake -DBANK=<made bank> -DDESTINATION=<data folder>/banks/0.bank -P placeBank.cmake
+# cmake -DBANK=<made bank> -DDESTINATION=<data folder>/banks/0.bank -DSTAMP=<file> -P placeBank.cmake
 # Makes DESTINATION the starter bank. Bank 0 is a factory bank the program
 # never writes, but a data folder from before may hold a bank 0 of the
 # player's own: one with programs that is neither this starter bank nor the
-# one placed last time (its hash is kept beside it) moves to the first free
+# one placed last time (its hash is kept in STAMP, outside the data folder,
+# which holds only what the program reads) moves to the first free
 # id, with a line saying where. An empty bank 0 (a header alone, as a first
 # start once wrote it) holds nothing and is replaced. Copies are written
 # beside their destination and renamed, so no reader sees half a bank.
-if(NOT DEFINED BANK OR NOT DEFINED DESTINATION)
-  message(FATAL_ERROR "placeBank.cmake needs BANK and DESTINATION")
+if(NOT DEFINED BANK OR NOT DEFINED DESTINATION OR NOT DEFINED STAMP)
+  message(FATAL_ERROR "placeBank.cmake needs BANK, DESTINATION and STAMP")
 endif()
 get_filename_component(folder "${DESTINATION}" DIRECTORY)
-set(stamp "${folder}/starter.sha256")
+set(stamp "${STAMP}")
 file(SHA256 "${BANK}" made)
 
 if(EXISTS "${DESTINATION}" OR IS_SYMLINK "${DESTINATION}")

@@ -49,6 +49,17 @@ qvxDropDownEditable::qvxDropDownEditable(qvxDropDown* owner, wxString* text)
     done->SetDefault();
     sizer->Add(done, 0, wxALIGN_CENTER_VERTICAL, 5);
     SetSizerAndFit(sizer);
+    // The toolkit centres a dialog on its parent when it first shows unless
+    // it was moved since it was made: the position given at creation does
+    // not count. Over the amp panels the box is not where the player asked
+    // for it, and the clicks meant for it land on the rack behind.
+    Move(at + wxPoint(1, 0));
+    Move(at);
+    // The name is typed at once, without a click into the field first.
+    Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent& event) {
+        m_pTextCtrl->SetFocus();
+        event.Skip();
+    });
 }
 
 void qvxDropDownEditable::assimilate()

@@ -5,6 +5,7 @@
 #include "base/message/qvxLog.h"
 
 #include <wx/dcclient.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
 
@@ -55,6 +56,35 @@ qvxPopupMenu::~qvxPopupMenu()
         ReleaseMouse();
     if (m_pRoot == this)
         delete m_pMenu;
+}
+
+wxRect qvxPopupMenu::screenAround(const wxPoint& point)
+{
+    const int index = wxDisplay::GetFromPoint(point);
+    if (index != wxNOT_FOUND)
+        return wxDisplay(unsigned(index)).GetGeometry();
+    return wxRect(wxPoint(0, 0), wxGetDisplaySize());
+}
+
+wxPoint qvxPopupMenu::placeOnScreen(const wxPoint& wanted, const wxSize& size, const wxRect& screen)
+{
+    // Pushed back inside from the right and bottom edges first; a menu
+    // larger than the screen keeps its top left corner on it, where its
+    // first items are.
+    const auto along = [](int at, int length, int start, int extent) {
+        return std::max(std::min(at, start + extent - length), start);
+    };
+    return wxPoint(along(wanted.x, size.GetWidth(), screen.GetX(), screen.GetWidth()),
+                   along(wanted.y, size.GetHeight(), screen.GetY(), screen.GetHeight()));
+}
+
+wxPoint qvxPopupMenu::placeSubmenu(const wxRect& parent, int pointerY, const wxSize& size, const wxRect& screen)
+{
+    // To the right of the parent while it fits there, else to its left.
+    int x = parent.GetRight() + 1;
+    if (x + size.GetWidth() > screen.GetRight() + 1 && parent.GetX() - size.GetWidth() >= screen.GetX())
+        x = parent.GetX() - size.GetWidth();
+    return placeOnScreen(wxPoint(x - 2, pointerY - 6), size, screen);
 }
 
 void qvxPopupMenu::create(wxWindow* parent, wxWindow* target, qvxPopupMenu* root, wxMenu* menu)
@@ -111,10 +141,15 @@ void qvxPopupMenu::create(wxWindow* parent, wxWindow* target, qvxPopupMenu* root
         y += h;
     }
 
-    wxPoint at = qvxPointerPosition();
+    const wxPoint pointer = qvxPointerPosition();
+    const wxSize size(width, std::max(total, 1));
+    const wxRect screen = screenAround(pointer);
+    wxPoint at;
     if (parent != target)
-        at.x = parent->GetScreenPosition().x + parent->GetSize().GetWidth();
-    SetSize(at.x - 2, at.y - 6, width, std::max(total, 1), wxSIZE_AUTO);
+        at = placeSubmenu(wxRect(parent->GetScreenPosition(), parent->GetSize()), pointer.y, size, screen);
+    else
+        at = placeOnScreen(wxPoint(pointer.x - 2, pointer.y - 6), size, screen);
+    SetSize(at.x, at.y, size.GetWidth(), size.GetHeight(), wxSIZE_AUTO);
     if (m_pRoot == this) {
         m_hoverTimer.SetOwner(this, kTimerId);
         m_hoverTimer.Stop();

@@ -38,6 +38,15 @@ public:
     void closeChainFrom();
 
     const std::vector<wxRect>& getItems() const { return m_items; }
+
+    // Where a window of this size goes so that all of it is on the screen:
+    // the wanted corner, moved back inside by as little as it takes.
+    static wxPoint placeOnScreen(const wxPoint& wanted, const wxSize& size, const wxRect& screen);
+    // A submenu beside its parent window (screen rectangle) at the pointer's
+    // height: on the right, or on the left where the right has no room.
+    static wxPoint placeSubmenu(const wxRect& parent, int pointerY, const wxSize& size, const wxRect& screen);
+    // The screen (display) that holds the point.
+    static wxRect screenAround(const wxPoint& point);
     qvxPopupMenu* getChild() const { return m_pChild; }
 
 private:

@@ -94,6 +94,36 @@ bool qvxStaticText::OnDoComposeBitmap()
     std::unique_ptr<qvxBitmap> bare;
     if (m_opacity != 1.0f)
         bare = std::make_unique<qvxBitmap>(c);
+    if (m_letteringSize > 0)
+        letter(c);
+    else
+        drawFitted(c);
+    if (bare)
+        c.blit(bare.get(), 0, 0, 1.0f - m_opacity);
+    c.modifyHSL(m_hue, m_saturation, m_lightness, 1.0f);
+    // The toolkit's inverting pen is unreliable on cairo, so the dotted
+    // frame is inverted into the picture that is painted.
+    m_hoverShown = hoverWanted();
+    m_hoverSuppressed = false;
+    if (m_hoverShown)
+        qvxPushButton::invertDottedFrame(c, W, H);
+    return true;
+}
+
+void qvxStaticText::letter(qvxBitmap& c) const
+{
+    c.m_textSize = m_letteringSize;
+    c.m_textBold = m_letteringBold;
+    c.m_textColour = GetForegroundColour();
+    int w = 0;
+    c.getTextExtent(m_text, &w, nullptr);
+    // The offsets count pixels of the double-size picture of the fitted text.
+    c.drawText(m_text, c.getWidth() / 2 - w / 2 + m_textOffsetX / 2, m_textOffsetY / 2, kLetteringOpacity);
+}
+
+void qvxStaticText::drawFitted(qvxBitmap& c) const
+{
+    const int W = c.getWidth(), H = c.getHeight();
     qvxBitmap doubled(2 * W, 2 * H);
     doubled.zoomFrom(&c);
     {
@@ -113,16 +143,6 @@ bool qvxStaticText::OnDoComposeBitmap()
         dc.release();
     }
     c.shrinkFrom(&doubled);
-    if (bare)
-        c.blit(bare.get(), 0, 0, 1.0f - m_opacity);
-    c.modifyHSL(m_hue, m_saturation, m_lightness, 1.0f);
-    // The toolkit's inverting pen is unreliable on cairo, so the dotted
-    // frame is inverted into the picture that is painted.
-    m_hoverShown = hoverWanted();
-    m_hoverSuppressed = false;
-    if (m_hoverShown)
-        qvxPushButton::invertDottedFrame(c, W, H);
-    return true;
 }
 
 // --- XRC ------------------------------------------------------------------------
@@ -145,6 +165,10 @@ wxObject* qvxStaticTextXmlHandler::DoCreateResource()
         text->SetAdditionalID_int(int32_t(integer("SetAdditionalID_int")));
     if (HasParam("qvxToolTip"))
         text->setToolTip(this->text("qvxToolTip"), false);
+    if (HasParam("letteringSize"))
+        text->m_letteringSize = int32_t(std::clamp(GetLong("letteringSize"), 0L, long(qvxStaticText::kMaxFontHeight)));
+    if (HasParam("letteringBold"))
+        text->m_letteringBold = GetBool("letteringBold");
     SetupWindow(text);
     text->adjustBackgroundColour();
     return text;

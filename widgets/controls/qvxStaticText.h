@@ -29,6 +29,8 @@ public:
     void OnMotionControl(wxMouseEvent& event) override;
     void OnLeaveWindowControl(wxMouseEvent& event) override;
     bool OnDoComposeBitmap() override;
+    void letter(qvxBitmap& composed) const;
+    void drawFitted(qvxBitmap& composed) const;
 
     wxString m_text;
     int32_t m_additionalID = -1;       // id of the click posted; -1 or 0: none
@@ -37,6 +39,13 @@ public:
     bool m_hoverShown = false;         // the composed picture carries the frame
     int32_t m_textOffsetX = 0;         // in pixels of the double-size image
     int32_t m_textOffsetY = 0;
+    // Lettered as the panel faces are (the bitmap's glyph-strip text of this
+    // pixel height, centred, at the faces' opacity), so that a label the
+    // skin keeps as a control reads like the ones drawn into the face;
+    // 0: the font set's text fitted to the control's height.
+    int32_t m_letteringSize = 0;
+    bool m_letteringBold = false;
+    static constexpr float kLetteringOpacity = 0.9f;
 
 private:
     bool hoverWanted() const;

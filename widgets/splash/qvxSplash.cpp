@@ -7,6 +7,7 @@
 #include "base/message/qvxMessage.h"
 
 #include <wx/dcclient.h>
+#include <wx/dialog.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -283,7 +284,7 @@ void qvxSplash::OnTimer(wxTimerEvent&)
         QVX_LOG(QVX_LOG_VERBOSE, "g_pQvxSplash == NULL");
         return;
     }
-    if (!qvxMessageIsShowing())
+    if (!questionWaiting())
         Raise();
     const long elapsed = m_stopwatch.Time();
     if (elapsed > m_closeDelay)
@@ -303,9 +304,23 @@ void qvxSplash::OnActivate(wxActivateEvent& event)
     // that both did would hand the focus to each other for ever, and a
     // program whose event queue never runs dry never reaches the idle time
     // at which closed windows are deleted: it could not even be closed.
-    if (!event.GetActive() && g_pQvxSplash == this && IsShown() && !IsBeingDeleted())
+    if (!event.GetActive() && g_pQvxSplash == this && IsShown() && !IsBeingDeleted() && !questionWaiting())
         Raise();
     event.Skip();
+}
+
+bool qvxSplash::questionWaiting()
+{
+    // A box or a modal dialog waits for the player's answer: the splash
+    // stays below it instead of covering it.
+    if (qvxMessageIsShowing())
+        return true;
+    for (const wxWindow* window : wxTopLevelWindows) {
+        const auto* dialog = dynamic_cast<const wxDialog*>(window);
+        if (dialog && dialog->IsModal())
+            return true;
+    }
+    return false;
 }
 
 void qvxSplash::OnLeftDown(wxMouseEvent&)

@@ -73,6 +73,8 @@ public:
     // Closes at once every splash whose parent is the window given, without
     // showing that window: for a window that is closing itself.
     static void closeSplashesOf(wxWindow* parent);
+    // True while a message box or a modal dialog waits for an answer.
+    static bool questionWaiting();
 
 private:
     // Stops the timer, clears g_pQvxSplash, hides and destroys the window.

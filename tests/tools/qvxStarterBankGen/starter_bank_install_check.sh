@@ -15,6 +15,7 @@ trap 'rm -rf "$work"' EXIT
 "$cmake" --install "$build" --prefix "$work/prefix" --component starter_bank > "$work/log"
 banks="$work/prefix/share/CorvaneTrion/banks"
 cmp "$bank" "$banks/0.bank"
+[ "$(ls -A "$banks")" = "0.bank" ]   # the hash of what was placed is kept outside the data folder
 # Installing again over the same starter bank keeps it and moves nothing.
 "$cmake" --install "$build" --prefix "$work/prefix" --component starter_bank > "$work/log"
 cmp "$bank" "$banks/0.bank"
@@ -35,24 +36,24 @@ grep -q "Moved the bank at .*0.bank.* to .*1.bank" "$work/log"
 # empty bank 0 (a header alone, as a first start once wrote it) is replaced;
 # a player's bank 0 goes to the first id that is free (1 and 2 are taken).
 data="$work/data/banks"
-"$cmake" -DBANK="$bank" -DDESTINATION="$data/0.bank" -P "$place" > "$work/log"
+"$cmake" -DBANK="$bank" -DDESTINATION="$data/0.bank" -DSTAMP="$work/placed.sha256" -P "$place" > "$work/log"
 cmp "$bank" "$data/0.bank"
 head -c 1032 "$bank" > "$data/0.bank"
-"$cmake" -DBANK="$bank" -DDESTINATION="$data/0.bank" -P "$place" > "$work/log"
+"$cmake" -DBANK="$bank" -DDESTINATION="$data/0.bank" -DSTAMP="$work/placed.sha256" -P "$place" > "$work/log"
 cmp "$bank" "$data/0.bank"
 [ ! -e "$data/1.bank" ]
 cp "$mine" "$data/0.bank"
 cp "$bank" "$data/1.bank"
 cp "$bank" "$data/2.bank"
-"$cmake" -DBANK="$bank" -DDESTINATION="$data/0.bank" -P "$place" > "$work/log"
+"$cmake" -DBANK="$bank" -DDESTINATION="$data/0.bank" -DSTAMP="$work/placed.sha256" -P "$place" > "$work/log"
 cmp "$bank" "$data/0.bank"
 cmp "$mine" "$data/3.bank"
 # A starter bank placed by an earlier build (here: the player's bank stands in
 # for it, its hash recorded as placed) is replaced, not kept as a copy.
-sha256sum "$mine" | cut -d' ' -f1 > "$data/starter.sha256"
+sha256sum "$mine" | cut -d' ' -f1 > "$work/placed.sha256"
 cp "$mine" "$data/0.bank"
-"$cmake" -DBANK="$bank" -DDESTINATION="$data/0.bank" -P "$place" > "$work/log"
+"$cmake" -DBANK="$bank" -DDESTINATION="$data/0.bank" -DSTAMP="$work/placed.sha256" -P "$place" > "$work/log"
 cmp "$bank" "$data/0.bank"
 [ ! -e "$data/4.bank" ]
-[ "$(ls "$data" | grep -v '^starter.sha256$' | tr '\n' ' ')" = "0.bank 1.bank 2.bank 3.bank " ]
+[ "$(ls -A "$data" | tr '\n' ' ')" = "0.bank 1.bank 2.bank 3.bank " ]
 echo "the starter bank is placed and a player's bank 0 is kept under a free id"
