@@ -467,13 +467,14 @@ TYPED_TEST(MainPanelTest, DraggingTheThumbScrollsTheContentAndAnotherThreadsRebu
     for (int i = 0; i < 6; ++i)
         engine.insertModuleLast(engine.findModuleCore("fx_volume"));
     this->settle(panel);
-    // No plate for the kind in this data folder: each slot says so once and
-    // stands as an empty 750 x 64 slot (its handles and menu still edit the chain).
+    // No plate for the kind in this data folder: the slots say so in one
+    // message and each stands as an empty 750 x 64 slot (its handles and
+    // menu still edit the chain).
     ASSERT_EQ(panel->modulePanels().size(), 6u);
     int plates = 0;
     for (const std::string& text : MessageLog::texts())
         plates += text.rfind("Could not load file:\n\"", 0) == 0 && text.find("fx_volume_background.jpg") != std::string::npos;
-    EXPECT_EQ(plates, 6);
+    EXPECT_EQ(plates, 1);
     EXPECT_EQ(panel->modulePanels()[0]->GetSize(), wxSize(750, 64));
     EXPECT_TRUE(panel->modulePanels()[0]->onDragHandle(5));
     auto* bar = dynamic_cast<wxScrollBar*>(panel->FindWindow("scrollBar"));
