@@ -184,6 +184,11 @@ qvxMessageDialog::qvxMessageDialog(qvxGenericGUI* rack, int32_t style, const std
         addCaption(c.label, c.id, x, row);
         x += kCaptionWidth + kCaptionGap;
     }
+    // White captions are made for the skin's dark background; on the white
+    // canvas that stands in for a missing one they would not be seen.
+    if (!background.isUsable())
+        for (qvxStaticText* caption : m_captions)
+            caption->SetForegroundColour(wxColour(0, 0, 0));
     CentreOnParent(wxBOTH);
     Refresh(true);
     Update();

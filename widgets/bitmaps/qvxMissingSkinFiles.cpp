@@ -22,9 +22,11 @@ constexpr size_t MORE_RESERVE = 48;
 
 // Missing images come from an install that lacks the build's generated
 // skins (the source's data folder alone), so the advice is the same for all.
+// Broken into lines as the names are: the rack's box draws lines as given.
 constexpr const char* INSTALL_WHOLE =
-    "The skin images are made by the build. Install the whole data folder of a finished build "
-    "(its \"CorvaneTrion\" folder, with every skin image), not the source's data folder alone.";
+    "The skin images are made by the build. Install the whole data folder\n"
+    "of a finished build (its \"CorvaneTrion\" folder, with every skin image),\n"
+    "not the source's data folder alone.";
 
 }  // namespace
 

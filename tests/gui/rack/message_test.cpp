@@ -174,6 +174,27 @@ TEST_F(MessageTest, ReturnAnswersWithTheFirstCaptionAndEscapeWithTheOneThatChang
     }
 }
 
+TEST_F(MessageTest, WithoutTheSkinsBackgroundTheCaptionsAreDarkOnTheWhiteCanvas)
+{
+    ASSERT_FALSE(wxFileExists(wxString::FromUTF8(dataFolder() + "/skins/mb_background.jpg")));
+    int dark = -1;
+    ModalAnswerer answerer([&](wxDialog* d) {
+        auto* box = dynamic_cast<qvxMessageDialog*>(d);
+        ASSERT_NE(box, nullptr);
+        qvxStaticText* ok = box->captions().front();
+        ok->refresh(true);
+        pumpUntil([&] { return ok->composed() && !ok->m_dirty; });
+        dark = 0;
+        const qvxBitmap& face = *ok->composed();
+        for (int y = 0; y < face.getHeight(); ++y)
+            for (int x = 0; x < face.getWidth(); ++x)
+                dark += face.pixel(x, y)[1] < 100;
+        box->EndModal(QVX_MSG_OK);
+    });
+    EXPECT_EQ(qvxGenericGUI::qvxMessage(rack, QVX_MSG_OK, "%s", "Go on?"), QVX_MSG_OK);
+    EXPECT_GT(dark, 10) << "the Ok caption cannot be seen";
+}
+
 TEST_F(MessageTest, LongTextIsKeptWholeAndShapesTheBox)
 {
     std::string text;

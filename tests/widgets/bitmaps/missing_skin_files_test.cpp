@@ -16,8 +16,9 @@
 namespace {
 
 const std::string ADVICE =
-    "The skin images are made by the build. Install the whole data folder of a finished build "
-    "(its \"CorvaneTrion\" folder, with every skin image), not the source's data folder alone.";
+    "The skin images are made by the build. Install the whole data folder\n"
+    "of a finished build (its \"CorvaneTrion\" folder, with every skin image),\n"
+    "not the source's data folder alone.";
 
 struct Shown {
     int32_t flags;
