@@ -192,6 +192,20 @@ bool chainHeaderPanel::OnCreatePanelAndControls()
 
 bool chainHeaderPanel::OnCreateEmptyPanel()
 {
+    // The base comes here when the background did not load (its message
+    // names the file). Levels, programs and meters matter more than the
+    // picture behind them: the controls stand on the slot's own colour.
+    if (OnCreatePanelAndControls()) {
+        for (wxWindow* child : GetChildren()) {
+            if (auto* control = dynamic_cast<qvxControl*>(child)) {
+                control->m_ppBackgroundSource = &m_pBackground;
+                control->m_midiMenuAllowed = m_pXiPlugin && m_pXiPlugin->isMidiMappingEnabled();
+                control->m_pCallback = m_pXiPlugin ? m_pXiPlugin->getControlCallback() : nullptr;
+                control->refresh(false);
+            }
+        }
+        return true;
+    }
     SkinLoadLog skinLog;
     return qvxModulePanel::OnCreateEmptyPanel();
 }

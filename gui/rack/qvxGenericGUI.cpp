@@ -6,6 +6,8 @@
 #include "engine/core/qvxEngineLock.h"
 #include "base/core/qvxAppPaths.h"
 #include "widgets/bitmaps/qvxBitmap.h"
+#include "widgets/bitmaps/qvxMissingSkinFiles.h"
+#include "base/message/qvxMessage.h"
 #include "gui/rack/qvxNamePlatePanel.h"
 #include "gui/rack/utl_splitter_gui.h"
 #include "base/message/qvxLog.h"
@@ -79,6 +81,7 @@ qvxGenericGUI::~qvxGenericGUI()
     m_livePanels.clear();
     m_modulePanels.clear();
     DestroyChildren();
+    endStartCollection();
 }
 
 bool qvxGenericGUI::onGuiThread(const char* entry)
@@ -112,6 +115,7 @@ qvxModulePanel* qvxGenericGUI::createChainHeader(const wxPoint&)
 
 bool qvxGenericGUI::createPanel()
 {
+    m_pStartCollection = std::make_unique<qvxMissingSkinFiles>();
     const bool created = OnCreatePanel();
     if (created && GetHandle()) {
         SetDropTarget(new qvxFileDropTarget(this));
@@ -119,8 +123,18 @@ bool qvxGenericGUI::createPanel()
         // modules make their panels only for a GUI it knows: they come with
         // a rebuild from the event loop, outside the engine's lock.
         refreshModuleConfiguration(false);
+    } else {
+        endStartCollection();
     }
     return created;
+}
+
+void qvxGenericGUI::endStartCollection()
+{
+    if (!m_pStartCollection)
+        return;
+    qvxMessageNoWaitZone post;
+    m_pStartCollection.reset();
 }
 
 // ---------------------------------------------------------------- rebuild
@@ -146,6 +160,8 @@ void qvxGenericGUI::OnAsyncRefreshModules(wxCommandEvent&)
     freezeOnce();
     rebuild();
     thawOnce();
+    if (!m_rebuilding)
+        endStartCollection();
 }
 
 void qvxGenericGUI::freezeOnce()
@@ -185,6 +201,8 @@ void qvxGenericGUI::rebuild()
     // A slot that cannot load its face says so after the rebuild: no dialog
     // runs an event loop while the panels are half placed.
     qvxMessageNoWaitZone noWait;
+    // However many skin images are missing, a rebuild names them in one.
+    qvxMissingSkinFiles missing;
 
     m_totalHeight = 0;
     if (!m_pChainHeader)

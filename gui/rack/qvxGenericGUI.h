@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -36,6 +37,7 @@
 
 class qvxBitmap;
 class qvxGenericGUI;
+class qvxMissingSkinFiles;
 class qvxModulePanel;
 class wxScrollBar;
 
@@ -177,6 +179,8 @@ private:
     void OnInsertModuleAfterByModuleCoreWithId(wxCommandEvent& event);
     void OnInsertModuleBeforeByModuleCoreWithId(wxCommandEvent& event);
     void OnAsyncRefreshModules(wxCommandEvent& event);
+    // Ends the collection opened by createPanel: its message is posted.
+    void endStartCollection();
     void OnLoadDefaultCabinet(wxCommandEvent& event);
     void OnEraseBackground(wxEraseEvent&) {}
     void OnPaint(wxPaintEvent& event);
@@ -193,6 +197,9 @@ private:
     bool m_rebuilding = false;                     // inside rebuild: destruction waits for the loop
     std::deque<std::pair<int32_t, std::string>> m_postedBoxes;   // posted boxes not shown yet
     bool m_showingPostedBox = false;               // a posted box is open
+    // Open from createPanel until the first posted rebuild has set up the
+    // module panels: a start without skin images says so once.
+    std::unique_ptr<qvxMissingSkinFiles> m_pStartCollection;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -129,6 +129,7 @@ autoModalWindow::~autoModalWindow()
 wxBEGIN_EVENT_TABLE(qvxMessageDialog, wxDialog)
     EVT_PAINT(qvxMessageDialog::OnPaint)
     EVT_LEFT_DOWN(qvxMessageDialog::OnLeftDown)
+    EVT_CHAR_HOOK(qvxMessageDialog::OnCharHook)
     EVT_BUTTON(XRCID("IDS_WXOK"), qvxMessageDialog::OnButton)
     EVT_BUTTON(XRCID("IDS_WXCANCEL"), qvxMessageDialog::OnButton)
     EVT_BUTTON(XRCID("IDS_WXYES"), qvxMessageDialog::OnButton)
@@ -183,6 +184,11 @@ qvxMessageDialog::qvxMessageDialog(qvxGenericGUI* rack, int32_t style, const std
         addCaption(c.label, c.id, x, row);
         x += kCaptionWidth + kCaptionGap;
     }
+    // White captions are made for the skin's dark background; on the white
+    // canvas that stands in for a missing one they would not be seen.
+    if (!background.isUsable())
+        for (qvxStaticText* caption : m_captions)
+            caption->SetForegroundColour(wxColour(0, 0, 0));
     CentreOnParent(wxBOTH);
     Refresh(true);
     Update();
@@ -259,6 +265,26 @@ void qvxMessageDialog::OnButton(wxCommandEvent& event)
         EndModal(QVX_MSG_YES);
     else if (id == XRCID("IDS_WXNO"))
         EndModal(QVX_MSG_NO);
+}
+
+void qvxMessageDialog::OnCharHook(wxKeyEvent& event)
+{
+    const int key = event.GetKeyCode();
+    const bool confirm = key == WXK_RETURN || key == WXK_NUMPAD_ENTER;
+    if ((!confirm && key != WXK_ESCAPE) || m_captions.empty()) {
+        event.Skip();
+        return;
+    }
+    int id = m_captions.front()->GetId();
+    if (!confirm)
+        for (const char* quiet : {"IDS_WXCANCEL", "IDS_WXNO"})
+            if (std::any_of(m_captions.begin(), m_captions.end(),
+                            [&](const qvxStaticText* c) { return c->GetId() == XRCID(quiet); })) {
+                id = XRCID(quiet);
+                break;
+            }
+    wxCommandEvent click(wxEVT_COMMAND_BUTTON_CLICKED, id);
+    OnButton(click);
 }
 
 // ---------------------------------------------------------------- the rack's message box

@@ -21,6 +21,7 @@ class qvxBitmap;
 class qvxGenericGUI;
 class qvxStaticText;
 class wxFont;
+class wxKeyEvent;
 
 class autoModalWindow {
 public:
@@ -72,6 +73,9 @@ private:
     void OnPaint(wxPaintEvent& event);
     void OnLeftDown(wxMouseEvent&) {}
     void OnButton(wxCommandEvent& event);
+    // Return answers with the first caption, Escape with the one that
+    // changes nothing (Cancel, else No, else the only one).
+    void OnCharHook(wxKeyEvent& event);
 
     std::vector<qvxStaticText*> m_captions;   // child windows
 

@@ -16,12 +16,17 @@ thread_local Collection t_collection;
 
 // Wide enough to read in the message box, short enough for a few to a line.
 constexpr size_t LINE = 72;
+// What a message box carries, and room for the line that counts the rest.
+constexpr size_t MESSAGE_LIMIT = 1023;
+constexpr size_t MORE_RESERVE = 48;
 
 // Missing images come from an install that lacks the build's generated
 // skins (the source's data folder alone), so the advice is the same for all.
+// Broken into lines as the names are: the rack's box draws lines as given.
 constexpr const char* INSTALL_WHOLE =
-    "The skin images are made by the build. Install the whole data folder of a finished build "
-    "(its \"CorvaneTrion\" folder, with every skin image), not the source's data folder alone.";
+    "The skin images are made by the build. Install the whole data folder\n"
+    "of a finished build (its \"CorvaneTrion\" folder, with every skin image),\n"
+    "not the source's data folder alone.";
 
 }  // namespace
 
@@ -66,13 +71,25 @@ std::string qvxMissingSkinFilesText(const std::vector<std::string>& paths)
             it = folders.insert(folders.end(), {folder, {}});
         it->second.push_back(name);
     }
+    // A message carries at most 1023 characters: names that would not fit
+    // are counted instead (each is in the log), so the advice always shows.
+    const std::string advice = std::string("\n\n") + INSTALL_WHOLE;
+    const size_t budget = MESSAGE_LIMIT - advice.size() - MORE_RESERVE;
     std::string text = "Could not load " + std::to_string(paths.size()) + " files:";
+    size_t named = 0;
     for (const auto& [folder, names] : folders) {
-        text += "\nin \"" + folder + "\":\n";
+        const std::string heading = "\nin \"" + folder + "\":\n";
+        if (text.size() + heading.size() + names.front().size() + 2 > budget)
+            break;
+        const size_t before = named;
+        text += heading;
         size_t column = 0;
         for (size_t i = 0; i < names.size(); ++i) {
             const std::string item = names[i] + (i + 1 < names.size() ? "," : "");
-            if (column > 0 && column + 1 + item.size() > LINE) {
+            const bool wrap = column > 0 && column + 1 + item.size() > LINE;
+            if (text.size() + 1 + item.size() > budget)
+                break;
+            if (wrap) {
                 text += "\n";
                 column = 0;
             } else if (column > 0) {
@@ -81,7 +98,14 @@ std::string qvxMissingSkinFilesText(const std::vector<std::string>& paths)
             }
             text += item;
             column += item.size();
+            ++named;
+        }
+        if (named - before < names.size()) {
+            text.pop_back();   // the comma before the names left out
+            break;
         }
     }
-    return text + "\n\n" + INSTALL_WHOLE;
+    if (named < paths.size())
+        text += "\nand " + std::to_string(paths.size() - named) + " more, each named in the log";
+    return text + advice;
 }

@@ -3,6 +3,7 @@
 #include "base/core/qvxAppPaths.h"
 #include "widgets/bitmaps/qvxBitmap.h"
 #include "widgets/bitmaps/qvxInputQueries.h"
+#include "widgets/bitmaps/qvxMissingSkinFiles.h"
 #include "base/message/qvxMessage.h"
 
 #include <wx/filename.h>
@@ -244,11 +245,24 @@ bool qvxKnob::loadBitmaps()
     m_layersTried = true;
     m_pHandleMin = loadLayer(layerPath("%s/%s/knob_handle_min_%d.png"));
     m_pHandleMax = loadLayer(layerPath("%s/%s/knob_handle_max_%d.png"));
-    m_pBack = loadLayer(layerPath("%s/%s/knob_back_%d.png"));
-    m_pRotate = loadLayer(layerPath("%s/%s/knob_rotate_%d.png"));
-    m_pOverlay = loadLayer(layerPath("%s/%s/knob_overlay_%d.png"));
+    const wxString back = layerPath("%s/%s/knob_back_%d.png");
+    const wxString rotate = layerPath("%s/%s/knob_rotate_%d.png");
+    const wxString overlay = layerPath("%s/%s/knob_overlay_%d.png");
+    m_pBack = loadLayer(back);
+    m_pRotate = loadLayer(rotate);
+    m_pOverlay = loadLayer(overlay);
     m_pRotateShadow = loadLayer(layerPath("%s/%s/knob_rotateshadow_%d.png"));
-    if (!m_pBack || !m_pRotate || !m_pOverlay)
+    // While a window is being built its one message names each missing
+    // layer; a knob made on its own says so itself.
+    bool collected = true;
+    auto collect = [&collected](const std::shared_ptr<qvxBitmap>& layer, const wxString& path) {
+        if (!layer)
+            collected = qvxCollectMissingSkinFile(path.utf8_string()) && collected;
+    };
+    collect(m_pBack, back);
+    collect(m_pRotate, rotate);
+    collect(m_pOverlay, overlay);
+    if (!collected)
         qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR, "Missing knob bitmaps for id %d", Type);
     // Without the turning layer the size stays open and the paint handler
     // takes the window's size; the plate alone is then drawn.

@@ -34,6 +34,18 @@ wxBEGIN_EVENT_TABLE(fx_gr8_gui, qvxModulePanel)
     EVT_BUTTON(XRCID("IDS_TWEAK8"), fx_gr8_gui::OnButtonTweak8)
 wxEND_EVENT_TABLE()
 
+namespace {
+
+// A band's tip is for the player at that knob: it shows while the pointer
+// is over it (the tip is then its own) or while it is dragged, never
+// because the panel showed a program.
+bool tipIsWanted(qvxControl& band)
+{
+    return band.m_mouseDown || qvxControl::tipOwner() == &band;
+}
+
+}  // namespace
+
 wxString fx_gr8_gui::bandText(float db, float hz)
 {
     return wxString::Format("%.1f dB (%.0f Hz)", double(db), double(hz));
@@ -53,16 +65,15 @@ bool fx_gr8_gui::OnCreatePanelAndControls()
 
 void fx_gr8_gui::OnReflectPresetOnGUI()
 {
-    // One tip window serves every control: each band asks for it in turn, so
-    // after a reflect it stands beside band 8.
     float db = 0.0f, hz = 0.0f;
     for (int k = 0; k < 8; ++k) {
         getParameterFloat(fx_gr8Ids::kBands[k].db, db);
         getParameterFloat(fx_gr8Ids::kBands[k].freq, hz);
         if (!m_pDb[k])
             continue;
+        // The text first: a tip that shows follows the new value with it.
+        m_pDb[k]->setToolTip(bandText(db, hz), tipIsWanted(*m_pDb[k]));
         m_pDb[k]->setValue(db);
-        m_pDb[k]->setToolTip(bandText(db, hz), true);
     }
 }
 
@@ -76,7 +87,7 @@ void fx_gr8_gui::sendGain(int n)
     setParameterFloat(fx_gr8Ids::kBands[n - 1].db, db, true);
     float hz = 0.0f;
     getParameterFloat(fx_gr8Ids::kBands[n - 1].freq, hz);
-    c->setToolTip(bandText(db, hz), true);
+    c->setToolTip(bandText(db, hz), tipIsWanted(*c));
 }
 
 void fx_gr8_gui::resetBand(int n)

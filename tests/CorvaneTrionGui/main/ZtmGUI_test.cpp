@@ -6,6 +6,8 @@
 // thumb, a rebuild posted from another thread, the list of open dialogs,
 // the default cabinet and the about box.
 #include "CorvaneTrionGui/main/ZtmGUI.h"
+#include "CorvaneTrionGui/main/chainHeaderPanel.h"
+#include "widgets/controls/qvxDropDown.h"
 
 #include "engine/core/qvxDisplayMetrics.h"
 #include "widgets/bitmaps/qvxBitmap.h"
@@ -23,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 using namespace qvxEngineTest;
@@ -297,6 +300,114 @@ TYPED_TEST(MainPanelTest, EmptyUnitsShowTheirImagesAndNothingOfWhatLiesUnderneat
     }
 }
 
+// The files a missing-skin message names, folder and name joined.
+std::vector<std::string> namedFiles(const std::string& text)
+{
+    std::vector<std::string> files;
+    std::string folder;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty())
+            break;   // the advice follows
+        if (line.rfind("in \"", 0) == 0 && line.size() > 6) {
+            folder = line.substr(4, line.size() - 6);
+        } else if (line.front() == '"') {
+            files.push_back(line.substr(1, line.size() - 2));
+        } else if (!folder.empty()) {
+            std::istringstream names(line);
+            for (std::string name; names >> name;)
+                files.push_back(folder + "/" + (name.back() == ',' ? name.substr(0, name.size() - 1) : name));
+        }
+    }
+    return files;
+}
+
+// How many pixels of a rectangle differ from its top left one.
+int unlikeTheCorner(const qvxBitmap& seen, const wxRect& r)
+{
+    const uint8_t* corner = seen.pixel(r.x, r.y);
+    int n = 0;
+    for (int y = r.y; y < r.GetBottom(); ++y)
+        for (int x = r.x; x < r.GetRight(); ++x) {
+            const uint8_t* p = seen.pixel(x, y);
+            n += std::abs(p[0] - corner[0]) + std::abs(p[1] - corner[1]) + std::abs(p[2] - corner[2]) > 30;
+        }
+    return n;
+}
+
+TYPED_TEST(MainPanelTest, ADataFolderWithoutItsSkinImagesSaysSoOnceAndTheRackDrawsAsFarAsItCan)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        bool allImages;   // else only the chain header's background
+    };
+    for (const Case& c : {Case{"every image", true}, Case{"the header's background", false}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> removed;
+        this->prepareData = [&](const cvxTest::DataFolder& data) {
+            for (const auto& entry : fs::directory_iterator(data.dir.file("skins"))) {
+                const std::string ext = entry.path().extension().string();
+                const bool image = ext == ".png" || ext == ".jpg" || ext == ".aeg" || ext == ".ico";
+                if (image && (c.allImages || entry.path().filename() == "chainHeader_background.jpg"))
+                    removed.push_back(entry.path().string());
+            }
+            for (const std::string& path : removed)
+                fs::remove(path);
+        };
+        MessageLog::record();
+        ZtmGUI* panel = this->openPanel("unit_height = 6\n");
+        ASSERT_NE(panel, nullptr);
+        // In the chain before the first rebuild with modules has run.
+        auto& engine = *this->engine;
+        for (const char* kind : {"fx_volume", "chorus", "fx_gr8"})
+            engine.insertModuleLast(engine.findModuleCore(kind));
+        this->settle(panel);
+        ASSERT_TRUE(pumpUntil([&] { return !MessageLog::texts().empty(); }));
+        qvxGuiTest::pump(100);
+        ASSERT_EQ(MessageLog::texts().size(), 1u) << MessageLog::texts().back();
+        const std::string text = MessageLog::texts().front();
+        const std::vector<std::string> named = namedFiles(text);
+        for (const std::string& file : named)
+            EXPECT_NE(std::find(removed.begin(), removed.end(), file), removed.end()) << file << " is there";
+        const std::string skins = this->data->dir.file("skins");
+        EXPECT_NE(std::find(named.begin(), named.end(), skins + "/chainHeader_background.jpg"), named.end()) << text;
+        EXPECT_NE(text.find("Install the whole data folder"), std::string::npos) << text;
+        if (c.allImages) {
+            EXPECT_EQ(text.rfind("Could not load " + std::to_string(named.size()) + " files:", 0), 0u) << text;
+            for (const char* file : {"deletemodule.png", "knob_back_", "fx_gr8_background.jpg"})
+                EXPECT_NE(text.find(file), std::string::npos) << file << " not named:\n" << text;
+        } else {
+            EXPECT_EQ(named.size(), 1u) << text;
+        }
+        EXPECT_EQ(panel->modulePanels().size(), 3u);
+
+        // The header stands with its controls; the programs list shows its
+        // text and, with its images, the level knob its face.
+        chainHeaderPanel* header = dynamic_cast<chainHeaderPanel*>(panel->chainHeader());
+        ASSERT_NE(header, nullptr);
+        ASSERT_NE(header->m_pProgramList, nullptr);
+        EXPECT_EQ(header->GetSize(), wxSize(750, 128));
+        const wxSize size = panel->GetSize();
+        const auto drawn = [&] {
+            const qvxBitmap seen = qvxRackTest::screenShot(panel, size.GetWidth(), size.GetHeight());
+            return unlikeTheCorner(seen, header->m_pProgramList->GetRect()) > 20 &&
+                   (c.allImages || unlikeTheCorner(seen, header->m_pInputLevel->GetRect()) > 200);
+        };
+        EXPECT_TRUE(pumpUntil(drawn, 10000));
+
+        // A rebuild with a new panel says at most once more.
+        MessageLog::texts().clear();
+        engine.insertModuleLast(engine.findModuleCore("fx_volume"));
+        this->settle(panel);
+        qvxGuiTest::pump(100);
+        EXPECT_LE(MessageLog::texts().size(), 1u);
+        this->engine->OnDestroyGUI();
+        qvxGuiTest::pump(30);
+    }
+    qvxMessageSetPresenter(nullptr);
+}
+
 TYPED_TEST(MainPanelTest, ResourceFileFallsBackToSkinXrcAndItsLossIsSaidOnce)
 {
     // The product's file is read and the fallback never is.
@@ -356,13 +467,14 @@ TYPED_TEST(MainPanelTest, DraggingTheThumbScrollsTheContentAndAnotherThreadsRebu
     for (int i = 0; i < 6; ++i)
         engine.insertModuleLast(engine.findModuleCore("fx_volume"));
     this->settle(panel);
-    // No plate for the kind in this data folder: each slot says so once and
-    // stands as an empty 750 x 64 slot (its handles and menu still edit the chain).
+    // No plate for the kind in this data folder: the slots say so in one
+    // message and each stands as an empty 750 x 64 slot (its handles and
+    // menu still edit the chain).
     ASSERT_EQ(panel->modulePanels().size(), 6u);
     int plates = 0;
     for (const std::string& text : MessageLog::texts())
         plates += text.rfind("Could not load file:\n\"", 0) == 0 && text.find("fx_volume_background.jpg") != std::string::npos;
-    EXPECT_EQ(plates, 6);
+    EXPECT_EQ(plates, 1);
     EXPECT_EQ(panel->modulePanels()[0]->GetSize(), wxSize(750, 64));
     EXPECT_TRUE(panel->modulePanels()[0]->onDragHandle(5));
     auto* bar = dynamic_cast<wxScrollBar*>(panel->FindWindow("scrollBar"));

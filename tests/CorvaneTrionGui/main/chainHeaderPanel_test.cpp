@@ -165,7 +165,7 @@ struct HeaderType {
 };
 using HeaderTypes = ::testing::Types<HeaderType<float, 0>, HeaderType<double, 1>>;
 
-enum class Skin { whole, noPanel, onlyTheFace, noImages };
+enum class Skin { whole, noPanel, onlyTheFace, allButTheFace, noImages };
 
 // Runs the event loop until the condition holds; false after the deadline.
 bool pumpUntil(const std::function<bool()>& condition, int milliseconds = 10000)
@@ -257,6 +257,10 @@ protected:
             fs::create_directory(skins);
             if (skin == Skin::onlyTheFace)
                 fs::copy_file(kSkinImages + "/chainHeader_background.jpg", skins + "/chainHeader_background.jpg");
+            if (skin == Skin::allButTheFace)
+                for (const auto& entry : fs::directory_iterator(kSkinImages))
+                    if (entry.path().filename() != "chainHeader_background.jpg")
+                        fs::create_symlink(entry.path(), skins + "/" + entry.path().filename().string());
         }
         if (skin != Skin::noPanel) {
             ASSERT_TRUE(wxXmlResource::Get()->Load(kSkinFile));
@@ -1121,18 +1125,49 @@ TYPED_TEST(FloatHeaderTest, WithoutItsPanelTheHeaderKeepsItsFaceLogsItAndHasNoCo
         << "no log line for the missing panel";
 }
 
-TYPED_TEST(FloatHeaderTest, WithoutItsFaceTheHeaderIsAnEmptyUnitAfterItsMessage)
+TYPED_TEST(FloatHeaderTest, WithoutItsFaceTheHeaderKeepsItsControlsAfterItsMessage)
 {
-    chainHeaderPanel* h = this->openHeader(Skin::noImages);
-    ASSERT_NE(h->GetHandle(), nullptr);
-    EXPECT_EQ(h->GetSize(), wxSize(750, 64));
-    EXPECT_EQ(h->m_pInputLevel, nullptr);
-    EXPECT_EQ(h->m_pMeterTimer, nullptr);
-    ASSERT_FALSE(Answers::texts().empty());
-    EXPECT_EQ(Answers::texts()[0].rfind("Could not load file:\n\"", 0), 0u) << Answers::texts()[0];
-    EXPECT_NE(Answers::texts()[0].find("chainHeader_background.jpg"), std::string::npos);
-    qvxGuiTest::pump(50);
-    EXPECT_TRUE(this->errors.texts.empty()) << this->errors.texts.front();
+    for (Skin skin : {Skin::noImages, Skin::allButTheFace}) {
+        SCOPED_TRACE(skin == Skin::noImages ? "no images" : "all but the face");
+        Answers::texts().clear();
+        std::filesystem::remove_all(this->data->dir.file("skins"));
+        chainHeaderPanel* h = this->openHeader(skin);
+        ASSERT_NE(h->GetHandle(), nullptr);
+        EXPECT_EQ(h->GetSize(), wxSize(750, 128));
+        ASSERT_NE(h->m_pInputLevel, nullptr);
+        ASSERT_NE(h->m_pProgramList, nullptr);
+        EXPECT_NE(h->m_pMeterTimer, nullptr);
+        EXPECT_EQ(h->m_pInputLevel->m_pCallback, this->engine->getControlCallback());
+        ASSERT_FALSE(Answers::texts().empty());
+        EXPECT_EQ(Answers::texts()[0].rfind("Could not load file:\n\"", 0), 0u) << Answers::texts()[0];
+        EXPECT_NE(Answers::texts()[0].find("chainHeader_background.jpg"), std::string::npos);
+
+        // The level knob still drives its parameter and draws on the slot's colour.
+        this->turn(h->m_pInputLevel, -4.0f);
+        float level = 0.0f;
+        this->engine->getParameterFloat(QVX_PARAM_INPUT_LEVEL, &level);
+        EXPECT_EQ(level, -4.0f);
+        h->m_pInputLevel->refresh(true);
+        ASSERT_TRUE(pumpUntil([&] { return h->m_pInputLevel->m_pComposed && !h->m_pInputLevel->m_dirty; }));
+        const qvxBitmap& face = *h->m_pInputLevel->m_pComposed;
+        const wxColour plain = h->m_pInputLevel->GetBackgroundColour();
+        int drawn = 0;
+        for (int y = 0; y < face.getHeight(); ++y)
+            for (int x = 0; x < face.getWidth(); ++x) {
+                const uint8_t* p = face.pixel(x, y);
+                drawn += std::abs(p[2] - plain.Red()) + std::abs(p[1] - plain.Green()) +
+                             std::abs(p[0] - plain.Blue()) > 24;
+            }
+        if (skin == Skin::allButTheFace)
+            EXPECT_GT(drawn, face.getWidth() * face.getHeight() / 4) << "the knob's own layers are drawn";
+        else
+            EXPECT_EQ(drawn, 0) << "a knob without layers is the slot's colour";
+        qvxGuiTest::pump(50);
+        EXPECT_TRUE(this->errors.texts.empty()) << this->errors.texts.front();
+        h->Destroy();
+        qvxGuiTest::pump(20);
+        wxXmlResource::Get()->Unload(kSkinFile);
+    }
 }
 
 TYPED_TEST(FloatHeaderTest, WithoutTheControlsImagesEveryControlStillWorks)

@@ -6,6 +6,8 @@
 
 #include "gui/rack/qvxMessageDialog.h"
 
+#include <wx/uiaction.h>
+
 #include <thread>
 
 using namespace qvxRackTest;
@@ -134,6 +136,63 @@ TEST_F(MessageTest, CaptionsByStyleStandCentredTwentyApartAndAnswerTheirCode)
             EXPECT_EQ(seen.rects[1].x - (seen.rects[0].x + 80), 20);
         }
     }
+}
+
+TEST_F(MessageTest, ReturnAnswersWithTheFirstCaptionAndEscapeWithTheOneThatChangesNothing)
+{
+    struct Case {
+        int32_t style;
+        int key;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {QVX_MSG_OK | QVX_MSG_ICON_ERROR, WXK_RETURN, QVX_MSG_OK},
+        {QVX_MSG_OK | QVX_MSG_ICON_ERROR, WXK_ESCAPE, QVX_MSG_OK},
+        {QVX_MSG_YES | QVX_MSG_NO, WXK_RETURN, QVX_MSG_YES},
+        {QVX_MSG_YES | QVX_MSG_NO, WXK_ESCAPE, QVX_MSG_NO},
+        {QVX_MSG_YES | QVX_MSG_NO | QVX_MSG_CANCEL, WXK_ESCAPE, QVX_MSG_CANCEL},
+        {QVX_MSG_OK | QVX_MSG_CANCEL, WXK_NUMPAD_ENTER, QVX_MSG_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.style) + " key " + std::to_string(c.key));
+        // A real key on the X server, as the player presses it.
+        ModalAnswerer answerer([&](wxDialog* d) {
+            wxUIActionSimulator user;
+            const wxPoint inside = d->ClientToScreen(wxPoint(10, 10));
+            user.MouseMove(inside);
+            pumpUntil([&] { return wxGetMousePosition() == inside; });
+            d->Raise();
+            d->SetFocus();
+            pumpUntil([&] { return d->IsActive() || wxGetMousePosition() == inside; });
+            user.Char(c.key);
+            // A key that ends nothing fails the case instead of leaving the box open.
+            if (!pumpUntil([&] { return !d->IsModal(); }))
+                d->EndModal(-1);
+        });
+        EXPECT_EQ(qvxGenericGUI::qvxMessage(rack, c.style, "%s", "Go on?"), c.result);
+        EXPECT_EQ(answerer.seen, 1);
+    }
+}
+
+TEST_F(MessageTest, WithoutTheSkinsBackgroundTheCaptionsAreDarkOnTheWhiteCanvas)
+{
+    ASSERT_FALSE(wxFileExists(wxString::FromUTF8(dataFolder() + "/skins/mb_background.jpg")));
+    int dark = -1;
+    ModalAnswerer answerer([&](wxDialog* d) {
+        auto* box = dynamic_cast<qvxMessageDialog*>(d);
+        ASSERT_NE(box, nullptr);
+        qvxStaticText* ok = box->captions().front();
+        ok->refresh(true);
+        pumpUntil([&] { return ok->composed() && !ok->m_dirty; });
+        dark = 0;
+        const qvxBitmap& face = *ok->composed();
+        for (int y = 0; y < face.getHeight(); ++y)
+            for (int x = 0; x < face.getWidth(); ++x)
+                dark += face.pixel(x, y)[1] < 100;
+        box->EndModal(QVX_MSG_OK);
+    });
+    EXPECT_EQ(qvxGenericGUI::qvxMessage(rack, QVX_MSG_OK, "%s", "Go on?"), QVX_MSG_OK);
+    EXPECT_GT(dark, 10) << "the Ok caption cannot be seen";
 }
 
 TEST_F(MessageTest, LongTextIsKeptWholeAndShapesTheBox)

@@ -16,8 +16,9 @@
 namespace {
 
 const std::string ADVICE =
-    "The skin images are made by the build. Install the whole data folder of a finished build "
-    "(its \"CorvaneTrion\" folder, with every skin image), not the source's data folder alone.";
+    "The skin images are made by the build. Install the whole data folder\n"
+    "of a finished build (its \"CorvaneTrion\" folder, with every skin image),\n"
+    "not the source's data folder alone.";
 
 struct Shown {
     int32_t flags;
@@ -68,21 +69,38 @@ TEST_F(MissingSkinFiles, TextNamesEachFileByFolder)
         EXPECT_EQ(qvxMissingSkinFilesText(c.paths), c.text);
     }
 
-    // Many names wrap to lines of at most 72 characters, each name once.
-    std::vector<std::string> many;
-    for (int i = 0; i < 40; ++i)
-        many.push_back("/d/skins/image_number_" + std::to_string(i) + ".png");
-    const std::string text = qvxMissingSkinFilesText(many);
-    std::istringstream lines(text.substr(0, text.find("\n\n")));
-    std::string line;
-    int count = 0;
-    while (std::getline(lines, line)) {
-        EXPECT_LE(line.size(), 72u) << line;
-        count += int(std::count(line.begin(), line.end(), ','));
+    // Many names wrap to lines of at most 72 characters, each name once;
+    // those a message box cannot carry (1023 characters) are counted, and
+    // the advice stays whole.
+    for (const int files : {20, 40, 400}) {
+        SCOPED_TRACE(files);
+        std::vector<std::string> many;
+        for (int i = 0; i < files; ++i)
+            many.push_back("/d/skins/image_number_" + std::to_string(i) + ".png");
+        many.push_back("/d/skins/panels/last.jpg");
+        const std::string text = qvxMissingSkinFilesText(many);
+        EXPECT_LE(text.size(), 1023u);
+        EXPECT_EQ(text.rfind("Could not load " + std::to_string(files + 1) + " files:\nin \"/d/skins\":\n", 0), 0u);
+        EXPECT_EQ(text.substr(text.size() - ADVICE.size() - 2), "\n\n" + ADVICE);
+        std::istringstream lines(text.substr(0, text.find("\n\n")));
+        int shown = 0;
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_LE(line.size(), 72u) << line;
+        for (int i = 0; i < files; ++i) {
+            const size_t n = qvxTest::occurrences(text, "image_number_" + std::to_string(i) + ".png");
+            EXPECT_LE(n, 1u) << i;
+            shown += int(n);
+        }
+        const int last = int(qvxTest::occurrences(text, "last.jpg"));
+        const int left = files + 1 - shown - last;
+        if (left == 0)
+            EXPECT_EQ(text.find(" more, each named in the log"), std::string::npos);
+        else
+            EXPECT_NE(text.find("\nand " + std::to_string(left) + " more, each named in the log\n"), std::string::npos)
+                << text;
+        EXPECT_EQ(left == 0, files == 20) << text;
+        EXPECT_EQ(text.find(",\nand"), std::string::npos) << "no comma before the count";
     }
-    EXPECT_EQ(count, 39);
-    for (int i = 0; i < 40; ++i)
-        EXPECT_EQ(qvxTest::occurrences(text, "image_number_" + std::to_string(i) + ".png"), 1u) << i;
 }
 
 TEST_F(MissingSkinFiles, OneMessageWhenTheOutermostCollectionEnds)

@@ -3,6 +3,7 @@
 // on the X server whose pixels are compared with a composition made from
 // the skin image files.
 #include "widgets/controls/qvxKnob.h"
+#include "widgets/bitmaps/qvxMissingSkinFiles.h"
 #include "tests/widgets/controls/knobTestSupport.h"
 
 #include <wx/uiaction.h>
@@ -283,6 +284,26 @@ TEST(Knob, TheTestSkinReadsEveryPropertyWithOnlyOurHandler)
     qvxGuiTest::pump(50);
     ASSERT_TRUE(bare->composed());
     EXPECT_EQ(bare->composed()->getWidth(), 48);
+}
+
+TEST(Knob, MissingLayersMetWhileAWindowIsBuiltAreNamedInItsOneMessage)
+{
+    DataFolder data;
+    Window w;
+    CapturedMessages messages;
+    TestSkin skin({new qvxKnobXmlHandler});
+    {
+        qvxMissingSkinFiles building;
+        auto* first = skin.load<qvxKnob>(w.panel, "bare", "qvxKnob");
+        auto* second = skin.load<qvxKnob>(w.panel, "bare", "qvxKnob");
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(messages.text(), "") << "nothing is said while the window is built";
+    }
+    const std::string skins = std::string(QVX_TEST_INSTALL_DIR) + "/skins";
+    EXPECT_EQ(messages.text(), qvxMissingSkinFilesText({skins + "/knob_back_77.png", skins + "/knob_rotate_77.png",
+                                                        skins + "/knob_overlay_77.png"}) +
+                                   "\n")
+        << "the plate, the turning part and its overlay, each once; the optional layers not at all";
 }
 
 TEST(Knob, RealDragOnTheServerReportsAndShowsTheComposedFace)

@@ -10,6 +10,8 @@
 #include "CorvaneTrionGui/panels/effects/fx_01_gui.h"
 #include "CorvaneTrionGui/panels/effects/fx_gr8_gui.h"
 
+#include <X11/Xlib.h>
+
 using namespace qvxPanelBench;
 using namespace qvxPanelTables;
 
@@ -182,7 +184,9 @@ TYPED_TEST(FxPanelsTest, GraphicEqualiserBandTipsResetsAndPages)
     // and the frequency read.
     using namespace fx_gr8Ids;
     this->clearNotified();
+    this->knob("IDS_DB3")->m_mouseDown = true;   // dragged
     this->moveTo("IDS_DB3", 4.5f);
+    this->knob("IDS_DB3")->m_mouseDown = false;
     EXPECT_FLOAT_EQ(this->getFloat(kBand3.db), 4.5f);
     EXPECT_EQ(this->notified(), 1u);
     EXPECT_EQ(this->tipOf("IDS_DB3"), "4.5 dB (800 Hz)");
@@ -197,8 +201,8 @@ TYPED_TEST(FxPanelsTest, GraphicEqualiserBandTipsResetsAndPages)
     EXPECT_FLOAT_EQ(this->getFloat(kBand4.db), 24.0f);
     held() = false;
 
-    // Reset of band 5: its gain 0, untold, every band read back, the tip
-    // beside band 8.
+    // Reset of band 5: its gain 0, untold, every band read back; the tip is
+    // the one of the button under the pointer, never a band's.
     this->setFloat(kBand5.db, 7.0f);
     this->setFloat(kBand8.db, -5.0f);
     this->clearNotified();
@@ -207,7 +211,7 @@ TYPED_TEST(FxPanelsTest, GraphicEqualiserBandTipsResetsAndPages)
     EXPECT_EQ(this->notified(), 0u);
     EXPECT_FLOAT_EQ(this->knob("IDS_DB8")->fValue, -5.0f);
     EXPECT_EQ(this->tipOf("IDS_DB5"), "0.0 dB (1000 Hz)");
-    EXPECT_EQ(qvxControl::tipOwner(), this->knob("IDS_DB8"));
+    EXPECT_EQ(qvxControl::tipOwner(), this->button("IDS_RESET5"));
 
     // A tweak button asks for its band's page, then reads the panel back.
     pagesAsked().clear();
@@ -221,6 +225,58 @@ TYPED_TEST(FxPanelsTest, GraphicEqualiserBandTipsResetsAndPages)
     // Without a page installed the button logs and changes nothing.
     this->click(this->button("IDS_TWEAK1"));
     EXPECT_FLOAT_EQ(this->getFloat(kBand1.db), this->knob("IDS_DB1")->fValue);
+}
+
+// Windows the X server shows above everything without a window manager's
+// say: the value tip is one.
+int shownPopups()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return -1;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    int shown = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable && a.override_redirect)
+                ++shown;
+        }
+        XFree(children);
+    }
+    XCloseDisplay(display);
+    return shown;
+}
+
+TYPED_TEST(FxPanelsTest, TheGraphicEqualiserShowsNoTipUntilThePointerIsOverABand)
+{
+    // The pointer far from the window while the panel is made and shows programs.
+    wxUIActionSimulator().MouseMove(wxPoint(1270, 1010));
+    qvxGuiPump::dispatchFor(20);
+    qvxControl::destroyTipWindow();
+    ASSERT_EQ(shownPopups(), 0);
+    this->openAlone("fx_gr8");
+    qvxGuiPump::dispatchFor(50);
+    EXPECT_EQ(qvxControl::tipOwner(), nullptr);
+    EXPECT_EQ(shownPopups(), 0) << "a tip shows with the pointer outside";
+    using namespace fx_gr8Ids;
+    this->setFloat(kBand2.db, 3.0f);
+    this->reflect();
+    wxCommandEvent reset(wxEVT_COMMAND_BUTTON_CLICKED, XRCID("IDS_RESET4"));
+    this->panel->GetEventHandler()->ProcessEvent(reset);   // the pointer stays away
+    qvxGuiPump::dispatchFor(50);
+    EXPECT_EQ(qvxControl::tipOwner(), nullptr);
+    EXPECT_EQ(shownPopups(), 0) << "a tip shows after the panel showed a program";
+    EXPECT_EQ(this->tipOf("IDS_DB2"), fx_gr8_gui::bandText(3.0f, this->getFloat(kBand2.freq))) << "told, not shown";
+
+    // Over band 2 its own tip shows beside the pointer.
+    auto* band = this->knob("IDS_DB2");
+    wxUIActionSimulator().MouseMove(band->GetScreenPosition() + wxPoint(5, 5));
+    ASSERT_TRUE(qvxGuiPump::pumpUntil([&] { return qvxControl::tipOwner() == band; }, 20000));
+    EXPECT_TRUE(qvxGuiPump::pumpUntil([&] { return shownPopups() == 1; }, 20000));
+    wxUIActionSimulator().MouseMove(wxPoint(1270, 1010));
+    EXPECT_TRUE(qvxGuiPump::pumpUntil([&] { return qvxControl::tipOwner() == nullptr; }, 20000));
 }
 
 TYPED_TEST(FxPanelsTest, ABandSwitchedOffShowsItsControlsDimmedOnTheScreen)
