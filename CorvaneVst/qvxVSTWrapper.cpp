@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <mutex>
+#include <optional>
 
 #include "CorvaneTrion/engine/CreateDestroy.h"
 #include "CorvaneVst/MyDllApp.h"
@@ -12,6 +12,7 @@
 #include "platform/qvxThread.h"
 #include "platform/vst2/qvxVstPrivateChannel.h"
 #include "engine/core/qvxAutomation.h"
+#include "engine/core/qvxEngineLock.h"
 #include "engine/core/qvxcGenericNative.h"
 #include "base/message/qvxLog.h"
 
@@ -141,10 +142,14 @@ bool qvxVSTWrapper::onAudioThread() const
 void qvxVSTWrapper::applyRecordedParameters(bool wait)
 {
     Xi_miscNativeAccess* engine = getCurrentEngine();
-    std::unique_lock<std::recursive_mutex> lock(*engine->getLock(), std::defer_lock);
+    // The audio thread takes the lock only when it is free: a holder that
+    // skips (a program load) would keep it waiting, and the values keep.
+    // Held across the offers so that the engine's own short holds inside
+    // never wait either.
+    std::optional<qvxEngineLock> lock;
     if (wait)
-        lock.lock();
-    else if (!lock.try_lock())
+        lock.emplace(engine);
+    else if (lock.emplace(engine, std::try_to_lock); !lock->owns())
         return;
     m_bAnyRecorded.store(false, std::memory_order_relaxed);
     for (int32_t i = 0; i < m_iRecordedCount; ++i) {

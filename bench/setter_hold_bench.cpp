@@ -28,11 +28,17 @@
 // a block that waits for a setter's short hold of the engine lock then no
 // longer waits for the machine to give the setter back the processor.
 //
-// --panel calls every setter the way a module panel does (qvxCallModuleOffLock)
-// instead of straight through the module's typed setter.
+// --path picks the road the values travel instead of the module's typed
+// setter: "panel", the way a module panel calls them (qvxCallModuleOffLock;
+// --panel says the same); "host", as host automation (every parameter the
+// host is offered, in units; the hammer offers its ids to the host first);
+// "midi", as a mapped MIDI controller from a thread that is not the audio
+// thread, as the standalone program's MIDI timer sends it (each typed float
+// and bool id bound to a controller in turn, sent at 0, 64 and 127).
 //
-//   setter_hold_bench [--quality] [--panel] [--all] [--over US] [--kind NAME] [--rounds N]
-//   setter_hold_bench --hammer [--quality] [--panel] [--seconds S] [--pause US] [--rack KIND,KIND...] [--setter-fifo]
+//   setter_hold_bench [--quality] [--path typed|panel|host|midi] [--all] [--over US] [--kind NAME] [--rounds N]
+//   setter_hold_bench --hammer [--quality] [--path typed|panel|host|midi] [--seconds S] [--pause US]
+//                     [--rack KIND,KIND...] [--setter-fifo]
 //
 // Run from the build tree (build/bin): it reads the installation folder
 // through the registry.ini beside it. Both engines with and without --quality.
@@ -74,6 +80,9 @@ class Engine : public CvxNative_regular<T, Q> {
 public:
     explicit Engine(qvxFormatWrapper* host) : CvxNative_regular<T, Q>(host) {}
     const AutomatableParameter& stock(int32_t id) const { return this->m_automatable[size_t(id)]; }
+    int32_t stockIdOf(int32_t hostIndex) const { return this->m_automatableIndex[size_t(hostIndex)]; }
+    // Automation on whatever the options say: the host path is measured.
+    void takeAutomation() { this->m_bAutomationEnabled = true; }
 };
 
 // Spins on try_lock and keeps the longest stretch the lock was held, apart
@@ -132,20 +141,37 @@ struct Options {
     int pauseUs = 200;
     std::string rack = "amp_04,speaker_01,reverb_2,delay,wah,limiter";
     bool setterFifo = false;
-    bool panel = false;   // setters called the way a module panel calls them
+    std::string path = "typed";   // the road the values travel
 };
 
+const char* const kPaths[] = {"typed", "panel", "host", "midi"};
+
+const char* pathTitle(const std::string& path)
+{
+    if (path == "panel")
+        return "the panel's path";
+    if (path == "host")
+        return "host automation";
+    if (path == "midi")
+        return "mapped MIDI controllers";
+    return "the typed setters";
+}
+
 // Calls set(module) directly, as the host's typed setters reach a module, or
-// with --panel the way a module panel does.
+// on the panel's path the way a module panel does.
 template <typename F>
 void callSetter(const Options& o, Xi_miscNativeAccess* engine, Xi_miscCoreAccess* module, F&& set)
 {
     static const std::atomic<bool> present{false};
-    if (o.panel)
+    if (o.path == "panel")
         qvxCallModuleOffLock(engine, module, present, set);
     else
         set(module);
 }
+
+// The controller the MIDI path binds, on channel 1.
+constexpr int32_t kController = 0xb0;
+constexpr int32_t kFirstControllerNumber = 20;
 
 // The stock ids the hammer sets and the ranges it sweeps them over.
 struct Hammered {
@@ -188,9 +214,23 @@ int runHammer(const Options& o)
     Xi_miscCoreAccess* targets[std::size(kHammered)] = {};
     for (size_t k = 0; k < std::size(kHammered); ++k)
         targets[k] = engine.findModuleByName(kHammered[k].kind);
+    // The roads other than a module's own setter: each hammered id offered
+    // to the host (the first module in the chain that takes it moves), or
+    // bound to a controller of its own on its module (over the stock range).
+    int32_t hostIndex[std::size(kHammered)] = {};
+    engine.takeAutomation();
+    for (size_t k = 0; k < std::size(kHammered); ++k) {
+        if (o.path == "host") {
+            engine.makeAutomatable(kHammered[k].id);
+            hostIndex[k] = engine.getAutomatableCount() - 1;
+        } else if (o.path == "midi") {
+            engine.addMidiMapEntry(engine.getModuleIndex(targets[k]), kHammered[k].id, kController,
+                                   kFirstControllerNumber + int32_t(k));
+        }
+    }
     std::printf("setter_hold_bench --hammer: %s engine, %.0f s of 256-frame blocks at 48 kHz through %s; a setter "
-                "every %d us%s\n",
-                Q ? "64-bit" : "32-bit", o.seconds, names.c_str(), o.pauseUs, o.panel ? ", the panel's path" : "");
+                "every %d us, %s\n",
+                Q ? "64-bit" : "32-bit", o.seconds, names.c_str(), o.pauseUs, pathTitle(o.path));
     for (bool hammer : {false, true}) {
         Figures wall, cpu, setting;
         const int64_t blocks = int64_t(o.seconds * 48000.0 / block);
@@ -211,8 +251,15 @@ int runHammer(const Options& o)
                     const float f = float(step < 64 ? step : 127 - step) / 63.0f;
                     const auto t0 = Clock::now();
                     const float value = h.low + f * (h.high - h.low);
-                    callSetter(o, &engine, targets[k % std::size(kHammered)],
-                               [&](Xi_miscCoreAccess* m) { m->setParameterFloat(h.id, value); });
+                    const size_t at = k % std::size(kHammered);
+                    if (o.path == "host")
+                        engine.setHostAutomationValue(hostIndex[at], value);
+                    else if (o.path == "midi")
+                        engine.onMidiMessage(kController, kFirstControllerNumber + int32_t(at),
+                                             int32_t(std::lround(f * 127.0f)));
+                    else
+                        callSetter(o, &engine, targets[at],
+                                   [&](Xi_miscCoreAccess* m) { m->setParameterFloat(h.id, value); });
                     if (setting.times.size() < setting.times.capacity())
                         setting.add(Clock::now() - t0);
                     std::this_thread::sleep_for(std::chrono::microseconds(o.pauseUs));
@@ -274,9 +321,10 @@ int runBench(const Options& o)
     // Whatever program start-up loaded goes: each kind is alone in the rack.
     engine.loadDefaultPreset();
     engine.setExternalSampleRate(48000.0f);
+    engine.takeAutomation();
     Probe<Engine<T, Q>> probe(engine);
     std::printf("setter_hold_bench: %s engine, %s, holds of the engine lock in microseconds\n",
-                Q ? "64-bit" : "32-bit", o.panel ? "the panel's path" : "the typed setters");
+                Q ? "64-bit" : "32-bit", pathTitle(o.path));
     std::printf("%-24s %10s %6s %12s %10s %8s\n", "kind", "longest", "id", "skipping", "tail ms", "latency");
     double worstOverall = 0.0;
     const auto kinds = engine.getModuleCores();
@@ -296,14 +344,58 @@ int runBench(const Options& o)
         double tailMs = 0.0;
         int32_t latency = 0;
         {
-            std::lock_guard<std::recursive_mutex> lock(*engine.getLock());
+            qvxEngineLock lock(&engine);
             auto* core = static_cast<qvxcModuleCore<T, Q>*>(module);
             tailMs = 1000.0 * double(core->getTailSamples()) / double(engine.getInternalSampleRate());
             latency = core->getLatencySamples();
         }
         double longest = 0.0, longestSkipping = 0.0;
         int32_t longestId = -1;
-        for (int32_t id = 0; id < QVX_STOCK_PARAMETERS; ++id) {
+        // The shortest of --rounds holds of one call: what the call itself
+        // costs; the worst of the calls of an id is that id's hold.
+        auto measure = [&](double& worst, auto&& call) {
+            double shortest = 1e30, shortestSkipping = 1e30;
+            for (int round = 0; round < o.rounds; ++round) {
+                probe.reset();
+                call();
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                shortest = std::min(shortest, double(probe.longestNs()) / 1000.0);
+                shortestSkipping = std::min(shortestSkipping, double(probe.longestSkippingNs()) / 1000.0);
+            }
+            worst = std::max(worst, shortest);
+            longestSkipping = std::max(longestSkipping, shortestSkipping);
+        };
+        auto account = [&](int32_t id, double worst) {
+            if (worst > longest) {
+                longest = worst;
+                longestId = id;
+            }
+            if (o.all && worst > o.overUs)
+                std::printf("  %-22s id %3d: %8.1f\n", name.c_str(), id, worst);
+        };
+        if (o.path == "host") {
+            for (int32_t index = 0; index < engine.getAutomatableCount(); ++index) {
+                const int32_t id = engine.stockIdOf(index);
+                const AutomatableParameter& r = engine.stock(id);
+                double worst = 0.0;
+                for (float v : {r.minimum, 0.5f * (r.minimum + r.maximum), r.maximum})
+                    measure(worst, [&] { engine.setHostAutomationValue(index, v); });
+                account(id, worst);
+            }
+        } else if (o.path == "midi") {
+            for (int32_t id = 0; id < QVX_STOCK_PARAMETERS; ++id) {
+                const AutomatableParameter& r = engine.stock(id);
+                if (!r.name || (r.type != bIsFloat && r.type != bIsBool) || id == 114)
+                    continue;
+                engine.addMidiMapEntry(0, id, kController, kFirstControllerNumber);
+                double worst = 0.0;
+                for (int32_t data2 : {0, 64, 127})
+                    measure(worst, [&] { engine.onMidiMessage(kController, kFirstControllerNumber, data2); });
+                engine.addMidiMapEntry(0, id, -1, -1);
+                account(id, worst);
+            }
+        }
+        for (int32_t id = 0; id < QVX_STOCK_PARAMETERS && (o.path == "typed" || o.path == "panel"); ++id) {
             const AutomatableParameter& r = engine.stock(id);
             const bool typed = r.name != nullptr;
             const float values[3] = {typed ? r.minimum : 0.0f, typed ? 0.5f * (r.minimum + r.maximum) : 0.5f,
@@ -316,9 +408,7 @@ int runBench(const Options& o)
                     // The on/off switch restarts the ramps on purpose.
                     if (id == 114)
                         continue;
-                    double shortest = 1e30, shortestSkipping = 1e30;
-                    for (int round = 0; round < o.rounds; ++round) {
-                        probe.reset();
+                    measure(worst, [&] {
                         callSetter(o, &engine, module, [&](Xi_miscCoreAccess* m) {
                             if (form == 0)
                                 m->setParameterFloat(id, v);
@@ -327,20 +417,10 @@ int runBench(const Options& o)
                             else
                                 m->setParameterBool(id, v > 0.5f);
                         });
-                        std::this_thread::sleep_for(std::chrono::microseconds(200));
-                        shortest = std::min(shortest, double(probe.longestNs()) / 1000.0);
-                        shortestSkipping = std::min(shortestSkipping, double(probe.longestSkippingNs()) / 1000.0);
-                    }
-                    worst = std::max(worst, shortest);
-                    longestSkipping = std::max(longestSkipping, shortestSkipping);
+                    });
                 }
             }
-            if (worst > longest) {
-                longest = worst;
-                longestId = id;
-            }
-            if (o.all && worst > o.overUs)
-                std::printf("  %-22s id %3d: %8.1f\n", name.c_str(), id, worst);
+            account(id, worst);
         }
         std::printf("%-24s %10.1f %6d %12.1f %10.1f %8d\n", name.c_str(), longest, longestId, longestSkipping, tailMs,
                     latency);
@@ -382,12 +462,15 @@ int main(int argc, char** argv)
         else if (arg == "--setter-fifo")
             o.setterFifo = true;
         else if (arg == "--panel")
-            o.panel = true;
+            o.path = "panel";
+        else if (arg == "--path" && i + 1 < argc &&
+                 std::find(std::begin(kPaths), std::end(kPaths), std::string(argv[i + 1])) != std::end(kPaths))
+            o.path = argv[++i];
         else {
-            std::fprintf(stderr, "usage: setter_hold_bench [--quality] [--panel] [--all] [--over US] [--kind NAME] "
-                                 "[--rounds N]\n"
-                                 "       setter_hold_bench --hammer [--quality] [--panel] [--seconds S] [--pause US] "
-                                 "[--rack KIND,KIND...] [--setter-fifo]\n");
+            std::fprintf(stderr, "usage: setter_hold_bench [--quality] [--path typed|panel|host|midi] [--all] "
+                                 "[--over US] [--kind NAME] [--rounds N]\n"
+                                 "       setter_hold_bench --hammer [--quality] [--path typed|panel|host|midi] "
+                                 "[--seconds S] [--pause US] [--rack KIND,KIND...] [--setter-fifo]\n");
             return 2;
         }
     }

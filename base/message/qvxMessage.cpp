@@ -77,10 +77,20 @@ void qvxMessageSetAllergicWindow(wxWindow* window)
 
 qvxMessageNoWaitZone::qvxMessageNoWaitZone()
 {
-    ++t_noWaitDepth;
+    qvxMessageEnterNoWait();
 }
 
 qvxMessageNoWaitZone::~qvxMessageNoWaitZone()
+{
+    qvxMessageLeaveNoWait();
+}
+
+void qvxMessageEnterNoWait()
+{
+    ++t_noWaitDepth;
+}
+
+void qvxMessageLeaveNoWait()
 {
     --t_noWaitDepth;
 }

@@ -63,5 +63,9 @@ public:
     qvxMessageNoWaitZone(const qvxMessageNoWaitZone&) = delete;
     qvxMessageNoWaitZone& operator=(const qvxMessageNoWaitZone&) = delete;
 };
+// The zone's two ends for a hold that is not a scope (a lock taken in one
+// call and given back in another, on the same thread).
+void qvxMessageEnterNoWait();
+void qvxMessageLeaveNoWait();
 // Whether the calling thread may wait for a user now.
 bool qvxMessageMayWait();

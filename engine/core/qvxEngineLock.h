@@ -2,23 +2,49 @@
 // thread waits for the user: the audio thread may be waiting for the lock.
 // An edit that holds it for long skips processing around it
 // (qvxSkippingEdit, made first), so that the audio thread does not wait.
+// This is the one way code outside the engine takes the lock.
 #pragma once
 
 #include <mutex>
+#include <optional>
 
 #include "engine/core/Xi_miscNativeAccess.h"
 #include "base/message/qvxMessage.h"
 
 class qvxEngineLock {
 public:
-    explicit qvxEngineLock(Xi_miscNativeAccess* engine) : m_lock(*engine->getLock()) {}
-    explicit qvxEngineLock(std::recursive_mutex& lock) : m_lock(lock) {}
+    // No engine, or one without a lock (a stand-in), holds nothing.
+    explicit qvxEngineLock(Xi_miscNativeAccess* engine) : m_lock(unlocked(engine)) { take(false); }
+    explicit qvxEngineLock(std::recursive_mutex& lock) : m_lock(lock, std::defer_lock) { take(false); }
+    // Takes the lock only when no other thread holds it now (owns() tells):
+    // for a thread that must not wait, the audio thread above all.
+    qvxEngineLock(Xi_miscNativeAccess* engine, std::try_to_lock_t) : m_lock(unlocked(engine)) { take(true); }
+    qvxEngineLock(std::recursive_mutex& lock, std::try_to_lock_t) : m_lock(lock, std::defer_lock) { take(true); }
     qvxEngineLock(const qvxEngineLock&) = delete;
     qvxEngineLock& operator=(const qvxEngineLock&) = delete;
 
+    bool owns() const { return m_lock.owns_lock(); }
+
 private:
-    std::lock_guard<std::recursive_mutex> m_lock;   // taken first, released last
-    qvxMessageNoWaitZone m_noWait;
+    using Lock = std::unique_lock<std::recursive_mutex>;
+    static Lock unlocked(Xi_miscNativeAccess* engine)
+    {
+        std::recursive_mutex* lock = engine ? engine->getLock() : nullptr;
+        return lock ? Lock(*lock, std::defer_lock) : Lock();
+    }
+    void take(bool onlyIfFree)
+    {
+        if (!m_lock.mutex())
+            return;
+        if (onlyIfFree && !m_lock.try_lock())
+            return;
+        if (!onlyIfFree)
+            m_lock.lock();
+        m_noWait.emplace();
+    }
+
+    Lock m_lock;                                    // taken first, released last
+    std::optional<qvxMessageNoWaitZone> m_noWait;   // exactly while the lock is owned
 };
 
 // Processing skipped for a scope: made before the edit takes the engine lock

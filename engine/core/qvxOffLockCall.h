@@ -13,6 +13,29 @@
 #include "engine/core/Xi_miscNativeAccess.h"
 #include "engine/core/qvxEngineLock.h"
 
+// While it lives, a module the engine takes out of its chain is kept, so
+// that modules reached off the lock stay whole; keeps() is false for an
+// engine that keeps none (or no engine).
+class qvxOffLockScope {
+public:
+    explicit qvxOffLockScope(Xi_miscNativeAccess* engine)
+        : m_pEngine(engine && engine->beginOffLockCall() ? engine : nullptr)
+    {
+    }
+    ~qvxOffLockScope()
+    {
+        if (m_pEngine)
+            m_pEngine->endOffLockCall();
+    }
+    qvxOffLockScope(const qvxOffLockScope&) = delete;
+    qvxOffLockScope& operator=(const qvxOffLockScope&) = delete;
+
+    bool keeps() const { return m_pEngine != nullptr; }
+
+private:
+    Xi_miscNativeAccess* m_pEngine;   // not owned; null when nothing is kept
+};
+
 // Calls call(module) unless gone is set (the module left the chain, as its
 // panel was told); answers whether it was called.
 template <typename F>
@@ -21,21 +44,14 @@ bool qvxCallModuleOffLock(Xi_miscNativeAccess* engine, Xi_miscCoreAccess* module
 {
     if (!module)
         return false;
-    if (engine && !engine->beginOffLockCall()) {
+    qvxOffLockScope scope(engine);
+    if (engine && !scope.keeps()) {
         qvxEngineLock lock(engine);
         if (gone.load())
             return false;
         call(module);
         return true;
     }
-    struct End {
-        Xi_miscNativeAccess* engine;
-        ~End()
-        {
-            if (engine)
-                engine->endOffLockCall();
-        }
-    } end{engine};
     if (gone.load())
         return false;
     call(module);

@@ -567,6 +567,8 @@ private:
     int64_t guardLeftMs() const;
     // Raises the skip counter for a program request without logging.
     void skipForProgram();
+    // Engine lock held: hands a message to the learning dialog or the dispatcher.
+    int32_t deliverMidiMessage(int32_t status, int32_t data1, int32_t data2);
     // Audio thread: leaves a message for the worker; false when the queue is full.
     bool queueMidiMessage(int32_t status, int32_t data1, int32_t data2);
     // Program worker: dispatches the messages the audio thread left, and

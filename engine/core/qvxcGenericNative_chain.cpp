@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/qvxThread.h"
 #include "engine/core/qvxGUISink.h"
 #include "storage/programs/qvxPresetManager.h"
 #include "engine/core/qvxTemplateName.h"
@@ -339,14 +340,19 @@ void qvxcGenericNative<T, Q>::retireModule(Xi_miscCoreAccess* module)
 {
     // Its panel was told it is gone before this: a call that begins later
     // reaches it no more, one under way keeps it until it ends.
+    std::vector<Xi_miscCoreAccess*> left;
     {
         std::lock_guard<std::mutex> hold(m_retiredLock);
         if (m_iOffLockCalls > 0) {
             m_retired.push_back(module);
             return;
         }
+        // What the audio thread's last call left for another thread.
+        left.swap(m_retired);
     }
     delete module;
+    for (Xi_miscCoreAccess* kept : left)
+        delete kept;
 }
 
 template <typename T, int Q>
@@ -360,10 +366,13 @@ bool qvxcGenericNative<T, Q>::beginOffLockCall()
 template <typename T, int Q>
 void qvxcGenericNative<T, Q>::endOffLockCall()
 {
+    // The audio thread (a host's automation or MIDI in its block) deletes
+    // nothing: the modules wait for the next edit or call elsewhere.
+    const bool audioThread = qvxCurrentThreadId() == m_iCriticalThreadId.load();
     std::vector<Xi_miscCoreAccess*> done;
     {
         std::lock_guard<std::mutex> hold(m_retiredLock);
-        if (--m_iOffLockCalls == 0)
+        if (--m_iOffLockCalls == 0 && !audioThread)
             done.swap(m_retired);
     }
     if (done.empty())

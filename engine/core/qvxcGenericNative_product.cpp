@@ -1,6 +1,7 @@
 // Start-up, engine options, CPU figures, host automation and MIDI at the
 // engine.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -16,7 +17,9 @@
 #include "engine/core/qvxHostHooks.h"
 #include "engine/core/qvxGUISink.h"
 #include "engine/core/qvxMidiLearner.h"
+#include "engine/core/qvxOffLockCall.h"
 #include "storage/programs/qvxPresetManager.h"
+#include "storage/programs/qvxProgramChunk.h"
 #include "base/core/qvxSampleUtil.h"
 #include "engine/core/qvxTemplateName.h"
 #include "engine/core/qvxcGenericNative.h"
@@ -94,11 +97,22 @@ float cacheInUnits(const AutomatableParameter& r)
     return r.cachedNormalised ? r.minimum + r.cachedValue * (r.maximum - r.minimum) : r.cachedValue;
 }
 
-// Offers a host value to the chain's modules in chain order; the first that
-// takes it has its panel refreshed and ends the walk. False when none took it.
-bool offerToChain(std::vector<Xi_miscCoreAccess*>& chain, int32_t id, int32_t type, float value, bool flag)
+// A mapped parameter change that a MIDI message asks for.
+struct MidiMove {
+    Xi_miscCoreAccess* module;   // null: the engine's own parameter
+    int32_t parameter;
+    int32_t type;                // bIsFloat, bIsBool; another type only refreshes
+    float value;                 // in parameter units, for a float
+};
+// The moves one message makes off the lock; a map rarely binds so many.
+constexpr size_t kMidiMovesAtOnce = 64;
+
+// Offers a host value to modules in chain order; the first that takes it
+// has its panel refreshed and ends the walk. False when none took it.
+bool offerToChain(Xi_miscCoreAccess* const* chain, size_t count, int32_t id, int32_t type, float value, bool flag)
 {
-    for (Xi_miscCoreAccess* module : chain) {
+    for (size_t k = 0; k < count; ++k) {
+        Xi_miscCoreAccess* module = chain[k];
         bool taken = false;
         if (type == bIsFloat)
             taken = module->setParameterFloat(id, value);
@@ -464,20 +478,39 @@ bool qvxcGenericNative<T, Q>::takeHostAutomation(int32_t index, float value, boo
         QVX_LOG(QVX_LOG_ERROR, "Tried to feed invalid number through automation. iAutoParameterIndex %d", index);
         return false;
     }
-    qvxEngineLock lock(m_lock);
-    const int32_t id = automatableId(index);
-    if (id < 0)
-        return false;
-    AutomatableParameter& r = m_automatable[size_t(id)];
-    // The cache is stored on every call, before the modules are asked.
-    r.cachedValue = value;
-    r.cachedNormalised = normalised;
+    // The lock is held to read the table and to take the chain's picture;
+    // the modules are offered the value off it, so that each derives
+    // unlocked and holds the lock only for its swap, as a panel's setters
+    // make them do. A module that leaves the chain meanwhile is kept until
+    // the offer ends. No allocation: the host may call on its audio thread.
+    qvxOffLockScope keep(this);
+    std::array<Xi_miscCoreAccess*, QVX_CHUNK_MAX_MODULES> modules;
+    size_t count = 0;
+    int32_t id = -1, type = 0;
     float units = value;
-    if (normalised)
-        units = r.minimum + value * (r.maximum - r.minimum);
-    else
-        QVX_LOG(QVX_LOG_VERBOSE, "%s", typeName(r.type));
-    if (offerToChain(m_chain, id, r.type, units, value > 0.5f))
+    {
+        qvxEngineLock lock(m_lock);
+        id = automatableId(index);
+        if (id < 0)
+            return false;
+        AutomatableParameter& r = m_automatable[size_t(id)];
+        // The cache is stored on every call, before the modules are asked.
+        r.cachedValue = value;
+        r.cachedNormalised = normalised;
+        type = r.type;
+        if (normalised)
+            units = r.minimum + value * (r.maximum - r.minimum);
+        else
+            QVX_LOG(QVX_LOG_VERBOSE, "%s", typeName(r.type));
+        if (keep.keeps() && m_chain.size() <= modules.size()) {
+            count = m_chain.size();
+            std::copy(m_chain.begin(), m_chain.end(), modules.begin());
+        } else if (offerToChain(m_chain.data(), m_chain.size(), id, type, units, value > 0.5f)) {
+            // Nothing kept, or a rack larger than any program: under the lock.
+            return true;
+        }
+    }
+    if (offerToChain(modules.data(), count, id, type, units, value > 0.5f))
         return true;
     QVX_LOG(QVX_LOG_WARNING, "Parameter currently not automatable. Caching instead... (%d, %f)",
             normalised ? id : index, double(value));
@@ -576,19 +609,27 @@ int32_t qvxcGenericNative<T, Q>::onMidiMessage(int32_t status, int32_t data1, in
         requestProgramAfterFade(data1 & 0xff);
         return 1;
     }
-    std::unique_lock<std::recursive_mutex> lock(m_lock, std::defer_lock);
     if (audioThread) {
         // An edit holding the lock (a program load) would hold this block's
         // events with it: they wait in the queue for the worker instead.
-        if (!lock.try_lock()) {
-            if (queueMidiMessage(status, data1, data2))
-                return 1;
-            lock.lock();
-        }
-    } else {
-        lock.lock();
+        qvxEngineLock lock(m_lock, std::try_to_lock);
+        if (lock.owns())
+            return deliverMidiMessage(status, data1, data2);
+        if (queueMidiMessage(status, data1, data2))
+            return 1;
     }
-    qvxMessageNoWaitZone noWait;
+    {
+        qvxEngineLock lock(m_lock);
+        if (qvxMidiLearner* dialog = m_pMidiMapDialog.load())
+            return dialog->receiveMidiEvent(status, data1, data2);
+    }
+    // Off the lock: the mapped modules derive as a panel's setters make them.
+    return dispatchMidiMessage(status, data1, data2) ? 1 : 0;
+}
+
+template <typename T, int Q>
+int32_t qvxcGenericNative<T, Q>::deliverMidiMessage(int32_t status, int32_t data1, int32_t data2)
+{
     if (qvxMidiLearner* dialog = m_pMidiMapDialog.load())
         return dialog->receiveMidiEvent(status, data1, data2);
     return dispatchMidiMessage(status, data1, data2) ? 1 : 0;
@@ -620,76 +661,99 @@ void qvxcGenericNative<T, Q>::drainMidiQueue()
     uint32_t tail = m_iMidiQueueTail.load(std::memory_order_relaxed);
     if (tail == m_iMidiQueueHead.load(std::memory_order_acquire))
         return;
-    qvxEngineLock lock(m_lock);
     while (tail != m_iMidiQueueHead.load(std::memory_order_acquire)) {
         const uint32_t m = m_midiQueue[tail % QVX_MIDI_QUEUE].load(std::memory_order_relaxed);
         m_iMidiQueueTail.store(++tail, std::memory_order_release);
         const int32_t status = int32_t(m & 0xff), data1 = int32_t(m >> 8 & 0xff), data2 = int32_t(m >> 16 & 0xff);
-        if (qvxMidiLearner* dialog = m_pMidiMapDialog.load())
-            dialog->receiveMidiEvent(status, data1, data2);
-        else
-            dispatchMidiMessage(status, data1, data2);
+        {
+            qvxEngineLock lock(m_lock);
+            if (qvxMidiLearner* dialog = m_pMidiMapDialog.load()) {
+                dialog->receiveMidiEvent(status, data1, data2);
+                continue;
+            }
+        }
+        dispatchMidiMessage(status, data1, data2);
     }
 }
 
 template <typename T, int Q>
 bool qvxcGenericNative<T, Q>::dispatchMidiMessage(int32_t status, int32_t data1, int32_t data2)
 {
-    qvxEngineLock lock(m_lock);
     status &= 0xff;
     data1 &= 0xff;
     data2 &= 0xff;
-    for (Xi_miscCoreAccess* module : m_chain)
-        module->OnMidiMessage(status, data1, data2);
-
     const int32_t kind = status & 0xf0;
-    // A note-on of velocity 0 is a note-off: it moves no mapped parameter.
-    if (kind == 0x90 && data2 == 0)
-        return true;
-    if (kind == 0xc0) {
-        requestProgram(data1);
-        return true;
-    }
-
-    // A data byte above 127 is no MIDI: it would drive a float beyond its
-    // maximum.
-    const float fraction = float(std::min(data2, int32_t(127))) / 127.0f;
+    // The lock is held to hand the message to the modules and to read the
+    // map; the mapped setters run off it, each module deriving unlocked and
+    // holding the lock only for its swap. A module that leaves the chain
+    // meanwhile is kept until the moves are made. No allocation: the audio
+    // thread dispatches in place when it found the lock free (and holds it).
+    qvxOffLockScope keep(this);
+    std::array<MidiMove, kMidiMovesAtOnce> moves;
+    size_t count = 0;
     qvxGUISink* gui = m_pGUI.load();
-    for (const qvxMidiMapEntry& e : m_paramMap) {
-        if (e.kind != kind || (e.data1 != -1 && e.data1 != data1))
-            continue;
-        // Entries from a program may name what this rack does not have.
-        if (e.parameter < 0 || e.parameter >= QVX_STOCK_PARAMETERS || e.module >= int32_t(m_chain.size()))
-            continue;
-        const AutomatableParameter& r = m_automatable[size_t(e.parameter)];
-        Xi_miscCoreAccess* module = e.module < 0 ? nullptr : m_chain[size_t(e.module)];
-        if (r.type == bIsFloat) {
-            const float value = r.minimum + (r.maximum - r.minimum) * fraction;
+    auto makeMove = [this, gui](const MidiMove& move) {
+        Xi_miscCoreAccess* module = move.module;
+        if (move.type == bIsFloat) {
             if (module)
-                module->setParameterFloat(e.parameter, value);
+                module->setParameterFloat(move.parameter, move.value);
             else
-                setParameterFloat(e.parameter, value);
-        } else if (r.type == bIsBool) {
+                setParameterFloat(move.parameter, move.value);
+        } else if (move.type == bIsBool) {
             // Any matching message toggles: a foot switch sends one value.
             bool current = false;
             if (module) {
-                module->getParameterBool(e.parameter, &current);
-                module->setParameterBool(e.parameter, !current);
+                module->getParameterBool(move.parameter, &current);
+                module->setParameterBool(move.parameter, !current);
+                // The panel stays while the lock is held; a module out of
+                // the chain has none.
+                qvxEngineLock lock(m_lock);
                 if (qvxModulePanel* panel = core(module)->getPanel()) {
                     if (gui)
                         gui->enableDisableControls(panel);
                     core(module)->checkGuardBytes("enabling or disabling controls");
                 }
             } else {
-                getParameterBool(e.parameter, &current);
-                setParameterBool(e.parameter, !current);
+                getParameterBool(move.parameter, &current);
+                setParameterBool(move.parameter, !current);
             }
         }
         if (module)
             module->refreshGUI();
         else if (gui)
             gui->reflectChainHeader(false);
+    };
+    {
+        qvxEngineLock lock(m_lock);
+        for (Xi_miscCoreAccess* module : m_chain)
+            module->OnMidiMessage(status, data1, data2);
+        // A note-on of velocity 0 is a note-off: it moves no mapped parameter.
+        if (kind == 0x90 && data2 == 0)
+            return true;
+        if (kind == 0xc0) {
+            requestProgram(data1);
+            return true;
+        }
+        // A data byte above 127 is no MIDI: it would drive a float beyond its
+        // maximum.
+        const float fraction = float(std::min(data2, int32_t(127))) / 127.0f;
+        for (const qvxMidiMapEntry& e : m_paramMap) {
+            if (e.kind != kind || (e.data1 != -1 && e.data1 != data1))
+                continue;
+            // Entries from a program may name what this rack does not have.
+            if (e.parameter < 0 || e.parameter >= QVX_STOCK_PARAMETERS || e.module >= int32_t(m_chain.size()))
+                continue;
+            const AutomatableParameter& r = m_automatable[size_t(e.parameter)];
+            const MidiMove move{e.module < 0 ? nullptr : m_chain[size_t(e.module)], e.parameter, r.type,
+                                r.minimum + (r.maximum - r.minimum) * fraction};
+            if (keep.keeps() && count < moves.size())
+                moves[count++] = move;
+            else
+                makeMove(move);   // nothing kept, or the list is full: under the lock
+        }
     }
+    for (size_t k = 0; k < count; ++k)
+        makeMove(moves[k]);
     return true;
 }
 
@@ -767,6 +831,7 @@ void qvxcGenericNative<T, Q>::writeModuleSnapshots()
     template void qvxcGenericNative<T, Q>::endAutomationGesture();                                      \
     template int32_t qvxcGenericNative<T, Q>::onMidiMessage(int32_t, int32_t, int32_t);                 \
     template bool qvxcGenericNative<T, Q>::dispatchMidiMessage(int32_t, int32_t, int32_t);              \
+    template int32_t qvxcGenericNative<T, Q>::deliverMidiMessage(int32_t, int32_t, int32_t);            \
     template bool qvxcGenericNative<T, Q>::queueMidiMessage(int32_t, int32_t, int32_t);                 \
     template void qvxcGenericNative<T, Q>::drainMidiQueue();                                            \
     template bool qvxcGenericNative<T, Q>::openMidiMap(wxWindow*, int32_t, int32_t);

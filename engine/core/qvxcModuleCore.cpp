@@ -307,12 +307,15 @@ void qvxcModuleCore<T, Q>::dontSkipProcessing()
 template <typename T, int Q>
 void qvxcModuleCore<T, Q>::lockEngine()
 {
+    // Held as qvxEngineLock holds it: no message box waits meanwhile.
     m_pEngine->getLock()->lock();
+    qvxMessageEnterNoWait();
 }
 
 template <typename T, int Q>
 void qvxcModuleCore<T, Q>::unlockEngine()
 {
+    qvxMessageLeaveNoWait();
     m_pEngine->getLock()->unlock();
 }
 

@@ -13,6 +13,7 @@
 
 #include "engine/core/Xi_miscCoreAccess.h"
 #include "engine/core/Xi_miscNativeAccess.h"
+#include "engine/core/qvxEngineLock.h"
 #include "base/core/qvxAppPaths.h"
 #include "widgets/bitmaps/qvxBitmap.h"
 #include "widgets/controls/qvxControl.h"
@@ -81,9 +82,11 @@ bool qvxModulePanel::onDragHandle(int x)
 {
     if (x >= kHandleLeft && x < kHandleRight)
         return false;
-    std::unique_lock<std::recursive_mutex> hold;
-    Xi_miscCoreAccess* module = holdModule(hold);
-    return module && module->getSplitterRole() == QVX_SPLITTER_NONE;
+    bool ordinary = false;
+    callModuleLocked([&ordinary](Xi_miscCoreAccess* module) {
+        ordinary = module->getSplitterRole() == QVX_SPLITTER_NONE;
+    });
+    return ordinary;
 }
 
 // ---------------------------------------------------------------- mouse
@@ -92,11 +95,7 @@ void qvxModulePanel::OnMouseDown(wxMouseEvent& event)
 {
     const wxPoint at = event.GetPosition();
     std::string name = "Unknown";
-    {
-        std::unique_lock<std::recursive_mutex> hold;
-        if (Xi_miscCoreAccess* module = holdModule(hold))
-            name = module->getModuleName();
-    }
+    callModuleLocked([&name](Xi_miscCoreAccess* module) { name = module->getModuleName(); });
     QVX_LOG(QVX_LOG_VERBOSE, "Mouse click on client position  %dx%d, module %s", at.x, at.y, name.c_str());
     if (!m_pModuleCore || m_dragging)
         return;
@@ -266,28 +265,25 @@ void qvxModulePanel::OnMouseUp(wxMouseEvent&)
         return;
     // The positions and the move under one hold of the lock: no other
     // thread's edit comes between them.
-    std::unique_lock<std::recursive_mutex> hold;
-    Xi_miscCoreAccess* module = holdModule(hold);
-    if (!module)
-        return;
-    const int32_t from = m_pXiPlugin->getModuleIndex(module);
-    int32_t to = -1;
-    if (target->m_pModuleCore) {
-        if (target->isModuleGone())
-            return;
-        to = m_pXiPlugin->getModuleIndex(target->m_pModuleCore);
-        const int32_t role = target->m_pModuleCore->getSplitterRole();
-        // Dragged upward onto a splitter, a module lands below it.
-        if ((role == QVX_SPLITTER_A || role == QVX_SPLITTER_B) && from > to)
-            ++to;
-    } else if (qvxRackAccess* r = rack(); r && r->isEmptyUnitImage(target->m_pRackBackground)) {
-        to = m_pXiPlugin->getModuleCount() - 1;
-    } else {
-        to = 0;
-    }
-    if (from < 0 || to < 0)
-        return;
-    m_pXiPlugin->moveModule(from, to);
+    qvxRackAccess* r = rack();
+    const bool ontoEmptyUnit = !target->m_pModuleCore && r && r->isEmptyUnitImage(target->m_pRackBackground);
+    callModuleLocked([&](Xi_miscCoreAccess* module) {
+        const int32_t from = m_pXiPlugin->getModuleIndex(module);
+        int32_t to = -1;
+        if (target->m_pModuleCore) {
+            if (target->isModuleGone())
+                return;
+            to = m_pXiPlugin->getModuleIndex(target->m_pModuleCore);
+            const int32_t role = target->m_pModuleCore->getSplitterRole();
+            // Dragged upward onto a splitter, a module lands below it.
+            if ((role == QVX_SPLITTER_A || role == QVX_SPLITTER_B) && from > to)
+                ++to;
+        } else {
+            to = ontoEmptyUnit ? m_pXiPlugin->getModuleCount() - 1 : 0;
+        }
+        if (from >= 0 && to >= 0)
+            m_pXiPlugin->moveModule(from, to);
+    });
 }
 
 // ---------------------------------------------------------------- context menu
@@ -305,13 +301,10 @@ wxMenu* qvxModulePanel::buildContextMenu()
     }
     const int32_t flags = headerButtonFlags();
     int32_t channels = 0, role = QVX_SPLITTER_NONE;
-    {
-        std::unique_lock<std::recursive_mutex> hold;
-        if (Xi_miscCoreAccess* module = holdModule(hold)) {
-            channels = module->getProcessChannels();
-            role = module->getSplitterRole();
-        }
-    }
+    callModuleLocked([&](Xi_miscCoreAccess* module) {
+        channels = module->getProcessChannels();
+        role = module->getSplitterRole();
+    });
     auto item = [menu](const char* name) { return menu->FindItem(XRCID(name)); };
     if (wxMenuItem* mono = item("IDS_FORCE_MONO"); mono && mono->IsCheckable())
         mono->Check(channels == 1);
@@ -405,7 +398,7 @@ int qvxModulePanel::chooseModule(bool forReplace)
     int category = QVX_CATEGORY_AMPS;   // where an insert opens the chooser
     {
         // The lists and the chain's splitters read as one picture of the rack.
-        std::lock_guard<std::recursive_mutex> lock(*m_pXiPlugin->getLock());
+        qvxEngineLock lock(m_pXiPlugin);
         kinds = m_pXiPlugin->getModuleCores();
         categories = m_pXiPlugin->getModuleCategories();
         for (int32_t i = 0; i < m_pXiPlugin->getModuleCount(); ++i) {

@@ -16,7 +16,7 @@
 #include <wx/filefn.h>
 #include <wx/xrc/xmlres.h>
 
-#include <mutex>
+#include <optional>
 
 namespace {
 
@@ -112,15 +112,12 @@ void qvxModulePanel::createDebugControls()
     bool* flag = nullptr;
     float* value = nullptr;
     float start = 1.0f;
-    {
-        std::unique_lock<std::recursive_mutex> hold;
-        Xi_miscCoreAccess* module = holdModule(hold);
-        if (!module)
-            return;
-        flag = module->getDebugFlag();
-        value = module->getDebugValue();
-        start = *value;
-    }
+    if (!callModuleLocked([&](Xi_miscCoreAccess* module) {
+            flag = module->getDebugFlag();
+            value = module->getDebugValue();
+            start = *value;
+        }))
+        return;
     m_pDebugToggle = new qvxPushButton(this, XRCID("IDS_DEBUG_TOGGLE"), wxPoint(800, 0));
     m_pDebugToggle->setBitmapPath("skins");
     m_pDebugToggle->setType(84);
@@ -154,24 +151,16 @@ void qvxModulePanel::OnEnableButton(wxCommandEvent&)
         return;
     restartEngineRamps();
     m_lastParameter = QVX_PARAM_MODULE_ENABLE;
-    {
-        std::unique_lock<std::recursive_mutex> hold;
-        if (Xi_miscCoreAccess* module = holdModule(hold))
-            module->setEnabled(m_pEnableButton->isPressed());
-    }
+    const bool enabled = m_pEnableButton->isPressed();
+    callModuleLocked([enabled](Xi_miscCoreAccess* module) { module->setEnabled(enabled); });
     OnEnableDisable();
 }
 
 void qvxModulePanel::OnMonoStereoButton(wxCommandEvent& event)
 {
     int32_t channels = 0;
-    {
-        std::unique_lock<std::recursive_mutex> hold;
-        Xi_miscCoreAccess* module = holdModule(hold);
-        if (!module)
-            return;
-        channels = module->getProcessChannels();
-    }
+    if (!callModuleLocked([&channels](Xi_miscCoreAccess* module) { channels = module->getProcessChannels(); }))
+        return;
     if (channels == 1)
         OnForceStereo(event);
     else
@@ -183,11 +172,7 @@ void qvxModulePanel::OnForceMono(wxCommandEvent&)
     if (!m_pModuleCore || m_moduleGone.load())
         return;
     restartEngineRamps();
-    {
-        std::unique_lock<std::recursive_mutex> hold;
-        if (Xi_miscCoreAccess* module = holdModule(hold))
-            module->setProcessChannels(1);
-    }
+    callModuleLocked([](Xi_miscCoreAccess* module) { module->setProcessChannels(1); });
     if (m_pMonoStereoButton)
         m_pMonoStereoButton->setPressed(false, false);
 }
@@ -197,11 +182,7 @@ void qvxModulePanel::OnForceStereo(wxCommandEvent&)
     if (!m_pModuleCore || m_moduleGone.load())
         return;
     restartEngineRamps();
-    {
-        std::unique_lock<std::recursive_mutex> hold;
-        if (Xi_miscCoreAccess* module = holdModule(hold))
-            module->setProcessChannels(2);
-    }
+    callModuleLocked([](Xi_miscCoreAccess* module) { module->setProcessChannels(2); });
     if (m_pMonoStereoButton)
         m_pMonoStereoButton->setPressed(true, false);
 }
@@ -226,19 +207,26 @@ void qvxModulePanel::OnResetPreset(wxCommandEvent&)
     QVX_LOG(QVX_LOG_VERBOSE, "qvxModulePanel::OnResetPreset");
     if (!m_pModuleCore)
         return;
+    bool active = false, stereo = false;
     {
-        std::unique_lock<std::recursive_mutex> hold;
-        Xi_miscCoreAccess* module = holdModule(hold);
-        if (!module)
+        // The stock settings are derived whole while the lock is held: the
+        // audio thread plays silence meanwhile instead of waiting for them.
+        std::optional<qvxSkippingEdit> skip;
+        if (m_pXiPlugin)
+            skip.emplace(m_pXiPlugin);
+        if (!callModuleLocked([&](Xi_miscCoreAccess* module) {
+                module->unprepare();
+                module->resetPreset();
+                module->prepare();
+                active = module->isActive();
+                stereo = module->getProcessChannels() == 2;
+            }))
             return;
-        module->unprepare();
-        module->resetPreset();
-        module->prepare();
-        if (m_pEnableButton)
-            m_pEnableButton->setPressed(module->isActive(), false);
-        if (m_pMonoStereoButton)
-            m_pMonoStereoButton->setPressed(module->getProcessChannels() == 2, false);
     }
+    if (m_pEnableButton)
+        m_pEnableButton->setPressed(active, false);
+    if (m_pMonoStereoButton)
+        m_pMonoStereoButton->setPressed(stereo, false);
     OnReflectPresetOnGUI();
 }
 
@@ -254,7 +242,8 @@ void qvxModulePanel::OnLoadPreset(wxCommandEvent&)
     const std::string path = selector->getPath();
     if (!path.empty()) {
         QVX_LOG(QVX_LOG_VERBOSE, "qvxModulePanel::OnLoadPreset");
-        qvxLoadModuleParams(m_pXiPlugin, m_pModuleCore, path);
+        // The module may have left the chain while the selector was open.
+        callModule([this, &path](Xi_miscCoreAccess* module) { qvxLoadModuleParams(m_pXiPlugin, module, path); });
     }
     reflectPresetOnGUI(true);
 }
@@ -270,7 +259,7 @@ void qvxModulePanel::OnSavePreset(wxCommandEvent&)
     selector->ShowModal();
     const std::string path = selector->getPath();
     if (!path.empty())
-        qvxSaveModuleParams(m_pModuleCore, path);
+        callModule([this, &path](Xi_miscCoreAccess* module) { qvxSaveModuleParams(m_pXiPlugin, module, path); });
 }
 
 int32_t qvxModulePanel::findControlParameter()

@@ -81,20 +81,11 @@ qvxModulePanel::~qvxModulePanel()
     m_deleteImage = nullptr;
 }
 
-Xi_miscCoreAccess* qvxModulePanel::holdModule(std::unique_lock<std::recursive_mutex>& hold)
-{
-    if (!m_pModuleCore)
-        return nullptr;
-    if (m_pXiPlugin)
-        hold = std::unique_lock<std::recursive_mutex>(*m_pXiPlugin->getLock());
-    return m_moduleGone.load() ? nullptr : m_pModuleCore;
-}
-
 bool qvxModulePanel::moduleIsActive()
 {
-    std::unique_lock<std::recursive_mutex> hold;
-    Xi_miscCoreAccess* module = holdModule(hold);
-    return module && module->isActive();
+    bool active = false;
+    callModuleLocked([&active](Xi_miscCoreAccess* module) { active = module->isActive(); });
+    return active;
 }
 
 wxDropTarget* qvxModulePanel::GetDropTarget() const
@@ -217,14 +208,15 @@ void qvxModulePanel::reflectPresetOnGUI(bool now)
         QueueEvent(event);
         return;
     }
-    {
-        std::unique_lock<std::recursive_mutex> hold;
-        if (Xi_miscCoreAccess* module = holdModule(hold)) {
-            if (m_pEnableButton)
-                m_pEnableButton->setPressed(module->isActive(), false);
-            if (m_pMonoStereoButton)
-                m_pMonoStereoButton->setPressed(module->getProcessChannels() == 2, false);
-        }
+    bool active = false, stereo = false;
+    if (callModuleLocked([&](Xi_miscCoreAccess* module) {
+            active = module->isActive();
+            stereo = module->getProcessChannels() == 2;
+        })) {
+        if (m_pEnableButton)
+            m_pEnableButton->setPressed(active, false);
+        if (m_pMonoStereoButton)
+            m_pMonoStereoButton->setPressed(stereo, false);
     }
     OnReflectPresetOnGUI();
 }
@@ -302,17 +294,15 @@ void qvxModulePanel::setParameterBool(int32_t id, bool value, bool notify)
 void qvxModulePanel::setParameterData(int32_t id, const std::string& text)
 {
     m_lastParameter = id;
-    std::unique_lock<std::recursive_mutex> hold;
-    if (Xi_miscCoreAccess* module = holdModule(hold))
-        module->setParameterTextLocked(id, text);
+    callModule([&id, &text](Xi_miscCoreAccess* module) { module->setParameterTextLocked(id, text); });
 }
 
 bool qvxModulePanel::getParameterFloat(int32_t id, float& value)
 {
     if (m_pModuleCore) {
-        std::unique_lock<std::recursive_mutex> hold;
-        Xi_miscCoreAccess* module = holdModule(hold);
-        return module && module->getParameterFloat(id, &value);
+        bool known = false;
+        callModule([&](Xi_miscCoreAccess* module) { known = module->getParameterFloat(id, &value); });
+        return known;
     }
     return m_pXiPlugin && m_pXiPlugin->getParameterFloat(id, &value);
 }
@@ -320,9 +310,9 @@ bool qvxModulePanel::getParameterFloat(int32_t id, float& value)
 bool qvxModulePanel::getParameterInt(int32_t id, int32_t& value)
 {
     if (m_pModuleCore) {
-        std::unique_lock<std::recursive_mutex> hold;
-        Xi_miscCoreAccess* module = holdModule(hold);
-        return module && module->getParameterInt(id, &value);
+        bool known = false;
+        callModule([&](Xi_miscCoreAccess* module) { known = module->getParameterInt(id, &value); });
+        return known;
     }
     return m_pXiPlugin && m_pXiPlugin->getParameterInt(id, &value);
 }
@@ -330,16 +320,16 @@ bool qvxModulePanel::getParameterInt(int32_t id, int32_t& value)
 bool qvxModulePanel::getParameterBool(int32_t id, bool& value)
 {
     if (m_pModuleCore) {
-        std::unique_lock<std::recursive_mutex> hold;
-        Xi_miscCoreAccess* module = holdModule(hold);
-        return module && module->getParameterBool(id, &value);
+        bool known = false;
+        callModule([&](Xi_miscCoreAccess* module) { known = module->getParameterBool(id, &value); });
+        return known;
     }
     return m_pXiPlugin && m_pXiPlugin->getParameterBool(id, &value);
 }
 
 bool qvxModulePanel::getParameterData(int32_t id, std::string& text)
 {
-    std::unique_lock<std::recursive_mutex> hold;
-    Xi_miscCoreAccess* module = holdModule(hold);
-    return module && module->getParameterTextLocked(id, &text);
+    bool known = false;
+    callModule([&](Xi_miscCoreAccess* module) { known = module->getParameterTextLocked(id, &text); });
+    return known;
 }

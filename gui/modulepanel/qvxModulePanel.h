@@ -16,7 +16,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 
 #include "engine/core/qvxOffLockCall.h"
 
@@ -85,17 +84,31 @@ public:
     // Files dropped on a slot go to the rack's drop target.
     wxDropTarget* GetDropTarget() const override;
 
-    // The module, kept by the engine lock for as long as hold lives; null
-    // for a slot without module and once the module has left the chain, so
-    // that no GUI-thread call reaches a module another thread deleted.
-    Xi_miscCoreAccess* holdModule(std::unique_lock<std::recursive_mutex>& hold);
     // Calls call(module) the way the host's setters reach a module: off the
     // engine lock (the module takes it for its short swap), the module kept
-    // meanwhile; not at all once it has left the chain.
+    // meanwhile; not at all for a slot without module or once the module has
+    // left the chain. For setters and the module's own locked getters.
     template <typename F>
     bool callModule(F&& call)
     {
         return qvxCallModuleOffLock(m_pXiPlugin, m_pModuleCore, m_moduleGone, call);
+    }
+    // Calls call(module) under the engine lock, for what is short and has
+    // nothing to derive (a plain field read or written, a move in the
+    // chain); not at all when callModule would not. Answers whether it was
+    // called.
+    template <typename F>
+    bool callModuleLocked(F&& call)
+    {
+        bool called = false;
+        callModule([this, &call, &called](Xi_miscCoreAccess* module) {
+            qvxEngineLock lock(m_pXiPlugin);
+            if (m_moduleGone.load())
+                return;
+            call(module);
+            called = true;
+        });
+        return called;
     }
     // The rack tells the slot that its module has left the chain (engine
     // lock held, any thread); the slot reaches it no more and is destroyed.

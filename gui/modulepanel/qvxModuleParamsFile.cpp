@@ -2,13 +2,14 @@
 
 #include "engine/core/Xi_miscCoreAccess.h"
 #include "engine/core/Xi_miscNativeAccess.h"
+#include "engine/core/qvxEngineLock.h"
 #include "base/core/qvxAppPaths.h"
 #include "base/core/qvxFile.h"
 #include "base/message/qvxLog.h"
 #include "base/message/qvxMessage.h"
 
 #include <memory>
-#include <mutex>
+#include <optional>
 
 namespace {
 // The blob type a module parameter file holds: the one programs store too.
@@ -44,7 +45,12 @@ bool qvxLoadModuleParams(Xi_miscNativeAccess* engine, Xi_miscCoreAccess* module,
     }
     bool taken = false;
     {
-        std::lock_guard<std::recursive_mutex> lock(*engine->getLock());
+        // The settings are derived whole while the lock is held: the audio
+        // thread plays silence meanwhile instead of waiting for them.
+        std::optional<qvxSkippingEdit> skip;
+        if (engine)
+            skip.emplace(engine);
+        qvxEngineLock lock(engine);
         module->unprepare();
         taken = module->setPreset(buffer.get(), expected, kBlobType) != 0;
         module->prepare();
@@ -68,16 +74,27 @@ std::string qvxModuleParamsPath(const std::string& chosen, const std::string& mo
     return (hasExtension ? chosen.substr(0, dot) : chosen) + "." + moduleName;
 }
 
-bool qvxSaveModuleParams(Xi_miscCoreAccess* module, const std::string& chosen)
+bool qvxSaveModuleParams(Xi_miscNativeAccess* engine, Xi_miscCoreAccess* module, const std::string& chosen)
 {
     if (!module || chosen.empty())
         return false;
-    const int32_t size = module->getPresetBlobSize(kBlobType);
-    std::unique_ptr<uint8_t[]> blob(module->getPresetBlob(kBlobType));
+    int32_t size = 0;
+    std::unique_ptr<uint8_t[]> blob;
+    {
+        // One picture of the settings: a setter's swap does not come between.
+        qvxEngineLock lock(engine);
+        size = module->getPresetBlobSize(kBlobType);
+        blob.reset(module->getPresetBlob(kBlobType));
+    }
     const std::string path = qvxModuleParamsPath(chosen, module->getModuleName());
     if (!blob || size <= 0 || !qvxWriteFileReplacing(path, blob.get(), size_t(size))) {
         qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR, "Could not write file:\n%s", path.c_str());
         return false;
     }
     return true;
+}
+
+bool qvxSaveModuleParams(Xi_miscCoreAccess* module, const std::string& chosen)
+{
+    return qvxSaveModuleParams(nullptr, module, chosen);
 }

@@ -12,7 +12,7 @@ class Xi_miscNativeAccess;
 // The folder the load and save selectors start in.
 std::string qvxModuleParamsFolder();
 
-// Loads path into module under the engine lock. A file of another length
+// Loads path into module under the engine lock, processing skipped. A file of another length
 // than the module's blob is refused with a message and changes nothing; a
 // file that does not open or reads short changes nothing; a record the
 // module refuses is reported with a message and leaves the module as it was.
@@ -25,4 +25,7 @@ std::string qvxModuleParamsPath(const std::string& chosen, const std::string& mo
 // Writes the module's blob to path (extension replaced) through a temporary
 // file and a rename, so a failed write keeps the old file; a failure is
 // reported with a message. True when written.
+// The blob is read under engine's lock, so that no setter's swap comes
+// between its parts; without an engine the caller keeps the module still.
+bool qvxSaveModuleParams(Xi_miscNativeAccess* engine, Xi_miscCoreAccess* module, const std::string& chosen);
 bool qvxSaveModuleParams(Xi_miscCoreAccess* module, const std::string& chosen);

@@ -1,6 +1,7 @@
 #include "gui/rack/autoParamMidiMap.h"
 
 #include "engine/core/Xi_miscNativeAccess.h"
+#include "engine/core/qvxEngineLock.h"
 #include "gui/chooser/qvxKindTexts.h"
 
 #include <wx/button.h>
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <mutex>
 
 wxIMPLEMENT_DYNAMIC_CLASS(autoParamMidiMap, wxDialog);
 
@@ -33,10 +33,7 @@ const char* const kPrompt = "Please select parameter from list...";
 // change the map meanwhile (a program loaded by MIDI).
 qvxParamMap mapCopy(Xi_miscNativeAccess* engine)
 {
-    std::recursive_mutex* lock = engine->getLock();
-    if (!lock)
-        return engine->getParamMap();
-    std::lock_guard<std::recursive_mutex> hold(*lock);
+    qvxEngineLock hold(engine);
     return engine->getParamMap();
 }
 

@@ -3,6 +3,7 @@
 #include "CorvaneTrion/modules/effects/vsthost.h"
 #include "engine/core/Xi_miscCoreAccess.h"
 #include "engine/core/Xi_miscNativeAccess.h"
+#include "engine/core/qvxEngineLock.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxDropDown.h"
 #include "base/message/qvxLog.h"
@@ -10,6 +11,8 @@
 #include "widgets/controls/qvxStaticText.h"
 
 #include <wx/xrc/xmlres.h>
+
+#include <optional>
 
 wxBEGIN_EVENT_TABLE(vsthost_gui, qvxModulePanel)
     EVT_BUTTON(XRCID("IDS_OPEN_GUI"), vsthost_gui::OnButtonGUI)
@@ -34,7 +37,7 @@ void vsthost_gui::OnReflectPresetOnGUI()
 {
     bool loaded = false;
     getParameterBool(vsthostIds::kLoaded, loaded);
-    enableIf(m_pButtonGUI, loaded && m_pModuleCore && m_pModuleCore->isActive());
+    enableIf(m_pButtonGUI, loaded && moduleIsActive());
 
     std::string name;
     getParameterData(vsthostIds::kName, name);
@@ -73,12 +76,11 @@ void vsthost_gui::OnButtonLoad(wxCommandEvent&)
 {
     // The manager is modal and runs under the engine lock: the audio
     // thread plays silence meanwhile instead of waiting.
+    std::optional<qvxSkippingEdit> skip;
     if (m_pXiPlugin)
-        m_pXiPlugin->doSkipProcessing(false, false);
+        skip.emplace(m_pXiPlugin);
     setParameterBool(vsthostIds::kManager, true, false);
     OnReflectPresetOnGUI();
-    if (m_pXiPlugin)
-        m_pXiPlugin->dontSkipProcessing();
 }
 
 void vsthost_gui::OnDropdownPresets(wxCommandEvent&)

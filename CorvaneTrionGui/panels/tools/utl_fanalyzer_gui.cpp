@@ -15,7 +15,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 
 namespace {
 
@@ -83,9 +82,9 @@ utl_fanalyzer_gui::~utl_fanalyzer_gui()
 
 float utl_fanalyzer_gui::moduleRate()
 {
-    std::unique_lock<std::recursive_mutex> hold;
-    Xi_miscCoreAccess* module = holdModule(hold);
-    return module ? module->getSampleRate() : 0.0f;
+    float rate = 0.0f;
+    callModuleLocked([&rate](Xi_miscCoreAccess* module) { rate = module->getSampleRate(); });
+    return rate;
 }
 
 bool utl_fanalyzer_gui::OnCreatePanelAndControls()
@@ -184,11 +183,9 @@ void utl_fanalyzer_gui::computeSpectrum()
         m_spectrum.reset(static_cast<float*>(block));
         m_spectrumSize = kLength;
     }
-    {
-        std::unique_lock<std::recursive_mutex> hold;
-        if (Xi_miscCoreAccess* module = holdModule(hold))
-            module->getParameterArrayLocked(utl_fanalyzerIds::kRing[0], m_pInput.get(), kLength);
-    }
+    callModule([this](Xi_miscCoreAccess* module) {
+        module->getParameterArrayLocked(utl_fanalyzerIds::kRing[0], m_pInput.get(), kLength);
+    });
     float* x = m_pInput.get();
     for (int32_t i = 0; i < kLength; ++i)
         x[i] = checkedSample(x[i]);

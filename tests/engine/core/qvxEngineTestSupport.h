@@ -170,6 +170,8 @@ public:
 
     // Appends a module made for this engine through the chain's own entry.
     void append(Xi_miscCoreAccess* module) { this->insertModuleAt(module, this->getModuleCount()); }
+    // The stock record of an id, for a test that gives it a range and type.
+    AutomatableParameter& stockRecord(int32_t id) { return this->m_automatable[size_t(id)]; }
 
     int createGUICalls = 0;
     int loadCategoriesCalls = 0;

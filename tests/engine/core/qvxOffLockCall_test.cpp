@@ -139,3 +139,86 @@ TYPED_TEST(OffLockCallTest, AModuleTakenOutMeanwhileLivesUntilTheCallEnds)
                                       [&](Xi_miscCoreAccess*) { late.store(false); }));
     EXPECT_TRUE(late.load());
 }
+
+// The host's automation takes the same road: the chain's picture under the
+// lock, the offer off it.
+TYPED_TEST(OffLockCallTest, HostAutomationDerivesOffTheLockAndKeepsAModuleTakenOut)
+{
+    this->engine->makeAutomatable(0);
+    const int32_t index = this->engine->getAutomatableCount() - 1;
+    const int alive = g_alive.load();
+    Blocks blocks(*this->engine);
+    std::atomic<bool> taken{false};
+    std::thread host([&] { taken.store(this->engine->setHostAutomationValue(index, 0.25f)); });
+    ASSERT_TRUE(waitUntil([&] { return this->module->deriving.load(); }));
+    const uint64_t before = blocks.count();
+    EXPECT_TRUE(waitUntil([&] { return blocks.count() >= before + 20; })) << "blocks waited for the derivation";
+    // A program load on another thread takes the module out meanwhile.
+    this->engine->deleteModule(this->module);
+    EXPECT_EQ(g_alive.load(), alive) << "deleted under a running offer";
+    this->module->letGo.store(true);
+    host.join();
+    EXPECT_TRUE(taken.load());
+    EXPECT_EQ(g_alive.load(), alive - 1);
+}
+
+TYPED_TEST(OffLockCallTest, HostAutomationStillReachesTheFirstModuleThatTakesIt)
+{
+    this->module->letGo.store(true);
+    using Plain = testModule<typename TestFixture::T, TestFixture::Q>;
+    auto* second = new Plain(this->engine.get());
+    this->engine->append(second);
+    this->engine->makeAutomatable(0);
+    const int32_t index = this->engine->getAutomatableCount() - 1;
+    EXPECT_TRUE(this->engine->setHostAutomationValue(index, 0.75f));
+    EXPECT_FLOAT_EQ(this->module->state.gain, 0.75f);
+    EXPECT_NE(second->state.gain, 0.75f) << "offered past the first that took it";
+    // An index the engine never offered is refused.
+    EXPECT_FALSE(this->engine->setHostAutomationValue(index + 1, 0.5f));
+}
+
+// A mapped MIDI controller moves its parameter the same way: the map read
+// under the lock, the module's setter off it.
+TYPED_TEST(OffLockCallTest, MappedMidiDerivesOffTheLockAndKeepsAModuleTakenOut)
+{
+    AutomatableParameter& r = this->engine->stockRecord(0);
+    r.minimum = 0.0f;
+    r.maximum = 2.0f;
+    r.type = bIsFloat;
+    this->engine->addMidiMapEntry(0, 0, 0xb0, 7);
+    const int alive = g_alive.load();
+    Blocks blocks(*this->engine);
+    std::thread midi([&] { this->engine->dispatchMidiMessage(0xb1, 7, 127); });
+    ASSERT_TRUE(waitUntil([&] { return this->module->deriving.load(); }));
+    const uint64_t before = blocks.count();
+    EXPECT_TRUE(waitUntil([&] { return blocks.count() >= before + 20; })) << "blocks waited for the derivation";
+    this->engine->deleteModule(this->module);
+    EXPECT_EQ(g_alive.load(), alive) << "deleted under a running move";
+    this->module->letGo.store(true);
+    midi.join();
+    EXPECT_EQ(g_alive.load(), alive - 1);
+}
+
+TYPED_TEST(OffLockCallTest, MappedMidiStillMovesWhatTheMapBinds)
+{
+    this->module->letGo.store(true);
+    AutomatableParameter& r = this->engine->stockRecord(0);
+    r.minimum = 0.0f;
+    r.maximum = 2.0f;
+    r.type = bIsFloat;
+    AutomatableParameter& flag = this->engine->stockRecord(2);
+    flag.type = bIsBool;
+    this->engine->addMidiMapEntry(0, 0, 0xb0, 7);
+    this->engine->addMidiMapEntry(0, 2, 0x90, -1);   // any note toggles
+    EXPECT_TRUE(this->engine->dispatchMidiMessage(0xb0, 7, 127));
+    EXPECT_FLOAT_EQ(this->module->state.gain, 2.0f);
+    EXPECT_TRUE(this->engine->dispatchMidiMessage(0xb0, 8, 0));   // another controller: nothing
+    EXPECT_FLOAT_EQ(this->module->state.gain, 2.0f);
+    const int32_t flagBefore = this->module->state.flag;
+    EXPECT_TRUE(this->engine->dispatchMidiMessage(0x90, 60, 100));
+    EXPECT_NE(this->module->state.flag, flagBefore);
+    EXPECT_TRUE(this->engine->dispatchMidiMessage(0x90, 61, 0));   // a note-off moves nothing
+    EXPECT_NE(this->module->state.flag, flagBefore);
+    EXPECT_TRUE(this->engine->dispatchMidiMessage(0x93, 62, 100));
+    EXPECT_EQ(this->module->state.flag, flagBefore);
+}

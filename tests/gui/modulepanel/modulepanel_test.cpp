@@ -13,10 +13,12 @@
 #include "tests/engine/core/qvxEngineTestSupport.h"
 #include "tests/widgets/bitmaps/guiSession.h"
 #include "tests/support/qvxTestModules.h"
+#include "tests/support/qvxWaitUntil.h"
 
 #include <wx/frame.h>
 #include <wx/xrc/xmlres.h>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -345,6 +347,85 @@ TEST_F(ModulePanelTest, EnableAndChannelCommandsFollowTheModuleAndSparesTheEnabl
     EXPECT_EQ(panel->reflects, reflects + 1);
     EXPECT_FALSE(panel->m_pMonoStereoButton->isPressed());
     EXPECT_TRUE(panel->m_pEnableButton->isPressed());
+}
+
+// Once the rack has told a slot that its module left the chain, no command
+// of the slot reaches the module (another thread may have deleted it).
+TEST_F(ModulePanelTest, ASlotWhoseModuleLeftReachesItNoMore)
+{
+    auto* panel = new FacePanel(frame, module, engine.get(), "test_face.png");
+    panel->setUpPanel();
+    module->setParameterFloat(PARAM_GAIN, 0.5f);
+    panel->moduleGone();
+
+    panel->m_pEnableButton->setPressed(false, false);
+    wxCommandEvent enable(wxEVT_COMMAND_BUTTON_CLICKED, XRCID("IDS_ENABLE_MODULE"));
+    panel->GetEventHandler()->ProcessEvent(enable);
+    wxCommandEvent channels(wxEVT_COMMAND_BUTTON_CLICKED, XRCID("IDS_BUTTON_MONO_STEREO"));
+    panel->GetEventHandler()->ProcessEvent(channels);
+    wxCommandEvent reset(wxEVT_COMMAND_MENU_SELECTED, XRCID("IDS_RESET_PRESET"));
+    panel->OnResetPreset(reset);
+    panel->setParameterFloat(PARAM_GAIN, 0.9f, false);
+    float gain = -1.0f;
+    EXPECT_FALSE(panel->getParameterFloat(PARAM_GAIN, gain));
+    EXPECT_FALSE(panel->moduleIsActive());
+    EXPECT_FALSE(panel->onDragHandle(2));
+
+    EXPECT_TRUE(module->isActive());
+    EXPECT_EQ(module->getProcessChannels(), 2);
+    ASSERT_TRUE(module->getParameterFloat(PARAM_GAIN, &gain));
+    EXPECT_FLOAT_EQ(gain, 0.5f);
+}
+
+namespace {
+
+// A module whose stock settings take until the blocks have gone on past
+// them: a reset that held the lock without skipping would never end.
+class SlowReset : public testModule<float, 0> {
+public:
+    using testModule<float, 0>::testModule;
+    int32_t resetPreset() override
+    {
+        resetting.store(true);
+        gotThere.store(qvxTest::waitUntil([this] { return letGo.load(); }));
+        return testModule<float, 0>::resetPreset();
+    }
+    std::atomic<bool> resetting{false}, letGo{false}, gotThere{false};
+};
+
+}  // namespace
+
+TEST_F(ModulePanelTest, BlocksGoOnWhileTheSlotResetsItsModule)
+{
+    auto* slow = new SlowReset(engine.get());
+    engine->append(slow);
+    slow->prepare();
+    slow->setParameterFloat(PARAM_GAIN, 0.25f);
+    auto* panel = new FacePanel(frame, slow, engine.get(), "test_face.png");
+    panel->setUpPanel();
+
+    std::atomic<bool> stop{false};
+    std::thread blocks([&] {
+        std::vector<float> l(64, 0.1f), r(64, 0.1f);
+        int after = 0;
+        while (!stop.load()) {
+            float* io[2] = {l.data(), r.data()};
+            engine->processHostBlock(io, io, 64);
+            if (slow->resetting.load() && ++after == 20)
+                slow->letGo.store(true);
+            std::this_thread::yield();
+        }
+    });
+    wxCommandEvent reset(wxEVT_COMMAND_MENU_SELECTED, XRCID("IDS_RESET_PRESET"));
+    panel->OnResetPreset(reset);
+    stop.store(true);
+    blocks.join();
+    EXPECT_TRUE(slow->gotThere.load()) << "the blocks waited for the reset";
+    float gain = -1.0f;
+    ASSERT_TRUE(slow->getParameterFloat(PARAM_GAIN, &gain));
+    EXPECT_FLOAT_EQ(gain, 1.0f);   // the stock value
+    EXPECT_TRUE(slow->isActive());
+    EXPECT_EQ(engine->getSkipCounter(), 0);
 }
 
 TEST_F(ModulePanelTest, MidiLearnAndClearUseTheControlsParameterAndTheMapsPosition)

@@ -1,0 +1,183 @@
+// Code outside the engine takes the engine lock only through qvxEngineLock,
+// so that no message box waits while it is held and no setter's derivation
+// runs under it by accident: nothing but the engine's own folder reaches
+// the lock itself (getLock). The scan over the tree, the scan's rule on a
+// small fixture, and what qvxEngineLock and a module's lockEngine promise.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/qvxEngineLock.h"
+#include "tests/engine/core/qvxEngineTestSupport.h"
+#include "tests/support/qvxWaitUntil.h"
+
+using namespace qvxEngineTest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The source folders of the product; tests and benches hold the lock on
+// purpose (probes, fixtures).
+const char* const kSourceFolders[] = {"platform", "base",           "dsp",          "storage",    "engine",
+                                      "widgets",  "gui",            "CorvaneTrion", "CorvaneTrionGui",
+                                      "CorvaneLive_All", "CorvaneVst", "rtas_shell", "devtools", "tools"};
+
+// The engine lock's own code.
+const char* const kLockOwner = "engine/core/";
+
+// Files still taking the lock raw, each to move onto qvxEngineLock.
+const std::set<std::string> kNotYetMoved = {
+    "gui/rack/qvxGenericGUI.cpp",   // the rack's picture of the chain
+};
+
+// Whether a line (comments stripped) reaches the engine lock itself rather
+// than declaring or forwarding the accessor.
+bool takesTheLockRaw(std::string line)
+{
+    if (const size_t comment = line.find("//"); comment != std::string::npos)
+        line.erase(comment);
+    static const std::regex use(R"(getLock\s*\(\s*\))");
+    static const std::regex declaration(
+        R"((\*\s*|::)getLock\s*\(\s*\)\s*(override|=\s*0|const|\{|;|$))");
+    static const std::regex forward(R"(return\s+[\w\->().]*getLock\s*\(\s*\)\s*;)");
+    if (!std::regex_search(line, use))
+        return false;
+    return !std::regex_search(line, declaration) && !std::regex_search(line, forward);
+}
+
+std::vector<std::string> rawTakers(const fs::path& root)
+{
+    std::vector<std::string> found;
+    for (const char* folder : kSourceFolders) {
+        if (!fs::is_directory(root / folder))
+            continue;
+        for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+            const std::string ext = entry.path().extension().string();
+            if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h"))
+                continue;
+            const std::string relative = fs::relative(entry.path(), root).generic_string();
+            if (relative.rfind(kLockOwner, 0) == 0 || kNotYetMoved.count(relative))
+                continue;
+            std::ifstream in(entry.path());
+            std::string line;
+            for (int number = 1; std::getline(in, line); ++number)
+                if (takesTheLockRaw(line))
+                    found.push_back(relative + ":" + std::to_string(number) + ": " + line);
+        }
+    }
+    return found;
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& l : lines)
+        text += l + "\n";
+    return text;
+}
+
+}  // namespace
+
+TEST(EngineLockTakers, NoCodeOutsideTheEngineTakesTheLockRaw)
+{
+    ASSERT_TRUE(fs::is_directory(fs::path(QVX_SOURCE_DIR) / kLockOwner));
+    EXPECT_EQ(joined(rawTakers(QVX_SOURCE_DIR)), "");
+    // An allowance outlives its reason unnoticed otherwise.
+    for (const std::string& file : kNotYetMoved)
+        EXPECT_TRUE(fs::exists(fs::path(QVX_SOURCE_DIR) / file)) << file;
+}
+
+TEST(EngineLockTakers, TheScanTellsATakerFromTheAccessor)
+{
+    struct Case {
+        const char* line;
+        bool raw;
+    };
+    const Case cases[] = {
+        {"    std::unique_lock<std::recursive_mutex> hold(*m_pXiPlugin->getLock());", true},
+        {"        hold = std::unique_lock<std::recursive_mutex>(*m_pXiPlugin->getLock());", true},
+        {"    std::lock_guard<std::recursive_mutex> lock(*engine->getLock());", true},
+        {"    std::unique_lock<std::recursive_mutex> lock(*engine->getLock(), std::defer_lock);", true},
+        {"    engine->getLock()->lock();", true},
+        {"    std::recursive_mutex* lock = engine->getLock();", true},
+        {"    qvxEngineLock lock(m_pXiPlugin);", false},
+        {"    qvxEngineLock lock(engine, std::try_to_lock);", false},
+        {"    std::recursive_mutex* getLock() override;", false},
+        {"    virtual std::recursive_mutex* getLock() = 0;", false},
+        {"std::recursive_mutex* qvxFormatWrapper::getLock() { return current()->getLock(); }", false},
+        {"    // the panel used to call getLock() here", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(takesTheLockRaw(c.line), c.raw) << c.line;
+}
+
+TEST(EngineLockTakers, TheLockHeldMeansNoMessageBoxWaits)
+{
+    std::recursive_mutex lock;
+    ASSERT_TRUE(qvxMessageMayWait());
+    {
+        qvxEngineLock held(lock);
+        EXPECT_TRUE(held.owns());
+        EXPECT_FALSE(qvxMessageMayWait());
+        // Taken again on the same thread, as the engine's setters do.
+        qvxEngineLock again(lock, std::try_to_lock);
+        EXPECT_TRUE(again.owns());
+    }
+    EXPECT_TRUE(qvxMessageMayWait());
+
+    // Held by another thread: the try form holds nothing and leaves boxes be.
+    std::atomic<bool> taken{false}, done{false};
+    std::thread other([&] {
+        qvxEngineLock held(lock);
+        taken.store(true);
+        while (!done.load())
+            std::this_thread::yield();
+    });
+    EXPECT_TRUE(qvxTest::waitUntil([&] { return taken.load(); }));
+    {
+        qvxEngineLock tried(lock, std::try_to_lock);
+        EXPECT_FALSE(tried.owns());
+        EXPECT_TRUE(qvxMessageMayWait());
+    }
+    done.store(true);
+    other.join();
+
+    // No engine holds nothing.
+    {
+        qvxEngineLock none(static_cast<Xi_miscNativeAccess*>(nullptr));
+        EXPECT_FALSE(none.owns());
+        EXPECT_TRUE(qvxMessageMayWait());
+    }
+}
+
+namespace {
+
+template <typename P>
+class ModuleLockTest : public ::testing::Test {};
+TYPED_TEST_SUITE(ModuleLockTest, EngineTypes);
+
+}  // namespace
+
+// Tweak pages hold the lock through their module across a call and the
+// next: held so, it keeps the same rule.
+TYPED_TEST(ModuleLockTest, AModuleHoldingTheLockLetsNoMessageBoxWait)
+{
+    using T = typename TypeParam::Sample;
+    constexpr int Q = TypeParam::Quality;
+    TestWrapper host;
+    typename TypeParam::Engine engine(&host);
+    testModule<T, Q> module(&engine);
+    ASSERT_TRUE(qvxMessageMayWait());
+    module.lockEngine();
+    EXPECT_FALSE(qvxMessageMayWait());
+    module.unlockEngine();
+    EXPECT_TRUE(qvxMessageMayWait());
+}
