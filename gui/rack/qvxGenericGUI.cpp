@@ -219,7 +219,7 @@ void qvxGenericGUI::rebuild()
     // windows come with the set-up, outside the lock.
     std::vector<qvxModulePanel*> panels;
     {
-        std::lock_guard<std::recursive_mutex> lock(*m_pXiPlugin->getLock());
+        qvxEngineLock lock(m_pXiPlugin);
         const int32_t count = m_pXiPlugin->getModuleCount();
         QVX_LOG(QVX_LOG_VERBOSE, "Apparently there are %d modules. Setting up panels", count);
         for (int32_t m = 0; m < count; ++m)

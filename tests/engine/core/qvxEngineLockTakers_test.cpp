@@ -34,9 +34,7 @@ const char* const kSourceFolders[] = {"platform", "base",           "dsp",      
 const char* const kLockOwner = "engine/core/";
 
 // Files still taking the lock raw, each to move onto qvxEngineLock.
-const std::set<std::string> kNotYetMoved = {
-    "gui/rack/qvxGenericGUI.cpp",   // the rack's picture of the chain
-};
+const std::set<std::string> kNotYetMoved = {};
 
 // Whether a line (comments stripped) reaches the engine lock itself rather
 // than declaring or forwarding the accessor.
