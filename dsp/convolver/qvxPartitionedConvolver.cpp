@@ -39,10 +39,11 @@ void forEachLevel(int length, int B, int G1, F f)
 
 // Work per sample of a plan, in complex multiply-adds: one per partition, and
 // for each transform length the forward and inverse transforms it runs, about
-// 1.5 log2 M of them (FFTW's transforms against a memory-bound product loop).
+// 1.5 log2 M of them (FFTW's transforms against a memory-bound product loop),
+// plus 10 for the copies and the bookkeeping every tail adds.
 double planCost(int length, int B, int G1)
 {
-  const auto transforms = [](int M) { return 1.5 * std::log2(double(M)); };
+  const auto transforms = [](int M) { return 1.5 * std::log2(double(M)) + 10; };
   const int headEnd = static_cast<int>(std::min<long long>(length, 2LL * G1 * B));
   double cost = double((headEnd + B - 1) / B) * transformLength(B) / (2.0 * B) + transforms(transformLength(B));
   forEachLevel(length, B, G1, [&](int G, int end) {
@@ -94,6 +95,7 @@ void qvxPartitionedConvolver<T>::prepare(const T* left, const T* right, int leng
   const T scale = T(1.0 / M);   // the inverse transform is unscaled
   m_acc.allocate(M);
   m_time.allocate(M);
+  m_padded.allocate(M);
   for (int c = 0; c < 2; ++c)
   {
     const T* h = c == 0 ? left : right;
@@ -144,10 +146,7 @@ void qvxPartitionedConvolver<T>::pushInput(int c)
   const int P = m_partitions;
   int& front = m_front[c];
   front = front == 0 ? P - 1 : front - 1;
-  T* time = m_time.data();
-  std::memcpy(static_cast<void*>(time), m_input[c].data(), sizeof(T) * size_t(m_B));
-  std::memset(static_cast<void*>(time + m_B), 0, sizeof(T) * size_t(m_M - m_B));
-  m_pFFT->forward(time, m_history[c].data() + front * m_M);
+  m_pFFT->forward(m_padded.data(), m_history[c].data() + front * m_M);
 }
 
 template <typename T>
@@ -155,7 +154,6 @@ void qvxPartitionedConvolver<T>::sumPartitions(int c, int first, int last, int s
 {
   const int P = m_partitions, M = m_M, H = M / 2;
   T* acc = m_acc.data();
-  std::memset(static_cast<void*>(acc), 0, sizeof(T) * size_t(M));
   const T* spectra = m_spectra[c].data();
   const T* history = m_history[c].data();
   int j = (m_front[c] + first - shift) % P;
@@ -169,7 +167,10 @@ void qvxPartitionedConvolver<T>::sumPartitions(int c, int first, int last, int s
     // DC and Nyquist share bin 0's pair; the multiply-add leaves them to us.
     dc += a[0] * b[0];
     nyquist += a[H] * b[H];
-    qvxMultiplyAddBins(acc, a, b, H);
+    if (i == first)
+      qvxMultiplyBins(acc, a, b, H);
+    else
+      qvxMultiplyAddBins(acc, a, b, H);
   }
   acc[0] = dc;
   acc[H] = nyquist;
@@ -180,7 +181,7 @@ template <typename T>
 void qvxPartitionedConvolver<T>::fullBlock(T* samples, int c)
 {
   const int B = m_B;
-  T* input = m_input[c].data();
+  T* input = m_padded.data();
   std::memcpy(static_cast<void*>(input), samples, sizeof(T) * size_t(B));
   pushInput(c);
   sumPartitions(c, 0, m_partitions, 0);
@@ -230,6 +231,7 @@ template <typename T>
 void qvxPartitionedConvolver<T>::finishBlock(int c)
 {
   const int B = m_B;
+  std::memcpy(static_cast<void*>(m_padded.data()), m_input[c].data(), sizeof(T) * size_t(B));
   pushInput(c);
   // The first partition's spill into the next block joins the earlier blocks' part.
   sumPartitions(c, 0, 1, 0);
@@ -239,7 +241,7 @@ void qvxPartitionedConvolver<T>::finishBlock(int c)
   for (int j = 0; j < B; ++j)
     overlap[j] = z[B + j] + past[B + j];
   for (int l = 0; l < m_levelCount; ++l)
-    m_levels[size_t(l)].block(c, m_input[c].data(), overlap);
+    m_levels[size_t(l)].block(c, m_padded.data(), overlap);
   m_fill[c] = 0;
 }
 

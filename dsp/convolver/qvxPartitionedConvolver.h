@@ -66,6 +66,7 @@ private:
   // acc = the sum over head partitions first .. of partition i times the
   // input spectrum `i - shift` blocks old, then back to time in m_time.
   void sumPartitions(int c, int first, int last, int shift);
+  // Enters m_padded's block as channel c's newest history spectrum.
   void pushInput(int c);
   void finishBlock(int c);
 
@@ -82,6 +83,7 @@ private:
   qvxcSampleBuffer<T> m_past[2];        // per channel, 2 B: earlier blocks' part, for a block taken in pieces
   qvxcSampleBuffer<T> m_acc;            // M: a sum of products
   qvxcSampleBuffer<T> m_time;           // M: transform work space
+  qvxcSampleBuffer<T> m_padded;         // M: the block entering the history; past B always zeros
   int m_front[2] = {0, 0};              // per channel, history slot of the newest block
   int m_fill[2] = {0, 0};               // per channel, samples of the block gathered so far
   std::array<qvxConvolverTail<T>, kMaxLevels> m_levels;   // the first m_levelCount are in use
