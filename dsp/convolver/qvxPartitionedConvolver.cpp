@@ -54,13 +54,16 @@ double planCost(int length, int B, int G1)
 }
 
 // The first tail's G (the head's partitions are 2 G1) of the cheapest plan.
+// A G1 past the longest partition is a head that reaches the end alone.
 int firstLevel(int length, int B)
 {
   const int maxG = std::max(2, qvxPartitionedConvolver<float>::kMaxPartition / B);
   int best = 2;
   double bestCost = planCost(length, B, 2);
-  for (int G1 = 4; G1 <= maxG; G1 *= 2)
+  for (int G1 = 4; 2LL * (G1 / 2) * B < length; G1 *= 2)
   {
+    if (G1 > maxG && 2LL * G1 * B < length)
+      continue;
     const double cost = planCost(length, B, G1);
     if (cost < bestCost)
     {
