@@ -37,8 +37,8 @@ public:
   // Taps a file may reach after resampling (100000 frames at 44.1 kHz taken
   // to 4 x 192 kHz stay below it); a rate that asks for more is refused.
   static constexpr int64_t kMaxTaps = 2000000;
-  // Impulses longer than this are partitioned; up to it the direct sum is
-  // cheaper at every period (convolver_bench, BM_CabinetConvolver).
+  // Impulses longer than this are partitioned; up to it a direct sum of a few
+  // vector products costs less than a period's two transforms.
   static constexpr int kSplitAbove = 64;
   // The period an owner that names none is taken to call with.
   static constexpr int kDefaultPeriod = 128;
