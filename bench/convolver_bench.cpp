@@ -89,7 +89,7 @@ void BM_CabinetConvolver(benchmark::State& state)
   const std::vector<T> impulse = decayingNoise<T>(taps, 3);
   qvxcConvolver<T, Q> conv;
   // a threshold far below the impulse's end keeps every tap
-  conv.prepareImpulse(impulse.data(), taps, 1, float(kRate), float(kRate), -300.0f);
+  conv.prepareImpulse(impulse.data(), taps, 1, float(kRate), float(kRate), -300.0f, kBlock);
   const std::vector<T> input = decayingNoise<T>(16 * kBlock, 5);
   std::vector<T> block(kBlock);
   size_t at = 0;

@@ -27,6 +27,9 @@ template <> struct FftwApi<double>
   static Plan r2c(int n, double* in, Complex* out) { return fftw_plan_dft_r2c_1d(n, in, out, FFTW_ESTIMATE); }
   static Plan c2r(int n, Complex* in, double* out) { return fftw_plan_dft_c2r_1d(n, in, out, FFTW_ESTIMATE); }
   static void execute(Plan p) { fftw_execute(p); }
+  static void forward(Plan p, double* in, Complex* out) { fftw_execute_dft_r2c(p, in, out); }
+  static void inverse(Plan p, Complex* in, double* out) { fftw_execute_dft_c2r(p, in, out); }
+  static int alignment(const double* p) { return fftw_alignment_of(const_cast<double*>(p)); }
   static void destroy(Plan p) { fftw_destroy_plan(p); }
 };
 
@@ -39,6 +42,9 @@ template <> struct FftwApi<float>
   static Plan r2c(int n, float* in, Complex* out) { return fftwf_plan_dft_r2c_1d(n, in, out, FFTW_ESTIMATE); }
   static Plan c2r(int n, Complex* in, float* out) { return fftwf_plan_dft_c2r_1d(n, in, out, FFTW_ESTIMATE); }
   static void execute(Plan p) { fftwf_execute(p); }
+  static void forward(Plan p, float* in, Complex* out) { fftwf_execute_dft_r2c(p, in, out); }
+  static void inverse(Plan p, Complex* in, float* out) { fftwf_execute_dft_c2r(p, in, out); }
+  static int alignment(const float* p) { return fftwf_alignment_of(const_cast<float*>(p)); }
   static void destroy(Plan p) { fftwf_destroy_plan(p); }
 };
 } // namespace
@@ -83,11 +89,21 @@ FFTReal<T>::~FFTReal()
 template <typename T>
 void FFTReal<T>::forward(const T* x, T* f)
 {
+  using Api = FftwApi<T>;
+  using Complex = typename Api::Complex;
   const int n = m_length;
   const int half = n / 2;
-  for (int t = 0; t < n; ++t)
-    m_pReal[t] = x[t];
-  FftwApi<T>::execute(static_cast<typename FftwApi<T>::Plan>(m_pForward));
+  // An input aligned as the planned one is read where it lies (the plan
+  // keeps its input): the same codelets, the same result, one copy less.
+  const auto plan = static_cast<typename Api::Plan>(m_pForward);
+  if (Api::alignment(x) == Api::alignment(m_pReal))
+    Api::forward(plan, const_cast<T*>(x), reinterpret_cast<Complex*>(m_pComplex));
+  else
+  {
+    for (int t = 0; t < n; ++t)
+      m_pReal[t] = x[t];
+    Api::execute(plan);
+  }
   // FFTW gives bins 0 .. N/2 as (re, im) pairs; bins 0 and N/2 are real.
   const T* c = m_pComplex;
   for (int k = 0; k <= half; ++k)
@@ -111,10 +127,18 @@ void FFTReal<T>::inverse(const T* f, T* x)
   }
   c[2 * half] = f[half];
   c[2 * half + 1] = 0;
-  // The c2r plan destroys its input: the spectrum is our own copy.
-  FftwApi<T>::execute(static_cast<typename FftwApi<T>::Plan>(m_pInverse));
-  for (int t = 0; t < n; ++t)
-    x[t] = m_pReal[t];
+  // The c2r plan destroys its input: the spectrum is our own copy, and with
+  // it read, an output aligned as the planned one is written in place.
+  using Api = FftwApi<T>;
+  const auto plan = static_cast<typename Api::Plan>(m_pInverse);
+  if (Api::alignment(x) == Api::alignment(m_pReal))
+    Api::inverse(plan, reinterpret_cast<typename Api::Complex*>(c), x);
+  else
+  {
+    Api::execute(plan);
+    for (int t = 0; t < n; ++t)
+      x[t] = m_pReal[t];
+  }
 }
 
 template class FFTReal<float>;

@@ -22,7 +22,10 @@ void qvxConvolverTail<T>::prepare(const T* left, const T* right, int length, int
   if (partitions * 2 * B2 > INT_MAX)
     throw std::bad_alloc();
   const int P = static_cast<int>(partitions);
-  const int M = 2 * B2;
+  // Transforms are powers of two: a block of any length is zero-padded.
+  int M = 64;
+  while (M < 2 * B2)
+    M *= 2;
   if (!m_pFFT || m_pFFT->getLength() != M)
     m_pFFT = std::make_unique<FFTReal<T>>(M);
   m_B = B;
@@ -42,10 +45,10 @@ void qvxConvolverTail<T>::prepare(const T* left, const T* right, int length, int
     for (int k = 0; k < P; ++k)
     {
       T* x = m_spectra[c].data() + static_cast<long long>(k) * M;
-      for (int o = 0; o < B2; ++o)
+      for (int o = 0; o < M; ++o)
       {
         const long long t = offset + static_cast<long long>(k) * B2 + o;
-        x[o] = t < length ? T(static_cast<double>(h[t]) * scale) : T(0);
+        x[o] = o < B2 && t < length ? T(static_cast<double>(h[t]) * scale) : T(0);
       }
       m_pFFT->forward(x, x);
     }
@@ -100,7 +103,7 @@ void qvxConvolverTail<T>::block(int c, const T* input, T* created)
     front = front == 0 ? P - 1 : front - 1;
     T* scratch = m_scratch.data();
     std::memcpy(static_cast<void*>(scratch), m_collect[c].data(), sizeof(T) * m_B2);
-    std::memset(static_cast<void*>(scratch + m_B2), 0, sizeof(T) * m_B2);
+    std::memset(static_cast<void*>(scratch + m_B2), 0, sizeof(T) * (M - m_B2));
     m_pFFT->forward(scratch, m_history[c].data() + static_cast<long long>(front) * M);
     std::memset(static_cast<void*>(acc), 0, sizeof(T) * M);
     m_done[c] = 0;
@@ -131,7 +134,8 @@ void qvxConvolverTail<T>::block(int c, const T* input, T* created)
   T* scratch = m_scratch.data();
   m_pFFT->inverse(acc, scratch);
   const int64_t start = (m_tailBlocks[c] + 1) * m_B2;
-  for (int k = 0; k < M; ++k)
+  // Past 2 B2 - 1 the padded transform holds nothing but rounding.
+  for (int k = 0; k < 2 * m_B2; ++k)
     ring[(start + k) & ringMask] += scratch[k];
 }
 

@@ -16,6 +16,11 @@
 void qvxMultiplyAddBins(float* __restrict acc, const float* __restrict a, const float* __restrict b, int H);
 void qvxMultiplyAddBins(double* __restrict acc, const double* __restrict a, const double* __restrict b, int H);
 
+// acc = a x b over the same bins (bin 0 as wrong as above): the first term of
+// a sum, without zeroing acc first. Rounds as qvxMultiplyAddBins on a zero acc.
+void qvxMultiplyBins(float* __restrict acc, const float* __restrict a, const float* __restrict b, int H);
+void qvxMultiplyBins(double* __restrict acc, const double* __restrict a, const double* __restrict b, int H);
+
 // The SSE2 form alone, whatever the processor has (for tests).
 void qvxMultiplyAddBinsSse2(float* __restrict acc, const float* __restrict a, const float* __restrict b, int H);
 void qvxMultiplyAddBinsSse2(double* __restrict acc, const double* __restrict a, const double* __restrict b, int H);

@@ -1,12 +1,11 @@
 #include "dsp/convolver/qvxcConvolver.h"
 
 #include "base/core/qvxSampleUtil.h"
+#include "dsp/convolver/qvxDot.h"
 #include "dsp/convolver/qvxResample.h"
 #include "base/message/qvxLog.h"
 #include "base/message/qvxMessage.h"
 #include "dsp/soundfiles/qvxmmFileHandling.h"
-
-#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,109 +13,8 @@
 #include <new>
 #include <vector>
 
-// The dot product of the direct sum: SIMD lanes with several accumulators, so
-// the order of the additions differs from a plain loop's by rounding only. The
-// widest instruction set the processor offers is chosen once.
 namespace
 {
-
-// SSE2 is part of x86_64 itself.
-float dotSse(const float* a, const float* b, int n)
-{
-  __m128 s0 = _mm_setzero_ps(), s1 = _mm_setzero_ps(), s2 = _mm_setzero_ps(), s3 = _mm_setzero_ps();
-  int i = 0;
-  for (; i + 16 <= n; i += 16)
-  {
-    s0 = _mm_add_ps(s0, _mm_mul_ps(_mm_loadu_ps(a + i), _mm_loadu_ps(b + i)));
-    s1 = _mm_add_ps(s1, _mm_mul_ps(_mm_loadu_ps(a + i + 4), _mm_loadu_ps(b + i + 4)));
-    s2 = _mm_add_ps(s2, _mm_mul_ps(_mm_loadu_ps(a + i + 8), _mm_loadu_ps(b + i + 8)));
-    s3 = _mm_add_ps(s3, _mm_mul_ps(_mm_loadu_ps(a + i + 12), _mm_loadu_ps(b + i + 12)));
-  }
-  alignas(16) float lanes[4];
-  _mm_store_ps(lanes, _mm_add_ps(_mm_add_ps(s0, s1), _mm_add_ps(s2, s3)));
-  float s = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
-  for (; i < n; ++i)
-    s += a[i] * b[i];
-  return s;
-}
-
-double dotSse(const double* a, const double* b, int n)
-{
-  __m128d s0 = _mm_setzero_pd(), s1 = _mm_setzero_pd(), s2 = _mm_setzero_pd(), s3 = _mm_setzero_pd();
-  int i = 0;
-  for (; i + 8 <= n; i += 8)
-  {
-    s0 = _mm_add_pd(s0, _mm_mul_pd(_mm_loadu_pd(a + i), _mm_loadu_pd(b + i)));
-    s1 = _mm_add_pd(s1, _mm_mul_pd(_mm_loadu_pd(a + i + 2), _mm_loadu_pd(b + i + 2)));
-    s2 = _mm_add_pd(s2, _mm_mul_pd(_mm_loadu_pd(a + i + 4), _mm_loadu_pd(b + i + 4)));
-    s3 = _mm_add_pd(s3, _mm_mul_pd(_mm_loadu_pd(a + i + 6), _mm_loadu_pd(b + i + 6)));
-  }
-  alignas(16) double lanes[2];
-  _mm_store_pd(lanes, _mm_add_pd(_mm_add_pd(s0, s1), _mm_add_pd(s2, s3)));
-  double s = lanes[0] + lanes[1];
-  for (; i < n; ++i)
-    s += a[i] * b[i];
-  return s;
-}
-
-// Multiply and add stay separate instructions (no FMA), as everywhere else in
-// the build, so the engines round alike on every processor.
-__attribute__((target("avx"))) float dotAvx(const float* a, const float* b, int n)
-{
-  __m256 s0 = _mm256_setzero_ps(), s1 = _mm256_setzero_ps(), s2 = _mm256_setzero_ps(), s3 = _mm256_setzero_ps();
-  int i = 0;
-  for (; i + 32 <= n; i += 32)
-  {
-    s0 = _mm256_add_ps(s0, _mm256_mul_ps(_mm256_loadu_ps(a + i), _mm256_loadu_ps(b + i)));
-    s1 = _mm256_add_ps(s1, _mm256_mul_ps(_mm256_loadu_ps(a + i + 8), _mm256_loadu_ps(b + i + 8)));
-    s2 = _mm256_add_ps(s2, _mm256_mul_ps(_mm256_loadu_ps(a + i + 16), _mm256_loadu_ps(b + i + 16)));
-    s3 = _mm256_add_ps(s3, _mm256_mul_ps(_mm256_loadu_ps(a + i + 24), _mm256_loadu_ps(b + i + 24)));
-  }
-  const __m256 s = _mm256_add_ps(_mm256_add_ps(s0, s1), _mm256_add_ps(s2, s3));
-  const __m128 h = _mm_add_ps(_mm256_castps256_ps128(s), _mm256_extractf128_ps(s, 1));
-  alignas(16) float lanes[4];
-  _mm_store_ps(lanes, h);
-  float r = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
-  for (; i < n; ++i)
-    r += a[i] * b[i];
-  return r;
-}
-
-__attribute__((target("avx"))) double dotAvx(const double* a, const double* b, int n)
-{
-  __m256d s0 = _mm256_setzero_pd(), s1 = _mm256_setzero_pd(), s2 = _mm256_setzero_pd(), s3 = _mm256_setzero_pd();
-  int i = 0;
-  for (; i + 16 <= n; i += 16)
-  {
-    s0 = _mm256_add_pd(s0, _mm256_mul_pd(_mm256_loadu_pd(a + i), _mm256_loadu_pd(b + i)));
-    s1 = _mm256_add_pd(s1, _mm256_mul_pd(_mm256_loadu_pd(a + i + 4), _mm256_loadu_pd(b + i + 4)));
-    s2 = _mm256_add_pd(s2, _mm256_mul_pd(_mm256_loadu_pd(a + i + 8), _mm256_loadu_pd(b + i + 8)));
-    s3 = _mm256_add_pd(s3, _mm256_mul_pd(_mm256_loadu_pd(a + i + 12), _mm256_loadu_pd(b + i + 12)));
-  }
-  const __m256d s = _mm256_add_pd(_mm256_add_pd(s0, s1), _mm256_add_pd(s2, s3));
-  const __m128d h = _mm_add_pd(_mm256_castpd256_pd128(s), _mm256_extractf128_pd(s, 1));
-  alignas(16) double lanes[2];
-  _mm_store_pd(lanes, h);
-  double r = lanes[0] + lanes[1];
-  for (; i < n; ++i)
-    r += a[i] * b[i];
-  return r;
-}
-
-const bool haveAvx = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx") != 0;
-}();
-
-inline float dot(const float* a, const float* b, int n)
-{
-  return haveAvx ? dotAvx(a, b, n) : dotSse(a, b, n);
-}
-inline double dot(const double* a, const double* b, int n)
-{
-  return haveAvx ? dotAvx(a, b, n) : dotSse(a, b, n);
-}
-
 // The silence value of the dB scale: no threshold at all.
 constexpr float kSilenceDb = -3.4028235e38f;
 } // namespace
@@ -127,7 +25,7 @@ qvxcConvolver<T, Q>::qvxcConvolver() : m_outputShelf(1, T(44100))
 }
 
 template <typename T, int Q>
-qvxcConvolver<T, Q>::qvxcConvolver(const wxString& path, float targetRate, float thresholdDb)
+qvxcConvolver<T, Q>::qvxcConvolver(const wxString& path, float targetRate, float thresholdDb, int period)
   : m_outputShelf(1, T(44100))
 {
   // Loads run under the engine lock: the message box is posted, never waited for.
@@ -135,7 +33,7 @@ qvxcConvolver<T, Q>::qvxcConvolver(const wxString& path, float targetRate, float
   bool loaded = false;
   try
   {
-    loaded = load(path, targetRate, thresholdDb);
+    loaded = load(path, targetRate, thresholdDb, period);
   }
   catch (const std::bad_alloc&)
   {
@@ -149,7 +47,7 @@ qvxcConvolver<T, Q>::qvxcConvolver(const wxString& path, float targetRate, float
 // A file that can't be opened has been reported by the file layer with its
 // reason; one that opens but can't serve is reported here.
 template <typename T, int Q>
-bool qvxcConvolver<T, Q>::load(const wxString& path, float targetRate, float thresholdDb)
+bool qvxcConvolver<T, Q>::load(const wxString& path, float targetRate, float thresholdDb, int period)
 {
   qvxmmFileHandling file(path, qvxmmFileHandling::MODE_RIFF, false);
   if (!file.isOpen())
@@ -179,12 +77,12 @@ bool qvxcConvolver<T, Q>::load(const wxString& path, float targetRate, float thr
   }
   QVX_LOG(QVX_LOG_VERBOSE, "Loading impulse file with %d impulses.", frames);
   if constexpr (std::is_same_v<T, float>)
-    prepareImpulse(samples.get(), frames, channels, float(fileRate), targetRate, thresholdDb);
+    prepareImpulse(samples.get(), frames, channels, float(fileRate), targetRate, thresholdDb, period);
   else
   {
     const std::vector<T> wide(samples.get(), samples.get() + size_t(frames) * size_t(channels));
     samples.reset();
-    prepareImpulse(wide.data(), frames, channels, float(fileRate), targetRate, thresholdDb);
+    prepareImpulse(wide.data(), frames, channels, float(fileRate), targetRate, thresholdDb, period);
   }
   return true;
 }
@@ -201,9 +99,9 @@ void qvxcConvolver<T, Q>::clear()
     m_impulse[c].reset();
     m_history[c].reset();
     m_writePos[c] = 0;
-    m_blockFill[c] = 0;
   }
-  m_tail.reset();
+  m_split = false;
+  m_partitioned.prepare(nullptr, nullptr, 0, kDefaultPeriod);
   m_length = 0;
   m_directLength = 0;
 }
@@ -218,7 +116,7 @@ T qvxcConvolver<T, Q>::tap(int channel, int index) const
 
 template <typename T, int Q>
 void qvxcConvolver<T, Q>::prepareImpulse(const T* samples, int frames, int channels, float fileRate,
-                                         float targetRate, float thresholdDb)
+                                         float targetRate, float thresholdDb, int period)
 {
   clear();
   if (!samples || frames <= 0 || (channels != 1 && channels != 2))
@@ -294,8 +192,14 @@ void qvxcConvolver<T, Q>::prepareImpulse(const T* samples, int frames, int chann
   }
 
   m_length = n;
-  m_directLength = n > kSplitAbove ? kHeadLength : n;
-  const int d = m_directLength;
+  if (n > kSplitAbove)
+  {
+    m_split = true;
+    m_partitioned.prepare(m_taps[0].get(), m_taps[1].get(), n, period);
+    return;
+  }
+  const int d = n;
+  m_directLength = d;
   for (int c = 0; c < 2; ++c)
   {
     m_impulse[c].reset(new T[size_t(d)]);
@@ -303,53 +207,6 @@ void qvxcConvolver<T, Q>::prepareImpulse(const T* samples, int frames, int chann
       m_impulse[c][j] = m_taps[c][d - 1 - j];
     m_history[c].reset(new T[size_t(2 * d)]());
   }
-
-  if (n > d)
-  {
-    m_tail = std::make_unique<Tail>();
-    // A wet gain of 22050 / rate: at 22050 Hz the tail keeps the taps' scale.
-    m_tail->partitionImpulse(m_taps[0].get() + d, m_taps[1].get() + d, n - d, 22050.0f);
-    m_tail->m_fftScratch.grow(kFftLength);
-    m_spectrumOut.allocate(kFftLength);
-    for (int c = 0; c < 2; ++c)
-    {
-      m_blockIn[c].allocate(kHeadLength);
-      m_blockOut[c].allocate(kHeadLength);
-      m_overlap[c].allocate(kHeadLength);
-    }
-  }
-}
-
-// Taps D.. of input x: the tail convolution of the input delayed by one
-// block, so the result for the block being played was complete when the
-// previous block had been gathered.
-template <typename T, int Q>
-T qvxcConvolver<T, Q>::tailSample(int c, T x)
-{
-  int& fill = m_blockFill[c];
-  const T y = m_blockOut[c][fill];
-  m_blockIn[c][fill] = x;
-  if (++fill == kHeadLength)
-  {
-    fill = 0;
-    m_tail->pushInputBlock(m_blockIn[c].data(), c, kHeadLength);
-    T* out = m_spectrumOut.data();
-    m_tail->accumulatePartitions(out, c);
-    T* play = m_blockOut[c].data();
-    T* overlap = m_overlap[c].data();
-    for (int k = 0; k < kHeadLength; ++k)
-    {
-      play[k] = out[k] + overlap[k];
-      overlap[k] = out[kHeadLength + k];
-    }
-    // Past its own partitions the FFT convolver keeps a tail of long ones,
-    // whose finished samples join the block's second half as they do in the
-    // convolver's own block routine; without them a long impulse would end
-    // early.
-    if (m_tail->m_tail.active())
-      m_tail->m_tail.block(c, m_blockIn[c].data(), overlap);
-  }
-  return y;
 }
 
 template <typename T, int Q>
@@ -360,13 +217,8 @@ void qvxcConvolver<T, Q>::rest()
     if (m_history[c])
       std::fill(m_history[c].get(), m_history[c].get() + 2 * m_directLength, T(0));
     m_writePos[c] = 0;
-    m_blockFill[c] = 0;
-    qvxZeroSamples(m_blockIn[c]);
-    qvxZeroSamples(m_blockOut[c]);
-    qvxZeroSamples(m_overlap[c]);
   }
-  if (m_tail)
-    m_tail->reset();
+  m_partitioned.clear();
   m_outputShelf.clearHistory();
 }
 
@@ -374,6 +226,13 @@ template <typename T, int Q>
 void qvxcConvolver<T, Q>::process(T* buffer, int count, int channel)
 {
   const int c = channel != 0;
+  if (m_split)
+  {
+    m_partitioned.process(buffer, count, c);
+    for (int i = 0; i < count; ++i)
+      buffer[i] = m_outputShelf.processSecondOrder(buffer[i], c);
+    return;
+  }
   const int d = m_directLength;
   if (d == 0)
     return;
@@ -387,11 +246,9 @@ void qvxcConvolver<T, Q>::process(T* buffer, int count, int channel)
     history[p + d] = x;
     // Slots p + 1 .. p + d: the last d inputs, oldest first, meeting the
     // reversed taps so the newest input meets the first tap.
-    T y = dot(impulse, history + p + 1, d);
+    const T y = qvxDot(impulse, history + p + 1, d);
     if (++p == d)
       p = 0;
-    if (m_tail)
-      y += tailSample(c, x);
     buffer[i] = m_outputShelf.processSecondOrder(y, c);
   }
   m_writePos[c] = p;

@@ -111,8 +111,12 @@ void convolver<T, Q>::reloadImpulse()
     const std::string path = resolveImpulsePath();
     const float threshold = this->m_state.hiRes == QVX_SWITCH_ON ? kThresholdHiResDb : kThresholdLowDb;
     const float rate = m_halfRate ? this->getSampleRate() / 2 : this->getSampleRate();
+    const int block = blockLength();
+    m_blockLoaded = block;
+    m_blockLongest = 0;
+    const int period = convolverPeriod(block, m_halfRate);
     if (this->ownsDerived() && m_bStaged && m_pStaged && path == m_stagedPath && threshold == m_stagedThreshold &&
-        rate == m_stagedRate) {
+        rate == m_stagedRate && period == m_stagedPeriod) {
         // The old convolver waits in the stage: freed by the next setter,
         // off the lock.
         std::swap(m_pConvolver, m_pStaged);
@@ -120,7 +124,21 @@ void convolver<T, Q>::reloadImpulse()
         return;
     }
     m_pConvolver.reset();
-    m_pConvolver = std::make_unique<qvxcConvolver<T, Q>>(wxString::FromUTF8(path), rate, threshold);
+    m_pConvolver = std::make_unique<qvxcConvolver<T, Q>>(wxString::FromUTF8(path), rate, threshold, period);
+}
+
+template <typename T, int Q>
+int convolver<T, Q>::blockLength() const
+{
+    if (m_blockLongest > 0)
+        return m_blockLongest;
+    if (m_blockLoaded > 0)
+        return m_blockLoaded;
+    // In engine samples: the 64-bit engine runs at a multiple of the host rate.
+    qvxcGenericNative<T, Q>* engine = this->getEngine();
+    const float host = engine ? engine->getSampleRate() : 0.0f;
+    const float ratio = host > 0.0f ? engine->getInternalSampleRate() / host : 1.0f;
+    return int(std::lround(qvxcConvolver<T, Q>::kDefaultPeriod * std::clamp(ratio, 1.0f, 16.0f)));
 }
 
 template <typename T, int Q>
@@ -142,11 +160,13 @@ void convolver<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool b)
     convolverPreset s;
     bool halfRate = false;
     float rate = 0.0f;
+    int block = 0;
     {
         qvxEngineLock lock(this->m_pEngine);
         s = this->m_state;
         halfRate = m_halfRate;
         rate = this->getSampleRate();
+        block = blockLength();
     }
     if (id == convolverIds::kForceDownsampling)
         halfRate = b;
@@ -157,7 +177,9 @@ void convolver<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool b)
     m_stagedPath = resolveImpulsePath(s);
     m_stagedThreshold = s.hiRes == QVX_SWITCH_ON ? kThresholdHiResDb : kThresholdLowDb;
     m_stagedRate = halfRate ? rate / 2 : rate;
-    m_pStaged = std::make_unique<qvxcConvolver<T, Q>>(wxString::FromUTF8(m_stagedPath), m_stagedRate, m_stagedThreshold);
+    m_stagedPeriod = convolverPeriod(block, halfRate);
+    m_pStaged = std::make_unique<qvxcConvolver<T, Q>>(wxString::FromUTF8(m_stagedPath), m_stagedRate,
+                                                      m_stagedThreshold, m_stagedPeriod);
     m_bStaged = true;
 }
 
@@ -262,6 +284,7 @@ void convolver<T, Q>::interpolate(T* x, int shortCount, int count, int channel)
 template <typename T, int Q>
 void convolver<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
+    m_blockLongest = std::max(m_blockLongest, count);
     qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
 }
 

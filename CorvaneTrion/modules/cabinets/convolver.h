@@ -4,6 +4,7 @@
 // between the module base's half-band pairs.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -114,18 +115,28 @@ public:
     int halfBandFilter(T* buffer, int count, int channel);
     // Interpolates short samples of one channel back to count in place.
     void interpolate(T* buffer, int shortCount, int count, int channel);
+    // The count the impulse convolver will be called with, for its
+    // partitions: the longest block since the last load (the host period in
+    // engine samples), else the count the last load took, halved at half the
+    // rate. Before any block, a period of 128 at the host rate: a guess too
+    // short costs less than one too long.
+    int blockLength() const;
+    static int convolverPeriod(int block, bool halfRate) { return halfRate ? std::max(1, block / 2) : block; }
 
     std::unique_ptr<qvxcConvolver<T, Q>> m_pConvolver;   // null until the first load and after OnUnprepare
     std::unique_ptr<qvxcConvolver<T, Q>> m_pStaged;      // built by a setter off the lock; after a take-over the old one
     std::string m_stagedPath;                             // what the staged convolver was built from
     float m_stagedThreshold = 0.0f;
     float m_stagedRate = 0.0f;
+    int m_stagedPeriod = 0;
     bool m_bStaged = false;                               // m_pStaged waits to be taken over
     qvxcGenfilter<T, Q> m_bassFilter;                      // low shelf, run in its first-order form
     qvxcGenfilter<T, Q> m_trebleFilter;                    // high shelf, run in its first-order form
     speaker_dist<T, Q> m_speakerDist;
     speaker_distStaging<T, Q> m_stressStaging;             // stress stages set up off the lock
     bool m_halfRate = false;                               // forceDownsampling == 2006
+    int32_t m_blockLongest = 0;                            // the longest block since the last load; 0 before any
+    int32_t m_blockLoaded = 0;                             // the block length the last load took; 0 before any
     // Per channel, the half-rate carries: a decimator input waiting for its
     // pair, an interpolator output owed to the next block. A block of odd
     // length swaps both, so each block's short samples are what it needs.

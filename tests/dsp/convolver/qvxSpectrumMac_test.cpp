@@ -50,3 +50,24 @@ TEST(SpectrumMac, BothFormsFormComplexProducts)
   check<double>(qvxMultiplyAddBins, "picked, double");
   check<double>(qvxMultiplyAddBinsSse2, "sse2, double");
 }
+
+// The first term of a sum: the same bins as a multiply-add on zeros, bit for
+// bit (so a sum begun with it rounds as one begun on a cleared acc).
+TEST(SpectrumMac, MultiplyIsTheMultiplyAddOnZeros)
+{
+  const int H = 64;
+  qvxGolden::Noise noise(7);
+  std::vector<float> a(2 * H), b(2 * H), added(2 * H, 0.0f), multiplied(2 * H, 99.0f);
+  for (int k = 0; k < 2 * H; ++k)
+  {
+    a[size_t(k)] = float(noise.next());
+    b[size_t(k)] = float(noise.next());
+  }
+  qvxMultiplyAddBins(added.data(), a.data(), b.data(), H);
+  qvxMultiplyBins(multiplied.data(), a.data(), b.data(), H);
+  EXPECT_EQ(multiplied, added);
+  std::vector<double> ad(a.begin(), a.end()), bd(b.begin(), b.end()), addedD(2 * H, 0.0), multipliedD(2 * H, 99.0);
+  qvxMultiplyAddBins(addedD.data(), ad.data(), bd.data(), H);
+  qvxMultiplyBins(multipliedD.data(), ad.data(), bd.data(), H);
+  EXPECT_EQ(multipliedD, addedD);
+}

@@ -4,6 +4,7 @@
 // taps, in blocks of any length, with no allocation on the audio path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -190,53 +191,90 @@ TYPED_TEST(Convolver, FilesAreResampledCutAndRefused)
     }
 }
 
-// Direct (short) and split (long) impulses against the plain sum, and the
-// same samples whatever the block length.
-TYPED_TEST(Convolver, MatchesTheDirectSumInAnyBlocks)
+// Direct (short) and partitioned (long) impulses against the plain sum, for
+// periods of every kind, called with whole periods and with ragged counts
+// around them: the output has no latency whatever the calls, and re-preparing
+// the same object for another period starts it afresh.
+TYPED_TEST(Convolver, MatchesTheDirectSumForAnyPeriod)
 {
     using T = typename TestFixture::T;
-    // direct only, split, and split far enough for the partitioned rest to
-    // reach the FFT convolver's tail of long partitions
-    for (int taps : {200, 5000, 20000}) {
+    struct Case {
+        int taps;
+        std::vector<int> periods;
+    };
+    // 60: direct; 200: the head alone (shorter than some periods); 5000: head
+    // and tails; 20000 at a period of 32: every tail level up to the longest
+    // partitions.
+    const Case cases[] = {
+        {60, {1, 128}},
+        {200, {1, 33, 64, 100, 512}},
+        {5000, {1, 32, 63, 128, 441, 1024, 2048}},
+        {20000, {32, 256}},
+    };
+    for (const Case& k : cases) {
+        const int taps = k.taps;
         std::vector<float> l = impulse(size_t(taps), 11), r = impulse(size_t(taps), 12);
-        std::vector<float> stereo;
+        std::vector<T> samples;
         for (int i = 0; i < taps; ++i) {
-            stereo.push_back(l[size_t(i)]);
-            stereo.push_back(r[size_t(i)]);
+            samples.push_back(T(l[size_t(i)]));
+            samples.push_back(T(r[size_t(i)]));
         }
-        std::vector<T> samples(stereo.begin(), stereo.end());
-        const std::vector<double> x = noise(12000, 3);
-        std::vector<double> first;
-        for (int block : {1, 63, 64, 65, 4096}) {
-            typename TestFixture::Conv conv;
-            conv.prepareImpulse(samples.data(), taps, 2, 44100, 44100, -48.0f);
-            ASSERT_EQ(conv.length(), taps);
-            EXPECT_EQ(conv.isSplit(), taps > TestFixture::Conv::kSplitAbove);
-            for (int c = 0; c < 2; ++c) {
-                const std::vector<double> want = reference(conv, c, x);
-                long before = g_allocations.load();
-                const std::vector<T> in(x.begin(), x.end());
-                std::vector<T> buf = in;
-                before = g_allocations.load();
-                for (size_t at = 0; at < buf.size(); at += size_t(block))
-                    conv.process(buf.data() + at, int(std::min(buf.size() - at, size_t(block))), c);
-                EXPECT_EQ(g_allocations.load(), before) << "process allocated";
-                double peak = 0, err = 0;
-                for (size_t n = 0; n < x.size(); ++n) {
-                    peak = std::max(peak, std::fabs(want[n]));
-                    err = std::max(err, std::fabs(double(buf[n]) - want[n]));
-                }
-                EXPECT_LE(err, TestFixture::kTolerance * peak) << taps << " taps, block " << block;
-                if (c == 0) {
-                    std::vector<double> got(buf.begin(), buf.end());
-                    if (first.empty())
-                        first = got;
-                    else
-                        EXPECT_EQ(got, first) << "block " << block;
+        const std::vector<double> x = noise(size_t(taps) + 4000, 3);
+        typename TestFixture::Conv conv;
+        conv.prepareImpulse(samples.data(), taps, 2, 44100, 44100, -48.0f);
+        ASSERT_EQ(conv.length(), taps);
+        EXPECT_EQ(conv.isSplit(), taps > TestFixture::Conv::kSplitAbove);
+        const std::vector<double> want[2] = {reference(conv, 0, x), reference(conv, 1, x)};
+        for (int period : k.periods) {
+            // Whole periods, then counts that wander off the period's grid.
+            const std::vector<int> whole = {period};
+            const std::vector<int> ragged = {period, 1, std::max(1, period - 1), 2 * period + 3, period};
+            for (const std::vector<int>* calls : {&whole, &ragged}) {
+                conv.prepareImpulse(samples.data(), taps, 2, 44100, 44100, -48.0f, period);
+                for (int c = 0; c < 2; ++c) {
+                    std::vector<T> buf(x.begin(), x.end());
+                    const long before = g_allocations.load();
+                    size_t at = 0;
+                    for (size_t call = 0; at < buf.size(); ++call) {
+                        const size_t n = std::min(buf.size() - at, size_t((*calls)[call % calls->size()]));
+                        conv.process(buf.data() + at, int(n), c);
+                        at += n;
+                    }
+                    EXPECT_EQ(g_allocations.load(), before) << "process allocated";
+                    double peak = 0, err = 0;
+                    for (size_t n = 0; n < x.size(); ++n) {
+                        peak = std::max(peak, std::fabs(want[c][n]));
+                        err = std::max(err, std::fabs(double(buf[n]) - want[c][n]));
+                    }
+                    EXPECT_LE(err, TestFixture::kTolerance * peak)
+                        << taps << " taps, period " << period << (calls == &ragged ? ", ragged" : "") << ", channel " << c;
                 }
             }
         }
     }
+}
+
+// The first partition follows the period (within the partitioned range), and
+// rest() forgets the input as a fresh preparation does.
+TYPED_TEST(Convolver, FirstPartitionFollowsThePeriodAndRestForgets)
+{
+    using T = typename TestFixture::T;
+    using Conv = typename TestFixture::Conv;
+    const std::vector<float> h = impulse(3000, 5);
+    const std::vector<T> samples(h.begin(), h.end());
+    Conv conv;
+    for (int period : {1, 32, 100, 512, 4096, 100000}) {
+        conv.prepareImpulse(samples.data(), 3000, 1, 48000, 48000, -48.0f, period);
+        EXPECT_EQ(conv.block(), std::clamp(period, 32, 8192)) << period;
+    }
+    conv.prepareImpulse(samples.data(), 3000, 1, 48000, 48000, -48.0f, 256);
+    const std::vector<double> x = noise(2048, 8);
+    std::vector<T> fresh(x.begin(), x.end()), again = fresh, junk(700, T(0.7));
+    conv.process(fresh.data(), int(fresh.size()), 0);
+    conv.process(junk.data(), 300, 0);   // off the grid, then
+    conv.rest();
+    conv.process(again.data(), int(again.size()), 0);
+    EXPECT_EQ(again, fresh);
 }
 
 }  // namespace

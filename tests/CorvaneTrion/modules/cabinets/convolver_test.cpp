@@ -271,6 +271,9 @@ TEST(Convolver, EmptyNameAndDefaultCabinet)
 // samples never depend on the block length, in either mode.
 TEST(Convolver, BlocksOfAnyLengthGiveTheSameSamples)
 {
+    // The same sound, within the float engine's rounding, whatever the
+    // block: a partitioned sum takes whole periods in transforms and the
+    // rest sample by sample.
     const std::vector<double> x = noise(8192, 9, 0.3);
     for (bool half : {false, true}) {
         std::vector<double> first;
@@ -280,10 +283,16 @@ TEST(Convolver, BlocksOfAnyLengthGiveTheSameSamples)
             a.bench.prepare(*a.m);
             ASSERT_GT(a.taps(), 50);
             std::vector<double> y = a.bench.render(*a.m, x, block);
-            if (first.empty())
+            if (first.empty()) {
                 first = y;
-            else
-                EXPECT_EQ(y, first) << "half " << half << ", block " << block;
+                continue;
+            }
+            double peak = 0, err = 0;
+            for (size_t i = 0; i < y.size(); ++i) {
+                peak = std::max(peak, std::fabs(first[i]));
+                err = std::max(err, std::fabs(y[i] - first[i]));
+            }
+            EXPECT_LE(err, 1e-5 * peak) << "half " << half << ", block " << block;
         }
     }
     Module<double, 1> d;
@@ -296,6 +305,29 @@ TEST(Convolver, BlocksOfAnyLengthGiveTheSameSamples)
     EXPECT_EQ(d.m->halfBandFilter(buf.data(), 65, 0), 32);   // and taken again
     EXPECT_TRUE(d.m->m_downCarry[0]);
     EXPECT_EQ(d.m->halfBandFilter(buf.data(), 0, 0), 0);
+}
+
+// The impulse is partitioned for the count the module is called with: a
+// guess of 128 host samples before the first block (in the 64-bit engine's
+// samples, four to one), then the last block's, halved at half the rate.
+TEST(Convolver, PartitionsFollowTheBlockLength)
+{
+    Module<float, 0> f;
+    Module<double, 1> d;
+    f.bench.prepare(*f.m);
+    d.bench.prepare(*d.m);
+    ASSERT_TRUE(f.m->m_pConvolver && f.m->m_pConvolver->isSplit());
+    EXPECT_EQ(f.m->m_pConvolver->block(), 128);
+    EXPECT_EQ(d.m->m_pConvolver->block(), 512);
+    const std::vector<double> x = noise(2048, 3, 0.3);
+    for (int block : {256, 1000}) {
+        f.bench.render(*f.m, x, block);
+        f.bench.prepare(*f.m);
+        EXPECT_EQ(f.m->m_pConvolver->block(), block);
+    }
+    f.bench.setBool(*f.m, kForceDownsampling, true);
+    f.bench.prepare(*f.m);
+    EXPECT_EQ(f.m->m_pConvolver->block(), 500);
 }
 
 TEST(Convolver, EnginesAgreeAndBadAudioPasses)
