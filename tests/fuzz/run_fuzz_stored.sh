@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of text and ini files, stored paths, module
-# preset blobs and product program chunks with clang (everything instrumented
+# preset blobs, vsthost records with their plug-in present and product
+# program chunks with clang (everything instrumented
 # for coverage, ASan and UBSan) in their own build folder and runs each for a
 # while, one after the other. The regular g++ build never builds them.
 #
 # Usage: tests/fuzz/run_fuzz_stored.sh [seconds per target (60)] [build folder (build-fuzz)] [targets...]
-# Targets: textFile storedPath modulePreset productChunk (default: all four).
+# Targets: textFile storedPath modulePreset hostedRecord productChunk (default: all five).
 # Findings land in the build folder as crash-*/leak-*/timeout-* files. An
 # input that takes more than QVX_FUZZ_TIMEOUT seconds (1) of CPU time is a finding:
 # no stored file may hold start-up or a load for longer.
@@ -15,7 +16,7 @@ seconds="${1:-60}"
 build="${2:-$here/build-fuzz}"
 shift $(( $# < 2 ? $# : 2 ))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(textFile storedPath modulePreset productChunk)
+[ ${#targets[@]} -gt 0 ] || targets=(textFile storedPath modulePreset hostedRecord productChunk)
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 
