@@ -38,9 +38,14 @@ max_len_of() {
     *) echo 16384 ;;
   esac
 }
+# Whole racks and module presets are prepared for every input, and a
+# prepare settles some amplifiers on silence (amp_04: 0.8 s of audio, a
+# fraction of a second in a release build, seconds under this build's
+# instrumentation): those targets get more.
 limit_of() {
   case "$1" in
-    productChunk | pluginChunk | rtasChunk) echo "${QVX_FUZZ_TIMEOUT:-10}" ;;
+    productChunk | pluginChunk | rtasChunk | chainHeaderBank) echo "${QVX_FUZZ_TIMEOUT:-60}" ;;
+    modulePreset) echo "${QVX_FUZZ_TIMEOUT:-5}" ;;
     *) echo "${QVX_FUZZ_TIMEOUT:-1}" ;;
   esac
 }
@@ -52,8 +57,8 @@ run_one() {
   mkdir -p "$corpus" "$kept"
   local command=("$build/bin/$(binary_of "$target")" -max_total_time="$seconds" -max_len="$(max_len_of "$target")"
     -timeout="${QVX_FUZZ_HANG:-300}" -rss_limit_mb=2048 -print_final_stats=1 "$corpus" "$kept")
-  # Loading a skin makes windows: that target gets an X server of its own.
-  [ "$target" = xrcSkin ] && command=(xvfb-run -a -s "-screen 0 1280x1024x24" "${command[@]}")
+  # Loading a skin makes windows: those targets get an X server of their own.
+  case "$target" in xrcSkin | chainHeaderBank) command=(xvfb-run -a -s "-screen 0 1280x1024x24" "${command[@]}") ;; esac
   (
     cd "$build"
     LSAN_OPTIONS="suppressions=$here/tests/lsan.supp" QVX_FUZZ_CPU_SECONDS="$(limit_of "$target")" \
@@ -74,7 +79,7 @@ keep_one() {
   mkdir -p "$merged"
   local command=("$build/bin/$(binary_of "$target")" -merge=1 -max_len="$(max_len_of "$target")"
     -timeout="${QVX_FUZZ_HANG:-300}" -rss_limit_mb=2048 "$merged" "$kept" "$corpus")
-  [ "$target" = xrcSkin ] && command=(xvfb-run -a -s "-screen 0 1280x1024x24" "${command[@]}")
+  case "$target" in xrcSkin | chainHeaderBank) command=(xvfb-run -a -s "-screen 0 1280x1024x24" "${command[@]}") ;; esac
   (cd "$build" && LSAN_OPTIONS="suppressions=$here/tests/lsan.supp" nice -n 19 "${command[@]}" \
     > "$build/fuzz-merge-$target.log" 2>&1)
   # The kept inputs are the merged set, named by their content.

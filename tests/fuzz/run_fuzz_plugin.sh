@@ -8,7 +8,7 @@
 # Usage: tests/fuzz/run_fuzz_plugin.sh [seconds per target (60)] [build folder (build-fuzz)] [targets...]
 # Targets: pluginChunk rtasChunk (default: both).
 # Findings land in the build folder as crash-*/leak-*/timeout-* files. An
-# input that takes more than QVX_FUZZ_TIMEOUT seconds (10) of CPU time is a
+# input that takes more than QVX_FUZZ_TIMEOUT seconds (60) of CPU time is a
 # finding: each input is a whole rack, loaded and played.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -29,7 +29,7 @@ cd "$build"
 for target in "${targets[@]}"; do
   corpus="$build/fuzz-corpus-$target"
   mkdir -p "$corpus"
-  limit="${QVX_FUZZ_TIMEOUT:-10}"
+  limit="${QVX_FUZZ_TIMEOUT:-60}"
   echo "== $target: $seconds s"
   QVX_FUZZ_CPU_SECONDS="$limit" QVX_FUZZ_SEEDS="$corpus" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     "$build/bin/${target}_fuzz" -max_total_time="$seconds" -max_len=16384 -timeout="${QVX_FUZZ_HANG:-300}" \

@@ -30,10 +30,13 @@ for target in "${targets[@]}"; do
   corpus="$build/fuzz-corpus-$target"
   mkdir -p "$corpus"
   # A product chunk is a whole rack, loaded, driven and played in both
-  # engines several times per input; under the sanitizers its seeds alone
-  # take up to 2 s, so it gets 10 s. Every reader of a file gets 1 s.
+  # engines several times per input, and a module preset is prepared in
+  # both; a prepare settles some amplifiers on silence (amp_04: 0.8 s of
+  # audio), which under the sanitizers takes seconds. So a rack gets 60 s
+  # and a preset 5 s; every reader of a file gets 1 s.
   limit="${QVX_FUZZ_TIMEOUT:-1}"
-  [ "$target" = productChunk ] && limit="${QVX_FUZZ_TIMEOUT:-10}"
+  [ "$target" = modulePreset ] && limit="${QVX_FUZZ_TIMEOUT:-5}"
+  [ "$target" = productChunk ] && limit="${QVX_FUZZ_TIMEOUT:-60}"
   echo "== $target: $seconds s"
   QVX_FUZZ_CPU_SECONDS="$limit" QVX_FUZZ_SEEDS="$corpus" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     "$build/bin/${target}_fuzz" -max_total_time="$seconds" -max_len=16384 -timeout="${QVX_FUZZ_HANG:-300}" \
