@@ -6,18 +6,20 @@
 # Each run's executions (libFuzzer's final stats) are added to
 # build-fuzz/fuzz-executions.txt, one "target executions date" line per run.
 #
-# Usage: tests/fuzz/run_fuzz_campaign.sh [--keep] [jobs (5)] target:seconds...
+# Usage: tests/fuzz/run_fuzz_campaign.sh [--keep | --keep-only] [jobs (5)] target:seconds...
 # e.g.   tests/fuzz/run_fuzz_campaign.sh --keep 5 textFile:1800 productChunk:600
+# --keep-only minimises the corpora of the targets named without a run.
 # Findings land in build-fuzz as crash-*/leak-*/timeout-* files; each becomes
-# a kept input (copy it into tests/fuzz/seeds/<target>) once it is mended.
+# a kept input, tests/fuzz/seeds/<target>/finding-<name>, once it is mended.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${QVX_FUZZ_BUILD:-$here/build-fuzz}"
 keep=0
-if [ "${1:-}" = --keep ]; then
-  keep=1
-  shift
-fi
+run=1
+case "${1:-}" in
+  --keep) keep=1; shift ;;
+  --keep-only) keep=1; run=0; shift ;;
+esac
 jobs="${1:-5}"
 shift || true
 
@@ -74,16 +76,21 @@ run_one() {
 keep_one() {
   local target="${1%%:*}"
   local corpus="$build/fuzz-corpus-$target" kept="$here/tests/fuzz/seeds/$target"
-  local merged="$build/fuzz-merged-$target"
-  rm -rf "$merged"
-  mkdir -p "$merged"
+  local merged="$build/fuzz-merged-$target" earlier="$build/fuzz-kept-$target"
+  rm -rf "$merged" "$earlier"
+  mkdir -p "$merged" "$earlier"
+  find "$kept" -maxdepth 1 -type f ! -name 'finding-*' -exec cp {} "$earlier" \;
   local command=("$build/bin/$(binary_of "$target")" -merge=1 -max_len="$(max_len_of "$target")"
-    -timeout="${QVX_FUZZ_HANG:-300}" -rss_limit_mb=2048 "$merged" "$kept" "$corpus")
+    -timeout="${QVX_FUZZ_HANG:-300}" -rss_limit_mb=2048 "$merged" "$earlier" "$corpus")
   case "$target" in xrcSkin | chainHeaderBank) command=(xvfb-run -a -s "-screen 0 1280x1024x24" "${command[@]}") ;; esac
   (cd "$build" && LSAN_OPTIONS="suppressions=$here/tests/lsan.supp" nice -n 19 "${command[@]}" \
-    > "$build/fuzz-merge-$target.log" 2>&1)
-  # The kept inputs are the merged set, named by their content.
-  rm -f "$kept"/*
+    > "$build/fuzz-merge-$target.log" 2>&1) || {
+    echo "== $target: the merge failed (see $build/fuzz-merge-$target.log); the kept inputs stay"
+    return 0
+  }
+  # The kept inputs are the merged set, named by their content, and the
+  # past findings (finding-*), which stay whatever coverage they add.
+  find "$kept" -maxdepth 1 -type f ! -name 'finding-*' -delete
   for f in "$merged"/*; do
     [ -f "$f" ] && cp "$f" "$kept/$(sha1sum "$f" | cut -c1-16)"
   done
@@ -92,7 +99,9 @@ keep_one() {
 
 export -f run_one keep_one binary_of max_len_of limit_of
 export here build
-printf '%s\n' "$@" | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {}
+if [ "$run" = 1 ]; then
+  printf '%s\n' "$@" | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {}
+fi
 if [ "$keep" = 1 ]; then
   printf '%s\n' "$@" | xargs -P "$jobs" -I{} bash -c 'keep_one "$@"' _ {}
 fi
