@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/fuzz/fuzzCheck.h"
 
@@ -49,5 +54,42 @@ public:
 private:
     qvxFuzzTally m_start;
 };
+
+// The inputs kept for a target under tests/fuzz/seeds/<target> (its
+// minimised corpus and past findings), in name order. A replay test that
+// names QVX_FUZZ_SEED_DIR feeds them all.
+inline std::vector<std::string> keptInputs(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        if (e.is_regular_file())
+            names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> inputs;
+    for (const std::string& name : names) {
+        std::ifstream in(name, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        inputs.push_back(bytes.str());
+    }
+    return inputs;
+}
+
+#ifdef QVX_FUZZ_SEED_DIR
+inline std::vector<std::string> keptInputsOf(const std::string& target)
+{
+    return keptInputs(std::string(QVX_FUZZ_SEED_DIR) + "/" + target);
+}
+
+// Feeds every kept input of the target; how many there were.
+inline size_t feedKept(Entry entry, const std::string& target)
+{
+    const std::vector<std::string> inputs = keptInputsOf(target);
+    for (const std::string& b : inputs)
+        feed(entry, b);
+    return inputs.size();
+}
+#endif
 
 }  // namespace qvxFuzzReplay

@@ -3,6 +3,7 @@
 # (see run_fuzz_programs.sh).
 qvx_test(programs_fuzz_replay LABEL unit
   SOURCES programs_fuzz.cpp programs_fuzz_replay_test.cpp LIBS qvx_host)
+target_compile_definitions(programs_fuzz_replay PRIVATE QVX_FUZZ_SEED_DIR="${CMAKE_CURRENT_SOURCE_DIR}/seeds")
 
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   foreach(target programChunk bankFile programFile)

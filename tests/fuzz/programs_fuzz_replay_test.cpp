@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/fuzz/fuzzReplay.h"
@@ -93,4 +94,16 @@ TEST(ProgramsFuzzReplay, ProgramFiles)
     for (size_t at : everyWord(520, file.size()))
         words.push_back(at);
     damage(&qvxFuzzProgramFile, file, 3, words);
+}
+
+// The inputs kept from the fuzzing runs: each target's minimised corpus and
+// its past findings.
+TEST(ProgramsFuzzReplay, KeptInputs)
+{
+    const std::pair<const char*, qvxFuzzReplay::Entry> targets[] = {
+        {"programChunk", &qvxFuzzProgramChunk}, {"bankFile", &qvxFuzzBankFile}, {"programFile", &qvxFuzzProgramFile}};
+    for (const auto& [name, entry] : targets) {
+        SCOPED_TRACE(name);
+        qvxFuzzReplay::feedKept(entry, name);
+    }
 }

@@ -135,3 +135,9 @@ TEST(qvxmmFileHandlingFuzzReplay, SamplesAtTheFloatLimitPrepareFinite)
   EXPECT_EQ(outcomes.accepted(), 1u);
   EXPECT_EQ(outcomes.refused(), 1u);   // the same bytes as a RIFF file
 }
+
+// The inputs kept from the fuzzing runs: the minimised corpus and past findings.
+TEST(qvxmmFileHandlingFuzzReplay, KeptInputs)
+{
+  qvxFuzzReplay::feedKept(&entry, "riff");
+}

@@ -3,6 +3,7 @@
 # targets only with clang (see run_fuzz_readers.sh).
 qvx_test(readers_fuzz_replay LABEL unit
   SOURCES readers_fuzz.cpp readers_fuzz_replay_test.cpp LIBS qvx_product qvx_gui)
+target_compile_definitions(readers_fuzz_replay PRIVATE QVX_FUZZ_SEED_DIR="${CMAKE_CURRENT_SOURCE_DIR}/seeds")
 
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   foreach(target speakerModel aegImage moduleParams)

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/fuzz/fuzzReplay.h"
@@ -142,4 +143,16 @@ TEST(ReadersFuzzReplay, ModuleParams)
     }
     feed(&qvxFuzzModuleParams, Bytes(1, '\0'));
     EXPECT_GT(outcomes.refused(), 0u);
+}
+
+// The inputs kept from the fuzzing runs: each target's minimised corpus and
+// its past findings.
+TEST(ReadersFuzzReplay, KeptInputs)
+{
+    const std::pair<const char*, qvxFuzzReplay::Entry> targets[] = {
+        {"speakerModel", &qvxFuzzSpeakerModel}, {"aegImage", &qvxFuzzAegImage}, {"moduleParams", &qvxFuzzModuleParams}};
+    for (const auto& [name, entry] : targets) {
+        SCOPED_TRACE(name);
+        qvxFuzzReplay::feedKept(entry, name);
+    }
 }

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of text and ini files, stored paths, module
-# preset blobs and product program chunks with clang (everything instrumented
+# preset blobs, vsthost records with their plug-in present and product
+# program chunks with clang (everything instrumented
 # for coverage, ASan and UBSan) in their own build folder and runs each for a
 # while, one after the other. The regular g++ build never builds them.
 #
 # Usage: tests/fuzz/run_fuzz_stored.sh [seconds per target (60)] [build folder (build-fuzz)] [targets...]
-# Targets: textFile storedPath modulePreset productChunk (default: all four).
+# Targets: textFile storedPath modulePreset hostedRecord productChunk (default: all five).
 # Findings land in the build folder as crash-*/leak-*/timeout-* files. An
 # input that takes more than QVX_FUZZ_TIMEOUT seconds (1) of CPU time is a finding:
 # no stored file may hold start-up or a load for longer.
@@ -15,7 +16,7 @@ seconds="${1:-60}"
 build="${2:-$here/build-fuzz}"
 shift $(( $# < 2 ? $# : 2 ))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(textFile storedPath modulePreset productChunk)
+[ ${#targets[@]} -gt 0 ] || targets=(textFile storedPath modulePreset hostedRecord productChunk)
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 
@@ -29,10 +30,13 @@ for target in "${targets[@]}"; do
   corpus="$build/fuzz-corpus-$target"
   mkdir -p "$corpus"
   # A product chunk is a whole rack, loaded, driven and played in both
-  # engines several times per input; under the sanitizers its seeds alone
-  # take up to 2 s, so it gets 10 s. Every reader of a file gets 1 s.
+  # engines several times per input, and a module preset is prepared in
+  # both; a prepare settles some amplifiers on silence (amp_04: 0.8 s of
+  # audio), which under the sanitizers takes seconds. So a rack gets 60 s
+  # and a preset 5 s; every reader of a file gets 1 s.
   limit="${QVX_FUZZ_TIMEOUT:-1}"
-  [ "$target" = productChunk ] && limit="${QVX_FUZZ_TIMEOUT:-10}"
+  [ "$target" = modulePreset ] && limit="${QVX_FUZZ_TIMEOUT:-5}"
+  [ "$target" = productChunk ] && limit="${QVX_FUZZ_TIMEOUT:-60}"
   echo "== $target: $seconds s"
   QVX_FUZZ_CPU_SECONDS="$limit" QVX_FUZZ_SEEDS="$corpus" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     "$build/bin/${target}_fuzz" -max_total_time="$seconds" -max_len=16384 -timeout="${QVX_FUZZ_HANG:-300}" \

@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "CorvaneTrion/engine/CvxModuleRegistry.h"
 #include "CorvaneTrion/engine/CvxNative_regular.h"
@@ -24,6 +26,9 @@
 #include "base/message/qvxPathReports.h"
 #include "base/textfile/qvxTextFile.h"
 #include "dsp/soundfiles/qvxStoredPath.h"
+#include "CorvaneTrion/modules/effects/vsthost.h"
+#include "engine/vsthost/qvxVstPluginList.h"
+#include "tests/engine/vsthost/recorderPlugin.h"
 #include "tests/support/qvxTestModules.h"
 
 
@@ -529,7 +534,110 @@ void chunkThroughProduct(E& engine, const uint8_t* data, size_t size, const Byte
     FUZZ_CHECK(engine.load(rack));
 }
 
+// ------------------------------------------------------------------ hosted plug-in records
+
+// The recorder plug-in, listed in the world's plug-in list so a record that
+// names it loads it; it answers chunks of its own. Made on first use.
+qvxRecorderState& recorder()
+{
+    static qvxRecorderState* state = [] {
+        World::world();
+        void* handle = dlopen(QVX_RECORDER_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+        FUZZ_CHECK(handle);
+        auto get = reinterpret_cast<qvxRecorderState* (*)()>(dlsym(handle, "qvxRecorder"));
+        FUZZ_CHECK(get);
+        qvxRecorderState* r = get();
+        r->chunks = true;
+        r->chunkSize = 3000;
+        qvxVstPluginList list;
+        VSTpluginInfo info;
+        info.name = "Recorder";
+        info.path = QVX_RECORDER_PLUGIN;
+        info.id = uint32_t(r->uniqueID);
+        info.enabled = true;
+        list.m_plugins.push_back(info);
+        FUZZ_CHECK(list.savePluginList());
+        return r;
+    }();
+    return *state;
+}
+
+size_t& handOvers()
+{
+    static size_t count = 0;
+    return count;
+}
+
+const Kind& vsthostKind()
+{
+    static const Kind* kind = [] {
+        for (const Kind& k : World::world().kinds)
+            if (k.name == "vsthost")
+                return &k;
+        FUZZ_CHECK(false);
+        return static_cast<const Kind*>(nullptr);
+    }();
+    return *kind;
+}
+
+// The record in a module of the engine: refused, the module is as it was;
+// taken, the plug-in it names is loaded at the prepare and handed what the
+// record holds (a plain chunk exactly), the audio stays finite, and what the
+// module answers then loads into a new module and is answered again.
+template <typename T, int Q>
+void hostedThroughKind(qvxcGenericNative<T, Q>& engine, qvxModuleAllocator alloc, const Bytes& blob, int32_t type)
+{
+    using Module = qvxcModuleCore<T, Q>;
+    qvxRecorderState& r = recorder();
+    std::unique_ptr<Module> m(static_cast<Module*>(alloc(&engine)));
+    FUZZ_CHECK(m);
+    m->resetProcessChannels();
+    const Bytes short0 = blobOf(m.get(), QVX_BLOB_SHORT), long0 = blobOf(m.get(), QVX_BLOB_LONG);
+    const bool accepted = load(m.get(), blob, type);
+    qvxFuzzNote(accepted);
+    if (!accepted) {
+        FUZZ_CHECK(blobOf(m.get(), QVX_BLOB_SHORT) == short0);
+        FUZZ_CHECK(blobOf(m.get(), QVX_BLOB_LONG) == long0);
+        return;
+    }
+    vsthostPreset record;
+    const Bytes stored = blobOf(m.get(), QVX_BLOB_LONG);
+    FUZZ_CHECK(stored.size() >= sizeof record);
+    std::memcpy(&record, stored.data() + stored.size() - sizeof record, sizeof record);
+    r.callCount = 0;
+    r.lastSetChunkSize = -1;
+    blockStaysFinite(m.get());
+    const bool handedChunk = r.lastSetChunkSize >= 0;
+    handOvers() += handedChunk;
+    if (handedChunk && record.iCompressed == 0 && record.iParamCount < 1 && record.iDataSize > 0) {
+        FUZZ_CHECK(r.lastSetChunkSize == record.iDataSize);
+        FUZZ_CHECK(std::memcmp(r.lastSetChunk, record.data, size_t(record.iDataSize)) == 0);
+    }
+    FUZZ_CHECK(r.lastSetChunkSize <= int32_t(kVsthostMaxInflated));
+    const Bytes again = blobOf(m.get(), type);
+    std::unique_ptr<Module> fresh(static_cast<Module*>(alloc(&engine)));
+    fresh->resetProcessChannels();
+    FUZZ_CHECK(load(fresh.get(), again, type));
+    FUZZ_CHECK(blobOf(fresh.get(), type) == again);
+}
+
 }  // namespace
+
+void qvxFuzzHostedRecord(const uint8_t* data, size_t size)
+{
+    World& w = World::world();
+    if (size < 1 || size > 1 << 16)
+        return;
+    const int32_t type = (data[0] & 1) ? QVX_BLOB_LONG : QVX_BLOB_SHORT;
+    const Bytes blob(reinterpret_cast<const char*>(data + 1), size - 1);
+    hostedThroughKind(*w.single, vsthostKind().allocFloat, blob, type);
+    hostedThroughKind(*w.quality, vsthostKind().allocDouble, blob, type);
+}
+
+size_t qvxFuzzHostedChunksHandedOver()
+{
+    return handOvers();
+}
 
 void qvxFuzzTextFile(const uint8_t* data, size_t size)
 {
@@ -635,6 +743,46 @@ std::vector<std::string> qvxFuzzStoredSeeds(const std::string& which)
             m->resetProcessChannels();
             for (int32_t type : {QVX_BLOB_SHORT, QVX_BLOB_LONG})
                 seeds.push_back(std::string{char(k), char(type == QVX_BLOB_LONG)} + blobOf(m.get(), type));
+        }
+    } else if (which == "hosted") {
+        // A record naming no plug-in, then the recorder with a plain chunk,
+        // a zlib chunk, parameter values and levels, in both blob types.
+        using Module = qvxcModuleCore<float, 0>;
+        std::unique_ptr<Module> m(static_cast<Module*>(vsthostKind().allocFloat(w.single.get())));
+        m->resetProcessChannels();
+        const Bytes plain = blobOf(m.get(), QVX_BLOB_LONG);
+        const size_t at = plain.size() - sizeof(vsthostPreset);
+        auto with = [&](int32_t id, const Bytes& bytes, int32_t params, int32_t compressed) {
+            vsthostPreset r{};
+            std::memcpy(&r, plain.data() + at, sizeof r);
+            r.iUniqueID = id;
+            std::snprintf(r.szName, sizeof r.szName, "Recorder");
+            r.iDataSize = int32_t(bytes.size());
+            r.iParamCount = params;
+            std::memcpy(r.data, bytes.data(), std::min(bytes.size(), sizeof r.data));
+            r.fInputLevel = -3.0f;
+            r.fOutputLevel = 2.0f;
+            r.iCompressed = compressed;
+            return plain.substr(0, at) + Bytes(reinterpret_cast<const char*>(&r), sizeof r);
+        };
+        const int32_t id = recorder().uniqueID;
+        Bytes chunk;
+        for (int k = 0; k < 6000; ++k)
+            chunk += char(k % 7 + (k / 600));
+        uLongf packedSize = compressBound(uLong(chunk.size()));
+        Bytes packed(packedSize, '\0');
+        FUZZ_CHECK(compress2(reinterpret_cast<Bytef*>(&packed[0]), &packedSize,
+                             reinterpret_cast<const Bytef*>(chunk.data()), uLong(chunk.size()), 9) == Z_OK);
+        packed.resize(packedSize);
+        const float values[3] = {0.25f, 0.5f, 1.0f};
+        const Bytes longBlobs[] = {plain, with(id, chunk.substr(0, 100), 0, 0), with(id, packed, 0, 1),
+                                   with(id, Bytes(reinterpret_cast<const char*>(values), sizeof values), 3, 0)};
+        for (const Bytes& b : longBlobs) {
+            std::unique_ptr<Module> holder(static_cast<Module*>(vsthostKind().allocFloat(w.single.get())));
+            holder->resetProcessChannels();
+            FUZZ_CHECK(load(holder.get(), b, QVX_BLOB_LONG));
+            seeds.push_back(char(1) + b);
+            seeds.push_back(char(0) + blobOf(holder.get(), QVX_BLOB_SHORT));
         }
     } else {
         seeds.push_back(w.rackChunk);

@@ -21,6 +21,13 @@ void qvxFuzzStoredPath(const uint8_t* data, size_t size);
 // Byte 0 picks a registered module kind, byte 1 the blob type (10 or 11),
 // the rest is the blob, loaded in the float and the double engine.
 void qvxFuzzModulePreset(const uint8_t* data, size_t size);
+// Byte 0 picks the blob type (bit 0: long), the rest is a vsthost record,
+// loaded in the float and the double engine with the recorder plug-in
+// listed, so a record that names it loads it at the prepare and hands it
+// its data.
+void qvxFuzzHostedRecord(const uint8_t* data, size_t size);
+// How many chunks those records have handed to the plug-in so far.
+size_t qvxFuzzHostedChunksHandedOver();
 // A program chunk through both product engines, then the MIDI map of what
 // was loaded and a block of audio.
 void qvxFuzzProductChunk(const uint8_t* data, size_t size);
@@ -28,7 +35,8 @@ void qvxFuzzProductChunk(const uint8_t* data, size_t size);
 // Builds a text input from its parts.
 std::string qvxFuzzTextInput(uint8_t flags, const std::string& section, const std::string& key,
                              const std::string& value, const std::string& file);
-// Valid inputs to start from, per target: "text", "path", "preset", "chunk".
+// Valid inputs to start from, per target: "text", "path", "preset", "chunk",
+// "hosted".
 std::vector<std::string> qvxFuzzStoredSeeds(const std::string& which);
 // How many seeds "preset" and "chunk" give, known before any engine is made
 // (the replay test makes one test case per seed).

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/fuzz/fuzzReplay.h"
@@ -187,4 +188,32 @@ INSTANTIATE_TEST_SUITE_P(StoredFuzzReplay, ChunkSeed, ::testing::Range(size_t(0)
 TEST(StoredFuzzReplay, EmptyChunk)
 {
     feed(&qvxFuzzProductChunk, Bytes());
+}
+
+// vsthost records naming the recorder plug-in, listed on the system: a
+// record is loaded, its plug-in loaded at the prepare and handed the data.
+TEST(StoredFuzzReplay, HostedRecords)
+{
+    const Outcomes outcomes;
+    for (const Bytes& seed : qvxFuzzStoredSeeds("hosted"))
+        damageSpread(&qvxFuzzHostedRecord, seed, 1, 12);
+    feed(&qvxFuzzHostedRecord, Bytes());
+    feed(&qvxFuzzHostedRecord, Bytes(1, '\1'));
+    EXPECT_GT(qvxFuzzHostedChunksHandedOver(), 0u) << "no record reached the plug-in";
+    EXPECT_GT(outcomes.accepted(), 0u);
+    EXPECT_GT(outcomes.refused(), 0u);
+}
+
+// The inputs kept from the fuzzing runs: each target's minimised corpus and
+// its past findings.
+TEST(StoredFuzzReplay, KeptInputs)
+{
+    const std::pair<const char*, Entry> targets[] = {
+        {"textFile", &qvxFuzzTextFile},         {"storedPath", &qvxFuzzStoredPath},
+        {"modulePreset", &qvxFuzzModulePreset}, {"hostedRecord", &qvxFuzzHostedRecord},
+        {"productChunk", &qvxFuzzProductChunk}};
+    for (const auto& [name, entry] : targets) {
+        SCOPED_TRACE(name);
+        qvxFuzzReplay::feedKept(entry, name);
+    }
 }

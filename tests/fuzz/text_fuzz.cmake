@@ -5,6 +5,7 @@
 set(qvx_text_fuzz_sources text_fuzz.cpp ${PROJECT_SOURCE_DIR}/rtas_shell/CorvaneRtasSettings.cpp)
 qvx_test(text_fuzz_replay LABEL unit
   SOURCES ${qvx_text_fuzz_sources} text_fuzz_replay_test.cpp LIBS qvx_rtas qvx_devtools qvx_vsthost ${CMAKE_DL_LIBS})
+target_compile_definitions(text_fuzz_replay PRIVATE QVX_FUZZ_SEED_DIR="${CMAKE_CURRENT_SOURCE_DIR}/seeds")
 
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   foreach(target shellSettings probeFile pluginList)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/fuzz/fuzzReplay.h"
@@ -62,4 +63,16 @@ TEST(TextFuzzReplay, ProbeFiles)
     for (int k = 1; k <= 2500; ++k)
         many += std::to_string(k) + "\t(-1dB,0°)\n";
     feed(&qvxFuzzProbeFile, many);
+}
+
+// The inputs kept from the fuzzing runs: each target's minimised corpus and
+// its past findings.
+TEST(TextFuzzReplay, KeptInputs)
+{
+    const std::pair<const char*, Entry> targets[] = {
+        {"shellSettings", &qvxFuzzShellSettings}, {"probeFile", &qvxFuzzProbeFile}, {"pluginList", &qvxFuzzPluginList}};
+    for (const auto& [name, entry] : targets) {
+        SCOPED_TRACE(name);
+        qvxFuzzReplay::feedKept(entry, name);
+    }
 }

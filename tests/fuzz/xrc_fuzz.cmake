@@ -5,6 +5,7 @@
 qvx_test(xrc_fuzz_replay LABEL gui TIMEOUT 600
   SOURCES xrc_fuzz.cpp xrc_fuzz_replay_test.cpp LIBS qvx_gui)
 target_compile_definitions(xrc_fuzz_replay PRIVATE QVX_FUZZ_INSTALL_DIR="${QVX_INSTALL_DIR}")
+target_compile_definitions(xrc_fuzz_replay PRIVATE QVX_FUZZ_SEED_DIR="${CMAKE_CURRENT_SOURCE_DIR}/seeds")
 
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_executable(xrcSkin_fuzz xrcSkin_fuzz.cpp xrc_fuzz.cpp)

@@ -93,3 +93,9 @@ TEST(XrcFuzzReplay, SkinsAndDamagedVariants)
         EXPECT_GT(damaged.refused(), 0u);
     }
 }
+
+// The inputs kept from the fuzzing runs: the minimised corpus and past findings.
+TEST(XrcFuzzReplay, KeptInputs)
+{
+    qvxFuzzReplay::feedKept(&qvxFuzzXrcSkin, "xrcSkin");
+}

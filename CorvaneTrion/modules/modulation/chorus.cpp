@@ -29,10 +29,16 @@ void qvxcChorus<T, Q>::setup(float sampleRate, const qvxcChorusParams* params, i
     m_phase = T(0);
     std::memcpy(&m_params, params, sizeof m_params);
 
-    // Clamped before it becomes a count: a damaged record's length would not
-    // convert; no line is longer than the engine's rate gives for 100 s.
-    const double samples = std::fabs(std::trunc(double(qvxSanitizedFloat(m_params.maximumDelay)) * sampleRate / 1000.0));
-    m_length = int32_t(std::min(samples, 100.0 * double(std::max(sampleRate, 1.0f))));
+    // Clamped before it becomes a count, so a damaged record's length still
+    // converts and takes no more than the longest line.
+    double rate = std::fabs(double(sampleRate));
+    if (!(rate >= 1.0))
+        rate = 1.0;
+    const double longest = std::trunc(double(kLongestLineMs) * rate / 1000.0);
+    double samples = std::fabs(std::trunc(double(qvxSanitizedFloat(m_params.maximumDelay)) * sampleRate / 1000.0));
+    if (!(samples <= longest))
+        samples = longest;
+    m_length = int32_t(samples);
     m_buffer.allocate(std::max(m_length, int32_t(4)));
     m_writeIndex = 0;
 

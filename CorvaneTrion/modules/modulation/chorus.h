@@ -64,6 +64,11 @@ template <typename T, int Q>
 class qvxcChorus {
 public:
     static constexpr int tableSize = 256;
+    // The longest line a record can ask for. Every default record asks for
+    // this much, and it holds the furthest the controls reach (100 ms of
+    // delay plus the deepest swing); a longer one would only be memory a
+    // damaged record takes.
+    static constexpr float kLongestLineMs = 200.0f;
 
     qvxcChorus();
     virtual ~qvxcChorus() = default;

@@ -79,3 +79,9 @@ TEST(qvxPrefFuzzReplay, GarbageAndUnendedTexts)
     feed(b);
   }
 }
+
+// The inputs kept from the fuzzing runs: the minimised corpus and past findings.
+TEST(qvxPrefFuzzReplay, KeptInputs)
+{
+  qvxFuzzReplay::feedKept(&entry, "pref");
+}

@@ -88,8 +88,10 @@ TEST(ChorusVoice, LinesUnpreparedEmptyAndOutOfReach)
         float maximumMs, rate;
         int32_t length;
     };
+    // Longer asks get the longest line, 200 ms; a NaN asks for 0.5 ms.
     for (Case c : {Case{200.0f, 48000.0f, 9600}, Case{-200.0f, 48000.0f, 9600}, Case{0.0f, 48000.0f, 0},
-                   Case{0.07f, 44100.0f, 3}}) {
+                   Case{0.07f, 44100.0f, 3}, Case{100000.0f, 48000.0f, 9600}, Case{-3e38f, 44100.0f, 8820},
+                   Case{201.0f, 192000.0f, 38400}, Case{std::numeric_limits<float>::quiet_NaN(), 48000.0f, 24}}) {
         qvxcChorus<float, 0> voice;
         p.maximumDelay = c.maximumMs;
         voice.setup(c.rate, &p, 0);
@@ -97,6 +99,21 @@ TEST(ChorusVoice, LinesUnpreparedEmptyAndOutOfReach)
         EXPECT_GE(voice.m_buffer.capacity(), std::max(c.length, 4));
         if (c.length == 0) {
             EXPECT_EQ(voice.chorusSample(0.5f), 0.5f);
+        }
+    }
+
+    // A record asking for 100 s still holds the delay control's reach: 150 ms
+    // is one sample plus 6615 behind.
+    {
+        qvxcChorus<double, 1> held;
+        p = voiceParams(1.0f, 0.0f, 0.0f, 150.0f);
+        p.maximumDelay = 100000.0f;
+        held.setup(44100.0f, &p, 0);
+        for (size_t n = 0; n < 8000; ++n) {
+            const double d = held.delaySample(double(n));
+            if (n >= 6616) {
+                ASSERT_NEAR(double(n) - d, 6616.0, 1e-9) << n;
+            }
         }
     }
 
@@ -270,6 +287,19 @@ TYPED_TEST(ChorusModuleTest, MixZeroMonoStereoBlocksAndDamage)
     const std::vector<double> after = this->bench.render(*a, in, 256);
     EXPECT_TRUE(allFinite(after));
     EXPECT_GT(peakAbs(after), 0.1);
+
+    // A record asking for the longest line a float holds takes the 200 ms
+    // line in both voices, well under a MiB even at 192 kHz, and plays.
+    auto huge = this->make(192000);
+    this->bench.load(*huge, Image(384).putFloat(12, 20.0f).putFloat(16, 3e38f).putFloat(24, 50.0f).bytes);
+    this->bench.prepare(*huge);
+    size_t bytes = 0;
+    for (const auto& voice : this->kind(*huge).m_voice) {
+        EXPECT_EQ(voice.m_length, 38400);
+        bytes += voice.m_buffer.capacity() * sizeof(T);
+    }
+    EXPECT_LT(bytes, size_t(1) << 20);
+    EXPECT_TRUE(allFinite(this->bench.render(*huge, in, 256)));
 
     // A line of no length passes the channels unchanged.
     this->bench.load(*a, Image(384).putFloat(24, 100.0f).bytes);

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Runs fuzz targets side by side at the lowest priority, a given number at a
+# time, each for its own seconds, then (with --keep) minimises each corpus
+# into tests/fuzz/seeds/<target>, the inputs the replay tests feed. The
+# targets must be built (the run_fuzz_*.sh scripts build them in build-fuzz).
+# Each run's executions (libFuzzer's final stats) are added to
+# build-fuzz/fuzz-executions.txt, one "target executions date" line per run.
+#
+# Usage: tests/fuzz/run_fuzz_campaign.sh [--keep | --keep-only] [jobs (5)] target:seconds...
+# e.g.   tests/fuzz/run_fuzz_campaign.sh --keep 5 textFile:1800 productChunk:600
+# --keep-only minimises the corpora of the targets named without a run.
+# Findings land in build-fuzz as crash-*/leak-*/timeout-* files; each becomes
+# a kept input, tests/fuzz/seeds/<target>/finding-<name>, once it is mended.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/../.." && pwd)"
+build="${QVX_FUZZ_BUILD:-$here/build-fuzz}"
+keep=0
+run=1
+case "${1:-}" in
+  --keep) keep=1; shift ;;
+  --keep-only) keep=1; run=0; shift ;;
+esac
+jobs="${1:-5}"
+shift || true
+
+# The binary, the longest input and the CPU time an input may take, per target.
+binary_of() {
+  case "$1" in
+    riff) echo qvxmmFileHandling_fuzz ;;
+    pref) echo qvxPref_fuzz ;;
+    speakerModel | aegImage | moduleParams) echo "readers_fuzz_$1" ;;
+    shellSettings | probeFile | pluginList) echo "text_fuzz_$1" ;;
+    *) echo "$1_fuzz" ;;
+  esac
+}
+max_len_of() {
+  case "$1" in
+    riff) echo 8192 ;;
+    xrcSkin) echo 131072 ;;
+    *) echo 16384 ;;
+  esac
+}
+# Whole racks and module presets are prepared for every input, and a
+# prepare settles some amplifiers on silence (amp_04: 0.8 s of audio, a
+# fraction of a second in a release build, seconds under this build's
+# instrumentation): those targets get more.
+limit_of() {
+  case "$1" in
+    productChunk | pluginChunk | rtasChunk | chainHeaderBank) echo "${QVX_FUZZ_TIMEOUT:-60}" ;;
+    modulePreset) echo "${QVX_FUZZ_TIMEOUT:-5}" ;;
+    *) echo "${QVX_FUZZ_TIMEOUT:-1}" ;;
+  esac
+}
+
+run_one() {
+  local target="${1%%:*}" seconds="${1##*:}"
+  local corpus="$build/fuzz-corpus-$target" kept="$here/tests/fuzz/seeds/$target"
+  local log="$build/fuzz-$target.log"
+  mkdir -p "$corpus" "$kept"
+  local command=("$build/bin/$(binary_of "$target")" -max_total_time="$seconds" -max_len="$(max_len_of "$target")"
+    -timeout="${QVX_FUZZ_HANG:-300}" -rss_limit_mb=2048 -print_final_stats=1 "$corpus" "$kept")
+  # Loading a skin makes windows: those targets get an X server of their own.
+  case "$target" in xrcSkin | chainHeaderBank) command=(xvfb-run -a -s "-screen 0 1280x1024x24" "${command[@]}") ;; esac
+  (
+    cd "$build"
+    LSAN_OPTIONS="suppressions=$here/tests/lsan.supp" QVX_FUZZ_CPU_SECONDS="$(limit_of "$target")" \
+      QVX_FUZZ_SEEDS="$corpus" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+      nice -n 19 "${command[@]}" > "$log" 2>&1
+  ) || echo "== $target: stopped with a finding (see $log)"
+  local runs
+  runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)"
+  echo "$target ${runs:-0} $(date -u +%F)" >> "$build/fuzz-executions.txt"
+  echo "== $target: ${runs:-0} executions in $seconds s"
+}
+
+keep_one() {
+  local target="${1%%:*}"
+  local corpus="$build/fuzz-corpus-$target" kept="$here/tests/fuzz/seeds/$target"
+  local merged="$build/fuzz-merged-$target" earlier="$build/fuzz-kept-$target"
+  rm -rf "$merged" "$earlier"
+  mkdir -p "$merged" "$earlier"
+  find "$kept" -maxdepth 1 -type f ! -name 'finding-*' -exec cp {} "$earlier" \;
+  local command=("$build/bin/$(binary_of "$target")" -merge=1 -max_len="$(max_len_of "$target")"
+    -timeout="${QVX_FUZZ_HANG:-300}" -rss_limit_mb=2048 "$merged" "$earlier" "$corpus")
+  case "$target" in xrcSkin | chainHeaderBank) command=(xvfb-run -a -s "-screen 0 1280x1024x24" "${command[@]}") ;; esac
+  (cd "$build" && LSAN_OPTIONS="suppressions=$here/tests/lsan.supp" nice -n 19 "${command[@]}" \
+    > "$build/fuzz-merge-$target.log" 2>&1) || {
+    echo "== $target: the merge failed (see $build/fuzz-merge-$target.log); the kept inputs stay"
+    return 0
+  }
+  # The kept inputs are the merged set, named by their content, and the
+  # past findings (finding-*), which stay whatever coverage they add.
+  find "$kept" -maxdepth 1 -type f ! -name 'finding-*' -delete
+  for f in "$merged"/*; do
+    [ -f "$f" ] && cp "$f" "$kept/$(sha1sum "$f" | cut -c1-16)"
+  done
+  echo "== $target: $(ls "$kept" | wc -l) inputs kept, $(du -sk "$kept" | cut -f1) KB"
+}
+
+export -f run_one keep_one binary_of max_len_of limit_of
+export here build
+if [ "$run" = 1 ]; then
+  printf '%s\n' "$@" | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {}
+fi
+if [ "$keep" = 1 ]; then
+  printf '%s\n' "$@" | xargs -P "$jobs" -I{} bash -c 'keep_one "$@"' _ {}
+fi
