@@ -16,6 +16,21 @@ elseif(QVX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g1)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# A sanitizer build links the folders' libraries shared. Its checks carry
+# static data of their own (source locations, type descriptors) that
+# multiplies every binary's size about twentyfold, and linked statically each
+# of the many test binaries would hold its own copy of the whole tree.
+# The RTAS entry calls the group maker its plug-in defines: a program that
+# links that library for its other parts leaves the call unresolved, as the
+# static archive's unused member did.
+if(QVX_SANITIZE)
+  set(QVX_FOLDER_LIBRARY_TYPE SHARED)
+  set(QVX_PLUGIN_LINK_SUFFIX _static)
+  add_link_options(-Wl,--allow-shlib-undefined)
+else()
+  set(QVX_FOLDER_LIBRARY_TYPE STATIC)
+  set(QVX_PLUGIN_LINK_SUFFIX "")
+endif()
 
 # Flags for every target of ours (not for third-party code). Programs, tests
 # and benchmarks see the whole tree; folder libraries see only what they
@@ -140,12 +155,18 @@ endfunction()
 # Makes the library of every declared folder, once all folders have spoken.
 function(qvx_make_folders)
   get_property(folders GLOBAL PROPERTY QVX_FOLDERS)
+  set(QVX_FOLDER_TARGETS)
+  foreach(folder ${folders})
+    _qvx_folder_id(id "${folder}")
+    get_property(target GLOBAL PROPERTY QVX_FOLDER_TARGET_${id})
+    list(APPEND QVX_FOLDER_TARGETS ${target})
+  endforeach()
   foreach(folder ${folders})
     _qvx_folder_id(id "${folder}")
     get_property(target GLOBAL PROPERTY QVX_FOLDER_TARGET_${id})
     get_property(srcs GLOBAL PROPERTY QVX_FOLDER_SOURCES_${id})
     if(srcs)
-      add_library(${target} STATIC ${srcs})
+      add_library(${target} ${QVX_FOLDER_LIBRARY_TYPE} ${srcs})
       target_compile_options(${target} PRIVATE ${QVX_WARNINGS} ${QVX_COMMON_FLAGS})
     else()
       add_library(${target} INTERFACE)
@@ -180,11 +201,42 @@ function(qvx_make_folders)
     if(wx)
       qvx_target_use_wx(${target} ${wx})
     endif()
+    if(QVX_SANITIZE)
+      _qvx_static_twin(${target} "${deps}" "${link}" "${wx}")
+    endif()
     string(REPLACE ";" " " usesText "${uses}")
     string(REPLACE ";" " " wxText "${wx}")
     string(APPEND manifest "${folder}|${usesText}|${wxText}\n")
   endforeach()
   file(WRITE ${CMAKE_BINARY_DIR}/qvx_folders.txt "${manifest}")
+endfunction()
+
+# A plug-in module holds the whole tree itself: it finds its data folder
+# beside its own file, and two copies loaded side by side share nothing. In
+# a sanitizer build, where the folders' libraries are shared, each folder
+# also gets an archive of the same objects, <target>_static, for the plug-in
+# modules to link (QVX_PLUGIN_LINK_SUFFIX names it).
+function(_qvx_static_twin target deps link wx)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    add_library(${target}_static INTERFACE)
+    set(scope INTERFACE)
+  else()
+    add_library(${target}_static STATIC $<TARGET_OBJECTS:${target}>)
+    set(scope PUBLIC)
+  endif()
+  set(twins)
+  foreach(d ${deps} ${link})
+    if(d IN_LIST QVX_FOLDER_TARGETS)
+      list(APPEND twins ${d}_static)
+    else()
+      list(APPEND twins ${d})
+    endif()
+  endforeach()
+  target_link_libraries(${target}_static ${scope} ${twins})
+  if(wx)
+    qvx_target_use_wx(${target}_static ${wx})
+  endif()
 endfunction()
 
 # qvx_target_use_wx(<target> component...): the target and whatever links it use wxWidgets.

@@ -311,6 +311,7 @@ TEST_F(MidiMapTest, ListModeBindsRowsInTurnAndTheSavedChunkCarriesThem)
     uint8_t* bytes = nullptr;
     int32_t length = 0;
     ASSERT_TRUE(engine->getPreset(&bytes, &length));
+    const std::unique_ptr<uint8_t[]> owned(bytes);
     qvxProgramChunk chunk;
     std::string why;
     ASSERT_TRUE(qvxReadProgramChunk(bytes, length, chunk, why)) << why;

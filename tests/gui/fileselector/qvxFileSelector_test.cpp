@@ -297,7 +297,8 @@ TEST_F(FileSelectorTest, ModuleParametersRoundTripThroughTheDialog)
         return std::vector<uint8_t>(b.get(), b.get() + module->getPresetBlobSize(QVX_BLOB_SHORT));
     };
     auto* frame = new wxFrame(nullptr, wxID_ANY, "rack");
-    auto* panel = new qvxModulePanel(frame, module, &engine, wxPoint(0, 0));
+    // The panel's window is never created, so the frame does not own it.
+    auto panel = std::make_unique<qvxModulePanel>(frame, module, &engine, wxPoint(0, 0));
 
     module->setParameterFloat(PARAM_GAIN, 0.25f);
     const std::vector<uint8_t> saved = blob();
@@ -324,6 +325,7 @@ TEST_F(FileSelectorTest, ModuleParametersRoundTripThroughTheDialog)
     EXPECT_EQ(blob(), saved);
 
     qvxSetFileSelectorMaker(nullptr);
+    panel.reset();
     frame->Destroy();
     wxTheApp->ProcessIdle();
 }
