@@ -51,6 +51,12 @@ public:
         }
         return m_count > 0;
     }
+    // Both at once, for a ramp that follows a field its setters write.
+    bool follow(V value, int32_t count)
+    {
+        setTarget(value);
+        return beginBlock(count);
+    }
     bool moving() const { return m_count > 0; }
     // The value at sample i of the block; the last sample has the target.
     V at(int32_t i) const

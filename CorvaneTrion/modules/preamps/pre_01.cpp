@@ -114,8 +114,7 @@ void pre_01<T, Q>::OnPrepare()
 template <typename T, int Q>
 bool pre_01<T, Q>::beginRamps(int32_t count)
 {
-    m_outputRamp.setTarget(m_outputGain);
-    m_outputRamp.beginBlock(count);
+    m_outputRamp.follow(m_outputGain, count);
     const bool tone = m_toneRamps.begin(m_tonestack, count);
     return m_gainRamp.beginBlock(count) || tone;
 }
