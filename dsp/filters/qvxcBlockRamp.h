@@ -104,3 +104,30 @@ void qvxRunInSubBlocks(int32_t count, bool moving, Derive&& derive, Run&& run)
         run(from, n);
     }
 }
+
+// A gain that a setter writes into a field and a sample loop reads per
+// sample: the field as the ramp follows it, block by block. Before its first
+// block it reads the field itself.
+template <typename V>
+class qvxcFollowedGain {
+public:
+    explicit qvxcFollowedGain(const V& field) : m_field(field) {}
+    qvxcFollowedGain(const qvxcFollowedGain&) = delete;
+    qvxcFollowedGain& operator=(const qvxcFollowedGain&) = delete;
+
+    void beginBlock(int32_t count)
+    {
+        if (!m_seen) {
+            m_ramp.jumpTo(m_field);
+            m_seen = true;
+        }
+        m_ramp.follow(m_field, count);
+    }
+    void endBlock() { m_ramp.endBlock(); }
+    V at(int32_t i) const { return m_seen ? m_ramp.at(i) : m_field; }
+
+private:
+    const V& m_field;
+    qvxcBlockRamp<V, qvxRampShape::ratio> m_ramp;
+    bool m_seen = false;
+};

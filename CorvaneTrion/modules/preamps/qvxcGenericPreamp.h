@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "base/core/qvxSampleUtil.h"
 #include "dsp/circuit/qvxcTonestack.h"
 #include "dsp/circuit/qvxcTonestackParams.h"
+#include "CorvaneTrion/modules/preamps/qvxKnobReplay.h"
 #include "dsp/filters/qvxcBlockRamp.h"
 #include "dsp/filters/qvxcGenfilter.h"
 
@@ -169,6 +171,8 @@ public:
         if (count <= 0)
             return;
         const int32_t channels = std::clamp(channelCount, int32_t(0), int32_t(2));
+        for (int32_t k = 0; k < m_followedCount; ++k)
+            m_followed[k]->beginBlock(count);
         const bool deriving = beginRamps(count);
         qvxRunInSubBlocks(
             count, deriving, [&](int32_t last) { deriveRamps(last); },
@@ -179,6 +183,8 @@ public:
             });
         m_rampStart = 0;
         endRamps();
+        for (int32_t k = 0; k < m_followedCount; ++k)
+            m_followed[k]->endBlock();
     }
 
 protected:
@@ -203,9 +209,31 @@ protected:
     // the setters left and answers whether a derived setting moves in the
     // block of count samples; deriveRamps(last) derives those settings for
     // sample last of the block; endRamps stands every ramp at its target.
-    virtual bool beginRamps(int32_t) { return false; }
-    virtual void deriveRamps(int32_t) {}
-    virtual void endRamps() {}
+    // By default these move the knobs of m_knobReplay.
+    virtual bool beginRamps(int32_t count)
+    {
+        return m_knobReplay.begin(
+            [this](int32_t id, float* value) {
+                int32_t i = 0;
+                bool b = false;
+                return this->getParameter(id, value, &i, &b);
+            },
+            count);
+    }
+    virtual void deriveRamps(int32_t last)
+    {
+        m_knobReplay.derive([this](int32_t id, float value) { this->setParameter(id, value, 0, false); }, last);
+    }
+    virtual void endRamps() { m_knobReplay.end(); }
+    qvxKnobReplay m_knobReplay;
+    // Gains the sample loops read per sample (at m_rampStart + j); each
+    // kind names its own, once, with the module.
+    void followGains(std::initializer_list<qvxcFollowedGain<T>*> gains)
+    {
+        for (qvxcFollowedGain<T>* gain : gains)
+            if (m_followedCount < kMaxFollowed)
+                m_followed[m_followedCount++] = gain;
+    }
     // Where the sub-block that processChannel runs starts in the block.
     int32_t m_rampStart = 0;
 
@@ -215,4 +243,9 @@ protected:
     // The module's own sample rate for its tube stages, which keep it as a
     // float in both engines.
     T rate() { return T(this->getSampleRate()); }
+
+private:
+    static constexpr int32_t kMaxFollowed = 8;
+    qvxcFollowedGain<T>* m_followed[kMaxFollowed] = {};
+    int32_t m_followedCount = 0;
 };
