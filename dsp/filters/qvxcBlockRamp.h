@@ -45,9 +45,9 @@ public:
     {
         m_count = (m_value != m_target && count > 0) ? count : 0;
         if (m_count > 0) {
-            m_from = m_value;
-            m_byRatio = Shape == qvxRampShape::ratio && m_from * m_target > V(0);
-            m_step = m_byRatio ? V(std::log(m_target / m_from)) / V(m_count) : (m_target - m_value) / V(m_count);
+            m_from = double(m_value);
+            m_byRatio = Shape == qvxRampShape::ratio && m_from * double(m_target) > 0.0;
+            m_step = (m_byRatio ? std::log(double(m_target) / m_from) : double(m_target) - m_from) / double(m_count);
         }
         return m_count > 0;
     }
@@ -65,7 +65,7 @@ public:
             return m_value;
         if (i + 1 >= m_count)
             return m_target;
-        return m_byRatio ? m_from * V(std::exp(m_step * V(i + 1))) : m_from + m_step * V(i + 1);
+        return V(m_byRatio ? m_from * std::exp(m_step * double(i + 1)) : m_from + m_step * double(i + 1));
     }
     // The end of the block: the value stands at its target.
     void endBlock()
@@ -77,8 +77,10 @@ public:
 private:
     V m_value = V(0);    // where the value stands between blocks
     V m_target = V(0);   // where the next block takes it
-    V m_from = V(0);     // the block's start
-    V m_step = V(0);     // per sample; of the logarithm when by ratio
+    // The moving value is worked out in double in both engines: a float's
+    // rounding would repeat with every block and line up at the block rate.
+    double m_from = 0.0; // the block's start
+    double m_step = 0.0; // per sample; of the logarithm when by ratio
     bool m_byRatio = false;
     int32_t m_count = 0; // the block's length while it moves, else 0
 };
