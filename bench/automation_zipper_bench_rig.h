@@ -139,6 +139,14 @@ public:
     }
 
     bool built() const { return m_module != nullptr; }
+    // The automatable index of a stock id; -1 when it is not offered.
+    int32_t autoIndexOf(int32_t stockId)
+    {
+        for (int32_t a = 0; a < m_engine.getAutomatableCount(); ++a)
+            if (m_engine.stockIdOf(a) == stockId)
+                return a;
+        return -1;
+    }
     Engine<T, Q>& engine() { return m_engine; }
 
     // The offered float parameters the module takes, by automatable index.
