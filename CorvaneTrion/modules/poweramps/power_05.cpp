@@ -68,9 +68,10 @@ template <typename T, int Q>
 void power_05<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     constexpr ltpVariant variant{.presence = true, .smoothedSupply = true, .quarterOutput = true};
-    const T drive = m_power.m_inputFactor * T(4);
+    m_power.beginBlock(count);
     for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c)
-        m_power.template run<variant>(buffers[c].data(), count, c, drive);
+        m_power.template run<variant>(buffers[c].data(), count, c, m_power.m_inputFollow, T(4));
+    m_power.endBlock();
 }
 
 template <typename T, int Q>

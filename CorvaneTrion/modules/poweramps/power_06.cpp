@@ -71,9 +71,12 @@ template <typename T, int Q>
 void power_06<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     constexpr ltpVariant variant{.presence = true, .smoothedSupply = false, .quarterOutput = false};
-    const T drive = m_driveNetwork.m_mix * T(100);
+    m_power.beginBlock(count);
+    m_driveFollow.beginBlock(count);
     for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c)
-        m_power.template run<variant>(buffers[c].data(), count, c, drive);
+        m_power.template run<variant>(buffers[c].data(), count, c, m_driveFollow, T(100));
+    m_driveFollow.endBlock();
+    m_power.endBlock();
 }
 
 template <typename T, int Q>
