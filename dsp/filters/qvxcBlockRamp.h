@@ -43,6 +43,9 @@ public:
     // in it.
     bool beginBlock(int32_t count)
     {
+        // A value that is no number cannot be moved toward: it is taken as it is.
+        if (!std::isfinite(double(m_value)) || !std::isfinite(double(m_target)))
+            m_value = m_target;
         m_count = (m_value != m_target && count > 0) ? count : 0;
         if (m_count > 0) {
             m_from = double(m_value);
@@ -107,29 +110,34 @@ void qvxRunInSubBlocks(int32_t count, bool moving, Derive&& derive, Run&& run)
     }
 }
 
-// A gain that a setter writes into a field and a sample loop reads per
-// sample: the field as the ramp follows it, block by block. Before its first
-// block it reads the field itself.
-template <typename V>
-class qvxcFollowedGain {
+// A value that a setter writes into a field and the block reads as it
+// moves: the field as the ramp follows it, block by block. Before its first
+// block it reads the field itself. Gains (qvxcFollowedGain) move by ratio.
+template <typename V, qvxRampShape Shape>
+class qvxcFollowed {
 public:
-    explicit qvxcFollowedGain(const V& field) : m_field(field) {}
-    qvxcFollowedGain(const qvxcFollowedGain&) = delete;
-    qvxcFollowedGain& operator=(const qvxcFollowedGain&) = delete;
+    explicit qvxcFollowed(const V& field) : m_field(field) {}
+    qvxcFollowed(const qvxcFollowed&) = delete;
+    qvxcFollowed& operator=(const qvxcFollowed&) = delete;
 
-    void beginBlock(int32_t count)
+    bool beginBlock(int32_t count)
     {
         if (!m_seen) {
             m_ramp.jumpTo(m_field);
             m_seen = true;
         }
-        m_ramp.follow(m_field, count);
+        return m_ramp.follow(m_field, count);
     }
+    // Whether the value moves in the block that beginBlock began.
+    bool moving() const { return m_ramp.moving(); }
     void endBlock() { m_ramp.endBlock(); }
     V at(int32_t i) const { return m_seen ? m_ramp.at(i) : m_field; }
 
 private:
     const V& m_field;
-    qvxcBlockRamp<V, qvxRampShape::ratio> m_ramp;
+    qvxcBlockRamp<V, Shape> m_ramp;
     bool m_seen = false;
 };
+
+template <typename V>
+using qvxcFollowedGain = qvxcFollowed<V, qvxRampShape::ratio>;
