@@ -199,7 +199,11 @@ void fx_02<T, Q>::OnRest()
 template <typename T, int Q>
 void fx_02<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
+    m_wetFollow.beginBlock(count);
+    m_dryFollow.beginBlock(count);
     qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+    m_wetFollow.endBlock();
+    m_dryFollow.endBlock();
 }
 
 template <typename T, int Q>
@@ -221,7 +225,7 @@ void fx_02<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32
             T w = reverb.processPlain(r);
             for (qvxcGenfilter<T, Q>& f : m_colour)
                 w = f.runSecondOrder(w, c);
-            x[i] = x[i] * m_dry + w * m_wet;
+            x[i] = x[i] * m_dryFollow.at(i) + w * m_wetFollow.at(i);
         }
         m_echoState[c] = e;
     }

@@ -179,7 +179,11 @@ int64_t reverb_2<T, Q>::getTailSamples()
 template <typename T, int Q>
 void reverb_2<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
+    m_wetFollow.beginBlock(count);
+    m_dryFollow.beginBlock(count);
     qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+    m_wetFollow.endBlock();
+    m_dryFollow.endBlock();
 }
 
 template <typename T, int Q>
@@ -196,7 +200,7 @@ void reverb_2<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, in
             for (qvxcGenfilter<T, Q>& f : m_colour)
                 w = f.runSecondOrder(w, c);
             w = m_damping.runSecondOrder(w, c);
-            x[i] = x[i] * m_dry + w * m_wet;
+            x[i] = x[i] * m_dryFollow.at(i) + w * m_wetFollow.at(i);
         }
     }
 }
