@@ -14,7 +14,7 @@
 #include "base/core/qvxSampleUtil.h"
 #include "dsp/circuit/qvxcTonestack.h"
 #include "dsp/circuit/qvxcTonestackParams.h"
-#include "CorvaneTrion/modules/preamps/qvxKnobReplay.h"
+#include "dsp/filters/qvxKnobReplay.h"
 #include "dsp/filters/qvxcBlockRamp.h"
 #include "dsp/filters/qvxcGenfilter.h"
 

@@ -69,3 +69,24 @@ private:
     Knob m_knobs[kMaxKnobs] = {};
     int32_t m_count = 0;
 };
+
+// A module's block of count samples with its knobs moving: read through
+// module.getParameter, sent through module.setParameter (the module's own
+// setter, under the engine lock the block holds), run(from, n) over the
+// sub-blocks, or once over the block when no knob moves.
+template <typename M, typename Run>
+void qvxRunWithKnobs(qvxKnobReplay& knobs, M& module, int32_t count, Run&& run)
+{
+    const bool moving = knobs.begin(
+        [&](int32_t id, float* value) {
+            int32_t i = 0;
+            bool b = false;
+            return module.getParameter(id, value, &i, &b);
+        },
+        count);
+    qvxRunInSubBlocks(
+        count, moving,
+        [&](int32_t last) { knobs.derive([&](int32_t id, float value) { module.setParameter(id, value, 0, false); }, last); },
+        run);
+    knobs.end();
+}
