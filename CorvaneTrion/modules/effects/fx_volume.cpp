@@ -221,9 +221,12 @@ void fx_volume<T, Q>::OnRest()
 template <typename T, int Q>
 void fx_volume<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
-    m_amountFollow.beginBlock(count);
+    // Before the first preparation the shares are not yet the module's own.
+    if (m_prepared)
+        m_amountFollow.beginBlock(count);
     qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
-    m_amountFollow.endBlock();
+    if (m_prepared)
+        m_amountFollow.endBlock();
 }
 
 template <typename T, int Q>

@@ -179,11 +179,17 @@ int64_t reverb_2<T, Q>::getTailSamples()
 template <typename T, int Q>
 void reverb_2<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
-    m_wetFollow.beginBlock(count);
-    m_dryFollow.beginBlock(count);
+    // Before the first preparation the shares are not yet the module's own.
+    const bool prepared = m_prepared;
+    if (prepared) {
+        m_wetFollow.beginBlock(count);
+        m_dryFollow.beginBlock(count);
+    }
     qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
-    m_wetFollow.endBlock();
-    m_dryFollow.endBlock();
+    if (prepared) {
+        m_wetFollow.endBlock();
+        m_dryFollow.endBlock();
+    }
 }
 
 template <typename T, int Q>
