@@ -217,6 +217,7 @@ void fx_02<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32
 {
     if (!m_prepared)
         return;
+    const bool moving = m_wetFollow.moving() || m_dryFollow.moving();
     for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c) {
         T* x = buffers[c].data();
         qvxcDelayline<T, Q>& echoLine = m_echoLine[c];
@@ -231,7 +232,9 @@ void fx_02<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32
             T w = reverb.processPlain(r);
             for (qvxcGenfilter<T, Q>& f : m_colour)
                 w = f.runSecondOrder(w, c);
-            x[i] = x[i] * m_dryFollow.at(i) + w * m_wetFollow.at(i);
+            // Shares that stand still keep the plain product, as the
+            // renders without automation always had it.
+            x[i] = moving ? x[i] * m_dryFollow.at(i) + w * m_wetFollow.at(i) : x[i] * m_dry + w * m_wet;
         }
         m_echoState[c] = e;
     }

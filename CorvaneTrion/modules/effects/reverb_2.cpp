@@ -197,6 +197,7 @@ void reverb_2<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, in
 {
     if (!m_prepared)
         return;
+    const bool moving = m_wetFollow.moving() || m_dryFollow.moving();
     for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c) {
         T* x = buffers[c].data();
         qvxcDelayline<T, Q>& line = m_preDelay[c];
@@ -206,7 +207,9 @@ void reverb_2<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, in
             for (qvxcGenfilter<T, Q>& f : m_colour)
                 w = f.runSecondOrder(w, c);
             w = m_damping.runSecondOrder(w, c);
-            x[i] = x[i] * m_dryFollow.at(i) + w * m_wetFollow.at(i);
+            // Shares that stand still keep the plain product, as the
+            // renders without automation always had it.
+            x[i] = moving ? x[i] * m_dryFollow.at(i) + w * m_wetFollow.at(i) : x[i] * m_dry + w * m_wet;
         }
     }
 }
