@@ -14,7 +14,8 @@
 // instead, a straight line in dB as the level knobs' laws are: joined at the
 // block edges, the gain follows a host's ramp of a level knob without the
 // bend a straight line between two gains leaves in every block. A gain
-// that starts or ends at 0 or changes sign moves linearly.
+// that starts at 0 or changes sign moves linearly; one sent to 0 stops at
+// once, as the silence level asks.
 //
 // The setter's side (setTarget, jumpTo) and the block's side (beginBlock,
 // at, endBlock) run under the engine lock; nothing here allocates.
@@ -45,6 +46,9 @@ public:
     {
         // A value that is no number cannot be moved toward: it is taken as it is.
         if (!std::isfinite(double(m_value)) || !std::isfinite(double(m_target)))
+            m_value = m_target;
+        // A gain sent to 0 is the silence level: silence comes at once.
+        if (Shape == qvxRampShape::ratio && m_target == V(0))
             m_value = m_target;
         m_count = (m_value != m_target && count > 0) ? count : 0;
         if (m_count > 0) {
