@@ -32,6 +32,8 @@ void amp_01_register(std::vector<MODULE_CORE_INFO>& cores)
 template <typename T, int Q>
 amp_01<T, Q>::amp_01(qvxcGenericNative<T, Q>* engine) : qvxcGenericAmp<T, Q, amp_01Preset>(engine)
 {
+    this->m_knobReplay.setKnobs({qvxcGenericAmpIds::kBass, qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kTreble, amp_01Ids::kGain1, amp_01Ids::kGain2, amp_01Ids::kGain3});
+    this->followGains({&m_cleanFollow, &m_diodeFollow, &m_preampFollow, &m_driveFollow, &m_outputFollow});
     this->OnSetPreset(nullptr, 0);
 }
 
@@ -229,9 +231,9 @@ void amp_01<T, Q>::channelLoop(T* x, int32_t count, int c)
         const T s1 = m_powerSupply.getTap(1, c);
         const T s2 = m_powerSupply.getTap(2, c);
 
-        const T n = m_cleanHighPass.runFirstOrder(h * m_cleanGain, c);
+        const T n = m_cleanHighPass.runFirstOrder(h * m_cleanFollow.at(this->m_rampStart + j), c);
 
-        T d = m_diodeInputHighPass.runFirstOrder(h * m_diodeGain, c);
+        T d = m_diodeInputHighPass.runFirstOrder(h * m_diodeFollow.at(this->m_rampStart + j), c);
         d = m_diodeInputLowPass.runSecondOrder(d, c);
         d = m_diodeHighPass.runSecondOrder(d, c);
         d = m_diodePreLowPass.runSecondOrder(d, c);
@@ -239,19 +241,19 @@ void amp_01<T, Q>::channelLoop(T* x, int32_t count, int c)
 
         T t = m_preampLowPass.runSecondOrder(h, c);
         t = m_preampStage1.processSample(t, s2, c);
-        t = m_preampStage2.processSample(t * m_preampGain, s2, c);
+        t = m_preampStage2.processSample(t * m_preampFollow.at(this->m_rampStart + j), s2, c);
 
         T m = n * m_cleanMix + (d + d) * m_diodeMix * T(3) + t * m_preampMix;
         m = m_toneStack.processFilterChainSample(m, c);
 
-        const T v = m * m_driveGain * T(0.1f);
+        const T v = m * m_driveFollow.at(this->m_rampStart + j) * T(0.1f);
         T p = m_powerStage.processPushPull(v, -v, s1, c);
         rechargeThenDrain(p, c);
 
         p = m_midCut.runSecondOrder(m_character.runSecondOrder(p, c), c);
         T preFilter;
         p = m_outputTransformer.processSample(p, c, s0, &preFilter);
-        x[j] = m_signalIO.shapeOutputSample(p, c) * m_outputGain;
+        x[j] = m_signalIO.shapeOutputSample(p, c) * m_outputFollow.at(this->m_rampStart + j);
     }
 }
 

@@ -120,6 +120,13 @@ public:
     T m_diodeMix = T(0);
     T m_preampMix = T(0);
 
+    // The gains the sample loop reads, as the blocks move them.
+    qvxcFollowedGain<T> m_cleanFollow{m_cleanGain};
+    qvxcFollowedGain<T> m_diodeFollow{m_diodeGain};
+    qvxcFollowedGain<T> m_preampFollow{m_preampGain};
+    qvxcFollowedGain<T> m_driveFollow{m_driveGain};
+    qvxcFollowedGain<T> m_outputFollow{m_outputGain};
+
 protected:
     void writeDefaults() override;
     void processChannel(T* samples, int32_t count, int c) override;

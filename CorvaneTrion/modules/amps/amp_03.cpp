@@ -15,6 +15,8 @@ void amp_03_register(std::vector<MODULE_CORE_INFO>& cores)
 template <typename T, int Q>
 amp_03<T, Q>::amp_03(qvxcGenericNative<T, Q>* engine) : qvxcGenericAmp<T, Q, amp_03Preset>(engine)
 {
+    this->m_knobReplay.setKnobs({qvxcGenericAmpIds::kBass, qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kTreble, qvxcGenericAmpIds::kPresence, amp_03Ids::kGain1});
+    this->followGains({&m_driveFollow, &m_outputFollow});
     this->OnSetPreset(nullptr, 0);
 }
 
@@ -216,11 +218,11 @@ void amp_03<T, Q>::channelLoop(T* x, int32_t count, int c)
         T t = m_toneStack.processFilterChainSample(y, c);
         if (!m_clean)
             t = m_driveHighShelf.runFirstOrder(t, c);
-        const T d = t * m_drive * T(0.33f);
+        const T d = t * m_driveFollow.at(this->m_rampStart + j) * T(0.33f);
         // Last sample's transformer signal, through the presence network.
         F = qvxPresenceLoop(pw, F, c);
         const T out = pw.m_stage.template process<kStage>(d, F, L1, L0, L0, pw.m_feedbackGain, c);
-        x[j] = qvxAmpOutputSample(m_signalIO, out, pw.m_outputGain, c);
+        x[j] = qvxAmpOutputSample(m_signalIO, out, m_outputFollow.at(this->m_rampStart + j), c);
     }
     pw.m_feedback[c] = F;
 }

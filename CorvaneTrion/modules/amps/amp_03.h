@@ -93,6 +93,10 @@ public:
     qvxcSignalSplit<T, Q> m_driveGainPot; // 1 MOhm, 300 pF
     T m_drive = T(0);
 
+    // The gains the sample loop reads, as the blocks move them.
+    qvxcFollowedGain<T> m_driveFollow{m_drive};
+    qvxcFollowedGain<T> m_outputFollow{m_power.m_outputGain};
+
 protected:
     void writeDefaults() override;
     void processChannel(T* samples, int32_t count, int c) override;

@@ -91,7 +91,8 @@ bool amp_04<T, Q>::setParameter(int32_t id, float value, int32_t, bool boolValue
         return true;
     case amp_04Ids::kGain1:
         s.gain = value;
-        m_gainPot.setPosition(this->travel(value));
+        m_gainRamp.setTarget(this->travel(value));
+        m_gainPot.setPosition(m_gainRamp.target());
         qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
         return true;
     default:
@@ -139,6 +140,11 @@ void amp_04<T, Q>::OnPrepare()
     m_driveHighPass.setQ(T(0.5f));
     m_driveHighPass.setFrequency(T(321));
 
+    m_gainRamp.jumpTo(m_gainRamp.target());
+    m_driveRamp.jumpTo(m_powerDrive);
+    m_outputRamp.jumpTo(m_outputGain);
+    m_toneRamps.jump(m_tonestack);
+
     // The single-ended output stage draws its idle current from the supply,
     // which sags it to about 0.84 of full at rest, and its idle output is a
     // step into the transformer. Both channels run on silence until that has
@@ -159,6 +165,32 @@ void amp_04<T, Q>::settle()
 }
 
 template <typename T, int Q>
+bool amp_04<T, Q>::beginRamps(int32_t count)
+{
+    m_driveRamp.follow(m_powerDrive, count);
+    m_outputRamp.follow(m_outputGain, count);
+    const bool tone = m_toneRamps.begin(m_tonestack, count);
+    return m_gainRamp.beginBlock(count) || tone;
+}
+
+template <typename T, int Q>
+void amp_04<T, Q>::deriveRamps(int32_t last)
+{
+    if (m_gainRamp.moving())
+        m_gainPot.setPosition(m_gainRamp.at(last));
+    m_toneRamps.derive(m_tonestack, last);
+}
+
+template <typename T, int Q>
+void amp_04<T, Q>::endRamps()
+{
+    m_gainRamp.endBlock();
+    m_driveRamp.endBlock();
+    m_outputRamp.endBlock();
+    m_toneRamps.end();
+}
+
+template <typename T, int Q>
 void amp_04<T, Q>::processChannel(T* x, int32_t count, int c)
 {
     qvxRunSampleLoop([&] { channelLoop(x, count, c); });
@@ -167,6 +199,7 @@ void amp_04<T, Q>::processChannel(T* x, int32_t count, int c)
 template <typename T, int Q>
 void amp_04<T, Q>::channelLoop(T* x, int32_t count, int c)
 {
+    const int32_t at = this->m_rampStart;
     for (int32_t j = 0; j < count; ++j) {
         const T in = m_io.shapeSample(x[j], c);
         const T level = m_supply.getTap(0, c);
@@ -179,11 +212,11 @@ void amp_04<T, Q>::channelLoop(T* x, int32_t count, int c)
             y = m_driveHighPass.runFirstOrder(y * m_gainPot.m_mix, c);
         y = m_triode1.processSample(y, s2, c);
         y = m_triode2.processSample(y, s1, c);
-        y = m_tonestack.processFilterChainSample(y, c) * m_powerDrive;
+        y = m_tonestack.processFilterChainSample(y, c) * m_driveRamp.at(at + j);
         const T o = m_outputStage.processPushPull(y, -y, level, c) * T(0.25f);
         m_supply.drawCurrent(o, c);
         T preFilter;
-        const T t = m_transformer.processSample(o, c, level, &preFilter) * m_outputGain * T(8);
+        const T t = m_transformer.processSample(o, c, level, &preFilter) * m_outputRamp.at(at + j) * T(8);
         x[j] = m_io.shapeOutputSample(t, c);
     }
 }

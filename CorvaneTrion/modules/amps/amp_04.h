@@ -91,6 +91,11 @@ public:
     qvxcSignalSplit<T, Q> m_gainPot;       // 1 MOhm audio taper, 100 pF bright capacitor
     T m_outputGain = T(0);
     T m_powerDrive = T(0);
+    // The gain pot's travel, the tone knobs, the drive and the output gain
+    // as the blocks move them.
+    qvxcBlockRamp<T> m_gainRamp;
+    qvxcBlockRamp<T, qvxRampShape::ratio> m_driveRamp, m_outputRamp;
+    qvxToneRamps<T, Q> m_toneRamps;
 
     // Silence run through the amp at each preparation, seconds.
     static constexpr float kSettleSeconds = 0.8f;
@@ -98,6 +103,9 @@ public:
 protected:
     void writeDefaults() override;
     void processChannel(T* samples, int32_t count, int c) override;
+    bool beginRamps(int32_t count) override;
+    void deriveRamps(int32_t last) override;
+    void endRamps() override;
     // processChannel's block, in the build of the sample loops it runs (qvxWideIsa.h).
     void channelLoop(T* samples, int32_t count, int c);
     // Runs both channels on silence until the sag and the output step have

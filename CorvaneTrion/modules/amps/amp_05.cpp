@@ -15,6 +15,8 @@ void amp_05_register(std::vector<MODULE_CORE_INFO>& cores)
 template <typename T, int Q>
 amp_05<T, Q>::amp_05(qvxcGenericNative<T, Q>* engine) : qvxcGenericAmp<T, Q, amp_05Preset>(engine)
 {
+    this->m_knobReplay.setKnobs({qvxcGenericAmpIds::kBass, qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kTreble, amp_05Ids::kGain1, amp_05Ids::kDrive});
+    this->followGains({&m_driveFollow, &m_outputFollow});
     this->OnSetPreset(nullptr, 0);
 }
 
@@ -162,13 +164,13 @@ void amp_05<T, Q>::channelLoop(T* x, int32_t count, int c)
         b = m_triode1.processSample(b, s2, c);
         b = m_triode2.processSample(T(0.03125f) * b, s1, c);
         b = m_triode3.processSample(-b, s1, c);
-        const T d = m_tonestack.processFilterChainSample(b, c) * m_powerDrive;
+        const T d = m_tonestack.processFilterChainSample(b, c) * m_driveFollow.at(this->m_rampStart + j);
         const T o = pw.m_stage.template drivePair<qvxcLtpVariant{.oversampledPair = true}>(d, T(0), s1, level, c);
         const T shelved = m_lowShelf.runFirstOrder(-o, c);
         pw.m_supply.drawCurrent(shelved, c);
         T preFilter;
         const T e = pw.m_transformer.processSample(T(0.125f) * shelved, c, level, &preFilter) * T(4);
-        x[j] = m_io.shapeOutputSample(e, c) * pw.m_outputGain;
+        x[j] = m_io.shapeOutputSample(e, c) * m_outputFollow.at(this->m_rampStart + j);
     }
 }
 

@@ -84,6 +84,10 @@ public:
     qvxcGenfilter<T, Q> m_lowShelf;    // 230 Hz, 12 dB less half the drive
     T m_powerDrive = T(0);
 
+    // The gains the sample loop reads, as the blocks move them.
+    qvxcFollowedGain<T> m_driveFollow{m_powerDrive};
+    qvxcFollowedGain<T> m_outputFollow{m_power.m_outputGain};
+
 protected:
     void writeDefaults() override;
     void processChannel(T* samples, int32_t count, int c) override;

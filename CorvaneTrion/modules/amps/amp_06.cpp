@@ -17,6 +17,8 @@ void amp_06_register(std::vector<MODULE_CORE_INFO>& cores)
 template <typename T, int Q>
 amp_06<T, Q>::amp_06(qvxcGenericNative<T, Q>* engine) : qvxcGenericAmp<T, Q, amp_06Preset>(engine)
 {
+    this->m_knobReplay.setKnobs({qvxcGenericAmpIds::kBass, qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kTreble, qvxcGenericAmpIds::kPresence, amp_06Ids::kGain1, amp_06Ids::kGain2, amp_06Ids::kTremoloDepth, amp_06Ids::kTremoloSpeed});
+    this->followGains({&m_driveFollow, &m_outputFollow});
     this->OnSetPreset(nullptr, 0);
 }
 
@@ -225,11 +227,11 @@ void amp_06<T, Q>::channelLoop(T* x, int32_t count, int c)
         T one = m_channelIShelf.runFirstOrder(m_inputStageI.processSample(a, L2, c), c);
         one = m_gainPotI.filterSample(one, c);
         const T y = m_triode.processSampleOversampled(two + one, L1, c);
-        const T d = m_toneStack.processFilterChainSample(y, c) * T(0.15f) * m_drive;
+        const T d = m_toneStack.processFilterChainSample(y, c) * T(0.15f) * m_driveFollow.at(this->m_rampStart + j);
         // Last sample's transformer signal, through the presence network.
         F = qvxPresenceLoop(pw, F, c);
         const T out = pw.m_stage.template process<kStage>(d, F, L1, L0, L0, pw.m_feedbackGain, c);
-        x[j] = qvxAmpOutputSample(m_signalIO, out, pw.m_outputGain, c);
+        x[j] = qvxAmpOutputSample(m_signalIO, out, m_outputFollow.at(this->m_rampStart + j), c);
     }
     pw.m_feedback[c] = F;
 }

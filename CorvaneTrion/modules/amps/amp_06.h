@@ -97,6 +97,10 @@ public:
     qvxcGenfilter<T, Q> m_channelIShelf; // 1540 Hz, -6 dB
     qvxcGenfilter<T, Q> m_inputShelf;    // 500 Hz, +6 dB
 
+    // The gains the sample loop reads, as the blocks move them.
+    qvxcFollowedGain<T> m_driveFollow{m_drive};
+    qvxcFollowedGain<T> m_outputFollow{m_power.m_outputGain};
+
 protected:
     void writeDefaults() override;
     void processChannel(T* samples, int32_t count, int c) override;

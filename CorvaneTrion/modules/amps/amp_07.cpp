@@ -37,6 +37,8 @@ void amp_07_register(std::vector<MODULE_CORE_INFO>& cores)
 template <typename T, int Q>
 amp_07<T, Q>::amp_07(qvxcGenericNative<T, Q>* engine) : qvxcGenericAmp<T, Q, amp_07Preset>(engine)
 {
+    this->m_knobReplay.setKnobs({qvxcGenericAmpIds::kBass, qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kTreble, qvxcGenericAmpIds::kPresence, amp_07Ids::kDrive, amp_07Ids::kGain1});
+    this->followGains({&m_outputFollow});
     this->OnSetPreset(nullptr, 0);
     // The knobs address a channel before the first prepare too.
     deriveSwitches(this->m_state.mode);
@@ -349,7 +351,7 @@ void amp_07<T, Q>::channelLoop(T* x, int32_t count, int c)
         p = v[12].runFirstOrder(v[11].runFirstOrder(p * pw.m_stage.kPhaseGain, c), c);
         n = v[14].runFirstOrder(v[13].runFirstOrder(n, c), c);
         const T o = pw.m_stage.template driveOutput<kStage>(p * T(0.125f), n * T(0.125f), s0, s0, F, loopGain, c);
-        x[j] = m_inputRamp * qvxAmpOutputSample(m_io, o, pw.m_outputGain, c);
+        x[j] = m_inputRamp * qvxAmpOutputSample(m_io, o, m_outputFollow.at(this->m_rampStart + j), c);
     }
     pw.m_feedback[c] = F;
 }

@@ -124,6 +124,9 @@ public:
     bool m_feedbackOn = false;
     T m_inputRamp = T(0);                // one for all channels: channel 1 runs on where channel 0 left it
 
+    // The gains the sample loop reads, as the blocks move them.
+    qvxcFollowedGain<T> m_outputFollow{m_power.m_outputGain};
+
 protected:
     void writeDefaults() override;
     void processChannel(T* samples, int32_t count, int c) override;

@@ -48,6 +48,8 @@ void amp_08_register(std::vector<MODULE_CORE_INFO>& cores)
 template <typename T, int Q>
 amp_08<T, Q>::amp_08(qvxcGenericNative<T, Q>* engine) : qvxcGenericAmp<T, Q, amp_08Preset>(engine)
 {
+    this->m_knobReplay.setKnobs({qvxcGenericAmpIds::kBass, qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kTreble, qvxcGenericAmpIds::kPresence, amp_08Ids::kGain1});
+    this->followGains({&m_driveFollow, &m_outputFollow});
     this->OnSetPreset(nullptr, 0);
     deriveRuntime();
 }
@@ -257,8 +259,8 @@ void amp_08<T, Q>::channelLoop(T* x, int32_t count, int c)
         a = brightPath ? pot.filterSample(a, c) : a * pot.m_mix;
         a = second.processSample(a, u2, c);
         // The pair in its plain form; the output stage on the raw supply level.
-        const T o = pw.m_stage.template process<kStage>(a * m_fDrive, F, u1, u0, u0, pw.m_feedbackGain, c);
-        x[j] = qvxAmpOutputSample(m_signalIO, o, pw.m_outputGain, c);
+        const T o = pw.m_stage.template process<kStage>(a * m_driveFollow.at(this->m_rampStart + j), F, u1, u0, u0, pw.m_feedbackGain, c);
+        x[j] = qvxAmpOutputSample(m_signalIO, o, m_outputFollow.at(this->m_rampStart + j), c);
     }
     pw.m_feedback[c] = F;
 }

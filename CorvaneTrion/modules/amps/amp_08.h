@@ -101,6 +101,10 @@ public:
     bool m_bGuitarChannel = true;          // the channel the knobs and the signal use
     bool m_bBright = true;                 // the guitar pot's bright capacitor is in
 
+    // The gains the sample loop reads, as the blocks move them.
+    qvxcFollowedGain<T> m_driveFollow{m_fDrive};
+    qvxcFollowedGain<T> m_outputFollow{m_power.m_outputGain};
+
 protected:
     void writeDefaults() override;
     void processChannel(T* samples, int32_t count, int c) override;

@@ -52,6 +52,8 @@ void amp_09_register(std::vector<MODULE_CORE_INFO>& cores)
 template <typename T, int Q>
 amp_09<T, Q>::amp_09(qvxcGenericNative<T, Q>* engine) : qvxcGenericAmp<T, Q, amp_09Preset>(engine)
 {
+    this->m_knobReplay.setKnobs({qvxcGenericAmpIds::kBass, qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kTreble, qvxcGenericAmpIds::kPresence, amp_09Ids::kGain1, amp_09Ids::kGain2, amp_09Ids::kGain3, amp_09Ids::kTremoloDepth, amp_09Ids::kTremoloSpeed});
+    this->followGains({&m_outputFollow});
     this->OnSetPreset(nullptr, 0);
 }
 
@@ -305,7 +307,7 @@ void amp_09<T, Q>::channelLoop(T* x, int32_t count, int c)
         pw.m_supply.drawCurrent(y, c);
         T core = T(0);   // the loop's tap: no loop here
         const T o = pw.m_transformer.processSample(y, c, u0, &core);
-        x[j] = qvxAmpOutputSample(m_signalIO, flushBelowFloatNormal(o), pw.m_outputGain, c);
+        x[j] = qvxAmpOutputSample(m_signalIO, flushBelowFloatNormal(o), m_outputFollow.at(this->m_rampStart + j), c);
     }
 }
 

@@ -114,6 +114,9 @@ public:
     qvxcGenfilter<T, Q> m_presenceNegative;  // a whole copy of the positive one after each prepare
     qvxcTremolo<T, Q> m_tremolo;             // valve-bias form: shifts its own triode's grid
 
+    // The gains the sample loop reads, as the blocks move them.
+    qvxcFollowedGain<T> m_outputFollow{m_power.m_outputGain};
+
 protected:
     void writeDefaults() override;
     void processChannel(T* samples, int32_t count, int c) override;

@@ -15,6 +15,8 @@ void amp_10_register(std::vector<MODULE_CORE_INFO>& cores)
 template <typename T, int Q>
 amp_10<T, Q>::amp_10(qvxcGenericNative<T, Q>* engine) : qvxcGenericAmp<T, Q, amp_10Preset>(engine)
 {
+    this->m_knobReplay.setKnobs({qvxcGenericAmpIds::kBass, qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kTreble, qvxcGenericAmpIds::kPresence, amp_10Ids::kGain1, amp_10Ids::kGain2});
+    this->followGains({&m_driveFollow, &m_outputFollow});
     this->OnSetPreset(nullptr, 0);
 }
 
@@ -187,8 +189,8 @@ void amp_10<T, Q>::channelLoop(T* x, int32_t count, int c)
     T F = pw.m_feedback[c];
     T D = m_diodeFeedback[c];
     const T diodeFeedback = T(0.02f) * m_diodeFeedbackGain;
-    const T drive = T(0.1f) * m_powerDrive;
     for (int32_t j = 0; j < count; ++j) {
+        const T drive = T(0.1f) * m_driveFollow.at(this->m_rampStart + j);
         const T in = m_io.shapeSample(x[j], c);
         const T s0 = pw.m_supply.getTap(0, c);
         const T b = pw.m_supply.getTap(1, c);
@@ -200,7 +202,7 @@ void amp_10<T, Q>::channelLoop(T* x, int32_t count, int c)
         const T d = m_tonestack.processFilterChainSample(t3, c) * drive;
         F = qvxPresenceLoop(pw, F, c);
         const T out = pw.m_stage.template process<kStage>(d, F, b, b, s0, pw.m_feedbackGain, c);
-        x[j] = qvxAmpOutputSample(m_io, out, pw.m_outputGain, c);
+        x[j] = qvxAmpOutputSample(m_io, out, m_outputFollow.at(this->m_rampStart + j), c);
     }
     pw.m_feedback[c] = F;
     m_diodeFeedback[c] = D;

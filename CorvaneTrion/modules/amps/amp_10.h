@@ -94,6 +94,10 @@ public:
     T m_diodeFeedbackGain = T(0);
     T m_powerDrive = T(0);
 
+    // The gains the sample loop reads, as the blocks move them.
+    qvxcFollowedGain<T> m_driveFollow{m_powerDrive};
+    qvxcFollowedGain<T> m_outputFollow{m_power.m_outputGain};
+
 protected:
     void writeDefaults() override;
     void processChannel(T* samples, int32_t count, int c) override;

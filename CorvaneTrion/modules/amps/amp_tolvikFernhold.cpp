@@ -127,7 +127,9 @@ void amp_tolvikFernhold<T, Q>::OnPrepare()
 template <typename T, int Q>
 void amp_tolvikFernhold<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
+    this->m_outputFollow.beginBlock(count);
     qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+    this->m_outputFollow.endBlock();
 }
 
 template <typename T, int Q>
@@ -187,7 +189,7 @@ void amp_tolvikFernhold<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t
             // A loop a damaged record drives out of range goes non-finite;
             // the block check then returns the amp to rest.
             m_feedback[c] = m_feedback[c] * m_feedbackGain;
-            samples[n] = this->m_signalIO.shapeOutputSample(e, c) * this->m_outputGain;
+            samples[n] = this->m_signalIO.shapeOutputSample(e, c) * this->m_outputFollow.at(n);
         }
     }
 }

@@ -63,7 +63,9 @@ void amp_tolvikRostan<T, Q>::OnPrepare()
 template <typename T, int Q>
 void amp_tolvikRostan<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
+    this->m_outputFollow.beginBlock(count);
     qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+    this->m_outputFollow.endBlock();
 }
 
 template <typename T, int Q>
@@ -108,7 +110,7 @@ void amp_tolvikRostan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t c
             // A loop a damaged record drives out of range goes non-finite;
             // the block check then returns the amp to rest.
             m_feedback[c] = m_feedback[c] * m_feedbackGain;
-            samples[n] = this->m_signalIO.shapeOutputSample(z, c) * this->m_outputGain;
+            samples[n] = this->m_signalIO.shapeOutputSample(z, c) * this->m_outputFollow.at(n);
         }
     }
 }

@@ -288,7 +288,9 @@ void amp_tolvikTierce<T, Q>::OnPrepare()
 template <typename T, int Q>
 void amp_tolvikTierce<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
+    m_outputFollow.beginBlock(count);
     qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+    m_outputFollow.endBlock();
 }
 
 template <typename T, int Q>
@@ -338,7 +340,7 @@ void amp_tolvikTierce<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t c
             // The pair on the full supply, the output stage on the sagging one.
             const T e = m_powerStage.template process<kStage>(u, m_feedbackSample[c], qvxcSag<T>{T(0)}, sag0, t0,
                                                               m_feedbackGain, c);
-            samples[n] = m_io.shapeOutputSample(e, c) * m_outputGain;
+            samples[n] = m_io.shapeOutputSample(e, c) * m_outputFollow.at(n);
         }
     }
 }

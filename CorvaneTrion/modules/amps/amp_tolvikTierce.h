@@ -20,6 +20,7 @@
 #include "dsp/circuit/qvxcTube3.h"
 #include "dsp/dynamics/qvxcDiodeGate.h"
 #include "dsp/filters/qvxcGenfilter.h"
+#include "dsp/filters/qvxcBlockRamp.h"
 
 // The parameter ids amp_tolvikTierce answers; its setters, its panel and its
 // tests name them from here. The knobs act on the selected channel's words;
@@ -100,6 +101,7 @@ protected:
     qvxcTonestack<T, Q> m_cleanTonestack, m_crunchTonestack, m_ultraTonestack;
     T m_masterGain = T(0);
     T m_outputGain = T(0);
+    qvxcFollowedGain<T> m_outputFollow{m_outputGain};   // as the blocks move it
     qvxcTransformer<T, Q> m_transformer;
     T m_feedbackSample[2] = {T(0), T(0)};
     T m_feedbackGain = T(0);

@@ -199,7 +199,17 @@ void fx_02<T, Q>::OnRest()
 template <typename T, int Q>
 void fx_02<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
+    // Before the first preparation the shares are not yet the module's own.
+    const bool prepared = m_prepared;
+    if (prepared) {
+        m_wetFollow.beginBlock(count);
+        m_dryFollow.beginBlock(count);
+    }
     qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+    if (prepared) {
+        m_wetFollow.endBlock();
+        m_dryFollow.endBlock();
+    }
 }
 
 template <typename T, int Q>
@@ -207,6 +217,7 @@ void fx_02<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32
 {
     if (!m_prepared)
         return;
+    const bool moving = m_wetFollow.moving() || m_dryFollow.moving();
     for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c) {
         T* x = buffers[c].data();
         qvxcDelayline<T, Q>& echoLine = m_echoLine[c];
@@ -221,7 +232,9 @@ void fx_02<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32
             T w = reverb.processPlain(r);
             for (qvxcGenfilter<T, Q>& f : m_colour)
                 w = f.runSecondOrder(w, c);
-            x[i] = x[i] * m_dry + w * m_wet;
+            // Shares that stand still keep the plain product, as the
+            // renders without automation always had it.
+            x[i] = moving ? x[i] * m_dryFollow.at(i) + w * m_wetFollow.at(i) : x[i] * m_dry + w * m_wet;
         }
         m_echoState[c] = e;
     }

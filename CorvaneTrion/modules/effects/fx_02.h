@@ -13,6 +13,7 @@
 #include "dsp/filters/qvxcDelayline.h"
 #include "dsp/filters/qvxcGenfilter.h"
 #include "dsp/modulation/qvxcReverbchannel.h"
+#include "dsp/filters/qvxcBlockRamp.h"
 
 // The parameter ids fx_02 answers; its setters, its panel and its tests name
 // them from here.
@@ -78,6 +79,9 @@ public:
     T m_echoFeedback = T(0);
     T m_wet = T(0);
     T m_dry = T(1);
+    // Both shares as the blocks move them.
+    qvxcFollowed<T, qvxRampShape::line> m_wetFollow{m_wet};
+    qvxcFollowed<T, qvxRampShape::line> m_dryFollow{m_dry};
     bool m_prepared = false; // taps, lines and rate exist
 };
 

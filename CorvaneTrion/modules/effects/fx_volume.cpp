@@ -221,7 +221,12 @@ void fx_volume<T, Q>::OnRest()
 template <typename T, int Q>
 void fx_volume<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
+    // Before the first preparation the shares are not yet the module's own.
+    if (m_prepared)
+        m_amountFollow.beginBlock(count);
     qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+    if (m_prepared)
+        m_amountFollow.endBlock();
 }
 
 template <typename T, int Q>
@@ -236,8 +241,8 @@ void fx_volume<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, i
         const T phase = kPhase[c];
         qvxcDelayline<T, Q>& line = m_enhancerLine[c];
         qvxcReverbchannel<T, Q>& reverb = m_channel[c];
-        const T amount = m_amount;
         for (int32_t i = 0; i < count; ++i) {
+            const T amount = m_amountFollow.at(i);
             const T p1 = m_stage[0].processSampleAt(x[i], c, phase);
             const T p2 = m_stage[1].processSampleAt(p1, c, phase);
             const T h = m_enhancerHighPass.runSecondOrder(p2, c);

@@ -15,6 +15,7 @@
 #include "dsp/filters/qvxcGenfilter.h"
 #include "dsp/modulation/qvxcPhaser.h"
 #include "dsp/modulation/qvxcReverbchannel.h"
+#include "dsp/filters/qvxcBlockRamp.h"
 
 // The parameter ids fx_volume answers; its setters, its panel and its tests
 // name them from here.
@@ -79,6 +80,7 @@ public:
     qvxcReverbchannel<T, Q> m_channel[2];
     qvxcGenfilter<T, Q> m_ambience[3];
     T m_amount = T(0);                     // share of the reverb path, 0 .. 1
+    qvxcFollowed<T, qvxRampShape::line> m_amountFollow{m_amount};   // as the blocks move it
     fx_volumePreset m_state{};
     T m_wet = T(1);
     T m_dry = T(0);

@@ -179,7 +179,17 @@ int64_t reverb_2<T, Q>::getTailSamples()
 template <typename T, int Q>
 void reverb_2<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
+    // Before the first preparation the shares are not yet the module's own.
+    const bool prepared = m_prepared;
+    if (prepared) {
+        m_wetFollow.beginBlock(count);
+        m_dryFollow.beginBlock(count);
+    }
     qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+    if (prepared) {
+        m_wetFollow.endBlock();
+        m_dryFollow.endBlock();
+    }
 }
 
 template <typename T, int Q>
@@ -187,6 +197,7 @@ void reverb_2<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, in
 {
     if (!m_prepared)
         return;
+    const bool moving = m_wetFollow.moving() || m_dryFollow.moving();
     for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c) {
         T* x = buffers[c].data();
         qvxcDelayline<T, Q>& line = m_preDelay[c];
@@ -196,7 +207,9 @@ void reverb_2<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, in
             for (qvxcGenfilter<T, Q>& f : m_colour)
                 w = f.runSecondOrder(w, c);
             w = m_damping.runSecondOrder(w, c);
-            x[i] = x[i] * m_dry + w * m_wet;
+            // Shares that stand still keep the plain product, as the
+            // renders without automation always had it.
+            x[i] = moving ? x[i] * m_dryFollow.at(i) + w * m_wetFollow.at(i) : x[i] * m_dry + w * m_wet;
         }
     }
 }

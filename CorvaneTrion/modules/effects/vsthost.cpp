@@ -298,10 +298,12 @@ template <typename T, int Q>
 void vsthost<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     const int32_t channels = std::clamp(channelCount, int32_t(1), int32_t(2));
+    m_inputFollow.beginBlock(count);
+    m_outputFollow.beginBlock(count);
     for (int c = 0; c < channels; ++c) {
         T* x = buffers[c].data();
         for (int32_t i = 0; i < count; ++i)
-            x[i] *= m_InputGain;
+            x[i] *= m_inputFollow.at(i);
     }
     if constexpr (Q == 0) {
         float* b[2] = {buffers[0].data(), channels > 1 ? buffers[1].data() : nullptr};
@@ -309,7 +311,7 @@ void vsthost<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t
         for (int c = 0; c < channels; ++c) {
             T* x = buffers[c].data();
             for (int32_t i = 0; i < count; ++i)
-                x[i] *= m_OutputGain;
+                x[i] *= m_outputFollow.at(i);
         }
     } else {
         const int32_t m = count / 4;
@@ -352,9 +354,11 @@ void vsthost<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t
             for (int32_t i = 0; i < 4 * m; ++i)
                 x[i] = T(u.b.step(u.a.step(double(x[i]))));
             for (int32_t i = 0; i < 4 * m; ++i)
-                x[i] *= m_OutputGain;
+                x[i] *= m_outputFollow.at(i);
         }
     }
+    m_inputFollow.endBlock();
+    m_outputFollow.endBlock();
 }
 
 template <typename T, int Q>

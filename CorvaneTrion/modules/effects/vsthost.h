@@ -20,6 +20,7 @@
 #include "engine/core/qvxcModuleCore.h"
 #include "base/core/qvxRecordIO.h"
 #include "engine/vsthost/qvxVSThost.h"
+#include "dsp/filters/qvxcBlockRamp.h"
 
 // The parameter ids vsthost answers; its setters, its panel and its tests
 // name them from here. Beside the two levels they are the panel's ways into
@@ -133,6 +134,9 @@ private:
     qvxVSThost m_VSThost;
     T m_InputGain = T(1);
     T m_OutputGain = T(1);
+    // Both levels as the blocks move them.
+    qvxcFollowedGain<T> m_inputFollow{m_InputGain};
+    qvxcFollowedGain<T> m_outputFollow{m_OutputGain};
     Direction m_down[2]{};
     Direction m_up[2]{};
     double m_previous[2] = {0.0, 0.0};

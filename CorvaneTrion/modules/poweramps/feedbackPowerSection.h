@@ -15,6 +15,7 @@
 #include "dsp/circuit/qvxcSignalIO.h"
 #include "dsp/circuit/qvxcTransformer.h"
 #include "dsp/circuit/qvxcTube3.h"
+#include "dsp/filters/qvxcBlockRamp.h"
 
 // The parameter ids a feedback power section answers, named once here for
 // every kind built on it (power_tolvikHexan, power_tolvikFernhold). The
@@ -39,10 +40,12 @@ public:
 
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override
     {
+        m_outputFollow.beginBlock(count);
         qvxRunSampleLoop([&] {
             for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c)
                 run(buffers[c].data(), count, c);
         });
+        m_outputFollow.endBlock();
     }
 
     bool setParameter(int32_t id, float f, int32_t, bool) override
@@ -93,6 +96,7 @@ public:
     T m_feedback[2] = {};           // per channel, fed back at the next sample
     T m_feedbackGain = T(0);
     T m_outputGain = T(0);
+    qvxcFollowedGain<T> m_outputFollow{m_outputGain};   // the output gain as the blocks move it
 
 protected:
     // unityLevel: the stored output level that passes the section's level unchanged.

@@ -19,6 +19,7 @@
 #include "dsp/circuit/qvxcTransformer.h"
 #include "dsp/circuit/qvxcTube3.h"
 #include "dsp/circuit/qvxcTubeParams.h"
+#include "dsp/filters/qvxcBlockRamp.h"
 
 // What the four modules do differently inside the loop.
 struct ltpVariant {
@@ -85,16 +86,19 @@ public:
         board->addFeedbackLoop(feedback);
     }
 
-    // One channel's block in place. drive = input factor x input constant.
+    // One channel's n samples in place, from sample at of the block; the
+    // input is driven by factor x scale, the factor as it moves through the
+    // block. Between beginBlock and endBlock, which frame the block's
+    // channels.
     template <ltpVariant V>
-    void run(T* x, int32_t n, int c, T drive)
+    void run(T* x, int32_t n, int c, const qvxcFollowedGain<T>& factor, T scale, int32_t at = 0)
     {
         constexpr qvxcLtpVariant stage{.transformerScale = V.quarterOutput ? 0.25f : 1.0f};
         T F = m_feedback[c];
         for (int32_t i = 0; i < n; ++i) {
             const T P0 = m_supply.m_taps[0][c];
             const T S = m_supply.getTap(1, c);
-            const T X = x[i] * drive;
+            const T X = x[i] * (factor.at(at + i) * scale);
             if constexpr (V.presence) {
                 const T low = m_presence.m_filter.runFirstOrder(F, c);
                 F = m_presence.m_mixFiltered * low + m_presence.m_mixDirect * F;
@@ -102,7 +106,7 @@ public:
             const T out = m_stage.template process<stage>(X, F, S, V.smoothedSupply ? S : P0, P0, m_feedbackGain, c);
             // A stored level far above its range makes the gain infinite: the
             // block check zeroes such a sample and returns the stage to rest.
-            x[i] = out * m_outputGain;
+            x[i] = out * m_outputFollow.at(at + i);
         }
         m_feedback[c] = F;
     }
@@ -118,4 +122,35 @@ public:
     T m_feedbackGain = T(0);
     T m_inputFactor = T(0);
     T m_outputGain = T(0);
+    // The input factor and the output gain as the blocks move them.
+    qvxcFollowedGain<T> m_inputFollow{m_inputFactor};
+    qvxcFollowedGain<T> m_outputFollow{m_outputGain};
+    T m_presenceTravel = T(0);   // the presence pot's travel its setter last gave
+    qvxcFollowed<T, qvxRampShape::line> m_presenceFollow{m_presenceTravel};
+
+    void beginBlock(int32_t count)
+    {
+        m_inputFollow.beginBlock(count);
+        m_outputFollow.beginBlock(count);
+    }
+    // The block of every channel with the presence knob (its pot's travel,
+    // 0..1, as its setter left it) moving through it in sub-blocks.
+    template <ltpVariant V>
+    void runWithPresence(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channels,
+                         const qvxcFollowedGain<T>& factor, T scale)
+    {
+        qvxRunInSubBlocks(
+            count, m_presenceFollow.beginBlock(count),
+            [&](int32_t last) { m_presence.setPosition(m_presenceFollow.at(last)); },
+            [&](int32_t from, int32_t n) {
+                for (int32_t c = 0; c < channels; ++c)
+                    run<V>(buffers[c].data() + from, n, c, factor, scale, from);
+            });
+        m_presenceFollow.endBlock();
+    }
+    void endBlock()
+    {
+        m_inputFollow.endBlock();
+        m_outputFollow.endBlock();
+    }
 };

@@ -75,20 +75,24 @@ void power_01<T, Q>::run(T* x, int32_t n, int c)
         const T w = level * level;
         const T y0 = compressor.processSample(x[i]);
         const T t1 = m_inputStage.processSample(y0, w, c);
-        const T t2 = m_triode.processSample(t1 * m_driveGain * triodeScale, w, c);
+        const T t2 = m_triode.processSample(t1 * m_driveFollow.at(i) * triodeScale, w, c);
         const T t3 = m_outputStage.processPushPull(t2, -t2, w, c);
         m_powerSupply.drawCurrent(T(0.25) * t3, c);
         const T y1 = m_characterPre.runSecondOrder(t3, c);
         const T y2 = m_transformer.processSample(y1, c, w, &unused);
         const T y3 = m_characterPost.runSecondOrder(y2, c);
-        x[i] = y3 * m_outputGain;
+        x[i] = y3 * m_outputFollow.at(i);
     }
 }
 
 template <typename T, int Q>
 void power_01<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
+    m_driveFollow.beginBlock(count);
+    m_outputFollow.beginBlock(count);
     qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+    m_driveFollow.endBlock();
+    m_outputFollow.endBlock();
 }
 
 template <typename T, int Q>

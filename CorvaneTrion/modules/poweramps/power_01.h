@@ -17,6 +17,7 @@
 #include "dsp/circuit/qvxcTubeParams.h"
 #include "dsp/dynamics/qvxcSimpleCompressor.h"
 #include "dsp/filters/qvxcGenfilter.h"
+#include "dsp/filters/qvxcBlockRamp.h"
 
 // The parameter ids power_01 answers; its setters, its panel and its tests
 // name them from here. The output level answers to two ids: the panel's knob
@@ -82,6 +83,9 @@ public:
     qvxcTube3<T, Q> m_outputStage;
     T m_driveGain = T(0);
     T m_outputGain = T(0);
+    // Both gains as the blocks move them.
+    qvxcFollowedGain<T> m_driveFollow{m_driveGain};
+    qvxcFollowedGain<T> m_outputFollow{m_outputGain};
     qvxcGenfilter<T, Q> m_characterPost;
     qvxcGenfilter<T, Q> m_characterPre;
     qvxcTransformer<T, Q> m_transformer;

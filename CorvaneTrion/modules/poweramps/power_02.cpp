@@ -74,7 +74,7 @@ void power_02<T, Q>::run(T* x, int32_t n, int c)
         const T level = m_powerSupply.m_taps[0][c];
         const T w = level * level;
         const T t1 = m_inputTriode.processSample(x[i], w, c);
-        const T t2 = m_triode.processSample(t1 * m_driveGain, w, c);
+        const T t2 = m_triode.processSample(t1 * m_driveFollow.at(i), w, c);
         const T y0 = compressor.processSample(t2);
         T t3;
         if constexpr (clean) {
@@ -87,14 +87,18 @@ void power_02<T, Q>::run(T* x, int32_t n, int c)
         m_powerSupply.drawCurrent(t3, c);
         const T y2 = m_transformer.processSample(t3, c, w, &unused);
         const T y3 = m_shapeFilter.runSecondOrder(y2, c);
-        x[i] = y3 * m_outputGain;
+        x[i] = y3 * m_outputFollow.at(i);
     }
 }
 
 template <typename T, int Q>
 void power_02<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
+    m_driveFollow.beginBlock(count);
+    m_outputFollow.beginBlock(count);
     qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+    m_driveFollow.endBlock();
+    m_outputFollow.endBlock();
 }
 
 template <typename T, int Q>

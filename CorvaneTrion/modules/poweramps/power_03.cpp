@@ -53,6 +53,7 @@ void power_03<T, Q>::OnPrepare()
     m_power.prepareTransformer(this->getSampleRate(), &s.transformer, s.outputStage);
     m_power.m_presence.setup(this->getSampleRate(), T(4700), T(1e-7f), T(qvxSanitizedFloat(s.presence)) * T(0.1f),
                              T(4700), true, 1);
+    m_power.m_presenceTravel = T(qvxSanitizedFloat(s.presence)) * T(0.1f);
     m_power.clearFeedback();
     m_power.setFeedbackGain(T(0.9f), T(2), true, s.feedback);
 }
@@ -67,9 +68,9 @@ template <typename T, int Q>
 void power_03<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     constexpr ltpVariant variant{.presence = true, .smoothedSupply = false, .quarterOutput = false};
-    const T drive = m_power.m_inputFactor * T(100);
-    for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c)
-        m_power.template run<variant>(buffers[c].data(), count, c, drive);
+    m_power.beginBlock(count);
+    m_power.template runWithPresence<variant>(buffers, count, std::min(channelCount, int32_t(2)), m_power.m_inputFollow, T(100));
+    m_power.endBlock();
 }
 
 template <typename T, int Q>
@@ -87,7 +88,8 @@ bool power_03<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
         return true;
     case power_03Ids::kPresence:
     case power_03Ids::kAmpPresence:
-        m_power.m_presence.setPosition(T(this->storeRaw(s.presence, f)) * T(0.1f));
+        m_power.m_presenceTravel = T(this->storeRaw(s.presence, f)) * T(0.1f);
+        m_power.m_presence.setPosition(m_power.m_presenceTravel);
         return true;
     default:
         return false;

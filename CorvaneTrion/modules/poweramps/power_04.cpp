@@ -64,9 +64,10 @@ template <typename T, int Q>
 void power_04<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     constexpr ltpVariant variant{.presence = false, .smoothedSupply = false, .quarterOutput = false};
-    const T drive = m_power.m_inputFactor * T(200);
+    m_power.beginBlock(count);
     for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c)
-        m_power.template run<variant>(buffers[c].data(), count, c, drive);
+        m_power.template run<variant>(buffers[c].data(), count, c, m_power.m_inputFollow, T(200));
+    m_power.endBlock();
 }
 
 template <typename T, int Q>

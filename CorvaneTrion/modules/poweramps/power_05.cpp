@@ -56,6 +56,7 @@ void power_05<T, Q>::OnPrepare()
     m_power.setFeedbackGain(T(0.9f), T(2), false, s.feedback);
     m_power.m_presence.setup(this->getSampleRate(), T(25000), T(1e-7f),
                              T(qvxSanitizedFloat(s.presence)) * T(0.1f), T(4700), false, 1);
+    m_power.m_presenceTravel = T(qvxSanitizedFloat(s.presence)) * T(0.1f);
 }
 
 template <typename T, int Q>
@@ -68,9 +69,9 @@ template <typename T, int Q>
 void power_05<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     constexpr ltpVariant variant{.presence = true, .smoothedSupply = true, .quarterOutput = true};
-    const T drive = m_power.m_inputFactor * T(4);
-    for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c)
-        m_power.template run<variant>(buffers[c].data(), count, c, drive);
+    m_power.beginBlock(count);
+    m_power.template runWithPresence<variant>(buffers, count, std::min(channelCount, int32_t(2)), m_power.m_inputFollow, T(4));
+    m_power.endBlock();
 }
 
 template <typename T, int Q>
@@ -88,7 +89,8 @@ bool power_05<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
         return true;
     case power_05Ids::kPresence:
     case power_05Ids::kAmpPresence:
-        m_power.m_presence.setPosition(T(this->storeRaw(s.presence, f)) * T(0.1f));
+        m_power.m_presenceTravel = T(this->storeRaw(s.presence, f)) * T(0.1f);
+        m_power.m_presence.setPosition(m_power.m_presenceTravel);
         return true;
     default:
         return false;

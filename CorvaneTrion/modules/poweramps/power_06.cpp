@@ -58,6 +58,7 @@ void power_06<T, Q>::OnPrepare()
     m_power.clearFeedback();
     m_power.m_presence.setup(this->getSampleRate(), T(25000), T(1e-7f),
                              T(qvxSanitizedFloat(s.presence)) * T(0.1f), T(4700), false, 1);
+    m_power.m_presenceTravel = T(qvxSanitizedFloat(s.presence)) * T(0.1f);
     m_power.setFeedbackGain(T(0.9f), T(1.5f), true, s.feedback);
 }
 
@@ -71,9 +72,11 @@ template <typename T, int Q>
 void power_06<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     constexpr ltpVariant variant{.presence = true, .smoothedSupply = false, .quarterOutput = false};
-    const T drive = m_driveNetwork.m_mix * T(100);
-    for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c)
-        m_power.template run<variant>(buffers[c].data(), count, c, drive);
+    m_power.beginBlock(count);
+    m_driveFollow.beginBlock(count);
+    m_power.template runWithPresence<variant>(buffers, count, std::min(channelCount, int32_t(2)), m_driveFollow, T(100));
+    m_driveFollow.endBlock();
+    m_power.endBlock();
 }
 
 template <typename T, int Q>
@@ -90,7 +93,8 @@ bool power_06<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
         return true;
     case power_06Ids::kPresence:
     case power_06Ids::kAmpPresence:
-        m_power.m_presence.setPosition(T(this->storeRaw(s.presence, f)) * T(0.1f));
+        m_power.m_presenceTravel = T(this->storeRaw(s.presence, f)) * T(0.1f);
+        m_power.m_presence.setPosition(m_power.m_presenceTravel);
         return true;
     default:
         return false;

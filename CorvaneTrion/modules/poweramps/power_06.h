@@ -66,6 +66,7 @@ public:
 
     ltpPowerSection<T, Q> m_power;
     qvxcSignalSplit<T, Q> m_driveNetwork;   // only its divider gain acts: the input factor
+    qvxcFollowedGain<T> m_driveFollow{m_driveNetwork.m_mix};   // its ratio as the blocks move it
 
 protected:
     void writeDefaults() override;

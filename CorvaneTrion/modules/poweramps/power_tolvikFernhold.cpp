@@ -86,7 +86,7 @@ void power_tolvikFernhold<T, Q>::run(T* x, int32_t n, int c)
         F = F * m_feedbackGain;
         // A stored level far above its range makes the gain infinite: the
         // block check zeroes such a sample and returns the stage to rest.
-        x[i] = m_io.shapeOutputSample(t, c) * m_outputGain;
+        x[i] = m_io.shapeOutputSample(t, c) * this->m_outputFollow.at(i);
     }
     m_feedback[c] = F;
 }

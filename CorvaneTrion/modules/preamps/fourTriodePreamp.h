@@ -72,7 +72,8 @@ public:
             m_outputGain = this->levelGain(s.outputLevel, 50.0f);
             return true;
         case fourTriodePreampIds::kGain1:
-            m_gainPot.setPosition(T(this->storeRaw(s.gain, value)) * T(0.1f));
+            m_gainRamp.setTarget(T(this->storeRaw(s.gain, value)) * T(0.1f));
+            m_gainPot.setPosition(m_gainRamp.target());
             return true;
         default:
             return false;
@@ -121,6 +122,11 @@ public:
     qvxcSignalSplit<T, Q> m_gainPot;
     qvxcSignalSplit<T, Q> m_master;      // fully up: its ratio 1, its filter unused
     T m_outputGain = T(0);               // linear gain of (outputLevel - 50) dB
+    // The gain pot's position, the tone knobs and the output gain as the
+    // blocks move them.
+    qvxcBlockRamp<T> m_gainRamp;
+    qvxcBlockRamp<T, qvxRampShape::ratio> m_outputRamp;
+    qvxToneRamps<T, Q> m_toneRamps;
 
 protected:
     fourTriodePreamp(qvxcGenericNative<T, Q>* engine, const char* tonestackTitle)
@@ -162,6 +168,28 @@ protected:
         this->setParameterFloat(fourTriodePreampIds::kAmpMid, this->used(s.tonestack.mid));
         this->setParameterFloat(fourTriodePreampIds::kAmpTreble, this->used(s.tonestack.treble));
         this->setParameterFloat(fourTriodePreampIds::kGain1, this->used(s.gain));
+        m_gainRamp.jumpTo(m_gainRamp.target());
+        m_outputRamp.jumpTo(m_outputGain);
+        m_toneRamps.jump(m_tonestack);
+    }
+
+    bool beginRamps(int32_t count) override
+    {
+        m_outputRamp.follow(m_outputGain, count);
+        const bool tone = m_toneRamps.begin(m_tonestack, count);
+        return m_gainRamp.beginBlock(count) || tone;
+    }
+    void deriveRamps(int32_t last) override
+    {
+        if (m_gainRamp.moving())
+            m_gainPot.setPosition(m_gainRamp.at(last));
+        m_toneRamps.derive(m_tonestack, last);
+    }
+    void endRamps() override
+    {
+        m_gainRamp.endBlock();
+        m_outputRamp.endBlock();
+        m_toneRamps.end();
     }
 
     virtual void setupVoicing() = 0;

@@ -128,6 +128,34 @@ void pre_02<T, Q>::OnPrepare()
     m_diode0.setParameters(fs, &diode, true);
     qvxcDiode<T, Q>::loadDiodeType(6, &diode);
     m_diode1.setParameters(fs, &diode, true);
+    m_cleanRamp.jumpTo(m_cleanGain);
+    m_driveRamp.jumpTo(m_driveGain);
+    m_outputRamp.jumpTo(m_outputGain);
+    m_toneRamps.jump(m_tonestack);
+}
+
+template <typename T, int Q>
+bool pre_02<T, Q>::beginRamps(int32_t count)
+{
+    m_cleanRamp.follow(m_cleanGain, count);
+    m_driveRamp.follow(m_driveGain, count);
+    m_outputRamp.follow(m_outputGain, count);
+    return m_toneRamps.begin(m_tonestack, count);
+}
+
+template <typename T, int Q>
+void pre_02<T, Q>::deriveRamps(int32_t last)
+{
+    m_toneRamps.derive(m_tonestack, last);
+}
+
+template <typename T, int Q>
+void pre_02<T, Q>::endRamps()
+{
+    m_cleanRamp.endBlock();
+    m_driveRamp.endBlock();
+    m_outputRamp.endBlock();
+    m_toneRamps.end();
 }
 
 template <typename T, int Q>
@@ -139,16 +167,17 @@ void pre_02<T, Q>::processChannel(T* x, int32_t count, int c)
 template <typename T, int Q>
 void pre_02<T, Q>::channelLoop(T* x, int32_t count, int c)
 {
-    const T clean = T(0.3f) * m_cleanGain;
-    const T drive = T(10) * m_driveGain;
+    const int32_t at = this->m_rampStart;
     for (int32_t j = 0; j < count; ++j) {
+        const T clean = T(0.3f) * m_cleanRamp.at(at + j);
+        const T drive = T(10) * m_driveRamp.at(at + j);
         const T y0 = m_tube0.processSample(T(8) * x[j], T(1), c);
         T a = m_gf0.runFirstOrder(clean * y0, c);
         a = m_tube2.processSample(m_tube1.processSample(a, T(1), c), T(1), c);
         const T z1 = m_gf1.runSecondOrder(a, c);
         T b = diodeStage(m_gf3.runSecondOrder(drive * y0, c));
         const T z2 = m_gf2.runSecondOrder(m_gf4.runSecondOrder(b, c), c);
-        x[j] = m_tonestack.processFilterChainSample(T(0.3f) * z1 + z2, c) * m_outputGain;
+        x[j] = m_tonestack.processFilterChainSample(T(0.3f) * z1 + z2, c) * m_outputRamp.at(at + j);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "dsp/circuit/qvxcDiode.h"
 #include "dsp/circuit/qvxcTonestack.h"
 #include "dsp/circuit/qvxcTube3.h"
+#include "dsp/filters/qvxcBlockRamp.h"
 #include "dsp/filters/qvxcGenfilter.h"
 
 // The parameter ids pre_02 answers; its setters, its panel and its tests
@@ -97,9 +98,16 @@ public:
     T m_driveGain = T(0);              // taper of the drive knob
     T m_outputGain = T(0);             // (outputLevel - 16 - (knobs) / 6) dB
 
+    // The three gains as the blocks move them.
+    qvxcBlockRamp<T, qvxRampShape::ratio> m_cleanRamp, m_driveRamp, m_outputRamp;
+    qvxToneRamps<T, Q> m_toneRamps;
+
 protected:
     void writeDefaults() override;
     void processChannel(T* samples, int32_t count, int c) override;
+    bool beginRamps(int32_t count) override;
+    void deriveRamps(int32_t last) override;
+    void endRamps() override;
     // processChannel's block, in the build of the sample loops it runs (qvxWideIsa.h).
     void channelLoop(T* samples, int32_t count, int c);
 };

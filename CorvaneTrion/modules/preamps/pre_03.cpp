@@ -83,17 +83,20 @@ bool pre_03<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
         return true;
     }
     case pre_03Ids::kGain1:
-        m_volume1.setPosition(T(this->storeRaw(s.channel1Gain, value)) * T(0.1f));
+        m_volume1Ramp.setTarget(T(this->storeRaw(s.channel1Gain, value)) * T(0.1f));
+        m_volume1.setPosition(m_volume1Ramp.target());
         qvxResendLevel(*this, pre_03Ids::kPreampOutputLevel, s.outputLevel);
         return true;
     case pre_03Ids::kGain2:
-        m_volume2.setPosition(T(this->storeRaw(s.channel2Gain, value)) * T(0.1f));
+        m_volume2Ramp.setTarget(T(this->storeRaw(s.channel2Gain, value)) * T(0.1f));
+        m_volume2.setPosition(m_volume2Ramp.target());
         qvxResendLevel(*this, pre_03Ids::kPreampOutputLevel, s.outputLevel);
         return true;
     case pre_03Ids::kTremoloDepth:
         // Three quarters of the depth the tremolo's own prepare gives: the
         // knob deepens the swing again at the next prepare.
-        m_tremolo.setDepth(T(this->storeRaw(s.tremolo.depth, value)) * T(0.75f) * T(0.1f));
+        m_depthRamp.setTarget(T(this->storeRaw(s.tremolo.depth, value)) * T(0.75f) * T(0.1f));
+        m_tremolo.setDepth(m_depthRamp.target());
         return true;
     case pre_03Ids::kTremoloSpeed:
         m_tremolo.setRate(T(this->storeRaw(s.tremolo.rateHz, value)));
@@ -137,6 +140,42 @@ void pre_03<T, Q>::OnPrepare()
     // Designed for the current rate here too, not only with the defaults: a
     // shelf kept from an earlier rate would sit at the wrong corner.
     designChannel1Shelf();
+    m_volume1Ramp.jumpTo(T(this->used(s.channel1Gain)) * T(0.1f));
+    m_volume2Ramp.jumpTo(T(this->used(s.channel2Gain)) * T(0.1f));
+    m_depthRamp.jumpTo(T(this->used(s.tremolo.depth)) * T(0.1f));   // the depth the tremolo's prepare set
+    m_outputRamp.jumpTo(m_outputGain);
+    m_toneRamps.jump(m_tonestack);
+}
+
+template <typename T, int Q>
+bool pre_03<T, Q>::beginRamps(int32_t count)
+{
+    m_outputRamp.follow(m_outputGain, count);
+    const bool tone = m_toneRamps.begin(m_tonestack, count);
+    const bool volumes = m_volume1Ramp.beginBlock(count) | m_volume2Ramp.beginBlock(count);
+    return m_depthRamp.beginBlock(count) || volumes || tone;
+}
+
+template <typename T, int Q>
+void pre_03<T, Q>::deriveRamps(int32_t last)
+{
+    if (m_volume1Ramp.moving())
+        m_volume1.setPosition(m_volume1Ramp.at(last));
+    if (m_volume2Ramp.moving())
+        m_volume2.setPosition(m_volume2Ramp.at(last));
+    if (m_depthRamp.moving())
+        m_tremolo.setDepth(m_depthRamp.at(last));
+    m_toneRamps.derive(m_tonestack, last);
+}
+
+template <typename T, int Q>
+void pre_03<T, Q>::endRamps()
+{
+    m_volume1Ramp.endBlock();
+    m_volume2Ramp.endBlock();
+    m_depthRamp.endBlock();
+    m_outputRamp.endBlock();
+    m_toneRamps.end();
 }
 
 template <typename T, int Q>
@@ -165,7 +204,7 @@ void pre_03<T, Q>::channelLoop(T* x, int32_t count, int c)
         const T one = m_volume1.filterSample(
             m_channel1Shelf.runFirstOrder(m_channel1Stage.processSample(in, T(1), c), c), c);
         const T t = m_tonestack.processFilterChainSample(m_triode.processSample(two + one, T(1), c), c);
-        x[j] = (t * T(0.15f)) * m_outputGain;
+        x[j] = (t * T(0.15f)) * m_outputRamp.at(this->m_rampStart + j);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "dsp/circuit/qvxcSignalSplit.h"
 #include "dsp/circuit/qvxcTonestack.h"
 #include "dsp/circuit/qvxcTube3.h"
+#include "dsp/filters/qvxcBlockRamp.h"
 #include "dsp/filters/qvxcGenfilter.h"
 #include "dsp/modulation/qvxcTremolo.h"
 
@@ -74,6 +75,11 @@ public:
     qvxcSignalSplit<T, Q> m_volume1;
     qvxcSignalSplit<T, Q> m_volume2;
     T m_outputGain = T(0);             // (outputLevel - 32 - louder channel / 2) dB
+    // The volumes' positions, the tremolo's depth and the output gain as the
+    // blocks move them.
+    qvxcBlockRamp<T> m_volume1Ramp, m_volume2Ramp, m_depthRamp;
+    qvxcBlockRamp<T, qvxRampShape::ratio> m_outputRamp;
+    qvxToneRamps<T, Q> m_toneRamps;
     qvxcTremolo<T, Q> m_tremolo;       // channel II, its plain form only
     qvxcGenfilter<T, Q> m_channel1Shelf;   // first-order low shelf
     qvxcGenfilter<T, Q> m_inputShelf;      // biquad high shelf
@@ -81,6 +87,9 @@ public:
 protected:
     void writeDefaults() override;
     void processChannel(T* samples, int32_t count, int c) override;
+    bool beginRamps(int32_t count) override;
+    void deriveRamps(int32_t last) override;
+    void endRamps() override;
     // processChannel's block, in the build of the sample loops it runs (qvxWideIsa.h).
     void channelLoop(T* samples, int32_t count, int c);
     void designChannel1Shelf();

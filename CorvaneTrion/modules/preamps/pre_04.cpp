@@ -63,7 +63,7 @@ void pre_04<T, Q>::channelLoop(T* x, int32_t count, int c)
 {
     for (int32_t j = 0; j < count; ++j) {
         const T v = m_gainPot.filterSample(this->inputAndTone(x[j], c), c);
-        x[j] = this->secondTriode(v, c);
+        x[j] = this->secondTriode(v, c, j);
     }
 }
 

@@ -70,7 +70,7 @@ void pre_05<T, Q>::channelLoop(T* x, int32_t count, int c)
         const T v = this->inputAndTone(x[j], c);
         // Without the bright capacitor the pot is a plain divider and its
         // filter keeps its history.
-        x[j] = this->secondTriode(m_bright ? m_gainPot.filterSample(v, c) : v * m_gainPot.m_mix, c);
+        x[j] = this->secondTriode(m_bright ? m_gainPot.filterSample(v, c) : v * m_gainPot.m_mix, c, j);
     }
 }
 

@@ -87,11 +87,13 @@ bool pre_06<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
         m_outputGain = this->levelGain(s.outputLevel, 40.0f);
         return true;
     case pre_06Ids::kGain1:
-        m_split1.setPosition(T(position(this->storeRaw(s.gain1, value))));
+        m_split1Ramp.setTarget(T(position(this->storeRaw(s.gain1, value))));
+        m_split1.setPosition(m_split1Ramp.target());
         qvxResendLevel(*this, pre_06Ids::kPreampOutputLevel, s.outputLevel);
         return true;
     case pre_06Ids::kGain2:
-        m_split2.setPosition(T(position(this->storeRaw(s.gain2, value))));
+        m_split2Ramp.setTarget(T(position(this->storeRaw(s.gain2, value))));
+        m_split2.setPosition(m_split2Ramp.target());
         qvxResendLevel(*this, pre_06Ids::kPreampOutputLevel, s.outputLevel);
         return true;
     default:
@@ -142,6 +144,38 @@ void pre_06<T, Q>::OnPrepare()
 
     m_feedbackMemory[0] = m_feedbackMemory[1] = T(0);
     m_feedbackGain = qvxDbToLin(T(this->used(s.diodeFeedbackDb)));
+    m_split1Ramp.jumpTo(m_split1Ramp.target());
+    m_split2Ramp.jumpTo(m_split2Ramp.target());
+    m_outputRamp.jumpTo(m_outputGain);
+    m_toneRamps.jump(m_tonestack);
+}
+
+template <typename T, int Q>
+bool pre_06<T, Q>::beginRamps(int32_t count)
+{
+    m_outputRamp.follow(m_outputGain, count);
+    const bool tone = m_toneRamps.begin(m_tonestack, count);
+    const bool split1 = m_split1Ramp.beginBlock(count);
+    return m_split2Ramp.beginBlock(count) || split1 || tone;
+}
+
+template <typename T, int Q>
+void pre_06<T, Q>::deriveRamps(int32_t last)
+{
+    if (m_split1Ramp.moving())
+        m_split1.setPosition(m_split1Ramp.at(last));
+    if (m_split2Ramp.moving())
+        m_split2.setPosition(m_split2Ramp.at(last));
+    m_toneRamps.derive(m_tonestack, last);
+}
+
+template <typename T, int Q>
+void pre_06<T, Q>::endRamps()
+{
+    m_split1Ramp.endBlock();
+    m_split2Ramp.endBlock();
+    m_outputRamp.endBlock();
+    m_toneRamps.end();
 }
 
 template <typename T, int Q>
@@ -160,7 +194,7 @@ void pre_06<T, Q>::channelLoop(T* x, int32_t count, int c)
         const T v = y0 * m_split1.m_mix + feedback * m_feedbackMemory[c];
         const T s = m_split2.filterSample(m_tube1.processSample(v, T(1), c), c);
         const T y2 = m_tube2.processSample(diodeStage(s, c), T(1), c);
-        x[j] = m_tonestack.processFilterChainSample(y2, c) * m_outputGain;
+        x[j] = m_tonestack.processFilterChainSample(y2, c) * m_outputRamp.at(this->m_rampStart + j);
     }
 }
 

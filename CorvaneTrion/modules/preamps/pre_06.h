@@ -79,6 +79,11 @@ public:
     qvxcTube3<T, Q> m_tube2;
     qvxcTonestack<T, Q> m_tonestack;
     T m_outputGain = T(0);             // linear gain of (outputLevel - 40) dB
+    // The pots' positions, the tone knobs and the output gain as the blocks
+    // move them.
+    qvxcBlockRamp<T> m_split1Ramp, m_split2Ramp;
+    qvxcBlockRamp<T, qvxRampShape::ratio> m_outputRamp;
+    qvxToneRamps<T, Q> m_toneRamps;
     T m_headroomGainInv = T(1);        // 1 / m_headroomGain, 1 when that is 0
     T m_headroomGain = T(0);           // level(diodeHeadroomDb)
     qvxcDiode<T, Q> m_diode;           // type 11, smoothed
@@ -90,6 +95,9 @@ public:
 protected:
     void writeDefaults() override;
     void processChannel(T* samples, int32_t count, int c) override;
+    bool beginRamps(int32_t count) override;
+    void deriveRamps(int32_t last) override;
+    void endRamps() override;
     // processChannel's block, in the build of the sample loops it runs (qvxWideIsa.h).
     void channelLoop(T* samples, int32_t count, int c);
 };

@@ -27,6 +27,7 @@ bool pre_08<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool 
     if (base != pre_08Ids::kPresence && base != pre_08Ids::kAmpPresence)
         return fourTriodePreamp<T, Q, pre_08Preset>::setParameter(id, value, intValue, boolValue);
     this->m_state.presence = value;
+    m_presenceRamp.setTarget(this->used(value));
     setupVoicing();
     return true;
 }
@@ -60,6 +61,29 @@ void pre_08<T, Q>::OnPrepare()
     QVX_SCOPE(QVX_TNAME(Q, "pre_08", "OnPrepare"));
     this->prepareFourTriode();
     this->setParameterFloat(pre_08Ids::kAmpPresence, this->used(this->m_state.presence));
+    m_presenceRamp.jumpTo(m_presenceRamp.target());
+}
+
+template <typename T, int Q>
+bool pre_08<T, Q>::beginRamps(int32_t count)
+{
+    const bool tone = fourTriodePreamp<T, Q, pre_08Preset>::beginRamps(count);
+    return m_presenceRamp.beginBlock(count) || tone;
+}
+
+template <typename T, int Q>
+void pre_08<T, Q>::deriveRamps(int32_t last)
+{
+    fourTriodePreamp<T, Q, pre_08Preset>::deriveRamps(last);
+    if (m_presenceRamp.moving())
+        qvxPresenceShelf(m_presence, this->rate(), m_presenceRamp.at(last));
+}
+
+template <typename T, int Q>
+void pre_08<T, Q>::endRamps()
+{
+    fourTriodePreamp<T, Q, pre_08Preset>::endRamps();
+    m_presenceRamp.endBlock();
 }
 
 template <typename T, int Q>
@@ -78,7 +102,7 @@ void pre_08<T, Q>::channelLoop(T* x, int32_t count, int c)
         for (int k = 8; k < 12; ++k)
             v = f[k].runFirstOrder(v, c);
         v = m_presence.runFirstOrder(v, c) * m_master.m_mix;
-        x[j] = m_io.shapeOutputSample(v, c) * m_outputGain;
+        x[j] = m_io.shapeOutputSample(v, c) * this->m_outputRamp.at(this->m_rampStart + j);
     }
 }
 

@@ -63,10 +63,14 @@ public:
     using Preamp = fourTriodePreamp<T, Q, pre_08Preset>;
     using Preamp::m_io, Preamp::m_tonestack, Preamp::m_voicing, Preamp::m_master, Preamp::m_outputGain;
     qvxcGenfilter<T, Q> m_presence;      // high shelf the presence knob moves
+    qvxcBlockRamp<float> m_presenceRamp; // the knob as the blocks move it
 
 protected:
     void writeDefaults() override;
     void processChannel(T* samples, int32_t count, int c) override;
+    bool beginRamps(int32_t count) override;
+    void deriveRamps(int32_t last) override;
+    void endRamps() override;
     // processChannel's block, in the build of the sample loops it runs (qvxWideIsa.h).
     void channelLoop(T* samples, int32_t count, int c);
     void setupVoicing() override;

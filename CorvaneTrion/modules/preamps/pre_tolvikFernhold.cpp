@@ -317,7 +317,9 @@ void pre_tolvikFernhold<T, Q>::prepareSpring()
 template <typename T, int Q>
 void pre_tolvikFernhold<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
+    m_outputFollow.beginBlock(count);
     qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+    m_outputFollow.endBlock();
 }
 
 template <typename T, int Q>
@@ -358,7 +360,7 @@ void pre_tolvikFernhold<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t
             const T w = m_pReverb ? m_pReverb->processSample(r * T(0.32) * T(0.66f), c, channelCount) : T(0);
             T z = (w + r) * T(0.242875949283);
             z = m_outputLowPass.runFirstOrder(m_outputHighPass.runFirstOrder(z, c), c);
-            samples[n] = m_signalIO.shapeOutputSample(z, c) * m_outputGain;
+            samples[n] = m_signalIO.shapeOutputSample(z, c) * m_outputFollow.at(n);
         }
     }
 }

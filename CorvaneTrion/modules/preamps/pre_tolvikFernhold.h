@@ -19,6 +19,7 @@
 #include "dsp/dynamics/qvxcDiodeGate.h"
 #include "dsp/filters/qvxcGenfilter.h"
 #include "dsp/filters/qvxcTaper.h"
+#include "dsp/filters/qvxcBlockRamp.h"
 
 // The parameter ids pre_tolvikFernhold answers; its setters, its panel and
 // its tests name them from here. Two ids reach one field where the panel
@@ -104,6 +105,7 @@ protected:
     qvxcGenfilter<T, Q> m_voicingFilter1, m_voicingFilter2, m_voicingFilter3;   // follow the volume boost
     qvxcGenfilter<T, Q> m_outputHighPass, m_outputLowPass;                     // after the reverb
     T m_outputGain = T(0);                  // exp((outputLevel - 5) / 8.656)
+    qvxcFollowedGain<T> m_outputFollow{m_outputGain};   // as the blocks move it
     qvxcTonestack<T, Q> m_cleanTonestack;
     qvxcSignalSplit<T, Q> m_brightSplit;    // clean volume pot with its 270 pF
     T m_cleanVolume = T(0);                 // clean volume taper

@@ -33,6 +33,8 @@ template <typename T, int Q>
 pre_tolvikHexan<T, Q>::pre_tolvikHexan(qvxcGenericNative<T, Q>* engine)
     : qvxcModuleFrame<T, Q, tolvikHexanPreset>(engine)
 {
+    using namespace pre_tolvikHexanIds;
+    m_knobReplay.setKnobs({kBass, kMid, kTreble, kLeadGain, kRhythmGain});
     this->OnSetPreset(nullptr, 0);
 }
 
@@ -295,19 +297,29 @@ void pre_tolvikHexan<T, Q>::prepareCircuit()
 template <typename T, int Q>
 void pre_tolvikHexan<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
-    qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+    m_outputFollow.beginBlock(count);
+    m_leadPostFollow.beginBlock(count);
+    m_rhythmPostFollow.beginBlock(count);
+    qvxRunWithKnobs(m_knobReplay, *this, count, [&](int32_t from, int32_t n) {
+        qvxRunSampleLoop([&] { processLoop(buffers, from, n, channelCount); });
+    });
+    m_outputFollow.endBlock();
+    m_leadPostFollow.endBlock();
+    m_rhythmPostFollow.endBlock();
 }
 
 template <typename T, int Q>
-void pre_tolvikHexan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+void pre_tolvikHexan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count,
+                                         int32_t channelCount)
 {
     qvxcGenfilter<T, Q>* f = m_filter;
     // The pair's inputs as they come; the output stage's signal quartered and
     // flushed before the supply draws it.
     constexpr qvxcLtpVariant kStage{.stageScale = 0.25f};
     for (int32_t c = 0; c < channelCount; ++c) {
-        T* samples = buffers[c].data();
+        T* samples = buffers[c].data() + from;
         for (int32_t n = 0; n < count; ++n) {
+            const int32_t at = from + n;
             T x = m_signalIO.shapeSample(samples[n], c) * m_inputPad;
             const T V = m_powerSupply.getTap(0, c);
             const T tap1 = m_powerSupply.getTap(1, c);
@@ -336,7 +348,7 @@ void pre_tolvikHexan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t co
                 y = f[k].runFirstOrder(y, c);
             y = f[5].runFirstOrder(m_tube7.processSample(y, tap2, c), c);
             y = m_tonestack.processFilterChainSample(y, c);
-            y *= m_bRhythm ? m_rhythmPostRatio : m_leadPostRatio;
+            y *= m_bRhythm ? m_rhythmPostFollow.at(at) : m_leadPostFollow.at(at);
             y = m_tube8.processSample(f[6].runFirstOrder(y, c), tap2, c);
             const T u = y * T(1.059464);
 
@@ -345,7 +357,7 @@ void pre_tolvikHexan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t co
             if (m_feedbackNetwork)
                 fb = m_feedbackNetwork->processSample(fb, c);
             const T z = m_powerStage.template process<kStage>(u, fb, tap1, V, V, m_feedbackFactor, c);
-            samples[n] = m_signalIO.shapeOutputSample(z, c) * m_outputGain;
+            samples[n] = m_signalIO.shapeOutputSample(z, c) * m_outputFollow.at(at);
         }
     }
 }

@@ -17,6 +17,7 @@
 #include "dsp/circuit/qvxcTransformer.h"
 #include "dsp/circuit/qvxcTube3.h"
 #include "dsp/filters/qvxcGenfilter.h"
+#include "dsp/filters/qvxKnobReplay.h"
 
 // The parameter ids pre_tolvikHexan answers; its setters, its panel and its
 // tests name them from here. Two ids reach one field where the panel sends
@@ -62,7 +63,8 @@ public:
     void OnPrepare() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
     // process's block, in the build of the sample loops it runs (qvxWideIsa.h).
-    void processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount);
+    // count samples of every channel from sample from of the block.
+    void processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count, int32_t channelCount);
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
 
 protected:
@@ -94,6 +96,12 @@ protected:
     T m_rhythmPostRatio = T(0);             // rhythm post pot divider
     bool m_bRhythm = false;                 // the rhythm channel plays
     T m_outputGain = T(0);                  // exp((outputLevel - 38) / 8.656)
+    // The gains the loop reads and the knobs whose setters derive filters,
+    // as the blocks move them.
+    qvxcFollowedGain<T> m_outputFollow{m_outputGain};
+    qvxcFollowedGain<T> m_leadPostFollow{m_leadPostRatio};
+    qvxcFollowedGain<T> m_rhythmPostFollow{m_rhythmPostRatio};
+    qvxKnobReplay m_knobReplay;
     qvxcTransformer<T, Q> m_transformer;    // output transformer
     qvxcLtpPowerStage<T, Q> m_powerStage{m_tube9, m_tube10, m_tube11, m_powerSupply, m_transformer};
     T m_feedbackState[2] = {T(0), T(0)};    // per channel, last sample's scaled feedback

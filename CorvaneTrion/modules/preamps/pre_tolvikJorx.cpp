@@ -386,7 +386,9 @@ void pre_tolvikJorx<T, Q>::prepareCircuit()
 template <typename T, int Q>
 void pre_tolvikJorx<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
+    m_outputFollow.beginBlock(count);
     qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+    m_outputFollow.endBlock();
 }
 
 template <typename T, int Q>
@@ -445,7 +447,7 @@ void pre_tolvikJorx<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t cou
             m_feedback[ch] = r;
             const T o =
                 m_powerStage.template process<kStage>(p, m_feedback[ch], s1, s0, s0, m_feedbackGain, ch);
-            samples[n] = m_signalIO.shapeOutputSample(o, ch) * m_outputGain;
+            samples[n] = m_signalIO.shapeOutputSample(o, ch) * m_outputFollow.at(n);
         }
     }
 }

@@ -17,6 +17,7 @@
 #include "dsp/circuit/qvxcTube3.h"
 #include "dsp/dynamics/qvxcDiodeGate.h"
 #include "dsp/filters/qvxcGenfilter.h"
+#include "dsp/filters/qvxcBlockRamp.h"
 
 // The parameter ids pre_tolvikJorx answers, and kHighInput, which its panel
 // sends and the module ignores; its setters, its panel and its tests name
@@ -106,6 +107,7 @@ protected:
     T m_feedbackGain = T(0);                // loop gain
     T m_masterGain = T(0);                  // master taper before the inverter
     T m_outputGain = T(0);                  // exp((outputAdjust - 55) / 8.656)
+    qvxcFollowedGain<T> m_outputFollow{m_outputGain};   // as the blocks move it
     bool m_cleanActive = false;             // the chain's channel
     bool m_crunchActive = false;
     bool m_ultraActive = false;

@@ -282,7 +282,9 @@ void pre_tolvikRostan<T, Q>::prepareSpring()
 template <typename T, int Q>
 void pre_tolvikRostan<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
+    m_outputFollow.beginBlock(count);
     qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+    m_outputFollow.endBlock();
 }
 
 template <typename T, int Q>
@@ -311,7 +313,7 @@ void pre_tolvikRostan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t c
             y = m_postV1B.runFirstOrder(m_tubeV1B.processSample(T(1.85f) * y, T(1), c), c);
             y = m_tonestack.processFilterChainSample(y, c);
             y = m_tubeV3A.processSample(y, T(1), c);
-            samples[n] = m_signalIO.shapeOutputSample(y, c) * m_outputGain;
+            samples[n] = m_signalIO.shapeOutputSample(y, c) * m_outputFollow.at(n);
         }
     }
 }

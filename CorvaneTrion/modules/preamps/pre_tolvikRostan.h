@@ -13,6 +13,7 @@
 #include "dsp/circuit/qvxcTonestack.h"
 #include "dsp/circuit/qvxcTube3.h"
 #include "dsp/filters/qvxcGenfilter.h"
+#include "dsp/filters/qvxcBlockRamp.h"
 
 // The parameter ids pre_tolvikRostan answers; its setters, its panel and its
 // tests name them from here. Of the tone and level ids it answers only the
@@ -92,6 +93,7 @@ protected:
     T m_postGain = T(0);          // post-gain taper
     T m_reverbSend = T(0.0425f);  // level into the spring, the same for both channels
     T m_outputGain = T(0);        // exp((outputAdjust - 44) / 8.656)
+    qvxcFollowedGain<T> m_outputFollow{m_outputGain};   // as the blocks move it
     bool m_springNameInReverbs = false;   // a stored name is read from reverbs/ whatever its switch says
     bool m_springMissingLogged = false;
     springStage<T, Q> m_springStage;      // a clean spring made off the lock; then the one it replaced

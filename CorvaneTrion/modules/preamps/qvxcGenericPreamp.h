@@ -8,11 +8,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "base/core/qvxSampleUtil.h"
 #include "dsp/circuit/qvxcTonestack.h"
 #include "dsp/circuit/qvxcTonestackParams.h"
+#include "dsp/filters/qvxKnobReplay.h"
+#include "dsp/filters/qvxcBlockRamp.h"
 #include "dsp/filters/qvxcGenfilter.h"
 
 // The parameter ids every generic preamp answers: the tone knobs and the
@@ -70,6 +73,55 @@ bool qvxToneControl(qvxcTonestackParams& stored, qvxcTonestack<T, Q>& stack, int
     return true;
 }
 
+// A tone stack's three knobs as the blocks see them: the setter rebuilds
+// the stack at once (qvxToneControl), then the next block takes the knobs
+// there in sub-blocks from where they stood and ends on the setter's own
+// rebuild, so a knob a host moves once per block leaves no steps.
+template <typename T, int Q>
+class qvxToneRamps {
+public:
+    // After the stack was set up: the knobs stand where it has them.
+    void jump(qvxcTonestack<T, Q>& stack)
+    {
+        for (int32_t k = 0; k < 3; ++k)
+            m_knobs[k].jumpTo(*word(stack, k));
+    }
+    // Whether a knob moves in this block of count samples.
+    bool begin(qvxcTonestack<T, Q>& stack, int32_t count)
+    {
+        bool moving = false;
+        for (int32_t k = 0; k < 3; ++k) {
+            m_knobs[k].setTarget(*word(stack, k));
+            moving = m_knobs[k].beginBlock(count) || moving;
+        }
+        return moving;
+    }
+    // Rebuilds the stack for the knobs at sample last of the block.
+    void derive(qvxcTonestack<T, Q>& stack, int32_t last)
+    {
+        bool moved = false;
+        for (int32_t k = 0; k < 3; ++k)
+            if (m_knobs[k].moving()) {
+                *word(stack, k) = m_knobs[k].at(last);
+                moved = true;
+            }
+        if (moved)
+            stack.update();
+    }
+    void end()
+    {
+        for (qvxcBlockRamp<float>& knob : m_knobs)
+            knob.endBlock();
+    }
+
+private:
+    static float* word(qvxcTonestack<T, Q>& stack, int32_t k)
+    {
+        return qvxToneWord(stack.params, qvxcGenericPreampIds::kBass + k);
+    }
+    qvxcBlockRamp<float> m_knobs[3];
+};
+
 // The sanitised tone word for the getter; false for an id that is no tone id.
 inline bool qvxToneReading(qvxcTonestackParams& stored, int32_t baseId, float* out)
 {
@@ -111,13 +163,28 @@ public:
     // process: audio thread, engine lock held; must not allocate or block.
     // Every component keeps history for two channels only: a third one is
     // never run.
+    // Settings that moved since the last block move smoothly through this
+    // one: gains per sample (read at m_rampStart + j), derived settings in
+    // sub-blocks.
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override
     {
         if (count <= 0)
             return;
         const int32_t channels = std::clamp(channelCount, int32_t(0), int32_t(2));
-        for (int32_t c = 0; c < channels; ++c)
-            processChannel(buffers[c].data(), count, c);
+        for (int32_t k = 0; k < m_followedCount; ++k)
+            m_followed[k]->beginBlock(count);
+        const bool deriving = beginRamps(count);
+        qvxRunInSubBlocks(
+            count, deriving, [&](int32_t last) { deriveRamps(last); },
+            [&](int32_t from, int32_t n) {
+                m_rampStart = from;
+                for (int32_t c = 0; c < channels; ++c)
+                    processChannel(buffers[c].data() + from, n, c);
+            });
+        m_rampStart = 0;
+        endRamps();
+        for (int32_t k = 0; k < m_followedCount; ++k)
+            m_followed[k]->endBlock();
     }
 
 protected:
@@ -138,10 +205,47 @@ protected:
     // One channel's block in place, with channel c's histories.
     virtual void processChannel(T* samples, int32_t count, int c) = 0;
 
+    // The module's ramps (qvxcBlockRamp): beginRamps takes them toward what
+    // the setters left and answers whether a derived setting moves in the
+    // block of count samples; deriveRamps(last) derives those settings for
+    // sample last of the block; endRamps stands every ramp at its target.
+    // By default these move the knobs of m_knobReplay.
+    virtual bool beginRamps(int32_t count)
+    {
+        return m_knobReplay.begin(
+            [this](int32_t id, float* value) {
+                int32_t i = 0;
+                bool b = false;
+                return this->getParameter(id, value, &i, &b);
+            },
+            count);
+    }
+    virtual void deriveRamps(int32_t last)
+    {
+        m_knobReplay.derive([this](int32_t id, float value) { this->setParameter(id, value, 0, false); }, last);
+    }
+    virtual void endRamps() { m_knobReplay.end(); }
+    qvxKnobReplay m_knobReplay;
+    // Gains the sample loops read per sample (at m_rampStart + j); each
+    // kind names its own, once, with the module.
+    void followGains(std::initializer_list<qvxcFollowedGain<T>*> gains)
+    {
+        for (qvxcFollowedGain<T>* gain : gains)
+            if (m_followedCount < kMaxFollowed)
+                m_followed[m_followedCount++] = gain;
+    }
+    // Where the sub-block that processChannel runs starts in the block.
+    int32_t m_rampStart = 0;
+
     // The sanitised value of a stored float, as components get it.
     static float used(float stored) { return qvxSanitizedFloat(stored); }
 
     // The module's own sample rate for its tube stages, which keep it as a
     // float in both engines.
     T rate() { return T(this->getSampleRate()); }
+
+private:
+    static constexpr int32_t kMaxFollowed = 8;
+    qvxcFollowedGain<T>* m_followed[kMaxFollowed] = {};
+    int32_t m_followedCount = 0;
 };

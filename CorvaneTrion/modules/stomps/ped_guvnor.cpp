@@ -52,6 +52,7 @@ ped_guvnor<T, Q>::ped_guvnor(qvxcGenericNative<T, Q>* engine)
       m_preDiodeLowPass(1, T(44100)),
       m_postDiodeLowPass(1, T(44100))
 {
+    m_knobReplay.setKnobs({ped_guvnorIds::kToneBass, ped_guvnorIds::kToneMid, ped_guvnorIds::kToneTreble, ped_guvnorIds::kGain});
     OnSetPreset(nullptr, 0);
 }
 
@@ -210,10 +211,12 @@ void ped_guvnor<T, Q>::OnPrepare()
 template <typename T, int Q>
 void ped_guvnor<T, Q>::run(T* x, int32_t n, int c)
 {
-    const T bias = T(kBias), rail = T(kRail), dry = m_dryGain * T(10);
+    const T bias = T(kBias), rail = T(kRail);
     for (int32_t i = 0; i < n; ++i) {
+        const int32_t at = m_rampStart + i;
         const T in = x[i];
-        const T a = std::clamp(m_preShape.runFirstOrder(in * m_preGain, c) + bias, T(0), rail);
+        const T dry = m_dryFollow.at(at) * T(10);
+        const T a = std::clamp(m_preShape.runFirstOrder(in * m_preGainFollow.at(at), c) + bias, T(0), rail);
         T b = m_firstLowPass.runSecondOrder(a, c) + in;
         b = m_trackLowPass.runFirstOrder(m_trackHighPass.runFirstOrder(b, c), c);
         const T d = std::clamp(b * T(kSecondStageGain) + bias, T(0), rail);
@@ -221,7 +224,7 @@ void ped_guvnor<T, Q>::run(T* x, int32_t n, int c)
         // the diode stage inverts
         const T e = m_postDiodeLowPass.runSecondOrder(-m_diode.processSymmetric(u), c);
         const T y = m_post.runSecondOrder(m_tonestack.processFilterChainSample(e, c), c);
-        x[i] = (y * m_wetGain + in * dry) * m_outputLevel;
+        x[i] = (y * m_wetFollow.at(at) + in * dry) * m_levelFollow.at(at);
     }
 }
 
@@ -236,8 +239,21 @@ void ped_guvnor<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, 
 {
     if (count <= 0)
         return;
-    for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c)
-        run(buffers[c].data(), count, c);
+    const int32_t channels = std::min(channelCount, int32_t(2));
+    m_preGainFollow.beginBlock(count);
+    m_levelFollow.beginBlock(count);
+    m_wetFollow.beginBlock(count);
+    m_dryFollow.beginBlock(count);
+    qvxRunWithKnobs(m_knobReplay, *this, count, [&](int32_t from, int32_t n) {
+        m_rampStart = from;
+        for (int32_t c = 0; c < channels; ++c)
+            run(buffers[c].data() + from, n, c);
+    });
+    m_rampStart = 0;
+    m_preGainFollow.endBlock();
+    m_levelFollow.endBlock();
+    m_wetFollow.endBlock();
+    m_dryFollow.endBlock();
 }
 
 template <typename T, int Q>

@@ -14,6 +14,7 @@
 #include "dsp/circuit/qvxcDiode.h"
 #include "dsp/circuit/qvxcTonestack.h"
 #include "dsp/filters/qvxcGenfilter.h"
+#include "dsp/filters/qvxKnobReplay.h"
 
 // The parameter ids ped_guvnor answers; its setters, its panel and its tests
 // name them from here. Each knob answers two ids: the pedal's own, which the
@@ -97,6 +98,13 @@ public:
     T m_dryGain = T(0);                    // 1 - mix x 0.01
 
 private:
+    qvxKnobReplay m_knobReplay;   // knobs whose setters derive filters, moved in sub-blocks
+    int32_t m_rampStart = 0;      // where the sub-block run works on starts in the block
+    // The gains run reads, as the blocks move them.
+    qvxcFollowed<T, qvxRampShape::ratio> m_preGainFollow{m_preGain};
+    qvxcFollowed<T, qvxRampShape::ratio> m_levelFollow{m_outputLevel};
+    qvxcFollowed<T, qvxRampShape::line> m_wetFollow{m_wetGain};
+    qvxcFollowed<T, qvxRampShape::line> m_dryFollow{m_dryGain};
     void run(T* x, int32_t n, int c);
 };
 

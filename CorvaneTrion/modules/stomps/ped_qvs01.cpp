@@ -46,6 +46,7 @@ ped_qvs01<T, Q>::ped_qvs01(qvxcGenericNative<T, Q>* engine)
       m_coolShelf850(1, T(44100)),
       m_coolShelf2500(1, T(44100))
 {
+    m_knobReplay.setKnobs({ped_qvs01Ids::kGain, ped_qvs01Ids::kBass, ped_qvs01Ids::kMid, ped_qvs01Ids::kTreble});
     OnSetPreset(nullptr, 0);
 }
 
@@ -206,10 +207,12 @@ void ped_qvs01<T, Q>::OnPrepare()
 template <typename T, int Q>
 void ped_qvs01<T, Q>::run(T* x, int32_t n, int c)
 {
-    const T drive = m_preGain * T(0.3f), wet = m_wet * T(0.3f), dry = m_dry * T(10);
     T unused = T(0);
     for (int32_t i = 0; i < n; ++i) {
+        const int32_t at = m_rampStart + i;
         const T in = x[i];
+        const T drive = m_driveFollow.at(at) * T(0.3f), wet = m_wetFollow.at(at) * T(0.3f),
+                dry = m_dryFollow.at(at) * T(10);
         const T a = m_inputLowPass.runSecondOrder(in, c);
         const T d = m_coolPeak.runSecondOrder(m_coolShelf850.runFirstOrder(a, c), c);
         const T e = m_tube[0].processSample(d, T(1), c);
@@ -218,7 +221,7 @@ void ped_qvs01<T, Q>::run(T* x, int32_t n, int c)
         const T k = m_outputLowPass.runSecondOrder(h, c);
         const T t = m_transformer.processSample(k * m_mufflerGain, c, T(1), &unused) * m_mufflerGainInverse;
         const T w = m_coolShelf2500.runFirstOrder(m_tonestack.processFilterChainSample(t, c), c);
-        x[i] = (w * wet - in * dry) * m_outputLevel;
+        x[i] = (w * wet - in * dry) * m_levelFollow.at(at);
     }
 }
 
@@ -231,8 +234,21 @@ void ped_qvs01<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32
 template <typename T, int Q>
 void ped_qvs01<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
-    for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c)
-        run(buffers[c].data(), count, c);
+    const int32_t channels = std::min(channelCount, int32_t(2));
+    m_driveFollow.beginBlock(count);
+    m_levelFollow.beginBlock(count);
+    m_wetFollow.beginBlock(count);
+    m_dryFollow.beginBlock(count);
+    qvxRunWithKnobs(m_knobReplay, *this, count, [&](int32_t from, int32_t n) {
+        m_rampStart = from;
+        for (int32_t c = 0; c < channels; ++c)
+            run(buffers[c].data() + from, n, c);
+    });
+    m_rampStart = 0;
+    m_driveFollow.endBlock();
+    m_levelFollow.endBlock();
+    m_wetFollow.endBlock();
+    m_dryFollow.endBlock();
 }
 
 template <typename T, int Q>

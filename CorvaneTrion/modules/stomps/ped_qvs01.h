@@ -17,6 +17,7 @@
 #include "dsp/circuit/qvxcTube3.h"
 #include "dsp/circuit/qvxcTubeParams.h"
 #include "dsp/filters/qvxcGenfilter.h"
+#include "dsp/filters/qvxKnobReplay.h"
 
 // The parameter ids ped_qvs01 answers; its setters, its panel and its tests
 // name them from here. Muffler and cool have no stock row.
@@ -112,6 +113,13 @@ public:
     T m_mufflerGainInverse = T(1);            // and back out of it
 
 private:
+    qvxKnobReplay m_knobReplay;   // knobs whose setters derive filters, moved in sub-blocks
+    int32_t m_rampStart = 0;      // where the sub-block run works on starts in the block
+    // The gains run reads, as the blocks move them.
+    qvxcFollowed<T, qvxRampShape::ratio> m_driveFollow{m_preGain};
+    qvxcFollowed<T, qvxRampShape::ratio> m_levelFollow{m_outputLevel};
+    qvxcFollowed<T, qvxRampShape::line> m_wetFollow{m_wet};
+    qvxcFollowed<T, qvxRampShape::line> m_dryFollow{m_dry};
     void run(T* x, int32_t n, int c);
 };
 

@@ -33,6 +33,7 @@ ped_qvs03<T, Q>::ped_qvs03(qvxcGenericNative<T, Q>* engine)
       m_lowShelf(1, T(44100)),
       m_toneShelf(1, T(44100))
 {
+    m_knobReplay.setKnobs({ped_qvs03Ids::kGain, ped_qvs03Ids::kTurbo, ped_qvs03Ids::kTone});
     OnSetPreset(nullptr, 0);
 }
 
@@ -200,10 +201,12 @@ void ped_qvs03<T, Q>::OnPrepare()
 template <typename T, int Q>
 void ped_qvs03<T, Q>::run(T* x, int32_t n, int c)
 {
-    const T bias = T(kBias), k2 = m_gainControl2.m_mix, dry = m_dryGain * T(10), wet = m_wetGain * T(0.5f);
+    const T bias = T(kBias), k2 = m_gainControl2.m_mix;
     const T stage3 = T(10) * m_turboGain * k2;
     for (int32_t i = 0; i < n; ++i) {
+        const int32_t at = m_rampStart + i;
         const T in = x[i];
+        const T dry = m_dryFollow.at(at) * T(10), wet = m_wetFollow.at(at) * T(0.5f);
         // this sample's stages see the voltage left by the previous one
         const T v = m_supply.m_taps[0][c];
         const T v1 = m_supply.getTap(1, c);
@@ -219,7 +222,7 @@ void ped_qvs03<T, Q>::run(T* x, int32_t n, int c)
         const T nOut = m_lowShelf.runFirstOrder(q, c);
         m_supply.drawCurrent(nOut * m_sagDrive, c);
         const T s = m_toneShelf.runFirstOrder(nOut * m_sagMakeUp, c);
-        x[i] = (in * dry + s * wet) * m_outputGain;
+        x[i] = (in * dry + s * wet) * m_levelFollow.at(at);
     }
 }
 
@@ -232,8 +235,19 @@ void ped_qvs03<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32
 template <typename T, int Q>
 void ped_qvs03<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
-    for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c)
-        run(buffers[c].data(), count, c);
+    const int32_t channels = std::min(channelCount, int32_t(2));
+    m_levelFollow.beginBlock(count);
+    m_wetFollow.beginBlock(count);
+    m_dryFollow.beginBlock(count);
+    qvxRunWithKnobs(m_knobReplay, *this, count, [&](int32_t from, int32_t n) {
+        m_rampStart = from;
+        for (int32_t c = 0; c < channels; ++c)
+            run(buffers[c].data() + from, n, c);
+    });
+    m_rampStart = 0;
+    m_levelFollow.endBlock();
+    m_wetFollow.endBlock();
+    m_dryFollow.endBlock();
 }
 
 void ped_qvs03_register(std::vector<MODULE_CORE_INFO>& cores)

@@ -16,6 +16,7 @@
 #include "dsp/circuit/qvxcPowerSupply.h"
 #include "dsp/circuit/qvxcSignalSplit.h"
 #include "dsp/filters/qvxcGenfilter.h"
+#include "dsp/filters/qvxKnobReplay.h"
 
 // The parameter ids ped_qvs03 answers; its setters, its panel and its tests
 // name them from here. Each knob but the sag answers two ids: the pedal's
@@ -102,6 +103,12 @@ public:
     T m_dryGain = T(0);                      // 1 - wet gain
 
 private:
+    qvxKnobReplay m_knobReplay;   // knobs whose setters derive filters, moved in sub-blocks
+    int32_t m_rampStart = 0;      // where the sub-block run works on starts in the block
+    // The gains run reads, as the blocks move them.
+    qvxcFollowed<T, qvxRampShape::ratio> m_levelFollow{m_outputGain};
+    qvxcFollowed<T, qvxRampShape::line> m_wetFollow{m_wetGain};
+    qvxcFollowed<T, qvxRampShape::line> m_dryFollow{m_dryGain};
     void run(T* x, int32_t n, int c);
 };
 

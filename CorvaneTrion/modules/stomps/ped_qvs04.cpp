@@ -137,10 +137,12 @@ template <typename T, int Q>
 void ped_qvs04<T, Q>::run(T* x, int32_t n, int c)
 {
     qvxcDiffint<T, Q>& di = m_diffint;
-    const T drive = m_preGain * T(200), post = m_postGain * T(0.25f), dry = T(2) * m_dryGain;
     const T decay = di.m_secondDecay, outputGain = di.m_inverseRatio;
     for (int32_t i = 0; i < n; ++i) {
+        const int32_t at = m_rampStart + i;
         const T in = x[i];
+        const T drive = m_preFollow.at(at) * T(200), post = m_postFollow.at(at) * T(0.25f),
+                dry = T(2) * m_dryFollow.at(at);
         const T y = m_inputHighPass.runFirstOrder(in * drive, c) + m_feedbackMemory[c];
         const T e = m_diodeC.processOneSided(di.differentiate(di.m_lowPass.runFirstOrder(y, c), c));
         const T o = di.m_highPass.runFirstOrder(di.integrate(e, c, decay), c) * outputGain;
@@ -150,7 +152,7 @@ void ped_qvs04<T, Q>::run(T* x, int32_t n, int c)
         const T t = m_diodeA.processOneSided(o * post);
         const T u = m_diodeB.processOneSided(T(-0.25f) * t);
         const T z = m_outputLowPass.runFirstOrder(T(-2) * u, c);
-        x[i] = m_outputCoupling.runFirstOrder((dry * in + m_wetGain * z) * m_levelGain, c);
+        x[i] = m_outputCoupling.runFirstOrder((dry * in + m_wetFollow.at(at) * z) * m_levelFollow.at(at), c);
     }
 }
 
@@ -163,8 +165,18 @@ void ped_qvs04<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32
 template <typename T, int Q>
 void ped_qvs04<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
+    m_preFollow.beginBlock(count);
+    m_postFollow.beginBlock(count);
+    m_levelFollow.beginBlock(count);
+    m_wetFollow.beginBlock(count);
+    m_dryFollow.beginBlock(count);
     for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c)
         run(buffers[c].data(), count, c);
+    m_preFollow.endBlock();
+    m_postFollow.endBlock();
+    m_levelFollow.endBlock();
+    m_wetFollow.endBlock();
+    m_dryFollow.endBlock();
 }
 
 void ped_qvs04_register(std::vector<MODULE_CORE_INFO>& cores)

@@ -16,6 +16,7 @@
 #include "dsp/circuit/qvxcDiode.h"
 #include "dsp/filters/qvxcDiffint.h"
 #include "dsp/filters/qvxcGenfilter.h"
+#include "dsp/filters/qvxKnobReplay.h"
 
 // The parameter ids ped_qvs04 answers; its setters, its panel and its tests
 // name them from here.
@@ -86,6 +87,13 @@ public:
     T m_feedbackMemory[2] = {};       // the loop's value for the next sample, per channel
 
 private:
+    int32_t m_rampStart = 0;      // where the sub-block run works on starts in the block
+    // The gains run reads, as the blocks move them.
+    qvxcFollowed<T, qvxRampShape::ratio> m_preFollow{m_preGain};
+    qvxcFollowed<T, qvxRampShape::ratio> m_postFollow{m_postGain};
+    qvxcFollowed<T, qvxRampShape::ratio> m_levelFollow{m_levelGain};
+    qvxcFollowed<T, qvxRampShape::line> m_wetFollow{m_wetGain};
+    qvxcFollowed<T, qvxRampShape::line> m_dryFollow{m_dryGain};
     void run(T* x, int32_t n, int c);
 };
 

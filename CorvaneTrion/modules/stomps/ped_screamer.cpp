@@ -236,17 +236,18 @@ void ped_screamer<T, Q>::OnPrepare()
 template <typename T, int Q>
 void ped_screamer<T, Q>::run(T* x, int32_t n, int c)
 {
-    const T dry = m_dryGain * T(10);
     for (int32_t i = 0; i < n; ++i) {
+        const int32_t at = m_rampStart + i;
         const T in = x[i];
-        const T y1 = m_inputHighPass.runFirstOrder(in * m_driveGain, c);
+        const T dry = m_dryFollow.at(at) * T(10);
+        const T y1 = m_inputHighPass.runFirstOrder(in * m_driveFollow.at(at), c);
         // the clipped signal takes y1's sign and joins the unamplified input
         const T h = in + m_diode.processSymmetric(y1);
         const T y2 = m_clipperLowPass.runFirstOrder(h, c);
         const T y3 = m_toneShelf.runFirstOrder(y2, c);
         const T y4 = m_bassShelf.runFirstOrder(y3, c);
         const T y5 = m_midPeak.runSecondOrder(y4, c);
-        x[i] = (y5 * m_wetGain + in * dry) * m_outputLevel;
+        x[i] = (y5 * m_wetFollow.at(at) + in * dry) * m_levelFollow.at(at);
     }
 }
 
@@ -261,8 +262,16 @@ void ped_screamer<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count
 {
     if (count <= 0)
         return;
+    m_driveFollow.beginBlock(count);
+    m_levelFollow.beginBlock(count);
+    m_wetFollow.beginBlock(count);
+    m_dryFollow.beginBlock(count);
     for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c)
         run(buffers[c].data(), count, c);
+    m_driveFollow.endBlock();
+    m_levelFollow.endBlock();
+    m_wetFollow.endBlock();
+    m_dryFollow.endBlock();
 }
 
 void ped_screamer_register(std::vector<MODULE_CORE_INFO>& cores)

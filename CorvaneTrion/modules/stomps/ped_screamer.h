@@ -16,6 +16,7 @@
 #include "base/core/qvxRecordIO.h"
 #include "dsp/circuit/qvxcDiode.h"
 #include "dsp/filters/qvxcGenfilter.h"
+#include "dsp/filters/qvxKnobReplay.h"
 
 // The parameter ids ped_screamer answers; its setters, its panel and its
 // tests name them from here. Each knob answers two ids: the pedal's own,
@@ -102,6 +103,12 @@ public:
 private:
     void setDiode();
     void setTone(float v);
+    int32_t m_rampStart = 0;      // where the sub-block run works on starts in the block
+    // The gains run reads, as the blocks move them.
+    qvxcFollowed<T, qvxRampShape::ratio> m_driveFollow{m_driveGain};
+    qvxcFollowed<T, qvxRampShape::ratio> m_levelFollow{m_outputLevel};
+    qvxcFollowed<T, qvxRampShape::line> m_wetFollow{m_wetGain};
+    qvxcFollowed<T, qvxRampShape::line> m_dryFollow{m_dryGain};
     void run(T* x, int32_t n, int c);
 };
 

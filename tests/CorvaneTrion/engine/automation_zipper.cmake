@@ -1,0 +1,1 @@
+qvx_test(automation_zipper_test SOURCES automation_zipper_test.cpp LIBS qvx_product)
