@@ -196,14 +196,7 @@ bool chainHeaderPanel::OnCreateEmptyPanel()
     // names the file). Levels, programs and meters matter more than the
     // picture behind them: the controls stand on the slot's own colour.
     if (OnCreatePanelAndControls()) {
-        for (wxWindow* child : GetChildren()) {
-            if (auto* control = dynamic_cast<qvxControl*>(child)) {
-                control->m_ppBackgroundSource = &m_pBackground;
-                control->m_midiMenuAllowed = m_pXiPlugin && m_pXiPlugin->isMidiMappingEnabled();
-                control->m_pCallback = m_pXiPlugin ? m_pXiPlugin->getControlCallback() : nullptr;
-                control->refresh(false);
-            }
-        }
+        bindChildControls();
         return true;
     }
     SkinLoadLog skinLog;

@@ -186,6 +186,10 @@ public:
     qvxBitmap* m_pDragComposite = nullptr;     // owned; the frame shown by the overlay
     qvxDragOverlay* m_pDragOverlay = nullptr;  // child of the rack above the slots while dragging
 
+    // Points every control at this slot's background and the engine's
+    // callback, once the controls are made.
+    void bindChildControls();
+
 private:
     void OnPaint(wxPaintEvent& event);
     void OnEraseBackground(wxEraseEvent&) {}
@@ -195,7 +199,6 @@ private:
     // Engine skip and resume around a change the audio thread must not see
     // half done.
     void restartEngineRamps();
-    void bindChildControls();
     qvxRackAccess* rack() const;
     // Posts a chain edit on this slot's module to the rack.
     void postChainEdit(const char* name, int kind);

@@ -339,9 +339,14 @@ TEST_F(RackEndToEnd, InsertFromTheChooserPlayDragBelowAndDragOutSideways)
 
     // The amp's drag handle is pressed and the pointer taken down onto the
     // cabinet: the amp goes below it.
-    qvxModulePanel* amp = panelOf("amp_tolvikHexan");
-    qvxModulePanel* cabinet = panelOf("convolver");
-    ASSERT_TRUE(amp && cabinet);
+    // The rack may still be rebuilding its panels after the insert.
+    qvxModulePanel* amp = nullptr;
+    qvxModulePanel* cabinet = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        amp = panelOf("amp_tolvikHexan");
+        cabinet = panelOf("convolver");
+        return amp && cabinet;
+    }));
     const wxPoint grip = amp->ClientToScreen(wxPoint(10, amp->GetSize().y / 2));
     const wxPoint onCabinet = cabinet->ClientToScreen(wxPoint(10, cabinet->GetSize().y / 2));
     m_pointer.moveTo(grip);
