@@ -323,20 +323,24 @@ void vsthost<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t
             for (int32_t k = 0; k < m; ++k)
                 x[k] = (x[4 * k] + x[4 * k + 1] + x[4 * k + 2] + x[4 * k + 3]) * T(0.25);
         }
-        for (std::vector<float>& s : m_ScratchBuffers)
-            if (s.size() < size_t(m))
-                s.resize(size_t(m), 0.0f);
-        float* b[2] = {m_ScratchBuffers[0].data(), m_ScratchBuffers[1].data()};
-        for (int c = 0; c < channels; ++c)
-            for (int32_t k = 0; k < m; ++k)
-                b[c][k] = float(buffers[c].data()[k]);
-        if (channels < 2)
-            b[1] = nullptr;
-        m_VSThost.processReplacing(b, m, channels, this->getSampleRate() * 0.25f);
+        // The plug-in's blocks go through fixed scratch room, so a longer
+        // host block is played in several plug-in blocks and nothing grows
+        // on the audio thread.
+        for (int32_t at = 0; at < m; at += kScratchFrames) {
+            const int32_t piece = std::min(kScratchFrames, m - at);
+            float* b[2] = {m_ScratchBuffers[0], m_ScratchBuffers[1]};
+            for (int c = 0; c < channels; ++c)
+                for (int32_t k = 0; k < piece; ++k)
+                    b[c][k] = float(buffers[c].data()[at + k]);
+            if (channels < 2)
+                b[1] = nullptr;
+            m_VSThost.processReplacing(b, piece, channels, this->getSampleRate() * 0.25f);
+            for (int c = 0; c < channels; ++c)
+                for (int32_t k = 0; k < piece; ++k)
+                    buffers[c].data()[at + k] = T(b[c][k]);
+        }
         for (int c = 0; c < channels; ++c) {
             T* x = buffers[c].data();
-            for (int32_t k = 0; k < m; ++k)
-                x[k] = T(b[c][k]);
             for (int32_t k = m - 1; k >= 0; --k)
                 x[4 * k + 3] = x[k];
             double p = m_previous[c];

@@ -125,7 +125,8 @@ private:
     wxWindow* parentWindow();
     void clearRateFilters();
 
-    std::vector<float> m_ScratchBuffers[2];   // the 64-bit instance's plug-in blocks
+    static constexpr int32_t kScratchFrames = 4096;   // longest plug-in block of the 64-bit instance
+    float m_ScratchBuffers[2][kScratchFrames] = {};    // the 64-bit instance's plug-in blocks
     vsthostPreset m_state{};
     std::optional<std::vector<uint8_t>> m_pendingState;   // plug-in data for the next prepare, as stored
     bool m_bPendingCompressed = false;                    // m_pendingState is a zlib or gzip stream

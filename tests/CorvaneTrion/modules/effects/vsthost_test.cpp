@@ -420,6 +420,34 @@ TYPED_TEST(VstHostModule, DelayCompensatorInTheChain)
     }
 }
 
+// A block far longer than the usual host block reaches the plug-in in
+// blocks it can take, and plays as the same input in short blocks does.
+TYPED_TEST(VstHostModule, LongBlocksPlayAsShortOnes)
+{
+    this->prepareAt(48000);
+    ASSERT_TRUE(this->host().host().loadPlugin(QVX_RECORDER_PLUGIN));
+    // 9000 host frames: in the 64-bit engine 36000 samples, three plug-in blocks.
+    const int32_t longBlock = this->Q == 0 ? 9000 : 36000;
+    std::vector<double> x(size_t(longBlock) * 2);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = 0.5 * std::sin(2.0 * kPi * 440.0 * double(i) / double(this->Q == 0 ? 48000 : 192000));
+    const std::vector<double> shortBlocks = this->bench.render(*this->module, x, 256);
+    this->host().OnRest();
+    recorder()->callCount = 0;
+    const std::vector<double> longBlocks = this->bench.render(*this->module, x, longBlock);
+    int32_t frames = 0;
+    for (int32_t k = 0; k < recorder()->callCount; ++k) {
+        const qvxRecorderCall& c = recorder()->calls[k];
+        if (c.opcode != qvxRecorderState::kProcess)
+            continue;
+        EXPECT_LE(c.value, this->Q == 0 ? longBlock : 4096);
+        frames += int32_t(c.value);
+    }
+    EXPECT_EQ(frames, this->Q == 0 ? 2 * longBlock : 2 * longBlock / 4);
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_NEAR(longBlocks[i], shortBlocks[i], 1e-6) << i;
+}
+
 // A program with the delay compensator, loaded into a new engine: the
 // module finds the plug-in by its id in the list and hands it its chunk.
 TYPED_TEST(VstHostModule, ProgramIntoANewEngine)
