@@ -18,4 +18,14 @@ if(QVX_BUILD_TESTS)
   add_test(NAME chain_bench_options
     COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/chain_bench_options_check.sh $<TARGET_FILE:chain_bench>)
   set_tests_properties(chain_bench_options PROPERTIES LABELS unit TIMEOUT 120)
+  # The 32-bit engine at the 64-bit engine's inner rate gives the 64-bit
+  # engine's small-signal response: the engines themselves add nothing, so
+  # what parts them at the host's rate is each circuit's dependence on the
+  # rate. One kind of every family that differs at the host's rate.
+  add_test(NAME engines_agree_at_one_rate
+    COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/engine_agreement.sh --same-rate $<TARGET_FILE:chain_bench>
+      ${CMAKE_CURRENT_BINARY_DIR}/engines_agree_at_one_rate
+      pre_01 pre_tolvikJorx power_03 amp_08 amp_tolvikTierce speaker_01 wah ped_qvs01 fx_noisegate flanger
+      compressor_tube)
+  set_tests_properties(engines_agree_at_one_rate PROPERTIES LABELS unit TIMEOUT 300)
 endif()
