@@ -10,11 +10,21 @@
 # median of all the peer's runs as well: the paired ratio follows a load that
 # drifts between kinds, the pooled one is steadier on a quiet machine.
 #
-#   bench/peer_amp_bench.sh [build/bin/chain_bench] [seconds] [runs]
+#   bench/peer_amp_bench.sh [--instructions] [build/bin/chain_bench] [seconds] [runs]
+#
+# --instructions counts instead, under callgrind, the instructions each side
+# executes per sample: the difference between a 3 s and a 1 s run, over the
+# 2 s between them, so start-up and file set-up fall out. The count repeats
+# on a busy machine where CPU time does not; ratio = peer / ours as before.
 #
 # Without lv2file or the plug-in (Debian: lv2file, guitarix-lv2) it says so
 # and exits 0: nothing here is needed to build or test.
 set -eu
+instructions=false
+if [ "${1:-}" = --instructions ]; then
+  instructions=true
+  shift
+fi
 bench="${1:-build/bin/chain_bench}"
 seconds="${2:-60}"
 runs="${3:-3}"
@@ -31,6 +41,10 @@ fi
 [ -x "$bench" ] || { echo "peer_amp_bench: no chain_bench at $bench" >&2; exit 2; }
 case "$runs" in '' | *[!0-9]* | 0) echo "peer_amp_bench: runs must be a positive number" >&2; exit 2 ;; esac
 command -v sox > /dev/null 2>&1 || { echo "peer_amp_bench: sox is missing" >&2; exit 2; }
+if $instructions && ! command -v valgrind > /dev/null 2>&1; then
+  echo "peer_amp_bench: valgrind is missing (Debian package valgrind)" >&2
+  exit 2
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -57,8 +71,42 @@ peer_run() { cpu lv2file -i "$work/in.wav" -o "$work/peer.wav" --ignore-clipping
 # shellcheck disable=SC2086
 ours_run() { cpu "$bench" $2 --chain "$1" --in "$work/in.wav" --out "$work/ours.wav"; }
 
+# Instructions one command executes under callgrind, its output discarded.
+instructions_of() {
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2> "$work/callgrind" > /dev/null ||
+    { echo "peer_amp_bench: failed under callgrind: $*" >&2; exit 2; }
+  awk '/Collected :/ { print $NF }' "$work/callgrind"
+}
+sox "$work/in.wav" "$work/in1.wav" trim 0 1
+sox "$work/in.wav" "$work/in3.wav" trim 0 3
+# Instructions per sample: 3 s against 1 s of the same input.
+# shellcheck disable=SC2086
+ours_count() {
+  a=$(instructions_of "$bench" $2 --chain "$1" --in "$work/in1.wav" --out "$work/ours.wav")
+  b=$(instructions_of "$bench" $2 --chain "$1" --in "$work/in3.wav" --out "$work/ours.wav")
+  echo $(( (b - a) / 96000 ))
+}
+peer_count() {
+  a=$(instructions_of lv2file -i "$work/in1.wav" -o "$work/peer.wav" --ignore-clipping "$peer")
+  b=$(instructions_of lv2file -i "$work/in3.wav" -o "$work/peer.wav" --ignore-clipping "$peer")
+  echo $(( (b - a) / 96000 ))
+}
+
 kinds=$("$bench" --help | sed -n '/can create:/,$p' | tail -n +2 | tr ' ' '\n' | grep '^amp_' || true)
 [ -n "$kinds" ] || { echo "peer_amp_bench: chain_bench lists no complete amplifier" >&2; exit 2; }
+
+if $instructions; then
+  echo "peer_amp_bench: mono 48 kHz sustained plucks; instructions per sample (callgrind, 3 s less 1 s); ratio = peer / ours"
+  p=$(peer_count)
+  printf '%-22s %9s %9s %9s %9s %9s\n' kind "float" "64-bit" peer "ratio f" "ratio 64"
+  for kind in $kinds; do
+    f=$(ours_count "$kind" "")
+    d=$(ours_count "$kind" --quality)
+    awk -v k="$kind" -v f="$f" -v d="$d" -v p="$p" \
+      'BEGIN { printf "%-22s %9d %9d %9d %9.2f %9.2f\n", k, f, d, p, (f > 0 ? p / f : 0), (d > 0 ? p / d : 0) }'
+  done
+  exit 0
+fi
 
 echo "peer_amp_bench: $seconds s mono 48 kHz sustained plucks; CPU s, median of $runs paired runs; ratio = peer / ours"
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
