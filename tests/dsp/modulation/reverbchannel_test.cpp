@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include "modulation_test_util.h"
@@ -170,6 +172,70 @@ TYPED_TEST(ReverbChannelTest, ImpulseResponseDecaysAtTheRateTheFeedbackGives)
             const double measured = 10 * std::log10(energy(y, later, window) / energy(y, first, window));
             const double predicted = 10 * std::log10(model(later) / model(first));
             EXPECT_NEAR(measured, predicted, 0.02 * std::fabs(predicted) + 0.3) << "g " << g << " at " << later;
+        }
+    }
+}
+
+// The taps as their difference equations define them, apart from the class:
+// a comb c[n] = x[n-d] + g c[n-d] and an allpass
+// y[n] = -g x[n] + (1 - g^2) (x[n-d] + g y[n-d]), over a whole signal.
+std::vector<double> combOf(const std::vector<double>& x, int d, double g)
+{
+    std::vector<double> c(x.size());
+    for (size_t n = size_t(d); n < x.size(); ++n)
+        c[n] = x[n - d] + g * c[n - d];
+    return c;
+}
+
+std::vector<double> allpassOf(const std::vector<double>& x, int d, double g)
+{
+    std::vector<double> y(x.size());
+    for (size_t n = 0; n < x.size(); ++n) {
+        const double late = n >= size_t(d) ? x[n - d] + g * y[n - d] : 0.0;
+        y[n] = -g * x[n] + (1 - g * g) * late;
+    }
+    return y;
+}
+
+// Both paths' impulse responses are their combs' sum through their chain of
+// allpasses, sample for sample. The input stage (the 15 kHz low pass, and
+// the steady vibrato of the full path) is taken from a twin channel, so what
+// is checked is the network after it: a comb or an allpass left out, or one
+// of another length or gain, shows at once.
+TYPED_TEST(ReverbChannelTest, ImpulseResponseIsTheCombsSumThroughTheAllpassChain)
+{
+    using T = typename TypeParam::Sample;
+    const double tolerance = std::is_same_v<T, float> ? 1e-5 : 1e-12;
+    for (double rate : {44100.0, 48000.0}) {
+        for (bool plain : {true, false}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, " << (plain ? "plain" : "full") << " path");
+            auto c = this->make(rate, 2, 0);
+            auto twin = this->make(rate, 2, 0);
+            const double g = double(c->m_feedback);
+            const size_t n = size_t(rate / 2);
+            std::vector<double> y(n), input(n);
+            for (size_t i = 0; i < n; ++i) {
+                const T x = T(i == 0 ? 1 : 0);
+                y[i] = double(plain ? c->processPlain(x) : c->process(x));
+                const T u = twin->m_inputFilter.processSecondOrder(x, 0);
+                input[i] = double(plain ? u : twin->m_vibrato.processSteady(u, 0));
+            }
+            std::vector<double> wanted(n);
+            const int combs = plain ? TestFixture::Channel::plainCombsRun : TestFixture::Channel::combsRun;
+            for (int k = 0; k < combs; ++k) {
+                const std::vector<double> comb = combOf(input, expectedDelay(kComb[k], rate, 0, 1), g);
+                for (size_t i = 0; i < n; ++i)
+                    wanted[i] += comb[i];
+            }
+            const int allpasses = plain ? TestFixture::Channel::plainAllpassesRun : TestFixture::Channel::allpassesRun;
+            for (int k = 0; k < allpasses; ++k)
+                wanted = allpassOf(wanted, expectedDelay(kAllpass[k], rate, 0, 1), g);
+            double peak = 0;
+            for (double v : wanted)
+                peak = std::max(peak, std::fabs(v));
+            ASSERT_GT(peak, 0.1);
+            for (size_t i = 0; i < n; ++i)
+                ASSERT_NEAR(y[i], wanted[i], tolerance * peak) << "sample " << i;
         }
     }
 }
