@@ -13,7 +13,6 @@ fx_tremolo<T, Q>::fx_tremolo(qvxcGenericNative<T, Q>* engine)
     : qvxcModuleFrame<T, Q, fx_tremoloPreset>(engine), m_pTremolo(new qvxcTremolo<T, Q>()),
       m_pIdle(new qvxcTremolo<T, Q>())
 {
-    m_knobReplay.setKnobs({fx_tremoloIds::kTremoloDepth, fx_tremoloIds::kTremoloSpeed});
     this->OnSetPreset(nullptr, 0);
     applyRecord();
 }
@@ -125,6 +124,8 @@ void fx_tremolo<T, Q>::OnPrepare()
                  m_pIdle->prepare(this->getSampleRate(), &this->m_state.tremolo);
     if (!m_prepared)
         applyRecord(); // refused: the setters still answer for the record
+    // The new tremolos start from the record: no knob moves toward it.
+    m_knobReplay.setKnobs({fx_tremoloIds::kTremoloDepth, fx_tremoloIds::kTremoloSpeed});
 }
 
 template <typename T, int Q>
