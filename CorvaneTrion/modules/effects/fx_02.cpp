@@ -34,6 +34,7 @@ fx_02<T, Q>::fx_02(qvxcGenericNative<T, Q>* engine)
       m_colour{qvxcGenfilter<T, Q>(1, T(44100)), qvxcGenfilter<T, Q>(1, T(44100)), qvxcGenfilter<T, Q>(1, T(44100))},
       m_echoFilter(1, T(44100))
 {
+    m_knobReplay.setKnobs({fx_02Ids::kReverbLength});
     OnSetPreset(nullptr, 0);
 }
 
@@ -205,7 +206,9 @@ void fx_02<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t c
         m_wetFollow.beginBlock(count);
         m_dryFollow.beginBlock(count);
     }
-    qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+    qvxRunWithKnobs(m_knobReplay, *this, count, [&](int32_t from, int32_t n) {
+        qvxRunSampleLoop([&] { processLoop(buffers, from, n, channelCount); });
+    });
     if (prepared) {
         m_wetFollow.endBlock();
         m_dryFollow.endBlock();
@@ -213,13 +216,14 @@ void fx_02<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t c
 }
 
 template <typename T, int Q>
-void fx_02<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+void fx_02<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count,
+                              int32_t channelCount)
 {
     if (!m_prepared)
         return;
     const bool moving = m_wetFollow.moving() || m_dryFollow.moving();
     for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c) {
-        T* x = buffers[c].data();
+        T* x = buffers[c].data() + from;
         qvxcDelayline<T, Q>& echoLine = m_echoLine[c];
         qvxcDelayline<T, Q>& preDelay = m_preDelay[c];
         qvxcReverbchannel<T, Q>& reverb = m_channel[c];
@@ -234,7 +238,8 @@ void fx_02<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32
                 w = f.runSecondOrder(w, c);
             // Shares that stand still keep the plain product, as the
             // renders without automation always had it.
-            x[i] = moving ? x[i] * m_dryFollow.at(i) + w * m_wetFollow.at(i) : x[i] * m_dry + w * m_wet;
+            x[i] = moving ? x[i] * m_dryFollow.at(from + i) + w * m_wetFollow.at(from + i)
+                          : x[i] * m_dry + w * m_wet;
         }
         m_echoState[c] = e;
     }

@@ -55,6 +55,7 @@ fx_volume<T, Q>::fx_volume(qvxcGenericNative<T, Q>* engine)
     : qvxcModuleCore<T, Q>(engine), m_enhancerHighPass(1, T(44100)),
       m_ambience{qvxcGenfilter<T, Q>(1, T(44100)), qvxcGenfilter<T, Q>(1, T(44100)), qvxcGenfilter<T, Q>(1, T(44100))}
 {
+    m_knobReplay.setKnobs({fx_volumeIds::kReverbLength});
     OnSetPreset(nullptr, 0);
 }
 
@@ -224,25 +225,28 @@ void fx_volume<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32
     // Before the first preparation the shares are not yet the module's own.
     if (m_prepared)
         m_amountFollow.beginBlock(count);
-    qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+    qvxRunWithKnobs(m_knobReplay, *this, count, [&](int32_t from, int32_t n) {
+        qvxRunSampleLoop([&] { processLoop(buffers, from, n, channelCount); });
+    });
     if (m_prepared)
         m_amountFollow.endBlock();
 }
 
 template <typename T, int Q>
-void fx_volume<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+void fx_volume<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count,
+                                  int32_t channelCount)
 {
     if (!m_prepared)
         return;
     for (qvxcPhaser<T, Q>& stage : m_stage)
         stage.updateChannelCount(channelCount);
     for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c) {
-        T* x = buffers[c].data();
+        T* x = buffers[c].data() + from;
         const T phase = kPhase[c];
         qvxcDelayline<T, Q>& line = m_enhancerLine[c];
         qvxcReverbchannel<T, Q>& reverb = m_channel[c];
         for (int32_t i = 0; i < count; ++i) {
-            const T amount = m_amountFollow.at(i);
+            const T amount = m_amountFollow.at(from + i);
             const T p1 = m_stage[0].processSampleAt(x[i], c, phase);
             const T p2 = m_stage[1].processSampleAt(p1, c, phase);
             const T h = m_enhancerHighPass.runSecondOrder(p2, c);

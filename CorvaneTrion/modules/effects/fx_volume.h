@@ -15,6 +15,7 @@
 #include "dsp/filters/qvxcGenfilter.h"
 #include "dsp/modulation/qvxcPhaser.h"
 #include "dsp/modulation/qvxcReverbchannel.h"
+#include "dsp/filters/qvxKnobReplay.h"
 #include "dsp/filters/qvxcBlockRamp.h"
 
 // The parameter ids fx_volume answers; its setters, its panel and its tests
@@ -63,8 +64,9 @@ public:
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
     void OnRest() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
-    // process's block, in the build of the sample loops it runs (qvxWideIsa.h).
-    void processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount);
+    // count samples of process's block from sample from, in the build of the
+    // sample loops it runs (qvxWideIsa.h).
+    void processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count, int32_t channelCount);
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
@@ -81,6 +83,8 @@ public:
     qvxcGenfilter<T, Q> m_ambience[3];
     T m_amount = T(0);                     // share of the reverb path, 0 .. 1
     qvxcFollowed<T, qvxRampShape::line> m_amountFollow{m_amount};   // as the blocks move it
+    // The reverb length sets every tap's feedback: moved through the block.
+    qvxKnobReplay m_knobReplay;
     fx_volumePreset m_state{};
     T m_wet = T(1);
     T m_dry = T(0);

@@ -20,6 +20,7 @@ reverb_2<T, Q>::reverb_2(qvxcGenericNative<T, Q>* engine)
       m_colour{qvxcGenfilter<T, Q>(1, T(44100)), qvxcGenfilter<T, Q>(1, T(44100)), qvxcGenfilter<T, Q>(1, T(44100))},
       m_damping(1, T(44100))
 {
+    m_knobReplay.setKnobs({reverb_2Ids::kReverbLength});
     OnSetPreset(nullptr, 0);
 }
 
@@ -185,7 +186,9 @@ void reverb_2<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_
         m_wetFollow.beginBlock(count);
         m_dryFollow.beginBlock(count);
     }
-    qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+    qvxRunWithKnobs(m_knobReplay, *this, count, [&](int32_t from, int32_t n) {
+        qvxRunSampleLoop([&] { processLoop(buffers, from, n, channelCount); });
+    });
     if (prepared) {
         m_wetFollow.endBlock();
         m_dryFollow.endBlock();
@@ -193,13 +196,14 @@ void reverb_2<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_
 }
 
 template <typename T, int Q>
-void reverb_2<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+void reverb_2<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count,
+                                 int32_t channelCount)
 {
     if (!m_prepared)
         return;
     const bool moving = m_wetFollow.moving() || m_dryFollow.moving();
     for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c) {
-        T* x = buffers[c].data();
+        T* x = buffers[c].data() + from;
         qvxcDelayline<T, Q>& line = m_preDelay[c];
         qvxcReverbchannel<T, Q>& reverb = m_channel[c];
         for (int32_t i = 0; i < count; ++i) {
@@ -209,7 +213,8 @@ void reverb_2<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, in
             w = m_damping.runSecondOrder(w, c);
             // Shares that stand still keep the plain product, as the
             // renders without automation always had it.
-            x[i] = moving ? x[i] * m_dryFollow.at(i) + w * m_wetFollow.at(i) : x[i] * m_dry + w * m_wet;
+            x[i] = moving ? x[i] * m_dryFollow.at(from + i) + w * m_wetFollow.at(from + i)
+                          : x[i] * m_dry + w * m_wet;
         }
     }
 }

@@ -13,6 +13,7 @@
 #include "dsp/filters/qvxcDelayline.h"
 #include "dsp/filters/qvxcGenfilter.h"
 #include "dsp/modulation/qvxcReverbchannel.h"
+#include "dsp/filters/qvxKnobReplay.h"
 #include "dsp/filters/qvxcBlockRamp.h"
 
 // The parameter ids reverb_2 answers; its setters, its panel and its tests
@@ -51,8 +52,9 @@ public:
     void OnPrepare() override;
     void OnUnprepare() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
-    // process's block, in the build of the sample loops it runs (qvxWideIsa.h).
-    void processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount);
+    // count samples of process's block from sample from, in the build of the
+    // sample loops it runs (qvxWideIsa.h).
+    void processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count, int32_t channelCount);
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
     // Pre-delay and the reverberation down to -80 dB.
@@ -75,6 +77,8 @@ public:
     // Both shares as the blocks move them.
     qvxcFollowed<T, qvxRampShape::line> m_wetFollow{m_wet};
     qvxcFollowed<T, qvxRampShape::line> m_dryFollow{m_dry};
+    // The reverb length sets every tap's feedback: moved through the block.
+    qvxKnobReplay m_knobReplay;
     bool m_prepared = false; // taps, lines and rate exist
 
 private:

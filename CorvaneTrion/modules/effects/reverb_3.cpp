@@ -88,6 +88,7 @@ void reverb_3<T, Q>::loadImpulse()
         return;
     }
     m_pConvolver->loadImpulse(this->getSampleRate(), &p, folder);
+    m_mix = qvxSanitizedFloat(p.mix);   // as the load takes the record's amount
 }
 
 template <typename T, int Q>
@@ -116,7 +117,9 @@ void reverb_3<T, Q>::OnRest()
 template <typename T, int Q>
 void reverb_3<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
+    m_mixFollow.beginBlock(count);
     qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+    m_mixFollow.endBlock();
 }
 
 template <typename T, int Q>
@@ -126,7 +129,33 @@ void reverb_3<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, in
         return;
     const int32_t channels = std::min(channelCount, int32_t(2));
     T* pointers[2] = {buffers[0].data(), channels > 1 ? buffers[1].data() : nullptr};
-    m_pConvolver->process(pointers, int(count), int(channels));
+    if (m_mixFollow.moving())
+        mixWhileMoving(pointers, count, channels);
+    else
+        m_pConvolver->process(pointers, int(count), int(channels));
+}
+
+// The convolver mixes by one pair of gains a block: a moving amount would
+// step at the block rate. It gives the wet signal alone (a full amount) and
+// the gains move per sample here, as the convolver's mix takes them.
+template <typename T, int Q>
+void reverb_3<T, Q>::mixWhileMoving(T** pointers, int32_t count, int32_t channels)
+{
+    m_pConvolver->setMix(10.0f);
+    for (int32_t from = 0; from < count; from += kMixChunk) {
+        const int32_t n = std::min(kMixChunk, count - from);
+        T* chunk[2] = {pointers[0] + from, channels > 1 ? pointers[1] + from : nullptr};
+        for (int32_t c = 0; c < channels; ++c)
+            std::copy(chunk[c], chunk[c] + n, m_dryCopy[c]);
+        m_pConvolver->process(chunk, int(n), int(channels));
+        for (int32_t i = 0; i < n; ++i) {
+            const float wet = float(double(m_mixFollow.at(from + i)) * double(0.1f));
+            const T dry = T(float(1.0 - double(wet)));
+            for (int32_t c = 0; c < channels; ++c)
+                chunk[c][i] = chunk[c][i] * T(wet) + m_dryCopy[c][i] * dry;
+        }
+    }
+    m_pConvolver->setMix(m_mix);
 }
 
 template <typename T, int Q>
@@ -139,8 +168,9 @@ bool reverb_3<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
     if (id != reverb_3Ids::kReverbAmount)
         return false;
     m_state.impulse.mix = 0.1f * f;
+    m_mix = qvxSanitizedFloat(0.1f * f);
     if (m_pConvolver)
-        m_pConvolver->setMix(qvxSanitizedFloat(0.1f * f));
+        m_pConvolver->setMix(m_mix);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "base/core/qvxRecordIO.h"
 #include "dsp/convolver/Xi_fftconv.h"
 #include "dsp/convolver/qvxcFFTConvolverParams.h"
+#include "dsp/filters/qvxcBlockRamp.h"
 
 // The parameter ids reverb_3 answers; its setters, its panel and its tests
 // name them from here.
@@ -68,10 +69,18 @@ public:
     reverb_3Preset m_state{};
     Xi_fftconv<T, Q>* m_pConvolver = nullptr; // owned; from the first prepare or impulse change
     int32_t m_convolverOrder = 0;
+    // The amount (0 .. 10) the convolver last mixed by, and as the blocks
+    // move it. While it moves the convolver gives its wet signal alone and
+    // the block mixes, from the dry copy, a chunk at a time.
+    static constexpr int32_t kMixChunk = 256;
+    float m_mix = 1.0f;
+    qvxcFollowed<float, qvxRampShape::line> m_mixFollow{m_mix};
+    T m_dryCopy[2][kMixChunk] = {};
 
 private:
     bool ensureConvolver();
     void loadImpulse();
+    void mixWhileMoving(T** pointers, int32_t count, int32_t channels);
 };
 
 void reverb_3_register(std::vector<MODULE_CORE_INFO>& cores);

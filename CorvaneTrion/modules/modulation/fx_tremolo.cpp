@@ -43,25 +43,31 @@ void fx_tremolo<T, Q>::applyRecord()
 }
 
 template <typename T, int Q>
+void fx_tremolo<T, Q>::applyKnob(int32_t id, T value)
+{
+    if (id == fx_tremoloIds::kTremoloSpeed) {
+        forBoth([value](qvxcTremolo<T, Q>& t) { t.setRate(value); });
+        return;
+    }
+    // The knob reaches three quarters of the swing a loaded program gets:
+    // its 10 leaves a quarter of the level at the trough, until the next
+    // prepare reads the record with the full factor. Players' settings
+    // sound as they were made, so the difference is kept.
+    const T depth = value * T(0.75f) * T(0.1f);
+    forBoth([depth](qvxcTremolo<T, Q>& t) { t.setDepth(depth); });
+}
+
+template <typename T, int Q>
 bool fx_tremolo<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
 {
     qvxcTremoloParams& s = this->m_state.tremolo;
     switch (id) {
     case fx_tremoloIds::kTremoloDepth:
-        // The knob reaches three quarters of the swing a loaded program
-        // gets: its 10 leaves a quarter of the level at the trough, until
-        // the next prepare reads the record with the full factor. Players'
-        // settings sound as they were made, so the difference is kept.
-    {
-        const T depth = T(this->storeRaw(s.depth, f)) * T(0.75f) * T(0.1f);
-        forBoth([depth](qvxcTremolo<T, Q>& t) { t.setDepth(depth); });
+        applyKnob(id, T(this->storeRaw(s.depth, f)));
         return true;
-    }
-    case fx_tremoloIds::kTremoloSpeed: {
-        const T rate = T(this->storeRaw(s.rateHz, f));
-        forBoth([rate](qvxcTremolo<T, Q>& t) { t.setRate(rate); });
+    case fx_tremoloIds::kTremoloSpeed:
+        applyKnob(id, T(this->storeRaw(s.rateHz, f)));
         return true;
-    }
     case fx_tremoloIds::kTubeSwitch:
         s.tubeSwitch = b ? QVX_SWITCH_ON : 0;
         forBoth([b](qvxcTremolo<T, Q>& t) { t.setTubeMode(b); });
@@ -118,16 +124,31 @@ void fx_tremolo<T, Q>::OnPrepare()
                  m_pIdle->prepare(this->getSampleRate(), &this->m_state.tremolo);
     if (!m_prepared)
         applyRecord(); // refused: the setters still answer for the record
+    // The new tremolos start from the record: no knob moves toward it.
+    m_knobReplay.setKnobs({fx_tremoloIds::kTremoloDepth, fx_tremoloIds::kTremoloSpeed});
 }
 
 template <typename T, int Q>
 void fx_tremolo<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
-    qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+    // The replay moves the tremolos alone: the record keeps what the setter stored.
+    const bool moving = m_knobReplay.begin(
+        [this](int32_t id, float* value) {
+            int32_t i = 0;
+            bool b = false;
+            return getParameter(id, value, &i, &b);
+        },
+        count);
+    qvxRunInSubBlocks(
+        count, moving,
+        [&](int32_t last) { m_knobReplay.derive([this](int32_t id, float value) { applyKnob(id, T(value)); }, last); },
+        [&](int32_t from, int32_t n) { qvxRunSampleLoop([&] { processLoop(buffers, from, n, channelCount); }); });
+    m_knobReplay.end();
 }
 
 template <typename T, int Q>
-void fx_tremolo<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+void fx_tremolo<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count,
+                                   int32_t channelCount)
 {
     qvxcTremolo<T, Q>& tremolo = *m_pTremolo;
     // a rate the tremolo refused leaves the signal as it is
@@ -137,7 +158,7 @@ void fx_tremolo<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, 
     qvxcTremolo<T, Q>& idle = *m_pIdle;
     idle.syncChannels(channels);
     for (int c = 0; c < channels; ++c) {
-        T* x = buffers[c].data();
+        T* x = buffers[c].data() + from;
         for (int32_t i = 0; i < count; ++i)
             x[i] = tremolo.processSample(x[i], c) - idle.processSample(T(0), c);
     }

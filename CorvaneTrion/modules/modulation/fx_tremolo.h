@@ -11,6 +11,7 @@
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "engine/core/qvxEngineTypes.h"
+#include "dsp/filters/qvxKnobReplay.h"
 #include "dsp/modulation/qvxcTremolo.h"
 
 // The parameter ids fx_tremolo answers; its setters, its panel and its tests
@@ -48,8 +49,9 @@ public:
     int32_t getCategory() override { return QVX_CATEGORY_STOMP_BOXES; }
     void OnPrepare() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
-    // process's block, in the build of the sample loops it runs (qvxWideIsa.h).
-    void processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount);
+    // count samples of process's block from sample from, in the build of the
+    // sample loops it runs (qvxWideIsa.h).
+    void processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count, int32_t channelCount);
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
 
@@ -63,6 +65,9 @@ public:
     // and the chain can go idle once the input stops.
     std::unique_ptr<qvxcTremolo<T, Q>> m_pIdle;
     bool m_prepared = false;   // the last prepare succeeded; audio passes unchanged otherwise
+    // The depth and the speed moved through the block after a setter's
+    // change: the depth refills the gain table, the speed steps the phase.
+    qvxKnobReplay m_knobReplay;
 
 protected:
     void writeDefaults() override;
@@ -70,6 +75,8 @@ protected:
 private:
     // The record's words through the tremolo's setters, as its prepare reads them.
     void applyRecord();
+    // The depth's or the speed's knob value (sanitised) on both tremolos.
+    void applyKnob(int32_t id, T value);
     // Both tremolos through the same setter.
     template <typename F>
     void forBoth(F&& set)

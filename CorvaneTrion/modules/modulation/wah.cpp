@@ -290,7 +290,12 @@ T sweepStep(const std::array<T, 5>& k, P& p, int c, T x)
 template <typename T, int Q>
 void wah<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
+    auto followed = {&m_stepFollow, &m_targetFollow, &m_smartFollow, &m_autoFollow, &m_dryFollow, &m_wetFollow};
+    for (auto* f : followed)
+        f->beginBlock(count);
     qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+    for (auto* f : followed)
+        f->endBlock();
 }
 
 template <typename T, int Q>
@@ -326,20 +331,20 @@ void wah<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t
             };
             switch (mode) {
             case 0:
-                position = bounce(m_step * direction + position);
+                position = bounce(m_stepFollow.at(i) * direction + position);
                 break;
             case 1:
-                slew(m_target);
+                slew(m_targetFollow.at(i));
                 break;
             case 2: {
                 const T env = m_envelope.runFirstOrder(std::fabs(in), c);
-                position = T(0.99999f) * bounce(env * m_smartSensitivity * direction + position);
+                position = T(0.99999f) * bounce(env * m_smartFollow.at(i) * direction + position);
                 break;
             }
             default: {
                 const T level = std::fabs(in);
                 const T e = m_envelope.runSecondOrder(level, c);
-                slew(m_autoSensitivity * (e > level ? e : level));
+                slew(m_autoFollow.at(i) * (e > level ? e : level));
                 break;
             }
             }
@@ -350,7 +355,7 @@ void wah<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t
             T d = T(0);
             if (m_overtoneLevel != T(0))
                 d = std::atan(T(15) * sweepStep(m_tableB[size_t(k)], m_overtone.m_proc, c, in));
-            x[i] = in * m_dry + (y + m_overtoneLevel * d) * m_wet;
+            x[i] = in * m_dryFollow.at(i) + (y + m_overtoneLevel * d) * m_wetFollow.at(i);
         }
         m_position[c] = position;
         m_direction[c] = direction;

@@ -13,6 +13,7 @@
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "engine/core/qvxEngineTypes.h"
+#include "dsp/filters/qvxcBlockRamp.h"
 #include "dsp/filters/qvxcGenfilter.h"
 
 // The parameter ids wah answers; its setters, its panel and its tests name
@@ -87,6 +88,14 @@ public:
     T m_target = T(0);                    // MIDI position
     T m_dry = T(0);
     T m_wet = T(1);
+    // The amount's settings and the mix as the blocks move them: each moves
+    // per sample through the block after a setter's change.
+    qvxcFollowed<T, qvxRampShape::line> m_stepFollow{m_step};
+    qvxcFollowed<T, qvxRampShape::line> m_targetFollow{m_target};
+    qvxcFollowed<T, qvxRampShape::line> m_smartFollow{m_smartSensitivity};
+    qvxcFollowed<T, qvxRampShape::line> m_autoFollow{m_autoSensitivity};
+    qvxcFollowed<T, qvxRampShape::line> m_dryFollow{m_dry};
+    qvxcFollowed<T, qvxRampShape::line> m_wetFollow{m_wet};
     T m_sampleRate = T(44100);            // of the last prepare; the setters' before it
     std::vector<Coefficients> m_stagedA;  // kSteps entries derived off the lock, for m_stagedFor
     std::vector<Coefficients> m_stagedB;

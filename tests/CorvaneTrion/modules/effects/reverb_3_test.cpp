@@ -149,7 +149,9 @@ TYPED_TEST(Reverb3, TheDefaultImpulseLoadsAndASecondPrepareKeepsTheConvolver)
         EXPECT_LT(err, 1e-5) << "block " << block;
     }
 
+    // the amount moves to 0 over the block that follows; from then on only the input passes
     this->bench.setFloat(*this->module, kReverbAmount, 0);
+    this->bench.render(*this->module, std::vector<double>(256, 0.0), 256);
     std::vector<double> rounded = x;
     for (double& v : rounded)
         v = double(typename TestFixture::T(v));
