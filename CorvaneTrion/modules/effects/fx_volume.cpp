@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "CorvaneTrion/modules/effects/reverbLine.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/parts/stompFilterHistory.h"
 #include "CorvaneTrion/modules/parts/stompFilterRecord.h"
@@ -230,6 +231,18 @@ void fx_volume<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32
     });
     if (m_prepared)
         m_amountFollow.endBlock();
+}
+
+template <typename T, int Q>
+int64_t fx_volume<T, Q>::getTailSamples()
+{
+    if (!m_prepared)
+        return 0;
+    const int64_t enhancer = std::max({m_enhancerLine[0].m_length, m_enhancerLine[1].m_length, int32_t(0)});
+    if (m_amount == T(0))
+        return enhancer;
+    const double cap = 30.0 * double(this->getSampleRate());
+    return enhancer + std::max(reverbChannelTail(m_channel[0], cap), reverbChannelTail(m_channel[1], cap));
 }
 
 template <typename T, int Q>

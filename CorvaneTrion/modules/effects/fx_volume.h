@@ -70,6 +70,8 @@ public:
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
+    // The enhancer's line and, while the reverb is mixed in, its ring.
+    int64_t getTailSamples() override;
 
     const fx_volumePreset& state() const { return m_state; }
 

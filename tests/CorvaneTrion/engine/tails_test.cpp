@@ -94,6 +94,39 @@ Tail measureTail(ProductEngine<T, Q>& engine, int32_t kind, int64_t window)
     return tail;
 }
 
+// How long after the burst the module's own output stays above -80 dB of its
+// loudest sample during the burst, watched over window samples of silence.
+template <typename T, int Q>
+int64_t ringsFor(ProductEngine<T, Q>& engine, int32_t kind, int64_t window)
+{
+    engine.insertModuleLast(kind);
+    auto* module = static_cast<qvxcModuleCore<T, Q>*>(engine.getChain().back());
+    const double rate = engine.getInternalSampleRate();
+    const int32_t channels = std::clamp(module->getProcessChannels(), int32_t(1), int32_t(2));
+    qvxcSampleBuffer<T> buffers[2];
+    buffers[0].allocate(BLOCK);
+    buffers[1].allocate(BLOCK);
+    const int64_t burstLength = int64_t(rate / 2);
+    double loudest = 0.0;
+    int64_t last = 0;
+    for (int64_t at = 0; at < burstLength + window; at += BLOCK) {
+        for (int c = 0; c < 2; ++c)
+            for (int32_t i = 0; i < BLOCK; ++i)
+                buffers[c].data()[i] = at + i < burstLength ? T(burst(at + i, rate)) : T(0);
+        module->process(buffers, BLOCK, channels);
+        for (int c = 0; c < channels; ++c)
+            for (int32_t i = 0; i < BLOCK; ++i) {
+                const double v = std::fabs(double(buffers[c].data()[i]));
+                if (at + i < burstLength)
+                    loudest = std::max(loudest, v);
+                else if (v > 1e-4 * loudest)
+                    last = at + i - burstLength + 1;
+            }
+    }
+    engine.deleteModule(engine.getChain().back());
+    return last;
+}
+
 }  // namespace
 
 TEST(Tails, NoKindSoundsAgainAfterItsReportedTailHasPassedInSilence)
@@ -134,4 +167,48 @@ TEST(Tails, NoKindSoundsAgainAfterItsReportedTailHasPassedInSilence)
                                  << " ms)";
     }
     EXPECT_GT(checked, 50);
+}
+
+// A reported tail is as long as the kind's loops ring: at least the time its
+// output takes to fall by 80 dB after the input stops, and not so much
+// longer that a quiet chain keeps running for nothing. Kinds without a loop
+// (filters whose low end dies away within half a second) need no tail: the
+// engine's own meter sees them fall.
+TEST(Tails, EachReportedTailIsTheTimeItsLoopsTakeToFallBy80Decibels)
+{
+    DataFolder folder;
+    qvxEngineTest::MessageLog::record();
+    RecordingWrapper wrapper;
+    ProductEngine<float, 0> engine(&wrapper);
+    engine.postCtor(-1, -1);
+    engine.loadDefaultPreset();
+    engine.setExternalSampleRate(44100.0f);
+    const double rate = engine.getInternalSampleRate();
+    const std::vector<MODULE_CORE_INFO> kinds = engine.getModuleCores();
+    int loops = 0;
+    for (size_t k = 0; k < kinds.size(); ++k) {
+        const std::string name = kinds[k].sname;
+        if (name.empty() || name.rfind("utl_splitter", 0) == 0)
+            continue;
+        SCOPED_TRACE(name);
+        while (engine.getModuleCount() > 0)
+            engine.deleteModule(engine.getChain().back());
+        engine.insertModuleLast(int32_t(k));
+        if (engine.getModuleCount() != 1)
+            continue;
+        const int64_t reported =
+            std::max<int64_t>(static_cast<qvxcModuleCore<float, 0>*>(engine.getChain().back())->getTailSamples(), 0);
+        engine.deleteModule(engine.getChain().back());
+        const int64_t window = std::min<int64_t>(2 * reported + int64_t(3 * rate), int64_t(60 * rate));
+        const int64_t rings = ringsFor(engine, int32_t(k), window);
+        if (double(rings) < 0.5 * rate)
+            continue;
+        ++loops;
+        EXPECT_GE(reported, rings) << "rings " << double(rings) / rate << " s, reports " << double(reported) / rate
+                                   << " s";
+        EXPECT_LE(double(reported), 2.5 * double(rings) + 0.5 * rate)
+            << "rings " << double(rings) / rate << " s, reports " << double(reported) / rate << " s";
+    }
+    // The reverbs and the delays at their defaults.
+    EXPECT_GE(loops, 5);
 }
