@@ -67,8 +67,9 @@ Unit delay(float ms, float mix, float feedback) { return {"delay", {{190, ms}, {
 // engine, their peaks below -3 dBFS, so switching programs keeps the level.
 // Where a knob is not where the name suggests:
 // - Surf Tremolo: the amplifier's tremolo channel distorts a hot input at
-//   any volume, so the clean channels carry the sound, the tremolo channel
-//   adds its pulse at full depth, and the rack's input sits 6 dB down.
+//   any volume of its own, so the rack's input sits 18 dB down, the clean
+//   channels carry the sound and the tremolo channel adds its pulse at full
+//   depth.
 // - Warm Jazz: the channel's volume passes treble around its pot at low
 //   settings; full up with the treble off and the input 10 dB down it is
 //   dark and still clean.
@@ -77,8 +78,8 @@ Unit delay(float ms, float mix, float feedback) { return {"delay", {{190, ms}, {
 // clang-format off
 const std::vector<Program> kPrograms = {
     {"Clean Chime", {{"amp_09", {{106, 3}, {107, 0}, {108, 3}, {3, 6}, {28, 4.5f}}}, {kCabinet, {}}, reverb(900, 3)}},
-    {"Surf Tremolo", {{"amp_09", {{106, 5}, {107, 1}, {108, 5}, {166, 10}, {167, 6}, {28, 4.5f}}}, {kCabinet, {}},
-                      reverb(1600, 6)}, 0, -6},
+    {"Surf Tremolo", {{"amp_09", {{106, 4}, {107, 3}, {108, 4}, {166, 10}, {167, 6}, {28, 20}}}, {kCabinet, {}},
+                      reverb(1600, 6)}, 0, -18},
     {"Brilliant Crunch", {{"amp_09", {{106, 6}, {107, 0}, {108, 10}, {199, 3}, {28, -4}}}, {kCabinet, {}}}},
     {"Round Bass", {{"amp_08", {off(4), on(19), {106, 6}, {1, 10}, {2, 2}, {3, 2}, {28, 9.5f}}}, {kCabinet, {}}}},
     {"Sweet Clean", {{"amp_08", {{106, 5}, {3, 6}, {23, 6}, {28, 8.5f}}}, {kCabinet, {}}, reverb(800, 3)}},

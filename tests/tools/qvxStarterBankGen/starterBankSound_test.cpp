@@ -5,7 +5,8 @@
 // darker than the bank's median (a smaller share of energy above 4 kHz),
 // "Bass" fuller below than the median (the 63 Hz octave against 1 kHz),
 // "Clean", "Surf" and "Jazz" less distorted than the median and "Lead",
-// "Crunch" and "Metal" more (harmonic distortion of a -12 dBFS sine).
+// "Crunch" and "Metal" more (harmonic distortion of a -12 dBFS sine), and
+// "Tremolo" pulses (the sine's level swings by more than 3 dB).
 // Every figure is computed here from the rendered samples; the table is
 // printed so a change of a program can be judged against the others.
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@ const double kInputPeak = std::pow(10.0, -12.0 / 20.0);
 constexpr double kTargetRmsDb = -20.0;   // the loudness every program is levelled to
 constexpr double kLoudnessSpanDb = 3.0;
 constexpr double kPeakLimitDb = -3.0;
+constexpr double kTremoloSwingDb = 3.0;
 constexpr double kSineHz = 200.0;        // whole periods in a second at either common rate
 
 double db(double x) { return 20.0 * std::log10(std::max(x, 1e-12)); }
@@ -174,12 +176,29 @@ double thdPercent(const std::vector<float>& x)
     return 100.0 * std::sqrt(harmonics) / std::max(fundamental, 1e-12);
 }
 
+// How far a steady tone's level swings, in dB: the loudest against the
+// softest 10 ms (two whole periods) after the first 150 ms.
+double swingDb(const std::vector<float>& x)
+{
+    const size_t window = size_t(kRate / 100);
+    double loudest = 0, softest = 1e30;
+    for (size_t from = size_t(0.15 * kRate); from + window <= x.size(); from += window) {
+        double sum = 0;
+        for (size_t k = from; k < from + window; ++k)
+            sum += double(x[k]) * x[k];
+        loudest = std::max(loudest, sum);
+        softest = std::min(softest, sum);
+    }
+    return 10.0 * std::log10(std::max(loudest, 1e-30) / std::max(softest, 1e-30));
+}
+
 struct Sound {
     std::string name;
     double rmsDb = 0, peakDb = 0;
     double low = 0, high = 0;   // the 63 Hz and 4 kHz octaves against the 1 kHz one, dB
     double highShare = 0;       // percent of the energy above 4 kHz
     double thd = 0;             // percent
+    double swing = 0;           // dB
 };
 
 Sound measure(const std::string& name, const Stereo& notes, const Stereo& tone)
@@ -200,6 +219,7 @@ Sound measure(const std::string& name, const Stereo& notes, const Stereo& tone)
     s.high = spectrum.octave(4000.0) - mid;
     s.highShare = 100.0 * spectrum.between(4000.0, kRate / 2) / std::max(spectrum.between(20.0, kRate / 2), 1e-30);
     s.thd = thdPercent(tone.left);
+    s.swing = swingDb(tone.left);
     return s;
 }
 
@@ -262,11 +282,11 @@ TYPED_TEST(StarterBankSound, EveryProgramIsLevelledAndSoundsAsItsNameSays)
     engine.unprepareProcessing();
     ASSERT_GE(bank.size(), 16u);
 
-    std::printf("%-18s %7s %7s %7s %7s %7s %7s\n", Q ? "64-bit engine" : "float engine", "rms dB", "peak dB",
-                "63 Hz", "4 kHz", ">4k %", "THD %");
+    std::printf("%-18s %7s %7s %7s %7s %7s %7s %7s\n", Q ? "64-bit engine" : "float engine", "rms dB", "peak dB",
+                "63 Hz", "4 kHz", ">4k %", "THD %", "swing");
     for (const Sound& s : bank)
-        std::printf("%-18s %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f\n", s.name.c_str(), s.rmsDb, s.peakDb, s.low, s.high,
-                    s.highShare, s.thd);
+        std::printf("%-18s %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f\n", s.name.c_str(), s.rmsDb, s.peakDb, s.low,
+                    s.high, s.highShare, s.thd, s.swing);
 
     const double highShare = median(bank, &Sound::highShare), low = median(bank, &Sound::low),
                  thd = median(bank, &Sound::thd);
@@ -282,6 +302,9 @@ TYPED_TEST(StarterBankSound, EveryProgramIsLevelledAndSoundsAsItsNameSays)
         }
         if (says(s.name, {"Clean", "Surf", "Jazz"})) {
             EXPECT_LT(s.thd, thd) << "not among the least distorted";
+        }
+        if (says(s.name, {"Tremolo"})) {
+            EXPECT_GT(s.swing, kTremoloSwingDb) << "no pulse a player hears";
         }
         if (says(s.name, {"Lead", "Crunch", "Metal"})) {
             EXPECT_GT(s.thd, thd) << "not among the more distorted";
