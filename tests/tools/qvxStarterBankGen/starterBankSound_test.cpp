@@ -33,17 +33,18 @@ namespace fs = std::filesystem;
 constexpr double kRate = 48000.0;
 constexpr int32_t kBlock = 256;
 const double kInputPeak = std::pow(10.0, -12.0 / 20.0);
-constexpr double kTargetRmsDb = -20.0;   // the loudness every program is levelled to
+constexpr double kTargetRmsDb = -18.0;   // the loudness every program is levelled to
 constexpr double kLoudnessSpanDb = 3.0;
 constexpr double kPeakLimitDb = -3.0;
 constexpr double kTremoloSwingDb = 3.0;
-constexpr double kSineHz = 200.0;        // whole periods in a second at either common rate
+constexpr double kSineHz = 200.0;        // whole periods in every analysed stretch
 
 double db(double x) { return 20.0 * std::log10(std::max(x, 1e-12)); }
 
-// Open strings plucked one after another, each a Karplus-Strong string
-// that decays as a guitar's does, scaled to the input peak. Deterministic:
-// the excitation comes from a fixed linear congruential sequence.
+// Open strings plucked one after another, a quarter second each: Karplus-
+// Strong strings that ring and decay as a guitar's do, scaled to the input
+// peak. Deterministic: the excitation comes from a fixed linear
+// congruential sequence.
 std::vector<float> pluckedNotes()
 {
     const double notes[] = {82.41, 110.0, 146.83, 196.0};
@@ -59,11 +60,18 @@ std::vector<float> pluckedNotes()
                 seed = seed * 1664525u + 1013904223u;
                 v = double(seed >> 8) / double(1u << 24) - 0.5;
             }
+            // A pick is no click: the string starts with little energy above a few kilohertz.
+            for (int pass = 0; pass < 12; ++pass) {
+                const std::vector<double> raw = line;
+                for (size_t k = 0; k < line.size(); ++k)
+                    line[k] = 0.25 * raw[(k + raw.size() - 1) % raw.size()] + 0.5 * raw[k] +
+                              0.25 * raw[(k + 1) % raw.size()];
+            }
             at = 0;
         }
         const size_t next = (at + 1) % line.size();
         x[i] = line[at];
-        line[at] = 0.498 * (line[at] + line[next]);
+        line[at] = 0.4995 * (line[at] + line[next]);
         at = next;
     }
     double peak = 0;
