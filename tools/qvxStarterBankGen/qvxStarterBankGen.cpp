@@ -49,6 +49,8 @@ constexpr const char* kCabinet = "cabinet";
 struct Program {
     const char* name;
     std::vector<Unit> rack;
+    float outputDb = 0.0f;   // the rack's own output level; a rack without an amplifier has no other
+    float inputDb = 0.0f;    // the rack's input level: less keeps a hot first stage clean
 };
 
 Setting on(int32_t id) { return {id, 1.0f, true}; }
@@ -61,31 +63,45 @@ Unit delay(float ms, float mix, float feedback) { return {"delay", {{190, ms}, {
 
 // The bank, in program order. Clean, crunch and lead sounds across the
 // amplifier kinds, a bass sound and two racks of effects alone. Output
-// levels keep a plucked string at -6 dBFS below full scale.
+// levels put plucked notes of -12 dBFS peak at -18 dBFS RMS, within 2 dB, in
+// either engine, their peaks below -3 dBFS, so switching programs keeps the
+// level; where notes ring longer the crunch and lead racks, which hold
+// their level, come out a few dB above the clean ones.
+// Where a knob is not where the name suggests:
+// - Surf Tremolo: the amplifier's tremolo channel distorts a hot input at
+//   any volume of its own, so the rack's input sits 18 dB down, the clean
+//   channels carry the sound and the tremolo channel adds its pulse at full
+//   depth.
+// - Warm Jazz: the channel's volume passes treble around its pot at low
+//   settings; full up with the treble off and the input 10 dB down it is
+//   dark and still clean.
+// - Classic Crunch and Edge of Breakup: the triode path and the gain up
+//   far enough that they break up at a moderate pick.
 // clang-format off
 const std::vector<Program> kPrograms = {
-    {"Clean Chime", {{"amp_09", {{106, 4}, {107, 0}, {108, 4}, {3, 6}, {28, 3}}}, {kCabinet, {}}, reverb(900, 3)}},
-    {"Surf Tremolo", {{"amp_09", {{106, 2}, {107, 6}, {108, 3}, {166, 7}, {167, 6}, {28, -3}}}, {kCabinet, {}},
-                      reverb(1600, 6)}},
+    {"Clean Chime", {{"amp_09", {{106, 3}, {107, 0}, {108, 3}, {3, 6}, {28, 5.5f}}}, {kCabinet, {}}, reverb(900, 3)}},
+    {"Surf Tremolo", {{"amp_09", {{106, 4}, {107, 3}, {108, 4}, {166, 10}, {167, 6}, {28, 20}}}, {kCabinet, {}},
+                      reverb(1600, 6)}, 0, -18},
     {"Brilliant Crunch", {{"amp_09", {{106, 6}, {107, 0}, {108, 10}, {199, 3}, {28, -4}}}, {kCabinet, {}}}},
-    {"Round Bass", {{"amp_08", {off(4), on(19), {106, 4}, {1, 6}, {2, 4}, {3, 4}, {28, 8}}}, {kCabinet, {}}}},
-    {"Sweet Clean", {{"amp_08", {{106, 3}, {3, 6}, {23, 6}, {28, 11}}}, {kCabinet, {}}, reverb(800, 3)}},
-    {"Dusty Crunch", {{"amp_08", {{106, 8}, {23, 10}, {28, -7}}}, {kCabinet, {}}}},
-    {"Warm Jazz", {{"amp_06", {{106, 3}, {107, 0}, {3, 4}, {28, 1}}}, {kCabinet, {}}, reverb(700, 2)}},
-    {"Smoky Blues", {{"ped_screamer", {{234, 3}, {240, 5}}}, {"amp_06", {{106, 7}, {107, 4}, {28, -4}}},
+    {"Round Bass", {{"amp_08", {off(4), on(19), {106, 6}, {1, 10}, {2, 2}, {3, 2}, {28, 8.5f}}}, {kCabinet, {}}}},
+    {"Sweet Clean", {{"amp_08", {{106, 5}, {3, 6}, {23, 6}, {28, 8.5f}}}, {kCabinet, {}}, reverb(800, 3)}},
+    {"Dusty Crunch", {{"amp_08", {{106, 10}, {23, 10}, {28, -9.5f}}}, {kCabinet, {}}}},
+    {"Warm Jazz", {{"amp_06", {{106, 10}, {107, 0}, {23, 3}, {1, 7}, {2, 5}, {3, 0}, {199, 0}, {28, 6}}},
+                   {kCabinet, {}}, reverb(700, 2)}, 0, -10},
+    {"Smoky Blues", {{"ped_screamer", {{234, 3}, {240, 5}}}, {"amp_06", {{106, 7}, {107, 4}, {28, -5}}},
                      {kCabinet, {}}, reverb(900, 2)}},
-    {"Thick Crunch", {{"amp_07", {on(182), {106, 6}, {23, 6}, {28, 6}}}, {kCabinet, {}}}},
-    {"Searing Lead", {{"amp_07", {on(198), {106, 8}, {23, 7}, {28, 4}}}, {kCabinet, {}}, delay(380, 20, 3)}},
-    {"Bright Rhythm", {{"amp_03", {{106, 5}, {28, 6}}}, {kCabinet, {}}}},
-    {"Classic Crunch", {{"amp_01", {{28, 3}}}, {kCabinet, {}}}},
-    {"Singing Lead", {{"amp_10", {{106, 8}, {28, 4}}}, {kCabinet, {}}, delay(420, 25, 4)}},
-    {"Edge of Breakup", {{"amp_05", {{106, 5}, {28, -4}}}, {kCabinet, {}}, reverb(800, 2)}},
-    {"Little Combo", {{"amp_04", {{106, 3}, {28, -2}}}, {kCabinet, {}}, reverb(1000, 3)}},
-    {"Spring Clean", {{"amp_tolvikRostan", {on(4), {248, -6}}}, {kCabinet, {}}}},
+    {"Thick Crunch", {{"amp_07", {on(182), {106, 6}, {23, 6}, {28, 3.5f}}}, {kCabinet, {}}}},
+    {"Searing Lead", {{"amp_07", {on(198), {106, 9}, {23, 7}, {28, 1.5f}}}, {kCabinet, {}}, delay(380, 20, 3)}},
+    {"Bright Rhythm", {{"amp_03", {{106, 5}, {28, 7}}}, {kCabinet, {}}}},
+    {"Classic Crunch", {{"amp_01", {{122, 0}, {124, 10}, {108, 10}, {28, -11}}}, {kCabinet, {}}}},
+    {"Singing Lead", {{"amp_10", {{106, 8}, {28, -1}}}, {kCabinet, {}}, delay(420, 25, 4)}},
+    {"Edge of Breakup", {{"amp_05", {{106, 8.5f}, {28, -9}}}, {kCabinet, {}}, reverb(800, 2)}},
+    {"Little Combo", {{"amp_04", {{106, 3}, {28, 0}}}, {kCabinet, {}}, reverb(1000, 3)}},
+    {"Spring Clean", {{"amp_tolvikRostan", {on(4), {106, 2}, {248, -2.5f}}}, {kCabinet, {}}}},
     {"Heavy Rhythm", {{"fx_noisegate", {}}, {"amp_tolvikJorx", {on(180)}}, {kCabinet, {}}}},
-    {"Soaring Lead", {{"amp_tolvikHexanplus", {off(180), {28, -2}}}, {kCabinet, {}}, delay(450, 25, 4)}},
-    {"Lush Chorus Echo", {{"chorus", {}}, delay(350, 30, 3), reverb(1200, 4)}},
-    {"Ambient Wash", {delay(520, 35, 6), reverb(2800, 7)}},
+    {"Soaring Lead", {{"amp_tolvikHexanplus", {off(180), {28, -3.5f}}}, {kCabinet, {}}, delay(450, 25, 4)}},
+    {"Lush Chorus Echo", {{"chorus", {}}, delay(350, 30, 3), reverb(1200, 4)}, 4},
+    {"Ambient Wash", {delay(520, 35, 6), reverb(2800, 7)}, 2},
 };
 // clang-format on
 
@@ -94,6 +110,8 @@ using Engine = CvxNative_regular<float, 0>;
 bool build(Engine& engine, const Program& program)
 {
     engine.clearPreset(true);
+    engine.setParameterFloat(QVX_PARAM_OUTPUT_LEVEL, program.outputDb);
+    engine.setParameterFloat(QVX_PARAM_INPUT_LEVEL, program.inputDb);
     Xi_miscCoreAccess* amplifier = nullptr;
     for (const Unit& unit : program.rack) {
         const bool cabinet = std::string(unit.kind) == kCabinet;
