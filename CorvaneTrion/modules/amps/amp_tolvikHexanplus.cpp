@@ -34,6 +34,8 @@ template <typename T, int Q>
 amp_tolvikHexanplus<T, Q>::amp_tolvikHexanplus(qvxcGenericNative<T, Q>* engine)
     : qvxcModuleFrame<T, Q, tolvikHexanplusPreset>(engine)
 {
+    using namespace amp_tolvikHexanplusIds;
+    m_knobReplay.setKnobs({kPre, kAmpBass, kAmpMid, kAmpTreble, kAmpPresence, kAmpResonance});
     this->OnSetPreset(nullptr, 0);
 }
 
@@ -311,18 +313,27 @@ void amp_tolvikHexanplus<T, Q>::OnPrepare()
 template <typename T, int Q>
 void amp_tolvikHexanplus<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
-    qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+    qvxcFollowedGain<T>* gains[] = {&m_outputFollow, &m_leadPostFollow, &m_rhythmPostFollow, &m_leadPreFollow};
+    for (qvxcFollowedGain<T>* g : gains)
+        g->beginBlock(count);
+    qvxRunWithKnobs(m_knobReplay, *this, count, [&](int32_t from, int32_t n) {
+        qvxRunSampleLoop([&] { processLoop(buffers, from, n, channelCount); });
+    });
+    for (qvxcFollowedGain<T>* g : gains)
+        g->endBlock();
 }
 
 template <typename T, int Q>
-void amp_tolvikHexanplus<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+void amp_tolvikHexanplus<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count,
+                                             int32_t channelCount)
 {
     // The pair's inputs flushed in both engines; the output stage's signal
     // quartered and flushed before the supply draws it.
     constexpr qvxcLtpVariant kStage{.stageScale = 0.25f};
     for (int32_t c = 0; c < channelCount; ++c) {
-        T* samples = buffers[c].data();
+        T* samples = buffers[c].data() + from;
         for (int32_t n = 0; n < count; ++n) {
+            const int32_t at = from + n;
             const T h = T(0.98f) * m_signalIO.shapeSample(samples[n], c);
             // the stages weigh their tables by the sags, the transformer feels the level
             const T S = m_powerSupply.getTap(0, c);
@@ -347,12 +358,12 @@ void amp_tolvikHexanplus<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_
                 r = m_stageV6B.processSample(T(0.954841f) * m_stageRhythmTriode.processSample(r, sag3, c), sag3, c);
                 r = m_rhythmCrunchFilter.runFirstOrder(
                     m_rhythmVoicingFilter.runFirstOrder(m_brightFilter.runFirstOrder(r, c), c), c);
-                t = m_rhythmTonestack.processFilterChainSample(r, c) * m_rhythmPostLevel;
+                t = m_rhythmTonestack.processFilterChainSample(r, c) * m_rhythmPostFollow.at(at);
             } else {
                 T l = m_leadBrightFilter.runFirstOrder(m_channelLowPass.runFirstOrder(a, c), c);
                 l = m_leadFilter3.runFirstOrder(
                     m_leadFilter2.runFirstOrder(m_leadFilter1.runFirstOrder(l, c), c), c);
-                l = m_stageV1B.processSample(l * m_leadPreDivider, sag3, c);
+                l = m_stageV1B.processSample(l * m_leadPreFollow.at(at), sag3, c);
                 l = m_stageV2A.processSample(m_v1bFilter2.runFirstOrder(m_v1bFilter1.runFirstOrder(l, c), c),
                                              sag3, c);
                 l = m_stageV2B.processSample(m_v2aFilter.runFirstOrder(l, c), sag2, c);
@@ -363,7 +374,7 @@ void amp_tolvikHexanplus<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_
                 l = m_stageV5A.processSample(l, sag2, c);
                 l = m_v5aFilter3.runFirstOrder(
                     m_v5aFilter2.runFirstOrder(m_v5aFilter1.runFirstOrder(l, c), c), c);
-                t = m_leadTonestack.processFilterChainSample(l, c) * m_leadPostLevel;
+                t = m_leadTonestack.processFilterChainSample(l, c) * m_leadPostFollow.at(at);
             }
             const T v = m_stageV3A.processSample(m_v3aFilter.runFirstOrder(t, c), sag2, c);
 
@@ -372,7 +383,7 @@ void amp_tolvikHexanplus<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_
             m_feedbackMemory[c] = f;
             const T y =
                 m_powerStage.template process<kStage>(v, m_feedbackMemory[c], sag1, sag0, S, m_feedbackGain, c);
-            samples[n] = m_signalIO.shapeOutputSample(y, c) * m_outputLevel;
+            samples[n] = m_signalIO.shapeOutputSample(y, c) * m_outputFollow.at(at);
         }
     }
 }

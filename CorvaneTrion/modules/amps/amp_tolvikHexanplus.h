@@ -23,6 +23,8 @@
 #include "dsp/circuit/qvxcTransformer.h"
 #include "dsp/circuit/qvxcTube3.h"
 #include "dsp/filters/qvxcGenfilter.h"
+#include "dsp/filters/qvxcBlockRamp.h"
+#include "dsp/filters/qvxKnobReplay.h"
 
 // The parameter ids amp_tolvikHexanplus answers; its setters, its panel and
 // its tests name them from here. The knobs act on the playing channel's
@@ -71,8 +73,9 @@ public:
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
     void OnPrepare() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
-    // process's block, in the build of the sample loops it runs (qvxWideIsa.h).
-    void processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount);
+    // count samples of process's block from sample from on, in the build of
+    // the sample loops it runs (qvxWideIsa.h).
+    void processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count, int32_t channelCount);
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
 
     // The rhythm channel's Pre pot, bright and voicing filters from the
@@ -99,6 +102,7 @@ protected:
     qvxcTube3<T, Q> m_outputStage;
     qvxcSignalSplit<T, Q> m_rhythmGain;          // rhythm Pre pot with its capacitor
     T m_leadPreDivider = T(0);
+    qvxcFollowedGain<T> m_leadPreFollow{m_leadPreDivider};
     qvxcGenfilter<T, Q> m_leadBrightFilter;      // high pass, corner follows the lead Pre
     qvxcGenfilter<T, Q> m_v2aFilter;
     qvxcGenfilter<T, Q> m_v5aFilter1, m_v5aFilter2, m_v5aFilter3;
@@ -106,9 +110,15 @@ protected:
     qvxcTonestack<T, Q> m_leadTonestack, m_rhythmTonestack;
     qvxcSignalIO<T, Q> m_signalIO;
     T m_leadPostLevel = T(0), m_rhythmPostLevel = T(0);
+    qvxcFollowedGain<T> m_leadPostFollow{m_leadPostLevel};
+    qvxcFollowedGain<T> m_rhythmPostFollow{m_rhythmPostLevel};
     bool m_rhythmChannel = false;
     bool m_crunch = false;
     T m_outputLevel = T(0);
+    qvxcFollowedGain<T> m_outputFollow{m_outputLevel};
+    // Pre, tone, presence and resonance derive filters: a host's ramp of them
+    // is sent again through the setter in sub-blocks.
+    qvxKnobReplay m_knobReplay;
     qvxcTransformer<T, Q> m_transformer;
     T m_feedbackMemory[2] = {T(0), T(0)};
     T m_feedbackGain = T(0);

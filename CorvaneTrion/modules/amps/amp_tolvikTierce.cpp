@@ -33,6 +33,8 @@ template <typename T, int Q>
 amp_tolvikTierce<T, Q>::amp_tolvikTierce(qvxcGenericNative<T, Q>* engine)
     : qvxcModuleFrame<T, Q, tolvikTiercePreset>(engine)
 {
+    using namespace amp_tolvikTierceIds;
+    m_knobReplay.setKnobs({kAmpBass, kAmpMid, kAmpTreble, kFirstGain});
     this->OnSetPreset(nullptr, 0);
 }
 
@@ -288,13 +290,19 @@ void amp_tolvikTierce<T, Q>::OnPrepare()
 template <typename T, int Q>
 void amp_tolvikTierce<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
-    m_outputFollow.beginBlock(count);
-    qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
-    m_outputFollow.endBlock();
+    qvxcFollowedGain<T>* gains[] = {&m_outputFollow, &m_channelGainFollow, &m_channelVolumeFollow, &m_masterFollow};
+    for (qvxcFollowedGain<T>* g : gains)
+        g->beginBlock(count);
+    qvxRunWithKnobs(m_knobReplay, *this, count, [&](int32_t from, int32_t n) {
+        qvxRunSampleLoop([&] { processLoop(buffers, from, n, channelCount); });
+    });
+    for (qvxcFollowedGain<T>* g : gains)
+        g->endBlock();
 }
 
 template <typename T, int Q>
-void amp_tolvikTierce<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+void amp_tolvikTierce<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count,
+                                          int32_t channelCount)
 {
     qvxcGenfilter<T, Q>* F = m_filters;
     const T one = T(1);
@@ -302,8 +310,9 @@ void amp_tolvikTierce<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t c
     // quartered and flushed before the supply draws it.
     constexpr qvxcLtpVariant kStage{.stageScale = 0.25f};
     for (int32_t c = 0; c < channelCount; ++c) {
-        T* samples = buffers[c].data();
+        T* samples = buffers[c].data() + from;
         for (int32_t n = 0; n < count; ++n) {
+            const int32_t at = from + n;
             const T a = m_io.shapeSample(samples[n], c);
             const T t0 = m_supply.getTap(0, c);
             const qvxcSag<T> sag0{m_supply.getSagTap(0, c)};
@@ -317,7 +326,7 @@ void amp_tolvikTierce<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t c
                 y = v;
                 for (int k = L1; k <= L4; ++k)
                     y = F[k].runFirstOrder(y, c);
-                y *= m_channelGain;
+                y *= m_channelGainFollow.at(at);
             }
             y = F[S2].runFirstOrder(F[S1].runFirstOrder(m_stageV1A.processSample(y, one, c), c), c);
             if (!m_isClean) {
@@ -328,19 +337,19 @@ void amp_tolvikTierce<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t c
                 y = m_stageV2A.processSample(y, one, c);
                 for (int k = L10; k <= L12; ++k)
                     y = F[k].runFirstOrder(y, c);
-                y = m_stageV3B.processSample(y * m_channelVolume * T(0.08f), one, c);
+                y = m_stageV3B.processSample(y * m_channelVolumeFollow.at(at) * T(0.08f), one, c);
                 y = (m_isCrunch ? m_crunchTonestack : m_ultraTonestack).processFilterChainSample(y, c);
                 y = F[L13].runFirstOrder(y, c);
             }
             y *= T(0.035075f);   // the channel merge
             y = m_stageV3A.processSample(F[P2].runFirstOrder(F[P1].runFirstOrder(y, c), c), one, c);
-            const T u = F[P4].runFirstOrder(F[P3].runFirstOrder(y * m_masterGain, c), c);
+            const T u = F[P4].runFirstOrder(F[P3].runFirstOrder(y * m_masterFollow.at(at), c), c);
 
             // The loop runs one sample late: the transformer's last output.
             // The pair on the full supply, the output stage on the sagging one.
             const T e = m_powerStage.template process<kStage>(u, m_feedbackSample[c], qvxcSag<T>{T(0)}, sag0, t0,
                                                               m_feedbackGain, c);
-            samples[n] = m_io.shapeOutputSample(e, c) * m_outputFollow.at(n);
+            samples[n] = m_io.shapeOutputSample(e, c) * m_outputFollow.at(at);
         }
     }
 }

@@ -21,6 +21,7 @@
 #include "dsp/dynamics/qvxcDiodeGate.h"
 #include "dsp/filters/qvxcGenfilter.h"
 #include "dsp/filters/qvxcBlockRamp.h"
+#include "dsp/filters/qvxKnobReplay.h"
 
 // The parameter ids amp_tolvikTierce answers; its setters, its panel and its
 // tests name them from here. The knobs act on the selected channel's words;
@@ -64,8 +65,9 @@ public:
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
     void OnPrepare() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
-    // process's block, in the build of the sample loops it runs (qvxWideIsa.h).
-    void processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount);
+    // count samples of process's block from sample from on, in the build of
+    // the sample loops it runs (qvxWideIsa.h).
+    void processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count, int32_t channelCount);
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
 
     // The selected channel's controls into the components; the channel is
@@ -98,10 +100,16 @@ protected:
     qvxcTube3<T, Q> m_stageOutput;
     qvxcSignalSplit<T, Q> m_brightSplit;    // Clean volume with its bright capacitor
     T m_channelGain = T(0), m_channelVolume = T(0);
+    qvxcFollowedGain<T> m_channelGainFollow{m_channelGain};
+    qvxcFollowedGain<T> m_channelVolumeFollow{m_channelVolume};
     qvxcTonestack<T, Q> m_cleanTonestack, m_crunchTonestack, m_ultraTonestack;
     T m_masterGain = T(0);
+    qvxcFollowedGain<T> m_masterFollow{m_masterGain};
     T m_outputGain = T(0);
     qvxcFollowedGain<T> m_outputFollow{m_outputGain};   // as the blocks move it
+    // The tone knobs and the clean volume's pot derive settings: a host's
+    // ramp of them is sent again through the setter in sub-blocks.
+    qvxKnobReplay m_knobReplay;
     qvxcTransformer<T, Q> m_transformer;
     T m_feedbackSample[2] = {T(0), T(0)};
     T m_feedbackGain = T(0);

@@ -38,13 +38,28 @@ public:
         m_feedback[0] = m_feedback[1] = T(0);
     }
 
+    // The presence and resonance knobs move the network in sub-blocks, both
+    // channels through each before the next is derived.
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override
     {
         m_outputFollow.beginBlock(count);
+        const bool presenceMoves = m_presenceFollow.beginBlock(count);
+        const bool resonanceMoves = m_resonanceFollow.beginBlock(count);
         qvxRunSampleLoop([&] {
-            for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c)
-                run(buffers[c].data(), count, c);
+            qvxRunInSubBlocks(
+                count, presenceMoves || resonanceMoves,
+                [&](int32_t last) {
+                    m_presence.presence = m_presenceFollow.at(last);
+                    m_presence.resonance = m_resonanceFollow.at(last);
+                    m_presence.update();
+                },
+                [&](int32_t from, int32_t n) {
+                    for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c)
+                        run(buffers[c].data() + from, from, n, c);
+                });
         });
+        m_presenceFollow.endBlock();
+        m_resonanceFollow.endBlock();
         m_outputFollow.endBlock();
     }
 
@@ -57,11 +72,13 @@ public:
             m_outputGain = this->outputGain(this->storeRaw(s.outputLevel, f), m_unityLevel);
             return true;
         case feedbackPowerSectionIds::kAmpPresence:
-            m_presence.presence = T(this->storeRaw(s.presence, f));
+            m_presenceSetting = T(this->storeRaw(s.presence, f));
+            m_presence.presence = m_presenceSetting;
             m_presence.update();
             return true;
         case feedbackPowerSectionIds::kAmpResonance:
-            m_presence.resonance = T(this->storeRaw(s.resonance, f));
+            m_resonanceSetting = T(this->storeRaw(s.resonance, f));
+            m_presence.resonance = m_resonanceSetting;
             m_presence.update();
             return true;
         default:
@@ -97,6 +114,12 @@ public:
     T m_feedbackGain = T(0);
     T m_outputGain = T(0);
     qvxcFollowedGain<T> m_outputFollow{m_outputGain};   // the output gain as the blocks move it
+    // The knobs' settings as their setters last gave them; the network holds
+    // them only between blocks that move them.
+    T m_presenceSetting = T(0);
+    T m_resonanceSetting = T(0);
+    qvxcFollowed<T, qvxRampShape::line> m_presenceFollow{m_presenceSetting};
+    qvxcFollowed<T, qvxRampShape::line> m_resonanceFollow{m_resonanceSetting};
 
 protected:
     // unityLevel: the stored output level that passes the section's level unchanged.
@@ -105,7 +128,8 @@ protected:
     {
     }
 
-    virtual void run(T* x, int32_t n, int c) = 0;
+    // n samples of channel c from x, the block's sample at on.
+    virtual void run(T* x, int32_t at, int32_t n, int c) = 0;
 
 private:
     const float m_unityLevel;

@@ -64,7 +64,7 @@ void power_tolvikFernhold<T, Q>::OnPrepare()
 }
 
 template <typename T, int Q>
-void power_tolvikFernhold<T, Q>::run(T* x, int32_t n, int c)
+void power_tolvikFernhold<T, Q>::run(T* x, int32_t at, int32_t n, int c)
 {
     const T inputScale = T(0.17537f);
     const T v3bScale = T(0.98282f);
@@ -86,7 +86,7 @@ void power_tolvikFernhold<T, Q>::run(T* x, int32_t n, int c)
         F = F * m_feedbackGain;
         // A stored level far above its range makes the gain infinite: the
         // block check zeroes such a sample and returns the stage to rest.
-        x[i] = m_io.shapeOutputSample(t, c) * this->m_outputFollow.at(i);
+        x[i] = m_io.shapeOutputSample(t, c) * this->m_outputFollow.at(at + i);
     }
     m_feedback[c] = F;
 }

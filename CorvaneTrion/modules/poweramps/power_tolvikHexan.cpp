@@ -73,7 +73,7 @@ void power_tolvikHexan<T, Q>::OnPrepare()
 }
 
 template <typename T, int Q>
-void power_tolvikHexan<T, Q>::run(T* x, int32_t n, int c)
+void power_tolvikHexan<T, Q>::run(T* x, int32_t at, int32_t n, int c)
 {
     // The output stage's signal quartered and flushed before the supply draws it.
     constexpr qvxcLtpVariant kStage{.stageScale = 0.25f};
@@ -89,7 +89,7 @@ void power_tolvikHexan<T, Q>::run(T* x, int32_t n, int c)
         const T t = m_stage.template process<kStage>(X, F, w1, V, V, m_feedbackGain, c);
         // A stored level far above its range makes the gain infinite: the
         // block check zeroes such a sample and returns the stage to rest.
-        x[i] = m_io.shapeOutputSample(t, c) * this->m_outputFollow.at(i);
+        x[i] = m_io.shapeOutputSample(t, c) * this->m_outputFollow.at(at + i);
     }
     m_feedback[c] = F;
 }

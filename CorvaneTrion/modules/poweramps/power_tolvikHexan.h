@@ -47,7 +47,7 @@ protected:
     void writeDefaults() override;
 
 private:
-    void run(T* x, int32_t n, int c) override;
+    void run(T* x, int32_t at, int32_t n, int c) override;
 };
 
 void power_tolvikHexan_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -54,14 +54,16 @@ void power_tolvikRostan<T, Q>::run(T* x, int32_t n, int c)
         const T t = m_transformer.processSample(y, c, V, &unused);
         // A stored level far above its range makes the gain infinite: the
         // block check zeroes such a sample and returns the stage to rest.
-        x[i] = m_io.shapeOutputSample(t, c) * m_outputGain;
+        x[i] = m_io.shapeOutputSample(t, c) * m_outputFollow.at(i);
     }
 }
 
 template <typename T, int Q>
 void power_tolvikRostan<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
+    m_outputFollow.beginBlock(count);
     qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+    m_outputFollow.endBlock();
 }
 
 template <typename T, int Q>

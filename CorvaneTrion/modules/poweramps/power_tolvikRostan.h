@@ -15,6 +15,7 @@
 #include "dsp/circuit/qvxcSignalIO.h"
 #include "dsp/circuit/qvxcTransformer.h"
 #include "dsp/circuit/qvxcTube3.h"
+#include "dsp/filters/qvxcBlockRamp.h"
 
 // The parameter ids power_tolvikRostan answers; its setters, its panel and
 // its tests name them from here.
@@ -48,6 +49,7 @@ public:
     qvxcTube3<T, Q> m_output;       // "Output stage"
     qvxcTransformer<T, Q> m_transformer;
     T m_outputGain = T(0);
+    qvxcFollowedGain<T> m_outputFollow{m_outputGain};   // as the blocks move it
 
 protected:
     void writeDefaults() override;
