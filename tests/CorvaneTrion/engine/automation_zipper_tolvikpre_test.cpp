@@ -32,12 +32,16 @@ struct Case {
     const char* kind;
     std::vector<int32_t> stockIds;   // empty: every offered float knob of the kind
     const char* what;
-    int32_t cleanOff = 0;            // a channel switch to turn off first (the gain channel plays), or 0
+    int32_t channelSwitchOff = 0;    // a channel switch turned off first, so that the other channel plays; or 0
 };
 
 const Case kCases[] = {
     {"pre_tolvikJorx", {pre_tolvikJorxIds::kFirstGain}, "the first gain (a pot and its low pass)"},
     {"pre_tolvikFernhold", {pre_tolvikFernholdIds::kAmpBass}, "the playing channel's bass (a tone stack)"},
+    {"pre_tolvikFernhold",
+     {pre_tolvikFernholdIds::kGain, pre_tolvikFernholdIds::kLeadVolume},
+     "the lead channel's gain and volume (a gain and the tone stack's source)",
+     pre_tolvikFernholdIds::kCleanChannel},
     {"pre_tolvikRostan", {pre_tolvikRostanIds::kNormalVolume}, "the Normal volume (a pot and its shelf)"},
     {"pre_tolvikRostan",
      {pre_tolvikRostanIds::kPostGain},
@@ -52,8 +56,8 @@ void expectBelowBound(const Case& c, int32_t block)
 {
     zipper::Rig<T, Q> rig(c.kind);
     ASSERT_TRUE(rig.built()) << c.kind;
-    if (c.cleanOff != 0)
-        rig.engine().getChain().front()->setParameterBool(c.cleanOff, false);
+    if (c.channelSwitchOff != 0)
+        rig.engine().getChain().front()->setParameterBool(c.channelSwitchOff, false);
     zipper::Ramp ramp;
     if (c.stockIds.empty())
         ramp.indices = rig.offeredFloats();
