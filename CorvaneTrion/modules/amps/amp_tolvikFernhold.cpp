@@ -23,6 +23,9 @@ template <typename T, int Q>
 amp_tolvikFernhold<T, Q>::amp_tolvikFernhold(qvxcGenericNative<T, Q>* engine) : pre_tolvikFernhold<T, Q>(engine)
 {
     this->m_springNameInReverbs = true;
+    using namespace amp_tolvikFernholdIds;
+    this->m_knobReplay.setKnobs(
+        {kBass, kMid, kTreble, kFirstGain, kSecondGain, kReverb, kAmpPresence, kAmpResonance});
     this->OnSetPreset(nullptr, 0);
 }
 
@@ -128,18 +131,21 @@ template <typename T, int Q>
 void amp_tolvikFernhold<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     this->m_outputFollow.beginBlock(count);
-    qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+    qvxRunWithKnobs(this->m_knobReplay, *this, count, [&](int32_t from, int32_t n) {
+        qvxRunSampleLoop([&] { processLoop(buffers, from, n, channelCount); });
+    });
     this->m_outputFollow.endBlock();
 }
 
 template <typename T, int Q>
-void amp_tolvikFernhold<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+void amp_tolvikFernhold<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count,
+                                            int32_t channelCount)
 {
     qvxcGenfilter<T, Q>* C = this->m_cleanFilter;
     qvxcGenfilter<T, Q>* L = this->m_leadFilter;
     qvxcPowerSupply<T, Q>& supply = this->m_powerSupply;
     for (int32_t c = 0; c < channelCount; ++c) {
-        T* samples = buffers[c].data();
+        T* samples = buffers[c].data() + from;
         for (int32_t n = 0; n < count; ++n) {
             const T x = this->m_signalIO.shapeSample(samples[n], c);
             const T t0 = supply.getTap(0, c);
@@ -189,7 +195,7 @@ void amp_tolvikFernhold<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t
             // A loop a damaged record drives out of range goes non-finite;
             // the block check then returns the amp to rest.
             m_feedback[c] = m_feedback[c] * m_feedbackGain;
-            samples[n] = this->m_signalIO.shapeOutputSample(e, c) * this->m_outputFollow.at(n);
+            samples[n] = this->m_signalIO.shapeOutputSample(e, c) * this->m_outputFollow.at(from + n);
         }
     }
 }

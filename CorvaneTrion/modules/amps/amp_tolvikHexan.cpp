@@ -15,6 +15,8 @@ template <typename T, int Q>
 amp_tolvikHexan<T, Q>::amp_tolvikHexan(qvxcGenericNative<T, Q>* engine) : pre_tolvikHexan<T, Q>(engine)
 {
     this->m_feedbackNetwork = &m_presence;
+    using namespace amp_tolvikHexanIds;
+    this->m_knobReplay.setKnobs({kBass, kMid, kTreble, kLeadGain, kRhythmGain, kAmpPresence, kAmpResonance});
     this->OnSetPreset(nullptr, 0);
 }
 

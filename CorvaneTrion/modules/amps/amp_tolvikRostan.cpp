@@ -64,16 +64,22 @@ template <typename T, int Q>
 void amp_tolvikRostan<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     this->m_outputFollow.beginBlock(count);
-    qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+    this->m_postGainFollow.beginBlock(count);
+    qvxRunWithKnobs(this->m_knobReplay, *this, count, [&](int32_t from, int32_t n) {
+        qvxRunSampleLoop([&] { processLoop(buffers, from, n, channelCount); });
+    });
     this->m_outputFollow.endBlock();
+    this->m_postGainFollow.endBlock();
 }
 
 template <typename T, int Q>
-void amp_tolvikRostan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+void amp_tolvikRostan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count,
+                                          int32_t channelCount)
 {
     for (int32_t c = 0; c < channelCount; ++c) {
-        T* samples = buffers[c].data();
+        T* samples = buffers[c].data() + from;
         for (int32_t n = 0; n < count; ++n) {
+            const int32_t at = from + n;
             const T h = this->m_signalIO.shapeSample(samples[n], c);
             const T S = this->m_powerSupply.getTap(0, c);
             this->m_powerSupply.getTap(1, c);
@@ -90,7 +96,7 @@ void amp_tolvikRostan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t c
                 x = this->m_tubeV2A.processSample(x, w3, c);
                 x = this->m_gain3.runFirstOrder(x, c);
                 x = this->m_tubeV2B.processSample(x, w2, c);
-                x = this->m_gain5.runFirstOrder(this->m_gain4.runFirstOrder(x, c), c) * this->m_postGain;
+                x = this->m_gain5.runFirstOrder(this->m_gain4.runFirstOrder(x, c), c) * this->m_postGainFollow.at(at);
             }
             const T wet = this->m_spring ? this->m_spring->processSample(x * this->m_reverbSend, c, channelCount)
                                          : T(0);
@@ -110,7 +116,7 @@ void amp_tolvikRostan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t c
             // A loop a damaged record drives out of range goes non-finite;
             // the block check then returns the amp to rest.
             m_feedback[c] = m_feedback[c] * m_feedbackGain;
-            samples[n] = this->m_signalIO.shapeOutputSample(z, c) * this->m_outputFollow.at(n);
+            samples[n] = this->m_signalIO.shapeOutputSample(z, c) * this->m_outputFollow.at(at);
         }
     }
 }

@@ -35,6 +35,8 @@ template <typename T, int Q>
 pre_tolvikFernhold<T, Q>::pre_tolvikFernhold(qvxcGenericNative<T, Q>* engine)
     : qvxcModuleFrame<T, Q, tolvikFernholdPreset>(engine)
 {
+    using namespace pre_tolvikFernholdIds;
+    m_knobReplay.setKnobs({kBass, kMid, kTreble, kGain, kLeadVolume, kReverbAmount});
     this->OnSetPreset(nullptr, 0);
 }
 
@@ -318,17 +320,20 @@ template <typename T, int Q>
 void pre_tolvikFernhold<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     m_outputFollow.beginBlock(count);
-    qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+    qvxRunWithKnobs(m_knobReplay, *this, count, [&](int32_t from, int32_t n) {
+        qvxRunSampleLoop([&] { processLoop(buffers, from, n, channelCount); });
+    });
     m_outputFollow.endBlock();
 }
 
 template <typename T, int Q>
-void pre_tolvikFernhold<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+void pre_tolvikFernhold<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count,
+                                            int32_t channelCount)
 {
     qvxcGenfilter<T, Q>* C = m_cleanFilter;
     qvxcGenfilter<T, Q>* L = m_leadFilter;
     for (int32_t c = 0; c < channelCount; ++c) {
-        T* samples = buffers[c].data();
+        T* samples = buffers[c].data() + from;
         for (int32_t n = 0; n < count; ++n) {
             const T x = m_signalIO.shapeSample(samples[n], c);
             T y = m_tubeV1A.processSample(x * T(0.95f), T(1), c);
@@ -360,7 +365,7 @@ void pre_tolvikFernhold<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t
             const T w = m_pReverb ? m_pReverb->processSample(r * T(0.32) * T(0.66f), c, channelCount) : T(0);
             T z = (w + r) * T(0.242875949283);
             z = m_outputLowPass.runFirstOrder(m_outputHighPass.runFirstOrder(z, c), c);
-            samples[n] = m_signalIO.shapeOutputSample(z, c) * m_outputFollow.at(n);
+            samples[n] = m_signalIO.shapeOutputSample(z, c) * m_outputFollow.at(from + n);
         }
     }
 }

@@ -20,6 +20,7 @@
 #include "dsp/filters/qvxcGenfilter.h"
 #include "dsp/filters/qvxcTaper.h"
 #include "dsp/filters/qvxcBlockRamp.h"
+#include "dsp/filters/qvxKnobReplay.h"
 
 // The parameter ids pre_tolvikFernhold answers; its setters, its panel and
 // its tests name them from here. Two ids reach one field where the panel
@@ -67,7 +68,8 @@ public:
     void OnPrepare() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
     // process's block, in the build of the sample loops it runs (qvxWideIsa.h).
-    void processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount);
+    // count samples of every channel from sample from of the block.
+    void processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count, int32_t channelCount);
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
     // A clean spring for an amount that switches it off, off the lock.
     void deriveParameter(int32_t id, float f, int32_t i, bool b) override;
@@ -106,6 +108,9 @@ protected:
     qvxcGenfilter<T, Q> m_outputHighPass, m_outputLowPass;                     // after the reverb
     T m_outputGain = T(0);                  // exp((outputLevel - 5) / 8.656)
     qvxcFollowedGain<T> m_outputFollow{m_outputGain};   // as the blocks move it
+    // The knobs whose setters derive pots, tone stacks and the spring's mix,
+    // moved through the block; the complete amplifier adds its own.
+    qvxKnobReplay m_knobReplay;
     qvxcTonestack<T, Q> m_cleanTonestack;
     qvxcSignalSplit<T, Q> m_brightSplit;    // clean volume pot with its 270 pF
     T m_cleanVolume = T(0);                 // clean volume taper

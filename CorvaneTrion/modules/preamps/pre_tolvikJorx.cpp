@@ -37,6 +37,9 @@ template <typename T, int Q>
 pre_tolvikJorx<T, Q>::pre_tolvikJorx(qvxcGenericNative<T, Q>* engine)
     : qvxcModuleFrame<T, Q, tolvikJorxPreset>(engine)
 {
+    using namespace pre_tolvikJorxIds;
+    // The second gain and the master are gains the loop reads as they move.
+    m_knobReplay.setKnobs({kBass, kMid, kTreble, kFirstGain, kAmpPresence, kAmpResonance});
     this->OnSetPreset(nullptr, 0);
 }
 
@@ -387,20 +390,28 @@ template <typename T, int Q>
 void pre_tolvikJorx<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     m_outputFollow.beginBlock(count);
-    qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+    m_masterFollow.beginBlock(count);
+    m_secondGainFollow.beginBlock(count);
+    qvxRunWithKnobs(m_knobReplay, *this, count, [&](int32_t from, int32_t n) {
+        qvxRunSampleLoop([&] { processLoop(buffers, from, n, channelCount); });
+    });
     m_outputFollow.endBlock();
+    m_masterFollow.endBlock();
+    m_secondGainFollow.endBlock();
 }
 
 template <typename T, int Q>
-void pre_tolvikJorx<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+void pre_tolvikJorx<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count,
+                                        int32_t channelCount)
 {
     qvxcGenfilter<T, Q>* D = m_driveFilters;
     qvxcGenfilter<T, Q>* C = m_cleanFilters;
     // Neither the pair's inputs nor the output stage's signal flushed, nor scaled.
     constexpr qvxcLtpVariant kStage{};
     for (int32_t ch = 0; ch < channelCount; ++ch) {
-        T* samples = buffers[ch].data();
+        T* samples = buffers[ch].data() + from;
         for (int32_t n = 0; n < count; ++n) {
+            const int32_t at = from + n;
             T x = m_signalIO.shapeSample(samples[n], ch);
             const T s0 = m_powerSupply.getTap(0, ch);
             const T s1 = m_powerSupply.getTap(1, ch);
@@ -431,12 +442,12 @@ void pre_tolvikJorx<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t cou
                 y = m_tubes[V2B].processSample(y, s3, ch);
                 for (int k = 11; k < 15; ++k)
                     y = D[k].runFirstOrder(y, ch);
-                y = m_tubes[V3A].processSample(y * m_secondGain * T(0.08f), s3, ch);
+                y = m_tubes[V3A].processSample(y * m_secondGainFollow.at(at) * T(0.08f), s3, ch);
                 y = m_tonestacks[m_ultraActive ? ULTRA : CRUNCH].processFilterChainSample(y, ch) * T(0.31f);
                 y = D[16].runFirstOrder(D[15].runFirstOrder(y, ch), ch);
             }
             y = m_tubes[V3B].processSample(y * T(0.0374f), s3, ch);
-            const T p = y * T(0.8f) * m_masterGain;
+            const T p = y * T(0.8f) * m_masterFollow.at(at);
 
             // The loop runs one sample late: last sample's secondary through
             // the presence and resonance network.
@@ -447,7 +458,7 @@ void pre_tolvikJorx<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t cou
             m_feedback[ch] = r;
             const T o =
                 m_powerStage.template process<kStage>(p, m_feedback[ch], s1, s0, s0, m_feedbackGain, ch);
-            samples[n] = m_signalIO.shapeOutputSample(o, ch) * m_outputFollow.at(n);
+            samples[n] = m_signalIO.shapeOutputSample(o, ch) * m_outputFollow.at(at);
         }
     }
 }

@@ -18,6 +18,7 @@
 #include "dsp/dynamics/qvxcDiodeGate.h"
 #include "dsp/filters/qvxcGenfilter.h"
 #include "dsp/filters/qvxcBlockRamp.h"
+#include "dsp/filters/qvxKnobReplay.h"
 
 // The parameter ids pre_tolvikJorx answers, and kHighInput, which its panel
 // sends and the module ignores; its setters, its panel and its tests name
@@ -68,7 +69,8 @@ public:
     void OnPrepare() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
     // process's block, in the build of the sample loops it runs (qvxWideIsa.h).
-    void processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount);
+    // count samples of every channel from sample from of the block.
+    void processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count, int32_t channelCount);
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
     // The noise gate's sets for a new noise control, off the lock.
     void deriveParameter(int32_t id, float f, int32_t i, bool b) override;
@@ -107,11 +109,16 @@ protected:
     T m_feedbackGain = T(0);                // loop gain
     T m_masterGain = T(0);                  // master taper before the inverter
     T m_outputGain = T(0);                  // exp((outputAdjust - 55) / 8.656)
-    qvxcFollowedGain<T> m_outputFollow{m_outputGain};   // as the blocks move it
+    // The gains the loop reads and the knobs whose setters derive filters
+    // and pots, as the blocks move them.
+    qvxcFollowedGain<T> m_outputFollow{m_outputGain};
+    qvxcFollowedGain<T> m_masterFollow{m_masterGain};
+    qvxKnobReplay m_knobReplay;
     bool m_cleanActive = false;             // the chain's channel
     bool m_crunchActive = false;
     bool m_ultraActive = false;
     T m_secondGain = T(0);                  // second gain knob taper, before V3A
+    qvxcFollowedGain<T> m_secondGainFollow{m_secondGain};
     qvxcDiodeGate<T, Q> m_stagedGate;       // designed by the noise control's setter off the lock
     bool m_bGateStaged = false;             // m_stagedGate waits to be taken over
 };

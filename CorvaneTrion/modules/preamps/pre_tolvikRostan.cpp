@@ -35,6 +35,9 @@ template <typename T, int Q>
 pre_tolvikRostan<T, Q>::pre_tolvikRostan(qvxcGenericNative<T, Q>* engine)
     : qvxcModuleFrame<T, Q, tolvikRostanPreset>(engine)
 {
+    using namespace pre_tolvikRostanIds;
+    // The post gain is a gain the loop reads as it moves.
+    m_knobReplay.setKnobs({kAmpBass, kAmpMid, kAmpTreble, kNormalVolume, kPreGain, kReverbAmount});
     this->OnSetPreset(nullptr, 0);
 }
 
@@ -283,16 +286,22 @@ template <typename T, int Q>
 void pre_tolvikRostan<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     m_outputFollow.beginBlock(count);
-    qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
+    m_postGainFollow.beginBlock(count);
+    qvxRunWithKnobs(m_knobReplay, *this, count, [&](int32_t from, int32_t n) {
+        qvxRunSampleLoop([&] { processLoop(buffers, from, n, channelCount); });
+    });
     m_outputFollow.endBlock();
+    m_postGainFollow.endBlock();
 }
 
 template <typename T, int Q>
-void pre_tolvikRostan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+void pre_tolvikRostan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count,
+                                          int32_t channelCount)
 {
     for (int32_t c = 0; c < channelCount; ++c) {
-        T* samples = buffers[c].data();
+        T* samples = buffers[c].data() + from;
         for (int32_t n = 0; n < count; ++n) {
+            const int32_t at = from + n;
             T x = T(0.91f) * m_signalIO.shapeSample(samples[n], c);
             x = m_tubeV1A.processSample(x, T(1), c);
             if (m_cleanOn) {
@@ -304,7 +313,7 @@ void pre_tolvikRostan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t c
                 x = m_tubeV2A.processSample(x, T(1), c);
                 x = m_gain3.runFirstOrder(x, c);
                 x = m_tubeV2B.processSample(x, T(1), c);
-                x = m_gain5.runFirstOrder(m_gain4.runFirstOrder(x, c), c) * m_postGain;
+                x = m_gain5.runFirstOrder(m_gain4.runFirstOrder(x, c), c) * m_postGainFollow.at(at);
             }
             const T wet = m_spring ? m_spring->processSample(x * m_reverbSend, c, channelCount) : T(0);
             const T dry = m_dry3.runFirstOrder(
@@ -313,7 +322,7 @@ void pre_tolvikRostan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t c
             y = m_postV1B.runFirstOrder(m_tubeV1B.processSample(T(1.85f) * y, T(1), c), c);
             y = m_tonestack.processFilterChainSample(y, c);
             y = m_tubeV3A.processSample(y, T(1), c);
-            samples[n] = m_signalIO.shapeOutputSample(y, c) * m_outputFollow.at(n);
+            samples[n] = m_signalIO.shapeOutputSample(y, c) * m_outputFollow.at(at);
         }
     }
 }

@@ -14,6 +14,7 @@
 #include "dsp/circuit/qvxcTube3.h"
 #include "dsp/filters/qvxcGenfilter.h"
 #include "dsp/filters/qvxcBlockRamp.h"
+#include "dsp/filters/qvxKnobReplay.h"
 
 // The parameter ids pre_tolvikRostan answers; its setters, its panel and its
 // tests name them from here. Of the tone and level ids it answers only the
@@ -54,7 +55,8 @@ public:
     void OnPrepare() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
     // process's block, in the build of the sample loops it runs (qvxWideIsa.h).
-    void processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount);
+    // count samples of every channel from sample from of the block.
+    void processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count, int32_t channelCount);
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
     // A clean spring for an amount that switches it off, off the lock.
     void deriveParameter(int32_t id, float f, int32_t i, bool b) override;
@@ -93,7 +95,11 @@ protected:
     T m_postGain = T(0);          // post-gain taper
     T m_reverbSend = T(0.0425f);  // level into the spring, the same for both channels
     T m_outputGain = T(0);        // exp((outputAdjust - 44) / 8.656)
-    qvxcFollowedGain<T> m_outputFollow{m_outputGain};   // as the blocks move it
+    // The gains the loop reads and the knobs whose setters derive filters
+    // and levels, as the blocks move them.
+    qvxcFollowedGain<T> m_outputFollow{m_outputGain};
+    qvxcFollowedGain<T> m_postGainFollow{m_postGain};
+    qvxKnobReplay m_knobReplay;
     bool m_springNameInReverbs = false;   // a stored name is read from reverbs/ whatever its switch says
     bool m_springMissingLogged = false;
     springStage<T, Q> m_springStage;      // a clean spring made off the lock; then the one it replaced
