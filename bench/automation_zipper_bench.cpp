@@ -7,8 +7,14 @@
 // the tone, in dB against the tone; "static" is the same render without a
 // ramp, the measurement's floor. --panel sets the values the way a module
 // panel does (off the engine lock) instead of through the host's path.
+// --control renders each case a second time at four fifths of the block
+// and prints only the lines that stand 3 dB above the same frequencies
+// there ("none" when none does): what a kind makes of its own at any block
+// size (a clipped tone's aliasing, a sweep, the ramp's slow spread) is left
+// out, and what is left is the steps' own.
 //
-//   automation_zipper_bench [--quality | --both] [--panel] [--kind NAME] [--seconds S] [--blocks N,N...]
+//   automation_zipper_bench [--quality | --both] [--panel] [--control] [--kind NAME] [--seconds S]
+//                           [--blocks N,N...]
 //
 // Run from the build tree (build/bin): it reads the installation folder
 // through the registry.ini beside it.
@@ -28,6 +34,7 @@ struct Options {
     bool single = false;
     bool quality = false;
     bool panel = false;
+    bool control = false;
     std::string kind;
     double seconds = 2.0;
     std::vector<int32_t> blocks{32, 64, 256, 2048};
@@ -36,8 +43,9 @@ struct Options {
 template <typename T, int Q>
 void runEngine(const Options& o)
 {
-    std::printf("automation_zipper_bench: %s engine, %s; largest block-rate line against the tone, dB\n",
-                Q ? "64-bit" : "32-bit", o.panel ? "the panel's path" : "the host's automation");
+    std::printf("automation_zipper_bench: %s engine, %s; largest block-rate line%s against the tone, dB\n",
+                Q ? "64-bit" : "32-bit", o.panel ? "the panel's path" : "the host's automation",
+                o.control ? " standing above the control render" : "");
     std::printf("%-22s %-10s", "kind", "parameter");
     for (int32_t b : o.blocks)
         std::printf(" %9d", b);
@@ -78,9 +86,13 @@ void runEngine(const Options& o)
             }
             std::printf("%-22s %-10s", name.c_str(), label.c_str());
             for (int32_t b : o.blocks) {
-                zipper::Rig<T, Q> rig(name);
-                const double db = rig.run(cases[c], b, o.seconds, o.panel ? zipper::Path::panel : zipper::Path::host);
-                std::printf(" %9.1f", db);
+                const zipper::Path path = o.panel ? zipper::Path::panel : zipper::Path::host;
+                const double db = o.control ? zipper::steppedLineDb<T, Q>(name, cases[c], b, o.seconds, path)
+                                            : zipper::Rig<T, Q>(name).run(cases[c], b, o.seconds, path);
+                if (db == zipper::kNoSteppedLine)
+                    std::printf(" %9s", "none");
+                else
+                    std::printf(" %9.1f", db);
                 if (c > 0 && db > worst) {
                     worst = db;
                     worstCase = name + " " + label + " at " + std::to_string(b);
@@ -95,8 +107,8 @@ void runEngine(const Options& o)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: automation_zipper_bench [--quality | --both] [--panel] [--kind NAME] [--seconds S] "
-                         "[--blocks N,N...]\n");
+    std::fprintf(stderr, "usage: automation_zipper_bench [--quality | --both] [--panel] [--control] [--kind NAME] "
+                         "[--seconds S] [--blocks N,N...]\n");
     return 2;
 }
 
@@ -114,6 +126,8 @@ int main(int argc, char** argv)
             both = true;
         else if (arg == "--panel")
             o.panel = true;
+        else if (arg == "--control")
+            o.control = true;
         else if (arg == "--kind" && i + 1 < argc)
             o.kind = argv[++i];
         else if (arg == "--seconds" && i + 1 < argc)

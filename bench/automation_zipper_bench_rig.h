@@ -88,13 +88,13 @@ inline std::vector<double> windowedMagnitudes(const std::vector<double>& y, cons
     return out;
 }
 
-// The largest block-rate line around the tone, in dB against the tone. Lines
-// that fall near a harmonic of the tone, near 0 Hz or near Nyquist are not
-// the zipper's and are left out.
-inline double largestSidebandDb(const std::vector<double>& y, int32_t block)
+// The block rate's first harmonics either side of the tone. Lines that fall
+// near a harmonic of the tone, near 0 Hz or near Nyquist are not the
+// zipper's and are left out.
+inline std::vector<double> blockRateLines(int32_t block)
 {
     const double blockRate = kRate / double(block);
-    std::vector<double> frequencies{kTone};
+    std::vector<double> frequencies;
     for (int k = 1; k <= kHarmonicsOfBlockRate; ++k)
         for (double f : {kTone + k * blockRate, std::fabs(kTone - k * blockRate)}) {
             const double harmonic = std::round(f / kTone) * kTone;
@@ -102,13 +102,62 @@ inline double largestSidebandDb(const std::vector<double>& y, int32_t block)
                 continue;
             frequencies.push_back(f);
         }
-    const std::vector<double> m = windowedMagnitudes(y, frequencies);
-    double worst = 0.0;
-    for (size_t k = 1; k < m.size(); ++k)
-        worst = std::max(worst, m[k]);
+    return frequencies;
+}
+
+// Each frequency's line in dB against the tone; empty when there is no tone
+// to hold them against.
+inline std::vector<double> linesAgainstTone(const std::vector<double>& y, const std::vector<double>& frequencies)
+{
+    std::vector<double> asked{kTone};
+    asked.insert(asked.end(), frequencies.begin(), frequencies.end());
+    const std::vector<double> m = windowedMagnitudes(y, asked);
     if (!(m[0] > 0.0))
+        return {};
+    std::vector<double> db;
+    for (size_t k = 1; k < m.size(); ++k)
+        db.push_back(20.0 * std::log10(std::max(m[k], 1e-30) / m[0]));
+    return db;
+}
+
+// The largest block-rate line around the tone, in dB against the tone.
+inline double largestSidebandDb(const std::vector<double>& y, int32_t block)
+{
+    const std::vector<double> db = linesAgainstTone(y, blockRateLines(block));
+    if (db.empty())
         return 0.0;   // no tone at all: nothing to hold the lines against
-    return 20.0 * std::log10(std::max(worst, 1e-30) / m[0]);
+    double worst = -600.0;
+    for (double d : db)
+        worst = std::max(worst, d);
+    return worst;
+}
+
+// The block size of the control render: its block rate stands a quarter
+// from the measured one, so none of its first harmonics falls within a few
+// hertz of a measured line.
+inline int32_t controlBlock(int32_t block) { return std::max<int32_t>(1, int32_t(std::lround(0.8 * block))); }
+
+// No line stands out: what every block-rate line of a case is left as.
+inline constexpr double kNoSteppedLine = -400.0;
+
+// The largest block-rate line of y that stands at least 3 dB above the same
+// frequency in control, the same ramp rendered at controlBlock(block). A
+// line the module makes of its own (the aliasing of a clipped tone, a sweep,
+// the ramp's slow spread round the tone) is there at any block size and
+// reads the same in both; a step at the block rate is not. A step far below
+// such a line of the module's own goes unseen, as it goes unheard.
+inline double largestSteppedLineDb(const std::vector<double>& y, const std::vector<double>& control, int32_t block)
+{
+    const std::vector<double> frequencies = blockRateLines(block);
+    const std::vector<double> measured = linesAgainstTone(y, frequencies);
+    const std::vector<double> own = linesAgainstTone(control, frequencies);
+    if (measured.empty() || own.empty())
+        return 0.0;
+    double worst = kNoSteppedLine;
+    for (size_t k = 0; k < measured.size(); ++k)
+        if (measured[k] >= own[k] + 3.0)
+            worst = std::max(worst, measured[k]);
+    return worst;
 }
 
 // How a case reaches the module: the host's automation or a panel's setter.
@@ -166,6 +215,12 @@ public:
     // in dB against the tone. An empty ramp is the static render's floor.
     double run(const Ramp& ramp, int32_t block, double seconds, Path path = Path::host)
     {
+        return largestSidebandDb(render(ramp, block, seconds, path), block);
+    }
+
+    // The module's output for the ramp at the block size, after the settle.
+    std::vector<double> render(const Ramp& ramp, int32_t block, double seconds, Path path = Path::host)
+    {
         m_engine.reserveHostBlock(block);
         std::vector<float> l(static_cast<size_t>(block)), r(static_cast<size_t>(block));
         float* io[2] = {l.data(), r.data()};
@@ -209,7 +264,7 @@ public:
             m_engine.processHostBlock(io, io, block);
             y.insert(y.end(), l.begin(), l.end());
         }
-        return largestSidebandDb(y, block);
+        return y;
     }
 
 private:
@@ -218,5 +273,16 @@ private:
     Xi_miscCoreAccess* m_module = nullptr;
     double m_phase = 0.0;
 };
+
+// The case's largest block-rate line that a step at the block rate makes
+// (largestSteppedLineDb), from two fresh rigs of the kind: the ramp at the
+// block size and at the control's.
+template <typename T, int Q>
+double steppedLineDb(const std::string& kind, const Ramp& ramp, int32_t block, double seconds, Path path = Path::host)
+{
+    const std::vector<double> y = Rig<T, Q>(kind).render(ramp, block, seconds, path);
+    const std::vector<double> control = Rig<T, Q>(kind).render(ramp, controlBlock(block), seconds, path);
+    return largestSteppedLineDb(y, control, block);
+}
 
 }  // namespace zipper

@@ -42,6 +42,30 @@ TEST(AutomationZipperMeasure, APureToneShowsOnlyTheWindowsFloor)
         EXPECT_LT(zipper::largestSidebandDb(y, block), -120.0) << "block " << block;
 }
 
+// A line the module makes of its own stands in both renders and is left
+// out; a sideband the steps make stands only in the measured one and is kept
+// at its level, even beside such a line.
+TEST(AutomationZipperMeasure, TheControlRenderKeepsTheStepsAndDropsTheKindsOwnLines)
+{
+    for (int32_t block : {32, 256, 2048}) {
+        const double fm = zipper::kRate / double(block);
+        auto render = [&](double own, double stepped) {
+            std::vector<double> y(size_t(zipper::kRate));
+            for (size_t i = 0; i < y.size(); ++i) {
+                const double t = double(i) / zipper::kRate;
+                y[i] = (1.0 + stepped * std::cos(2.0 * M_PI * fm * t)) * std::sin(2.0 * M_PI * zipper::kTone * t) +
+                       own * std::sin(2.0 * M_PI * (zipper::kTone + 2 * fm) * t);
+            }
+            return y;
+        };
+        const std::vector<double> control = render(1e-3, 0.0);
+        EXPECT_EQ(zipper::largestSteppedLineDb(render(1e-3, 0.0), control, block), zipper::kNoSteppedLine)
+            << "block " << block;
+        EXPECT_NEAR(zipper::largestSteppedLineDb(render(1e-3, 2e-4), control, block), 20.0 * std::log10(1e-4), 0.05)
+            << "block " << block;
+    }
+}
+
 struct Case {
     const char* kind;
     int32_t stockId;
