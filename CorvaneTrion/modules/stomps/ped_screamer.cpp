@@ -41,6 +41,9 @@ ped_screamer<T, Q>::ped_screamer(qvxcGenericNative<T, Q>* engine)
       m_bassShelf(1, T(44100)),
       m_midPeak(1, T(44100))
 {
+    // The bands by their dB ids: those store what they are sent, so the
+    // last sub-block leaves exactly the setter's value.
+    m_knobReplay.setKnobs({ped_screamerIds::kTone, ped_screamerIds::kBassDb, ped_screamerIds::kMidDb});
     this->pCheckGuardBytes00 = &m_guard00;
     this->pCheckGuardBytes01 = &m_guard01;
     this->pCheckGuardBytes02 = &m_guard02;
@@ -262,12 +265,17 @@ void ped_screamer<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count
 {
     if (count <= 0)
         return;
+    const int32_t channels = std::min(channelCount, int32_t(2));
     m_driveFollow.beginBlock(count);
     m_levelFollow.beginBlock(count);
     m_wetFollow.beginBlock(count);
     m_dryFollow.beginBlock(count);
-    for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c)
-        run(buffers[c].data(), count, c);
+    qvxRunWithKnobs(m_knobReplay, *this, count, [&](int32_t from, int32_t n) {
+        m_rampStart = from;
+        for (int32_t c = 0; c < channels; ++c)
+            run(buffers[c].data() + from, n, c);
+    });
+    m_rampStart = 0;
     m_driveFollow.endBlock();
     m_levelFollow.endBlock();
     m_wetFollow.endBlock();

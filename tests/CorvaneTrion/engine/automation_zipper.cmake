@@ -1,1 +1,2 @@
 qvx_test(automation_zipper_test SOURCES automation_zipper_test.cpp LIBS qvx_product)
+qvx_test(automation_zipper_stomp_test SOURCES automation_zipper_stomp_test.cpp LIBS qvx_product)
