@@ -37,40 +37,40 @@ const Case kCases[] = {
 constexpr double kBoundDb = -90.0;
 
 template <typename T, int Q>
-void expectBelowBound(const Case& c, int32_t block)
-{
-    zipper::Rig<T, Q> rig(c.kind);
-    ASSERT_TRUE(rig.built()) << c.kind;
-    const int32_t index = rig.autoIndexOf(c.stockId);
-    ASSERT_GE(index, 0) << c.stockId;
-    const double db = rig.run(zipper::Ramp{{index}, c.from, c.to}, block, 1.0);
-    EXPECT_LT(db, kBoundDb) << c.kind << ", " << c.what << ", block " << block << (Q ? ", 64-bit" : ", 32-bit");
-}
+struct EngineKind {
+    using Rig = zipper::Rig<T, Q>;
+    static constexpr const char* name = Q ? "64-bit" : "32-bit";
+};
 
+template <typename E>
 class AutomationZipperStomps : public ::testing::Test {
 protected:
     cvxTest::DataFolder data;
     qvxScopedFlushDenormals flush;
 };
 
-TEST_F(AutomationZipperStomps, HostRampsLeaveNoBlockRateLinesInTheFloatEngine)
-{
-    for (const Case& c : kCases)
-        for (int32_t block : {32, 2048})
-            expectBelowBound<float, 0>(c, block);
-}
+using Engines = ::testing::Types<EngineKind<float, 0>, EngineKind<double, 1>>;
+TYPED_TEST_SUITE(AutomationZipperStomps, Engines);
 
-TEST_F(AutomationZipperStomps, HostRampsLeaveNoBlockRateLinesInTheDoubleEngine)
+TYPED_TEST(AutomationZipperStomps, HostRampsLeaveNoBlockRateLines)
 {
     for (const Case& c : kCases)
-        for (int32_t block : {32, 2048})
-            expectBelowBound<double, 1>(c, block);
+        for (int32_t block : {32, 2048}) {
+            typename TypeParam::Rig rig(c.kind);
+            ASSERT_TRUE(rig.built()) << c.kind;
+            const int32_t index = rig.autoIndexOf(c.stockId);
+            ASSERT_GE(index, 0) << c.stockId;
+            EXPECT_LT(rig.run(zipper::Ramp{{index}, c.from, c.to}, block, 1.0), kBoundDb)
+                << c.kind << ", " << c.what << ", block " << block << ", " << TypeParam::name;
+        }
 }
 
 // A panel's drag of the tone reaches the module off the engine lock, not
 // through the host's path: the same sub-blocks take it.
-TEST_F(AutomationZipperStomps, PanelDragsOfTheToneLeaveNoBlockRateLines)
+TEST(AutomationZipperStompPanel, DragsOfTheToneLeaveNoBlockRateLines)
 {
+    cvxTest::DataFolder data;
+    qvxScopedFlushDenormals flush;
     zipper::Rig<float, 0> rig("ped_screamer");
     ASSERT_TRUE(rig.built());
     const double db = rig.run(zipper::Ramp{{rig.autoIndexOf(240)}, 0.54f, 0.62f}, 2048, 1.0, zipper::Path::panel);
