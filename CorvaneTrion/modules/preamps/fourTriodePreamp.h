@@ -72,8 +72,7 @@ public:
             m_outputGain = this->levelGain(s.outputLevel, 50.0f);
             return true;
         case fourTriodePreampIds::kGain1:
-            m_gainRamp.setTarget(T(this->storeRaw(s.gain, value)) * T(0.1f));
-            m_gainPot.setPosition(m_gainRamp.target());
+            m_ramps.setPot(T(this->storeRaw(s.gain, value)) * T(0.1f));
             return true;
         default:
             return false;
@@ -124,9 +123,7 @@ public:
     T m_outputGain = T(0);               // linear gain of (outputLevel - 50) dB
     // The gain pot's position, the tone knobs and the output gain as the
     // blocks move them.
-    qvxcBlockRamp<T> m_gainRamp;
-    qvxcBlockRamp<T, qvxRampShape::ratio> m_outputRamp;
-    qvxToneRamps<T, Q> m_toneRamps;
+    qvxPotToneRamps<T, Q> m_ramps{m_gainPot, m_tonestack, m_outputGain};
 
 protected:
     fourTriodePreamp(qvxcGenericNative<T, Q>* engine, const char* tonestackTitle)
@@ -168,29 +165,12 @@ protected:
         this->setParameterFloat(fourTriodePreampIds::kAmpMid, this->used(s.tonestack.mid));
         this->setParameterFloat(fourTriodePreampIds::kAmpTreble, this->used(s.tonestack.treble));
         this->setParameterFloat(fourTriodePreampIds::kGain1, this->used(s.gain));
-        m_gainRamp.jumpTo(m_gainRamp.target());
-        m_outputRamp.jumpTo(m_outputGain);
-        m_toneRamps.jump(m_tonestack);
+        m_ramps.jump(m_ramps.potTarget());
     }
 
-    bool beginRamps(int32_t count) override
-    {
-        m_outputRamp.follow(m_outputGain, count);
-        const bool tone = m_toneRamps.begin(m_tonestack, count);
-        return m_gainRamp.beginBlock(count) || tone;
-    }
-    void deriveRamps(int32_t last) override
-    {
-        if (m_gainRamp.moving())
-            m_gainPot.setPosition(m_gainRamp.at(last));
-        m_toneRamps.derive(m_tonestack, last);
-    }
-    void endRamps() override
-    {
-        m_gainRamp.endBlock();
-        m_outputRamp.endBlock();
-        m_toneRamps.end();
-    }
+    bool beginRamps(int32_t count) override { return m_ramps.begin(count); }
+    void deriveRamps(int32_t last) override { m_ramps.derive(last); }
+    void endRamps() override { m_ramps.end(); }
 
     virtual void setupVoicing() = 0;
 

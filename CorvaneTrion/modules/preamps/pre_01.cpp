@@ -62,8 +62,7 @@ bool pre_01<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
         return true;
     switch (base) {
     case pre_01Ids::kGain:
-        m_gainRamp.setTarget(T(this->storeRaw(s.gain, value)) * T(0.1f));
-        m_gainPot.setPosition(m_gainRamp.target());
+        m_ramps.setPot(T(this->storeRaw(s.gain, value)) * T(0.1f));
         qvxResendLevel(*this, pre_01Ids::kPreampOutputLevel, s.outputLevel);
         return true;
     case pre_01Ids::kOutputLevel:
@@ -106,33 +105,7 @@ void pre_01<T, Q>::OnPrepare()
     m_preShape.applySettings(&s.preShapeSettings);
     m_post.setSampleRate(fs);
     m_post.applySettings(&s.postSettings);
-    m_gainRamp.jumpTo(m_gainRamp.target());
-    m_outputRamp.jumpTo(m_outputGain);
-    m_toneRamps.jump(m_tonestack);
-}
-
-template <typename T, int Q>
-bool pre_01<T, Q>::beginRamps(int32_t count)
-{
-    m_outputRamp.follow(m_outputGain, count);
-    const bool tone = m_toneRamps.begin(m_tonestack, count);
-    return m_gainRamp.beginBlock(count) || tone;
-}
-
-template <typename T, int Q>
-void pre_01<T, Q>::deriveRamps(int32_t last)
-{
-    if (m_gainRamp.moving())
-        m_gainPot.setPosition(m_gainRamp.at(last));
-    m_toneRamps.derive(m_tonestack, last);
-}
-
-template <typename T, int Q>
-void pre_01<T, Q>::endRamps()
-{
-    m_gainRamp.endBlock();
-    m_outputRamp.endBlock();
-    m_toneRamps.end();
+    m_ramps.jump(m_ramps.potTarget());
 }
 
 template <typename T, int Q>
@@ -151,7 +124,7 @@ void pre_01<T, Q>::channelLoop(T* x, int32_t count, int c)
         v = m_triode2.processSample(v, T(1), c);
         v = m_triode3.processSample(v, T(1), c);
         v = m_tonestack.processFilterChainSample(v, c);
-        x[j] = m_post.runSecondOrder(v, c) * m_outputRamp.at(this->m_rampStart + j);
+        x[j] = m_post.runSecondOrder(v, c) * m_ramps.outputAt(this->m_rampStart + j);
     }
 }
 

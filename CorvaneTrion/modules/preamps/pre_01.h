@@ -11,7 +11,6 @@
 #include "dsp/circuit/qvxcSignalSplit.h"
 #include "dsp/circuit/qvxcTonestack.h"
 #include "dsp/circuit/qvxcTube3.h"
-#include "dsp/filters/qvxcBlockRamp.h"
 #include "dsp/filters/qvxcGenfilter.h"
 
 // The parameter ids pre_01 answers; its setters, its panel and its tests
@@ -69,17 +68,16 @@ public:
     qvxcSignalSplit<T, Q> m_gainPot;  // 1 MOhm log pot, 100 pF across it
     T m_outputGain = T(0);            // linear gain of (outputLevel - 32 - gain) dB
 
-    // The gain pot's position and the output gain as the blocks move them.
-    qvxcBlockRamp<T> m_gainRamp;
-    qvxcBlockRamp<T, qvxRampShape::ratio> m_outputRamp;
-    qvxToneRamps<T, Q> m_toneRamps;
+    // The gain pot's position, the tone knobs and the output gain as the
+    // blocks move them.
+    qvxPotToneRamps<T, Q> m_ramps{m_gainPot, m_tonestack, m_outputGain};
 
 protected:
     void writeDefaults() override;
     void processChannel(T* samples, int32_t count, int c) override;
-    bool beginRamps(int32_t count) override;
-    void deriveRamps(int32_t last) override;
-    void endRamps() override;
+    bool beginRamps(int32_t count) override { return m_ramps.begin(count); }
+    void deriveRamps(int32_t last) override { m_ramps.derive(last); }
+    void endRamps() override { m_ramps.end(); }
     // processChannel's block, in the build of the sample loops it runs (qvxWideIsa.h).
     void channelLoop(T* samples, int32_t count, int c);
 };

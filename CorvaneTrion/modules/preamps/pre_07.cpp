@@ -51,7 +51,7 @@ void pre_07<T, Q>::channelLoop(T* x, int32_t count, int c)
         T v = m_tonestack.processFilterChainSample(x[j], c);
         for (int k = 8; k < 12; ++k)
             v = f[k].runFirstOrder(v, c);
-        x[j] = m_io.shapeOutputSample(v * m_master.m_mix, c) * this->m_outputRamp.at(this->m_rampStart + j);
+        x[j] = m_io.shapeOutputSample(v * m_master.m_mix, c) * this->m_ramps.outputAt(this->m_rampStart + j);
     }
 }
 

@@ -102,7 +102,7 @@ void pre_08<T, Q>::channelLoop(T* x, int32_t count, int c)
         for (int k = 8; k < 12; ++k)
             v = f[k].runFirstOrder(v, c);
         v = m_presence.runFirstOrder(v, c) * m_master.m_mix;
-        x[j] = m_io.shapeOutputSample(v, c) * this->m_outputRamp.at(this->m_rampStart + j);
+        x[j] = m_io.shapeOutputSample(v, c) * this->m_ramps.outputAt(this->m_rampStart + j);
     }
 }
 

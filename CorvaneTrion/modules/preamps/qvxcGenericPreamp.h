@@ -12,6 +12,7 @@
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "base/core/qvxSampleUtil.h"
+#include "dsp/circuit/qvxcSignalSplit.h"
 #include "dsp/circuit/qvxcTonestack.h"
 #include "dsp/circuit/qvxcTonestackParams.h"
 #include "dsp/filters/qvxKnobReplay.h"
@@ -120,6 +121,68 @@ private:
         return qvxToneWord(stack.params, qvxcGenericPreampIds::kBass + k);
     }
     qvxcBlockRamp<float> m_knobs[3];
+};
+
+// A preamp's gain pot, tone stack and output gain as the blocks see them:
+// the setters move the pot (setPot) and rebuild the stack at once and leave
+// the output gain in its field; each block then takes the pot and the tone
+// knobs there in sub-blocks from where they stood, and the output gain per
+// sample (outputAt). Bound to the module's own pot, stack and gain.
+template <typename T, int Q>
+class qvxPotToneRamps {
+public:
+    qvxPotToneRamps(qvxcSignalSplit<T, Q>& pot, qvxcTonestack<T, Q>& stack, const T& outputGain)
+        : m_pot(pot), m_stack(stack), m_outputGain(outputGain)
+    {
+    }
+    qvxPotToneRamps(const qvxPotToneRamps&) = delete;
+    qvxPotToneRamps& operator=(const qvxPotToneRamps&) = delete;
+
+    // The setter's side: the pot stands at position now, and the next block
+    // moves there.
+    void setPot(T position)
+    {
+        m_potRamp.setTarget(position);
+        m_pot.setPosition(position);
+    }
+    T potTarget() const { return m_potRamp.target(); }
+    // After the prepare: the pot at potPosition, the knobs and the output
+    // gain where the setters left them, nothing moving.
+    void jump(T potPosition)
+    {
+        m_potRamp.jumpTo(potPosition);
+        m_outputRamp.jumpTo(m_outputGain);
+        m_toneRamps.jump(m_stack);
+    }
+    // Whether the pot or a tone knob moves in this block of count samples.
+    bool begin(int32_t count)
+    {
+        m_outputRamp.follow(m_outputGain, count);
+        const bool tone = m_toneRamps.begin(m_stack, count);
+        return m_potRamp.beginBlock(count) || tone;
+    }
+    // The pot and the stack for sample last of the block.
+    void derive(int32_t last)
+    {
+        if (m_potRamp.moving())
+            m_pot.setPosition(m_potRamp.at(last));
+        m_toneRamps.derive(m_stack, last);
+    }
+    void end()
+    {
+        m_potRamp.endBlock();
+        m_outputRamp.endBlock();
+        m_toneRamps.end();
+    }
+    T outputAt(int32_t i) const { return m_outputRamp.at(i); }
+
+private:
+    qvxcSignalSplit<T, Q>& m_pot;
+    qvxcTonestack<T, Q>& m_stack;
+    const T& m_outputGain;
+    qvxcBlockRamp<T> m_potRamp;
+    qvxcBlockRamp<T, qvxRampShape::ratio> m_outputRamp;
+    qvxToneRamps<T, Q> m_toneRamps;
 };
 
 // The sanitised tone word for the getter; false for an id that is no tone id.

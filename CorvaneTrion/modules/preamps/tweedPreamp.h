@@ -41,8 +41,7 @@ public:
             m_outputGain = this->levelGain(s.outputLevel, 36.0f + 0.5f * this->lawKnob(s.gain));
             return true;
         case tweedPreampIds::kGain1:
-            m_gainRamp.setTarget(T(this->storeRaw(s.gain, value)) * T(0.1f));
-            m_gainPot.setPosition(m_gainRamp.target());
+            m_ramps.setPot(T(this->storeRaw(s.gain, value)) * T(0.1f));
             qvxResendLevel(*this, tweedPreampIds::kPreampOutputLevel, s.outputLevel);
             return true;
         default:
@@ -82,9 +81,7 @@ public:
     T m_outputGain = T(0);             // linear gain of (outputLevel - 36 - gain / 2) dB
     // The gain pot's position, the tone knobs and the output gain as the
     // blocks move them.
-    qvxcBlockRamp<T> m_gainRamp;
-    qvxcBlockRamp<T, qvxRampShape::ratio> m_outputRamp;
-    qvxToneRamps<T, Q> m_toneRamps;
+    qvxPotToneRamps<T, Q> m_ramps{m_gainPot, m_tonestack, m_outputGain};
 
 protected:
     using qvxcGenericPreamp<T, Q, Preset>::qvxcGenericPreamp;
@@ -110,29 +107,12 @@ protected:
         m_inputStage.prepare(this->rate(), &s.inputStage);
         m_triodeStage.prepare(this->rate(), &s.triodeStage);
         m_gainPot.setup(this->rate(), T(1000000), T(brightCapacitor), T(this->used(s.gain)) * T(0.1f), T(-1), true, 0);
-        m_gainRamp.jumpTo(T(this->used(s.gain)) * T(0.1f));
-        m_outputRamp.jumpTo(m_outputGain);
-        m_toneRamps.jump(m_tonestack);
+        m_ramps.jump(T(this->used(s.gain)) * T(0.1f));
     }
 
-    bool beginRamps(int32_t count) override
-    {
-        m_outputRamp.follow(m_outputGain, count);
-        const bool tone = m_toneRamps.begin(m_tonestack, count);
-        return m_gainRamp.beginBlock(count) || tone;
-    }
-    void deriveRamps(int32_t last) override
-    {
-        if (m_gainRamp.moving())
-            m_gainPot.setPosition(m_gainRamp.at(last));
-        m_toneRamps.derive(m_tonestack, last);
-    }
-    void endRamps() override
-    {
-        m_gainRamp.endBlock();
-        m_outputRamp.endBlock();
-        m_toneRamps.end();
-    }
+    bool beginRamps(int32_t count) override { return m_ramps.begin(count); }
+    void deriveRamps(int32_t last) override { m_ramps.derive(last); }
+    void endRamps() override { m_ramps.end(); }
 
     // Input triode and tone stack with its pad, for the sample that then
     // meets the gain pot.
@@ -145,6 +125,6 @@ protected:
     // j: the sample's index in the sub-block being run.
     T secondTriode(T v, int c, int32_t j)
     {
-        return m_triodeStage.processSample(v, T(1), c) * m_outputRamp.at(this->m_rampStart + j);
+        return m_triodeStage.processSample(v, T(1), c) * m_ramps.outputAt(this->m_rampStart + j);
     }
 };

@@ -6,6 +6,7 @@
 #include "CorvaneTrion/modules/parts/stompFilterHistory.h"
 #include "CorvaneTrion/modules/parts/stompFilterRecord.h"
 #include "CorvaneTrion/modules/parts/stompLevel.h"
+#include "CorvaneTrion/modules/stomps/stompRampedBlock.h"
 #include "engine/core/qvxRegisterCore.h"
 #include "engine/core/qvxTemplateName.h"
 #include "engine/core/qvxTweakBoard.h"
@@ -234,21 +235,9 @@ void ped_qvs01<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32
 template <typename T, int Q>
 void ped_qvs01<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
-    const int32_t channels = std::min(channelCount, int32_t(2));
-    m_driveFollow.beginBlock(count);
-    m_levelFollow.beginBlock(count);
-    m_wetFollow.beginBlock(count);
-    m_dryFollow.beginBlock(count);
-    qvxRunWithKnobs(m_knobReplay, *this, count, [&](int32_t from, int32_t n) {
-        m_rampStart = from;
-        for (int32_t c = 0; c < channels; ++c)
-            run(buffers[c].data() + from, n, c);
-    });
-    m_rampStart = 0;
-    m_driveFollow.endBlock();
-    m_levelFollow.endBlock();
-    m_wetFollow.endBlock();
-    m_dryFollow.endBlock();
+    stompRunRampedBlock(*this, m_knobReplay, m_rampStart, buffers, count, channelCount,
+                        [this](T* x, int32_t n, int c) { run(x, n, c); },
+                        m_driveFollow, m_levelFollow, m_wetFollow, m_dryFollow);
 }
 
 template <typename T, int Q>

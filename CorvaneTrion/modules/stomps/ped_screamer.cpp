@@ -6,6 +6,7 @@
 
 #include "CorvaneTrion/modules/parts/stompFilterHistory.h"
 #include "CorvaneTrion/modules/parts/stompLevel.h"
+#include "CorvaneTrion/modules/stomps/stompRampedBlock.h"
 #include "engine/core/qvxRegisterCore.h"
 #include "engine/core/qvxTemplateName.h"
 #include "base/core/qvxSampleUtil.h"
@@ -41,6 +42,9 @@ ped_screamer<T, Q>::ped_screamer(qvxcGenericNative<T, Q>* engine)
       m_bassShelf(1, T(44100)),
       m_midPeak(1, T(44100))
 {
+    // The bands by their dB ids: those store what they are sent, so the
+    // last sub-block leaves exactly the setter's value.
+    m_knobReplay.setKnobs({ped_screamerIds::kTone, ped_screamerIds::kBassDb, ped_screamerIds::kMidDb});
     this->pCheckGuardBytes00 = &m_guard00;
     this->pCheckGuardBytes01 = &m_guard01;
     this->pCheckGuardBytes02 = &m_guard02;
@@ -260,18 +264,9 @@ void ped_screamer<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, in
 template <typename T, int Q>
 void ped_screamer<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
-    if (count <= 0)
-        return;
-    m_driveFollow.beginBlock(count);
-    m_levelFollow.beginBlock(count);
-    m_wetFollow.beginBlock(count);
-    m_dryFollow.beginBlock(count);
-    for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c)
-        run(buffers[c].data(), count, c);
-    m_driveFollow.endBlock();
-    m_levelFollow.endBlock();
-    m_wetFollow.endBlock();
-    m_dryFollow.endBlock();
+    stompRunRampedBlock(*this, m_knobReplay, m_rampStart, buffers, count, channelCount,
+                        [this](T* x, int32_t n, int c) { run(x, n, c); },
+                        m_driveFollow, m_levelFollow, m_wetFollow, m_dryFollow);
 }
 
 void ped_screamer_register(std::vector<MODULE_CORE_INFO>& cores)

@@ -103,6 +103,7 @@ public:
 private:
     void setDiode();
     void setTone(float v);
+    qvxKnobReplay m_knobReplay;   // knobs whose setters derive filters, moved in sub-blocks
     int32_t m_rampStart = 0;      // where the sub-block run works on starts in the block
     // The gains run reads, as the blocks move them.
     qvxcFollowed<T, qvxRampShape::ratio> m_driveFollow{m_driveGain};

@@ -2,3 +2,4 @@ qvx_test(automation_zipper_test SOURCES automation_zipper_test.cpp LIBS qvx_prod
 qvx_test(automation_zipper_fx_test SOURCES automation_zipper_fx_test.cpp LIBS qvx_product)
 qvx_test(automation_zipper_tolvikpow_test SOURCES automation_zipper_tolvikpow_test.cpp LIBS qvx_product)
 qvx_test(automation_zipper_tolvikpre_test SOURCES automation_zipper_tolvikpre_test.cpp LIBS qvx_product)
+qvx_test(automation_zipper_stomp_test SOURCES automation_zipper_stomp_test.cpp LIBS qvx_product)
