@@ -478,6 +478,10 @@ protected:
             qvxGuiPump::dispatchFor(20);
         }
         user.MouseUp();
+        // On a busy machine the X server hands the release over late: the
+        // drag is over once the control has let the pointer go, so nothing
+        // of it reaches the next step.
+        qvxGuiPump::pumpUntil([] { return wxWindow::GetCapture() == nullptr; }, 5000);
         qvxGuiPump::dispatchFor(60);
     }
     void click(wxWindow* w)
