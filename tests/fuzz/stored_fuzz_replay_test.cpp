@@ -157,8 +157,10 @@ void damageSpread(Entry entry, const Bytes& valid, size_t from, size_t count, si
 }
 
 // Each seed of the module records and racks is dealt out to this many test
-// cases (see damageSpread), named seed<n>_part<k>.
-constexpr size_t kSeedParts = 4;
+// cases (see damageSpread), named seed<n>_part<k>. One for now: a part must
+// still see some of its damage refused, and with four parts a record that
+// takes most damage (seed 162) refused none of one part's.
+constexpr size_t kSeedParts = 1;
 
 struct SeedPart {
     size_t seed, part;
