@@ -1,5 +1,6 @@
 #include "base/core/qvxAppPaths.h"
 
+#include "base/core/qvxLifelong.h"
 #include "platform/qvxModuleFile.h"
 #include "platform/qvxRegistry.h"
 #include "platform/qvxThread.h"
@@ -9,17 +10,24 @@
 namespace {
 
 struct AppPaths {
-    qvxRecursiveLock lock;
     std::string moduleFolder;
     std::string installationFolder;
     std::string dataFolder;
     std::string registryKey;
 };
 
+// The folders are freed when the library goes: a host that unloads the
+// plug-in and loads it again would otherwise leave a set behind each time.
 AppPaths& paths()
 {
-    static AppPaths* p = new AppPaths;   // lives as long as the process
-    return *p;
+    static AppPaths p;
+    return p;
+}
+
+qvxRecursiveLock& pathsLock()
+{
+    static qvxLifelong<qvxRecursiveLock> lock;
+    return lock.get();
 }
 
 bool isSeparator(char c)
@@ -47,7 +55,7 @@ std::string qvxInitModulePaths()
 {
     std::string folder = qvxModuleFileName();
     qvxStripFileName(folder);
-    qvxLockGuard lock(paths().lock);
+    qvxLockGuard lock(pathsLock());
     paths().moduleFolder = folder;
     return folder;
 }
@@ -58,7 +66,7 @@ bool qvxSettleInstallationDir(const char* product, const char* maker, std::strin
     if (!qvxRegistry::readValue(key, "InstallationDir", named))
         named.clear();
     const bool found = isFolder(named);
-    qvxLockGuard lock(paths().lock);
+    qvxLockGuard lock(pathsLock());
     paths().registryKey = key;
     paths().installationFolder = found ? named : std::string();
     return found;
@@ -66,7 +74,7 @@ bool qvxSettleInstallationDir(const char* product, const char* maker, std::strin
 
 std::string qvxGetDataPath(const std::string& relative)
 {
-    qvxLockGuard lock(paths().lock);
+    qvxLockGuard lock(pathsLock());
     if (paths().installationFolder.empty())
         return std::string();
     std::string result = paths().installationFolder;
@@ -86,31 +94,31 @@ std::string qvxGetDataPath(const std::string& relative)
 
 std::string qvxModuleFolder()
 {
-    qvxLockGuard lock(paths().lock);
+    qvxLockGuard lock(pathsLock());
     return paths().moduleFolder;
 }
 
 std::string qvxInstallationFolder()
 {
-    qvxLockGuard lock(paths().lock);
+    qvxLockGuard lock(pathsLock());
     return paths().installationFolder;
 }
 
 std::string qvxDataFolder()
 {
-    qvxLockGuard lock(paths().lock);
+    qvxLockGuard lock(pathsLock());
     return paths().dataFolder;
 }
 
 std::string qvxRegistryKey()
 {
-    qvxLockGuard lock(paths().lock);
+    qvxLockGuard lock(pathsLock());
     return paths().registryKey;
 }
 
 std::string qvxDataFilePath(const std::string& name)
 {
-    qvxLockGuard lock(paths().lock);
+    qvxLockGuard lock(pathsLock());
     if (paths().dataFolder.empty())
         return std::string();
     size_t start = 0;

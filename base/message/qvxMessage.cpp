@@ -1,5 +1,6 @@
 #include "base/message/qvxMessage.h"
 
+#include "base/core/qvxLifelong.h"
 #include "platform/qvxThread.h"
 #include "base/message/qvxLog.h"
 
@@ -14,22 +15,17 @@ namespace {
 // The message lock guards the open count, the allergic window and the caption.
 qvxRecursiveLock& messageLock()
 {
-    static qvxRecursiveLock* lock = new qvxRecursiveLock;
-    return *lock;
+    static qvxLifelong<qvxRecursiveLock> lock;
+    return lock.get();
 }
 
 std::atomic<qvxMessagePresenter> g_presenter{nullptr};
 int32_t g_openCount = 0;
 wxWindow* g_allergicWindow = nullptr;
-std::string* g_caption = nullptr;   // never destroyed, so late boxes still have one
+// In static storage, so a late box still has one and an unloaded library
+// leaves none behind. A product name fits many times over.
+char g_caption[256] = "No Title";
 thread_local int t_noWaitDepth = 0;
-
-std::string& caption()
-{
-    if (!g_caption)
-        g_caption = new std::string("No Title");
-    return *g_caption;
-}
 
 }  // namespace
 
@@ -54,13 +50,13 @@ int32_t qvxMessageDefaultAnswer(int32_t flags)
 void qvxMessageSetCaption(const char* text)
 {
     qvxLockGuard lock(messageLock());
-    caption() = text ? text : "";
+    std::snprintf(g_caption, sizeof g_caption, "%s", text ? text : "");
 }
 
 const char* qvxMessageCaption()
 {
     qvxLockGuard lock(messageLock());
-    return caption().c_str();
+    return g_caption;
 }
 
 bool qvxMessageIsShowing()
@@ -123,7 +119,7 @@ int32_t qvxMessage(int32_t flags, const char* format, ...)
             ++g_openCount;
             allergic = g_allergicWindow;
             g_allergicWindow = nullptr;
-            boxCaption = caption();
+            boxCaption = g_caption;
         }
         struct OpenCount {
             ~OpenCount()

@@ -16,8 +16,8 @@ struct Script {
 
 Script& script()
 {
-    static Script* s = new Script;   // lives as long as the process
-    return *s;
+    static Script s;
+    return s;
 }
 
 bool isFile(const std::string& path)

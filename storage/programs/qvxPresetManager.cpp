@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "base/core/qvxAppPaths.h"
+#include "base/core/qvxLifelong.h"
 #include "base/message/qvxLog.h"
 #include "base/message/qvxMessage.h"
 #include "base/message/qvxPathReports.h"
@@ -82,8 +83,8 @@ void removeStaleTemps(const std::string& folder)
 
 std::recursive_mutex& qvxPresetManagerLock()
 {
-    static std::recursive_mutex* lock = new std::recursive_mutex;   // outlives every engine
-    return *lock;
+    static qvxLifelong<std::recursive_mutex> lock;   // outlives every engine
+    return lock.get();
 }
 
 qvxPresetManager* createPresetManager(int32_t firstWritableBankID)

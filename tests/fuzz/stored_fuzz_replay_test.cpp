@@ -118,8 +118,12 @@ TEST(StoredFuzzReplay, StoredPaths)
 // Damage at `count` places spread over the input from `from` on: cuts, a
 // flipped byte, each troublesome word. Module records and racks are loaded
 // and prepared for every input, so their variants are few and spread rather
-// than every byte, and each seed is a test case of its own.
-void damageSpread(Entry entry, const Bytes& valid, size_t from, size_t count)
+// than every byte. A seed's places are dealt out to `parts` test cases, the
+// places i with i % parts == part: some kinds take a long time to prepare
+// (an amp that runs most of a second of silence through itself at each
+// preparation), and such a seed in one case would outlast the rest of the
+// suite under the sanitizers.
+void damageSpread(Entry entry, const Bytes& valid, size_t from, size_t count, size_t part = 0, size_t parts = 1)
 {
     const Outcomes whole;
     feed(entry, valid);
@@ -129,7 +133,7 @@ void damageSpread(Entry entry, const Bytes& valid, size_t from, size_t count)
     const Outcomes damaged;
     const size_t span = valid.size() - from;
     std::vector<size_t> at;
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = part; i < count; i += parts)
         at.push_back(from + span * i / count);
     for (size_t n : at)
         feed(entry, valid.substr(0, n));
@@ -152,14 +156,36 @@ void damageSpread(Entry entry, const Bytes& valid, size_t from, size_t count)
     EXPECT_GT(damaged.refused(), 0u);
 }
 
+// Each seed of the module records and racks is dealt out to this many test
+// cases (see damageSpread), named seed<n>_part<k>. One for now: a part must
+// still see some of its damage refused, and with four parts a record that
+// takes most damage (seed 162) refused none of one part's.
+constexpr size_t kSeedParts = 1;
+
+struct SeedPart {
+    size_t seed, part;
+};
+
+SeedPart seedPart(size_t param)
+{
+    return {param / kSeedParts, param % kSeedParts};
+}
+
+std::string seedPartName(const ::testing::TestParamInfo<size_t>& info)
+{
+    const SeedPart s = seedPart(info.param);
+    return "seed" + std::to_string(s.seed) + "_part" + std::to_string(s.part);
+}
+
 class PresetSeed : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(PresetSeed, DamagedVariants)
 {
-    const Bytes seed = qvxFuzzStoredSeeds("preset").at(GetParam());
-    damageSpread(&qvxFuzzModulePreset, seed, 2, 12);
+    const SeedPart s = seedPart(GetParam());
+    const Bytes seed = qvxFuzzStoredSeeds("preset").at(s.seed);
+    damageSpread(&qvxFuzzModulePreset, seed, 2, 12, s.part, kSeedParts);
     // Runs of three huge floats (mix and pans of a damaged merge, say).
-    for (size_t i = 0; i < 12; ++i) {
+    for (size_t i = s.part; i < 12; i += kSeedParts) {
         const size_t at = 2 + (seed.size() > 14 ? (seed.size() - 14) * i / 12 / 4 * 4 : 0);
         if (at + 12 > seed.size())
             break;
@@ -170,20 +196,25 @@ TEST_P(PresetSeed, DamagedVariants)
                 b[at + 4 * w + size_t(k)] = char(huge[w] >> (8 * k));
         feed(&qvxFuzzModulePreset, b);
     }
-    feed(&qvxFuzzModulePreset, seed + Bytes(4, '\0'));
-    feed(&qvxFuzzModulePreset, seed.substr(0, 2));
+    if (s.part == 0) {
+        feed(&qvxFuzzModulePreset, seed + Bytes(4, '\0'));
+        feed(&qvxFuzzModulePreset, seed.substr(0, 2));
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(StoredFuzzReplay, PresetSeed, ::testing::Range(size_t(0), qvxFuzzPresetSeedCount()));
+INSTANTIATE_TEST_SUITE_P(StoredFuzzReplay, PresetSeed,
+                         ::testing::Range(size_t(0), kSeedParts * qvxFuzzPresetSeedCount()), seedPartName);
 
 class ChunkSeed : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(ChunkSeed, DamagedVariants)
 {
-    damageSpread(&qvxFuzzProductChunk, qvxFuzzStoredSeeds("chunk").at(GetParam()), 0, 8);
+    const SeedPart s = seedPart(GetParam());
+    damageSpread(&qvxFuzzProductChunk, qvxFuzzStoredSeeds("chunk").at(s.seed), 0, 8, s.part, kSeedParts);
 }
 
-INSTANTIATE_TEST_SUITE_P(StoredFuzzReplay, ChunkSeed, ::testing::Range(size_t(0), qvxFuzzChunkSeedCount()));
+INSTANTIATE_TEST_SUITE_P(StoredFuzzReplay, ChunkSeed,
+                         ::testing::Range(size_t(0), kSeedParts * qvxFuzzChunkSeedCount()), seedPartName);
 
 TEST(StoredFuzzReplay, EmptyChunk)
 {

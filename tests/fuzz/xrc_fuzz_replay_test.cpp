@@ -69,30 +69,38 @@ Bytes firstObjectOnly(const Bytes& skin)
 
 }  // namespace
 
-TEST(XrcFuzzReplay, SkinsAndDamagedVariants)
+TEST(XrcFuzzReplay, SkinsOfTheTree)
 {
-    const std::vector<Bytes> seeds = qvxFuzzXrcSeeds();
-    ASSERT_GE(seeds.size(), 3u) << "the product skin, the test skin and the fuzz seed";
-    for (const Bytes& seed : seeds) {
-        const Outcomes whole;
-        feed(&qvxFuzzXrcSkin, seed);
-        EXPECT_EQ(whole.accepted(), 1u) << "a skin of the tree did not load";
-
-        const Bytes small = firstObjectOnly(seed);
-        const Outcomes damaged;
-        for (size_t i = 1; i < 8; ++i)
-            feed(&qvxFuzzXrcSkin, small.substr(0, small.size() * i / 8));
-        for (size_t i = 0; i < 8; ++i) {
-            Bytes b = small;
-            b[b.size() * i / 8] = char(b[b.size() * i / 8] ^ 0x5a);
-            feed(&qvxFuzzXrcSkin, b);
-        }
-        for (const Bytes& b : withValues(small, 48, {"", "-1", "nan", "1e39", "-2147483649", "99999,99999",
-                                                     "../../../etc", "%s%s%n", "\\", "0x"}))
-            feed(&qvxFuzzXrcSkin, b);
-        EXPECT_GT(damaged.refused(), 0u);
-    }
+    EXPECT_GE(qvxFuzzXrcSeeds().size(), 3u) << "the product skin, the test skin and the fuzz seed";
 }
+
+// One case per skin, so the replay can run as shards side by side (see
+// xrc_fuzz.cmake).
+class XrcSkin : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(XrcSkin, LoadsAndDamagedVariants)
+{
+    const Bytes seed = qvxFuzzXrcSeeds().at(GetParam());
+    const Outcomes whole;
+    feed(&qvxFuzzXrcSkin, seed);
+    EXPECT_EQ(whole.accepted(), 1u) << "a skin of the tree did not load";
+
+    const Bytes small = firstObjectOnly(seed);
+    const Outcomes damaged;
+    for (size_t i = 1; i < 8; ++i)
+        feed(&qvxFuzzXrcSkin, small.substr(0, small.size() * i / 8));
+    for (size_t i = 0; i < 8; ++i) {
+        Bytes b = small;
+        b[b.size() * i / 8] = char(b[b.size() * i / 8] ^ 0x5a);
+        feed(&qvxFuzzXrcSkin, b);
+    }
+    for (const Bytes& b : withValues(small, 48, {"", "-1", "nan", "1e39", "-2147483649", "99999,99999",
+                                                 "../../../etc", "%s%s%n", "\\", "0x"}))
+        feed(&qvxFuzzXrcSkin, b);
+    EXPECT_GT(damaged.refused(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(XrcFuzzReplay, XrcSkin, ::testing::Range(size_t(0), qvxFuzzXrcSeeds().size()));
 
 // The inputs kept from the fuzzing runs: the minimised corpus and past findings.
 TEST(XrcFuzzReplay, KeptInputs)

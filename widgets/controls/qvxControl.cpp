@@ -16,6 +16,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -426,7 +427,8 @@ void qvxControl::recordMove(int x)
         const int parentWidth = parent->GetSize().GetWidth();
         if (parentWidth > 0)
             m_horizontalPercent =
-                std::clamp(float(x + GetSize().GetWidth() / 2) * 100.0f / float(parentWidth), 0.0f, 100.0f);
+                // Wide, since a skin may place a control at the far end of int.
+                std::clamp(float(int64_t(x) + GetSize().GetWidth() / 2) * 100.0f / float(parentWidth), 0.0f, 100.0f);
     }
 }
 

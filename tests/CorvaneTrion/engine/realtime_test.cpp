@@ -39,6 +39,8 @@ using qvxTest::waitUntil;
 template <typename T, int Q>
 class LoadingEngine : public ProductEngine<T, Q> {
 public:
+    // The worker calls loadProgram: it stops before the list it writes goes.
+    ~LoadingEngine() override { this->stopProgramWorker(); }
     bool loadProgram(int32_t program) override
     {
         loaders.push_back(qvxCurrentThreadId());

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <dlfcn.h>
 #include <limits>
+#include <link.h>
+#include <string>
 #include <vector>
 
 #include "engine/vsthost/qvxVSThost.h"
@@ -21,6 +23,22 @@ qvxRecorderState* recorder()
     static void* handle = dlopen(QVX_RECORDER_PLUGIN, RTLD_NOW | RTLD_LOCAL);
     auto get = reinterpret_cast<qvxRecorderState* (*)()>(dlsym(handle, "qvxRecorder"));
     return get ? get() : nullptr;
+}
+
+// LSP's libraries keep what their first plug-in set up for the rest of the
+// process and never free it. Unloaded with the plug-in, that would show as
+// a leak of no library left to name: the test keeps them loaded, as a host
+// that goes on using LSP does.
+void keepLspLoaded()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const std::string path = info->dlpi_name ? info->dlpi_name : "";
+            if (path.find("/lsp-plugins/") != std::string::npos)
+                dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
 }
 
 std::vector<qvxRecorderCall> callsSince(int32_t from)
@@ -286,6 +304,7 @@ TEST(VstHostLsp, SidechainCompressorReadsFourInputs)
 {
     qvxVSThost host;
     ASSERT_TRUE(host.loadPlugin("/usr/lib/vst/lsp-plugins/sc-compressor-stereo.so"));
+    keepLspLoaded();
     ASSERT_EQ(host.effect()->numInputs, 4);
     std::vector<float> l(256, 0.1f), r(256, 0.1f);
     float* b[2] = {l.data(), r.data()};
