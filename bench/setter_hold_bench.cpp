@@ -22,7 +22,9 @@
 // their typed setters, one call every --pause microseconds. Prints the
 // worst, the 99.9th percentile and the median block, on the clock and in the
 // audio thread's own CPU time (the difference is a wait, or time the machine
-// gave to others); the mark for every block is 1 ms. The audio thread asks
+// gave to others), and the waits for the engine lock a watching thread saw
+// blocks make (a block waits for a setter's short swap; it never waits long);
+// the mark for every block is 1 ms. The audio thread asks
 // for real-time scheduling, as hosts' audio threads run. --setter-fifo runs
 // the setting thread with real-time scheduling too, below the audio thread:
 // a block that waits for a setter's short hold of the engine lock then no
@@ -83,6 +85,8 @@ public:
     int32_t stockIdOf(int32_t hostIndex) const { return this->m_automatableIndex[size_t(hostIndex)]; }
     // Automation on whatever the options say: the host path is measured.
     void takeAutomation() { this->m_bAutomationEnabled = true; }
+    // Raised while a block waits for a holder of the lock that does not skip.
+    bool audioWaitsForLock() const { return this->m_bAudioWaitsForLock.load(); }
 };
 
 // Spins on try_lock and keeps the longest stretch the lock was held, apart
@@ -129,6 +133,46 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<int64_t> m_longest{0};
     std::atomic<int64_t> m_longestSkipping{0};
+    std::thread m_thread;
+};
+
+// Spins on the engine's mark of a block waiting for the lock and counts the
+// waits it sees, with the longest. A wait shorter than the spin's turn may
+// pass unseen; one that matters does not.
+template <typename E>
+class WaitWatch {
+public:
+    explicit WaitWatch(E& engine) : m_engine(engine), m_thread([this] { run(); }) {}
+    ~WaitWatch() { stop(); }
+    void stop()
+    {
+        m_stop.store(true);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    int64_t waits() const { return m_waits.load(); }
+    double longestUs() const { return double(m_longest.load()) / 1000.0; }
+
+private:
+    void run()
+    {
+        while (!m_stop.load()) {
+            if (!m_engine.audioWaitsForLock())
+                continue;
+            const Clock::time_point begin = Clock::now();
+            while (m_engine.audioWaitsForLock() && !m_stop.load()) {
+            }
+            const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - begin).count();
+            m_waits.fetch_add(1);
+            if (ns > m_longest.load())
+                m_longest.store(ns);
+        }
+    }
+
+    E& m_engine;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int64_t> m_waits{0};
+    std::atomic<int64_t> m_longest{0};
     std::thread m_thread;
 };
 
@@ -265,6 +309,7 @@ int runHammer(const Options& o)
                     std::this_thread::sleep_for(std::chrono::microseconds(o.pauseUs));
                 }
             });
+        WaitWatch<Engine<T, Q>> waiting(engine);
         std::string scheduling;
         std::thread audio([&] {
             scheduling = benchAudioThreadScheduling();
@@ -291,11 +336,14 @@ int runHammer(const Options& o)
         done.store(true);
         if (setter.joinable())
             setter.join();
+        waiting.stop();
         std::printf("%s (audio thread: %s)\n", hammer ? "with the setters hammered:" : "alone:", scheduling.c_str());
         std::printf("  block: worst %.1f us, 99.9%% %.1f us, median %.1f us over %zu blocks; %zu above 1 ms\n",
                     wall.worst(), wall.percentile(0.999), wall.percentile(0.5), wall.times.size(), wall.above(1000.0));
         std::printf("  block, the thread's CPU time: worst %.1f us, 99.9%% %.1f us, median %.1f us; %zu above 1 ms\n",
                     cpu.worst(), cpu.percentile(0.999), cpu.percentile(0.5), cpu.above(1000.0));
+        std::printf("  blocks waiting for the engine lock: %lld waits seen, the longest %.1f us\n",
+                    static_cast<long long>(waiting.waits()), waiting.longestUs());
         if (hammer)
             std::printf("  setter calls (%s): worst %.1f us, 99.9%% %.1f us, median %.1f us over %zu calls\n",
                         setterScheduling.c_str(), setting.worst(), setting.percentile(0.999), setting.percentile(0.5),

@@ -17,7 +17,8 @@
 // fills a table with overflowing values.
 //
 // fillTable, fillTableWide, scaleTable, smoothTable and freeTables allocate or
-// scan and belong in the owner's prepare step; lookup is the per-sample read
+// scan and belong in the owner's prepare step (a refill reuses the storage of
+// the first fill, so only that one allocates); lookup is the per-sample read
 // (owners may repeat its rule in place, reading the public fields).
 
 #include <cmath>
@@ -193,11 +194,13 @@ private:
     template <typename X, typename F>
     void fill(T low, T high, F&& sample, bool normalize, int row)
     {
-        releaseRow(row);
+        // A table filled before keeps its storage: a refill allocates nothing.
         Row& r = rows[row];
-        r.raw.reset(new T[N + 32]);
-        const uintptr_t address = reinterpret_cast<uintptr_t>(r.raw.get());
-        r.data = r.raw.get() + ((32 - address % 32) % 32) / sizeof(T);
+        if (!r.raw) {
+            r.raw.reset(new T[N + 32]);
+            const uintptr_t address = reinterpret_cast<uintptr_t>(r.raw.get());
+            r.data = r.raw.get() + ((32 - address % 32) % 32) / sizeof(T);
+        }
         r.count = N;
         T* t = r.data;
         for (int i = 0; i < N; ++i)

@@ -30,10 +30,16 @@ qvxcPhaserSettings qvxcPhaser<T, Q>::defaultSettings()
 
 template <typename T, int Q>
 qvxcPhaser<T, Q>::qvxcPhaser()
-    : m_sampleRate(T(-1)), m_settings(defaultSettings()), m_phaseIncrement(0), m_phase{}, m_state{},
-      m_fromNorm(0), m_toNorm(0), m_feedback(0), m_lastOutput{}, m_wet(0), m_dry(1),
-      m_fillCoefficients(false), m_shape(0), m_linear(true), m_filter(1, T(44100)), m_channels(0)
+    : m_sampleRate(T(-1)), m_settings(defaultSettings()), m_stagedFor{}, m_bStaged(false), m_phaseIncrement(0),
+      m_phase{}, m_state{}, m_fromNorm(0), m_toNorm(0), m_feedback(0), m_lastOutput{}, m_wet(0), m_dry(1),
+      m_fillCoefficients(false), m_shape(0), m_linear(true),
+      m_filter(1, T(44100)), m_channels(0)
 {
+    // Both tables get their storage here, so that no later fill allocates:
+    // a host may set the sweep from its audio thread.
+    stageSweep(sweep());
+    m_bStaged = false;
+    rebuildTables();
 }
 
 template <typename T, int Q>
@@ -88,17 +94,17 @@ int32_t qvxcPhaser<T, Q>::allocateDelayLines(T delayMs)
 template <typename T, int Q>
 void qvxcPhaser<T, Q>::setFromFrequency(T hz, bool rebuild)
 {
-    m_fromNorm = qvxSanitizedFloat(hz) / (m_sampleRate * T(0.5));
+    m_fromNorm = normalisedFrequency(hz, m_sampleRate);
     if (rebuild)
-        rebuildTables();
+        rebuildCoefficients();
 }
 
 template <typename T, int Q>
 void qvxcPhaser<T, Q>::setToFrequency(T hz, bool rebuild)
 {
-    m_toNorm = qvxSanitizedFloat(hz) / (m_sampleRate * T(0.5));
+    m_toNorm = normalisedFrequency(hz, m_sampleRate);
     if (rebuild)
-        rebuildTables();
+        rebuildCoefficients();
 }
 
 template <typename T, int Q>
@@ -106,7 +112,7 @@ void qvxcPhaser<T, Q>::setLinearSweep(bool linear, bool rebuild)
 {
     m_linear = linear;
     if (rebuild)
-        rebuildTables();
+        rebuildCoefficients();
 }
 
 template <typename T, int Q>
@@ -114,7 +120,7 @@ void qvxcPhaser<T, Q>::setShape(int32_t shape, bool rebuild)
 {
     m_shape = shape;
     if (rebuild)
-        rebuildTables();
+        rebuildCoefficients();
 }
 
 template <typename T, int Q>
@@ -160,17 +166,66 @@ T qvxcPhaser<T, Q>::transfer(T x)
 {
     if (!m_fillCoefficients)
         return std::sin(x * T(0.5));
+    return coefficientAt(x, sweep());
+}
+
+template <typename T, int Q>
+T qvxcPhaser<T, Q>::coefficientAt(T x, const qvxcPhaserSweep<T>& s)
+{
     T v;
-    if (m_shape == 0)
+    if (s.shape == 0)
         v = (std::sin(x) + T(1)) * T(0.5);
-    else if (m_shape == 1)
+    else if (s.shape == 1)
         v = x / twoPi;
     else
         v = T(0);
-    if (!m_linear)
+    if (!s.linear)
         v = v * v;
-    const T d = m_fromNorm + v * (m_toNorm - m_fromNorm);
+    const T d = s.fromNorm + v * (s.toNorm - s.fromNorm);
     return (T(1) - d) / (T(1) + d);
+}
+
+namespace {
+
+// One sweep's k by phase, for a table filled apart from the phaser.
+template <typename T, int Q>
+class qvxcPhaserCurve : public qvxcLutTransferFunction<T, Q>
+{
+public:
+    explicit qvxcPhaserCurve(const qvxcPhaserSweep<T>& s) : m_sweep(s) {}
+    T transfer(T x) override { return qvxcPhaser<T, Q>::coefficientAt(x, m_sweep); }
+
+private:
+    qvxcPhaserSweep<T> m_sweep;
+};
+
+}
+
+template <typename T, int Q>
+void qvxcPhaser<T, Q>::stageSweep(const qvxcPhaserSweep<T>& s)
+{
+    qvxcPhaserCurve<T, Q> curve(s);
+    m_stagedLut.fillTable(T(0), twoPi, &curve, false, 0);
+    m_stagedFor = s;
+    m_bStaged = true;
+}
+
+template <typename T, int Q>
+bool qvxcPhaser<T, Q>::takeStagedSweep()
+{
+    if (!m_bStaged || m_stagedFor != sweep())
+        return false;
+    m_coefficientLut.swapWith(m_stagedLut);
+    m_bStaged = false;
+    return true;
+}
+
+template <typename T, int Q>
+void qvxcPhaser<T, Q>::rebuildCoefficients()
+{
+    m_fillCoefficients = true;
+    m_coefficientLut.fillTable(T(0), twoPi, this, false, 0);
+    m_fillCoefficients = false;
 }
 
 template <typename T, int Q>
@@ -185,9 +240,7 @@ void qvxcPhaser<T, Q>::updateChannelCount(int32_t channels)
 template <typename T, int Q>
 void qvxcPhaser<T, Q>::rebuildTables()
 {
-    m_fillCoefficients = true;
-    m_coefficientLut.fillTable(T(0), twoPi, this, false, 0);
-    m_fillCoefficients = false;
+    rebuildCoefficients();
     m_crossfadeLut.fillTable(T(0), twoPi, this, false, 0);
 }
 

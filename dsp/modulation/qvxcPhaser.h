@@ -18,9 +18,12 @@
 // where its ramp jumps back, so the sweep keeps moving one way;
 // processSampleAt holds the chain at a given phase.
 //
-// prepare and the setters: engine lock held; prepare and the rebuilding
-// setters allocate. The process forms: audio thread; no allocation; they need
-// a prepare that succeeded.
+// prepare and the setters: engine lock held. The tables' storage is made
+// with the phaser; refills reuse it, so nothing allocates after that but the
+// delay lines. A setter that changes the sweep may instead have the table
+// filled off the lock (stageSweep, by the one thread setting the phaser) and
+// only swapped in under it (takeStagedSweep). The process forms: audio
+// thread; no allocation; they need a prepare that succeeded.
 
 #include <cstdint>
 #include <memory>
@@ -32,6 +35,21 @@
 #include "dsp/filters/qvxcGenfilter.h"
 #include "dsp/filters/qvxcLutTransferFunction.h"
 #include "dsp/modulation/qvxModulationUtil.h"
+
+// What the table of k by phase is filled from.
+template <typename T>
+struct qvxcPhaserSweep
+{
+    T fromNorm, toNorm; // sweep limits / (fs / 2)
+    int32_t shape;      // 0 sine, 1 ramp, otherwise value 0
+    bool linear;
+
+    bool operator==(const qvxcPhaserSweep& o) const
+    {
+        return fromNorm == o.fromNorm && toNorm == o.toNorm && shape == o.shape && linear == o.linear;
+    }
+    bool operator!=(const qvxcPhaserSweep& o) const { return !(*this == o); }
+};
 
 // Stored in the owners' state records (104 bytes, LE).
 struct qvxcPhaserSettings
@@ -90,6 +108,23 @@ public:
     // The table fills: k by phase while m_fillCoefficients, else sin(x / 2).
     T transfer(T x) override;
 
+    // The sweep the table now holds, as the setters left it.
+    qvxcPhaserSweep<T> sweep() const { return {m_fromNorm, m_toNorm, m_shape, m_linear}; }
+    // A sweep limit in Hz as the setters keep it at a rate.
+    static T normalisedFrequency(T hz, T sampleRate) { return qvxSanitizedFloat(hz) / (sampleRate * T(0.5)); }
+    // k at phase x for a sweep.
+    static T coefficientAt(T x, const qvxcPhaserSweep<T>& s);
+
+    // Fills the spare table for s; reads nothing the other members hold, so
+    // it runs off the lock while blocks read the table in use.
+    void stageSweep(const qvxcPhaserSweep<T>& s);
+    // Under the lock: when the spare table was filled for the sweep the
+    // setters have now left (sweep()), it becomes the one in use and true is
+    // answered; otherwise nothing changes.
+    bool takeStagedSweep();
+    // Under the lock: the table filled again for the sweep the setters left.
+    void rebuildCoefficients();
+
     // At the start of every block.
     void updateChannelCount(int32_t channels);
 
@@ -131,6 +166,9 @@ public:
     std::unique_ptr<qvxcDelayline<T, Q>> m_pDelayLine[2]; // null while delayMs <= 0
     qvxcPhaserSettings m_settings;                    // stereoWidth held sanitised
     qvxcAutoLut<1024, 1, T, Q> m_coefficientLut;      // k by phase over [0, 2 pi)
+    qvxcAutoLut<1024, 1, T, Q> m_stagedLut;           // the spare: filled off the lock, swapped in
+    qvxcPhaserSweep<T> m_stagedFor;                   // what m_stagedLut holds while m_bStaged
+    bool m_bStaged;
     qvxcAutoLut<128, 1, T, Q> m_crossfadeLut;         // sin(phase / 2) over [0, 2 pi)
     T m_phaseIncrement;                               // rad per sample
     T m_phase[2];                                     // rad

@@ -491,8 +491,11 @@ protected:
     std::atomic<uint32_t> m_iBlocksRun{0};      // host blocks seen, so waiters know the stream moves
     std::atomic<int32_t> m_iLastHostFrames{0};  // frames of the last host block
     std::atomic<int32_t> m_iProgramAfterFade{-1};   // program asked for once the fade ends; -1 none
-    std::mutex m_retiredLock;                   // guards the two below
-    int32_t m_iOffLockCalls = 0;                // module setters under way off the engine lock
+    // Module setters under way off the engine lock. Counted without a lock:
+    // the audio thread begins and ends such calls (a host's automation in
+    // its block) and never waits for another thread.
+    std::atomic<int32_t> m_iOffLockCalls{0};
+    std::mutex m_retiredLock;                   // guards the list below; never taken on the audio thread
     std::vector<Xi_miscCoreAccess*> m_retired;  // modules out of the chain that such a call may still reach
     std::atomic<T> m_inputRamp{T(0)};           // input gain after a skip, 1 when done
     std::atomic<T> m_outputRamp{T(-1)};         // output gain max(0, ramp) after a skip

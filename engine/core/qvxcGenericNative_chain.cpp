@@ -338,16 +338,17 @@ Xi_miscCoreAccess* qvxcGenericNative<T, Q>::createNewModule(const char* kindName
 template <typename T, int Q>
 void qvxcGenericNative<T, Q>::retireModule(Xi_miscCoreAccess* module)
 {
-    // Its panel was told it is gone before this: a call that begins later
-    // reaches it no more, one under way keeps it until it ends.
+    // Its panel was told it is gone before this (and it left the chain): a
+    // call that begins after the count is read here sees that and reaches it
+    // no more; one counted already keeps it until no call is under way.
     std::vector<Xi_miscCoreAccess*> left;
     {
         std::lock_guard<std::mutex> hold(m_retiredLock);
-        if (m_iOffLockCalls > 0) {
+        if (m_iOffLockCalls.load() > 0) {
             m_retired.push_back(module);
             return;
         }
-        // What the audio thread's last call left for another thread.
+        // What calls that ended on the audio thread left for another thread.
         left.swap(m_retired);
     }
     delete module;
@@ -358,21 +359,23 @@ void qvxcGenericNative<T, Q>::retireModule(Xi_miscCoreAccess* module)
 template <typename T, int Q>
 bool qvxcGenericNative<T, Q>::beginOffLockCall()
 {
-    std::lock_guard<std::mutex> hold(m_retiredLock);
-    ++m_iOffLockCalls;
+    m_iOffLockCalls.fetch_add(1);
     return true;
 }
 
 template <typename T, int Q>
 void qvxcGenericNative<T, Q>::endOffLockCall()
 {
-    // The audio thread (a host's automation or MIDI in its block) deletes
-    // nothing: the modules wait for the next edit or call elsewhere.
-    const bool audioThread = qvxCurrentThreadId() == m_iCriticalThreadId.load();
+    // The audio thread (a host's automation or MIDI in its block) only
+    // counts down: the modules wait for the next edit or call elsewhere.
+    if (m_iOffLockCalls.fetch_sub(1) != 1 || qvxCurrentThreadId() == m_iCriticalThreadId.load())
+        return;
     std::vector<Xi_miscCoreAccess*> done;
     {
+        // Taken only while no call is under way: every module listed left
+        // the chain before any call that begins later.
         std::lock_guard<std::mutex> hold(m_retiredLock);
-        if (--m_iOffLockCalls == 0 && !audioThread)
+        if (m_iOffLockCalls.load() == 0)
             done.swap(m_retired);
     }
     if (done.empty())

@@ -108,21 +108,25 @@ std::string convolver<T, Q>::resolveImpulsePath(convolverPreset& s)
 template <typename T, int Q>
 void convolver<T, Q>::reloadImpulse()
 {
-    const std::string path = resolveImpulsePath();
-    const float threshold = this->m_state.hiRes == QVX_SWITCH_ON ? kThresholdHiResDb : kThresholdLowDb;
+    convolverPreset& s = this->m_state;
+    const float threshold = s.hiRes == QVX_SWITCH_ON ? kThresholdHiResDb : kThresholdLowDb;
     const float rate = m_halfRate ? this->getSampleRate() / 2 : this->getSampleRate();
     const int block = blockLength();
     m_blockLoaded = block;
     m_blockLongest = 0;
     const int period = convolverPeriod(block, m_halfRate);
-    if (this->ownsDerived() && m_bStaged && m_pStaged && path == m_stagedPath && threshold == m_stagedThreshold &&
-        rate == m_stagedRate && period == m_stagedPeriod) {
-        // The old convolver waits in the stage: freed by the next setter,
-        // off the lock.
+    if (this->ownsDerived() && m_bStaged && m_pStaged && threshold == m_stagedThreshold && rate == m_stagedRate &&
+        period == m_stagedPeriod && s.relativeToImpulses == m_stagedRelative &&
+        std::memcmp(s.impulseFile, m_stagedFile, sizeof s.impulseFile) == 0) {
+        // The record takes the name the search found, as a search here
+        // would have left it. The old convolver waits in the stage: freed by
+        // the next setter, off the lock.
+        std::memcpy(s.impulseFile, m_stagedRenamed, sizeof s.impulseFile);
         std::swap(m_pConvolver, m_pStaged);
         m_bStaged = false;
         return;
     }
+    const std::string path = resolveImpulsePath();
     m_pConvolver.reset();
     m_pConvolver = std::make_unique<qvxcConvolver<T, Q>>(wxString::FromUTF8(path), rate, threshold, period);
 }
@@ -174,12 +178,15 @@ void convolver<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool b)
         s.hiRes = b ? QVX_SWITCH_ON : 0;
     m_bStaged = false;
     m_pStaged.reset();
-    m_stagedPath = resolveImpulsePath(s);
+    std::memcpy(m_stagedFile, s.impulseFile, sizeof s.impulseFile);
+    m_stagedRelative = s.relativeToImpulses;
+    const std::string path = resolveImpulsePath(s);
+    std::memcpy(m_stagedRenamed, s.impulseFile, sizeof s.impulseFile);
     m_stagedThreshold = s.hiRes == QVX_SWITCH_ON ? kThresholdHiResDb : kThresholdLowDb;
     m_stagedRate = halfRate ? rate / 2 : rate;
     m_stagedPeriod = convolverPeriod(block, halfRate);
-    m_pStaged = std::make_unique<qvxcConvolver<T, Q>>(wxString::FromUTF8(m_stagedPath), m_stagedRate,
-                                                      m_stagedThreshold, m_stagedPeriod);
+    m_pStaged = std::make_unique<qvxcConvolver<T, Q>>(wxString::FromUTF8(path), m_stagedRate, m_stagedThreshold,
+                                                      m_stagedPeriod);
     m_bStaged = true;
 }
 

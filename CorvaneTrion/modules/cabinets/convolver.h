@@ -125,7 +125,12 @@ public:
 
     std::unique_ptr<qvxcConvolver<T, Q>> m_pConvolver;   // null until the first load and after OnUnprepare
     std::unique_ptr<qvxcConvolver<T, Q>> m_pStaged;      // built by a setter off the lock; after a take-over the old one
-    std::string m_stagedPath;                             // what the staged convolver was built from
+    // What the staged convolver was built from: the record's name and switch
+    // as they stood, and the name as the rename search left it. The take-over
+    // compares these rather than searching again: the search reads the disk.
+    uint8_t m_stagedFile[sizeof convolverPreset::impulseFile] = {};
+    uint8_t m_stagedRenamed[sizeof convolverPreset::impulseFile] = {};
+    int32_t m_stagedRelative = 0;
     float m_stagedThreshold = 0.0f;
     float m_stagedRate = 0.0f;
     int m_stagedPeriod = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
+#include "engine/core/qvxEngineLock.h"
 #include "engine/core/qvxRegisterCore.h"
 #include "engine/core/qvxTemplateName.h"
 #include "engine/core/qvxTweakBoard.h"
@@ -44,10 +45,12 @@ bool fx_03<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
     qvxcPhaserSettings& s = this->m_state.phaser;
     switch (id) {
     case fx_03Ids::kFromFrequency:
-        m_phaser.setFromFrequency(T(this->storeRaw(s.fromFrequencyHz, f)), true);
+        m_phaser.setFromFrequency(T(this->storeRaw(s.fromFrequencyHz, f)), false);
+        takeOrRebuildSweep();
         return true;
     case fx_03Ids::kToFrequency:
-        m_phaser.setToFrequency(T(this->storeRaw(s.toFrequencyHz, f)), true);
+        m_phaser.setToFrequency(T(this->storeRaw(s.toFrequencyHz, f)), false);
+        takeOrRebuildSweep();
         return true;
     case fx_03Ids::kLfoRate:
         m_phaser.setRate(T(this->storeRaw(s.rateHz, f)));
@@ -66,11 +69,42 @@ bool fx_03<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
         return true;
     case fx_03Ids::kSine:
         s.lfoShape = b ? 0 : 1; // true: SINE, false: RAMP
-        m_phaser.setShape(s.lfoShape, true);
+        m_phaser.setShape(s.lfoShape, false);
+        takeOrRebuildSweep();
         return true;
     default:
         return false;
     }
+}
+
+template <typename T, int Q>
+void fx_03<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool b)
+{
+    if (id != fx_03Ids::kFromFrequency && id != fx_03Ids::kToFrequency && id != fx_03Ids::kSine)
+        return;
+    qvxcPhaserSweep<T> sweep;
+    T rate;
+    {
+        qvxEngineLock lock(this->m_pEngine);
+        sweep = m_phaser.sweep();
+        rate = m_phaser.m_sampleRate;
+    }
+    // As setParameter will leave the sweep.
+    if (id == fx_03Ids::kFromFrequency)
+        sweep.fromNorm = qvxcPhaser<T, Q>::normalisedFrequency(T(qvxSanitizedFloat(f)), rate);
+    else if (id == fx_03Ids::kToFrequency)
+        sweep.toNorm = qvxcPhaser<T, Q>::normalisedFrequency(T(qvxSanitizedFloat(f)), rate);
+    else
+        sweep.shape = b ? 0 : 1;
+    m_phaser.stageSweep(sweep);
+}
+
+template <typename T, int Q>
+void fx_03<T, Q>::takeOrRebuildSweep()
+{
+    if (this->ownsDerived() && m_phaser.takeStagedSweep())
+        return;
+    m_phaser.rebuildCoefficients();
 }
 
 template <typename T, int Q>

@@ -50,6 +50,8 @@ public:
     // process's block, in the build of the sample loops it runs (qvxWideIsa.h).
     void processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount);
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    // The sweep's table for a new limit or shape, filled off the lock.
+    void deriveParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
 
     qvxcPhaser<T, Q> m_phaser;
@@ -57,6 +59,11 @@ public:
 
 protected:
     void writeDefaults() override;
+
+private:
+    // Under the lock, the sweep just set: the table this thread filled for
+    // it goes in, or the table is filled here when none fits.
+    void takeOrRebuildSweep();
 };
 
 void fx_03_register(std::vector<MODULE_CORE_INFO>& cores);

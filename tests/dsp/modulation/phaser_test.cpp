@@ -166,6 +166,46 @@ TYPED_TEST(PhaserTest, NotchesSitWhereTheSectionCoefficientPutsThem)
     }
 }
 
+// A table filled apart (off the lock) goes in only for the sweep the setters
+// have left, once; and no refill, in place or apart, moves either table's
+// storage, so a setter on the audio thread allocates nothing.
+TYPED_TEST(PhaserTest, AStagedTableGoesInOnlyForTheSweepItWasFilledFor)
+{
+    using T = typename TypeParam::Sample;
+    using Phaser = typename TestFixture::Phaser;
+    const double fs = 48000;
+    auto p = this->make(fs, this->still(200, 2000));
+    const T* used = p->m_coefficientLut.rows[0].data;
+    const T* spare = p->m_stagedLut.rows[0].data;
+    ASSERT_NE(used, nullptr);
+    ASSERT_NE(spare, nullptr);
+
+    qvxcPhaserSweep<T> next = p->sweep();
+    next.toNorm = Phaser::normalisedFrequency(T(3000), T(fs));
+    p->stageSweep(next);
+    EXPECT_FALSE(p->takeStagedSweep()) << "the setters have not moved the limit yet";
+    p->setToFrequency(T(2500), false);
+    EXPECT_FALSE(p->takeStagedSweep()) << "a limit of another value";
+    EXPECT_EQ(p->m_coefficientLut.rows[0].data, used);
+    p->setToFrequency(T(3000), false);
+    EXPECT_TRUE(p->takeStagedSweep());
+    EXPECT_EQ(p->m_coefficientLut.rows[0].data, spare);
+    EXPECT_FALSE(p->takeStagedSweep()) << "taken once";
+    for (int entry : {0, 256, 700}) {
+        const T phase = T(entry) * (T(6.283185f) / T(1024));
+        EXPECT_NEAR(double(p->m_coefficientLut.lookup(phase, 0)),
+                    coefficient(fs, 200, 3000, 0, true, double(phase)), 2e-6)
+            << "entry " << entry;
+    }
+
+    p->setShape(1, true);
+    p->stageSweep(p->sweep());
+    qvxcPhaserSettings s = this->still(300, 900);
+    ASSERT_TRUE(p->prepare(T(96000), &s));
+    EXPECT_EQ(p->m_coefficientLut.rows[0].data, spare);
+    EXPECT_EQ(p->m_stagedLut.rows[0].data, used);
+}
+
 // Standing still (rate 0), each form is a fixed filter; its response against
 // the one the sections, the feedback, the delay and the mix imply.
 TYPED_TEST(PhaserTest, FormsMatchTheirTransferFunctions)

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,8 @@ public:
     void append(Xi_miscCoreAccess* module) { this->insertModuleAt(module, this->getModuleCount()); }
     // The stock record of an id, for a test that gives it a range and type.
     AutomatableParameter& stockRecord(int32_t id) { return this->m_automatable[size_t(id)]; }
+    // What guards the modules kept for calls off the lock.
+    std::mutex& retiredLock() { return this->m_retiredLock; }
 
     int createGUICalls = 0;
     int loadCategoriesCalls = 0;

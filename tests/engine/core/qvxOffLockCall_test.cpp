@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -159,6 +160,57 @@ TYPED_TEST(OffLockCallTest, HostAutomationDerivesOffTheLockAndKeepsAModuleTakenO
     this->module->letGo.store(true);
     host.join();
     EXPECT_TRUE(taken.load());
+    EXPECT_EQ(g_alive.load(), alive - 1);
+}
+
+// A host that automates from its audio thread: the offer neither waits for
+// another thread holding the kept modules' list nor deletes there; a module
+// taken out while the offer derives lives on past it, until a call on
+// another thread ends.
+TYPED_TEST(OffLockCallTest, AutomationOnTheAudioThreadWaitsForNoOtherThread)
+{
+    this->engine->makeAutomatable(0);
+    const int32_t index = this->engine->getAutomatableCount() - 1;
+    const int alive = g_alive.load();
+    std::atomic<int> step{0};
+    std::atomic<bool> taken{false};
+    std::thread audio([&] {
+        std::vector<float> l(64, 0.1f), r(64, 0.1f);
+        float* io[2] = {l.data(), r.data()};
+        // The first block makes this the audio thread.
+        this->engine->processHostBlock(io, io, 64);
+        step.store(1);
+        while (step.load() < 2)
+            std::this_thread::yield();
+        taken.store(this->engine->setHostAutomationValue(index, 0.25f));
+        this->engine->processHostBlock(io, io, 64);
+        step.store(3);
+    });
+    ASSERT_TRUE(waitUntil([&] { return step.load() == 1; }));
+    bool derived = false;
+    {
+        std::unique_lock<std::mutex> held(this->engine->retiredLock());
+        step.store(2);
+        derived = waitUntil([&] { return this->module->deriving.load(); });
+        EXPECT_TRUE(derived) << "the offer waits for the list's lock";
+        held.unlock();
+        if (derived) {
+            // A program load on another thread takes the module out
+            // meanwhile; then the list is held again while the offer ends.
+            this->engine->deleteModule(this->module);
+            EXPECT_EQ(g_alive.load(), alive) << "deleted under a running offer";
+            held.lock();
+        }
+        this->module->letGo.store(true);
+        EXPECT_TRUE(waitUntil([&] { return step.load() == 3; })) << "the audio thread waited for the list's lock";
+    }
+    audio.join();
+    if (!derived)
+        return;
+    EXPECT_TRUE(taken.load());
+    EXPECT_EQ(g_alive.load(), alive) << "deleted on the audio thread";
+    // The next call that ends elsewhere lets the module go.
+    { qvxOffLockScope elsewhere(this->engine.get()); }
     EXPECT_EQ(g_alive.load(), alive - 1);
 }
 

@@ -185,6 +185,35 @@ TEST(Convolver, RenamesFindTheCurrentFiles)
     }
 }
 
+// A switch builds its convolver off the lock and only swaps it in under it;
+// the record then holds the renamed name the search off the lock found, as
+// a search in place would have left it.
+TEST(Convolver, ASwitchBuiltOffTheLockStoresTheRenameItFound)
+{
+    const std::string impulses = qvxCabinetData::folder() + "/impulses/";
+    const std::string folder = impulses + "renamed later/";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    Module<float, 0> a;
+    Image im = defaults();
+    qvxStringToFixedBuffer("renamed later/sm57.ewav", im.bytes.data(), 1024);
+    Messages::record();
+    a.bench.load(*a.m, im.bytes);
+    a.bench.prepare(*a.m);
+    EXPECT_LE(a.taps(), 0) << "no file under either name yet";
+    EXPECT_EQ(a.name(), "renamed later/sm57.ewav");
+
+    std::filesystem::copy_file(impulses + "Default 4x12.ewav", folder + "sx57.ewav",
+                               std::filesystem::copy_options::overwrite_existing);
+    const auto* before = a.m->m_pConvolver.get();
+    a.bench.setBool(*a.m, kHiRes, true);
+    EXPECT_FALSE(a.m->m_bStaged);
+    EXPECT_EQ(a.m->m_pStaged.get(), before) << "not the convolver built off the lock";
+    EXPECT_GT(a.taps(), 100);
+    EXPECT_EQ(a.name(), "renamed later/sx57.ewav");
+    std::filesystem::remove_all(folder);
+}
+
 // An encoded copy of a shipped impulse plays the same taps as the plain file.
 TEST(Convolver, EncodedImpulseLoadsAsThePlainOne)
 {

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "CorvaneTrion/modules/modulation/fx_03.h"
+#include "engine/core/qvxEngineLock.h"
 #include "tests/CorvaneTrion/modules/modulation/modulationTestSupport.h"
 
 using namespace qvxModuleHarness;
@@ -230,6 +231,46 @@ TYPED_TEST(PhaserModuleTest, BlocksDamagedValuesAndRecovery)
     this->bench.prepare(*m);
     const std::vector<double> in = {0.25, -0.5, 0.125};
     EXPECT_EQ(this->bench.render(*m, in, 3), in);
+}
+
+// The sweep's setters through the typed setters fill the spare table off the
+// lock and swap it in under it (the table in use is the spare one filled
+// before, the one it replaced is the spare now); the module plays, sample for
+// sample, as one whose table was filled in place under the lock.
+TYPED_TEST(PhaserModuleTest, SweepSettersTakeATableFilledOffTheLock)
+{
+    setInternalRate(this->bench, 48000);
+    auto viaSetter = this->bench.create("fx_03");
+    auto inPlace = this->bench.create("fx_03");
+    this->bench.prepare(*viaSetter);
+    this->bench.prepare(*inPlace);
+    auto& p = this->kind(*viaSetter).m_phaser;
+    const std::vector<double> in = modulationTest::sine(4800, 196, 48000);
+    EXPECT_EQ(this->bench.render(*viaSetter, in, 64), this->bench.render(*inPlace, in, 64));
+    struct Change {
+        int32_t id;
+        float f;
+        bool b;
+    };
+    for (Change c : {Change{kSine, 0.0f, false}, Change{kFromFrequency, 300.0f, false},
+                     Change{kToFrequency, 3200.0f, false}, Change{kSine, 0.0f, true},
+                     Change{kFromFrequency, 80.0f, false}}) {
+        SCOPED_TRACE(c.id);
+        const auto* spare = p.m_stagedLut.rows[0].data;
+        const auto* used = p.m_coefficientLut.rows[0].data;
+        if (c.id == kSine)
+            viaSetter->setParameterBool(c.id, c.b);
+        else
+            viaSetter->setParameterFloat(c.id, c.f);
+        EXPECT_EQ(p.m_coefficientLut.rows[0].data, spare) << "the table was filled under the lock";
+        EXPECT_EQ(p.m_stagedLut.rows[0].data, used);
+        EXPECT_FALSE(p.m_bStaged);
+        {
+            qvxEngineLock lock(&this->bench.engine());
+            inPlace->setParameter(c.id, c.f, 0, c.b);
+        }
+        EXPECT_EQ(this->bench.render(*viaSetter, in, 64), this->bench.render(*inPlace, in, 64));
+    }
 }
 
 }  // namespace
