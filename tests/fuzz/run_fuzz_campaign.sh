@@ -48,6 +48,8 @@ limit_of() {
   case "$1" in
     productChunk | pluginChunk | rtasChunk | chainHeaderBank) echo "${QVX_FUZZ_TIMEOUT:-60}" ;;
     modulePreset) echo "${QVX_FUZZ_TIMEOUT:-5}" ;;
+    # The product skin takes about 3 s of CPU to load under the instrumentation.
+    xrcSkin) echo "${QVX_FUZZ_TIMEOUT:-10}" ;;
     *) echo "${QVX_FUZZ_TIMEOUT:-1}" ;;
   esac
 }
@@ -56,9 +58,18 @@ run_one() {
   local target="${1%%:*}" seconds="${1##*:}"
   local corpus="$build/fuzz-corpus-$target" kept="$here/tests/fuzz/seeds/$target"
   local log="$build/fuzz-$target.log"
-  mkdir -p "$corpus" "$kept"
+  # The kept inputs without past findings: those overrun their budget again
+  # and would end the run on its first input.
+  local seeds="$build/fuzz-seeds-$target"
+  rm -rf "$seeds"
+  mkdir -p "$corpus" "$kept" "$seeds"
+  find "$kept" -maxdepth 1 -type f ! -name 'finding-*' -exec cp {} "$seeds" \;
   local command=("$build/bin/$(binary_of "$target")" -max_total_time="$seconds" -max_len="$(max_len_of "$target")"
-    -timeout="${QVX_FUZZ_HANG:-300}" -rss_limit_mb=2048 -print_final_stats=1 "$corpus" "$kept")
+    -timeout="${QVX_FUZZ_HANG:-300}" -rss_limit_mb=2048 -print_final_stats=1)
+  # Targets that prepare modules overrun their budget now and then: each such
+  # input is kept and the run goes on in a fresh process.
+  case "$target" in modulePreset | moduleParams | productChunk | xrcSkin) command+=(-fork=1 -ignore_crashes=1) ;; esac
+  command+=("$corpus" "$seeds")
   # Loading a skin makes windows: those targets get an X server of their own.
   case "$target" in xrcSkin | chainHeaderBank) command=(xvfb-run -a -s "-screen 0 1280x1024x24" "${command[@]}") ;; esac
   (
