@@ -9,6 +9,7 @@
 // bends it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 
@@ -181,4 +182,51 @@ TYPED_TEST(StompStages, Qvs03TurboAndToneMoveTheirFilters)
                           },
                           true, 0.1);
     }
+}
+
+// The gain knob of the guvnor, 3 against 0. At 0 the first stage adds
+// nothing and the second stage takes the input itself; at 3 it adds 19.2
+// times the input through the 723 Hz first-order high pass of record A and
+// the second-order anti-alias low pass (0.375 of the rate, Q 0.7). The
+// tracking high and low passes (first order) move from 150 Hz and 1300 Hz
+// along their tables to 180 Hz and 1480 Hz. At 1e-4 per tone the second
+// stage and the diode work on their slopes, the same in both renders; much
+// lower, and the float engine's rounding of the 4.5 V bias shows at 60 Hz.
+TYPED_TEST(StompStages, GuvnorGainMovesTheFirstStageAndTheTrackingPair)
+{
+    using namespace ped_guvnorIds;
+    const double small = 1e-4;
+    const std::vector<Complex> base = this->measure("ped_guvnor", {{kGain, 0}}, small);
+    const std::vector<Complex> gain = this->measure("ped_guvnor", {{kGain, 3}}, small);
+    this->expectRatio(gain, base,
+                      [](double f, double fs) {
+                          const Complex firstStage =
+                              1.0 + 19.2 * highPass1(723, fs).at(f, fs) * lowPass2(0.375 * fs, 0.7, fs).at(f, fs);
+                          const Complex tracking = highPass1(180, fs).at(f, fs) * lowPass1(1480, fs).at(f, fs) /
+                                                   (highPass1(150, fs).at(f, fs) * lowPass1(1300, fs).at(f, fs));
+                          return firstStage * tracking;
+                      },
+                      false, 0.1);
+}
+
+// The qvs03's gain knob, 4 against 1, in the knob's lower half where only
+// the first pot turns: the first-order input high pass from 150 Hz to
+// 360 Hz and the first-order low shelf at two thirds of it from +5.6 dB to
+// +4.4 dB, the second and third stages' first-order low passes from 1900 Hz
+// to 1600 Hz, and the 1 MOhm log pot bridged by 120 pF from 0.2 to 0.5. The
+// output level it moves is plain.
+TYPED_TEST(StompStages, Qvs03GainMovesItsFilters)
+{
+    using namespace ped_qvs03Ids;
+    const double small = 1e-4;
+    auto at = [](double g, double f, double fs) {
+        const double inputHz = 70 * g + 80, stageHz = 2000 - 100 * g;
+        const double position = std::min(0.1 * g + 0.1, 0.5);
+        return highPass1(inputHz, fs).at(f, fs) * lowShelf1(0.66 * inputHz, 6 - 0.4 * g, fs).at(f, fs) *
+               lowPass1(stageHz, fs).at(f, fs) * lowPass1(stageHz, fs).at(f, fs) *
+               brightPot(1e6, 1.2e-10, logTaper(position, 0.1), f, fs);
+    };
+    const std::vector<Complex> low = this->measure("ped_qvs03", {{kMix, 100}, {kSag, 0}, {kGain, 1}}, small);
+    const std::vector<Complex> high = this->measure("ped_qvs03", {{kMix, 100}, {kSag, 0}, {kGain, 4}}, small);
+    this->expectRatio(high, low, [&](double f, double fs) { return at(4, f, fs) / at(1, f, fs); }, true, 0.1);
 }
