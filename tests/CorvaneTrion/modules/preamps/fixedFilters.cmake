@@ -1,0 +1,1 @@
+qvx_test(pre_tolvikRostan_fixedFilters_test SOURCES pre_tolvikRostan_fixedFilters_test.cpp LIBS qvx_product)
