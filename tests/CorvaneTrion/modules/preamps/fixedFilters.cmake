@@ -1,0 +1,2 @@
+qvx_test(pre_tolvikRostan_fixedFilters_test SOURCES pre_tolvikRostan_fixedFilters_test.cpp LIBS qvx_product)
+qvx_test(pre_tolvikHexan_fixedFilters_test SOURCES pre_tolvikHexan_fixedFilters_test.cpp LIBS qvx_product)
