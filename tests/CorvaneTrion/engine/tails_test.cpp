@@ -127,9 +127,13 @@ int64_t ringsFor(ProductEngine<T, Q>& engine, int32_t kind, int64_t window)
     return last;
 }
 
-}  // namespace
-
-TEST(Tails, NoKindSoundsAgainAfterItsReportedTailHasPassedInSilence)
+// Every kind alone in a 32-bit product engine at 44.1 kHz: check(engine,
+// kind, reported tail, window) for each, the window room for a last sound as
+// late as the tail, the quiet after it, and three seconds beyond for output
+// that never settles. The splitter's parts come and go as a group and are
+// left out.
+template <typename Check>
+void forEveryKind(Check&& check)
 {
     DataFolder folder;
     qvxEngineTest::MessageLog::record();
@@ -140,10 +144,8 @@ TEST(Tails, NoKindSoundsAgainAfterItsReportedTailHasPassedInSilence)
     engine.setExternalSampleRate(44100.0f);
     const double rate = engine.getInternalSampleRate();
     const std::vector<MODULE_CORE_INFO> kinds = engine.getModuleCores();
-    int checked = 0;
     for (size_t k = 0; k < kinds.size(); ++k) {
         const std::string name = kinds[k].sname;
-        // The splitter's parts come and go as a group.
         if (name.empty() || name.rfind("utl_splitter", 0) == 0)
             continue;
         SCOPED_TRACE(name);
@@ -155,17 +157,25 @@ TEST(Tails, NoKindSoundsAgainAfterItsReportedTailHasPassedInSilence)
         const int64_t reported =
             std::max<int64_t>(static_cast<qvxcModuleCore<float, 0>*>(engine.getChain().back())->getTailSamples(), 0);
         engine.deleteModule(engine.getChain().back());
-        // The engine idles a tail's length after the last sound: room for a
-        // last sound as late as the tail, the quiet after it, and three
-        // seconds beyond for output that never settles.
         const int64_t window = std::min<int64_t>(2 * reported + int64_t(3 * rate), int64_t(60 * rate));
-        const Tail tail = measureTail(engine, int32_t(k), window);
+        check(engine, int32_t(k), reported, window);
+    }
+}
+
+}  // namespace
+
+TEST(Tails, NoKindSoundsAgainAfterItsReportedTailHasPassedInSilence)
+{
+    int checked = 0;
+    forEveryKind([&](ProductEngine<float, 0>& engine, int32_t kind, int64_t, int64_t window) {
+        const double rate = engine.getInternalSampleRate();
+        const Tail tail = measureTail(engine, kind, window);
         ++checked;
         EXPECT_GE(tail.idleAt, 0) << "never stays below -80 dBFS";
         EXPECT_LT(tail.cutAt, 0) << "sounds again " << 1000.0 * double(tail.cutAt - tail.idleAt) / rate
                                  << " ms after the chain would idle (tail " << 1000.0 * double(tail.reported) / rate
                                  << " ms)";
-    }
+    });
     EXPECT_GT(checked, 50);
 }
 
@@ -176,39 +186,18 @@ TEST(Tails, NoKindSoundsAgainAfterItsReportedTailHasPassedInSilence)
 // engine's own meter sees them fall.
 TEST(Tails, EachReportedTailIsTheTimeItsLoopsTakeToFallBy80Decibels)
 {
-    DataFolder folder;
-    qvxEngineTest::MessageLog::record();
-    RecordingWrapper wrapper;
-    ProductEngine<float, 0> engine(&wrapper);
-    engine.postCtor(-1, -1);
-    engine.loadDefaultPreset();
-    engine.setExternalSampleRate(44100.0f);
-    const double rate = engine.getInternalSampleRate();
-    const std::vector<MODULE_CORE_INFO> kinds = engine.getModuleCores();
     int loops = 0;
-    for (size_t k = 0; k < kinds.size(); ++k) {
-        const std::string name = kinds[k].sname;
-        if (name.empty() || name.rfind("utl_splitter", 0) == 0)
-            continue;
-        SCOPED_TRACE(name);
-        while (engine.getModuleCount() > 0)
-            engine.deleteModule(engine.getChain().back());
-        engine.insertModuleLast(int32_t(k));
-        if (engine.getModuleCount() != 1)
-            continue;
-        const int64_t reported =
-            std::max<int64_t>(static_cast<qvxcModuleCore<float, 0>*>(engine.getChain().back())->getTailSamples(), 0);
-        engine.deleteModule(engine.getChain().back());
-        const int64_t window = std::min<int64_t>(2 * reported + int64_t(3 * rate), int64_t(60 * rate));
-        const int64_t rings = ringsFor(engine, int32_t(k), window);
+    forEveryKind([&](ProductEngine<float, 0>& engine, int32_t kind, int64_t reported, int64_t window) {
+        const double rate = engine.getInternalSampleRate();
+        const int64_t rings = ringsFor(engine, kind, window);
         if (double(rings) < 0.5 * rate)
-            continue;
+            return;
         ++loops;
         EXPECT_GE(reported, rings) << "rings " << double(rings) / rate << " s, reports " << double(reported) / rate
                                    << " s";
         EXPECT_LE(double(reported), 2.5 * double(rings) + 0.5 * rate)
             << "rings " << double(rings) / rate << " s, reports " << double(reported) / rate << " s";
-    }
+    });
     // The reverbs and the delays at their defaults.
     EXPECT_GE(loops, 5);
 }
