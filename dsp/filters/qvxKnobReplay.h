@@ -90,3 +90,14 @@ void qvxRunWithKnobs(qvxKnobReplay& knobs, M& module, int32_t count, Run&& run)
         run);
     knobs.end();
 }
+
+// qvxRunWithKnobs with followed gains (qvxcFollowed) beside the knobs: each
+// begins the block toward what its setter left and stands at its target
+// after it.
+template <typename M, typename Run, typename... Followed>
+void qvxRunFollowedWithKnobs(qvxKnobReplay& knobs, M& module, int32_t count, Run&& run, Followed&... gains)
+{
+    (gains.beginBlock(count), ...);
+    qvxRunWithKnobs(knobs, module, count, run);
+    (gains.endBlock(), ...);
+}

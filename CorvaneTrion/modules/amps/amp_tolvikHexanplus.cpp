@@ -313,14 +313,10 @@ void amp_tolvikHexanplus<T, Q>::OnPrepare()
 template <typename T, int Q>
 void amp_tolvikHexanplus<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
-    qvxcFollowedGain<T>* gains[] = {&m_outputFollow, &m_leadPostFollow, &m_rhythmPostFollow, &m_leadPreFollow};
-    for (qvxcFollowedGain<T>* g : gains)
-        g->beginBlock(count);
-    qvxRunWithKnobs(m_knobReplay, *this, count, [&](int32_t from, int32_t n) {
-        qvxRunSampleLoop([&] { processLoop(buffers, from, n, channelCount); });
-    });
-    for (qvxcFollowedGain<T>* g : gains)
-        g->endBlock();
+    qvxRunFollowedWithKnobs(
+        m_knobReplay, *this, count,
+        [&](int32_t from, int32_t n) { qvxRunSampleLoop([&] { processLoop(buffers, from, n, channelCount); }); },
+        m_outputFollow, m_leadPostFollow, m_rhythmPostFollow, m_leadPreFollow);
 }
 
 template <typename T, int Q>

@@ -290,14 +290,10 @@ void amp_tolvikTierce<T, Q>::OnPrepare()
 template <typename T, int Q>
 void amp_tolvikTierce<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
-    qvxcFollowedGain<T>* gains[] = {&m_outputFollow, &m_channelGainFollow, &m_channelVolumeFollow, &m_masterFollow};
-    for (qvxcFollowedGain<T>* g : gains)
-        g->beginBlock(count);
-    qvxRunWithKnobs(m_knobReplay, *this, count, [&](int32_t from, int32_t n) {
-        qvxRunSampleLoop([&] { processLoop(buffers, from, n, channelCount); });
-    });
-    for (qvxcFollowedGain<T>* g : gains)
-        g->endBlock();
+    qvxRunFollowedWithKnobs(
+        m_knobReplay, *this, count,
+        [&](int32_t from, int32_t n) { qvxRunSampleLoop([&] { processLoop(buffers, from, n, channelCount); }); },
+        m_outputFollow, m_channelGainFollow, m_channelVolumeFollow, m_masterFollow);
 }
 
 template <typename T, int Q>

@@ -20,12 +20,13 @@ void stompRunRampedBlock(M& module, qvxKnobReplay& knobs, int32_t& rampStart, qv
     if (count <= 0)
         return;
     const int32_t channels = std::min(channelCount, int32_t(2));
-    (gains.beginBlock(count), ...);
-    qvxRunWithKnobs(knobs, module, count, [&](int32_t from, int32_t n) {
-        rampStart = from;
-        for (int32_t c = 0; c < channels; ++c)
-            run(buffers[c].data() + from, n, int(c));
-    });
+    qvxRunFollowedWithKnobs(
+        knobs, module, count,
+        [&](int32_t from, int32_t n) {
+            rampStart = from;
+            for (int32_t c = 0; c < channels; ++c)
+                run(buffers[c].data() + from, n, int(c));
+        },
+        gains...);
     rampStart = 0;
-    (gains.endBlock(), ...);
 }
