@@ -25,7 +25,29 @@ public:
 
     bool owns() const { return m_lock.owns_lock(); }
 
+    // How many engine locks this thread holds, through this class or a
+    // module's lockEngine. A thread that holds none is never the one an audio
+    // thread waits for, whatever that thread's waiting flag still says.
+    static int heldOnThisThread() { return t_held; }
+    // For a lock taken and let go apart from this class (a module's
+    // lockEngine and unlockEngine).
+    static void noteTaken() { ++t_held; }
+    static void noteReleased() { --t_held; }
+
 private:
+    // Counts itself and keeps message boxes from waiting, exactly while the
+    // lock is owned.
+    class Holding {
+    public:
+        Holding() { noteTaken(); }
+        ~Holding() { noteReleased(); }
+        Holding(const Holding&) = delete;
+        Holding& operator=(const Holding&) = delete;
+
+    private:
+        qvxMessageNoWaitZone m_noWait;
+    };
+
     using Lock = std::unique_lock<std::recursive_mutex>;
     static Lock unlocked(Xi_miscNativeAccess* engine)
     {
@@ -40,11 +62,12 @@ private:
             return;
         if (!onlyIfFree)
             m_lock.lock();
-        m_noWait.emplace();
+        m_holding.emplace();
     }
 
-    Lock m_lock;                                    // taken first, released last
-    std::optional<qvxMessageNoWaitZone> m_noWait;   // exactly while the lock is owned
+    static inline thread_local int t_held = 0;
+    Lock m_lock;                        // taken first, released last
+    std::optional<Holding> m_holding;   // exactly while the lock is owned
 };
 
 // Processing skipped for a scope: made before the edit takes the engine lock

@@ -126,8 +126,7 @@ void qvxcGenericNative<T, Q>::doSkipProcessing(bool fast, bool noDelay)
     const int32_t count = ++m_iSkipCounter;
     if (first)
         m_iSkipWaiters.fetch_sub(1);
-    m_inputRamp.store(T(0));
-    m_outputRamp.store(m_bNoDelay.load() ? T(0) : T(-1));
+    resetRamps();
     QVX_LOG(QVX_LOG_VERBOSE, "doSkipProcessing = %d", count);
 }
 
@@ -159,7 +158,11 @@ void qvxcGenericNative<T, Q>::awaitSilentOutput()
     const auto limit = start + 2 * patience + std::chrono::milliseconds(50);
     auto moved = start;
     uint32_t blocks = m_iBlocksRun.load();
-    while (!m_bOutputSilent.load() && !m_bAudioWaitsForLock.load()) {
+    // An audio thread waiting for the lock waits for this one only if this
+    // one holds it; otherwise its holder has just let go, the next block
+    // runs, and the fade goes on.
+    const bool mayHoldTheLock = qvxEngineLock::heldOnThisThread() > 0;
+    while (!m_bOutputSilent.load() && !(mayHoldTheLock && m_bAudioWaitsForLock.load())) {
         const auto now = Clock::now();
         if (const uint32_t seen = m_iBlocksRun.load(); seen != blocks) {
             blocks = seen;
@@ -216,6 +219,7 @@ void qvxcGenericNative<T, Q>::resetRamps()
 {
     m_inputRamp.store(T(0));
     m_outputRamp.store(m_bNoDelay.load() ? T(0) : T(-1));
+    m_iRampRestarts.fetch_add(1);
 }
 
 template <typename T, int Q>

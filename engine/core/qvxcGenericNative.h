@@ -388,6 +388,7 @@ public:
     int64_t getTailLeft() const { return m_llTailLeft; }
     Chain& getChain() { return m_chain; }
     int32_t getSkipCounter() const { return m_iSkipCounter.load(); }
+    bool isAudioWaitingForLock() const { return m_bAudioWaitsForLock.load(); }
     uint32_t getCriticalThreadId() const { return m_iCriticalThreadId.load(); }
     T getInputRamp() const { return m_inputRamp.load(); }
     T getOutputRamp() const { return m_outputRamp.load(); }
@@ -404,6 +405,9 @@ public:
 protected:
     // A module of this engine seen through its interface.
     static Module* core(Xi_miscCoreAccess* module) { return static_cast<Module*>(module); }
+    // Restarts both ramps, from any thread: at once for whoever reads them,
+    // and again as the next block begins, whatever a block under way
+    // writes back.
     void resetRamps();
     // n samples of anti-denormal noise ((rand & 0x3ff) - 512) x 1e-20.
     void makeNoiseBuffer(int32_t n);
@@ -413,8 +417,9 @@ protected:
     void runHostBlock(int32_t frames, int32_t channels, bool firstPiece);
     // Off the audio thread, before an edit stops the sound: waits until the
     // audio thread reports its output faded out. Returns at once on the audio
-    // thread, when no stream runs or while the audio thread waits for the
-    // lock (the caller may hold it); gives up when blocks stop coming.
+    // thread, when no stream runs or while the audio thread waits for a lock
+    // the caller may hold (it holds an engine lock); gives up when blocks stop
+    // coming.
     void awaitSilentOutput();
     // Audio thread, on the chain's n output samples at the internal rate:
     // fades the output out while an edit waits to stop the sound, and back
@@ -499,6 +504,8 @@ protected:
     std::vector<Xi_miscCoreAccess*> m_retired;  // modules out of the chain that such a call may still reach
     std::atomic<T> m_inputRamp{T(0)};           // input gain after a skip, 1 when done
     std::atomic<T> m_outputRamp{T(-1)};         // output gain max(0, ramp) after a skip
+    std::atomic<uint32_t> m_iRampRestarts{0};   // restarts of both ramps asked for, from any thread
+    uint32_t m_iRampRestartsSeen = 0;           // audio thread: those its blocks have begun from
     std::atomic<bool> m_bSwitchFadeOut{false};  // fade this engine out over its next block
     std::atomic<bool> m_bSwitchFadeIn{false};   // fade it in over its next block
     qvxcSampleBuffer<T> m_noise;                // anti-denormal noise

@@ -264,17 +264,27 @@ void qvxcGenericNative<T, Q>::noteBlockFacts(int32_t frames, int32_t channels, b
 template <typename T, int Q>
 void qvxcGenericNative<T, Q>::runHostBlock(int32_t frames, int32_t channels, bool firstPiece)
 {
+    // Sound may leave this block, whatever the blocks before it left: an
+    // edit about to skip waits for this block's end (and the fade) rather
+    // than trust a silence that was.
+    m_bOutputSilent.store(false);
     noteBlockFacts(frames, channels, firstPiece);
     const int32_t n = isOversampling() ? upsampleBlock(frames, channels) : frames;
 
-    // The ramps are written back only when no skip reset them meanwhile on
-    // another thread: the reset wins.
+    // A restart asked for since the last block begins here. The ramps are
+    // written back only when none was asked for while this block ran: it
+    // wins, even over a block that began from the very values it asks for.
+    const uint32_t restarts = m_iRampRestarts.load();
+    if (restarts != m_iRampRestartsSeen) {
+        m_iRampRestartsSeen = restarts;
+        m_inputRamp.store(T(0));
+        m_outputRamp.store(m_bNoDelay.load() ? T(0) : T(-1));
+    }
     // The ramps count host time: the 64-bit engine climbs a quarter as far
     // per internal sample.
     const T perHostSample = isOversampling() ? T(1) / T(qvxcOversampler<T, Q>::FACTOR) : T(1);
     T inputRamp = m_inputRamp.load();
     if (inputRamp < T(1)) {
-        const T start = inputRamp;
         const T step = T(QVX_INPUT_RAMP_STEP) * perHostSample;
         for (int32_t i = 0; i < n; ++i) {
             for (int32_t c = 0; c < channels; ++c)
@@ -285,8 +295,8 @@ void qvxcGenericNative<T, Q>::runHostBlock(int32_t frames, int32_t channels, boo
                 break;
             }
         }
-        T expected = start;
-        m_inputRamp.compare_exchange_strong(expected, inputRamp);
+        if (m_iRampRestarts.load() == restarts)
+            m_inputRamp.store(inputRamp);
     }
 
     const bool fadeOut = m_bSwitchFadeOut.load();
@@ -318,7 +328,6 @@ void qvxcGenericNative<T, Q>::runHostBlock(int32_t frames, int32_t channels, boo
 
     T outputRamp = m_outputRamp.load();
     if (outputRamp < T(1)) {
-        const T start = outputRamp;
         const T step = (m_bFastRamp.load() ? T(QVX_OUTPUT_RAMP_FAST_STEP) : T(QVX_OUTPUT_RAMP_STEP)) * perHostSample;
         bool finished = false;
         for (int32_t i = 0; i < n; ++i) {
@@ -332,10 +341,12 @@ void qvxcGenericNative<T, Q>::runHostBlock(int32_t frames, int32_t channels, boo
                 break;
             }
         }
-        T expected = start;
-        if (m_outputRamp.compare_exchange_strong(expected, outputRamp) && finished) {
-            m_bFastRamp.store(false);
-            m_bNoDelay.store(false);
+        if (m_iRampRestarts.load() == restarts) {
+            m_outputRamp.store(outputRamp);
+            if (finished) {
+                m_bFastRamp.store(false);
+                m_bNoDelay.store(false);
+            }
         }
     }
 
@@ -431,6 +442,8 @@ void qvxcGenericNative<T, Q>::skippedBlock(int32_t frames, int32_t channels, boo
     m_bOutputSilent.store(true);
     if (const int32_t program = m_iProgramAfterFade.exchange(-1); program >= 0)
         requestProgram(program);
+    // Restarted here: every restart asked for so far is served.
+    m_iRampRestartsSeen = m_iRampRestarts.load();
     m_inputRamp.store(T(0));
     m_outputRamp.store(m_bNoDelay.load() ? T(0) : T(-1));
 }

@@ -345,8 +345,7 @@ template <typename T, int Q>
 void qvxcGenericNative<T, Q>::skipForProgram()
 {
     ++m_iSkipCounter;
-    m_inputRamp.store(T(0));
-    m_outputRamp.store(m_bNoDelay.load() ? T(0) : T(-1));
+    resetRamps();
 }
 
 template <typename T, int Q>

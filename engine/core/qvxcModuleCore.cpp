@@ -310,11 +310,13 @@ void qvxcModuleCore<T, Q>::lockEngine()
     // Held as qvxEngineLock holds it: no message box waits meanwhile.
     m_pEngine->getLock()->lock();
     qvxMessageEnterNoWait();
+    qvxEngineLock::noteTaken();
 }
 
 template <typename T, int Q>
 void qvxcModuleCore<T, Q>::unlockEngine()
 {
+    qvxEngineLock::noteReleased();
     qvxMessageLeaveNoWait();
     m_pEngine->getLock()->unlock();
 }

@@ -52,19 +52,22 @@ public:
 // noting the longest block and every output sample.
 class AudioThread {
 public:
-    explicit AudioThread(Xi_miscNativeAccess& engine, float input) : m_engine(engine), m_input(input) {}
+    AudioThread(Xi_miscNativeAccess& engine, float input, int32_t frames = 64)
+        : m_engine(engine), m_input(input), m_frames(frames)
+    {
+    }
     ~AudioThread() { stop(); }
 
     void start()
     {
         m_thread = std::thread([this] {
-            std::vector<float> l(64), r(64);
+            std::vector<float> l(static_cast<size_t>(m_frames)), r(static_cast<size_t>(m_frames));
             float* io[2] = {l.data(), r.data()};
             while (!m_stop.load()) {
                 std::fill(l.begin(), l.end(), m_input);
                 std::fill(r.begin(), r.end(), m_input);
                 const auto begin = Clock::now();
-                m_engine.processHostBlock(io, io, 64);
+                m_engine.processHostBlock(io, io, m_frames);
                 const auto took = Clock::now() - begin;
                 m_longest = std::max(m_longest, took);
                 m_output.insert(m_output.end(), l.begin(), l.end());
@@ -92,6 +95,7 @@ public:
 private:
     Xi_miscNativeAccess& m_engine;
     float m_input;
+    int32_t m_frames;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_blocks{0};
@@ -268,4 +272,55 @@ TYPED_TEST(BlockLockTest, SoundComesBackThroughTheRampsAfterTheEdit)
         EXPECT_LE(back[i], target * 1.001f) << i;
     }
     EXPECT_NEAR(back.back(), target, 1e-4f);
+}
+
+TYPED_TEST(BlockLockTest, AnEditWaitsForTheFadeWhenTheAudioWaitedForAnotherHolder)
+{
+    // The audio thread waits for the lock a third thread holds. An edit that
+    // holds no lock must not take that wait for its own: the holder lets go,
+    // the blocks run on, and the edit waits for their fade before it skips,
+    // so that the sound fades out rather than stops from one sample to the
+    // next. Long blocks keep the edit's patience (four of them) far above the
+    // holder's nap on a crowded machine.
+    auto& e = *this->engine;
+    constexpr int32_t frames = 4096;
+    e.reserveHostBlock(frames);
+    const float level = 0.25f;
+    AudioThread audio(e, level, frames);
+    audio.start();
+    while (e.getOutputRamp() < 1 || e.getInputRamp() < 1)
+        std::this_thread::yield();
+    audio.waitBlocks(2);
+
+    std::atomic<bool> held{false}, release{false};
+    std::thread holder([&] {
+        qvxEngineLock lock(&e);
+        held.store(true);
+        while (!release.load())
+            std::this_thread::yield();
+    });
+    while (!held.load() || !e.isAudioWaitingForLock())
+        std::this_thread::yield();
+    std::thread edit([&] {
+        e.doSkipProcessing(false, false);
+        audio.waitBlocks(2);
+        e.dontSkipProcessing();
+    });
+    // Long enough for an edit that trusted the waiting flag to have skipped.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    release.store(true);
+    holder.join();
+    edit.join();
+    audio.waitBlocks(2);
+    audio.stop();
+
+    // Down no faster than the fade: a half cosine over its time, at most
+    // pi / 2 of the level per fade length, at the host rate.
+    const double steepest = level * 0.5 * std::acos(-1.0) / (QVX_SKIP_FADE_SECONDS * e.getSampleRate());
+    const std::vector<float>& out = audio.output();
+    double largestFall = 0.0;
+    for (size_t i = 1; i < out.size(); ++i)
+        largestFall = std::max(largestFall, double(out[i - 1]) - double(out[i]));
+    EXPECT_LE(largestFall, 1.05 * steepest);
+    EXPECT_EQ(e.getSkipCounter(), 0);
 }

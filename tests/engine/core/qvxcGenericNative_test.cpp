@@ -6,7 +6,9 @@
 #include <cmath>
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/qvxThread.h"
 #include "storage/programs/qvxPresetManager.h"
@@ -405,6 +407,50 @@ TYPED_TEST(EngineTest, InterleavedBlockTakesTheSameRoad)
     EXPECT_NEAR(frames[2 * 100 + 1], -0.6f, 1e-6f);
 }
 
+// A gain module that, once armed, switches another module within its block,
+// as a host's automation does from the audio thread.
+template <typename T, int Q>
+class switchingModule : public testModule<T, Q> {
+public:
+    using testModule<T, Q>::testModule;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channels) override
+    {
+        testModule<T, Q>::process(buffers, count, channels);
+        if (std::exchange(armed, false))
+            target->setParameterBool(QVX_PARAM_MODULE_ENABLE, true);
+    }
+    bool armed = false;
+    Xi_miscCoreAccess* target = nullptr;
+};
+
+TYPED_TEST(EngineTest, ARestartWithinABlockWinsOverTheValuesItBeganFrom)
+{
+    // The block after a restart begins from the restart's own values; a
+    // second restart asked for within it (a module switched by automation)
+    // must still leave the ramps restarted, not lose itself to the block's
+    // write-back of the same values it began from.
+    using T = typename TestFixture::T;
+    auto& e = *this->engine;
+    auto* switcher = this->template append<switchingModule>();
+    switcher->target = this->appendGain(1.0f);
+    settle(e, 0.5f, 0.5f);
+    ASSERT_EQ(e.getOutputRamp(), T(1));
+    e.doSkipProcessing(true, false);
+    e.dontSkipProcessing();
+    switcher->armed = true;
+    HostBlock b(64, 0.5f, 0.5f);
+    b.run(e);
+    ASSERT_FALSE(switcher->armed);
+    EXPECT_EQ(e.getInputRamp(), T(0));
+    EXPECT_EQ(e.getOutputRamp(), T(-1));
+    // And the next block climbs from there: one block's worth of the input
+    // ramp, not two.
+    HostBlock next(64, 0.5f, 0.5f);
+    next.run(e);
+    EXPECT_GT(e.getInputRamp(), T(0));
+    EXPECT_LT(e.getInputRamp(), T(QVX_INPUT_RAMP_STEP * 65));
+}
+
 // Modules inside their preparation, and blocks that ran a module while one
 // was (or while it was unprepared), across every engine of the process.
 std::atomic<int> g_preparing{0};
@@ -485,19 +531,25 @@ TYPED_TEST(EngineTest, EditsOnAnotherThreadNeverMeetABlockHalfway)
     EXPECT_EQ(e.getSkipCounter(), 0);
     EXPECT_EQ(e.getModuleCount(), 200 - 67);
     EXPECT_EQ(g_halfPreparedRuns.load(), 0);
-    // Every module passes the signal unchanged, so a step up larger than a
-    // ramp's (the fast one climbs 0.05 per sample) is a jump. The 64-bit
-    // engine's down-sampler rounds a jump off about as much as it does the
-    // fast ramp, so only the 32-bit engine tells them apart.
-    const double largestStep = 0.5 * 0.05 + 1e-6;
+    // Every module passes the signal unchanged, so a step up larger than the
+    // engine's gains can climb together is a jump: the fast output ramp, the
+    // input ramp and the skip fade's steepest (an edit whose wait for the
+    // fade ran out, on a busy machine, may restart the ramps while the fade
+    // still comes back). A restart without a ramp climbs 0.5 at once. The
+    // 64-bit engine's down-sampler rounds a jump off about as much as it
+    // does the fast ramp, so only the 32-bit engine tells them apart.
+    const double fadeSteepest = 0.5 * std::acos(-1.0) / (QVX_SKIP_FADE_SECONDS * e.getInternalSampleRate());
+    const double largestStep = 0.5 * (QVX_OUTPUT_RAMP_FAST_STEP + QVX_INPUT_RAMP_STEP + fadeSteepest);
     size_t jumps = 0;
+    std::string firstJump;
     for (size_t i = 0; i < output.size(); ++i) {
         ASSERT_TRUE(std::isfinite(output[i])) << i;
-        if (i > 0 && output[i] - output[i - 1] > largestStep)
-            ++jumps;
+        if (i > 0 && output[i] - output[i - 1] > largestStep && jumps++ == 0)
+            firstJump = "sample " + std::to_string(i) + " climbs from " + std::to_string(output[i - 1]) + " to " +
+                        std::to_string(output[i]);
     }
     if (Q == 0) {
-        EXPECT_EQ(jumps, 0u);
+        EXPECT_EQ(jumps, 0u) << firstJump;
     }
     EXPECT_NEAR(output.back(), 0.5f, 1e-4f);
 }
