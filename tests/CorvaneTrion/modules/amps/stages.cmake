@@ -2,3 +2,4 @@
 qvx_test(amp_01_stages_test SOURCES amp_01_stages_test.cpp LIBS qvx_product)
 qvx_test(amp_04_stages_test SOURCES amp_04_stages_test.cpp LIBS qvx_product)
 qvx_test(amp_05_stages_test SOURCES amp_05_stages_test.cpp LIBS qvx_product)
+qvx_test(amp_07_stages_test SOURCES amp_07_stages_test.cpp LIBS qvx_product)
