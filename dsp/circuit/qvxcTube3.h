@@ -47,6 +47,7 @@
 
 #include <cstdint>
 #include <immintrin.h>
+#include <memory>
 #include <type_traits>
 
 #include "base/core/qvxSampleUtil.h"
@@ -245,6 +246,13 @@ public:
     T m_restShiftOffset;      // m_restShift less m_restPlacedShift
     T m_stepLine[2][2];       // per channel and table, m_restLine less the line's value at the channel's rest
     bool m_trialRun;          // preparation's stability trial: a non-finite output is left to it
+    // Each table's entries, then their rises to the next, as the steps read
+    // them: the interpolation takes the rise as it stands instead of reading
+    // the next entry and subtracting, the same difference the steps made.
+    // Built with the tables; the last entry's rise reaches the guard entry.
+    // The rises follow the entries at a fixed distance, so one index
+    // addresses both in either sample type.
+    std::unique_ptr<T[]> m_stepTable[2];
 
 private:
     struct Gains
@@ -282,7 +290,8 @@ private:
     // the conversion, so a NaN or huge position never becomes an index.
     [[gnu::always_inline]] T readTableAt(int row, T v, T r) const
     {
-        const T* t = m_table.tables[row];
+        const T* t = m_stepTable[row].get();
+        const T* rise = t + tableSize;
         // minus the rest entry, as T: v less it is the position, and an
         // entry's index plus it is exact
         const T edgeLow = m_restEdgeLow[row];
@@ -292,10 +301,11 @@ private:
             return (t[tableSize - 1] - r) + (v - m_restEdgeHigh[row]) * m_table.slopeHigh;
         // the rounded sum may land one entry off either way: the segment next
         // to the right one continues it, so the fraction just leaves 0..1; at
-        // the top, the guard entry past the last continues the end slope
-        const int i = int(v - edgeLow);
+        // the top, the guard entry past the last continues the end slope. A
+        // pointer-wide index needs no widening before the address.
+        const int64_t i = int64_t(v - edgeLow);
         const T f = v - (T(i) + edgeLow);
-        return (t[i] - r) + f * (t[i + 1] - t[i]);
+        return (t[i] - r) + f * rise[i];
     }
 
     // v > 0 ? v : 0, NaN giving 0, as the processor's max, which answers
