@@ -45,6 +45,7 @@
 // the prepared values, and owners reach a linked stage through m_nextStage.
 // Nothing may be processed before the first prepare().
 
+#include <bit>
 #include <cstdint>
 #include <immintrin.h>
 #include <memory>
@@ -295,6 +296,16 @@ private:
         // minus the rest entry, as T: v less it is the position, and an
         // entry's index plus it is exact
         const T edgeLow = m_restEdgeLow[row];
+        const T a = v - edgeLow;
+        // From the first entry to below the last the tests below take the
+        // interpolation; so does this one test, in the bits of the position.
+        // Whatever it leaves (NaN, -0, the rounded sum at the last entry)
+        // goes on to them.
+        if (__builtin_expect(belowLastEntry(a), 1)) {
+            const int64_t i = int64_t(a);
+            const T f = v - (T(i) + edgeLow);
+            return (t[i] - r) + f * rise[i];
+        }
         if (!(v >= edgeLow))
             return (v - edgeLow) * m_table.slopeLow + (t[0] - r);
         if (v >= m_restEdgeHigh[row])
@@ -303,9 +314,22 @@ private:
         // to the right one continues it, so the fraction just leaves 0..1; at
         // the top, the guard entry past the last continues the end slope. A
         // pointer-wide index needs no widening before the address.
-        const int64_t i = int64_t(v - edgeLow);
+        const int64_t i = int64_t(a);
         const T f = v - (T(i) + edgeLow);
         return (t[i] - r) + f * rise[i];
+    }
+
+    // 0 <= a < the last entry's index. A T that is not negative orders as
+    // its bits, read as an unsigned number, and every negative one, -0 and
+    // NaN included, reads above the bound. For double the last index's low
+    // word is 0, so the high words decide.
+    [[gnu::always_inline]] static bool belowLastEntry(T a)
+    {
+        if constexpr (std::is_same_v<T, float>)
+            return std::bit_cast<uint32_t>(a) < std::bit_cast<uint32_t>(float(tableSize - 1));
+        else
+            return uint32_t(std::bit_cast<uint64_t>(a) >> 32) <
+                   uint32_t(std::bit_cast<uint64_t>(double(tableSize - 1)) >> 32);
     }
 
     // v > 0 ? v : 0, NaN giving 0, as the processor's max, which answers
