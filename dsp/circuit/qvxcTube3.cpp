@@ -485,6 +485,17 @@ void qvxcTube3<T, Q>::prepareTable(const Gains& gains, T softness)
         T* t = m_table.rows[row].data;
         t[tableSize] = t[tableSize - 1] + m_table.slopeHigh;
     }
+    // A stage prepared before keeps its storage: a new preparation allocates nothing.
+    for (int row = 0; row < 2; ++row) {
+        const T* t = m_table.tables[row];
+        if (!m_stepTable[row])
+            m_stepTable[row].reset(new T[2 * tableSize]);
+        T* e = m_stepTable[row].get();
+        for (int i = 0; i < tableSize; ++i) {
+            e[i] = t[i];
+            e[tableSize + i] = t[i + 1] - t[i];
+        }
+    }
 }
 
 template <typename T, int Q>

@@ -45,8 +45,10 @@
 // the prepared values, and owners reach a linked stage through m_nextStage.
 // Nothing may be processed before the first prepare().
 
+#include <bit>
 #include <cstdint>
 #include <immintrin.h>
+#include <memory>
 #include <type_traits>
 
 #include "base/core/qvxSampleUtil.h"
@@ -245,6 +247,13 @@ public:
     T m_restShiftOffset;      // m_restShift less m_restPlacedShift
     T m_stepLine[2][2];       // per channel and table, m_restLine less the line's value at the channel's rest
     bool m_trialRun;          // preparation's stability trial: a non-finite output is left to it
+    // Each table's entries, then their rises to the next, as the steps read
+    // them: the interpolation takes the rise as it stands instead of reading
+    // the next entry and subtracting, the same difference the steps made.
+    // Built with the tables; the last entry's rise reaches the guard entry.
+    // The rises follow the entries at a fixed distance, so one index
+    // addresses both in either sample type.
+    std::unique_ptr<T[]> m_stepTable[2];
 
 private:
     struct Gains
@@ -282,20 +291,45 @@ private:
     // the conversion, so a NaN or huge position never becomes an index.
     [[gnu::always_inline]] T readTableAt(int row, T v, T r) const
     {
-        const T* t = m_table.tables[row];
+        const T* t = m_stepTable[row].get();
+        const T* rise = t + tableSize;
         // minus the rest entry, as T: v less it is the position, and an
         // entry's index plus it is exact
         const T edgeLow = m_restEdgeLow[row];
+        const T a = v - edgeLow;
+        // From the first entry to below the last the tests below take the
+        // interpolation; so does this one test, in the bits of the position.
+        // Whatever it leaves (NaN, -0, the rounded sum at the last entry)
+        // goes on to them.
+        if (__builtin_expect(belowLastEntry(a), 1)) {
+            const int64_t i = int64_t(a);
+            const T f = v - (T(i) + edgeLow);
+            return (t[i] - r) + f * rise[i];
+        }
         if (!(v >= edgeLow))
             return (v - edgeLow) * m_table.slopeLow + (t[0] - r);
         if (v >= m_restEdgeHigh[row])
             return (t[tableSize - 1] - r) + (v - m_restEdgeHigh[row]) * m_table.slopeHigh;
         // the rounded sum may land one entry off either way: the segment next
         // to the right one continues it, so the fraction just leaves 0..1; at
-        // the top, the guard entry past the last continues the end slope
-        const int i = int(v - edgeLow);
+        // the top, the guard entry past the last continues the end slope. A
+        // pointer-wide index needs no widening before the address.
+        const int64_t i = int64_t(a);
         const T f = v - (T(i) + edgeLow);
-        return (t[i] - r) + f * (t[i + 1] - t[i]);
+        return (t[i] - r) + f * rise[i];
+    }
+
+    // 0 <= a < the last entry's index. A T that is not negative orders as
+    // its bits, read as an unsigned number, and every negative one, -0 and
+    // NaN included, reads above the bound. For double the last index's low
+    // word is 0, so the high words decide.
+    [[gnu::always_inline]] static bool belowLastEntry(T a)
+    {
+        if constexpr (std::is_same_v<T, float>)
+            return std::bit_cast<uint32_t>(a) < std::bit_cast<uint32_t>(float(tableSize - 1));
+        else
+            return uint32_t(std::bit_cast<uint64_t>(a) >> 32) <
+                   uint32_t(std::bit_cast<uint64_t>(double(tableSize - 1)) >> 32);
     }
 
     // v > 0 ? v : 0, NaN giving 0, as the processor's max, which answers
