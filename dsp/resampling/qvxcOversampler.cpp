@@ -248,9 +248,9 @@ using Quad = __m256d;   // lanes 0, 1: first section of channels 0, 1; lanes 2, 
 // sums first, then the recursions. Step j takes as the second sections' input
 // the first sections' output of step j - LAG, from ys[j]: stored by a group
 // before, so that every input of the sums is there when they are formed.
-template <int32_t N, typename T>
+template <int32_t N, bool AVERAGE, typename T>
 [[gnu::target("avx2"), gnu::always_inline]] inline void stereoGroup(Quad* xs, Quad* ys, Quad& last, T* in0, T* in1,
-                                                                    int32_t j0)
+                                                                    T* out0, T* out1, int32_t j0)
 {
     static_assert(N >= 1 && N <= qvxcOversamplerCascade::LAG);
     constexpr int32_t LAG = qvxcOversamplerCascade::LAG;
@@ -281,21 +281,37 @@ template <int32_t N, typename T>
         sum += c[7] * last;
         last = flushQuad(sum);
         ys[j + 8] = last;
-        const __m128d second = _mm256_extractf128_pd(last, 1);
-        in0[j - LAG] = T(_mm_cvtsd_f64(second));
-        in1[j - LAG] = T(_mm_cvtsd_f64(_mm_unpackhi_pd(second, second)));
+        if constexpr (!AVERAGE) {
+            const __m128d second = _mm256_extractf128_pd(last, 1);
+            in0[j - LAG] = T(_mm_cvtsd_f64(second));
+            in1[j - LAG] = T(_mm_cvtsd_f64(_mm_unpackhi_pd(second, second)));
+        }
+    }
+    if constexpr (AVERAGE) {
+        // The downsampler's average of each four outputs, as average does
+        // it, taken from ys: the outputs need not go through the buffer.
+        static_assert(N % 4 == 0 && std::is_same_v<T, double>);
+        for (int32_t i = 0; i < N; i += 4) {
+            const Quad* y = ys + j0 + i + 8;
+            const __m128d mean = _mm256_extractf128_pd(0.25 * (y[0] + y[1] + y[2] + y[3]), 1);
+            out0[(j0 + i) / 4] = _mm_cvtsd_f64(mean);
+            out1[(j0 + i) / 4] = _mm_cvtsd_f64(_mm_unpackhi_pd(mean, mean));
+        }
     }
 }
 
 // runPaired for two channels at once, all four sections in one AVX register.
 // Built for AVX2 without FMA: each lane then rounds every product and sum as
 // the baseline build does, and the results are those of the plain cascade.
-template <typename T>
+// With AVERAGE (the downsampler, m a multiple of 4) the second sections'
+// outputs are not stored: each four of them leave as their average, the
+// average of samples 4f .. 4f + 3 into x0[f] and x1[f].
+template <bool AVERAGE, typename T>
 [[gnu::target("avx2")]] void runPairedStereo(PairHistory& a, PairHistory& b, T* x0, T* x1, int32_t m)
 {
     constexpr int32_t LAG = qvxcOversamplerCascade::LAG;
     constexpr int32_t CHUNK = 64;
-    static_assert(CHUNK % LAG == 0);
+    static_assert(CHUNK % LAG == 0 && LAG % 4 == 0);
     alignas(32) Quad xs[8 + CHUNK];
     alignas(32) Quad ys[8 + CHUNK];   // ys[j + 8]: the output of step j, kept for the step LAG later
     Quad last;
@@ -303,21 +319,32 @@ template <typename T>
     ys[7] = last;
     T* in0 = x0 + LAG;
     T* in1 = x1 + LAG;
+    T* out0 = x0;
+    T* out1 = x1;
     int32_t left = m - LAG;
     int32_t j = 0;
     for (;;) {
         const int32_t length = std::min(left, CHUNK);
         int32_t g = 0;
         for (; g + LAG <= length; g += LAG)
-            stereoGroup<LAG>(xs, ys, last, in0, in1, g);
-        for (; g < length; ++g)
-            stereoGroup<1>(xs, ys, last, in0, in1, g);
+            stereoGroup<LAG, AVERAGE>(xs, ys, last, in0, in1, out0, out1, g);
+        if constexpr (AVERAGE) {
+            // Chunks and groups are whole multiples of 4 and so is m - LAG:
+            // what is left is one group of 4 or nothing.
+            if (g < length)
+                stereoGroup<4, AVERAGE>(xs, ys, last, in0, in1, out0, out1, g);
+        } else {
+            for (; g < length; ++g)
+                stereoGroup<1, AVERAGE>(xs, ys, last, in0, in1, out0, out1, g);
+        }
         j = length;
         left -= length;
         if (left == 0)
             break;
         in0 += length;
         in1 += length;
+        out0 += length / 4;
+        out1 += length / 4;
         std::copy_n(xs + CHUNK, 8, xs);
         std::copy_n(ys + CHUNK, 8, ys);
     }
@@ -359,15 +386,49 @@ void qvxcOversamplerCascade::run(T* x, int32_t m)
     store(b, second);
 }
 
-template <typename T>
-void qvxcOversamplerCascade::runStereo(qvxcOversamplerCascade& left, qvxcOversamplerCascade& right, T* x0, T* x1,
-                                       int32_t m)
+namespace {
+
+// interpolate's arithmetic on both channels in the two lanes of one register,
+// downwards in one pass: the four samples a host sample becomes lie at or
+// above it and above the one before it. `first` holds the channels' samples
+// before x0[0] and x1[0].
+[[gnu::always_inline]] inline void interpolatePairsBody(double* x0, double* x1, int32_t n, Pair first)
 {
-    if (!qvxWideIsa()) {
-        left.run(x0, m);
-        right.run(x1, m);
-        return;
+    constexpr int32_t FACTOR = 4;
+    Pair d = _mm_set_pd(x1[n - 1], x0[n - 1]);
+    for (int32_t j = n - 1; j >= 0; --j) {
+        const Pair c = j > 0 ? _mm_set_pd(x1[j - 1], x0[j - 1]) : first;
+        const Pair a = (3.0 * c + d) / 4.0;
+        const Pair b = (c + d) / 2.0;
+        const Pair e = (c + 3.0 * d) / 4.0;
+        double* out[2] = {x0 + FACTOR * j, x1 + FACTOR * j};
+        _mm_storeu_pd(out[0], _mm_unpacklo_pd(a, b));
+        _mm_storeu_pd(out[0] + 2, _mm_unpacklo_pd(e, d));
+        _mm_storeu_pd(out[1], _mm_unpackhi_pd(a, b));
+        _mm_storeu_pd(out[1] + 2, _mm_unpackhi_pd(e, d));
+        d = c;
     }
+}
+
+void interpolatePairs(double* x0, double* x1, int32_t n, Pair first)
+{
+    interpolatePairsBody(x0, x1, n, first);
+}
+
+// The same built for AVX2 without FMA: fewer instructions, the same roundings.
+[[gnu::target("avx2")]] void interpolatePairsWide(double* x0, double* x1, int32_t n, Pair first)
+{
+    interpolatePairsBody(x0, x1, n, first);
+}
+
+// runStereo's wide build, all of it built for AVX2 (without FMA, so that
+// the single-section steps round as the baseline's do); with AVERAGE (m a multiple of 4) also the
+// downsampler's average, so that x0 and x1 end with m / 4 samples each.
+template <bool AVERAGE, typename T>
+[[gnu::target("avx2")]] void runBoth(qvxcOversamplerCascade& left, qvxcOversamplerCascade& right, T* x0, T* x1,
+                                     int32_t m)
+{
+    constexpr int32_t LAG = qvxcOversamplerCascade::LAG;
     const Pair K = _mm_set1_pd(qvxcOversamplerSection::GAIN);
     // As in run, both channels in the lanes of a Pair.
     Pair pending[LAG];
@@ -379,17 +440,25 @@ void qvxcOversamplerCascade::runStereo(qvxcOversamplerCascade& left, qvxcOversam
         pending[k] = a.step(_mm_set_pd(double(x1[k]), double(x0[k])) / K);
 
     if (m > LAG) {
-        runPairedStereo(a, b, x0, x1, m);
+        runPairedStereo<AVERAGE>(a, b, x0, x1, m);
         // The first sections' histories end with their outputs not yet taken.
         const Pair y[8] = {a.y0, a.y1, a.y2, a.y3, a.y4, a.y5, a.y6, a.y7};
         for (int32_t i = 0; i < LAG; ++i)
             pending[(m - LAG + i) & (LAG - 1)] = y[i];
     }
 
-    for (int32_t k = std::max(0, m - LAG); k < m; ++k) {
+    const int32_t tail = std::max(0, m - LAG);
+    for (int32_t k = tail; k < m; ++k) {
         const Pair y = b.step(pending[k & (LAG - 1)] / K);
         x0[k] = T(_mm_cvtsd_f64(y));
         x1[k] = T(_mm_cvtsd_f64(_mm_unpackhi_pd(y, y)));
+    }
+    if constexpr (AVERAGE) {
+        // The paired part averaged its own frames; this is the rest.
+        const int32_t paired = m > LAG ? tail : 0;
+        for (T* x : {x0, x1})
+            for (int32_t k = paired; k < m; k += 4)
+                x[k / 4] = T(0.25) * (x[k] + x[k + 1] + x[k + 2] + x[k + 3]);
     }
     History h[2];
     split(a, h[0], h[1]);
@@ -398,6 +467,20 @@ void qvxcOversamplerCascade::runStereo(qvxcOversamplerCascade& left, qvxcOversam
     split(b, h[0], h[1]);
     store(h[0], left.second);
     store(h[1], right.second);
+}
+
+} // namespace
+
+template <typename T>
+void qvxcOversamplerCascade::runStereo(qvxcOversamplerCascade& left, qvxcOversamplerCascade& right, T* x0, T* x1,
+                                       int32_t m)
+{
+    if (!qvxWideIsa()) {
+        left.run(x0, m);
+        right.run(x1, m);
+        return;
+    }
+    runBoth<false>(left, right, x0, x1, m);
 }
 
 template <typename T, int Q>
@@ -424,25 +507,13 @@ void qvxcOversampler<T, Q>::interpolateStereo(T* x0, T* x1, int32_t n)
         interpolate(x0, n, 0);
         interpolate(x1, n, 1);
     } else {
-        // interpolate's arithmetic on both channels in the two lanes of one
-        // register, downwards in one pass: the four samples a host sample
-        // becomes lie at or above it and above the one before it.
         const Pair first = _mm_set_pd(m_lastInput[1], m_lastInput[0]);
         m_lastInput[0] = x0[n - 1];
         m_lastInput[1] = x1[n - 1];
-        Pair d = _mm_set_pd(x1[n - 1], x0[n - 1]);
-        for (int32_t j = n - 1; j >= 0; --j) {
-            const Pair c = j > 0 ? _mm_set_pd(x1[j - 1], x0[j - 1]) : first;
-            const Pair a = (3.0 * c + d) / 4.0;
-            const Pair b = (c + d) / 2.0;
-            const Pair e = (c + 3.0 * d) / 4.0;
-            double* out[2] = {x0 + FACTOR * j, x1 + FACTOR * j};
-            _mm_storeu_pd(out[0], _mm_unpacklo_pd(a, b));
-            _mm_storeu_pd(out[0] + 2, _mm_unpacklo_pd(e, d));
-            _mm_storeu_pd(out[1], _mm_unpackhi_pd(a, b));
-            _mm_storeu_pd(out[1] + 2, _mm_unpackhi_pd(e, d));
-            d = c;
-        }
+        if (qvxWideIsa())
+            interpolatePairsWide(x0, x1, n, first);
+        else
+            interpolatePairs(x0, x1, n, first);
     }
 }
 
@@ -489,6 +560,12 @@ void qvxcOversampler<T, Q>::downsample(T* x0, T* x1, int32_t n)
 {
     if (!x0 || !x1 || n <= 0)
         return;
+    if constexpr (std::is_same_v<T, double>) {
+        if (qvxWideIsa()) {
+            runBoth<true>(m_down[0], m_down[1], x0, x1, FACTOR * n);
+            return;
+        }
+    }
     qvxcOversamplerCascade::runStereo(m_down[0], m_down[1], x0, x1, FACTOR * n);
     average(x0, n);
     average(x1, n);
