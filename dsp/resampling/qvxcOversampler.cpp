@@ -25,6 +25,7 @@ inline Pair flushPair(Pair v)
     return _mm_and_pd(v, keep);
 }
 
+// The one flush rule, for a value alone or for the lanes of a Pair.
 inline double flush(double v) { return qvxFlushDenormal(v); }
 inline Pair flush(Pair v) { return flushPair(v); }
 
@@ -57,6 +58,7 @@ struct Steps {
         return result;
     }
 
+    // Every history in order, for moving them between lanes.
     static constexpr V Steps::* MEMBERS[17] = {&Steps::x0, &Steps::x1, &Steps::x2, &Steps::x3, &Steps::x4, &Steps::x5,
                                                &Steps::x6, &Steps::x7, &Steps::x8, &Steps::y0, &Steps::y1, &Steps::y2,
                                                &Steps::y3, &Steps::y4, &Steps::y5, &Steps::y6, &Steps::y7};
@@ -421,9 +423,10 @@ void interpolatePairs(double* x0, double* x1, int32_t n, Pair first)
     interpolatePairsBody(x0, x1, n, first);
 }
 
-// runStereo's wide build, all of it built for AVX2 (without FMA, so that
-// the single-section steps round as the baseline's do); with AVERAGE (m a multiple of 4) also the
-// downsampler's average, so that x0 and x1 end with m / 4 samples each.
+// runStereo's wide build, all of it built for AVX2 (without FMA, so that the
+// single-section steps round as the baseline's do); with AVERAGE (m a
+// multiple of 4) also the downsampler's average, so that x0 and x1 end with
+// m / 4 samples each.
 template <bool AVERAGE, typename T>
 [[gnu::target("avx2")]] void runBoth(qvxcOversamplerCascade& left, qvxcOversamplerCascade& right, T* x0, T* x1,
                                      int32_t m)
