@@ -1,10 +1,12 @@
 #include "dsp/resampling/qvxcOversampler.h"
 
 #include <algorithm>
+#include <type_traits>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include "base/core/qvxSampleUtil.h"
+#include "base/core/qvxWideIsa.h"
 
 namespace {
 
@@ -23,19 +25,25 @@ inline Pair flushPair(Pair v)
     return _mm_and_pd(v, keep);
 }
 
+// The one flush rule, for a value alone or for the lanes of a Pair.
+inline double flush(double v) { return qvxFlushDenormal(v); }
+inline Pair flush(Pair v) { return flushPair(v); }
+
 // One section's histories as separate values, for the few steps a block
-// runs with one section alone.
-struct History {
-    double x0, x1, x2, x3, x4, x5, x6, x7, x8;
-    double y0, y1, y2, y3, y4, y5, y6, y7;
+// runs with one section alone: of one channel, or of both channels in the
+// lanes of a Pair.
+template <typename V>
+struct Steps {
+    V x0, x1, x2, x3, x4, x5, x6, x7, x8;
+    V y0, y1, y2, y3, y4, y5, y6, y7;
 
     // The section's step, term by term in the order of the definition.
-    double step(double scaled)
+    V step(V scaled)
     {
         x0 = x1; x1 = x2; x2 = x3; x3 = x4; x4 = x5; x5 = x6; x6 = x7; x7 = x8;
         x8 = scaled;
         const double* c = qvxcOversamplerSection::FEEDBACK;
-        double sum = (x0 + x8) + 8.0 * (x1 + x7) + 28.0 * (x2 + x6) + 56.0 * (x3 + x5) + 70.0 * x4;
+        V sum = (x0 + x8) + 8.0 * (x1 + x7) + 28.0 * (x2 + x6) + 56.0 * (x3 + x5) + 70.0 * x4;
         sum += c[0] * y0;
         sum += c[1] * y1;
         sum += c[2] * y2;
@@ -44,12 +52,41 @@ struct History {
         sum += c[5] * y5;
         sum += c[6] * y6;
         sum += c[7] * y7;
-        const double result = qvxFlushDenormal(sum);
+        const V result = flush(sum);
         y0 = y1; y1 = y2; y2 = y3; y3 = y4; y4 = y5; y5 = y6; y6 = y7;
         y7 = result;
         return result;
     }
+
+    // Every history in order, for moving them between lanes.
+    static constexpr V Steps::* MEMBERS[17] = {&Steps::x0, &Steps::x1, &Steps::x2, &Steps::x3, &Steps::x4, &Steps::x5,
+                                               &Steps::x6, &Steps::x7, &Steps::x8, &Steps::y0, &Steps::y1, &Steps::y2,
+                                               &Steps::y3, &Steps::y4, &Steps::y5, &Steps::y6, &Steps::y7};
 };
+
+using History = Steps<double>;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wignored-attributes"   // only the intrinsic type's may_alias is dropped
+using PairHistory = Steps<Pair>;                        // lane 0: channel 0, lane 1: channel 1
+#pragma GCC diagnostic pop
+
+PairHistory join(const History& left, const History& right)
+{
+    PairHistory both;
+#pragma GCC unroll 17
+    for (int i = 0; i < 17; ++i)
+        both.*PairHistory::MEMBERS[i] = _mm_set_pd(right.*History::MEMBERS[i], left.*History::MEMBERS[i]);
+    return both;
+}
+
+void split(const PairHistory& both, History& left, History& right)
+{
+#pragma GCC unroll 17
+    for (int i = 0; i < 17; ++i) {
+        _mm_storel_pd(&(left.*History::MEMBERS[i]), both.*PairHistory::MEMBERS[i]);
+        _mm_storeh_pd(&(right.*History::MEMBERS[i]), both.*PairHistory::MEMBERS[i]);
+    }
+}
 
 History load(const qvxcOversamplerSection& s)
 {
@@ -161,6 +198,161 @@ void runPaired(History& a, History& b, T* x, int32_t m, double* pending)
     _mm_storeh_pd(bys[7], last);
 }
 
+using Quad = __m256d;   // lanes 0, 1: first section of channels 0, 1; lanes 2, 3: second section
+
+// flushPair for four lanes, on the bits: the doubled bits (sign shifted out)
+// of a value to keep lie from 2 << 53 up to below 2047 << 53, and the offset
+// moves the rest to the top of the signed numbers, so that one compare finds
+// it. Four instructions on the recursion's path instead of five.
+[[gnu::target("avx2"), gnu::always_inline]] inline Quad flushQuad(Quad v)
+{
+    const __m256i doubled = _mm256_slli_epi64(_mm256_castpd_si256(v), 1);
+    const __m256i moved = _mm256_add_epi64(doubled, _mm256_set1_epi64x(0x7fc0000000000000));
+    const __m256i drop = _mm256_cmpgt_epi64(moved, _mm256_set1_epi64x(0x7f9fffffffffffff));
+    return _mm256_andnot_pd(_mm256_castsi256_pd(drop), v);
+}
+
+// The four sections' histories in and out of the step buffers: the first
+// sections' in the low half, the second sections' in the high half.
+[[gnu::target("avx2")]] void loadQuads(const PairHistory& a, const PairHistory& b, Quad* xs, Quad* ys, Quad& last)
+{
+    const Pair ax[8] = {a.x1, a.x2, a.x3, a.x4, a.x5, a.x6, a.x7, a.x8};
+    const Pair bx[8] = {b.x1, b.x2, b.x3, b.x4, b.x5, b.x6, b.x7, b.x8};
+    const Pair ay[7] = {a.y0, a.y1, a.y2, a.y3, a.y4, a.y5, a.y6};
+    const Pair by[7] = {b.y0, b.y1, b.y2, b.y3, b.y4, b.y5, b.y6};
+    for (int i = 0; i < 8; ++i)
+        xs[i] = _mm256_set_m128d(bx[i], ax[i]);
+    for (int i = 0; i < 7; ++i)
+        ys[i] = _mm256_set_m128d(by[i], ay[i]);
+    last = _mm256_set_m128d(b.y7, a.y7);
+}
+
+[[gnu::target("avx2")]] void storeQuads(const Quad* xs, const Quad* ys, const Quad& last, PairHistory& a,
+                                        PairHistory& b)
+{
+    Pair* const ax[9] = {&a.x0, &a.x1, &a.x2, &a.x3, &a.x4, &a.x5, &a.x6, &a.x7, &a.x8};
+    Pair* const bx[9] = {&b.x0, &b.x1, &b.x2, &b.x3, &b.x4, &b.x5, &b.x6, &b.x7, &b.x8};
+    Pair* const ay[8] = {&a.y0, &a.y1, &a.y2, &a.y3, &a.y4, &a.y5, &a.y6, &a.y7};
+    Pair* const by[8] = {&b.y0, &b.y1, &b.y2, &b.y3, &b.y4, &b.y5, &b.y6, &b.y7};
+    for (int i = 0; i < 9; ++i) {
+        *ax[i] = _mm256_castpd256_pd128(xs[i]);
+        *bx[i] = _mm256_extractf128_pd(xs[i], 1);
+    }
+    for (int i = 0; i < 7; ++i) {
+        *ay[i] = _mm256_castpd256_pd128(ys[i]);
+        *by[i] = _mm256_extractf128_pd(ys[i], 1);
+    }
+    *ay[7] = _mm256_castpd256_pd128(last);
+    *by[7] = _mm256_extractf128_pd(last, 1);
+}
+
+// A group of N steps of runPairedStereo, from step j0 on: the feed-forward
+// sums first, then the recursions. Step j takes as the second sections' input
+// the first sections' output of step j - LAG, from ys[j]: stored by a group
+// before, so that every input of the sums is there when they are formed.
+template <int32_t N, bool AVERAGE, typename T>
+[[gnu::target("avx2"), gnu::always_inline]] inline void stereoGroup(Quad* xs, Quad* ys, Quad& last, T* in0, T* in1,
+                                                                    T* out0, T* out1, int32_t j0)
+{
+    static_assert(N >= 1 && N <= qvxcOversamplerCascade::LAG);
+    constexpr int32_t LAG = qvxcOversamplerCascade::LAG;
+    const double* c = qvxcOversamplerSection::FEEDBACK;
+    const Quad K = _mm256_set1_pd(qvxcOversamplerSection::GAIN);
+    Quad forward[N];
+#pragma GCC unroll 8
+    for (int32_t i = 0; i < N; ++i) {
+        const int32_t j = j0 + i;
+        const __m128d fresh = _mm_set_pd(double(in1[j]), double(in0[j]));
+        const Quad v = _mm256_insertf128_pd(_mm256_castpd128_pd256(fresh), _mm256_castpd256_pd128(ys[j]), 1);
+        xs[j + 8] = _mm256_div_pd(v, K);
+        const Quad* h = xs + j;
+        forward[i] = (h[0] + h[8]) + 8.0 * (h[1] + h[7]) + 28.0 * (h[2] + h[6]) + 56.0 * (h[3] + h[5]) + 70.0 * h[4];
+    }
+#pragma GCC unroll 8
+    for (int32_t i = 0; i < N; ++i) {
+        const int32_t j = j0 + i;
+        const Quad* y = ys + j;
+        Quad sum = forward[i];
+        sum += c[0] * y[0];
+        sum += c[1] * y[1];
+        sum += c[2] * y[2];
+        sum += c[3] * y[3];
+        sum += c[4] * y[4];
+        sum += c[5] * y[5];
+        sum += c[6] * y[6];
+        sum += c[7] * last;
+        last = flushQuad(sum);
+        ys[j + 8] = last;
+        if constexpr (!AVERAGE) {
+            const __m128d second = _mm256_extractf128_pd(last, 1);
+            in0[j - LAG] = T(_mm_cvtsd_f64(second));
+            in1[j - LAG] = T(_mm_cvtsd_f64(_mm_unpackhi_pd(second, second)));
+        }
+    }
+    if constexpr (AVERAGE) {
+        // The downsampler's average of each four outputs, as average does
+        // it, taken from ys: the outputs need not go through the buffer.
+        static_assert(N % 4 == 0 && std::is_same_v<T, double>);
+        for (int32_t i = 0; i < N; i += 4) {
+            const Quad* y = ys + j0 + i + 8;
+            const __m128d mean = _mm256_extractf128_pd(0.25 * (y[0] + y[1] + y[2] + y[3]), 1);
+            out0[(j0 + i) / 4] = _mm_cvtsd_f64(mean);
+            out1[(j0 + i) / 4] = _mm_cvtsd_f64(_mm_unpackhi_pd(mean, mean));
+        }
+    }
+}
+
+// runPaired for two channels at once, all four sections in one AVX register.
+// Built for AVX2 without FMA: each lane then rounds every product and sum as
+// the baseline build does, and the results are those of the plain cascade.
+// With AVERAGE (the downsampler, m a multiple of 4) the second sections'
+// outputs are not stored: each four of them leave as their average, the
+// average of samples 4f .. 4f + 3 into x0[f] and x1[f].
+template <bool AVERAGE, typename T>
+[[gnu::target("avx2")]] void runPairedStereo(PairHistory& a, PairHistory& b, T* x0, T* x1, int32_t m)
+{
+    constexpr int32_t LAG = qvxcOversamplerCascade::LAG;
+    constexpr int32_t CHUNK = 64;
+    static_assert(CHUNK % LAG == 0 && LAG % 4 == 0);
+    alignas(32) Quad xs[8 + CHUNK];
+    alignas(32) Quad ys[8 + CHUNK];   // ys[j + 8]: the output of step j, kept for the step LAG later
+    Quad last;
+    loadQuads(a, b, xs, ys, last);
+    ys[7] = last;
+    T* in0 = x0 + LAG;
+    T* in1 = x1 + LAG;
+    T* out0 = x0;
+    T* out1 = x1;
+    int32_t left = m - LAG;
+    int32_t j = 0;
+    for (;;) {
+        const int32_t length = std::min(left, CHUNK);
+        int32_t g = 0;
+        for (; g + LAG <= length; g += LAG)
+            stereoGroup<LAG, AVERAGE>(xs, ys, last, in0, in1, out0, out1, g);
+        if constexpr (AVERAGE) {
+            // Chunks and groups are whole multiples of 4 and so is m - LAG:
+            // what is left is one group of 4 or nothing.
+            if (g < length)
+                stereoGroup<4, AVERAGE>(xs, ys, last, in0, in1, out0, out1, g);
+        } else {
+            for (; g < length; ++g)
+                stereoGroup<1, AVERAGE>(xs, ys, last, in0, in1, out0, out1, g);
+        }
+        j = length;
+        left -= length;
+        if (left == 0)
+            break;
+        in0 += length;
+        in1 += length;
+        out0 += length / 4;
+        out1 += length / 4;
+        std::copy_n(xs + CHUNK, 8, xs);
+        std::copy_n(ys + CHUNK, 8, ys);
+    }
+    storeQuads(xs + j - 1, ys + j, last, a, b);
+}
+
 } // namespace
 
 double qvxcOversamplerSection::step(double v)
@@ -196,12 +388,107 @@ void qvxcOversamplerCascade::run(T* x, int32_t m)
     store(b, second);
 }
 
-template <typename T, int Q>
-void qvxcOversampler<T, Q>::upsample(T* x, int32_t n, int32_t channel)
+namespace {
+
+// interpolate's arithmetic on both channels in the two lanes of one register,
+// downwards in one pass: the four samples a host sample becomes lie at or
+// above it and above the one before it. `first` holds the channels' samples
+// before x0[0] and x1[0].
+[[gnu::always_inline]] inline void interpolatePairsBody(double* x0, double* x1, int32_t n, Pair first)
 {
-    if (!x || n <= 0)
+    constexpr int32_t FACTOR = 4;
+    Pair d = _mm_set_pd(x1[n - 1], x0[n - 1]);
+    for (int32_t j = n - 1; j >= 0; --j) {
+        const Pair c = j > 0 ? _mm_set_pd(x1[j - 1], x0[j - 1]) : first;
+        const Pair a = (3.0 * c + d) / 4.0;
+        const Pair b = (c + d) / 2.0;
+        const Pair e = (c + 3.0 * d) / 4.0;
+        double* out[2] = {x0 + FACTOR * j, x1 + FACTOR * j};
+        _mm_storeu_pd(out[0], _mm_unpacklo_pd(a, b));
+        _mm_storeu_pd(out[0] + 2, _mm_unpacklo_pd(e, d));
+        _mm_storeu_pd(out[1], _mm_unpackhi_pd(a, b));
+        _mm_storeu_pd(out[1] + 2, _mm_unpackhi_pd(e, d));
+        d = c;
+    }
+}
+
+void interpolatePairs(double* x0, double* x1, int32_t n, Pair first)
+{
+    interpolatePairsBody(x0, x1, n, first);
+}
+
+// The same built for AVX2 without FMA: fewer instructions, the same roundings.
+[[gnu::target("avx2")]] void interpolatePairsWide(double* x0, double* x1, int32_t n, Pair first)
+{
+    interpolatePairsBody(x0, x1, n, first);
+}
+
+// runStereo's wide build, all of it built for AVX2 (without FMA, so that the
+// single-section steps round as the baseline's do); with AVERAGE (m a
+// multiple of 4) also the downsampler's average, so that x0 and x1 end with
+// m / 4 samples each.
+template <bool AVERAGE, typename T>
+[[gnu::target("avx2")]] void runBoth(qvxcOversamplerCascade& left, qvxcOversamplerCascade& right, T* x0, T* x1,
+                                     int32_t m)
+{
+    constexpr int32_t LAG = qvxcOversamplerCascade::LAG;
+    const Pair K = _mm_set1_pd(qvxcOversamplerSection::GAIN);
+    // As in run, both channels in the lanes of a Pair.
+    Pair pending[LAG];
+    PairHistory a = join(load(left.first), load(right.first));
+    PairHistory b = join(load(left.second), load(right.second));
+
+    const int32_t lead = std::min(LAG, m);
+    for (int32_t k = 0; k < lead; ++k)
+        pending[k] = a.step(_mm_set_pd(double(x1[k]), double(x0[k])) / K);
+
+    if (m > LAG) {
+        runPairedStereo<AVERAGE>(a, b, x0, x1, m);
+        // The first sections' histories end with their outputs not yet taken.
+        const Pair y[8] = {a.y0, a.y1, a.y2, a.y3, a.y4, a.y5, a.y6, a.y7};
+        for (int32_t i = 0; i < LAG; ++i)
+            pending[(m - LAG + i) & (LAG - 1)] = y[i];
+    }
+
+    const int32_t tail = std::max(0, m - LAG);
+    for (int32_t k = tail; k < m; ++k) {
+        const Pair y = b.step(pending[k & (LAG - 1)] / K);
+        x0[k] = T(_mm_cvtsd_f64(y));
+        x1[k] = T(_mm_cvtsd_f64(_mm_unpackhi_pd(y, y)));
+    }
+    if constexpr (AVERAGE) {
+        // The paired part averaged its own frames; this is the rest.
+        const int32_t paired = m > LAG ? tail : 0;
+        for (T* x : {x0, x1})
+            for (int32_t k = paired; k < m; k += 4)
+                x[k / 4] = T(0.25) * (x[k] + x[k + 1] + x[k + 2] + x[k + 3]);
+    }
+    History h[2];
+    split(a, h[0], h[1]);
+    store(h[0], left.first);
+    store(h[1], right.first);
+    split(b, h[0], h[1]);
+    store(h[0], left.second);
+    store(h[1], right.second);
+}
+
+} // namespace
+
+template <typename T>
+void qvxcOversamplerCascade::runStereo(qvxcOversamplerCascade& left, qvxcOversamplerCascade& right, T* x0, T* x1,
+                                       int32_t m)
+{
+    if (!qvxWideIsa()) {
+        left.run(x0, m);
+        right.run(x1, m);
         return;
-    channel = channel != 0;
+    }
+    runBoth<false>(left, right, x0, x1, m);
+}
+
+template <typename T, int Q>
+void qvxcOversampler<T, Q>::interpolate(T* x, int32_t n, int32_t channel)
+{
     // Downwards, so that no sample is overwritten before it has moved.
     for (int32_t j = n - 1; j >= 0; --j)
         x[FACTOR * j + 3] = x[j];
@@ -214,6 +501,41 @@ void qvxcOversampler<T, Q>::upsample(T* x, int32_t n, int32_t channel)
         x[k + 2] = T((c + 3.0 * d) / 4.0);
         c = d;
     }
+}
+
+template <typename T, int Q>
+void qvxcOversampler<T, Q>::interpolateStereo(T* x0, T* x1, int32_t n)
+{
+    if constexpr (!std::is_same_v<T, double>) {
+        interpolate(x0, n, 0);
+        interpolate(x1, n, 1);
+    } else {
+        const Pair first = _mm_set_pd(m_lastInput[1], m_lastInput[0]);
+        m_lastInput[0] = x0[n - 1];
+        m_lastInput[1] = x1[n - 1];
+        if (qvxWideIsa())
+            interpolatePairsWide(x0, x1, n, first);
+        else
+            interpolatePairs(x0, x1, n, first);
+    }
+}
+
+template <typename T, int Q>
+void qvxcOversampler<T, Q>::average(T* x, int32_t n)
+{
+    for (int32_t k = 0; k < n; ++k) {
+        const T* group = x + FACTOR * k;
+        x[k] = T(0.25) * (group[0] + group[1] + group[2] + group[3]);
+    }
+}
+
+template <typename T, int Q>
+void qvxcOversampler<T, Q>::upsample(T* x, int32_t n, int32_t channel)
+{
+    if (!x || n <= 0)
+        return;
+    channel = channel != 0;
+    interpolate(x, n, channel);
     m_up[channel].run(x, FACTOR * n);
 }
 
@@ -224,10 +546,32 @@ void qvxcOversampler<T, Q>::downsample(T* x, int32_t n, int32_t channel)
         return;
     channel = channel != 0;
     m_down[channel].run(x, FACTOR * n);
-    for (int32_t k = 0; k < n; ++k) {
-        const T* group = x + FACTOR * k;
-        x[k] = T(0.25) * (group[0] + group[1] + group[2] + group[3]);
+    average(x, n);
+}
+
+template <typename T, int Q>
+void qvxcOversampler<T, Q>::upsample(T* x0, T* x1, int32_t n)
+{
+    if (!x0 || !x1 || n <= 0)
+        return;
+    interpolateStereo(x0, x1, n);
+    qvxcOversamplerCascade::runStereo(m_up[0], m_up[1], x0, x1, FACTOR * n);
+}
+
+template <typename T, int Q>
+void qvxcOversampler<T, Q>::downsample(T* x0, T* x1, int32_t n)
+{
+    if (!x0 || !x1 || n <= 0)
+        return;
+    if constexpr (std::is_same_v<T, double>) {
+        if (qvxWideIsa()) {
+            runBoth<true>(m_down[0], m_down[1], x0, x1, FACTOR * n);
+            return;
+        }
     }
+    qvxcOversamplerCascade::runStereo(m_down[0], m_down[1], x0, x1, FACTOR * n);
+    average(x0, n);
+    average(x1, n);
 }
 
 template <typename T, int Q>

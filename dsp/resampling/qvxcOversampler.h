@@ -19,9 +19,12 @@
 // trailing the first by LAG samples: its input is then ready long before it
 // is needed, and each register step advances both. Steps go in groups of
 // LAG, feed-forward sums first and recursions after, so that the processor
-// overlaps the sums and only the recursion's own chain is serial. Every lane
-// does exactly the scalar arithmetic, in the same order, so the results are
-// those of the plain sample-by-sample cascade.
+// overlaps the sums and only the recursion's own chain is serial. With both
+// channels at once and AVX2 at hand, the four sections of the two cascades
+// share one register the same way, the channels' first sections in the low
+// half; that build leaves out FMA, so no product and sum fuse there either.
+// Every lane does exactly the scalar arithmetic, in the same order, so the
+// results are those of the plain sample-by-sample cascade in either build.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +51,9 @@ struct qvxcOversamplerCascade {
     // double, each result rounded to T once.
     template <typename T>
     void run(T* x, int32_t m);
+    // run for two channels' cascades at once, with the same results.
+    template <typename T>
+    static void runStereo(qvxcOversamplerCascade& left, qvxcOversamplerCascade& right, T* x0, T* x1, int32_t m);
 };
 
 template <typename T, int Q>
@@ -60,11 +66,23 @@ public:
     void upsample(T* x, int32_t n, int32_t channel);
     // Audio thread. The first 4n samples of x become n samples in place.
     void downsample(T* x, int32_t n, int32_t channel);
+    // Both channels at once, with the results of the calls above for
+    // channel 0 on x0 and channel 1 on x1.
+    void upsample(T* x0, T* x1, int32_t n);
+    void downsample(T* x0, T* x1, int32_t n);
     // Forgets what the upsampler holds of earlier blocks: used after a block
     // of absurd input, whose echo would otherwise ring on in the low-pass.
     void resetUpsampler();
 
 private:
+    // The interpolation before the upsampler's low-pass, in place: n samples
+    // become 4n.
+    void interpolate(T* x, int32_t n, int32_t channel);
+    // interpolate for both channels at once.
+    void interpolateStereo(T* x0, T* x1, int32_t n);
+    // Each group of four samples' average, in place: 4n samples become n.
+    static void average(T* x, int32_t n);
+
     double m_lastInput[2] = {0.0, 0.0};   // last host sample of the previous block, per channel
     qvxcOversamplerCascade m_up[2];       // upsampler low-pass, per channel
     qvxcOversamplerCascade m_down[2];     // downsampler low-pass, per channel

@@ -463,8 +463,10 @@ template <typename T, int Q>
 int32_t qvxcGenericNative<T, Q>::upsampleBlock(int32_t n, int32_t channels)
 {
     channels = std::clamp(channels, int32_t(0), int32_t(2));
-    for (int32_t c = 0; c < channels; ++c)
-        m_oversampler.upsample(m_scratch[c].data(), n, c);
+    if (channels == 2)
+        m_oversampler.upsample(m_scratch[0].data(), m_scratch[1].data(), n);
+    else if (channels == 1)
+        m_oversampler.upsample(m_scratch[0].data(), n, 0);
     return qvxcOversampler<T, Q>::FACTOR * n;
 }
 
@@ -472,8 +474,13 @@ template <typename T, int Q>
 int32_t qvxcGenericNative<T, Q>::downsampleBlock(int32_t n, int32_t channels)
 {
     channels = std::clamp(channels, int32_t(0), int32_t(2));
+    const auto holds = [&](int32_t c) { return m_scratch[c].capacity() >= qvxcOversampler<T, Q>::FACTOR * n; };
+    if (channels == 2 && holds(0) && holds(1)) {
+        m_oversampler.downsample(m_scratch[0].data(), m_scratch[1].data(), n);
+        return n;
+    }
     for (int32_t c = 0; c < channels; ++c)
-        if (m_scratch[c].capacity() >= qvxcOversampler<T, Q>::FACTOR * n)
+        if (holds(c))
             m_oversampler.downsample(m_scratch[c].data(), n, c);
     return n;
 }
