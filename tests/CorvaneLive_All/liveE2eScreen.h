@@ -23,6 +23,26 @@ struct ScreenWindow {
     bool viewable = false;
 };
 
+// A window may go away while the test reads or asks it (the program makes
+// and destroys its dialogs meanwhile): that window is then merely not found,
+// where Xlib's own handler would end the whole test process.
+class IgnoredXErrors {
+public:
+    explicit IgnoredXErrors(Display* display) : m_display(display), m_previous(XSetErrorHandler(ignore)) {}
+    ~IgnoredXErrors()
+    {
+        XSync(m_display, False);
+        XSetErrorHandler(m_previous);
+    }
+    IgnoredXErrors(const IgnoredXErrors&) = delete;
+    IgnoredXErrors& operator=(const IgnoredXErrors&) = delete;
+
+private:
+    static int ignore(Display*, XErrorEvent*) { return 0; }
+    Display* m_display;
+    XErrorHandler m_previous;
+};
+
 // The title as a window manager shows it: _NET_WM_NAME, else WM_NAME.
 inline std::string windowTitle(Display* display, Window window)
 {
@@ -84,7 +104,10 @@ inline std::vector<ScreenWindow> titledWindows()
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return found;
-    collectWindows(display, DefaultRootWindow(display), found);
+    {
+        IgnoredXErrors ignored(display);
+        collectWindows(display, DefaultRootWindow(display), found);
+    }
     XCloseDisplay(display);
     return found;
 }
@@ -103,7 +126,11 @@ inline bool closeAsByCloseBox(unsigned long window)
     event.xclient.format = 32;
     event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
-    const bool sent = XSendEvent(display, window, False, NoEventMask, &event) != 0;
+    bool sent = false;
+    {
+        IgnoredXErrors ignored(display);
+        sent = XSendEvent(display, window, False, NoEventMask, &event) != 0;
+    }
     XCloseDisplay(display);
     return sent;
 }
