@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -201,6 +202,26 @@ struct Image {
 
     std::vector<uint8_t> bytes;
 };
+
+// A fresh module of the kind, prepared, whose stored record `edit` changed,
+// loaded and prepared again: the module a test of its stored or fixed
+// filters measures. Null, with a failure, when the kind is unknown.
+template <typename T, int Q>
+typename Bench<T, Q>::Owned editedModule(Bench<T, Q>& bench, const char* kind,
+                                         const std::function<void(Image&)>& edit)
+{
+    auto m = bench.create(kind);
+    EXPECT_TRUE(m) << kind;
+    if (!m)
+        return m;
+    bench.prepare(*m);
+    Image im(0);
+    im.bytes = bench.record(*m);
+    edit(im);
+    EXPECT_EQ(bench.load(*m, im.bytes), 1) << kind;
+    bench.prepare(*m);
+    return m;
+}
 
 // The first offset where two records differ, or -1; a readable failure.
 inline long firstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)

@@ -42,20 +42,15 @@ protected:
     // The tones through a fresh module whose filter record at `at` holds d.
     std::vector<Complex> measure(const char* kind, size_t at, const Design& d, std::initializer_list<Setting> settings)
     {
-        auto m = this->bench.create(kind);
-        EXPECT_TRUE(m) << kind;
+        auto m = editedModule(this->bench, kind, [&](Image& im) {
+            im.putInt(at + offsetof(qvxcGenfilterSettings, type), d.type);
+            im.putFloat(at + offsetof(qvxcGenfilterSettings, frequency), d.hz);
+            im.putFloat(at + offsetof(qvxcGenfilterSettings, bandGainDb), d.bandDb);
+            im.putFloat(at + offsetof(qvxcGenfilterSettings, q), d.q);
+            im.putFloat(at + offsetof(qvxcGenfilterSettings, gainDb), 0);
+        });
         if (!m)
             return std::vector<Complex>(std::size(kTones), Complex(1));
-        this->bench.prepare(*m);
-        Image im(0);
-        im.bytes = this->bench.record(*m);
-        im.putInt(at + offsetof(qvxcGenfilterSettings, type), d.type);
-        im.putFloat(at + offsetof(qvxcGenfilterSettings, frequency), d.hz);
-        im.putFloat(at + offsetof(qvxcGenfilterSettings, bandGainDb), d.bandDb);
-        im.putFloat(at + offsetof(qvxcGenfilterSettings, q), d.q);
-        im.putFloat(at + offsetof(qvxcGenfilterSettings, gainDb), 0);
-        EXPECT_EQ(this->bench.load(*m, im.bytes), 1);
-        this->bench.prepare(*m);
         EXPECT_TRUE(applySettings(this->bench, *m, settings));
         const double fs = this->bench.internalRate();
         return tonesAt(this->bench.render(*m, tones({60, 150, 400, 1000, 2500, 6000, 11000}, 1e-4, fs, 1.3), 256),

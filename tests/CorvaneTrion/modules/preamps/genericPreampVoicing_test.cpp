@@ -181,17 +181,12 @@ protected:
     // stored record it ran with.
     std::vector<Complex> measure(const char* kind, std::initializer_list<size_t> triodes, std::vector<uint8_t>& record)
     {
-        auto m = this->bench.create(kind);
-        EXPECT_TRUE(m) << kind;
+        auto m = editedModule(this->bench, kind, [&](Image& im) {
+            for (size_t at : triodes)
+                im.putInt(at + offsetof(qvxcTubeParams, disabled), QVX_SWITCH_ON);
+        });
         if (!m)
             return std::vector<Complex>(std::size(kTones), Complex(1));
-        this->bench.prepare(*m);
-        Image im(0);
-        im.bytes = this->bench.record(*m);
-        for (size_t at : triodes)
-            im.putInt(at + offsetof(qvxcTubeParams, disabled), QVX_SWITCH_ON);
-        EXPECT_EQ(this->bench.load(*m, im.bytes), 1);
-        this->bench.prepare(*m);
         record = this->bench.record(*m);
         const double fs = this->bench.internalRate();
         const std::vector<double> y =

@@ -91,22 +91,17 @@ protected:
                                  std::vector<uint8_t>& record,
                                  const std::function<void(Image&)>& edit = [](Image&) {})
     {
-        auto m = this->bench.create(layout.kind);
-        EXPECT_TRUE(m) << layout.kind;
+        auto m = editedModule(this->bench, layout.kind, [&](Image& im) {
+            for (size_t at : layout.tubes)
+                im.putInt(at + offsetof(qvxcTubeParams, disabled), QVX_SWITCH_ON);
+            for (size_t k = 0; k < 3; ++k) {
+                im.putInt(layout.signalIO + offsetof(qvxcSignalIOParams, inputShapingOn) + 4 * k, 0);
+                im.putInt(layout.signalIO + offsetof(qvxcSignalIOParams, outputShapingOn) + 4 * k, 0);
+            }
+            edit(im);
+        });
         if (!m)
             return std::vector<Complex>(std::size(kTones), Complex(1));
-        this->bench.prepare(*m);
-        Image im(0);
-        im.bytes = this->bench.record(*m);
-        for (size_t at : layout.tubes)
-            im.putInt(at + offsetof(qvxcTubeParams, disabled), QVX_SWITCH_ON);
-        for (size_t k = 0; k < 3; ++k) {
-            im.putInt(layout.signalIO + offsetof(qvxcSignalIOParams, inputShapingOn) + 4 * k, 0);
-            im.putInt(layout.signalIO + offsetof(qvxcSignalIOParams, outputShapingOn) + 4 * k, 0);
-        }
-        edit(im);
-        EXPECT_EQ(this->bench.load(*m, im.bytes), 1);
-        this->bench.prepare(*m);
         EXPECT_TRUE(applySettings(this->bench, *m, settings));
         record = this->bench.record(*m);
         const double fs = this->bench.internalRate();

@@ -41,16 +41,9 @@ protected:
     std::vector<Complex> measure(const char* kind, std::initializer_list<Setting> settings, double amplitude,
                                  std::vector<uint8_t>& record, const std::function<void(Image&)>& edit)
     {
-        auto m = this->bench.create(kind);
-        EXPECT_TRUE(m) << kind;
+        auto m = editedModule(this->bench, kind, edit);
         if (!m)
             return std::vector<Complex>(std::size(kTones), Complex(1));
-        this->bench.prepare(*m);
-        Image im(0);
-        im.bytes = this->bench.record(*m);
-        edit(im);
-        EXPECT_EQ(this->bench.load(*m, im.bytes), 1);
-        this->bench.prepare(*m);
         EXPECT_TRUE(applySettings(this->bench, *m, settings));
         record = this->bench.record(*m);
         const double fs = this->bench.internalRate();
