@@ -217,6 +217,9 @@ protected:
             clearNotified();
             const bool before = b->isPressed();
             this->click(b);
+            // On a busy machine the X server may hand the click over after
+            // the bench's own wait.
+            qvxGuiPump::pumpUntil([&] { return b->isPressed() != before; }, 5000);
             ASSERT_NE(b->isPressed(), before) << "the click did not toggle the button";
             EXPECT_EQ(this->getBool(id), inverted ? !b->isPressed() : b->isPressed());
             EXPECT_EQ(notified() > 0, notify);
