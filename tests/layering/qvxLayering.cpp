@@ -1,3 +1,8 @@
+// GCC 12 warns, wrongly, of an uninitialised std::function inside
+// std::regex's automaton when the sanitizers instrument it; the warning's
+// place is in the library's headers, so only a pragma ahead of them all
+// keeps the sanitizer builds clean.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include "tests/layering/qvxLayering.h"
 
 #include <algorithm>

@@ -3,6 +3,12 @@
 // runs under it by accident: nothing but the engine's own folder reaches
 // the lock itself (getLock). The scan over the tree, the scan's rule on a
 // small fixture, and what qvxEngineLock and a module's lockEngine promise.
+//
+// GCC 12 warns, wrongly, of an uninitialised std::function inside
+// std::regex's automaton when the sanitizers instrument it; the warning's
+// place is in the library's headers, so only a pragma ahead of them all
+// keeps the sanitizer builds clean.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <gtest/gtest.h>
 
 #include <atomic>
