@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/qvxSanitizerSlowdown.h"
 #include "tests/support/qvxTestSupport.h"
 
 extern char** environ;
@@ -30,7 +31,7 @@ namespace liveE2e {
 // they wait for (a window, a port, an exit), never on a time that a loaded
 // machine can overrun; this cap only keeps a hung program from holding the
 // test until CTest kills it.
-constexpr std::chrono::seconds HANG_CAP{120};
+constexpr std::chrono::seconds HANG_CAP{120 * kSanitizerSlowdown};
 
 class ProgramCopy {
 public:

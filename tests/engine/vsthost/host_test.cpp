@@ -6,11 +6,11 @@
 #include <cmath>
 #include <dlfcn.h>
 #include <limits>
-#include <link.h>
 #include <string>
 #include <vector>
 
 #include "engine/vsthost/qvxVSThost.h"
+#include "tests/engine/vsthost/keepLspLoaded.h"
 #include "tests/engine/vsthost/recorderPlugin.h"
 #include "tests/support/qvxAllocationCounter.h"
 
@@ -23,22 +23,6 @@ qvxRecorderState* recorder()
     static void* handle = dlopen(QVX_RECORDER_PLUGIN, RTLD_NOW | RTLD_LOCAL);
     auto get = reinterpret_cast<qvxRecorderState* (*)()>(dlsym(handle, "qvxRecorder"));
     return get ? get() : nullptr;
-}
-
-// LSP's libraries keep what their first plug-in set up for the rest of the
-// process and never free it. Unloaded with the plug-in, that would show as
-// a leak of no library left to name: the test keeps them loaded, as a host
-// that goes on using LSP does.
-void keepLspLoaded()
-{
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            const std::string path = info->dlpi_name ? info->dlpi_name : "";
-            if (path.find("/lsp-plugins/") != std::string::npos)
-                dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
 }
 
 std::vector<qvxRecorderCall> callsSince(int32_t from)

@@ -18,6 +18,7 @@
 #include "tests/widgets/bitmaps/guiSession.h"
 #include "tests/gui/rack/screenShot.h"
 #include "tests/support/qvxModalAnswerer.h"
+#include "tests/support/qvxSanitizerSlowdown.h"
 #include "tests/support/qvxTestModules.h"
 
 #include <wx/dialog.h>
@@ -46,7 +47,7 @@ using namespace qvxTestModules;
 // Runs the event loop until cond holds or the deadline passes; answers cond.
 inline bool pumpUntil(const std::function<bool()>& cond, int milliseconds = 20000)
 {
-    const wxLongLong end = wxGetLocalTimeMillis() + milliseconds;
+    const wxLongLong end = wxGetLocalTimeMillis() + wxLongLong(milliseconds) * kSanitizerSlowdown;
     while (!cond()) {
         if (wxGetLocalTimeMillis() > end)
             return cond();

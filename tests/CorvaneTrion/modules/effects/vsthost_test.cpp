@@ -18,6 +18,7 @@
 #include "platform/vst2/qvxVst2Loader.h"
 #include "engine/vsthost/qvxVSThostGuiSeam.h"
 #include "engine/vsthost/qvxVstPluginList.h"
+#include "tests/engine/vsthost/keepLspLoaded.h"
 #include "tests/engine/vsthost/recorderAccess.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxModuleHarness.h"
@@ -356,6 +357,7 @@ TYPED_TEST(VstHostModule, DelayCompensatorInTheChain)
     constexpr int32_t kBlock = 256;
     this->prepareAt(48000);
     ASSERT_TRUE(this->host().host().loadPlugin(LSP_DELAY));
+    keepLspLoaded();
     AEffect* e = this->host().host().effect();
     e->setParameter(e, 3, 0.01f);
     ASSERT_EQ(display(e, 3), "100");
@@ -461,6 +463,7 @@ TYPED_TEST(VstHostModule, ProgramIntoANewEngine)
     ASSERT_EQ(first.getChain().size(), 1u);
     auto* one = dynamic_cast<vsthost<T, Q>*>(first.getChain()[0]);
     ASSERT_TRUE(one->host().loadPlugin(LSP_DELAY));
+    keepLspLoaded();
     AEffect* e = one->host().effect();
     e->setParameter(e, 3, 0.01f);
     e->setParameter(e, 8, 0.25f);
