@@ -29,6 +29,7 @@
 // start ramp runs), so the input's first sound leaves at full level; what a
 // module settles into after its prepare stays in that lead-in.
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <chrono>
 #include <cmath>
@@ -62,6 +63,27 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// A message box while the chain is built or set (an impulse file missing or
+// unusable, a program refused) means the chain does not run as asked: the
+// text goes to standard error as it would without a presenter, and the run
+// fails rather than render or time a chain that is not the one asked for.
+std::atomic<int> g_messageBoxes{0};
+
+int32_t reportMessageBox(int32_t flags, const char* text, const char* caption, bool, wxWindow*)
+{
+    std::fprintf(stderr, "%s: %s\n", caption, text);
+    g_messageBoxes.fetch_add(1);
+    return qvxMessageDefaultAnswer(flags);
+}
+
+bool chainBuiltAsAsked()
+{
+    if (g_messageBoxes.load() == 0)
+        return true;
+    std::fprintf(stderr, "chain_bench: the chain does not run as asked (see the message above)\n");
+    return false;
+}
 
 // One --set: the module at a chain position, a parameter id and its value
 // as typed.
@@ -486,6 +508,8 @@ int run(const Options& o)
     for (const Setting& s : o.settings)
         if (!applySetting(engine, s))
             return 2;
+    if (!chainBuiltAsAsked())
+        return 2;
 
     auto processBlock = [&](float* l, float* r, int32_t n) {
         float* io[2] = {l, channels == 2 ? r : nullptr};
@@ -615,7 +639,8 @@ int help()
         "level.\n"
         "\n"
         "Errors (bad arguments, unknown kinds, bad positions or ids, files that cannot\n"
-        "be read or written) exit with 2.\n"
+        "be read or written, a message while the chain is built or set, such as an\n"
+        "impulse file that cannot be used) exit with 2.\n"
         "\n"
         "Module kinds the %s engine can create:\n",
         engineName(Q));
@@ -715,5 +740,6 @@ int main(int argc, char** argv)
         return o.quality ? help<double, 1>() : help<float, 0>();
     // The audio thread's flush modes, for the engine and the module timings alike.
     qvxScopedFlushDenormals flushDenormals;
+    qvxMessageSetPresenter(reportMessageBox);
     return o.quality ? run<double, 1>(o) : run<float, 0>(o);
 }

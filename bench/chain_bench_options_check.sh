@@ -10,6 +10,10 @@ bench="$1"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/data"
+# The shipped impulses, reverbs and speaker models: a kind that misses its
+# file is refused, as the last cases below check.
+data="$(dirname "$0")/../data"
+cp -r "$data/impulses" "$data/reverbs" "$data/speakers" "$work/data/"
 printf '[SOFTWARE\\Tolvik Electronics\\Corvane Trion]\nInstallationDir=%s\n' "$work/data" > "$work/registry.ini"
 export QVX_REGISTRY="$work/registry.ini"
 
@@ -120,4 +124,10 @@ refused "not a program of this product" --program "$work/magic.prog"
 sed 's/utl_levels/utl_nothin/' "$work/levels.prog" > "$work/kind.prog"
 refused "cannot create: \"utl_nothin\"" --program "$work/kind.prog"
 refused "not both" --program "$work/levels.prog" --chain utl_levels
+# A chain that cannot play as asked: an impulse named that is not there, and
+# kinds whose own file the data folder lost.
+refused "does not seem to exist" --chain convolver --set "0:116=No such cabinet.ewav"
+rm "$work/data/impulses/Default 4x12.ewav" "$work/data/reverbs/Default.ewav"
+refused "Default 4x12.ewav" --chain convolver
+refused "Could not load file" --chain reverb_3
 echo "chain_bench options: all good"

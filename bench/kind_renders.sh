@@ -12,6 +12,10 @@ render() {
   bench="$1"
   dir="$2"
   mkdir -p "$dir/data"
+  # The shipped impulses, reverbs and speaker models, so that the cabinets,
+  # the reverbs and the kinds with a spring play their convolution.
+  data="$(dirname "$0")/../data"
+  cp -r "$data/impulses" "$data/reverbs" "$data/speakers" "$dir/data/"
   printf '[SOFTWARE\\Tolvik Electronics\\Corvane Trion]\nInstallationDir=%s\n' "$dir/data" > "$dir/registry.ini"
   export QVX_REGISTRY="$dir/registry.ini"
   sox -n -r 48000 -c 1 -e floating-point -b 32 "$dir/pluck.wav" synth 0.8 pluck 110 gain -6 pad 0 0.2

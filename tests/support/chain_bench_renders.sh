@@ -12,6 +12,10 @@ shift 2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/data"
+# The shipped impulses, reverbs and speaker models, so that every kind plays
+# as it does in the program (chain_bench refuses a kind that misses its file).
+data="$(dirname "$0")/../../data"
+cp -r "$data/impulses" "$data/reverbs" "$data/speakers" "$work/data/"
 printf '[SOFTWARE\\Tolvik Electronics\\Corvane Trion]\nInstallationDir=%s\n' "$work/data" > "$work/registry.ini"
 export QVX_REGISTRY="$work/registry.ini"
 
