@@ -1,14 +1,16 @@
-// The guvnor's stages behind its first stage, measured from outside. At
-// gain 0 the first stage adds only its bias and the input itself reaches
-// the second: the tracking high and low passes at 150 Hz and 1300 Hz (first
-// order), the 15 Hz coupling high pass (first order), the two anti-alias low
-// passes round the diode (0.375 of the rate, Q 0.7), the tone stack and the
-// post filter (stored flat). At 1e-4 per tone the second stage and the diode
-// work on their slopes, plain gains that drop out relative to 1100 Hz; the
+// The guvnor's small-signal path measured from outside. At gain 0 the first
+// stage adds only its bias and the input itself reaches the second: the
+// tracking high and low passes at 150 Hz and 1300 Hz (first order), the
+// 15 Hz coupling high pass (first order), the two anti-alias low passes
+// round the diode (0.375 of the rate, Q 0.7), the tone stack and the post
+// filter (stored flat). At 1e-4 per tone the second stage and the diode work
+// on their slopes, plain gains that drop out relative to 1100 Hz; the
 // biases' steps have settled long before the last second, where the tones
 // are read. The tone stack is the test's own, built from the record the
 // pedal ran with, and a second setting of the tone knobs is heard by the
-// ratio to the first, against the ratio of the own stacks.
+// ratio to the first, against the ratio of the own stacks. At the 64-bit
+// engine's rate the anti-alias low passes lie far above the tones: only the
+// float engine hears them.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -69,22 +71,33 @@ TYPED_TEST_SUITE(GuvnorStages, Engines);
 
 }  // namespace
 
-TYPED_TEST(GuvnorStages, SecondStageOnIsItsFiltersAndTheStack)
+// At gain 5 the first stage adds 32 times the input through the 723 Hz
+// first-order high pass of its record and its own anti-alias low pass, and
+// the tracking pair sits at 200 Hz and 1600 Hz, points of its tables.
+TYPED_TEST(GuvnorStages, PathIsItsFiltersAndTheStack)
 {
     using namespace ped_guvnorIds;
     const double fs = this->bench.internalRate();
-    std::vector<uint8_t> record;
-    const std::vector<Complex> measured = this->measure({{kGain, false, 0}, {kMix, false, 100}}, record);
-    const std::vector<Complex> own = this->stack(record);
-    auto sections = [&](double f) {
-        const Complex antiAlias = lowPass2(0.375 * fs, 0.7, fs).at(f, fs);
-        return highPass1(150, fs).at(f, fs) * lowPass1(1300, fs).at(f, fs) * highPass1(15, fs).at(f, fs) *
-               antiAlias * antiAlias;
+    struct Case {
+        float gain;
+        double firstStageGain, highPassHz, lowPassHz;
     };
-    for (size_t k = 0; k < std::size(kTones); ++k) {
-        const Complex wanted = sections(kTones[k]) * own[k] / (sections(kTones[kReference]) * own[kReference]);
-        EXPECT_NEAR(dB(std::abs(measured[k] / measured[kReference])), dB(std::abs(wanted)), 0.1)
-            << kTones[k] << " Hz";
+    for (const Case& c : {Case{0, 0, 150, 1300}, Case{5, 32, 200, 1600}}) {
+        SCOPED_TRACE(testing::Message() << "gain " << c.gain);
+        std::vector<uint8_t> record;
+        const std::vector<Complex> measured = this->measure({{kGain, false, c.gain}, {kMix, false, 100}}, record);
+        const std::vector<Complex> own = this->stack(record);
+        auto sections = [&](double f) {
+            const Complex antiAlias = lowPass2(0.375 * fs, 0.7, fs).at(f, fs);
+            const Complex firstStage = 1.0 + c.firstStageGain * highPass1(723, fs).at(f, fs) * antiAlias;
+            return firstStage * highPass1(c.highPassHz, fs).at(f, fs) * lowPass1(c.lowPassHz, fs).at(f, fs) *
+                   highPass1(15, fs).at(f, fs) * antiAlias * antiAlias;
+        };
+        for (size_t k = 0; k < std::size(kTones); ++k) {
+            const Complex wanted = sections(kTones[k]) * own[k] / (sections(kTones[kReference]) * own[kReference]);
+            EXPECT_NEAR(dB(std::abs(measured[k] / measured[kReference])), dB(std::abs(wanted)), 0.1)
+                << kTones[k] << " Hz";
+        }
     }
 }
 
