@@ -216,3 +216,23 @@ TYPED_TEST(PreampStages, Pre03ChannelsAreTheirShelvesVolumesAndStack)
                 << kTones[k] << " Hz";
     }
 }
+
+// pre_06's diode stage feeds 0.02 of its output, at the stored feedback
+// level, back ahead of the second triode one sample later. The loop gain
+// read with the loop open (the level at silence) and closed at the stored
+// -6 dB (L = H0 / H - 1) is twice as large at 0 dB, tone by tone.
+TYPED_TEST(PreampStages, Pre06DiodeFeedbackScalesWithItsLevel)
+{
+    auto feedbackAt = [](float dB) {
+        return [dB](Image& im) { im.putFloat(offsetof(pre_06Preset, diodeFeedbackDb), dB); };
+    };
+    const std::vector<Complex> open = this->measure("pre_06", {}, 1e-4, nullptr, feedbackAt(qvxSilenceDb));
+    const std::vector<Complex> stored = this->measure("pre_06", {}, 1e-4, nullptr, feedbackAt(-6));
+    const std::vector<Complex> full = this->measure("pre_06", {}, 1e-4, nullptr, feedbackAt(0));
+    EXPECT_GT(std::fabs(dB(std::abs(open[kReference] / stored[kReference]))), 1.0) << "the loop closes";
+    const double twice = level(6);
+    for (size_t k = 0; k < std::size(kTones); ++k) {
+        const Complex loop = open[k] / stored[k] - 1.0;
+        EXPECT_NEAR(dB(std::abs(full[k])), dB(std::abs(open[k] / (1.0 + twice * loop))), 0.1) << kTones[k] << " Hz";
+    }
+}
