@@ -15,15 +15,25 @@
 // direct signal in the ratio of the shunted resistance; then a 1 M
 // resonance pot (log, base 0.05) loading that plus 39 k through 10 nF, a
 // high pass blended in the ratio of the leg to leg plus pot.
+//
+// The Rostan's output pair takes a direct part of its input beside the
+// driver's output: with the driver and the pair bypassed (straight lines)
+// the section is the test's own pair and transformer from the record, down
+// to its absolute level.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "CorvaneTrion/modules/poweramps/power_tolvikHexan.h"
 #include "CorvaneTrion/modules/poweramps/power_tolvikRostan.h"
+#include "dsp/circuit/qvxcPowerSupply.h"
+#include "dsp/circuit/qvxcTransformer.h"
+#include "dsp/circuit/qvxcTube3.h"
 #include "tests/CorvaneTrion/modules/amps/stageResponses.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxModuleHarness.h"
@@ -52,6 +62,9 @@ struct Design {
 template <typename E>
 class TolvikPowerStages : public BenchAt48k<E> {
 protected:
+    using T = typename E::Sample;
+    static constexpr int Q = E::kQ;
+
     std::vector<Complex> measure(const char* kind, const std::function<void(Image&)>& edit,
                                  std::initializer_list<Setting> settings = {})
     {
@@ -62,6 +75,44 @@ protected:
         const double fs = this->bench.internalRate();
         return tonesAt(this->bench.render(*m, tones({60, 150, 400, 1000, 2500, 6000, 11000}, 1e-4, fs, 1.3), 256),
                        kTones, fs);
+    }
+
+    // The Rostan's output pair, bypassed, and transformer as the record has
+    // them, on the tones at the level the section gives them (the input
+    // level 10 times 10): the pair's second input the direct part 0.068 of
+    // the signal less 0.932 of the driver's output, the bypassed driver a
+    // straight line that inverts, as its stage does; the result quartered.
+    std::vector<Complex> rostanOutputPair(const std::vector<uint8_t>& record)
+    {
+        auto copy = [&](auto& into, size_t from) { std::memcpy(&into, record.data() + from, sizeof(into)); };
+        qvxcPowerSupplyParams supplyParams;
+        qvxcTubeParams outputParams;
+        qvxcTransformerParams transformerParams;
+        copy(supplyParams, offsetof(tolvikRostanPreset, powerSupply));
+        copy(outputParams, offsetof(tolvikRostanPreset, outputStage));
+        copy(transformerParams, offsetof(tolvikRostanPreset, outputTransformer));
+        const T fs = T(this->bench.internalRate());
+        auto supply = std::make_unique<qvxcPowerSupply<T, Q>>();
+        auto output = std::make_unique<qvxcTube3<T, Q>>();
+        auto transformer = std::make_unique<qvxcTransformer<T, Q>>();
+        supply->prepare(fs, &supplyParams);
+        outputParams.saggedSupplyFactor = supply->getSaggedSupplyFactor();
+        output->prepare(fs, &outputParams);
+        transformer->prepare(fs, &transformerParams, false, supply->getInfluence());
+        T unused = T(0);
+        std::vector<double> y = tones({60, 150, 400, 1000, 2500, 6000, 11000}, 1e-4, double(fs), 1.3);
+        for (double& v : y) {
+            const T in = T(100 * v);
+            const T level = supply->m_taps[0][0];
+            supply->getTap(1, 0);
+            supply->getTap(2, 0);
+            supply->getTap(3, 0);
+            const T driver = -in;
+            const T p = T(0.25) * output->processPushPull(driver, T(0.068f) * in - T(0.932f) * driver, level, 0);
+            supply->drawCurrent(p, 0);
+            v = double(transformer->processSample(p, 0, level, &unused));
+        }
+        return tonesAt(y, kTones, double(fs));
     }
 };
 TYPED_TEST_SUITE(TolvikPowerStages, Engines);
@@ -153,4 +204,33 @@ TYPED_TEST(TolvikPowerStages, HexanPresenceAndResonanceScaleTheLoopGainByTheirNe
             EXPECT_NEAR(dB(std::abs(measured[k])), dB(std::abs(open[k] / (1.0 + loop))), 0.2) << f << " Hz";
         }
     }
+}
+
+// The Rostan with its driver and output pair bypassed and its shaping off,
+// at the level that passes unchanged (20): the test's own output pair and
+// transformer, tone by tone and in absolute terms. Without the direct part
+// the pair's inputs would differ by 1.932 of the signal, not 2: 0.3 dB.
+TYPED_TEST(TolvikPowerStages, RostanOutputPairTakesTheDirectPart)
+{
+    std::vector<uint8_t> record;
+    auto m = editedModule(this->bench, "power_tolvikRostan", [](Image& im) {
+        for (size_t at : {offsetof(tolvikRostanPreset, driverStageV3B), offsetof(tolvikRostanPreset, outputStage)})
+            im.putInt(at + offsetof(qvxcTubeParams, disabled), QVX_SWITCH_ON);
+        for (size_t k = 0; k < 3; ++k) {
+            im.putInt(offsetof(tolvikRostanPreset, signalIO) + offsetof(qvxcSignalIOParams, inputShapingOn) + 4 * k, 0);
+            im.putInt(offsetof(tolvikRostanPreset, signalIO) + offsetof(qvxcSignalIOParams, outputShapingOn) + 4 * k, 0);
+        }
+    });
+    ASSERT_TRUE(m);
+    ASSERT_TRUE(this->bench.setFloat(*m, power_tolvikRostanIds::kOutputAdjust, 20));
+    record = this->bench.record(*m);
+    float inputLevel;
+    std::memcpy(&inputLevel, record.data() + offsetof(tolvikRostanPreset, signalIO), sizeof(inputLevel));
+    ASSERT_EQ(inputLevel, 10.0f);
+    const double fs = this->bench.internalRate();
+    const std::vector<Complex> measured =
+        tonesAt(this->bench.render(*m, tones({60, 150, 400, 1000, 2500, 6000, 11000}, 1e-4, fs, 1.3), 256), kTones, fs);
+    const std::vector<Complex> own = this->rostanOutputPair(record);
+    for (size_t k = 0; k < std::size(kTones); ++k)
+        EXPECT_NEAR(dB(std::abs(measured[k])), dB(std::abs(own[k])), 0.1) << kTones[k] << " Hz";
 }
