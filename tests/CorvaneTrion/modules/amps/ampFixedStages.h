@@ -43,9 +43,11 @@ struct Halves {
 // The supply, the pair's halves linked at 16 kHz, the halves' sections, the
 // push-pull stage and the transformer, the loop open, the taps read in the
 // owner's order (pair on tap 1, output stage and transformer on tap 0).
+// The input drives the pair's signal input, or with `throughLoop` the input
+// the loop feeds.
 template <typename T, int Q, qvxcLtpVariant V>
 std::vector<Complex> powerStageWithHalves(const std::vector<uint8_t>& record, const PowerLayout& at, double fs,
-                                          Halves halves)
+                                          Halves halves, bool throughLoop = false)
 {
     auto copy = [&](auto& into, size_t from) { std::memcpy(&into, record.data() + from, sizeof(into)); };
     qvxcPowerSupplyParams supplyParams;
@@ -77,7 +79,10 @@ std::vector<Complex> powerStageWithHalves(const std::vector<uint8_t>& record, co
         supply->getTap(2, 0);
         supply->getTap(3, 0);
         T p, n, loop = T(0);
-        stage.template driveHalves<V>(T(v), loop, tap1, 0, p, n);
+        if (throughLoop)
+            stage.template driveHalves<V>(T(0), T(v), tap1, 0, p, n);
+        else
+            stage.template driveHalves<V>(T(v), loop, tap1, 0, p, n);
         double dp = double(p) * halves.positiveGain, dn = double(n) * halves.negativeGain;
         for (FirstOrder& s : halves.positive)
             dp = s.step(dp);

@@ -2,3 +2,5 @@
 # filter formulas.
 qvx_test(amp_06_stages_test SOURCES amp_06_stages_test.cpp LIBS qvx_product)
 qvx_test(amp_07_fixedFilters_test SOURCES amp_07_fixedFilters_test.cpp LIBS qvx_product)
+qvx_test(amp_08_fixedFilters_test SOURCES amp_08_fixedFilters_test.cpp LIBS qvx_product)
+qvx_test(amp_09_fixedFilters_test SOURCES amp_09_fixedFilters_test.cpp LIBS qvx_product)
