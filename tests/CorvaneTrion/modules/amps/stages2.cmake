@@ -8,3 +8,4 @@ qvx_test(amp_10_fixedFilters_test SOURCES amp_10_fixedFilters_test.cpp LIBS qvx_
 qvx_test(amp_tolvikFernhold_fixedFilters_test SOURCES amp_tolvikFernhold_fixedFilters_test.cpp LIBS qvx_product)
 qvx_test(amp_tolvikRostan_fixedFilters_test SOURCES amp_tolvikRostan_fixedFilters_test.cpp LIBS qvx_product)
 qvx_test(amp_tolvikTierce_fixedFilters_test SOURCES amp_tolvikTierce_fixedFilters_test.cpp LIBS qvx_product)
+qvx_test(amp_tolvikHexanplus_fixedFilters_test SOURCES amp_tolvikHexanplus_fixedFilters_test.cpp LIBS qvx_product)
