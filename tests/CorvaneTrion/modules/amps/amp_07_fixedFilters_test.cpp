@@ -33,6 +33,19 @@ TYPED_TEST_SUITE(Amp07FixedFilters, Engines);
 FirstOrder low(double f, double dB, double fs, double outDb = 0) { return lowShelfM(f, dB, fs, outDb); }
 FirstOrder high(double f, double dB, double fs, double outDb = 0) { return highShelfM(f, dB, fs, outDb); }
 
+// The bright pot of brightPot with a load across its upper part's far end:
+// the capacitor's corner and the divider from the lower part against the
+// upper one in parallel with the load.
+Complex loadedBrightPot(double r, double c, double p, double load, double f, double fs)
+{
+    const double lower = p * r;
+    const double upper = parallel(r - lower, load);
+    const double corner = 1 / (std::max(parallel(lower, upper), 1.0) * kTwoPi * c);
+    const double gain = corner > 0.45 * fs ? 0.9 / (corner / (0.5 * fs)) : 1;
+    const Complex h = highPass1(corner, fs, gain).at(f, fs);
+    return h + (1.0 - h) * (lower / (lower + upper));
+}
+
 Complex product(const std::vector<FirstOrder>& sections, double f, double fs)
 {
     Complex h = 1;
@@ -52,7 +65,9 @@ Complex product(const std::vector<FirstOrder>& sections, double f, double fs)
 // shelves (Red: +14 dB at 4 kHz, -2.8 dB at 2 kHz, +11 dB at 320 Hz, +3 dB
 // at 60 Hz, then its presence shelf; Orange without feedback: -10 dB at
 // 5 kHz, +11.5 dB at 225 Hz; Clean: -17 dB at 8700 Hz, +12 dB at 600 Hz,
-// +8 dB at 170 Hz, then the drive pot at full travel); on each half of the
+// +8 dB at 170 Hz, then the drive pot: 1 MOhm on the 0.1 log taper, 82 pF
+// across its upper part, 82 k loading it; the other modes' drive is a plain
+// gain); on each half of the
 // pair -2.8 dB at 420 Hz and +3 dB at 10 kHz, the positive half at +0.4 dB
 // and the phase gain, the negative one at -0.9 dB.
 TYPED_TEST(Amp07FixedFilters, EachModeIsTheProductOfItsSections)
@@ -79,7 +94,7 @@ TYPED_TEST(Amp07FixedFilters, EachModeIsTheProductOfItsSections)
          {low(25, 0.6, fs), low(900, -2.3, fs), low(4660, -5, fs)},
          {low(8700, -17, fs), low(600, 12, fs), low(170, 8, fs)}},
     };
-    const float gain = 6, presence = 3;
+    const float gain = 6, presence = 3, drive = 6;
     const std::vector<FirstOrder> middle = {low(25, 0.6, fs), high(6000, -20.5, fs), high(18000, -4, fs),
                                             low(60, 0.5, fs)};
     const std::vector<FirstOrder> half = {high(420, -2.8, fs), high(10000, 3, fs)};
@@ -88,7 +103,7 @@ TYPED_TEST(Amp07FixedFilters, EachModeIsTheProductOfItsSections)
         std::vector<uint8_t> record;
         const std::vector<Complex> measured = this->measure(
             kAmp07,
-            {{c.modeId, true, 1}, {kGain1, false, gain}, {kDrive, false, 10},
+            {{c.modeId, true, 1}, {kGain1, false, gain}, {kDrive, false, drive},
              {qvxcGenericAmpIds::kBass, false, 3}, {qvxcGenericAmpIds::kMid, false, 6},
              {qvxcGenericAmpIds::kTreble, false, 8}, {qvxcGenericAmpIds::kPresence, false, presence}},
             record, openLoop);
@@ -104,6 +119,8 @@ TYPED_TEST(Amp07FixedFilters, EachModeIsTheProductOfItsSections)
                             Complex h = product(c.input, f, fs) *
                                         brightPot(1e6, 1e-9, logTaper(gain / 10, 0.1), f, fs) *
                                         product(middle, f, fs) * product(c.channel, f, fs);
+                            if (c.clean)
+                                h *= loadedBrightPot(1e6, 8.2e-11, logTaper(drive / 10, 0.1), 82000, f, fs);
                             if (c.red) {
                                 const double p = presence / 10;
                                 h *= centredHighShelf1(1 / (6.283185 * (22000 + 25000 * p) * 3e-9), 6 * p - 10, fs)
