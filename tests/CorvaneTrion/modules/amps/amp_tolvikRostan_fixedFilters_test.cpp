@@ -165,3 +165,35 @@ TYPED_TEST(RostanAmpFixedFilters, GainChannelIsTheProductOfItsSections)
                           });
     }
 }
+
+// The loop, closed as the record has it: its gain, read from the open and
+// the closed loop (H0 / H - 1), is the feedback's centred low shelf (at
+// 280 Hz, down to 0.3125 below it) behind the power section from V3A's
+// grid to the transformer (the test's own) and one sample's delay, within
+// a plain gain. Up to 2500 Hz: the loop takes the transformer's feedback
+// tap, which parts from its output in the top octaves.
+TYPED_TEST(RostanAmpFixedFilters, LoopIsItsShelfRoundThePowerSection)
+{
+    using namespace amp_tolvikRostanIds;
+    const double fs = this->bench.internalRate();
+    const std::initializer_list<Setting> settings = {{kClean, true, 1},     {kBoost, true, 0},
+                                                     {kReverb, false, 0},   {kNormal, false, 6},
+                                                     {kAmpBass, false, 6},  {kAmpMid, false, 4},
+                                                     {kAmpTreble, false, 7}};
+    std::vector<uint8_t> record;
+    const std::vector<Complex> open = this->measure(kRostanAmp, settings, record, openLoop);
+    const std::vector<Complex> closed = this->measure(kRostanAmp, settings, record);
+    const std::vector<Complex> power = this->powerSection(record);
+    EXPECT_GT(dB(std::abs(open[kReference] / closed[kReference])), 1.0) << "the loop lowers the gain";
+    auto predicted = [&](size_t k) {
+        const double f = kTones[k];
+        return lowShelfM(280, kDbDivisor * std::log(0.3125), fs).at(f, fs) * power[k] *
+               std::polar(1.0, -2 * M_PI * f / fs);
+    };
+    for (size_t k = 0; k < std::size(kTones) && kTones[k] <= 2500; ++k) {
+        const Complex loop = open[k] / closed[k] - 1.0;
+        const Complex loopAtReference = open[kReference] / closed[kReference] - 1.0;
+        EXPECT_NEAR(dB(std::abs(loop / loopAtReference)), dB(std::abs(predicted(k) / predicted(kReference))), 0.25)
+            << kTones[k] << " Hz";
+    }
+}
