@@ -104,7 +104,7 @@ long firstDuck(const std::vector<double>& x, const std::vector<double>& y, doubl
 template <typename E>
 class AutoSwellStages : public BenchAt48k<E> {
 protected:
-    std::vector<double> render(const std::vector<double>& x, float sensitivity)
+    std::vector<double> render(const std::vector<double>& x, float sensitivity, float colouring = 0, float attack = 3.5f)
     {
         auto m = this->bench.create("fx_auto_swell");
         EXPECT_TRUE(m);
@@ -113,7 +113,9 @@ protected:
         this->bench.prepare(*m);
         EXPECT_TRUE(applySettings(this->bench, *m,
                                   std::initializer_list<Setting>{{fx_auto_swellIds::kSensitivity, false, sensitivity},
-                                                                 {fx_auto_swellIds::kTriggerDelay, false, 0}}));
+                                                                 {fx_auto_swellIds::kTriggerDelay, false, 0},
+                                                                 {fx_auto_swellIds::kFilterColoring, false, colouring},
+                                                                 {fx_auto_swellIds::kAttack, false, attack}}));
         return this->bench.render(*m, x, 256);
     }
 };
@@ -152,5 +154,55 @@ TYPED_TEST(AutoSwellStages, DetectorHearsThroughItsHighPasses)
             EXPECT_EQ(measured, -1);
         else
             EXPECT_NEAR(double(measured), double(expected), 1e-4 * fs);
+    }
+}
+
+// The colour blend W after an onset at n0: from 0.0001 up by 1.01 a sample
+// (at 44.1 kHz) until past 1, then down by 0.99995^(attack + 1), each factor
+// raised to 44100 / fs.
+std::vector<double> colourBlend(size_t n, long n0, double attack, double fs)
+{
+    const double rise = std::pow(double(1.01f), 44100 / fs), fall = std::pow(0.99995, (attack + 1) * 44100 / fs);
+    std::vector<double> w(n, 1e-4);
+    double step = rise, v = 1e-4;
+    for (size_t k = size_t(n0); k < n; ++k) {
+        v *= step;
+        if (step > 1 && v > 1)
+            step = fall;
+        w[k] = v;
+    }
+    return w;
+}
+
+// The modulation filter's share: with the colouring at 0 dB the output is the
+// swelled signal a itself, so a second render at another colouring differs
+// from it by W (P a - a), P the cookbook peak at 650 Hz, Q 0.35. Compared
+// once the blend has turned, where it hardly depends on the onset's sample.
+TYPED_TEST(AutoSwellStages, ModulationFilterColoursTheOnset)
+{
+    const double fs = this->bench.internalRate();
+    const double amplitude = 0.2;
+    const std::vector<double> x = note(400, amplitude, fs);
+    for (double attack : {3.5, 0.0}) {
+        const std::vector<double> plain = this->render(x, 5, 0, float(attack));
+        const long n0 = firstDuck(x, plain, amplitude, fs);
+        ASSERT_GE(n0, 0);
+        const std::vector<double> w = colourBlend(x.size(), n0, attack, fs);
+        const size_t turned = size_t(n0) + size_t(0.025 * fs);
+        for (double colouring : {12.0, -9.0}) {
+            SCOPED_TRACE(testing::Message() << "attack " << attack << ", colouring " << colouring << " dB");
+            const std::vector<double> coloured = this->render(x, 5, float(colouring), float(attack));
+            Biquad peak(peaking(650, colouring, 0.35, fs));
+            double error = 0, expected = 0;
+            for (size_t n = 0; n < x.size(); ++n) {
+                const double d = w[n] * (peak.step(plain[n]) - plain[n]);
+                if (n >= turned) {
+                    error += (coloured[n] - plain[n] - d) * (coloured[n] - plain[n] - d);
+                    expected += d * d;
+                }
+            }
+            ASSERT_GT(expected, 0);
+            EXPECT_LT(std::sqrt(error / expected), 0.005);
+        }
     }
 }
