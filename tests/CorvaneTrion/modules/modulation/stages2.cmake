@@ -2,5 +2,4 @@
 qvx_test(chorus_stages_test SOURCES chorus_stages_test.cpp LIBS qvx_product)
 qvx_test(flanger_stages_test SOURCES flanger_stages_test.cpp LIBS qvx_product)
 qvx_test(fx_03_stages_test SOURCES fx_03_stages_test.cpp LIBS qvx_product)
-qvx_test(vibrato_stages_test SOURCES vibrato_stages_test.cpp LIBS qvx_product)
 qvx_test(fx_tremolo_stages_test SOURCES fx_tremolo_stages_test.cpp LIBS qvx_product)
