@@ -157,6 +157,8 @@ TYPED_TEST(AutoSwellStages, DetectorHearsThroughItsHighPasses)
     }
 }
 
+namespace {
+
 // The colour blend W after an onset at n0: from 0.0001 up by 1.01 a sample
 // (at 44.1 kHz) until past 1, then down by 0.99995^(attack + 1), each factor
 // raised to 44100 / fs.
@@ -173,6 +175,8 @@ std::vector<double> colourBlend(size_t n, long n0, double attack, double fs)
     }
     return w;
 }
+
+}  // namespace
 
 // The modulation filter's share: with the colouring at 0 dB the output is the
 // swelled signal a itself, so a second render at another colouring differs
