@@ -6,8 +6,11 @@
 # Each run's executions (libFuzzer's final stats) are added to
 # build-fuzz/fuzz-executions.txt, one "target executions date" line per run.
 #
-# Usage: tests/fuzz/run_fuzz_campaign.sh [--keep | --keep-only] [jobs (5)] target:seconds...
-# e.g.   tests/fuzz/run_fuzz_campaign.sh --keep 5 textFile:1800 productChunk:600
+# Usage: tests/fuzz/run_fuzz_campaign.sh [--keep | --keep-only] [jobs (5)] target:seconds[:processes]...
+# e.g.   tests/fuzz/run_fuzz_campaign.sh --keep 5 textFile:1800 productChunk:600 riff:3600:2
+# A third field runs that target in that many processes on one corpus
+# (libFuzzer's -fork): it is still one of the jobs, so count its cores when
+# choosing how many jobs run at once.
 # --keep-only minimises the corpora of the targets named without a run.
 # Findings land in build-fuzz as crash-*/leak-*/timeout-* files; each becomes
 # a kept input, tests/fuzz/seeds/<target>/finding-<name>, once it is mended.
@@ -55,7 +58,8 @@ limit_of() {
 }
 
 run_one() {
-  local target="${1%%:*}" seconds="${1##*:}"
+  local target seconds processes
+  IFS=: read -r target seconds processes <<< "$1"
   local corpus="$build/fuzz-corpus-$target" kept="$here/tests/fuzz/seeds/$target"
   local log="$build/fuzz-$target.log"
   # The kept inputs without past findings: those overrun their budget again
@@ -68,7 +72,9 @@ run_one() {
     -timeout="${QVX_FUZZ_HANG:-300}" -rss_limit_mb=2048 -print_final_stats=1)
   # Targets that prepare modules overrun their budget now and then: each such
   # input is kept and the run goes on in a fresh process.
-  case "$target" in modulePreset | moduleParams | productChunk | xrcSkin) command+=(-fork=1 -ignore_crashes=1) ;; esac
+  case "$target" in modulePreset | moduleParams | productChunk | xrcSkin) command+=(-fork="${processes:-1}" -ignore_crashes=1) ;;
+    *) [ -z "$processes" ] || command+=(-fork="$processes") ;;
+  esac
   command+=("$corpus" "$seeds")
   # Loading a skin makes windows: those targets get an X server of their own.
   case "$target" in xrcSkin | chainHeaderBank) command=(xvfb-run -a -s "-screen 0 1280x1024x24" "${command[@]}") ;; esac
@@ -80,6 +86,9 @@ run_one() {
   ) || echo "== $target: stopped with a finding (see $log)"
   local runs
   runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)"
+  # A forking run prints no final stats: its last status line counts the
+  # executions of every finished process.
+  [ -n "$runs" ] || runs="$(sed -n 's/^#\([0-9]*\): cov:.*/\1/p' "$log" | tail -n 1)"
   echo "$target ${runs:-0} $(date -u +%F)" >> "$build/fuzz-executions.txt"
   echo "== $target: ${runs:-0} executions in $seconds s"
 }
