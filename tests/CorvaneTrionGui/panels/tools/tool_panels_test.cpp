@@ -274,7 +274,10 @@ TYPED_TEST(ToolPanelsTest, TunerKnobAndButtonsSetTheirParametersWithoutTellingTh
         this->clearNotified();
         this->click(this->button("IDS_NOISE"));
         EXPECT_EQ(this->panel->m_lastParameter, utl_tunerIds::kNoise);
-        EXPECT_FALSE(this->button("IDS_NOISE")->isPressed());
+        // On a busy machine the X server may hand the release over after
+        // the click's own wait: the button is up once it has arrived.
+        EXPECT_TRUE(qvxGuiPump::pumpUntil([&] { return !this->button("IDS_NOISE")->isPressed(); }, 20000))
+            << "the noise button stayed down";
         EXPECT_EQ(this->notified(), 0u);
         // A reflect shows the mute and always releases the noise button.
         this->setBool(utl_tunerIds::kMute, true);
