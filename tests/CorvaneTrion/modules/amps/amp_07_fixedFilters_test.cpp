@@ -33,8 +33,8 @@ TYPED_TEST_SUITE(Amp07FixedFilters, Engines);
 FirstOrder low(double f, double dB, double fs, double outDb = 0) { return lowShelfM(f, dB, fs, outDb); }
 FirstOrder high(double f, double dB, double fs, double outDb = 0) { return highShelfM(f, dB, fs, outDb); }
 
-// The bright pot of brightPot with a load across its upper part's far end:
-// the capacitor's corner and the divider from the lower part against the
+// The bright pot of brightPot with a load across its upper leg's far end:
+// the capacitor's corner and the divider from the lower leg against the
 // upper one in parallel with the load.
 Complex loadedBrightPot(double r, double c, double p, double load, double f, double fs)
 {

@@ -45,42 +45,28 @@ protected:
 
     std::vector<Complex> powerSection(const std::vector<uint8_t>& record)
     {
-        auto copy = [&](auto& into, size_t from) { std::memcpy(&into, record.data() + from, sizeof(into)); };
-        qvxcPowerSupplyParams supplyParams;
-        qvxcTubeParams v3aParams, driverParams, outputParams;
-        qvxcTransformerParams transformerParams;
-        copy(supplyParams, offsetof(tolvikRostanPreset, powerSupply));
-        copy(v3aParams, offsetof(tolvikRostanPreset, stageV3A));
-        copy(driverParams, offsetof(tolvikRostanPreset, driverStageV3B));
-        copy(outputParams, offsetof(tolvikRostanPreset, outputStage));
-        copy(transformerParams, offsetof(tolvikRostanPreset, outputTransformer));
-        const T fs = T(this->bench.internalRate());
-        auto supply = std::make_unique<qvxcPowerSupply<T, Q>>();
+        RecordOutputSection<T, Q> section(record, T(this->bench.internalRate()),
+                                          offsetof(tolvikRostanPreset, powerSupply),
+                                          offsetof(tolvikRostanPreset, outputStage),
+                                          offsetof(tolvikRostanPreset, outputTransformer));
         auto v3a = std::make_unique<qvxcTube3<T, Q>>();
         auto driver = std::make_unique<qvxcTube3<T, Q>>();
-        auto output = std::make_unique<qvxcTube3<T, Q>>();
-        auto transformer = std::make_unique<qvxcTransformer<T, Q>>();
-        supply->prepare(fs, &supplyParams);
-        for (qvxcTubeParams* t : {&v3aParams, &driverParams, &outputParams})
-            t->saggedSupplyFactor = supply->getSaggedSupplyFactor();
-        v3a->prepare(fs, &v3aParams);
-        driver->prepare(fs, &driverParams);
-        output->prepare(fs, &outputParams);
-        transformer->prepare(fs, &transformerParams, false, supply->getInfluence());
+        section.prepareTube(*v3a, offsetof(tolvikRostanPreset, stageV3A));
+        section.prepareTube(*driver, offsetof(tolvikRostanPreset, driverStageV3B));
         T unused = T(0);
-        std::vector<double> y = multiTone(double(fs));
+        std::vector<double> y = multiTone(double(section.fs));
         for (double& v : y) {
-            const T level = supply->getTap(0, 0);
-            supply->getTap(1, 0);
-            const T w2 = supply->getTap(2, 0);
-            supply->getTap(3, 0);
+            const T level = section.supply->getTap(0, 0);
+            section.supply->getTap(1, 0);
+            const T w2 = section.supply->getTap(2, 0);
+            section.supply->getTap(3, 0);
             const T p = v3a->processSample(T(v), w2, 0);
             const T q = driver->processSample(p, w2, 0);
-            const T o = T(0.25f) * output->processPushPull(q, T(0.068f) * p - T(0.932f) * q, level, 0);
-            supply->drawCurrent(o, 0);
-            v = double(transformer->processSample(o, 0, level, &unused));
+            const T o = T(0.25f) * section.output->processPushPull(q, T(0.068f) * p - T(0.932f) * q, level, 0);
+            section.supply->drawCurrent(o, 0);
+            v = double(section.transformer->processSample(o, 0, level, &unused));
         }
-        return tonesAt(y, kTones, double(fs));
+        return tonesAt(y, kTones, double(section.fs));
     }
 };
 TYPED_TEST_SUITE(RostanAmpFixedFilters, Engines);

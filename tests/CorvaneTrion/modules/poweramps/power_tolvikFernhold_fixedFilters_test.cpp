@@ -30,29 +30,17 @@ protected:
     // too.
     std::vector<Complex> outputStage(const std::vector<uint8_t>& record)
     {
-        auto copy = [&](auto& into, size_t from) { std::memcpy(&into, record.data() + from, sizeof(into)); };
-        qvxcPowerSupplyParams supplyParams;
-        qvxcTubeParams outputParams;
-        qvxcTransformerParams transformerParams;
-        copy(supplyParams, offsetof(tolvikFernholdPreset, powerSupply));
-        copy(outputParams, kFernholdPower.tubes[2]);
-        copy(transformerParams, offsetof(tolvikFernholdPreset, transformer));
-        const T fs = T(this->bench.internalRate());
-        auto supply = std::make_unique<qvxcPowerSupply<T, Q>>();
-        auto output = std::make_unique<qvxcTube3<T, Q>>();
-        auto transformer = std::make_unique<qvxcTransformer<T, Q>>();
-        supply->prepare(fs, &supplyParams);
-        outputParams.saggedSupplyFactor = supply->getSaggedSupplyFactor();
-        output->prepare(fs, &outputParams);
-        transformer->prepare(fs, &transformerParams, false, supply->getInfluence());
+        RecordOutputSection<T, Q> section(record, T(this->bench.internalRate()),
+                                          offsetof(tolvikFernholdPreset, powerSupply), kFernholdPower.tubes[2],
+                                          offsetof(tolvikFernholdPreset, transformer));
         T unused = T(0);
-        std::vector<double> y = multiTone(double(fs));
+        std::vector<double> y = multiTone(double(section.fs));
         for (double& v : y) {
-            const T level = supply->getTap(0, 0);
-            const T p = output->processPushPull(T(v), T(0), level, 0);
-            v = double(transformer->processSample(p, 0, level, &unused));
+            const T level = section.supply->getTap(0, 0);
+            const T p = section.output->processPushPull(T(v), T(0), level, 0);
+            v = double(section.transformer->processSample(p, 0, level, &unused));
         }
-        return tonesAt(y, kTones, double(fs));
+        return tonesAt(y, kTones, double(section.fs));
     }
 };
 TYPED_TEST_SUITE(FernholdPowerFixedFilters, Engines);

@@ -35,6 +35,7 @@
 #include "dsp/circuit/qvxcTransformer.h"
 #include "dsp/circuit/qvxcTube3.h"
 #include "tests/CorvaneTrion/modules/amps/stageResponses.h"
+#include "tests/CorvaneTrion/modules/preamps/tolvikFixedFilters.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxModuleHarness.h"
 
@@ -79,40 +80,29 @@ protected:
 
     // The Rostan's output pair, bypassed, and transformer as the record has
     // them, on the tones at the level the section gives them (the input
-    // level 10 times 10): the pair's second input the direct part 0.068 of
-    // the signal less 0.932 of the driver's output, the bypassed driver a
+    // level 10 times 10): the pair's second input the direct share, 0.068 of
+    // the signal, less 0.932 of the driver's output, the bypassed driver a
     // straight line that inverts, as its stage does; the result quartered.
     std::vector<Complex> rostanOutputPair(const std::vector<uint8_t>& record)
     {
-        auto copy = [&](auto& into, size_t from) { std::memcpy(&into, record.data() + from, sizeof(into)); };
-        qvxcPowerSupplyParams supplyParams;
-        qvxcTubeParams outputParams;
-        qvxcTransformerParams transformerParams;
-        copy(supplyParams, offsetof(tolvikRostanPreset, powerSupply));
-        copy(outputParams, offsetof(tolvikRostanPreset, outputStage));
-        copy(transformerParams, offsetof(tolvikRostanPreset, outputTransformer));
-        const T fs = T(this->bench.internalRate());
-        auto supply = std::make_unique<qvxcPowerSupply<T, Q>>();
-        auto output = std::make_unique<qvxcTube3<T, Q>>();
-        auto transformer = std::make_unique<qvxcTransformer<T, Q>>();
-        supply->prepare(fs, &supplyParams);
-        outputParams.saggedSupplyFactor = supply->getSaggedSupplyFactor();
-        output->prepare(fs, &outputParams);
-        transformer->prepare(fs, &transformerParams, false, supply->getInfluence());
+        tolvikFixedFilters::RecordOutputSection<T, Q> section(record, T(this->bench.internalRate()),
+                                                              offsetof(tolvikRostanPreset, powerSupply),
+                                                              offsetof(tolvikRostanPreset, outputStage),
+                                                              offsetof(tolvikRostanPreset, outputTransformer));
         T unused = T(0);
-        std::vector<double> y = tones({60, 150, 400, 1000, 2500, 6000, 11000}, 1e-4, double(fs), 1.3);
+        std::vector<double> y = tones({60, 150, 400, 1000, 2500, 6000, 11000}, 1e-4, double(section.fs), 1.3);
         for (double& v : y) {
             const T in = T(100 * v);
-            const T level = supply->m_taps[0][0];
-            supply->getTap(1, 0);
-            supply->getTap(2, 0);
-            supply->getTap(3, 0);
+            const T level = section.supply->m_taps[0][0];
+            section.supply->getTap(1, 0);
+            section.supply->getTap(2, 0);
+            section.supply->getTap(3, 0);
             const T driver = -in;
-            const T p = T(0.25) * output->processPushPull(driver, T(0.068f) * in - T(0.932f) * driver, level, 0);
-            supply->drawCurrent(p, 0);
-            v = double(transformer->processSample(p, 0, level, &unused));
+            const T p = T(0.25) * section.output->processPushPull(driver, T(0.068f) * in - T(0.932f) * driver, level, 0);
+            section.supply->drawCurrent(p, 0);
+            v = double(section.transformer->processSample(p, 0, level, &unused));
         }
-        return tonesAt(y, kTones, double(fs));
+        return tonesAt(y, kTones, double(section.fs));
     }
 };
 TYPED_TEST_SUITE(TolvikPowerStages, Engines);

@@ -64,6 +64,47 @@ inline std::vector<Complex> times(std::vector<Complex> a, const std::vector<Comp
     return a;
 }
 
+// A record's supply, output stage and output transformer, prepared as the
+// module prepares them (the supply at rest, its sag in the stage), for a test
+// to play its tones through the section it builds on them; the section's
+// other tubes take the same sag through prepareTube.
+template <typename T, int Q>
+struct RecordOutputSection {
+    RecordOutputSection(const std::vector<uint8_t>& record, T rate, size_t supplyAt, size_t outputAt,
+                        size_t transformerAt)
+        : record(record), fs(rate)
+    {
+        qvxcPowerSupplyParams supplyParams;
+        qvxcTransformerParams transformerParams;
+        copy(supplyParams, supplyAt);
+        copy(transformerParams, transformerAt);
+        supply->prepare(fs, &supplyParams);
+        prepareTube(*output, outputAt);
+        transformer->prepare(fs, &transformerParams, false, supply->getInfluence());
+    }
+
+    // The tube whose parameters lie at `at` in the record, on this supply.
+    void prepareTube(qvxcTube3<T, Q>& tube, size_t at)
+    {
+        qvxcTubeParams params;
+        copy(params, at);
+        params.saggedSupplyFactor = supply->getSaggedSupplyFactor();
+        tube.prepare(fs, &params);
+    }
+
+    template <typename P>
+    void copy(P& into, size_t from) const
+    {
+        std::memcpy(&into, record.data() + from, sizeof(into));
+    }
+
+    const std::vector<uint8_t>& record;
+    const T fs;
+    std::unique_ptr<qvxcPowerSupply<T, Q>> supply = std::make_unique<qvxcPowerSupply<T, Q>>();
+    std::unique_ptr<qvxcTube3<T, Q>> output = std::make_unique<qvxcTube3<T, Q>>();
+    std::unique_ptr<qvxcTransformer<T, Q>> transformer = std::make_unique<qvxcTransformer<T, Q>>();
+};
+
 // Where a kind keeps the parts of its long-tailed-pair power stage.
 struct PowerLayout {
     size_t supply, positive, negative, output, transformer;
@@ -131,30 +172,15 @@ protected:
     template <qvxcLtpVariant V>
     std::vector<Complex> powerStage(const std::vector<uint8_t>& record, const PowerLayout& at)
     {
-        auto copy = [&](auto& into, size_t from) { std::memcpy(&into, record.data() + from, sizeof(into)); };
-        qvxcPowerSupplyParams supplyParams;
-        qvxcTubeParams positiveParams, negativeParams, outputParams;
-        qvxcTransformerParams transformerParams;
-        copy(supplyParams, at.supply);
-        copy(positiveParams, at.positive);
-        copy(negativeParams, at.negative);
-        copy(outputParams, at.output);
-        copy(transformerParams, at.transformer);
-        const T fs = T(this->bench.internalRate());
-        auto supply = std::make_unique<qvxcPowerSupply<T, Q>>();
+        RecordOutputSection<T, Q> section(record, T(this->bench.internalRate()), at.supply, at.output, at.transformer);
         auto positive = std::make_unique<qvxcTube3<T, Q>>();
         auto negative = std::make_unique<qvxcTube3<T, Q>>();
-        auto output = std::make_unique<qvxcTube3<T, Q>>();
-        auto transformer = std::make_unique<qvxcTransformer<T, Q>>();
-        supply->prepare(fs, &supplyParams);
-        for (qvxcTubeParams* t : {&positiveParams, &negativeParams, &outputParams})
-            t->saggedSupplyFactor = supply->getSaggedSupplyFactor();
-        positive->prepare(fs, &positiveParams);
-        negative->prepare(fs, &negativeParams);
+        section.prepareTube(*positive, at.positive);
+        section.prepareTube(*negative, at.negative);
         positive->linkNextStage(negative.get(), T(16000));
-        output->prepare(fs, &outputParams);
-        transformer->prepare(fs, &transformerParams, false, supply->getInfluence());
-        qvxcLtpPowerStage<T, Q> stage{*positive, *negative, *output, *supply, *transformer};
+        qvxcPowerSupply<T, Q>* supply = section.supply.get();
+        const T fs = section.fs;
+        qvxcLtpPowerStage<T, Q> stage{*positive, *negative, *section.output, *supply, *section.transformer};
         std::vector<double> y = multiTone(double(fs));
         T loop = T(0);
         for (double& v : y) {
