@@ -5,6 +5,8 @@
 // stages those settings change, so a stage that stops running shows up.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -365,6 +367,21 @@ bool applySettings(Bench& bench, Module& m, const Settings& settings)
     for (const Setting& s : settings)
         taken &= s.isSwitch ? bench.setBool(m, s.id, s.value != 0) : bench.setFloat(m, s.id, s.value);
     return taken;
+}
+
+// A fresh module of the kind, prepared, with the settings applied: what a
+// stage test plays its tones through. Null, with a failure, when the kind
+// is unknown; a refused setting fails too.
+template <typename Bench, typename Settings>
+auto settledModule(Bench& bench, const char* kind, const Settings& settings)
+{
+    auto m = bench.create(kind);
+    EXPECT_TRUE(m) << kind;
+    if (m) {
+        bench.prepare(*m);
+        EXPECT_TRUE(applySettings(bench, *m, settings)) << kind;
+    }
+    return m;
 }
 
 }  // namespace stageResponses

@@ -25,12 +25,9 @@ class ConvolverStress : public BenchAt48k<E> {
 protected:
     std::vector<Complex> measure(std::initializer_list<Setting> settings)
     {
-        auto m = this->bench.create("convolver");
-        EXPECT_TRUE(m);
+        auto m = settledModule(this->bench, "convolver", settings);
         if (!m)
             return std::vector<Complex>(std::size(kTones), Complex(1));
-        this->bench.prepare(*m);
-        EXPECT_TRUE(applySettings(this->bench, *m, settings));
         const double fs = this->bench.internalRate();
         return tonesAt(this->bench.render(*m, tones({80, 420, 2100, 6000}, 0.002, fs, 1.3), 256), kTones, fs);
     }

@@ -43,12 +43,9 @@ protected:
 
     std::vector<Complex> measure(std::initializer_list<Setting> settings, std::vector<uint8_t>& record)
     {
-        auto m = this->bench.create("ped_guvnor");
-        EXPECT_TRUE(m);
+        auto m = settledModule(this->bench, "ped_guvnor", settings);
         if (!m)
             return std::vector<Complex>(std::size(kTones), Complex(1));
-        this->bench.prepare(*m);
-        EXPECT_TRUE(applySettings(this->bench, *m, settings));
         record = this->bench.record(*m);
         const double fs = this->bench.internalRate();
         return tonesAt(this->bench.render(*m, multiTone(fs, 1e-4), 256), kTones, fs);

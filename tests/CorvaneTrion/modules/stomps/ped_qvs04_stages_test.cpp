@@ -31,12 +31,9 @@ class Qvs04Stages : public BenchAt48k<E> {
 protected:
     std::vector<Complex> measure(std::initializer_list<Setting> settings)
     {
-        auto m = this->bench.create("ped_qvs04");
-        EXPECT_TRUE(m);
+        auto m = settledModule(this->bench, "ped_qvs04", settings);
         if (!m)
             return std::vector<Complex>(std::size(kTones), Complex(1));
-        this->bench.prepare(*m);
-        EXPECT_TRUE(applySettings(this->bench, *m, settings));
         const double fs = this->bench.internalRate();
         const std::vector<double> y =
             this->bench.render(*m, tones({20, 60, 150, 450, 1100, 3200, 8000, 14000}, 1e-4, fs, 2.0), 256);
