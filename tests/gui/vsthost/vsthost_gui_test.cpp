@@ -95,10 +95,16 @@ TEST(VstEditorWindow, LimiterStereoEditorInTheWindow)
     ASSERT_TRUE(qvxGuiPump::pumpUntil([&] { return host.m_pEditor == nullptr; }, 20000));
     qvxGuiPump::dispatchFor(100);
     EXPECT_EQ(DispatchSpy::closes(), 1);
-    // Opened again, closed by the host.
+    // Opened again, closed by the host. LSP's editor draws from a thread of
+    // its own, and an effEditClose that comes while that thread is still in
+    // its first drawing crashes it (about one run in two on a loaded
+    // machine): the host closes it once it has settled, as a player would.
     host.openGUI(frame);
     ASSERT_NE(host.m_pEditor, nullptr);
-    qvxGuiPump::dispatchFor(100);
+    window = dynamic_cast<qvxVSTEditorProxy*>(host.m_pEditor);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(qvxGuiPump::pumpUntil([&] { return window->GetClientSize() == wxSize(690, 541); }, 20000));
+    qvxGuiPump::dispatchFor(300);
     host.unloadPlugin();
     EXPECT_EQ(host.m_pEditor, nullptr);
     EXPECT_EQ(DispatchSpy::closes(), 2);
