@@ -214,10 +214,13 @@ void qvxLog(const char* file, int line, uint32_t level, const char* format, ...)
         return;
     qvxLockGuard lock(qvxLogLock());
     g_message[0] = 0;
-    va_list ap;
-    va_start(ap, format);
-    int n = vsnprintf(g_message, sizeof g_message, format ? format : "", ap);
-    va_end(ap);
+    int n = 0;
+    if (format) {
+        va_list ap;
+        va_start(ap, format);
+        n = vsnprintf(g_message, sizeof g_message, format, ap);
+        va_end(ap);
+    }
     g_message[QVX_LOG_MAX_MESSAGE] = 0;
     if (n < 0 && g_message[0] == 0) {
         snprintf(g_message, sizeof g_message, "%s", kUnformattable);

@@ -100,10 +100,12 @@ int32_t qvxMessage(int32_t flags, const char* format, ...)
 {
     QVX_SCOPE("qvxMessage");
     char text[1024] = {};
-    va_list ap;
-    va_start(ap, format);
-    vsnprintf(text, sizeof text, format ? format : "", ap);
-    va_end(ap);
+    if (format) {
+        va_list ap;
+        va_start(ap, format);
+        vsnprintf(text, sizeof text, format, ap);
+        va_end(ap);
+    }
     text[sizeof text - 1] = 0;
 
     if (!(flags & (QVX_MSG_ICON_EXCLAMATION | QVX_MSG_ICON_ERROR | QVX_MSG_ICON_QUESTION)))

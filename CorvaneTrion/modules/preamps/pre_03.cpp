@@ -152,8 +152,11 @@ bool pre_03<T, Q>::beginRamps(int32_t count)
 {
     m_outputRamp.follow(m_outputGain, count);
     const bool tone = m_toneRamps.begin(m_tonestack, count);
-    const bool volumes = m_volume1Ramp.beginBlock(count) | m_volume2Ramp.beginBlock(count);
-    return m_depthRamp.beginBlock(count) || volumes || tone;
+    // Every ramp begins, whichever of them moves.
+    const bool volume1 = m_volume1Ramp.beginBlock(count);
+    const bool volume2 = m_volume2Ramp.beginBlock(count);
+    const bool depth = m_depthRamp.beginBlock(count);
+    return depth || volume1 || volume2 || tone;
 }
 
 template <typename T, int Q>
