@@ -20,6 +20,9 @@ endif()
 # static data of their own (source locations, type descriptors) that
 # multiplies every binary's size about twentyfold, and linked statically each
 # of the many test binaries would hold its own copy of the whole tree.
+# Their files are named "libqvxfolder_<folder>.so", which the module file
+# lookup (platform/qvxModuleFile.cpp) takes for a part of the program that
+# loaded it rather than a module of its own.
 # The RTAS entry calls the group maker its plug-in defines: a program that
 # links that library for its other parts leaves the call unresolved, as the
 # static archive's unused member did.
@@ -167,6 +170,10 @@ function(qvx_make_folders)
     get_property(srcs GLOBAL PROPERTY QVX_FOLDER_SOURCES_${id})
     if(srcs)
       add_library(${target} ${QVX_FOLDER_LIBRARY_TYPE} ${srcs})
+      if(QVX_FOLDER_LIBRARY_TYPE STREQUAL "SHARED")
+        string(REGEX REPLACE "^qvx_" "qvxfolder_" fileName ${target})
+        set_target_properties(${target} PROPERTIES OUTPUT_NAME ${fileName})
+      endif()
       target_compile_options(${target} PRIVATE ${QVX_WARNINGS} ${QVX_COMMON_FLAGS})
     else()
       add_library(${target} INTERFACE)

@@ -6,7 +6,12 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include <filesystem>
+
 namespace {
+
+// How a sanitizer build names the folder libraries it links shared.
+const char kFolderLibraryPrefix[] = "libqvxfolder_";
 
 std::string executablePath()
 {
@@ -30,7 +35,11 @@ std::string qvxModuleFileName()
                 RTLD_DL_LINKMAP) == 0 || !map || !map->l_name || !*map->l_name)
         return executablePath();
     char resolved[PATH_MAX];
-    if (realpath(map->l_name, resolved))
-        return resolved;
-    return map->l_name;
+    const std::string object = realpath(map->l_name, resolved) ? resolved : map->l_name;
+    // A folder library is part of the program that loaded it, not a module
+    // of its own: the program's files are found from the program. A plug-in
+    // holds the tree itself and stays its own module.
+    if (std::filesystem::path(object).filename().string().rfind(kFolderLibraryPrefix, 0) == 0)
+        return executablePath();
+    return object;
 }
