@@ -103,6 +103,11 @@ bool qvxControl::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, con
 
 qvxControl::~qvxControl()
 {
+    // A control held down when its panel goes (a program change while a
+    // knob is dragged) gives the pointer back: the toolkit would otherwise
+    // keep it as the capture and hand the next release to a freed window.
+    if (HasCapture())
+        ReleaseMouse();
     m_pRepeatTimer.reset();
     {
         std::lock_guard<std::recursive_mutex> hold(valueTipLock());

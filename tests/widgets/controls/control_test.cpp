@@ -189,6 +189,30 @@ TEST(Control, GesturesReachTheCallback)
     EXPECT_EQ(c->m_pRepeatTimer, nullptr);
 }
 
+TEST(Control, DestroyedWhileHeldItGivesThePointerBack)
+{
+    Frame f;
+    auto* held = new qvxControl(f.frame, wxID_ANY, wxPoint(10, 10), wxSize(40, 40));
+    wxMouseEvent press(wxEVT_LEFT_DOWN);
+    press.SetPosition(wxPoint(5, 5));
+    press.m_leftDown = true;
+    press.SetEventObject(held);
+    held->GetEventHandler()->ProcessEvent(press);
+    ASSERT_EQ(wxWindow::GetCapture(), held);
+    delete held;
+    EXPECT_EQ(wxWindow::GetCapture(), nullptr);
+
+    // The next control pressed and released finds no stale capture.
+    auto* next = new qvxControl(f.frame, wxID_ANY, wxPoint(60, 10), wxSize(40, 40));
+    press.SetEventObject(next);
+    next->GetEventHandler()->ProcessEvent(press);
+    wxMouseEvent release(wxEVT_LEFT_UP);
+    release.SetPosition(wxPoint(5, 5));
+    release.SetEventObject(next);
+    next->GetEventHandler()->ProcessEvent(release);
+    EXPECT_EQ(wxWindow::GetCapture(), nullptr);
+}
+
 TEST(Control, BlendLayersClipsToAllThreeImages)
 {
     Frame f;
