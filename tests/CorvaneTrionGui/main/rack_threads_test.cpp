@@ -12,6 +12,7 @@
 #include "gui/hooks/qvxGuiHooks.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
 #include "tests/gui/rack/rackTestSupport.h"
+#include "tests/support/qvxSanitizerSlowdown.h"
 
 #include <wx/frame.h>
 
@@ -204,7 +205,9 @@ TEST_F(RackThreadsTest, BuildingARackOfEightModulesKeepsNoBlockWaiting)
     RecordProperty("build_ms", std::to_string(buildMs));
     RecordProperty("longest_block_ms", std::to_string(longest));
     EXPECT_EQ(rack->modulePanels().size(), 8u);
-    EXPECT_LT(longest, 10.0);
+    // What the window does under the lock runs slower under the sanitizers,
+    // and the block that waits for it with it.
+    EXPECT_LT(longest, 10.0 * kSanitizerSlowdown);
     expectRackShowsTheChain(rack);
 }
 
