@@ -9,15 +9,17 @@ qvx_target_defaults(chain_bench)
 target_link_libraries(chain_bench PRIVATE qvx_product qvx_mmfile)
 
 if(QVX_BUILD_TESTS)
+  math(EXPR script_timeout "120 * ${QVX_SANITIZER_SLOWDOWN}")
+  math(EXPR agreement_timeout "300 * ${QVX_SANITIZER_SLOWDOWN}")
   # Both engines, an empty and a splitter chain; rendered files read back by sox.
   add_test(NAME chain_bench_runs_and_renders
     COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/chain_bench_check.sh $<TARGET_FILE:chain_bench>)
-  set_tests_properties(chain_bench_runs_and_renders PROPERTIES LABELS unit TIMEOUT 120)
+  set_tests_properties(chain_bench_runs_and_renders PROPERTIES LABELS unit TIMEOUT ${script_timeout})
   # --help, --set and --program in both engines; their refusals; files sox
   # reads without a warning.
   add_test(NAME chain_bench_options
     COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/chain_bench_options_check.sh $<TARGET_FILE:chain_bench>)
-  set_tests_properties(chain_bench_options PROPERTIES LABELS unit TIMEOUT 120)
+  set_tests_properties(chain_bench_options PROPERTIES LABELS unit TIMEOUT ${script_timeout})
   # The 32-bit engine at the 64-bit engine's inner rate gives the 64-bit
   # engine's small-signal response: the engines themselves add nothing, so
   # what parts them at the host's rate is each circuit's dependence on the
@@ -27,5 +29,5 @@ if(QVX_BUILD_TESTS)
       ${CMAKE_CURRENT_BINARY_DIR}/engines_agree_at_one_rate
       pre_01 pre_tolvikJorx power_03 amp_08 amp_tolvikTierce speaker_01 wah ped_qvs01 fx_noisegate flanger
       compressor_tube)
-  set_tests_properties(engines_agree_at_one_rate PROPERTIES LABELS unit TIMEOUT 300)
+  set_tests_properties(engines_agree_at_one_rate PROPERTIES LABELS unit TIMEOUT ${agreement_timeout})
 endif()

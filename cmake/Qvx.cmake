@@ -26,13 +26,19 @@ endif()
 # The RTAS entry calls the group maker its plug-in defines: a program that
 # links that library for its other parts leaves the call unresolved, as the
 # static archive's unused member did.
+# Every program runs some four times slower under the sanitizers: the tests'
+# time limits, which only guard against a hang, stretch by
+# QVX_SANITIZER_SLOWDOWN (as tests/support/qvxSanitizerSlowdown.h does for
+# the waits inside them).
 if(QVX_SANITIZE)
   set(QVX_FOLDER_LIBRARY_TYPE SHARED)
   set(QVX_PLUGIN_LINK_SUFFIX _static)
+  set(QVX_SANITIZER_SLOWDOWN 4)
   add_link_options(-Wl,--allow-shlib-undefined)
 else()
   set(QVX_FOLDER_LIBRARY_TYPE STATIC)
   set(QVX_PLUGIN_LINK_SUFFIX "")
+  set(QVX_SANITIZER_SLOWDOWN 1)
 endif()
 
 # Flags for every target of ours (not for third-party code). Programs, tests
