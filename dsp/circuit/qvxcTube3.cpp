@@ -890,6 +890,8 @@ void qvxcTube3<T, Q>::deriveStepFactors()
         k.cathode = dc.m_foB0 * cathode.m_foB0;
         k.shift = shift.m_foB0 * m_invMaxGain;
         k.output = k.cathode - k.shift;
+        const auto passesNothing = [](const Filter& f) { return f.m_foB0 == T(0) && f.m_foB1 == T(0); };
+        k.cathodeQuiet = passesNothing(cathode) || passesNothing(dc);
         return k;
     };
     m_feedbackFactors[0] = factors(m_bypassLow, m_bypassDc, m_biasShiftLow);

@@ -242,6 +242,10 @@ public:
         T cathode; // M's factor through the cathode low pass and the DC block
         T shift;   // the deviation low pass's factor on M - L, over the largest gain
         T output;  // cathode - shift: M's factor in the next clip state
+        // The DC block or the cathode low pass passes nothing (an unbypassed
+        // cathode mutes the one, a pentode the other): from rest, both stay
+        // at 0 and only the deviation moves the clip state.
+        bool cathodeQuiet;
     };
     FeedbackFactors m_feedbackFactors[2]; // at the stage's rate, at twice the rate
     T m_restShiftOffset;      // m_restShift less m_restPlacedShift
@@ -334,13 +338,20 @@ private:
 
     // v > 0 ? v : 0, NaN giving 0, as the processor's max, which answers
     // exactly that: of the plain form the compiler makes a comparison and a
-    // blend
+    // blend. The max reads the lowest lane alone, so v's register is taken
+    // as it stands (the empty asm) rather than with its upper lanes cleared
+    // first, as setting a vector from one value would.
     [[gnu::always_inline]] static T maxZero(T v)
     {
-        if constexpr (std::is_same_v<T, float>)
-            return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(v), _mm_setzero_ps()));
-        else
-            return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(v), _mm_setzero_pd()));
+        if constexpr (std::is_same_v<T, float>) {
+            __m128 r;
+            asm("" : "=x"(r) : "0"(v));
+            return _mm_cvtss_f32(_mm_max_ss(r, _mm_setzero_ps()));
+        } else {
+            __m128d r;
+            asm("" : "=x"(r) : "0"(v));
+            return _mm_cvtsd_f64(_mm_max_sd(r, _mm_setzero_pd()));
+        }
     }
 
     // The nonlinearity at grid signal s: returns the output M less r and, in
@@ -404,26 +415,38 @@ private:
         auto& pd = dc.m_proc;
         auto& ps = shift.m_proc;
         const FeedbackFactors& k = m_feedbackFactors[rate];
-        const T Sr = cathode.m_foB1 * pc.x1[c] + cathode.m_foA1 * pc.y1[c];
-        const T Yr = dc.m_foB1 * pd.x1[c] + dc.m_foA1 * pd.y1[c];
         const T Pr = shift.m_foB1 * ps.x1[c] + shift.m_foA1 * ps.y1[c];
+        const T x = withOffset ? M - offset : M;
         // clip = Y - P with S, Y and P written out: M's factor and the rest
-        T known = (dc.m_foB0 * Sr + Yr - Pr) + k.shift * Lr;
+        T known;
+        if (k.cathodeQuiet) {
+            // S, Y and their histories stay 0: the first two terms of the
+            // sum add to +0, which the difference keeps, so the clip state
+            // is the same to the bit
+            known = T(0) - Pr;
+            pc.x1[c] = x;
+        } else {
+            const T Sr = cathode.m_foB1 * pc.x1[c] + cathode.m_foA1 * pc.y1[c];
+            const T Yr = dc.m_foB1 * pd.x1[c] + dc.m_foA1 * pd.y1[c];
+            known = dc.m_foB0 * Sr + Yr - Pr;
+            const T S = cathode.m_foB0 * x + Sr;
+            const T Y = dc.m_foB0 * S + Yr;
+            pc.x1[c] = x;
+            pc.y1[c] = S;
+            pd.x1[c] = S;
+            pd.y1[c] = Y;
+        }
+        // The products meet their sums after the branch: a product whose
+        // sum lies in another branch is not fused with it.
+        known += k.shift * Lr;
         if constexpr (withOffset)
             known -= k.cathode * offset;
         // (the shift at rest less the placement's is 0 once the stage is at rest)
         const T clip = k.output * M + known + m_restShiftOffset;
         m_clipOffset[c] = clip;
         m_clipState[c] = clip + m_restPlacedShift;
-        const T x = withOffset ? M - offset : M;
-        const T S = cathode.m_foB0 * x + Sr;
-        const T Y = dc.m_foB0 * S + Yr;
         const T D = (M - Lr) * m_invMaxGain;
         const T P = shift.m_foB0 * D + Pr;
-        pc.x1[c] = x;
-        pc.y1[c] = S;
-        pd.x1[c] = S;
-        pd.y1[c] = Y;
         ps.x1[c] = D;
         ps.y1[c] = P;
     }

@@ -948,6 +948,42 @@ TYPED_TEST(TubeStage, StereoRunGivesEachChannelItsMonoRun)
     }
 }
 
+TYPED_TEST(TubeStage, AMutedCathodePathIsSkippedToTheBit)
+{
+    // An unbypassed cathode mutes the bias feedback's DC block, a pentode its
+    // cathode low pass: the steps then leave both filters at rest. The same
+    // stage made to run them must give the same outputs and clip states to
+    // the bit, at the rate and oversampled, in both channels.
+    using T = typename TypeParam::T;
+    const bool expectQuiet[] = {false, true, true, true};
+    for (size_t n = 0; n < std::size(kStageCases); ++n) {
+        const StageCase& k = kStageCases[n];
+        qvxcTubeParams p = tubeRecord(k.type);
+        k.edit(p);
+        const double amplitude = k.type == 15 ? 40 : 2;
+        for (TubeStep step : {TubeStep::single, TubeStep::oversampled}) {
+            auto quick = preparedStage<typename TypeParam::Stage>(p);
+            auto full = preparedStage<typename TypeParam::Stage>(p);
+            for (int rate = 0; rate < 2; ++rate) {
+                EXPECT_EQ(quick->m_feedbackFactors[rate].cathodeQuiet, expectQuiet[n]) << k.name;
+                full->m_feedbackFactors[rate].cathodeQuiet = false;
+            }
+            for (int i = 0; i < 6000; ++i) {
+                const T w = T(0.8 + 0.2 * std::sin(0.001 * i));
+                const T x[2] = {T(amplitude * std::sin(0.031 * i + 0.7)),
+                                T(amplitude * (0.5 + 0.5 * std::sin(0.047 * i)) * std::cos(0.013 * i))};
+                for (int c = 0; c < 2; ++c) {
+                    const T yq = runStep(*quick, step, x[c], w, c);
+                    const T yf = runStep(*full, step, x[c], w, c);
+                    ASSERT_EQ(yq, yf) << k.name << ", " << tubeStepName(step) << ", channel " << c << ", sample " << i;
+                    ASSERT_EQ(quick->m_clipState[c], full->m_clipState[c])
+                        << k.name << ", " << tubeStepName(step) << ", channel " << c << ", sample " << i;
+                }
+            }
+        }
+    }
+}
+
 TYPED_TEST(TubeStage, SilenceAfterPreparationStaysSilent)
 {
     // The bias feedback starts at its idle values, so a prepared stage given
