@@ -8,6 +8,22 @@
 #include "dsp/convolver/qvxFifo.h"
 #include "dsp/convolver/qvxSpectrumMac.h"
 
+namespace
+{
+// Positions from .. from + n - 1 of a ring of `size` (a power of two) as at
+// most two runs that lie contiguous, so the loops over them vectorise:
+// run(ring index, positions done before, length).
+template <typename Run>
+void forRingRuns(int size, int64_t from, int n, Run run)
+{
+  const int at = static_cast<int>(from & (size - 1));
+  const int first = std::min(n, size - at);
+  run(at, 0, first);
+  if (n > first)
+    run(0, first, n - first);
+}
+} // namespace
+
 template <typename T>
 void qvxConvolverTail<T>::prepare(const T* left, const T* right, int length, int offset, int B, int G,
                                   double gain)
@@ -85,14 +101,13 @@ void qvxConvolverTail<T>::block(int c, const T* input, T* created)
   // The positions this block created are finished here: their tail part was
   // complete one block ago at the latest.
   T* ring = m_ring[c].data();
-  const int ringMask = 2 * M - 1;
-  const int64_t first = (b + 1) * B;
-  for (int k = 0; k < B; ++k)
-  {
-    T& r = ring[(first + k) & ringMask];
-    created[k] += r;
-    r = T(0);
-  }
+  forRingRuns(2 * M, (b + 1) * B, B, [&](int at, int done, int n) {
+    T* __restrict from = ring + at;
+    T* __restrict to = created + done;
+    for (int k = 0; k < n; ++k)
+      to[k] += from[k];
+    std::memset(static_cast<void*>(from), 0, sizeof(T) * static_cast<std::size_t>(n));
+  });
 
   const int phase = static_cast<int>((b + 1) % G);
   T* acc = m_acc[c].data();
@@ -135,8 +150,12 @@ void qvxConvolverTail<T>::block(int c, const T* input, T* created)
   m_pFFT->inverse(acc, scratch);
   const int64_t start = (m_tailBlocks[c] + 1) * m_B2;
   // Past 2 B2 - 1 the padded transform holds nothing but rounding.
-  for (int k = 0; k < 2 * m_B2; ++k)
-    ring[(start + k) & ringMask] += scratch[k];
+  forRingRuns(2 * M, start, 2 * m_B2, [&](int at, int done, int n) {
+    T* __restrict to = ring + at;
+    const T* __restrict from = scratch + done;
+    for (int k = 0; k < n; ++k)
+      to[k] += from[k];
+  });
 }
 
 template class qvxConvolverTail<float>;

@@ -8,6 +8,24 @@
 
 #include "dsp/convolver/qvxSpectrumMac.h"
 
+namespace
+{
+// The loops over whole blocks, on arrays that never overlap, so they vectorise.
+template <int N, typename T>
+void overlapAdd(T* __restrict stream, const T* __restrict y)
+{
+  for (int k = 0; k < N; ++k)
+    stream[k] += y[k];
+}
+
+template <typename T>
+void mixInto(T* __restrict wetSamples, const T* __restrict drySamples, int frames, T wet, T dry)
+{
+  for (int j = 0; j < frames; ++j)
+    wetSamples[j] = wetSamples[j] * wet + drySamples[j] * dry;
+}
+} // namespace
+
 template <typename T, int Q, int log2N, int N>
 qvxcFFTConvolver<T, Q, log2N, N>::qvxcFFTConvolver()
   : m_inputRamp{0, 0}, m_pFFT(nullptr), m_sampleIndex{0, 0}, m_partitionCount(0), m_inputFront{0, 0},
@@ -260,29 +278,28 @@ void qvxcFFTConvolver<T, Q, log2N, N>::convolveBlock(T* samples, int count, int 
   qvxFifo<T>& out = m_outFifo[channel];
   in.push(samples, i);
 
-  while (in.fill() >= B)
+  // Blocks are taken from the front in turn and dropped together, so a long
+  // call moves its remainder once rather than once per block.
+  int taken = 0;
+  while (in.fill() - taken >= B)
   {
+    const T* block = in.data() + taken;
+    taken += B;
     const int f = out.fill();
     out.appendZeros(B);
-    if (m_partitionCount > 0)
-    {
-      pushInputBlock(in.data(), channel, B);
-      T* y = m_blockOut[channel].data();
-      accumulatePartitions(y, channel);
-      // The first half lands on the previous block's tail, the second on the new zeros.
-      T* stream = out.data() + (f - B);
-      for (int k = 0; k < N; ++k)
-        stream[k] += y[k];
-      if (m_tail.active())
-        m_tail.block(channel, in.data(), stream + B);
-      in.discard(B);
-    }
-    else
-    {
-      // No impulse yet: the wet stream is silence, with the same timing.
-      in.discard(B);
-    }
+    // No impulse yet: the wet stream is silence, with the same timing.
+    if (m_partitionCount <= 0)
+      continue;
+    pushInputBlock(block, channel, B);
+    T* y = m_blockOut[channel].data();
+    accumulatePartitions(y, channel);
+    // The first half lands on the previous block's tail, the second on the new zeros.
+    T* stream = out.data() + (f - B);
+    overlapAdd<N>(stream, y);
+    if (m_tail.active())
+      m_tail.block(channel, block, stream + B);
   }
+  in.discard(taken);
 
   // The output stream always holds more than i samples here (3N/2 prefill).
   out.pop(samples, i);
@@ -308,8 +325,7 @@ void qvxcFFTConvolver<T, Q, log2N, N>::process(T** buffers, int frames, int chan
     if (frames > 0)
       std::memcpy(static_cast<void*>(copy), samples, sizeof(T) * static_cast<std::size_t>(frames));
     convolveBlock(samples, frames, c, channels);
-    for (int j = 0; j < frames; ++j)
-      samples[j] = samples[j] * wet + copy[j] * dry;
+    mixInto(samples, copy, frames, wet, dry);
   }
 }
 

@@ -205,8 +205,10 @@ protected:
     }
     const std::vector<T> hl = as<T>(m_h[0]), hr = as<T>(m_h[1]);
 
-    // Block sizes that divide N, and sizes that do not (including 0 and 1).
-    const std::vector<std::vector<int>> patterns = {{n / 4}, {1, n / 2 - 1, n / 2, n / 2 + 1, 1000, 0, 37, 3}};
+    // Block sizes that divide N, and sizes that do not (including 0 and 1);
+    // host periods up to 2048 that change between calls, several blocks each.
+    const std::vector<std::vector<int>> patterns = {
+      {n / 4}, {1, n / 2 - 1, n / 2, n / 2 + 1, 1000, 0, 37, 3}, {2048, 1, 2047, 64, 511, 1024}};
     for (const auto& pattern : patterns)
     {
       withConvolver<T>(order, [&](auto& conv) {
