@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "dsp/convolver/qvxAddInto.h"
 #include "dsp/convolver/qvxFifo.h"
 #include "dsp/convolver/qvxSpectrumMac.h"
 
@@ -54,7 +55,7 @@ void qvxConvolverTail<T>::prepare(const T* left, const T* right, int length, int
   {
     m_spectra[c].allocate(P * M);
     m_history[c].allocate(P * M);
-    m_collect[c].allocate(B2);
+    m_collect[c].allocate(M);
     m_acc[c].allocate(M);
     m_ring[c].allocate(2 * M);
     const T* h = c == 0 ? left : right;
@@ -102,11 +103,8 @@ void qvxConvolverTail<T>::block(int c, const T* input, T* created)
   // complete one block ago at the latest.
   T* ring = m_ring[c].data();
   forRingRuns(2 * M, (b + 1) * B, B, [&](int at, int done, int n) {
-    T* __restrict from = ring + at;
-    T* __restrict to = created + done;
-    for (int k = 0; k < n; ++k)
-      to[k] += from[k];
-    std::memset(static_cast<void*>(from), 0, sizeof(T) * static_cast<std::size_t>(n));
+    qvxAddInto(created + done, ring + at, n);
+    std::memset(static_cast<void*>(ring + at), 0, sizeof(T) * static_cast<std::size_t>(n));
   });
 
   const int phase = static_cast<int>((b + 1) % G);
@@ -116,11 +114,11 @@ void qvxConvolverTail<T>::block(int c, const T* input, T* created)
     // A tail block is complete: its spectrum replaces the oldest.
     int& front = m_front[c];
     front = front == 0 ? P - 1 : front - 1;
-    T* scratch = m_scratch.data();
-    std::memcpy(static_cast<void*>(scratch), m_collect[c].data(), sizeof(T) * m_B2);
-    std::memset(static_cast<void*>(scratch + m_B2), 0, sizeof(T) * (M - m_B2));
-    m_pFFT->forward(scratch, m_history[c].data() + static_cast<long long>(front) * M);
-    std::memset(static_cast<void*>(acc), 0, sizeof(T) * M);
+    // The block is transformed where it was gathered: past B2 it holds the
+    // padding zeros, which nothing ever writes.
+    m_pFFT->forward(m_collect[c].data(), m_history[c].data() + static_cast<long long>(front) * M);
+    // The first product overwrites the rest of acc.
+    acc[0] = acc[H] = T(0);
     m_done[c] = 0;
     ++m_tailBlocks[c];
     return;
@@ -137,7 +135,12 @@ void qvxConvolverTail<T>::block(int c, const T* input, T* created)
     acc[0] += a[0] * x[0];
     acc[H] += a[H] * x[H];
     const T dc = acc[0], nyquist = acc[H];
-    qvxMultiplyAddBins(acc, a, x, H);
+    // The first product starts the sum (a zero's sign aside, which the ring's
+    // zeros take away, the same as adding it to zeros).
+    if (i == 0)
+      qvxMultiplyBins(acc, a, x, H);
+    else
+      qvxMultiplyAddBins(acc, a, x, H);
     acc[0] = dc;
     acc[H] = nyquist;
   }
@@ -151,10 +154,7 @@ void qvxConvolverTail<T>::block(int c, const T* input, T* created)
   const int64_t start = (m_tailBlocks[c] + 1) * m_B2;
   // Past 2 B2 - 1 the padded transform holds nothing but rounding.
   forRingRuns(2 * M, start, 2 * m_B2, [&](int at, int done, int n) {
-    T* __restrict to = ring + at;
-    const T* __restrict from = scratch + done;
-    for (int k = 0; k < n; ++k)
-      to[k] += from[k];
+    qvxAddInto(ring + at, scratch + done, n);
   });
 }
 

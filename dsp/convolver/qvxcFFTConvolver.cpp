@@ -6,22 +6,22 @@
 #include <cstring>
 #include <new>
 
+#include "dsp/convolver/qvxAddInto.h"
 #include "dsp/convolver/qvxSpectrumMac.h"
 
 namespace
 {
-// The loops over whole blocks, on arrays that never overlap, so they vectorise.
-template <int N, typename T>
-void overlapAdd(T* __restrict stream, const T* __restrict y)
-{
-  for (int k = 0; k < N; ++k)
-    stream[k] += y[k];
-}
-
+// The dry mix over a whole call: a fixed inner count lets -O2 vectorise it
+// (its cost model takes no loop whose count it cannot divide), with the
+// same two products and one sum per sample either way.
 template <typename T>
 void mixInto(T* __restrict wetSamples, const T* __restrict drySamples, int frames, T wet, T dry)
 {
-  for (int j = 0; j < frames; ++j)
+  int j = 0;
+  for (; j + 16 <= frames; j += 16)
+    for (int k = 0; k < 16; ++k)
+      wetSamples[j + k] = wetSamples[j + k] * wet + drySamples[j + k] * dry;
+  for (; j < frames; ++j)
     wetSamples[j] = wetSamples[j] * wet + drySamples[j] * dry;
 }
 } // namespace
@@ -156,6 +156,8 @@ void qvxcFFTConvolver<T, Q, log2N, N>::partitionImpulse(const T* left, const T* 
 
   if (m_impulseWindow.capacity() < N)
     makeImpulseWindow();
+  // Made here so the audio thread finds it (its padding zeros last for life).
+  m_padded.grow(N);
   const double scale = (22050.0 / static_cast<double>(targetRate)) * (1.0 / N);
   const T* window = m_impulseWindow.data();
 
@@ -199,16 +201,16 @@ template <typename T, int Q, int log2N, int N>
 void qvxcFFTConvolver<T, Q, log2N, N>::pushInputBlock(const T* block, int channel, int count)
 {
   (void)count;   // always a whole block of B
-  m_fftScratch.grow(N);
-  T* scratch = m_fftScratch.data();
-  std::memcpy(static_cast<void*>(scratch), block, sizeof(T) * B);
-  std::memset(static_cast<void*>(scratch + B), 0, sizeof(T) * B);
+  // Past B the padded block holds zeros that nothing writes.
+  m_padded.grow(N);
+  T* padded = m_padded.data();
+  std::memcpy(static_cast<void*>(padded), block, sizeof(T) * B);
 
   // The oldest history entry becomes the newest: no spectrum is copied.
   const int P = m_partitionCount;
   int& front = m_inputFront[channel];
   front = front == 0 ? P - 1 : front - 1;
-  m_pFFT->forward(scratch, m_inputSpectra[channel][front]);
+  m_pFFT->forward(padded, m_inputSpectra[channel][front]);
 }
 
 
@@ -218,7 +220,6 @@ void qvxcFFTConvolver<T, Q, log2N, N>::accumulatePartitions(T* out, int channel)
   constexpr int H = N / 2;
   m_fftScratch.grow(N);
   T* acc = m_fftScratch.data();
-  std::memset(static_cast<void*>(acc), 0, sizeof(T) * N);
 
   const int P = m_partitionCount;
   // With a tail, the partitions past the head are its own.
@@ -236,8 +237,16 @@ void qvxcFFTConvolver<T, Q, log2N, N>::accumulatePartitions(T* out, int channel)
       j = 0;
     dc += a[0] * b[0];
     nyquist += a[H] * b[H];
-    qvxMultiplyAddBins(acc, a, b, H);
+    // The first product is the sum's start: no zeros to add it to. It differs
+    // from adding to zeros only in the sign of a zero, which the overlap-add
+    // into the zeroed stream takes away again.
+    if (i == 0)
+      qvxMultiplyBins(acc, a, b, H);
+    else
+      qvxMultiplyAddBins(acc, a, b, H);
   }
+  if (used == 0)
+    std::memset(static_cast<void*>(acc), 0, sizeof(T) * N);
   acc[0] = dc;
   acc[H] = nyquist;
   m_pFFT->inverse(acc, out);
@@ -295,7 +304,7 @@ void qvxcFFTConvolver<T, Q, log2N, N>::convolveBlock(T* samples, int count, int 
     accumulatePartitions(y, channel);
     // The first half lands on the previous block's tail, the second on the new zeros.
     T* stream = out.data() + (f - B);
-    overlapAdd<N>(stream, y);
+    qvxAddInto(stream, y, N);
     if (m_tail.active())
       m_tail.block(channel, block, stream + B);
   }

@@ -93,6 +93,7 @@ public:
   float m_dryGain;                                // set by setMix
   qvxcSampleBuffer<T> m_dry[2];                   // per channel, process's copy of the dry block
   qvxConvolverTail<T> m_tail;                     // the impulse past the head; inactive for short impulses
+  qvxcSampleBuffer<T> m_padded;                   // N values: the block entering the history, then zeros
 
 private:
   // Reads the impulse file that m_params names (relative to folder when its
