@@ -18,7 +18,11 @@
 // process() synchronously: every cycle's work is done before the next
 // starts). zita is float only; our 64-bit convolvers are set beside the same
 // float peer. Each row also checks that the two outputs agree at that
-// lateness (the largest difference over the output's peak, "err").
+// lateness (the largest difference over the output's peak, "err": about
+// 3e-7, float rounding). "late" there means zita said some of its cycles
+// came out without their later partitions; on a loaded machine its worker
+// threads now and then miss a few without saying so, and a row shows a large
+// err that the next run does not (ours has no threads and repeats exactly).
 //
 //   convolver_vs_zita [--seconds S] [--repeat R] [--periods P,P,..]
 //                     [--impulses S,S,..] [--types float|double|both]
@@ -120,6 +124,7 @@ int zitaPartition(int period, int lateness)
 struct Run
 {
   double cpu = 0;
+  int late = 0;             // zita's cycles whose later partitions missed it
   std::vector<float> out;   // the output stream, kept when asked for
 };
 
@@ -146,7 +151,8 @@ Run runZita(const std::vector<float>& h, const std::vector<float>& x, int period
   for (size_t done = 0; done + size_t(period) <= x.size(); done += size_t(period))
   {
     std::memcpy(conv.inpdata(0), x.data() + done, sizeof(float) * size_t(period));
-    conv.process(true);
+    if (conv.process(true) & Convproc::FL_LATE)
+      ++run.late;
     const float* y = conv.outdata(0);
     if (pad > 0)
     {
@@ -272,7 +278,10 @@ void row(const KindInfo& info, const char* type, int period, double impulseSecon
       Run run = runZita(hZita, x, period, info.lateness, keep);
       zita.cpu = std::min(zita.cpu, run.cpu);
       if (keep)
+      {
         zita.out = std::move(run.out);
+        zita.late = run.late;
+      }
     }
     else
       zita.cpu = 0;
@@ -282,7 +291,9 @@ void row(const KindInfo& info, const char* type, int period, double impulseSecon
   if (lag > 0)
     std::snprintf(zitaLag, sizeof zitaLag, "+%d", lag);
   char err[16] = "-";
-  if (both && lag <= 0)
+  if (both && zita.late > 0)
+    std::snprintf(err, sizeof err, "late");
+  else if (both && lag <= 0)
     std::snprintf(err, sizeof err, "%.0e", disagreement(info.kind, ours.out, zita.out, info.lateness));
   std::printf("%-7s %4d %6d %7.1f s %-6s %10.4f s %10.4f s %5s %7.2f %7s\n", info.name, info.lateness, period,
               impulseSeconds, type, ours.cpu, zita.cpu, zitaLag, ours.cpu > 0 ? zita.cpu / ours.cpu : 0.0, err);

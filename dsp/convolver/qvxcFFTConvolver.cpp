@@ -35,6 +35,7 @@ qvxcFFTConvolver<T, Q, log2N, N>::qvxcFFTConvolver()
 {
   std::memset(&m_params, 0, sizeof m_params);
   m_pFFT = new FFTReal<T>(N);
+  m_tailCount = 0;
   this->m_enabled = false;
   this->m_order = log2N;
 }
@@ -74,7 +75,7 @@ void qvxcFFTConvolver<T, Q, log2N, N>::reset()
   // restarting the input ramp where a fresh convolver restarts it.
   if (m_channelCount > 0)
     m_channelCount = 2;
-  m_tail.clear();
+  clearTails();
   // the half-rate mode's filters hold sound too
   m_half.clearHistory();
 }
@@ -87,6 +88,13 @@ void qvxcFFTConvolver<T, Q, log2N, N>::resetFifos()
     m_inFifo[c].reset(0);
     m_outFifo[c].reset(3 * N / 2);
   }
+}
+
+template <typename T, int Q, int log2N, int N>
+void qvxcFFTConvolver<T, Q, log2N, N>::clearTails()
+{
+  for (int k = 0; k < m_tailCount; ++k)
+    m_tails[size_t(k)].clear();
 }
 
 template <typename T, int Q, int log2N, int N>
@@ -191,10 +199,24 @@ void qvxcFFTConvolver<T, Q, log2N, N>::partitionImpulse(const T* left, const T* 
   }
   // Past the head the tail takes over (its partitions B2 long, scaled for
   // its own transform length); the uniform spectra stay as the whole record.
-  if (P > HEAD_PARTITIONS)
-    m_tail.prepare(left, right, length, HEAD_PARTITIONS * B, B, TAIL_BLOCKS, 22050.0 / static_cast<double>(targetRate));
-  else
-    m_tail.prepare(nullptr, nullptr, 0, 0, B, TAIL_BLOCKS, 0.0);
+  // Each tail starts where its partitions have the time they need (2 G B)
+  // and hands over at twice the next one's length.
+  const double gain = 22050.0 / static_cast<double>(targetRate);
+  const int maxG = std::max(TAIL_BLOCKS, MAX_PARTITION / B);
+  m_tailCount = 0;
+  int G = TAIL_BLOCKS;
+  long long from = static_cast<long long>(HEAD_PARTITIONS) * B;
+  while (from < length && m_tailCount < MAX_TAILS)
+  {
+    const int next = std::min(4 * G, maxG);
+    const bool last = next == G || m_tailCount + 1 == MAX_TAILS;
+    const long long end = last ? length : std::min<long long>(length, 2LL * next * B);
+    m_tails[size_t(m_tailCount++)].prepare(left, right, static_cast<int>(end), static_cast<int>(from), B, G, gain);
+    from = end;
+    G = next;
+  }
+  for (int k = m_tailCount; k < MAX_TAILS; ++k)
+    m_tails[size_t(k)].prepare(nullptr, nullptr, 0, 0, B, TAIL_BLOCKS, 0.0);
 }
 
 template <typename T, int Q, int log2N, int N>
@@ -223,7 +245,7 @@ void qvxcFFTConvolver<T, Q, log2N, N>::accumulatePartitions(T* out, int channel)
 
   const int P = m_partitionCount;
   // With a tail, the partitions past the head are its own.
-  const int used = m_tail.active() ? std::min(P, HEAD_PARTITIONS) : P;
+  const int used = m_tailCount > 0 ? std::min(P, HEAD_PARTITIONS) : P;
   T* const* impulse = m_impulseSpectra[channel].data();
   T* const* history = m_inputSpectra[channel].data();
   int j = m_inputFront[channel];
@@ -271,7 +293,7 @@ void qvxcFFTConvolver<T, Q, log2N, N>::convolveBlock(T* samples, int count, int 
       qvxZeroSamples(m_inputSpectrumStore[c]);
       m_inputRamp[c] = 0;
     }
-    m_tail.clear();
+    clearTails();
     // Both channels start aligned when the count rises; a channel that keeps
     // running when it drops keeps its timing and its tail.
     if (m_channelCount <= 0 || (m_channelCount == 1 && channels == 2))
@@ -305,8 +327,8 @@ void qvxcFFTConvolver<T, Q, log2N, N>::convolveBlock(T* samples, int count, int 
     // The first half lands on the previous block's tail, the second on the new zeros.
     T* stream = out.data() + (f - B);
     qvxAddInto(stream, y, N);
-    if (m_tail.active())
-      m_tail.block(channel, block, stream + B);
+    for (int k = 0; k < m_tailCount; ++k)
+      m_tails[size_t(k)].block(channel, block, stream + B);
   }
   in.discard(taken);
 

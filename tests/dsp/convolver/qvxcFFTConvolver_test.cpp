@@ -505,40 +505,47 @@ TYPED_TEST(ConvolverBehaviour, ResetSilencesTheHalfRatePathToo)
   });
 }
 
-// An impulse longer than the head: the tail's long partitions take over
-// past 2 B2 samples and must land on the same samples as uniform partitions
-// would, for any block sizes, and forget everything on reset.
+// Impulses longer than the head: the tails' long partitions take over past
+// 2 B2 samples (4096 for these N), and four times longer ones past 16384,
+// and must land on the same samples as uniform partitions would, for any
+// block sizes, and forget everything on reset.
 TYPED_TEST(ConvolverBehaviour, LongImpulseTailMatchesDirectConvolution)
 {
   using T = TypeParam;
-  const int L = 4096 + 7 * 1024 + 321;   // the head (4096 for these N) and three and a half tail partitions
-  const int length = 14000;
-  const Signal h[2] = {decayingImpulse(L, 31), decayingImpulse(L, 32)};
-  const Signal x[2] = {noise(length, 33), noise(length, 34)};
-  const Signal x2[2] = {noise(length, 35), noise(length, 36)};
-  Signal wet[2], wet2[2];
-  for (int c = 0; c < 2; ++c)
+  // One tail with three and a half partitions; two tails, the second with a
+  // partial partition.
+  for (const int L : {4096 + 7 * 1024 + 321, 16384 + 2548})
   {
-    wet[c] = convolve(x[c], h[c], length);
-    wet2[c] = convolve(x2[c], h[c], length);
-  }
-  for (int order : {7, 8, 9})
-  {
-    const int n = 1 << order;
-    withConvolver<T>(order, [&](auto& conv) {
-      ASSERT_EQ(conv.HEAD_PARTITIONS * conv.B, 4096);
-      prepare(conv, as<T>(h[0]), as<T>(h[1]), false);
-      std::vector<T> io[2] = {as<T>(x[0]), as<T>(x[1])};
-      runBlocks(conv, io, 2, {1, n / 2 - 1, 1000, 37, n / 2});
-      for (int c = 0; c < 2; ++c)
-        EXPECT_LT(errorDb(io[c], delayed(wet[c], n, length)), limitDb<T>()) << "N " << n << " channel " << c;
+    const int length = L + 2600;
+    const Signal h[2] = {decayingImpulse(L, 31), decayingImpulse(L, 32)};
+    const Signal x[2] = {noise(length, 33), noise(length, 34)};
+    const Signal x2[2] = {noise(length, 35), noise(length, 36)};
+    Signal wet[2], wet2[2];
+    for (int c = 0; c < 2; ++c)
+    {
+      wet[c] = convolve(x[c], h[c], length);
+      wet2[c] = convolve(x2[c], h[c], length);
+    }
+    for (int order : {7, 8, 9})
+    {
+      const int n = 1 << order;
+      withConvolver<T>(order, [&](auto& conv) {
+        ASSERT_EQ(conv.HEAD_PARTITIONS * conv.B, 4096);
+        prepare(conv, as<T>(h[0]), as<T>(h[1]), false);
+        EXPECT_EQ(conv.m_tailCount, L > 16384 ? 2 : 1);
+        std::vector<T> io[2] = {as<T>(x[0]), as<T>(x[1])};
+        runBlocks(conv, io, 2, {1, n / 2 - 1, 1000, 37, n / 2, 2048});
+        for (int c = 0; c < 2; ++c)
+          EXPECT_LT(errorDb(io[c], delayed(wet[c], n, length)), limitDb<T>())
+            << "L " << L << " N " << n << " channel " << c;
 
-      conv.reset();
-      std::vector<T> again[2] = {as<T>(x2[0]), as<T>(x2[1])};
-      runBlocks(conv, again, 2, {333, 1});
-      for (int c = 0; c < 2; ++c)
-        EXPECT_LT(errorDb(again[c], delayed(wet2[c], n, length)), limitDb<T>()) << "after reset, N " << n;
-    });
+        conv.reset();
+        std::vector<T> again[2] = {as<T>(x2[0]), as<T>(x2[1])};
+        runBlocks(conv, again, 2, {333, 1});
+        for (int c = 0; c < 2; ++c)
+          EXPECT_LT(errorDb(again[c], delayed(wet2[c], n, length)), limitDb<T>()) << "after reset, L " << L << " N " << n;
+      });
+    }
   }
 }
 
