@@ -200,16 +200,26 @@ void qvxcFFTConvolver<T, Q, log2N, N>::partitionImpulse(const T* left, const T* 
   // Past the head the tail takes over (its partitions B2 long, scaled for
   // its own transform length); the uniform spectra stay as the whole record.
   // Each tail starts where its partitions have the time they need (2 G B)
-  // and hands over at twice the next one's length.
+  // and hands over at twice the next one's length, when that pays: per
+  // sample a tail costs one complex product per partition and its own
+  // transforms, about 1.5 log2 M + 10 products' worth, so a longer one pays
+  // only when the products it saves on the rest of the impulse outweigh them.
   const double gain = 22050.0 / static_cast<double>(targetRate);
   const int maxG = std::max(TAIL_BLOCKS, MAX_PARTITION / B);
+  const auto pays = [&](int G, int next) {
+    const double rest = static_cast<double>(length) - 2.0 * next * B;
+    int M = 64;
+    while (M < 2 * next * B)
+      M *= 2;
+    return rest / (static_cast<double>(G) * B) - rest / (static_cast<double>(next) * B) > 1.5 * std::log2(M) + 10;
+  };
   m_tailCount = 0;
   int G = TAIL_BLOCKS;
   long long from = static_cast<long long>(HEAD_PARTITIONS) * B;
   while (from < length && m_tailCount < MAX_TAILS)
   {
     const int next = std::min(4 * G, maxG);
-    const bool last = next == G || m_tailCount + 1 == MAX_TAILS;
+    const bool last = next == G || m_tailCount + 1 == MAX_TAILS || !pays(G, next);
     const long long end = last ? length : std::min<long long>(length, 2LL * next * B);
     m_tails[size_t(m_tailCount++)].prepare(left, right, static_cast<int>(end), static_cast<int>(from), B, G, gain);
     from = end;

@@ -9,8 +9,9 @@
 // products with the partitions are summed, transformed back and overlap-added
 // into the output stream. Past the first HEAD_PARTITIONS partitions the
 // products are the tails' (qvxConvolverTail.h): partitions of TAIL_BLOCKS B,
-// and from twice the next length on partitions four times as long, up to
-// MAX_PARTITION, the last reaching the end; the same samples within rounding. process() hands the wet signal back N samples late;
+// and, for an impulse long enough to pay for their transforms, from twice
+// the next length on partitions four times as long, up to MAX_PARTITION, the
+// last reaching the end; the same samples within rounding. process() hands the wet signal back N samples late;
 // processSample() gathers groups of N/2 first and is 3N/2 samples late. With
 // the half-rate switch on, the convolution runs between the decimator and the
 // interpolator of m_half.

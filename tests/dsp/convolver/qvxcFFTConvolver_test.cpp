@@ -505,16 +505,15 @@ TYPED_TEST(ConvolverBehaviour, ResetSilencesTheHalfRatePathToo)
   });
 }
 
-// Impulses longer than the head: the tails' long partitions take over past
-// 2 B2 samples (4096 for these N), and four times longer ones past 16384,
-// and must land on the same samples as uniform partitions would, for any
-// block sizes, and forget everything on reset.
+// An impulse longer than the head: the tail's long partitions take over
+// past 2 B2 samples (4096 for these N) and must land on the same samples as
+// uniform partitions would, for any block sizes, and forget everything on
+// reset.
 TYPED_TEST(ConvolverBehaviour, LongImpulseTailMatchesDirectConvolution)
 {
   using T = TypeParam;
-  // One tail with three and a half partitions; two tails, the second with a
-  // partial partition.
-  for (const int L : {4096 + 7 * 1024 + 321, 16384 + 2548})
+  // One tail with three and a half partitions.
+  for (const int L : {4096 + 7 * 1024 + 321})
   {
     const int length = L + 2600;
     const Signal h[2] = {decayingImpulse(L, 31), decayingImpulse(L, 32)};
@@ -532,7 +531,7 @@ TYPED_TEST(ConvolverBehaviour, LongImpulseTailMatchesDirectConvolution)
       withConvolver<T>(order, [&](auto& conv) {
         ASSERT_EQ(conv.HEAD_PARTITIONS * conv.B, 4096);
         prepare(conv, as<T>(h[0]), as<T>(h[1]), false);
-        EXPECT_EQ(conv.m_tailCount, L > 16384 ? 2 : 1);
+        EXPECT_EQ(conv.m_tailCount, 1);
         std::vector<T> io[2] = {as<T>(x[0]), as<T>(x[1])};
         runBlocks(conv, io, 2, {1, n / 2 - 1, 1000, 37, n / 2, 2048});
         for (int c = 0; c < 2; ++c)
@@ -546,6 +545,40 @@ TYPED_TEST(ConvolverBehaviour, LongImpulseTailMatchesDirectConvolution)
           EXPECT_LT(errorDb(again[c], delayed(wet2[c], n, length)), limitDb<T>()) << "after reset, L " << L << " N " << n;
       });
     }
+  }
+}
+
+// An impulse of seconds: past 16384 samples a second tail of partitions four
+// times as long takes over (its products pay for its transforms from about
+// 100000 samples on). Sparse taps keep the direct sum short; they sit in
+// every partition of both tails, the last one partial.
+TYPED_TEST(ConvolverBehaviour, SecondTailMatchesDirectConvolution)
+{
+  using T = TypeParam;
+  const int L = 120000 + 2548, length = L + 2600;
+  const Signal dense = decayingImpulse(L, 41);
+  Signal h(L, 0.0);
+  for (int t = 0; t < L; t += 389)
+    h[t] = dense[t];
+  h[L - 1] = dense[L - 1] != 0 ? dense[L - 1] : std::ldexp(1.0, -8);
+  const Signal x[2] = {noise(length, 43), noise(length, 44)};
+  Signal wet[2] = {Signal(length, 0.0), Signal(length, 0.0)};
+  for (int j = 0; j < L; ++j)
+    if (h[j] != 0)
+      for (int c = 0; c < 2; ++c)
+        for (int t = j; t < length; ++t)
+          wet[c][t] += h[j] * x[c][t - j];
+  for (int order : {7, 9})
+  {
+    const int n = 1 << order;
+    withConvolver<T>(order, [&](auto& conv) {
+      prepare(conv, as<T>(h), as<T>(h), false);
+      EXPECT_EQ(conv.m_tailCount, 2);
+      std::vector<T> io[2] = {as<T>(x[0]), as<T>(x[1])};
+      runBlocks(conv, io, 2, {1, n / 2 - 1, 1000, 37, n / 2, 2048});
+      for (int c = 0; c < 2; ++c)
+        EXPECT_LT(errorDb(io[c], delayed(wet[c], n, length)), limitDb<T>()) << "N " << n << " channel " << c;
+    });
   }
 }
 
