@@ -1,6 +1,7 @@
 #include "dsp/convolver/FFTReal.h"
 
 #include <fftw3.h>
+#include <emmintrin.h>
 
 #include <mutex>
 #include <new>
@@ -47,6 +48,81 @@ template <> struct FftwApi<float>
   static int alignment(const float* p) { return fftwf_alignment_of(const_cast<float*>(p)); }
   static void destroy(Plan p) { fftwf_destroy_plan(p); }
 };
+
+// Between FFTW's (re, im) pairs and the packed rows: f[k] = re k and
+// f[half + k] = -im k for k = 0 .. half - 1, and back. Pure moves and sign
+// flips, four bins at a time; a length below 8 goes bin by bin.
+template <typename T>
+void unpackFrom(const T* c, T* f, int from, int half)
+{
+  for (int k = from; k < half; ++k)
+  {
+    f[k] = c[2 * k];
+    f[half + k] = -c[2 * k + 1];
+  }
+}
+
+template <typename T>
+void packFrom(const T* f, T* c, int from, int half)
+{
+  for (int k = from; k < half; ++k)
+  {
+    c[2 * k] = f[k];
+    c[2 * k + 1] = -f[half + k];
+  }
+}
+
+void unpack(const float* __restrict c, float* __restrict f, int half)
+{
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  int k = 0;
+  for (; k + 4 <= half; k += 4)
+  {
+    const __m128 lo = _mm_loadu_ps(c + 2 * k), hi = _mm_loadu_ps(c + 2 * k + 4);
+    _mm_storeu_ps(f + k, _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
+    _mm_storeu_ps(f + half + k, _mm_xor_ps(sign, _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))));
+  }
+  unpackFrom(c, f, k, half);
+}
+
+void unpack(const double* __restrict c, double* __restrict f, int half)
+{
+  const __m128d sign = _mm_set1_pd(-0.0);
+  int k = 0;
+  for (; k + 2 <= half; k += 2)
+  {
+    const __m128d lo = _mm_loadu_pd(c + 2 * k), hi = _mm_loadu_pd(c + 2 * k + 2);
+    _mm_storeu_pd(f + k, _mm_unpacklo_pd(lo, hi));
+    _mm_storeu_pd(f + half + k, _mm_xor_pd(sign, _mm_unpackhi_pd(lo, hi)));
+  }
+  unpackFrom(c, f, k, half);
+}
+
+void pack(const float* __restrict f, float* __restrict c, int half)
+{
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  int k = 0;
+  for (; k + 4 <= half; k += 4)
+  {
+    const __m128 re = _mm_loadu_ps(f + k), im = _mm_xor_ps(sign, _mm_loadu_ps(f + half + k));
+    _mm_storeu_ps(c + 2 * k, _mm_unpacklo_ps(re, im));
+    _mm_storeu_ps(c + 2 * k + 4, _mm_unpackhi_ps(re, im));
+  }
+  packFrom(f, c, k, half);
+}
+
+void pack(const double* __restrict f, double* __restrict c, int half)
+{
+  const __m128d sign = _mm_set1_pd(-0.0);
+  int k = 0;
+  for (; k + 2 <= half; k += 2)
+  {
+    const __m128d re = _mm_loadu_pd(f + k), im = _mm_xor_pd(sign, _mm_loadu_pd(f + half + k));
+    _mm_storeu_pd(c + 2 * k, _mm_unpacklo_pd(re, im));
+    _mm_storeu_pd(c + 2 * k + 2, _mm_unpackhi_pd(re, im));
+  }
+  packFrom(f, c, k, half);
+}
 } // namespace
 
 template <typename T>
@@ -105,11 +181,9 @@ void FFTReal<T>::forward(const T* x, T* f)
     Api::execute(plan);
   }
   // FFTW gives bins 0 .. N/2 as (re, im) pairs; bins 0 and N/2 are real.
-  const T* c = m_pComplex;
-  for (int k = 0; k <= half; ++k)
-    f[k] = c[2 * k];
-  for (int k = 1; k < half; ++k)
-    f[half + k] = -c[2 * k + 1];
+  // Bin 0's imaginary part lands on f[N/2], which bin N/2 then takes.
+  unpack(m_pComplex, f, half);
+  f[half] = m_pComplex[2 * half];
 }
 
 template <typename T>
@@ -118,13 +192,8 @@ void FFTReal<T>::inverse(const T* f, T* x)
   const int n = m_length;
   const int half = n / 2;
   T* c = m_pComplex;
-  c[0] = f[0];
+  pack(f, c, half);
   c[1] = 0;
-  for (int k = 1; k < half; ++k)
-  {
-    c[2 * k] = f[k];
-    c[2 * k + 1] = -f[half + k];
-  }
   c[2 * half] = f[half];
   c[2 * half + 1] = 0;
   // The c2r plan destroys its input: the spectrum is our own copy, and with

@@ -5,8 +5,25 @@
 #include <cstring>
 #include <new>
 
+#include "dsp/convolver/qvxAddInto.h"
 #include "dsp/convolver/qvxFifo.h"
 #include "dsp/convolver/qvxSpectrumMac.h"
+
+namespace
+{
+// Positions from .. from + n - 1 of a ring of `size` (a power of two) as at
+// most two runs that lie contiguous, so the loops over them vectorise:
+// run(ring index, positions done before, length).
+template <typename Run>
+void forRingRuns(int size, int64_t from, int n, Run run)
+{
+  const int at = static_cast<int>(from & (size - 1));
+  const int first = std::min(n, size - at);
+  run(at, 0, first);
+  if (n > first)
+    run(0, first, n - first);
+}
+} // namespace
 
 template <typename T>
 void qvxConvolverTail<T>::prepare(const T* left, const T* right, int length, int offset, int B, int G,
@@ -38,7 +55,7 @@ void qvxConvolverTail<T>::prepare(const T* left, const T* right, int length, int
   {
     m_spectra[c].allocate(P * M);
     m_history[c].allocate(P * M);
-    m_collect[c].allocate(B2);
+    m_collect[c].allocate(M);
     m_acc[c].allocate(M);
     m_ring[c].allocate(2 * M);
     const T* h = c == 0 ? left : right;
@@ -85,14 +102,10 @@ void qvxConvolverTail<T>::block(int c, const T* input, T* created)
   // The positions this block created are finished here: their tail part was
   // complete one block ago at the latest.
   T* ring = m_ring[c].data();
-  const int ringMask = 2 * M - 1;
-  const int64_t first = (b + 1) * B;
-  for (int k = 0; k < B; ++k)
-  {
-    T& r = ring[(first + k) & ringMask];
-    created[k] += r;
-    r = T(0);
-  }
+  forRingRuns(2 * M, (b + 1) * B, B, [&](int at, int done, int n) {
+    qvxAddInto(created + done, ring + at, n);
+    std::memset(static_cast<void*>(ring + at), 0, sizeof(T) * static_cast<std::size_t>(n));
+  });
 
   const int phase = static_cast<int>((b + 1) % G);
   T* acc = m_acc[c].data();
@@ -101,11 +114,11 @@ void qvxConvolverTail<T>::block(int c, const T* input, T* created)
     // A tail block is complete: its spectrum replaces the oldest.
     int& front = m_front[c];
     front = front == 0 ? P - 1 : front - 1;
-    T* scratch = m_scratch.data();
-    std::memcpy(static_cast<void*>(scratch), m_collect[c].data(), sizeof(T) * m_B2);
-    std::memset(static_cast<void*>(scratch + m_B2), 0, sizeof(T) * (M - m_B2));
-    m_pFFT->forward(scratch, m_history[c].data() + static_cast<long long>(front) * M);
-    std::memset(static_cast<void*>(acc), 0, sizeof(T) * M);
+    // The block is transformed where it was gathered: past B2 it holds the
+    // padding zeros, which nothing ever writes.
+    m_pFFT->forward(m_collect[c].data(), m_history[c].data() + static_cast<long long>(front) * M);
+    // The first product overwrites the rest of acc.
+    acc[0] = acc[H] = T(0);
     m_done[c] = 0;
     ++m_tailBlocks[c];
     return;
@@ -122,7 +135,12 @@ void qvxConvolverTail<T>::block(int c, const T* input, T* created)
     acc[0] += a[0] * x[0];
     acc[H] += a[H] * x[H];
     const T dc = acc[0], nyquist = acc[H];
-    qvxMultiplyAddBins(acc, a, x, H);
+    // The first product starts the sum (a zero's sign aside, which the ring's
+    // zeros take away, the same as adding it to zeros).
+    if (i == 0)
+      qvxMultiplyBins(acc, a, x, H);
+    else
+      qvxMultiplyAddBins(acc, a, x, H);
     acc[0] = dc;
     acc[H] = nyquist;
   }
@@ -135,8 +153,9 @@ void qvxConvolverTail<T>::block(int c, const T* input, T* created)
   m_pFFT->inverse(acc, scratch);
   const int64_t start = (m_tailBlocks[c] + 1) * m_B2;
   // Past 2 B2 - 1 the padded transform holds nothing but rounding.
-  for (int k = 0; k < 2 * m_B2; ++k)
-    ring[(start + k) & ringMask] += scratch[k];
+  forRingRuns(2 * M, start, 2 * m_B2, [&](int at, int done, int n) {
+    qvxAddInto(ring + at, scratch + done, n);
+  });
 }
 
 template class qvxConvolverTail<float>;

@@ -61,7 +61,7 @@ private:
   std::unique_ptr<FFTReal<T>> m_pFFT;    // length M
   qvxcSampleBuffer<T> m_spectra[2];      // per channel, partitions x M: packed partition spectra
   qvxcSampleBuffer<T> m_history[2];      // per channel, partitions x M: a ring of input block spectra
-  qvxcSampleBuffer<T> m_collect[2];      // per channel, B2: the tail block being gathered
+  qvxcSampleBuffer<T> m_collect[2];      // per channel, M: the tail block being gathered, then zeros
   qvxcSampleBuffer<T> m_acc[2];          // per channel, M: the sum of products being formed
   qvxcSampleBuffer<T> m_ring[2];         // per channel, 2 M: finished output by convolution index mod 2 M
   qvxcSampleBuffer<T> m_scratch;         // M values of transform work space

@@ -1,7 +1,10 @@
 #pragma once
 // First-in, first-out queue of samples over one qvxcSampleBuffer, oldest at
-// index 0. The convolver reads and adds into the queued samples in place
-// (overlap-add) through data() and fill().
+// data()[0]. The convolver reads and adds into the queued samples in place
+// (overlap-add) through data() and fill(). Taking samples from the front only
+// moves a start index; the queue moves down to the storage's start when its
+// end would run past the storage, so a queue that is read in small pieces
+// is not moved once per piece.
 
 #include "base/core/qvxcSampleBuffer.h"
 
@@ -19,7 +22,7 @@ template <typename T>
 class qvxFifo
 {
 public:
-  qvxFifo() : m_fill(0) {}
+  qvxFifo() : m_start(0), m_fill(0) {}
   virtual ~qvxFifo() { m_storage.release(); }
   qvxFifo(const qvxFifo&) = delete;
   qvxFifo& operator=(const qvxFifo&) = delete;
@@ -30,6 +33,7 @@ public:
     if (prefill < 0)
       prefill = 0;
     m_storage.allocate(prefill);
+    m_start = 0;
     m_fill = prefill;
   }
 
@@ -38,7 +42,7 @@ public:
     if (n <= 0)
       return;
     makeRoom(n);
-    std::memcpy(static_cast<void*>(m_storage.data() + m_fill), src, sizeof(T) * static_cast<std::size_t>(n));
+    std::memcpy(static_cast<void*>(data() + m_fill), src, sizeof(T) * static_cast<std::size_t>(n));
     m_fill += n;
   }
 
@@ -47,7 +51,7 @@ public:
     if (n <= 0)
       return;
     makeRoom(n);
-    std::memset(static_cast<void*>(m_storage.data() + m_fill), 0, sizeof(T) * static_cast<std::size_t>(n));
+    std::memset(static_cast<void*>(data() + m_fill), 0, sizeof(T) * static_cast<std::size_t>(n));
     m_fill += n;
   }
 
@@ -56,9 +60,8 @@ public:
   {
     if (n <= 0 || n > m_fill)
       return;
-    T* data = m_storage.data();
-    std::memmove(static_cast<void*>(data), data + n, sizeof(T) * static_cast<std::size_t>(m_fill - n));
     m_fill -= n;
+    m_start = m_fill > 0 ? m_start + n : 0;
   }
 
   // Moves the n oldest samples to dst; does nothing unless n samples are queued.
@@ -66,12 +69,12 @@ public:
   {
     if (n <= 0 || n > m_fill)
       return;
-    std::memcpy(static_cast<void*>(dst), m_storage.data(), sizeof(T) * static_cast<std::size_t>(n));
+    std::memcpy(static_cast<void*>(dst), data(), sizeof(T) * static_cast<std::size_t>(n));
     discard(n);
   }
 
-  T* data() { return m_storage.data(); }
-  const T* data() const { return m_storage.data(); }
+  T* data() { return m_storage.data() + m_start; }
+  const T* data() const { return m_storage.data() + m_start; }
   int fill() const { return m_fill; }
   int capacity() const { return m_storage.capacity(); }
   // Zeroes the whole storage and keeps the fill: the timing survives.
@@ -82,10 +85,19 @@ private:
   // allocating on every call.
   void makeRoom(int n)
   {
+    if (m_storage.capacity() - m_start >= m_fill + n)
+      return;
+    if (m_start > 0)
+    {
+      T* storage = m_storage.data();
+      std::memmove(static_cast<void*>(storage), storage + m_start, sizeof(T) * static_cast<std::size_t>(m_fill));
+      m_start = 0;
+    }
     if (m_storage.capacity() < m_fill + n)
       m_storage.grow(m_fill + n + 1024);
   }
 
-  qvxcSampleBuffer<T> m_storage;   // queued samples 0 .. m_fill - 1, then free room
+  qvxcSampleBuffer<T> m_storage;   // taken samples, queued ones from m_start, then free room
+  int32_t m_start;                 // index of the oldest queued sample
   int32_t m_fill;                  // samples queued
 };

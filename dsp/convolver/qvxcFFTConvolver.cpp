@@ -6,7 +6,25 @@
 #include <cstring>
 #include <new>
 
+#include "dsp/convolver/qvxAddInto.h"
 #include "dsp/convolver/qvxSpectrumMac.h"
+
+namespace
+{
+// The dry mix over a whole call: a fixed inner count lets -O2 vectorise it
+// (its cost model takes no loop whose count it cannot divide), with the
+// same two products and one sum per sample either way.
+template <typename T>
+void mixInto(T* __restrict wetSamples, const T* __restrict drySamples, int frames, T wet, T dry)
+{
+  int j = 0;
+  for (; j + 16 <= frames; j += 16)
+    for (int k = 0; k < 16; ++k)
+      wetSamples[j + k] = wetSamples[j + k] * wet + drySamples[j + k] * dry;
+  for (; j < frames; ++j)
+    wetSamples[j] = wetSamples[j] * wet + drySamples[j] * dry;
+}
+} // namespace
 
 template <typename T, int Q, int log2N, int N>
 qvxcFFTConvolver<T, Q, log2N, N>::qvxcFFTConvolver()
@@ -17,6 +35,7 @@ qvxcFFTConvolver<T, Q, log2N, N>::qvxcFFTConvolver()
 {
   std::memset(&m_params, 0, sizeof m_params);
   m_pFFT = new FFTReal<T>(N);
+  m_tailCount = 0;
   this->m_enabled = false;
   this->m_order = log2N;
 }
@@ -56,7 +75,7 @@ void qvxcFFTConvolver<T, Q, log2N, N>::reset()
   // restarting the input ramp where a fresh convolver restarts it.
   if (m_channelCount > 0)
     m_channelCount = 2;
-  m_tail.clear();
+  clearTails();
   // the half-rate mode's filters hold sound too
   m_half.clearHistory();
 }
@@ -69,6 +88,13 @@ void qvxcFFTConvolver<T, Q, log2N, N>::resetFifos()
     m_inFifo[c].reset(0);
     m_outFifo[c].reset(3 * N / 2);
   }
+}
+
+template <typename T, int Q, int log2N, int N>
+void qvxcFFTConvolver<T, Q, log2N, N>::clearTails()
+{
+  for (int k = 0; k < m_tailCount; ++k)
+    m_tails[size_t(k)].clear();
 }
 
 template <typename T, int Q, int log2N, int N>
@@ -138,6 +164,8 @@ void qvxcFFTConvolver<T, Q, log2N, N>::partitionImpulse(const T* left, const T* 
 
   if (m_impulseWindow.capacity() < N)
     makeImpulseWindow();
+  // Made here so the audio thread finds it (its padding zeros last for life).
+  m_padded.grow(N);
   const double scale = (22050.0 / static_cast<double>(targetRate)) * (1.0 / N);
   const T* window = m_impulseWindow.data();
 
@@ -171,26 +199,50 @@ void qvxcFFTConvolver<T, Q, log2N, N>::partitionImpulse(const T* left, const T* 
   }
   // Past the head the tail takes over (its partitions B2 long, scaled for
   // its own transform length); the uniform spectra stay as the whole record.
-  if (P > HEAD_PARTITIONS)
-    m_tail.prepare(left, right, length, HEAD_PARTITIONS * B, B, TAIL_BLOCKS, 22050.0 / static_cast<double>(targetRate));
-  else
-    m_tail.prepare(nullptr, nullptr, 0, 0, B, TAIL_BLOCKS, 0.0);
+  // Each tail starts where its partitions have the time they need (2 G B)
+  // and hands over at twice the next one's length, when that pays: per
+  // sample a tail costs one complex product per partition and its own
+  // transforms, about 1.5 log2 M + 10 products' worth, so a longer one pays
+  // only when the products it saves on the rest of the impulse outweigh them.
+  const double gain = 22050.0 / static_cast<double>(targetRate);
+  const int maxG = std::max(TAIL_BLOCKS, MAX_PARTITION / B);
+  const auto pays = [&](int G, int next) {
+    const double rest = static_cast<double>(length) - 2.0 * next * B;
+    int M = 64;
+    while (M < 2 * next * B)
+      M *= 2;
+    return rest / (static_cast<double>(G) * B) - rest / (static_cast<double>(next) * B) > 1.5 * std::log2(M) + 10;
+  };
+  m_tailCount = 0;
+  int G = TAIL_BLOCKS;
+  long long from = static_cast<long long>(HEAD_PARTITIONS) * B;
+  while (from < length && m_tailCount < MAX_TAILS)
+  {
+    const int next = std::min(4 * G, maxG);
+    const bool last = next == G || m_tailCount + 1 == MAX_TAILS || !pays(G, next);
+    const long long end = last ? length : std::min<long long>(length, 2LL * next * B);
+    m_tails[size_t(m_tailCount++)].prepare(left, right, static_cast<int>(end), static_cast<int>(from), B, G, gain);
+    from = end;
+    G = next;
+  }
+  for (int k = m_tailCount; k < MAX_TAILS; ++k)
+    m_tails[size_t(k)].prepare(nullptr, nullptr, 0, 0, B, TAIL_BLOCKS, 0.0);
 }
 
 template <typename T, int Q, int log2N, int N>
 void qvxcFFTConvolver<T, Q, log2N, N>::pushInputBlock(const T* block, int channel, int count)
 {
   (void)count;   // always a whole block of B
-  m_fftScratch.grow(N);
-  T* scratch = m_fftScratch.data();
-  std::memcpy(static_cast<void*>(scratch), block, sizeof(T) * B);
-  std::memset(static_cast<void*>(scratch + B), 0, sizeof(T) * B);
+  // Past B the padded block holds zeros that nothing writes.
+  m_padded.grow(N);
+  T* padded = m_padded.data();
+  std::memcpy(static_cast<void*>(padded), block, sizeof(T) * B);
 
   // The oldest history entry becomes the newest: no spectrum is copied.
   const int P = m_partitionCount;
   int& front = m_inputFront[channel];
   front = front == 0 ? P - 1 : front - 1;
-  m_pFFT->forward(scratch, m_inputSpectra[channel][front]);
+  m_pFFT->forward(padded, m_inputSpectra[channel][front]);
 }
 
 
@@ -200,11 +252,10 @@ void qvxcFFTConvolver<T, Q, log2N, N>::accumulatePartitions(T* out, int channel)
   constexpr int H = N / 2;
   m_fftScratch.grow(N);
   T* acc = m_fftScratch.data();
-  std::memset(static_cast<void*>(acc), 0, sizeof(T) * N);
 
   const int P = m_partitionCount;
   // With a tail, the partitions past the head are its own.
-  const int used = m_tail.active() ? std::min(P, HEAD_PARTITIONS) : P;
+  const int used = m_tailCount > 0 ? std::min(P, HEAD_PARTITIONS) : P;
   T* const* impulse = m_impulseSpectra[channel].data();
   T* const* history = m_inputSpectra[channel].data();
   int j = m_inputFront[channel];
@@ -218,8 +269,16 @@ void qvxcFFTConvolver<T, Q, log2N, N>::accumulatePartitions(T* out, int channel)
       j = 0;
     dc += a[0] * b[0];
     nyquist += a[H] * b[H];
-    qvxMultiplyAddBins(acc, a, b, H);
+    // The first product is the sum's start: no zeros to add it to. It differs
+    // from adding to zeros only in the sign of a zero, which the overlap-add
+    // into the zeroed stream takes away again.
+    if (i == 0)
+      qvxMultiplyBins(acc, a, b, H);
+    else
+      qvxMultiplyAddBins(acc, a, b, H);
   }
+  if (used == 0)
+    std::memset(static_cast<void*>(acc), 0, sizeof(T) * N);
   acc[0] = dc;
   acc[H] = nyquist;
   m_pFFT->inverse(acc, out);
@@ -244,7 +303,7 @@ void qvxcFFTConvolver<T, Q, log2N, N>::convolveBlock(T* samples, int count, int 
       qvxZeroSamples(m_inputSpectrumStore[c]);
       m_inputRamp[c] = 0;
     }
-    m_tail.clear();
+    clearTails();
     // Both channels start aligned when the count rises; a channel that keeps
     // running when it drops keeps its timing and its tail.
     if (m_channelCount <= 0 || (m_channelCount == 1 && channels == 2))
@@ -260,29 +319,28 @@ void qvxcFFTConvolver<T, Q, log2N, N>::convolveBlock(T* samples, int count, int 
   qvxFifo<T>& out = m_outFifo[channel];
   in.push(samples, i);
 
-  while (in.fill() >= B)
+  // Blocks are taken from the front in turn and dropped together, so a long
+  // call moves its remainder once rather than once per block.
+  int taken = 0;
+  while (in.fill() - taken >= B)
   {
+    const T* block = in.data() + taken;
+    taken += B;
     const int f = out.fill();
     out.appendZeros(B);
-    if (m_partitionCount > 0)
-    {
-      pushInputBlock(in.data(), channel, B);
-      T* y = m_blockOut[channel].data();
-      accumulatePartitions(y, channel);
-      // The first half lands on the previous block's tail, the second on the new zeros.
-      T* stream = out.data() + (f - B);
-      for (int k = 0; k < N; ++k)
-        stream[k] += y[k];
-      if (m_tail.active())
-        m_tail.block(channel, in.data(), stream + B);
-      in.discard(B);
-    }
-    else
-    {
-      // No impulse yet: the wet stream is silence, with the same timing.
-      in.discard(B);
-    }
+    // No impulse yet: the wet stream is silence, with the same timing.
+    if (m_partitionCount <= 0)
+      continue;
+    pushInputBlock(block, channel, B);
+    T* y = m_blockOut[channel].data();
+    accumulatePartitions(y, channel);
+    // The first half lands on the previous block's tail, the second on the new zeros.
+    T* stream = out.data() + (f - B);
+    qvxAddInto(stream, y, N);
+    for (int k = 0; k < m_tailCount; ++k)
+      m_tails[size_t(k)].block(channel, block, stream + B);
   }
+  in.discard(taken);
 
   // The output stream always holds more than i samples here (3N/2 prefill).
   out.pop(samples, i);
@@ -308,8 +366,7 @@ void qvxcFFTConvolver<T, Q, log2N, N>::process(T** buffers, int frames, int chan
     if (frames > 0)
       std::memcpy(static_cast<void*>(copy), samples, sizeof(T) * static_cast<std::size_t>(frames));
     convolveBlock(samples, frames, c, channels);
-    for (int j = 0; j < frames; ++j)
-      samples[j] = samples[j] * wet + copy[j] * dry;
+    mixInto(samples, copy, frames, wet, dry);
   }
 }
 

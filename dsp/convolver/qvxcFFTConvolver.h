@@ -8,8 +8,10 @@
 // each block's spectrum enters a history of the last P block spectra, the
 // products with the partitions are summed, transformed back and overlap-added
 // into the output stream. Past the first HEAD_PARTITIONS partitions the
-// products are the tail's (qvxConvolverTail.h): longer partitions, the same
-// samples within rounding. process() hands the wet signal back N samples late;
+// products are the tails' (qvxConvolverTail.h): partitions of TAIL_BLOCKS B,
+// and, for an impulse long enough to pay for their transforms, from twice
+// the next length on partitions four times as long, up to MAX_PARTITION, the
+// last reaching the end; the same samples within rounding. process() hands the wet signal back N samples late;
 // processSample() gathers groups of N/2 first and is 3N/2 samples late. With
 // the half-rate switch on, the convolution runs between the decimator and the
 // interpolator of m_half.
@@ -26,6 +28,7 @@
 #include "dsp/convolver/qvxQuickDoubleHalf.h"
 #include "base/core/qvxcSampleBuffer.h"
 
+#include <array>
 #include <vector>
 
 template <typename T, int Q, int log2N, int N>
@@ -41,6 +44,10 @@ public:
   static constexpr int TAIL_BLOCKS = B >= 256 ? 8 : 2048 / B;
   // Partitions of the head, which runs every block: the first 2 B2 samples.
   static constexpr int HEAD_PARTITIONS = 2 * TAIL_BLOCKS;
+  // Longest tail partition: longer ones would cost fewer products per sample
+  // but more memory per block and a longer wait for their work.
+  static constexpr int MAX_PARTITION = 8192;
+  static constexpr int MAX_TAILS = 4;
 
   qvxcFFTConvolver();
   ~qvxcFFTConvolver() override;
@@ -92,7 +99,9 @@ public:
   float m_wetGain;                                // set by setMix
   float m_dryGain;                                // set by setMix
   qvxcSampleBuffer<T> m_dry[2];                   // per channel, process's copy of the dry block
-  qvxConvolverTail<T> m_tail;                     // the impulse past the head; inactive for short impulses
+  std::array<qvxConvolverTail<T>, MAX_TAILS> m_tails;   // the impulse past the head, the first m_tailCount in use
+  int32_t m_tailCount;                            // 0 for impulses the head covers
+  qvxcSampleBuffer<T> m_padded;                   // N values: the block entering the history, then zeros
 
 private:
   // Reads the impulse file that m_params names (relative to folder when its
@@ -100,6 +109,7 @@ private:
   // Returns false when nothing was loaded; the previous impulse then stays.
   bool loadImpulseFile(const wxString& folder, float targetRate);
   void resetFifos();
+  void clearTails();
   void makeImpulseWindow();
 };
 

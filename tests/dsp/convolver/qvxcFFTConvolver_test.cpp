@@ -205,8 +205,10 @@ protected:
     }
     const std::vector<T> hl = as<T>(m_h[0]), hr = as<T>(m_h[1]);
 
-    // Block sizes that divide N, and sizes that do not (including 0 and 1).
-    const std::vector<std::vector<int>> patterns = {{n / 4}, {1, n / 2 - 1, n / 2, n / 2 + 1, 1000, 0, 37, 3}};
+    // Block sizes that divide N, and sizes that do not (including 0 and 1);
+    // host periods up to 2048 that change between calls, several blocks each.
+    const std::vector<std::vector<int>> patterns = {
+      {n / 4}, {1, n / 2 - 1, n / 2, n / 2 + 1, 1000, 0, 37, 3}, {2048, 1, 2047, 64, 511, 1024}};
     for (const auto& pattern : patterns)
     {
       withConvolver<T>(order, [&](auto& conv) {
@@ -504,38 +506,78 @@ TYPED_TEST(ConvolverBehaviour, ResetSilencesTheHalfRatePathToo)
 }
 
 // An impulse longer than the head: the tail's long partitions take over
-// past 2 B2 samples and must land on the same samples as uniform partitions
-// would, for any block sizes, and forget everything on reset.
+// past 2 B2 samples (4096 for these N) and must land on the same samples as
+// uniform partitions would, for any block sizes, and forget everything on
+// reset.
 TYPED_TEST(ConvolverBehaviour, LongImpulseTailMatchesDirectConvolution)
 {
   using T = TypeParam;
-  const int L = 4096 + 7 * 1024 + 321;   // the head (4096 for these N) and three and a half tail partitions
-  const int length = 14000;
-  const Signal h[2] = {decayingImpulse(L, 31), decayingImpulse(L, 32)};
-  const Signal x[2] = {noise(length, 33), noise(length, 34)};
-  const Signal x2[2] = {noise(length, 35), noise(length, 36)};
-  Signal wet[2], wet2[2];
-  for (int c = 0; c < 2; ++c)
+  // One tail with three and a half partitions.
+  for (const int L : {4096 + 7 * 1024 + 321})
   {
-    wet[c] = convolve(x[c], h[c], length);
-    wet2[c] = convolve(x2[c], h[c], length);
+    const int length = L + 2600;
+    const Signal h[2] = {decayingImpulse(L, 31), decayingImpulse(L, 32)};
+    const Signal x[2] = {noise(length, 33), noise(length, 34)};
+    const Signal x2[2] = {noise(length, 35), noise(length, 36)};
+    Signal wet[2], wet2[2];
+    for (int c = 0; c < 2; ++c)
+    {
+      wet[c] = convolve(x[c], h[c], length);
+      wet2[c] = convolve(x2[c], h[c], length);
+    }
+    for (int order : {7, 8, 9})
+    {
+      const int n = 1 << order;
+      withConvolver<T>(order, [&](auto& conv) {
+        ASSERT_EQ(conv.HEAD_PARTITIONS * conv.B, 4096);
+        prepare(conv, as<T>(h[0]), as<T>(h[1]), false);
+        EXPECT_EQ(conv.m_tailCount, 1);
+        std::vector<T> io[2] = {as<T>(x[0]), as<T>(x[1])};
+        runBlocks(conv, io, 2, {1, n / 2 - 1, 1000, 37, n / 2, 2048});
+        for (int c = 0; c < 2; ++c)
+          EXPECT_LT(errorDb(io[c], delayed(wet[c], n, length)), limitDb<T>())
+            << "L " << L << " N " << n << " channel " << c;
+
+        conv.reset();
+        std::vector<T> again[2] = {as<T>(x2[0]), as<T>(x2[1])};
+        runBlocks(conv, again, 2, {333, 1});
+        for (int c = 0; c < 2; ++c)
+          EXPECT_LT(errorDb(again[c], delayed(wet2[c], n, length)), limitDb<T>()) << "after reset, L " << L << " N " << n;
+      });
+    }
   }
-  for (int order : {7, 8, 9})
+}
+
+// An impulse of seconds: past 16384 samples a second tail of partitions four
+// times as long takes over (its products pay for its transforms from about
+// 100000 samples on). Sparse taps keep the direct sum short; they sit in
+// every partition of both tails, the last one partial.
+TYPED_TEST(ConvolverBehaviour, SecondTailMatchesDirectConvolution)
+{
+  using T = TypeParam;
+  const int L = 120000 + 2548, length = L + 2600;
+  const Signal dense = decayingImpulse(L, 41);
+  Signal h(L, 0.0);
+  for (int t = 0; t < L; t += 389)
+    h[t] = dense[t];
+  h[L - 1] = dense[L - 1] != 0 ? dense[L - 1] : std::ldexp(1.0, -8);
+  const Signal x[2] = {noise(length, 43), noise(length, 44)};
+  Signal wet[2] = {Signal(length, 0.0), Signal(length, 0.0)};
+  for (int j = 0; j < L; ++j)
+    if (h[j] != 0)
+      for (int c = 0; c < 2; ++c)
+        for (int t = j; t < length; ++t)
+          wet[c][t] += h[j] * x[c][t - j];
+  for (int order : {7, 9})
   {
     const int n = 1 << order;
     withConvolver<T>(order, [&](auto& conv) {
-      ASSERT_EQ(conv.HEAD_PARTITIONS * conv.B, 4096);
-      prepare(conv, as<T>(h[0]), as<T>(h[1]), false);
+      prepare(conv, as<T>(h), as<T>(h), false);
+      EXPECT_EQ(conv.m_tailCount, 2);
       std::vector<T> io[2] = {as<T>(x[0]), as<T>(x[1])};
-      runBlocks(conv, io, 2, {1, n / 2 - 1, 1000, 37, n / 2});
+      runBlocks(conv, io, 2, {1, n / 2 - 1, 1000, 37, n / 2, 2048});
       for (int c = 0; c < 2; ++c)
         EXPECT_LT(errorDb(io[c], delayed(wet[c], n, length)), limitDb<T>()) << "N " << n << " channel " << c;
-
-      conv.reset();
-      std::vector<T> again[2] = {as<T>(x2[0]), as<T>(x2[1])};
-      runBlocks(conv, again, 2, {333, 1});
-      for (int c = 0; c < 2; ++c)
-        EXPECT_LT(errorDb(again[c], delayed(wet2[c], n, length)), limitDb<T>()) << "after reset, N " << n;
     });
   }
 }
