@@ -84,11 +84,12 @@ run_one() {
       QVX_FUZZ_SEEDS="$corpus" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
       nice -n 19 "${command[@]}" > "$log" 2>&1
   ) || echo "== $target: stopped with a finding (see $log)"
+  # A forking run's last status line counts the executions of every finished
+  # process; its final stats, printed only when it is stopped, count the
+  # parent's own, none.
   local runs
-  runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)"
-  # A forking run prints no final stats: its last status line counts the
-  # executions of every finished process.
-  [ -n "$runs" ] || runs="$(sed -n 's/^#\([0-9]*\): cov:.*/\1/p' "$log" | tail -n 1)"
+  runs="$(sed -n 's/^#\([0-9]*\): cov:.*/\1/p' "$log" | tail -n 1)"
+  [ -n "$runs" ] || runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)"
   echo "$target ${runs:-0} $(date -u +%F)" >> "$build/fuzz-executions.txt"
   echo "== $target: ${runs:-0} executions in $seconds s"
 }
