@@ -198,7 +198,9 @@ protected:
         return qvxJackTest::SineProbe::rms(recording);
     }
 
-    qvxModulePanel* panelOf(const char* kind)
+    // By the kind's name, not its address: in a build whose folders are
+    // shared libraries the module's name is another copy of the text.
+    qvxModulePanel* panelOf(const std::string& kind)
     {
         for (qvxModulePanel* panel : m_rack->modulePanels())
             if (panel->m_pModuleCore && panel->m_pModuleCore->getModuleName() == kind)
