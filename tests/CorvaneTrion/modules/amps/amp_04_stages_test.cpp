@@ -33,9 +33,7 @@ protected:
         EXPECT_TRUE(applySettings(this->bench, *m,
                                   std::initializer_list<Setting>{{amp_04Ids::kCleanSwitch, true, clean ? 1.0f : 0.0f},
                                                                  {amp_04Ids::kGain1, false, gain}}));
-        const double fs = this->bench.internalRate();
-        return tonesAt(this->bench.render(*m, tones({60, 150, 400, 1000, 2500, 6000}, 1e-4, fs, 1.3), 256), kTones,
-                       fs);
+        return toneResponses(this->bench, *m, kTones, 1e-4, 1.3);
     }
 };
 TYPED_TEST_SUITE(Amp04Stages, Engines);

@@ -28,9 +28,7 @@ protected:
             return std::vector<Complex>(std::size(kTones), Complex(1));
         this->bench.prepare(*m);
         EXPECT_TRUE(this->bench.setFloat(*m, amp_05Ids::kDrive, drive));
-        const double fs = this->bench.internalRate();
-        return tonesAt(this->bench.render(*m, tones({40, 100, 230, 500, 1000, 3000}, 1e-4, fs, 1.3), 256), kTones,
-                       fs);
+        return toneResponses(this->bench, *m, kTones, 1e-4, 1.3);
     }
 };
 TYPED_TEST_SUITE(Amp05Stages, Engines);

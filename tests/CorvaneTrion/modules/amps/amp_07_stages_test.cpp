@@ -31,9 +31,7 @@ protected:
         EXPECT_TRUE(applySettings(this->bench, *m,
                                   std::initializer_list<Setting>{{amp_07Ids::kRedNormal, true, 1},
                                                                  {qvxcGenericAmpIds::kPresence, false, presence}}));
-        const double fs = this->bench.internalRate();
-        return tonesAt(this->bench.render(*m, tones({150, 400, 1000, 2500, 6000, 11000}, 1e-4, fs, 1.3), 256),
-                       kTones, fs);
+        return toneResponses(this->bench, *m, kTones, 1e-4, 1.3);
     }
 };
 TYPED_TEST_SUITE(Amp07Stages, Engines);

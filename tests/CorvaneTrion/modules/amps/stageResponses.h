@@ -255,13 +255,18 @@ inline Complex fernholdClean(double bass, double mid, double treble, double f, d
 }
 
 // A sum of equal sines at integer frequencies, `seconds` long.
-inline std::vector<double> tones(std::initializer_list<double> freqs, double amplitude, double fs, double seconds)
+template <typename Freqs>
+std::vector<double> tones(const Freqs& freqs, double amplitude, double fs, double seconds)
 {
     std::vector<double> x(size_t(fs * seconds));
     for (size_t n = 0; n < x.size(); ++n)
         for (double f : freqs)
             x[n] += amplitude * std::sin(2 * M_PI * f * double(n) / fs);
     return x;
+}
+inline std::vector<double> tones(std::initializer_list<double> freqs, double amplitude, double fs, double seconds)
+{
+    return tones<std::initializer_list<double>>(freqs, amplitude, fs, seconds);
 }
 
 // The complex amplitude of the tone at integer frequency f in the last whole
@@ -284,6 +289,15 @@ std::vector<Complex> tonesAt(const std::vector<double>& y, const Freqs& freqs, d
     for (double f : freqs)
         out.push_back(toneAt(y, f, fs));
     return out;
+}
+
+// What module m does to each of the tones played together through bench
+// (in blocks of 256): the complex amplitude each comes out with.
+template <typename Bench, typename Module, typename Freqs>
+std::vector<Complex> toneResponses(Bench& bench, Module& m, const Freqs& freqs, double amplitude, double seconds)
+{
+    const double fs = bench.internalRate();
+    return tonesAt(bench.render(m, tones(freqs, amplitude, fs, seconds), 256), freqs, fs);
 }
 
 inline double dB(double ratio) { return 20 * std::log10(ratio); }

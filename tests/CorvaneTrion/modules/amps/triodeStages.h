@@ -59,7 +59,7 @@ inline constexpr size_t kDisabled = offsetof(qvxcTubeParams, disabled);
 template <typename F>
 std::vector<Complex> toneResponse(F step, double amplitude, double fs)
 {
-    std::vector<double> x = tones({100, 300, 700, 1500, 3100}, amplitude, fs, 1.3);
+    std::vector<double> x = tones(kTones, amplitude, fs, 1.3);
     for (double& v : x)
         v = step(v);
     return tonesAt(x, kTones, fs);
@@ -91,10 +91,7 @@ public:
         applySettings(m_bench, *m, row.settings);
         if (prepared)
             *prepared = m_bench.record(*m);
-        const double fs = m_bench.internalRate();
-        std::vector<double> y =
-            m_bench.render(*m, tones({100, 300, 700, 1500, 3100}, row.amplitude, fs, 1.3), 256);
-        return tonesAt(y, kTones, fs);
+        return toneResponses(m_bench, *m, kTones, row.amplitude, 1.3);
     }
 
     // The test's own stage from the tube record inside `prepared`, bypassed

@@ -23,9 +23,7 @@ protected:
         auto m = settledModule(this->bench, "convolver", settings);
         if (!m)
             return std::vector<Complex>(std::size(kTones), Complex(1));
-        const double fs = this->bench.internalRate();
-        return tonesAt(this->bench.render(*m, tones({40, 80, 180, 420, 900, 2100, 4700, 9500}, 0.02, fs, 1.3), 256),
-                       kTones, fs);
+        return toneResponses(this->bench, *m, kTones, 0.02, 1.3);
     }
 };
 TYPED_TEST_SUITE(ConvolverStages, Engines);

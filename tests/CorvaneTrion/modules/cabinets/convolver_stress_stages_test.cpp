@@ -28,8 +28,7 @@ protected:
         auto m = settledModule(this->bench, "convolver", settings);
         if (!m)
             return std::vector<Complex>(std::size(kTones), Complex(1));
-        const double fs = this->bench.internalRate();
-        return tonesAt(this->bench.render(*m, tones({80, 420, 2100, 6000}, 0.002, fs, 1.3), 256), kTones, fs);
+        return toneResponses(this->bench, *m, kTones, 0.002, 1.3);
     }
 };
 TYPED_TEST_SUITE(ConvolverStress, Engines);

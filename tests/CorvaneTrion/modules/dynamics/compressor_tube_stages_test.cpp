@@ -58,8 +58,7 @@ protected:
             return std::vector<Complex>(std::size(kTones), Complex(1));
         if (record)
             *record = this->bench.record(*m);
-        const double fs = this->bench.internalRate();
-        return tonesAt(this->bench.render(*m, tones({100, 300, 700, 1500, 3100}, 1e-4, fs, 1.3), 256), kTones, fs);
+        return toneResponses(this->bench, *m, kTones, 1e-4, 1.3);
     }
 
     // The test's own transformer from the same words, at small signal.

@@ -46,9 +46,7 @@ protected:
         });
         if (!m)
             return std::vector<Complex>(std::size(kTones), Complex(1));
-        const double fs = this->bench.internalRate();
-        return tonesAt(this->bench.render(*m, tones({100, 300, 700, 1500, 2500, 4000, 7000}, 1e-3, fs, 1.5), 256),
-                       kTones, fs);
+        return toneResponses(this->bench, *m, kTones, 1e-3, 1.5);
     }
 
     double fs() { return this->bench.internalRate(); }

@@ -39,9 +39,7 @@ protected:
         if (!m)
             return std::vector<Complex>(std::size(kTones), Complex(1));
         EXPECT_TRUE(applySettings(this->bench, *m, settings));
-        const double fs = this->bench.internalRate();
-        return tonesAt(this->bench.render(*m, tones({50, 100, 250, 600, 1200, 2500, 5000, 9000}, 1e-3, fs, 1.5), 256),
-                       kTones, fs);
+        return toneResponses(this->bench, *m, kTones, 1e-3, 1.5);
     }
 };
 TYPED_TEST_SUITE(FxVolumeStages, Engines);

@@ -31,9 +31,7 @@ protected:
                                   std::initializer_list<Setting>{{reverb_2Ids::kDepth, false, 0},
                                                                  {reverb_2Ids::kReverbAmount, false, 100},
                                                                  {reverb_2Ids::kDamping, false, damping}}));
-        const double fs = this->bench.internalRate();
-        return tonesAt(this->bench.render(*m, tones({150, 400, 1000, 2500, 6000, 11000}, 0.05, fs, 2.0), 256),
-                       kTones, fs);
+        return toneResponses(this->bench, *m, kTones, 0.05, 2.0);
     }
 };
 TYPED_TEST_SUITE(Reverb2Stages, Engines);

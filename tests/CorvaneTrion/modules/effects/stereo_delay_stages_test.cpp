@@ -32,9 +32,7 @@ protected:
                                   std::initializer_list<Setting>{{stereo_delayIds::kDelayLeft, false, delayMs},
                                                                  {stereo_delayIds::kLevelLeft, false, 0},
                                                                  {stereo_delayIds::kAmbiance, true, ambiance ? 1.0f : 0.0f}}));
-        const double fs = this->bench.internalRate();
-        return tonesAt(this->bench.render(*m, tones({60, 150, 400, 1000, 2500, 6000, 11000}, 0.1, fs, 1.3), 256),
-                       kTones, fs);
+        return toneResponses(this->bench, *m, kTones, 0.1, 1.3);
     }
 };
 TYPED_TEST_SUITE(StereoDelayStages, Engines);

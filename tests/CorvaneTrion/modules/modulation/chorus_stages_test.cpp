@@ -35,9 +35,7 @@ protected:
         });
         if (!m)
             return std::vector<Complex>(std::size(kTones), Complex(1));
-        const double fs = this->bench.internalRate();
-        return tonesAt(this->bench.render(*m, tones({80, 200, 500, 1200, 2500, 5000, 9000}, 1e-3, fs, 1.2), 256),
-                       kTones, fs);
+        return toneResponses(this->bench, *m, kTones, 1e-3, 1.2);
     }
 };
 TYPED_TEST_SUITE(ChorusStages, Engines);

@@ -42,9 +42,7 @@ protected:
         });
         if (!m)
             return std::vector<Complex>(std::size(kTones), Complex(1));
-        const double fs = this->bench.internalRate();
-        return tonesAt(this->bench.render(*m, tones({60, 150, 400, 1000, 2500, 6000}, 1e-3, fs, 1.2), 256), kTones,
-                       fs);
+        return toneResponses(this->bench, *m, kTones, 1e-3, 1.2);
     }
 };
 TYPED_TEST_SUITE(FlangerStages, Engines);

@@ -35,9 +35,7 @@ protected:
                                                                  {fx_03Ids::kLfoRate, false, 0},
                                                                  {fx_03Ids::kDepth, false, 10},
                                                                  {fx_03Ids::kFilterAmount, false, amount}}));
-        const double fs = this->bench.internalRate();
-        return tonesAt(this->bench.render(*m, tones({60, 200, 500, 1200, 3000, 7000, 12000}, 1e-3, fs, 1.2), 256),
-                       kTones, fs);
+        return toneResponses(this->bench, *m, kTones, 1e-3, 1.2);
     }
 };
 TYPED_TEST_SUITE(Fx03Stages, Engines);

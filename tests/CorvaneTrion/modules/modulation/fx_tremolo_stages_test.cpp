@@ -34,8 +34,7 @@ protected:
         EXPECT_TRUE(applySettings(this->bench, *m,
                                   std::initializer_list<Setting>{{fx_tremoloIds::kTubeSwitch, true, tube ? 1.0f : 0.0f},
                                                                  {fx_tremoloIds::kTremoloSpeed, false, 0}}));
-        const double fs = this->bench.internalRate();
-        return tonesAt(this->bench.render(*m, tones({15, 30, 60, 120, 250, 1000}, 1e-4, fs, 1.5), 256), kTones, fs);
+        return toneResponses(this->bench, *m, kTones, 1e-4, 1.5);
     }
 };
 TYPED_TEST_SUITE(TremoloStages, Engines);

@@ -36,9 +36,7 @@ protected:
             return std::vector<Complex>(std::size(kTones), Complex(1));
         this->bench.prepare(*m);
         EXPECT_TRUE(this->bench.setFloat(*m, knob, value));
-        const double fs = this->bench.internalRate();
-        return tonesAt(this->bench.render(*m, tones({80, 300, 1000, 2500, 5000, 9000}, 1e-4, fs, 1.3), 256), kTones,
-                       fs);
+        return toneResponses(this->bench, *m, kTones, 1e-4, 1.3);
     }
 };
 TYPED_TEST_SUITE(PowerDrive, Engines);

@@ -52,9 +52,7 @@ protected:
         if (!m)
             return std::vector<Complex>(std::size(kTones), Complex(1));
         EXPECT_TRUE(applySettings(this->bench, *m, settings));
-        const double fs = this->bench.internalRate();
-        return tonesAt(this->bench.render(*m, tones({60, 150, 400, 1000, 2500, 6000, 11000}, 1e-4, fs, 1.3), 256),
-                       kTones, fs);
+        return toneResponses(this->bench, *m, kTones, 1e-4, 1.3);
     }
 };
 TYPED_TEST_SUITE(PowerStoredFilters, Engines);

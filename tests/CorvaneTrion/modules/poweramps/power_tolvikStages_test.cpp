@@ -73,9 +73,7 @@ protected:
         if (!m)
             return std::vector<Complex>(std::size(kTones), Complex(1));
         EXPECT_TRUE(applySettings(this->bench, *m, settings));
-        const double fs = this->bench.internalRate();
-        return tonesAt(this->bench.render(*m, tones({60, 150, 400, 1000, 2500, 6000, 11000}, 1e-4, fs, 1.3), 256),
-                       kTones, fs);
+        return toneResponses(this->bench, *m, kTones, 1e-4, 1.3);
     }
 
     // The Rostan's output pair, bypassed, and transformer as the record has
@@ -217,9 +215,7 @@ TYPED_TEST(TolvikPowerStages, RostanOutputPairTakesTheDirectPart)
     float inputLevel;
     std::memcpy(&inputLevel, record.data() + offsetof(tolvikRostanPreset, signalIO), sizeof(inputLevel));
     ASSERT_EQ(inputLevel, 10.0f);
-    const double fs = this->bench.internalRate();
-    const std::vector<Complex> measured =
-        tonesAt(this->bench.render(*m, tones({60, 150, 400, 1000, 2500, 6000, 11000}, 1e-4, fs, 1.3), 256), kTones, fs);
+    const std::vector<Complex> measured = toneResponses(this->bench, *m, kTones, 1e-4, 1.3);
     const std::vector<Complex> own = this->rostanOutputPair(record);
     for (size_t k = 0; k < std::size(kTones); ++k)
         EXPECT_NEAR(dB(std::abs(measured[k])), dB(std::abs(own[k])), 0.1) << kTones[k] << " Hz";

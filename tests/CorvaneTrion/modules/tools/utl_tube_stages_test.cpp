@@ -34,8 +34,7 @@ TYPED_TEST(UtlTubeStages, BypassedStageLeavesTheDcBlocker)
     ASSERT_EQ(this->bench.load(*m, im.bytes), 1);
     this->bench.prepare(*m);
     const double fs = this->bench.internalRate();
-    const std::vector<Complex> y =
-        tonesAt(this->bench.render(*m, tones({30, 60, 150, 1000, 5000}, 0.05, fs, 1.3), 256), kTones, fs);
+    const std::vector<Complex> y = toneResponses(this->bench, *m, kTones, 0.05, 1.3);
     const FirstOrder dcBlocker = highPass1(25, fs);
     for (size_t k = 0; k < std::size(kTones); ++k)
         EXPECT_NEAR(dB(std::abs(y[k] / y[kReference])),
