@@ -25,6 +25,7 @@
 #include "CorvaneTrion/modules/preamps/pre_06.h"
 #include "dsp/circuit/qvxcTonestack.h"
 #include "tests/CorvaneTrion/modules/amps/stageResponses.h"
+#include "tests/CorvaneTrion/modules/preamps/recordTonestack.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxModuleHarness.h"
 
@@ -75,17 +76,8 @@ protected:
     // switch.
     std::vector<Complex> stack(const std::vector<uint8_t>& record, size_t at, bool alternate = false)
     {
-        qvxcTonestackParams params;
-        std::memcpy(&params, record.data() + at, sizeof(params));
         const double fs = this->bench.internalRate();
-        auto own = std::make_unique<qvxcTonestack<T, Q>>();
-        own->setup(T(fs), &params);
-        own->alternateCircuit = alternate;
-        own->update();
-        std::vector<double> y = multiTone(fs, 1e-2);
-        for (double& v : y)
-            v = double(own->processFilterChainSample(T(v), 0));
-        return tonesAt(y, kTones, fs);
+        return tonesAt(recordTonestack::through<T, Q>(record, at, alternate, fs, multiTone(fs, 1e-2)), kTones, fs);
     }
 };
 TYPED_TEST_SUITE(PreampStages, Engines);

@@ -24,6 +24,7 @@
 #include "dsp/circuit/qvxcTonestack.h"
 #include "dsp/circuit/qvxcTubeParams.h"
 #include "tests/CorvaneTrion/modules/amps/stageResponses.h"
+#include "tests/CorvaneTrion/modules/preamps/recordTonestack.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxModuleHarness.h"
 
@@ -153,17 +154,8 @@ protected:
     // switch.
     std::vector<Complex> stack(const std::vector<uint8_t>& record, size_t at, bool alternate = false)
     {
-        qvxcTonestackParams params;
-        std::memcpy(&params, record.data() + at, sizeof(params));
         const double fs = this->bench.internalRate();
-        auto own = std::make_unique<qvxcTonestack<T, Q>>();
-        own->setup(T(fs), &params);
-        own->alternateCircuit = alternate;
-        own->update();
-        std::vector<double> y = multiTone(fs);
-        for (double& v : y)
-            v = double(own->processFilterChainSample(T(v), 0));
-        return tonesAt(y, kTones, fs);
+        return tonesAt(recordTonestack::through<T, Q>(record, at, alternate, fs, multiTone(fs)), kTones, fs);
     }
 
     // The test's own power stage from the record: the supply, the phase
