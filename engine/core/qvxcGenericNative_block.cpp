@@ -20,10 +20,19 @@
 #include "platform/qvxThread.h"
 #include "engine/core/qvxGUISink.h"
 #include "base/core/qvxSampleUtil.h"
+#include "engine/core/qvxcBlockPasses.h"
 #include "engine/core/qvxcGenericNative.h"
 #include "base/message/qvxLog.h"
 
 namespace {
+
+using qvxcBlockPasses::addSamples;
+using qvxcBlockPasses::giveHostSamples;
+using qvxcBlockPasses::peakAndScale;
+using qvxcBlockPasses::peakOf;
+using qvxcBlockPasses::scale;
+using qvxcBlockPasses::scaleAndPeak;
+using qvxcBlockPasses::takeHostSamples;
 
 // The most room a host can ask for, in frames, so that four times a block
 // length never overflows and a nonsense length cannot ask for unbounded
@@ -66,21 +75,6 @@ void mixToMono(qvxcSignalBlock<T>& block, int32_t n)
     const T* right = block.buffers[1].data();
     for (int32_t i = 0; i < n; ++i)
         left[i] = (left[i] + right[i]) * T(0.5);
-}
-
-template <typename T>
-void scale(T* x, int32_t n, T gain)
-{
-    for (int32_t i = 0; i < n; ++i)
-        x[i] *= gain;
-}
-
-template <typename T>
-T peakOf(const T* x, int32_t n, T peak)
-{
-    for (int32_t i = 0; i < n; ++i)
-        peak = std::max(peak, std::fabs(x[i]));
-    return peak;
 }
 
 // Linear gain over the block: falling from 1 (out) or rising from 0 (in).
@@ -156,19 +150,12 @@ void qvxcGenericNative<T, Q>::processHostBlock(float** inputs, float** outputs, 
                 std::fill_n(x, n, T(0));
                 continue;
             }
-            const float* in = inputs[c] + done;
-            for (int32_t i = 0; i < n; ++i)
-                x[i] = hostSample<T>(in[i]);
+            takeHostSamples(x, inputs[c] + done, n);
         }
         runHostBlock(n, channels, done == 0);
-        for (int32_t c = 0; c < channels; ++c) {
-            if (!outputs[c])
-                continue;
-            const T* x = m_scratch[c].data();
-            float* out = outputs[c] + done;
-            for (int32_t i = 0; i < n; ++i)
-                out[i] = float(x[i]);
-        }
+        for (int32_t c = 0; c < channels; ++c)
+            if (outputs[c])
+                giveHostSamples(outputs[c] + done, m_scratch[c].data(), n);
         done += n;
     }
 }
@@ -306,12 +293,8 @@ void qvxcGenericNative<T, Q>::runHostBlock(int32_t frames, int32_t channels, boo
     if (fadeIn)
         applyFade(m_scratch, channels, n, true);
 
-    const T* noise = m_noise.data();
-    for (int32_t c = 0; c < channels; ++c) {
-        T* x = m_scratch[c].data();
-        for (int32_t i = 0; i < n; ++i)
-            x[i] += noise[i];
-    }
+    for (int32_t c = 0; c < channels; ++c)
+        addSamples(m_scratch[c].data(), m_noise.data(), n);
 
     processBlock(n);
 
@@ -508,9 +491,13 @@ bool qvxcGenericNative<T, Q>::processBlock(int32_t n)
         m_decay = T(std::pow(T(0.99), T(n / 64 + 1)));
     }
 
-    T peak = peakOf(s0, n, T(0));
+    // Without the input auto level the gain is known before the peak, and
+    // one pass finds the peak and applies the gain.
+    const bool autoLevel = m_bInputAutoLevel.load();
+    const T knownGain = m_inputGain;
+    T peak = autoLevel ? peakOf(s0, n, T(0)) : peakAndScale(s0, n, knownGain, T(0));
     if (c == 2)
-        peak = peakOf(s1, n, peak);
+        peak = autoLevel ? peakOf(s1, n, peak) : peakAndScale(s1, n, knownGain, peak);
     // Absurd input leaves as silence rather than unprocessed at up to +16 dB,
     // and touches neither the held peak nor the meters; the upsampler forgets
     // it so that its echo does not follow into the next blocks.
@@ -523,12 +510,13 @@ bool qvxcGenericNative<T, Q>::processBlock(int32_t n)
         return true;
     }
 
-    if (m_bInputAutoLevel.load())
+    if (autoLevel) {
         normalizeLevel(m_heldInputPeak, peak, false);
+        scale(s0, n, m_inputGain);
+        if (c == 2)
+            scale(s1, n, m_inputGain);
+    }
     const T inputGain = m_inputGain;
-    scale(s0, n, inputGain);
-    if (c == 2)
-        scale(s1, n, inputGain);
 
     m_inputMeter.store(T(0.1) * peak + T(0.9) * m_inputMeter.load());
     m_inputMeterAfterGain.store(T(0.1) * peak * inputGain + T(0.9) * m_inputMeterAfterGain.load());
@@ -594,13 +582,9 @@ bool qvxcGenericNative<T, Q>::processBlock(int32_t n)
         normalizeLevel(m_heldOutputPeak, outPeak, true);
     }
     const T outputGain = m_outputGain;
-    scale(s0, n, outputGain);
+    T outPeak = scaleAndPeak(s0, n, outputGain, T(0));
     if (c == 2)
-        scale(s1, n, outputGain);
-
-    T outPeak = peakOf(s0, n, T(0));
-    if (c == 2)
-        outPeak = peakOf(s1, n, outPeak);
+        outPeak = scaleAndPeak(s1, n, outputGain, outPeak);
     m_outputMeter.store(T(0.1) * outPeak + T(0.9) * m_outputMeter.load());
 
     if (m_bLimiter.load()) {
