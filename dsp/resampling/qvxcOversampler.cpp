@@ -258,12 +258,32 @@ template <int32_t N, bool AVERAGE, typename T>
     constexpr int32_t LAG = qvxcOversamplerCascade::LAG;
     const double* c = qvxcOversamplerSection::FEEDBACK;
     const Quad K = _mm256_set1_pd(qvxcOversamplerSection::GAIN);
+    // Whole fours of double samples are read and written four to a register
+    // and moved between the channels' buffers and the steps' lanes in it.
+    constexpr bool FOURS = std::is_same_v<T, double> && N % 4 == 0;
     Quad forward[N];
+    // Samples j .. j + 3 of the channels in pairs: (j, j + 2) in `even`,
+    // (j + 1, j + 3) in `odd`, channel 0 first in each.
+    [[maybe_unused]] Quad even = _mm256_setzero_pd(), odd = even;
 #pragma GCC unroll 8
     for (int32_t i = 0; i < N; ++i) {
         const int32_t j = j0 + i;
-        const __m128d fresh = _mm_set_pd(double(in1[j]), double(in0[j]));
-        const Quad v = _mm256_insertf128_pd(_mm256_castpd128_pd256(fresh), _mm256_castpd256_pd128(ys[j]), 1);
+        Quad v;
+        if constexpr (FOURS) {
+            if (i % 4 == 0) {
+                const Quad a = _mm256_loadu_pd(in0 + j);
+                const Quad b = _mm256_loadu_pd(in1 + j);
+                even = _mm256_unpacklo_pd(a, b);
+                odd = _mm256_unpackhi_pd(a, b);
+            }
+            const Quad pairs = i % 2 == 0 ? even : odd;
+            // The pair in the low half, the first sections' outputs of
+            // step j - LAG in the high.
+            v = i % 4 < 2 ? _mm256_permute2f128_pd(pairs, ys[j], 0x20) : _mm256_permute2f128_pd(pairs, ys[j], 0x21);
+        } else {
+            const __m128d fresh = _mm_set_pd(double(in1[j]), double(in0[j]));
+            v = _mm256_insertf128_pd(_mm256_castpd128_pd256(fresh), _mm256_castpd256_pd128(ys[j]), 1);
+        }
         xs[j + 8] = _mm256_div_pd(v, K);
         const Quad* h = xs + j;
         forward[i] = (h[0] + h[8]) + 8.0 * (h[1] + h[7]) + 28.0 * (h[2] + h[6]) + 56.0 * (h[3] + h[5]) + 70.0 * h[4];
@@ -283,10 +303,21 @@ template <int32_t N, bool AVERAGE, typename T>
         sum += c[7] * last;
         last = flushQuad(sum);
         ys[j + 8] = last;
-        if constexpr (!AVERAGE) {
+        if constexpr (!AVERAGE && !FOURS) {
             const __m128d second = _mm256_extractf128_pd(last, 1);
             in0[j - LAG] = T(_mm_cvtsd_f64(second));
             in1[j - LAG] = T(_mm_cvtsd_f64(_mm_unpackhi_pd(second, second)));
+        }
+    }
+    if constexpr (!AVERAGE && FOURS) {
+        // The second sections' outputs of each four steps, from the high
+        // halves, back into the channels' buffers.
+        for (int32_t i = 0; i < N; i += 4) {
+            const Quad* y = ys + j0 + i + 8;
+            even = _mm256_permute2f128_pd(y[0], y[2], 0x31);
+            odd = _mm256_permute2f128_pd(y[1], y[3], 0x31);
+            _mm256_storeu_pd(in0 + j0 + i - LAG, _mm256_unpacklo_pd(even, odd));
+            _mm256_storeu_pd(in1 + j0 + i - LAG, _mm256_unpackhi_pd(even, odd));
         }
     }
     if constexpr (AVERAGE) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include <immintrin.h>
 
@@ -18,90 +19,109 @@
 
 namespace qvxcBlockPasses {
 
-template <typename T>
+// A register of samples: of 16 bytes in the baseline build, of 32 in the
+// wide one.
+template <typename T, int BYTES>
 struct Lanes;
 template <>
-struct Lanes<double> {
+struct Lanes<double, 16> {
     typedef double V __attribute__((vector_size(16)));
     typedef int64_t Bits __attribute__((vector_size(16)));
-    static constexpr int64_t MAGNITUDE = 0x7fffffffffffffff;
 };
 template <>
-struct Lanes<float> {
+struct Lanes<double, 32> {
+    typedef double V __attribute__((vector_size(32)));
+    typedef int64_t Bits __attribute__((vector_size(32)));
+};
+template <>
+struct Lanes<float, 16> {
     typedef float V __attribute__((vector_size(16)));
     typedef int32_t Bits __attribute__((vector_size(16)));
-    static constexpr int32_t MAGNITUDE = 0x7fffffff;
+};
+template <>
+struct Lanes<float, 32> {
+    typedef float V __attribute__((vector_size(32)));
+    typedef int32_t Bits __attribute__((vector_size(32)));
 };
 
-template <typename T>
-using LaneVector = typename Lanes<T>::V;
-template <typename T>
-constexpr int32_t LANES = int32_t(sizeof(LaneVector<T>) / sizeof(T));
+template <typename V>
+using LaneSample = std::remove_cvref_t<decltype(std::declval<V>()[0])>;
+template <typename V>
+constexpr int32_t LANES = int32_t(sizeof(V) / sizeof(LaneSample<V>));
 
-template <typename T>
-[[gnu::always_inline]] inline LaneVector<T> loadLanes(const T* x)
+// The helpers hand registers back through references: a register of the
+// wide build returned by value from code built for the baseline would change
+// the calling convention, and everything here is inlined anyway.
+template <typename V>
+[[gnu::always_inline]] inline void loadLanes(V& v, const LaneSample<V>* x)
 {
-    LaneVector<T> v;
     std::memcpy(&v, x, sizeof v);
-    return v;
 }
 
-template <typename T>
-[[gnu::always_inline]] inline void storeLanes(T* x, LaneVector<T> v)
+template <typename V>
+[[gnu::always_inline]] inline void storeLanes(LaneSample<V>* x, const V& v)
 {
     std::memcpy(x, &v, sizeof v);
 }
 
-// std::max(peak, std::fabs(x)) lane by lane: a NaN never wins, as there.
-template <typename T>
-[[gnu::always_inline]] inline LaneVector<T> raiseLanes(LaneVector<T> peak, LaneVector<T> x)
+template <typename V>
+[[gnu::always_inline]] inline void splatLanes(V& lanes, LaneSample<V> v)
 {
-    using Bits = typename Lanes<T>::Bits;
-    const LaneVector<T> magnitude = LaneVector<T>(Bits(x) & Lanes<T>::MAGNITUDE);
-    return magnitude > peak ? magnitude : peak;
+    for (int32_t k = 0; k < LANES<V>; ++k)
+        lanes[k] = v;
+}
+
+// std::max(peak, std::fabs(x)) lane by lane: a NaN never wins, as there.
+template <typename V>
+[[gnu::always_inline]] inline void raiseLanes(V& peak, const V& x)
+{
+    using Bits = typename Lanes<LaneSample<V>, sizeof(V)>::Bits;
+    V sign;
+    splatLanes(sign, LaneSample<V>(-0.0));
+    const V magnitude = V(Bits(x) & ~Bits(sign));
+    peak = magnitude > peak ? magnitude : peak;
 }
 
 // The largest of peak and the lanes' peaks, which hold no NaN unless peak
-// was one: what the scalar loop's order gives too.
-template <typename T>
-[[gnu::always_inline]] inline T joinLanes(T peak, LaneVector<T> lanes)
+// was one: what the plain loop's order gives too.
+template <typename V>
+[[gnu::always_inline]] inline LaneSample<V> joinLanes(LaneSample<V> peak, const V& lanes)
 {
-    for (int32_t k = 0; k < LANES<T>; ++k)
+    for (int32_t k = 0; k < LANES<V>; ++k)
         peak = std::max(peak, lanes[k]);
     return peak;
 }
 
-template <typename T>
-[[gnu::always_inline]] inline LaneVector<T> splatLanes(T v)
-{
-    LaneVector<T> lanes;
-    for (int32_t k = 0; k < LANES<T>; ++k)
-        lanes[k] = v;
-    return lanes;
-}
-
-template <typename T>
+template <typename V, typename T>
 [[gnu::always_inline]] inline void scaleLoop(T* x, int32_t n, T gain)
 {
-    constexpr int32_t W = LANES<T>;
+    constexpr int32_t W = LANES<V>;
     int32_t i = 0;
     for (; i + 2 * W <= n; i += 2 * W) {
-        storeLanes(x + i, loadLanes(x + i) * gain);
-        storeLanes(x + i + W, loadLanes(x + i + W) * gain);
+        V u, v;
+        loadLanes(u, x + i);
+        loadLanes(v, x + i + W);
+        storeLanes(x + i, V(u * gain));
+        storeLanes(x + i + W, V(v * gain));
     }
     for (; i < n; ++i)
         x[i] *= gain;
 }
 
-template <typename T>
+template <typename V, typename T>
 [[gnu::always_inline]] inline T peakLoop(const T* x, int32_t n, T peak)
 {
-    constexpr int32_t W = LANES<T>;
-    LaneVector<T> a = splatLanes(peak), b = a;
+    constexpr int32_t W = LANES<V>;
+    V a, b;
+    splatLanes(a, peak);
+    b = a;
     int32_t i = 0;
     for (; i + 2 * W <= n; i += 2 * W) {
-        a = raiseLanes<T>(a, loadLanes(x + i));
-        b = raiseLanes<T>(b, loadLanes(x + i + W));
+        V u, v;
+        loadLanes(u, x + i);
+        loadLanes(v, x + i + W);
+        raiseLanes(a, u);
+        raiseLanes(b, v);
     }
     peak = joinLanes(joinLanes(peak, a), b);
     for (; i < n; ++i)
@@ -110,19 +130,24 @@ template <typename T>
 }
 
 // scale, then the peak of the result, in one pass.
-template <typename T>
+template <typename V, typename T>
 [[gnu::always_inline]] inline T scaleAndPeakLoop(T* x, int32_t n, T gain, T peak)
 {
-    constexpr int32_t W = LANES<T>;
-    LaneVector<T> a = splatLanes(peak), b = a;
+    constexpr int32_t W = LANES<V>;
+    V a, b;
+    splatLanes(a, peak);
+    b = a;
     int32_t i = 0;
     for (; i + 2 * W <= n; i += 2 * W) {
-        const LaneVector<T> u = loadLanes(x + i) * gain;
-        const LaneVector<T> v = loadLanes(x + i + W) * gain;
+        V u, v;
+        loadLanes(u, x + i);
+        loadLanes(v, x + i + W);
+        u *= gain;
+        v *= gain;
         storeLanes(x + i, u);
         storeLanes(x + i + W, v);
-        a = raiseLanes<T>(a, u);
-        b = raiseLanes<T>(b, v);
+        raiseLanes(a, u);
+        raiseLanes(b, v);
     }
     peak = joinLanes(joinLanes(peak, a), b);
     for (; i < n; ++i) {
@@ -133,19 +158,22 @@ template <typename T>
 }
 
 // The peak of x, then x scaled, in one pass.
-template <typename T>
+template <typename V, typename T>
 [[gnu::always_inline]] inline T peakAndScaleLoop(T* x, int32_t n, T gain, T peak)
 {
-    constexpr int32_t W = LANES<T>;
-    LaneVector<T> a = splatLanes(peak), b = a;
+    constexpr int32_t W = LANES<V>;
+    V a, b;
+    splatLanes(a, peak);
+    b = a;
     int32_t i = 0;
     for (; i + 2 * W <= n; i += 2 * W) {
-        const LaneVector<T> u = loadLanes(x + i);
-        const LaneVector<T> v = loadLanes(x + i + W);
-        a = raiseLanes<T>(a, u);
-        b = raiseLanes<T>(b, v);
-        storeLanes(x + i, u * gain);
-        storeLanes(x + i + W, v * gain);
+        V u, v;
+        loadLanes(u, x + i);
+        loadLanes(v, x + i + W);
+        raiseLanes(a, u);
+        raiseLanes(b, v);
+        storeLanes(x + i, V(u * gain));
+        storeLanes(x + i + W, V(v * gain));
     }
     peak = joinLanes(joinLanes(peak, a), b);
     for (; i < n; ++i) {
@@ -155,52 +183,73 @@ template <typename T>
     return peak;
 }
 
-template <typename T>
+template <typename V, typename T>
 [[gnu::always_inline]] inline void addLoop(T* x, const T* add, int32_t n)
 {
-    constexpr int32_t W = LANES<T>;
+    constexpr int32_t W = LANES<V>;
     int32_t i = 0;
     for (; i + 2 * W <= n; i += 2 * W) {
-        storeLanes(x + i, loadLanes(x + i) + loadLanes(add + i));
-        storeLanes(x + i + W, loadLanes(x + i + W) + loadLanes(add + i + W));
+        V u, v, p, q;
+        loadLanes(u, x + i);
+        loadLanes(v, x + i + W);
+        loadLanes(p, add + i);
+        loadLanes(q, add + i + W);
+        storeLanes(x + i, V(u + p));
+        storeLanes(x + i + W, V(v + q));
     }
     for (; i < n; ++i)
         x[i] += add[i];
 }
 
-// The loops in the build the sample loops take: the wide one encodes them
-// in fewer instructions, with no product and sum there to fuse.
+template <typename V>
+struct LaneTag {};
+
+// pass(LaneTag<V>{}) with the baseline's registers or, where the sample
+// loops take the wide build, with the wide build's. These loops hold no
+// product and sum to fuse, so both builds give the same results.
+template <typename T, typename Pass>
+void runPass(Pass&& pass)
+{
+    if (qvxWideIsa()) {
+        auto wide = [&] { pass(LaneTag<typename Lanes<T, 32>::V>{}); };
+        qvxRunWide(wide);
+    } else {
+        auto baseline = [&] { pass(LaneTag<typename Lanes<T, 16>::V>{}); };
+        qvxRunBaseline(baseline);
+    }
+}
+
 template <typename T>
 void scale(T* x, int32_t n, T gain)
 {
-    qvxRunSampleLoop([&] { scaleLoop(x, n, gain); });
+    runPass<T>([&]<typename V>(LaneTag<V>) { scaleLoop<V>(x, n, gain); });
 }
 
 template <typename T>
 T peakOf(const T* x, int32_t n, T peak)
 {
-    qvxRunSampleLoop([&] { peak = peakLoop(x, n, peak); });
+    runPass<T>([&]<typename V>(LaneTag<V>) { peak = peakLoop<V>(x, n, peak); });
     return peak;
 }
 
 template <typename T>
 T scaleAndPeak(T* x, int32_t n, T gain, T peak)
 {
-    qvxRunSampleLoop([&] { peak = scaleAndPeakLoop(x, n, gain, peak); });
+    runPass<T>([&]<typename V>(LaneTag<V>) { peak = scaleAndPeakLoop<V>(x, n, gain, peak); });
     return peak;
 }
 
 template <typename T>
 T peakAndScale(T* x, int32_t n, T gain, T peak)
 {
-    qvxRunSampleLoop([&] { peak = peakAndScaleLoop(x, n, gain, peak); });
+    runPass<T>([&]<typename V>(LaneTag<V>) { peak = peakAndScaleLoop<V>(x, n, gain, peak); });
     return peak;
 }
 
 template <typename T>
 void addSamples(T* x, const T* add, int32_t n)
 {
-    qvxRunSampleLoop([&] { addLoop(x, add, n); });
+    runPass<T>([&]<typename V>(LaneTag<V>) { addLoop<V>(x, add, n); });
 }
 
 // to[i] = T(qvxFlushDenormal(from[i])): four at a time for the 64-bit engine.

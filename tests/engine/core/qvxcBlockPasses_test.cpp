@@ -115,7 +115,9 @@ void comparePasses()
                 EXPECT_TRUE(sameBits(passes::peakAndScale(before.data(), n, gain, start), plainPeak(*in, start)));
                 EXPECT_TRUE(sameBits(before, plain)) << "peakAndScale";
 
-                const std::vector<T> noise = block<T>(n, uint32_t(n) + 5);
+                // What is added is the road's own noise, always finite: of
+                // two NaNs a sum keeps either's payload, as the compiler orders it.
+                const std::vector<T> noise = finite;
                 std::vector<T> sum = *in, plainSum = *in;
                 passes::addSamples(sum.data(), noise.data(), n);
                 for (int32_t i = 0; i < n; ++i)
