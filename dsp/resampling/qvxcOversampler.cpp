@@ -448,10 +448,49 @@ void interpolatePairs(double* x0, double* x1, int32_t n, Pair first)
     interpolatePairsBody(x0, x1, n, first);
 }
 
-// The same built for AVX2 without FMA: fewer instructions, the same roundings.
+// The same built for AVX2 without FMA, two host samples of both channels to
+// a register: lanes 0, 1 hold sample j of channels 0 and 1, lanes 2, 3
+// sample j + 1. The same roundings; each four results of a channel are
+// gathered from four registers and leave in one store.
+// Samples j and j + 1 of both channels.
+[[gnu::target("avx2"), gnu::always_inline]] inline Quad twoSamples(const double* x0, const double* x1, int32_t j)
+{
+    const Pair a = _mm_loadu_pd(x0 + j), b = _mm_loadu_pd(x1 + j);
+    return _mm256_set_m128d(_mm_unpackhi_pd(a, b), _mm_unpacklo_pd(a, b));
+}
+
+// Samples j - 2 and j - 1 of both channels, or at least j - 1 in the high half.
+[[gnu::target("avx2"), gnu::always_inline]] inline Quad twoBelow(const double* x0, const double* x1, int32_t j,
+                                                                  Pair first)
+{
+    if (j >= 2)
+        return twoSamples(x0, x1, j - 2);
+    const Pair previous = j == 1 ? _mm_set_pd(x1[0], x0[0]) : first;
+    return _mm256_set_m128d(previous, previous);
+}
+
 [[gnu::target("avx2")]] void interpolatePairsWide(double* x0, double* x1, int32_t n, Pair first)
 {
-    interpolatePairsBody(x0, x1, n, first);
+    constexpr int32_t FACTOR = 4;
+    // Downwards in twos; with n odd, sample 0 is left to the end.
+    int32_t j = n - 2;
+    Quad d = j >= 0 ? twoSamples(x0, x1, j) : _mm256_setzero_pd();
+    for (; j >= 0; j -= 2) {
+        const Quad under = twoBelow(x0, x1, j, first);
+        const Quad c = _mm256_permute2f128_pd(under, d, 0x21);   // samples j - 1 and j
+        const Quad a = (3.0 * c + d) / 4.0;
+        const Quad b = (c + d) / 2.0;
+        const Quad e = (c + 3.0 * d) / 4.0;
+        const Quad ab0 = _mm256_unpacklo_pd(a, b), ed0 = _mm256_unpacklo_pd(e, d);
+        const Quad ab1 = _mm256_unpackhi_pd(a, b), ed1 = _mm256_unpackhi_pd(e, d);
+        _mm256_storeu_pd(x0 + FACTOR * j, _mm256_permute2f128_pd(ab0, ed0, 0x20));
+        _mm256_storeu_pd(x0 + FACTOR * j + 4, _mm256_permute2f128_pd(ab0, ed0, 0x31));
+        _mm256_storeu_pd(x1 + FACTOR * j, _mm256_permute2f128_pd(ab1, ed1, 0x20));
+        _mm256_storeu_pd(x1 + FACTOR * j + 4, _mm256_permute2f128_pd(ab1, ed1, 0x31));
+        d = under;
+    }
+    if (n % 2 != 0)
+        interpolatePairsBody(x0, x1, 1, first);
 }
 
 // runStereo's wide build, all of it built for AVX2 (without FMA, so that the
