@@ -448,10 +448,6 @@ void interpolatePairs(double* x0, double* x1, int32_t n, Pair first)
     interpolatePairsBody(x0, x1, n, first);
 }
 
-// The same built for AVX2 without FMA, two host samples of both channels to
-// a register: lanes 0, 1 hold sample j of channels 0 and 1, lanes 2, 3
-// sample j + 1. The same roundings; each four results of a channel are
-// gathered from four registers and leave in one store.
 // Samples j and j + 1 of both channels.
 [[gnu::target("avx2"), gnu::always_inline]] inline Quad twoSamples(const double* x0, const double* x1, int32_t j)
 {
@@ -469,6 +465,10 @@ void interpolatePairs(double* x0, double* x1, int32_t n, Pair first)
     return _mm256_set_m128d(previous, previous);
 }
 
+// interpolatePairs built for AVX2 without FMA, two host samples of both
+// channels to a register: lanes 0, 1 hold sample j of channels 0 and 1,
+// lanes 2, 3 sample j + 1. The same roundings; each four results of a
+// channel are gathered from four registers and leave in one store.
 [[gnu::target("avx2")]] void interpolatePairsWide(double* x0, double* x1, int32_t n, Pair first)
 {
     constexpr int32_t FACTOR = 4;
