@@ -186,6 +186,10 @@ Run runOurs(Kind kind, const std::vector<float>& h, const std::vector<float>& x,
     cabinet.prepareImpulse(impulse.data(), int(impulse.size()), 1, float(kRate), float(kRate), kNoThreshold, period);
   else
   {
+    // The convolution reverb tells its convolver the engine's block, as
+    // zita is told its period; the spring reverbs' calls are single samples.
+    if (kind == Kind::reverb)
+      reverb.expectBlocks(period);
     reverb.partitionImpulse(impulse.data(), nullptr, int(impulse.size()), float(kRate));
     reverb.setMix(10.0f);
     reverb.m_enabled = true;
