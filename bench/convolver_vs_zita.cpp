@@ -4,7 +4,8 @@
 //   cabinet  the zero-latency cabinet convolver (each period's output already
 //            holds that period's input);
 //   reverb   the reverbs' FFT convolver through process(), as the convolution
-//            reverb runs it: the wet signal 512 frames late;
+//            reverb runs it: told the period as the reverb tells it the
+//            engine's block, the wet signal 512 frames late;
 //   spring   the same convolver through processSample(), as the spring
 //            reverbs run it inside their per-sample path: 768 frames late.
 // zita gets a cycle of P and, for each, the same lateness: its first

@@ -297,13 +297,19 @@ protected:
       stage.upsample(want[c].data(), i, length, c);
     }
 
-    withConvolver<T>(order, [&](auto& conv) {
-      std::vector<T> io[2] = {as<T>(x[0]), as<T>(x[1])};
-      prepare(conv, as<T>(h[0]), as<T>(h[1]), true);
-      runBlocks(conv, io, channels, {1, 255, 256, 257, 1000, 33, n / 2 + 1});
-      for (int c = 0; c < channels; ++c)
-        EXPECT_LT(errorDb(io[c], Signal(want[c].begin(), want[c].end())), limitDb<T>()) << "channel " << c;
-    });
+    // Head blocks of N, and of up to 4096 for calls expected that long (the
+    // half rate halves them): calls of 4096 line up, odd ones do not.
+    for (const int expected : {0, 8192})
+      withConvolver<T>(order, [&](auto& conv) {
+        std::vector<T> io[2] = {as<T>(x[0]), as<T>(x[1])};
+        conv.expectBlocks(expected);
+        prepare(conv, as<T>(h[0]), as<T>(h[1]), true);
+        EXPECT_EQ(conv.m_headBlock, expected ? std::max(n, 4096) : n);
+        runBlocks(conv, io, channels, {1, 255, 256, 257, 1000, 33, n / 2 + 1, 8192, 8191});
+        for (int c = 0; c < channels; ++c)
+          EXPECT_LT(errorDb(io[c], Signal(want[c].begin(), want[c].end())), limitDb<T>())
+            << "channel " << c << ", blocks of " << expected << " expected";
+      });
   }
 };
 
