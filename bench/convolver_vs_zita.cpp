@@ -4,7 +4,8 @@
 //   cabinet  the zero-latency cabinet convolver (each period's output already
 //            holds that period's input);
 //   reverb   the reverbs' FFT convolver through process(), as the convolution
-//            reverb runs it: the wet signal 512 frames late;
+//            reverb runs it: told the period as the reverb tells it the
+//            engine's block, the wet signal 512 frames late;
 //   spring   the same convolver through processSample(), as the spring
 //            reverbs run it inside their per-sample path: 768 frames late.
 // zita gets a cycle of P and, for each, the same lateness: its first
@@ -186,6 +187,10 @@ Run runOurs(Kind kind, const std::vector<float>& h, const std::vector<float>& x,
     cabinet.prepareImpulse(impulse.data(), int(impulse.size()), 1, float(kRate), float(kRate), kNoThreshold, period);
   else
   {
+    // The convolution reverb tells its convolver the engine's block, as
+    // zita is told its period; the spring reverbs' calls are single samples.
+    if (kind == Kind::reverb)
+      reverb.expectBlocks(period);
     reverb.partitionImpulse(impulse.data(), nullptr, int(impulse.size()), float(kRate));
     reverb.setMix(10.0f);
     reverb.m_enabled = true;

@@ -30,6 +30,10 @@ public:
   // convolver (a group starts; the channel count switches again); both paths
   // keep their latency.
   virtual void reset() = 0;
+  // Prepare step, before loadImpulse: process() will be sent blocks of up to
+  // frames (at the rate it runs at). The convolver may then convolve in
+  // longer blocks where the calls line up with them; its latency stays.
+  virtual void expectBlocks(int frames) = 0;
 
   int32_t m_order;   // log2 N, 7 to 14; fixed for the object's life
   bool m_enabled;    // processSample runs only while true; written by the owner

@@ -27,14 +27,27 @@ public:
   qvxFifo(const qvxFifo&) = delete;
   qvxFifo& operator=(const qvxFifo&) = delete;
 
-  // Empties the queue and fills it with prefill zeros; the capacity becomes prefill.
+  // Empties the queue and fills it with prefill zeros. Storage that has the
+  // room is kept (zeroed), so a reset on the audio thread need not allocate;
+  // otherwise the capacity becomes prefill.
   void reset(int prefill)
   {
     if (prefill < 0)
       prefill = 0;
-    m_storage.allocate(prefill);
+    if (m_storage.capacity() >= prefill && m_storage.capacity() > 0)
+      qvxZeroSamples(m_storage);
+    else
+      m_storage.allocate(prefill);
     m_start = 0;
     m_fill = prefill;
+  }
+
+  // Room for n queued samples from the storage's start, contents kept:
+  // prepare steps make it so that later pushes need not allocate.
+  void reserve(int n)
+  {
+    if (m_storage.capacity() < n)
+      m_storage.grow(n);
   }
 
   void push(const T* src, int n)

@@ -31,7 +31,8 @@ qvxcFFTConvolver<T, Q, log2N, N>::qvxcFFTConvolver()
   : m_inputRamp{0, 0}, m_pFFT(nullptr), m_sampleIndex{0, 0}, m_partitionCount(0), m_inputFront{0, 0},
     m_channelCount(0),
     // Owners set the mix before they process; until then the dry signal passes.
-    m_wetGain(0.0f), m_dryGain(1.0f)
+    m_wetGain(0.0f), m_dryGain(1.0f), m_headBlock(N), m_headPartitions(0), m_expectedBlock(0),
+    m_longestBlock(0), m_headFront{0, 0}, m_olderReady{false, false}
 {
   std::memset(&m_params, 0, sizeof m_params);
   m_pFFT = new FFTReal<T>(N);
@@ -76,6 +77,7 @@ void qvxcFFTConvolver<T, Q, log2N, N>::reset()
   if (m_channelCount > 0)
     m_channelCount = 2;
   clearTails();
+  clearHead();
   // the half-rate mode's filters hold sound too
   m_half.clearHistory();
 }
@@ -83,11 +85,41 @@ void qvxcFFTConvolver<T, Q, log2N, N>::reset()
 template <typename T, int Q, int log2N, int N>
 void qvxcFFTConvolver<T, Q, log2N, N>::resetFifos()
 {
+  // The stream holds the block under way's positions before it starts, and
+  // N more: the lateness.
   for (int c = 0; c < 2; ++c)
   {
     m_inFifo[c].reset(0);
-    m_outFifo[c].reset(3 * N / 2);
+    m_outFifo[c].reset(m_headBlock + N);
   }
+}
+
+template <typename T, int Q, int log2N, int N>
+void qvxcFFTConvolver<T, Q, log2N, N>::clearHead()
+{
+  for (int c = 0; c < 2; ++c)
+  {
+    qvxZeroSamples(m_headHistory[c]);
+    m_olderReady[c] = false;
+  }
+}
+
+template <typename T, int Q, int log2N, int N>
+void qvxcFFTConvolver<T, Q, log2N, N>::expectBlocks(int frames)
+{
+  m_expectedBlock = std::max(frames, 0);
+}
+
+template <typename T, int Q, int log2N, int N>
+int qvxcFFTConvolver<T, Q, log2N, N>::chooseHeadBlock() const
+{
+  int frames = std::max(m_expectedBlock, m_longestBlock);
+  if (m_params.halfRate == QVX_SWITCH_ON)
+    frames /= 2;
+  int Bh = N;
+  while (Bh <= MAX_HEAD_BLOCK / 2 && 2 * Bh <= frames)
+    Bh *= 2;
+  return Bh;
 }
 
 template <typename T, int Q, int log2N, int N>
@@ -197,13 +229,14 @@ void qvxcFFTConvolver<T, Q, log2N, N>::partitionImpulse(const T* left, const T* 
       m_pFFT->forward(x, x);
     }
   }
-  // Past the head the tail takes over (its partitions B2 long, scaled for
-  // its own transform length); the uniform spectra stay as the whole record.
-  // Each tail starts where its partitions have the time they need (2 G B)
-  // and hands over at twice the next one's length, when that pays: per
-  // sample a tail costs one complex product per partition and its own
-  // transforms, about 1.5 log2 M + 10 products' worth, so a longer one pays
-  // only when the products it saves on the rest of the impulse outweigh them.
+  // Past the head the tails take over (their partitions B2 long, scaled for
+  // their own transform length); the uniform spectra stay as the whole
+  // record. Each tail starts where its partitions have the time they need
+  // (2 B2 with head blocks of B) and hands over at twice the next one's
+  // length, when that pays: per sample a tail costs one complex product per
+  // partition and its own transforms, about 1.5 log2 M + 10 products' worth,
+  // so a longer one pays only when the products it saves on the rest of the
+  // impulse outweigh them.
   const double gain = 22050.0 / static_cast<double>(targetRate);
   const int maxG = std::max(TAIL_BLOCKS, MAX_PARTITION / B);
   const auto pays = [&](int G, int next) {
@@ -213,30 +246,203 @@ void qvxcFFTConvolver<T, Q, log2N, N>::partitionImpulse(const T* left, const T* 
       M *= 2;
     return rest / (static_cast<double>(G) * B) - rest / (static_cast<double>(next) * B) > 1.5 * std::log2(M) + 10;
   };
-  m_tailCount = 0;
+  struct Stretch
+  {
+    long long from, end;
+    int B2;
+  };
+  Stretch plan[MAX_TAILS];
+  int planned = 0;
   int G = TAIL_BLOCKS;
   long long from = static_cast<long long>(HEAD_PARTITIONS) * B;
-  while (from < length && m_tailCount < MAX_TAILS)
+  while (from < length && planned < MAX_TAILS)
   {
     const int next = std::min(4 * G, maxG);
-    const bool last = next == G || m_tailCount + 1 == MAX_TAILS || !pays(G, next);
+    const bool last = next == G || planned + 1 == MAX_TAILS || !pays(G, next);
     const long long end = last ? length : std::min<long long>(length, 2LL * next * B);
-    m_tails[size_t(m_tailCount++)].prepare(left, right, static_cast<int>(end), static_cast<int>(from), B, G, gain);
+    plan[planned++] = {from, end, G * B};
     from = end;
     G = next;
   }
+
+  // Longer head blocks leave out the tails whose partitions are not at least
+  // twice theirs (they would spread their work over fewer than two blocks)
+  // and cover that stretch themselves.
+  // So does a short stretch, where the head's products cost less than the
+  // tail's transforms.
+  const int Bh = chooseHeadBlock();
+  const auto tailPays = [&](const Stretch& t) {
+    const double rest = static_cast<double>(length) - static_cast<double>(t.from);
+    return rest / Bh - rest / t.B2 > 1.5 * std::log2(2.0 * t.B2) + 10;
+  };
+  int first = 0;
+  while (first < planned && (plan[first].B2 < 2 * Bh || !tailPays(plan[first])))
+    ++first;
+  const long long headEnd = first < planned ? plan[first].from : length;
+  m_tailCount = 0;
+  for (int k = first; k < planned; ++k)
+    m_tails[size_t(m_tailCount++)].prepare(left, right, static_cast<int>(plan[k].end),
+                                           static_cast<int>(plan[k].from), Bh, plan[k].B2 / Bh, gain);
   for (int k = m_tailCount; k < MAX_TAILS; ++k)
-    m_tails[size_t(k)].prepare(nullptr, nullptr, 0, 0, B, TAIL_BLOCKS, 0.0);
+    m_tails[size_t(k)].prepare(nullptr, nullptr, 0, 0, Bh, TAIL_BLOCKS, 0.0);
+
+  const bool retimed = Bh != m_headBlock;
+  m_headBlock = Bh;
+  partitionHead(left, right, static_cast<int>(std::min<long long>(headEnd, length)), gain);
+  // The stream's lead depends on Bh: a new one starts it afresh.
+  if (retimed && m_channelCount > 0)
+    resetFifos();
+}
+
+template <typename T, int Q, int log2N, int N>
+void qvxcFFTConvolver<T, Q, log2N, N>::partitionHead(const T* left, const T* right, int length, double gain)
+{
+  const int Bh = m_headBlock, M = 2 * Bh;
+  const long long partitions = std::max<long long>(1, (static_cast<long long>(length) + Bh - 1) / Bh);
+  if (partitions * M > INT_MAX)
+    throw std::bad_alloc();
+  const int P = static_cast<int>(partitions);
+  if (!m_pHeadFFT || m_pHeadFFT->getLength() != M)
+    m_pHeadFFT = std::make_unique<FFTReal<T>>(M);
+  // Everything the block path touches is made here, so the audio thread
+  // finds it (the padding zeros past Bh last until the next partition).
+  m_padded.grow(M);
+  qvxZeroSamples(m_padded);
+  m_fftScratch.grow(M);
+  const double scale = gain / M;   // the inverse transform is unscaled
+  for (int c = 0; c < 2; ++c)
+  {
+    m_blockOut[c].grow(M);
+    m_olderSum[c].grow(M);
+    m_partOut[c].grow(M);
+    m_headSpectra[c].allocate(P * M);
+    m_headHistory[c].allocate(P * M);
+    m_headFront[c] = 0;
+    m_olderReady[c] = false;
+    const T* h = c == 0 ? left : right;
+    for (int k = 0; k < P; ++k)
+    {
+      T* x = m_headSpectra[c].data() + static_cast<long long>(k) * M;
+      for (int o = 0; o < M; ++o)
+      {
+        const long long t = static_cast<long long>(k) * Bh + o;
+        x[o] = o < Bh && t < length ? T(static_cast<double>(h[t]) * scale) : T(0);
+      }
+      m_pHeadFFT->forward(x, x);
+    }
+  }
+  m_headPartitions = P;
+
+  // Room for the blocks expected, so that the first of them and a longer
+  // one than any before find it: the input queue holds less than a head
+  // block before a call, the output stream a head block and N more.
+  const int frames = std::max(m_expectedBlock, m_longestBlock);
+  for (int c = 0; c < 2; ++c)
+  {
+    m_inFifo[c].reserve(Bh + frames + 1024);
+    m_outFifo[c].reserve(Bh + N + frames + 1024);
+    m_dry[c].grow(frames);
+  }
+}
+
+template <typename T, int Q, int log2N, int N>
+void qvxcFFTConvolver<T, Q, log2N, N>::sumOlder(int channel, T* acc)
+{
+  const int P = m_headPartitions, M = 2 * m_headBlock, H = m_headBlock;
+  if (P <= 1)
+  {
+    std::memset(static_cast<void*>(acc), 0, sizeof(T) * static_cast<std::size_t>(M));
+    return;
+  }
+  const T* spectra = m_headSpectra[channel].data();
+  const T* history = m_headHistory[channel].data();
+  // Partition k meets the block k back; the newest block so far is the one
+  // before the block under way.
+  int j = m_headFront[channel];
+  T dc = 0, nyquist = 0;
+  for (int k = 1; k < P; ++k)
+  {
+    const T* a = spectra + static_cast<long long>(k) * M;
+    const T* b = history + static_cast<long long>(j) * M;
+    if (++j == P)
+      j = 0;
+    dc += a[0] * b[0];
+    nyquist += a[H] * b[H];
+    // The first product starts the sum (a zero's sign aside, which the
+    // overlap-add into the zeroed stream takes away).
+    if (k == 1)
+      qvxMultiplyBins(acc, a, b, H);
+    else
+      qvxMultiplyAddBins(acc, a, b, H);
+  }
+  acc[0] = dc;
+  acc[H] = nyquist;
+}
+
+namespace
+{
+// acc += a x b, bins DC and Nyquist kept apart (see qvxSpectrumMac.h).
+template <typename T>
+void addProduct(T* acc, const T* a, const T* b, int H)
+{
+  const T dc = acc[0] + a[0] * b[0];
+  const T nyquist = acc[H] + a[H] * b[H];
+  qvxMultiplyAddBins(acc, a, b, H);
+  acc[0] = dc;
+  acc[H] = nyquist;
+}
+} // namespace
+
+template <typename T, int Q, int log2N, int N>
+void qvxcFFTConvolver<T, Q, log2N, N>::headBlock(const T* block, int channel, T* y)
+{
+  const int P = m_headPartitions, Bh = m_headBlock, M = 2 * Bh;
+  T* acc = m_fftScratch.data();
+  if (m_olderReady[channel])
+    std::memcpy(static_cast<void*>(acc), m_olderSum[channel].data(), sizeof(T) * static_cast<std::size_t>(M));
+  else
+    sumOlder(channel, acc);
+  m_olderReady[channel] = false;
+
+  // The oldest history entry becomes the newest: no spectrum is copied.
+  int& front = m_headFront[channel];
+  front = front == 0 ? P - 1 : front - 1;
+  T* padded = m_padded.data();
+  std::memcpy(static_cast<void*>(padded), block, sizeof(T) * static_cast<std::size_t>(Bh));
+  T* x = m_headHistory[channel].data() + static_cast<long long>(front) * M;
+  m_pHeadFFT->forward(padded, x);
+  addProduct(acc, m_headSpectra[channel].data(), x, Bh);
+  m_pHeadFFT->inverse(acc, y);
+}
+
+template <typename T, int Q, int log2N, int N>
+void qvxcFFTConvolver<T, Q, log2N, N>::headPart(const T* block, int part, int channel, T* y)
+{
+  const int Bh = m_headBlock, M = 2 * Bh;
+  if (!m_olderReady[channel])
+  {
+    sumOlder(channel, m_olderSum[channel].data());
+    m_olderReady[channel] = true;
+  }
+  T* padded = m_padded.data();
+  std::memcpy(static_cast<void*>(padded), block, sizeof(T) * static_cast<std::size_t>(part));
+  std::memset(static_cast<void*>(padded + part), 0, sizeof(T) * static_cast<std::size_t>(Bh - part));
+  m_pHeadFFT->forward(padded, y);
+  T* acc = m_fftScratch.data();
+  std::memcpy(static_cast<void*>(acc), m_olderSum[channel].data(), sizeof(T) * static_cast<std::size_t>(M));
+  addProduct(acc, m_headSpectra[channel].data(), y, Bh);
+  m_pHeadFFT->inverse(acc, y);
 }
 
 template <typename T, int Q, int log2N, int N>
 void qvxcFFTConvolver<T, Q, log2N, N>::pushInputBlock(const T* block, int channel, int count)
 {
   (void)count;   // always a whole block of B
-  // Past B the padded block holds zeros that nothing writes.
   m_padded.grow(N);
   T* padded = m_padded.data();
   std::memcpy(static_cast<void*>(padded), block, sizeof(T) * B);
+  // The head's blocks reach past B.
+  std::memset(static_cast<void*>(padded + B), 0, sizeof(T) * B);
 
   // The oldest history entry becomes the newest: no spectrum is copied.
   const int P = m_partitionCount;
@@ -304,6 +510,7 @@ void qvxcFFTConvolver<T, Q, log2N, N>::convolveBlock(T* samples, int count, int 
       m_inputRamp[c] = 0;
     }
     clearTails();
+    clearHead();
     // Both channels start aligned when the count rises; a channel that keeps
     // running when it drops keeps its timing and its tail.
     if (m_channelCount <= 0 || (m_channelCount == 1 && channels == 2))
@@ -314,7 +521,7 @@ void qvxcFFTConvolver<T, Q, log2N, N>::convolveBlock(T* samples, int count, int 
   const bool halfRate = m_params.halfRate == QVX_SWITCH_ON;
   const int i = halfRate ? m_half.downsample(samples, count, channel) : count;
 
-  m_blockOut[channel].grow(N);
+  const int Bh = m_headBlock;
   qvxFifo<T>& in = m_inFifo[channel];
   qvxFifo<T>& out = m_outFifo[channel];
   in.push(samples, i);
@@ -322,28 +529,40 @@ void qvxcFFTConvolver<T, Q, log2N, N>::convolveBlock(T* samples, int count, int 
   // Blocks are taken from the front in turn and dropped together, so a long
   // call moves its remainder once rather than once per block.
   int taken = 0;
-  while (in.fill() - taken >= B)
+  while (in.fill() - taken >= Bh)
   {
     const T* block = in.data() + taken;
-    taken += B;
+    taken += Bh;
     const int f = out.fill();
-    out.appendZeros(B);
+    out.appendZeros(Bh);
     // No impulse yet: the wet stream is silence, with the same timing.
     if (m_partitionCount <= 0)
       continue;
-    pushInputBlock(block, channel, B);
     T* y = m_blockOut[channel].data();
-    accumulatePartitions(y, channel);
-    // The first half lands on the previous block's tail, the second on the new zeros.
-    T* stream = out.data() + (f - B);
-    qvxAddInto(stream, y, N);
+    headBlock(block, channel, y);
+    // The first half lands on the previous block's, the second on the new
+    // zeros; samples of it that went out early (from its part) are passed.
+    const int at = f - Bh;
+    const int gone = at < 0 ? -at : 0;
+    qvxAddInto(out.data() + (at + gone), y + gone, 2 * Bh - gone);
     for (int k = 0; k < m_tailCount; ++k)
-      m_tails[size_t(k)].block(channel, block, stream + B);
+      m_tails[size_t(k)].block(channel, block, out.data() + f);
   }
   in.discard(taken);
 
-  // The output stream always holds more than i samples here (3N/2 prefill).
+  // The output stream always holds more than i samples here (it leads by
+  // Bh + N less the block under way).
   out.pop(samples, i);
+  // Past N samples into a block, its first ones are due: the part so far
+  // gives them all they will get from it.
+  const int part = in.fill();
+  if (part > N && m_partitionCount > 0)
+  {
+    const int due = std::min(i, part - N);
+    T* y = m_partOut[channel].data();
+    headPart(in.data(), part, channel, y);
+    qvxAddInto(samples + (i - due), y + (part - N - due), due);
+  }
 
   if (halfRate)
     m_half.upsample(samples, i, count, channel);
@@ -356,6 +575,7 @@ void qvxcFFTConvolver<T, Q, log2N, N>::process(T** buffers, int frames, int chan
     channels = 2;
   if (frames < 0)
     frames = 0;
+  m_longestBlock = std::max(m_longestBlock, frames);
   const T wet = T(m_wetGain);
   const T dry = T(m_dryGain);
   for (int c = 0; c < channels; ++c)

@@ -7,14 +7,22 @@
 // factor 1/N and the gain 22050 / rate. Input is taken in blocks of N/2:
 // each block's spectrum enters a history of the last P block spectra, the
 // products with the partitions are summed, transformed back and overlap-added
-// into the output stream. Past the first HEAD_PARTITIONS partitions the
-// products are the tails' (qvxConvolverTail.h): partitions of TAIL_BLOCKS B,
-// and, for an impulse long enough to pay for their transforms, from twice
-// the next length on partitions four times as long, up to MAX_PARTITION, the
-// last reaching the end; the same samples within rounding. process() hands the wet signal back N samples late;
-// processSample() gathers groups of N/2 first and is 3N/2 samples late. With
-// the half-rate switch on, the convolution runs between the decimator and the
-// interpolator of m_half.
+// into the output stream; these spectra stay as the whole impulse's record,
+// which pushInputBlock and accumulatePartitions use. The block path itself convolves in head
+// blocks of Bh, from N up to MAX_HEAD_BLOCK: N for blocks of any length, and
+// when the owner expects longer blocks (expectBlocks) or has sent them before
+// a load, the longest power of two they hold, so that a call of many frames
+// pays for one long block rather than many short ones. Whatever Bh, the wet
+// signal comes exactly N samples late: the output stream starts Bh + N
+// samples ahead, and when a call ends inside a long block, the samples due
+// from that block are made from its part so far (exactly what the whole
+// block will give them). Past the head the products are the tails'
+// (qvxConvolverTail.h): partitions of 2048 from 4096 and, for an impulse
+// long enough to pay for their transforms, of 8192 from 16384, those at
+// least twice Bh; the head covers what they leave. process() hands the wet
+// signal back N samples late; processSample() gathers groups of N/2 first
+// and is 3N/2 samples late. With the half-rate switch on, the convolution
+// runs between the decimator and the interpolator of m_half.
 //
 // Threads: loadImpulse and partitionImpulse run in the owner's prepare step
 // and allocate; process, processSample and reset run on the audio thread and
@@ -29,6 +37,7 @@
 #include "base/core/qvxcSampleBuffer.h"
 
 #include <array>
+#include <memory>
 #include <vector>
 
 template <typename T, int Q, int log2N, int N>
@@ -48,6 +57,9 @@ public:
   // but more memory per block and a longer wait for their work.
   static constexpr int MAX_PARTITION = 8192;
   static constexpr int MAX_TAILS = 4;
+  // Longest head block: longer ones would save little and hold a channel's
+  // whole call for one transform of twice their length.
+  static constexpr int MAX_HEAD_BLOCK = N > 4096 ? N : 4096;
 
   qvxcFFTConvolver();
   ~qvxcFFTConvolver() override;
@@ -59,6 +71,9 @@ public:
   void loadImpulse(float sampleRate, const qvxcFFTConvolverParams* params, const wxString& folder) override;
   void setMix(float amount) override;
   void reset() override;
+  // Prepare step: blocks of up to frames are to come through process(), so
+  // the next load may take head blocks that long.
+  void expectBlocks(int frames) override;
 
   // Takes an impulse that is ready to convolve (trimmed, resampled to
   // targetRate and levelled) and stores it as partition spectra scaled by
@@ -101,7 +116,20 @@ public:
   qvxcSampleBuffer<T> m_dry[2];                   // per channel, process's copy of the dry block
   std::array<qvxConvolverTail<T>, MAX_TAILS> m_tails;   // the impulse past the head, the first m_tailCount in use
   int32_t m_tailCount;                            // 0 for impulses the head covers
-  qvxcSampleBuffer<T> m_padded;                   // N values: the block entering the history, then zeros
+  qvxcSampleBuffer<T> m_padded;                   // 2 Bh values: the block entering the history, then zeros
+
+  // The block path's head, in blocks of m_headBlock (Bh) transformed at 2 Bh.
+  int32_t m_headBlock;                            // Bh; N until an impulse is partitioned
+  int32_t m_headPartitions;                       // partitions of Bh the head covers
+  int32_t m_expectedBlock;                        // longest block the owner announced
+  int32_t m_longestBlock;                         // longest block process() has been sent
+  std::unique_ptr<FFTReal<T>> m_pHeadFFT;         // real FFT of length 2 Bh
+  qvxcSampleBuffer<T> m_headSpectra[2];           // per channel, head partitions x 2 Bh
+  qvxcSampleBuffer<T> m_headHistory[2];           // per channel, a ring of the last input block spectra
+  int32_t m_headFront[2];                         // per channel, ring index of the newest block
+  qvxcSampleBuffer<T> m_olderSum[2];              // per channel, 2 Bh: the current block's products of older blocks
+  bool m_olderReady[2];                           // per channel, m_olderSum holds them for the block under way
+  qvxcSampleBuffer<T> m_partOut[2];               // per channel, 2 Bh: a block's part so far, convolved
 
 private:
   // Reads the impulse file that m_params names (relative to folder when its
@@ -110,7 +138,21 @@ private:
   bool loadImpulseFile(const wxString& folder, float targetRate);
   void resetFifos();
   void clearTails();
+  void clearHead();
   void makeImpulseWindow();
+  // Bh for the blocks expected: the longest power of two from N to
+  // MAX_HEAD_BLOCK that they hold (at the half rate, half of them).
+  int chooseHeadBlock() const;
+  // The head's part of the impulse, spectra of 2 Bh scaled by gain / (2 Bh).
+  void partitionHead(const T* left, const T* right, int length, double gain);
+  // A whole head block: enters its spectrum as the newest, and y gets the 2 Bh
+  // samples of the summed products.
+  void headBlock(const T* block, int channel, T* y);
+  // The block under way holds `part` samples so far: y gets what they and the
+  // older blocks give its first samples.
+  void headPart(const T* block, int part, int channel, T* y);
+  // acc = the products of partitions 1 .. of the older blocks, for the block under way.
+  void sumOlder(int channel, T* acc);
 };
 
 // Every instance the factory can create.

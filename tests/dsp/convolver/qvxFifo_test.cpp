@@ -125,6 +125,16 @@ TYPED_TEST(SampleBufferTest, FifoQueueOperations)
   f.appendZeros(5);
   EXPECT_EQ(f.fill(), 973);
   EXPECT_EQ(f.data()[972], T(0));
+
+  // A reset keeps storage with the room, zeroed; reserve grows it, contents kept.
+  f.reset(500);
+  EXPECT_EQ(f.capacity(), 1892);
+  EXPECT_EQ(queued(f), std::vector<T>(500, T(0)));
+  f.push(block.data(), 1);
+  f.reserve(4000);
+  EXPECT_EQ(f.capacity(), 4000);
+  EXPECT_EQ(f.fill(), 501);
+  EXPECT_EQ(f.data()[500], T(1));
 }
 
 TYPED_TEST(SampleBufferTest, FifoPopAndDiscard)

@@ -297,13 +297,19 @@ protected:
       stage.upsample(want[c].data(), i, length, c);
     }
 
-    withConvolver<T>(order, [&](auto& conv) {
-      std::vector<T> io[2] = {as<T>(x[0]), as<T>(x[1])};
-      prepare(conv, as<T>(h[0]), as<T>(h[1]), true);
-      runBlocks(conv, io, channels, {1, 255, 256, 257, 1000, 33, n / 2 + 1});
-      for (int c = 0; c < channels; ++c)
-        EXPECT_LT(errorDb(io[c], Signal(want[c].begin(), want[c].end())), limitDb<T>()) << "channel " << c;
-    });
+    // Head blocks of N, and of up to 4096 for calls expected that long (the
+    // half rate halves them): calls of 4096 line up, odd ones do not.
+    for (const int expected : {0, 8192})
+      withConvolver<T>(order, [&](auto& conv) {
+        std::vector<T> io[2] = {as<T>(x[0]), as<T>(x[1])};
+        conv.expectBlocks(expected);
+        prepare(conv, as<T>(h[0]), as<T>(h[1]), true);
+        EXPECT_EQ(conv.m_headBlock, expected ? std::max(n, 4096) : n);
+        runBlocks(conv, io, channels, {1, 255, 256, 257, 1000, 33, n / 2 + 1, 8192, 8191});
+        for (int c = 0; c < channels; ++c)
+          EXPECT_LT(errorDb(io[c], Signal(want[c].begin(), want[c].end())), limitDb<T>())
+            << "channel " << c << ", blocks of " << expected << " expected";
+      });
   }
 };
 
@@ -531,7 +537,9 @@ TYPED_TEST(ConvolverBehaviour, LongImpulseTailMatchesDirectConvolution)
       withConvolver<T>(order, [&](auto& conv) {
         ASSERT_EQ(conv.HEAD_PARTITIONS * conv.B, 4096);
         prepare(conv, as<T>(h[0]), as<T>(h[1]), false);
-        EXPECT_EQ(conv.m_tailCount, 1);
+        // Past N = 128 the head's blocks are long enough to cover the
+        // stretch more cheaply than the tail's transforms.
+        EXPECT_EQ(conv.m_tailCount, order == 7 ? 1 : 0);
         std::vector<T> io[2] = {as<T>(x[0]), as<T>(x[1])};
         runBlocks(conv, io, 2, {1, n / 2 - 1, 1000, 37, n / 2, 2048});
         for (int c = 0; c < 2; ++c)
@@ -589,7 +597,9 @@ TYPED_TEST(ConvolverBehaviour, ChannelCountChanges)
     const std::vector<T> h = as<T>(decayingImpulse(300, 1));
     prepare(conv, h, h, false);
     EXPECT_EQ(conv.m_channelCount, 2);
-    EXPECT_EQ(conv.m_outFifo[0].fill(), 192);
+    // The stream leads by a head block and the lateness of N.
+    const int prefill = conv.m_headBlock + 128;
+    EXPECT_EQ(conv.m_outFifo[0].fill(), prefill);
     std::vector<T> io[2] = {as<T>(noise(500, 1)), as<T>(noise(500, 2))};
     runBlocks(conv, io, 2, {100});
     const int fill0 = conv.m_outFifo[0].fill(), fill1 = conv.m_outFifo[1].fill();
@@ -608,8 +618,8 @@ TYPED_TEST(ConvolverBehaviour, ChannelCountChanges)
     // Back to two: every FIFO starts again from its prefill.
     T* both[2] = {io[0].data(), io[1].data()};
     conv.process(both, 0, 2);
-    EXPECT_EQ(conv.m_outFifo[0].fill(), 192);
-    EXPECT_EQ(conv.m_outFifo[1].fill(), 192);
+    EXPECT_EQ(conv.m_outFifo[0].fill(), prefill);
+    EXPECT_EQ(conv.m_outFifo[1].fill(), prefill);
     EXPECT_EQ(conv.m_inFifo[1].fill(), 0);
 
     // A count of 0 with the same channel count changes nothing.
@@ -624,7 +634,7 @@ TYPED_TEST(ConvolverBehaviour, ChannelCountChanges)
     const qvxcFFTConvolverParams p = paramsWith(10.0f, false);
     conv.loadImpulse(22050.0f, &p, wxString());
     EXPECT_EQ(conv.m_channelCount, 2);
-    EXPECT_EQ(conv.m_outFifo[0].fill(), 192);
+    EXPECT_EQ(conv.m_outFifo[0].fill(), prefill);
     conv.process(both, 10, 2);
     const int f2 = conv.m_outFifo[0].fill();
     conv.loadImpulse(22050.0f, &p, wxString());
@@ -712,8 +722,9 @@ TYPED_TEST(ConvolverBehaviour, ProcessingDoesNotAllocate)
         std::vector<T> io[2] = {as<T>(noise(2 * (n + longest), 8)), as<T>(noise(2 * (n + longest), 9))};
         T* warm[2] = {io[0].data(), io[1].data()};
         // One block long enough that the FIFOs have room for any later fill:
-        // the input FIFO holds up to N/2 - 1 samples plus one (decimated) block.
-        conv.process(warm, (halfRate ? 2 : 1) * (n / 2 + longest), 2);
+        // the input FIFO holds up to a head block (N) less one sample plus
+        // one (decimated) block.
+        conv.process(warm, (halfRate ? 2 : 1) * (n + longest), 2);
         for (int t = 0; t < n / 2; ++t)
           conv.processSample(io[0][t], 0, 2);
 
@@ -818,11 +829,114 @@ TYPED_TEST(ConvolverBehaviour, StereoRunGivesChannelZeroItsMonoRun)
       if (!halfRate)
       {
         // The restart shows from 2N on: N/2 samples into the input, 3N/2 late.
+        // Before it the two differ only in rounding: a head block of N holds
+        // the first group and the restarted second.
+        T peak = 0;
+        for (T v : sample[0])
+          peak = std::max(peak, std::abs(v));
         int first = 0;
-        while (first < length && sampleMonoFresh[first] == sample[0][first])
+        while (first < length && std::abs(sampleMonoFresh[first] - sample[0][first]) <= T(1e-4) * peak)
           ++first;
         EXPECT_EQ(first, 2 * n) << at;
       }
     }
   }
+}
+
+// Head blocks longer than N, taken when the owner expects long calls: the
+// wet signal stays exactly N late (3N/2 per sample) whatever the calls bring,
+// lined up with the blocks or not, of one length or changing every call, and
+// the block path allocates nothing. The impulse is sparse past its first
+// 700 samples so the direct sum stays short, and long enough that the tail
+// of 8192 takes part behind heads of 1024.
+TYPED_TEST(ConvolverBehaviour, LongHeadBlocksKeepTheLatencyAtAnyPeriod)
+{
+  using T = TypeParam;
+  const int L = 60000, length = 72000, n = 512;
+  Signal h[2] = {decayingImpulse(L, 51), decayingImpulse(L, 52)};
+  for (Signal& v : h)
+    for (int t = 700; t < L; ++t)
+      if (t % 173 != 0 && t != L - 1)
+        v[t] = 0;
+  const Signal x[2] = {noise(length, 53), noise(length, 54)};
+  Signal wet[2] = {Signal(length, 0.0), Signal(length, 0.0)};
+  for (int c = 0; c < 2; ++c)
+    for (int j = 0; j < L; ++j)
+      if (h[c][j] != 0)
+        for (int t = j; t < length; ++t)
+          wet[c][t] += h[c][j] * x[c][t - j];
+
+  std::vector<int> walk;   // every period from 1 to 4096 in a scattered order, once
+  for (int k = 0; k < 4096; ++k)
+    walk.push_back((k * 1237) % 4096 + 1);
+  const struct
+  {
+    int expected;   // blocks announced
+    int head;       // head block that follows
+    std::vector<int> periods;
+  } cases[] = {
+    {0, 512, {1}},
+    {0, 512, {4096, 3, 1023}},
+    {1024, 1024, {1024}},
+    {1024, 1024, {256}},   // a moving mix splits the engine's blocks
+    {1500, 1024, {1500}},
+    {2048, 2048, {2048}},
+    {2048, 2048, {2047, 1, 1999, 2049}},
+    {4096, 4096, {4096}},
+    {4096, 4096, {4095}},
+    {4096, 4096, {1, 4095, 4096, 333, 2048, 17, 1024, 4093}},
+    {4096, 4096, walk},
+    {8192, 4096, {8192, 5000}},
+  };
+  for (const auto& c : cases)
+  {
+    withConvolver<T>(9, [&](auto& conv) {
+      conv.expectBlocks(c.expected);
+      prepare(conv, as<T>(h[0]), as<T>(h[1]), false);
+      ASSERT_EQ(conv.m_headBlock, c.head) << c.expected;
+      std::vector<T> io[2] = {as<T>(x[0]), as<T>(x[1])};
+      // The first calls grow the FIFOs; then nothing may allocate.
+      long allocated = 0;
+      const int total = length;
+      for (int at = 0, k = 0; at < total; ++k)
+      {
+        const int count = std::min(c.periods[k % c.periods.size()], total - at);
+        T* buffers[2] = {io[0].data() + at, io[1].data() + at};
+        const long before = g_allocations.load();
+        conv.process(buffers, count, 2);
+        if (at > 3 * 8192)
+          allocated += g_allocations.load() - before;
+        at += count;
+      }
+      EXPECT_EQ(allocated, 0) << "head " << c.head << ", " << c.periods.size() << " periods from " << c.periods[0];
+      for (int ch = 0; ch < 2; ++ch)
+        EXPECT_LT(errorDb(io[ch], delayed(wet[ch], n, length)), limitDb<T>())
+          << "head " << c.head << ", " << c.periods.size() << " periods from " << c.periods[0] << ", channel " << ch;
+    });
+  }
+
+  // Per sample, with a head block longer than its groups: 3N/2 late.
+  const Signal ramp = perSampleGain<T>(length, n / 2, 2);
+  withConvolver<T>(9, [&](auto& conv) {
+    conv.expectBlocks(2048);
+    prepare(conv, as<T>(h[0]), as<T>(h[1]), false);
+    ASSERT_EQ(conv.m_headBlock, 2048);
+    conv.m_enabled = true;
+    std::vector<T> y[2] = {std::vector<T>(length), std::vector<T>(length)};
+    for (int t = 0; t < length; ++t)
+      for (int ch = 0; ch < 2; ++ch)
+        y[ch][t] = conv.processSample(T(x[ch][t]), ch, 2);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+      const int faded = 1100;
+      Signal missing(x[ch].begin(), x[ch].begin() + faded);
+      for (int t = 0; t < faded; ++t)
+        missing[t] *= 1.0 - ramp[t];
+      const Signal lost = convolve(missing, h[ch], length);
+      Signal want = wet[ch];
+      for (int t = 0; t < length; ++t)
+        want[t] -= lost[t];
+      EXPECT_LT(errorDb(y[ch], delayed(want, 3 * n / 2, length)), limitDb<T>()) << "processSample, channel " << ch;
+    }
+  });
 }
