@@ -93,6 +93,7 @@ run_one() {
   command+=("$corpus" "$seeds")
   # Loading a skin makes windows: those targets get an X server of their own.
   case "$target" in xrcSkin | chainHeaderBank) command=(xvfb-run -a -s "-screen 0 1280x1024x24" "${command[@]}") ;; esac
+  # A process stopped by hand (SIGINT) says so in its log: no finding.
   local logs=() k
   for ((k = 1; k <= processes; ++k)); do
     local log="$build/fuzz-$target.log"
@@ -103,7 +104,7 @@ run_one() {
       LSAN_OPTIONS="suppressions=$here/tests/lsan.supp" QVX_FUZZ_CPU_SECONDS="$(limit_of "$target")" \
         QVX_FUZZ_SEEDS="$corpus" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
         nice -n 19 "${command[@]}" > "$log" 2>&1
-    ) || echo "== $target: stopped with a finding (see $log)" &
+    ) || grep -q 'libFuzzer: run interrupted' "$log" || echo "== $target: stopped with a finding (see $log)" &
   done
   wait
   local runs=0
