@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -75,6 +76,34 @@ void removeStaleTemps(const std::string& folder)
         if (std::filesystem::remove(entry.path(), error))
             QVX_LOG(QVX_LOG_STATUS, "Removed %s, left by a write that never finished", entry.path().c_str());
     }
+}
+
+// A bank's file name in the bank folder, "<id>.bank".
+std::string bankLeafName(int32_t bank)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "%d.%s", int(bank), QVX_BANK_EXTENSION);
+    return name;
+}
+
+// The ids whose file the bank folder lists. A rebuild follows every save,
+// import and removal, and asking the file system for all 256 names in turn
+// cost far more than reading the banks there are. A folder that can't be
+// listed answers every id, so each is asked for as before.
+std::bitset<QVX_BANK_MAX_ID + 1> bankFilesListed(const std::string& folder)
+{
+    std::bitset<QVX_BANK_MAX_ID + 1> listed;
+    if (folder.empty())
+        return listed.set();
+    std::set<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+        names.insert(entry->path().filename().string());
+    if (error)
+        return listed.set();
+    for (int32_t id = 0; id <= QVX_BANK_MAX_ID; ++id)
+        listed[size_t(id)] = names.count(bankLeafName(id)) != 0;
+    return listed;
 }
 
 }  // namespace
@@ -147,8 +176,12 @@ void qvxPresetManager::buildCache()
     Guard lock(qvxPresetManagerLock());
     m_staging.clear();
     m_banks.clear();
+    std::string folder = getBankFileName(0);
+    qvxStripFileName(folder);
+    const std::bitset<QVX_BANK_MAX_ID + 1> listed = bankFilesListed(folder);
     for (int32_t id = 0; id <= QVX_BANK_MAX_ID; ++id)
-        buildCacheOneBank(id);
+        if (listed[size_t(id)])
+            buildCacheOneBank(id);
     m_cache = m_staging;
     m_staging.clear();
 }
@@ -538,9 +571,7 @@ int32_t qvxPresetManager::deleteBank(int32_t bank)
 
 std::string qvxPresetManager::getBankFileName(int32_t bank)
 {
-    char name[48];
-    std::snprintf(name, sizeof name, "banks/%d.%s", int(bank), QVX_BANK_EXTENSION);
-    return qvxReportedDataFilePath(name);
+    return qvxReportedDataFilePath("banks/" + bankLeafName(bank));
 }
 
 bool qvxPresetManager::readBank(const std::string& file, qvxBankHeader& header, qvxBankPresetList* records)

@@ -8,8 +8,11 @@
 #
 # Usage: tests/fuzz/run_fuzz_campaign.sh [--keep | --keep-only] [jobs (5)] target:seconds[:processes]...
 # e.g.   tests/fuzz/run_fuzz_campaign.sh --keep 5 textFile:1800 productChunk:600 riff:3600:2
-# A third field runs that target in that many processes on one corpus
-# (libFuzzer's -fork): it is still one of the jobs, so count its cores when
+# A third field runs that target in that many plain processes on one corpus,
+# each with a log of its own (fuzz-<target>.log, fuzz-<target>-2.log, ...),
+# each taking in what the others add to the folder: on a shared machine they
+# get through far more inputs than libFuzzer's -fork, whose jobs spend much of
+# their time starting. It is still one of the jobs, so count its cores when
 # choosing how many jobs run at once.
 # --keep-only minimises the corpora of the targets named without a run.
 # Findings land in build-fuzz as crash-*/leak-*/timeout-* files; each becomes
@@ -57,11 +60,21 @@ limit_of() {
   esac
 }
 
+# The executions one log counts. A forking run's last status line counts
+# those of every finished process; its final stats, printed only when it is
+# stopped, count the parent's own, none.
+executions_in() {
+  local runs
+  runs="$(sed -n 's/^#\([0-9]*\): cov:.*/\1/p' "$1" | tail -n 1)"
+  [ -n "$runs" ] || runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$1" | tail -n 1)"
+  echo "${runs:-0}"
+}
+
 run_one() {
   local target seconds processes
   IFS=: read -r target seconds processes <<< "$1"
+  processes="${processes:-1}"
   local corpus="$build/fuzz-corpus-$target" kept="$here/tests/fuzz/seeds/$target"
-  local log="$build/fuzz-$target.log"
   # The kept inputs without past findings: those overrun their budget again
   # and would end the run on its first input.
   local seeds="$build/fuzz-seeds-$target"
@@ -71,27 +84,35 @@ run_one() {
   local command=("$build/bin/$(binary_of "$target")" -max_total_time="$seconds" -max_len="$(max_len_of "$target")"
     -timeout="${QVX_FUZZ_HANG:-300}" -rss_limit_mb=2048 -print_final_stats=1)
   # Targets that prepare modules overrun their budget now and then: each such
-  # input is kept and the run goes on in a fresh process.
-  case "$target" in modulePreset | moduleParams | productChunk | xrcSkin) command+=(-fork="${processes:-1}" -ignore_crashes=1) ;;
-    *) [ -z "$processes" ] || command+=(-fork="$processes") ;;
+  # input is kept and the run goes on in a fresh process, so their processes
+  # are libFuzzer's forked jobs.
+  case "$target" in modulePreset | moduleParams | productChunk | xrcSkin)
+    command+=(-fork="$processes" -ignore_crashes=1)
+    processes=1 ;;
   esac
   command+=("$corpus" "$seeds")
   # Loading a skin makes windows: those targets get an X server of their own.
   case "$target" in xrcSkin | chainHeaderBank) command=(xvfb-run -a -s "-screen 0 1280x1024x24" "${command[@]}") ;; esac
-  (
-    cd "$build"
-    LSAN_OPTIONS="suppressions=$here/tests/lsan.supp" QVX_FUZZ_CPU_SECONDS="$(limit_of "$target")" \
-      QVX_FUZZ_SEEDS="$corpus" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-      nice -n 19 "${command[@]}" > "$log" 2>&1
-  ) || echo "== $target: stopped with a finding (see $log)"
-  # A forking run's last status line counts the executions of every finished
-  # process; its final stats, printed only when it is stopped, count the
-  # parent's own, none.
-  local runs
-  runs="$(sed -n 's/^#\([0-9]*\): cov:.*/\1/p' "$log" | tail -n 1)"
-  [ -n "$runs" ] || runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)"
-  echo "$target ${runs:-0} $(date -u +%F)" >> "$build/fuzz-executions.txt"
-  echo "== $target: ${runs:-0} executions in $seconds s"
+  # A process stopped by hand (SIGINT) says so in its log: no finding.
+  local logs=() k
+  for ((k = 1; k <= processes; ++k)); do
+    local log="$build/fuzz-$target.log"
+    [ "$k" = 1 ] || log="$build/fuzz-$target-$k.log"
+    logs+=("$log")
+    (
+      cd "$build"
+      LSAN_OPTIONS="suppressions=$here/tests/lsan.supp" QVX_FUZZ_CPU_SECONDS="$(limit_of "$target")" \
+        QVX_FUZZ_SEEDS="$corpus" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+        nice -n 19 "${command[@]}" > "$log" 2>&1
+    ) || grep -q 'libFuzzer: run interrupted' "$log" || echo "== $target: stopped with a finding (see $log)" &
+  done
+  wait
+  local runs=0
+  for log in "${logs[@]}"; do
+    runs=$((runs + $(executions_in "$log")))
+  done
+  echo "$target $runs $(date -u +%F)" >> "$build/fuzz-executions.txt"
+  echo "== $target: $runs executions in $seconds s, $processes process(es)"
 }
 
 keep_one() {
@@ -118,7 +139,7 @@ keep_one() {
   echo "== $target: $(ls "$kept" | wc -l) inputs kept, $(du -sk "$kept" | cut -f1) KB"
 }
 
-export -f run_one keep_one binary_of max_len_of limit_of
+export -f executions_in run_one keep_one binary_of max_len_of limit_of
 export here build
 if [ "$run" = 1 ]; then
   printf '%s\n' "$@" | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {}

@@ -76,18 +76,22 @@ std::string& pluginFolder()
 }
 
 // A data folder of the process's own, named by a registry file of its own,
-// removed when the process ends.
+// removed when the process ends. In memory where it can be: every save of the
+// list is synced to its medium, which on a disk costs more than the rest of
+// an input.
 bool pluginDataFolder()
 {
     static const bool ready = [] {
-        char dir[] = "/tmp/qvxpluginsXXXXXX";
-        if (!mkdtemp(dir))
+        const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        std::string pattern = std::string(base) + "/qvxpluginsXXXXXX";
+        if (!mkdtemp(pattern.data()))
             return false;
+        const std::string dir = pattern;
         pluginFolder() = dir;
         std::atexit([] { std::filesystem::remove_all(pluginFolder()); });
         const std::string registry = std::string(dir) + "/registry.ini";
         if (FILE* f = std::fopen(registry.c_str(), "w")) {
-            std::fprintf(f, "[SOFTWARE\\Tolvik Electronics\\Corvane Trion]\nInstallationDir=%s\n", dir);
+            std::fprintf(f, "[SOFTWARE\\Tolvik Electronics\\Corvane Trion]\nInstallationDir=%s\n", dir.c_str());
             std::fclose(f);
         }
         setenv("QVX_REGISTRY", registry.c_str(), 1);

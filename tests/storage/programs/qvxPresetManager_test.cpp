@@ -201,8 +201,13 @@ TEST_F(PresetManager, CacheListsValidBanksInIdOrder)
     folder.writeBank(1, bankBytes(1, "one", {}));
     folder.writeBank(3, bankBytes(3, "three", {{5, "five", "z"}}));
     folder.writeBank(5, bankBytes(5, "old", {}, 1));
+    // Only "<id>.bank" names a bank, for ids 0 to 255; a link to a bank is one.
+    folder.writeBank(255, bankBytes(255, "last", {}));
+    for (const char* name : {"07.bank", "2.BANK", "4.bank.old", "+6.bank", "256.bank"})
+        qvxTest::writeFile(folder.banks() + "/" + name, bankBytes(7, "not a bank's name", {}));
+    ASSERT_EQ(symlink(folder.bank(3).c_str(), folder.bank(9).c_str()), 0);
     qvxPresetManager m(0);
-    EXPECT_EQ(bankIds(m), (std::vector<int32_t>{1, 3, 8}));
+    EXPECT_EQ(bankIds(m), (std::vector<int32_t>{1, 3, 8, 9, 255}));
     EXPECT_EQ(m.getCachedBankNames()[1].name, "three");
     EXPECT_EQ(m.getFirstAvailableBankID(), 1);
     EXPECT_FALSE(m.checkBankID(2));
