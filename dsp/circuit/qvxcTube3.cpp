@@ -128,7 +128,8 @@ qvxcTube3<T, Q>::qvxcTube3()
       m_feedbackFactors{},
       m_restShiftOffset(0),
       m_stepLine{},
-      m_trialRun(false)
+      m_trialRun(false),
+      m_lanes{}
 {
 }
 
@@ -486,14 +487,14 @@ void qvxcTube3<T, Q>::prepareTable(const Gains& gains, T softness)
         t[tableSize] = t[tableSize - 1] + m_table.slopeHigh;
     }
     // A stage prepared before keeps its storage: a new preparation allocates nothing.
+    if (!m_stepTable)
+        m_stepTable.reset(new T[2 * stepRowSize]);
     for (int row = 0; row < 2; ++row) {
         const T* t = m_table.tables[row];
-        if (!m_stepTable[row])
-            m_stepTable[row].reset(new T[2 * tableSize]);
-        T* e = m_stepTable[row].get();
+        T* e = m_stepTable.get() + row * stepRowSize;
         for (int i = 0; i < tableSize; ++i) {
-            e[i] = t[i];
-            e[tableSize + i] = t[i + 1] - t[i];
+            e[2 * i] = t[i];
+            e[2 * i + 1] = t[i + 1] - t[i];
         }
     }
 }
@@ -897,6 +898,14 @@ void qvxcTube3<T, Q>::deriveStepFactors()
     m_feedbackFactors[0] = factors(m_bypassLow, m_bypassDc, m_biasShiftLow);
     m_feedbackFactors[1] = factors(m_bypassLow2x, m_bypassDc2x, m_biasShiftLow2x);
     m_restShiftOffset = m_restShift - m_restPlacedShift;
+    for (int lane = 0; lane < 4; ++lane) {
+        const int row = lane & 1;
+        m_lanes.scale[lane] = m_table.scale;
+        m_lanes.restFraction[lane] = m_restFraction[row];
+        m_lanes.edgeLow[lane] = m_restEdgeLow[row];
+        m_lanes.clipInput[lane] = m_clipInput[row];
+        m_lanes.mix[lane] = lane < 2 ? -m_gridDivider : m_lineSlope[row];
+    }
     // in double: the line and the rest output are hundreds of volts, their
     // difference with the gap is near 0
     for (int c = 0; c < 2; ++c)

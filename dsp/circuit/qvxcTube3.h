@@ -53,6 +53,7 @@
 
 #include "base/core/qvxSampleUtil.h"
 #include "dsp/circuit/Xi_qvxcTube.h"
+#include "dsp/circuit/qvxcTubeLanes.h"
 #include "dsp/circuit/qvxcTubeParams.h"
 #include "dsp/filters/qvxFlogger.h"
 #include "dsp/filters/qvxNonFinite.h"
@@ -251,13 +252,26 @@ public:
     T m_restShiftOffset;      // m_restShift less m_restPlacedShift
     T m_stepLine[2][2];       // per channel and table, m_restLine less the line's value at the channel's rest
     bool m_trialRun;          // preparation's stability trial: a non-finite output is left to it
-    // Each table's entries, then their rises to the next, as the steps read
-    // them: the interpolation takes the rise as it stands instead of reading
-    // the next entry and subtracting, the same difference the steps made.
-    // Built with the tables; the last entry's rise reaches the guard entry.
-    // The rises follow the entries at a fixed distance, so one index
-    // addresses both in either sample type.
-    std::unique_ptr<T[]> m_stepTable[2];
+    // Both tables as the steps read them, table 1 after table 0: each entry
+    // beside its rise to the next, so one load brings both into a register.
+    // The interpolation takes the rise as it stands instead of reading the
+    // next entry and subtracting, the same difference the steps made. Built
+    // with the tables; the last entry's rise reaches the guard entry.
+    static constexpr int stepRowSize = 2 * tableSize;
+    std::unique_ptr<T[]> m_stepTable;
+    // What the steps read per table, in the lanes their vector reads take:
+    // lane 0 table 0, lane 1 table 1, and for float the same again in lanes 2
+    // and 3. mix holds -m_gridDivider twice, then both tables' line slopes.
+    // Derived with the step factors.
+    struct alignas(16) StepLanes
+    {
+        T scale[4];
+        T restFraction[4];
+        T edgeLow[4];
+        T clipInput[4];
+        T mix[4];
+    };
+    StepLanes m_lanes;
 
 private:
     struct Gains
@@ -295,8 +309,7 @@ private:
     // the conversion, so a NaN or huge position never becomes an index.
     [[gnu::always_inline]] T readTableAt(int row, T v, T r) const
     {
-        const T* t = m_stepTable[row].get();
-        const T* rise = t + tableSize;
+        const T* t = m_stepTable.get() + row * stepRowSize;
         // minus the rest entry, as T: v less it is the position, and an
         // entry's index plus it is exact
         const T edgeLow = m_restEdgeLow[row];
@@ -308,19 +321,78 @@ private:
         if (__builtin_expect(belowLastEntry(a), 1)) {
             const int64_t i = int64_t(a);
             const T f = v - (T(i) + edgeLow);
-            return (t[i] - r) + f * rise[i];
+            return (t[2 * i] - r) + f * t[2 * i + 1];
         }
         if (!(v >= edgeLow))
             return (v - edgeLow) * m_table.slopeLow + (t[0] - r);
         if (v >= m_restEdgeHigh[row])
-            return (t[tableSize - 1] - r) + (v - m_restEdgeHigh[row]) * m_table.slopeHigh;
+            return (t[2 * (tableSize - 1)] - r) + (v - m_restEdgeHigh[row]) * m_table.slopeHigh;
         // the rounded sum may land one entry off either way: the segment next
         // to the right one continues it, so the fraction just leaves 0..1; at
         // the top, the guard entry past the last continues the end slope. A
         // pointer-wide index needs no widening before the address.
         const int64_t i = int64_t(a);
         const T f = v - (T(i) + edgeLow);
-        return (t[i] - r) + f * rise[i];
+        return (t[2 * i] - r) + f * t[2 * i + 1];
+    }
+
+    using Lanes = qvxcTubeLanes<T>;
+    using V = typename Lanes::V;
+
+    // readTableAt for both tables at once, at positions p (lane 0 table 0,
+    // lane 1 table 1) and less r: the interpolation of every lane side by
+    // side, or, where a lane leaves it, each lane's readTableAt. A float
+    // register's lanes 2 and 3 read the same tables again: at the same
+    // positions, or with lanes = 4 at positions of their own.
+    template <int lanes = 2>
+    [[gnu::always_inline]] V readTables(V p, T r) const
+    {
+        const V edge = Lanes::load(m_lanes.edgeLow);
+        const V a = p - edge;
+        // two lanes of a float register repeat in the upper two: all four agree
+        constexpr int all = (1 << Lanes::width) - 1;
+        if (__builtin_expect(Lanes::below(a, T(tableSize - 1)) == all, 1)) {
+            const __m128i i = Lanes::truncate(a);
+            const V f = p - (Lanes::toReal(i) + edge);
+            const T* t0 = m_stepTable.get();
+            const T* t1 = t0 + stepRowSize;
+            const V e0 = Lanes::loadTwo(t0 + 2 * size_t(Lanes::template index<0>(i)));
+            const V e1 = Lanes::loadTwo(t1 + 2 * size_t(Lanes::template index<1>(i)));
+            V entry, rise;
+            if constexpr (std::is_same_v<T, float>) {
+                const __m128 pair01 = _mm_unpacklo_ps(e0, e1); // entries 0 1, rises 0 1
+                if constexpr (lanes == 4) {
+                    const __m128 e2 = Lanes::loadTwo(t0 + 2 * size_t(Lanes::template index<2>(i)));
+                    const __m128 e3 = Lanes::loadTwo(t1 + 2 * size_t(Lanes::template index<3>(i)));
+                    const __m128 pair23 = _mm_unpacklo_ps(e2, e3);
+                    entry = _mm_movelh_ps(pair01, pair23);
+                    rise = _mm_movehl_ps(pair23, pair01);
+                } else {
+                    entry = pair01;
+                    rise = _mm_movehl_ps(pair01, pair01);
+                }
+            } else {
+                static_assert(lanes == 2, "a double register holds two lanes");
+                entry = _mm_unpacklo_pd(e0, e1);
+                rise = _mm_unpackhi_pd(e0, e1);
+            }
+            return (entry - Lanes::set1(r)) + f * rise;
+        }
+        V y = p;
+        y[0] = readTableAt(0, p[0], r);
+        y[1] = readTableAt(1, p[1], r);
+        if constexpr (lanes == 4) {
+            y[2] = readTableAt(0, p[2], r);
+            y[3] = readTableAt(1, p[3], r);
+        }
+        return y;
+    }
+
+    // Both tables' positions of grid signal s on channel c, counted from
+    // the rest entries: (s + bias - low - clip) * scale.
+    [[gnu::always_inline]] V tablePositions(T s, int c) const
+    {
+        return Lanes::set1(s - m_clipOffset[c]) * Lanes::load(m_lanes.scale) + Lanes::load(m_lanes.restFraction);
     }
 
     // 0 <= a < the last entry's index. A T that is not negative orders as
@@ -336,47 +408,38 @@ private:
                    uint32_t(std::bit_cast<uint64_t>(double(tableSize - 1)) >> 32);
     }
 
-    // v > 0 ? v : 0, NaN giving 0, as the processor's max, which answers
-    // exactly that: of the plain form the compiler makes a comparison and a
-    // blend. The max reads the lowest lane alone, so v's register is taken
-    // as it stands (the empty asm) rather than with its upper lanes cleared
-    // first, as setting a vector from one value would.
-    [[gnu::always_inline]] static T maxZero(T v)
-    {
-        if constexpr (std::is_same_v<T, float>) {
-            __m128 r;
-            asm("" : "=x"(r) : "0"(v));
-            return _mm_cvtss_f32(_mm_max_ss(r, _mm_setzero_ps()));
-        } else {
-            __m128d r;
-            asm("" : "=x"(r) : "0"(v));
-            return _mm_cvtsd_f64(_mm_max_sd(r, _mm_setzero_pd()));
-        }
-    }
-
     // The nonlinearity at grid signal s: returns the output M less r and, in
     // L, the steepest line's value at the same table positions, counted from
     // lines: each table's line at its rest entry less what L is counted from
     // (m_restLine for the line itself, m_stepLine[c] for the line relative to
     // the channel's rest, as the bias feedback takes it).
+    //
+    // Per table: the value y less the grid-current term k x divider (k the
+    // excess of s over the table's clip input, never below 0) and the line
+    // at the same position; then each table's share as the first's value
+    // moved by the sag towards the second's: 1 - sag, rounded at 1, would
+    // weigh the first in steps of the type's resolution there.
     [[gnu::always_inline]] T evaluateLine(T s, qvxcSag<T> sag, int c, T& L, T r, const T (&lines)[2]) const
     {
-        // positions (s + bias - low - clip) * scale, counted from the rest entries
-        const T d = (s - m_clipOffset[c]) * m_table.scale;
-        const T p0 = m_restFraction[0] + d;
-        const T p1 = m_restFraction[1] + d;
-        const T y0 = readTableAt(0, p0, r);
-        const T y1 = readTableAt(1, p1, r);
-        const T k0 = maxZero(s - m_clipInput[0]);
-        const T k1 = maxZero(s - m_clipInput[1]);
-        // each table's share as the first's value moved by the sag towards
-        // the second's: 1 - sag, rounded at 1, would weigh the first in
-        // steps of the type's resolution there
-        const T v = sag.amount;
-        const T L0 = p0 * m_lineSlope[0] + lines[0];
-        L = L0 + v * ((p1 * m_lineSlope[1] + lines[1]) - L0);
-        const T M0 = y0 - k0 * m_gridDivider;
-        return M0 + v * ((y1 - k1 * m_gridDivider) - M0);
+        const V p = tablePositions(s, c);
+        const V y = readTables(p, r);
+        const V k = Lanes::maxZero(Lanes::set1(s) - Lanes::load(m_lanes.clipInput));
+        const V v = Lanes::set1(sag.amount);
+        if constexpr (std::is_same_v<T, float>) {
+            // lanes: M0 M1 L0 L1, each next to its other table's twin
+            const __m128 A = _mm_movelh_ps(k, p) * Lanes::load(m_lanes.mix) + _mm_movelh_ps(y, Lanes::loadTwo(lines));
+            const __m128 B = _mm_shuffle_ps(A, A, _MM_SHUFFLE(2, 3, 0, 1));
+            const __m128 R = A + v * (B - A);
+            L = R[2];
+            return R[0];
+        } else {
+            const __m128d M = k * Lanes::load(m_lanes.mix) + y;
+            const __m128d Lt = p * Lanes::load(m_lanes.mix + 2) + Lanes::loadTwo(lines);
+            const __m128d A = _mm_unpacklo_pd(M, Lt); // table 0: M, L
+            const __m128d R = A + v * (_mm_unpackhi_pd(M, Lt) - A);
+            L = R[1];
+            return R[0];
+        }
     }
 
     // As evaluateLine, with D the deviation from the steepest line scaled by
@@ -501,10 +564,30 @@ private:
     // line at its bias 0) and would cancel in the difference anyway.
     [[gnu::always_inline]] T pushPullSub(T p, T n, qvxcSag<T> sag) const
     {
+        // Each phase's product is rounded once and added to both tables'
+        // rest fractions as a sum of its own (the empty asm keeps the
+        // compiler from fusing the two): the positions of the pair are then
+        // those of the baseline build, bit for bit, in both builds.
         const T dp = p * m_table.scale;
         const T dn = n * m_table.scale;
-        const T d0 = readTableAt(0, m_restFraction[0] + dp, T(0)) - readTableAt(0, m_restFraction[0] + dn, T(0));
-        const T d1 = readTableAt(1, m_restFraction[1] + dp, T(0)) - readTableAt(1, m_restFraction[1] + dn, T(0));
+        const V rest = Lanes::load(m_lanes.restFraction);
+        T d0, d1;
+        if constexpr (std::is_same_v<T, float>) {
+            // lanes: both tables at the positive phase, then at the negative one
+            __m128 x = _mm_setr_ps(dp, dp, dn, dn);
+            asm("" : "+x"(x));
+            const __m128 y = readTables<4>(x + rest, T(0));
+            const __m128 d = y - _mm_movehl_ps(y, y);
+            d0 = d[0];
+            d1 = d[1];
+        } else {
+            __m128d xp = Lanes::set1(dp);
+            __m128d xn = Lanes::set1(dn);
+            asm("" : "+x"(xp), "+x"(xn));
+            const __m128d d = readTables(xp + rest, T(0)) - readTables(xn + rest, T(0));
+            d0 = d[0];
+            d1 = d[1];
+        }
         return d0 + sag.amount * (d1 - d0);
     }
 };
@@ -586,10 +669,14 @@ inline T qvxcTube3<T, Q>::processPushPull(T xPos, T xNeg, qvxcSag<T> sag, int c)
     // keeps a float's resolution; the coupling gets the output with the rest
     // output added back: a single-ended pentode's coupling is a low pass, so
     // its output keeps the idle current for the transformer.
-    const T d = (g - m_clipOffset[c]) * m_table.scale;
     const T r = m_restOutput[c];
-    const T M0 = readTableAt(0, m_restFraction[0] + d, r);
-    const T M = M0 + sag.amount * (readTableAt(1, m_restFraction[1] + d, r) - M0);
+    // the product rounded once and added to each rest fraction unfused, as
+    // in the push-pull step
+    V d = Lanes::set1((g - m_clipOffset[c]) * m_table.scale);
+    asm("" : "+x"(d));
+    const V y = readTables(d + Lanes::load(m_lanes.restFraction), r);
+    const T M0 = y[0];
+    const T M = M0 + sag.amount * (y[1] - M0);
     // the bias feedback starts at rest with nothing in it, as in the steps
     const T S = m_bypassLow.runFirstOrder(M, c);
     setClipState(c, m_bypassDc.runFirstOrder(S, c));
