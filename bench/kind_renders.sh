@@ -7,17 +7,12 @@
 # (sox stat), one line per case, "same" when the files are equal byte for
 # byte. Render with the binary before a change and after it, then compare.
 set -eu
+. "$(dirname "$0")/shipped_data.sh"
 
 render() {
   bench="$1"
   dir="$2"
-  mkdir -p "$dir/data"
-  # The shipped impulses, reverbs and speaker models, so that the cabinets,
-  # the reverbs and the kinds with a spring play their convolution.
-  data="$(dirname "$0")/../data"
-  cp -r "$data/impulses" "$data/reverbs" "$data/speakers" "$dir/data/"
-  printf '[SOFTWARE\\Tolvik Electronics\\Corvane Trion]\nInstallationDir=%s\n' "$dir/data" > "$dir/registry.ini"
-  export QVX_REGISTRY="$dir/registry.ini"
+  use_shipped_data "$dir"
   sox -n -r 48000 -c 1 -e floating-point -b 32 "$dir/pluck.wav" synth 0.8 pluck 110 gain -6 pad 0 0.2
   sox -n -r 48000 -c 1 -e floating-point -b 32 "$dir/sine.wav" synth 1 sine 220
   sox -M "$dir/pluck.wav" "$dir/sine.wav" -e floating-point -b 32 "$dir/stereo.wav"

@@ -48,6 +48,8 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/shipped_data.sh"
+use_shipped_data "$work"
 
 # Sustained plucks: a 2 s note of each open string, over and over.
 notes=""

@@ -16,6 +16,8 @@ rack=ped_screamer,pre_tolvikHexan,power_tolvikHexan,convolver,reverb_3
 command -v valgrind > /dev/null 2>&1 || { echo "rack_bench: valgrind is missing (Debian package valgrind)" >&2; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/shipped_data.sh"
+use_shipped_data "$work"
 
 # The CPU real-time factor chain_bench prints for one run.
 factor() {
