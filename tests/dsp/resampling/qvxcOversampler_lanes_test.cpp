@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "base/core/qvxSampleUtil.h"
-#include "base/core/qvxWideIsa.h"
 #include "dsp/resampling/qvxcOversampler.h"
 #include "tests/support/qvxGolden.h"
+#include "tests/support/qvxInBothBuilds.h"
 
 namespace {
 
@@ -147,28 +147,11 @@ void compareWithPlain(bool stereo)
     }
 }
 
-// Each case in the baseline build and, where the processor has it, the wide one.
-template <typename Body>
-void inBothBuilds(Body body)
-{
-    const bool before = qvxSetWideIsa(false);
-    {
-        SCOPED_TRACE("baseline build");
-        body();
-    }
-    if (qvxProcessorHasWideIsa()) {
-        qvxSetWideIsa(true);
-        SCOPED_TRACE("AVX2 build");
-        body();
-    }
-    qvxSetWideIsa(before);
-}
-
 } // namespace
 
 TEST(OversamplerLanes, StereoIsThePlainCascadeBitForBit)
 {
-    inBothBuilds([] {
+    qvxInBothBuilds([] {
         compareWithPlain<double, 1>(true);
         compareWithPlain<float, 0>(true);
     });
@@ -176,7 +159,7 @@ TEST(OversamplerLanes, StereoIsThePlainCascadeBitForBit)
 
 TEST(OversamplerLanes, MonoIsThePlainCascadeBitForBit)
 {
-    inBothBuilds([] {
+    qvxInBothBuilds([] {
         compareWithPlain<double, 1>(false);
         compareWithPlain<float, 0>(false);
     });
@@ -186,7 +169,7 @@ TEST(OversamplerLanes, MonoIsThePlainCascadeBitForBit)
 // its channel count changes: either continues the other's state.
 TEST(OversamplerLanes, StereoAndPerChannelCallsShareTheirState)
 {
-    inBothBuilds([] {
+    qvxInBothBuilds([] {
         qvxcOversampler<double, 1> a, b;
         qvxGolden::Noise noise(3);
         for (int32_t block = 0; block < 12; ++block) {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "base/core/qvxSampleUtil.h"
-#include "base/core/qvxWideIsa.h"
 #include "engine/core/qvxcBlockPasses.h"
+#include "tests/support/qvxInBothBuilds.h"
 
 namespace {
 
@@ -141,27 +141,11 @@ void comparePasses()
     }
 }
 
-template <typename Body>
-void inBothBuilds(Body body)
-{
-    const bool before = qvxSetWideIsa(false);
-    {
-        SCOPED_TRACE("baseline build");
-        body();
-    }
-    if (qvxProcessorHasWideIsa()) {
-        qvxSetWideIsa(true);
-        SCOPED_TRACE("wide build");
-        body();
-    }
-    qvxSetWideIsa(before);
-}
-
 } // namespace
 
 TEST(BlockPasses, AreThePlainLoopsBitForBit)
 {
-    inBothBuilds([] {
+    qvxInBothBuilds([] {
         comparePasses<double>();
         comparePasses<float>();
     });
