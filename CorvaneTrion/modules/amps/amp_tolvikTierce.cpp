@@ -120,7 +120,7 @@ bool amp_tolvikTierce<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* 
     tolvikTiercePreset& s = this->m_state;
     // The last selected channel of Clean, Crunch, Ultra answers.
     auto read = [this, f](auto pick) {
-        forSelected([f, pick](qvxcTonestackParams& t, float& first, float* second) {
+        this->forSelected([f, pick](qvxcTonestackParams& t, float& first, float* second) {
             const float* v = pick(t, first, second);
             if (v)
                 *f = qvxSanitizedFloat(*v);

@@ -22,7 +22,7 @@ TEST(AutomationZipperMeasure, FindsTheSidebandsOfAnAmplitudeModulatedTone)
     for (int32_t block : {32, 256, 2048}) {
         const double fm = zipper::kRate / double(block);
         for (double m : {1e-2, 1e-4}) {
-            std::vector<double> y(size_t(zipper::kRate));
+            std::vector<double> y(static_cast<size_t>(zipper::kRate));
             for (size_t i = 0; i < y.size(); ++i) {
                 const double t = double(i) / zipper::kRate;
                 y[i] = (1.0 + m * std::cos(2.0 * M_PI * fm * t)) * std::sin(2.0 * M_PI * zipper::kTone * t);
@@ -35,7 +35,7 @@ TEST(AutomationZipperMeasure, FindsTheSidebandsOfAnAmplitudeModulatedTone)
 
 TEST(AutomationZipperMeasure, APureToneShowsOnlyTheWindowsFloor)
 {
-    std::vector<double> y(size_t(zipper::kRate));
+    std::vector<double> y(static_cast<size_t>(zipper::kRate));
     for (size_t i = 0; i < y.size(); ++i)
         y[i] = std::sin(2.0 * M_PI * zipper::kTone * double(i) / zipper::kRate);
     for (int32_t block : {32, 2048})
@@ -50,7 +50,7 @@ TEST(AutomationZipperMeasure, TheControlRenderKeepsTheStepsAndDropsTheKindsOwnLi
     for (int32_t block : {32, 256, 2048}) {
         const double fm = zipper::kRate / double(block);
         auto render = [&](double own, double stepped) {
-            std::vector<double> y(size_t(zipper::kRate));
+            std::vector<double> y(static_cast<size_t>(zipper::kRate));
             for (size_t i = 0; i < y.size(); ++i) {
                 const double t = double(i) / zipper::kRate;
                 y[i] = (1.0 + stepped * std::cos(2.0 * M_PI * fm * t)) * std::sin(2.0 * M_PI * zipper::kTone * t) +

@@ -409,7 +409,7 @@ TYPED_TEST(PreampKinds, Pre03TremoloDepthSpeedAndChannels)
     this->bench.setRate(TestFixture::Q == 0 ? 48000.0f : 12000.0f);
     this->bench.prepare(*m);
     ASSERT_EQ(this->rate(), 48000.0);
-    auto range = [&] {
+    auto range = [&, p = p] {
         const T* t = p->m_tremolo.m_table.m_table;
         return std::pair{double(*std::min_element(t, t + 256)), double(*std::max_element(t, t + 256))};
     };

@@ -373,7 +373,7 @@ TYPED_TEST(PanelFrameTest, RadioGroupSendsItsMemberAndKeepsAPressedMemberPressed
         SCOPED_TRACE(value);
         this->click(button);
         ASSERT_TRUE(qvxGuiPump::pumpUntil(
-            [&] {
+            [&, value = value] {
                 int32_t k = 0;
                 std::lock_guard<std::recursive_mutex> lock(*this->engine->getLock());
                 this->module->getParameterInt(kInt, &k);
