@@ -33,12 +33,12 @@ int qvxQuickDoubleHalf<T, Q>::downsample(T* samples, int count, int channel)
     samples[produced++] = T(0.5) * (first + second);
     next = 1;
   }
-  for (; next + 1 < count; next += 2)
-  {
-    const T first = m_downPair.process(samples[next], channel);
-    const T second = m_downPair.process(samples[next + 1], channel);
-    samples[produced++] = T(0.5) * (first + second);
-  }
+  // The whole pairs through the filter in one pass, then averaged: each
+  // average lands at or before the first of the two it reads.
+  const int pairs = (count - next) / 2;
+  m_downPair.processBlock(samples + next, 2 * pairs, channel);
+  for (int k = 0; k < pairs; ++k, next += 2)
+    samples[produced++] = T(0.5) * (samples[next] + samples[next + 1]);
   // A sample left without a partner waits, unfiltered, for the next call.
   m_pendingFlag[channel] = next < count;
   if (m_pendingFlag[channel])
@@ -72,8 +72,7 @@ void qvxQuickDoubleHalf<T, Q>::upsample(T* samples, int i, int count, int channe
   m_owedFlag[channel] = ((count - lead) & 1) != 0;
   m_last[channel] = newest;
 
-  for (int p = 0; p < count; ++p)
-    samples[p] = m_upPair.process(samples[p], channel);
+  m_upPair.processBlock(samples, count, channel);
 }
 
 template class qvxQuickDoubleHalf<float, 0>;

@@ -22,24 +22,26 @@ class qvxcAllpassSection {
 public:
     explicit qvxcAllpassSection(T a) : m_a(a) {}
 
-    T process(T x, int channel)
+    struct History {
+        T x1 = 0, x2 = 0;   // inputs one and two samples back
+        T y1 = 0, y2 = 0;   // outputs one and two samples back
+    };
+
+    T process(T x, int channel) { return step(m_a, m_history[channel != 0], x); }
+    static T step(T a, History& h, T x)
     {
-        History& h = m_history[channel != 0];
-        const T y = qvxFlushDenormal(m_a * (x - h.y2) + h.x2);
+        const T y = qvxFlushDenormal(a * (x - h.y2) + h.x2);
         h.x2 = h.x1;
         h.x1 = x;
         h.y2 = h.y1;
         h.y1 = y;
         return y;
     }
+    History& history(int channel) { return m_history[channel != 0]; }
     void reset() { m_history[0] = m_history[1] = History{}; }
     T coefficient() const { return m_a; }
 
 private:
-    struct History {
-        T x1 = 0, x2 = 0;   // inputs one and two samples back
-        T y1 = 0, y2 = 0;   // outputs one and two samples back
-    };
     T m_a;                  // section coefficient
     History m_history[2];   // per channel
 };
@@ -59,6 +61,7 @@ public:
     void reset();
     int sectionCount() const { return int(m_sections.size()); }
     T coefficient(int i) const { return m_sections[i].coefficient(); }
+    qvxcAllpassSection<T>& section(int i) { return m_sections[i]; }
 
 private:
     std::vector<qvxcAllpassSection<T>> m_sections;
@@ -79,6 +82,34 @@ public:
         const T y = (m_cascadeA.process(x, c) + m_lastB[c]) * T(0.5);
         m_lastB[c] = qvxFlushDenormal(m_cascadeB.process(x, c));
         return y;
+    }
+    // process() over x[0 .. n) in place. The histories stay in locals for the
+    // block, where the compiler keeps them in registers: through the members
+    // it must store and reload them around every write to x, which may alias
+    // them. The same steps in the same order, so the same results.
+    void processBlock(T* x, int n, int channel)
+    {
+        const int c = channel != 0;
+        qvxcAllpassSection<T>& a0 = m_cascadeA.section(0);
+        qvxcAllpassSection<T>& a1 = m_cascadeA.section(1);
+        qvxcAllpassSection<T>& b0 = m_cascadeB.section(0);
+        qvxcAllpassSection<T>& b1 = m_cascadeB.section(1);
+        const T ka0 = a0.coefficient(), ka1 = a1.coefficient(), kb0 = b0.coefficient(), kb1 = b1.coefficient();
+        typename qvxcAllpassSection<T>::History ha0 = a0.history(c), ha1 = a1.history(c), hb0 = b0.history(c),
+                                                hb1 = b1.history(c);
+        T lastB = m_lastB[c];
+        using S = qvxcAllpassSection<T>;
+        for (int k = 0; k < n; ++k) {
+            const T in = x[k];
+            const T y = (S::step(ka1, ha1, S::step(ka0, ha0, in)) + lastB) * T(0.5);
+            lastB = qvxFlushDenormal(S::step(kb1, hb1, S::step(kb0, hb0, in)));
+            x[k] = y;
+        }
+        a0.history(c) = ha0;
+        a1.history(c) = ha1;
+        b0.history(c) = hb0;
+        b1.history(c) = hb1;
+        m_lastB[c] = lastB;
     }
     void reset();
 

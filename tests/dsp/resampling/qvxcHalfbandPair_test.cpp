@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 #include <vector>
@@ -164,4 +165,34 @@ TYPED_TEST(HalfbandPairTest, NonFiniteSampleLeavesNoTrace)
             }
         }
     }
+}
+
+// The block pass against one step at a time, bit for bit: blocks of every
+// length from 0 up and odd ones, both channels interleaved by block, with a
+// NaN, an infinity and denormal-sized values among the samples.
+TYPED_TEST(HalfbandPairTest, BlockPassIsTheStepByStepPassBitForBit)
+{
+    using T = TypeParam;
+    qvxcHalfbandPair<T> stepped, blocked;
+    std::vector<T> x(4096);
+    for (size_t n = 0; n < x.size(); ++n)
+        x[n] = T(0.7 * std::sin(0.013 * double(n)) + 0.2 * std::sin(1.9 * double(n)));
+    x[900] = std::numeric_limits<T>::quiet_NaN();
+    x[1700] = std::numeric_limits<T>::infinity();
+    for (size_t n = 2000; n < 2100; ++n)
+        x[n] = std::numeric_limits<T>::denorm_min() * T(n - 2000);
+    size_t at = 0;
+    for (int length = 0; at + size_t(length) <= x.size(); length = (length * 3 + 1) % 97) {
+        for (int channel = 0; channel < 2; ++channel) {
+            std::vector<T> block(x.begin() + long(at), x.begin() + long(at) + length);
+            blocked.processBlock(block.data(), length, channel);
+            for (int k = 0; k < length; ++k) {
+                const T y = stepped.process(x[at + size_t(k)], channel);
+                ASSERT_EQ(std::memcmp(&y, &block[size_t(k)], sizeof y), 0)
+                    << "sample " << at + size_t(k) << ", channel " << channel;
+            }
+        }
+        at += size_t(length);
+    }
+    EXPECT_GT(at, size_t(3000));
 }
