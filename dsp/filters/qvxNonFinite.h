@@ -4,12 +4,16 @@
 // or infinite to rest and count it here from the audio thread, which must not
 // log. A thread that may log reports the count once, later.
 //
-// The block checks below look at the exponent field alone, in integer lanes:
-// no float compare, so the loops vectorise without fast-math and cost a
-// fraction of a nanosecond per sample.
+// The block checks below look at the exponent field alone, in integer lanes,
+// with no float compare: the field plus one unit of it carries into the sign
+// bit exactly when it is all ones (NaN or infinity), so a block is finite when
+// no lane's sum has its top bit set. That is an and, an add and an or per
+// register of samples, written out in SSE2 since the release build's
+// vectoriser leaves such a loop scalar.
 
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 
 // Audio thread: one state of `what` (a static name) returned to rest.
 void qvxCountNonFiniteReset(const char* what);
@@ -27,24 +31,46 @@ int64_t qvxReportNonFiniteResets();
 // Whether x[0 .. n) holds only finite values (exponent field not all ones).
 inline bool qvxAllFinite(const float* x, int32_t n)
 {
-    uint32_t bad = 0;
-    for (int32_t i = 0; i < n; ++i) {
+    const __m128i field = _mm_set1_epi32(0x7f800000);
+    const __m128i unit = _mm_set1_epi32(0x00800000);
+    __m128i bad0 = _mm_setzero_si128();
+    __m128i bad1 = _mm_setzero_si128();
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i + 4));
+        bad0 = _mm_or_si128(bad0, _mm_add_epi32(_mm_and_si128(a, field), unit));
+        bad1 = _mm_or_si128(bad1, _mm_add_epi32(_mm_and_si128(b, field), unit));
+    }
+    uint32_t rest = 0;
+    for (; i < n; ++i) {
         uint32_t bits;
         std::memcpy(&bits, x + i, sizeof bits);
-        bad |= uint32_t((bits & 0x7f800000u) == 0x7f800000u);
+        rest |= (bits & 0x7f800000u) + 0x00800000u;
     }
-    return bad == 0;
+    return _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(bad0, bad1))) == 0 && (rest >> 31) == 0;
 }
 
 inline bool qvxAllFinite(const double* x, int32_t n)
 {
-    uint64_t bad = 0;
-    for (int32_t i = 0; i < n; ++i) {
+    const __m128i field = _mm_set1_epi64x(0x7ff0000000000000ll);
+    const __m128i unit = _mm_set1_epi64x(0x0010000000000000ll);
+    __m128i bad0 = _mm_setzero_si128();
+    __m128i bad1 = _mm_setzero_si128();
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i + 2));
+        bad0 = _mm_or_si128(bad0, _mm_add_epi64(_mm_and_si128(a, field), unit));
+        bad1 = _mm_or_si128(bad1, _mm_add_epi64(_mm_and_si128(b, field), unit));
+    }
+    uint64_t rest = 0;
+    for (; i < n; ++i) {
         uint64_t bits;
         std::memcpy(&bits, x + i, sizeof bits);
-        bad |= uint64_t((bits & 0x7ff0000000000000ull) == 0x7ff0000000000000ull);
+        rest |= (bits & 0x7ff0000000000000ull) + 0x0010000000000000ull;
     }
-    return bad == 0;
+    return _mm_movemask_pd(_mm_castsi128_pd(_mm_or_si128(bad0, bad1))) == 0 && (rest >> 63) == 0;
 }
 
 // Index of the first NaN or infinity in x[0 .. n); n when there is none.

@@ -1,5 +1,5 @@
 // The block checks of the NaN rule: where the first NaN or infinity lies,
-// whatever its lane in the vectorised pass, and that every finite value
+// at every index, so in every lane of the vectorised pass and its scalar rest, and that every finite value
 // (zero, negative zero, denormals, the largest finite one) passes.
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ TYPED_TEST(NonFiniteCheck, FindsTheFirstBadValueAndPassesEveryFiniteOne)
         EXPECT_TRUE(qvxAllFinite(x.data(), n)) << n;
         EXPECT_EQ(qvxFirstNonFinite(x.data(), n), n);
         for (T bad : {L::quiet_NaN(), -L::quiet_NaN(), L::signaling_NaN(), L::infinity(), -L::infinity()})
-            for (int32_t at : {0, n / 2, n - 1}) {
+            for (int32_t at = 0; at < n; ++at) {
                 std::vector<T> y = x;
                 y[size_t(at)] = bad;
                 y[size_t(n - 1)] = at == n - 1 ? bad : L::infinity();   // a later bad value never wins
