@@ -181,6 +181,13 @@ TYPED_TEST(HalfbandPairTest, BlockPassIsTheStepByStepPassBitForBit)
     x[1700] = std::numeric_limits<T>::infinity();
     for (size_t n = 2000; n < 2100; ++n)
         x[n] = std::numeric_limits<T>::denorm_min() * T(n - 2000);
+    // First, while the histories are still empty, the flush's edges: the
+    // smallest normal values (the double flush clears the lowest binade too)
+    // and the largest finite ones.
+    for (size_t n = 0; n < 200; ++n)
+        x[n] = std::numeric_limits<T>::min() * T(int(n % 7) - 3) * T(0.75);
+    x[200] = std::numeric_limits<T>::max();
+    x[201] = -std::numeric_limits<T>::max();
     size_t at = 0;
     for (int length = 0; at + size_t(length) <= x.size(); length = (length * 3 + 1) % 97) {
         for (int channel = 0; channel < 2; ++channel) {
