@@ -348,35 +348,17 @@ void qvxcFFTConvolver<T, Q, log2N, N>::partitionHead(const T* left, const T* rig
 template <typename T, int Q, int log2N, int N>
 void qvxcFFTConvolver<T, Q, log2N, N>::sumOlder(int channel, T* acc)
 {
-  const int P = m_headPartitions, M = 2 * m_headBlock, H = m_headBlock;
+  const int P = m_headPartitions, M = 2 * m_headBlock;
   if (P <= 1)
   {
     std::memset(static_cast<void*>(acc), 0, sizeof(T) * static_cast<std::size_t>(M));
     return;
   }
-  const T* spectra = m_headSpectra[channel].data();
-  const T* history = m_headHistory[channel].data();
   // Partition k meets the block k back; the newest block so far is the one
-  // before the block under way.
-  int j = m_headFront[channel];
-  T dc = 0, nyquist = 0;
-  for (int k = 1; k < P; ++k)
-  {
-    const T* a = spectra + static_cast<long long>(k) * M;
-    const T* b = history + static_cast<long long>(j) * M;
-    if (++j == P)
-      j = 0;
-    dc += a[0] * b[0];
-    nyquist += a[H] * b[H];
-    // The first product starts the sum (a zero's sign aside, which the
-    // overlap-add into the zeroed stream takes away).
-    if (k == 1)
-      qvxMultiplyBins(acc, a, b, H);
-    else
-      qvxMultiplyAddBins(acc, a, b, H);
-  }
-  acc[0] = dc;
-  acc[H] = nyquist;
+  // before the block under way. The first product starts the sum (a zero's
+  // sign aside, which the overlap-add into the zeroed stream takes away).
+  qvxMultiplyAddRing(acc, m_headSpectra[channel].data() + M, m_headHistory[channel].data(), m_headFront[channel], P,
+                     P - 1, M, true);
 }
 
 namespace
@@ -455,38 +437,21 @@ void qvxcFFTConvolver<T, Q, log2N, N>::pushInputBlock(const T* block, int channe
 template <typename T, int Q, int log2N, int N>
 void qvxcFFTConvolver<T, Q, log2N, N>::accumulatePartitions(T* out, int channel)
 {
-  constexpr int H = N / 2;
   m_fftScratch.grow(N);
   T* acc = m_fftScratch.data();
 
   const int P = m_partitionCount;
   // With a tail, the partitions past the head are its own.
   const int used = m_tailCount > 0 ? std::min(P, HEAD_PARTITIONS) : P;
-  T* const* impulse = m_impulseSpectra[channel].data();
-  T* const* history = m_inputSpectra[channel].data();
-  int j = m_inputFront[channel];
-  T dc = 0, nyquist = 0;
   // Newest input block with partition 0, the one before with partition 1, ...
-  for (int i = 0; i < used; ++i)
-  {
-    const T* a = impulse[i];
-    const T* b = history[j];
-    if (++j == P)
-      j = 0;
-    dc += a[0] * b[0];
-    nyquist += a[H] * b[H];
-    // The first product is the sum's start: no zeros to add it to. It differs
-    // from adding to zeros only in the sign of a zero, which the overlap-add
-    // into the zeroed stream takes away again.
-    if (i == 0)
-      qvxMultiplyBins(acc, a, b, H);
-    else
-      qvxMultiplyAddBins(acc, a, b, H);
-  }
+  // The first product is the sum's start: no zeros to add it to. It differs
+  // from adding to zeros only in the sign of a zero, which the overlap-add
+  // into the zeroed stream takes away again.
   if (used == 0)
     std::memset(static_cast<void*>(acc), 0, sizeof(T) * N);
-  acc[0] = dc;
-  acc[H] = nyquist;
+  else
+    qvxMultiplyAddRing(acc, m_impulseSpectra[channel][0], m_inputSpectra[channel][0], m_inputFront[channel], P, used,
+                       N, true);
   m_pFFT->inverse(acc, out);
 }
 
