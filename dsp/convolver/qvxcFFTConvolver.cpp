@@ -114,7 +114,15 @@ template <typename T, int Q, int log2N, int N>
 int qvxcFFTConvolver<T, Q, log2N, N>::chooseHeadBlock() const
 {
   int frames = std::max(m_expectedBlock, m_longestBlock);
-  if (m_params.halfRate == QVX_SWITCH_ON)
+  const bool halfRate = m_params.halfRate == QVX_SWITCH_ON;
+  // Nothing announced and no block seen: the owner runs processSample, whose
+  // groups of B line up with head blocks of 3B. A group ends at most 2B = N
+  // into such a block, so none needs the part transforms, and the lateness of
+  // N (3N/2 per sample) holds with a third fewer transforms and partitions
+  // per sample than blocks of N give. At the half rate the groups are B/2.
+  if (frames == 0 && !halfRate && 3 * B <= MAX_HEAD_BLOCK)
+    return 3 * B;
+  if (halfRate)
     frames /= 2;
   int Bh = N;
   while (Bh <= MAX_HEAD_BLOCK / 2 && 2 * Bh <= frames)
@@ -270,14 +278,32 @@ void qvxcFFTConvolver<T, Q, log2N, N>::partitionImpulse(const T* left, const T* 
   // and cover that stretch themselves.
   // So does a short stretch, where the head's products cost less than the
   // tail's transforms.
+  // A tail's partitions are whole head blocks: with blocks of 3B they are cut
+  // to the multiple of Bh below the planned power of two, and begin at twice
+  // that, the head reaching so far. A cut that leaves more than an eighth of
+  // the transform's half unused costs more than the head's own products.
   const int Bh = chooseHeadBlock();
+  for (int k = 0; k < planned; ++k)
+    plan[k].B2 = plan[k].B2 / Bh * Bh;
   const auto tailPays = [&](const Stretch& t) {
-    const double rest = static_cast<double>(length) - static_cast<double>(t.from);
+    const double rest = static_cast<double>(length) - 2.0 * t.B2;
     return rest / Bh - rest / t.B2 > 1.5 * std::log2(2.0 * t.B2) + 10;
   };
+  const auto fills = [&](const Stretch& t) {
+    int M = 64;
+    while (M < 2 * t.B2)
+      M *= 2;
+    return 16LL * t.B2 >= 7LL * M;
+  };
   int first = 0;
-  while (first < planned && (plan[first].B2 < 2 * Bh || !tailPays(plan[first])))
+  while (first < planned && (plan[first].B2 < 2 * Bh || !fills(plan[first]) || !tailPays(plan[first])))
     ++first;
+  for (int k = first; k < planned; ++k)
+  {
+    plan[k].from = 2LL * plan[k].B2;
+    if (k > first)
+      plan[k - 1].end = plan[k].from;
+  }
   const long long headEnd = first < planned ? plan[first].from : length;
   m_tailCount = 0;
   for (int k = first; k < planned; ++k)
@@ -499,17 +525,20 @@ void qvxcFFTConvolver<T, Q, log2N, N>::convolveBlock(T* samples, int count, int 
     const T* block = in.data() + taken;
     taken += Bh;
     const int f = out.fill();
-    out.appendZeros(Bh);
     // No impulse yet: the wet stream is silence, with the same timing.
     if (m_partitionCount <= 0)
+    {
+      out.appendZeros(Bh);
       continue;
+    }
     T* y = m_blockOut[channel].data();
     headBlock(block, channel, y);
-    // The first half lands on the previous block's, the second on the new
-    // zeros; samples of it that went out early (from its part) are passed.
+    // The first half lands on the previous block's, the second on new zeros;
+    // samples of it that went out early (from its part) are passed.
     const int at = f - Bh;
     const int gone = at < 0 ? -at : 0;
-    qvxAddInto(out.data() + (at + gone), y + gone, 2 * Bh - gone);
+    qvxAddInto(out.data() + (at + gone), y + gone, Bh - gone);
+    out.pushOntoZeros(y + Bh, Bh);
     for (int k = 0; k < m_tailCount; ++k)
       m_tails[size_t(k)].block(channel, block, out.data() + f);
   }
@@ -561,7 +590,8 @@ T qvxcFFTConvolver<T, Q, log2N, N>::processSample(T x, int channel, int channels
   if (!this->m_enabled || channel < 0 || channel > 1)
     return 0;
   // No impulse prepared yet: the wet path is silent and nothing advances.
-  if (m_partitionCount == 0 || m_groupIn[channel].capacity() < B || m_groupOut[channel].capacity() < B)
+  // (partitionImpulse makes the groups before it counts the partitions.)
+  if (m_partitionCount == 0)
     return 0;
 
   T g = m_inputRamp[channel];
@@ -574,13 +604,16 @@ T qvxcFFTConvolver<T, Q, log2N, N>::processSample(T x, int channel, int channels
   const T result = m_groupOut[channel].data()[i] * T(m_wetGain);
 
   if (++m_sampleIndex[channel] == B)
-  {
-    convolveBlock(m_groupIn[channel].data(), B, channel, channels);
-    m_groupOut[channel].grow(B);
-    std::memcpy(static_cast<void*>(m_groupOut[channel].data()), m_groupIn[channel].data(), sizeof(T) * B);
-    m_sampleIndex[channel] = 0;
-  }
+    endGroup(channel, channels);
   return result;
+}
+
+template <typename T, int Q, int log2N, int N>
+void qvxcFFTConvolver<T, Q, log2N, N>::endGroup(int channel, int channels)
+{
+  convolveBlock(m_groupIn[channel].data(), B, channel, channels);
+  std::memcpy(static_cast<void*>(m_groupOut[channel].data()), m_groupIn[channel].data(), sizeof(T) * B);
+  m_sampleIndex[channel] = 0;
 }
 
 template <typename T, int Q>

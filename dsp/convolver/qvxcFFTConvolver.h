@@ -136,6 +136,10 @@ private:
   // switch says so) and hands it to partitionImpulse prepared for targetRate.
   // Returns false when nothing was loaded; the previous impulse then stays.
   bool loadImpulseFile(const wxString& folder, float targetRate);
+  // processSample's group is complete: convolves it and plays the result as
+  // the next group. Kept out of line so that the per-sample path stays a
+  // leaf with nothing to save and restore.
+  [[gnu::noinline]] void endGroup(int channel, int channels);
   void resetFifos();
   void clearTails();
   void clearHead();

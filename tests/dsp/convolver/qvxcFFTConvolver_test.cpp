@@ -576,18 +576,27 @@ TYPED_TEST(ConvolverBehaviour, SecondTailMatchesDirectConvolution)
       for (int c = 0; c < 2; ++c)
         for (int t = j; t < length; ++t)
           wet[c][t] += h[j] * x[c][t - j];
+  // Blocks of one announced keep head blocks of N, the tails' partitions
+  // powers of two. Nothing announced gives head blocks of 3N/2, which cut
+  // them to whole blocks: 1920 and 8064 at N = 128; at N = 512 the first
+  // tail's 1536 would fill its transform of 4096 too thinly, and the head
+  // covers its stretch.
   for (int order : {7, 9})
-  {
-    const int n = 1 << order;
-    withConvolver<T>(order, [&](auto& conv) {
-      prepare(conv, as<T>(h), as<T>(h), false);
-      EXPECT_EQ(conv.m_tailCount, 2);
-      std::vector<T> io[2] = {as<T>(x[0]), as<T>(x[1])};
-      runBlocks(conv, io, 2, {1, n / 2 - 1, 1000, 37, n / 2, 2048});
-      for (int c = 0; c < 2; ++c)
-        EXPECT_LT(errorDb(io[c], delayed(wet[c], n, length)), limitDb<T>()) << "N " << n << " channel " << c;
-    });
-  }
+    for (int announced : {1, 0})
+    {
+      const int n = 1 << order;
+      withConvolver<T>(order, [&](auto& conv) {
+        conv.expectBlocks(announced);
+        prepare(conv, as<T>(h), as<T>(h), false);
+        EXPECT_EQ(conv.m_headBlock, announced ? n : 3 * n / 2);
+        EXPECT_EQ(conv.m_tailCount, announced || order == 7 ? 2 : 1);
+        std::vector<T> io[2] = {as<T>(x[0]), as<T>(x[1])};
+        runBlocks(conv, io, 2, {1, n / 2 - 1, 1000, 37, n / 2, 2048});
+        for (int c = 0; c < 2; ++c)
+          EXPECT_LT(errorDb(io[c], delayed(wet[c], n, length)), limitDb<T>())
+            << "N " << n << " head " << conv.m_headBlock << " channel " << c;
+      });
+    }
 }
 
 TYPED_TEST(ConvolverBehaviour, ChannelCountChanges)
@@ -875,8 +884,12 @@ TYPED_TEST(ConvolverBehaviour, LongHeadBlocksKeepTheLatencyAtAnyPeriod)
     int head;       // head block that follows
     std::vector<int> periods;
   } cases[] = {
-    {0, 512, {1}},
-    {0, 512, {4096, 3, 1023}},
+    // Nothing announced: blocks of 3N/2, which the per-sample groups line up
+    // with; calls of other lengths take part transforms.
+    {0, 768, {1}},
+    {0, 768, {4096, 3, 1023}},
+    {1, 512, {1}},
+    {1, 512, {4096, 3, 1023}},
     {1024, 1024, {1024}},
     {1024, 1024, {256}},   // a moving mix splits the engine's blocks
     {1500, 1024, {1500}},
