@@ -118,9 +118,10 @@ int qvxcFFTConvolver<T, Q, log2N, N>::chooseHeadBlock() const
   // Nothing announced and no block seen: the owner runs processSample, whose
   // groups of B line up with head blocks of 3B. A group ends at most 2B = N
   // into such a block, so none needs the part transforms, and the lateness of
-  // N (3N/2 per sample) holds with a third fewer transforms and partitions
-  // per sample than blocks of N give. At the half rate the groups are B/2.
-  if (frames == 0 && !halfRate && 3 * B <= MAX_HEAD_BLOCK)
+  // N (3N/2 per sample) holds with a third fewer partitions to multiply per
+  // sample than blocks of N give, for transforms that cost about the same
+  // per sample. At the half rate the groups are B/2: blocks of N stay.
+  if (frames == 0 && !halfRate && 3 * B <= MAX_GROUP_HEAD_BLOCK)
     return 3 * B;
   if (halfRate)
     frames /= 2;
