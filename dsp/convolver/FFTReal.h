@@ -1,5 +1,5 @@
 #pragma once
-// Real FFT of a fixed power-of-two length with the packed spectrum layout
+// Real FFT of a fixed even length (a power of two, or three times one) with the packed spectrum layout
 // the convolver stores all its spectra in:
 //
 //   f[k]         = Re X[k]   for k = 0 .. N/2
@@ -20,7 +20,8 @@ template <typename T>
 class FFTReal
 {
 public:
-  // length: a power of two, 128 to 16384 in this system. Plans with FFTW;
+  // length: a power of two, 128 to 16384 in this system, or three times one
+  // (the per-sample head blocks' 384 to 1536). Plans with FFTW;
   // throws std::bad_alloc when FFTW cannot allocate or plan.
   explicit FFTReal(int length);
   ~FFTReal();

@@ -33,6 +33,8 @@ public:
   // Prepare step, before loadImpulse: process() will be sent blocks of up to
   // frames (at the rate it runs at). The convolver may then convolve in
   // longer blocks where the calls line up with them; its latency stays.
+  // Owners of processSample alone do not call it: without it the convolver
+  // takes blocks that processSample's groups line up with.
   virtual void expectBlocks(int frames) = 0;
 
   int32_t m_order;   // log2 N, 7 to 14; fixed for the object's life

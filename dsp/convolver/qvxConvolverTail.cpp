@@ -128,22 +128,12 @@ void qvxConvolverTail<T>::block(int c, const T* input, T* created)
 
   // A share of the products, newest input block with partition 0.
   const int until = static_cast<int>(static_cast<long long>(P) * phase / (G - 1));
-  for (int i = m_done[c]; i < until; ++i)
-  {
-    const T* a = m_spectra[c].data() + static_cast<long long>(i) * M;
-    const T* x = m_history[c].data() + static_cast<long long>((m_front[c] + i) % P) * M;
-    acc[0] += a[0] * x[0];
-    acc[H] += a[H] * x[H];
-    const T dc = acc[0], nyquist = acc[H];
-    // The first product starts the sum (a zero's sign aside, which the ring's
-    // zeros take away, the same as adding it to zeros).
-    if (i == 0)
-      qvxMultiplyBins(acc, a, x, H);
-    else
-      qvxMultiplyAddBins(acc, a, x, H);
-    acc[0] = dc;
-    acc[H] = nyquist;
-  }
+  // The first product starts the sum (a zero's sign aside, which the ring's
+  // zeros take away, the same as adding it to zeros).
+  const int from = m_done[c];
+  if (until > from)
+    qvxMultiplyAddRing(acc, m_spectra[c].data() + static_cast<long long>(from) * M, m_history[c].data(),
+                       (m_front[c] + from) % P, P, until - from, M, from == 0);
   m_done[c] = until;
   if (phase != G - 1)
     return;

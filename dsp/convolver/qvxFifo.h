@@ -68,6 +68,25 @@ public:
     m_fill += n;
   }
 
+  // Appends src[k] + 0 for k < n: the values that adding src into appended
+  // zeros gives (a zero's sign included), in one pass rather than two. The
+  // fixed inner count lets -O2 vectorise it.
+  void pushOntoZeros(const T* src, int n)
+  {
+    if (n <= 0)
+      return;
+    makeRoom(n);
+    T* __restrict to = data() + m_fill;
+    const T* __restrict from = src;
+    int k = 0;
+    for (; k + 16 <= n; k += 16)
+      for (int j = 0; j < 16; ++j)
+        to[k + j] = from[k + j] + T(0);
+    for (; k < n; ++k)
+      to[k] = from[k] + T(0);
+    m_fill += n;
+  }
+
   // Drops the n oldest samples; does nothing unless n samples are queued.
   void discard(int n)
   {

@@ -95,6 +95,102 @@ __attribute__((target("avx2,fma"))) void multiplyAddAvx2(double* __restrict acc,
   }
 }
 
+// The AVX2 registers of each sample type, for the runs of products below.
+template <typename T> struct Avx2;
+
+template <> struct Avx2<float>
+{
+  using V = __m256;
+  static constexpr int lanes = 8;
+  __attribute__((target("avx2,fma"))) static V load(const float* p) { return _mm256_loadu_ps(p); }
+  __attribute__((target("avx2,fma"))) static void store(float* p, V v) { _mm256_storeu_ps(p, v); }
+  __attribute__((target("avx2,fma"))) static V mul(V a, V b) { return _mm256_mul_ps(a, b); }
+  __attribute__((target("avx2,fma"))) static V fmadd(V a, V b, V c) { return _mm256_fmadd_ps(a, b, c); }
+  __attribute__((target("avx2,fma"))) static V fnmadd(V a, V b, V c) { return _mm256_fnmadd_ps(a, b, c); }
+};
+
+template <> struct Avx2<double>
+{
+  using V = __m256d;
+  static constexpr int lanes = 4;
+  __attribute__((target("avx2,fma"))) static V load(const double* p) { return _mm256_loadu_pd(p); }
+  __attribute__((target("avx2,fma"))) static void store(double* p, V v) { _mm256_storeu_pd(p, v); }
+  __attribute__((target("avx2,fma"))) static V mul(V a, V b) { return _mm256_mul_pd(a, b); }
+  __attribute__((target("avx2,fma"))) static V fmadd(V a, V b, V c) { return _mm256_fmadd_pd(a, b, c); }
+  __attribute__((target("avx2,fma"))) static V fnmadd(V a, V b, V c) { return _mm256_fnmadd_pd(a, b, c); }
+};
+
+// K products (1 to 4) into acc, each rounded as multiplyAvx2 (the first when
+// Start) or multiplyAddAvx2 rounds it.
+template <typename T, int K, bool Start>
+__attribute__((target("avx2,fma"))) void runAvx2(T* __restrict acc, const T* __restrict a, long aStride,
+                                                  const T* __restrict b, long bStride, int H)
+{
+  using A = Avx2<T>;
+  const T* __restrict ap[K];
+  const T* __restrict bp[K];
+#pragma GCC unroll 4
+  for (int j = 0; j < K; ++j)
+  {
+    ap[j] = a + j * aStride;
+    bp[j] = b + j * bStride;
+  }
+  for (int k = 0; k < H; k += A::lanes)
+  {
+    typename A::V re, im;
+    {
+      const auto ar = A::load(ap[0] + k), ai = A::load(ap[0] + H + k);
+      const auto br = A::load(bp[0] + k), bi = A::load(bp[0] + H + k);
+      if (Start)
+      {
+        re = A::fnmadd(ai, bi, A::mul(ar, br));
+        im = A::fmadd(ai, br, A::mul(ar, bi));
+      }
+      else
+      {
+        re = A::fnmadd(ai, bi, A::fmadd(ar, br, A::load(acc + k)));
+        im = A::fmadd(ai, br, A::fmadd(ar, bi, A::load(acc + H + k)));
+      }
+    }
+#pragma GCC unroll 4
+    for (int j = 1; j < K; ++j)
+    {
+      const auto ar = A::load(ap[j] + k), ai = A::load(ap[j] + H + k);
+      const auto br = A::load(bp[j] + k), bi = A::load(bp[j] + H + k);
+      re = A::fnmadd(ai, bi, A::fmadd(ar, br, re));
+      im = A::fmadd(ai, br, A::fmadd(ar, bi, im));
+    }
+    A::store(acc + k, re);
+    A::store(acc + H + k, im);
+  }
+}
+
+template <typename T>
+__attribute__((target("avx2,fma"))) void runAvx2(T* acc, const T* a, long aStride, const T* b, long bStride,
+                                                  int count, int H, bool start)
+{
+  for (; count >= 4; count -= 4, start = false, a += 4 * aStride, b += 4 * bStride)
+  {
+    if (start)
+      runAvx2<T, 4, true>(acc, a, aStride, b, bStride, H);
+    else
+      runAvx2<T, 4, false>(acc, a, aStride, b, bStride, H);
+  }
+  switch (count)
+  {
+  case 3:
+    return start ? runAvx2<T, 3, true>(acc, a, aStride, b, bStride, H)
+                 : runAvx2<T, 3, false>(acc, a, aStride, b, bStride, H);
+  case 2:
+    return start ? runAvx2<T, 2, true>(acc, a, aStride, b, bStride, H)
+                 : runAvx2<T, 2, false>(acc, a, aStride, b, bStride, H);
+  case 1:
+    return start ? runAvx2<T, 1, true>(acc, a, aStride, b, bStride, H)
+                 : runAvx2<T, 1, false>(acc, a, aStride, b, bStride, H);
+  default: return;
+  }
+}
+
 bool hasAvx2Fma()
 {
   // Asked once; the answer cannot change while the program runs.
@@ -136,6 +232,40 @@ void qvxMultiplyBins(double* __restrict acc, const double* __restrict a, const d
     multiplyAvx2(acc, a, b, H);
   else
     multiplySse2(acc, a, b, H);
+}
+
+namespace
+{
+// One product after the other: the SSE2 form's sums, in the same order.
+template <typename T>
+void runOneByOne(T* acc, const T* a, long aStride, const T* b, long bStride, int count, int H, bool start)
+{
+  for (int k = 0; k < count; ++k, a += aStride, b += bStride)
+  {
+    if (k == 0 && start)
+      multiplySse2(acc, a, b, H);
+    else
+      multiplyAddSse2(acc, a, b, H);
+  }
+}
+} // namespace
+
+void qvxMultiplyAddRun(float* acc, const float* a, long aStride, const float* b, long bStride, int count, int H,
+                       bool start)
+{
+  if (hasAvx2Fma())
+    runAvx2(acc, a, aStride, b, bStride, count, H, start);
+  else
+    runOneByOne(acc, a, aStride, b, bStride, count, H, start);
+}
+
+void qvxMultiplyAddRun(double* acc, const double* a, long aStride, const double* b, long bStride, int count, int H,
+                       bool start)
+{
+  if (hasAvx2Fma())
+    runAvx2(acc, a, aStride, b, bStride, count, H, start);
+  else
+    runOneByOne(acc, a, aStride, b, bStride, count, H, start);
 }
 
 void qvxMultiplyAddBinsSse2(float* __restrict acc, const float* __restrict a, const float* __restrict b, int H)

@@ -21,6 +21,43 @@ void qvxMultiplyAddBins(double* __restrict acc, const double* __restrict a, cons
 void qvxMultiplyBins(float* __restrict acc, const float* __restrict a, const float* __restrict b, int H);
 void qvxMultiplyBins(double* __restrict acc, const double* __restrict a, const double* __restrict b, int H);
 
+// acc = (start ? 0 : acc) + a_0 x b_0 + a_1 x b_1 + ... for count products,
+// a_k = a + k aStride and b_k = b + k bStride, added in the order of k (bin 0
+// as wrong as above): every bin rounds as with one qvxMultiplyBins (start) or
+// qvxMultiplyAddBins per product, in the same order. A partitioned sum spends
+// most of its time here; the picked form keeps acc in registers over four
+// products at a time, so acc is loaded and stored a quarter as often.
+void qvxMultiplyAddRun(float* acc, const float* a, long aStride, const float* b, long bStride, int count, int H,
+                       bool start);
+void qvxMultiplyAddRun(double* acc, const double* a, long aStride, const double* b, long bStride, int count, int H,
+                       bool start);
+
+// The sum of a partitioned convolution: acc = (start ? 0 : acc) + sum over
+// i < count of a_i x x_i, with a_i = a + i M and x_i the history ring's entry
+// (front + i) mod P, x_j = history + j M. The ring's stretch is taken as at
+// most two runs of qvxMultiplyAddRun; bins 0 and H (DC and Nyquist) are
+// summed apart, right, in the order of i.
+template <typename T>
+inline void qvxMultiplyAddRing(T* acc, const T* a, const T* history, int front, int P, int count, int M, bool start)
+{
+  const int H = M / 2;
+  T dc = start ? T(0) : acc[0], nyquist = start ? T(0) : acc[H];
+  for (int i = 0, j = front; i < count; ++i, j = j + 1 == P ? 0 : j + 1)
+  {
+    dc += a[static_cast<long>(i) * M] * history[static_cast<long>(j) * M];
+    nyquist += a[static_cast<long>(i) * M + H] * history[static_cast<long>(j) * M + H];
+  }
+  const int first = count < P - front ? count : P - front;
+  qvxMultiplyAddRun(acc, a, M, history + static_cast<long>(front) * M, M, first, H, start);
+  if (count > first)
+    qvxMultiplyAddRun(acc, a + static_cast<long>(first) * M, M, history, M, count - first, H, false);
+  if (count > 0)
+  {
+    acc[0] = dc;
+    acc[H] = nyquist;
+  }
+}
+
 // The SSE2 form alone, whatever the processor has (for tests).
 void qvxMultiplyAddBinsSse2(float* __restrict acc, const float* __restrict a, const float* __restrict b, int H);
 void qvxMultiplyAddBinsSse2(double* __restrict acc, const double* __restrict a, const double* __restrict b, int H);

@@ -114,7 +114,16 @@ template <typename T, int Q, int log2N, int N>
 int qvxcFFTConvolver<T, Q, log2N, N>::chooseHeadBlock() const
 {
   int frames = std::max(m_expectedBlock, m_longestBlock);
-  if (m_params.halfRate == QVX_SWITCH_ON)
+  const bool halfRate = m_params.halfRate == QVX_SWITCH_ON;
+  // Nothing announced and no block seen: the owner runs processSample, whose
+  // groups of B line up with head blocks of 3B. A group ends at most 2B = N
+  // into such a block, so none needs the part transforms, and the lateness of
+  // N (3N/2 per sample) holds with a third fewer partitions to multiply per
+  // sample than blocks of N give, for transforms that cost about the same
+  // per sample. At the half rate the groups are B/2: blocks of N stay.
+  if (frames == 0 && !halfRate && 3 * B <= MAX_GROUP_HEAD_BLOCK)
+    return 3 * B;
+  if (halfRate)
     frames /= 2;
   int Bh = N;
   while (Bh <= MAX_HEAD_BLOCK / 2 && 2 * Bh <= frames)
@@ -270,14 +279,32 @@ void qvxcFFTConvolver<T, Q, log2N, N>::partitionImpulse(const T* left, const T* 
   // and cover that stretch themselves.
   // So does a short stretch, where the head's products cost less than the
   // tail's transforms.
+  // A tail's partitions are whole head blocks: with blocks of 3B they are cut
+  // to the multiple of Bh below the planned power of two, and begin at twice
+  // that, the head reaching so far. A cut that leaves more than an eighth of
+  // the transform's half unused costs more than the head's own products.
   const int Bh = chooseHeadBlock();
+  for (int k = 0; k < planned; ++k)
+    plan[k].B2 = plan[k].B2 / Bh * Bh;
   const auto tailPays = [&](const Stretch& t) {
-    const double rest = static_cast<double>(length) - static_cast<double>(t.from);
+    const double rest = static_cast<double>(length) - 2.0 * t.B2;
     return rest / Bh - rest / t.B2 > 1.5 * std::log2(2.0 * t.B2) + 10;
   };
+  const auto fills = [&](const Stretch& t) {
+    int M = 64;
+    while (M < 2 * t.B2)
+      M *= 2;
+    return 16LL * t.B2 >= 7LL * M;
+  };
   int first = 0;
-  while (first < planned && (plan[first].B2 < 2 * Bh || !tailPays(plan[first])))
+  while (first < planned && (plan[first].B2 < 2 * Bh || !fills(plan[first]) || !tailPays(plan[first])))
     ++first;
+  for (int k = first; k < planned; ++k)
+  {
+    plan[k].from = 2LL * plan[k].B2;
+    if (k > first)
+      plan[k - 1].end = plan[k].from;
+  }
   const long long headEnd = first < planned ? plan[first].from : length;
   m_tailCount = 0;
   for (int k = first; k < planned; ++k)
@@ -348,35 +375,17 @@ void qvxcFFTConvolver<T, Q, log2N, N>::partitionHead(const T* left, const T* rig
 template <typename T, int Q, int log2N, int N>
 void qvxcFFTConvolver<T, Q, log2N, N>::sumOlder(int channel, T* acc)
 {
-  const int P = m_headPartitions, M = 2 * m_headBlock, H = m_headBlock;
+  const int P = m_headPartitions, M = 2 * m_headBlock;
   if (P <= 1)
   {
     std::memset(static_cast<void*>(acc), 0, sizeof(T) * static_cast<std::size_t>(M));
     return;
   }
-  const T* spectra = m_headSpectra[channel].data();
-  const T* history = m_headHistory[channel].data();
   // Partition k meets the block k back; the newest block so far is the one
-  // before the block under way.
-  int j = m_headFront[channel];
-  T dc = 0, nyquist = 0;
-  for (int k = 1; k < P; ++k)
-  {
-    const T* a = spectra + static_cast<long long>(k) * M;
-    const T* b = history + static_cast<long long>(j) * M;
-    if (++j == P)
-      j = 0;
-    dc += a[0] * b[0];
-    nyquist += a[H] * b[H];
-    // The first product starts the sum (a zero's sign aside, which the
-    // overlap-add into the zeroed stream takes away).
-    if (k == 1)
-      qvxMultiplyBins(acc, a, b, H);
-    else
-      qvxMultiplyAddBins(acc, a, b, H);
-  }
-  acc[0] = dc;
-  acc[H] = nyquist;
+  // before the block under way. The first product starts the sum (a zero's
+  // sign aside, which the overlap-add into the zeroed stream takes away).
+  qvxMultiplyAddRing(acc, m_headSpectra[channel].data() + M, m_headHistory[channel].data(), m_headFront[channel], P,
+                     P - 1, M, true);
 }
 
 namespace
@@ -455,38 +464,21 @@ void qvxcFFTConvolver<T, Q, log2N, N>::pushInputBlock(const T* block, int channe
 template <typename T, int Q, int log2N, int N>
 void qvxcFFTConvolver<T, Q, log2N, N>::accumulatePartitions(T* out, int channel)
 {
-  constexpr int H = N / 2;
   m_fftScratch.grow(N);
   T* acc = m_fftScratch.data();
 
   const int P = m_partitionCount;
   // With a tail, the partitions past the head are its own.
   const int used = m_tailCount > 0 ? std::min(P, HEAD_PARTITIONS) : P;
-  T* const* impulse = m_impulseSpectra[channel].data();
-  T* const* history = m_inputSpectra[channel].data();
-  int j = m_inputFront[channel];
-  T dc = 0, nyquist = 0;
   // Newest input block with partition 0, the one before with partition 1, ...
-  for (int i = 0; i < used; ++i)
-  {
-    const T* a = impulse[i];
-    const T* b = history[j];
-    if (++j == P)
-      j = 0;
-    dc += a[0] * b[0];
-    nyquist += a[H] * b[H];
-    // The first product is the sum's start: no zeros to add it to. It differs
-    // from adding to zeros only in the sign of a zero, which the overlap-add
-    // into the zeroed stream takes away again.
-    if (i == 0)
-      qvxMultiplyBins(acc, a, b, H);
-    else
-      qvxMultiplyAddBins(acc, a, b, H);
-  }
+  // The first product is the sum's start: no zeros to add it to. It differs
+  // from adding to zeros only in the sign of a zero, which the overlap-add
+  // into the zeroed stream takes away again.
   if (used == 0)
     std::memset(static_cast<void*>(acc), 0, sizeof(T) * N);
-  acc[0] = dc;
-  acc[H] = nyquist;
+  else
+    qvxMultiplyAddRing(acc, m_impulseSpectra[channel][0], m_inputSpectra[channel][0], m_inputFront[channel], P, used,
+                       N, true);
   m_pFFT->inverse(acc, out);
 }
 
@@ -534,17 +526,20 @@ void qvxcFFTConvolver<T, Q, log2N, N>::convolveBlock(T* samples, int count, int 
     const T* block = in.data() + taken;
     taken += Bh;
     const int f = out.fill();
-    out.appendZeros(Bh);
     // No impulse yet: the wet stream is silence, with the same timing.
     if (m_partitionCount <= 0)
+    {
+      out.appendZeros(Bh);
       continue;
+    }
     T* y = m_blockOut[channel].data();
     headBlock(block, channel, y);
-    // The first half lands on the previous block's, the second on the new
-    // zeros; samples of it that went out early (from its part) are passed.
+    // The first half lands on the previous block's, the second on new zeros;
+    // samples of it that went out early (from its part) are passed.
     const int at = f - Bh;
     const int gone = at < 0 ? -at : 0;
-    qvxAddInto(out.data() + (at + gone), y + gone, 2 * Bh - gone);
+    qvxAddInto(out.data() + (at + gone), y + gone, Bh - gone);
+    out.pushOntoZeros(y + Bh, Bh);
     for (int k = 0; k < m_tailCount; ++k)
       m_tails[size_t(k)].block(channel, block, out.data() + f);
   }
@@ -596,7 +591,8 @@ T qvxcFFTConvolver<T, Q, log2N, N>::processSample(T x, int channel, int channels
   if (!this->m_enabled || channel < 0 || channel > 1)
     return 0;
   // No impulse prepared yet: the wet path is silent and nothing advances.
-  if (m_partitionCount == 0 || m_groupIn[channel].capacity() < B || m_groupOut[channel].capacity() < B)
+  // (partitionImpulse makes the groups before it counts the partitions.)
+  if (m_partitionCount == 0)
     return 0;
 
   T g = m_inputRamp[channel];
@@ -609,13 +605,16 @@ T qvxcFFTConvolver<T, Q, log2N, N>::processSample(T x, int channel, int channels
   const T result = m_groupOut[channel].data()[i] * T(m_wetGain);
 
   if (++m_sampleIndex[channel] == B)
-  {
-    convolveBlock(m_groupIn[channel].data(), B, channel, channels);
-    m_groupOut[channel].grow(B);
-    std::memcpy(static_cast<void*>(m_groupOut[channel].data()), m_groupIn[channel].data(), sizeof(T) * B);
-    m_sampleIndex[channel] = 0;
-  }
+    endGroup(channel, channels);
   return result;
+}
+
+template <typename T, int Q, int log2N, int N>
+void qvxcFFTConvolver<T, Q, log2N, N>::endGroup(int channel, int channels)
+{
+  convolveBlock(m_groupIn[channel].data(), B, channel, channels);
+  std::memcpy(static_cast<void*>(m_groupOut[channel].data()), m_groupIn[channel].data(), sizeof(T) * B);
+  m_sampleIndex[channel] = 0;
 }
 
 template <typename T, int Q>

@@ -12,13 +12,17 @@
 // blocks of Bh, from N up to MAX_HEAD_BLOCK: N for blocks of any length, and
 // when the owner expects longer blocks (expectBlocks) or has sent them before
 // a load, the longest power of two they hold, so that a call of many frames
-// pays for one long block rather than many short ones. Whatever Bh, the wet
+// pays for one long block rather than many short ones. An owner that has
+// announced no blocks and sent none runs processSample: its head blocks are
+// 3N/2, three of its groups, transformed at 3N, for N up to 512 (see
+// MAX_GROUP_HEAD_BLOCK). Whatever Bh, the wet
 // signal comes exactly N samples late: the output stream starts Bh + N
 // samples ahead, and when a call ends inside a long block, the samples due
 // from that block are made from its part so far (exactly what the whole
 // block will give them). Past the head the products are the tails'
 // (qvxConvolverTail.h): partitions of 2048 from 4096 and, for an impulse
-// long enough to pay for their transforms, of 8192 from 16384, those at
+// long enough to pay for their transforms, of 8192 from 16384 (behind head
+// blocks of 3N/2 cut to whole blocks, from twice their length), those at
 // least twice Bh; the head covers what they leave. process() hands the wet
 // signal back N samples late; processSample() gathers groups of N/2 first
 // and is 3N/2 samples late. With the half-rate switch on, the convolution
@@ -60,6 +64,10 @@ public:
   // Longest head block: longer ones would save little and hold a channel's
   // whole call for one transform of twice their length.
   static constexpr int MAX_HEAD_BLOCK = N > 4096 ? N : 4096;
+  // Longest head block of 3B for processSample's groups: FFTW's estimated
+  // plans for three times a power of two cost as much per point as the
+  // powers of two up to 1536, but a quarter more from 3072 on.
+  static constexpr int MAX_GROUP_HEAD_BLOCK = 768;
 
   qvxcFFTConvolver();
   ~qvxcFFTConvolver() override;
@@ -72,7 +80,8 @@ public:
   void setMix(float amount) override;
   void reset() override;
   // Prepare step: blocks of up to frames are to come through process(), so
-  // the next load may take head blocks that long.
+  // the next load may take head blocks that long. Never called (and no block
+  // sent yet), the load arranges the convolver for processSample.
   void expectBlocks(int frames) override;
 
   // Takes an impulse that is ready to convolve (trimmed, resampled to
@@ -123,7 +132,7 @@ public:
   int32_t m_headPartitions;                       // partitions of Bh the head covers
   int32_t m_expectedBlock;                        // longest block the owner announced
   int32_t m_longestBlock;                         // longest block process() has been sent
-  std::unique_ptr<FFTReal<T>> m_pHeadFFT;         // real FFT of length 2 Bh
+  std::unique_ptr<FFTReal<T>> m_pHeadFFT;         // real FFT of length 2 Bh (3N for processSample's blocks)
   qvxcSampleBuffer<T> m_headSpectra[2];           // per channel, head partitions x 2 Bh
   qvxcSampleBuffer<T> m_headHistory[2];           // per channel, a ring of the last input block spectra
   int32_t m_headFront[2];                         // per channel, ring index of the newest block
@@ -136,12 +145,17 @@ private:
   // switch says so) and hands it to partitionImpulse prepared for targetRate.
   // Returns false when nothing was loaded; the previous impulse then stays.
   bool loadImpulseFile(const wxString& folder, float targetRate);
+  // processSample's group is complete: convolves it and plays the result as
+  // the next group. Kept out of line so that the per-sample path stays a
+  // leaf with nothing to save and restore.
+  [[gnu::noinline]] void endGroup(int channel, int channels);
   void resetFifos();
   void clearTails();
   void clearHead();
   void makeImpulseWindow();
   // Bh for the blocks expected: the longest power of two from N to
-  // MAX_HEAD_BLOCK that they hold (at the half rate, half of them).
+  // MAX_HEAD_BLOCK that they hold (at the half rate, half of them); 3N/2
+  // for processSample's groups when none are expected at the full rate.
   int chooseHeadBlock() const;
   // The head's part of the impulse, spectra of 2 Bh scaled by gain / (2 Bh).
   void partitionHead(const T* left, const T* right, int length, double gain);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -163,4 +164,32 @@ TYPED_TEST(SampleBufferTest, FifoPopAndDiscard)
   g.clear();
   EXPECT_EQ(g.fill(), 5);
   EXPECT_EQ(queued(g), std::vector<T>(5, T(0)));
+}
+
+// What the overlap-add used to make of a block's second half: zeros appended
+// and the half added into them. A zero of either sign comes out +0, as an
+// addition to +0 gives; a length past the fixed inner count and one short of
+// it both take the whole run.
+TYPED_TEST(SampleBufferTest, FifoPushOntoZerosIsTheSumIntoAppendedZeros)
+{
+  using T = TypeParam;
+  for (int n : {1, 15, 16, 37, 768})
+  {
+    std::vector<T> src(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k)
+      src[size_t(k)] = k % 5 == 0 ? T(-0.0) : k % 5 == 1 ? T(0.0) : T(k % 7) * T(-0.375) + T(k) * T(1e-3);
+    qvxFifo<T> added, pushed;
+    added.push(src.data(), 3);
+    pushed.push(src.data(), 3);
+    added.appendZeros(n);
+    for (int k = 0; k < n; ++k)
+      added.data()[3 + k] += src[size_t(k)];
+    pushed.pushOntoZeros(src.data(), n);
+    ASSERT_EQ(pushed.fill(), added.fill()) << n;
+    for (int k = 0; k < added.fill(); ++k)
+    {
+      ASSERT_EQ(pushed.data()[k], added.data()[k]) << n << " at " << k;
+      ASSERT_EQ(std::signbit(pushed.data()[k]), std::signbit(added.data()[k])) << n << " at " << k;
+    }
+  }
 }

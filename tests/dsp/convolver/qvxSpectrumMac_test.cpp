@@ -71,3 +71,87 @@ TEST(SpectrumMac, MultiplyIsTheMultiplyAddOnZeros)
   qvxMultiplyBins(multipliedD.data(), ad.data(), bd.data(), H);
   EXPECT_EQ(multipliedD, addedD);
 }
+
+// A run of products gives every bin as one call per product does, bit for
+// bit and in either form the processor may pick: from one product to runs
+// past the four held in registers at once, begun on the sum or on nothing,
+// with the two sides' strides apart.
+TEST(SpectrumMac, RunOfProductsIsOneCallPerProduct)
+{
+  const int H = 48, aStride = 2 * H, bStride = 2 * H + 16;
+  const auto check = [&](auto zero) {
+    using T = decltype(zero);
+    qvxGolden::Noise noise(11);
+    std::vector<T> a(size_t(9 * aStride)), b(size_t(9 * bStride)), start(size_t(2 * H));
+    for (T& v : a)
+      v = T(noise.next());
+    for (T& v : b)
+      v = T(noise.next());
+    for (T& v : start)
+      v = T(noise.next());
+    for (int count = 1; count <= 9; ++count)
+      for (bool begin : {true, false})
+      {
+        std::vector<T> want = start, got = start;
+        for (int k = 0; k < count; ++k)
+        {
+          if (k == 0 && begin)
+            qvxMultiplyBins(want.data(), a.data(), b.data(), H);
+          else
+            qvxMultiplyAddBins(want.data(), a.data() + k * aStride, b.data() + k * bStride, H);
+        }
+        qvxMultiplyAddRun(got.data(), a.data(), aStride, b.data(), bStride, count, H, begin);
+        for (int k = 1; k < H; ++k)
+        {
+          ASSERT_EQ(got[size_t(k)], want[size_t(k)]) << count << (begin ? " begun" : " added") << " bin " << k;
+          ASSERT_EQ(got[size_t(H + k)], want[size_t(H + k)]) << count << (begin ? " begun" : " added") << " bin " << k;
+        }
+      }
+  };
+  check(0.0f);
+  check(0.0);
+}
+
+// A partitioned sum over the history ring, against complex products summed
+// in double: every bin right, DC and Nyquist included, wherever the ring's
+// stretch begins, wrapping or not, begun on the sum or on nothing.
+TEST(SpectrumMac, RingSumFormsThePartitionedSum)
+{
+  const int H = 32, M = 2 * H, P = 5;
+  qvxGolden::Noise noise(13);
+  std::vector<double> a(size_t(P * M)), history(size_t(P * M)), start(static_cast<size_t>(M));
+  for (double& v : a)
+    v = noise.next();
+  for (double& v : history)
+    v = noise.next();
+  for (double& v : start)
+    v = noise.next();
+  const struct
+  {
+    int front, count;
+  } cases[] = {{0, 5}, {3, 5}, {4, 2}, {2, 3}, {1, 1}, {4, 1}};
+  for (const auto& c : cases)
+    for (bool begin : {true, false})
+    {
+      std::vector<double> want = begin ? std::vector<double>(size_t(M), 0.0) : start;
+      for (int i = 0; i < c.count; ++i)
+      {
+        const double* ai = a.data() + i * M;
+        const double* x = history.data() + ((c.front + i) % P) * M;
+        want[0] += ai[0] * x[0];
+        want[size_t(H)] += ai[H] * x[H];
+        for (int k = 1; k < H; ++k)
+        {
+          const std::complex<double> p = std::complex<double>(ai[k], -ai[H + k]) * std::complex<double>(x[k], -x[H + k]);
+          want[size_t(k)] += p.real();
+          want[size_t(H + k)] -= p.imag();
+        }
+      }
+      std::vector<double> got = start;
+      qvxMultiplyAddRing(got.data(), a.data(), history.data(), c.front, P, c.count, M, begin);
+      EXPECT_LE(qvxGolden::relativeRms(got, want), 8 * std::numeric_limits<double>::epsilon())
+        << "front " << c.front << " count " << c.count << (begin ? " begun" : " added");
+      EXPECT_NEAR(got[0], want[0], 1e-14) << "DC, front " << c.front << " count " << c.count;
+      EXPECT_NEAR(got[size_t(H)], want[size_t(H)], 1e-14) << "Nyquist, front " << c.front << " count " << c.count;
+    }
+}

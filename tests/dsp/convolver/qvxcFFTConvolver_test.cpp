@@ -468,27 +468,39 @@ TYPED_TEST(ConvolverBehaviour, ResetSilencesTheTailAndKeepsTheTiming)
 // The per-sample path of a mono owner, reset mid-group, answers as one just
 // loaded: the fresh one restarts its input ramp when its first group meets
 // the mono count, so the reset one must start a group and switch there too.
+// Its head blocks hold three groups: a reset after any of them, or inside
+// one, leaves the block under way part-filled with silence and the
+// lateness as it was, so only rounding tells the two apart.
 TYPED_TEST(ConvolverBehaviour, ResetPerSampleAnswersAsFreshlyLoaded)
 {
   using T = TypeParam;
   const std::vector<T> h = as<T>(decayingImpulse(1000, 9));
   const Signal x = noise(3000, 6);
-  std::vector<T> want(x.size());
-  withConvolver<T>(7, [&](auto& fresh) {
-    prepare(fresh, h, h, false);
-    fresh.m_enabled = true;
-    for (size_t t = 0; t < x.size(); ++t)
-      want[t] = fresh.processSample(T(x[t]), 0, 1);
-  });
-  withConvolver<T>(7, [&](auto& conv) {
-    prepare(conv, h, h, false);
-    conv.m_enabled = true;
-    for (int t = 0; t < 1000; ++t)
-      conv.processSample(T(0.5) * T(x[size_t(t)]), 0, 1);
-    conv.reset();
-    for (size_t t = 0; t < x.size(); ++t)
-      ASSERT_NEAR(double(conv.processSample(T(x[t]), 0, 1)), double(want[t]), 1e-6) << t;
-  });
+  for (int order : {7, 9})
+  {
+    const int B = (1 << order) / 2;
+    std::vector<T> fresh(x.size());
+    withConvolver<T>(order, [&](auto& conv) {
+      prepare(conv, h, h, false);
+      ASSERT_EQ(conv.m_headBlock, 3 * B);
+      conv.m_enabled = true;
+      for (size_t t = 0; t < x.size(); ++t)
+        fresh[t] = conv.processSample(T(x[t]), 0, 1);
+    });
+    Signal want(fresh.begin(), fresh.end());
+    for (int resetAt : {1000, 6 * B, 7 * B, 8 * B, 8 * B + 7, 6 * B + 1})
+      withConvolver<T>(order, [&](auto& conv) {
+        prepare(conv, h, h, false);
+        conv.m_enabled = true;
+        for (int t = 0; t < resetAt; ++t)
+          conv.processSample(T(0.5) * T(x[size_t(t)]), 0, 1);
+        conv.reset();
+        std::vector<T> got(x.size());
+        for (size_t t = 0; t < x.size(); ++t)
+          got[t] = conv.processSample(T(x[t]), 0, 1);
+        EXPECT_LT(errorDb(got, want), limitDb<T>()) << "N " << 2 * B << ", reset after " << resetAt;
+      });
+  }
 }
 
 // The half-rate path's decimator and interpolator hold sound of their own:
@@ -576,16 +588,52 @@ TYPED_TEST(ConvolverBehaviour, SecondTailMatchesDirectConvolution)
       for (int c = 0; c < 2; ++c)
         for (int t = j; t < length; ++t)
           wet[c][t] += h[j] * x[c][t - j];
+  // Blocks of one announced keep head blocks of N, the tails' partitions
+  // powers of two. Nothing announced gives head blocks of 3N/2, which cut
+  // them to whole blocks: 1920 and 8064 at N = 128; at N = 512 the first
+  // tail's 1536 would fill its transform of 4096 too thinly, and the head
+  // covers its stretch.
+  for (int order : {7, 9})
+    for (int announced : {1, 0})
+    {
+      const int n = 1 << order;
+      withConvolver<T>(order, [&](auto& conv) {
+        conv.expectBlocks(announced);
+        prepare(conv, as<T>(h), as<T>(h), false);
+        EXPECT_EQ(conv.m_headBlock, announced ? n : 3 * n / 2);
+        EXPECT_EQ(conv.m_tailCount, announced || order == 7 ? 2 : 1);
+        std::vector<T> io[2] = {as<T>(x[0]), as<T>(x[1])};
+        runBlocks(conv, io, 2, {1, n / 2 - 1, 1000, 37, n / 2, 2048});
+        for (int c = 0; c < 2; ++c)
+          EXPECT_LT(errorDb(io[c], delayed(wet[c], n, length)), limitDb<T>())
+            << "N " << n << " head " << conv.m_headBlock << " channel " << c;
+      });
+    }
+
+  // The same arrangement per sample, as the spring reverbs run it: 3N/2 late,
+  // input faded in (what the fade takes away summed over the taps).
   for (int order : {7, 9})
   {
     const int n = 1 << order;
     withConvolver<T>(order, [&](auto& conv) {
       prepare(conv, as<T>(h), as<T>(h), false);
-      EXPECT_EQ(conv.m_tailCount, 2);
-      std::vector<T> io[2] = {as<T>(x[0]), as<T>(x[1])};
-      runBlocks(conv, io, 2, {1, n / 2 - 1, 1000, 37, n / 2, 2048});
+      ASSERT_EQ(conv.m_headBlock, 3 * n / 2);
+      conv.m_enabled = true;
+      std::vector<T> y[2] = {std::vector<T>(length), std::vector<T>(length)};
+      for (int t = 0; t < length; ++t)
+        for (int c = 0; c < 2; ++c)
+          y[c][t] = conv.processSample(T(x[c][t]), c, 2);
+      const Signal ramp = perSampleGain<T>(length, n / 2, 2);
+      const int faded = 1100;
       for (int c = 0; c < 2; ++c)
-        EXPECT_LT(errorDb(io[c], delayed(wet[c], n, length)), limitDb<T>()) << "N " << n << " channel " << c;
+      {
+        Signal want = wet[c];
+        for (int j = 0; j < L; ++j)
+          if (h[j] != 0)
+            for (int t = 0; t < faded && t + j < length; ++t)
+              want[t + j] -= h[j] * x[c][t] * (1.0 - ramp[t]);
+        EXPECT_LT(errorDb(y[c], delayed(want, 3 * n / 2, length)), limitDb<T>()) << "per sample, N " << n << " channel " << c;
+      }
     });
   }
 }
@@ -875,8 +923,12 @@ TYPED_TEST(ConvolverBehaviour, LongHeadBlocksKeepTheLatencyAtAnyPeriod)
     int head;       // head block that follows
     std::vector<int> periods;
   } cases[] = {
-    {0, 512, {1}},
-    {0, 512, {4096, 3, 1023}},
+    // Nothing announced: blocks of 3N/2, which the per-sample groups line up
+    // with; calls of other lengths take part transforms.
+    {0, 768, {1}},
+    {0, 768, {4096, 3, 1023}},
+    {1, 512, {1}},
+    {1, 512, {4096, 3, 1023}},
     {1024, 1024, {1024}},
     {1024, 1024, {256}},   // a moving mix splits the engine's blocks
     {1500, 1024, {1500}},
