@@ -129,7 +129,8 @@ qvxcTube3<T, Q>::qvxcTube3()
       m_restShiftOffset(0),
       m_stepLine{},
       m_trialRun(false),
-      m_lanes{}
+      m_lanes{},
+      m_carries{}
 {
 }
 
@@ -558,6 +559,7 @@ void qvxcTube3<T, Q>::prepareFilters(const Gains& gains, T biasShiftTime)
         for (int c = 0; c < 2; ++c) {
             m_coupling.m_proc.x1[c] = m_coupling.m_proc.x2[c] = T(0);
             m_coupling.m_proc.y1[c] = m_coupling.m_proc.y2[c] = T(0);
+            m_carries.coupling[c] = T(0);
         }
     }
 
@@ -764,6 +766,7 @@ bool qvxcTube3<T, Q>::runsStable()
         saved.push_back(*f);
     T topCut[6];
     std::copy(std::begin(m_topCutState), std::end(m_topCutState), topCut);
+    const Carries carries = m_carries;
 
     const T span = m_inputHigh - m_inputLow;
     const T amplitude = T(0.5) * span;
@@ -799,6 +802,7 @@ bool qvxcTube3<T, Q>::runsStable()
     for (size_t i = 0; i < std::size(used); ++i)
         *used[i] = saved[i];
     std::copy(std::begin(topCut), std::end(topCut), m_topCutState);
+    m_carries = carries;
     setClipState(0, T(0));
     setClipState(1, T(0));
     m_idleOutput[0] = m_idleOutput[1] = m_table.lookup(m_bias[0][0], 0);
@@ -924,6 +928,10 @@ void qvxcTube3<T, Q>::restChannel(int c)
         p.x1[c] = p.x2[c] = p.y1[c] = p.y2[c] = T(0);
     }
     m_topCutState[c] = m_topCutState[2 + c] = m_topCutState[4 + c] = T(0);
+    Carries& k = m_carries;
+    k.shelf[c] = k.miller[c] = k.coupling[c] = T(0);
+    for (int rate = 0; rate < 2; ++rate)
+        k.cathode[rate][c] = k.dc[rate][c] = k.shift[rate][c] = T(0);
 
     setClipState(c, m_restShift);
     T L;

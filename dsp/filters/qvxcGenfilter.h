@@ -129,6 +129,19 @@ public:
         return y;
     }
 
+    // runFirstOrder with the history kept as the one sum it adds to the next
+    // output, b1 x[n-1] + a1 y[n-1] (the transposed form), in carry, which
+    // the owner holds: the same products and sums in the same order, so the
+    // same output to the bit, with one value to load and store instead of
+    // two. An empty history is a carry of 0; an owner keeps one filter in
+    // one form, since the two hold different things.
+    T runFirstOrderCarried(T x, T& carry) const
+    {
+        const T y = m_foB0 * x + carry;
+        carry = m_foB1 * x + m_foA1 * y;
+        return y;
+    }
+
     T runSecondOrder(T x, int channel)
     {
         Proc& p = m_proc;
