@@ -129,8 +129,7 @@ qvxcTube3<T, Q>::qvxcTube3()
       m_restShiftOffset(0),
       m_stepLine{},
       m_trialRun(false),
-      m_lanes{},
-      m_carries{}
+      m_lanes{}
 {
 }
 
@@ -559,7 +558,7 @@ void qvxcTube3<T, Q>::prepareFilters(const Gains& gains, T biasShiftTime)
         for (int c = 0; c < 2; ++c) {
             m_coupling.m_proc.x1[c] = m_coupling.m_proc.x2[c] = T(0);
             m_coupling.m_proc.y1[c] = m_coupling.m_proc.y2[c] = T(0);
-            m_carries.coupling[c] = T(0);
+            m_coupling.m_proc.carry[c] = T(0);
         }
     }
 
@@ -766,7 +765,6 @@ bool qvxcTube3<T, Q>::runsStable()
         saved.push_back(*f);
     T topCut[6];
     std::copy(std::begin(m_topCutState), std::end(m_topCutState), topCut);
-    const Carries carries = m_carries;
 
     const T span = m_inputHigh - m_inputLow;
     const T amplitude = T(0.5) * span;
@@ -802,7 +800,6 @@ bool qvxcTube3<T, Q>::runsStable()
     for (size_t i = 0; i < std::size(used); ++i)
         *used[i] = saved[i];
     std::copy(std::begin(topCut), std::end(topCut), m_topCutState);
-    m_carries = carries;
     setClipState(0, T(0));
     setClipState(1, T(0));
     m_idleOutput[0] = m_idleOutput[1] = m_table.lookup(m_bias[0][0], 0);
@@ -925,13 +922,9 @@ void qvxcTube3<T, Q>::restChannel(int c)
                       &m_bypassDc2x, &m_topCut, &m_biasShiftLow, &m_biasShiftLow2x, &m_nyquistLow,
                       &m_nyquistLowB, &m_upperLow}) {
         auto& p = f->m_proc;
-        p.x1[c] = p.x2[c] = p.y1[c] = p.y2[c] = T(0);
+        p.x1[c] = p.x2[c] = p.y1[c] = p.y2[c] = p.carry[c] = T(0);
     }
     m_topCutState[c] = m_topCutState[2 + c] = m_topCutState[4 + c] = T(0);
-    Carries& k = m_carries;
-    k.shelf[c] = k.miller[c] = k.coupling[c] = T(0);
-    for (int rate = 0; rate < 2; ++rate)
-        k.cathode[rate][c] = k.dc[rate][c] = k.shift[rate][c] = T(0);
 
     setClipState(c, m_restShift);
     T L;
@@ -939,7 +932,7 @@ void qvxcTube3<T, Q>::restChannel(int c)
     // the deviation's low pass holds D and -shift, counted from themselves
     m_restGap[c] = M - L;
     for (Filter* f : {&m_biasShiftLow, &m_biasShiftLow2x})
-        f->m_proc.x1[c] = f->m_proc.y1[c] = T(0);
+        f->m_proc.carry[c] = T(0);
     // the steps read the tables relative to this output, and the cathode low
     // pass runs on what they read: at rest it holds nothing
     m_restOutput[c] = M;

@@ -272,20 +272,6 @@ public:
         T mix[4];
     };
     StepLanes m_lanes;
-    // The first-order filters the steps run keep their histories here, as
-    // the sums they add to their next outputs (runFirstOrderCarried), per
-    // channel; their own histories stay unused. The feedback's are per rate
-    // (0 the stage's, 1 twice it).
-    struct Carries
-    {
-        T shelf[2];      // filter 3
-        T miller[2];     // filter 9
-        T coupling[2];   // filter 0
-        T cathode[2][2]; // filters 6 and 7
-        T dc[2][2];      // filters 11 and 12
-        T shift[2][2];   // filters 14 and 15
-    };
-    Carries m_carries;
 
 private:
     struct Gains
@@ -485,15 +471,15 @@ private:
     // over m_stepLine[c]), so M - Lr is the deviation from rest. The single
     // rate step feeds the cathode low pass M itself, the oversampled one M
     // less offset; the factors come from m_feedbackFactors[rate].
-    // The histories' shares of S, Y and P (Sr, Yr, Pr) are the filters'
-    // carries, made at the end of the step before.
+    // The filters run in the carried form (runFirstOrderCarried): their
+    // histories' shares of S, Y and P (Sr, Yr, Pr) were summed at the end of
+    // the step before.
     template <int rate, bool withOffset>
-    [[gnu::always_inline]] void feedbackStep(T M, T Lr, T offset, int c, const Filter& cathode, const Filter& dc,
-                                             const Filter& shift)
+    [[gnu::always_inline]] void feedbackStep(T M, T Lr, T offset, int c, Filter& cathode, Filter& dc, Filter& shift)
     {
-        T& Sr = m_carries.cathode[rate][c];
-        T& Yr = m_carries.dc[rate][c];
-        T& Pr = m_carries.shift[rate][c];
+        T& Sr = cathode.m_proc.carry[c];
+        T& Yr = dc.m_proc.carry[c];
+        T& Pr = shift.m_proc.carry[c];
         const FeedbackFactors& k = m_feedbackFactors[rate];
         const T x = withOffset ? M - offset : M;
         // clip = Y - P with S, Y and P written out: M's factor and the rest
@@ -545,8 +531,8 @@ private:
     [[gnu::always_inline]] T gridChain(T x, int c)
     {
         T a = character(m_preEmphasis, x, c);
-        a = m_cathodeShelf.runFirstOrderCarried(a, m_carries.shelf[c]);
-        return m_miller.runFirstOrderCarried(a, m_carries.miller[c]);
+        a = m_cathodeShelf.runFirstOrderCarried(a, c);
+        return m_miller.runFirstOrderCarried(a, c);
     }
 
     // The single-rate step from the grid signal g on: the table, the bias
@@ -623,7 +609,7 @@ inline T qvxcTube3<T, Q>::singleRateStep(T g, qvxcSag<T> sag, int c)
     // it (a high pass, or muted) passes no constant, so the shift is silent.
     feedbackStep<0, false>(M, Lr, T(0), c, m_bypassLow, m_bypassDc, m_biasShiftLow);
     takeReference(M, c, m_restOutput[c]);
-    const T Z = m_coupling.runFirstOrderCarried(M - m_idleRelative[c], m_carries.coupling[c]);
+    const T Z = m_coupling.runFirstOrderCarried(M - m_idleRelative[c], c);
     return guarded(-character(m_deEmphasis, Z, c), c);
 }
 
@@ -640,7 +626,7 @@ inline T qvxcTube3<T, Q>::processSampleOversampled(T x, qvxcSag<T> sag, int c)
     // inverted before the decimation filter, so the result is returned as it is
     const T q1 = m_upperLow.runSecondOrder(-d1, c);
     const T q2 = m_upperLow.runSecondOrder(-d2, c);
-    const T Z = m_coupling.runFirstOrderCarried((q1 + q2) * T(0.5), m_carries.coupling[c]);
+    const T Z = m_coupling.runFirstOrderCarried((q1 + q2) * T(0.5), c);
     return guarded(character(m_deEmphasis, Z, c), c);
 }
 
@@ -665,7 +651,7 @@ inline T qvxcTube3<T, Q>::processPushPull(T xPos, T xNeg, qvxcSag<T> sag, int c)
         const T V = (q1 + q2) * T(0.5);
         // the centred tables already read near zero
         takeReference(V, c, T(0));
-        const T Z = m_coupling.runFirstOrderCarried(V - m_idleRelative[c], m_carries.coupling[c]);
+        const T Z = m_coupling.runFirstOrderCarried(V - m_idleRelative[c], c);
         return guarded(-character(m_deEmphasis, Z, c), c);
     }
 
@@ -686,9 +672,9 @@ inline T qvxcTube3<T, Q>::processPushPull(T xPos, T xNeg, qvxcSag<T> sag, int c)
     const T M0 = y[0];
     const T M = M0 + sag.amount * (y[1] - M0);
     // the bias feedback starts at rest with nothing in it, as in the steps
-    const T S = m_bypassLow.runFirstOrderCarried(M, m_carries.cathode[0][c]);
-    setClipState(c, m_bypassDc.runFirstOrderCarried(S, m_carries.dc[0][c]));
-    const T Z = m_coupling.runFirstOrderCarried(r + M, m_carries.coupling[c]);
+    const T S = m_bypassLow.runFirstOrderCarried(M, c);
+    setClipState(c, m_bypassDc.runFirstOrderCarried(S, c));
+    const T Z = m_coupling.runFirstOrderCarried(r + M, c);
     return guarded(-character(m_deEmphasis, Z, c), c);
 }
 
