@@ -175,8 +175,8 @@ void amp_tolvikFernhold<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t
                 y = this->m_tubeV2B.processSample(y, t3, c);
                 y = L[11].runFirstOrderCarried(L[10].runFirstOrderCarried(y, c), c);
                 y = this->m_leadTonestack.processFilterChainSample(y, c);
-                y = this->m_voicingFilter3.runFirstOrderCarried(
-                    this->m_voicingFilter2.runFirstOrderCarried(this->m_voicingFilter1.runFirstOrderCarried(y, c), c), c);
+                y = this->m_voicingFilter1.runFirstOrderCarried(y, c);
+                y = this->m_voicingFilter3.runFirstOrderCarried(this->m_voicingFilter2.runFirstOrderCarried(y, c), c);
                 r = y * this->m_leadVolume * T(0.66f);
             }
             const T w = this->m_pReverb ? this->m_pReverb->processSample(r * T(0.32) * T(0.66f), c, channelCount)

@@ -360,8 +360,8 @@ void amp_tolvikHexanplus<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_
                 l = m_leadFilter3.runFirstOrderCarried(
                     m_leadFilter2.runFirstOrderCarried(m_leadFilter1.runFirstOrderCarried(l, c), c), c);
                 l = m_stageV1B.processSample(l * m_leadPreFollow.at(at), sag3, c);
-                l = m_stageV2A.processSample(m_v1bFilter2.runFirstOrderCarried(m_v1bFilter1.runFirstOrderCarried(l, c), c),
-                                             sag3, c);
+                l = m_v1bFilter2.runFirstOrderCarried(m_v1bFilter1.runFirstOrderCarried(l, c), c);
+                l = m_stageV2A.processSample(l, sag3, c);
                 l = m_stageV2B.processSample(m_v2aFilter.runFirstOrderCarried(l, c), sag2, c);
                 l = m_stageV5B.processSample(m_v2bFilter.runFirstOrderCarried(l, c), sag2, c);
                 l = m_v5bFilter4.runFirstOrderCarried(

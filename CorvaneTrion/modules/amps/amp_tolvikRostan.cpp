@@ -91,12 +91,14 @@ void amp_tolvikRostan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t f
                     this->m_normalShelf.runFirstOrderCarried(
                         this->m_clean2.runFirstOrderCarried(this->m_clean1.runFirstOrderCarried(x, c), c), c);
             } else {
-                x = this->m_gain2.runFirstOrderCarried(this->m_gain1.runFirstOrderCarried(x, c), c) * this->m_preGainRatio;
+                x = this->m_gain2.runFirstOrderCarried(this->m_gain1.runFirstOrderCarried(x, c), c) *
+                    this->m_preGainRatio;
                 x = this->m_preLowPass.runFirstOrderCarried(this->m_preHighPass.runFirstOrderCarried(x, c), c);
                 x = this->m_tubeV2A.processSample(x, w3, c);
                 x = this->m_gain3.runFirstOrderCarried(x, c);
                 x = this->m_tubeV2B.processSample(x, w2, c);
-                x = this->m_gain5.runFirstOrderCarried(this->m_gain4.runFirstOrderCarried(x, c), c) * this->m_postGainFollow.at(at);
+                x = this->m_gain5.runFirstOrderCarried(this->m_gain4.runFirstOrderCarried(x, c), c) *
+                    this->m_postGainFollow.at(at);
             }
             const T wet = this->m_spring ? this->m_spring->processSample(x * this->m_reverbSend, c, channelCount)
                                          : T(0);
@@ -107,7 +109,8 @@ void amp_tolvikRostan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t f
             y = this->m_postV1B.runFirstOrderCarried(this->m_tubeV1B.processSample(T(1.85f) * y, w2, c), c);
             y = this->m_tonestack.processFilterChainSample(y, c);
 
-            const T p = this->m_tubeV3A.processSample(y + m_feedbackFilter.runFirstOrderCarried(m_feedback[c], c), w2, c);
+            const T p =
+                this->m_tubeV3A.processSample(y + m_feedbackFilter.runFirstOrderCarried(m_feedback[c], c), w2, c);
             const T q = m_tubeV3B.processSample(p, w2, c);
             const T o =
                 T(0.25f) * m_outputStage.processPushPull(q, T(0.068f) * p - T(0.932f) * q, S, c);

@@ -318,7 +318,8 @@ void pre_tolvikRostan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t f
             const T wet = m_spring ? m_spring->processSample(x * m_reverbSend, c, channelCount) : T(0);
             const T dry = m_dry3.runFirstOrderCarried(
                 m_dry2.runFirstOrderCarried(m_dry1.runFirstOrderCarried(T(0.58f) * x, c), c), c);
-            T y = m_mix3.runFirstOrderCarried(m_mix2.runFirstOrderCarried(m_mix1.runFirstOrderCarried(dry + wet, c), c), c);
+            T y = m_mix1.runFirstOrderCarried(dry + wet, c);
+            y = m_mix3.runFirstOrderCarried(m_mix2.runFirstOrderCarried(y, c), c);
             y = m_postV1B.runFirstOrderCarried(m_tubeV1B.processSample(T(1.85f) * y, T(1), c), c);
             y = m_tonestack.processFilterChainSample(y, c);
             y = m_tubeV3A.processSample(y, T(1), c);
