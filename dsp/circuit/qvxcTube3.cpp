@@ -77,7 +77,6 @@ qvxcTube3<T, Q>::qvxcTube3()
       m_topCutState{},
       m_idleOutputSeen{},
       m_idleOutput{},
-      m_clipState{},
       m_configuration(0),
       m_singleEnded(false),
       m_pushPull(false),
@@ -789,7 +788,7 @@ bool qvxcTube3<T, Q>::runsStable()
             else
                 y = processPushPull(x, -x, T(1), 0);
             if (!(std::fabs(y) < bound * std::fabs(m_coupling.m_gain) + bound) ||
-                !(std::fabs(m_clipState[0]) < bound)) {
+                !(std::fabs(clipState(0)) < bound)) {
                 stable = false;
                 break;
             }
@@ -868,6 +867,8 @@ void qvxcTube3<T, Q>::startAtRest()
 template <typename T, int Q>
 void qvxcTube3<T, Q>::placeRest(T shift)
 {
+    // the clip states stay where they are, counted from the new placement
+    const T held[2] = {clipState(0), clipState(1)};
     m_restPlacedShift = shift;
     for (int row = 0; row < 2; ++row) {
         const double u = (double(m_bias[row][0]) - double(m_table.low) - double(shift)) * double(m_table.scale);
@@ -880,7 +881,7 @@ void qvxcTube3<T, Q>::placeRest(T shift)
         m_restLine[row] = T(i * double(m_lineSlope[row]) + double(m_lineBase[row]));
     }
     for (int c = 0; c < 2; ++c)
-        setClipState(c, m_clipState[c]);
+        setClipState(c, held[c]);
     deriveStepFactors();
 }
 

@@ -147,13 +147,11 @@ public:
     // call it again.
     void deriveStepFactors();
 
-    // Sets the bias feedback's state of channel c: m_clipState, and
-    // m_clipOffset the steps read.
-    void setClipState(int c, T value)
-    {
-        m_clipState[c] = value;
-        m_clipOffset[c] = value - m_restPlacedShift;
-    }
+    // The bias feedback's state of channel c, subtracted from the operating
+    // point. The steps keep only what they read, m_clipOffset, the state
+    // less the rest placement's.
+    T clipState(int c) const { return m_clipOffset[c] + m_restPlacedShift; }
+    void setClipState(int c, T value) { m_clipOffset[c] = value - m_restPlacedShift; }
 
     // 1 when the record asks for normalised gain, else the stage's gain.
     T getGainFactor() const;
@@ -194,7 +192,6 @@ public:
     Filter m_upperLow;        // 23: decimation low pass at 0.375 fs
     bool m_idleOutputSeen[2]; // per channel, false until a step has taken its reference output
     T m_idleOutput[2];        // per channel, reference output subtracted before the coupling filter
-    T m_clipState[2];         // bias feedback per channel, subtracted from the operating point
     int32_t m_configuration;  // 0 plate follower, 2 push-pull, 3 single ended
     bool m_singleEnded;
     bool m_pushPull;
@@ -236,7 +233,7 @@ public:
     T m_restLine[2];          // per table, the steepest line at m_restIndex
     T m_restPlacedShift;      // clip state at which the rest positions were placed
     T m_restGap[2];           // per channel, M - L at rest: the deviation at rest times the largest gain
-    T m_clipOffset[2];        // per channel, m_clipState less m_restPlacedShift, as the steps keep it
+    T m_clipOffset[2];        // per channel, the bias feedback's state less m_restPlacedShift (clipState)
     T m_idleRelative[2];      // per channel, m_idleOutput less m_restOutput, as the steps subtract it
     struct FeedbackFactors
     {
@@ -504,7 +501,6 @@ private:
         // (the shift at rest less the placement's is 0 once the stage is at rest)
         const T clip = k.output * M + known + m_restShiftOffset;
         m_clipOffset[c] = clip;
-        m_clipState[c] = clip + m_restPlacedShift;
         const T D = (M - Lr) * m_invMaxGain;
         const T P = shift.m_foB0 * D + Pr;
         Pr = shift.m_foB1 * D + shift.m_foA1 * P;
