@@ -92,12 +92,13 @@ void qvxcPowerSupply<T, Q>::rest()
 template <typename T, int Q>
 void qvxcPowerSupply<T, Q>::empty()
 {
-    // all sag, and each RC section holding it (its gain at 0 Hz is 1)
+    // all sag, and each RC section holding it (its gain at 0 Hz is 1): an
+    // input and output of 1 in the history, as the sections carry it
     std::fill(&m_sags[0][0], &m_sags[0][0] + 8, T(1));
     std::fill(&m_taps[0][0], &m_taps[0][0] + 8, T(0));
     for (qvxcGenfilter<T, Q>& tapFilter : m_tapFilters)
         for (int c = 0; c < 2; ++c)
-            tapFilter.m_proc.x1[c] = tapFilter.m_proc.y1[c] = T(1);
+            tapFilter.m_proc.carry[c] = tapFilter.m_foB1 * T(1) + tapFilter.m_foA1 * T(1);
 }
 
 template <typename T, int Q>

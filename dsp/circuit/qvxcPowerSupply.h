@@ -77,7 +77,7 @@ public:
             return m_sags[0][channel];
         if (tap > 3)
             tap = 3;
-        const T v = m_tapFilters[tap].runFirstOrder(m_sags[tap - 1][channel], channel);
+        const T v = m_tapFilters[tap].runFirstOrderCarried(m_sags[tap - 1][channel], channel);
         m_sags[tap][channel] = v;
         m_taps[tap][channel] = T(1) - v;
         return v;
@@ -96,7 +96,7 @@ public:
     void drawCurrent(T load, int channel)
     {
         const T m = load < T(0) ? -load : load;
-        const T s = m_loadFilters[0].runFirstOrder(m, channel);
+        const T s = m_loadFilters[0].runFirstOrderCarried(m, channel);
         const T j = m_loadFilters[1].runSecondOrder(s, channel);
         // level - j level drain, then level + (1 - level) charge, as sags
         T sag = m_sags[0][channel];

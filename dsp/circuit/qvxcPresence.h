@@ -23,9 +23,9 @@ public:
     // flush denormals themselves); owners keep the NaN rule once per block.
     T processSample(T x, int channel)
     {
-        const T low = presenceFilter.runFirstOrder(x, channel);
+        const T low = presenceFilter.runFirstOrderCarried(x, channel);
         const T u = low + presenceFilter.m_bandLevel * (x - low);
-        const T high = resonanceFilter.runFirstOrder(u, channel);
+        const T high = resonanceFilter.runFirstOrderCarried(u, channel);
         return high + resonanceFilter.m_bandLevel * (u - high);
     }
 

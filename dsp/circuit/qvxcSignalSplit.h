@@ -36,7 +36,7 @@ public:
     // denormals themselves), the owner keeps the NaN rule once per block.
     T filterSample(T x, int channel)
     {
-        const T y = m_filter.runFirstOrder(x, channel);
+        const T y = m_filter.runFirstOrderCarried(x, channel);
         return y + (x - y) * m_mix;
     }
 

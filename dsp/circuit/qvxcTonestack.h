@@ -46,9 +46,9 @@ struct qvxcTonestackSection
     {
         T v = x;
         if (secondActive)
-            v = secondFilter.runFirstOrder(v, channel);
+            v = secondFilter.runFirstOrderCarried(v, channel);
         if (firstActive)
-            v = firstFilter.runFirstOrder(v, channel);
+            v = firstFilter.runFirstOrderCarried(v, channel);
         return v;
     }
 };

@@ -77,7 +77,6 @@ qvxcTube3<T, Q>::qvxcTube3()
       m_topCutState{},
       m_idleOutputSeen{},
       m_idleOutput{},
-      m_clipState{},
       m_configuration(0),
       m_singleEnded(false),
       m_pushPull(false),
@@ -558,6 +557,7 @@ void qvxcTube3<T, Q>::prepareFilters(const Gains& gains, T biasShiftTime)
         for (int c = 0; c < 2; ++c) {
             m_coupling.m_proc.x1[c] = m_coupling.m_proc.x2[c] = T(0);
             m_coupling.m_proc.y1[c] = m_coupling.m_proc.y2[c] = T(0);
+            m_coupling.m_proc.carry[c] = T(0);
         }
     }
 
@@ -788,7 +788,7 @@ bool qvxcTube3<T, Q>::runsStable()
             else
                 y = processPushPull(x, -x, T(1), 0);
             if (!(std::fabs(y) < bound * std::fabs(m_coupling.m_gain) + bound) ||
-                !(std::fabs(m_clipState[0]) < bound)) {
+                !(std::fabs(clipState(0)) < bound)) {
                 stable = false;
                 break;
             }
@@ -867,6 +867,8 @@ void qvxcTube3<T, Q>::startAtRest()
 template <typename T, int Q>
 void qvxcTube3<T, Q>::placeRest(T shift)
 {
+    // the clip states stay where they are, counted from the new placement
+    const T held[2] = {clipState(0), clipState(1)};
     m_restPlacedShift = shift;
     for (int row = 0; row < 2; ++row) {
         const double u = (double(m_bias[row][0]) - double(m_table.low) - double(shift)) * double(m_table.scale);
@@ -879,7 +881,7 @@ void qvxcTube3<T, Q>::placeRest(T shift)
         m_restLine[row] = T(i * double(m_lineSlope[row]) + double(m_lineBase[row]));
     }
     for (int c = 0; c < 2; ++c)
-        setClipState(c, m_clipState[c]);
+        setClipState(c, held[c]);
     deriveStepFactors();
 }
 
@@ -921,7 +923,7 @@ void qvxcTube3<T, Q>::restChannel(int c)
                       &m_bypassDc2x, &m_topCut, &m_biasShiftLow, &m_biasShiftLow2x, &m_nyquistLow,
                       &m_nyquistLowB, &m_upperLow}) {
         auto& p = f->m_proc;
-        p.x1[c] = p.x2[c] = p.y1[c] = p.y2[c] = T(0);
+        p.x1[c] = p.x2[c] = p.y1[c] = p.y2[c] = p.carry[c] = T(0);
     }
     m_topCutState[c] = m_topCutState[2 + c] = m_topCutState[4 + c] = T(0);
 
@@ -931,7 +933,7 @@ void qvxcTube3<T, Q>::restChannel(int c)
     // the deviation's low pass holds D and -shift, counted from themselves
     m_restGap[c] = M - L;
     for (Filter* f : {&m_biasShiftLow, &m_biasShiftLow2x})
-        f->m_proc.x1[c] = f->m_proc.y1[c] = T(0);
+        f->m_proc.carry[c] = T(0);
     // the steps read the tables relative to this output, and the cathode low
     // pass runs on what they read: at rest it holds nothing
     m_restOutput[c] = M;

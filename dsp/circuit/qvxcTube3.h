@@ -147,13 +147,11 @@ public:
     // call it again.
     void deriveStepFactors();
 
-    // Sets the bias feedback's state of channel c: m_clipState, and
-    // m_clipOffset the steps read.
-    void setClipState(int c, T value)
-    {
-        m_clipState[c] = value;
-        m_clipOffset[c] = value - m_restPlacedShift;
-    }
+    // The bias feedback's state of channel c, subtracted from the operating
+    // point. The steps keep only what they read, m_clipOffset, the state
+    // less the rest placement's.
+    T clipState(int c) const { return m_clipOffset[c] + m_restPlacedShift; }
+    void setClipState(int c, T value) { m_clipOffset[c] = value - m_restPlacedShift; }
 
     // 1 when the record asks for normalised gain, else the stage's gain.
     T getGainFactor() const;
@@ -194,7 +192,6 @@ public:
     Filter m_upperLow;        // 23: decimation low pass at 0.375 fs
     bool m_idleOutputSeen[2]; // per channel, false until a step has taken its reference output
     T m_idleOutput[2];        // per channel, reference output subtracted before the coupling filter
-    T m_clipState[2];         // bias feedback per channel, subtracted from the operating point
     int32_t m_configuration;  // 0 plate follower, 2 push-pull, 3 single ended
     bool m_singleEnded;
     bool m_pushPull;
@@ -236,7 +233,7 @@ public:
     T m_restLine[2];          // per table, the steepest line at m_restIndex
     T m_restPlacedShift;      // clip state at which the rest positions were placed
     T m_restGap[2];           // per channel, M - L at rest: the deviation at rest times the largest gain
-    T m_clipOffset[2];        // per channel, m_clipState less m_restPlacedShift, as the steps keep it
+    T m_clipOffset[2];        // per channel, the bias feedback's state less m_restPlacedShift (clipState)
     T m_idleRelative[2];      // per channel, m_idleOutput less m_restOutput, as the steps subtract it
     struct FeedbackFactors
     {
@@ -458,7 +455,7 @@ private:
     // previous sample's histories fixed, that state is M times one factor
     // plus terms known before M, so the loop from one table read to the next
     // passes one product and one sum instead of three filters in a row; the
-    // filters' histories are brought up to date beside it.
+    // filters' carries are brought up to date beside it.
     //
     // The deviation's low pass runs on D less its value at rest and holds
     // its output less the rest's (-m_restShift): at rest it holds the shift
@@ -471,33 +468,30 @@ private:
     // over m_stepLine[c]), so M - Lr is the deviation from rest. The single
     // rate step feeds the cathode low pass M itself, the oversampled one M
     // less offset; the factors come from m_feedbackFactors[rate].
+    // The filters run in the carried form (runFirstOrderCarried): their
+    // histories' shares of S, Y and P (Sr, Yr, Pr) were summed at the end of
+    // the step before.
     template <int rate, bool withOffset>
     [[gnu::always_inline]] void feedbackStep(T M, T Lr, T offset, int c, Filter& cathode, Filter& dc, Filter& shift)
     {
-        auto& pc = cathode.m_proc;
-        auto& pd = dc.m_proc;
-        auto& ps = shift.m_proc;
+        T& Sr = cathode.m_proc.carry[c];
+        T& Yr = dc.m_proc.carry[c];
+        T& Pr = shift.m_proc.carry[c];
         const FeedbackFactors& k = m_feedbackFactors[rate];
-        const T Pr = shift.m_foB1 * ps.x1[c] + shift.m_foA1 * ps.y1[c];
         const T x = withOffset ? M - offset : M;
         // clip = Y - P with S, Y and P written out: M's factor and the rest
         T known;
         if (k.cathodeQuiet) {
-            // S, Y and their histories stay 0: the first two terms of the
-            // sum add to +0, which the difference keeps, so the clip state
-            // is the same to the bit
+            // S, Y and their carries stay 0: the first two terms of the sum
+            // add to +0, which the difference keeps, so the clip state is
+            // the same to the bit
             known = T(0) - Pr;
-            pc.x1[c] = x;
         } else {
-            const T Sr = cathode.m_foB1 * pc.x1[c] + cathode.m_foA1 * pc.y1[c];
-            const T Yr = dc.m_foB1 * pd.x1[c] + dc.m_foA1 * pd.y1[c];
             known = dc.m_foB0 * Sr + Yr - Pr;
             const T S = cathode.m_foB0 * x + Sr;
             const T Y = dc.m_foB0 * S + Yr;
-            pc.x1[c] = x;
-            pc.y1[c] = S;
-            pd.x1[c] = S;
-            pd.y1[c] = Y;
+            Sr = cathode.m_foB1 * x + cathode.m_foA1 * S;
+            Yr = dc.m_foB1 * S + dc.m_foA1 * Y;
         }
         // The products meet their sums after the branch: a product whose
         // sum lies in another branch is not fused with it.
@@ -507,11 +501,9 @@ private:
         // (the shift at rest less the placement's is 0 once the stage is at rest)
         const T clip = k.output * M + known + m_restShiftOffset;
         m_clipOffset[c] = clip;
-        m_clipState[c] = clip + m_restPlacedShift;
         const T D = (M - Lr) * m_invMaxGain;
         const T P = shift.m_foB0 * D + Pr;
-        ps.x1[c] = D;
-        ps.y1[c] = P;
+        Pr = shift.m_foB1 * D + shift.m_foA1 * P;
     }
 
     // output is what the step computes, relative to base.
@@ -535,8 +527,8 @@ private:
     [[gnu::always_inline]] T gridChain(T x, int c)
     {
         T a = character(m_preEmphasis, x, c);
-        a = m_cathodeShelf.runFirstOrder(a, c);
-        return m_miller.runFirstOrder(a, c);
+        a = m_cathodeShelf.runFirstOrderCarried(a, c);
+        return m_miller.runFirstOrderCarried(a, c);
     }
 
     // The single-rate step from the grid signal g on: the table, the bias
@@ -613,7 +605,7 @@ inline T qvxcTube3<T, Q>::singleRateStep(T g, qvxcSag<T> sag, int c)
     // it (a high pass, or muted) passes no constant, so the shift is silent.
     feedbackStep<0, false>(M, Lr, T(0), c, m_bypassLow, m_bypassDc, m_biasShiftLow);
     takeReference(M, c, m_restOutput[c]);
-    const T Z = m_coupling.runFirstOrder(M - m_idleRelative[c], c);
+    const T Z = m_coupling.runFirstOrderCarried(M - m_idleRelative[c], c);
     return guarded(-character(m_deEmphasis, Z, c), c);
 }
 
@@ -630,7 +622,7 @@ inline T qvxcTube3<T, Q>::processSampleOversampled(T x, qvxcSag<T> sag, int c)
     // inverted before the decimation filter, so the result is returned as it is
     const T q1 = m_upperLow.runSecondOrder(-d1, c);
     const T q2 = m_upperLow.runSecondOrder(-d2, c);
-    const T Z = m_coupling.runFirstOrder((q1 + q2) * T(0.5), c);
+    const T Z = m_coupling.runFirstOrderCarried((q1 + q2) * T(0.5), c);
     return guarded(character(m_deEmphasis, Z, c), c);
 }
 
@@ -655,15 +647,13 @@ inline T qvxcTube3<T, Q>::processPushPull(T xPos, T xNeg, qvxcSag<T> sag, int c)
         const T V = (q1 + q2) * T(0.5);
         // the centred tables already read near zero
         takeReference(V, c, T(0));
-        const T Z = m_coupling.runFirstOrder(V - m_idleRelative[c], c);
+        const T Z = m_coupling.runFirstOrderCarried(V - m_idleRelative[c], c);
         return guarded(-character(m_deEmphasis, Z, c), c);
     }
 
     // Not a push-pull stage: the first phase alone, without clip term,
     // deviation or reference.
-    T a = character(m_preEmphasis, xPos, c);
-    a = m_cathodeShelf.runFirstOrder(a, c);
-    const T g = m_miller.runFirstOrder(a, c);
+    const T g = gridChain(xPos, c);
     // Positions counted from the rest entries and values read relative to
     // the rest output, as evaluateLine reads them, so a quiet grid signal
     // keeps a float's resolution; the coupling gets the output with the rest
@@ -678,9 +668,9 @@ inline T qvxcTube3<T, Q>::processPushPull(T xPos, T xNeg, qvxcSag<T> sag, int c)
     const T M0 = y[0];
     const T M = M0 + sag.amount * (y[1] - M0);
     // the bias feedback starts at rest with nothing in it, as in the steps
-    const T S = m_bypassLow.runFirstOrder(M, c);
-    setClipState(c, m_bypassDc.runFirstOrder(S, c));
-    const T Z = m_coupling.runFirstOrder(r + M, c);
+    const T S = m_bypassLow.runFirstOrderCarried(M, c);
+    setClipState(c, m_bypassDc.runFirstOrderCarried(S, c));
+    const T Z = m_coupling.runFirstOrderCarried(r + M, c);
     return guarded(-character(m_deEmphasis, Z, c), c);
 }
 

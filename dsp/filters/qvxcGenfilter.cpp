@@ -46,7 +46,7 @@ qvxcGenfilter<T, Q>::qvxcGenfilter(int type, T sampleRate)
       m_type(type),
       m_nb0(1), m_nb1(0), m_nb2(0), m_na1(0), m_na2(0),
       m_foA1(0), m_foB0(1), m_foB1(0),
-      m_proc{T(1), T(0), T(0), T(0), T(0), {}, {}, {}, {}}
+      m_proc{T(1), T(0), T(0), T(0), T(0), {}, {}, {}, {}, {}}
 {
     // an unknown type keeps the pass-through set above
     design();
@@ -249,6 +249,7 @@ void qvxcGenfilter<T, Q>::clearHistory()
         m_proc.y1[ch] = T(0);
         m_proc.x2[ch] = T(0);
         m_proc.x1[ch] = T(0);
+        m_proc.carry[ch] = T(0);
     }
 }
 

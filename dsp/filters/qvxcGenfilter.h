@@ -129,6 +129,20 @@ public:
         return y;
     }
 
+    // runFirstOrder with the history kept as the one sum it adds to the next
+    // output, b1 x[n-1] + a1 y[n-1] (the transposed form), in carry[channel]:
+    // the same products and sums in the same order, so the same output to
+    // the bit, with one value to load and store instead of two. An owner
+    // runs a filter in one of the two forms, never both: they keep different
+    // histories.
+    T runFirstOrderCarried(T x, int channel)
+    {
+        T& carry = m_proc.carry[channel];
+        const T y = m_foB0 * x + carry;
+        carry = m_foB1 * x + m_foA1 * y;
+        return y;
+    }
+
     T runSecondOrder(T x, int channel)
     {
         Proc& p = m_proc;
@@ -147,7 +161,8 @@ public:
         const Proc& p = m_proc;
         T sum = T(0);
         for (int c = 0; c < 2; ++c)
-            sum += (p.x1[c] - p.x1[c]) + (p.x2[c] - p.x2[c]) + (p.y1[c] - p.y1[c]) + (p.y2[c] - p.y2[c]);
+            sum += (p.x1[c] - p.x1[c]) + (p.x2[c] - p.x2[c]) + (p.y1[c] - p.y1[c]) + (p.y2[c] - p.y2[c]) +
+                   (p.carry[c] - p.carry[c]);
         return sum == T(0); // x - x is 0 for every finite x, NaN for NaN and either infinity
     }
 
@@ -169,6 +184,7 @@ public:
     {
         T b0, b1, b2, a1, a2;
         T y2[2], y1[2], x2[2], x1[2];
+        T carry[2]; // runFirstOrderCarried's history
     };
 
     bool m_valid;       // false while a design runs or after a design of an unknown type

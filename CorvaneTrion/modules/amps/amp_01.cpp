@@ -209,7 +209,7 @@ void amp_01<T, Q>::rechargeThenDrain(T load, int c)
 {
     qvxcPowerSupply<T, Q>& ps = m_powerSupply;
     const T current = ps.m_loadFilters[1].runSecondOrder(
-        ps.m_loadFilters[0].runFirstOrder(std::fabs(load), c), c);
+        ps.m_loadFilters[0].runFirstOrderCarried(std::fabs(load), c), c);
     // level + (1 - level) charge, then level - drain level current, as sags
     T sag = ps.clampSag(ps.m_sags[0][c] - ps.m_sags[0][c] * ps.m_chargeCoef);
     sag = sag + ps.m_drainCoef * (T(1) - sag) * current;
@@ -231,9 +231,9 @@ void amp_01<T, Q>::channelLoop(T* x, int32_t count, int c)
         const T s1 = m_powerSupply.getTap(1, c);
         const T s2 = m_powerSupply.getTap(2, c);
 
-        const T n = m_cleanHighPass.runFirstOrder(h * m_cleanFollow.at(this->m_rampStart + j), c);
+        const T n = m_cleanHighPass.runFirstOrderCarried(h * m_cleanFollow.at(this->m_rampStart + j), c);
 
-        T d = m_diodeInputHighPass.runFirstOrder(h * m_diodeFollow.at(this->m_rampStart + j), c);
+        T d = m_diodeInputHighPass.runFirstOrderCarried(h * m_diodeFollow.at(this->m_rampStart + j), c);
         d = m_diodeInputLowPass.runSecondOrder(d, c);
         d = m_diodeHighPass.runSecondOrder(d, c);
         d = m_diodePreLowPass.runSecondOrder(d, c);

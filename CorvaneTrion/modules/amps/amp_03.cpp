@@ -208,16 +208,16 @@ void amp_03<T, Q>::channelLoop(T* x, int32_t count, int c)
         T y = m_inputStage.processSample(in, L2, c);
         if (m_clean) {
             y = m_cleanGainPot.filterSample(y, c);
-            y = m_cleanHighPass.runFirstOrder(T(0.125f) * y, c);
+            y = m_cleanHighPass.runFirstOrderCarried(T(0.125f) * y, c);
         } else {
             y = m_driveGainPot.filterSample(y, c);
-            y = m_driveLowShelf.runFirstOrder(T(0.5f) * y, c);
+            y = m_driveLowShelf.runFirstOrderCarried(T(0.5f) * y, c);
         }
         y = m_triode1.processSample(y, L2, c);
         y = m_triode2.processSampleOversampled(y, L1, c);
         T t = m_toneStack.processFilterChainSample(y, c);
         if (!m_clean)
-            t = m_driveHighShelf.runFirstOrder(t, c);
+            t = m_driveHighShelf.runFirstOrderCarried(t, c);
         const T d = t * m_driveFollow.at(this->m_rampStart + j) * T(0.33f);
         // Last sample's transformer signal, through the presence network.
         F = qvxPresenceLoop(pw, F, c);

@@ -209,7 +209,7 @@ void amp_04<T, Q>::channelLoop(T* x, int32_t count, int c)
         if (m_clean)
             y = m_gainPot.filterSample(y, c) * T(0.125f);
         else
-            y = m_driveHighPass.runFirstOrder(y * m_gainPot.m_mix, c);
+            y = m_driveHighPass.runFirstOrderCarried(y * m_gainPot.m_mix, c);
         y = m_triode1.processSample(y, s2, c);
         y = m_triode2.processSample(y, s1, c);
         y = m_tonestack.processFilterChainSample(y, c) * m_driveRamp.at(at + j);

@@ -166,7 +166,7 @@ void amp_05<T, Q>::channelLoop(T* x, int32_t count, int c)
         b = m_triode3.processSample(-b, s1, c);
         const T d = m_tonestack.processFilterChainSample(b, c) * m_driveFollow.at(this->m_rampStart + j);
         const T o = pw.m_stage.template drivePair<qvxcLtpVariant{.oversampledPair = true}>(d, T(0), s1, level, c);
-        const T shelved = m_lowShelf.runFirstOrder(-o, c);
+        const T shelved = m_lowShelf.runFirstOrderCarried(-o, c);
         pw.m_supply.drawCurrent(shelved, c);
         T preFilter;
         const T e = pw.m_transformer.processSample(T(0.125f) * shelved, c, level, &preFilter) * T(4);

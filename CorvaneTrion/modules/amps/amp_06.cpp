@@ -224,7 +224,7 @@ void amp_06<T, Q>::channelLoop(T* x, int32_t count, int c)
         const T a = m_inputShelf.runSecondOrder(in, c);
         T two = m_gainPotII.filterSample(m_inputStageII.processSample(a, L2, c), c);
         two = m_tremolo.processPlain(two, c);
-        T one = m_channelIShelf.runFirstOrder(m_inputStageI.processSample(a, L2, c), c);
+        T one = m_channelIShelf.runFirstOrderCarried(m_inputStageI.processSample(a, L2, c), c);
         one = m_gainPotI.filterSample(one, c);
         const T y = m_triode.processSampleOversampled(two + one, L1, c);
         const T d = m_toneStack.processFilterChainSample(y, c) * T(0.15f) * m_driveFollow.at(this->m_rampStart + j);

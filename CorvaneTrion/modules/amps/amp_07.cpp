@@ -327,20 +327,20 @@ void amp_07<T, Q>::channelLoop(T* x, int32_t count, int c)
         const T b2 = pw.m_supply.getTap(2, c);
         const T b3 = pw.m_supply.getTap(3, c);
         T t = v1.processSample(a, b3, c);
-        t = v[2].runFirstOrder(v[1].runFirstOrder(v[0].runFirstOrder(t, c), c), c);
+        t = v[2].runFirstOrderCarried(v[1].runFirstOrderCarried(v[0].runFirstOrderCarried(t, c), c), c);
         t = gainPot.filterSample(t, c);
         t = m_normalStages ? m_triodeV2A.processSample(t, b2, c) * T(1.122465f) * T(1.029303f)
                            : m_triodeV2AClean.processSample(t, b2, c);
-        t = v[3].runFirstOrder(t, c);
+        t = v[3].runFirstOrderCarried(t, c);
         t = m_triodeV2B.processSampleOversampled(t, b2, c);
-        t = v[5].runFirstOrder(v[4].runFirstOrder(t, c), c);
-        t = v[6].runFirstOrder(v3.processSampleOversampled(t, b1, c), c);
+        t = v[5].runFirstOrderCarried(v[4].runFirstOrderCarried(t, c), c);
+        t = v[6].runFirstOrderCarried(v3.processSampleOversampled(t, b1, c), c);
         t = m_orangeChannel ? m_orangeTonestack.processFilterChainSample(t, c)
                             : m_redTonestack.processFilterChainSample(t, c) * T(0.15f);
         for (int k = 7; k <= 10; ++k)
-            t = v[k].runFirstOrder(t, c);
+            t = v[k].runFirstOrderCarried(t, c);
         if (m_redPresenceOn)
-            t = m_redPresenceShelf.runFirstOrder(t, c);
+            t = m_redPresenceShelf.runFirstOrderCarried(t, c);
         t = m_cleanMode ? m_cleanDrivePot.filterSample(t, c) : t * driveRatio;
         if (m_orangeChannel) {
             F = qvxPresenceLoop(pw, F, c);
@@ -348,8 +348,8 @@ void amp_07<T, Q>::channelLoop(T* x, int32_t count, int c)
         // The pair's two phases pass their voicing filters before the output stage.
         T p, n;
         pw.m_stage.template driveHalves<kStage>(t, F, b1, c, p, n);
-        p = v[12].runFirstOrder(v[11].runFirstOrder(p * pw.m_stage.kPhaseGain, c), c);
-        n = v[14].runFirstOrder(v[13].runFirstOrder(n, c), c);
+        p = v[12].runFirstOrderCarried(v[11].runFirstOrderCarried(p * pw.m_stage.kPhaseGain, c), c);
+        n = v[14].runFirstOrderCarried(v[13].runFirstOrderCarried(n, c), c);
         const T o = pw.m_stage.template driveOutput<kStage>(p * T(0.125f), n * T(0.125f), s0, s0, F, loopGain, c);
         x[j] = m_inputRamp * qvxAmpOutputSample(m_io, o, m_outputFollow.at(this->m_rampStart + j), c);
     }

@@ -278,13 +278,13 @@ void amp_09<T, Q>::channelLoop(T* x, int32_t count, int c)
         if (tremoloOn) {
             T t = m_tubeTremoloFirst.processSample(u, u2, c);
             t = m_tubeTremoloSecond.processSample(t, u2, c);
-            T a = m_pathAFilters[1].runSecondOrder(m_pathAFilters[0].runFirstOrder(t, c), c);
+            T a = m_pathAFilters[1].runSecondOrder(m_pathAFilters[0].runFirstOrderCarried(t, c), c);
             a = m_tubeTremoloPathA.processSample(a, u2, c);
             T b = m_pathBFilters[1].runSecondOrder(m_pathBFilters[0].runSecondOrder(t, c), c);
             b = m_tubeTremoloPathB.processSample(b, u2, c);
             T q = m_tremolo.processSample((a + b) * T(0.05f), c) * T(20);
             for (qvxcGenfilter<T, Q>& f : m_tailFilters)
-                q = f.runFirstOrder(q, c);
+                q = f.runFirstOrderCarried(q, c);
             trem = q * m_splitTremolo.m_mix;
         }
         T normal = T(0);

@@ -155,40 +155,40 @@ void amp_tolvikFernhold<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t
             T y = T(m_stageV1A.processSample(double(x) * double(T(0.95f)), 1.0, c));
             T r;
             if (this->m_bCleanChannel) {
-                y = C[0].runFirstOrder(y, c) * T(0.465);
+                y = C[0].runFirstOrderCarried(y, c) * T(0.465);
                 y = this->m_cleanTonestack.processFilterChainSample(y, c);
-                y = C[3].runFirstOrder(C[2].runFirstOrder(C[1].runFirstOrder(y, c), c), c);
+                y = C[3].runFirstOrderCarried(C[2].runFirstOrderCarried(C[1].runFirstOrderCarried(y, c), c), c);
                 y = this->m_bBright ? this->m_brightSplit.filterSample(y, c) : y * this->m_cleanVolume;
                 y = this->m_tubeV1BNoCap.processSample(y * T(4), t3, c);
-                r = C[4].runFirstOrder(y, c) * T(0.855015) * T(0.69095179032);
+                r = C[4].runFirstOrderCarried(y, c) * T(0.855015) * T(0.69095179032);
             } else {
                 for (int k = 0; k < 5; ++k)
-                    y = L[k].runFirstOrder(y, c);
+                    y = L[k].runFirstOrderCarried(y, c);
                 y *= this->m_leadGain;
                 y = this->m_bGainBoost
-                        ? this->m_leadCapFilter.runFirstOrder(this->m_tubeV1BCap.processSample(y, t3, c), c)
+                        ? this->m_leadCapFilter.runFirstOrderCarried(this->m_tubeV1BCap.processSample(y, t3, c), c)
                         : this->m_tubeV1BNoCap.processSample(y, t3, c);
                 for (int k = 5; k < 10; ++k)
-                    y = L[k].runFirstOrder(y, c);
+                    y = L[k].runFirstOrderCarried(y, c);
                 y = this->m_tubeV2A.processSample(y, t3, c);
-                y = this->m_gateFilter.runFirstOrder(this->m_diodeGate.processSample(y, c), c);
+                y = this->m_gateFilter.runFirstOrderCarried(this->m_diodeGate.processSample(y, c), c);
                 y = this->m_tubeV2B.processSample(y, t3, c);
-                y = L[11].runFirstOrder(L[10].runFirstOrder(y, c), c);
+                y = L[11].runFirstOrderCarried(L[10].runFirstOrderCarried(y, c), c);
                 y = this->m_leadTonestack.processFilterChainSample(y, c);
-                y = this->m_voicingFilter3.runFirstOrder(
-                    this->m_voicingFilter2.runFirstOrder(this->m_voicingFilter1.runFirstOrder(y, c), c), c);
+                y = this->m_voicingFilter1.runFirstOrderCarried(y, c);
+                y = this->m_voicingFilter3.runFirstOrderCarried(this->m_voicingFilter2.runFirstOrderCarried(y, c), c);
                 r = y * this->m_leadVolume * T(0.66f);
             }
             const T w = this->m_pReverb ? this->m_pReverb->processSample(r * T(0.32) * T(0.66f), c, channelCount)
                                         : T(0);
             T o = (w + r) * T(0.242875949283);
-            o = this->m_outputLowPass.runFirstOrder(this->m_outputHighPass.runFirstOrder(o, c), c);
+            o = this->m_outputLowPass.runFirstOrderCarried(this->m_outputHighPass.runFirstOrderCarried(o, c), c);
 
             const T fb = m_presence.processSample(m_feedback[c], c);
             m_feedback[c] = fb;
             T p = this->m_tubeV3A.processSample(o + fb, t3, c) * T(0.98282f);
             p = this->m_tubeV3B.processSample(p, t2, c);
-            p = m_powerShelf[1].runFirstOrder(m_powerShelf[0].runFirstOrder(p, c), c);
+            p = m_powerShelf[1].runFirstOrderCarried(m_powerShelf[0].runFirstOrderCarried(p, c), c);
             const T a = this->m_tubeOutput.processPushPull(p, T(0), t0, c) * T(0.25f);
             supply.drawCurrent(a, c);
             const T e = this->m_transformer.processSample(a, c, t0, &m_feedback[c]);

@@ -340,39 +340,39 @@ void amp_tolvikHexanplus<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_
             const T a = m_stageV1A.processSample(h, sag3, c);
             T t;
             if (m_rhythmChannel) {
-                T r = m_rhythmInputFilter.runFirstOrder(a, c);
+                T r = m_rhythmInputFilter.runFirstOrderCarried(a, c);
                 if (m_crunch) {
-                    r = m_crunchFilter3.runFirstOrder(
-                        m_crunchFilter2.runFirstOrder(m_crunchFilter1.runFirstOrder(r, c), c), c);
-                    r = m_channelLowPass.runFirstOrder(r, c);
+                    r = m_crunchFilter3.runFirstOrderCarried(
+                        m_crunchFilter2.runFirstOrderCarried(m_crunchFilter1.runFirstOrderCarried(r, c), c), c);
+                    r = m_channelLowPass.runFirstOrderCarried(r, c);
                 } else {
-                    const T u = m_rhythmFilter1.runFirstOrder(r, c);
-                    r = m_rhythmFilter2.runFirstOrder(u, c);
+                    const T u = m_rhythmFilter1.runFirstOrderCarried(r, c);
+                    r = m_rhythmFilter2.runFirstOrderCarried(u, c);
                     r = r + (u - r) * m_rhythmFilter2.m_bandLevel;
                 }
-                r = m_rhythmSplitFilter.runFirstOrder(m_rhythmGain.filterSample(r, c), c);
+                r = m_rhythmSplitFilter.runFirstOrderCarried(m_rhythmGain.filterSample(r, c), c);
                 r = m_stageV6B.processSample(T(0.954841f) * m_stageRhythmTriode.processSample(r, sag3, c), sag3, c);
-                r = m_rhythmCrunchFilter.runFirstOrder(
-                    m_rhythmVoicingFilter.runFirstOrder(m_brightFilter.runFirstOrder(r, c), c), c);
+                r = m_rhythmCrunchFilter.runFirstOrderCarried(
+                    m_rhythmVoicingFilter.runFirstOrderCarried(m_brightFilter.runFirstOrderCarried(r, c), c), c);
                 t = m_rhythmTonestack.processFilterChainSample(r, c) * m_rhythmPostFollow.at(at);
             } else {
-                T l = m_leadBrightFilter.runFirstOrder(m_channelLowPass.runFirstOrder(a, c), c);
-                l = m_leadFilter3.runFirstOrder(
-                    m_leadFilter2.runFirstOrder(m_leadFilter1.runFirstOrder(l, c), c), c);
+                T l = m_leadBrightFilter.runFirstOrderCarried(m_channelLowPass.runFirstOrderCarried(a, c), c);
+                l = m_leadFilter3.runFirstOrderCarried(
+                    m_leadFilter2.runFirstOrderCarried(m_leadFilter1.runFirstOrderCarried(l, c), c), c);
                 l = m_stageV1B.processSample(l * m_leadPreFollow.at(at), sag3, c);
-                l = m_stageV2A.processSample(m_v1bFilter2.runFirstOrder(m_v1bFilter1.runFirstOrder(l, c), c),
-                                             sag3, c);
-                l = m_stageV2B.processSample(m_v2aFilter.runFirstOrder(l, c), sag2, c);
-                l = m_stageV5B.processSample(m_v2bFilter.runFirstOrder(l, c), sag2, c);
-                l = m_v5bFilter4.runFirstOrder(
-                    m_v5bFilter3.runFirstOrder(
-                        m_v5bFilter2.runFirstOrder(m_v5bFilter1.runFirstOrder(l, c), c), c), c);
+                l = m_v1bFilter2.runFirstOrderCarried(m_v1bFilter1.runFirstOrderCarried(l, c), c);
+                l = m_stageV2A.processSample(l, sag3, c);
+                l = m_stageV2B.processSample(m_v2aFilter.runFirstOrderCarried(l, c), sag2, c);
+                l = m_stageV5B.processSample(m_v2bFilter.runFirstOrderCarried(l, c), sag2, c);
+                l = m_v5bFilter4.runFirstOrderCarried(
+                    m_v5bFilter3.runFirstOrderCarried(
+                        m_v5bFilter2.runFirstOrderCarried(m_v5bFilter1.runFirstOrderCarried(l, c), c), c), c);
                 l = m_stageV5A.processSample(l, sag2, c);
-                l = m_v5aFilter3.runFirstOrder(
-                    m_v5aFilter2.runFirstOrder(m_v5aFilter1.runFirstOrder(l, c), c), c);
+                l = m_v5aFilter3.runFirstOrderCarried(
+                    m_v5aFilter2.runFirstOrderCarried(m_v5aFilter1.runFirstOrderCarried(l, c), c), c);
                 t = m_leadTonestack.processFilterChainSample(l, c) * m_leadPostFollow.at(at);
             }
-            const T v = m_stageV3A.processSample(m_v3aFilter.runFirstOrder(t, c), sag2, c);
+            const T v = m_stageV3A.processSample(m_v3aFilter.runFirstOrderCarried(t, c), sag2, c);
 
             // The loop runs one sample late: the transformer's last output.
             const T f = m_presence.processSample(m_feedbackMemory[c], c);

@@ -88,26 +88,29 @@ void amp_tolvikRostan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t f
             T x = this->m_tubeV1A.processSample(T(0.91f) * h, w3, c);
             if (this->m_cleanOn) {
                 x = this->m_normalGain *
-                    this->m_normalShelf.runFirstOrder(
-                        this->m_clean2.runFirstOrder(this->m_clean1.runFirstOrder(x, c), c), c);
+                    this->m_normalShelf.runFirstOrderCarried(
+                        this->m_clean2.runFirstOrderCarried(this->m_clean1.runFirstOrderCarried(x, c), c), c);
             } else {
-                x = this->m_gain2.runFirstOrder(this->m_gain1.runFirstOrder(x, c), c) * this->m_preGainRatio;
-                x = this->m_preLowPass.runFirstOrder(this->m_preHighPass.runFirstOrder(x, c), c);
+                x = this->m_gain2.runFirstOrderCarried(this->m_gain1.runFirstOrderCarried(x, c), c) *
+                    this->m_preGainRatio;
+                x = this->m_preLowPass.runFirstOrderCarried(this->m_preHighPass.runFirstOrderCarried(x, c), c);
                 x = this->m_tubeV2A.processSample(x, w3, c);
-                x = this->m_gain3.runFirstOrder(x, c);
+                x = this->m_gain3.runFirstOrderCarried(x, c);
                 x = this->m_tubeV2B.processSample(x, w2, c);
-                x = this->m_gain5.runFirstOrder(this->m_gain4.runFirstOrder(x, c), c) * this->m_postGainFollow.at(at);
+                x = this->m_gain5.runFirstOrderCarried(this->m_gain4.runFirstOrderCarried(x, c), c) *
+                    this->m_postGainFollow.at(at);
             }
             const T wet = this->m_spring ? this->m_spring->processSample(x * this->m_reverbSend, c, channelCount)
                                          : T(0);
-            const T dry = this->m_dry3.runFirstOrder(
-                this->m_dry2.runFirstOrder(this->m_dry1.runFirstOrder(T(0.58f) * x, c), c), c);
-            T y = this->m_mix3.runFirstOrder(
-                this->m_mix2.runFirstOrder(this->m_mix1.runFirstOrder(dry + wet, c), c), c);
-            y = this->m_postV1B.runFirstOrder(this->m_tubeV1B.processSample(T(1.85f) * y, w2, c), c);
+            const T dry = this->m_dry3.runFirstOrderCarried(
+                this->m_dry2.runFirstOrderCarried(this->m_dry1.runFirstOrderCarried(T(0.58f) * x, c), c), c);
+            T y = this->m_mix3.runFirstOrderCarried(
+                this->m_mix2.runFirstOrderCarried(this->m_mix1.runFirstOrderCarried(dry + wet, c), c), c);
+            y = this->m_postV1B.runFirstOrderCarried(this->m_tubeV1B.processSample(T(1.85f) * y, w2, c), c);
             y = this->m_tonestack.processFilterChainSample(y, c);
 
-            const T p = this->m_tubeV3A.processSample(y + m_feedbackFilter.runFirstOrder(m_feedback[c], c), w2, c);
+            const T p =
+                this->m_tubeV3A.processSample(y + m_feedbackFilter.runFirstOrderCarried(m_feedback[c], c), w2, c);
             const T q = m_tubeV3B.processSample(p, w2, c);
             const T o =
                 T(0.25f) * m_outputStage.processPushPull(q, T(0.068f) * p - T(0.932f) * q, S, c);

@@ -312,34 +312,34 @@ void amp_tolvikTierce<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t f
             const T a = m_io.shapeSample(samples[n], c);
             const T t0 = m_supply.getTap(0, c);
             const qvxcSag<T> sag0{m_supply.getSagTap(0, c)};
-            const T v = T(m_stageV1B.processSample(double(F[I1].runFirstOrder(a, c)), 1.0, c));
+            const T v = T(m_stageV1B.processSample(double(F[I1].runFirstOrderCarried(a, c)), 1.0, c));
             T y;
             if (m_isClean) {
                 y = m_cleanTonestack.processFilterChainSample(
-                    F[C2].runFirstOrder(F[C1].runFirstOrder(v, c), c), c);
+                    F[C2].runFirstOrderCarried(F[C1].runFirstOrderCarried(v, c), c), c);
                 y = m_brightSplit.filterSample(y, c);
             } else {
                 y = v;
                 for (int k = L1; k <= L4; ++k)
-                    y = F[k].runFirstOrder(y, c);
+                    y = F[k].runFirstOrderCarried(y, c);
                 y *= m_channelGainFollow.at(at);
             }
-            y = F[S2].runFirstOrder(F[S1].runFirstOrder(m_stageV1A.processSample(y, one, c), c), c);
+            y = F[S2].runFirstOrderCarried(F[S1].runFirstOrderCarried(m_stageV1A.processSample(y, one, c), c), c);
             if (!m_isClean) {
                 for (int k = L5; k <= L8; ++k)
-                    y = F[k].runFirstOrder(y, c);
+                    y = F[k].runFirstOrderCarried(y, c);
                 y = m_stageV2B.processSample(y, one, c);
-                y = F[L9].runFirstOrder(m_diodeGate.processSample(y, c), c);
+                y = F[L9].runFirstOrderCarried(m_diodeGate.processSample(y, c), c);
                 y = m_stageV2A.processSample(y, one, c);
                 for (int k = L10; k <= L12; ++k)
-                    y = F[k].runFirstOrder(y, c);
+                    y = F[k].runFirstOrderCarried(y, c);
                 y = m_stageV3B.processSample(y * m_channelVolumeFollow.at(at) * T(0.08f), one, c);
                 y = (m_isCrunch ? m_crunchTonestack : m_ultraTonestack).processFilterChainSample(y, c);
-                y = F[L13].runFirstOrder(y, c);
+                y = F[L13].runFirstOrderCarried(y, c);
             }
             y *= T(0.035075f);   // the channel merge
-            y = m_stageV3A.processSample(F[P2].runFirstOrder(F[P1].runFirstOrder(y, c), c), one, c);
-            const T u = F[P4].runFirstOrder(F[P3].runFirstOrder(y * m_masterFollow.at(at), c), c);
+            y = m_stageV3A.processSample(F[P2].runFirstOrderCarried(F[P1].runFirstOrderCarried(y, c), c), one, c);
+            const T u = F[P4].runFirstOrderCarried(F[P3].runFirstOrderCarried(y * m_masterFollow.at(at), c), c);
 
             // The loop runs one sample late: the transformer's last output.
             // The pair on the full supply, the output stage on the sagging one.

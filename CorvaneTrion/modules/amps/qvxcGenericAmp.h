@@ -115,7 +115,7 @@ protected:
 template <typename Power, typename T>
 inline T qvxPresenceLoop(Power& pw, T F, int c)
 {
-    const T low = pw.m_presence.m_filter.runFirstOrder(F, c);
+    const T low = pw.m_presence.m_filter.runFirstOrderCarried(F, c);
     return pw.m_presence.m_mixFiltered * low + pw.m_presence.m_mixDirect * F;
 }
 

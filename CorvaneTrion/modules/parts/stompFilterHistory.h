@@ -12,6 +12,7 @@ void stompClearNonFiniteHistory(qvxcGenfilter<T, Q>& f)
 {
     typename qvxcGenfilter<T, Q>::Proc& p = f.m_proc;
     for (int c = 0; c < 2; ++c)
-        if (!std::isfinite(p.x1[c]) || !std::isfinite(p.x2[c]) || !std::isfinite(p.y1[c]) || !std::isfinite(p.y2[c]))
-            p.x1[c] = p.x2[c] = p.y1[c] = p.y2[c] = T(0);
+        if (!std::isfinite(p.x1[c]) || !std::isfinite(p.x2[c]) || !std::isfinite(p.y1[c]) || !std::isfinite(p.y2[c]) ||
+            !std::isfinite(p.carry[c]))
+            p.x1[c] = p.x2[c] = p.y1[c] = p.y2[c] = p.carry[c] = T(0);
 }

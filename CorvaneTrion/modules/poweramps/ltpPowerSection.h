@@ -100,7 +100,7 @@ public:
             const T S = m_supply.getTap(1, c);
             const T X = x[i] * (factor.at(at + i) * scale);
             if constexpr (V.presence) {
-                const T low = m_presence.m_filter.runFirstOrder(F, c);
+                const T low = m_presence.m_filter.runFirstOrderCarried(F, c);
                 F = m_presence.m_mixFiltered * low + m_presence.m_mixDirect * F;
             }
             const T out = m_stage.template process<stage>(X, F, S, V.smoothedSupply ? S : P0, P0, m_feedbackGain, c);

@@ -79,7 +79,7 @@ void power_tolvikFernhold<T, Q>::run(T* x, int32_t at, int32_t n, int c)
         F = q;
         const T a = m_v3a.processSample(in + q, T(1), c);
         const T b = m_v3b.processSample(v3bScale * a, w2, c);
-        const T p = m_shelf[1].runFirstOrder(m_shelf[0].runFirstOrder(b, c), c);
+        const T p = m_shelf[1].runFirstOrderCarried(m_shelf[0].runFirstOrderCarried(b, c), c);
         const T y = T(0.25) * m_output.processPushPull(p, T(0), V, c);
         m_supply.drawCurrent(y, c);
         const T t = m_transformer.processSample(y, c, V, &F);

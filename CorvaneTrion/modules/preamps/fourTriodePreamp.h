@@ -186,13 +186,13 @@ protected:
             x[j] = m_inputStage.processSample(m_io.shapeSample(x[j], c), T(1), c);
         for (int32_t j = 0; j < count; ++j)
             x[j] = m_gainPot.filterSample(
-                f[2].runFirstOrder(f[1].runFirstOrder(f[0].runFirstOrder(x[j], c), c), c), c);
+                f[2].runFirstOrderCarried(f[1].runFirstOrderCarried(f[0].runFirstOrderCarried(x[j], c), c), c), c);
         for (int32_t j = 0; j < count; ++j)
-            x[j] = f[3].runFirstOrder(fourTriodeInterstage(m_triode1.processSample(x[j], T(1), c)), c);
+            x[j] = f[3].runFirstOrderCarried(fourTriodeInterstage(m_triode1.processSample(x[j], T(1), c)), c);
         for (int32_t j = 0; j < count; ++j)
-            x[j] = f[5].runFirstOrder(f[4].runFirstOrder(m_triode2.processSample(x[j], T(1), c), c), c);
+            x[j] = f[5].runFirstOrderCarried(f[4].runFirstOrderCarried(m_triode2.processSample(x[j], T(1), c), c), c);
         for (int32_t j = 0; j < count; ++j)
-            x[j] = f[7].runFirstOrder(f[6].runFirstOrder(m_triode3.processSample(x[j], T(1), c), c), c);
+            x[j] = f[7].runFirstOrderCarried(f[6].runFirstOrderCarried(m_triode3.processSample(x[j], T(1), c), c), c);
     }
 
 private:

@@ -172,7 +172,7 @@ void pre_02<T, Q>::channelLoop(T* x, int32_t count, int c)
         const T clean = T(0.3f) * m_cleanRamp.at(at + j);
         const T drive = T(10) * m_driveRamp.at(at + j);
         const T y0 = m_tube0.processSample(T(8) * x[j], T(1), c);
-        T a = m_gf0.runFirstOrder(clean * y0, c);
+        T a = m_gf0.runFirstOrderCarried(clean * y0, c);
         a = m_tube2.processSample(m_tube1.processSample(a, T(1), c), T(1), c);
         const T z1 = m_gf1.runSecondOrder(a, c);
         T b = diodeStage(m_gf3.runSecondOrder(drive * y0, c));

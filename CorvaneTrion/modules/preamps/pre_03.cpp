@@ -205,7 +205,7 @@ void pre_03<T, Q>::channelLoop(T* x, int32_t count, int c)
         T two = m_volume2.filterSample(m_channel2Stage.processSample(in, T(1), c), c);
         two = T(8) * m_tremolo.processPlain(two * T(0.125f), c);
         const T one = m_volume1.filterSample(
-            m_channel1Shelf.runFirstOrder(m_channel1Stage.processSample(in, T(1), c), c), c);
+            m_channel1Shelf.runFirstOrderCarried(m_channel1Stage.processSample(in, T(1), c), c), c);
         const T t = m_tonestack.processFilterChainSample(m_triode.processSample(two + one, T(1), c), c);
         x[j] = (t * T(0.15f)) * m_outputRamp.at(this->m_rampStart + j);
     }

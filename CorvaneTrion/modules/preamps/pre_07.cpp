@@ -50,7 +50,7 @@ void pre_07<T, Q>::channelLoop(T* x, int32_t count, int c)
     for (int32_t j = 0; j < count; ++j) {
         T v = m_tonestack.processFilterChainSample(x[j], c);
         for (int k = 8; k < 12; ++k)
-            v = f[k].runFirstOrder(v, c);
+            v = f[k].runFirstOrderCarried(v, c);
         x[j] = m_io.shapeOutputSample(v * m_master.m_mix, c) * this->m_ramps.outputAt(this->m_rampStart + j);
     }
 }

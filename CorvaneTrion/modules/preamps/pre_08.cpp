@@ -100,8 +100,8 @@ void pre_08<T, Q>::channelLoop(T* x, int32_t count, int c)
     for (int32_t j = 0; j < count; ++j) {
         T v = m_tonestack.processFilterChainSample(x[j], c) * T(0.15f);
         for (int k = 8; k < 12; ++k)
-            v = f[k].runFirstOrder(v, c);
-        v = m_presence.runFirstOrder(v, c) * m_master.m_mix;
+            v = f[k].runFirstOrderCarried(v, c);
+        v = m_presence.runFirstOrderCarried(v, c) * m_master.m_mix;
         x[j] = m_io.shapeOutputSample(v, c) * this->m_ramps.outputAt(this->m_rampStart + j);
     }
 }

@@ -339,32 +339,32 @@ void pre_tolvikFernhold<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t
             T y = m_tubeV1A.processSample(x * T(0.95f), T(1), c);
             T r;
             if (m_bCleanChannel) {
-                y = C[0].runFirstOrder(y, c) * T(0.465);
+                y = C[0].runFirstOrderCarried(y, c) * T(0.465);
                 y = m_cleanTonestack.processFilterChainSample(y, c);
-                y = C[3].runFirstOrder(C[2].runFirstOrder(C[1].runFirstOrder(y, c), c), c);
+                y = C[3].runFirstOrderCarried(C[2].runFirstOrderCarried(C[1].runFirstOrderCarried(y, c), c), c);
                 y = m_bBright ? m_brightSplit.filterSample(y, c) : y * m_cleanVolume;
                 y = m_tubeV1BNoCap.processSample(y * T(4), T(1), c);
-                r = C[4].runFirstOrder(y, c) * T(0.855015) * T(0.69095179032);
+                r = C[4].runFirstOrderCarried(y, c) * T(0.855015) * T(0.69095179032);
             } else {
                 for (int k = 0; k < 5; ++k)
-                    y = L[k].runFirstOrder(y, c);
+                    y = L[k].runFirstOrderCarried(y, c);
                 y *= m_leadGain;
-                y = m_bGainBoost ? m_leadCapFilter.runFirstOrder(m_tubeV1BCap.processSample(y, T(1), c), c)
+                y = m_bGainBoost ? m_leadCapFilter.runFirstOrderCarried(m_tubeV1BCap.processSample(y, T(1), c), c)
                                  : m_tubeV1BNoCap.processSample(y, T(1), c);
                 for (int k = 5; k < 10; ++k)
-                    y = L[k].runFirstOrder(y, c);
+                    y = L[k].runFirstOrderCarried(y, c);
                 y = m_tubeV2A.processSample(y, T(1), c);
-                y = m_gateFilter.runFirstOrder(m_diodeGate.processSample(y, c), c);
+                y = m_gateFilter.runFirstOrderCarried(m_diodeGate.processSample(y, c), c);
                 y = m_tubeV2B.processSample(y, T(1), c);
-                y = L[11].runFirstOrder(L[10].runFirstOrder(y, c), c);
+                y = L[11].runFirstOrderCarried(L[10].runFirstOrderCarried(y, c), c);
                 y = m_leadTonestack.processFilterChainSample(y, c);
-                y = m_voicingFilter3.runFirstOrder(
-                    m_voicingFilter2.runFirstOrder(m_voicingFilter1.runFirstOrder(y, c), c), c);
+                y = m_voicingFilter3.runFirstOrderCarried(
+                    m_voicingFilter2.runFirstOrderCarried(m_voicingFilter1.runFirstOrderCarried(y, c), c), c);
                 r = y * m_leadVolume * T(0.66f);
             }
             const T w = m_pReverb ? m_pReverb->processSample(r * T(0.32) * T(0.66f), c, channelCount) : T(0);
             T z = (w + r) * T(0.242875949283);
-            z = m_outputLowPass.runFirstOrder(m_outputHighPass.runFirstOrder(z, c), c);
+            z = m_outputLowPass.runFirstOrderCarried(m_outputHighPass.runFirstOrderCarried(z, c), c);
             samples[n] = m_signalIO.shapeOutputSample(z, c) * m_outputFollow.at(from + n);
         }
     }

@@ -325,31 +325,31 @@ void pre_tolvikHexan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t fr
             const T tap1 = m_powerSupply.getTap(1, c);
             const T tap2 = m_powerSupply.getTap(2, c);
             const T tap3 = m_powerSupply.getTap(3, c);
-            x = f[0].runFirstOrder(x, c);
+            x = f[0].runFirstOrderCarried(x, c);
             T y = m_tube1.processSample(x, tap3, c);
-            y = f[1].runFirstOrder(f[2].runFirstOrder(y * T(1.1f), c), c);
+            y = f[1].runFirstOrderCarried(f[2].runFirstOrderCarried(y * T(1.1f), c), c);
 
             if (m_bRhythm) {
                 for (int k : {13, 17, 7, 14, 15, 16})
-                    y = f[k].runFirstOrder(y, c);
+                    y = f[k].runFirstOrderCarried(y, c);
                 y = m_rhythmSplit.filterSample(y, c);
             } else {
-                y = m_leadGainShelf.runFirstOrder(f[8].runFirstOrder(y, c), c);
+                y = m_leadGainShelf.runFirstOrderCarried(f[8].runFirstOrderCarried(y, c), c);
             }
             y = (m_bLeadPath || !m_bRhythm) ? m_tube2.processSample(y, tap3, c) : m_tube3.processSample(y, tap3, c);
             y *= m_channelGain * T(1.059464);
             if (!m_bRhythm)
-                y = f[12].runFirstOrder(f[11].runFirstOrder(y, c), c);
+                y = f[12].runFirstOrderCarried(f[11].runFirstOrderCarried(y, c), c);
 
-            y = m_lowpass.runFirstOrder(m_tube4.processSample(y, tap3, c), c) * T(0.943873);
+            y = m_lowpass.runFirstOrderCarried(m_tube4.processSample(y, tap3, c), c) * T(0.943873);
             y = m_tube5.processSample(y, tap2, c) * T(1.059464);
             y = m_tube6.processSample(y, tap2, c);
             for (int k : {3, 4, 9, 10})
-                y = f[k].runFirstOrder(y, c);
-            y = f[5].runFirstOrder(m_tube7.processSample(y, tap2, c), c);
+                y = f[k].runFirstOrderCarried(y, c);
+            y = f[5].runFirstOrderCarried(m_tube7.processSample(y, tap2, c), c);
             y = m_tonestack.processFilterChainSample(y, c);
             y *= m_bRhythm ? m_rhythmPostFollow.at(at) : m_leadPostFollow.at(at);
-            y = m_tube8.processSample(f[6].runFirstOrder(y, c), tap2, c);
+            y = m_tube8.processSample(f[6].runFirstOrderCarried(y, c), tap2, c);
             const T u = y * T(1.059464);
 
             // The loop runs one sample late: the transformer's last output.

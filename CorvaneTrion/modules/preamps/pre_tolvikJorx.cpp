@@ -422,29 +422,29 @@ void pre_tolvikJorx<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t fro
                 x = T(x * T(1.9f));
             T y = m_tubes[V1A].processSample(x, s3, ch);
             if (m_cleanActive) {
-                y = C[0].runFirstOrder(y, ch);
+                y = C[0].runFirstOrderCarried(y, ch);
                 y = C[1].runSecondOrder(y, ch);
-                y = C[3].runFirstOrder(C[2].runFirstOrder(y, ch), ch);
+                y = C[3].runFirstOrderCarried(C[2].runFirstOrderCarried(y, ch), ch);
                 y = m_tonestacks[CLEAN].processFilterChainSample(y, ch) * T(0.8f);
                 y = m_cleanVolume.filterSample(y, ch);
             } else {
                 for (int k = 0; k < 7; ++k)
-                    y = D[k].runFirstOrder(y, ch);
+                    y = D[k].runFirstOrderCarried(y, ch);
             }
             y = m_tubes[V1B].processSample(y, s3, ch);
             if (m_cleanActive) {
-                y = D[17].runFirstOrder(y, ch);
+                y = D[17].runFirstOrderCarried(y, ch);
             } else {
                 for (int k = 7; k < 10; ++k)
-                    y = D[k].runFirstOrder(y, ch);
+                    y = D[k].runFirstOrderCarried(y, ch);
                 y = m_tubes[V2A].processSample(y, s3, ch);
-                y = m_noiseGate.processSample(D[10].runFirstOrder(y, ch), ch);
+                y = m_noiseGate.processSample(D[10].runFirstOrderCarried(y, ch), ch);
                 y = m_tubes[V2B].processSample(y, s3, ch);
                 for (int k = 11; k < 15; ++k)
-                    y = D[k].runFirstOrder(y, ch);
+                    y = D[k].runFirstOrderCarried(y, ch);
                 y = m_tubes[V3A].processSample(y * m_secondGainFollow.at(at) * T(0.08f), s3, ch);
                 y = m_tonestacks[m_ultraActive ? ULTRA : CRUNCH].processFilterChainSample(y, ch) * T(0.31f);
-                y = D[16].runFirstOrder(D[15].runFirstOrder(y, ch), ch);
+                y = D[16].runFirstOrderCarried(D[15].runFirstOrderCarried(y, ch), ch);
             }
             y = m_tubes[V3B].processSample(y * T(0.0374f), s3, ch);
             const T p = y * T(0.8f) * m_masterFollow.at(at);
@@ -452,8 +452,8 @@ void pre_tolvikJorx<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t fro
             // The loop runs one sample late: last sample's secondary through
             // the presence and resonance network.
             const T f = m_feedback[ch];
-            const T m = m_presenceSplit.m_filter.runFirstOrder(f, ch);
-            const T r = m_resonanceFilter.runFirstOrder(m * m_presenceSplit.m_mixFiltered +
+            const T m = m_presenceSplit.m_filter.runFirstOrderCarried(f, ch);
+            const T r = m_resonanceFilter.runFirstOrderCarried(m * m_presenceSplit.m_mixFiltered +
                                                                 f * m_presenceSplit.m_mixDirect, ch);
             m_feedback[ch] = r;
             const T o =

@@ -305,21 +305,22 @@ void pre_tolvikRostan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t f
             T x = T(0.91f) * m_signalIO.shapeSample(samples[n], c);
             x = m_tubeV1A.processSample(x, T(1), c);
             if (m_cleanOn) {
-                x = m_normalGain * m_normalShelf.runFirstOrder(
-                                       m_clean2.runFirstOrder(m_clean1.runFirstOrder(x, c), c), c);
+                x = m_normalGain * m_normalShelf.runFirstOrderCarried(
+                                       m_clean2.runFirstOrderCarried(m_clean1.runFirstOrderCarried(x, c), c), c);
             } else {
-                x = m_gain2.runFirstOrder(m_gain1.runFirstOrder(x, c), c) * m_preGainRatio;
-                x = m_preLowPass.runFirstOrder(m_preHighPass.runFirstOrder(x, c), c);
+                x = m_gain2.runFirstOrderCarried(m_gain1.runFirstOrderCarried(x, c), c) * m_preGainRatio;
+                x = m_preLowPass.runFirstOrderCarried(m_preHighPass.runFirstOrderCarried(x, c), c);
                 x = m_tubeV2A.processSample(x, T(1), c);
-                x = m_gain3.runFirstOrder(x, c);
+                x = m_gain3.runFirstOrderCarried(x, c);
                 x = m_tubeV2B.processSample(x, T(1), c);
-                x = m_gain5.runFirstOrder(m_gain4.runFirstOrder(x, c), c) * m_postGainFollow.at(at);
+                x = m_gain5.runFirstOrderCarried(m_gain4.runFirstOrderCarried(x, c), c) * m_postGainFollow.at(at);
             }
             const T wet = m_spring ? m_spring->processSample(x * m_reverbSend, c, channelCount) : T(0);
-            const T dry = m_dry3.runFirstOrder(
-                m_dry2.runFirstOrder(m_dry1.runFirstOrder(T(0.58f) * x, c), c), c);
-            T y = m_mix3.runFirstOrder(m_mix2.runFirstOrder(m_mix1.runFirstOrder(dry + wet, c), c), c);
-            y = m_postV1B.runFirstOrder(m_tubeV1B.processSample(T(1.85f) * y, T(1), c), c);
+            const T dry = m_dry3.runFirstOrderCarried(
+                m_dry2.runFirstOrderCarried(m_dry1.runFirstOrderCarried(T(0.58f) * x, c), c), c);
+            T y = m_mix1.runFirstOrderCarried(dry + wet, c);
+            y = m_mix3.runFirstOrderCarried(m_mix2.runFirstOrderCarried(y, c), c);
+            y = m_postV1B.runFirstOrderCarried(m_tubeV1B.processSample(T(1.85f) * y, T(1), c), c);
             y = m_tonestack.processFilterChainSample(y, c);
             y = m_tubeV3A.processSample(y, T(1), c);
             samples[n] = m_signalIO.shapeOutputSample(y, c) * m_outputFollow.at(at);

@@ -253,7 +253,7 @@ TYPED_TEST(PowerSupplyTest, TapOrderAndRepreparation)
         const T a1 = a.getTap(1, 0);
         // the sections run on the sag, and the level is what the sag leaves
         auto tap2 = b.m_tapFilters[2];
-        const T expected2 = tap2.runFirstOrder(b.m_sags[1][0], 0);
+        const T expected2 = tap2.runFirstOrderCarried(b.m_sags[1][0], 0);
         EXPECT_EQ(b.getSagTap(2, 0), expected2);
         EXPECT_EQ(b.m_taps[2][0], T(1) - expected2);
         EXPECT_EQ(b.getTap(1, 0), a1);

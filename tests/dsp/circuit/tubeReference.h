@@ -133,7 +133,7 @@ public:
         for (int c = 0; c < 2; ++c) {
             for (int row = 0; row < 2; ++row)
                 m_bias[row][c] = double(s.m_bias[row][c]);
-            m_clip[c] = double(s.m_clipState[c]);
+            m_clip[c] = double(s.clipState(c));
             restFeedback(c);
         }
     }

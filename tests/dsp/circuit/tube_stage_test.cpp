@@ -582,7 +582,9 @@ TYPED_TEST(TubeStage, PushPullPhasesKeepTheirOwnHistory)
     const qvxcTubeParams p = tubeRecord(15);
     auto a = preparedStage<typename TypeParam::Stage>(p);
     auto b = preparedStage<typename TypeParam::Stage>(p);
-    a->m_clipState[0] = b->m_clipState[0] = T(0.25);
+    a->setClipState(0, T(0.25));
+    b->setClipState(0, T(0.25));
+    const T held = a->clipState(0);
     for (int i = 0; i < 5000; ++i) {
         const T x = T(30 * std::sin(i * 0.031) + 5 * std::sin(i * 0.17));
         const T y = T(-25 * std::sin(i * 0.029 + 0.3));
@@ -590,7 +592,7 @@ TYPED_TEST(TubeStage, PushPullPhasesKeepTheirOwnHistory)
         const T yb = b->processPushPull(y, x, T(0.6), 0);
         ASSERT_EQ(ya, -yb) << i;
     }
-    EXPECT_EQ(a->m_clipState[0], T(0.25)); // push-pull leaves the bias feedback alone
+    EXPECT_EQ(a->clipState(0), held); // push-pull leaves the bias feedback alone
 }
 
 TYPED_TEST(TubeStage, PushPullStepOfASingleEndedStageReadsOnlyTheFirstPhase)
@@ -644,7 +646,7 @@ TYPED_TEST(TubeStage, ReferenceOutputIsTheFirstEvaluation)
     auto s = preparedStage<typename TypeParam::Stage>(tubeRecord(1));
     EXPECT_FALSE(s->m_idleOutputSeen[1]);
     // the operating point less the bias feedback's idle shift
-    const double shift = s->m_clipState[1];
+    const double shift = s->clipState(1);
     s->processSample(T(0), T(0.5), 1);
     EXPECT_TRUE(s->m_idleOutputSeen[1]);
     EXPECT_FALSE(s->m_idleOutputSeen[0]);
@@ -976,7 +978,7 @@ TYPED_TEST(TubeStage, AMutedCathodePathIsSkippedToTheBit)
                     const T yq = runStep(*quick, step, x[c], w, c);
                     const T yf = runStep(*full, step, x[c], w, c);
                     ASSERT_EQ(yq, yf) << k.name << ", " << tubeStepName(step) << ", channel " << c << ", sample " << i;
-                    ASSERT_EQ(quick->m_clipState[c], full->m_clipState[c])
+                    ASSERT_EQ(quick->clipState(c), full->clipState(c))
                         << k.name << ", " << tubeStepName(step) << ", channel " << c << ", sample " << i;
                 }
             }

@@ -429,6 +429,47 @@ TYPED_TEST(GenfilterTest, ChannelsKeepSeparateHistories)
     }
 }
 
+// The carried step keeps one sum where the run step keeps two samples; the
+// outputs must agree to the bit, per channel, for every first-order set, and
+// both histories empty through clearHistory.
+TYPED_TEST(GenfilterTest, CarriedFirstOrderStepIsTheRunStepToTheBit)
+{
+    using T = TypeParam;
+    struct { int type; double hz, dB; } cases[] = {
+        {4, 120, 0}, {5, 20, 0}, {2, 300, -6}, {3, 2500, 9}, {8, 100, -8}, {9, 5000, 4}, {10, 700, 3}, {11, 90, -3},
+    };
+    for (auto c : cases) {
+        typename TestFixture::Filter run(c.type, T(48000)), carried(c.type, T(48000));
+        for (auto* f : {&run, &carried}) {
+            f->setFrequency(T(c.hz));
+            f->setBandGainDB(T(c.dB));
+            f->setGain(T(0.7));
+        }
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int n = 0; n < 3000; ++n) {
+                const T a = T(std::sin(n * 0.05) + 0.3 * std::sin(n * 1.7)), b = T(n % 11 == 0);
+                ASSERT_EQ(carried.runFirstOrderCarried(a, 0), run.runFirstOrder(a, 0)) << c.type << " " << n;
+                ASSERT_EQ(carried.runFirstOrderCarried(b, 1), run.runFirstOrder(b, 1)) << c.type << " " << n;
+            }
+            run.clearHistory();
+            carried.clearHistory();
+        }
+    }
+}
+
+TYPED_TEST(GenfilterTest, HistoryFiniteSeesTheCarry)
+{
+    using T = TypeParam;
+    typename TestFixture::Filter f(4, T(44100));
+    f.runFirstOrderCarried(T(0.5), 1);
+    EXPECT_TRUE(f.historyFinite());
+    f.runFirstOrderCarried(std::numeric_limits<T>::infinity(), 1);
+    EXPECT_FALSE(f.historyFinite());
+    f.clearHistory();
+    EXPECT_TRUE(f.historyFinite());
+    EXPECT_EQ(f.runFirstOrderCarried(T(0), 1), T(0));
+}
+
 TYPED_TEST(GenfilterTest, ResultsBelowTheFlushThresholdBecomeZero)
 {
     using T = TypeParam;
