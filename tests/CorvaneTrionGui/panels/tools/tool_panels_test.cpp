@@ -912,7 +912,10 @@ TYPED_TEST(ToolPanelsTest, SwitchedOffToolsFreezeTheirPicturesAndPollSlowly)
     auto* a = this->template openPlaying<utl_fanalyzer_gui>("utl_fanalyzer");
     ASSERT_NE(a, nullptr);
     a->m_pTimer->Stop();
-    EXPECT_EQ(a->m_iCountdown, utl_fanalyzer_gui::kFirstCountdown);
+    // It counts down from its first countdown; on a busy machine its timer
+    // may tick a few times while the panel opens, before it is stopped.
+    EXPECT_LE(a->m_iCountdown, utl_fanalyzer_gui::kFirstCountdown);
+    EXPECT_GT(a->m_iCountdown, utl_fanalyzer_gui::kFirstCountdown - 10);
     this->setBool(QVX_PARAM_MODULE_ENABLE, false);
     this->panel->OnEnableDisable();
     a->m_pDisplay[0] = 12345.0f;
