@@ -60,14 +60,47 @@ limit_of() {
   esac
 }
 
-# The executions one log counts. A forking run's last status line counts
-# those of every finished process; its final stats, printed only when it is
-# stopped, count the parent's own, none.
+# The executions one log counts: its final stats, or, from a process killed
+# before it could print them, its last status line.
 executions_in() {
   local runs
-  runs="$(sed -n 's/^#\([0-9]*\): cov:.*/\1/p' "$1" | tail -n 1)"
-  [ -n "$runs" ] || runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$1" | tail -n 1)"
+  runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$1" | tail -n 1)"
+  [ -n "$runs" ] || runs="$(sed -n 's/^#\([0-9][0-9]*\)[[:space:]].*/\1/p' "$1" | tail -n 1)"
   echo "${runs:-0}"
+}
+
+# One process of a campaign, in $build, for the seconds given; its
+# executions, of all its runs, go to "$log.runs". With restart=1 a run that
+# stops on a finding (kept as a crash-*/timeout-* file, not in the corpus)
+# starts again on the same corpus for the time left, its log
+# fuzz-<target>[-k].2.log and so on: a plain process replays the corpus once
+# and then fuzzes, where libFuzzer's -fork jobs each replay a share of it in
+# a fresh process, which for a whole rack is most of a job's time. A run that
+# stopped before it was through the corpus would stop there again: no
+# restart then. A process stopped by hand (SIGINT) says so in its log: no
+# finding.
+run_process() {
+  local target="$1" log="$2" seconds="$3" restart="$4"
+  shift 4
+  local end=$((SECONDS + seconds)) runs=0 part=1 current="$log"
+  rm -f "${log%.log}".[0-9]*.log
+  while :; do
+    local status=0 left=$((end - SECONDS))
+    (
+      cd "$build"
+      LSAN_OPTIONS="suppressions=$here/tests/lsan.supp" QVX_FUZZ_CPU_SECONDS="$(limit_of "$target")" \
+        QVX_FUZZ_SEEDS="$build/fuzz-corpus-$target" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+        nice -n 19 "$@" -max_total_time="$left" > "$current" 2>&1
+    ) || status=$?
+    runs=$((runs + $(executions_in "$current")))
+    [ "$status" != 0 ] || break
+    grep -q 'libFuzzer: run interrupted' "$current" && break
+    echo "== $target: stopped with a finding (see $current)"
+    [ "$restart" = 1 ] && [ $((end - SECONDS)) -gt 30 ] && grep -q 'INITED' "$current" || break
+    part=$((part + 1))
+    current="${log%.log}.$part.log"
+  done
+  echo "$runs" > "$log.runs"
 }
 
 run_one() {
@@ -81,35 +114,25 @@ run_one() {
   rm -rf "$seeds"
   mkdir -p "$corpus" "$kept" "$seeds"
   find "$kept" -maxdepth 1 -type f ! -name 'finding-*' -exec cp {} "$seeds" \;
-  local command=("$build/bin/$(binary_of "$target")" -max_total_time="$seconds" -max_len="$(max_len_of "$target")"
-    -timeout="${QVX_FUZZ_HANG:-300}" -rss_limit_mb=2048 -print_final_stats=1)
-  # Targets that prepare modules overrun their budget now and then: each such
-  # input is kept and the run goes on in a fresh process, so their processes
-  # are libFuzzer's forked jobs.
-  case "$target" in modulePreset | moduleParams | productChunk | xrcSkin)
-    command+=(-fork="$processes" -ignore_crashes=1)
-    processes=1 ;;
-  esac
-  command+=("$corpus" "$seeds")
+  local command=("$build/bin/$(binary_of "$target")" -max_len="$(max_len_of "$target")"
+    -timeout="${QVX_FUZZ_HANG:-300}" -rss_limit_mb=2048 -print_final_stats=1 "$corpus" "$seeds")
   # Loading a skin makes windows: those targets get an X server of their own.
   case "$target" in xrcSkin | chainHeaderBank) command=(xvfb-run -a -s "-screen 0 1280x1024x24" "${command[@]}") ;; esac
-  # A process stopped by hand (SIGINT) says so in its log: no finding.
+  # Targets that prepare modules overrun their budget now and then: their
+  # processes start again after a finding.
+  local restart=0
+  case "$target" in modulePreset | moduleParams | productChunk | xrcSkin) restart=1 ;; esac
   local logs=() k
   for ((k = 1; k <= processes; ++k)); do
     local log="$build/fuzz-$target.log"
     [ "$k" = 1 ] || log="$build/fuzz-$target-$k.log"
     logs+=("$log")
-    (
-      cd "$build"
-      LSAN_OPTIONS="suppressions=$here/tests/lsan.supp" QVX_FUZZ_CPU_SECONDS="$(limit_of "$target")" \
-        QVX_FUZZ_SEEDS="$corpus" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-        nice -n 19 "${command[@]}" > "$log" 2>&1
-    ) || grep -q 'libFuzzer: run interrupted' "$log" || echo "== $target: stopped with a finding (see $log)" &
+    run_process "$target" "$log" "$seconds" "$restart" "${command[@]}" &
   done
   wait
   local runs=0
   for log in "${logs[@]}"; do
-    runs=$((runs + $(executions_in "$log")))
+    runs=$((runs + $(cat "$log.runs")))
   done
   echo "$target $runs $(date -u +%F)" >> "$build/fuzz-executions.txt"
   echo "== $target: $runs executions in $seconds s, $processes process(es)"
@@ -139,7 +162,7 @@ keep_one() {
   echo "== $target: $(ls "$kept" | wc -l) inputs kept, $(du -sk "$kept" | cut -f1) KB"
 }
 
-export -f executions_in run_one keep_one binary_of max_len_of limit_of
+export -f executions_in run_process run_one keep_one binary_of max_len_of limit_of
 export here build
 if [ "$run" = 1 ]; then
   printf '%s\n' "$@" | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {}

@@ -22,7 +22,7 @@ command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S "$here" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQVX_BUILD_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer" >/dev/null
-cmake --build "$build" --target "${targets[@]/%/_fuzz}" -j 8
+cmake --build "$build" --target "${targets[@]/%/_fuzz}" -j "${QVX_FUZZ_BUILD_JOBS:-6}"
 
 cd "$build"
 for target in "${targets[@]}"; do
