@@ -133,9 +133,9 @@ private:
             m_lastB = L::second(w);
             return y;
         }
-        V m_k0, m_k1;          // coefficients of the first and second sections
-        LaneHistory m_s0, m_s1;
-        T m_lastB;
+        V m_k0, m_k1;             // coefficients of the first and second sections
+        LaneHistory m_s0, m_s1;   // histories of the first and second sections
+        T m_lastB;                // as qvxcHalfbandPair::m_lastB, for the block's channel
 
     private:
         [[gnu::always_inline]] static void shift(LaneHistory& h, V x, V y)
