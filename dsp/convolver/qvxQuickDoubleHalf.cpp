@@ -1,5 +1,7 @@
 #include "dsp/convolver/qvxQuickDoubleHalf.h"
 
+#include <cstring>
+
 template <typename T, int Q>
 qvxQuickDoubleHalf<T, Q>::qvxQuickDoubleHalf()
   : m_upPair(4, false), m_downPair(4, false), m_filter(qvxcGenfilter<T, Q>::typeEq, T(44100)),
@@ -33,12 +35,12 @@ int qvxQuickDoubleHalf<T, Q>::downsample(T* samples, int count, int channel)
     samples[produced++] = T(0.5) * (first + second);
     next = 1;
   }
-  // The whole pairs through the filter in one pass, then averaged: each
+  // The whole pairs through the filter and averaged in one pass: each
   // average lands at or before the first of the two it reads.
   const int pairs = (count - next) / 2;
-  m_downPair.processBlock(samples + next, 2 * pairs, channel);
-  for (int k = 0; k < pairs; ++k, next += 2)
-    samples[produced++] = T(0.5) * (samples[next] + samples[next + 1]);
+  m_downPair.decimateBlock(samples + next, samples + produced, pairs, channel);
+  produced += pairs;
+  next += 2 * pairs;
   // A sample left without a partner waits, unfiltered, for the next call.
   m_pendingFlag[channel] = next < count;
   if (m_pendingFlag[channel])
@@ -55,24 +57,43 @@ void qvxQuickDoubleHalf<T, Q>::upsample(T* samples, int i, int count, int channe
     samples[k] = m_filter.processSecondOrder(samples[k], channel);
 
   // Every half-rate value is output twice; an owed copy of the previous call's
-  // last value comes first. Filled from the end so the expansion works in place
-  // (position p reads value (p - lead) / 2, never a later position).
+  // last value comes first, and a last value with one copy here owes the
+  // next call the other.
   const int lead = m_owedFlag[channel] ? 1 : 0;
   const T owed = m_last[channel];
   const T newest = i > 0 ? samples[i - 1] : owed;
-  for (int p = count - 1; p >= lead; --p)
+  const int pairs = (count - lead) / 2;
+  const int single = (count - lead) & 1;
+  if (i > 0 && pairs + single == i)
   {
-    int k = (p - lead) / 2;
-    if (k >= i)   // a count beyond 2i + lead would read past the values: repeat the last
-      k = i - 1;
-    samples[p] = k >= 0 ? samples[k] : owed;
+    // The values move to the end of the block, and the pairs grow from its
+    // start: the pair of value k ends before value k + 1.
+    std::memmove(samples + (count - i), samples, size_t(i) * sizeof(T));
+    const T* values = samples + (count - i);
+    if (lead)
+      samples[0] = m_upPair.process(owed, channel);
+    m_upPair.repeatBlock(values, samples + lead, pairs, channel);
+    if (single)
+      samples[count - 1] = m_upPair.process(values[i - 1], channel);
   }
-  if (lead)
-    samples[0] = owed;
-  m_owedFlag[channel] = ((count - lead) & 1) != 0;
+  else
+  {
+    // Counts the downsample call cannot have asked for: filled from the end
+    // so the expansion works in place (position p reads value (p - lead) / 2,
+    // never a later position); a count beyond 2i + lead repeats the last.
+    for (int p = count - 1; p >= lead; --p)
+    {
+      int k = (p - lead) / 2;
+      if (k >= i)
+        k = i - 1;
+      samples[p] = k >= 0 ? samples[k] : owed;
+    }
+    if (lead)
+      samples[0] = owed;
+    m_upPair.processBlock(samples, count, channel);
+  }
+  m_owedFlag[channel] = single != 0;
   m_last[channel] = newest;
-
-  m_upPair.processBlock(samples, count, channel);
 }
 
 template class qvxQuickDoubleHalf<float, 0>;

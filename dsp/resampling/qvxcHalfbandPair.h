@@ -10,6 +10,7 @@
 #pragma once
 
 #include "base/core/qvxSampleUtil.h"
+#include "dsp/resampling/qvxcAllpassLanes.h"
 
 #include <cstdint>
 #include <vector>
@@ -83,41 +84,104 @@ public:
         m_lastB[c] = qvxFlushDenormal(m_cascadeB.process(x, c));
         return y;
     }
-    // process() over x[0 .. n) in place. The histories stay in locals for the
-    // block, where the compiler keeps them in registers: through the members
-    // it must store and reload them around every write to x, which may alias
-    // them. The same steps in the same order, so the same results.
+    // The block passes below run the two branches side by side
+    // (qvxcAllpassLanes.h) with the histories in registers for the block:
+    // through the members the compiler must store and reload them around
+    // every write to x, which may alias them. The same steps in the same
+    // order as process(), so the same results.
+
+    // process() over x[0 .. n) in place.
     void processBlock(T* x, int n, int channel)
     {
-        const int c = channel != 0;
-        qvxcAllpassSection<T>& a0 = m_cascadeA.section(0);
-        qvxcAllpassSection<T>& a1 = m_cascadeA.section(1);
-        qvxcAllpassSection<T>& b0 = m_cascadeB.section(0);
-        qvxcAllpassSection<T>& b1 = m_cascadeB.section(1);
-        const T ka0 = a0.coefficient(), ka1 = a1.coefficient(), kb0 = b0.coefficient(), kb1 = b1.coefficient();
-        typename qvxcAllpassSection<T>::History ha0 = a0.history(c), ha1 = a1.history(c), hb0 = b0.history(c),
-                                                hb1 = b1.history(c);
-        T lastB = m_lastB[c];
-        using S = qvxcAllpassSection<T>;
-        for (int k = 0; k < n; ++k) {
-            const T in = x[k];
-            const T y = (S::step(ka1, ha1, S::step(ka0, ha0, in)) + lastB) * T(0.5);
-            lastB = qvxFlushDenormal(S::step(kb1, hb1, S::step(kb0, hb0, in)));
-            x[k] = y;
-        }
-        a0.history(c) = ha0;
-        a1.history(c) = ha1;
-        b0.history(c) = hb0;
-        b1.history(c) = hb1;
-        m_lastB[c] = lastB;
+        Lanes lanes(*this, channel);
+        for (int k = 0; k < n; ++k)
+            x[k] = lanes.step(x[k]);
+        lanes.store(*this, channel);
     }
+    // out[m] = (process(in[2m]) + process(in[2m + 1])) / 2 for m < pairs: the
+    // pass and a decimation by averaging pairs. out may be in.
+    void decimateBlock(const T* in, T* out, int pairs, int channel);
+    // out[2m] = process(v[m]), out[2m + 1] = process(v[m]) for m < n: the pass
+    // over every value repeated twice. v may lie inside out from out + n - 1 on.
+    void repeatBlock(const T* v, T* out, int n, int channel);
     void reset();
 
     const qvxcAllpassCascade<T>& cascadeA() const { return m_cascadeA; }
     const qvxcAllpassCascade<T>& cascadeB() const { return m_cascadeB; }
 
 private:
+    using L = qvxcAllpassLanes<T>;
+    using V = typename L::V;
+    // The histories of section i of both branches, lane 0 the direct one's.
+    struct LaneHistory {
+        V x1, x2, y1, y2;
+    };
+    // Both branches' state for one channel, held while a block runs.
+    class Lanes {
+    public:
+        Lanes(qvxcHalfbandPair& pair, int channel);
+        void store(qvxcHalfbandPair& pair, int channel) const;
+        // process(), both branches at once.
+        [[gnu::always_inline]] T step(T in)
+        {
+            const V x = L::both(in);
+            const V u = L::step(m_k0, x, m_s0.x2, m_s0.y2);
+            shift(m_s0, x, u);
+            const V w = L::step(m_k1, u, m_s1.x2, m_s1.y2);
+            shift(m_s1, u, w);
+            const T y = (L::first(w) + m_lastB) * T(0.5);
+            m_lastB = L::second(w);
+            return y;
+        }
+        V m_k0, m_k1;             // coefficients of the first and second sections
+        LaneHistory m_s0, m_s1;   // histories of the first and second sections
+        T m_lastB;                // as qvxcHalfbandPair::m_lastB, for the block's channel
+
+    private:
+        [[gnu::always_inline]] static void shift(LaneHistory& h, V x, V y)
+        {
+            h.x2 = h.x1;
+            h.x1 = x;
+            h.y2 = h.y1;
+            h.y1 = y;
+        }
+    };
+    // Every section's last two inputs and last two outputs are equal to the
+    // bit, as they are after a repeated value.
+    bool repeatedLast(int channel);
+
     qvxcAllpassCascade<T> m_cascadeA;   // direct branch
     qvxcAllpassCascade<T> m_cascadeB;   // branch delayed by one sample
     T m_lastB[2] = {0, 0};              // B output of the previous step, per channel
 };
+
+template <typename T>
+[[gnu::always_inline]] inline qvxcHalfbandPair<T>::Lanes::Lanes(qvxcHalfbandPair& pair, int channel)
+{
+    const int c = channel != 0;
+    qvxcAllpassCascade<T>& a = pair.m_cascadeA;
+    qvxcAllpassCascade<T>& b = pair.m_cascadeB;
+    m_k0 = L::pair(a.coefficient(0), b.coefficient(0));
+    m_k1 = L::pair(a.coefficient(1), b.coefficient(1));
+    const auto load = [c](qvxcAllpassSection<T>& fromA, qvxcAllpassSection<T>& fromB) {
+        const typename qvxcAllpassSection<T>::History& ha = fromA.history(c);
+        const typename qvxcAllpassSection<T>::History& hb = fromB.history(c);
+        return LaneHistory{L::pair(ha.x1, hb.x1), L::pair(ha.x2, hb.x2), L::pair(ha.y1, hb.y1), L::pair(ha.y2, hb.y2)};
+    };
+    m_s0 = load(a.section(0), b.section(0));
+    m_s1 = load(a.section(1), b.section(1));
+    m_lastB = pair.m_lastB[c];
+}
+
+template <typename T>
+[[gnu::always_inline]] inline void qvxcHalfbandPair<T>::Lanes::store(qvxcHalfbandPair& pair, int channel) const
+{
+    const int c = channel != 0;
+    const auto save = [c](const LaneHistory& h, qvxcAllpassSection<T>& toA, qvxcAllpassSection<T>& toB) {
+        toA.history(c) = {L::first(h.x1), L::first(h.x2), L::first(h.y1), L::first(h.y2)};
+        toB.history(c) = {L::second(h.x1), L::second(h.x2), L::second(h.y1), L::second(h.y2)};
+    };
+    save(m_s0, pair.m_cascadeA.section(0), pair.m_cascadeB.section(0));
+    save(m_s1, pair.m_cascadeA.section(1), pair.m_cascadeB.section(1));
+    pair.m_lastB[c] = m_lastB;
+}

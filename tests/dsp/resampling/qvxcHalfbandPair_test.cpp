@@ -167,13 +167,13 @@ TYPED_TEST(HalfbandPairTest, NonFiniteSampleLeavesNoTrace)
     }
 }
 
-// The block pass against one step at a time, bit for bit: blocks of every
-// length from 0 up and odd ones, both channels interleaved by block, with a
-// NaN, an infinity and denormal-sized values among the samples.
-TYPED_TEST(HalfbandPairTest, BlockPassIsTheStepByStepPassBitForBit)
+// A signal with the flush's edges in it: the smallest normal values (the
+// double flush clears the lowest binade too) and the largest finite ones
+// while the histories are still empty, then a NaN, an infinity and
+// denormal-sized values.
+template <typename T>
+std::vector<T> edgySignal()
 {
-    using T = TypeParam;
-    qvxcHalfbandPair<T> stepped, blocked;
     std::vector<T> x(4096);
     for (size_t n = 0; n < x.size(); ++n)
         x[n] = T(0.7 * std::sin(0.013 * double(n)) + 0.2 * std::sin(1.9 * double(n)));
@@ -181,13 +181,26 @@ TYPED_TEST(HalfbandPairTest, BlockPassIsTheStepByStepPassBitForBit)
     x[1700] = std::numeric_limits<T>::infinity();
     for (size_t n = 2000; n < 2100; ++n)
         x[n] = std::numeric_limits<T>::denorm_min() * T(n - 2000);
-    // First, while the histories are still empty, the flush's edges: the
-    // smallest normal values (the double flush clears the lowest binade too)
-    // and the largest finite ones.
     for (size_t n = 0; n < 200; ++n)
         x[n] = std::numeric_limits<T>::min() * T(int(n % 7) - 3) * T(0.75);
     x[200] = std::numeric_limits<T>::max();
     x[201] = -std::numeric_limits<T>::max();
+    return x;
+}
+
+template <typename T>
+bool sameBits(T a, T b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The block pass against one step at a time, bit for bit: blocks of every
+// length from 0 up and odd ones, both channels interleaved by block.
+TYPED_TEST(HalfbandPairTest, BlockPassIsTheStepByStepPassBitForBit)
+{
+    using T = TypeParam;
+    qvxcHalfbandPair<T> stepped, blocked;
+    const std::vector<T> x = edgySignal<T>();
     size_t at = 0;
     for (int length = 0; at + size_t(length) <= x.size(); length = (length * 3 + 1) % 97) {
         for (int channel = 0; channel < 2; ++channel) {
@@ -195,11 +208,69 @@ TYPED_TEST(HalfbandPairTest, BlockPassIsTheStepByStepPassBitForBit)
             blocked.processBlock(block.data(), length, channel);
             for (int k = 0; k < length; ++k) {
                 const T y = stepped.process(x[at + size_t(k)], channel);
-                ASSERT_EQ(std::memcmp(&y, &block[size_t(k)], sizeof y), 0)
-                    << "sample " << at + size_t(k) << ", channel " << channel;
+                ASSERT_TRUE(sameBits(y, block[size_t(k)])) << "sample " << at + size_t(k) << ", channel " << channel;
             }
         }
         at += size_t(length);
     }
     EXPECT_GT(at, size_t(3000));
+}
+
+// The decimating pass, in place as the half-rate stage runs it, against the
+// steps and the average of each pair; between blocks a lone step now and
+// then moves the pairs to the other phase of the sections.
+TYPED_TEST(HalfbandPairTest, DecimatingPassIsTheStepsAveragedBitForBit)
+{
+    using T = TypeParam;
+    qvxcHalfbandPair<T> stepped, blocked;
+    const std::vector<T> x = edgySignal<T>();
+    size_t at = 0;
+    for (int pairs = 0; at + size_t(2 * pairs + 1) <= x.size(); pairs = (pairs * 5 + 3) % 61) {
+        for (int channel = 0; channel < 2; ++channel) {
+            std::vector<T> block(x.begin() + long(at), x.begin() + long(at) + 2 * pairs);
+            blocked.decimateBlock(block.data(), block.data(), pairs, channel);
+            for (int m = 0; m < pairs; ++m) {
+                const T first = stepped.process(x[at + size_t(2 * m)], channel);
+                const T y = T(0.5) * (first + stepped.process(x[at + size_t(2 * m + 1)], channel));
+                ASSERT_TRUE(sameBits(y, block[size_t(m)])) << "pair at " << at + size_t(2 * m) << ", channel " << channel;
+            }
+            if (pairs % 3 == 1) {
+                const T lone = x[at + size_t(2 * pairs)];
+                ASSERT_TRUE(sameBits(stepped.process(lone, channel), blocked.process(lone, channel)));
+            }
+        }
+        at += size_t(2 * pairs + 1);
+    }
+    EXPECT_GT(at, size_t(3000));
+}
+
+// The repeating pass against stepping every value twice. It takes a shorter
+// way while the histories show a repeated value; a lone step between blocks
+// leaves them otherwise, and the pass must then take the long way.
+TYPED_TEST(HalfbandPairTest, RepeatingPassIsEveryValueSteppedTwiceBitForBit)
+{
+    using T = TypeParam;
+    const std::vector<T> x = edgySignal<T>();
+    for (const bool lone : {false, true}) {
+        qvxcHalfbandPair<T> stepped, blocked;
+        size_t at = 0;
+        for (int n = 0; at + size_t(n + 1) <= x.size(); n = (n * 7 + 2) % 53) {
+            for (int channel = 0; channel < 2; ++channel) {
+                // The values in the second half of the output, as the half-rate stage holds them.
+                std::vector<T> out(size_t(2 * n) + 1);
+                std::copy(x.begin() + long(at), x.begin() + long(at) + n, out.begin() + (n > 0 ? n - 1 : 0));
+                blocked.repeatBlock(out.data() + (n > 0 ? n - 1 : 0), out.data(), n, channel);
+                for (int m = 0; m < 2 * n; ++m) {
+                    const T y = stepped.process(x[at + size_t(m / 2)], channel);
+                    ASSERT_TRUE(sameBits(y, out[size_t(m)])) << "value " << at + size_t(m / 2) << ", channel " << channel;
+                }
+                if (lone && n % 4 == 2) {
+                    const T v = x[at + size_t(n)];
+                    ASSERT_TRUE(sameBits(stepped.process(v, channel), blocked.process(v, channel)));
+                }
+            }
+            at += size_t(n + 1);
+        }
+        EXPECT_GT(at, size_t(3000));
+    }
 }
