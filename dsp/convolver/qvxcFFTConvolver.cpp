@@ -289,13 +289,19 @@ void qvxcFFTConvolver<T, Q, log2N, N>::partitionImpulse(const T* left, const T* 
   const bool tripled = Bh == 3 * B;
   for (int k = 0; k < planned; ++k)
     plan[k].B2 = plan[k].B2 / Bh * Bh;
-  // A tail of tripled transforms, which cost more per point, must pay for
-  // them over its own stretch, up to where the next one takes over.
+  // Tripled transforms cost more per point than that estimate: such a tail
+  // takes more instructions than the head's products it saves. It is taken
+  // only where it pays over its own stretch (up to where the next one takes
+  // over) and the head's spectra and history over that stretch would outgrow
+  // HEAD_CACHE_BYTES, whose misses cost more than the transforms.
   const auto tailPays = [&](int k) {
     const Stretch& t = plan[k];
-    const double end = tripled && k + 1 < planned ? 2.0 * plan[k + 1].B2 : static_cast<double>(length);
+    const int M = qvxConvolverTail<T>::transformLength(t.B2, tripled);
+    const bool ofThrees = (M & (M - 1)) != 0;
+    const double end = ofThrees && k + 1 < planned ? 2.0 * plan[k + 1].B2 : static_cast<double>(length);
     const double rest = end - 2.0 * t.B2;
-    return rest / Bh - rest / t.B2 > 1.5 * std::log2(2.0 * t.B2) + 10;
+    const double headBytes = 2.0 * std::ceil(end / Bh) * 2.0 * Bh * sizeof(T);
+    return rest / Bh - rest / t.B2 > 1.5 * std::log2(2.0 * t.B2) + 10 && (!ofThrees || headBytes > HEAD_CACHE_BYTES);
   };
   const auto fills = [&](const Stretch& t) {
     return 16LL * t.B2 >= 7LL * qvxConvolverTail<T>::transformLength(t.B2, tripled);

@@ -68,6 +68,11 @@ public:
   // plans for three times a power of two cost as much per point as the
   // powers of two up to 1536, but a quarter more from 3072 on.
   static constexpr int MAX_GROUP_HEAD_BLOCK = 768;
+  // Bytes of head spectra and history per channel past which processSample's
+  // head takes a tail of tripled transforms, at a cost in instructions, so
+  // that what every block reads stays within a core's 1 MiB second-level
+  // cache (a second of impulse in 64 bits would need 1.5 MiB).
+  static constexpr double HEAD_CACHE_BYTES = 1 << 20;
 
   qvxcFFTConvolver();
   ~qvxcFFTConvolver() override;

@@ -638,16 +638,17 @@ TYPED_TEST(ConvolverBehaviour, SecondTailMatchesDirectConvolution)
   }
 }
 
-// A second of impulse at N = 512 with nothing announced: head blocks of 768,
-// and one tail of 1536-sample partitions transformed at exactly 3072 from
-// sample 3072 on, the head keeping four partitions. Both paths land on the
-// direct sum: process() N late in blocks of any size, processSample 3N/2 late
+// A second and a half of impulse at N = 512 with nothing announced: head
+// blocks of 768, whose spectra and history over it would outgrow the cache
+// budget in either type, so one tail of 1536-sample partitions transformed
+// at exactly 3072 takes over from sample 3072, the head keeping four
+// partitions. Both paths land on the direct sum: process() N late in blocks of any size, processSample 3N/2 late
 // with its fade-in. Sparse taps keep the sum short; the last one sits in the
 // tail's last, partial partition.
 TYPED_TEST(ConvolverBehaviour, TripledTailMatchesDirectConvolution)
 {
   using T = TypeParam;
-  const int L = 48000, length = L + 3000, n = 512;
+  const int L = 72000, length = L + 3000, n = 512;
   const Signal dense = decayingImpulse(L, 51);
   Signal h(L, 0.0);
   for (int t = 0; t < L; t += 241)
