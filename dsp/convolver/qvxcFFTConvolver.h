@@ -22,8 +22,10 @@
 // block will give them). Past the head the products are the tails'
 // (qvxConvolverTail.h): partitions of 2048 from 4096 and, for an impulse
 // long enough to pay for their transforms, of 8192 from 16384 (behind head
-// blocks of 3N/2 cut to whole blocks, from twice their length), those at
-// least twice Bh; the head covers what they leave. process() hands the wet
+// blocks of 3N/2 cut to whole blocks, from twice their length, and a cut to
+// two blocks transformed at exactly twice its length where the head would
+// outgrow HEAD_CACHE_BYTES), those at least twice Bh; the head covers what
+// they leave. process() hands the wet
 // signal back N samples late; processSample() gathers groups of N/2 first
 // and is 3N/2 samples late. With the half-rate switch on, the convolution
 // runs between the decimator and the interpolator of m_half.
