@@ -11,13 +11,13 @@
 
 namespace
 {
-// Positions from .. from + n - 1 of a ring of `size` (a power of two) as at
-// most two runs that lie contiguous, so the loops over them vectorise:
-// run(ring index, positions done before, length).
+// Positions from .. from + n - 1 of a ring of `size` as at most two runs
+// that lie contiguous, so the loops over them vectorise: run(ring index,
+// positions done before, length).
 template <typename Run>
 void forRingRuns(int size, int64_t from, int n, Run run)
 {
-  const int at = static_cast<int>(from & (size - 1));
+  const int at = static_cast<int>(from % size);
   const int first = std::min(n, size - at);
   run(at, 0, first);
   if (n > first)
@@ -26,8 +26,24 @@ void forRingRuns(int size, int64_t from, int n, Run run)
 } // namespace
 
 template <typename T>
+int qvxConvolverTail<T>::transformLength(int B2, bool tripled)
+{
+  int M = 64;
+  while (M < 2 * B2)
+    M *= 2;
+  if (tripled)
+  {
+    int M3 = 96;   // half of it a multiple of 16, as the products need
+    while (M3 < 2 * B2)
+      M3 *= 2;
+    M = std::min(M, M3);
+  }
+  return M;
+}
+
+template <typename T>
 void qvxConvolverTail<T>::prepare(const T* left, const T* right, int length, int offset, int B, int G,
-                                  double gain)
+                                  double gain, bool tripled)
 {
   if (!right)
     right = left;
@@ -39,10 +55,8 @@ void qvxConvolverTail<T>::prepare(const T* left, const T* right, int length, int
   if (partitions * 2 * B2 > INT_MAX)
     throw std::bad_alloc();
   const int P = static_cast<int>(partitions);
-  // Transforms are powers of two: a block of any length is zero-padded.
-  int M = 64;
-  while (M < 2 * B2)
-    M *= 2;
+  // A block of any length is zero-padded to the transform.
+  const int M = transformLength(B2, tripled);
   if (!m_pFFT || m_pFFT->getLength() != M)
     m_pFFT = std::make_unique<FFTReal<T>>(M);
   m_B = B;

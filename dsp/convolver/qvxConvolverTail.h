@@ -5,8 +5,8 @@
 // so a long impulse at a short block spends nearly all its time multiplying
 // spectra. The convolver therefore keeps its own partitions only for the
 // first 2 B2 samples of the impulse (the head) and hands the rest to this
-// tail: partitions of B2 = G B samples, transformed at length M, the power of
-// two from 2 B2 up, fed with the same input in blocks of B2. Several tails of
+// tail: partitions of B2 = G B samples, transformed at length M (see
+// transformLength), fed with the same input in blocks of B2. Several tails of
 // growing G may share one head, each taking its own stretch of the impulse.
 //
 // Timing. A tail block of input is complete after head block (c + 1) G - 1;
@@ -36,11 +36,19 @@ public:
   qvxConvolverTail(const qvxConvolverTail&) = delete;
   qvxConvolverTail& operator=(const qvxConvolverTail&) = delete;
 
+  // The transform for partitions of B2: the power of two from 2 B2 up (at
+  // least 64), or with `tripled` three times a power of two when that holds
+  // 2 B2 more tightly (FFTReal plans those too): 2 B2 exactly for the
+  // per-sample head's blocks of 3 times a power of two, whose tails would
+  // otherwise leave a quarter of a power of two's transform empty.
+  static int transformLength(int B2, bool tripled);
+
   // Takes impulse[offset .. length) of each channel (right may equal left) as
   // partitions of B2 = G B samples scaled by gain; offset is 2 B2 (the work
   // needs that much time). With nothing past offset the tail is inactive.
-  // Prepare step only: allocates.
-  void prepare(const T* left, const T* right, int length, int offset, int B, int G, double gain);
+  // tripled: as for transformLength. Prepare step only: allocates.
+  void prepare(const T* left, const T* right, int length, int offset, int B, int G, double gain,
+               bool tripled = false);
   bool active() const { return m_partitions > 0; }
   int partitions() const { return m_partitions; }
 
@@ -56,7 +64,7 @@ private:
   int m_B = 0;            // head block length
   int m_G = 0;            // head blocks per tail block
   int m_B2 = 0;           // tail block and partition length, G B
-  int m_M = 0;            // transform length, a power of two of at least 2 B2
+  int m_M = 0;            // transform length, at least 2 B2 (transformLength)
   int m_partitions = 0;   // tail partitions; 0 while inactive
   std::unique_ptr<FFTReal<T>> m_pFFT;    // length M
   qvxcSampleBuffer<T> m_spectra[2];      // per channel, partitions x M: packed partition spectra

@@ -281,23 +281,33 @@ void qvxcFFTConvolver<T, Q, log2N, N>::partitionImpulse(const T* left, const T* 
   // tail's transforms.
   // A tail's partitions are whole head blocks: with blocks of 3B they are cut
   // to the multiple of Bh below the planned power of two, and begin at twice
-  // that, the head reaching so far. A cut that leaves more than an eighth of
-  // the transform's half unused costs more than the head's own products.
+  // that, the head reaching so far; a cut to twice a block is transformed at
+  // exactly twice its length (three times a power of two). A cut that leaves
+  // more than an eighth of the transform's half unused costs more than the
+  // head's own products.
   const int Bh = chooseHeadBlock();
+  const bool tripled = Bh == 3 * B;
   for (int k = 0; k < planned; ++k)
     plan[k].B2 = plan[k].B2 / Bh * Bh;
-  const auto tailPays = [&](const Stretch& t) {
-    const double rest = static_cast<double>(length) - 2.0 * t.B2;
-    return rest / Bh - rest / t.B2 > 1.5 * std::log2(2.0 * t.B2) + 10;
+  // Tripled transforms cost more per point than that estimate: such a tail
+  // takes more instructions than the head's products it saves. It is taken
+  // only where it pays over its own stretch (up to where the next one takes
+  // over) and the head's spectra and history over that stretch would outgrow
+  // HEAD_CACHE_BYTES, whose misses cost more than the transforms.
+  const auto tailPays = [&](int k) {
+    const Stretch& t = plan[k];
+    const int M = qvxConvolverTail<T>::transformLength(t.B2, tripled);
+    const bool ofThrees = (M & (M - 1)) != 0;
+    const double end = ofThrees && k + 1 < planned ? 2.0 * plan[k + 1].B2 : static_cast<double>(length);
+    const double rest = end - 2.0 * t.B2;
+    const double headBytes = 2.0 * std::ceil(end / Bh) * 2.0 * Bh * sizeof(T);
+    return rest / Bh - rest / t.B2 > 1.5 * std::log2(2.0 * t.B2) + 10 && (!ofThrees || headBytes > HEAD_CACHE_BYTES);
   };
   const auto fills = [&](const Stretch& t) {
-    int M = 64;
-    while (M < 2 * t.B2)
-      M *= 2;
-    return 16LL * t.B2 >= 7LL * M;
+    return 16LL * t.B2 >= 7LL * qvxConvolverTail<T>::transformLength(t.B2, tripled);
   };
   int first = 0;
-  while (first < planned && (plan[first].B2 < 2 * Bh || !fills(plan[first]) || !tailPays(plan[first])))
+  while (first < planned && (plan[first].B2 < 2 * Bh || !fills(plan[first]) || !tailPays(first)))
     ++first;
   for (int k = first; k < planned; ++k)
   {
@@ -309,7 +319,7 @@ void qvxcFFTConvolver<T, Q, log2N, N>::partitionImpulse(const T* left, const T* 
   m_tailCount = 0;
   for (int k = first; k < planned; ++k)
     m_tails[size_t(m_tailCount++)].prepare(left, right, static_cast<int>(plan[k].end),
-                                           static_cast<int>(plan[k].from), Bh, plan[k].B2 / Bh, gain);
+                                           static_cast<int>(plan[k].from), Bh, plan[k].B2 / Bh, gain, tripled);
   for (int k = m_tailCount; k < MAX_TAILS; ++k)
     m_tails[size_t(k)].prepare(nullptr, nullptr, 0, 0, Bh, TAIL_BLOCKS, 0.0);
 

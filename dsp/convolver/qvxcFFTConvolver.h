@@ -22,8 +22,10 @@
 // block will give them). Past the head the products are the tails'
 // (qvxConvolverTail.h): partitions of 2048 from 4096 and, for an impulse
 // long enough to pay for their transforms, of 8192 from 16384 (behind head
-// blocks of 3N/2 cut to whole blocks, from twice their length), those at
-// least twice Bh; the head covers what they leave. process() hands the wet
+// blocks of 3N/2 cut to whole blocks, from twice their length, and a cut to
+// two blocks transformed at exactly twice its length where the head would
+// outgrow HEAD_CACHE_BYTES), those at least twice Bh; the head covers what
+// they leave. process() hands the wet
 // signal back N samples late; processSample() gathers groups of N/2 first
 // and is 3N/2 samples late. With the half-rate switch on, the convolution
 // runs between the decimator and the interpolator of m_half.
@@ -68,6 +70,11 @@ public:
   // plans for three times a power of two cost as much per point as the
   // powers of two up to 1536, but a quarter more from 3072 on.
   static constexpr int MAX_GROUP_HEAD_BLOCK = 768;
+  // Bytes of head spectra and history per channel past which processSample's
+  // head takes a tail of tripled transforms, at a cost in instructions, so
+  // that what every block reads stays within a core's 1 MiB second-level
+  // cache (a second of impulse in 64 bits would need 1.5 MiB).
+  static constexpr double HEAD_CACHE_BYTES = 1 << 20;
 
   qvxcFFTConvolver();
   ~qvxcFFTConvolver() override;

@@ -638,6 +638,60 @@ TYPED_TEST(ConvolverBehaviour, SecondTailMatchesDirectConvolution)
   }
 }
 
+// A second and a half of impulse at N = 512 with nothing announced: head
+// blocks of 768, whose spectra and history over it would outgrow the cache
+// budget in either type, so one tail of 1536-sample partitions transformed
+// at exactly 3072 takes over from sample 3072, the head keeping four
+// partitions. Both paths land on the direct sum: process() N late in blocks of any size, processSample 3N/2 late
+// with its fade-in. Sparse taps keep the sum short; the last one sits in the
+// tail's last, partial partition.
+TYPED_TEST(ConvolverBehaviour, TripledTailMatchesDirectConvolution)
+{
+  using T = TypeParam;
+  const int L = 72000, length = L + 3000, n = 512;
+  const Signal dense = decayingImpulse(L, 51);
+  Signal h(L, 0.0);
+  for (int t = 0; t < L; t += 241)
+    h[t] = dense[t];
+  h[L - 1] = dense[L - 1] != 0 ? dense[L - 1] : std::ldexp(1.0, -8);
+  const Signal x[2] = {noise(length, 53), noise(length, 54)};
+  Signal wet[2] = {Signal(length, 0.0), Signal(length, 0.0)};
+  for (int j = 0; j < L; ++j)
+    if (h[j] != 0)
+      for (int c = 0; c < 2; ++c)
+        for (int t = j; t < length; ++t)
+          wet[c][t] += h[j] * x[c][t - j];
+  for (const bool perSample : {false, true})
+    withConvolver<T>(9, [&](auto& conv) {
+      prepare(conv, as<T>(h), as<T>(h), false);
+      ASSERT_EQ(conv.m_headBlock, 3 * n / 2);
+      ASSERT_EQ(conv.m_tailCount, 1);
+      EXPECT_EQ(conv.m_headPartitions, 4);
+      EXPECT_EQ(conv.m_tails[0].partitions(), (L - 3072 + 1535) / 1536);
+      std::vector<T> y[2] = {as<T>(x[0]), as<T>(x[1])};
+      Signal want[2] = {wet[0], wet[1]};
+      if (perSample)
+      {
+        conv.m_enabled = true;
+        for (int t = 0; t < length; ++t)
+          for (int c = 0; c < 2; ++c)
+            y[c][t] = conv.processSample(T(x[c][t]), c, 2);
+        const Signal ramp = perSampleGain<T>(length, n / 2, 2);
+        for (int c = 0; c < 2; ++c)
+          for (int j = 0; j < L; ++j)
+            if (h[j] != 0)
+              for (int t = 0; t < 1100 && t + j < length; ++t)
+                want[c][t + j] -= h[j] * x[c][t] * (1.0 - ramp[t]);
+      }
+      else
+        runBlocks(conv, y, 2, {1, 255, 1000, 37, 768, 2048});
+      const int late = perSample ? 3 * n / 2 : n;
+      for (int c = 0; c < 2; ++c)
+        EXPECT_LT(errorDb(y[c], delayed(want[c], late, length)), limitDb<T>())
+          << (perSample ? "per sample" : "blocks") << ", channel " << c;
+    });
+}
+
 TYPED_TEST(ConvolverBehaviour, ChannelCountChanges)
 {
   using T = TypeParam;
