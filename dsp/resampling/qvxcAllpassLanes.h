@@ -57,7 +57,8 @@ struct qvxcAllpassLanes<float> {
     [[gnu::always_inline]] static V mul(V a, V b) { return _mm_mul_ps(a, b); }
     [[gnu::always_inline]] static V load(const float* p)
     {
-        const V two = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
+        // Through __m128i, which may alias the floats, where a double load would not.
+        const V two = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
         return _mm_movelh_ps(two, two);
     }
     [[gnu::always_inline]] static V straddle(V a, V b)
