@@ -97,7 +97,7 @@ public:
     {
         const T m = load < T(0) ? -load : load;
         const T s = m_loadFilters[0].runFirstOrderCarried(m, channel);
-        const T j = m_loadFilters[1].runSecondOrder(s, channel);
+        const T j = m_loadFilters[1].runSecondOrderCarried(s, channel);
         // level - j level drain, then level + (1 - level) charge, as sags
         T sag = m_sags[0][channel];
         sag = clampSag(sag + j * (T(1) - sag) * m_drainCoef);

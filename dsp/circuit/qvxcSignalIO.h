@@ -54,7 +54,7 @@ public:
         T y = x * m_inputLevel;
         for (int k = 0; k < 3; ++k)
             if (m_inputOn[k])
-                y = m_inputFilters[k].runSecondOrder(y, channel);
+                y = m_inputFilters[k].runSecondOrderCarried(y, channel);
         return y;
     }
 
@@ -64,7 +64,7 @@ public:
         T y = x;
         for (int k = 0; k < 3; ++k)
             if (m_outputOn[k])
-                y = m_outputFilters[k].runSecondOrder(y, channel);
+                y = m_outputFilters[k].runSecondOrderCarried(y, channel);
         return y;
     }
 

@@ -521,7 +521,7 @@ private:
     // within rounding.
     [[gnu::always_inline]] static T character(Filter& f, T x, int c)
     {
-        return f.m_passThrough ? x : f.runSecondOrder(x, c);
+        return f.m_passThrough ? x : f.runSecondOrderCarried(x, c);
     }
 
     [[gnu::always_inline]] T gridChain(T x, int c)
@@ -593,7 +593,7 @@ inline T qvxcTube3<T, Q>::processSample(T x, qvxcSag<T> sag, int c)
 template <typename T, int Q>
 inline T qvxcTube3<T, Q>::processSampleFiltered(T x, qvxcSag<T> sag, int c)
 {
-    return singleRateStep(m_topCut.runSecondOrder(gridChain(x, c), c), sag, c);
+    return singleRateStep(m_topCut.runSecondOrderCarried(gridChain(x, c), c), sag, c);
 }
 
 template <typename T, int Q>
@@ -615,13 +615,13 @@ inline T qvxcTube3<T, Q>::processSampleOversampled(T x, qvxcSag<T> sag, int c)
     const T g = gridChain(x, c);
     const T m = (m_topCutState[c] + g) * T(0.5);
     m_topCutState[c] = g;
-    const T s1 = m_nyquistLow.runSecondOrder(m, c);
-    const T s2 = m_nyquistLow.runSecondOrder(g, c);
+    const T s1 = m_nyquistLow.runSecondOrderCarried(m, c);
+    const T s2 = m_nyquistLow.runSecondOrderCarried(g, c);
     const T d1 = oversampledSub(s1, sag, c);
     const T d2 = oversampledSub(s2, sag, c);
     // inverted before the decimation filter, so the result is returned as it is
-    const T q1 = m_upperLow.runSecondOrder(-d1, c);
-    const T q2 = m_upperLow.runSecondOrder(-d2, c);
+    const T q1 = m_upperLow.runSecondOrderCarried(-d1, c);
+    const T q2 = m_upperLow.runSecondOrderCarried(-d2, c);
     const T Z = m_coupling.runFirstOrderCarried((q1 + q2) * T(0.5), c);
     return guarded(character(m_deEmphasis, Z, c), c);
 }
@@ -634,16 +634,16 @@ inline T qvxcTube3<T, Q>::processPushPull(T xPos, T xNeg, qvxcSag<T> sag, int c)
         const T n = character(m_preEmphasisB, xNeg, c);
         const T mp = (m_topCutState[2 + c] + p) * T(0.5);
         m_topCutState[2 + c] = p;
-        const T p1 = m_nyquistLow.runSecondOrder(mp, c);
-        const T p2 = m_nyquistLow.runSecondOrder(p, c);
+        const T p1 = m_nyquistLow.runSecondOrderCarried(mp, c);
+        const T p2 = m_nyquistLow.runSecondOrderCarried(p, c);
         const T mn = (m_topCutState[4 + c] + n) * T(0.5);
         m_topCutState[4 + c] = n;
-        const T n1 = m_nyquistLowB.runSecondOrder(mn, c);
-        const T n2 = m_nyquistLowB.runSecondOrder(n, c);
+        const T n1 = m_nyquistLowB.runSecondOrderCarried(mn, c);
+        const T n2 = m_nyquistLowB.runSecondOrderCarried(n, c);
         const T o1 = pushPullSub(p1, n1, sag);
         const T o2 = pushPullSub(p2, n2, sag);
-        const T q1 = m_upperLow.runSecondOrder(o1, c);
-        const T q2 = m_upperLow.runSecondOrder(o2, c);
+        const T q1 = m_upperLow.runSecondOrderCarried(o1, c);
+        const T q2 = m_upperLow.runSecondOrderCarried(o2, c);
         const T V = (q1 + q2) * T(0.5);
         // the centred tables already read near zero
         takeReference(V, c, T(0));

@@ -34,7 +34,8 @@
 // z = exp(-6.283 fz / fs) around the frequency, exactly G exp(dB / 8.656) (low)
 // or G (high) at 0 Hz. Types 1, 6 and 7 have the identity here.
 //
-// Both steps share x1 and y1, so an owner may switch a filter between them.
+// Both steps share x1 and y1, so an owner may switch a filter between them
+// (not into or out of the carried steps, whose history is a sum).
 // Every result is flushed (qvxFlushDenormal) before it is stored. The run
 // steps (runFirstOrder, runSecondOrder) are the same sums without the flush,
 // for owners that run on audio threads (flush-to-zero and denormals-are-zero
@@ -155,6 +156,24 @@ public:
         return y;
     }
 
+    // runSecondOrder with the history kept as the sum it adds to the next
+    // output, b1 x[n-1] + b2 x[n-2] - a1 y[n-1] - a2 y[n-2], in carry[channel],
+    // made at the end of the step before from that step's samples and the
+    // ones before them (x1, y1): the same products and sums in the same
+    // order, so the same output to the bit, with three values to load and
+    // store instead of four. As with the first-order pair, an owner runs a
+    // filter in one form only.
+    T runSecondOrderCarried(T x, int channel)
+    {
+        Proc& p = m_proc;
+        T& carry = p.carry[channel];
+        const T y = p.b0 * x + carry;
+        carry = p.b1 * x + p.b2 * p.x1[channel] - p.a1 * y - p.a2 * p.y1[channel];
+        p.x1[channel] = x;
+        p.y1[channel] = y;
+        return y;
+    }
+
     // Whether both channels' history holds only finite values.
     bool historyFinite() const
     {
@@ -184,7 +203,7 @@ public:
     {
         T b0, b1, b2, a1, a2;
         T y2[2], y1[2], x2[2], x1[2];
-        T carry[2]; // runFirstOrderCarried's history
+        T carry[2]; // the carried steps' history sum
     };
 
     bool m_valid;       // false while a design runs or after a design of an unknown type

@@ -208,7 +208,7 @@ template <typename T, int Q>
 void amp_01<T, Q>::rechargeThenDrain(T load, int c)
 {
     qvxcPowerSupply<T, Q>& ps = m_powerSupply;
-    const T current = ps.m_loadFilters[1].runSecondOrder(
+    const T current = ps.m_loadFilters[1].runSecondOrderCarried(
         ps.m_loadFilters[0].runFirstOrderCarried(std::fabs(load), c), c);
     // level + (1 - level) charge, then level - drain level current, as sags
     T sag = ps.clampSag(ps.m_sags[0][c] - ps.m_sags[0][c] * ps.m_chargeCoef);
@@ -226,7 +226,7 @@ template <typename T, int Q>
 void amp_01<T, Q>::channelLoop(T* x, int32_t count, int c)
 {
     for (int32_t j = 0; j < count; ++j) {
-        const T h = m_inputEq.runSecondOrder(m_signalIO.shapeSample(x[j], c), c);
+        const T h = m_inputEq.runSecondOrderCarried(m_signalIO.shapeSample(x[j], c), c);
         const T s0 = m_powerSupply.getTap(0, c);
         const T s1 = m_powerSupply.getTap(1, c);
         const T s2 = m_powerSupply.getTap(2, c);
@@ -234,12 +234,12 @@ void amp_01<T, Q>::channelLoop(T* x, int32_t count, int c)
         const T n = m_cleanHighPass.runFirstOrderCarried(h * m_cleanFollow.at(this->m_rampStart + j), c);
 
         T d = m_diodeInputHighPass.runFirstOrderCarried(h * m_diodeFollow.at(this->m_rampStart + j), c);
-        d = m_diodeInputLowPass.runSecondOrder(d, c);
-        d = m_diodeHighPass.runSecondOrder(d, c);
-        d = m_diodePreLowPass.runSecondOrder(d, c);
-        d = m_diodePostLowPass.runSecondOrder(m_diode.processSymmetric(d), c);
+        d = m_diodeInputLowPass.runSecondOrderCarried(d, c);
+        d = m_diodeHighPass.runSecondOrderCarried(d, c);
+        d = m_diodePreLowPass.runSecondOrderCarried(d, c);
+        d = m_diodePostLowPass.runSecondOrderCarried(m_diode.processSymmetric(d), c);
 
-        T t = m_preampLowPass.runSecondOrder(h, c);
+        T t = m_preampLowPass.runSecondOrderCarried(h, c);
         t = m_preampStage1.processSample(t, s2, c);
         t = m_preampStage2.processSample(t * m_preampFollow.at(this->m_rampStart + j), s2, c);
 
@@ -250,7 +250,7 @@ void amp_01<T, Q>::channelLoop(T* x, int32_t count, int c)
         T p = m_powerStage.processPushPull(v, -v, s1, c);
         rechargeThenDrain(p, c);
 
-        p = m_midCut.runSecondOrder(m_character.runSecondOrder(p, c), c);
+        p = m_midCut.runSecondOrderCarried(m_character.runSecondOrderCarried(p, c), c);
         T preFilter;
         p = m_outputTransformer.processSample(p, c, s0, &preFilter);
         x[j] = m_signalIO.shapeOutputSample(p, c) * m_outputFollow.at(this->m_rampStart + j);

@@ -221,7 +221,7 @@ void amp_06<T, Q>::channelLoop(T* x, int32_t count, int c)
         const T L0 = pw.m_supply.getTap(0, c);
         const T L1 = pw.m_supply.getTap(1, c);
         const T L2 = pw.m_supply.getTap(2, c);
-        const T a = m_inputShelf.runSecondOrder(in, c);
+        const T a = m_inputShelf.runSecondOrderCarried(in, c);
         T two = m_gainPotII.filterSample(m_inputStageII.processSample(a, L2, c), c);
         two = m_tremolo.processPlain(two, c);
         T one = m_channelIShelf.runFirstOrderCarried(m_inputStageI.processSample(a, L2, c), c);

@@ -278,9 +278,9 @@ void amp_09<T, Q>::channelLoop(T* x, int32_t count, int c)
         if (tremoloOn) {
             T t = m_tubeTremoloFirst.processSample(u, u2, c);
             t = m_tubeTremoloSecond.processSample(t, u2, c);
-            T a = m_pathAFilters[1].runSecondOrder(m_pathAFilters[0].runFirstOrderCarried(t, c), c);
+            T a = m_pathAFilters[1].runSecondOrderCarried(m_pathAFilters[0].runFirstOrderCarried(t, c), c);
             a = m_tubeTremoloPathA.processSample(a, u2, c);
-            T b = m_pathBFilters[1].runSecondOrder(m_pathBFilters[0].runSecondOrder(t, c), c);
+            T b = m_pathBFilters[1].runSecondOrderCarried(m_pathBFilters[0].runSecondOrderCarried(t, c), c);
             b = m_tubeTremoloPathB.processSample(b, u2, c);
             T q = m_tremolo.processSample((a + b) * T(0.05f), c) * T(20);
             for (qvxcGenfilter<T, Q>& f : m_tailFilters)
@@ -301,8 +301,8 @@ void amp_09<T, Q>::channelLoop(T* x, int32_t count, int c)
         T vp, vn;
         constexpr qvxcLtpVariant kPair{.oversampledPair = true};
         pw.m_stage.template driveHalves<kPair>(normal + brilliant, trem, u1, c, vp, vn);
-        const T pp = m_presencePositive.runSecondOrder(T(6.35f) * vp, c);
-        const T pn = m_presenceNegative.runSecondOrder(vn, c);
+        const T pp = m_presencePositive.runSecondOrderCarried(T(6.35f) * vp, c);
+        const T pn = m_presenceNegative.runSecondOrderCarried(vn, c);
         const T y = pw.m_output.processPushPull(pp, pn, u1, c);
         pw.m_supply.drawCurrent(y, c);
         T core = T(0);   // the loop's tap: no loop here

@@ -78,9 +78,9 @@ void power_01<T, Q>::run(T* x, int32_t n, int c)
         const T t2 = m_triode.processSample(t1 * m_driveFollow.at(i) * triodeScale, w, c);
         const T t3 = m_outputStage.processPushPull(t2, -t2, w, c);
         m_powerSupply.drawCurrent(T(0.25) * t3, c);
-        const T y1 = m_characterPre.runSecondOrder(t3, c);
+        const T y1 = m_characterPre.runSecondOrderCarried(t3, c);
         const T y2 = m_transformer.processSample(y1, c, w, &unused);
-        const T y3 = m_characterPost.runSecondOrder(y2, c);
+        const T y3 = m_characterPost.runSecondOrderCarried(y2, c);
         x[i] = y3 * m_outputFollow.at(i);
     }
 }

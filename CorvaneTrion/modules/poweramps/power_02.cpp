@@ -78,15 +78,15 @@ void power_02<T, Q>::run(T* x, int32_t n, int c)
         const T y0 = compressor.processSample(t2);
         T t3;
         if constexpr (clean) {
-            const T y1 = T(0.125) * m_cleanFilter.runSecondOrder(y0, c);
+            const T y1 = T(0.125) * m_cleanFilter.runSecondOrderCarried(y0, c);
             t3 = m_outputStage.processPushPull(y1, -y1, w, c) * T(8) * T(4);
         } else {
-            const T y1 = m_normalFilter.runSecondOrder(y0, c);
+            const T y1 = m_normalFilter.runSecondOrderCarried(y0, c);
             t3 = m_outputStage.processPushPull(y1, -y1, w, c);
         }
         m_powerSupply.drawCurrent(t3, c);
         const T y2 = m_transformer.processSample(t3, c, w, &unused);
-        const T y3 = m_shapeFilter.runSecondOrder(y2, c);
+        const T y3 = m_shapeFilter.runSecondOrderCarried(y2, c);
         x[i] = y3 * m_outputFollow.at(i);
     }
 }

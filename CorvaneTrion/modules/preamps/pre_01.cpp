@@ -118,13 +118,13 @@ template <typename T, int Q>
 void pre_01<T, Q>::channelLoop(T* x, int32_t count, int c)
 {
     for (int32_t j = 0; j < count; ++j) {
-        T v = m_preShape.runSecondOrder(x[j] * T(0.25f), c);
+        T v = m_preShape.runSecondOrderCarried(x[j] * T(0.25f), c);
         v = m_triode1.processSample(v, T(1), c);
         v = m_gainPot.filterSample(v, c);
         v = m_triode2.processSample(v, T(1), c);
         v = m_triode3.processSample(v, T(1), c);
         v = m_tonestack.processFilterChainSample(v, c);
-        x[j] = m_post.runSecondOrder(v, c) * m_ramps.outputAt(this->m_rampStart + j);
+        x[j] = m_post.runSecondOrderCarried(v, c) * m_ramps.outputAt(this->m_rampStart + j);
     }
 }
 

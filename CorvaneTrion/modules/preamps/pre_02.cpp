@@ -174,9 +174,9 @@ void pre_02<T, Q>::channelLoop(T* x, int32_t count, int c)
         const T y0 = m_tube0.processSample(T(8) * x[j], T(1), c);
         T a = m_gf0.runFirstOrderCarried(clean * y0, c);
         a = m_tube2.processSample(m_tube1.processSample(a, T(1), c), T(1), c);
-        const T z1 = m_gf1.runSecondOrder(a, c);
-        T b = diodeStage(m_gf3.runSecondOrder(drive * y0, c));
-        const T z2 = m_gf2.runSecondOrder(m_gf4.runSecondOrder(b, c), c);
+        const T z1 = m_gf1.runSecondOrderCarried(a, c);
+        T b = diodeStage(m_gf3.runSecondOrderCarried(drive * y0, c));
+        const T z2 = m_gf2.runSecondOrderCarried(m_gf4.runSecondOrderCarried(b, c), c);
         x[j] = m_tonestack.processFilterChainSample(T(0.3f) * z1 + z2, c) * m_outputRamp.at(at + j);
     }
 }

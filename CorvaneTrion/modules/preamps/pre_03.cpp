@@ -201,7 +201,7 @@ template <typename T, int Q>
 void pre_03<T, Q>::channelLoop(T* x, int32_t count, int c)
 {
     for (int32_t j = 0; j < count; ++j) {
-        const T in = m_inputShelf.runSecondOrder(x[j], c);
+        const T in = m_inputShelf.runSecondOrderCarried(x[j], c);
         T two = m_volume2.filterSample(m_channel2Stage.processSample(in, T(1), c), c);
         two = T(8) * m_tremolo.processPlain(two * T(0.125f), c);
         const T one = m_volume1.filterSample(

@@ -423,7 +423,7 @@ void pre_tolvikJorx<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t fro
             T y = m_tubes[V1A].processSample(x, s3, ch);
             if (m_cleanActive) {
                 y = C[0].runFirstOrderCarried(y, ch);
-                y = C[1].runSecondOrder(y, ch);
+                y = C[1].runSecondOrderCarried(y, ch);
                 y = C[3].runFirstOrderCarried(C[2].runFirstOrderCarried(y, ch), ch);
                 y = m_tonestacks[CLEAN].processFilterChainSample(y, ch) * T(0.8f);
                 y = m_cleanVolume.filterSample(y, ch);

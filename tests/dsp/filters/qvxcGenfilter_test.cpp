@@ -457,6 +457,41 @@ TYPED_TEST(GenfilterTest, CarriedFirstOrderStepIsTheRunStepToTheBit)
     }
 }
 
+// The same for the carried second-order step, whose history is one sum and
+// the last samples: every second-order set, both channels, an impulse train
+// beside a mix of tones, and a coefficient change through a setter between
+// runs (the carry made before it holds the old set's products, so both
+// filters are cleared at the change, as owners do when they redesign).
+TYPED_TEST(GenfilterTest, CarriedSecondOrderStepIsTheRunStepToTheBit)
+{
+    using T = TypeParam;
+    struct { int type; double hz, dB, q; } cases[] = {
+        {1, 900, 6, 0.7},  {1, 8500, -12, 3}, {2, 300, -6, 0.7}, {3, 2500, 9, 1},  {4, 120, 0, 0.5},
+        {4, 23000, 0, 0.7}, {5, 20, 0, 0.5},  {6, 60, 0, 4},     {7, 1000, 0, 2},  {8, 100, -8, 0.5},
+        {9, 5000, 4, 0.5}, {10, 700, 3, 0.7}, {11, 90, -3, 0.7},
+    };
+    for (auto c : cases) {
+        typename TestFixture::Filter run(c.type, T(48000)), carried(c.type, T(48000));
+        for (auto* f : {&run, &carried}) {
+            f->setFrequency(T(c.hz));
+            f->setBandGainDB(T(c.dB));
+            f->setQ(T(c.q));
+            f->setGain(T(0.7));
+        }
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int n = 0; n < 3000; ++n) {
+                const T a = T(std::sin(n * 0.05) + 0.3 * std::sin(n * 1.7)), b = T(n % 11 == 0);
+                ASSERT_EQ(carried.runSecondOrderCarried(a, 0), run.runSecondOrder(a, 0)) << c.type << " " << n;
+                ASSERT_EQ(carried.runSecondOrderCarried(b, 1), run.runSecondOrder(b, 1)) << c.type << " " << n;
+            }
+            run.clearHistory();
+            carried.clearHistory();
+            for (auto* f : {&run, &carried})
+                f->setFrequency(T(c.hz * 0.5));
+        }
+    }
+}
+
 TYPED_TEST(GenfilterTest, HistoryFiniteSeesTheCarry)
 {
     using T = TypeParam;
@@ -468,6 +503,20 @@ TYPED_TEST(GenfilterTest, HistoryFiniteSeesTheCarry)
     f.clearHistory();
     EXPECT_TRUE(f.historyFinite());
     EXPECT_EQ(f.runFirstOrderCarried(T(0), 1), T(0));
+}
+
+TYPED_TEST(GenfilterTest, HistoryFiniteSeesTheSecondOrderCarry)
+{
+    using T = TypeParam;
+    typename TestFixture::Filter f(1, T(44100));
+    f.setBandGainDB(T(6));
+    f.runSecondOrderCarried(T(0.5), 0);
+    EXPECT_TRUE(f.historyFinite());
+    f.runSecondOrderCarried(std::numeric_limits<T>::quiet_NaN(), 0);
+    EXPECT_FALSE(f.historyFinite());
+    f.clearHistory();
+    EXPECT_TRUE(f.historyFinite());
+    EXPECT_EQ(f.runSecondOrderCarried(T(0), 0), T(0));
 }
 
 TYPED_TEST(GenfilterTest, ResultsBelowTheFlushThresholdBecomeZero)
