@@ -22,6 +22,7 @@
 #include "base/core/qvxSampleUtil.h"
 #include "engine/core/qvxcBlockPasses.h"
 #include "engine/core/qvxcGenericNative.h"
+#include "dsp/filters/qvxNonFinite.h"
 #include "base/message/qvxLog.h"
 
 namespace {
@@ -33,6 +34,35 @@ using qvxcBlockPasses::peakOf;
 using qvxcBlockPasses::scale;
 using qvxcBlockPasses::scaleAndPeak;
 using qvxcBlockPasses::takeHostSamples;
+
+namespace {
+
+// Louder than any sound a rack can mean, and far enough below float's range
+// that the downsampler's overshoot and the host's floats stay finite.
+constexpr double QVX_LOUDEST_OUTPUT = 1e30;
+
+// The block as the host will get it: a module's finite but absurd output
+// raised by a stored output level (up to +200 dB) can pass float's range, and
+// a sample that is not a number or beyond the loudest becomes silence.
+// Answers the block's peak afterwards. The peak alone may miss a NaN, which
+// compares false with it.
+template <typename T>
+T silenceBeyondLoudest(T* x, int32_t n, T peak)
+{
+    if (peak < T(QVX_LOUDEST_OUTPUT) && qvxAllFinite(x, n))
+        return peak;
+    T kept = T(0);
+    for (int32_t i = 0; i < n; ++i) {
+        const T size = std::fabs(x[i]);
+        if (size < T(QVX_LOUDEST_OUTPUT))
+            kept = std::max(kept, size);
+        else
+            x[i] = T(0);
+    }
+    return kept;
+}
+
+}  // namespace
 
 // The most room a host can ask for, in frames, so that four times a block
 // length never overflows and a nonsense length cannot ask for unbounded
@@ -582,9 +612,9 @@ bool qvxcGenericNative<T, Q>::processBlock(int32_t n)
         normalizeLevel(m_heldOutputPeak, outPeak, true);
     }
     const T outputGain = m_outputGain;
-    T outPeak = scaleAndPeak(s0, n, outputGain, T(0));
+    T outPeak = silenceBeyondLoudest(s0, n, scaleAndPeak(s0, n, outputGain, T(0)));
     if (c == 2)
-        outPeak = scaleAndPeak(s1, n, outputGain, outPeak);
+        outPeak = std::max(outPeak, silenceBeyondLoudest(s1, n, scaleAndPeak(s1, n, outputGain, T(0))));
     m_outputMeter.store(T(0.1) * outPeak + T(0.9) * m_outputMeter.load());
 
     if (m_bLimiter.load()) {
