@@ -1,5 +1,6 @@
 #include "dsp/circuit/qvxcTransformer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/core/qvxSampleUtil.h"
@@ -38,7 +39,11 @@ void qvxcTransformer<T, Q>::prepare(T sampleRate, const qvxcTransformerParams* p
 {
     m_supplyInfluence = T(supplyInfluence);
 
-    T leak = T(qvxSanitizedFloat(&params->fluxLeakage));
+    // A leak is the fraction of the flux lost per sample. Below 0 the core
+    // would gain every sample (its table holds that runaway finite but
+    // enormous); above 1 the decay turns negative, or NaN at any rate but
+    // 44.1 kHz. Only a damaged record holds one.
+    T leak = T(std::clamp(qvxSanitizedFloat(&params->fluxLeakage), 0.0f, 1.0f));
     if (leak == T(0))
         leak = T(0.0003f);
     m_core.prepare(sampleRate, T(10), T(20000));

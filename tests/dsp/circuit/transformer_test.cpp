@@ -134,6 +134,9 @@ TYPED_TEST(TransformerTest, LeakFactor)
         {0.0f, 88200, std::sqrt(0.9997)}, {0.001f, 44100, 0.999},
         {std::numeric_limits<float>::quiet_NaN(), 44100, 0.5},
         {std::numeric_limits<float>::infinity(), 44100, 0.5},
+        // A damaged record's leak: below 0 as none stored, above 1 as all.
+        {-131073.0f, 44100, 0.9997},    {-0.01f, 48000, std::pow(0.9997, 44100.0 / 48000)},
+        {1.5f, 48000, 0.0},             {3e38f, 48000, 0.0},
     };
     for (const Case& c : cases)
     {
@@ -279,19 +282,20 @@ TYPED_TEST(TransformerTest, RecordFieldsWithoutMeaningGiveNoNaN)
     for (int field = 1; field < 6; ++field)
         for (float v : odd)
             for (bool boost : {false, true})
-            {
-                qvxcTransformerParams p = defaults(5);
-                float* f = reinterpret_cast<float*>(&p) + field;
-                *f = v;
-                TypeParam t;
-                t.prepare(44100, &p, boost, 0.1f);
-                T pre = T(0);
-                for (int n = 0; n < 256; ++n)
+                for (double rate : {44100.0, 48000.0})
                 {
-                    const T y = t.processSample(T(std::sin(n * 0.05)), n & 1, T(0.7), &pre);
-                    ASSERT_TRUE(std::isfinite(double(y))) << field << " " << v << " " << boost;
+                    qvxcTransformerParams p = defaults(5);
+                    float* f = reinterpret_cast<float*>(&p) + field;
+                    *f = v;
+                    TypeParam t;
+                    t.prepare(T(rate), &p, boost, 0.1f);
+                    T pre = T(0);
+                    for (int n = 0; n < 256; ++n)
+                    {
+                        const T y = t.processSample(T(std::sin(n * 0.05)), n & 1, T(0.7), &pre);
+                        ASSERT_TRUE(std::isfinite(double(y))) << field << " " << v << " " << boost << " " << rate;
+                    }
                 }
-            }
 }
 
 TYPED_TEST(TransformerTest, TransferIsTheSaturationCurve)
