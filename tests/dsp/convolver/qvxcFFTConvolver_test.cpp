@@ -45,6 +45,37 @@ Signal decayingImpulse(int n, unsigned seed)
   return h;
 }
 
+// A long impulse as sparse taps (every stride-th of a decaying one, and its
+// last sample), two channels of noise and their direct sums: the sum stays
+// short however long the impulse.
+struct SparseCase
+{
+  Signal h;
+  Signal x[2];
+  Signal wet[2];
+};
+
+SparseCase sparseCase(int L, int length, int stride, unsigned seed)
+{
+  SparseCase k;
+  const Signal dense = decayingImpulse(L, seed);
+  k.h.assign(L, 0.0);
+  for (int t = 0; t < L; t += stride)
+    k.h[t] = dense[t];
+  k.h[L - 1] = dense[L - 1] != 0 ? dense[L - 1] : std::ldexp(1.0, -8);
+  for (int c = 0; c < 2; ++c)
+  {
+    k.x[c] = noise(length, seed + 2 + unsigned(c));
+    k.wet[c].assign(length, 0.0);
+  }
+  for (int j = 0; j < L; ++j)
+    if (k.h[j] != 0)
+      for (int c = 0; c < 2; ++c)
+        for (int t = j; t < length; ++t)
+          k.wet[c][t] += k.h[j] * k.x[c][t - j];
+  return k;
+}
+
 // y[t] = sum_j h[j] x[t - j] for t < length.
 Signal convolve(const Signal& x, const Signal& h, int length)
 {
@@ -576,18 +607,10 @@ TYPED_TEST(ConvolverBehaviour, SecondTailMatchesDirectConvolution)
 {
   using T = TypeParam;
   const int L = 120000 + 2548, length = L + 2600;
-  const Signal dense = decayingImpulse(L, 41);
-  Signal h(L, 0.0);
-  for (int t = 0; t < L; t += 389)
-    h[t] = dense[t];
-  h[L - 1] = dense[L - 1] != 0 ? dense[L - 1] : std::ldexp(1.0, -8);
-  const Signal x[2] = {noise(length, 43), noise(length, 44)};
-  Signal wet[2] = {Signal(length, 0.0), Signal(length, 0.0)};
-  for (int j = 0; j < L; ++j)
-    if (h[j] != 0)
-      for (int c = 0; c < 2; ++c)
-        for (int t = j; t < length; ++t)
-          wet[c][t] += h[j] * x[c][t - j];
+  const SparseCase k = sparseCase(L, length, 389, 41);
+  const Signal& h = k.h;
+  const Signal(&x)[2] = k.x;
+  const Signal(&wet)[2] = k.wet;
   // Blocks of one announced keep head blocks of N, the tails' partitions
   // powers of two. Nothing announced gives head blocks of 3N/2, which cut
   // them to whole blocks: 1920 and 8064 at N = 128; at N = 512 the first
@@ -649,18 +672,10 @@ TYPED_TEST(ConvolverBehaviour, TripledTailMatchesDirectConvolution)
 {
   using T = TypeParam;
   const int L = 72000, length = L + 3000, n = 512;
-  const Signal dense = decayingImpulse(L, 51);
-  Signal h(L, 0.0);
-  for (int t = 0; t < L; t += 241)
-    h[t] = dense[t];
-  h[L - 1] = dense[L - 1] != 0 ? dense[L - 1] : std::ldexp(1.0, -8);
-  const Signal x[2] = {noise(length, 53), noise(length, 54)};
-  Signal wet[2] = {Signal(length, 0.0), Signal(length, 0.0)};
-  for (int j = 0; j < L; ++j)
-    if (h[j] != 0)
-      for (int c = 0; c < 2; ++c)
-        for (int t = j; t < length; ++t)
-          wet[c][t] += h[j] * x[c][t - j];
+  const SparseCase k = sparseCase(L, length, 241, 51);
+  const Signal& h = k.h;
+  const Signal(&x)[2] = k.x;
+  const Signal(&wet)[2] = k.wet;
   for (const bool perSample : {false, true})
     withConvolver<T>(9, [&](auto& conv) {
       prepare(conv, as<T>(h), as<T>(h), false);
