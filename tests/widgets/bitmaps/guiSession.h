@@ -29,15 +29,24 @@ public:
         static char* argv[] = {name, nullptr};
         wxApp::SetInstance(new wxApp);
         ASSERT_TRUE(wxEntryStart(argc, argv)) << "wxWidgets could not start (no display?)";
+        m_started = true;
         ASSERT_TRUE(wxTheApp->CallOnInit());
         wxSetAssertHandler(&assertFailed);
         wxInitAllImageHandlers();
     }
+    // Without a display nothing was started, and the skipped tests leave
+    // nothing to end.
     void TearDown() override
     {
-        wxTheApp->OnExit();
+        if (!m_started)
+            return;
+        if (wxTheApp)
+            wxTheApp->OnExit();
         wxEntryCleanup();
     }
+
+private:
+    bool m_started = false;
 };
 
 // Runs the event loop for a while, so windows show, timers fire and posted
