@@ -6,7 +6,10 @@
 // The longest block is printed; the bound asserted is a generous one on
 // waiting, not a speed target, and holds for blocks the system did not
 // preempt (a crowded machine takes the CPU from any thread; that is not a
-// wait of ours, and it is counted and printed apart).
+// wait of ours, and it is counted and printed apart). A block also counts as
+// preempted when a thread that takes the engine's lock, the GUI's or the
+// worker's, lost the CPU meanwhile: a holder the system stops holds the
+// lock until it runs again, however short its own hold.
 #include "CorvaneTrionGui/main/ZtmGUI.h"
 
 #include "gui/hooks/qvxGuiHooks.h"
@@ -23,7 +26,9 @@
 #include <fstream>
 #include <random>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace qvxEngineTest;
 using qvxRackTest::pumpUntil;
@@ -33,6 +38,22 @@ namespace {
 using Engine = CvxNative_regular<float, 0>;
 using Clock = std::chrono::steady_clock;
 
+pid_t thisThread() { return pid_t(syscall(SYS_gettid)); }
+
+// How often the system has taken the CPU from a thread of this process, from
+// its status in /proc; 0 for none.
+long preemptionsOf(pid_t thread)
+{
+    if (thread == 0)
+        return 0;
+    std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
+    const std::string key = "nonvoluntary_ctxt_switches:";
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, key.size(), key) == 0)
+            return std::stol(line.substr(key.size()));
+    return 0;
+}
+
 // Light kinds that ask for no cabinet and, without the panels' skin, show
 // name plates (64 pixels high).
 const char* const kKinds[] = {"fx_02", "chorus", "eq8", "ped_screamer", "delay", "compressor_simple",
@@ -40,10 +61,11 @@ const char* const kKinds[] = {"fx_02", "chorus", "eq8", "ped_screamer", "delay",
 
 // Blocks of 256 frames at 44.1 kHz through the engine's host entry, paced as
 // a sound card would ask for them; the longest call that the system did not
-// preempt is kept, and the preempted ones are counted.
+// preempt, nor a lock holder it watches, is kept, and the others are counted.
 class AudioThread {
 public:
-    explicit AudioThread(Engine& engine) : m_engine(engine)
+    // Made on the GUI thread, which it watches from the start.
+    explicit AudioThread(Engine& engine) : m_engine(engine), m_holders{thisThread(), 0}
     {
         m_thread = std::thread([this] { run(); });
     }
@@ -52,6 +74,8 @@ public:
         m_stop = true;
         m_thread.join();
     }
+    // A second thread that takes the engine's lock.
+    void watch(pid_t thread) { m_holders[1].store(thread); }
     void restartMeasure()
     {
         m_longestUs = 0;
@@ -82,12 +106,19 @@ private:
         auto next = Clock::now();
         while (!m_stop) {
             rusage before{}, after{};
+            long holdersBefore[2], holdersAfter[2];
+            for (int h = 0; h < 2; ++h)
+                holdersBefore[h] = preemptionsOf(m_holders[h].load());
             getrusage(RUSAGE_THREAD, &before);
             const auto start = Clock::now();
             m_engine.processHostBlock(inputs, outputs, frames);
             const long us = long(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
             getrusage(RUSAGE_THREAD, &after);
-            const bool preempted = after.ru_nivcsw != before.ru_nivcsw;
+            for (int h = 0; h < 2; ++h)
+                holdersAfter[h] = preemptionsOf(m_holders[h].load());
+            bool preempted = after.ru_nivcsw != before.ru_nivcsw;
+            for (int h = 0; h < 2; ++h)
+                preempted = preempted || holdersAfter[h] != holdersBefore[h];
             if (preempted)
                 ++m_preempted;
             std::atomic<long>& longest = preempted ? m_longestPreemptedUs : m_longestUs;
@@ -101,6 +132,7 @@ private:
     }
 
     Engine& m_engine;
+    std::atomic<pid_t> m_holders[2];           // threads of the engine's lock; 0 for none
     std::atomic<bool> m_stop{false};
     std::atomic<long> m_longestUs{0};            // blocks that kept the CPU
     std::atomic<int> m_preempted{0};
@@ -238,6 +270,7 @@ TEST_F(RackThreadsTest, TwoHundredEditsFromAWorkerWhileTheGuiRuns)
     std::atomic<bool> done{false};
     std::atomic<int> edits{0};
     std::thread worker([&] {
+        audio.watch(thisThread());
         std::mt19937 pick(2024);
         auto any = [&](int n) { return int(pick() % uint32_t(std::max(n, 1))); };
         // A module of the chain as it stands now; null when it is empty.
