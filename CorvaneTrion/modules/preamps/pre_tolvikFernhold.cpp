@@ -301,7 +301,9 @@ void pre_tolvikFernhold<T, Q>::prepareCircuit()
     m_outputLowPass.setupLP(rate, T(7300), q);
 
     this->setParameterFloat(pre_tolvikFernholdIds::kPowerampOutputLevel, qvxSanitizedFloat(s.outputLevel));
-    this->setParameterFloat(pre_tolvikFernholdIds::kReverbAmount, qvxSanitizedFloat(s.reverb.mix) * 10.0f);
+    // As the Rostan's: a mix too large for its amount reads as non-finite.
+    this->setParameterFloat(pre_tolvikFernholdIds::kReverbAmount,
+                            qvxSanitizedFloat(qvxSanitizedFloat(s.reverb.mix) * 10.0f));
     applyParameters();
 }
 

@@ -268,7 +268,11 @@ void pre_tolvikRostan<T, Q>::prepareCircuit()
     this->setParameterBool(pre_tolvikRostanIds::kClean, s.clean == QVX_SWITCH_ON);
     this->setParameterBool(pre_tolvikRostanIds::kBoost, s.boost == QVX_SWITCH_ON);
     this->setParameterFloat(pre_tolvikRostanIds::kPowerampOutputLevel, qvxSanitizedFloat(s.outputAdjust));
-    this->setParameterFloat(pre_tolvikRostanIds::kReverbAmount, qvxSanitizedFloat(s.springReverb.mix) * 10.0f);
+    // A damaged mix beyond a tenth of float's range has no amount: read as
+    // any other non-finite value, or the amount stored back would be
+    // infinite and the record would not load back as it was saved.
+    this->setParameterFloat(pre_tolvikRostanIds::kReverbAmount,
+                            qvxSanitizedFloat(qvxSanitizedFloat(s.springReverb.mix) * 10.0f));
 }
 
 template <typename T, int Q>

@@ -1,1 +1,2 @@
 qvx_test(pre_tolvikRostan_test SOURCES pre_tolvikRostan_test.cpp LIBS qvx_product)
+qvx_test(tolvikReverbMix_test SOURCES tolvikReverbMix_test.cpp LIBS qvx_product)
