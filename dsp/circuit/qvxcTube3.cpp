@@ -940,9 +940,8 @@ void qvxcTube3<T, Q>::deriveStepFactors()
     }
     // in double: the line and the rest output are hundreds of volts, their
     // difference with the gap is near 0
-    for (int c = 0; c < 2; ++c)
-        for (int row = 0; row < 2; ++row)
-            m_stepLine[c][row] = T(double(m_restLine[row]) - double(m_restOutput) + double(m_restGap));
+    for (int row = 0; row < 2; ++row)
+        m_stepLine[row] = T(double(m_restLine[row]) - double(m_restOutput) + double(m_restGap));
     shiftStepTable(m_restOutput);
 }
 

@@ -142,7 +142,7 @@ public:
 
     // The steps' factors that follow from the prepared filters and the rest
     // (the bias feedback's closed-form factors, the rest shift less the
-    // placement's, each channel's steepest lines relative to its rest, the
+    // placement's, the steepest lines relative to the rest, the
     // step table's entries less the rest output). The
     // preparation and every rest derive them; owners or tests that change
     // the feedback's filters, the rest output or the rest shift afterwards
@@ -251,7 +251,7 @@ public:
     };
     FeedbackFactors m_feedbackFactors[2]; // at the stage's rate, at twice the rate
     T m_restShiftOffset;      // m_restShift less m_restPlacedShift
-    T m_stepLine[2][2];       // per channel and table, m_restLine less the line's value at the channel's rest
+    T m_stepLine[2];          // per table, m_restLine less the line's value at rest (either channel's)
     bool m_trialRun;          // preparation's stability trial: a non-finite output is left to it
     // Both tables as the steps read them, table 1 after table 0: each entry
     // less m_tableShift beside its rise to the next, so one load brings both
@@ -417,8 +417,8 @@ private:
     // m_tableShift and, in
     // L, the steepest line's value at the same table positions, counted from
     // lines: each table's line at its rest entry less what L is counted from
-    // (m_restLine for the line itself, m_stepLine[c] for the line relative to
-    // the channel's rest, as the bias feedback takes it).
+    // (m_restLine for the line itself, m_stepLine for the line relative to
+    // the rest, as the bias feedback takes it).
     //
     // Per table: the value y less the grid-current term k x divider (k the
     // excess of s over the table's clip input, never below 0) and the line
@@ -473,8 +473,8 @@ private:
     // histories and the clip state counted from the rest placement
     // (m_clipOffset) are near 0 and keep their full resolution.
     //
-    // Lr is the steepest line relative to the channel's rest (evaluateLine
-    // over m_stepLine[c]), so M - Lr is the deviation from rest. The single
+    // Lr is the steepest line relative to the rest (evaluateLine
+    // over m_stepLine), so M - Lr is the deviation from rest. The single
     // rate step feeds the cathode low pass M itself, the oversampled one M
     // less offset; the factors come from m_feedbackFactors[rate].
     // The filters run in the carried form (runFirstOrderCarried): their
@@ -548,7 +548,7 @@ private:
     [[gnu::always_inline]] T oversampledSub(T s, qvxcSag<T> sag, int c)
     {
         T Lr;
-        const T M = evaluateLine(s, sag, c, Lr, m_stepLine[c]);
+        const T M = evaluateLine(s, sag, c, Lr, m_stepLine);
         takeReference(M, c, m_restOutput);
         const T offset = m_idleRelative[c];
         feedbackStep<1, true>(M, Lr, offset, c, m_bypassLow2x, m_bypassDc2x, m_biasShiftLow2x);
@@ -609,7 +609,7 @@ template <typename T, int Q>
 inline T qvxcTube3<T, Q>::singleRateStep(T g, qvxcSag<T> sag, int c)
 {
     T Lr;
-    const T M = evaluateLine(g, sag, c, Lr, m_stepLine[c]);
+    const T M = evaluateLine(g, sag, c, Lr, m_stepLine);
     // The cathode low pass takes M less the rest output: the DC block after
     // it (a high pass, or muted) passes no constant, so the shift is silent.
     feedbackStep<0, false>(M, Lr, T(0), c, m_bypassLow, m_bypassDc, m_biasShiftLow);
