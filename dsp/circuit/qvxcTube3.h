@@ -544,12 +544,16 @@ private:
     // feedback, the reference and the output chain.
     [[gnu::always_inline]] inline T singleRateStep(T g, qvxcSag<T> sag, int c);
 
-    // One twice-rate sub-sample of the oversampled step; returns M minus the reference.
+    // One twice-rate sub-sample of the oversampled step; returns M minus the
+    // reference. The first sub-sample of a step takes the reference where
+    // none is taken yet, so the second never needs to ask.
+    template <bool first>
     [[gnu::always_inline]] T oversampledSub(T s, qvxcSag<T> sag, int c)
     {
         T Lr;
         const T M = evaluateLine(s, sag, c, Lr, m_stepLine);
-        takeReference(M, c, m_restOutput);
+        if constexpr (first)
+            takeReference(M, c, m_restOutput);
         const T offset = m_idleRelative[c];
         feedbackStep<1, true>(M, Lr, offset, c, m_bypassLow2x, m_bypassDc2x, m_biasShiftLow2x);
         return M - offset;
@@ -626,8 +630,8 @@ inline T qvxcTube3<T, Q>::processSampleOversampled(T x, qvxcSag<T> sag, int c)
     m_topCutState[c] = g;
     const T s1 = m_nyquistLow.runSecondOrderCarried(m, c);
     const T s2 = m_nyquistLow.runSecondOrderCarried(g, c);
-    const T d1 = oversampledSub(s1, sag, c);
-    const T d2 = oversampledSub(s2, sag, c);
+    const T d1 = oversampledSub<true>(s1, sag, c);
+    const T d2 = oversampledSub<false>(s2, sag, c);
     // inverted before the decimation filter, so the result is returned as it is
     const T q1 = m_upperLow.runSecondOrderCarried(-d1, c);
     const T q2 = m_upperLow.runSecondOrderCarried(-d2, c);
