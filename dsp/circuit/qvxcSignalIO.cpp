@@ -54,6 +54,8 @@ template <typename T, int Q>
 void qvxcSignalIO<T, Q>::applyParams(const qvxcSignalIOParams* params)
 {
     m_inputLevel = T(qvxSanitizedFloat(&params->nominalInputLevel));
+    m_inputChainLength = 0;
+    m_outputChainLength = 0;
     for (int k = 0; k < 3; ++k)
     {
         m_inputFilters[k].m_sampleRate = T(m_sampleRate);
@@ -62,6 +64,10 @@ void qvxcSignalIO<T, Q>::applyParams(const qvxcSignalIOParams* params)
         m_outputFilters[k].applySettings(&params->outputShaping[k]);
         m_inputOn[k] = params->inputShapingOn[k] == QVX_SWITCH_ON;
         m_outputOn[k] = params->outputShapingOn[k] == QVX_SWITCH_ON;
+        if (m_inputOn[k])
+            m_inputChain[m_inputChainLength++] = k;
+        if (m_outputOn[k])
+            m_outputChain[m_outputChainLength++] = k;
     }
 }
 

@@ -52,9 +52,8 @@ public:
     T shapeSample(T x, int channel)
     {
         T y = x * m_inputLevel;
-        for (int k = 0; k < 3; ++k)
-            if (m_inputOn[k])
-                y = m_inputFilters[k].runSecondOrderCarried(y, channel);
+        for (int32_t i = 0; i < m_inputChainLength; ++i)
+            y = m_inputFilters[m_inputChain[i]].runSecondOrderCarried(y, channel);
         return y;
     }
 
@@ -62,9 +61,8 @@ public:
     T shapeOutputSample(T x, int channel)
     {
         T y = x;
-        for (int k = 0; k < 3; ++k)
-            if (m_outputOn[k])
-                y = m_outputFilters[k].runSecondOrderCarried(y, channel);
+        for (int32_t i = 0; i < m_outputChainLength; ++i)
+            y = m_outputFilters[m_outputChain[i]].runSecondOrderCarried(y, channel);
         return y;
     }
 
@@ -73,6 +71,13 @@ public:
     qvxcGenfilter<T, Q> m_outputFilters[3];
     bool m_inputOn[3] = {false, false, false};
     bool m_outputOn[3] = {false, false, false};
+    // The switched-on sections in order, as applyParams found them: a step
+    // walks only those, where testing every switch per sample cost more than
+    // the sections it ran (every section is off in most amplifiers).
+    int32_t m_inputChain[3] = {};
+    int32_t m_inputChainLength = 0;
+    int32_t m_outputChain[3] = {};
+    int32_t m_outputChainLength = 0;
     float m_sampleRate = 44100.0f;            // float in both stages
 };
 

@@ -75,29 +75,20 @@ public:
     // Knob-speed work; allocates nothing.
     void update();
 
-    // One sample of channel 0 or 1; audio thread.
+    // One sample of channel 0 or 1; audio thread. The models' usual counts
+    // of sections run laid out one after another: a loop over them kept its
+    // counter and test for each section in every sample.
     T processFilterChainSample(T x, int channel)
     {
-        if (parallelPaths)
+        switch (sectionCount)
         {
-            if (sectionCount < 1)
-                return T(0);
-            T sum = T(0);
-            for (int i = 0; i < sectionCount; ++i)
-                sum += sections[i].process(x, channel);
-            return sum;
+        case 3:
+            return combine<3>(x, channel);
+        case 4:
+            return combine<4>(x, channel);
+        default:
+            return combine<0>(x, channel);
         }
-        // Band split: each section takes its band off what the earlier ones
-        // left, so bands and remainder add up to the input.
-        T rest = x;
-        T sum = T(0);
-        for (int i = 0; i < sectionCount; ++i)
-        {
-            const T v = sections[i].process(rest, channel);
-            sum += v * bandGain[i];
-            rest -= v;
-        }
-        return sum + rest * bandGain[4];
     }
 
     // Builders used by the model recipes; each appends records and advances
@@ -117,6 +108,36 @@ public:
     T loadResistance;                                     // ohm, model 19; 0 or less: the model's default
 
 private:
+    // The sections summed, or the bands split, as parallelPaths says: count
+    // sections, or sectionCount where count is 0.
+    template <int count>
+    [[gnu::always_inline]] T combine(T x, int channel)
+    {
+        const int n = count > 0 ? count : sectionCount;
+        if (parallelPaths)
+        {
+            if (n < 1)
+                return T(0);
+            T sum = T(0);
+#pragma GCC unroll 4
+            for (int i = 0; i < n; ++i)
+                sum += sections[i].process(x, channel);
+            return sum;
+        }
+        // Band split: each section takes its band off what the earlier ones
+        // left, so bands and remainder add up to the input.
+        T rest = x;
+        T sum = T(0);
+#pragma GCC unroll 4
+        for (int i = 0; i < n; ++i)
+        {
+            const T v = sections[i].process(rest, channel);
+            sum += v * bandGain[i];
+            rest -= v;
+        }
+        return sum + rest * bandGain[4];
+    }
+
     // The recipe of params.modelId; appends sections and returns the model's
     // output level in dB. An id without a recipe appends nothing.
     T runModel(T b, T m, T t);

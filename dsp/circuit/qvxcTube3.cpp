@@ -114,14 +114,15 @@ qvxcTube3<T, Q>::qvxcTube3()
       m_bypassHz(-1),
       m_millerHz(-1),
       m_restShift(0),
-      m_restOutput{},
+      m_restOutput(0),
+      m_tableShift(0),
       m_restIndex{},
       m_restFraction{},
       m_restEdgeLow{},
       m_restEdgeHigh{},
       m_restLine{},
       m_restPlacedShift(0),
-      m_restGap{},
+      m_restGap(0),
       m_clipOffset{},
       m_idleRelative{},
       m_feedbackFactors{},
@@ -496,6 +497,23 @@ void qvxcTube3<T, Q>::prepareTable(const Gains& gains, T softness)
             e[2 * i + 1] = t[i + 1] - t[i];
         }
     }
+    m_tableShift = T(0);
+}
+
+// The entries as the steps took them less shift, each difference in the
+// entries' type: the tables stay as they are, so any shift starts afresh.
+template <typename T, int Q>
+void qvxcTube3<T, Q>::shiftStepTable(T shift)
+{
+    if (!m_stepTable || shift == m_tableShift)
+        return;
+    for (int row = 0; row < 2; ++row) {
+        const T* t = m_table.tables[row];
+        T* e = m_stepTable.get() + row * stepRowSize;
+        for (int i = 0; i < tableSize; ++i)
+            e[2 * i] = t[i] - shift;
+    }
+    m_tableShift = shift;
 }
 
 template <typename T, int Q>
@@ -773,9 +791,9 @@ bool qvxcTube3<T, Q>::runsStable()
     m_trialRun = true;
     // It starts from empty filters, reading the tables as they are, the
     // bias feedback's low pass on the deviation itself.
-    m_restOutput[0] = T(0);
+    m_restOutput = T(0);
     m_restShift = T(0);
-    m_restGap[0] = T(0);
+    m_restGap = T(0);
     placeRest(T(0));
     for (int step = 0; step < 3 && stable; ++step) {
         for (int n = 0; n < 2048; ++n) {
@@ -824,6 +842,7 @@ void qvxcTube3<T, Q>::startAtRest()
         f->clearHistory();
 
     // the search reads the tables as they are, from any placement
+    m_restOutput = T(0);
     placeRest(T(0));
     const auto dcGain = [](const Filter& f) { return (f.m_foB0 + f.m_foB1) / (T(1) - f.m_foA1); };
     const T shiftGain = dcGain(m_biasShiftLow);
@@ -857,6 +876,17 @@ void qvxcTube3<T, Q>::startAtRest()
     m_restShift = shift;
     // The push-pull step has no bias feedback: a pair rests at its bias.
     placeRest(m_pushPull ? T(0) : shift);
+    // Both channels rest alike: the rest is found once, on the tables as
+    // they are.
+    setClipState(0, m_restShift);
+    T L;
+    const T M = evaluateLine(T(0), qvxcSag<T>{T(0)}, 0, L, m_restLine);
+    // the deviation's low pass holds D and -shift, counted from themselves
+    m_restGap = M - L;
+    // The steps read the tables relative to this output, and the cathode low
+    // pass runs on what they read: at rest it holds nothing. A pair's step
+    // reads its centred tables as they are, so its rest output counts as 0.
+    m_restOutput = m_pushPull ? T(0) : M;
     for (int c = 0; c < 2; ++c)
         restChannel(c);
 }
@@ -910,9 +940,9 @@ void qvxcTube3<T, Q>::deriveStepFactors()
     }
     // in double: the line and the rest output are hundreds of volts, their
     // difference with the gap is near 0
-    for (int c = 0; c < 2; ++c)
-        for (int row = 0; row < 2; ++row)
-            m_stepLine[c][row] = T(double(m_restLine[row]) - double(m_restOutput[c]) + double(m_restGap[c]));
+    for (int row = 0; row < 2; ++row)
+        m_stepLine[row] = T(double(m_restLine[row]) - double(m_restOutput) + double(m_restGap));
+    shiftStepTable(m_restOutput);
 }
 
 template <typename T, int Q>
@@ -928,16 +958,7 @@ void qvxcTube3<T, Q>::restChannel(int c)
     m_topCutState[c] = m_topCutState[2 + c] = m_topCutState[4 + c] = T(0);
 
     setClipState(c, m_restShift);
-    T L;
-    const T M = evaluateLine(T(0), qvxcSag<T>{T(0)}, c, L, T(0), m_restLine);
-    // the deviation's low pass holds D and -shift, counted from themselves
-    m_restGap[c] = M - L;
-    for (Filter* f : {&m_biasShiftLow, &m_biasShiftLow2x})
-        f->m_proc.carry[c] = T(0);
-    // the steps read the tables relative to this output, and the cathode low
-    // pass runs on what they read: at rest it holds nothing
-    m_restOutput[c] = M;
-    m_idleRelative[c] = m_idleOutput[c] - M;
+    m_idleRelative[c] = m_idleOutput[c] - m_restOutput;
     deriveStepFactors();
 }
 

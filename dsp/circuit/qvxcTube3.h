@@ -23,7 +23,8 @@
 // stand, a slowly decaying grid signal or supply weight moves the output in
 // such steps, and a high-gain chain amplifies them into hiss after the input
 // has stopped. The steps therefore count positions from the table entry at
-// rest and read values relative to the output at rest (m_restOutput), both
+// rest and read values relative to the output at rest (m_restOutput, which
+// the table the steps read has taken off its entries already), both
 // of whose differences floats hold exactly, and the bias feedback runs on the
 // same relative values (its DC block passes no constant, its deviation low
 // pass counts from its rest). The push-pull step counts its positions from
@@ -141,7 +142,8 @@ public:
 
     // The steps' factors that follow from the prepared filters and the rest
     // (the bias feedback's closed-form factors, the rest shift less the
-    // placement's, each channel's steepest lines relative to its rest). The
+    // placement's, the steepest lines relative to the rest, the
+    // step table's entries less the rest output). The
     // preparation and every rest derive them; owners or tests that change
     // the feedback's filters, the rest output or the rest shift afterwards
     // call it again.
@@ -225,14 +227,16 @@ public:
     Filter m_nyquistLowB;     // interpolation low pass of the push-pull negative phase: each phase
                               // keeps its own history so neither interpolates from the other's signal
     T m_restShift;            // bias feedback shift that holds itself with silence in (startAtRest)
-    T m_restOutput[2];        // per channel, output at rest: the steps read the tables relative to it
+    T m_restOutput;           // output at rest of either channel (0 for a push-pull stage): the steps
+                              // read the tables relative to it
+    T m_tableShift;           // what m_stepTable's entries are stored less: m_restOutput, once derived
     int32_t m_restIndex[2];   // per table, entry at rest: the steps count positions from it
     T m_restFraction[2];      // per table, position at rest less m_restIndex
     T m_restEdgeLow[2];       // per table, position 0 less m_restIndex
     T m_restEdgeHigh[2];      // per table, last entry less m_restIndex
     T m_restLine[2];          // per table, the steepest line at m_restIndex
     T m_restPlacedShift;      // clip state at which the rest positions were placed
-    T m_restGap[2];           // per channel, M - L at rest: the deviation at rest times the largest gain
+    T m_restGap;              // M - L at rest: the deviation at rest times the largest gain
     T m_clipOffset[2];        // per channel, the bias feedback's state less m_restPlacedShift (clipState)
     T m_idleRelative[2];      // per channel, m_idleOutput less m_restOutput, as the steps subtract it
     struct FeedbackFactors
@@ -247,12 +251,14 @@ public:
     };
     FeedbackFactors m_feedbackFactors[2]; // at the stage's rate, at twice the rate
     T m_restShiftOffset;      // m_restShift less m_restPlacedShift
-    T m_stepLine[2][2];       // per channel and table, m_restLine less the line's value at the channel's rest
+    T m_stepLine[2];          // per table, m_restLine less the line's value at rest (either channel's)
     bool m_trialRun;          // preparation's stability trial: a non-finite output is left to it
     // Both tables as the steps read them, table 1 after table 0: each entry
-    // beside its rise to the next, so one load brings both into a register.
-    // The interpolation takes the rise as it stands instead of reading the
-    // next entry and subtracting, the same difference the steps made. Built
+    // less m_tableShift beside its rise to the next, so one load brings both
+    // into a register. The interpolation takes the rise as it stands instead
+    // of reading the next entry and subtracting, the same difference the
+    // steps made, and the entry less the rest output as the steps took it
+    // off (in the entry's type, before the rise's share is added). Built
     // with the tables; the last entry's rise reaches the guard entry.
     static constexpr int stepRowSize = 2 * tableSize;
     std::unique_ptr<T[]> m_stepTable;
@@ -289,6 +295,7 @@ private:
     void startAtRest();
     void placeRest(T shift);
     void restChannel(int c);
+    void shiftStepTable(T shift);
     [[gnu::cold, gnu::noinline]] T restAfterNonFinite(int c);
 
     // The NaN rule on a step's output y of channel c.
@@ -300,11 +307,12 @@ private:
     }
 
     // The lookup rule of the table, repeated in place for the steps, at
-    // position rest + v of table row and less r: r comes off each entry
-    // before anything is rounded at the entries' size, and the fraction comes
-    // from v, not from the rounded position. Every comparison comes before
-    // the conversion, so a NaN or huge position never becomes an index.
-    [[gnu::always_inline]] T readTableAt(int row, T v, T r) const
+    // position rest + v of table row and less m_tableShift: the shift came
+    // off each entry before anything is rounded at the entries' size, and
+    // the fraction comes from v, not from the rounded position. Every
+    // comparison comes before the conversion, so a NaN or huge position
+    // never becomes an index.
+    [[gnu::always_inline]] T readTableAt(int row, T v) const
     {
         const T* t = m_stepTable.get() + row * stepRowSize;
         // minus the rest entry, as T: v less it is the position, and an
@@ -318,31 +326,31 @@ private:
         if (__builtin_expect(belowLastEntry(a), 1)) {
             const int64_t i = int64_t(a);
             const T f = v - (T(i) + edgeLow);
-            return (t[2 * i] - r) + f * t[2 * i + 1];
+            return t[2 * i] + f * t[2 * i + 1];
         }
         if (!(v >= edgeLow))
-            return (v - edgeLow) * m_table.slopeLow + (t[0] - r);
+            return (v - edgeLow) * m_table.slopeLow + t[0];
         if (v >= m_restEdgeHigh[row])
-            return (t[2 * (tableSize - 1)] - r) + (v - m_restEdgeHigh[row]) * m_table.slopeHigh;
+            return t[2 * (tableSize - 1)] + (v - m_restEdgeHigh[row]) * m_table.slopeHigh;
         // the rounded sum may land one entry off either way: the segment next
         // to the right one continues it, so the fraction just leaves 0..1; at
         // the top, the guard entry past the last continues the end slope. A
         // pointer-wide index needs no widening before the address.
         const int64_t i = int64_t(a);
         const T f = v - (T(i) + edgeLow);
-        return (t[2 * i] - r) + f * t[2 * i + 1];
+        return t[2 * i] + f * t[2 * i + 1];
     }
 
     using Lanes = qvxcTubeLanes<T>;
     using V = typename Lanes::V;
 
     // readTableAt for both tables at once, at positions p (lane 0 table 0,
-    // lane 1 table 1) and less r: the interpolation of every lane side by
+    // lane 1 table 1): the interpolation of every lane side by
     // side, or, where a lane leaves it, each lane's readTableAt. A float
     // register's lanes 2 and 3 read the same tables again: at the same
     // positions, or with lanes = 4 at positions of their own.
     template <int lanes = 2>
-    [[gnu::always_inline]] V readTables(V p, T r) const
+    [[gnu::always_inline]] V readTables(V p) const
     {
         const V edge = Lanes::load(m_lanes.edgeLow);
         const V a = p - edge;
@@ -373,14 +381,14 @@ private:
                 entry = _mm_unpacklo_pd(e0, e1);
                 rise = _mm_unpackhi_pd(e0, e1);
             }
-            return (entry - Lanes::set1(r)) + f * rise;
+            return entry + f * rise;
         }
         V y = p;
-        y[0] = readTableAt(0, p[0], r);
-        y[1] = readTableAt(1, p[1], r);
+        y[0] = readTableAt(0, p[0]);
+        y[1] = readTableAt(1, p[1]);
         if constexpr (lanes == 4) {
-            y[2] = readTableAt(0, p[2], r);
-            y[3] = readTableAt(1, p[3], r);
+            y[2] = readTableAt(0, p[2]);
+            y[3] = readTableAt(1, p[3]);
         }
         return y;
     }
@@ -405,21 +413,22 @@ private:
                    uint32_t(std::bit_cast<uint64_t>(double(tableSize - 1)) >> 32);
     }
 
-    // The nonlinearity at grid signal s: returns the output M less r and, in
+    // The nonlinearity at grid signal s: returns the output M less
+    // m_tableShift and, in
     // L, the steepest line's value at the same table positions, counted from
     // lines: each table's line at its rest entry less what L is counted from
-    // (m_restLine for the line itself, m_stepLine[c] for the line relative to
-    // the channel's rest, as the bias feedback takes it).
+    // (m_restLine for the line itself, m_stepLine for the line relative to
+    // the rest, as the bias feedback takes it).
     //
     // Per table: the value y less the grid-current term k x divider (k the
     // excess of s over the table's clip input, never below 0) and the line
     // at the same position; then each table's share as the first's value
     // moved by the sag towards the second's: 1 - sag, rounded at 1, would
     // weigh the first in steps of the type's resolution there.
-    [[gnu::always_inline]] T evaluateLine(T s, qvxcSag<T> sag, int c, T& L, T r, const T (&lines)[2]) const
+    [[gnu::always_inline]] T evaluateLine(T s, qvxcSag<T> sag, int c, T& L, const T (&lines)[2]) const
     {
         const V p = tablePositions(s, c);
-        const V y = readTables(p, r);
+        const V y = readTables(p);
         const V k = Lanes::maxZero(Lanes::set1(s) - Lanes::load(m_lanes.clipInput));
         const V v = Lanes::set1(sag.amount);
         if constexpr (std::is_same_v<T, float>) {
@@ -444,7 +453,7 @@ private:
     [[gnu::always_inline]] T evaluate(T s, qvxcSag<T> sag, int c, T& D) const
     {
         T L;
-        const T M = evaluateLine(s, sag, c, L, T(0), m_restLine);
+        const T M = evaluateLine(s, sag, c, L, m_restLine);
         D = (M - L) * m_invMaxGain;
         return M;
     }
@@ -464,8 +473,8 @@ private:
     // histories and the clip state counted from the rest placement
     // (m_clipOffset) are near 0 and keep their full resolution.
     //
-    // Lr is the steepest line relative to the channel's rest (evaluateLine
-    // over m_stepLine[c]), so M - Lr is the deviation from rest. The single
+    // Lr is the steepest line relative to the rest (evaluateLine
+    // over m_stepLine), so M - Lr is the deviation from rest. The single
     // rate step feeds the cathode low pass M itself, the oversampled one M
     // less offset; the factors come from m_feedbackFactors[rate].
     // The filters run in the carried form (runFirstOrderCarried): their
@@ -535,12 +544,16 @@ private:
     // feedback, the reference and the output chain.
     [[gnu::always_inline]] inline T singleRateStep(T g, qvxcSag<T> sag, int c);
 
-    // One twice-rate sub-sample of the oversampled step; returns M minus the reference.
+    // One twice-rate sub-sample of the oversampled step; returns M minus the
+    // reference. The first sub-sample of a step takes the reference where
+    // none is taken yet, so the second never needs to ask.
+    template <bool first>
     [[gnu::always_inline]] T oversampledSub(T s, qvxcSag<T> sag, int c)
     {
         T Lr;
-        const T M = evaluateLine(s, sag, c, Lr, m_restOutput[c], m_stepLine[c]);
-        takeReference(M, c, m_restOutput[c]);
+        const T M = evaluateLine(s, sag, c, Lr, m_stepLine);
+        if constexpr (first)
+            takeReference(M, c, m_restOutput);
         const T offset = m_idleRelative[c];
         feedbackStep<1, true>(M, Lr, offset, c, m_bypassLow2x, m_bypassDc2x, m_biasShiftLow2x);
         return M - offset;
@@ -568,7 +581,7 @@ private:
             // lanes: both tables at the positive phase, then at the negative one
             __m128 x = _mm_setr_ps(dp, dp, dn, dn);
             asm("" : "+x"(x));
-            const __m128 y = readTables<4>(x + rest, T(0));
+            const __m128 y = readTables<4>(x + rest);
             const __m128 d = y - _mm_movehl_ps(y, y);
             d0 = d[0];
             d1 = d[1];
@@ -576,7 +589,7 @@ private:
             __m128d xp = Lanes::set1(dp);
             __m128d xn = Lanes::set1(dn);
             asm("" : "+x"(xp), "+x"(xn));
-            const __m128d d = readTables(xp + rest, T(0)) - readTables(xn + rest, T(0));
+            const __m128d d = readTables(xp + rest) - readTables(xn + rest);
             d0 = d[0];
             d1 = d[1];
         }
@@ -600,11 +613,11 @@ template <typename T, int Q>
 inline T qvxcTube3<T, Q>::singleRateStep(T g, qvxcSag<T> sag, int c)
 {
     T Lr;
-    const T M = evaluateLine(g, sag, c, Lr, m_restOutput[c], m_stepLine[c]);
+    const T M = evaluateLine(g, sag, c, Lr, m_stepLine);
     // The cathode low pass takes M less the rest output: the DC block after
     // it (a high pass, or muted) passes no constant, so the shift is silent.
     feedbackStep<0, false>(M, Lr, T(0), c, m_bypassLow, m_bypassDc, m_biasShiftLow);
-    takeReference(M, c, m_restOutput[c]);
+    takeReference(M, c, m_restOutput);
     const T Z = m_coupling.runFirstOrderCarried(M - m_idleRelative[c], c);
     return guarded(-character(m_deEmphasis, Z, c), c);
 }
@@ -617,8 +630,8 @@ inline T qvxcTube3<T, Q>::processSampleOversampled(T x, qvxcSag<T> sag, int c)
     m_topCutState[c] = g;
     const T s1 = m_nyquistLow.runSecondOrderCarried(m, c);
     const T s2 = m_nyquistLow.runSecondOrderCarried(g, c);
-    const T d1 = oversampledSub(s1, sag, c);
-    const T d2 = oversampledSub(s2, sag, c);
+    const T d1 = oversampledSub<true>(s1, sag, c);
+    const T d2 = oversampledSub<false>(s2, sag, c);
     // inverted before the decimation filter, so the result is returned as it is
     const T q1 = m_upperLow.runSecondOrderCarried(-d1, c);
     const T q2 = m_upperLow.runSecondOrderCarried(-d2, c);
@@ -659,12 +672,12 @@ inline T qvxcTube3<T, Q>::processPushPull(T xPos, T xNeg, qvxcSag<T> sag, int c)
     // keeps a float's resolution; the coupling gets the output with the rest
     // output added back: a single-ended pentode's coupling is a low pass, so
     // its output keeps the idle current for the transformer.
-    const T r = m_restOutput[c];
+    const T r = m_restOutput;
     // the product rounded once and added to each rest fraction unfused, as
     // in the push-pull step
     V d = Lanes::set1((g - m_clipOffset[c]) * m_table.scale);
     asm("" : "+x"(d));
-    const V y = readTables(d + Lanes::load(m_lanes.restFraction), r);
+    const V y = readTables(d + Lanes::load(m_lanes.restFraction));
     const T M0 = y[0];
     const T M = M0 + sag.amount * (y[1] - M0);
     // the bias feedback starts at rest with nothing in it, as in the steps

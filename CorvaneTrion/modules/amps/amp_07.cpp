@@ -337,6 +337,9 @@ void amp_07<T, Q>::channelLoop(T* x, int32_t count, int c)
         t = v[6].runFirstOrderCarried(v3.processSampleOversampled(t, b1, c), c);
         t = m_orangeChannel ? m_orangeTonestack.processFilterChainSample(t, c)
                             : m_redTonestack.processFilterChainSample(t, c) * T(0.15f);
+        // filters in a row, laid out one after another: a loop kept its counter
+        // and test for each of them in every sample
+        #pragma GCC unroll 8
         for (int k = 7; k <= 10; ++k)
             t = v[k].runFirstOrderCarried(t, c);
         if (m_redPresenceOn)

@@ -283,6 +283,9 @@ void amp_09<T, Q>::channelLoop(T* x, int32_t count, int c)
             T b = m_pathBFilters[1].runSecondOrderCarried(m_pathBFilters[0].runSecondOrderCarried(t, c), c);
             b = m_tubeTremoloPathB.processSample(b, u2, c);
             T q = m_tremolo.processSample((a + b) * T(0.05f), c) * T(20);
+            // filters in a row, laid out one after another: a loop kept its counter
+            // and test for each of them in every sample
+            #pragma GCC unroll 8
             for (qvxcGenfilter<T, Q>& f : m_tailFilters)
                 q = f.runFirstOrderCarried(q, c);
             trem = q * m_splitTremolo.m_mix;

@@ -162,12 +162,16 @@ void amp_tolvikFernhold<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t
                 y = this->m_tubeV1BNoCap.processSample(y * T(4), t3, c);
                 r = C[4].runFirstOrderCarried(y, c) * T(0.855015) * T(0.69095179032);
             } else {
+                // filters in a row, laid out one after another: a loop kept its counter
+                // and test for each of them in every sample
+                #pragma GCC unroll 8
                 for (int k = 0; k < 5; ++k)
                     y = L[k].runFirstOrderCarried(y, c);
                 y *= this->m_leadGain;
                 y = this->m_bGainBoost
                         ? this->m_leadCapFilter.runFirstOrderCarried(this->m_tubeV1BCap.processSample(y, t3, c), c)
                         : this->m_tubeV1BNoCap.processSample(y, t3, c);
+                #pragma GCC unroll 8
                 for (int k = 5; k < 10; ++k)
                     y = L[k].runFirstOrderCarried(y, c);
                 y = this->m_tubeV2A.processSample(y, t3, c);

@@ -320,17 +320,22 @@ void amp_tolvikTierce<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t f
                 y = m_brightSplit.filterSample(y, c);
             } else {
                 y = v;
+                // filters in a row, laid out one after another: a loop kept its counter
+                // and test for each of them in every sample
+                #pragma GCC unroll 8
                 for (int k = L1; k <= L4; ++k)
                     y = F[k].runFirstOrderCarried(y, c);
                 y *= m_channelGainFollow.at(at);
             }
             y = F[S2].runFirstOrderCarried(F[S1].runFirstOrderCarried(m_stageV1A.processSample(y, one, c), c), c);
             if (!m_isClean) {
+                #pragma GCC unroll 8
                 for (int k = L5; k <= L8; ++k)
                     y = F[k].runFirstOrderCarried(y, c);
                 y = m_stageV2B.processSample(y, one, c);
                 y = F[L9].runFirstOrderCarried(m_diodeGate.processSample(y, c), c);
                 y = m_stageV2A.processSample(y, one, c);
+                #pragma GCC unroll 8
                 for (int k = L10; k <= L12; ++k)
                     y = F[k].runFirstOrderCarried(y, c);
                 y = m_stageV3B.processSample(y * m_channelVolumeFollow.at(at) * T(0.08f), one, c);

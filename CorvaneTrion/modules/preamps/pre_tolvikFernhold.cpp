@@ -348,11 +348,15 @@ void pre_tolvikFernhold<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t
                 y = m_tubeV1BNoCap.processSample(y * T(4), T(1), c);
                 r = C[4].runFirstOrderCarried(y, c) * T(0.855015) * T(0.69095179032);
             } else {
+                // filters in a row, laid out one after another: a loop kept its counter
+                // and test for each of them in every sample
+                #pragma GCC unroll 8
                 for (int k = 0; k < 5; ++k)
                     y = L[k].runFirstOrderCarried(y, c);
                 y *= m_leadGain;
                 y = m_bGainBoost ? m_leadCapFilter.runFirstOrderCarried(m_tubeV1BCap.processSample(y, T(1), c), c)
                                  : m_tubeV1BNoCap.processSample(y, T(1), c);
+                #pragma GCC unroll 8
                 for (int k = 5; k < 10; ++k)
                     y = L[k].runFirstOrderCarried(y, c);
                 y = m_tubeV2A.processSample(y, T(1), c);

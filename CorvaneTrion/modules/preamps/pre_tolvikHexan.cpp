@@ -330,6 +330,9 @@ void pre_tolvikHexan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t fr
             y = f[1].runFirstOrderCarried(f[2].runFirstOrderCarried(y * T(1.1f), c), c);
 
             if (m_bRhythm) {
+                // filters in a row, laid out one after another: a loop kept its counter
+                // and test for each of them in every sample
+                #pragma GCC unroll 8
                 for (int k : {13, 17, 7, 14, 15, 16})
                     y = f[k].runFirstOrderCarried(y, c);
                 y = m_rhythmSplit.filterSample(y, c);
@@ -344,6 +347,7 @@ void pre_tolvikHexan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t fr
             y = m_lowpass.runFirstOrderCarried(m_tube4.processSample(y, tap3, c), c) * T(0.943873);
             y = m_tube5.processSample(y, tap2, c) * T(1.059464);
             y = m_tube6.processSample(y, tap2, c);
+            #pragma GCC unroll 8
             for (int k : {3, 4, 9, 10})
                 y = f[k].runFirstOrderCarried(y, c);
             y = f[5].runFirstOrderCarried(m_tube7.processSample(y, tap2, c), c);

@@ -428,6 +428,9 @@ void pre_tolvikJorx<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t fro
                 y = m_tonestacks[CLEAN].processFilterChainSample(y, ch) * T(0.8f);
                 y = m_cleanVolume.filterSample(y, ch);
             } else {
+                // filters in a row, laid out one after another: a loop kept its counter
+                // and test for each of them in every sample
+                #pragma GCC unroll 8
                 for (int k = 0; k < 7; ++k)
                     y = D[k].runFirstOrderCarried(y, ch);
             }
@@ -435,11 +438,13 @@ void pre_tolvikJorx<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t fro
             if (m_cleanActive) {
                 y = D[17].runFirstOrderCarried(y, ch);
             } else {
+                #pragma GCC unroll 8
                 for (int k = 7; k < 10; ++k)
                     y = D[k].runFirstOrderCarried(y, ch);
                 y = m_tubes[V2A].processSample(y, s3, ch);
                 y = m_noiseGate.processSample(D[10].runFirstOrderCarried(y, ch), ch);
                 y = m_tubes[V2B].processSample(y, s3, ch);
+                #pragma GCC unroll 8
                 for (int k = 11; k < 15; ++k)
                     y = D[k].runFirstOrderCarried(y, ch);
                 y = m_tubes[V3A].processSample(y * m_secondGainFollow.at(at) * T(0.08f), s3, ch);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -121,8 +122,50 @@ TYPED_TEST(SignalIOTest, SwitchedOffSectionKeepsItsHistory)
     for (int n = 0; n < 10; ++n)
         io.shapeOutputSample(T(n), 0);
     const T y1 = io.m_outputFilters[2].m_proc.y1[0];
-    io.m_outputOn[2] = false;
+    p.outputShapingOn[2] = 0;
+    io.applyParams(&p);
     for (int n = 0; n < 10; ++n)
         EXPECT_EQ(io.shapeOutputSample(T(n), 0), T(n));
     EXPECT_EQ(io.m_outputFilters[2].m_proc.y1[0], y1);
+}
+
+TYPED_TEST(SignalIOTest, SwitchedOnSectionsRunInTheirOrder)
+{
+    using T = decltype(TypeParam::m_inputLevel);
+    qvxcSignalIOParams p = defaults();
+    p.nominalInputLevel = 1.0f;
+    // all on with different bands, then the middle one off again: the
+    // outputs are those of the sections' own steps, in section order
+    for (int k = 0; k < 3; ++k)
+    {
+        p.inputShaping[k].bandGainDb = 4.0f * float(k + 1);
+        p.outputShaping[k].bandGainDb = -3.0f * float(k + 1);
+        p.inputShapingOn[k] = 2006;
+        p.outputShapingOn[k] = 2006;
+    }
+    for (const bool middleOn : {true, false})
+    {
+        p.inputShapingOn[1] = middleOn ? 2006 : 0;
+        p.outputShapingOn[1] = middleOn ? 2006 : 0;
+        TypeParam io;
+        io.setup(T(44100), &p);
+        // copies of the prepared sections, run by hand
+        auto inCopy = std::to_array(io.m_inputFilters);
+        auto outCopy = std::to_array(io.m_outputFilters);
+        for (int n = 0; n < 200; ++n)
+        {
+            const T x = T(std::sin(0.3 * n) + 0.2 * std::cos(2.1 * n));
+            T a = x;
+            T b = x;
+            for (int k = 0; k < 3; ++k)
+            {
+                if (k == 1 && !middleOn)
+                    continue;
+                a = inCopy[k].runSecondOrderCarried(a, 0);
+                b = outCopy[k].runSecondOrderCarried(b, 0);
+            }
+            ASSERT_EQ(io.shapeSample(x, 0), a) << middleOn << " " << n;
+            ASSERT_EQ(io.shapeOutputSample(x, 0), b) << middleOn << " " << n;
+        }
+    }
 }

@@ -673,7 +673,7 @@ void flattenSteps(Stage& s)
     s.m_idleOutputSeen[0] = s.m_idleOutputSeen[1] = true;
     s.m_idleOutput[0] = s.m_idleOutput[1] = 0;
     // the steps read the tables relative to the rest output: here, as they are
-    s.m_restOutput[0] = s.m_restOutput[1] = 0;
+    s.m_restOutput = 0;
     s.m_idleRelative[0] = s.m_idleRelative[1] = 0;
     // the feedback's idle shift, dropped with the feedback
     s.m_restShift = 0;
@@ -944,6 +944,46 @@ TYPED_TEST(TubeStage, StereoRunGivesEachChannelItsMonoRun)
                     const T ys = runStep(*stereo, step, x[c], w, c);
                     const T ym = runStep(*mono[c], step, x[c], w, c);
                     ASSERT_EQ(ys, ym) << k.name << ", " << tubeStepName(step) << ", channel " << c << ", sample " << i;
+                }
+            }
+        }
+    }
+}
+
+// A stage prepared again keeps its storage, whose entries the steps read
+// less the last rest output: prepared after any other kind of stage, and
+// after it has run and been returned to rest, it answers as a fresh one.
+TYPED_TEST(TubeStage, APreparedAgainStageAnswersAsAFreshOne)
+{
+    using T = typename TypeParam::T;
+    using Stage = typename TypeParam::Stage;
+    // a bypass as well: its preparation has no stability trial
+    std::vector<StageCase> cases(std::begin(kStageCases), std::end(kStageCases));
+    cases.push_back({"12AX7 disabled", 1, [](qvxcTubeParams& p) { p.disabled = 2006; }});
+    for (const StageCase& before : cases) {
+        for (const StageCase& k : cases) {
+            qvxcTubeParams first = tubeRecord(before.type);
+            before.edit(first);
+            qvxcTubeParams p = tubeRecord(k.type);
+            k.edit(p);
+            const double amplitude = k.type == 15 ? 40 : 2;
+            for (TubeStep step : {TubeStep::single, TubeStep::oversampled, TubeStep::pushPull}) {
+                if (step == TubeStep::pushPull && p.configuration != 2)
+                    continue;
+                qvxSeedTubeTopCut(5);
+                auto reused = preparedStage<Stage>(first);
+                for (int i = 0; i < 200; ++i)
+                    runStep(*reused, step, T(amplitude * std::sin(0.05 * i)), T(0.9), i & 1);
+                reused->resetChannel(0);
+                qvxSeedTubeTopCut(7);
+                qvxcTubeParams copy = p;
+                reused->prepare(T(44100), &copy);
+                qvxSeedTubeTopCut(7);
+                auto fresh = preparedStage<Stage>(p);
+                for (int i = 0; i < 2000; ++i) {
+                    const T x = T(amplitude * std::sin(0.021 * i) * (i < 1500 ? 1 : 0));
+                    ASSERT_EQ(runStep(*reused, step, x, T(0.8), 0), runStep(*fresh, step, x, T(0.8), 0))
+                        << before.name << " then " << k.name << ", " << tubeStepName(step) << ", sample " << i;
                 }
             }
         }
