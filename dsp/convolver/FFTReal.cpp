@@ -163,12 +163,10 @@ FFTReal<T>::~FFTReal()
 }
 
 template <typename T>
-void FFTReal<T>::forward(const T* x, T* f)
+T* FFTReal<T>::forwardPairs(const T* x)
 {
   using Api = FftwApi<T>;
   using Complex = typename Api::Complex;
-  const int n = m_length;
-  const int half = n / 2;
   // An input aligned as the planned one is read where it lies (the plan
   // keeps its input): the same codelets, the same result, one copy less.
   const auto plan = static_cast<typename Api::Plan>(m_pForward);
@@ -176,38 +174,51 @@ void FFTReal<T>::forward(const T* x, T* f)
     Api::forward(plan, const_cast<T*>(x), reinterpret_cast<Complex*>(m_pComplex));
   else
   {
-    for (int t = 0; t < n; ++t)
+    for (int t = 0; t < m_length; ++t)
       m_pReal[t] = x[t];
     Api::execute(plan);
   }
+  return m_pComplex;
+}
+
+template <typename T>
+void FFTReal<T>::inversePairs(T* x)
+{
+  // The c2r plan destroys its input, our own buffer; an output aligned as
+  // the planned one is written in place.
+  using Api = FftwApi<T>;
+  const auto plan = static_cast<typename Api::Plan>(m_pInverse);
+  if (Api::alignment(x) == Api::alignment(m_pReal))
+    Api::inverse(plan, reinterpret_cast<typename Api::Complex*>(m_pComplex), x);
+  else
+  {
+    Api::execute(plan);
+    for (int t = 0; t < m_length; ++t)
+      x[t] = m_pReal[t];
+  }
+}
+
+template <typename T>
+void FFTReal<T>::forward(const T* x, T* f)
+{
+  const int half = m_length / 2;
+  const T* c = forwardPairs(x);
   // FFTW gives bins 0 .. N/2 as (re, im) pairs; bins 0 and N/2 are real.
   // Bin 0's imaginary part lands on f[N/2], which bin N/2 then takes.
-  unpack(m_pComplex, f, half);
-  f[half] = m_pComplex[2 * half];
+  unpack(c, f, half);
+  f[half] = c[2 * half];
 }
 
 template <typename T>
 void FFTReal<T>::inverse(const T* f, T* x)
 {
-  const int n = m_length;
-  const int half = n / 2;
+  const int half = m_length / 2;
   T* c = m_pComplex;
   pack(f, c, half);
   c[1] = 0;
   c[2 * half] = f[half];
   c[2 * half + 1] = 0;
-  // The c2r plan destroys its input: the spectrum is our own copy, and with
-  // it read, an output aligned as the planned one is written in place.
-  using Api = FftwApi<T>;
-  const auto plan = static_cast<typename Api::Plan>(m_pInverse);
-  if (Api::alignment(x) == Api::alignment(m_pReal))
-    Api::inverse(plan, reinterpret_cast<typename Api::Complex*>(c), x);
-  else
-  {
-    Api::execute(plan);
-    for (int t = 0; t < n; ++t)
-      x[t] = m_pReal[t];
-  }
+  inversePairs(x);
 }
 
 template class FFTReal<float>;

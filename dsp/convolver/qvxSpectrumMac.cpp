@@ -95,6 +95,77 @@ __attribute__((target("avx2,fma"))) void multiplyAddAvx2(double* __restrict acc,
   }
 }
 
+// The pairs' pass in SSE2 rounding: each bin as multiplyAddSse2 sums it.
+template <typename T>
+void unpackMultiplyAddPairsSse2(T* __restrict pairs, T* __restrict f, const T* __restrict a,
+                                const T* __restrict acc, int H)
+{
+  for (int k = 0; k < H; ++k)
+  {
+    const T br = pairs[2 * k], bi = -pairs[2 * k + 1];
+    f[k] = br;
+    f[H + k] = bi;
+    const T ar = a[k], ai = a[H + k];
+    pairs[2 * k] = acc[k] + (ar * br - ai * bi);
+    pairs[2 * k + 1] = -(acc[H + k] + (ar * bi + ai * br));
+  }
+}
+
+// Four bins of pairs, (r0 i0 r1 i1) (r2 i2 r3 i3), to rows (r0 .. r3) and
+// (i0 .. i3) and back; each product rounded as multiplyAddAvx2 rounds it.
+__attribute__((target("avx2,fma"))) void unpackMultiplyAddPairsAvx2(double* __restrict pairs, double* __restrict f,
+                                                                     const double* __restrict a,
+                                                                     const double* __restrict acc, int H)
+{
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  for (int k = 0; k < H; k += 4)
+  {
+    const __m256d lo = _mm256_loadu_pd(pairs + 2 * k), hi = _mm256_loadu_pd(pairs + 2 * k + 4);
+    const __m256d br = _mm256_permute4x64_pd(_mm256_unpacklo_pd(lo, hi), _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256d bi =
+      _mm256_xor_pd(sign, _mm256_permute4x64_pd(_mm256_unpackhi_pd(lo, hi), _MM_SHUFFLE(3, 1, 2, 0)));
+    _mm256_storeu_pd(f + k, br);
+    _mm256_storeu_pd(f + H + k, bi);
+    const __m256d ar = _mm256_loadu_pd(a + k), ai = _mm256_loadu_pd(a + H + k);
+    const __m256d re = _mm256_fnmadd_pd(ai, bi, _mm256_fmadd_pd(ar, br, _mm256_loadu_pd(acc + k)));
+    const __m256d im =
+      _mm256_xor_pd(sign, _mm256_fmadd_pd(ai, br, _mm256_fmadd_pd(ar, bi, _mm256_loadu_pd(acc + H + k))));
+    // (re0 im0 re2 im2) and (re1 im1 re3 im3), then their halves in order
+    const __m256d even = _mm256_unpacklo_pd(re, im), odd = _mm256_unpackhi_pd(re, im);
+    _mm256_storeu_pd(pairs + 2 * k, _mm256_permute2f128_pd(even, odd, 0x20));
+    _mm256_storeu_pd(pairs + 2 * k + 4, _mm256_permute2f128_pd(even, odd, 0x31));
+  }
+}
+
+// Eight bins of pairs as two registers, in the same steps as for doubles:
+// the shuffle leaves (x0 x1 x4 x5 x2 x3 x6 x7), which rows puts in order.
+__attribute__((target("avx2,fma"))) inline __m256 rows(__m256 v)
+{
+  return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(v), _MM_SHUFFLE(3, 1, 2, 0)));
+}
+
+__attribute__((target("avx2,fma"))) void unpackMultiplyAddPairsAvx2(float* __restrict pairs, float* __restrict f,
+                                                                     const float* __restrict a,
+                                                                     const float* __restrict acc, int H)
+{
+  const __m256 sign = _mm256_set1_ps(-0.0f);
+  for (int k = 0; k < H; k += 8)
+  {
+    const __m256 lo = _mm256_loadu_ps(pairs + 2 * k), hi = _mm256_loadu_ps(pairs + 2 * k + 8);
+    const __m256 br = rows(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m256 bi = _mm256_xor_ps(sign, rows(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))));
+    _mm256_storeu_ps(f + k, br);
+    _mm256_storeu_ps(f + H + k, bi);
+    const __m256 ar = _mm256_loadu_ps(a + k), ai = _mm256_loadu_ps(a + H + k);
+    const __m256 re = _mm256_fnmadd_ps(ai, bi, _mm256_fmadd_ps(ar, br, _mm256_loadu_ps(acc + k)));
+    const __m256 im =
+      _mm256_xor_ps(sign, _mm256_fmadd_ps(ai, br, _mm256_fmadd_ps(ar, bi, _mm256_loadu_ps(acc + H + k))));
+    const __m256 low = _mm256_unpacklo_ps(re, im), high = _mm256_unpackhi_ps(re, im);
+    _mm256_storeu_ps(pairs + 2 * k, _mm256_permute2f128_ps(low, high, 0x20));
+    _mm256_storeu_ps(pairs + 2 * k + 8, _mm256_permute2f128_ps(low, high, 0x31));
+  }
+}
+
 // The AVX2 registers of each sample type, for the runs of products below.
 template <typename T> struct Avx2;
 
@@ -268,6 +339,24 @@ void qvxMultiplyAddRun(double* acc, const double* a, long aStride, const double*
     runOneByOne(acc, a, aStride, b, bStride, count, H, start);
 }
 
+void qvxUnpackMultiplyAddPairs(float* __restrict pairs, float* __restrict f, const float* __restrict a,
+                               const float* __restrict acc, int H)
+{
+  if (hasAvx2Fma())
+    unpackMultiplyAddPairsAvx2(pairs, f, a, acc, H);
+  else
+    unpackMultiplyAddPairsSse2(pairs, f, a, acc, H);
+}
+
+void qvxUnpackMultiplyAddPairs(double* __restrict pairs, double* __restrict f, const double* __restrict a,
+                               const double* __restrict acc, int H)
+{
+  if (hasAvx2Fma())
+    unpackMultiplyAddPairsAvx2(pairs, f, a, acc, H);
+  else
+    unpackMultiplyAddPairsSse2(pairs, f, a, acc, H);
+}
+
 void qvxMultiplyAddBinsSse2(float* __restrict acc, const float* __restrict a, const float* __restrict b, int H)
 {
   multiplyAddSse2(acc, a, b, H);
@@ -276,4 +365,16 @@ void qvxMultiplyAddBinsSse2(float* __restrict acc, const float* __restrict a, co
 void qvxMultiplyAddBinsSse2(double* __restrict acc, const double* __restrict a, const double* __restrict b, int H)
 {
   multiplyAddSse2(acc, a, b, H);
+}
+
+void qvxUnpackMultiplyAddPairsSse2(float* __restrict pairs, float* __restrict f, const float* __restrict a,
+                                   const float* __restrict acc, int H)
+{
+  unpackMultiplyAddPairsSse2(pairs, f, a, acc, H);
+}
+
+void qvxUnpackMultiplyAddPairsSse2(double* __restrict pairs, double* __restrict f, const double* __restrict a,
+                                   const double* __restrict acc, int H)
+{
+  unpackMultiplyAddPairsSse2(pairs, f, a, acc, H);
 }

@@ -31,7 +31,7 @@ qvxcFFTConvolver<T, Q, log2N, N>::qvxcFFTConvolver()
   : m_inputRamp{0, 0}, m_pFFT(nullptr), m_sampleIndex{0, 0}, m_partitionCount(0), m_inputFront{0, 0},
     m_channelCount(0),
     // Owners set the mix before they process; until then the dry signal passes.
-    m_wetGain(0.0f), m_dryGain(1.0f), m_headBlock(N), m_headPartitions(0), m_expectedBlock(0),
+    m_wetGain(0.0f), m_dryGain(1.0f), m_sampleWet(0), m_headBlock(N), m_headPartitions(0), m_expectedBlock(0),
     m_longestBlock(0), m_headFront{0, 0}, m_olderReady{false, false}
 {
   std::memset(&m_params, 0, sizeof m_params);
@@ -55,6 +55,7 @@ void qvxcFFTConvolver<T, Q, log2N, N>::setMix(float amount)
   const double p = static_cast<double>(amount) * static_cast<double>(0.1f);
   m_wetGain = static_cast<float>(p);
   m_dryGain = static_cast<float>(1.0 - static_cast<double>(m_wetGain));
+  m_sampleWet = T(m_wetGain);
 }
 
 template <typename T, int Q, int log2N, int N>
@@ -62,8 +63,7 @@ void qvxcFFTConvolver<T, Q, log2N, N>::reset()
 {
   for (int c = 0; c < 2; ++c)
   {
-    qvxZeroSamples(m_groupIn[c]);
-    qvxZeroSamples(m_groupOut[c]);
+    qvxZeroSamples(m_group[c]);
     qvxZeroSamples(m_inputSpectrumStore[c]);
     // Whole capacity, fill kept: both paths keep their timing.
     m_inFifo[c].clear();
@@ -191,8 +191,7 @@ void qvxcFFTConvolver<T, Q, log2N, N>::partitionImpulse(const T* left, const T* 
   for (int c = 0; c < 2; ++c)
   {
     m_sampleIndex[c] = 0;
-    m_groupIn[c].allocate(B);
-    m_groupOut[c].allocate(B);
+    m_group[c].allocate(B);
   }
 
   // A length that is a multiple of B gets a last partition of zeros, an empty
@@ -400,15 +399,23 @@ void qvxcFFTConvolver<T, Q, log2N, N>::sumOlder(int channel, T* acc)
 
 namespace
 {
-// acc += a x b, bins DC and Nyquist kept apart (see qvxSpectrumMac.h).
+// y = the inverse transform of acc + a x b, with b the forward transform of
+// x, which b keeps: the product done on the transforms' own pairs in the
+// pass that unpacks b (see qvxUnpackMultiplyAddPairs), DC and Nyquist apart.
 template <typename T>
-void addProduct(T* acc, const T* a, const T* b, int H)
+void transformMultiplyAddBack(FFTReal<T>& fft, const T* x, T* b, const T* a, const T* acc, T* y)
 {
-  const T dc = acc[0] + a[0] * b[0];
-  const T nyquist = acc[H] + a[H] * b[H];
-  qvxMultiplyAddBins(acc, a, b, H);
-  acc[0] = dc;
-  acc[H] = nyquist;
+  const int H = fft.getLength() / 2;
+  T* pairs = fft.forwardPairs(x);
+  const T dc = pairs[0], nyquist = pairs[2 * H];
+  qvxUnpackMultiplyAddPairs(pairs, b, a, acc, H);
+  b[0] = dc;
+  b[H] = nyquist;
+  pairs[0] = acc[0] + a[0] * dc;
+  pairs[1] = 0;
+  pairs[2 * H] = acc[H] + a[H] * nyquist;
+  pairs[2 * H + 1] = 0;
+  fft.inversePairs(y);
 }
 } // namespace
 
@@ -416,11 +423,12 @@ template <typename T, int Q, int log2N, int N>
 void qvxcFFTConvolver<T, Q, log2N, N>::headBlock(const T* block, int channel, T* y)
 {
   const int P = m_headPartitions, Bh = m_headBlock, M = 2 * Bh;
-  T* acc = m_fftScratch.data();
-  if (m_olderReady[channel])
-    std::memcpy(static_cast<void*>(acc), m_olderSum[channel].data(), sizeof(T) * static_cast<std::size_t>(M));
-  else
-    sumOlder(channel, acc);
+  const T* acc = m_olderSum[channel].data();
+  if (!m_olderReady[channel])
+  {
+    sumOlder(channel, m_fftScratch.data());
+    acc = m_fftScratch.data();
+  }
   m_olderReady[channel] = false;
 
   // The oldest history entry becomes the newest: no spectrum is copied.
@@ -429,15 +437,13 @@ void qvxcFFTConvolver<T, Q, log2N, N>::headBlock(const T* block, int channel, T*
   T* padded = m_padded.data();
   std::memcpy(static_cast<void*>(padded), block, sizeof(T) * static_cast<std::size_t>(Bh));
   T* x = m_headHistory[channel].data() + static_cast<long long>(front) * M;
-  m_pHeadFFT->forward(padded, x);
-  addProduct(acc, m_headSpectra[channel].data(), x, Bh);
-  m_pHeadFFT->inverse(acc, y);
+  transformMultiplyAddBack(*m_pHeadFFT, padded, x, m_headSpectra[channel].data(), acc, y);
 }
 
 template <typename T, int Q, int log2N, int N>
 void qvxcFFTConvolver<T, Q, log2N, N>::headPart(const T* block, int part, int channel, T* y)
 {
-  const int Bh = m_headBlock, M = 2 * Bh;
+  const int Bh = m_headBlock;
   if (!m_olderReady[channel])
   {
     sumOlder(channel, m_olderSum[channel].data());
@@ -446,11 +452,9 @@ void qvxcFFTConvolver<T, Q, log2N, N>::headPart(const T* block, int part, int ch
   T* padded = m_padded.data();
   std::memcpy(static_cast<void*>(padded), block, sizeof(T) * static_cast<std::size_t>(part));
   std::memset(static_cast<void*>(padded + part), 0, sizeof(T) * static_cast<std::size_t>(Bh - part));
-  m_pHeadFFT->forward(padded, y);
-  T* acc = m_fftScratch.data();
-  std::memcpy(static_cast<void*>(acc), m_olderSum[channel].data(), sizeof(T) * static_cast<std::size_t>(M));
-  addProduct(acc, m_headSpectra[channel].data(), y, Bh);
-  m_pHeadFFT->inverse(acc, y);
+  // The part's spectrum is not kept: the scratch takes it.
+  transformMultiplyAddBack(*m_pHeadFFT, padded, m_fftScratch.data(), m_headSpectra[channel].data(),
+                           m_olderSum[channel].data(), y);
 }
 
 template <typename T, int Q, int log2N, int N>
@@ -609,10 +613,12 @@ T qvxcFFTConvolver<T, Q, log2N, N>::processSample(T x, int channel, int channels
   g = g < T(1) ? T(g + 0.001) : T(1);
   m_inputRamp[channel] = g;
 
+  // Read before it is written: the result comes from the previous group,
+  // convolved where it was gathered.
   const int i = m_sampleIndex[channel];
-  m_groupIn[channel].data()[i] = g * x;
-  // Written and read at the same index: the result comes from the previous group.
-  const T result = m_groupOut[channel].data()[i] * T(m_wetGain);
+  T& slot = m_group[channel].data()[i];
+  const T result = slot * m_sampleWet;
+  slot = g * x;
 
   if (++m_sampleIndex[channel] == B)
     endGroup(channel, channels);
@@ -622,8 +628,7 @@ T qvxcFFTConvolver<T, Q, log2N, N>::processSample(T x, int channel, int channels
 template <typename T, int Q, int log2N, int N>
 void qvxcFFTConvolver<T, Q, log2N, N>::endGroup(int channel, int channels)
 {
-  convolveBlock(m_groupIn[channel].data(), B, channel, channels);
-  std::memcpy(static_cast<void*>(m_groupOut[channel].data()), m_groupIn[channel].data(), sizeof(T) * B);
+  convolveBlock(m_group[channel].data(), B, channel, channels);
   m_sampleIndex[channel] = 0;
 }
 

@@ -115,8 +115,7 @@ public:
   T m_inputRamp[2];                               // per channel, processSample's fade-in gain
   FFTReal<T>* m_pFFT;                             // real FFT of length N, owned
   int32_t m_sampleIndex[2];                       // per channel, processSample's position in its group
-  qvxcSampleBuffer<T> m_groupIn[2];               // per channel, the group being gathered
-  qvxcSampleBuffer<T> m_groupOut[2];              // per channel, the convolved group being played
+  qvxcSampleBuffer<T> m_group[2];                 // per channel, B: the group being gathered over the convolved one being played
   qvxFifo<T> m_inFifo[2];                         // per channel, input short of a whole block
   qvxcSampleBuffer<T> m_blockOut[2];              // per channel, N time samples of one block's result
   qvxFifo<T> m_outFifo[2];                        // per channel, the overlap-add output stream
@@ -129,6 +128,7 @@ public:
   int32_t m_channelCount;                         // channel count of the last block call; 0 before any
   float m_wetGain;                                // set by setMix
   float m_dryGain;                                // set by setMix
+  T m_sampleWet;                                  // m_wetGain in T, for processSample
   qvxcSampleBuffer<T> m_dry[2];                   // per channel, process's copy of the dry block
   std::array<qvxConvolverTail<T>, MAX_TAILS> m_tails;   // the impulse past the head, the first m_tailCount in use
   int32_t m_tailCount;                            // 0 for impulses the head covers
