@@ -28,7 +28,8 @@ void mixInto(T* __restrict wetSamples, const T* __restrict drySamples, int frame
 
 template <typename T, int Q, int log2N, int N>
 qvxcFFTConvolver<T, Q, log2N, N>::qvxcFFTConvolver()
-  : m_inputRamp{0, 0}, m_pFFT(nullptr), m_sampleIndex{0, 0}, m_partitionCount(0), m_inputFront{0, 0},
+  : m_inputRamp{0, 0}, m_pFFT(nullptr), m_groupAt{nullptr, nullptr}, m_groupEnd{nullptr, nullptr},
+    m_partitionCount(0), m_inputFront{0, 0},
     m_channelCount(0),
     // Owners set the mix before they process; until then the dry signal passes.
     m_wetGain(0.0f), m_dryGain(1.0f), m_sampleWet(0), m_headBlock(N), m_headPartitions(0), m_expectedBlock(0),
@@ -69,9 +70,9 @@ void qvxcFFTConvolver<T, Q, log2N, N>::reset()
     m_inFifo[c].clear();
     m_outFifo[c].clear();
     m_inputRamp[c] = 0;
-    // the per-sample path starts a group, as after a load
-    m_sampleIndex[c] = 0;
   }
+  // the per-sample path starts a group, as after a load
+  restartGroups();
   // As a load leaves it: the first block of another count switches again,
   // restarting the input ramp where a fresh convolver restarts it.
   if (m_channelCount > 0)
@@ -80,6 +81,16 @@ void qvxcFFTConvolver<T, Q, log2N, N>::reset()
   clearHead();
   // the half-rate mode's filters hold sound too
   m_half.clearHistory();
+}
+
+template <typename T, int Q, int log2N, int N>
+void qvxcFFTConvolver<T, Q, log2N, N>::restartGroups()
+{
+  for (int c = 0; c < 2; ++c)
+  {
+    m_groupAt[c] = m_group[c].data();
+    m_groupEnd[c] = m_group[c].data() + m_group[c].capacity();
+  }
 }
 
 template <typename T, int Q, int log2N, int N>
@@ -189,10 +200,8 @@ void qvxcFFTConvolver<T, Q, log2N, N>::partitionImpulse(const T* left, const T* 
 
   // A new stream for the per-sample path.
   for (int c = 0; c < 2; ++c)
-  {
-    m_sampleIndex[c] = 0;
     m_group[c].allocate(B);
-  }
+  restartGroups();
 
   // A length that is a multiple of B gets a last partition of zeros, an empty
   // impulse one partition of zeros: P >= 1 whenever an impulse is prepared.
@@ -609,18 +618,22 @@ T qvxcFFTConvolver<T, Q, log2N, N>::processSample(T x, int channel, int channels
   if (m_partitionCount == 0)
     return 0;
 
-  T g = m_inputRamp[channel];
-  g = g < T(1) ? T(g + 0.001) : T(1);
-  m_inputRamp[channel] = g;
+  // Once at 1 the gain is left alone (x times 1 is x): the ramp done costs
+  // no store per sample.
+  T& g = m_inputRamp[channel];
+  if (g < T(1))
+  {
+    g = T(g + 0.001);
+    x *= g;
+  }
 
   // Read before it is written: the result comes from the previous group,
   // convolved where it was gathered.
-  const int i = m_sampleIndex[channel];
-  T& slot = m_group[channel].data()[i];
-  const T result = slot * m_sampleWet;
-  slot = g * x;
-
-  if (++m_sampleIndex[channel] == B)
+  T* slot = m_groupAt[channel];
+  const T result = *slot * m_sampleWet;
+  *slot++ = x;
+  m_groupAt[channel] = slot;
+  if (slot == m_groupEnd[channel])
     endGroup(channel, channels);
   return result;
 }
@@ -629,7 +642,7 @@ template <typename T, int Q, int log2N, int N>
 void qvxcFFTConvolver<T, Q, log2N, N>::endGroup(int channel, int channels)
 {
   convolveBlock(m_group[channel].data(), B, channel, channels);
-  m_sampleIndex[channel] = 0;
+  m_groupAt[channel] = m_group[channel].data();
 }
 
 template <typename T, int Q>

@@ -114,8 +114,9 @@ public:
   qvxcSampleBuffer<T> m_fftScratch;               // N values of transform work space
   T m_inputRamp[2];                               // per channel, processSample's fade-in gain
   FFTReal<T>* m_pFFT;                             // real FFT of length N, owned
-  int32_t m_sampleIndex[2];                       // per channel, processSample's position in its group
   qvxcSampleBuffer<T> m_group[2];                 // per channel, B: the group being gathered over the convolved one being played
+  T* m_groupAt[2];                                // per channel, processSample's next slot in m_group
+  T* m_groupEnd[2];                               // per channel, the end of m_group's B samples
   qvxFifo<T> m_inFifo[2];                         // per channel, input short of a whole block
   qvxcSampleBuffer<T> m_blockOut[2];              // per channel, N time samples of one block's result
   qvxFifo<T> m_outFifo[2];                        // per channel, the overlap-add output stream
@@ -156,6 +157,8 @@ private:
   // the next group. Kept out of line so that the per-sample path stays a
   // leaf with nothing to save and restore.
   [[gnu::noinline]] void endGroup(int channel, int channels);
+  // processSample's groups start afresh.
+  void restartGroups();
   void resetFifos();
   void clearTails();
   void clearHead();
