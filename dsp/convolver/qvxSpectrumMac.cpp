@@ -262,6 +262,104 @@ __attribute__((target("avx2,fma"))) void runAvx2(T* acc, const T* a, long aStrid
   }
 }
 
+// K history blocks x_j (1 to 4) into two sums at once: acc takes a_j x_j and
+// next a_(j+1) x_j, each rounded as runAvx2 rounds it (the first of each
+// sum a product alone when Start). Each x_j is loaded once for both, and
+// each a_(j+1) once for next and, one step on, for acc. Without NextLast
+// next takes no product of the last x_j.
+template <typename T, int K, bool Start, bool NextLast>
+__attribute__((target("avx2,fma"))) void ringPairAvx2(T* __restrict acc, T* __restrict next, const T* __restrict a,
+                                                       long aStride, const T* const* xp, int H)
+{
+  using A = Avx2<T>;
+  for (int k = 0; k < H; k += A::lanes)
+  {
+    typename A::V re, im, nextRe, nextIm;
+    if (!Start)
+    {
+      re = A::load(acc + k);
+      im = A::load(acc + H + k);
+      nextRe = A::load(next + k);
+      nextIm = A::load(next + H + k);
+    }
+    auto ar = A::load(a + k), ai = A::load(a + H + k);
+#pragma GCC unroll 4
+    for (int j = 0; j < K; ++j)
+    {
+      const auto xr = A::load(xp[j] + k), xi = A::load(xp[j] + H + k);
+      if (Start && j == 0)
+      {
+        re = A::fnmadd(ai, xi, A::mul(ar, xr));
+        im = A::fmadd(ai, xr, A::mul(ar, xi));
+      }
+      else
+      {
+        re = A::fnmadd(ai, xi, A::fmadd(ar, xr, re));
+        im = A::fmadd(ai, xr, A::fmadd(ar, xi, im));
+      }
+      if (j + 1 < K || NextLast)
+      {
+        ar = A::load(a + (j + 1) * aStride + k);
+        ai = A::load(a + (j + 1) * aStride + H + k);
+        if (Start && j == 0)
+        {
+          nextRe = A::fnmadd(ai, xi, A::mul(ar, xr));
+          nextIm = A::fmadd(ai, xr, A::mul(ar, xi));
+        }
+        else
+        {
+          nextRe = A::fnmadd(ai, xi, A::fmadd(ar, xr, nextRe));
+          nextIm = A::fmadd(ai, xr, A::fmadd(ar, xi, nextIm));
+        }
+      }
+    }
+    A::store(acc + k, re);
+    A::store(acc + H + k, im);
+    if (!Start || K > 1 || NextLast)
+    {
+      A::store(next + k, nextRe);
+      A::store(next + H + k, nextIm);
+    }
+  }
+}
+
+template <typename T, int K>
+__attribute__((target("avx2,fma"))) void ringPairAvx2(T* acc, T* next, const T* a, long aStride, const T* const* xp,
+                                                       int H, bool start, bool nextLast)
+{
+  if (start)
+    nextLast ? ringPairAvx2<T, K, true, true>(acc, next, a, aStride, xp, H)
+             : ringPairAvx2<T, K, true, false>(acc, next, a, aStride, xp, H);
+  else
+    nextLast ? ringPairAvx2<T, K, false, true>(acc, next, a, aStride, xp, H)
+             : ringPairAvx2<T, K, false, false>(acc, next, a, aStride, xp, H);
+}
+
+// Both sums of qvxMultiplyAddRingPair, bins 1 .. H-1, four history blocks
+// per pass over the bins.
+template <typename T>
+__attribute__((target("avx2,fma"))) void ringPairAvx2(T* acc, T* next, const T* a, const T* history, int front, int P,
+                                                       int count, int M)
+{
+  const int H = M / 2;
+  for (int i = 0, j = front; i < count; i += 4)
+  {
+    const int K = count - i < 4 ? count - i : 4;
+    const T* xp[4];
+    for (int g = 0; g < K; ++g, j = j + 1 == P ? 0 : j + 1)
+      xp[g] = history + static_cast<long>(j) * M;
+    const T* ai = a + static_cast<long>(i) * M;
+    const bool start = i == 0, nextLast = i + K < count;
+    switch (K)
+    {
+    case 4: ringPairAvx2<T, 4>(acc, next, ai, M, xp, H, start, nextLast); break;
+    case 3: ringPairAvx2<T, 3>(acc, next, ai, M, xp, H, start, nextLast); break;
+    case 2: ringPairAvx2<T, 2>(acc, next, ai, M, xp, H, start, nextLast); break;
+    default: ringPairAvx2<T, 1>(acc, next, ai, M, xp, H, start, nextLast); break;
+    }
+  }
+}
+
 bool hasAvx2Fma()
 {
   // Asked once; the answer cannot change while the program runs.
@@ -377,4 +475,49 @@ void qvxUnpackMultiplyAddPairsSse2(double* __restrict pairs, double* __restrict 
                                    const double* __restrict acc, int H)
 {
   unpackMultiplyAddPairsSse2(pairs, f, a, acc, H);
+}
+
+namespace
+{
+template <typename T>
+void ringPair(T* acc, T* next, const T* a, const T* history, int front, int P, int count, int M)
+{
+  if (count < 2 || !hasAvx2Fma())
+  {
+    qvxMultiplyAddRing(acc, a, history, front, P, count, M, true);
+    qvxMultiplyAddRing(next, a + M, history, front, P, count - 1, M, true);
+    return;
+  }
+  // DC and Nyquist in the order of i, as qvxMultiplyAddRing sums them.
+  const int H = M / 2;
+  T dc = 0, nyquist = 0, nextDc = 0, nextNyquist = 0;
+  for (int i = 0, j = front; i < count; ++i, j = j + 1 == P ? 0 : j + 1)
+  {
+    const T* x = history + static_cast<long>(j) * M;
+    dc += a[static_cast<long>(i) * M] * x[0];
+    nyquist += a[static_cast<long>(i) * M + H] * x[H];
+    if (i + 1 < count)
+    {
+      nextDc += a[static_cast<long>(i + 1) * M] * x[0];
+      nextNyquist += a[static_cast<long>(i + 1) * M + H] * x[H];
+    }
+  }
+  ringPairAvx2(acc, next, a, history, front, P, count, M);
+  acc[0] = dc;
+  acc[H] = nyquist;
+  next[0] = nextDc;
+  next[H] = nextNyquist;
+}
+} // namespace
+
+void qvxMultiplyAddRingPair(float* acc, float* next, const float* a, const float* history, int front, int P, int count,
+                            int M)
+{
+  ringPair(acc, next, a, history, front, P, count, M);
+}
+
+void qvxMultiplyAddRingPair(double* acc, double* next, const double* a, const double* history, int front, int P,
+                            int count, int M)
+{
+  ringPair(acc, next, a, history, front, P, count, M);
 }

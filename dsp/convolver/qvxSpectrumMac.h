@@ -70,6 +70,16 @@ inline void qvxMultiplyAddRing(T* acc, const T* a, const T* history, int front, 
   }
 }
 
+// Two sums of the ring at once, for a block and the one after it: acc as
+// qvxMultiplyAddRing(acc, a, history, front, P, count, M, true) and next as
+// qvxMultiplyAddRing(next, a + M, history, front, P, count - 1, M, true),
+// bit for bit, in one pass that reads each history block once for both
+// (count >= 1; next is left as it was when count is 1).
+void qvxMultiplyAddRingPair(float* acc, float* next, const float* a, const float* history, int front, int P, int count,
+                            int M);
+void qvxMultiplyAddRingPair(double* acc, double* next, const double* a, const double* history, int front, int P,
+                            int count, int M);
+
 // The SSE2 forms alone, whatever the processor has (for tests).
 void qvxMultiplyAddBinsSse2(float* __restrict acc, const float* __restrict a, const float* __restrict b, int H);
 void qvxMultiplyAddBinsSse2(double* __restrict acc, const double* __restrict a, const double* __restrict b, int H);

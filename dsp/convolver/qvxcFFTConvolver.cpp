@@ -33,7 +33,7 @@ qvxcFFTConvolver<T, Q, log2N, N>::qvxcFFTConvolver()
     m_channelCount(0),
     // Owners set the mix before they process; until then the dry signal passes.
     m_wetGain(0.0f), m_dryGain(1.0f), m_sampleWet(0), m_headBlock(N), m_headPartitions(0), m_expectedBlock(0),
-    m_longestBlock(0), m_headFront{0, 0}, m_olderReady{false, false}
+    m_longestBlock(0), m_headFront{0, 0}, m_olderAt{nullptr, nullptr}, m_nextBegun{false, false}
 {
   std::memset(&m_params, 0, sizeof m_params);
   m_pFFT = new FFTReal<T>(N);
@@ -111,7 +111,8 @@ void qvxcFFTConvolver<T, Q, log2N, N>::clearHead()
   for (int c = 0; c < 2; ++c)
   {
     qvxZeroSamples(m_headHistory[c]);
-    m_olderReady[c] = false;
+    m_olderAt[c] = nullptr;
+    m_nextBegun[c] = false;
   }
 }
 
@@ -363,7 +364,9 @@ void qvxcFFTConvolver<T, Q, log2N, N>::partitionHead(const T* left, const T* rig
     m_headSpectra[c].allocate(P * M);
     m_headHistory[c].allocate(P * M);
     m_headFront[c] = 0;
-    m_olderReady[c] = false;
+    m_olderAt[c] = nullptr;
+    m_nextOlder[c].grow(M);
+    m_nextBegun[c] = false;
     const T* h = c == 0 ? left : right;
     for (int k = 0; k < P; ++k)
     {
@@ -391,19 +394,34 @@ void qvxcFFTConvolver<T, Q, log2N, N>::partitionHead(const T* left, const T* rig
 }
 
 template <typename T, int Q, int log2N, int N>
-void qvxcFFTConvolver<T, Q, log2N, N>::sumOlder(int channel, T* acc)
+const T* qvxcFFTConvolver<T, Q, log2N, N>::sumOlder(int channel, T* acc)
 {
   const int P = m_headPartitions, M = 2 * m_headBlock;
   if (P <= 1)
   {
     std::memset(static_cast<void*>(acc), 0, sizeof(T) * static_cast<std::size_t>(M));
-    return;
+    return acc;
   }
   // Partition k meets the block k back; the newest block so far is the one
   // before the block under way. The first product starts the sum (a zero's
   // sign aside, which the overlap-add into the zeroed stream takes away).
-  qvxMultiplyAddRing(acc, m_headSpectra[channel].data() + M, m_headHistory[channel].data(), m_headFront[channel], P,
-                     P - 1, M, true);
+  const T* a1 = m_headSpectra[channel].data() + M;
+  const T* history = m_headHistory[channel].data();
+  const int front = m_headFront[channel];
+  T* next = m_nextOlder[channel].data();
+  if (m_nextBegun[channel])
+  {
+    // The block before began this sum without the block it had not yet
+    // seen, the newest here: that one meets partition 1 last, in place.
+    qvxMultiplyAddRing(next, a1, history, front, P, 1, M, false);
+    m_nextBegun[channel] = false;
+    return next;
+  }
+  // The next block meets the same older blocks one partition further on:
+  // both sums in one pass read each history block once, for half the loads.
+  qvxMultiplyAddRingPair(acc, next, a1, history, front, P, P - 1, M);
+  m_nextBegun[channel] = P > 2;
+  return acc;
 }
 
 namespace
@@ -432,13 +450,8 @@ template <typename T, int Q, int log2N, int N>
 void qvxcFFTConvolver<T, Q, log2N, N>::headBlock(const T* block, int channel, T* y)
 {
   const int P = m_headPartitions, Bh = m_headBlock, M = 2 * Bh;
-  const T* acc = m_olderSum[channel].data();
-  if (!m_olderReady[channel])
-  {
-    sumOlder(channel, m_fftScratch.data());
-    acc = m_fftScratch.data();
-  }
-  m_olderReady[channel] = false;
+  const T* acc = m_olderAt[channel] ? m_olderAt[channel] : sumOlder(channel, m_fftScratch.data());
+  m_olderAt[channel] = nullptr;
 
   // The oldest history entry becomes the newest: no spectrum is copied.
   int& front = m_headFront[channel];
@@ -453,17 +466,14 @@ template <typename T, int Q, int log2N, int N>
 void qvxcFFTConvolver<T, Q, log2N, N>::headPart(const T* block, int part, int channel, T* y)
 {
   const int Bh = m_headBlock;
-  if (!m_olderReady[channel])
-  {
-    sumOlder(channel, m_olderSum[channel].data());
-    m_olderReady[channel] = true;
-  }
+  if (!m_olderAt[channel])
+    m_olderAt[channel] = sumOlder(channel, m_olderSum[channel].data());
   T* padded = m_padded.data();
   std::memcpy(static_cast<void*>(padded), block, sizeof(T) * static_cast<std::size_t>(part));
   std::memset(static_cast<void*>(padded + part), 0, sizeof(T) * static_cast<std::size_t>(Bh - part));
   // The part's spectrum is not kept: the scratch takes it.
   transformMultiplyAddBack(*m_pHeadFFT, padded, m_fftScratch.data(), m_headSpectra[channel].data(),
-                           m_olderSum[channel].data(), y);
+                           m_olderAt[channel], y);
 }
 
 template <typename T, int Q, int log2N, int N>

@@ -145,7 +145,9 @@ public:
   qvxcSampleBuffer<T> m_headHistory[2];           // per channel, a ring of the last input block spectra
   int32_t m_headFront[2];                         // per channel, ring index of the newest block
   qvxcSampleBuffer<T> m_olderSum[2];              // per channel, 2 Bh: the current block's products of older blocks
-  bool m_olderReady[2];                           // per channel, m_olderSum holds them for the block under way
+  const T* m_olderAt[2];                          // per channel, where they lie for the block under way; null till summed
+  qvxcSampleBuffer<T> m_nextOlder[2];             // per channel, 2 Bh: the next block's products of older blocks but its newest
+  bool m_nextBegun[2];                            // per channel, m_nextOlder holds them for the block after the one under way
   qvxcSampleBuffer<T> m_partOut[2];               // per channel, 2 Bh: a block's part so far, convolved
 
 private:
@@ -175,8 +177,11 @@ private:
   // The block under way holds `part` samples so far: y gets what they and the
   // older blocks give its first samples.
   void headPart(const T* block, int part, int channel, T* y);
-  // acc = the products of partitions 1 .. of the older blocks, for the block under way.
-  void sumOlder(int channel, T* acc);
+  // The products of partitions 1 .. of the older blocks, for the block under
+  // way: in acc, or where the block before began them (returned either way).
+  // Called once per block, before the block enters the history; every other
+  // call begins the next block's sum in the same pass.
+  const T* sumOlder(int channel, T* acc);
 };
 
 // Every instance the factory can create.

@@ -211,3 +211,37 @@ TEST(SpectrumMac, PairsPassIsUnpackMultiplyAddPack)
   check(D(0), [](D* p, D* f, const D* a, const D* c, int H) { qvxUnpackMultiplyAddPairsSse2(p, f, a, c, H); },
         [](D* s, const D* a, const D* b, int H) { qvxMultiplyAddBinsSse2(s, a, b, H); }, "sse2, double");
 }
+
+// The two sums in one pass are the two ring sums, bit for bit: acc with the
+// partitions from a, next with those from a + M and one history block
+// fewer, wherever the stretch begins, wrapping or not, from the shortest
+// stretch to runs past the four held at once.
+TEST(SpectrumMac, RingPairIsTwoRingSums)
+{
+  const auto check = [](auto zero) {
+    using T = decltype(zero);
+    const int H = 48, M = 2 * H, P = 11;
+    qvxGolden::Noise noise(17);
+    std::vector<T> a(size_t((P + 1) * M)), history(size_t(P * M));
+    for (T& v : a)
+      v = T(noise.next());
+    for (T& v : history)
+      v = T(noise.next());
+    const struct
+    {
+      int front, count;
+    } cases[] = {{0, 1}, {3, 2}, {10, 2}, {0, 5}, {7, 6}, {2, 9}, {9, 11}, {0, 11}};
+    for (const auto& c : cases)
+    {
+      std::vector<T> wantAcc(size_t(M), T(7)), wantNext(size_t(M), T(7));
+      qvxMultiplyAddRing(wantAcc.data(), a.data(), history.data(), c.front, P, c.count, M, true);
+      qvxMultiplyAddRing(wantNext.data(), a.data() + M, history.data(), c.front, P, c.count - 1, M, true);
+      std::vector<T> acc(size_t(M), T(7)), next(size_t(M), T(7));
+      qvxMultiplyAddRingPair(acc.data(), next.data(), a.data(), history.data(), c.front, P, c.count, M);
+      EXPECT_EQ(acc, wantAcc) << sizeof(T) << " front " << c.front << " count " << c.count;
+      EXPECT_EQ(next, wantNext) << sizeof(T) << " front " << c.front << " count " << c.count;
+    }
+  };
+  check(0.0f);
+  check(0.0);
+}
