@@ -621,11 +621,11 @@ void qvxcFFTConvolver<T, Q, log2N, N>::process(T** buffers, int frames, int chan
 template <typename T, int Q, int log2N, int N>
 T qvxcFFTConvolver<T, Q, log2N, N>::processSample(T x, int channel, int channels)
 {
-  if (!this->m_enabled || channel < 0 || channel > 1)
+  if (!this->m_enabled || channel < 0 || channel > 1) [[unlikely]]
     return 0;
   // No impulse prepared yet: the wet path is silent and nothing advances.
   // (partitionImpulse makes the groups before it counts the partitions.)
-  if (m_partitionCount == 0)
+  if (m_partitionCount == 0) [[unlikely]]
     return 0;
 
   // Once at 1 the gain is left alone (x times 1 is x): the ramp done costs
