@@ -218,8 +218,9 @@ void FFTReal<T>::inversePairs(T* x)
 template <typename T>
 void FFTReal<T>::forward(const T* x, T* f)
 {
-  const int half = m_length / 2;
-  const T* c = forwardToPairs(m_pForward, m_pReal, m_pComplex, m_length, x);
+  const int n = m_length;
+  const int half = n / 2;
+  const T* c = forwardToPairs(m_pForward, m_pReal, m_pComplex, n, x);
   // FFTW gives bins 0 .. N/2 as (re, im) pairs; bins 0 and N/2 are real.
   // Bin 0's imaginary part lands on f[N/2], which bin N/2 then takes.
   unpack(c, f, half);
@@ -229,13 +230,14 @@ void FFTReal<T>::forward(const T* x, T* f)
 template <typename T>
 void FFTReal<T>::inverse(const T* f, T* x)
 {
-  const int half = m_length / 2;
+  const int n = m_length;
+  const int half = n / 2;
   T* c = m_pComplex;
   pack(f, c, half);
   c[1] = 0;
   c[2 * half] = f[half];
   c[2 * half + 1] = 0;
-  inverseFromPairs(m_pInverse, m_pReal, m_pComplex, m_length, x);
+  inverseFromPairs(m_pInverse, m_pReal, c, n, x);
 }
 
 template class FFTReal<float>;
