@@ -162,28 +162,69 @@ FFTReal<T>::~FFTReal()
   Api::release(m_pComplex);
 }
 
+namespace
+{
+// The transforms between the time side and FFTW's pairs, shared by both
+// layouts; internal, so that the packed ones take them in line.
 template <typename T>
-void FFTReal<T>::forward(const T* x, T* f)
+[[gnu::always_inline]] inline T* forwardToPairs(void* forwardPlan, T* real, T* complex, int n, const T* x)
 {
   using Api = FftwApi<T>;
   using Complex = typename Api::Complex;
-  const int n = m_length;
-  const int half = n / 2;
   // An input aligned as the planned one is read where it lies (the plan
   // keeps its input): the same codelets, the same result, one copy less.
-  const auto plan = static_cast<typename Api::Plan>(m_pForward);
-  if (Api::alignment(x) == Api::alignment(m_pReal))
-    Api::forward(plan, const_cast<T*>(x), reinterpret_cast<Complex*>(m_pComplex));
+  const auto plan = static_cast<typename Api::Plan>(forwardPlan);
+  if (Api::alignment(x) == Api::alignment(real))
+    Api::forward(plan, const_cast<T*>(x), reinterpret_cast<Complex*>(complex));
   else
   {
     for (int t = 0; t < n; ++t)
-      m_pReal[t] = x[t];
+      real[t] = x[t];
     Api::execute(plan);
   }
+  return complex;
+}
+
+template <typename T>
+[[gnu::always_inline]] inline void inverseFromPairs(void* inversePlan, T* real, T* complex, int n, T* x)
+{
+  // The c2r plan destroys its input, our own buffer; an output aligned as
+  // the planned one is written in place.
+  using Api = FftwApi<T>;
+  const auto plan = static_cast<typename Api::Plan>(inversePlan);
+  if (Api::alignment(x) == Api::alignment(real))
+    Api::inverse(plan, reinterpret_cast<typename Api::Complex*>(complex), x);
+  else
+  {
+    Api::execute(plan);
+    for (int t = 0; t < n; ++t)
+      x[t] = real[t];
+  }
+}
+} // namespace
+
+template <typename T>
+T* FFTReal<T>::forwardPairs(const T* x)
+{
+  return forwardToPairs(m_pForward, m_pReal, m_pComplex, m_length, x);
+}
+
+template <typename T>
+void FFTReal<T>::inversePairs(T* x)
+{
+  inverseFromPairs(m_pInverse, m_pReal, m_pComplex, m_length, x);
+}
+
+template <typename T>
+void FFTReal<T>::forward(const T* x, T* f)
+{
+  const int n = m_length;
+  const int half = n / 2;
+  const T* c = forwardToPairs(m_pForward, m_pReal, m_pComplex, n, x);
   // FFTW gives bins 0 .. N/2 as (re, im) pairs; bins 0 and N/2 are real.
   // Bin 0's imaginary part lands on f[N/2], which bin N/2 then takes.
-  unpack(m_pComplex, f, half);
-  f[half] = m_pComplex[2 * half];
+  unpack(c, f, half);
+  f[half] = c[2 * half];
 }
 
 template <typename T>
@@ -196,18 +237,7 @@ void FFTReal<T>::inverse(const T* f, T* x)
   c[1] = 0;
   c[2 * half] = f[half];
   c[2 * half + 1] = 0;
-  // The c2r plan destroys its input: the spectrum is our own copy, and with
-  // it read, an output aligned as the planned one is written in place.
-  using Api = FftwApi<T>;
-  const auto plan = static_cast<typename Api::Plan>(m_pInverse);
-  if (Api::alignment(x) == Api::alignment(m_pReal))
-    Api::inverse(plan, reinterpret_cast<typename Api::Complex*>(c), x);
-  else
-  {
-    Api::execute(plan);
-    for (int t = 0; t < n; ++t)
-      x[t] = m_pReal[t];
-  }
+  inverseFromPairs(m_pInverse, m_pReal, c, n, x);
 }
 
 template class FFTReal<float>;

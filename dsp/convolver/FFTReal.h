@@ -35,6 +35,14 @@ public:
   // N packed spectrum values f -> N real values x (unscaled). f and x may alias.
   void inverse(const T* f, T* x);
 
+  // The same two transforms with the spectrum left as FFTW gives and takes
+  // it: bins 0 .. N/2 as (re, im) pairs in this object's own buffer, so that
+  // a pass over it can unpack one spectrum and pack another at once.
+  // forwardPairs returns that buffer (N + 2 values), valid until the next
+  // transform; inversePairs reads it (and destroys it) into x.
+  T* forwardPairs(const T* x);
+  void inversePairs(T* x);
+
 private:
   int m_length;       // N
   T* m_pReal;         // N real values, FFTW-allocated: time side of both plans

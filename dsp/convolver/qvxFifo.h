@@ -18,6 +18,21 @@ inline void qvxZeroSamples(qvxcSampleBuffer<T>& buffer)
     std::memset(static_cast<void*>(buffer.data()), 0, sizeof(T) * static_cast<std::size_t>(buffer.capacity()));
 }
 
+// to[k] = from[k] + 0 for k < n, on arrays that never overlap: what adding
+// from into zeros gives (a zero's sign included). A function so that the
+// compiler takes the restrict as given (it does not for local pointers) and
+// vectorises the fixed inner count.
+template <typename T>
+inline void qvxCopyOntoZeros(T* __restrict to, const T* __restrict from, int n)
+{
+  int k = 0;
+  for (; k + 16 <= n; k += 16)
+    for (int j = 0; j < 16; ++j)
+      to[k + j] = from[k + j] + T(0);
+  for (; k < n; ++k)
+    to[k] = from[k] + T(0);
+}
+
 template <typename T>
 class qvxFifo
 {
@@ -69,21 +84,13 @@ public:
   }
 
   // Appends src[k] + 0 for k < n: the values that adding src into appended
-  // zeros gives (a zero's sign included), in one pass rather than two. The
-  // fixed inner count lets -O2 vectorise it.
+  // zeros gives (a zero's sign included), in one pass rather than two.
   void pushOntoZeros(const T* src, int n)
   {
     if (n <= 0)
       return;
     makeRoom(n);
-    T* __restrict to = data() + m_fill;
-    const T* __restrict from = src;
-    int k = 0;
-    for (; k + 16 <= n; k += 16)
-      for (int j = 0; j < 16; ++j)
-        to[k + j] = from[k + j] + T(0);
-    for (; k < n; ++k)
-      to[k] = from[k] + T(0);
+    qvxCopyOntoZeros(data() + m_fill, src, n);
     m_fill += n;
   }
 

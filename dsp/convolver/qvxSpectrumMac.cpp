@@ -95,6 +95,77 @@ __attribute__((target("avx2,fma"))) void multiplyAddAvx2(double* __restrict acc,
   }
 }
 
+// The pairs' pass in SSE2 rounding: each bin as multiplyAddSse2 sums it.
+template <typename T>
+void unpackMultiplyAddPairsSse2(T* __restrict pairs, T* __restrict f, const T* __restrict a,
+                                const T* __restrict acc, int H)
+{
+  for (int k = 0; k < H; ++k)
+  {
+    const T br = pairs[2 * k], bi = -pairs[2 * k + 1];
+    f[k] = br;
+    f[H + k] = bi;
+    const T ar = a[k], ai = a[H + k];
+    pairs[2 * k] = acc[k] + (ar * br - ai * bi);
+    pairs[2 * k + 1] = -(acc[H + k] + (ar * bi + ai * br));
+  }
+}
+
+// Four bins of pairs, (r0 i0 r1 i1) (r2 i2 r3 i3), to rows (r0 .. r3) and
+// (i0 .. i3) and back; each product rounded as multiplyAddAvx2 rounds it.
+__attribute__((target("avx2,fma"))) void unpackMultiplyAddPairsAvx2(double* __restrict pairs, double* __restrict f,
+                                                                     const double* __restrict a,
+                                                                     const double* __restrict acc, int H)
+{
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  for (int k = 0; k < H; k += 4)
+  {
+    const __m256d lo = _mm256_loadu_pd(pairs + 2 * k), hi = _mm256_loadu_pd(pairs + 2 * k + 4);
+    const __m256d br = _mm256_permute4x64_pd(_mm256_unpacklo_pd(lo, hi), _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256d bi =
+      _mm256_xor_pd(sign, _mm256_permute4x64_pd(_mm256_unpackhi_pd(lo, hi), _MM_SHUFFLE(3, 1, 2, 0)));
+    _mm256_storeu_pd(f + k, br);
+    _mm256_storeu_pd(f + H + k, bi);
+    const __m256d ar = _mm256_loadu_pd(a + k), ai = _mm256_loadu_pd(a + H + k);
+    const __m256d re = _mm256_fnmadd_pd(ai, bi, _mm256_fmadd_pd(ar, br, _mm256_loadu_pd(acc + k)));
+    const __m256d im =
+      _mm256_xor_pd(sign, _mm256_fmadd_pd(ai, br, _mm256_fmadd_pd(ar, bi, _mm256_loadu_pd(acc + H + k))));
+    // (re0 im0 re2 im2) and (re1 im1 re3 im3), then their halves in order
+    const __m256d even = _mm256_unpacklo_pd(re, im), odd = _mm256_unpackhi_pd(re, im);
+    _mm256_storeu_pd(pairs + 2 * k, _mm256_permute2f128_pd(even, odd, 0x20));
+    _mm256_storeu_pd(pairs + 2 * k + 4, _mm256_permute2f128_pd(even, odd, 0x31));
+  }
+}
+
+// Eight bins of pairs as two registers, in the same steps as for doubles:
+// the shuffle leaves (x0 x1 x4 x5 x2 x3 x6 x7), which rows puts in order.
+__attribute__((target("avx2,fma"))) inline __m256 rows(__m256 v)
+{
+  return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(v), _MM_SHUFFLE(3, 1, 2, 0)));
+}
+
+__attribute__((target("avx2,fma"))) void unpackMultiplyAddPairsAvx2(float* __restrict pairs, float* __restrict f,
+                                                                     const float* __restrict a,
+                                                                     const float* __restrict acc, int H)
+{
+  const __m256 sign = _mm256_set1_ps(-0.0f);
+  for (int k = 0; k < H; k += 8)
+  {
+    const __m256 lo = _mm256_loadu_ps(pairs + 2 * k), hi = _mm256_loadu_ps(pairs + 2 * k + 8);
+    const __m256 br = rows(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m256 bi = _mm256_xor_ps(sign, rows(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))));
+    _mm256_storeu_ps(f + k, br);
+    _mm256_storeu_ps(f + H + k, bi);
+    const __m256 ar = _mm256_loadu_ps(a + k), ai = _mm256_loadu_ps(a + H + k);
+    const __m256 re = _mm256_fnmadd_ps(ai, bi, _mm256_fmadd_ps(ar, br, _mm256_loadu_ps(acc + k)));
+    const __m256 im =
+      _mm256_xor_ps(sign, _mm256_fmadd_ps(ai, br, _mm256_fmadd_ps(ar, bi, _mm256_loadu_ps(acc + H + k))));
+    const __m256 low = _mm256_unpacklo_ps(re, im), high = _mm256_unpackhi_ps(re, im);
+    _mm256_storeu_ps(pairs + 2 * k, _mm256_permute2f128_ps(low, high, 0x20));
+    _mm256_storeu_ps(pairs + 2 * k + 8, _mm256_permute2f128_ps(low, high, 0x31));
+  }
+}
+
 // The AVX2 registers of each sample type, for the runs of products below.
 template <typename T> struct Avx2;
 
@@ -191,6 +262,104 @@ __attribute__((target("avx2,fma"))) void runAvx2(T* acc, const T* a, long aStrid
   }
 }
 
+// K history blocks x_j (1 to 4) into two sums at once: acc takes a_j x_j and
+// next a_(j+1) x_j, each rounded as runAvx2 rounds it (the first of each
+// sum a product alone when Start). Each x_j is loaded once for both, and
+// each a_(j+1) once for next and, one step on, for acc. Without NextLast
+// next takes no product of the last x_j.
+template <typename T, int K, bool Start, bool NextLast>
+__attribute__((target("avx2,fma"))) void ringPairAvx2(T* __restrict acc, T* __restrict next, const T* __restrict a,
+                                                       long aStride, const T* const* xp, int H)
+{
+  using A = Avx2<T>;
+  for (int k = 0; k < H; k += A::lanes)
+  {
+    typename A::V re, im, nextRe, nextIm;
+    if (!Start)
+    {
+      re = A::load(acc + k);
+      im = A::load(acc + H + k);
+      nextRe = A::load(next + k);
+      nextIm = A::load(next + H + k);
+    }
+    auto ar = A::load(a + k), ai = A::load(a + H + k);
+#pragma GCC unroll 4
+    for (int j = 0; j < K; ++j)
+    {
+      const auto xr = A::load(xp[j] + k), xi = A::load(xp[j] + H + k);
+      if (Start && j == 0)
+      {
+        re = A::fnmadd(ai, xi, A::mul(ar, xr));
+        im = A::fmadd(ai, xr, A::mul(ar, xi));
+      }
+      else
+      {
+        re = A::fnmadd(ai, xi, A::fmadd(ar, xr, re));
+        im = A::fmadd(ai, xr, A::fmadd(ar, xi, im));
+      }
+      if (j + 1 < K || NextLast)
+      {
+        ar = A::load(a + (j + 1) * aStride + k);
+        ai = A::load(a + (j + 1) * aStride + H + k);
+        if (Start && j == 0)
+        {
+          nextRe = A::fnmadd(ai, xi, A::mul(ar, xr));
+          nextIm = A::fmadd(ai, xr, A::mul(ar, xi));
+        }
+        else
+        {
+          nextRe = A::fnmadd(ai, xi, A::fmadd(ar, xr, nextRe));
+          nextIm = A::fmadd(ai, xr, A::fmadd(ar, xi, nextIm));
+        }
+      }
+    }
+    A::store(acc + k, re);
+    A::store(acc + H + k, im);
+    if (!Start || K > 1 || NextLast)
+    {
+      A::store(next + k, nextRe);
+      A::store(next + H + k, nextIm);
+    }
+  }
+}
+
+template <typename T, int K>
+__attribute__((target("avx2,fma"))) void ringPairAvx2(T* acc, T* next, const T* a, long aStride, const T* const* xp,
+                                                       int H, bool start, bool nextLast)
+{
+  if (start)
+    nextLast ? ringPairAvx2<T, K, true, true>(acc, next, a, aStride, xp, H)
+             : ringPairAvx2<T, K, true, false>(acc, next, a, aStride, xp, H);
+  else
+    nextLast ? ringPairAvx2<T, K, false, true>(acc, next, a, aStride, xp, H)
+             : ringPairAvx2<T, K, false, false>(acc, next, a, aStride, xp, H);
+}
+
+// Both sums of qvxMultiplyAddRingPair, bins 1 .. H-1, four history blocks
+// per pass over the bins.
+template <typename T>
+__attribute__((target("avx2,fma"))) void ringPairAvx2(T* acc, T* next, const T* a, const T* history, int front, int P,
+                                                       int count, int M)
+{
+  const int H = M / 2;
+  for (int i = 0, j = front; i < count; i += 4)
+  {
+    const int K = count - i < 4 ? count - i : 4;
+    const T* xp[4];
+    for (int g = 0; g < K; ++g, j = j + 1 == P ? 0 : j + 1)
+      xp[g] = history + static_cast<long>(j) * M;
+    const T* ai = a + static_cast<long>(i) * M;
+    const bool start = i == 0, nextLast = i + K < count;
+    switch (K)
+    {
+    case 4: ringPairAvx2<T, 4>(acc, next, ai, M, xp, H, start, nextLast); break;
+    case 3: ringPairAvx2<T, 3>(acc, next, ai, M, xp, H, start, nextLast); break;
+    case 2: ringPairAvx2<T, 2>(acc, next, ai, M, xp, H, start, nextLast); break;
+    default: ringPairAvx2<T, 1>(acc, next, ai, M, xp, H, start, nextLast); break;
+    }
+  }
+}
+
 bool hasAvx2Fma()
 {
   // Asked once; the answer cannot change while the program runs.
@@ -268,6 +437,24 @@ void qvxMultiplyAddRun(double* acc, const double* a, long aStride, const double*
     runOneByOne(acc, a, aStride, b, bStride, count, H, start);
 }
 
+void qvxUnpackMultiplyAddPairs(float* __restrict pairs, float* __restrict f, const float* __restrict a,
+                               const float* __restrict acc, int H)
+{
+  if (hasAvx2Fma())
+    unpackMultiplyAddPairsAvx2(pairs, f, a, acc, H);
+  else
+    unpackMultiplyAddPairsSse2(pairs, f, a, acc, H);
+}
+
+void qvxUnpackMultiplyAddPairs(double* __restrict pairs, double* __restrict f, const double* __restrict a,
+                               const double* __restrict acc, int H)
+{
+  if (hasAvx2Fma())
+    unpackMultiplyAddPairsAvx2(pairs, f, a, acc, H);
+  else
+    unpackMultiplyAddPairsSse2(pairs, f, a, acc, H);
+}
+
 void qvxMultiplyAddBinsSse2(float* __restrict acc, const float* __restrict a, const float* __restrict b, int H)
 {
   multiplyAddSse2(acc, a, b, H);
@@ -276,4 +463,61 @@ void qvxMultiplyAddBinsSse2(float* __restrict acc, const float* __restrict a, co
 void qvxMultiplyAddBinsSse2(double* __restrict acc, const double* __restrict a, const double* __restrict b, int H)
 {
   multiplyAddSse2(acc, a, b, H);
+}
+
+void qvxUnpackMultiplyAddPairsSse2(float* __restrict pairs, float* __restrict f, const float* __restrict a,
+                                   const float* __restrict acc, int H)
+{
+  unpackMultiplyAddPairsSse2(pairs, f, a, acc, H);
+}
+
+void qvxUnpackMultiplyAddPairsSse2(double* __restrict pairs, double* __restrict f, const double* __restrict a,
+                                   const double* __restrict acc, int H)
+{
+  unpackMultiplyAddPairsSse2(pairs, f, a, acc, H);
+}
+
+namespace
+{
+template <typename T>
+void ringPair(T* acc, T* next, const T* a, const T* history, int front, int P, int count, int M)
+{
+  if (count < 2 || !hasAvx2Fma())
+  {
+    qvxMultiplyAddRing(acc, a, history, front, P, count, M, true);
+    qvxMultiplyAddRing(next, a + M, history, front, P, count - 1, M, true);
+    return;
+  }
+  // DC and Nyquist in the order of i, as qvxMultiplyAddRing sums them.
+  const int H = M / 2;
+  T dc = 0, nyquist = 0, nextDc = 0, nextNyquist = 0;
+  for (int i = 0, j = front; i < count; ++i, j = j + 1 == P ? 0 : j + 1)
+  {
+    const T* x = history + static_cast<long>(j) * M;
+    dc += a[static_cast<long>(i) * M] * x[0];
+    nyquist += a[static_cast<long>(i) * M + H] * x[H];
+    if (i + 1 < count)
+    {
+      nextDc += a[static_cast<long>(i + 1) * M] * x[0];
+      nextNyquist += a[static_cast<long>(i + 1) * M + H] * x[H];
+    }
+  }
+  ringPairAvx2(acc, next, a, history, front, P, count, M);
+  acc[0] = dc;
+  acc[H] = nyquist;
+  next[0] = nextDc;
+  next[H] = nextNyquist;
+}
+} // namespace
+
+void qvxMultiplyAddRingPair(float* acc, float* next, const float* a, const float* history, int front, int P, int count,
+                            int M)
+{
+  ringPair(acc, next, a, history, front, P, count, M);
+}
+
+void qvxMultiplyAddRingPair(double* acc, double* next, const double* a, const double* history, int front, int P,
+                            int count, int M)
+{
+  ringPair(acc, next, a, history, front, P, count, M);
 }

@@ -32,6 +32,18 @@ void qvxMultiplyAddRun(float* acc, const float* a, long aStride, const float* b,
 void qvxMultiplyAddRun(double* acc, const double* a, long aStride, const double* b, long bStride, int count, int H,
                        bool start);
 
+// A block's last product, taken between its two transforms in one pass
+// (see FFTReal::forwardPairs): pairs holds a forward transform's bins as
+// (re, im) pairs. f gets them in the packed layout and pairs becomes
+// acc + a x f as pairs, every bin rounded as qvxMultiplyAddBins rounds it,
+// ready for the inverse transform: one pass where unpacking, the product and
+// packing took three. Bins 0 and H (DC and Nyquist) are the caller's: f[0],
+// f[H], pairs[0] and pairs[1] are left wrong, pairs[2H] on untouched.
+void qvxUnpackMultiplyAddPairs(float* __restrict pairs, float* __restrict f, const float* __restrict a,
+                               const float* __restrict acc, int H);
+void qvxUnpackMultiplyAddPairs(double* __restrict pairs, double* __restrict f, const double* __restrict a,
+                               const double* __restrict acc, int H);
+
 // The sum of a partitioned convolution: acc = (start ? 0 : acc) + sum over
 // i < count of a_i x x_i, with a_i = a + i M and x_i the history ring's entry
 // (front + i) mod P, x_j = history + j M. The ring's stretch is taken as at
@@ -58,6 +70,20 @@ inline void qvxMultiplyAddRing(T* acc, const T* a, const T* history, int front, 
   }
 }
 
-// The SSE2 form alone, whatever the processor has (for tests).
+// Two sums of the ring at once, for a block and the one after it: acc as
+// qvxMultiplyAddRing(acc, a, history, front, P, count, M, true) and next as
+// qvxMultiplyAddRing(next, a + M, history, front, P, count - 1, M, true),
+// bit for bit, in one pass that reads each history block once for both
+// (count >= 1; next is left as it was when count is 1).
+void qvxMultiplyAddRingPair(float* acc, float* next, const float* a, const float* history, int front, int P, int count,
+                            int M);
+void qvxMultiplyAddRingPair(double* acc, double* next, const double* a, const double* history, int front, int P,
+                            int count, int M);
+
+// The SSE2 forms alone, whatever the processor has (for tests).
 void qvxMultiplyAddBinsSse2(float* __restrict acc, const float* __restrict a, const float* __restrict b, int H);
 void qvxMultiplyAddBinsSse2(double* __restrict acc, const double* __restrict a, const double* __restrict b, int H);
+void qvxUnpackMultiplyAddPairsSse2(float* __restrict pairs, float* __restrict f, const float* __restrict a,
+                                   const float* __restrict acc, int H);
+void qvxUnpackMultiplyAddPairsSse2(double* __restrict pairs, double* __restrict f, const double* __restrict a,
+                                   const double* __restrict acc, int H);

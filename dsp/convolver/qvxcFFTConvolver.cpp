@@ -28,11 +28,12 @@ void mixInto(T* __restrict wetSamples, const T* __restrict drySamples, int frame
 
 template <typename T, int Q, int log2N, int N>
 qvxcFFTConvolver<T, Q, log2N, N>::qvxcFFTConvolver()
-  : m_inputRamp{0, 0}, m_pFFT(nullptr), m_sampleIndex{0, 0}, m_partitionCount(0), m_inputFront{0, 0},
+  : m_inputRamp{0, 0}, m_pFFT(nullptr), m_groupAt{nullptr, nullptr}, m_groupEnd{nullptr, nullptr},
+    m_partitionCount(0), m_inputFront{0, 0},
     m_channelCount(0),
     // Owners set the mix before they process; until then the dry signal passes.
-    m_wetGain(0.0f), m_dryGain(1.0f), m_headBlock(N), m_headPartitions(0), m_expectedBlock(0),
-    m_longestBlock(0), m_headFront{0, 0}, m_olderReady{false, false}
+    m_wetGain(0.0f), m_dryGain(1.0f), m_sampleWet(0), m_headBlock(N), m_headPartitions(0), m_expectedBlock(0),
+    m_longestBlock(0), m_headFront{0, 0}, m_olderAt{nullptr, nullptr}, m_nextBegun{false, false}
 {
   std::memset(&m_params, 0, sizeof m_params);
   m_pFFT = new FFTReal<T>(N);
@@ -55,6 +56,7 @@ void qvxcFFTConvolver<T, Q, log2N, N>::setMix(float amount)
   const double p = static_cast<double>(amount) * static_cast<double>(0.1f);
   m_wetGain = static_cast<float>(p);
   m_dryGain = static_cast<float>(1.0 - static_cast<double>(m_wetGain));
+  m_sampleWet = T(m_wetGain);
 }
 
 template <typename T, int Q, int log2N, int N>
@@ -62,16 +64,15 @@ void qvxcFFTConvolver<T, Q, log2N, N>::reset()
 {
   for (int c = 0; c < 2; ++c)
   {
-    qvxZeroSamples(m_groupIn[c]);
-    qvxZeroSamples(m_groupOut[c]);
+    qvxZeroSamples(m_group[c]);
     qvxZeroSamples(m_inputSpectrumStore[c]);
     // Whole capacity, fill kept: both paths keep their timing.
     m_inFifo[c].clear();
     m_outFifo[c].clear();
     m_inputRamp[c] = 0;
-    // the per-sample path starts a group, as after a load
-    m_sampleIndex[c] = 0;
   }
+  // the per-sample path starts a group, as after a load
+  restartGroups();
   // As a load leaves it: the first block of another count switches again,
   // restarting the input ramp where a fresh convolver restarts it.
   if (m_channelCount > 0)
@@ -80,6 +81,16 @@ void qvxcFFTConvolver<T, Q, log2N, N>::reset()
   clearHead();
   // the half-rate mode's filters hold sound too
   m_half.clearHistory();
+}
+
+template <typename T, int Q, int log2N, int N>
+void qvxcFFTConvolver<T, Q, log2N, N>::restartGroups()
+{
+  for (int c = 0; c < 2; ++c)
+  {
+    m_groupAt[c] = m_group[c].data();
+    m_groupEnd[c] = m_group[c].data() + m_group[c].capacity();
+  }
 }
 
 template <typename T, int Q, int log2N, int N>
@@ -100,7 +111,8 @@ void qvxcFFTConvolver<T, Q, log2N, N>::clearHead()
   for (int c = 0; c < 2; ++c)
   {
     qvxZeroSamples(m_headHistory[c]);
-    m_olderReady[c] = false;
+    m_olderAt[c] = nullptr;
+    m_nextBegun[c] = false;
   }
 }
 
@@ -189,11 +201,8 @@ void qvxcFFTConvolver<T, Q, log2N, N>::partitionImpulse(const T* left, const T* 
 
   // A new stream for the per-sample path.
   for (int c = 0; c < 2; ++c)
-  {
-    m_sampleIndex[c] = 0;
-    m_groupIn[c].allocate(B);
-    m_groupOut[c].allocate(B);
-  }
+    m_group[c].allocate(B);
+  restartGroups();
 
   // A length that is a multiple of B gets a last partition of zeros, an empty
   // impulse one partition of zeros: P >= 1 whenever an impulse is prepared.
@@ -355,7 +364,9 @@ void qvxcFFTConvolver<T, Q, log2N, N>::partitionHead(const T* left, const T* rig
     m_headSpectra[c].allocate(P * M);
     m_headHistory[c].allocate(P * M);
     m_headFront[c] = 0;
-    m_olderReady[c] = false;
+    m_olderAt[c] = nullptr;
+    m_nextOlder[c].grow(M);
+    m_nextBegun[c] = false;
     const T* h = c == 0 ? left : right;
     for (int k = 0; k < P; ++k)
     {
@@ -383,32 +394,55 @@ void qvxcFFTConvolver<T, Q, log2N, N>::partitionHead(const T* left, const T* rig
 }
 
 template <typename T, int Q, int log2N, int N>
-void qvxcFFTConvolver<T, Q, log2N, N>::sumOlder(int channel, T* acc)
+const T* qvxcFFTConvolver<T, Q, log2N, N>::sumOlder(int channel, T* acc)
 {
   const int P = m_headPartitions, M = 2 * m_headBlock;
   if (P <= 1)
   {
     std::memset(static_cast<void*>(acc), 0, sizeof(T) * static_cast<std::size_t>(M));
-    return;
+    return acc;
   }
   // Partition k meets the block k back; the newest block so far is the one
   // before the block under way. The first product starts the sum (a zero's
   // sign aside, which the overlap-add into the zeroed stream takes away).
-  qvxMultiplyAddRing(acc, m_headSpectra[channel].data() + M, m_headHistory[channel].data(), m_headFront[channel], P,
-                     P - 1, M, true);
+  const T* a1 = m_headSpectra[channel].data() + M;
+  const T* history = m_headHistory[channel].data();
+  const int front = m_headFront[channel];
+  T* next = m_nextOlder[channel].data();
+  if (m_nextBegun[channel])
+  {
+    // The block before began this sum without the block it had not yet
+    // seen, the newest here: that one meets partition 1 last, in place.
+    qvxMultiplyAddRing(next, a1, history, front, P, 1, M, false);
+    m_nextBegun[channel] = false;
+    return next;
+  }
+  // The next block meets the same older blocks one partition further on:
+  // both sums in one pass read each history block once, for half the loads.
+  qvxMultiplyAddRingPair(acc, next, a1, history, front, P, P - 1, M);
+  m_nextBegun[channel] = P > 2;
+  return acc;
 }
 
 namespace
 {
-// acc += a x b, bins DC and Nyquist kept apart (see qvxSpectrumMac.h).
+// y = the inverse transform of acc + a x b, with b the forward transform of
+// x, which b keeps: the product done on the transforms' own pairs in the
+// pass that unpacks b (see qvxUnpackMultiplyAddPairs), DC and Nyquist apart.
 template <typename T>
-void addProduct(T* acc, const T* a, const T* b, int H)
+void transformMultiplyAddBack(FFTReal<T>& fft, const T* x, T* b, const T* a, const T* acc, T* y)
 {
-  const T dc = acc[0] + a[0] * b[0];
-  const T nyquist = acc[H] + a[H] * b[H];
-  qvxMultiplyAddBins(acc, a, b, H);
-  acc[0] = dc;
-  acc[H] = nyquist;
+  const int H = fft.getLength() / 2;
+  T* pairs = fft.forwardPairs(x);
+  const T dc = pairs[0], nyquist = pairs[2 * H];
+  qvxUnpackMultiplyAddPairs(pairs, b, a, acc, H);
+  b[0] = dc;
+  b[H] = nyquist;
+  pairs[0] = acc[0] + a[0] * dc;
+  pairs[1] = 0;
+  pairs[2 * H] = acc[H] + a[H] * nyquist;
+  pairs[2 * H + 1] = 0;
+  fft.inversePairs(y);
 }
 } // namespace
 
@@ -416,12 +450,8 @@ template <typename T, int Q, int log2N, int N>
 void qvxcFFTConvolver<T, Q, log2N, N>::headBlock(const T* block, int channel, T* y)
 {
   const int P = m_headPartitions, Bh = m_headBlock, M = 2 * Bh;
-  T* acc = m_fftScratch.data();
-  if (m_olderReady[channel])
-    std::memcpy(static_cast<void*>(acc), m_olderSum[channel].data(), sizeof(T) * static_cast<std::size_t>(M));
-  else
-    sumOlder(channel, acc);
-  m_olderReady[channel] = false;
+  const T* acc = m_olderAt[channel] ? m_olderAt[channel] : sumOlder(channel, m_fftScratch.data());
+  m_olderAt[channel] = nullptr;
 
   // The oldest history entry becomes the newest: no spectrum is copied.
   int& front = m_headFront[channel];
@@ -429,28 +459,21 @@ void qvxcFFTConvolver<T, Q, log2N, N>::headBlock(const T* block, int channel, T*
   T* padded = m_padded.data();
   std::memcpy(static_cast<void*>(padded), block, sizeof(T) * static_cast<std::size_t>(Bh));
   T* x = m_headHistory[channel].data() + static_cast<long long>(front) * M;
-  m_pHeadFFT->forward(padded, x);
-  addProduct(acc, m_headSpectra[channel].data(), x, Bh);
-  m_pHeadFFT->inverse(acc, y);
+  transformMultiplyAddBack(*m_pHeadFFT, padded, x, m_headSpectra[channel].data(), acc, y);
 }
 
 template <typename T, int Q, int log2N, int N>
 void qvxcFFTConvolver<T, Q, log2N, N>::headPart(const T* block, int part, int channel, T* y)
 {
-  const int Bh = m_headBlock, M = 2 * Bh;
-  if (!m_olderReady[channel])
-  {
-    sumOlder(channel, m_olderSum[channel].data());
-    m_olderReady[channel] = true;
-  }
+  const int Bh = m_headBlock;
+  if (!m_olderAt[channel])
+    m_olderAt[channel] = sumOlder(channel, m_olderSum[channel].data());
   T* padded = m_padded.data();
   std::memcpy(static_cast<void*>(padded), block, sizeof(T) * static_cast<std::size_t>(part));
   std::memset(static_cast<void*>(padded + part), 0, sizeof(T) * static_cast<std::size_t>(Bh - part));
-  m_pHeadFFT->forward(padded, y);
-  T* acc = m_fftScratch.data();
-  std::memcpy(static_cast<void*>(acc), m_olderSum[channel].data(), sizeof(T) * static_cast<std::size_t>(M));
-  addProduct(acc, m_headSpectra[channel].data(), y, Bh);
-  m_pHeadFFT->inverse(acc, y);
+  // The part's spectrum is not kept: the scratch takes it.
+  transformMultiplyAddBack(*m_pHeadFFT, padded, m_fftScratch.data(), m_headSpectra[channel].data(),
+                           m_olderAt[channel], y);
 }
 
 template <typename T, int Q, int log2N, int N>
@@ -598,23 +621,29 @@ void qvxcFFTConvolver<T, Q, log2N, N>::process(T** buffers, int frames, int chan
 template <typename T, int Q, int log2N, int N>
 T qvxcFFTConvolver<T, Q, log2N, N>::processSample(T x, int channel, int channels)
 {
-  if (!this->m_enabled || channel < 0 || channel > 1)
+  if (!this->m_enabled || channel < 0 || channel > 1) [[unlikely]]
     return 0;
   // No impulse prepared yet: the wet path is silent and nothing advances.
   // (partitionImpulse makes the groups before it counts the partitions.)
-  if (m_partitionCount == 0)
+  if (m_partitionCount == 0) [[unlikely]]
     return 0;
 
-  T g = m_inputRamp[channel];
-  g = g < T(1) ? T(g + 0.001) : T(1);
-  m_inputRamp[channel] = g;
+  // Once at 1 the gain is left alone (x times 1 is x): the ramp done costs
+  // no store per sample.
+  T& g = m_inputRamp[channel];
+  if (g < T(1))
+  {
+    g = T(g + 0.001);
+    x *= g;
+  }
 
-  const int i = m_sampleIndex[channel];
-  m_groupIn[channel].data()[i] = g * x;
-  // Written and read at the same index: the result comes from the previous group.
-  const T result = m_groupOut[channel].data()[i] * T(m_wetGain);
-
-  if (++m_sampleIndex[channel] == B)
+  // Read before it is written: the result comes from the previous group,
+  // convolved where it was gathered.
+  T* slot = m_groupAt[channel];
+  const T result = *slot * m_sampleWet;
+  *slot++ = x;
+  m_groupAt[channel] = slot;
+  if (slot == m_groupEnd[channel])
     endGroup(channel, channels);
   return result;
 }
@@ -622,9 +651,8 @@ T qvxcFFTConvolver<T, Q, log2N, N>::processSample(T x, int channel, int channels
 template <typename T, int Q, int log2N, int N>
 void qvxcFFTConvolver<T, Q, log2N, N>::endGroup(int channel, int channels)
 {
-  convolveBlock(m_groupIn[channel].data(), B, channel, channels);
-  std::memcpy(static_cast<void*>(m_groupOut[channel].data()), m_groupIn[channel].data(), sizeof(T) * B);
-  m_sampleIndex[channel] = 0;
+  convolveBlock(m_group[channel].data(), B, channel, channels);
+  m_groupAt[channel] = m_group[channel].data();
 }
 
 template <typename T, int Q>

@@ -114,9 +114,9 @@ public:
   qvxcSampleBuffer<T> m_fftScratch;               // N values of transform work space
   T m_inputRamp[2];                               // per channel, processSample's fade-in gain
   FFTReal<T>* m_pFFT;                             // real FFT of length N, owned
-  int32_t m_sampleIndex[2];                       // per channel, processSample's position in its group
-  qvxcSampleBuffer<T> m_groupIn[2];               // per channel, the group being gathered
-  qvxcSampleBuffer<T> m_groupOut[2];              // per channel, the convolved group being played
+  qvxcSampleBuffer<T> m_group[2];                 // per channel, B: the group being gathered over the convolved one being played
+  T* m_groupAt[2];                                // per channel, processSample's next slot in m_group
+  T* m_groupEnd[2];                               // per channel, the end of m_group's B samples
   qvxFifo<T> m_inFifo[2];                         // per channel, input short of a whole block
   qvxcSampleBuffer<T> m_blockOut[2];              // per channel, N time samples of one block's result
   qvxFifo<T> m_outFifo[2];                        // per channel, the overlap-add output stream
@@ -129,6 +129,7 @@ public:
   int32_t m_channelCount;                         // channel count of the last block call; 0 before any
   float m_wetGain;                                // set by setMix
   float m_dryGain;                                // set by setMix
+  T m_sampleWet;                                  // m_wetGain in T, for processSample
   qvxcSampleBuffer<T> m_dry[2];                   // per channel, process's copy of the dry block
   std::array<qvxConvolverTail<T>, MAX_TAILS> m_tails;   // the impulse past the head, the first m_tailCount in use
   int32_t m_tailCount;                            // 0 for impulses the head covers
@@ -144,7 +145,9 @@ public:
   qvxcSampleBuffer<T> m_headHistory[2];           // per channel, a ring of the last input block spectra
   int32_t m_headFront[2];                         // per channel, ring index of the newest block
   qvxcSampleBuffer<T> m_olderSum[2];              // per channel, 2 Bh: the current block's products of older blocks
-  bool m_olderReady[2];                           // per channel, m_olderSum holds them for the block under way
+  const T* m_olderAt[2];                          // per channel, where they lie for the block under way; null till summed
+  qvxcSampleBuffer<T> m_nextOlder[2];             // per channel, 2 Bh: the next block's products of older blocks but its newest
+  bool m_nextBegun[2];                            // per channel, m_nextOlder holds them for the block after the one under way
   qvxcSampleBuffer<T> m_partOut[2];               // per channel, 2 Bh: a block's part so far, convolved
 
 private:
@@ -156,6 +159,8 @@ private:
   // the next group. Kept out of line so that the per-sample path stays a
   // leaf with nothing to save and restore.
   [[gnu::noinline]] void endGroup(int channel, int channels);
+  // processSample's groups start afresh.
+  void restartGroups();
   void resetFifos();
   void clearTails();
   void clearHead();
@@ -172,8 +177,11 @@ private:
   // The block under way holds `part` samples so far: y gets what they and the
   // older blocks give its first samples.
   void headPart(const T* block, int part, int channel, T* y);
-  // acc = the products of partitions 1 .. of the older blocks, for the block under way.
-  void sumOlder(int channel, T* acc);
+  // The products of partitions 1 .. of the older blocks, for the block under
+  // way: in acc, or where the block before began them (returned either way).
+  // Called once per block, before the block enters the history; every other
+  // call begins the next block's sum in the same pass.
+  const T* sumOlder(int channel, T* acc);
 };
 
 // Every instance the factory can create.

@@ -155,3 +155,93 @@ TEST(SpectrumMac, RingSumFormsThePartitionedSum)
       EXPECT_NEAR(got[size_t(H)], want[size_t(H)], 1e-14) << "Nyquist, front " << c.front << " count " << c.count;
     }
 }
+
+// The pass between the transforms is the three passes it replaces, bit for
+// bit in each form: the pairs unpacked to the packed rows (-Im stored), the
+// multiply-add of the same form, and the sum packed back to pairs.
+TEST(SpectrumMac, PairsPassIsUnpackMultiplyAddPack)
+{
+  const auto check = [](auto zero, auto pass, auto mac, const char* name) {
+    using T = decltype(zero);
+    for (int H : {16, 48, 768})
+    {
+      qvxGolden::Noise noise(static_cast<uint32_t>(H) + 3);
+      std::vector<T> pairs(size_t(2 * H + 2)), a(size_t(2 * H)), acc(size_t(2 * H));
+      for (T& v : pairs)
+        v = T(noise.next());
+      for (T& v : a)
+        v = T(noise.next());
+      for (T& v : acc)
+        v = T(noise.next());
+      std::vector<T> unpacked(size_t(2 * H)), wantPairs = pairs;
+      for (int k = 0; k < H; ++k)
+      {
+        unpacked[size_t(k)] = pairs[size_t(2 * k)];
+        unpacked[size_t(H + k)] = -pairs[size_t(2 * k + 1)];
+      }
+      std::vector<T> sum = acc;
+      mac(sum.data(), a.data(), unpacked.data(), H);
+      for (int k = 0; k < H; ++k)
+      {
+        wantPairs[size_t(2 * k)] = sum[size_t(k)];
+        wantPairs[size_t(2 * k + 1)] = -sum[size_t(H + k)];
+      }
+      std::vector<T> gotPairs = pairs, got(size_t(2 * H), T(99));
+      pass(gotPairs.data(), got.data(), a.data(), acc.data(), H);
+      // Bin 0 (DC with Nyquist) is the caller's; past the bins nothing moves.
+      for (int k = 1; k < H; ++k)
+      {
+        ASSERT_EQ(got[size_t(k)], unpacked[size_t(k)]) << name << " H " << H << " bin " << k;
+        ASSERT_EQ(got[size_t(H + k)], unpacked[size_t(H + k)]) << name << " H " << H << " bin " << k;
+        ASSERT_EQ(gotPairs[size_t(2 * k)], wantPairs[size_t(2 * k)]) << name << " H " << H << " bin " << k;
+        ASSERT_EQ(gotPairs[size_t(2 * k + 1)], wantPairs[size_t(2 * k + 1)]) << name << " H " << H << " bin " << k;
+      }
+      EXPECT_EQ(gotPairs[size_t(2 * H)], pairs[size_t(2 * H)]) << name << " H " << H;
+      EXPECT_EQ(gotPairs[size_t(2 * H + 1)], pairs[size_t(2 * H + 1)]) << name << " H " << H;
+    }
+  };
+  using F = float;
+  using D = double;
+  check(F(0), [](F* p, F* f, const F* a, const F* c, int H) { qvxUnpackMultiplyAddPairs(p, f, a, c, H); },
+        [](F* s, const F* a, const F* b, int H) { qvxMultiplyAddBins(s, a, b, H); }, "picked, float");
+  check(F(0), [](F* p, F* f, const F* a, const F* c, int H) { qvxUnpackMultiplyAddPairsSse2(p, f, a, c, H); },
+        [](F* s, const F* a, const F* b, int H) { qvxMultiplyAddBinsSse2(s, a, b, H); }, "sse2, float");
+  check(D(0), [](D* p, D* f, const D* a, const D* c, int H) { qvxUnpackMultiplyAddPairs(p, f, a, c, H); },
+        [](D* s, const D* a, const D* b, int H) { qvxMultiplyAddBins(s, a, b, H); }, "picked, double");
+  check(D(0), [](D* p, D* f, const D* a, const D* c, int H) { qvxUnpackMultiplyAddPairsSse2(p, f, a, c, H); },
+        [](D* s, const D* a, const D* b, int H) { qvxMultiplyAddBinsSse2(s, a, b, H); }, "sse2, double");
+}
+
+// The two sums in one pass are the two ring sums, bit for bit: acc with the
+// partitions from a, next with those from a + M and one history block
+// fewer, wherever the stretch begins, wrapping or not, from the shortest
+// stretch to runs past the four held at once.
+TEST(SpectrumMac, RingPairIsTwoRingSums)
+{
+  const auto check = [](auto zero) {
+    using T = decltype(zero);
+    const int H = 48, M = 2 * H, P = 11;
+    qvxGolden::Noise noise(17);
+    std::vector<T> a(size_t((P + 1) * M)), history(size_t(P * M));
+    for (T& v : a)
+      v = T(noise.next());
+    for (T& v : history)
+      v = T(noise.next());
+    const struct
+    {
+      int front, count;
+    } cases[] = {{0, 1}, {3, 2}, {10, 2}, {0, 5}, {7, 6}, {2, 9}, {9, 11}, {0, 11}};
+    for (const auto& c : cases)
+    {
+      std::vector<T> wantAcc(size_t(M), T(7)), wantNext(size_t(M), T(7));
+      qvxMultiplyAddRing(wantAcc.data(), a.data(), history.data(), c.front, P, c.count, M, true);
+      qvxMultiplyAddRing(wantNext.data(), a.data() + M, history.data(), c.front, P, c.count - 1, M, true);
+      std::vector<T> acc(size_t(M), T(7)), next(size_t(M), T(7));
+      qvxMultiplyAddRingPair(acc.data(), next.data(), a.data(), history.data(), c.front, P, c.count, M);
+      EXPECT_EQ(acc, wantAcc) << sizeof(T) << " front " << c.front << " count " << c.count;
+      EXPECT_EQ(next, wantNext) << sizeof(T) << " front " << c.front << " count " << c.count;
+    }
+  };
+  check(0.0f);
+  check(0.0);
+}

@@ -465,14 +465,15 @@ TYPED_TEST(ConvolverBehaviour, DisabledPerSamplePathHoldsItsPlace)
     conv.processSample(T(1), 0, 2);
     conv.processSample(T(1), 0, 2);
     conv.processSample(T(1), 1, 2);
-    EXPECT_EQ(conv.m_sampleIndex[0], 12);
-    EXPECT_EQ(conv.m_sampleIndex[1], 1);
+    const auto position = [&](int c) { return conv.m_groupAt[c] - conv.m_group[c].data(); };
+    EXPECT_EQ(position(0), 12);
+    EXPECT_EQ(position(1), 1);
     conv.m_enabled = false;
     EXPECT_EQ(conv.processSample(T(1), 0, 2), T(0));
-    EXPECT_EQ(conv.m_sampleIndex[0], 12);
+    EXPECT_EQ(position(0), 12);
     conv.m_enabled = true;
     conv.processSample(T(1), 0, 2);
-    EXPECT_EQ(conv.m_sampleIndex[0], 13);
+    EXPECT_EQ(position(0), 13);
   });
 }
 
