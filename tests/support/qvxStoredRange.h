@@ -28,7 +28,8 @@ using qvxModuleHarness::Image;
 // A setting of one kind: its word in the record and its control's range.
 // `before` edits the record first where the setting only sounds with help
 // (a band's scale needs a band gain); `loudest` bounds the sine's peak at
-// either end of the range.
+// either end of the range; `level` is the sine's (a gate closes on a quiet
+// one).
 struct Field {
     const char* kind;
     const char* name;
@@ -37,6 +38,7 @@ struct Field {
     float highest;
     std::function<void(Image&)> before = nullptr;
     double loudest = 1e3;
+    double level = 1.0;
 };
 
 // Damaged words: far and just beyond both ends, NaN and both infinities.
@@ -52,7 +54,8 @@ inline float runAs(const Field& f, float word)
     return std::clamp(qvxSanitizedFloat(word), f.lowest, f.highest);
 }
 
-// A quarter of a second of the sine at the module's rate through a fresh
+// A quarter of a second of the sine (at 0 dBFS unless the field says) at
+// the module's rate through a fresh
 // module of the kind whose record holds `word` at the field's offset.
 template <typename T, int Q>
 std::vector<double> sineThrough(Bench<T, Q>& bench, const Field& f, float word, std::vector<uint8_t>* record)
@@ -67,7 +70,7 @@ std::vector<double> sineThrough(Bench<T, Q>& bench, const Field& f, float word, 
     const double rate = bench.internalRate();
     std::vector<double> x(size_t(rate / 4));
     for (size_t i = 0; i < x.size(); ++i)
-        x[i] = std::sin(2 * M_PI * 1000 * double(i) / rate);
+        x[i] = f.level * std::sin(2 * M_PI * 1000 * double(i) / rate);
     std::vector<double> y = bench.render(*m, x, 256);
     if (record)
         *record = bench.record(*m);
