@@ -34,6 +34,7 @@ TYPED_TEST(ModulationStoredRange, EachSettingSoundsAsTheNearestEndOfItsRange)
         {"wah", "mix", 44, 0.0f, 100.0f},
         {"flanger", "mix", 24, 0.0f, 100.0f},
         {"flanger", "second mix", stageB + 24, 0.0f, 100.0f},
+        {"fx_tremolo", "depth", 4, 0.0f, 10.0f},
         {"delay2", "direct tap level", 0, 0.0f, 1.0f},
         {"delay2", "tap 1 level", 4, 0.0f, 1.0f, shortDelay},
         {"delay2", "feedback tap level", 8, 0.0f, 1.0f, shortDelay},
