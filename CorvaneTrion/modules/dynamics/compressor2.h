@@ -62,10 +62,10 @@ protected:
 };
 
 // The ratio the block takes: 1 / R, with R held at 0.01 or more so the slope
-// stays finite, and at the control's 10 or less.
+// stays finite.
 inline float compressor2Slope(float compression)
 {
-    return 1.0f / qvxStoredInRange(compression, 0.01f, 10.0f);
+    return 1.0f / (compression <= 0.01f ? 0.01f : compression);
 }
 
 // The threshold and output level as the compressors of this record run

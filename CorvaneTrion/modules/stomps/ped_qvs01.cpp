@@ -22,7 +22,6 @@ namespace {
 // stage a billion times harder than the knob's 10, and tuned the low passes
 // to negative frequencies.
 constexpr float kMaxGain = 10.0f;
-constexpr float kMaxMix = 100.0f;
 constexpr float kMaxLevelDb = 32.0f;
 
 void setReserved(ped_qvs01Reserved& r, float a, float b, int32_t c)
@@ -132,7 +131,9 @@ bool ped_qvs01<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
         return true;
     case ped_qvs01Ids::kMix: {
         s.mix = f;
-        const T v = T(qvxStoredInRange(f, 0.0f, kMaxMix));
+        // A mix beyond 0 .. 100 weighs wet and dry as it stands (150 gives
+        // 1.5 and -0.5): this pedal's mix is not held to its knob.
+        const T v = T(qvxSanitizedFloat(f));
         m_wet = v * T(0.01f);
         m_dry = T(1) - v * T(0.01f);
         return true;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
 #include "CorvaneTrion/modules/parts/stompFilterHistory.h"
 #include "CorvaneTrion/modules/parts/stompLevel.h"
 #include "CorvaneTrion/modules/stomps/stompRampedBlock.h"
@@ -15,6 +16,13 @@
 #include "dsp/filters/qvxcTaper.h"
 
 namespace {
+
+// The level is held to the control's 32 dB either way (the silence level stays
+// silence): a damaged record's level, held only at +96 dB, sounded far
+// beyond anything the control gives.
+constexpr float kMaxLevelDb = 32.0f;
+// The drive knob's top; the volume falls as the drive rises.
+constexpr float kMaxDrive = 10.0f;
 
 // The tone knob's shelf, positions falling from 1 to 0: the shelf sweeps down
 // to 36 Hz at the centre, where its gain is 0 dB, and back up.
@@ -133,7 +141,7 @@ bool ped_screamer<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
     case ped_screamerIds::kDrive:
     case ped_screamerIds::kDriveUnlisted:
         s.drive = f;
-        m_driveGain = (T(1) + T(qvxSanitizedFloat(f))) * T(10);
+        m_driveGain = (T(1) + T(qvxStoredInRange(f, 0.0f, kMaxDrive))) * T(10);
         this->setParameterFloat(ped_screamerIds::kVolumeUnlisted, qvxSanitizedFloat(s.volume));
         return true;
     case ped_screamerIds::kTone:
@@ -144,7 +152,8 @@ bool ped_screamer<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
     case ped_screamerIds::kVolume:
     case ped_screamerIds::kVolumeUnlisted: {
         s.volume = f;
-        const T dB = T(qvxSanitizedFloat(f)) - T(16) - T(0.25f) * T(qvxSanitizedFloat(s.drive));
+        const T dB = T(qvxStoredLevelInRange(f, -kMaxLevelDb, kMaxLevelDb)) - T(16) -
+                     T(0.25f) * T(qvxStoredInRange(s.drive, 0.0f, kMaxDrive));
         m_outputLevel = stompLevel(dB);
         return true;
     }

@@ -26,19 +26,17 @@ TYPED_TEST(DynamicsStoredRange, EachSettingSoundsAsTheNearestEndOfItsRange)
 {
     using T = typename TypeParam::Sample;
     constexpr double quiet = 1e-3;
-    // Below 1:1 the compressor expands: at 0.01, a hundredfold in dB above
-    // the threshold, which the control itself reaches.
-    constexpr double steepestExpansion = 1e5;
     const Field fields[] = {
         {"fx_noisegate", "custom frequency", 12, 10.0f, 22000.0f, closedGates, 1e3, quiet},
         {"fx_noisegate", "depth of gate 2", 36, -24.0f, 24.0f, closedGates, 1e3, quiet},
         {"fx_noisegate", "depth of gate 3", 40, -24.0f, 24.0f, closedGates, 1e3, quiet},
         {"fx_noisegate", "depth of gate 4", 44, -24.0f, 24.0f, closedGates, 1e3, quiet},
         {"compressor2", "threshold", 8, -48.0f, 0.0f},
-        {"compressor2", "compression", 12, 0.01f, 10.0f, nullptr, steepestExpansion},
         {"compressor2", "output level", 16, -16.0f, 16.0f},
         {"compressor_tube", "threshold", 8, -48.0f, 0.0f},
         {"compressor_tube", "output level", 460, -16.0f, 16.0f},
+        {"compressor_simple", "output level", 44, -16.0f, 16.0f},
+        {"limiter", "output level", 44, -32.0f, 32.0f},
     };
     for (const Field& f : fields)
         qvxStoredRange::expectStoredRange<T, TypeParam::kQ>(f);

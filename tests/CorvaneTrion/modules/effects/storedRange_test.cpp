@@ -45,6 +45,7 @@ TYPED_TEST(EffectStoredRange, EachSettingSoundsAsTheNearestEndOfItsRange)
         {"fx_gr8", "band 5 gain", 4 * 36 + 4, -24.0f, 24.0f},
         {"fx_gr8", "band 5 boost scale", 288 + 4 * 4, 0.0f, 1.5f, band5Boost},
         {"fx_gr8", "band 5 cut scale", 320 + 4 * 4, 0.0f, 1.5f, band5Cut},
+        {"stereo_delay", "left level", 0, -24.0f, 24.0f},
     };
     for (const Field& f : fields)
         qvxStoredRange::expectStoredRange<T, TypeParam::kQ>(f);

@@ -19,7 +19,6 @@ TYPED_TEST(StompStoredRange, EachSettingSoundsAsTheNearestEndOfItsRange)
     const Field fields[] = {
         {"ped_qvs01", "gain", 36, 0.0f, 10.0f},
         {"ped_qvs01", "level", 296, -32.0f, 32.0f},
-        {"ped_qvs01", "mix", 1076, 0.0f, 100.0f},
         {"ped_qvs03", "gain", 0, 0.0f, 10.0f},
         {"ped_qvs03", "turbo", 4, 0.0f, 10.0f},
         {"ped_qvs03", "sag", 8, 0.0f, 10.0f},
@@ -31,6 +30,8 @@ TYPED_TEST(StompStoredRange, EachSettingSoundsAsTheNearestEndOfItsRange)
         {"ped_qvs04", "mix", 8, 0.0f, 100.0f},
         {"ped_qvs04", "level", 12, -32.0f, 32.0f},
         {"ped_qvs04", "feedback", 16, -1.0f, 1.0f},
+        {"ped_screamer", "drive", 0, 0.0f, 10.0f},
+        {"ped_screamer", "volume", 8, -32.0f, 32.0f},
     };
     for (const Field& f : fields)
         qvxStoredRange::expectStoredRange<T, TypeParam::kQ>(f);
