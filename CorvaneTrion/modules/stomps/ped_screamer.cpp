@@ -23,6 +23,10 @@ namespace {
 constexpr float kMaxLevelDb = 32.0f;
 // The drive knob's top; the volume falls as the drive rises.
 constexpr float kMaxDrive = 10.0f;
+// The mix knob's range, and the band gains' (-24 .. 24 dB): a damaged
+// record's mix of -1.7e38 weighed the pedal's output beyond float's range.
+constexpr float kMaxMix = 100.0f;
+constexpr float kMaxBandDb = 24.0f;
 
 // The tone knob's shelf, positions falling from 1 to 0: the shelf sweeps down
 // to 36 Hz at the centre, where its gain is 0 dB, and back up.
@@ -164,7 +168,7 @@ bool ped_screamer<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
     case ped_screamerIds::kMix:
     case ped_screamerIds::kDryWetMix: {
         s.mix = f;
-        const T v = T(qvxSanitizedFloat(f));
+        const T v = T(qvxStoredInRange(f, 0.0f, kMaxMix));
         m_wetGain = v * T(0.01f);
         m_dryGain = T(1) - v * T(0.01f);
         return true;
@@ -172,12 +176,12 @@ bool ped_screamer<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
     case ped_screamerIds::kBass:
     case ped_screamerIds::kBassDb:
         s.bassDb = id == ped_screamerIds::kBass ? kBandScale * f - kBandOffset : f;
-        m_bassShelf.setBandGainDB(T(qvxSanitizedFloat(s.bassDb)));
+        m_bassShelf.setBandGainDB(T(qvxStoredInRange(s.bassDb, -kMaxBandDb, kMaxBandDb)));
         return true;
     case ped_screamerIds::kMid:
     case ped_screamerIds::kMidDb:
         s.midDb = id == ped_screamerIds::kMid ? kBandScale * f - kBandOffset : f;
-        m_midPeak.setBandGainDB(T(qvxSanitizedFloat(s.midDb)));
+        m_midPeak.setBandGainDB(T(qvxStoredInRange(s.midDb, -kMaxBandDb, kMaxBandDb)));
         return true;
     default:
         return false;

@@ -32,6 +32,9 @@ TYPED_TEST(StompStoredRange, EachSettingSoundsAsTheNearestEndOfItsRange)
         {"ped_qvs04", "feedback", 16, -1.0f, 1.0f},
         {"ped_screamer", "drive", 0, 0.0f, 10.0f},
         {"ped_screamer", "volume", 8, -32.0f, 32.0f},
+        {"ped_screamer", "mix", 16, 0.0f, 100.0f},
+        {"ped_screamer", "bass", 20, -24.0f, 24.0f},
+        {"ped_screamer", "mid", 24, -24.0f, 24.0f},
     };
     for (const Field& f : fields)
         qvxStoredRange::expectStoredRange<T, TypeParam::kQ>(f);
