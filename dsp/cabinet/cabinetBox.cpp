@@ -52,9 +52,10 @@ void cabinetBox<T, Q>::prepare(float sampleRate, const cabinetBoxParams* params)
             m_lines[i][c] = std::make_unique<qvxcDelayline<T, Q>>(length[i]);
 
     // A dimension of 0 asks for an unbounded frequency; the filter holds it
-    // below half the rate.
+    // below half the rate. A negative one counts by its size, as the lines
+    // take it: a negative frequency designed a section that rang without end.
     auto peak = [&](float metres) {
-        const double f = double(kSpeedOfSound) / (2.0 * double(metres));
+        const double f = double(kSpeedOfSound) / (2.0 * std::fabs(double(metres)));
         return std::isfinite(f) ? T(f) : T(0.49f) * T(sampleRate);
     };
     m_cabinetFilters[0].setupEQ(T(sampleRate), peak(w), T(6), T(0.5f));

@@ -109,9 +109,12 @@ void qvxcTremolo<T, Q>::setTubeMode(bool on)
 template <typename T, int Q>
 void qvxcTremolo<T, Q>::fillTable(T d)
 {
+    // Held to the factor the depth controls reach: a damaged record's depth
+    // of 4e12 made the swing a gain of a hundred billion at its trough.
+    const T depth = std::clamp(d, T(0), T(1));
     m_table.fill(T(1), T(0));
     for (T& g : m_table.m_table)
-        g = T(1) - d * (T(1) - T(0.5) * (T(1) + g));
+        g = T(1) - depth * (T(1) - T(0.5) * (T(1) + g));
 }
 
 template class qvxcTremolo<float, 0>;

@@ -31,7 +31,7 @@ bool compressor2<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
         m_compressor.setRatio(T(compressor2Slope(this->storeRaw(s.compression, f))));
         return true;
     case compressor2Ids::kThreshold:
-        m_compressor.setThreshold(T(this->storeRaw(s.thresholdDb, f)));
+        m_compressor.setThreshold(T(compressor2Threshold(this->storeRaw(s.thresholdDb, f))));
         return true;
     case compressor2Ids::kAttack:
         m_compressor.setAttack(T(this->storeRaw(s.attackMs, f)));
@@ -40,7 +40,7 @@ bool compressor2<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
         m_compressor.setRelease(T(this->storeRaw(s.releaseMs, f)));
         return true;
     case compressor2Ids::kOutputLevel:
-        m_outputGain = this->outputGain(this->storeRaw(s.outputLevelDb, f), 0.0f);
+        m_outputGain = this->outputGain(compressor2OutputLevel(this->storeRaw(s.outputLevelDb, f)), 0.0f);
         return true;
     default:
         return false;
@@ -85,7 +85,7 @@ void compressor2<T, Q>::OnPrepare()
     m_compressor.setAttack(T(qvxSanitizedFloat(s.attackMs)));
     m_compressor.setRelease(T(qvxSanitizedFloat(s.releaseMs)));
     m_compressor.setRatio(T(compressor2Slope(qvxSanitizedFloat(s.compression))));
-    m_compressor.setThreshold(T(qvxSanitizedFloat(s.thresholdDb)));
+    m_compressor.setThreshold(T(compressor2Threshold(s.thresholdDb)));
     m_compressor.resetState();
     this->setParameterFloat(compressor2Ids::kOutputLevel, qvxSanitizedFloat(s.outputLevelDb));
 }

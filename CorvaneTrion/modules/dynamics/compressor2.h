@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
+#include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/dynamics/qvxCompressorRMS.h"
@@ -65,6 +66,22 @@ protected:
 inline float compressor2Slope(float compression)
 {
     return 1.0f / (compression <= 0.01f ? 0.01f : compression);
+}
+
+// The threshold and output level as the compressors of this record run
+// with them: their controls' -48 .. 0 dB and -16 .. +16 dB (the silence
+// level stays silence). Below 1:1 the curve expands, up to a hundredfold in
+// dB: a damaged record's threshold far below -48 dB, or output level of
+// +33 dB on top of the steepest expansion, took the output past what any
+// setting of the controls gives.
+inline float compressor2Threshold(float storedDb)
+{
+    return qvxStoredInRange(storedDb, -48.0f, 0.0f);
+}
+
+inline float compressor2OutputLevel(float storedDb)
+{
+    return qvxStoredLevelInRange(storedDb, -16.0f, 16.0f);
 }
 
 void compressor2_register(std::vector<MODULE_CORE_INFO>& cores);

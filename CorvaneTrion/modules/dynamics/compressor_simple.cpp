@@ -2,9 +2,19 @@
 
 #include <algorithm>
 
+#include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
 #include "engine/core/qvxEngineLock.h"
 #include "engine/core/qvxRegisterCore.h"
 #include "base/core/qvxWideIsa.h"
+
+namespace {
+
+// The level is held to the control's 16 dB either way (the silence level stays
+// silence): a damaged record's level, held only at +96 dB, sounded far
+// beyond anything the control gives.
+constexpr float kMaxLevelDb = 16.0f;
+
+}  // namespace
 
 template <typename T, int Q>
 compressor_simple<T, Q>::compressor_simple(qvxcGenericNative<T, Q>* engine)
@@ -26,7 +36,7 @@ void compressor_simple<T, Q>::writeDefaults()
 template <typename T, int Q>
 void compressor_simple<T, Q>::updateMakeUpGain()
 {
-    const T level = this->outputGain(this->m_state.outputLevelDb, 0.0f);
+    const T level = this->outputGain(qvxStoredLevelInRange(this->m_state.outputLevelDb, -kMaxLevelDb, kMaxLevelDb), 0.0f);
     const T g = m_pair.blocks[0].gainAt(T(0.125));
     m_makeUpGain = g > T(0) ? level / g : level;
 }

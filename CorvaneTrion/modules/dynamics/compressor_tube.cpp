@@ -62,10 +62,10 @@ bool compressor_tube<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
         m_compressor.setRatio(T(compressor2Slope(this->storeRaw(s.compression, f))));
         return true;
     case compressor_tubeIds::kThreshold:
-        m_compressor.setThreshold(T(this->storeRaw(s.thresholdDb, f)));
+        m_compressor.setThreshold(T(compressor2Threshold(this->storeRaw(s.thresholdDb, f))));
         return true;
     case compressor_tubeIds::kOutputLevel:
-        m_outputGain = this->outputGain(this->storeRaw(s.outputLevelDb, f), -12.0f);
+        m_outputGain = this->outputGain(compressor2OutputLevel(this->storeRaw(s.outputLevelDb, f)), -12.0f);
         return true;
     case compressor_tubeIds::kAttack:
         m_compressor.setAttack(T(this->storeRaw(s.attackMs, f)));
@@ -147,7 +147,7 @@ void compressor_tube<T, Q>::OnPrepare()
     m_compressor.setAttack(T(qvxSanitizedFloat(s.attackMs)));
     m_compressor.setRelease(T(qvxSanitizedFloat(s.releaseMs)));
     m_compressor.setRatio(T(compressor2Slope(qvxSanitizedFloat(s.compression))));
-    m_compressor.setThreshold(T(qvxSanitizedFloat(s.thresholdDb)));
+    m_compressor.setThreshold(T(compressor2Threshold(s.thresholdDb)));
     m_compressor.resetState();
     this->setParameterFloat(compressor_tubeIds::kOutputLevel, qvxSanitizedFloat(s.outputLevelDb));
 }

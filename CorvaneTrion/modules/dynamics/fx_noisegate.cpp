@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cmath>
 
+#include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
 #include "engine/core/qvxEngineLock.h"
 #include "engine/core/qvxRegisterCore.h"
 #include "base/core/qvxWideIsa.h"
@@ -27,6 +28,22 @@ constexpr StageConstants kStage[4] = {
     {7, 0.0f, 1, 0.0003f, 0.999f},
 };
 constexpr float kQ = 0.5f;
+
+// The depth and custom-frequency knobs' ranges. A damaged record's depth of
+// 3500 dB made a closed gate's reduction filter a gain of 1e175.
+constexpr float kMaxDepthDb = 24.0f;
+constexpr float kLowestHz = 10.0f;
+constexpr float kHighestHz = 22000.0f;
+
+float depthKnob(float storedDb)
+{
+    return qvxStoredInRange(storedDb, -kMaxDepthDb, kMaxDepthDb);
+}
+
+float customFrequency(const fx_noisegatePreset& s)
+{
+    return qvxStoredInRange(s.customHz, kLowestHz, kHighestHz);
+}
 
 // The depth slot of stage 2, 3 or 4 that a depth id sets.
 int depthSlot(int32_t id)
@@ -119,11 +136,11 @@ void fx_noisegate<T, Q>::designGateTables(int which, const fx_noisegatePreset& s
         }
     }
     if (which == -1) {
-        sweepBandGain(1, kStage[1].detectorHz, qvxSanitizedFloat(s.depthDb[0]));
-        sweepBandGain(2, kStage[2].detectorHz, qvxSanitizedFloat(s.depthDb[1]));
+        sweepBandGain(1, kStage[1].detectorHz, depthKnob(s.depthDb[0]));
+        sweepBandGain(2, kStage[2].detectorHz, depthKnob(s.depthDb[1]));
     }
     if (which == -1 || which == 3)
-        sweepBandGain(3, qvxSanitizedFloat(s.customHz), qvxSanitizedFloat(s.depthDb[2]));
+        sweepBandGain(3, customFrequency(s), depthKnob(s.depthDb[2]));
 }
 
 template <typename T, int Q>
@@ -141,7 +158,7 @@ void fx_noisegate<T, Q>::updateGateTables(int which)
         designGateTables(which, s, fs, m_table);
     }
     if (which == -1 || which == 3) {
-        const float hz = qvxSanitizedFloat(s.customHz);
+        const float hz = customFrequency(s);
         for (auto& channel : m_detector) {
             qvxcGenfilter<T, Q>& f = channel[3];
             f.setSampleRate(fs);

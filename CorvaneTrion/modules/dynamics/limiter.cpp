@@ -2,9 +2,19 @@
 
 #include <algorithm>
 
+#include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
 #include "engine/core/qvxEngineLock.h"
 #include "engine/core/qvxRegisterCore.h"
 #include "base/core/qvxWideIsa.h"
+
+namespace {
+
+// The level is held to the control's 32 dB either way (the silence level stays
+// silence): a damaged record's level, held only at +96 dB, sounded far
+// beyond anything the control gives.
+constexpr float kMaxLevelDb = 32.0f;
+
+}  // namespace
 
 template <typename T, int Q>
 limiter<T, Q>::limiter(qvxcGenericNative<T, Q>* engine) : qvxcModuleFrame<T, Q, limiterPreset>(engine)
@@ -59,7 +69,7 @@ bool limiter<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
         m_pair.update(this->storeRaw(s.compressor.timeMs, f));
         return true;
     case limiterIds::kOutputLevel:
-        m_outputGain = this->outputGain(this->storeRaw(s.outputLevelDb, f), 0.0f);
+        m_outputGain = this->outputGain(qvxStoredLevelInRange(this->storeRaw(s.outputLevelDb, f), -kMaxLevelDb, kMaxLevelDb), 0.0f);
         return true;
     default:
         return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
 #include "CorvaneTrion/modules/parts/stompBlockFilter.h"
 #include "CorvaneTrion/modules/parts/stompFilterHistory.h"
 #include "CorvaneTrion/modules/parts/stompStoredBand.h"
@@ -25,6 +26,12 @@ constexpr BandDefault kDefaults[8] = {
     {115, 0.5f, 2, 1.0f, 1.0f},  {250, 0.5f, 1, 0.5f, 0.5f},   {500, 0.7f, 1, 0.5f, 1.0f}, {700, 1.0f, 1, 0.5f, 1.0f},
     {1000, 0.5f, 1, 0.3f, 1.0f}, {1400, 1.4f, 1, 0.3f, 1.5f}, {2800, 0.33f, 1, 0.5f, 0.5f}, {6200, 0.5f, 3, 1.0f, 1.0f},
 };
+
+// The gain knobs' range, and the largest scale the bands ship with: no
+// control sets a scale, so only a damaged record holds a larger one. A band
+// gain of 3155 dB, or a scale of as much, made a band a gain of 1e21.
+constexpr float kMaxGainDb = 24.0f;
+constexpr float kMaxScale = 1.5f;
 
 // The band whose gain id, or with `frequency` whose frequency id, is id; -1
 // for none.
@@ -82,8 +89,9 @@ bool fx_gr8<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
     if (k < 0)
         return false;
     m_state.band[k].bandGainDb = f;
-    const float scale = qvxSanitizedFloat(f < 0.0f ? m_state.cutScale[k] : m_state.boostScale[k]);
-    m_band[k].setBandGainDB(T(f) * T(scale));
+    const float g = qvxStoredInRange(f, -kMaxGainDb, kMaxGainDb);
+    const float scale = qvxStoredInRange(g < 0.0f ? m_state.cutScale[k] : m_state.boostScale[k], 0.0f, kMaxScale);
+    m_band[k].setBandGainDB(T(g) * T(scale));
     return true;
 }
 

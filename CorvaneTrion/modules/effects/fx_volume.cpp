@@ -6,6 +6,7 @@
 
 #include "CorvaneTrion/modules/effects/reverbLine.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
+#include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
 #include "CorvaneTrion/modules/parts/stompFilterHistory.h"
 #include "CorvaneTrion/modules/parts/stompFilterRecord.h"
 #include "engine/core/qvxRegisterCore.h"
@@ -16,6 +17,14 @@
 #include "base/message/qvxLog.h"
 
 namespace {
+
+// The controls' ranges: a depth above 10 would weigh the stage's wet part
+// above 1 and its input negative, an amount or mix beyond 0 .. 100 the same
+// for the reverb and the final mix.
+constexpr float kMaxDepth = 10.0f;
+constexpr float kMaxPercent = 100.0f;
+// The colouring amounts' range, in dB either way.
+constexpr float kMaxColouringDb = 16.0f;
 
 // the tweak page shows the band gain as the panel's and locks both gains
 constexpr int32_t kPanelGainFlags = 0x2000a;
@@ -36,6 +45,7 @@ qvxcPhaserSettings stageSettings(float fromHz, float toHz, float rateHz, float d
     s.lfoShape = 0;
     s.delayMs = 0.0f;
     s.filterSettings = colouring;
+    s.filterSettings.bandGainDb = qvxStoredInRange(colouring.bandGainDb, -kMaxColouringDb, kMaxColouringDb);
     return s;
 }
 
@@ -113,12 +123,12 @@ bool fx_volume<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
     for (int k = 0; k < 2; ++k) {
         if (id == fx_volumeIds::kStageDepth[k]) {
             s.depth[k] = f;
-            m_stage[k].setDepth(v);
+            m_stage[k].setDepth(T(qvxStoredInRange(f, 0.0f, kMaxDepth)));
             return true;
         }
         if (id == fx_volumeIds::kStageColoringAmount[k]) {
             s.colouring[k].bandGainDb = f;
-            m_stage[k].setFilterAmount(v);
+            m_stage[k].setFilterAmount(T(qvxStoredInRange(f, -kMaxColouringDb, kMaxColouringDb)));
             return true;
         }
     }
@@ -133,7 +143,7 @@ bool fx_volume<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
         return true;
     case fx_volumeIds::kMix: {
         s.dryShare = 100.0f - f;
-        m_dry = T(0.01) * T(qvxSanitizedFloat(s.dryShare));
+        m_dry = T(0.01) * T(qvxStoredInRange(s.dryShare, 0.0f, kMaxPercent));
         m_wet = T(1) - m_dry;
         return true;
     }
@@ -144,7 +154,7 @@ bool fx_volume<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
         return true;
     case fx_volumeIds::kReverbAmount:
         s.amount = f;
-        m_amount = T(0.01) * v;
+        m_amount = T(0.01) * T(qvxStoredInRange(f, 0.0f, kMaxPercent));
         return true;
     default:
         return false;
@@ -181,8 +191,9 @@ void fx_volume<T, Q>::OnPrepare()
     QVX_SCOPE(QVX_TNAME(Q, "fx_volume", "OnPrepare"));
     fx_volumePreset& s = m_state;
     const T r = T(this->getSampleRate());
-    const qvxcPhaserSettings stage[2] = {stageSettings(125.0f, 1550.0f, 0.05f, s.depth[0], s.colouring[0]),
-                                         stageSettings(525.0f, 2550.0f, 0.1f, s.depth[1], s.colouring[1])};
+    const qvxcPhaserSettings stage[2] = {
+        stageSettings(125.0f, 1550.0f, 0.05f, qvxStoredInRange(s.depth[0], 0.0f, kMaxDepth), s.colouring[0]),
+        stageSettings(525.0f, 2550.0f, 0.1f, qvxStoredInRange(s.depth[1], 0.0f, kMaxDepth), s.colouring[1])};
     bool ready = true;
     for (int k = 0; k < 2; ++k) {
         ready = m_stage[k].prepare(r, &stage[k]) && ready;
@@ -203,7 +214,7 @@ void fx_volume<T, Q>::OnPrepare()
     }
     placeEnhancerDelay();
     m_prepared = ready;
-    m_amount = T(qvxSanitizedFloat(s.amount)) * T(0.01);
+    m_amount = T(qvxStoredInRange(s.amount, 0.0f, kMaxPercent)) * T(0.01);
     this->setParameterFloat(fx_volumeIds::kReverbLength, qvxSanitizedFloat(s.lengthMs));
     this->setParameterFloat(fx_volumeIds::kMix, 100.0f - qvxSanitizedFloat(s.dryShare));
 }

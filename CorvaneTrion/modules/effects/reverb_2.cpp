@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "CorvaneTrion/modules/effects/reverbLine.h"
+#include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
 #include "CorvaneTrion/modules/parts/stompFilterHistory.h"
 #include "CorvaneTrion/modules/parts/stompFilterRecord.h"
 #include "engine/core/qvxRegisterCore.h"
@@ -13,6 +14,16 @@
 #include "base/core/qvxSampleUtil.h"
 #include "base/core/qvxWideIsa.h"
 #include "base/message/qvxLog.h"
+
+namespace {
+
+// The controls' ranges. An amount beyond 0 .. 100 weighs the reverb above
+// the whole and the input negative; a damping above 10 takes the damping
+// filter below 500 Hz and on to negative frequencies.
+constexpr float kMaxAmount = 100.0f;
+constexpr float kMaxTen = 10.0f;
+
+}  // namespace
 
 template <typename T, int Q>
 reverb_2<T, Q>::reverb_2(qvxcGenericNative<T, Q>* engine)
@@ -63,6 +74,14 @@ void reverb_2<T, Q>::setPreDelay(float ms)
 }
 
 template <typename T, int Q>
+void reverb_2<T, Q>::setMix()
+{
+    const T amount = T(qvxStoredInRange(m_state.amount, 0.0f, kMaxAmount));
+    m_wet = amount * T(0.01);
+    m_dry = T(1) - amount * T(0.01);
+}
+
+template <typename T, int Q>
 bool reverb_2<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
 {
     const T v = T(qvxSanitizedFloat(f));
@@ -75,8 +94,7 @@ bool reverb_2<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
         return true;
     case reverb_2Ids::kReverbAmount:
         m_state.amount = f;
-        m_wet = v * T(0.01);
-        m_dry = T(1) - v * T(0.01);
+        setMix();
         return true;
     case reverb_2Ids::kPreDelay:
         setPreDelay(f);
@@ -85,11 +103,11 @@ bool reverb_2<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
         m_state.depth = f;
         if (m_prepared)
             for (auto& c : m_channel)
-                c.setModulationDepth(v);
+                c.setModulationDepth(T(qvxStoredInRange(f, 0.0f, kMaxTen)));
         return true;
     case reverb_2Ids::kDamping:
         m_state.damping = f;
-        m_damping.setFrequency(T(10000) - T(950) * v);
+        m_damping.setFrequency(T(10000) - T(950) * T(qvxStoredInRange(f, 0.0f, kMaxTen)));
         return true;
     default:
         return false;
@@ -130,9 +148,7 @@ void reverb_2<T, Q>::OnPrepare()
         ready = m_channel[c].prepare(r, seconds, T(c)) && ready;
     m_prepared = ready;
     setPreDelay(m_state.preDelayMs);
-    const T amount = T(qvxSanitizedFloat(m_state.amount));
-    m_wet = amount * T(0.01);
-    m_dry = T(1) - amount * T(0.01);
+    setMix();
     this->setParameterFloat(reverb_2Ids::kReverbLength, qvxSanitizedFloat(m_state.lengthMs));
     this->setParameterFloat(reverb_2Ids::kDepth, qvxSanitizedFloat(m_state.depth));
     this->setParameterFloat(reverb_2Ids::kDamping, qvxSanitizedFloat(m_state.damping));

@@ -83,6 +83,8 @@ public:
 
 private:
     void setPreDelay(float ms);
+    // The wet and dry gains from the stored amount, taken into its range.
+    void setMix();
 };
 
 void reverb_2_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
 #include "CorvaneTrion/modules/parts/stompFilterHistory.h"
 #include "CorvaneTrion/modules/parts/stompLevel.h"
 #include "engine/core/qvxRegisterCore.h"
@@ -13,6 +14,11 @@
 #include "base/message/qvxLog.h"
 
 namespace {
+
+// The level is held to its panel's 24 dB either way (the silence level stays
+// silence): a damaged record's level, held only at +96 dB, sounded far
+// beyond anything the control gives.
+constexpr float kMaxLevelDb = 24.0f;
 
 constexpr float kMaxSeconds = 0.15f;
 constexpr float kAmbianceHz = 15000.0f;
@@ -71,7 +77,7 @@ template <typename T, int Q>
 void stereo_delay<T, Q>::setLevel(int side, float value)
 {
     m_state.level[side] = value;
-    m_levelGain[side] = stompLevel(T(qvxSanitizedFloat(value)));
+    m_levelGain[side] = stompLevel(T(qvxStoredLevelInRange(value, -kMaxLevelDb, kMaxLevelDb)));
 }
 
 template <typename T, int Q>

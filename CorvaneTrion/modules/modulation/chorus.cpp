@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
+#include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
 #include "engine/core/qvxRegisterCore.h"
 #include "engine/core/qvxTemplateName.h"
 #include "engine/core/qvxTweakBoard.h"
@@ -82,7 +83,9 @@ void qvxcChorus<T, Q>::setDelay(float ms, float sampleRate)
 template <typename T, int Q>
 void qvxcChorus<T, Q>::setMix(float percent)
 {
-    m_mix = percent * 0.5f * 0.01f;
+    // Held to the control's 0 .. 100: a damaged record's -1.1e8 weighed the
+    // voice a hundred thousand times above the whole.
+    m_mix = qvxStoredInRange(percent, 0.0f, 100.0f) * 0.5f * 0.01f;
 }
 
 template <typename T, int Q>
@@ -119,7 +122,7 @@ void qvxcChorus<T, Q>::setStereoWidth(float value)
 template <typename T, int Q>
 void qvxcChorus<T, Q>::setColoring(float value)
 {
-    m_coloring = value * 0.1f;
+    m_coloring = qvxStoredInRange(value, 0.0f, 10.0f) * 0.1f;
 }
 
 // ---------------------------------------------------------------- the module

@@ -5,11 +5,22 @@
 #include <cmath>
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
+#include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
 #include "engine/core/qvxRegisterCore.h"
 #include "engine/core/qvxTemplateName.h"
 #include "engine/core/qvxTweakBoard.h"
 #include "base/core/qvxWideIsa.h"
 #include "base/message/qvxLog.h"
+
+namespace {
+
+// The controls' ranges: a tap level is its knob's 0 .. 10 over ten. A
+// damaged record's mix of 3.6e21 weighed the taps far above the whole.
+constexpr float kMaxMix = 100.0f;
+constexpr float kMaxTapLevel = 1.0f;
+constexpr float kMaxDepth = 10.0f;
+
+}  // namespace
 
 template <typename T, int Q>
 int64_t delay<T, Q>::steadyMilliseconds()
@@ -77,7 +88,7 @@ bool delay<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
     delayPreset& s = this->m_state;
     switch (id) {
     case delayIds::kMix:
-        m_wetGain = T(this->storeRaw(s.mix, f)) * T(0.01f);
+        m_wetGain = T(qvxStoredInRange(this->storeRaw(s.mix, f), 0.0f, kMaxMix)) * T(0.01f);
         m_dryGain = T(1) - m_wetGain;
         return true;
     case delayIds::kFeedback:
@@ -88,7 +99,7 @@ bool delay<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
         // Half the wobble a prepare gives for the same value (0.015 against
         // 0.03 per unit) until the next prepare; programs sound as they were
         // made, so the difference is kept.
-        const T v = T(this->storeRaw(s.depth, f));
+        const T v = T(qvxStoredInRange(this->storeRaw(s.depth, f), 0.0f, kMaxDepth));
         for (int32_t t = 0; t < m_tapCount; ++t)
             m_modulation[t].setDepth(v * T(0.5f));
         return true;
@@ -104,7 +115,7 @@ bool delay<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
         if (t >= getTapCount())
             return false;
         s.tapLevel[t] = f * 0.1f;
-        m_tapGain[t] = T(qvxSanitizedFloat(s.tapLevel[t]));
+        m_tapGain[t] = T(qvxStoredInRange(s.tapLevel[t], 0.0f, kMaxTapLevel));
         return true;
     }
     case delayIds::kTapTempo:
@@ -180,7 +191,7 @@ void delay<T, Q>::OnPrepare()
     this->setParameterFloat(delayIds::kFeedback, qvxSanitizedFloat(s.feedback));
     this->setParameterFloat(delayIds::kMix, qvxSanitizedFloat(s.mix));
     for (int32_t t = 0; t <= m_tapCount; ++t) {
-        m_tapGain[t] = T(qvxSanitizedFloat(s.tapLevel[t]));
+        m_tapGain[t] = T(qvxStoredInRange(s.tapLevel[t], 0.0f, kMaxTapLevel));
         m_filter1[t].clearHistory();
         m_filter1[t].m_sampleRate = rate;
         m_filter1[t].applySettings(&s.tapFilter1[t]);
@@ -191,7 +202,7 @@ void delay<T, Q>::OnPrepare()
     // The wobble runs at one rate for every tap; fewer taps, a slower wobble.
     qvxcVibratoSettings wobble{};
     wobble.rateHz = 0.071f * float(m_tapCount) + 1.2f;
-    wobble.depth = s.depth;
+    wobble.depth = qvxStoredInRange(s.depth, 0.0f, kMaxDepth);
     for (int32_t t = 0; t < m_tapCount; ++t) {
         m_lines[t].setLength(int32_t(std::fabs(std::trunc(rate))));
         m_lines[kMaxTaps + t].setLength(int32_t(std::fabs(std::trunc(rate))));
@@ -224,7 +235,7 @@ void delay<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32
             return;
     }
     const int32_t channels = std::min(channelCount, int32_t(2));
-    const T spread = T(0.5f) * T(qvxSanitizedFloat(this->m_state.depth));
+    const T spread = T(0.5f) * T(qvxStoredInRange(this->m_state.depth, 0.0f, kMaxDepth));
     for (int32_t t = 0; t < taps; ++t)
         if (m_modulation[t].m_channelCount != channels)
             m_modulation[t].restart(channels, spread);

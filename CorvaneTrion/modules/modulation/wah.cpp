@@ -7,11 +7,24 @@
 #include <utility>
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
+#include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
 #include "engine/core/qvxEngineLock.h"
 #include "engine/core/qvxRegisterCore.h"
 #include "engine/core/qvxTemplateName.h"
 #include "base/core/qvxWideIsa.h"
 #include "base/message/qvxLog.h"
+
+namespace {
+
+// The controls' ranges. A damaged record's corner of -1.7e38 Hz designs
+// sections that ring without end; an overtone level of 1.2e33, a mix or an
+// amount beyond them weighs a path far above the whole.
+constexpr float kLowestHz = 10.0f;
+constexpr float kHighestHz = 22000.0f;
+constexpr float kMaxTen = 10.0f;
+constexpr float kMaxMix = 100.0f;
+
+}  // namespace
 
 template <typename T, int Q>
 wah<T, Q>::wah(qvxcGenericNative<T, Q>* engine)
@@ -45,9 +58,10 @@ void wah<T, Q>::designSweepTables(const wahPreset& s, T rate, qvxcGenfilter<T, Q
                                   qvxcGenfilter<T, Q>& overtoneSection, std::vector<Coefficients>& tableA,
                                   std::vector<Coefficients>& tableB)
 {
-    const float f0 = qvxSanitizedFloat(s.lowerFrequency), f1 = qvxSanitizedFloat(s.upperFrequency);
-    float q0 = 0.9f * qvxSanitizedFloat(s.lowerQuality) + 1.0f;
-    float q1 = 0.9f * qvxSanitizedFloat(s.upperQuality) + 1.0f;
+    const float f0 = qvxStoredInRange(s.lowerFrequency, kLowestHz, kHighestHz);
+    const float f1 = qvxStoredInRange(s.upperFrequency, kLowestHz, kHighestHz);
+    float q0 = 0.9f * qvxStoredInRange(s.lowerQuality, 0.0f, kMaxTen) + 1.0f;
+    float q1 = 0.9f * qvxStoredInRange(s.upperQuality, 0.0f, kMaxTen) + 1.0f;
     if (s.shape == 1) {
         q0 *= 0.25f;
         q1 *= 0.25f;
@@ -151,7 +165,7 @@ void wah<T, Q>::startMode(int32_t mode)
         m_direction[0] = m_direction[1] = T(1);
         break;
     case 1:
-        m_position[0] = m_position[1] = T(0.1f) * T(qvxSanitizedFloat(s.amount[1]));
+        m_position[0] = m_position[1] = T(0.1f) * T(qvxStoredInRange(s.amount[1], 0.0f, kMaxTen));
         break;
     case 3:
         m_position[0] = m_position[1] = T(0);
@@ -189,11 +203,11 @@ bool wah<T, Q>::setParameter(int32_t id, float f, int32_t i, bool)
         return true;
     case wahIds::kMix:
     case wahIds::kWahMix:
-        m_wet = T(this->storeRaw(s.mix, f)) * T(0.01f);
+        m_wet = T(qvxStoredInRange(this->storeRaw(s.mix, f), 0.0f, kMaxMix)) * T(0.01f);
         m_dry = T(1) - m_wet;
         return true;
     case wahIds::kOvertones:
-        m_overtoneLevel = T(this->storeRaw(s.overtones, f)) * T(0.1f);
+        m_overtoneLevel = T(qvxStoredInRange(this->storeRaw(s.overtones, f), 0.0f, kMaxTen)) * T(0.1f);
         return true;
     case wahIds::kMode:
         s.mode = i;
@@ -203,7 +217,7 @@ bool wah<T, Q>::setParameter(int32_t id, float f, int32_t i, bool)
     case wahIds::kWahAmount: {
         if (s.mode < 0 || s.mode > 3)
             return true;
-        const T a = T(this->storeRaw(s.amount[s.mode], f));
+        const T a = T(qvxStoredInRange(this->storeRaw(s.amount[s.mode], f), 0.0f, kMaxTen));
         const T rateRatio = T(44100) / m_sampleRate;
         switch (s.mode) {
         case 0: m_step = (a + T(0.1f)) * T(0.00001f) * rateRatio; break;
@@ -262,7 +276,7 @@ void wah<T, Q>::OnRest()
     // Where the mode starts its sweep, without the setter that also retunes
     // the mode's speed (the design stays as it is).
     const wahPreset& s = this->m_state;
-    const T start = s.mode == 1 ? T(0.1f) * T(qvxSanitizedFloat(s.amount[1])) : T(0);
+    const T start = s.mode == 1 ? T(0.1f) * T(qvxStoredInRange(s.amount[1], 0.0f, kMaxTen)) : T(0);
     for (int c = 0; c < 2; ++c) {
         m_position[c] = start;
         m_direction[c] = T(1);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
 #include "CorvaneTrion/modules/parts/stompFilterHistory.h"
 #include "CorvaneTrion/modules/parts/stompFilterRecord.h"
 #include "CorvaneTrion/modules/parts/stompLevel.h"
@@ -16,6 +17,12 @@
 #include "dsp/circuit/qvxcTubeTypes.h"
 
 namespace {
+
+// The knobs' ranges. A damaged record's gain of 1.3e10 drove the first tube
+// stage a billion times harder than the knob's 10, and tuned the low passes
+// to negative frequencies.
+constexpr float kMaxGain = 10.0f;
+constexpr float kMaxLevelDb = 32.0f;
 
 void setReserved(ped_qvs01Reserved& r, float a, float b, int32_t c)
 {
@@ -99,7 +106,7 @@ bool ped_qvs01<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
     switch (id) {
     case ped_qvs01Ids::kGain: {
         s.gain = f;
-        const T v = T(qvxSanitizedFloat(f));
+        const T v = T(qvxStoredInRange(f, 0.0f, kMaxGain));
         m_preGain = v * T(0.1f);
         // more gain, darker: both low passes close as the knob turns up
         m_inputLowPass.setFrequency(T(8500) - T(250) * v);
@@ -108,7 +115,7 @@ bool ped_qvs01<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
     }
     case ped_qvs01Ids::kLevel:
         s.out = f;
-        m_outputLevel = stompLevel(T(qvxSanitizedFloat(f)) - T(20));
+        m_outputLevel = stompLevel(T(qvxStoredLevelInRange(f, -kMaxLevelDb, kMaxLevelDb)) - T(20));
         return true;
     case ped_qvs01Ids::kBass:
         s.tonestack.bass = f;
@@ -124,6 +131,8 @@ bool ped_qvs01<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
         return true;
     case ped_qvs01Ids::kMix: {
         s.mix = f;
+        // A mix beyond 0 .. 100 weighs wet and dry as it stands (150 gives
+        // 1.5 and -0.5): this pedal's mix is not held to its knob.
         const T v = T(qvxSanitizedFloat(f));
         m_wet = v * T(0.01f);
         m_dry = T(1) - v * T(0.01f);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
 #include "CorvaneTrion/modules/parts/stompFilterHistory.h"
 #include "CorvaneTrion/modules/parts/stompLevel.h"
 #include "CorvaneTrion/modules/stomps/stompRampedBlock.h"
@@ -17,6 +18,19 @@ namespace {
 // The clipping stages sit on a 5 V bias; the coupling high passes take it out
 // again once their history holds it.
 constexpr float kBias = 5.0f;
+
+// The knobs' ranges (the sag knob's as its panel gives it). A damaged
+// record's mix of 5e29 or -3.5e13 weighed the pedal's output far beyond
+// anything the knobs give; a knob far beyond 10 tunes its filters to
+// negative frequencies.
+constexpr float kMaxKnob = 10.0f;
+constexpr float kMaxMix = 100.0f;
+constexpr float kMaxLevelDb = 32.0f;
+
+float knob(float stored)
+{
+    return qvxStoredInRange(stored, 0.0f, kMaxKnob);
+}
 
 }  // namespace
 
@@ -72,7 +86,7 @@ bool ped_qvs03<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
     case ped_qvs03Ids::kGainType1:
     case ped_qvs03Ids::kGain: {
         s.gain = f;
-        const T g = T(qvxSanitizedFloat(f));
+        const T g = T(knob(f));
         // the first pot turns over the knob's lower half, the second over its upper half
         m_gainControl1.setPosition(std::min(T(0.1f) * g + T(0.1f), T(0.5f)));
         m_gainControl2.setPosition(std::max(T(0.1f) * g, T(0.5f)));
@@ -88,7 +102,7 @@ bool ped_qvs03<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
     case ped_qvs03Ids::kGainType2:
     case ped_qvs03Ids::kTurbo: {
         s.turbo = f;
-        const T t = T(qvxSanitizedFloat(f));
+        const T t = T(knob(f));
         m_turboPeak.setBandGainDB(T(8) - t);
         m_turboGain = stompLevel(T(2) * t);
         this->setParameterFloat(ped_qvs03Ids::kOutputLevel, qvxSanitizedFloat(s.level));
@@ -96,7 +110,7 @@ bool ped_qvs03<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
     }
     case ped_qvs03Ids::kSag: {
         s.sag = f;
-        const T v = T(qvxSanitizedFloat(f));
+        const T v = T(knob(f));
         m_sagDrive = T(2.5f) * v;
         m_sagMakeUp = stompLevel(T(0.67f) * v);
         return true;
@@ -104,7 +118,7 @@ bool ped_qvs03<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
     case ped_qvs03Ids::kToneTreble:
     case ped_qvs03Ids::kTone: {
         s.tone = f;
-        const T t = T(qvxSanitizedFloat(f));
+        const T t = T(knob(f));
         m_toneShelf.setBandGainDB((t - T(5)) * T(2));
         m_toneShelf.setFrequency(T(2000) - t * T(100));
         return true;
@@ -113,13 +127,13 @@ bool ped_qvs03<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
     case ped_qvs03Ids::kLevel:
         s.level = f;
         // louder settings are levelled out
-        m_outputGain = stompLevel(T(qvxSanitizedFloat(f)) - T(8) -
-                                  (T(qvxSanitizedFloat(s.gain)) + T(0.5f) * T(qvxSanitizedFloat(s.turbo))));
+        m_outputGain = stompLevel(T(qvxStoredLevelInRange(f, -kMaxLevelDb, kMaxLevelDb)) - T(8) -
+                                  (T(knob(s.gain)) + T(0.5f) * T(knob(s.turbo))));
         return true;
     case ped_qvs03Ids::kDryWetMix:
     case ped_qvs03Ids::kMix:
         s.mix = f;
-        m_wetGain = T(0.01f) * T(qvxSanitizedFloat(f));
+        m_wetGain = T(0.01f) * T(qvxStoredInRange(f, 0.0f, kMaxMix));
         m_dryGain = T(1) - m_wetGain;
         return true;
     default:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
 #include "CorvaneTrion/modules/parts/stompFilterHistory.h"
 #include "CorvaneTrion/modules/parts/stompLevel.h"
 #include "engine/core/qvxRegisterCore.h"
@@ -10,6 +11,23 @@
 #include "base/core/qvxSampleUtil.h"
 #include "base/core/qvxWideIsa.h"
 #include "base/message/qvxLog.h"
+
+namespace {
+
+// The knobs' ranges. A damaged record's mix of 1.7e38 or level of 4.5e30 dB
+// weighed the pedal's output far beyond anything its knobs give, and a
+// feedback beyond -1 .. 1 grows every sample.
+constexpr float kMaxGain = 10.0f;
+constexpr float kMaxMix = 100.0f;
+constexpr float kMaxLevelDb = 32.0f;
+constexpr float kMaxFeedback = 1.0f;
+
+float gainKnob(float stored)
+{
+    return qvxStoredInRange(stored, 0.0f, kMaxGain);
+}
+
+}  // namespace
 
 template <typename T, int Q>
 ped_qvs04<T, Q>::ped_qvs04(qvxcGenericNative<T, Q>* engine)
@@ -51,30 +69,30 @@ bool ped_qvs04<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
     switch (id) {
     case ped_qvs04Ids::kPreGain:
         s.preGain = f;
-        m_preGain = T(0.1f) * T(qvxSanitizedFloat(f));
+        m_preGain = T(0.1f) * T(gainKnob(f));
         this->setParameterFloat(ped_qvs04Ids::kLevel, qvxSanitizedFloat(s.level));
         return true;
     case ped_qvs04Ids::kPostGain:
         s.postGain = f;
-        m_postGain = T(0.1f) * T(qvxSanitizedFloat(f));
+        m_postGain = T(0.1f) * T(gainKnob(f));
         this->setParameterFloat(ped_qvs04Ids::kLevel, qvxSanitizedFloat(s.level));
         return true;
     case ped_qvs04Ids::kLevel:
         s.level = f;
         // more gain, less level: the knobs' loudness is compensated
-        m_levelGain = stompLevel(T(qvxSanitizedFloat(f)) + T(4) -
-                                 (T(qvxSanitizedFloat(s.preGain)) + T(qvxSanitizedFloat(s.postGain))) / T(2));
+        m_levelGain = stompLevel(T(qvxStoredLevelInRange(f, -kMaxLevelDb, kMaxLevelDb)) + T(4) -
+                                 (T(gainKnob(s.preGain)) + T(gainKnob(s.postGain))) / T(2));
         return true;
     case ped_qvs04Ids::kMix: {
         s.mix = f;
-        const T v = T(qvxSanitizedFloat(f));
+        const T v = T(qvxStoredInRange(f, 0.0f, kMaxMix));
         m_wetGain = T(0.01f) * v;
         m_dryGain = T(1) - T(0.01f) * v;
         return true;
     }
     case ped_qvs04Ids::kFeedback:
         s.feedback = f;
-        m_feedback = T(qvxSanitizedFloat(f));
+        m_feedback = T(qvxStoredInRange(f, -kMaxFeedback, kMaxFeedback));
         return true;
     default:
         return false;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
 #include "CorvaneTrion/modules/parts/stompFilterHistory.h"
 #include "CorvaneTrion/modules/parts/stompLevel.h"
 #include "CorvaneTrion/modules/stomps/stompRampedBlock.h"
@@ -15,6 +16,17 @@
 #include "dsp/filters/qvxcTaper.h"
 
 namespace {
+
+// The level is held to the control's 32 dB either way (the silence level stays
+// silence): a damaged record's level, held only at +96 dB, sounded far
+// beyond anything the control gives.
+constexpr float kMaxLevelDb = 32.0f;
+// The drive knob's top; the volume falls as the drive rises.
+constexpr float kMaxDrive = 10.0f;
+// The mix knob's range, and the band gains' (-24 .. 24 dB): a damaged
+// record's mix of -1.7e38 weighed the pedal's output beyond float's range.
+constexpr float kMaxMix = 100.0f;
+constexpr float kMaxBandDb = 24.0f;
 
 // The tone knob's shelf, positions falling from 1 to 0: the shelf sweeps down
 // to 36 Hz at the centre, where its gain is 0 dB, and back up.
@@ -133,7 +145,7 @@ bool ped_screamer<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
     case ped_screamerIds::kDrive:
     case ped_screamerIds::kDriveUnlisted:
         s.drive = f;
-        m_driveGain = (T(1) + T(qvxSanitizedFloat(f))) * T(10);
+        m_driveGain = (T(1) + T(qvxStoredInRange(f, 0.0f, kMaxDrive))) * T(10);
         this->setParameterFloat(ped_screamerIds::kVolumeUnlisted, qvxSanitizedFloat(s.volume));
         return true;
     case ped_screamerIds::kTone:
@@ -144,7 +156,8 @@ bool ped_screamer<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
     case ped_screamerIds::kVolume:
     case ped_screamerIds::kVolumeUnlisted: {
         s.volume = f;
-        const T dB = T(qvxSanitizedFloat(f)) - T(16) - T(0.25f) * T(qvxSanitizedFloat(s.drive));
+        const T dB = T(qvxStoredLevelInRange(f, -kMaxLevelDb, kMaxLevelDb)) - T(16) -
+                     T(0.25f) * T(qvxStoredInRange(s.drive, 0.0f, kMaxDrive));
         m_outputLevel = stompLevel(dB);
         return true;
     }
@@ -155,7 +168,7 @@ bool ped_screamer<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
     case ped_screamerIds::kMix:
     case ped_screamerIds::kDryWetMix: {
         s.mix = f;
-        const T v = T(qvxSanitizedFloat(f));
+        const T v = T(qvxStoredInRange(f, 0.0f, kMaxMix));
         m_wetGain = v * T(0.01f);
         m_dryGain = T(1) - v * T(0.01f);
         return true;
@@ -163,12 +176,12 @@ bool ped_screamer<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
     case ped_screamerIds::kBass:
     case ped_screamerIds::kBassDb:
         s.bassDb = id == ped_screamerIds::kBass ? kBandScale * f - kBandOffset : f;
-        m_bassShelf.setBandGainDB(T(qvxSanitizedFloat(s.bassDb)));
+        m_bassShelf.setBandGainDB(T(qvxStoredInRange(s.bassDb, -kMaxBandDb, kMaxBandDb)));
         return true;
     case ped_screamerIds::kMid:
     case ped_screamerIds::kMidDb:
         s.midDb = id == ped_screamerIds::kMid ? kBandScale * f - kBandOffset : f;
-        m_midPeak.setBandGainDB(T(qvxSanitizedFloat(s.midDb)));
+        m_midPeak.setBandGainDB(T(qvxStoredInRange(s.midDb, -kMaxBandDb, kMaxBandDb)));
         return true;
     default:
         return false;

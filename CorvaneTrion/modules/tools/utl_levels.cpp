@@ -3,9 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
 #include "CorvaneTrion/modules/tools/levelMeter.h"
 #include "engine/core/qvxRegisterCore.h"
 #include "base/core/qvxWideIsa.h"
+
+namespace {
+
+// The level is held to the control's 32 dB either way (the silence level stays
+// silence): a damaged record's level, held only at +96 dB, sounded far
+// beyond anything the control gives.
+constexpr float kMaxLevelDb = 32.0f;
+
+}  // namespace
 
 template <typename T, int Q>
 utl_levels<T, Q>::utl_levels(qvxcGenericNative<T, Q>* engine) : qvxcModuleFrame<T, Q, utl_levelsPreset>(engine)
@@ -18,7 +28,7 @@ bool utl_levels<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
 {
     switch (id) {
     case utl_levelsIds::kOutputLevel:
-        m_gain = this->outputGain(this->storeRaw(this->m_state.outputLevelDb, f), 0.0f);
+        m_gain = this->outputGain(qvxStoredLevelInRange(this->storeRaw(this->m_state.outputLevelDb, f), -kMaxLevelDb, kMaxLevelDb), 0.0f);
         return true;
     case utl_levelsIds::kResetHeldMaximum:
         m_heldMaximum = T(0);

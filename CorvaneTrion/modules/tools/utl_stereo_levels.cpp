@@ -3,9 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
 #include "CorvaneTrion/modules/tools/levelMeter.h"
 #include "engine/core/qvxRegisterCore.h"
 #include "base/core/qvxWideIsa.h"
+
+namespace {
+
+// The level is held to the control's 32 dB either way (the silence level stays
+// silence): a damaged record's level, held only at +96 dB, sounded far
+// beyond anything the control gives.
+constexpr float kMaxLevelDb = 32.0f;
+
+}  // namespace
 
 template <typename T, int Q>
 utl_stereo_levels<T, Q>::utl_stereo_levels(qvxcGenericNative<T, Q>* engine)
@@ -20,10 +30,10 @@ bool utl_stereo_levels<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
     utl_stereo_levelsPreset& s = this->m_state;
     switch (id) {
     case utl_stereo_levelsIds::kOutputLevel:
-        m_gain[0] = this->outputGain(this->storeRaw(s.outputLevelDb, f), 0.0f);
+        m_gain[0] = this->outputGain(qvxStoredLevelInRange(this->storeRaw(s.outputLevelDb, f), -kMaxLevelDb, kMaxLevelDb), 0.0f);
         return true;
     case utl_stereo_levelsIds::kOutputLevel2:
-        m_gain[1] = this->outputGain(this->storeRaw(s.outputLevel2Db, f), 0.0f);
+        m_gain[1] = this->outputGain(qvxStoredLevelInRange(this->storeRaw(s.outputLevel2Db, f), -kMaxLevelDb, kMaxLevelDb), 0.0f);
         return true;
     case utl_stereo_levelsIds::kResetHeldMaxima:
         m_heldMaximum[0] = m_heldMaximum[1] = T(0);

@@ -2,10 +2,20 @@
 
 #include <algorithm>
 
+#include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
 #include "engine/core/qvxRegisterCore.h"
 #include "engine/core/qvxTweakBoard.h"
 #include "base/core/qvxWideIsa.h"
 #include "dsp/circuit/qvxcTubeTypes.h"
+
+namespace {
+
+// The level is held to the control's 32 dB either way (the silence level stays
+// silence): a damaged record's level, held only at +96 dB, sounded far
+// beyond anything the control gives.
+constexpr float kMaxLevelDb = 32.0f;
+
+}  // namespace
 
 template <typename T, int Q>
 utl_tube<T, Q>::utl_tube(qvxcGenericNative<T, Q>* engine) : qvxcModuleFrame<T, Q, utl_tubePreset>(engine)
@@ -28,10 +38,10 @@ bool utl_tube<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
     utl_tubePreset& s = this->m_state;
     switch (id) {
     case utl_tubeIds::kInputLevel:
-        m_inputGain = this->outputGain(this->storeRaw(s.inputLevelDb, f), 0.0f);
+        m_inputGain = this->outputGain(qvxStoredLevelInRange(this->storeRaw(s.inputLevelDb, f), -kMaxLevelDb, kMaxLevelDb), 0.0f);
         return true;
     case utl_tubeIds::kOutputLevel:
-        m_outputGain = this->outputGain(this->storeRaw(s.outputLevelDb, f), 0.0f);
+        m_outputGain = this->outputGain(qvxStoredLevelInRange(this->storeRaw(s.outputLevelDb, f), -kMaxLevelDb, kMaxLevelDb), 0.0f);
         return true;
     default:
         return false;

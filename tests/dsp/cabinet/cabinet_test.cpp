@@ -64,6 +64,31 @@ TYPED_TEST(Cabinet, AbsurdDimensionsStayWithinOneSecond)
     }
 }
 
+TYPED_TEST(Cabinet, NegativeDimensionsResonateAtTheirSize)
+{
+    // Half a wavelength across each size, as the lines take a negative
+    // length; a resonance designed at a negative frequency rang without end.
+    const float sizes[] = {-7.6f, -0.55f, -0.02f};
+    for (float size : sizes) {
+        SCOPED_TRACE(size);
+        TypeParam box;
+        using T = decltype(box.m_directFilter.processFirstOrder(0, 0));
+        const cabinetBoxParams p{size, size, size, 1};
+        box.prepare(48000, &p);
+        for (auto& f : box.m_cabinetFilters) {
+            EXPECT_NEAR(double(f.m_frequency), 330.0 / (2.0 * -double(size)), 1e-2);
+            // A +6 dB peak: once settled, a sine of 1 leaves it at 2 or less.
+            double peak = 0;
+            for (int i = 0; i < 48000; ++i) {
+                const double y = double(f.processSecondOrder(T(std::sin(0.13 * i)), 0));
+                if (i >= 4800)
+                    peak = std::max(peak, std::fabs(y));
+            }
+            EXPECT_LE(peak, 2.0);
+        }
+    }
+}
+
 template <typename P>
 class Miking : public ::testing::Test {};
 using MikingTypes = ::testing::Types<miking<float, 0>, miking<double, 1>>;
