@@ -1,6 +1,7 @@
 #include "dsp/circuit/qvxcSignalIO.h"
 #include "base/core/qvxRecordIO.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/core/qvxSampleUtil.h"
@@ -53,7 +54,9 @@ void qvxcSignalIO<T, Q>::setup(T sampleRate, const qvxcSignalIOParams* params)
 template <typename T, int Q>
 void qvxcSignalIO<T, Q>::applyParams(const qvxcSignalIOParams* params)
 {
-    m_inputLevel = T(qvxSanitizedFloat(&params->nominalInputLevel));
+    // Within the tweak page's 10 V: only a damaged record holds more (2e37
+    // made a preamp a gain of 1e37) or a negative level.
+    m_inputLevel = T(std::clamp(qvxSanitizedFloat(&params->nominalInputLevel), 0.0f, 10.0f));
     m_inputChainLength = 0;
     m_outputChainLength = 0;
     for (int k = 0; k < 3; ++k)

@@ -74,7 +74,10 @@ void qvxcTransformer<T, Q>::prepare(T sampleRate, const qvxcTransformerParams* p
 
     m_lut.fillTable(T(0), T(8) * m_level, this, 0);
     m_bypassFilter.setupHP(sampleRate, T(20), T(0.5f));
-    m_directContribution = T(qvxSanitizedFloat(&params->directContribution));
+    // The high-passed input added beside the core, at most the tweak page's
+    // 0.25; only a damaged record holds more (4e24 made an amplifier a gain
+    // of 1e24) or a negative share.
+    m_directContribution = T(std::clamp(qvxSanitizedFloat(&params->directContribution), 0.0f, 0.25f));
 }
 
 template class qvxcTransformer<float, 0>;

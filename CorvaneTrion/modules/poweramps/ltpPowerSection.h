@@ -7,6 +7,7 @@
 // loop carries no per-sample switches.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -55,6 +56,8 @@ public:
 
     // (numerator / K) x factor x amount; K from the prepared stage gains, 1
     // when it is 0 or not finite (a stage prepared from a corrupt record).
+    // The amount's magnitude stays within the feedback page's 0..10: only a
+    // damaged record holds more, and a loop that strong runs away.
     void setFeedbackGain(T numerator, T factor, bool bothInputs, float storedAmount)
     {
         const T g1 = m_positive.getGainFactor();
@@ -63,7 +66,7 @@ public:
         T k = bothInputs ? g3 * (g1 + g2) : g3 * g1;
         if (k == T(0) || !std::isfinite(k))
             k = T(1);
-        m_feedbackGain = numerator / k * factor * T(qvxSanitizedFloat(storedAmount));
+        m_feedbackGain = numerator / k * factor * T(std::clamp(qvxSanitizedFloat(storedAmount), -10.0f, 10.0f));
     }
 
     // The family's board: the pair, the output stage (power_05 puts an arrow

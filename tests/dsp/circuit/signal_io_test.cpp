@@ -53,6 +53,13 @@ TYPED_TEST(SignalIOTest, NominalLevelIsSanitised)
     p.nominalInputLevel = 1e-42f;
     io.setup(T(44100), &p);
     EXPECT_EQ(io.shapeSample(T(2), 0), T(0));
+    // A damaged record's level beyond the page's 0 .. 10 V runs as its nearest end.
+    for (const auto& [stored, used] : {std::pair{10.0f, 10.0f}, {2e37f, 10.0f}, {-2.8e15f, 0.0f}, {-1.0f, 0.0f}})
+    {
+        p.nominalInputLevel = stored;
+        io.setup(T(44100), &p);
+        EXPECT_EQ(io.shapeSample(T(2), 0), T(2) * T(used)) << stored;
+    }
 }
 
 TYPED_TEST(SignalIOTest, OnlyTheSwitchWord2006TurnsASectionOn)

@@ -148,6 +148,29 @@ TYPED_TEST(TransformerTest, LeakFactor)
     }
 }
 
+// The direct share as stored, within the tweak page's 0.25; a damaged
+// record's share outside 0 .. 0.25 runs as the nearest end.
+TYPED_TEST(TransformerTest, DirectContribution)
+{
+    const struct
+    {
+        float stored;
+        double used;
+    } cases[] = {
+        {0.05f, 0.05},  {0.0f, 0.0},    {0.25f, 0.25}, {1e-42f, 0.0},
+        {std::numeric_limits<float>::quiet_NaN(), 0.25},
+        {4.3e24f, 0.25}, {380.0f, 0.25}, {-3.0f, 0.0}, {-1.3e21f, 0.0},
+    };
+    for (const auto& c : cases)
+    {
+        qvxcTransformerParams p = defaults(5);
+        p.directContribution = c.stored;
+        TypeParam t;
+        t.prepare(44100, &p, false, 0.0f);
+        EXPECT_NEAR(double(t.m_directContribution), c.used, 1e-7) << c.stored;
+    }
+}
+
 TYPED_TEST(TransformerTest, BypassIsATwentyHertzHighPass)
 {
     using T = decltype(TypeParam::m_level);

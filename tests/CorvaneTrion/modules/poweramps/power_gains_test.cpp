@@ -3,6 +3,7 @@
 // formula worked out here and against the figures they give.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -200,12 +201,13 @@ TYPED_TEST(PowerGains, FeedbackGainIsTheNumeratorOverTheStageGainsTimesTheAmount
         r.bytes = this->bench.record(*m);
         for (size_t t : c.tubes)
             r.putInt(t + 144, 2006);
-        for (float amount : {1.0f, -0.5f, 0.0f, kInf}) {
+        // A damaged record's amount beyond the page's 10 either way runs as 10.
+        for (float amount : {1.0f, -0.5f, 0.0f, kInf, 10.0f, 6.7e7f, -9.7e24f}) {
             r.putFloat(c.amount, amount);
             this->bench.load(*m, r.bytes);
             this->bench.setRate(48000);
             this->bench.prepare(*m);
-            const double used = std::isfinite(amount) ? amount : 0.5;
+            const double used = std::isfinite(amount) ? std::clamp(double(amount), -10.0, 10.0) : 0.5;
             EXPECT_NEAR(derived(*m).feedback, c.gain * used, 2e-4) << amount;
         }
         // Off (the defaults): the prepared stage gains set it, finite.
