@@ -47,7 +47,7 @@ void power_tolvikFernhold<T, Q>::OnPrepare()
     m_transformer.prepare(this->getSampleRate(), &s.transformer, false, m_supply.getInfluence());
 
     const T m = T(qvxSanitizedFloat(s.masterVolume));
-    const T f = T(qvxSanitizedFloat(s.feedback));
+    const T f = T(this->feedbackAmount(s.feedback));
     const T d = (m + T(1)) * std::exp(T(6.5f) / T(8.656f)) * m_v3a.getGainFactor() * m_v3b.getGainFactor() *
                 m_output.getGainFactor();
     m_feedbackGain = (d == T(0) || d != d) ? T(8) * f : T(8) / d * f;

@@ -62,7 +62,7 @@ void power_tolvikHexan<T, Q>::OnPrepare()
     T d = m_output.getGainFactor() * (m_positive.getGainFactor() + m_negative.getGainFactor());
     if (d == T(0) || d != d)
         d = T(1);
-    m_feedbackGain = T(0.9f) / d * T(4.02f) * T(qvxSanitizedFloat(s.feedback));
+    m_feedbackGain = T(0.9f) / d * T(4.02f) * T(this->feedbackAmount(s.feedback));
     m_feedback[0] = m_feedback[1] = T(0);
 
     setupPresenceNetwork(m_presence, T(this->getSampleRate()), T(4700.0f), T(39000.0f), T(1.33e-7f));

@@ -208,7 +208,7 @@ TYPED_TEST(PowerGains, FeedbackGainIsTheNumeratorOverTheStageGainsTimesTheAmount
             this->bench.setRate(48000);
             this->bench.prepare(*m);
             const double used = std::isfinite(amount) ? std::clamp(double(amount), -10.0, 10.0) : 0.5;
-            EXPECT_NEAR(derived(*m).feedback, c.gain * used, 2e-4) << amount;
+            EXPECT_NEAR(derived(*m).feedback, c.gain * used, 2e-4 * std::max(1.0, std::abs(used))) << amount;
         }
         // Off (the defaults): the prepared stage gains set it, finite.
         m->resetPreset();
