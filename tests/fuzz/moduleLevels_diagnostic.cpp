@@ -40,6 +40,7 @@
 #include "base/message/qvxMessage.h"
 #include "base/message/qvxPathReports.h"
 #include "platform/qvxFlushDenormals.h"
+#include "tests/fuzz/switchesInMemory.h"
 #include "tests/support/qvxTestModules.h"
 
 namespace {
@@ -85,9 +86,9 @@ void makeDataFolder()
 }
 
 template <typename T, int Q>
-class Product : public CvxNative_regular<T, Q> {
+class Product : public qvxSwitchesInMemory<CvxNative_regular<T, Q>> {
 public:
-    Product() : CvxNative_regular<T, Q>(nullptr)
+    Product() : qvxSwitchesInMemory<CvxNative_regular<T, Q>>(nullptr)
     {
         this->postCtor(-1, -1);
         this->setExternalSampleRate(48000.0f);
@@ -96,15 +97,6 @@ public:
     {
         return this->setPreset(reinterpret_cast<const uint8_t*>(b.data()), int32_t(b.size()), false);
     }
-    bool getOptionBool(const std::string& key, bool fallback) override
-    {
-        const auto found = m_switches.find(key);
-        return found == m_switches.end() ? fallback : found->second;
-    }
-    void setOptionBool(const std::string& key, bool value) override { m_switches[key] = value; }
-
-private:
-    std::map<std::string, bool> m_switches;
 };
 
 // The loudest sample each module of a rack gave, in chain order.

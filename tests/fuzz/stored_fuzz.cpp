@@ -30,6 +30,7 @@
 #include "CorvaneTrion/modules/effects/vsthost.h"
 #include "engine/vsthost/qvxVstPluginList.h"
 #include "tests/engine/vsthost/recorderPlugin.h"
+#include "tests/fuzz/switchesInMemory.h"
 #include "tests/support/qvxTestModules.h"
 
 
@@ -63,9 +64,9 @@ void writeFile(const std::string& path, const Bytes& b)
 
 // The product engine with the few handles the entries need.
 template <typename T, int Q>
-class FuzzProduct : public CvxNative_regular<T, Q> {
+class FuzzProduct : public qvxSwitchesInMemory<CvxNative_regular<T, Q>> {
 public:
-    FuzzProduct() : CvxNative_regular<T, Q>(nullptr) {}
+    FuzzProduct() : qvxSwitchesInMemory<CvxNative_regular<T, Q>>(nullptr) {}
 
     Bytes chunk()
     {
@@ -79,20 +80,6 @@ public:
     bool load(const uint8_t* data, size_t size) { return this->setPreset(data, int32_t(size), false); }
     bool load(const Bytes& b) { return load(reinterpret_cast<const uint8_t*>(b.data()), b.size()); }
     int32_t stockType(int32_t id) const { return this->m_automatable[size_t(id)].type; }
-
-    // A vsthost module reads its switch when made and writes it when
-    // destroyed: through options.ini that was over a third of a hosted
-    // record's input (four modules an input). Kept here instead; the options
-    // file is fuzzed as a text file.
-    bool getOptionBool(const std::string& key, bool fallback) override
-    {
-        const auto found = m_switches.find(key);
-        return found == m_switches.end() ? fallback : found->second;
-    }
-    void setOptionBool(const std::string& key, bool value) override { m_switches[key] = value; }
-
-private:
-    std::map<std::string, bool> m_switches;
 };
 
 // A module kind both engines can create, as the registry lists it.
