@@ -121,7 +121,7 @@ run_one() {
   # Targets that prepare modules overrun their budget now and then: their
   # processes start again after a finding.
   local restart=0
-  case "$target" in modulePreset | moduleParams | productChunk | xrcSkin) restart=1 ;; esac
+  case "$target" in modulePreset | moduleParams | productChunk | rtasChunk | xrcSkin) restart=1 ;; esac
   local logs=() k
   for ((k = 1; k <= processes; ++k)); do
     local log="$build/fuzz-$target.log"
