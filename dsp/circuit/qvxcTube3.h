@@ -536,11 +536,9 @@ private:
         return m_preEmphasis.m_passThrough && m_preEmphasisB.m_passThrough && m_deEmphasis.m_passThrough;
     }
 
-
     // The character filters are 0 dB peaks (the identity) unless a character
     // is chosen: then the signal passes them by, as the sum would give it
-    // within rounding.
-    // The plain steps have found every character filter a pass-through.
+    // within rounding. A plain step has found them all passed by.
     template <bool plain = false>
     [[gnu::always_inline]] static T character(Filter& f, T x, int c)
     {
@@ -559,7 +557,9 @@ private:
     }
 
     // The single-rate step from the grid signal g on: the table, the bias
-    // feedback, the reference and the output chain.
+    // feedback, the reference and the output chain; the oversampled and the
+    // push-pull steps from their inputs on. The plain ones take no
+    // reference and run no character filter.
     template <bool plain>
     [[gnu::always_inline]] inline T singleRateStep(T g, qvxcSag<T> sag, int c);
     template <bool plain>
