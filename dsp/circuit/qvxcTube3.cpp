@@ -76,6 +76,7 @@ qvxcTube3<T, Q>::qvxcTube3()
       m_shiftState{},
       m_topCutState{},
       m_idleOutputSeen{},
+      m_plainStep{},
       m_idleOutput{},
       m_configuration(0),
       m_singleEnded(false),
@@ -637,6 +638,7 @@ void qvxcTube3<T, Q>::prepareFilters(const Gains& gains, T biasShiftTime)
 
     m_idleOutput[0] = m_idleOutput[1] = m_table.lookup(m_bias[0][0], 0);
     m_idleOutputSeen[0] = m_idleOutputSeen[1] = false;
+    m_plainStep[0] = m_plainStep[1] = false;
 
     setCharacter(fs, m_params.character);
 
@@ -821,6 +823,7 @@ bool qvxcTube3<T, Q>::runsStable()
     setClipState(1, T(0));
     m_idleOutput[0] = m_idleOutput[1] = m_table.lookup(m_bias[0][0], 0);
     m_idleOutputSeen[0] = m_idleOutputSeen[1] = false;
+    m_plainStep[0] = m_plainStep[1] = false;
     return stable;
 }
 
@@ -930,6 +933,8 @@ void qvxcTube3<T, Q>::deriveStepFactors()
     m_feedbackFactors[0] = factors(m_bypassLow, m_bypassDc, m_biasShiftLow);
     m_feedbackFactors[1] = factors(m_bypassLow2x, m_bypassDc2x, m_biasShiftLow2x);
     m_restShiftOffset = m_restShift - m_restPlacedShift;
+    for (int c = 0; c < 2; ++c)
+        m_plainStep[c] = m_idleOutputSeen[c] && charactersPassedBy();
     for (int lane = 0; lane < 4; ++lane) {
         const int row = lane & 1;
         m_lanes.scale[lane] = m_table.scale;
@@ -968,6 +973,7 @@ void qvxcTube3<T, Q>::resetChannel(int c)
     // as after a preparation: the first step takes the reference again; the
     // rest derives the reference relative to rest from it, so it comes first
     m_idleOutputSeen[c] = false;
+    m_plainStep[c] = false;
     m_idleOutput[c] = m_table.lookup(m_bias[0][0], 0);
     restChannel(c);
 }

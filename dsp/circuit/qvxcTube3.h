@@ -193,6 +193,7 @@ public:
     Filter m_nyquistLow;      // 22: interpolation low pass at fs / 2 (positive phase in push-pull)
     Filter m_upperLow;        // 23: decimation low pass at 0.375 fs
     bool m_idleOutputSeen[2]; // per channel, false until a step has taken its reference output
+    bool m_plainStep[2];      // per channel: reference taken, character filters passed by (charactersPassedBy)
     T m_idleOutput[2];        // per channel, reference output subtracted before the coupling filter
     int32_t m_configuration;  // 0 plate follower, 2 push-pull, 3 single ended
     bool m_singleEnded;
@@ -522,37 +523,59 @@ private:
             m_idleOutputSeen[c] = true;
             m_idleRelative[c] = output;
             m_idleOutput[c] = base + output;
+            m_plainStep[c] = charactersPassedBy();
         }
+    }
+
+    // Every step but the first after a rest finds its reference taken, and
+    // the character filters of most stages pass the signal by: the steps
+    // then test m_plainStep alone, where they would test the reference and
+    // each character filter, and run the same arithmetic without them.
+    bool charactersPassedBy() const
+    {
+        return m_preEmphasis.m_passThrough && m_preEmphasisB.m_passThrough && m_deEmphasis.m_passThrough;
     }
 
     // The character filters are 0 dB peaks (the identity) unless a character
     // is chosen: then the signal passes them by, as the sum would give it
-    // within rounding.
+    // within rounding. A plain step has found them all passed by.
+    template <bool plain = false>
     [[gnu::always_inline]] static T character(Filter& f, T x, int c)
     {
-        return f.m_passThrough ? x : f.runSecondOrderCarried(x, c);
+        if constexpr (plain)
+            return x;
+        else
+            return f.m_passThrough ? x : f.runSecondOrderCarried(x, c);
     }
 
+    template <bool plain>
     [[gnu::always_inline]] T gridChain(T x, int c)
     {
-        T a = character(m_preEmphasis, x, c);
+        T a = character<plain>(m_preEmphasis, x, c);
         a = m_cathodeShelf.runFirstOrderCarried(a, c);
         return m_miller.runFirstOrderCarried(a, c);
     }
 
     // The single-rate step from the grid signal g on: the table, the bias
-    // feedback, the reference and the output chain.
+    // feedback, the reference and the output chain; the oversampled and the
+    // push-pull steps from their inputs on. The plain ones take no
+    // reference and run no character filter.
+    template <bool plain>
     [[gnu::always_inline]] inline T singleRateStep(T g, qvxcSag<T> sag, int c);
+    template <bool plain>
+    [[gnu::always_inline]] inline T oversampledStep(T x, qvxcSag<T> sag, int c);
+    template <bool plain>
+    [[gnu::always_inline]] inline T pushPullStep(T xPos, T xNeg, qvxcSag<T> sag, int c);
 
     // One twice-rate sub-sample of the oversampled step; returns M minus the
     // reference. The first sub-sample of a step takes the reference where
     // none is taken yet, so the second never needs to ask.
-    template <bool first>
+    template <bool first, bool plain>
     [[gnu::always_inline]] T oversampledSub(T s, qvxcSag<T> sag, int c)
     {
         T Lr;
         const T M = evaluateLine(s, sag, c, Lr, m_stepLine);
-        if constexpr (first)
+        if constexpr (first && !plain)
             takeReference(M, c, m_restOutput);
         const T offset = m_idleRelative[c];
         feedbackStep<1, true>(M, Lr, offset, c, m_bypassLow2x, m_bypassDc2x, m_biasShiftLow2x);
@@ -600,16 +623,21 @@ private:
 template <typename T, int Q>
 inline T qvxcTube3<T, Q>::processSample(T x, qvxcSag<T> sag, int c)
 {
-    return singleRateStep(gridChain(x, c), sag, c);
+    if (__builtin_expect(m_plainStep[c], 1))
+        return singleRateStep<true>(gridChain<true>(x, c), sag, c);
+    return singleRateStep<false>(gridChain<false>(x, c), sag, c);
 }
 
 template <typename T, int Q>
 inline T qvxcTube3<T, Q>::processSampleFiltered(T x, qvxcSag<T> sag, int c)
 {
-    return singleRateStep(m_topCut.runSecondOrderCarried(gridChain(x, c), c), sag, c);
+    if (__builtin_expect(m_plainStep[c], 1))
+        return singleRateStep<true>(m_topCut.runSecondOrderCarried(gridChain<true>(x, c), c), sag, c);
+    return singleRateStep<false>(m_topCut.runSecondOrderCarried(gridChain<false>(x, c), c), sag, c);
 }
 
 template <typename T, int Q>
+template <bool plain>
 inline T qvxcTube3<T, Q>::singleRateStep(T g, qvxcSag<T> sag, int c)
 {
     T Lr;
@@ -617,34 +645,53 @@ inline T qvxcTube3<T, Q>::singleRateStep(T g, qvxcSag<T> sag, int c)
     // The cathode low pass takes M less the rest output: the DC block after
     // it (a high pass, or muted) passes no constant, so the shift is silent.
     feedbackStep<0, false>(M, Lr, T(0), c, m_bypassLow, m_bypassDc, m_biasShiftLow);
-    takeReference(M, c, m_restOutput);
+    if constexpr (!plain)
+        takeReference(M, c, m_restOutput);
     const T Z = m_coupling.runFirstOrderCarried(M - m_idleRelative[c], c);
-    return guarded(-character(m_deEmphasis, Z, c), c);
+    return guarded(-character<plain>(m_deEmphasis, Z, c), c);
 }
 
 template <typename T, int Q>
 inline T qvxcTube3<T, Q>::processSampleOversampled(T x, qvxcSag<T> sag, int c)
 {
-    const T g = gridChain(x, c);
+    if (__builtin_expect(m_plainStep[c], 1))
+        return oversampledStep<true>(x, sag, c);
+    return oversampledStep<false>(x, sag, c);
+}
+
+template <typename T, int Q>
+template <bool plain>
+inline T qvxcTube3<T, Q>::oversampledStep(T x, qvxcSag<T> sag, int c)
+{
+    const T g = gridChain<plain>(x, c);
     const T m = (m_topCutState[c] + g) * T(0.5);
     m_topCutState[c] = g;
     const T s1 = m_nyquistLow.runSecondOrderCarried(m, c);
     const T s2 = m_nyquistLow.runSecondOrderCarried(g, c);
-    const T d1 = oversampledSub<true>(s1, sag, c);
-    const T d2 = oversampledSub<false>(s2, sag, c);
+    const T d1 = oversampledSub<true, plain>(s1, sag, c);
+    const T d2 = oversampledSub<false, plain>(s2, sag, c);
     // inverted before the decimation filter, so the result is returned as it is
     const T q1 = m_upperLow.runSecondOrderCarried(-d1, c);
     const T q2 = m_upperLow.runSecondOrderCarried(-d2, c);
     const T Z = m_coupling.runFirstOrderCarried((q1 + q2) * T(0.5), c);
-    return guarded(character(m_deEmphasis, Z, c), c);
+    return guarded(character<plain>(m_deEmphasis, Z, c), c);
 }
 
 template <typename T, int Q>
 inline T qvxcTube3<T, Q>::processPushPull(T xPos, T xNeg, qvxcSag<T> sag, int c)
 {
+    if (__builtin_expect(m_plainStep[c], 1))
+        return pushPullStep<true>(xPos, xNeg, sag, c);
+    return pushPullStep<false>(xPos, xNeg, sag, c);
+}
+
+template <typename T, int Q>
+template <bool plain>
+inline T qvxcTube3<T, Q>::pushPullStep(T xPos, T xNeg, qvxcSag<T> sag, int c)
+{
     if (m_configuration == 2) {
-        const T p = character(m_preEmphasis, xPos, c);
-        const T n = character(m_preEmphasisB, xNeg, c);
+        const T p = character<plain>(m_preEmphasis, xPos, c);
+        const T n = character<plain>(m_preEmphasisB, xNeg, c);
         const T mp = (m_topCutState[2 + c] + p) * T(0.5);
         m_topCutState[2 + c] = p;
         const T p1 = m_nyquistLow.runSecondOrderCarried(mp, c);
@@ -659,14 +706,15 @@ inline T qvxcTube3<T, Q>::processPushPull(T xPos, T xNeg, qvxcSag<T> sag, int c)
         const T q2 = m_upperLow.runSecondOrderCarried(o2, c);
         const T V = (q1 + q2) * T(0.5);
         // the centred tables already read near zero
-        takeReference(V, c, T(0));
+        if constexpr (!plain)
+            takeReference(V, c, T(0));
         const T Z = m_coupling.runFirstOrderCarried(V - m_idleRelative[c], c);
-        return guarded(-character(m_deEmphasis, Z, c), c);
+        return guarded(-character<plain>(m_deEmphasis, Z, c), c);
     }
 
     // Not a push-pull stage: the first phase alone, without clip term,
     // deviation or reference.
-    const T g = gridChain(xPos, c);
+    const T g = gridChain<false>(xPos, c);
     // Positions counted from the rest entries and values read relative to
     // the rest output, as evaluateLine reads them, so a quiet grid signal
     // keeps a float's resolution; the coupling gets the output with the rest

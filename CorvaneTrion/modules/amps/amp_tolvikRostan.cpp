@@ -112,8 +112,11 @@ void amp_tolvikRostan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t f
             const T p =
                 this->m_tubeV3A.processSample(y + m_feedbackFilter.runFirstOrderCarried(m_feedback[c], c), w2, c);
             const T q = m_tubeV3B.processSample(p, w2, c);
-            const T o =
-                T(0.25f) * m_outputStage.processPushPull(q, T(0.068f) * p - T(0.932f) * q, S, c);
+            // the direct share rounded on its own, the driver's fused with the
+            // difference, as in the power section
+            T direct = T(0.068f) * p;
+            asm("" : "+x"(direct));
+            const T o = T(0.25f) * m_outputStage.processPushPull(q, direct - T(0.932f) * q, S, c);
             this->m_powerSupply.drawCurrent(o, c);
             const T z = m_transformer.processSample(o, c, S, &m_feedback[c]);
             // A loop a damaged record drives out of range goes non-finite;

@@ -49,7 +49,12 @@ void power_tolvikRostan<T, Q>::run(T* x, int32_t n, int c)
         m_supply.getTap(2, c);
         const T w = m_supply.getTap(3, c);
         const T d = m_driver.processSample(in, w, c);
-        const T y = T(0.25) * m_output.processPushPull(d, directPart * in - driverPart * d, V, c);
+        // The direct share is rounded on its own and the driver's fuses with
+        // the difference, as the wide build has always taken them: the empty
+        // asm holds that choice however the steps around it are laid out.
+        T direct = directPart * in;
+        asm("" : "+x"(direct));
+        const T y = T(0.25) * m_output.processPushPull(d, direct - driverPart * d, V, c);
         m_supply.drawCurrent(y, c);
         const T t = m_transformer.processSample(y, c, V, &unused);
         // A stored level far above its range makes the gain infinite: the
