@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
 #include "engine/core/qvxRegisterCore.h"
 #include "base/core/qvxWideIsa.h"
 #include "dsp/circuit/qvxcTubeTypes.h"
@@ -79,7 +80,7 @@ bool power_03<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
     power_03Preset& s = this->m_state;
     switch (id) {
     case power_03Ids::kDrive:
-        m_power.m_inputFactor = T(this->storeRaw(s.drive, f)) * T(0.1f);
+        m_power.m_inputFactor = T(qvxStoredInRange(this->storeRaw(s.drive, f), 0.0f, 10.0f)) * T(0.1f);
         this->setParameterFloat(power_03Ids::kOutputAdjust, qvxSanitizedFloat(s.outputLevel));
         return true;
     case power_03Ids::kOutputLevel:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
 #include "engine/core/qvxRegisterCore.h"
 #include "base/core/qvxWideIsa.h"
 #include "dsp/circuit/qvxcTubeTypes.h"
@@ -80,7 +81,7 @@ bool power_05<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
     power_05Preset& s = this->m_state;
     switch (id) {
     case power_05Ids::kMaster:
-        m_power.m_inputFactor = T(this->storeRaw(s.master, f));
+        m_power.m_inputFactor = T(qvxStoredInRange(this->storeRaw(s.master, f), 0.0f, 10.0f));
         this->setParameterFloat(power_05Ids::kOutputAdjust, qvxSanitizedFloat(s.outputLevel));
         return true;
     case power_05Ids::kOutputLevel:

@@ -64,3 +64,24 @@ TYPED_TEST(PowerDrive, TheInputKnobScalesTheSignalByItsLaw)
             EXPECT_NEAR(dB(std::abs(high[k] / low[k])), dB(c.law(8) / c.law(3)), 0.1) << kTones[k] << " Hz";
     }
 }
+
+// A damaged record can hold any word as the input knob (4e29 as power_03's
+// drive): the stage runs it as the knob's nearest end, where it used to take
+// it as is and drive the pair to absurd levels.
+TYPED_TEST(PowerDrive, AStoredInputBeyondTheKnobRunsAsTheKnobsEnd)
+{
+    struct Case {
+        const char* kind;
+        int32_t knob;
+    };
+    const Case cases[] = {
+        {"power_03", power_03Ids::kDrive},
+        {"power_04", power_04Ids::kDrive},
+        {"power_05", power_05Ids::kMaster},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        EXPECT_EQ(this->measure(c.kind, c.knob, 4.06e29f), this->measure(c.kind, c.knob, 10));
+        EXPECT_EQ(this->measure(c.kind, c.knob, -7), this->measure(c.kind, c.knob, 0));
+    }
+}
