@@ -2,7 +2,34 @@
 
 #include <cstring>
 
+#include "base/core/qvxWideIsa.h"
+
 namespace {
+
+// The block passes in two builds: the baseline, and AVX2 where the sample
+// loops take the wide build. The wide one leaves out FMA, so every product
+// and sum rounds as in the baseline and the samples are the same to the bit;
+// its three-operand forms only save the register copies of the baseline's.
+template <typename Pass>
+[[gnu::target("avx2"), gnu::noinline, gnu::flatten]] void runAvx2(Pass& pass)
+{
+    pass();
+}
+
+template <typename Pass>
+[[gnu::noinline, gnu::flatten]] void runBaseline(Pass& pass)
+{
+    pass();
+}
+
+template <typename Pass>
+void runPass(Pass&& pass)
+{
+    if (qvxWideIsa())
+        runAvx2(pass);
+    else
+        runBaseline(pass);
+}
 
 // Order 4, not steep: two sections per branch.
 const double g_coefficientsA[] = {0.07986642623635751, 0.5453536510711322};
@@ -73,6 +100,12 @@ void qvxcHalfbandPair<T>::repeatBlock(const T* v, T* out, int n, int channel)
 {
     if (n <= 0)
         return;
+    runPass([&] { repeatPass(v, out, n, channel); });
+}
+
+template <typename T>
+[[gnu::always_inline]] inline void qvxcHalfbandPair<T>::repeatPass(const T* v, T* out, int n, int channel)
+{
     Lanes lanes(*this, channel);
     if (!repeatedLast(channel)) {
         for (int m = 0; m < n; ++m) {
@@ -114,6 +147,12 @@ void qvxcHalfbandPair<T>::decimateBlock(const T* in, T* out, int pairs, int chan
 {
     if (pairs <= 0)
         return;
+    runPass([&] { decimatePass(in, out, pairs, channel); });
+}
+
+template <typename T>
+[[gnu::always_inline]] inline void qvxcHalfbandPair<T>::decimatePass(const T* in, T* out, int pairs, int channel)
+{
     const int c = channel != 0;
     struct Chains {
         V k, x, y;

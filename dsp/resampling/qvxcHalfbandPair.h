@@ -149,6 +149,10 @@ private:
     // Every section's last two inputs and last two outputs are equal to the
     // bit, as they are after a repeated value.
     bool repeatedLast(int channel);
+    // The bodies of repeatBlock and decimateBlock, built into each of the
+    // two builds they run in.
+    void repeatPass(const T* v, T* out, int n, int channel);
+    void decimatePass(const T* in, T* out, int pairs, int channel);
 
     qvxcAllpassCascade<T> m_cascadeA;   // direct branch
     qvxcAllpassCascade<T> m_cascadeB;   // branch delayed by one sample
