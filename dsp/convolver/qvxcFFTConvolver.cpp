@@ -587,6 +587,17 @@ void qvxcFFTConvolver<T, Q, log2N, N>::convolveBlock(T* samples, int count, int 
     return;
   if (count < 0)
     count = 0;
+  noteChannels(channels);
+  const bool halfRate = m_params.halfRate == QVX_SWITCH_ON;
+  const int i = halfRate ? m_half.downsample(samples, count, channel) : count;
+  convolveAtRate(samples, i, channel);
+  if (halfRate)
+    m_half.upsample(samples, i, count, channel);
+}
+
+template <typename T, int Q, int log2N, int N>
+void qvxcFFTConvolver<T, Q, log2N, N>::noteChannels(int channels)
+{
   if (channels < 1)
     channels = 1;
   else if (channels > 2)
@@ -607,10 +618,11 @@ void qvxcFFTConvolver<T, Q, log2N, N>::convolveBlock(T* samples, int count, int 
       resetFifos();
     m_channelCount = channels;
   }
+}
 
-  const bool halfRate = m_params.halfRate == QVX_SWITCH_ON;
-  const int i = halfRate ? m_half.downsample(samples, count, channel) : count;
-
+template <typename T, int Q, int log2N, int N>
+void qvxcFFTConvolver<T, Q, log2N, N>::convolveAtRate(T* samples, int i, int channel)
+{
   const int Bh = m_headBlock;
   qvxFifo<T>& in = m_inFifo[channel];
   qvxFifo<T>& out = m_outFifo[channel];
@@ -656,9 +668,6 @@ void qvxcFFTConvolver<T, Q, log2N, N>::convolveBlock(T* samples, int count, int 
     headPart(in.data(), part, due, channel, y);
     qvxAddInto(samples + (i - due), y + (part - N - due), due);
   }
-
-  if (halfRate)
-    m_half.upsample(samples, i, count, channel);
 }
 
 template <typename T, int Q, int log2N, int N>
@@ -673,14 +682,27 @@ void qvxcFFTConvolver<T, Q, log2N, N>::process(T** buffers, int frames, int chan
   const T dry = T(m_dryGain);
   for (int c = 0; c < channels; ++c)
   {
-    T* samples = buffers[c];
     m_dry[c].grow(frames);
-    T* copy = m_dry[c].data();
     if (frames > 0)
-      std::memcpy(static_cast<void*>(copy), samples, sizeof(T) * static_cast<std::size_t>(frames));
-    convolveBlock(samples, frames, c, channels);
-    mixInto(samples, copy, frames, wet, dry);
+      std::memcpy(static_cast<void*>(m_dry[c].data()), buffers[c], sizeof(T) * static_cast<std::size_t>(frames));
   }
+  // Both channels through the half-rate stage at once: its filters then
+  // step the two side by side.
+  if (channels == 2 && m_params.halfRate == QVX_SWITCH_ON && m_half.inStep())
+  {
+    noteChannels(channels);
+    const int i = m_half.downsample(buffers[0], buffers[1], frames);
+    convolveAtRate(buffers[0], i, 0);
+    convolveAtRate(buffers[1], i, 1);
+    m_half.upsample(buffers[0], buffers[1], i, frames);
+  }
+  else
+  {
+    for (int c = 0; c < channels; ++c)
+      convolveBlock(buffers[c], frames, c, channels);
+  }
+  for (int c = 0; c < channels; ++c)
+    mixInto(buffers[c], m_dry[c].data(), frames, wet, dry);
 }
 
 template <typename T, int Q, int log2N, int N>

@@ -106,6 +106,11 @@ public:
   // channel in place by the convolution output, N samples late (2N input
   // samples plus the half-rate stage's delay in half-rate mode).
   void convolveBlock(T* samples, int count, int channel, int channels);
+  // convolveBlock's steps: the channel count of the call (a new one starts
+  // both channels afresh), and the convolution of i samples at the rate the
+  // convolution runs at (after the half-rate stage's decimator).
+  void noteChannels(int channels);
+  void convolveAtRate(T* samples, int i, int channel);
   // Enters B samples of block as the channel's newest history spectrum.
   void pushInputBlock(const T* block, int channel, int count);
   // Writes N time samples of the summed partition products to out.
