@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "dsp/resampling/qvxRunSameRounding.h"
+
 template <typename T, int Q>
 qvxQuickDoubleHalf<T, Q>::qvxQuickDoubleHalf()
   : m_upPair(4, false), m_downPair(4, false), m_filter(qvxcGenfilter<T, Q>::typeEq, T(44100)),
@@ -19,6 +21,15 @@ void qvxQuickDoubleHalf<T, Q>::clearHistory()
   m_filter.clearHistory();
   for (int c = 0; c < 2; ++c)
     m_pending[c] = m_last[c] = T(0);
+}
+
+template <typename T, int Q>
+void qvxQuickDoubleHalf<T, Q>::lowPass(T* values, int i, int channel)
+{
+  qvxRunSameRounding([&] {
+    for (int k = 0; k < i; ++k)
+      values[k] = m_filter.processSecondOrder(values[k], channel);
+  });
 }
 
 template <typename T, int Q>
@@ -53,8 +64,7 @@ void qvxQuickDoubleHalf<T, Q>::upsample(T* samples, int i, int count, int channe
 {
   if (count <= 0)
     return;
-  for (int k = 0; k < i; ++k)
-    samples[k] = m_filter.processSecondOrder(samples[k], channel);
+  lowPass(samples, i, channel);
 
   // Every half-rate value is output twice; an owed copy of the previous call's
   // last value comes first, and a last value with one copy here owes the
@@ -146,8 +156,7 @@ void qvxQuickDoubleHalf<T, Q>::upsample(T* s0, T* s1, int i, int count)
   for (int c = 0; c < 2; ++c)
   {
     T* x = samples[c];
-    for (int k = 0; k < i; ++k)
-      x[k] = m_filter.processSecondOrder(x[k], c);
+    lowPass(x, i, c);
     const T owed = m_last[c];
     m_last[c] = x[i - 1];
     std::memmove(x + (count - i), x, size_t(i) * sizeof(T));

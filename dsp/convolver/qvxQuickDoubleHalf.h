@@ -36,6 +36,9 @@ public:
   // held or owed stays, so the stage keeps its timing.
   void clearHistory();
 
+  // m_filter over the i half-rate values of a channel, in place.
+  void lowPass(T* values, int i, int channel);
+
   // Half-band steps: out[n] = (A(x[n]) + B(x[n-1])) / 2, both branches on every sample.
   qvxcHalfbandPair<T> m_upPair;     // smooths the repeated samples in upsample
   qvxcHalfbandPair<T> m_downPair;   // band-limits the input in downsample

@@ -7,33 +7,9 @@
 #include <immintrin.h>
 
 #include "base/core/qvxWideIsa.h"
+#include "dsp/resampling/qvxRunSameRounding.h"
 
 namespace {
-
-// The block passes in two builds: the baseline, and AVX2 where the sample
-// loops take the wide build. The wide one leaves out FMA, so every product
-// and sum rounds as in the baseline and the samples are the same to the bit;
-// its three-operand forms only save the register copies of the baseline's.
-template <typename Pass>
-[[gnu::target("avx2"), gnu::noinline, gnu::flatten]] void runAvx2(Pass& pass)
-{
-    pass();
-}
-
-template <typename Pass>
-[[gnu::noinline, gnu::flatten]] void runBaseline(Pass& pass)
-{
-    pass();
-}
-
-template <typename Pass>
-void runPass(Pass&& pass)
-{
-    if (qvxWideIsa())
-        runAvx2(pass);
-    else
-        runBaseline(pass);
-}
 
 // Two channels' lanes of one section in an AVX register: lanes 0 and 1 for
 // channel 0, 2 and 3 for channel 1, each pair as qvxcAllpassLanes<double>
@@ -209,7 +185,7 @@ void qvxcHalfbandPair<T>::repeatBlock(const T* v, T* out, int n, int channel)
 {
     if (n <= 0)
         return;
-    runPass([&] { repeatPass(v, out, n, channel); });
+    qvxRunSameRounding([&] { repeatPass(v, out, n, channel); });
 }
 
 template <typename T>
@@ -256,7 +232,7 @@ void qvxcHalfbandPair<T>::decimateBlock(const T* in, T* out, int pairs, int chan
 {
     if (pairs <= 0)
         return;
-    runPass([&] { decimatePass(in, out, pairs, channel); });
+    qvxRunSameRounding([&] { decimatePass(in, out, pairs, channel); });
 }
 
 template <typename T>
