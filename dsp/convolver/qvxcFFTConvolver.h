@@ -76,8 +76,10 @@ public:
   // that what every block reads stays within a core's 1 MiB second-level
   // cache (a second of impulse in 64 bits would need 1.5 MiB).
   static constexpr double HEAD_CACHE_BYTES = 1 << 20;
-  // The shortest transform a short part takes (the products' bins come in sixteens).
-  static constexpr int MIN_SHORT_PART = 128;
+  // The shortest transform a short part takes: shorter ones would save
+  // little on the parts of blocks shorter than N and cost their plans at
+  // every load.
+  static constexpr int MIN_SHORT_PART = 2 * N;
 
   qvxcFFTConvolver();
   ~qvxcFFTConvolver() override;
@@ -161,7 +163,7 @@ public:
   // at the shortest transform that holds them, beside the older blocks'
   // products, transformed back once per block: a part then costs half of
   // the head's transforms or less, where the whole ones cost twice that.
-  std::vector<std::unique_ptr<FFTReal<T>>> m_shortFFT;   // lengths 2^k from MIN_SHORT_PART up to Bh; empty when no part is short
+  std::vector<std::unique_ptr<FFTReal<T>>> m_shortFFT;   // lengths MIN_SHORT_PART 2^k up to Bh; empty when no part is short
   qvxcSampleBuffer<T> m_shortSpectra[2];          // per channel, for each length S, the first S/2 taps' spectrum scaled by gain / S
   qvxcSampleBuffer<T> m_shortZeros;               // Bh zeros: the sum the short product adds to
   qvxcSampleBuffer<T> m_olderTime[2];             // per channel, 2 Bh: the older blocks' products in time, for the block under way
