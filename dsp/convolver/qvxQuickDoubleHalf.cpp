@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "dsp/resampling/qvxRunSameRounding.h"
+
 template <typename T, int Q>
 qvxQuickDoubleHalf<T, Q>::qvxQuickDoubleHalf()
   : m_upPair(4, false), m_downPair(4, false), m_filter(qvxcGenfilter<T, Q>::typeEq, T(44100)),
@@ -19,6 +21,15 @@ void qvxQuickDoubleHalf<T, Q>::clearHistory()
   m_filter.clearHistory();
   for (int c = 0; c < 2; ++c)
     m_pending[c] = m_last[c] = T(0);
+}
+
+template <typename T, int Q>
+void qvxQuickDoubleHalf<T, Q>::lowPass(T* values, int i, int channel)
+{
+  qvxRunSameRounding([&] {
+    for (int k = 0; k < i; ++k)
+      values[k] = m_filter.processSecondOrder(values[k], channel);
+  });
 }
 
 template <typename T, int Q>
@@ -53,8 +64,7 @@ void qvxQuickDoubleHalf<T, Q>::upsample(T* samples, int i, int count, int channe
 {
   if (count <= 0)
     return;
-  for (int k = 0; k < i; ++k)
-    samples[k] = m_filter.processSecondOrder(samples[k], channel);
+  lowPass(samples, i, channel);
 
   // Every half-rate value is output twice; an owed copy of the previous call's
   // last value comes first, and a last value with one copy here owes the
@@ -94,6 +104,73 @@ void qvxQuickDoubleHalf<T, Q>::upsample(T* samples, int i, int count, int channe
   }
   m_owedFlag[channel] = single != 0;
   m_last[channel] = newest;
+}
+
+template <typename T, int Q>
+int qvxQuickDoubleHalf<T, Q>::downsample(T* s0, T* s1, int count)
+{
+  if (count <= 0)
+    return 0;
+  T* samples[2] = {s0, s1};
+  int produced = 0;
+  int next = 0;
+  if (m_pendingFlag[0])
+  {
+    for (int c = 0; c < 2; ++c)
+    {
+      const T first = m_downPair.process(m_pending[c], c);
+      const T second = m_downPair.process(samples[c][0], c);
+      samples[c][0] = T(0.5) * (first + second);
+    }
+    produced = next = 1;
+  }
+  const int pairs = (count - next) / 2;
+  m_downPair.decimateBlockStereo(s0 + next, s1 + next, s0 + produced, s1 + produced, pairs);
+  produced += pairs;
+  next += 2 * pairs;
+  for (int c = 0; c < 2; ++c)
+  {
+    m_pendingFlag[c] = next < count;
+    if (m_pendingFlag[c])
+      m_pending[c] = samples[c][next];
+  }
+  return produced;
+}
+
+template <typename T, int Q>
+void qvxQuickDoubleHalf<T, Q>::upsample(T* s0, T* s1, int i, int count)
+{
+  const int lead = m_owedFlag[0] ? 1 : 0;
+  const int pairs = (count - lead) / 2;
+  const int single = (count - lead) & 1;
+  // The stereo pass serves the counts a stereo downsample asks for; others
+  // go channel by channel.
+  if (count <= 0 || i <= 0 || pairs + single != i)
+  {
+    upsample(s0, i, count, 0);
+    upsample(s1, i, count, 1);
+    return;
+  }
+  T* samples[2] = {s0, s1};
+  const T* values[2];
+  for (int c = 0; c < 2; ++c)
+  {
+    T* x = samples[c];
+    lowPass(x, i, c);
+    const T owed = m_last[c];
+    m_last[c] = x[i - 1];
+    std::memmove(x + (count - i), x, size_t(i) * sizeof(T));
+    values[c] = x + (count - i);
+    if (lead)
+      x[0] = m_upPair.process(owed, c);
+  }
+  m_upPair.repeatBlockStereo(values[0], values[1], s0 + lead, s1 + lead, pairs);
+  for (int c = 0; c < 2; ++c)
+  {
+    if (single)
+      samples[c][count - 1] = m_upPair.process(values[c][i - 1], c);
+    m_owedFlag[c] = single != 0;
+  }
 }
 
 template class qvxQuickDoubleHalf<float, 0>;

@@ -25,9 +25,19 @@ public:
   int downsample(T* samples, int count, int channel);
   // Reads i half-rate values from samples[0 .. i) and writes count samples back.
   void upsample(T* samples, int i, int count, int channel);
+  // Both channels at once, with the results of the calls above for channel
+  // 0 on s0 and channel 1 on s1. Only while both hold (or owe) a sample
+  // alike, as they do when they have been called alike (inStep): then both
+  // make the same i, which downsample returns.
+  bool inStep() const { return m_pendingFlag[0] == m_pendingFlag[1] && m_owedFlag[0] == m_owedFlag[1]; }
+  int downsample(T* s0, T* s1, int count);
+  void upsample(T* s0, T* s1, int i, int count);
   // Forgets the sound in the filters and the held samples; which sample is
   // held or owed stays, so the stage keeps its timing.
   void clearHistory();
+
+  // m_filter over the i half-rate values of a channel, in place.
+  void lowPass(T* values, int i, int channel);
 
   // Half-band steps: out[n] = (A(x[n]) + B(x[n-1])) / 2, both branches on every sample.
   qvxcHalfbandPair<T> m_upPair;     // smooths the repeated samples in upsample

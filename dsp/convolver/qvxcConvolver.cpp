@@ -3,6 +3,7 @@
 #include "base/core/qvxSampleUtil.h"
 #include "dsp/convolver/qvxDot.h"
 #include "dsp/convolver/qvxResample.h"
+#include "dsp/resampling/qvxRunSameRounding.h"
 #include "base/message/qvxLog.h"
 #include "base/message/qvxMessage.h"
 #include "dsp/soundfiles/qvxmmFileHandling.h"
@@ -229,8 +230,10 @@ void qvxcConvolver<T, Q>::process(T* buffer, int count, int channel)
   if (m_split)
   {
     m_partitioned.process(buffer, count, c);
-    for (int i = 0; i < count; ++i)
-      buffer[i] = m_outputShelf.processSecondOrder(buffer[i], c);
+    qvxRunSameRounding([&] {
+      for (int i = 0; i < count; ++i)
+        buffer[i] = m_outputShelf.processSecondOrder(buffer[i], c);
+    });
     return;
   }
   const int d = m_directLength;

@@ -33,7 +33,8 @@ qvxcFFTConvolver<T, Q, log2N, N>::qvxcFFTConvolver()
     m_channelCount(0),
     // Owners set the mix before they process; until then the dry signal passes.
     m_wetGain(0.0f), m_dryGain(1.0f), m_sampleWet(0), m_headBlock(N), m_headPartitions(0), m_expectedBlock(0),
-    m_longestBlock(0), m_headFront{0, 0}, m_olderAt{nullptr, nullptr}, m_nextBegun{false, false}
+    m_longestBlock(0), m_headFront{0, 0}, m_olderAt{nullptr, nullptr}, m_nextBegun{false, false},
+    m_olderTimed{false, false}
 {
   std::memset(&m_params, 0, sizeof m_params);
   m_pFFT = new FFTReal<T>(N);
@@ -113,6 +114,7 @@ void qvxcFFTConvolver<T, Q, log2N, N>::clearHead()
     qvxZeroSamples(m_headHistory[c]);
     m_olderAt[c] = nullptr;
     m_nextBegun[c] = false;
+    m_olderTimed[c] = false;
   }
 }
 
@@ -367,6 +369,7 @@ void qvxcFFTConvolver<T, Q, log2N, N>::partitionHead(const T* left, const T* rig
     m_olderAt[c] = nullptr;
     m_nextOlder[c].grow(M);
     m_nextBegun[c] = false;
+    m_olderTimed[c] = false;
     const T* h = c == 0 ? left : right;
     for (int k = 0; k < P; ++k)
     {
@@ -380,6 +383,7 @@ void qvxcFFTConvolver<T, Q, log2N, N>::partitionHead(const T* left, const T* rig
     }
   }
   m_headPartitions = P;
+  prepareShortParts(left, right, length, gain);
 
   // Room for the blocks expected, so that the first of them and a longer
   // one than any before find it: the input queue holds less than a head
@@ -390,6 +394,41 @@ void qvxcFFTConvolver<T, Q, log2N, N>::partitionHead(const T* left, const T* rig
     m_inFifo[c].reserve(Bh + frames + 1024);
     m_outFifo[c].reserve(Bh + N + frames + 1024);
     m_dry[c].grow(frames);
+  }
+}
+
+template <typename T, int Q, int log2N, int N>
+void qvxcFFTConvolver<T, Q, log2N, N>::prepareShortParts(const T* left, const T* right, int length, double gain)
+{
+  // Parts come only where a block outlasts the lateness: head blocks of
+  // powers of two past N (the per-sample blocks of 3B end their groups
+  // within it).
+  m_shortFFT.clear();
+  const int Bh = m_headBlock;
+  if (Bh <= N || (Bh & (Bh - 1)) != 0)
+    return;
+  int total = 0;
+  for (int S = MIN_SHORT_PART; S <= Bh; S *= 2)
+  {
+    m_shortFFT.push_back(std::make_unique<FFTReal<T>>(S));
+    total += S;
+  }
+  m_shortZeros.allocate(Bh);
+  for (int c = 0; c < 2; ++c)
+  {
+    m_olderTime[c].grow(2 * Bh);
+    m_shortSpectra[c].allocate(total);
+    const T* h = c == 0 ? left : right;
+    T* x = m_shortSpectra[c].data();
+    for (const std::unique_ptr<FFTReal<T>>& fft : m_shortFFT)
+    {
+      const int S = fft->getLength();
+      const double scale = gain / S;   // the inverse transform is unscaled
+      for (int o = 0; o < S; ++o)
+        x[o] = o < S / 2 && o < length ? T(static_cast<double>(h[o]) * scale) : T(0);
+      fft->forward(x, x);
+      x += S;
+    }
   }
 }
 
@@ -452,6 +491,7 @@ void qvxcFFTConvolver<T, Q, log2N, N>::headBlock(const T* block, int channel, T*
   const int P = m_headPartitions, Bh = m_headBlock, M = 2 * Bh;
   const T* acc = m_olderAt[channel] ? m_olderAt[channel] : sumOlder(channel, m_fftScratch.data());
   m_olderAt[channel] = nullptr;
+  m_olderTimed[channel] = false;
 
   // The oldest history entry becomes the newest: no spectrum is copied.
   int& front = m_headFront[channel];
@@ -463,12 +503,37 @@ void qvxcFFTConvolver<T, Q, log2N, N>::headBlock(const T* block, int channel, T*
 }
 
 template <typename T, int Q, int log2N, int N>
-void qvxcFFTConvolver<T, Q, log2N, N>::headPart(const T* block, int part, int channel, T* y)
+void qvxcFFTConvolver<T, Q, log2N, N>::headPart(const T* block, int part, int due, int channel, T* y)
 {
   const int Bh = m_headBlock;
   if (!m_olderAt[channel])
     m_olderAt[channel] = sumOlder(channel, m_olderSum[channel].data());
   T* padded = m_padded.data();
+  // The samples due, up to `end`, take the block's inputs and taps before
+  // it: a transform of twice that many holds their convolution unwrapped.
+  const int end = part - N;
+  int S = MIN_SHORT_PART, level = 0;
+  while (S < 2 * end)
+  {
+    S *= 2;
+    ++level;
+  }
+  if (level < static_cast<int>(m_shortFFT.size()))
+  {
+    T* older = m_olderTime[channel].data();
+    if (!m_olderTimed[channel])
+    {
+      m_pHeadFFT->inverse(m_olderAt[channel], older);
+      m_olderTimed[channel] = true;
+    }
+    std::memcpy(static_cast<void*>(padded), block, sizeof(T) * static_cast<std::size_t>(end));
+    std::memset(static_cast<void*>(padded + end), 0, sizeof(T) * static_cast<std::size_t>(S - end));
+    const T* spectrum = m_shortSpectra[channel].data() + (S - MIN_SHORT_PART);
+    transformMultiplyAddBack(*m_shortFFT[static_cast<std::size_t>(level)], padded, m_fftScratch.data(), spectrum,
+                             m_shortZeros.data(), y);
+    qvxAddInto(y + (end - due), older + (end - due), due);
+    return;
+  }
   std::memcpy(static_cast<void*>(padded), block, sizeof(T) * static_cast<std::size_t>(part));
   std::memset(static_cast<void*>(padded + part), 0, sizeof(T) * static_cast<std::size_t>(Bh - part));
   // The part's spectrum is not kept: the scratch takes it.
@@ -522,6 +587,17 @@ void qvxcFFTConvolver<T, Q, log2N, N>::convolveBlock(T* samples, int count, int 
     return;
   if (count < 0)
     count = 0;
+  noteChannels(channels);
+  const bool halfRate = m_params.halfRate == QVX_SWITCH_ON;
+  const int i = halfRate ? m_half.downsample(samples, count, channel) : count;
+  convolveAtRate(samples, i, channel);
+  if (halfRate)
+    m_half.upsample(samples, i, count, channel);
+}
+
+template <typename T, int Q, int log2N, int N>
+void qvxcFFTConvolver<T, Q, log2N, N>::noteChannels(int channels)
+{
   if (channels < 1)
     channels = 1;
   else if (channels > 2)
@@ -542,10 +618,11 @@ void qvxcFFTConvolver<T, Q, log2N, N>::convolveBlock(T* samples, int count, int 
       resetFifos();
     m_channelCount = channels;
   }
+}
 
-  const bool halfRate = m_params.halfRate == QVX_SWITCH_ON;
-  const int i = halfRate ? m_half.downsample(samples, count, channel) : count;
-
+template <typename T, int Q, int log2N, int N>
+void qvxcFFTConvolver<T, Q, log2N, N>::convolveAtRate(T* samples, int i, int channel)
+{
   const int Bh = m_headBlock;
   qvxFifo<T>& in = m_inFifo[channel];
   qvxFifo<T>& out = m_outFifo[channel];
@@ -588,12 +665,9 @@ void qvxcFFTConvolver<T, Q, log2N, N>::convolveBlock(T* samples, int count, int 
   {
     const int due = std::min(i, part - N);
     T* y = m_partOut[channel].data();
-    headPart(in.data(), part, channel, y);
+    headPart(in.data(), part, due, channel, y);
     qvxAddInto(samples + (i - due), y + (part - N - due), due);
   }
-
-  if (halfRate)
-    m_half.upsample(samples, i, count, channel);
 }
 
 template <typename T, int Q, int log2N, int N>
@@ -608,14 +682,27 @@ void qvxcFFTConvolver<T, Q, log2N, N>::process(T** buffers, int frames, int chan
   const T dry = T(m_dryGain);
   for (int c = 0; c < channels; ++c)
   {
-    T* samples = buffers[c];
     m_dry[c].grow(frames);
-    T* copy = m_dry[c].data();
     if (frames > 0)
-      std::memcpy(static_cast<void*>(copy), samples, sizeof(T) * static_cast<std::size_t>(frames));
-    convolveBlock(samples, frames, c, channels);
-    mixInto(samples, copy, frames, wet, dry);
+      std::memcpy(static_cast<void*>(m_dry[c].data()), buffers[c], sizeof(T) * static_cast<std::size_t>(frames));
   }
+  // Both channels through the half-rate stage at once: its filters then
+  // step the two side by side.
+  if (channels == 2 && m_params.halfRate == QVX_SWITCH_ON && m_half.inStep())
+  {
+    noteChannels(channels);
+    const int i = m_half.downsample(buffers[0], buffers[1], frames);
+    convolveAtRate(buffers[0], i, 0);
+    convolveAtRate(buffers[1], i, 1);
+    m_half.upsample(buffers[0], buffers[1], i, frames);
+  }
+  else
+  {
+    for (int c = 0; c < channels; ++c)
+      convolveBlock(buffers[c], frames, c, channels);
+  }
+  for (int c = 0; c < channels; ++c)
+    mixInto(buffers[c], m_dry[c].data(), frames, wet, dry);
 }
 
 template <typename T, int Q, int log2N, int N>

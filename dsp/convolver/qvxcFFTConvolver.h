@@ -19,7 +19,8 @@
 // signal comes exactly N samples late: the output stream starts Bh + N
 // samples ahead, and when a call ends inside a long block, the samples due
 // from that block are made from its part so far (exactly what the whole
-// block will give them). Past the head the products are the tails'
+// block will give them; due samples within the block's first half are
+// convolved at the shortest transform that holds them). Past the head the products are the tails'
 // (qvxConvolverTail.h): partitions of 2048 from 4096 and, for an impulse
 // long enough to pay for their transforms, of 8192 from 16384 (behind head
 // blocks of 3N/2 cut to whole blocks, from twice their length, and a cut to
@@ -75,6 +76,10 @@ public:
   // that what every block reads stays within a core's 1 MiB second-level
   // cache (a second of impulse in 64 bits would need 1.5 MiB).
   static constexpr double HEAD_CACHE_BYTES = 1 << 20;
+  // The shortest transform a short part takes: shorter ones would save
+  // little on the parts of blocks shorter than N and cost their plans at
+  // every load.
+  static constexpr int MIN_SHORT_PART = 2 * N;
 
   qvxcFFTConvolver();
   ~qvxcFFTConvolver() override;
@@ -103,6 +108,11 @@ public:
   // channel in place by the convolution output, N samples late (2N input
   // samples plus the half-rate stage's delay in half-rate mode).
   void convolveBlock(T* samples, int count, int channel, int channels);
+  // convolveBlock's steps: the channel count of the call (a new one starts
+  // both channels afresh), and the convolution of i samples at the rate the
+  // convolution runs at (after the half-rate stage's decimator).
+  void noteChannels(int channels);
+  void convolveAtRate(T* samples, int i, int channel);
   // Enters B samples of block as the channel's newest history spectrum.
   void pushInputBlock(const T* block, int channel, int count);
   // Writes N time samples of the summed partition products to out.
@@ -149,6 +159,15 @@ public:
   qvxcSampleBuffer<T> m_nextOlder[2];             // per channel, 2 Bh: the next block's products of older blocks but its newest
   bool m_nextBegun[2];                            // per channel, m_nextOlder holds them for the block after the one under way
   qvxcSampleBuffer<T> m_partOut[2];               // per channel, 2 Bh: a block's part so far, convolved
+  // A part whose due samples lie within the block's first half is convolved
+  // at the shortest transform that holds them, beside the older blocks'
+  // products, transformed back once per block: a part then costs half of
+  // the head's transforms or less, where the whole ones cost twice that.
+  std::vector<std::unique_ptr<FFTReal<T>>> m_shortFFT;   // lengths MIN_SHORT_PART 2^k up to Bh; empty when no part is short
+  qvxcSampleBuffer<T> m_shortSpectra[2];          // per channel, for each length S, the first S/2 taps' spectrum scaled by gain / S
+  qvxcSampleBuffer<T> m_shortZeros;               // Bh zeros: the sum the short product adds to
+  qvxcSampleBuffer<T> m_olderTime[2];             // per channel, 2 Bh: the older blocks' products in time, for the block under way
+  bool m_olderTimed[2];                           // per channel, m_olderTime holds them
 
 private:
   // Reads the impulse file that m_params names (relative to folder when its
@@ -175,8 +194,10 @@ private:
   // samples of the summed products.
   void headBlock(const T* block, int channel, T* y);
   // The block under way holds `part` samples so far: y gets what they and the
-  // older blocks give its first samples.
-  void headPart(const T* block, int part, int channel, T* y);
+  // older blocks give its samples from part - N - due to part - N.
+  void headPart(const T* block, int part, int due, int channel, T* y);
+  // The short transforms and spectra for parts of the head's blocks.
+  void prepareShortParts(const T* left, const T* right, int length, double gain);
   // The products of partitions 1 .. of the older blocks, for the block under
   // way: in acc, or where the block before began them (returned either way).
   // Called once per block, before the block enters the history; every other

@@ -1,8 +1,120 @@
 #include "dsp/resampling/qvxcHalfbandPair.h"
 
 #include <cstring>
+#include <limits>
+#include <type_traits>
+
+#include <immintrin.h>
+
+#include "base/core/qvxWideIsa.h"
+#include "dsp/resampling/qvxRunSameRounding.h"
 
 namespace {
+
+// Two channels' lanes of one section in an AVX register: lanes 0 and 1 for
+// channel 0, 2 and 3 for channel 1, each pair as qvxcAllpassLanes<double>
+// holds one channel. Every lane does qvxcAllpassLanes' step, operation for
+// operation (built without FMA), so the values are the same to the bit.
+using Quad = __m256d;
+
+struct QuadChains {
+    Quad k, x, y;   // coefficients; the histories two samples back (of the lane's chain)
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline Quad quadFlush(Quad y)
+{
+    const Quad magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), y);
+    const Quad keep = _mm256_and_pd(_mm256_cmp_pd(magnitude, _mm256_set1_pd(0x1p-1021), _CMP_GE_OQ),
+                                    _mm256_cmp_pd(magnitude, _mm256_set1_pd(std::numeric_limits<double>::infinity()),
+                                                  _CMP_LT_OQ));
+    return _mm256_and_pd(y, keep);
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline Quad quadStep(Quad k, Quad x, Quad x2, Quad y2)
+{
+    return quadFlush(_mm256_add_pd(_mm256_mul_pd(k, _mm256_sub_pd(x, y2)), x2));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline Quad quadStep(QuadChains& p, Quad x)
+{
+    const Quad y = quadStep(p.k, x, p.x, p.y);
+    p.x = x;
+    p.y = y;
+    return y;
+}
+
+// decimateBlock's loop for both channels; c[0], c[1] the direct branch's
+// sections, c[2], c[3] the delayed one's; last's lanes 1 and 3 hold each
+// channel's B output before the pair.
+[[gnu::target("avx2")]] void decimateQuads(QuadChains (&c)[4], Quad& last, const double* in0, const double* in1,
+                                           double* out0, double* out1, int pairs)
+{
+    QuadChains a0 = c[0], a1 = c[1], b0 = c[2], b1 = c[3];
+    Quad lastB = last;
+    const Quad half = _mm256_set1_pd(0.5);
+    for (int m = 0; m < pairs; ++m) {
+        const Quad x = _mm256_set_m128d(_mm_loadu_pd(in1 + 2 * m), _mm_loadu_pd(in0 + 2 * m));
+        const Quad a = quadStep(a1, quadStep(a0, x));
+        const Quad b = quadStep(b1, quadStep(b0, x));
+        // qvxcAllpassLanes' straddle in each half: lastB's second lane, b's first
+        const Quad y = _mm256_mul_pd(_mm256_add_pd(a, _mm256_shuffle_pd(lastB, b, 0x5)), half);
+        lastB = b;
+        // each half's two lanes summed, as first + second
+        const Quad mean = _mm256_mul_pd(half, _mm256_hadd_pd(y, y));
+        out0[m] = _mm256_cvtsd_f64(mean);
+        out1[m] = _mm_cvtsd_f64(_mm256_extractf128_pd(mean, 1));
+    }
+    c[0] = a0;
+    c[1] = a1;
+    c[2] = b0;
+    c[3] = b1;
+    last = lastB;
+}
+
+// repeatBlock's short way for both channels: lanes 0 and 2 the direct
+// branch, 1 and 3 the delayed one; s0, s1 the two sections' histories (a
+// repeated value's, one for both steps), last's lanes 1 and 3 each
+// channel's B output before.
+[[gnu::target("avx2")]] void repeatQuads(Quad k0, Quad k1, Quad (&h)[4], Quad& last, const double* v0,
+                                         const double* v1, double* out0, double* out1, int n)
+{
+    Quad x0 = h[0], y0 = h[1], x1 = h[2], y1 = h[3];
+    Quad lastB = last;
+    const Quad half = _mm256_set1_pd(0.5);
+    for (int m = 0; m < n; ++m) {
+        const Quad x = _mm256_set_m128d(_mm_set1_pd(v1[m]), _mm_set1_pd(v0[m]));
+        const Quad u = quadStep(k0, x, x0, y0);
+        const Quad w = quadStep(k1, u, x1, y1);
+        x0 = x;
+        y0 = u;
+        x1 = u;
+        y1 = w;
+        // (a + the B output before, a + the new one) in each half, halved
+        const Quad a = _mm256_unpacklo_pd(w, w);
+        const Quad b = _mm256_shuffle_pd(lastB, w, 0xf);
+        const Quad y = _mm256_mul_pd(_mm256_add_pd(a, b), half);
+        lastB = w;
+        _mm_storeu_pd(out0 + 2 * m, _mm256_castpd256_pd128(y));
+        _mm_storeu_pd(out1 + 2 * m, _mm256_extractf128_pd(y, 1));
+    }
+    h[0] = x0;
+    h[1] = y0;
+    h[2] = x1;
+    h[3] = y1;
+    last = lastB;
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline Quad quadOf(double c0a, double c0b, double c1a, double c1b)
+{
+    return _mm256_set_pd(c1b, c1a, c0b, c0a);
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline double lane(Quad v, int i)
+{
+    alignas(32) double x[4];
+    _mm256_store_pd(x, v);
+    return x[i];
+}
 
 // Order 4, not steep: two sections per branch.
 const double g_coefficientsA[] = {0.07986642623635751, 0.5453536510711322};
@@ -73,6 +185,12 @@ void qvxcHalfbandPair<T>::repeatBlock(const T* v, T* out, int n, int channel)
 {
     if (n <= 0)
         return;
+    qvxRunSameRounding([&] { repeatPass(v, out, n, channel); });
+}
+
+template <typename T>
+[[gnu::always_inline]] inline void qvxcHalfbandPair<T>::repeatPass(const T* v, T* out, int n, int channel)
+{
     Lanes lanes(*this, channel);
     if (!repeatedLast(channel)) {
         for (int m = 0; m < n; ++m) {
@@ -114,6 +232,12 @@ void qvxcHalfbandPair<T>::decimateBlock(const T* in, T* out, int pairs, int chan
 {
     if (pairs <= 0)
         return;
+    qvxRunSameRounding([&] { decimatePass(in, out, pairs, channel); });
+}
+
+template <typename T>
+[[gnu::always_inline]] inline void qvxcHalfbandPair<T>::decimatePass(const T* in, T* out, int pairs, int channel)
+{
     const int c = channel != 0;
     struct Chains {
         V k, x, y;
@@ -147,6 +271,94 @@ void qvxcHalfbandPair<T>::decimateBlock(const T* in, T* out, int pairs, int chan
     save(b0, m_cascadeB.section(0));
     save(b1, m_cascadeB.section(1));
     m_lastB[c] = L::second(lastB);
+}
+
+template <typename T>
+void qvxcHalfbandPair<T>::decimateBlockStereo(const T* in0, const T* in1, T* out0, T* out1, int pairs)
+{
+    if constexpr (std::is_same_v<T, double>) {
+        if (pairs > 0 && qvxWideIsa()) {
+            decimateStereoWide(in0, in1, out0, out1, pairs);
+            return;
+        }
+    }
+    decimateBlock(in0, out0, pairs, 0);
+    decimateBlock(in1, out1, pairs, 1);
+}
+
+template <typename T>
+void qvxcHalfbandPair<T>::repeatBlockStereo(const T* v0, const T* v1, T* out0, T* out1, int n)
+{
+    if constexpr (std::is_same_v<T, double>) {
+        if (n > 0 && qvxWideIsa() && repeatedLast(0) && repeatedLast(1)) {
+            repeatStereoWide(v0, v1, out0, out1, n);
+            return;
+        }
+    }
+    repeatBlock(v0, out0, n, 0);
+    repeatBlock(v1, out1, n, 1);
+}
+
+template <typename T>
+[[gnu::target("avx2")]] void qvxcHalfbandPair<T>::decimateStereoWide(const T* in0, const T* in1, T* out0, T* out1,
+                                                                      int pairs)
+{
+    if constexpr (std::is_same_v<T, double>) {
+        // As decimateBlock loads them: the even chain's history in a pair's
+        // first lane, the odd chain's in its second.
+        qvxcAllpassSection<T>* sections[4] = {&m_cascadeA.section(0), &m_cascadeA.section(1), &m_cascadeB.section(0),
+                                              &m_cascadeB.section(1)};
+        QuadChains c[4];
+        for (int i = 0; i < 4; ++i) {
+            const auto& h0 = sections[i]->history(0);
+            const auto& h1 = sections[i]->history(1);
+            c[i] = {_mm256_set1_pd(sections[i]->coefficient()), quadOf(h0.x2, h0.x1, h1.x2, h1.x1),
+                    quadOf(h0.y2, h0.y1, h1.y2, h1.y1)};
+        }
+        Quad last = quadOf(m_lastB[0], m_lastB[0], m_lastB[1], m_lastB[1]);
+        decimateQuads(c, last, in0, in1, out0, out1, pairs);
+        for (int i = 0; i < 4; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                sections[i]->history(ch) = {lane(c[i].x, 2 * ch + 1), lane(c[i].x, 2 * ch), lane(c[i].y, 2 * ch + 1),
+                                            lane(c[i].y, 2 * ch)};
+        m_lastB[0] = lane(last, 1);
+        m_lastB[1] = lane(last, 3);
+    }
+}
+
+template <typename T>
+[[gnu::target("avx2")]] void qvxcHalfbandPair<T>::repeatStereoWide(const T* v0, const T* v1, T* out0, T* out1, int n)
+{
+    if constexpr (std::is_same_v<T, double>) {
+        // As repeatBlock's short way holds them: the older history of each
+        // section stands for both, the direct branch in a pair's first lane.
+        Quad h[4];
+        for (int section = 0; section < 2; ++section) {
+            const auto& a0 = m_cascadeA.section(section).history(0);
+            const auto& b0 = m_cascadeB.section(section).history(0);
+            const auto& a1 = m_cascadeA.section(section).history(1);
+            const auto& b1 = m_cascadeB.section(section).history(1);
+            h[2 * section] = quadOf(a0.x2, b0.x2, a1.x2, b1.x2);
+            h[2 * section + 1] = quadOf(a0.y2, b0.y2, a1.y2, b1.y2);
+        }
+        const Quad k0 = quadOf(m_cascadeA.coefficient(0), m_cascadeB.coefficient(0), m_cascadeA.coefficient(0),
+                               m_cascadeB.coefficient(0));
+        const Quad k1 = quadOf(m_cascadeA.coefficient(1), m_cascadeB.coefficient(1), m_cascadeA.coefficient(1),
+                               m_cascadeB.coefficient(1));
+        Quad last = quadOf(m_lastB[0], m_lastB[0], m_lastB[1], m_lastB[1]);
+        repeatQuads(k0, k1, h, last, v0, v1, out0, out1, n);
+        for (int ch = 0; ch < 2; ++ch) {
+            for (int section = 0; section < 2; ++section) {
+                const Quad x = h[2 * section], y = h[2 * section + 1];
+                const double xa = lane(x, 2 * ch), xb = lane(x, 2 * ch + 1);
+                const double ya = lane(y, 2 * ch), yb = lane(y, 2 * ch + 1);
+                m_cascadeA.section(section).history(ch) = {xa, xa, ya, ya};
+                m_cascadeB.section(section).history(ch) = {xb, xb, yb, yb};
+            }
+        }
+        m_lastB[0] = lane(last, 1);
+        m_lastB[1] = lane(last, 3);
+    }
 }
 
 template class qvxcAllpassCascade<float>;

@@ -104,6 +104,11 @@ public:
     // out[2m] = process(v[m]), out[2m + 1] = process(v[m]) for m < n: the pass
     // over every value repeated twice. v may lie inside out from out + n - 1 on.
     void repeatBlock(const T* v, T* out, int n, int channel);
+    // decimateBlock and repeatBlock for both channels at once (in0 and v0 of
+    // channel 0, in1 and v1 of channel 1), with the same results; in the
+    // 64-bit wide build the two channels share one AVX register.
+    void decimateBlockStereo(const T* in0, const T* in1, T* out0, T* out1, int pairs);
+    void repeatBlockStereo(const T* v0, const T* v1, T* out0, T* out1, int n);
     void reset();
 
     const qvxcAllpassCascade<T>& cascadeA() const { return m_cascadeA; }
@@ -149,6 +154,14 @@ private:
     // Every section's last two inputs and last two outputs are equal to the
     // bit, as they are after a repeated value.
     bool repeatedLast(int channel);
+    // The bodies of repeatBlock and decimateBlock, built into each of the
+    // two builds they run in.
+    void repeatPass(const T* v, T* out, int n, int channel);
+    void decimatePass(const T* in, T* out, int pairs, int channel);
+    // The stereo passes' wide builds (double only; both channels' lanes in
+    // one AVX register).
+    void decimateStereoWide(const T* in0, const T* in1, T* out0, T* out1, int pairs);
+    void repeatStereoWide(const T* v0, const T* v1, T* out0, T* out1, int n);
 
     qvxcAllpassCascade<T> m_cascadeA;   // direct branch
     qvxcAllpassCascade<T> m_cascadeB;   // branch delayed by one sample

@@ -251,21 +251,36 @@ void ped_screamer<T, Q>::OnPrepare()
 }
 
 template <typename T, int Q>
-void ped_screamer<T, Q>::run(T* x, int32_t n, int c)
+template <bool Moving>
+void ped_screamer<T, Q>::runGains(T* __restrict x, int32_t n, int c)
 {
+    // Still gains are read once: as constants the sample loop keeps them in
+    // registers, and with x restricted the filters' histories stay there
+    // too rather than being stored and reloaded around every write to x.
+    const T drive = m_driveFollow.at(m_rampStart), level = m_levelFollow.at(m_rampStart);
+    const T wet = m_wetFollow.at(m_rampStart), dry = m_dryFollow.at(m_rampStart) * T(10);
     for (int32_t i = 0; i < n; ++i) {
         const int32_t at = m_rampStart + i;
         const T in = x[i];
-        const T dry = m_dryFollow.at(at) * T(10);
-        const T y1 = m_inputHighPass.runFirstOrder(in * m_driveFollow.at(at), c);
+        const T y1 = m_inputHighPass.runFirstOrder(in * (Moving ? m_driveFollow.at(at) : drive), c);
         // the clipped signal takes y1's sign and joins the unamplified input
         const T h = in + m_diode.processSymmetric(y1);
         const T y2 = m_clipperLowPass.runFirstOrder(h, c);
         const T y3 = m_toneShelf.runFirstOrder(y2, c);
         const T y4 = m_bassShelf.runFirstOrder(y3, c);
         const T y5 = m_midPeak.runSecondOrder(y4, c);
-        x[i] = (y5 * m_wetFollow.at(at) + in * dry) * m_levelFollow.at(at);
+        const T d = Moving ? m_dryFollow.at(at) * T(10) : dry;
+        x[i] = (y5 * (Moving ? m_wetFollow.at(at) : wet) + in * d) * (Moving ? m_levelFollow.at(at) : level);
     }
+}
+
+template <typename T, int Q>
+void ped_screamer<T, Q>::run(T* x, int32_t n, int c)
+{
+    if (m_driveFollow.moving() || m_levelFollow.moving() || m_wetFollow.moving() || m_dryFollow.moving())
+        runGains<true>(x, n, c);
+    else
+        runGains<false>(x, n, c);
 }
 
 template <typename T, int Q>

@@ -111,6 +111,9 @@ private:
     qvxcFollowed<T, qvxRampShape::line> m_wetFollow{m_wetGain};
     qvxcFollowed<T, qvxRampShape::line> m_dryFollow{m_dryGain};
     void run(T* x, int32_t n, int c);
+    // run's loop; Moving: some gain moves in the block, read per sample.
+    template <bool Moving>
+    void runGains(T* __restrict x, int32_t n, int c);
 };
 
 void ped_screamer_register(std::vector<MODULE_CORE_INFO>& cores);

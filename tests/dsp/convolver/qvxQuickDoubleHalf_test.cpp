@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
@@ -265,4 +266,56 @@ TYPED_TEST(HalfRateTest, NonFiniteSampleLeavesNoTrace)
       }
     }
   }
+}
+
+// Both channels in one call against a call per channel, bit for bit, over
+// blocks of odd and even lengths (which swap the held and owed samples), a
+// stretch where the half-rate values are fewer than the count asks for, and
+// channel 1 alone for two odd blocks between, which part the channels' steps
+// and join them again with different histories.
+TYPED_TEST(HalfRateTest, StereoCallsAreTheChannelCallsBitForBit)
+{
+  using T = TypeParam;
+  const std::vector<double> x[2] = {noise(6000, 11), noise(6000, 12)};
+  Stage<T> single, both;
+  std::vector<T> one[2] = {as<T>(x[0]), as<T>(x[1])}, two[2] = {one[0], one[1]};
+  const int sizes[] = {256, 255, 1, 2, 257, 3, 1024, 17, 0, 511, 64};
+  int at = 0;
+  for (int round = 0; round < 3; ++round)
+  {
+    for (const int count : sizes)
+    {
+      if (at + count > 6000)
+        break;
+      ASSERT_TRUE(both.inStep());
+      int i[2];
+      for (int c = 0; c < 2; ++c)
+        i[c] = single.downsample(one[c].data() + at, count, c);
+      const int j = both.downsample(two[0].data() + at, two[1].data() + at, count);
+      ASSERT_EQ(i[0], j);
+      ASSERT_EQ(i[1], j);
+      // Fewer values than the count asks for, in the second round.
+      const int given = round == 1 && j > 1 ? j - 1 : j;
+      for (int c = 0; c < 2; ++c)
+        single.upsample(one[c].data() + at, given, count, c);
+      both.upsample(two[0].data() + at, two[1].data() + at, given, count);
+      for (int c = 0; c < 2; ++c)
+        for (int k = at; k < at + count; ++k)
+          ASSERT_EQ(std::memcmp(&one[c][k], &two[c][k], sizeof(T)), 0) << "sample " << k << ", channel " << c;
+      at += count;
+    }
+    if (round == 1)
+    {
+      for (const int count : {3, 5})
+      {
+        const int i = single.downsample(one[1].data() + at, count, 1);
+        ASSERT_EQ(both.downsample(two[1].data() + at, count, 1), i);
+        single.upsample(one[1].data() + at, i, count, 1);
+        both.upsample(two[1].data() + at, i, count, 1);
+        EXPECT_EQ(both.inStep(), count == 5);
+        at += count;
+      }
+    }
+  }
+  EXPECT_GT(at, 4000);
 }

@@ -1003,6 +1003,7 @@ TYPED_TEST(ConvolverBehaviour, LongHeadBlocksKeepTheLatencyAtAnyPeriod)
     {1024, 1024, {256}},   // a moving mix splits the engine's blocks
     {1500, 1024, {1500}},
     {2048, 2048, {2048}},
+    {2048, 2048, {512}},   // the 64-bit engine's reverb: every part short
     {2048, 2048, {2047, 1, 1999, 2049}},
     {4096, 4096, {4096}},
     {4096, 4096, {4095}},

@@ -274,3 +274,56 @@ TYPED_TEST(HalfbandPairTest, RepeatingPassIsEveryValueSteppedTwiceBitForBit)
         EXPECT_GT(at, size_t(3000));
     }
 }
+
+// Both channels in one pass against a pass per channel, bit for bit, in the
+// build the machine runs (the 64-bit wide one shares a register), with a
+// decimating and a repeating pair as the half-rate stage holds them: the
+// channels get different signals, and a lone step on one channel now and
+// then moves only its pairs to the other phase, or leaves only its
+// histories without a repeated value, so the repeating pass must take the
+// long way for that channel alone.
+TYPED_TEST(HalfbandPairTest, StereoPassesAreTheChannelPassesBitForBit)
+{
+    using T = TypeParam;
+    const std::vector<T> x = edgySignal<T>();
+    std::vector<T> other(x.rbegin(), x.rend());
+    for (T& v : other)
+        v *= T(-0.5);
+    qvxcHalfbandPair<T> singleDown, bothDown, singleUp, bothUp;
+    size_t at = 0;
+    for (int n = 0; at + size_t(2 * n + 1) <= x.size(); n = (n * 5 + 3) % 61) {
+        const std::vector<T> in[2] = {std::vector<T>(x.begin() + long(at), x.begin() + long(at) + 2 * n),
+                                      std::vector<T>(other.begin() + long(at), other.begin() + long(at) + 2 * n)};
+        std::vector<T> one[2] = {in[0], in[1]}, two[2] = {in[0], in[1]};
+        for (int c = 0; c < 2; ++c)
+            singleDown.decimateBlock(one[c].data(), one[c].data(), n, c);
+        bothDown.decimateBlockStereo(two[0].data(), two[1].data(), two[0].data(), two[1].data(), n);
+        for (int c = 0; c < 2; ++c)
+            for (int m = 0; m < n; ++m)
+                ASSERT_TRUE(sameBits(one[c][size_t(m)], two[c][size_t(m)])) << "decimated " << at << ", channel " << c;
+
+        // The values in the second half of the output, as the half-rate stage holds them.
+        for (int c = 0; c < 2; ++c) {
+            one[c].assign(size_t(2 * n) + 1, T(0));
+            std::copy(in[c].begin(), in[c].begin() + n, one[c].begin() + (n > 0 ? n - 1 : 0));
+            two[c] = one[c];
+        }
+        const size_t from = n > 0 ? size_t(n - 1) : 0;
+        for (int c = 0; c < 2; ++c)
+            singleUp.repeatBlock(one[c].data() + from, one[c].data(), n, c);
+        bothUp.repeatBlockStereo(two[0].data() + from, two[1].data() + from, two[0].data(), two[1].data(), n);
+        for (int c = 0; c < 2; ++c)
+            for (int m = 0; m < 2 * n; ++m)
+                ASSERT_TRUE(sameBits(one[c][size_t(m)], two[c][size_t(m)])) << "repeated " << at << ", channel " << c;
+
+        if (n % 3 == 1) {
+            const int c = (n / 3) % 2;
+            const T lone = (c == 0 ? x : other)[at + size_t(2 * n)];
+            ASSERT_TRUE(sameBits(singleDown.process(lone, c), bothDown.process(lone, c)));
+            if (n % 4 == 1)
+                ASSERT_TRUE(sameBits(singleUp.process(lone, c), bothUp.process(lone, c)));
+        }
+        at += size_t(2 * n + 1);
+    }
+    EXPECT_GT(at, size_t(3000));
+}
