@@ -320,8 +320,9 @@ TYPED_TEST(HalfbandPairTest, StereoPassesAreTheChannelPassesBitForBit)
             const int c = (n / 3) % 2;
             const T lone = (c == 0 ? x : other)[at + size_t(2 * n)];
             ASSERT_TRUE(sameBits(singleDown.process(lone, c), bothDown.process(lone, c)));
-            if (n % 4 == 1)
+            if (n % 4 == 1) {
                 ASSERT_TRUE(sameBits(singleUp.process(lone, c), bothUp.process(lone, c)));
+            }
         }
         at += size_t(2 * n + 1);
     }
