@@ -9,13 +9,7 @@
 #include "base/core/qvxWideIsa.h"
 
 template <typename Pass>
-[[gnu::target("avx2"), gnu::noinline, gnu::flatten]] void qvxRunSameRoundingAvx2(Pass& pass)
-{
-    pass();
-}
-
-template <typename Pass>
-[[gnu::noinline, gnu::flatten]] void qvxRunSameRoundingBaseline(Pass& pass)
+[[gnu::target("avx2"), gnu::noinline, gnu::flatten]] void qvxRunWideUnfused(Pass& pass)
 {
     pass();
 }
@@ -24,7 +18,7 @@ template <typename Pass>
 inline void qvxRunSameRounding(Pass&& pass)
 {
     if (qvxWideIsa())
-        qvxRunSameRoundingAvx2(pass);
+        qvxRunWideUnfused(pass);
     else
-        qvxRunSameRoundingBaseline(pass);
+        qvxRunBaseline(pass);
 }
