@@ -17,6 +17,7 @@ TYPED_TEST(StompStoredRange, EachSettingSoundsAsTheNearestEndOfItsRange)
 {
     using T = typename TypeParam::Sample;
     const Field fields[] = {
+        {"ped_guvnor", "mix", 336, 0.0f, 100.0f},
         {"ped_qvs01", "gain", 36, 0.0f, 10.0f},
         {"ped_qvs01", "level", 296, -32.0f, 32.0f},
         {"ped_qvs03", "gain", 0, 0.0f, 10.0f},
