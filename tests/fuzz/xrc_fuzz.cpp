@@ -2,6 +2,7 @@
 #include "tests/fuzz/fuzzCheck.h"
 
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/init.h>
@@ -128,9 +129,16 @@ struct World {
         return *w;
     }
 
-    // Windows destroyed are deleted on idle.
+    // Windows destroyed are deleted on idle. The display's own events
+    // (the exposures and configures of the windows each input makes) wait
+    // in the toolkit's queue until a loop reads them: with no loop running
+    // they piled up over a campaign's inputs, two gigabytes in an hour.
     static void settle()
     {
+        wxGUIEventLoop loop;
+        wxEventLoopActivator active(&loop);
+        while (loop.Pending())
+            loop.Dispatch();
         wxTheApp->ProcessPendingEvents();
         wxTheApp->ProcessIdle();
     }
