@@ -78,8 +78,8 @@ struct qvxcSecondOrderHeld {
     T x1, x2, y1, y2;
 };
 
-// The same for the first-order step (qvxcGenfilter's processFirstOrder), of
-// a filter F (qvxcGenfilter).
+// The same for the first-order steps (qvxcGenfilter's processFirstOrder and
+// runFirstOrder), of a filter F (qvxcGenfilter).
 template <typename T>
 struct qvxcFirstOrderHeld {
     template <typename F>
@@ -90,6 +90,14 @@ struct qvxcFirstOrderHeld {
     [[gnu::always_inline]] T step(T x)
     {
         const T y = qvxFlushDenormal(b0 * x + b1 * x1 + a1 * y1);
+        y1 = y;
+        x1 = x;
+        return y;
+    }
+    // runFirstOrder: the history's sum first, nothing flushed
+    [[gnu::always_inline]] T run(T x)
+    {
+        const T y = b0 * x + (b1 * x1 + a1 * y1);
         y1 = y;
         x1 = x;
         return y;

@@ -319,8 +319,11 @@ void convolver<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, i
         if (m_halfRate)
             interpolate(x, shortCount[c], count, c);
         m_speakerDist.processBlock(x, count, c);
+        qvxcFirstOrderHeld<T> bass(m_bassFilter, c), treble(m_trebleFilter, c);
         for (int i = 0; i < count; ++i)
-            x[i] = m_trebleFilter.runFirstOrder(m_bassFilter.runFirstOrder(x[i], c), c);
+            x[i] = treble.run(bass.run(x[i]));
+        bass.put(m_bassFilter, c);
+        treble.put(m_trebleFilter, c);
     }
 }
 
