@@ -66,6 +66,16 @@ struct qvxcSecondOrderHeld {
         y1 = y;
         return y;
     }
+    // runSecondOrder: the history's sum first, nothing flushed
+    [[gnu::always_inline]] T run(T x)
+    {
+        const T y = b0 * x + (b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2);
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
     template <typename Proc>
     [[gnu::always_inline]] void put(Proc& p, int channel) const
     {
