@@ -101,10 +101,7 @@ T hostSample(float x)
 template <typename T>
 void mixToMono(qvxcSignalBlock<T>& block, int32_t n)
 {
-    T* left = block.buffers[0].data();
-    const T* right = block.buffers[1].data();
-    for (int32_t i = 0; i < n; ++i)
-        left[i] = (left[i] + right[i]) * T(0.5);
+    qvxcBlockPasses::mixToHalfSum(block.buffers[0].data(), block.buffers[1].data(), n);
 }
 
 // Linear gain over the block: falling from 1 (out) or rising from 0 (in).
