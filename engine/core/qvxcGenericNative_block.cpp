@@ -45,11 +45,11 @@ constexpr double QVX_LOUDEST_OUTPUT = 1e30;
 // raised by a stored output level (up to +200 dB) can pass float's range, and
 // a sample that is not a number or beyond the loudest becomes silence.
 // Answers the block's peak afterwards. The peak alone may miss a NaN, which
-// compares false with it.
+// compares false with it, unless the block is known to hold none (finite).
 template <typename T>
-T silenceBeyondLoudest(T* x, int32_t n, T peak)
+T silenceBeyondLoudest(T* x, int32_t n, T peak, bool finite)
 {
-    if (peak < T(QVX_LOUDEST_OUTPUT) && qvxAllFinite(x, n))
+    if (peak < T(QVX_LOUDEST_OUTPUT) && (finite || qvxAllFinite(x, n)))
         return peak;
     T kept = T(0);
     for (int32_t i = 0; i < n; ++i) {
@@ -574,8 +574,9 @@ bool qvxcGenericNative<T, Q>::processBlock(int32_t n)
 
     // Whether the main block's channels, and those of the splitter chain
     // being walked, passed a module's NaN check unchanged since: the next
-    // module need not look at its input again. The chain's own input (the
-    // host's, raised to the chain rate) and a merge's sum are looked at.
+    // module, or the output's pass, need not look for NaN again. The chain's
+    // own input (the host's, raised to the chain rate) and a merge's sum are
+    // looked at.
     bool mainFinite = false;
     bool chainFinite = false;
     qvxcSignalBlock<T>* current = &m_mainBlock;
@@ -619,9 +620,13 @@ bool qvxcGenericNative<T, Q>::processBlock(int32_t n)
         normalizeLevel(m_heldOutputPeak, outPeak, true);
     }
     const T outputGain = m_outputGain;
-    T outPeak = silenceBeyondLoudest(s0, n, scaleAndPeak(s0, n, outputGain, T(0)));
+    // A block the chain's last module passed finite, scaled by a finite
+    // gain, can only overflow, which its peak shows: a NaN would need a NaN
+    // or an infinity to come from.
+    const bool finite = mainFinite && qvxIsFinite(outputGain);
+    T outPeak = silenceBeyondLoudest(s0, n, scaleAndPeak(s0, n, outputGain, T(0)), finite);
     if (c == 2)
-        outPeak = std::max(outPeak, silenceBeyondLoudest(s1, n, scaleAndPeak(s1, n, outputGain, T(0))));
+        outPeak = std::max(outPeak, silenceBeyondLoudest(s1, n, scaleAndPeak(s1, n, outputGain, T(0)), finite));
     m_outputMeter.store(T(0.1) * outPeak + T(0.9) * m_outputMeter.load());
 
     if (m_bLimiter.load()) {

@@ -465,6 +465,30 @@ TYPED_TEST(AudioRoadTest, AnInputTheRoadChangedAfterTheLastCheckIsCheckedAgain)
     }
 }
 
+// The output's pass trusts a block the last module passed finite, and still
+// silences what lies beyond the loudest output, before or after the output
+// level raises it past the range.
+TYPED_TEST(AudioRoadTest, ALoudChainOutputIsSilencedWhateverTheOutputLevel)
+{
+    using T = typename TestFixture::T;
+    for (float level : {0.0f, 20.0f}) {
+        SCOPED_TRACE(level);
+        this->engine = std::make_unique<typename TestFixture::Engine>(&this->host);
+        auto& e = *this->engine;
+        auto* loud = new loudestModule<T, TestFixture::Q>(&e);
+        loud->resetProcessChannels();
+        e.append(loud);
+        ASSERT_TRUE(e.setParameterFloat(QVX_PARAM_OUTPUT_LEVEL, level));
+        TestFixture::settleChain(e, T(0.25));
+        std::vector<T> l(4096, T(0.25)), r(4096, T(0.25));
+        e.runChain(l, &r);
+        for (size_t i = 0; i < l.size(); ++i) {
+            ASSERT_EQ(l[i], T(0)) << i;
+            ASSERT_EQ(r[i], T(0)) << i;
+        }
+    }
+}
+
 TYPED_TEST(AudioRoadTest, MetersSmoothTheBlockPeaks)
 {
     using T = typename TestFixture::T;
