@@ -2,8 +2,7 @@
 // over a block with its history held in registers, where the step itself
 // loads and stores it at every sample: qvxRunSecondOrderBlock for one
 // channel, qvxRunSecondOrderPair for both at once, channel 0 in one lane of
-// an SSE register and channel 1 in the next; the held steps beneath them for
-// owners that run several filters in one loop (first-order too). Each makes the step's products
+// an SSE register and channel 1 in the next. Each makes the step's products
 // and sums in its order and flushes what qvxFlushDenormal flushes, so every
 // channel comes out the same to the bit as the step run sample by sample.
 // The plain vector operators fuse where the scalar ones would: run these
@@ -45,90 +44,26 @@ struct qvxcPairLanes<float> : qvxcAllpassLanes<float> {
     }
 };
 
-// One channel of a filter's second-order step with its coefficients and
-// history copied into locals, which the compiler keeps in registers through
-// a loop; put() writes the history back. Proc: qvxcGenfilter::Proc, its [2]
-// arrays indexed by channel (0 or 1).
-template <typename T>
-struct qvxcSecondOrderHeld {
-    template <typename Proc>
-    [[gnu::always_inline]] qvxcSecondOrderHeld(const Proc& p, int channel)
-        : b0(p.b0), b1(p.b1), b2(p.b2), a1(p.a1), a2(p.a2), x1(p.x1[channel]), x2(p.x2[channel]),
-          y1(p.y1[channel]), y2(p.y2[channel])
-    {
-    }
-    [[gnu::always_inline]] T step(T x)
-    {
-        const T y = qvxFlushDenormal(b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2);
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        return y;
-    }
-    // runSecondOrder: the history's sum first, nothing flushed
-    [[gnu::always_inline]] T run(T x)
-    {
-        const T y = b0 * x + (b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2);
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        return y;
-    }
-    template <typename Proc>
-    [[gnu::always_inline]] void put(Proc& p, int channel) const
-    {
-        p.x1[channel] = x1;
-        p.x2[channel] = x2;
-        p.y1[channel] = y1;
-        p.y2[channel] = y2;
-    }
-    const T b0, b1, b2, a1, a2;
-    T x1, x2, y1, y2;
-};
-
-// The same for the first-order steps (qvxcGenfilter's processFirstOrder and
-// runFirstOrder), of a filter F (qvxcGenfilter).
-template <typename T>
-struct qvxcFirstOrderHeld {
-    template <typename F>
-    [[gnu::always_inline]] qvxcFirstOrderHeld(const F& f, int channel)
-        : b0(f.m_foB0), b1(f.m_foB1), a1(f.m_foA1), x1(f.m_proc.x1[channel]), y1(f.m_proc.y1[channel])
-    {
-    }
-    [[gnu::always_inline]] T step(T x)
-    {
-        const T y = qvxFlushDenormal(b0 * x + b1 * x1 + a1 * y1);
-        y1 = y;
-        x1 = x;
-        return y;
-    }
-    // runFirstOrder: the history's sum first, nothing flushed
-    [[gnu::always_inline]] T run(T x)
-    {
-        const T y = b0 * x + (b1 * x1 + a1 * y1);
-        y1 = y;
-        x1 = x;
-        return y;
-    }
-    template <typename F>
-    [[gnu::always_inline]] void put(F& f, int channel) const
-    {
-        f.m_proc.x1[channel] = x1;
-        f.m_proc.y1[channel] = y1;
-    }
-    const T b0, b1, a1;
-    T x1, y1;
-};
-
+// Proc: the filter's coefficient set and history (qvxcGenfilter::Proc), its
+// [2] arrays indexed by channel; channel is 0 or 1.
 template <typename T, typename Proc>
 [[gnu::always_inline]] inline void qvxRunSecondOrderBlock(Proc& p, T* x, int count, int channel)
 {
-    qvxcSecondOrderHeld<T> filter(p, channel);
-    for (int k = 0; k < count; ++k)
-        x[k] = filter.step(x[k]);
-    filter.put(p, channel);
+    const T b0 = p.b0, b1 = p.b1, b2 = p.b2, a1 = p.a1, a2 = p.a2;
+    T x1 = p.x1[channel], x2 = p.x2[channel], y1 = p.y1[channel], y2 = p.y2[channel];
+    for (int k = 0; k < count; ++k) {
+        const T in = x[k];
+        const T y = qvxFlushDenormal(b0 * in + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2);
+        x2 = x1;
+        x1 = in;
+        y2 = y1;
+        y1 = y;
+        x[k] = y;
+    }
+    p.x1[channel] = x1;
+    p.x2[channel] = x2;
+    p.y1[channel] = y1;
+    p.y2[channel] = y2;
 }
 
 // Both channels side by side.

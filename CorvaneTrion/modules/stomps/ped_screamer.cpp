@@ -14,7 +14,6 @@
 #include "base/core/qvxWideIsa.h"
 #include "base/message/qvxLog.h"
 #include "dsp/filters/qvxcTaper.h"
-#include "dsp/resampling/qvxcSecondOrderBlock.h"
 
 namespace {
 
@@ -260,29 +259,19 @@ void ped_screamer<T, Q>::runGains(T* __restrict x, int32_t n, int c)
     // too rather than being stored and reloaded around every write to x.
     const T drive = m_driveFollow.at(m_rampStart), level = m_levelFollow.at(m_rampStart);
     const T wet = m_wetFollow.at(m_rampStart), dry = m_dryFollow.at(m_rampStart) * T(10);
-    // The filters' coefficients and histories in locals too: the members
-    // may alias each other, so the compiler would reload them every sample.
-    qvxcFirstOrderHeld<T> inputHighPass(m_inputHighPass, c), clipperLowPass(m_clipperLowPass, c);
-    qvxcFirstOrderHeld<T> toneShelf(m_toneShelf, c), bassShelf(m_bassShelf, c);
-    qvxcSecondOrderHeld<T> midPeak(m_midPeak.m_proc, c);
     for (int32_t i = 0; i < n; ++i) {
         const int32_t at = m_rampStart + i;
         const T in = x[i];
-        const T y1 = inputHighPass.run(in * (Moving ? m_driveFollow.at(at) : drive));
+        const T y1 = m_inputHighPass.runFirstOrder(in * (Moving ? m_driveFollow.at(at) : drive), c);
         // the clipped signal takes y1's sign and joins the unamplified input
         const T h = in + m_diode.processSymmetric(y1);
-        const T y2 = clipperLowPass.run(h);
-        const T y3 = toneShelf.run(y2);
-        const T y4 = bassShelf.run(y3);
-        const T y5 = midPeak.run(y4);
+        const T y2 = m_clipperLowPass.runFirstOrder(h, c);
+        const T y3 = m_toneShelf.runFirstOrder(y2, c);
+        const T y4 = m_bassShelf.runFirstOrder(y3, c);
+        const T y5 = m_midPeak.runSecondOrder(y4, c);
         const T d = Moving ? m_dryFollow.at(at) * T(10) : dry;
         x[i] = (y5 * (Moving ? m_wetFollow.at(at) : wet) + in * d) * (Moving ? m_levelFollow.at(at) : level);
     }
-    inputHighPass.put(m_inputHighPass, c);
-    clipperLowPass.put(m_clipperLowPass, c);
-    toneShelf.put(m_toneShelf, c);
-    bassShelf.put(m_bassShelf, c);
-    midPeak.put(m_midPeak.m_proc, c);
 }
 
 template <typename T, int Q>

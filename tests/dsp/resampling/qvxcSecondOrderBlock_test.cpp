@@ -1,5 +1,5 @@
-// The block runs of a filter's steps (one channel on held locals, two side by
-// side in one register) against the filter's own steps sample by sample: the
+// The block runs of a filter's second-order step (one channel on locals, two
+// side by side in one register) against the step sample by sample: the
 // outputs and the history left behind must be the same bit for bit, in both
 // builds of the sample loops, across calls of odd and even lengths, on a
 // signal that reaches the flush (values below the normal range, overflow to
@@ -116,85 +116,6 @@ TYPED_TEST(SecondOrderBlockTest, BlockAndPairRunsMatchTheStepBitForBit)
                 for (T v : want[c])
                     ASSERT_TRUE(std::isfinite(v));
             }
-        }
-    });
-}
-
-// The held steps each filter step has, in one table: the filter's own step
-// sample by sample beside the held one over the same signal, one channel at a
-// time, the history written back at the end.
-TYPED_TEST(SecondOrderBlockTest, HeldStepsMatchTheFiltersStepsBitForBit)
-{
-    using T = TypeParam;
-    using F = Filter<T>;
-    struct Case {
-        const char* name;
-        T (*own)(F&, T, int);
-        void (*held)(F&, const T*, T*, int, int);   // runs n samples on a held copy; puts the history back
-        bool firstOrder;
-    };
-    const Case cases[] = {
-        {"processSecondOrder", [](F& f, T x, int c) { return f.processSecondOrder(x, c); },
-         [](F& f, const T* in, T* out, int n, int c) {
-             qvxcSecondOrderHeld<T> h(f.m_proc, c);
-             for (int k = 0; k < n; ++k)
-                 out[k] = h.step(in[k]);
-             h.put(f.m_proc, c);
-         },
-         false},
-        {"runSecondOrder", [](F& f, T x, int c) { return f.runSecondOrder(x, c); },
-         [](F& f, const T* in, T* out, int n, int c) {
-             qvxcSecondOrderHeld<T> h(f.m_proc, c);
-             for (int k = 0; k < n; ++k)
-                 out[k] = h.run(in[k]);
-             h.put(f.m_proc, c);
-         },
-         false},
-        {"processFirstOrder", [](F& f, T x, int c) { return f.processFirstOrder(x, c); },
-         [](F& f, const T* in, T* out, int n, int c) {
-             qvxcFirstOrderHeld<T> h(f, c);
-             for (int k = 0; k < n; ++k)
-                 out[k] = h.step(in[k]);
-             h.put(f, c);
-         },
-         true},
-        {"runFirstOrder", [](F& f, T x, int c) { return f.runFirstOrder(x, c); },
-         [](F& f, const T* in, T* out, int n, int c) {
-             qvxcFirstOrderHeld<T> h(f, c);
-             for (int k = 0; k < n; ++k)
-                 out[k] = h.run(in[k]);
-             h.put(f, c);
-         },
-         true},
-    };
-    constexpr int kLength = 700;
-    qvxInBothBuilds([&] {
-        for (const Case& k : cases) {
-            SCOPED_TRACE(k.name);
-            // A shelf has first-order coefficients of its own; the peak's
-            // first-order set is the identity.
-            F own, held;
-            for (F* f : {&own, &held}) {
-                if (k.firstOrder)
-                    f->setupLS(T(44100), T(300), T(6), T(0.7f));
-                else
-                    design(*f, 1);
-            }
-            for (int c = 0; c < 2; ++c) {
-                const std::vector<T> in = signal<T>(kLength, c);
-                std::vector<T> want(in.size()), got(in.size());
-                qvxRunSameRounding([&] {
-                    for (int part = 0; part < 2; ++part) {
-                        const int from = part * 333, n = part == 0 ? 333 : kLength - 333;
-                        for (int i = from; i < from + n; ++i)
-                            want[size_t(i)] = k.own(own, in[size_t(i)], c);
-                        k.held(held, in.data() + from, got.data() + from, n, c);
-                    }
-                });
-                for (int i = 0; i < kLength; ++i)
-                    ASSERT_TRUE(sameBits(got[size_t(i)], want[size_t(i)])) << "channel " << c << " at " << i;
-            }
-            expectSameHistory(held, own);
         }
     });
 }
