@@ -14,6 +14,7 @@
 #include "dsp/filters/qvxcDiffint.h"
 #include "dsp/filters/qvxcGenfilter.h"
 #include "dsp/filters/qvxcLutTransferFunction.h"
+#include "dsp/cabinet/qvxcHeldSteps.h"
 
 // The owner's two amounts, read only while a stage is set up.
 struct speaker_distParams
@@ -61,6 +62,52 @@ public:
         const T yb = chain(b, channel);
         return (m_downFilter.processSecondOrder(ya, channel) + m_downFilter.processSecondOrder(yb, channel)) *
                T(0.5);
+    }
+
+    // processSample over count samples of one channel in place, with every
+    // history and coefficient held in locals through the block: the same
+    // arithmetic in the same order, so the same samples to the bit, without
+    // the loads and stores of the members at each step.
+    [[gnu::always_inline]] void processBlock(T* x, int count, int channel)
+    {
+        const int c = channel;
+        qvxcSecondOrderHeld<T> up(m_upFilter.m_proc, c), down(m_downFilter.m_proc, c);
+        qvxcFirstOrderHeld<T> high1(m_first.m_highPass, c), high2(m_second.m_highPass, c);
+        const T ratio1 = m_first.m_ratio, decay1 = m_first.m_secondDecay, inverse1 = m_first.m_inverseRatio;
+        const T ratio2 = m_second.m_ratio, decay2 = m_second.m_secondDecay, inverse2 = m_second.m_inverseRatio;
+        T previous = m_previousInput[c];
+        T previous1 = m_first.m_previousInput[c], integrator1 = m_first.m_integrator[c];
+        T previous2 = m_second.m_previousInput[c], integrator2 = m_second.m_integrator[c];
+        // chain() on the locals
+        auto bend = [&](T v) {
+            const T d = (v - previous1) * ratio1;
+            previous1 = v;
+            integrator1 = (oddLookup(m_logTable, d) + integrator1) * decay1;
+            integrator2 = (inverse1 * high1.step(integrator1) + integrator2) * decay2;
+            const T s = oddLookup(m_atanTable, inverse2 * high2.step(integrator2));
+            const T y = (s - previous2) * ratio2;
+            previous2 = s;
+            return y;
+        };
+        for (int k = 0; k < count; ++k) {
+            const T in = x[k];
+            const T m = (previous + in) * T(0.5);
+            previous = in;
+            const T a = up.step(m);
+            const T b = up.step(in);
+            const T ya = bend(a);
+            const T yb = bend(b);
+            x[k] = (down.step(ya) + down.step(yb)) * T(0.5);
+        }
+        up.put(m_upFilter.m_proc, c);
+        down.put(m_downFilter.m_proc, c);
+        high1.put(m_first.m_highPass, c);
+        high2.put(m_second.m_highPass, c);
+        m_previousInput[c] = previous;
+        m_first.m_previousInput[c] = previous1;
+        m_first.m_integrator[c] = integrator1;
+        m_second.m_previousInput[c] = previous2;
+        m_second.m_integrator[c] = integrator2;
     }
 
     Table m_logTable;              // over [0, 2)

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dsp/resampling/qvxRunSameRounding.h"
+#include "dsp/resampling/qvxcSecondOrderBlock.h"
 
 template <typename T, int Q>
 qvxQuickDoubleHalf<T, Q>::qvxQuickDoubleHalf()
@@ -26,10 +27,13 @@ void qvxQuickDoubleHalf<T, Q>::clearHistory()
 template <typename T, int Q>
 void qvxQuickDoubleHalf<T, Q>::lowPass(T* values, int i, int channel)
 {
-  qvxRunSameRounding([&] {
-    for (int k = 0; k < i; ++k)
-      values[k] = m_filter.processSecondOrder(values[k], channel);
-  });
+  qvxRunSameRounding([&] { qvxRunSecondOrderBlock(m_filter.m_proc, values, i, channel); });
+}
+
+template <typename T, int Q>
+void qvxQuickDoubleHalf<T, Q>::lowPass(T* v0, T* v1, int i)
+{
+  qvxRunSameRounding([&] { qvxRunSecondOrderPair(m_filter.m_proc, v0, v1, i); });
 }
 
 template <typename T, int Q>
@@ -153,10 +157,10 @@ void qvxQuickDoubleHalf<T, Q>::upsample(T* s0, T* s1, int i, int count)
   }
   T* samples[2] = {s0, s1};
   const T* values[2];
+  lowPass(s0, s1, i);
   for (int c = 0; c < 2; ++c)
   {
     T* x = samples[c];
-    lowPass(x, i, c);
     const T owed = m_last[c];
     m_last[c] = x[i - 1];
     std::memmove(x + (count - i), x, size_t(i) * sizeof(T));

@@ -36,8 +36,10 @@ public:
   // held or owed stays, so the stage keeps its timing.
   void clearHistory();
 
-  // m_filter over the i half-rate values of a channel, in place.
+  // m_filter over the i half-rate values of a channel, in place; over both
+  // channels' values side by side, with the same results.
   void lowPass(T* values, int i, int channel);
+  void lowPass(T* v0, T* v1, int i);
 
   // Half-band steps: out[n] = (A(x[n]) + B(x[n-1])) / 2, both branches on every sample.
   qvxcHalfbandPair<T> m_upPair;     // smooths the repeated samples in upsample

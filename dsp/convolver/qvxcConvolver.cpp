@@ -4,6 +4,7 @@
 #include "dsp/convolver/qvxDot.h"
 #include "dsp/convolver/qvxResample.h"
 #include "dsp/resampling/qvxRunSameRounding.h"
+#include "dsp/resampling/qvxcSecondOrderBlock.h"
 #include "base/message/qvxLog.h"
 #include "base/message/qvxMessage.h"
 #include "dsp/soundfiles/qvxmmFileHandling.h"
@@ -230,10 +231,7 @@ void qvxcConvolver<T, Q>::process(T* buffer, int count, int channel)
   if (m_split)
   {
     m_partitioned.process(buffer, count, c);
-    qvxRunSameRounding([&] {
-      for (int i = 0; i < count; ++i)
-        buffer[i] = m_outputShelf.processSecondOrder(buffer[i], c);
-    });
+    qvxRunSameRounding([&] { qvxRunSecondOrderBlock(m_outputShelf.m_proc, buffer, count, c); });
     return;
   }
   const int d = m_directLength;
@@ -255,6 +253,20 @@ void qvxcConvolver<T, Q>::process(T* buffer, int count, int channel)
     buffer[i] = m_outputShelf.processSecondOrder(y, c);
   }
   m_writePos[c] = p;
+}
+
+template <typename T, int Q>
+void qvxcConvolver<T, Q>::process(T* left, T* right, int count)
+{
+  if (!m_split)
+  {
+    process(left, count, 0);
+    process(right, count, 1);
+    return;
+  }
+  m_partitioned.process(left, count, 0);
+  m_partitioned.process(right, count, 1);
+  qvxRunSameRounding([&] { qvxRunSecondOrderPair(m_outputShelf.m_proc, left, right, count); });
 }
 
 template class qvxcConvolver<float, 0>;

@@ -61,6 +61,8 @@ public:
   // count samples of channel 0 or 1 in place. Audio thread. Without taps the
   // caller doesn't call it (it would pass the samples through the shelf).
   void process(T* buffer, int count, int channel);
+  // The same for both channels, with the same results.
+  void process(T* left, T* right, int count);
   // Audio thread: forgets every input of both channels, as a load leaves
   // the convolver; the taps stay. process stores its input unflushed: its
   // owner keeps the NaN rule once per block and calls this on a bad one.

@@ -184,6 +184,24 @@ template <typename V, typename T>
 }
 
 template <typename V, typename T>
+[[gnu::always_inline]] inline void halfSumLoop(T* x, const T* other, int32_t n)
+{
+    constexpr int32_t W = LANES<V>;
+    int32_t i = 0;
+    for (; i + 2 * W <= n; i += 2 * W) {
+        V u, v, p, q;
+        loadLanes(u, x + i);
+        loadLanes(v, x + i + W);
+        loadLanes(p, other + i);
+        loadLanes(q, other + i + W);
+        storeLanes(x + i, V((u + p) * T(0.5)));
+        storeLanes(x + i + W, V((v + q) * T(0.5)));
+    }
+    for (; i < n; ++i)
+        x[i] = (x[i] + other[i]) * T(0.5);
+}
+
+template <typename V, typename T>
 [[gnu::always_inline]] inline void addLoop(T* x, const T* add, int32_t n)
 {
     constexpr int32_t W = LANES<V>;
@@ -250,6 +268,13 @@ template <typename T>
 void addSamples(T* x, const T* add, int32_t n)
 {
     runPass<T>([&]<typename V>(LaneTag<V>) { addLoop<V>(x, add, n); });
+}
+
+// left = (left + right) / 2: the mono mix of a stereo block.
+template <typename T>
+void mixToHalfSum(T* left, const T* right, int32_t n)
+{
+    runPass<T>([&]<typename V>(LaneTag<V>) { halfSumLoop<V>(left, right, n); });
 }
 
 // to[i] = T(qvxFlushDenormal(from[i])): four at a time for the 64-bit engine.

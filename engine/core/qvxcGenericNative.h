@@ -458,7 +458,9 @@ protected:
     int64_t chainTail();
     bool areStartRampsActive();
     // Runs one module of the chain on a block, with its start ramps.
-    void runModule(Module* module, qvxcSignalBlock<T>& block, int32_t n, int32_t c);
+    // inputFinite: the block's channels passed the NaN rule's check
+    // unchanged since. Answers whether they have now.
+    bool runModule(Module* module, qvxcSignalBlock<T>& block, int32_t n, int32_t c, bool inputFinite);
     void mergeChains(Module* merge, int32_t n, int32_t c);
     // Both host setters of an automatable parameter: value is 0..1 when
     // normalised, else in parameter units.

@@ -45,11 +45,11 @@ constexpr double QVX_LOUDEST_OUTPUT = 1e30;
 // raised by a stored output level (up to +200 dB) can pass float's range, and
 // a sample that is not a number or beyond the loudest becomes silence.
 // Answers the block's peak afterwards. The peak alone may miss a NaN, which
-// compares false with it.
+// compares false with it, unless the block is known to hold none (finite).
 template <typename T>
-T silenceBeyondLoudest(T* x, int32_t n, T peak)
+T silenceBeyondLoudest(T* x, int32_t n, T peak, bool finite)
 {
-    if (peak < T(QVX_LOUDEST_OUTPUT) && qvxAllFinite(x, n))
+    if (peak < T(QVX_LOUDEST_OUTPUT) && (finite || qvxAllFinite(x, n)))
         return peak;
     T kept = T(0);
     for (int32_t i = 0; i < n; ++i) {
@@ -101,10 +101,7 @@ T hostSample(float x)
 template <typename T>
 void mixToMono(qvxcSignalBlock<T>& block, int32_t n)
 {
-    T* left = block.buffers[0].data();
-    const T* right = block.buffers[1].data();
-    for (int32_t i = 0; i < n; ++i)
-        left[i] = (left[i] + right[i]) * T(0.5);
+    qvxcBlockPasses::mixToHalfSum(block.buffers[0].data(), block.buffers[1].data(), n);
 }
 
 // Linear gain over the block: falling from 1 (out) or rising from 0 (in).
@@ -575,7 +572,15 @@ bool qvxcGenericNative<T, Q>::processBlock(int32_t n)
         m_mainBlock.channels = 1;
     }
 
+    // Whether the main block's channels, and those of the splitter chain
+    // being walked, passed a module's NaN check unchanged since: the next
+    // module, or the output's pass, need not look for NaN again. The chain's
+    // own input (the host's, raised to the chain rate) and a merge's sum are
+    // looked at.
+    bool mainFinite = false;
+    bool chainFinite = false;
     qvxcSignalBlock<T>* current = &m_mainBlock;
+    bool* currentFinite = &mainFinite;
     for (Xi_miscCoreAccess* entry : m_chain) {
         if (!entry->isActive())
             continue;
@@ -588,12 +593,15 @@ bool qvxcGenericNative<T, Q>::processBlock(int32_t n)
                 if (m_mainBlock.buffers[k].capacity() > 0)
                     copySamples(chain.buffers[k].data(), m_mainBlock.buffers[k].data(), n);
             current = &chain;
-            runModule(module, chain, n, c);
+            currentFinite = &chainFinite;
+            chainFinite = runModule(module, chain, n, c, mainFinite);
         } else if (role == QVX_SPLITTER_MERGE) {
             current = &m_mainBlock;
+            currentFinite = &mainFinite;
             mergeChains(module, n, c);
+            mainFinite = false;
         } else {
-            runModule(module, *current, n, c);
+            *currentFinite = runModule(module, *current, n, c, *currentFinite);
         }
     }
     // Without a merge after a splitter the output is the main block as it
@@ -612,9 +620,13 @@ bool qvxcGenericNative<T, Q>::processBlock(int32_t n)
         normalizeLevel(m_heldOutputPeak, outPeak, true);
     }
     const T outputGain = m_outputGain;
-    T outPeak = silenceBeyondLoudest(s0, n, scaleAndPeak(s0, n, outputGain, T(0)));
+    // A block the chain's last module passed finite, scaled by a finite
+    // gain, can only overflow, which its peak shows: a NaN would need a NaN
+    // or an infinity to come from.
+    const bool finite = mainFinite && qvxIsFinite(outputGain);
+    T outPeak = silenceBeyondLoudest(s0, n, scaleAndPeak(s0, n, outputGain, T(0)), finite);
     if (c == 2)
-        outPeak = std::max(outPeak, silenceBeyondLoudest(s1, n, scaleAndPeak(s1, n, outputGain, T(0))));
+        outPeak = std::max(outPeak, silenceBeyondLoudest(s1, n, scaleAndPeak(s1, n, outputGain, T(0)), finite));
     m_outputMeter.store(T(0.1) * outPeak + T(0.9) * m_outputMeter.load());
 
     if (m_bLimiter.load()) {
@@ -722,19 +734,27 @@ void qvxcGenericNative<T, Q>::limitOutput(int32_t n, int32_t c, T peak)
 }
 
 template <typename T, int Q>
-void qvxcGenericNative<T, Q>::runModule(Module* module, qvxcSignalBlock<T>& block, int32_t n, int32_t c)
+bool qvxcGenericNative<T, Q>::runModule(Module* module, qvxcSignalBlock<T>& block, int32_t n, int32_t c,
+                                        bool inputFinite)
 {
     int32_t ch = std::clamp(module->getProcessChannels(), int32_t(1), int32_t(2));
     if (m_bMono || c == 1)
         ch = 1;
-    if (ch == 1 && block.channels == 2)
+    // The mono mix's sum of two finite samples can overflow; a copy cannot.
+    if (ch == 1 && block.channels == 2) {
         mixToMono(block, n);
-    else if (ch == 2 && block.channels == 1)
+        inputFinite = false;
+    } else if (ch == 2 && block.channels == 1) {
         copySamples(block.buffers[1].data(), block.buffers[0].data(), n);
+    }
+    // A start ramp only scales by a gain below 1, but one derived from an
+    // unusual rate is not trusted: while ramps run, both checks are made.
+    const bool ramping = module->areStartRampsActive();
     module->applyStartRamps(block.buffers, n, ch, true);
-    module->processChecked(block.buffers, n, ch);
+    module->processChecked(block.buffers, n, ch, inputFinite && !ramping);
     module->applyStartRamps(block.buffers, n, ch, false);
     block.channels = ch;
+    return !ramping;
 }
 
 template <typename T, int Q>
@@ -810,7 +830,7 @@ float qvxcGenericNative<T, Q>::getLimiterLamp()
     template int64_t qvxcGenericNative<T, Q>::chainTail();                                                  \
     template bool qvxcGenericNative<T, Q>::areStartRampsActive();                                           \
     template void qvxcGenericNative<T, Q>::limitOutput(int32_t, int32_t, T);                                \
-    template void qvxcGenericNative<T, Q>::runModule(Module*, qvxcSignalBlock<T>&, int32_t, int32_t);       \
+    template bool qvxcGenericNative<T, Q>::runModule(Module*, qvxcSignalBlock<T>&, int32_t, int32_t, bool); \
     template void qvxcGenericNative<T, Q>::mergeChains(Module*, int32_t, int32_t);                          \
     template float qvxcGenericNative<T, Q>::getInputLevelDb();                                              \
     template float qvxcGenericNative<T, Q>::getInputLevelAfterGainDb();                                     \

@@ -412,14 +412,16 @@ void qvxcModuleCore<T, Q>::process(qvxcSampleBuffer<T>*, int32_t, int32_t)
 }
 
 template <typename T, int Q>
-void qvxcModuleCore<T, Q>::processChecked(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
+void qvxcModuleCore<T, Q>::processChecked(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount,
+                                          bool inputFinite)
 {
     channelCount = std::clamp(channelCount, int32_t(0), int32_t(2));
     // The input is looked at too: a delay line or a look-ahead takes a bad
     // sample in now and would play it only blocks later.
     int32_t from = count;
-    for (int32_t c = 0; c < channelCount; ++c)
-        from = std::min(from, qvxFirstNonFinite(buffers[c].data(), count));
+    if (!inputFinite)
+        for (int32_t c = 0; c < channelCount; ++c)
+            from = std::min(from, qvxFirstNonFinite(buffers[c].data(), count));
     process(buffers, count, channelCount);
     for (int32_t c = 0; c < channelCount; ++c)
         from = qvxFirstNonFinite(buffers[c].data(), from);

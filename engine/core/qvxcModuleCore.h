@@ -139,8 +139,10 @@ public:
     // (audio threads run with flush-to-zero and denormals-are-zero); NaN or
     // infinity in the block's input or output returns the module to rest
     // (OnRest) and zeroes the output from the first such sample on, counted
-    // for the idle worker's report. One pass over input and output per block.
-    void processChecked(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount);
+    // for the idle worker's report. One pass over input and output per block;
+    // inputFinite skips the input's when the caller knows the block passed
+    // such a pass unchanged (the module before's output).
+    void processChecked(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount, bool inputFinite = false);
     // OnRest: audio thread, engine lock held; must not allocate or block.
     // Returns what the module keeps of earlier blocks (filter histories,
     // delay lines, envelopes, feedback memories) to the rest a preparation

@@ -302,17 +302,28 @@ void convolver<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, i
     if (count <= 0 || channels <= 0)
         return;
     const bool convolve = m_pConvolver && m_pConvolver->length() != 0;
-    for (int c = 0; c < channels; ++c) {
-        T* x = buffers[c].data();
-        const int m = m_halfRate ? halfBandFilter(x, count, c) : count;
-        if (convolve)
-            m_pConvolver->process(x, m, c);
+    T* channel[2] = {buffers[0].data(), channels == 2 ? buffers[1].data() : nullptr};
+    int shortCount[2] = {count, count};
+    for (int c = 0; c < channels; ++c)
         if (m_halfRate)
-            interpolate(x, m, count, c);
-        for (int i = 0; i < count; ++i) {
-            const T d = m_speakerDist.processSample(x[i], c);
-            x[i] = m_trebleFilter.runFirstOrder(m_bassFilter.runFirstOrder(d, c), c);
-        }
+            shortCount[c] = halfBandFilter(channel[c], count, c);
+    // Both channels side by side where they hold as many samples: always,
+    // but after a mono block of odd length has moved one channel's carry.
+    if (convolve && channels == 2 && shortCount[0] == shortCount[1])
+        m_pConvolver->process(channel[0], channel[1], shortCount[0]);
+    else if (convolve)
+        for (int c = 0; c < channels; ++c)
+            m_pConvolver->process(channel[c], shortCount[c], c);
+    for (int c = 0; c < channels; ++c) {
+        T* x = channel[c];
+        if (m_halfRate)
+            interpolate(x, shortCount[c], count, c);
+        m_speakerDist.processBlock(x, count, c);
+        qvxcFirstOrderHeld<T> bass(m_bassFilter, c), treble(m_trebleFilter, c);
+        for (int i = 0; i < count; ++i)
+            x[i] = treble.run(bass.run(x[i]));
+        bass.put(m_bassFilter, c);
+        treble.put(m_trebleFilter, c);
     }
 }
 

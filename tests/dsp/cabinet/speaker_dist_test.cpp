@@ -1,15 +1,19 @@
 // The speaker-distortion stage: its two curves against their formulas and
 // figures, the tables sampled from them, and the stage as a whole (silence,
-// linearity when both curves are straight, separate channels).
+// linearity when both curves are straight, separate channels), and its block
+// run against its sample step.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
 
+#include "base/core/qvxWideIsa.h"
 #include "dsp/cabinet/speaker_dist.h"
 #include "tests/support/qvxBothEngines.h"
+#include "tests/support/qvxInBothBuilds.h"
 
 namespace {
 
@@ -178,4 +182,46 @@ TYPED_TEST(SpeakerDist, SilenceStaysSilentAndChannelsShareNoState)
     this->setUpFresh(1.0f, 10.0f);
     this->run(this->tone(3000, 0.9, 1000), 0);
     EXPECT_EQ(this->run(x, 1), alone);
+}
+
+// The block run holds every history in locals: over blocks of any length,
+// both channels and both builds of the sample loops (where the products and
+// sums fuse), its samples are the sample step's to the bit, and so is the
+// stage it leaves for the next block.
+TYPED_TEST(SpeakerDist, BlockRunGivesTheSampleStepsSamplesBitForBit)
+{
+    using T = typename TestFixture::T;
+    constexpr int Q = TestFixture::Q;
+    const int blocks[] = {1, 7, 64, 511, 2, 300};
+    std::vector<double> x = this->tone(885, 0.7, 330);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] += 1.5 * std::sin(0.0031 * double(i)) * (i % 97 < 3 ? 1.0 : 0.0);   // kicks into both curves' bends
+    qvxInBothBuilds([&] {
+        const speaker_distParams p{2.5f, 7.0f};
+        speaker_dist<T, Q> step, block;
+        for (speaker_dist<T, Q>* s : {&step, &block}) {
+            s->setLogStage(T(96000), &p);
+            s->setAtanStage(T(96000), &p);
+        }
+        for (int c = 0; c < 2; ++c) {
+            std::vector<T> want(x.size()), got(x.size());
+            for (size_t i = 0; i < x.size(); ++i)
+                want[i] = got[i] = T(x[i] * (c ? -0.5 : 1.0));
+            size_t at = 0;
+            for (int n : blocks) {
+                qvxRunSampleLoop([&] {
+                    for (size_t i = at; i < at + size_t(n); ++i)
+                        want[i] = step.processSample(want[i], c);
+                    block.processBlock(got.data() + at, n, c);
+                });
+                at += size_t(n);
+            }
+            ASSERT_EQ(at, x.size());
+            for (size_t i = 0; i < x.size(); ++i)
+                ASSERT_EQ(std::memcmp(&got[i], &want[i], sizeof(T)), 0) << "channel " << c << " at " << i;
+        }
+        EXPECT_EQ(std::memcmp(block.m_previousInput, step.m_previousInput, sizeof step.m_previousInput), 0);
+        EXPECT_EQ(std::memcmp(block.m_first.m_integrator, step.m_first.m_integrator, sizeof step.m_first.m_integrator), 0);
+        EXPECT_EQ(std::memcmp(&block.m_downFilter.m_proc, &step.m_downFilter.m_proc, sizeof step.m_downFilter.m_proc), 0);
+    });
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "base/message/qvxMessage.h"
 #include "dsp/soundfiles/qvxmmFileHandling.h"
 #include "tests/support/qvxAllocationCounter.h"
+#include "tests/support/qvxInBothBuilds.h"
 #include "tests/support/qvxTestSupport.h"
 
 namespace {
@@ -251,6 +253,45 @@ TYPED_TEST(Convolver, MatchesTheDirectSumForAnyPeriod)
                 }
             }
         }
+    }
+}
+
+// Both channels in one call (their output shelf side by side in one
+// register) give each channel the samples of its own call, to the bit, in
+// both builds, direct and split, in calls on and off the period's grid.
+TYPED_TEST(Convolver, BothChannelsInOneCallGiveEachChannelsOwnSamples)
+{
+    using T = typename TestFixture::T;
+    for (int taps : {60, 5000}) {
+        SCOPED_TRACE(taps);
+        std::vector<float> l = impulse(size_t(taps), 21), r = impulse(size_t(taps), 22);
+        std::vector<T> samples;
+        for (int i = 0; i < taps; ++i) {
+            samples.push_back(T(l[size_t(i)]));
+            samples.push_back(T(r[size_t(i)]));
+        }
+        const std::vector<double> x[2] = {noise(9000, 4), noise(9000, 5)};
+        const int calls[] = {256, 1, 255, 515, 256, 64};
+        qvxInBothBuilds([&] {
+            typename TestFixture::Conv apart, together;
+            apart.prepareImpulse(samples.data(), taps, 2, 44100, 44100, -48.0f, 256);
+            together.prepareImpulse(samples.data(), taps, 2, 44100, 44100, -48.0f, 256);
+            std::vector<T> one[2], two[2];
+            for (int c = 0; c < 2; ++c)
+                one[c] = two[c] = std::vector<T>(x[c].begin(), x[c].end());
+            const long before = g_allocations.load();
+            size_t at = 0;
+            for (size_t call = 0; at < one[0].size(); ++call) {
+                const int n = int(std::min(one[0].size() - at, size_t(calls[call % std::size(calls)])));
+                apart.process(one[0].data() + at, n, 0);
+                apart.process(one[1].data() + at, n, 1);
+                together.process(two[0].data() + at, two[1].data() + at, n);
+                at += size_t(n);
+            }
+            EXPECT_EQ(g_allocations.load(), before) << "process allocated";
+            for (int c = 0; c < 2; ++c)
+                EXPECT_EQ(two[c], one[c]) << "channel " << c;
+        });
     }
 }
 

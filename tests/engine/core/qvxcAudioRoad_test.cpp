@@ -102,6 +102,46 @@ public:
     }
 };
 
+// A module as loud as its sample type holds: finite, so its own check
+// passes, while the mono mix of its two channels overflows.
+template <typename T, int Q>
+class loudestModule : public testModule<T, Q> {
+public:
+    using testModule<T, Q>::testModule;
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override
+    {
+        for (int32_t c = 0; c < channelCount; ++c)
+            std::fill_n(buffers[c].data(), count, std::numeric_limits<T>::max());
+    }
+};
+
+// A module that plays each block one block late, as a delay line does: a bad
+// sample it takes in reaches no output check in its own block, only the
+// check of its input sees it in time.
+template <typename T, int Q>
+class blockDelayModule : public testModule<T, Q> {
+public:
+    blockDelayModule(qvxcGenericNative<T, Q>* engine, bool guarded, int32_t channels)
+        : testModule<T, Q>(engine, guarded, channels)
+    {
+        for (std::vector<T>& h : held)
+            h.assign(1 << 16, T(0));
+    }
+    void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override
+    {
+        for (int32_t c = 0; c < channelCount; ++c)
+            std::swap_ranges(buffers[c].data(), buffers[c].data() + count, held[size_t(c)].begin());
+    }
+    void OnRest() override
+    {
+        ++rests;
+        for (std::vector<T>& h : held)
+            std::fill(h.begin(), h.end(), T(0));
+    }
+    std::vector<T> held[2];
+    int rests = 0;
+};
+
 // A tone rich in harmonics, plucked anew every 11025 samples.
 float guitarLike(int32_t i, double phase = 0.0)
 {
@@ -390,6 +430,63 @@ TYPED_TEST(AudioRoadTest, AModuleThatBlowsUpIsSilencedForItsBlockAndTheRackPlays
     }
     EXPECT_EQ(e.limiterGain(), T(1));
     EXPECT_EQ(l.back(), T(0.25));
+}
+
+// The module after another takes its input as that module's check passed
+// it, unless the road changed it since: a mono mix of two loud channels can
+// overflow, and the delay behind it must see that in its own block.
+TYPED_TEST(AudioRoadTest, AnInputTheRoadChangedAfterTheLastCheckIsCheckedAgain)
+{
+    using T = typename TestFixture::T;
+    constexpr int Q = TestFixture::Q;
+    const struct {
+        int32_t delayChannels;
+        int restsPerBlock;
+    } cases[] = {{1, 1}, {2, 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.delayChannels);
+        this->engine = std::make_unique<typename TestFixture::Engine>(&this->host);
+        auto& e = *this->engine;
+        auto* loud = new loudestModule<T, Q>(&e);
+        loud->resetProcessChannels();
+        e.append(loud);
+        auto* delay = new blockDelayModule<T, Q>(&e, false, k.delayChannels);
+        delay->resetProcessChannels();
+        e.append(delay);
+        TestFixture::settleChain(e, T(0.25));
+        const int before = delay->rests;
+        for (int b = 0; b < 3; ++b) {
+            std::vector<T> l(4096, T(0.25)), r(4096, T(0.25));
+            e.runChain(l, &r);
+            for (T v : l)
+                ASSERT_TRUE(std::isfinite(double(v)));
+        }
+        EXPECT_EQ(delay->rests - before, 3 * k.restsPerBlock);
+    }
+}
+
+// The output's pass trusts a block the last module passed finite, and still
+// silences what lies beyond the loudest output, before or after the output
+// level raises it past the range.
+TYPED_TEST(AudioRoadTest, ALoudChainOutputIsSilencedWhateverTheOutputLevel)
+{
+    using T = typename TestFixture::T;
+    for (float level : {0.0f, 20.0f}) {
+        SCOPED_TRACE(level);
+        this->engine = std::make_unique<typename TestFixture::Engine>(&this->host);
+        auto& e = *this->engine;
+        auto* loud = new loudestModule<T, TestFixture::Q>(&e);
+        loud->resetProcessChannels();
+        e.append(loud);
+        ASSERT_TRUE(e.setParameterFloat(QVX_PARAM_OUTPUT_LEVEL, level));
+        TestFixture::settleChain(e, T(0.25));
+        std::vector<T> l(4096, T(0.25)), r(4096, T(0.25));
+        e.runChain(l, &r);
+        for (size_t i = 0; i < l.size(); ++i) {
+            ASSERT_EQ(l[i], T(0)) << i;
+            ASSERT_EQ(r[i], T(0)) << i;
+        }
+    }
 }
 
 TYPED_TEST(AudioRoadTest, MetersSmoothTheBlockPeaks)

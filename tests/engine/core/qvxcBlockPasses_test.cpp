@@ -123,6 +123,12 @@ void comparePasses()
                 for (int32_t i = 0; i < n; ++i)
                     plainSum[size_t(i)] += noise[size_t(i)];
                 EXPECT_TRUE(sameBits(sum, plainSum)) << "addSamples";
+
+                std::vector<T> mono = *in, plainMono = *in;
+                passes::mixToHalfSum(mono.data(), noise.data(), n);
+                for (int32_t i = 0; i < n; ++i)
+                    plainMono[size_t(i)] = (plainMono[size_t(i)] + noise[size_t(i)]) * T(0.5);
+                EXPECT_TRUE(sameBits(mono, plainMono)) << "mixToHalfSum";
             }
 
             const std::vector<float> host = block<float>(n, uint32_t(n) + 3);
