@@ -1,10 +1,10 @@
 // A filter's plain second-order step (qvxcGenfilter's processSecondOrder)
-// over a block with its history held in registers, where the step itself
-// loads and stores it at every sample: qvxRunSecondOrderBlock for one
-// channel, qvxRunSecondOrderPair for both at once, channel 0 in one lane of
-// an SSE register and channel 1 in the next. Each makes the step's products
-// and sums in its order and flushes what qvxFlushDenormal flushes, so every
-// channel comes out the same to the bit as the step run sample by sample.
+// over a block of both channels at once, its history held in registers,
+// channel 0 in one lane of an SSE register and channel 1 in the next (one
+// channel alone: qvxRunSecondOrderBlock, dsp/filters/qvxSecondOrderBlock.h).
+// Each lane makes the step's products and sums in its order and flushes
+// what qvxFlushDenormal flushes, so every channel comes out the same to
+// the bit as the step run sample by sample.
 // The plain vector operators fuse where the scalar ones would: run these
 // where the step ran (inside qvxRunSameRounding, where nothing fuses).
 #pragma once
@@ -43,28 +43,6 @@ struct qvxcPairLanes<float> : qvxcAllpassLanes<float> {
         _mm_store_ss(b, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)));
     }
 };
-
-// Proc: the filter's coefficient set and history (qvxcGenfilter::Proc), its
-// [2] arrays indexed by channel; channel is 0 or 1.
-template <typename T, typename Proc>
-[[gnu::always_inline]] inline void qvxRunSecondOrderBlock(Proc& p, T* x, int count, int channel)
-{
-    const T b0 = p.b0, b1 = p.b1, b2 = p.b2, a1 = p.a1, a2 = p.a2;
-    T x1 = p.x1[channel], x2 = p.x2[channel], y1 = p.y1[channel], y2 = p.y2[channel];
-    for (int k = 0; k < count; ++k) {
-        const T in = x[k];
-        const T y = qvxFlushDenormal(b0 * in + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2);
-        x2 = x1;
-        x1 = in;
-        y2 = y1;
-        y1 = y;
-        x[k] = y;
-    }
-    p.x1[channel] = x1;
-    p.x2[channel] = x2;
-    p.y1[channel] = y1;
-    p.y2[channel] = y2;
-}
 
 // Both channels side by side.
 template <typename T, typename Proc>

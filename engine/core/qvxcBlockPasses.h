@@ -183,10 +183,13 @@ template <typename V, typename T>
     return peak;
 }
 
-template <typename V, typename T>
-[[gnu::always_inline]] inline void halfSumLoop(T* x, const T* other, int32_t n)
+// x[i] += other[i] over the block, a register of samples at a time; with
+// half, x[i] = (x[i] + other[i]) / 2.
+template <typename V, bool half, typename T>
+[[gnu::always_inline]] inline void sumLoop(T* x, const T* other, int32_t n)
 {
     constexpr int32_t W = LANES<V>;
+    constexpr T share = half ? T(0.5) : T(1);
     int32_t i = 0;
     for (; i + 2 * W <= n; i += 2 * W) {
         V u, v, p, q;
@@ -194,29 +197,16 @@ template <typename V, typename T>
         loadLanes(v, x + i + W);
         loadLanes(p, other + i);
         loadLanes(q, other + i + W);
-        storeLanes(x + i, V((u + p) * T(0.5)));
-        storeLanes(x + i + W, V((v + q) * T(0.5)));
+        if constexpr (half) {
+            storeLanes(x + i, V((u + p) * share));
+            storeLanes(x + i + W, V((v + q) * share));
+        } else {
+            storeLanes(x + i, V(u + p));
+            storeLanes(x + i + W, V(v + q));
+        }
     }
     for (; i < n; ++i)
-        x[i] = (x[i] + other[i]) * T(0.5);
-}
-
-template <typename V, typename T>
-[[gnu::always_inline]] inline void addLoop(T* x, const T* add, int32_t n)
-{
-    constexpr int32_t W = LANES<V>;
-    int32_t i = 0;
-    for (; i + 2 * W <= n; i += 2 * W) {
-        V u, v, p, q;
-        loadLanes(u, x + i);
-        loadLanes(v, x + i + W);
-        loadLanes(p, add + i);
-        loadLanes(q, add + i + W);
-        storeLanes(x + i, V(u + p));
-        storeLanes(x + i + W, V(v + q));
-    }
-    for (; i < n; ++i)
-        x[i] += add[i];
+        x[i] = half ? (x[i] + other[i]) * share : x[i] + other[i];
 }
 
 template <typename V>
@@ -267,14 +257,14 @@ T peakAndScale(T* x, int32_t n, T gain, T peak)
 template <typename T>
 void addSamples(T* x, const T* add, int32_t n)
 {
-    runPass<T>([&]<typename V>(LaneTag<V>) { addLoop<V>(x, add, n); });
+    runPass<T>([&]<typename V>(LaneTag<V>) { sumLoop<V, false>(x, add, n); });
 }
 
 // left = (left + right) / 2: the mono mix of a stereo block.
 template <typename T>
 void mixToHalfSum(T* left, const T* right, int32_t n)
 {
-    runPass<T>([&]<typename V>(LaneTag<V>) { halfSumLoop<V>(left, right, n); });
+    runPass<T>([&]<typename V>(LaneTag<V>) { sumLoop<V, true>(left, right, n); });
 }
 
 // to[i] = T(qvxFlushDenormal(from[i])): four at a time for the 64-bit engine.

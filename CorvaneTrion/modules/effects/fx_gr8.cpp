@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
-#include "CorvaneTrion/modules/parts/stompBlockFilter.h"
+#include "dsp/filters/qvxSecondOrderBlock.h"
 #include "CorvaneTrion/modules/parts/stompFilterHistory.h"
 #include "CorvaneTrion/modules/parts/stompStoredBand.h"
 #include "engine/core/qvxRegisterCore.h"
@@ -136,7 +136,7 @@ void fx_gr8<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int3
     for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c) {
         T* x = buffers[c].data();
         for (qvxcGenfilter<T, Q>& band : m_band)
-            stompSecondOrderBlock(band, x, count, c);
+            qvxRunSecondOrderBlock(band.m_proc, x, count, c);
     }
 }
 

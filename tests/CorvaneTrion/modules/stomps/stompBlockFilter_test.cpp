@@ -5,7 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "CorvaneTrion/modules/parts/stompBlockFilter.h"
+#include "dsp/filters/qvxSecondOrderBlock.h"
+#include "dsp/filters/qvxcGenfilter.h"
 #include "tests/support/qvxBothEngines.h"
 
 template <typename E>
@@ -25,7 +26,7 @@ TYPED_TEST(StompBlockFilter, MatchesTheSampleStepBitForBit)
     for (int channel : {0, 1}) {
         y = x;
         for (int32_t at = 0; at < 1000; at += 333)   // blocks of uneven size, history carried
-            stompSecondOrderBlock(a, y.data() + at, std::min(333, 1000 - at), channel);
+            qvxRunSecondOrderBlock(a.m_proc, y.data() + at, std::min(333, 1000 - at), channel);
         for (size_t i = 0; i < x.size(); ++i)
             ASSERT_EQ(y[i], b.processSecondOrder(x[i], channel)) << i;
         EXPECT_EQ(a.m_proc.y1[channel], b.m_proc.y1[channel]);
