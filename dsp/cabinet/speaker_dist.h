@@ -14,7 +14,7 @@
 #include "dsp/filters/qvxcDiffint.h"
 #include "dsp/filters/qvxcGenfilter.h"
 #include "dsp/filters/qvxcLutTransferFunction.h"
-#include "dsp/cabinet/qvxcHeldSteps.h"
+#include "dsp/filters/qvxcHeldSteps.h"
 
 // The owner's two amounts, read only while a stage is set up.
 struct speaker_distParams

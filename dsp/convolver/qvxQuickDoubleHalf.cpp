@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "dsp/resampling/qvxRunSameRounding.h"
-#include "dsp/filters/qvxSecondOrderBlock.h"
+#include "dsp/filters/qvxcHeldSteps.h"
 #include "dsp/resampling/qvxcSecondOrderBlock.h"
 
 template <typename T, int Q>

@@ -4,7 +4,7 @@
 #include "dsp/convolver/qvxDot.h"
 #include "dsp/convolver/qvxResample.h"
 #include "dsp/resampling/qvxRunSameRounding.h"
-#include "dsp/filters/qvxSecondOrderBlock.h"
+#include "dsp/filters/qvxcHeldSteps.h"
 #include "dsp/resampling/qvxcSecondOrderBlock.h"
 #include "base/message/qvxLog.h"
 #include "base/message/qvxMessage.h"

@@ -1,7 +1,7 @@
 // A filter's plain second-order step (qvxcGenfilter's processSecondOrder)
 // over a block of both channels at once, its history held in registers,
 // channel 0 in one lane of an SSE register and channel 1 in the next (one
-// channel alone: qvxRunSecondOrderBlock, dsp/filters/qvxSecondOrderBlock.h).
+// channel alone: qvxRunSecondOrderBlock, dsp/filters/qvxcHeldSteps.h).
 // Each lane makes the step's products and sums in its order and flushes
 // what qvxFlushDenormal flushes, so every channel comes out the same to
 // the bit as the step run sample by sample.

@@ -17,7 +17,7 @@
 #include "dsp/convolver/qvxcConvolver.h"
 #include "dsp/cabinet/speaker_dist.h"
 #include "dsp/cabinet/speaker_distStaging.h"
-#include "dsp/cabinet/qvxcHeldSteps.h"
+#include "dsp/filters/qvxcHeldSteps.h"
 #include "dsp/filters/qvxcGenfilter.h"
 
 // The parameter ids convolver answers; its setters, its panel and its tests

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
-#include "dsp/filters/qvxSecondOrderBlock.h"
+#include "dsp/filters/qvxcHeldSteps.h"
 #include "CorvaneTrion/modules/parts/stompFilterHistory.h"
 #include "CorvaneTrion/modules/parts/stompStoredBand.h"
 #include "engine/core/qvxRegisterCore.h"

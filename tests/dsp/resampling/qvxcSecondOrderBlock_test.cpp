@@ -14,7 +14,7 @@
 
 #include "dsp/filters/qvxcGenfilter.h"
 #include "dsp/resampling/qvxRunSameRounding.h"
-#include "dsp/filters/qvxSecondOrderBlock.h"
+#include "dsp/filters/qvxcHeldSteps.h"
 #include "dsp/resampling/qvxcSecondOrderBlock.h"
 #include "tests/support/qvxFilterStepCases.h"
 #include "tests/support/qvxInBothBuilds.h"

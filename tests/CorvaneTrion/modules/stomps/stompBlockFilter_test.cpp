@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "dsp/filters/qvxSecondOrderBlock.h"
+#include "dsp/filters/qvxcHeldSteps.h"
 #include "dsp/filters/qvxcGenfilter.h"
 #include "tests/support/qvxBothEngines.h"
 

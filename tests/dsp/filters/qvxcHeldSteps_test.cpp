@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "dsp/cabinet/qvxcHeldSteps.h"
+#include "dsp/filters/qvxcHeldSteps.h"
 #include "dsp/filters/qvxcGenfilter.h"
 #include "dsp/resampling/qvxRunSameRounding.h"
 #include "tests/support/qvxFilterStepCases.h"

@@ -39,6 +39,17 @@ struct qvxcSecondOrderHeld {
     T x1, x2, y1, y2;
 };
 
+// processSecondOrder over a block of one channel in place, the history held
+// through it.
+template <typename T, typename Proc>
+[[gnu::always_inline]] inline void qvxRunSecondOrderBlock(Proc& p, T* x, int count, int channel)
+{
+    qvxcSecondOrderHeld<T> held(p, channel);
+    for (int k = 0; k < count; ++k)
+        x[k] = held.step(x[k]);
+    held.put(p, channel);
+}
+
 // One channel of the first-order steps processFirstOrder (step) and
 // runFirstOrder (run) of a filter F (qvxcGenfilter).
 template <typename T>
