@@ -8,7 +8,8 @@
 
 #include "base/core/qvxSampleUtil.h"
 
-// One channel (0 or 1) of the second-order step processSecondOrder. Proc:
+// One channel (0 or 1) of the second-order steps processSecondOrder (step)
+// and runSecondOrder (run). Proc:
 // qvxcGenfilter::Proc, its [2] arrays indexed by channel.
 template <typename T>
 struct qvxcSecondOrderHeld {
@@ -21,6 +22,16 @@ struct qvxcSecondOrderHeld {
     [[gnu::always_inline]] T step(T x)
     {
         const T y = qvxFlushDenormal(b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2);
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+    // runSecondOrder: the history's sum first, nothing flushed
+    [[gnu::always_inline]] T run(T x)
+    {
+        const T y = b0 * x + (b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2);
         x2 = x1;
         x1 = x;
         y2 = y1;

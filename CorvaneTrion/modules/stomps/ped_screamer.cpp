@@ -13,6 +13,7 @@
 #include "base/core/qvxSampleUtil.h"
 #include "base/core/qvxWideIsa.h"
 #include "base/message/qvxLog.h"
+#include "dsp/filters/qvxcHeldSteps.h"
 #include "dsp/filters/qvxcTaper.h"
 
 namespace {
@@ -254,24 +255,30 @@ template <typename T, int Q>
 template <bool Moving>
 void ped_screamer<T, Q>::runGains(T* __restrict x, int32_t n, int c)
 {
-    // Still gains are read once: as constants the sample loop keeps them in
-    // registers, and with x restricted the filters' histories stay there
-    // too rather than being stored and reloaded around every write to x.
+    // Still gains are read once and the filters run on copies of their
+    // coefficients and history: as locals the sample loop keeps them all in
+    // registers, where the members would be stored and reloaded around
+    // every write to x and every call to the diode.
     const T drive = m_driveFollow.at(m_rampStart), level = m_levelFollow.at(m_rampStart);
     const T wet = m_wetFollow.at(m_rampStart), dry = m_dryFollow.at(m_rampStart) * T(10);
+    qvxcFirstOrderHeld<T> inputHighPass(m_inputHighPass, c), clipperLowPass(m_clipperLowPass, c);
+    qvxcFirstOrderHeld<T> toneShelf(m_toneShelf, c), bassShelf(m_bassShelf, c);
+    qvxcSecondOrderHeld<T> midPeak(m_midPeak.m_proc, c);
     for (int32_t i = 0; i < n; ++i) {
         const int32_t at = m_rampStart + i;
         const T in = x[i];
-        const T y1 = m_inputHighPass.runFirstOrder(in * (Moving ? m_driveFollow.at(at) : drive), c);
+        const T y1 = inputHighPass.run(in * (Moving ? m_driveFollow.at(at) : drive));
         // the clipped signal takes y1's sign and joins the unamplified input
         const T h = in + m_diode.processSymmetric(y1);
-        const T y2 = m_clipperLowPass.runFirstOrder(h, c);
-        const T y3 = m_toneShelf.runFirstOrder(y2, c);
-        const T y4 = m_bassShelf.runFirstOrder(y3, c);
-        const T y5 = m_midPeak.runSecondOrder(y4, c);
+        const T y5 = midPeak.run(bassShelf.run(toneShelf.run(clipperLowPass.run(h))));
         const T d = Moving ? m_dryFollow.at(at) * T(10) : dry;
         x[i] = (y5 * (Moving ? m_wetFollow.at(at) : wet) + in * d) * (Moving ? m_levelFollow.at(at) : level);
     }
+    inputHighPass.put(m_inputHighPass, c);
+    clipperLowPass.put(m_clipperLowPass, c);
+    toneShelf.put(m_toneShelf, c);
+    bassShelf.put(m_bassShelf, c);
+    midPeak.put(m_midPeak.m_proc, c);
 }
 
 template <typename T, int Q>

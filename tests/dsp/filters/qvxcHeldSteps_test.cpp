@@ -44,6 +44,14 @@ TYPED_TEST(HeldStepsTest, MatchTheFiltersStepsBitForBit)
              h.put(f.m_proc, c);
          },
          false},
+        {"runSecondOrder", [](F& f, T x, int c) { return f.runSecondOrder(x, c); },
+         [](F& f, const T* in, T* out, int n, int c) {
+             qvxcSecondOrderHeld<T> h(f.m_proc, c);
+             for (int k = 0; k < n; ++k)
+                 out[k] = h.run(in[k]);
+             h.put(f.m_proc, c);
+         },
+         false},
         {"processFirstOrder", [](F& f, T x, int c) { return f.processFirstOrder(x, c); },
          [](F& f, const T* in, T* out, int n, int c) {
              qvxcFirstOrderHeld<T> h(f, c);
