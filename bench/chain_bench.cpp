@@ -5,7 +5,7 @@
 //
 //   chain_bench [--quality] [--chain kind,kind,... | --program FILE] [--set POSITION:ID=VALUE ...]
 //               [--block N] [--seconds S] [--rate R] [--channels 1|2] [--in in.wav --out out.wav]
-//               [--repeat N] [--modules]
+//               [--repeat N] [--modules] [--live]
 //   chain_bench [--quality] --help
 //
 // --quality takes the 64-bit engine, whose chain runs at four times the rate.
@@ -20,7 +20,10 @@
 // ungated pass of each module alone, so `time chain_bench` measures what the
 // product runs. --repeat N times the engine pass N times over the same input
 // (a render keeps the first) and prints each run and the median, the figure
-// that holds still on a loaded machine.
+// that holds still on a loaded machine. --live builds the chain as a player
+// loads a program while the standalone program plays: room reserved for the
+// longest blocks a device may ask for, and the stream's blocks already
+// running when the chain loads.
 //
 // A rendered file keeps the input's rate and channel count (one or two) and is
 // written as 32-bit float. What its start holds: before the input the engine
@@ -107,7 +110,11 @@ struct Options {
     std::string in, out;              // render mode when both are set
     int32_t repeat = 1;               // timed engine passes; the median is printed
     bool modules = false;             // time each module alone after the engine pass
+    bool live = false;                // chain loaded while a live stream runs
 };
+
+// The room the standalone program reserves before its stream starts.
+constexpr int32_t kLiveReservedFrames = 8192;
 
 // The host the engine reports to: nobody listens.
 class BenchHost : public qvxFormatWrapper {
@@ -503,6 +510,12 @@ int run(const Options& o)
     loadKinds(engine);
     engine.setExternalSampleRate(float(rate));
     engine.setChannels(channels);
+    if (o.live) {
+        engine.reserveHostBlock(kLiveReservedFrames);
+        std::vector<float> l(size_t(o.block)), r(size_t(o.block));
+        float* io[2] = {l.data(), channels == 2 ? r.data() : nullptr};
+        engine.processHostBlock(io, io, o.block);
+    }
     if (!(o.program.empty() ? buildChain(o, engine) : loadProgram(o.program, engine)))
         return 2;
     for (const Setting& s : o.settings)
@@ -591,7 +604,7 @@ int run(const Options& o)
 const char* const kUsage =
     "usage: chain_bench [--quality] [--chain kind,kind,... | --program FILE] [--set POSITION:ID=VALUE ...]\n"
     "                   [--block N] [--seconds S] [--rate R] [--channels 1|2] [--in in.wav --out out.wav]\n"
-    "                   [--repeat N] [--modules]\n"
+    "                   [--repeat N] [--modules] [--live]\n"
     "       chain_bench [--quality] --help\n";
 
 int usage()
@@ -631,6 +644,9 @@ int help()
         "                      median; a render keeps the first pass\n"
         "  --modules           also time each module alone, ungated, after the engine\n"
         "                      pass (off by default, so the run measures the engine)\n"
+        "  --live              load the chain as a player loads a program while the\n"
+        "                      standalone program plays: room for 8192 frames\n"
+        "                      reserved, blocks of N already running\n"
         "  --help              this text\n"
         "\n"
         "The start of a render: before the input the engine runs on silence until its\n"
@@ -717,6 +733,8 @@ int main(int argc, char** argv)
             o.repeat = std::atoi(argv[++i]);
         } else if (arg == "--modules") {
             o.modules = true;
+        } else if (arg == "--live") {
+            o.live = true;
         } else {
             return usage();
         }

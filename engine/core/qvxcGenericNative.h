@@ -225,6 +225,13 @@ public:
     void reserveHostBlock(int32_t frames);
     // The longest piece a host block is run in (frames at the host rate).
     int32_t getHostPiece() const { return m_iHostPiece.load(); }
+    // The longest piece a module should plan its blocks for: the longest
+    // host block run since room was last reserved, in a piece, or the piece
+    // itself before any has run. A stream that reserves far more room than
+    // its callbacks bring (live audio keeps room for the longest a device may
+    // ask) would otherwise have a convolver load with head blocks many times
+    // its callbacks, and pay for each call as for a long block.
+    int32_t getExpectedHostPiece() const;
     int32_t getChannelCount() override { return 2; }
     std::string getVendorName() override { return "Tolvik Electronics"; }
     std::string getProductName() override { return "Sample plug-in"; }
@@ -497,6 +504,7 @@ protected:
     std::atomic<bool> m_bAudioWaitsForLock{false};   // the audio thread waits for a holder that does not skip
     std::atomic<uint32_t> m_iBlocksRun{0};      // host blocks seen, so waiters know the stream moves
     std::atomic<int32_t> m_iLastHostFrames{0};  // frames of the last host block
+    std::atomic<int32_t> m_iLongestHostFrames{0};   // longest host block since room was last reserved
     std::atomic<int32_t> m_iProgramAfterFade{-1};   // program asked for once the fade ends; -1 none
     // Module setters under way off the engine lock. Counted without a lock:
     // the audio thread begins and ends such calls (a host's automation in

@@ -234,6 +234,9 @@ template <typename T, int Q>
 void qvxcGenericNative<T, Q>::reserveHostBlock(int32_t frames)
 {
     const int32_t n = std::clamp(frames, int32_t(1), QVX_MAX_HOST_PIECE);
+    // A stream is about to start or a host tells its blocks anew: the blocks
+    // to come are not yet seen.
+    m_iLongestHostFrames.store(0);
     if (n <= m_iHostPiece.load())
         return;
     const int32_t internal = isOversampling() ? qvxcOversampler<T, Q>::FACTOR * n : n;
@@ -257,6 +260,14 @@ void qvxcGenericNative<T, Q>::reserveHostBlock(int32_t frames)
 }
 
 template <typename T, int Q>
+int32_t qvxcGenericNative<T, Q>::getExpectedHostPiece() const
+{
+    const int32_t piece = m_iHostPiece.load();
+    const int32_t seen = m_iLongestHostFrames.load(std::memory_order_relaxed);
+    return seen > 0 ? std::min(seen, piece) : piece;
+}
+
+template <typename T, int Q>
 void qvxcGenericNative<T, Q>::noteBlockFacts(int32_t frames, int32_t channels, bool firstPiece)
 {
     // A resume asked for a fresh resampler; only this thread touches it.
@@ -266,6 +277,8 @@ void qvxcGenericNative<T, Q>::noteBlockFacts(int32_t frames, int32_t channels, b
     if (firstPiece) {
         m_iBlocksRun.fetch_add(1);
         m_iLastHostFrames.store(frames);
+        if (frames > m_iLongestHostFrames.load(std::memory_order_relaxed))
+            m_iLongestHostFrames.store(frames, std::memory_order_relaxed);
     }
     // Told to the log by the next pass off the audio thread (reportBlockFacts).
     if (m_iCriticalThreadId.load() == QVX_NO_THREAD)
@@ -816,6 +829,7 @@ float qvxcGenericNative<T, Q>::getLimiterLamp()
     template void qvxcGenericNative<T, Q>::processHostBlock(float**, float**, int32_t);                     \
     template void qvxcGenericNative<T, Q>::processHostBlockInterleaved(float*, int32_t, int32_t);           \
     template void qvxcGenericNative<T, Q>::reserveHostBlock(int32_t);                                       \
+    template int32_t qvxcGenericNative<T, Q>::getExpectedHostPiece() const;                                 \
     template void qvxcGenericNative<T, Q>::runHostBlock(int32_t, int32_t, bool);                            \
     template bool qvxcGenericNative<T, Q>::lockUnlessSkipping(std::unique_lock<std::recursive_mutex>&);      \
     template void qvxcGenericNative<T, Q>::skippedBlock(int32_t, int32_t, bool);                            \

@@ -89,12 +89,13 @@ void reverb_3<T, Q>::loadImpulse()
         qvxMessage(QVX_MSG_OK, "Could not load file %s", static_cast<const char*>(path.utf8_str()));
         return;
     }
-    // The engine's longest block at the rate the module runs at (four times
-    // the host's in the 64-bit engine): the convolver may take blocks as long.
+    // The engine's longest block as its stream sends them, at the rate the
+    // module runs at (four times the host's in the 64-bit engine): the
+    // convolver may take blocks as long.
     if (qvxcGenericNative<T, Q>* engine = this->getEngine()) {
         const float host = engine->getSampleRate();
         const long factor = host > 0.0f ? std::max(1L, std::lround(this->getSampleRate() / host)) : 1L;
-        m_pConvolver->expectBlocks(int(engine->getHostPiece() * factor));
+        m_pConvolver->expectBlocks(int(engine->getExpectedHostPiece() * factor));
     }
     m_pConvolver->loadImpulse(this->getSampleRate(), &p, folder);
     m_mix = qvxSanitizedFloat(p.mix);   // as the load takes the record's amount

@@ -873,6 +873,29 @@ TYPED_TEST(AudioRoadTest, ReservedRoomLetsTheFirstBlocksAllocateNothing)
     EXPECT_EQ(e.scratch(0).capacity(), (1 << 16) * F);
 }
 
+// What a module loaded while a stream runs plans its blocks for: the room
+// before any block, then the longest block the stream has sent (in a piece
+// at most), and the room again once a new stream reserves it.
+TYPED_TEST(AudioRoadTest, ModulesPlanForTheBlocksTheStreamSends)
+{
+    typename TestFixture::Engine e(&this->host);
+    this->appendGain(e, 1.0f);
+    e.reserveHostBlock(8192);
+    EXPECT_EQ(e.getExpectedHostPiece(), 8192);
+    const struct {
+        int32_t frames;
+        int32_t expected;
+    } blocks[] = {{256, 256}, {128, 256}, {1000, 1000}, {20000, 8192}, {64, 8192}};
+    for (const auto& b : blocks) {
+        std::vector<float> l(size_t(b.frames), 0.1f), r(size_t(b.frames), 0.1f);
+        float* io[2] = {l.data(), r.data()};
+        e.processHostBlock(io, io, b.frames);
+        EXPECT_EQ(e.getExpectedHostPiece(), b.expected) << "after a block of " << b.frames;
+    }
+    e.reserveHostBlock(512);   // a new stream: room kept, its blocks not yet seen
+    EXPECT_EQ(e.getExpectedHostPiece(), 8192);
+}
+
 TYPED_TEST(AudioRoadTest, HugeHostBlockIsTakenInPiecesOfBoundedSize)
 {
     auto& e = *this->engine;
