@@ -67,8 +67,8 @@ public:
     template <qvxcLtpVariant V, typename Supply>
     void driveHalves(T X, T F, Supply S, int c, T& r1, T& r2)
     {
-        const T inPos = T(0.157f) * (X - T(2) * F);
-        const T inNeg = F - X;
+        T inPos, inNeg;
+        halfInputs(X, F, inPos, inNeg);
         if constexpr (V.oversampledPair) {
             r1 = m_positive.processSampleOversampled(inPos, S, c);
             r2 = m_negative.processSampleOversampled(inNeg, S, c);
@@ -76,6 +76,13 @@ public:
             r1 = m_positive.processSample(inPos, S, c);
             r2 = m_negative.processSample(inNeg, S, c);
         }
+    }
+
+    // The two halves' inputs, for an owner that steps the halves itself.
+    static void halfInputs(T X, T F, T& inPos, T& inNeg)
+    {
+        inPos = T(0.157f) * (X - T(2) * F);
+        inNeg = F - X;
     }
 
     // From the push-pull stage's two inputs on, for an amplifier that shapes

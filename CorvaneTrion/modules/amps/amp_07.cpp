@@ -8,6 +8,7 @@
 #include "engine/core/qvxTweakBoard.h"
 #include "base/core/qvxWideIsa.h"
 #include "base/message/qvxLog.h"
+#include "dsp/circuit/qvxcTubeGroup.h"
 #include "dsp/circuit/qvxcTubeTypes.h"
 
 namespace {
@@ -318,6 +319,8 @@ void amp_07<T, Q>::channelLoop(T* x, int32_t count, int c)
     // Pair inputs flushed in both engines; the supply draws a fifth of the output stage's signal.
     constexpr qvxcLtpVariant kStage{.oversampledPair = true, .drawScale = 0.2f};
     T F = pw.m_feedback[c];
+    // the pair's two halves take their inputs at the same point: side by side
+    qvxcTubeGroup<T, Q, 2, true> pair({&pw.m_positive, &pw.m_negative}, c);
     for (int32_t j = 0; j < count; ++j) {
         if (m_inputRamp < T(1))
             m_inputRamp += T(0.001f);
@@ -349,8 +352,10 @@ void amp_07<T, Q>::channelLoop(T* x, int32_t count, int c)
             F = qvxPresenceLoop(pw, F, c);
         }
         // The pair's two phases pass their voicing filters before the output stage.
-        T p, n;
-        pw.m_stage.template driveHalves<kStage>(t, F, b1, c, p, n);
+        T in[2], half[2];
+        pw.m_stage.halfInputs(t, F, in[0], in[1]);
+        pair.processSample(in, qvxcSag<T>{T(1) - b1}, half);
+        T p = half[0], n = half[1];
         p = v[12].runFirstOrderCarried(v[11].runFirstOrderCarried(p * pw.m_stage.kPhaseGain, c), c);
         n = v[14].runFirstOrderCarried(v[13].runFirstOrderCarried(n, c), c);
         const T o = pw.m_stage.template driveOutput<kStage>(p * T(0.125f), n * T(0.125f), s0, s0, F, loopGain, c);
