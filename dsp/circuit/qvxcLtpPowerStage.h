@@ -21,6 +21,7 @@ struct qvxcLtpVariant {
     float stageScale = 1.0f;        // the push-pull output, before the supply draws it
     float drawScale = 1.0f;         // the share of the output the supply draws; the signal goes on unscaled
     float transformerScale = 1.0f;  // the output after the supply drew it, before the transformer
+    bool carriedTransformer = false; // the transformer's filters in the carried form (processSampleCarried)
 };
 
 template <typename T, int Q>
@@ -100,7 +101,8 @@ public:
             m_supply.drawCurrent(y, c);
         if constexpr (V.transformerScale != 1.0f)
             y = T(V.transformerScale) * y;
-        const T out = m_transformer.processSample(y, c, level, &F);
+        const T out = V.carriedTransformer ? m_transformer.processSampleCarried(y, c, level, &F)
+                                           : m_transformer.processSample(y, c, level, &F);
         F = F * loopGain;
         return out;
     }

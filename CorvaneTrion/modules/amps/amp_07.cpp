@@ -317,7 +317,7 @@ void amp_07<T, Q>::channelLoop(T* x, int32_t count, int c)
     const T driveRatio = (m_orangeChannel ? m_orangeDrivePot : m_redDrivePot).m_mix;
     const T loopGain = !m_feedbackOn ? T(0) : m_cleanMode ? T(2) * pw.m_feedbackGain : pw.m_feedbackGain;
     // Pair inputs flushed in both engines; the supply draws a fifth of the output stage's signal.
-    constexpr qvxcLtpVariant kStage{.oversampledPair = true, .drawScale = 0.2f};
+    constexpr qvxcLtpVariant kStage{.oversampledPair = true, .drawScale = 0.2f, .carriedTransformer = true};
     T F = pw.m_feedback[c];
     // the pair's two halves take their inputs at the same point: side by side
     qvxcTubeGroup<T, Q, 2, true> pair({&pw.m_positive, &pw.m_negative}, c);

@@ -373,7 +373,7 @@ T amp_09<T, Q>::powerSample(qvxcTubeGroup<T, Q, 2, true>& pair, T drive, T trem,
     const T y = pw.m_output.processPushPull(pp, pn, u1, c);
     pw.m_supply.drawCurrent(y, c);
     T core = T(0);   // the loop's tap: no loop here
-    const T o = pw.m_transformer.processSample(y, c, u0, &core);
+    const T o = pw.m_transformer.processSampleCarried(y, c, u0, &core);
     return qvxAmpOutputSample(m_signalIO, flushBelowFloatNormal(o), m_outputFollow.at(this->m_rampStart + j), c);
 }
 

@@ -1,8 +1,11 @@
 // Stages stepped side by side in a group against the same stages stepped one
-// by one: every output and every state the same to the bit, in both sample
-// types and both builds of the sample loops, through the paths the lanes
-// leave to the single steps (the first step after a rest, a position beyond
-// the tables, a NaN input, cathodes that differ).
+// by one, at the sample rate and oversampled: every output and every state
+// the same to the bit in the baseline build, where nothing fuses, and within
+// the tube steps' golden bound in the wide build, whose lanes may fuse other
+// products than the single steps; in both sample types, through the paths
+// the lanes leave to the single steps or the stages' own lookup (the first
+// step after a rest, a position beyond the tables, a NaN input, cathodes
+// that differ).
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,7 @@
 #include "dsp/circuit/qvxcTubeGroup.h"
 #include "base/core/qvxRecordIO.h"
 #include "dsp/circuit/qvxcTubeTypes.h"
+#include "tests/support/qvxGolden.h"
 #include "tests/support/qvxInBothBuilds.h"
 
 namespace {
@@ -52,7 +56,7 @@ std::vector<T> testSignal(bool withNaN)
     return x;
 }
 
-template <typename T, int Q, int N>
+template <typename T, int Q, int N, bool Oversampled = false>
 void compareGroup(const std::array<StageSetup, N>& setups, bool withNaN, int expectLaneSamples)
 {
     using Stage = qvxcTube3<T, Q>;
@@ -74,13 +78,16 @@ void compareGroup(const std::array<StageSetup, N>& setups, bool withNaN, int exp
     std::array<Stage*, N> members;
     for (int s = 0; s < N; ++s)
         members[s] = grouped[s].get();
+    // the baseline build fuses nothing, lanes or not
+    const bool exact = !qvxWideIsa();
     int laneSamples = 0;
     int mismatches = 0;
+    std::vector<double> got[N], want[N];
     for (int c = 0; c < 2; ++c) {
         // blocks of 64, as a module makes a group per block
         for (size_t start = 0; start < x.size(); start += 64) {
             qvxRunSampleLoop([&] {
-                qvxcTubeGroup<T, Q, N> group(members, c);
+                qvxcTubeGroup<T, Q, N, Oversampled> group(members, c);
                 for (size_t i = start; i < start + 64 && i < x.size(); ++i) {
                     T in[N], y[N];
                     for (int s = 0; s < N; ++s)
@@ -90,19 +97,24 @@ void compareGroup(const std::array<StageSetup, N>& setups, bool withNaN, int exp
                     laneSamples += group.inLanes();
                     group.processSample(in, sag, y);
                     for (int s = 0; s < N; ++s) {
-                        const T want = single[s]->processSample(in[s], sagLevel, c);
-                        if (!sameBits(y[s], want) && mismatches++ < 5)
+                        const T w = Oversampled ? single[s]->processSampleOversampled(in[s], sagLevel, c)
+                                                : single[s]->processSample(in[s], sagLevel, c);
+                        got[s].push_back(double(y[s]));
+                        want[s].push_back(double(w));
+                        if (exact && !sameBits(y[s], w) && mismatches++ < 5)
                             ADD_FAILURE() << "stage " << s << " channel " << c << " sample " << i << ": " << y[s]
-                                          << " against " << want;
+                                          << " against " << w;
                     }
                 }
             });
             for (int s = 0; s < N; ++s)
-                if (!sameBits(grouped[s]->clipState(c), single[s]->clipState(c)) && mismatches++ < 5)
+                if (exact && !sameBits(grouped[s]->clipState(c), single[s]->clipState(c)) && mismatches++ < 5)
                     ADD_FAILURE() << "clip state of stage " << s << " after the block at " << start;
         }
     }
     EXPECT_EQ(mismatches, 0);
+    for (int s = 0; s < N; ++s)
+        EXPECT_LE(qvxGolden::relativeRms(got[s], want[s]), qvxGolden::tolerance<T>()) << "stage " << s;
     if (expectLaneSamples >= 0)
         EXPECT_GT(laneSamples, expectLaneSamples) << "the lanes ran too rarely to be tested";
     else
@@ -118,6 +130,10 @@ void compareAll()
     compareGroup<T, Q, 3>({{{150, 2.2f, false}, {220, 3, false}, {100, 1.5f, false}}}, true, 8000);
     compareGroup<T, Q, 4>({{{150, 2.2f, false}, {220, 3, false}, {100, 1.5f, false}, {47, 1, false}}}, false, 8000);
     compareGroup<T, Q, 2>({{{150, 2.2f, false}, {150, 2.2f, true}}}, false, -1);
+    // the oversampled step, as a phase inverter's two halves run it
+    compareGroup<T, Q, 2, true>({{{82, 2.35f, true}, {90, 2.35f, true}}}, true, 8000);
+    compareGroup<T, Q, 2, true>({{{150, 2.2f, false}, {220, 3, false}}}, false, 8000);
+    compareGroup<T, Q, 2, true>({{{150, 2.2f, false}, {150, 2.2f, true}}}, false, -1);
 }
 
 TEST(TubeGroup, LanesMatchSingleStepsFloat)
