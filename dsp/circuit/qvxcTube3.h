@@ -279,7 +279,7 @@ public:
 
 private:
     // steps several stages side by side and returns a stage to rest by its rule
-    template <typename, int, int, bool>
+    template <typename, int, int, bool, int, int>
     friend class qvxcTubeGroup;
 
     struct Gains

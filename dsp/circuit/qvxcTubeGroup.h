@@ -8,17 +8,18 @@
 // one register, where each stage alone fills a register with one stage's two
 // tables and runs its filters one value at a time.
 //
-// Every lane does the arithmetic of qvxcTube3's plain step (processSample,
-// or processSampleOversampled with Oversampled), in the same order: each
+// Every lane does the arithmetic of qvxcTube3's step (processSample, or
+// processSampleOversampled with Oversampled), in the same order: each
 // stage's output and state are those of its own step within rounding, and
-// to the bit in the baseline build, where nothing fuses. The wide build
-// fuses the lanes' products and sums where the compiler finds them, which
-// need not be where it fuses the scalar step's. Only the common case runs
-// in lanes: every stage's step plain (reference taken, character filters
-// passed by) and all cathodes alike (quiet or live). Anything else (a first
-// step after a rest, a NaN input) runs each stage's own step; a position
-// beyond a table's ends takes the stage's own lookup in that lane, and a
-// non-finite output returns its stage to rest as the stage's own step would.
+// to the bit in the baseline build, where nothing fuses (a character filter
+// that passes the signal by runs as the identity, which may turn -0 into
+// +0). The wide build fuses the lanes' products and sums where the compiler
+// finds them, which need not be where it fuses the scalar step's. The lanes
+// run once every stage has taken its reference: the first step after a
+// rest runs each stage's own step. A position beyond a table's ends takes
+// the stage's own lookup in that lane, and a non-finite output (a NaN
+// input, a record driven beyond its range) returns its stage to rest as the
+// stage's own step would.
 //
 // The group holds its stages' states of one channel in its lanes while it
 // lives: make one per block, on the audio thread, and let it go before
@@ -40,15 +41,33 @@ struct qvxcLaneVector
     typedef E type __attribute__((vector_size(n * sizeof(E))));
 };
 
-template <typename T, int Q, int N, bool Oversampled = false>
+// One of the owner's filters a group runs in a stage's lane, before the
+// stage or after it, in the carried form of its order (none: the identity).
+template <typename T, int Q>
+struct qvxcLaneFilter
+{
+    qvxcGenfilter<T, Q>* filter = nullptr;
+    bool secondOrder = false;
+};
+
+// Before and After: how many of the owner's filters each stage's signal
+// passes in its lane ahead of the stage and behind it (after a gain).
+template <typename T, int Q, int N, bool Oversampled = false, int Before = 0, int After = 0>
 class qvxcTubeGroup
 {
     static_assert(N >= 2 && N <= 4, "a group holds two to four stages");
+    static_assert(Before >= 0 && Before <= 2 && After >= 0 && After <= 2, "up to two filters a side");
 
 public:
     using Stage = qvxcTube3<T, Q>;
+    template <int K>
+    using Chains = std::array<std::array<qvxcLaneFilter<T, Q>, K>, N>;
 
-    qvxcTubeGroup(const std::array<Stage*, N>& stages, int channel) : m_c(channel)
+    // before[s] and after[s] are the filters stage s's signal passes ahead
+    // of the stage and, scaled by afterGain[s], behind it.
+    qvxcTubeGroup(const std::array<Stage*, N>& stages, int channel, const Chains<Before>& before = {},
+                  const Chains<After>& after = {}, const std::array<T, N>& afterGain = {})
+        : m_c(channel), m_before(before), m_after(after), m_afterGain(afterGain)
     {
         for (int s = 0; s < N; ++s)
             m_stage[s] = stages[s];
@@ -67,14 +86,12 @@ public:
     qvxcTubeGroup& operator=(const qvxcTubeGroup&) = delete;
 
     // y[s] is what stage s's processSample(x[s], sag, channel) returns, or
-    // with Oversampled its processSampleOversampled.
+    // with Oversampled its processSampleOversampled, with the stage's
+    // filters before and after it.
     [[gnu::always_inline]] void processSample(const T (&x)[N], qvxcSag<T> sag, T (&y)[N])
     {
         if (__builtin_expect(m_inLanes, 1)) {
-            if (m_wide)
-                m_quiet ? laneStepWide<true>(x, sag, y) : laneStepWide<false>(x, sag, y);
-            else
-                m_quiet ? laneStepBaseline<true>(x, sag, y) : laneStepBaseline<false>(x, sag, y);
+            m_laneStep(*this, x, sag, y);
             return;
         }
         stepEach(x, sag, y);
@@ -109,20 +126,28 @@ private:
     Filter& deviationFilter(Stage& st) const { return Oversampled ? st.m_biasShiftLow2x : st.m_biasShiftLow; }
 
     // Copies the coefficients and channel states into the lanes where every
-    // stage's step would be plain and the cathodes agree; else leaves the
-    // stages as they are and returns false.
+    // stage has taken its reference; else leaves the stages as they are and
+    // returns false. A character filter that passes the signal by takes
+    // the identity in its lane (1 x + 0, its history untouched); a quiet
+    // cathode among live ones runs the live feedback, whose terms its
+    // silent filters keep at 0.
     bool pack()
     {
-        const auto& k0 = m_stage[0]->m_feedbackFactors[rate];
+        bool quiet = true, characters = false;
         for (int s = 0; s < N; ++s) {
             const Stage& st = *m_stage[s];
-            if (!st.m_plainStep[m_c] || st.m_feedbackFactors[rate].cathodeQuiet != k0.cathodeQuiet)
+            if (!st.m_idleOutputSeen[m_c])
                 return false;
+            quiet &= st.m_feedbackFactors[rate].cathodeQuiet;
+            characters |= !st.m_preEmphasis.m_passThrough || !st.m_deEmphasis.m_passThrough;
         }
-        m_quiet = k0.cathodeQuiet;
+        m_form = (quiet ? kQuiet : 0) | (characters ? kCharacters : 0);
+        m_laneStep = chooseLaneStep();
         for (int l = 0; l < lanes; ++l) {
             Stage& st = stageOfLane(l);
             const auto& k = st.m_feedbackFactors[rate];
+            loadCharacter(l, st.m_preEmphasis, m_preCharacter);
+            loadCharacter(l, st.m_deEmphasis, m_postCharacter);
             loadFilter(l, st.m_cathodeShelf, m_shelf);
             loadFilter(l, st.m_miller, m_millerPole);
             loadFilter(l, cathodeFilter(st), m_cathode);
@@ -141,6 +166,12 @@ private:
             m_invMaxGain[l] = st.m_invMaxGain;
             m_idleRelative[l] = st.m_idleRelative[m_c];
             m_clipOffset[l] = st.m_clipOffset[m_c];
+            const int o = l < N ? l : 0;
+            for (int k = 0; k < Before; ++k)
+                loadOwnerFilter(l, m_before[o][k], m_beforeLanes[k]);
+            for (int k = 0; k < After; ++k)
+                loadOwnerFilter(l, m_after[o][k], m_afterLanes[k]);
+            m_afterScale[l] = m_afterGain[o];
         }
         for (int l = 0; l < tableLanes; ++l) {
             Stage& st = stageOfLane(l / 2);
@@ -167,12 +198,20 @@ private:
             dcFilter(st).m_proc.carry[m_c] = m_dcBlock.carry[s];
             deviationFilter(st).m_proc.carry[m_c] = m_deviation.carry[s];
             st.m_coupling.m_proc.carry[m_c] = m_couplingLow.carry[s];
+            if (!st.m_preEmphasis.m_passThrough)
+                storeFilter(s, m_preCharacter, st.m_preEmphasis);
+            if (!st.m_deEmphasis.m_passThrough)
+                storeFilter(s, m_postCharacter, st.m_deEmphasis);
             if constexpr (Oversampled) {
                 storeFilter(s, m_interpolation, st.m_nyquistLow);
                 storeFilter(s, m_decimation, st.m_upperLow);
                 st.m_topCutState[m_c] = m_lastGrid[s];
             }
             st.m_clipOffset[m_c] = m_clipOffset[s];
+            for (int k = 0; k < Before; ++k)
+                storeOwnerFilter(s, m_beforeLanes[k], m_before[s][k]);
+            for (int k = 0; k < After; ++k)
+                storeOwnerFilter(s, m_afterLanes[k], m_after[s][k]);
         }
         m_inLanes = false;
     }
@@ -180,10 +219,33 @@ private:
     // Each stage's own step, then the lanes again where they now may run.
     void stepEach(const T (&x)[N], qvxcSag<T> sag, T (&y)[N])
     {
-        for (int s = 0; s < N; ++s)
-            y[s] = Oversampled ? m_stage[s]->processSampleOversampled(x[s], sag, m_c)
-                               : m_stage[s]->processSample(x[s], sag, m_c);
+        for (int s = 0; s < N; ++s) {
+            T v = x[s];
+            for (int k = 0; k < Before; ++k)
+                v = runOwnerFilter(m_before[s][k], v);
+            v = Oversampled ? m_stage[s]->processSampleOversampled(v, sag, m_c)
+                            : m_stage[s]->processSample(v, sag, m_c);
+            y[s] = afterStage(s, v);
+        }
         m_inLanes = pack();
+    }
+
+    // Stage s's output through its filters behind it, one value at a time.
+    T afterStage(int s, T v)
+    {
+        if constexpr (After > 0) {
+            v = m_afterGain[s] * v;
+            for (int k = 0; k < After; ++k)
+                v = runOwnerFilter(m_after[s][k], v);
+        }
+        return v;
+    }
+
+    T runOwnerFilter(const qvxcLaneFilter<T, Q>& f, T x) const
+    {
+        if (!f.filter)
+            return x;
+        return f.secondOrder ? f.filter->runSecondOrderCarried(x, m_c) : f.filter->runFirstOrderCarried(x, m_c);
     }
 
     // A first-order filter of each lane in the carried form
@@ -229,6 +291,47 @@ private:
         lanes2.carry[l] = p.carry[m_c];
         lanes2.x1[l] = p.x1[m_c];
         lanes2.y1[l] = p.y1[m_c];
+    }
+    // An owner's filter in a lane: a first-order one as a second-order step
+    // without its second terms (its pole's factor negated, as the
+    // second-order step subtracts it), none as the identity.
+    void loadOwnerFilter(int l, const qvxcLaneFilter<T, Q>& f, Lanes2& lanes2)
+    {
+        if (!f.filter) {
+            lanes2.b0[l] = T(1);
+            lanes2.b1[l] = lanes2.b2[l] = lanes2.a1[l] = lanes2.a2[l] = T(0);
+            lanes2.carry[l] = lanes2.x1[l] = lanes2.y1[l] = T(0);
+        } else if (f.secondOrder) {
+            loadFilter(l, *f.filter, lanes2);
+        } else {
+            lanes2.b0[l] = f.filter->m_foB0;
+            lanes2.b1[l] = f.filter->m_foB1;
+            lanes2.a1[l] = -f.filter->m_foA1;
+            lanes2.b2[l] = lanes2.a2[l] = T(0);
+            lanes2.carry[l] = f.filter->m_proc.carry[m_c];
+            lanes2.x1[l] = lanes2.y1[l] = T(0);
+        }
+    }
+    void storeOwnerFilter(int s, const Lanes2& lanes2, const qvxcLaneFilter<T, Q>& f) const
+    {
+        if (!f.filter)
+            return;
+        if (f.secondOrder)
+            storeFilter(s, lanes2, *f.filter);
+        else
+            f.filter->m_proc.carry[m_c] = lanes2.carry[s];
+    }
+
+    // A character filter, or the identity where it passes the signal by.
+    void loadCharacter(int l, const Filter& f, Lanes2& lanes2)
+    {
+        if (!f.m_passThrough) {
+            loadFilter(l, f, lanes2);
+            return;
+        }
+        lanes2.b0[l] = T(1);
+        lanes2.b1[l] = lanes2.b2[l] = lanes2.a1[l] = lanes2.a2[l] = T(0);
+        lanes2.carry[l] = lanes2.x1[l] = lanes2.y1[l] = T(0);
     }
     void storeFilter(int s, const Lanes2& lanes2, Filter& f) const
     {
@@ -286,6 +389,23 @@ private:
             all = _mm_and_si128(all, part);
         }
         return _mm_movemask_epi8(all) == 0xffff;
+    }
+
+    // Every stage's lane finite: out - out is 0 for every finite value, NaN
+    // for NaN and either infinity (the rule qvxIsFinite keeps).
+    [[gnu::always_inline]] static bool allFinite(const V& out)
+    {
+        using VMask = typename qvxcLaneVector<Int, lanes>::type;
+        const VMask zero = (out - out) == V{};
+        constexpr int bytes = int(sizeof(T));
+        constexpr uint64_t stages = (uint64_t(1) << (N * bytes)) - 1;
+        uint64_t bits = 0;
+        for (int q = 0; q < int(sizeof(VMask) / 16); ++q) {
+            __m128i part;
+            __builtin_memcpy(&part, reinterpret_cast<const char*>(&zero) + 16 * q, 16);
+            bits |= uint64_t(uint32_t(_mm_movemask_epi8(part))) << (16 * q);
+        }
+        return (bits & stages) == stages;
     }
 
     // The interpolation of qvxcTube3::readTables in every table lane: each
@@ -410,15 +530,34 @@ private:
         m_deviation.run((M - Lr) * m_invMaxGain, P);
     }
 
-    // The plain step of every lane (qvxcTube3::gridChain, then
-    // singleRateStep or oversampledStep, evaluateLine, feedbackStep).
-    template <bool quiet>
+    // The step of every lane (qvxcTube3::gridChain, then singleRateStep or
+    // oversampledStep, evaluateLine, feedbackStep), with the reference
+    // taken: the plain one, or with characters the one that runs the
+    // character filters.
+    template <bool quiet, bool characters>
     [[gnu::always_inline]] void laneStep(const T (&x)[N], qvxcSag<T> sag, T (&y)[N])
     {
-        V in;
-        #pragma GCC unroll 4
-        for (int l = 0; l < lanes; ++l)
-            in[l] = x[l < N ? l : 0];
+        V in{};
+        if constexpr (N == 2) {
+            // two stages' lanes load as one pair; the idle lanes above them
+            // feed no table lane and are never stored
+            __builtin_memcpy(&in, x, sizeof(x));
+        } else {
+            #pragma GCC unroll 4
+            for (int l = 0; l < lanes; ++l)
+                in[l] = x[l < N ? l : 0];
+        }
+        #pragma GCC unroll 2
+        for (int k = 0; k < Before; ++k) {
+            V e;
+            m_beforeLanes[k].run(in, e);
+            in = e;
+        }
+        if constexpr (characters) {
+            V e;
+            m_preCharacter.run(in, e);
+            in = e;
+        }
         V a, g;
         m_shelf.run(in, a);
         m_millerPole.run(a, g);
@@ -441,51 +580,108 @@ private:
             V q1, q2;
             m_decimation.run(-d1, q1);
             m_decimation.run(-d2, q2);
-            m_couplingLow.run((q1 + q2) * T(0.5), out);
+            V Z;
+            m_couplingLow.run((q1 + q2) * T(0.5), Z);
+            if constexpr (characters)
+                m_postCharacter.run(Z, out);
+            else
+                out = Z;
         } else {
             V M, Lr, Z;
             evaluate(g, v, M, Lr);
             feedback<quiet>(M, Lr);
             m_couplingLow.run(M - m_idleRelative, Z);
-            out = -Z;
+            if constexpr (characters) {
+                V R;
+                m_postCharacter.run(Z, R);
+                out = -R;
+            } else {
+                out = -Z;
+            }
         }
-        bool finite = true;
-        #pragma GCC unroll 4
-        for (int s = 0; s < N; ++s) {
-            y[s] = out[s];
-            finite &= qvxIsFinite(out[s]);
-        }
-        if (__builtin_expect(!finite, 0))
+        if (__builtin_expect(!allFinite(out), 0)) {
+            #pragma GCC unroll 4
+            for (int s = 0; s < N; ++s)
+                y[s] = out[s];
             restNonFinite(y);
+            return;
+        }
+        if constexpr (After > 0) {
+            out *= m_afterScale;
+            #pragma GCC unroll 2
+            for (int k = 0; k < After; ++k) {
+                V e;
+                m_afterLanes[k].run(out, e);
+                out = e;
+            }
+        }
+        #pragma GCC unroll 4
+        for (int s = 0; s < N; ++s)
+            y[s] = out[s];
     }
 
-    template <bool quiet>
-    [[gnu::noinline, gnu::target("avx2,fma")]] void laneStepWide(const T (&x)[N], qvxcSag<T> sag, T (&y)[N])
+    // The lane step runs out of line, in the build of the sample loop that
+    // calls it: by itself its vectors keep to registers and the group's
+    // fields, where inside a whole amplifier's loop they were copied
+    // between spill slots. The form and the build are chosen where the
+    // lanes are packed, so a step makes one call.
+    using LaneStep = void (*)(qvxcTubeGroup&, const T (&)[N], qvxcSag<T>, T (&)[N]);
+    template <int form>
+    [[gnu::noinline, gnu::target("avx2,fma")]] static void laneStepWide(qvxcTubeGroup& g, const T (&x)[N],
+                                                                       qvxcSag<T> sag, T (&y)[N])
     {
-        laneStep<quiet>(x, sag, y);
+        g.laneStep<(form & kQuiet) != 0, (form & kCharacters) != 0>(x, sag, y);
     }
-    template <bool quiet>
-    [[gnu::noinline]] void laneStepBaseline(const T (&x)[N], qvxcSag<T> sag, T (&y)[N])
+    template <int form>
+    [[gnu::noinline]] static void laneStepBaseline(qvxcTubeGroup& g, const T (&x)[N], qvxcSag<T> sag, T (&y)[N])
     {
-        laneStep<quiet>(x, sag, y);
+        g.laneStep<(form & kQuiet) != 0, (form & kCharacters) != 0>(x, sag, y);
+    }
+    template <int form>
+    LaneStep laneStepOf() const
+    {
+        return m_wide ? &laneStepWide<form> : &laneStepBaseline<form>;
+    }
+    LaneStep chooseLaneStep() const
+    {
+        switch (m_form) {
+        case 0: return laneStepOf<0>();
+        case kQuiet: return laneStepOf<kQuiet>();
+        case kCharacters: return laneStepOf<kCharacters>();
+        default: return laneStepOf<kQuiet | kCharacters>();
+        }
     }
 
-    // A non-finite output returns its stage to rest, as its own step's rule
-    // does; the others keep what they computed.
+    // y holds the stages' outputs, ahead of their filters behind them.
     [[gnu::cold, gnu::noinline]] void restNonFinite(T (&y)[N])
     {
         unpack();
-        for (int s = 0; s < N; ++s)
+        for (int s = 0; s < N; ++s) {
             if (!qvxIsFinite(y[s]))
                 y[s] = m_stage[s]->restAfterNonFinite(m_c);
+            y[s] = afterStage(s, y[s]);
+        }
         m_inLanes = pack();
     }
 
     Stage* m_stage[N];  // not owned
     int m_c;            // the channel whose states the lanes hold
     bool m_inLanes;     // the states are in the lanes, the stages' own copies stale
-    bool m_quiet;       // every stage's cathode quiet (else every one live)
-    bool m_wide = qvxWideIsa();
+    // m_form: kQuiet where every stage's cathode is quiet (else every lane
+    // runs the live feedback), kCharacters where a stage runs a character
+    // filter
+    static constexpr int kQuiet = 1, kCharacters = 2;
+    int m_form;
+    bool m_wide = qvxWideIsa(); // the build of the sample loop the group steps in
+    LaneStep m_laneStep;        // the lane step of m_form in that build
+    Chains<Before> m_before; // the owner's filters, not owned
+    Chains<After> m_after;
+    std::array<T, N> m_afterGain;
+    Lanes2 m_beforeLanes[Before > 0 ? Before : 1];
+    Lanes2 m_afterLanes[After > 0 ? After : 1];
+    V m_afterScale;
+    Lanes2 m_preCharacter;  // pre-emphasis (1), or the identity
+    Lanes2 m_postCharacter; // de-emphasis (4), or the identity
     Lanes1 m_shelf;       // cathode shelf (3)
     Lanes1 m_millerPole;  // Miller pole (9)
     Lanes1 m_cathode;     // cathode low pass of the feedback (6, or its twin 7)

@@ -276,8 +276,7 @@ void amp_09<T, Q>::channelLoop(T* x, int32_t count, int c)
         channelLoopAllOn(x, count, c);
         return;
     }
-    // the pair's two halves take their inputs at the same point: side by side
-    qvxcTubeGroup<T, Q, 2, true> pair({&pw.m_positive, &pw.m_negative}, c);
+    Pair pair = makePair(c);
     for (int32_t j = 0; j < count; ++j) {
         const T u = m_signalIO.shapeSample(x[j], c);
         const T u0 = pw.m_supply.getTap(0, c);
@@ -305,15 +304,20 @@ void amp_09<T, Q>::channelLoop(T* x, int32_t count, int c)
 }
 
 // With every channel playing, the stages at the same point of the sample
-// step side by side: the first stages of all three channels, then the
-// Tremolo channel's two paths.
+// step side by side: the first stages of all three channels, the second
+// stages of the Tremolo and Brilliant channels, then the Tremolo channel's
+// two paths.
 template <typename T, int Q>
 void amp_09<T, Q>::channelLoopAllOn(T* x, int32_t count, int c)
 {
     ltpPowerSection<T, Q>& pw = m_power;
     qvxcTubeGroup<T, Q, 3> first({&m_tubeTremoloFirst, &m_tubeNormal, &m_tubeBrilliantFirst}, c);
-    qvxcTubeGroup<T, Q, 2> paths({&m_tubeTremoloPathA, &m_tubeTremoloPathB}, c);
-    qvxcTubeGroup<T, Q, 2, true> pair({&pw.m_positive, &pw.m_negative}, c);
+    qvxcTubeGroup<T, Q, 2> second({&m_tubeTremoloSecond, &m_tubeBrilliantSecond}, c);
+    // each path's filters run in its lane ahead of its stage
+    qvxcTubeGroup<T, Q, 2, false, 2> paths({&m_tubeTremoloPathA, &m_tubeTremoloPathB}, c,
+                                          {{{{{&m_pathAFilters[0], false}, {&m_pathAFilters[1], true}}},
+                                            {{{&m_pathBFilters[0], true}, {&m_pathBFilters[1], true}}}}});
+    Pair pair = makePair(c);
     for (int32_t j = 0; j < count; ++j) {
         const T u = m_signalIO.shapeSample(x[j], c);
         const T u0 = pw.m_supply.getTap(0, c);
@@ -322,13 +326,13 @@ void amp_09<T, Q>::channelLoopAllOn(T* x, int32_t count, int c)
         const qvxcSag<T> sag{T(1) - u2};
         T y1[3];
         first.processSample({u, u, u}, sag, y1);
-        const T t = m_tubeTremoloSecond.processSample(y1[0], u2, c);
+        T y2[2];
+        second.processSample({y1[0], y1[2] * m_splitBrilliant.m_mix}, sag, y2);
         T y3[2];
-        paths.processSample({pathAFiltered(t, c), pathBFiltered(t, c)}, sag, y3);
+        paths.processSample({y2[0], y2[0]}, sag, y3);
         const T trem = tremoloOutput(y3[0], y3[1], c);
         const T normal = -(y1[1] * m_splitNormal.m_mix);
-        T brilliant = m_tubeBrilliantSecond.processSample(y1[2] * m_splitBrilliant.m_mix, u2, c);
-        brilliant = m_tonestack.processFilterChainSample(brilliant, c);
+        const T brilliant = m_tonestack.processFilterChainSample(y2[1], c);
         x[j] = powerSample(pair, normal + brilliant, trem, u0, u1, c, j);
     }
 }
@@ -357,20 +361,26 @@ T amp_09<T, Q>::tremoloOutput(T a, T b, int c)
     return q * m_splitTremolo.m_mix;
 }
 
-// The power section of one sample from the two inputs of its pair, whose
-// halves step side by side in pair.
+// The pair's two halves take their inputs at the same point: they step side
+// by side, each phase's presence shelf in its lane behind its half.
 template <typename T, int Q>
-T amp_09<T, Q>::powerSample(qvxcTubeGroup<T, Q, 2, true>& pair, T drive, T trem, T u0, T u1, int c, int32_t j)
+typename amp_09<T, Q>::Pair amp_09<T, Q>::makePair(int c)
+{
+    return Pair({&m_power.m_positive, &m_power.m_negative}, c, {},
+                {{{{{&m_presencePositive, true}}}, {{{&m_presenceNegative, true}}}}}, {T(6.35f), T(1)});
+}
+
+// The power section of one sample from the two inputs of its pair.
+template <typename T, int Q>
+T amp_09<T, Q>::powerSample(Pair& pair, T drive, T trem, T u0, T u1, int c, int32_t j)
 {
     ltpPowerSection<T, Q>& pw = m_power;
     // The Tremolo channel takes the pair's feedback input: twice, inverted,
     // on the positive half, and alone on the negative one.
-    T in[2], half[2];
+    T in[2], phase[2];
     pw.m_stage.halfInputs(drive, trem, in[0], in[1]);
-    pair.processSample(in, qvxcSag<T>{T(1) - u1}, half);
-    const T pp = m_presencePositive.runSecondOrderCarried(T(6.35f) * half[0], c);
-    const T pn = m_presenceNegative.runSecondOrderCarried(half[1], c);
-    const T y = pw.m_output.processPushPull(pp, pn, u1, c);
+    pair.processSample(in, qvxcSag<T>{T(1) - u1}, phase);
+    const T y = pw.m_output.processPushPull(phase[0], phase[1], u1, c);
     pw.m_supply.drawCurrent(y, c);
     T core = T(0);   // the loop's tap: no loop here
     const T o = pw.m_transformer.processSampleCarried(y, c, u0, &core);

@@ -127,7 +127,10 @@ protected:
     T pathAFiltered(T t, int c);
     T pathBFiltered(T t, int c);
     T tremoloOutput(T a, T b, int c);
-    T powerSample(qvxcTubeGroup<T, Q, 2, true>& pair, T drive, T trem, T u0, T u1, int c, int32_t j);
+    // the pair's halves side by side, with the phases' presence shelves
+    using Pair = qvxcTubeGroup<T, Q, 2, true, 0, 1>;
+    Pair makePair(int c);
+    T powerSample(Pair& pair, T drive, T trem, T u0, T u1, int c, int32_t j);
 };
 
 void amp_09_register(std::vector<MODULE_CORE_INFO>& cores);
