@@ -72,9 +72,9 @@ public:
         for (int s = 0; s < N; ++s)
             m_stage[s] = stages[s];
         m_inLanes = pack();
-        // The group's address escapes: its lanes stay in memory, where the
-        // steps read coefficients as operands and load and store each state
-        // once, rather than copied field by field between spill slots.
+        // The group's address escapes: the owner's loop keeps the group in
+        // memory rather than splitting its fields into locals that would
+        // fill the loop's registers (3 instructions a sample in amp_09).
         asm("" : : "r"(this) : "memory");
     }
     ~qvxcTubeGroup()

@@ -36,6 +36,7 @@ struct StageSetup
     float plateLoad; // kOhm, over a 12AX7's defaults at a 320 V supply
     float cathodeR;
     bool unbypassed; // no cathode capacitor: the feedback's cathode is quiet
+    int character = 0; // 0: the character filters pass the signal by
 };
 
 // A signal that goes through the tables' interpolation range, far beyond it
@@ -56,11 +57,46 @@ std::vector<T> testSignal(bool withNaN)
     return x;
 }
 
-template <typename T, int Q, int N, bool Oversampled = false>
-void compareGroup(const std::array<StageSetup, N>& setups, bool withNaN, int expectLaneSamples)
+// The owner's filters of stage s: before it a first-order shelf then a
+// second-order one, after it a second-order shelf then a first-order one,
+// each stage's a little apart.
+template <typename T, int Q>
+struct OwnerFilters
+{
+    qvxcGenfilter<T, Q> before[2], after[2];
+    void design(int s)
+    {
+        const T fs = T(48000);
+        before[0].setupLSm(fs, T(300 + 100 * s), T(4));
+        before[1].setupHSm(fs, T(3000 + 500 * s), T(-6));
+        after[0].setupHSm(fs, T(420), T(-2.8f));
+        after[1].setupLSm(fs, T(90 + 20 * s), T(3));
+    }
+    T runBefore(T x, int c, int count)
+    {
+        if (count > 0)
+            x = before[0].runFirstOrderCarried(x, c);
+        if (count > 1)
+            x = before[1].runSecondOrderCarried(x, c);
+        return x;
+    }
+    T runAfter(T x, int c, int count)
+    {
+        if (count > 0)
+            x = after[0].runSecondOrderCarried(x, c);
+        if (count > 1)
+            x = after[1].runFirstOrderCarried(x, c);
+        return x;
+    }
+};
+
+template <typename T, int Q, int N, bool Oversampled = false, int Before = 0, int After = 0>
+void compareGroup(const std::array<StageSetup, N>& setups, bool withNaN)
 {
     using Stage = qvxcTube3<T, Q>;
+    using Group = qvxcTubeGroup<T, Q, N, Oversampled, Before, After>;
     std::unique_ptr<Stage> grouped[N], single[N];
+    OwnerFilters<T, Q> groupedFilters[N], singleFilters[N];
     for (int s = 0; s < N; ++s) {
         qvxcTubeParams p;
         qvxcTubeTypes::loadTubeType(1, &p);
@@ -68,16 +104,28 @@ void compareGroup(const std::array<StageSetup, N>& setups, bool withNaN, int exp
         p.plateLoad = setups[s].plateLoad;
         p.cathodeResistor = setups[s].cathodeR;
         p.cathodeUnbypassed = setups[s].unbypassed ? QVX_SWITCH_ON : 0;
+        p.character = setups[s].character;
         for (auto* set : {&grouped, &single}) {
             qvxSeedTubeTopCut(7);
             (*set)[s] = std::make_unique<Stage>();
             (*set)[s]->prepare(T(48000), &p);
         }
+        groupedFilters[s].design(s);
+        singleFilters[s].design(s);
     }
     const std::vector<T> x = testSignal<T>(withNaN);
     std::array<Stage*, N> members;
-    for (int s = 0; s < N; ++s)
+    typename Group::template Chains<Before> before{};
+    typename Group::template Chains<After> after{};
+    std::array<T, N> afterGain{};
+    for (int s = 0; s < N; ++s) {
         members[s] = grouped[s].get();
+        for (int k = 0; k < Before; ++k)
+            before[s][k] = {&groupedFilters[s].before[k], k == 1};
+        for (int k = 0; k < After; ++k)
+            after[s][k] = {&groupedFilters[s].after[k], k == 0};
+        afterGain[s] = T(1 + 2 * s);
+    }
     // the baseline build fuses nothing, lanes or not
     const bool exact = !qvxWideIsa();
     int laneSamples = 0;
@@ -87,7 +135,7 @@ void compareGroup(const std::array<StageSetup, N>& setups, bool withNaN, int exp
         // blocks of 64, as a module makes a group per block
         for (size_t start = 0; start < x.size(); start += 64) {
             qvxRunSampleLoop([&] {
-                qvxcTubeGroup<T, Q, N, Oversampled> group(members, c);
+                Group group(members, c, before, after, afterGain);
                 for (size_t i = start; i < start + 64 && i < x.size(); ++i) {
                     T in[N], y[N];
                     for (int s = 0; s < N; ++s)
@@ -97,8 +145,11 @@ void compareGroup(const std::array<StageSetup, N>& setups, bool withNaN, int exp
                     laneSamples += group.inLanes();
                     group.processSample(in, sag, y);
                     for (int s = 0; s < N; ++s) {
-                        const T w = Oversampled ? single[s]->processSampleOversampled(in[s], sagLevel, c)
-                                                : single[s]->processSample(in[s], sagLevel, c);
+                        const T v = singleFilters[s].runBefore(in[s], c, Before);
+                        T w = Oversampled ? single[s]->processSampleOversampled(v, sagLevel, c)
+                                          : single[s]->processSample(v, sagLevel, c);
+                        if (After > 0)
+                            w = singleFilters[s].runAfter(afterGain[s] * w, c, After);
                         got[s].push_back(double(y[s]));
                         want[s].push_back(double(w));
                         if (exact && !sameBits(y[s], w) && mismatches++ < 5)
@@ -115,25 +166,28 @@ void compareGroup(const std::array<StageSetup, N>& setups, bool withNaN, int exp
     EXPECT_EQ(mismatches, 0);
     for (int s = 0; s < N; ++s)
         EXPECT_LE(qvxGolden::relativeRms(got[s], want[s]), qvxGolden::tolerance<T>()) << "stage " << s;
-    if (expectLaneSamples >= 0)
-        EXPECT_GT(laneSamples, expectLaneSamples) << "the lanes ran too rarely to be tested";
-    else
-        EXPECT_EQ(laneSamples, 0) << "cathodes that differ must leave the lanes";
+    EXPECT_GT(laneSamples, 8000) << "the lanes ran too rarely to be tested";
 }
 
 template <typename T, int Q>
 void compareAll()
 {
     // plate followers of several gains, live and quiet cathodes
-    compareGroup<T, Q, 2>({{{150, 2.2f, false}, {220, 3, false}}}, false, 8000);
-    compareGroup<T, Q, 2>({{{100, 1.5f, true}, {220, 3, true}}}, true, 8000);
-    compareGroup<T, Q, 3>({{{150, 2.2f, false}, {220, 3, false}, {100, 1.5f, false}}}, true, 8000);
-    compareGroup<T, Q, 4>({{{150, 2.2f, false}, {220, 3, false}, {100, 1.5f, false}, {47, 1, false}}}, false, 8000);
-    compareGroup<T, Q, 2>({{{150, 2.2f, false}, {150, 2.2f, true}}}, false, -1);
+    compareGroup<T, Q, 2>({{{150, 2.2f, false}, {220, 3, false}}}, false);
+    compareGroup<T, Q, 2>({{{100, 1.5f, true}, {220, 3, true}}}, true);
+    compareGroup<T, Q, 3>({{{150, 2.2f, false}, {220, 3, false}, {100, 1.5f, false}}}, true);
+    compareGroup<T, Q, 4>({{{150, 2.2f, false}, {220, 3, false}, {100, 1.5f, false}, {47, 1, false}}}, false);
+    // a quiet cathode beside a live one, a stage with its character filters
+    compareGroup<T, Q, 2>({{{150, 2.2f, false}, {150, 2.2f, true}}}, false);
+    compareGroup<T, Q, 2>({{{22, 1.5f, false}, {100, 1.5f, false, 3}}}, true);
+    // the owner's filters ahead of the stages and behind them (without NaN:
+    // a filter ahead of a stage would hold it, and its owner rests it)
+    compareGroup<T, Q, 2, false, 2>({{{70, 3.6f, true}, {70, 3.6f, true}}}, false);
+    compareGroup<T, Q, 3, false, 1, 2>({{{150, 2.2f, false}, {220, 3, false, 3}, {100, 1.5f, true}}}, false);
     // the oversampled step, as a phase inverter's two halves run it
-    compareGroup<T, Q, 2, true>({{{82, 2.35f, true}, {90, 2.35f, true}}}, true, 8000);
-    compareGroup<T, Q, 2, true>({{{150, 2.2f, false}, {220, 3, false}}}, false, 8000);
-    compareGroup<T, Q, 2, true>({{{150, 2.2f, false}, {150, 2.2f, true}}}, false, -1);
+    compareGroup<T, Q, 2, true>({{{82, 2.35f, true}, {90, 2.35f, true}}}, true);
+    compareGroup<T, Q, 2, true, 0, 2>({{{82, 2.35f, true}, {90, 2.35f, true}}}, false);
+    compareGroup<T, Q, 2, true, 0, 1>({{{150, 2.2f, false}, {220, 3, true, 3}}}, true);
 }
 
 TEST(TubeGroup, LanesMatchSingleStepsFloat)
