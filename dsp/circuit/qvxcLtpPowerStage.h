@@ -21,6 +21,7 @@ struct qvxcLtpVariant {
     float stageScale = 1.0f;        // the push-pull output, before the supply draws it
     float drawScale = 1.0f;         // the share of the output the supply draws; the signal goes on unscaled
     float transformerScale = 1.0f;  // the output after the supply drew it, before the transformer
+    bool carriedTransformer = false; // the transformer's filters in the carried form (processSampleCarried)
 };
 
 template <typename T, int Q>
@@ -67,8 +68,8 @@ public:
     template <qvxcLtpVariant V, typename Supply>
     void driveHalves(T X, T F, Supply S, int c, T& r1, T& r2)
     {
-        const T inPos = T(0.157f) * (X - T(2) * F);
-        const T inNeg = F - X;
+        T inPos, inNeg;
+        halfInputs(X, F, inPos, inNeg);
         if constexpr (V.oversampledPair) {
             r1 = m_positive.processSampleOversampled(inPos, S, c);
             r2 = m_negative.processSampleOversampled(inNeg, S, c);
@@ -76,6 +77,13 @@ public:
             r1 = m_positive.processSample(inPos, S, c);
             r2 = m_negative.processSample(inNeg, S, c);
         }
+    }
+
+    // The two halves' inputs, for an owner that steps the halves itself.
+    static void halfInputs(T X, T F, T& inPos, T& inNeg)
+    {
+        inPos = T(0.157f) * (X - T(2) * F);
+        inNeg = F - X;
     }
 
     // From the push-pull stage's two inputs on, for an amplifier that shapes
@@ -93,7 +101,8 @@ public:
             m_supply.drawCurrent(y, c);
         if constexpr (V.transformerScale != 1.0f)
             y = T(V.transformerScale) * y;
-        const T out = m_transformer.processSample(y, c, level, &F);
+        const T out = V.carriedTransformer ? m_transformer.processSampleCarried(y, c, level, &F)
+                                           : m_transformer.processSample(y, c, level, &F);
         F = F * loopGain;
         return out;
     }

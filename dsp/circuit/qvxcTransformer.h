@@ -66,6 +66,26 @@ public:
         return m_secondaryFilter.processSecondOrder(v, channel);
     }
 
+    // processSample with the three filters in the carried form
+    // (runFirstOrderCarried, runSecondOrderCarried): the same products, the
+    // history's share summed ahead of the input's, the results left
+    // unflushed (audio threads run with flush-to-zero). A filter keeps its
+    // history in the form of its step: an owner takes one of the two steps
+    // for good. Audio thread.
+    T processSampleCarried(T x, int channel, T supplyLevel, T* preFilter)
+    {
+        if (m_bypass)
+            return m_bypassFilter.runFirstOrderCarried(x, channel);
+        const T xs = x * (T(1) - (T(1) - supplyLevel) * m_supplyInfluence);
+        const T h = m_primaryFilter.runFirstOrderCarried(xs, channel);
+        const T flux = m_core.integrate(h, channel, m_core.m_leak);
+        const T u = flux * m_core.m_inverseRatio; // flux at the 44100 Hz scale
+        const T y = u > T(0) ? m_lut.lookup(u, 0) : -m_lut.lookup(-u, 0);
+        const T v = m_directContribution * h + m_core.differentiate(y, channel);
+        *preFilter = v;
+        return m_secondaryFilter.runSecondOrderCarried(v, channel);
+    }
+
     qvxcAutoLut<kTableSize, 1, T, Q> m_lut; // saturation curve over fluxes [0, 8 x level)
     qvxcDiffint<T, Q> m_core;               // flux and last core output per channel, rate ratio, leak
     qvxcGenfilter<T, Q> m_bypassFilter;     // 20 Hz high pass, first order, bypass only

@@ -278,6 +278,10 @@ public:
     StepLanes m_lanes;
 
 private:
+    // steps several stages side by side and returns a stage to rest by its rule
+    template <typename, int, int, bool, int, int>
+    friend class qvxcTubeGroup;
+
     struct Gains
     {
         T A, Ab, Au, c; // stage gain as set up, bypassed, unbypassed; unbypassed cathode term

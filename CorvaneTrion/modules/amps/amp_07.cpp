@@ -8,6 +8,7 @@
 #include "engine/core/qvxTweakBoard.h"
 #include "base/core/qvxWideIsa.h"
 #include "base/message/qvxLog.h"
+#include "dsp/circuit/qvxcTubeGroup.h"
 #include "dsp/circuit/qvxcTubeTypes.h"
 
 namespace {
@@ -316,8 +317,13 @@ void amp_07<T, Q>::channelLoop(T* x, int32_t count, int c)
     const T driveRatio = (m_orangeChannel ? m_orangeDrivePot : m_redDrivePot).m_mix;
     const T loopGain = !m_feedbackOn ? T(0) : m_cleanMode ? T(2) * pw.m_feedbackGain : pw.m_feedbackGain;
     // Pair inputs flushed in both engines; the supply draws a fifth of the output stage's signal.
-    constexpr qvxcLtpVariant kStage{.oversampledPair = true, .drawScale = 0.2f};
+    constexpr qvxcLtpVariant kStage{.oversampledPair = true, .drawScale = 0.2f, .carriedTransformer = true};
     T F = pw.m_feedback[c];
+    // The pair's two halves take their inputs at the same point: they step
+    // side by side, each phase's voicing filters in its lane behind its half.
+    qvxcTubeGroup<T, Q, 2, true, 0, 2> pair({&pw.m_positive, &pw.m_negative}, c, {},
+                                            {{{{{&v[11], false}, {&v[12], false}}}, {{{&v[13], false}, {&v[14], false}}}}},
+                                            {pw.m_stage.kPhaseGain, T(1)});
     for (int32_t j = 0; j < count; ++j) {
         if (m_inputRamp < T(1))
             m_inputRamp += T(0.001f);
@@ -349,11 +355,11 @@ void amp_07<T, Q>::channelLoop(T* x, int32_t count, int c)
             F = qvxPresenceLoop(pw, F, c);
         }
         // The pair's two phases pass their voicing filters before the output stage.
-        T p, n;
-        pw.m_stage.template driveHalves<kStage>(t, F, b1, c, p, n);
-        p = v[12].runFirstOrderCarried(v[11].runFirstOrderCarried(p * pw.m_stage.kPhaseGain, c), c);
-        n = v[14].runFirstOrderCarried(v[13].runFirstOrderCarried(n, c), c);
-        const T o = pw.m_stage.template driveOutput<kStage>(p * T(0.125f), n * T(0.125f), s0, s0, F, loopGain, c);
+        T in[2], phase[2];
+        pw.m_stage.halfInputs(t, F, in[0], in[1]);
+        pair.processSample(in, qvxcSag<T>{T(1) - b1}, phase);
+        const T o = pw.m_stage.template driveOutput<kStage>(phase[0] * T(0.125f), phase[1] * T(0.125f), s0, s0, F,
+                                                             loopGain, c);
         x[j] = m_inputRamp * qvxAmpOutputSample(m_io, o, m_outputFollow.at(this->m_rampStart + j), c);
     }
     pw.m_feedback[c] = F;

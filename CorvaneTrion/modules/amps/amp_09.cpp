@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <type_traits>
 
 #include "engine/core/qvxRegisterCore.h"
 #include "engine/core/qvxTemplateName.h"
@@ -269,6 +270,13 @@ void amp_09<T, Q>::channelLoop(T* x, int32_t count, int c)
     const bool normalOn = !m_splitNormal.m_atMinimum;
     const bool tremoloOn = !m_splitTremolo.m_atMinimum;
     const bool brilliantOn = !m_splitBrilliant.m_atMinimum;
+    // The double engine's stages run at four times the rate, where the
+    // parallel stages side by side measure slower than one by one.
+    if (std::is_same_v<T, float> && normalOn && tremoloOn && brilliantOn) {
+        channelLoopAllOn(x, count, c);
+        return;
+    }
+    Pair pair = makePair(c);
     for (int32_t j = 0; j < count; ++j) {
         const T u = m_signalIO.shapeSample(x[j], c);
         const T u0 = pw.m_supply.getTap(0, c);
@@ -278,17 +286,9 @@ void amp_09<T, Q>::channelLoop(T* x, int32_t count, int c)
         if (tremoloOn) {
             T t = m_tubeTremoloFirst.processSample(u, u2, c);
             t = m_tubeTremoloSecond.processSample(t, u2, c);
-            T a = m_pathAFilters[1].runSecondOrderCarried(m_pathAFilters[0].runFirstOrderCarried(t, c), c);
-            a = m_tubeTremoloPathA.processSample(a, u2, c);
-            T b = m_pathBFilters[1].runSecondOrderCarried(m_pathBFilters[0].runSecondOrderCarried(t, c), c);
-            b = m_tubeTremoloPathB.processSample(b, u2, c);
-            T q = m_tremolo.processSample((a + b) * T(0.05f), c) * T(20);
-            // filters in a row, laid out one after another: a loop kept its counter
-            // and test for each of them in every sample
-            #pragma GCC unroll 8
-            for (qvxcGenfilter<T, Q>& f : m_tailFilters)
-                q = f.runFirstOrderCarried(q, c);
-            trem = q * m_splitTremolo.m_mix;
+            const T a = m_tubeTremoloPathA.processSample(pathAFiltered(t, c), u2, c);
+            const T b = m_tubeTremoloPathB.processSample(pathBFiltered(t, c), u2, c);
+            trem = tremoloOutput(a, b, c);
         }
         T normal = T(0);
         if (normalOn)
@@ -299,19 +299,92 @@ void amp_09<T, Q>::channelLoop(T* x, int32_t count, int c)
             brilliant = m_tubeBrilliantSecond.processSample(brilliant, u2, c);
             brilliant = m_tonestack.processFilterChainSample(brilliant, c);
         }
-        // The Tremolo channel takes the pair's feedback input: twice, inverted,
-        // on the positive half, and alone on the negative one.
-        T vp, vn;
-        constexpr qvxcLtpVariant kPair{.oversampledPair = true};
-        pw.m_stage.template driveHalves<kPair>(normal + brilliant, trem, u1, c, vp, vn);
-        const T pp = m_presencePositive.runSecondOrderCarried(T(6.35f) * vp, c);
-        const T pn = m_presenceNegative.runSecondOrderCarried(vn, c);
-        const T y = pw.m_output.processPushPull(pp, pn, u1, c);
-        pw.m_supply.drawCurrent(y, c);
-        T core = T(0);   // the loop's tap: no loop here
-        const T o = pw.m_transformer.processSample(y, c, u0, &core);
-        x[j] = qvxAmpOutputSample(m_signalIO, flushBelowFloatNormal(o), m_outputFollow.at(this->m_rampStart + j), c);
+        x[j] = powerSample(pair, normal + brilliant, trem, u0, u1, c, j);
     }
+}
+
+// With every channel playing, the stages at the same point of the sample
+// step side by side: the first stages of all three channels, the second
+// stages of the Tremolo and Brilliant channels, then the Tremolo channel's
+// two paths.
+template <typename T, int Q>
+void amp_09<T, Q>::channelLoopAllOn(T* x, int32_t count, int c)
+{
+    ltpPowerSection<T, Q>& pw = m_power;
+    qvxcTubeGroup<T, Q, 3> first({&m_tubeTremoloFirst, &m_tubeNormal, &m_tubeBrilliantFirst}, c);
+    qvxcTubeGroup<T, Q, 2> second({&m_tubeTremoloSecond, &m_tubeBrilliantSecond}, c);
+    // each path's filters run in its lane ahead of its stage
+    qvxcTubeGroup<T, Q, 2, false, 2> paths({&m_tubeTremoloPathA, &m_tubeTremoloPathB}, c,
+                                          {{{{{&m_pathAFilters[0], false}, {&m_pathAFilters[1], true}}},
+                                            {{{&m_pathBFilters[0], true}, {&m_pathBFilters[1], true}}}}});
+    Pair pair = makePair(c);
+    for (int32_t j = 0; j < count; ++j) {
+        const T u = m_signalIO.shapeSample(x[j], c);
+        const T u0 = pw.m_supply.getTap(0, c);
+        const T u1 = pw.m_supply.getTap(1, c);
+        const T u2 = pw.m_supply.getTap(2, c);
+        const qvxcSag<T> sag{T(1) - u2};
+        T y1[3];
+        first.processSample({u, u, u}, sag, y1);
+        T y2[2];
+        second.processSample({y1[0], y1[2] * m_splitBrilliant.m_mix}, sag, y2);
+        T y3[2];
+        paths.processSample({y2[0], y2[0]}, sag, y3);
+        const T trem = tremoloOutput(y3[0], y3[1], c);
+        const T normal = -(y1[1] * m_splitNormal.m_mix);
+        const T brilliant = m_tonestack.processFilterChainSample(y2[1], c);
+        x[j] = powerSample(pair, normal + brilliant, trem, u0, u1, c, j);
+    }
+}
+
+template <typename T, int Q>
+T amp_09<T, Q>::pathAFiltered(T t, int c)
+{
+    return m_pathAFilters[1].runSecondOrderCarried(m_pathAFilters[0].runFirstOrderCarried(t, c), c);
+}
+
+template <typename T, int Q>
+T amp_09<T, Q>::pathBFiltered(T t, int c)
+{
+    return m_pathBFilters[1].runSecondOrderCarried(m_pathBFilters[0].runSecondOrderCarried(t, c), c);
+}
+
+template <typename T, int Q>
+T amp_09<T, Q>::tremoloOutput(T a, T b, int c)
+{
+    T q = m_tremolo.processSample((a + b) * T(0.05f), c) * T(20);
+    // filters in a row, laid out one after another: a loop kept its counter
+    // and test for each of them in every sample
+    #pragma GCC unroll 8
+    for (qvxcGenfilter<T, Q>& f : m_tailFilters)
+        q = f.runFirstOrderCarried(q, c);
+    return q * m_splitTremolo.m_mix;
+}
+
+// The pair's two halves take their inputs at the same point: they step side
+// by side, each phase's presence shelf in its lane behind its half.
+template <typename T, int Q>
+typename amp_09<T, Q>::Pair amp_09<T, Q>::makePair(int c)
+{
+    return Pair({&m_power.m_positive, &m_power.m_negative}, c, {},
+                {{{{{&m_presencePositive, true}}}, {{{&m_presenceNegative, true}}}}}, {T(6.35f), T(1)});
+}
+
+// The power section of one sample from the two inputs of its pair.
+template <typename T, int Q>
+T amp_09<T, Q>::powerSample(Pair& pair, T drive, T trem, T u0, T u1, int c, int32_t j)
+{
+    ltpPowerSection<T, Q>& pw = m_power;
+    // The Tremolo channel takes the pair's feedback input: twice, inverted,
+    // on the positive half, and alone on the negative one.
+    T in[2], phase[2];
+    pw.m_stage.halfInputs(drive, trem, in[0], in[1]);
+    pair.processSample(in, qvxcSag<T>{T(1) - u1}, phase);
+    const T y = pw.m_output.processPushPull(phase[0], phase[1], u1, c);
+    pw.m_supply.drawCurrent(y, c);
+    T core = T(0);   // the loop's tap: no loop here
+    const T o = pw.m_transformer.processSampleCarried(y, c, u0, &core);
+    return qvxAmpOutputSample(m_signalIO, flushBelowFloatNormal(o), m_outputFollow.at(this->m_rampStart + j), c);
 }
 
 template <typename T, int Q>

@@ -19,6 +19,7 @@
 #include "dsp/circuit/qvxcSignalSplit.h"
 #include "dsp/circuit/qvxcTonestack.h"
 #include "dsp/circuit/qvxcTube3.h"
+#include "dsp/circuit/qvxcTubeGroup.h"
 #include "dsp/filters/qvxcGenfilter.h"
 #include "dsp/modulation/qvxcTremolo.h"
 
@@ -122,6 +123,14 @@ protected:
     void processChannel(T* samples, int32_t count, int c) override;
     // processChannel's block, in the build of the sample loops it runs (qvxWideIsa.h).
     void channelLoop(T* samples, int32_t count, int c);
+    void channelLoopAllOn(T* samples, int32_t count, int c);
+    T pathAFiltered(T t, int c);
+    T pathBFiltered(T t, int c);
+    T tremoloOutput(T a, T b, int c);
+    // the pair's halves side by side, with the phases' presence shelves
+    using Pair = qvxcTubeGroup<T, Q, 2, true, 0, 1>;
+    Pair makePair(int c);
+    T powerSample(Pair& pair, T drive, T trem, T u0, T u1, int c, int32_t j);
 };
 
 void amp_09_register(std::vector<MODULE_CORE_INFO>& cores);
