@@ -53,17 +53,7 @@ public:
     // *preFilter (the power amps' feedback takes it from there). Audio thread.
     T processSample(T x, int channel, T supplyLevel, T* preFilter)
     {
-        if (m_bypass)
-            return m_bypassFilter.processFirstOrder(x, channel);
-        const T xs = x * (T(1) - (T(1) - supplyLevel) * m_supplyInfluence);
-        const T h = m_primaryFilter.processFirstOrder(xs, channel);
-        const T flux = m_core.integrate(h, channel, m_core.m_leak);
-        const T u = flux * m_core.m_inverseRatio; // flux at the 44100 Hz scale
-        const T y = u > T(0) ? m_lut.lookup(u, 0) : -m_lut.lookup(-u, 0);
-        // back to a voltage: the small-signal gain of the core path is 1 at every rate
-        const T v = m_directContribution * h + m_core.differentiate(y, channel);
-        *preFilter = v;
-        return m_secondaryFilter.processSecondOrder(v, channel);
+        return transferSample<false>(x, channel, supplyLevel, preFilter);
     }
 
     // processSample with the three filters in the carried form
@@ -74,16 +64,7 @@ public:
     // for good. Audio thread.
     T processSampleCarried(T x, int channel, T supplyLevel, T* preFilter)
     {
-        if (m_bypass)
-            return m_bypassFilter.runFirstOrderCarried(x, channel);
-        const T xs = x * (T(1) - (T(1) - supplyLevel) * m_supplyInfluence);
-        const T h = m_primaryFilter.runFirstOrderCarried(xs, channel);
-        const T flux = m_core.integrate(h, channel, m_core.m_leak);
-        const T u = flux * m_core.m_inverseRatio; // flux at the 44100 Hz scale
-        const T y = u > T(0) ? m_lut.lookup(u, 0) : -m_lut.lookup(-u, 0);
-        const T v = m_directContribution * h + m_core.differentiate(y, channel);
-        *preFilter = v;
-        return m_secondaryFilter.runSecondOrderCarried(v, channel);
+        return transferSample<true>(x, channel, supplyLevel, preFilter);
     }
 
     qvxcAutoLut<kTableSize, 1, T, Q> m_lut; // saturation curve over fluxes [0, 8 x level)
@@ -96,6 +77,33 @@ public:
     bool m_bypass = true;                   // matching was 0 at the last prepare
     T m_level = T(0);                       // saturation level of the core, sample units
     T m_inverseLevel = T(1);                // 1 / m_level (1 when the level is 0)
+
+private:
+    // Both steps' arithmetic; Carried picks the filters' form.
+    template <bool Carried>
+    [[gnu::always_inline]] T transferSample(T x, int channel, T supplyLevel, T* preFilter)
+    {
+        auto firstOrder = [channel](qvxcGenfilter<T, Q>& f, T v) {
+            if constexpr (Carried)
+                return f.runFirstOrderCarried(v, channel);
+            else
+                return f.processFirstOrder(v, channel);
+        };
+        if (m_bypass)
+            return firstOrder(m_bypassFilter, x);
+        const T xs = x * (T(1) - (T(1) - supplyLevel) * m_supplyInfluence);
+        const T h = firstOrder(m_primaryFilter, xs);
+        const T flux = m_core.integrate(h, channel, m_core.m_leak);
+        const T u = flux * m_core.m_inverseRatio; // flux at the 44100 Hz scale
+        const T y = u > T(0) ? m_lut.lookup(u, 0) : -m_lut.lookup(-u, 0);
+        // back to a voltage: the small-signal gain of the core path is 1 at every rate
+        const T v = m_directContribution * h + m_core.differentiate(y, channel);
+        *preFilter = v;
+        if constexpr (Carried)
+            return m_secondaryFilter.runSecondOrderCarried(v, channel);
+        else
+            return m_secondaryFilter.processSecondOrder(v, channel);
+    }
 };
 
 extern template class qvxcTransformer<float, 0>;
