@@ -349,31 +349,23 @@ private:
         else
             w = __builtin_shufflevector(v, v, 0, 0, 1, 1);
     }
-    // Table 0's and table 1's lanes of each stage (idle lanes repeat).
-    // Then each stage's share of both, as the stage mixes them by its sag.
-    [[gnu::always_inline]] static void table0(const W& w, V& v)
+    // Table t's lanes of each stage (idle lanes repeat). Then each stage's
+    // share of both, as the stage mixes them by its sag.
+    template <int t>
+    [[gnu::always_inline]] static void tableOf(const W& w, V& v)
     {
         if constexpr (tableLanes == 8)
-            v = __builtin_shufflevector(w, w, 0, 2, 4, 6);
+            v = __builtin_shufflevector(w, w, t, 2 + t, 4 + t, 6 + t);
         else if constexpr (lanes == 4)
-            v = __builtin_shufflevector(w, w, 0, 2, 0, 2);
+            v = __builtin_shufflevector(w, w, t, 2 + t, t, 2 + t);
         else
-            v = __builtin_shufflevector(w, w, 0, 2);
-    }
-    [[gnu::always_inline]] static void table1(const W& w, V& v)
-    {
-        if constexpr (tableLanes == 8)
-            v = __builtin_shufflevector(w, w, 1, 3, 5, 7);
-        else if constexpr (lanes == 4)
-            v = __builtin_shufflevector(w, w, 1, 3, 1, 3);
-        else
-            v = __builtin_shufflevector(w, w, 1, 3);
+            v = __builtin_shufflevector(w, w, t, 2 + t);
     }
     [[gnu::always_inline]] static void mixTables(const W& w, const V& sag, V& mixed)
     {
         V w0, w1;
-        table0(w, w0);
-        table1(w, w1);
+        tableOf<0>(w, w0);
+        tableOf<1>(w, w1);
         mixed = w0 + sag * (w1 - w0);
     }
 
