@@ -324,6 +324,9 @@ void amp_07<T, Q>::channelLoop(T* x, int32_t count, int c)
     qvxcTubeGroup<T, Q, 2, true, 0, 2> pair({&pw.m_positive, &pw.m_negative}, c, {},
                                             {{{{{&v[11], false}, {&v[12], false}}}, {{{&v[13], false}, {&v[14], false}}}}},
                                             {pw.m_stage.kPhaseGain, T(1)});
+    // and drive the push-pull stage, whose two phases pass to twice the rate
+    // and read its tables in the same lanes
+    pair.drivePushPull(pw.m_output);
     for (int32_t j = 0; j < count; ++j) {
         if (m_inputRamp < T(1))
             m_inputRamp += T(0.001f);
@@ -355,11 +358,10 @@ void amp_07<T, Q>::channelLoop(T* x, int32_t count, int c)
             F = qvxPresenceLoop(pw, F, c);
         }
         // The pair's two phases pass their voicing filters before the output stage.
-        T in[2], phase[2];
+        T in[2];
         pw.m_stage.halfInputs(t, F, in[0], in[1]);
-        pair.processSample(in, qvxcSag<T>{T(1) - b1}, phase);
-        const T o = pw.m_stage.template driveOutput<kStage>(phase[0] * T(0.125f), phase[1] * T(0.125f), s0, s0, F,
-                                                             loopGain, c);
+        const T y = pair.processPushPull(in, qvxcSag<T>{T(1) - b1}, T(0.125f), qvxcSag<T>{T(1) - s0});
+        const T o = pw.m_stage.template driveFromStage<kStage>(y, s0, F, loopGain, c);
         x[j] = m_inputRamp * qvxAmpOutputSample(m_io, o, m_outputFollow.at(this->m_rampStart + j), c);
     }
     pw.m_feedback[c] = F;
