@@ -16,17 +16,16 @@
 // +0). The wide build fuses the lanes' products and sums where the compiler
 // finds them, which need not be where it fuses the scalar step's. The lanes
 // run once every stage has taken its reference: the first step after a
-// rest runs each stage's own step. A position beyond a table's ends takes
-// the stage's own lookup in that lane, and a non-finite output (a NaN
+// rest runs each stage's own step. A position beyond a table's ends follows
+// the stage's lookup rule in that lane, and a non-finite output (a NaN
 // input, a record driven beyond its range) returns its stage to rest as the
 // stage's own step would.
 //
 // A group of two can drive a push-pull stage as a phase inverter does
 // (drivePushPull): the two phases' interpolation to twice the rate and both
 // sub-samples' table reads of the push-pull step then run in the lanes too,
-// in the push-pull step's order, where a read beyond a table's ends takes
-// the stage's own lookup and the first step after the stage's rest its own
-// step.
+// in the push-pull step's order; the first step after the stage's rest is
+// its own.
 //
 // The group holds its stages' states of one channel in its lanes while it
 // lives: make one per block, on the audio thread, and let it go before
@@ -219,6 +218,7 @@ private:
             m_slope[l] = st.m_lanes.mix[2 + row];
             m_line[l] = st.m_stepLine[row];
             m_rows[l] = st.m_stepTable.get() + row * Stage::stepRowSize;
+            loadEnds(l, st, m_ends);
         }
         return true;
     }
@@ -444,6 +444,14 @@ private:
     {
         const WIndex i = __builtin_convertvector(a, WIndex);
         const W f = p - (__builtin_convertvector(i, W) + edge);
+        W entry, rise;
+        readPairs(rowOf, i, entry, rise);
+        y = entry + f * rise;
+    }
+    // Each table lane's entry at index i and its rise.
+    template <typename RowOf>
+    [[gnu::always_inline]] static void readPairs(RowOf rowOf, const WIndex& i, W& entry, W& rise)
+    {
         constexpr int perRegister = int(16 / sizeof(T));
         constexpr int registers = tableLanes / perRegister;
         using R = typename qvxcLaneVector<T, perRegister>::type;
@@ -464,18 +472,52 @@ private:
                 rises[r] = _mm_unpackhi_pd(e0, e1);
             }
         }
-        W entry, rise;
         joinRegisters(entries, entry);
         joinRegisters(rises, rise);
-        y = entry + f * rise;
     }
 
-    // Each lane by its stage's own lookup, for positions that leave the
-    // interpolation range (or are not numbers).
-    [[gnu::cold, gnu::noinline]] void readEach(const W& p, W& y) const
+    // What the lookup of each table lane's stage (qvxcTube3::readTableAt)
+    // needs beyond the interpolation range.
+    struct Ends
     {
-        for (int l = 0; l < tableLanes; ++l)
-            y[l] = stageOfLane(l / 2).readTableAt(l % 2, p[l]);
+        W edgeHigh;          // the last entry's position
+        W slopeLow, slopeHigh;
+        W first, last;       // the first and last entries
+    };
+    void loadEnds(int l, const Stage& st, Ends& ends) const
+    {
+        const int row = l % 2;
+        const T* t = st.m_stepTable.get() + row * Stage::stepRowSize;
+        ends.edgeHigh[l] = st.m_restEdgeHigh[row];
+        ends.slopeLow[l] = st.m_table.slopeLow;
+        ends.slopeHigh[l] = st.m_table.slopeHigh;
+        ends.first[l] = t[0];
+        ends.last[l] = t[2 * (Stage::tableSize - 1)];
+    }
+    // readTableAt in every table lane, for positions of which one leaves the
+    // interpolation range (or is not a number): below the first entry and
+    // from the last on the ends' slopes, else the segment of the truncated
+    // position, which a sum rounded onto an end reaches. Each product is
+    // rounded on its own, as the stage's lookup, built for the baseline,
+    // rounds it.
+    template <typename RowOf>
+    [[gnu::always_inline]] static void readBeyond(RowOf rowOf, const W& p, const W& edge, const Ends& ends, W& y)
+    {
+        const W zero{};
+        const W top = zero + T(Stage::tableSize - 1);
+        const W a = p - edge;
+        // NaN onto the first entry: the slope below takes it
+        const W onto = a >= zero ? (a < top ? a : top) : zero;
+        const WIndex i = __builtin_convertvector(onto, WIndex);
+        const W f = p - (__builtin_convertvector(i, W) + edge);
+        W entry, rise;
+        readPairs(rowOf, i, entry, rise);
+        W rising = f * rise, down = a * ends.slopeLow, up = (p - ends.edgeHigh) * ends.slopeHigh;
+        asm("" : "+m"(rising), "+m"(down), "+m"(up));
+        const W inside = entry + rising;
+        const W below = down + ends.first;
+        const W above = ends.last + up;
+        y = p >= edge ? (p >= ends.edgeHigh ? above : inside) : below;
     }
 
     // A row's entry at index i and its rise, in the two lowest lanes.
@@ -520,10 +562,11 @@ private:
         const W zero{};
         const WMask inside = (from >= zero) & (from < zero + T(Stage::tableSize - 1));
         W tables, k;
+        const auto rowOf = [this](int l) { return m_rows[l]; };
         if (__builtin_expect(allSet(inside), 1))
-            readTables([this](int l) { return m_rows[l]; }, p, edge, from, tables);
+            readTables(rowOf, p, edge, from, tables);
         else
-            readEach(p, tables);
+            readBeyond(rowOf, p, edge, m_ends, tables);
         twice(g, k);
         k -= m_clipInput;
         k = k > zero ? k : zero;
@@ -711,6 +754,7 @@ private:
             const int row = l % 2;
             m_pushPullRest[l] = st.m_lanes.restFraction[row];
             m_pushPullEdge[l] = st.m_lanes.edgeLow[row];
+            loadEnds(l, st, m_pushPullEnds);
         }
         m_pushPullTable = st.m_stepTable.get();
         m_pushPullStep = choosePushPullStep();
@@ -767,18 +811,14 @@ private:
         const W zero{};
         const WMask inside = (from >= zero) & (from < zero + T(Stage::tableSize - 1));
         W y;
+        const auto rowOf = [t = m_pushPullTable](int l) { return t + (l % 2) * Stage::stepRowSize; };
         if (__builtin_expect(allSet(inside), 1))
-            readTables([t = m_pushPullTable](int l) { return t + (l % 2) * Stage::stepRowSize; }, p, edge, from, y);
+            readTables(rowOf, p, edge, from, y);
         else
-            readEachPushPull(p, y);
+            readBeyond(rowOf, p, edge, m_pushPullEnds, y);
         // each table's positive phase less its negative one
         const W d = y - __builtin_shufflevector(y, y, 2, 3, 2, 3);
         return d[0] + sag.amount * (d[1] - d[0]);
-    }
-    [[gnu::cold, gnu::noinline]] void readEachPushPull(const W& p, W& y) const
-    {
-        for (int l = 0; l < tableLanes; ++l)
-            y[l] = m_pushPull->readTableAt(l % 2, p[l]);
     }
     // The push-pull step's NaN rule: the stage returns to rest, its
     // interpolation with it, and its next step is its own.
@@ -879,6 +919,7 @@ private:
     W m_divider;          // -grid divider
     W m_slope, m_line;    // steepest lines relative to the rest
     const T* m_rows[tableLanes]; // each lane's step table row
+    Ends m_ends;
     // The push-pull stage the two stages drive (drivePushPull), not owned;
     // null where they drive none
     Stage* m_pushPull = nullptr;
@@ -889,4 +930,5 @@ private:
     V m_pushPullScale;              // the tables' scale
     W m_pushPullRest, m_pushPullEdge; // rest fractions and lowest positions, per table lane
     const T* m_pushPullTable;       // its step table, both rows
+    Ends m_pushPullEnds;
 };
