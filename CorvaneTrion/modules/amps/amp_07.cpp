@@ -309,6 +309,20 @@ void amp_07<T, Q>::processChannel(T* x, int32_t count, int c)
 template <typename T, int Q>
 void amp_07<T, Q>::channelLoop(T* x, int32_t count, int c)
 {
+    // The ramp only rises, and nothing the settings change moves within a block.
+    if (m_inputRamp >= T(1) && !m_outputFollow.moving() && m_io.m_inputChainLength == 0 &&
+        m_io.m_outputChainLength == 0) {
+        m_heldOutputGain = m_outputFollow.at(0);
+        blockLoop<true>(x, count, c);
+    } else {
+        blockLoop<false>(x, count, c);
+    }
+}
+
+template <typename T, int Q>
+template <bool held>
+void amp_07<T, Q>::blockLoop(T* x, int32_t count, int c)
+{
     ltpPowerSection<T, Q>& pw = m_power;
     qvxcGenfilter<T, Q>* v = m_voicing;
     qvxcTube3<T, Q>& v1 = m_normalStages ? m_inputV1A : m_inputV1AClean;
@@ -328,9 +342,10 @@ void amp_07<T, Q>::channelLoop(T* x, int32_t count, int c)
     // and read its tables in the same lanes
     pair.drivePushPull(pw.m_output);
     for (int32_t j = 0; j < count; ++j) {
-        if (m_inputRamp < T(1))
+        if (!held && m_inputRamp < T(1))
             m_inputRamp += T(0.001f);
-        const T a = m_io.shapeSample(x[j] * m_inputRamp, c);
+        // with no section switched on the input stage is its level alone
+        const T a = held ? x[j] * m_inputRamp * m_io.m_inputLevel : m_io.shapeSample(x[j] * m_inputRamp, c);
         const T s0 = pw.m_supply.getTap(0, c);
         const T b1 = pw.m_supply.getTap(1, c);
         const T b2 = pw.m_supply.getTap(2, c);
@@ -362,7 +377,8 @@ void amp_07<T, Q>::channelLoop(T* x, int32_t count, int c)
         pw.m_stage.halfInputs(t, F, in[0], in[1]);
         const T y = pair.processPushPull(in, qvxcSag<T>{T(1) - b1}, T(0.125f), qvxcSag<T>{T(1) - s0});
         const T o = pw.m_stage.template driveFromStage<kStage>(y, s0, F, loopGain, c);
-        x[j] = m_inputRamp * qvxAmpOutputSample(m_io, o, m_outputFollow.at(this->m_rampStart + j), c);
+        x[j] = m_inputRamp * (held ? o * m_heldOutputGain
+                                   : qvxAmpOutputSample(m_io, o, m_outputFollow.at(this->m_rampStart + j), c));
     }
     pw.m_feedback[c] = F;
 }
