@@ -346,10 +346,13 @@ void amp_07<T, Q>::blockLoop(T* x, int32_t count, int c)
             m_inputRamp += T(0.001f);
         // with no section switched on the input stage is its level alone
         const T a = held ? x[j] * m_inputRamp * m_io.m_inputLevel : m_io.shapeSample(x[j] * m_inputRamp, c);
+        // The stages take the taps' sags as the supply holds them: near full
+        // charge 1 - level would round them to the level's steps.
         const T s0 = pw.m_supply.getTap(0, c);
-        const T b1 = pw.m_supply.getTap(1, c);
-        const T b2 = pw.m_supply.getTap(2, c);
-        const T b3 = pw.m_supply.getTap(3, c);
+        const qvxcSag<T> sag0{pw.m_supply.getSagTap(0, c)};
+        const qvxcSag<T> b1{pw.m_supply.getSagTap(1, c)};
+        const qvxcSag<T> b2{pw.m_supply.getSagTap(2, c)};
+        const qvxcSag<T> b3{pw.m_supply.getSagTap(3, c)};
         T t = v1.processSample(a, b3, c);
         t = v[2].runFirstOrderCarried(v[1].runFirstOrderCarried(v[0].runFirstOrderCarried(t, c), c), c);
         t = gainPot.filterSample(t, c);
@@ -375,7 +378,7 @@ void amp_07<T, Q>::blockLoop(T* x, int32_t count, int c)
         // The pair's two phases pass their voicing filters before the output stage.
         T in[2];
         pw.m_stage.halfInputs(t, F, in[0], in[1]);
-        const T y = pair.processPushPull(in, qvxcSag<T>{T(1) - b1}, T(0.125f), qvxcSag<T>{T(1) - s0});
+        const T y = pair.processPushPull(in, b1, T(0.125f), sag0);
         const T o = pw.m_stage.template driveFromStage<kStage>(y, s0, F, loopGain, c);
         x[j] = m_inputRamp * (held ? o * m_heldOutputGain
                                    : qvxAmpOutputSample(m_io, o, m_outputFollow.at(this->m_rampStart + j), c));
