@@ -350,18 +350,18 @@ void amp_07<T, Q>::blockLoop(T* x, int32_t count, int c)
         // charge 1 - level would round them to the level's steps.
         const T s0 = pw.m_supply.getTap(0, c);
         const qvxcSag<T> sag0{pw.m_supply.getSagTap(0, c)};
-        const qvxcSag<T> b1{pw.m_supply.getSagTap(1, c)};
-        const qvxcSag<T> b2{pw.m_supply.getSagTap(2, c)};
-        const qvxcSag<T> b3{pw.m_supply.getSagTap(3, c)};
-        T t = v1.processSample(a, b3, c);
+        const qvxcSag<T> sag1{pw.m_supply.getSagTap(1, c)};
+        const qvxcSag<T> sag2{pw.m_supply.getSagTap(2, c)};
+        const qvxcSag<T> sag3{pw.m_supply.getSagTap(3, c)};
+        T t = v1.processSample(a, sag3, c);
         t = v[2].runFirstOrderCarried(v[1].runFirstOrderCarried(v[0].runFirstOrderCarried(t, c), c), c);
         t = gainPot.filterSample(t, c);
-        t = m_normalStages ? m_triodeV2A.processSample(t, b2, c) * T(1.122465f) * T(1.029303f)
-                           : m_triodeV2AClean.processSample(t, b2, c);
+        t = m_normalStages ? m_triodeV2A.processSample(t, sag2, c) * T(1.122465f) * T(1.029303f)
+                           : m_triodeV2AClean.processSample(t, sag2, c);
         t = v[3].runFirstOrderCarried(t, c);
-        t = m_triodeV2B.processSampleOversampled(t, b2, c);
+        t = m_triodeV2B.processSampleOversampled(t, sag2, c);
         t = v[5].runFirstOrderCarried(v[4].runFirstOrderCarried(t, c), c);
-        t = v[6].runFirstOrderCarried(v3.processSampleOversampled(t, b1, c), c);
+        t = v[6].runFirstOrderCarried(v3.processSampleOversampled(t, sag1, c), c);
         t = m_orangeChannel ? m_orangeTonestack.processFilterChainSample(t, c)
                             : m_redTonestack.processFilterChainSample(t, c) * T(0.15f);
         // filters in a row, laid out one after another: a loop kept its counter
@@ -378,7 +378,7 @@ void amp_07<T, Q>::blockLoop(T* x, int32_t count, int c)
         // The pair's two phases pass their voicing filters before the output stage.
         T in[2];
         pw.m_stage.halfInputs(t, F, in[0], in[1]);
-        const T y = pair.processPushPull(in, b1, T(0.125f), sag0);
+        const T y = pair.processPushPull(in, sag1, T(0.125f), sag0);
         const T o = pw.m_stage.template driveFromStage<kStage>(y, s0, F, loopGain, c);
         x[j] = m_inputRamp * (held ? o * m_heldOutputGain
                                    : qvxAmpOutputSample(m_io, o, m_outputFollow.at(this->m_rampStart + j), c));
