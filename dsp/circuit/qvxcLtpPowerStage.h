@@ -92,7 +92,15 @@ public:
     template <qvxcLtpVariant V, typename Supply>
     T driveOutput(T positive, T negative, Supply outputSupply, T level, T& F, T loopGain, int c)
     {
-        T y = m_output.processPushPull(positive, negative, outputSupply, c);
+        return driveFromStage<V>(m_output.processPushPull(positive, negative, outputSupply, c), level, F, loopGain, c);
+    }
+
+    // From the push-pull stage's output y on, for an amplifier that steps
+    // the output stage itself: the supply's draw, the transformer, and the
+    // loop signal into F.
+    template <qvxcLtpVariant V>
+    T driveFromStage(T y, T level, T& F, T loopGain, int c)
+    {
         if constexpr (V.stageScale != 1.0f)
             y = T(V.stageScale) * y;
         if constexpr (V.drawScale != 1.0f)

@@ -16,10 +16,16 @@
 // +0). The wide build fuses the lanes' products and sums where the compiler
 // finds them, which need not be where it fuses the scalar step's. The lanes
 // run once every stage has taken its reference: the first step after a
-// rest runs each stage's own step. A position beyond a table's ends takes
-// the stage's own lookup in that lane, and a non-finite output (a NaN
+// rest runs each stage's own step. A position beyond a table's ends follows
+// the stage's lookup rule in that lane, and a non-finite output (a NaN
 // input, a record driven beyond its range) returns its stage to rest as the
 // stage's own step would.
+//
+// A group of two can drive a push-pull stage as a phase inverter does
+// (drivePushPull): the two phases' interpolation to twice the rate and both
+// sub-samples' table reads of the push-pull step then run in the lanes too,
+// in the push-pull step's order; the first step after the stage's rest is
+// its own.
 //
 // The group holds its stages' states of one channel in its lanes while it
 // lives: make one per block, on the audio thread, and let it go before
@@ -81,6 +87,8 @@ public:
     {
         if (m_inLanes)
             unpack();
+        if (m_pushPullInLanes)
+            unpackPushPull();
     }
     qvxcTubeGroup(const qvxcTubeGroup&) = delete;
     qvxcTubeGroup& operator=(const qvxcTubeGroup&) = delete;
@@ -100,6 +108,32 @@ public:
     // Whether the stages' states are held in the lanes (the last step ran
     // side by side, or will): tests tell the paths apart with it.
     bool inLanes() const { return m_inLanes; }
+
+    // The two stages as a phase inverter ahead of output, a push-pull stage
+    // (prepared, outliving the group like the others): processPushPull steps
+    // all three. Once per group, before its first step.
+    void drivePushPull(Stage& output)
+    {
+        static_assert(N == 2, "a phase inverter has two halves");
+        m_pushPull = &output;
+        m_pushPullInLanes = packPushPull();
+    }
+    // What output.processPushPull(phaseScale y[0], phaseScale y[1],
+    // outputSag, channel) returns for the y processSample(x, sag, y) gives.
+    [[gnu::always_inline]] T processPushPull(const T (&x)[N], qvxcSag<T> sag, T phaseScale, qvxcSag<T> outputSag)
+    {
+        if (__builtin_expect(m_inLanes && m_pushPullInLanes, 1))
+            return m_pushPullStep(*this, x, sag, phaseScale, outputSag);
+        T y[N];
+        processSample(x, sag, y);
+        if (m_pushPullInLanes)
+            unpackPushPull();
+        const T r = m_pushPull->processPushPull(phaseScale * y[0], phaseScale * y[1], outputSag, m_c);
+        m_pushPullInLanes = packPushPull();
+        return r;
+    }
+    // Whether the push-pull stage's interpolation is held in the lanes.
+    bool pushPullInLanes() const { return m_pushPullInLanes; }
 
 private:
     // A lane per stage; a register of at least 16 bytes, so two float
@@ -184,6 +218,7 @@ private:
             m_slope[l] = st.m_lanes.mix[2 + row];
             m_line[l] = st.m_stepLine[row];
             m_rows[l] = st.m_stepTable.get() + row * Stage::stepRowSize;
+            loadEnds(l, st, m_ends);
         }
         return true;
     }
@@ -403,10 +438,20 @@ private:
     // The interpolation of qvxcTube3::readTables in every table lane: each
     // entry and its rise loaded as one pair, as the stage's own read loads
     // them, and sorted into entries and rises a 16-byte register at a time.
-    [[gnu::always_inline]] void readTables(const W& p, const W& edge, const W& a, W& y) const
+    // rowOf(l) is table lane l's step table row.
+    template <typename RowOf>
+    [[gnu::always_inline]] static void readTables(RowOf rowOf, const W& p, const W& edge, const W& a, W& y)
     {
         const WIndex i = __builtin_convertvector(a, WIndex);
         const W f = p - (__builtin_convertvector(i, W) + edge);
+        W entry, rise;
+        readPairs(rowOf, i, entry, rise);
+        y = entry + f * rise;
+    }
+    // Each table lane's entry at index i and its rise.
+    template <typename RowOf>
+    [[gnu::always_inline]] static void readPairs(RowOf rowOf, const WIndex& i, W& entry, W& rise)
+    {
         constexpr int perRegister = int(16 / sizeof(T));
         constexpr int registers = tableLanes / perRegister;
         using R = typename qvxcLaneVector<T, perRegister>::type;
@@ -415,36 +460,70 @@ private:
         for (int r = 0; r < registers; ++r) {
             const int l = r * perRegister;
             if constexpr (sizeof(T) == 4) {
-                const __m128 e0 = pairAt(l, i[l]), e1 = pairAt(l + 1, i[l + 1]);
-                const __m128 e2 = pairAt(l + 2, i[l + 2]), e3 = pairAt(l + 3, i[l + 3]);
+                const __m128 e0 = pairAt(rowOf(l), i[l]), e1 = pairAt(rowOf(l + 1), i[l + 1]);
+                const __m128 e2 = pairAt(rowOf(l + 2), i[l + 2]), e3 = pairAt(rowOf(l + 3), i[l + 3]);
                 const __m128 p01 = _mm_unpacklo_ps(e0, e1); // entries l, l + 1, rises l, l + 1
                 const __m128 p23 = _mm_unpacklo_ps(e2, e3);
                 entries[r] = _mm_movelh_ps(p01, p23);
                 rises[r] = _mm_movehl_ps(p23, p01);
             } else {
-                const __m128d e0 = pairAt(l, i[l]), e1 = pairAt(l + 1, i[l + 1]);
+                const __m128d e0 = pairAt(rowOf(l), i[l]), e1 = pairAt(rowOf(l + 1), i[l + 1]);
                 entries[r] = _mm_unpacklo_pd(e0, e1);
                 rises[r] = _mm_unpackhi_pd(e0, e1);
             }
         }
-        W entry, rise;
         joinRegisters(entries, entry);
         joinRegisters(rises, rise);
-        y = entry + f * rise;
     }
 
-    // Each lane by its stage's own lookup, for positions that leave the
-    // interpolation range (or are not numbers).
-    [[gnu::cold, gnu::noinline]] void readEach(const W& p, W& y) const
+    // What the lookup of each table lane's stage (qvxcTube3::readTableAt)
+    // needs beyond the interpolation range.
+    struct Ends
     {
-        for (int l = 0; l < tableLanes; ++l)
-            y[l] = stageOfLane(l / 2).readTableAt(l % 2, p[l]);
+        W edgeHigh;          // the last entry's position
+        W slopeLow, slopeHigh;
+        W first, last;       // the first and last entries
+    };
+    void loadEnds(int l, const Stage& st, Ends& ends) const
+    {
+        const int row = l % 2;
+        const T* t = st.m_stepTable.get() + row * Stage::stepRowSize;
+        ends.edgeHigh[l] = st.m_restEdgeHigh[row];
+        ends.slopeLow[l] = st.m_table.slopeLow;
+        ends.slopeHigh[l] = st.m_table.slopeHigh;
+        ends.first[l] = t[0];
+        ends.last[l] = t[2 * (Stage::tableSize - 1)];
+    }
+    // readTableAt in every table lane, for positions of which one leaves the
+    // interpolation range (or is not a number): below the first entry and
+    // from the last on the ends' slopes, else the segment of the truncated
+    // position, which a sum rounded onto an end reaches. Each product is
+    // rounded on its own, as the stage's lookup, built for the baseline,
+    // rounds it.
+    template <typename RowOf>
+    [[gnu::always_inline]] static void readBeyond(RowOf rowOf, const W& p, const W& edge, const Ends& ends, W& y)
+    {
+        const W zero{};
+        const W top = zero + T(Stage::tableSize - 1);
+        const W a = p - edge;
+        // NaN onto the first entry: the slope below takes it
+        const W onto = a >= zero ? (a < top ? a : top) : zero;
+        const WIndex i = __builtin_convertvector(onto, WIndex);
+        const W f = p - (__builtin_convertvector(i, W) + edge);
+        W entry, rise;
+        readPairs(rowOf, i, entry, rise);
+        W rising = f * rise, down = a * ends.slopeLow, up = (p - ends.edgeHigh) * ends.slopeHigh;
+        asm("" : "+m"(rising), "+m"(down), "+m"(up));
+        const W inside = entry + rising;
+        const W below = down + ends.first;
+        const W above = ends.last + up;
+        y = p >= edge ? (p >= ends.edgeHigh ? above : inside) : below;
     }
 
-    // Lane l's entry at index i and its rise, in the two lowest lanes.
-    [[gnu::always_inline]] auto pairAt(int l, int32_t i) const
+    // A row's entry at index i and its rise, in the two lowest lanes.
+    [[gnu::always_inline]] static auto pairAt(const T* row, int32_t i)
     {
-        const T* e = m_rows[l] + 2 * size_t(uint32_t(i));
+        const T* e = row + 2 * size_t(uint32_t(i));
         if constexpr (sizeof(T) == 4)
             return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(e)));
         else
@@ -483,10 +562,11 @@ private:
         const W zero{};
         const WMask inside = (from >= zero) & (from < zero + T(Stage::tableSize - 1));
         W tables, k;
+        const auto rowOf = [this](int l) { return m_rows[l]; };
         if (__builtin_expect(allSet(inside), 1))
-            readTables(p, edge, from, tables);
+            readTables(rowOf, p, edge, from, tables);
         else
-            readEach(p, tables);
+            readBeyond(rowOf, p, edge, m_ends, tables);
         twice(g, k);
         k -= m_clipInput;
         k = k > zero ? k : zero;
@@ -528,6 +608,20 @@ private:
     // character filters.
     template <bool quiet, bool characters>
     [[gnu::always_inline]] void laneStep(const T (&x)[N], qvxcSag<T> sag, T (&y)[N])
+    {
+        V out;
+        const bool finite = laneOutputs<quiet, characters>(x, sag, out);
+        #pragma GCC unroll 4
+        for (int s = 0; s < N; ++s)
+            y[s] = out[s];
+        if (__builtin_expect(!finite, 0))
+            restNonFinite(y);
+    }
+
+    // The lanes' outputs behind their filters, or, returning false where a
+    // stage's output is not finite, the stages' outputs ahead of them.
+    template <bool quiet, bool characters>
+    [[gnu::always_inline]] bool laneOutputs(const T (&x)[N], qvxcSag<T> sag, V& result)
     {
         V in{};
         if constexpr (N == 2) {
@@ -592,11 +686,8 @@ private:
             }
         }
         if (__builtin_expect(!allFinite(out), 0)) {
-            #pragma GCC unroll 4
-            for (int s = 0; s < N; ++s)
-                y[s] = out[s];
-            restNonFinite(y);
-            return;
+            result = out;
+            return false;
         }
         if constexpr (After > 0) {
             out *= m_afterScale;
@@ -607,9 +698,8 @@ private:
                 out = e;
             }
         }
-        #pragma GCC unroll 4
-        for (int s = 0; s < N; ++s)
-            y[s] = out[s];
+        result = out;
+        return true;
     }
 
     // The lane step runs out of line, in the build of the sample loop that
@@ -641,6 +731,141 @@ private:
         case kQuiet: return laneStepOf<kQuiet>();
         case kCharacters: return laneStepOf<kCharacters>();
         default: return laneStepOf<kQuiet | kCharacters>();
+        }
+    }
+
+    // The push-pull stage's interpolation filters (the positive phase's in
+    // lane 0, the negative one's in lane 1, idle lanes repeating lane 0),
+    // previous phases and table lanes (each phase's position in both
+    // tables' lanes, as the stage's own step reads them) where the stage
+    // runs its plain push-pull step; else false.
+    bool packPushPull()
+    {
+        Stage& st = *m_pushPull;
+        if (st.m_configuration != 2 || !st.m_plainStep[m_c])
+            return false;
+        for (int l = 0; l < lanes; ++l) {
+            const bool negative = l == 1;
+            loadFilter(l, negative ? st.m_nyquistLowB : st.m_nyquistLow, m_pushPullInterpolation);
+            m_pushPullLast[l] = st.m_topCutState[(negative ? 4 : 2) + m_c];
+            m_pushPullScale[l] = st.m_table.scale;
+        }
+        for (int l = 0; l < tableLanes; ++l) {
+            const int row = l % 2;
+            m_pushPullRest[l] = st.m_lanes.restFraction[row];
+            m_pushPullEdge[l] = st.m_lanes.edgeLow[row];
+            loadEnds(l, st, m_pushPullEnds);
+        }
+        m_pushPullTable = st.m_stepTable.get();
+        m_pushPullStep = choosePushPullStep();
+        return true;
+    }
+    void unpackPushPull()
+    {
+        Stage& st = *m_pushPull;
+        storeFilter(0, m_pushPullInterpolation, st.m_nyquistLow);
+        storeFilter(1, m_pushPullInterpolation, st.m_nyquistLowB);
+        st.m_topCutState[2 + m_c] = m_pushPullLast[0];
+        st.m_topCutState[4 + m_c] = m_pushPullLast[1];
+        m_pushPullInLanes = false;
+    }
+
+    // The pair's step, then qvxcTube3::pushPullStep (plain) on its phases.
+    template <bool quiet, bool characters>
+    [[gnu::always_inline]] T pushPullLaneStep(const T (&x)[N], qvxcSag<T> sag, T phaseScale, qvxcSag<T> outputSag)
+    {
+        V phases;
+        if (__builtin_expect(!laneOutputs<quiet, characters>(x, sag, phases), 0))
+            return pushPullAfterNonFinite(phases, phaseScale, outputSag);
+        const V g = phases * phaseScale;
+        const V m = (m_pushPullLast + g) * T(0.5);
+        m_pushPullLast = g;
+        V s1, s2;
+        m_pushPullInterpolation.run(m, s1);
+        m_pushPullInterpolation.run(g, s2);
+        const T o1 = pushPullDifference(s1, outputSag);
+        const T o2 = pushPullDifference(s2, outputSag);
+        Stage& st = *m_pushPull;
+        const T q1 = st.m_upperLow.runSecondOrderCarried(o1, m_c);
+        const T q2 = st.m_upperLow.runSecondOrderCarried(o2, m_c);
+        const T v = (q1 + q2) * T(0.5);
+        const T Z = st.m_coupling.runFirstOrderCarried(v - st.m_idleRelative[m_c], m_c);
+        const T y = -Z;
+        if (__builtin_expect(!qvxIsFinite(y), 0))
+            return pushPullRest();
+        return y;
+    }
+
+    // qvxcTube3::pushPullSub at the phases' signals s (lanes 0 and 1): each
+    // product rounded once and added to the rest fractions unfused, as the
+    // stage's own step keeps them.
+    [[gnu::always_inline]] T pushPullDifference(const V& s, qvxcSag<T> sag) const
+    {
+        V scaled = s * m_pushPullScale;
+        asm("" : "+x"(scaled));
+        W p;
+        twice(scaled, p);
+        p += m_pushPullRest;
+        const W edge = m_pushPullEdge;
+        const W from = p - edge;
+        const W zero{};
+        const WMask inside = (from >= zero) & (from < zero + T(Stage::tableSize - 1));
+        W y;
+        const auto rowOf = [t = m_pushPullTable](int l) { return t + (l % 2) * Stage::stepRowSize; };
+        if (__builtin_expect(allSet(inside), 1))
+            readTables(rowOf, p, edge, from, y);
+        else
+            readBeyond(rowOf, p, edge, m_pushPullEnds, y);
+        // each table's positive phase less its negative one
+        const W d = y - __builtin_shufflevector(y, y, 2, 3, 2, 3);
+        return d[0] + sag.amount * (d[1] - d[0]);
+    }
+    // The push-pull step's NaN rule: the stage returns to rest, its
+    // interpolation with it, and its next step is its own.
+    [[gnu::cold, gnu::noinline]] T pushPullRest()
+    {
+        unpackPushPull();
+        return m_pushPull->restAfterNonFinite(m_c);
+    }
+    // raw holds the pair's outputs ahead of their filters behind them.
+    [[gnu::cold, gnu::noinline]] T pushPullAfterNonFinite(const V& raw, T phaseScale, qvxcSag<T> outputSag)
+    {
+        T y[N];
+        for (int s = 0; s < N; ++s)
+            y[s] = raw[s];
+        restNonFinite(y);
+        unpackPushPull();
+        const T r = m_pushPull->processPushPull(phaseScale * y[0], phaseScale * y[1], outputSag, m_c);
+        m_pushPullInLanes = packPushPull();
+        return r;
+    }
+
+    using PushPullStep = T (*)(qvxcTubeGroup&, const T (&)[N], qvxcSag<T>, T, qvxcSag<T>);
+    template <int form>
+    [[gnu::noinline, gnu::target("avx2,fma")]] static T pushPullStepWide(qvxcTubeGroup& g, const T (&x)[N],
+                                                                         qvxcSag<T> sag, T phaseScale,
+                                                                         qvxcSag<T> outputSag)
+    {
+        return g.pushPullLaneStep<(form & kQuiet) != 0, (form & kCharacters) != 0>(x, sag, phaseScale, outputSag);
+    }
+    template <int form>
+    [[gnu::noinline]] static T pushPullStepBaseline(qvxcTubeGroup& g, const T (&x)[N], qvxcSag<T> sag, T phaseScale,
+                                                    qvxcSag<T> outputSag)
+    {
+        return g.pushPullLaneStep<(form & kQuiet) != 0, (form & kCharacters) != 0>(x, sag, phaseScale, outputSag);
+    }
+    template <int form>
+    PushPullStep pushPullStepOf() const
+    {
+        return m_wide ? &pushPullStepWide<form> : &pushPullStepBaseline<form>;
+    }
+    PushPullStep choosePushPullStep() const
+    {
+        switch (m_form) {
+        case 0: return pushPullStepOf<0>();
+        case kQuiet: return pushPullStepOf<kQuiet>();
+        case kCharacters: return pushPullStepOf<kCharacters>();
+        default: return pushPullStepOf<kQuiet | kCharacters>();
         }
     }
 
@@ -694,4 +919,16 @@ private:
     W m_divider;          // -grid divider
     W m_slope, m_line;    // steepest lines relative to the rest
     const T* m_rows[tableLanes]; // each lane's step table row
+    Ends m_ends;
+    // The push-pull stage the two stages drive (drivePushPull), not owned;
+    // null where they drive none
+    Stage* m_pushPull = nullptr;
+    bool m_pushPullInLanes = false; // its interpolation in the lanes, the stage's own copies stale
+    PushPullStep m_pushPullStep;    // the pair's step of m_form and the push-pull step, in m_wide's build
+    Lanes2 m_pushPullInterpolation; // interpolation low passes (22, and the negative phase's)
+    V m_pushPullLast;               // each phase's previous signal
+    V m_pushPullScale;              // the tables' scale
+    W m_pushPullRest, m_pushPullEdge; // rest fractions and lowest positions, per table lane
+    const T* m_pushPullTable;       // its step table, both rows
+    Ends m_pushPullEnds;
 };

@@ -309,6 +309,20 @@ void amp_07<T, Q>::processChannel(T* x, int32_t count, int c)
 template <typename T, int Q>
 void amp_07<T, Q>::channelLoop(T* x, int32_t count, int c)
 {
+    // The ramp only rises, and nothing the settings change moves within a block.
+    if (m_inputRamp >= T(1) && !m_outputFollow.moving() && m_io.m_inputChainLength == 0 &&
+        m_io.m_outputChainLength == 0) {
+        m_heldOutputGain = m_outputFollow.at(0);
+        blockLoop<true>(x, count, c);
+    } else {
+        blockLoop<false>(x, count, c);
+    }
+}
+
+template <typename T, int Q>
+template <bool held>
+void amp_07<T, Q>::blockLoop(T* x, int32_t count, int c)
+{
     ltpPowerSection<T, Q>& pw = m_power;
     qvxcGenfilter<T, Q>* v = m_voicing;
     qvxcTube3<T, Q>& v1 = m_normalStages ? m_inputV1A : m_inputV1AClean;
@@ -324,23 +338,30 @@ void amp_07<T, Q>::channelLoop(T* x, int32_t count, int c)
     qvxcTubeGroup<T, Q, 2, true, 0, 2> pair({&pw.m_positive, &pw.m_negative}, c, {},
                                             {{{{{&v[11], false}, {&v[12], false}}}, {{{&v[13], false}, {&v[14], false}}}}},
                                             {pw.m_stage.kPhaseGain, T(1)});
+    // and drive the push-pull stage, whose two phases pass to twice the rate
+    // and read its tables in the same lanes
+    pair.drivePushPull(pw.m_output);
     for (int32_t j = 0; j < count; ++j) {
-        if (m_inputRamp < T(1))
+        if (!held && m_inputRamp < T(1))
             m_inputRamp += T(0.001f);
-        const T a = m_io.shapeSample(x[j] * m_inputRamp, c);
+        // with no section switched on the input stage is its level alone
+        const T a = held ? x[j] * m_inputRamp * m_io.m_inputLevel : m_io.shapeSample(x[j] * m_inputRamp, c);
+        // The stages take the taps' sags as the supply holds them: near full
+        // charge 1 - level would round them to the level's steps.
         const T s0 = pw.m_supply.getTap(0, c);
-        const T b1 = pw.m_supply.getTap(1, c);
-        const T b2 = pw.m_supply.getTap(2, c);
-        const T b3 = pw.m_supply.getTap(3, c);
-        T t = v1.processSample(a, b3, c);
+        const qvxcSag<T> sag0{pw.m_supply.getSagTap(0, c)};
+        const qvxcSag<T> sag1{pw.m_supply.getSagTap(1, c)};
+        const qvxcSag<T> sag2{pw.m_supply.getSagTap(2, c)};
+        const qvxcSag<T> sag3{pw.m_supply.getSagTap(3, c)};
+        T t = v1.processSample(a, sag3, c);
         t = v[2].runFirstOrderCarried(v[1].runFirstOrderCarried(v[0].runFirstOrderCarried(t, c), c), c);
         t = gainPot.filterSample(t, c);
-        t = m_normalStages ? m_triodeV2A.processSample(t, b2, c) * T(1.122465f) * T(1.029303f)
-                           : m_triodeV2AClean.processSample(t, b2, c);
+        t = m_normalStages ? m_triodeV2A.processSample(t, sag2, c) * T(1.122465f) * T(1.029303f)
+                           : m_triodeV2AClean.processSample(t, sag2, c);
         t = v[3].runFirstOrderCarried(t, c);
-        t = m_triodeV2B.processSampleOversampled(t, b2, c);
+        t = m_triodeV2B.processSampleOversampled(t, sag2, c);
         t = v[5].runFirstOrderCarried(v[4].runFirstOrderCarried(t, c), c);
-        t = v[6].runFirstOrderCarried(v3.processSampleOversampled(t, b1, c), c);
+        t = v[6].runFirstOrderCarried(v3.processSampleOversampled(t, sag1, c), c);
         t = m_orangeChannel ? m_orangeTonestack.processFilterChainSample(t, c)
                             : m_redTonestack.processFilterChainSample(t, c) * T(0.15f);
         // filters in a row, laid out one after another: a loop kept its counter
@@ -355,12 +376,12 @@ void amp_07<T, Q>::channelLoop(T* x, int32_t count, int c)
             F = qvxPresenceLoop(pw, F, c);
         }
         // The pair's two phases pass their voicing filters before the output stage.
-        T in[2], phase[2];
+        T in[2];
         pw.m_stage.halfInputs(t, F, in[0], in[1]);
-        pair.processSample(in, qvxcSag<T>{T(1) - b1}, phase);
-        const T o = pw.m_stage.template driveOutput<kStage>(phase[0] * T(0.125f), phase[1] * T(0.125f), s0, s0, F,
-                                                             loopGain, c);
-        x[j] = m_inputRamp * qvxAmpOutputSample(m_io, o, m_outputFollow.at(this->m_rampStart + j), c);
+        const T y = pair.processPushPull(in, sag1, T(0.125f), sag0);
+        const T o = pw.m_stage.template driveFromStage<kStage>(y, s0, F, loopGain, c);
+        x[j] = m_inputRamp * (held ? o * m_heldOutputGain
+                                   : qvxAmpOutputSample(m_io, o, m_outputFollow.at(this->m_rampStart + j), c));
     }
     pw.m_feedback[c] = F;
 }

@@ -123,6 +123,7 @@ public:
     bool m_cleanMode = false;
     bool m_feedbackOn = false;
     T m_inputRamp = T(0);                // one for all channels: channel 1 runs on where channel 0 left it
+    T m_heldOutputGain = T(0);           // the output gain of a held block (blockLoop)
 
     // The gains the sample loop reads, as the blocks move them.
     qvxcFollowedGain<T> m_outputFollow{m_power.m_outputGain};
@@ -132,6 +133,11 @@ protected:
     void processChannel(T* samples, int32_t count, int c) override;
     // processChannel's block, in the build of the sample loops it runs (qvxWideIsa.h).
     void channelLoop(T* samples, int32_t count, int c);
+    // The block; held where the start ramp has risen, the output gain holds
+    // still (at m_heldOutputGain) and the signal stage shapes nothing, so
+    // the loop leaves out their per-sample tests.
+    template <bool held>
+    void blockLoop(T* samples, int32_t count, int c);
 
 private:
     void deriveSwitches(int32_t mode);

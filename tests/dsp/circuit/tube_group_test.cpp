@@ -190,6 +190,103 @@ void compareAll()
     compareGroup<T, Q, 2, true, 0, 1>({{{150, 2.2f, false}, {220, 3, true, 3}}}, true);
 }
 
+// A phase inverter's two oversampled halves, with filters behind them,
+// driving a push-pull output stage (drivePushPull) against the same stages
+// stepped one by one: the pair's step, then the output stage's own
+// processPushPull on its phases. The pentode's own character (plainOutput)
+// lets the output stage run its plain step (its interpolation and reads in
+// the lanes); another keeps it on its own step throughout.
+template <typename T, int Q>
+void compareDrive(bool withNaN, bool plainOutput)
+{
+    using Stage = qvxcTube3<T, Q>;
+    using Group = qvxcTubeGroup<T, Q, 2, true, 0, 2>;
+    std::unique_ptr<Stage> grouped[3], single[3];
+    OwnerFilters<T, Q> groupedFilters[2], singleFilters[2];
+    for (int s = 0; s < 3; ++s) {
+        qvxcTubeParams p;
+        if (s < 2) {
+            qvxcTubeTypes::loadTubeType(1, &p);
+            p.supplyVolt = 422.0f;
+            p.plateLoad = s == 0 ? 82.0f : 90.0f;
+            p.cathodeResistor = 2.35f;
+            p.cathodeUnbypassed = QVX_SWITCH_ON;
+        } else {
+            qvxcTubeTypes::loadTubeType(15, &p);
+            p.supplyVolt = 454.0f;
+            p.biasClass = 1.0f;
+            p.configuration = 2;
+            p.cathodeResistor = 0.0f;
+            p.plateLoad = 4.0f;
+            p.cathodeUnbypassed = QVX_SWITCH_ON;
+            if (!plainOutput)
+                p.character = 3;
+        }
+        for (auto* set : {&grouped, &single}) {
+            qvxSeedTubeTopCut(7);
+            (*set)[s] = std::make_unique<Stage>();
+            (*set)[s]->prepare(T(48000), &p);
+        }
+        if (s < 2) {
+            groupedFilters[s].design(s);
+            singleFilters[s].design(s);
+        }
+    }
+    ASSERT_EQ(grouped[2]->m_configuration, 2);
+    const std::vector<T> x = testSignal<T>(withNaN);
+    typename Group::template Chains<2> after{};
+    for (int s = 0; s < 2; ++s)
+        for (int k = 0; k < 2; ++k)
+            after[s][k] = {&groupedFilters[s].after[k], k == 0};
+    const std::array<T, 2> afterGain{T(6.35f), T(1)};
+    const T phaseScale = T(0.125f);
+    const bool exact = !qvxWideIsa();
+    int laneSamples = 0;
+    int mismatches = 0;
+    std::vector<double> got, want;
+    for (int c = 0; c < 2; ++c) {
+        for (size_t start = 0; start < x.size(); start += 64) {
+            qvxRunSampleLoop([&] {
+                Group group({grouped[0].get(), grouped[1].get()}, c, {}, after, afterGain);
+                group.drivePushPull(*grouped[2]);
+                for (size_t i = start; i < start + 64 && i < x.size(); ++i) {
+                    T in[2], w[2];
+                    for (int s = 0; s < 2; ++s)
+                        in[s] = x[i] * T(0.2 + 0.3 * s) * T(c ? -0.7 : 1);
+                    const T pairLevel = T(0.9) + T(0.05) * T(std::sin(double(i) * 0.01));
+                    const T outputLevel = T(0.85) + T(0.1) * T(std::cos(double(i) * 0.003));
+                    laneSamples += group.inLanes() && group.pushPullInLanes();
+                    const T y = group.processPushPull(in, qvxcSag<T>{T(1) - pairLevel}, phaseScale,
+                                                      qvxcSag<T>{T(1) - outputLevel});
+                    for (int s = 0; s < 2; ++s)
+                        w[s] = singleFilters[s].runAfter(
+                            afterGain[s] * single[s]->processSampleOversampled(in[s], pairLevel, c), c, 2);
+                    const T r = single[2]->processPushPull(phaseScale * w[0], phaseScale * w[1],
+                                                           qvxcSag<T>{T(1) - outputLevel}, c);
+                    got.push_back(double(y));
+                    want.push_back(double(r));
+                    if (exact && !sameBits(y, r) && mismatches++ < 5)
+                        ADD_FAILURE() << "channel " << c << " sample " << i << ": " << y << " against " << r;
+                }
+            });
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_LE(qvxGolden::relativeRms(got, want), qvxGolden::tolerance<T>());
+    if (plainOutput)
+        EXPECT_GT(laneSamples, 8000) << "the lanes ran too rarely to be tested";
+    else
+        EXPECT_EQ(laneSamples, 0) << "an output stage with a character runs its own step";
+}
+
+template <typename T, int Q>
+void compareDrives()
+{
+    compareDrive<T, Q>(false, true);
+    compareDrive<T, Q>(true, true);
+    compareDrive<T, Q>(true, false);
+}
+
 TEST(TubeGroup, LanesMatchSingleStepsFloat)
 {
     qvxInBothBuilds([] { compareAll<float, 0>(); });
@@ -201,3 +298,13 @@ TEST(TubeGroup, LanesMatchSingleStepsDouble)
 }
 
 } // namespace
+
+TEST(TubeGroup, PushPullDriveMatchesSingleStepsFloat)
+{
+    qvxInBothBuilds([] { compareDrives<float, 0>(); });
+}
+
+TEST(TubeGroup, PushPullDriveMatchesSingleStepsDouble)
+{
+    qvxInBothBuilds([] { compareDrives<double, 1>(); });
+}
