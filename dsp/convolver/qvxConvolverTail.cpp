@@ -105,6 +105,17 @@ void qvxConvolverTail<T>::clear()
 }
 
 template <typename T>
+void qvxConvolverTail<T>::copyChannel(int from, int to)
+{
+  for (qvxcSampleBuffer<T>* b : {m_history, m_collect, m_acc, m_ring})
+    qvxCopySamples(b[to], b[from]);
+  m_front[to] = m_front[from];
+  m_done[to] = m_done[from];
+  m_blocks[to] = m_blocks[from];
+  m_tailBlocks[to] = m_tailBlocks[from];
+}
+
+template <typename T>
 void qvxConvolverTail<T>::block(int c, const T* input, T* created)
 {
   if (m_partitions <= 0 || c < 0 || c > 1)

@@ -161,6 +161,15 @@ void qvxcHalfbandPair<T>::reset()
 }
 
 template <typename T>
+void qvxcHalfbandPair<T>::copyChannel(int from, int to)
+{
+    for (qvxcAllpassCascade<T>* cascade : {&m_cascadeA, &m_cascadeB})
+        for (int i = 0; i < cascade->sectionCount(); ++i)
+            cascade->section(i).history(to) = cascade->section(i).history(from);
+    m_lastB[to != 0] = m_lastB[from != 0];
+}
+
+template <typename T>
 bool qvxcHalfbandPair<T>::repeatedLast(int channel)
 {
     const int c = channel != 0;

@@ -110,6 +110,8 @@ public:
     void decimateBlockStereo(const T* in0, const T* in1, T* out0, T* out1, int pairs);
     void repeatBlockStereo(const T* v0, const T* v1, T* out0, T* out1, int n);
     void reset();
+    // Channel `to` takes channel `from`'s histories.
+    void copyChannel(int from, int to);
 
     const qvxcAllpassCascade<T>& cascadeA() const { return m_cascadeA; }
     const qvxcAllpassCascade<T>& cascadeB() const { return m_cascadeB; }
