@@ -127,10 +127,7 @@ void qvxConvolverTail<T>::block(int c, const T* input, T* created)
   // The positions this block created are finished here: their tail part was
   // complete one block ago at the latest.
   T* ring = m_ring[c].data();
-  forRingRuns(2 * M, (b + 1) * B, B, [&](int at, int done, int n) {
-    qvxAddInto(created + done, ring + at, n);
-    std::memset(static_cast<void*>(ring + at), 0, sizeof(T) * static_cast<std::size_t>(n));
-  });
+  forRingRuns(2 * M, (b + 1) * B, B, [&](int at, int done, int n) { qvxTakeInto(created + done, ring + at, n); });
 
   const int phase = static_cast<int>((b + 1) % G);
   T* acc = m_acc[c].data();

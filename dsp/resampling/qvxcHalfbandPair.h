@@ -160,6 +160,9 @@ private:
     // two builds they run in.
     void repeatPass(const T* v, T* out, int n, int channel);
     void decimatePass(const T* in, T* out, int pairs, int channel);
+    // decimateBlock's wide build (double only): both branches' lanes in one
+    // AVX register, each branch's even and odd chains in its half.
+    void decimateMonoWide(const T* in, T* out, int pairs, int channel);
     // The stereo passes' wide builds (double only; both channels' lanes in
     // one AVX register).
     void decimateStereoWide(const T* in0, const T* in1, T* out0, T* out1, int pairs);
