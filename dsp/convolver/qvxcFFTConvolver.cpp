@@ -34,7 +34,8 @@ qvxcFFTConvolver<T, Q, log2N, N>::qvxcFFTConvolver()
     // Owners set the mix before they process; until then the dry signal passes.
     m_wetGain(0.0f), m_dryGain(1.0f), m_sampleWet(0), m_headBlock(N), m_headPartitions(0), m_expectedBlock(0),
     m_longestBlock(0), m_headFront{0, 0}, m_olderAt{nullptr, nullptr}, m_nextBegun{false, false},
-    m_olderTimed{false, false}, m_sameImpulse(true), m_channelsAlike(true)
+    m_olderTimed{false, false}, m_sameImpulse(true), m_channelsAlike(true),
+    m_channelOneBehind(false)
 {
   std::memset(&m_params, 0, sizeof m_params);
   m_pFFT = new FFTReal<T>(N);
@@ -614,6 +615,9 @@ template <typename T, int Q, int log2N, int N>
 void qvxcFFTConvolver<T, Q, log2N, N>::separateChannels()
 {
   m_channelsAlike = false;
+  if (!m_channelOneBehind)
+    return;
+  m_channelOneBehind = false;
   m_inFifo[1].assign(m_inFifo[0]);
   m_outFifo[1].assign(m_outFifo[0]);
   for (qvxcSampleBuffer<T>* b : {m_headHistory, m_olderSum, m_nextOlder, m_olderTime})
@@ -734,6 +738,7 @@ void qvxcFFTConvolver<T, Q, log2N, N>::process(T** buffers, int frames, int chan
   {
     noteChannels(channels);
     convolveChannel(buffers[0], frames, 0);
+    m_channelOneBehind = true;
     mixInto(buffers[0], m_dry[0].data(), frames, wet, dry);
     if (frames > 0)
       std::memcpy(static_cast<void*>(buffers[1]), buffers[0], bytes);

@@ -37,6 +37,7 @@
 // unused; the first call that sets them apart (other samples, another
 // impulse, a channel run alone) first gives channel 1 a copy of channel 0's
 // state, so either way channel 1 gets the samples its own run would give.
+// Channels apart from the start copy nothing.
 //
 // Threads: loadImpulse and partitionImpulse run in the owner's prepare step
 // and allocate; process, processSample and reset run on the audio thread and
@@ -180,7 +181,8 @@ public:
   qvxcSampleBuffer<T> m_olderTime[2];             // per channel, 2 Bh: the older blocks' products in time, for the block under way
   bool m_olderTimed[2];                           // per channel, m_olderTime holds them
   bool m_sameImpulse;                             // both channels' partitions are the same to the bit
-  bool m_channelsAlike;                           // channel 1's state is channel 0's, kept in channel 0's alone
+  bool m_channelsAlike;                           // channel 1's state is channel 0's
+  bool m_channelOneBehind;                        // ... kept in channel 0's alone: channel 1's own is behind
 
 private:
   // Reads the impulse file that m_params names (relative to folder when its

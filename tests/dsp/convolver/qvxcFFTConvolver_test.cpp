@@ -1015,7 +1015,9 @@ TYPED_TEST(ConvolverBehaviour, AlikeChannelsRunOnceAndPartBitForBit)
           T* buffers[2] = {io[0].data() + from, io[1].data() + from};
           conv.process(buffers, count, 2);
           from += count;
+          // channels apart from the first call on never ran alike: nothing to copy
           ASSERT_EQ(conv.m_channelsAlike, wantAlike && from <= c.part) << at << " after " << from;
+          ASSERT_EQ(conv.m_channelOneBehind, wantAlike && from <= c.part) << at << " after " << from;
         }
       });
       return std::vector<std::vector<T>>{io[0], io[1]};
