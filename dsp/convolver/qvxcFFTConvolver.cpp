@@ -725,8 +725,9 @@ void qvxcFFTConvolver<T, Q, log2N, N>::process(T** buffers, int frames, int chan
   const T dry = T(m_dryGain);
   const std::size_t bytes = sizeof(T) * static_cast<std::size_t>(frames);
   // The same samples on both channels, whose states and partitions are
-  // alike: channel 0's run is channel 1's too.
-  const bool alike = channels == 2 && m_channelsAlike && m_sameImpulse &&
+  // alike: channel 0's run is channel 1's too (one buffer named twice is
+  // run twice, as before).
+  const bool alike = channels == 2 && m_channelsAlike && m_sameImpulse && buffers[0] != buffers[1] &&
                      (frames == 0 || std::memcmp(buffers[0], buffers[1], bytes) == 0);
   for (int c = 0; c < (alike ? 1 : channels); ++c)
   {
