@@ -78,13 +78,14 @@ public:
         T previous = m_previousInput[c];
         T previous1 = m_first.m_previousInput[c], integrator1 = m_first.m_integrator[c];
         T previous2 = m_second.m_previousInput[c], integrator2 = m_second.m_integrator[c];
+        const typename Table::Reader logCurve = m_logTable.reader(0), atanCurve = m_atanTable.reader(0);
         // chain() on the locals
         auto bend = [&](T v) {
             const T d = (v - previous1) * ratio1;
             previous1 = v;
-            integrator1 = (oddLookup(m_logTable, d) + integrator1) * decay1;
+            integrator1 = (oddLookup(logCurve, d) + integrator1) * decay1;
             integrator2 = (inverse1 * high1.step(integrator1) + integrator2) * decay2;
-            const T s = oddLookup(m_atanTable, inverse2 * high2.step(integrator2));
+            const T s = oddLookup(atanCurve, inverse2 * high2.step(integrator2));
             const T y = (s - previous2) * ratio2;
             previous2 = s;
             return y;
@@ -123,9 +124,10 @@ public:
     qvxcGenfilter<T, Q> m_downFilter;
 
 private:
-    static T oddLookup(const Table& t, T v)
+    static T oddLookup(const Table& t, T v) { return oddLookup(t.reader(0), v); }
+    [[gnu::always_inline]] static T oddLookup(const typename Table::Reader& read, T v)
     {
-        return v > T(0) ? t.lookup(v, 0) : -t.lookup(-v, 0);
+        return v > T(0) ? read(v) : -read(-v);
     }
     T chain(T v, int c)
     {

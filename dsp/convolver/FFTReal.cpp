@@ -1,10 +1,12 @@
 #include "dsp/convolver/FFTReal.h"
 
 #include <fftw3.h>
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <mutex>
 #include <new>
+
+#include "base/core/qvxWideIsa.h"
 
 namespace
 {
@@ -85,8 +87,44 @@ void unpack(const float* __restrict c, float* __restrict f, int half)
   unpackFrom(c, f, k, half);
 }
 
+// The same moves four bins at a time, where the processor has AVX2:
+// (r0 i0 r1 i1) (r2 i2 r3 i3) to (r0 r1 r2 r3) and (i0 i1 i2 i3), and back.
+[[gnu::target("avx2")]] void unpackWide(const double* __restrict c, double* __restrict f, int half)
+{
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  int k = 0;
+  for (; k + 4 <= half; k += 4)
+  {
+    const __m256d lo = _mm256_loadu_pd(c + 2 * k), hi = _mm256_loadu_pd(c + 2 * k + 4);
+    _mm256_storeu_pd(f + k, _mm256_permute4x64_pd(_mm256_unpacklo_pd(lo, hi), _MM_SHUFFLE(3, 1, 2, 0)));
+    _mm256_storeu_pd(f + half + k,
+                     _mm256_xor_pd(sign, _mm256_permute4x64_pd(_mm256_unpackhi_pd(lo, hi), _MM_SHUFFLE(3, 1, 2, 0))));
+  }
+  unpackFrom(c, f, k, half);
+}
+
+[[gnu::target("avx2")]] void packWide(const double* __restrict f, double* __restrict c, int half)
+{
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  int k = 0;
+  for (; k + 4 <= half; k += 4)
+  {
+    const __m256d re = _mm256_loadu_pd(f + k), im = _mm256_xor_pd(sign, _mm256_loadu_pd(f + half + k));
+    // (r0 i0 r2 i2) and (r1 i1 r3 i3), then their halves in order
+    const __m256d even = _mm256_unpacklo_pd(re, im), odd = _mm256_unpackhi_pd(re, im);
+    _mm256_storeu_pd(c + 2 * k, _mm256_permute2f128_pd(even, odd, 0x20));
+    _mm256_storeu_pd(c + 2 * k + 4, _mm256_permute2f128_pd(even, odd, 0x31));
+  }
+  packFrom(f, c, k, half);
+}
+
 void unpack(const double* __restrict c, double* __restrict f, int half)
 {
+  if (qvxWideIsa())
+  {
+    unpackWide(c, f, half);
+    return;
+  }
   const __m128d sign = _mm_set1_pd(-0.0);
   int k = 0;
   for (; k + 2 <= half; k += 2)
@@ -113,6 +151,11 @@ void pack(const float* __restrict f, float* __restrict c, int half)
 
 void pack(const double* __restrict f, double* __restrict c, int half)
 {
+  if (qvxWideIsa())
+  {
+    packWide(f, c, half);
+    return;
+  }
   const __m128d sign = _mm_set1_pd(-0.0);
   int k = 0;
   for (; k + 2 <= half; k += 2)

@@ -14,3 +14,22 @@ inline void qvxAddInto(T* __restrict to, const T* __restrict from, int n)
   for (; k < n; ++k)
     to[k] += from[k];
 }
+
+// qvxAddInto, then from[k] = 0: a ring's finished samples taken out in the
+// same pass that adds them.
+template <typename T>
+inline void qvxTakeInto(T* __restrict to, T* __restrict from, int n)
+{
+  int k = 0;
+  for (; k + 16 <= n; k += 16)
+    for (int j = 0; j < 16; ++j)
+    {
+      to[k + j] += from[k + j];
+      from[k + j] = T(0);
+    }
+  for (; k < n; ++k)
+  {
+    to[k] += from[k];
+    from[k] = T(0);
+  }
+}

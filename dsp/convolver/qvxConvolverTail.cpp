@@ -105,6 +105,17 @@ void qvxConvolverTail<T>::clear()
 }
 
 template <typename T>
+void qvxConvolverTail<T>::copyChannel(int from, int to)
+{
+  for (qvxcSampleBuffer<T>* b : {m_history, m_collect, m_acc, m_ring})
+    qvxCopySamples(b[to], b[from]);
+  m_front[to] = m_front[from];
+  m_done[to] = m_done[from];
+  m_blocks[to] = m_blocks[from];
+  m_tailBlocks[to] = m_tailBlocks[from];
+}
+
+template <typename T>
 void qvxConvolverTail<T>::block(int c, const T* input, T* created)
 {
   if (m_partitions <= 0 || c < 0 || c > 1)
@@ -116,10 +127,7 @@ void qvxConvolverTail<T>::block(int c, const T* input, T* created)
   // The positions this block created are finished here: their tail part was
   // complete one block ago at the latest.
   T* ring = m_ring[c].data();
-  forRingRuns(2 * M, (b + 1) * B, B, [&](int at, int done, int n) {
-    qvxAddInto(created + done, ring + at, n);
-    std::memset(static_cast<void*>(ring + at), 0, sizeof(T) * static_cast<std::size_t>(n));
-  });
+  forRingRuns(2 * M, (b + 1) * B, B, [&](int at, int done, int n) { qvxTakeInto(created + done, ring + at, n); });
 
   const int phase = static_cast<int>((b + 1) % G);
   T* acc = m_acc[c].data();

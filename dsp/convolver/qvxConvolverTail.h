@@ -55,6 +55,10 @@ public:
   // Forgets all input of both channels, as the head's history does.
   void clear();
 
+  // Channel `to` takes channel `from`'s input and work so far, as if it had
+  // been fed the same blocks.
+  void copyChannel(int from, int to);
+
   // After head block b of channel c: input holds that block's B input
   // samples, created the B output samples the block has just created (the
   // convolution's samples (b + 1) B .. (b + 2) B - 1 since the last clear).

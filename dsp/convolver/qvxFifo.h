@@ -18,6 +18,15 @@ inline void qvxZeroSamples(qvxcSampleBuffer<T>& buffer)
     std::memset(static_cast<void*>(buffer.data()), 0, sizeof(T) * static_cast<std::size_t>(buffer.capacity()));
 }
 
+// to takes from's values, as many as both hold.
+template <typename T>
+inline void qvxCopySamples(qvxcSampleBuffer<T>& to, const qvxcSampleBuffer<T>& from)
+{
+  const int n = to.capacity() < from.capacity() ? to.capacity() : from.capacity();
+  if (n > 0)
+    std::memcpy(static_cast<void*>(to.data()), from.data(), sizeof(T) * static_cast<std::size_t>(n));
+}
+
 // to[k] = from[k] + 0 for k < n, on arrays that never overlap: what adding
 // from into zeros gives (a zero's sign included). A function so that the
 // compiler takes the restrict as given (it does not for local pointers) and
@@ -110,6 +119,17 @@ public:
       return;
     std::memcpy(static_cast<void*>(dst), data(), sizeof(T) * static_cast<std::size_t>(n));
     discard(n);
+  }
+
+  // Becomes a copy of other's queue, room made as a push makes it.
+  void assign(const qvxFifo& other)
+  {
+    m_start = 0;
+    m_fill = 0;
+    makeRoom(other.m_fill);
+    if (other.m_fill > 0)
+      std::memcpy(static_cast<void*>(data()), other.data(), sizeof(T) * static_cast<std::size_t>(other.m_fill));
+    m_fill = other.m_fill;
   }
 
   T* data() { return m_storage.data() + m_start; }

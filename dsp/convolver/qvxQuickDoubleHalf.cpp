@@ -26,6 +26,20 @@ void qvxQuickDoubleHalf<T, Q>::clearHistory()
 }
 
 template <typename T, int Q>
+void qvxQuickDoubleHalf<T, Q>::copyChannel(int from, int to)
+{
+  m_upPair.copyChannel(from, to);
+  m_downPair.copyChannel(from, to);
+  auto& p = m_filter.m_proc;
+  for (T* history : {p.x1, p.x2, p.y1, p.y2, p.carry})
+    history[to] = history[from];
+  m_pending[to] = m_pending[from];
+  m_last[to] = m_last[from];
+  m_pendingFlag[to] = m_pendingFlag[from];
+  m_owedFlag[to] = m_owedFlag[from];
+}
+
+template <typename T, int Q>
 void qvxQuickDoubleHalf<T, Q>::lowPass(T* values, int i, int channel)
 {
   qvxRunSameRounding([&] { qvxRunSecondOrderBlock(m_filter.m_proc, values, i, channel); });

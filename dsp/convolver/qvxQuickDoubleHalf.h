@@ -35,6 +35,8 @@ public:
   // Forgets the sound in the filters and the held samples; which sample is
   // held or owed stays, so the stage keeps its timing.
   void clearHistory();
+  // Channel `to` takes channel `from`'s filters, held sample and timing.
+  void copyChannel(int from, int to);
 
   // m_filter over the i half-rate values of a channel, in place; over both
   // channels' values side by side, with the same results.

@@ -34,7 +34,8 @@ qvxcFFTConvolver<T, Q, log2N, N>::qvxcFFTConvolver()
     // Owners set the mix before they process; until then the dry signal passes.
     m_wetGain(0.0f), m_dryGain(1.0f), m_sampleWet(0), m_headBlock(N), m_headPartitions(0), m_expectedBlock(0),
     m_longestBlock(0), m_headFront{0, 0}, m_olderAt{nullptr, nullptr}, m_nextBegun{false, false},
-    m_olderTimed{false, false}
+    m_olderTimed{false, false}, m_sameImpulse(true), m_channelsAlike(true),
+    m_channelOneBehind(false)
 {
   std::memset(&m_params, 0, sizeof m_params);
   m_pFFT = new FFTReal<T>(N);
@@ -334,12 +335,18 @@ void qvxcFFTConvolver<T, Q, log2N, N>::partitionImpulse(const T* left, const T* 
   for (int k = m_tailCount; k < MAX_TAILS; ++k)
     m_tails[size_t(k)].prepare(nullptr, nullptr, 0, 0, Bh, TAIL_BLOCKS, 0.0);
 
+  m_sameImpulse =
+    length == 0 || right == left || std::memcmp(left, right, sizeof(T) * static_cast<std::size_t>(length)) == 0;
   const bool retimed = Bh != m_headBlock;
   m_headBlock = Bh;
   partitionHead(left, right, static_cast<int>(std::min<long long>(headEnd, length)), gain);
   // The stream's lead depends on Bh: a new one starts it afresh.
   if (retimed && m_channelCount > 0)
     resetFifos();
+  // Channels that meet different partitions run apart (here, where the
+  // copy costs the audio thread nothing).
+  if (!m_sameImpulse && m_channelsAlike)
+    separateChannels();
 }
 
 template <typename T, int Q, int log2N, int N>
@@ -587,12 +594,48 @@ void qvxcFFTConvolver<T, Q, log2N, N>::convolveBlock(T* samples, int count, int 
     return;
   if (count < 0)
     count = 0;
+  // A channel run alone sets the channels apart.
+  if (m_channelsAlike)
+    separateChannels();
   noteChannels(channels);
+  convolveChannel(samples, count, channel);
+}
+
+template <typename T, int Q, int log2N, int N>
+void qvxcFFTConvolver<T, Q, log2N, N>::convolveChannel(T* samples, int count, int channel)
+{
   const bool halfRate = m_params.halfRate == QVX_SWITCH_ON;
   const int i = halfRate ? m_half.downsample(samples, count, channel) : count;
   convolveAtRate(samples, i, channel);
   if (halfRate)
     m_half.upsample(samples, i, count, channel);
+}
+
+template <typename T, int Q, int log2N, int N>
+void qvxcFFTConvolver<T, Q, log2N, N>::separateChannels()
+{
+  m_channelsAlike = false;
+  if (!m_channelOneBehind)
+    return;
+  m_channelOneBehind = false;
+  m_inFifo[1].assign(m_inFifo[0]);
+  m_outFifo[1].assign(m_outFifo[0]);
+  for (qvxcSampleBuffer<T>* b : {m_headHistory, m_olderSum, m_nextOlder, m_olderTime})
+    qvxCopySamples(b[1], b[0]);
+  m_headFront[1] = m_headFront[0];
+  m_nextBegun[1] = m_nextBegun[0];
+  m_olderTimed[1] = m_olderTimed[0];
+  // m_olderAt names one of the channel's own sums, or none.
+  const T* older = m_olderAt[0];
+  m_olderAt[1] = older == m_olderSum[0].data() ? m_olderSum[1].data()
+                 : older == m_nextOlder[0].data() ? m_nextOlder[1].data()
+                                                  : nullptr;
+  for (int k = 0; k < m_tailCount; ++k)
+    m_tails[size_t(k)].copyChannel(0, 1);
+  m_half.copyChannel(0, 1);
+  // Left as they are: the uniform history, which the block path never
+  // touches, and processSample's fade-in and groups, which each channel
+  // keeps up to date itself.
 }
 
 template <typename T, int Q, int log2N, int N>
@@ -680,12 +723,30 @@ void qvxcFFTConvolver<T, Q, log2N, N>::process(T** buffers, int frames, int chan
   m_longestBlock = std::max(m_longestBlock, frames);
   const T wet = T(m_wetGain);
   const T dry = T(m_dryGain);
-  for (int c = 0; c < channels; ++c)
+  const std::size_t bytes = sizeof(T) * static_cast<std::size_t>(frames);
+  // The same samples on both channels, whose states and partitions are
+  // alike: channel 0's run is channel 1's too (one buffer named twice is
+  // run twice, as before).
+  const bool alike = channels == 2 && m_channelsAlike && m_sameImpulse && buffers[0] != buffers[1] &&
+                     (frames == 0 || std::memcmp(buffers[0], buffers[1], bytes) == 0);
+  for (int c = 0; c < (alike ? 1 : channels); ++c)
   {
     m_dry[c].grow(frames);
     if (frames > 0)
-      std::memcpy(static_cast<void*>(m_dry[c].data()), buffers[c], sizeof(T) * static_cast<std::size_t>(frames));
+      std::memcpy(static_cast<void*>(m_dry[c].data()), buffers[c], bytes);
   }
+  if (alike)
+  {
+    noteChannels(channels);
+    convolveChannel(buffers[0], frames, 0);
+    m_channelOneBehind = true;
+    mixInto(buffers[0], m_dry[0].data(), frames, wet, dry);
+    if (frames > 0)
+      std::memcpy(static_cast<void*>(buffers[1]), buffers[0], bytes);
+    return;
+  }
+  if (m_channelsAlike && channels > 0)
+    separateChannels();
   // Both channels through the half-rate stage at once: its filters then
   // step the two side by side.
   if (channels == 2 && m_params.halfRate == QVX_SWITCH_ON && m_half.inStep())

@@ -31,6 +31,14 @@
 // and is 3N/2 samples late. With the half-rate switch on, the convolution
 // runs between the decimator and the interpolator of m_half.
 //
+// Two channels alike: while a mono impulse meets the same samples on both
+// channels, as it does behind a mono chain, process() convolves channel 0
+// alone and hands its samples to channel 1, whose own state then waits
+// unused; the first call that sets them apart (other samples, another
+// impulse, a channel run alone) first gives channel 1 a copy of channel 0's
+// state, so either way channel 1 gets the samples its own run would give.
+// Channels apart from the start copy nothing.
+//
 // Threads: loadImpulse and partitionImpulse run in the owner's prepare step
 // and allocate; process, processSample and reset run on the audio thread and
 // allocate only when a block is longer than any before. Nothing is locked:
@@ -113,6 +121,10 @@ public:
   // convolution runs at (after the half-rate stage's decimator).
   void noteChannels(int channels);
   void convolveAtRate(T* samples, int i, int channel);
+  // convolveBlock past its checks: the half-rate stage around convolveAtRate.
+  void convolveChannel(T* samples, int count, int channel);
+  // Channel 1 takes channel 0's state, and the channels run apart from here.
+  void separateChannels();
   // Enters B samples of block as the channel's newest history spectrum.
   void pushInputBlock(const T* block, int channel, int count);
   // Writes N time samples of the summed partition products to out.
@@ -168,6 +180,9 @@ public:
   qvxcSampleBuffer<T> m_shortZeros;               // Bh zeros: the sum the short product adds to
   qvxcSampleBuffer<T> m_olderTime[2];             // per channel, 2 Bh: the older blocks' products in time, for the block under way
   bool m_olderTimed[2];                           // per channel, m_olderTime holds them
+  bool m_sameImpulse;                             // both channels' partitions are the same to the bit
+  bool m_channelsAlike;                           // channel 1's state is channel 0's
+  bool m_channelOneBehind;                        // ... kept in channel 0's alone: channel 1's own is behind
 
 private:
   // Reads the impulse file that m_params names (relative to folder when its

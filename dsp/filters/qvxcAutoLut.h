@@ -78,19 +78,33 @@ public:
         fillTable(low, high, function, false, row);
     }
 
-    T lookup(T x, int row) const
+    // lookup's rule on copies of one table's pointer and range, for an
+    // owner's block loop: the compiler keeps the copies in registers, where
+    // it reloads the table's own fields after every store to the samples
+    // (which may alias them). The slopes, read only off the table's ends,
+    // stay the table's. The same arithmetic, the same results.
+    struct Reader
     {
-        const T* t = tables[row];
-        const T u = (x - low) * scale;
-        // compared before any conversion, so NaN and huge inputs never become an index
-        if (!(u >= T(0)))
-            return u * slopeLow + t[0];
-        if (u >= T(N - 1))
-            return t[N - 1] + (u - T(N - 1)) * slopeHigh;
-        const int i = int(u);
-        const T f = u - T(i);
-        return (T(1) - f) * t[i] + f * t[i + 1];
-    }
+        [[gnu::always_inline]] T operator()(T x) const
+        {
+            const T u = (x - low) * scale;
+            // compared before any conversion, so NaN and huge inputs never become an index
+            if (!(u >= T(0)))
+                return u * table.slopeLow + t[0];
+            if (u >= T(N - 1))
+                return t[N - 1] + (u - T(N - 1)) * table.slopeHigh;
+            // a 64-bit index needs no widening before it addresses the table
+            const long i = long(u);
+            const T f = u - T(i);
+            return (T(1) - f) * t[i] + f * t[i + 1];
+        }
+        const qvxcAutoLut& table;
+        const T* t;
+        T low, scale;
+    };
+    Reader reader(int row) const { return Reader{*this, tables[row], low, scale}; }
+
+    T lookup(T x, int row) const { return reader(row)(x); }
 
     // The input at which table `row` (its own entries) first reaches y; 0 with
     // *found false when the table doesn't rise from end to end or never

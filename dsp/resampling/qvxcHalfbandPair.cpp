@@ -71,6 +71,31 @@ struct QuadChains {
     last = lastB;
 }
 
+// decimateBlock's loop for one channel: c[0] the first sections of both
+// branches, c[1] the second ones, each lanes 0 and 1 the direct branch's
+// even and odd chains and lanes 2 and 3 the delayed one's; last's lane 3
+// holds the B output before the pair.
+[[gnu::target("avx2")]] void decimateQuadsMono(QuadChains (&c)[2], Quad& last, const double* in, double* out,
+                                               int pairs)
+{
+    QuadChains s0 = c[0], s1 = c[1];
+    __m128d lastB = _mm256_extractf128_pd(last, 1);
+    const __m128d half = _mm_set1_pd(0.5);
+    for (int m = 0; m < pairs; ++m) {
+        // both branches take the pair
+        const Quad x = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(in + 2 * m));
+        const Quad w = quadStep(s1, quadStep(s0, x));
+        const __m128d a = _mm256_castpd256_pd128(w), b = _mm256_extractf128_pd(w, 1);
+        // qvxcAllpassLanes' straddle: lastB's second lane, b's first
+        const __m128d y = _mm_mul_pd(_mm_add_pd(a, _mm_shuffle_pd(lastB, b, 1)), half);
+        lastB = b;
+        out[m] = 0.5 * (_mm_cvtsd_f64(y) + _mm_cvtsd_f64(_mm_unpackhi_pd(y, y)));
+    }
+    c[0] = s0;
+    c[1] = s1;
+    last = _mm256_set_m128d(lastB, lastB);
+}
+
 // repeatBlock's short way for both channels: lanes 0 and 2 the direct
 // branch, 1 and 3 the delayed one; s0, s1 the two sections' histories (a
 // repeated value's, one for both steps), last's lanes 1 and 3 each
@@ -161,6 +186,15 @@ void qvxcHalfbandPair<T>::reset()
 }
 
 template <typename T>
+void qvxcHalfbandPair<T>::copyChannel(int from, int to)
+{
+    for (qvxcAllpassCascade<T>* cascade : {&m_cascadeA, &m_cascadeB})
+        for (int i = 0; i < cascade->sectionCount(); ++i)
+            cascade->section(i).history(to) = cascade->section(i).history(from);
+    m_lastB[to != 0] = m_lastB[from != 0];
+}
+
+template <typename T>
 bool qvxcHalfbandPair<T>::repeatedLast(int channel)
 {
     const int c = channel != 0;
@@ -232,7 +266,36 @@ void qvxcHalfbandPair<T>::decimateBlock(const T* in, T* out, int pairs, int chan
 {
     if (pairs <= 0)
         return;
+    if constexpr (std::is_same_v<T, double>) {
+        if (qvxWideIsa()) {
+            decimateMonoWide(in, out, pairs, channel);
+            return;
+        }
+    }
     qvxRunSameRounding([&] { decimatePass(in, out, pairs, channel); });
+}
+
+template <typename T>
+[[gnu::target("avx2")]] void qvxcHalfbandPair<T>::decimateMonoWide(const T* in, T* out, int pairs, int channel)
+{
+    if constexpr (std::is_same_v<T, double>) {
+        // As decimatePass loads them, the direct branch in the low half.
+        const int ch = channel != 0;
+        QuadChains c[2];
+        for (int i = 0; i < 2; ++i) {
+            const auto& a = m_cascadeA.section(i).history(ch);
+            const auto& b = m_cascadeB.section(i).history(ch);
+            const double ka = m_cascadeA.coefficient(i), kb = m_cascadeB.coefficient(i);
+            c[i] = {quadOf(ka, ka, kb, kb), quadOf(a.x2, a.x1, b.x2, b.x1), quadOf(a.y2, a.y1, b.y2, b.y1)};
+        }
+        Quad last = _mm256_set1_pd(m_lastB[ch]);
+        decimateQuadsMono(c, last, in, out, pairs);
+        for (int i = 0; i < 2; ++i) {
+            m_cascadeA.section(i).history(ch) = {lane(c[i].x, 1), lane(c[i].x, 0), lane(c[i].y, 1), lane(c[i].y, 0)};
+            m_cascadeB.section(i).history(ch) = {lane(c[i].x, 3), lane(c[i].x, 2), lane(c[i].y, 3), lane(c[i].y, 2)};
+        }
+        m_lastB[ch] = lane(last, 3);
+    }
 }
 
 template <typename T>

@@ -110,6 +110,8 @@ public:
     void decimateBlockStereo(const T* in0, const T* in1, T* out0, T* out1, int pairs);
     void repeatBlockStereo(const T* v0, const T* v1, T* out0, T* out1, int n);
     void reset();
+    // Channel `to` takes channel `from`'s histories.
+    void copyChannel(int from, int to);
 
     const qvxcAllpassCascade<T>& cascadeA() const { return m_cascadeA; }
     const qvxcAllpassCascade<T>& cascadeB() const { return m_cascadeB; }
@@ -158,6 +160,9 @@ private:
     // two builds they run in.
     void repeatPass(const T* v, T* out, int n, int channel);
     void decimatePass(const T* in, T* out, int pairs, int channel);
+    // decimateBlock's wide build (double only): both branches' lanes in one
+    // AVX register, each branch's even and odd chains in its half.
+    void decimateMonoWide(const T* in, T* out, int pairs, int channel);
     // The stereo passes' wide builds (double only; both channels' lanes in
     // one AVX register).
     void decimateStereoWide(const T* in0, const T* in1, T* out0, T* out1, int pairs);

@@ -7,7 +7,10 @@
 
 #include <cmath>
 #include <random>
+#include <cstring>
 #include <vector>
+
+#include "base/core/qvxWideIsa.h"
 
 namespace
 {
@@ -131,4 +134,33 @@ TEST(FFTReal, CosineLandsInItsBinWithTheRightSign)
   fft.forward(x.data(), f.data());
   for (int j = 0; j < n; ++j)
     EXPECT_NEAR(f[j], j == n / 2 + 3 ? n / 2.0 : 0.0, 1e-10) << "value " << j;
+}
+
+// The packed layout comes from FFTW's pairs by moves and sign flips alone,
+// two bins a step in the baseline build and four in the wide one: both give
+// the same values to the bit, forward and back, at powers of two and at
+// three times them.
+TEST(FFTReal, PackedLayoutIsTheSameInBothBuilds)
+{
+  for (int n : {128, 384, 1024, 1536, 4096})
+  {
+    std::mt19937 rng(n + 7);
+    std::uniform_real_distribution<double> dist(-1.0, 1.0);
+    std::vector<double> x(n);
+    for (double& v : x)
+      v = dist(rng);
+    FFTReal<double> fft(n);
+    std::vector<double> f[2], y[2];
+    for (int wide = 0; wide < 2; ++wide)
+    {
+      const bool before = qvxSetWideIsa(wide != 0);
+      f[wide].resize(n);
+      y[wide].resize(n);
+      fft.forward(x.data(), f[wide].data());
+      fft.inverse(f[wide].data(), y[wide].data());
+      qvxSetWideIsa(before);
+    }
+    EXPECT_EQ(std::memcmp(f[0].data(), f[1].data(), sizeof(double) * size_t(n)), 0) << "forward, N = " << n;
+    EXPECT_EQ(std::memcmp(y[0].data(), y[1].data(), sizeof(double) * size_t(n)), 0) << "inverse, N = " << n;
+  }
 }

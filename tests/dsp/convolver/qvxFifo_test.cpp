@@ -193,3 +193,26 @@ TYPED_TEST(SampleBufferTest, FifoPushOntoZerosIsTheSumIntoAppendedZeros)
     }
   }
 }
+
+// A queue taking another's: the samples queued from its moved front, into a
+// queue with too little room, with room to spare, or from an empty one.
+TYPED_TEST(SampleBufferTest, FifoAssignCopiesTheQueuedSamples)
+{
+  using T = TypeParam;
+  const std::vector<T> src = {1, 2, 3, 4, 5, 6, 7};
+  qvxFifo<T> from, small, roomy, empty;
+  from.reset(2);
+  from.push(src.data(), 7);
+  from.discard(5);   // two zeros and 1 2 3 taken: 4 5 6 7 from the storage's sixth sample
+  roomy.reset(50);
+  for (qvxFifo<T>* to : {&small, &roomy})
+  {
+    to->assign(from);
+    EXPECT_EQ(queued(*to), (std::vector<T>{4, 5, 6, 7}));
+    to->push(src.data(), 1);
+    EXPECT_EQ(queued(*to), (std::vector<T>{4, 5, 6, 7, 1}));
+  }
+  EXPECT_EQ(queued(from), (std::vector<T>{4, 5, 6, 7}));
+  roomy.assign(empty);
+  EXPECT_EQ(roomy.fill(), 0);
+}

@@ -961,6 +961,89 @@ TYPED_TEST(ConvolverBehaviour, StereoRunGivesChannelZeroItsMonoRun)
   }
 }
 
+// The same samples on both channels of a mono impulse, as behind a mono
+// chain: channel 0 is convolved once for both, and when the channels part
+// (here within a call, in the middle of a long head block and of the tails'
+// work, or after a reset), channel 1 goes on from a copy of channel 0's
+// state. Each channel must get, to the bit, what channel 0 of a stereo run
+// gets whose other channel differs from the first call on, in which the
+// channels never run alike. A stereo impulse never runs them alike.
+TYPED_TEST(ConvolverBehaviour, AlikeChannelsRunOnceAndPartBitForBit)
+{
+  using T = TypeParam;
+  const int L = 40000, length = 60000;
+  const Signal h = decayingImpulse(L, 61);
+  const Signal x = noise(length, 62), y = noise(length, 63), other = noise(length, 64);
+  const struct
+  {
+    int order;
+    int expected;   // blocks announced (0: none)
+    bool halfRate;
+    int part;       // first sample where channel 1 differs (length: never)
+    bool reset;     // a reset at the call before the part
+    std::vector<int> periods;
+  } cases[] = {
+    {7, 0, false, 20000 + 37, false, {1, 255, 1000, 37, 768, 2048}},
+    // parts a head block apart: the head's sums for the next block begun
+    // and not begun
+    {9, 2048, false, 33333, false, {512}},
+    {9, 2048, false, 33333 + 2048, false, {512}},
+    {9, 2048, true, 33333, false, {512}},
+    {9, 2048, true, 33333 + 4096, false, {512}},
+    {9, 2048, true, 17001, true, {2047, 1, 1999, 2049}},
+    {9, 1024, true, length, false, {1024, 3}},
+    {9, 4096, false, 41000, false, {4096, 5000, 17}},
+  };
+  for (const auto& c : cases)
+  {
+    const std::string at = "N " + std::to_string(1 << c.order) + " announced " + std::to_string(c.expected) +
+                           (c.halfRate ? " half rate" : "") + " part at " + std::to_string(c.part);
+    Signal right = x;
+    for (int t = c.part; t < length; ++t)
+      right[t] = y[t];
+    // inputs, the calls' channel counts all 2
+    const auto run = [&](const Signal& in0, const Signal& in1, bool wantAlike) {
+      std::vector<T> io[2] = {as<T>(in0), as<T>(in1)};
+      withConvolver<T>(c.order, [&](auto& conv) {
+        conv.expectBlocks(c.expected);
+        prepare(conv, as<T>(h), as<T>(h), c.halfRate);
+        for (int from = 0, k = 0; from < length; ++k)
+        {
+          const int count = std::min(c.periods[k % c.periods.size()], length - from);
+          if (c.reset && from < c.part && from + count >= c.part)
+            conv.reset();
+          T* buffers[2] = {io[0].data() + from, io[1].data() + from};
+          conv.process(buffers, count, 2);
+          from += count;
+          // channels apart from the first call on never ran alike: nothing to copy
+          ASSERT_EQ(conv.m_channelsAlike, wantAlike && from <= c.part) << at << " after " << from;
+          ASSERT_EQ(conv.m_channelOneBehind, wantAlike && from <= c.part) << at << " after " << from;
+        }
+      });
+      return std::vector<std::vector<T>>{io[0], io[1]};
+    };
+    const auto both = run(x, right, true);
+    const auto left = run(x, other, false);
+    const auto alone = run(right, other, false);
+    for (int t = 0; t < length; ++t)
+    {
+      ASSERT_EQ(std::memcmp(&both[0][t], &left[0][t], sizeof(T)), 0) << at << ", channel 0 at " << t;
+      ASSERT_EQ(std::memcmp(&both[1][t], &alone[0][t], sizeof(T)), 0) << at << ", channel 1 at " << t;
+    }
+  }
+
+  withConvolver<T>(9, [&](auto& conv) {
+    const Signal hs[2] = {decayingImpulse(3000, 65), decayingImpulse(3000, 66)};
+    prepare(conv, as<T>(hs[0]), as<T>(hs[1]), false);
+    EXPECT_FALSE(conv.m_channelsAlike);
+    std::vector<T> io[2] = {as<T>(x), as<T>(x)};
+    runBlocks(conv, io, 2, {512});
+    for (int ch = 0; ch < 2; ++ch)
+      EXPECT_LT(errorDb(io[ch], delayed(convolve(x, hs[ch], length), 512, length)), limitDb<T>())
+        << "stereo impulse, channel " << ch;
+  });
+}
+
 // Head blocks longer than N, taken when the owner expects long calls: the
 // wet signal stays exactly N late (3N/2 per sample) whatever the calls bring,
 // lined up with the blocks or not, of one length or changing every call, and

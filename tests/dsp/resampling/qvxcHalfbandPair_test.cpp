@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dsp/resampling/qvxcHalfbandPair.h"
+#include "tests/support/qvxInBothBuilds.h"
 
 namespace {
 
@@ -218,30 +219,33 @@ TYPED_TEST(HalfbandPairTest, BlockPassIsTheStepByStepPassBitForBit)
 
 // The decimating pass, in place as the half-rate stage runs it, against the
 // steps and the average of each pair; between blocks a lone step now and
-// then moves the pairs to the other phase of the sections.
+// then moves the pairs to the other phase of the sections. In both builds:
+// the wide one runs both branches in one register.
 TYPED_TEST(HalfbandPairTest, DecimatingPassIsTheStepsAveragedBitForBit)
 {
     using T = TypeParam;
-    qvxcHalfbandPair<T> stepped, blocked;
-    const std::vector<T> x = edgySignal<T>();
-    size_t at = 0;
-    for (int pairs = 0; at + size_t(2 * pairs + 1) <= x.size(); pairs = (pairs * 5 + 3) % 61) {
-        for (int channel = 0; channel < 2; ++channel) {
-            std::vector<T> block(x.begin() + long(at), x.begin() + long(at) + 2 * pairs);
-            blocked.decimateBlock(block.data(), block.data(), pairs, channel);
-            for (int m = 0; m < pairs; ++m) {
-                const T first = stepped.process(x[at + size_t(2 * m)], channel);
-                const T y = T(0.5) * (first + stepped.process(x[at + size_t(2 * m + 1)], channel));
-                ASSERT_TRUE(sameBits(y, block[size_t(m)])) << "pair at " << at + size_t(2 * m) << ", channel " << channel;
+    qvxInBothBuilds([] {
+        qvxcHalfbandPair<T> stepped, blocked;
+        const std::vector<T> x = edgySignal<T>();
+        size_t at = 0;
+        for (int pairs = 0; at + size_t(2 * pairs + 1) <= x.size(); pairs = (pairs * 5 + 3) % 61) {
+            for (int channel = 0; channel < 2; ++channel) {
+                std::vector<T> block(x.begin() + long(at), x.begin() + long(at) + 2 * pairs);
+                blocked.decimateBlock(block.data(), block.data(), pairs, channel);
+                for (int m = 0; m < pairs; ++m) {
+                    const T first = stepped.process(x[at + size_t(2 * m)], channel);
+                    const T y = T(0.5) * (first + stepped.process(x[at + size_t(2 * m + 1)], channel));
+                    ASSERT_TRUE(sameBits(y, block[size_t(m)])) << "pair at " << at + size_t(2 * m) << ", channel " << channel;
+                }
+                if (pairs % 3 == 1) {
+                    const T lone = x[at + size_t(2 * pairs)];
+                    ASSERT_TRUE(sameBits(stepped.process(lone, channel), blocked.process(lone, channel)));
+                }
             }
-            if (pairs % 3 == 1) {
-                const T lone = x[at + size_t(2 * pairs)];
-                ASSERT_TRUE(sameBits(stepped.process(lone, channel), blocked.process(lone, channel)));
-            }
+            at += size_t(2 * pairs + 1);
         }
-        at += size_t(2 * pairs + 1);
-    }
-    EXPECT_GT(at, size_t(3000));
+        EXPECT_GT(at, size_t(3000));
+    });
 }
 
 // The repeating pass against stepping every value twice. It takes a shorter
