@@ -925,6 +925,7 @@ void qvxcTube3<T, Q>::deriveStepFactors()
         FeedbackFactors k;
         k.cathode = dc.m_foB0 * cathode.m_foB0;
         k.shift = shift.m_foB0 * m_invMaxGain;
+        k.shiftCarry = shift.m_foB1 * m_invMaxGain;
         k.output = k.cathode - k.shift;
         const auto passesNothing = [](const Filter& f) { return f.m_foB0 == T(0) && f.m_foB1 == T(0); };
         k.cathodeQuiet = passesNothing(cathode) || passesNothing(dc);

@@ -119,6 +119,13 @@ public:
     // ahead of the table, as a measurement of the whole grid chain wants it.
     T processSampleFiltered(T x, qvxcSag<T> sag, int channel);
     T processSampleOversampled(T x, qvxcSag<T> sag, int channel);
+    // processSample in double, rounded its own way and in fewer steps: the
+    // fraction between entries taken from the position counted from the
+    // table's first entry, the deviation's scale folded into its low pass.
+    // It differs from processSample by a few units of the last place in a
+    // step, so an owner whose renders are fixed keeps processSample.
+    T processSampleDouble(T x, qvxcSag<T> sag, int channel)
+        requires std::is_same_v<T, double>;
     T processPushPull(T xPos, T xNeg, qvxcSag<T> sag, int channel);
     // The same with w = 1 - sag, the full-supply table's weight, for owners
     // whose supply is a fixed weight.
@@ -245,6 +252,7 @@ public:
         T cathode; // M's factor through the cathode low pass and the DC block
         T shift;   // the deviation low pass's factor on M - L, over the largest gain
         T output;  // cathode - shift: M's factor in the next clip state
+        T shiftCarry; // the deviation low pass's factor on M - L in its carry, over the largest gain
         // The DC block or the cathode low pass passes nothing (an unbypassed
         // cathode mutes the one, a pentode the other): from rest, both stay
         // at 0 and only the deviation moves the clip state.
@@ -398,6 +406,42 @@ private:
         return y;
     }
 
+    // readTables for the double step: a is p less the first entries'
+    // positions, from which the fraction is taken, and the lanes' entry
+    // pairs are addressed by the doubled index as it stands. A lane that
+    // leaves the interpolation sends both to readTables.
+    [[gnu::always_inline]] V readTablesFromEdge(V p, V a) const
+        requires std::is_same_v<T, double>
+    {
+        constexpr int all = (1 << Lanes::width) - 1;
+        if (__builtin_expect(Lanes::below(a, T(tableSize - 1)) == all, 1)) {
+            const __m128i i = Lanes::truncate(a);
+            const V f = a - Lanes::toReal(i);
+            const __m128i entry2 = _mm_add_epi32(i, i);
+            const T* t0 = m_stepTable.get();
+            const V e0 = Lanes::loadTwo(t0 + Lanes::template index<0>(entry2));
+            const V e1 = Lanes::loadTwo(t0 + stepRowSize + Lanes::template index<1>(entry2));
+            return _mm_unpacklo_pd(e0, e1) + f * _mm_unpackhi_pd(e0, e1);
+        }
+        return readTables(p);
+    }
+
+    // evaluateLine for the double step (readTablesFromEdge).
+    [[gnu::always_inline]] T evaluateLineDouble(T s, qvxcSag<T> sag, int c, T& L) const
+        requires std::is_same_v<T, double>
+    {
+        const V p = tablePositions(s, c);
+        const V y = readTablesFromEdge(p, p - Lanes::load(m_lanes.edgeLow));
+        const V k = Lanes::maxZero(Lanes::set1(s) - Lanes::load(m_lanes.clipInput));
+        const V v = Lanes::set1(sag.amount);
+        const __m128d M = k * Lanes::load(m_lanes.mix) + y;
+        const __m128d Lt = p * Lanes::load(m_lanes.mix + 2) + Lanes::loadTwo(m_stepLine);
+        const __m128d A = _mm_unpacklo_pd(M, Lt); // table 0: M, L
+        const __m128d R = A + v * (_mm_unpackhi_pd(M, Lt) - A);
+        L = R[1];
+        return R[0];
+    }
+
     // Both tables' positions of grid signal s on channel c, counted from
     // the rest entries: (s + bias - low - clip) * scale.
     [[gnu::always_inline]] V tablePositions(T s, int c) const
@@ -520,6 +564,31 @@ private:
         Pr = shift.m_foB1 * D + shift.m_foA1 * P;
     }
 
+    // feedbackStep's single-rate form for the double step: the deviation's
+    // low pass takes M - Lr through its factors over the largest gain.
+    [[gnu::always_inline]] void feedbackStepDouble(T M, T Lr, int c)
+    {
+        T& Sr = m_bypassLow.m_proc.carry[c];
+        T& Yr = m_bypassDc.m_proc.carry[c];
+        T& Pr = m_biasShiftLow.m_proc.carry[c];
+        const FeedbackFactors& k = m_feedbackFactors[0];
+        T known;
+        if (k.cathodeQuiet) {
+            known = T(0) - Pr;
+        } else {
+            known = m_bypassDc.m_foB0 * Sr + Yr - Pr;
+            const T S = m_bypassLow.m_foB0 * M + Sr;
+            const T Y = m_bypassDc.m_foB0 * S + Yr;
+            Sr = m_bypassLow.m_foB1 * M + m_bypassLow.m_foA1 * S;
+            Yr = m_bypassDc.m_foB1 * S + m_bypassDc.m_foA1 * Y;
+        }
+        known += k.shift * Lr;
+        m_clipOffset[c] = k.output * M + known + m_restShiftOffset;
+        const T D = M - Lr;
+        const T P = k.shift * D + Pr;
+        Pr = k.shiftCarry * D + m_biasShiftLow.m_foA1 * P;
+    }
+
     // output is what the step computes, relative to base.
     void takeReference(T output, int c, T base)
     {
@@ -566,6 +635,9 @@ private:
     // reference and run no character filter.
     template <bool plain>
     [[gnu::always_inline]] inline T singleRateStep(T g, qvxcSag<T> sag, int c);
+    template <bool plain>
+    [[gnu::always_inline]] inline T singleRateStepDouble(T g, qvxcSag<T> sag, int c)
+        requires std::is_same_v<T, double>;
     template <bool plain>
     [[gnu::always_inline]] inline T oversampledStep(T x, qvxcSag<T> sag, int c);
     template <bool plain>
@@ -649,6 +721,29 @@ inline T qvxcTube3<T, Q>::singleRateStep(T g, qvxcSag<T> sag, int c)
     // The cathode low pass takes M less the rest output: the DC block after
     // it (a high pass, or muted) passes no constant, so the shift is silent.
     feedbackStep<0, false>(M, Lr, T(0), c, m_bypassLow, m_bypassDc, m_biasShiftLow);
+    if constexpr (!plain)
+        takeReference(M, c, m_restOutput);
+    const T Z = m_coupling.runFirstOrderCarried(M - m_idleRelative[c], c);
+    return guarded(-character<plain>(m_deEmphasis, Z, c), c);
+}
+
+template <typename T, int Q>
+inline T qvxcTube3<T, Q>::processSampleDouble(T x, qvxcSag<T> sag, int c)
+    requires std::is_same_v<T, double>
+{
+    if (__builtin_expect(m_plainStep[c], 1))
+        return singleRateStepDouble<true>(gridChain<true>(x, c), sag, c);
+    return singleRateStepDouble<false>(gridChain<false>(x, c), sag, c);
+}
+
+template <typename T, int Q>
+template <bool plain>
+inline T qvxcTube3<T, Q>::singleRateStepDouble(T g, qvxcSag<T> sag, int c)
+    requires std::is_same_v<T, double>
+{
+    T Lr;
+    const T M = evaluateLineDouble(g, sag, c, Lr);
+    feedbackStepDouble(M, Lr, c);
     if constexpr (!plain)
         takeReference(M, c, m_restOutput);
     const T Z = m_coupling.runFirstOrderCarried(M - m_idleRelative[c], c);
