@@ -126,6 +126,13 @@ public:
     // step, so an owner whose renders are fixed keeps processSample.
     T processSampleDouble(T x, qvxcSag<T> sag, int channel)
         requires std::is_same_v<T, double>;
+    // processPushPull in double with the pair's two phases side by side in
+    // one register through their interpolation low passes (m_nyquistLow,
+    // m_nyquistLowB), whose histories the lanes keep in m_phaseHistory: an
+    // owner takes one of the two push-pull steps for good. A stage that is
+    // not a pair takes processPushPull.
+    T processPushPullDouble(T xPos, T xNeg, qvxcSag<T> sag, int channel)
+        requires std::is_same_v<T, double>;
     T processPushPull(T xPos, T xNeg, qvxcSag<T> sag, int channel);
     // The same with w = 1 - sag, the full-supply table's weight, for owners
     // whose supply is a fixed weight.
@@ -196,7 +203,7 @@ public:
     Filter m_shelfA;          // 20: neutral 500 Hz shelf, never run
     Filter m_shelfB;          // 21: as 20, never run
     T m_shiftState[2];        // per channel, reset by prepare
-    T m_topCutState[6];       // previous grid signals: [c] oversampled, [2+c] / [4+c] push-pull phases
+    T m_topCutState[6];       // previous grid signals: [c] oversampled, [2 + 2c] / [3 + 2c] push-pull phases
     Filter m_nyquistLow;      // 22: interpolation low pass at fs / 2 (positive phase in push-pull)
     Filter m_upperLow;        // 23: decimation low pass at 0.375 fs
     bool m_idleOutputSeen[2]; // per channel, false until a step has taken its reference output
@@ -284,6 +291,20 @@ public:
         T mix[4];
     };
     StepLanes m_lanes;
+    // The pair's interpolation low passes as processPushPullDouble runs them,
+    // lane 0 the positive phase's (m_nyquistLow), lane 1 the negative one's
+    // (m_nyquistLowB): their factors, derived with the step factors, and per
+    // channel their history in the carried form.
+    struct alignas(16) PhaseLanes
+    {
+        T b0[2], b1[2], b2[2], a1[2], a2[2];
+    };
+    struct alignas(16) PhaseHistory
+    {
+        T carry[2], x1[2], y1[2];
+    };
+    PhaseLanes m_phaseLanes{};
+    PhaseHistory m_phaseHistory[2]{};
 
 private:
     // steps several stages side by side and returns a stage to rest by its rule
@@ -642,6 +663,23 @@ private:
     [[gnu::always_inline]] inline T oversampledStep(T x, qvxcSag<T> sag, int c);
     template <bool plain>
     [[gnu::always_inline]] inline T pushPullStep(T xPos, T xNeg, qvxcSag<T> sag, int c);
+    template <bool plain>
+    [[gnu::always_inline]] inline T pushPullStepDouble(T xPos, T xNeg, qvxcSag<T> sag, int c)
+        requires std::is_same_v<T, double>;
+
+    // One step of both phases' interpolation low passes, lane 0 positive.
+    [[gnu::always_inline]] __m128d phaseLowStep(__m128d x, int c)
+        requires std::is_same_v<T, double>
+    {
+        const PhaseLanes& k = m_phaseLanes;
+        PhaseHistory& h = m_phaseHistory[c];
+        const __m128d y = _mm_load_pd(k.b0) * x + _mm_load_pd(h.carry);
+        _mm_store_pd(h.carry, _mm_load_pd(k.b1) * x + _mm_load_pd(k.b2) * _mm_load_pd(h.x1) -
+                                  _mm_load_pd(k.a1) * y - _mm_load_pd(k.a2) * _mm_load_pd(h.y1));
+        _mm_store_pd(h.x1, x);
+        _mm_store_pd(h.y1, y);
+        return y;
+    }
 
     // One twice-rate sub-sample of the oversampled step; returns M minus the
     // reference. The first sub-sample of a step takes the reference where
@@ -777,6 +815,47 @@ inline T qvxcTube3<T, Q>::oversampledStep(T x, qvxcSag<T> sag, int c)
 }
 
 template <typename T, int Q>
+inline T qvxcTube3<T, Q>::processPushPullDouble(T xPos, T xNeg, qvxcSag<T> sag, int c)
+    requires std::is_same_v<T, double>
+{
+    if (m_configuration != 2)
+        return processPushPull(xPos, xNeg, sag, c);
+    if (__builtin_expect(m_plainStep[c], 1))
+        return pushPullStepDouble<true>(xPos, xNeg, sag, c);
+    return pushPullStepDouble<false>(xPos, xNeg, sag, c);
+}
+
+template <typename T, int Q>
+template <bool plain>
+inline T qvxcTube3<T, Q>::pushPullStepDouble(T xPos, T xNeg, qvxcSag<T> sag, int c)
+    requires std::is_same_v<T, double>
+{
+    const __m128d x = _mm_setr_pd(character<plain>(m_preEmphasis, xPos, c), character<plain>(m_preEmphasisB, xNeg, c));
+    T* last = m_topCutState + 2 + 2 * c;
+    const __m128d m = (_mm_loadu_pd(last) + x) * _mm_set1_pd(0.5);
+    _mm_storeu_pd(last, x);
+    const __m128d s1 = phaseLowStep(m, c);
+    const __m128d s2 = phaseLowStep(x, c);
+    // each sub-sample: both phases' positions, then both tables at each
+    const __m128d scale = _mm_set1_pd(m_table.scale);
+    const __m128d rest = Lanes::load(m_lanes.restFraction);
+    auto difference = [&](__m128d s) {
+        const __m128d d = s * scale;
+        const __m128d y = readTables(_mm_unpacklo_pd(d, d) + rest) - readTables(_mm_unpackhi_pd(d, d) + rest);
+        return y[0] + sag.amount * (y[1] - y[0]);
+    };
+    const T o1 = difference(s1);
+    const T o2 = difference(s2);
+    const T q1 = m_upperLow.runSecondOrderCarried(o1, c);
+    const T q2 = m_upperLow.runSecondOrderCarried(o2, c);
+    const T V = (q1 + q2) * T(0.5);
+    if constexpr (!plain)
+        takeReference(V, c, T(0));
+    const T Z = m_coupling.runFirstOrderCarried(V - m_idleRelative[c], c);
+    return guarded(-character<plain>(m_deEmphasis, Z, c), c);
+}
+
+template <typename T, int Q>
 inline T qvxcTube3<T, Q>::processPushPull(T xPos, T xNeg, qvxcSag<T> sag, int c)
 {
     if (__builtin_expect(m_plainStep[c], 1))
@@ -791,12 +870,12 @@ inline T qvxcTube3<T, Q>::pushPullStep(T xPos, T xNeg, qvxcSag<T> sag, int c)
     if (m_configuration == 2) {
         const T p = character<plain>(m_preEmphasis, xPos, c);
         const T n = character<plain>(m_preEmphasisB, xNeg, c);
-        const T mp = (m_topCutState[2 + c] + p) * T(0.5);
-        m_topCutState[2 + c] = p;
+        const T mp = (m_topCutState[2 + 2 * c] + p) * T(0.5);
+        m_topCutState[2 + 2 * c] = p;
         const T p1 = m_nyquistLow.runSecondOrderCarried(mp, c);
         const T p2 = m_nyquistLow.runSecondOrderCarried(p, c);
-        const T mn = (m_topCutState[4 + c] + n) * T(0.5);
-        m_topCutState[4 + c] = n;
+        const T mn = (m_topCutState[3 + 2 * c] + n) * T(0.5);
+        m_topCutState[3 + 2 * c] = n;
         const T n1 = m_nyquistLowB.runSecondOrderCarried(mn, c);
         const T n2 = m_nyquistLowB.runSecondOrderCarried(n, c);
         const T o1 = pushPullSub(p1, n1, sag);

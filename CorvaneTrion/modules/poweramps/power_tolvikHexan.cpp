@@ -83,7 +83,7 @@ void power_tolvikHexan<T, Q>::run(T* x, int32_t at, int32_t n, int c)
     // stage turns back into a sag, and the plain steps.
     constexpr bool kSags = std::is_same_v<T, double>;
     // The output stage's signal quartered and flushed before the supply draws it.
-    constexpr qvxcLtpVariant kStage{.stageScale = 0.25f, .carriedTransformer = kSags};
+    constexpr qvxcLtpVariant kStage{.stageScale = 0.25f};
     T F = m_feedback[c];
     for (int32_t i = 0; i < n; ++i) {
         const T X = T(3) * m_io.shapeSample(x[i], c);
@@ -100,7 +100,11 @@ void power_tolvikHexan<T, Q>::run(T* x, int32_t at, int32_t n, int c)
             m_stage.halfInputs(X, F, inPos, inNeg);
             const T r1 = m_positive.processSampleDouble(inPos, s1, c);
             const T r2 = m_negative.processSampleDouble(inNeg, s1, c);
-            t = m_stage.template driveOutput<kStage>(m_stage.kPhaseGain * r1, r2, s0, V, F, m_feedbackGain, c);
+            // driveOutput's steps, with the pair's double step
+            const T o = T(0.25f) * m_output.processPushPullDouble(m_stage.kPhaseGain * r1, r2, s0, c);
+            m_supply.drawCurrent(o, c);
+            t = m_transformer.processSampleCarried(o, c, V, &F);
+            F = F * m_feedbackGain;
         } else {
             const T w1 = m_supply.getTap(1, c);
             m_supply.getTap(2, c);

@@ -343,7 +343,7 @@ void pre_tolvikHexan<T, Q>::runChannels(qvxcSampleBuffer<T>* buffers, int32_t fr
     const bool network = ownRounding ? withNetwork : m_feedbackNetwork != nullptr;
     // The pair's inputs as they come; the output stage's signal quartered and
     // flushed before the supply draws it.
-    constexpr qvxcLtpVariant kStage{.stageScale = 0.25f, .carriedTransformer = ownRounding};
+    constexpr qvxcLtpVariant kStage{.stageScale = 0.25f};
     using Supply = std::conditional_t<ownRounding, qvxcSag<T>, T>;
     auto tap = [this](int k, int c) {
         if constexpr (ownRounding)
@@ -407,8 +407,12 @@ void pre_tolvikHexan<T, Q>::runChannels(qvxcSampleBuffer<T>* buffers, int32_t fr
                 m_powerStage.halfInputs(u, fb, inPos, inNeg);
                 const T r1 = step(m_tube9, inPos, tap1, c);
                 const T r2 = step(m_tube10, inNeg, tap1, c);
-                z = m_powerStage.template driveOutput<kStage>(m_powerStage.kPhaseGain * r1, r2, V,
-                                                              m_powerSupply.m_taps[0][c], fb, m_feedbackFactor, c);
+                // driveOutput's steps, with the pair's double step
+                const T level = m_powerSupply.m_taps[0][c];
+                const T o = T(0.25f) * m_tube11.processPushPullDouble(m_powerStage.kPhaseGain * r1, r2, V, c);
+                m_powerSupply.drawCurrent(o, c);
+                z = m_transformer.processSampleCarried(o, c, level, &fb);
+                fb = fb * m_feedbackFactor;
             } else {
                 z = m_powerStage.template process<kStage>(u, fb, tap1, V, V, m_feedbackFactor, c);
             }
