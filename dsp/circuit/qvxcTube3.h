@@ -157,10 +157,10 @@ public:
     // The steps' factors that follow from the prepared filters and the rest
     // (the bias feedback's closed-form factors, the rest shift less the
     // placement's, the steepest lines relative to the rest, the
-    // step table's entries less the rest output). The
-    // preparation and every rest derive them; owners or tests that change
-    // the feedback's filters, the rest output or the rest shift afterwards
-    // call it again.
+    // step table's entries less the rest output, the pair's interpolation
+    // low passes in lanes). The preparation and every rest derive them;
+    // owners or tests that change those filters, the rest output or the
+    // rest shift afterwards call it again.
     void deriveStepFactors();
 
     // The bias feedback's state of channel c, subtracted from the operating
