@@ -966,7 +966,7 @@ void qvxcTube3<T, Q>::restChannel(int c)
         auto& p = f->m_proc;
         p.x1[c] = p.x2[c] = p.y1[c] = p.y2[c] = p.carry[c] = T(0);
     }
-    m_topCutState[c] = m_topCutState[2 + 2 * c] = m_topCutState[3 + 2 * c] = T(0);
+    m_topCutState[c] = m_topCutState[2 + c] = m_topCutState[4 + c] = T(0);
     m_phaseHistory[c] = PhaseHistory{};
 
     setClipState(c, m_restShift);

@@ -203,7 +203,7 @@ public:
     Filter m_shelfA;          // 20: neutral 500 Hz shelf, never run
     Filter m_shelfB;          // 21: as 20, never run
     T m_shiftState[2];        // per channel, reset by prepare
-    T m_topCutState[6];       // previous grid signals: [c] oversampled, [2 + 2c] / [3 + 2c] push-pull phases
+    T m_topCutState[6];       // previous grid signals: [c] oversampled, [2+c] / [4+c] push-pull phases
     Filter m_nyquistLow;      // 22: interpolation low pass at fs / 2 (positive phase in push-pull)
     Filter m_upperLow;        // 23: decimation low pass at 0.375 fs
     bool m_idleOutputSeen[2]; // per channel, false until a step has taken its reference output
@@ -294,14 +294,15 @@ public:
     // The pair's interpolation low passes as processPushPullDouble runs them,
     // lane 0 the positive phase's (m_nyquistLow), lane 1 the negative one's
     // (m_nyquistLowB): their factors, derived with the step factors, and per
-    // channel their history in the carried form.
+    // channel their history in the carried form, beside the phases' last
+    // grid signals (the double step's m_topCutState).
     struct alignas(16) PhaseLanes
     {
         T b0[2], b1[2], b2[2], a1[2], a2[2];
     };
     struct alignas(16) PhaseHistory
     {
-        T carry[2], x1[2], y1[2];
+        T carry[2], x1[2], y1[2], last[2];
     };
     PhaseLanes m_phaseLanes{};
     PhaseHistory m_phaseHistory[2]{};
@@ -427,23 +428,47 @@ private:
         return y;
     }
 
-    // readTables for the double step: a is p less the first entries'
-    // positions, from which the fraction is taken, and the lanes' entry
-    // pairs are addressed by the doubled index as it stands. A lane that
-    // leaves the interpolation sends both to readTables.
+    // The double steps' interpolation of both tables at a, positions
+    // counted from the tables' first entries, from which the fraction is
+    // taken; the lanes' entry pairs are addressed by the doubled index as it
+    // stands. Every lane must lie inside (insideTables).
+    [[gnu::always_inline]] V interpolateFromEdge(V a) const
+        requires std::is_same_v<T, double>
+    {
+        const __m128i i = Lanes::truncate(a);
+        const V f = a - Lanes::toReal(i);
+        const __m128i entry2 = _mm_add_epi32(i, i);
+        const T* t0 = m_stepTable.get();
+        const V e0 = Lanes::loadTwo(t0 + Lanes::template index<0>(entry2));
+        const V e1 = Lanes::loadTwo(t0 + stepRowSize + Lanes::template index<1>(entry2));
+        return _mm_unpacklo_pd(e0, e1) + f * _mm_unpackhi_pd(e0, e1);
+    }
+
+    // Whether every lane of a, counted from the first entries, lies from the
+    // first entry to below the last, as readTables tests it.
+    [[gnu::always_inline]] static bool insideTables(V a)
+    {
+        return Lanes::below(a, T(tableSize - 1)) == (1 << Lanes::width) - 1;
+    }
+
+    // insideTables for a and b at once: each lane's sign bit and bound
+    // test, both registers' together, in one mask.
+    [[gnu::always_inline]] static bool insideTables(__m128d a, __m128d b)
+        requires std::is_same_v<T, double>
+    {
+        const __m128d bound = _mm_set1_pd(T(tableSize - 1));
+        const __m128d inA = _mm_andnot_pd(a, _mm_cmplt_pd(a, bound));
+        const __m128d inB = _mm_andnot_pd(b, _mm_cmplt_pd(b, bound));
+        return _mm_movemask_pd(_mm_and_pd(inA, inB)) == 3;
+    }
+
+    // readTables for the double step at p, a = p less the first entries'
+    // positions: a lane that leaves the interpolation sends both to readTables.
     [[gnu::always_inline]] V readTablesFromEdge(V p, V a) const
         requires std::is_same_v<T, double>
     {
-        constexpr int all = (1 << Lanes::width) - 1;
-        if (__builtin_expect(Lanes::below(a, T(tableSize - 1)) == all, 1)) {
-            const __m128i i = Lanes::truncate(a);
-            const V f = a - Lanes::toReal(i);
-            const __m128i entry2 = _mm_add_epi32(i, i);
-            const T* t0 = m_stepTable.get();
-            const V e0 = Lanes::loadTwo(t0 + Lanes::template index<0>(entry2));
-            const V e1 = Lanes::loadTwo(t0 + stepRowSize + Lanes::template index<1>(entry2));
-            return _mm_unpacklo_pd(e0, e1) + f * _mm_unpackhi_pd(e0, e1);
-        }
+        if (__builtin_expect(insideTables(a), 1))
+            return interpolateFromEdge(a);
         return readTables(p);
     }
 
@@ -831,17 +856,24 @@ inline T qvxcTube3<T, Q>::pushPullStepDouble(T xPos, T xNeg, qvxcSag<T> sag, int
     requires std::is_same_v<T, double>
 {
     const __m128d x = _mm_setr_pd(character<plain>(m_preEmphasis, xPos, c), character<plain>(m_preEmphasisB, xNeg, c));
-    T* last = m_topCutState + 2 + 2 * c;
-    const __m128d m = (_mm_loadu_pd(last) + x) * _mm_set1_pd(0.5);
-    _mm_storeu_pd(last, x);
+    T* last = m_phaseHistory[c].last;
+    const __m128d m = (_mm_load_pd(last) + x) * _mm_set1_pd(0.5);
+    _mm_store_pd(last, x);
     const __m128d s1 = phaseLowStep(m, c);
     const __m128d s2 = phaseLowStep(x, c);
     // each sub-sample: both phases' positions, then both tables at each
     const __m128d scale = _mm_set1_pd(m_table.scale);
     const __m128d rest = Lanes::load(m_lanes.restFraction);
+    const __m128d edge = Lanes::load(m_lanes.edgeLow);
     auto difference = [&](__m128d s) {
         const __m128d d = s * scale;
-        const __m128d y = readTables(_mm_unpacklo_pd(d, d) + rest) - readTables(_mm_unpackhi_pd(d, d) + rest);
+        const __m128d xp = _mm_unpacklo_pd(d, d) + rest;
+        const __m128d xn = _mm_unpackhi_pd(d, d) + rest;
+        const __m128d ap = xp - edge;
+        const __m128d an = xn - edge;
+        const __m128d y = __builtin_expect(insideTables(ap, an), 1)
+                              ? interpolateFromEdge(ap) - interpolateFromEdge(an)
+                              : readTables(xp) - readTables(xn);
         return y[0] + sag.amount * (y[1] - y[0]);
     };
     const T o1 = difference(s1);
@@ -870,12 +902,12 @@ inline T qvxcTube3<T, Q>::pushPullStep(T xPos, T xNeg, qvxcSag<T> sag, int c)
     if (m_configuration == 2) {
         const T p = character<plain>(m_preEmphasis, xPos, c);
         const T n = character<plain>(m_preEmphasisB, xNeg, c);
-        const T mp = (m_topCutState[2 + 2 * c] + p) * T(0.5);
-        m_topCutState[2 + 2 * c] = p;
+        const T mp = (m_topCutState[2 + c] + p) * T(0.5);
+        m_topCutState[2 + c] = p;
         const T p1 = m_nyquistLow.runSecondOrderCarried(mp, c);
         const T p2 = m_nyquistLow.runSecondOrderCarried(p, c);
-        const T mn = (m_topCutState[3 + 2 * c] + n) * T(0.5);
-        m_topCutState[3 + 2 * c] = n;
+        const T mn = (m_topCutState[4 + c] + n) * T(0.5);
+        m_topCutState[4 + c] = n;
         const T n1 = m_nyquistLowB.runSecondOrderCarried(mn, c);
         const T n2 = m_nyquistLowB.runSecondOrderCarried(n, c);
         const T o1 = pushPullSub(p1, n1, sag);
