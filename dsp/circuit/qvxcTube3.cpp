@@ -631,6 +631,7 @@ void qvxcTube3<T, Q>::prepareFilters(const Gains& gains, T biasShiftTime)
     m_topCut.setupLP(fs, T(15500 + drawTopCut()), T(0.7));
     for (T& v : m_topCutState)
         v = T(0);
+    m_phaseHistory[0] = m_phaseHistory[1] = PhaseHistory{};
 
     m_nyquistLow.setupLP(fs, fs / T(2), T(0.7));
     m_nyquistLowB.setupLP(fs, fs / T(2), T(0.7));
@@ -843,6 +844,7 @@ void qvxcTube3<T, Q>::startAtRest()
                       &m_bypassDc2x, &m_topCut, &m_biasShiftLow, &m_biasShiftLow2x, &m_nyquistLow,
                       &m_nyquistLowB, &m_upperLow})
         f->clearHistory();
+    m_phaseHistory[0] = m_phaseHistory[1] = PhaseHistory{};
 
     // the search reads the tables as they are, from any placement
     m_restOutput = T(0);
@@ -925,6 +927,7 @@ void qvxcTube3<T, Q>::deriveStepFactors()
         FeedbackFactors k;
         k.cathode = dc.m_foB0 * cathode.m_foB0;
         k.shift = shift.m_foB0 * m_invMaxGain;
+        k.shiftCarry = shift.m_foB1 * m_invMaxGain;
         k.output = k.cathode - k.shift;
         const auto passesNothing = [](const Filter& f) { return f.m_foB0 == T(0) && f.m_foB1 == T(0); };
         k.cathodeQuiet = passesNothing(cathode) || passesNothing(dc);
@@ -933,6 +936,9 @@ void qvxcTube3<T, Q>::deriveStepFactors()
     m_feedbackFactors[0] = factors(m_bypassLow, m_bypassDc, m_biasShiftLow);
     m_feedbackFactors[1] = factors(m_bypassLow2x, m_bypassDc2x, m_biasShiftLow2x);
     m_restShiftOffset = m_restShift - m_restPlacedShift;
+    const auto& pos = m_nyquistLow.m_proc;
+    const auto& neg = m_nyquistLowB.m_proc;
+    m_phaseLanes = PhaseLanes{{pos.b0, neg.b0}, {pos.b1, neg.b1}, {pos.b2, neg.b2}, {pos.a1, neg.a1}, {pos.a2, neg.a2}};
     for (int c = 0; c < 2; ++c)
         m_plainStep[c] = m_idleOutputSeen[c] && charactersPassedBy();
     for (int lane = 0; lane < 4; ++lane) {
@@ -961,6 +967,7 @@ void qvxcTube3<T, Q>::restChannel(int c)
         p.x1[c] = p.x2[c] = p.y1[c] = p.y2[c] = p.carry[c] = T(0);
     }
     m_topCutState[c] = m_topCutState[2 + c] = m_topCutState[4 + c] = T(0);
+    m_phaseHistory[c] = PhaseHistory{};
 
     setClipState(c, m_restShift);
     m_idleRelative[c] = m_idleOutput[c] - m_restOutput;

@@ -119,6 +119,20 @@ public:
     // ahead of the table, as a measurement of the whole grid chain wants it.
     T processSampleFiltered(T x, qvxcSag<T> sag, int channel);
     T processSampleOversampled(T x, qvxcSag<T> sag, int channel);
+    // processSample in double, rounded its own way and in fewer steps: the
+    // fraction between entries taken from the position counted from the
+    // table's first entry, the deviation's scale folded into its low pass.
+    // It differs from processSample by a few units of the last place in a
+    // step, so an owner whose renders are fixed keeps processSample.
+    T processSampleDouble(T x, qvxcSag<T> sag, int channel)
+        requires std::is_same_v<T, double>;
+    // processPushPull in double with the pair's two phases side by side in
+    // one register through their interpolation low passes (m_nyquistLow,
+    // m_nyquistLowB), whose histories the lanes keep in m_phaseHistory: an
+    // owner takes one of the two push-pull steps for good. A stage that is
+    // not a pair takes processPushPull.
+    T processPushPullDouble(T xPos, T xNeg, qvxcSag<T> sag, int channel)
+        requires std::is_same_v<T, double>;
     T processPushPull(T xPos, T xNeg, qvxcSag<T> sag, int channel);
     // The same with w = 1 - sag, the full-supply table's weight, for owners
     // whose supply is a fixed weight.
@@ -143,10 +157,10 @@ public:
     // The steps' factors that follow from the prepared filters and the rest
     // (the bias feedback's closed-form factors, the rest shift less the
     // placement's, the steepest lines relative to the rest, the
-    // step table's entries less the rest output). The
-    // preparation and every rest derive them; owners or tests that change
-    // the feedback's filters, the rest output or the rest shift afterwards
-    // call it again.
+    // step table's entries less the rest output, the pair's interpolation
+    // low passes in lanes). The preparation and every rest derive them;
+    // owners or tests that change those filters, the rest output or the
+    // rest shift afterwards call it again.
     void deriveStepFactors();
 
     // The bias feedback's state of channel c, subtracted from the operating
@@ -245,6 +259,7 @@ public:
         T cathode; // M's factor through the cathode low pass and the DC block
         T shift;   // the deviation low pass's factor on M - L, over the largest gain
         T output;  // cathode - shift: M's factor in the next clip state
+        T shiftCarry; // the deviation low pass's factor on M - L in its carry, over the largest gain
         // The DC block or the cathode low pass passes nothing (an unbypassed
         // cathode mutes the one, a pentode the other): from rest, both stay
         // at 0 and only the deviation moves the clip state.
@@ -276,6 +291,21 @@ public:
         T mix[4];
     };
     StepLanes m_lanes;
+    // The pair's interpolation low passes as processPushPullDouble runs them,
+    // lane 0 the positive phase's (m_nyquistLow), lane 1 the negative one's
+    // (m_nyquistLowB): their factors, derived with the step factors, and per
+    // channel their history in the carried form, beside the phases' last
+    // grid signals (the double step's m_topCutState).
+    struct alignas(16) PhaseLanes
+    {
+        T b0[2], b1[2], b2[2], a1[2], a2[2];
+    };
+    struct alignas(16) PhaseHistory
+    {
+        T carry[2], x1[2], y1[2], last[2];
+    };
+    PhaseLanes m_phaseLanes{};
+    PhaseHistory m_phaseHistory[2]{};
 
 private:
     // steps several stages side by side and returns a stage to rest by its rule
@@ -396,6 +426,66 @@ private:
             y[3] = readTableAt(1, p[3]);
         }
         return y;
+    }
+
+    // The double steps' interpolation of both tables at a, positions
+    // counted from the tables' first entries, from which the fraction is
+    // taken; the lanes' entry pairs are addressed by the doubled index as it
+    // stands. Every lane must lie inside (insideTables).
+    [[gnu::always_inline]] V interpolateFromEdge(V a) const
+        requires std::is_same_v<T, double>
+    {
+        const __m128i i = Lanes::truncate(a);
+        const V f = a - Lanes::toReal(i);
+        const __m128i entry2 = _mm_add_epi32(i, i);
+        const T* t0 = m_stepTable.get();
+        const V e0 = Lanes::loadTwo(t0 + Lanes::template index<0>(entry2));
+        const V e1 = Lanes::loadTwo(t0 + stepRowSize + Lanes::template index<1>(entry2));
+        return _mm_unpacklo_pd(e0, e1) + f * _mm_unpackhi_pd(e0, e1);
+    }
+
+    // Whether every lane of a, counted from the first entries, lies from the
+    // first entry to below the last, as readTables tests it.
+    [[gnu::always_inline]] static bool insideTables(V a)
+    {
+        return Lanes::below(a, T(tableSize - 1)) == (1 << Lanes::width) - 1;
+    }
+
+    // insideTables for a and b at once: each lane's sign bit and bound
+    // test, both registers' together, in one mask.
+    [[gnu::always_inline]] static bool insideTables(__m128d a, __m128d b)
+        requires std::is_same_v<T, double>
+    {
+        const __m128d bound = _mm_set1_pd(T(tableSize - 1));
+        const __m128d inA = _mm_andnot_pd(a, _mm_cmplt_pd(a, bound));
+        const __m128d inB = _mm_andnot_pd(b, _mm_cmplt_pd(b, bound));
+        return _mm_movemask_pd(_mm_and_pd(inA, inB)) == 3;
+    }
+
+    // readTables for the double step at p, a = p less the first entries'
+    // positions: a lane that leaves the interpolation sends both to readTables.
+    [[gnu::always_inline]] V readTablesFromEdge(V p, V a) const
+        requires std::is_same_v<T, double>
+    {
+        if (__builtin_expect(insideTables(a), 1))
+            return interpolateFromEdge(a);
+        return readTables(p);
+    }
+
+    // evaluateLine for the double step (readTablesFromEdge).
+    [[gnu::always_inline]] T evaluateLineDouble(T s, qvxcSag<T> sag, int c, T& L) const
+        requires std::is_same_v<T, double>
+    {
+        const V p = tablePositions(s, c);
+        const V y = readTablesFromEdge(p, p - Lanes::load(m_lanes.edgeLow));
+        const V k = Lanes::maxZero(Lanes::set1(s) - Lanes::load(m_lanes.clipInput));
+        const V v = Lanes::set1(sag.amount);
+        const __m128d M = k * Lanes::load(m_lanes.mix) + y;
+        const __m128d Lt = p * Lanes::load(m_lanes.mix + 2) + Lanes::loadTwo(m_stepLine);
+        const __m128d A = _mm_unpacklo_pd(M, Lt); // table 0: M, L
+        const __m128d R = A + v * (_mm_unpackhi_pd(M, Lt) - A);
+        L = R[1];
+        return R[0];
     }
 
     // Both tables' positions of grid signal s on channel c, counted from
@@ -520,6 +610,31 @@ private:
         Pr = shift.m_foB1 * D + shift.m_foA1 * P;
     }
 
+    // feedbackStep's single-rate form for the double step: the deviation's
+    // low pass takes M - Lr through its factors over the largest gain.
+    [[gnu::always_inline]] void feedbackStepDouble(T M, T Lr, int c)
+    {
+        T& Sr = m_bypassLow.m_proc.carry[c];
+        T& Yr = m_bypassDc.m_proc.carry[c];
+        T& Pr = m_biasShiftLow.m_proc.carry[c];
+        const FeedbackFactors& k = m_feedbackFactors[0];
+        T known;
+        if (k.cathodeQuiet) {
+            known = T(0) - Pr;
+        } else {
+            known = m_bypassDc.m_foB0 * Sr + Yr - Pr;
+            const T S = m_bypassLow.m_foB0 * M + Sr;
+            const T Y = m_bypassDc.m_foB0 * S + Yr;
+            Sr = m_bypassLow.m_foB1 * M + m_bypassLow.m_foA1 * S;
+            Yr = m_bypassDc.m_foB1 * S + m_bypassDc.m_foA1 * Y;
+        }
+        known += k.shift * Lr;
+        m_clipOffset[c] = k.output * M + known + m_restShiftOffset;
+        const T D = M - Lr;
+        const T P = k.shift * D + Pr;
+        Pr = k.shiftCarry * D + m_biasShiftLow.m_foA1 * P;
+    }
+
     // output is what the step computes, relative to base.
     void takeReference(T output, int c, T base)
     {
@@ -567,9 +682,29 @@ private:
     template <bool plain>
     [[gnu::always_inline]] inline T singleRateStep(T g, qvxcSag<T> sag, int c);
     template <bool plain>
+    [[gnu::always_inline]] inline T singleRateStepDouble(T g, qvxcSag<T> sag, int c)
+        requires std::is_same_v<T, double>;
+    template <bool plain>
     [[gnu::always_inline]] inline T oversampledStep(T x, qvxcSag<T> sag, int c);
     template <bool plain>
     [[gnu::always_inline]] inline T pushPullStep(T xPos, T xNeg, qvxcSag<T> sag, int c);
+    template <bool plain>
+    [[gnu::always_inline]] inline T pushPullStepDouble(T xPos, T xNeg, qvxcSag<T> sag, int c)
+        requires std::is_same_v<T, double>;
+
+    // One step of both phases' interpolation low passes, lane 0 positive.
+    [[gnu::always_inline]] __m128d phaseLowStep(__m128d x, int c)
+        requires std::is_same_v<T, double>
+    {
+        const PhaseLanes& k = m_phaseLanes;
+        PhaseHistory& h = m_phaseHistory[c];
+        const __m128d y = _mm_load_pd(k.b0) * x + _mm_load_pd(h.carry);
+        _mm_store_pd(h.carry, _mm_load_pd(k.b1) * x + _mm_load_pd(k.b2) * _mm_load_pd(h.x1) -
+                                  _mm_load_pd(k.a1) * y - _mm_load_pd(k.a2) * _mm_load_pd(h.y1));
+        _mm_store_pd(h.x1, x);
+        _mm_store_pd(h.y1, y);
+        return y;
+    }
 
     // One twice-rate sub-sample of the oversampled step; returns M minus the
     // reference. The first sub-sample of a step takes the reference where
@@ -656,6 +791,29 @@ inline T qvxcTube3<T, Q>::singleRateStep(T g, qvxcSag<T> sag, int c)
 }
 
 template <typename T, int Q>
+inline T qvxcTube3<T, Q>::processSampleDouble(T x, qvxcSag<T> sag, int c)
+    requires std::is_same_v<T, double>
+{
+    if (__builtin_expect(m_plainStep[c], 1))
+        return singleRateStepDouble<true>(gridChain<true>(x, c), sag, c);
+    return singleRateStepDouble<false>(gridChain<false>(x, c), sag, c);
+}
+
+template <typename T, int Q>
+template <bool plain>
+inline T qvxcTube3<T, Q>::singleRateStepDouble(T g, qvxcSag<T> sag, int c)
+    requires std::is_same_v<T, double>
+{
+    T Lr;
+    const T M = evaluateLineDouble(g, sag, c, Lr);
+    feedbackStepDouble(M, Lr, c);
+    if constexpr (!plain)
+        takeReference(M, c, m_restOutput);
+    const T Z = m_coupling.runFirstOrderCarried(M - m_idleRelative[c], c);
+    return guarded(-character<plain>(m_deEmphasis, Z, c), c);
+}
+
+template <typename T, int Q>
 inline T qvxcTube3<T, Q>::processSampleOversampled(T x, qvxcSag<T> sag, int c)
 {
     if (__builtin_expect(m_plainStep[c], 1))
@@ -679,6 +837,54 @@ inline T qvxcTube3<T, Q>::oversampledStep(T x, qvxcSag<T> sag, int c)
     const T q2 = m_upperLow.runSecondOrderCarried(-d2, c);
     const T Z = m_coupling.runFirstOrderCarried((q1 + q2) * T(0.5), c);
     return guarded(character<plain>(m_deEmphasis, Z, c), c);
+}
+
+template <typename T, int Q>
+inline T qvxcTube3<T, Q>::processPushPullDouble(T xPos, T xNeg, qvxcSag<T> sag, int c)
+    requires std::is_same_v<T, double>
+{
+    if (m_configuration != 2)
+        return processPushPull(xPos, xNeg, sag, c);
+    if (__builtin_expect(m_plainStep[c], 1))
+        return pushPullStepDouble<true>(xPos, xNeg, sag, c);
+    return pushPullStepDouble<false>(xPos, xNeg, sag, c);
+}
+
+template <typename T, int Q>
+template <bool plain>
+inline T qvxcTube3<T, Q>::pushPullStepDouble(T xPos, T xNeg, qvxcSag<T> sag, int c)
+    requires std::is_same_v<T, double>
+{
+    const __m128d x = _mm_setr_pd(character<plain>(m_preEmphasis, xPos, c), character<plain>(m_preEmphasisB, xNeg, c));
+    T* last = m_phaseHistory[c].last;
+    const __m128d m = (_mm_load_pd(last) + x) * _mm_set1_pd(0.5);
+    _mm_store_pd(last, x);
+    const __m128d s1 = phaseLowStep(m, c);
+    const __m128d s2 = phaseLowStep(x, c);
+    // each sub-sample: both phases' positions, then both tables at each
+    const __m128d scale = _mm_set1_pd(m_table.scale);
+    const __m128d rest = Lanes::load(m_lanes.restFraction);
+    const __m128d edge = Lanes::load(m_lanes.edgeLow);
+    auto difference = [&](__m128d s) {
+        const __m128d d = s * scale;
+        const __m128d xp = _mm_unpacklo_pd(d, d) + rest;
+        const __m128d xn = _mm_unpackhi_pd(d, d) + rest;
+        const __m128d ap = xp - edge;
+        const __m128d an = xn - edge;
+        const __m128d y = __builtin_expect(insideTables(ap, an), 1)
+                              ? interpolateFromEdge(ap) - interpolateFromEdge(an)
+                              : readTables(xp) - readTables(xn);
+        return y[0] + sag.amount * (y[1] - y[0]);
+    };
+    const T o1 = difference(s1);
+    const T o2 = difference(s2);
+    const T q1 = m_upperLow.runSecondOrderCarried(o1, c);
+    const T q2 = m_upperLow.runSecondOrderCarried(o2, c);
+    const T V = (q1 + q2) * T(0.5);
+    if constexpr (!plain)
+        takeReference(V, c, T(0));
+    const T Z = m_coupling.runFirstOrderCarried(V - m_idleRelative[c], c);
+    return guarded(-character<plain>(m_deEmphasis, Z, c), c);
 }
 
 template <typename T, int Q>

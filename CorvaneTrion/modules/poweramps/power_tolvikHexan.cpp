@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "engine/core/qvxRegisterCore.h"
 #include "engine/core/qvxTweakBoard.h"
@@ -75,18 +76,41 @@ void power_tolvikHexan<T, Q>::OnPrepare()
 template <typename T, int Q>
 void power_tolvikHexan<T, Q>::run(T* x, int32_t at, int32_t n, int c)
 {
+    // The 64-bit engine rounds its own way: the pair takes the supply's sags
+    // as the supply keeps them and steps in double (processSampleDouble), the
+    // transformer's filters run in the carried form. The 32-bit one keeps
+    // the rounding its renders were made with: the taps' levels, which each
+    // stage turns back into a sag, and the plain steps.
+    constexpr bool kSags = std::is_same_v<T, double>;
     // The output stage's signal quartered and flushed before the supply draws it.
     constexpr qvxcLtpVariant kStage{.stageScale = 0.25f};
     T F = m_feedback[c];
     for (int32_t i = 0; i < n; ++i) {
         const T X = T(3) * m_io.shapeSample(x[i], c);
         const T V = m_supply.m_taps[0][c];
-        const T w1 = m_supply.getTap(1, c);
-        m_supply.getTap(2, c);
-        m_supply.getTap(3, c);
         const T q = m_presence.processSample(F, c);
         F = q;
-        const T t = m_stage.template process<kStage>(X, F, w1, V, V, m_feedbackGain, c);
+        T t;
+        if constexpr (kSags) {
+            const qvxcSag<T> s0{m_supply.getSagTap(0, c)};
+            const qvxcSag<T> s1{m_supply.getSagTap(1, c)};
+            m_supply.getSagTap(2, c);
+            m_supply.getSagTap(3, c);
+            T inPos, inNeg;
+            m_stage.halfInputs(X, F, inPos, inNeg);
+            const T r1 = m_positive.processSampleDouble(inPos, s1, c);
+            const T r2 = m_negative.processSampleDouble(inNeg, s1, c);
+            // driveOutput's steps, with the pair's double step
+            const T o = T(0.25f) * m_output.processPushPullDouble(m_stage.kPhaseGain * r1, r2, s0, c);
+            m_supply.drawCurrent(o, c);
+            t = m_transformer.processSampleCarried(o, c, V, &F);
+            F = F * m_feedbackGain;
+        } else {
+            const T w1 = m_supply.getTap(1, c);
+            m_supply.getTap(2, c);
+            m_supply.getTap(3, c);
+            t = m_stage.template process<kStage>(X, F, w1, V, V, m_feedbackGain, c);
+        }
         // A stored level far above its range makes the gain infinite: the
         // block check zeroes such a sample and returns the stage to rest.
         x[i] = m_io.shapeOutputSample(t, c) * this->m_outputFollow.at(at + i);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/core/qvxRegisterCore.h"
 #include "engine/core/qvxTemplateName.h"
@@ -312,24 +313,64 @@ template <typename T, int Q>
 void pre_tolvikHexan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count,
                                          int32_t channelCount)
 {
+    if constexpr (std::is_same_v<T, double>) {
+        if (m_bRhythm)
+            m_feedbackNetwork ? runChannels<true, true, true>(buffers, from, count, channelCount)
+                              : runChannels<true, true, false>(buffers, from, count, channelCount);
+        else
+            m_feedbackNetwork ? runChannels<true, false, true>(buffers, from, count, channelCount)
+                              : runChannels<true, false, false>(buffers, from, count, channelCount);
+    } else {
+        runChannels<false, false, false>(buffers, from, count, channelCount);
+    }
+}
+
+template <typename T, int Q>
+template <bool ownRounding, bool rhythmPlays, bool withNetwork>
+void pre_tolvikHexan<T, Q>::runChannels(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count,
+                                         int32_t channelCount)
+{
     qvxcGenfilter<T, Q>* f = m_filter;
+    // The 64-bit engine rounds its own way: its stages take the supply's
+    // sags as the supply keeps them and step in double (processSampleDouble),
+    // the transformer's filters run in the carried form, and the channel and
+    // the network, fixed for the block, are tested by no sample. The 32-bit
+    // engine keeps the rounding its renders were made with: the taps'
+    // levels, which each stage turns back into a sag, the plain steps, and
+    // the tests in every sample (a loop built without them fuses other
+    // products and sums).
+    const bool rhythm = ownRounding ? rhythmPlays : m_bRhythm;
+    const bool network = ownRounding ? withNetwork : m_feedbackNetwork != nullptr;
     // The pair's inputs as they come; the output stage's signal quartered and
     // flushed before the supply draws it.
     constexpr qvxcLtpVariant kStage{.stageScale = 0.25f};
+    using Supply = std::conditional_t<ownRounding, qvxcSag<T>, T>;
+    auto tap = [this](int k, int c) {
+        if constexpr (ownRounding)
+            return qvxcSag<T>{m_powerSupply.getSagTap(k, c)};
+        else
+            return m_powerSupply.getTap(k, c);
+    };
+    auto step = [](qvxcTube3<T, Q>& tube, T x, Supply supply, int c) {
+        if constexpr (ownRounding)
+            return tube.processSampleDouble(x, supply, c);
+        else
+            return tube.processSample(x, supply, c);
+    };
     for (int32_t c = 0; c < channelCount; ++c) {
         T* samples = buffers[c].data() + from;
         for (int32_t n = 0; n < count; ++n) {
             const int32_t at = from + n;
             T x = m_signalIO.shapeSample(samples[n], c) * m_inputPad;
-            const T V = m_powerSupply.getTap(0, c);
-            const T tap1 = m_powerSupply.getTap(1, c);
-            const T tap2 = m_powerSupply.getTap(2, c);
-            const T tap3 = m_powerSupply.getTap(3, c);
+            const Supply V = tap(0, c);
+            const Supply tap1 = tap(1, c);
+            const Supply tap2 = tap(2, c);
+            const Supply tap3 = tap(3, c);
             x = f[0].runFirstOrderCarried(x, c);
-            T y = m_tube1.processSample(x, tap3, c);
+            T y = step(m_tube1, x, tap3, c);
             y = f[1].runFirstOrderCarried(f[2].runFirstOrderCarried(y * T(1.1f), c), c);
 
-            if (m_bRhythm) {
+            if (rhythm) {
                 // filters in a row, laid out one after another: a loop kept its counter
                 // and test for each of them in every sample
                 #pragma GCC unroll 8
@@ -339,28 +380,42 @@ void pre_tolvikHexan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t fr
             } else {
                 y = m_leadGainShelf.runFirstOrderCarried(f[8].runFirstOrderCarried(y, c), c);
             }
-            y = (m_bLeadPath || !m_bRhythm) ? m_tube2.processSample(y, tap3, c) : m_tube3.processSample(y, tap3, c);
+            y = (m_bLeadPath || !rhythm) ? step(m_tube2, y, tap3, c) : step(m_tube3, y, tap3, c);
             y *= m_channelGain * T(1.059464);
-            if (!m_bRhythm)
+            if (!rhythm)
                 y = f[12].runFirstOrderCarried(f[11].runFirstOrderCarried(y, c), c);
 
-            y = m_lowpass.runFirstOrderCarried(m_tube4.processSample(y, tap3, c), c) * T(0.943873);
-            y = m_tube5.processSample(y, tap2, c) * T(1.059464);
-            y = m_tube6.processSample(y, tap2, c);
+            y = m_lowpass.runFirstOrderCarried(step(m_tube4, y, tap3, c), c) * T(0.943873);
+            y = step(m_tube5, y, tap2, c) * T(1.059464);
+            y = step(m_tube6, y, tap2, c);
             #pragma GCC unroll 8
             for (int k : {3, 4, 9, 10})
                 y = f[k].runFirstOrderCarried(y, c);
-            y = f[5].runFirstOrderCarried(m_tube7.processSample(y, tap2, c), c);
+            y = f[5].runFirstOrderCarried(step(m_tube7, y, tap2, c), c);
             y = m_tonestack.processFilterChainSample(y, c);
-            y *= m_bRhythm ? m_rhythmPostFollow.at(at) : m_leadPostFollow.at(at);
-            y = m_tube8.processSample(f[6].runFirstOrderCarried(y, c), tap2, c);
+            y *= rhythm ? m_rhythmPostFollow.at(at) : m_leadPostFollow.at(at);
+            y = step(m_tube8, f[6].runFirstOrderCarried(y, c), tap2, c);
             const T u = y * T(1.059464);
 
             // The loop runs one sample late: the transformer's last output.
             T& fb = m_feedbackState[c];
-            if (m_feedbackNetwork)
+            if (network)
                 fb = m_feedbackNetwork->processSample(fb, c);
-            const T z = m_powerStage.template process<kStage>(u, fb, tap1, V, V, m_feedbackFactor, c);
+            T z;
+            if constexpr (ownRounding) {
+                T inPos, inNeg;
+                m_powerStage.halfInputs(u, fb, inPos, inNeg);
+                const T r1 = step(m_tube9, inPos, tap1, c);
+                const T r2 = step(m_tube10, inNeg, tap1, c);
+                // driveOutput's steps, with the pair's double step
+                const T level = m_powerSupply.m_taps[0][c];
+                const T o = T(0.25f) * m_tube11.processPushPullDouble(m_powerStage.kPhaseGain * r1, r2, V, c);
+                m_powerSupply.drawCurrent(o, c);
+                z = m_transformer.processSampleCarried(o, c, level, &fb);
+                fb = fb * m_feedbackFactor;
+            } else {
+                z = m_powerStage.template process<kStage>(u, fb, tap1, V, V, m_feedbackFactor, c);
+            }
             samples[n] = m_signalIO.shapeOutputSample(z, c) * m_outputFollow.at(at);
         }
     }

@@ -65,6 +65,11 @@ public:
     // process's block, in the build of the sample loops it runs (qvxWideIsa.h).
     // count samples of every channel from sample from of the block.
     void processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count, int32_t channelCount);
+    // processLoop's samples: in the 64-bit engine (ownRounding) with the
+    // channel and the network fixed by rhythmPlays and withNetwork, in the
+    // 32-bit one as its renders were made.
+    template <bool ownRounding, bool rhythmPlays, bool withNetwork>
+    void runChannels(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count, int32_t channelCount);
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
 
 protected:

@@ -150,8 +150,10 @@ struct Run {
 // A sine of fs / 192 (a whole number of samples per period) through the
 // stage and through the reference made from it, the supply sagging between
 // 0 and 0.2 at 3 Hz. A sine starting at a phase other than 0 gives the
-// reference output a value away from rest.
-template <typename T, int Q>
+// reference output a value away from rest. doubleSteps takes the double
+// engine's own single-rate and push-pull steps (processSampleDouble,
+// processPushPullDouble).
+template <typename T, int Q, bool doubleSteps = false>
 Run run(const Case& c, double level, int channel, double phase, int periods)
 {
     qvxScopedFlushDenormals audioThreadModes;
@@ -169,7 +171,10 @@ Run run(const Case& c, double level, int channel, double phase, int periods)
         double y, yr;
         switch (c.form) {
         case Form::triode:
-            y = stage->processSample(xs, qvxcSag<T>{sags}, channel);
+            if constexpr (doubleSteps)
+                y = stage->processSampleDouble(xs, qvxcSag<T>{sags}, channel);
+            else
+                y = stage->processSample(xs, qvxcSag<T>{sags}, channel);
             yr = reference.processSample(double(xs), double(sags), channel);
             break;
         case Form::triodeOversampled:
@@ -177,7 +182,10 @@ Run run(const Case& c, double level, int channel, double phase, int periods)
             yr = reference.processSampleOversampled(double(xs), double(sags), channel);
             break;
         default:
-            y = stage->processPushPull(xs, -xs, qvxcSag<T>{sags}, channel);
+            if constexpr (doubleSteps)
+                y = stage->processPushPullDouble(xs, -xs, qvxcSag<T>{sags}, channel);
+            else
+                y = stage->processPushPull(xs, -xs, qvxcSag<T>{sags}, channel);
             yr = reference.processPushPull(double(xs), -double(xs), double(sags), channel);
             break;
         }
@@ -243,10 +251,13 @@ TYPED_TEST_SUITE(TubeReference, Engines);
 // compared where it stands above the float stage's own rounding, -70 dB
 // under the fundamental (-100 dB in double): measured within 0.0009 dB
 // (float) and 6e-9 dB (double) there.
-TYPED_TEST(TubeReference, StepsFollowThePlainArithmeticAtEveryLevel)
+namespace {
+
+// Every case at every level through the stage and the reference, held to the
+// bounds above.
+template <typename T, int Q, bool doubleSteps = false>
+void followsThePlainArithmetic()
 {
-    using T = typename TypeParam::Sample;
-    constexpr int Q = TypeParam::kQ;
     constexpr bool single = sizeof(T) == 4;
     const double errorBound = single ? 2e-5 : 1e-10;
     const double harmonicFloor = single ? -70 : -100, harmonicBoundDb = single ? 0.01 : 1e-6;
@@ -256,7 +267,7 @@ TYPED_TEST(TubeReference, StepsFollowThePlainArithmeticAtEveryLevel)
         for (double level : kLevels) {
             SCOPED_TRACE(testing::Message() << c.name << ", " << formName(c.form) << ", " << c.rate << " Hz, level "
                                             << level << " of the grid range");
-            const Run r = run<T, Q>(c, level, int(k % 2), 0.7 * double(k % 3), kPeriods);
+            const Run r = run<T, Q, doubleSteps>(c, level, int(k % 2), 0.7 * double(k % 3), kPeriods);
             EXPECT_LT(relativeError(r), errorBound);
             const std::vector<double> hs = harmonics(r.stage, kMeasured), hr = harmonics(r.reference, kMeasured);
             double strongest = -400;
@@ -279,4 +290,18 @@ TYPED_TEST(TubeReference, StepsFollowThePlainArithmeticAtEveryLevel)
             }
         }
     }
+}
+
+}  // namespace
+
+TYPED_TEST(TubeReference, StepsFollowThePlainArithmeticAtEveryLevel)
+{
+    followsThePlainArithmetic<typename TypeParam::Sample, TypeParam::kQ>();
+}
+
+// The double engine's own steps round otherwise than the shared ones:
+// measured within 7e-13 over the same cases, held to the same bound.
+TEST(TubeReference, DoubleStepsFollowThePlainArithmeticAtEveryLevel)
+{
+    followsThePlainArithmetic<double, 1, true>();
 }
