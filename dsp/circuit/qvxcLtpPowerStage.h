@@ -22,6 +22,7 @@ struct qvxcLtpVariant {
     float drawScale = 1.0f;         // the share of the output the supply draws; the signal goes on unscaled
     float transformerScale = 1.0f;  // the output after the supply drew it, before the transformer
     bool carriedTransformer = false; // the transformer's filters in the carried form (processSampleCarried)
+    bool doubleSteps = false;        // the 64-bit engine's own steps (processSampleDouble, processPushPullDouble); sags only
 };
 
 template <typename T, int Q>
@@ -70,7 +71,10 @@ public:
     {
         T inPos, inNeg;
         halfInputs(X, F, inPos, inNeg);
-        if constexpr (V.oversampledPair) {
+        if constexpr (V.doubleSteps) {
+            r1 = m_positive.processSampleDouble(inPos, S, c);
+            r2 = m_negative.processSampleDouble(inNeg, S, c);
+        } else if constexpr (V.oversampledPair) {
             r1 = m_positive.processSampleOversampled(inPos, S, c);
             r2 = m_negative.processSampleOversampled(inNeg, S, c);
         } else {
@@ -92,7 +96,12 @@ public:
     template <qvxcLtpVariant V, typename Supply>
     T driveOutput(T positive, T negative, Supply outputSupply, T level, T& F, T loopGain, int c)
     {
-        return driveFromStage<V>(m_output.processPushPull(positive, negative, outputSupply, c), level, F, loopGain, c);
+        if constexpr (V.doubleSteps)
+            return driveFromStage<V>(m_output.processPushPullDouble(positive, negative, outputSupply, c), level, F,
+                                     loopGain, c);
+        else
+            return driveFromStage<V>(m_output.processPushPull(positive, negative, outputSupply, c), level, F, loopGain,
+                                     c);
     }
 
     // From the push-pull stage's output y on, for an amplifier that steps

@@ -84,6 +84,7 @@ void power_tolvikHexan<T, Q>::run(T* x, int32_t at, int32_t n, int c)
     constexpr bool kSags = std::is_same_v<T, double>;
     // The output stage's signal quartered and flushed before the supply draws it.
     constexpr qvxcLtpVariant kStage{.stageScale = 0.25f};
+    constexpr qvxcLtpVariant kOwnStage{.stageScale = 0.25f, .carriedTransformer = true, .doubleSteps = true};
     T F = m_feedback[c];
     for (int32_t i = 0; i < n; ++i) {
         const T X = T(3) * m_io.shapeSample(x[i], c);
@@ -96,15 +97,7 @@ void power_tolvikHexan<T, Q>::run(T* x, int32_t at, int32_t n, int c)
             const qvxcSag<T> s1{m_supply.getSagTap(1, c)};
             m_supply.getSagTap(2, c);
             m_supply.getSagTap(3, c);
-            T inPos, inNeg;
-            m_stage.halfInputs(X, F, inPos, inNeg);
-            const T r1 = m_positive.processSampleDouble(inPos, s1, c);
-            const T r2 = m_negative.processSampleDouble(inNeg, s1, c);
-            // driveOutput's steps, with the pair's double step
-            const T o = T(0.25f) * m_output.processPushPullDouble(m_stage.kPhaseGain * r1, r2, s0, c);
-            m_supply.drawCurrent(o, c);
-            t = m_transformer.processSampleCarried(o, c, V, &F);
-            F = F * m_feedbackGain;
+            t = m_stage.template process<kOwnStage>(X, F, s1, s0, V, m_feedbackGain, c);
         } else {
             const T w1 = m_supply.getTap(1, c);
             m_supply.getTap(2, c);

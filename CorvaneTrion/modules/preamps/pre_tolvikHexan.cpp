@@ -344,6 +344,7 @@ void pre_tolvikHexan<T, Q>::runChannels(qvxcSampleBuffer<T>* buffers, int32_t fr
     // The pair's inputs as they come; the output stage's signal quartered and
     // flushed before the supply draws it.
     constexpr qvxcLtpVariant kStage{.stageScale = 0.25f};
+    constexpr qvxcLtpVariant kOwnStage{.stageScale = 0.25f, .carriedTransformer = true, .doubleSteps = true};
     using Supply = std::conditional_t<ownRounding, qvxcSag<T>, T>;
     auto tap = [this](int k, int c) {
         if constexpr (ownRounding)
@@ -401,21 +402,8 @@ void pre_tolvikHexan<T, Q>::runChannels(qvxcSampleBuffer<T>* buffers, int32_t fr
             T& fb = m_feedbackState[c];
             if (network)
                 fb = m_feedbackNetwork->processSample(fb, c);
-            T z;
-            if constexpr (ownRounding) {
-                T inPos, inNeg;
-                m_powerStage.halfInputs(u, fb, inPos, inNeg);
-                const T r1 = step(m_tube9, inPos, tap1, c);
-                const T r2 = step(m_tube10, inNeg, tap1, c);
-                // driveOutput's steps, with the pair's double step
-                const T level = m_powerSupply.m_taps[0][c];
-                const T o = T(0.25f) * m_tube11.processPushPullDouble(m_powerStage.kPhaseGain * r1, r2, V, c);
-                m_powerSupply.drawCurrent(o, c);
-                z = m_transformer.processSampleCarried(o, c, level, &fb);
-                fb = fb * m_feedbackFactor;
-            } else {
-                z = m_powerStage.template process<kStage>(u, fb, tap1, V, V, m_feedbackFactor, c);
-            }
+            const T z = m_powerStage.template process<ownRounding ? kOwnStage : kStage>(
+                u, fb, tap1, V, m_powerSupply.m_taps[0][c], m_feedbackFactor, c);
             samples[n] = m_signalIO.shapeOutputSample(z, c) * m_outputFollow.at(at);
         }
     }
