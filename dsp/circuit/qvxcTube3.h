@@ -124,15 +124,20 @@ public:
     // table's first entry, the deviation's scale folded into its low pass.
     // It differs from processSample by a few units of the last place in a
     // step, so an owner whose renders are fixed keeps processSample.
+    // The double-only members are templates on U = T, so that the float
+    // stage's whole-class instantiation leaves them out on every compiler
+    // (clang 14 instantiates a constrained member that is not a template).
+    template <typename U = T>
     T processSampleDouble(T x, qvxcSag<T> sag, int channel)
-        requires std::is_same_v<T, double>;
+        requires std::is_same_v<U, double>;
     // processPushPull in double with the pair's two phases side by side in
     // one register through their interpolation low passes (m_nyquistLow,
     // m_nyquistLowB), whose histories the lanes keep in m_phaseHistory: an
     // owner takes one of the two push-pull steps for good. A stage that is
     // not a pair takes processPushPull.
+    template <typename U = T>
     T processPushPullDouble(T xPos, T xNeg, qvxcSag<T> sag, int channel)
-        requires std::is_same_v<T, double>;
+        requires std::is_same_v<U, double>;
     T processPushPull(T xPos, T xNeg, qvxcSag<T> sag, int channel);
     // The same with w = 1 - sag, the full-supply table's weight, for owners
     // whose supply is a fixed weight.
@@ -432,8 +437,9 @@ private:
     // counted from the tables' first entries, from which the fraction is
     // taken; the lanes' entry pairs are addressed by the doubled index as it
     // stands. Every lane must lie inside (insideTables).
+    template <typename U = T>
     [[gnu::always_inline]] V interpolateFromEdge(V a) const
-        requires std::is_same_v<T, double>
+        requires std::is_same_v<U, double>
     {
         const __m128i i = Lanes::truncate(a);
         const V f = a - Lanes::toReal(i);
@@ -453,8 +459,9 @@ private:
 
     // insideTables for a and b at once: each lane's sign bit and bound
     // test, both registers' together, in one mask.
+    template <typename U = T>
     [[gnu::always_inline]] static bool insideTables(__m128d a, __m128d b)
-        requires std::is_same_v<T, double>
+        requires std::is_same_v<U, double>
     {
         const __m128d bound = _mm_set1_pd(T(tableSize - 1));
         const __m128d inA = _mm_andnot_pd(a, _mm_cmplt_pd(a, bound));
@@ -464,8 +471,9 @@ private:
 
     // readTables for the double step at p, a = p less the first entries'
     // positions: a lane that leaves the interpolation sends both to readTables.
+    template <typename U = T>
     [[gnu::always_inline]] V readTablesFromEdge(V p, V a) const
-        requires std::is_same_v<T, double>
+        requires std::is_same_v<U, double>
     {
         if (__builtin_expect(insideTables(a), 1))
             return interpolateFromEdge(a);
@@ -473,8 +481,9 @@ private:
     }
 
     // evaluateLine for the double step (readTablesFromEdge).
+    template <typename U = T>
     [[gnu::always_inline]] T evaluateLineDouble(T s, qvxcSag<T> sag, int c, T& L) const
-        requires std::is_same_v<T, double>
+        requires std::is_same_v<U, double>
     {
         const V p = tablePositions(s, c);
         const V y = readTablesFromEdge(p, p - Lanes::load(m_lanes.edgeLow));
@@ -693,8 +702,9 @@ private:
         requires std::is_same_v<T, double>;
 
     // One step of both phases' interpolation low passes, lane 0 positive.
+    template <typename U = T>
     [[gnu::always_inline]] __m128d phaseLowStep(__m128d x, int c)
-        requires std::is_same_v<T, double>
+        requires std::is_same_v<U, double>
     {
         const PhaseLanes& k = m_phaseLanes;
         PhaseHistory& h = m_phaseHistory[c];
@@ -791,8 +801,9 @@ inline T qvxcTube3<T, Q>::singleRateStep(T g, qvxcSag<T> sag, int c)
 }
 
 template <typename T, int Q>
+template <typename U>
 inline T qvxcTube3<T, Q>::processSampleDouble(T x, qvxcSag<T> sag, int c)
-    requires std::is_same_v<T, double>
+    requires std::is_same_v<U, double>
 {
     if (__builtin_expect(m_plainStep[c], 1))
         return singleRateStepDouble<true>(gridChain<true>(x, c), sag, c);
@@ -840,8 +851,9 @@ inline T qvxcTube3<T, Q>::oversampledStep(T x, qvxcSag<T> sag, int c)
 }
 
 template <typename T, int Q>
+template <typename U>
 inline T qvxcTube3<T, Q>::processPushPullDouble(T xPos, T xNeg, qvxcSag<T> sag, int c)
-    requires std::is_same_v<T, double>
+    requires std::is_same_v<U, double>
 {
     if (m_configuration != 2)
         return processPushPull(xPos, xNeg, sag, c);
