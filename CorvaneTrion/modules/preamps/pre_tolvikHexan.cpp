@@ -346,6 +346,7 @@ void pre_tolvikHexan<T, Q>::runChannels(qvxcSampleBuffer<T>* buffers, int32_t fr
         !ownRounding || m_outputFollow.moving() || m_leadPostFollow.moving() || m_rhythmPostFollow.moving();
     const T postHeld = rhythm ? m_rhythmPostFollow.at(0) : m_leadPostFollow.at(0);
     const T outputHeld = m_outputFollow.at(0);
+    const T channelGain = m_channelGain * T(1.059464);
     // The pair's inputs as they come; the output stage's signal quartered and
     // flushed before the supply draws it.
     constexpr qvxcLtpVariant kStage{.stageScale = 0.25f};
@@ -387,7 +388,7 @@ void pre_tolvikHexan<T, Q>::runChannels(qvxcSampleBuffer<T>* buffers, int32_t fr
                 y = m_leadGainShelf.runFirstOrderCarried(f[8].runFirstOrderCarried(y, c), c);
             }
             y = (m_bLeadPath || !rhythm) ? step(m_tube2, y, tap3, c) : step(m_tube3, y, tap3, c);
-            y *= m_channelGain * T(1.059464);
+            y *= channelGain;
             if (!rhythm)
                 y = f[12].runFirstOrderCarried(f[11].runFirstOrderCarried(y, c), c);
 
