@@ -83,6 +83,16 @@ void qvxcFFTConvolver<T, Q, log2N, N>::reset()
   clearHead();
   // the half-rate mode's filters hold sound too
   m_half.clearHistory();
+  // Parted channels cleared with the same timing (queues as full, the
+  // half-rate stage holding alike) hold the same state again: the next
+  // alike samples may take the cheap path, and channel 1's own state is
+  // current, so parting again copies nothing.
+  if (!m_channelsAlike && m_sameImpulse && m_inFifo[0].fill() == m_inFifo[1].fill() && m_outFifo[0].fill() == m_outFifo[1].fill() &&
+      m_half.inStep())
+  {
+    m_channelsAlike = true;
+    m_channelOneBehind = false;
+  }
 }
 
 template <typename T, int Q, int log2N, int N>
@@ -729,17 +739,22 @@ void qvxcFFTConvolver<T, Q, log2N, N>::process(T** buffers, int frames, int chan
   // run twice, as before).
   const bool alike = channels == 2 && m_channelsAlike && m_sameImpulse && buffers[0] != buffers[1] &&
                      (frames == 0 || std::memcmp(buffers[0], buffers[1], bytes) == 0);
-  for (int c = 0; c < (alike ? 1 : channels); ++c)
-  {
+  // Channel 1's dry copy grows even while it waits, so that parting later
+  // allocates only where a run apart would.
+  for (int c = 0; c < channels; ++c)
     m_dry[c].grow(frames);
+  for (int c = 0; c < (alike ? 1 : channels); ++c)
     if (frames > 0)
       std::memcpy(static_cast<void*>(m_dry[c].data()), buffers[c], bytes);
-  }
   if (alike)
   {
     noteChannels(channels);
     convolveChannel(buffers[0], frames, 0);
     m_channelOneBehind = true;
+    // Channel 1's queues grow with channel 0's, in the call that a run apart
+    // grows them in: the copy that parts them then fits.
+    m_inFifo[1].reserve(m_inFifo[0].capacity());
+    m_outFifo[1].reserve(m_outFifo[0].capacity());
     mixInto(buffers[0], m_dry[0].data(), frames, wet, dry);
     if (frames > 0)
       std::memcpy(static_cast<void*>(buffers[1]), buffers[0], bytes);

@@ -37,7 +37,10 @@
 // unused; the first call that sets them apart (other samples, another
 // impulse, a channel run alone) first gives channel 1 a copy of channel 0's
 // state, so either way channel 1 gets the samples its own run would give.
-// Channels apart from the start copy nothing.
+// Channels apart from the start copy nothing. A reset that clears parted
+// channels with the same timing makes them alike again, each state its own.
+// While alike, channel 1's queues and dry copy grow with channel 0's, so the
+// call that parts them allocates only where a run apart would.
 //
 // Threads: loadImpulse and partitionImpulse run in the owner's prepare step
 // and allocate; process, processSample and reset run on the audio thread and

@@ -85,6 +85,9 @@ void power_tolvikHexan<T, Q>::run(T* x, int32_t at, int32_t n, int c)
     // The output stage's signal quartered and flushed before the supply draws it.
     constexpr qvxcLtpVariant kStage{.stageScale = 0.25f};
     constexpr qvxcLtpVariant kOwnStage{.stageScale = 0.25f, .carriedTransformer = true, .doubleSteps = true};
+    // A gain that holds still through the block is read once (64-bit engine).
+    const bool gainMoves = !kSags || this->m_outputFollow.moving();
+    const T gainHeld = this->m_outputFollow.at(0);
     T F = m_feedback[c];
     for (int32_t i = 0; i < n; ++i) {
         const T X = T(3) * m_io.shapeSample(x[i], c);
@@ -106,7 +109,7 @@ void power_tolvikHexan<T, Q>::run(T* x, int32_t at, int32_t n, int c)
         }
         // A stored level far above its range makes the gain infinite: the
         // block check zeroes such a sample and returns the stage to rest.
-        x[i] = m_io.shapeOutputSample(t, c) * this->m_outputFollow.at(at + i);
+        x[i] = m_io.shapeOutputSample(t, c) * (gainMoves ? this->m_outputFollow.at(at + i) : gainHeld);
     }
     m_feedback[c] = F;
 }

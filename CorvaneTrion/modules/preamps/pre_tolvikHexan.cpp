@@ -341,6 +341,12 @@ void pre_tolvikHexan<T, Q>::runChannels(qvxcSampleBuffer<T>* buffers, int32_t fr
     // products and sums).
     const bool rhythm = ownRounding ? rhythmPlays : m_bRhythm;
     const bool network = ownRounding ? withNetwork : m_feedbackNetwork != nullptr;
+    // Gains that hold still through the block are read once (64-bit engine).
+    const bool gainsMove =
+        !ownRounding || m_outputFollow.moving() || m_leadPostFollow.moving() || m_rhythmPostFollow.moving();
+    const T postHeld = rhythm ? m_rhythmPostFollow.at(0) : m_leadPostFollow.at(0);
+    const T outputHeld = m_outputFollow.at(0);
+    const T channelGain = m_channelGain * T(1.059464);
     // The pair's inputs as they come; the output stage's signal quartered and
     // flushed before the supply draws it.
     constexpr qvxcLtpVariant kStage{.stageScale = 0.25f};
@@ -382,7 +388,7 @@ void pre_tolvikHexan<T, Q>::runChannels(qvxcSampleBuffer<T>* buffers, int32_t fr
                 y = m_leadGainShelf.runFirstOrderCarried(f[8].runFirstOrderCarried(y, c), c);
             }
             y = (m_bLeadPath || !rhythm) ? step(m_tube2, y, tap3, c) : step(m_tube3, y, tap3, c);
-            y *= m_channelGain * T(1.059464);
+            y *= channelGain;
             if (!rhythm)
                 y = f[12].runFirstOrderCarried(f[11].runFirstOrderCarried(y, c), c);
 
@@ -394,7 +400,7 @@ void pre_tolvikHexan<T, Q>::runChannels(qvxcSampleBuffer<T>* buffers, int32_t fr
                 y = f[k].runFirstOrderCarried(y, c);
             y = f[5].runFirstOrderCarried(step(m_tube7, y, tap2, c), c);
             y = m_tonestack.processFilterChainSample(y, c);
-            y *= rhythm ? m_rhythmPostFollow.at(at) : m_leadPostFollow.at(at);
+            y *= !gainsMove ? postHeld : rhythm ? m_rhythmPostFollow.at(at) : m_leadPostFollow.at(at);
             y = step(m_tube8, f[6].runFirstOrderCarried(y, c), tap2, c);
             const T u = y * T(1.059464);
 
@@ -404,7 +410,7 @@ void pre_tolvikHexan<T, Q>::runChannels(qvxcSampleBuffer<T>* buffers, int32_t fr
                 fb = m_feedbackNetwork->processSample(fb, c);
             const T z = m_powerStage.template process<ownRounding ? kOwnStage : kStage>(
                 u, fb, tap1, V, m_powerSupply.m_taps[0][c], m_feedbackFactor, c);
-            samples[n] = m_signalIO.shapeOutputSample(z, c) * m_outputFollow.at(at);
+            samples[n] = m_signalIO.shapeOutputSample(z, c) * (gainsMove ? m_outputFollow.at(at) : outputHeld);
         }
     }
 }

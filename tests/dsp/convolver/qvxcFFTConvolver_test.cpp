@@ -1044,6 +1044,118 @@ TYPED_TEST(ConvolverBehaviour, AlikeChannelsRunOnceAndPartBitForBit)
   });
 }
 
+// A reset clears parted channels alike: while they then meet the same samples
+// they run alike again (channel 0 once for both), and part again as before.
+// Channels whose timing differs at the reset (a call on one channel alone)
+// stay apart. Each channel must get, to the bit, what channel 0 of a run gets
+// whose other channel differs throughout, with the same calls and reset.
+TYPED_TEST(ConvolverBehaviour, AResetLetsPartedChannelsRunAlikeAgain)
+{
+  using T = TypeParam;
+  const int L = 40000, length = 60000;
+  const Signal h = decayingImpulse(L, 71);
+  const Signal x = noise(length, 72), y = noise(length, 73), other = noise(length, 74);
+  const Signal lone = noise(1000, 75);
+  const struct
+  {
+    int order;
+    int expected;     // blocks announced (0: none)
+    bool halfRate;
+    int reset;        // the reset comes before the first call from here on
+    int part;         // first sample where channel 1 differs again (length: never)
+    int loneCount;    // samples of a call on channel 1 alone before the reset (0: none)
+    std::vector<int> periods;
+  } cases[] = {
+    {7, 0, false, 10000, 30000 + 37, 0, {1, 255, 1000, 37, 768, 2048}},
+    {9, 2048, false, 12000, length, 0, {512}},
+    {9, 2048, true, 12000, 33333, 0, {2047, 1, 1999, 2049}},
+    {9, 4096, false, 9000, 41000, 0, {4096, 5000, 17}},
+    {9, 2048, true, 12000, 33333, 3, {512}},
+    {9, 0, false, 12000, 33333, 100, {256, 700}},
+  };
+  for (const auto& c : cases)
+  {
+    int reset = 0;
+    for (int k = 0; reset < c.reset; ++k)
+      reset += c.periods[k % c.periods.size()];
+    const bool rejoins = c.loneCount == 0;
+    const std::string at = "N " + std::to_string(1 << c.order) + " announced " + std::to_string(c.expected) +
+                           (c.halfRate ? " half rate" : "") + " reset at " + std::to_string(reset) +
+                           (rejoins ? "" : " after a lone call");
+    Signal right = y;
+    for (int t = reset; t < c.part; ++t)
+      right[t] = x[t];
+    const auto run = [&](const Signal& in0, const Signal& in1, int loneChannel, bool wantAlike) {
+      std::vector<T> io[2] = {as<T>(in0), as<T>(in1)};
+      withConvolver<T>(c.order, [&](auto& conv) {
+        conv.expectBlocks(c.expected);
+        prepare(conv, as<T>(h), as<T>(h), c.halfRate);
+        std::vector<T> scratch = as<T>(lone);
+        if (c.loneCount > 0)
+          conv.convolveBlock(scratch.data(), c.loneCount, loneChannel, 2);
+        for (int from = 0, k = 0; from < length; ++k)
+        {
+          const int count = std::min(c.periods[k % c.periods.size()], length - from);
+          if (from == reset)
+            conv.reset();
+          T* buffers[2] = {io[0].data() + from, io[1].data() + from};
+          conv.process(buffers, count, 2);
+          from += count;
+          const bool alike = wantAlike && rejoins && from > reset && from <= c.part;
+          ASSERT_EQ(conv.m_channelsAlike, alike) << at << " after " << from;
+          ASSERT_EQ(conv.m_channelOneBehind, alike) << at << " after " << from;
+        }
+      });
+      return std::vector<std::vector<T>>{io[0], io[1]};
+    };
+    const auto both = run(x, right, 1, true);
+    const auto left = run(x, other, 1, false);
+    const auto alone = run(right, other, 0, false);
+    for (int t = 0; t < length; ++t)
+    {
+      ASSERT_EQ(std::memcmp(&both[0][t], &left[0][t], sizeof(T)), 0) << at << ", channel 0 at " << t;
+      ASSERT_EQ(std::memcmp(&both[1][t], &alone[0][t], sizeof(T)), 0) << at << ", channel 1 at " << t;
+    }
+  }
+}
+
+// A block longer than any before grows the queues and dry copies while the
+// channels run alike; when they part in a later call as long, channel 1
+// finds the room its own run would have made then, and nothing allocates.
+TYPED_TEST(ConvolverBehaviour, PartingAfterALongAlikeBlockAllocatesNothing)
+{
+  using T = TypeParam;
+  const int length = 40000, n = 512, longBlock = 6000;
+  const std::vector<T> h = as<T>(decayingImpulse(9000, 76));
+  const Signal x = noise(length, 77), y = noise(length, 78);
+  for (bool halfRate : {false, true})
+    withConvolver<T>(9, [&](auto& conv) {
+      conv.expectBlocks(n);
+      prepare(conv, h, h, halfRate);
+      std::vector<T> io[2] = {as<T>(x), as<T>(x)};
+      // the last call parts them
+      const std::vector<int> calls = {n, n, longBlock, n, n, longBlock};
+      int from = 0;
+      for (std::size_t k = 0; k < calls.size(); ++k)
+      {
+        ASSERT_TRUE(conv.m_channelsAlike);
+        T* buffers[2] = {io[0].data() + from, io[1].data() + from};
+        const bool parts = k + 1 == calls.size();
+        if (parts)
+          for (int t = from; t < from + calls[k]; ++t)
+            io[1][t] = T(y[t]);
+        const long before = g_allocations.load();
+        conv.process(buffers, calls[k], 2);
+        if (parts)
+        {
+          EXPECT_EQ(g_allocations.load() - before, 0) << (halfRate ? "half rate" : "full rate");
+        }
+        from += calls[k];
+      }
+      EXPECT_FALSE(conv.m_channelsAlike);
+    });
+}
+
 // Head blocks longer than N, taken when the owner expects long calls: the
 // wet signal stays exactly N late (3N/2 per sample) whatever the calls bring,
 // lined up with the blocks or not, of one length or changing every call, and
