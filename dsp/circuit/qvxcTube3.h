@@ -842,6 +842,12 @@ inline T qvxcTube3<T, Q>::oversampledStep(T x, qvxcSag<T> sag, int c)
     const T s1 = m_nyquistLow.runSecondOrderCarried(m, c);
     const T s2 = m_nyquistLow.runSecondOrderCarried(g, c);
     const T d1 = oversampledSub<true, plain>(s1, sag, c);
+    // The second sub-sample reads the stage's factors from the stage
+    // again: kept in registers from the first one, they spill to the stack
+    // in an owner's long sample loop, each a store and a load more, where
+    // read again each is an operand of the instruction that takes it. The
+    // sub-sample takes the same values, from memory rather than registers.
+    asm volatile("" ::: "memory");
     const T d2 = oversampledSub<false, plain>(s2, sag, c);
     // inverted before the decimation filter, so the result is returned as it is
     const T q1 = m_upperLow.runSecondOrderCarried(-d1, c);
