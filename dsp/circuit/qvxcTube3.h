@@ -614,11 +614,13 @@ private:
     // Lr is the steepest line relative to the rest (evaluateLine
     // over m_stepLine), so M - Lr is the deviation from rest. The single
     // rate step feeds the cathode low pass M itself, the oversampled one M
-    // less offset; the factors come from m_feedbackFactors[rate].
+    // less offset; the factors come from m_feedbackFactors[rate]. With
+    // foldedScale the deviation's low pass takes M - Lr through its factors
+    // over the largest gain (the double step's form).
     // The filters run in the carried form (runFirstOrderCarried): their
     // histories' shares of S, Y and P (Sr, Yr, Pr) were summed at the end of
     // the step before.
-    template <int rate, bool withOffset>
+    template <int rate, bool withOffset, bool foldedScale = false>
     [[gnu::always_inline]] void feedbackStep(T M, T Lr, T offset, int c, Filter& cathode, Filter& dc, Filter& shift)
     {
         T& Sr = cathode.m_proc.carry[c];
@@ -648,34 +650,15 @@ private:
         // (the shift at rest less the placement's is 0 once the stage is at rest)
         const T clip = k.output * M + known + m_restShiftOffset;
         m_clipOffset[c] = clip;
-        const T D = (M - Lr) * m_invMaxGain;
-        const T P = shift.m_foB0 * D + Pr;
-        Pr = shift.m_foB1 * D + shift.m_foA1 * P;
-    }
-
-    // feedbackStep's single-rate form for the double step: the deviation's
-    // low pass takes M - Lr through its factors over the largest gain.
-    [[gnu::always_inline]] void feedbackStepDouble(T M, T Lr, int c)
-    {
-        T& Sr = m_bypassLow.m_proc.carry[c];
-        T& Yr = m_bypassDc.m_proc.carry[c];
-        T& Pr = m_biasShiftLow.m_proc.carry[c];
-        const FeedbackFactors& k = m_feedbackFactors[0];
-        T known;
-        if (k.cathodeQuiet) {
-            known = T(0) - Pr;
+        if constexpr (foldedScale) {
+            const T D = M - Lr;
+            const T P = k.shift * D + Pr;
+            Pr = k.shiftCarry * D + shift.m_foA1 * P;
         } else {
-            known = m_bypassDc.m_foB0 * Sr + Yr - Pr;
-            const T S = m_bypassLow.m_foB0 * M + Sr;
-            const T Y = m_bypassDc.m_foB0 * S + Yr;
-            Sr = m_bypassLow.m_foB1 * M + m_bypassLow.m_foA1 * S;
-            Yr = m_bypassDc.m_foB1 * S + m_bypassDc.m_foA1 * Y;
+            const T D = (M - Lr) * m_invMaxGain;
+            const T P = shift.m_foB0 * D + Pr;
+            Pr = shift.m_foB1 * D + shift.m_foA1 * P;
         }
-        known += k.shift * Lr;
-        m_clipOffset[c] = k.output * M + known + m_restShiftOffset;
-        const T D = M - Lr;
-        const T P = k.shift * D + Pr;
-        Pr = k.shiftCarry * D + m_biasShiftLow.m_foA1 * P;
     }
 
     // output is what the step computes, relative to base.
@@ -851,7 +834,7 @@ inline T qvxcTube3<T, Q>::singleRateStepDouble(T g, qvxcSag<T> sag, int c)
 {
     T Lr;
     const T M = evaluateLineDouble(g, sag, c, Lr);
-    feedbackStepDouble(M, Lr, c);
+    feedbackStep<0, false, true>(M, Lr, T(0), c, m_bypassLow, m_bypassDc, m_biasShiftLow);
     if constexpr (!plain)
         takeReference(M, c, m_restOutput);
     const T Z = m_coupling.runFirstOrderCarried(M - m_idleRelative[c], c);
