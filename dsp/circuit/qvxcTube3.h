@@ -118,6 +118,10 @@ public:
     // processSample with the top cut (filter 13) run on the grid signal
     // ahead of the table, as a measurement of the whole grid chain wants it.
     T processSampleFiltered(T x, qvxcSag<T> sag, int channel);
+    // With endLanes, a grid signal beyond the tables' range reads both
+    // tables on their end slopes side by side where it leaves them at the
+    // same end (readTables), for an owner whose stage is driven there.
+    template <bool endLanes = false>
     T processSampleOversampled(T x, qvxcSag<T> sag, int channel);
     // processSample in double, rounded its own way and in fewer steps: the
     // fraction between entries taken from the position counted from the
@@ -388,15 +392,18 @@ private:
     // lane 1 table 1): the interpolation of every lane side by
     // side, or, where a lane leaves it, each lane's readTableAt. A float
     // register's lanes 2 and 3 read the same tables again: at the same
-    // positions, or with lanes = 4 at positions of their own.
-    template <int lanes = 2>
+    // positions, or with lanes = 4 at positions of their own. With endLanes,
+    // lanes that all leave the range at the same end read that end's slope
+    // side by side.
+    template <int lanes = 2, bool endLanes = false>
     [[gnu::always_inline]] V readTables(V p) const
     {
         const V edge = Lanes::load(m_lanes.edgeLow);
         const V a = p - edge;
         // two lanes of a float register repeat in the upper two: all four agree
         constexpr int all = (1 << Lanes::width) - 1;
-        if (__builtin_expect(Lanes::below(a, T(tableSize - 1)) == all, 1)) {
+        const int inside = Lanes::below(a, T(tableSize - 1));
+        if (__builtin_expect(inside == all, 1)) {
             const __m128i i = Lanes::truncate(a);
             const V f = p - (Lanes::toReal(i) + edge);
             const T* t0 = m_stepTable.get();
@@ -423,6 +430,17 @@ private:
             }
             return entry + f * rise;
         }
+        // A signal that drives a stage beyond its tables' range takes every
+        // table beyond the same end: there the lanes follow the lookup's end
+        // slopes side by side, as each lane's readTableAt would.
+        if constexpr (endLanes) {
+            if (Lanes::atLeast(p, edge) == 0)
+                return a * Lanes::set1(m_table.slopeLow) + entriesAt(0);
+            // the last entry's position, m_restEdgeHigh, as an exact sum of whole numbers
+            const V high = edge + T(tableSize - 1);
+            if (inside == 0 && Lanes::atLeast(p, high) == all)
+                return entriesAt(tableSize - 1) + (p - high) * Lanes::set1(m_table.slopeHigh);
+        }
         V y = p;
         y[0] = readTableAt(0, p[0]);
         y[1] = readTableAt(1, p[1]);
@@ -431,6 +449,21 @@ private:
             y[3] = readTableAt(1, p[3]);
         }
         return y;
+    }
+
+    // Both tables' entries at index i, lane 0 table 0 and lane 1 table 1,
+    // for float the same again in lanes 2 and 3.
+    [[gnu::always_inline]] V entriesAt(int i) const
+    {
+        const T* t0 = m_stepTable.get() + 2 * i;
+        const V e0 = Lanes::loadTwo(t0);
+        const V e1 = Lanes::loadTwo(t0 + stepRowSize);
+        if constexpr (std::is_same_v<T, float>) {
+            const __m128 entries = _mm_unpacklo_ps(e0, e1);
+            return _mm_movelh_ps(entries, entries);
+        } else {
+            return _mm_unpacklo_pd(e0, e1);
+        }
     }
 
     // The double steps' interpolation of both tables at a, positions
@@ -529,10 +562,11 @@ private:
     // at the same position; then each table's share as the first's value
     // moved by the sag towards the second's: 1 - sag, rounded at 1, would
     // weigh the first in steps of the type's resolution there.
+    template <bool endLanes = false>
     [[gnu::always_inline]] T evaluateLine(T s, qvxcSag<T> sag, int c, T& L, const T (&lines)[2]) const
     {
         const V p = tablePositions(s, c);
-        const V y = readTables(p);
+        const V y = readTables<2, endLanes>(p);
         const V k = Lanes::maxZero(Lanes::set1(s) - Lanes::load(m_lanes.clipInput));
         const V v = Lanes::set1(sag.amount);
         if constexpr (std::is_same_v<T, float>) {
@@ -580,11 +614,13 @@ private:
     // Lr is the steepest line relative to the rest (evaluateLine
     // over m_stepLine), so M - Lr is the deviation from rest. The single
     // rate step feeds the cathode low pass M itself, the oversampled one M
-    // less offset; the factors come from m_feedbackFactors[rate].
+    // less offset; the factors come from m_feedbackFactors[rate]. With
+    // foldedScale the deviation's low pass takes M - Lr through its factors
+    // over the largest gain (the double step's form).
     // The filters run in the carried form (runFirstOrderCarried): their
     // histories' shares of S, Y and P (Sr, Yr, Pr) were summed at the end of
     // the step before.
-    template <int rate, bool withOffset>
+    template <int rate, bool withOffset, bool foldedScale = false>
     [[gnu::always_inline]] void feedbackStep(T M, T Lr, T offset, int c, Filter& cathode, Filter& dc, Filter& shift)
     {
         T& Sr = cathode.m_proc.carry[c];
@@ -614,34 +650,15 @@ private:
         // (the shift at rest less the placement's is 0 once the stage is at rest)
         const T clip = k.output * M + known + m_restShiftOffset;
         m_clipOffset[c] = clip;
-        const T D = (M - Lr) * m_invMaxGain;
-        const T P = shift.m_foB0 * D + Pr;
-        Pr = shift.m_foB1 * D + shift.m_foA1 * P;
-    }
-
-    // feedbackStep's single-rate form for the double step: the deviation's
-    // low pass takes M - Lr through its factors over the largest gain.
-    [[gnu::always_inline]] void feedbackStepDouble(T M, T Lr, int c)
-    {
-        T& Sr = m_bypassLow.m_proc.carry[c];
-        T& Yr = m_bypassDc.m_proc.carry[c];
-        T& Pr = m_biasShiftLow.m_proc.carry[c];
-        const FeedbackFactors& k = m_feedbackFactors[0];
-        T known;
-        if (k.cathodeQuiet) {
-            known = T(0) - Pr;
+        if constexpr (foldedScale) {
+            const T D = M - Lr;
+            const T P = k.shift * D + Pr;
+            Pr = k.shiftCarry * D + shift.m_foA1 * P;
         } else {
-            known = m_bypassDc.m_foB0 * Sr + Yr - Pr;
-            const T S = m_bypassLow.m_foB0 * M + Sr;
-            const T Y = m_bypassDc.m_foB0 * S + Yr;
-            Sr = m_bypassLow.m_foB1 * M + m_bypassLow.m_foA1 * S;
-            Yr = m_bypassDc.m_foB1 * S + m_bypassDc.m_foA1 * Y;
+            const T D = (M - Lr) * m_invMaxGain;
+            const T P = shift.m_foB0 * D + Pr;
+            Pr = shift.m_foB1 * D + shift.m_foA1 * P;
         }
-        known += k.shift * Lr;
-        m_clipOffset[c] = k.output * M + known + m_restShiftOffset;
-        const T D = M - Lr;
-        const T P = k.shift * D + Pr;
-        Pr = k.shiftCarry * D + m_biasShiftLow.m_foA1 * P;
     }
 
     // output is what the step computes, relative to base.
@@ -693,7 +710,7 @@ private:
     template <bool plain>
     [[gnu::always_inline]] inline T singleRateStepDouble(T g, qvxcSag<T> sag, int c)
         requires std::is_same_v<T, double>;
-    template <bool plain>
+    template <bool plain, bool endLanes>
     [[gnu::always_inline]] inline T oversampledStep(T x, qvxcSag<T> sag, int c);
     template <bool plain>
     [[gnu::always_inline]] inline T pushPullStep(T xPos, T xNeg, qvxcSag<T> sag, int c);
@@ -719,11 +736,11 @@ private:
     // One twice-rate sub-sample of the oversampled step; returns M minus the
     // reference. The first sub-sample of a step takes the reference where
     // none is taken yet, so the second never needs to ask.
-    template <bool first, bool plain>
+    template <bool first, bool plain, bool endLanes>
     [[gnu::always_inline]] T oversampledSub(T s, qvxcSag<T> sag, int c)
     {
         T Lr;
-        const T M = evaluateLine(s, sag, c, Lr, m_stepLine);
+        const T M = evaluateLine<endLanes>(s, sag, c, Lr, m_stepLine);
         if constexpr (first && !plain)
             takeReference(M, c, m_restOutput);
         const T offset = m_idleRelative[c];
@@ -817,7 +834,7 @@ inline T qvxcTube3<T, Q>::singleRateStepDouble(T g, qvxcSag<T> sag, int c)
 {
     T Lr;
     const T M = evaluateLineDouble(g, sag, c, Lr);
-    feedbackStepDouble(M, Lr, c);
+    feedbackStep<0, false, true>(M, Lr, T(0), c, m_bypassLow, m_bypassDc, m_biasShiftLow);
     if constexpr (!plain)
         takeReference(M, c, m_restOutput);
     const T Z = m_coupling.runFirstOrderCarried(M - m_idleRelative[c], c);
@@ -825,15 +842,16 @@ inline T qvxcTube3<T, Q>::singleRateStepDouble(T g, qvxcSag<T> sag, int c)
 }
 
 template <typename T, int Q>
+template <bool endLanes>
 inline T qvxcTube3<T, Q>::processSampleOversampled(T x, qvxcSag<T> sag, int c)
 {
     if (__builtin_expect(m_plainStep[c], 1))
-        return oversampledStep<true>(x, sag, c);
-    return oversampledStep<false>(x, sag, c);
+        return oversampledStep<true, endLanes>(x, sag, c);
+    return oversampledStep<false, endLanes>(x, sag, c);
 }
 
 template <typename T, int Q>
-template <bool plain>
+template <bool plain, bool endLanes>
 inline T qvxcTube3<T, Q>::oversampledStep(T x, qvxcSag<T> sag, int c)
 {
     const T g = gridChain<plain>(x, c);
@@ -841,8 +859,14 @@ inline T qvxcTube3<T, Q>::oversampledStep(T x, qvxcSag<T> sag, int c)
     m_topCutState[c] = g;
     const T s1 = m_nyquistLow.runSecondOrderCarried(m, c);
     const T s2 = m_nyquistLow.runSecondOrderCarried(g, c);
-    const T d1 = oversampledSub<true, plain>(s1, sag, c);
-    const T d2 = oversampledSub<false, plain>(s2, sag, c);
+    const T d1 = oversampledSub<true, plain, endLanes>(s1, sag, c);
+    // The second sub-sample reads the stage's factors from the stage
+    // again: kept in registers from the first one, they spill to the stack
+    // in an owner's long sample loop, each a store and a load more, where
+    // read again each is an operand of the instruction that takes it. The
+    // sub-sample takes the same values, from memory rather than registers.
+    asm volatile("" ::: "memory");
+    const T d2 = oversampledSub<false, plain, endLanes>(s2, sag, c);
     // inverted before the decimation filter, so the result is returned as it is
     const T q1 = m_upperLow.runSecondOrderCarried(-d1, c);
     const T q2 = m_upperLow.runSecondOrderCarried(-d2, c);

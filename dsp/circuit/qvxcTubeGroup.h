@@ -659,6 +659,9 @@ private:
             evaluate(s1, v, M, Lr);
             feedback<quiet>(M, Lr);
             const V d1 = M - m_idleRelative;
+            // the second sub-sample reads the lanes' factors from the group again
+            // rather than from spill slots, as qvxcTube3::oversampledStep does
+            asm volatile("" ::: "memory");
             evaluate(s2, v, M, Lr);
             feedback<quiet>(M, Lr);
             const V d2 = M - m_idleRelative;

@@ -40,6 +40,8 @@ struct qvxcTubeLanes<float>
     {
         return _mm_movemask_ps(_mm_andnot_ps(a, _mm_cmplt_ps(a, _mm_set1_ps(bound))));
     }
+    // One bit per lane: set where a >= b (clear for NaN).
+    [[gnu::always_inline]] static int atLeast(V a, V b) { return _mm_movemask_ps(_mm_cmpge_ps(a, b)); }
     [[gnu::always_inline]] static __m128i truncate(V a) { return _mm_cvttps_epi32(a); }
     [[gnu::always_inline]] static V toReal(__m128i i) { return _mm_cvtepi32_ps(i); }
     template <int lane>
@@ -67,6 +69,7 @@ struct qvxcTubeLanes<double>
     {
         return _mm_movemask_pd(_mm_andnot_pd(a, _mm_cmplt_pd(a, _mm_set1_pd(bound))));
     }
+    [[gnu::always_inline]] static int atLeast(V a, V b) { return _mm_movemask_pd(_mm_cmpge_pd(a, b)); }
     [[gnu::always_inline]] static __m128i truncate(V a) { return _mm_cvttpd_epi32(a); }
     [[gnu::always_inline]] static V toReal(__m128i i) { return _mm_cvtepi32_pd(i); }
     template <int lane>

@@ -359,9 +359,10 @@ void amp_07<T, Q>::blockLoop(T* x, int32_t count, int c)
         t = m_normalStages ? m_triodeV2A.processSample(t, sag2, c) * T(1.122465f) * T(1.029303f)
                            : m_triodeV2AClean.processSample(t, sag2, c);
         t = v[3].runFirstOrderCarried(t, c);
-        t = m_triodeV2B.processSampleOversampled(t, sag2, c);
+        t = m_triodeV2B.template processSampleOversampled<true>(t, sag2, c);
         t = v[5].runFirstOrderCarried(v[4].runFirstOrderCarried(t, c), c);
-        t = v[6].runFirstOrderCarried(v3.processSampleOversampled(t, sag1, c), c);
+        // V3A is driven beyond its tables in a good share of its samples
+        t = v[6].runFirstOrderCarried(v3.template processSampleOversampled<true>(t, sag1, c), c);
         t = m_orangeChannel ? m_orangeTonestack.processFilterChainSample(t, c)
                             : m_redTonestack.processFilterChainSample(t, c) * T(0.15f);
         // filters in a row, laid out one after another: a loop kept its counter

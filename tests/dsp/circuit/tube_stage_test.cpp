@@ -701,11 +701,17 @@ TYPED_TEST(TubeStage, StepsReadTheTablesByTheLookupRule)
         return m;
     };
     const double low = s->m_inputLow, high = s->m_inputHigh;
+    // the same stage again for the oversampled step that reads the ends side by side
+    auto e = preparedStage<typename TypeParam::Stage>(tubeRecord(1));
+    flattenSteps(*e);
+    const qvxcSag<T> sag{T(1) - T(w)};
     for (double g : {low - 300.0, low - 0.5, ci - 0.5, ci, ci + 0.25, ci + 1.0, high - 1.3, high + 0.1, high + 500}) {
         const double expected = M(g), tolerance = 1e-9 + std::abs(expected) * (sizeof(T) == 4 ? 1e-5 : 1e-12);
         EXPECT_NEAR(-double(s->processSample(T(g), T(w), 0)), expected, tolerance) << g;
         s->processSampleOversampled(T(g), T(w), 1); // the second call interpolates g with itself
         EXPECT_NEAR(-double(s->processSampleOversampled(T(g), T(w), 1)), expected, tolerance) << g;
+        e->template processSampleOversampled<true>(T(g), sag, 1);
+        EXPECT_NEAR(-double(e->template processSampleOversampled<true>(T(g), sag, 1)), expected, tolerance) << g;
     }
 
     // push-pull: the difference of the two phases' table values, no clip term
@@ -1115,6 +1121,39 @@ TYPED_TEST(TubeStage, NonFiniteValuesNeverLeaveTheStageAndTheCleanResponseReturn
                 // reported once, off the audio path, and then not again
                 EXPECT_GE(qvxReportNonFiniteResets(), 1) << name;
                 EXPECT_EQ(qvxReportNonFiniteResets(), 0) << name;
+            }
+        }
+    }
+}
+
+// The oversampled step that reads beyond the tables' ends side by side
+// gives the lane-by-lane lookup's samples to the bit: on signals that leave
+// the range at either end, both tables together or one alone (the tables of
+// a sagging supply lie apart), with the bias feedback and every filter live,
+// and through a non-finite input's return to rest.
+TYPED_TEST(TubeStage, TheEndSlopesSideBySideReadAsTheLookupDoes)
+{
+    using T = typename TypeParam::T;
+    using Stage = typename TypeParam::Stage;
+    for (const StageCase& k : kStageCases) {
+        qvxcTubeParams p = tubeRecord(k.type);
+        k.edit(p);
+        p.saggedSupplyFactor = 0.7f;
+        auto lanes = preparedStage<Stage>(p);
+        auto plain = preparedStage<Stage>(p);
+        const double reach = k.type == 15 ? 400 : 60;
+        for (int i = 0; i < 8000; ++i) {
+            // a sine swept past both ends, with a burst of steps out and in
+            T x = T(reach * std::sin(0.0021 * i) * std::sin(0.037 * i));
+            if (i % 1000 > 990)
+                x = T(i % 2 ? 1e4 : -1e4);
+            if (i == 4321)
+                x = std::numeric_limits<T>::quiet_NaN();
+            const qvxcSag<T> sag{T(0.5 + 0.5 * std::sin(0.0007 * i))};
+            for (int c = 0; c < 2; ++c) {
+                const T a = lanes->template processSampleOversampled<true>(x, sag, c);
+                const T b = plain->processSampleOversampled(x, sag, c);
+                ASSERT_EQ(std::memcmp(&a, &b, sizeof(T)), 0) << k.name << ", channel " << c << ", sample " << i;
             }
         }
     }
