@@ -704,12 +704,11 @@ private:
     // The single-rate step from the grid signal g on: the table, the bias
     // feedback, the reference and the output chain; the oversampled and the
     // push-pull steps from their inputs on. The plain ones take no
-    // reference and run no character filter.
-    template <bool plain>
+    // reference and run no character filter. With doubleStep, the single
+    // rate step of processSampleDouble (double only): evaluateLineDouble and
+    // the bias feedback with the deviation's scale folded in.
+    template <bool plain, bool doubleStep = false>
     [[gnu::always_inline]] inline T singleRateStep(T g, qvxcSag<T> sag, int c);
-    template <bool plain>
-    [[gnu::always_inline]] inline T singleRateStepDouble(T g, qvxcSag<T> sag, int c)
-        requires std::is_same_v<T, double>;
     template <bool plain, bool endLanes>
     [[gnu::always_inline]] inline T oversampledStep(T x, qvxcSag<T> sag, int c);
     template <bool plain>
@@ -803,14 +802,18 @@ inline T qvxcTube3<T, Q>::processSampleFiltered(T x, qvxcSag<T> sag, int c)
 }
 
 template <typename T, int Q>
-template <bool plain>
+template <bool plain, bool doubleStep>
 inline T qvxcTube3<T, Q>::singleRateStep(T g, qvxcSag<T> sag, int c)
 {
     T Lr;
-    const T M = evaluateLine(g, sag, c, Lr, m_stepLine);
+    T M;
+    if constexpr (doubleStep)
+        M = evaluateLineDouble(g, sag, c, Lr);
+    else
+        M = evaluateLine(g, sag, c, Lr, m_stepLine);
     // The cathode low pass takes M less the rest output: the DC block after
     // it (a high pass, or muted) passes no constant, so the shift is silent.
-    feedbackStep<0, false>(M, Lr, T(0), c, m_bypassLow, m_bypassDc, m_biasShiftLow);
+    feedbackStep<0, false, doubleStep>(M, Lr, T(0), c, m_bypassLow, m_bypassDc, m_biasShiftLow);
     if constexpr (!plain)
         takeReference(M, c, m_restOutput);
     const T Z = m_coupling.runFirstOrderCarried(M - m_idleRelative[c], c);
@@ -823,22 +826,8 @@ inline T qvxcTube3<T, Q>::processSampleDouble(T x, qvxcSag<T> sag, int c)
     requires std::is_same_v<U, double>
 {
     if (__builtin_expect(m_plainStep[c], 1))
-        return singleRateStepDouble<true>(gridChain<true>(x, c), sag, c);
-    return singleRateStepDouble<false>(gridChain<false>(x, c), sag, c);
-}
-
-template <typename T, int Q>
-template <bool plain>
-inline T qvxcTube3<T, Q>::singleRateStepDouble(T g, qvxcSag<T> sag, int c)
-    requires std::is_same_v<T, double>
-{
-    T Lr;
-    const T M = evaluateLineDouble(g, sag, c, Lr);
-    feedbackStep<0, false, true>(M, Lr, T(0), c, m_bypassLow, m_bypassDc, m_biasShiftLow);
-    if constexpr (!plain)
-        takeReference(M, c, m_restOutput);
-    const T Z = m_coupling.runFirstOrderCarried(M - m_idleRelative[c], c);
-    return guarded(-character<plain>(m_deEmphasis, Z, c), c);
+        return singleRateStep<true, true>(gridChain<true>(x, c), sag, c);
+    return singleRateStep<false, true>(gridChain<false>(x, c), sag, c);
 }
 
 template <typename T, int Q>
