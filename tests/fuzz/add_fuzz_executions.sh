@@ -18,16 +18,7 @@ runs="${1:?usage: add_fuzz_executions.sh [--write] executions-file [README.md]}"
 readme="${2:-$here/README.md}"
 [ -f "$runs" ] || { echo "add_fuzz_executions: no file $runs" >&2; exit 2; }
 
-# The target's executable, as the README's table names it.
-binary_of() {
-  case "$1" in
-    riff) echo qvxmmFileHandling_fuzz ;;
-    pref) echo qvxPref_fuzz ;;
-    speakerModel | aegImage | moduleParams) echo "readers_fuzz_$1" ;;
-    shellSettings | probeFile | pluginList) echo "text_fuzz_$1" ;;
-    *) echo "$1_fuzz" ;;
-  esac
-}
+. "$here/tests/fuzz/fuzz_binaries.sh"
 
 sums="$(mktemp)"
 out="$(mktemp)"
