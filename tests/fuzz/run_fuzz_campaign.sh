@@ -29,16 +29,9 @@ esac
 jobs="${1:-5}"
 shift || true
 
-# The binary, the longest input and the CPU time an input may take, per target.
-binary_of() {
-  case "$1" in
-    riff) echo qvxmmFileHandling_fuzz ;;
-    pref) echo qvxPref_fuzz ;;
-    speakerModel | aegImage | moduleParams) echo "readers_fuzz_$1" ;;
-    shellSettings | probeFile | pluginList) echo "text_fuzz_$1" ;;
-    *) echo "$1_fuzz" ;;
-  esac
-}
+# The longest input and the CPU time an input may take, per target (the
+# executable's name: fuzz_binaries.sh).
+. "$here/tests/fuzz/fuzz_binaries.sh"
 max_len_of() {
   case "$1" in
     riff) echo 8192 ;;
