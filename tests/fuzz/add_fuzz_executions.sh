@@ -41,7 +41,7 @@ awk -v sums="$sums" -v newest="$newest" '
       delete add[name]
     }
   }
-  newest != "" && /the last on [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]/ { sub(/the last on [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]/, "the last on " newest) }
+  newest != "" { sub(/the last on [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]/, "the last on " newest) }
   { print }
   END { for (name in add) { printf "add_fuzz_executions: no row for %s\n", name > "/dev/stderr"; missing = 1 } exit missing }
 ' "$readme" > "$out"

@@ -29,8 +29,8 @@ esac
 jobs="${1:-5}"
 shift || true
 
-# The longest input and the CPU time an input may take, per target (the
-# executable's name: fuzz_binaries.sh).
+# Each target's executable (binary_of), then its longest input and the CPU
+# time an input may take.
 . "$here/tests/fuzz/fuzz_binaries.sh"
 max_len_of() {
   case "$1" in
