@@ -82,13 +82,15 @@ inline std::vector<std::string> keptInputsOf(const std::string& target)
     return keptInputs(std::string(QVX_FUZZ_SEED_DIR) + "/" + target);
 }
 
-// Feeds every kept input of the target; how many there were.
-inline size_t feedKept(Entry entry, const std::string& target)
+// Feeds the target's kept inputs, every one or, dealt out to `shards` test
+// cases, every shards-th from the shard-th; how many it fed.
+inline size_t feedKept(Entry entry, const std::string& target, size_t shard = 0, size_t shards = 1)
 {
     const std::vector<std::string> inputs = keptInputsOf(target);
-    for (const std::string& b : inputs)
-        feed(entry, b);
-    return inputs.size();
+    size_t fed = 0;
+    for (size_t k = shard; k < inputs.size(); k += shards, ++fed)
+        feed(entry, inputs[k]);
+    return fed;
 }
 #endif
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -236,15 +237,47 @@ TEST(StoredFuzzReplay, HostedRecords)
 }
 
 // The inputs kept from the fuzzing runs: each target's minimised corpus and
-// its past findings.
-TEST(StoredFuzzReplay, KeptInputs)
+// its past findings. A module record or a rack is prepared and played for
+// each input, so those targets' inputs are dealt out to several cases that
+// run side by side (under the sanitizers the racks alone took minutes).
+struct KeptShard {
+    const char* target;
+    Entry entry;
+    size_t shard, shards;
+};
+
+std::vector<KeptShard> keptShards()
 {
-    const std::pair<const char*, Entry> targets[] = {
-        {"textFile", &qvxFuzzTextFile},         {"storedPath", &qvxFuzzStoredPath},
-        {"modulePreset", &qvxFuzzModulePreset}, {"hostedRecord", &qvxFuzzHostedRecord},
-        {"productChunk", &qvxFuzzProductChunk}};
-    for (const auto& [name, entry] : targets) {
-        SCOPED_TRACE(name);
-        qvxFuzzReplay::feedKept(entry, name);
-    }
+    const struct {
+        const char* target;
+        Entry entry;
+        size_t shards;
+    } targets[] = {{"textFile", &qvxFuzzTextFile, 1},
+                   {"storedPath", &qvxFuzzStoredPath, 1},
+                   {"hostedRecord", &qvxFuzzHostedRecord, 1},
+                   {"modulePreset", &qvxFuzzModulePreset, 2},
+                   {"productChunk", &qvxFuzzProductChunk, 6}};
+    std::vector<KeptShard> shards;
+    for (const auto& t : targets)
+        for (size_t k = 0; k < t.shards; ++k)
+            shards.push_back({t.target, t.entry, k, t.shards});
+    return shards;
 }
+
+void PrintTo(const KeptShard& s, std::ostream* os)
+{
+    *os << s.target << ", part " << s.shard + 1 << " of " << s.shards;
+}
+
+class KeptInputs : public ::testing::TestWithParam<KeptShard> {};
+
+TEST_P(KeptInputs, Replay)
+{
+    const KeptShard& s = GetParam();
+    EXPECT_GT(qvxFuzzReplay::feedKept(s.entry, s.target, s.shard, s.shards), 0u) << "no kept input";
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredFuzzReplay, KeptInputs, ::testing::ValuesIn(keptShards()),
+                         [](const ::testing::TestParamInfo<KeptShard>& info) {
+                             return std::string(info.param.target) + "_" + std::to_string(info.param.shard);
+                         });
