@@ -102,8 +102,15 @@ TEST_P(XrcSkin, LoadsAndDamagedVariants)
 
 INSTANTIATE_TEST_SUITE_P(XrcFuzzReplay, XrcSkin, ::testing::Range(size_t(0), qvxFuzzXrcSeeds().size()));
 
-// The inputs kept from the fuzzing runs: the minimised corpus and past findings.
-TEST(XrcFuzzReplay, KeptInputs)
+// The inputs kept from the fuzzing runs: the minimised corpus and past
+// findings, dealt out to several cases so the shards share them.
+constexpr size_t kKeptParts = 8;
+
+class XrcKept : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(XrcKept, KeptInputs)
 {
-    qvxFuzzReplay::feedKept(&qvxFuzzXrcSkin, "xrcSkin");
+    EXPECT_GT(qvxFuzzReplay::feedKept(&qvxFuzzXrcSkin, "xrcSkin", GetParam(), kKeptParts), 0u) << "no kept input";
 }
+
+INSTANTIATE_TEST_SUITE_P(XrcFuzzReplay, XrcKept, ::testing::Range(size_t(0), kKeptParts));
