@@ -157,24 +157,29 @@ void damageSpread(Entry entry, const Bytes& valid, size_t from, size_t count, si
     EXPECT_GT(damaged.refused(), 0u);
 }
 
-// Each seed of the module records and racks is dealt out to this many test
-// cases (see damageSpread), named seed<n>_part<k>. One for now: a part must
-// still see some of its damage refused, and with four parts a record that
-// takes most damage (seed 162) refused none of one part's.
-constexpr size_t kSeedParts = 1;
+// Each seed of the module records and racks is dealt out to several test
+// cases (see damageSpread), named seed<n>_part<k>. A part must still see some
+// of its damage refused: with four parts a module record that takes most
+// damage (seed 162) refused none of one part's, so module records stay in one
+// case each. A rack's cuts are refused wherever they fall, and its largest
+// seed takes two minutes under the sanitizers, so racks take two.
+constexpr size_t kPresetSeedParts = 1;
+constexpr size_t kChunkSeedParts = 2;
 
 struct SeedPart {
     size_t seed, part;
 };
 
+template <size_t Parts>
 SeedPart seedPart(size_t param)
 {
-    return {param / kSeedParts, param % kSeedParts};
+    return {param / Parts, param % Parts};
 }
 
+template <size_t Parts>
 std::string seedPartName(const ::testing::TestParamInfo<size_t>& info)
 {
-    const SeedPart s = seedPart(info.param);
+    const SeedPart s = seedPart<Parts>(info.param);
     return "seed" + std::to_string(s.seed) + "_part" + std::to_string(s.part);
 }
 
@@ -182,11 +187,11 @@ class PresetSeed : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(PresetSeed, DamagedVariants)
 {
-    const SeedPart s = seedPart(GetParam());
+    const SeedPart s = seedPart<kPresetSeedParts>(GetParam());
     const Bytes seed = qvxFuzzStoredSeeds("preset").at(s.seed);
-    damageSpread(&qvxFuzzModulePreset, seed, 2, 12, s.part, kSeedParts);
+    damageSpread(&qvxFuzzModulePreset, seed, 2, 12, s.part, kPresetSeedParts);
     // Runs of three huge floats (mix and pans of a damaged merge, say).
-    for (size_t i = s.part; i < 12; i += kSeedParts) {
+    for (size_t i = s.part; i < 12; i += kPresetSeedParts) {
         const size_t at = 2 + (seed.size() > 14 ? (seed.size() - 14) * i / 12 / 4 * 4 : 0);
         if (at + 12 > seed.size())
             break;
@@ -204,18 +209,20 @@ TEST_P(PresetSeed, DamagedVariants)
 }
 
 INSTANTIATE_TEST_SUITE_P(StoredFuzzReplay, PresetSeed,
-                         ::testing::Range(size_t(0), kSeedParts * qvxFuzzPresetSeedCount()), seedPartName);
+                         ::testing::Range(size_t(0), kPresetSeedParts * qvxFuzzPresetSeedCount()),
+                         seedPartName<kPresetSeedParts>);
 
 class ChunkSeed : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(ChunkSeed, DamagedVariants)
 {
-    const SeedPart s = seedPart(GetParam());
-    damageSpread(&qvxFuzzProductChunk, qvxFuzzStoredSeeds("chunk").at(s.seed), 0, 8, s.part, kSeedParts);
+    const SeedPart s = seedPart<kChunkSeedParts>(GetParam());
+    damageSpread(&qvxFuzzProductChunk, qvxFuzzStoredSeeds("chunk").at(s.seed), 0, 8, s.part, kChunkSeedParts);
 }
 
 INSTANTIATE_TEST_SUITE_P(StoredFuzzReplay, ChunkSeed,
-                         ::testing::Range(size_t(0), kSeedParts * qvxFuzzChunkSeedCount()), seedPartName);
+                         ::testing::Range(size_t(0), kChunkSeedParts * qvxFuzzChunkSeedCount()),
+                         seedPartName<kChunkSeedParts>);
 
 TEST(StoredFuzzReplay, EmptyChunk)
 {
