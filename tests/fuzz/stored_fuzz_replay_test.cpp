@@ -159,10 +159,10 @@ void damageSpread(Entry entry, const Bytes& valid, size_t from, size_t count, si
 
 // Each seed of the module records and racks is dealt out to several test
 // cases (see damageSpread), named seed<n>_part<k>. A part must still see some
-// of its damage refused: with four parts a module record that takes most
-// damage (seed 162) refused none of one part's, so module records stay in one
-// case each. A rack's cuts are refused wherever they fall, and its largest
-// seed takes two minutes under the sanitizers, so racks take two.
+// of its damage refused: with four parts one module record that takes most
+// damage refused none of one part's, so module records stay in one case
+// each. A rack's cuts are refused wherever they fall, and the largest rack
+// seed took two minutes under the sanitizers in one case, so racks take two.
 constexpr size_t kPresetSeedParts = 1;
 constexpr size_t kChunkSeedParts = 2;
 
