@@ -31,6 +31,7 @@
 #include <unistd.h>
 
 #include "base/core/qvxAppPaths.h"
+#include "widgets/bitmaps/qvxBitmap.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxDropDown.h"
 #include "widgets/controls/qvxFilmStripKnob.h"
@@ -76,6 +77,35 @@ Bytes readFile(const std::string& path)
     return out.str();
 }
 
+// The skin loader's handlers: ours first (our "wxPanel" handler replaces the
+// toolkit's), then the toolkit's for what skins hold besides our controls.
+void addHandlers(wxXmlResource& res)
+{
+    res.AddHandler(new wxPanelXmlHandler2);
+    res.AddHandler(new qvxKnobXmlHandler);
+    res.AddHandler(new qvxSliderXmlHandler);
+    res.AddHandler(new qvxFilmStripControlXmlHandler);
+    res.AddHandler(new qvxFilmStripControl2XmlHandler);
+    res.AddHandler(new qvxPushButtonXmlHandler);
+    res.AddHandler(new qvxPerspectiveButtonXmlHandler);
+    res.AddHandler(new qvxStaticTextXmlHandler);
+    res.AddHandler(new qvxStaticBitmapXmlHandler);
+    res.AddHandler(new qvxTextDisplayXmlHandler);
+    res.AddHandler(new qvxSimpleProgressXmlHandler);
+    res.AddHandler(new qvxGraphXmlHandler);
+    res.AddHandler(new qvxDropDownXmlHandler);
+    res.AddHandler(new wxMenuXmlHandler);
+    res.AddHandler(new wxMenuBarXmlHandler);
+    res.AddHandler(new wxDialogXmlHandler);
+    res.AddHandler(new wxFrameXmlHandler);
+    res.AddHandler(new wxSizerXmlHandler);
+    res.AddHandler(new wxStaticTextXmlHandler);
+    res.AddHandler(new wxStaticBitmapXmlHandler);
+    res.AddHandler(new wxButtonXmlHandler);
+    res.AddHandler(new wxBitmapButtonXmlHandler);
+    res.AddHandler(new wxBitmapXmlHandler);
+}
+
 // The toolkit started on the display (unless a test already started it),
 // the build's installation folder as data folder (its skin images are what
 // the skins name), and a hidden frame whose panel parents every object.
@@ -84,6 +114,10 @@ struct World {
     wxFrame* frame = nullptr;
     wxPanel* host = nullptr;
     size_t topLevel = 0;   // top-level windows before any input
+    // One resource object with its handlers, as the program keeps one: each
+    // input's file is loaded into it and unloaded again.
+    wxXmlResource* resources = nullptr;
+    std::vector<qvxBitmap*> heldStrips;   // (holdSharedFilmStrips)
 
     World()
     {
@@ -115,12 +149,34 @@ struct World {
         wxInitAllImageHandlers();
         frame = new wxFrame(nullptr, wxID_ANY, "xrc fuzz", wxPoint(0, 0), wxSize(800, 600));
         host = new wxPanel(frame, wxID_ANY);
+        resources = new wxXmlResource(wxXRC_NO_SUBCLASSING);
+        addHandlers(*resources);
+        holdSharedFilmStrips();
         settle();
         topLevel = wxTopLevelWindows.size();
         std::atexit([] {
+            for (qvxBitmap* strip : world().heldStrips)
+                qvxBitmap::releaseSharedBitmap(strip);
             std::error_code ec;
             fs::remove_all(world().root, ec);
         });
+    }
+
+    // The film strips knobs and perspective buttons share, held for the
+    // whole run as the program's open panels hold them: released with each
+    // input's controls, every input would load them anew, which took a
+    // third of its time. A skin naming a folder of its own still loads its
+    // strips through the table.
+    void holdSharedFilmStrips()
+    {
+        const wxString folder = wxString::FromUTF8(qvxDataFolder().c_str()) + "/skins";
+        std::error_code ec;
+        for (auto it = fs::directory_iterator(folder.utf8_string(), ec); !ec && it != fs::directory_iterator();
+             it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (name.rfind("filmstrip_", 0) == 0 && name.find("_b.") == std::string::npos)
+                heldStrips.push_back(qvxBitmap::getSharedBitmap(folder + "/" + wxString::FromUTF8(name)));
+        }
     }
 
     static World& world()
@@ -143,35 +199,6 @@ struct World {
         wxTheApp->ProcessIdle();
     }
 };
-
-// The skin loader's handlers: ours first (our "wxPanel" handler replaces the
-// toolkit's), then the toolkit's for what skins hold besides our controls.
-void addHandlers(wxXmlResource& res)
-{
-    res.AddHandler(new wxPanelXmlHandler2);
-    res.AddHandler(new qvxKnobXmlHandler);
-    res.AddHandler(new qvxSliderXmlHandler);
-    res.AddHandler(new qvxFilmStripControlXmlHandler);
-    res.AddHandler(new qvxFilmStripControl2XmlHandler);
-    res.AddHandler(new qvxPushButtonXmlHandler);
-    res.AddHandler(new qvxPerspectiveButtonXmlHandler);
-    res.AddHandler(new qvxStaticTextXmlHandler);
-    res.AddHandler(new qvxStaticBitmapXmlHandler);
-    res.AddHandler(new qvxTextDisplayXmlHandler);
-    res.AddHandler(new qvxSimpleProgressXmlHandler);
-    res.AddHandler(new qvxGraphXmlHandler);
-    res.AddHandler(new qvxDropDownXmlHandler);
-    res.AddHandler(new wxMenuXmlHandler);
-    res.AddHandler(new wxMenuBarXmlHandler);
-    res.AddHandler(new wxDialogXmlHandler);
-    res.AddHandler(new wxFrameXmlHandler);
-    res.AddHandler(new wxSizerXmlHandler);
-    res.AddHandler(new wxStaticTextXmlHandler);
-    res.AddHandler(new wxStaticBitmapXmlHandler);
-    res.AddHandler(new wxButtonXmlHandler);
-    res.AddHandler(new wxBitmapButtonXmlHandler);
-    res.AddHandler(new wxBitmapXmlHandler);
-}
 
 // Every skinned control below the window holds a finite value, and shows
 // its value tip (the skin's tip text is the format) as a user's hover does.
@@ -198,16 +225,16 @@ void qvxFuzzXrcSkin(const uint8_t* data, size_t size)
     if (size > 1 << 17)
         return;
     // What an input whose rule broke (in a replay, which goes on) left.
+    const std::string path = w.root + "/in.xrc";
+    w.resources->Unload(wxString::FromUTF8(path));
     for (wxWindow* left : wxWindowList(w.host->GetChildren()))
         left->Destroy();
     World::settle();
-    const std::string path = w.root + "/in.xrc";
     writeFile(path, data, size);
 
     wxXmlDocument doc;
     const bool parsed = doc.Load(wxString::FromUTF8(path)) && doc.GetRoot() && doc.GetRoot()->GetName() == "resource";
-    wxXmlResource res(wxXRC_NO_SUBCLASSING);
-    addHandlers(res);
+    wxXmlResource& res = *w.resources;
     const bool loaded = qvxLoadSkinResource(res, wxString::FromUTF8(path));
     qvxFuzzNote(loaded);
     // A file the XML reader refuses is no skin.
@@ -255,8 +282,10 @@ void qvxFuzzXrcSkin(const uint8_t* data, size_t size)
         }
         World::settle();
     }
-    // Nothing of the skin is left once its objects are gone.
+    // Nothing of the skin is left once its objects are gone, and its file
+    // leaves the resource object as it came.
     World::settle();
+    FUZZ_CHECK(res.Unload(wxString::FromUTF8(path)));
     FUZZ_CHECK(w.host->GetChildren().empty());
     FUZZ_CHECK(wxTopLevelWindows.size() == w.topLevel);
 }
