@@ -3,10 +3,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
-void qvxBitmap::colourToHSL(const wxColour& colour, float* h, float* s, float* l)
+namespace {
+
+// The colour model on a pixel's bytes: a colour object of the toolkit
+// allocates, once for each pixel where a whole bitmap is recoloured.
+void toHSL(uint8_t red, uint8_t green, uint8_t blue, float* h, float* s, float* l)
 {
-    const float r = colour.Red() / 255.0f, g = colour.Green() / 255.0f, b = colour.Blue() / 255.0f;
+    const float r = red / 255.0f, g = green / 255.0f, b = blue / 255.0f;
     const float v = std::max({r, g, b}), m = std::min({r, g, b});
     if (v == 0.0f) {
         *h = 0.0f;
@@ -35,7 +40,7 @@ void qvxBitmap::colourToHSL(const wxColour& colour, float* h, float* s, float* l
     *l = v / (1.0f + sat);
 }
 
-wxColour qvxBitmap::colourFromHSL(float h, float s, float l, float brightness)
+void fromHSL(float h, float s, float l, float brightness, uint8_t* red, uint8_t* green, uint8_t* blue)
 {
     if (!std::isfinite(h))
         h = 0.0f;
@@ -58,7 +63,23 @@ wxColour qvxBitmap::colourFromHSL(float h, float s, float l, float brightness)
     default: break;
     }
     const float k = 255.0f * brightness;
-    return wxColour(qvxToByte(r * k), qvxToByte(g * k), qvxToByte(b * k));
+    *red = qvxToByte(r * k);
+    *green = qvxToByte(g * k);
+    *blue = qvxToByte(b * k);
+}
+
+}  // namespace
+
+void qvxBitmap::colourToHSL(const wxColour& colour, float* h, float* s, float* l)
+{
+    toHSL(colour.Red(), colour.Green(), colour.Blue(), h, s, l);
+}
+
+wxColour qvxBitmap::colourFromHSL(float h, float s, float l, float brightness)
+{
+    uint8_t r, g, b;
+    fromHSL(h, s, l, brightness, &r, &g, &b);
+    return wxColour(r, g, b);
 }
 
 wxColour qvxBitmap::adjustSaturation(const wxColour& colour, float delta)
@@ -94,11 +115,8 @@ void qvxBitmap::modifyHSL(float dh, float ds, float dl, float brightness)
 {
     eachPixel(*this, [=](uint8_t* p) {
         float h, s, l;
-        colourToHSL(wxColour(p[2], p[1], p[0]), &h, &s, &l);
-        const wxColour c = colourFromHSL(h + dh, s + ds, l + dl, brightness);
-        p[0] = c.Blue();
-        p[1] = c.Green();
-        p[2] = c.Red();
+        toHSL(p[2], p[1], p[0], &h, &s, &l);
+        fromHSL(h + dh, s + ds, l + dl, brightness, &p[2], &p[1], &p[0]);
     });
 }
 
