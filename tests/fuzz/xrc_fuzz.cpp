@@ -226,16 +226,17 @@ void qvxFuzzXrcSkin(const uint8_t* data, size_t size)
         return;
     // What an input whose rule broke (in a replay, which goes on) left.
     const std::string path = w.root + "/in.xrc";
-    w.resources->Unload(wxString::FromUTF8(path));
+    const wxString file = wxString::FromUTF8(path);
+    w.resources->Unload(file);
     for (wxWindow* left : wxWindowList(w.host->GetChildren()))
         left->Destroy();
     World::settle();
     writeFile(path, data, size);
 
     wxXmlDocument doc;
-    const bool parsed = doc.Load(wxString::FromUTF8(path)) && doc.GetRoot() && doc.GetRoot()->GetName() == "resource";
+    const bool parsed = doc.Load(file) && doc.GetRoot() && doc.GetRoot()->GetName() == "resource";
     wxXmlResource& res = *w.resources;
-    const bool loaded = qvxLoadSkinResource(res, wxString::FromUTF8(path));
+    const bool loaded = qvxLoadSkinResource(res, file);
     qvxFuzzNote(loaded);
     // A file the XML reader refuses is no skin.
     if (!parsed)
@@ -285,7 +286,7 @@ void qvxFuzzXrcSkin(const uint8_t* data, size_t size)
     // Nothing of the skin is left once its objects are gone, and its file
     // leaves the resource object as it came.
     World::settle();
-    FUZZ_CHECK(res.Unload(wxString::FromUTF8(path)));
+    FUZZ_CHECK(res.Unload(file));
     FUZZ_CHECK(w.host->GetChildren().empty());
     FUZZ_CHECK(wxTopLevelWindows.size() == w.topLevel);
 }
