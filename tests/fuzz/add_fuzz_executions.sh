@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Adds the executions of campaign runs to the README's fuzzing table: each
+# Adds the executions of campaign runs to the fuzzing table (docs/fuzzing.md): each
 # "target executions date" line of the file given (the lines
 # run_fuzz_campaign.sh appended to build-fuzz/fuzz-executions.txt; take only
 # the new ones, tail -n +K) goes to its target's row, and the table's "the
 # last on" date becomes the newest line's. Prints each target's new total.
 # Without --write it only prints them.
 #
-# Usage: tests/fuzz/add_fuzz_executions.sh [--write] executions-file [README.md]
+# Usage: tests/fuzz/add_fuzz_executions.sh [--write] executions-file [docs/fuzzing.md]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/../.." && pwd)"
 write=0
@@ -14,8 +14,8 @@ if [ "${1:-}" = --write ]; then
   write=1
   shift
 fi
-runs="${1:?usage: add_fuzz_executions.sh [--write] executions-file [README.md]}"
-readme="${2:-$here/README.md}"
+runs="${1:?usage: add_fuzz_executions.sh [--write] executions-file [docs/fuzzing.md]}"
+readme="${2:-$here/docs/fuzzing.md}"
 [ -f "$runs" ] || { echo "add_fuzz_executions: no file $runs" >&2; exit 2; }
 
 . "$here/tests/fuzz/fuzz_binaries.sh"

@@ -1,6 +1,6 @@
 # shellcheck shell=bash
 # Sourced by the campaign scripts: binary_of TARGET names the executable of a
-# campaign's target (build-fuzz/bin/<it>), as the README's fuzzing table does.
+# campaign's target (build-fuzz/bin/<it>), as the fuzzing table (docs/fuzzing.md) does.
 binary_of() {
   case "$1" in
     riff) echo qvxmmFileHandling_fuzz ;;

@@ -9,7 +9,7 @@
 set -eu
 bench=$(realpath "$1")
 bank=$(realpath "$2")
-data=$(realpath "$(dirname "$bench")/../CorvaneTrion")
+data=$(realpath "$(dirname "$bench")/../share/CorvaneTrion")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/data"
