@@ -542,6 +542,204 @@ template <bool AVERAGE, typename T>
     store(h[1], right.second);
 }
 
+// One channel's cascade built for AVX2 without FMA, two steps to a register:
+// lanes 0, 1 hold step j's two sections as runPaired's Pair does, lanes 2, 3
+// step j + 1's. Of a step's recursion only its last product waits for the
+// step just before, so step j + 1's sum up to that product is formed beside
+// step j's, and only the last product and sum of each step, with its flush,
+// run one after the other. Each lane does the plain cascade's arithmetic in
+// its order, so the results are the plain cascade's. ys[j + 8] holds the
+// output of step j; step j takes as the second section's input the first
+// section's output of step j - LAG, ys[j]'s low lane. With AVERAGE (the
+// downsampler, m a multiple of 4) each four second-section outputs leave as
+// their average, samples 4f .. 4f + 3 into x[f]; otherwise into x[j].
+// Two neighbouring Pairs of a step buffer as one register.
+[[gnu::target("avx2"), gnu::always_inline]] inline Quad quadAt(const Pair* p)
+{
+    return _mm256_loadu_pd(reinterpret_cast<const double*>(p));
+}
+
+// N steps of runMonoWide from step j0 of the chunk on, two at a time: the
+// feed-forward sums first, then the recursions. `in` holds the first
+// section's inputs of the chunk's steps; `out` the block, `done` the steps of
+// the chunks before.
+template <int32_t N, bool AVERAGE>
+[[gnu::target("avx2"), gnu::always_inline]] inline void monoGroup(Pair* xs, Pair* ys, Pair& before, Pair& last,
+                                                                  const double* in, double* out, int32_t done,
+                                                                  int32_t j0)
+{
+    static_assert(N % 4 == 0 && N <= qvxcOversamplerCascade::LAG);
+    const double* c = qvxcOversamplerSection::FEEDBACK;
+    const Quad K = _mm256_set1_pd(qvxcOversamplerSection::GAIN);
+    Quad forward[N / 2];
+#pragma GCC unroll 8
+    for (int32_t i = 0; i < N; i += 2) {
+        const int32_t j = j0 + i;
+        // (x[j], ys[j] low, x[j + 1], ys[j + 1] low), scaled.
+        const Quad fresh = _mm256_permute4x64_pd(_mm256_castpd128_pd256(_mm_loadu_pd(in + j)), 0x50);
+        const Quad v = _mm256_div_pd(_mm256_unpacklo_pd(fresh, quadAt(ys + j)), K);
+        _mm256_store_pd(reinterpret_cast<double*>(xs + j + 8), v);
+        // The inputs at odd offsets from the even ones, in registers: a load
+        // across two recent stores would wait for both.
+        const Pair* h = xs + j;
+        const Quad e0 = quadAt(h), e1 = quadAt(h + 2), e2 = quadAt(h + 4), e3 = quadAt(h + 6);
+        const Quad o0 = _mm256_permute2f128_pd(e0, e1, 0x21), o1 = _mm256_permute2f128_pd(e1, e2, 0x21);
+        const Quad o2 = _mm256_permute2f128_pd(e2, e3, 0x21), o3 = _mm256_permute2f128_pd(e3, v, 0x21);
+        forward[i / 2] = (e0 + v) + 8.0 * (o0 + o3) + 28.0 * (e1 + e3) + 56.0 * (o1 + o2) + 70.0 * e2;
+    }
+    [[maybe_unused]] Pair outputs[N];
+#pragma GCC unroll 8
+    for (int32_t i = 0; i < N; i += 2) {
+        const int32_t j = j0 + i;
+        const Pair* y = ys + j;
+        Quad sum = forward[i / 2];
+        sum += c[0] * quadAt(y);
+        sum += c[1] * quadAt(y + 1);
+        sum += c[2] * quadAt(y + 2);
+        sum += c[3] * quadAt(y + 3);
+        sum += c[4] * quadAt(y + 4);
+        // The two newest outputs come from registers, not through the
+        // buffer: a load that spans what two stores just wrote waits for both.
+        sum += c[5] * _mm256_set_m128d(before, y[5]);
+        sum += c[6] * _mm256_set_m128d(last, before);
+        const Pair now = flushPair(_mm256_castpd256_pd128(sum) + c[7] * last);
+        last = flushPair(_mm256_extractf128_pd(sum, 1) + c[7] * now);
+        before = now;
+        _mm256_store_pd(reinterpret_cast<double*>(ys + j + 8), _mm256_set_m128d(last, now));
+        if constexpr (AVERAGE) {
+            outputs[i] = now;
+            outputs[i + 1] = last;
+        } else {
+            _mm_storeu_pd(out + done + j, _mm_unpackhi_pd(now, last));
+        }
+    }
+    if constexpr (AVERAGE) {
+        // The downsampler's average of each four second-section outputs, as
+        // average does it.
+#pragma GCC unroll 2
+        for (int32_t i = 0; i < N; i += 4) {
+            const Pair* y = outputs + i;
+            const Pair mean = 0.25 * (((y[0] + y[1]) + y[2]) + y[3]);
+            out[(done + j0 + i) / 4] = _mm_cvtsd_f64(_mm_unpackhi_pd(mean, mean));
+        }
+    }
+}
+
+template <bool AVERAGE>
+[[gnu::target("avx2")]] void runMonoWide(qvxcOversamplerCascade& cascade, double* x, int32_t m)
+{
+    constexpr int32_t LAG = qvxcOversamplerCascade::LAG;
+    constexpr int32_t CHUNK = 64;
+    static_assert(CHUNK % LAG == 0 && LAG % 4 == 0);
+    constexpr double K = qvxcOversamplerSection::GAIN;
+    History a = load(cascade.first), b = load(cascade.second);
+
+    // The first section runs ahead alone, as in run.
+    double pending[LAG];
+    const int32_t lead = std::min(LAG, m);
+    for (int32_t k = 0; k < lead; ++k)
+        pending[k] = a.step(x[k] / K);
+
+    if (m > LAG) {
+        alignas(32) Pair xs[8 + CHUNK];   // step j reads its nine scaled inputs at xs[j .. j + 8]
+        alignas(32) Pair ys[8 + CHUNK];   // and its eight older outputs at ys[j .. j + 7]
+        const double ax[8] = {a.x1, a.x2, a.x3, a.x4, a.x5, a.x6, a.x7, a.x8};
+        const double bx[8] = {b.x1, b.x2, b.x3, b.x4, b.x5, b.x6, b.x7, b.x8};
+        const double ay[8] = {a.y0, a.y1, a.y2, a.y3, a.y4, a.y5, a.y6, a.y7};
+        const double by[8] = {b.y0, b.y1, b.y2, b.y3, b.y4, b.y5, b.y6, b.y7};
+        for (int i = 0; i < 8; ++i) {
+            xs[i] = _mm_set_pd(bx[i], ax[i]);
+            ys[i] = _mm_set_pd(by[i], ay[i]);
+        }
+        Pair before = ys[6], last = ys[7];   // the outputs of the two steps before
+        const double* in = x + LAG;
+        int32_t done = 0;   // steps before this chunk
+        int32_t j = 0;
+        const int32_t steps = m - LAG;   // a multiple of 4, since m is
+        for (;;) {
+            const int32_t length = std::min(steps - done, CHUNK);
+            int32_t g = 0;
+            for (; g + LAG <= length; g += LAG)
+                monoGroup<LAG, AVERAGE>(xs, ys, before, last, in + done, x, done, g);
+            // Chunks are whole multiples of LAG and m - LAG one of 4: what is
+            // left is one group of 4 or nothing.
+            if (g < length)
+                monoGroup<4, AVERAGE>(xs, ys, before, last, in + done, x, done, g);
+            j = length;
+            done += length;
+            if (done == steps)
+                break;
+            std::copy_n(xs + CHUNK, 8, xs);
+            std::copy_n(ys + CHUNK, 8, ys);
+        }
+        // The histories after the last step lie at xs[j .. j + 7] (x1 to x8)
+        // and ys[j .. j + 7] (y0 to y7).
+        double* const axs[8] = {&a.x1, &a.x2, &a.x3, &a.x4, &a.x5, &a.x6, &a.x7, &a.x8};
+        double* const bxs[8] = {&b.x1, &b.x2, &b.x3, &b.x4, &b.x5, &b.x6, &b.x7, &b.x8};
+        double* const ays[8] = {&a.y0, &a.y1, &a.y2, &a.y3, &a.y4, &a.y5, &a.y6, &a.y7};
+        double* const bys[8] = {&b.y0, &b.y1, &b.y2, &b.y3, &b.y4, &b.y5, &b.y6, &b.y7};
+        _mm_storeh_pd(&b.x0, xs[j - 1 + 0]);
+        _mm_storel_pd(&a.x0, xs[j - 1 + 0]);
+        for (int i = 0; i < 8; ++i) {
+            _mm_storel_pd(axs[i], xs[j + i]);
+            _mm_storeh_pd(bxs[i], xs[j + i]);
+            _mm_storel_pd(ays[i], ys[j + i]);
+            _mm_storeh_pd(bys[i], ys[j + i]);
+        }
+        // The first section's outputs not yet taken by the second.
+        const double y[8] = {a.y0, a.y1, a.y2, a.y3, a.y4, a.y5, a.y6, a.y7};
+        for (int32_t i = 0; i < LAG; ++i)
+            pending[(m - LAG + i) & (LAG - 1)] = y[i];
+    }
+
+    // The second section catches up at the end of the block.
+    const int32_t tail = std::max(0, m - LAG);
+    for (int32_t k = tail; k < m; ++k)
+        x[k] = b.step(pending[k & (LAG - 1)] / K);
+    if constexpr (AVERAGE) {
+        const int32_t paired = m > LAG ? tail : 0;
+        for (int32_t k = paired; k < m; k += 4)
+            x[k / 4] = 0.25 * (x[k] + x[k + 1] + x[k + 2] + x[k + 3]);
+    }
+    store(a, cascade.first);
+    store(b, cascade.second);
+}
+
+// interpolate built for AVX2 without FMA, four host samples to a register:
+// the same roundings, downwards, each four results of a host sample gathered
+// from four registers by a transpose. `first` is the sample before x[0].
+[[gnu::target("avx2")]] void interpolateWide(double* x, int32_t n, double first)
+{
+    constexpr int32_t FACTOR = 4;
+    const int32_t whole = n - n % 4;
+    // The last n % 4 host samples first, above the whole fours: their results
+    // lie above every sample still to be read.
+    for (int32_t j = n - 1; j >= whole; --j) {
+        const double d = x[j];
+        const double c = j > 0 ? x[j - 1] : first;
+        x[FACTOR * j] = (3.0 * c + d) / 4.0;
+        x[FACTOR * j + 1] = (c + d) / 2.0;
+        x[FACTOR * j + 2] = (c + 3.0 * d) / 4.0;
+        x[FACTOR * j + 3] = d;
+    }
+    for (int32_t j = whole - 4; j >= 0; j -= 4) {
+        const Quad d = _mm256_loadu_pd(x + j);
+        const Quad c = j > 0 ? _mm256_loadu_pd(x + j - 1)
+                             : _mm256_set_pd(x[2], x[1], x[0], first);
+        const Quad a = (3.0 * c + d) / 4.0;
+        const Quad b = (c + d) / 2.0;
+        const Quad e = (c + 3.0 * d) / 4.0;
+        // Rows a, b, e, d become each host sample's four results.
+        const Quad ab0 = _mm256_unpacklo_pd(a, b), ed0 = _mm256_unpacklo_pd(e, d);   // samples j, j + 2
+        const Quad ab1 = _mm256_unpackhi_pd(a, b), ed1 = _mm256_unpackhi_pd(e, d);   // samples j + 1, j + 3
+        double* out = x + FACTOR * j;
+        _mm256_storeu_pd(out + 12, _mm256_permute2f128_pd(ab1, ed1, 0x31));
+        _mm256_storeu_pd(out + 8, _mm256_permute2f128_pd(ab0, ed0, 0x31));
+        _mm256_storeu_pd(out + 4, _mm256_permute2f128_pd(ab1, ed1, 0x20));
+        _mm256_storeu_pd(out, _mm256_permute2f128_pd(ab0, ed0, 0x20));
+    }
+}
+
 } // namespace
 
 template <typename T>
@@ -605,6 +803,15 @@ void qvxcOversampler<T, Q>::upsample(T* x, int32_t n, int32_t channel)
     if (!x || n <= 0)
         return;
     channel = channel != 0;
+    if constexpr (std::is_same_v<T, double>) {
+        if (qvxWideIsa()) {
+            const double first = m_lastInput[channel];
+            m_lastInput[channel] = x[n - 1];
+            interpolateWide(x, n, first);
+            runMonoWide<false>(m_up[channel], x, FACTOR * n);
+            return;
+        }
+    }
     interpolate(x, n, channel);
     m_up[channel].run(x, FACTOR * n);
 }
@@ -615,6 +822,12 @@ void qvxcOversampler<T, Q>::downsample(T* x, int32_t n, int32_t channel)
     if (!x || n <= 0)
         return;
     channel = channel != 0;
+    if constexpr (std::is_same_v<T, double>) {
+        if (qvxWideIsa()) {
+            runMonoWide<true>(m_down[channel], x, FACTOR * n);
+            return;
+        }
+    }
     m_down[channel].run(x, FACTOR * n);
     average(x, n);
 }
