@@ -430,14 +430,17 @@ TYPED_TEST(OpsTest, MapUpkeepIsLogged)
     e.addMidiMapEntry(0, PARAM_BASS, 0xB0, 7);
     EXPECT_TRUE(this->hasLogged("Updating mappable parameter. Module 0, Param 1."));
 
+    // An id the module does not answer is reported and kept; an entry
+    // naming no module of the rack or no parameter at all, or repeating one,
+    // goes, and the log says how many went.
     e.getParamMap().push_back({0, 5, 0xB0, 1});
     e.getParamMap().push_back({40, PARAM_GAIN, -1, -1});
     e.getParamMap().push_back({0, 9000, -1, -1});
+    e.getParamMap().push_back({0, PARAM_BASS, 0xB0, 9});
     e.verifyParamMap(e.getParamMap(), e.getChain());
-    for (const char* text : {"Mapping 5 in module 0 is no longer mappable. Old preset?",
-                             "Mapping 0 in module 40 is no longer mappable. Old preset?",
-                             "Mapping 9000 in module 0 is no longer mappable. Old preset?"})
-        EXPECT_TRUE(this->hasLogged(text)) << text;
+    EXPECT_TRUE(this->hasLogged("Mapping 5 in module 0 is no longer mappable. Old preset?"));
+    EXPECT_TRUE(this->hasLogged("3 parameter-map entries named no module or parameter of this rack, or one named "
+                                "before, and were dropped"));
     EXPECT_FALSE(this->hasLogged("Mapping 0 in module 0 is no longer"));
 }
 
