@@ -69,6 +69,12 @@ constexpr double QVX_SKIP_FADE_SECONDS = 0.02;
 constexpr double QVX_INPUT_RAMP_STEP = 0.001;
 constexpr double QVX_OUTPUT_RAMP_STEP = 0.0001;
 constexpr double QVX_OUTPUT_RAMP_FAST_STEP = 0.05;
+// The host rates the engine takes, in Hz: the deliveries' audio servers and
+// hosts run between them, and every module's lines and tables are sized
+// for at most the highest (four times it inside the 64-bit engine). A rate
+// not above zero is no rate told, and falls back to 44100 Hz.
+constexpr float QVX_LOWEST_RATE = 8000.0f;
+constexpr float QVX_HIGHEST_RATE = 384000.0f;
 // The engine's own parameters.
 constexpr int32_t QVX_PARAM_INPUT_LEVEL = 202;
 constexpr int32_t QVX_PARAM_OUTPUT_LEVEL = 28;

@@ -629,6 +629,12 @@ void qvxcGenericNative<T, Q>::setExternalSampleRate(float rate)
     // the re-preparation. The same rate again (hosts repeat it) is no edit.
     if (std::isnan(rate) || std::isnan(m_fSampleRate.load()) || rate == m_fSampleRate.load())
         return;
+    if (rate > 0.0f && !(rate >= QVX_LOWEST_RATE && rate <= QVX_HIGHEST_RATE)) {
+        QVX_LOG(QVX_LOG_ERROR, "A sample rate of %f Hz is refused: the engine runs from %.0f Hz to %.0f Hz, and "
+                "keeps %f Hz", double(rate), double(QVX_LOWEST_RATE), double(QVX_HIGHEST_RATE),
+                double(m_fSampleRate.load()));
+        return;
+    }
     qvxSkippingEdit skip(this);
     qvxEngineLock lock(m_lock);
     const float old = m_fSampleRate.load();
