@@ -5,7 +5,8 @@
 //
 // Threads. The audio thread runs processHostBlock; it holds the engine lock
 // from its input ramp through the chain, and never waits for it while an
-// edit skips processing: such a block leaves silent. Chain edits,
+// edit skips processing: such a block leaves silent. A host call (HostCall)
+// that holds it is waited for only a slice of the block's period. Chain edits,
 // preparation, programs, automation and the engine parameters take the same
 // recursive lock on their own threads; the edits that hold it for long raise
 // the skip counter first (qvxSkippingEdit).
@@ -68,6 +69,12 @@ constexpr double QVX_SKIP_FADE_SECONDS = 0.02;
 constexpr double QVX_INPUT_RAMP_STEP = 0.001;
 constexpr double QVX_OUTPUT_RAMP_STEP = 0.0001;
 constexpr double QVX_OUTPUT_RAMP_FAST_STEP = 0.05;
+// The host rates the engine takes, in Hz: the deliveries' audio servers and
+// hosts run between them, and every module's lines and tables are sized
+// for at most the highest (four times it inside the 64-bit engine). A rate
+// not above zero is no rate told, and falls back to 44100 Hz.
+constexpr float QVX_LOWEST_RATE = 8000.0f;
+constexpr float QVX_HIGHEST_RATE = 384000.0f;
 // The engine's own parameters.
 constexpr int32_t QVX_PARAM_INPUT_LEVEL = 202;
 constexpr int32_t QVX_PARAM_OUTPUT_LEVEL = 28;
@@ -178,16 +185,19 @@ public:
     // Under the engine lock: the program worker renames as it loads.
     std::string getProgramNameString() override
     {
+        HostCall call(*this);
         qvxEngineLock lock(m_lock);
         return m_strProgramName;
     }
     void setProgramName(const char* name) override
     {
+        HostCall call(*this);
         qvxEngineLock lock(m_lock);
         m_strProgramName = name ? name : "";
     }
     void setProgramNameString(const std::string& name) override
     {
+        HostCall call(*this);
         qvxEngineLock lock(m_lock);
         m_strProgramName = name;
     }
@@ -280,6 +290,23 @@ public:
     void writeModuleSnapshots() override;
     bool beginOffLockCall() override;
     void endOffLockCall() override;
+
+    // A host's call under way, for as long as it lives. A block that finds
+    // the engine lock held meanwhile tries it for at most an eighth of its
+    // own period and past that is skipped (lockUnlessSkipping): no save,
+    // load, program change or parameter call of a host stalls the sound.
+    class HostCall {
+    public:
+        explicit HostCall(qvxcGenericNative& engine) : m_engine(engine) { m_engine.m_iHostCalls.fetch_add(1); }
+        ~HostCall() { m_engine.m_iHostCalls.fetch_sub(1); }
+        HostCall(const HostCall&) = delete;
+        HostCall& operator=(const HostCall&) = delete;
+
+    private:
+        qvxcGenericNative& m_engine;
+    };
+    // Blocks skipped so far because a host call held the lock too long.
+    uint32_t getHostCallSkips() const { return m_iHostCallSkips.load(); }
 
     // ------------------------------------------------ program requests
     // Any thread, the audio thread included: never waits, allocates or
@@ -432,9 +459,10 @@ protected:
     // fades the output out while an edit waits to stop the sound, and back
     // in if it went away.
     void applySkipFade(int32_t n, int32_t channels);
-    // Audio thread: takes the engine lock for a block, or answers false
-    // (lock not taken) when an edit that skips processing holds or wants it.
-    bool lockUnlessSkipping(std::unique_lock<std::recursive_mutex>& lock);
+    // Audio thread: takes the engine lock for a host block of frames, or
+    // answers false (lock not taken) when an edit that skips processing
+    // holds or wants it, or a host call keeps it past the block's patience.
+    bool lockUnlessSkipping(std::unique_lock<std::recursive_mutex>& lock, int32_t frames);
     // Audio thread, engine lock not taken: a skipped piece of frames (the
     // caller wrote its silence); the ramps start again.
     void skippedBlock(int32_t frames, int32_t channels, bool firstPiece);
@@ -502,6 +530,8 @@ protected:
     T m_skipFadePosition = T(0);                // audio thread: how far the fade before a skip has gone, 0..1
     std::atomic<bool> m_bOutputSilent{true};    // the last block left silent: faded out or skipped
     std::atomic<bool> m_bAudioWaitsForLock{false};   // the audio thread waits for a holder that does not skip
+    std::atomic<int32_t> m_iHostCalls{0};       // host calls under way (HostCall)
+    std::atomic<uint32_t> m_iHostCallSkips{0};  // blocks skipped for a host call that kept the lock
     std::atomic<uint32_t> m_iBlocksRun{0};      // host blocks seen, so waiters know the stream moves
     std::atomic<int32_t> m_iLastHostFrames{0};  // frames of the last host block
     std::atomic<int32_t> m_iLongestHostFrames{0};   // longest host block since room was last reserved

@@ -8,7 +8,8 @@
 // whenever a host or stream announces a longer block), and host blocks
 // longer than it run in pieces of it, so nothing here allocates or logs; the
 // engine lock is the only lock, held from a piece's copy-in to its copy-out,
-// and a block waits for it only while its holder does not skip
+// and a block waits for it only while its holder does not skip, and while a
+// host call is under way no longer than a slice of its period
 // (lockUnlessSkipping).
 #include <algorithm>
 #include <chrono>
@@ -84,6 +85,12 @@ constexpr double QVX_LIMITER_FLOOR = 1e-6;
 constexpr int32_t QVX_LOCK_YIELDS = 64;
 constexpr int32_t QVX_LOCK_NAP_US = 20;
 
+// The share of its own period a block tries the engine lock for while a host
+// call holds it, before it is skipped: with the block's own work it stays
+// well inside the quarter period that leaves a host room for the rest of
+// its cycle.
+constexpr double QVX_HOST_CALL_PATIENCE = 0.125;
+
 template <typename T>
 void copySamples(T* to, const T* from, int32_t n)
 {
@@ -147,7 +154,7 @@ void qvxcGenericNative<T, Q>::processHostBlock(float** inputs, float** outputs, 
     const int32_t channels = inputs[1] ? 2 : inputs[0] ? 1 : 0;
     for (int32_t done = 0; done < frames;) {
         std::unique_lock<std::recursive_mutex> lock(m_lock, std::defer_lock);
-        const bool run = m_iSkipCounter.load() <= 0 && lockUnlessSkipping(lock);
+        const bool run = m_iSkipCounter.load() <= 0 && lockUnlessSkipping(lock, frames);
         // Read under the lock: the room only grows while it is held.
         const int32_t n = std::min(frames - done, std::max(m_iHostPiece.load(), int32_t(1)));
         if (!run) {
@@ -197,7 +204,7 @@ void qvxcGenericNative<T, Q>::processHostBlockInterleaved(float* buffer, int32_t
     const size_t stride = size_t(channels);
     for (int32_t done = 0; done < frames;) {
         std::unique_lock<std::recursive_mutex> lock(m_lock, std::defer_lock);
-        const bool run = m_iSkipCounter.load() <= 0 && lockUnlessSkipping(lock);
+        const bool run = m_iSkipCounter.load() <= 0 && lockUnlessSkipping(lock, frames);
         const int32_t n = std::min(frames - done, std::max(m_iHostPiece.load(), int32_t(1)));
         float* frame = buffer + size_t(done) * stride;
         if (!run) {
@@ -408,22 +415,41 @@ void qvxcGenericNative<T, Q>::applySkipFade(int32_t n, int32_t channels)
 }
 
 template <typename T, int Q>
-bool qvxcGenericNative<T, Q>::lockUnlessSkipping(std::unique_lock<std::recursive_mutex>& lock)
+bool qvxcGenericNative<T, Q>::lockUnlessSkipping(std::unique_lock<std::recursive_mutex>& lock, int32_t frames)
 {
     // Editors raise the skip counter before they lock, and modules prepared
     // inside an edit raise it again, so a held lock with the counter above
     // zero means an edit this block must not wait for. A holder that does
-    // not skip (a parameter setter) is waited for, in short naps rather than
-    // one blocking wait, so that an edit it hands the lock to is seen.
+    // not skip (a setter of the rack's own panels) is waited for, in short
+    // naps rather than one blocking wait, so that an edit it hands the lock
+    // to is seen. While a host call is under way the block tries the lock
+    // only for its patience and is skipped past it: a host calls when it
+    // likes, and its audio thread must never wait for its other threads.
     // An edit waiting for this thread's fade stops waiting meanwhile: it may
     // be the holder.
     if (!lock.try_lock()) {
+        using Clock = std::chrono::steady_clock;
         m_bAudioWaitsForLock.store(true);
+        const auto begin = Clock::now();
+        const auto patience = std::chrono::duration<double>(QVX_HOST_CALL_PATIENCE * double(frames) /
+                                                            std::max(double(m_fSampleRate.load()), 1.0));
         for (int32_t attempt = 0; !lock.try_lock(); ++attempt) {
             if (m_iSkipCounter.load() > 0) {
                 m_bAudioWaitsForLock.store(false);
                 return false;
             }
+            const bool hostCall = m_iHostCalls.load() > 0;
+            if (hostCall && Clock::now() - begin >= patience) {
+                m_bAudioWaitsForLock.store(false);
+                m_iHostCallSkips.fetch_add(1);
+                // Nothing in the rack changed: the sound comes back through
+                // the ramps without the pause a new rack's ramp begins with.
+                m_bNoDelay.store(true);
+                return false;
+            }
+            // The naps also let a holder this thread took the processor
+            // from run again (a yield gives way to no thread of lower
+            // priority).
             if (attempt < QVX_LOCK_YIELDS)
                 std::this_thread::yield();
             else
@@ -831,7 +857,7 @@ float qvxcGenericNative<T, Q>::getLimiterLamp()
     template void qvxcGenericNative<T, Q>::reserveHostBlock(int32_t);                                       \
     template int32_t qvxcGenericNative<T, Q>::getExpectedHostPiece() const;                                 \
     template void qvxcGenericNative<T, Q>::runHostBlock(int32_t, int32_t, bool);                            \
-    template bool qvxcGenericNative<T, Q>::lockUnlessSkipping(std::unique_lock<std::recursive_mutex>&);      \
+    template bool qvxcGenericNative<T, Q>::lockUnlessSkipping(std::unique_lock<std::recursive_mutex>&, int32_t);      \
     template void qvxcGenericNative<T, Q>::skippedBlock(int32_t, int32_t, bool);                            \
     template void qvxcGenericNative<T, Q>::applySkipFade(int32_t, int32_t);                                 \
     template const T* qvxcGenericNative<T, Q>::skippedResample(const float*, size_t, int32_t, int32_t);     \

@@ -457,12 +457,34 @@ void qvxcGenericNative<T, Q>::insertParamMap(qvxParamMap& map, Chain& chain, int
 template <typename T, int Q>
 void qvxcGenericNative<T, Q>::mapAllParameters(qvxParamMap& map, Chain& chain, int32_t position)
 {
-    for (int32_t i = 0; i < int32_t(chain.size()); ++i) {
-        if (position != -1 && i != position)
+    const int32_t count = int32_t(chain.size());
+    if (position >= count)
+        return;
+    const int32_t first = position < 0 ? 0 : position;
+    const int32_t last = position < 0 ? count : position + 1;
+    // One pass finds each parameter's first entry (the one an assignment
+    // goes to); every mappable parameter then starts unassigned.
+    std::vector<qvxMidiMapEntry*> entries(size_t(last - first) * size_t(QVX_MAPPABLE_IDS), nullptr);
+    for (qvxMidiMapEntry& e : map) {
+        if (e.module < first || e.module >= last || e.parameter < 0 || e.parameter >= QVX_MAPPABLE_IDS)
             continue;
-        for (int32_t id = 0; id < QVX_MAPPABLE_IDS; ++id)
-            if (isParameterMappable(chain, i, id))
-                makeParameterMappable(map, chain, i, id, -1, -1);
+        qvxMidiMapEntry*& at = entries[size_t(e.module - first) * QVX_MAPPABLE_IDS + size_t(e.parameter)];
+        if (!at)
+            at = &e;
+    }
+    for (int32_t i = first; i < last; ++i) {
+        for (int32_t id = 0; id < QVX_MAPPABLE_IDS; ++id) {
+            if (!isParameterMappable(chain, i, id))
+                continue;
+            if (qvxMidiMapEntry* e = entries[size_t(i - first) * QVX_MAPPABLE_IDS + size_t(id)]) {
+                QVX_LOG(QVX_LOG_VERBOSE, "Updating mappable parameter. Module %d, Param %d.", i, id);
+                e->kind = -1;
+                e->data1 = -1;
+            } else {
+                QVX_LOG(QVX_LOG_VERBOSE, "Making parameter mappable. Module %d, Param %d.", i, id);
+                map.push_back(qvxMidiMapEntry{i, id, -1, -1});
+            }
+        }
     }
 }
 
@@ -470,24 +492,29 @@ template <typename T, int Q>
 void qvxcGenericNative<T, Q>::verifyParamMap(qvxParamMap& map, Chain& chain)
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "verifyParamMap"));
+    const int32_t count = int32_t(chain.size());
+    // What this rack cannot use would only ever be carried along: a program
+    // keeps what it can use.
+    if (const int32_t dropped = qvxDropUnusableMapEntries(map, count, QVX_STOCK_PARAMETERS))
+        QVX_LOG(QVX_LOG_WARNING, "%d parameter-map entries named no module or parameter of this rack, or one named "
+                "before, and were dropped", dropped);
     // Entries that no longer fit (an older program, a module replaced in
     // place) are reported and kept with their assignment.
-    for (const qvxMidiMapEntry& e : map)
+    std::vector<bool> present(size_t(count) * QVX_MAPPABLE_IDS, false);
+    for (const qvxMidiMapEntry& e : map) {
         if (!isParameterMappable(chain, e.module, e.parameter))
             QVX_LOG(QVX_LOG_WARNING, "Mapping %d in module %d is no longer mappable. Old preset?", e.parameter,
                     e.module);
-    // Every mappable parameter of the rack gets an entry.
-    const int32_t count = int32_t(chain.size());
-    std::vector<bool> present;
-    for (int32_t i = 0; i < count; ++i) {
-        present.assign(size_t(QVX_MAPPABLE_IDS), false);
-        for (const qvxMidiMapEntry& e : map)
-            if (e.module == i && e.parameter >= 0 && e.parameter < QVX_MAPPABLE_IDS)
-                present[size_t(e.parameter)] = true;
-        for (int32_t id = 0; id < QVX_MAPPABLE_IDS; ++id)
-            if (!present[size_t(id)] && isParameterMappable(chain, i, id))
-                makeParameterMappable(map, chain, i, id, -1, -1);
+        if (e.module >= 0 && e.parameter < QVX_MAPPABLE_IDS)
+            present[size_t(e.module) * QVX_MAPPABLE_IDS + size_t(e.parameter)] = true;
     }
+    // Every mappable parameter of the rack gets an entry.
+    for (int32_t i = 0; i < count; ++i)
+        for (int32_t id = 0; id < QVX_MAPPABLE_IDS; ++id)
+            if (!present[size_t(i) * QVX_MAPPABLE_IDS + size_t(id)] && isParameterMappable(chain, i, id)) {
+                QVX_LOG(QVX_LOG_VERBOSE, "Making parameter mappable. Module %d, Param %d.", i, id);
+                map.push_back(qvxMidiMapEntry{i, id, -1, -1});
+            }
 }
 
 template <typename T, int Q>
@@ -602,6 +629,12 @@ void qvxcGenericNative<T, Q>::setExternalSampleRate(float rate)
     // the re-preparation. The same rate again (hosts repeat it) is no edit.
     if (std::isnan(rate) || std::isnan(m_fSampleRate.load()) || rate == m_fSampleRate.load())
         return;
+    if (rate > 0.0f && !(rate >= QVX_LOWEST_RATE && rate <= QVX_HIGHEST_RATE)) {
+        QVX_LOG(QVX_LOG_ERROR, "A sample rate of %f Hz is refused: the engine runs from %.0f Hz to %.0f Hz, and "
+                "keeps %f Hz", double(rate), double(QVX_LOWEST_RATE), double(QVX_HIGHEST_RATE),
+                double(m_fSampleRate.load()));
+        return;
+    }
     qvxSkippingEdit skip(this);
     qvxEngineLock lock(m_lock);
     const float old = m_fSampleRate.load();

@@ -108,6 +108,12 @@ bool qvxcGenericNative<T, Q>::OnSetPreset(const uint8_t* data, int32_t length, b
             QVX_LOG(QVX_LOG_WARNING, "Program chunk refused, the rack is kept: %s", why.c_str());
             return false;
         }
+        // Before the lock: a chunk may carry a great many entries its rack
+        // cannot use, and they go here rather than while the rack is held.
+        if (const int32_t dropped =
+                qvxDropUnusableMapEntries(chunk.map, int32_t(chunk.modules.size()), QVX_STOCK_PARAMETERS))
+            QVX_LOG(QVX_LOG_WARNING, "%d parameter-map entries of the program named no module or parameter of its "
+                    "rack, or one named before, and were dropped", dropped);
     }
 
     doSkipProcessing(true, false);
@@ -169,11 +175,11 @@ bool qvxcGenericNative<T, Q>::OnSetPreset(const uint8_t* data, int32_t length, b
             gui->refreshModuleConfiguration(false);
         // The chunk's map numbers the modules as it listed them; with one
         // missing it fits no more, and every module starts unassigned.
-        if (missing) {
+        // Either way the map is whole once the rack is: a save then only
+        // copies it.
+        if (missing)
             clearParamMap(m_paramMap, m_chain, -1);
-            mapAllParameters(m_paramMap, m_chain, -1);
-            verifyParamMap(m_paramMap, m_chain);
-        }
+        verifyParamMap(m_paramMap, m_chain);
         dontSkipProcessing();
     }
     return true;
@@ -186,21 +192,22 @@ bool qvxcGenericNative<T, Q>::OnGetPreset(uint8_t** data, int32_t* length, bool 
     if (skip)
         doSkipProcessing(false, false);
     std::vector<qvxChunkModuleBlob> blobs;
-    qvxParamMap map;
+    std::vector<qvxMidiMapEntry> map;
     float inputLevelDb = 0.0f;
     float outputLevelDb = 0.0f;
     bool mono = false;
     {
         // Under the lock only what must be: copies of the blobs and the map.
+        // The map is kept whole by every edit of the rack, so nothing is
+        // worked out here.
         qvxEngineLock lock(m_lock);
-        verifyParamMap(m_paramMap, m_chain);
         blobs.reserve(m_chain.size());
         for (Xi_miscCoreAccess* module : m_chain) {
             const char* name = module->getModuleName();
             blobs.push_back(qvxChunkModuleBlob{name ? name : "", module->getPresetBlob(QVX_BLOB_SHORT),
                                                module->getPresetBlobSize(QVX_BLOB_SHORT)});
         }
-        map = m_paramMap;
+        map.assign(m_paramMap.begin(), m_paramMap.end());
         inputLevelDb = float(m_inputLevelDb);
         outputLevelDb = float(m_outputLevelDb);
         mono = m_bMono;
@@ -225,6 +232,7 @@ template <typename T, int Q>
 bool qvxcGenericNative<T, Q>::setPreset(const uint8_t* data, int32_t length, bool fromInternalBank)
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "setPreset"));
+    HostCall call(*this);
     if (m_bTweakOpen.load()) {
         std::lock_guard<std::mutex> hold(m_deferredLock);
         QVX_LOG(QVX_LOG_STATUS, "A tweak dialog is open: the preset waits until it closes");
@@ -290,6 +298,7 @@ template <typename T, int Q>
 bool qvxcGenericNative<T, Q>::getPreset(uint8_t** data, int32_t* length)
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "getPreset"));
+    HostCall call(*this);
     const uint32_t critical = m_iCriticalThreadId.load();
     const uint32_t caller = qvxCurrentThreadId();
     if (caller != critical) {
@@ -422,6 +431,7 @@ void qvxcGenericNative<T, Q>::stopProgramWorker()
 template <typename T, int Q>
 bool qvxcGenericNative<T, Q>::loadProgram(int32_t iPresetID)
 {
+    HostCall call(*this);
     QVX_LOG(QVX_LOG_STATUS, "Setting program through id = %d", iPresetID);
     if (iPresetID == -1) {
         QVX_LOG(QVX_LOG_WARNING, "loadProgram canceled; iPresetID == -1");

@@ -103,9 +103,37 @@ bool qvxReadProgramChunk(const uint8_t* data, int32_t length, qvxProgramChunk& c
     return true;
 }
 
+int32_t qvxDropUnusableMapEntries(qvxParamMap& map, int32_t modules, int32_t ids)
+{
+    modules = std::max(modules, int32_t(0));
+    ids = std::max(ids, int32_t(0));
+    // Row 0 is the engine, row m + 1 the module at position m.
+    std::vector<bool> named(size_t(modules + 1) * size_t(ids), false);
+    const size_t before = map.size();
+    map.remove_if([&](const qvxMidiMapEntry& e) {
+        if (e.module >= modules || e.parameter < 0 || e.parameter >= ids)
+            return true;
+        const size_t row = e.module < 0 ? 0 : size_t(e.module) + 1;
+        const size_t at = row * size_t(ids) + size_t(e.parameter);
+        if (named[at])
+            return true;
+        named[at] = true;
+        return false;
+    });
+    return int32_t(before - map.size());
+}
+
 uint8_t* qvxWriteProgramChunk(const char* magic, float inputLevelDb, float outputLevelDb, bool mono,
                               const qvxParamMap& map, const std::vector<qvxChunkModuleBlob>& modules,
                               int32_t& length)
+{
+    const std::vector<qvxMidiMapEntry> entries(map.begin(), map.end());
+    return qvxWriteProgramChunk(magic, inputLevelDb, outputLevelDb, mono, entries, modules, length);
+}
+
+uint8_t* qvxWriteProgramChunk(const char* magic, float inputLevelDb, float outputLevelDb, bool mono,
+                              const std::vector<qvxMidiMapEntry>& map,
+                              const std::vector<qvxChunkModuleBlob>& modules, int32_t& length)
 {
     length = 0;
     int64_t total = QVX_CHUNK_HEADER_SIZE + int64_t(map.size()) * QVX_CHUNK_MAP_ENTRY_SIZE;

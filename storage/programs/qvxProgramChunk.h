@@ -69,6 +69,13 @@ bool qvxIsProgramChunkHeader(const uint8_t* data, int32_t length);
 // QVX_CHUNK_MAX_MODULES modules; chunk is then unspecified.
 bool qvxReadProgramChunk(const uint8_t* data, int32_t length, qvxProgramChunk& chunk, std::string& why);
 
+// Drops from a parameter map what a rack of `modules` modules cannot use:
+// entries naming a module at or past its last, entries whose parameter id
+// lies outside 0..ids-1, and every entry for a module and id that an
+// earlier entry already names (every negative position is the engine).
+// One pass; the entries kept stay in their order. Answers how many went.
+int32_t qvxDropUnusableMapEntries(qvxParamMap& map, int32_t modules, int32_t ids);
+
 // One module to write: its kind name (cut to 31 bytes) and its blob.
 struct qvxChunkModuleBlob {
     std::string name;
@@ -81,3 +88,8 @@ struct qvxChunkModuleBlob {
 uint8_t* qvxWriteProgramChunk(const char* magic, float inputLevelDb, float outputLevelDb, bool mono,
                               const qvxParamMap& map, const std::vector<qvxChunkModuleBlob>& modules,
                               int32_t& length);
+// The same from the map's entries in a row: what a caller copies its map
+// into while it holds a lock, in one allocation.
+uint8_t* qvxWriteProgramChunk(const char* magic, float inputLevelDb, float outputLevelDb, bool mono,
+                              const std::vector<qvxMidiMapEntry>& map,
+                              const std::vector<qvxChunkModuleBlob>& modules, int32_t& length);

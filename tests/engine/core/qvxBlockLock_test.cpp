@@ -1,8 +1,9 @@
 // The audio thread against edits on other threads: a block never waits for
 // an edit that skips processing (it leaves silent instead), a parameter
-// setter that does not skip is waited for and silences nothing, and after
-// the edit the sound comes back through the ramps. Built for the
-// ThreadSanitizer run as well.
+// setter that does not skip is waited for and silences nothing, a host call
+// that keeps the lock is waited for only a slice of a block's period, and
+// after the edit or the call the sound comes back through the ramps. Built
+// for the ThreadSanitizer run as well.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -323,4 +324,54 @@ TYPED_TEST(BlockLockTest, AnEditWaitsForTheFadeWhenTheAudioWaitedForAnotherHolde
         largestFall = std::max(largestFall, double(out[i - 1]) - double(out[i]));
     EXPECT_LE(largestFall, 1.05 * steepest);
     EXPECT_EQ(e.getSkipCounter(), 0);
+}
+
+TYPED_TEST(BlockLockTest, AHostCallThatKeepsTheLockSkipsBlocksAndTheSoundComesBackThroughTheRamps)
+{
+    // A host call (a save, a parameter read) that holds the lock far past a
+    // block's patience: the blocks meanwhile are skipped, never held, and
+    // once it lets go the sound comes back through the ramps.
+    using Engine = typename TestFixture::Engine;
+    auto& e = *this->engine;
+    e.insertModuleLast(e.kind("test_stereo"));
+    const float level = 0.25f;
+    AudioThread audio(e, level);
+    audio.start();
+    while (e.getOutputRamp() < 1 || e.getInputRamp() < 1)
+        std::this_thread::yield();
+    audio.waitBlocks(20);
+    const uint32_t skipsBefore = e.getHostCallSkips();
+
+    std::atomic<bool> held{false};
+    std::thread host([&] {
+        typename Engine::HostCall call(e);
+        qvxEngineLock lock(&e);
+        held.store(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    });
+    while (!held.load())
+        std::this_thread::yield();
+    audio.waitBlocks(20);
+    const int blocksWhileHeld = 20;
+    host.join();
+    EXPECT_EQ(e.getSkipCounter(), 0);
+    while (e.getOutputRamp() < 1 || e.getInputRamp() < 1)
+        std::this_thread::yield();
+    audio.waitBlocks(20);
+    audio.stop();
+
+    EXPECT_GE(e.getHostCallSkips() - skipsBefore, uint32_t(blocksWhileHeld));
+    // About waiting, not speed: a block that waited for the call lasts its
+    // 600 ms.
+    EXPECT_LT(audio.longestMs(), 300.0);
+    const std::vector<float> back = afterLastSilence(audio.output());
+    ASSERT_GT(back.size(), 1000u);
+    // The output ramp's slow climb (1e-4 per internal sample) and the input
+    // ramp's: no step up above a thousandth of the signal.
+    for (size_t i = 1; i < back.size(); ++i) {
+        ASSERT_TRUE(std::isfinite(back[i])) << i;
+        EXPECT_LE(back[i] - back[i - 1], 1e-3 * level) << i;
+        EXPECT_LE(back[i], level * 1.001f) << i;
+    }
+    EXPECT_NEAR(back.back(), level, 1e-4f);
 }

@@ -526,22 +526,25 @@ TYPED_TEST(ChainTest, MappableMeansTheTypedGetOfTheStockTypeAnswers)
         EXPECT_NE(m.module, 1) << "test_stereo's only parameter has no type";
 }
 
-TYPED_TEST(ChainTest, VerificationKeepsEntriesThatNoLongerFitAndFillsTheGaps)
+TYPED_TEST(ChainTest, VerificationDropsWhatTheRackCannotUseKeepsWhatNoLongerFitsAndFillsTheGaps)
 {
     auto& e = *this->engine;
     e.insertModuleLast(e.kind("test_stereo"));
     e.insertModuleLast(e.kind("test_switch"));
-    // A map as an older program may bring it.
-    e.getParamMap() = {{0, 5, 0xB0, 1}, {40, PARAM_GAIN, -1, -1}, {0, 9000, -1, -1}, {1, PARAM_INVERT, 0x90, 3}};
+    // A map as an older program may bring it: an id the module does not
+    // answer (kept, assigned), a module the rack does not have, an id no
+    // parameter has, and a second entry for a parameter named before.
+    e.getParamMap() = {{0, 5, 0xB0, 1},
+                       {40, PARAM_GAIN, -1, -1},
+                       {0, 9000, -1, -1},
+                       {1, PARAM_INVERT, 0x90, 3},
+                       {1, PARAM_INVERT, 0xB0, 9}};
     e.verifyParamMap(e.getParamMap(), e.getChain());
     std::vector<std::array<int32_t, 4>> entries;
     for (const qvxMidiMapEntry& m : e.getParamMap())
         entries.push_back({m.module, m.parameter, m.kind, m.data1});
-    const std::vector<std::array<int32_t, 4>> expected = {{0, 5, 0xB0, 1},
-                                                          {40, PARAM_GAIN, -1, -1},
-                                                          {0, 9000, -1, -1},
-                                                          {1, PARAM_INVERT, 0x90, 3},
-                                                          {0, PARAM_GAIN, -1, -1}};
+    const std::vector<std::array<int32_t, 4>> expected = {
+        {0, 5, 0xB0, 1}, {1, PARAM_INVERT, 0x90, 3}, {0, PARAM_GAIN, -1, -1}};
     EXPECT_EQ(entries, expected);
 }
 

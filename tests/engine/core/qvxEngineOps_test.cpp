@@ -430,14 +430,17 @@ TYPED_TEST(OpsTest, MapUpkeepIsLogged)
     e.addMidiMapEntry(0, PARAM_BASS, 0xB0, 7);
     EXPECT_TRUE(this->hasLogged("Updating mappable parameter. Module 0, Param 1."));
 
+    // An id the module does not answer is reported and kept; an entry
+    // naming no module of the rack or no parameter at all, or repeating one,
+    // goes, and the log says how many went.
     e.getParamMap().push_back({0, 5, 0xB0, 1});
     e.getParamMap().push_back({40, PARAM_GAIN, -1, -1});
     e.getParamMap().push_back({0, 9000, -1, -1});
+    e.getParamMap().push_back({0, PARAM_BASS, 0xB0, 9});
     e.verifyParamMap(e.getParamMap(), e.getChain());
-    for (const char* text : {"Mapping 5 in module 0 is no longer mappable. Old preset?",
-                             "Mapping 0 in module 40 is no longer mappable. Old preset?",
-                             "Mapping 9000 in module 0 is no longer mappable. Old preset?"})
-        EXPECT_TRUE(this->hasLogged(text)) << text;
+    EXPECT_TRUE(this->hasLogged("Mapping 5 in module 0 is no longer mappable. Old preset?"));
+    EXPECT_TRUE(this->hasLogged("3 parameter-map entries named no module or parameter of this rack, or one named "
+                                "before, and were dropped"));
     EXPECT_FALSE(this->hasLogged("Mapping 0 in module 0 is no longer"));
 }
 
@@ -464,6 +467,17 @@ TYPED_TEST(OpsTest, ARateChangeReprepares)
         // 0 and below are stored, then prepareProcessing makes them 44100.
         {0.0f, 44100.0f, 1, "Switching samplerate from 0.000000 Hz to 44100.000000 Hz"},
         {-5.0f, 44100.0f, 1, "Switching samplerate from 44100.000000 Hz to -5.000000 Hz"},
+        // The range's ends are taken; past them a rate is refused and the
+        // chain stays as it was prepared.
+        {8000.0f, 8000.0f, 1, "Switching samplerate from 44100.000000 Hz to 8000.000000 Hz"},
+        {384000.0f, 384000.0f, 1, "Switching samplerate from 8000.000000 Hz to 384000.000000 Hz"},
+        {7999.0f, 384000.0f, 0, "A sample rate of 7999.000000 Hz is refused: the engine runs from 8000 Hz to "
+                                "384000 Hz, and keeps 384000.000000 Hz"},
+        {384001.0f, 384000.0f, 0, "A sample rate of 384001.000000 Hz is refused"},
+        {768000.0f, 384000.0f, 0, "A sample rate of 768000.000000 Hz is refused"},
+        {1e7f, 384000.0f, 0, "A sample rate of 10000000.000000 Hz is refused"},
+        {std::numeric_limits<float>::infinity(), 384000.0f, 0, "A sample rate of inf Hz is refused"},
+        {0.5f, 384000.0f, 0, "A sample rate of 0.500000 Hz is refused"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.rate);

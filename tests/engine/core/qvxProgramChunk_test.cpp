@@ -5,10 +5,12 @@
 // a change, the preset timer and the parameter-map queries.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "platform/qvxThread.h"
@@ -193,6 +195,67 @@ TYPED_TEST(ChunkTest, AnUnknownKindIsSkippedAndTheMapRebuiltUnassigned)
         gainOfSecond |= e.module == 1 && e.parameter == PARAM_GAIN;
     }
     EXPECT_TRUE(gainOfSecond);
+}
+
+TYPED_TEST(ChunkTest, AMapsStaleAndRepeatedEntriesGoAtLoadAndItsSaveRoundTrips)
+{
+    // What the rack can use, each module and parameter once, assigned.
+    const std::vector<MapEntry> usable{{-1, QVX_PARAM_OUTPUT_LEVEL, 0xB0, 7},
+                                       {1, PARAM_BASS, 0xB0, 74},
+                                       {0, PARAM_GAIN, 0x90, -1},
+                                       {1, 5, 0xB0, 3}};
+    // The same among thousands it cannot: modules past the rack's last,
+    // ids outside the stock table, and later entries for a module and id
+    // already named (with other assignments), the engine's under any
+    // negative position.
+    std::vector<MapEntry> swollen;
+    for (int32_t i = 0; i < 3000; ++i) {
+        if (i % 750 == 0)
+            swollen.push_back(usable[size_t(i / 750)]);
+        swollen.push_back(MapEntry{2 + i % 40, i % 300, 0xB0, i % 128});
+    }
+    for (const MapEntry& e : std::vector<MapEntry>{{0, -3, 0xB0, 1},
+                                                   {0, QVX_STOCK_PARAMETERS, 0xB0, 1},
+                                                   {1, 9000, 0xB0, 1},
+                                                   {1000000, PARAM_GAIN, 0xB0, 1},
+                                                   {1, PARAM_BASS, 0xB0, 99},
+                                                   {-1, QVX_PARAM_OUTPUT_LEVEL, 0xB0, 1},
+                                                   {-2, QVX_PARAM_OUTPUT_LEVEL, 0xB0, 2},
+                                                   {0, PARAM_GAIN, 0xB0, 5}})
+        swollen.push_back(e);
+    const std::vector<ModuleEntry> modules{entry("test_stereo", testBlob(10, 0.5f)),
+                                           entry("test_all", testBlob(10, 1.0f, 7.5f))};
+    typename TestFixture::Engine lean;
+    ASSERT_TRUE(lean.load(chunkBytes("KZ2a", 10, 0.0f, 0.0f, 0, usable, modules)));
+    auto& e = *this->engine;
+    ASSERT_TRUE(e.load(chunkBytes("KZ2a", 10, 0.0f, 0.0f, 0, swollen, modules)));
+
+    // The map is the one the usable entries alone give, entry for entry.
+    const auto entries = [](const qvxParamMap& map) {
+        std::vector<std::array<int32_t, 4>> v;
+        for (const qvxMidiMapEntry& m : map)
+            v.push_back({m.module, m.parameter, m.kind, m.data1});
+        return v;
+    };
+    EXPECT_EQ(entries(e.getParamMap()), entries(lean.getParamMap()));
+    std::set<std::pair<int32_t, int32_t>> named;
+    for (const qvxMidiMapEntry& m : e.getParamMap()) {
+        EXPECT_LT(m.module, 2);
+        EXPECT_TRUE(m.parameter >= 0 && m.parameter < QVX_STOCK_PARAMETERS) << m.parameter;
+        EXPECT_TRUE(named.insert({m.module < 0 ? -1 : m.module, m.parameter}).second)
+            << m.module << " " << m.parameter;
+    }
+    // A module answers more ids than the program assigned: the map holds one
+    // entry for each, besides the engine's and the unanswered id 5.
+    EXPECT_GT(e.getParamMap().size(), usable.size());
+
+    // Saved, it is the lean program's chunk, and it loads back to itself.
+    const Bytes saved = e.chunk();
+    EXPECT_EQ(saved, lean.chunk());
+    EXPECT_EQ(getLE32(saved, 72), int32_t(e.getParamMap().size()));
+    typename TestFixture::Engine again;
+    ASSERT_TRUE(again.load(saved));
+    EXPECT_EQ(again.chunk(), saved);
 }
 
 TYPED_TEST(ChunkTest, OlderStatesGoToTheModuleNewerOnesResetItWithAMessage)
@@ -403,10 +466,11 @@ TYPED_TEST(ChunkTest, PresetTimer)
 
 TYPED_TEST(ChunkTest, MapEntryQueries)
 {
-    ASSERT_TRUE(this->engine->load(chunkBytes("KZ2a", 10, 0.0f, 0.0f, 0,
-                                              {{-1, 28, 0xB0, 7}, {0, PARAM_GAIN, 0x90, -1}, {5, 600, -1, -1}},
+    ASSERT_TRUE(this->engine->load(chunkBytes("KZ2a", 10, 0.0f, 0.0f, 0, {{-1, 28, 0xB0, 7}, {0, PARAM_GAIN, 0x90, -1}},
                                               {entry("test_stereo", testBlob(10, 1.0f))})));
     qvxParamMap& map = this->engine->getParamMap();
+    // A load keeps no such entry, but the map is open to its callers.
+    map.insert(std::next(map.begin(), 2), qvxMidiMapEntry{5, 600, -1, -1});
     auto it = map.begin();
     EXPECT_EQ(this->engine->getMapEntryModuleName(it), "Chain header");
     EXPECT_EQ(this->engine->getMapEntryModuleIndex(it), -1);
@@ -418,13 +482,48 @@ TYPED_TEST(ChunkTest, MapEntryQueries)
     EXPECT_EQ(this->engine->getMapEntryModuleName(it), "test_stereo");
     EXPECT_EQ(this->engine->getMapEntryParameterName(it), "");   // no name in the table
     ++it;
-    // A stored entry may name a module and parameter that do not exist.
+    // An entry may name a module and parameter that do not exist.
     EXPECT_EQ(this->engine->getMapEntryModuleName(it), "");
     EXPECT_EQ(this->engine->getMapEntryParameterName(it), "");
     EXPECT_EQ(this->engine->getMapEntryModuleIndex(it), 5);
 }
 
 // ---------------------------------------------------------------- the codec alone
+
+TEST(ProgramChunkCodec, DroppingUnusableEntriesKeepsTheFirstOfEachModuleAndId)
+{
+    using E = qvxMidiMapEntry;
+    const auto same = [](const qvxParamMap& map, const std::vector<E>& want) {
+        if (map.size() != want.size())
+            return false;
+        return std::equal(map.begin(), map.end(), want.begin(), [](const E& a, const E& b) {
+            return a.module == b.module && a.parameter == b.parameter && a.kind == b.kind && a.data1 == b.data1;
+        });
+    };
+    const struct {
+        const char* what;
+        int32_t modules, ids;
+        std::vector<E> in, kept;
+    } rows[] = {
+        {"nothing to drop", 2, 10, {{0, 1, 2, 3}, {1, 1, -1, -1}, {-1, 9, 0xB0, 7}},
+         {{0, 1, 2, 3}, {1, 1, -1, -1}, {-1, 9, 0xB0, 7}}},
+        {"modules at and past the last", 2, 10, {{2, 1, 0, 0}, {0, 1, 0, 0}, {INT32_MAX, 1, 0, 0}}, {{0, 1, 0, 0}}},
+        {"ids outside the table", 2, 10, {{0, -1, 0, 0}, {0, 10, 0, 0}, {0, 9, 0, 0}, {0, INT32_MIN, 0, 0}},
+         {{0, 9, 0, 0}}},
+        {"a repeat keeps the first assignment", 2, 10, {{1, 3, 0xB0, 1}, {0, 3, 0xB0, 2}, {1, 3, 0x90, 4}},
+         {{1, 3, 0xB0, 1}, {0, 3, 0xB0, 2}}},
+        {"every negative position is the engine", 1, 10, {{-1, 4, 0, 1}, {-7, 4, 0, 2}, {INT32_MIN, 5, 0, 3}},
+         {{-1, 4, 0, 1}, {INT32_MIN, 5, 0, 3}}},
+        {"an empty rack keeps the engine's own", 0, 10, {{0, 1, 0, 0}, {-1, 1, 0, 0}}, {{-1, 1, 0, 0}}},
+        {"a nonsense size keeps nothing", -5, -1, {{0, 1, 0, 0}, {-1, 1, 0, 0}}, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        qvxParamMap map(row.in.begin(), row.in.end());
+        EXPECT_EQ(qvxDropUnusableMapEntries(map, row.modules, row.ids), int32_t(row.in.size() - row.kept.size()));
+        EXPECT_TRUE(same(map, row.kept));
+    }
+}
 
 TEST(ProgramChunkCodec, ReaderStaysInsideTheChunkForEveryLengthAndWord)
 {
