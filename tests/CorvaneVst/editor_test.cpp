@@ -425,7 +425,8 @@ TEST_F(VstEditor, HostDestroyingItsWindowFirstEndsNothing)
 
 // GTK 3 would abort a process holding GTK 2, and without a display there is
 // nothing to show: the plug-in plays, offers no editor and refuses to open
-// one, and its log says why, once.
+// one, and its log says why when the effect is made and again, once, when
+// the host asks.
 TEST_F(VstEditor, NoEditorBesideGtk2OrWithoutADisplay)
 {
     struct Case {
@@ -449,6 +450,10 @@ TEST_F(VstEditor, NoEditorBesideGtk2OrWithoutADisplay)
         const Report r = runHost(*s_installation, c.arguments,
                                  c.environment + " QVX_REGISTRY='" + logged.file("registry.ini") + "'");
         const std::string page = qvxTest::readFile(logged.file("data/Session.htm"));
+        // Said when the effect is made, before any host asks.
+        const std::string made = std::string("This effect offers no editor: ") + c.why;
+        EXPECT_EQ(qvxTest::occurrences(page, made), 1u) << page;
+        EXPECT_LT(page.find(made), page.find("The host asked for an editor"));
         EXPECT_EQ(qvxTest::occurrences(page, "The host asked for an editor"), 1u) << page;
         EXPECT_EQ(qvxTest::occurrences(page, std::string("this process offers none: ") + c.why +
                                                  ". The host's own controls show the 33 parameters"),
