@@ -45,14 +45,28 @@ wxAppConsole* createMyDllApp()
     return new MyDllConsoleApp;
 }
 
-bool displayOpens()
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    XCloseDisplay(display);
-    return true;
-}
+// Our own connection to the X server, held from the check whether a display
+// opens until GTK holds its own. Closed between the two, it may have been
+// the server's last client (a host that makes its effect before any window
+// of its own, on a display nothing else uses): a server that resets when
+// its last client leaves, as Xvfb and many X servers do by default, drops
+// a client that connects while it resets, and GTK's start then fails
+// ("Unable to initialize GTK+"), leaving the process without an editor.
+class DisplayProbe {
+public:
+    DisplayProbe() : m_display(XOpenDisplay(nullptr)) {}
+    ~DisplayProbe()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    DisplayProbe(const DisplayProbe&) = delete;
+    DisplayProbe& operator=(const DisplayProbe&) = delete;
+    bool opened() const { return m_display != nullptr; }
+
+private:
+    Display* m_display;
+};
 
 // GTK keeps callbacks into wx, and wx into us, for as long as the process
 // lives: once the GUI ran, the library stays loaded.
@@ -88,11 +102,11 @@ void keepToolkitLoaded()
 }
 
 // Why a process gets the console application; null where the GUI may start.
-const char* noGuiReason()
+const char* noGuiReason(const DisplayProbe& display)
 {
     if (processHasGtk2())
         return BESIDE_GTK2;
-    if (!displayOpens())
+    if (!display.opened())
         return "no X display opens";
     return nullptr;
 }
@@ -199,14 +213,17 @@ bool startDllWxApp()
     const std::string path = qvxModuleFileName();
     path.copy(g_path, sizeof g_path - 1);
     g_path[std::min(path.size(), sizeof g_path - 1)] = '\0';
-    const char* reason = noGuiReason();
-    g_makeGui = !reason;
-    if (reason)
-        g_noGuiReason.store(reason);
-    if (g_makeGui)
-        qvxGtkX11::allowX11Only();
-    if (!startWx())
-        return false;
+    {
+        const DisplayProbe display;
+        const char* reason = noGuiReason(display);
+        g_makeGui = !reason;
+        if (reason)
+            g_noGuiReason.store(reason);
+        if (g_makeGui)
+            qvxGtkX11::allowX11Only();
+        if (!startWx())
+            return false;
+    }
     wxAppConsole* app = wxAppConsole::GetInstance();
     if (!app || !app->CallOnInit()) {
         wxEntryCleanup();

@@ -18,8 +18,11 @@
 
 namespace {
 
-// The MIDI event size the interface defines; hosts differ (32 is common).
+// The sizes hosts give a MIDI event: the event after its type and size
+// fields, as the interface defines it, or the whole event (32), as many
+// hosts send it. Only the MIDI bytes are read, at the same place in both.
 constexpr int32_t MIDI_EVENT_BYTE_SIZE = 24;
+constexpr int32_t MIDI_EVENT_WHOLE_SIZE = 32;
 
 // A shell's offset: cut toward zero; NaN is 0, values beyond 32 bits are
 // held at the ends (converting them would be undefined).
@@ -62,6 +65,12 @@ qvxVSTWrapper::qvxVSTWrapper(qvxVst2HostCallback host)
     if (dllGuiAvailable()) {
         m_pEditor = std::make_unique<wxVstEditor>(this, engine);
         setFlag(effFlagsHasEditor, true);
+    } else {
+        // Said now: hosts that show their own controls never ask for one.
+        QVX_LOG(QVX_LOG_STATUS,
+                "This effect offers no editor: %s. A host shows its own controls for the %d parameters and the "
+                "%d programs",
+                dllNoGuiReason(), getAeffect()->numParams, PROGRAMS);
     }
 }
 
@@ -291,9 +300,13 @@ int32_t qvxVSTWrapper::processEvents(const VstEvents* events)
             continue;
         const auto* midi = reinterpret_cast<const VstMidiEvent*>(e);
         // Once per effect: a host sends every event with the same size.
-        if (midi->byteSize != MIDI_EVENT_BYTE_SIZE && !m_bByteSizeLogged.exchange(true))
-            QVX_LOG(QVX_LOG_BUG, "Byte-size of midi event does not match: Expected = %d, Incoming = %d",
-                    MIDI_EVENT_BYTE_SIZE, midi->byteSize);
+        if (midi->byteSize != MIDI_EVENT_BYTE_SIZE && !m_bByteSizeLogged.exchange(true)) {
+            if (midi->byteSize == MIDI_EVENT_WHOLE_SIZE)
+                QVX_LOG(QVX_LOG_VERBOSE, "MIDI events give their whole size as byte size: %d", midi->byteSize);
+            else
+                QVX_LOG(QVX_LOG_WARNING, "MIDI events of an unusual byte size: %d (%d or %d expected)",
+                        midi->byteSize, MIDI_EVENT_BYTE_SIZE, MIDI_EVENT_WHOLE_SIZE);
+        }
         engine->onMidiMessage(midi->midiData[0], midi->midiData[1], midi->midiData[2]);
     }
     return 1;

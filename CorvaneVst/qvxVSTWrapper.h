@@ -105,7 +105,7 @@ private:
     std::string m_guiOverrides;                  // the shell's GUI override text
     std::atomic<int32_t> m_iGuiOffsetX{0};       // editor offset in the shell's window, read at opening
     std::atomic<int32_t> m_iGuiOffsetY{0};
-    std::atomic<bool> m_bByteSizeLogged{false};  // the odd MIDI byte size was logged once
+    std::atomic<bool> m_bByteSizeLogged{false};  // a MIDI byte size other than 24 was logged once
     std::atomic<bool> m_bOpened{false};          // the host opened the effect: it may hear of I/O changes
     std::atomic<bool> m_bIdleRefusalLogged{false};
     std::atomic<bool> m_bNoEditorLogged{false};  // a host asked for the editor none is offered: logged once

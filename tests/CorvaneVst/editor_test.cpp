@@ -11,14 +11,24 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "CorvaneTrion/engine/CreateDestroy.h"
 #include "CorvaneTrionGui/main/ZtmGUI.h"
@@ -196,6 +206,120 @@ wxFrame* VstEditor::s_frame = nullptr;
 wxSize VstEditor::s_size;
 wxImage VstEditor::s_reference;
 
+// x11host left running (--keep-open): its lines read as they come, each
+// wait bounded only against a hang.
+class RunningHost {
+public:
+    RunningHost(const std::vector<std::string>& arguments, const std::string& registry, const std::string& errors)
+    {
+        int out[2];
+        if (pipe(out) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(out[1], 1);
+            const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (err >= 0)
+                dup2(err, 2);
+            close(out[0]);
+            setenv("QVX_REGISTRY", registry.c_str(), 1);
+            std::vector<char*> argv{const_cast<char*>(QVX_X11HOST)};
+            for (const std::string& a : arguments)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(QVX_X11HOST, argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        m_out = out[0];
+    }
+    ~RunningHost()
+    {
+        if (m_pid > 0 && m_status < 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_out >= 0)
+            close(m_out);
+    }
+    RunningHost(const RunningHost&) = delete;
+    RunningHost& operator=(const RunningHost&) = delete;
+
+    pid_t pid() const { return m_pid; }
+    // Reads until a line starting with prefix; its rest, or nothing at the
+    // end of the output or after a minute.
+    std::optional<std::string> waitFor(const std::string& prefix)
+    {
+        while (true) {
+            const size_t end = m_buffer.find('\n', m_read);
+            if (end != std::string::npos) {
+                const std::string line = m_buffer.substr(m_read, end - m_read);
+                m_read = end + 1;
+                if (line.rfind(prefix, 0) == 0)
+                    return line.substr(prefix.size());
+                continue;
+            }
+            pollfd p{m_out, POLLIN, 0};
+            char chunk[4096];
+            const ssize_t n = poll(&p, 1, 60000) == 1 ? read(m_out, chunk, sizeof chunk) : 0;
+            if (n <= 0)
+                return std::nullopt;
+            m_buffer.append(chunk, size_t(n));
+        }
+    }
+    // Everything read so far.
+    const std::string& all() const { return m_buffer; }
+    // The exit status once the output has ended; -1 when it did not end.
+    int finish()
+    {
+        while (waitFor("\x01")) {
+        }
+        if (m_status < 0 && m_pid > 0) {
+            int status = 0;
+            if (waitpid(m_pid, &status, 0) == m_pid)
+                m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        return m_status;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+    int m_status = -1;
+    std::string m_buffer;
+    size_t m_read = 0;
+};
+
+// XTEST's pointer, as a person moves it (libXtst, reached at run time).
+class Pointer {
+public:
+    explicit Pointer(Display* display) : m_display(display)
+    {
+        if (void* xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL)) {
+            m_motion = reinterpret_cast<Motion>(dlsym(xtst, "XTestFakeMotionEvent"));
+            m_button = reinterpret_cast<Button>(dlsym(xtst, "XTestFakeButtonEvent"));
+        }
+    }
+    bool ok() const { return m_motion && m_button; }
+    // Press at (x, y), move by dy in steps, release.
+    void drag(int x, int y, int dy)
+    {
+        m_motion(m_display, DefaultScreen(m_display), x, y, 0);
+        m_button(m_display, 1, True, 50);
+        for (int step = 1; step <= 10; ++step)
+            m_motion(m_display, DefaultScreen(m_display), x, y + dy * step / 10, 30);
+        m_button(m_display, 1, False, 50);
+        XFlush(m_display);
+    }
+
+private:
+    using Motion = int (*)(Display*, int, int, int, unsigned long);
+    using Button = int (*)(Display*, unsigned, int, unsigned long);
+    Display* m_display;
+    Motion m_motion = nullptr;
+    Button m_button = nullptr;
+};
+
 std::string rectText(const wxSize& size)
 {
     return "0 0 " + std::to_string(size.GetHeight()) + " " + std::to_string(size.GetWidth());
@@ -209,15 +333,17 @@ TEST_F(VstEditor, ShowsTheRackInTheHostsWindowWhicheverWayTheHostRunsEvents)
     EXPECT_EQ(s_size.GetHeight(), 64 * kUnits);
     EXPECT_GT(s_size.GetWidth(), 750);   // the rack and the scroll bar beside it
     EXPECT_LT(s_size.GetWidth(), 800);
+    // The shot's format follows its name: PNG read by wx's PNG reader.
     for (const char* loop : {"idle", "glib"}) {
         SCOPED_TRACE(loop);
-        const std::string shot = s_installation->file(std::string("shot_") + loop + ".ppm");
+        const bool png = std::string(loop) == "glib";
+        const std::string shot = s_installation->file(std::string("shot_") + loop + (png ? ".png" : ".ppm"));
         const Report r = runHost(*s_installation, std::string("--loop ") + loop + " --shot '" + shot + "'");
         EXPECT_EQ(r.count("editor") ? r.at("editor") : "", "1") << r.at("all");
         EXPECT_EQ(r.count("rect") ? r.at("rect") : "", rectText(s_size)) << r.at("all");
         EXPECT_EQ(r.count("open") ? r.at("open") : "", "1") << r.at("all");
         ASSERT_TRUE(r.count("shot")) << r.at("all");
-        const wxImage editor = readPpm(shot);
+        const wxImage editor = png ? wxImage(shot, wxBITMAP_TYPE_PNG) : readPpm(shot);
         ASSERT_TRUE(editor.IsOk());
         EXPECT_LT(meanDifference(s_reference, editor, 0), 0.5);
         // Closed at the end: the host's window is left, empty.
@@ -299,7 +425,8 @@ TEST_F(VstEditor, HostDestroyingItsWindowFirstEndsNothing)
 
 // GTK 3 would abort a process holding GTK 2, and without a display there is
 // nothing to show: the plug-in plays, offers no editor and refuses to open
-// one, and its log says why, once.
+// one, and its log says why when the effect is made and again, once, when
+// the host asks.
 TEST_F(VstEditor, NoEditorBesideGtk2OrWithoutADisplay)
 {
     struct Case {
@@ -323,6 +450,10 @@ TEST_F(VstEditor, NoEditorBesideGtk2OrWithoutADisplay)
         const Report r = runHost(*s_installation, c.arguments,
                                  c.environment + " QVX_REGISTRY='" + logged.file("registry.ini") + "'");
         const std::string page = qvxTest::readFile(logged.file("data/Session.htm"));
+        // Said when the effect is made, before any host asks.
+        const std::string made = std::string("This effect offers no editor: ") + c.why;
+        EXPECT_EQ(qvxTest::occurrences(page, made), 1u) << page;
+        EXPECT_LT(page.find(made), page.find("The host asked for an editor"));
         EXPECT_EQ(qvxTest::occurrences(page, "The host asked for an editor"), 1u) << page;
         EXPECT_EQ(qvxTest::occurrences(page, std::string("this process offers none: ") + c.why +
                                                  ". The host's own controls show the 33 parameters"),
@@ -334,4 +465,76 @@ TEST_F(VstEditor, NoEditorBesideGtk2OrWithoutADisplay)
         EXPECT_TRUE(r.count("done")) << r.at("all");
         EXPECT_EQ(r.at("rc"), "0") << r.at("all");
     }
+}
+
+// For a person: --keep-open keeps the editor until its window is closed,
+// by the window manager's close box or by Ctrl-C, and the host tells what
+// the effect told it: a knob's drag as an edit with its automation, a
+// program stepped in the rack as a display update with the new program.
+TEST_F(VstEditor, KeepOpenHoldsTheEditorUntilItsWindowIsClosedAndTellsTheEffectsNotes)
+{
+    // A data folder with the shipped bank, whose first program shows an amp.
+    qvxTest::TempDir folder;
+    const std::string data = folder.file("data");
+    std::filesystem::create_directories(data);
+    for (const char* sub : {"skins", "impulses", "reverbs", "speakers"})
+        std::filesystem::create_directory_symlink(std::string(QVX_TEST_INSTALL_DIR) + "/" + sub, data + "/" + sub);
+    std::filesystem::copy(std::string(QVX_TEST_INSTALL_DIR) + "/banks", data + "/banks",
+                          std::filesystem::copy_options::recursive);
+    qvxTest::writeFile(folder.file("registry.ini"),
+                       "[SOFTWARE\\Tolvik Electronics\\Corvane Trion]\nInstallationDir=" + data + "\n");
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    Pointer pointer(display);
+    ASSERT_TRUE(pointer.ok()) << "no XTEST";
+
+    for (const char* closing : {"close box", "Ctrl-C"}) {
+        SCOPED_TRACE(closing);
+        RunningHost host({"--plugin", s_installation->library(), "--keep-open"}, folder.file("registry.ini"),
+                         folder.file("host.err"));
+        const std::optional<std::string> xid = host.waitFor("xid ");
+        ASSERT_TRUE(xid) << host.all();
+        const Window window = std::stoul(*xid);
+        ASSERT_TRUE(host.waitFor("paint "));
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+
+        // The amp's first knob, turned up; then the program arrow down.
+        pointer.drag(x + 68, y + 207, -40);
+        const std::optional<std::string> begun = host.waitFor("begin-edit ");
+        ASSERT_TRUE(begun) << host.all();
+        const std::optional<std::string> automated = host.waitFor("automate " + *begun + " ");
+        ASSERT_TRUE(automated) << host.all();
+        EXPECT_GE(std::stod(*automated), 0.0);
+        EXPECT_LE(std::stod(*automated), 1.0);
+        EXPECT_TRUE(host.waitFor("end-edit " + *begun)) << host.all();
+        pointer.drag(x + 734, y + 94, 0);
+        const std::optional<std::string> update = host.waitFor("update-display ");
+        ASSERT_TRUE(update) << host.all();
+        EXPECT_EQ(update->substr(0, 2), "1 ") << *update;
+        EXPECT_GT(update->size(), 2u) << "the new program's name";
+        // Still open: nothing closed it yet.
+        EXPECT_EQ(host.all().find("window-closed"), std::string::npos) << host.all();
+
+        if (std::string(closing) == "close box") {
+            XEvent close{};
+            close.xclient.type = ClientMessage;
+            close.xclient.window = window;
+            close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+            close.xclient.format = 32;
+            close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+            close.xclient.data.l[1] = CurrentTime;
+            XSendEvent(display, window, False, NoEventMask, &close);
+            XFlush(display);
+        } else {
+            kill(host.pid(), SIGINT);
+        }
+        const std::optional<std::string> closed = host.waitFor("window-closed ");
+        ASSERT_TRUE(closed) << host.all();
+        EXPECT_EQ(*closed, std::string(closing) == "close box" ? "1" : "0");
+        EXPECT_EQ(host.waitFor("children "), std::optional<std::string>("0")) << host.all();
+        EXPECT_EQ(host.finish(), 0) << host.all();
+    }
+    XCloseDisplay(display);
 }

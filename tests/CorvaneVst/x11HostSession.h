@@ -2,12 +2,17 @@
 // effect, gives the editor a window of its own (filled with one colour) and
 // runs its events in one of two ways: calling effEditIdle as most hosts do,
 // or running the default GLib context as a GLib host does, never calling it.
-// The x11host program and the editor benchmark run it.
+// What the effect tells its host it takes as a small host does: automation
+// and edits are told as notes, a new editor size resizes the window, and a
+// display update reads the program again. One session at a time in a
+// process. The x11host program and the editor benchmark run it.
 #pragma once
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -15,38 +20,18 @@
 #include <dlfcn.h>
 #include <functional>
 #include <string>
+#include <strings.h>
 #include <thread>
 #include <vector>
 
 #include "platform/qvxGtkX11.h"
 #include "platform/vst2/qvxVst2Loader.h"
 #include "platform/vst2/qvxVstPrivateChannel.h"
+#include "tests/CorvaneVst/pngFile.h"
 
 namespace x11host {
 
 enum class Loop { Idle, GLib };
-
-inline intptr_t hostCallback(AEffect*, int32_t opcode, int32_t, intptr_t, void* ptr, float)
-{
-    switch (opcode) {
-    case audioMasterVersion:
-        return kVstVersion;
-    case audioMasterGetSampleRate:
-        return 48000;
-    case audioMasterGetVendorString:
-        if (ptr)
-            std::strcpy(static_cast<char*>(ptr), "Corvane test host");
-        return 1;
-    case audioMasterGetProductString:
-        if (ptr)
-            std::strcpy(static_cast<char*>(ptr), "x11host");
-        return 1;
-    case audioMasterGetVendorVersion:
-        return 1;
-    default:
-        return 0;
-    }
-}
 
 // RGB rows of a screen rectangle.
 struct Image {
@@ -55,6 +40,12 @@ struct Image {
     std::vector<uint8_t> rgb;
     bool operator==(const Image& o) const { return width == o.width && height == o.height && rgb == o.rgb; }
     const uint8_t* at(int x, int y) const { return &rgb[size_t(3 * (y * width + x))]; }
+    // PNG when the name ends in ".png", else binary PPM.
+    bool write(const std::string& path) const
+    {
+        const bool png = path.size() >= 4 && strcasecmp(path.c_str() + path.size() - 4, ".png") == 0;
+        return png ? writePng(path, width, height, rgb) : writePpm(path);
+    }
     bool writePpm(const std::string& path) const
     {
         FILE* f = std::fopen(path.c_str(), "wb");
@@ -80,9 +71,14 @@ class Session {
 public:
     using Clock = std::chrono::steady_clock;
 
+    // What the host hears, one line each (see hostCallback); told from the
+    // thread the effect calls on.
+    using Tell = std::function<void(const std::string&)>;
+
     // Loads the library and makes and starts one effect; error() when not.
-    explicit Session(const std::string& plugin, Loop loop) : m_loop(loop)
+    explicit Session(const std::string& plugin, Loop loop, Tell tell = Tell()) : m_loop(loop), m_tell(std::move(tell))
     {
+        current() = this;
         if (!m_loader.open(plugin)) {
             m_error = "load: " + m_loader.error();
             return;
@@ -109,6 +105,7 @@ public:
                 XDestroyWindow(m_display, m_window);
             XCloseDisplay(m_display);
         }
+        current() = nullptr;
     }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -129,14 +126,20 @@ public:
         return r ? *r : ERect{0, 0, 0, 0};
     }
     // As the RTAS shell does: the editor's place in the host's window.
-    void sendOffset(int x, int y) const
+    void sendOffset(int x, int y)
     {
+        m_offsetX = x;
+        m_offsetY = y;
         dispatch(effVendorSpecific, QVX_VST_PRIVATE_CODE, QVX_VST_PRIVATE_GUI_OFFSET_X, nullptr, float(x));
         dispatch(effVendorSpecific, QVX_VST_PRIVATE_CODE, QVX_VST_PRIVATE_GUI_OFFSET_Y, nullptr, float(y));
     }
 
     // The host's window at (x, y) on the root, filled with rgb, mapped.
-    bool makeWindow(int x, int y, int width, int height, unsigned long rgb)
+    // Unmanaged it is placed where asked and has no frame; managed, the
+    // window manager frames it with the title and its close box asks the
+    // host to close (closeAsked()).
+    bool makeWindow(int x, int y, int width, int height, unsigned long rgb, bool managed = false,
+                    const std::string& title = "x11host")
     {
         m_display = XOpenDisplay(nullptr);
         if (!m_display)
@@ -153,16 +156,25 @@ public:
         XAllocColor(m_display, DefaultColormap(m_display, screen), &colour);
         XSetWindowAttributes attributes{};
         attributes.background_pixel = colour.pixel;
-        attributes.override_redirect = True;   // placed where asked, with or without a window manager
+        attributes.override_redirect = managed ? False : True;
+        attributes.event_mask = StructureNotifyMask;
         m_window = XCreateWindow(m_display, RootWindow(m_display, screen), x, y, unsigned(width), unsigned(height),
-                                 0, CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect,
-                                 &attributes);
+                                 0, CopyFromParent, InputOutput, CopyFromParent,
+                                 CWBackPixel | CWOverrideRedirect | CWEventMask, &attributes);
+        if (managed) {
+            XStoreName(m_display, m_window, title.c_str());
+            m_deleteWindow = XInternAtom(m_display, "WM_DELETE_WINDOW", False);
+            XSetWMProtocols(m_display, m_window, &m_deleteWindow, 1);
+            fixSize(width, height);
+        }
         XMapWindow(m_display, m_window);
         XSync(m_display, False);
         return m_window != 0;
     }
     Window window() const { return m_window; }
     Display* display() const { return m_display; }
+    // The window manager asked to close the window, or it was destroyed.
+    bool closeAsked() const { return m_closeAsked; }
     void destroyWindow()
     {
         XDestroyWindow(m_display, m_window);
@@ -180,7 +192,15 @@ public:
             while (XPending(m_display)) {
                 XEvent event;
                 XNextEvent(m_display, &event);
+                if (event.type == ClientMessage && m_deleteWindow && event.xclient.window == m_window &&
+                    Atom(event.xclient.data.l[0]) == m_deleteWindow)
+                    m_closeAsked = true;
+                if (event.type == DestroyNotify && event.xdestroywindow.window == m_window && m_window) {
+                    m_closeAsked = true;
+                    m_window = 0;
+                }
             }
+        takeRequests();
         if (m_loop == Loop::Idle) {
             dispatch(effEditIdle);
         } else {
@@ -213,7 +233,12 @@ public:
     Image grab(int x, int y, int w, int h) const
     {
         Image out;
-        XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), m_x + x, m_y + y, unsigned(w),
+        // Where the window is now: a window manager may have moved it.
+        int atX = m_x, atY = m_y;
+        Window child = 0;
+        if (m_window)
+            XTranslateCoordinates(m_display, m_window, DefaultRootWindow(m_display), 0, 0, &atX, &atY, &child);
+        XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), atX + x, atY + y, unsigned(w),
                                   unsigned(h), AllPlanes, ZPixmap);
         if (!image)
             return out;
@@ -268,20 +293,127 @@ public:
         return ok ? firstPaint : -1;
     }
 
-    // The window's children on the server.
+    // The window's children on the server; -1 when the window is gone.
     int children() const
     {
         Window root = 0, parent = 0, *list = nullptr;
         unsigned n = 0;
-        if (!XQueryTree(m_display, m_window, &root, &parent, &list, &n))
+        if (!m_window || !XQueryTree(m_display, m_window, &root, &parent, &list, &n))
             return -1;
         if (list)
             XFree(list);
         return int(n);
     }
 
+    // The host's answers and what it does on the effect's notes.
+    static intptr_t hostCallback(AEffect*, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
+    {
+        Session* s = current();
+        switch (opcode) {
+        case audioMasterVersion:
+            return kVstVersion;
+        case audioMasterGetSampleRate:
+            return 48000;
+        case audioMasterGetVendorString:
+            if (ptr)
+                std::strcpy(static_cast<char*>(ptr), "Corvane test host");
+            return 1;
+        case audioMasterGetProductString:
+            if (ptr)
+                std::strcpy(static_cast<char*>(ptr), "x11host");
+            return 1;
+        case audioMasterGetVendorVersion:
+            return 1;
+        case audioMasterCanDo:
+            return ptr && std::strcmp(static_cast<const char*>(ptr), "sizeWindow") == 0;
+        case audioMasterAutomate:
+            if (s) {
+                char text[64];
+                std::snprintf(text, sizeof text, "automate %d %.6g", index, double(opt));
+                s->tell(text);
+            }
+            return 0;
+        case audioMasterBeginEdit:
+        case audioMasterEndEdit:
+            if (s)
+                s->tell((opcode == audioMasterBeginEdit ? "begin-edit " : "end-edit ") + std::to_string(index));
+            return 1;
+        case audioMasterIOChanged:
+            // Read again when the loop next runs, off the effect's call.
+            if (s)
+                s->m_ioChanged.store(true);
+            return 1;
+        case audioMasterUpdateDisplay:
+            if (s)
+                s->m_displayUpdate.store(true);
+            return 1;
+        case audioMasterSizeWindow:
+            if (!s || index <= 0 || value <= 0 || value > 0x7fff || index > 0x7fff)
+                return 0;
+            s->m_askedSize.store(uint32_t(index) << 16 | uint32_t(value));
+            return 1;
+        default:
+            return 0;
+        }
+    }
+
 private:
+    static Session*& current()
+    {
+        static Session* session = nullptr;
+        return session;
+    }
+    void tell(const std::string& line) const
+    {
+        if (m_tell)
+            m_tell(line);
+    }
+    // Min and max sizes alike: the editor's size is the effect's to choose.
+    void fixSize(int width, int height)
+    {
+        XSizeHints* hints = XAllocSizeHints();
+        if (!hints)
+            return;
+        hints->flags = PMinSize | PMaxSize;
+        hints->min_width = hints->max_width = width;
+        hints->min_height = hints->max_height = height;
+        XSetWMNormalHints(m_display, m_window, hints);
+        XFree(hints);
+    }
+    // Notes the effect left for the host's own thread.
+    void takeRequests()
+    {
+        if (m_ioChanged.exchange(false))
+            tell("io-changed latency " + std::to_string(m_effect ? m_effect->initialDelay : 0));
+        if (m_displayUpdate.exchange(false) && m_effect) {
+            // Room past the interface's 24 bytes, as careful hosts give.
+            char name[256] = {};
+            dispatch(effGetProgramName, 0, 0, name);
+            name[sizeof name - 1] = '\0';
+            tell("update-display " + std::to_string(dispatch(effGetProgram)) + " " + name);
+        }
+        if (const uint32_t size = m_askedSize.exchange(0)) {
+            const int width = int(size >> 16), height = int(size & 0xffff);
+            tell("size-window " + std::to_string(width) + " " + std::to_string(height));
+            if (m_display && m_window) {
+                m_width = width + m_offsetX;
+                m_height = height + m_offsetY;
+                if (m_deleteWindow)
+                    fixSize(m_width, m_height);
+                XResizeWindow(m_display, m_window, unsigned(m_width), unsigned(m_height));
+                XFlush(m_display);
+            }
+        }
+    }
+
     Loop m_loop;
+    Tell m_tell;
+    std::atomic<bool> m_ioChanged{false};
+    std::atomic<bool> m_displayUpdate{false};
+    std::atomic<uint32_t> m_askedSize{0};   // width << 16 | height; 0 for none
+    int m_offsetX = 0, m_offsetY = 0;
+    Atom m_deleteWindow = 0;                // set for a managed window
+    bool m_closeAsked = false;
     qvxVst2Loader m_loader;
     AEffect* m_effect = nullptr;
     std::string m_error;

@@ -1,12 +1,12 @@
-// x11host: a VST 2 host on plain Xlib for the editor's tests.
+// x11host: a VST 2 host on plain Xlib, for the editor's tests and for a
+// person who wants to see the plug-in's editor without a music host. Its
+// usage text (USAGE below, and -h) says what each option does.
 //
-//   x11host --plugin P [--loop idle|glib] [--gtk2 STUB] [--offset X,Y]
-//           [--at X,Y] [--fill RRGGBB] [--shot FILE] [--cycles N]
-//           [--destroy-first] [--open-twice] [--close-under-dialog X,Y]
-//
-// Prints what it saw, one "key value" line each: flags, editor, rect,
-// open, paint (ms), shot, children, window (1 while the host's window
-// exists), done. --gtk2 loads a library into the global scope first (as a
+// Prints what it saw, one "key value" line each: flags, editor, rect, xid
+// (the host's window), open, paint (ms), shot, children, window (1 while
+// the host's window exists), done; and, as they come, what the effect told
+// its host (automate, begin-edit, end-edit, update-display, size-window,
+// io-changed). --gtk2 loads a library into the global scope first (as a
 // GTK 2 host has GTK 2 there). --destroy-first destroys the host's window
 // while the editor is open, runs the loop and only then closes the editor;
 // --open-twice opens the editor again without closing it (again, twice:
@@ -16,11 +16,14 @@
 // then the editor opens again (closed, dialogs, reopen, repaint, opened).
 #include <X11/Xlib.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <string>
+#include <thread>
 
 #include "tests/CorvaneVst/x11HostSession.h"
 
@@ -37,6 +40,7 @@ struct Options {
     int cycles = 0;
     bool destroyFirst = false;
     bool openTwice = false;
+    bool keepOpen = false;
     int clickX = -1, clickY = -1;   // --close-under-dialog: where the button is
 };
 
@@ -127,10 +131,33 @@ int windowExists(Display* display, Window window)
     return ok;
 }
 
+// A person's Ctrl-C (or a kill) closes the editor as the close box does.
+volatile std::sig_atomic_t g_stopAsked = 0;
+
 const char* const USAGE =
-    "usage: vst_x11host --plugin P [--loop idle|glib] [--gtk2 STUB] [--offset X,Y]\n"
-    "                   [--at X,Y] [--fill RRGGBB] [--shot FILE] [--cycles N]\n"
-    "                   [--destroy-first] [--open-twice] [--close-under-dialog X,Y]\n";
+    "usage: vst_x11host --plugin P [--keep-open] [--loop idle|glib] [--gtk2 STUB]\n"
+    "                   [--offset X,Y] [--at X,Y] [--fill RRGGBB] [--shot FILE]\n"
+    "                   [--cycles N] [--destroy-first] [--open-twice]\n"
+    "                   [--close-under-dialog X,Y]\n"
+    "Loads the VST 2 plug-in library P, makes one effect and opens its editor in\n"
+    "a window of its own on the X display; prints what it saw, one \"key value\"\n"
+    "line each, and what the effect told it (automate, begin-edit, end-edit,\n"
+    "update-display, size-window, io-changed).\n"
+    "  --keep-open      a window the window manager frames: the editor stays\n"
+    "                   open until the window is closed (or Ctrl-C); without it\n"
+    "                   the editor closes once its picture has held still\n"
+    "  --loop idle|glib run the editor's events by effEditIdle (the default) or\n"
+    "                   by a GLib loop that never calls it\n"
+    "  --shot FILE      the editor's picture once painted: PNG when FILE ends in\n"
+    "                   .png, else binary PPM (P6)\n"
+    "  --at X,Y         the window's place (20,20); --offset X,Y the editor's\n"
+    "                   place in it, as the RTAS shell sends it\n"
+    "  --fill RRGGBB    the window's own colour (ff00ff)\n"
+    "  --gtk2 STUB      load STUB globally first, as a host linking GTK 2\n"
+    "  --cycles N       close and open the editor N more times\n"
+    "  --destroy-first, --open-twice, --close-under-dialog X,Y: hosts that\n"
+    "                   destroy their window first, open twice, or close the\n"
+    "                   editor while its dialog at X,Y is up\n";
 
 // Bad use: what was wrong, then the usage, and exit status 2.
 int badUse(const std::string& what)
@@ -160,8 +187,8 @@ int main(int argc, char** argv)
             o.loop = x11host::Loop::GLib;
             continue;
         }
-        if (a == "--destroy-first" || a == "--open-twice") {
-            (a == "--destroy-first" ? o.destroyFirst : o.openTwice) = true;
+        if (a == "--destroy-first" || a == "--open-twice" || a == "--keep-open") {
+            (a == "--destroy-first" ? o.destroyFirst : a == "--open-twice" ? o.openTwice : o.keepOpen) = true;
             continue;
         }
         if (!next)
@@ -190,7 +217,10 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    x11host::Session s(o.plugin, o.loop);
+    x11host::Session s(o.plugin, o.loop, [](const std::string& line) {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    });
     if (!s.error().empty()) {
         std::printf("error %s\n", s.error().c_str());
         return 1;
@@ -212,16 +242,31 @@ int main(int argc, char** argv)
         std::printf("done 1\n");
         return 0;
     }
-    if (!s.makeWindow(o.atX, o.atY, width + o.offsetX, height + o.offsetY, o.fill)) {
+    char name[256] = {};
+    s.dispatch(effGetEffectName, 0, 0, name);
+    name[sizeof name - 1] = '\0';
+    if (!s.makeWindow(o.atX, o.atY, width + o.offsetX, height + o.offsetY, o.fill, o.keepOpen,
+                      std::string("vst_x11host: ") + name)) {
         std::printf("error no display\n");
         return 1;
     }
+    std::printf("xid %lu\n", s.window());
     std::printf("open %ld\n", long(s.openEditor()));
     const double paint = s.waitPainted(o.offsetX, o.offsetY, width, height, o.fill);
     std::printf("paint %.1f\n", paint);
-    if (!o.shot.empty() && s.grabWindow().writePpm(o.shot))
+    if (!o.shot.empty() && s.grabWindow().write(o.shot))
         std::printf("shot %s\n", o.shot.c_str());
     std::fflush(stdout);
+
+    if (o.keepOpen) {
+        std::signal(SIGINT, [](int) { g_stopAsked = 1; });
+        std::signal(SIGTERM, [](int) { g_stopAsked = 1; });
+        while (!s.closeAsked() && !g_stopAsked) {
+            s.pumpOnce();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::printf("window-closed %d\n", s.closeAsked() ? 1 : 0);
+    }
 
     if (o.openTwice) {
         // A second open without a close: the window's children then.
