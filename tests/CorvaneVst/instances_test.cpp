@@ -3,7 +3,8 @@
 // the test can run is compared sample for sample with its render in a
 // library of its own, while effect B beside it loads programs, takes
 // parameters and chunks, runs at another rate or is suspended, from the
-// test's thread between A's blocks or from a thread of its own.
+// test's thread between A's blocks or from a thread of its own. Where B's
+// own render depends on its calls alone, B is held to its render alone too.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -114,8 +115,39 @@ struct Neighbour {
     float rate;
     int32_t block;
     bool ownThread;
+    // Whether B's own render is a function of its calls alone: a program
+    // change within a second of a chunk waits for the wall clock.
+    bool bRepeatable;
     std::function<void(const Effect& b, const Stored& s, size_t k)> act;
 };
+
+// B's block k after its action, kept in played.
+void playB(const Effect& b, const Neighbour& n, const Stored& s, size_t k, std::vector<float>& played)
+{
+    n.act(b, s, k);
+    const std::vector<float> in = sine(220.0, -12.0, double(n.rate), size_t(n.block));
+    const std::vector<float> out = b.run(in, n.block);
+    played.insert(played.end(), out.begin(), out.end());
+}
+
+void startB(const Effect& b, const Neighbour& n, const Stored& s)
+{
+    b.start(n.rate, n.block);
+    setChunk(b, s.rackB);
+}
+
+std::vector<float> renderBAlone(const Neighbour& n, const Stored& s, size_t blocks)
+{
+    PluginCopy copy;
+    addShippedData(copy);
+    qvxVst2Loader loader(copy.library());
+    Effect b(loader);
+    startB(b, n, s);
+    std::vector<float> played;
+    for (size_t k = 0; k < blocks; ++k)
+        playB(b, n, s, k, played);
+    return played;
+}
 
 size_t firstDifference(const std::vector<float>& a, const std::vector<float>& b)
 {
@@ -137,23 +169,23 @@ TEST(CorvaneVstInstances, EachPlaysAsIfAlone)
     ASSERT_GT(rms(alone, 24000), 1e-3) << "A's rack is silent: the comparison would show nothing";
 
     const std::vector<Neighbour> neighbours = {
-        {"B changes program", 48000.0f, BLOCK, false,
+        {"B changes program", 48000.0f, BLOCK, false, false,
          [](const Effect& b, const Stored&, size_t k) {
              if (k % 40 == 5)
                  b.dispatch(effSetProgram, 0, k % 80 == 5 ? 1 : 2);
          }},
-        {"B has parameters set", 48000.0f, BLOCK, false,
+        {"B has parameters set", 48000.0f, BLOCK, false, true,
          [](const Effect& b, const Stored&, size_t k) {
              for (int32_t index = 0; index < 33; ++index)
                  b.get()->setParameter(b.get(), index, float((k * 7 + size_t(index) * 3) % 10) / 10.0f);
          }},
-        {"B takes chunks", 48000.0f, BLOCK, false,
+        {"B takes chunks", 48000.0f, BLOCK, false, true,
          [](const Effect& b, const Stored& s, size_t k) {
              if (k % 60 == 3)
                  setChunk(b, k % 120 == 3 ? s.rackB2 : s.rackB);
          }},
-        {"B runs at 44.1 kHz in blocks of 64", 44100.0f, 64, false, [](const Effect&, const Stored&, size_t) {}},
-        {"B is suspended and resumed at 96 kHz", 48000.0f, BLOCK, false,
+        {"B runs at 44.1 kHz in blocks of 64", 44100.0f, 64, false, true, [](const Effect&, const Stored&, size_t) {}},
+        {"B is suspended and resumed at 96 kHz", 48000.0f, BLOCK, false, true,
          [](const Effect& b, const Stored&, size_t k) {
              if (k == 30) {
                  b.dispatch(effMainsChanged, 0, 0);
@@ -161,7 +193,7 @@ TEST(CorvaneVstInstances, EachPlaysAsIfAlone)
                  b.dispatch(effMainsChanged, 0, 1);
              }
          }},
-        {"B on a thread of its own changes program and parameters", 48000.0f, BLOCK, true,
+        {"B on a thread of its own changes program and parameters", 48000.0f, BLOCK, true, false,
          [](const Effect& b, const Stored&, size_t k) {
              if (k % 40 == 5)
                  b.dispatch(effSetProgram, 0, k % 80 == 5 ? 1 : 2);
@@ -175,16 +207,12 @@ TEST(CorvaneVstInstances, EachPlaysAsIfAlone)
         ASSERT_NE(a.get(), nullptr);
         ASSERT_NE(b.get(), nullptr);
         // B first: whatever it leaves behind in the library, A finds.
-        b.start(n.rate, n.block);
-        setChunk(b, stored.rackB);
+        startB(b, n, stored);
         a.start(48000.0f, BLOCK);
         setChunk(a, stored.rackA);
 
-        std::vector<float> bIn = sine(220.0, -12.0, double(n.rate), size_t(n.block));
-        auto bBlock = [&](size_t k) {
-            n.act(b, stored, k);
-            b.run(bIn, n.block);
-        };
+        std::vector<float> bPlayed;
+        auto bBlock = [&](size_t k) { playB(b, n, stored, k, bPlayed); };
         std::vector<float> out(LENGTH);
         std::vector<float> l(in), r(in), outR(LENGTH);
         auto aBlock = [&](size_t at) {
@@ -212,6 +240,11 @@ TEST(CorvaneVstInstances, EachPlaysAsIfAlone)
         const size_t at = firstDifference(out, alone);
         EXPECT_EQ(at, LENGTH) << "A departs from its render alone at sample " << at << ": " << out[at] << " against "
                               << alone[at];
+        if (n.bRepeatable) {
+            const std::vector<float> bAlone = renderBAlone(n, stored, bPlayed.size() / size_t(n.block));
+            const size_t bAt = firstDifference(bPlayed, bAlone);
+            EXPECT_EQ(bAt, bPlayed.size()) << "B departs from its render alone at sample " << bAt;
+        }
         b.close();
         a.close();
     }
