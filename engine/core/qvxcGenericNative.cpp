@@ -226,9 +226,7 @@ template <typename T, int Q>
 void qvxcGenericNative<T, Q>::makeNoiseBuffer(int32_t n)
 {
     m_noise.allocate(n);
-    T* noise = m_noise.data();
-    for (int32_t i = 0; i < n; ++i)
-        noise[i] = T((std::rand() & 0x3ff) - 512) * T(1e-20);
+    m_noiseSource.fill(m_noise.data(), n, T(1e-20));
 }
 
 template <typename T, int Q>

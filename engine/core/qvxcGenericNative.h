@@ -38,6 +38,7 @@
 #include "engine/core/qvxcModuleCore.h"
 #include "base/core/qvxSampleUtil.h"
 #include "base/core/qvxcSampleBuffer.h"
+#include "dsp/filters/qvxDenormalNoise.h"
 #include "dsp/resampling/qvxcOversampler.h"
 
 class qvxHostHooks;
@@ -549,6 +550,7 @@ protected:
     std::atomic<bool> m_bSwitchFadeOut{false};  // fade this engine out over its next block
     std::atomic<bool> m_bSwitchFadeIn{false};   // fade it in over its next block
     qvxcSampleBuffer<T> m_noise;                // anti-denormal noise
+    qvxDenormalNoise m_noiseSource;             // its values: this engine's own, whatever others draw
     std::array<AutomatableParameter, QVX_STOCK_PARAMETERS> m_automatable;   // by stock id
     std::vector<int32_t> m_automatableIndex;    // stock ids offered to the host, host order
     std::recursive_mutex m_lock;                // the engine lock

@@ -161,7 +161,10 @@ size_t firstDifference(const std::vector<float>& a, const std::vector<float>& b)
 
 TEST(CorvaneVstInstances, EachPlaysAsIfAlone)
 {
-    const std::vector<float> in = pluck();
+    // Half a second of silence first: there the output is the engine's
+    // anti-denormal noise through the rack, which must be the effect's own.
+    std::vector<float> in = pluck();
+    std::fill(in.begin(), in.begin() + 24000, 0.0f);
     PluginCopy copy;
     addShippedData(copy);
     const Stored stored = storePrograms(copy);
