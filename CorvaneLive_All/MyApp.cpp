@@ -1,6 +1,5 @@
 #include "CorvaneLive_All/MyApp.h"
 
-#include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/sizer.h>
@@ -17,8 +16,10 @@
 #include "CorvaneTrionGui/main/ZtmGUI.h"
 #include "base/core/qvxAppPaths.h"
 #include "base/core/qvxFile.h"
+#include "gui/hooks/qvxAssertLogging.h"
 #include "gui/hooks/qvxGuiHooks.h"
 #include "gui/hooks/qvxGuiMessageBox.h"
+#include "gui/hooks/qvxProgramEnding.h"
 #include "base/message/qvxLog.h"
 #include "base/message/qvxMessage.h"
 
@@ -32,31 +33,6 @@ void addImageHandler(wxImageHandler* handler)
     std::unique_ptr<wxImageHandler> owned(handler);
     if (!wxImage::FindHandler(handler->GetName()))
         wxImage::AddHandler(owned.release());
-}
-
-// Ends every modal window: message boxes as their close box ends them (and
-// none opens any more), dialogs as their close box ends them. Their callers
-// go on once their loops return.
-void endModalWindows()
-{
-    qvxEndMessageBoxes();
-    for (wxWindow* window : wxTopLevelWindows) {
-        auto* dialog = dynamic_cast<wxDialog*>(window);
-        if (dialog && dialog->IsModal())
-            dialog->EndModal(wxID_CANCEL);
-    }
-}
-
-bool modalWindowOpen()
-{
-    if (qvxMessageBoxesShowing() > 0)
-        return true;
-    for (wxWindow* window : wxTopLevelWindows) {
-        auto* dialog = dynamic_cast<wxDialog*>(window);
-        if (dialog && dialog->IsModal())
-            return true;
-    }
-    return false;
 }
 
 void closeFrameFromMainLoop();
@@ -76,9 +52,20 @@ void closeFrameFromMainLoop()
 {
     if (!wxTheApp)
         return;
-    if (wxEventLoopBase::GetActive() != wxTheApp->GetMainLoop() || modalWindowOpen()) {
-        // A caller whose dialog just ended may open another.
-        endModalWindows();
+    // Before the main loop runs (a box while the program starts) there is
+    // nothing to close yet: the close waits for the loop.
+    wxEventLoopBase* active = wxEventLoopBase::GetActive();
+    if (!wxTheApp->GetMainLoop() || active != wxTheApp->GetMainLoop() || qvxDialogOpen()) {
+        // A caller whose dialog just ended may go on to another, which the
+        // end refuses or ends in turn.
+        qvxEndDialogs();
+        // A dialog ended while another's loop ran above its own asked GTK
+        // to quit the loop above, not its own, and its loop would run on
+        // with nothing to show. Asked again now that it is the innermost,
+        // it returns.
+        if (active && wxTheApp->GetMainLoop() && active != wxTheApp->GetMainLoop() && active->IsRunning() &&
+            !qvxDialogOpen())
+            active->Exit(wxID_CANCEL);
         static CloseRetry retry;
         retry.StartOnce(10);
         return;
@@ -103,14 +90,24 @@ std::string MyApp::livePresetPath()
 void qvxCloseOnSignal(int)
 {
     // wx runs this from its event loop, not inside the signal: from the main
-    // loop, or from the loop of whichever box or dialog shows.
-    endModalWindows();
+    // loop, or from the loop of whichever box or dialog shows. From here on
+    // no box or dialog shows and no timer starts anything.
+    if (g_pMyApp)
+        g_pMyApp->endedBySignal();
+    qvxEndDialogs();
     closeFrameFromMainLoop();
 }
 
 bool MyApp::OnInit()
 {
     g_pMyApp = this;
+    m_bEndedBySignal = false;
+    // First: a signal while the program starts (a stored file slow to open,
+    // a box at start) still ends it through the handler, as "Exit" does,
+    // once its loop runs.
+    SetSignalHandler(SIGINT, &qvxCloseOnSignal);
+    SetSignalHandler(SIGTERM, &qvxCloseOnSignal);
+    qvxInstallAssertLogging();
     qvxInstallGuiHooks();
     addImageHandler(new wxJPEGHandler);
     addImageHandler(new wxPNGHandler);
@@ -158,9 +155,6 @@ bool MyApp::OnInit()
     m_pFrame->Layout();
     m_pFrame->Centre(wxBOTH);
     m_pFrame->showWithoutSplash();
-
-    SetSignalHandler(SIGINT, &qvxCloseOnSignal);
-    SetSignalHandler(SIGTERM, &qvxCloseOnSignal);
     return true;
 }
 
@@ -183,21 +177,46 @@ bool MyApp::takeInstanceLock(const std::string& folder)
     return true;
 }
 
-int MyApp::OnExit()
+std::vector<std::string> MyApp::saveAtEnd()
 {
+    std::vector<std::string> failed;
+    if (m_bSavesNothing)
+        return failed;
+    // Each written beside its old file and renamed over it: a failed write
+    // keeps what was saved before.
     uint8_t* chunk = nullptr;
     int32_t length = 0;
     Xi_miscNativeAccess* engine = m_host.getCurrentEngine();
-    if (!m_bSavesNothing && engine && engine->getPreset(&chunk, &length)) {
-        const std::string path = livePresetPath();
-        // Written beside the old file and renamed over it: a failed write
-        // keeps the last rack that was saved.
-        if (!path.empty() && !qvxWriteFileReplacing(path, chunk, size_t(length))) {
+    const std::string preset = livePresetPath();
+    if (!preset.empty() && engine && engine->getPreset(&chunk, &length) &&
+        !qvxWriteFileReplacing(preset, chunk, size_t(length)))
+        failed.push_back(preset);
+    delete[] chunk;
+    const std::string folder = qvxDataFolder();
+    if (!folder.empty()) {
+        if (!m_preferences.save())
+            failed.push_back(folder + "/preferences.dat");
+        m_preferences.setPath("");   // saved once: the store's end writes nothing more
+    }
+    return failed;
+}
+
+int MyApp::OnExit()
+{
+    const std::vector<std::string> failed = saveAtEnd();
+    if (!failed.empty()) {
+        std::string text = "CorvaneLive could not save:\n";
+        for (const std::string& path : failed) {
             QVX_LOG(QVX_LOG_ERROR, "Could not write %s; the previous file is kept", path.c_str());
             std::fprintf(stderr, "CorvaneLive: could not write %s; the previous file is kept\n", path.c_str());
+            text += path + "\n";
         }
+        text += "\nWhat was saved there before is kept.";
+        // A player who chose Exit is there to read it; after a signal
+        // nobody may be, and the end must not wait for an answer.
+        if (!m_bEndedBySignal)
+            qvxGuiFinalBox(QVX_MSG_OK | QVX_MSG_ICON_ERROR, text.c_str());
     }
-    delete[] chunk;
     destroyOurNativePlug(&m_host);
     qvxRemoveGuiHooks();
     return 0;

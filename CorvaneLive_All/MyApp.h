@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class mainFrame;
 class qvxInstanceLock;
@@ -38,7 +39,13 @@ public:
     // the data folder's lock and the player chose to start anyway.
     bool savesNothing() const { return m_bSavesNothing; }
 
+    // The end began with a signal: nobody may be there to answer a box.
+    void endedBySignal() { m_bEndedBySignal = true; }
+
 private:
+    // Writes the rack to "live_preset.dat" and the preferences; the paths
+    // whose writing failed (their previous files are kept).
+    std::vector<std::string> saveAtEnd();
     // The data folder's "live.lock"; when another instance holds it, asks
     // whether to start without saving. False: the player chose not to start.
     bool takeInstanceLock(const std::string& folder);
@@ -49,6 +56,7 @@ private:
     mainFrame* m_pFrame = nullptr;
     std::unique_ptr<qvxInstanceLock> m_pInstanceLock;   // held for the whole run
     bool m_bSavesNothing = false;
+    bool m_bEndedBySignal = false;
 };
 
 // The process's application, set first thing in OnInit.

@@ -1,5 +1,6 @@
 #include "CorvaneLive_All/mainFrame.h"
 
+#include <wx/busyinfo.h>
 #include <wx/dir.h>
 #include <wx/file.h>
 #include <wx/filename.h>
@@ -19,6 +20,7 @@
 #include "CorvaneLive_All/Mididevices.h"
 #include "CorvaneLive_All/MyApp.h"
 #include "engine/core/qvxcGenericNative.h"
+#include "gui/hooks/qvxProgramEnding.h"
 #include "base/core/qvxAppPaths.h"
 #include "base/message/qvxLog.h"
 #include "base/message/qvxMessage.h"
@@ -194,7 +196,10 @@ void mainFrame::wireServices()
 
     // The dialogs edit the services' settings in place at each pick; the
     // services store them and restart afterwards.
+    // Once the program is ending no dialog opens: the settings stay as they are.
     m_audio.setDeviceChoice([this](qvxAudioSettings& settings, const std::string& message) {
+        if (qvxProgramIsEnding())
+            return;
         Audiodevices dialog(this, 10000, _("Audio devices"), wxDefaultPosition, wxSize(300, 16),
                             wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
         dialog.init(m_devices, &settings.technology, &settings.inputDevice, &settings.outputDevice,
@@ -202,6 +207,8 @@ void mainFrame::wireServices()
         dialog.ShowModal();
     });
     m_midi.setDeviceChoice([this](int32_t& device) {
+        if (qvxProgramIsEnding())
+            return;
         Mididevices dialog(this, 10000, _("MIDI devices"), wxDefaultPosition, wxSize(300, -1),
                            wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
         dialog.init(m_midiSource, &device);
@@ -288,6 +295,9 @@ void mainFrame::OnTimerStartAudio(wxTimerEvent&)
 {
     QVX_SCOPE("mainFrame::OnTimerStartAudio");
     m_pStartTimer.reset();
+    // The end began while a box or dialog held the close up: nothing starts.
+    if (qvxProgramIsEnding())
+        return;
     m_audio.prepareAudioSubSystem();
     m_audio.startAudio();
     m_midi.prepareMidiSubSystem();
@@ -359,6 +369,9 @@ void mainFrame::OnQuit(wxCommandEvent&)
 
 void mainFrame::OnClose(wxCloseEvent& event)
 {
+    // Exit, the close box or a signal: the end has begun, and nothing opens
+    // or starts from here on.
+    qvxBeginEnding();
     // The window is destroyed only when the loop is next idle; a start timer
     // due meanwhile must not open audio in a closing frame.
     m_pStartTimer.reset();
@@ -410,12 +423,24 @@ void mainFrame::OnWebsite(wxCommandEvent&)
     wxLaunchDefaultBrowser(wxString::FromUTF8(address));
 }
 
+wxString mainFrame::snapshotsBusyText()
+{
+    return _("Writing every module's page and picture and measuring its CPU load.\n"
+             "The rack stays as it is and plays on.");
+}
+
 void mainFrame::OnSaveSnapshots(wxCommandEvent&)
 {
     QVX_SCOPE("mainFrame::OnSaveSnapshots");
     qvxFormatWrapper& host = g_pMyApp->getHost();
-    host.writeModuleSnapshots();
-    host.measureModuleLoad();
+    {
+        // Seconds of work on this thread: the player sees what it is, and
+        // that the rack plays on meanwhile.
+        wxBusyCursor busy;
+        wxBusyInfo info(wxBusyInfoFlags().Parent(this).Title(_("Save snapshots")).Text(snapshotsBusyText()));
+        host.writeModuleSnapshots();
+        host.measureModuleLoad();
+    }
 
     std::string folder = qvxInstallationFolder();
     if (folder.empty())

@@ -36,6 +36,9 @@ public:
     // The splash's line on PortAudio: its version text, as "PortAudio V19.6.0-devel".
     static wxString portAudioVersionLine();
 
+    // What "Save snapshots" says while it runs.
+    static wxString snapshotsBusyText();
+
     // Whether wx logging is on with an active target (the session log).
     static bool isLoggingOn();
 

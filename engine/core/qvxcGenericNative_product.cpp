@@ -32,11 +32,16 @@ namespace {
 constexpr int32_t QVX_MEASURE_BLOCK = 1024;
 constexpr int32_t QVX_MEASURE_BLOCKS = 100;
 
-// A figure of "performance.ini"; -1 when the text does not parse.
+// A figure of "performance.ini"; -1 ("not measured") when the text does
+// not parse or names no time a module could take: NaN, infinite or below
+// zero. Such a figure would otherwise be doubled, halved and summed into
+// every program's estimate.
 double parseFigure(const std::string& text)
 {
     double value = 0.0;
-    return std::sscanf(text.c_str(), "%lf", &value) == 1 ? value : -1.0;
+    if (std::sscanf(text.c_str(), "%lf", &value) != 1 || !std::isfinite(value) || value < 0.0)
+        return -1.0;
+    return value;
 }
 
 // The processor's name, identifier and platform as the registry tells them;
@@ -170,11 +175,12 @@ template <typename T, int Q>
 void qvxcGenericNative<T, Q>::measureModuleLoad()
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "measureModuleLoad"));
-    // The rack is replaced kind by kind and the modules run on this thread:
-    // blocks meanwhile are silent rather than held up.
-    qvxSkippingEdit skip(this);
-    qvxEngineLock lock(m_lock);
-    // The modules run here as on the audio thread.
+    // Each kind is made on its own, outside the rack, and only this thread
+    // knows it: the player's chain, its map, the program and the sound stay
+    // as they are, and the blocks go on unheld while the kinds are timed.
+    // A module running here beside the rack's is what two plug-in
+    // instances on two host threads do anyway. The modules run here as on
+    // the audio thread.
     qvxScopedFlushDenormals flush;
 
     std::unique_ptr<qvxTextFile> file;
@@ -202,19 +208,15 @@ void qvxcGenericNative<T, Q>::measureModuleLoad()
     double total = 0.0;
     int32_t measured = 0;
     for (uint32_t kind = 0; kind < m_moduleCores.size(); ++kind) {
-        deleteCurrentModules(m_paramMap, m_chain);
-        Xi_miscCoreAccess* module = createNewModule(kind, false);
+        std::unique_ptr<Xi_miscCoreAccess> module(createNewModule(kind, false));
         const std::string name = m_moduleCores[kind].sname;
         if (!module) {
             // A kind taken out of the stock, or out of memory: no figures.
             QVX_LOG(QVX_LOG_WARNING, "Module %s could not be created and is not measured", name.c_str());
             continue;
         }
-        m_chain.push_back(module);
         module->resetPreset();
         module->prepare();
-        if (qvxGUISink* gui = m_pGUI.load())
-            gui->refreshModuleConfiguration(false);
 
         double figures[2] = {0.0, 0.0};
         for (int32_t channels = 1; channels <= 2; ++channels) {
@@ -223,7 +225,7 @@ void qvxcGenericNative<T, Q>::measureModuleLoad()
             for (int32_t k = 0; k < QVX_MEASURE_BLOCKS; ++k) {
                 std::copy(signal.begin(), signal.end(), buffers[0].data());
                 std::copy(signal.begin(), signal.end(), buffers[1].data());
-                core(module)->processChecked(buffers, QVX_MEASURE_BLOCK, channels);
+                core(module.get())->processChecked(buffers, QVX_MEASURE_BLOCK, channels);
             }
             const double ms =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -247,9 +249,6 @@ void qvxcGenericNative<T, Q>::measureModuleLoad()
     const double mean = measured > 0 ? total / measured * 44100.0 / 1000000.0 * 100.0 : 0.0;
     if (file)
         file->setValue("Processor", "Mean CPU load", formatFigure("%.04f %%", mean), false);
-    deleteCurrentModules(m_paramMap, m_chain);
-    if (qvxGUISink* gui = m_pGUI.load())
-        gui->refreshModuleConfiguration(false);
 }
 
 // ---------------------------------------------------------------- the CPU display and module snapshots

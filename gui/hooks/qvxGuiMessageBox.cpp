@@ -1,9 +1,11 @@
 #include "gui/hooks/qvxGuiMessageBox.h"
 
+#include "gui/hooks/qvxProgramEnding.h"
 #include "base/message/qvxLog.h"
 #include "base/message/qvxMessage.h"
 
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/msgdlg.h>
 #include <wx/thread.h>
 #include <wx/toplevel.h>
@@ -70,7 +72,6 @@ std::vector<Box> g_showing;
 // other; a box already waiting or showing with the same text is not added.
 std::deque<Box> g_waiting;
 bool g_drainPosted = false;
-bool g_ending = false;   // the program is closing: no box shows any more
 
 bool sameBox(const Box& a, int32_t flags, const std::string& text)
 {
@@ -90,7 +91,7 @@ void scheduleWaitingBox()
 void showWaitingBox()
 {
     g_drainPosted = false;
-    if (g_ending) {
+    if (qvxProgramIsEnding()) {
         g_waiting.clear();
         return;
     }
@@ -117,13 +118,65 @@ void respondAsClosed(wxMessageDialog* dialog)
         respond(dialog->GetHandle(), GTK_RESPONSE_DELETE_EVENT);
 }
 
+// A window a box may stand over: one of wx's top-level windows still (the
+// pointer is looked up before it is touched), shown, not on its way out and
+// with its native window made.
+bool liveTopLevel(wxWindow* window)
+{
+    return window && wxTopLevelWindows.Find(window) && window->IsShown() && !window->IsBeingDeleted() &&
+           !wxPendingDelete.Member(window) && window->GetHandle();
+}
+
+// GUI thread: the box, over the window qvxMessageBoxParent picks, counted as
+// showing while it shows; the button pressed as a flag.
+int32_t showModalBox(int32_t flags, const char* text, const char* caption)
+{
+    wxWindow* parent = qvxMessageBoxParent();
+    // No parent said explicitly: left to itself, wx would pick one.
+    const long noParent = parent ? 0 : wxDIALOG_NO_PARENT;
+    wxMessageDialog dialog(parent, boxText(text), boxText(caption), qvxMessageDialogStyle(flags) | noParent);
+    g_showing.push_back(Box{flags, text ? text : "", &dialog, nullptr});
+    const int pressed = dialog.ShowModal();
+    g_showing.pop_back();
+    scheduleWaitingBox();
+    return buttonFlag(pressed);
+}
+
 }  // namespace
+
+int32_t qvxGuiFinalBox(int32_t flags, const char* text)
+{
+    QVX_LOG(QVX_LOG_STATUS, "\"%s\"", text ? text : "");
+    if (!wxTheApp || !wxIsMainThread()) {
+        std::fprintf(stderr, "%s: %s\n", qvxMessageCaption(), text ? text : "");
+        return qvxMessageDefaultAnswer(flags);
+    }
+    const int32_t pressed = showModalBox(flags, text, qvxMessageCaption());
+    return pressed == QVX_MSG_NONE ? qvxMessageDefaultAnswer(flags) : pressed;
+}
+
+wxWindow* qvxMessageBoxParent()
+{
+    if (!wxIsMainThread())
+        return nullptr;
+    // The window the player works in: the one with the focus, through its
+    // top-level window.
+    wxWindow* focused = wxWindow::FindFocus();
+    if (wxWindow* top = focused ? wxGetTopLevelParent(focused) : nullptr; liveTopLevel(top))
+        return top;
+    if (wxTheApp && liveTopLevel(wxTheApp->GetTopWindow()))
+        return wxTheApp->GetTopWindow();
+    for (wxWindow* window : wxTopLevelWindows)
+        if (liveTopLevel(window))
+            return window;
+    return nullptr;
+}
 
 void qvxEndMessageBoxes()
 {
     if (!wxIsMainThread())
         return;
-    g_ending = true;
+    qvxBeginEnding();
     g_waiting.clear();
     for (const Box& box : g_showing)
         respondAsClosed(box.dialog);
@@ -132,7 +185,7 @@ void qvxEndMessageBoxes()
 void qvxAllowMessageBoxes()
 {
     if (wxIsMainThread())
-        g_ending = false;
+        qvxForgetEnding();
 }
 
 size_t qvxMessageBoxesShowing()
@@ -168,15 +221,10 @@ int32_t qvxGuiMessageBox(int32_t flags, const char* text, const char* caption, b
 {
     const int32_t answer = qvxMessageDefaultAnswer(flags);
     if (mayWait && wxTheApp && wxIsMainThread()) {
-        if (g_ending)
+        if (qvxProgramIsEnding())
             return answer;   // logged by qvxMessage; nobody is there to answer
         destroyAllergicWindow(allergicWindow);
-        wxMessageDialog dialog(nullptr, boxText(text), boxText(caption), qvxMessageDialogStyle(flags));
-        g_showing.push_back(Box{flags, text ? text : "", &dialog, nullptr});
-        const int pressed = dialog.ShowModal();
-        g_showing.pop_back();
-        scheduleWaitingBox();
-        return buttonFlag(pressed);
+        return showModalBox(flags, text, caption);
     }
 
     if (!wxTheApp) {
@@ -185,7 +233,7 @@ int32_t qvxGuiMessageBox(int32_t flags, const char* text, const char* caption, b
     }
     // The box shows when the GUI thread next goes idle and no other box shows.
     wxTheApp->CallAfter([flags, posted = std::string(text ? text : ""), allergicWindow] {
-        if (g_ending)
+        if (qvxProgramIsEnding())
             return;
         for (const Box& box : g_waiting)
             if (sameBox(box, flags, posted))

@@ -14,16 +14,31 @@ class wxWindow;
 int32_t qvxGuiMessageBox(int32_t flags, const char* text, const char* caption, bool mayWait,
                          wxWindow* allergicWindow);
 
+// The end's last word (GUI thread, once nothing else can show): a box that
+// shows although the program is ending, for what the end itself could not
+// do, such as a file it could not write. Logged, parented and ended by
+// qvxEndMessageBoxes like any box; the default answer when it ends without a
+// button. Elsewhere, and without wxWidgets, the text goes to standard error.
+int32_t qvxGuiFinalBox(int32_t flags, const char* text);
+
 // The message-dialog style of the flags: their buttons and icon, made into a
 // combination the dialog accepts (Yes and No only together and never with OK;
 // OK when no button is asked for).
 long qvxMessageDialogStyle(int32_t flags);
 
-// The program is closing (GUI thread): every showing box ends as its close
-// box ends it, waiting boxes are dropped, and no box shows from now on; their
-// callers get the default answer. qvxAllowMessageBoxes undoes it.
+// The program is closing (GUI thread): it begins the end (qvxProgramEnding.h),
+// every showing box ends as its close box ends it, waiting boxes are dropped,
+// and no box shows from now on; their callers get the default answer.
+// qvxAllowMessageBoxes undoes it, for a program started again.
 void qvxEndMessageBoxes();
 void qvxAllowMessageBoxes();
+// The window a box shows over (GUI thread): the top-level window of the one
+// with the focus, else the application's top window, else any shown one,
+// each only while it lives, shows and has its native window; null when there
+// is none (the box then stands alone: wx's own pick could be a window just
+// destroyed, or a widget that is no window).
+wxWindow* qvxMessageBoxParent();
+
 // Message boxes showing now (GUI thread; 0 elsewhere). Each runs a loop of
 // its own on the GUI thread's stack.
 size_t qvxMessageBoxesShowing();

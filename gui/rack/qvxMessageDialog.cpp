@@ -4,6 +4,7 @@
 #include "widgets/bitmaps/qvxBitmap.h"
 #include "widgets/bitmaps/qvxMemoryDC.h"
 #include "widgets/bitmaps/qvxFontBunch.h"
+#include "gui/hooks/qvxProgramEnding.h"
 #include "gui/rack/qvxGenericGUI.h"
 #include "base/message/qvxLog.h"
 #include "base/message/qvxMessage.h"
@@ -73,11 +74,18 @@ void logResult(int32_t result)
     }
 }
 
+// The button pressed; the answer that changes nothing when the program is
+// ending, before the box shows or while it does (it is then ended without a
+// button).
 int32_t showBox(qvxGenericGUI* rack, int32_t style, const std::string& text)
 {
+    if (qvxProgramIsEnding())
+        return qvxMessageDefaultAnswer(style);
     qvxMessageDialog dialog(rack, style, text);
     const int32_t result = dialog.ShowModal();
     logResult(result);
+    if (qvxProgramIsEnding() && !(result & (QVX_MSG_YES | QVX_MSG_OK | QVX_MSG_NO | QVX_MSG_CANCEL)))
+        return qvxMessageDefaultAnswer(style);
     return result;
 }
 
@@ -296,11 +304,15 @@ void qvxGenericGUI::showPostedBox(int32_t style, const std::string& text)
     if (m_showingPostedBox)
         return;
     m_showingPostedBox = true;
-    while (!m_postedBoxes.empty()) {
+    // Once the program is ending nobody is there to answer: the boxes left
+    // are dropped (they are in the log), not shown one after the other while
+    // the end waits below them.
+    while (!m_postedBoxes.empty() && !qvxProgramIsEnding()) {
         const auto [nextStyle, nextText] = m_postedBoxes.front();
         m_postedBoxes.pop_front();
         showBox(this, nextStyle, nextText);
     }
+    m_postedBoxes.clear();
     m_showingPostedBox = false;
 }
 
@@ -326,7 +338,10 @@ int32_t qvxGenericGUI::qvxMessage(qvxGenericGUI* rack, int32_t style, const char
             // Nobody waits for the player where a wait could hold up the
             // audio thread: the box shows later on the GUI thread, and the
             // caller goes on with the answer that changes nothing.
-            rack->CallAfter([rack, style, text] { rack->showPostedBox(style, text); });
+            rack->CallAfter([rack, style, text] {
+                if (!qvxProgramIsEnding())
+                    rack->showPostedBox(style, text);
+            });
             return qvxMessageDefaultAnswer(style);
         }
         return showBox(rack, style, text);

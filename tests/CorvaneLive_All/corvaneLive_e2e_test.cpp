@@ -480,6 +480,9 @@ TEST_F(CorvaneLiveEndToEnd, SignalWhileABoxOrDialogWaitsEndsTheProgramAndKeepsTh
         {"a start-up error box, SIGTERM", SIGTERM, false, "CorvaneTrion.xrc", "Corvane Trion"},
         {"a start-up error box, Ctrl-C", SIGINT, false, "CorvaneTrion.xrc", "Corvane Trion"},
         {"the audio devices dialog", SIGTERM, true, nullptr, "Audio devices"},
+        // The rack's boxes wait their turn from idle time while the devices
+        // dialog asks: neither the boxes nor the start timer may go on.
+        {"the audio devices dialog over the rack's boxes", SIGTERM, true, "CorvaneTrion.xrc", "Audio devices"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -504,10 +507,13 @@ TEST_F(CorvaneLiveEndToEnd, SignalWhileABoxOrDialogWaitsEndsTheProgramAndKeepsTh
             EXPECT_EQ(texts.size(), 1u) << "boxes of the same report pile up";
         }
 
+        const auto signalled = std::chrono::steady_clock::now();
         program.signal(c.signal);
         const std::optional<int> exit = program.waitForExit();
         ASSERT_TRUE(exit.has_value()) << "still running long after the signal\n" << program.output();
         EXPECT_EQ(*exit, 0) << program.output();
+        std::printf("%s: exit %.2f s after the signal\n", c.what,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count());
         EXPECT_TRUE(windowsTitled(c.window).empty());
         EXPECT_TRUE(qvxTest::readFile(s_copy->dataFile("live_preset.dat")) == *s_chunk)
             << "the rack was not kept";
@@ -593,6 +599,42 @@ TEST_F(CorvaneLiveEndToEnd, ASoundServerThatDiesUnderThePlayingProgramIsSaidAndS
     EXPECT_TRUE(qvxTest::readFile(s_copy->dataFile("live_preset.dat")) == *s_chunk);
     EXPECT_EQ(readPreferences(s_copy->dataFile("preferences.dat")).tech, 12);
     EXPECT_TRUE(temporaryFiles(*s_copy).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Exit with a rack that cannot be written (a folder stands where the file
+// goes): the player is told in a box before the program ends, and what can
+// be written (the devices) is.
+TEST_F(CorvaneLiveEndToEnd, ARackThatCannotBeWrittenAtExitIsSaidInABox)
+{
+    const AudioKeys stored = prepareData("log=true\n");
+    const std::string preset = s_copy->dataFile("live_preset.dat");
+    std::remove(preset.c_str());
+    std::filesystem::create_directory(preset);
+    RunningProgram program(*s_copy);
+    ASSERT_TRUE(program.started());
+    const std::optional<ScreenWindow> frame = frameWithCpuLoad(program, s_title);
+    ASSERT_TRUE(frame.has_value()) << program.output();
+
+    ASSERT_TRUE(closeAsByCloseBox(frame->id));
+    const std::optional<ScreenWindow> box = windowShown(program, "Corvane Trion");
+    ASSERT_TRUE(box.has_value()) << "the program ended without a word\n" << program.output();
+    EXPECT_TRUE(program.running()) << "the box must show before the program ends";
+    ASSERT_TRUE(closeAsByCloseBox(box->id));
+    const std::optional<int> exit = program.waitForExit();
+    ASSERT_TRUE(exit.has_value()) << "still running after the box was closed\n" << program.output();
+    EXPECT_EQ(*exit, 0) << program.output();
+
+    EXPECT_TRUE(std::filesystem::is_directory(preset));
+    EXPECT_EQ(readPreferences(s_copy->dataFile("preferences.dat")), stored);
+    EXPECT_TRUE(temporaryFiles(*s_copy).empty());
+    const std::string log = qvxTest::readFile(s_copy->dataFile("Session.htm"));
+    EXPECT_NE(log.find("CorvaneLive could not save:"), std::string::npos);
+    EXPECT_NE(log.find("Could not write " + preset), std::string::npos);
+    EXPECT_NE(program.output().find("could not write " + preset), std::string::npos) << program.output();
 }
 
 }  // namespace

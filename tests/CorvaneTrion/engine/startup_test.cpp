@@ -65,6 +65,19 @@ bool isFigure(const std::string& text)
     return true;
 }
 
+// The engine's program chunk as a host would store it; empty when it gives none.
+template <class Engine>
+std::string chunkOf(Engine& e)
+{
+    uint8_t* data = nullptr;
+    int32_t length = 0;
+    std::string chunk;
+    if (e.getPreset(&data, &length))
+        chunk.assign(reinterpret_cast<const char*>(data), size_t(length));
+    delete[] data;
+    return chunk;
+}
+
 }  // namespace
 
 TYPED_TEST(StartupTest, EngineOptionsAndTheScreen)
@@ -189,7 +202,13 @@ TYPED_TEST(StartupTest, CpuFiguresAreReadFromAnySection)
 
     qvxTest::writeFile(this->data.dir.file("performance.ini"),
                        "[Processor]\r\nfx_volume mono = 0.5\r\neq8 mono = 0\r\neq8 stereo = 3.0\r\n"
-                       "[Elsewhere]\r\nreverb_2 stereo = 0\r\nreverb_2 mono = 2.0\r\nchorus mono = fast\r\n");
+                       "[Elsewhere]\r\nreverb_2 stereo = 0\r\nreverb_2 mono = 2.0\r\nchorus mono = fast\r\n"
+                       // No time a module could take: not measured, and never
+                       // doubled or halved into the other figure.
+                       "[Damaged]\r\namp_03 mono = nan\r\namp_03 stereo = inf\r\namp_05 mono = inf\r\n"
+                       "amp_05 stereo = 0\r\namp_06 mono = 0\r\namp_06 stereo = -inf\r\namp_07 mono = -nan\r\n"
+                       "amp_08 mono = 1e999\r\namp_08 stereo = 0.25\r\namp_09 mono = -2.5\r\n"
+                       "amp_09 stereo = -0.0001\r\n");
     typename TestFixture::Engine e(&this->host);
     e.postCtor(-1, -1);
     ASSERT_EQ(e.cpuFigures().size(), 78u);
@@ -199,7 +218,9 @@ TYPED_TEST(StartupTest, CpuFiguresAreReadFromAnySection)
         double mono, stereo;
     };
     for (const Case& c : {Case{"fx_volume", 0.5, -1.0}, Case{"eq8", 1.5, 3.0}, Case{"reverb_2", 2.0, 4.0},
-                          Case{"chorus", -1.0, -1.0}, Case{"amp_01", -1.0, -1.0}}) {
+                          Case{"chorus", -1.0, -1.0}, Case{"amp_01", -1.0, -1.0}, Case{"amp_03", -1.0, -1.0},
+                          Case{"amp_05", -1.0, 0.0}, Case{"amp_06", 0.0, -1.0}, Case{"amp_07", -1.0, -1.0},
+                          Case{"amp_08", -1.0, 0.25}, Case{"amp_09", -1.0, -1.0}}) {
         SCOPED_TRACE(c.name);
         const CpuFigure* f = TestFixture::figureOf(e, c.name);
         ASSERT_NE(f, nullptr);
@@ -219,13 +240,25 @@ TYPED_TEST(StartupTest, MeasuringRunWritesPerformanceIniAndTheNextStartReadsIt)
     // A kind taken out of the stock cannot be measured.
     e.getModuleCores().push_back(MODULE_CORE_INFO("test_gone", QVX_CATEGORY_EFFECTS, nullptr, nullptr));
     e.createGUI(nullptr);
-    e.template add<test_stereo>();
+    // The player's rack: a module with its own gain, a MIDI-mapped
+    // parameter and the engine's own level.
+    auto* player = e.template add<test_stereo>();
+    player->setParameterFloat(PARAM_GAIN, 0.25f);
+    e.addMidiMapEntry(0, PARAM_GAIN, 0xb0, 7);
+    e.setParameterFloat(28, -6.0f);
+    const std::string before = chunkOf(e);
+    ASSERT_FALSE(before.empty());
+    const int withRack = liveModules().load();
     rack.rebuilds.clear();
 
     e.measureModuleLoad();
-    EXPECT_EQ(e.getModuleCount(), 0);   // the run leaves an empty rack
-    EXPECT_EQ(liveModules().load(), live);
-    EXPECT_EQ(rack.rebuilds.size(), testKindNames().size() + 1);
+    // Measured outside the rack: the chain, its map and the program are the
+    // player's as before, and the rack's panels were never rebuilt.
+    ASSERT_EQ(e.getModuleCount(), 1);
+    EXPECT_EQ(e.getChain().front(), player);
+    EXPECT_EQ(chunkOf(e), before);
+    EXPECT_TRUE(rack.rebuilds.empty());
+    EXPECT_EQ(liveModules().load(), withRack);
 
     const std::string path = this->data.dir.file("performance.ini");
     const std::vector<std::string> lines = crlfLines(qvxTest::readFile(path));
@@ -261,6 +294,9 @@ TYPED_TEST(StartupTest, MeasuringRunWritesPerformanceIniAndTheNextStartReadsIt)
     // Measured again: the keys are replaced, not repeated.
     e.measureModuleLoad();
     EXPECT_EQ(crlfLines(qvxTest::readFile(path)).size(), lines.size());
+    EXPECT_EQ(chunkOf(e), before);
+    e.clearPreset(true);
+    EXPECT_EQ(liveModules().load(), live);
 
     typename TestFixture::Engine next(&this->host);
     next.useTestKinds = true;

@@ -2,18 +2,22 @@
 // real GTK message dialogs, shown and then answered by pressing their buttons.
 #include "engine/core/qvxDisplayMetrics.h"
 #include "gui/hooks/qvxGuiHooks.h"
+#include "gui/hooks/qvxAssertLogging.h"
 #include "gui/hooks/qvxGuiMessageBox.h"
+#include "gui/hooks/qvxProgramEnding.h"
 #include "base/message/qvxLog.h"
 #include "base/message/qvxMessage.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/init.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
 
 #include <dlfcn.h>
@@ -94,10 +98,26 @@ public:
 
 const auto* g_session = ::testing::AddGlobalTestEnvironment(new GuiSession);
 
+// Ends a dialog that is still open when it fires, and says so.
+class Rescue : public wxTimer {
+public:
+    void Notify() override
+    {
+        *outlived = true;
+        if (dialog->IsModal())
+            dialog->EndModal(wxID_CANCEL);
+        else
+            g_gtk.dialogResponse(dialog->GetHandle(), GTK_CANCEL);
+    }
+    wxDialog* dialog = nullptr;   // open while the timer runs
+    bool* outlived = nullptr;
+};
+
 // Sees every modal dialog as it opens and, once GTK shows it, presses the
 // button chosen beforehand, as a user would.
 class User : public wxModalDialogHook {
 public:
+    Rescue rescue;                            // ends what the end left open
     int press = wxID_OK;                      // the button to press
     int seen = 0;                             // dialogs opened
     std::string message, caption;             // of the last one
@@ -106,6 +126,10 @@ public:
     bool countedAsShowing = false;            // qvxMessageIsShowing() while it showed
     size_t deepest = 0;                       // most boxes showing at once, nested
     bool endInstead = false;                  // the program ends the boxes instead of a press
+    bool endAllInstead = false;               // the program ends every dialog instead of a press
+    bool openWhenAnswered = false;            // qvxDialogOpen() once it showed
+    bool outlived = false;                    // still there long after the end ended every dialog
+    wxWindow* parent = nullptr;               // the window the last one stands over
     std::function<void()> onOpen;             // looks around as the dialog opens
 
 protected:
@@ -115,6 +139,7 @@ protected:
         auto* box = dynamic_cast<wxMessageDialog*>(dialog);
         message = box ? box->GetMessage().utf8_string() : std::string();
         caption = dialog->GetTitle().utf8_string();
+        parent = dialog->GetParent();
         countedAsShowing = qvxMessageIsShowing();
         deepest = std::max(deepest, qvxMessageBoxesShowing());
         if (onOpen)
@@ -133,6 +158,17 @@ private:
             return;
         }
         ASSERT_NE(widget, nullptr);
+        if (endAllInstead) {
+            openWhenAnswered = qvxDialogOpen();
+            qvxEndDialogs();
+            // A dialog the end could not end would hold the test: it is
+            // ended by hand later (the test stops the rescue once the
+            // dialog has returned), and the test fails.
+            rescue.dialog = dialog;
+            rescue.outlived = &outlived;
+            rescue.StartOnce(5000);
+            return;
+        }
         buttons.clear();
         for (int response : {GTK_OK, GTK_CANCEL, GTK_YES, GTK_NO})
             if (g_gtk.widgetForResponse(widget, response))
@@ -335,6 +371,109 @@ TEST_F(GuiHooks, EndingTheBoxesClosesTheOneShowingAndOpensNoMore)
     user.endInstead = false;
     EXPECT_EQ(qvxMessage(4, "Bank saved"), QVX_MSG_OK);
     EXPECT_EQ(user.seen, 2);
+}
+
+// The end closes whatever runs a loop of its own: a box of ours, wx's own
+// message dialog (made by wx or a library, not through qvxMessage) and a
+// modal dialog such as "Audio devices"; each as its close box would, and
+// none opens while the program is ending.
+TEST_F(GuiHooks, TheEndEndsEveryDialogThatRunsALoopOfItsOwn)
+{
+    const struct {
+        const char* what;
+        std::function<int()> show;
+        int ended;
+    } cases[] = {
+        {"a box of ours", [] { return int(qvxMessage(10, "Replace current preset?")); }, QVX_MSG_CANCEL},
+        {"wx's own message dialog",
+         [] {
+             wxMessageDialog dialog(nullptr, "failed to create GtkMessageDialog", "wx", wxOK | wxCANCEL);
+             return dialog.ShowModal();
+         },
+         wxID_CANCEL},
+        {"a modal dialog",
+         [] {
+             wxDialog dialog(nullptr, wxID_ANY, "Audio devices", wxDefaultPosition, wxSize(300, 200));
+             return dialog.ShowModal();
+         },
+         wxID_CANCEL},
+    };
+    user.endAllInstead = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = user.seen;
+        user.outlived = false;
+        EXPECT_EQ(c.show(), c.ended);
+        user.rescue.Stop();
+        EXPECT_EQ(user.seen, before + 1);
+        EXPECT_TRUE(user.openWhenAnswered);
+        EXPECT_FALSE(user.outlived) << "the end left it open";
+        EXPECT_TRUE(qvxProgramIsEnding());
+        EXPECT_FALSE(qvxDialogOpen());
+        EXPECT_EQ(qvxMessage(10, "Save the bank?"), QVX_MSG_NO);
+        EXPECT_EQ(user.seen, before + 1) << "a box opened while the program was ending";
+        qvxAllowMessageBoxes();
+    }
+    pumpUntil([&] { return !wxTheApp->HasPendingEvents(); });
+}
+
+// The window a box stands over: the one the player works in or the
+// application's, never one on its way out (a dialog just closed) or hidden,
+// and none, said explicitly, when there is no such window; the box shows in
+// each case.
+TEST_F(GuiHooks, ABoxStandsOverALiveTopLevelWindowOrNone)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Corvane Trion");
+    auto* panel = new wxPanel(frame);
+    const struct {
+        const char* what;
+        bool frameShown;
+        bool closingDialog;   // a dialog over the frame, destroyed just now
+        wxWindow* expected;
+    } cases[] = {
+        {"a hidden frame", false, false, nullptr},
+        {"a shown frame", true, false, frame},
+        {"right after a dialog closed", true, true, frame},
+        {"a dialog closed over a hidden frame", false, true, nullptr},
+    };
+    user.press = wxID_OK;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        frame->Show(c.frameShown);
+        if (c.frameShown)
+            panel->SetFocus();
+        if (c.closingDialog) {
+            auto* dialog = new wxDialog(frame, wxID_ANY, "MIDI devices");
+            dialog->Show();
+            new wxPanel(dialog);
+            dialog->GetChildren().front()->SetFocus();
+            dialog->Destroy();
+        }
+        EXPECT_EQ(qvxMessageBoxParent(), c.expected);
+        const int before = user.seen;
+        user.parent = reinterpret_cast<wxWindow*>(1);
+        EXPECT_EQ(qvxMessage(4, "Bank saved"), QVX_MSG_OK);
+        EXPECT_EQ(user.seen, before + 1);
+        EXPECT_EQ(user.parent, c.expected);
+        pumpUntil([&] { return !wxTheApp->HasPendingEvents(); });
+    }
+    frame->Destroy();
+    pumpUntil([&] { return wxTopLevelWindows.empty(); });
+}
+
+// wx's failed checks go to standard error (and the log): wx's own dialog
+// would stand in front of a player, Stop and Continue, and hold the end up.
+TEST_F(GuiHooks, FailedToolkitChecksAreLoggedAndOpenNoDialog)
+{
+    qvxInstallAssertLogging();
+    ::testing::internal::CaptureStderr();
+    wxFAIL_MSG("a check of the toolkit's own");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    wxSetAssertHandler(&assertFailed);
+    EXPECT_EQ(user.seen, 0);
+    EXPECT_NE(said.find("a check of the toolkit's own"), std::string::npos) << said;
+    pumpUntil([] { return !wxTheApp->HasPendingEvents(); });
+    EXPECT_EQ(user.seen, 0);
 }
 
 // A frame that tells when it is really gone.

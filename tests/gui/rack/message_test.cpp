@@ -4,6 +4,7 @@
 // that keeps the module panels disabled while any registered window is open.
 #include "tests/gui/rack/rackTestSupport.h"
 
+#include "gui/hooks/qvxProgramEnding.h"
 #include "gui/rack/qvxMessageDialog.h"
 
 #include <wx/uiaction.h>
@@ -278,3 +279,35 @@ TEST_F(MessageTest, StackedWindowsKeepModulePanelsDisabledUntilBothCloseInEither
     outer.m_pRack = nullptr;
 }
 
+
+// A signal or Exit while the rack's posted boxes wait their turn (a damaged
+// skin posts one for each panel it cannot load): the box showing ends
+// without a button, the rest never show, and neither does one asked for
+// afterwards, posted or not; their callers get the answer that changes
+// nothing.
+TEST_F(MessageTest, OnceTheProgramIsEndingTheRacksBoxesStopShowing)
+{
+    struct Forget {
+        ~Forget() { qvxForgetEnding(); }
+    } forget;
+    std::vector<std::string> shown;
+    ModalAnswerer answerer([&](wxDialog* d) {
+        if (auto* box = dynamic_cast<qvxMessageDialog*>(d))
+            shown.push_back(box->message());
+        qvxEndDialogs();
+    });
+    {
+        qvxMessageNoWaitZone zone;
+        for (int k = 1; k <= 3; ++k)
+            qvxGenericGUI::qvxMessage(rack, QVX_MSG_OK | QVX_MSG_ICON_ERROR, "Could not load empty panel %d", k);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return !shown.empty(); }));
+    EXPECT_TRUE(qvxProgramIsEnding());
+    EXPECT_EQ(qvxGenericGUI::qvxMessage(rack, QVX_MSG_YES | QVX_MSG_NO, "%s", "Replace current preset?"), QVX_MSG_NO);
+    {
+        qvxMessageNoWaitZone zone;
+        qvxGenericGUI::qvxMessage(rack, QVX_MSG_OK, "%s", "Posted while ending");
+    }
+    EXPECT_TRUE(pumpUntil([] { return !wxTheApp->HasPendingEvents() && !qvxDialogOpen(); }));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Could not load empty panel 1"}));
+}
