@@ -15,6 +15,7 @@
 #include "CorvaneTrionGui/main/ZtmGUI.h"
 #include "platform/qvxGtkX11.h"
 #include "platform/qvxModuleFile.h"
+#include "gui/hooks/qvxAssertLogging.h"
 #include "gui/hooks/qvxGuiHooks.h"
 #include "base/message/qvxLog.h"
 
@@ -151,6 +152,8 @@ void prepareGui()
 bool MyDllApp::OnInit()
 {
     prepareGui();
+    // Our own wx only: a host's wx keeps the handler its host chose.
+    qvxInstallAssertLogging();
     return true;
 }
 
