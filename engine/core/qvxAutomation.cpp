@@ -50,7 +50,10 @@ bool qvxTakeHostUnits(float& value, float minimum, float maximum)
 {
     if (!std::isfinite(value))
         return false;
-    // A range given upside down is held the same way.
-    value = std::clamp(qvxSanitizedFloat(value), std::min(minimum, maximum), std::max(minimum, maximum));
+    value = qvxSanitizedFloat(value);
+    // A range given upside down is held the same way; one of no width is a
+    // parameter given no range, and holds nothing.
+    if (minimum != maximum)
+        value = std::clamp(value, std::min(minimum, maximum), std::max(minimum, maximum));
     return true;
 }

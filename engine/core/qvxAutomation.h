@@ -25,6 +25,6 @@ float qvxHostNormalisedInt(int32_t value, int32_t minimum, int32_t maximum);
 // record (a large one as infinity) and answered to the host as it came.
 bool qvxTakeHostValue(float& value);
 // A value in parameter units that came from the host: false for infinity
-// and NaN; any other is held within minimum..maximum, and a denormal
-// becomes 0.
+// and NaN; any other is held within minimum..maximum (unless the range has
+// no width: a parameter given none), and a denormal becomes 0.
 bool qvxTakeHostUnits(float& value, float minimum, float maximum);

@@ -49,6 +49,7 @@ TEST(TakeHostValue, HoldsUnitsWithinTheParametersEnds)
         {-1e30f, -32.0f, 32.0f, true, -32.0f},  {3.0e38f, 1.0f, 3000.0f, true, 3000.0f},
         {0.5f, 1.0f, 3000.0f, true, 1.0f},      {7.0f, 10.0f, 0.0f, true, 7.0f},   // a range upside down
         {11.0f, 10.0f, 0.0f, true, 10.0f},      {kDenormal, -1.0f, 1.0f, true, 0.0f},
+        {0.75f, -1.0f, -1.0f, true, 0.75f},     // a parameter given no range
         {kNan, 0.0f, 10.0f, false, 0.0f},       {-kInf, 0.0f, 10.0f, false, 0.0f},
     };
     for (const UnitsCase& c : cases) {
