@@ -43,8 +43,17 @@ float qvxHostNormalisedInt(int32_t value, int32_t minimum, int32_t maximum)
 
 bool qvxTakeHostValue(float& value)
 {
+    return qvxTakeHostUnits(value, 0.0f, 1.0f);
+}
+
+bool qvxTakeHostUnits(float& value, float minimum, float maximum)
+{
     if (!std::isfinite(value))
         return false;
     value = qvxSanitizedFloat(value);
+    // A range given upside down is held the same way; one of no width is a
+    // parameter given no range, and holds nothing.
+    if (minimum != maximum)
+        value = std::clamp(value, std::min(minimum, maximum), std::max(minimum, maximum));
     return true;
 }

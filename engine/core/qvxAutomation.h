@@ -19,6 +19,12 @@ float qvxHostNormalisedFloat(float value, float minimum, float maximum);
 // value scaled back and rounded down lands on the same integer, held within
 // 0..1. A range of no width answers 0.
 float qvxHostNormalisedInt(int32_t value, int32_t minimum, int32_t maximum);
-// A value that came from the host: false for infinity and NaN; a denormal
-// becomes 0.
+// A normalised value that came from the host: false for infinity and NaN;
+// any other is held within 0..1, and a denormal becomes 0. A value beyond
+// the range would be scaled past the parameter's ends into the module's
+// record (a large one as infinity) and answered to the host as it came.
 bool qvxTakeHostValue(float& value);
+// A value in parameter units that came from the host: false for infinity
+// and NaN; any other is held within minimum..maximum (unless the range has
+// no width: a parameter given none), and a denormal becomes 0.
+bool qvxTakeHostUnits(float& value, float minimum, float maximum);

@@ -252,7 +252,9 @@ bool qvxcGenericNative<T, Q>::takeHostAutomation(int32_t index, float value, boo
         return true;
     QVX_LOG(QVX_LOG_TEXTDUMP, "Incoming automation. Parameter %d, name %s, value %f", index,
             getAutomatableName(index).c_str(), double(value));
-    if (!qvxTakeHostValue(value)) {
+    // Normalised values are held within 0..1 here, values in units within
+    // the parameter's range once its record is read.
+    if (!std::isfinite(value) || (normalised && !qvxTakeHostValue(value))) {
         QVX_LOG(QVX_LOG_ERROR, "Tried to feed invalid number through automation. iAutoParameterIndex %d", index);
         return false;
     }
@@ -265,13 +267,16 @@ bool qvxcGenericNative<T, Q>::takeHostAutomation(int32_t index, float value, boo
     std::array<Xi_miscCoreAccess*, QVX_CHUNK_MAX_MODULES> modules;
     size_t count = 0;
     int32_t id = -1, type = 0;
-    float units = value;
+    float units = 0.0f;
     {
         qvxEngineLock lock(m_lock);
         id = automatableId(index);
         if (id < 0)
             return false;
         AutomatableParameter& r = m_automatable[size_t(id)];
+        if (!normalised)
+            qvxTakeHostUnits(value, r.minimum, r.maximum);
+        units = value;
         // The cache is stored on every call, before the modules are asked.
         r.cachedValue = value;
         r.cachedNormalised = normalised;

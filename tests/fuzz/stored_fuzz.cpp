@@ -524,15 +524,11 @@ void chunkThroughProduct(E& engine, const uint8_t* data, size_t size, const Byte
         for (size_t k = 0; k < left.size(); ++k)
             FUZZ_CHECK(std::isfinite(left[k]) && std::isfinite(right[k]));
     }
-    // A parameter the MIDI map drove may write other words of its record that
-    // a load derives again (the Hexan's channel switch rewrites a tone-stack
-    // word): one load settles such a state, the next keeps it.
+    // What the parameters the MIDI map drove left in the records is what a
+    // load derives from them: the rack saved now reloads to the same bytes.
     const Bytes moved = engine.chunk();
     FUZZ_CHECK(engine.load(moved));
-    const Bytes settled = engine.chunk();
-    FUZZ_CHECK(settled.size() == moved.size());
-    FUZZ_CHECK(engine.load(settled));
-    FUZZ_CHECK(engine.chunk() == settled);
+    FUZZ_CHECK(engine.chunk() == moved);
     FUZZ_CHECK(engine.load(rack));
 }
 

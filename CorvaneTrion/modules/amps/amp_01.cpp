@@ -22,6 +22,15 @@ void writeFilter(qvxcGenfilterSettings& f, float hz, float bandDb, float q, floa
     f.type = type;
 }
 
+// The tube path's low pass ahead of the first triode follows the gain
+// between the triodes alone, as every preparation (load, resume, rate
+// change) has set it: neither the clean gain nor the mid cut moves with a
+// knob, so what plays is what a saved program reloads.
+float preampLowPassHz(float preampKnob)
+{
+    return 2500.0f + 300.0f * (10.0f - preampKnob);
+}
+
 }  // namespace
 
 void amp_01_register(std::vector<MODULE_CORE_INFO>& cores)
@@ -100,8 +109,6 @@ bool amp_01<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
     case amp_01Ids::kGain1:
         s.cleanGain = value;
         m_cleanGain = T(10) * T(this->knob(value));
-        s.preampLowPass.frequency = 3200.0f + 300.0f * (10.0f - this->knob(value));
-        m_preampLowPass.setFrequency(T(qvxSanitizedFloat(s.preampLowPass.frequency)));
         return true;
     case amp_01Ids::kGain2:
         s.diodeGain = value;
@@ -112,10 +119,8 @@ bool amp_01<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
     case amp_01Ids::kGain3:
         s.preampGain = value;
         m_preampGain = this->travel(value);
-        s.preampLowPass.frequency = 2500.0f + 300.0f * (10.0f - this->knob(value));
+        s.preampLowPass.frequency = preampLowPassHz(this->knob(value));
         m_preampLowPass.setFrequency(T(s.preampLowPass.frequency));
-        // Lives only in the filter: the next prepare restores the stored cut.
-        m_midCut.setBandGainDB(-T(this->knob(value)));
         return true;
     case amp_01Ids::kBlend1:
     case amp_01Ids::kBlend2:
@@ -177,8 +182,7 @@ void amp_01<T, Q>::OnPrepare()
     m_preampStage1.prepare(fs, &s.preampTube1);
     m_preampStage2.prepare(fs, &s.preampTube2);
     m_powerStage.prepare(fs, &s.powerTube);
-    // The stored records win over what the knobs just set (the mid cut's
-    // band gain among them).
+    // The stored records win over what the knobs just set.
     const std::pair<qvxcGenfilter<T, Q>*, const qvxcGenfilterSettings*> stored[] = {
         {&m_inputEq, &s.inputEq},           {&m_diodeHighPass, &s.diodeHighPass},
         {&m_diodePreLowPass, &s.diodePreLowPass}, {&m_diodePostLowPass, &s.diodePostLowPass},

@@ -51,7 +51,7 @@ struct amp_01Preset {
     qvxcTonestackParams tonestack;             // the tone ids
     qvxcGenfilterSettings character;           // "Character"
     qvxcGenfilterSettings diodeInputLowPass;   // frequency follows kGain2
-    qvxcGenfilterSettings preampLowPass;       // frequency follows kGain1 and kGain3
+    qvxcGenfilterSettings preampLowPass;       // frequency follows kGain3
     qvxcDiodeParams diode;
     qvxcTubeParams preampTube1;                // supply factor written by prepare
     qvxcTubeParams preampTube2;                // supply factor written by prepare

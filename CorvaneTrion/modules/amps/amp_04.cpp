@@ -149,8 +149,9 @@ void amp_04<T, Q>::OnPrepare()
     // which sags it to about 0.84 of full at rest, and its idle output is a
     // step into the transformer. Both channels run on silence until that has
     // settled, so the first note starts from rest instead of a swing of the
-    // amp's own (a few hertz, for half a second).
-    settle();
+    // amp's own (a few hertz, for half a second). The run starts from rest
+    // too: a resume or reload prepares afresh, whatever played before.
+    OnRest();
 }
 
 template <typename T, int Q>

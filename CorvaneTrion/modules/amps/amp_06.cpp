@@ -124,10 +124,10 @@ bool amp_06<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
         qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
         return true;
     case amp_06Ids::kTremoloDepth:
-        // Three quarters of the depth the tremolo's own prepare gives: the
-        // knob deepens the swing again at the next prepare.
+        // The depth the tremolo's own prepare gives, so what plays is what a
+        // saved program reloads.
         s.tremolo.depth = value;
-        m_tremolo.setDepth(T(this->knob(value)) * T(0.75f) * T(0.1f));
+        m_tremolo.setDepth(T(this->knob(value)) * T(0.1f));
         return true;
     case amp_06Ids::kTremoloSpeed:
         s.tremolo.rateHz = value;

@@ -374,12 +374,17 @@ void vsthost<T, Q>::OnMidiMessage(int32_t status, int32_t data1, int32_t data2)
 template <typename T, int Q>
 void vsthost<T, Q>::setLevel(int32_t id, float level)
 {
+    // Without its plug-in the module passes its input through, as its
+    // preparation leaves it: a level set meanwhile is kept for the plug-in
+    // and heard once it is loaded, never before (a program saved so would
+    // reload at another level).
+    const T gain = m_VSThost.isLoaded() ? levelToGain<T>(level) : T(1);
     if (id == vsthostIds::kInputLevel) {
         m_state.fInputLevel = level;
-        m_InputGain = levelToGain<T>(level);
+        m_InputGain = gain;
     } else {
         m_state.fOutputLevel = level;
-        m_OutputGain = levelToGain<T>(level);
+        m_OutputGain = gain;
     }
 }
 

@@ -49,11 +49,9 @@ void fx_tremolo<T, Q>::applyKnob(int32_t id, T value)
         forBoth([value](qvxcTremolo<T, Q>& t) { t.setRate(value); });
         return;
     }
-    // The knob reaches three quarters of the swing a loaded program gets:
-    // its 10 leaves a quarter of the level at the trough, until the next
-    // prepare reads the record with the full factor. Players' settings
-    // sound as they were made, so the difference is kept.
-    const T depth = value * T(0.75f) * T(0.1f);
+    // The knob gives the swing a preparation reads from the record (every
+    // load and resume), so what plays is what a saved program reloads.
+    const T depth = value * T(0.1f);
     forBoth([depth](qvxcTremolo<T, Q>& t) { t.setDepth(depth); });
 }
 

@@ -93,9 +93,9 @@ bool pre_03<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
         qvxResendLevel(*this, pre_03Ids::kPreampOutputLevel, s.outputLevel);
         return true;
     case pre_03Ids::kTremoloDepth:
-        // Three quarters of the depth the tremolo's own prepare gives: the
-        // knob deepens the swing again at the next prepare.
-        m_depthRamp.setTarget(T(this->storeRaw(s.tremolo.depth, value)) * T(0.75f) * T(0.1f));
+        // The depth the tremolo's own prepare gives, so what plays is what a
+        // saved program reloads.
+        m_depthRamp.setTarget(T(this->storeRaw(s.tremolo.depth, value)) * T(0.1f));
         m_tremolo.setDepth(m_depthRamp.target());
         return true;
     case pre_03Ids::kTremoloSpeed:

@@ -64,9 +64,11 @@ bool pre_tolvikHexan<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
         return true;
     case pre_tolvikHexanIds::kLeadPost:
         m_leadPostRatio = postRatio(this->storeRaw(s.leadPost, f));
+        notePlayingPost();
         return true;
     case pre_tolvikHexanIds::kRhythmPost:
         m_rhythmPostRatio = postRatio(this->storeRaw(s.rhythmPost, f));
+        notePlayingPost();
         return true;
     case pre_tolvikHexanIds::kOutputLevel:
     case pre_tolvikHexanIds::kPowerampOutputLevel:
@@ -83,10 +85,7 @@ bool pre_tolvikHexan<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
         s.rhythmChannel = b ? QVX_SWITCH_ON : 0;
         m_bRhythm = qvxSwitchIsOn(s.rhythmChannel);
         m_bLeadPath = !m_bRhythm;
-        // The playing channel's post knob, raw, for the tone-stack page; the
-        // tone stack itself takes it at the next preparation.
-        const float& post = m_bRhythm ? s.rhythmPost : s.leadPost;
-        std::memcpy(reinterpret_cast<uint8_t*>(&s.tonestack) + HEXAN_TONESTACK_POST, &post, 4);
+        notePlayingPost();
         updateSwitchFilters();
         return true;
     }
@@ -151,6 +150,18 @@ bool pre_tolvikHexan<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b
     default:
         return false;
     }
+}
+
+// The playing channel's post knob, raw, in the tone-stack record for the
+// tone-stack page, whichever of the channel switch and the two post knobs
+// moved last: a load sets all three and writes it so, and a program saved
+// after a post knob moved has to hold what that load writes.
+template <typename T, int Q>
+void pre_tolvikHexan<T, Q>::notePlayingPost()
+{
+    tolvikHexanPreset& s = this->m_state;
+    const float& post = qvxSwitchIsOn(s.rhythmChannel) ? s.rhythmPost : s.leadPost;
+    std::memcpy(reinterpret_cast<uint8_t*>(&s.tonestack) + HEXAN_TONESTACK_POST, &post, 4);
 }
 
 // A 1 M post-gain pot (taper base 0.15) whose lower part the next grid's

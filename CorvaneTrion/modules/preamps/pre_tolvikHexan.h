@@ -77,6 +77,7 @@ protected:
     // The preparation itself; OnPrepare wraps it in the module's own scope.
     void prepareCircuit();
     void setLeadGain(float s);
+    void notePlayingPost();
     void updateSwitchFilters();
     static T postRatio(float s);
 

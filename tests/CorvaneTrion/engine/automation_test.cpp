@@ -300,11 +300,18 @@ TYPED_TEST(AutomationTest, NonsenseFromTheHostIsRefusedWithoutHarm)
     EXPECT_EQ(m->state.gain, 0.0f);
     EXPECT_EQ(e.stock(PARAM_GAIN).cachedValue, 0.0f);
 
-    // Integers far beyond any range do not overflow on the way in.
+    // Values far beyond the host's 0..1 reach the module at the parameter's
+    // ends, and are cached there; in units they are held at the ends too.
     EXPECT_TRUE(e.setHostAutomation(HOST_FACTOR, 3.0e38f));
-    EXPECT_EQ(m->state.factor, INT32_MAX);
+    EXPECT_EQ(m->state.factor, 4);
+    EXPECT_EQ(e.stock(PARAM_FACTOR).cachedValue, 1.0f);
     EXPECT_TRUE(e.setHostAutomation(HOST_FACTOR, -3.0e38f));
-    EXPECT_EQ(m->state.factor, INT32_MIN);
+    EXPECT_EQ(m->state.factor, 1);
+    EXPECT_TRUE(e.setHostAutomationValue(HOST_GAIN, 1.0e30f));
+    EXPECT_FLOAT_EQ(m->state.gain, 10.0f);
+    EXPECT_EQ(e.stock(PARAM_GAIN).cachedValue, 10.0f);
+    EXPECT_TRUE(e.setHostAutomationValue(HOST_FACTOR, -3.0e38f));
+    EXPECT_EQ(m->state.factor, 1);
 
     for (int32_t index : {-1, 35, 1000}) {
         EXPECT_FALSE(e.setHostAutomation(index, 0.5f));

@@ -25,8 +25,8 @@ TYPED_TEST_SUITE(Amp01Stages, Engines);
 // the input equaliser and everything behind the merge drop out, and what is
 // left is the paths' own filters. The clean path has its 75 Hz high pass
 // (first order); the triodes' path the low pass at 2500 + 300 (10 - g3) Hz
-// ahead of the bypassed triodes, g3 also setting the mid cut (450 Hz, Q 10)
-// to -g3 dB from the stored -16 dB; the diode path a 175 Hz high pass (first
+// ahead of the bypassed triodes, the mid cut behind the merge keeping its
+// stored depth as a load does; the diode path a 175 Hz high pass (first
 // order), the low pass at 2200 + 400 (10 - g2) Hz, the stored 150 Hz high
 // pass, 1800 Hz low pass and 5500 Hz low pass (Q 0.7) around the diode. The
 // diode path runs at 1e-4 per tone with every tube as it is, so the clipper
@@ -48,8 +48,7 @@ TYPED_TEST(Amp01Stages, EachPathAgainstTheCleanOne)
     {
         SCOPED_TRACE("triodes");
         this->expectRatio(at(kAmp01, 0, 0, 10, kGain3, g3), at(kAmp01, 10, 0, 0, kGain1, 5), [&](double f) {
-            return lowPass2(2500 + 300 * (10 - g3), 0.5, fs).at(f, fs) * peaking(450, -g3, 10, fs).at(f, fs) /
-                   (cleanPath(f) * peaking(450, -16, 10, fs).at(f, fs));
+            return lowPass2(2500 + 300 * (10 - g3), 0.5, fs).at(f, fs) / cleanPath(f);
         });
     }
     {

@@ -122,14 +122,21 @@ TYPED_TEST(Amp01, KnobsSetGainsAndCorners)
     EXPECT_NEAR(double(a.m_driveGain), std::exp(37 / 8.656), 72 * tol);
     EXPECT_NEAR(double(a.m_driveGain), 71.844, 1e-3);
 
+    // The tube path's corner follows the triodes' gain alone, and the mid
+    // cut keeps its stored depth: what a preparation sets, a knob sets.
+    b.setFloat(*m, amp_01Ids::kGain3, 7.0f);
+    EXPECT_EQ(this->amp(m).state().preampLowPass.frequency, 3400.0f);
+    EXPECT_EQ(a.m_preampLowPass.m_frequency, T(3400));
+    b.setFloat(*m, amp_01Ids::kGain1, 3.0f);
+    EXPECT_EQ(a.m_cleanGain, T(30));
+    EXPECT_EQ(this->amp(m).state().preampLowPass.frequency, 3400.0f);
+    EXPECT_EQ(a.m_preampLowPass.m_frequency, T(3400));
     b.setFloat(*m, amp_01Ids::kGain1, 10.0f);
     EXPECT_EQ(a.m_cleanGain, T(100));
-    EXPECT_EQ(this->amp(m).state().preampLowPass.frequency, 3200.0f);
-    EXPECT_EQ(a.m_preampLowPass.m_frequency, T(3200));
     b.setFloat(*m, amp_01Ids::kGain3, 10.0f);
     EXPECT_EQ(this->amp(m).state().preampLowPass.frequency, 2500.0f);
     EXPECT_EQ(a.m_preampLowPass.m_frequency, T(2500));
-    EXPECT_EQ(a.m_midCut.m_bandGainDb, T(-10));
+    EXPECT_EQ(a.m_midCut.m_bandGainDb, T(-16));
     b.setFloat(*m, amp_01Ids::kGain2, 0.0f);
     EXPECT_EQ(a.m_diodeInputLowPass.m_frequency, T(6200));
     b.setFloat(*m, amp_01Ids::kGain2, 10.0f);
@@ -141,8 +148,12 @@ TYPED_TEST(Amp01, KnobsSetGainsAndCorners)
     b.setFloat(*m, qvxcGenericAmpIds::kOutputAdjust, -3.4028235e38f);
     EXPECT_EQ(a.m_outputGain, T(0));
 
-    // The mid cut's knob-driven gain lives only until the next preparation.
+    // A preparation sets what the knobs set.
+    b.setFloat(*m, amp_01Ids::kGain3, 4.0f);
+    b.setFloat(*m, amp_01Ids::kGain1, 2.0f);
     b.prepare(*m);
+    EXPECT_EQ(a.m_preampLowPass.m_frequency, T(4300));
+    EXPECT_EQ(this->amp(m).state().preampLowPass.frequency, 4300.0f);
     EXPECT_EQ(a.m_midCut.m_bandGainDb, T(-16));
     EXPECT_EQ(this->amp(m).state().midCut.bandGainDb, -16.0f);
 }

@@ -154,8 +154,8 @@ TYPED_TEST(Amp06, LevelLawDriveAndPresence)
     }
 }
 
-// The knob gives three quarters of the swing prepare gives for the same
-// stored depth; the table follows 1 - d (1 - (sin + 1) / 2).
+// The knob gives the swing a prepare gives for the same stored depth; the
+// table follows 1 - d (1 - (sin + 1) / 2).
 TYPED_TEST(Amp06, TremoloTableAndStep)
 {
     using T = typename TestFixture::T;
@@ -173,12 +173,16 @@ TYPED_TEST(Amp06, TremoloTableAndStep)
     }
 
     b.setFloat(*m, amp_06Ids::kTremoloDepth, 10.0f);
-    EXPECT_NEAR(double(table[0]), 0.625, 1e-6);
+    EXPECT_NEAR(double(table[0]), 0.5, 1e-6);
     EXPECT_NEAR(double(table[64]), 1.0, 1e-6);
-    EXPECT_NEAR(double(table[192]), 0.25, 1e-6);
-    EXPECT_EQ(b.getFloat(*m, amp_06Ids::kTremoloDepth), 10.0f);
-    b.prepare(*m);
     EXPECT_NEAR(double(table[192]), 0.0, 1e-6);
+    EXPECT_EQ(b.getFloat(*m, amp_06Ids::kTremoloDepth), 10.0f);
+    b.setFloat(*m, amp_06Ids::kTremoloDepth, 5.0f);
+    EXPECT_NEAR(double(table[192]), 0.5, 1e-6);
+    const std::vector<T> knobTable(table, table + 256);
+    b.prepare(*m);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(table[i], knobTable[size_t(i)]) << i;
     b.setFloat(*m, amp_06Ids::kTremoloSpeed, 3.0f);
     EXPECT_NEAR(double(a.m_tremolo.m_increment), 3.0 * 256.0 / rate, 1e-8);
 

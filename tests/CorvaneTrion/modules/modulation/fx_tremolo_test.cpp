@@ -100,7 +100,7 @@ TYPED_TEST(TremoloModuleTest, ParametersStoreWhatTheyAreSentAndReadBackSanitised
 
 // On a steady input of 1 the digital output is the gain itself:
 // 1 - k (1 - (1 + sin) / 2), between 1 and 1 - k, k = depth / 10 from a
-// prepare and 0.075 depth from the knob.
+// prepare and from the knob alike.
 TYPED_TEST(TremoloModuleTest, DigitalGainOnASteadyInput)
 {
     const std::vector<double> dc(3 * 7350 + 10, 1.0);
@@ -118,9 +118,9 @@ TYPED_TEST(TremoloModuleTest, DigitalGainOnASteadyInput)
         EXPECT_NEAR(double(down[1] - down[0]), 7350.0, 2.0);
         EXPECT_NEAR(double(down[2] - down[1]), 7350.0, 2.0);
 
-        this->bench.setFloat(*m, kTremoloDepth, 7.0f);
+        this->bench.setFloat(*m, kTremoloDepth, 4.0f);
         const std::vector<double> knob = this->bench.render(*m, dc, 256);
-        EXPECT_NEAR(*std::min_element(knob.begin(), knob.end()), 0.475, 1e-5);
+        EXPECT_NEAR(*std::min_element(knob.begin(), knob.end()), 0.6, 1e-5);
     }
     {
         auto m = this->digital({{kTremoloSpeed, 0.0f}});

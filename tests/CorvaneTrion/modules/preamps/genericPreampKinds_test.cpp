@@ -417,10 +417,12 @@ TYPED_TEST(PreampKinds, Pre03TremoloDepthSpeedAndChannels)
     EXPECT_NEAR(double(p->m_tremolo.m_increment), 0.032, 1e-7) << "6 Hz: 8000 samples a cycle";
 
     ASSERT_TRUE(this->bench.setFloat(*m, pre_03Ids::kTremoloDepth, 10.0f));
-    EXPECT_NEAR(range().first, 0.25, 1e-6);
+    EXPECT_NEAR(range().first, 0.0, 1e-6) << "the knob swings as fully as the tremolo's own prepare";
     EXPECT_NEAR(range().second, 1.0, 1e-6);
+    ASSERT_TRUE(this->bench.setFloat(*m, pre_03Ids::kTremoloDepth, 5.0f));
+    EXPECT_NEAR(range().first, 0.5, 1e-6);
     this->bench.prepare(*m);
-    EXPECT_NEAR(range().first, 0.0, 1e-6) << "the tremolo's own prepare swings fully";
+    EXPECT_NEAR(range().first, 0.5, 1e-6) << "and the prepare sets what the knob set";
     EXPECT_NEAR(range().second, 1.0, 1e-6);
 
     this->bench.setFloat(*m, pre_03Ids::kTremoloSpeed, 3.0f);
