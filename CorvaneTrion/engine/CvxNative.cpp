@@ -3,6 +3,7 @@
 #include <cstring>
 #include <wx/version.h>
 
+#include "CorvaneTrion/engine/CvxModuleMemory.h"
 #include "base/core/qvxAppPaths.h"
 #include "engine/core/qvxDisplayMetrics.h"
 #include "engine/core/qvxGUISink.h"
@@ -155,6 +156,12 @@ void CvxNative<T, Q>::OnProgramChanged()
     // of the parameters (a generic window) would keep the old values.
     if (qvxHostHooks* host = this->getHost())
         host->parametersChangedAsAWhole();
+}
+
+template <typename T, int Q>
+int64_t CvxNative<T, Q>::estimateModuleBytes(Xi_miscCoreAccess* module, float internalRate)
+{
+    return cvxEstimateModuleBytes(module->getModuleName(), double(internalRate), int32_t(sizeof(T)));
 }
 
 template class CvxNative<float, 0>;

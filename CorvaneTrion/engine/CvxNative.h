@@ -37,6 +37,8 @@ public:
     void OnProgramChanged() override;
     // The MIDI map dialog and the panels offer automatable parameters.
     bool isProductFlag() override { return true; }
+    // The kind's measured figure (CvxModuleMemory.h) at the internal rate.
+    int64_t estimateModuleBytes(Xi_miscCoreAccess* module, float internalRate) override;
 
     // The host's parameter calls are host calls of the generic engine: a
     // block never waits long for one.

@@ -76,6 +76,10 @@ constexpr double QVX_OUTPUT_RAMP_FAST_STEP = 0.05;
 // not above zero is no rate told, and falls back to 44100 Hz.
 constexpr float QVX_LOWEST_RATE = 8000.0f;
 constexpr float QVX_HIGHEST_RATE = 384000.0f;
+// Most heap a program's modules may take together, prepared at the rate in
+// use (bytes). A program, module or rate past it is refused and the rack
+// kept: a host process must not lose gigabytes to one effect.
+constexpr int64_t QVX_PROGRAM_MEMORY_BUDGET = int64_t(1) << 30;
 // The engine's own parameters.
 constexpr int32_t QVX_PARAM_INPUT_LEVEL = 202;
 constexpr int32_t QVX_PARAM_OUTPUT_LEVEL = 28;
@@ -309,6 +313,17 @@ public:
     // Blocks skipped so far because a host call held the lock too long.
     uint32_t getHostCallSkips() const { return m_iHostCallSkips.load(); }
 
+    // ------------------------------------------------ memory
+    // The most bytes a program's modules may take together; tests lower it.
+    int64_t getMemoryBudget() const { return m_llMemoryBudget; }
+    void setMemoryBudget(int64_t bytes) { m_llMemoryBudget = bytes; }
+    // What module would take from the heap prepared at the internal rate, in
+    // bytes. The generic engine knows no kind's needs and answers 0; the
+    // product engine answers its kinds' measured figures.
+    virtual int64_t estimateModuleBytes(Xi_miscCoreAccess* module, float internalRate);
+    // Every module of chain at the internal rate.
+    int64_t estimateChainBytes(const Chain& chain, float internalRate);
+
     // ------------------------------------------------ program requests
     // Any thread, the audio thread included: never waits, allocates or
     // logs. Records the program to load (the last request wins) and leaves
@@ -370,6 +385,26 @@ public:
     // within the modules a program may hold; if not, the player is told and
     // made is deleted.
     bool roomForModule(Xi_miscCoreAccess* made);
+    // Engine lock taken: made prepared for the rack, within the memory
+    // budget beside the chain's modules; if not, the player is told and made
+    // is deleted.
+    bool readyForRack(Xi_miscCoreAccess* made);
+    // Engine lock taken, a program's new rack made beside the chain: every
+    // module of fresh prepared, the chain's unprepared first to free their
+    // memory; false when one could not be, the chain then prepared again and
+    // fresh left unprepared.
+    bool prepareFreshRack(Chain& fresh);
+    // Engine lock taken: prepares module, or answers false when its prepare
+    // could not get its memory (or failed otherwise): said in the log, the
+    // module left unprepared, and nothing thrown on towards the host.
+    bool prepareModule(Xi_miscCoreAccess* module);
+    // Engine lock taken: whether a rack that needs bytes at the internal
+    // rate stays within the budget; if not, the player is told that what is
+    // refused and the rack kept.
+    bool withinMemoryBudget(int64_t bytes, float internalRate, const char* what);
+    // Engine lock taken: the player told that what could not get its memory
+    // and the rack was kept.
+    void tellNoMemory(const char* what);
     // Engine lock taken: panel destroyed, unprepared, deleted, erased; a
     // splitter module takes every splitter module along. The position must
     // address a module; it is lowered for the caller by 2 for a merge, by 1
@@ -594,6 +629,7 @@ protected:
     std::atomic<bool> m_bLimiter{false};        // output limiter on
     int32_t m_iCurrentAutomatableParameter = -1;   // automatable index under a host edit
     bool m_bAuxFlag = true;                     // kept for callers; the engine never reads it
+    int64_t m_llMemoryBudget = QVX_PROGRAM_MEMORY_BUDGET;   // bytes a program's modules may take
     std::atomic<int32_t> m_iHostPiece{0};       // longest piece of a host block, frames; room reserved for it
     int64_t m_llTailLeft = 0;                   // internal samples the chain still runs on silence; audio thread
     std::atomic<bool> m_bChainRan{false};       // the last block ran the chain

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <new>
 
 #include "platform/qvxThread.h"
 #include "engine/core/qvxGUISink.h"
@@ -92,7 +94,8 @@ void qvxcGenericNative<T, Q>::insertModuleLast(int32_t kind)
     qvxEngineLock lock(m_lock);
     // A negative kind becomes an index past any registry and fails there.
     if (Xi_miscCoreAccess* module = createNewModule(uint32_t(kind), true); module && roomForModule(module))
-        insertModuleAt(module, int32_t(m_chain.size()));
+        if (readyForRack(module))
+            insertModuleAt(module, int32_t(m_chain.size()));
 }
 
 template <typename T, int Q>
@@ -105,7 +108,8 @@ void qvxcGenericNative<T, Q>::insertModuleAfter(Xi_miscCoreAccess* module, int32
     if (p < 0)
         return;
     if (Xi_miscCoreAccess* made = createNewModule(uint32_t(kind), true); made && roomForModule(made))
-        insertModuleAt(made, p + 1);
+        if (readyForRack(made))
+            insertModuleAt(made, p + 1);
 }
 
 template <typename T, int Q>
@@ -118,7 +122,8 @@ void qvxcGenericNative<T, Q>::insertModuleBefore(Xi_miscCoreAccess* module, int3
     if (p < 0)
         return;
     if (Xi_miscCoreAccess* made = createNewModule(uint32_t(kind), true); made && roomForModule(made))
-        insertModuleAt(made, p);
+        if (readyForRack(made))
+            insertModuleAt(made, p);
 }
 
 template <typename T, int Q>
@@ -130,10 +135,23 @@ void qvxcGenericNative<T, Q>::replaceModule(Xi_miscCoreAccess* module, int32_t k
     int32_t p = getModuleIndex(module);
     if (p < 0)
         return;
-    // The new module first: when it cannot be made the old one stays.
+    // The new module first: when it cannot be made, or take its memory
+    // beside the others, the old one stays.
     Xi_miscCoreAccess* made = createNewModule(uint32_t(kind), true);
     if (!made)
         return;
+    const float rate = getInternalSampleRate();
+    if (!withinMemoryBudget(estimateChainBytes(m_chain, rate) - estimateModuleBytes(module, rate) +
+                                estimateModuleBytes(made, rate),
+                            rate, "The module")) {
+        delete made;
+        return;
+    }
+    if (!prepareModule(made)) {
+        tellNoMemory("The module");
+        delete made;
+        return;
+    }
     removeModuleAt(p);
     insertModuleAt(made, p);
 }
@@ -162,7 +180,8 @@ void qvxcGenericNative<T, Q>::insertModuleAt(Xi_miscCoreAccess* module, int32_t 
     m_chain.insert(m_chain.begin() + position, module);
     raiseMapPositions(m_paramMap, position);
     mapAllParameters(m_paramMap, m_chain, position);
-    module->prepare();
+    if (!module->isPrepared())
+        prepareModule(module);
     if (module->getSplitterRole() == QVX_SPLITTER_MERGE)
         insertSplitterGroup(position);
     if (qvxGUISink* gui = m_pGUI.load())
@@ -184,6 +203,78 @@ bool qvxcGenericNative<T, Q>::roomForModule(Xi_miscCoreAccess* made)
                QVX_CHUNK_MAX_MODULES, int32_t(m_chain.size()));
     delete made;
     return false;
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::readyForRack(Xi_miscCoreAccess* made)
+{
+    const float rate = getInternalSampleRate();
+    if (withinMemoryBudget(estimateChainBytes(m_chain, rate) + estimateModuleBytes(made, rate), rate, "The module")) {
+        if (prepareModule(made))
+            return true;
+        tellNoMemory("The module");
+    }
+    delete made;
+    return false;
+}
+
+// ---------------------------------------------------------------- memory
+
+template <typename T, int Q>
+int64_t qvxcGenericNative<T, Q>::estimateModuleBytes(Xi_miscCoreAccess*, float)
+{
+    return 0;
+}
+
+template <typename T, int Q>
+int64_t qvxcGenericNative<T, Q>::estimateChainBytes(const Chain& chain, float internalRate)
+{
+    int64_t bytes = 0;
+    for (Xi_miscCoreAccess* module : chain)
+        bytes += std::max<int64_t>(estimateModuleBytes(module, internalRate), 0);
+    return bytes;
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::prepareModule(Xi_miscCoreAccess* module)
+{
+    try {
+        module->prepare();
+        return true;
+    } catch (const std::exception& e) {
+        // The module's prepare raised the skip counter before the throw and
+        // never came to lower it.
+        dontSkipProcessing();
+        QVX_LOG(QVX_LOG_ERROR, "Module %s could not be prepared at %.0f Hz (%s) and stays unprepared",
+                module->getModuleName() ? module->getModuleName() : "", double(getInternalSampleRate()), e.what());
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::withinMemoryBudget(int64_t bytes, float internalRate, const char* what)
+{
+    if (bytes <= m_llMemoryBudget)
+        return true;
+    constexpr double mib = 1024.0 * 1024.0;
+    QVX_LOG(QVX_LOG_ERROR, "%s would take %.0f MiB at %.0f Hz, past the %.0f MiB a program may take; refused, "
+            "the rack is kept", what, double(bytes) / mib, double(internalRate), double(m_llMemoryBudget) / mib);
+    // Under the engine lock: the box is posted, never waited for.
+    qvxMessageNoWaitZone noWait;
+    qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR,
+               "%s would take %.0f MiB of memory at this sample rate, more than the %.0f MiB a program may take.\n"
+               "It was refused and the rack is kept as it was.",
+               what, double(bytes) / mib, double(m_llMemoryBudget) / mib);
+    return false;
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::tellNoMemory(const char* what)
+{
+    QVX_LOG(QVX_LOG_ERROR, "%s could not get the memory it needs; refused, the rack is kept", what);
+    qvxMessageNoWaitZone noWait;
+    qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR,
+               "%s could not get the memory it needs.\nIt was refused and the rack is kept as it was.", what);
 }
 
 template <typename T, int Q>
@@ -270,9 +361,10 @@ bool qvxcGenericNative<T, Q>::OnPrepareProcessing()
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "OnPrepareProcessing"));
     qvxEngineLock lock(m_lock);
+    bool all = true;
     for (Xi_miscCoreAccess* module : m_chain)
-        module->prepare();
-    return true;
+        all = prepareModule(module) && all;
+    return all;
 }
 
 template <typename T, int Q>
@@ -640,10 +732,27 @@ void qvxcGenericNative<T, Q>::setExternalSampleRate(float rate)
     const float old = m_fSampleRate.load();
     if (std::isnan(old) || rate == old)
         return;
+    // The rack must fit at the new rate, by the modules' figures and then
+    // by what the heap gives; otherwise it stays prepared for the old one.
+    const float internal = isOversampling() ? 4.0f * rate : rate;
+    if (rate > 0.0f && !withinMemoryBudget(estimateChainBytes(m_chain, internal), internal, "The rack")) {
+        QVX_LOG(QVX_LOG_ERROR, "A sample rate of %f Hz is refused; the engine keeps %f Hz", double(rate), double(old));
+        return;
+    }
     QVX_LOG(QVX_LOG_TEXTDUMP, "Switching samplerate from %f Hz to %f Hz", double(old), double(rate));
     m_fSampleRate.store(rate);
     unprepareProcessing();
     prepareProcessing();
+    // Asked of the modules themselves: a derived engine may answer for
+    // prepareProcessing as it likes.
+    if (std::all_of(m_chain.begin(), m_chain.end(), [](Xi_miscCoreAccess* m) { return m->isPrepared(); }))
+        return;
+    QVX_LOG(QVX_LOG_ERROR, "A sample rate of %f Hz is refused: the rack could not get its memory there; the engine "
+            "keeps %f Hz", double(m_fSampleRate.load()), double(old));
+    unprepareProcessing();
+    m_fSampleRate.store(old);
+    prepareProcessing();
+    tellNoMemory("The rack at the new sample rate");
 }
 
 template <typename T, int Q>
@@ -765,8 +874,10 @@ void qvxcGenericNative<T, Q>::OnStartStream()
             if (!module->isPrepared())
                 continue;
             module->unprepare();
-            module->prepare();
-            core(module)->OnResume();
+            // One that cannot get its memory again is left out of the chain's
+            // run (unprepared) rather than end the host.
+            if (prepareModule(module))
+                core(module)->OnResume();
         }
         m_bResetResampler.store(true);
         m_limiterGain = T(1);
@@ -841,6 +952,12 @@ void qvxcGenericNative<T, Q>::deleteModuleFromStock(const char* name)
     template void qvxcGenericNative<T, Q>::insertModuleAt(Xi_miscCoreAccess*, int32_t);                              \
     template void qvxcGenericNative<T, Q>::removeModuleAt(int32_t&);                                                 \
     template bool qvxcGenericNative<T, Q>::roomForModule(Xi_miscCoreAccess*);                                        \
+    template bool qvxcGenericNative<T, Q>::readyForRack(Xi_miscCoreAccess*);                                        \
+    template int64_t qvxcGenericNative<T, Q>::estimateModuleBytes(Xi_miscCoreAccess*, float);                        \
+    template int64_t qvxcGenericNative<T, Q>::estimateChainBytes(const Chain&, float);                               \
+    template bool qvxcGenericNative<T, Q>::prepareModule(Xi_miscCoreAccess*);                                        \
+    template bool qvxcGenericNative<T, Q>::withinMemoryBudget(int64_t, float, const char*);                          \
+    template void qvxcGenericNative<T, Q>::tellNoMemory(const char*);                                                \
     template void qvxcGenericNative<T, Q>::insertSplitterGroup(int32_t);                                             \
     template void qvxcGenericNative<T, Q>::destroyModuleAt(int32_t);                                                 \
     template bool qvxcGenericNative<T, Q>::prepareProcessing();                                                      \

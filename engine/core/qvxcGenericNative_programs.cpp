@@ -117,34 +117,15 @@ bool qvxcGenericNative<T, Q>::OnSetPreset(const uint8_t* data, int32_t length, b
     }
 
     doSkipProcessing(true, false);
+    bool done = true;
     {
         qvxEngineLock lock(m_lock);
         bool missing = false;
-        qvxGUISink* gui = m_pGUI.load();
-        if (gui)
-            gui->freezeOnce();
-        deleteCurrentModules(m_paramMap, m_chain);
-        if (!data) {
-            // The chain header shows the levels of the emptied rack too.
-            setLevelDB(0.0f, true);
-            if (gui)
-                gui->reflectChainHeader(false);
-            setLevelDB(0.0f, false);
-            if (gui)
-                gui->reflectChainHeader(false);
-            prepareProcessing();
-        } else {
-            setLevelDB(qvxSanitizedFloat(chunk.inputLevelDb), false);
-            if (gui)
-                gui->reflectChainHeader(false);
-            setLevelDB(qvxSanitizedFloat(chunk.outputLevelDb), true);
-            if (gui)
-                gui->reflectChainHeader(false);
-            // Word [5] is written for the host's sake only.
-            m_bMono = false;
-            m_paramMap.clear();
-            m_paramMap.splice(m_paramMap.end(), chunk.map);
-
+        Chain fresh;
+        if (data) {
+            // The new rack is made beside the old one and must fit, by its
+            // modules' figures and then by what the heap gives, before the
+            // old one goes: a program that cannot is refused whole.
             const int32_t blobHeader = qvxBlobHeaderSize(chunk.blobType);
             int32_t k = 1;
             for (const qvxChunkModule& entry : chunk.modules) {
@@ -166,23 +147,83 @@ bool qvxcGenericNative<T, Q>::OnSetPreset(const uint8_t* data, int32_t length, b
                                k);
                     module->resetPreset();
                 }
-                module->prepare();
-                m_chain.push_back(module);
+                fresh.push_back(module);
                 ++k;
             }
+            done = withinMemoryBudget(estimateChainBytes(fresh, getInternalSampleRate()), getInternalSampleRate(),
+                                      "The program") &&
+                   prepareFreshRack(fresh);
+            if (!done) {
+                for (Xi_miscCoreAccess* module : fresh) {
+                    module->unprepare();
+                    delete module;
+                }
+                fresh.clear();
+            }
         }
-        if (gui)
-            gui->refreshModuleConfiguration(false);
-        // The chunk's map numbers the modules as it listed them; with one
-        // missing it fits no more, and every module starts unassigned.
-        // Either way the map is whole once the rack is: a save then only
-        // copies it.
-        if (missing)
-            clearParamMap(m_paramMap, m_chain, -1);
-        verifyParamMap(m_paramMap, m_chain);
+        if (done) {
+            qvxGUISink* gui = m_pGUI.load();
+            if (gui)
+                gui->freezeOnce();
+            deleteCurrentModules(m_paramMap, m_chain);
+            if (!data) {
+                // The chain header shows the levels of the emptied rack too.
+                setLevelDB(0.0f, true);
+                if (gui)
+                    gui->reflectChainHeader(false);
+                setLevelDB(0.0f, false);
+                if (gui)
+                    gui->reflectChainHeader(false);
+                prepareProcessing();
+            } else {
+                setLevelDB(qvxSanitizedFloat(chunk.inputLevelDb), false);
+                if (gui)
+                    gui->reflectChainHeader(false);
+                setLevelDB(qvxSanitizedFloat(chunk.outputLevelDb), true);
+                if (gui)
+                    gui->reflectChainHeader(false);
+                // Word [5] is written for the host's sake only.
+                m_bMono = false;
+                m_paramMap.clear();
+                m_paramMap.splice(m_paramMap.end(), chunk.map);
+                m_chain.swap(fresh);
+            }
+            if (gui)
+                gui->refreshModuleConfiguration(false);
+            // The chunk's map numbers the modules as it listed them; with one
+            // missing it fits no more, and every module starts unassigned.
+            // Either way the map is whole once the rack is: a save then only
+            // copies it.
+            if (missing)
+                clearParamMap(m_paramMap, m_chain, -1);
+            verifyParamMap(m_paramMap, m_chain);
+        }
         dontSkipProcessing();
     }
-    return true;
+    return done;
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::prepareFreshRack(Chain& fresh)
+{
+    // The old rack lets go of its memory first, so that a host holds one
+    // rack's at a time; when the new one cannot get all of its own, it goes
+    // and the old one is prepared again.
+    for (Xi_miscCoreAccess* module : m_chain)
+        module->unprepare();
+    bool prepared = true;
+    for (Xi_miscCoreAccess* module : fresh)
+        if (!(prepared = prepareModule(module)))
+            break;
+    if (!prepared) {
+        for (Xi_miscCoreAccess* module : fresh)
+            module->unprepare();
+        tellNoMemory("The program");
+    }
+    if (!prepared)
+        for (Xi_miscCoreAccess* module : m_chain)
+            prepareModule(module);
+    return prepared;
 }
 
 template <typename T, int Q>
@@ -763,6 +804,7 @@ int32_t qvxcGenericNative<T, Q>::getMapEntryModuleIndex(qvxParamMap::iterator en
 #define QVX_INSTANTIATE_PROGRAMS(T, Q)                                                                        \
     template void qvxcGenericNative<T, Q>::loadDefaultPreset();                                               \
     template bool qvxcGenericNative<T, Q>::OnSetPreset(const uint8_t*, int32_t, bool);                        \
+    template bool qvxcGenericNative<T, Q>::prepareFreshRack(Chain&);                                          \
     template bool qvxcGenericNative<T, Q>::OnGetPreset(uint8_t**, int32_t*, bool);                            \
     template bool qvxcGenericNative<T, Q>::setPreset(const uint8_t*, int32_t, bool);                          \
     template bool qvxcGenericNative<T, Q>::getPreset(uint8_t**, int32_t*);                                    \

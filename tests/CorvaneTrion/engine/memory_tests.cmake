@@ -1,0 +1,3 @@
+# What modules take from the heap, the program budget and a prepare that
+# cannot get its memory.
+qvx_test(CvxModuleMemory_test SOURCES CvxModuleMemory_test.cpp LIBS qvx_product)
