@@ -4,6 +4,7 @@
 #include "base/message/qvxLogLock.h"
 #include "base/message/qvxPBlog.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,20 @@ std::atomic<qvxShiftKeyProbe> g_shiftProbe{nullptr};
 
 const char kUnformattable[] =
     "This is not a log message -- You see this message because 'wxVsnprintf' failed.";
+
+// Puts errno back as it was when made. Callers log a failure before they
+// tell the player its reason from errno; the log's own file calls must not
+// change it on the way.
+class ErrnoKept {
+public:
+    ErrnoKept() : m_errno(errno) {}
+    ~ErrnoKept() { errno = m_errno; }
+    ErrnoKept(const ErrnoKept&) = delete;
+    ErrnoKept& operator=(const ErrnoKept&) = delete;
+
+private:
+    int m_errno;   // errno at construction
+};
 
 struct LevelLook {
     const char* label;
@@ -212,6 +227,7 @@ void qvxLog(const char* file, int line, uint32_t level, const char* format, ...)
 {
     if (!qvxLogIsOn())
         return;
+    const ErrnoKept kept;
     qvxLockGuard lock(qvxLogLock());
     g_message[0] = 0;
     int n = 0;

@@ -6,7 +6,9 @@
 // Logging is off until the engine switches the session log on
 // (qvxStartSessionLog). While it is off, QVX_LOG costs one branch on an
 // atomic flag and formats nothing; scope traces still count depths.
-// Logging belongs on no per-sample or per-block path.
+// Logging belongs on no per-sample or per-block path. Logging, scope traces
+// included, leaves errno as it found it, so a failure may be logged before
+// its reason is told from errno.
 #pragma once
 
 #include <atomic>

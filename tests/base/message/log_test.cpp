@@ -11,7 +11,9 @@
 #include <wx/log.h>
 
 #include <barrier>
+#include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -280,6 +282,34 @@ TEST_F(SessionLog, EightThreadSlotsThenSlotMinusOne)
         ++seen;
     }
     EXPECT_EQ(seen, kThreads + 1);
+}
+
+// A caller logs a failure, then tells its reason from errno: rows and scope
+// traces must leave it as they found it, also when the page cannot be
+// written (here a folder stands in its place, so every row fails).
+TEST_F(SessionLog, RowsAndScopesLeaveErrnoAsTheyFoundIt)
+{
+    const std::string aside = page() + ".aside";
+    for (bool pageWritable : {true, false}) {
+        SCOPED_TRACE(pageWritable ? "page writable" : "page unwritable");
+        if (!pageWritable) {
+            ASSERT_EQ(std::rename(page().c_str(), aside.c_str()), 0);
+            ASSERT_EQ(mkdir(page().c_str(), 0777), 0);
+        }
+        errno = EROFS;
+        QVX_LOG(QVX_LOG_ERROR, "Bank %s could not be written", "x");
+        EXPECT_EQ(errno, EROFS);
+        {
+            QVX_SCOPE("errnoKeeper");
+            errno = ENOSPC;
+        }
+        EXPECT_EQ(errno, ENOSPC);
+        if (!pageWritable) {
+            ASSERT_EQ(rmdir(page().c_str()), 0);
+            ASSERT_EQ(std::rename(aside.c_str(), page().c_str()), 0);
+        }
+    }
+    EXPECT_NE(newRows().find("Leaving scope \"errnoKeeper\""), std::string::npos);
 }
 
 TEST_F(SessionLog, DestructorClosesThePage)
