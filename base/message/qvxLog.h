@@ -43,6 +43,11 @@ inline bool qvxLogIsOn()
 void qvxLog(const char* file, int line, uint32_t level, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 
+// A row identical to the one before it (level, place and text) is counted
+// instead of written; the count is written as "Last message repeated N
+// times" before the next different row, and when the session log stops.
+void qvxLogFlushRepeats();
+
 #define QVX_LOG(level, ...)                                   \
     do {                                                      \
         if (qvxLogIsOn())                                     \

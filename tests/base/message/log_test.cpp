@@ -312,6 +312,31 @@ TEST_F(SessionLog, RowsAndScopesLeaveErrnoAsTheyFoundIt)
     EXPECT_NE(newRows().find("Leaving scope \"errnoKeeper\""), std::string::npos);
 }
 
+// A host asking the same many times a second: identical rows (level, place
+// and text) are counted, and the count written once before the next
+// different row; rows differing in any of the three are all written.
+TEST_F(SessionLog, IdenticalRowsInARowAreCountedNotWritten)
+{
+    resetAlternation();
+    SetUp();
+    for (int i = 0; i < 1000; ++i)
+        qvxLog("wrapper.cpp", 197, QVX_LOG_TEXTDUMP, "getParameter: %d", 3);
+    qvxLog("wrapper.cpp", 197, QVX_LOG_TEXTDUMP, "getParameter: %d", 4);
+    qvxLog("wrapper.cpp", 197, QVX_LOG_STATUS, "getParameter: %d", 4);
+    qvxLog("other.cpp", 197, QVX_LOG_STATUS, "getParameter: %d", 4);
+    qvxLog("other.cpp", 197, QVX_LOG_STATUS, "getParameter: %d", 4);
+    const std::string rows = newRows();
+    EXPECT_EQ(qvxTest::occurrences(rows, "getParameter: 3"), 1u);
+    EXPECT_EQ(qvxTest::occurrences(rows, "getParameter: 4"), 3u);
+    EXPECT_EQ(qvxTest::occurrences(rows, "Last message repeated 999 times"), 1u);
+    EXPECT_LT(rows.find("Last message repeated 999 times"), rows.find("getParameter: 4")) << "counted before the next";
+    EXPECT_EQ(qvxTest::occurrences(rows, "Last message repeated"), 1u) << "the last row's repeat not yet written";
+    // The count of the last row is written when asked (as the log stops).
+    SetUp();
+    qvxLogFlushRepeats();
+    EXPECT_EQ(newRows().find("Last message repeated 1 times") != std::string::npos, true);
+}
+
 TEST_F(SessionLog, DestructorClosesThePage)
 {
     // In a child process, so the page stays open for the other tests here.
