@@ -71,7 +71,8 @@ void writeRepeats()
     if (g_last.repeats == 0)
         return;
     char text[96];
-    snprintf(text, sizeof text, "Last message repeated %lld times", static_cast<long long>(g_last.repeats));
+    snprintf(text, sizeof text, "Last message repeated %lld time%s", static_cast<long long>(g_last.repeats),
+             g_last.repeats == 1 ? "" : "s");
     g_last.repeats = 0;
     const std::string row = qvxLogHtmlRow(g_last.file.c_str(), g_last.line, g_last.level, text);
     if (!row.empty())

@@ -334,7 +334,7 @@ TEST_F(SessionLog, IdenticalRowsInARowAreCountedNotWritten)
     // The count of the last row is written when asked (as the log stops).
     SetUp();
     qvxLogFlushRepeats();
-    EXPECT_EQ(newRows().find("Last message repeated 1 times") != std::string::npos, true);
+    EXPECT_EQ(newRows().find("Last message repeated 1 time</a>") != std::string::npos, true);
 }
 
 TEST_F(SessionLog, DestructorClosesThePage)
