@@ -38,6 +38,14 @@ int32_t deviceIndex(int32_t selection)
     return selection & 0xffff;
 }
 
+// The name the JACK server gives the client of its backend's ports.
+constexpr const char* JACK_SERVER_CLIENT = "system";
+
+// The device names kept beside the indices, so a stored choice is found
+// again when other devices come before it.
+constexpr const char* INPUT_NAME_KEY = "audio device in name";
+constexpr const char* OUTPUT_NAME_KEY = "audio device out name";
+
 // A translated text with its one "%s" filled in. A catalogue's text is not
 // used as a printf format: a stray conversion in it must not read arguments
 // that are not there.
@@ -158,11 +166,62 @@ qvxLiveAudio::~qvxLiveAudio()
 std::string qvxLiveAudio::configurationText(qvxPaDeviceTable& devices)
 {
     std::string text = devices.versionText();
+    const PaHostApiIndex jack = devices.hostApiTypeIdToHostApiIndex(paJACK);
+    const PaDeviceIndex count = devices.deviceCount();
+    for (PaDeviceIndex i = 0; i < count; ++i) {
+        const PaDeviceInfo* info = devices.deviceInfo(i);
+        if (!info)
+            continue;
+        const std::string name = info->name ? info->name : "";
+        if (jack >= 0 && info->hostApi == jack && name != JACK_SERVER_CLIENT)
+            continue;
+        text += name;
+    }
+    return text;
+}
+
+std::string qvxLiveAudio::wholeDeviceListText(qvxPaDeviceTable& devices)
+{
+    std::string text = devices.versionText();
     const PaDeviceIndex count = devices.deviceCount();
     for (PaDeviceIndex i = 0; i < count; ++i)
         if (const PaDeviceInfo* info = devices.deviceInfo(i))
             text += info->name ? info->name : "";
     return text;
+}
+
+std::optional<int32_t> qvxLiveAudio::findStoredDevice(int32_t selection, const std::string& storedName)
+{
+    if (selection == -1)
+        return selection;
+    const PaDeviceIndex count = std::max<PaDeviceIndex>(0, m_pDevices->deviceCount());
+    const int32_t index = deviceIndex(selection);
+    if (storedName.empty()) {
+        if (index < count)
+            return selection;
+        return std::nullopt;
+    }
+    const PaDeviceInfo* there = index < count ? m_pDevices->deviceInfo(index) : nullptr;
+    if (there && there->name && storedName == there->name)
+        return selection;
+    const PaHostApiIndex api = isForeignTechnology(m_settings.technology)
+                                   ? paHostApiNotFound
+                                   : m_pDevices->hostApiTypeIdToHostApiIndex(PaHostApiTypeId(m_settings.technology));
+    if (api < 0)
+        return std::nullopt;
+    for (PaDeviceIndex i = 0; i < count && i <= 0xffff; ++i) {
+        const PaDeviceInfo* info = m_pDevices->deviceInfo(i);
+        if (info && info->hostApi == api && info->name && storedName == info->name)
+            return int32_t((uint32_t(selection) & 0xffff0000u) | uint32_t(i));
+    }
+    return std::nullopt;
+}
+
+void qvxLiveAudio::storeDeviceNames()
+{
+    const auto name = [this](int32_t selection) { return selection == -1 ? std::string() : deviceName(selection); };
+    m_pPreferences->setString(INPUT_NAME_KEY, name(m_settings.inputDevice));
+    m_pPreferences->setString(OUTPUT_NAME_KEY, name(m_settings.outputDevice));
 }
 
 std::string qvxLiveAudio::deviceName(int32_t selection)
@@ -242,8 +301,12 @@ bool qvxLiveAudio::prepareAudioSubSystem()
     m_settings.sampleRate = m_pPreferences->getInt("audio samplerate", 44100);
     m_settings.bufferMultiplier = m_pPreferences->getInt("audio buffer multiplier", 4);
 
-    const auto missing = [count](int32_t selection) { return selection != -1 && deviceIndex(selection) >= count; };
-    if (fingerprint != stored || missing(m_settings.inputDevice) || missing(m_settings.outputDevice)) {
+    const std::optional<int32_t> input =
+        findStoredDevice(m_settings.inputDevice, m_pPreferences->getString(INPUT_NAME_KEY, ""));
+    const std::optional<int32_t> output =
+        findStoredDevice(m_settings.outputDevice, m_pPreferences->getString(OUTPUT_NAME_KEY, ""));
+    const bool sameHardware = fingerprint == stored || qvxMd5Text(wholeDeviceListText(*m_pDevices)) == stored;
+    if (!sameHardware || !input || !output) {
         QVX_LOG(QVX_LOG_WARNING, "MD5 does not match. New configuration, or PortAudio version. Reseting user data...");
         m_settings.inputDevice = -1;
         m_settings.outputDevice = -1;
@@ -252,6 +315,19 @@ bool qvxLiveAudio::prepareAudioSubSystem()
                         "changed.\n ";
         OnAudioDevices();
         m_pPreferences->setString("audio configuration md5", fingerprint);
+    } else {
+        if (*input != m_settings.inputDevice || *output != m_settings.outputDevice) {
+            QVX_LOG(QVX_LOG_STATUS, "The stored devices moved in the device list: in %d -> %d, out %d -> %d.",
+                    m_settings.inputDevice, *input, m_settings.outputDevice, *output);
+            m_settings.inputDevice = *input;
+            m_settings.outputDevice = *output;
+            m_pPreferences->setInt("audio device in", m_settings.inputDevice);
+            m_pPreferences->setInt("audio device out", m_settings.outputDevice);
+        }
+        // A digest of the whole list, or a choice with no names, is brought
+        // up to date, so the next start compares what this one does.
+        m_pPreferences->setString("audio configuration md5", fingerprint);
+        storeDeviceNames();
     }
     QVX_LOG(QVX_LOG_STATUS, "Audio subsystem prepared.");
     return true;
@@ -465,6 +541,7 @@ void qvxLiveAudio::OnAudioDevices()
     m_pPreferences->setInt("audio device out", m_settings.outputDevice);
     m_pPreferences->setInt("audio samplerate", m_settings.sampleRate);
     m_pPreferences->setInt("audio buffer multiplier", m_settings.bufferMultiplier);
+    storeDeviceNames();
     m_message.clear();
     startAudio();
 }

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "CorvaneLive_All/qvxSplashLines.h"
@@ -123,12 +124,28 @@ public:
     const qvxAudioStreamContext& getStreamContext() const { return m_context; }
 
     // The text whose digest is the configuration's fingerprint: the library's
-    // version text and every device name, with nothing between them.
+    // version text and the names of the sound hardware's devices, with
+    // nothing between them. PortAudio's JACK side lists every JACK client
+    // that has ports as a device; of those only the server's own ("system",
+    // its backend's ports) is hardware. The others are programs that come
+    // and go, and must not make every start ask for the devices again.
     static std::string configurationText(qvxPaDeviceTable& devices);
+    // The same of every device PortAudio lists, as earlier versions stored
+    // it: a stored digest of that still counts as the same configuration.
+    static std::string wholeDeviceListText(qvxPaDeviceTable& devices);
 
 private:
     // The device's name, or "(no device N)" when PortAudio has no record.
     std::string deviceName(int32_t selection);
+    // The stored selection as today's list numbers it: kept while its device
+    // still has the stored name; else the device of that name under the
+    // stored host API, with the channel code kept (other JACK clients coming
+    // or going move JACK's devices). Without a stored name, as earlier
+    // versions left it, an index below the count is taken as it is. Empty
+    // when the device is gone; -1 stays -1.
+    std::optional<int32_t> findStoredDevice(int32_t selection, const std::string& storedName);
+    // Stores the chosen devices' names beside their indices.
+    void storeDeviceNames();
     // 12 when PortAudio's JACK host API has a device, else 8.
     int32_t defaultTechnology();
     void splashPause(int milliseconds);

@@ -1,5 +1,6 @@
 #include "base/core/qvxFile.h"
 
+#include "base/core/qvxStoredFileOpen.h"
 #include "base/core/qvxUtf.h"
 
 #include <atomic>
@@ -29,16 +30,7 @@ int openFlags(int32_t mode)
 
 int openNotFolder(const std::string& path, int flags)
 {
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return -1;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        errno = EISDIR;
-        return -1;
-    }
-    return fd;
+    return qvxOpenStoredFile(path, flags);
 }
 
 bool writeAll(int fd, const uint8_t* p, size_t n)
@@ -157,8 +149,11 @@ bool qvxWriteFileReplacing(const std::string& path, const void* data, size_t siz
             target = resolved;
     }
     if (stat(target.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode))
+        // A FIFO or a device is not ours to replace: refused, as it is not read.
+        if (!S_ISREG(st.st_mode)) {
+            errno = EINVAL;
             return false;
+        }
         haveOld = true;
     }
 

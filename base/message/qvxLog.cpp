@@ -4,6 +4,7 @@
 #include "base/message/qvxLogLock.h"
 #include "base/message/qvxPBlog.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,48 @@ std::atomic<qvxShiftKeyProbe> g_shiftProbe{nullptr};
 
 const char kUnformattable[] =
     "This is not a log message -- You see this message because 'wxVsnprintf' failed.";
+
+// Puts errno back as it was when made. Callers log a failure before they
+// tell the player its reason from errno; the log's own file calls must not
+// change it on the way.
+class ErrnoKept {
+public:
+    ErrnoKept() : m_errno(errno) {}
+    ~ErrnoKept() { errno = m_errno; }
+    ErrnoKept(const ErrnoKept&) = delete;
+    ErrnoKept& operator=(const ErrnoKept&) = delete;
+
+private:
+    int m_errno;   // errno at construction
+};
+
+// The last row written, so that its repeats are counted rather than
+// written: a host asking the same thing many times a second would grow the
+// page by megabytes. The count is written as a row of its own when another
+// row comes or the log stops.
+struct LastRow {
+    bool held = false;      // a row was written since the last flush
+    uint32_t level = 0;
+    std::string file;
+    int line = 0;
+    std::string message;
+    int64_t repeats = 0;    // identical rows not written since
+};
+LastRow g_last;
+
+// Writes the count of the last row's repeats, when there were any; log lock held.
+void writeRepeats()
+{
+    if (g_last.repeats == 0)
+        return;
+    char text[96];
+    snprintf(text, sizeof text, "Last message repeated %lld time%s", static_cast<long long>(g_last.repeats),
+             g_last.repeats == 1 ? "" : "s");
+    g_last.repeats = 0;
+    const std::string row = qvxLogHtmlRow(g_last.file.c_str(), g_last.line, g_last.level, text);
+    if (!row.empty())
+        qvxPBlogWriteRow(g_last.level, row);
+}
 
 struct LevelLook {
     const char* label;
@@ -212,6 +255,7 @@ void qvxLog(const char* file, int line, uint32_t level, const char* format, ...)
 {
     if (!qvxLogIsOn())
         return;
+    const ErrnoKept kept;
     qvxLockGuard lock(qvxLogLock());
     g_message[0] = 0;
     int n = 0;
@@ -226,9 +270,30 @@ void qvxLog(const char* file, int line, uint32_t level, const char* format, ...)
         snprintf(g_message, sizeof g_message, "%s", kUnformattable);
         level = QVX_LOG_ERROR;
     }
+    const char* fileName = file ? file : "";
+    if (g_last.held && g_last.level == level && g_last.line == line && g_last.file == fileName &&
+        g_last.message == g_message) {
+        ++g_last.repeats;
+        return;
+    }
+    writeRepeats();
     std::string row = qvxLogHtmlRow(file, line, level, g_message);
-    if (!row.empty())
-        qvxPBlogWriteRow(level, row);
+    if (row.empty())
+        return;
+    qvxPBlogWriteRow(level, row);
+    g_last.held = true;
+    g_last.level = level;
+    g_last.file = fileName;
+    g_last.line = line;
+    g_last.message = g_message;
+}
+
+void qvxLogFlushRepeats()
+{
+    const ErrnoKept kept;
+    qvxLockGuard lock(qvxLogLock());
+    writeRepeats();
+    g_last.held = false;
 }
 
 qvxScopeTrace::qvxScopeTrace(const char* file, int line, const char* name)

@@ -6,7 +6,9 @@
 // Logging is off until the engine switches the session log on
 // (qvxStartSessionLog). While it is off, QVX_LOG costs one branch on an
 // atomic flag and formats nothing; scope traces still count depths.
-// Logging belongs on no per-sample or per-block path.
+// Logging belongs on no per-sample or per-block path. Logging, scope traces
+// included, leaves errno as it found it, so a failure may be logged before
+// its reason is told from errno.
 #pragma once
 
 #include <atomic>
@@ -40,6 +42,11 @@ inline bool qvxLogIsOn()
 
 void qvxLog(const char* file, int line, uint32_t level, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
+
+// A row identical to the one before it (level, place and text) is counted
+// instead of written; the count is written as "Last message repeated N
+// times" before the next different row, and when the session log stops.
+void qvxLogFlushRepeats();
 
 #define QVX_LOG(level, ...)                                   \
     do {                                                      \

@@ -199,6 +199,7 @@ void qvxStopSessionLog()
     qvxLockGuard lock(qvxLogLock());
     if (!g_session)
         return;
+    qvxLogFlushRepeats();
     wxLog* active = wxLog::SetActiveTarget(nullptr);
     if (active != g_session)
         wxLog::SetActiveTarget(active);   // someone else's target stays

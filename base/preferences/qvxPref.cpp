@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
+#include "base/core/qvxDamagedCopy.h"
 #include "base/core/qvxFile.h"
 #include "base/message/qvxLog.h"
 
@@ -41,7 +43,9 @@ bool qvxPref::load()
     }
     qvxFile file(m_path, qvxFile::modeRead);
     if (!file.IsOpened()) {
-        QVX_LOG(QVX_LOG_WARNING, "Could not open preferences file");
+        const int error = errno;
+        QVX_LOG(QVX_LOG_WARNING, "Could not open preferences file %s (%s)", m_path.c_str(),
+                error == EINVAL ? "not a regular file" : std::strerror(error));
         return false;
     }
     uint8_t header[HEADER_SIZE] = {};
@@ -49,21 +53,30 @@ bool qvxPref::load()
         qvxGetLEInt32(header + 8) != VERSION) {
         // The records held stay: a foreign or newer file must not empty the store.
         QVX_LOG(QVX_LOG_WARNING, "Preferences file wrong version");
+        keepUnreadFile();
         return false;
     }
 
     m_records.clear();
     for (;;) {
         uint8_t word[4];
-        if (file.read(word, 4) != 4)
+        const int32_t got = file.read(word, 4);
+        if (got != 4) {
+            if (got != 0)
+                keepUnreadFile();
             break;
+        }
         const int32_t size = qvxGetLEInt32(word);
         // A size no record of ours has means the rest cannot be framed.
-        if (size < QVX_PREF_INT_RECORD_SIZE || size > MAX_RECORD_SIZE)
+        if (size < QVX_PREF_INT_RECORD_SIZE || size > MAX_RECORD_SIZE) {
+            keepUnreadFile();
             break;
+        }
         auto record = std::make_unique<qvxPrefRecord>(size);
-        if (file.read(record->data() + 4, size - 4) != size - 4)
+        if (file.read(record->data() + 4, size - 4) != size - 4) {
+            keepUnreadFile();
             break;   // a cut last record is dropped
+        }
         // The header may have said otherwise; the buffer is what counts.
         qvxPutLEInt32(record->data(), size);
         if (record->recordClass() == QVX_PREF_CLASS_MEMORY)
@@ -74,6 +87,16 @@ bool qvxPref::load()
         m_records.push_back(std::move(record));
     }
     return true;
+}
+
+void qvxPref::keepUnreadFile()
+{
+    if (qvxKeepDamagedCopy(m_path))
+        QVX_LOG(QVX_LOG_WARNING, "Preferences file %s is damaged; a copy is kept as %s", m_path.c_str(),
+                qvxDamagedCopyPath(m_path).c_str());
+    else
+        QVX_LOG(QVX_LOG_ERROR, "Preferences file %s is damaged, and no copy of it could be kept (%s)", m_path.c_str(),
+                std::strerror(errno));
 }
 
 bool qvxPref::save()

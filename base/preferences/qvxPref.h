@@ -40,9 +40,11 @@ public:
     // Stores the path; reads and writes nothing.
     void setPath(const std::string& path);
     // Replaces the records with the file's. False, records unchanged, when
-    // there is no path or file, it cannot be opened, or its header or
-    // version is not ours. A damaged tail ends the reading; the records
-    // before it stay.
+    // there is no path or file, it cannot be opened (a FIFO or device is not
+    // opened at all), or its header or version is not ours. A damaged tail
+    // ends the reading; the records before it stay. A file not read whole
+    // (wrong header or version, damaged tail) is copied beside itself as
+    // "<file>.damaged" first, since the next save replaces it.
     bool load();
     // Rewrites the file from the records (a temporary file renamed over the
     // old one); records of the memory-only class are left out.
@@ -66,6 +68,8 @@ public:
                       const std::string& value, int32_t defaultValue, int32_t recordClass, const std::string& unit);
 
 private:
+    // The copy of a file load could not read whole, and its log line.
+    void keepUnreadFile();
     // The first record with the key and the type (0: any); lock held.
     qvxPrefRecord* findRecord(const std::string& key, int32_t type);
     // Below min gives min, else above max gives max; lock held.

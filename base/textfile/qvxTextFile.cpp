@@ -2,6 +2,7 @@
 #include "platform/qvxText.h"
 
 #include "base/core/qvxFile.h"
+#include "base/core/qvxStoredFileOpen.h"
 #include "base/message/qvxLog.h"
 #include "base/core/qvxUtf.h"
 
@@ -180,14 +181,9 @@ Detected detectEncoding(const std::string& bytes)
 
 bool readWholeFile(const std::string& path, std::string& bytes)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = qvxOpenStoredFile(path, O_RDONLY);
     if (fd < 0)
         return false;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
     bytes.clear();
     char block[1024];
     for (;;) {

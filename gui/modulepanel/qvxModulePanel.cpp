@@ -4,6 +4,7 @@
 #include "engine/core/Xi_miscCoreAccess.h"
 #include "engine/core/Xi_miscNativeAccess.h"
 #include "engine/core/qvxGUISink.h"
+#include "gui/chooser/qvxKindTexts.h"
 #include "base/core/qvxAppPaths.h"
 #include "widgets/bitmaps/qvxBitmap.h"
 #include "widgets/bitmaps/qvxMissingSkinFiles.h"
@@ -104,7 +105,7 @@ bool qvxModulePanel::setUpPanel()
     m_setUp = true;
     const wxString name = getBackgroundName();
     if (name.empty()) {
-        QVX_LOG(QVX_LOG_WARNING, "No bitmap");
+        QVX_LOG(QVX_LOG_VERBOSE, "No bitmap");
         OnCreateEmptyPanel();
         reflectPresetOnGUI(true);
         return false;
@@ -114,9 +115,13 @@ bool qvxModulePanel::setUpPanel()
     if (!m_pBackground->isUsable()) {
         QVX_LOG(QVX_LOG_WARNING, "Bitmap not ok");
         if (!qvxCollectMissingSkinFile(path))
-            qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR, "%s", qvxMissingSkinFilesText({path}).c_str());
+            qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR, "%s", qvxUnloadableSkinFileText(path).c_str());
         delete m_pBackground;
         m_pBackground = nullptr;
+        if (m_pModuleCore) {
+            createNamePlate();
+            return false;
+        }
         OnCreateEmptyPanel();
         reflectPresetOnGUI(true);
         return false;
@@ -175,6 +180,32 @@ bool qvxModulePanel::OnCreateEmptyPanel()
     Layout();
     SetSize(kEmptyWidth, kEmptyHeight);
     return loaded;
+}
+
+void qvxModulePanel::createNamePlate()
+{
+    std::string kind;
+    callModuleLocked([&kind](Xi_miscCoreAccess* module) { kind = module->getModuleName() ? module->getModuleName() : ""; });
+    m_pBackground = new qvxBitmap(kEmptyWidth, kEmptyHeight);
+    m_pBackground->fillColour(wxColour(58, 58, 58), true);
+    m_pBackground->m_textColour = wxColour(235, 235, 235);
+    m_pBackground->m_textSize = 16;
+    m_pBackground->m_textBold = true;
+    const wxString name = qvxKindDisplayName(kind);
+    int width = 0, height = 0;
+    m_pBackground->getTextExtent(name, &width, &height);
+    m_pBackground->drawText(name, 16, (kEmptyHeight - height) / 2, 1.0f);
+    if (!GetHandle())
+        Create(m_pParent, wxID_ANY, wxPoint(0, m_position.y), wxSize(kEmptyWidth, kEmptyHeight), wxTAB_TRAVERSAL);
+    SetSize(0, m_position.y, kEmptyWidth, kEmptyHeight);
+    // The base's place for the group: a panel's own place fits its own image.
+    const wxPoint group(674, 5);
+    createHeaderButtons(group.x, group.y);
+    bindChildControls();
+    if (m_pEnableButton)
+        m_pEnableButton->setPressed(moduleIsActive(), false);
+    reflectPresetOnGUI(true);
+    doEnableDisableAllControls();
 }
 
 void qvxModulePanel::OnEnableDisable()

@@ -58,6 +58,11 @@ public:
     virtual wxString getBackgroundName() { return wxString(); }
     virtual bool OnCreatePanelAndControls() { return false; }
     virtual bool OnCreateEmptyPanel();
+    // A module's slot whose skin image did not load: a plain plate with the
+    // kind's display name and the header buttons, so the player still sees
+    // which module it is and can switch, move or remove it. Its controls
+    // are left out: they are drawn on the image that failed.
+    void createNamePlate();
     virtual void setInitialParameters(wxCommandEvent& event);
     virtual void getButtonPosition(wxPoint& position) { position = wxPoint(674, 5); }
     virtual void OnReflectPresetOnGUI() {}

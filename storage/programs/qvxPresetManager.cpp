@@ -40,16 +40,20 @@ bool readsWhole(const std::string& path, const qvxBankPresetList& records)
     return read == int64_t(info.st_size);
 }
 
-// The writer's process id when name is a bank's half-written copy,
-// "<id>.bank.tmp<pid>.<n>"; 0 otherwise.
-long tempWriter(const std::string& name)
+// The writer's process id when name is a half-written copy of a file the
+// replacing writer serves, "<file>.tmp<pid>.<n>" with ours(<file>); 0
+// otherwise.
+template <typename Ours>
+long tempWriter(const std::string& name, Ours ours)
 {
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    const std::string mark = std::string(".") + QVX_BANK_EXTENSION + ".tmp";
-    const size_t at = name.find(mark);
-    if (at == 0 || at == std::string::npos || !std::all_of(name.begin(), name.begin() + long(at), digit))
+    const std::string mark = ".tmp";
+    const size_t at = name.rfind(mark);
+    if (at == 0 || at == std::string::npos || !ours(name.substr(0, at)))
         return 0;
     const char* rest = name.c_str() + at + mark.size();
+    if (!digit(*rest))
+        return 0;
     char* end = nullptr;
     const long pid = std::strtol(rest, &end, 10);
     if (end == rest || *end != '.' || pid <= 0)
@@ -60,15 +64,31 @@ long tempWriter(const std::string& name)
     return pid;
 }
 
+// A bank's file, "<id>.bank".
+bool isBankLeaf(const std::string& leaf)
+{
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const std::string extension = std::string(".") + QVX_BANK_EXTENSION;
+    return leaf.size() > extension.size() && leaf.compare(leaf.size() - extension.size(), extension.size(), extension) == 0 &&
+           std::all_of(leaf.begin(), leaf.end() - long(extension.size()), digit);
+}
+
+// The data folder's own files that the replacing writer serves.
+bool isDataFolderLeaf(const std::string& leaf)
+{
+    return leaf == "live_preset.dat" || leaf == "preferences.dat" || leaf == "options.ini";
+}
+
 // A write killed between writing its copy and renaming it leaves the copy
 // behind; once its writer is gone nothing will finish it. Copies of writers
 // still running (another engine, another program) are theirs.
-void removeStaleTemps(const std::string& folder)
+template <typename Ours>
+void removeStaleTemps(const std::string& folder, Ours ours)
 {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
-        const long pid = tempWriter(name);
+        const long pid = tempWriter(name, ours);
         if (pid == 0 || !entry.is_regular_file(error))
             continue;
         if (kill(pid_t(pid), 0) == 0 || errno != ESRCH)
@@ -158,8 +178,12 @@ qvxPresetManager::qvxPresetManager(int32_t firstWritableBankID)
     QVX_LOG(QVX_LOG_STATUS, "Write permission from Bank ID %d", m_firstWritableBankID);
     std::string folder = getBankFileName(0);
     qvxStripFileName(folder);
-    if (!folder.empty())
-        removeStaleTemps(folder);
+    if (!folder.empty()) {
+        removeStaleTemps(folder, isBankLeaf);
+        qvxStripFileName(folder);   // the data folder: the last rack, preferences and options
+        if (!folder.empty())
+            removeStaleTemps(folder, isDataFolderLeaf);
+    }
     buildCache();
 }
 
@@ -366,6 +390,15 @@ void qvxPresetManager::tellNotWritten(const char* what, const std::string& path,
                path.empty() ? "(no data folder is known)" : path.c_str(), std::strerror(error));
 }
 
+void qvxPresetManager::tellBankFull(int32_t bank)
+{
+    QVX_LOG(QVX_LOG_WARNING, "Bank %d is full; nothing saved", int(bank));
+    qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR,
+               "The program was not saved:\nbank %d is full, it holds %d programs.\n\n"
+               "Delete a program of it first, or choose another bank.",
+               int(bank), int(QVX_BANK_MAX_PROGRAMS));
+}
+
 void qvxPresetManager::tellFactoryBank()
 {
     qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR,
@@ -417,8 +450,11 @@ int32_t qvxPresetManager::savePresetToBank(const std::string& bankName, int32_t 
         index = 0;
         while (index < QVX_BANK_MAX_PROGRAMS && holds(index))
             ++index;
-        if (index == QVX_BANK_MAX_PROGRAMS)
+        if (index == QVX_BANK_MAX_PROGRAMS) {
+            lock.unlock();
+            tellBankFull(bank);
             return -1;
+        }
     }
 
     if (data) {
@@ -426,8 +462,11 @@ int32_t qvxPresetManager::savePresetToBank(const std::string& bankName, int32_t 
                                  [index](const qvxBankPreset& r) { return r.head.index == index; });
         if (same == records.end()) {
             // Readers take 128 records; a 129th would be lost on the next read.
-            if (int32_t(records.size()) >= QVX_BANK_MAX_PROGRAMS)
+            if (int32_t(records.size()) >= QVX_BANK_MAX_PROGRAMS) {
+                lock.unlock();
+                tellBankFull(bank);
                 return -1;
+            }
             records.emplace_back();
             same = records.end() - 1;
             same->head.index = index;

@@ -139,6 +139,8 @@ private:
     // Tells the player what was not done because the bank file at path
     // could not be written, and why (error: an errno value).
     static void tellNotWritten(const char* what, const std::string& path, int error);
+    // Why a new program found no place: the bank holds all it can.
+    static void tellBankFull(int32_t bank);
 
     std::vector<qvxCachedPreset> m_cache;     // every program of every valid bank, banks by id
     std::vector<qvxCachedPreset> m_staging;   // filled while the cache is rebuilt

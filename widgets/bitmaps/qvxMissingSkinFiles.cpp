@@ -1,5 +1,7 @@
 #include "widgets/bitmaps/qvxMissingSkinFiles.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "base/message/qvxLog.h"
@@ -8,8 +10,9 @@
 namespace {
 
 struct Collection {
-    int depth = 0;                    // open collections on this thread
-    std::vector<std::string> paths;   // first met first; no repeats
+    int depth = 0;                      // open collections on this thread
+    std::vector<std::string> paths;     // missing ones, first met first; no repeats
+    std::vector<std::string> damaged;   // there but unreadable, first met first; no repeats
 };
 
 thread_local Collection t_collection;
@@ -28,38 +31,33 @@ constexpr const char* INSTALL_WHOLE =
     "of a finished build (its \"CorvaneTrion\" folder, with every skin image),\n"
     "not the source's data folder alone.";
 
-}  // namespace
+// A file that is there but reads as no image was damaged after the build
+// made it (a broken copy, a bad disk); installing whole mends it too.
+constexpr const char* REPLACE_DAMAGED =
+    "The file is there, but it is damaged: it cannot be read as an image.\n"
+    "Copy it again from the data folder of a finished build (its\n"
+    "\"CorvaneTrion\" folder), or install that whole folder again.";
 
-qvxMissingSkinFiles::qvxMissingSkinFiles() { ++t_collection.depth; }
-
-qvxMissingSkinFiles::~qvxMissingSkinFiles()
+// Whether anything is at the path: an image that did not load from an
+// existing file is damaged, not missing.
+bool somethingAt(const std::string& path)
 {
-    if (--t_collection.depth > 0 || t_collection.paths.empty())
-        return;
-    std::vector<std::string> paths;
-    paths.swap(t_collection.paths);
-    const std::string text = qvxMissingSkinFilesText(paths);
-    qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR, "%s", text.c_str());
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0;
 }
 
-bool qvxCollectMissingSkinFile(const std::string& path)
-{
-    Collection& c = t_collection;
-    if (c.depth <= 0)
-        return false;
-    if (std::find(c.paths.begin(), c.paths.end(), path) == c.paths.end()) {
-        QVX_LOG(QVX_LOG_WARNING, "Skin image missing: %s", path.c_str());
-        c.paths.push_back(path);
-    }
-    return true;
-}
-
-std::string qvxMissingSkinFilesText(const std::vector<std::string>& paths)
+// The files grouped by folder under the lead line, then the advice, in at
+// most limit characters: names that would not fit are counted instead
+// (each is in the log), so the advice always shows. "one" leads a single
+// file, named whole and quoted.
+std::string listByFolder(const std::vector<std::string>& paths, const std::string& one, const std::string& several,
+                         const std::string& adviceText, size_t limit)
 {
     if (paths.empty())
         return std::string();
+    const std::string advice = std::string("\n\n") + adviceText;
     if (paths.size() == 1)
-        return "Could not load file:\n\"" + paths.front() + "\"\n\n" + INSTALL_WHOLE;
+        return one + "\n\"" + paths.front() + "\"" + advice;
     // Folders in the order first met, each with its file names.
     std::vector<std::pair<std::string, std::vector<std::string>>> folders;
     for (const std::string& path : paths) {
@@ -71,11 +69,8 @@ std::string qvxMissingSkinFilesText(const std::vector<std::string>& paths)
             it = folders.insert(folders.end(), {folder, {}});
         it->second.push_back(name);
     }
-    // A message carries at most 1023 characters: names that would not fit
-    // are counted instead (each is in the log), so the advice always shows.
-    const std::string advice = std::string("\n\n") + INSTALL_WHOLE;
-    const size_t budget = MESSAGE_LIMIT - advice.size() - MORE_RESERVE;
-    std::string text = "Could not load " + std::to_string(paths.size()) + " files:";
+    const size_t budget = limit > advice.size() + MORE_RESERVE ? limit - advice.size() - MORE_RESERVE : 0;
+    std::string text = several;
     size_t named = 0;
     for (const auto& [folder, names] : folders) {
         const std::string heading = "\nin \"" + folder + "\":\n";
@@ -108,4 +103,69 @@ std::string qvxMissingSkinFilesText(const std::vector<std::string>& paths)
     if (named < paths.size())
         text += "\nand " + std::to_string(paths.size() - named) + " more, each named in the log";
     return text + advice;
+}
+
+std::string missingText(const std::vector<std::string>& paths, size_t limit)
+{
+    return listByFolder(paths, "Could not load file:", "Could not load " + std::to_string(paths.size()) + " files:",
+                        INSTALL_WHOLE, limit);
+}
+
+std::string damagedText(const std::vector<std::string>& paths, size_t limit)
+{
+    return listByFolder(paths, "Could not read the damaged skin image:",
+                        "Could not read " + std::to_string(paths.size()) + " damaged skin images:", REPLACE_DAMAGED,
+                        limit);
+}
+
+}  // namespace
+
+qvxMissingSkinFiles::qvxMissingSkinFiles() { ++t_collection.depth; }
+
+qvxMissingSkinFiles::~qvxMissingSkinFiles()
+{
+    if (--t_collection.depth > 0 || (t_collection.paths.empty() && t_collection.damaged.empty()))
+        return;
+    std::vector<std::string> paths, damaged;
+    paths.swap(t_collection.paths);
+    damaged.swap(t_collection.damaged);
+    const std::string text = qvxSkinFilesText(paths, damaged);
+    qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR, "%s", text.c_str());
+}
+
+bool qvxCollectMissingSkinFile(const std::string& path)
+{
+    Collection& c = t_collection;
+    if (c.depth <= 0)
+        return false;
+    const bool damaged = somethingAt(path);
+    std::vector<std::string>& list = damaged ? c.damaged : c.paths;
+    if (std::find(list.begin(), list.end(), path) == list.end()) {
+        QVX_LOG(QVX_LOG_WARNING, damaged ? "Skin image damaged: %s" : "Skin image missing: %s", path.c_str());
+        list.push_back(path);
+    }
+    return true;
+}
+
+std::string qvxMissingSkinFilesText(const std::vector<std::string>& paths)
+{
+    return missingText(paths, MESSAGE_LIMIT);
+}
+
+std::string qvxSkinFilesText(const std::vector<std::string>& missing, const std::vector<std::string>& damaged)
+{
+    if (damaged.empty())
+        return missingText(missing, MESSAGE_LIMIT);
+    if (missing.empty())
+        return damagedText(damaged, MESSAGE_LIMIT);
+    // Both kinds share the box, each in half of it.
+    const size_t half = (MESSAGE_LIMIT - 2) / 2;
+    return missingText(missing, half) + "\n\n" + damagedText(damaged, half);
+}
+
+std::string qvxUnloadableSkinFileText(const std::string& path)
+{
+    if (somethingAt(path))
+        return qvxSkinFilesText({}, {path});
+    return qvxSkinFilesText({path}, {});
 }

@@ -1,6 +1,7 @@
 // Skin images that could not be loaded while a GUI is being built, gathered
 // so the user meets one message naming every missing file and how to
 // install whole, instead of one box per image over a half-built window.
+// A file that is there but does not load is named apart, as damaged.
 //
 // A window under construction opens a qvxMissingSkinFiles on the GUI thread;
 // whoever fails to load a skin image hands its path to
@@ -29,3 +30,9 @@ bool qvxCollectMissingSkinFile(const std::string& path);
 // "Could not load file:" and its quoted path, several grouped by folder;
 // then how to install whole. Empty for none.
 std::string qvxMissingSkinFilesText(const std::vector<std::string>& paths);
+// The message for missing files and for damaged ones (there, but no
+// image): each kind listed as above with its own advice, the missing first.
+std::string qvxSkinFilesText(const std::vector<std::string>& missing, const std::vector<std::string>& damaged);
+// The message for one image that did not load: damaged when something is
+// at the path, else missing.
+std::string qvxUnloadableSkinFileText(const std::string& path);

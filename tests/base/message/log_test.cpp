@@ -11,7 +11,9 @@
 #include <wx/log.h>
 
 #include <barrier>
+#include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -280,6 +282,59 @@ TEST_F(SessionLog, EightThreadSlotsThenSlotMinusOne)
         ++seen;
     }
     EXPECT_EQ(seen, kThreads + 1);
+}
+
+// A caller logs a failure, then tells its reason from errno: rows and scope
+// traces must leave it as they found it, also when the page cannot be
+// written (here a folder stands in its place, so every row fails).
+TEST_F(SessionLog, RowsAndScopesLeaveErrnoAsTheyFoundIt)
+{
+    const std::string aside = page() + ".aside";
+    for (bool pageWritable : {true, false}) {
+        SCOPED_TRACE(pageWritable ? "page writable" : "page unwritable");
+        if (!pageWritable) {
+            ASSERT_EQ(std::rename(page().c_str(), aside.c_str()), 0);
+            ASSERT_EQ(mkdir(page().c_str(), 0777), 0);
+        }
+        errno = EROFS;
+        QVX_LOG(QVX_LOG_ERROR, "Bank %s could not be written", "x");
+        EXPECT_EQ(errno, EROFS);
+        {
+            QVX_SCOPE("errnoKeeper");
+            errno = ENOSPC;
+        }
+        EXPECT_EQ(errno, ENOSPC);
+        if (!pageWritable) {
+            ASSERT_EQ(rmdir(page().c_str()), 0);
+            ASSERT_EQ(std::rename(aside.c_str(), page().c_str()), 0);
+        }
+    }
+    EXPECT_NE(newRows().find("Leaving scope \"errnoKeeper\""), std::string::npos);
+}
+
+// A host asking the same many times a second: identical rows (level, place
+// and text) are counted, and the count written once before the next
+// different row; rows differing in any of the three are all written.
+TEST_F(SessionLog, IdenticalRowsInARowAreCountedNotWritten)
+{
+    resetAlternation();
+    SetUp();
+    for (int i = 0; i < 1000; ++i)
+        qvxLog("wrapper.cpp", 197, QVX_LOG_TEXTDUMP, "getParameter: %d", 3);
+    qvxLog("wrapper.cpp", 197, QVX_LOG_TEXTDUMP, "getParameter: %d", 4);
+    qvxLog("wrapper.cpp", 197, QVX_LOG_STATUS, "getParameter: %d", 4);
+    qvxLog("other.cpp", 197, QVX_LOG_STATUS, "getParameter: %d", 4);
+    qvxLog("other.cpp", 197, QVX_LOG_STATUS, "getParameter: %d", 4);
+    const std::string rows = newRows();
+    EXPECT_EQ(qvxTest::occurrences(rows, "getParameter: 3"), 1u);
+    EXPECT_EQ(qvxTest::occurrences(rows, "getParameter: 4"), 3u);
+    EXPECT_EQ(qvxTest::occurrences(rows, "Last message repeated 999 times"), 1u);
+    EXPECT_LT(rows.find("Last message repeated 999 times"), rows.find("getParameter: 4")) << "counted before the next";
+    EXPECT_EQ(qvxTest::occurrences(rows, "Last message repeated"), 1u) << "the last row's repeat not yet written";
+    // The count of the last row is written when asked (as the log stops).
+    SetUp();
+    qvxLogFlushRepeats();
+    EXPECT_EQ(newRows().find("Last message repeated 1 time</a>") != std::string::npos, true);
 }
 
 TEST_F(SessionLog, DestructorClosesThePage)

@@ -302,16 +302,45 @@ TEST_F(ModulePanelTest, MissingImagesAndSkinGiveAnEmptyUnitWithMessages)
     EXPECT_EQ(MessageLog::texts()[0], "Could not load empty panel. Please check the installation.");
     EXPECT_TRUE(empty->setUpPanel());   // once, even after a failure
 
-    MessageLog::texts().clear();
-    auto* broken = new FacePanel(frame, module, engine.get(), "nothing_here.jpg");
-    EXPECT_FALSE(broken->setUpPanel());
-    EXPECT_EQ(broken->GetSize(), wxSize(750, 64));
-    EXPECT_EQ(broken->m_pBackground, nullptr);
-    ASSERT_GE(MessageLog::texts().size(), 1u);
-    // The file by name, then how to install a whole data folder.
-    const std::string named = "Could not load file:\n\"" + data + "/skins/nothing_here.jpg\"";
-    EXPECT_EQ(MessageLog::texts()[0].rfind(named, 0), 0u) << MessageLog::texts()[0];
-    EXPECT_NE(MessageLog::texts()[0].find("whole data folder"), std::string::npos);
+    // A module whose image is missing, or there but damaged: the box says
+    // which of the two, and the slot keeps a plate of the module's size
+    // with its header buttons (and none of the controls drawn on the image).
+    qvxTest::writeFile(data + "/skins/damaged_face.jpg", std::string("\xff\xd8\xff\xe0 not the rest of a JPEG", 27));
+    struct Case {
+        const char* image;
+        std::string lead;     // how the box begins
+        const char* advice;   // what it says to do
+    };
+    const Case cases[] = {
+        {"nothing_here.jpg", "Could not load file:\n\"" + data + "/skins/nothing_here.jpg\"", "whole data folder"},
+        {"damaged_face.jpg", "Could not read the damaged skin image:\n\"" + data + "/skins/damaged_face.jpg\"",
+         "it is damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image);
+        MessageLog::texts().clear();
+        auto* broken = new FacePanel(frame, module, engine.get(), c.image);
+        EXPECT_FALSE(broken->setUpPanel());
+        EXPECT_EQ(broken->GetSize(), wxSize(750, 64));
+        ASSERT_GE(MessageLog::texts().size(), 1u);
+        EXPECT_EQ(MessageLog::texts()[0].rfind(c.lead, 0), 0u) << MessageLog::texts()[0];
+        EXPECT_NE(MessageLog::texts()[0].find(c.advice), std::string::npos) << MessageLog::texts()[0];
+        ASSERT_NE(broken->m_pBackground, nullptr);
+        EXPECT_EQ(broken->m_pBackground->getWidth(), 750);
+        EXPECT_EQ(broken->m_pBackground->getHeight(), 64);
+        EXPECT_EQ(broken->other, nullptr);
+        ASSERT_NE(broken->m_pEnableButton, nullptr);
+        EXPECT_EQ(broken->m_pEnableButton->GetPosition(), wxPoint(674, 5));
+        EXPECT_TRUE(broken->m_pEnableButton->isPressed());
+        // The plate carries the name: light pixels on its dark ground, left of the buttons.
+        const wxImage plate = broken->m_pBackground->toImage();
+        int light = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 600; ++x)
+                light += plate.GetRed(x, y) > 150 ? 1 : 0;
+        EXPECT_GT(light, 50);
+        broken->Destroy();
+    }
 }
 
 TEST_F(ModulePanelTest, EnableAndChannelCommandsFollowTheModuleAndSparesTheEnableButton)

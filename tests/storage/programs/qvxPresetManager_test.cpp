@@ -377,12 +377,38 @@ TEST_F(PresetManager, HalfWrittenCopiesOfWritersThatAreGoneGoAtStart)
     for (const std::string& name : kept)
         if (name != "3.bank")
             qvxTest::writeFile(folder.banks() + "/" + name, "other");
+    // The same writer's copies of the data folder's own files.
+    const std::vector<std::string> staleData = {"live_preset.dat.tmp" + dead + ".0",
+                                                "preferences.dat.tmp" + dead + ".3", "options.ini.tmp" + dead + ".1"};
+    const std::vector<std::string> keptData = {
+        "banks",
+        "live_preset.dat",
+        "live_preset.dat.tmp" + alive + ".2",   // a writer still running
+        "Session.htm.tmp" + dead + ".1",        // not a file this writer serves
+        "options.ini.tmp" + dead,
+        "registry.ini",   // the test's own
+    };
+    for (const std::string& name : staleData)
+        qvxTest::writeFile(folder.file(name), "half");
+    for (const std::string& name : keptData)
+        if (name != "banks" && name != "registry.ini")
+            qvxTest::writeFile(folder.file(name), "other");
+    const auto dataFolder = [this] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder.path()))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
     qvxPresetManager m(0);
     std::vector<std::string> expected = kept;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(folder.bankFolder(), expected);
     EXPECT_EQ(folder.readBank(3), bank);
     EXPECT_EQ(bankIds(m), std::vector<int32_t>{3});
+    std::vector<std::string> expectedData = keptData;
+    std::sort(expectedData.begin(), expectedData.end());
+    EXPECT_EQ(dataFolder(), expectedData);
 }
 
 // ---------------------------------------------------------------- saving
@@ -474,11 +500,20 @@ TEST_F(PresetManager, AFullBankRefusesANewProgramAndStaysUntouched)
     const Bytes before1 = folder.readBank(1);
     qvxPresetManager m(0);
     const uint8_t data[] = {1};
-    EXPECT_EQ(m.savePresetToBank("", 0, "x", -1, data, 1), -1);
-    EXPECT_EQ(m.savePresetToBank("", 1, "x", -1, data, 1), -1);
+    // Each refusal says why, naming the bank.
+    for (int32_t bank : {0, 1}) {
+        Messages::texts().clear();
+        EXPECT_EQ(m.savePresetToBank("", bank, "x", -1, data, 1), -1);
+        EXPECT_EQ(Messages::texts(), std::vector<std::string>{"The program was not saved:\nbank " +
+                                                              std::to_string(bank) +
+                                                              " is full, it holds 128 programs.\n\n"
+                                                              "Delete a program of it first, or choose another bank."});
+    }
     EXPECT_EQ(folder.readBank(0), before0);
     EXPECT_EQ(folder.readBank(1), before1);
+    Messages::texts().clear();
     EXPECT_EQ(m.savePresetToBank("", 0, "x", 127, data, 1), 127);   // replacing still works
+    EXPECT_TRUE(Messages::texts().empty());
 }
 
 TEST_F(PresetManager, ADamagedBankRefusesTheSaveWithItsMessageAndKeepsEveryByte)

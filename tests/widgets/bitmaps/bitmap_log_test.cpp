@@ -43,7 +43,9 @@ TEST(BitmapLog, ExactTexts)
     EXPECT_EQ(qvxTest::occurrences(page, "Loading new shared bitmap"), 2u);
     EXPECT_EQ(qvxTest::occurrences(page, "Loaded shared bitmap"), 1u);
     EXPECT_EQ(qvxTest::occurrences(page, "Incremented shared bitmap"), 1u);
-    EXPECT_EQ(qvxTest::occurrences(page, "Decremented shared bitmap"), 2u);
+    // The two releases in a row make one row and its count.
+    EXPECT_EQ(qvxTest::occurrences(page, "Decremented shared bitmap"), 1u);
+    EXPECT_EQ(qvxTest::occurrences(page, "Last message repeated 1 time</a>"), 1u);
     EXPECT_EQ(qvxTest::occurrences(page, "Deleted shared bitmap"), 1u);
     EXPECT_EQ(qvxTest::occurrences(page, "Unknown shared bitmap"), 1u);
     EXPECT_EQ(qvxTest::occurrences(page, "Loading of shared bitmap failed"), 1u);

@@ -134,3 +134,40 @@ TEST_F(MissingSkinFiles, OneMessageWhenTheOutermostCollectionEnds)
     EXPECT_EQ(qvxBitmap::getSharedBitmap(dir.file("strip.png")), nullptr);
     EXPECT_EQ(shown().size(), 1u) << "outside a collection a shared image stays quiet, as before";
 }
+
+// An image that is there but does not load is damaged, not missing: it is
+// named apart with advice of its own, after the missing ones, and both fit
+// in one box.
+TEST_F(MissingSkinFiles, DamagedImagesAreNamedApartFromMissingOnes)
+{
+    qvxTest::TempDir dir;
+    const std::string damaged = dir.file("knob_back_1.png");
+    qvxTest::writeFile(damaged, "\x89PNG\r\n\x1a\n and then nothing an image needs");
+    const std::string missing = dir.file("knob_rotate_1.png");
+    {
+        qvxMissingSkinFiles building;
+        EXPECT_EQ(qvxBitmap::getSharedBitmap(wxString::FromUTF8(damaged)), nullptr);
+        EXPECT_EQ(qvxBitmap::getSharedBitmap(wxString::FromUTF8(missing)), nullptr);
+    }
+    ASSERT_EQ(shown().size(), 1u);
+    const std::string text = shown()[0].text;
+    EXPECT_EQ(text, qvxSkinFilesText({missing}, {damaged}));
+    EXPECT_EQ(text.rfind("Could not load file:\n\"" + missing + "\"\n\n" + ADVICE + "\n\n", 0), 0u) << text;
+    EXPECT_NE(text.find("Could not read the damaged skin image:\n\"" + damaged + "\"\n\nThe file is there, but it is "
+                        "damaged: it cannot be read as an image."),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(qvxUnloadableSkinFileText(damaged), qvxSkinFilesText({}, {damaged}));
+    EXPECT_EQ(qvxUnloadableSkinFileText(missing), qvxMissingSkinFilesText({missing}));
+
+    // Many of both: each kind counts what it cannot name, the box stays whole.
+    std::vector<std::string> many;
+    for (int i = 0; i < 300; ++i)
+        many.push_back("/d/skins/image_number_" + std::to_string(i) + ".png");
+    const std::string both = qvxSkinFilesText(many, many);
+    EXPECT_LE(both.size(), 1023u);
+    EXPECT_EQ(qvxTest::occurrences(both, " more, each named in the log"), 2u) << both;
+    EXPECT_EQ(both.rfind("Could not load 300 files:", 0), 0u);
+    EXPECT_NE(both.find("Could not read 300 damaged skin images:"), std::string::npos);
+    EXPECT_NE(both.find("install that whole folder again."), std::string::npos);
+}
