@@ -5,8 +5,10 @@
 #include <wx/sizer.h>
 #include <wx/timer.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "CorvaneLive_All/mainFrame.h"
@@ -15,6 +17,7 @@
 #include "CorvaneTrion/engine/CreateDestroy.h"
 #include "CorvaneTrionGui/main/ZtmGUI.h"
 #include "base/core/qvxAppPaths.h"
+#include "base/core/qvxDamagedCopy.h"
 #include "base/core/qvxFile.h"
 #include "gui/hooks/qvxAssertLogging.h"
 #include "gui/hooks/qvxGuiHooks.h"
@@ -134,8 +137,16 @@ bool MyApp::OnInit()
         if (file.IsOpened()) {
             int32_t length = 0;
             std::unique_ptr<uint8_t[]> data(file.readAll(length));
-            if (data)
-                m_host.getCurrentEngine()->setPreset(data.get(), length, false);
+            // The next Exit replaces a rack that cannot be read or is
+            // refused: a copy of it is kept so that it can be sent.
+            if (!data || !m_host.getCurrentEngine()->setPreset(data.get(), length, false)) {
+                if (qvxKeepDamagedCopy(preset))
+                    QVX_LOG(QVX_LOG_WARNING, "The last rack could not be loaded; it is kept as %s",
+                            qvxDamagedCopyPath(preset).c_str());
+                else
+                    QVX_LOG(QVX_LOG_WARNING, "The last rack could not be loaded, nor a copy of it kept (%s)",
+                            std::strerror(errno));
+            }
         }
     }
 

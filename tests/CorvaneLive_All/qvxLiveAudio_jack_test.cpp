@@ -67,10 +67,14 @@ TEST(LiveAudioOnJack, SineThroughTheRackInBothEnginesWithStopAndStart)
         EXPECT_EQ(saved.getInt("audio device out", -1), audio.getSettings().outputDevice);
         saved.setPath("");
     }
-    // The fingerprint is md5sum's digest of the version text and device names.
+    // The fingerprint is md5sum's digest of the version text and the sound
+    // hardware's device names: of JACK's clients only the server's own
+    // ("system"), so the probe's client and other programs' are left out.
     std::string configuration = Pa_GetVersionText();
+    const PaHostApiIndex jack = Pa_HostApiTypeIdToHostApiIndex(paJACK);
     for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i)
-        if (const PaDeviceInfo* info = Pa_GetDeviceInfo(i))
+        if (const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+            info && (info->hostApi != jack || std::string(info->name) == "system"))
             configuration += info->name;
     qvxTest::writeFile(dir.file("configuration.txt"), configuration);
     const std::string md5sum = qvxTest::run("md5sum '" + dir.file("configuration.txt") + "'").substr(0, 32);

@@ -72,6 +72,8 @@ TEST(LiveLog, FailuresAndSilencedBlocks)
     EXPECT_EQ(qvxTest::occurrences(log, "No midi input devices, disabling midi..."), 1u);
     EXPECT_EQ(qvxTest::occurrences(log, "No midi device selected. Will not use midi."), 1u);
     EXPECT_EQ(qvxTest::occurrences(log, "Could not open MIDI device (no device 99)"), 2u);   // the line and the box
-    // Once per lookup: the setter's and then its define's, and the getter's.
-    EXPECT_EQ(qvxTest::occurrences(log, "Requested preference had wrong type"), 3u);
+    // Once per lookup (the setter's and then its define's, and the getter's):
+    // the same row three times in a row, written once and counted.
+    EXPECT_EQ(qvxTest::occurrences(log, "Requested preference had wrong type"), 1u);
+    EXPECT_EQ(qvxTest::occurrences(log, "Last message repeated 2 times"), 1u);
 }
