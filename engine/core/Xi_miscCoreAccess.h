@@ -110,8 +110,16 @@ public:
     virtual std::string getDefaultCabinet() = 0;
     virtual bool acceptsDefaultCabinet() = 0;
     virtual void loadDefaultCabinet(const std::string& cabinet) = 0;
-    // Any thread: the panel, when there is one, shows the module's state again.
+    // Any thread, the audio thread included: marks the module's panel to show
+    // the module's state again, and nothing more (no allocation, no lock, no
+    // call into the GUI). The rack's timer finds the mark and shows it on the
+    // GUI thread within one tick; marks in between are shown once. A module
+    // without a panel is marked all the same: a panel made meanwhile shows
+    // the state as it is made.
     virtual void refreshGUI() = 0;
+    // GUI thread, the module held (in the chain, or kept for an off-lock
+    // call): whether refreshGUI marked it since the last take; clears it.
+    virtual bool takeGUIMark() = 0;
 
     virtual void resetProcessChannels() = 0;
     virtual void OnPrepare() = 0;

@@ -33,8 +33,10 @@ public:
     virtual void OnNotify(int32_t value) = 0;
     // The main panel's value field (0 when built, never changed).
     virtual int32_t getGUIValue() = 0;
-    // Any thread: the chain header shows the engine's levels again; false
-    // posts the update to the GUI thread.
+    // Any thread: the chain header shows the engine's levels again. true on
+    // the GUI thread shows them at once; otherwise the update waits for the
+    // GUI's next tick, asked for without allocation or lock (the audio
+    // thread's mapped MIDI asks).
     virtual void reflectChainHeader(bool now) = 0;
     // Any thread, posted: a newly created module asks for its default
     // cabinet to be inserted after it and loaded.
@@ -43,7 +45,8 @@ public:
     // GUI thread, engine lock held: the panel of one module, a child of
     // parent; null when none can be made. The panel belongs to its parent.
     virtual qvxModulePanel* createModulePanel(Xi_miscCoreAccess* module, wxWindow* parent, void* extra) = 0;
-    // Any thread: the panel shows its module's state again; false posts.
+    // The panel shows its module's state again; false posts. Not for the
+    // audio thread, which marks the module instead (its refreshGUI).
     virtual void reflectPresetOnGUI(qvxModulePanel* panel, bool now) = 0;
     // GUI thread, engine lock held: the panel is destroyed at once.
     virtual void destroyModulePanel(qvxModulePanel* panel) = 0;
@@ -65,8 +68,10 @@ public:
     virtual void showAbout(wxWindow*, const std::string&, const std::vector<std::string>&) {}
     // Any thread: the chain header refills its program list; posted.
     virtual void refreshPresetList() {}
-    // Any thread: the panel enables or disables its controls after its
-    // module's switch changed; posted.
+    // Any thread, the engine lock held: the panel enables or disables its
+    // controls after its module's switch changed. The caller marks the
+    // module too (refreshGUI); the GUI's next tick does both, and the call
+    // itself neither allocates nor locks nor reaches the panel.
     virtual void enableDisableControls(qvxModulePanel*) {}
     // GUI thread: the standalone program's CPU load in percent (-1: no
     // stream); the rack shows nothing of it.

@@ -471,15 +471,5 @@ void qvxcModuleCore<T, Q>::destroyGUI()
     checkGuardBytes("closing GUI");
 }
 
-template <typename T, int Q>
-void qvxcModuleCore<T, Q>::refreshGUI()
-{
-    qvxModulePanel* panel = m_pGUI.load();
-    if (!panel)
-        return;
-    if (qvxGUISink* rack = m_pEngine->getGUIPointer())
-        rack->reflectPresetOnGUI(panel, false);
-}
-
 template class qvxcModuleCore<float, 0>;
 template class qvxcModuleCore<double, 1>;

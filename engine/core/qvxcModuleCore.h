@@ -95,7 +95,8 @@ public:
     std::string getDefaultCabinet() override { return std::string(); }
     bool acceptsDefaultCabinet() override { return false; }
     void loadDefaultCabinet(const std::string&) override {}
-    void refreshGUI() override;
+    void refreshGUI() override { m_bGUIMarked.store(true, std::memory_order_release); }
+    bool takeGUIMark() override { return m_bGUIMarked.exchange(false, std::memory_order_acq_rel); }
 
     void resetProcessChannels() override { setProcessChannels(getDefaultProcessChannels()); }
     // OnPrepare: engine lock held, blocks skipped meanwhile; may allocate.
@@ -186,6 +187,7 @@ protected:
     uint32_t* pCheckGuardBytes03 = nullptr;
     bool m_bPrepared = false;                 // prepared for the current stream
     std::atomic<qvxModulePanel*> m_pGUI{nullptr};   // the module's panel, not owned; null while none
+    std::atomic<bool> m_bGUIMarked{false};    // refreshGUI asked, the GUI's tick has not shown it yet
     bool m_bInputRampActive = true;           // start ramps still running
     bool m_bOutputRampActive = true;
     T m_inputRampGain = 0;                    // current start ramp gains

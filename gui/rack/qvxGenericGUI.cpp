@@ -61,8 +61,10 @@ qvxGenericGUI::qvxGenericGUI(Xi_miscNativeAccess* plugin, wxWindow* parent)
     : m_pXiPlugin(plugin),
       m_pParent(parent),
       m_idAsyncRefresh(XRCID("IDS_ASYNC_REFRESH_MODULES")),
-      m_idLoadDefaultCabinet(XRCID("IDS_LOAD_DEFAULT_CABINET"))
+      m_idLoadDefaultCabinet(XRCID("IDS_LOAD_DEFAULT_CABINET")),
+      m_markTimer(this, wxWindow::NewControlId())
 {
+    Bind(wxEVT_TIMER, &qvxGenericGUI::OnMarkTick, this, m_markTimer.GetId());
     if (wxTheApp)
         wxTheApp->SetTopWindow(this);
     const std::string folder = qvxDataFolder();
@@ -71,6 +73,7 @@ qvxGenericGUI::qvxGenericGUI(Xi_miscNativeAccess* plugin, wxWindow* parent)
 
 qvxGenericGUI::~qvxGenericGUI()
 {
+    m_markTimer.Stop();
     if (wxTheApp && wxTheApp->GetTopWindow() == this)
         wxTheApp->SetTopWindow(nullptr);
     // The engine may have let go of this rack already and built a new one
@@ -119,6 +122,7 @@ bool qvxGenericGUI::createPanel()
     const bool created = OnCreatePanel();
     if (created && GetHandle()) {
         SetDropTarget(new qvxFileDropTarget(this));
+        m_markTimer.Start(kMarkTick);
         // The engine learns of its GUI only when this returns, and its
         // modules make their panels only for a GUI it knows: they come with
         // a rebuild from the event loop, outside the engine's lock.
@@ -540,10 +544,12 @@ void qvxGenericGUI::enableDisableControls(qvxModulePanel* panel)
 {
     if (!panel)
         return;
-    CallAfter([this, panel] {
-        if (isLivePanel(panel) && panel->m_setUp && !panel->isModuleGone())
-            panel->OnEnableDisable();
-    });
+    for (std::atomic<qvxModulePanel*>& slot : m_switchedPanels) {
+        qvxModulePanel* held = nullptr;
+        if (slot.compare_exchange_strong(held, panel) || held == panel)
+            return;
+    }
+    m_allSwitched.store(true);
 }
 
 void qvxGenericGUI::reflectChainHeader(bool now)
@@ -553,10 +559,46 @@ void qvxGenericGUI::reflectChainHeader(bool now)
             m_pChainHeader->reflectPresetOnGUI(true);
         return;
     }
-    CallAfter([this] {
-        if (m_pChainHeader && m_pChainHeader->m_setUp)
-            m_pChainHeader->reflectPresetOnGUI(true);
-    });
+    m_chainHeaderMarked.store(true);
+}
+
+bool qvxGenericGUI::showMarkedPanel(qvxModulePanel* panel, bool switched)
+{
+    if (!panel || !panel->m_setUp || panel->isModuleGone())
+        return false;
+    if (switched)
+        panel->OnEnableDisable();
+    // Taken as the panel's setters reach the module: the module stays whole
+    // while its mark is read, and a module gone from the chain is not read.
+    bool marked = false;
+    panel->callModule([&marked](Xi_miscCoreAccess* module) { marked = module->takeGUIMark(); });
+    if (marked)
+        panel->reflectPresetOnGUI(true);
+    return marked;
+}
+
+int qvxGenericGUI::showMarkedPanels()
+{
+    if (!onGuiThread("showMarkedPanels") || m_rebuilding)
+        return 0;
+    const bool all = m_allSwitched.exchange(false);
+    std::array<qvxModulePanel*, std::tuple_size_v<decltype(m_switchedPanels)>> switched{};
+    for (size_t k = 0; k < switched.size(); ++k)
+        switched[k] = m_switchedPanels[k].exchange(nullptr);
+    int shown = 0;
+    // By index and the list read afresh each time: showing runs no event
+    // loop, but nothing here counts on it.
+    for (size_t k = 0; k < m_modulePanels.size(); ++k) {
+        qvxModulePanel* panel = m_modulePanels[k];
+        if (!isLivePanel(panel))
+            continue;
+        const bool follows = all || std::find(switched.begin(), switched.end(), panel) != switched.end();
+        if (showMarkedPanel(panel, follows))
+            ++shown;
+    }
+    if (m_chainHeaderMarked.exchange(false) && m_pChainHeader && m_pChainHeader->m_setUp)
+        m_pChainHeader->reflectPresetOnGUI(true);
+    return shown;
 }
 
 void qvxGenericGUI::destroyModulePanel(qvxModulePanel* panel)

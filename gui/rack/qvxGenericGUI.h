@@ -14,15 +14,23 @@
 //
 // Threads. Every window call runs on the GUI thread. The engine reaches the
 // rack from any thread through the GUI seam: what comes from another thread
-// (a rebuild, a freeze, a panel's refresh or destruction, a default cabinet)
-// is posted and done when the GUI thread's event loop delivers it. Module
-// panels reach their modules only under the engine lock and not at all once
-// the engine has taken the module out of the chain.
+// (a rebuild, a freeze, a panel's destruction, a default cabinet) is posted
+// and done when the GUI thread's event loop delivers it. What the audio
+// thread asks (a panel or the chain header to show its state again, a
+// panel's controls to follow its module's switch) is only marked: on the
+// module (its refreshGUI) or in an atomic of the rack, never posted, since
+// posting allocates and takes the toolkit's locks. The rack's timer finds
+// the marks every tick (kMarkTick) and shows them on the GUI thread. Module
+// panels reach their modules only under the engine lock (or with the module
+// kept for an off-lock call) and not at all once the engine has taken the
+// module out of the chain.
 #pragma once
 
 #include <wx/dnd.h>
 #include <wx/panel.h>
+#include <wx/timer.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -57,6 +65,10 @@ public:
     static constexpr int kUnitHeight = 64;
     // H never exceeds 16, so at most 15 empty units exist.
     static constexpr int kEmptySlots = 16;
+    // Milliseconds between two looks for marked panels: what the audio
+    // thread marks is shown this late at most, and a knob under automation
+    // moves at 25 frames a second.
+    static constexpr int kMarkTick = 40;
 
     // The panel object without its window; the rack is the application's
     // top window (the default parent of dialogs) from here on.
@@ -73,7 +85,8 @@ public:
     virtual qvxModulePanel* createChainHeader(const wxPoint& position);
 
     // OnCreatePanel, then the drop target, then a rebuild posted for the
-    // module panels. The engine calls it once.
+    // module panels and the timer started that shows marked panels. The
+    // engine calls it once.
     bool createPanel();
     // true: rebuilds now (GUI thread); false, or any call off the GUI
     // thread: the rebuild is posted and runs from the GUI thread's loop.
@@ -107,6 +120,7 @@ public:
     // The GUI seam.
     void OnNotify(int32_t) override {}
     int32_t getGUIValue() override { return 0; }
+    // now on the GUI thread: at once; otherwise marked for the next tick.
     void reflectChainHeader(bool now) override;
     void postLoadDefaultCabinet(Xi_miscCoreAccess* module, const std::string& cabinet) override;
     // GUI thread, engine lock held: the panel object (its window comes with
@@ -117,7 +131,22 @@ public:
     // is destroyed at once on the GUI thread, else as soon as that runs.
     void destroyModulePanel(qvxModulePanel* panel) override;
     void destroyMainPanel() override;
+    // The panel's address is noted for the next tick in one of a few atomic
+    // slots (all full: every panel follows its switches then); the panel is
+    // not reached, so the call is as safe on the audio thread as a mark.
     void enableDisableControls(qvxModulePanel* panel) override;
+
+    // GUI thread, once a tick: the panels noted by enableDisableControls
+    // follow their switches, every module panel whose module is marked
+    // shows its state again, and so does the chain header when it was asked.
+    // Answers how many module panels showed their state.
+    int showMarkedPanels();
+    // GUI thread, a set-up panel: follows its module's switches when
+    // switched is true, then shows its state again if its module is marked;
+    // answers whether it was marked. For any sink of module panels: the
+    // mark is taken the way the panel reaches its module, so a module gone
+    // from the chain is not reached.
+    static bool showMarkedPanel(qvxModulePanel* panel, bool switched);
 
     // What slots ask of the rack.
     bool isEmptyUnitImage(const qvxBitmap* image) const override;
@@ -179,6 +208,7 @@ private:
     void OnInsertModuleAfterByModuleCoreWithId(wxCommandEvent& event);
     void OnInsertModuleBeforeByModuleCoreWithId(wxCommandEvent& event);
     void OnAsyncRefreshModules(wxCommandEvent& event);
+    void OnMarkTick(wxTimerEvent&) { showMarkedPanels(); }
     // Ends the collection opened by createPanel: its message is posted.
     void endStartCollection();
     void OnLoadDefaultCabinet(wxCommandEvent& event);
@@ -192,6 +222,11 @@ private:
     // other threads post them without asking the resource system.
     const int m_idAsyncRefresh;
     const int m_idLoadDefaultCabinet;
+    wxTimer m_markTimer;                           // runs showMarkedPanels every kMarkTick once the window exists
+    std::atomic<bool> m_chainHeaderMarked{false};  // reflectChainHeader asked off the GUI thread
+    // Panels enableDisableControls noted since the last tick; null where free.
+    std::array<std::atomic<qvxModulePanel*>, 8> m_switchedPanels{};
+    std::atomic<bool> m_allSwitched{false};        // a panel found no free slot: every panel follows
     std::vector<qvxModulePanel*> m_modulePanels;   // the chain's panels as last stacked
     std::set<qvxModulePanel*> m_livePanels;        // module panels made and not yet destroyed; GUI thread
     bool m_rebuilding = false;                     // inside rebuild: destruction waits for the loop

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <thread>
 
 #include "tests/engine/core/qvxEngineTestSupport.h"
 
@@ -377,8 +378,6 @@ TYPED_TEST(ModuleCoreTest, PanelIsMadeOnceThroughTheRackAndForgottenOrDestroyed)
     installSink(&rack);
     auto* m = this->make();
     EXPECT_EQ(m->getGUI(nullptr, nullptr), nullptr);   // no rack yet
-    m->refreshGUI();
-    EXPECT_TRUE(rack.reflects.empty());
 
     ASSERT_EQ(this->engine->createGUI(nullptr), &rack);
     qvxModulePanel* panel = m->getGUI(nullptr, nullptr);
@@ -386,11 +385,6 @@ TYPED_TEST(ModuleCoreTest, PanelIsMadeOnceThroughTheRackAndForgottenOrDestroyed)
     EXPECT_EQ(m->getGUI(nullptr, nullptr), panel);
     ASSERT_EQ(rack.panelsMadeFor.size(), 1u);
     EXPECT_EQ(rack.panelsMadeFor[0], m);
-
-    m->refreshGUI();
-    m->prepare();   // a prepared module shows its state again
-    ASSERT_EQ(rack.reflects.size(), 2u);
-    EXPECT_EQ(rack.reflects[1], std::make_pair(panel, false));
 
     m->forgetGUI();
     EXPECT_EQ(m->getPanel(), nullptr);
@@ -425,4 +419,33 @@ TEST(SampleBuffer, GrowsAlignedKeepsContentAndNeverGrowsAView)
     b.release();
     EXPECT_TRUE(b.ownsMemory());
     EXPECT_EQ(b.data(), nullptr);
+}
+
+// The rack finds a marked module at its next tick: refreshGUI, from any
+// thread, only marks. Marks in between are shown once, a take clears the
+// mark, and a module marked while it has no panel stays marked for the
+// panel made later.
+TYPED_TEST(ModuleCoreTest, RefreshGUIOnlyMarksAndATakeClearsTheMark)
+{
+    RecordingSink rack;
+    installSink(&rack);
+    auto* m = this->make();
+    EXPECT_FALSE(m->takeGUIMark());
+    m->refreshGUI();   // no rack, no panel
+    ASSERT_EQ(this->engine->createGUI(nullptr), &rack);
+    ASSERT_NE(m->getGUI(nullptr, nullptr), nullptr);
+    EXPECT_TRUE(m->takeGUIMark());
+    EXPECT_FALSE(m->takeGUIMark());
+
+    std::thread audio([m] {
+        for (int k = 0; k < 3; ++k)
+            m->refreshGUI();
+    });
+    audio.join();
+    m->prepare();   // a prepared module shows its state again
+    EXPECT_TRUE(m->takeGUIMark());
+    EXPECT_FALSE(m->takeGUIMark());
+    // The rack is never called for it: it may be a window the caller's thread
+    // must not touch.
+    EXPECT_TRUE(rack.reflects.empty());
 }

@@ -229,7 +229,7 @@ inline qvxGUISink* makeTestRack(Xi_miscNativeAccess* engine, wxWindow* parent)
 // A frame holding a rack over a RackEngine of H units.
 class RackFixture : public ::testing::Test {
 protected:
-    void open(int units)
+    void open(int units, qvxMainPanelMaker maker = &makeTestRack)
     {
         // Toolkit errors go to standard error, never into a box that waits.
         delete wxLog::SetActiveTarget(new wxLogStderr);
@@ -239,7 +239,7 @@ protected:
         loadSourceSkin();
         engine = std::make_unique<RackEngine>(units);
         engine->prepareProcessing();
-        qvxSetMainPanelMaker(&makeTestRack);
+        qvxSetMainPanelMaker(maker);
         frame = new wxFrame(nullptr, wxID_ANY, "rack", wxPoint(20, 20), wxSize(900, 1100));
         holder = new wxPanel(frame, wxID_ANY, wxDefaultPosition, wxSize(900, 1100));
         frame->Show();
