@@ -236,12 +236,14 @@ int32_t qvxcGenericNative<T, Q>::automatableId(int32_t index) const
 template <typename T, int Q>
 bool qvxcGenericNative<T, Q>::setHostAutomation(int32_t index, float value)
 {
+    HostCall call(*this);
     return takeHostAutomation(index, value, true);
 }
 
 template <typename T, int Q>
 bool qvxcGenericNative<T, Q>::setHostAutomationValue(int32_t index, float value)
 {
+    HostCall call(*this);
     return takeHostAutomation(index, value, false);
 }
 
@@ -303,6 +305,7 @@ bool qvxcGenericNative<T, Q>::takeHostAutomation(int32_t index, float value, boo
 template <typename T, int Q>
 float qvxcGenericNative<T, Q>::getHostAutomationFloat_0_1_Now(int32_t index)
 {
+    HostCall call(*this);
     if (!qvxIsAutomationAllowed() || !m_bAutomationEnabled)
         return 0.0f;
     qvxEngineLock lock(m_lock);
@@ -337,6 +340,7 @@ float qvxcGenericNative<T, Q>::getHostAutomationFloat_0_1_Now(int32_t index)
 template <typename T, int Q>
 float qvxcGenericNative<T, Q>::getHostAutomationFloat_Now(int32_t index)
 {
+    HostCall call(*this);
     if (!qvxIsAutomationAllowed() || !m_bAutomationEnabled)
         return 0.0f;
     qvxEngineLock lock(m_lock);

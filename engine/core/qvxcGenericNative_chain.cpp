@@ -242,9 +242,6 @@ bool qvxcGenericNative<T, Q>::prepareModule(Xi_miscCoreAccess* module)
         module->prepare();
         return true;
     } catch (const std::exception& e) {
-        // The module's prepare raised the skip counter before the throw and
-        // never came to lower it.
-        dontSkipProcessing();
         QVX_LOG(QVX_LOG_ERROR, "Module %s could not be prepared at %.0f Hz (%s) and stays unprepared",
                 module->getModuleName() ? module->getModuleName() : "", double(getInternalSampleRate()), e.what());
         return false;

@@ -261,7 +261,14 @@ void qvxcModuleCore<T, Q>::prepare()
     }
     doSkipProcessing();
     qvxEngineLock lock(m_pEngine);
-    OnPrepare();
+    try {
+        OnPrepare();
+    } catch (...) {
+        // A preparation that cannot get its memory: the skip raised above
+        // ends here, and the engine's caller refuses the module.
+        dontSkipProcessing();
+        throw;
+    }
     checkGuardBytes("preparing stream");
     dontSkipProcessing();
     m_bInputRampActive = m_bOutputRampActive = true;

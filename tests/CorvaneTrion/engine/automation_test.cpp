@@ -216,13 +216,20 @@ TYPED_TEST(AutomationTest, TheFirstModuleThatHoldsAParameterTakesItAndItsPanelFo
     qvxModulePanel* panel = e.getGUI(1, nullptr, nullptr);
     ASSERT_NE(panel, nullptr);
     rack.reflects.clear();
+    // The marks their preparation left.
+    mono->takeGUIMark();
+    first->takeGUIMark();
+    second->takeGUIMark();
 
     EXPECT_TRUE(e.setHostAutomation(HOST_GAIN, 0.3f));
     EXPECT_FLOAT_EQ(first->state.gain, 3.0f);
     EXPECT_FLOAT_EQ(second->state.gain, 1.0f);
     EXPECT_EQ(mono->setParameterCalls, 0);
-    ASSERT_EQ(rack.reflects.size(), 1u);
-    EXPECT_EQ(rack.reflects[0], std::make_pair(panel, false));
+    // Its panel follows at the rack's next tick: the module is marked, and
+    // nothing is asked of the rack on this thread.
+    EXPECT_TRUE(first->takeGUIMark());
+    EXPECT_FALSE(second->takeGUIMark());
+    EXPECT_TRUE(rack.reflects.empty());
 
     second->state.gain = 9.0f;
     EXPECT_FLOAT_EQ(e.getHostAutomationFloat_0_1_Now(HOST_GAIN), 0.3f);

@@ -125,6 +125,7 @@ TYPED_TEST(MidiTest, SwitchesToggleOnEveryMessage)
     this->learn(e, 0, PARAM_INVERT, 0xb0, 64);
     this->learn(e, 0, PARAM_FACTOR, 0xb0, 65);   // integers: no value change
     this->rack.reflects.clear();
+    m->takeGUIMark();
 
     for (int32_t value : {127, 0, 0, 64}) {
         const bool was = m->state.invert == QVX_SWITCH_ON;
@@ -134,8 +135,10 @@ TYPED_TEST(MidiTest, SwitchesToggleOnEveryMessage)
     EXPECT_EQ(this->rack.enableDisabled, std::vector<qvxModulePanel*>(4, panel));
     e.onMidiMessage(0xb0, 65, 127);
     EXPECT_EQ(m->state.factor, 1);
-    // The panel follows every matching message, posted.
-    EXPECT_EQ(this->rack.reflects, (std::vector<std::pair<qvxModulePanel*, bool>>(5, {panel, false})));
+    // The panel follows at the rack's next tick: the module is marked, and
+    // nothing is asked of the rack on this thread.
+    EXPECT_TRUE(m->takeGUIMark());
+    EXPECT_TRUE(this->rack.reflects.empty());
     EXPECT_TRUE(qvxEngineTest::MessageLog::texts().empty());
 
     // The engine's own entries refresh the chain header.

@@ -333,11 +333,11 @@ TYPED_TEST(TolvikPanelsTest, AReflectAskedOnAnotherThreadRunsOnTheGuiThreadAndNo
     auto* panel = dynamic_cast<amp_tolvikRostan_gui*>(this->open("amp_tolvikRostan"));
     ASSERT_NE(panel, nullptr);
     this->setFloat(amp_tolvikRostanIds::kNormal, 10.0f);
-    const int posted = this->sink->posted;
+    const int shown = this->sink->shown;
     // As the engine asks after host automation on a host's thread.
     std::thread([&] { this->module->refreshGUI(); }).join();
-    EXPECT_EQ(this->sink->posted, posted + 1);
     EXPECT_TRUE(qvxGuiPump::pumpUntil([&] { return std::fabs(panel->m_pNormal->fValue - 11.909091f) < 1e-4f; }, 20000));
+    EXPECT_EQ(this->sink->shown, shown + 1);
 
     // One more asked, and the module deleted before the GUI thread gets to it.
     std::thread([&] { this->module->refreshGUI(); }).join();

@@ -649,12 +649,12 @@ TYPED_TEST(EffectPanelsTest, TapsUnderASecondApartMoveTheDelayOneEventTurnLater)
     this->click(tap);
     EXPECT_FLOAT_EQ(this->getFloat(delayIds::kDelay), 600.0f);
     fakeNow() += 400;
-    const int posted = this->sink->posted;
+    const int shown = this->sink->shown;
     this->buttonEvent(tap);
     EXPECT_FLOAT_EQ(this->getFloat(delayIds::kDelay), 500.0f);
-    EXPECT_FLOAT_EQ(d->fValue, 600.0f) << "shown only after the posted reflect";
-    EXPECT_EQ(this->sink->posted, posted + 1);
+    EXPECT_FLOAT_EQ(d->fValue, 600.0f) << "shown only at the rack's next tick";
     ASSERT_TRUE(qvxGuiPump::pumpUntil([&] { return d->fValue == 500.0f; }, 20000));
+    EXPECT_EQ(this->sink->shown, shown + 1);
     EXPECT_EQ(d->tipText(), "Delay: 500 ms (120 BPM)\n(Press and hold SHIFT for greater precision.)");
     EXPECT_FALSE(tap->isPressed());
     EXPECT_EQ(this->notified(), 0u) << "taps and the delay they set are not told to the host";
@@ -665,7 +665,7 @@ TYPED_TEST(EffectPanelsTest, TapsUnderASecondApartMoveTheDelayOneEventTurnLater)
     qvxGuiPump::dispatchFor(50);
     EXPECT_FLOAT_EQ(this->getFloat(delayIds::kDelay), 500.0f);
     EXPECT_FLOAT_EQ(d->fValue, 500.0f);
-    EXPECT_EQ(this->sink->posted, posted + 1);
+    EXPECT_EQ(this->sink->shown, shown + 1);
 
     // Held down, the button stays pressed past its usual self-release.
     fakeNow() += 5000;

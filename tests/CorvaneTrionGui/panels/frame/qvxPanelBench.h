@@ -27,6 +27,7 @@
 #include "widgets/bitmaps/qvxInputQueries.h"
 #include "base/message/qvxLog.h"
 #include "gui/modulepanel/qvxModulePanel.h"
+#include "gui/rack/qvxGenericGUI.h"
 #include "widgets/controls/qvxPushButton.h"
 #include "widgets/controls/qvxStaticBitmap.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
@@ -42,6 +43,7 @@
 #include <wx/log.h>
 #include <wx/filedlg.h>
 #include <wx/panel.h>
+#include <wx/timer.h>
 #include <wx/testing.h>
 #include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
@@ -79,7 +81,17 @@ inline bool injectedCtrl()
 // nothing done for a panel that has gone.
 class PanelSink : public qvxGUISink {
 public:
-    explicit PanelSink(Xi_miscNativeAccess* engine) : m_pEngine(engine) {}
+    explicit PanelSink(Xi_miscNativeAccess* engine) : m_pEngine(engine)
+    {
+        // Ticks as the rack does: panels whose modules were marked show
+        // their state again.
+        m_tick.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            for (qvxModulePanel* panel : std::vector<qvxModulePanel*>(live.begin(), live.end()))
+                if (isLive(panel) && qvxGenericGUI::showMarkedPanel(panel, false))
+                    ++shown;
+        });
+        m_tick.Start(qvxGenericGUI::kMarkTick);
+    }
 
     void refreshModuleConfiguration(bool) override {}
     void OnRefreshGUI() override {}
@@ -129,6 +141,8 @@ public:
     std::set<qvxModulePanel*> live;   // panels made and not destroyed
     int made = 0;                     // createModulePanel calls
     int posted = 0;                   // reflects that went through the event queue
+    wxTimer m_tick;                   // the rack's tick
+    int shown = 0;                    // marked panels the tick showed
     int nextY = 0;                    // where the next slot goes
 };
 
