@@ -176,7 +176,8 @@ void qvxVSTWrapper::setParameter(int32_t index, float value)
 {
     const bool known = index >= 0 && index < m_iRecordedCount;
     if (onAudioThread()) {
-        // Not a number and out of range are refused, as the engine refuses them.
+        // Not a number and infinity are refused, and any other value is held
+        // within 0..1, as the engine takes them.
         if (!known || !qvxTakeHostValue(value))
             return;
         uint32_t bits;

@@ -9,7 +9,6 @@
 template <typename T, int Q>
 class CvxNative : public qvxcGenericNative<T, Q> {
     using Base = qvxcGenericNative<T, Q>;
-    using typename Base::HostCall;
 
 public:
     explicit CvxNative(qvxHostHooks* host);
@@ -39,29 +38,6 @@ public:
     bool isProductFlag() override { return true; }
     // The kind's measured figure (CvxModuleMemory.h) at the internal rate.
     int64_t estimateModuleBytes(Xi_miscCoreAccess* module, float internalRate) override;
-
-    // The host's parameter calls are host calls of the generic engine: a
-    // block never waits long for one.
-    bool setHostAutomation(int32_t index, float value) override
-    {
-        HostCall call(*this);
-        return Base::setHostAutomation(index, value);
-    }
-    bool setHostAutomationValue(int32_t index, float value) override
-    {
-        HostCall call(*this);
-        return Base::setHostAutomationValue(index, value);
-    }
-    float getHostAutomationFloat_0_1_Now(int32_t index) override
-    {
-        HostCall call(*this);
-        return Base::getHostAutomationFloat_0_1_Now(index);
-    }
-    float getHostAutomationFloat_Now(int32_t index) override
-    {
-        HostCall call(*this);
-        return Base::getHostAutomationFloat_Now(index);
-    }
 
     // The lines of the about box, in order.
     std::vector<std::string> getAboutLines();
