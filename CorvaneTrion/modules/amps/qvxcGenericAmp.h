@@ -11,6 +11,7 @@
 
 #include "CorvaneTrion/modules/amps/qvxCabinetImpulses.h"
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
+#include "CorvaneTrion/params/CvxStockParameters.h"
 #include "dsp/circuit/qvxcSignalIO.h"
 #include "dsp/circuit/qvxcTonestackParams.h"
 
@@ -28,12 +29,12 @@ inline constexpr int32_t kBass = qvxcGenericPreampIds::kBass;                // 
 inline constexpr int32_t kMid = qvxcGenericPreampIds::kMid;
 inline constexpr int32_t kTreble = qvxcGenericPreampIds::kTreble;
 inline constexpr int32_t kOutputLevel = qvxcGenericPreampIds::kOutputLevel;  // dB, the host's "Output level" row
-inline constexpr int32_t kPresence = 199;       // 0..10
+inline constexpr int32_t kPresence = CvxStockIds::kPresence;                 // 0..10
 inline constexpr int32_t kAmpBass = qvxcGenericPreampIds::kAmpBass;
 inline constexpr int32_t kAmpMid = qvxcGenericPreampIds::kAmpMid;
 inline constexpr int32_t kAmpTreble = qvxcGenericPreampIds::kAmpTreble;
-inline constexpr int32_t kAmpPresence = 247;
-inline constexpr int32_t kOutputAdjust = 248;   // dB, the panels' output knob
+inline constexpr int32_t kAmpPresence = CvxStockIds::kAmpPresence;
+inline constexpr int32_t kOutputAdjust = CvxStockIds::kPowerampOutputLevel;  // dB, the panels' output knob
 }  // namespace qvxcGenericAmpIds
 
 // The stock id an amplifier row stands for; any other id as it is.
