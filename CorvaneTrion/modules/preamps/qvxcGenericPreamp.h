@@ -11,6 +11,7 @@
 #include <initializer_list>
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "CorvaneTrion/params/CvxIdAliases.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
 #include "base/core/qvxSampleUtil.h"
 #include "dsp/circuit/qvxcSignalSplit.h"
@@ -35,18 +36,8 @@ inline constexpr int32_t kAmpTreble = CvxStockIds::kAmpTreble;
 inline constexpr int32_t kPreampOutputLevel = CvxStockIds::kPreampOutputLevel;  // dB
 }  // namespace qvxcGenericPreampIds
 
-// A preamp treats each panel row exactly as its base id.
-inline int32_t qvxPreampBaseId(int32_t id)
-{
-    using namespace qvxcGenericPreampIds;
-    switch (id) {
-    case kAmpBass: return kBass;
-    case kAmpMid: return kMid;
-    case kAmpTreble: return kTreble;
-    case kPreampOutputLevel: return kOutputLevel;
-    default: return id;
-    }
-}
+// A preamp treats each panel row exactly as its base id (kCvxIdAliases).
+inline int32_t qvxPreampBaseId(int32_t id) { return cvxBaseId(id, CvxAliasFamily::kPreamps); }
 
 // The tone-stack word a tone id (kBass, kMid, kTreble) stands for; null for
 // any other id.
