@@ -12,6 +12,7 @@
 #include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
+#include "CorvaneTrion/params/CvxStockParameters.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/circuit/qvxcSignalIO.h"
 #include "dsp/circuit/qvxcSignalSplit.h"
@@ -23,9 +24,9 @@
 // output-level ids every generic amplifier shares (qvxcGenericAmpIds); its
 // setters, its panel and its tests name them from here.
 namespace amp_03Ids {
-inline constexpr int32_t kCleanSwitch = 4;  // bool, the "Clean" row
-inline constexpr int32_t kDrive = 23;       // "Power amp drive", 0..10
-inline constexpr int32_t kGain1 = 106;      // 0..10
+inline constexpr int32_t kCleanSwitch = CvxStockIds::kClean;    // bool, the "Clean" row
+inline constexpr int32_t kDrive = CvxStockIds::kPowerAmpDrive;  // "Power amp drive", 0..10
+inline constexpr int32_t kGain1 = CvxStockIds::kGainType1;      // 0..10
 }  // namespace amp_03Ids
 
 #pragma pack(push, 4)

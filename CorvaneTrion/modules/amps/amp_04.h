@@ -11,6 +11,7 @@
 
 #include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
+#include "CorvaneTrion/params/CvxStockParameters.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/circuit/qvxcPowerSupply.h"
 #include "dsp/circuit/qvxcSignalIO.h"
@@ -24,9 +25,9 @@
 // every generic amplifier shares (qvxcGenericAmpIds); its setters, its panel
 // and its tests name them from here.
 namespace amp_04Ids {
-inline constexpr int32_t kCleanSwitch = 4;  // bool, the "Clean" row: the clean channel
-inline constexpr int32_t kDrive = 23;       // "Power amp drive", 0..10
-inline constexpr int32_t kGain1 = 106;      // 0..10
+inline constexpr int32_t kCleanSwitch = CvxStockIds::kClean;    // bool, the "Clean" row: the clean channel
+inline constexpr int32_t kDrive = CvxStockIds::kPowerAmpDrive;  // "Power amp drive", 0..10
+inline constexpr int32_t kGain1 = CvxStockIds::kGainType1;      // 0..10
 }  // namespace amp_04Ids
 
 #pragma pack(push, 4)

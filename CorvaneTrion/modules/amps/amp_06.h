@@ -13,6 +13,7 @@
 #include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
+#include "CorvaneTrion/params/CvxStockParameters.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/circuit/qvxcSignalIO.h"
 #include "dsp/circuit/qvxcSignalSplit.h"
@@ -25,11 +26,11 @@
 // output-level ids every generic amplifier shares (qvxcGenericAmpIds); its
 // setters, its panel and its tests name them from here.
 namespace amp_06Ids {
-inline constexpr int32_t kDrive = 23;          // "Power amp drive", 0..10
-inline constexpr int32_t kGain1 = 106;         // Channel I's volume, 0..10
-inline constexpr int32_t kGain2 = 107;         // Channel II's
-inline constexpr int32_t kTremoloDepth = 166;  // 0..10
-inline constexpr int32_t kTremoloSpeed = 167;  // 0..10 Hz
+inline constexpr int32_t kDrive = CvxStockIds::kPowerAmpDrive;        // "Power amp drive", 0..10
+inline constexpr int32_t kGain1 = CvxStockIds::kGainType1;            // Channel I's volume, 0..10
+inline constexpr int32_t kGain2 = CvxStockIds::kGainType2;            // Channel II's
+inline constexpr int32_t kTremoloDepth = CvxStockIds::kTremoloDepth;  // 0..10
+inline constexpr int32_t kTremoloSpeed = CvxStockIds::kTremoloSpeed;  // 0..10 Hz
 }  // namespace amp_06Ids
 
 #pragma pack(push, 4)

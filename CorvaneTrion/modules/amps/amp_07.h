@@ -12,6 +12,7 @@
 #include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
+#include "CorvaneTrion/params/CvxStockParameters.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/circuit/qvxcSignalIO.h"
 #include "dsp/circuit/qvxcSignalSplit.h"
@@ -25,13 +26,13 @@
 // playing channel's words; the five voicings are radio bools, each choosing
 // its mode when switched on.
 namespace amp_07Ids {
-inline constexpr int32_t kDrive = 23;           // 0..10
-inline constexpr int32_t kGain1 = 106;          // 0..10
-inline constexpr int32_t kOrangeNormal = 180;   // mode 0, "Type A"
-inline constexpr int32_t kOrangeClean = 181;    // mode 1, "Type B"
-inline constexpr int32_t kOrangeModern = 182;   // mode 2, "Type C"
-inline constexpr int32_t kRedNormal = 183;      // mode 3, "Type D"
-inline constexpr int32_t kRedVintage = 198;     // mode 4, "Type E"
+inline constexpr int32_t kDrive = CvxStockIds::kPowerAmpDrive;  // 0..10
+inline constexpr int32_t kGain1 = CvxStockIds::kGainType1;      // 0..10
+inline constexpr int32_t kOrangeNormal = CvxStockIds::kTypeA;   // mode 0, "Type A"
+inline constexpr int32_t kOrangeClean = CvxStockIds::kTypeB;    // mode 1, "Type B"
+inline constexpr int32_t kOrangeModern = CvxStockIds::kTypeC;   // mode 2, "Type C"
+inline constexpr int32_t kRedNormal = CvxStockIds::kTypeD;      // mode 3, "Type D"
+inline constexpr int32_t kRedVintage = CvxStockIds::kTypeE;     // mode 4, "Type E"
 // The voicing ids by mode.
 inline constexpr int32_t kModes[5] = {kOrangeNormal, kOrangeClean, kOrangeModern, kRedNormal, kRedVintage};
 }  // namespace amp_07Ids

@@ -14,6 +14,7 @@
 #include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
+#include "CorvaneTrion/params/CvxStockParameters.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/circuit/qvxcSignalIO.h"
 #include "dsp/circuit/qvxcSignalSplit.h"
@@ -24,11 +25,11 @@
 // every generic amplifier shares (qvxcGenericAmpIds); its setters, its panel
 // and its tests name them from here.
 namespace amp_08Ids {
-inline constexpr int32_t kChannelSwitch = 4;  // bool, the "Clean" row: true the guitar channel
-inline constexpr int32_t kDeepSwitch = 19;    // bool, the bass channel's deep tone stack
-inline constexpr int32_t kBrightSwitch = 20;  // bool, the guitar channel's bright voicing
-inline constexpr int32_t kDrive = 23;         // "Power amp drive", 0..10
-inline constexpr int32_t kGain1 = 106;        // the selected channel's gain, 0..10
+inline constexpr int32_t kChannelSwitch = CvxStockIds::kClean;  // bool, the "Clean" row: true the guitar channel
+inline constexpr int32_t kDeepSwitch = CvxStockIds::kEnableFeature1;    // bool, the bass channel's deep tone stack
+inline constexpr int32_t kBrightSwitch = CvxStockIds::kEnableFeature2;  // bool, the guitar channel's bright voicing
+inline constexpr int32_t kDrive = CvxStockIds::kPowerAmpDrive;          // "Power amp drive", 0..10
+inline constexpr int32_t kGain1 = CvxStockIds::kGainType1;              // the selected channel's gain, 0..10
 }  // namespace amp_08Ids
 
 #pragma pack(push, 4)

@@ -13,6 +13,7 @@
 #include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
+#include "CorvaneTrion/params/CvxStockParameters.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/circuit/qvxcDiode.h"
 #include "dsp/circuit/qvxcSignalIO.h"
@@ -24,9 +25,9 @@
 // output-level ids every generic amplifier shares (qvxcGenericAmpIds); its
 // setters, its panel and its tests name them from here.
 namespace amp_10Ids {
-inline constexpr int32_t kDrive = 23;       // the panel's master, "Power amp drive", 0..10
-inline constexpr int32_t kGain1 = 106;      // the preamp's gain, 0..10
-inline constexpr int32_t kGain2 = 107;      // the diode clipper's
+inline constexpr int32_t kDrive = CvxStockIds::kPowerAmpDrive;  // the panel's master, "Power amp drive", 0..10
+inline constexpr int32_t kGain1 = CvxStockIds::kGainType1;      // the preamp's gain, 0..10
+inline constexpr int32_t kGain2 = CvxStockIds::kGainType2;      // the diode clipper's
 }  // namespace amp_10Ids
 
 #pragma pack(push, 4)

@@ -11,6 +11,8 @@
 
 #include "CorvaneTrion/modules/amps/qvxCabinetImpulses.h"
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
+#include "CorvaneTrion/params/CvxIdAliases.h"
+#include "CorvaneTrion/params/CvxStockParameters.h"
 #include "dsp/circuit/qvxcSignalIO.h"
 #include "dsp/circuit/qvxcTonestackParams.h"
 
@@ -18,7 +20,8 @@
 // once here for amp_01 .. amp_10, which name only their own ids beside their
 // records. Each control answers to two ids: the stock row (kBass ...) and the
 // amplifier's row (kAmpBass ...) that most of their panels send; an amplifier
-// treats the second exactly as the first (qvxAmpBaseId). Which of them a
+// treats the second exactly as the first (qvxAmpBaseId, over the alias
+// table kCvxIdAliases). Which of them a
 // kind answers, its setter says: not every amplifier has a mid or presence.
 // The tone knobs and the output level are the generic preamps' frame's, so
 // their numbers are the preamps'; presence and the output knob the
@@ -28,27 +31,16 @@ inline constexpr int32_t kBass = qvxcGenericPreampIds::kBass;                // 
 inline constexpr int32_t kMid = qvxcGenericPreampIds::kMid;
 inline constexpr int32_t kTreble = qvxcGenericPreampIds::kTreble;
 inline constexpr int32_t kOutputLevel = qvxcGenericPreampIds::kOutputLevel;  // dB, the host's "Output level" row
-inline constexpr int32_t kPresence = 199;       // 0..10
+inline constexpr int32_t kPresence = CvxStockIds::kPresence;                 // 0..10
 inline constexpr int32_t kAmpBass = qvxcGenericPreampIds::kAmpBass;
 inline constexpr int32_t kAmpMid = qvxcGenericPreampIds::kAmpMid;
 inline constexpr int32_t kAmpTreble = qvxcGenericPreampIds::kAmpTreble;
-inline constexpr int32_t kAmpPresence = 247;
-inline constexpr int32_t kOutputAdjust = 248;   // dB, the panels' output knob
+inline constexpr int32_t kAmpPresence = CvxStockIds::kAmpPresence;
+inline constexpr int32_t kOutputAdjust = CvxStockIds::kPowerampOutputLevel;  // dB, the panels' output knob
 }  // namespace qvxcGenericAmpIds
 
-// The stock id an amplifier row stands for; any other id as it is.
-inline int32_t qvxAmpBaseId(int32_t id)
-{
-    using namespace qvxcGenericAmpIds;
-    switch (id) {
-    case kAmpBass: return kBass;
-    case kAmpMid: return kMid;
-    case kAmpTreble: return kTreble;
-    case kAmpPresence: return kPresence;
-    case kOutputAdjust: return kOutputLevel;
-    default: return id;
-    }
-}
+// The stock id an amplifier row stands for (kCvxIdAliases); any other id as it is.
+inline int32_t qvxAmpBaseId(int32_t id) { return cvxBaseId(id, CvxAliasFamily::kAmps); }
 
 // amp_01, amp_03, amp_04 and amp_05 were voiced through the same cabinet.
 inline std::string qvxGenericAmpCabinet() { return qvxCabinetImpulseFile(qvxCabinetImpulse::Default4x12); }

@@ -9,6 +9,7 @@
 #include "CorvaneTrion/modules/dynamics/simpleCompressorPair.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "CorvaneTrion/params/CvxStockParameters.h"
 #include "engine/core/qvxEngineTypes.h"
 
 // The parameter ids compressor_simple answers; its setters, its panel and its
@@ -19,7 +20,7 @@ using simpleCompressorIds::kCompression;
 using simpleCompressorIds::kThreshold;
 using simpleCompressorIds::kAttack;
 using simpleCompressorIds::kGainReduction;
-inline constexpr int32_t kOutputLevel = 113;     // dB
+inline constexpr int32_t kOutputLevel = CvxStockIds::kCompressorOutputLevel;  // dB
 }  // namespace compressor_simpleIds
 
 using compressor_simplePreset = simpleCompressorRecord;

@@ -9,6 +9,7 @@
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "CorvaneTrion/params/CvxStockParameters.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/circuit/qvxcTransformer.h"
 #include "dsp/circuit/qvxcTube3.h"
@@ -21,14 +22,14 @@
 // compressor2's ids, so compressor2's panel, which this one extends, serves
 // them.
 namespace compressor_tubeIds {
-inline constexpr int32_t kCompression = 110;     // R of an R:1 compressor
-inline constexpr int32_t kThreshold = 111;       // dB
-inline constexpr int32_t kAttack = 206;          // ms
-inline constexpr int32_t kRelease = 207;         // ms
-inline constexpr int32_t kOutputLevel = 113;     // dB
-inline constexpr int32_t kGainReduction = 120;   // read only, for the panel's meter: written, answered false
-inline constexpr int32_t kSaturation = 208;      // knob 0..10: the drive into the stages
-inline constexpr int32_t kBassCut = 19;          // bool, the side chain's; stored as 2006 or 0
+inline constexpr int32_t kCompression = CvxStockIds::kCompression;            // R of an R:1 compressor
+inline constexpr int32_t kThreshold = CvxStockIds::kThreshold;                // dB
+inline constexpr int32_t kAttack = CvxStockIds::kAttackTime;                  // ms
+inline constexpr int32_t kRelease = CvxStockIds::kRelease;                    // ms
+inline constexpr int32_t kOutputLevel = CvxStockIds::kCompressorOutputLevel;  // dB
+inline constexpr int32_t kGainReduction = 120;  // read only, for the panel's meter: written, answered false
+inline constexpr int32_t kSaturation = CvxStockIds::kSaturation;              // knob 0..10: the drive into the stages
+inline constexpr int32_t kBassCut = CvxStockIds::kEnableFeature1;  // bool, the side chain's; stored as 2006 or 0
 }  // namespace compressor_tubeIds
 
 #pragma pack(push, 4)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "CorvaneTrion/params/CvxStockParameters.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/filters/qvxcDelayline.h"
 #include "dsp/filters/qvxcDiffint.h"
@@ -18,10 +19,10 @@
 // The parameter ids fx_auto_swell answers; its setters, its panel and its
 // tests name them from here.
 namespace fx_auto_swellIds {
-inline constexpr int32_t kSensitivity = 160;     // knob 0..10
-inline constexpr int32_t kAttack = 112;          // knob 0..10
-inline constexpr int32_t kTriggerDelay = 159;    // ms, -20..20
-inline constexpr int32_t kFilterColoring = 161;  // dB: the modulation filter's band gain
+inline constexpr int32_t kSensitivity = CvxStockIds::kSensitivity;          // knob 0..10
+inline constexpr int32_t kAttack = CvxStockIds::kAttack;                    // knob 0..10
+inline constexpr int32_t kTriggerDelay = CvxStockIds::kTriggerDelay;        // ms, -20..20
+inline constexpr int32_t kFilterColoring = CvxStockIds::kFilterColoringDb;  // dB: the modulation filter's band gain
 }  // namespace fx_auto_swellIds
 
 #pragma pack(push, 4)

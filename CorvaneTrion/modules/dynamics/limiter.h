@@ -9,6 +9,7 @@
 #include "CorvaneTrion/modules/dynamics/simpleCompressorPair.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "CorvaneTrion/params/CvxStockParameters.h"
 #include "engine/core/qvxEngineTypes.h"
 
 // The parameter ids the limiter answers; its setters, its panel and its tests
@@ -19,7 +20,7 @@ using simpleCompressorIds::kCompression;
 using simpleCompressorIds::kThreshold;
 using simpleCompressorIds::kAttack;
 using simpleCompressorIds::kGainReduction;
-inline constexpr int32_t kOutputLevel = 229;     // dB, "Output level 2"
+inline constexpr int32_t kOutputLevel = CvxStockIds::kOutputLevel2;  // dB, "Output level 2"
 }  // namespace limiterIds
 
 using limiterPreset = simpleCompressorRecord;

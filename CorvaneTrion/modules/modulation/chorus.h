@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "CorvaneTrion/params/CvxStockParameters.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "base/core/qvxcSampleBuffer.h"
 #include "dsp/circuit/qvxcTonestack.h"
@@ -33,13 +34,13 @@
 // The parameter ids chorus answers; its setters, its panel and its tests name
 // them from here. Both voices take every one.
 namespace chorusIds {
-inline constexpr int32_t kDelay = 140;          // base delay, ms
-inline constexpr int32_t kMix = 141;            // dry/wet, percent
-inline constexpr int32_t kFeedback = 142;
-inline constexpr int32_t kSpeed = 143;
-inline constexpr int32_t kDepth = 144;
-inline constexpr int32_t kStereoWidth = 145;
-inline constexpr int32_t kFilterColoring = 146;
+inline constexpr int32_t kDelay = CvxStockIds::kDelay;    // base delay, ms
+inline constexpr int32_t kMix = CvxStockIds::kDryWetMix;  // dry/wet, percent
+inline constexpr int32_t kFeedback = CvxStockIds::kFeedback;
+inline constexpr int32_t kSpeed = CvxStockIds::kSpeed;
+inline constexpr int32_t kDepth = CvxStockIds::kDepth;
+inline constexpr int32_t kStereoWidth = CvxStockIds::kStereoWidth;
+inline constexpr int32_t kFilterColoring = CvxStockIds::kFilterColoring;
 }  // namespace chorusIds
 
 #pragma pack(push, 4)

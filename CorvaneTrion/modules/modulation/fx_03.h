@@ -9,20 +9,21 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "CorvaneTrion/params/CvxStockParameters.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/modulation/qvxcPhaser.h"
 
 // The parameter ids fx_03 answers; its setters, its panel and its tests name
 // them from here.
 namespace fx_03Ids {
-inline constexpr int32_t kFromFrequency = 29;   // Hz
-inline constexpr int32_t kToFrequency = 30;     // Hz
-inline constexpr int32_t kLfoRate = 31;         // Hz
-inline constexpr int32_t kFeedback = 142;
-inline constexpr int32_t kDepth = 144;          // the wet share, 0..10
-inline constexpr int32_t kStereoWidth = 145;
-inline constexpr int32_t kFilterAmount = 163;   // the colouring filter's band gain, dB
-inline constexpr int32_t kSine = 185;           // bool: true the SINE sweep, false the RAMP
+inline constexpr int32_t kFromFrequency = CvxStockIds::kFromFrequency;  // Hz
+inline constexpr int32_t kToFrequency = CvxStockIds::kToFrequency;      // Hz
+inline constexpr int32_t kLfoRate = CvxStockIds::kLfoRate;              // Hz
+inline constexpr int32_t kFeedback = CvxStockIds::kFeedback;
+inline constexpr int32_t kDepth = CvxStockIds::kDepth;                  // the wet share, 0..10
+inline constexpr int32_t kStereoWidth = CvxStockIds::kStereoWidth;
+inline constexpr int32_t kFilterAmount = CvxStockIds::kFilterAmount;    // the colouring filter's band gain, dB
+inline constexpr int32_t kSine = 185;                                   // bool: true the SINE sweep, false the RAMP
 }  // namespace fx_03Ids
 
 #pragma pack(push, 4)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "CorvaneTrion/params/CvxStockParameters.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/convolver/FFTReal.h"
 #include "dsp/convolver/qvxFFTWork.h"
@@ -22,10 +23,10 @@
 // The parameter ids fx_octapus answers; its setters, its panel and its tests
 // name them from here.
 namespace fx_octapusIds {
-inline constexpr int32_t kOctaveLevel = 38;     // dB
-inline constexpr int32_t kDryLevel = 40;        // dB
-inline constexpr int32_t kToneFrequency = 11;   // the tone low pass, Hz
-inline constexpr int32_t kToneQ = 13;
+inline constexpr int32_t kOctaveLevel = 38;                          // dB
+inline constexpr int32_t kDryLevel = 40;                             // dB
+inline constexpr int32_t kToneFrequency = CvxStockIds::kFrequency1;  // the tone low pass, Hz
+inline constexpr int32_t kToneQ = CvxStockIds::kQ1;
 }  // namespace fx_octapusIds
 
 #pragma pack(push, 4)

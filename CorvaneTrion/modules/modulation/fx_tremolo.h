@@ -10,6 +10,7 @@
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "CorvaneTrion/params/CvxStockParameters.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/filters/qvxKnobReplay.h"
 #include "dsp/modulation/qvxcTremolo.h"
@@ -17,11 +18,11 @@
 // The parameter ids fx_tremolo answers; its setters, its panel and its tests
 // name them from here.
 namespace fx_tremoloIds {
-inline constexpr int32_t kTremoloDepth = 166;
-inline constexpr int32_t kTremoloSpeed = 167;   // Hz
-inline constexpr int32_t kTubeSwitch = 185;     // bool: true the tube path, false the digital
-inline constexpr int32_t kSpeedUp = 187;        // the digital path's rising half
-inline constexpr int32_t kSpeedDown = 188;      // and its falling half
+inline constexpr int32_t kTremoloDepth = CvxStockIds::kTremoloDepth;
+inline constexpr int32_t kTremoloSpeed = CvxStockIds::kTremoloSpeed;  // Hz
+inline constexpr int32_t kTubeSwitch = 185;                           // bool: true the tube path, false the digital
+inline constexpr int32_t kSpeedUp = CvxStockIds::kSpeedUp;            // the digital path's rising half
+inline constexpr int32_t kSpeedDown = CvxStockIds::kSpeedDown;        // and its falling half
 }  // namespace fx_tremoloIds
 
 #pragma pack(push, 4)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "CorvaneTrion/params/CvxStockParameters.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/filters/qvxcBlockRamp.h"
 #include "dsp/filters/qvxcGenfilter.h"
@@ -20,17 +21,17 @@
 // them from here. Two ids reach the amount and two the mix: the host's
 // automation rows name them apart, and the panel sends the wah's own.
 namespace wahIds {
-inline constexpr int32_t kMinFrequency = 11;   // Hz at sweep position 0
-inline constexpr int32_t kMinQ = 13;
-inline constexpr int32_t kFilterType = 14;     // int: 0 low pass, 1 band pass, 2 high pass
-inline constexpr int32_t kMaxFrequency = 15;   // Hz at sweep position 1
-inline constexpr int32_t kMaxQ = 17;
-inline constexpr int32_t kMix = 141;           // percent wet
-inline constexpr int32_t kOvertones = 178;
-inline constexpr int32_t kMode = 185;          // int: 0 BPM, 1 MIDI, 2 SMART, 3 AUTO
-inline constexpr int32_t kAmount = 186;        // the current mode's amount
-inline constexpr int32_t kWahAmount = 242;     // the same amount, the panel's position knob
-inline constexpr int32_t kWahMix = 243;        // the same mix, the panel's knob
+inline constexpr int32_t kMinFrequency = CvxStockIds::kFrequency1;   // Hz at sweep position 0
+inline constexpr int32_t kMinQ = CvxStockIds::kQ1;
+inline constexpr int32_t kFilterType = CvxStockIds::kType1;          // int: 0 low pass, 1 band pass, 2 high pass
+inline constexpr int32_t kMaxFrequency = CvxStockIds::kFrequency2;   // Hz at sweep position 1
+inline constexpr int32_t kMaxQ = CvxStockIds::kQ2;
+inline constexpr int32_t kMix = CvxStockIds::kDryWetMix;             // percent wet
+inline constexpr int32_t kOvertones = CvxStockIds::kOvertones;
+inline constexpr int32_t kMode = 185;                                // int: 0 BPM, 1 MIDI, 2 SMART, 3 AUTO
+inline constexpr int32_t kAmount = CvxStockIds::kAmount;             // the current mode's amount
+inline constexpr int32_t kWahAmount = CvxStockIds::kWowWahPosition;  // the same amount, the panel's position knob
+inline constexpr int32_t kWahMix = CvxStockIds::kWowWahMix;          // the same mix, the panel's knob
 }  // namespace wahIds
 
 #pragma pack(push, 4)

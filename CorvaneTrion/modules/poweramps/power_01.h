@@ -10,6 +10,7 @@
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "CorvaneTrion/params/CvxStockParameters.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/circuit/qvxcPowerSupply.h"
 #include "dsp/circuit/qvxcTransformer.h"
@@ -23,9 +24,9 @@
 // name them from here. The output level answers to two ids: the panel's knob
 // and the host's stock row.
 namespace power_01Ids {
-inline constexpr int32_t kDrive = 23;           // "Power amp drive", 0..10
-inline constexpr int32_t kOutputLevel = 28;     // dB, the host's "Output level" row
-inline constexpr int32_t kOutputAdjust = 248;   // dB, the panel's knob; the same field
+inline constexpr int32_t kDrive = CvxStockIds::kPowerAmpDrive;               // "Power amp drive", 0..10
+inline constexpr int32_t kOutputLevel = CvxStockIds::kOutputLevel;           // dB, the host's "Output level" row
+inline constexpr int32_t kOutputAdjust = CvxStockIds::kPowerampOutputLevel;  // dB, the panel's knob; the same field
 }  // namespace power_01Ids
 
 #pragma pack(push, 4)

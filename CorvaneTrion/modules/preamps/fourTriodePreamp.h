@@ -9,6 +9,7 @@
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
+#include "CorvaneTrion/params/CvxStockParameters.h"
 #include "engine/core/qvxTweakBoard.h"
 #include "dsp/circuit/qvxcSignalIO.h"
 #include "dsp/circuit/qvxcSignalSplit.h"
@@ -22,7 +23,7 @@
 // bring these in; pre_08Ids adds the presence.
 namespace fourTriodePreampIds {
 using namespace qvxcGenericPreampIds;
-inline constexpr int32_t kGain1 = 106;  // "Gain type 1", knob 0..10
+inline constexpr int32_t kGain1 = CvxStockIds::kGainType1;  // "Gain type 1", knob 0..10
 }  // namespace fourTriodePreampIds
 
 // Four 12AX7 records: the input stage and the three triodes.

@@ -8,6 +8,7 @@
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
+#include "CorvaneTrion/params/CvxStockParameters.h"
 #include "dsp/circuit/qvxcSignalSplit.h"
 #include "dsp/circuit/qvxcTonestack.h"
 #include "dsp/circuit/qvxcTube3.h"
@@ -18,7 +19,8 @@
 // (qvxcGenericPreampIds).
 namespace pre_01Ids {
 using namespace qvxcGenericPreampIds;
-inline constexpr int32_t kGain = 0;  // "Preamp Gain", knob 0..10; the other generic preamps' gain is 106
+// "Preamp Gain", knob 0..10; the other generic preamps' gain is 106
+inline constexpr int32_t kGain = CvxStockIds::kPreampGain;
 }  // namespace pre_01Ids
 
 #pragma pack(push, 4)

@@ -9,6 +9,7 @@
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
+#include "CorvaneTrion/params/CvxStockParameters.h"
 #include "dsp/circuit/qvxcDiode.h"
 #include "dsp/circuit/qvxcTonestack.h"
 #include "dsp/circuit/qvxcTube3.h"
@@ -20,8 +21,8 @@
 // (qvxcGenericPreampIds).
 namespace pre_02Ids {
 using namespace qvxcGenericPreampIds;
-inline constexpr int32_t kGain1 = 106;  // "Gain type 1", knob 0..10: into the clean path
-inline constexpr int32_t kGain2 = 107;  // "Gain type 2", knob 0..10: into the drive path
+inline constexpr int32_t kGain1 = CvxStockIds::kGainType1;  // "Gain type 1", knob 0..10: into the clean path
+inline constexpr int32_t kGain2 = CvxStockIds::kGainType2;  // "Gain type 2", knob 0..10: into the drive path
 }  // namespace pre_02Ids
 
 #pragma pack(push, 4)

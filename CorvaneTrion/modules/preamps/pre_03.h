@@ -10,6 +10,7 @@
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
+#include "CorvaneTrion/params/CvxStockParameters.h"
 #include "dsp/circuit/qvxcSignalSplit.h"
 #include "dsp/circuit/qvxcTonestack.h"
 #include "dsp/circuit/qvxcTube3.h"
@@ -22,10 +23,10 @@
 // (qvxcGenericPreampIds).
 namespace pre_03Ids {
 using namespace qvxcGenericPreampIds;
-inline constexpr int32_t kGain1 = 106;          // "Gain type 1": channel I volume 0..10
-inline constexpr int32_t kGain2 = 107;          // "Gain type 2": channel II volume 0..10
-inline constexpr int32_t kTremoloDepth = 166;   // 0..10
-inline constexpr int32_t kTremoloSpeed = 167;   // cycles per second
+inline constexpr int32_t kGain1 = CvxStockIds::kGainType1;            // "Gain type 1": channel I volume 0..10
+inline constexpr int32_t kGain2 = CvxStockIds::kGainType2;            // "Gain type 2": channel II volume 0..10
+inline constexpr int32_t kTremoloDepth = CvxStockIds::kTremoloDepth;  // 0..10
+inline constexpr int32_t kTremoloSpeed = CvxStockIds::kTremoloSpeed;  // cycles per second
 }  // namespace pre_03Ids
 
 #pragma pack(push, 4)

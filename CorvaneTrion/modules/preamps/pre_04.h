@@ -8,13 +8,14 @@
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/tweedPreamp.h"
+#include "CorvaneTrion/params/CvxStockParameters.h"
 
 // The parameter ids pre_04 answers; its setters, its panel and its tests
 // name them from here. The tone, level and gain ids are the tweed preamps'
 // (tweedPreampIds).
 namespace pre_04Ids {
 using namespace tweedPreampIds;
-inline constexpr int32_t kDeepSwitch = 19;  // bool: "Enable or disable feature 1"
+inline constexpr int32_t kDeepSwitch = CvxStockIds::kEnableFeature1;  // bool: "Enable or disable feature 1"
 }  // namespace pre_04Ids
 
 #pragma pack(push, 4)

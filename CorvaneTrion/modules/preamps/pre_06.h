@@ -10,6 +10,7 @@
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
+#include "CorvaneTrion/params/CvxStockParameters.h"
 #include "dsp/circuit/qvxcDiode.h"
 #include "dsp/circuit/qvxcSignalSplit.h"
 #include "dsp/circuit/qvxcTonestack.h"
@@ -20,8 +21,9 @@
 // (qvxcGenericPreampIds).
 namespace pre_06Ids {
 using namespace qvxcGenericPreampIds;
-inline constexpr int32_t kGain1 = 106;  // "Gain type 1", knob 0..10: the pot before the second stage
-inline constexpr int32_t kGain2 = 107;  // "Gain type 2", knob 0..10: the pot after it
+// "Gain type 1", knob 0..10: the pot before the second stage
+inline constexpr int32_t kGain1 = CvxStockIds::kGainType1;
+inline constexpr int32_t kGain2 = CvxStockIds::kGainType2;  // "Gain type 2", knob 0..10: the pot after it
 }  // namespace pre_06Ids
 
 #pragma pack(push, 4)

@@ -8,6 +8,7 @@
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/modules/parts/tolvikJorxPreset.h"
+#include "CorvaneTrion/params/CvxStockParameters.h"
 #include "dsp/circuit/qvxcLtpPowerStage.h"
 #include "dsp/circuit/qvxcPowerSupply.h"
 #include "dsp/circuit/qvxcSignalIO.h"
@@ -28,25 +29,25 @@
 // channel on; the knobs and the fat switch reach the selected channels'
 // words.
 namespace pre_tolvikJorxIds {
-inline constexpr int32_t kBass = 1;
-inline constexpr int32_t kMid = 2;
-inline constexpr int32_t kTreble = 3;
-inline constexpr int32_t kHighInput = 4;              // bool, stock "Clean": the panel sends it, unanswered
-inline constexpr int32_t kMaster = 23;                // knob 0..10
-inline constexpr int32_t kOutputLevel = 28;           // dB
-inline constexpr int32_t kFirstGain = 106;            // knob 0..10
-inline constexpr int32_t kSecondGain = 107;           // knob 0..10; Clean has none
-inline constexpr int32_t kSelectUltra = 180;          // bool
-inline constexpr int32_t kSelectCrunch = 181;         // bool
-inline constexpr int32_t kSelectClean = 182;          // bool
-inline constexpr int32_t kFatSwitch = 183;            // bool; Clean has none
-inline constexpr int32_t kNoiseGate = 205;            // "Noise Control", knob 0..10: the gate's pot
-inline constexpr int32_t kAmpBass = 244;
-inline constexpr int32_t kAmpMid = 245;
-inline constexpr int32_t kAmpTreble = 246;
-inline constexpr int32_t kAmpPresence = 247;          // knob 0..10
-inline constexpr int32_t kPowerampOutputLevel = 248;  // dB, unity at 55
-inline constexpr int32_t kAmpResonance = 261;         // knob 0..10
+inline constexpr int32_t kBass = CvxStockIds::kBass;
+inline constexpr int32_t kMid = CvxStockIds::kMid;
+inline constexpr int32_t kTreble = CvxStockIds::kTreble;
+inline constexpr int32_t kHighInput = CvxStockIds::kClean;  // bool, stock "Clean": the panel sends it, unanswered
+inline constexpr int32_t kMaster = CvxStockIds::kPowerAmpDrive;                     // knob 0..10
+inline constexpr int32_t kOutputLevel = CvxStockIds::kOutputLevel;                  // dB
+inline constexpr int32_t kFirstGain = CvxStockIds::kGainType1;                      // knob 0..10
+inline constexpr int32_t kSecondGain = CvxStockIds::kGainType2;                     // knob 0..10; Clean has none
+inline constexpr int32_t kSelectUltra = CvxStockIds::kTypeA;                        // bool
+inline constexpr int32_t kSelectCrunch = CvxStockIds::kTypeB;                       // bool
+inline constexpr int32_t kSelectClean = CvxStockIds::kTypeC;                        // bool
+inline constexpr int32_t kFatSwitch = CvxStockIds::kTypeD;                          // bool; Clean has none
+inline constexpr int32_t kNoiseGate = CvxStockIds::kNoiseControl;  // "Noise Control", knob 0..10: the gate's pot
+inline constexpr int32_t kAmpBass = CvxStockIds::kAmpBass;
+inline constexpr int32_t kAmpMid = CvxStockIds::kAmpMid;
+inline constexpr int32_t kAmpTreble = CvxStockIds::kAmpTreble;
+inline constexpr int32_t kAmpPresence = CvxStockIds::kAmpPresence;                  // knob 0..10
+inline constexpr int32_t kPowerampOutputLevel = CvxStockIds::kPowerampOutputLevel;  // dB, unity at 55
+inline constexpr int32_t kAmpResonance = CvxStockIds::kAmpResonance;                // knob 0..10
 }  // namespace pre_tolvikJorxIds
 
 template <typename T, int Q>

@@ -11,6 +11,8 @@
 #include <initializer_list>
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "CorvaneTrion/params/CvxIdAliases.h"
+#include "CorvaneTrion/params/CvxStockParameters.h"
 #include "base/core/qvxSampleUtil.h"
 #include "dsp/circuit/qvxcSignalSplit.h"
 #include "dsp/circuit/qvxcTonestack.h"
@@ -24,28 +26,18 @@
 // directive. The panels send the "Amp" and "Preamp" rows, the host's
 // automation may send either row; both reach one field.
 namespace qvxcGenericPreampIds {
-inline constexpr int32_t kBass = 1;
-inline constexpr int32_t kMid = 2;
-inline constexpr int32_t kTreble = 3;
-inline constexpr int32_t kOutputLevel = 28;         // dB
-inline constexpr int32_t kAmpBass = 244;
-inline constexpr int32_t kAmpMid = 245;
-inline constexpr int32_t kAmpTreble = 246;
-inline constexpr int32_t kPreampOutputLevel = 249;  // dB
+inline constexpr int32_t kBass = CvxStockIds::kBass;
+inline constexpr int32_t kMid = CvxStockIds::kMid;
+inline constexpr int32_t kTreble = CvxStockIds::kTreble;
+inline constexpr int32_t kOutputLevel = CvxStockIds::kOutputLevel;              // dB
+inline constexpr int32_t kAmpBass = CvxStockIds::kAmpBass;
+inline constexpr int32_t kAmpMid = CvxStockIds::kAmpMid;
+inline constexpr int32_t kAmpTreble = CvxStockIds::kAmpTreble;
+inline constexpr int32_t kPreampOutputLevel = CvxStockIds::kPreampOutputLevel;  // dB
 }  // namespace qvxcGenericPreampIds
 
-// A preamp treats each panel row exactly as its base id.
-inline int32_t qvxPreampBaseId(int32_t id)
-{
-    using namespace qvxcGenericPreampIds;
-    switch (id) {
-    case kAmpBass: return kBass;
-    case kAmpMid: return kMid;
-    case kAmpTreble: return kTreble;
-    case kPreampOutputLevel: return kOutputLevel;
-    default: return id;
-    }
-}
+// A preamp treats each panel row exactly as its base id (kCvxIdAliases).
+inline int32_t qvxPreampBaseId(int32_t id) { return cvxBaseId(id, CvxAliasFamily::kPreamps); }
 
 // The tone-stack word a tone id (kBass, kMid, kTreble) stands for; null for
 // any other id.

@@ -8,6 +8,7 @@
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
+#include "CorvaneTrion/params/CvxStockParameters.h"
 #include "engine/core/qvxTweakBoard.h"
 #include "dsp/circuit/qvxcSignalSplit.h"
 #include "dsp/circuit/qvxcTonestack.h"
@@ -18,7 +19,7 @@
 // bring these in and add each kind's switch.
 namespace tweedPreampIds {
 using namespace qvxcGenericPreampIds;
-inline constexpr int32_t kGain1 = 106;  // "Gain type 1", knob 0..10
+inline constexpr int32_t kGain1 = CvxStockIds::kGainType1;  // "Gain type 1", knob 0..10
 }  // namespace tweedPreampIds
 
 // A 7025 stage of these preamps; Rk, Ck, Rg and the attenuation differ.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
+#include "CorvaneTrion/params/CvxStockParameters.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "engine/core/qvxcModuleCore.h"
 #include "base/core/qvxRecordIO.h"
@@ -21,18 +22,18 @@
 // panel sends and reads, and a generic one of the same meaning (the gain's
 // has no stock row), which the preparation applies the stored value through.
 namespace ped_guvnorIds {
-inline constexpr int32_t kGain = 234;          // knob 0..10
+inline constexpr int32_t kGain = CvxStockIds::kDistpedalGain;           // knob 0..10
 inline constexpr int32_t kGainUnlisted = 149;
-inline constexpr int32_t kBass = 237;          // knob 0..10
-inline constexpr int32_t kToneBass = 1;        // "Bass (tone control)"
-inline constexpr int32_t kMid = 238;           // knob 0..10
-inline constexpr int32_t kToneMid = 2;
-inline constexpr int32_t kTreble = 239;        // knob 0..10
-inline constexpr int32_t kToneTreble = 3;
-inline constexpr int32_t kLevel = 236;         // output level, dB
-inline constexpr int32_t kOutputLevel = 28;
-inline constexpr int32_t kMix = 241;           // percent wet
-inline constexpr int32_t kDryWetMix = 141;
+inline constexpr int32_t kBass = CvxStockIds::kDistpedalBass;           // knob 0..10
+inline constexpr int32_t kToneBass = CvxStockIds::kBass;                // "Bass (tone control)"
+inline constexpr int32_t kMid = CvxStockIds::kDistpedalMid;             // knob 0..10
+inline constexpr int32_t kToneMid = CvxStockIds::kMid;
+inline constexpr int32_t kTreble = CvxStockIds::kDistpedalTreble;       // knob 0..10
+inline constexpr int32_t kToneTreble = CvxStockIds::kTreble;
+inline constexpr int32_t kLevel = CvxStockIds::kDistpedalOutputVolume;  // output level, dB
+inline constexpr int32_t kOutputLevel = CvxStockIds::kOutputLevel;
+inline constexpr int32_t kMix = CvxStockIds::kDistpedalMix;             // percent wet
+inline constexpr int32_t kDryWetMix = CvxStockIds::kDryWetMix;
 }  // namespace ped_guvnorIds
 
 #pragma pack(push, 4)

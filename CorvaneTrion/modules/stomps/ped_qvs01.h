@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
+#include "CorvaneTrion/params/CvxStockParameters.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "engine/core/qvxcModuleCore.h"
 #include "base/core/qvxRecordIO.h"
@@ -22,12 +23,12 @@
 // The parameter ids ped_qvs01 answers; its setters, its panel and its tests
 // name them from here. Muffler and cool have no stock row.
 namespace ped_qvs01Ids {
-inline constexpr int32_t kGain = 234;     // knob 0..10
-inline constexpr int32_t kLevel = 236;    // output level, dB
-inline constexpr int32_t kBass = 237;     // knob 0..10
-inline constexpr int32_t kMid = 238;      // knob 0..10
-inline constexpr int32_t kTreble = 239;   // knob 0..10
-inline constexpr int32_t kMix = 241;      // percent wet
+inline constexpr int32_t kGain = CvxStockIds::kDistpedalGain;           // knob 0..10
+inline constexpr int32_t kLevel = CvxStockIds::kDistpedalOutputVolume;  // output level, dB
+inline constexpr int32_t kBass = CvxStockIds::kDistpedalBass;           // knob 0..10
+inline constexpr int32_t kMid = CvxStockIds::kDistpedalMid;             // knob 0..10
+inline constexpr int32_t kTreble = CvxStockIds::kDistpedalTreble;       // knob 0..10
+inline constexpr int32_t kMix = CvxStockIds::kDistpedalMix;             // percent wet
 inline constexpr int32_t kMuffler = 153;
 inline constexpr int32_t kCool = 154;
 }  // namespace ped_qvs01Ids

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
+#include "CorvaneTrion/params/CvxStockParameters.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "engine/core/qvxcModuleCore.h"
 #include "base/core/qvxRecordIO.h"
@@ -23,17 +24,17 @@
 // own, which the panel sends and reads, and a generic one of the same
 // meaning, which the preparation applies the stored value through.
 namespace ped_qvs03Ids {
-inline constexpr int32_t kGain = 234;         // knob 0..10
-inline constexpr int32_t kGainType1 = 106;
-inline constexpr int32_t kTurbo = 235;        // knob 0..10
-inline constexpr int32_t kGainType2 = 107;
-inline constexpr int32_t kSag = 154;          // no stock row
-inline constexpr int32_t kTone = 240;         // knob 0..10
-inline constexpr int32_t kToneTreble = 3;     // "Treble (tone control)"
-inline constexpr int32_t kLevel = 236;        // output level, dB
-inline constexpr int32_t kOutputLevel = 28;
-inline constexpr int32_t kMix = 241;          // percent wet
-inline constexpr int32_t kDryWetMix = 141;
+inline constexpr int32_t kGain = CvxStockIds::kDistpedalGain;           // knob 0..10
+inline constexpr int32_t kGainType1 = CvxStockIds::kGainType1;
+inline constexpr int32_t kTurbo = CvxStockIds::kDistpedalGain2;         // knob 0..10
+inline constexpr int32_t kGainType2 = CvxStockIds::kGainType2;
+inline constexpr int32_t kSag = 154;                                    // no stock row
+inline constexpr int32_t kTone = CvxStockIds::kDistpedalTone;           // knob 0..10
+inline constexpr int32_t kToneTreble = CvxStockIds::kTreble;            // "Treble (tone control)"
+inline constexpr int32_t kLevel = CvxStockIds::kDistpedalOutputVolume;  // output level, dB
+inline constexpr int32_t kOutputLevel = CvxStockIds::kOutputLevel;
+inline constexpr int32_t kMix = CvxStockIds::kDistpedalMix;             // percent wet
+inline constexpr int32_t kDryWetMix = CvxStockIds::kDryWetMix;
 }  // namespace ped_qvs03Ids
 
 #pragma pack(push, 4)

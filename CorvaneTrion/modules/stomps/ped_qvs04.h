@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
+#include "CorvaneTrion/params/CvxStockParameters.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "engine/core/qvxcModuleCore.h"
 #include "base/core/qvxRecordIO.h"
@@ -21,11 +22,11 @@
 // The parameter ids ped_qvs04 answers; its setters, its panel and its tests
 // name them from here.
 namespace ped_qvs04Ids {
-inline constexpr int32_t kPreGain = 234;    // knob 0..10
-inline constexpr int32_t kPostGain = 235;   // knob 0..10
-inline constexpr int32_t kLevel = 236;      // output level, dB
-inline constexpr int32_t kMix = 241;        // percent wet
-inline constexpr int32_t kFeedback = 233;   // factor, -1..1
+inline constexpr int32_t kPreGain = CvxStockIds::kDistpedalGain;        // knob 0..10
+inline constexpr int32_t kPostGain = CvxStockIds::kDistpedalGain2;      // knob 0..10
+inline constexpr int32_t kLevel = CvxStockIds::kDistpedalOutputVolume;  // output level, dB
+inline constexpr int32_t kMix = CvxStockIds::kDistpedalMix;             // percent wet
+inline constexpr int32_t kFeedback = CvxStockIds::kSignedFeedback;      // factor, -1..1
 }  // namespace ped_qvs04Ids
 
 #pragma pack(push, 4)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
+#include "CorvaneTrion/params/CvxStockParameters.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "engine/core/qvxcModuleCore.h"
 #include "base/core/qvxRecordIO.h"
@@ -24,19 +25,19 @@
 // preparation re-applies the stored value through; three of the second ids
 // have no stock row.
 namespace ped_screamerIds {
-inline constexpr int32_t kDrive = 234;           // knob 0..10
+inline constexpr int32_t kDrive = CvxStockIds::kDistpedalGain;           // knob 0..10
 inline constexpr int32_t kDriveUnlisted = 51;
-inline constexpr int32_t kTone = 240;            // knob 0..10
+inline constexpr int32_t kTone = CvxStockIds::kDistpedalTone;            // knob 0..10
 inline constexpr int32_t kToneUnlisted = 52;
-inline constexpr int32_t kVolume = 236;          // dB
+inline constexpr int32_t kVolume = CvxStockIds::kDistpedalOutputVolume;  // dB
 inline constexpr int32_t kVolumeUnlisted = 109;  // also how a drive change re-applies the volume
-inline constexpr int32_t kGermanium = 60;        // bool, the panel's alone; stored as 2006 or 0
-inline constexpr int32_t kMix = 241;             // percent wet
-inline constexpr int32_t kDryWetMix = 141;
-inline constexpr int32_t kBass = 237;            // knob 0..10, stored as 1.6 k - 8 dB
-inline constexpr int32_t kBassDb = 12;           // "Db (1st)": the band's dB, stored as given
-inline constexpr int32_t kMid = 238;             // knob 0..10, stored as 1.6 k - 8 dB
-inline constexpr int32_t kMidDb = 16;            // "Db (2nd)": the band's dB, stored as given
+inline constexpr int32_t kGermanium = 60;  // bool, the panel's alone; stored as 2006 or 0
+inline constexpr int32_t kMix = CvxStockIds::kDistpedalMix;              // percent wet
+inline constexpr int32_t kDryWetMix = CvxStockIds::kDryWetMix;
+inline constexpr int32_t kBass = CvxStockIds::kDistpedalBass;            // knob 0..10, stored as 1.6 k - 8 dB
+inline constexpr int32_t kBassDb = CvxStockIds::kDb1;                    // "Db (1st)": the band's dB, stored as given
+inline constexpr int32_t kMid = CvxStockIds::kDistpedalMid;              // knob 0..10, stored as 1.6 k - 8 dB
+inline constexpr int32_t kMidDb = CvxStockIds::kDb2;                     // "Db (2nd)": the band's dB, stored as given
 }  // namespace ped_screamerIds
 
 #pragma pack(push, 4)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
+#include "CorvaneTrion/params/CvxStockParameters.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "engine/core/qvxcModuleCore.h"
 #include "base/core/qvxRecordIO.h"
@@ -15,9 +16,9 @@
 // The parameter ids treblebooster answers; its setters, its panel and its
 // tests name them from here. Gain and cool have no stock row.
 namespace trebleboosterIds {
-inline constexpr int32_t kGain = 149;          // knob 0..10
-inline constexpr int32_t kCool = 154;          // knob 0..10
-inline constexpr int32_t kNoiseControl = 205;  // knob 0..10
+inline constexpr int32_t kGain = 149;                                 // knob 0..10
+inline constexpr int32_t kCool = 154;                                 // knob 0..10
+inline constexpr int32_t kNoiseControl = CvxStockIds::kNoiseControl;  // knob 0..10
 }  // namespace trebleboosterIds
 
 #pragma pack(push, 4)

@@ -8,6 +8,7 @@
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "CorvaneTrion/params/CvxStockParameters.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/circuit/qvxcTube3.h"
 #include "dsp/circuit/qvxcTubeParams.h"
@@ -16,8 +17,8 @@
 // The parameter ids utl_tube answers; its setters, its panel and its tests
 // name them from here.
 namespace utl_tubeIds {
-inline constexpr int32_t kInputLevel = 202;   // dB
-inline constexpr int32_t kOutputLevel = 28;   // dB
+inline constexpr int32_t kInputLevel = CvxStockIds::kInputLevel;    // dB
+inline constexpr int32_t kOutputLevel = CvxStockIds::kOutputLevel;  // dB
 }  // namespace utl_tubeIds
 
 #pragma pack(push, 4)

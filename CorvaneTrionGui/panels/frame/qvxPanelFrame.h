@@ -13,6 +13,7 @@
 // inside the base.
 #pragma once
 
+#include "CorvaneTrion/params/CvxStockParameters.h"
 #include "gui/modulepanel/qvxModulePanel.h"
 
 #include <cstdint>
@@ -107,9 +108,9 @@ private:
 // The channel selects of the Tolvik amplifiers: every kind with a channel
 // switch answers the same three bool ids, the chosen one set.
 namespace qvxTolvikChannelIds {
-inline constexpr int32_t kSelectUltra = 180;
-inline constexpr int32_t kSelectCrunch = 181;
-inline constexpr int32_t kSelectClean = 182;
+inline constexpr int32_t kSelectUltra = CvxStockIds::kTypeA;
+inline constexpr int32_t kSelectCrunch = CvxStockIds::kTypeB;
+inline constexpr int32_t kSelectClean = CvxStockIds::kTypeC;
 }  // namespace qvxTolvikChannelIds
 
 // The panels of the Tolvik series place their header buttons lower, below

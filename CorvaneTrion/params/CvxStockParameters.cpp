@@ -1,4 +1,4 @@
-#include "CorvaneTrion/engine/CvxStockParameters.h"
+#include "CorvaneTrion/params/CvxStockParameters.h"
 
 #include "engine/core/Xi_miscCoreAccess.h"
 #include "engine/core/qvxEngineTypes.h"

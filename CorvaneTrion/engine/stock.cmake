@@ -1,3 +1,0 @@
-# The stock parameter table and the host's automatable parameters.
-qvx_sources(
-  CvxStockParameters.cpp)
