@@ -6,10 +6,12 @@
 // outer chunk and the chunks directly inside it), through a buffer, noting
 // each; "fmt " is parsed lazily and the "data" samples are delivered as
 // interleaved 32-bit floats. Only a regular file is read, and one of more
-// than kMaxChunks chunks is refused. An encoded impulse file carries a "qvxe" chunk
-// whose decimal number selects one byte of our key table; every byte of its
-// "data" payload is combined with that byte by exclusive-or. Number 0 (and a
-// file without the chunk) leaves the bytes as they are.
+// than kMaxChunks chunks is refused. A created file answers no reading query.
+//
+// An encoded impulse file carries a "qvxe" chunk whose decimal number
+// selects one byte of our key table; every byte of its "data" payload is
+// combined with that byte by exclusive-or. Number 0 (and a file without the
+// chunk) leaves the bytes as they are.
 //
 // Every size read from a header is untrusted: it is checked against the bytes
 // present before anything is allocated or read.
