@@ -307,10 +307,15 @@ int qvxmmFileHandling::findChunk(int from, int chunkIndex)
   if (chunkIndex < 0 || chunkIndex >= CHUNK_COUNT)
     return -1;
   const uint8_t* id = chunkId(chunkIndex);
+  // The session log's readers know these rows: keep their texts.
+  QVX_LOG(QVX_LOG_VERBOSE, "Trying to find chunk \"%s\"", utf8(getChunkName(id)).c_str());
   for (size_t i = static_cast<size_t>(std::max(from, 0)); i < m_chunks.size(); ++i)
     if (idsMatch(m_chunks[i].header.id, id))
+    {
+      QVX_LOG(QVX_LOG_STATUS, "Chunk found!");
       return static_cast<int>(i);
-  QVX_LOG(QVX_LOG_WARNING, "Chunk \"%s\" not found...", utf8(getChunkName(id)).c_str());
+    }
+  QVX_LOG(QVX_LOG_WARNING, "Chunk not found...");
   if (m_walkDamaged)
     m_error = true;
   return -1;
