@@ -101,16 +101,6 @@ void fn_readIniText(const std::string& bytes)
         at = parseLineAt(text, at);
 }
 
-bool fn_parseIniLine(const std::string& text, std::string* rest)
-{
-    const size_t next = parseLineAt(text, 0);
-    if (next == std::string::npos)
-        return false;
-    if (rest)
-        *rest = text.substr(next);
-    return true;
-}
-
 std::string fn_getIniString(const std::string& key)
 {
     if (g_settings.empty())

@@ -23,9 +23,6 @@ void fn_buildFilePaths();
 void fn_readIniFile();
 // Appends the records of every line of the file's bytes, in one pass.
 void fn_readIniText(const std::string& bytes);
-// Takes one line from the front of text, appends its record; the text after
-// the line end, or false after the last line.
-bool fn_parseIniLine(const std::string& text, std::string* rest);
 // The first record's value for key, else "Not found".
 std::string fn_getIniString(const std::string& key);
 // The leading decimal number of the value ("%d"), 0 when there is none.

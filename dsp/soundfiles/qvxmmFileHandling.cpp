@@ -2,8 +2,10 @@
 
 #include "base/core/qvxFile.h"
 #include "base/message/qvxLog.h"
-#include "dsp/soundfiles/qvxDitherSamples.h"
+#include "base/message/qvxMessage.h"
 #include "base/message/qvxPathReports.h"
+#include "dsp/soundfiles/qvxBufferedReader.h"
+#include "dsp/soundfiles/qvxDitherSamples.h"
 
 #include <algorithm>
 #include <bit>
@@ -77,7 +79,8 @@ bool validIdByte(uint8_t c)
 {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ';
 }
-const char* text(const wxString& s) { return s.utf8_str(); }
+// A copy, not a pointer into utf8_str()'s buffer, which dies with the call.
+std::string utf8(const wxString& s) { return std::string(s.utf8_str()); }
 } // namespace
 
 uint8_t qvxmmFileHandling::getKeyByte(int encodingNumber)
@@ -86,7 +89,7 @@ uint8_t qvxmmFileHandling::getKeyByte(int encodingNumber)
 }
 
 qvxmmFileHandling::qvxmmFileHandling(const wxString& path, int mode, bool create)
-    : m_path(path), m_mode(mode), m_created(create)
+    : m_mode(mode), m_created(create)
 {
   if (mode != MODE_RIFF && mode != MODE_WAVE64 && mode != MODE_RIFF_3)
   {
@@ -95,8 +98,8 @@ qvxmmFileHandling::qvxmmFileHandling(const wxString& path, int mode, bool create
   }
   if (create)
     this->create(path);
-  else
-    Open(path, true);
+  else if (Open(path))
+    isEncoded(m_encodingNumber, m_encodingText);
 }
 
 qvxmmFileHandling::~qvxmmFileHandling() { close(); }
@@ -109,7 +112,10 @@ const uint8_t* qvxmmFileHandling::chunkId(int chunkIndex) const
   return m_mode == MODE_WAVE64 ? ids().guid[chunkIndex] : ids().riff[chunkIndex];
 }
 
-bool qvxmmFileHandling::isOpen() const { return !m_error && m_pFile && m_pFile->IsOpened(); }
+bool qvxmmFileHandling::isOpen() const
+{
+  return !m_error && ((m_pReader && m_pReader->isOpen()) || (m_pFile && m_pFile->IsOpened()));
+}
 
 int64_t qvxmmFileHandling::tell() const { return m_pFile ? m_pFile->Tell() : -1; }
 
@@ -118,20 +124,9 @@ bool qvxmmFileHandling::seekTo(int64_t position)
   return m_pFile && position >= 0 && m_pFile->Seek(position, wxFromStart) == position;
 }
 
-int64_t qvxmmFileHandling::readBytes(void* buffer, int64_t count)
+int64_t qvxmmFileHandling::readAt(int64_t position, void* buffer, int64_t count)
 {
-  // qvxFile reads at most 2 GiB at a time.
-  auto* bytes = static_cast<uint8_t*>(buffer);
-  int64_t done = 0;
-  while (m_pFile && done < count)
-  {
-    const int32_t n = static_cast<int32_t>(std::min<int64_t>(count - done, int64_t(1) << 30));
-    const int32_t got = m_pFile->read(bytes + done, n);
-    if (got <= 0)
-      break;
-    done += got;
-  }
-  return done;
+  return m_pReader ? m_pReader->read(position, buffer, count) : 0;
 }
 
 wxString qvxmmFileHandling::getChunkName(const uint8_t* id) const
@@ -157,42 +152,45 @@ bool qvxmmFileHandling::idsMatch(const uint8_t* a, const uint8_t* b) const
   return std::memcmp(a + 4, b + 4, n - 4) == 0;
 }
 
-bool qvxmmFileHandling::readHeader(ChunkHeader& header, int64_t& bytesRead)
-{
-  uint8_t raw[24];
-  const int size = getSizeofMMSUBCHUNKHEADER();
-  bytesRead = readBytes(raw, size);
-  if (bytesRead != size)
-    return false;
-  header = ChunkHeader{};
-  std::memcpy(header.id, raw, getSizeofMMID());
-  header.size = m_mode == MODE_WAVE64 ? getLE64(raw + 16) : getLE32(raw + 4);
-  return true;
-}
-
-bool qvxmmFileHandling::Open(const wxString& path, bool readEncoding)
+bool qvxmmFileHandling::Open(const wxString& path)
 {
   m_error = true;
-  delete m_pFile;
-  m_pFile = new qvxFile(std::string(path.utf8_str()), qvxFile::modeRead);
-  if (!m_pFile->IsOpened())
+  m_headerRead = false;
+  m_chunks.clear();
+  m_walkDamaged = false;
+  const std::string name(path.utf8_str());
+  m_pReader = std::make_unique<qvxBufferedReader>();
+  switch (m_pReader->open(name))
   {
-    qvxReportFileOpenFailure(std::string(path.utf8_str()));
-    QVX_LOG(QVX_LOG_ERROR, "Could not open file %s", text(path));
-    delete m_pFile;
-    m_pFile = nullptr;
+  case qvxBufferedReader::Opened::Yes:
+    break;
+  case qvxBufferedReader::Opened::NotRegular:
+    qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR,
+               "The file %s\nis not a regular file (a pipe, device or socket) and is not read.", name.c_str());
+    QVX_LOG(QVX_LOG_ERROR, "Not a regular file: %s", name.c_str());
+    m_pReader.reset();
+    return false;
+  case qvxBufferedReader::Opened::Failed:
+    qvxReportFileOpenFailure(name);
+    QVX_LOG(QVX_LOG_ERROR, "Could not open file %s", name.c_str());
+    m_pReader.reset();
     return false;
   }
+  m_fileLength = m_pReader->length();
 
-  int64_t got = 0;
-  if (!readHeader(m_outer, got))
+  const int headerSize = getSizeofMMSUBCHUNKHEADER();
+  uint8_t raw[24];
+  if (readAt(0, raw, headerSize) != headerSize)
   {
     QVX_LOG(QVX_LOG_ERROR, "qvxmmFileHandling::Open iReadBytes != getSizeofMMSUBCHUNKHEADER()");
     return false;
   }
+  m_outer = ChunkHeader{};
+  std::memcpy(m_outer.id, raw, getSizeofMMID());
+  m_outer.size = m_mode == MODE_WAVE64 ? getLE64(raw + 16) : getLE32(raw + 4);
   if (!idsMatch(m_outer.id, chunkId(CHUNK_RIFF)))
   {
-    QVX_LOG(QVX_LOG_WARNING, "File %s is not a riff file...", text(path));
+    QVX_LOG(QVX_LOG_WARNING, "File %s is not a riff file...", utf8(path).c_str());
     return false;
   }
   if (m_mode == MODE_WAVE64)
@@ -205,18 +203,14 @@ bool qvxmmFileHandling::Open(const wxString& path, bool readEncoding)
     m_outer.size -= 24;
   }
 
-  m_chunk = ChunkHeader{};
-  m_chunkEnd = m_chunkHeaderPos = m_chunkPayloadPos = 0;
-  const int64_t outerStart = tell();
-
+  const int64_t outerStart = headerSize;
   uint8_t form[16];
-  if (readBytes(form, getSizeofMMID()) != getSizeofMMID())
+  if (readAt(outerStart, form, getSizeofMMID()) != getSizeofMMID())
   {
     QVX_LOG(QVX_LOG_ERROR, "qvxmmFileHandling::Open iReadBytes != getSizeofMMID()");
     return false;
   }
 
-  m_fileLength = m_pFile->Length();
   const int64_t room = std::max<int64_t>(m_fileLength - outerStart, 0);
   if (m_outer.size > static_cast<uint64_t>(room))
   {
@@ -225,27 +219,66 @@ bool qvxmmFileHandling::Open(const wxString& path, bool readEncoding)
     m_outer.size = static_cast<uint64_t>(room);
   }
   m_outerEnd = outerStart + static_cast<int64_t>(m_outer.size);
-
+  m_headerRead = true;
+  if (!scanChunks())
+  {
+    m_headerRead = false;
+    m_chunks.clear();
+    qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR, "The file %s\nholds more than %d chunks and is not read.",
+               name.c_str(), kMaxChunks);
+    QVX_LOG(QVX_LOG_ERROR, "More than %d chunks in %s: not read", kMaxChunks, name.c_str());
+    return false;
+  }
   m_error = false;
-  if (readEncoding)
-    isEncoded(m_encodingNumber, m_encodingText);
   return true;
 }
 
-bool qvxmmFileHandling::leaveChunk()
+// The one walk of the file: every chunk header from the form type on, each
+// chunk's payload skipped by position. It ends at the outer chunk's end, at a
+// header cut short by the file's end, or at a damaged header (noted: a search
+// that does not find its chunk before it fails). False past kMaxChunks.
+bool qvxmmFileHandling::scanChunks()
 {
-  if (m_error)
-    return false;
-  static const ChunkHeader none{};
-  if (std::memcmp(&m_chunk, &none, sizeof none) == 0)
-    return true;
-  if (!seekTo(m_chunkEnd))
+  const int alignment = m_mode == MODE_WAVE64 ? 8 : 2;
+  const int headerSize = getSizeofMMSUBCHUNKHEADER();
+  int64_t position = getSizeofMMSUBCHUNKHEADER() + getSizeofMMID();
+  for (;;)
   {
-    QVX_LOG(QVX_LOG_ERROR, "Could not seek to end of chunk");
-    m_error = true;
+    // Chunks start on even positions in RIFF, on multiples of 8 in Wave64.
+    if (position % alignment != 0)
+      position += alignment - position % alignment;
+    if (position >= m_outerEnd)
+      return true;
+    uint8_t raw[24];
+    if (readAt(position, raw, headerSize) != headerSize)
+    {
+      QVX_LOG(QVX_LOG_STATUS, "Could not enter chunk. May have reached end of file");
+      return true;
+    }
+    ChunkEntry entry{};
+    std::memcpy(entry.header.id, raw, getSizeofMMID());
+    entry.header.size = m_mode == MODE_WAVE64 ? getLE64(raw + 16) : getLE32(raw + 4);
+    bool damaged = false;
+    if (m_mode == MODE_WAVE64)
+    {
+      damaged = entry.header.size < 24;
+      entry.header.size -= damaged ? 0 : 24;
+    }
+    damaged = damaged || entry.header.size > kMaxChunkSize;
+    for (int i = 0; i < 4; ++i)
+      damaged = damaged || !validIdByte(entry.header.id[i]);
+    if (damaged)
+    {
+      QVX_LOG(QVX_LOG_ERROR, "Invalid chunk header at byte %lld", static_cast<long long>(position));
+      m_walkDamaged = true;
+      return true;
+    }
+    if (m_chunks.size() == static_cast<size_t>(kMaxChunks))
+      return false;
+    entry.payloadPos = position + headerSize;
+    m_chunks.push_back(entry);
+    position = entry.payloadPos + static_cast<int64_t>(entry.header.size);
   }
-  m_chunk = ChunkHeader{};
-  return !m_error;
 }
 
 int qvxmmFileHandling::alignFilePointer()
@@ -258,125 +291,67 @@ int qvxmmFileHandling::alignFilePointer()
   if (remainder == 0)
     return 0;
   const int pad = alignment - remainder;
-  if (m_created)
+  static const uint8_t zeros[8] = {};
+  const size_t written = m_pFile->Write(zeros, pad);
+  if (static_cast<int>(written) != pad)
   {
-    static const uint8_t zeros[8] = {};
-    const size_t written = m_pFile->Write(zeros, pad);
-    if (static_cast<int>(written) != pad)
-    {
-      QVX_LOG(QVX_LOG_ERROR, "Could not pad with zeroes, rewinding...");
-      m_pFile->Seek(-static_cast<wxFileOffset>(written), wxFromCurrent);
-      return 0;
-    }
-    return pad;
+    QVX_LOG(QVX_LOG_ERROR, "Could not pad with zeroes, rewinding...");
+    m_pFile->Seek(-static_cast<wxFileOffset>(written), wxFromCurrent);
+    return 0;
   }
-  QVX_LOG(QVX_LOG_WARNING, "File pointer is not aligned. Jumping forward %d bytes", pad);
-  m_pFile->Seek(pad, wxFromCurrent);
   return pad;
 }
 
-bool qvxmmFileHandling::nextChunk()
-{
-  if (!leaveChunk() || m_error)
-    return false;
-  alignFilePointer();
-  const int64_t position = tell();
-  if (position < 0 || position >= m_outerEnd)
-  {
-    QVX_LOG(QVX_LOG_STATUS, "Reached end of parent chunk");
-    if (position < m_fileLength)
-      QVX_LOG(QVX_LOG_STATUS, "We have NOT reached the end of FILE so there lies data unread");
-    else
-      QVX_LOG(QVX_LOG_STATUS, "We have read all data in the file");
-    return false;
-  }
-  int64_t got = 0;
-  ChunkHeader header;
-  if (!readHeader(header, got))
-  {
-    m_chunk = ChunkHeader{};
-    QVX_LOG(QVX_LOG_ERROR, "Could not enter chunk. May have reached end of file");
-    return false;
-  }
-  if (m_mode == MODE_WAVE64)
-  {
-    if (header.size < 24)
-    {
-      m_error = true;
-      QVX_LOG(QVX_LOG_ERROR, "Invalid chunk length");
-      return false;
-    }
-    header.size -= 24;
-  }
-  if (header.size > kMaxChunkSize)
-  {
-    m_error = true;
-    QVX_LOG(QVX_LOG_ERROR, "Invalid chunk length");
-    return false;
-  }
-  for (int i = 0; i < 4; ++i)
-    if (!validIdByte(header.id[i]))
-    {
-      m_error = true;
-      QVX_LOG(QVX_LOG_ERROR, "Invalid chunk id");
-      return false;
-    }
-  m_chunk = header;
-  m_chunkPayloadPos = tell();
-  m_chunkHeaderPos = m_chunkPayloadPos - getSizeofMMSUBCHUNKHEADER();
-  m_chunkEnd = m_chunkPayloadPos + static_cast<int64_t>(header.size);
-  return true;
-}
-
-bool qvxmmFileHandling::findChunk(const uint8_t* id)
-{
-  QVX_LOG(QVX_LOG_VERBOSE, "Trying to find chunk \"%s\"", text(getChunkName(id)));
-  while (nextChunk())
-  {
-    if (idsMatch(m_chunk.id, id))
-    {
-      QVX_LOG(QVX_LOG_STATUS, "Chunk found!");
-      return true;
-    }
-  }
-  QVX_LOG(QVX_LOG_WARNING, "Chunk not found...");
-  return false;
-}
-
-bool qvxmmFileHandling::findChunkByIndex(int chunkIndex)
+int qvxmmFileHandling::findChunk(int from, int chunkIndex)
 {
   if (chunkIndex < 0 || chunkIndex >= CHUNK_COUNT)
-    return false;
-  return findChunk(chunkId(chunkIndex));
+    return -1;
+  const uint8_t* id = chunkId(chunkIndex);
+  // The session log's readers know these rows: keep their texts.
+  QVX_LOG(QVX_LOG_VERBOSE, "Trying to find chunk \"%s\"", utf8(getChunkName(id)).c_str());
+  for (size_t i = static_cast<size_t>(std::max(from, 0)); i < m_chunks.size(); ++i)
+    if (idsMatch(m_chunks[i].header.id, id))
+    {
+      QVX_LOG(QVX_LOG_STATUS, "Chunk found!");
+      return static_cast<int>(i);
+    }
+  QVX_LOG(QVX_LOG_WARNING, "Chunk not found...");
+  if (m_walkDamaged)
+    m_error = true;
+  return -1;
 }
 
 void qvxmmFileHandling::readFormat()
 {
   if (m_error || (m_channels != 0 && m_sampleRate != 0 && m_frames != 0))
     return;
-  close();
-  if (!Open(m_path, false))
-    return;
 
-  if (findChunkByIndex(CHUNK_FMT))
+  // "data" counts only after "fmt ": what comes before the format is not
+  // known to be samples of it.
+  const int fmt = findChunk(0, CHUNK_FMT);
+  if (fmt < 0)
+    return;
   {
+    const ChunkEntry& chunk = m_chunks[static_cast<size_t>(fmt)];
     // A chunk shorter than 16 bytes leaves the fields it does not cover at 0.
-    uint8_t fmt[16] = {};
-    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(m_chunk.size, sizeof fmt));
-    readBytes(fmt, static_cast<int64_t>(wanted));
-    m_iFormatTag = getLE16(fmt);
-    m_channels = getLE16(fmt + 2);
-    m_sampleRate = static_cast<int32_t>(getLE32(fmt + 4));
-    m_bitsPerSample = getLE16(fmt + 14);
+    uint8_t bytes[16] = {};
+    const int64_t wanted = static_cast<int64_t>(std::min<uint64_t>(chunk.header.size, sizeof bytes));
+    readAt(chunk.payloadPos, bytes, wanted);
+    m_iFormatTag = getLE16(bytes);
+    m_channels = getLE16(bytes + 2);
+    m_sampleRate = static_cast<int32_t>(getLE32(bytes + 4));
+    m_bitsPerSample = getLE16(bytes + 14);
   }
-  if (findChunkByIndex(CHUNK_DATA))
+  const int data = findChunk(fmt + 1, CHUNK_DATA);
+  if (data >= 0)
   {
+    const uint64_t size = m_chunks[static_cast<size_t>(data)].header.size;
     // 20- and 22-bit samples are held in 3 bytes, like 24-bit ones.
     // size * 8 / (channels * container bits), without the overflow of size * 8.
     const int64_t containerBytes = m_bitsPerSample > 0 ? (m_bitsPerSample + 7) / 8 : 0;
     const int64_t frameBytes = static_cast<int64_t>(m_channels) * containerBytes;
     // No divisor (0 channels or 0 bits): no frames, which every user treats as no impulse.
-    m_frames = frameBytes > 0 ? static_cast<int64_t>(m_chunk.size / static_cast<uint64_t>(frameBytes)) : 0;
+    m_frames = frameBytes > 0 ? static_cast<int64_t>(size / static_cast<uint64_t>(frameBytes)) : 0;
   }
 }
 
@@ -408,45 +383,46 @@ bool qvxmmFileHandling::isEncoded(int& number, wxString& encodingText)
 {
   number = 0;
   encodingText.clear();
-  close();
-  if (!Open(m_path, false))
+  if (!m_headerRead || !m_pReader)
     return false;
-
-  bool encoded = false;
-  if (findChunkByIndex(CHUNK_QVXE))
-  {
-    // Only the start of the payload matters: a decimal number, or a text.
-    const int64_t available = std::max<int64_t>(m_fileLength - tell(), 0);
-    const int64_t size =
-        std::min({static_cast<int64_t>(m_chunk.size), available, kMaxEncodingPayload});
-    std::vector<char> payload(static_cast<size_t>(size));
-    const int64_t got = readBytes(payload.data(), size);
-    payload.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
-
-    int64_t value = 0;
-    for (char c : payload)
-    {
-      if (c < '0' || c > '9')
-        break;
-      value = std::min<int64_t>(value * 10 + (c - '0'), INT_MAX);
-    }
-    number = static_cast<int>(value);
-    if (number <= 0)
-    {
-      const auto end = std::find(payload.begin(), payload.end(), '\0');
-      encodingText = wxString::From8BitData(payload.data(), end - payload.begin());
-    }
-    QVX_LOG(QVX_LOG_STATUS, "The file is using qvx data encoding: Integer = %d, String = %s", number,
-            text(encodingText));
-    encoded = true;
-  }
-  else
+  // A question asked afresh: a damaged header met by an earlier search does
+  // not stand against the file here.
+  m_error = false;
+  const bool damaged = m_walkDamaged;
+  m_walkDamaged = false;
+  const int found = findChunk(0, CHUNK_QVXE);
+  m_walkDamaged = damaged;
+  if (found < 0)
   {
     QVX_LOG(QVX_LOG_STATUS, "The file is not using qvx data encoding");
+    return false;
   }
-  close();
-  Open(m_path, false);
-  return encoded;
+
+  // Only the start of the payload matters: a decimal number, or a text.
+  const ChunkEntry& chunk = m_chunks[static_cast<size_t>(found)];
+  const int64_t available = std::max<int64_t>(m_fileLength - chunk.payloadPos, 0);
+  const int64_t size =
+      std::min({static_cast<int64_t>(chunk.header.size), available, kMaxEncodingPayload});
+  std::vector<char> payload(static_cast<size_t>(size));
+  const int64_t got = readAt(chunk.payloadPos, payload.data(), size);
+  payload.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
+
+  int64_t value = 0;
+  for (char c : payload)
+  {
+    if (c < '0' || c > '9')
+      break;
+    value = std::min<int64_t>(value * 10 + (c - '0'), INT_MAX);
+  }
+  number = static_cast<int>(value);
+  if (number <= 0)
+  {
+    const auto end = std::find(payload.begin(), payload.end(), '\0');
+    encodingText = wxString::From8BitData(payload.data(), end - payload.begin());
+  }
+  QVX_LOG(QVX_LOG_STATUS, "The file is using qvx data encoding: Integer = %d, String = %s", number,
+          utf8(encodingText).c_str());
+  return true;
 }
 
 void qvxmmFileHandling::scramble(uint8_t* bytes, int64_t count) const
@@ -470,12 +446,13 @@ float* qvxmmFileHandling::readData(int maxFrames, int* framesRead, int chunkInde
   if (m_error || m_frames == 0)
     return nullptr;
 
-  close();
-  if (!Open(m_path, false) || !findChunkByIndex(chunkIndex))
+  const int found = findChunk(0, chunkIndex);
+  if (found < 0)
   {
     QVX_LOG(QVX_LOG_ERROR, "Could not find chunk");
     return nullptr;
   }
+  const int64_t start = m_chunks[static_cast<size_t>(found)].payloadPos;
 
   int code = 0;
   if (m_iFormatTag == 1)
@@ -519,7 +496,7 @@ float* qvxmmFileHandling::readData(int maxFrames, int* framesRead, int chunkInde
   *framesRead = static_cast<int>(n);
 
   const int64_t byteCount = m_channels * n * qvxDitherSamples::getBytesPerSample(code);
-  const int64_t available = std::max<int64_t>(m_fileLength - tell(), 0);
+  const int64_t available = std::max<int64_t>(m_fileLength - start, 0);
   if (byteCount > available)
   {
     // Refused before allocating: the header promises more than the file holds.
@@ -529,7 +506,7 @@ float* qvxmmFileHandling::readData(int maxFrames, int* framesRead, int chunkInde
   }
 
   std::vector<uint8_t> raw(static_cast<size_t>(byteCount));
-  const int64_t got = readBytes(raw.data(), byteCount);
+  const int64_t got = readAt(start, raw.data(), byteCount);
   if (got != byteCount)
   {
     QVX_LOG(QVX_LOG_ERROR, "Read %lld of %lld bytes of data", static_cast<long long>(got),
@@ -549,12 +526,12 @@ bool qvxmmFileHandling::create(const wxString& path)
   m_encodingNumber = 0;
   m_error = true;
   m_encodingText.clear();
-  QVX_LOG(QVX_LOG_VERBOSE, "Creating file %s", text(path));
+  QVX_LOG(QVX_LOG_VERBOSE, "Creating file %s", utf8(path).c_str());
   delete m_pFile;
   m_pFile = new qvxFile(std::string(path.utf8_str()), qvxFile::modeWriteThenReadWrite);
   if (!m_pFile->IsOpened())
   {
-    QVX_LOG(QVX_LOG_ERROR, "Could not create %s", text(path));
+    QVX_LOG(QVX_LOG_ERROR, "Could not create %s", utf8(path).c_str());
     delete m_pFile;
     m_pFile = nullptr;
     return false;
@@ -645,7 +622,7 @@ bool qvxmmFileHandling::endChunk()
   seekTo(m_chunkHeaderPos);
   writeChunkHeader(header.id, size);
   seekTo(resume);
-  QVX_LOG(QVX_LOG_VERBOSE, "Done with chunk \"%s\" (%s bytes)", text(getChunkName(nullptr)),
+  QVX_LOG(QVX_LOG_VERBOSE, "Done with chunk \"%s\" (%s bytes)", utf8(getChunkName(nullptr)).c_str(),
           std::to_string(size).c_str());
   return true;
 }
@@ -653,7 +630,7 @@ bool qvxmmFileHandling::endChunk()
 bool qvxmmFileHandling::writeCompleteChunk(const uint8_t* id, const void* data, int64_t size,
                                            int chunkIndex)
 {
-  QVX_LOG(QVX_LOG_VERBOSE, "Writing complete chunk \"%s\" (%s bytes)", text(getChunkName(id)),
+  QVX_LOG(QVX_LOG_VERBOSE, "Writing complete chunk \"%s\" (%s bytes)", utf8(getChunkName(id)).c_str(),
           std::to_string(size).c_str());
   return writeChunkHeader(id, size) && writeChunkPayload(data, size, chunkIndex) && endChunk();
 }
@@ -706,4 +683,5 @@ void qvxmmFileHandling::close()
   }
   delete m_pFile;
   m_pFile = nullptr;
+  m_pReader.reset();
 }

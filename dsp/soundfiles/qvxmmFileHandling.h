@@ -2,12 +2,16 @@
 // One chunk-structured audio file: a RIFF file of form WAVE, or the same
 // structure in the Wave64 container, opened for reading or created for writing.
 //
-// Reading walks the chunks one level deep (the outer chunk and the chunks
-// directly inside it), parses "fmt " lazily and delivers the "data" samples as
-// interleaved 32-bit floats. An encoded impulse file carries a "qvxe" chunk
-// whose decimal number selects one byte of our key table; every byte of its
-// "data" payload is combined with that byte by exclusive-or. Number 0 (and a
-// file without the chunk) leaves the bytes as they are.
+// Reading opens the file once and walks its chunks once, one level deep (the
+// outer chunk and the chunks directly inside it), through a buffer, noting
+// each; "fmt " is parsed lazily and the "data" samples are delivered as
+// interleaved 32-bit floats. Only a regular file is read, and one of more
+// than kMaxChunks chunks is refused. A created file answers no reading query.
+//
+// An encoded impulse file carries a "qvxe" chunk whose decimal number
+// selects one byte of our key table; every byte of its "data" payload is
+// combined with that byte by exclusive-or. Number 0 (and a file without the
+// chunk) leaves the bytes as they are.
 //
 // Every size read from a header is untrusted: it is checked against the bytes
 // present before anything is allocated or read.
@@ -15,9 +19,12 @@
 // Not thread-safe; one object serves one caller within one load or one save.
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include <wx/string.h>
 
+class qvxBufferedReader;
 class qvxFile;
 
 class qvxmmFileHandling
@@ -87,22 +94,33 @@ public:
   int getSizeofMMID() const;              // 4, or 16 in Wave64
   int getSizeofMMSUBCHUNKHEADER() const;  // 8, or 24 in Wave64
 
+  // Most chunks a file may hold: far more than any sound file has, few
+  // enough that walking them stays short under the engine lock.
+  static constexpr int kMaxChunks = 10000;
+
 private:
   struct ChunkHeader
   {
     uint8_t id[16];   // four-character code in the first 4 bytes, or a GUID
     uint64_t size;    // payload size (Wave64's size minus its 24-byte header)
   };
+  struct ChunkEntry
+  {
+    ChunkHeader header;
+    int64_t payloadPos; // file position of the payload's first byte
+  };
 
-  bool Open(const wxString& path, bool readEncoding);
+  bool Open(const wxString& path);
+  bool scanChunks();
   bool create(const wxString& path);
   void close();
   void readFormat();
 
-  bool findChunk(const uint8_t* id);
-  bool findChunkByIndex(int chunkIndex);
-  bool nextChunk();
-  bool leaveChunk();
+  // The first chunk at or after list index `from` with the id of chunkIndex;
+  // -1 when there is none. A walk that ended on a damaged header leaves the
+  // object in its error state when the chunk is not found before it.
+  int findChunk(int from, int chunkIndex);
+  int64_t readAt(int64_t position, void* buffer, int64_t count);
   int alignFilePointer();
 
   bool writeChunkHeader(const uint8_t* id, int64_t payloadSize);
@@ -113,22 +131,22 @@ private:
   wxString getChunkName(const uint8_t* id) const;
   const uint8_t* chunkId(int chunkIndex) const;
   bool idsMatch(const uint8_t* a, const uint8_t* b) const;
-  bool readHeader(ChunkHeader& header, int64_t& bytesRead);
   int64_t tell() const;
   bool seekTo(int64_t position);
-  int64_t readBytes(void* buffer, int64_t count); // bytes read, short at the end of the file
   void scramble(uint8_t* bytes, int64_t count) const;
 
   int64_t m_fileLength = 0;        // measured when the file is opened for reading
-  wxString m_path;                 // kept: queries that start over reopen the file
-  qvxFile* m_pFile = nullptr;      // owned; null while closed
+  std::unique_ptr<qvxBufferedReader> m_pReader; // reading; null for a created file
+  qvxFile* m_pFile = nullptr;      // writing; owned; null while closed
   int m_mode = MODE_RIFF;
   bool m_created = false;          // the object created the file for writing
+  bool m_headerRead = false;       // the outer header was read and taken
   int m_encodingNumber = 0;        // from "qvxe"; 0 for plain and created files
   wxString m_encodingText;         // text from "qvxe" when its number is 0
   bool m_error = true;             // set until a successful Open or create
-  ChunkHeader m_chunk{};           // current chunk; all zero: none
-  int64_t m_chunkEnd = 0;          // first byte after the current payload
+  std::vector<ChunkEntry> m_chunks; // every chunk directly inside the outer one, in file order
+  bool m_walkDamaged = false;      // the walk of the chunks ended on a damaged header
+  ChunkHeader m_chunk{};           // chunk being written
   int64_t m_chunkHeaderPos = 0;
   int64_t m_chunkPayloadPos = 0;
   ChunkHeader m_outer{};           // the outer chunk's header

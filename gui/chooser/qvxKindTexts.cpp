@@ -6,6 +6,8 @@
 
 #include <wx/filename.h>
 
+#include <algorithm>
+
 namespace {
 
 // The ini files write the marks as letters in brackets.
@@ -15,6 +17,15 @@ wxString withMarks(wxString text)
     text.Replace("(C)", wxString(wxUniChar(0x00A9)));
     text.Replace("(TM)", wxString(wxUniChar(0x2122)));
     return text;
+}
+
+// A value of the file as text, up to its first NUL. Empty text (the value
+// empty or starting with NUL) gives the fallback: the name a player sees is
+// never blank.
+wxString valueText(const std::string& value, const wxString& fallback)
+{
+    const wxString text = wxString::FromUTF8(value.data(), std::min(value.find('\0'), value.size()));
+    return text.empty() ? fallback : withMarks(text);
 }
 
 }  // namespace
@@ -35,8 +46,8 @@ qvxKindTexts qvxReadKindTexts(const std::string& kind)
         return texts;
     }
     texts.source = qvxKindTexts::Source::File;
-    texts.name = withMarks(wxString::FromUTF8(file.getValue("Module name", kind).c_str()));
-    texts.description = withMarks(wxString::FromUTF8(file.getValue("Description", "No description available").c_str()));
+    texts.name = valueText(file.getValue("Module name", kind), texts.name);
+    texts.description = valueText(file.getValue("Description", ""), "No description available");
     return texts;
 }
 

@@ -116,7 +116,7 @@ enum qvxVst2EffectOpcode : int32_t {
     effVendorSpecific = 50,        // index, value, ptr, opt: the effect's own
     effCanDo = 51,                 // ptr: text; answer 1 yes, -1 no, 0 don't know
     effGetVstVersion = 58,
-    effSetProcessPrecision = 72,   // value: 0 float, 1 double
+    effSetProcessPrecision = 77,   // value: 0 float, 1 double
 };
 
 // Effect -> host requests.

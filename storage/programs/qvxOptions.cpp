@@ -6,7 +6,12 @@
 
 #include <climits>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <strings.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -14,6 +19,87 @@ namespace {
 
 const char kMissing[] = "nan";   // stands for a missing key
 const char kSection[] = "options";
+
+// What tells one state of the file from another without reading it. A
+// replacing write makes a new file (another inode); a write in place moves
+// the change time, which no one can set back.
+struct FileStamp {
+    std::string path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+    bool operator==(const FileStamp& o) const
+    {
+        return path == o.path && device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+bool before(const timespec& a, const timespec& b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// The clock file times are taken from. A file whose times are not older
+// than a read's start may change again within the same tick and keep the
+// same times: what was read of it is used once, never kept.
+timespec fileClockNow()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now;
+}
+
+bool stampOf(const std::string& path, FileStamp& stamp)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return false;
+    stamp.path = path;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modified = st.st_mtim;
+    stamp.changed = st.st_ctim;
+    return true;
+}
+
+// The file as last parsed and the values asked of it, for the reads that
+// open no file of their own: a rack of many modules asks the same option of
+// a file of any length once, not once a module.
+struct ParsedOptions {
+    std::mutex lock;
+    bool valid = false;
+    FileStamp stamp;
+    std::unique_ptr<qvxTextFile> file;
+    std::unordered_map<std::string, std::string> values;   // readOptionString's answers, kMissing for none
+};
+
+ParsedOptions& parsed()
+{
+    static ParsedOptions cache;
+    return cache;
+}
+
+void forgetParsedOptions()
+{
+    ParsedOptions& cache = parsed();
+    std::lock_guard<std::mutex> hold(cache.lock);
+    cache.valid = false;
+    cache.file.reset();
+    cache.values.clear();
+}
+
+bool boolFromText(const std::string& text, bool def)
+{
+    if (text == kMissing)
+        return def;
+    return strcasecmp(text.c_str(), "true") == 0 || strcasecmp(text.c_str(), "yes") == 0 ||
+           strcasecmp(text.c_str(), "on") == 0;
+}
 
 }  // namespace
 
@@ -56,10 +142,25 @@ void qvxOptions::setOptionBool(const char* key, bool value)
 
 bool qvxOptions::getOptionBool(const char* key, bool def)
 {
-    qvxTextFile* file = openOptions(false);
-    bool value = readOptionBool(file, key, def);
-    closeOptions(file);
-    return value;
+    const std::string name = path();
+    const timespec start = fileClockNow();
+    FileStamp stamp;
+    if (!key || name.empty() || !stampOf(name, stamp))
+        return def;   // no file: every read answers its default
+    ParsedOptions& cache = parsed();
+    std::lock_guard<std::mutex> hold(cache.lock);
+    if (!cache.valid || !(cache.stamp == stamp)) {
+        // The stamp is taken before the file is read: what is read is at
+        // least as new, and a change after it shows in the next stamp.
+        cache.file.reset(openOptions(false));
+        cache.values.clear();
+        cache.stamp = stamp;
+        cache.valid = before(stamp.modified, start) && before(stamp.changed, start);
+    }
+    auto found = cache.values.find(key);
+    if (found == cache.values.end())
+        found = cache.values.emplace(key, readOptionString(cache.file.get(), key, kMissing)).first;
+    return boolFromText(found->second, def);
 }
 
 void qvxOptions::writeOptionBool(qvxTextFile* file, const char* key, bool value)
@@ -89,7 +190,10 @@ bool qvxOptions::writeOptionString(qvxTextFile* file, const char* key, const cha
     for (size_t i = file->GetLineCount(); i-- > 0;)
         if (qvxTextFile::isKeyValueLine(file->GetLine(i), key))
             file->RemoveLine(i);
-    if (file->setValue(kSection, key, text ? text : "", false))
+    const bool written = file->setValue(kSection, key, text ? text : "", false);
+    // Whichever file it was, what was parsed may no longer be what is stored.
+    forgetParsedOptions();
+    if (written)
         return true;
     file->Clear();
     for (const auto& [line, type] : lines)
@@ -99,11 +203,7 @@ bool qvxOptions::writeOptionString(qvxTextFile* file, const char* key, const cha
 
 bool qvxOptions::readOptionBool(qvxTextFile* file, const char* key, bool def)
 {
-    const std::string text = readOptionString(file, key, kMissing);
-    if (text == kMissing)
-        return def;
-    return strcasecmp(text.c_str(), "true") == 0 || strcasecmp(text.c_str(), "yes") == 0 ||
-           strcasecmp(text.c_str(), "on") == 0;
+    return boolFromText(readOptionString(file, key, kMissing), def);
 }
 
 int32_t qvxOptions::readOptionInt(qvxTextFile* file, const char* key, int32_t def)

@@ -27,6 +27,11 @@ public:
     static void closeOptions(qvxTextFile* file);
 
     static void setOptionBool(const char* key, bool value);
+    // Reads the file once for as long as it stays as it was (path, inode,
+    // size, modification and change time) and this process writes no option:
+    // each later call costs one stat. A file changed within the file clock's
+    // current tick could change again unseen, and is read on every call until
+    // the tick is past. Any thread.
     static bool getOptionBool(const char* key, bool def);
 
     static void writeOptionBool(qvxTextFile* file, const char* key, bool value);

@@ -63,7 +63,11 @@ TEST(CorvaneVstLibrary, RawStructureAtTheInterfaceOffsets)
     EXPECT_EQ(effect.dispatch(effGetVstVersion), 2400);
     EXPECT_EQ(effect.dispatch(effCanBeAutomated, 18), 1);
     EXPECT_EQ(effect.dispatch(effCanBeAutomated, 33), 0);
-    EXPECT_EQ(effect.dispatch(effSetProcessPrecision, 0, 1), 0);
+    // By number, as a host sends them: 77 asks for double precision (refused:
+    // no doubles), 72 is the host's stop-processing notice.
+    static_assert(effSetProcessPrecision == 77);
+    EXPECT_EQ(effect.dispatch(77, 0, 1), 0);
+    EXPECT_EQ(effect.dispatch(72), 0);
     EXPECT_EQ(effect.dispatch(effCanDo, 0, 0, const_cast<char*>("receiveVstEvents")), 1);
     EXPECT_EQ(effect.dispatch(effCanDo, 0, 0, const_cast<char*>("receiveVstMidiEvent")), 1);
     EXPECT_EQ(effect.dispatch(effCanDo, 0, 0, const_cast<char*>("sendVstMidiEvent")), 0);

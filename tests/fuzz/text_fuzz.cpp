@@ -18,28 +18,25 @@
 
 void qvxFuzzShellSettings(const uint8_t* data, size_t size)
 {
-    std::string text(reinterpret_cast<const char*>(data), size);
-    // As the shell reads its file: up to the first NUL.
-    text.resize(std::min(text.find('\0'), text.size()));
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
     fn_clearSettings();
-    size_t records = 0;
-    std::string rest;
-    for (std::string line = text; fn_parseIniLine(line, &rest); line.swap(rest))
-        ++records;
-    records += text.empty() ? 0 : 1;
-    // Each record is one line: its key holds no line end, and the first key
-    // of the text is found again with its value.
+    // The reader the shell runs on its file's bytes.
+    fn_readIniText(bytes);
+    // It reads up to the first NUL, as the shell's file is read.
+    const std::string text = bytes.substr(0, std::min(bytes.find('\0'), bytes.size()));
+    // Each record is one line: no key holds a line end, and the first key of
+    // the text is found again with its value. (A lookup in an empty store
+    // reads the shell's file: only asked when there is a record.)
     if (!text.empty()) {
         const size_t end = text.find_first_of("\r\n");
         const std::string first = text.substr(0, end);
         const size_t equals = first.rfind('=');
-        const std::string key = equals == std::string::npos ? std::string() : first.substr(0, equals);
-        FUZZ_CHECK(key.find_first_of("\r\n") == std::string::npos);
         if (equals != std::string::npos)
-            FUZZ_CHECK(fn_getIniString(key) == first.substr(equals + 1));
-        (void)fn_getIniInt(key);
+            FUZZ_CHECK(fn_getIniString(first.substr(0, equals)) == first.substr(equals + 1));
+        FUZZ_CHECK(fn_getIniString("\n") == "Not found");
+        FUZZ_CHECK(fn_getIniString("\r") == "Not found");
+        (void)fn_getIniInt(first);
     }
-    FUZZ_CHECK(records <= text.size() + 1);
     fn_clearSettings();
 }
 

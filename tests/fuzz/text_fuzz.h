@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-// The input is a ".bax" settings text, read line by line into the store.
+// The input is a ".bax" settings text, read into the store by the shell's reader.
 void qvxFuzzShellSettings(const uint8_t* data, size_t size);
 // The input is a probe file, read from disk into curves.
 void qvxFuzzProbeFile(const uint8_t* data, size_t size);

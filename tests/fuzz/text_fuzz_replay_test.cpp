@@ -43,6 +43,11 @@ TEST(TextFuzzReplay, ShellSettings)
     feed(&qvxFuzzShellSettings, "");
     feed(&qvxFuzzShellSettings, Bytes(5000, '\n'));
     feed(&qvxFuzzShellSettings, Bytes(5000, '='));
+    // A long file reads in one pass: each line taken where it stands.
+    Bytes many;
+    for (int k = 0; k < 200000; ++k)
+        many += "key" + std::to_string(k % 1000) + "=" + std::to_string(k) + (k % 2 ? "\r\n" : "\n");
+    feed(&qvxFuzzShellSettings, many);
 }
 
 TEST(TextFuzzReplay, PluginList)

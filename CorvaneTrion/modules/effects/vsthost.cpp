@@ -49,6 +49,7 @@ vsthost<T, Q>::vsthost(qvxcGenericNative<T, Q>* engine)
 {
     m_life->module = this;
     m_bAutoScanVSTs = engine ? engine->getOptionBool("Auto Scan VSTs", true) : true;
+    m_bAutoScanAsRead = m_bAutoScanVSTs;
     m_VSThost.m_pbAutoScan = &m_bAutoScanVSTs;
 }
 
@@ -59,7 +60,9 @@ vsthost<T, Q>::~vsthost()
         std::lock_guard<std::mutex> lock(m_life->lock);
         m_life->module = nullptr;
     }
-    if (this->m_pEngine)
+    // Only a choice made in this module's manager is written: a rack of many
+    // modules going away rewrites the file once per change, not once each.
+    if (this->m_pEngine && m_bAutoScanVSTs != m_bAutoScanAsRead)
         this->m_pEngine->setOptionBool("Auto Scan VSTs", m_bAutoScanVSTs);
 }
 

@@ -133,6 +133,7 @@ private:
     bool m_bPendingCompressed = false;                    // m_pendingState is a zlib or gzip stream
     int32_t m_iProgramNameIndex = -1;
     bool m_bAutoScanVSTs = true;
+    bool m_bAutoScanAsRead = true;   // "Auto Scan VSTs" as the constructor read it
     qvxVSThost m_VSThost;
     T m_InputGain = T(1);
     T m_OutputGain = T(1);

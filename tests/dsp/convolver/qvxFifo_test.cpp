@@ -178,9 +178,11 @@ TYPED_TEST(SampleBufferTest, FifoPushOntoZerosIsTheSumIntoAppendedZeros)
     std::vector<T> src(static_cast<size_t>(n));
     for (int k = 0; k < n; ++k)
       src[size_t(k)] = k % 5 == 0 ? T(-0.0) : k % 5 == 1 ? T(0.0) : T(k % 7) * T(-0.375) + T(k) * T(1e-3);
+    // Three samples queued first, so the run lands past the queue's front.
+    const T queuedFirst[3] = {T(0.5), T(-0.25), T(1)};
     qvxFifo<T> added, pushed;
-    added.push(src.data(), 3);
-    pushed.push(src.data(), 3);
+    added.push(queuedFirst, 3);
+    pushed.push(queuedFirst, 3);
     added.appendZeros(n);
     for (int k = 0; k < n; ++k)
       added.data()[3 + k] += src[size_t(k)];

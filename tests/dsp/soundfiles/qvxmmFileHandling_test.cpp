@@ -1,5 +1,6 @@
 #include "dsp/soundfiles/qvxmmFileHandling.h"
 
+#include "base/message/qvxMessage.h"
 #include "tests/dsp/soundfiles/riffBytes.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using qvxTestRiff::Bytes;
@@ -453,4 +458,152 @@ TEST(qvxmmFileHandling, EncodingChunk)
   wxString encodingText;
   EXPECT_FALSE(plain.isEncoded(number, encodingText));
   EXPECT_EQ(number, 0);
+}
+
+namespace
+{
+// The message boxes a reader raised, taken instead of shown.
+std::vector<std::string>& messages()
+{
+  static std::vector<std::string> texts;
+  return texts;
+}
+int32_t keepMessage(int32_t flags, const char* text, const char*, bool, wxWindow*)
+{
+  messages().push_back(text);
+  return qvxMessageDefaultAnswer(flags);
+}
+struct MessagesTaken
+{
+  MessagesTaken()
+  {
+    messages().clear();
+    qvxMessageSetPresenter(&keepMessage);
+  }
+  ~MessagesTaken() { qvxMessageSetPresenter(nullptr); }
+  bool saidAny(const std::string& part) const
+  {
+    for (const std::string& m : messages())
+      if (m.find(part) != std::string::npos)
+        return true;
+    return false;
+  }
+};
+
+// Read system calls of the process so far ("syscr" of /proc/self/io); -1
+// where the kernel does not count them.
+long long readCalls()
+{
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long value = 0;
+  while (io >> key >> value)
+    if (key == "syscr:")
+      return value;
+  return -1;
+}
+
+// A RIFF file of `empty` chunks of no payload, then "fmt " and "data".
+qvxTestRiff::Bytes emptyChunksBeforeFormat(int empty, const qvxTestRiff::Bytes& pcm)
+{
+  using namespace qvxTestRiff;
+  Bytes junk = chunk("JUNK", Bytes{});
+  Bytes run;
+  run.reserve(junk.size() * static_cast<size_t>(empty));
+  for (int i = 0; i < empty; ++i)
+    run.insert(run.end(), junk.begin(), junk.end());
+  Bytes body = run + chunk("fmt ", fmt(1, 1, 44100, 16)) + chunk("data", pcm);
+  Bytes b = text("RIFF") + Bytes(4, 0) + text("WAVE") + body;
+  put32(b, 4, static_cast<uint32_t>(body.size() + 4));
+  return b;
+}
+} // namespace
+
+// Thousands of chunks before the format are walked once through a buffer:
+// the read calls stay a handful, not one or more per chunk and search. One
+// chunk past the cap and the file is refused, and said so.
+TEST(qvxmmFileHandling, ManyChunksAreWalkedOnceUpToTheCap)
+{
+  TempDir dir;
+  const qvxTestRiff::Bytes pcm = qvxTestRiff::int16Samples({1000, -2000, 32767, -32768});
+  const std::vector<float> expected = {static_cast<float>(1000 / 32767.0), static_cast<float>(-2000 / 32767.0), 1.0f,
+                                       static_cast<float>(-32768 / 32767.0)};
+  const int cap = qvxmmFileHandling::kMaxChunks;
+
+  const std::string atCap = dir.file("at-cap.wav");
+  writeFile(atCap, emptyChunksBeforeFormat(cap - 2, pcm));
+  {
+    MessagesTaken taken;
+    const long long before = readCalls();
+    const Read r = readAll(atCap);
+    const long long calls = readCalls() - before;
+    EXPECT_EQ(r.channels, 1);
+    EXPECT_EQ(r.rate, 44100);
+    EXPECT_EQ(r.frames, 4);
+    EXPECT_EQ(r.samples, expected);
+    EXPECT_TRUE(messages().empty());
+    // 80 KB: two buffers' worth, read once.
+    if (before >= 0)
+    {
+      EXPECT_LT(calls, 20) << "read calls for " << cap << " chunks";
+    }
+  }
+
+  const std::string pastCap = dir.file("past-cap.wav");
+  writeFile(pastCap, emptyChunksBeforeFormat(cap - 1, pcm));
+  MessagesTaken taken;
+  qvxmmFileHandling file(wxString::FromUTF8(pastCap), qvxmmFileHandling::MODE_RIFF, false);
+  EXPECT_FALSE(file.isOpen());
+  EXPECT_EQ(file.getChannels(), 0);
+  EXPECT_EQ(file.getDataSize(), 0);
+  int n = -1;
+  EXPECT_EQ(file.readData(10, &n, qvxmmFileHandling::CHUNK_DATA), nullptr);
+  int number = -1;
+  wxString encodingText;
+  EXPECT_FALSE(file.isEncoded(number, encodingText));
+  EXPECT_TRUE(taken.saidAny("holds more than " + std::to_string(cap) + " chunks")) << messages().size();
+}
+
+// A pipe, a device and a folder are refused at once with their reason: a
+// pipe is not even opened for reading, so a writer's bytes stay in it (and
+// with no writer nothing waits for one).
+TEST(qvxmmFileHandling, RefusesWhatIsNotARegularFile)
+{
+  TempDir dir;
+  const std::string fifo = dir.file("impulse.wav");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const qvxTestRiff::Bytes wave = qvxTestRiff::riff(
+      {qvxTestRiff::chunk("fmt ", qvxTestRiff::fmt(1, 1, 44100, 16)),
+       qvxTestRiff::chunk("data", qvxTestRiff::int16Samples({1, 2}))});
+  // Read and write ends at once: an open that never waits, holding the bytes.
+  const int writer = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, wave.data(), wave.size()), static_cast<ssize_t>(wave.size()));
+  {
+    MessagesTaken taken;
+    qvxmmFileHandling file(wxString::FromUTF8(fifo), qvxmmFileHandling::MODE_RIFF, false);
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(file.getDataSize(), 0);
+    EXPECT_TRUE(taken.saidAny("is not a regular file"));
+  }
+  qvxTestRiff::Bytes left(wave.size() + 1);
+  EXPECT_EQ(read(writer, left.data(), left.size()), static_cast<ssize_t>(wave.size()));
+  close(writer);
+
+  const struct
+  {
+    std::string path;
+    const char* said;
+  } cases[] = {{fifo, "is not a regular file"}, // now with no writer at all
+               {"/dev/null", "is not a regular file"},
+               {dir.file(""), "really a directory"},
+               {dir.file("missing.wav"), "does not seem to exist"}};
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.path);
+    MessagesTaken taken;
+    qvxmmFileHandling file(wxString::FromUTF8(c.path), qvxmmFileHandling::MODE_RIFF, false);
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_TRUE(taken.saidAny(c.said));
+  }
 }

@@ -11,6 +11,7 @@
 
 #include <wx/listctrl.h>
 
+#include <filesystem>
 #include <map>
 
 namespace {
@@ -90,6 +91,42 @@ TEST(KindTexts, ReadFromTheKindsFileWithFallbacks)
     EXPECT_EQ(none.name, "no_such_kind");
     EXPECT_EQ(qvxKindDisplayName("Chain header"), "Chain header");
     EXPECT_EQ(qvxKindDisplayName(""), "");
+}
+
+// Values the file gives no name with: the kind's name stands in, and a
+// description missing the same way reads as none given. A value's text ends
+// at a NUL.
+TEST(KindTexts, ANameThatGivesNoTextFallsBackToTheKind)
+{
+    qvxTest::TempDir data;
+    std::filesystem::create_directories(data.file("skins"));
+    const struct {
+        const char* kind;
+        std::string name;
+        std::string description;
+        const char* shownName;
+        const char* shownDescription;
+    } cases[] = {
+        {"k_nul", std::string("\0Rubbish", 8), std::string("\0", 1), "k_nul", "No description available"},
+        {"k_empty", "", "", "k_empty", "No description available"},
+        {"k_cut", std::string("Fuzz\0Face", 9), std::string("Loud\0er", 7), "Fuzz", "Loud"},
+        {"k_plain", "Plain (TM)", "Says (C)", "Plain \u2122", "Says \u00a9"},
+    };
+    for (const auto& c : cases)
+        qvxTest::writeFile(data.file(std::string("skins/") + c.kind + ".ini"),
+                           "Module name=" + c.name + "\nDescription=" + c.description + "\n");
+    qvxTest::useRegistry(data, data.path());
+    qvxGetInstallationDir("Corvane Trion", "Tolvik Electronics");
+    qvxGetDataPath("");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const qvxKindTexts texts = qvxReadKindTexts(c.kind);
+        EXPECT_EQ(texts.source, qvxKindTexts::Source::File);
+        EXPECT_EQ(texts.name, wxString::FromUTF8(c.shownName));
+        EXPECT_EQ(texts.description, wxString::FromUTF8(c.shownDescription));
+        EXPECT_EQ(qvxKindDisplayName(c.kind), wxString::FromUTF8(c.shownName));
+    }
+    InstallationFolder back;   // the other tests read the build's folder
 }
 
 }  // namespace

@@ -38,8 +38,14 @@ public:
         return 0;
     }
     void refused(int32_t, const char*) override { ++refusals; }
+    bool setProcessPrecision(int32_t precision) override
+    {
+        precisions.push_back(precision);
+        return true;
+    }
 
     std::vector<float> rates;
+    std::vector<int32_t> precisions;
     std::vector<int32_t> programs;
     std::vector<float> values;
     std::vector<int32_t> chunkSizes;
@@ -171,4 +177,77 @@ TEST(Vst2Effect, StructuresThatAreNotOursAreLeftAlone)
     copy.magic = 0;
     EXPECT_EQ(copy.dispatcher(&copy, effGetVstVersion, 0, 0, nullptr, 0.0f), 0);
     EXPECT_EQ(copy.dispatcher(nullptr, effClose, 0, 0, nullptr, 0.0f), 0);
+}
+
+// The request numbers are the interface's published ones: a host compiled
+// elsewhere sends these numbers, never our names. 72 is the host's "stop
+// processing" and must not be taken for the precision request, 77.
+TEST(Vst2Effect, RequestNumbersAreTheInterfaces)
+{
+    const struct {
+        const char* name;
+        int32_t ours;
+        int32_t published;
+    } effect[] = {
+        {"effOpen", effOpen, 0},
+        {"effClose", effClose, 1},
+        {"effSetProgram", effSetProgram, 2},
+        {"effGetProgram", effGetProgram, 3},
+        {"effSetProgramName", effSetProgramName, 4},
+        {"effGetProgramName", effGetProgramName, 5},
+        {"effGetParamLabel", effGetParamLabel, 6},
+        {"effGetParamDisplay", effGetParamDisplay, 7},
+        {"effGetParamName", effGetParamName, 8},
+        {"effSetSampleRate", effSetSampleRate, 10},
+        {"effSetBlockSize", effSetBlockSize, 11},
+        {"effMainsChanged", effMainsChanged, 12},
+        {"effEditGetRect", effEditGetRect, 13},
+        {"effEditOpen", effEditOpen, 14},
+        {"effEditClose", effEditClose, 15},
+        {"effEditIdle", effEditIdle, 19},
+        {"effGetChunk", effGetChunk, 23},
+        {"effSetChunk", effSetChunk, 24},
+        {"effProcessEvents", effProcessEvents, 25},
+        {"effCanBeAutomated", effCanBeAutomated, 26},
+        {"effGetProgramNameIndexed", effGetProgramNameIndexed, 29},
+        {"effGetEffectName", effGetEffectName, 45},
+        {"effGetVendorString", effGetVendorString, 47},
+        {"effGetProductString", effGetProductString, 48},
+        {"effGetVendorVersion", effGetVendorVersion, 49},
+        {"effVendorSpecific", effVendorSpecific, 50},
+        {"effCanDo", effCanDo, 51},
+        {"effGetVstVersion", effGetVstVersion, 58},
+        {"effSetProcessPrecision", effSetProcessPrecision, 77},
+    }, host[] = {
+        {"audioMasterAutomate", audioMasterAutomate, 0},
+        {"audioMasterVersion", audioMasterVersion, 1},
+        {"audioMasterIdle", audioMasterIdle, 3},
+        {"audioMasterWantMidi", audioMasterWantMidi, 6},
+        {"audioMasterGetTime", audioMasterGetTime, 7},
+        {"audioMasterTempoAt", audioMasterTempoAt, 10},
+        {"audioMasterIOChanged", audioMasterIOChanged, 13},
+        {"audioMasterNeedIdle", audioMasterNeedIdle, 14},
+        {"audioMasterSizeWindow", audioMasterSizeWindow, 15},
+        {"audioMasterGetSampleRate", audioMasterGetSampleRate, 16},
+        {"audioMasterGetBlockSize", audioMasterGetBlockSize, 17},
+        {"audioMasterGetCurrentProcessLevel", audioMasterGetCurrentProcessLevel, 23},
+        {"audioMasterGetVendorString", audioMasterGetVendorString, 32},
+        {"audioMasterGetProductString", audioMasterGetProductString, 33},
+        {"audioMasterGetVendorVersion", audioMasterGetVendorVersion, 34},
+        {"audioMasterCanDo", audioMasterCanDo, 37},
+        {"audioMasterUpdateDisplay", audioMasterUpdateDisplay, 42},
+        {"audioMasterBeginEdit", audioMasterBeginEdit, 43},
+        {"audioMasterEndEdit", audioMasterEndEdit, 44},
+    };
+    for (const auto& r : effect)
+        EXPECT_EQ(r.ours, r.published) << r.name;
+    for (const auto& r : host)
+        EXPECT_EQ(r.ours, r.published) << r.name;
+
+    ProbeEffect probe;
+    AEffect* a = probe.getAeffect();
+    EXPECT_EQ(qvxVst2Dispatch(a, 72, 0, 1), 0);   // stop processing: not ours to answer
+    EXPECT_TRUE(probe.precisions.empty());
+    EXPECT_EQ(qvxVst2Dispatch(a, 77, 0, 1), 1);
+    EXPECT_EQ(probe.precisions, std::vector<int32_t>{1});
 }

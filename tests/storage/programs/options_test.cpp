@@ -8,7 +8,12 @@
 #include <wx/log.h>
 
 #include <climits>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
 #include <sys/stat.h>
+#include <time.h>
 
 namespace {
 
@@ -218,6 +223,81 @@ TEST_F(Options, UnreadableFileIsNeverOverwritten)
     EXPECT_EQ(result, 0);
     chmod(file().c_str(), 0644);
     EXPECT_EQ(readFile(file()), content);
+}
+
+// Read system calls of the process so far ("syscr" of /proc/self/io); -1
+// where the kernel does not count them.
+long long readCalls()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "syscr:")
+            return value;
+    return -1;
+}
+
+// Until the file clock has moved past the file's last change: from then on
+// a change of the file shows in its times.
+void letTheFileClockPass(const std::string& path)
+{
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    for (;;) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (now.tv_sec > st.st_ctim.tv_sec || (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec))
+            return;
+        const timespec step{0, 1000000};
+        nanosleep(&step, nullptr);
+    }
+}
+
+// A rack of many modules asks the same options of a long file: it is read
+// once, and read again only once it changed, by this process or another.
+TEST_F(Options, ALongFileIsReadOnceUntilItChanges)
+{
+    std::string text = "[options]\r\nAuto Scan VSTs = false\r\n";
+    for (int k = 0; k < 100000; ++k)
+        text += "key " + std::to_string(k) + " = " + std::to_string(k) + "\r\n";
+    text += "auto select cabs = no\r\n";
+    writeFile(file(), text);
+    letTheFileClockPass(file());
+
+    EXPECT_FALSE(qvxOptions::getOptionBool("Auto Scan VSTs", true));
+    const long long start = readCalls();
+    for (int module = 0; module < 128; ++module) {
+        ASSERT_FALSE(qvxOptions::getOptionBool("Auto Scan VSTs", true));
+        ASSERT_FALSE(qvxOptions::getOptionBool("auto select cabs", true));
+    }
+    if (start >= 0) {
+        EXPECT_LT(readCalls() - start, 10);
+    }
+
+    // Written here: the next read has the value written.
+    qvxOptions::setOptionBool("Auto Scan VSTs", true);
+    EXPECT_TRUE(qvxOptions::getOptionBool("Auto Scan VSTs", false));
+    letTheFileClockPass(file());
+    EXPECT_TRUE(qvxOptions::getOptionBool("Auto Scan VSTs", false));
+
+    // Replaced by another program, then changed in place keeping its size
+    // and modification time: each change is read.
+    const std::string other = m_dir.file("options.new");
+    writeFile(other, "[options]\r\nAuto Scan VSTs = nope\r\n");
+    ASSERT_EQ(rename(other.c_str(), file().c_str()), 0);
+    EXPECT_FALSE(qvxOptions::getOptionBool("Auto Scan VSTs", true));
+    letTheFileClockPass(file());
+    EXPECT_FALSE(qvxOptions::getOptionBool("Auto Scan VSTs", true));
+    struct stat st;
+    ASSERT_EQ(stat(file().c_str(), &st), 0);
+    writeFile(file(), "[options]\r\nAuto Scan VSTs = true\r\n");
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, file().c_str(), times, 0), 0);
+    EXPECT_TRUE(qvxOptions::getOptionBool("Auto Scan VSTs", false));
+
+    std::remove(file().c_str());
+    EXPECT_FALSE(qvxOptions::getOptionBool("Auto Scan VSTs", false));
 }
 
 }  // namespace

@@ -7,10 +7,15 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <string>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 #include <vector>
 #include <zlib.h>
 
@@ -18,6 +23,7 @@
 #include "platform/vst2/qvxVst2Loader.h"
 #include "engine/vsthost/qvxVSThostGuiSeam.h"
 #include "engine/vsthost/qvxVstPluginList.h"
+#include "storage/programs/qvxOptions.h"
 #include "tests/engine/vsthost/keepLspLoaded.h"
 #include "tests/engine/vsthost/recorderAccess.h"
 #include "tests/support/qvxBothEngines.h"
@@ -529,4 +535,92 @@ TYPED_TEST(VstHostModule, EditorRequestIsPostedAndDroppedWhenTheModuleIsGone)
     gui.posted[1]();
     EXPECT_EQ(gui.editorsOpened, 1);
     qvxSetVSThostGuiMaker(nullptr);
+}
+
+namespace {
+
+// Read system calls of the process so far ("syscr" of /proc/self/io); -1
+// where the kernel does not count them.
+long long readCalls()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "syscr:")
+            return value;
+    return -1;
+}
+
+// A manager in which the player turns automatic scanning over.
+struct TogglingManager : PostingGui {
+    std::string runManager(wxWindow*, bool* autoScan) override
+    {
+        *autoScan = !*autoScan;
+        return std::string();
+    }
+};
+
+}  // namespace
+
+// A rack of 128 hosts with a long options file: the file is read once for
+// them all, and taking them away writes nothing; a choice made in one
+// module's manager is written when it goes.
+TYPED_TEST(VstHostModule, ManyHostsReadTheOptionsOnceAndWriteOnlyAChange)
+{
+    const std::string options = qvxOptions::path();
+    ASSERT_FALSE(options.empty());
+    const bool hadOptions = access(options.c_str(), F_OK) == 0;
+    const std::string previous = hadOptions ? qvxTest::readFile(options) : std::string();
+    std::string text = "[options]\r\nAuto Scan VSTs = false\r\n";
+    for (int k = 0; k < 100000; ++k)
+        text += "key " + std::to_string(k) + " = " + std::to_string(k) + "\r\n";
+    qvxTest::writeFile(options, text);
+    struct stat written;
+    ASSERT_EQ(stat(options.c_str(), &written), 0);
+    // Until the file clock is past the write, the file could change unseen
+    // and is read each time.
+    for (;;) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (now.tv_sec > written.st_ctim.tv_sec ||
+            (now.tv_sec == written.st_ctim.tv_sec && now.tv_nsec > written.st_ctim.tv_nsec))
+            break;
+        const timespec step{0, 1000000};
+        nanosleep(&step, nullptr);
+    }
+
+    long long start = readCalls();
+    qvxOptions::closeOptions(qvxOptions::openOptions(false));
+    const long long oneRead = readCalls() - start;
+    start = readCalls();
+    {
+        std::vector<typename Bench<typename TestFixture::T, TestFixture::Q>::Owned> rack;
+        for (int k = 0; k < 128; ++k) {
+            rack.push_back(this->bench.create("vsthost"));
+            ASSERT_TRUE(rack.back());
+        }
+    }
+    if (start >= 0) {
+        EXPECT_LE(readCalls() - start, oneRead + 10) << "one read takes " << oneRead;
+    }
+    struct stat after;
+    ASSERT_EQ(stat(options.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, written.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_nsec, written.st_mtim.tv_nsec);
+    EXPECT_EQ(qvxTest::readFile(options), text);
+
+    TogglingManager manager;
+    qvxSetVSThostGuiMaker(&manager);
+    {
+        auto module = this->bench.create("vsthost");
+        ASSERT_TRUE(module);
+        dynamic_cast<typename TestFixture::Module&>(*module).host().managePlugins(nullptr, false);
+    }
+    qvxSetVSThostGuiMaker(nullptr);
+    EXPECT_TRUE(qvxOptions::getOptionBool("Auto Scan VSTs", false));
+    if (hadOptions)
+        qvxTest::writeFile(options, previous);
+    else
+        std::remove(options.c_str());
 }
