@@ -8,11 +8,13 @@
 
 #include <wx/log.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -185,9 +187,15 @@ bool readWholeFile(const std::string& path, std::string& bytes)
     if (fd < 0)
         return false;
     bytes.clear();
-    char block[1024];
+    // Read in one piece of the size the file has now, and in blocks past it
+    // should it grow meanwhile: a long file costs a few calls, not one per
+    // kilobyte.
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0)
+        bytes.reserve(size_t(info.st_size));
+    std::vector<char> block(std::max<size_t>(bytes.capacity(), 1024) + 1);
     for (;;) {
-        ssize_t got = ::read(fd, block, sizeof block);
+        ssize_t got = ::read(fd, block.data(), block.size());
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
@@ -196,7 +204,7 @@ bool readWholeFile(const std::string& path, std::string& bytes)
         }
         if (got == 0)
             break;
-        bytes.append(block, size_t(got));
+        bytes.append(block.data(), size_t(got));
     }
     ::close(fd);
     return true;
