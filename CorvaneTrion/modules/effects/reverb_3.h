@@ -13,13 +13,14 @@
 #include "dsp/convolver/Xi_fftconv.h"
 #include "dsp/convolver/qvxcFFTConvolverParams.h"
 #include "dsp/filters/qvxcBlockRamp.h"
+#include "CorvaneTrion/params/CvxStockParameters.h"
 
 // The parameter ids reverb_3 answers; its setters, its panel and its tests
 // name them from here.
 namespace reverb_3Ids {
 inline constexpr int32_t kImpulse = 116;        // text: the impulse file's name; setting it loads the file
 inline constexpr int32_t kRelative = 118;       // bool: the name is relative to the reverbs folder
-inline constexpr int32_t kReverbAmount = 162;   // wet share, percent; stored as a tenth
+inline constexpr int32_t kReverbAmount = CvxStockIds::kReverbAmount;  // wet share, percent; stored as a tenth
 }  // namespace reverb_3Ids
 
 #pragma pack(push, 1)

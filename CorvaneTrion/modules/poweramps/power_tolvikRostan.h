@@ -16,11 +16,12 @@
 #include "dsp/circuit/qvxcTransformer.h"
 #include "dsp/circuit/qvxcTube3.h"
 #include "dsp/filters/qvxcBlockRamp.h"
+#include "CorvaneTrion/params/CvxStockParameters.h"
 
 // The parameter ids power_tolvikRostan answers; its setters, its panel and
 // its tests name them from here.
 namespace power_tolvikRostanIds {
-inline constexpr int32_t kOutputAdjust = 248;   // dB, 20 = unity gain; the panel's knob
+inline constexpr int32_t kOutputAdjust = CvxStockIds::kPowerampOutputLevel;  // dB, 20 = unity gain; the panel's knob
 }  // namespace power_tolvikRostanIds
 
 template <typename T, int Q>
