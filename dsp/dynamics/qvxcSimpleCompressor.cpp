@@ -14,8 +14,10 @@ template <typename T, int Q>
 void qvxcSimpleCompressor<T, Q>::prepare(T sampleRate, const qvxcSimpleCompressorParams* params, bool resetLevel)
 {
     m_sampleRate = sampleRate;
-    if (resetLevel)
+    if (resetLevel) {
         m_level = T(0);
+        m_rising = true;
+    }
 
     // 1 Hz is a placeholder that update() replaces; the set-up fixes type, gains and q.
     m_detector.setupLP(sampleRate, T(1), T(0.5));

@@ -53,6 +53,15 @@ public:
         // counts as silence so that it cannot stay in the detector's history.
         if (!(r < kMaxLevel))
             r = r >= kMaxLevel ? kMaxLevel : T(0);
+        // From rest the level starts where the first samples put it, up to
+        // their first peak: rising from zero through the slow detector, the
+        // onset of a full-scale note met the whole make-up gain.
+        if (m_rising && r >= m_level) {
+            m_level = r;
+            m_detector.m_proc.x1[0] = m_detector.m_proc.y1[0] = r;   // as settled on r
+            return x * m_table.lookup(m_level, 0);
+        }
+        m_rising = false;
         m_level = m_detector.processFirstOrder(r, 0);
         return x * m_table.lookup(m_level, 0);
     }
@@ -78,10 +87,12 @@ public:
     {
         m_detector.clearHistory();
         m_level = T(0);
+        m_rising = true;
     }
 
 private:
     T m_level = T(0);                       // detector output of the last sample
+    bool m_rising = true;                   // from rest, until the input's first peak
     T m_steepness = T(0);                   // k
     T m_inverseSteepness = T(1);            // 1 / k, or 1 when k is 0
     T m_threshold = T(0);                   // linear amplitude where compression starts

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "CorvaneTrion/modules/effects/reverbLine.h"
+#include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
 #include "CorvaneTrion/modules/parts/stompFilterHistory.h"
 #include "CorvaneTrion/modules/parts/stompFilterRecord.h"
 #include "CorvaneTrion/modules/parts/stompLevel.h"
@@ -16,6 +17,11 @@
 #include "base/message/qvxLog.h"
 
 namespace {
+
+// The "Delay" knob's range. A damaged record's pre-delay of minutes sized
+// lines far past anything the knob sets; the line is built from the stored
+// value taken into that range (the record keeps what it holds).
+constexpr float kMaxPreDelayMs = 100.0f;
 
 // The knob's 0 .. 10 gives a loop gain of 0 .. 1. A damaged record beyond
 // that would make the echo grow without end, so the gain is held to the
@@ -88,7 +94,7 @@ bool fx_02<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
         s.preDelayMs = f;
         if (m_prepared)
             for (auto& line : m_preDelay)
-                reverbRebuildLine(line, f, double(this->getSampleRate()));
+                reverbRebuildLine(line, qvxStoredInRange(f, 0.0f, kMaxPreDelayMs), double(this->getSampleRate()));
         return true;
     case fx_02Ids::kEchoFeedback:
         s.echoFeedback = f;
@@ -145,7 +151,7 @@ void fx_02<T, Q>::OnPrepare()
         ready = m_channel[c].prepare(r, seconds, T(c)) && ready;
         m_echoState[c] = T(0);
         reverbRebuildLine(m_echoLine[c], s.echoMs, double(r));
-        reverbRebuildLine(m_preDelay[c], s.preDelayMs, double(r));
+        reverbRebuildLine(m_preDelay[c], qvxStoredInRange(s.preDelayMs, 0.0f, kMaxPreDelayMs), double(r));
     }
     m_prepared = ready;
     const T amount = T(qvxSanitizedFloat(s.amount));

@@ -17,6 +17,11 @@
 
 namespace {
 
+// The "Delay" knob's range. A damaged record's pre-delay of minutes sized
+// lines far past anything the knob sets; the line is built from the stored
+// value taken into that range (the record keeps what it holds).
+constexpr float kMaxPreDelayMs = 100.0f;
+
 // The controls' ranges. An amount beyond 0 .. 100 weighs the reverb above
 // the whole and the input negative; a damping above 10 takes the damping
 // filter below 500 Hz and on to negative frequencies.
@@ -70,7 +75,7 @@ void reverb_2<T, Q>::setPreDelay(float ms)
     if (!m_prepared)
         return; // the prepare builds the lines from the record
     for (qvxcDelayline<T, Q>& line : m_preDelay)
-        reverbRebuildLine(line, ms, double(this->getSampleRate()));
+        reverbRebuildLine(line, qvxStoredInRange(ms, 0.0f, kMaxPreDelayMs), double(this->getSampleRate()));
 }
 
 template <typename T, int Q>

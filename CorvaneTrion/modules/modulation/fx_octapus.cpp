@@ -108,7 +108,7 @@ void fx_octapus<T, Q>::OnRest()
         m_counter[c] = 0;
         m_lastCrossing[c] = -1;
         m_previous[c] = T(1);
-        m_smoothed[c] = T(80);
+        m_smoothed[c] = T(0);   // none measured yet
         m_peak[c] = T(0);
         m_held[c] = T(0);
         m_flip[c] = false;
@@ -170,7 +170,11 @@ void fx_octapus<T, Q>::crossing(int c, T w)
     const double t = m_counter[c] + double(-p / (w - p));
     if (m_lastCrossing[c] >= 0) {
         const double period = std::max(t - m_lastCrossing[c], 1.0);
-        const T s = T(0.5) * m_smoothed[c] + T(0.5) * T(double(this->getSampleRate()) / period);
+        const T f = T(double(this->getSampleRate()) / period);
+        // The first period measured stands alone: averaged with a guess, a
+        // tone far above the divider's range passed as in range once, and
+        // that one toggle held a level the DC block then drained as a thump.
+        const T s = m_smoothed[c] > T(0) ? T(0.5) * m_smoothed[c] + T(0.5) * f : f;
         // Outside the guitar's fundamentals the divider stops where it is.
         if (s >= T(60) && s <= T(600)) {
             m_smoothed[c] = s;

@@ -129,6 +129,12 @@ TYPED_TEST(SimpleCompressorTest, AttackAndReleaseOnALevelStep)
         const double p = std::exp(-6.283 * (1000.0 / k.timeMs) / k.fs);
         const double expected = std::log(1.12 / (std::exp(1.0) * (p + 0.12))) / std::log(p);
         const T loud = T(0.8);
+        // From rest the level climbs with the input to its first peak; one
+        // peak and a long silence after it leave the detector as a one pole.
+        c.processSample(T(0.5));
+        EXPECT_EQ(double(c.getLevel()), 0.5);
+        for (int i = 0; i < 60 * expected; ++i)
+            c.processSample(T(0));
         const int attack = stepTime(c, loud, 0, 0.8, 1 - std::exp(-1.0));
         for (int i = 0; i < 20 * expected; ++i)
             c.processSample(loud);

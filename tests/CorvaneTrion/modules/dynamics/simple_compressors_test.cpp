@@ -157,7 +157,8 @@ TYPED_TEST(SimpleCompressors, LimiterHoldsHalfLevelNearItsThreshold)
 
 TYPED_TEST(SimpleCompressors, DetectorIsTheOnePoleAtTheAttackCorner)
 {
-    // After a step the level's distance to the input shrinks by
+    // From rest the level climbs with the input to its first peak; after
+    // that, after a step, the level's distance to the input shrinks by
     // b1 = exp(-6.283 f / fs) per sample, f = 1000 / attack (attack 0: 10 ms).
     for (const KindInfo& k : kKinds) {
         for (float attack : {20.0f, 0.0f}) {
@@ -168,11 +169,13 @@ TYPED_TEST(SimpleCompressors, DetectorIsTheOnePoleAtTheAttackCorner)
             const double f = 1000.0 / (attack > 0 ? attack : 10.0);
             const double b1 = std::exp(-6.283 * f / fs);
             auto& blocks = this->pair(*m).blocks;
-            this->bench.render(*m, std::vector<double>(100, 1.0), 100);
-            const double e1 = double(blocks[0].getLevel());
-            this->bench.render(*m, std::vector<double>(50, 1.0), 50);
-            const double e2 = double(blocks[0].getLevel());
-            EXPECT_NEAR((1 - e2) / (1 - e1), std::pow(b1, 50), 1e-4);
+            this->bench.render(*m, std::vector<double>(10, 1.0), 10);
+            EXPECT_EQ(double(blocks[0].getLevel()), 1.0);
+            this->bench.render(*m, std::vector<double>(100, 0.25), 100);
+            const double e1 = double(blocks[0].getLevel()) - 0.25;
+            this->bench.render(*m, std::vector<double>(50, 0.25), 50);
+            const double e2 = double(blocks[0].getLevel()) - 0.25;
+            EXPECT_NEAR(e2 / e1, std::pow(b1, 50), 1e-4);
             // A one-channel block leaves block 1 alone.
             EXPECT_EQ(double(blocks[1].getLevel()), 0.0);
         }
@@ -230,5 +233,26 @@ TEST(SimpleCompressorEngines, AgreeAtOneRate)
         const std::vector<double> yf = floats.render(*f, x, 256), yd = doubles.render(*d, x, 256);
         for (size_t i = 0; i < x.size(); ++i)
             ASSERT_NEAR(yf[i], yd[i], 1e-4) << k.name << " " << i;
+    }
+}
+
+// From silence to a 0 dBFS 1 kHz tone: the level starts at the tone's first
+// peak, so no sample of the onset leaves louder than the settled tone (it
+// peaked at 7.4 against 0.25, the make-up gain on a level still near zero).
+TYPED_TEST(SimpleCompressors, AnOnsetIsNoLouderThanTheSettledTone)
+{
+    for (const KindInfo& k : kKinds) {
+        SCOPED_TRACE(k.name);
+        auto m = this->prepared(k.name);
+        const double fs = this->bench.internalRate();
+        std::vector<double> x(size_t(0.6 * fs));
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = std::sin(2 * M_PI * 1000 * double(i) / fs);
+        const std::vector<double> y = this->bench.render(*m, x, 256);
+        double onset = 0, settled = 0;
+        for (size_t i = 0; i < y.size(); ++i)
+            (i < size_t(0.1 * fs) ? onset : settled) = std::max(i < size_t(0.1 * fs) ? onset : settled, std::fabs(y[i]));
+        EXPECT_GT(settled, 0.01);
+        EXPECT_LT(onset, 1.01 * settled);
     }
 }

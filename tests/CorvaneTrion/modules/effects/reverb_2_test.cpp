@@ -247,3 +247,28 @@ TYPED_TEST(Reverb2, TweakDialogOffersTheThreeCharacterFilters)
         EXPECT_EQ(board.m_entries[3 + k].column, 3);
     }
 }
+
+// A stored pre-delay is taken into the "Delay" knob's 0 .. 100 ms when the
+// line is built, from a loaded record as from the setter; the record keeps
+// the word it holds. (A damaged 1e6 ms built a ten-second line.)
+TYPED_TEST(Reverb2, AStoredPreDelayBuildsNoLineTheKnobCannotSet)
+{
+    struct Case {
+        float ms;
+        int32_t samples;   // at 44100 Hz
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Case& c : {Case{40, 1764}, Case{100, 4410}, Case{1e6f, 4410}, Case{101, 4410}, Case{-50, 0}, Case{nan, 22}}) {
+        SCOPED_TRACE(c.ms);
+        Image image = defaults();
+        image.putFloat(8, c.ms);
+        ASSERT_EQ(this->bench.load(*this->module, image.bytes), 1);
+        this->prepareAt(44100);
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ(this->reverb().m_preDelay[ch].m_length, c.samples);
+        EXPECT_EQ(firstDifference(this->bench.record(*this->module), image.bytes), -1);
+        this->bench.setFloat(*this->module, kPreDelay, 0);
+        this->bench.setFloat(*this->module, kPreDelay, c.ms);
+        EXPECT_EQ(this->reverb().m_preDelay[0].m_length, c.samples);
+    }
+}

@@ -166,18 +166,18 @@ TYPED_TEST(OctapusModuleTest, A110HzToneGivesA55HzSquare)
 }
 
 // The divider holds its last level when the note ends and when the
-// fundamental is out of its range (a 1 kHz tone toggles it once, then never
-// again); the output carries none of it as DC.
+// fundamental leaves its range (a 110 Hz note, then 1 kHz: it stops where it
+// was); the output carries none of it as DC.
 TYPED_TEST(OctapusModuleTest, NoHeldLevelStaysAtTheOutput)
 {
     auto m = this->make();
     this->bench.setFloat(*m, kDryLevel, -3.4028235e38f);   // the octave path alone
     std::vector<double> note = tone(size_t(kRate), 0.5, 0.0);
+    std::vector<double> leaving = note;
     note.resize(size_t(2.5 * kRate), 0.0);
-    std::vector<double> high(size_t(2 * kRate));
-    for (size_t k = 0; k < high.size(); ++k)
-        high[k] = 0.5 * std::sin(2 * M_PI * 1000 * double(k) / kRate);
-    for (const auto& [what, in] : {std::pair{"after the note", note}, std::pair{"over 1 kHz", high}}) {
+    for (size_t k = 0; k < size_t(2 * kRate); ++k)
+        leaving.push_back(0.5 * std::sin(2 * M_PI * 1000 * double(k) / kRate));
+    for (const auto& [what, in] : {std::pair{"after the note", note}, std::pair{"over 1 kHz", leaving}}) {
         this->bench.prepare(*m);
         const std::vector<double> out = this->bench.render(*m, in, 256);
         double mean = 0;
@@ -187,6 +187,50 @@ TYPED_TEST(OctapusModuleTest, NoHeldLevelStaysAtTheOutput)
         mean /= double(out.size() - from);
         EXPECT_LT(std::fabs(mean), 1e-4) << what;
         EXPECT_GT(peakAbs(out), 0.05) << what << ": the divider ran";
+    }
+}
+
+// A held level leaves through a first-order high pass at 3 Hz: after the tone
+// filter has settled, the output falls by exp(-2 pi 3 t). A corner of 2 or
+// 4 Hz falls 3.5 times slower or faster over the 0.2 s measured.
+TYPED_TEST(OctapusModuleTest, AHeldLevelDrainsThroughThe3HzBlock)
+{
+    using T = typename TypeParam::Sample;
+    auto m = this->make();
+    this->bench.setFloat(*m, kDryLevel, -3.4028235e38f);
+    this->bench.prepare(*m);
+    this->kind(*m).m_octave[0] = T(0.5);   // as the divider leaves it when it stops
+    const std::vector<double> out = this->bench.render(*m, std::vector<double>(size_t(0.5 * kRate), 0.0), 256);
+    const double early = out[size_t(0.1 * kRate)], late = out[size_t(0.3 * kRate)];
+    EXPECT_GT(early, 0.03);
+    EXPECT_NEAR(late / early, std::exp(-2 * M_PI * 3 * 0.2), 0.002);
+}
+
+// A tone above the divider's range never starts it: the first 40 ms carry no
+// mean beyond 1 % of the tone's peak (a toggle held -0.15 there), and a tone
+// inside the range still starts it within those 40 ms.
+TYPED_TEST(OctapusModuleTest, AnOnsetCarriesNoMean)
+{
+    struct Case {
+        double hz;
+        bool divides;
+    };
+    for (const Case k : {Case{700, false}, Case{1000, false}, Case{150, true}}) {
+        SCOPED_TRACE(k.hz);
+        auto m = this->make();
+        this->bench.prepare(*m);
+        std::vector<double> x(size_t(0.04 * kRate));
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = std::sin(2 * M_PI * k.hz * double(i) / kRate);
+        const std::vector<double> out = this->bench.render(*m, x, 256);
+        double mean = 0;
+        for (double v : out)
+            mean += v;
+        mean /= double(out.size());
+        if (!k.divides) {
+            EXPECT_LT(std::fabs(mean), 0.01);
+        }
+        EXPECT_EQ(this->kind(*m).m_held[0] != 0, k.divides);
     }
 }
 
