@@ -12,5 +12,8 @@ int main(int argc, char** argv)
 {
     qvxEnableFlushDenormals();
     qvxUseX11Backend();
-    return wxEntry(argc, argv);
+    // wx reports a start that did not go on as a failure (255); a No to a
+    // second instance is the player's choice, not one.
+    const int status = wxEntry(argc, argv);
+    return MyApp::declinedToStart() ? 0 : status;
 }

@@ -16,6 +16,7 @@
 #include "CorvaneLive_All/wxPanelDiscrete.h"
 #include "CorvaneTrion/engine/CreateDestroy.h"
 #include "CorvaneTrionGui/main/ZtmGUI.h"
+#include "CorvaneTrionGui/main/qvxRunsStandalone.h"
 #include "base/core/qvxAppPaths.h"
 #include "base/core/qvxDamagedCopy.h"
 #include "base/core/qvxFile.h"
@@ -29,6 +30,8 @@
 MyApp* g_pMyApp = nullptr;
 
 namespace {
+
+bool g_declinedToStart = false;
 
 void addImageHandler(wxImageHandler* handler)
 {
@@ -116,6 +119,7 @@ bool MyApp::OnInit()
     addImageHandler(new wxPNGHandler);
     addImageHandler(new wxICOHandler);
 
+    qvxSetRunsStandalone(true);
     createOurNativePlug(&m_host);
     m_host.setLimiter(true);
     m_host.setMidiMappingEnabled(true);
@@ -169,6 +173,11 @@ bool MyApp::OnInit()
     return true;
 }
 
+bool MyApp::declinedToStart()
+{
+    return g_declinedToStart;
+}
+
 bool MyApp::takeInstanceLock(const std::string& folder)
 {
     m_pInstanceLock = std::make_unique<qvxInstanceLock>(folder.empty() ? std::string() : folder + "/live.lock");
@@ -181,8 +190,10 @@ bool MyApp::takeInstanceLock(const std::string& folder)
                                       "CorvaneLive is running already.\n\n"
                                       "Start another one anyway? It plays, but saves nothing when it ends:\n"
                                       "the rack and the audio devices stay as the first one keeps them.");
-    if (answer != QVX_MSG_YES)
+    if (answer != QVX_MSG_YES) {
+        g_declinedToStart = true;
         return false;
+    }
     m_bSavesNothing = true;
     m_preferences.setPath("");   // read, never written
     return true;

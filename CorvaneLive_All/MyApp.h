@@ -39,6 +39,10 @@ public:
     // the data folder's lock and the player chose to start anyway.
     bool savesNothing() const { return m_bSavesNothing; }
 
+    // The player answered No to starting beside a running CorvaneLive: the
+    // start did not fail, so the process ends with status 0.
+    static bool declinedToStart();
+
     // The end began with a signal: nobody may be there to answer a box.
     void endedBySignal() { m_bEndedBySignal = true; }
 

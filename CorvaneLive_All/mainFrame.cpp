@@ -35,6 +35,15 @@ wxWindowID customMenuId(int n)
     return XRCID(wxString::Format("IDS_CUSTOM_MENU_%d", n));
 }
 
+// The "website" option of options.ini, empty where none is set.
+std::string webSiteAddress()
+{
+    qvxTextFile* options = qvxOptions::openOptions(false);
+    const std::string address = qvxOptions::readOptionString(options, "website", "");
+    qvxOptions::closeOptions(options);
+    return address;
+}
+
 // The speed test's values live in static storage so the loop is not
 // optimised away.
 int32_t s_whole;
@@ -165,7 +174,9 @@ void mainFrame::buildMenuBar()
     auto* help = new wxMenu;
     help->Append(wxID_ABOUT, _("&About..."), wxEmptyString);
     help->Append(XRCID("IDS_USERGUIDE"), _("Userguide"), _("Userguide"));
-    help->Append(XRCID("IDS_WEBSITE"), _("Go to web site"), _("Go to web site"));
+    // An entry with no address behind it would only lead to a box saying so.
+    if (!webSiteAddress().empty())
+        help->Append(XRCID("IDS_WEBSITE"), _("Go to web site"), _("Go to web site"));
 
     auto* bar = new wxMenuBar;
     bar->Append(file, _("&File"));
@@ -409,15 +420,13 @@ void mainFrame::OnUserguide(wxCommandEvent&)
         return;
     const GuideLauncher launch = g_guideLauncher ? g_guideLauncher : &launchWithDesktop;
     if (!launch(path))
-        QVX_LOG(QVX_LOG_WARNING, "No program opens %s", static_cast<const char*>(path.utf8_str()));
+        qvxTellNoGuideReader(path);
 }
 
 void mainFrame::OnWebsite(wxCommandEvent&)
 {
     QVX_SCOPE("mainFrame::OnWebsite");
-    qvxTextFile* options = qvxOptions::openOptions(false);
-    const std::string address = qvxOptions::readOptionString(options, "website", "");
-    qvxOptions::closeOptions(options);
+    const std::string address = webSiteAddress();
     if (!qvxWebSiteIsSet(address))
         return;
     wxLaunchDefaultBrowser(wxString::FromUTF8(address));

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "CorvaneLive_All/qvxDeviceCountLine.h"
 #include "CorvaneLive_All/qvxPmSource.h"
 #include "engine/wrapper/qvxFormatWrapper.h"
 #include "base/message/qvxLog.h"
@@ -68,7 +69,7 @@ bool qvxLiveMidi::prepareMidiSubSystem()
     }
     if (m_splash.isSet()) {
         splashPause(100);
-        m_splash.replaceLastLine(std::to_string(inputs) + " midi input devices found");
+        m_splash.replaceLastLine(qvxDeviceCountLine(inputs, "MIDI input device"));
     }
 
     m_device = m_pPreferences->getInt("midi device in", m_pSource->defaultInputDeviceID());

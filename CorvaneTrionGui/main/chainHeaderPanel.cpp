@@ -1,6 +1,7 @@
 #include "CorvaneTrionGui/main/chainHeaderPanel.h"
 
 #include "CorvaneTrionGui/main/cvxoptions.h"
+#include "CorvaneTrionGui/main/qvxRunsStandalone.h"
 #include "CorvaneTrionGui/main/qvxUserGuide.h"
 
 #include "engine/core/Xi_miscNativeAccess.h"
@@ -180,8 +181,12 @@ bool chainHeaderPanel::OnCreatePanelAndControls()
     // The host may switch the limiter at any time: the timer keeps the lamp
     // and the converter meter in step with it, hidden while it is off.
     followLimiter();
-    if (m_pCpuLoad)
+    if (m_pCpuLoad) {
         m_pCpuLoad->setLabel(cpuLoadText(-1.0f));
+        // Only the standalone program measures its stream; in a host the
+        // read-out would say "--" for ever.
+        m_pCpuLoad->Show(qvxRunsStandalone());
+    }
     refreshPresetList();
     Layout();
     m_pMeterTimer = std::make_unique<wxTimer>(this, kMeterTimerId);
@@ -593,8 +598,7 @@ void chainHeaderPanel::OnHelpFile(wxCommandEvent&)
         return;
     const HelpLauncher launch = g_helpLauncher ? g_helpLauncher : &launchWithDesktop;
     if (!launch(path))
-        qvxMessage(QVX_MSG_OK, "Could not open the help file: %s\n\nPlease install an appropriate reader.",
-                   static_cast<const char*>(guide.utf8_str()));
+        qvxTellNoGuideReader(path);
 }
 
 void chainHeaderPanel::OnAbout(wxCommandEvent&)

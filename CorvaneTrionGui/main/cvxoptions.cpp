@@ -1,5 +1,6 @@
 #include "CorvaneTrionGui/main/cvxoptions.h"
 
+#include "CorvaneTrionGui/main/qvxRunsStandalone.h"
 #include "engine/core/Xi_miscNativeAccess.h"
 #include "engine/core/qvxAutomation.h"
 #include "base/core/qvxAppPaths.h"
@@ -34,6 +35,14 @@ wxEND_EVENT_TABLE()
 // clang-format on
 
 namespace {
+
+// Where the options are read again: at the program's next start, or in a
+// host at the plug-in's next load.
+const char* restartText()
+{
+    return qvxRunsStandalone() ? "The changes will take place the\nnext time you start CorvaneLive."
+                               : "The changes will take place the\nnext time you restart the host.";
+}
 
 const char* const kAutomationTip =
     "If unchecked, disables automation for all plug-ins. Automatable parameters are always exposed, but gestures are "
@@ -134,7 +143,7 @@ void Cvxoptions::createControls()
     for (const char* note : notes)
         quality->Add(new wxStaticText(box, wxID_STATIC, note, wxDefaultPosition, wxDefaultSize, wxALIGN_CENTER_HORIZONTAL),
                      0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
-    auto* restart = new wxStaticText(box, wxID_STATIC, "The changes will take place the\nnext time you restart the host.",
+    auto* restart = new wxStaticText(box, wxID_STATIC, restartText(),
                                      wxDefaultPosition, wxDefaultSize, wxALIGN_CENTER_HORIZONTAL);
     restart->SetForegroundColour(wxColour(90, 29, 30));
     quality->Add(restart, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
@@ -270,8 +279,8 @@ void Cvxoptions::assimilateOptions()
         const std::string text =
             "The next time you start Corvane, either by restarting your host, inserting Corvane in a track, or "
             "starting the standalone version, the following log file will be created:\n\n" +
-            qvxDataFolder() + "/Session.htm\n\nPlease email this log file to Tolvik Support if you have been asked to "
-            "create it.";
+            qvxDataFolder() + "/Session.htm\n\nIt stays there until logging starts again; send it to whoever "
+            "asked you for it.";
         qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_INFORMATION, "%s", text.c_str());
     }
 }

@@ -17,6 +17,16 @@ bool qvxUserGuideIsThere(const wxString& path)
     return false;
 }
 
+void qvxTellNoGuideReader(const wxString& path)
+{
+    const std::string where(path.utf8_str());
+    QVX_LOG(QVX_LOG_WARNING, "No program opens %s", where.c_str());
+    qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR,
+               "Could not open the help file:\n%s\n\nNo program on this system opens PDF files. Install a PDF "
+               "reader, or open the file above with one you have.",
+               where.c_str());
+}
+
 bool qvxWebSiteIsSet(const std::string& address)
 {
     if (!address.empty())

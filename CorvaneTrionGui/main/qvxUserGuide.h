@@ -11,6 +11,10 @@
 // file is missing.
 bool qvxUserGuideIsThere(const wxString& path);
 
+// Tells the player that no program on the system opened the guide at path,
+// naming the file so that it can be opened by hand.
+void qvxTellNoGuideReader(const wxString& path);
+
 // True when an address is set; otherwise tells the player that the option
 // "website" is empty.
 bool qvxWebSiteIsSet(const std::string& address);

@@ -545,6 +545,7 @@ TEST_F(CorvaneLiveEndToEnd, ASecondProgramAsksAndLeavesTheFirstOnesFilesAlone)
     ASSERT_TRUE(closeAsByCloseBox(box->id));
     const std::optional<int> secondExit = second.waitForExit();
     ASSERT_TRUE(secondExit.has_value()) << "the second program went on without a Yes";
+    EXPECT_EQ(*secondExit, 0) << "not starting is the player's choice, no failure\n" << second.output();
     EXPECT_TRUE(first.running());
     EXPECT_TRUE(qvxTest::readFile(s_copy->dataFile("live_preset.dat")) == *s_chunk);
 

@@ -66,7 +66,8 @@ std::string dataFile(const std::string& name)
 
 const fs::path& builtInstallation()
 {
-    static const fs::path built = fs::canonical("/proc/self/exe").parent_path().parent_path() / "CorvaneTrion";
+    static const fs::path built =
+        fs::canonical("/proc/self/exe").parent_path().parent_path() / "share" / "CorvaneTrion";
     return built;
 }
 
@@ -277,7 +278,8 @@ TEST_F(LiveFrame, MenusAndSplashWithLoggingOff)
     EXPECT_EQ(bar->GetMenuLabel(1), "&Help");
     EXPECT_EQ(menuLabels(bar->GetMenu(0)),
               (std::vector<wxString>{"Audio devices", "MIDI devices", "MIDI mapping", "E&xit\tAlt-X"}));
-    EXPECT_EQ(menuLabels(bar->GetMenu(1)), (std::vector<wxString>{"&About...", "Userguide", "Go to web site"}));
+    // No "website" in the options: no entry that would lead nowhere.
+    EXPECT_EQ(menuLabels(bar->GetMenu(1)), (std::vector<wxString>{"&About...", "Userguide"}));
     EXPECT_NE(bar->FindItem(wxID_EXIT), nullptr);
     EXPECT_NE(bar->FindItem(wxID_ABOUT), nullptr);
 
@@ -297,6 +299,14 @@ TEST_F(LiveFrame, MenusAndSplashWithLoggingOff)
     for (const wxString& line : lines)
         checked = checked || (line.StartsWith("Systems check ") && line.EndsWith(" ms."));
     EXPECT_TRUE(checked);
+}
+
+TEST_F(LiveFrame, AWebSiteAddressOffersItsEntry)
+{
+    qvxTest::writeFile(dataFile("options.ini"), "[options]\nwebsite = http://127.0.0.1/\n");
+    start();
+    wxMenuBar* bar = g_pMyApp->getFrame()->GetMenuBar();
+    EXPECT_EQ(menuLabels(bar->GetMenu(1)), (std::vector<wxString>{"&About...", "Userguide", "Go to web site"}));
 }
 
 TEST_F(LiveFrame, LoggingOnAddsSnapshotsAndItsSplashLine)
@@ -473,8 +483,17 @@ TEST_F(LiveFrame, UserguideOpensTheBuiltGuideFromTheDataFolder)
     // The guide the build made, in the data folder: the launcher gets its path.
     ASSERT_TRUE(fs::exists(builtInstallation() / "userguide.pdf")) << "the build makes the guide";
     fs::copy_file(builtInstallation() / "userguide.pdf", dataFile("userguide.pdf"));
+    qvxTest::Messages::texts().clear();
     frame->GetEventHandler()->ProcessEvent(item);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], wxString::FromUTF8(dataFile("userguide.pdf")));
+    EXPECT_TRUE(qvxTest::Messages::texts().empty());
+    // No program opens it: the box names the file by its whole path.
+    mainFrame::setGuideLauncher([](const wxString&) { return false; });
+    frame->GetEventHandler()->ProcessEvent(item);
+    ASSERT_EQ(qvxTest::Messages::texts().size(), 1u);
+    EXPECT_EQ(qvxTest::Messages::texts()[0], "Could not open the help file:\n" + dataFile("userguide.pdf") +
+                                                 "\n\nNo program on this system opens PDF files. Install a PDF "
+                                                 "reader, or open the file above with one you have.");
     mainFrame::setGuideLauncher(nullptr);
 }

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "CorvaneLive_All/qvxDeviceCountLine.h"
 #include "CorvaneLive_All/qvxLiveMidi.h"
 #include "tests/CorvaneLive_All/liveTestSupport.h"
 
@@ -188,8 +189,20 @@ TEST_F(LiveMidiTest, SplashLinesNameTheInputDevices)
     qvxLiveMidi midi(&host, &prefs, &source, &owner);
     midi.setSplash(splash);
     midi.prepareMidiSubSystem();
-    EXPECT_EQ(lines, std::vector<std::string>{"2 midi input devices found"});
+    EXPECT_EQ(lines, std::vector<std::string>{"2 MIDI input devices found"});
     EXPECT_EQ(pauses, (std::vector<int>{15, 15, 100}));
+}
+
+TEST(DeviceCountLine, NumberAndNounAgree)
+{
+    struct Case {
+        int count;
+        const char* line;
+    };
+    for (const Case& c : {Case{0, "No MIDI input device found"}, Case{1, "1 MIDI input device found"},
+                          Case{2, "2 MIDI input devices found"}, Case{-1, "No MIDI input device found"}})
+        EXPECT_EQ(qvxDeviceCountLine(c.count, "MIDI input device"), c.line) << c.count;
+    EXPECT_EQ(qvxDeviceCountLine(1, "audio device"), "1 audio device found");
 }
 
 TEST(LiveMidiAlsa, VirtualSequencerPortArrivesInOnePoll)

@@ -7,6 +7,7 @@
 // after a Yes), help, about, options, and a skin that lacks the panel or
 // its images.
 #include "CorvaneTrionGui/main/chainHeaderPanel.h"
+#include "CorvaneTrionGui/main/qvxRunsStandalone.h"
 
 #include "widgets/controls/qvxDropDown.h"
 #include "widgets/controls/qvxDropDownEditable.h"
@@ -594,10 +595,21 @@ TYPED_TEST(ChainHeaderTest, NormalizeButtonsPopUpOnThe51stTickOrWhenTheKnobTurns
     EXPECT_TRUE(e.inputAutoLevel);
 }
 
-TYPED_TEST(ChainHeaderTest, CpuReadOutShowsTheFigureFromAnyThread)
+TYPED_TEST(ChainHeaderTest, InAHostTheCpuReadOutIsLeftOut)
 {
+    // Nothing feeds it there: it is left out rather than saying "--".
     chainHeaderPanel* h = this->openHeader();
     ASSERT_NE(h->m_pCpuLoad, nullptr);
+    EXPECT_FALSE(h->m_pCpuLoad->IsShown());
+}
+
+TYPED_TEST(ChainHeaderTest, CpuReadOutShowsTheFigureFromAnyThread)
+{
+    qvxSetRunsStandalone(true);
+    chainHeaderPanel* h = this->openHeader();
+    qvxSetRunsStandalone(false);
+    ASSERT_NE(h->m_pCpuLoad, nullptr);
+    EXPECT_TRUE(h->m_pCpuLoad->IsShown());
     EXPECT_EQ(h->m_pCpuLoad->m_text, "CPU: --");
     struct Case {
         float percent;
@@ -1040,7 +1052,10 @@ TYPED_TEST(FloatHeaderTest, HelpOpensTheGuideOfTheSystemLanguageThroughTheDeskto
     qvxTest::writeFile(folder + "/userguide.pdf", "%PDF-1.4\n");
     this->click("IDS_HELP_FILE");
     ASSERT_EQ(Answers::texts().size(), 1u);
-    EXPECT_EQ(Answers::texts()[0], "Could not open the help file: userguide.pdf\n\nPlease install an appropriate reader.");
+    // The box names the whole path, so the player can open it by hand.
+    EXPECT_EQ(Answers::texts()[0], "Could not open the help file:\n" + folder +
+                                       "/userguide.pdf\n\nNo program on this system opens PDF files. Install a PDF "
+                                       "reader, or open the file above with one you have.");
     if (saved)
         setenv("LANGUAGE", savedLanguage.c_str(), 1);
     else

@@ -6,6 +6,7 @@
 // by a new engine. The chain header's options button opens it. The rack's
 // dialogs made by class name.
 #include "CorvaneTrionGui/main/cvxoptions.h"
+#include "CorvaneTrionGui/main/qvxRunsStandalone.h"
 
 #include "CorvaneTrion/engine/CreateDestroy.h"
 #include "CorvaneTrionGui/main/chainHeaderPanel.h"
@@ -20,6 +21,7 @@
 #include <wx/checkbox.h>
 #include <wx/frame.h>
 #include <wx/radiobut.h>
+#include <wx/stattext.h>
 #include <wx/tooltip.h>
 #include <wx/xrc/xmlres.h>
 
@@ -221,6 +223,28 @@ TEST_F(OptionsTest, EveryOptionIsReadBackByANewEngine)
     destroyOurNativePlug(&wrapper);
 }
 
+// The dialog's note on when the changes count names what the player
+// restarts: the standalone program, or the host around the plug-in.
+TEST_F(OptionsTest, TheRestartNoteNamesWhatIsRestarted)
+{
+    const auto restartNote = [](wxWindow* window) {
+        wxString found;
+        std::function<void(wxWindow*)> look = [&](wxWindow* w) {
+            if (auto* text = dynamic_cast<wxStaticText*>(w); text && text->GetLabel().Contains("next time"))
+                found = text->GetLabel();
+            for (wxWindow* child : w->GetChildren())
+                look(child);
+        };
+        look(window);
+        return found;
+    };
+    EXPECT_EQ(restartNote(dialog().get()), "The changes will take place the\nnext time you restart the host.");
+    qvxSetRunsStandalone(true);
+    const wxString live = restartNote(dialog().get());
+    qvxSetRunsStandalone(false);
+    EXPECT_EQ(live, "The changes will take place the\nnext time you start CorvaneLive.");
+}
+
 TEST_F(OptionsTest, LogOnceTellsWhereTheLogWillBe)
 {
     auto d = dialog();
@@ -231,8 +255,8 @@ TEST_F(OptionsTest, LogOnceTellsWhereTheLogWillBe)
     EXPECT_EQ(qvxTest::Messages::texts()[0],
               "The next time you start Corvane, either by restarting your host, inserting Corvane in a track, or "
               "starting the standalone version, the following log file will be created:\n\n" +
-                  data->dir.path() + "/Session.htm\n\nPlease email this log file to Tolvik Support if you have been "
-                  "asked to create it.");
+                  data->dir.path() + "/Session.htm\n\nIt stays there until logging starts again; send it to "
+                  "whoever asked you for it.");
 }
 
 TEST_F(OptionsTest, AFolderThatCannotBeWrittenKeepsTheOldFileAndSaysSo)
