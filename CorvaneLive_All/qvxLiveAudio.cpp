@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include "CorvaneLive_All/qvxDeviceCountLine.h"
 #include "CorvaneLive_All/qvxHostApiNames.h"
 #include "CorvaneLive_All/qvxMd5Text.h"
 #include "CorvaneLive_All/qvxPaDeviceTable.h"
@@ -288,7 +289,7 @@ bool qvxLiveAudio::prepareAudioSubSystem()
     }
     if (splash) {
         splashPause(100);
-        m_splash.replaceLastLine(std::to_string(count) + " input and output devices found");
+        m_splash.replaceLastLine(qvxDeviceCountLine(count, "audio device"));
     }
 
     m_settings.technology = m_pPreferences->getInt("audio tech", defaultTechnology());

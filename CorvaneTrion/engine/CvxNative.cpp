@@ -89,7 +89,7 @@ std::string CvxNative<T, Q>::getThanksCredits()
 template <typename T, int Q>
 std::vector<std::string> CvxNative<T, Q>::getAboutLines()
 {
-    return {this->getVendorAndProductName(),
+    return {this->getVendorAndProductName() + " " + QVX_VERSION,
             std::string("Build date: ") + __DATE__,
             "(c) " + buildYear() + " " + this->getVendorName(),
             " ",

@@ -400,9 +400,10 @@ bool chainHeaderPanel::programSelected() const
            m_pProgramList->m_selection < int32_t(m_pProgramList->m_items.size());
 }
 
-bool chainHeaderPanel::confirm(const char* question)
+bool chainHeaderPanel::confirm(const char* question, bool noHasFocus)
 {
-    return qvxMessage(QVX_MSG_YES | QVX_MSG_NO | QVX_MSG_ICON_QUESTION, "%s", question) == QVX_MSG_YES;
+    const int32_t focus = noHasFocus ? QVX_MSG_NO_DEFAULT : 0;
+    return qvxMessage(QVX_MSG_YES | QVX_MSG_NO | QVX_MSG_ICON_QUESTION | focus, "%s", question) == QVX_MSG_YES;
 }
 
 // The engine asks the rack to refresh the lists after it selected a bank or
@@ -445,7 +446,8 @@ bool chainHeaderPanel::mayReplaceWithEmptyRack()
         return true;
     const std::string question = "The rack is empty. Replace the program \"" + programText().utf8_string() +
                                  "\" with the empty rack?\n\nNo keeps the stored program as it is.";
-    return confirm(question.c_str());
+    // Enter keeps the stored program: replacing it is the choice to make.
+    return confirm(question.c_str(), true);
 }
 
 void chainHeaderPanel::OnSaveProgram(wxCommandEvent& event)

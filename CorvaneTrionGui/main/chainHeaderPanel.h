@@ -126,7 +126,7 @@ private:
     int32_t programId() const;
     bool programSelected() const;
     // A question with Yes and No; true only for Yes.
-    bool confirm(const char* question);
+    bool confirm(const char* question, bool noHasFocus = false);
     // False when the player keeps a selected program rather than store the
     // empty rack (after CLR) under it; true when there is nothing to ask.
     bool mayReplaceWithEmptyRack();

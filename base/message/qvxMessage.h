@@ -18,6 +18,7 @@ constexpr int32_t QVX_MSG_YES = 0x2;
 constexpr int32_t QVX_MSG_OK = 0x4;
 constexpr int32_t QVX_MSG_NO = 0x8;
 constexpr int32_t QVX_MSG_CANCEL = 0x10;
+constexpr int32_t QVX_MSG_NO_DEFAULT = 0x80;   // with No: No has the focus, so Enter keeps what is
 constexpr int32_t QVX_MSG_ICON_EXCLAMATION = 0x100;
 constexpr int32_t QVX_MSG_ICON_ERROR = 0x200;
 constexpr int32_t QVX_MSG_ICON_QUESTION = 0x400;

@@ -204,6 +204,8 @@ long qvxMessageDialogStyle(int32_t flags)
         style |= wxOK;   // also when no button was asked for: the box must close
     if (flags & QVX_MSG_CANCEL)
         style |= wxCANCEL;
+    if ((flags & QVX_MSG_NO_DEFAULT) && (flags & QVX_MSG_NO))
+        style |= wxNO_DEFAULT;
 
     if (flags & QVX_MSG_ICON_ERROR)
         style |= wxICON_ERROR;

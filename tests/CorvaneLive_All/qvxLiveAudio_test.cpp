@@ -245,7 +245,7 @@ TEST_F(LiveAudioTest, SplashLinesOnlyWhileASplashIsSet)
     splash.pause = [&](int ms) { pauses.push_back(ms); };
     audio->setSplash(splash);
     audio->prepareAudioSubSystem();
-    EXPECT_EQ(lines, (std::vector<std::string>{"Finding audio devices...", "2 input and output devices found"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"Finding audio devices...", "2 audio devices found"}));
     EXPECT_EQ(pauses, (std::vector<int>{15, 15, 100}));
 }
 

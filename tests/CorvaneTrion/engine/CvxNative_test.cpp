@@ -126,7 +126,7 @@ TYPED_TEST(ProductEngineTest, AboutBoxAndCredits)
     e.OnOpenAbout(nullptr);
     ASSERT_EQ(rack.aboutLines.size(), 10u);
     EXPECT_EQ(rack.aboutImage, this->dir.path() + "/skins/splash.jpg");
-    EXPECT_EQ(rack.aboutLines[0], "Tolvik Electronics Corvane Trion");
+    EXPECT_EQ(rack.aboutLines[0], "Tolvik Electronics Corvane Trion " QVX_VERSION);
     EXPECT_EQ(rack.aboutLines[1].rfind("Build date: ", 0), 0u);
     EXPECT_NE(rack.aboutLines[2].find("Tolvik Electronics"), std::string::npos);
     EXPECT_EQ(rack.aboutLines[3], " ");

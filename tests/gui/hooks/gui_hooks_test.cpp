@@ -287,6 +287,15 @@ TEST_F(GuiHooks, FlagsGiveTheButtonsAndIconOnScreen)
     }
 }
 
+// A question whose Yes replaces something stored keeps the focus on No, so
+// that Enter keeps what is; without No to fall on the flag changes nothing.
+TEST(GuiHooksStyle, NoDefaultPutsTheFocusOnNoWhereThereIsOne)
+{
+    EXPECT_EQ(qvxMessageDialogStyle(QVX_MSG_YES | QVX_MSG_NO) & wxNO_DEFAULT, 0);
+    EXPECT_NE(qvxMessageDialogStyle(QVX_MSG_YES | QVX_MSG_NO | QVX_MSG_NO_DEFAULT) & wxNO_DEFAULT, 0);
+    EXPECT_EQ(qvxMessageDialogStyle(QVX_MSG_OK | QVX_MSG_NO_DEFAULT) & wxNO_DEFAULT, 0);
+}
+
 TEST_F(GuiHooks, BoxFromAnotherThreadAnswersTheDefaultAndShowsLater)
 {
     user.press = wxID_YES;
