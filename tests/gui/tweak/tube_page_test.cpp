@@ -10,6 +10,7 @@
 
 #include "CorvaneTrion/modules/tools/utl_tube.h"
 #include "devtools/qvxMultipleBodePresenter.h"
+#include "engine/core/qvxEngineLock.h"
 #include "engine/core/qvxTweakBoard.h"
 #include "widgets/graph/qvxAutoGraph.h"
 #include "widgets/graph/qvxGraph.h"
@@ -78,25 +79,25 @@ template <typename T, int Q>
 class counted_tube : public utl_tube<T, Q> {
 public:
     using utl_tube<T, Q>::utl_tube;
+    // Skip and resume say whether the engine lock was held on this thread.
     void doSkipProcessing() override
     {
-        calls.push_back("skip");
+        calls.push_back(held("skip"));
         utl_tube<T, Q>::doSkipProcessing();
     }
     void dontSkipProcessing() override
     {
-        calls.push_back("resume");
+        calls.push_back(held("resume"));
         utl_tube<T, Q>::dontSkipProcessing();
     }
-    void lockEngine() override
+    std::recursive_mutex* getLock() override
     {
         calls.push_back("lock");
-        utl_tube<T, Q>::lockEngine();
+        return utl_tube<T, Q>::getLock();
     }
-    void unlockEngine() override
+    static std::string held(const char* call)
     {
-        calls.push_back("unlock");
-        utl_tube<T, Q>::unlockEngine();
+        return std::string(call) + (qvxEngineLock::heldOnThisThread() > 0 ? " locked" : " unlocked");
     }
     std::vector<std::string> calls;
 };
@@ -394,7 +395,7 @@ TEST(TubePage, ApplyPreparesTheStageUnderSkipAndLockAndTheReadOutsFollow)
 
     page.m_pCharacterChoice->SetSelection(3);
     click(&page, 10018);
-    EXPECT_EQ((rig.module->calls), (std::vector<std::string>{"skip", "lock", "unlock", "resume"}));
+    EXPECT_EQ((rig.module->calls), (std::vector<std::string>{"skip unlocked", "lock", "resume unlocked"}));
     EXPECT_EQ(p.character, 3) << "Apply stores the characteristic";
     EXPECT_EQ(page.m_pBypassText->GetLabel(), "Bypass cut frequency: N/A");
     EXPECT_TRUE(page.m_pBypassText->IsEnabled());
@@ -832,7 +833,7 @@ TYPED_TEST(TubePageRunner, ModulePageOpensOnTheStageOfItsEngine)
     EXPECT_TRUE(qvxOpenModulePage(&parent, rig.module, QVX_TWEAK_TUBE_STAGE, 0, "Tube"));
     EXPECT_TRUE(seen);
     EXPECT_TRUE(rig.module->isPrepared());
-    EXPECT_EQ(rig.module->calls.front(), "skip") << "Apply";
+    EXPECT_EQ(rig.module->calls.front(), "skip unlocked") << "Apply";
     qvxSetTweakPageRunner(QVX_TWEAK_TUBE_STAGE, nullptr);
 }
 
