@@ -19,6 +19,7 @@
 #include "base/core/qvxAppPaths.h"
 #include "base/core/qvxDamagedCopy.h"
 #include "base/core/qvxFile.h"
+#include "devtools/qvxBodePresenterInstall.h"
 #include "gui/hooks/qvxAssertLogging.h"
 #include "gui/hooks/qvxGuiHooks.h"
 #include "gui/hooks/qvxGuiMessageBox.h"
@@ -112,6 +113,7 @@ bool MyApp::OnInit()
     SetSignalHandler(SIGTERM, &qvxCloseOnSignal);
     qvxInstallAssertLogging();
     qvxInstallGuiHooks();
+    qvxInstallBodePresenter();
     addImageHandler(new wxJPEGHandler);
     addImageHandler(new wxPNGHandler);
     addImageHandler(new wxICOHandler);
@@ -125,6 +127,7 @@ bool MyApp::OnInit()
     m_preferences.load();
     if (!takeInstanceLock(folder)) {
         destroyOurNativePlug(&m_host);
+        qvxRemoveBodePresenter();
         qvxRemoveGuiHooks();
         return false;
     }
@@ -229,6 +232,7 @@ int MyApp::OnExit()
             qvxGuiFinalBox(QVX_MSG_OK | QVX_MSG_ICON_ERROR, text.c_str());
     }
     destroyOurNativePlug(&m_host);
+    qvxRemoveBodePresenter();
     qvxRemoveGuiHooks();
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "gui/tweak/TweakModuleTubeV2.h"
 
 #include "CorvaneTrion/modules/tools/utl_tube.h"
+#include "devtools/qvxBodePresenterInstall.h"
 #include "devtools/qvxMultipleBodePresenter.h"
 #include "engine/core/qvxEngineLock.h"
 #include "engine/core/qvxTweakBoard.h"
@@ -680,6 +681,7 @@ private:
 // What the comparison dialog held when it was run.
 struct PresenterSeen {
     wxWindow* parent = nullptr;
+    wxString title;
     std::vector<std::string> labels;
     std::vector<int32_t> lengths;
     float rate = 0;
@@ -695,6 +697,7 @@ protected:
     int OnInvoked(qvxMultipleBodePresenter* d) const override
     {
         m_seen.parent = d->GetParent();
+        m_seen.title = d->GetTitle();
         m_seen.rate = d->m_sampleRate;
         for (const qvxProgramCurve* c : d->m_programCurves) {
             m_seen.labels.push_back(c->label);
@@ -740,10 +743,13 @@ TEST(TubeBodeView, CtrlComparesTheStageWithProbeFilesInTheDevelopersDialog)
     TweakModuleTubeV2 page(nullptr, wxID_ANY, "Tube");
     rig.open(page);
     PresenterSeen seen;
+    qvxInstallBodePresenter();
     wxTEST_DIALOG(click(&page, 10115), ProbeFileAnswer(probe), PresenterLook(seen));
+    qvxRemoveBodePresenter();
     qvxAutoGraph::s_keyHeld = keys;
 
     EXPECT_EQ(seen.parent, &page);
+    EXPECT_EQ(seen.title, "Bode comparison");
     EXPECT_EQ(seen.labels, (std::vector<std::string>{"Reference", "Probe at line: 959"}));
     EXPECT_EQ(seen.lengths, (std::vector<int32_t>{32768, 32768}));
     EXPECT_EQ(seen.rate, 44100.0f);
@@ -751,6 +757,26 @@ TEST(TubeBodeView, CtrlComparesTheStageWithProbeFilesInTheDevelopersDialog)
     EXPECT_GT(seen.responsePeak, seen.referencePeak) << "a triode stage amplifies";
     EXPECT_EQ(seen.probes, (std::vector<wxString>{"plate_follower"}));
     EXPECT_TRUE(rig.module->calls.empty());
+}
+
+// A program without the developers' dialog (the plug-in) offers no
+// comparison: Ctrl on "Bode..." asks for no probe files and shows the page's
+// own window, as a plain click does.
+TEST(TubeBodeView, WithoutTheDevelopersDialogCtrlShowsThePagesOwnWindow)
+{
+    Rig<float, 0> rig;
+    ASSERT_EQ(qvxGetBodePresenterMaker(), nullptr);
+    auto* const keys = qvxAutoGraph::s_keyHeld;
+    qvxAutoGraph::s_keyHeld = [](int key) { return key == WXK_CONTROL; };
+    WhenModal<wxFileDialog> chooser([](wxFileDialog&) {});
+    WhenModal<qvxMultipleBodePresenter> presenter([](qvxMultipleBodePresenter&) {});
+    TweakModuleTubeV2 page(nullptr, wxID_ANY, "Tube");
+    rig.open(page);
+    const std::vector<float> level = bodeView(page);
+    qvxAutoGraph::s_keyHeld = keys;
+    EXPECT_EQ(chooser.seen, 0) << "no probe files asked for";
+    EXPECT_EQ(presenter.seen, 0);
+    EXPECT_EQ(level.size(), 16384u);
 }
 
 TEST(TubePage, NonNumbersInTheRecordAreShownAsTheChecksReplaceThem)
