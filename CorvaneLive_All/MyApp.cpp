@@ -20,6 +20,7 @@
 #include "base/core/qvxAppPaths.h"
 #include "base/core/qvxDamagedCopy.h"
 #include "base/core/qvxFile.h"
+#include "devtools/qvxBodePresenterInstall.h"
 #include "gui/hooks/qvxAssertLogging.h"
 #include "gui/hooks/qvxGuiHooks.h"
 #include "gui/hooks/qvxGuiMessageBox.h"
@@ -115,6 +116,7 @@ bool MyApp::OnInit()
     SetSignalHandler(SIGTERM, &qvxCloseOnSignal);
     qvxInstallAssertLogging();
     qvxInstallGuiHooks();
+    qvxInstallBodePresenter();
     addImageHandler(new wxJPEGHandler);
     addImageHandler(new wxPNGHandler);
     addImageHandler(new wxICOHandler);
@@ -129,6 +131,7 @@ bool MyApp::OnInit()
     m_preferences.load();
     if (!takeInstanceLock(folder)) {
         destroyOurNativePlug(&m_host);
+        qvxRemoveBodePresenter();
         qvxRemoveGuiHooks();
         return false;
     }
@@ -240,6 +243,7 @@ int MyApp::OnExit()
             qvxGuiFinalBox(QVX_MSG_OK | QVX_MSG_ICON_ERROR, text.c_str());
     }
     destroyOurNativePlug(&m_host);
+    qvxRemoveBodePresenter();
     qvxRemoveGuiHooks();
     return 0;
 }

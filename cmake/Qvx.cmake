@@ -198,11 +198,19 @@ function(qvx_make_folders)
       set(scope INTERFACE)
     endif()
     set(deps)
+    list(FIND folders "${folder}" rank)
     foreach(u ${uses})
       _qvx_folder_id(uid "${u}")
       get_property(utarget GLOBAL PROPERTY QVX_FOLDER_TARGET_${uid})
       if(NOT utarget)
         message(FATAL_ERROR "${folder} uses ${u}, which declares no library (qvx_folder)")
+      endif()
+      # Linked and on the include path, an upward use would build; refused
+      # here, it never reaches a build at all.
+      list(FIND folders "${u}" usedRank)
+      if(NOT usedRank LESS rank)
+        message(FATAL_ERROR "${folder} uses ${u}, which does not rank below it (rank ${rank} against ${usedRank}): "
+                            "a folder may use only folders declared before it")
       endif()
       list(APPEND deps ${utarget})
     endforeach()
@@ -324,8 +332,8 @@ endfunction()
 # qvx_add_ranked_subfolders(<name>...): adds the named subfolders of the
 # current folder in the order given, bottom to top. A folder's rank is its
 # place in the order the build declares folders (the top list, then each
-# layer's list): it may declare only folders of lower rank, which the
-# layering test checks. A subfolder with a CMakeLists.txt that the list
+# layer's list): it may declare only folders of lower rank, which
+# qvx_make_folders refuses otherwise (and the layering test checks). A subfolder with a CMakeLists.txt that the list
 # leaves out stops the configuration, so no folder goes unranked.
 function(qvx_add_ranked_subfolders)
   file(GLOB dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)

@@ -14,6 +14,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "devtools/qvxBodePresenterInstall.h"
 #include "devtools/qvxFilterCode.h"
 #include "widgets/graph/qvxGraph.h"
 #include "base/message/qvxLog.h"
@@ -21,10 +22,30 @@
 
 wxIMPLEMENT_DYNAMIC_CLASS(qvxMultipleBodePresenter, wxDialog);
 
-// Nothing names the dialog but its registered class name, so a program that
-// links the tools would leave this file out; the library's users keep it
-// through this symbol (devtools/CMakeLists.txt).
-extern "C" const int qvxMultipleBodePresenterLinked = 1;
+namespace {
+
+qvxBodePresenting* makePresenter(wxWindow* parent)
+{
+    return new qvxMultipleBodePresenter(parent);
+}
+
+}  // namespace
+
+void qvxInstallBodePresenter()
+{
+    qvxSetBodePresenterMaker(&makePresenter);
+}
+
+void qvxRemoveBodePresenter()
+{
+    qvxSetBodePresenterMaker(nullptr);
+}
+
+void qvxMultipleBodePresenter::runModal()
+{
+    ShowModal();
+    Destroy();
+}
 
 wxBEGIN_EVENT_TABLE(qvxMultipleBodePresenter, wxDialog)
     EVT_CLOSE(qvxMultipleBodePresenter::OnCloseWindow)

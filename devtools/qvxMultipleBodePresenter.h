@@ -77,23 +77,23 @@ public:
 
     qvxMultipleBodePresenter();
     qvxMultipleBodePresenter(wxWindow* parent, wxWindowID id = ID_DIALOG,
-                             const wxString& caption = wxGetTranslation("qvxMultipleBodePresenter"),
+                             const wxString& caption = wxGetTranslation("Bode comparison"),
                              const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(400, 300),
                              long style = wxCAPTION | wxRESIZE_BORDER | wxSYSTEM_MENU | wxCLOSE_BOX);
     ~qvxMultipleBodePresenter() override;
 
     void Init();
     bool Create(wxWindow* parent, wxWindowID id = ID_DIALOG,
-                const wxString& caption = wxGetTranslation("qvxMultipleBodePresenter"),
+                const wxString& caption = wxGetTranslation("Bode comparison"),
                 const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(400, 300),
                 long style = wxCAPTION | wxRESIZE_BORDER | wxSYSTEM_MENU | wxCLOSE_BOX);
     void createControls();
 
     // Called before the dialog is shown.
-    bool createFor(wxWindow* parent) override { return Create(parent); }
     void addProgramCurve(const double* values, int32_t count, float sampleRate, const std::string& label,
                          const std::string& xUnit, float xMaximum) override;
     void loadProbeFile(const std::string& path) override;
+    void runModal() override;
 
     void updateDisplay();
     void writeFilterCode();

@@ -12,6 +12,7 @@
 #include "base/core/qvxRecordIO.h"
 #include "engine/core/qvxEngineTypes.h"
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 class wxWindow;
@@ -96,9 +97,12 @@ public:
     virtual float* getDebugValue() = 0;
 
     // The engine's internal rate, skip counter and lock, for the module.
+    // Code outside the engine holds the lock through qvxModuleLock.
     virtual float getSampleRate() = 0;
     virtual void doSkipProcessing() = 0;
     virtual void dontSkipProcessing() = 0;
+    virtual std::recursive_mutex* getLock() = 0;
+    // The chain bench's setter still takes it raw; nothing else may.
     virtual void lockEngine() = 0;
     virtual void unlockEngine() = 0;
 

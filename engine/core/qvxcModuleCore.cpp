@@ -312,6 +312,12 @@ void qvxcModuleCore<T, Q>::dontSkipProcessing()
 }
 
 template <typename T, int Q>
+std::recursive_mutex* qvxcModuleCore<T, Q>::getLock()
+{
+    return m_pEngine->getLock();
+}
+
+template <typename T, int Q>
 void qvxcModuleCore<T, Q>::lockEngine()
 {
     // Held as qvxEngineLock holds it: no message box waits meanwhile.

@@ -84,6 +84,7 @@ public:
     float getSampleRate() override;
     void doSkipProcessing() override;
     void dontSkipProcessing() override;
+    std::recursive_mutex* getLock() override;
     void lockEngine() override;
     void unlockEngine() override;
 

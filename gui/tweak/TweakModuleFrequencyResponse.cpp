@@ -1,4 +1,5 @@
 #include "engine/core/Xi_miscCoreAccess.h"
+#include "engine/core/qvxEngineLock.h"
 #include "widgets/graph/qvxGraph.h"
 #include "base/message/qvxLog.h"
 #include "widgets/controls/qvxSlider.h"
@@ -54,7 +55,7 @@ void TweakModuleFrequencyResponse::set(Xi_miscCoreAccess* module)
     m_pModule = module;
     if (!module)
         return;
-    qvxMeasureSkip skip(module);
+    qvxModuleSkip skip(module);
     qvxMeasureResponseAxes(m_pGraph, m_pAlinearitySlider, module->getSampleRate());
 
     std::vector<float> level(QVX_MEASURE_FRAMES / 2), phase(QVX_MEASURE_FRAMES / 2);

@@ -1,4 +1,5 @@
 #include "engine/core/Xi_miscCoreAccess.h"
+#include "engine/core/qvxEngineLock.h"
 #include "storage/fileselector/qvxFileSelectorInterface.h"
 #include "widgets/graph/qvxGraph.h"
 #include "base/message/qvxLog.h"
@@ -88,7 +89,7 @@ void TweakModuleIR::set(Xi_miscCoreAccess* module)
     m_pModule = module;
     if (!module)
         return;
-    qvxMeasureSkip skip(module);
+    qvxModuleSkip skip(module);
     qvxMeasureResponseAxes(m_pGraph, m_pAlinearitySlider, module->getSampleRate());
     m_pGraph->setYRange(0, -64.0f, 6.0f);
     m_pGraph->setYRange(1, -10.0f, 10.0f);
@@ -131,8 +132,7 @@ std::vector<float> TweakModuleIR::renderImpulseResponse(int32_t* frames, int32_t
     {
         // The lock is left before the skip: a block that starts in between
         // sees the skip and stays silent instead of waiting.
-        qvxMeasureSkip skip(m_pModule);
-        qvxMeasureLock lock(m_pModule);
+        qvxModuleLock lock(m_pModule, qvxModuleLock::skipFirst);
         // At least a second of silence at the processing rate, then the impulse.
         for (int pass = 0; pass < 2; ++pass) {
             std::fill(left.begin(), left.end(), 0.0f);

@@ -1,4 +1,5 @@
 #include "engine/core/Xi_miscCoreAccess.h"
+#include "engine/core/qvxEngineLock.h"
 #include "base/core/qvxSampleUtil.h"
 #include "base/core/qvxcSampleBuffer.h"
 #include "widgets/graph/qvxGraph.h"
@@ -16,7 +17,6 @@
 #include <wx/sizer.h>
 
 #include <cmath>
-#include <memory>
 
 wxIMPLEMENT_DYNAMIC_CLASS(TweakModuleOscilloscope, wxDialog);
 
@@ -73,9 +73,7 @@ int32_t qvxScopeSamples(float n)
 void qvxScopeRun(qvxGraph* graph, Xi_miscCoreAccess* module, qvxcTube3<float, 0>* stage, float rate, int32_t n,
                  const std::function<void(float*)>& signal)
 {
-    std::unique_ptr<qvxMeasureSkip> skip;
-    if (!stage)
-        skip = std::make_unique<qvxMeasureSkip>(module);
+    qvxModuleSkip skip(stage ? nullptr : module);
     // Real time on the axis: N samples at the rate last 1000 N / R ms.
     graph->setXTitle("ms", 0);
     graph->setYTitle("V", 0);
@@ -89,7 +87,7 @@ void qvxScopeRun(qvxGraph* graph, Xi_miscCoreAccess* module, qvxcTube3<float, 0>
     signal(output.data());
     std::copy_n(output.data(), n, input.data());
     if (!stage) {
-        qvxMeasureLock lock(module);
+        qvxModuleLock lock(module);
         float* quiet[1] = {scratch.data()};
         module->processFloatBuffers(quiet, QVX_MEASURE_SILENCE, 1);
         float* io[1] = {output.data()};

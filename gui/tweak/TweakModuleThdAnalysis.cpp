@@ -1,4 +1,5 @@
 #include "engine/core/Xi_miscCoreAccess.h"
+#include "engine/core/qvxEngineLock.h"
 #include "base/core/qvxSampleUtil.h"
 #include "base/core/qvxcSampleBuffer.h"
 #include "widgets/graph/qvxGraph.h"
@@ -98,7 +99,7 @@ void TweakModuleThdAnalysis::set(Xi_miscCoreAccess* module)
     if (!module)
         return;
     constexpr int32_t n = QVX_MEASURE_FRAMES;
-    qvxMeasureSkip skip(module);
+    qvxModuleSkip skip(module);
     const float f = s_frequency;
     const int32_t harmonics = std::clamp(s_harmonicCount, int32_t(0), int32_t(qvxGraph::kLabels));
 

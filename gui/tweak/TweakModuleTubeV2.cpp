@@ -1,6 +1,7 @@
 #include "gui/tweak/TweakModuleTubeV2.h"
 
 #include "engine/core/Xi_miscCoreAccess.h"
+#include "engine/core/qvxEngineLock.h"
 #include "widgets/bitmaps/qvxBitmap.h"
 #include "base/message/qvxLog.h"
 #include "dsp/circuit/Xi_qvxcTube.h"
@@ -54,31 +55,6 @@ wxEND_EVENT_TABLE()
 namespace {
 
 constexpr int32_t kOn = 2006;
-
-// Skipped first, then locked; unlocked, then resumed. A throw in between
-// gives both back.
-class SkipAndLock {
-public:
-    explicit SkipAndLock(Xi_miscCoreAccess* module) : m_pModule(module)
-    {
-        if (!m_pModule)
-            return;
-        m_pModule->doSkipProcessing();
-        m_pModule->lockEngine();
-    }
-    ~SkipAndLock()
-    {
-        if (!m_pModule)
-            return;
-        m_pModule->unlockEngine();
-        m_pModule->dontSkipProcessing();
-    }
-    SkipAndLock(const SkipAndLock&) = delete;
-    SkipAndLock& operator=(const SkipAndLock&) = delete;
-
-private:
-    Xi_miscCoreAccess* m_pModule;   // not owned; null: nothing to hold
-};
 
 void bind(qvxSlider* slider, float* field)
 {
@@ -538,7 +514,7 @@ void TweakModuleTubeV2::OnApplyClick(wxCommandEvent&)
     storeCharacter();
     if (!m_pParams)
         return;
-    SkipAndLock hold(m_pModule);
+    qvxModuleLock hold(m_pModule, qvxModuleLock::skipFirst);
     if (m_iStageCount > 0) {
         prepareStages(m_pModule ? m_pModule->getSampleRate() : 44100.0f);
         updateBypassText(true);

@@ -15,7 +15,6 @@
 #include "gui/tweak/qvxMeasurePages.h"
 #include "gui/tweak/qvxShowBode.h"
 
-#include <wx/dialog.h>
 #include <wx/filedlg.h>
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -23,10 +22,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <string>
 
 namespace {
+
+// The rate the tube stage is swept at, whatever the engine runs at: the
+// recorded responses are streams at this rate.
+constexpr float kSweepRate = 44100.0f;
+
+qvxBodePresenterMaker g_bodePresenterMaker = nullptr;
 
 float rate(Xi_miscCoreAccess* module)
 {
@@ -67,33 +71,38 @@ std::string programCurveLabel(const qvxBodeCurve& curve)
 }
 
 // Every recorded response and every probe file of the list in the developers'
-// comparison dialog, run modally. False when the program has no such dialog.
+// comparison dialog, run modally. False when the dialog could not be made.
 bool presentBode(const qvxBodeFlogger<double, 1>& flogger, wxWindow* parent)
 {
-    std::unique_ptr<wxObject> made(wxCreateDynamicObject(qvxBodePresenting::kClassName));
-    auto* presenter = dynamic_cast<qvxBodePresenting*>(made.get());
-    auto* dialog = dynamic_cast<wxDialog*>(made.get());
-    if (!presenter || !dialog || !presenter->createFor(parent))
+    qvxBodePresenting* presenter = g_bodePresenterMaker ? g_bodePresenterMaker(parent) : nullptr;
+    if (!presenter)
         return false;
-    made.release();   // a window now: it goes with Destroy
     for (const auto& curve : flogger.m_curves)
-        presenter->addProgramCurve(curve->lastSweep.data, curve->lastSweep.count, 44100.0f,
-                                   programCurveLabel(*curve), "Hz", 22050.0f);
+        presenter->addProgramCurve(curve->lastSweep.data, curve->lastSweep.count, kSweepRate,
+                                   programCurveLabel(*curve), "Hz", kSweepRate / 2.0f);
     for (const std::string& path : flogger.m_probeFiles)
         presenter->loadProbeFile(path);
-    dialog->ShowModal();
-    dialog->Destroy();
+    presenter->runModal();
     return true;
 }
 
 }  // namespace
 
+void qvxSetBodePresenterMaker(qvxBodePresenterMaker maker)
+{
+    g_bodePresenterMaker = maker;
+}
+
+qvxBodePresenterMaker qvxGetBodePresenterMaker()
+{
+    return g_bodePresenterMaker;
+}
+
 void qvxSweepTubeStage(const qvxcTubeParams& record, qvxBodeFlogger<double, 1>& flogger)
 {
-    // The sweep is defined for 44100 Hz, whatever the engine runs at.
     qvxcTube3<double, 1> stage;
     qvxcTubeParams copy = record;
-    stage.prepare(44100.0, &copy);
+    stage.prepare(kSweepRate, &copy);
     const bool plateFollower = stage.m_params.configuration == 0;
     // A plate follower is measured with its whole grid chain, the top cut
     // included; Shift measures the chain the modules run, without it.
@@ -124,8 +133,8 @@ void TweakModuleTubeV2::OnBodeClick(wxCommandEvent&)
     if (!m_pParams)
         return;
     // Ctrl: the curves go to the developers' comparison dialog, beside the
-    // circuit simulator's exports of the same stage.
-    const bool compare = keyHeld(WXK_CONTROL);
+    // circuit simulator's exports of the same stage, where the program has it.
+    const bool compare = g_bodePresenterMaker && keyHeld(WXK_CONTROL);
     qvxBodeFlogger<double, 1> flogger;
     if (compare)
         flogger.m_probeFiles = chooseProbeFiles(this);

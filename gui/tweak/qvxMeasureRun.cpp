@@ -1,6 +1,7 @@
 #include "gui/tweak/qvxMeasureRun.h"
 
 #include "engine/core/Xi_miscCoreAccess.h"
+#include "engine/core/qvxEngineLock.h"
 #include "base/core/qvxSampleUtil.h"
 #include "base/core/qvxcSampleBuffer.h"
 #include "widgets/controls/qvxControl.h"
@@ -10,31 +11,6 @@
 #include <algorithm>
 #include <cmath>
 
-qvxMeasureSkip::qvxMeasureSkip(Xi_miscCoreAccess* module) : m_pModule(module)
-{
-    if (m_pModule)
-        m_pModule->doSkipProcessing();
-}
-
-void qvxMeasureSkip::finish()
-{
-    if (m_pModule)
-        m_pModule->dontSkipProcessing();
-    m_pModule = nullptr;
-}
-
-qvxMeasureLock::qvxMeasureLock(Xi_miscCoreAccess* module) : m_pModule(module)
-{
-    if (m_pModule)
-        m_pModule->lockEngine();
-}
-
-qvxMeasureLock::~qvxMeasureLock()
-{
-    if (m_pModule)
-        m_pModule->unlockEngine();
-}
-
 void qvxMeasureModule(Xi_miscCoreAccess* module, float* left, float* right, int32_t frames, int32_t block)
 {
     qvxcSampleBuffer<float> silence[2];
@@ -42,7 +18,7 @@ void qvxMeasureModule(Xi_miscCoreAccess* module, float* left, float* right, int3
     silence[1].allocate(QVX_MEASURE_SILENCE);
     float* quiet[2] = {silence[0].data(), silence[1].data()};
     {
-        qvxMeasureLock lock(module);
+        qvxModuleLock lock(module);
         module->processFloatBuffers(quiet, QVX_MEASURE_SILENCE, 2);
         for (int32_t at = 0; at < frames; at += block) {
             float* io[2] = {left + at, right + at};

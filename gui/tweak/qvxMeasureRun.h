@@ -1,43 +1,16 @@
 // The measurement run that the impulse-response, frequency-response and
-// harmonic-distortion pages share, and the two scopes every module-mode page
-// measures inside.
+// harmonic-distortion pages share.
 //
-// A page raises the engine's skip counter first, so the audio thread outputs
-// silence and never reaches the chain or the engine lock; it takes the lock
-// only while the module runs, and lowers the skip after its curves are
-// drawn. Both scopes give back what they took when a run throws.
+// A page raises the engine's skip counter first (qvxModuleSkip), so the
+// audio thread outputs silence and never reaches the chain or the engine
+// lock; it takes the lock only while the module runs (qvxModuleLock), and
+// lowers the skip after its curves are drawn.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 class Xi_miscCoreAccess;
-
-// The skip counter raised for the scope; finish() lowers it early (after
-// the drawing), the destructor when finish() was not called.
-class qvxMeasureSkip {
-public:
-    explicit qvxMeasureSkip(Xi_miscCoreAccess* module);
-    ~qvxMeasureSkip() { finish(); }
-    qvxMeasureSkip(const qvxMeasureSkip&) = delete;
-    qvxMeasureSkip& operator=(const qvxMeasureSkip&) = delete;
-    void finish();
-
-private:
-    Xi_miscCoreAccess* m_pModule;   // not owned; null once lowered
-};
-
-// The engine lock held for the scope.
-class qvxMeasureLock {
-public:
-    explicit qvxMeasureLock(Xi_miscCoreAccess* module);
-    ~qvxMeasureLock();
-    qvxMeasureLock(const qvxMeasureLock&) = delete;
-    qvxMeasureLock& operator=(const qvxMeasureLock&) = delete;
-
-private:
-    Xi_miscCoreAccess* m_pModule;   // not owned
-};
 
 // Frames of the measurement pages' test signals and of their silent blocks.
 constexpr int32_t QVX_MEASURE_FRAMES = 8192;

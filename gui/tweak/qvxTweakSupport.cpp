@@ -1,6 +1,7 @@
 #include "gui/tweak/qvxTweakSupport.h"
 
 #include "engine/core/Xi_miscCoreAccess.h"
+#include "engine/core/qvxEngineLock.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/bitmaps/qvxInputQueries.h"
 #include "base/message/qvxLog.h"
@@ -35,16 +36,22 @@ float qvxTweakChecked(float v)
     return qvxCheckedNumber(v);
 }
 
+qvxTweakLock::qvxTweakLock(Xi_miscCoreAccess* module) : m_pModule(module) {}
+
+qvxTweakLock::~qvxTweakLock() = default;
+
 void qvxTweakLock::lockLinked()
 {
-    if (m_pModule)
-        m_pModule->lockEngine();
+    // Taken again inside a hold (a control's store within a page's), the
+    // lock stays the outer hold's.
+    if (m_depth++ == 0)
+        m_held = std::make_unique<qvxModuleLock>(m_pModule);
 }
 
 void qvxTweakLock::unlockLinked()
 {
-    if (m_pModule)
-        m_pModule->unlockEngine();
+    if (m_depth > 0 && --m_depth == 0)
+        m_held.reset();
 }
 
 qvxSlider* qvxTweakSlider(wxWindow* parent, wxWindowID id, const wxSize& size, float curve, int type, float value,

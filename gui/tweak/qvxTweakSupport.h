@@ -8,6 +8,8 @@
 #include "engine/core/qvxTweakBoard.h"
 #include "widgets/controls/qvxControl.h"
 
+#include <memory>
+
 #include <wx/dialog.h>
 #include <wx/sizer.h>
 #include <wx/string.h>
@@ -15,6 +17,7 @@
 
 class qvxSlider;
 class Xi_miscCoreAccess;
+class qvxModuleLock;
 
 // What a page's Create does once its control pointers are cleared: the
 // block-events extra style, the dialog window named "dialog", the page's
@@ -42,7 +45,8 @@ float qvxTweakChecked(float v);
 // (a page tried on its own) it takes nothing.
 class qvxTweakLock : public qvxLinkedLock {
 public:
-    explicit qvxTweakLock(Xi_miscCoreAccess* module = nullptr) : m_pModule(module) {}
+    explicit qvxTweakLock(Xi_miscCoreAccess* module = nullptr);
+    ~qvxTweakLock() override;
     void setModule(Xi_miscCoreAccess* module) { m_pModule = module; }
     Xi_miscCoreAccess* module() const { return m_pModule; }
     void lockLinked() override;
@@ -61,6 +65,8 @@ public:
 
 private:
     Xi_miscCoreAccess* m_pModule;
+    int m_depth = 0;                        // holds open now
+    std::unique_ptr<qvxModuleLock> m_held;  // while any is open
 };
 
 // A page slider set up in the order the pages share: curve, skin type,

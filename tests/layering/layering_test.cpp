@@ -98,15 +98,18 @@ TEST(Layering, EveryTestFolderHasASourceTwin)
 }
 
 // The fixture: low/ and high/ (high/inner belongs to high), where high
-// includes low and low/upward.cpp includes high; product/ holds two module
+// includes low, and low/upward.cpp includes high as low/angled.h does in
+// angle brackets; product/ holds two module
 // families and panels, one of them misplaced and one family without its
 // twin; tests/ holds a twin, an orphan and a folder of the tests' own.
 const std::string fixtureRoot = std::string(QVX_TEST_FIXTURES) + "/layering";
 
 TEST(LayeringRules, PlantedUpwardIncludeIsNamedWithFileAndLine)
 {
+    // In quotes or in angle brackets alike; system headers are no folder's.
     const qvxFolderDeclarations folders = qvxParseFolderDeclarations("low||\nhigh|low|\n");
     EXPECT_EQ(joined(qvxFindIncludeViolations(fixtureRoot, folders)),
+              "low/angled.h:5: includes \"high/inner/inner.h\" of high, which low does not declare\n"
               "low/upward.cpp:2: includes \"high/high.h\" of high, which low does not declare\n");
 }
 
@@ -115,6 +118,7 @@ TEST(LayeringRules, IncludeOfNoDeclaredFolderIsAViolation)
     // Without a declaration of its own, high's header is nobody's.
     const qvxFolderDeclarations folders = qvxParseFolderDeclarations("low||\n");
     EXPECT_EQ(joined(qvxFindIncludeViolations(fixtureRoot, folders)),
+              "low/angled.h:5: includes \"high/inner/inner.h\" of no declared folder, which low does not declare\n"
               "low/upward.cpp:2: includes \"high/high.h\" of no declared folder, which low does not declare\n");
 }
 

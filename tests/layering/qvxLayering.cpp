@@ -61,12 +61,26 @@ std::string ownerOf(const qvxFolderDeclarations& folders, const std::string& pat
     return best;
 }
 
-// Every `#include "dir/..."` of the files a declared folder owns, in file and
-// line order: visit(folder, file relative to the root, line, included path).
+// Whether an include names a file of the tree: every `#include "dir/..."`,
+// and `#include <dir/...>` where dir is a folder at the root (the build's
+// include path finds those as well as quoted ones; system headers such as
+// <wx/...> have no folder of ours).
+bool includesTheTree(const fs::path& root, const std::smatch& m)
+{
+    const std::string path = m[2].str();
+    const size_t slash = path.find('/');
+    if (slash == std::string::npos)
+        return false;
+    return m[1].str() == "\"" || fs::is_directory(root / path.substr(0, slash));
+}
+
+// Every include of the tree (includesTheTree) in the files a declared folder
+// owns, in file and line order: visit(folder, file relative to the root,
+// line, included path).
 void forEachInclude(const std::string& root, const qvxFolderDeclarations& folders,
                     const std::function<void(const std::string&, const std::string&, int, const std::string&)>& visit)
 {
-    static const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
+    static const std::regex include(R"re(^\s*#\s*include\s*(["<])([^">]+)[">])re");
     for (const auto& [folder, declaration] : folders) {
         const fs::path dir = fs::path(root) / folder;
         if (!fs::is_directory(dir))
@@ -85,8 +99,8 @@ void forEachInclude(const std::string& root, const qvxFolderDeclarations& folder
             for (std::string line; std::getline(in, line);) {
                 ++n;
                 std::smatch m;
-                if (std::regex_search(line, m, include) && m[1].str().find('/') != std::string::npos)
-                    visit(folder, rel, n, m[1].str());
+                if (std::regex_search(line, m, include) && includesTheTree(root, m))
+                    visit(folder, rel, n, m[2].str());
             }
         }
     }

@@ -1,8 +1,9 @@
 // Code outside the engine takes the engine lock only through qvxEngineLock,
 // so that no message box waits while it is held and no setter's derivation
 // runs under it by accident: nothing but the engine's own folder reaches
-// the lock itself (getLock). The scan over the tree, the scan's rule on a
-// small fixture, and what qvxEngineLock and a module's lockEngine promise.
+// the lock itself (an engine's or a module's getLock, a module's lockEngine).
+// The scan over the tree, the scan's rule on a small fixture, and what
+// qvxEngineLock and qvxModuleLock promise.
 //
 // GCC 12 warns, wrongly, of an uninitialised std::function inside
 // std::regex's automaton when the sanitizers instrument it; the warning's
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +51,9 @@ bool takesTheLockRaw(std::string line)
     if (const size_t comment = line.find("//"); comment != std::string::npos)
         line.erase(comment);
     static const std::regex use(R"(getLock\s*\(\s*\))");
+    static const std::regex moduleTake(R"((->|\.)(un)?lockEngine\s*\()");
+    if (std::regex_search(line, moduleTake))
+        return true;
     static const std::regex declaration(
         R"((\*\s*|::)getLock\s*\(\s*\)\s*(override|=\s*0|const|\{|;|$))");
     static const std::regex forward(R"(return\s+[\w\->().]*getLock\s*\(\s*\)\s*;)");
@@ -111,6 +116,13 @@ TEST(EngineLockTakers, TheScanTellsATakerFromTheAccessor)
         {"    std::lock_guard<std::recursive_mutex> lock(*engine->getLock());", true},
         {"    std::unique_lock<std::recursive_mutex> lock(*engine->getLock(), std::defer_lock);", true},
         {"    engine->getLock()->lock();", true},
+        {"        m_pModule->lockEngine();", true},
+        {"        m_pModule->unlockEngine();", true},
+        {"    module.lockEngine();", true},
+        {"    qvxEngineLock lock(module->getLock());", true},
+        {"    qvxModuleLock hold(m_pModule, qvxModuleLock::skipFirst);", false},
+        {"    void lockEngine() override;", false},
+        {"void qvxcModuleCore<T, Q>::unlockEngine()", false},
         {"    std::recursive_mutex* lock = engine->getLock();", true},
         {"    qvxEngineLock lock(m_pXiPlugin);", false},
         {"    qvxEngineLock lock(engine, std::try_to_lock);", false},
@@ -168,6 +180,15 @@ template <typename P>
 class ModuleLockTest : public ::testing::Test {};
 TYPED_TEST_SUITE(ModuleLockTest, EngineTypes);
 
+// What a module edit holds at a point: the engine's skip count and whether
+// this thread holds the engine lock.
+template <typename Engine>
+std::string heldBy(const Engine& engine)
+{
+    return "skip " + std::to_string(engine.getSkipCounter()) + ", lock " +
+           std::to_string(qvxEngineLock::heldOnThisThread());
+}
+
 }  // namespace
 
 // Tweak pages hold the lock through their module across a call and the
@@ -180,8 +201,67 @@ TYPED_TEST(ModuleLockTest, AModuleHoldingTheLockLetsNoMessageBoxWait)
     typename TypeParam::Engine engine(&host);
     testModule<T, Q> module(&engine);
     ASSERT_TRUE(qvxMessageMayWait());
-    module.lockEngine();
-    EXPECT_FALSE(qvxMessageMayWait());
-    module.unlockEngine();
+    {
+        qvxModuleLock held(&module);
+        EXPECT_TRUE(held.owns());
+        EXPECT_FALSE(qvxMessageMayWait());
+        EXPECT_EQ(heldBy(engine), "skip 0, lock 1") << "a short store does not wait for the sound to fade";
+    }
+    EXPECT_TRUE(qvxMessageMayWait());
+    EXPECT_EQ(heldBy(engine), "skip 0, lock 0");
+
+    // Held by another thread, the lock is waited for, not skipped.
+    std::atomic<bool> taken{false}, done{false};
+    std::thread other([&] {
+        qvxModuleLock held(&module);
+        taken.store(true);
+        while (!done.load())
+            std::this_thread::yield();
+    });
+    ASSERT_TRUE(qvxTest::waitUntil([&] { return taken.load(); }));
+    EXPECT_FALSE(engine.getLock()->try_lock());
+    done.store(true);
+    other.join();
+    ASSERT_TRUE(engine.getLock()->try_lock());
+    engine.getLock()->unlock();
+}
+
+// An edit that skips first: the skip is raised before the lock is taken and
+// lowered only after the lock was left, also when the edit throws, so a
+// block that starts in between stays silent instead of waiting.
+TYPED_TEST(ModuleLockTest, ASkippingEditSkipsBeforeTheLockAndResumesAfterIt)
+{
+    using T = typename TypeParam::Sample;
+    constexpr int Q = TypeParam::Quality;
+    TestWrapper host;
+    typename TypeParam::Engine engine(&host);
+    testModule<T, Q> module(&engine);
+    {
+        qvxModuleSkip skip(&module);
+        EXPECT_EQ(heldBy(engine), "skip 1, lock 0");
+        {
+            qvxModuleLock held(&module, qvxModuleLock::skipFirst);
+            EXPECT_EQ(heldBy(engine), "skip 2, lock 1");
+        }
+        EXPECT_EQ(heldBy(engine), "skip 1, lock 0");
+        skip.finish();
+        EXPECT_EQ(heldBy(engine), "skip 0, lock 0") << "finish resumes early";
+    }
+    EXPECT_EQ(heldBy(engine), "skip 0, lock 0") << "and the scope's end does not resume twice";
+
+    EXPECT_THROW(
+        {
+            qvxModuleLock held(&module, qvxModuleLock::skipFirst);
+            throw std::runtime_error("edit failed");
+        },
+        std::runtime_error);
+    EXPECT_EQ(heldBy(engine), "skip 0, lock 0");
+    EXPECT_TRUE(qvxMessageMayWait());
+
+    // A page tried on its own has no module: nothing is held or skipped.
+    qvxModuleLock none(static_cast<Xi_miscCoreAccess*>(nullptr), qvxModuleLock::skipFirst);
+    EXPECT_FALSE(none.owns());
+    qvxModuleSkip noSkip(static_cast<Xi_miscCoreAccess*>(nullptr));
+    EXPECT_EQ(heldBy(engine), "skip 0, lock 0");
     EXPECT_TRUE(qvxMessageMayWait());
 }

@@ -9,7 +9,9 @@
 #include "gui/tweak/TweakModuleTubeV2.h"
 
 #include "CorvaneTrion/modules/tools/utl_tube.h"
+#include "devtools/qvxBodePresenterInstall.h"
 #include "devtools/qvxMultipleBodePresenter.h"
+#include "engine/core/qvxEngineLock.h"
 #include "engine/core/qvxTweakBoard.h"
 #include "widgets/graph/qvxAutoGraph.h"
 #include "widgets/graph/qvxGraph.h"
@@ -78,25 +80,25 @@ template <typename T, int Q>
 class counted_tube : public utl_tube<T, Q> {
 public:
     using utl_tube<T, Q>::utl_tube;
+    // Skip and resume say whether the engine lock was held on this thread.
     void doSkipProcessing() override
     {
-        calls.push_back("skip");
+        calls.push_back(held("skip"));
         utl_tube<T, Q>::doSkipProcessing();
     }
     void dontSkipProcessing() override
     {
-        calls.push_back("resume");
+        calls.push_back(held("resume"));
         utl_tube<T, Q>::dontSkipProcessing();
     }
-    void lockEngine() override
+    std::recursive_mutex* getLock() override
     {
         calls.push_back("lock");
-        utl_tube<T, Q>::lockEngine();
+        return utl_tube<T, Q>::getLock();
     }
-    void unlockEngine() override
+    static std::string held(const char* call)
     {
-        calls.push_back("unlock");
-        utl_tube<T, Q>::unlockEngine();
+        return std::string(call) + (qvxEngineLock::heldOnThisThread() > 0 ? " locked" : " unlocked");
     }
     std::vector<std::string> calls;
 };
@@ -394,7 +396,7 @@ TEST(TubePage, ApplyPreparesTheStageUnderSkipAndLockAndTheReadOutsFollow)
 
     page.m_pCharacterChoice->SetSelection(3);
     click(&page, 10018);
-    EXPECT_EQ((rig.module->calls), (std::vector<std::string>{"skip", "lock", "unlock", "resume"}));
+    EXPECT_EQ((rig.module->calls), (std::vector<std::string>{"skip unlocked", "lock", "resume unlocked"}));
     EXPECT_EQ(p.character, 3) << "Apply stores the characteristic";
     EXPECT_EQ(page.m_pBypassText->GetLabel(), "Bypass cut frequency: N/A");
     EXPECT_TRUE(page.m_pBypassText->IsEnabled());
@@ -679,6 +681,7 @@ private:
 // What the comparison dialog held when it was run.
 struct PresenterSeen {
     wxWindow* parent = nullptr;
+    wxString title;
     std::vector<std::string> labels;
     std::vector<int32_t> lengths;
     float rate = 0;
@@ -694,6 +697,7 @@ protected:
     int OnInvoked(qvxMultipleBodePresenter* d) const override
     {
         m_seen.parent = d->GetParent();
+        m_seen.title = d->GetTitle();
         m_seen.rate = d->m_sampleRate;
         for (const qvxProgramCurve* c : d->m_programCurves) {
             m_seen.labels.push_back(c->label);
@@ -739,10 +743,13 @@ TEST(TubeBodeView, CtrlComparesTheStageWithProbeFilesInTheDevelopersDialog)
     TweakModuleTubeV2 page(nullptr, wxID_ANY, "Tube");
     rig.open(page);
     PresenterSeen seen;
+    qvxInstallBodePresenter();
     wxTEST_DIALOG(click(&page, 10115), ProbeFileAnswer(probe), PresenterLook(seen));
+    qvxRemoveBodePresenter();
     qvxAutoGraph::s_keyHeld = keys;
 
     EXPECT_EQ(seen.parent, &page);
+    EXPECT_EQ(seen.title, "Bode comparison");
     EXPECT_EQ(seen.labels, (std::vector<std::string>{"Reference", "Probe at line: 959"}));
     EXPECT_EQ(seen.lengths, (std::vector<int32_t>{32768, 32768}));
     EXPECT_EQ(seen.rate, 44100.0f);
@@ -750,6 +757,26 @@ TEST(TubeBodeView, CtrlComparesTheStageWithProbeFilesInTheDevelopersDialog)
     EXPECT_GT(seen.responsePeak, seen.referencePeak) << "a triode stage amplifies";
     EXPECT_EQ(seen.probes, (std::vector<wxString>{"plate_follower"}));
     EXPECT_TRUE(rig.module->calls.empty());
+}
+
+// A program without the developers' dialog (the plug-in) offers no
+// comparison: Ctrl on "Bode..." asks for no probe files and shows the page's
+// own window, as a plain click does.
+TEST(TubeBodeView, WithoutTheDevelopersDialogCtrlShowsThePagesOwnWindow)
+{
+    Rig<float, 0> rig;
+    ASSERT_EQ(qvxGetBodePresenterMaker(), nullptr);
+    auto* const keys = qvxAutoGraph::s_keyHeld;
+    qvxAutoGraph::s_keyHeld = [](int key) { return key == WXK_CONTROL; };
+    WhenModal<wxFileDialog> chooser([](wxFileDialog&) {});
+    WhenModal<qvxMultipleBodePresenter> presenter([](qvxMultipleBodePresenter&) {});
+    TweakModuleTubeV2 page(nullptr, wxID_ANY, "Tube");
+    rig.open(page);
+    const std::vector<float> level = bodeView(page);
+    qvxAutoGraph::s_keyHeld = keys;
+    EXPECT_EQ(chooser.seen, 0) << "no probe files asked for";
+    EXPECT_EQ(presenter.seen, 0);
+    EXPECT_EQ(level.size(), 16384u);
 }
 
 TEST(TubePage, NonNumbersInTheRecordAreShownAsTheChecksReplaceThem)
@@ -832,7 +859,7 @@ TYPED_TEST(TubePageRunner, ModulePageOpensOnTheStageOfItsEngine)
     EXPECT_TRUE(qvxOpenModulePage(&parent, rig.module, QVX_TWEAK_TUBE_STAGE, 0, "Tube"));
     EXPECT_TRUE(seen);
     EXPECT_TRUE(rig.module->isPrepared());
-    EXPECT_EQ(rig.module->calls.front(), "skip") << "Apply";
+    EXPECT_EQ(rig.module->calls.front(), "skip unlocked") << "Apply";
     qvxSetTweakPageRunner(QVX_TWEAK_TUBE_STAGE, nullptr);
 }
 
