@@ -17,6 +17,7 @@
 #include "engine/core/qvxGUISink.h"
 #include "engine/core/qvxMidiLearner.h"
 #include "engine/core/qvxOffLockCall.h"
+#include "storage/programs/qvxOptions.h"
 #include "storage/programs/qvxPresetManager.h"
 #include "storage/programs/qvxProgramChunk.h"
 #include "base/core/qvxSampleUtil.h"
@@ -79,6 +80,10 @@ void qvxcGenericNative<T, Q>::postCtor(int32_t forcedBank, int32_t forcedProgram
     const bool defaultAsked = forcedBank == -1 && forcedProgram == -1;
     QVX_LOG(QVX_LOG_STATUS, "We are a %s", format.c_str());
     QVX_LOG(QVX_LOG_STATUS, "Program built %s", __DATE__);
+    // A first start leaves the player an options file to edit, every option
+    // in it at its default. One that cannot be written is logged, and the
+    // start goes on with the defaults.
+    qvxOptions::writeDefaultsWhenMissing();
     LoadModuleCoreCategories();
     LoadModuleCoreList();
     loadCpuFigures();

@@ -4,8 +4,10 @@
 #include "base/message/qvxLog.h"
 #include "base/message/qvxPathReports.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <strings.h>
@@ -126,6 +128,43 @@ qvxTextFile* qvxOptions::openOptions(bool forWriting)
         file->Open();
     }
     return file;
+}
+
+bool qvxOptions::writeDefaultsWhenMissing()
+{
+    const std::string name = path();
+    if (name.empty())
+        return false;   // no data folder: reported where the path was made
+    struct stat st;
+    if (lstat(name.c_str(), &st) == 0)
+        return true;
+    if (errno != ENOENT) {
+        const int error = errno;
+        QVX_LOG(QVX_LOG_WARNING, "Could not look for %s (%s); the options keep their defaults", name.c_str(),
+                strerror(error));
+        return false;
+    }
+    // The name is claimed first (created only when it is free), so a file
+    // another instance wrote meanwhile is never replaced by defaults.
+    qvxTextFile file(name);
+    file.setEncoding(qvxTextEncoding_Utf16LE);
+    errno = 0;
+    if (!file.Create()) {
+        const int error = errno;
+        if (error == EEXIST || file.Exists())
+            return true;
+        QVX_LOG(QVX_LOG_WARNING, "Could not create %s (%s); the options keep their defaults", name.c_str(),
+                strerror(error));
+        return false;
+    }
+    file.AddLine(std::string("[") + kSection + "]");
+    for (const qvxOptionDefault& option : kDefaults)
+        file.AddLine(std::string(option.key) + " = " + option.text);
+    const bool written = file.Write();
+    forgetParsedOptions();
+    if (!written)
+        QVX_LOG(QVX_LOG_WARNING, "Could not write the default options to %s; they keep their defaults", name.c_str());
+    return written;
 }
 
 void qvxOptions::closeOptions(qvxTextFile* file)

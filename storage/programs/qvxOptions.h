@@ -13,8 +13,34 @@
 #include <cstdint>
 #include <string>
 
+// An option as a new file holds it: the key and the text of its default.
+struct qvxOptionDefault {
+    const char* key;
+    const char* text;
+};
+
 class qvxOptions {
 public:
+    // The options a player edits, each at the value a missing key reads as,
+    // in the order a new file lists them.
+    static constexpr qvxOptionDefault kDefaults[] = {
+        {"unit_height", "0"},
+        {"enable automation", "1"},
+        {"auto select cabs", "true"},
+        {"qualitymode", "false"},
+        {"log once", "false"},
+        {"log", "false"},
+        {"website", ""},
+    };
+
+    // A first start's file: when nothing (no file, folder or link) stands at
+    // path(), writes "options.ini" with every option of kDefaults, in the
+    // encoding of a new file, in one replacing write. Whatever stands there
+    // is left as it is. False, with the reason logged, when nothing could be
+    // written (a read-only data folder, say); every read then answers its
+    // default as before, so a start goes on.
+    static bool writeDefaultsWhenMissing();
+
     // "<data folder>/options.ini"; empty when there is no data folder.
     static std::string path();
 

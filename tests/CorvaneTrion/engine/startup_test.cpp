@@ -4,9 +4,17 @@
 // it. Both engines.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "base/message/qvxLog.h"
+#include "base/message/qvxMessage.h"
 #include "storage/programs/qvxPresetManager.h"
 #include "base/textfile/qvxTextFile.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
@@ -78,7 +86,92 @@ std::string chunkOf(Engine& e)
     return chunk;
 }
 
+// What fn returns, run in a child process: the session log it starts and
+// the rights it drops stay there.
+int inChildProcess(const std::function<int()>& fn)
+{
+    fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(fn());
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 }  // namespace
+
+// A first start leaves the player an options file to edit; it reads as no
+// file did, and a later start keeps it as it is.
+TYPED_TEST(StartupTest, AFirstStartWritesTheOptionsAtTheirDefaults)
+{
+    const std::string path = this->data.dir.file("options.ini");
+    typename TestFixture::Engine first(&this->host);
+    first.useTestKinds = true;
+    const int32_t height = first.moduleHeightOption();
+    first.postCtor(-1, -1);
+    const std::string bytes = qvxTest::readFile(path);
+    ASSERT_EQ(bytes.substr(0, 2), "\xff\xfe");   // UTF-16 little-endian, as every new options file
+
+    qvxTextFile* file = first.openOptions(false);
+    std::vector<std::string> keys;
+    for (size_t i = 0; i < file->GetLineCount(); ++i)
+        keys.push_back(file->GetLine(i).substr(0, file->GetLine(i).find(" =")));
+    first.closeOptions(file);
+    EXPECT_EQ(keys, (std::vector<std::string>{"[options]", "unit_height", "enable automation", "auto select cabs",
+                                               "qualitymode", "log once", "log", "website"}));
+
+    typename TestFixture::Engine next(&this->host);
+    next.useTestKinds = true;
+    EXPECT_EQ(next.moduleHeightOption(), height);
+    EXPECT_TRUE(next.automationEnabled());
+    EXPECT_TRUE(next.getOptionBool("auto select cabs", false));
+    next.setOptionBool("log", true);
+    const std::string edited = qvxTest::readFile(path);
+    next.postCtor(-1, -1);
+    EXPECT_EQ(qvxTest::readFile(path), edited);
+}
+
+// A data folder the player may not write: the start goes on with the
+// defaults, and the session log says why there is no options file.
+TYPED_TEST(StartupTest, AReadOnlyDataFolderStartsAndSaysWhy)
+{
+    const std::string folder = this->data.dir.path();
+    const std::string path = this->data.dir.file("options.ini");
+    // Made the user's own, so that the user can take the write right away.
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+    }
+    const int result = inChildProcess([&] {
+        return qvxTest::runUnprivileged([&] {
+            // The bank that cannot be made is told too, answered as nobody
+            // there would.
+            qvxMessageSetPresenter([](int32_t flags, const char*, const char*, bool, wxWindow*) {
+                return qvxMessageDefaultAnswer(flags);
+            });
+            if (!qvxStartSessionLog("read-only data folder"))
+                return 10;
+            if (chmod(folder.c_str(), 0555) != 0)
+                return 11;
+            {
+                typename TestFixture::Engine e(&this->host);
+                e.useTestKinds = true;
+                e.postCtor(-1, -1);
+                if (!e.automationEnabled() || e.getOptionBool("log", false))
+                    return 12;
+            }
+            const std::string log = qvxTest::readFile(folder + "/Session.htm");
+            const std::string why = "Could not create " + path + " (" + std::strerror(EACCES) + ")";
+            if (log.find(why) == std::string::npos)
+                return 13;
+            return qvxTest::fileExists(path) ? 14 : 0;
+        });
+    });
+    chmod(folder.c_str(), 0700);
+    if (result == qvxTest::kCannotDropRights)
+        GTEST_SKIP() << "running as root and no unprivileged user can be assumed";
+    EXPECT_EQ(result, 0);
+}
 
 TYPED_TEST(StartupTest, EngineOptionsAndTheScreen)
 {

@@ -14,6 +14,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +43,79 @@ TEST_F(Options, NewFileIsUtf16LittleEndianWithMarkAndCrLf)
         "\xff\xfe" + qvxTest::iconvFromUtf8("[options]\r\nlog once = false\r\n", "UTF-16LE", m_dir.file("scratch"));
     EXPECT_EQ(readFile(file()), expected);
     EXPECT_FALSE(qvxOptions::getOptionBool("log once", true));
+}
+
+// What a first start writes: every option a player edits, at the value its
+// readers take for a missing key, so editing a line changes one option and
+// leaving the file alone changes nothing.
+TEST_F(Options, AFirstStartWritesEveryOptionAtItsDefault)
+{
+    ASSERT_TRUE(qvxOptions::writeDefaultsWhenMissing());
+    const std::string expected =
+        "\xff\xfe" + qvxTest::iconvFromUtf8("[options]\r\nunit_height = 0\r\nenable automation = 1\r\n"
+                                            "auto select cabs = true\r\nqualitymode = false\r\nlog once = false\r\n"
+                                            "log = false\r\nwebsite = \r\n",
+                                            "UTF-16LE", m_dir.file("scratch"));
+    EXPECT_EQ(readFile(file()), expected);
+
+    // Each key is there (a reader asking with the other default gets the
+    // stored one) and reads as the default the program uses.
+    qvxTextFile* options = qvxOptions::openOptions(false);
+    struct Bool {
+        const char* key;
+        bool value;
+    } bools[] = {{"auto select cabs", true}, {"qualitymode", false}, {"log once", false}, {"log", false}};
+    for (const Bool& b : bools) {
+        EXPECT_EQ(qvxOptions::readOptionBool(options, b.key, !b.value), b.value) << b.key;
+        EXPECT_EQ(qvxOptions::getOptionBool(b.key, !b.value), b.value) << b.key;
+    }
+    EXPECT_EQ(qvxOptions::readOptionInt(options, "unit_height", 77), 0);
+    EXPECT_EQ(qvxOptions::readOptionInt(options, "enable automation", 77), 1);
+    EXPECT_EQ(qvxOptions::readOptionString(options, "website", ""), "");
+    qvxOptions::closeOptions(options);
+
+    // The next start finds the file, edited or not, and leaves it.
+    qvxOptions::setOptionBool("log", true);
+    const std::string edited = readFile(file());
+    EXPECT_TRUE(qvxOptions::writeDefaultsWhenMissing());
+    EXPECT_EQ(readFile(file()), edited);
+    EXPECT_TRUE(qvxOptions::getOptionBool("log", false));
+}
+
+// Whatever stands at the file's place is the player's or another program's:
+// a start writes nothing over it.
+TEST_F(Options, AFirstStartLeavesWhateverStandsAtThePath)
+{
+    const std::string utf16 =
+        "\xff\xfe" + qvxTest::iconvFromUtf8("[options]\r\nlog once = true\r\n", "UTF-16LE", m_dir.file("scratch"));
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } files[] = {
+        {"UTF-8 with one key", "\xef\xbb\xbf[options]\r\nlog = true\r\n"},
+        {"no section, LF ends", "qualitymode = on\n"},
+        {"empty", ""},
+        {"UTF-16 edited by hand", utf16},
+    };
+    for (const Case& c : files) {
+        writeFile(file(), c.bytes);
+        EXPECT_TRUE(qvxOptions::writeDefaultsWhenMissing()) << c.name;
+        EXPECT_EQ(readFile(file()), c.bytes) << c.name;
+        std::remove(file().c_str());
+    }
+
+    // A folder, and a link to nothing (writing through it would make a file
+    // elsewhere).
+    ASSERT_EQ(mkdir(file().c_str(), 0755), 0);
+    EXPECT_TRUE(qvxOptions::writeDefaultsWhenMissing());
+    struct stat st;
+    ASSERT_EQ(lstat(file().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    ASSERT_EQ(rmdir(file().c_str()), 0);
+    const std::string target = m_dir.file("elsewhere.ini");
+    ASSERT_EQ(symlink(target.c_str(), file().c_str()), 0);
+    EXPECT_TRUE(qvxOptions::writeDefaultsWhenMissing());
+    EXPECT_FALSE(qvxTest::fileExists(target));
 }
 
 TEST_F(Options, BoolParsing)
