@@ -29,6 +29,19 @@ constexpr StageConstants kStage[4] = {
 };
 constexpr float kQ = 0.5f;
 
+// A gate opens along a one-pole glide of this time constant rather than in
+// the few samples its detector takes. A jump from the closed table entry to
+// the open one leaves each reduction filter's output history that of a far
+// darker or deeper-cut filter, and the difference rings out through the new
+// filter's poles: for stage 1 at its open corner, 0.49 fs with Q 0.5, those
+// lie near -1 with little damping, so from silence a full-scale 1 kHz tone
+// left at 2.1 times its peak and a quarter-scale 8 kHz one at 4.7. A linear
+// ramp of the position still overshot by some per cent where it stopped;
+// the glide arrives smoothly and keeps every onset within its input's peak.
+// Closing needs no glide: the envelope falls by a thousandth a sample at
+// most.
+constexpr double kOpeningSeconds = 0.002;
+
 // The depth and custom-frequency knobs' ranges. A damaged record's depth of
 // 3500 dB made a closed gate's reduction filter a gain of 1e175.
 constexpr float kMaxDepthDb = 24.0f;
@@ -343,6 +356,7 @@ template <typename T, int Q>
 void fx_noisegate<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     const int channels = std::min(channelCount, int32_t(2));
+    const T opening = T(1 - std::exp(-1 / (kOpeningSeconds * double(this->getSampleRate()))));
     if (m_audition > 0) {
         for (int c = 0; c < channels; ++c) {
             T* x = buffers[c].data();
@@ -358,7 +372,12 @@ void fx_noisegate<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count
                     const T d = m_detector[c][j].runSecondOrder(x, 0);
                     T& e = m_envelope[c][j];
                     e = m_smoothing[j] * e + (T(1) - m_smoothing[j]) * std::fabs(x - d);
-                    const T g = e > m_thresholdLevel[j] ? T(1) : e * m_thresholdReciprocal[j];
+                    const T wanted = e > m_thresholdLevel[j] ? T(1) : e * m_thresholdReciprocal[j];
+                    const T last = m_gain[c][j];
+                    // Within a table step of where it goes the glide takes
+                    // it whole, so a settled gate sits on its entry exactly.
+                    const T glided = last + opening * (wanted - last);
+                    const T g = wanted > last && wanted - glided > T(0.001) ? glided : wanted;
                     m_gain[c][j] = g;
                     // Compared before the conversion: a NaN gate never becomes
                     // an index; it takes the open position.

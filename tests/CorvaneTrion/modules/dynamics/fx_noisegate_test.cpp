@@ -167,6 +167,29 @@ TYPED_TEST(NoiseGate, SilenceClosesEveryGateAndLoudSignalsOpenThem)
         EXPECT_EQ(this->bench.getFloat(*m, id), 1.0f) << id;
 }
 
+// A tone from silence opens the closed gates within a few samples of their
+// detectors; the reduction filters must follow without ringing above the
+// tone. A table of tones and levels at the rate each engine runs for a
+// 48 kHz host, each onset after silence that has closed every gate.
+TYPED_TEST(NoiseGate, AnOnsetFromSilenceNeverRaisesThePeak)
+{
+    const double fs = TestFixture::Q == 1 ? 192000 : 48000;
+    for (double hz : {100.0, 440.0, 1000.0, 3000.0, 8000.0})
+        for (double level : {1.0, 0.25, 0.03}) {
+            SCOPED_TRACE(testing::Message() << hz << " Hz at " << level);
+            auto m = this->prepared(float(fs));
+            this->bench.render(*m, std::vector<double>(size_t(fs / 10), 0.0), 256);
+            std::vector<double> x(size_t(fs / 5));
+            for (size_t i = 0; i < x.size(); ++i)
+                x[i] = level * std::sin(2 * M_PI * hz * double(i) / fs);
+            const std::vector<double> y = this->bench.render(*m, x, 256);
+            EXPECT_LE(peak(y), 1.005 * level);
+            // and the gates did open: the second half has the tone's level
+            // but for the open low pass's loss at 8 kHz in the float engine
+            EXPECT_GT(peak(y, y.size() / 2), 0.85 * level);
+        }
+}
+
 TYPED_TEST(NoiseGate, LearnOnSilence)
 {
     auto m = this->prepared();
