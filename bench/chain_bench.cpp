@@ -56,6 +56,7 @@
 #include "platform/qvxFlushDenormals.h"
 #include "base/core/qvxAppPaths.h"
 #include "base/core/qvxRecordIO.h"
+#include "engine/core/qvxEngineLock.h"
 #include "engine/wrapper/qvxFormatWrapper.h"
 #include "base/message/qvxMessage.h"
 #include "base/message/qvxPathReports.h"
@@ -416,9 +417,8 @@ bool applySetting(CvxNative_regular<T, Q>& engine, const Setting& s)
         } else if (type == bIsFloat) {
             taken = module->setParameterFloat(s.id, f);
         } else {
-            module->lockEngine();
+            qvxModuleLock lock(module);
             taken = module->setParameter(s.id, f, i, v != 0.0);
-            module->unlockEngine();
         }
     } else {
         taken = module->setParameterTextLocked(s.id, s.value);

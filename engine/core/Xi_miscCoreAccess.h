@@ -102,9 +102,6 @@ public:
     virtual void doSkipProcessing() = 0;
     virtual void dontSkipProcessing() = 0;
     virtual std::recursive_mutex* getLock() = 0;
-    // The chain bench's setter still takes it raw; nothing else may.
-    virtual void lockEngine() = 0;
-    virtual void unlockEngine() = 0;
 
     // Run the module once, in place, outside the chain, on 1 or 2 channels.
     virtual void processFloatBuffers(float** channels, int32_t count, int32_t channelCount) = 0;

@@ -39,12 +39,10 @@ public:
 
     bool owns() const { return m_lock.owns_lock(); }
 
-    // How many engine locks this thread holds, through this class or a
-    // module's lockEngine. A thread that holds none is never the one an audio
+    // How many engine locks this thread holds through this class. A thread that holds none is never the one an audio
     // thread waits for, whatever that thread's waiting flag still says.
     static int heldOnThisThread() { return t_held; }
-    // For a lock taken and let go apart from this class (a module's
-    // lockEngine and unlockEngine).
+    // A lock taken and let go, counted.
     static void noteTaken() { ++t_held; }
     static void noteReleased() { --t_held; }
 

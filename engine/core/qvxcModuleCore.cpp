@@ -317,23 +317,6 @@ std::recursive_mutex* qvxcModuleCore<T, Q>::getLock()
     return m_pEngine->getLock();
 }
 
-template <typename T, int Q>
-void qvxcModuleCore<T, Q>::lockEngine()
-{
-    // Held as qvxEngineLock holds it: no message box waits meanwhile.
-    m_pEngine->getLock()->lock();
-    qvxMessageEnterNoWait();
-    qvxEngineLock::noteTaken();
-}
-
-template <typename T, int Q>
-void qvxcModuleCore<T, Q>::unlockEngine()
-{
-    qvxEngineLock::noteReleased();
-    qvxMessageLeaveNoWait();
-    m_pEngine->getLock()->unlock();
-}
-
 // ---------------------------------------------------------------- processing
 
 template <typename T, int Q>

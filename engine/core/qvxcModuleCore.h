@@ -85,8 +85,6 @@ public:
     void doSkipProcessing() override;
     void dontSkipProcessing() override;
     std::recursive_mutex* getLock() override;
-    void lockEngine() override;
-    void unlockEngine() override;
 
     // No lock: the caller holds it or the module is not in a running chain.
     // Grows the module's own buffers when count exceeds them.
