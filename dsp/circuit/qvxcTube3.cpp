@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "dsp/filters/qvxNonFinite.h"
@@ -387,8 +388,97 @@ void qvxcTube3<T, Q>::prepare(T sampleRate, qvxcTubeParams* params)
     startAtRest();
 }
 
+// The tables follow from the record's tube, supply, bias, load and clip
+// words, the range and whether the stage is a bypass, and from nothing the
+// rate or the filters set: stages that agree on those share one build.
 template <typename T, int Q>
 void qvxcTube3<T, Q>::prepareTable(const Gains& gains, T softness)
+{
+    const typename Tables::Key key = tableKey();
+    typename Tables::Shared tables = Tables::find(key);
+    if (!tables) {
+        buildTable(gains, softness);
+        auto built = std::make_unique<Tables>();
+        built->lut.swapWith(m_table);
+        typename Tables::Prepared& p = built->prepared;
+        p.plateVolt = m_plateVolt;
+        p.plateCurrent = m_plateCurrent;
+        p.supplyVolt = m_supplyVolt;
+        p.clipCurrent = m_clipCurrent;
+        std::copy(&m_bias[0][0], &m_bias[0][0] + 4, &p.bias[0][0]);
+        p.idleCurrent = m_idleCurrent;
+        p.idleGrid = m_idleGrid;
+        p.maxSlope = m_maxSlope;
+        p.maxGain = m_maxGain;
+        p.invMaxGain = m_invMaxGain;
+        p.invMaxSlope = m_invMaxSlope;
+        for (int row = 0; row < 2; ++row) {
+            p.clipInput[row] = m_clipInput[row];
+            p.lineSlope[row] = m_lineSlope[row];
+            p.lineBase[row] = m_lineBase[row];
+        }
+        tables = Tables::publish(key, std::move(built));
+    }
+    adoptTables(std::move(tables));
+}
+
+// Every input buildTable reads, as the build reads it.
+template <typename T, int Q>
+typename qvxcTube3<T, Q>::Tables::Key qvxcTube3<T, Q>::tableKey() const
+{
+    typename Tables::Key key;
+    key.add(m_triode);
+    key.add(m_disabled);
+    key.add(m_params.configuration);
+    key.add(isSwitchOn(&m_params.forceBias));
+    key.add(isSwitchOn(&m_params.cathodeUnbypassed));
+    for (const float* word : {&m_params.mu, &m_params.ex, &m_params.kg1, &m_params.kp, &m_params.kvb,
+                              &m_params.biasVolt, &m_params.saggedSupplyFactor, &m_params.supplyVolt,
+                              &m_params.biasAdjust, &m_params.biasClass, &m_params.clipLimit,
+                              &m_params.clipSoftness, &m_params.cathodeResistor, &m_params.plateLoad,
+                              &m_params.plateResistance})
+        key.add(qvxSanitizedFloat(*word));
+    key.add(m_inputLow);
+    key.add(m_inputHigh);
+    return key;
+}
+
+// The stage reads tables, whether it built them or another stage did, and
+// takes the values the build left beside them.
+template <typename T, int Q>
+void qvxcTube3<T, Q>::adoptTables(typename Tables::Shared tables)
+{
+    const typename Tables::Prepared& p = tables->prepared;
+    m_plateVolt = p.plateVolt;
+    m_plateCurrent = p.plateCurrent;
+    m_supplyVolt = p.supplyVolt;
+    m_clipCurrent = p.clipCurrent;
+    std::copy(&p.bias[0][0], &p.bias[0][0] + 4, &m_bias[0][0]);
+    m_idleCurrent = p.idleCurrent;
+    m_idleGrid = p.idleGrid;
+    m_maxSlope = p.maxSlope;
+    m_maxGain = p.maxGain;
+    m_invMaxGain = p.invMaxGain;
+    m_invMaxSlope = p.invMaxSlope;
+    for (int row = 0; row < 2; ++row) {
+        m_clipInput[row] = p.clipInput[row];
+        m_lineSlope[row] = p.lineSlope[row];
+        m_lineBase[row] = p.lineBase[row];
+    }
+    if (m_disabled)
+        m_attenuation = m_outputScale = T(1);
+    m_row = 2;
+    setClipState(0, T(0));
+    setClipState(1, T(0));
+    m_table.viewOf(tables->lut);
+    // the new step table is in place before the old one goes
+    m_stepTable = Tables::stepTable(tables, T(0));
+    m_tableShift = T(0);
+    m_tables = std::move(tables);
+}
+
+template <typename T, int Q>
+void qvxcTube3<T, Q>::buildTable(const Gains& gains, T softness)
 {
     const T Rk = rec(m_params.cathodeResistor);
     const T Rp = rec(m_params.plateLoad);
@@ -487,33 +577,19 @@ void qvxcTube3<T, Q>::prepareTable(const Gains& gains, T softness)
         T* t = m_table.rows[row].data;
         t[tableSize] = t[tableSize - 1] + m_table.slopeHigh;
     }
-    // A stage prepared before keeps its storage: a new preparation allocates nothing.
-    if (!m_stepTable)
-        m_stepTable.reset(new T[2 * stepRowSize]);
-    for (int row = 0; row < 2; ++row) {
-        const T* t = m_table.tables[row];
-        T* e = m_stepTable.get() + row * stepRowSize;
-        for (int i = 0; i < tableSize; ++i) {
-            e[2 * i] = t[i];
-            e[2 * i + 1] = t[i + 1] - t[i];
-        }
-    }
-    m_tableShift = T(0);
 }
 
 // The entries as the steps took them less shift, each difference in the
 // entries' type: the tables stay as they are, so any shift starts afresh.
+// A rest on the audio thread derives the shift it has, which changes
+// nothing: only a preparation (or a test that moves the rest) looks up
+// another step table.
 template <typename T, int Q>
 void qvxcTube3<T, Q>::shiftStepTable(T shift)
 {
-    if (!m_stepTable || shift == m_tableShift)
+    if (!m_stepTable || shift == m_tableShift || (std::isnan(shift) && std::isnan(m_tableShift)))
         return;
-    for (int row = 0; row < 2; ++row) {
-        const T* t = m_table.tables[row];
-        T* e = m_stepTable.get() + row * stepRowSize;
-        for (int i = 0; i < tableSize; ++i)
-            e[2 * i] = t[i] - shift;
-    }
+    m_stepTable = Tables::stepTable(m_tables, shift);
     m_tableShift = shift;
 }
 

@@ -6,7 +6,9 @@
 // plate current of a Koren-style model over the grid voltage into two tables,
 // one for the full supply (table 0) and one for the sagged supply (table 1),
 // shapes them (gain, bias, soft clipping, push-pull centring) and sets up the
-// member filters. The per-sample steps then run
+// member filters. Every stage of the process whose tables follow from the
+// same inputs reads one read-only copy of them (qvxcTubeTables), so a rack's
+// stages keep their tables in the caches. The per-sample steps then run
 //
 //   x -> pre-emphasis (1) -> cathode shelf (3) -> Miller pole (9) = grid g
 //   g + bias - clipState -> table 0 / table 1, table 0 moved towards table 1
@@ -56,6 +58,7 @@
 #include "dsp/circuit/Xi_qvxcTube.h"
 #include "dsp/circuit/qvxcTubeLanes.h"
 #include "dsp/circuit/qvxcTubeParams.h"
+#include "dsp/circuit/qvxcTubeTables.h"
 #include "dsp/filters/qvxFlogger.h"
 #include "dsp/filters/qvxNonFinite.h"
 #include "dsp/filters/qvxcAutoLut.h"
@@ -81,7 +84,8 @@ class qvxcTube3 : public qvxcLutTransferFunction<T, Q>, public Xi_qvxcTube<T, Q>
 {
 public:
     using Filter = qvxcGenfilter<T, Q>;
-    static constexpr int tableSize = 4096;
+    using Tables = qvxcTubeTables<T, Q>;
+    static constexpr int tableSize = Tables::tableSize;
 
     qvxcTube3();
     ~qvxcTube3() override = default;
@@ -182,7 +186,9 @@ public:
     T getGainFactor() const;
 
     // --- fields, in the order of the stage's layout ---
-    qvxcAutoLut<tableSize, 2, T, Q> m_table; // table 0: full supply, table 1: sagged supply
+    // table 0: full supply, table 1: sagged supply; once prepared a view of
+    // m_tables, which other stages may share: never written
+    typename Tables::Lut m_table;
     qvxcTubeParams m_params;  // copy of the record of the last prepare
     int32_t m_row;            // table being prepared (0, 1); 2 once prepared
     T m_bias[2][2];           // operating point per table and channel, added to the grid
@@ -285,8 +291,11 @@ public:
     // steps made, and the entry less the rest output as the steps took it
     // off (in the entry's type, before the rise's share is added). Built
     // with the tables; the last entry's rise reaches the guard entry.
-    static constexpr int stepRowSize = 2 * tableSize;
-    std::unique_ptr<T[]> m_stepTable;
+    // Shared like the tables, per tables and shift.
+    static constexpr int stepRowSize = Tables::stepRowSize;
+    std::shared_ptr<const T[]> m_stepTable;
+    // What m_table views, held while the stage reads it.
+    typename Tables::Shared m_tables;
     // What the steps read per table, in the lanes their vector reads take:
     // lane 0 table 0, lane 1 table 1, and for float the same again in lanes 2
     // and 3. mix holds -m_gridDivider twice, then both tables' line slopes.
@@ -330,6 +339,9 @@ private:
     double plateCurrent(double x) const;
     Gains stageGains() const;
     void prepareTable(const Gains& gains, T softness);
+    typename Tables::Key tableKey() const;
+    void buildTable(const Gains& gains, T softness);
+    void adoptTables(typename Tables::Shared tables);
     void prepareFilters(const Gains& gains, T biasShiftTime);
     void makeStraightLine(int row);
     void findSteepestLine(int row);

@@ -186,6 +186,26 @@ public:
         std::swap(high, other.high);
     }
 
+    // Reads other's tables, range and slopes without owning any storage: a
+    // view of tables that others share, which nothing writes through. other
+    // must outlive the view's reads; a later fill builds tables of the
+    // view's own.
+    void viewOf(const qvxcAutoLut& other)
+    {
+        freeTables();
+        for (int r = 0; r < M; ++r) {
+            rows[r].data = const_cast<T*>(other.rows[r].data);
+            rows[r].count = other.rows[r].count;
+            tables[r] = const_cast<T*>(other.tables[r]);
+        }
+        slopeHigh = other.slopeHigh;
+        slopeLow = other.slopeLow;
+        step = other.step;
+        scale = other.scale;
+        low = other.low;
+        high = other.high;
+    }
+
     // Releases every table; the range and slopes stay as they were.
     void freeTables()
     {

@@ -558,8 +558,14 @@ TYPED_TEST(TubeStage, FullSupplyWeightIgnoresTheSaggedTable)
         const qvxcTubeParams p = tubeRecord(step == TubeStep::pushPull ? 8 : 1);
         auto a = preparedStage<typename TypeParam::Stage>(p);
         auto b = preparedStage<typename TypeParam::Stage>(p);
-        for (int i = 0; i < 4096; ++i) // a wrecked table 1 (end slopes are shared)
-            b->m_table.rows[1].data[i] = T(1e6 * (i % 7));
+        // a wrecked table 1 in a step table of b's own (the tables b reads
+        // are shared; their end slopes are both tables')
+        using Stage = typename TypeParam::Stage;
+        std::shared_ptr<T[]> wrecked(new T[2 * Stage::stepRowSize]);
+        std::copy(b->m_stepTable.get(), b->m_stepTable.get() + 2 * Stage::stepRowSize, wrecked.get());
+        for (int i = 0; i < Stage::stepRowSize; ++i)
+            wrecked[Stage::stepRowSize + i] = T(1e6 * (i % 7));
+        b->m_stepTable = wrecked;
         std::vector<double> ya, yb;
         for (auto* s : {a.get(), b.get()}) {
             auto& y = s == a.get() ? ya : yb;
