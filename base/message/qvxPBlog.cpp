@@ -10,8 +10,11 @@
 #include <wx/longlong.h>
 #include <wx/utils.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -54,6 +57,46 @@ std::string format(const char* fmt, ...)
     return buf;
 }
 
+// A page another running program of ours writes is held by that program's
+// lock on it.
+bool heldByAnother(int fd)
+{
+    return flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+}
+
+// The page this process writes, claimed by a lock held while it lives: the
+// path asked for, or while another running program of ours writes that one,
+// "<name>-2.htm" to "<name>-9.htm". -1 when none could be claimed; path is
+// then left as it was.
+int claimPage(std::string& path)
+{
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.rfind('/');
+    const bool extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    for (int n = 1; n <= 9; ++n) {
+        const std::string suffix = n == 1 ? std::string() : "-" + std::to_string(n);
+        const std::string candidate =
+            extension ? path.substr(0, dot) + suffix + path.substr(dot) : path + suffix;
+        const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+        if (fd < 0)
+            return -1;
+        struct stat info {};
+        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            close(fd);
+            return -1;
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            path = candidate;
+            return fd;
+        }
+        const bool another = errno == EWOULDBLOCK;
+        close(fd);
+        if (!another)
+            return -1;
+    }
+    return -1;
+}
+
 }  // namespace
 
 qvxPBlog::qvxPBlog(const char* title, const std::string& path)
@@ -64,12 +107,26 @@ qvxPBlog::qvxPBlog(const char* title, const std::string& path)
     name.Normalize(wxPATH_NORM_ENV_VARS | wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE |
                    wxPATH_NORM_LONG);
     m_path = name.GetFullPath().utf8_string();
-    unlink(m_path.c_str());
-    if (!qvxLogIsOn())
+    if (!qvxLogIsOn()) {
+        // The last session's page goes, unless a running program of ours
+        // (a second CorvaneLive on this folder) is writing it.
+        const int fd = open(m_path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+        const bool keep = fd >= 0 && heldByAnother(fd);
+        if (fd >= 0)
+            close(fd);
+        if (!keep)
+            unlink(m_path.c_str());
         return;
-    int fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
+    }
+    m_lockFd = claimPage(m_path);
+    if (m_lockFd < 0)
         return;
+    const int fd = dup(m_lockFd);
+    if (fd < 0 || ftruncate(fd, 0) != 0) {
+        if (fd >= 0)
+            close(fd);
+        return;
+    }
     FILE* f = fdopen(fd, "wb");
     if (!f) {
         close(fd);
@@ -127,6 +184,8 @@ qvxPBlog::~qvxPBlog()
         g_session = nullptr;
         qvxLogDetail::g_on = false;
     }
+    if (m_lockFd >= 0)
+        close(m_lockFd);
 }
 
 void qvxPBlog::writeRow(const std::string& row)

@@ -11,8 +11,11 @@
 
 class qvxPBlog : public wxLog {
 public:
-    // Deletes any file at path and, while logging is on, writes the page's
-    // head ("<title> session log") and opens its outer table.
+    // While logging is on, claims the page at path (or, while another
+    // running program of ours writes that one, "<name>-2.htm" and on), empties
+    // it, writes its head ("<title> session log") and opens its outer table;
+    // otherwise deletes the last session's page unless another program
+    // writes it.
     qvxPBlog(const char* title, const std::string& path);
     ~qvxPBlog() override;
 
@@ -26,7 +29,8 @@ protected:
     void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override;
 
 private:
-    std::string m_path;   // session file
+    std::string m_path;    // session file
+    int m_lockFd = -1;     // the page's lock, held while this program writes it
 };
 
 // Hands a finished row to the session log when there is one and the log

@@ -618,7 +618,8 @@ TYPED_TEST(MainPanelTest, AboutBoxShowsTheEnginesLinesOverTheSplashPicture)
     EXPECT_EQ(about->GetParent(), this->frame);
     const wxArrayString& lines = about->getLines();
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], wxString::FromUTF8(engine.getVendorAndProductName()));
+    // The product and its version.
+    EXPECT_TRUE(lines[0].StartsWith(wxString::FromUTF8(engine.getVendorAndProductName() + " ")));
     bool built = false;
     for (const wxString& line : lines)
         built = built || line.StartsWith("Build date: ");

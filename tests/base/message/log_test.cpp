@@ -1,6 +1,7 @@
 // The session log as the page a user opens: rows compared whole, with only
 // the time, the thread id and the log object's address masked.
 #include "base/message/qvxLog.h"
+#include "base/message/qvxPBlog.h"
 
 #include "platform/qvxProcessor.h"
 #include "base/core/qvxAppPaths.h"
@@ -335,6 +336,37 @@ TEST_F(SessionLog, IdenticalRowsInARowAreCountedNotWritten)
     SetUp();
     qvxLogFlushRepeats();
     EXPECT_EQ(newRows().find("Last message repeated 1 time</a>") != std::string::npos, true);
+}
+
+// A second program on the same data folder (a child here, whose page is its
+// own open of the file) never empties the page this one writes: it writes
+// "Session-2.htm"; with its log off it leaves the page alone.
+TEST_F(SessionLog, ASecondProgramWritesAPageOfItsOwnAndLeavesThisOne)
+{
+    const std::string before = readFile(page());
+    ASSERT_FALSE(before.empty());
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        bool fine = false;
+        {
+            qvxPBlog second("second", page());
+            fine = second.path() == s_dir->file("Session-2.htm");
+        }
+        qvxDisableLogging();
+        {
+            qvxPBlog quiet("quiet", page());
+        }
+        _exit(fine ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the second page was not Session-2.htm";
+    EXPECT_EQ(readFile(page()), before);
+    EXPECT_EQ(readFile(s_dir->file("Session-2.htm")).rfind("<html>\n<head>\n<title>second session log</title>", 0),
+              0u);
+    std::remove(s_dir->file("Session-2.htm").c_str());
 }
 
 TEST_F(SessionLog, DestructorClosesThePage)

@@ -58,5 +58,8 @@ TEST(ControlLog, NumberChecksMouseRepairsAndMissingImages)
     EXPECT_EQ(qvxTest::occurrences(page, "Missing a mouse up event. Forcing..."), 1u);
     EXPECT_EQ(qvxTest::occurrences(page, "skins/none/slider_3_top.png is missing or unreadable"), 1u);
     EXPECT_EQ(qvxTest::occurrences(page, "skins/none/slider_3_bottom.png is missing or unreadable"), 1u);
-    EXPECT_EQ(qvxTest::occurrences(page, "Could not access raw data of bitmap"), 2u);
+    // Both sliders' images, the same row twice in a row: written once and
+    // counted.
+    EXPECT_EQ(qvxTest::occurrences(page, "Could not access raw data of bitmap"), 1u);
+    EXPECT_EQ(qvxTest::occurrences(page, "Last message repeated 1 time"), 1u);
 }

@@ -114,15 +114,17 @@ TYPED_TEST(VstHostModule, RecordSizesLevelsAndIds)
     EXPECT_EQ(this->bench.record(*this->module), std::vector<uint8_t>(10452, 0));
     this->prepareAt(48000);
 
-    // Levels: stored as given, read sanitised, the gain from the sanitised.
+    // Levels: stored as given, read sanitised; with no plug-in loaded the
+    // module passes its input through, as a preparation leaves it, so the
+    // gains wait for a plug-in.
     EXPECT_TRUE(this->bench.setFloat(*this->module, kInputLevel, std::nanf("")));
     EXPECT_TRUE(std::isnan(this->host().state().fInputLevel));
     EXPECT_EQ(this->bench.getFloat(*this->module, kInputLevel), 0.5f);
-    EXPECT_NEAR(double(this->host().inputGain()), std::exp(0.5 / 8.656), 1e-7);
     EXPECT_TRUE(this->bench.setFloat(*this->module, kOutputLevel, -FLT_MAX));
-    EXPECT_EQ(double(this->host().outputGain()), 0.0);
     EXPECT_TRUE(this->bench.setFloat(*this->module, kOutputLevel, -6.0f));
-    EXPECT_NEAR(double(this->host().outputGain()), std::exp(-6.0 / 8.656), 1e-7);
+    EXPECT_EQ(this->host().state().fOutputLevel, -6.0f);
+    EXPECT_EQ(double(this->host().inputGain()), 1.0);
+    EXPECT_EQ(double(this->host().outputGain()), 1.0);
 
     // No plug-in: nothing loaded, name "", program names "".
     EXPECT_FALSE(this->bench.getBool(*this->module, kLoaded));

@@ -118,6 +118,10 @@ TYPED_TEST(FlangerModuleTest, ReadBacksAndTheStagesDerivedValues)
 TYPED_TEST(FlangerModuleTest, EmptyLinesLeaveTheOutputLowPass)
 {
     for (auto [rate, corner] : {std::pair{8000.0, 3920.0}, std::pair{44100.0, 5500.0}}) {
+        // The 64-bit engine runs at four times a host rate of 8 kHz or more:
+        // its modules never see a rate below 11224.5 Hz.
+        if (TestFixture::Q == 1 && rate < 32000.0)
+            continue;
         auto m = this->make(rate);
         std::vector<uint8_t> r = this->bench.record(*m);
         qvxPutLEFloat(r.data() + 16, 0.0f);
