@@ -2,6 +2,7 @@
 
 #include "base/message/qvxMessage.h"
 #include "tests/dsp/soundfiles/riffBytes.h"
+#include "tests/support/qvxReadCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -490,19 +491,6 @@ struct MessagesTaken
   }
 };
 
-// Read system calls of the process so far ("syscr" of /proc/self/io); -1
-// where the kernel does not count them.
-long long readCalls()
-{
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  long long value = 0;
-  while (io >> key >> value)
-    if (key == "syscr:")
-      return value;
-  return -1;
-}
-
 // A RIFF file of `empty` chunks of no payload, then "fmt " and "data".
 qvxTestRiff::Bytes emptyChunksBeforeFormat(int empty, const qvxTestRiff::Bytes& pcm)
 {
@@ -534,9 +522,9 @@ TEST(qvxmmFileHandling, ManyChunksAreWalkedOnceUpToTheCap)
   writeFile(atCap, emptyChunksBeforeFormat(cap - 2, pcm));
   {
     MessagesTaken taken;
-    const long long before = readCalls();
+    const long long before = static_cast<long long>(qvxTest::readCalls());
     const Read r = readAll(atCap);
-    const long long calls = readCalls() - before;
+    const long long calls = static_cast<long long>(qvxTest::readCalls()) - before;
     EXPECT_EQ(r.channels, 1);
     EXPECT_EQ(r.rate, 44100);
     EXPECT_EQ(r.frames, 4);

@@ -3,6 +3,7 @@
 #include "base/core/qvxAppPaths.h"
 #include "tests/support/qvxTestSupport.h"
 #include "base/message/qvxPathReports.h"
+#include "tests/support/qvxReadCalls.h"
 
 #include <gtest/gtest.h>
 #include <wx/log.h>
@@ -299,19 +300,6 @@ TEST_F(Options, UnreadableFileIsNeverOverwritten)
     EXPECT_EQ(readFile(file()), content);
 }
 
-// Read system calls of the process so far ("syscr" of /proc/self/io); -1
-// where the kernel does not count them.
-long long readCalls()
-{
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    long long value = 0;
-    while (io >> key >> value)
-        if (key == "syscr:")
-            return value;
-    return -1;
-}
-
 // Until the file clock has moved past the file's last change: from then on
 // a change of the file shows in its times.
 void letTheFileClockPass(const std::string& path)
@@ -340,13 +328,13 @@ TEST_F(Options, ALongFileIsReadOnceUntilItChanges)
     letTheFileClockPass(file());
 
     EXPECT_FALSE(qvxOptions::getOptionBool("Auto Scan VSTs", true));
-    const long long start = readCalls();
+    const long long start = static_cast<long long>(qvxTest::readCalls());
     for (int module = 0; module < 128; ++module) {
         ASSERT_FALSE(qvxOptions::getOptionBool("Auto Scan VSTs", true));
         ASSERT_FALSE(qvxOptions::getOptionBool("auto select cabs", true));
     }
     if (start >= 0) {
-        EXPECT_LT(readCalls() - start, 10);
+        EXPECT_LT(static_cast<long long>(qvxTest::readCalls()) - start, 10);
     }
 
     // Written here: the next read has the value written.

@@ -28,6 +28,7 @@
 #include "tests/engine/vsthost/recorderAccess.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxModuleHarness.h"
+#include "tests/support/qvxReadCalls.h"
 
 using namespace qvxModuleHarness;
 using namespace vsthostIds;
@@ -541,19 +542,6 @@ TYPED_TEST(VstHostModule, EditorRequestIsPostedAndDroppedWhenTheModuleIsGone)
 
 namespace {
 
-// Read system calls of the process so far ("syscr" of /proc/self/io); -1
-// where the kernel does not count them.
-long long readCalls()
-{
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    long long value = 0;
-    while (io >> key >> value)
-        if (key == "syscr:")
-            return value;
-    return -1;
-}
-
 // A manager in which the player turns automatic scanning over.
 struct TogglingManager : PostingGui {
     std::string runManager(wxWindow*, bool* autoScan) override
@@ -592,10 +580,10 @@ TYPED_TEST(VstHostModule, ManyHostsReadTheOptionsOnceAndWriteOnlyAChange)
         nanosleep(&step, nullptr);
     }
 
-    long long start = readCalls();
+    long long start = static_cast<long long>(qvxTest::readCalls());
     qvxOptions::closeOptions(qvxOptions::openOptions(false));
-    const long long oneRead = readCalls() - start;
-    start = readCalls();
+    const long long oneRead = static_cast<long long>(qvxTest::readCalls()) - start;
+    start = static_cast<long long>(qvxTest::readCalls());
     {
         std::vector<typename Bench<typename TestFixture::T, TestFixture::Q>::Owned> rack;
         for (int k = 0; k < 128; ++k) {
@@ -604,7 +592,7 @@ TYPED_TEST(VstHostModule, ManyHostsReadTheOptionsOnceAndWriteOnlyAChange)
         }
     }
     if (start >= 0) {
-        EXPECT_LE(readCalls() - start, oneRead + 10) << "one read takes " << oneRead;
+        EXPECT_LE(static_cast<long long>(qvxTest::readCalls()) - start, oneRead + 10) << "one read takes " << oneRead;
     }
     struct stat after;
     ASSERT_EQ(stat(options.c_str(), &after), 0);
