@@ -122,7 +122,7 @@ int main(int argc, char** argv)
     const fs::path data = folder / "data";
     fs::create_directories(data);
     fs::create_directories(folder / "config");
-    fs::copy(bin.parent_path() / "CorvaneTrion" / "speakers", data / "speakers", fs::copy_options::recursive);
+    fs::copy(bin.parent_path() / "share" / "CorvaneTrion" / "speakers", data / "speakers", fs::copy_options::recursive);
     fs::copy_file(bin / "CorvaneVst.so", folder / "CorvaneVst.so");
     {
         std::ofstream registry(folder / "registry.ini");

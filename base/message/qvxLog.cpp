@@ -4,6 +4,8 @@
 #include "base/message/qvxLogLock.h"
 #include "base/message/qvxPBlog.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -77,6 +79,72 @@ void writeRepeats()
     const std::string row = qvxLogHtmlRow(g_last.file.c_str(), g_last.line, g_last.level, text);
     if (!row.empty())
         qvxPBlogWriteRow(g_last.level, row);
+}
+
+// Rows from one place of the code past what a program's own work writes: a
+// host that calls for each parameter in turn, many times a second, writes
+// rows that differ only by their numbers, which the repeat count above does
+// not catch. Each place may write a burst of rows (a start, a scan) and then
+// a steady share a second; the rest are counted and said in one row when
+// that place next writes, or when the log stops. A place whose slot is
+// taken by others is never held back.
+constexpr double kBurstRows = 1000.0;
+constexpr double kRowsPerSecond = 100.0;
+constexpr int kPlaces = 64;
+struct PlaceRate {
+    const char* file = nullptr;   // the place: its file name's address and line
+    int line = 0;
+    uint32_t level = 0;
+    double allowance = kBurstRows;   // rows it may write now
+    int64_t lastMs = 0;              // steady clock when it last asked
+    int64_t held = 0;                // rows held back since it last wrote
+};
+PlaceRate g_places[kPlaces];
+
+int64_t nowMilliseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void writeHeldRows(PlaceRate& p);
+
+// The place's slot, or null when the places around its slot are all taken.
+PlaceRate* placeOf(const char* file, int line)
+{
+    const size_t start = (reinterpret_cast<uintptr_t>(file) / 8 + size_t(line) * 31u) % kPlaces;
+    for (size_t k = 0; k < 4; ++k) {
+        PlaceRate& p = g_places[(start + k) % kPlaces];
+        if (p.file == file && p.line == line)
+            return &p;
+        if (!p.file) {
+            p.file = file;
+            p.line = line;
+            p.lastMs = nowMilliseconds();
+            return &p;
+        }
+    }
+    return nullptr;
+}
+
+// False when the place has written all it may for now (the row is counted
+// instead); log lock held.
+bool placeMayWrite(const char* file, int line, uint32_t level)
+{
+    PlaceRate* p = placeOf(file, line);
+    if (!p)
+        return true;
+    const int64_t now = nowMilliseconds();
+    p->allowance = std::min(kBurstRows, p->allowance + double(now - p->lastMs) * kRowsPerSecond / 1000.0);
+    p->lastMs = now;
+    if (p->allowance >= 1.0) {
+        p->allowance -= 1.0;
+        writeHeldRows(*p);
+        return true;
+    }
+    p->level = level;
+    ++p->held;
+    return false;
 }
 
 struct LevelLook {
@@ -251,6 +319,23 @@ std::string qvxLogHtmlRow(const char* file, int line, uint32_t level, const char
                    escapeHtml(message, false).c_str());
 }
 
+namespace {
+
+void writeHeldRows(PlaceRate& p)
+{
+    if (p.held == 0)
+        return;
+    char text[160];
+    snprintf(text, sizeof text, "%lld more rows from this place were not written",
+             static_cast<long long>(p.held));
+    p.held = 0;
+    const std::string row = qvxLogHtmlRow(p.file, p.line, p.level, text);
+    if (!row.empty())
+        qvxPBlogWriteRow(p.level, row);
+}
+
+}  // namespace
+
 void qvxLog(const char* file, int line, uint32_t level, const char* format, ...)
 {
     if (!qvxLogIsOn())
@@ -277,6 +362,8 @@ void qvxLog(const char* file, int line, uint32_t level, const char* format, ...)
         return;
     }
     writeRepeats();
+    if (!placeMayWrite(file, line, level))
+        return;
     std::string row = qvxLogHtmlRow(file, line, level, g_message);
     if (row.empty())
         return;
@@ -294,6 +381,8 @@ void qvxLogFlushRepeats()
     qvxLockGuard lock(qvxLogLock());
     writeRepeats();
     g_last.held = false;
+    for (PlaceRate& p : g_places)
+        writeHeldRows(p);
 }
 
 qvxScopeTrace::qvxScopeTrace(const char* file, int line, const char* name)

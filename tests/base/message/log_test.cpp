@@ -12,6 +12,7 @@
 #include <wx/log.h>
 
 #include <barrier>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
@@ -367,6 +368,32 @@ TEST_F(SessionLog, ASecondProgramWritesAPageOfItsOwnAndLeavesThisOne)
     EXPECT_EQ(readFile(s_dir->file("Session-2.htm")).rfind("<html>\n<head>\n<title>second session log</title>", 0),
               0u);
     std::remove(s_dir->file("Session-2.htm").c_str());
+}
+
+// A host asking for every parameter in turn writes rows that differ only by
+// their numbers: one place writes a burst and then its share, the rest are
+// counted, and nothing is lost from the count.
+TEST_F(SessionLog, APlaceThatFloodsTheLogWritesItsShareAndCountsTheRest)
+{
+    constexpr int kRows = 5000;
+    for (int i = 0; i < kRows; ++i)
+        qvxLog("host.cpp", 42, QVX_LOG_TEXTDUMP, "getParameter: %d", i);
+    qvxLogFlushRepeats();
+    const std::string rows = newRows();
+    const size_t written = qvxTest::occurrences(rows, "getParameter: ");
+    size_t held = 0;
+    for (size_t at = 0; (at = rows.find(" more rows from this place were not written", at)) !=
+                        std::string::npos;
+         ++at) {
+        size_t begin = at;
+        while (begin > 0 && std::isdigit(static_cast<unsigned char>(rows[begin - 1])))
+            --begin;
+        held += std::stoul(rows.substr(begin, at - begin));
+    }
+    EXPECT_LT(written, size_t(kRows)) << "nothing was held back";
+    EXPECT_GT(written, 0u);
+    EXPECT_EQ(written + held, size_t(kRows));
+    EXPECT_NE(rows.find("getParameter: 0<"), std::string::npos) << "the first rows are written";
 }
 
 TEST_F(SessionLog, DestructorClosesThePage)

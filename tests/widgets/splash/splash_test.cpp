@@ -44,7 +44,7 @@ std::string picture(const qvxTest::TempDir& dir, Px colour, int w = 400, int h =
 std::string shippedSplashPicture()
 {
     namespace fs = std::filesystem;
-    return (fs::canonical("/proc/self/exe").parent_path().parent_path() / "CorvaneTrion/skins/splash.jpg").string();
+    return (fs::canonical("/proc/self/exe").parent_path().parent_path() / "share/CorvaneTrion/skins/splash.jpg").string();
 }
 
 // Destroyed windows go at idle time; this tells when, and what the clock
