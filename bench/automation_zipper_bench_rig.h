@@ -20,6 +20,7 @@
 #include "CorvaneTrion/engine/CvxNative_regular.h"
 #include "engine/core/qvxOffLockCall.h"
 #include "engine/wrapper/qvxFormatWrapper.h"
+#include "bench/qvxSilentHost.h"
 
 namespace zipper {
 
@@ -29,16 +30,6 @@ inline constexpr double kRate = 48000.0;
 inline constexpr double kTone = 997.0;
 inline constexpr double kToneAmplitude = 0.1;
 inline constexpr int kHarmonicsOfBlockRate = 4;
-
-class SilentHost : public qvxFormatWrapper {
-public:
-    void setParameterAutomatedBool(int32_t, bool) override {}
-    void setParameterAutomatedInt(int32_t, int32_t, int32_t, int32_t) override {}
-    void setParameterAutomatedFloat(int32_t, float, float, float) override {}
-    std::string getHostFormatName() override { return "Zipper"; }
-    void beginEdit(int32_t) override {}
-    void endEdit(int32_t) override {}
-};
 
 template <typename T, int Q>
 class Engine : public CvxNative_regular<T, Q> {
@@ -268,7 +259,7 @@ public:
     }
 
 private:
-    SilentHost m_host;
+    qvxSilentHost m_host{"Zipper"};
     Engine<T, Q> m_engine;
     Xi_miscCoreAccess* m_module = nullptr;
     double m_phase = 0.0;

@@ -63,6 +63,7 @@
 #include "dsp/filters/qvxNonFinite.h"
 #include "storage/programs/qvxProgramChunk.h"
 #include "dsp/soundfiles/qvxmmFileHandling.h"
+#include "bench/qvxSilentHost.h"
 
 namespace {
 
@@ -116,17 +117,6 @@ struct Options {
 
 // The room the standalone program reserves before its stream starts.
 constexpr int32_t kLiveReservedFrames = 8192;
-
-// The host the engine reports to: nobody listens.
-class BenchHost : public qvxFormatWrapper {
-public:
-    void setParameterAutomatedBool(int32_t, bool) override {}
-    void setParameterAutomatedInt(int32_t, int32_t, int32_t, int32_t) override {}
-    void setParameterAutomatedFloat(int32_t, float, float, float) override {}
-    std::string getHostFormatName() override { return "chain_bench"; }
-    void beginEdit(int32_t) override {}
-    void endEdit(int32_t) override {}
-};
 
 // Plucked strings (Karplus-Strong): open-string notes, a new one every half
 // second, each decaying like a guitar's; the right channel hears it a little
@@ -505,7 +495,7 @@ int run(const Options& o)
     const int32_t frames = int32_t(left.size());
     const std::vector<float> inputL = left, inputR = right;
 
-    BenchHost host;
+    qvxSilentHost host{"chain_bench"};
     CvxNative_regular<T, Q> engine(&host);
     loadKinds(engine);
     engine.setExternalSampleRate(float(rate));
@@ -660,7 +650,7 @@ int help()
         "\n"
         "Module kinds the %s engine can create:\n",
         engineName(Q));
-    BenchHost host;
+    qvxSilentHost host{"chain_bench"};
     CvxNative_regular<T, Q> engine(&host);
     loadKinds(engine);
     printKinds(stdout, engine);

@@ -45,6 +45,7 @@
 #include "engine/wrapper/qvxFormatWrapper.h"
 #include "base/message/qvxPathReports.h"
 #include "storage/programs/qvxProgramChunk.h"
+#include "bench/qvxSilentHost.h"
 
 namespace {
 
@@ -52,16 +53,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr float kRate = 48000.0f;
 constexpr int32_t kModules = 128;
-
-class BenchHost : public qvxFormatWrapper {
-public:
-    void setParameterAutomatedBool(int32_t, bool) override {}
-    void setParameterAutomatedInt(int32_t, int32_t, int32_t, int32_t) override {}
-    void setParameterAutomatedFloat(int32_t, float, float, float) override {}
-    std::string getHostFormatName() override { return "Bench"; }
-    void beginEdit(int32_t) override {}
-    void endEdit(int32_t) override {}
-};
 
 template <typename T, int Q>
 class Engine : public CvxNative_regular<T, Q> {
@@ -120,7 +111,7 @@ struct PhaseFigures {
 template <typename T, int Q>
 int run(const Options& o, int64_t entries)
 {
-    BenchHost host;
+    qvxSilentHost host;
     Engine<T, Q> engine(&host);
     engine.postCtor(-1, -1);
     engine.loadDefaultPreset();

@@ -12,6 +12,7 @@
 #include "engine/wrapper/qvxFormatWrapper.h"
 #include "gui/tweak/qvxMeasurePages.h"
 #include "gui/tweak/qvxMeasureRun.h"
+#include "bench/qvxSilentHost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,16 +68,6 @@ void BM_analysis(benchmark::State& state)
 }
 BENCHMARK(BM_analysis)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-class BenchHost : public qvxFormatWrapper {
-public:
-    void setParameterAutomatedBool(int32_t, bool) override {}
-    void setParameterAutomatedInt(int32_t, int32_t, int32_t, int32_t) override {}
-    void setParameterAutomatedFloat(int32_t, float, float, float) override {}
-    std::string getHostFormatName() override { return "measure_bench"; }
-    void beginEdit(int32_t) override {}
-    void endEdit(int32_t) override {}
-};
-
 // The product engine, noting how long its output stays skipped.
 template <typename T, int Q>
 class TimedEngine : public CvxNative_regular<T, Q> {
@@ -111,7 +102,7 @@ struct Rack {
         if (module && !module->isPrepared())
             module->prepare();
     }
-    BenchHost host;
+    qvxSilentHost host{"measure_bench"};
     TimedEngine<T, Q> engine;
     Xi_miscCoreAccess* module = nullptr;
 };

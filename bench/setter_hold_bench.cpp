@@ -62,20 +62,11 @@
 #include "engine/core/qvxOffLockCall.h"
 #include "engine/wrapper/qvxFormatWrapper.h"
 #include "base/message/qvxPathReports.h"
+#include "bench/qvxSilentHost.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class BenchHost : public qvxFormatWrapper {
-public:
-    void setParameterAutomatedBool(int32_t, bool) override {}
-    void setParameterAutomatedInt(int32_t, int32_t, int32_t, int32_t) override {}
-    void setParameterAutomatedFloat(int32_t, float, float, float) override {}
-    std::string getHostFormatName() override { return "Bench"; }
-    void beginEdit(int32_t) override {}
-    void endEdit(int32_t) override {}
-};
 
 template <typename T, int Q>
 class Engine : public CvxNative_regular<T, Q> {
@@ -229,7 +220,7 @@ constexpr Hammered kHammered[] = {
 template <typename T, int Q>
 int runHammer(const Options& o)
 {
-    BenchHost host;
+    qvxSilentHost host;
     Engine<T, Q> engine(&host);
     engine.postCtor(-1, -1);
     engine.loadDefaultPreset();
@@ -363,7 +354,7 @@ void emptyChain(E& engine)
 template <typename T, int Q>
 int runBench(const Options& o)
 {
-    BenchHost host;
+    qvxSilentHost host;
     Engine<T, Q> engine(&host);
     engine.postCtor(-1, -1);
     // Whatever program start-up loaded goes: each kind is alone in the rack.

@@ -17,6 +17,7 @@
 #include "dsp/filters/qvxcGenfilter.h"
 #include "gui/tweak/qvxTweakDialog.h"
 #include "gui/tweak/qvxTweakPages.h"
+#include "bench/qvxSilentHost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -97,16 +98,6 @@ void BM_pageOpen(benchmark::State& state)
 }
 BENCHMARK(BM_pageOpen)->Unit(benchmark::kMicrosecond);
 
-class BenchHost : public qvxFormatWrapper {
-public:
-    void setParameterAutomatedBool(int32_t, bool) override {}
-    void setParameterAutomatedInt(int32_t, int32_t, int32_t, int32_t) override {}
-    void setParameterAutomatedFloat(int32_t, float, float, float) override {}
-    std::string getHostFormatName() override { return "tweak_bench"; }
-    void beginEdit(int32_t) override {}
-    void endEdit(int32_t) override {}
-};
-
 // A module of a real engine, whose lock the pages take.
 struct LockedModule {
     LockedModule() : engine(&host)
@@ -116,7 +107,7 @@ struct LockedModule {
         engine.insertModuleLast(engine.findModuleCore("utl_tonestack"));
         lock.setModule(engine.getModuleCount() > 0 ? engine.getChain()[0] : nullptr);
     }
-    BenchHost host;
+    qvxSilentHost host{"tweak_bench"};
     CvxNative_regular<float, 0> engine;
     qvxTweakLock lock;
 };

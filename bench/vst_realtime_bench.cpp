@@ -34,6 +34,7 @@
 #include "base/core/qvxAppPaths.h"
 #include "engine/wrapper/qvxFormatWrapper.h"
 #include "base/message/qvxPathReports.h"
+#include "bench/qvxSilentHost.h"
 
 // Every allocation of the process, and the calling thread's own count.
 namespace {
@@ -56,16 +57,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class BenchHost : public qvxFormatWrapper {
-public:
-    void setParameterAutomatedBool(int32_t, bool) override {}
-    void setParameterAutomatedInt(int32_t, int32_t, int32_t, int32_t) override {}
-    void setParameterAutomatedFloat(int32_t, float, float, float) override {}
-    std::string getHostFormatName() override { return "Bench"; }
-    void beginEdit(int32_t) override {}
-    void endEdit(int32_t) override {}
-};
-
 intptr_t hostCallback(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
 {
     if (opcode == audioMasterVersion)
@@ -79,7 +70,7 @@ intptr_t hostCallback(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
 // engine's own code in the folder's data folder.
 bool storeRack()
 {
-    BenchHost host;
+    qvxSilentHost host;
     CvxNative_regular<float, 0> engine(&host);
     engine.postCtor(-1, -1);
     for (const char* kind : {"amp_04", "speaker_01", "reverb_2", "delay"})
