@@ -325,6 +325,13 @@ void amp_07<T, Q>::blockLoop(T* x, int32_t count, int c)
 {
     ltpPowerSection<T, Q>& pw = m_power;
     qvxcGenfilter<T, Q>* v = m_voicing;
+    // The switches, the ramp and the levels in locals: as members, each was
+    // loaded again in every sample, after the push-pull step's call and the
+    // stores to x that might reach them.
+    const bool orange = m_orangeChannel, normal = m_normalStages, clean = m_cleanMode, redPresence = m_redPresenceOn;
+    T ramp = m_inputRamp;
+    const T inputLevel = m_io.m_inputLevel;
+    const T heldOutputGain = m_heldOutputGain;
     qvxcTube3<T, Q>& v1 = m_normalStages ? m_inputV1A : m_inputV1AClean;
     qvxcTube3<T, Q>& v3 = m_normalStages ? m_triodeV3A : m_triodeV3AClean;
     qvxcSignalSplit<T, Q>& gainPot = m_orangeChannel ? m_orangeGainPot : m_redGainPot;
@@ -342,10 +349,10 @@ void amp_07<T, Q>::blockLoop(T* x, int32_t count, int c)
     // and read its tables in the same lanes
     pair.drivePushPull(pw.m_output);
     for (int32_t j = 0; j < count; ++j) {
-        if (!held && m_inputRamp < T(1))
-            m_inputRamp += T(0.001f);
+        if (!held && ramp < T(1))
+            ramp += T(0.001f);
         // with no section switched on the input stage is its level alone
-        const T a = held ? x[j] * m_inputRamp * m_io.m_inputLevel : m_io.shapeSample(x[j] * m_inputRamp, c);
+        const T a = held ? x[j] * ramp * inputLevel : m_io.shapeSample(x[j] * ramp, c);
         // The stages take the taps' sags as the supply holds them: near full
         // charge 1 - level would round them to the level's steps.
         const T s0 = pw.m_supply.getTap(0, c);
@@ -356,24 +363,24 @@ void amp_07<T, Q>::blockLoop(T* x, int32_t count, int c)
         T t = v1.processSample(a, sag3, c);
         t = v[2].runFirstOrderCarried(v[1].runFirstOrderCarried(v[0].runFirstOrderCarried(t, c), c), c);
         t = gainPot.filterSample(t, c);
-        t = m_normalStages ? m_triodeV2A.processSample(t, sag2, c) * T(1.122465f) * T(1.029303f)
-                           : m_triodeV2AClean.processSample(t, sag2, c);
+        t = normal ? m_triodeV2A.processSample(t, sag2, c) * T(1.122465f) * T(1.029303f)
+                   : m_triodeV2AClean.processSample(t, sag2, c);
         t = v[3].runFirstOrderCarried(t, c);
         t = m_triodeV2B.template processSampleOversampled<true>(t, sag2, c);
         t = v[5].runFirstOrderCarried(v[4].runFirstOrderCarried(t, c), c);
         // V3A is driven beyond its tables in a good share of its samples
         t = v[6].runFirstOrderCarried(v3.template processSampleOversampled<true>(t, sag1, c), c);
-        t = m_orangeChannel ? m_orangeTonestack.processFilterChainSample(t, c)
-                            : m_redTonestack.processFilterChainSample(t, c) * T(0.15f);
+        t = orange ? m_orangeTonestack.processFilterChainSample(t, c)
+                   : m_redTonestack.processFilterChainSample(t, c) * T(0.15f);
         // filters in a row, laid out one after another: a loop kept its counter
         // and test for each of them in every sample
         #pragma GCC unroll 8
         for (int k = 7; k <= 10; ++k)
             t = v[k].runFirstOrderCarried(t, c);
-        if (m_redPresenceOn)
+        if (redPresence)
             t = m_redPresenceShelf.runFirstOrderCarried(t, c);
-        t = m_cleanMode ? m_cleanDrivePot.filterSample(t, c) : t * driveRatio;
-        if (m_orangeChannel) {
+        t = clean ? m_cleanDrivePot.filterSample(t, c) : t * driveRatio;
+        if (orange) {
             F = qvxPresenceLoop(pw, F, c);
         }
         // The pair's two phases pass their voicing filters before the output stage.
@@ -381,10 +388,11 @@ void amp_07<T, Q>::blockLoop(T* x, int32_t count, int c)
         pw.m_stage.halfInputs(t, F, in[0], in[1]);
         const T y = pair.processPushPull(in, sag1, T(0.125f), sag0);
         const T o = pw.m_stage.template driveFromStage<kStage>(y, s0, F, loopGain, c);
-        x[j] = m_inputRamp * (held ? o * m_heldOutputGain
-                                   : qvxAmpOutputSample(m_io, o, m_outputFollow.at(this->m_rampStart + j), c));
+        x[j] = ramp * (held ? o * heldOutputGain
+                            : qvxAmpOutputSample(m_io, o, m_outputFollow.at(this->m_rampStart + j), c));
     }
     pw.m_feedback[c] = F;
+    m_inputRamp = ramp;
 }
 
 template <typename T, int Q>
