@@ -4,9 +4,9 @@
 // rack as a chunk and played for a second; after each it prints the
 // process's resident memory (VmRSS) and its heap in use (malloc's in-use
 // bytes, mapped blocks included), what the instance added to both, and its
-// output's level over that second, which shows the rack playing. An
-// instance's second and later copies of the same rack are what a host's
-// eight tracks of one amp cost.
+// output's level over that second, which shows the rack playing. The
+// second and later instances of the same rack are what a host's further
+// tracks of one amp cost.
 //
 //   vst_instances_memory_bench [--quality] [--instances N] [--chain kind,kind,...] [--plugin PATH]
 //
@@ -80,7 +80,7 @@ std::vector<std::string> kindsOf(const std::string& chain)
 
 // The rack's chunk, written by this build's engine in a child process so
 // that none of its memory stays in this one; empty when a kind is unknown.
-// The engines read the same chunk.
+// The 32-bit and the 64-bit engine read the same chunk.
 std::vector<uint8_t> rackChunk(const std::vector<std::string>& kinds)
 {
     int pipeFds[2];
