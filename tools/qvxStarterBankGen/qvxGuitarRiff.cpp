@@ -11,9 +11,8 @@ namespace qvxGuitarRiff {
 namespace {
 
 // Standard tuning and the fretted notes the riff uses, in Hz.
-constexpr double E2 = 82.41, G2 = 98.00, A2 = 110.00, B2 = 123.47, D3 = 146.83, E3 = 164.81, G3 = 196.00,
-                 Gs3 = 207.65, A3 = 220.00, B3 = 246.94, Cs4 = 277.18, D4 = 293.66, E4 = 329.63, Fs4 = 369.99,
-                 G4 = 392.00;
+constexpr double E2 = 82.41, G2 = 98.00, A2 = 110.00, B2 = 123.47, D3 = 146.83, E3 = 164.81, G3 = 196.00, Gs3 = 207.65,
+                 A3 = 220.00, B3 = 246.94, Cs4 = 277.18, D4 = 293.66, E4 = 329.63, Fs4 = 369.99, G4 = 392.00;
 
 // One string struck: when, which note, how long it is held before the hand
 // mutes it, how hard, how dark the pick (passes of smoothing over its
@@ -32,7 +31,7 @@ struct Riff {
     std::vector<Note> notes;
     double seconds = 0;
 
-    // A single line: each note held until the next one starts.
+    // A single line: each note held until just after the next one starts.
     void line(double at, double step, std::initializer_list<double> hz, double lastHeld)
     {
         const double accents[] = {1.0, 0.72, 0.86, 0.68};
@@ -55,7 +54,10 @@ struct Riff {
             notes.push_back({at + double(k) * strum, strings[k], held - double(k) * strum,
                              velocity * (1.0 - 0.04 * double(k)), darkness, ring});
     }
-    void pluck(double at, double hz, double held, double velocity = 0.8) { notes.push_back({at, hz, held, velocity, 4, 1.2}); }
+    void pluck(double at, double hz, double held, double velocity = 0.8)
+    {
+        notes.push_back({at, hz, held, velocity, 4, 1.2});
+    }
 };
 
 // The next number of a fixed linear congruential sequence, in [-0.5, 0.5).
@@ -99,7 +101,7 @@ void addString(std::vector<double>& out, const Note& note, double rate, uint32_t
     for (size_t i = from; i < until; ++i) {
         const size_t next = (at + 1) % length;
         const double n = noise(seed) * scrape;
-        out[i] += loop[at] + n - previous;   // the scrape's first difference: no low end
+        out[i] += loop[at] + n - previous;  // the scrape's first difference: no low end
         previous = n;
         scrape *= scrapeDecay;
         loop[at] = (i < mute ? ringing : muted) * 0.5 * (loop[at] + loop[next]);
@@ -134,7 +136,7 @@ std::vector<float> full(double rate)
     r.chord(2.9, {E2, B2, E3, Gs3, B3, E4}, true, 1.3, 1.0, 6, 3.0);
     r.chord(4.2, {A2, E3, A3, Cs4, E4}, false, 0.6, 0.8, 6, 3.0);
     r.chord(4.8, {D3, A3, D4, Fs4}, true, 0.6, 0.9, 6, 3.0);
-    for (double at : {5.4, 5.6, 5.8, 6.0})   // palm-muted: dark and short
+    for (double at : {5.4, 5.6, 5.8, 6.0})  // palm-muted: dark and short
         r.chord(at, {E2, B2, E3}, true, 0.12, 0.9, 20, 0.4, 0.005);
     r.chord(6.2, {G2, D3, G3}, true, 0.8, 1.0, 10, 2.5);
     r.notes.push_back({7.0, B3, 1.0, 1.0, 7, 5.0});

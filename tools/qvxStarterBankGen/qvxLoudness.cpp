@@ -18,17 +18,20 @@ constexpr double kHighPassHz = 38.13547087602444;
 constexpr double kHighPassQ = 0.5003270373238773;
 
 constexpr double kBlockSeconds = 0.4;
-constexpr int kStepsPerBlock = 4;   // 75 % overlap: a block starts every 100 ms
+constexpr int kStepsPerBlock = 4;  // 75 % overlap: a block starts every 100 ms
 constexpr double kAbsoluteGateLufs = -70.0;
 constexpr double kRelativeGateLu = -10.0;
-constexpr double kOffsetDb = -0.691;   // puts a 1 kHz sine's K-weighted power on its dBFS level
+constexpr double kOffsetDb = -0.691;  // puts a 1 kHz sine's K-weighted power on its dBFS level
 
-double lufs(double meanSquare) { return kOffsetDb + 10.0 * std::log10(meanSquare); }
+double lufs(double meanSquare)
+{
+    return kOffsetDb + 10.0 * std::log10(meanSquare);
+}
 
 // Direct form I, in double whatever the samples are.
 class Stage {
 public:
-    explicit Stage(const Biquad& c) : m_c(c) {}
+    explicit Stage(const Biquad& c) : m_c(c) { }
     double operator()(double x)
     {
         const double y = m_c.b0 * x + m_c.b1 * m_x1 + m_c.b2 * m_x2 - m_c.a1 * m_y1 - m_c.a2 * m_y2;
@@ -50,7 +53,7 @@ Biquad shelf(double rate)
 {
     const double k = std::tan(M_PI * kShelfHz / rate);
     const double vh = std::pow(10.0, kShelfGainDb / 20.0);
-    const double vb = std::pow(vh, 0.4996667741545416);   // the shelf's mid-point gain
+    const double vb = std::pow(vh, 0.4996667741545416);  // the shelf's mid-point gain
     const double a0 = 1.0 + k / kShelfQ + k * k;
     return {(vh + vb * k / kShelfQ + k * k) / a0, 2.0 * (k * k - vh) / a0, (vh - vb * k / kShelfQ + k * k) / a0,
             2.0 * (k * k - 1.0) / a0, (1.0 - k / kShelfQ + k * k) / a0};
@@ -86,7 +89,7 @@ double integrated(const std::vector<std::span<const float>>& channels, double ra
             energy[i / step] += y * y;
         }
     }
-    std::vector<double> blocks;   // mean squares of the blocks above the absolute gate
+    std::vector<double> blocks;  // mean squares of the blocks above the absolute gate
     for (size_t s = 0; s + kStepsPerBlock <= steps; ++s) {
         double sum = 0;
         for (int k = 0; k < kStepsPerBlock; ++k)

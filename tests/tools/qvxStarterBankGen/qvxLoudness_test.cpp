@@ -18,9 +18,15 @@ TEST(qvxLoudness, TheStagesAt48kHzAreTheTabledOnes)
 {
     const qvxLoudness::Biquad shelf = qvxLoudness::shelf(48000.0), highPass = qvxLoudness::highPass(48000.0);
     const std::pair<double, double> cases[] = {
-        {shelf.b0, 1.53512485958697},   {shelf.b1, -2.69169618940638},  {shelf.b2, 1.19839281085285},
-        {shelf.a1, -1.69065929318241},  {shelf.a2, 0.73248077421585},   {highPass.b0, 1.0},
-        {highPass.b1, -2.0},            {highPass.b2, 1.0},             {highPass.a1, -1.99004745483398},
+        {shelf.b0, 1.53512485958697},
+        {shelf.b1, -2.69169618940638},
+        {shelf.b2, 1.19839281085285},
+        {shelf.a1, -1.69065929318241},
+        {shelf.a2, 0.73248077421585},
+        {highPass.b0, 1.0},
+        {highPass.b1, -2.0},
+        {highPass.b2, 1.0},
+        {highPass.a1, -1.99004745483398},
         {highPass.a2, 0.99007225036621},
     };
     for (size_t k = 0; k < std::size(cases); ++k)
@@ -47,11 +53,11 @@ TEST(qvxLoudness, Tech3341SignalsMeasureAsPublished)
         double lufs;
     };
     const Case cases[] = {
-        {{{-23, 20}}, -23.0},                                            // 1
-        {{{-33, 20}}, -33.0},                                            // 2
-        {{{-36, 10}, {-23, 60}, {-36, 10}}, -23.0},                      // 3: the relative gate
+        {{{-23, 20}}, -23.0},                                              // 1
+        {{{-33, 20}}, -33.0},                                              // 2
+        {{{-36, 10}, {-23, 60}, {-36, 10}}, -23.0},                        // 3: the relative gate
         {{{-72, 10}, {-36, 10}, {-23, 60}, {-36, 10}, {-72, 10}}, -23.0},  // 4: both gates
-        {{{-26, 20}, {-20, 20.1}, {-26, 20}}, -23.0},                    // 5: the gates keep all
+        {{{-26, 20}, {-20, 20.1}, {-26, 20}}, -23.0},                      // 5: the gates keep all
     };
     for (double rate : {48000.0, 44100.0})
         for (size_t k = 0; k < std::size(cases); ++k) {
