@@ -1,7 +1,8 @@
-// The starter bank as a player hears it, in both engines: the same plucked
-// notes at -12 dBFS peak come out of every program at one loudness (RMS
-// within 3 dB of the bank's target) with room above the peak (below
-// -3 dBFS), and each program sounds as its name says: "Warm" and "Jazz"
+// The starter bank as a player hears it, in both engines: the same riff at
+// -12 dBFS peak (single notes, chords, stabs, a held note and plucks) comes
+// out of every program at one loudness (integrated loudness within 3 dB of
+// the bank's target) with room above the peak (below -3 dBFS), and each
+// program sounds as its name says: "Warm" and "Jazz"
 // darker than the bank's median (a smaller share of energy above 4 kHz),
 // "Bass" fuller below than the median (the 63 Hz octave against 1 kHz),
 // "Clean", "Surf" and "Jazz" less distorted than the median and "Lead",
@@ -25,6 +26,8 @@
 #include "platform/qvxFlushDenormals.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxTestDataFolder.h"
+#include "tools/qvxStarterBankGen/qvxGuitarRiff.h"
+#include "tools/qvxStarterBankGen/qvxLoudness.h"
 
 namespace {
 
@@ -33,55 +36,13 @@ namespace fs = std::filesystem;
 constexpr double kRate = 48000.0;
 constexpr int32_t kBlock = 256;
 const double kInputPeak = std::pow(10.0, -12.0 / 20.0);
-constexpr double kTargetRmsDb = -18.0;   // the loudness every program is levelled to
+constexpr double kTargetLufs = -23.0;   // the loudness every program is levelled to (EBU R 128)
 constexpr double kLoudnessSpanDb = 3.0;
 constexpr double kPeakLimitDb = -3.0;
 constexpr double kTremoloSwingDb = 3.0;
 constexpr double kSineHz = 200.0;        // whole periods in every analysed stretch
 
 double db(double x) { return 20.0 * std::log10(std::max(x, 1e-12)); }
-
-// Open strings plucked one after another, a quarter second each: Karplus-
-// Strong strings that ring and decay as a guitar's do, scaled to the input
-// peak. Deterministic: the excitation comes from a fixed linear
-// congruential sequence.
-std::vector<float> pluckedNotes()
-{
-    const double notes[] = {82.41, 110.0, 146.83, 196.0};
-    const size_t frames = size_t(kRate), period = frames / std::size(notes);
-    std::vector<double> x(frames);
-    std::vector<double> line;
-    uint32_t seed = 20261220;
-    size_t at = 0;
-    for (size_t i = 0; i < frames; ++i) {
-        if (i % period == 0) {
-            line.assign(size_t(kRate / notes[i / period]), 0.0);
-            for (double& v : line) {
-                seed = seed * 1664525u + 1013904223u;
-                v = double(seed >> 8) / double(1u << 24) - 0.5;
-            }
-            // A pick is no click: the string starts with little energy above a few kilohertz.
-            for (int pass = 0; pass < 12; ++pass) {
-                const std::vector<double> raw = line;
-                for (size_t k = 0; k < line.size(); ++k)
-                    line[k] = 0.25 * raw[(k + raw.size() - 1) % raw.size()] + 0.5 * raw[k] +
-                              0.25 * raw[(k + 1) % raw.size()];
-            }
-            at = 0;
-        }
-        const size_t next = (at + 1) % line.size();
-        x[i] = line[at];
-        line[at] = 0.4995 * (line[at] + line[next]);
-        at = next;
-    }
-    double peak = 0;
-    for (double v : x)
-        peak = std::max(peak, std::fabs(v));
-    std::vector<float> out(frames);
-    for (size_t i = 0; i < frames; ++i)
-        out[i] = float(x[i] * kInputPeak / peak);
-    return out;
-}
 
 std::vector<float> sine()
 {
@@ -202,7 +163,7 @@ double swingDb(const std::vector<float>& x)
 
 struct Sound {
     std::string name;
-    double rmsDb = 0, peakDb = 0;
+    double lufs = 0, peakDb = 0;
     double low = 0, high = 0;   // the 63 Hz and 4 kHz octaves against the 1 kHz one, dB
     double highShare = 0;       // percent of the energy above 4 kHz
     double thd = 0;             // percent
@@ -213,13 +174,11 @@ Sound measure(const std::string& name, const Stereo& notes, const Stereo& tone)
 {
     Sound s;
     s.name = name;
-    double sum = 0, peak = 0;
+    double peak = 0;
     for (const std::vector<float>* channel : {&notes.left, &notes.right})
-        for (float v : *channel) {
-            sum += double(v) * v;
+        for (float v : *channel)
             peak = std::max(peak, double(std::fabs(v)));
-        }
-    s.rmsDb = db(std::sqrt(sum / double(2 * notes.left.size())));
+    s.lufs = qvxLoudness::integrated({notes.left, notes.right}, kRate);
     s.peakDb = db(peak);
     const Spectrum spectrum(notes);
     const double mid = spectrum.octave(1000.0);
@@ -280,7 +239,7 @@ TYPED_TEST(StarterBankSound, EveryProgramIsLevelledAndSoundsAsItsNameSays)
     engine.setExternalSampleRate(float(kRate));
     ASSERT_TRUE(engine.prepareProcessing());
 
-    const std::vector<float> notes = pluckedNotes(), tone = sine();
+    const std::vector<float> notes = qvxGuitarRiff::brief(kRate), tone = sine();
     std::vector<Sound> bank;
     for (int32_t id = 0; id < engine.getPresetsInBank(); ++id) {
         const Stereo heard = render(engine, id, notes);
@@ -290,17 +249,17 @@ TYPED_TEST(StarterBankSound, EveryProgramIsLevelledAndSoundsAsItsNameSays)
     engine.unprepareProcessing();
     ASSERT_GE(bank.size(), 16u);
 
-    std::printf("%-18s %7s %7s %7s %7s %7s %7s %7s\n", Q ? "64-bit engine" : "float engine", "rms dB", "peak dB",
+    std::printf("%-18s %7s %7s %7s %7s %7s %7s %7s\n", Q ? "64-bit engine" : "float engine", "LUFS", "peak dB",
                 "63 Hz", "4 kHz", ">4k %", "THD %", "swing");
     for (const Sound& s : bank)
-        std::printf("%-18s %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f\n", s.name.c_str(), s.rmsDb, s.peakDb, s.low,
+        std::printf("%-18s %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f\n", s.name.c_str(), s.lufs, s.peakDb, s.low,
                     s.high, s.highShare, s.thd, s.swing);
 
     const double highShare = median(bank, &Sound::highShare), low = median(bank, &Sound::low),
                  thd = median(bank, &Sound::thd);
     for (const Sound& s : bank) {
         SCOPED_TRACE(s.name);
-        EXPECT_NEAR(s.rmsDb, kTargetRmsDb, kLoudnessSpanDb);
+        EXPECT_NEAR(s.lufs, kTargetLufs, kLoudnessSpanDb);
         EXPECT_LT(s.peakDb, kPeakLimitDb);
         if (says(s.name, {"Warm", "Jazz"})) {
             EXPECT_LT(s.highShare, highShare) << "not darker than the bank's median";

@@ -2,8 +2,9 @@
 // folder that holds the build's impulses and reverbs: the engine starts on
 // it and lists its programs by name, and every program loads in both
 // engines without a log line above Status or a message. The racks keep to
-// the bank's plan: stomp or none, the amplifier, its own cabinet, then a
-// reverb or delay or nothing; a bass rack; two racks of effects alone.
+// the bank's plan: stomp or none, the amplifier, its own cabinet, then up
+// to three of chorus, delay and reverb; a bass rack. No rack puts a guitar
+// into effects without an amplifier and a cabinet.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -109,7 +110,7 @@ TYPED_TEST(StarterBank, TheEngineStartsOnItListsItsNamesAndLoadsEveryProgram)
     engine.setExternalSampleRate(48000.0f);
     ASSERT_TRUE(engine.prepareProcessing());
     std::set<std::string> amplifiers;
-    int effectRacks = 0, bassRacks = 0;
+    int bassRacks = 0;
     for (size_t k = 0; k < kNames.size(); ++k) {
         SCOPED_TRACE(kNames[k]);
         const size_t mark = qvxTest::readFile(logPage()).size();
@@ -128,10 +129,7 @@ TYPED_TEST(StarterBank, TheEngineStartsOnItListsItsNamesAndLoadsEveryProgram)
                 amp = m;
             }
         if (amp == chain.size()) {
-            // Effects alone: no cabinet either.
-            ++effectRacks;
-            for (Xi_miscCoreAccess* module : chain)
-                EXPECT_STRNE(module->getModuleName(), "convolver");
+            ADD_FAILURE() << "no amplifier";
             continue;
         }
         const std::string kind = chain[amp]->getModuleName();
@@ -148,15 +146,14 @@ TYPED_TEST(StarterBank, TheEngineStartsOnItListsItsNamesAndLoadsEveryProgram)
         std::string impulse;
         EXPECT_TRUE(chain[amp + 1]->getParameterTextLocked(116, &impulse));
         EXPECT_EQ(impulse, chain[amp]->getDefaultCabinet());
-        EXPECT_LE(chain.size(), amp + 3);
-        if (chain.size() == amp + 3) {
-            const std::string tail = chain[amp + 2]->getModuleName();
-            EXPECT_TRUE(isAmongst(tail, {"reverb_2", "reverb_3", "delay", "delay2", "stereo_delay"})) << tail;
+        EXPECT_LE(chain.size(), amp + 5);
+        for (size_t m = amp + 2; m < chain.size(); ++m) {
+            const std::string tail = chain[m]->getModuleName();
+            EXPECT_TRUE(isAmongst(tail, {"chorus", "reverb_2", "reverb_3", "delay", "delay2", "stereo_delay"})) << tail;
         }
     }
     engine.unprepareProcessing();
     EXPECT_GE(kNames.size(), 16u);
     EXPECT_GE(amplifiers.size(), 10u);
-    EXPECT_EQ(effectRacks, 2);
     EXPECT_EQ(bassRacks, 1);
 }
