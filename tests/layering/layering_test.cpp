@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -92,6 +94,59 @@ TEST(Layering, EveryPanelSitsInTheFamilyFolderOfItsModule)
     EXPECT_EQ(joined(qvxFindMisplacedPanels(QVX_SOURCE_DIR, "CorvaneTrion/modules", "CorvaneTrionGui/panels")), "");
 }
 
+// The panels of the kinds whose ids still live in their module headers:
+// each includes its module header, and its folder declares the module
+// family, until those ids move to CorvaneTrion/params/ids. An entry that no
+// longer includes a module header is named, so the list only shrinks.
+const std::vector<std::string> panelsAwaitingIdHeaders = {
+    "CorvaneTrionGui/panels/amps/amp_07_gui.h",
+    "CorvaneTrionGui/panels/amps/amp_09_gui.h",
+    "CorvaneTrionGui/panels/amps/amp_tolvikHexan_gui.h",
+    "CorvaneTrionGui/panels/amps/amp_tolvikJorx_gui.h",
+    "CorvaneTrionGui/panels/amps/amp_tolvikRostan_gui.h",
+    "CorvaneTrionGui/panels/cabinets/convolver_gui.cpp",
+    "CorvaneTrionGui/panels/cabinets/speaker_01_gui.cpp",
+    "CorvaneTrionGui/panels/dynamics/compressor_tube_gui.cpp",
+    "CorvaneTrionGui/panels/effects/reverb_2_gui.cpp",
+    "CorvaneTrionGui/panels/effects/reverb_3_gui.cpp",
+    "CorvaneTrionGui/panels/preamps/pre_tolvikRostan_gui.cpp",
+    "CorvaneTrionGui/panels/stomps/ped_qvs04_gui.cpp",
+};
+
+TEST(Layering, PanelsNeverReachTheModules)
+{
+    // A panel reads its kind's ids from CorvaneTrion/params/ids: a module
+    // header would compile the kind's circuit into the panel, and rebuild
+    // every panel when a tube stage changes.
+    const std::vector<std::string> from = {"CorvaneTrionGui/panels/"};
+    const std::vector<std::string> modules = {"CorvaneTrion/modules/"};
+    const auto startsWithAnyOf = [](const std::string& line, const std::vector<std::string>& heads) {
+        return std::any_of(heads.begin(), heads.end(), [&](const std::string& h) { return line.rfind(h, 0) == 0; });
+    };
+    const std::set<std::string> awaiting(panelsAwaitingIdHeaders.begin(), panelsAwaitingIdHeaders.end());
+    std::vector<std::string> awaitingFolders, includes, reach;
+    std::set<std::string> stillWaiting;
+    for (const std::string& file : awaiting)
+        awaitingFolders.push_back(file.substr(0, file.rfind('/')) + " reaches ");
+    for (const std::string& line : qvxFindForbiddenIncludes(QVX_SOURCE_DIR, tree(), from, modules)) {
+        const std::string file = line.substr(0, line.find(':'));
+        if (awaiting.count(file))
+            stillWaiting.insert(file);
+        else
+            includes.push_back(line);
+    }
+    for (const std::string& line : qvxFindForbiddenReach(tree(), from, modules))
+        if (!startsWithAnyOf(line, awaitingFolders))
+            reach.push_back(line);
+    std::string done;
+    for (const std::string& file : awaiting)
+        if (!stillWaiting.count(file))
+            done += file + ": includes no module header; take it off panelsAwaitingIdHeaders\n";
+    EXPECT_EQ(joined(includes), "");
+    EXPECT_EQ(joined(reach), "");
+    EXPECT_EQ(done, "");
+}
+
 TEST(Layering, EveryTestFolderHasASourceTwin)
 {
     EXPECT_EQ(joined(qvxFindTestFoldersWithoutTwin(QVX_SOURCE_DIR, "tests", testsOwnFolders)), "");
@@ -101,7 +156,8 @@ TEST(Layering, EveryTestFolderHasASourceTwin)
 // includes low, and low/upward.cpp includes high as low/angled.h does in
 // angle brackets; product/ holds two module
 // families and panels, one of them misplaced and one family without its
-// twin; tests/ holds a twin, an orphan and a folder of the tests' own.
+// twin, and one panel includes its module; tests/ holds a twin, an orphan
+// and a folder of the tests' own.
 const std::string fixtureRoot = std::string(QVX_TEST_FIXTURES) + "/layering";
 
 TEST(LayeringRules, PlantedUpwardIncludeIsNamedWithFileAndLine)
@@ -197,6 +253,24 @@ TEST(LayeringRules, APanelOutsideItsModulesFamilyOrAFamilyWithoutModulesIsNamed)
               "product/panels/effects/ped_drive_gui.h: its module ped_drive is in product/modules/stomps\n"
               "product/panels/pedals: no module folder product/modules/pedals\n"
               "product/panels/pedals/eq_gui.h: its module eq is in product/modules/effects\n");
+}
+
+TEST(LayeringRules, APanelIncludingAModuleIsNamedByFileAndByReach)
+{
+    // product/panels/effects/eq_gui.h includes its module; the stomps
+    // panels' folder reaches the modules only through its declarations.
+    const qvxFolderDeclarations folders = qvxParseFolderDeclarations(
+        "product/modules/effects||\nproduct/modules/stomps||\nproduct/panels/effects|product/modules/effects|\n"
+        "product/panels/stomps|product/panels/effects|\n");
+    EXPECT_EQ(joined(qvxFindForbiddenIncludes(fixtureRoot, folders, {"product/panels/"}, {"product/modules/"})),
+              "product/panels/effects/eq_gui.h:3: includes \"product/modules/effects/eq.h\" of product/modules/effects, "
+              "which lies below product/modules/\n");
+    EXPECT_EQ(joined(qvxFindForbiddenReach(folders, {"product/panels/"}, {"product/modules/"})),
+              "product/panels/effects reaches product/modules/effects\n"
+              "product/panels/stomps reaches product/modules/effects\n");
+    // Only the places named are forbidden.
+    EXPECT_EQ(joined(qvxFindForbiddenIncludes(fixtureRoot, folders, {"product/panels/"}, {"product/modules/stomps"})),
+              "");
 }
 
 TEST(LayeringRules, ATestFolderWithoutSourceTwinIsNamed)

@@ -250,6 +250,25 @@ std::vector<std::string> qvxFindForbiddenReach(const qvxFolderDeclarations& fold
     return violations;
 }
 
+std::vector<std::string> qvxFindForbiddenIncludes(const std::string& root, const qvxFolderDeclarations& folders,
+                                                  const std::vector<std::string>& from,
+                                                  const std::vector<std::string>& forbidden)
+{
+    std::vector<std::string> violations;
+    forEachInclude(root, folders, [&](const std::string& folder, const std::string& rel, int line, const std::string& path) {
+        if (!liesBelowAny(folder, from))
+            return;
+        const std::string owner = ownerOf(folders, path);
+        for (const std::string& place : forbidden)
+            if (!owner.empty() && liesBelow(owner, place)) {
+                violations.push_back(rel + ":" + std::to_string(line) + ": includes \"" + path + "\" of " + owner +
+                                     ", which lies below " + place);
+                return;
+            }
+    });
+    return violations;
+}
+
 std::vector<std::string> qvxFindHeadlessViolations(const qvxFolderDeclarations& folders,
                                                    const std::vector<std::string>& headless)
 {

@@ -46,6 +46,15 @@ std::vector<std::string> qvxFindForbiddenReach(const qvxFolderDeclarations& fold
                                                const std::vector<std::string>& from,
                                                const std::vector<std::string>& forbidden);
 
+// Each include, by a file of a folder below one of `from`, of a file whose
+// folder lies below one of `forbidden`, as
+// "<file>:<line>: includes \"<path>\" of <folder>, which lies below <forbidden place>".
+// Unlike a declaration, it names the file, so a rule can wait for the files
+// it names while it holds for every other.
+std::vector<std::string> qvxFindForbiddenIncludes(const std::string& root, const qvxFolderDeclarations& folders,
+                                                  const std::vector<std::string>& from,
+                                                  const std::vector<std::string>& forbidden);
+
 // Each folder below one of `headless` whose declarations reach a folder
 // outside them or a wx component other than base, as
 // "<folder> reaches <reached>" or "<folder> reaches <reached>, which links wx <component>".

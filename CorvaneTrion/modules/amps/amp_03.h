@@ -13,21 +13,13 @@
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
+#include "CorvaneTrion/params/ids/amp_03Ids.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/circuit/qvxcSignalIO.h"
 #include "dsp/circuit/qvxcSignalSplit.h"
 #include "dsp/circuit/qvxcTonestack.h"
 #include "dsp/circuit/qvxcTube3.h"
 #include "dsp/filters/qvxcGenfilter.h"
-
-// The parameter ids amp_03 answers besides the tone, presence and
-// output-level ids every generic amplifier shares (qvxcGenericAmpIds); its
-// setters, its panel and its tests name them from here.
-namespace amp_03Ids {
-inline constexpr int32_t kCleanSwitch = CvxStockIds::kClean;    // bool, the "Clean" row
-inline constexpr int32_t kDrive = CvxStockIds::kPowerAmpDrive;  // "Power amp drive", 0..10
-inline constexpr int32_t kGain1 = CvxStockIds::kGainType1;      // 0..10
-}  // namespace amp_03Ids
 
 #pragma pack(push, 4)
 struct amp_03Preset {

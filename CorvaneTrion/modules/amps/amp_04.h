@@ -12,6 +12,7 @@
 #include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
+#include "CorvaneTrion/params/ids/amp_04Ids.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/circuit/qvxcPowerSupply.h"
 #include "dsp/circuit/qvxcSignalIO.h"
@@ -20,15 +21,6 @@
 #include "dsp/circuit/qvxcTransformer.h"
 #include "dsp/circuit/qvxcTube3.h"
 #include "dsp/filters/qvxcGenfilter.h"
-
-// The parameter ids amp_04 answers besides the tone and output-level ids
-// every generic amplifier shares (qvxcGenericAmpIds); its setters, its panel
-// and its tests name them from here.
-namespace amp_04Ids {
-inline constexpr int32_t kCleanSwitch = CvxStockIds::kClean;    // bool, the "Clean" row: the clean channel
-inline constexpr int32_t kDrive = CvxStockIds::kPowerAmpDrive;  // "Power amp drive", 0..10
-inline constexpr int32_t kGain1 = CvxStockIds::kGainType1;      // 0..10
-}  // namespace amp_04Ids
 
 #pragma pack(push, 4)
 struct amp_04Preset {

@@ -13,20 +13,13 @@
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
+#include "CorvaneTrion/params/ids/amp_05Ids.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/circuit/qvxcSignalIO.h"
 #include "dsp/circuit/qvxcSignalSplit.h"
 #include "dsp/circuit/qvxcTonestack.h"
 #include "dsp/circuit/qvxcTube3.h"
 #include "dsp/filters/qvxcGenfilter.h"
-
-// The parameter ids amp_05 answers besides the tone and output-level ids
-// every generic amplifier shares (qvxcGenericAmpIds); its setters, its panel
-// and its tests name them from here.
-namespace amp_05Ids {
-inline constexpr int32_t kDrive = CvxStockIds::kPowerAmpDrive;  // "Power amp drive", 0..10
-inline constexpr int32_t kGain1 = CvxStockIds::kGainType1;      // 0..10
-}  // namespace amp_05Ids
 
 #pragma pack(push, 4)
 struct amp_05Preset {

@@ -14,6 +14,7 @@
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
+#include "CorvaneTrion/params/ids/amp_06Ids.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/circuit/qvxcSignalIO.h"
 #include "dsp/circuit/qvxcSignalSplit.h"
@@ -21,17 +22,6 @@
 #include "dsp/circuit/qvxcTube3.h"
 #include "dsp/filters/qvxcGenfilter.h"
 #include "dsp/modulation/qvxcTremolo.h"
-
-// The parameter ids amp_06 answers besides the tone, presence and
-// output-level ids every generic amplifier shares (qvxcGenericAmpIds); its
-// setters, its panel and its tests name them from here.
-namespace amp_06Ids {
-inline constexpr int32_t kDrive = CvxStockIds::kPowerAmpDrive;        // "Power amp drive", 0..10
-inline constexpr int32_t kGain1 = CvxStockIds::kGainType1;            // Channel I's volume, 0..10
-inline constexpr int32_t kGain2 = CvxStockIds::kGainType2;            // Channel II's
-inline constexpr int32_t kTremoloDepth = CvxStockIds::kTremoloDepth;  // 0..10
-inline constexpr int32_t kTremoloSpeed = CvxStockIds::kTremoloSpeed;  // 0..10 Hz
-}  // namespace amp_06Ids
 
 #pragma pack(push, 4)
 struct amp_06Preset {

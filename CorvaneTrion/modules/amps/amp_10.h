@@ -14,21 +14,13 @@
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
+#include "CorvaneTrion/params/ids/amp_10Ids.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/circuit/qvxcDiode.h"
 #include "dsp/circuit/qvxcSignalIO.h"
 #include "dsp/circuit/qvxcSignalSplit.h"
 #include "dsp/circuit/qvxcTonestack.h"
 #include "dsp/circuit/qvxcTube3.h"
-
-// The parameter ids amp_10 answers besides the tone, presence and
-// output-level ids every generic amplifier shares (qvxcGenericAmpIds); its
-// setters, its panel and its tests name them from here.
-namespace amp_10Ids {
-inline constexpr int32_t kDrive = CvxStockIds::kPowerAmpDrive;  // the panel's master, "Power amp drive", 0..10
-inline constexpr int32_t kGain1 = CvxStockIds::kGainType1;      // the preamp's gain, 0..10
-inline constexpr int32_t kGain2 = CvxStockIds::kGainType2;      // the diode clipper's
-}  // namespace amp_10Ids
 
 #pragma pack(push, 4)
 struct amp_10Preset {

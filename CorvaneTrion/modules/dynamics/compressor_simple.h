@@ -10,18 +10,8 @@
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
+#include "CorvaneTrion/params/ids/compressor_simpleIds.h"
 #include "engine/core/qvxEngineTypes.h"
-
-// The parameter ids compressor_simple answers; its setters, its panel and its
-// tests name them from here. The kernel's settings are the shared kernel's
-// names.
-namespace compressor_simpleIds {
-using simpleCompressorIds::kCompression;
-using simpleCompressorIds::kThreshold;
-using simpleCompressorIds::kAttack;
-using simpleCompressorIds::kGainReduction;
-inline constexpr int32_t kOutputLevel = CvxStockIds::kCompressorOutputLevel;  // dB
-}  // namespace compressor_simpleIds
 
 using compressor_simplePreset = simpleCompressorRecord;
 

@@ -10,20 +10,12 @@
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
+#include "CorvaneTrion/params/ids/fx_auto_swellIds.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/filters/qvxcDelayline.h"
 #include "dsp/filters/qvxcDiffint.h"
 #include "dsp/filters/qvxcGenfilter.h"
 #include "dsp/filters/qvxcMovingMaximum.h"
-
-// The parameter ids fx_auto_swell answers; its setters, its panel and its
-// tests name them from here.
-namespace fx_auto_swellIds {
-inline constexpr int32_t kSensitivity = CvxStockIds::kSensitivity;          // knob 0..10
-inline constexpr int32_t kAttack = CvxStockIds::kAttack;                    // knob 0..10
-inline constexpr int32_t kTriggerDelay = CvxStockIds::kTriggerDelay;        // ms, -20..20
-inline constexpr int32_t kFilterColoring = CvxStockIds::kFilterColoringDb;  // dB: the modulation filter's band gain
-}  // namespace fx_auto_swellIds
 
 #pragma pack(push, 4)
 struct fx_auto_swellPreset {

@@ -10,18 +10,8 @@
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
+#include "CorvaneTrion/params/ids/limiterIds.h"
 #include "engine/core/qvxEngineTypes.h"
-
-// The parameter ids the limiter answers; its setters, its panel and its tests
-// name them from here. The kernel's settings are the shared kernel's names;
-// the panel has no control for the compression.
-namespace limiterIds {
-using simpleCompressorIds::kCompression;
-using simpleCompressorIds::kThreshold;
-using simpleCompressorIds::kAttack;
-using simpleCompressorIds::kGainReduction;
-inline constexpr int32_t kOutputLevel = CvxStockIds::kOutputLevel2;  // dB, "Output level 2"
-}  // namespace limiterIds
 
 using limiterPreset = simpleCompressorRecord;
 

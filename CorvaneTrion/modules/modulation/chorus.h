@@ -23,6 +23,7 @@
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
+#include "CorvaneTrion/params/ids/chorusIds.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "base/core/qvxcSampleBuffer.h"
 #include "dsp/circuit/qvxcTonestack.h"
@@ -30,18 +31,6 @@
 #include "dsp/filters/qvxcGenfilter.h"
 #include "dsp/modulation/qvxModulationUtil.h"
 #include "dsp/modulation/qvxcZine.h"
-
-// The parameter ids chorus answers; its setters, its panel and its tests name
-// them from here. Both voices take every one.
-namespace chorusIds {
-inline constexpr int32_t kDelay = CvxStockIds::kDelay;    // base delay, ms
-inline constexpr int32_t kMix = CvxStockIds::kDryWetMix;  // dry/wet, percent
-inline constexpr int32_t kFeedback = CvxStockIds::kFeedback;
-inline constexpr int32_t kSpeed = CvxStockIds::kSpeed;
-inline constexpr int32_t kDepth = CvxStockIds::kDepth;
-inline constexpr int32_t kStereoWidth = CvxStockIds::kStereoWidth;
-inline constexpr int32_t kFilterColoring = CvxStockIds::kFilterColoring;
-}  // namespace chorusIds
 
 #pragma pack(push, 4)
 struct qvxcChorusParams {

@@ -10,21 +10,9 @@
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
+#include "CorvaneTrion/params/ids/fx_03Ids.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/modulation/qvxcPhaser.h"
-
-// The parameter ids fx_03 answers; its setters, its panel and its tests name
-// them from here.
-namespace fx_03Ids {
-inline constexpr int32_t kFromFrequency = CvxStockIds::kFromFrequency;  // Hz
-inline constexpr int32_t kToFrequency = CvxStockIds::kToFrequency;      // Hz
-inline constexpr int32_t kLfoRate = CvxStockIds::kLfoRate;              // Hz
-inline constexpr int32_t kFeedback = CvxStockIds::kFeedback;
-inline constexpr int32_t kDepth = CvxStockIds::kDepth;                  // the wet share, 0..10
-inline constexpr int32_t kStereoWidth = CvxStockIds::kStereoWidth;
-inline constexpr int32_t kFilterAmount = CvxStockIds::kFilterAmount;    // the colouring filter's band gain, dB
-inline constexpr int32_t kSine = 185;                                   // bool: true the SINE sweep, false the RAMP
-}  // namespace fx_03Ids
 
 #pragma pack(push, 4)
 struct fx_03Preset {

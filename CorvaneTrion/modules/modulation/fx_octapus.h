@@ -15,19 +15,11 @@
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
+#include "CorvaneTrion/params/ids/fx_octapusIds.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/convolver/FFTReal.h"
 #include "dsp/convolver/qvxFFTWork.h"
 #include "dsp/filters/qvxcGenfilter.h"
-
-// The parameter ids fx_octapus answers; its setters, its panel and its tests
-// name them from here.
-namespace fx_octapusIds {
-inline constexpr int32_t kOctaveLevel = 38;                          // dB
-inline constexpr int32_t kDryLevel = 40;                             // dB
-inline constexpr int32_t kToneFrequency = CvxStockIds::kFrequency1;  // the tone low pass, Hz
-inline constexpr int32_t kToneQ = CvxStockIds::kQ1;
-}  // namespace fx_octapusIds
 
 #pragma pack(push, 4)
 struct fx_octapusPreset {

@@ -11,19 +11,10 @@
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
+#include "CorvaneTrion/params/ids/fx_tremoloIds.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/filters/qvxKnobReplay.h"
 #include "dsp/modulation/qvxcTremolo.h"
-
-// The parameter ids fx_tremolo answers; its setters, its panel and its tests
-// name them from here.
-namespace fx_tremoloIds {
-inline constexpr int32_t kTremoloDepth = CvxStockIds::kTremoloDepth;
-inline constexpr int32_t kTremoloSpeed = CvxStockIds::kTremoloSpeed;  // Hz
-inline constexpr int32_t kTubeSwitch = 185;                           // bool: true the tube path, false the digital
-inline constexpr int32_t kSpeedUp = CvxStockIds::kSpeedUp;            // the digital path's rising half
-inline constexpr int32_t kSpeedDown = CvxStockIds::kSpeedDown;        // and its falling half
-}  // namespace fx_tremoloIds
 
 #pragma pack(push, 4)
 struct fx_tremoloPreset {

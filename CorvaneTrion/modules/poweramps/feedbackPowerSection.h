@@ -11,22 +11,13 @@
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/modules/poweramps/presenceNetwork.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
+#include "CorvaneTrion/params/ids/feedbackPowerSectionIds.h"
 #include "base/core/qvxWideIsa.h"
 #include "dsp/circuit/qvxcPowerSupply.h"
 #include "dsp/circuit/qvxcSignalIO.h"
 #include "dsp/circuit/qvxcTransformer.h"
 #include "dsp/circuit/qvxcTube3.h"
 #include "dsp/filters/qvxcBlockRamp.h"
-
-// The parameter ids a feedback power section answers, named once here for
-// every kind built on it (power_tolvikHexan, power_tolvikFernhold). The
-// output level answers to two ids: the panel's knob and the host's stock row.
-namespace feedbackPowerSectionIds {
-inline constexpr int32_t kOutputLevel = CvxStockIds::kOutputLevel;           // dB, the host's "Output level" row
-inline constexpr int32_t kOutputAdjust = CvxStockIds::kPowerampOutputLevel;  // dB, the panel's knob; the same field
-inline constexpr int32_t kAmpPresence = CvxStockIds::kAmpPresence;           // 0..10
-inline constexpr int32_t kAmpResonance = CvxStockIds::kAmpResonance;         // 0..10
-}  // namespace feedbackPowerSectionIds
 
 template <typename T, int Q, typename Preset>
 class feedbackPowerSection : public qvxcModuleFrame<T, Q, Preset> {

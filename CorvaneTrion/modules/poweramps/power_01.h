@@ -11,6 +11,7 @@
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
+#include "CorvaneTrion/params/ids/power_01Ids.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/circuit/qvxcPowerSupply.h"
 #include "dsp/circuit/qvxcTransformer.h"
@@ -19,15 +20,6 @@
 #include "dsp/dynamics/qvxcSimpleCompressor.h"
 #include "dsp/filters/qvxcGenfilter.h"
 #include "dsp/filters/qvxcBlockRamp.h"
-
-// The parameter ids power_01 answers; its setters, its panel and its tests
-// name them from here. The output level answers to two ids: the panel's knob
-// and the host's stock row.
-namespace power_01Ids {
-inline constexpr int32_t kDrive = CvxStockIds::kPowerAmpDrive;               // "Power amp drive", 0..10
-inline constexpr int32_t kOutputLevel = CvxStockIds::kOutputLevel;           // dB, the host's "Output level" row
-inline constexpr int32_t kOutputAdjust = CvxStockIds::kPowerampOutputLevel;  // dB, the panel's knob; the same field
-}  // namespace power_01Ids
 
 #pragma pack(push, 4)
 struct power_01Preset {

@@ -11,6 +11,7 @@
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
+#include "CorvaneTrion/params/ids/power_02Ids.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/circuit/qvxcPowerSupply.h"
 #include "dsp/circuit/qvxcTransformer.h"
@@ -19,16 +20,6 @@
 #include "dsp/dynamics/qvxcSimpleCompressor.h"
 #include "dsp/filters/qvxcGenfilter.h"
 #include "dsp/filters/qvxcBlockRamp.h"
-
-// The parameter ids power_02 answers; its setters, its panel and its tests
-// name them from here. The output level answers to two ids: the panel's knob
-// and the host's stock row.
-namespace power_02Ids {
-inline constexpr int32_t kDrive = CvxStockIds::kPowerAmpDrive;               // "Power amp drive", 0..10
-inline constexpr int32_t kOutputLevel = CvxStockIds::kOutputLevel;           // dB, the host's "Output level" row
-inline constexpr int32_t kOutputAdjust = CvxStockIds::kPowerampOutputLevel;  // dB, the panel's knob; the same field
-inline constexpr int32_t kClean = 121;                                       // switch, a bool
-}  // namespace power_02Ids
 
 #pragma pack(push, 4)
 struct power_02Preset {

@@ -11,16 +11,8 @@
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
+#include "CorvaneTrion/params/ids/power_04Ids.h"
 #include "engine/core/qvxEngineTypes.h"
-
-// The parameter ids power_04 answers; its setters, its panel and its tests
-// name them from here. The output level answers to two ids: the panel's knob
-// and the host's stock row.
-namespace power_04Ids {
-inline constexpr int32_t kDrive = CvxStockIds::kPowerAmpDrive;               // "Power amp drive", 0..10
-inline constexpr int32_t kOutputLevel = CvxStockIds::kOutputLevel;           // dB, the host's "Output level" row
-inline constexpr int32_t kOutputAdjust = CvxStockIds::kPowerampOutputLevel;  // dB, the panel's knob; the same field
-}  // namespace power_04Ids
 
 #pragma pack(push, 4)
 struct power_04Preset {

@@ -13,12 +13,7 @@
 #include "CorvaneTrion/modules/parts/tolvikFernholdPreset.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/circuit/qvxcTube3.h"
-
-// The parameter ids power_tolvikFernhold answers: those of its feedback section,
-// named in feedbackPowerSection.h for both kinds that run one.
-namespace power_tolvikFernholdIds {
-using namespace feedbackPowerSectionIds;
-}  // namespace power_tolvikFernholdIds
+#include "CorvaneTrion/params/ids/power_tolvikFernholdIds.h"
 
 template <typename T, int Q>
 class power_tolvikFernhold : public feedbackPowerSection<T, Q, tolvikFernholdPreset> {

@@ -13,12 +13,7 @@
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/circuit/qvxcLtpPowerStage.h"
 #include "dsp/circuit/qvxcTube3.h"
-
-// The parameter ids power_tolvikHexan answers: those of its feedback section,
-// named in feedbackPowerSection.h for both kinds that run one.
-namespace power_tolvikHexanIds {
-using namespace feedbackPowerSectionIds;
-}  // namespace power_tolvikHexanIds
+#include "CorvaneTrion/params/ids/power_tolvikHexanIds.h"
 
 template <typename T, int Q>
 class power_tolvikHexan : public feedbackPowerSection<T, Q, tolvikHexanPreset> {

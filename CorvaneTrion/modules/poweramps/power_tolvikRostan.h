@@ -17,12 +17,7 @@
 #include "dsp/circuit/qvxcTube3.h"
 #include "dsp/filters/qvxcBlockRamp.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
-
-// The parameter ids power_tolvikRostan answers; its setters, its panel and
-// its tests name them from here.
-namespace power_tolvikRostanIds {
-inline constexpr int32_t kOutputAdjust = CvxStockIds::kPowerampOutputLevel;  // dB, 20 = unity gain; the panel's knob
-}  // namespace power_tolvikRostanIds
+#include "CorvaneTrion/params/ids/power_tolvikRostanIds.h"
 
 template <typename T, int Q>
 class power_tolvikRostan : public qvxcModuleFrame<T, Q, tolvikRostanPreset> {

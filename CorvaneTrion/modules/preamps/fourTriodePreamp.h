@@ -10,6 +10,7 @@
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
+#include "CorvaneTrion/params/ids/fourTriodePreampIds.h"
 #include "engine/core/qvxTweakBoard.h"
 #include "dsp/circuit/qvxcSignalIO.h"
 #include "dsp/circuit/qvxcSignalSplit.h"
@@ -17,14 +18,6 @@
 #include "dsp/circuit/qvxcTube3.h"
 #include "dsp/circuit/qvxcTubeParams.h"
 #include "dsp/filters/qvxcGenfilter.h"
-
-// The parameter ids pre_07 and pre_08 share: every generic preamp's tone and
-// level ids (qvxcGenericPreampIds) and the gain knob. pre_07Ids and pre_08Ids
-// bring these in; pre_08Ids adds the presence.
-namespace fourTriodePreampIds {
-using namespace qvxcGenericPreampIds;
-inline constexpr int32_t kGain1 = CvxStockIds::kGainType1;  // "Gain type 1", knob 0..10
-}  // namespace fourTriodePreampIds
 
 // Four 12AX7 records: the input stage and the three triodes.
 void fourTriodeWriteStages(qvxcTubeParams& input, qvxcTubeParams& triode1, qvxcTubeParams& triode2,

@@ -9,19 +9,11 @@
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
+#include "CorvaneTrion/params/ids/pre_01Ids.h"
 #include "dsp/circuit/qvxcSignalSplit.h"
 #include "dsp/circuit/qvxcTonestack.h"
 #include "dsp/circuit/qvxcTube3.h"
 #include "dsp/filters/qvxcGenfilter.h"
-
-// The parameter ids pre_01 answers; its setters, its panel and its tests
-// name them from here. The tone and level ids are every generic preamp's
-// (qvxcGenericPreampIds).
-namespace pre_01Ids {
-using namespace qvxcGenericPreampIds;
-// "Preamp Gain", knob 0..10; the other generic preamps' gain is 106
-inline constexpr int32_t kGain = CvxStockIds::kPreampGain;
-}  // namespace pre_01Ids
 
 #pragma pack(push, 4)
 struct pre_01Preset {

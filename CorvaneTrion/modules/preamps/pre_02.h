@@ -10,20 +10,12 @@
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
+#include "CorvaneTrion/params/ids/pre_02Ids.h"
 #include "dsp/circuit/qvxcDiode.h"
 #include "dsp/circuit/qvxcTonestack.h"
 #include "dsp/circuit/qvxcTube3.h"
 #include "dsp/filters/qvxcBlockRamp.h"
 #include "dsp/filters/qvxcGenfilter.h"
-
-// The parameter ids pre_02 answers; its setters, its panel and its tests
-// name them from here. The tone and level ids are every generic preamp's
-// (qvxcGenericPreampIds).
-namespace pre_02Ids {
-using namespace qvxcGenericPreampIds;
-inline constexpr int32_t kGain1 = CvxStockIds::kGainType1;  // "Gain type 1", knob 0..10: into the clean path
-inline constexpr int32_t kGain2 = CvxStockIds::kGainType2;  // "Gain type 2", knob 0..10: into the drive path
-}  // namespace pre_02Ids
 
 #pragma pack(push, 4)
 struct pre_02Preset {

@@ -11,23 +11,13 @@
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
+#include "CorvaneTrion/params/ids/pre_03Ids.h"
 #include "dsp/circuit/qvxcSignalSplit.h"
 #include "dsp/circuit/qvxcTonestack.h"
 #include "dsp/circuit/qvxcTube3.h"
 #include "dsp/filters/qvxcBlockRamp.h"
 #include "dsp/filters/qvxcGenfilter.h"
 #include "dsp/modulation/qvxcTremolo.h"
-
-// The parameter ids pre_03 answers; its setters, its panel and its tests
-// name them from here. The tone and level ids are every generic preamp's
-// (qvxcGenericPreampIds).
-namespace pre_03Ids {
-using namespace qvxcGenericPreampIds;
-inline constexpr int32_t kGain1 = CvxStockIds::kGainType1;            // "Gain type 1": channel I volume 0..10
-inline constexpr int32_t kGain2 = CvxStockIds::kGainType2;            // "Gain type 2": channel II volume 0..10
-inline constexpr int32_t kTremoloDepth = CvxStockIds::kTremoloDepth;  // 0..10
-inline constexpr int32_t kTremoloSpeed = CvxStockIds::kTremoloSpeed;  // cycles per second
-}  // namespace pre_03Ids
 
 #pragma pack(push, 4)
 struct pre_03Preset {

@@ -9,14 +9,7 @@
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/tweedPreamp.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
-
-// The parameter ids pre_04 answers; its setters, its panel and its tests
-// name them from here. The tone, level and gain ids are the tweed preamps'
-// (tweedPreampIds).
-namespace pre_04Ids {
-using namespace tweedPreampIds;
-inline constexpr int32_t kDeepSwitch = CvxStockIds::kEnableFeature1;  // bool: "Enable or disable feature 1"
-}  // namespace pre_04Ids
+#include "CorvaneTrion/params/ids/pre_04Ids.h"
 
 #pragma pack(push, 4)
 struct pre_04Preset {

@@ -9,14 +9,7 @@
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/tweedPreamp.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
-
-// The parameter ids pre_05 answers; its setters, its panel and its tests
-// name them from here. The tone, level and gain ids are the tweed preamps'
-// (tweedPreampIds).
-namespace pre_05Ids {
-using namespace tweedPreampIds;
-inline constexpr int32_t kBrightSwitch = CvxStockIds::kEnableFeature2;  // bool: "Enable or disable feature 2"
-}  // namespace pre_05Ids
+#include "CorvaneTrion/params/ids/pre_05Ids.h"
 
 #pragma pack(push, 4)
 struct pre_05Preset {

@@ -11,20 +11,11 @@
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
+#include "CorvaneTrion/params/ids/pre_06Ids.h"
 #include "dsp/circuit/qvxcDiode.h"
 #include "dsp/circuit/qvxcSignalSplit.h"
 #include "dsp/circuit/qvxcTonestack.h"
 #include "dsp/circuit/qvxcTube3.h"
-
-// The parameter ids pre_06 answers; its setters, its panel and its tests
-// name them from here. The tone and level ids are every generic preamp's
-// (qvxcGenericPreampIds).
-namespace pre_06Ids {
-using namespace qvxcGenericPreampIds;
-// "Gain type 1", knob 0..10: the pot before the second stage
-inline constexpr int32_t kGain1 = CvxStockIds::kGainType1;
-inline constexpr int32_t kGain2 = CvxStockIds::kGainType2;  // "Gain type 2", knob 0..10: the pot after it
-}  // namespace pre_06Ids
 
 #pragma pack(push, 4)
 struct pre_06Preset {

@@ -8,12 +8,7 @@
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/fourTriodePreamp.h"
-
-// The parameter ids pre_07 answers, all of them the four-triode preamps'
-// (fourTriodePreampIds); its panel and its tests name them from here.
-namespace pre_07Ids {
-using namespace fourTriodePreampIds;
-}  // namespace pre_07Ids
+#include "CorvaneTrion/params/ids/pre_07Ids.h"
 
 #pragma pack(push, 4)
 struct pre_07Preset {

@@ -10,15 +10,7 @@
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/fourTriodePreamp.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
-
-// The parameter ids pre_08 answers; its setters, its panel and its tests
-// name them from here. The tone, level and gain ids are the four-triode
-// preamps' (fourTriodePreampIds).
-namespace pre_08Ids {
-using namespace fourTriodePreampIds;
-inline constexpr int32_t kPresence = CvxStockIds::kPresence;        // knob 0..10
-inline constexpr int32_t kAmpPresence = CvxStockIds::kAmpPresence;  // the same knob, the row the panel sends
-}  // namespace pre_08Ids
+#include "CorvaneTrion/params/ids/pre_08Ids.h"
 
 #pragma pack(push, 4)
 struct pre_08Preset {

@@ -13,6 +13,7 @@
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/params/CvxIdAliases.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
+#include "CorvaneTrion/params/ids/qvxcGenericPreampIds.h"
 #include "base/core/qvxSampleUtil.h"
 #include "dsp/circuit/qvxcSignalSplit.h"
 #include "dsp/circuit/qvxcTonestack.h"
@@ -20,21 +21,6 @@
 #include "dsp/filters/qvxKnobReplay.h"
 #include "dsp/filters/qvxcBlockRamp.h"
 #include "dsp/filters/qvxcGenfilter.h"
-
-// The parameter ids every generic preamp answers: the tone knobs and the
-// output level. Each kind's own ids (<kind>Ids) bring these in by a using-
-// directive. The panels send the "Amp" and "Preamp" rows, the host's
-// automation may send either row; both reach one field.
-namespace qvxcGenericPreampIds {
-inline constexpr int32_t kBass = CvxStockIds::kBass;
-inline constexpr int32_t kMid = CvxStockIds::kMid;
-inline constexpr int32_t kTreble = CvxStockIds::kTreble;
-inline constexpr int32_t kOutputLevel = CvxStockIds::kOutputLevel;              // dB
-inline constexpr int32_t kAmpBass = CvxStockIds::kAmpBass;
-inline constexpr int32_t kAmpMid = CvxStockIds::kAmpMid;
-inline constexpr int32_t kAmpTreble = CvxStockIds::kAmpTreble;
-inline constexpr int32_t kPreampOutputLevel = CvxStockIds::kPreampOutputLevel;  // dB
-}  // namespace qvxcGenericPreampIds
 
 // A preamp treats each panel row exactly as its base id (kCvxIdAliases).
 inline int32_t qvxPreampBaseId(int32_t id) { return cvxBaseId(id, CvxAliasFamily::kPreamps); }

@@ -9,18 +9,11 @@
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
+#include "CorvaneTrion/params/ids/tweedPreampIds.h"
 #include "engine/core/qvxTweakBoard.h"
 #include "dsp/circuit/qvxcSignalSplit.h"
 #include "dsp/circuit/qvxcTonestack.h"
 #include "dsp/circuit/qvxcTube3.h"
-
-// The parameter ids pre_04 and pre_05 share: every generic preamp's tone and
-// level ids (qvxcGenericPreampIds) and the gain knob. pre_04Ids and pre_05Ids
-// bring these in and add each kind's switch.
-namespace tweedPreampIds {
-using namespace qvxcGenericPreampIds;
-inline constexpr int32_t kGain1 = CvxStockIds::kGainType1;  // "Gain type 1", knob 0..10
-}  // namespace tweedPreampIds
 
 // A 7025 stage of these preamps; Rk, Ck, Rg and the attenuation differ.
 void tweedWriteStage(qvxcTubeParams& p, float rk, float ck, float rg, float attenuation);

@@ -10,6 +10,7 @@
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
+#include "CorvaneTrion/params/ids/ped_qvs01Ids.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "engine/core/qvxcModuleCore.h"
 #include "base/core/qvxRecordIO.h"
@@ -19,19 +20,6 @@
 #include "dsp/circuit/qvxcTubeParams.h"
 #include "dsp/filters/qvxcGenfilter.h"
 #include "dsp/filters/qvxKnobReplay.h"
-
-// The parameter ids ped_qvs01 answers; its setters, its panel and its tests
-// name them from here. Muffler and cool have no stock row.
-namespace ped_qvs01Ids {
-inline constexpr int32_t kGain = CvxStockIds::kDistpedalGain;           // knob 0..10
-inline constexpr int32_t kLevel = CvxStockIds::kDistpedalOutputVolume;  // output level, dB
-inline constexpr int32_t kBass = CvxStockIds::kDistpedalBass;           // knob 0..10
-inline constexpr int32_t kMid = CvxStockIds::kDistpedalMid;             // knob 0..10
-inline constexpr int32_t kTreble = CvxStockIds::kDistpedalTreble;       // knob 0..10
-inline constexpr int32_t kMix = CvxStockIds::kDistpedalMix;             // percent wet
-inline constexpr int32_t kMuffler = 153;
-inline constexpr int32_t kCool = 154;
-}  // namespace ped_qvs01Ids
 
 #pragma pack(push, 4)
 // Stored, never part of the sound: two floats, a word and 64 spare bytes.

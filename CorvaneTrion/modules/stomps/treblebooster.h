@@ -8,18 +8,11 @@
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
+#include "CorvaneTrion/params/ids/trebleboosterIds.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "engine/core/qvxcModuleCore.h"
 #include "base/core/qvxRecordIO.h"
 #include "dsp/filters/qvxcGenfilter.h"
-
-// The parameter ids treblebooster answers; its setters, its panel and its
-// tests name them from here. Gain and cool have no stock row.
-namespace trebleboosterIds {
-inline constexpr int32_t kGain = 149;                                 // knob 0..10
-inline constexpr int32_t kCool = 154;                                 // knob 0..10
-inline constexpr int32_t kNoiseControl = CvxStockIds::kNoiseControl;  // knob 0..10
-}  // namespace trebleboosterIds
 
 #pragma pack(push, 4)
 struct treblebooster_preset {

@@ -8,16 +8,9 @@
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
+#include "CorvaneTrion/params/ids/utl_tonestackIds.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/circuit/qvxcTonestack.h"
-
-// The parameter ids utl_tonestack answers; its setters, its panel and its
-// tests name them from here. The model comes from the tone-stack page.
-namespace utl_tonestackIds {
-inline constexpr int32_t kBass = CvxStockIds::kBass;      // knob 0..10
-inline constexpr int32_t kMid = CvxStockIds::kMid;        // knob 0..10
-inline constexpr int32_t kTreble = CvxStockIds::kTreble;  // knob 0..10
-}  // namespace utl_tonestackIds
 
 #pragma pack(push, 4)
 struct utl_tonestackPreset {

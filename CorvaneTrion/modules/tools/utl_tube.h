@@ -9,17 +9,11 @@
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
+#include "CorvaneTrion/params/ids/utl_tubeIds.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/circuit/qvxcTube3.h"
 #include "dsp/circuit/qvxcTubeParams.h"
 #include "dsp/filters/qvxcGenfilter.h"
-
-// The parameter ids utl_tube answers; its setters, its panel and its tests
-// name them from here.
-namespace utl_tubeIds {
-inline constexpr int32_t kInputLevel = CvxStockIds::kInputLevel;    // dB
-inline constexpr int32_t kOutputLevel = CvxStockIds::kOutputLevel;  // dB
-}  // namespace utl_tubeIds
 
 #pragma pack(push, 4)
 struct utl_tubePreset {

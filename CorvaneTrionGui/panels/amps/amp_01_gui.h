@@ -3,7 +3,8 @@
 // enabling and header place serve it unchanged.
 #pragma once
 
-#include "CorvaneTrion/modules/amps/amp_01.h"
+#include "CorvaneTrion/params/ids/amp_01Ids.h"
+#include "CorvaneTrion/params/ids/qvxcGenericAmpIds.h"
 #include "CorvaneTrionGui/panels/frame/qvxPanelFrame.h"
 
 class qvxControl;

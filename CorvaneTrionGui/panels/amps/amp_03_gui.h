@@ -2,7 +2,8 @@
 // the output level and a two-position clean switch (position 0 clean).
 #pragma once
 
-#include "CorvaneTrion/modules/amps/amp_03.h"
+#include "CorvaneTrion/params/ids/amp_03Ids.h"
+#include "CorvaneTrion/params/ids/qvxcGenericAmpIds.h"
 #include "CorvaneTrionGui/panels/frame/qvxPanelFrame.h"
 
 class qvxControl;

@@ -2,7 +2,8 @@
 // little lower.
 #pragma once
 
-#include "CorvaneTrion/modules/amps/amp_04.h"
+#include "CorvaneTrion/params/ids/amp_04Ids.h"
+#include "CorvaneTrion/params/ids/qvxcGenericAmpIds.h"
 #include "CorvaneTrionGui/panels/frame/qvxPanelFrame.h"
 
 class qvxControl;

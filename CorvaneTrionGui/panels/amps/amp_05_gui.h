@@ -2,7 +2,8 @@
 // output level. Knobs only; the frame's enabling and header place serve it.
 #pragma once
 
-#include "CorvaneTrion/modules/amps/amp_05.h"
+#include "CorvaneTrion/params/ids/amp_05Ids.h"
+#include "CorvaneTrion/params/ids/qvxcGenericAmpIds.h"
 #include "CorvaneTrionGui/panels/frame/qvxPanelFrame.h"
 
 class qvxControl;

@@ -2,7 +2,8 @@
 // drive, the output level and the tremolo's depth and speed. Knobs only.
 #pragma once
 
-#include "CorvaneTrion/modules/amps/amp_06.h"
+#include "CorvaneTrion/params/ids/amp_06Ids.h"
+#include "CorvaneTrion/params/ids/qvxcGenericAmpIds.h"
 #include "CorvaneTrionGui/panels/frame/qvxPanelFrame.h"
 
 class qvxControl;

@@ -5,7 +5,8 @@
 // guitar channel only.
 #pragma once
 
-#include "CorvaneTrion/modules/amps/amp_08.h"
+#include "CorvaneTrion/params/ids/amp_08Ids.h"
+#include "CorvaneTrion/params/ids/qvxcGenericAmpIds.h"
 #include "CorvaneTrionGui/panels/frame/qvxPanelFrame.h"
 
 class qvxControl;

@@ -3,7 +3,8 @@
 // the module keeps in the same words as the amplifier ids (kAmpBass ..).
 #pragma once
 
-#include "CorvaneTrion/modules/amps/amp_10.h"
+#include "CorvaneTrion/params/ids/amp_10Ids.h"
+#include "CorvaneTrion/params/ids/qvxcGenericAmpIds.h"
 #include "CorvaneTrionGui/panels/frame/qvxPanelFrame.h"
 
 class qvxControl;

@@ -5,7 +5,7 @@
 // at once so the greying follows. The buttons do not tell the host.
 #pragma once
 
-#include "CorvaneTrion/modules/amps/amp_tolvikFernhold.h"
+#include "CorvaneTrion/params/ids/amp_tolvikFernholdIds.h"
 #include "CorvaneTrionGui/panels/frame/qvxPanelFrame.h"
 
 class amp_tolvikFernhold_gui : public qvxTolvikPanelFrame {

@@ -5,7 +5,7 @@
 // at once.
 #pragma once
 
-#include "CorvaneTrion/modules/amps/amp_tolvikHexanplus.h"
+#include "CorvaneTrion/params/ids/amp_tolvikHexanplusIds.h"
 #include "CorvaneTrionGui/panels/frame/qvxPanelFrame.h"
 
 class qvxStaticBitmap;

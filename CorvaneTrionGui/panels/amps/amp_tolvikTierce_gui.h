@@ -4,7 +4,7 @@
 // second stands blank and greyed; crunch and ultra read "GAIN" and "VOLUME".
 #pragma once
 
-#include "CorvaneTrion/modules/amps/amp_tolvikTierce.h"
+#include "CorvaneTrion/params/ids/amp_tolvikTierceIds.h"
 #include "CorvaneTrionGui/panels/frame/qvxPanelFrame.h"
 
 class qvxControl;

@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/dynamics/compressor2_gui.h"
 
-#include "CorvaneTrion/modules/dynamics/compressor2.h"
+#include "CorvaneTrion/params/ids/compressor2Ids.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>

@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/dynamics/compressor_simple_gui.h"
 
-#include "CorvaneTrion/modules/dynamics/compressor_simple.h"
+#include "CorvaneTrion/params/ids/compressor_simpleIds.h"
 #include "widgets/controls/qvxControl.h"
 #include "base/message/qvxLog.h"
 

@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/dynamics/fx_auto_swell_gui.h"
 
-#include "CorvaneTrion/modules/dynamics/fx_auto_swell.h"
+#include "CorvaneTrion/params/ids/fx_auto_swellIds.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>

@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/dynamics/fx_noisegate_gui.h"
 
-#include "CorvaneTrion/modules/dynamics/fx_noisegate.h"
+#include "CorvaneTrion/params/ids/fx_noisegateIds.h"
 #include "widgets/controls/qvxControl.h"
 #include "base/message/qvxLog.h"
 #include "widgets/controls/qvxPushButton.h"

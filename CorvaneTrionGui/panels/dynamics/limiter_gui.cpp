@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/dynamics/limiter_gui.h"
 
-#include "CorvaneTrion/modules/dynamics/limiter.h"
+#include "CorvaneTrion/params/ids/limiterIds.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>

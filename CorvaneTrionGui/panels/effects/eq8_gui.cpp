@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/effects/eq8_gui.h"
 
-#include "CorvaneTrion/modules/effects/eq8.h"
+#include "CorvaneTrion/params/ids/eq8Ids.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxControlReading.h"
 #include "widgets/controls/qvxPushButton.h"

@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/effects/fx_01_gui.h"
 
-#include "CorvaneTrion/modules/effects/fx_01.h"
+#include "CorvaneTrion/params/ids/fx_01Ids.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxControlReading.h"
 #include "widgets/controls/qvxPushButton.h"

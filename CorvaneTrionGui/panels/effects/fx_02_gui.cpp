@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/effects/fx_02_gui.h"
 
-#include "CorvaneTrion/modules/effects/fx_02.h"
+#include "CorvaneTrion/params/ids/fx_02Ids.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>

@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/effects/fx_gr8_gui.h"
 
-#include "CorvaneTrion/modules/effects/fx_gr8.h"
+#include "CorvaneTrion/params/ids/fx_gr8Ids.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxControlReading.h"
 #include "widgets/controls/qvxPushButton.h"

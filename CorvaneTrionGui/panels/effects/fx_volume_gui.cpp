@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/effects/fx_volume_gui.h"
 
-#include "CorvaneTrion/modules/effects/fx_volume.h"
+#include "CorvaneTrion/params/ids/fx_volumeIds.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>

@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/effects/stereo_delay_gui.h"
 
-#include "CorvaneTrion/modules/effects/stereo_delay.h"
+#include "CorvaneTrion/params/ids/stereo_delayIds.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxPushButton.h"
 

@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/effects/vsthost_gui.h"
 
-#include "CorvaneTrion/modules/effects/vsthost.h"
+#include "CorvaneTrion/params/ids/vsthostIds.h"
 #include "engine/core/Xi_miscCoreAccess.h"
 #include "engine/core/Xi_miscNativeAccess.h"
 #include "engine/core/qvxEngineLock.h"

@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/modulation/chorus_gui.h"
 
-#include "CorvaneTrion/modules/modulation/chorus.h"
+#include "CorvaneTrion/params/ids/chorusIds.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>

@@ -1,7 +1,7 @@
 #include "CorvaneTrionGui/panels/modulation/delay_gui.h"
 
 #include "engine/core/Xi_miscCoreAccess.h"
-#include "CorvaneTrion/modules/modulation/delay.h"
+#include "CorvaneTrion/params/ids/delayIds.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxControlReading.h"
 #include "widgets/controls/qvxPushButton.h"

@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/modulation/flanger_gui.h"
 
-#include "CorvaneTrion/modules/modulation/flanger.h"
+#include "CorvaneTrion/params/ids/flangerIds.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>

@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/modulation/fx_03_gui.h"
 
-#include "CorvaneTrion/modules/modulation/fx_03.h"
+#include "CorvaneTrion/params/ids/fx_03Ids.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxPushButton.h"
 

@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/modulation/fx_octapus_gui.h"
 
-#include "CorvaneTrion/modules/modulation/fx_octapus.h"
+#include "CorvaneTrion/params/ids/fx_octapusIds.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>

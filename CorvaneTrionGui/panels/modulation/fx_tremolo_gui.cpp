@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/modulation/fx_tremolo_gui.h"
 
-#include "CorvaneTrion/modules/modulation/fx_tremolo.h"
+#include "CorvaneTrion/params/ids/fx_tremoloIds.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxPushButton.h"
 

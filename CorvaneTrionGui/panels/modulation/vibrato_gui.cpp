@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/modulation/vibrato_gui.h"
 
-#include "CorvaneTrion/modules/modulation/vibrato.h"
+#include "CorvaneTrion/params/ids/vibratoIds.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxPushButton.h"
 

@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/modulation/wah_gui.h"
 
-#include "CorvaneTrion/modules/modulation/wah.h"
+#include "CorvaneTrion/params/ids/wahIds.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxPushButton.h"
 

@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/poweramps/power_01_gui.h"
 
-#include "CorvaneTrion/modules/poweramps/power_01.h"
+#include "CorvaneTrion/params/ids/power_01Ids.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>

@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/poweramps/power_02_gui.h"
 
-#include "CorvaneTrion/modules/poweramps/power_02.h"
+#include "CorvaneTrion/params/ids/power_02Ids.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxPushButton.h"
 

@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/poweramps/power_03_gui.h"
 
-#include "CorvaneTrion/modules/poweramps/power_03.h"
+#include "CorvaneTrion/params/ids/power_03Ids.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>

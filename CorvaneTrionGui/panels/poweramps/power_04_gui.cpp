@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/poweramps/power_04_gui.h"
 
-#include "CorvaneTrion/modules/poweramps/power_04.h"
+#include "CorvaneTrion/params/ids/power_04Ids.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>

@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/poweramps/power_05_gui.h"
 
-#include "CorvaneTrion/modules/poweramps/power_05.h"
+#include "CorvaneTrion/params/ids/power_05Ids.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>

@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/poweramps/power_06_gui.h"
 
-#include "CorvaneTrion/modules/poweramps/power_06.h"
+#include "CorvaneTrion/params/ids/power_06Ids.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>

@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/poweramps/power_tolvikFernhold_gui.h"
 
-#include "CorvaneTrion/modules/poweramps/power_tolvikFernhold.h"
+#include "CorvaneTrion/params/ids/power_tolvikFernholdIds.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>

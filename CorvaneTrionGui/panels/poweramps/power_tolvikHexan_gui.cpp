@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/poweramps/power_tolvikHexan_gui.h"
 
-#include "CorvaneTrion/modules/poweramps/power_tolvikHexan.h"
+#include "CorvaneTrion/params/ids/power_tolvikHexanIds.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>

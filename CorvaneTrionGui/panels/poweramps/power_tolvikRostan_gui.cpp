@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/poweramps/power_tolvikRostan_gui.h"
 
-#include "CorvaneTrion/modules/poweramps/power_tolvikRostan.h"
+#include "CorvaneTrion/params/ids/power_tolvikRostanIds.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>

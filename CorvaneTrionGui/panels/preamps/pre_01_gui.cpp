@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/preamps/pre_01_gui.h"
 
-#include "CorvaneTrion/modules/preamps/pre_01.h"
+#include "CorvaneTrion/params/ids/pre_01Ids.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>

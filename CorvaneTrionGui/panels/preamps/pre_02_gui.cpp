@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/preamps/pre_02_gui.h"
 
-#include "CorvaneTrion/modules/preamps/pre_02.h"
+#include "CorvaneTrion/params/ids/pre_02Ids.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>

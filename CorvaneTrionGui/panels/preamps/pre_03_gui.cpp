@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/preamps/pre_03_gui.h"
 
-#include "CorvaneTrion/modules/preamps/pre_03.h"
+#include "CorvaneTrion/params/ids/pre_03Ids.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>

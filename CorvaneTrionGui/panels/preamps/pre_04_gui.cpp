@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/preamps/pre_04_gui.h"
 
-#include "CorvaneTrion/modules/preamps/pre_04.h"
+#include "CorvaneTrion/params/ids/pre_04Ids.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxControlReading.h"
 

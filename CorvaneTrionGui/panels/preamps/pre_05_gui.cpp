@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/preamps/pre_05_gui.h"
 
-#include "CorvaneTrion/modules/preamps/pre_05.h"
+#include "CorvaneTrion/params/ids/pre_05Ids.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxControlReading.h"
 

@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/preamps/pre_06_gui.h"
 
-#include "CorvaneTrion/modules/preamps/pre_06.h"
+#include "CorvaneTrion/params/ids/pre_06Ids.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>

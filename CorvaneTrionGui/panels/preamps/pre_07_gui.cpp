@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/preamps/pre_07_gui.h"
 
-#include "CorvaneTrion/modules/preamps/pre_07.h"
+#include "CorvaneTrion/params/ids/pre_07Ids.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>

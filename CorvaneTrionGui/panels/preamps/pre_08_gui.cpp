@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/preamps/pre_08_gui.h"
 
-#include "CorvaneTrion/modules/preamps/pre_08.h"
+#include "CorvaneTrion/params/ids/pre_08Ids.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>

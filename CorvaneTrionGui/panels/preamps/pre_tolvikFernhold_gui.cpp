@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/preamps/pre_tolvikFernhold_gui.h"
 
-#include "CorvaneTrion/modules/preamps/pre_tolvikFernhold.h"
+#include "CorvaneTrion/params/ids/pre_tolvikFernholdIds.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxPushButton.h"
 

@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/preamps/pre_tolvikHexan_gui.h"
 
-#include "CorvaneTrion/modules/preamps/pre_tolvikHexan.h"
+#include "CorvaneTrion/params/ids/pre_tolvikHexanIds.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxPushButton.h"
 #include "widgets/controls/qvxStaticBitmap.h"

@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/preamps/pre_tolvikJorx_gui.h"
 
-#include "CorvaneTrion/modules/preamps/pre_tolvikJorx.h"
+#include "CorvaneTrion/params/ids/pre_tolvikJorxIds.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxControlReading.h"
 #include "widgets/controls/qvxPushButton.h"

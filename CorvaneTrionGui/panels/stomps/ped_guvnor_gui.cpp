@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/stomps/ped_guvnor_gui.h"
 
-#include "CorvaneTrion/modules/stomps/ped_guvnor.h"
+#include "CorvaneTrion/params/ids/ped_guvnorIds.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>

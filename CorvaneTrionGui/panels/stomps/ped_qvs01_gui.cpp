@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/stomps/ped_qvs01_gui.h"
 
-#include "CorvaneTrion/modules/stomps/ped_qvs01.h"
+#include "CorvaneTrion/params/ids/ped_qvs01Ids.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>

@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/stomps/ped_qvs03_gui.h"
 
-#include "CorvaneTrion/modules/stomps/ped_qvs03.h"
+#include "CorvaneTrion/params/ids/ped_qvs03Ids.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>

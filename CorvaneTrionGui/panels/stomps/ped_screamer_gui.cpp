@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/stomps/ped_screamer_gui.h"
 
-#include "CorvaneTrion/modules/stomps/ped_screamer.h"
+#include "CorvaneTrion/params/ids/ped_screamerIds.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxPushButton.h"
 

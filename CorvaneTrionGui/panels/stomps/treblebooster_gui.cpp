@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/stomps/treblebooster_gui.h"
 
-#include "CorvaneTrion/modules/stomps/treblebooster.h"
+#include "CorvaneTrion/params/ids/trebleboosterIds.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>

@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/tools/utl_fanalyzer_gui.h"
 
-#include "CorvaneTrion/modules/tools/utl_fanalyzer.h"
+#include "CorvaneTrion/params/ids/utl_fanalyzerIds.h"
 #include "engine/core/Xi_miscCoreAccess.h"
 #include "base/core/qvxSampleUtil.h"
 #include "widgets/controls/qvxControl.h"

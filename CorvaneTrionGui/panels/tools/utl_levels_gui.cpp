@@ -1,7 +1,7 @@
 #include "CorvaneTrionGui/panels/tools/utl_levels_gui.h"
 
-#include "CorvaneTrion/modules/tools/utl_levels.h"
-#include "CorvaneTrion/modules/tools/utl_stereo_levels.h"
+#include "CorvaneTrion/params/ids/utl_levelsIds.h"
+#include "CorvaneTrion/params/ids/utl_stereo_levelsIds.h"
 #include "base/core/qvxSampleUtil.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxControlReading.h"

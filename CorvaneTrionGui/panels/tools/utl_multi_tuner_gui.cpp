@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/tools/utl_multi_tuner_gui.h"
 
-#include "CorvaneTrion/modules/tools/utl_multi_tuner.h"
+#include "CorvaneTrion/params/ids/utl_multi_tunerIds.h"
 #include "base/core/qvxSampleUtil.h"
 #include "widgets/bitmaps/qvxBitmap.h"
 #include "widgets/controls/qvxControl.h"

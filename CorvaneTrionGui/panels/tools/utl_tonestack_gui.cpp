@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/tools/utl_tonestack_gui.h"
 
-#include "CorvaneTrion/modules/tools/utl_tonestack.h"
+#include "CorvaneTrion/params/ids/utl_tonestackIds.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>

@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/tools/utl_tube_gui.h"
 
-#include "CorvaneTrion/modules/tools/utl_tube.h"
+#include "CorvaneTrion/params/ids/utl_tubeIds.h"
 #include "widgets/bitmaps/qvxBitmap.h"
 #include "widgets/controls/qvxControl.h"
 

@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/tools/utl_tuner_gui.h"
 
-#include "CorvaneTrion/modules/tools/utl_tuner.h"
+#include "CorvaneTrion/params/ids/utl_tunerIds.h"
 #include "base/core/qvxSampleUtil.h"
 #include "widgets/bitmaps/qvxBitmap.h"
 #include "widgets/bitmaps/qvxMemoryDC.h"
