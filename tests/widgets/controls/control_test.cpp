@@ -340,6 +340,7 @@ TEST(PopupMenu, TheCheckedItemCarriesTheMark)
     };
     const auto [mono, items] = drawn(1);
     const auto [stereo, sameItems] = drawn(2);
+    mono.toImage().SaveFile("popup_menu_checked.seen.png", wxBITMAP_TYPE_PNG);   // kept as an artefact
     ASSERT_EQ(items.size(), 2u);
     ASSERT_EQ(mono.getWidth(), stereo.getWidth());
     qvxBitmap measure;
