@@ -1,4 +1,5 @@
 #include "CorvaneTrionGui/main/ZtmGUI.h"
+#include "CorvaneTrionGui/main/cvxPanelCaptions.h"
 
 #include "CorvaneTrionGui/main/chainHeaderPanel.h"
 #include "CorvaneTrionGui/panels/frame/qvxPanelFrame.h"
@@ -127,6 +128,8 @@ void ZtmGUI::installMaker()
     qvxInstallTubePage();
     // The VST host module's editor window and plug-in manager.
     qvxInstallVSThostGui();
+    // The MIDI map names parameters as the panels print them.
+    cvxInstallPanelCaptions();
 }
 
 qvxMidiLearner* ZtmGUI::createMidiMapDialog(wxWindow* parent)

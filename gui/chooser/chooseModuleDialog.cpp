@@ -9,6 +9,7 @@
 #include "widgets/controls/qvxStaticBitmap.h"
 #include "widgets/controls/qvxStaticText.h"
 
+#include <wx/arrstr.h>
 #include <wx/button.h>
 #include <wx/filename.h>
 #include <wx/panel.h>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 
 wxIMPLEMENT_DYNAMIC_CLASS(chooseModuleDialog, wxDialog);
 
@@ -148,6 +150,7 @@ void chooseModuleDialog::setModuleLists(const std::vector<MODULE_CATEGORY_INFO>&
     m_vCategories = categories;
     m_vModules = modules;
     m_bDoubleEngine = doubleEngine;
+    m_iMeasuredColumns = 0;   // other kinds: the widest list is measured again
     if (category != -1)
         s_iCategory = category;
 
@@ -204,31 +207,77 @@ bool chooseModuleDialog::offers(int index) const
     return (m_bDoubleEngine ? kind.allocDouble : kind.allocFloat) != nullptr;
 }
 
+std::vector<int> chooseModuleDialog::kindsShown(int category) const
+{
+    // "Select" ids end where the category ids begin: a thousand kinds at most.
+    std::vector<std::pair<wxString, int>> named;
+    for (size_t i = 0; i < m_vModules.size() && i < 1000; ++i) {
+        if (!m_vCategories.empty() && m_vModules[i].category != category)
+            continue;
+        if (offers(int(i)))
+            named.emplace_back(qvxKindDisplayName(m_vModules[i].sname), int(i));
+    }
+    // By the name the entry shows, "Amp 2" before "Amp 10"; registry order
+    // among equal names.
+    std::stable_sort(named.begin(), named.end(),
+                     [](const auto& a, const auto& b) { return wxCmpNaturalGeneric(a.first, b.first) < 0; });
+    std::vector<int> kinds;
+    for (const auto& [name, index] : named)
+        kinds.push_back(index);
+    return kinds;
+}
+
+wxPanel* chooseModuleDialog::buildList(int category, int columns)
+{
+    auto* panel = new wxPanel(m_pScrolledWindow, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                              wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+    panel->SetBackgroundColour(wxColour(255, 255, 255));
+    auto* grid = new wxFlexGridSizer(columns, 0, 0);
+    panel->SetSizer(grid);
+    for (int index : kindsShown(category))
+        if (wxPanel* entry = addModuleEntry(panel, index))
+            grid->Add(entry, 0, wxEXPAND, 0);
+    panel->Fit();
+    return panel;
+}
+
+int chooseModuleDialog::widestList(int columns)
+{
+    // Every tab's list is built once, unseen and without the error boxes its
+    // entries would raise (those come when the tab is shown), to learn how
+    // wide the widest is.
+    if (m_vCategories.empty())
+        return 0;
+    m_bMeasuring = true;
+    int widest = 0;
+    for (const MODULE_CATEGORY_INFO& c : m_vCategories) {
+        wxPanel* list = buildList(c.category, columns);
+        widest = std::max(widest, list->GetSize().x);
+        list->Destroy();
+    }
+    m_bMeasuring = false;
+    return widest;
+}
+
 void chooseModuleDialog::PopulateScrollWindow()
 {
     m_pScrolledWindow->Scroll(0, 0);
     Freeze();
     if (m_pModulePanel)
         m_pModulePanel->Destroy();
-    m_pModulePanel = new wxPanel(m_pScrolledWindow, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                 wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
-    m_pModulePanel->SetBackgroundColour(wxColour(255, 255, 255));
 
     const int screenWidth = g_screenWidth > 0 ? g_screenWidth : wxSystemSettings::GetMetric(wxSYS_SCREEN_X);
     const int columns = screenWidth < kTwoColumnsWidth ? 1 : 2;
     QVX_LOG(QVX_LOG_STATUS, "Screen width is %d pixels. Using %d columns in module chooser", screenWidth, columns);
-    auto* grid = new wxFlexGridSizer(columns, 0, 0);
-    m_pModulePanel->SetSizer(grid);
-
-    // "Select" ids end where the category ids begin: a thousand kinds at most.
-    for (size_t i = 0; i < m_vModules.size() && i < 1000; ++i) {
-        if (!m_vCategories.empty() && m_vModules[i].category != s_iCategory)
-            continue;
-        if (wxPanel* entry = addModuleEntry(m_pModulePanel, int(i)))
-            grid->Add(entry, 0, wxEXPAND, 0);
+    if (columns != m_iMeasuredColumns) {
+        m_iListWidth = widestList(columns);
+        m_iMeasuredColumns = columns;
     }
-
-    m_pModulePanel->Fit();
+    m_pModulePanel = buildList(s_iCategory, columns);
+    // Every tab as wide as the widest, so the dialog keeps its size when the
+    // player switches tabs.
+    if (m_pModulePanel->GetSize().x < m_iListWidth)
+        m_pModulePanel->SetSize(m_iListWidth, m_pModulePanel->GetSize().y);
     m_pModulePanel->Layout();
     const wxSize size = m_pModulePanel->GetSize();
     m_pScrolledWindow->SetVirtualSize(size);
@@ -269,14 +318,16 @@ wxPanel* chooseModuleDialog::addModuleEntry(wxPanel* parent, int index)
     wxString logoFile = "skins/" + name + "_logo.jpg";
     const wxString logoPath = dataFile(logoFile);
     if (logoPath.empty() || !wxFileName::FileExists(logoPath)) {
-        qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR, "jpg logo for module %s does not exist.", nameBytes.c_str());
+        if (!m_bMeasuring)
+            qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR, "jpg logo for module %s does not exist.", nameBytes.c_str());
         logoFile = "skins/no_logo.jpg";
     }
     logo->setBitmapFile(logoFile);
     // The control stands in for an image it could not read with one clear pixel.
     const qvxBitmap* image = logo->m_pImage.get();
     if (!image || !image->isUsable() || (image->getWidth() <= 1 && image->getHeight() <= 1)) {
-        QVX_LOG(QVX_LOG_WARNING, "No logo could be read for module %s", nameBytes.c_str());
+        if (!m_bMeasuring)
+            QVX_LOG(QVX_LOG_WARNING, "No logo could be read for module %s", nameBytes.c_str());
         logo->Destroy();
     } else {
         logo->m_pImage->drawBorder(wxColour(0, 0, 0));
@@ -295,9 +346,11 @@ wxPanel* chooseModuleDialog::addModuleEntry(wxPanel* parent, int index)
     const qvxKindTexts texts = qvxReadKindTexts(nameBytes);
     wxString displayName, description;
     if (texts.source == qvxKindTexts::Source::Missing) {
-        qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR, "*.ini file for module %s does not exist.", nameBytes.c_str());
-        QVX_LOG(QVX_LOG_WARNING, "Could not find ini file. Couldn't release filelock?");
-        openHelpPage(name);
+        if (!m_bMeasuring) {
+            qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR, "*.ini file for module %s does not exist.", nameBytes.c_str());
+            QVX_LOG(QVX_LOG_WARNING, "Could not find ini file. Couldn't release filelock?");
+            openHelpPage(name);
+        }
     } else if (texts.source == qvxKindTexts::Source::File) {
         displayName = texts.name;
         description = texts.description;

@@ -69,12 +69,22 @@ public:
     wxBoxSizer* m_pCategorySizer = nullptr;            // row of category columns
     wxScrolledWindow* m_pScrolledWindow = nullptr;     // scrolled area of the entries
     bool m_bDoubleEngine = false;                      // offer kinds by their double allocator
+    int m_iListWidth = 0;                              // the widest tab's list, in pixels: every tab is this wide
+    int m_iMeasuredColumns = 0;                        // the columns m_iListWidth was measured with; 0: not yet
+    bool m_bMeasuring = false;                         // lists built only to be measured: no error boxes
 
     static int s_iCategory;   // the category shown, kept from one chooser to the next
 
 protected:
     void CreateControls();
     void PopulateScrollWindow();
+    // The kinds a category's tab lists, in the order shown: by the entries'
+    // names, in natural order.
+    std::vector<int> kindsShown(int category) const;
+    // A new panel in the scrolled window holding the category's entries.
+    wxPanel* buildList(int category, int columns);
+    // The width of the widest category's list.
+    int widestList(int columns);
     // One kind's entry in the list, a child of parent; null when the kind is not offered.
     wxPanel* addModuleEntry(wxPanel* parent, int index);
     // The help page of a kind whose ini file is missing, when an address is set.

@@ -3,6 +3,7 @@
 #include "engine/core/Xi_miscNativeAccess.h"
 #include "engine/core/qvxEngineLock.h"
 #include "gui/chooser/qvxKindTexts.h"
+#include "gui/rack/qvxMapCaptions.h"
 
 #include <wx/button.h>
 #include <wx/intl.h>
@@ -150,12 +151,15 @@ void autoParamMidiMap::populate(Xi_miscNativeAccess* engine, int32_t module, int
                     continue;
                 name = wxString::Format("Parameter %d", int(e->parameter));
             }
+            const std::string kind = m_pEngine->getMapEntryModuleName(e);
+            // What the panel prints beside the control, where it prints something.
+            name = qvxParameterCaption(kind, e->parameter, name);
             m_rowEntries.push_back(index);
             m_pList->InsertItem(r, " ");
             const wxString binding = describeMidiEvent(status, data1);
             if (m_pList->GetColumnCount() == 4) {
                 m_pList->SetItem(r, 0, wxString::Format("%d", int(m_pEngine->getMapEntryModuleIndex(e))));
-                m_pList->SetItem(r, 1, qvxKindDisplayName(m_pEngine->getMapEntryModuleName(e)));
+                m_pList->SetItem(r, 1, qvxKindDisplayName(kind));
                 m_pList->SetItem(r, 2, name);
                 m_pList->SetItem(r, 3, binding);
             } else {

@@ -331,6 +331,12 @@ void tweakModuleDialog::openEntry(int index)
         return;
     // A copy: the page runs modally, and nothing it does may move the entry.
     const qvxTweakEntry e = m_entries[size_t(index)];
+    // The page runs under its own grab, so the board hears of no leave: the
+    // entry's outline and name would stay drawn under the page, under the
+    // windows it opens and after its Done, wherever the pointer went. They
+    // come back with the next motion over an entry.
+    setHover(-1);
+    Update();
     qvxOpenTweakPage(this, m_pModule, e, qvxTweakCaption(e), wxID_ANY);
     if (e.kind == QVX_TWEAK_SPEAKERS || e.kind == QVX_TWEAK_MICROPHONE) {
         // The picture shows the count or the model just chosen; the board

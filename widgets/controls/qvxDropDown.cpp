@@ -350,8 +350,16 @@ void qvxDropDown::OnMotionControl(wxMouseEvent& event)
 
 void qvxDropDown::OnDoubleClickControl(wxMouseEvent& event)
 {
-    if (inEditZone(event.GetX(), event.GetY()))
+    if (inEditZone(event.GetX(), event.GetY())) {
         editSelectedItem();
+        return;
+    }
+    // The toolkit reports the second of two quick presses as a double click
+    // alone, without its press: on the stepper it is one more press (its
+    // release follows), or quick clicks, and those queued while a program
+    // loads, would move by fewer steps than they are.
+    if (onStepper(event.GetX()))
+        OnLDown(event);
 }
 
 // --- images and drawing -----------------------------------------------------------------

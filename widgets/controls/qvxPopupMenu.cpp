@@ -30,6 +30,16 @@ int itemHeight(const wxMenuItem* item)
     }
 }
 
+// A tick in the text colour, its left end at x, its bend just below the
+// middle line y; two strokes side by side so it reads as bold as the text.
+void drawCheckMark(qvxBitmap& picture, int x, int y)
+{
+    for (float dx : {0.0f, 1.0f}) {
+        picture.drawLine(x + dx, y, x + 3 + dx, y + 4, picture.m_textColour, 1.0f);
+        picture.drawLine(x + 3 + dx, y + 4, x + 9 + dx, y - 5, picture.m_textColour, 1.0f);
+    }
+}
+
 }  // namespace
 
 qvxPopupMenu* qvxPopupMenu::popup(wxWindow* window, wxMenu* menu)
@@ -102,7 +112,7 @@ void qvxPopupMenu::create(wxWindow* parent, wxWindow* target, qvxPopupMenu* root
     measure.m_textSize = 14;
     measure.m_textBold = false;
     int widest = 0, total = 0;
-    bool anySubmenu = false;
+    bool anySubmenu = false, anyCheck = false;
     const wxMenuItemList& list = menu->GetMenuItems();
     for (const wxMenuItem* item : list) {
         int w = 0;
@@ -110,11 +120,16 @@ void qvxPopupMenu::create(wxWindow* parent, wxWindow* target, qvxPopupMenu* root
         widest = std::max(widest, w);
         total += itemHeight(item);
         anySubmenu = anySubmenu || item->GetSubMenu();
+        anyCheck = anyCheck || item->IsCheck();
     }
     int arrow = 0;
     measure.getTextExtent(">", &arrow, nullptr);
     if (anySubmenu)
         widest += arrow;
+    // Every label of a menu with check items moves right by the mark's
+    // column, so the labels stay aligned whichever item is checked.
+    const int gutter = anyCheck ? kCheckGutter : 0;
+    widest += gutter;
     const int width = widest + 12;
 
     m_pNormal = std::make_unique<qvxBitmap>(width, total);
@@ -131,7 +146,9 @@ void qvxPopupMenu::create(wxWindow* parent, wxWindow* target, qvxPopupMenu* root
     for (const wxMenuItem* item : list) {
         const int h = itemHeight(item);
         for (qvxBitmap* picture : {m_pNormal.get(), m_pHighlighted.get()}) {
-            picture->drawText(item->GetItemLabelText(), 6, y + 6, 1.0f);
+            picture->drawText(item->GetItemLabelText(), 6 + gutter, y + 6, 1.0f);
+            if (item->IsCheck() && item->IsChecked())
+                drawCheckMark(*picture, 6, y + h / 2);
             if (item->GetSubMenu())
                 picture->drawText(">", widest - arrow, y + h / 2 - 7, 1.0f);
             if (item->IsSeparator())

@@ -24,6 +24,7 @@ public:
     static constexpr int kTimerId = 501;
     static constexpr int kItemHeight = 26;
     static constexpr int kSeparatorHeight = 2;
+    static constexpr int kCheckGutter = 14;   // the check mark's column, in menus that have check items
 
     // Shows the menu (taken over) for the window at the pointer.
     static qvxPopupMenu* popup(wxWindow* window, wxMenu* menu);
@@ -38,6 +39,8 @@ public:
     void closeChainFrom();
 
     const std::vector<wxRect>& getItems() const { return m_items; }
+    // Every item as drawn when the pointer is on none.
+    const qvxBitmap* getPicture() const { return m_pNormal.get(); }
 
     // Where a window of this size goes so that all of it is on the screen:
     // the wanted corner, moved back inside by as little as it takes.

@@ -27,6 +27,7 @@
 #include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/log.h>
+#include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
 #include <atomic>
@@ -669,6 +670,44 @@ TYPED_TEST(FloatHeaderTest, ListsShowTheBankManagerAndSelectionsReachTheEngine)
     float level = 0.0f;
     e.getParameterFloat(QVX_PARAM_INPUT_LEVEL, &level);
     EXPECT_EQ(level, -1.0f);   // "Clean" was stored at -1 dB
+}
+
+// The program arrows clicked as fast as the X server takes the clicks,
+// while each click's program loads: every click is one program on.
+TYPED_TEST(FloatHeaderTest, EveryQuickClickOnTheProgramArrowsMovesOneProgram)
+{
+    auto& e = this->makeEngine();
+    ASSERT_EQ(e.newBank(), 0);
+    for (int k = 0; k < 10; ++k) {
+        e.setParameterFloat(chainHeaderPanel::kInputLevel, -float(k));
+        ASSERT_EQ(e.saveProgram(k == 0 ? "Steps" : "", 0, "Program " + std::to_string(k), -1), k);
+    }
+    ASSERT_TRUE(e.selectBank(0));
+    ASSERT_TRUE(e.loadProgram(0));
+    chainHeaderPanel* h = this->openHeader();
+    qvxDropDown* list = h->m_pProgramList;
+    ASSERT_NE(list, nullptr);
+    qvxGuiTest::pump(100);
+    const wxSize size = list->GetSize();
+    wxUIActionSimulator user;
+    const auto clicks = [&](bool next, int count) {
+        user.MouseMove(list->ClientToScreen(wxPoint(size.x - 8, next ? size.y * 3 / 4 : size.y / 4)));
+        qvxGuiTest::pump(40);
+        for (int k = 0; k < count; ++k)
+            user.MouseClick();
+    };
+    clicks(true, 6);
+    EXPECT_TRUE(pumpUntil([&] { return e.getCurrentProgramID() == 6; }, 5000)) << e.getCurrentProgramID();
+    qvxGuiTest::pump(300);
+    EXPECT_EQ(e.getCurrentProgramID(), 6);
+    EXPECT_EQ(list->getSelectionData(), 6);
+    clicks(false, 4);
+    EXPECT_TRUE(pumpUntil([&] { return e.getCurrentProgramID() == 2; }, 5000)) << e.getCurrentProgramID();
+    qvxGuiTest::pump(300);
+    EXPECT_EQ(list->getSelectionData(), 2);
+    float level = 0.0f;
+    e.getParameterFloat(QVX_PARAM_INPUT_LEVEL, &level);
+    EXPECT_EQ(level, -2.0f);
 }
 
 TYPED_TEST(FloatHeaderTest, NewProgramIsNamedAtOnceAndSavingStoresTheRackUnderItsName)

@@ -11,6 +11,12 @@
 
 #include "CorvaneTrionGui/main/ZtmGUI.h"
 #include "CorvaneTrionGui/main/chainHeaderPanel.h"
+#include "CorvaneTrionGui/main/cvxPanelCaptions.h"
+#include "CorvaneTrion/modules/amps/amp_07.h"
+#include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
+#include "CorvaneTrion/modules/stomps/ped_screamer.h"
+#include "gui/chooser/qvxKindTexts.h"
+#include "tools/qvxSkinGen/qvxSkinModuleFaces.h"
 #include "widgets/controls/qvxControl.h"
 #include "gui/hooks/qvxGuiHooks.h"
 #include "widgets/controls/qvxPopupMenu.h"
@@ -24,9 +30,12 @@
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
+#include <wx/xml/xml.h>
 #include <wx/xrc/xmlres.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <thread>
 
@@ -323,6 +332,114 @@ TEST_F(MidiMapTest, ListModeBindsRowsInTurnAndTheSavedChunkCarriesThem)
     for (int32_t row = 0; row < int32_t(before.size()); ++row, ++b)
         want.push_back({b->module, b->parameter, row < 3 ? 176 : -1, row < 3 ? 20 + row : -1});
     EXPECT_EQ(saved, want);
+}
+
+// The list names each parameter as the module's panel prints it: the
+// overdrive by the labels of its face, amp 07 by the captions its skin
+// shows; a kind whose panel gives no words keeps the stock names, and the
+// host still reads the stock names everywhere.
+TEST_F(MidiMapTest, ListRowsReadWhatThePanelPrintsBesideTheControl)
+{
+    engine->insertModuleLast(engine->findModuleCore("ped_screamer"));
+    engine->insertModuleLast(engine->findModuleCore("amp_07"));
+    qvxGuiTest::pump(50);
+    const auto indexOf = [&](const char* kind) {
+        for (int32_t i = 0; i < engine->getModuleCount(); ++i)
+            if (std::string(engine->getChain()[size_t(i)]->getModuleName()) == kind)
+                return i;
+        return int32_t(-1);
+    };
+    const int32_t ampIndex = indexOf("amp_07"), ownIndex = indexOf("test_all");
+    ASSERT_TRUE(ampIndex >= 0 && ownIndex >= 0 && indexOf("ped_screamer") >= 0);
+    std::map<std::string, std::vector<std::string>> rows;   // module column -> parameter column
+    whenModal<autoParamMidiMap>([&](autoParamMidiMap* d) {
+        for (long r = 0; r < d->m_pList->GetItemCount(); ++r)
+            rows[cell(d->m_pList, r, 1)].push_back(cell(d->m_pList, r, 2));
+        // The rows of the overdrive in view, kept as an artefact.
+        for (long r = 0; r < d->m_pList->GetItemCount(); ++r)
+            if (cell(d->m_pList, r, 1) == "Overdrive") {
+                d->m_pList->EnsureVisible(std::min(r + 12, long(d->m_pList->GetItemCount() - 1)));
+                break;
+            }
+        qvxGuiTest::pump(200);
+        const wxSize size = d->GetClientSize();
+        qvxRackTest::screenShot(d, size.x, size.y).toImage().SaveFile("midimap_captions.seen.png", wxBITMAP_TYPE_PNG);
+        wxCommandEvent done(wxEVT_BUTTON, wxID_OK);
+        d->ProcessWindowEvent(done);
+    });
+    engine->openMidiMap(frame, -1, -1);
+
+    const std::vector<std::string>& overdrive = rows["Overdrive"];
+    for (const char* shown : {"DRIVE", "TONE", "VOLUME", "BASS", "MIDDLE", "MIX", "BASS (dB)", "MIDDLE (dB)"})
+        EXPECT_NE(std::find(overdrive.begin(), overdrive.end(), shown), overdrive.end()) << shown;
+    for (const std::string& name : overdrive)
+        EXPECT_EQ(name.find("Distpedal"), std::string::npos) << name;
+    // The kind of the test's own has no panel words: its stock names stay.
+    std::vector<std::string> stock;
+    for (auto e = engine->getParamMap().begin(); e != engine->getParamMap().end(); ++e)
+        if (e->module == ownIndex && !engine->getMapEntryParameterName(e).empty())
+            stock.push_back(engine->getMapEntryParameterName(e));
+    EXPECT_EQ(rows["test_all"], stock);
+    // The host's names are untouched.
+    for (int32_t k = 0; k < engine->getAutomatableCount(); ++k)
+        EXPECT_EQ(engine->getAutomatableName(k).find("DRIVE"), std::string::npos);
+
+    // The overdrive's words are the labels drawn on its face.
+    const std::vector<qvxSkin::FaceLayout>& faces = qvxSkin::moduleFaceLayouts();
+    const auto face = std::find_if(faces.begin(), faces.end(),
+                                   [](const qvxSkin::FaceLayout& f) { return std::string(f.kind) == "ped_overdrive"; });
+    ASSERT_NE(face, faces.end());
+    for (int32_t id : {ped_screamerIds::kDrive, ped_screamerIds::kTone, ped_screamerIds::kVolume,
+                       ped_screamerIds::kGermanium, ped_screamerIds::kBass, ped_screamerIds::kMid,
+                       ped_screamerIds::kMix}) {
+        const wxString caption = cvxPanelCaption("ped_screamer", id);
+        EXPECT_TRUE(std::any_of(face->labels.begin(), face->labels.end(),
+                                [&](const qvxSkin::FaceLabel& l) { return caption == l.text; }))
+            << id << " " << caption;
+    }
+    // Amp 07's are the captions its skin shows.
+    wxXmlDocument skin;
+    ASSERT_TRUE(skin.Load(std::string(QVX_TEST_INSTALL_DIR) + "/skins/panels_amps.xrc"));
+    std::map<wxString, wxString> captions;   // caption control -> its text, in amp 07's panel
+    for (wxXmlNode* panel = skin.GetRoot()->GetChildren(); panel; panel = panel->GetNext())
+        if (panel->GetAttribute("name") == "IDS_AMP_07_GUI")
+            for (wxXmlNode* control = panel->GetChildren(); control; control = control->GetNext())
+                for (wxXmlNode* param = control->GetChildren(); param; param = param->GetNext())
+                    if (param->GetName() == "SETLABEL")
+                        captions[control->GetAttribute("name")] = param->GetNodeContent();
+    const auto shown = [&](const char* name) {
+        const auto found = captions.find(name);
+        return found != captions.end() ? found->second : wxString("(no ") + name + ")";
+    };
+    struct AmpCase {
+        int32_t id;
+        wxString expected;
+    } ampCases[] = {
+        {amp_07Ids::kGain1, shown("IDS_CAPTION_GAIN1")},
+        {qvxcGenericAmpIds::kAmpBass, shown("IDS_CAPTION_EQ_BASS")},
+        {qvxcGenericAmpIds::kAmpMid, shown("IDS_CAPTION_EQ_MID")},
+        {qvxcGenericAmpIds::kAmpTreble, shown("IDS_CAPTION_EQ_TREBLE")},
+        {qvxcGenericAmpIds::kAmpPresence, shown("IDS_CAPTION_PRESENCE")},
+        {amp_07Ids::kDrive, shown("IDS_CAPTION_DRIVE")},
+        {qvxcGenericAmpIds::kOutputAdjust, shown("IDS_CAPTION_OUTPUT_ADJUST")},
+        {amp_07Ids::kOrangeNormal, shown("IDS_CAPTION_ORANGE_CHANNEL") + " " + shown("IDS_CAPTION_OR_NORM")},
+        {amp_07Ids::kOrangeClean, shown("IDS_CAPTION_ORANGE_CHANNEL") + " " + shown("IDS_CAPTION_OR_CLN")},
+        {amp_07Ids::kOrangeModern, shown("IDS_CAPTION_ORANGE_CHANNEL") + " " + shown("IDS_CAPTION_OR_MOD")},
+        {amp_07Ids::kRedNormal, shown("IDS_CAPTION_RED_CHANNEL") + " " + shown("IDS_CAPTION_RED_NORM")},
+        {amp_07Ids::kRedVintage, shown("IDS_CAPTION_RED_CHANNEL") + " " + shown("IDS_CAPTION_RED_VINT")},
+    };
+    const std::vector<std::string>& ampRows = rows[qvxKindDisplayName("amp_07").utf8_string()];
+    for (const char* stockName : {"Bass (tone control)", "Gain type 1", "Power amp drive", "Type A", "Type E"})
+        EXPECT_EQ(std::find(ampRows.begin(), ampRows.end(), stockName), ampRows.end()) << stockName;
+    for (const AmpCase& c : ampCases) {
+        EXPECT_EQ(cvxPanelCaption("amp_07", c.id), c.expected) << c.id;
+        // The map holds the row the panel's id stands for.
+        EXPECT_EQ(cvxPanelCaption("amp_07", qvxAmpBaseId(c.id)), c.expected) << c.id;
+        if (entry(ampIndex, qvxAmpBaseId(c.id))) {
+            EXPECT_NE(std::find(ampRows.begin(), ampRows.end(), c.expected.utf8_string()), ampRows.end())
+                << c.expected;
+        }
+    }
 }
 
 // The rack's other dialog opened from its header: while the options show,

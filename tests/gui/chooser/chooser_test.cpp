@@ -13,6 +13,7 @@
 #include "base/textfile/qvxTextFile.h"
 #include "tests/widgets/controls/knobTestSupport.h"
 
+#include <wx/arrstr.h>
 #include <wx/button.h>
 #include <wx/image.h>
 #include <wx/scrolwin.h>
@@ -278,6 +279,49 @@ TEST(ModuleChooser, ScreenWidthSetsTheColumns)
         EXPECT_GE(chooser.d->m_pScrolledWindow->GetClientSize().x, chooser.d->m_pModulePanel->GetSize().x);
         EXPECT_EQ(chooser.d->m_pScrolledWindow->GetSize().y, 512);
     }
+}
+
+TEST(ModuleChooser, EachTabListsByTheShownNameAndEveryTabIsAsWideAsTheWidest)
+{
+    Skins skins;
+    ScreenWidth screen(800);   // one column: the order reads top down
+    const std::vector<MODULE_CORE_INFO> kinds = {
+        kind("k0", kAmps), kind("k1", kAmps), kind("k2", kAmps), kind("k3", kAmps),
+        kind("k4", kAmps), kind("k5", kAmps), kind("wide", kStomps), kind("noini", kAmps),
+    };
+    const char* shown[] = {"Tolvik Rostan", "Amp 10", "Amp 2", "amp 3", "Amp 02b", "Amp 1"};
+    for (int i = 0; i < 6; ++i) {
+        skins.logo(kinds[size_t(i)].sname + "_logo.jpg", 120, 30);
+        skins.ini(kinds[size_t(i)].sname, std::string("Module name = ") + shown[i] + "\nDescription = d\n");
+    }
+    skins.logo("noini_logo.jpg", 120, 30);   // listed by its registered name
+    skins.logo("wide_logo.jpg", 420, 30);    // the other tab's entry is wider
+    skins.ini("wide", "Module name = Wide\nDescription = d\n");
+    CapturedMessages messages;
+    Chooser chooser(g_twoCategories, kinds, kAmps);
+    std::vector<std::pair<int, int>> tops;
+    for (int i = 0; i < int(kinds.size()); ++i)
+        if (wxWindow* e = chooser.entry(i))
+            tops.emplace_back(e->GetPosition().y, i);
+    std::sort(tops.begin(), tops.end());
+    std::vector<int> order;
+    for (const auto& [y, i] : tops)
+        order.push_back(i);
+    // Amp 1, Amp 2, Amp 02b, amp 3, Amp 10, noini, Tolvik Rostan.
+    EXPECT_EQ(order, (std::vector<int>{5, 2, 4, 3, 1, 7, 0}));
+    // The missing ini file of the shown tab is said once, though every tab
+    // was measured.
+    EXPECT_EQ(messages.text(), "*.ini file for module noini does not exist.\n");
+
+    const wxSize dialog = chooser.d->GetSize(), list = chooser.d->m_pScrolledWindow->GetSize();
+    chooser.d->selectCategory(kStomps);
+    qvxGuiTest::pump(50);
+    ASSERT_NE(chooser.entry(6), nullptr);
+    EXPECT_GE(chooser.entry(6)->GetSize().x, 420);
+    EXPECT_EQ(chooser.d->GetSize(), dialog);
+    EXPECT_EQ(chooser.d->m_pScrolledWindow->GetSize(), list);
+    EXPECT_GE(chooser.d->m_pScrolledWindow->GetClientSize().x, chooser.entry(6)->GetSize().x);
+    EXPECT_EQ(messages.text(), "*.ini file for module noini does not exist.\n");
 }
 
 TEST(ModuleChooser, IniTextsWithTheirMarks)
@@ -547,8 +591,21 @@ TEST(ModuleChooser, EveryRegisteredKindHasItsFilesInTheInstallationFolder)
     CapturedMessages messages;
     for (bool doubleEngine : {false, true}) {
         Chooser chooser(categories, kinds, categories.front().category, doubleEngine);
+        const wxSize firstTab = chooser.d->GetSize();
         for (const MODULE_CATEGORY_INFO& c : categories) {
             chooser.d->selectCategory(c.category);
+            EXPECT_EQ(chooser.d->GetSize(), firstTab) << c.name;
+            // Top down by the shown name, natural order ("Amp 2" before "Amp 10").
+            std::vector<std::pair<wxPoint, wxString>> shown;
+            for (size_t i = 0; i < kinds.size(); ++i)
+                if (wxWindow* e = chooser.entry(int(i)))
+                    shown.emplace_back(e->GetPosition(), chooser.texts(int(i)).front());
+            std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) {
+                return a.first.y != b.first.y ? a.first.y < b.first.y : a.first.x < b.first.x;
+            });
+            for (size_t k = 1; k < shown.size(); ++k)
+                EXPECT_LE(wxCmpNaturalGeneric(shown[k - 1].second, shown[k].second), 0)
+                    << shown[k - 1].second << " before " << shown[k].second;
             for (size_t i = 0; i < kinds.size(); ++i) {
                 const MODULE_CORE_INFO& k = kinds[i];
                 const bool offered = k.category == c.category && k.bShowInChooser &&

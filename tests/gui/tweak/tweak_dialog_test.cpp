@@ -19,6 +19,7 @@
 #include "dsp/circuit/qvxcTransformer.h"
 #include "dsp/filters/qvxcGenfilter.h"
 #include "gui/modulepanel/qvxModulePanel.h"
+#include "gui/tweak/TweakModuleTubeV2.h"
 #include "gui/tweak/qvxTweakPages.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
 #include "tests/gui/rack/screenShot.h"
@@ -289,6 +290,69 @@ TYPED_TEST(ProductBoard, VolumeColumnsAndHexanHoverText)
                                 pressButton(&d, tweakModuleDialog::kDoneId);
                                 return true;
                             }});
+}
+
+TYPED_TEST(ProductBoard, WhatPointingShowsGoesWhenAPageOpensAndStaysGoneAfterItsDone)
+{
+    qvxModulePanel* hexan = this->insert("pre_tolvikHexan");
+    ASSERT_NE(hexan, nullptr);
+    int hoverUnderThePage = -2;
+    bool checked = false;
+    this->openBoard(hexan, {[&](tweakModuleDialog& d) {
+                                const int input = findEntry(d, "Input stage");
+                                if (input < 0) {
+                                    ADD_FAILURE() << "no input stage";
+                                    d.Close();
+                                    return true;
+                                }
+                                d.Raise();
+                                d.Update();
+                                qvxGuiTest::pump(100);
+                                const qvxTweakEntry e = d.m_entries[size_t(input)];
+                                const wxPoint at = d.boardOrigin() + wxPoint(e.x, e.y);
+                                for (wxEventType type : {wxEVT_MOTION, wxEVT_LEFT_DOWN}) {
+                                    wxMouseEvent mouse(type);
+                                    mouse.m_x = at.x;
+                                    mouse.m_y = at.y;
+                                    if (type == wxEVT_LEFT_DOWN) {
+                                        EXPECT_EQ(d.m_hover, input);
+                                        // The tube page closed by its own Done,
+                                        // noting what the board shows under it.
+                                        struct UnderThePage : wxTimer {
+                                            UnderThePage(tweakModuleDialog& board, int& seen)
+                                                : board(board), seen(seen)
+                                            {
+                                                Start(15);
+                                            }
+                                            void Notify() override
+                                            {
+                                                for (wxWindow* w : wxTopLevelWindows) {
+                                                    auto* page = dynamic_cast<TweakModuleTubeV2*>(w);
+                                                    if (!page || !page->IsModal())
+                                                        continue;
+                                                    seen = board.m_hover;
+                                                    ++closed;
+                                                    pressButton(page, TweakModuleTubeV2::kDoneId);
+                                                    return;
+                                                }
+                                            }
+                                            tweakModuleDialog& board;
+                                            int& seen;
+                                            int closed = 0;
+                                        } closer(d, hoverUnderThePage);
+                                        d.GetEventHandler()->ProcessEvent(mouse);
+                                        EXPECT_EQ(closer.closed, 1);
+                                    } else {
+                                        d.GetEventHandler()->ProcessEvent(mouse);
+                                    }
+                                }
+                                EXPECT_EQ(d.m_hover, -1);
+                                checked = true;
+                                pressButton(&d, tweakModuleDialog::kDoneId);
+                                return true;
+                            }});
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(hoverUnderThePage, -1) << "the entry's name stayed drawn under its page";
 }
 
 TYPED_TEST(ProductBoard, ProgramChangeWaitsForTheDialog)

@@ -10,11 +10,13 @@
 
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/settings.h>
 #include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace qvxBitmapTest;
 
@@ -315,6 +317,64 @@ TEST(PopupMenu, SeparatorsAndClosingByPointer)
     g_pointer = wxPoint(5, 5);   // outside every window of the chain
     qvxGuiTest::pump(700);
     EXPECT_TRUE(destroyed);
+}
+
+TEST(PopupMenu, TheCheckedItemCarriesTheMark)
+{
+    // The same two check items drawn once with each checked: the pictures
+    // differ only in the mark's column, on both rows, and there the checked
+    // row has the text colour.
+    Frame f;
+    auto drawn = [&](int checked) {
+        auto* menu = new wxMenu();
+        menu->AppendCheckItem(1, "Mono");
+        menu->AppendCheckItem(2, "Stereo");
+        menu->Check(checked, true);
+        qvxPopupMenu* root = qvxPopupMenu::popup(f.frame, menu);
+        qvxGuiTest::pump(20);
+        qvxBitmap picture(*root->getPicture());
+        std::vector<wxRect> items = root->getItems();
+        root->closeChain();
+        qvxGuiTest::pump(20);
+        return std::make_pair(picture, items);
+    };
+    const auto [mono, items] = drawn(1);
+    const auto [stereo, sameItems] = drawn(2);
+    mono.toImage().SaveFile("popup_menu_checked.seen.png", wxBITMAP_TYPE_PNG);   // kept as an artefact
+    ASSERT_EQ(items.size(), 2u);
+    ASSERT_EQ(mono.getWidth(), stereo.getWidth());
+    qvxBitmap measure;
+    measure.m_textSize = 14;
+    int label = 0;
+    measure.getTextExtent("Stereo", &label, nullptr);
+    EXPECT_EQ(mono.getWidth(), label + qvxPopupMenu::kCheckGutter + 12);
+
+    int changedRows[2] = {0, 0};
+    for (int y = 0; y < mono.getHeight(); ++y)
+        for (int x = 0; x < mono.getWidth(); ++x)
+            if (px(mono, x, y) != px(stereo, x, y)) {
+                EXPECT_LT(x, 6 + qvxPopupMenu::kCheckGutter) << x << "," << y;
+                for (size_t row = 0; row < 2; ++row)
+                    changedRows[row] += items[row].Contains(x, y);
+            }
+    EXPECT_GT(changedRows[0], 8);
+    EXPECT_GT(changedRows[1], 8);
+
+    // In the marked row's column something stands off the menu's
+    // background; in the bare one nothing does.
+    const wxColour back = wxSystemSettings::GetColour(wxSYS_COLOUR_MENU);
+    auto ink = [&](const qvxBitmap& b, const wxRect& row) {
+        int sum = 0;
+        for (int y = row.y + 2; y < row.GetBottom() - 1; ++y)
+            for (int x = 2; x < 6 + qvxPopupMenu::kCheckGutter; ++x)
+                sum += std::abs(px(b, x, y)[0] - back.Blue()) + std::abs(px(b, x, y)[1] - back.Green()) +
+                       std::abs(px(b, x, y)[2] - back.Red());
+        return sum;
+    };
+    EXPECT_GT(ink(mono, items[0]), 0);
+    EXPECT_EQ(ink(stereo, items[0]), 0);
+    EXPECT_GT(ink(stereo, items[1]), 0);
+    EXPECT_EQ(ink(mono, items[1]), 0);
 }
 
 TEST(Control, RightClickOpensTheMidiMenuWhenAllowed)

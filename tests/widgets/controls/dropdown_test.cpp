@@ -150,6 +150,44 @@ TEST(DropDown, TheStepperReportsAtOnceAndStopsAtTheEnds)
     EXPECT_EQ(*heard.selected, 3);
 }
 
+TEST(DropDown, EveryQuickClickOnTheStepperIsOneStep)
+{
+    // The toolkit's order for two quick clicks: press, release, then the
+    // second press reported only as a double click, then its release.
+    Window w;
+    Heard heard(w.panel);
+    qvxDropDown* d = dropDown(w.panel, 8);
+    d->m_captureMouse = false;
+    d->selectByData(100);
+    auto send = [&](wxEventType type, int y) {
+        wxMouseEvent e(type);
+        e.SetPosition(wxPoint(192, y));
+        e.m_leftDown = type != wxEVT_LEFT_UP;
+        d->GetEventHandler()->ProcessEvent(e);
+    };
+    for (int y : {15, 15, 5}) {
+        send(wxEVT_LEFT_DOWN, y);
+        send(wxEVT_LEFT_UP, y);
+        send(wxEVT_LEFT_DCLICK, y);
+        send(wxEVT_LEFT_UP, y);
+    }
+    heard.deliver();
+    EXPECT_EQ(d->m_selection, 2);   // two steps down twice, two up once
+    EXPECT_EQ(*heard.selected, 6);
+    EXPECT_FALSE(d->m_nextPressed || d->m_previousPressed);
+    qvxGuiTest::pump(600);   // released: nothing repeats
+    heard.deliver();
+    EXPECT_EQ(d->m_selection, 2);
+
+    // A double click on the text is no step.
+    wxMouseEvent onText(wxEVT_LEFT_DCLICK);
+    onText.SetPosition(wxPoint(60, 10));
+    d->GetEventHandler()->ProcessEvent(onText);
+    send(wxEVT_LEFT_UP, 10);
+    heard.deliver();
+    EXPECT_EQ(d->m_selection, 2);
+}
+
 TEST(DropDown, AListChoiceArrivesLaterAndAStaleOneIsDropped)
 {
     Window w;
@@ -274,6 +312,23 @@ TEST(DropDown, AUserStepsPicksAndEditsWithEnterAndEscape)
     EXPECT_EQ(d->getSelectionData(), 1);
     EXPECT_EQ(*heard.selected, 1);
 
+    // Quick clicks, as fast as the X server takes them: each is one step,
+    // though the toolkit makes double clicks of them.
+    user.MouseMove(d->ClientToScreen(wxPoint(192, 15)));
+    qvxGuiTest::pump(40);
+    for (int k = 0; k < 3; ++k)
+        user.MouseClick();
+    qvxGuiTest::pump(60);
+    EXPECT_EQ(d->getSelectionData(), 4);
+    EXPECT_EQ(*heard.selected, 4);
+    user.MouseMove(d->ClientToScreen(wxPoint(192, 5)));
+    qvxGuiTest::pump(40);
+    for (int k = 0; k < 3; ++k)
+        user.MouseClick();
+    qvxGuiTest::pump(60);
+    EXPECT_EQ(d->getSelectionData(), 1);
+    EXPECT_EQ(*heard.selected, 7);
+
     // The list button opens the list; a click on its fifth row picks it,
     // reported about 100 ms later.
     clickAt(wxPoint(176, 10));
@@ -288,10 +343,10 @@ TEST(DropDown, AUserStepsPicksAndEditsWithEnterAndEscape)
     user.MouseClick();
     qvxGuiTest::pump(30);
     EXPECT_EQ(d->m_pList, nullptr);
-    EXPECT_EQ(*heard.selected, 1);
+    EXPECT_EQ(*heard.selected, 7);
     qvxGuiTest::pump(250);
     EXPECT_EQ(d->getSelectionData(), 4);
-    EXPECT_EQ(*heard.selected, 2);
+    EXPECT_EQ(*heard.selected, 8);
 
     // Edit with Enter: the new name is written and reported.
     // Types into the edit dialog once it shows; a dialog still open after

@@ -2,9 +2,15 @@
 // keeps, each press redrawing the panel from the module; presence greyed in
 // the modern voicing (2); switching the module on or off moves only the
 // twelve controls, the header keeps its state; each reflect logs whether
-// the modern voicing is on.
+// the modern voicing is on; the voicings named in words, none touching.
 #include "CorvaneTrion/modules/amps/amp_07.h"
 #include "tests/CorvaneTrionGui/panels/amps/ampPanelTables.h"
+
+#include "base/core/qvxAppPaths.h"
+#include "tests/support/qvxScreenPixels.h"
+#include "widgets/controls/qvxStaticText.h"
+
+#include <cstdlib>
 
 using namespace ampPanels;
 
@@ -146,5 +152,85 @@ TYPED_TEST(Amp07PanelTest, OnlyTheTwelveControlsFollowTheModuleOnAndOff)
                 << row.xrcId;
         for (const Voicing& v : kVoicings)
             EXPECT_TRUE(this->button(v)->IsThisEnabled()) << v.xrcId;
+    }
+}
+
+TYPED_TEST(Amp07PanelTest, EachVoicingIsNamedUnderItsButtonAndNoTwoCaptionsTouch)
+{
+    if (TypeParam::kQ != 0)
+        GTEST_SKIP() << "one picture is enough: the skin is the same in both engines";
+    ASSERT_NE(this->open("amp_07"), nullptr);
+    qvxModulePanel* panel = this->panel;
+    panel->Refresh();
+    qvxGuiPump::dispatchFor(150);
+    const wxImage shot = qvxScreen::grab(wxRect(panel->GetScreenPosition(), panel->GetSize()));
+    const wxImage face(wxString::FromUTF8(qvxDataFolder() + "/skins/amp_07_background.jpg"));
+    ASSERT_TRUE(shot.IsOk() && face.IsOk());
+    ASSERT_EQ(shot.GetSize(), face.GetSize());
+
+    // A caption's ink: where the screen differs from the bare face inside
+    // the caption's window.
+    struct Ink {
+        wxString text;
+        wxRect box;   // panel pixels; empty: nothing drawn
+    };
+    std::vector<Ink> inks;
+    for (wxWindow* child : panel->GetChildren()) {
+        auto* caption = dynamic_cast<qvxStaticText*>(child);
+        if (!caption || !caption->IsShown())
+            continue;
+        const wxRect area = caption->GetRect().Intersect(wxRect(wxPoint(0, 0), face.GetSize()));
+        wxRect ink;
+        for (int y = area.GetTop(); y <= area.GetBottom(); ++y)
+            for (int x = area.GetLeft(); x <= area.GetRight(); ++x) {
+                const int d = std::abs(shot.GetRed(x, y) - face.GetRed(x, y)) +
+                              std::abs(shot.GetGreen(x, y) - face.GetGreen(x, y)) +
+                              std::abs(shot.GetBlue(x, y) - face.GetBlue(x, y));
+                if (d > 90)
+                    ink = ink.IsEmpty() ? wxRect(x, y, 1, 1) : ink.Union(wxRect(x, y, 1, 1));
+            }
+        inks.push_back({caption->m_text, ink});
+    }
+    // Apart by more than a line's word space (about 4 pixels), so that no
+    // two captions read as one; lines apart by a clear row.
+    constexpr int kWordGap = 15;
+    for (const Ink& a : inks) {
+        EXPECT_FALSE(a.box.IsEmpty()) << a.text << " is not drawn";
+        for (const Ink& b : inks) {
+            if (&a == &b || a.box.IsEmpty() || b.box.IsEmpty())
+                continue;
+            EXPECT_FALSE(wxRect(a.box).Inflate(1).Intersects(b.box)) << a.text << " touches " << b.text;
+            const bool oneLine = a.box.GetBottom() >= b.box.GetTop() && b.box.GetBottom() >= a.box.GetTop();
+            if (oneLine && a.box.GetLeft() < b.box.GetLeft()) {
+                EXPECT_GE(b.box.GetLeft() - a.box.GetRight() - 1, kWordGap) << a.text << " beside " << b.text;
+            }
+        }
+    }
+    // The voicing under each button, and each channel's name under its group.
+    const auto inkOf = [&](const wxString& text, int centreX) {
+        for (const Ink& i : inks)
+            if (i.text == text && std::abs((i.box.GetLeft() + i.box.GetRight()) / 2 - centreX) <= 4)
+                return i.box;
+        return wxRect();
+    };
+    const auto centre = [&](const Voicing& v) {
+        const wxRect r = this->button(v)->GetRect();
+        return r.GetLeft() + r.GetWidth() / 2;
+    };
+    const char* words[] = {"NORMAL", "CLEAN", "MODERN", "NORMAL", "VINTAGE"};
+    for (size_t k = 0; k < std::size(kVoicings); ++k) {
+        const wxRect ink = inkOf(words[k], centre(kVoicings[k]));
+        EXPECT_FALSE(ink.IsEmpty()) << words[k] << " under " << kVoicings[k].xrcId;
+        EXPECT_GT(ink.GetTop(), this->button(kVoicings[k])->GetRect().GetBottom()) << kVoicings[k].xrcId;
+    }
+    struct Channel {
+        const char* name;
+        size_t first, last;
+    } channels[] = {{"ORANGE CHANNEL", 0, 2}, {"RED CHANNEL", 3, 4}};
+    for (const Channel& c : channels) {
+        const int middle = (centre(kVoicings[c.first]) + centre(kVoicings[c.last])) / 2;
+        const wxRect ink = inkOf(c.name, middle);
+        EXPECT_FALSE(ink.IsEmpty()) << c.name;
+        EXPECT_GT(ink.GetTop(), inkOf(words[c.first], centre(kVoicings[c.first])).GetBottom()) << c.name;
     }
 }
