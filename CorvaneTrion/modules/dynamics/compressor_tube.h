@@ -3,6 +3,8 @@
 // a side-chain high pass, so bass drives the gain less than it is heard.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -55,6 +57,59 @@ static_assert(offsetof(compressor_tubePreset, inputStage) == 16 &&
               offsetof(compressor_tubePreset, saturation) == 452 &&
               offsetof(compressor_tubePreset, outputLevelDb) == 460);
 
+// The RMS law, whose detector starts from rest where the key's first samples
+// put it: until the key falls to half its peak after a peak over the
+// threshold, the mean square is at least the mean of the keys since the note
+// began (or half the peak, a sine's, before that mean has a period in it) and
+// the envelope at least the excess that gives. Rising from rest through the
+// 5 ms window and the attack, a full-scale note met the whole make-up gain on
+// its first milliseconds. After that the law is compressor2's, attack and all.
+template <typename T, int Q>
+class compressor_tubeLaw : public qvxCompressorRMS<T, Q> {
+public:
+    T computeGain(T key)
+    {
+        const T gain = qvxCompressorRMS<T, Q>::computeGain(key);
+        if (!m_fromRest)
+            return gain;
+        constexpr T D = SimpleComp<T, Q>::kBias;
+        if (key < T(0.5) * m_peakKey && this->m_envelope > D) {
+            m_fromRest = false;
+            return gain;
+        }
+        if (key >= T(0) && key <= kMaxKey) {
+            // what came before a far louder key was no part of its note
+            if (key > T(4) * m_peakKey)
+                m_keySum = T(0), m_keys = 0;
+            m_peakKey = std::max(m_peakKey, key);
+            m_keySum += key, ++m_keys;
+            const T mean = std::max(m_keySum / T(m_keys), T(0.5) * m_peakKey);
+            this->m_meanSquare = std::max(this->m_meanSquare, mean + D);
+        }
+        // compressor2's level and excess, on the lifted mean square
+        T over = std::log(std::sqrt(this->m_meanSquare) + D) * T(8.685889638065037) - this->m_threshold;
+        if (!(over >= 0))
+            over = 0;
+        this->m_envelope = std::max(this->m_envelope, over + D);
+        return std::exp((this->m_envelope - D) * (this->m_ratioFactor - 1) * T(0.11512925464970228));
+    }
+    void resetState() override
+    {
+        qvxCompressorRMS<T, Q>::resetState();
+        m_fromRest = true;
+        m_peakKey = T(0);
+        m_keySum = T(0);
+        m_keys = 0;
+    }
+
+private:
+    static constexpr T kMaxKey = T(1e30);   // the law's own bound on a key
+    bool m_fromRest = true;   // since the last reset, until the key falls from a peak that compressed
+    T m_peakKey = T(0);       // the largest key since the last reset
+    T m_keySum = T(0);        // the keys since the note began
+    int64_t m_keys = 0;       // and how many
+};
+
 template <typename T, int Q>
 class compressor_tube : public qvxcModuleFrame<T, Q, compressor_tubePreset> {
 public:
@@ -76,7 +131,7 @@ public:
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
 
-    qvxCompressorRMS<T, Q> m_compressor;  // the RMS law, one gain for both channels
+    compressor_tubeLaw<T, Q> m_compressor;  // the RMS law, one gain for both channels
     T m_outputGain = T(0);                // linear gain of (output level + 12) dB
     qvxcTube3<T, Q> m_inputStage;
     qvxcTube3<T, Q> m_outputStage;

@@ -11,6 +11,7 @@
 #include "engine/core/qvxTweakBoard.h"
 #include "base/core/qvxWideIsa.h"
 #include "base/message/qvxLog.h"
+#include "dsp/convolver/qvxcFFTConvolver.h"
 #include "dsp/filters/qvxcTaper.h"
 
 namespace {
@@ -22,6 +23,24 @@ template <typename T>
 T knobTaper(float v, double base)
 {
     return T(getTaperValue(v / 10.0f, base));
+}
+
+// How long the spring sounds after its input stops, in samples at the rate
+// it is fed at: its impulse at the convolution's own rate (half of it in the
+// half-rate mode), behind the convolver's delay, then what the triodes and
+// filters after it take to fall silent. The convolver of the spring's block
+// size tells its impulse's length; any other gets the bound the convolution
+// reverb takes.
+template <typename T, int Q>
+int64_t springTail(Xi_fftconv<T, Q>* spring, double rate)
+{
+    using Spring = qvxcFFTConvolver<T, Q, 9, 512>;
+    const int64_t after = int64_t(0.1 * rate);
+    const auto* known = dynamic_cast<const Spring*>(spring);
+    if (!known)
+        return spring ? int64_t(10.0 * rate) + after : 0;
+    const int64_t step = known->m_params.halfRate == QVX_SWITCH_ON ? 2 : 1;
+    return step * (int64_t(known->m_partitionCount) * Spring::B + 3 * Spring::B) + after;
 }
 
 }  // namespace
@@ -280,6 +299,7 @@ void pre_tolvikRostan<T, Q>::prepareSpring()
 {
     prepareSpringReverb(m_spring, this->m_state.springReverb, springRate(), m_springNameInReverbs,
                         m_springMissingLogged);
+    m_springTail = springTail(m_spring, double(springRate()));
     // What a reload keeps of the history is the convolver's business.
     m_bSpringHeard = true;
 }

@@ -49,6 +49,9 @@ public:
         if (m_spring)
             m_spring->reset();
     }
+    // The spring rings on as long as its impulse, behind its delay; switched
+    // off (and so cleared) or never made it holds nothing.
+    int64_t getTailSamples() override { return m_spring && m_spring->m_enabled ? m_springTail : 0; }
     // The amplifiers' code, although the kind is registered as a preamp.
     int32_t getCategory() override { return QVX_CATEGORY_AMPS; }
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
@@ -105,4 +108,5 @@ protected:
     bool m_springMissingLogged = false;
     springStage<T, Q> m_springStage;      // a clean spring made off the lock; then the one it replaced
     bool m_bSpringHeard = true;           // the spring may hold sound: switched on since it was last cleared
+    int64_t m_springTail = 0;             // samples the spring sounds after its input stops, once loaded
 };

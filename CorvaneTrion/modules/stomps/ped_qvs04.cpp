@@ -1,6 +1,7 @@
 #include "CorvaneTrion/modules/stomps/ped_qvs04.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
@@ -137,6 +138,10 @@ void ped_qvs04<T, Q>::OnPrepare()
     m_diodeB.setParameters(r, &diode, true);
     qvxcDiode<T, Q>::loadDiodeType(1, &diode);
     m_diodeC.setParameters(r, &diode, true);
+    m_slopeMean.fill([this](T x) { return m_diodeC.processOneSided(x); });
+    m_pairMean.fill([this](T x) { return outputPair(x); });
+    m_slopeEnvelope.clear();
+    m_pairEnvelope.clear();
     m_inputHighPass.setupHP(r, T(72), T(0.5f));
     m_outputLowPass.setupLP(r, T(2300), T(0.5f));
     stompClearNonFiniteHistory(m_inputHighPass);
@@ -162,14 +167,13 @@ void ped_qvs04<T, Q>::run(T* x, int32_t n, int c)
         const T drive = m_preFollow.at(at) * T(200), post = m_postFollow.at(at) * T(0.25f),
                 dry = T(2) * m_dryFollow.at(at);
         const T y = m_inputHighPass.runFirstOrder(in * drive, c) + m_feedbackMemory[c];
-        const T e = m_diodeC.processOneSided(di.differentiate(di.m_lowPass.runFirstOrder(y, c), c));
+        const T slope = di.differentiate(di.m_lowPass.runFirstOrder(y, c), c);
+        const T e = m_diodeC.processOneSided(slope) - m_slopeMean.at(m_slopeEnvelope.at(slope, c));
         const T o = di.m_highPass.runFirstOrder(di.integrate(e, c, decay), c) * outputGain;
         // a damaged feedback amount can run the loop away: an overflow restarts it
         m_feedbackMemory[c] = o * m_feedback;
-        // the positive half leaves as A(t) / 2, the negative one as -2 B(-t / 4)
-        const T t = m_diodeA.processOneSided(o * post);
-        const T u = m_diodeB.processOneSided(T(-0.25f) * t);
-        const T z = m_outputLowPass.runFirstOrder(T(-2) * u, c);
+        const T t = o * post;
+        const T z = m_outputLowPass.runFirstOrder(outputPair(t) - m_pairMean.at(m_pairEnvelope.at(t, c)), c);
         x[i] = m_outputCoupling.runFirstOrder((dry * in + m_wetFollow.at(at) * z) * m_levelFollow.at(at), c);
     }
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -41,6 +42,88 @@ struct ped_qvs04Preset {
 #pragma pack(pop)
 QVX_RECORD_SIZE(ped_qvs04Preset, 148);
 
+// The envelope of a signal as the magnitude of its two parts 90 degrees
+// apart: two chains of four allpass sections in z^-2, the first a sample
+// later (a published design, within 0.7 degrees of 90 from 20 Hz to 20 kHz
+// at 44.1 kHz and from 85 Hz at four times that). A sine's envelope is its
+// amplitude from its first quarter period on, with no ripple to smooth and
+// nothing to release when it stops. Two channels, each its own history.
+template <typename T>
+class ped_qvs04Envelope {
+public:
+    T at(T x, int c)
+    {
+        const T quadrature = chain(kSecond, m_second[c], x);
+        const T inPhase = m_inPhase[c];
+        m_inPhase[c] = chain(kFirst, m_first[c], x);
+        return std::sqrt(inPhase * inPhase + quadrature * quadrature);
+    }
+    void clear() { *this = ped_qvs04Envelope(); }
+
+private:
+    struct Section {
+        T x1 = T(0), x2 = T(0), y1 = T(0), y2 = T(0);
+    };
+    static constexpr double kFirst[4] = {0.6923878, 0.9360654322959, 0.9882295226860, 0.9987488452737};
+    static constexpr double kSecond[4] = {0.4021921162426, 0.8561710882420, 0.9722909545651, 0.9952884791278};
+    static T chain(const double (&a)[4], Section (&sections)[4], T x)
+    {
+        for (int k = 0; k < 4; ++k) {
+            Section& s = sections[k];
+            const T y = T(a[k] * a[k]) * (x + s.y2) - s.x2;
+            s.x2 = s.x1, s.x1 = x, s.y2 = s.y1, s.y1 = y;
+            x = y;
+        }
+        return x;
+    }
+    Section m_first[2][4], m_second[2][4];
+    T m_inPhase[2] = {};   // the first chain's output, a sample late
+};
+
+// A one-sided curve's mean over a sine, by the sine's amplitude: a table of
+// amplitudes kTop (i / kSteps)^2, fine where the curve bends, then the line
+// through its last two entries. Filled at preparation from the curve itself.
+template <typename T>
+class ped_qvs04SineMean {
+public:
+    // A sine's mean from a quarter period of it: the positive half of the
+    // period is the quarter twice, the negative one the same negated.
+    template <typename Curve>
+    void fill(Curve curve)
+    {
+        constexpr int kPhases = 128;
+        double quarter[kPhases];
+        for (int k = 0; k < kPhases; ++k)
+            quarter[k] = std::sin(M_PI / 2 * (k + 0.5) / kPhases);
+        for (int i = 0; i <= kSteps; ++i) {
+            const double u = double(i) / kSteps, amplitude = kTop * u * u;
+            double sum = 0;
+            for (const double s : quarter) {
+                const T t = T(amplitude * s);
+                sum += double(curve(t)) + double(curve(-t));
+            }
+            m_mean[i] = T(sum / (2 * kPhases));
+        }
+        const double below = kTop * std::pow(double(kSteps - 1) / kSteps, 2);
+        m_slope = T(double(m_mean[kSteps] - m_mean[kSteps - 1]) / (kTop - below));
+    }
+    T at(T amplitude) const
+    {
+        const T u = std::sqrt(amplitude * T(1.0 / kTop)) * T(kSteps);
+        if (u < T(kSteps)) {
+            const int i = int(u);
+            return m_mean[i] + (u - T(i)) * (m_mean[i + 1] - m_mean[i]);
+        }
+        return m_mean[kSteps] + (amplitude - T(kTop)) * m_slope;
+    }
+
+private:
+    static constexpr int kSteps = 1024;
+    static constexpr double kTop = 64.0;
+    T m_mean[kSteps + 1] = {};
+    T m_slope = T(0);
+};
+
 template <typename T, int Q>
 class ped_qvs04 : public qvxcModuleCore<T, Q> {
 public:
@@ -52,6 +135,8 @@ public:
     {
         qvxRest(m_diffint, m_inputHighPass, m_outputLowPass, m_outputCoupling);
         std::fill(std::begin(m_feedbackMemory), std::end(m_feedbackMemory), T(0));
+        m_slopeEnvelope.clear();
+        m_pairEnvelope.clear();
     }
     int32_t getCategory() override { return QVX_CATEGORY_STOMP_BOXES; }
     int32_t getDefaultProcessChannels() override { return 1; }
@@ -86,6 +171,24 @@ public:
     static constexpr float kOutputCouplingHz = 2.0f;
     T m_feedback = T(0);              // loop factor
     T m_feedbackMemory[2] = {};       // the loop's value for the next sample, per channel
+
+    // The output pair: the positive half leaves as A(t) / 2, the negative one
+    // as -2 B(-t / 4).
+    T outputPair(T t) const
+    {
+        return T(-2) * m_diodeB.processOneSided(T(-0.25f) * m_diodeA.processOneSided(t));
+    }
+    // Both clippers work on one half of their input alone, so each adds a
+    // mean that follows the level it is driven at, and a note that starts or
+    // stops moves it at once. Inside the loop the integrator sums the slope
+    // clipper's mean for some 23 ms and its 420 Hz high pass passes what it
+    // gathers; after the pair the output's coupling takes some 80 ms to
+    // follow: every edge thumped. Each mean is taken away where the clipper
+    // makes it: that of a sine of the envelope of the clipper's input.
+    ped_qvs04SineMean<T> m_slopeMean;     // diode C, one-sided
+    ped_qvs04Envelope<T> m_slopeEnvelope; // of the slopes into diode C
+    ped_qvs04SineMean<T> m_pairMean;      // the output pair
+    ped_qvs04Envelope<T> m_pairEnvelope;   // of the pair's input
 
 private:
     int32_t m_rampStart = 0;      // where the sub-block run works on starts in the block

@@ -160,6 +160,38 @@ TYPED_TEST(CompressorTube, BassDrivesTheKeyLessThanTreble)
     EXPECT_NEAR(meter[0], meter[1], 0.1 * meter[1]);
 }
 
+// From silence to a 1 kHz tone, at once or after a stretch of silence: the
+// detector starts where the tone's first period puts it, so the onset leaves
+// at the settled tone's level, give or take the triode stages' own onset
+// (3 % in the 64-bit engine, with no compression at all), neither at the
+// whole make-up gain (a full-scale tone peaked at 3.2 against 0.47) nor far
+// under it. The attack stays for what comes after.
+TYPED_TEST(CompressorTube, AnOnsetLeavesAtTheSettledLevel)
+{
+    struct Case {
+        double amplitude;
+        double silence;   // seconds before the tone
+    };
+    for (const Case c : {Case{1.0, 0.0}, Case{1.0, 0.05}, Case{0.1, 0.0}, Case{0.03, 0.02}}) {
+        SCOPED_TRACE(testing::Message() << c.amplitude << " after " << c.silence << " s");
+        auto m = this->prepared();
+        const double fs = this->bench.internalRate();
+        std::vector<double> x(size_t(c.silence * fs));
+        const std::vector<double> t = this->tone(1000, c.amplitude, 0.6);
+        x.insert(x.end(), t.begin(), t.end());
+        const std::vector<double> y = this->bench.render(*m, x, 256);
+        const size_t start = size_t(c.silence * fs), window = size_t(0.002 * fs);
+        const double settled = peak(y, start + size_t(0.4 * fs));
+        EXPECT_GT(settled, 0.01);
+        EXPECT_LT(peak(std::vector<double>(y.begin(), y.begin() + start)), 1e-4 * settled);
+        for (size_t at = start; at < start + size_t(0.1 * fs); at += window) {
+            const double p = peak(std::vector<double>(y.begin() + at, y.begin() + at + window));
+            ASSERT_LT(p, 1.1 * settled) << double(at - start) / fs << " s in";
+            ASSERT_GT(p, 0.9 * settled) << double(at - start) / fs << " s in";
+        }
+    }
+}
+
 TYPED_TEST(CompressorTube, BlocksChannelsAndPages)
 {
     const std::vector<double> x = pluck(9000, 48000, 0.9);

@@ -341,6 +341,46 @@ TYPED_TEST(Rostan, SpringReverb)
     EXPECT_EQ(b.render(*gainChannel(0.2f, nullptr), x, 256), dry);
 }
 
+// The spring's tail as the engine reads it: the chain idles once the
+// module's output has stayed below -80 dBFS for the reported tail, so nothing
+// may sound above that after it (the tail was 0, and a chain idled on a spring
+// still ringing at -76 dBFS). A loud burst through the gain channel at unity
+// output with the spring at its most, then silence; switched off the spring
+// holds nothing.
+TYPED_TEST(Rostan, TheSpringReportsTheTailItRings)
+{
+    using namespace pre_tolvikRostanIds;
+    auto& b = this->bench;
+    const double rate = b.internalRate();
+    auto m = this->made();
+    b.setBool(*m, kClean, false);
+    b.setFloat(*m, kPreGain, 10.0f);
+    b.setFloat(*m, kPowerampOutputLevel, 44.0f);
+    b.setFloat(*m, kReverbAmount, 100.0f);
+    b.prepare(*m);
+    const int64_t tail = m->getTailSamples();
+    const size_t burst = size_t(0.3 * rate);
+    std::vector<double> x(burst + size_t(tail) + size_t(rate));
+    for (size_t i = 0; i < burst; ++i)
+        for (int h = 1; h <= 6; ++h)
+            x[i] += 0.3 / h * std::sin(2 * M_PI * 110 * h * double(i) / rate);
+    const std::vector<double> y = b.render(*m, x, 256);
+    ASSERT_TRUE(allFinite(y));
+    const double silence = std::exp(-80.0 / 8.656);
+    size_t rings = 0;   // samples after the burst up to the last one above -80 dBFS
+    for (size_t i = burst; i < y.size(); ++i)
+        if (std::fabs(y[i]) >= silence)
+            rings = i - burst + 1;
+    EXPECT_GT(double(rings), 0.3 * rate);
+    EXPECT_LT(int64_t(rings), tail);
+    // and not so far beyond that a quiet chain keeps running for nothing
+    EXPECT_LT(double(tail), 2.5 * double(rings) + 0.5 * rate);
+
+    b.setFloat(*m, kReverbAmount, 0.0f);
+    EXPECT_EQ(m->getTailSamples(), 0);
+    EXPECT_EQ(this->made()->getTailSamples(), 0);   // not yet prepared: no spring
+}
+
 TEST(RostanEngines, FloatAndDoubleAgreeAtOneRate)
 {
     // The float engine at 192 kHz and the 64-bit engine at 48 kHz both run
