@@ -395,7 +395,7 @@ int qvxModulePanel::chooseModule(bool forReplace)
                                wxDEFAULT_DIALOG_STYLE);
     std::vector<MODULE_CORE_INFO> kinds;
     std::vector<MODULE_CATEGORY_INFO> categories;
-    int category = QVX_CATEGORY_AMPS;   // where an insert opens the chooser
+    int category = -1;   // an insert opens the chooser on the tab used last
     {
         // The lists and the chain's splitters read as one picture of the rack.
         qvxEngineLock lock(m_pXiPlugin);

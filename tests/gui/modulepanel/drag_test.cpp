@@ -266,3 +266,36 @@ TEST_F(DragTest, ContextMenuItemsFollowTheModuleAndItsCommandsEditTheChain)
     EXPECT_TRUE(rack->modulePanels().empty());
 }
 
+
+TEST_F(DragTest, AnInsertOpensTheChooserOnTheTabUsedLastAndAReplaceOnTheModulesOwn)
+{
+    // The chooser keeps the tab it showed last; an insert must not send the
+    // player back to the amps every time.
+    int shown = -1;
+    auto answer = [&shown](wxDialog* d) {
+        if (dynamic_cast<chooseModuleDialog*>(d))
+            shown = chooseModuleDialog::s_iCategory;
+        d->EndModal(wxID_OK);
+    };
+    chooseModuleDialog::s_iCategory = QVX_CATEGORY_EFFECTS;
+    {
+        ModalAnswerer chooser(answer);
+        menu(panelAt(1), "IDS_INSERT_MODULE_AFTER");
+    }
+    EXPECT_EQ(shown, QVX_CATEGORY_EFFECTS);
+    chooseModuleDialog::s_iCategory = QVX_CATEGORY_TOOLS;
+    {
+        ModalAnswerer chooser(answer);
+        menu(panelAt(1), "IDS_INSERT_MODULE_LAST");
+    }
+    EXPECT_EQ(shown, QVX_CATEGORY_TOOLS);
+    // A replace opens on the tab of the module it replaces.
+    const int own = engine->findModuleCategory(engine->names()[1]);
+    chooseModuleDialog::s_iCategory = own == QVX_CATEGORY_TOOLS ? QVX_CATEGORY_EFFECTS : QVX_CATEGORY_TOOLS;
+    {
+        ModalAnswerer chooser(answer);
+        menu(panelAt(1), "IDS_REPLACE_MODULE");
+    }
+    EXPECT_EQ(shown, own);
+    EXPECT_EQ(engine->names(), (Names{"test_stereo", "test_mono", "test_switch", "test_all"}));
+}
