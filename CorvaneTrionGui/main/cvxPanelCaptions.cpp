@@ -1,10 +1,10 @@
 #include "CorvaneTrionGui/main/cvxPanelCaptions.h"
 
-#include "CorvaneTrion/modules/amps/amp_07.h"
-#include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
-#include "CorvaneTrion/modules/stomps/ped_screamer.h"
+#include "CorvaneTrion/params/CvxIdAliases.h"
+#include "CorvaneTrion/params/ids/amp_07Ids.h"
+#include "CorvaneTrion/params/ids/ped_screamerIds.h"
+#include "CorvaneTrion/params/ids/qvxcGenericAmpIds.h"
 #include "gui/rack/qvxMapCaptions.h"
-
 
 namespace {
 
@@ -48,7 +48,7 @@ wxString cvxPanelCaption(const std::string& kind, int32_t parameter)
     // An amplifier's panel sends the "Amp ..." rows, and the map holds the
     // rows they stand for: both name the one control.
     const bool amplifier = kind.rfind("amp_", 0) == 0;
-    const auto base = [amplifier](int32_t id) { return amplifier ? qvxAmpBaseId(id) : id; };
+    const auto base = [amplifier](int32_t id) { return amplifier ? cvxBaseId(id, CvxAliasFamily::kAmps) : id; };
     for (const CaptionRow& row : kCaptions)
         if (kind == row.kind && base(row.parameter) == base(parameter))
             return row.caption;

@@ -99,18 +99,10 @@ TEST(Layering, EveryPanelSitsInTheFamilyFolderOfItsModule)
 // family, until those ids move to CorvaneTrion/params/ids. An entry that no
 // longer includes a module header is named, so the list only shrinks.
 const std::vector<std::string> panelsAwaitingIdHeaders = {
-    "CorvaneTrionGui/panels/amps/amp_07_gui.h",
-    "CorvaneTrionGui/panels/amps/amp_09_gui.h",
-    "CorvaneTrionGui/panels/amps/amp_tolvikHexan_gui.h",
-    "CorvaneTrionGui/panels/amps/amp_tolvikJorx_gui.h",
-    "CorvaneTrionGui/panels/amps/amp_tolvikRostan_gui.h",
     "CorvaneTrionGui/panels/cabinets/convolver_gui.cpp",
     "CorvaneTrionGui/panels/cabinets/speaker_01_gui.cpp",
-    "CorvaneTrionGui/panels/dynamics/compressor_tube_gui.cpp",
     "CorvaneTrionGui/panels/effects/reverb_2_gui.cpp",
     "CorvaneTrionGui/panels/effects/reverb_3_gui.cpp",
-    "CorvaneTrionGui/panels/preamps/pre_tolvikRostan_gui.cpp",
-    "CorvaneTrionGui/panels/stomps/ped_qvs04_gui.cpp",
 };
 
 TEST(Layering, PanelsNeverReachTheModules)

@@ -15,6 +15,7 @@
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
+#include "CorvaneTrion/params/ids/amp_09Ids.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/circuit/qvxcSignalIO.h"
 #include "dsp/circuit/qvxcSignalSplit.h"
@@ -23,17 +24,6 @@
 #include "dsp/circuit/qvxcTubeGroup.h"
 #include "dsp/filters/qvxcGenfilter.h"
 #include "dsp/modulation/qvxcTremolo.h"
-
-// The parameter ids amp_09 answers besides the tone, presence and
-// output-level ids every generic amplifier shares (qvxcGenericAmpIds); its
-// setters, its panel and its tests name them from here.
-namespace amp_09Ids {
-inline constexpr int32_t kGain1 = CvxStockIds::kGainType1;            // the Normal channel's volume, 0..10
-inline constexpr int32_t kGain2 = CvxStockIds::kGainType2;            // the Tremolo channel's
-inline constexpr int32_t kGain3 = CvxStockIds::kGainType3;            // the Brilliant channel's
-inline constexpr int32_t kTremoloDepth = CvxStockIds::kTremoloDepth;  // 0..10
-inline constexpr int32_t kTremoloSpeed = CvxStockIds::kTremoloSpeed;  // 0..10: 2 + speed / 2 Hz
-}  // namespace amp_09Ids
 
 #pragma pack(push, 4)
 struct amp_09Preset {

@@ -12,27 +12,13 @@
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
+#include "CorvaneTrion/params/ids/compressor_tubeIds.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/circuit/qvxcTransformer.h"
 #include "dsp/circuit/qvxcTube3.h"
 #include "dsp/circuit/qvxcTubeParams.h"
 #include "dsp/dynamics/qvxCompressorRMS.h"
 #include "dsp/filters/qvxcGenfilter.h"
-
-// The parameter ids compressor_tube answers; its setters, its panel and its
-// tests name them from here. The RMS law's five settings and the meter keep
-// compressor2's ids, so compressor2's panel, which this one extends, serves
-// them.
-namespace compressor_tubeIds {
-inline constexpr int32_t kCompression = CvxStockIds::kCompression;            // R of an R:1 compressor
-inline constexpr int32_t kThreshold = CvxStockIds::kThreshold;                // dB
-inline constexpr int32_t kAttack = CvxStockIds::kAttackTime;                  // ms
-inline constexpr int32_t kRelease = CvxStockIds::kRelease;                    // ms
-inline constexpr int32_t kOutputLevel = CvxStockIds::kCompressorOutputLevel;  // dB
-inline constexpr int32_t kGainReduction = 120;  // read only, for the panel's meter: written, answered false
-inline constexpr int32_t kSaturation = CvxStockIds::kSaturation;              // knob 0..10: the drive into the stages
-inline constexpr int32_t kBassCut = CvxStockIds::kEnableFeature1;  // bool, the side chain's; stored as 2006 or 0
-}  // namespace compressor_tubeIds
 
 #pragma pack(push, 4)
 struct compressor_tubePreset {

@@ -12,6 +12,7 @@
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
+#include "CorvaneTrion/params/ids/ped_qvs04Ids.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "engine/core/qvxcModuleCore.h"
 #include "base/core/qvxRecordIO.h"
@@ -19,16 +20,6 @@
 #include "dsp/filters/qvxcDiffint.h"
 #include "dsp/filters/qvxcGenfilter.h"
 #include "dsp/filters/qvxKnobReplay.h"
-
-// The parameter ids ped_qvs04 answers; its setters, its panel and its tests
-// name them from here.
-namespace ped_qvs04Ids {
-inline constexpr int32_t kPreGain = CvxStockIds::kDistpedalGain;        // knob 0..10
-inline constexpr int32_t kPostGain = CvxStockIds::kDistpedalGain2;      // knob 0..10
-inline constexpr int32_t kLevel = CvxStockIds::kDistpedalOutputVolume;  // output level, dB
-inline constexpr int32_t kMix = CvxStockIds::kDistpedalMix;             // percent wet
-inline constexpr int32_t kFeedback = CvxStockIds::kSignedFeedback;      // factor, -1..1
-}  // namespace ped_qvs04Ids
 
 #pragma pack(push, 4)
 struct ped_qvs04Preset {

@@ -5,7 +5,8 @@
 // reflect alone: only the twelve controls follow, the header keeps its state.
 #pragma once
 
-#include "CorvaneTrion/modules/amps/amp_07.h"
+#include "CorvaneTrion/params/ids/amp_07Ids.h"
+#include "CorvaneTrion/params/ids/qvxcGenericAmpIds.h"
 #include "CorvaneTrionGui/panels/frame/qvxPanelFrame.h"
 
 class qvxControl;

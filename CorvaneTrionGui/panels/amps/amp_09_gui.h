@@ -2,7 +2,8 @@
 // parameter, the tremolo's speed and depth and the output level. Knobs only.
 #pragma once
 
-#include "CorvaneTrion/modules/amps/amp_09.h"
+#include "CorvaneTrion/params/ids/amp_09Ids.h"
+#include "CorvaneTrion/params/ids/qvxcGenericAmpIds.h"
 #include "CorvaneTrionGui/panels/frame/qvxPanelFrame.h"
 
 class qvxControl;

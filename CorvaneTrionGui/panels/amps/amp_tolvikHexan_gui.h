@@ -5,7 +5,7 @@
 // reflects at once, so the lamps and the greying follow.
 #pragma once
 
-#include "CorvaneTrion/modules/amps/amp_tolvikHexan.h"
+#include "CorvaneTrion/params/ids/amp_tolvikHexanIds.h"
 #include "CorvaneTrionGui/panels/frame/qvxPanelFrame.h"
 
 class qvxStaticBitmap;

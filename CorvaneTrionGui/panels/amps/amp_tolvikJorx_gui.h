@@ -10,8 +10,8 @@
 // that carries them gets them bound.
 #pragma once
 
-#include "CorvaneTrion/modules/amps/amp_tolvikHexan.h"
-#include "CorvaneTrion/modules/amps/amp_tolvikJorx.h"
+#include "CorvaneTrion/params/ids/amp_tolvikHexanIds.h"
+#include "CorvaneTrion/params/ids/amp_tolvikJorxIds.h"
 #include "CorvaneTrionGui/panels/frame/qvxPanelFrame.h"
 
 class qvxControl;

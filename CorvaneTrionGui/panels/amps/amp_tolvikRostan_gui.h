@@ -5,7 +5,7 @@
 // enabling rules of its own.
 #pragma once
 
-#include "CorvaneTrion/modules/amps/amp_tolvikRostan.h"
+#include "CorvaneTrion/params/ids/amp_tolvikRostanIds.h"
 #include "CorvaneTrionGui/panels/frame/qvxPanelFrame.h"
 
 class amp_tolvikRostan_gui : public qvxTolvikPanelFrame {

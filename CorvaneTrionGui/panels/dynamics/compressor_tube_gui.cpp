@@ -1,7 +1,7 @@
 #include "CorvaneTrionGui/panels/dynamics/compressor_tube_gui.h"
 
-#include "CorvaneTrion/modules/dynamics/compressor2.h"
-#include "CorvaneTrion/modules/dynamics/compressor_tube.h"
+#include "CorvaneTrion/params/ids/compressor2Ids.h"
+#include "CorvaneTrion/params/ids/compressor_tubeIds.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxPushButton.h"
 

@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/preamps/pre_tolvikRostan_gui.h"
 
-#include "CorvaneTrion/modules/preamps/pre_tolvikRostan.h"
+#include "CorvaneTrion/params/ids/pre_tolvikRostanIds.h"
 #include "CorvaneTrionGui/panels/frame/qvxRostanDial.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxControlReading.h"

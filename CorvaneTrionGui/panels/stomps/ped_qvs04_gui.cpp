@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/stomps/ped_qvs04_gui.h"
 
-#include "CorvaneTrion/modules/stomps/ped_qvs04.h"
+#include "CorvaneTrion/params/ids/ped_qvs04Ids.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>
