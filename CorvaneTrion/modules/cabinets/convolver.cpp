@@ -128,7 +128,8 @@ void convolver<T, Q>::reloadImpulse()
     }
     const std::string path = resolveImpulsePath();
     m_pConvolver.reset();
-    m_pConvolver = std::make_unique<qvxcConvolver<T, Q>>(wxString::FromUTF8(path), rate, threshold, period);
+    m_pConvolver = std::make_unique<qvxcConvolver<T, Q>>(wxString::FromUTF8(path), rate, threshold, period,
+                                                         convolverPeriod(shortestBlock(), m_halfRate));
 }
 
 template <typename T, int Q>
@@ -143,6 +144,15 @@ int convolver<T, Q>::blockLength() const
     const float host = engine ? engine->getSampleRate() : 0.0f;
     const float ratio = host > 0.0f ? engine->getInternalSampleRate() / host : 1.0f;
     return int(std::lround(qvxcConvolver<T, Q>::kDefaultPeriod * std::clamp(ratio, 1.0f, 16.0f)));
+}
+
+template <typename T, int Q>
+int convolver<T, Q>::shortestBlock() const
+{
+    qvxcGenericNative<T, Q>* engine = this->getEngine();
+    const float host = engine ? engine->getSampleRate() : 0.0f;
+    const float ratio = host > 0.0f ? engine->getInternalSampleRate() / host : 1.0f;
+    return int(std::lround(qvxPartitionedConvolver<T>::kMinBlock * std::clamp(ratio, 1.0f, 16.0f)));
 }
 
 template <typename T, int Q>
@@ -186,7 +196,7 @@ void convolver<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool b)
     m_stagedRate = halfRate ? rate / 2 : rate;
     m_stagedPeriod = convolverPeriod(block, halfRate);
     m_pStaged = std::make_unique<qvxcConvolver<T, Q>>(wxString::FromUTF8(path), m_stagedRate, m_stagedThreshold,
-                                                      m_stagedPeriod);
+                                                      m_stagedPeriod, convolverPeriod(shortestBlock(), halfRate));
     m_bStaged = true;
 }
 
