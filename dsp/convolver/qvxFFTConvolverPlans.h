@@ -36,10 +36,12 @@ public:
   int order() const { return m_order; }
   // Prepare step: blocks of up to expectedFrames are to come (at the rate the
   // convolution's owner runs at); loadInto(plan) loads the impulse into a
-  // plan, which the main one gets first and the second one after it.
-  // Without memory for the second plan the main one plays every block.
+  // plan, which the main one gets first and the second one after it. The
+  // second one is made only where blocks may be shorter (the owner's
+  // expectation is a guess, not the blocks it has seen): it costs as much
+  // memory as the main one. Without memory for it the main one plays every block.
   template <typename Load>
-  void load(int expectedFrames, Load&& loadInto);
+  void load(int expectedFrames, bool mayBeShorter, Load&& loadInto);
 
   // Audio thread: a block of count frames begins, its input in buffers.
   // Returns the plan to run it through (in one call or in pieces); the
@@ -71,11 +73,11 @@ private:
 
 template <typename T, int Q>
 template <typename Load>
-void qvxFFTConvolverPlans<T, Q>::load(int expectedFrames, Load&& loadInto)
+void qvxFFTConvolverPlans<T, Q>::load(int expectedFrames, bool mayBeShorter, Load&& loadInto)
 {
   m_plans[0]->expectBlocks(expectedFrames);
   loadInto(*m_plans[0]);
-  loadSecond(expectedFrames, loadInto);
+  loadSecond(mayBeShorter ? expectedFrames : 0, loadInto);
 }
 
 template <typename T, int Q>
@@ -83,7 +85,7 @@ template <typename Load>
 void qvxFFTConvolverPlans<T, Q>::loadSecond(int expectedFrames, Load& loadInto)
 {
   m_two = false;
-  if (m_plans[0]->headBlock() > (1 << m_order))
+  if (expectedFrames > 0 && m_plans[0]->headBlock() > (1 << m_order))
   {
     try
     {

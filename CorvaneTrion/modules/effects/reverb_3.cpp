@@ -92,14 +92,19 @@ void reverb_3<T, Q>::loadImpulse()
     // The engine's longest block as its stream sends them, at the rate the
     // module runs at (four times the host's in the 64-bit engine): the
     // convolver may take blocks as long.
+    // Blocks shorter than the room reserved for them, once seen, tell the
+    // period; before any has come, blocks may be shorter than the room, and
+    // the convolver keeps a plan for those beside.
     int expected = 0;
+    bool mayBeShorter = true;
     if (qvxcGenericNative<T, Q>* engine = this->getEngine()) {
         const float host = engine->getSampleRate();
         const long factor = host > 0.0f ? std::max(1L, std::lround(this->getSampleRate() / host)) : 1L;
         expected = int(engine->getExpectedHostPiece() * factor);
+        mayBeShorter = engine->getExpectedHostPiece() >= engine->getHostPiece();
     }
     const float rate = this->getSampleRate();
-    m_pConvolver->load(expected, [&](Xi_fftconv<T, Q>& plan) { plan.loadImpulse(rate, &p, folder); });
+    m_pConvolver->load(expected, mayBeShorter, [&](Xi_fftconv<T, Q>& plan) { plan.loadImpulse(rate, &p, folder); });
     m_mix = qvxSanitizedFloat(p.mix);   // as the load takes the record's amount
 }
 

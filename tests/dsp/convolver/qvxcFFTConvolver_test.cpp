@@ -1286,7 +1286,7 @@ TYPED_TEST(ConvolverBehaviour, PlansFollowThePeriodWithoutAStep)
     conv.partitionImpulse(hl.data(), hr.data(), L, 22050.0f);
   };
   qvxFFTConvolverPlans<T, Q> plans(9);
-  plans.load(4096, load);
+  plans.load(4096, true, load);
   ASSERT_TRUE(plans.hasTwoPlans());
   ASSERT_EQ(plans.mainPlan().headBlock(), 4096);
 
@@ -1374,7 +1374,7 @@ TYPED_TEST(ConvolverBehaviour, PlansOnTheMainPlansBlocksAreTheConvolversOwn)
   for (int block : {2048, 4096, 8192})
   {
     qvxFFTConvolverPlans<T, Q> plans(9);
-    plans.load(4096, load);
+    plans.load(4096, true, load);
     Conv alone;
     alone.expectBlocks(4096);
     load(alone);
@@ -1406,8 +1406,12 @@ TYPED_TEST(ConvolverBehaviour, PlansOnTheMainPlansBlocksAreTheConvolversOwn)
     plans.process(ps, 256, 1);
     EXPECT_EQ(plans.playingHeadBlock(), 512) << block;
   }
-  qvxFFTConvolverPlans<T, Q> small(9);
-  small.load(1000, load);
+  qvxFFTConvolverPlans<T, Q> small(9), seen(9);
+  small.load(1000, true, load);
   EXPECT_FALSE(small.hasTwoPlans());
   EXPECT_EQ(small.playingHeadBlock(), 512);
+  // Blocks the owner has seen need no second plan.
+  seen.load(4096, false, load);
+  EXPECT_FALSE(seen.hasTwoPlans());
+  EXPECT_EQ(seen.playingHeadBlock(), 4096);
 }
