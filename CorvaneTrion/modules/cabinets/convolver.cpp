@@ -175,12 +175,14 @@ void convolver<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool b)
     bool halfRate = false;
     float rate = 0.0f;
     int block = 0;
+    int shortest = 0;
     {
         qvxEngineLock lock(this->m_pEngine);
         s = this->m_state;
         halfRate = m_halfRate;
         rate = this->getSampleRate();
         block = blockLength();
+        shortest = shortestBlock();
     }
     if (id == convolverIds::kForceDownsampling)
         halfRate = b;
@@ -196,7 +198,7 @@ void convolver<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool b)
     m_stagedRate = halfRate ? rate / 2 : rate;
     m_stagedPeriod = convolverPeriod(block, halfRate);
     m_pStaged = std::make_unique<qvxcConvolver<T, Q>>(wxString::FromUTF8(path), m_stagedRate, m_stagedThreshold,
-                                                      m_stagedPeriod, convolverPeriod(shortestBlock(), halfRate));
+                                                      m_stagedPeriod, convolverPeriod(shortest, halfRate));
     m_bStaged = true;
 }
 
