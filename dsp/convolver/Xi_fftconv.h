@@ -36,6 +36,18 @@ public:
   // Owners of processSample alone do not call it: without it the convolver
   // takes blocks that processSample's groups line up with.
   virtual void expectBlocks(int frames) = 0;
+  // Prepare step, before loadImpulse: head blocks no longer than blocks of
+  // frames take (1: N), whatever the blocks expected; the room for those
+  // stays. Until called, no limit.
+  virtual void limitHeadBlocks(int frames) = 0;
+  // The block path's head block since the last load (at the rate the
+  // convolution runs at).
+  virtual int headBlock() const = 0;
+  // Calls of `frames` run whole head blocks: none ends inside one.
+  virtual bool servesCallsOf(int frames) const = 0;
+  // Samples a convolver must be fed before its output no longer depends on
+  // anything it held before them (its impulse, its lateness and a head block).
+  virtual int64_t settleSamples() const = 0;
 
   int32_t m_order;   // log2 N, 7 to 14; fixed for the object's life
   bool m_enabled;    // processSample runs only while true; written by the owner

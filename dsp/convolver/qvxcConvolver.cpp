@@ -28,7 +28,8 @@ qvxcConvolver<T, Q>::qvxcConvolver() : m_outputShelf(1, T(44100))
 }
 
 template <typename T, int Q>
-qvxcConvolver<T, Q>::qvxcConvolver(const wxString& path, float targetRate, float thresholdDb, int period)
+qvxcConvolver<T, Q>::qvxcConvolver(const wxString& path, float targetRate, float thresholdDb, int period,
+                                   int shortestPeriod)
   : m_outputShelf(1, T(44100))
 {
   // Loads run under the engine lock: the message box is posted, never waited for.
@@ -36,7 +37,7 @@ qvxcConvolver<T, Q>::qvxcConvolver(const wxString& path, float targetRate, float
   bool loaded = false;
   try
   {
-    loaded = load(path, targetRate, thresholdDb, period);
+    loaded = load(path, targetRate, thresholdDb, period, shortestPeriod);
   }
   catch (const std::bad_alloc&)
   {
@@ -50,7 +51,8 @@ qvxcConvolver<T, Q>::qvxcConvolver(const wxString& path, float targetRate, float
 // A file that can't be opened has been reported by the file layer with its
 // reason; one that opens but can't serve is reported here.
 template <typename T, int Q>
-bool qvxcConvolver<T, Q>::load(const wxString& path, float targetRate, float thresholdDb, int period)
+bool qvxcConvolver<T, Q>::load(const wxString& path, float targetRate, float thresholdDb, int period,
+                               int shortestPeriod)
 {
   qvxmmFileHandling file(path, qvxmmFileHandling::MODE_RIFF, false);
   if (!file.isOpen())
@@ -80,12 +82,13 @@ bool qvxcConvolver<T, Q>::load(const wxString& path, float targetRate, float thr
   }
   QVX_LOG(QVX_LOG_VERBOSE, "Loading impulse file with %d impulses.", frames);
   if constexpr (std::is_same_v<T, float>)
-    prepareImpulse(samples.get(), frames, channels, float(fileRate), targetRate, thresholdDb, period);
+    prepareImpulse(samples.get(), frames, channels, float(fileRate), targetRate, thresholdDb, period, shortestPeriod);
   else
   {
     const std::vector<T> wide(samples.get(), samples.get() + size_t(frames) * size_t(channels));
     samples.reset();
-    prepareImpulse(wide.data(), frames, channels, float(fileRate), targetRate, thresholdDb, period);
+    prepareImpulse(wide.data(), frames, channels, float(fileRate), targetRate, thresholdDb, period,
+                   shortestPeriod);
   }
   return true;
 }
@@ -104,7 +107,11 @@ void qvxcConvolver<T, Q>::clear()
     m_writePos[c] = 0;
   }
   m_split = false;
-  m_partitioned.prepare(nullptr, nullptr, 0, kDefaultPeriod);
+  m_twoPlans = false;
+  for (qvxPartitionedConvolver<T>& plan : m_plans)
+    plan.prepare(nullptr, nullptr, 0, kDefaultPeriod);
+  for (qvxPlanFollower& f : m_follow)
+    f.start(false, 0);
   m_length = 0;
   m_directLength = 0;
 }
@@ -119,7 +126,7 @@ T qvxcConvolver<T, Q>::tap(int channel, int index) const
 
 template <typename T, int Q>
 void qvxcConvolver<T, Q>::prepareImpulse(const T* samples, int frames, int channels, float fileRate,
-                                         float targetRate, float thresholdDb, int period)
+                                         float targetRate, float thresholdDb, int period, int shortestPeriod)
 {
   clear();
   if (!samples || frames <= 0 || (channels != 1 && channels != 2))
@@ -198,7 +205,20 @@ void qvxcConvolver<T, Q>::prepareImpulse(const T* samples, int frames, int chann
   if (n > kSplitAbove)
   {
     m_split = true;
-    m_partitioned.prepare(m_taps[0].get(), m_taps[1].get(), n, period);
+    m_plans[0].prepare(m_taps[0].get(), m_taps[1].get(), n, period);
+    if (shortestPeriod > 0 && shortestPeriod < period)
+    {
+      m_plans[1].prepare(m_taps[0].get(), m_taps[1].get(), n, shortestPeriod);
+      m_twoPlans = m_plans[1].block() < m_plans[0].block();
+    }
+    if (m_twoPlans)
+      m_feed.allocate(kFeedPiece);
+    else
+      m_plans[1].prepare(nullptr, nullptr, 0, kDefaultPeriod);
+    // Past the taps and a few of the longer blocks, a plan fed afresh holds
+    // nothing of what it held before.
+    for (qvxPlanFollower& f : m_follow)
+      f.start(m_twoPlans, int64_t(n) + 4 * int64_t(m_plans[0].block()));
     return;
   }
   const int d = n;
@@ -221,7 +241,10 @@ void qvxcConvolver<T, Q>::rest()
       std::fill(m_history[c].get(), m_history[c].get() + 2 * m_directLength, T(0));
     m_writePos[c] = 0;
   }
-  m_partitioned.clear();
+  for (qvxPartitionedConvolver<T>& plan : m_plans)
+    plan.clear();
+  for (qvxPlanFollower& f : m_follow)
+    f.rest();
   m_outputShelf.clearHistory();
 }
 
@@ -231,7 +254,7 @@ void qvxcConvolver<T, Q>::process(T* buffer, int count, int channel)
   const int c = channel != 0;
   if (m_split)
   {
-    m_partitioned.process(buffer, count, c);
+    convolvePlans(buffer, count, c);
     qvxRunSameRounding([&] { qvxRunSecondOrderBlock(m_outputShelf.m_proc, buffer, count, c); });
     return;
   }
@@ -265,9 +288,28 @@ void qvxcConvolver<T, Q>::process(T* left, T* right, int count)
     process(right, count, 1);
     return;
   }
-  m_partitioned.process(left, count, 0);
-  m_partitioned.process(right, count, 1);
+  convolvePlans(left, count, 0);
+  convolvePlans(right, count, 1);
   qvxRunSameRounding([&] { qvxRunSecondOrderPair(m_outputShelf.m_proc, left, right, count); });
+}
+
+template <typename T, int Q>
+void qvxcConvolver<T, Q>::convolvePlans(T* buffer, int count, int c)
+{
+  qvxPlanFollower& follow = m_follow[c];
+  follow.beginCall(count >= m_plans[0].block() ? 0 : 1);
+  if (follow.feedsWaiting())
+  {
+    qvxPartitionedConvolver<T>& waiting = m_plans[follow.waiting()];
+    for (int from = 0; from < count; from += kFeedPiece)
+    {
+      const int n = std::min(kFeedPiece, count - from);
+      std::memcpy(static_cast<void*>(m_feed.data()), buffer + from, sizeof(T) * size_t(n));
+      waiting.process(m_feed.data(), n, c);
+    }
+  }
+  m_plans[follow.playing()].process(buffer, count, c);
+  follow.endCall(count);
 }
 
 template class qvxcConvolver<float, 0>;

@@ -15,13 +15,18 @@
 // are partitioned (qvxPartitionedConvolver.h) for the period the owner will
 // call process with: the first partition as long as the period, longer ones
 // later, and still no latency at all; calls of another length are served as
-// well, only at a higher cost.
+// well, only at a higher cost. An owner that plans before it has seen a
+// block names the shortest period it may get too: the taps are then also
+// partitioned for that, and calls shorter than the planned period play
+// through the shorter plan (qvxPlanFollower.h: the first call picks, a later
+// change of period switches without a step once the other plan has settled).
 //
 // Threads: construction and prepareImpulse allocate (the owner's prepare);
 // process runs on the audio thread and allocates nothing.
 
 #include "base/core/qvxcSampleBuffer.h"
 #include "dsp/convolver/qvxPartitionedConvolver.h"
+#include "dsp/convolver/qvxPlanFollower.h"
 #include "dsp/filters/qvxcGenfilter.h"
 
 #include <cstdint>
@@ -45,7 +50,10 @@ public:
 
   // Loads path for targetRate and calls of period samples; a file that can't
   // be used leaves no taps (logged, and the user is told why).
-  qvxcConvolver(const wxString& path, float targetRate, float thresholdDb, int period = kDefaultPeriod);
+  // shortestPeriod: the shortest calls expected when shorter than period (0:
+  // none), for which the taps are partitioned as well.
+  qvxcConvolver(const wxString& path, float targetRate, float thresholdDb, int period = kDefaultPeriod,
+                int shortestPeriod = 0);
   // No file: no taps until prepareImpulse.
   qvxcConvolver();
   virtual ~qvxcConvolver();
@@ -54,9 +62,10 @@ public:
 
   // samples: frames interleaved frames of channels (1 or 2). Replaces the held
   // impulse; no taps when fewer than two samples exceed the threshold. period:
-  // the count process will mostly be called with (any count still works).
+  // the count process will mostly be called with (any count still works);
+  // shortestPeriod as for the constructor.
   void prepareImpulse(const T* samples, int frames, int channels, float fileRate, float targetRate,
-                      float thresholdDb, int period = kDefaultPeriod);
+                      float thresholdDb, int period = kDefaultPeriod, int shortestPeriod = 0);
 
   // count samples of channel 0 or 1 in place. Audio thread. Without taps the
   // caller doesn't call it (it would pass the samples through the shelf).
@@ -71,12 +80,21 @@ public:
   int32_t length() const { return m_length; }
   bool isSplit() const { return m_split; }
   // The partitioned sum's block (its first partition's length); 0 when direct.
-  int block() const { return m_split ? m_partitioned.block() : 0; }
+  int block() const { return m_split ? m_plans[0].block() : 0; }
+  // The shorter plan's block; 0 when there is none.
+  int shortBlock() const { return m_split && m_twoPlans ? m_plans[1].block() : 0; }
+  // The block of the plan channel c plays through; 0 when direct.
+  int playingBlock(int channel) const { return m_split ? m_plans[m_follow[channel != 0].playing()].block() : 0; }
   // Channel c's taps in playing order (trimmed, resampled, levelled).
   T tap(int channel, int index) const;
 
 private:
-  bool load(const wxString& path, float targetRate, float thresholdDb, int period);
+  // Pieces in which the waiting plan takes a copy of a call's input.
+  static constexpr int kFeedPiece = 1024;
+
+  bool load(const wxString& path, float targetRate, float thresholdDb, int period, int shortestPeriod);
+  // The partitioned convolution of one channel's call, through the plan that plays.
+  void convolvePlans(T* buffer, int count, int c);
   void clear();
 
   std::unique_ptr<T[]> m_taps[2];        // per channel, all N taps in playing order
@@ -87,7 +105,10 @@ private:
   int32_t m_writePos[2] = {0, 0};        // per channel, 0 .. D - 1
   qvxcGenfilter<T, Q> m_outputShelf;     // 0 dB low shelf at the target rate
   bool m_split = false;                  // the taps are partitioned, not summed directly
-  qvxPartitionedConvolver<T> m_partitioned;
+  bool m_twoPlans = false;               // m_plans[1] holds the shorter period's plan
+  qvxPartitionedConvolver<T> m_plans[2]; // for the period, and for the shortest period
+  qvxPlanFollower m_follow[2];           // per channel, which plan plays
+  qvxcSampleBuffer<T> m_feed;            // kFeedPiece: the waiting plan's copy of the input
 };
 
 extern template class qvxcConvolver<float, 0>;

@@ -33,7 +33,7 @@ qvxcFFTConvolver<T, Q, log2N, N>::qvxcFFTConvolver()
     m_channelCount(0),
     // Owners set the mix before they process; until then the dry signal passes.
     m_wetGain(0.0f), m_dryGain(1.0f), m_sampleWet(0), m_headBlock(N), m_headPartitions(0), m_expectedBlock(0),
-    m_longestBlock(0), m_headFront{0, 0}, m_olderAt{nullptr, nullptr}, m_nextBegun{false, false},
+    m_longestBlock(0), m_headLimit(INT_MAX), m_headFront{0, 0}, m_olderAt{nullptr, nullptr}, m_nextBegun{false, false},
     m_olderTimed{false, false}, m_sameImpulse(true), m_channelsAlike(true),
     m_channelOneBehind(false)
 {
@@ -136,9 +136,31 @@ void qvxcFFTConvolver<T, Q, log2N, N>::expectBlocks(int frames)
 }
 
 template <typename T, int Q, int log2N, int N>
+void qvxcFFTConvolver<T, Q, log2N, N>::limitHeadBlocks(int frames)
+{
+  m_headLimit = std::max(frames, 1);
+}
+
+template <typename T, int Q, int log2N, int N>
+bool qvxcFFTConvolver<T, Q, log2N, N>::servesCallsOf(int frames) const
+{
+  const int atRate = m_params.halfRate == QVX_SWITCH_ON ? frames / 2 : frames;
+  return atRate >= m_headBlock;
+}
+
+template <typename T, int Q, int log2N, int N>
+int64_t qvxcFFTConvolver<T, Q, log2N, N>::settleSamples() const
+{
+  // The partitions reach past the impulse by up to B; at the half rate the
+  // stage's filters ring for less than a block more.
+  const int64_t atRate = (int64_t(m_partitionCount) + 2) * B + 2 * int64_t(m_headBlock) + 2 * N;
+  return m_params.halfRate == QVX_SWITCH_ON ? 2 * atRate + N : atRate;
+}
+
+template <typename T, int Q, int log2N, int N>
 int qvxcFFTConvolver<T, Q, log2N, N>::chooseHeadBlock() const
 {
-  int frames = std::max(m_expectedBlock, m_longestBlock);
+  int frames = std::min(std::max(m_expectedBlock, m_longestBlock), m_headLimit);
   const bool halfRate = m_params.halfRate == QVX_SWITCH_ON;
   // Nothing announced and no block seen: the owner runs processSample, whose
   // groups of B line up with head blocks of 3B. A group ends at most 2B = N

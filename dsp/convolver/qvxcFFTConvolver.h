@@ -106,6 +106,10 @@ public:
   // the next load may take head blocks that long. Never called (and no block
   // sent yet), the load arranges the convolver for processSample.
   void expectBlocks(int frames) override;
+  void limitHeadBlocks(int frames) override;
+  int headBlock() const override { return m_headBlock; }
+  bool servesCallsOf(int frames) const override;
+  int64_t settleSamples() const override;
 
   // Takes an impulse that is ready to convolve (trimmed, resampled to
   // targetRate and levelled) and stores it as partition spectra scaled by
@@ -165,6 +169,7 @@ public:
   int32_t m_headPartitions;                       // partitions of Bh the head covers
   int32_t m_expectedBlock;                        // longest block the owner announced
   int32_t m_longestBlock;                         // longest block process() has been sent
+  int32_t m_headLimit;                            // blocks the head blocks may hold at most
   std::unique_ptr<FFTReal<T>> m_pHeadFFT;         // real FFT of length 2 Bh (3N for processSample's blocks)
   qvxcSampleBuffer<T> m_headSpectra[2];           // per channel, head partitions x 2 Bh
   qvxcSampleBuffer<T> m_headHistory[2];           // per channel, a ring of the last input block spectra

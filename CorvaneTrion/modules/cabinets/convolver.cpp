@@ -128,7 +128,8 @@ void convolver<T, Q>::reloadImpulse()
     }
     const std::string path = resolveImpulsePath();
     m_pConvolver.reset();
-    m_pConvolver = std::make_unique<qvxcConvolver<T, Q>>(wxString::FromUTF8(path), rate, threshold, period);
+    m_pConvolver = std::make_unique<qvxcConvolver<T, Q>>(wxString::FromUTF8(path), rate, threshold, period,
+                                                         convolverPeriod(shortestBlock(), m_halfRate));
 }
 
 template <typename T, int Q>
@@ -143,6 +144,15 @@ int convolver<T, Q>::blockLength() const
     const float host = engine ? engine->getSampleRate() : 0.0f;
     const float ratio = host > 0.0f ? engine->getInternalSampleRate() / host : 1.0f;
     return int(std::lround(qvxcConvolver<T, Q>::kDefaultPeriod * std::clamp(ratio, 1.0f, 16.0f)));
+}
+
+template <typename T, int Q>
+int convolver<T, Q>::shortestBlock() const
+{
+    qvxcGenericNative<T, Q>* engine = this->getEngine();
+    const float host = engine ? engine->getSampleRate() : 0.0f;
+    const float ratio = host > 0.0f ? engine->getInternalSampleRate() / host : 1.0f;
+    return int(std::lround(qvxPartitionedConvolver<T>::kMinBlock * std::clamp(ratio, 1.0f, 16.0f)));
 }
 
 template <typename T, int Q>
@@ -165,12 +175,14 @@ void convolver<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool b)
     bool halfRate = false;
     float rate = 0.0f;
     int block = 0;
+    int shortest = 0;
     {
         qvxEngineLock lock(this->m_pEngine);
         s = this->m_state;
         halfRate = m_halfRate;
         rate = this->getSampleRate();
         block = blockLength();
+        shortest = shortestBlock();
     }
     if (id == convolverIds::kForceDownsampling)
         halfRate = b;
@@ -186,7 +198,7 @@ void convolver<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool b)
     m_stagedRate = halfRate ? rate / 2 : rate;
     m_stagedPeriod = convolverPeriod(block, halfRate);
     m_pStaged = std::make_unique<qvxcConvolver<T, Q>>(wxString::FromUTF8(path), m_stagedRate, m_stagedThreshold,
-                                                      m_stagedPeriod);
+                                                      m_stagedPeriod, convolverPeriod(shortest, halfRate));
     m_bStaged = true;
 }
 

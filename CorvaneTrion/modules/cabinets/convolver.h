@@ -123,6 +123,11 @@ public:
     // rate. Before any block, a period of 128 at the host rate: a guess too
     // short costs less than one too long.
     int blockLength() const;
+    // The shortest block the partitions serve, in engine samples (the host's
+    // shortest at the engine's rate): the convolver plans for it too when
+    // blockLength is longer and plays the plan that fits the blocks, so that
+    // a guess too long costs nothing once the blocks come.
+    int shortestBlock() const;
     static int convolverPeriod(int block, bool halfRate) { return halfRate ? std::max(1, block / 2) : block; }
 
     std::unique_ptr<qvxcConvolver<T, Q>> m_pConvolver;   // null until the first load and after OnUnprepare

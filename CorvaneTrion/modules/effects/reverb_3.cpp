@@ -63,7 +63,7 @@ bool reverb_3<T, Q>::ensureConvolver()
     m_pConvolver = nullptr;
     m_convolverOrder = 0;
     try {
-        m_pConvolver = createFFTConvolver<T, Q>(kOrder);
+        m_pConvolver = new qvxFFTConvolverPlans<T, Q>(kOrder);
     } catch (const std::bad_alloc&) {
         QVX_LOG(QVX_LOG_ERROR, "Not enough memory for the convolution reverb: it passes the signal dry");
         return false;
@@ -92,12 +92,19 @@ void reverb_3<T, Q>::loadImpulse()
     // The engine's longest block as its stream sends them, at the rate the
     // module runs at (four times the host's in the 64-bit engine): the
     // convolver may take blocks as long.
+    // Blocks shorter than the room reserved for them, once seen, tell the
+    // period; before any has come, blocks may be shorter than the room, and
+    // the convolver keeps a plan for those beside.
+    int expected = 0;
+    bool mayBeShorter = true;
     if (qvxcGenericNative<T, Q>* engine = this->getEngine()) {
         const float host = engine->getSampleRate();
         const long factor = host > 0.0f ? std::max(1L, std::lround(this->getSampleRate() / host)) : 1L;
-        m_pConvolver->expectBlocks(int(engine->getExpectedHostPiece() * factor));
+        expected = int(engine->getExpectedHostPiece() * factor);
+        mayBeShorter = engine->getExpectedHostPiece() >= engine->getHostPiece();
     }
-    m_pConvolver->loadImpulse(this->getSampleRate(), &p, folder);
+    const float rate = this->getSampleRate();
+    m_pConvolver->load(expected, mayBeShorter, [&](Xi_fftconv<T, Q>& plan) { plan.loadImpulse(rate, &p, folder); });
     m_mix = qvxSanitizedFloat(p.mix);   // as the load takes the record's amount
 }
 
@@ -139,25 +146,27 @@ void reverb_3<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, in
         return;
     const int32_t channels = std::min(channelCount, int32_t(2));
     T* pointers[2] = {buffers[0].data(), channels > 1 ? buffers[1].data() : nullptr};
+    Xi_fftconv<T, Q>& playing = m_pConvolver->beginBlock(pointers, int(count), int(channels));
     if (m_mixFollow.moving())
-        mixWhileMoving(pointers, count, channels);
+        mixWhileMoving(playing, pointers, count, channels);
     else
-        m_pConvolver->process(pointers, int(count), int(channels));
+        playing.process(pointers, int(count), int(channels));
+    m_pConvolver->endBlock(int(count));
 }
 
 // The convolver mixes by one pair of gains a block: a moving amount would
 // step at the block rate. It gives the wet signal alone (a full amount) and
 // the gains move per sample here, as the convolver's mix takes them.
 template <typename T, int Q>
-void reverb_3<T, Q>::mixWhileMoving(T** pointers, int32_t count, int32_t channels)
+void reverb_3<T, Q>::mixWhileMoving(Xi_fftconv<T, Q>& playing, T** pointers, int32_t count, int32_t channels)
 {
-    m_pConvolver->setMix(10.0f);
+    playing.setMix(10.0f);
     for (int32_t from = 0; from < count; from += kMixChunk) {
         const int32_t n = std::min(kMixChunk, count - from);
         T* chunk[2] = {pointers[0] + from, channels > 1 ? pointers[1] + from : nullptr};
         for (int32_t c = 0; c < channels; ++c)
             std::copy(chunk[c], chunk[c] + n, m_dryCopy[c]);
-        m_pConvolver->process(chunk, int(n), int(channels));
+        playing.process(chunk, int(n), int(channels));
         for (int32_t i = 0; i < n; ++i) {
             const float wet = float(double(m_mixFollow.at(from + i)) * double(0.1f));
             const T dry = T(float(1.0 - double(wet)));
@@ -165,7 +174,7 @@ void reverb_3<T, Q>::mixWhileMoving(T** pointers, int32_t count, int32_t channel
                 chunk[c][i] = chunk[c][i] * T(wet) + m_dryCopy[c][i] * dry;
         }
     }
-    m_pConvolver->setMix(m_mix);
+    playing.setMix(m_mix);
 }
 
 template <typename T, int Q>

@@ -11,6 +11,7 @@
 #include "engine/core/qvxcModuleCore.h"
 #include "base/core/qvxRecordIO.h"
 #include "dsp/convolver/Xi_fftconv.h"
+#include "dsp/convolver/qvxFFTConvolverPlans.h"
 #include "dsp/convolver/qvxcFFTConvolverParams.h"
 #include "dsp/filters/qvxcBlockRamp.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
@@ -68,7 +69,9 @@ public:
     const reverb_3Preset& state() const { return m_state; }
 
     reverb_3Preset m_state{};
-    Xi_fftconv<T, Q>* m_pConvolver = nullptr; // owned; from the first prepare or impulse change
+    // Owned; from the first prepare or impulse change. Its plan for blocks
+    // shorter than the load expected plays while they come.
+    qvxFFTConvolverPlans<T, Q>* m_pConvolver = nullptr;
     int32_t m_convolverOrder = 0;
     // The amount (0 .. 10) the convolver last mixed by, and as the blocks
     // move it. While it moves the convolver gives its wet signal alone and
@@ -81,7 +84,7 @@ public:
 private:
     bool ensureConvolver();
     void loadImpulse();
-    void mixWhileMoving(T** pointers, int32_t count, int32_t channels);
+    void mixWhileMoving(Xi_fftconv<T, Q>& playing, T** pointers, int32_t count, int32_t channels);
 };
 
 void reverb_3_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -318,4 +318,89 @@ TYPED_TEST(Convolver, FirstPartitionFollowsThePeriodAndRestForgets)
     EXPECT_EQ(again, fresh);
 }
 
+// Planned for a period longer than the calls that come (the owner planned
+// before it saw a block), with the shortest period named: the calls play
+// through the plan for the shortest from the first call; a change to calls
+// of the planned period switches once its plan, fed beside, has settled, and
+// back. Every sample is the plain sum's, so no switch steps or loses a
+// sample; calls that fit the planned period from the start give the one
+// plan's samples to the bit.
+TYPED_TEST(Convolver, ShortCallsPlayTheirOwnPlanAndSwitchWithoutAStep)
+{
+    using T = typename TestFixture::T;
+    using Conv = typename TestFixture::Conv;
+    const int taps = 5000, period = 1024;
+    std::vector<float> l = impulse(size_t(taps), 31), r = impulse(size_t(taps), 32);
+    std::vector<T> samples;
+    for (int i = 0; i < taps; ++i) {
+        samples.push_back(T(l[size_t(i)]));
+        samples.push_back(T(r[size_t(i)]));
+    }
+    const int settle = taps + 4 * period;
+    struct Phase {
+        int samples;
+        std::vector<int> calls;
+        int blockAtEnd;   // the playing plan's block after the phase
+    };
+    const Phase phases[] = {
+        {8000, {32}, 32},
+        {settle + 3000, {1024}, 1024},
+        {settle + 3000, {32, 1, 100}, 32},
+        {2 * period, {1024}, 32},   // too short a while to switch
+        {2000, {64}, 32},
+    };
+    int length = 0;
+    for (const Phase& ph : phases)
+        length += ph.samples;
+    const std::vector<double> x = noise(size_t(length), 33);
+    Conv conv;
+    conv.prepareImpulse(samples.data(), taps, 2, 44100, 44100, -48.0f, period, 32);
+    ASSERT_EQ(conv.block(), period);
+    ASSERT_EQ(conv.shortBlock(), 32);
+    const std::vector<double> want[2] = {reference(conv, 0, x), reference(conv, 1, x)};
+    std::vector<T> buf[2] = {std::vector<T>(x.begin(), x.end()), std::vector<T>(x.begin(), x.end())};
+    const long before = g_allocations.load();
+    size_t at = 0;
+    for (const Phase& ph : phases) {
+        const size_t end = at + size_t(ph.samples);
+        for (size_t call = 0; at < end; ++call) {
+            const int n = int(std::min(end - at, size_t(ph.calls[call % ph.calls.size()])));
+            conv.process(buf[0].data() + at, n, 0);
+            conv.process(buf[1].data() + at, n, 1);
+            at += size_t(n);
+        }
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ(conv.playingBlock(c), ph.blockAtEnd) << "calls from " << ph.calls[0] << ", channel " << c;
+    }
+    EXPECT_EQ(g_allocations.load(), before) << "process allocated";
+    for (int c = 0; c < 2; ++c) {
+        double peak = 0, err = 0;
+        for (size_t n = 0; n < x.size(); ++n) {
+            peak = std::max(peak, std::fabs(want[c][n]));
+            err = std::max(err, std::fabs(double(buf[c][n]) - want[c][n]));
+        }
+        EXPECT_LE(err, TestFixture::kTolerance * peak) << "channel " << c;
+    }
+
+    // Calls of the planned period from the start: the one plan's samples.
+    Conv one, two;
+    one.prepareImpulse(samples.data(), taps, 2, 44100, 44100, -48.0f, period);
+    two.prepareImpulse(samples.data(), taps, 2, 44100, 44100, -48.0f, period, 32);
+    std::vector<T> a[2] = {buf[0], buf[1]}, b[2] = {a[0], a[1]};
+    for (size_t k = 0; k < a[0].size(); k += period) {
+        const int n = int(std::min(a[0].size() - k, size_t(period)));
+        one.process(a[0].data() + k, a[1].data() + k, n);
+        two.process(b[0].data() + k, b[1].data() + k, n);
+    }
+    EXPECT_EQ(a[0], b[0]);
+    EXPECT_EQ(a[1], b[1]);
+    EXPECT_EQ(two.playingBlock(0), period);
+    // A rest empties both plans: the next call picks at once.
+    two.rest();
+    std::vector<T> z(32, T(0));
+    two.process(z.data(), 32, 0);
+    EXPECT_EQ(two.playingBlock(0), 32);
+    EXPECT_EQ(two.playingBlock(1), period);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // processing allocates nothing once it runs.
 
 #include "dsp/convolver/qvxcFFTConvolver.h"
+#include "dsp/convolver/qvxFFTConvolverPlans.h"
 
 #include <gtest/gtest.h>
 
@@ -1257,4 +1258,160 @@ TYPED_TEST(ConvolverBehaviour, LongHeadBlocksKeepTheLatencyAtAnyPeriod)
       EXPECT_LT(errorDb(y[ch], delayed(want, 3 * n / 2, length)), limitDb<T>()) << "processSample, channel " << ch;
     }
   });
+}
+
+// A load made before any block expects the engine's whole room (head blocks
+// of 4096 here); the blocks that come are shorter, then long, then short
+// again. The plan that plays follows them: short calls play in head blocks of
+// N from the first call on, and each change switches once the other plan,
+// fed beside, has settled, never before. Every sample is the direct
+// convolution N late, so no switch steps, drops or repeats a sample, and
+// nothing allocates once the calls run.
+TYPED_TEST(ConvolverBehaviour, PlansFollowThePeriodWithoutAStep)
+{
+  using T = TypeParam;
+  constexpr int Q = QOf<T>::value;
+  using Conv = qvxcFFTConvolver<T, Q, 9, 512>;
+  const int L = 20000, n = 512;
+  Signal h[2] = {decayingImpulse(L, 61), decayingImpulse(L, 62)};
+  for (Signal& v : h)
+    for (int t = 700; t < L; ++t)
+      if (t % 173 != 0 && t != L - 1)
+        v[t] = 0;
+  const std::vector<T> hl = as<T>(h[0]), hr = as<T>(h[1]);
+  const qvxcFFTConvolverParams p = paramsWith(10.0f, false);
+  const auto load = [&](Xi_fftconv<T, Q>& plan) {
+    Conv& conv = static_cast<Conv&>(plan);
+    conv.loadImpulse(22050.0f, &p, wxString());
+    conv.partitionImpulse(hl.data(), hr.data(), L, 22050.0f);
+  };
+  qvxFFTConvolverPlans<T, Q> plans(9);
+  plans.load(4096, true, load);
+  ASSERT_TRUE(plans.hasTwoPlans());
+  ASSERT_EQ(plans.mainPlan().headBlock(), 4096);
+
+  struct Phase
+  {
+    int samples;
+    std::vector<int> calls;
+    int headAtStart;   // the plan playing after the phase's first call
+    int headAtEnd;     // and after its last
+  };
+  const int settle = int(plans.mainPlan().settleSamples());
+  const Phase phases[] = {
+    {30000, {128}, 512, 512},
+    {settle + 20000, {4096}, 512, 4096},
+    {settle + 20000, {128, 1, 333}, 4096, 512},
+    {2 * 4096, {4096}, 512, 512},   // too short a while to switch
+    {3000, {64}, 512, 512},
+  };
+  int length = 0;
+  for (const Phase& ph : phases)
+    length += ph.samples;
+  const Signal x[2] = {noise(length, 63), noise(length, 64)};
+  Signal wet[2] = {Signal(length, 0.0), Signal(length, 0.0)};
+  for (int c = 0; c < 2; ++c)
+    for (int j = 0; j < L; ++j)
+      if (h[c][j] != 0)
+        for (int t = j; t < length; ++t)
+          wet[c][t] += h[c][j] * x[c][t - j];
+
+  std::vector<T> io[2] = {as<T>(x[0]), as<T>(x[1])};
+  long allocated = 0;
+  int at = 0;
+  for (const Phase& ph : phases)
+  {
+    const int end = at + ph.samples;
+    for (int k = 0; at < end; ++k)
+    {
+      const int count = std::min(ph.calls[k % ph.calls.size()], end - at);
+      T* buffers[2] = {io[0].data() + at, io[1].data() + at};
+      const long before = g_allocations.load();
+      plans.process(buffers, count, 2);
+      if (at > 3 * 8192)
+        allocated += g_allocations.load() - before;
+      at += count;
+      if (k == 0)
+      {
+        EXPECT_EQ(plans.playingHeadBlock(), ph.headAtStart) << "first call of a phase from " << ph.calls[0];
+      }
+    }
+    EXPECT_EQ(plans.playingHeadBlock(), ph.headAtEnd) << "end of a phase of calls from " << ph.calls[0];
+  }
+  EXPECT_EQ(allocated, 0);
+  for (int ch = 0; ch < 2; ++ch)
+  {
+    EXPECT_LT(errorDb(io[ch], delayed(wet[ch], n, length)), limitDb<T>()) << "channel " << ch;
+    // Around each switch, sample by sample: no step at all.
+    double peak = 0, worst = 0;
+    const Signal want = delayed(wet[ch], n, length);
+    for (int t = 0; t < length; ++t)
+    {
+      peak = std::max(peak, std::fabs(want[t]));
+      worst = std::max(worst, std::fabs(double(io[ch][t]) - want[t]));
+    }
+    EXPECT_LT(worst, (std::is_same_v<T, float> ? 1e-4 : 1e-10) * peak) << "channel " << ch;
+  }
+}
+
+// Calls that fit the main plan play through it alone: the samples are those
+// of the convolver by itself, to the bit; a reset lets the next call pick
+// again, and a main plan of head blocks of N needs no second one.
+TYPED_TEST(ConvolverBehaviour, PlansOnTheMainPlansBlocksAreTheConvolversOwn)
+{
+  using T = TypeParam;
+  constexpr int Q = QOf<T>::value;
+  using Conv = qvxcFFTConvolver<T, Q, 9, 512>;
+  const int L = 9000, length = 40000;
+  const std::vector<T> hl = as<T>(decayingImpulse(L, 71)), hr = as<T>(decayingImpulse(L, 72));
+  const qvxcFFTConvolverParams p = paramsWith(4.0f, false);
+  const auto load = [&](Xi_fftconv<T, Q>& plan) {
+    Conv& conv = static_cast<Conv&>(plan);
+    conv.loadImpulse(22050.0f, &p, wxString());
+    conv.partitionImpulse(hl.data(), hr.data(), L, 22050.0f);
+  };
+  const Signal x[2] = {noise(length, 73), noise(length, 74)};
+  for (int block : {2048, 4096, 8192})
+  {
+    qvxFFTConvolverPlans<T, Q> plans(9);
+    plans.load(4096, true, load);
+    Conv alone;
+    alone.expectBlocks(4096);
+    load(alone);
+    std::vector<T> a[2] = {as<T>(x[0]), as<T>(x[1])}, b[2] = {as<T>(x[0]), as<T>(x[1])};
+    // 2048: shorter than the main plan's head block
+    for (int at = 0; at < length; at += block)
+    {
+      const int count = std::min(block, length - at);
+      T* pa[2] = {a[0].data() + at, a[1].data() + at};
+      T* pb[2] = {b[0].data() + at, b[1].data() + at};
+      plans.process(pa, count, 2);
+      alone.process(pb, count, 2);
+    }
+    if (block == 2048)
+    {
+      EXPECT_EQ(plans.playingHeadBlock(), 512);
+      EXPECT_LT(errorDb(a[0], Signal(b[0].begin(), b[0].end())), limitDb<T>());
+    }
+    else
+    {
+      EXPECT_EQ(plans.playingHeadBlock(), 4096) << block;
+      EXPECT_EQ(a[0], b[0]) << block;
+      EXPECT_EQ(a[1], b[1]) << block;
+    }
+    // After a reset both plans are silent: the next call picks at once.
+    plans.reset();
+    std::vector<T> s(256, T(0));
+    T* ps[2] = {s.data(), s.data()};
+    plans.process(ps, 256, 1);
+    EXPECT_EQ(plans.playingHeadBlock(), 512) << block;
+  }
+  qvxFFTConvolverPlans<T, Q> small(9), seen(9);
+  small.load(1000, true, load);
+  EXPECT_FALSE(small.hasTwoPlans());
+  EXPECT_EQ(small.playingHeadBlock(), 512);
+  // Blocks the owner has seen need no second plan.
+  seen.load(4096, false, load);
+  EXPECT_FALSE(seen.hasTwoPlans());
+  EXPECT_EQ(seen.playingHeadBlock(), 4096);
 }
