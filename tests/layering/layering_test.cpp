@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
-#include <set>
 #include <sstream>
 
 namespace {
@@ -94,17 +92,6 @@ TEST(Layering, EveryPanelSitsInTheFamilyFolderOfItsModule)
     EXPECT_EQ(joined(qvxFindMisplacedPanels(QVX_SOURCE_DIR, "CorvaneTrion/modules", "CorvaneTrionGui/panels")), "");
 }
 
-// The panels of the kinds whose ids still live in their module headers:
-// each includes its module header, and its folder declares the module
-// family, until those ids move to CorvaneTrion/params/ids. An entry that no
-// longer includes a module header is named, so the list only shrinks.
-const std::vector<std::string> panelsAwaitingIdHeaders = {
-    "CorvaneTrionGui/panels/cabinets/convolver_gui.cpp",
-    "CorvaneTrionGui/panels/cabinets/speaker_01_gui.cpp",
-    "CorvaneTrionGui/panels/effects/reverb_2_gui.cpp",
-    "CorvaneTrionGui/panels/effects/reverb_3_gui.cpp",
-};
-
 TEST(Layering, PanelsNeverReachTheModules)
 {
     // A panel reads its kind's ids from CorvaneTrion/params/ids: a module
@@ -112,31 +99,8 @@ TEST(Layering, PanelsNeverReachTheModules)
     // every panel when a tube stage changes.
     const std::vector<std::string> from = {"CorvaneTrionGui/panels/"};
     const std::vector<std::string> modules = {"CorvaneTrion/modules/"};
-    const auto startsWithAnyOf = [](const std::string& line, const std::vector<std::string>& heads) {
-        return std::any_of(heads.begin(), heads.end(), [&](const std::string& h) { return line.rfind(h, 0) == 0; });
-    };
-    const std::set<std::string> awaiting(panelsAwaitingIdHeaders.begin(), panelsAwaitingIdHeaders.end());
-    std::vector<std::string> awaitingFolders, includes, reach;
-    std::set<std::string> stillWaiting;
-    for (const std::string& file : awaiting)
-        awaitingFolders.push_back(file.substr(0, file.rfind('/')) + " reaches ");
-    for (const std::string& line : qvxFindForbiddenIncludes(QVX_SOURCE_DIR, tree(), from, modules)) {
-        const std::string file = line.substr(0, line.find(':'));
-        if (awaiting.count(file))
-            stillWaiting.insert(file);
-        else
-            includes.push_back(line);
-    }
-    for (const std::string& line : qvxFindForbiddenReach(tree(), from, modules))
-        if (!startsWithAnyOf(line, awaitingFolders))
-            reach.push_back(line);
-    std::string done;
-    for (const std::string& file : awaiting)
-        if (!stillWaiting.count(file))
-            done += file + ": includes no module header; take it off panelsAwaitingIdHeaders\n";
-    EXPECT_EQ(joined(includes), "");
-    EXPECT_EQ(joined(reach), "");
-    EXPECT_EQ(done, "");
+    EXPECT_EQ(joined(qvxFindForbiddenIncludes(QVX_SOURCE_DIR, tree(), from, modules)), "");
+    EXPECT_EQ(joined(qvxFindForbiddenReach(tree(), from, modules)), "");
 }
 
 TEST(Layering, EveryTestFolderHasASourceTwin)

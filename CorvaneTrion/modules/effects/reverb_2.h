@@ -16,16 +16,7 @@
 #include "dsp/filters/qvxKnobReplay.h"
 #include "dsp/filters/qvxcBlockRamp.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
-
-// The parameter ids reverb_2 answers; its setters, its panel and its tests
-// name them from here.
-namespace reverb_2Ids {
-inline constexpr int32_t kReverbLength = CvxStockIds::kReverbLength;  // ms
-inline constexpr int32_t kReverbAmount = CvxStockIds::kReverbAmount;  // wet share, percent
-inline constexpr int32_t kPreDelay = CvxStockIds::kDelay;  // ms
-inline constexpr int32_t kDepth = CvxStockIds::kDepth;  // the tail's modulation, 0 .. 10
-inline constexpr int32_t kDamping = CvxStockIds::kThreshold1;  // 0 .. 10
-}  // namespace reverb_2Ids
+#include "CorvaneTrion/params/ids/reverb_2Ids.h"
 
 #pragma pack(push, 4)
 struct reverb_2Preset {

@@ -15,14 +15,7 @@
 #include "dsp/convolver/qvxcFFTConvolverParams.h"
 #include "dsp/filters/qvxcBlockRamp.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
-
-// The parameter ids reverb_3 answers; its setters, its panel and its tests
-// name them from here.
-namespace reverb_3Ids {
-inline constexpr int32_t kImpulse = 116;        // text: the impulse file's name; setting it loads the file
-inline constexpr int32_t kRelative = 118;       // bool: the name is relative to the reverbs folder
-inline constexpr int32_t kReverbAmount = CvxStockIds::kReverbAmount;  // wet share, percent; stored as a tenth
-}  // namespace reverb_3Ids
+#include "CorvaneTrion/params/ids/reverb_3Ids.h"
 
 #pragma pack(push, 1)
 struct reverb_3Preset {

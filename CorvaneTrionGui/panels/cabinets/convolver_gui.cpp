@@ -2,7 +2,7 @@
 
 #include "CorvaneTrionGui/panels/frame/qvxImpulseNames.h"
 
-#include "CorvaneTrion/modules/cabinets/convolver.h"
+#include "CorvaneTrion/params/ids/convolverIds.h"
 #include "engine/core/Xi_miscNativeAccess.h"
 #include "base/core/qvxAppPaths.h"
 #include "widgets/controls/qvxControl.h"

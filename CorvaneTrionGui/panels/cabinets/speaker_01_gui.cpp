@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/cabinets/speaker_01_gui.h"
 
-#include "CorvaneTrion/modules/cabinets/speaker_01.h"
+#include "CorvaneTrion/params/ids/speaker_01Ids.h"
 #include "engine/core/Xi_miscCoreAccess.h"
 #include "engine/core/Xi_miscNativeAccess.h"
 #include "widgets/controls/qvxControl.h"

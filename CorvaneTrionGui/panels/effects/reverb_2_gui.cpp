@@ -1,6 +1,6 @@
 #include "CorvaneTrionGui/panels/effects/reverb_2_gui.h"
 
-#include "CorvaneTrion/modules/effects/reverb_2.h"
+#include "CorvaneTrion/params/ids/reverb_2Ids.h"
 #include "widgets/controls/qvxControl.h"
 
 #include <wx/xrc/xmlres.h>

@@ -3,7 +3,7 @@
 #include "CorvaneTrionGui/panels/frame/qvxImpulseNames.h"
 
 #include "base/core/qvxAppPaths.h"
-#include "CorvaneTrion/modules/effects/reverb_3.h"
+#include "CorvaneTrion/params/ids/reverb_3Ids.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxDropDown.h"
 #include "base/message/qvxLog.h"
