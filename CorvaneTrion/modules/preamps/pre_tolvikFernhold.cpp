@@ -312,6 +312,7 @@ void pre_tolvikFernhold<T, Q>::prepareSpring()
 {
     prepareSpringReverb(m_pReverb, this->m_state.reverb, this->getSampleRate(), m_springNameInReverbs,
                         m_springMissingLogged);
+    m_springTail = springTail(m_pReverb, double(this->getSampleRate()));
     // What a reload keeps of the history is the convolver's business.
     m_bSpringHeard = true;
 }

@@ -42,6 +42,7 @@ public:
             m_pReverb->reset();
     }
     int32_t getCategory() override { return QVX_CATEGORY_PREAMPS; }
+    int64_t getTailSamples() override { return m_pReverb && m_pReverb->m_enabled ? m_springTail : 0; }
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
     void OnPrepare() override;
@@ -77,6 +78,7 @@ protected:
     bool m_bBright = true;                  // clean bright network
     bool m_bGainBoost = false;              // lead V1B with its cathode capacitor
     Xi_fftconv<T, Q>* m_pReverb = nullptr;  // owned; made on the first prepare
+    int64_t m_springTail = 0;               // samples the spring sounds after its input stops, once loaded
     qvxcPowerSupply<T, Q> m_powerSupply;    // prepared for the tweak pages
     qvxcTube3<T, Q> m_tubeV1A, m_tubeV1BNoCap, m_tubeV1BCap, m_tubeV2A, m_tubeV2B;
     qvxcTube3<T, Q> m_tubeV3A, m_tubeV3B, m_tubeOutput;   // prepared, not played

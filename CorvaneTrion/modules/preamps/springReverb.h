@@ -4,6 +4,7 @@
 // spring stays silent, and says so once.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "base/core/qvxAppPaths.h"
 #include "base/core/qvxSampleUtil.h"
 #include "dsp/convolver/Xi_fftconv.h"
+#include "dsp/convolver/qvxcFFTConvolver.h"
 #include "base/message/qvxLog.h"
 #include "dsp/circuit/qvxcConvolverOrder.h"
 
@@ -128,3 +130,21 @@ private:
     float m_rate = 0.0f;                     // and the rate
     bool m_bStaged = false;                  // m_pSpring waits to be taken
 };
+
+// How long the spring sounds after its input stops, in samples at the rate
+// it is fed at: its impulse at the convolution's own rate (half of it in the
+// half-rate mode), behind the convolver's delay, then what the triodes and
+// filters after it take to fall silent. The convolver of the spring's block
+// size tells its impulse's length; any other gets the bound the convolution
+// reverb takes.
+template <typename T, int Q>
+inline int64_t springTail(Xi_fftconv<T, Q>* spring, double rate)
+{
+    using Spring = qvxcFFTConvolver<T, Q, 9, 512>;
+    const int64_t after = int64_t(0.1 * rate);
+    const auto* known = dynamic_cast<const Spring*>(spring);
+    if (!known)
+        return spring ? int64_t(10.0 * rate) + after : 0;
+    const int64_t step = known->m_params.halfRate == QVX_SWITCH_ON ? 2 : 1;
+    return step * (int64_t(known->m_partitionCount) * Spring::B + 3 * Spring::B) + after;
+}

@@ -213,6 +213,42 @@ TYPED_TEST(Fernhold, MissingImpulseAndTheDryPath)
     EXPECT_GT(relativeError(wet, dry), 1e-3) << "the spring plays at 50";
 }
 
+TYPED_TEST(Fernhold, TheSpringReportsTheTailItRings)
+{
+    // A chain idles a module once its reported tail has passed: the spring
+    // must not be cut while it still rings.
+    using namespace pre_tolvikFernholdIds;
+    auto& b = this->bench;
+    const double rate = b.internalRate();
+    auto m = b.create("pre_tolvikFernhold");
+    b.setBool(*m, kCleanChannel, false);
+    b.setFloat(*m, kGain, 10.0f);
+    b.setFloat(*m, kPowerampOutputLevel, 44.0f);
+    b.setFloat(*m, kReverbAmount, 100.0f);
+    b.prepare(*m);
+    const int64_t tail = m->getTailSamples();
+    const size_t burst = size_t(0.3 * rate);
+    std::vector<double> x(burst + size_t(tail) + size_t(rate));
+    for (size_t i = 0; i < burst; ++i)
+        for (int h = 1; h <= 6; ++h)
+            x[i] += 0.3 / h * std::sin(2 * M_PI * 110 * h * double(i) / rate);
+    const std::vector<double> y = b.render(*m, x, 256);
+    ASSERT_TRUE(allFinite(y));
+    const double silence = std::exp(-80.0 / 8.656);
+    size_t rings = 0;   // samples after the burst up to the last one above -80 dBFS
+    for (size_t i = burst; i < y.size(); ++i)
+        if (std::fabs(y[i]) >= silence)
+            rings = i - burst + 1;
+    EXPECT_GT(double(rings), 0.3 * rate);
+    EXPECT_LT(int64_t(rings), tail);
+    // and not so far beyond that a quiet chain keeps running for nothing
+    EXPECT_LT(double(tail), 2.5 * double(rings) + 0.5 * rate);
+
+    b.setFloat(*m, kReverbAmount, 0.0f);
+    EXPECT_EQ(m->getTailSamples(), 0);
+    EXPECT_EQ(b.create("pre_tolvikFernhold")->getTailSamples(), 0);   // not yet prepared: no spring
+}
+
 TYPED_TEST(Fernhold, TweakBoard)
 {
     auto m = this->bench.create("pre_tolvikFernhold");
