@@ -22,6 +22,7 @@ using namespace qvxTestModules;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr double PI = 3.14159265358979323846;
 
 // How long the next test_slow modules take to be made and to be prepared.
 std::atomic<int> g_makeMs{0};
@@ -244,7 +245,7 @@ TYPED_TEST(BlockLockTest, AParameterSetterIsWaitedForAndSilencesNoBlock)
     EXPECT_EQ(silent, 0u);
 }
 
-TYPED_TEST(BlockLockTest, SoundComesBackThroughTheRampsAfterTheEdit)
+TYPED_TEST(BlockLockTest, SoundComesBackAlongTheFadeAfterTheEdit)
 {
     auto& e = *this->engine;
     const float target = 0.25f;
@@ -262,11 +263,11 @@ TYPED_TEST(BlockLockTest, SoundComesBackThroughTheRampsAfterTheEdit)
 
     const std::vector<float> back = afterLastSilence(audio.output());
     ASSERT_GT(back.size(), 1000u);
-    // Ramps, not a jump: no step up above a thousandth of the signal per
-    // sample (the engine's output ramp climbs 1e-4 per internal sample, the
-    // module's start ramps a little over 2e-4 per host sample), nothing
-    // non-finite, nothing above the signal, and the whole signal at the end.
-    const double largestStep = 1e-3 * target;
+    // A fade, not a jump: no step up above the steepest of the 20 ms half
+    // cosine, pi / 2 of the signal over the fade's length per sample,
+    // nothing non-finite, nothing above the signal, and the whole signal at
+    // the end.
+    const double largestStep = 1.01 * target * (PI / 2) / (0.02 * 44100.0);
     for (size_t i = 1; i < back.size(); ++i) {
         ASSERT_TRUE(std::isfinite(back[i])) << i;
         EXPECT_LE(back[i] - back[i - 1], largestStep) << i;
