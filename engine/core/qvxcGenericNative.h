@@ -9,7 +9,11 @@
 // that holds it is waited for only a slice of the block's period. Chain edits,
 // preparation, programs, automation and the engine parameters take the same
 // recursive lock on their own threads; the edits that hold it for long raise
-// the skip counter first (qvxSkippingEdit).
+// the skip counter first (qvxSkippingEdit). A program change and a module
+// insert hold it for long no more: the new modules are built and prepared
+// beside the rack while it plays (off the rack, under their own locks), the
+// sound fades out, the swap takes the lock for a pointer's work, and the
+// sound fades back in along the same curve (SwapFade).
 // The skip counter, ramps, fade flags, meters and the critical thread id are
 // atomics: other threads change them without the lock and the audio thread
 // reads them once per block.

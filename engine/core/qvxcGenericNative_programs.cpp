@@ -74,6 +74,19 @@ void tellNotExported(const char* what, const std::string& file)
     qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR, "%s:\nthe file\n%s\ncould not be written.", what, file.c_str());
 }
 
+// Processing skipped for a scope, the sound back through the fast ramp
+// after it, as after every load that prepares under the lock.
+class FastSkip {
+public:
+    explicit FastSkip(Xi_miscNativeAccess* engine) : m_pEngine(engine) { engine->doSkipProcessing(true, false); }
+    ~FastSkip() { m_pEngine->dontSkipProcessing(); }
+    FastSkip(const FastSkip&) = delete;
+    FastSkip& operator=(const FastSkip&) = delete;
+
+private:
+    Xi_miscNativeAccess* m_pEngine;   // not owned
+};
+
 std::string format(const char* text, int32_t value)
 {
     char line[128];
@@ -184,7 +197,7 @@ bool qvxcGenericNative<T, Q>::OnSetPreset(const uint8_t* data, int32_t length, b
     {
         SwapFade fade(*this);
         // Only the fallback prepares under the lock, the blocks skipped.
-        std::optional<qvxSkippingEdit> skip;
+        std::optional<FastSkip> skip;
         if (!beside)
             skip.emplace(this);
         qvxEngineLock lock(m_lock);
@@ -210,8 +223,12 @@ bool qvxcGenericNative<T, Q>::OnSetPreset(const uint8_t* data, int32_t length, b
             qvxGUISink* gui = m_pGUI.load();
             if (gui)
                 gui->freezeOnce();
-            for (Xi_miscCoreAccess* module : m_chain)
+            // The old modules are off the rack from here: whatever reaches
+            // them later takes their own lock, not the engine's.
+            for (Xi_miscCoreAccess* module : m_chain) {
                 core(module)->destroyGUI();
+                keepOffRack(module);
+            }
             old.swap(m_chain);
             m_chain.swap(fresh);
             m_paramMap.swap(map);
@@ -269,7 +286,15 @@ void qvxcGenericNative<T, Q>::retireOffLock(Chain& gone)
 {
     for (Xi_miscCoreAccess* module : gone) {
         keepOffRack(module);
-        module->unprepare();
+        // A host's automation offered off the lock to a picture of the
+        // chain taken before the swap may still be setting it, holding the
+        // engine lock it took then: its memory goes after that setter.
+        if (m_iOffLockCalls.load() > 0) {
+            qvxEngineLock lock(m_lock);
+            module->unprepare();
+        } else {
+            module->unprepare();
+        }
         retireModule(module);
     }
     gone.clear();

@@ -376,3 +376,51 @@ TYPED_TEST(BlockLockTest, AHostCallThatKeepsTheLockSkipsBlocksAndTheSoundComesBa
     }
     EXPECT_NEAR(back.back(), level, 1e-4f);
 }
+
+TYPED_TEST(BlockLockTest, AHostCallThatKeepsTheLockWhileASwapHasFadedTheSoundOutLeavesTheFadeToBringItBack)
+{
+    // A swap has faded the sound out and a host call then holds the lock
+    // past the blocks' patience: the blocks skipped meanwhile were silent
+    // already, so the sound comes back along the swap's fade, as quickly as
+    // it left, and not through the ramps of a cut.
+    using Engine = typename TestFixture::Engine;
+    auto& e = *this->engine;
+    e.insertModuleLast(e.kind("test_stereo"));
+    const float level = 0.25f;
+    AudioThread audio(e, level);
+    audio.start();
+    while (e.getOutputRamp() < 1 || e.getInputRamp() < 1)
+        std::this_thread::yield();
+    audio.waitBlocks(20);
+    const uint32_t skipsBefore = e.getHostCallSkips();
+
+    std::atomic<bool> held{false}, done{false};
+    std::thread host([&] {
+        typename Engine::SwapFade fade(e);
+        {
+            typename Engine::HostCall call(e);
+            qvxEngineLock lock(&e);
+            held.store(true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        done.store(true);
+    });
+    double lowestRamp = 1.0;
+    while (!done.load())
+        lowestRamp = std::min(lowestRamp, double(e.getOutputRamp()));
+    host.join();
+    audio.waitBlocks(TestFixture::Q == 1 ? 400 : 100);
+    audio.stop();
+
+    EXPECT_GT(e.getHostCallSkips() - skipsBefore, 0u);
+    EXPECT_EQ(lowestRamp, 1.0) << "the ramps began again";
+    const std::vector<float> back = afterLastSilence(audio.output());
+    const double fade = 0.02 * e.getSampleRate();
+    ASSERT_GT(back.size(), size_t(2 * fade));
+    const double steepest = 1.01 * level * (PI / 2) / fade;
+    for (size_t i = 1; i < back.size(); ++i)
+        EXPECT_LE(back[i] - back[i - 1], steepest) << i;
+    // Whole once the fade is over (the 64-bit engine's down-sampler delays
+    // it by a few samples).
+    EXPECT_NEAR(back[size_t(fade) + 32], level, 1e-3 * level);
+}
