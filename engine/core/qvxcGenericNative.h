@@ -420,8 +420,8 @@ public:
     // Engine lock taken, the sound faded out: a module prepared beside the
     // rack joins it, prepared again when the rate or the block room changed
     // since preparedIn (a generation of getPrepareGeneration), and without
-    // start ramps, which the fade-in stands for. False when it could not get
-    // its memory again.
+    // start ramps when the blocks faded the sound out: the fade-in stands for
+    // them. False when it could not get its memory again.
     bool joinRack(Xi_miscCoreAccess* module, uint32_t preparedIn);
     // Engine lock NOT held, modules already out of the chain with their
     // panels told: unprepared and deleted here, off the audio thread.

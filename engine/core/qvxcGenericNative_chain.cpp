@@ -138,18 +138,24 @@ void qvxcGenericNative<T, Q>::insertBuilt(Xi_miscCoreAccess* made, Xi_miscCoreAc
         delete made;
         return;
     }
+    bool inserted = false;
     {
         SwapFade fade(*this);
         qvxEngineLock lock(m_lock);
         // The anchor may have left the chain while the module was built.
         const int32_t at = anchor ? getModuleIndex(anchor) : int32_t(m_chain.size());
         if (at >= 0) {
-            if (joinRack(made, generation)) {
+            inserted = joinRack(made, generation);
+            if (inserted)
                 insertModuleAt(made, at + offset);
-                return;
-            }
-            tellNoMemory("The module");
+            else
+                tellNoMemory("The module");
         }
+    }
+    if (inserted) {
+        // The rack may delay its sound otherwise now.
+        updateLatency();
+        return;
     }
     Chain refused{made};
     retireOffLock(refused);

@@ -252,6 +252,9 @@ bool qvxcGenericNative<T, Q>::OnSetPreset(const uint8_t* data, int32_t length, b
     // one refused.
     retireOffLock(old);
     retireOffLock(fresh);
+    // The new rack may delay its sound otherwise.
+    if (done)
+        updateLatency();
     return done;
 }
 
@@ -277,7 +280,10 @@ bool qvxcGenericNative<T, Q>::joinRack(Xi_miscCoreAccess* module, uint32_t prepa
             return false;
     }
     core(module)->setOffRack(false);
-    core(module)->skipStartRamps();
+    // Faded out by its blocks, the rack comes back through the fade; with no
+    // stream to fade, a module starts through its own ramps.
+    if (m_skipFadePosition >= T(1))
+        core(module)->skipStartRamps();
     return true;
 }
 
