@@ -280,9 +280,11 @@ bool qvxcGenericNative<T, Q>::joinRack(Xi_miscCoreAccess* module, uint32_t prepa
             return false;
     }
     core(module)->setOffRack(false);
-    // Faded out by its blocks, the rack comes back through the fade; with no
-    // stream to fade, a module starts through its own ramps.
-    if (m_skipFadePosition >= T(1))
+    // Faded out by its blocks (silent, and no skip), the rack comes back
+    // through the fade; with no stream to fade, or blocks skipped, a module
+    // starts through its own ramps. Atomics: a skipped block runs without
+    // the lock.
+    if (m_bOutputSilent.load() && m_iSkipCounter.load() <= 0 && m_iCriticalThreadId.load() != QVX_NO_THREAD)
         core(module)->skipStartRamps();
     return true;
 }
