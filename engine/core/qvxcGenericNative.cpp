@@ -175,21 +175,6 @@ void qvxcGenericNative<T, Q>::awaitSilentOutput()
 }
 
 template <typename T, int Q>
-void qvxcGenericNative<T, Q>::requestProgramAfterFade(int32_t program)
-{
-    m_iProgramAfterFade.store(std::max(program, int32_t(0)));
-    // On the audio thread the worker stands by in case no block comes.
-    if (qvxCurrentThreadId() == m_iCriticalThreadId.load()) {
-        m_workerWake.release();
-        return;
-    }
-    awaitSilentOutput();
-    // The audio thread may have asked for it already.
-    if (const int32_t left = m_iProgramAfterFade.exchange(-1); left >= 0)
-        requestProgram(left);
-}
-
-template <typename T, int Q>
 void qvxcGenericNative<T, Q>::updateLatency()
 {
     // A host is told from the threads it expects it on; an edit made on the

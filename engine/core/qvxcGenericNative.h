@@ -9,7 +9,11 @@
 // that holds it is waited for only a slice of the block's period. Chain edits,
 // preparation, programs, automation and the engine parameters take the same
 // recursive lock on their own threads; the edits that hold it for long raise
-// the skip counter first (qvxSkippingEdit).
+// the skip counter first (qvxSkippingEdit). A program change and a module
+// insert hold it for long no more: the new modules are built and prepared
+// beside the rack while it plays (off the rack, under their own locks), the
+// sound fades out, the swap takes the lock for a pointer's work, and the
+// sound fades back in along the same curve (SwapFade).
 // The skip counter, ramps, fade flags, meters and the critical thread id are
 // atomics: other threads change them without the lock and the audio thread
 // reads them once per block.
@@ -327,21 +331,17 @@ public:
     // ------------------------------------------------ program requests
     // Any thread, the audio thread included: never waits, allocates or
     // logs. Records the program to load (the last request wins) and leaves
-    // the load to the engine's program worker; blocks are skipped until it
-    // is done. Within the guard after a host chunk the load waits for the
-    // guard's end.
+    // the load to the engine's program worker, which builds the new rack
+    // while the old one plays and swaps them between the fades. Within the
+    // guard after a host chunk the load waits for the guard's end.
     void requestProgram(int32_t program);
     // Off the audio thread: forgets a request not yet taken by the worker
     // (a program or chunk set directly overrides it).
     void cancelProgramRequest();
-    // Any thread: the program once the output has faded out. On the audio
-    // thread the block that ends the fade asks for it; elsewhere the caller
-    // waits for the fade (bounded) and asks itself.
-    void requestProgramAfterFade(int32_t program);
     // A program requested and not yet loaded (-1: none).
     bool isProgramRequestPending() const
     {
-        return m_iProgramAfterFade.load() >= 0 || m_iPendingProgram.load() >= 0 || m_iLoadingProgram.load() >= 0;
+        return m_iPendingProgram.load() >= 0 || m_iLoadingProgram.load() >= 0;
     }
     // Stops the program worker; a load under way finishes first. The most
     // derived engine calls it before it tears down, the base once more.
@@ -385,15 +385,55 @@ public:
     // within the modules a program may hold; if not, the player is told and
     // made is deleted.
     bool roomForModule(Xi_miscCoreAccess* made);
-    // Engine lock taken: made prepared for the rack, within the memory
-    // budget beside the chain's modules; if not, the player is told and made
-    // is deleted.
-    bool readyForRack(Xi_miscCoreAccess* made);
     // Engine lock taken, a program's new rack made beside the chain: every
     // module of fresh prepared, the chain's unprepared first to free their
     // memory; false when one could not be, the chain then prepared again and
-    // fresh left unprepared.
+    // fresh left unprepared. The order for a rack that cannot be prepared
+    // while the old one keeps its memory.
     bool prepareFreshRack(Chain& fresh);
+
+    // ------------------------------------------------ racks built beside the chain
+    // While it lives, the sound is faded out (the half cosine of
+    // QVX_SKIP_FADE_SECONDS) and blocks run on silent; once it is gone they
+    // fade back in along the same curve. Made without the engine lock held,
+    // before the swap takes it; the swap under it is only a pointer's work.
+    class SwapFade {
+    public:
+        explicit SwapFade(qvxcGenericNative& engine) : m_engine(engine)
+        {
+            m_engine.m_iSwapFades.fetch_add(1);
+            m_engine.awaitSilentOutput();
+        }
+        ~SwapFade() { m_engine.m_iSwapFades.fetch_sub(1); }
+        SwapFade(const SwapFade&) = delete;
+        SwapFade& operator=(const SwapFade&) = delete;
+
+    private:
+        qvxcGenericNative& m_engine;
+    };
+    // Marks a module just made as built beside the rack (setOffRack).
+    static void keepOffRack(Xi_miscCoreAccess* module) { core(module)->setOffRack(true); }
+    // Off the engine lock: every module of rack, off the rack, prepared at
+    // the rate and block room in use; false when one could not get its
+    // memory (said in the log), every one of them then unprepared again.
+    bool prepareOffRack(Chain& rack);
+    // Engine lock taken, the sound faded out: a module prepared beside the
+    // rack joins it, prepared again when the rate or the block room changed
+    // since preparedIn (a generation of getPrepareGeneration), and without
+    // start ramps when the blocks faded the sound out: the fade-in stands for
+    // them. False when it could not get its memory again.
+    bool joinRack(Xi_miscCoreAccess* module, uint32_t preparedIn);
+    // Engine lock NOT held, modules already out of the chain with their
+    // panels told: unprepared and deleted here, off the audio thread.
+    void retireOffLock(Chain& gone);
+    // Counts changes of the rate and of the block room, which a module
+    // prepared beside the rack must be prepared again for.
+    uint32_t getPrepareGeneration() const { return m_iPrepareGeneration.load(); }
+    // Off the engine lock, a module just made for an insert: inserted at
+    // anchor's position plus offset (anchor null: at the end) between the
+    // fades, prepared beside the rack while it plays on. Made is deleted
+    // when it does not fit or anchor left the chain meanwhile.
+    void insertBuilt(Xi_miscCoreAccess* made, Xi_miscCoreAccess* anchor, int32_t offset);
     // Engine lock taken: prepares module, or answers false when its prepare
     // could not get its memory (or failed otherwise): said in the log, the
     // module left unprepared, and nothing thrown on towards the host.
@@ -416,8 +456,9 @@ public:
     // Engine lock taken: one module's panel destroyed, unprepared, deleted,
     // erased and its map entries removed.
     void destroyModuleAt(int32_t position);
-    // Engine lock taken: a new module of registry index `kind`, not in the
-    // chain; null when the kind is unknown or cannot be created.
+    // Off the audio thread, engine lock held or not (a rack built beside the
+    // chain is made without it): a new module of registry index `kind`, not
+    // in the chain; null when the kind is unknown or cannot be created.
     Xi_miscCoreAccess* createNewModule(uint32_t kind, bool requestDefaultCabinet);
     Xi_miscCoreAccess* createNewModule(const char* kindName);
     // Engine lock taken, the module out of the chain and its panel told:
@@ -563,6 +604,9 @@ protected:
     std::atomic<uint32_t> m_iReportedThreadId{QVX_NO_THREAD};   // the critical thread the log last told
     std::atomic<int32_t> m_iSkipCounter{0};     // blocks are silent while above 0
     std::atomic<int32_t> m_iSkipWaiters{0};     // edits waiting for the fade-out before they skip
+    std::atomic<int32_t> m_iSwapFades{0};       // swaps under way that keep the sound faded out (SwapFade)
+    std::atomic<uint32_t> m_iPrepareGeneration{0};   // changes of rate or block room; under the lock
+    bool m_bQuietSkip = false;                  // audio thread: the block skipped left a faded-out output as it was
     T m_skipFadePosition = T(0);                // audio thread: how far the fade before a skip has gone, 0..1
     std::atomic<bool> m_bOutputSilent{true};    // the last block left silent: faded out or skipped
     std::atomic<bool> m_bAudioWaitsForLock{false};   // the audio thread waits for a holder that does not skip
@@ -571,7 +615,6 @@ protected:
     std::atomic<uint32_t> m_iBlocksRun{0};      // host blocks seen, so waiters know the stream moves
     std::atomic<int32_t> m_iLastHostFrames{0};  // frames of the last host block
     std::atomic<int32_t> m_iLongestHostFrames{0};   // longest host block since room was last reserved
-    std::atomic<int32_t> m_iProgramAfterFade{-1};   // program asked for once the fade ends; -1 none
     // Module setters under way off the engine lock. Counted without a lock:
     // the audio thread begins and ends such calls (a host's automation in
     // its block) and never waits for another thread.
@@ -640,7 +683,6 @@ protected:
     qvxcSampleBuffer<T> m_silentPiece;          // QVX_SILENT_CHUNK frames at the internal rate, for skipped blocks
     std::atomic<int32_t> m_iPendingProgram{-1}; // program requested, not yet taken by the worker; -1 none
     std::atomic<int32_t> m_iLoadingProgram{-1}; // program the worker loads now; -1 none
-    std::atomic<bool> m_bProgramSkip{false};    // a program request holds the skip counter up
     std::atomic<bool> m_bStopWorker{false};     // the program worker ends
     std::counting_semaphore<(1 << 30)> m_workerWake{0};   // a request or the stop for the worker
     std::thread m_programWorker;                // loads requested programs off the audio thread
@@ -653,14 +695,10 @@ private:
     void runProgramWorker();
     // Milliseconds left of the guard after a host chunk; 0 when none.
     int64_t guardLeftMs() const;
-    // Raises the skip counter for a program request without logging.
-    void skipForProgram();
     // Engine lock held: hands a message to the learning dialog or the dispatcher.
     int32_t deliverMidiMessage(int32_t status, int32_t data1, int32_t data2);
     // Audio thread: leaves a message for the worker; false when the queue is full.
     bool queueMidiMessage(int32_t status, int32_t data1, int32_t data2);
-    // Program worker: dispatches the messages the audio thread left, and
-    // asks for a program change it left waiting for the fade once the fade
-    // is over or no block comes to end it.
+    // Program worker: dispatches the messages the audio thread left.
     void drainMidiQueue();
 };

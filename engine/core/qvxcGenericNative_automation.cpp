@@ -393,7 +393,7 @@ int32_t qvxcGenericNative<T, Q>::onMidiMessage(int32_t status, int32_t data1, in
     // While the MIDI map dialog is open it learns every message, program
     // changes included.
     if ((status & 0xf0) == 0xc0 && !m_pMidiMapDialog.load()) {
-        requestProgramAfterFade(data1 & 0xff);
+        requestProgram(data1 & 0xff);
         return 1;
     }
     if (audioThread) {
@@ -439,12 +439,6 @@ bool qvxcGenericNative<T, Q>::queueMidiMessage(int32_t status, int32_t data1, in
 template <typename T, int Q>
 void qvxcGenericNative<T, Q>::drainMidiQueue()
 {
-    if (m_iProgramAfterFade.load() >= 0) {
-        awaitSilentOutput();
-        // The block that ended the fade may have asked for it already.
-        if (const int32_t program = m_iProgramAfterFade.exchange(-1); program >= 0)
-            requestProgram(program);
-    }
     uint32_t tail = m_iMidiQueueTail.load(std::memory_order_relaxed);
     if (tail == m_iMidiQueueHead.load(std::memory_order_acquire))
         return;

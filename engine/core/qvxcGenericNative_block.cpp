@@ -264,6 +264,9 @@ void qvxcGenericNative<T, Q>::reserveHostBlock(int32_t frames)
         }
     }
     m_iHostPiece.store(n);
+    // Modules plan their blocks for the room: one prepared beside the rack
+    // meanwhile is prepared again as it joins.
+    m_iPrepareGeneration.fetch_add(1);
 }
 
 template <typename T, int Q>
@@ -390,10 +393,9 @@ void qvxcGenericNative<T, Q>::runHostBlock(int32_t frames, int32_t channels, boo
 template <typename T, int Q>
 void qvxcGenericNative<T, Q>::applySkipFade(int32_t n, int32_t channels)
 {
-    // Silence is wanted while an edit waits to skip, while a program waits
-    // for the fade and while a requested program is due to load.
-    const bool wanted = m_iSkipWaiters.load() > 0 || m_iProgramAfterFade.load() >= 0 ||
-                        (m_iPendingProgram.load() >= 0 && guardLeftMs() == 0);
+    // Silence is wanted while an edit waits to skip and while a rack built
+    // beside the chain is swapped in.
+    const bool wanted = m_iSkipWaiters.load() > 0 || m_iSwapFades.load() > 0;
     // A half cosine: it leaves and reaches its ends flat, so that on music
     // above a hundred hertz or so no step exceeds the music's own.
     T position = m_skipFadePosition;
@@ -407,11 +409,7 @@ void qvxcGenericNative<T, Q>::applySkipFade(int32_t n, int32_t channels)
         }
         m_skipFadePosition = position;
     }
-    const bool silent = position >= T(1);
-    m_bOutputSilent.store(silent);
-    if (silent)
-        if (const int32_t program = m_iProgramAfterFade.exchange(-1); program >= 0)
-            requestProgram(program);
+    m_bOutputSilent.store(position >= T(1));
 }
 
 template <typename T, int Q>
@@ -442,9 +440,14 @@ bool qvxcGenericNative<T, Q>::lockUnlessSkipping(std::unique_lock<std::recursive
             if (hostCall && Clock::now() - begin >= patience) {
                 m_bAudioWaitsForLock.store(false);
                 m_iHostCallSkips.fetch_add(1);
-                // Nothing in the rack changed: the sound comes back through
-                // the ramps without the pause a new rack's ramp begins with.
-                m_bNoDelay.store(true);
+                // Faded out already (a swap under way): the silence goes on
+                // and the fade brings the sound back. Otherwise nothing in
+                // the rack changed: the sound comes back through the ramps
+                // without the pause a new rack's ramp begins with.
+                if (m_skipFadePosition >= T(1))
+                    m_bQuietSkip = true;
+                else
+                    m_bNoDelay.store(true);
                 return false;
             }
             // The naps also let a holder this thread took the processor
@@ -485,12 +488,13 @@ void qvxcGenericNative<T, Q>::skippedBlock(int32_t frames, int32_t channels, boo
 {
     noteBlockFacts(frames, channels, firstPiece);
     m_bChainRan.store(false);
-    // Silent already: a program waiting for the fade goes ahead, and the
-    // ramps, not the fade, bring the sound back.
-    m_skipFadePosition = T(0);
     m_bOutputSilent.store(true);
-    if (const int32_t program = m_iProgramAfterFade.exchange(-1); program >= 0)
-        requestProgram(program);
+    if (m_bQuietSkip) {
+        m_bQuietSkip = false;
+        return;
+    }
+    // The ramps, not the fade, bring the sound back.
+    m_skipFadePosition = T(0);
     // Restarted here: every restart asked for so far is served.
     m_iRampRestartsSeen = m_iRampRestarts.load();
     m_inputRamp.store(T(0));

@@ -90,40 +90,75 @@ template <typename T, int Q>
 void qvxcGenericNative<T, Q>::insertModuleLast(int32_t kind)
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "insertModuleLast"));
-    qvxSkippingEdit skip(this);
-    qvxEngineLock lock(m_lock);
     // A negative kind becomes an index past any registry and fails there.
-    if (Xi_miscCoreAccess* module = createNewModule(uint32_t(kind), true); module && roomForModule(module))
-        if (readyForRack(module))
-            insertModuleAt(module, int32_t(m_chain.size()));
+    insertBuilt(createNewModule(uint32_t(kind), true), nullptr, 0);
 }
 
 template <typename T, int Q>
 void qvxcGenericNative<T, Q>::insertModuleAfter(Xi_miscCoreAccess* module, int32_t kind)
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "insertModuleAfter"));
-    qvxSkippingEdit skip(this);
-    qvxEngineLock lock(m_lock);
-    const int32_t p = getModuleIndex(module);
-    if (p < 0)
+    if (getModuleIndex(module) < 0)
         return;
-    if (Xi_miscCoreAccess* made = createNewModule(uint32_t(kind), true); made && roomForModule(made))
-        if (readyForRack(made))
-            insertModuleAt(made, p + 1);
+    insertBuilt(createNewModule(uint32_t(kind), true), module, 1);
 }
 
 template <typename T, int Q>
 void qvxcGenericNative<T, Q>::insertModuleBefore(Xi_miscCoreAccess* module, int32_t kind)
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "insertModuleBefore"));
-    qvxSkippingEdit skip(this);
-    qvxEngineLock lock(m_lock);
-    const int32_t p = getModuleIndex(module);
-    if (p < 0)
+    if (getModuleIndex(module) < 0)
         return;
-    if (Xi_miscCoreAccess* made = createNewModule(uint32_t(kind), true); made && roomForModule(made))
-        if (readyForRack(made))
-            insertModuleAt(made, p);
+    insertBuilt(createNewModule(uint32_t(kind), true), module, 0);
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::insertBuilt(Xi_miscCoreAccess* made, Xi_miscCoreAccess* anchor, int32_t offset)
+{
+    if (!made)
+        return;
+    // Prepared beside the rack, which plays on meanwhile; it must fit
+    // there, by the modules' figures and then by what the heap gives.
+    keepOffRack(made);
+    const float rate = getInternalSampleRate();
+    int64_t chainBytes = 0;
+    {
+        qvxEngineLock lock(m_lock);
+        if (!roomForModule(made))
+            return;
+        chainBytes = estimateChainBytes(m_chain, rate);
+    }
+    if (!withinMemoryBudget(chainBytes + estimateModuleBytes(made, rate), rate, "The module")) {
+        delete made;
+        return;
+    }
+    const uint32_t generation = getPrepareGeneration();
+    if (!prepareModule(made)) {
+        tellNoMemory("The module");
+        delete made;
+        return;
+    }
+    bool inserted = false;
+    {
+        SwapFade fade(*this);
+        qvxEngineLock lock(m_lock);
+        // The anchor may have left the chain while the module was built.
+        const int32_t at = anchor ? getModuleIndex(anchor) : int32_t(m_chain.size());
+        if (at >= 0) {
+            inserted = joinRack(made, generation);
+            if (inserted)
+                insertModuleAt(made, at + offset);
+            else
+                tellNoMemory("The module");
+        }
+    }
+    if (inserted) {
+        // The rack may delay its sound otherwise now.
+        updateLatency();
+        return;
+    }
+    Chain refused{made};
+    retireOffLock(refused);
 }
 
 template <typename T, int Q>
@@ -205,19 +240,6 @@ bool qvxcGenericNative<T, Q>::roomForModule(Xi_miscCoreAccess* made)
     return false;
 }
 
-template <typename T, int Q>
-bool qvxcGenericNative<T, Q>::readyForRack(Xi_miscCoreAccess* made)
-{
-    const float rate = getInternalSampleRate();
-    if (withinMemoryBudget(estimateChainBytes(m_chain, rate) + estimateModuleBytes(made, rate), rate, "The module")) {
-        if (prepareModule(made))
-            return true;
-        tellNoMemory("The module");
-    }
-    delete made;
-    return false;
-}
-
 // ---------------------------------------------------------------- memory
 
 template <typename T, int Q>
@@ -279,18 +301,23 @@ void qvxcGenericNative<T, Q>::insertSplitterGroup(int32_t position)
 {
     QVX_LOG(QVX_LOG_STATUS, "User inserts Splitter merge module. Inserting chain A & B as well");
     // Splitter B goes in front of the merge, then splitter A in front of B.
+    // Prepared before they join, so that no block is skipped for them.
     Module* b = new utl_splitter_b<T, Q>(this);
     b->resetProcessChannels();
+    keepOffRack(b);
+    b->prepare();
+    joinRack(b, getPrepareGeneration());
     m_chain.insert(m_chain.begin() + position, b);
     raiseMapPositions(m_paramMap, position);
     mapAllParameters(m_paramMap, m_chain, position);
-    b->prepare();
 
     Module* a = new utl_splitter_a<T, Q>(this);
     a->resetProcessChannels();
+    keepOffRack(a);
+    a->prepare();
+    joinRack(a, getPrepareGeneration());
     m_chain.insert(m_chain.begin() + position, a);
     insertParamMap(m_paramMap, m_chain, position);
-    a->prepare();
 }
 
 template <typename T, int Q>
@@ -380,7 +407,6 @@ template <typename T, int Q>
 Xi_miscCoreAccess* qvxcGenericNative<T, Q>::createNewModule(uint32_t kind, bool requestDefaultCabinet)
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "createNewModule"));
-    qvxEngineLock lock(m_lock);
     if (kind >= m_moduleCores.size()) {
         QVX_LOG(QVX_LOG_WARNING, "createNewModule: Index = %u is not in the registry of %d kinds", kind,
                 int(m_moduleCores.size()));
@@ -738,6 +764,8 @@ void qvxcGenericNative<T, Q>::setExternalSampleRate(float rate)
     }
     QVX_LOG(QVX_LOG_TEXTDUMP, "Switching samplerate from %f Hz to %f Hz", double(old), double(rate));
     m_fSampleRate.store(rate);
+    // A module prepared beside the rack meanwhile is prepared again as it joins.
+    m_iPrepareGeneration.fetch_add(1);
     unprepareProcessing();
     prepareProcessing();
     // Asked of the modules themselves: a derived engine may answer for
@@ -748,6 +776,7 @@ void qvxcGenericNative<T, Q>::setExternalSampleRate(float rate)
             "keeps %f Hz", double(m_fSampleRate.load()), double(old));
     unprepareProcessing();
     m_fSampleRate.store(old);
+    m_iPrepareGeneration.fetch_add(1);
     prepareProcessing();
     tellNoMemory("The rack at the new sample rate");
 }
@@ -839,11 +868,8 @@ const char* qvxcGenericNative<T, Q>::getPresetNameIndexed(int32_t index)
 template <typename T, int Q>
 int32_t qvxcGenericNative<T, Q>::getCurrentProgram()
 {
-    // What will play: a program requested and not yet loaded goes first,
-    // one waiting for the fade before it.
-    int32_t program = m_iProgramAfterFade.load();
-    if (program < 0)
-        program = m_iPendingProgram.load();
+    // What will play: a program requested and not yet loaded goes first.
+    int32_t program = m_iPendingProgram.load();
     if (program < 0)
         program = m_iLoadingProgram.load();
     if (program < 0)
@@ -894,9 +920,6 @@ void qvxcGenericNative<T, Q>::OnStopStream()
     reportBlockFacts();
     m_iCriticalThreadId.store(QVX_NO_THREAD);
     m_iReportedThreadId.store(QVX_NO_THREAD);
-    // No block will end a fade now: a program that waited for one loads.
-    if (const int32_t program = m_iProgramAfterFade.exchange(-1); program >= 0)
-        requestProgram(program);
 }
 
 template <typename T, int Q>
@@ -949,7 +972,7 @@ void qvxcGenericNative<T, Q>::deleteModuleFromStock(const char* name)
     template void qvxcGenericNative<T, Q>::insertModuleAt(Xi_miscCoreAccess*, int32_t);                              \
     template void qvxcGenericNative<T, Q>::removeModuleAt(int32_t&);                                                 \
     template bool qvxcGenericNative<T, Q>::roomForModule(Xi_miscCoreAccess*);                                        \
-    template bool qvxcGenericNative<T, Q>::readyForRack(Xi_miscCoreAccess*);                                        \
+    template void qvxcGenericNative<T, Q>::insertBuilt(Xi_miscCoreAccess*, Xi_miscCoreAccess*, int32_t);            \
     template int64_t qvxcGenericNative<T, Q>::estimateModuleBytes(Xi_miscCoreAccess*, float);                        \
     template int64_t qvxcGenericNative<T, Q>::estimateChainBytes(const Chain&, float);                               \
     template bool qvxcGenericNative<T, Q>::prepareModule(Xi_miscCoreAccess*);                                        \

@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include <wx/filename.h>
 #include <wx/intl.h>
@@ -73,6 +74,19 @@ void tellNotExported(const char* what, const std::string& file)
     qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR, "%s:\nthe file\n%s\ncould not be written.", what, file.c_str());
 }
 
+// Processing skipped for a scope, the sound back through the fast ramp
+// after it, as after every load that prepares under the lock.
+class FastSkip {
+public:
+    explicit FastSkip(Xi_miscNativeAccess* engine) : m_pEngine(engine) { engine->doSkipProcessing(true, false); }
+    ~FastSkip() { m_pEngine->dontSkipProcessing(); }
+    FastSkip(const FastSkip&) = delete;
+    FastSkip& operator=(const FastSkip&) = delete;
+
+private:
+    Xi_miscNativeAccess* m_pEngine;   // not owned
+};
+
 std::string format(const char* text, int32_t value)
 {
     char line[128];
@@ -116,91 +130,182 @@ bool qvxcGenericNative<T, Q>::OnSetPreset(const uint8_t* data, int32_t length, b
                     "rack, or one named before, and were dropped", dropped);
     }
 
-    doSkipProcessing(true, false);
-    bool done = true;
+    // The new rack is made, given its settings and prepared beside the old
+    // one, which plays on meanwhile: off the engine lock, its modules under
+    // locks of their own. Then the sound fades out, the racks are swapped
+    // under the lock, and it fades in again: the silence between is the
+    // swap's, whatever the build took.
+    Chain fresh;
+    bool missing = false;
+    if (data) {
+        const int32_t blobHeader = qvxBlobHeaderSize(chunk.blobType);
+        int32_t k = 1;
+        for (const qvxChunkModule& entry : chunk.modules) {
+            Xi_miscCoreAccess* module = createNewModule(entry.name.c_str());
+            if (!module) {
+                missing = true;
+                continue;
+            }
+            keepOffRack(module);
+            if (module->hasStateSize(entry.plainSize - blobHeader)) {
+                if (!module->setPreset(entry.data, entry.storedSize, chunk.blobType))
+                    QVX_LOG(QVX_LOG_WARNING, "Module %d (%s) refused its stored settings and keeps its defaults", k,
+                            entry.name.c_str());
+            } else {
+                QVX_LOG(QVX_LOG_BUG, "Preset may be newer than program. Module %d expected %d bytes. Got %d bytes", k,
+                        module->getPresetBlobSize(chunk.blobType), entry.plainSize);
+                qvxMessage(QVX_MSG_OK,
+                           "Preset information may belong to a newer version of this program.\n"
+                           "The settings for module number %d have been reset to default values.",
+                           k);
+                module->resetPreset();
+            }
+            fresh.push_back(module);
+            ++k;
+        }
+    }
+    // The map as the new rack will have it, worked out on the new rack. The
+    // chunk's map numbers the modules as it listed them; with one missing it
+    // fits no more, and every module starts unassigned. Either way the map
+    // is whole once the rack is: a save then only copies it.
+    qvxParamMap map;
+    map.splice(map.end(), chunk.map);
+    if (missing || !data)
+        clearParamMap(map, fresh, -1);
+    verifyParamMap(map, fresh);
+
+    // The new rack must fit, by its modules' figures and then by what the
+    // heap gives, before the old one goes: a program that cannot is refused
+    // whole. Both racks live at once when both fit; otherwise the old one
+    // lets go of its memory first, as it always did.
+    const float rate = getInternalSampleRate();
+    const int64_t freshBytes = estimateChainBytes(fresh, rate);
+    int64_t chainBytes = 0;
     {
         qvxEngineLock lock(m_lock);
-        bool missing = false;
-        Chain fresh;
-        if (data) {
-            // The new rack is made beside the old one and must fit, by its
-            // modules' figures and then by what the heap gives, before the
-            // old one goes: a program that cannot is refused whole.
-            const int32_t blobHeader = qvxBlobHeaderSize(chunk.blobType);
-            int32_t k = 1;
-            for (const qvxChunkModule& entry : chunk.modules) {
-                Xi_miscCoreAccess* module = createNewModule(entry.name.c_str());
-                if (!module) {
-                    missing = true;
-                    continue;
-                }
-                if (module->hasStateSize(entry.plainSize - blobHeader)) {
-                    if (!module->setPreset(entry.data, entry.storedSize, chunk.blobType))
-                        QVX_LOG(QVX_LOG_WARNING, "Module %d (%s) refused its stored settings and keeps its defaults", k,
-                                entry.name.c_str());
-                } else {
-                    QVX_LOG(QVX_LOG_BUG, "Preset may be newer than program. Module %d expected %d bytes. Got %d bytes",
-                            k, module->getPresetBlobSize(chunk.blobType), entry.plainSize);
-                    qvxMessage(QVX_MSG_OK,
-                               "Preset information may belong to a newer version of this program.\n"
-                               "The settings for module number %d have been reset to default values.",
-                               k);
-                    module->resetPreset();
-                }
-                fresh.push_back(module);
-                ++k;
-            }
-            done = withinMemoryBudget(estimateChainBytes(fresh, getInternalSampleRate()), getInternalSampleRate(),
-                                      "The program") &&
-                   prepareFreshRack(fresh);
-            if (!done) {
-                for (Xi_miscCoreAccess* module : fresh) {
+        chainBytes = estimateChainBytes(m_chain, rate);
+    }
+    if (!withinMemoryBudget(freshBytes, rate, "The program")) {
+        retireOffLock(fresh);
+        return false;
+    }
+    const uint32_t generation = getPrepareGeneration();
+    const bool beside = freshBytes + chainBytes <= m_llMemoryBudget && prepareOffRack(fresh);
+
+    Chain old;
+    bool done = false;
+    {
+        SwapFade fade(*this);
+        // Only the fallback prepares under the lock, the blocks skipped.
+        std::optional<FastSkip> skip;
+        if (!beside)
+            skip.emplace(this);
+        qvxEngineLock lock(m_lock);
+        bool joined = beside;
+        if (!beside) {
+            for (Xi_miscCoreAccess* module : fresh)
+                core(module)->setOffRack(false);
+            joined = prepareFreshRack(fresh);
+        } else {
+            for (Xi_miscCoreAccess* module : fresh)
+                joined = joinRack(module, generation) && joined;
+            if (!joined) {
+                for (Xi_miscCoreAccess* module : fresh)
                     module->unprepare();
-                    delete module;
-                }
-                fresh.clear();
+                tellNoMemory("The program");
             }
         }
-        if (done) {
+        done = joined;
+        if (!joined) {
+            for (Xi_miscCoreAccess* module : fresh)
+                keepOffRack(module);
+        } else {
             qvxGUISink* gui = m_pGUI.load();
             if (gui)
                 gui->freezeOnce();
-            deleteCurrentModules(m_paramMap, m_chain);
-            if (!data) {
-                // The chain header shows the levels of the emptied rack too.
-                setLevelDB(0.0f, true);
-                if (gui)
-                    gui->reflectChainHeader(false);
-                setLevelDB(0.0f, false);
-                if (gui)
-                    gui->reflectChainHeader(false);
-                prepareProcessing();
-            } else {
-                setLevelDB(qvxSanitizedFloat(chunk.inputLevelDb), false);
-                if (gui)
-                    gui->reflectChainHeader(false);
-                setLevelDB(qvxSanitizedFloat(chunk.outputLevelDb), true);
-                if (gui)
-                    gui->reflectChainHeader(false);
-                // Word [5] is written for the host's sake only.
-                m_bMono = false;
-                m_paramMap.clear();
-                m_paramMap.splice(m_paramMap.end(), chunk.map);
-                m_chain.swap(fresh);
+            // The old modules are off the rack from here: whatever reaches
+            // them later takes their own lock, not the engine's.
+            for (Xi_miscCoreAccess* module : m_chain) {
+                core(module)->destroyGUI();
+                keepOffRack(module);
             }
+            old.swap(m_chain);
+            m_chain.swap(fresh);
+            m_paramMap.swap(map);
+            // The chain header shows each level as it is set.
+            setLevelDB(data ? qvxSanitizedFloat(chunk.inputLevelDb) : 0.0f, false);
+            if (gui)
+                gui->reflectChainHeader(false);
+            setLevelDB(data ? qvxSanitizedFloat(chunk.outputLevelDb) : 0.0f, true);
+            if (gui)
+                gui->reflectChainHeader(false);
+            // Word [5] is written for the host's sake only.
+            if (data)
+                m_bMono = false;
+            else
+                prepareProcessing();
             if (gui)
                 gui->refreshModuleConfiguration(false);
-            // The chunk's map numbers the modules as it listed them; with one
-            // missing it fits no more, and every module starts unassigned.
-            // Either way the map is whole once the rack is: a save then only
-            // copies it.
-            if (missing)
-                clearParamMap(m_paramMap, m_chain, -1);
-            verifyParamMap(m_paramMap, m_chain);
         }
-        dontSkipProcessing();
     }
+    // Off the lock, and off the audio thread: the rack that went, or the
+    // one refused.
+    retireOffLock(old);
+    retireOffLock(fresh);
+    // The new rack may delay its sound otherwise.
+    if (done)
+        updateLatency();
     return done;
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::prepareOffRack(Chain& rack)
+{
+    for (Xi_miscCoreAccess* module : rack) {
+        if (prepareModule(module))
+            continue;
+        for (Xi_miscCoreAccess* prepared : rack)
+            prepared->unprepare();
+        return false;
+    }
+    return true;
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::joinRack(Xi_miscCoreAccess* module, uint32_t preparedIn)
+{
+    if (preparedIn != getPrepareGeneration() || !module->isPrepared()) {
+        module->unprepare();
+        if (!prepareModule(module))
+            return false;
+    }
+    core(module)->setOffRack(false);
+    // Faded out by its blocks (silent, and no skip), the rack comes back
+    // through the fade; with no stream to fade, or blocks skipped, a module
+    // starts through its own ramps. Atomics: a skipped block runs without
+    // the lock.
+    if (m_bOutputSilent.load() && m_iSkipCounter.load() <= 0 && m_iCriticalThreadId.load() != QVX_NO_THREAD)
+        core(module)->skipStartRamps();
+    return true;
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::retireOffLock(Chain& gone)
+{
+    for (Xi_miscCoreAccess* module : gone) {
+        keepOffRack(module);
+        // A host's automation offered off the lock to a picture of the
+        // chain taken before the swap may still be setting it, holding the
+        // engine lock it took then: its memory goes after that setter.
+        if (m_iOffLockCalls.load() > 0) {
+            qvxEngineLock lock(m_lock);
+            module->unprepare();
+        } else {
+            module->unprepare();
+        }
+        retireModule(module);
+    }
+    gone.clear();
 }
 
 template <typename T, int Q>
@@ -283,9 +388,8 @@ bool qvxcGenericNative<T, Q>::setPreset(const uint8_t* data, int32_t length, boo
         m_deferredPreset.assign(data, data + (data && length > 0 ? length : 0));
         return true;
     }
-    doSkipProcessing(true, false);
+    // Fades and swaps by itself: the old rack plays while the new one is built.
     const bool done = OnSetPreset(data, length, fromInternalBank);
-    dontSkipProcessing();
     if (!done || fromInternalBank)
         return done;
     // A rack from outside the bank (the last rack of the standalone program,
@@ -392,23 +496,11 @@ int64_t qvxcGenericNative<T, Q>::guardLeftMs() const
 // ---------------------------------------------------------------- program requests
 
 template <typename T, int Q>
-void qvxcGenericNative<T, Q>::skipForProgram()
-{
-    ++m_iSkipCounter;
-    resetRamps();
-}
-
-template <typename T, int Q>
 void qvxcGenericNative<T, Q>::requestProgram(int32_t program)
 {
+    // The worker builds the new rack while the old one plays on; the sound
+    // fades out only once it is ready.
     m_iPendingProgram.store(std::max(program, int32_t(0)));
-    // Within the guard the sound goes on until the load is due; the worker
-    // skips from then.
-    if (guardLeftMs() == 0 && !m_bProgramSkip.load()) {
-        awaitSilentOutput();
-        if (!m_bProgramSkip.exchange(true))
-            skipForProgram();
-    }
     m_workerWake.release();
 }
 
@@ -416,8 +508,6 @@ template <typename T, int Q>
 void qvxcGenericNative<T, Q>::cancelProgramRequest()
 {
     m_iPendingProgram.store(-1);
-    if (m_bProgramSkip.exchange(false))
-        dontSkipProcessing();
 }
 
 template <typename T, int Q>
@@ -437,22 +527,15 @@ void qvxcGenericNative<T, Q>::runProgramWorker()
             (void)m_workerWake.try_acquire_for(std::chrono::milliseconds(wait));
             continue;
         }
-        // The sound fades out before the blocks skip, so the change does not click.
-        if (!m_bProgramSkip.load())
-            awaitSilentOutput();
-        if (!m_bProgramSkip.exchange(true))
-            skipForProgram();
         // The program being loaded stays what the host is told meanwhile.
         m_iLoadingProgram.store(m_iPendingProgram.load());
         const int32_t program = m_iPendingProgram.exchange(-1);
         m_iLoadingProgram.store(program);
-        if (program >= 0) {
-            qvxEngineLock lock(m_lock);
+        // Without the engine lock: the load builds beside the rack and
+        // holds the lock only for its swap.
+        if (program >= 0)
             loadProgram(program);
-        }
         m_iLoadingProgram.store(-1);
-        if (m_bProgramSkip.exchange(false))
-            dontSkipProcessing();
     }
 }
 
@@ -805,6 +888,9 @@ int32_t qvxcGenericNative<T, Q>::getMapEntryModuleIndex(qvxParamMap::iterator en
     template void qvxcGenericNative<T, Q>::loadDefaultPreset();                                               \
     template bool qvxcGenericNative<T, Q>::OnSetPreset(const uint8_t*, int32_t, bool);                        \
     template bool qvxcGenericNative<T, Q>::prepareFreshRack(Chain&);                                          \
+    template bool qvxcGenericNative<T, Q>::prepareOffRack(Chain&);                                            \
+    template bool qvxcGenericNative<T, Q>::joinRack(Xi_miscCoreAccess*, uint32_t);                            \
+    template void qvxcGenericNative<T, Q>::retireOffLock(Chain&);                                             \
     template bool qvxcGenericNative<T, Q>::OnGetPreset(uint8_t**, int32_t*, bool);                            \
     template bool qvxcGenericNative<T, Q>::setPreset(const uint8_t*, int32_t, bool);                          \
     template bool qvxcGenericNative<T, Q>::getPreset(uint8_t**, int32_t*);                                    \
@@ -824,7 +910,6 @@ int32_t qvxcGenericNative<T, Q>::getMapEntryModuleIndex(qvxParamMap::iterator en
     template int32_t qvxcGenericNative<T, Q>::newBank();                                                      \
     template void qvxcGenericNative<T, Q>::resetPresetTimer();                                                \
     template int64_t qvxcGenericNative<T, Q>::guardLeftMs() const;                                            \
-    template void qvxcGenericNative<T, Q>::skipForProgram();                                                  \
     template void qvxcGenericNative<T, Q>::requestProgram(int32_t);                                           \
     template void qvxcGenericNative<T, Q>::cancelProgramRequest();                                            \
     template void qvxcGenericNative<T, Q>::runProgramWorker();                                                \

@@ -29,7 +29,7 @@ qvxcModuleCore<T, Q>::~qvxcModuleCore() = default;
 template <typename T, int Q>
 bool qvxcModuleCore<T, Q>::setParameterTextLocked(int32_t id, const std::string& text)
 {
-    qvxEngineLock lock(m_pEngine);
+    qvxEngineLock lock(*getLock());
     return setParameterText(id, text);
 }
 
@@ -70,13 +70,15 @@ template <typename T, int Q>
 bool qvxcModuleCore<T, Q>::setParameterBool(int32_t id, bool value)
 {
     DeriveScope derive(*this, id, 0.0f, 0, value);
-    qvxEngineLock lock(m_pEngine);
+    qvxEngineLock lock(*getLock());
     if (id == QVX_PARAM_MODULE_ENABLE) {
         m_bEnabled = value;
         // Restart the engine's ramps so the switch does not click; the output
-        // comes back with the fast step.
-        m_pEngine->doSkipProcessing(true, false);
-        m_pEngine->dontSkipProcessing();
+        // comes back with the fast step. A module off the rack plays nothing.
+        if (!isOffRack()) {
+            m_pEngine->doSkipProcessing(true, false);
+            m_pEngine->dontSkipProcessing();
+        }
         return true;
     }
     return setParameter(id, 0.0f, 0, value);
@@ -86,7 +88,7 @@ template <typename T, int Q>
 bool qvxcModuleCore<T, Q>::setParameterInt(int32_t id, int32_t value)
 {
     DeriveScope derive(*this, id, 0.0f, value, false);
-    qvxEngineLock lock(m_pEngine);
+    qvxEngineLock lock(*getLock());
     return setParameter(id, 0.0f, value, false);
 }
 
@@ -94,28 +96,28 @@ template <typename T, int Q>
 bool qvxcModuleCore<T, Q>::setParameterFloat(int32_t id, float value)
 {
     DeriveScope derive(*this, id, value, 0, false);
-    qvxEngineLock lock(m_pEngine);
+    qvxEngineLock lock(*getLock());
     return setParameter(id, value, 0, false);
 }
 
 template <typename T, int Q>
 bool qvxcModuleCore<T, Q>::getParameterArrayLocked(int32_t id, float* values, int32_t count)
 {
-    qvxEngineLock lock(m_pEngine);
+    qvxEngineLock lock(*getLock());
     return getParameterArray(id, values, count);
 }
 
 template <typename T, int Q>
 bool qvxcModuleCore<T, Q>::getParameterTextLocked(int32_t id, std::string* text)
 {
-    qvxEngineLock lock(m_pEngine);
+    qvxEngineLock lock(*getLock());
     return getParameterText(id, text);
 }
 
 template <typename T, int Q>
 bool qvxcModuleCore<T, Q>::getParameterBool(int32_t id, bool* value)
 {
-    qvxEngineLock lock(m_pEngine);
+    qvxEngineLock lock(*getLock());
     if (id == QVX_PARAM_MODULE_ENABLE) {
         *value = m_bEnabled;
         return true;
@@ -128,7 +130,7 @@ bool qvxcModuleCore<T, Q>::getParameterBool(int32_t id, bool* value)
 template <typename T, int Q>
 bool qvxcModuleCore<T, Q>::getParameterInt(int32_t id, int32_t* value)
 {
-    qvxEngineLock lock(m_pEngine);
+    qvxEngineLock lock(*getLock());
     float f = 0.0f;
     bool b = false;
     return getParameter(id, &f, value, &b);
@@ -137,7 +139,7 @@ bool qvxcModuleCore<T, Q>::getParameterInt(int32_t id, int32_t* value)
 template <typename T, int Q>
 bool qvxcModuleCore<T, Q>::getParameterFloat(int32_t id, float* value)
 {
-    qvxEngineLock lock(m_pEngine);
+    qvxEngineLock lock(*getLock());
     int32_t i = 0;
     bool b = false;
     return getParameter(id, value, &i, &b);
@@ -260,7 +262,7 @@ void qvxcModuleCore<T, Q>::prepare()
         return;
     }
     doSkipProcessing();
-    qvxEngineLock lock(m_pEngine);
+    qvxEngineLock lock(*getLock());
     try {
         OnPrepare();
     } catch (...) {
@@ -286,7 +288,7 @@ void qvxcModuleCore<T, Q>::unprepare()
         return;
     }
     doSkipProcessing();
-    qvxEngineLock lock(m_pEngine);
+    qvxEngineLock lock(*getLock());
     OnUnprepare();
     checkGuardBytes("unpreparing stream");
     dontSkipProcessing();
@@ -302,19 +304,28 @@ float qvxcModuleCore<T, Q>::getSampleRate()
 template <typename T, int Q>
 void qvxcModuleCore<T, Q>::doSkipProcessing()
 {
-    m_pEngine->doSkipProcessing(false, false);
+    if (!isOffRack())
+        m_pEngine->doSkipProcessing(false, false);
 }
 
 template <typename T, int Q>
 void qvxcModuleCore<T, Q>::dontSkipProcessing()
 {
-    m_pEngine->dontSkipProcessing();
+    if (!isOffRack())
+        m_pEngine->dontSkipProcessing();
 }
 
 template <typename T, int Q>
 std::recursive_mutex* qvxcModuleCore<T, Q>::getLock()
 {
-    return m_pEngine->getLock();
+    return isOffRack() ? &m_offRackLock : m_pEngine->getLock();
+}
+
+template <typename T, int Q>
+void qvxcModuleCore<T, Q>::skipStartRamps()
+{
+    m_bInputRampActive = m_bOutputRampActive = false;
+    m_inputRampGain = m_outputRampGain = T(1);
 }
 
 // ---------------------------------------------------------------- processing
@@ -449,7 +460,7 @@ qvxModulePanel* qvxcModuleCore<T, Q>::createGUIPanel(wxWindow* parent, void* ext
 template <typename T, int Q>
 qvxModulePanel* qvxcModuleCore<T, Q>::getGUI(wxWindow* parent, void* extra)
 {
-    qvxEngineLock lock(m_pEngine);
+    qvxEngineLock lock(*getLock());
     if (!m_pGUI.load())
         m_pGUI.store(createGUIPanel(parent, extra));
     return m_pGUI.load();
@@ -459,7 +470,7 @@ template <typename T, int Q>
 void qvxcModuleCore<T, Q>::destroyGUI()
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcModuleCore", "destroyGUI"));
-    qvxEngineLock lock(m_pEngine);
+    qvxEngineLock lock(*getLock());
     if (qvxModulePanel* panel = m_pGUI.exchange(nullptr)) {
         if (qvxGUISink* rack = m_pEngine->getGUIPointer())
             rack->destroyModulePanel(panel);

@@ -85,6 +85,18 @@ public:
     void doSkipProcessing() override;
     void dontSkipProcessing() override;
     std::recursive_mutex* getLock() override;
+    // A module built beside the rack (a program's next rack, a module about
+    // to be inserted) is reached by no block: its preparation and its setters
+    // then neither skip the engine's processing nor take the engine lock,
+    // but a lock of its own, so that the rack plays on while it is built.
+    // The engine marks it before it reaches it from the building thread, and
+    // clears the mark under its lock as the module joins the chain (and sets
+    // it again once one has left the chain for good).
+    void setOffRack(bool off) { m_bOffRack.store(off); }
+    bool isOffRack() const { return m_bOffRack.load(); }
+    // The start ramps end at once: the engine fades a rack it swapped in
+    // itself.
+    void skipStartRamps();
 
     // No lock: the caller holds it or the module is not in a running chain.
     // Grows the module's own buffers when count exceeds them.
@@ -191,6 +203,8 @@ protected:
     bool m_bOutputRampActive = true;
     T m_inputRampGain = 0;                    // current start ramp gains
     T m_outputRampGain = 0;
+    std::atomic<bool> m_bOffRack{false};      // built beside the rack (setOffRack)
+    std::recursive_mutex m_offRackLock;       // the lock while off the rack
     qvxcHalfbandPair<T> m_halfband[2];        // for modules that change rate 2:1
     qvxcSampleBuffer<T> m_channelBuffers[2];  // for the processing entries
     qvxcGenericNative<T, Q>* m_pEngine;       // the engine that owns the module

@@ -22,6 +22,7 @@ using namespace qvxTestModules;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr double PI = 3.14159265358979323846;
 
 // How long the next test_slow modules take to be made and to be prepared.
 std::atomic<int> g_makeMs{0};
@@ -244,7 +245,7 @@ TYPED_TEST(BlockLockTest, AParameterSetterIsWaitedForAndSilencesNoBlock)
     EXPECT_EQ(silent, 0u);
 }
 
-TYPED_TEST(BlockLockTest, SoundComesBackThroughTheRampsAfterTheEdit)
+TYPED_TEST(BlockLockTest, SoundComesBackAlongTheFadeAfterTheEdit)
 {
     auto& e = *this->engine;
     const float target = 0.25f;
@@ -262,11 +263,11 @@ TYPED_TEST(BlockLockTest, SoundComesBackThroughTheRampsAfterTheEdit)
 
     const std::vector<float> back = afterLastSilence(audio.output());
     ASSERT_GT(back.size(), 1000u);
-    // Ramps, not a jump: no step up above a thousandth of the signal per
-    // sample (the engine's output ramp climbs 1e-4 per internal sample, the
-    // module's start ramps a little over 2e-4 per host sample), nothing
-    // non-finite, nothing above the signal, and the whole signal at the end.
-    const double largestStep = 1e-3 * target;
+    // A fade, not a jump: no step up above the steepest of the 20 ms half
+    // cosine, pi / 2 of the signal over the fade's length per sample,
+    // nothing non-finite, nothing above the signal, and the whole signal at
+    // the end.
+    const double largestStep = 1.01 * target * (PI / 2) / (0.02 * 44100.0);
     for (size_t i = 1; i < back.size(); ++i) {
         ASSERT_TRUE(std::isfinite(back[i])) << i;
         EXPECT_LE(back[i] - back[i - 1], largestStep) << i;
@@ -374,4 +375,52 @@ TYPED_TEST(BlockLockTest, AHostCallThatKeepsTheLockSkipsBlocksAndTheSoundComesBa
         EXPECT_LE(back[i], level * 1.001f) << i;
     }
     EXPECT_NEAR(back.back(), level, 1e-4f);
+}
+
+TYPED_TEST(BlockLockTest, AHostCallThatKeepsTheLockWhileASwapHasFadedTheSoundOutLeavesTheFadeToBringItBack)
+{
+    // A swap has faded the sound out and a host call then holds the lock
+    // past the blocks' patience: the blocks skipped meanwhile were silent
+    // already, so the sound comes back along the swap's fade, as quickly as
+    // it left, and not through the ramps of a cut.
+    using Engine = typename TestFixture::Engine;
+    auto& e = *this->engine;
+    e.insertModuleLast(e.kind("test_stereo"));
+    const float level = 0.25f;
+    AudioThread audio(e, level);
+    audio.start();
+    while (e.getOutputRamp() < 1 || e.getInputRamp() < 1)
+        std::this_thread::yield();
+    audio.waitBlocks(20);
+    const uint32_t skipsBefore = e.getHostCallSkips();
+
+    std::atomic<bool> held{false}, done{false};
+    std::thread host([&] {
+        typename Engine::SwapFade fade(e);
+        {
+            typename Engine::HostCall call(e);
+            qvxEngineLock lock(&e);
+            held.store(true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        done.store(true);
+    });
+    double lowestRamp = 1.0;
+    while (!done.load())
+        lowestRamp = std::min(lowestRamp, double(e.getOutputRamp()));
+    host.join();
+    audio.waitBlocks(TestFixture::Q == 1 ? 400 : 100);
+    audio.stop();
+
+    EXPECT_GT(e.getHostCallSkips() - skipsBefore, 0u);
+    EXPECT_EQ(lowestRamp, 1.0) << "the ramps began again";
+    const std::vector<float> back = afterLastSilence(audio.output());
+    const double fade = 0.02 * e.getSampleRate();
+    ASSERT_GT(back.size(), size_t(2 * fade));
+    const double steepest = 1.01 * level * (PI / 2) / fade;
+    for (size_t i = 1; i < back.size(); ++i)
+        EXPECT_LE(back[i] - back[i - 1], steepest) << i;
+    // Whole once the fade is over (the 64-bit engine's down-sampler delays
+    // it by a few samples).
+    EXPECT_NEAR(back[size_t(fade) + 32], level, 1e-3 * level);
 }

@@ -21,6 +21,18 @@ float& failAtRate()
     static float rate = 0.0f;
     return rate;
 }
+// How many test_heavy the heap holds prepared at once (0: any number), and
+// how many are.
+int& heapHolds()
+{
+    static int n = 0;
+    return n;
+}
+int& heavyPrepared()
+{
+    static int n = 0;
+    return n;
+}
 
 template <typename T, int Q>
 class test_heavy : public testModuleBase<T, Q> {
@@ -29,9 +41,15 @@ public:
     void OnPrepare() override
     {
         const float rate = this->getSampleRate();
-        if (failAtRate() < 0.0f || failAtRate() == rate)
+        if (failAtRate() < 0.0f || failAtRate() == rate || (heapHolds() > 0 && heavyPrepared() >= heapHolds()))
             throw std::bad_alloc();
+        ++heavyPrepared();
         testModuleBase<T, Q>::OnPrepare();
+    }
+    void OnUnprepare() override
+    {
+        --heavyPrepared();
+        testModuleBase<T, Q>::OnUnprepare();
     }
 };
 
@@ -83,8 +101,13 @@ protected:
         qvxEngineTest::dataFolder();
         qvxEngineTest::MessageLog::record();
         failAtRate() = 0.0f;
+        heapHolds() = 0;
     }
-    void TearDown() override { failAtRate() = 0.0f; }
+    void TearDown() override
+    {
+        failAtRate() = 0.0f;
+        heapHolds() = 0;
+    }
 };
 TYPED_TEST_SUITE(ProgramMemoryTest, MemoryTypes);
 
@@ -217,4 +240,46 @@ TYPED_TEST(ProgramMemoryTest, APrepareThatCannotGetItsMemoryIsCaughtAndRefusedWi
     EXPECT_TRUE(both[0]->isPrepared());
     EXPECT_EQ(e.getSkipCounter(), 0);
     EXPECT_FLOAT_EQ(e.play(), sound);
+}
+
+TYPED_TEST(ProgramMemoryTest, AProgramThatFitsOnlyOnceTheOldRackLetsGoStillLoads)
+{
+    // A new rack is prepared beside the old one while that one plays. When
+    // both do not fit, by the figures or by what the heap gives, the old one
+    // lets go of its memory first, as it did before: a program that fitted
+    // then loads now.
+    typename TypeParam::Engine e;
+    const Bytes three = rackOf(e, {"test_heavy", "test_heavy", "test_heavy"});
+    const Bytes other = rackOf(e, {"test_stereo", "test_heavy", "test_heavy", "test_heavy"});
+    struct Case {
+        const char* name;
+        int64_t budget;   // in test_heavy, 0 none
+        int heap;         // test_heavy the heap holds, 0 any
+    };
+    for (const Case c : {Case{"by the figures", 3, 0}, Case{"by the heap", 0, 3}}) {
+        SCOPED_TRACE(c.name);
+        e.setMemoryBudget(c.budget > 0 ? c.budget * e.heavyBytes() : INT64_MAX);
+        heapHolds() = 0;
+        ASSERT_TRUE(e.load(three));
+        heapHolds() = c.heap;
+        qvxEngineTest::MessageLog::texts().clear();
+        EXPECT_TRUE(e.load(other));
+        EXPECT_FALSE(told());
+        ASSERT_EQ(e.kinds(), (std::vector<std::string>{"test_stereo", "test_heavy", "test_heavy", "test_heavy"}));
+        for (Xi_miscCoreAccess* m : e.getChain())
+            EXPECT_TRUE(m->isPrepared()) << m->getModuleName();
+        EXPECT_EQ(heavyPrepared(), 3);
+        EXPECT_EQ(e.getSkipCounter(), 0);
+        EXPECT_FLOAT_EQ(e.play(), 0.0625f);
+    }
+    // Where both fit, the new one is prepared beside the old, which lets go
+    // only after the swap.
+    heapHolds() = 0;
+    e.setMemoryBudget(INT64_MAX);
+    ASSERT_TRUE(e.load(three));
+    EXPECT_TRUE(e.load(other));
+    EXPECT_EQ(heavyPrepared(), 3);
+    EXPECT_FLOAT_EQ(e.play(), 0.0625f);
+    e.loadDefaultPreset();
+    EXPECT_EQ(heavyPrepared(), 0);
 }

@@ -245,8 +245,8 @@ TYPED_TEST(SkipFadeTest, ChangesFadeOutAndInWithoutAStepOrALowBurst)
         EXPECT_LE(largestStep, musicStep * 1.001 + 1e-6);
 
         // Below 20 Hz the tone leaves about -90 dBFS. A cut from full level
-        // leaves up to about -37 dBFS there; what the fades and the linear
-        // start ramps after them leave stays below -60 dBFS.
+        // leaves up to about -37 dBFS there; what the fades leave stays
+        // below -60 dBFS.
         const std::vector<double> low = belowTwentyHertz(out);
         double idle = 0.0, after = 0.0;
         for (size_t i = size_t(RATE / 2); i < this->changeFrom; ++i)
