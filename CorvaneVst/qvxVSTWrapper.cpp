@@ -83,6 +83,14 @@ qvxVSTWrapper::~qvxVSTWrapper()
         (void)m_pEditor.release();
     }
     m_pEditor.reset();
+    // A program load under way finishes before the engines go: it tells the
+    // host, whose answer (reading the program's name on that thread) must
+    // still find the engine. Once closing, the host is told nothing more.
+    m_bOpened.store(false);
+    if (FloatEngine* engine = getFloatEngine(0))
+        engine->stopProgramWorker();
+    if (DoubleEngine* engine = getDoubleEngine(0))
+        engine->stopProgramWorker();
     destroyOurNativePlug(this);
     delete[] m_pChunk;
 }
