@@ -247,6 +247,9 @@ void qvxVSTWrapper::setProgram(int32_t program)
     QVX_LOG(QVX_LOG_STATUS, "Preset timer acceptable.");
     // The last choice wins over a request not yet loaded.
     onEngine([](auto& e) { e.cancelProgramRequest(); });
+    // Under the engine lock, as the program worker loads: a load of its own
+    // under way meanwhile replaces the chain that this one's end reads.
+    qvxEngineLock lock(engine);
     engine->loadProgram(program);
 }
 
