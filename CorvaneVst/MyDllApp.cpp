@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <dlfcn.h>
 #include <link.h>
 #include <mutex>
@@ -28,7 +29,13 @@ public:
     int OnExit() override { return 0; }
 };
 
-std::mutex g_wxLock;             // hosts may make effects on several threads
+// Hosts may make effects on several threads. wx's start takes its GUI
+// mutex, which the starting thread then holds for as long as wx runs, and
+// that thread takes this lock again meanwhile (onDllWxThread, the stop): it
+// is not held across the start, or the two would be taken in both orders.
+std::mutex g_wxLock;
+std::condition_variable g_wxStartEnded;   // told when a start under way ends
+bool g_wxStarting = false;       // a thread is starting wx (g_wxLock let go meanwhile)
 bool g_wxStarted = false;        // wx was started by this library
 bool g_makeGui = false;          // which application the factory makes
 std::atomic<bool> g_gui{false};  // the running wx is a GUI one we may use
@@ -191,28 +198,11 @@ bool onDllWxThread()
     return g_wxStarted && std::this_thread::get_id() == g_wxThread;
 }
 
-bool startDllWxApp()
+namespace {
+
+// The start itself, on the thread that becomes wx's; g_wxLock is not held.
+bool startOwnWx()
 {
-    std::lock_guard<std::mutex> lock(g_wxLock);
-    if (g_wxStarted)
-        return true;
-    // The application may be a console one (ours without a display, or a
-    // host's): it is asked as the base it surely is, never as a GUI one.
-    if (wxAppConsole* hostApp = wxAppConsole::GetInstance()) {
-        // The host's wx: its GUI thread is wx's main thread.
-        g_hostsWx.store(true);
-        // Our engine's maker and hooks are this library's own, not the
-        // host's: installed once, from the host's GUI thread, where wx runs.
-        if (!g_gui.load() && hostApp->IsGUI() && !processHasGtk2() && wxIsMainThread()) {
-            prepareGui();
-            g_gui.store(true);
-        } else if (!g_gui.load()) {
-            g_noGuiReason.store(!hostApp->IsGUI() ? "the host's own wx application has no GUI"
-                                : processHasGtk2()      ? BESIDE_GTK2
-                                                        : "the first effect was made off the host's GUI thread");
-        }
-        return true;
-    }
     const std::string path = qvxModuleFileName();
     path.copy(g_path, sizeof g_path - 1);
     g_path[std::min(path.size(), sizeof g_path - 1)] = '\0';
@@ -232,9 +222,47 @@ bool startDllWxApp()
         wxEntryCleanup();
         return false;
     }
-    g_wxStarted = true;
-    g_wxThread = std::this_thread::get_id();
-    g_gui.store(g_makeGui);
+    return true;
+}
+
+}  // namespace
+
+bool startDllWxApp()
+{
+    std::unique_lock<std::mutex> lock(g_wxLock);
+    g_wxStartEnded.wait(lock, [] { return !g_wxStarting; });
+    if (g_wxStarted)
+        return true;
+    // The application may be a console one (ours without a display, or a
+    // host's): it is asked as the base it surely is, never as a GUI one.
+    if (wxAppConsole* hostApp = wxAppConsole::GetInstance()) {
+        // The host's wx: its GUI thread is wx's main thread.
+        g_hostsWx.store(true);
+        // Our engine's maker and hooks are this library's own, not the
+        // host's: installed once, from the host's GUI thread, where wx runs.
+        if (!g_gui.load() && hostApp->IsGUI() && !processHasGtk2() && wxIsMainThread()) {
+            prepareGui();
+            g_gui.store(true);
+        } else if (!g_gui.load()) {
+            g_noGuiReason.store(!hostApp->IsGUI() ? "the host's own wx application has no GUI"
+                                : processHasGtk2()      ? BESIDE_GTK2
+                                                        : "the first effect was made off the host's GUI thread");
+        }
+        return true;
+    }
+    g_wxStarting = true;
+    lock.unlock();
+    const bool started = startOwnWx();
+    lock.lock();
+    g_wxStarting = false;
+    if (started) {
+        g_wxStarted = true;
+        g_wxThread = std::this_thread::get_id();
+        g_gui.store(g_makeGui);
+    }
+    g_wxStartEnded.notify_all();
+    if (!started)
+        return false;
     if (g_makeGui)
         QVX_LOG(QVX_LOG_STATUS, "wxWidgets started as the GUI application");
     else

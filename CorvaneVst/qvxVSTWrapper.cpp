@@ -83,6 +83,14 @@ qvxVSTWrapper::~qvxVSTWrapper()
         (void)m_pEditor.release();
     }
     m_pEditor.reset();
+    // A program load under way finishes before the engines go: it tells the
+    // host, whose answer (reading the program's name on that thread) must
+    // still find the engine. Once closing, the host is told nothing more.
+    m_bOpened.store(false);
+    if (FloatEngine* engine = getFloatEngine(0))
+        engine->stopProgramWorker();
+    if (DoubleEngine* engine = getDoubleEngine(0))
+        engine->stopProgramWorker();
     destroyOurNativePlug(this);
     delete[] m_pChunk;
 }
@@ -239,6 +247,9 @@ void qvxVSTWrapper::setProgram(int32_t program)
     QVX_LOG(QVX_LOG_STATUS, "Preset timer acceptable.");
     // The last choice wins over a request not yet loaded.
     onEngine([](auto& e) { e.cancelProgramRequest(); });
+    // Under the engine lock, as the program worker loads: a load of its own
+    // under way meanwhile replaces the chain that this one's end reads.
+    qvxEngineLock lock(engine);
     engine->loadProgram(program);
 }
 

@@ -1,6 +1,9 @@
 # Build helpers shared by every folder.
 
 set(QVX_WARNINGS -Wall -Wextra)
+if(QVX_WERROR)
+  list(APPEND QVX_WARNINGS -Werror)
+endif()
 # Products and sums fuse only where the processor can: the x86-64 baseline
 # has no fused multiply-add, so only the sample loops built for AVX2 and FMA
 # (base/core/qvxWideIsa.h) fuse.

@@ -185,3 +185,89 @@ TEST(CorvaneVstClose, SuspendCloseAndUnloadWithTheAudioThreadBusy)
         loader.close();
     }
 }
+
+namespace {
+
+// A host that reads the program again as soon as it is told the parameters
+// changed as a whole, on the thread that told it: the effect's program
+// worker finishing a load. Armed, it holds that reading until the host's
+// own thread has begun to close the effect.
+struct ReadingHost {
+    std::thread::id hostThread;
+    std::atomic<bool> armed{false};
+    std::atomic<bool> told{false};     // a note came from another thread
+    std::atomic<bool> closing{false};  // the host's thread is in effClose
+    std::atomic<int> reads{0};
+};
+
+ReadingHost& readingHost()
+{
+    static ReadingHost host;
+    return host;
+}
+
+intptr_t readingHostCallback(AEffect* effect, int32_t opcode, int32_t, intptr_t, void*, float)
+{
+    ReadingHost& h = readingHost();
+    if (opcode == audioMasterVersion)
+        return kVstVersion;
+    if (opcode == audioMasterGetSampleRate)
+        return 48000;
+    if (opcode != audioMasterUpdateDisplay || !h.armed.load() || std::this_thread::get_id() == h.hostThread)
+        return 0;
+    h.told.store(true);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!h.closing.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    // The close goes on meanwhile as far as it can.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    char name[kVstMaxProgNameLen + 1] = {};
+    qvxVst2Dispatch(effect, effGetProgramName, 0, 0, name);
+    h.reads.fetch_add(1);
+    return 1;
+}
+
+}  // namespace
+
+// The host closes the effect while the effect's program worker is in the
+// middle of a load and tells the host, which reads the program on that
+// thread: the close waits for the load, and the reading still finds the
+// effect's engine.
+TEST(CorvaneVstClose, AProgramLoadUnderWayAtCloseStillFindsItsEngine)
+{
+    PluginCopy copy;
+    std::filesystem::copy(std::string(QVX_TEST_INSTALL_DIR "/reverbs"), copy.data() + "/reverbs",
+                          std::filesystem::copy_options::recursive);
+    const std::vector<uint8_t> rack = rackChunk(copy, {"ped_screamer", "amp_tolvikRostan"});
+    ReadingHost& host = readingHost();
+    host.hostThread = std::this_thread::get_id();
+    qvxVst2Loader loader(copy.library());
+    ASSERT_TRUE(loader.isOpen()) << loader.error();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(::testing::Message() << "round " << round);
+        host.armed.store(false);
+        host.told.store(false);
+        host.closing.store(false);
+        const int reads = host.reads.load();
+        AEffect* e = loader.createEffect(&readingHostCallback);
+        ASSERT_NE(e, nullptr);
+        qvxVst2Dispatch(e, effOpen);
+        qvxVst2Dispatch(e, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+        qvxVst2Dispatch(e, effSetBlockSize, 0, BLOCK);
+        qvxVst2Dispatch(e, effMainsChanged, 0, 1);
+        std::vector<uint8_t> bytes(rack);
+        qvxVst2Dispatch(e, effSetChunk, 1, intptr_t(bytes.size()), bytes.data());
+        host.armed.store(true);
+        // So soon after the chunk the program waits for the worker, which
+        // loads it once the change guard has passed.
+        qvxVst2Dispatch(e, effSetProgram, 0, qvxVst2Dispatch(e, effGetProgram) == 2 ? 1 : 2);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!host.told.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(host.told.load()) << "the worker never told the host of its load";
+        host.closing.store(true);
+        qvxVst2Dispatch(e, effClose);
+        EXPECT_EQ(host.reads.load(), reads + 1);
+    }
+    loader.close();
+}
