@@ -247,9 +247,9 @@ void qvxVSTWrapper::setProgram(int32_t program)
     QVX_LOG(QVX_LOG_STATUS, "Preset timer acceptable.");
     // The last choice wins over a request not yet loaded.
     onEngine([](auto& e) { e.cancelProgramRequest(); });
-    // Under the engine lock, as the program worker loads: a load of its own
-    // under way meanwhile replaces the chain that this one's end reads.
-    qvxEngineLock lock(engine);
+    // Not under the engine lock: the load builds the new rack while the old
+    // one plays, and takes the lock only for its swap; loads of the worker
+    // and of the host follow one another inside the engine.
     engine->loadProgram(program);
 }
 

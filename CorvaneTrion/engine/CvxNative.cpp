@@ -6,6 +6,7 @@
 #include "CorvaneTrion/engine/CvxModuleMemory.h"
 #include "base/core/qvxAppPaths.h"
 #include "engine/core/qvxDisplayMetrics.h"
+#include "engine/core/qvxEngineLock.h"
 #include "engine/core/qvxGUISink.h"
 #include "engine/core/qvxHostHooks.h"
 #include "engine/core/qvxTemplateName.h"
@@ -149,7 +150,11 @@ void CvxNative<T, Q>::OnBankChanged()
 template <typename T, int Q>
 void CvxNative<T, Q>::OnProgramChanged()
 {
-    this->verifyParamMap(this->m_paramMap, this->m_chain);
+    {
+        // Another thread's edit of the rack may be swapping the chain.
+        qvxEngineLock lock(this->m_lock);
+        this->verifyParamMap(this->m_paramMap, this->m_chain);
+    }
     if (qvxGUISink* gui = this->m_pGUI.load())
         gui->refreshPresetList();
     // No automated change tells the host of a whole program: its own view

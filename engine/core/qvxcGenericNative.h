@@ -665,6 +665,11 @@ protected:
     // the host) waits, and only the last one is applied when it closes.
     std::atomic<bool> m_bTweakOpen{false};
     std::mutex m_deferredLock;
+    // One program load at a time (the host's, the worker's, the GUI's): each
+    // writes the current program and its name. Recursive for a host that
+    // answers the load's notice with a load of its own. Never the audio
+    // thread's.
+    std::recursive_mutex m_programLoadSerial;
     int32_t m_deferredProgram = -1;             // a program id waiting, -1 none
     std::vector<uint8_t> m_deferredPreset;      // or a preset's bytes waiting
     bool m_bDeferredPreset = false;

@@ -98,8 +98,11 @@ template <typename T, int Q>
 void qvxcGenericNative<T, Q>::insertModuleAfter(Xi_miscCoreAccess* module, int32_t kind)
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "insertModuleAfter"));
-    if (getModuleIndex(module) < 0)
-        return;
+    {
+        qvxEngineLock lock(m_lock);
+        if (getModuleIndex(module) < 0)
+            return;
+    }
     insertBuilt(createNewModule(uint32_t(kind), true), module, 1);
 }
 
@@ -107,8 +110,11 @@ template <typename T, int Q>
 void qvxcGenericNative<T, Q>::insertModuleBefore(Xi_miscCoreAccess* module, int32_t kind)
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "insertModuleBefore"));
-    if (getModuleIndex(module) < 0)
-        return;
+    {
+        qvxEngineLock lock(m_lock);
+        if (getModuleIndex(module) < 0)
+            return;
+    }
     insertBuilt(createNewModule(uint32_t(kind), true), module, 0);
 }
 

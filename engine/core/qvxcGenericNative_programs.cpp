@@ -556,6 +556,7 @@ template <typename T, int Q>
 bool qvxcGenericNative<T, Q>::loadProgram(int32_t iPresetID)
 {
     HostCall call(*this);
+    std::lock_guard<std::recursive_mutex> serial(m_programLoadSerial);
     QVX_LOG(QVX_LOG_STATUS, "Setting program through id = %d", iPresetID);
     if (iPresetID == -1) {
         QVX_LOG(QVX_LOG_WARNING, "loadProgram canceled; iPresetID == -1");

@@ -415,6 +415,16 @@ void qvxGenericGUI::chainEdit(wxCommandEvent& event, int edit)
     auto* module = static_cast<Xi_miscCoreAccess*>(event.GetClientData());
     if (!module || !m_pXiPlugin)
         return;
+    if (edit == kInsertAfter || edit == kInsertBefore) {
+        // The new module is built and prepared while the rack plays; the
+        // engine takes the lock only to join it, between its fades, and
+        // drops the insert if the module beside it has left by then.
+        if (edit == kInsertAfter)
+            m_pXiPlugin->insertModuleAfter(module, event.GetInt());
+        else
+            m_pXiPlugin->insertModuleBefore(module, event.GetInt());
+        return;
+    }
     // The check and the edit under one hold of the lock, with blocks skipped
     // so that none waits for it.
     qvxSkippingEdit skip(m_pXiPlugin);
@@ -430,11 +440,7 @@ void qvxGenericGUI::chainEdit(wxCommandEvent& event, int edit)
     case kReplace:
         m_pXiPlugin->replaceModule(module, event.GetInt());
         break;
-    case kInsertAfter:
-        m_pXiPlugin->insertModuleAfter(module, event.GetInt());
-        break;
-    case kInsertBefore:
-        m_pXiPlugin->insertModuleBefore(module, event.GetInt());
+    default:
         break;
     }
 }
