@@ -348,18 +348,26 @@ void qvxcFFTConvolver<T, Q, log2N, N>::partitionHead(const T* left, const T* rig
   qvxZeroSamples(m_padded);
   m_fftScratch.grow(M);
   const double scale = gain / M;   // the inverse transform is unscaled
+  // A mono impulse's channels read one set of spectra, channel 0's, which
+  // nothing writes after this; the view goes first, before what it sees.
+  m_headSpectra[1].release();
   for (int c = 0; c < 2; ++c)
   {
     m_blockOut[c].grow(M);
     m_olderSum[c].grow(M);
     m_partOut[c].grow(M);
-    m_headSpectra[c].allocate(P * M);
     m_headHistory[c].allocate(P * M);
     m_headFront[c] = 0;
     m_olderAt[c] = nullptr;
     m_nextOlder[c].grow(M);
     m_nextBegun[c] = false;
     m_olderTimed[c] = false;
+    if (c == 1 && m_sameImpulse)
+    {
+      m_headSpectra[1].view(m_headSpectra[0].data(), P * M);
+      continue;
+    }
+    m_headSpectra[c].allocate(P * M);
     const T* h = c == 0 ? left : right;
     for (int k = 0; k < P; ++k)
     {
@@ -404,9 +412,15 @@ void qvxcFFTConvolver<T, Q, log2N, N>::prepareShortParts(const T* left, const T*
     total += S;
   }
   m_shortZeros.allocate(Bh);
+  m_shortSpectra[1].release();
   for (int c = 0; c < 2; ++c)
   {
     m_olderTime[c].grow(2 * Bh);
+    if (c == 1 && m_sameImpulse)
+    {
+      m_shortSpectra[1].view(m_shortSpectra[0].data(), total);
+      continue;
+    }
     m_shortSpectra[c].allocate(total);
     const T* h = c == 0 ? left : right;
     T* x = m_shortSpectra[c].data();

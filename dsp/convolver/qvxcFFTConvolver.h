@@ -158,7 +158,7 @@ public:
   int32_t m_longestBlock;                         // longest block process() has been sent
   int32_t m_headLimit;                            // blocks the head blocks may hold at most
   std::unique_ptr<FFTReal<T>> m_pHeadFFT;         // real FFT of length 2 Bh (3N for processSample's blocks)
-  qvxcSampleBuffer<T> m_headSpectra[2];           // per channel, head partitions x 2 Bh
+  qvxcSampleBuffer<T> m_headSpectra[2];           // per channel, head partitions x 2 Bh (channel 1's a view of channel 0's for one impulse)
   qvxcSampleBuffer<T> m_headHistory[2];           // per channel, a ring of the last input block spectra
   int32_t m_headFront[2];                         // per channel, ring index of the newest block
   qvxcSampleBuffer<T> m_olderSum[2];              // per channel, 2 Bh: the current block's products of older blocks
@@ -171,7 +171,7 @@ public:
   // products, transformed back once per block: a part then costs half of
   // the head's transforms or less, where the whole ones cost twice that.
   std::vector<std::unique_ptr<FFTReal<T>>> m_shortFFT;   // lengths MIN_SHORT_PART 2^k up to Bh; empty when no part is short
-  qvxcSampleBuffer<T> m_shortSpectra[2];          // per channel, for each length S, the first S/2 taps' spectrum scaled by gain / S
+  qvxcSampleBuffer<T> m_shortSpectra[2];          // per channel, for each length S, the first S/2 taps' spectrum scaled by gain / S (shared as m_headSpectra)
   qvxcSampleBuffer<T> m_shortZeros;               // Bh zeros: the sum the short product adds to
   qvxcSampleBuffer<T> m_olderTime[2];             // per channel, 2 Bh: the older blocks' products in time, for the block under way
   bool m_olderTimed[2];                           // per channel, m_olderTime holds them

@@ -825,6 +825,54 @@ TYPED_TEST(ConvolverBehaviour, PartitionCountAndScale)
   });
 }
 
+// One impulse on both channels is kept once: channel 1 reads channel 0's
+// head and short-part spectra. A stereo impulse loaded into the same
+// convolver gives each channel its own again, and a mono one after it
+// shares again; each load convolves both channels as the direct sum does.
+TYPED_TEST(ConvolverBehaviour, OneImpulseOnBothChannelsIsKeptOnce)
+{
+  using T = TypeParam;
+  const int L = 30000, length = L + 9000;
+  const SparseCase mono = sparseCase(L, length, 97, 51);
+  const SparseCase other = sparseCase(L, length, 89, 52);
+  // The second channel of the stereo case: other's impulse on mono's input.
+  Signal otherWet(length, 0.0);
+  for (int j = 0; j < L; ++j)
+    if (other.h[j] != 0)
+      for (int t = j; t < length; ++t)
+        otherWet[t] += other.h[j] * mono.x[1][t - j];
+  // Head blocks of 4096, so that calls end inside them (short parts), and
+  // of N, behind which tails take the impulse past its first 4096 samples.
+  for (const int announced : {4096, 1})
+    withConvolver<T>(7, [&](auto& conv) {
+    conv.expectBlocks(announced);
+    // The calls' 5000 frames leave them as they are.
+    conv.limitHeadBlocks(announced);
+    for (const bool stereo : {false, true, false})
+    {
+      SCOPED_TRACE(std::string(stereo ? "stereo" : "mono") + ", blocks of " + std::to_string(announced));
+      prepare(conv, as<T>(mono.h), as<T>(stereo ? other.h : mono.h), false);
+      conv.reset();
+      ASSERT_EQ(conv.m_headBlock, announced == 1 ? 128 : 4096);
+      if (announced == 1)
+        ASSERT_GE(conv.m_tailCount, 1);
+      else
+        ASSERT_FALSE(conv.m_shortFFT.empty());
+      ASSERT_GT(conv.m_headSpectra[0].capacity(), 0);
+      for (auto* spectra : {conv.m_headSpectra, conv.m_shortSpectra})
+        if (spectra[0].capacity() > 0)
+        {
+          EXPECT_EQ(spectra[1].ownsMemory(), stereo);
+          EXPECT_EQ(spectra[1].data() == spectra[0].data(), !stereo);
+        }
+      std::vector<T> io[2] = {as<T>(mono.x[0]), as<T>(mono.x[1])};
+      runBlocks(conv, io, 2, {4096, 1000, 37, 4096, 5000});
+      EXPECT_LT(errorDb(io[0], delayed(mono.wet[0], 128, length)), limitDb<T>());
+      EXPECT_LT(errorDb(io[1], delayed(stereo ? otherWet : mono.wet[1], 128, length)), limitDb<T>());
+    }
+    });
+}
+
 // Once the longest block has been seen, neither path allocates.
 TYPED_TEST(ConvolverBehaviour, ProcessingDoesNotAllocate)
 {
