@@ -65,13 +65,23 @@ void qvxConvolverTail<T>::prepare(const T* left, const T* right, int length, int
   m_M = M;
   m_scratch.allocate(M);
   const double scale = gain / M;   // the inverse transform is unscaled
+  // Channels that take the same stretch read one set of spectra, channel 0's,
+  // which nothing writes after this; the view goes first, before what it sees.
+  const bool same = right == left || std::memcmp(left + offset, right + offset,
+                                                 sizeof(T) * static_cast<std::size_t>(length - offset)) == 0;
+  m_spectra[1].release();
   for (int c = 0; c < 2; ++c)
   {
-    m_spectra[c].allocate(P * M);
     m_history[c].allocate(P * M);
     m_collect[c].allocate(M);
     m_acc[c].allocate(M);
     m_ring[c].allocate(2 * M);
+    if (c == 1 && same)
+    {
+      m_spectra[1].view(m_spectra[0].data(), P * M);
+      continue;
+    }
+    m_spectra[c].allocate(P * M);
     const T* h = c == 0 ? left : right;
     for (int k = 0; k < P; ++k)
     {

@@ -71,7 +71,7 @@ private:
   int m_M = 0;            // transform length, at least 2 B2 (transformLength)
   int m_partitions = 0;   // tail partitions; 0 while inactive
   std::unique_ptr<FFTReal<T>> m_pFFT;    // length M
-  qvxcSampleBuffer<T> m_spectra[2];      // per channel, partitions x M: packed partition spectra
+  qvxcSampleBuffer<T> m_spectra[2];      // per channel, partitions x M: packed partition spectra (channel 1's a view of channel 0's for one impulse)
   qvxcSampleBuffer<T> m_history[2];      // per channel, partitions x M: a ring of input block spectra
   qvxcSampleBuffer<T> m_collect[2];      // per channel, M: the tail block being gathered, then zeros
   qvxcSampleBuffer<T> m_acc[2];          // per channel, M: the sum of products being formed

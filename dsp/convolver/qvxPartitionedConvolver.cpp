@@ -99,21 +99,31 @@ void qvxPartitionedConvolver<T>::prepare(const T* left, const T* right, int leng
   m_acc.allocate(M);
   m_time.allocate(M);
   m_padded.allocate(M);
+  // Channels of one impulse read one set of head spectra, channel 0's, which
+  // nothing writes after this; the view goes first, before what it sees.
+  const bool same =
+    right == left || std::memcmp(left, right, sizeof(T) * static_cast<std::size_t>(headEnd)) == 0;
+  m_spectra[1].release();
   for (int c = 0; c < 2; ++c)
   {
     const T* h = c == 0 ? left : right;
-    m_spectra[c].allocate(P * M);
     m_history[c].allocate(P * M);
     m_firstReversed[c].allocate(B);
     m_input[c].allocate(B);
     m_overlap[c].allocate(B);
     m_past[c].allocate(2 * B);
-    for (int k = 0; k < P; ++k)
+    if (c == 1 && same)
+      m_spectra[1].view(m_spectra[0].data(), P * M);
+    else
     {
-      T* x = m_spectra[c].data() + k * M;
-      for (int o = 0; o < B && k * B + o < headEnd; ++o)
-        x[o] = h[k * B + o] * scale;
-      m_pFFT->forward(x, x);
+      m_spectra[c].allocate(P * M);
+      for (int k = 0; k < P; ++k)
+      {
+        T* x = m_spectra[c].data() + k * M;
+        for (int o = 0; o < B && k * B + o < headEnd; ++o)
+          x[o] = h[k * B + o] * scale;
+        m_pFFT->forward(x, x);
+      }
     }
     for (int t = 0; t < B; ++t)
       m_firstReversed[c][t] = B - 1 - t < length ? h[B - 1 - t] : T(0);

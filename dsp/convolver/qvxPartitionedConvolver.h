@@ -75,7 +75,7 @@ private:
   int m_partitions = 0;                 // head partitions; 0 while nothing is prepared
   int m_levelCount = 0;
   std::unique_ptr<FFTReal<T>> m_pFFT;   // length M
-  qvxcSampleBuffer<T> m_spectra[2];     // per channel, partitions x M: the head, scaled by 1 / M
+  qvxcSampleBuffer<T> m_spectra[2];     // per channel, partitions x M: the head, scaled by 1 / M (channel 1's a view of channel 0's for one impulse)
   qvxcSampleBuffer<T> m_history[2];     // per channel, partitions x M: a ring of input block spectra
   qvxcSampleBuffer<T> m_firstReversed[2];   // per channel, B: the first partition, time-reversed
   qvxcSampleBuffer<T> m_input[2];       // per channel, B: the block being gathered

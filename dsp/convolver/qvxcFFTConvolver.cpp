@@ -28,8 +28,7 @@ void mixInto(T* __restrict wetSamples, const T* __restrict drySamples, int frame
 
 template <typename T, int Q, int log2N, int N>
 qvxcFFTConvolver<T, Q, log2N, N>::qvxcFFTConvolver()
-  : m_inputRamp{0, 0}, m_pFFT(nullptr), m_groupAt{nullptr, nullptr}, m_groupEnd{nullptr, nullptr},
-    m_partitionCount(0), m_inputFront{0, 0},
+  : m_inputRamp{0, 0}, m_groupAt{nullptr, nullptr}, m_groupEnd{nullptr, nullptr}, m_partitionCount(0),
     m_channelCount(0),
     // Owners set the mix before they process; until then the dry signal passes.
     m_wetGain(0.0f), m_dryGain(1.0f), m_sampleWet(0), m_headBlock(N), m_headPartitions(0), m_expectedBlock(0),
@@ -38,17 +37,13 @@ qvxcFFTConvolver<T, Q, log2N, N>::qvxcFFTConvolver()
     m_channelOneBehind(false)
 {
   std::memset(&m_params, 0, sizeof m_params);
-  m_pFFT = new FFTReal<T>(N);
   m_tailCount = 0;
   this->m_enabled = false;
   this->m_order = log2N;
 }
 
 template <typename T, int Q, int log2N, int N>
-qvxcFFTConvolver<T, Q, log2N, N>::~qvxcFFTConvolver()
-{
-  delete m_pFFT;
-}
+qvxcFFTConvolver<T, Q, log2N, N>::~qvxcFFTConvolver() = default;
 
 template <typename T, int Q, int log2N, int N>
 void qvxcFFTConvolver<T, Q, log2N, N>::setMix(float amount)
@@ -67,7 +62,6 @@ void qvxcFFTConvolver<T, Q, log2N, N>::reset()
   for (int c = 0; c < 2; ++c)
   {
     qvxZeroSamples(m_group[c]);
-    qvxZeroSamples(m_inputSpectrumStore[c]);
     // Whole capacity, fill kept: both paths keep their timing.
     m_inFifo[c].clear();
     m_outFifo[c].clear();
@@ -186,14 +180,6 @@ void qvxcFFTConvolver<T, Q, log2N, N>::clearTails()
 }
 
 template <typename T, int Q, int log2N, int N>
-void qvxcFFTConvolver<T, Q, log2N, N>::makeImpulseWindow()
-{
-  m_impulseWindow.allocate(N);
-  for (int o = 0; o < B; ++o)
-    m_impulseWindow.data()[o] = T(1);
-}
-
-template <typename T, int Q, int log2N, int N>
 void qvxcFFTConvolver<T, Q, log2N, N>::loadImpulse(float sampleRate, const qvxcFFTConvolverParams* params,
                                                    const wxString& folder)
 {
@@ -221,7 +207,6 @@ void qvxcFFTConvolver<T, Q, log2N, N>::loadImpulse(float sampleRate, const qvxcF
     m_inputRamp[0] = m_inputRamp[1] = 0;
   }
 
-  makeImpulseWindow();
   loadImpulseFile(folder, targetRate);
 }
 
@@ -239,54 +224,20 @@ void qvxcFFTConvolver<T, Q, log2N, N>::partitionImpulse(const T* left, const T* 
     m_group[c].allocate(B);
   restartGroups();
 
-  // A length that is a multiple of B gets a last partition of zeros, an empty
-  // impulse one partition of zeros: P >= 1 whenever an impulse is prepared.
+  // The impulse's length in partitions of B, counting a last one of zeros
+  // where the length is a multiple of B and one for an empty impulse: P >= 1
+  // whenever an impulse is prepared. Only counted: the head and the tails
+  // hold the spectra.
   const long long partitions = static_cast<long long>(length) / B + 1;
   if (partitions * N > INT_MAX)
     throw std::bad_alloc();
   const int P = static_cast<int>(partitions);
   m_partitionCount = P;
 
-  if (m_impulseWindow.capacity() < N)
-    makeImpulseWindow();
-  // Made here so the audio thread finds it (its padding zeros last for life).
-  m_padded.grow(N);
-  const double scale = (22050.0 / static_cast<double>(targetRate)) * (1.0 / N);
-  const T* window = m_impulseWindow.data();
-
-  for (int c = 0; c < 2; ++c)
-  {
-    m_impulseSpectrumStore[c].allocate(P * N);
-    m_inputSpectrumStore[c].allocate(P * N);
-    m_impulseSpectra[c].clear();
-    m_inputSpectra[c].clear();
-    m_impulseSpectra[c].reserve(P);
-    m_inputSpectra[c].reserve(P);
-    for (int k = 0; k < P; ++k)
-    {
-      m_impulseSpectra[c].push_back(m_impulseSpectrumStore[c].data() + k * N);
-      m_inputSpectra[c].push_back(m_inputSpectrumStore[c].data() + k * N);
-    }
-    m_inputFront[c] = 0;
-
-    const T* h = c == 0 ? left : right;
-    for (int k = 0; k < P; ++k)
-    {
-      T* x = m_impulseSpectra[c][k];
-      for (int o = 0; o < N; ++o)
-      {
-        const int t = k * B + o;
-        const double v = t < length ? static_cast<double>(h[t]) : 0.0;
-        x[o] = T(v * static_cast<double>(window[o]) * scale);
-      }
-      m_pFFT->forward(x, x);
-    }
-  }
   // Past the head the tails take over (their partitions B2 long, scaled for
-  // their own transform length); the uniform spectra stay as the whole
-  // record. Each tail starts where its partitions have the time they need
-  // (2 B2 with head blocks of B) and hands over at twice the next one's
-  // length, when that pays: per sample a tail costs one complex product per
+  // their own transform length). Each tail starts where its partitions have
+  // the time they need (2 B2 with head blocks of B) and hands over at twice
+  // the next one's length, when that pays: per sample a tail costs one complex product per
   // partition and its own transforms, about 1.5 log2 M + 10 products' worth,
   // so a longer one pays only when the products it saves on the rest of the
   // impulse outweigh them.
@@ -397,18 +348,26 @@ void qvxcFFTConvolver<T, Q, log2N, N>::partitionHead(const T* left, const T* rig
   qvxZeroSamples(m_padded);
   m_fftScratch.grow(M);
   const double scale = gain / M;   // the inverse transform is unscaled
+  // A mono impulse's channels read one set of spectra, channel 0's, which
+  // nothing writes after this; the view goes first, before what it sees.
+  m_headSpectra[1].release();
   for (int c = 0; c < 2; ++c)
   {
     m_blockOut[c].grow(M);
     m_olderSum[c].grow(M);
     m_partOut[c].grow(M);
-    m_headSpectra[c].allocate(P * M);
     m_headHistory[c].allocate(P * M);
     m_headFront[c] = 0;
     m_olderAt[c] = nullptr;
     m_nextOlder[c].grow(M);
     m_nextBegun[c] = false;
     m_olderTimed[c] = false;
+    if (c == 1 && m_sameImpulse)
+    {
+      m_headSpectra[1].view(m_headSpectra[0].data(), P * M);
+      continue;
+    }
+    m_headSpectra[c].allocate(P * M);
     const T* h = c == 0 ? left : right;
     for (int k = 0; k < P; ++k)
     {
@@ -453,9 +412,15 @@ void qvxcFFTConvolver<T, Q, log2N, N>::prepareShortParts(const T* left, const T*
     total += S;
   }
   m_shortZeros.allocate(Bh);
+  m_shortSpectra[1].release();
   for (int c = 0; c < 2; ++c)
   {
     m_olderTime[c].grow(2 * Bh);
+    if (c == 1 && m_sameImpulse)
+    {
+      m_shortSpectra[1].view(m_shortSpectra[0].data(), total);
+      continue;
+    }
     m_shortSpectra[c].allocate(total);
     const T* h = c == 0 ? left : right;
     T* x = m_shortSpectra[c].data();
@@ -581,45 +546,6 @@ void qvxcFFTConvolver<T, Q, log2N, N>::headPart(const T* block, int part, int du
 }
 
 template <typename T, int Q, int log2N, int N>
-void qvxcFFTConvolver<T, Q, log2N, N>::pushInputBlock(const T* block, int channel, int count)
-{
-  (void)count;   // always a whole block of B
-  m_padded.grow(N);
-  T* padded = m_padded.data();
-  std::memcpy(static_cast<void*>(padded), block, sizeof(T) * B);
-  // The head's blocks reach past B.
-  std::memset(static_cast<void*>(padded + B), 0, sizeof(T) * B);
-
-  // The oldest history entry becomes the newest: no spectrum is copied.
-  const int P = m_partitionCount;
-  int& front = m_inputFront[channel];
-  front = front == 0 ? P - 1 : front - 1;
-  m_pFFT->forward(padded, m_inputSpectra[channel][front]);
-}
-
-
-template <typename T, int Q, int log2N, int N>
-void qvxcFFTConvolver<T, Q, log2N, N>::accumulatePartitions(T* out, int channel)
-{
-  m_fftScratch.grow(N);
-  T* acc = m_fftScratch.data();
-
-  const int P = m_partitionCount;
-  // With a tail, the partitions past the head are its own.
-  const int used = m_tailCount > 0 ? std::min(P, HEAD_PARTITIONS) : P;
-  // Newest input block with partition 0, the one before with partition 1, ...
-  // The first product is the sum's start: no zeros to add it to. It differs
-  // from adding to zeros only in the sign of a zero, which the overlap-add
-  // into the zeroed stream takes away again.
-  if (used == 0)
-    std::memset(static_cast<void*>(acc), 0, sizeof(T) * N);
-  else
-    qvxMultiplyAddRing(acc, m_impulseSpectra[channel][0], m_inputSpectra[channel][0], m_inputFront[channel], P, used,
-                       N, true);
-  m_pFFT->inverse(acc, out);
-}
-
-template <typename T, int Q, int log2N, int N>
 void qvxcFFTConvolver<T, Q, log2N, N>::convolveBlock(T* samples, int count, int channel, int channels)
 {
   if (channel < 0 || channel > 1)
@@ -665,9 +591,8 @@ void qvxcFFTConvolver<T, Q, log2N, N>::separateChannels()
   for (int k = 0; k < m_tailCount; ++k)
     m_tails[size_t(k)].copyChannel(0, 1);
   m_half.copyChannel(0, 1);
-  // Left as they are: the uniform history, which the block path never
-  // touches, and processSample's fade-in and groups, which each channel
-  // keeps up to date itself.
+  // Left as they are: processSample's fade-in and groups, which each
+  // channel keeps up to date itself.
 }
 
 template <typename T, int Q, int log2N, int N>
@@ -680,11 +605,7 @@ void qvxcFFTConvolver<T, Q, log2N, N>::noteChannels(int channels)
 
   if (channels != m_channelCount)
   {
-    for (int c = 0; c < 2; ++c)
-    {
-      qvxZeroSamples(m_inputSpectrumStore[c]);
-      m_inputRamp[c] = 0;
-    }
+    m_inputRamp[0] = m_inputRamp[1] = 0;
     clearTails();
     clearHead();
     // Both channels start aligned when the count rises; a channel that keeps

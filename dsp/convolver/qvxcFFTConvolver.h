@@ -1,14 +1,12 @@
 #pragma once
-// Uniformly partitioned FFT convolution with overlap-add, for one or two
-// channels, at an FFT length N = 2^log2N (128 to 16384).
+// Partitioned FFT convolution with overlap-add, for one or two channels, at
+// an FFT length N = 2^log2N (128 to 16384) that sets the lateness.
 //
-// The impulse is cut into P partitions of N/2 samples, each zero-padded to N
-// and kept as a packed spectrum (see FFTReal.h) that already carries the
-// factor 1/N and the gain 22050 / rate. Input is taken in blocks of N/2:
-// each block's spectrum enters a history of the last P block spectra, the
-// products with the partitions are summed, transformed back and overlap-added
-// into the output stream; these spectra stay as the whole impulse's record,
-// which pushInputBlock and accumulatePartitions use. The block path itself convolves in head
+// The impulse's partitions are kept as packed spectra (see FFTReal.h) that
+// already carry the inverse transform's scale and the gain 22050 / rate.
+// Each input block's spectrum enters a history of the last block spectra,
+// the products with the partitions are summed, transformed back and
+// overlap-added into the output stream. The block path convolves in head
 // blocks of Bh, from N up to MAX_HEAD_BLOCK: N for blocks of any length, and
 // when the owner expects longer blocks (expectBlocks) or has sent them before
 // a load, the longest power of two they hold, so that a call of many frames
@@ -132,29 +130,18 @@ public:
   void convolveChannel(T* samples, int count, int channel);
   // Channel 1 takes channel 0's state, and the channels run apart from here.
   void separateChannels();
-  // Enters B samples of block as the channel's newest history spectrum.
-  void pushInputBlock(const T* block, int channel, int count);
-  // Writes N time samples of the summed partition products to out.
-  void accumulatePartitions(T* out, int channel);
 
   alignas(4) qvxcFFTConvolverParams m_params;     // own copy of the impulse settings (packed record, kept aligned)
   qvxQuickDoubleHalf<T, Q> m_half;                // decimator and interpolator of the half-rate mode
-  qvxcSampleBuffer<T> m_impulseWindow;            // N values: 1 on the first half, 0 on the second
-  qvxcSampleBuffer<T> m_fftScratch;               // N values of transform work space
+  qvxcSampleBuffer<T> m_fftScratch;               // 2 Bh values of transform work space
   T m_inputRamp[2];                               // per channel, processSample's fade-in gain
-  FFTReal<T>* m_pFFT;                             // real FFT of length N, owned
   qvxcSampleBuffer<T> m_group[2];                 // per channel, B: the group being gathered over the convolved one being played
   T* m_groupAt[2];                                // per channel, processSample's next slot in m_group
   T* m_groupEnd[2];                               // per channel, the end of m_group's B samples
   qvxFifo<T> m_inFifo[2];                         // per channel, input short of a whole block
   qvxcSampleBuffer<T> m_blockOut[2];              // per channel, N time samples of one block's result
   qvxFifo<T> m_outFifo[2];                        // per channel, the overlap-add output stream
-  int32_t m_partitionCount;                       // P; 0 while no impulse is prepared
-  qvxcSampleBuffer<T> m_impulseSpectrumStore[2];  // per channel, P x N: partition spectra
-  qvxcSampleBuffer<T> m_inputSpectrumStore[2];    // per channel, P x N: last P input block spectra
-  std::vector<T*> m_impulseSpectra[2];            // per channel, partition k's spectrum, k = 0 .. P-1
-  std::vector<T*> m_inputSpectra[2];              // per channel, a ring of history spectra
-  int32_t m_inputFront[2];                        // per channel, ring index of the newest block
+  int32_t m_partitionCount;                       // the impulse's length in partitions of B; 0 while none is prepared
   int32_t m_channelCount;                         // channel count of the last block call; 0 before any
   float m_wetGain;                                // set by setMix
   float m_dryGain;                                // set by setMix
@@ -171,7 +158,7 @@ public:
   int32_t m_longestBlock;                         // longest block process() has been sent
   int32_t m_headLimit;                            // blocks the head blocks may hold at most
   std::unique_ptr<FFTReal<T>> m_pHeadFFT;         // real FFT of length 2 Bh (3N for processSample's blocks)
-  qvxcSampleBuffer<T> m_headSpectra[2];           // per channel, head partitions x 2 Bh
+  qvxcSampleBuffer<T> m_headSpectra[2];           // per channel, head partitions x 2 Bh (channel 1's a view of channel 0's for one impulse)
   qvxcSampleBuffer<T> m_headHistory[2];           // per channel, a ring of the last input block spectra
   int32_t m_headFront[2];                         // per channel, ring index of the newest block
   qvxcSampleBuffer<T> m_olderSum[2];              // per channel, 2 Bh: the current block's products of older blocks
@@ -184,7 +171,7 @@ public:
   // products, transformed back once per block: a part then costs half of
   // the head's transforms or less, where the whole ones cost twice that.
   std::vector<std::unique_ptr<FFTReal<T>>> m_shortFFT;   // lengths MIN_SHORT_PART 2^k up to Bh; empty when no part is short
-  qvxcSampleBuffer<T> m_shortSpectra[2];          // per channel, for each length S, the first S/2 taps' spectrum scaled by gain / S
+  qvxcSampleBuffer<T> m_shortSpectra[2];          // per channel, for each length S, the first S/2 taps' spectrum scaled by gain / S (shared as m_headSpectra)
   qvxcSampleBuffer<T> m_shortZeros;               // Bh zeros: the sum the short product adds to
   qvxcSampleBuffer<T> m_olderTime[2];             // per channel, 2 Bh: the older blocks' products in time, for the block under way
   bool m_olderTimed[2];                           // per channel, m_olderTime holds them
@@ -206,7 +193,6 @@ private:
   void resetFifos();
   void clearTails();
   void clearHead();
-  void makeImpulseWindow();
   // Bh for the blocks expected: the longest power of two from N to
   // MAX_HEAD_BLOCK that they hold (at the half rate, half of them); 3N/2
   // for processSample's groups when none are expected at the full rate.

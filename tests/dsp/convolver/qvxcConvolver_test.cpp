@@ -295,6 +295,37 @@ TYPED_TEST(Convolver, BothChannelsInOneCallGiveEachChannelsOwnSamples)
     }
 }
 
+// A mono impulse, which both channels' partitions read once, then a stereo
+// one and a mono one again in the same convolver: every load convolves each
+// channel as the plain sum over its own taps does.
+TYPED_TEST(Convolver, MonoAndStereoImpulsesInTurnEachGiveTheDirectSum)
+{
+    using T = typename TestFixture::T;
+    const int taps = 5000;
+    const std::vector<float> l = impulse(size_t(taps), 31), r = impulse(size_t(taps), 32);
+    std::vector<T> mono(l.begin(), l.end()), stereo;
+    for (int i = 0; i < taps; ++i) {
+        stereo.push_back(T(l[size_t(i)]));
+        stereo.push_back(T(r[size_t(i)]));
+    }
+    const std::vector<double> x = noise(size_t(taps) + 3000, 7);
+    typename TestFixture::Conv conv;
+    for (const int channels : {1, 2, 1}) {
+        conv.prepareImpulse(channels == 1 ? mono.data() : stereo.data(), taps, channels, 44100, 44100, -48.0f, 64);
+        ASSERT_TRUE(conv.isSplit());
+        for (int c = 0; c < 2; ++c) {
+            const std::vector<double> want = reference(conv, c, x);
+            const std::vector<double> got = run(conv, c, x, 64);
+            double peak = 0, err = 0;
+            for (size_t n = 0; n < x.size(); ++n) {
+                peak = std::max(peak, std::fabs(want[n]));
+                err = std::max(err, std::fabs(got[n] - want[n]));
+            }
+            EXPECT_LE(err, TestFixture::kTolerance * peak) << channels << " channels, channel " << c;
+        }
+    }
+}
+
 // The first partition follows the period (within the partitioned range), and
 // rest() forgets the input as a fresh preparation does.
 TYPED_TEST(Convolver, FirstPartitionFollowsThePeriodAndRestForgets)

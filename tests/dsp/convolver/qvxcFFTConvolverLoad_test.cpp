@@ -147,9 +147,10 @@ TYPED_TEST(qvxcFFTConvolverLoadTest, MonoFileFeedsBothChannelsAtTheNormalisedLev
     const std::vector<double> wet = response<TypeParam>(conv, channel, 1500);
     EXPECT_NEAR(rms(wet) / 0.5, 0.0017398, 0.0017398 * 1e-4) << channel;
   }
-  const int values = conv.m_partitionCount * 512;
+  const int values = conv.m_headSpectra[0].capacity();
+  ASSERT_EQ(conv.m_headSpectra[1].capacity(), values);
   for (int i = 0; i < values; ++i)
-    ASSERT_EQ(conv.m_impulseSpectrumStore[0][i], conv.m_impulseSpectrumStore[1][i]) << i;
+    ASSERT_EQ(conv.m_headSpectra[0][i], conv.m_headSpectra[1][i]) << i;
 }
 
 TYPED_TEST(qvxcFFTConvolverLoadTest, StereoFileAndRates)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -731,8 +732,8 @@ TYPED_TEST(ConvolverBehaviour, ChannelCountChanges)
     EXPECT_EQ(conv.m_inputRamp[0], T(0));
     EXPECT_EQ(conv.m_outFifo[0].fill(), fill0);
     EXPECT_EQ(conv.m_outFifo[1].fill(), fill1);
-    for (int k = 0; k < conv.m_inputSpectrumStore[0].capacity(); ++k)
-      ASSERT_EQ(conv.m_inputSpectrumStore[0].data()[k], T(0));
+    for (int k = 0; k < conv.m_headHistory[0].capacity(); ++k)
+      ASSERT_EQ(conv.m_headHistory[0].data()[k], T(0));
 
     // Back to two: every FIFO starts again from its prefill.
     T* both[2] = {io[0].data(), io[1].data()};
@@ -783,9 +784,6 @@ TYPED_TEST(ConvolverBehaviour, LoadTakesTheSettingsRecord)
       EXPECT_NEAR(conv.m_dryGain, c.dry, 1e-7) << c.mix;
       EXPECT_EQ(int32_t(conv.m_params.halfRate), QVX_SWITCH_ON);
       EXPECT_EQ(int(conv.m_params.reserved[67]), 0x5a);
-      ASSERT_EQ(conv.m_impulseWindow.capacity(), 128);
-      EXPECT_EQ(conv.m_impulseWindow.data()[63], T(1));
-      EXPECT_EQ(conv.m_impulseWindow.data()[64], T(0));
     }
     // Nothing could be read: no partitions appeared.
     EXPECT_EQ(conv.m_partitionCount, 0);
@@ -805,20 +803,74 @@ TYPED_TEST(ConvolverBehaviour, PartitionCountAndScale)
     {
       conv.partitionImpulse(h.data(), nullptr, c.length, 22050.0f);
       EXPECT_EQ(conv.m_partitionCount, c.partitions) << c.length;
-      EXPECT_EQ(static_cast<int>(conv.m_impulseSpectra[1].size()), c.partitions);
-      EXPECT_EQ(conv.m_impulseSpectrumStore[0].capacity(), c.partitions * 128);
+      // Only the head's spectra are kept: partitions of the head block,
+      // transformed at twice its length, as far as the impulse reaches.
+      const int Bh = conv.m_headBlock;
+      const int headPartitions = std::max(1, (c.length + Bh - 1) / Bh);
+      EXPECT_EQ(conv.m_headPartitions, headPartitions) << c.length;
+      EXPECT_EQ(conv.m_headSpectra[1].capacity(), headPartitions * 2 * Bh) << c.length;
     }
     conv.partitionImpulse(h.data(), h.data(), 0, 22050.0f);
-    for (int k = 0; k < 128; ++k)
-      ASSERT_EQ(conv.m_impulseSpectrumStore[0].data()[k], T(0));
+    for (int k = 0; k < conv.m_headSpectra[0].capacity(); ++k)
+      ASSERT_EQ(conv.m_headSpectra[0].data()[k], T(0));
 
     // Prepared for 22050 Hz the spectra are twice those for 44100 Hz.
     conv.partitionImpulse(h.data(), h.data(), 200, 44100.0f);
-    const std::vector<T> at44(conv.m_impulseSpectrumStore[1].data(), conv.m_impulseSpectrumStore[1].data() + 4 * 128);
+    const int values = conv.m_headSpectra[1].capacity();
+    const std::vector<T> at44(conv.m_headSpectra[1].data(), conv.m_headSpectra[1].data() + values);
     conv.partitionImpulse(h.data(), h.data(), 200, 22050.0f);
-    for (int k = 0; k < 4 * 128; ++k)
-      ASSERT_EQ(conv.m_impulseSpectrumStore[1].data()[k], T(2) * at44[k]) << k;
+    ASSERT_EQ(conv.m_headSpectra[1].capacity(), values);
+    for (int k = 0; k < values; ++k)
+      ASSERT_EQ(conv.m_headSpectra[1].data()[k], T(2) * at44[k]) << k;
   });
+}
+
+// One impulse on both channels is kept once: channel 1 reads channel 0's
+// head and short-part spectra. A stereo impulse loaded into the same
+// convolver gives each channel its own again, and a mono one after it
+// shares again; each load convolves both channels as the direct sum does.
+TYPED_TEST(ConvolverBehaviour, OneImpulseOnBothChannelsIsKeptOnce)
+{
+  using T = TypeParam;
+  const int L = 30000, length = L + 9000;
+  const SparseCase mono = sparseCase(L, length, 97, 51);
+  const SparseCase other = sparseCase(L, length, 89, 52);
+  // The second channel of the stereo case: other's impulse on mono's input.
+  Signal otherWet(length, 0.0);
+  for (int j = 0; j < L; ++j)
+    if (other.h[j] != 0)
+      for (int t = j; t < length; ++t)
+        otherWet[t] += other.h[j] * mono.x[1][t - j];
+  // Head blocks of 4096, so that calls end inside them (short parts), and
+  // of N, behind which tails take the impulse past its first 4096 samples.
+  for (const int announced : {4096, 1})
+    withConvolver<T>(7, [&](auto& conv) {
+    conv.expectBlocks(announced);
+    // The calls' 5000 frames leave them as they are.
+    conv.limitHeadBlocks(announced);
+    for (const bool stereo : {false, true, false})
+    {
+      SCOPED_TRACE(std::string(stereo ? "stereo" : "mono") + ", blocks of " + std::to_string(announced));
+      prepare(conv, as<T>(mono.h), as<T>(stereo ? other.h : mono.h), false);
+      conv.reset();
+      ASSERT_EQ(conv.m_headBlock, announced == 1 ? 128 : 4096);
+      if (announced == 1)
+        ASSERT_GE(conv.m_tailCount, 1);
+      else
+        ASSERT_FALSE(conv.m_shortFFT.empty());
+      ASSERT_GT(conv.m_headSpectra[0].capacity(), 0);
+      for (auto* spectra : {conv.m_headSpectra, conv.m_shortSpectra})
+        if (spectra[0].capacity() > 0)
+        {
+          EXPECT_EQ(spectra[1].ownsMemory(), stereo);
+          EXPECT_EQ(spectra[1].data() == spectra[0].data(), !stereo);
+        }
+      std::vector<T> io[2] = {as<T>(mono.x[0]), as<T>(mono.x[1])};
+      runBlocks(conv, io, 2, {4096, 1000, 37, 4096, 5000});
+      EXPECT_LT(errorDb(io[0], delayed(mono.wet[0], 128, length)), limitDb<T>());
+      EXPECT_LT(errorDb(io[1], delayed(stereo ? otherWet : mono.wet[1], 128, length)), limitDb<T>());
+    }
+    });
 }
 
 // Once the longest block has been seen, neither path allocates.
