@@ -227,18 +227,7 @@ TYPED_TEST(Fernhold, TheSpringReportsTheTailItRings)
     b.setFloat(*m, kReverbAmount, 100.0f);
     b.prepare(*m);
     const int64_t tail = m->getTailSamples();
-    const size_t burst = size_t(0.3 * rate);
-    std::vector<double> x(burst + size_t(tail) + size_t(rate));
-    for (size_t i = 0; i < burst; ++i)
-        for (int h = 1; h <= 6; ++h)
-            x[i] += 0.3 / h * std::sin(2 * M_PI * 110 * h * double(i) / rate);
-    const std::vector<double> y = b.render(*m, x, 256);
-    ASSERT_TRUE(allFinite(y));
-    const double silence = std::exp(-80.0 / 8.656);
-    size_t rings = 0;   // samples after the burst up to the last one above -80 dBFS
-    for (size_t i = burst; i < y.size(); ++i)
-        if (std::fabs(y[i]) >= silence)
-            rings = i - burst + 1;
+    const size_t rings = samplesRingingAfterABurst(b, *m, tail);
     EXPECT_GT(double(rings), 0.3 * rate);
     EXPECT_LT(int64_t(rings), tail);
     // and not so far beyond that a quiet chain keeps running for nothing

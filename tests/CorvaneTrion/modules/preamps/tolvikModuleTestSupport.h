@@ -76,4 +76,26 @@ inline size_t loadFailures()
     return n;
 }
 
+// A burst of a 110 Hz note (six harmonics) of 0.3 s: how many samples after
+// it the prepared module's output stays above -80 dBFS, rendered for its
+// reported tail and a second more. A chain idles a module once that tail
+// has passed, so a spring must not ring beyond it.
+template <typename B, typename M>
+size_t samplesRingingAfterABurst(B& bench, M& module, int64_t tail)
+{
+    const double rate = bench.internalRate();
+    const size_t burst = size_t(0.3 * rate);
+    std::vector<double> x(burst + size_t(tail) + size_t(rate));
+    for (size_t i = 0; i < burst; ++i)
+        for (int h = 1; h <= 6; ++h)
+            x[i] += 0.3 / h * std::sin(2 * M_PI * 110 * h * double(i) / rate);
+    const std::vector<double> y = bench.render(module, x, 256);
+    const double silence = std::exp(-80.0 / 8.656);
+    size_t rings = 0;
+    for (size_t i = burst; i < y.size(); ++i)
+        if (!std::isfinite(y[i]) || std::fabs(y[i]) >= silence)
+            rings = i - burst + 1;
+    return rings;
+}
+
 }  // namespace tolvikTest
