@@ -32,20 +32,12 @@
 #include "base/core/qvxAppPaths.h"
 #include "base/message/qvxPathReports.h"
 #include "bench/qvxSilentHost.h"
+#include "bench/qvxSilentVstHost.h"
 #include "platform/vst2/qvxVst2Loader.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-intptr_t hostCallback(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
-{
-    if (opcode == audioMasterVersion)
-        return kVstVersion;
-    if (opcode == audioMasterGetSampleRate)
-        return 48000;
-    return 0;
-}
 
 // The process's resident memory, KiB.
 long residentKib()
@@ -198,7 +190,7 @@ int main(int argc, char** argv)
         std::vector<float> l(block), r(block);
         std::vector<AEffect*> effects;
         for (int n = 1; n <= instances; ++n) {
-            AEffect* effect = loader.createEffect(&hostCallback);
+            AEffect* effect = loader.createEffect(&qvxSilentVstHost);
             if (!effect) {
                 std::fprintf(stderr, "vst_instances_memory_bench: no effect: %s\n", loader.error().c_str());
                 status = 1;

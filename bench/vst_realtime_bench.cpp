@@ -30,6 +30,7 @@
 
 #include "CorvaneTrion/engine/CvxNative_regular.h"
 #include "bench/vst_realtime_sched.h"
+#include "bench/qvxSilentVstHost.h"
 #include "platform/vst2/qvxVst2Loader.h"
 #include "base/core/qvxAppPaths.h"
 #include "engine/wrapper/qvxFormatWrapper.h"
@@ -56,15 +57,6 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-intptr_t hostCallback(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
-{
-    if (opcode == audioMasterVersion)
-        return kVstVersion;
-    if (opcode == audioMasterGetSampleRate)
-        return 48000;
-    return 0;
-}
 
 // Two programs of the rack, told apart by their output level, stored by the
 // engine's own code in the folder's data folder.
@@ -135,7 +127,7 @@ int main(int argc, char** argv)
     int status = 0;
     {
         qvxVst2Loader loader((folder / "CorvaneVst.so").string());
-        AEffect* effect = loader.createEffect(&hostCallback);
+        AEffect* effect = loader.createEffect(&qvxSilentVstHost);
         if (!effect) {
             std::fprintf(stderr, "vst_realtime_bench: no effect\n");
             return 1;

@@ -7,14 +7,15 @@
 #include <cstdint>
 
 #include "CorvaneTrion/params/CvxStockParameters.h"
+#include "CorvaneTrion/params/ids/compressor2Ids.h"
 
 namespace compressor_tubeIds {
-inline constexpr int32_t kCompression = CvxStockIds::kCompression;            // R of an R:1 compressor
-inline constexpr int32_t kThreshold = CvxStockIds::kThreshold;                // dB
-inline constexpr int32_t kAttack = CvxStockIds::kAttackTime;                  // ms
-inline constexpr int32_t kRelease = CvxStockIds::kRelease;                    // ms
-inline constexpr int32_t kOutputLevel = CvxStockIds::kCompressorOutputLevel;  // dB
-inline constexpr int32_t kGainReduction = 120;  // read only, for the panel's meter: written, answered false
+using compressor2Ids::kAttack;
+using compressor2Ids::kCompression;
+using compressor2Ids::kGainReduction;
+using compressor2Ids::kOutputLevel;
+using compressor2Ids::kRelease;
+using compressor2Ids::kThreshold;
 inline constexpr int32_t kSaturation = CvxStockIds::kSaturation;              // knob 0..10: the drive into the stages
 inline constexpr int32_t kBassCut = CvxStockIds::kEnableFeature1;  // bool, the side chain's; stored as 2006 or 0
 }  // namespace compressor_tubeIds
