@@ -36,18 +36,6 @@ float toMetres(float inches)
 
 }  // namespace
 
-TweakModuleCabinetBox::TweakModuleCabinetBox() = default;
-
-TweakModuleCabinetBox::TweakModuleCabinetBox(wxWindow* parent, wxWindowID id, const wxString& caption,
-                                             const wxPoint& pos, const wxSize& size, long style)
-{
-    SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
-    wxDialog::Create(parent, id, caption, pos, size, style, "dialog");
-    createControls();
-    GetSizer()->SetSizeHints(this);
-    Centre(wxBOTH);
-}
-
 void TweakModuleCabinetBox::createControls()
 {
     auto* top = new wxBoxSizer(wxVERTICAL);

@@ -19,8 +19,6 @@ wxBEGIN_EVENT_TABLE(TweakModuleDB, wxDialog)
     EVT_BUTTON(QVX_TWEAK_DONE_ID, TweakModuleDB::OnSDoneClick)
 wxEND_EVENT_TABLE()
 
-TweakModuleDB::TweakModuleDB() = default;
-
 TweakModuleDB::TweakModuleDB(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
                              const wxSize& size, long style)
 {

@@ -19,14 +19,6 @@ wxBEGIN_EVENT_TABLE(TweakModuleFrequencyResponse, wxDialog)
     EVT_COMMAND_SCROLL(10000, TweakModuleFrequencyResponse::OnSliderScroll)
 wxEND_EVENT_TABLE()
 
-TweakModuleFrequencyResponse::TweakModuleFrequencyResponse() = default;
-
-TweakModuleFrequencyResponse::TweakModuleFrequencyResponse(wxWindow* parent, wxWindowID id, const wxString& caption,
-                                                           const wxPoint& pos, const wxSize& size, long style)
-{
-    Create(parent, id, caption, pos, size, style);
-}
-
 bool TweakModuleFrequencyResponse::Create(wxWindow* parent, wxWindowID id, const wxString& caption,
                                           const wxPoint& pos, const wxSize& size, long style)
 {

@@ -21,18 +21,6 @@ wxBEGIN_EVENT_TABLE(TweakModuleGenfilter, wxDialog)
     EVT_BUTTON(QVX_TWEAK_DONE_ID, TweakModuleGenfilter::OnSDoneClick)
 wxEND_EVENT_TABLE()
 
-TweakModuleGenfilter::TweakModuleGenfilter() = default;
-
-TweakModuleGenfilter::TweakModuleGenfilter(wxWindow* parent, wxWindowID id, const wxString& caption,
-                                           const wxPoint& pos, const wxSize& size, long style)
-{
-    SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
-    wxDialog::Create(parent, id, caption, pos, size, style, "dialog");
-    createControls();
-    GetSizer()->SetSizeHints(this);
-    Centre(wxBOTH);
-}
-
 void TweakModuleGenfilter::createControls()
 {
     auto* top = new wxBoxSizer(wxVERTICAL);

@@ -44,14 +44,6 @@ int32_t wholeRate(float rate)
 
 }  // namespace
 
-TweakModuleIR::TweakModuleIR() = default;
-
-TweakModuleIR::TweakModuleIR(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
-                             const wxSize& size, long style)
-{
-    Create(parent, id, caption, pos, size, style);
-}
-
 bool TweakModuleIR::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
                            const wxSize& size, long style)
 {

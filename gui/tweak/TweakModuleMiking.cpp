@@ -31,18 +31,6 @@ const char* const kMicrophones[] = {
 
 }  // namespace
 
-TweakModuleMiking::TweakModuleMiking() = default;
-
-TweakModuleMiking::TweakModuleMiking(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
-                                     const wxSize& size, long style)
-{
-    SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
-    wxDialog::Create(parent, id, caption, pos, size, style, "dialog");
-    createControls();
-    GetSizer()->SetSizeHints(this);
-    Centre(wxBOTH);
-}
-
 void TweakModuleMiking::createControls()
 {
     auto* top = new wxBoxSizer(wxVERTICAL);

@@ -21,18 +21,6 @@ wxBEGIN_EVENT_TABLE(TweakModuleNFB, wxDialog)
     EVT_BUTTON(QVX_TWEAK_DONE_ID, TweakModuleNFB::OnSDoneClick)
 wxEND_EVENT_TABLE()
 
-TweakModuleNFB::TweakModuleNFB() = default;
-
-TweakModuleNFB::TweakModuleNFB(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
-                               const wxSize& size, long style)
-{
-    SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
-    wxDialog::Create(parent, id, caption, pos, size, style, "dialog");
-    createControls();
-    GetSizer()->SetSizeHints(this);
-    Centre(wxBOTH);
-}
-
 void TweakModuleNFB::createControls()
 {
     auto* top = new wxBoxSizer(wxVERTICAL);

@@ -147,14 +147,6 @@ void runTubeStage(qvxcTube3<float, 0>* stage, float* buffer, int32_t count)
 
 // --- the page --------------------------------------------------------------------------
 
-TweakModuleOscilloscope::TweakModuleOscilloscope() = default;
-
-TweakModuleOscilloscope::TweakModuleOscilloscope(wxWindow* parent, wxWindowID id, const wxString& caption,
-                                                 const wxPoint& pos, const wxSize& size, long style)
-{
-    Create(parent, id, caption, pos, size, style);
-}
-
 bool TweakModuleOscilloscope::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
                                      const wxSize& size, long style)
 {

@@ -23,18 +23,6 @@ wxBEGIN_EVENT_TABLE(TweakModulePowerSupply, wxDialog)
     EVT_BUTTON(QVX_TWEAK_DONE_ID, TweakModulePowerSupply::OnSDoneClick)
 wxEND_EVENT_TABLE()
 
-TweakModulePowerSupply::TweakModulePowerSupply() = default;
-
-TweakModulePowerSupply::TweakModulePowerSupply(wxWindow* parent, wxWindowID id, const wxString& caption,
-                                               const wxPoint& pos, const wxSize& size, long style)
-{
-    SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
-    wxDialog::Create(parent, id, caption, pos, size, style, "dialog");
-    createControls();
-    GetSizer()->SetSizeHints(this);
-    Centre(wxBOTH);
-}
-
 void TweakModulePowerSupply::createControls()
 {
     auto* top = new wxBoxSizer(wxVERTICAL);

@@ -39,29 +39,6 @@ wxBEGIN_EVENT_TABLE(TweakModuleSignalIO, wxDialog)
     EVT_BUTTON(QVX_TWEAK_DONE_ID, TweakModuleSignalIO::OnSDoneClick)
 wxEND_EVENT_TABLE()
 
-TweakModuleSignalIO::TweakModuleSignalIO() = default;
-
-TweakModuleSignalIO::TweakModuleSignalIO(wxWindow* parent, wxWindowID id, const wxString& caption,
-                                         const wxPoint& pos, const wxSize& size, long style)
-{
-    SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
-    wxDialog::Create(parent, id, caption, pos, size, style, "dialog");
-    createControls();
-    for (const auto& ids : kIds) {
-        Bind(wxEVT_CHECKBOX, &TweakModuleSignalIO::OnEnableClick, this, ids[0]);
-        Bind(wxEVT_CHOICE, &TweakModuleSignalIO::OnTypeSelected, this, ids[1]);
-        const wxEventTypeTag<wxScrollEvent> kinds[] = {
-            wxEVT_SCROLL_TOP,      wxEVT_SCROLL_BOTTOM,     wxEVT_SCROLL_LINEUP,
-            wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP,     wxEVT_SCROLL_PAGEDOWN,
-            wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED};
-        for (int s = 2; s < 5; ++s)
-            for (const auto& kind : kinds)
-                Bind(kind, &TweakModuleSignalIO::OnFilterSliderUpdated, this, ids[s]);
-    }
-    GetSizer()->SetSizeHints(this);
-    Centre(wxBOTH);
-}
-
 wxSizer* TweakModuleSignalIO::createFilter(wxWindow* parent, int k)
 {
     Filter& f = m_filters[k];
@@ -123,6 +100,18 @@ void TweakModuleSignalIO::createControls()
     auto* done = new wxButton(this, QVX_TWEAK_DONE_ID, wxGetTranslation("Done"));
     done->SetDefault();
     top->Add(done, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    // The filters' controls, bound by their ids once they exist.
+    for (const auto& ids : kIds) {
+        Bind(wxEVT_CHECKBOX, &TweakModuleSignalIO::OnEnableClick, this, ids[0]);
+        Bind(wxEVT_CHOICE, &TweakModuleSignalIO::OnTypeSelected, this, ids[1]);
+        const wxEventTypeTag<wxScrollEvent> kinds[] = {
+            wxEVT_SCROLL_TOP,      wxEVT_SCROLL_BOTTOM,     wxEVT_SCROLL_LINEUP,
+            wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP,     wxEVT_SCROLL_PAGEDOWN,
+            wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED};
+        for (int s = 2; s < 5; ++s)
+            for (const auto& kind : kinds)
+                Bind(kind, &TweakModuleSignalIO::OnFilterSliderUpdated, this, ids[s]);
+    }
 }
 
 void TweakModuleSignalIO::setStruct(qvxcSignalIOParams* record, Xi_qvxcSignalIO* io)

@@ -21,18 +21,6 @@ const int32_t kCounts[] = {1, 2, 4};
 
 }  // namespace
 
-TweakModuleSpeakers::TweakModuleSpeakers() = default;
-
-TweakModuleSpeakers::TweakModuleSpeakers(wxWindow* parent, wxWindowID id, const wxString& caption,
-                                         const wxPoint& pos, const wxSize& size, long style)
-{
-    SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
-    wxDialog::Create(parent, id, caption, pos, size, style, "dialog");
-    createControls();
-    GetSizer()->SetSizeHints(this);
-    Centre(wxBOTH);
-}
-
 void TweakModuleSpeakers::createControls()
 {
     auto* top = new wxBoxSizer(wxVERTICAL);

@@ -44,14 +44,6 @@ void fill(wxChoice* choice, std::initializer_list<int> values, const char* forma
 
 }  // namespace
 
-TweakModuleThdAnalysis::TweakModuleThdAnalysis() = default;
-
-TweakModuleThdAnalysis::TweakModuleThdAnalysis(wxWindow* parent, wxWindowID id, const wxString& caption,
-                                               const wxPoint& pos, const wxSize& size, long style)
-{
-    Create(parent, id, caption, pos, size, style);
-}
-
 bool TweakModuleThdAnalysis::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
                                     const wxSize& size, long style)
 {

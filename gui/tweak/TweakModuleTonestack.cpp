@@ -17,18 +17,6 @@ wxBEGIN_EVENT_TABLE(TweakModuleTonestack, wxDialog)
     EVT_BUTTON(QVX_TWEAK_DONE_ID, TweakModuleTonestack::OnSDoneClick)
 wxEND_EVENT_TABLE()
 
-TweakModuleTonestack::TweakModuleTonestack() = default;
-
-TweakModuleTonestack::TweakModuleTonestack(wxWindow* parent, wxWindowID id, const wxString& caption,
-                                           const wxPoint& pos, const wxSize& size, long style)
-{
-    SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
-    wxDialog::Create(parent, id, caption, pos, size, style, "dialog");
-    createControls();
-    GetSizer()->SetSizeHints(this);
-    Centre(wxBOTH);
-}
-
 void TweakModuleTonestack::createControls()
 {
     auto* top = new wxBoxSizer(wxVERTICAL);

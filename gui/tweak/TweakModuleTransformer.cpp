@@ -24,18 +24,6 @@ wxBEGIN_EVENT_TABLE(TweakModuleTransformer, wxDialog)
     EVT_BUTTON(QVX_TWEAK_DONE_ID, TweakModuleTransformer::OnSDoneClick)
 wxEND_EVENT_TABLE()
 
-TweakModuleTransformer::TweakModuleTransformer() = default;
-
-TweakModuleTransformer::TweakModuleTransformer(wxWindow* parent, wxWindowID id, const wxString& caption,
-                                               const wxPoint& pos, const wxSize& size, long style)
-{
-    SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
-    wxDialog::Create(parent, id, caption, pos, size, style, "dialog");
-    createControls();
-    GetSizer()->SetSizeHints(this);
-    Centre(wxBOTH);
-}
-
 void TweakModuleTransformer::createControls()
 {
     auto* top = new wxBoxSizer(wxVERTICAL);

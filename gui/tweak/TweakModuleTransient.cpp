@@ -30,18 +30,6 @@ float TweakModuleTransient::s_peakVolume = 0.0f;
 float TweakModuleTransient::s_transientLength = 100.0f;
 float TweakModuleTransient::s_analysisLength = 1000.0f;
 
-TweakModuleTransient::TweakModuleTransient()
-{
-    Init();
-}
-
-TweakModuleTransient::TweakModuleTransient(wxWindow* parent, wxWindowID id, const wxString& caption,
-                                           const wxPoint& pos, const wxSize& size, long style)
-{
-    Init();
-    Create(parent, id, caption, pos, size, style);
-}
-
 void TweakModuleTransient::Init()
 {
     m_pBurstFrequencyChoice = m_pPeakVolumeChoice = m_pTransientLengthChoice = m_pAnalysisLengthChoice = nullptr;
@@ -51,6 +39,7 @@ void TweakModuleTransient::Init()
 bool TweakModuleTransient::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
                                   const wxSize& size, long style)
 {
+    Init();
     return qvxCreatePageDialog(this, parent, id, caption, pos, size, style, [this] { CreateControls(); });
 }
 

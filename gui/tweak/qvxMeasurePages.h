@@ -35,14 +35,24 @@ class qvxcTube3;
 // The dialog style the tweak dialog opens the measurement pages with.
 constexpr long QVX_MEASURE_PAGE_STYLE = wxDEFAULT_DIALOG_STYLE;
 
+// A measurement page's constructors and its making: the uncreated page the
+// class information makes, and the page made by Create, which clears its
+// control pointers and builds the page through qvxCreatePageDialog over
+// CreateControls.
+#define QVX_MEASURE_PAGE_CONSTRUCTORS(Page)                                                                \
+    Page() = default;                                                                                      \
+    Page(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos = wxDefaultPosition, \
+         const wxSize& size = wxSize(400, 300), long style = QVX_MEASURE_PAGE_STYLE)                       \
+    {                                                                                                      \
+        Create(parent, id, caption, pos, size, style);                                                     \
+    }                                                                                                      \
+    bool Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,              \
+                const wxSize& size, long style);                                                           \
+    void CreateControls();
+
 class TweakModuleIR : public wxDialog {
 public:
-    TweakModuleIR();
-    TweakModuleIR(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos = wxDefaultPosition,
-                  const wxSize& size = wxSize(400, 300), long style = QVX_MEASURE_PAGE_STYLE);
-    bool Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
-                long style);
-    void CreateControls();
+    QVX_MEASURE_PAGE_CONSTRUCTORS(TweakModuleIR)
     // Measures the module and draws its level and phase.
     void set(Xi_miscCoreAccess* module);
     // Runs the module on a unit impulse after a second of silence; the
@@ -68,13 +78,7 @@ private:
 
 class TweakModuleFrequencyResponse : public wxDialog {
 public:
-    TweakModuleFrequencyResponse();
-    TweakModuleFrequencyResponse(wxWindow* parent, wxWindowID id, const wxString& caption,
-                                 const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(400, 300),
-                                 long style = QVX_MEASURE_PAGE_STYLE);
-    bool Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
-                long style);
-    void CreateControls();
+    QVX_MEASURE_PAGE_CONSTRUCTORS(TweakModuleFrequencyResponse)
     void set(Xi_miscCoreAccess* module);
 
     Xi_miscCoreAccess* m_pModule = nullptr;   // not owned
@@ -90,13 +94,7 @@ private:
 
 class TweakModuleThdAnalysis : public wxDialog {
 public:
-    TweakModuleThdAnalysis();
-    TweakModuleThdAnalysis(wxWindow* parent, wxWindowID id, const wxString& caption,
-                           const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(400, 300),
-                           long style = QVX_MEASURE_PAGE_STYLE);
-    bool Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
-                long style);
-    void CreateControls();
+    QVX_MEASURE_PAGE_CONSTRUCTORS(TweakModuleThdAnalysis)
     void set(Xi_miscCoreAccess* module);
 
     static float s_frequency;       // Hz
@@ -120,13 +118,7 @@ private:
 
 class TweakModuleOscilloscope : public wxDialog {
 public:
-    TweakModuleOscilloscope();
-    TweakModuleOscilloscope(wxWindow* parent, wxWindowID id, const wxString& caption,
-                            const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(400, 300),
-                            long style = QVX_MEASURE_PAGE_STYLE);
-    bool Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
-                long style);
-    void CreateControls();
+    QVX_MEASURE_PAGE_CONSTRUCTORS(TweakModuleOscilloscope)
     // Measures the module, or the stage when one is given (stage mode).
     void set(Xi_miscCoreAccess* module, qvxcTube3<float, 0>* stage = nullptr);
 
@@ -152,15 +144,9 @@ private:
 
 class TweakModuleTransient : public wxDialog {
 public:
-    TweakModuleTransient();
-    TweakModuleTransient(wxWindow* parent, wxWindowID id, const wxString& caption,
-                         const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(400, 300),
-                         long style = QVX_MEASURE_PAGE_STYLE);
+    QVX_MEASURE_PAGE_CONSTRUCTORS(TweakModuleTransient)
     ~TweakModuleTransient() override {}
     void Init();
-    bool Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
-                long style);
-    void CreateControls();
     void set(Xi_miscCoreAccess* module, qvxcTube3<float, 0>* stage = nullptr);
 
     static float s_burstFrequency;    // Hz

@@ -28,16 +28,37 @@ class qvxcGenfilter;
 constexpr long QVX_TWEAK_PAGE_STYLE = wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER;
 constexpr int QVX_TWEAK_DONE_ID = 10027;
 
-#define QVX_TWEAK_PAGE_CONSTRUCTORS(Page)                                                                  \
-    Page();                                                                                                \
-    Page(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos = wxDefaultPosition, \
-         const wxSize& size = wxSize(400, 300), long style = QVX_TWEAK_PAGE_STYLE);                        \
-    void setModule(Xi_miscCoreAccess* module) { m_lock.setModule(module); }                               \
-    qvxTweakLock m_lock
-
-class TweakModuleGenfilter : public wxDialog {
+// What every circuit page shares: the holder of the engine lock of the
+// module whose record it edits, and the two handlers that most pages' Done
+// button and close box take. It adds no virtual operation, no class
+// information and no event table: each page registers as a wxDialog under
+// its own name, and its table's rows name these handlers where they serve.
+class qvxTweakPage : public wxDialog {
 public:
-    QVX_TWEAK_PAGE_CONSTRUCTORS(TweakModuleGenfilter);
+    void setModule(Xi_miscCoreAccess* module) { m_lock.setModule(module); }
+
+    qvxTweakLock m_lock;
+
+protected:
+    void OnSDoneClick(wxCommandEvent&) { EndModal(0); }
+    void OnCloseWindow(wxCloseEvent& event) { event.Skip(); }
+};
+
+// The uncreated page the class information makes, and the page as its
+// opener makes it: qvxCreatePageDialog over the page's createControls
+// (events blocked at the page, the window named "dialog", fitted to its
+// sizer, centred).
+#define QVX_TWEAK_PAGE_CONSTRUCTORS(Page)                                                                      \
+    Page() = default;                                                                                          \
+    Page(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos = wxDefaultPosition,     \
+         const wxSize& size = wxSize(400, 300), long style = QVX_TWEAK_PAGE_STYLE)                             \
+    {                                                                                                          \
+        qvxCreatePageDialog(this, parent, id, caption, pos, size, style, [this] { createControls(); });        \
+    }
+
+class TweakModuleGenfilter : public qvxTweakPage {
+public:
+    QVX_TWEAK_PAGE_CONSTRUCTORS(TweakModuleGenfilter)
     void setStruct(qvxcGenfilterSettings* settings, qvxcGenfilter<float, 0>* filters, int32_t count, int32_t flags);
     void setStruct(qvxcGenfilterSettings* settings, qvxcGenfilter<double, 1>* filters, int32_t count, int32_t flags);
 
@@ -65,8 +86,6 @@ private:
     // Each filter of the array gets the operation with the record's value.
     template <typename Op>
     void push(float value, Op op);
-    void OnCloseWindow(wxCloseEvent& event) { event.Skip(); }
-    void OnSDoneClick(wxCommandEvent&) { EndModal(0); }
     void OnFrequencyScroll(wxScrollEvent&);
     void OnBandGainScroll(wxScrollEvent&);
     void OnQScroll(wxScrollEvent&);
@@ -76,9 +95,9 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-class TweakModuleCabinetBox : public wxDialog {
+class TweakModuleCabinetBox : public qvxTweakPage {
 public:
-    QVX_TWEAK_PAGE_CONSTRUCTORS(TweakModuleCabinetBox);
+    QVX_TWEAK_PAGE_CONSTRUCTORS(TweakModuleCabinetBox)
     void setStruct(cabinetBoxParams* record);
 
     cabinetBoxParams* m_pParams = nullptr;
@@ -93,14 +112,13 @@ private:
     void showMetres();
     void OnSlider(wxScrollEvent&) { showMetres(); }
     void OnSDoneClick(wxCommandEvent&);
-    void OnCloseWindow(wxCloseEvent& event) { event.Skip(); }
     wxDECLARE_DYNAMIC_CLASS(TweakModuleCabinetBox);
     wxDECLARE_EVENT_TABLE();
 };
 
-class TweakModuleSpeakers : public wxDialog {
+class TweakModuleSpeakers : public qvxTweakPage {
 public:
-    QVX_TWEAK_PAGE_CONSTRUCTORS(TweakModuleSpeakers);
+    QVX_TWEAK_PAGE_CONSTRUCTORS(TweakModuleSpeakers)
     void setStruct(cabinetBoxParams* cabinet, int32_t* speakerType);
     void writeStruct();
 
@@ -117,9 +135,9 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-class TweakModuleMiking : public wxDialog {
+class TweakModuleMiking : public qvxTweakPage {
 public:
-    QVX_TWEAK_PAGE_CONSTRUCTORS(TweakModuleMiking);
+    QVX_TWEAK_PAGE_CONSTRUCTORS(TweakModuleMiking)
     void setStruct(mikingParams* record);
     void writeStruct();
 
@@ -140,9 +158,9 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-class TweakModulePowerSupply : public wxDialog {
+class TweakModulePowerSupply : public qvxTweakPage {
 public:
-    QVX_TWEAK_PAGE_CONSTRUCTORS(TweakModulePowerSupply);
+    QVX_TWEAK_PAGE_CONSTRUCTORS(TweakModulePowerSupply)
     void setStruct(qvxcPowerSupplyParams* record);
 
     qvxcPowerSupplyParams* m_pParams = nullptr;
@@ -156,15 +174,13 @@ private:
     void createControls();
     void OnTemplateChoice(wxCommandEvent&);
     void OnSlider(wxScrollEvent&) {}
-    void OnSDoneClick(wxCommandEvent&) { EndModal(0); }
-    void OnCloseWindow(wxCloseEvent& event) { event.Skip(); }
     wxDECLARE_DYNAMIC_CLASS(TweakModulePowerSupply);
     wxDECLARE_EVENT_TABLE();
 };
 
-class TweakModuleTransformer : public wxDialog {
+class TweakModuleTransformer : public qvxTweakPage {
 public:
-    QVX_TWEAK_PAGE_CONSTRUCTORS(TweakModuleTransformer);
+    QVX_TWEAK_PAGE_CONSTRUCTORS(TweakModuleTransformer)
     void setStruct(qvxcTransformerParams* record);
     void updateMatchingReadout();
     // The name of a matching value.
@@ -182,15 +198,16 @@ private:
     void createControls();
     void OnMatchingScroll(wxScrollEvent&) { updateMatchingReadout(); }
     void OnSlider(wxScrollEvent&) {}
-    void OnSDoneClick(wxCommandEvent&) { EndModal(0); }
-    void OnCloseWindow(wxCloseEvent& event) { event.Skip(); }
     wxDECLARE_DYNAMIC_CLASS(TweakModuleTransformer);
     wxDECLARE_EVENT_TABLE();
 };
 
-class TweakModuleDB : public wxDialog {
+class TweakModuleDB : public qvxTweakPage {
 public:
-    QVX_TWEAK_PAGE_CONSTRUCTORS(TweakModuleDB);
+    // The level page is not centred: it opens where the toolkit places it.
+    TweakModuleDB() = default;
+    TweakModuleDB(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos = wxDefaultPosition,
+                  const wxSize& size = wxSize(400, 300), long style = QVX_TWEAK_PAGE_STYLE);
     void setStruct(float* levelDb, float* gains, float* inverseGains, int32_t count);
     void setStruct(float* levelDb, double* gains, double* inverseGains, int32_t count);
 
@@ -207,15 +224,13 @@ private:
     void createControls();
     void showGain();
     void OnLevelScroll(wxScrollEvent&);
-    void OnSDoneClick(wxCommandEvent&) { EndModal(0); }
-    void OnCloseWindow(wxCloseEvent& event) { event.Skip(); }
     wxDECLARE_DYNAMIC_CLASS(TweakModuleDB);
     wxDECLARE_EVENT_TABLE();
 };
 
-class TweakModuleNFB : public wxDialog {
+class TweakModuleNFB : public qvxTweakPage {
 public:
-    QVX_TWEAK_PAGE_CONSTRUCTORS(TweakModuleNFB);
+    QVX_TWEAK_PAGE_CONSTRUCTORS(TweakModuleNFB)
     void setStruct(float* feedback);
     void applyToRecord();
 
@@ -230,14 +245,13 @@ private:
     void OnCoefficientScroll(wxScrollEvent&) { applyToRecord(); }
     void OnInvertedClick(wxCommandEvent&) { applyToRecord(); }
     void OnSDoneClick(wxCommandEvent&);
-    void OnCloseWindow(wxCloseEvent& event) { event.Skip(); }
     wxDECLARE_DYNAMIC_CLASS(TweakModuleNFB);
     wxDECLARE_EVENT_TABLE();
 };
 
-class TweakModuleSignalIO : public wxDialog {
+class TweakModuleSignalIO : public qvxTweakPage {
 public:
-    QVX_TWEAK_PAGE_CONSTRUCTORS(TweakModuleSignalIO);
+    QVX_TWEAK_PAGE_CONSTRUCTORS(TweakModuleSignalIO)
     void setStruct(qvxcSignalIOParams* record, Xi_qvxcSignalIO* io);
 
     struct Filter {
@@ -260,15 +274,13 @@ private:
     void OnFilterSliderUpdated(wxScrollEvent&) { setStruct(m_pParams, m_pSignalIO); }
     void OnEnableClick(wxCommandEvent&);
     void OnTypeSelected(wxCommandEvent&);
-    void OnSDoneClick(wxCommandEvent&) { EndModal(0); }
-    void OnCloseWindow(wxCloseEvent& event) { event.Skip(); }
     wxDECLARE_DYNAMIC_CLASS(TweakModuleSignalIO);
     wxDECLARE_EVENT_TABLE();
 };
 
-class TweakModuleTonestack : public wxDialog {
+class TweakModuleTonestack : public qvxTweakPage {
 public:
-    QVX_TWEAK_PAGE_CONSTRUCTORS(TweakModuleTonestack);
+    QVX_TWEAK_PAGE_CONSTRUCTORS(TweakModuleTonestack)
     void setStruct(qvxcTonestackParams* record);
     bool storeModel();
 
