@@ -97,6 +97,34 @@ TYPED_TEST(TolvikPanelsTest, HexanLeadChannelLightsItsLampAndGreysBrightAndCrunc
     }
 }
 
+// The amplifier's panel and the preamp's share one frame; only the
+// amplifier's read-back and its mid knob trace their scope in the log, the
+// preamp's nothing.
+TYPED_TEST(TolvikPanelsTest, OnlyTheHexanAmplifiersReadBackAndMidKnobTraceTheirScope)
+{
+    const std::string reflect = "scope \"amp_tolvikHexan_gui::OnReflectPresetOnGUI\"";
+    const std::string mid = "Entering scope \"amp_tolvikHexan_gui::OnKnobMid\"";
+    for (const char* kind : {"amp_tolvikHexan", "pre_tolvikHexan"}) {
+        SCOPED_TRACE(kind);
+        const bool amplifier = std::string(kind) == "amp_tolvikHexan";
+        auto* panel = dynamic_cast<qvxHexanPanelFrame*>(this->open(kind));
+        ASSERT_NE(panel, nullptr);
+        this->startLog();
+        this->reflect();
+        this->scrollEvent(panel->m_pBass);
+        const std::string beforeMid = this->logPage();
+        this->scrollEvent(panel->m_pMid);
+        const std::string log = this->logPage();
+        EXPECT_EQ(qvxTest::occurrences(beforeMid, mid), 0u);
+        EXPECT_EQ(qvxTest::occurrences(log, mid), amplifier ? 1u : 0u);
+        EXPECT_EQ(qvxTest::occurrences(log, "Entering " + reflect), qvxTest::occurrences(log, "Leaving " + reflect));
+        if (amplifier)
+            EXPECT_GE(qvxTest::occurrences(log, "Entering " + reflect), 1u);
+        else
+            EXPECT_EQ(qvxTest::occurrences(log, "_tolvikHexan_gui::"), 0u);
+    }
+}
+
 TYPED_TEST(TolvikPanelsTest, HexanPlusShowsTheChannelWordAndGreysTheRhythmCaptions)
 {
     auto* panel = dynamic_cast<amp_tolvikHexanplus_gui*>(this->open("amp_tolvikHexanplus"));
