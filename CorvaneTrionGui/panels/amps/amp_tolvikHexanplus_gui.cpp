@@ -8,7 +8,7 @@
 #include <wx/xrc/xmlres.h>
 
 // clang-format off
-wxBEGIN_EVENT_TABLE(amp_tolvikHexanplus_gui, qvxTolvikPanelFrame)
+wxBEGIN_EVENT_TABLE(amp_tolvikHexanplus_gui, qvxTolvikFamilyFrame)
     EVT_COMMAND_SCROLL(XRCID("IDS_PRE"), amp_tolvikHexanplus_gui::OnKnobPre)
     EVT_COMMAND_SCROLL(XRCID("IDS_POST"), amp_tolvikHexanplus_gui::OnKnobPost)
     EVT_COMMAND_SCROLL(XRCID("IDS_BASS"), amp_tolvikHexanplus_gui::OnKnobBass)
@@ -38,8 +38,7 @@ bool amp_tolvikHexanplus_gui::OnCreatePanelAndControls()
     m_pOutputAdjust = lookUp<qvxControl>("IDS_OUTPUT_ADJUST");
     m_pPre = lookUp<qvxControl>("IDS_PRE");
     m_pPost = lookUp<qvxControl>("IDS_POST");
-    m_pResonance = lookUp<qvxControl>("IDS_RESONANCE");
-    m_pPresence = lookUp<qvxControl>("IDS_PRESENCE");
+    lookUpPowerKnobs(true);
     m_pBass = lookUp<qvxControl>("IDS_BASS");
     m_pMid = lookUp<qvxControl>("IDS_MID");
     m_pTreble = lookUp<qvxControl>("IDS_TREBLE");
@@ -66,8 +65,7 @@ void amp_tolvikHexanplus_gui::OnReflectPresetOnGUI()
     showFloat(m_pBass, amp_tolvikHexanplusIds::kAmpBass, f);
     showFloat(m_pMid, amp_tolvikHexanplusIds::kAmpMid, f);
     showFloat(m_pTreble, amp_tolvikHexanplusIds::kAmpTreble, f);
-    showFloat(m_pResonance, amp_tolvikHexanplusIds::kAmpResonance, f);
-    showFloat(m_pPresence, amp_tolvikHexanplusIds::kAmpPresence, f);
+    showPowerKnobs(f);
     showFloat(m_pOutputAdjust, amp_tolvikHexanplusIds::kOutputAdjust, f);
 
     const bool on = moduleIsActive();

@@ -6,14 +6,14 @@
 #pragma once
 
 #include "CorvaneTrion/params/ids/amp_tolvikHexanplusIds.h"
-#include "CorvaneTrionGui/panels/frame/qvxPanelFrame.h"
+#include "CorvaneTrionGui/panels/frame/qvxTolvikFamilyFrame.h"
 
 class qvxStaticBitmap;
 class qvxStaticText;
 
-class amp_tolvikHexanplus_gui : public qvxTolvikPanelFrame {
+class amp_tolvikHexanplus_gui : public qvxTolvikFamilyFrame {
 public:
-    using qvxTolvikPanelFrame::qvxTolvikPanelFrame;
+    using qvxTolvikFamilyFrame::qvxTolvikFamilyFrame;
 
     void OnEnableDisable() override;
     wxString getBackgroundName() override { return "amp_tolvikHexanplus_background.jpg"; }
@@ -25,8 +25,6 @@ public:
     void OnKnobBass(wxScrollEvent&) { sendKnob(m_pBass, amp_tolvikHexanplusIds::kAmpBass); }
     void OnKnobMid(wxScrollEvent&) { sendKnob(m_pMid, amp_tolvikHexanplusIds::kAmpMid); }
     void OnKnobTreble(wxScrollEvent&) { sendKnob(m_pTreble, amp_tolvikHexanplusIds::kAmpTreble); }
-    void OnKnobResonance(wxScrollEvent&) { sendKnob(m_pResonance, amp_tolvikHexanplusIds::kAmpResonance); }
-    void OnKnobPresence(wxScrollEvent&) { sendKnob(m_pPresence, amp_tolvikHexanplusIds::kAmpPresence); }
     void OnKnobOutputAdjust(wxScrollEvent&) { sendKnob(m_pOutputAdjust, amp_tolvikHexanplusIds::kOutputAdjust); }
     void OnButtonLeadChannel(wxCommandEvent&);
     void OnButtonBright(wxCommandEvent&);
@@ -38,8 +36,6 @@ public:
     qvxControl* m_pBass = nullptr;
     qvxControl* m_pMid = nullptr;
     qvxControl* m_pTreble = nullptr;
-    qvxControl* m_pResonance = nullptr;
-    qvxControl* m_pPresence = nullptr;
     qvxPushButton* m_pLeadChannel = nullptr;   // pressed: kRhythmChannel false
     qvxPushButton* m_pBright = nullptr;
     qvxPushButton* m_pCrunch = nullptr;

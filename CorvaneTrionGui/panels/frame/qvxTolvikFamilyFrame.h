@@ -1,8 +1,9 @@
-// The base of a Tolvik family's panel frame (Hexan, Fernhold, Jorx): the
-// family's preamp panel and its amplifier panel share one frame, and the
-// amplifier's adds the power section's resonance and presence knobs. The
-// amplifier's panel asks for them when it builds its face and binds their
-// scroll rows in its own event table; the preamp's panel has neither.
+// The base of a Tolvik family's panel frame (Hexan, Fernhold, Jorx) and of
+// the Hexan plus panel: a family's preamp panel and its amplifier panel
+// share one frame, and an amplifier's adds the power section's resonance and
+// presence knobs. The amplifier's panel asks for them when it builds its
+// face and binds their scroll rows in its own event table; the preamp's
+// panel has neither.
 #pragma once
 
 #include "CorvaneTrionGui/panels/frame/qvxPanelFrame.h"
