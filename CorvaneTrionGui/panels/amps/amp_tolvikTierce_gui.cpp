@@ -52,18 +52,6 @@ void amp_tolvikTierce_gui::OnKnobSecondGain(wxScrollEvent&)
     sendKnob(m_pSecondGain, amp_tolvikTierceIds::kSecondGain);
 }
 
-void amp_tolvikTierce_gui::selectChannel(int32_t id)
-{
-    setParameterBool(id, true, true);
-    OnReflectPresetOnGUI();
-}
-
-void amp_tolvikTierce_gui::OnKnobChannel(wxScrollEvent&)
-{
-    sendChannelSwitch(m_pChannel);
-    OnReflectPresetOnGUI();
-}
-
 void amp_tolvikTierce_gui::OnReflectPresetOnGUI()
 {
     if (!hasFace())

@@ -29,7 +29,7 @@ public:
     void OnButtonSelectUltra(wxCommandEvent&) { selectChannel(amp_tolvikTierceIds::kUltra); }
     void OnButtonSelectCrunch(wxCommandEvent&) { selectChannel(amp_tolvikTierceIds::kCrunch); }
     void OnButtonSelectClean(wxCommandEvent&) { selectChannel(amp_tolvikTierceIds::kClean); }
-    void OnKnobChannel(wxScrollEvent&);
+    void OnKnobChannel(wxScrollEvent&) { switchChannel(m_pChannel); }
 
     qvxControl* m_pOutputAdjust = nullptr;          // "IDS_OUTPUT_ADJUST"; null when the skin lacks it
     qvxFilmStripControl* m_pFirstGain = nullptr;    // "IDS_FIRST_GAIN"; relabelled by channel
@@ -41,7 +41,5 @@ public:
     qvxControl* m_pChannel = nullptr;               // "IDS_CHANNEL": 0 clean, 1 crunch, 2 ultra
 
 private:
-    void selectChannel(int32_t id);
-
     wxDECLARE_EVENT_TABLE();
 };

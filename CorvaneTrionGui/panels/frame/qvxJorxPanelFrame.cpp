@@ -157,12 +157,6 @@ void qvxJorxPanelFrame::OnButtonCrunch(wxCommandEvent&)
     sendButton(m_pCrunch, pre_tolvikJorxIds::kSelectClean, false, false);
 }
 
-void qvxJorxPanelFrame::selectChannel(int32_t id)
-{
-    setParameterBool(id, true, true);
-    OnReflectPresetOnGUI();
-}
-
 void qvxJorxPanelFrame::OnButtonSelectUltra(wxCommandEvent&)
 {
     selectChannel(pre_tolvikJorxIds::kSelectUltra);
@@ -180,8 +174,7 @@ void qvxJorxPanelFrame::OnButtonSelectClean(wxCommandEvent&)
 
 void qvxJorxPanelFrame::OnKnobChannel(wxScrollEvent&)
 {
-    sendChannelSwitch(m_pChannel);
-    OnReflectPresetOnGUI();
+    switchChannel(m_pChannel);
 }
 
 void qvxJorxPanelFrame::switchFat()

@@ -73,7 +73,6 @@ protected:
 
 private:
     void sendButton(qvxPushButton* b, int32_t id, bool inverted, bool notify);
-    void selectChannel(int32_t id);
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -164,6 +164,18 @@ bool qvxTolvikPanelFrame::showChannelSwitch(qvxControl* channel)
     return clean;
 }
 
+void qvxTolvikPanelFrame::switchChannel(qvxControl* channel)
+{
+    sendChannelSwitch(channel);
+    OnReflectPresetOnGUI();
+}
+
+void qvxTolvikPanelFrame::selectChannel(int32_t id)
+{
+    setParameterBool(id, true, true);
+    OnReflectPresetOnGUI();
+}
+
 void qvxPanelFrame::enableAll(std::initializer_list<wxWindow*> windows, bool on)
 {
     for (wxWindow* w : windows)

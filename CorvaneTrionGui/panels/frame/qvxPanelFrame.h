@@ -128,6 +128,11 @@ protected:
     // it stays where it is. Showing answers whether the clean channel is on.
     void sendChannelSwitch(qvxControl* channel);
     bool showChannelSwitch(qvxControl* channel);
+    // The handlers of the switch and of the three select areas, which read
+    // the panel back in every case: the switch sends as above; a select area
+    // sets its channel's bool (id) true, with host notice, whatever it shows.
+    void switchChannel(qvxControl* channel);
+    void selectChannel(int32_t id);
 };
 
 // The pages a panel asks for: a generic-filter band (QVX_PAGE_GENFILTER plus
