@@ -48,8 +48,9 @@ wxImage keep(wxWindow* w, const char* file)
 // The board is dark green and amber: white there is a name box drawn over it.
 int whitePixelsOnTheBoard(const wxImage& shot, const tweakModuleDialog& board)
 {
-    const wxRect area = wxRect(board.boardOrigin(), wxSize(tweakModuleDialog::kBoardWidth, tweakModuleDialog::kBoardHeight))
-                            .Intersect(wxRect(shot.GetSize()));
+    const wxRect area =
+        wxRect(board.boardOrigin(), wxSize(tweakModuleDialog::kBoardWidth, tweakModuleDialog::kBoardHeight))
+            .Intersect(wxRect(shot.GetSize()));
     int white = 0;
     for (int y = area.y; y < area.GetBottom(); ++y)
         for (int x = area.x; x < area.GetRight(); ++x)
