@@ -190,12 +190,7 @@ void knobs()
 
 // --- push buttons --------------------------------------------------------
 
-struct ButtonKind {
-    int type;
-    int w, h;
-    const char* text;
-    bool offOnly;
-};
+using ButtonKind = CvxButtonFace;
 
 void pushButton(const ButtonKind& k, bool on)
 {
@@ -217,21 +212,10 @@ void pushButton(const ButtonKind& k, bool on)
     save(*small, wxString::Format("pushbutton_%s_%d.png", on ? "on" : "off", k.type));
 }
 
-// The chooser's category buttons (types 8 to 14) are drawn with the chooser,
-// the chain header's (88, 96, 150 to 156) with the header.
+// The buttons with their word on them, as the MIDI map reads it too.
 void pushButtons()
 {
-    const ButtonKind kinds[] = {
-        {84, 40, 20, "ON", false},   {85, 40, 20, "TWK", false},  {80, 40, 20, "M/S", false},
-        {95, 40, 20, "NRM", false},  {81, 40, 20, "LOAD", false}, {82, 40, 20, "SAVE", false},
-        {192, 56, 24, "+", false},
-        {4701, 56, 24, "MUTE", false},   {4702, 56, 24, "NOISE", false},  {4703, 56, 24, "LEARN", false},
-        {4704, 56, 24, "HOLD 1", false}, {4705, 56, 24, "HOLD 2", false}, {4706, 56, 24, "HOLD 3", false},
-        {4707, 56, 24, "MEAN", false},   {4708, 56, 24, "LIVE", false},   {4709, 56, 24, "SLOW", false},
-        {4710, 20, 16, "-", false},      {4711, 20, 16, "+", false},
-        {5001, 56, 24, "EDITOR", false}, {5002, 56, 24, "PLUG-INS", false},
-    };
-    for (const ButtonKind& k : kinds) {
+    for (const ButtonKind& k : cvxButtonFaces()) {
         pushButton(k, false);
         if (!k.offOnly)
             pushButton(k, true);

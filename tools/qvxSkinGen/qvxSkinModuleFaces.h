@@ -4,26 +4,20 @@
 // buttons, the dynamics panels' vertical meters.
 #pragma once
 
+#include "CorvaneTrionGui/main/cvxModuleFaceTable.h"
 #include "widgets/bitmaps/qvxBitmap.h"
 
 #include <vector>
 
 namespace qvxSkin {
 
-struct FaceLabel {
-    const char* text;
-    int x;   // centre
-    int y;   // top
-};
-
-struct FaceLayout {
-    const char* kind;
-    int height;                    // 128 or 192; always 750 wide
-    std::vector<FaceLabel> labels;
-};
-
-// One row per panel, in qvxSkinModuleFaceTable.cpp.
-const std::vector<FaceLayout>& moduleFaceLayouts();
+// The faces' sizes and words, which the MIDI map reads too.
+using FaceLabel = CvxFaceLabel;
+using FaceLayout = CvxFaceLayout;
+inline const std::vector<FaceLayout>& moduleFaceLayouts()
+{
+    return cvxModuleFaceLayouts();
+}
 
 // Draws "<kind>_background.jpg" for every row over the kind's name plate,
 // and the panels' own button and strip pictures; hands each to save.

@@ -16,7 +16,7 @@
 #include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
 #include "CorvaneTrion/modules/stomps/ped_screamer.h"
 #include "gui/chooser/qvxKindTexts.h"
-#include "tools/qvxSkinGen/qvxSkinModuleFaces.h"
+#include "CorvaneTrionGui/main/cvxModuleFaceTable.h"
 #include "widgets/controls/qvxControl.h"
 #include "gui/hooks/qvxGuiHooks.h"
 #include "widgets/controls/qvxPopupMenu.h"
@@ -111,8 +111,9 @@ protected:
         data = std::make_unique<cvxTest::DataFolder>("unit_height = 6\n");
         const std::string skins = data->dir.file("skins");
         std::filesystem::create_directories(skins);
+        // The panels' files too: the map reads its words from the panels.
         for (const auto& entry : std::filesystem::directory_iterator(std::string(QVX_TEST_INSTALL_DIR) + "/skins"))
-            if (entry.path().extension() != ".xrc")
+            if (entry.path().filename() != "CorvaneTrion.xrc")
                 std::filesystem::copy_file(entry.path(), skins + "/" + entry.path().filename().string());
         std::filesystem::copy_file(qvxRackTest::sourceSkin(), skins + "/CorvaneTrion.xrc");
 
@@ -342,6 +343,7 @@ TEST_F(MidiMapTest, ListRowsReadWhatThePanelPrintsBesideTheControl)
 {
     engine->insertModuleLast(engine->findModuleCore("ped_screamer"));
     engine->insertModuleLast(engine->findModuleCore("amp_07"));
+    engine->insertModuleLast(engine->findModuleCore("compressor2"));
     qvxGuiTest::pump(50);
     const auto indexOf = [&](const char* kind) {
         for (int32_t i = 0; i < engine->getModuleCount(); ++i)
@@ -355,15 +357,24 @@ TEST_F(MidiMapTest, ListRowsReadWhatThePanelPrintsBesideTheControl)
     whenModal<autoParamMidiMap>([&](autoParamMidiMap* d) {
         for (long r = 0; r < d->m_pList->GetItemCount(); ++r)
             rows[cell(d->m_pList, r, 1)].push_back(cell(d->m_pList, r, 2));
-        // The rows of the overdrive in view, kept as an artefact.
-        for (long r = 0; r < d->m_pList->GetItemCount(); ++r)
-            if (cell(d->m_pList, r, 1) == "Overdrive") {
-                d->m_pList->EnsureVisible(std::min(r + 12, long(d->m_pList->GetItemCount() - 1)));
-                break;
-            }
-        qvxGuiTest::pump(200);
-        const wxSize size = d->GetClientSize();
-        qvxRackTest::screenShot(d, size.x, size.y).toImage().SaveFile("midimap_captions.seen.png", wxBITMAP_TYPE_PNG);
+        // Each kind's rows in view, kept as artefacts ("midimap_captions_<kind>.seen.png").
+        for (const char* kind : {"ped_screamer", "amp_07", "compressor2"}) {
+            const wxString shown = qvxKindDisplayName(kind);
+            long first = -1;
+            for (long r = 0; r < d->m_pList->GetItemCount() && first < 0; ++r)
+                if (d->m_pList->GetItemText(r, 1) == shown)
+                    first = r;
+            if (first < 0)
+                continue;
+            // From the bottom back up, so that the kind's first row stands at the top.
+            d->m_pList->EnsureVisible(d->m_pList->GetItemCount() - 1);
+            d->m_pList->EnsureVisible(first);
+            qvxGuiTest::pump(200);
+            const wxSize size = d->GetClientSize();
+            qvxRackTest::screenShot(d, size.x, size.y)
+                .toImage()
+                .SaveFile(wxString::Format("midimap_captions_%s.seen.png", kind), wxBITMAP_TYPE_PNG);
+        }
         wxCommandEvent done(wxEVT_BUTTON, wxID_OK);
         d->ProcessWindowEvent(done);
     });
@@ -374,6 +385,10 @@ TEST_F(MidiMapTest, ListRowsReadWhatThePanelPrintsBesideTheControl)
         EXPECT_NE(std::find(overdrive.begin(), overdrive.end(), shown), overdrive.end()) << shown;
     for (const std::string& name : overdrive)
         EXPECT_EQ(name.find("Distpedal"), std::string::npos) << name;
+    // A kind that had no words of its own before reads its face too.
+    const std::vector<std::string>& compressor = rows[qvxKindDisplayName("compressor2").utf8_string()];
+    for (const char* shown : {"COMPRESSION", "THRESHOLD", "ATTACK", "RELEASE", "OUTPUT"})
+        EXPECT_NE(std::find(compressor.begin(), compressor.end(), shown), compressor.end()) << shown;
     // The kind of the test's own has no panel words: its stock names stay.
     std::vector<std::string> stock;
     for (auto e = engine->getParamMap().begin(); e != engine->getParamMap().end(); ++e)
@@ -385,16 +400,14 @@ TEST_F(MidiMapTest, ListRowsReadWhatThePanelPrintsBesideTheControl)
         EXPECT_EQ(engine->getAutomatableName(k).find("DRIVE"), std::string::npos);
 
     // The overdrive's words are the labels drawn on its face.
-    const std::vector<qvxSkin::FaceLayout>& faces = qvxSkin::moduleFaceLayouts();
-    const auto face = std::find_if(faces.begin(), faces.end(),
-                                   [](const qvxSkin::FaceLayout& f) { return std::string(f.kind) == "ped_overdrive"; });
-    ASSERT_NE(face, faces.end());
+    const CvxFaceLayout* face = cvxFindFaceLayout("ped_overdrive");
+    ASSERT_NE(face, nullptr);
     for (int32_t id : {ped_screamerIds::kDrive, ped_screamerIds::kTone, ped_screamerIds::kVolume,
                        ped_screamerIds::kGermanium, ped_screamerIds::kBass, ped_screamerIds::kMid,
                        ped_screamerIds::kMix}) {
         const wxString caption = cvxPanelCaption("ped_screamer", id);
         EXPECT_TRUE(std::any_of(face->labels.begin(), face->labels.end(),
-                                [&](const qvxSkin::FaceLabel& l) { return caption == l.text; }))
+                                [&](const CvxFaceLabel& l) { return caption == l.text; }))
             << id << " " << caption;
     }
     // Amp 07's are the captions its skin shows.

@@ -3,13 +3,11 @@
 // Written beside the panels' XRC files (data/skins/panels_*.xrc), whose
 // controls the labels stand under. A row's kind names its face file, which is
 // not always the module's ("comp_simple", the two overdrive faces).
-#include "tools/qvxSkinGen/qvxSkinModuleFaces.h"
+#include "CorvaneTrionGui/main/cvxModuleFaceTable.h"
 
-namespace qvxSkin {
-
-const std::vector<FaceLayout>& moduleFaceLayouts()
+const std::vector<CvxFaceLayout>& cvxModuleFaceLayouts()
 {
-    static const std::vector<FaceLayout> faces = {
+    static const std::vector<CvxFaceLayout> faces = {
         {"pre_tolvikHexan", 192, {
             {"HIGH IN", 160, 60}, {"LEAD", 216, 60}, {"BRIGHT", 272, 60}, {"CRUNCH", 328, 60}, {"RHY", 374, 60},
             {"LEAD", 402, 60}, {"LEAD GAIN", 168, 156}, {"LEAD POST", 232, 156}, {"RHY GAIN", 296, 156},
@@ -252,4 +250,35 @@ const std::vector<FaceLayout>& moduleFaceLayouts()
     return faces;
 }
 
-}  // namespace qvxSkin
+const CvxFaceLayout* cvxFindFaceLayout(const std::string& face)
+{
+    for (const CvxFaceLayout& layout : cvxModuleFaceLayouts())
+        if (face == layout.kind)
+            return &layout;
+    return nullptr;
+}
+
+// The chooser's category buttons (types 8 to 14) are drawn with the chooser,
+// the chain header's (88, 96, 150 to 156) with the header.
+const std::vector<CvxButtonFace>& cvxButtonFaces()
+{
+    static const std::vector<CvxButtonFace> buttons = {
+        {84, 40, 20, "ON", false},   {85, 40, 20, "TWK", false},  {80, 40, 20, "M/S", false},
+        {95, 40, 20, "NRM", false},  {81, 40, 20, "LOAD", false}, {82, 40, 20, "SAVE", false},
+        {192, 56, 24, "+", false},
+        {4701, 56, 24, "MUTE", false},   {4702, 56, 24, "NOISE", false},  {4703, 56, 24, "LEARN", false},
+        {4704, 56, 24, "HOLD 1", false}, {4705, 56, 24, "HOLD 2", false}, {4706, 56, 24, "HOLD 3", false},
+        {4707, 56, 24, "MEAN", false},   {4708, 56, 24, "LIVE", false},   {4709, 56, 24, "SLOW", false},
+        {4710, 20, 16, "-", false},      {4711, 20, 16, "+", false},
+        {5001, 56, 24, "EDITOR", false}, {5002, 56, 24, "PLUG-INS", false},
+    };
+    return buttons;
+}
+
+const CvxButtonFace* cvxFindButtonFace(int type)
+{
+    for (const CvxButtonFace& b : cvxButtonFaces())
+        if (b.type == type)
+            return &b;
+    return nullptr;
+}
