@@ -51,6 +51,17 @@ void moveMapPositions(qvxParamMap& map, int32_t from, int32_t to)
             e.module = to;
 }
 
+// The rack may delay its sound otherwise after an edit. A caller that holds
+// the lock around the edit (the rack's menu, which skips the blocks
+// meanwhile) has the host told as its skip ends, with the lock let go: a
+// host may answer the news on another thread.
+template <typename Engine>
+void tellLatencyUnlessLocked(Engine& engine)
+{
+    if (qvxEngineLock::heldOnThisThread() == 0)
+        engine.updateLatency();
+}
+
 }
 
 // ---------------------------------------------------------------- chain edits
@@ -231,8 +242,7 @@ void qvxcGenericNative<T, Q>::replaceModule(Xi_miscCoreAccess* module, int32_t k
     // Off the lock, and off the audio thread: the module that went.
     retireOffLock(gone);
     if (replaced) {
-        // The rack may delay its sound otherwise now.
-        updateLatency();
+        tellLatencyUnlessLocked(*this);
         return;
     }
     Chain refused{made};
@@ -262,7 +272,7 @@ void qvxcGenericNative<T, Q>::deleteModule(Xi_miscCoreAccess* module)
             gui->refreshModuleConfiguration(false);
     }
     retireOffLock(gone);
-    updateLatency();
+    tellLatencyUnlessLocked(*this);
 }
 
 template <typename T, int Q>
