@@ -10,10 +10,12 @@
 // preparation, programs, automation and the engine parameters take the same
 // recursive lock on their own threads; the edits that hold it for long raise
 // the skip counter first (qvxSkippingEdit). A program change and a module
-// insert hold it for long no more: the new modules are built and prepared
-// beside the rack while it plays (off the rack, under their own locks), the
-// sound fades out, the swap takes the lock for a pointer's work, and the
-// sound fades back in along the same curve (SwapFade).
+// insert or replace hold it for long no more: the new modules are built and
+// prepared beside the rack while it plays (off the rack, under their own
+// locks), the sound fades out, the swap takes the lock for a pointer's work,
+// and the sound fades back in along the same curve (SwapFade). A delete or a
+// move builds nothing and only fades around its swap; the modules that
+// leave are freed after it, off the lock.
 // The skip counter, ramps, fade flags, meters and the critical thread id are
 // atomics: other threads change them without the lock and the audio thread
 // reads them once per block.
@@ -448,14 +450,17 @@ public:
     // Engine lock taken: panel destroyed, unprepared, deleted, erased; a
     // splitter module takes every splitter module along. The position must
     // address a module; it is lowered for the caller by 2 for a merge, by 1
-    // for splitter B, and kept within 0..count.
-    void removeModuleAt(int32_t& position);
+    // for splitter B, and kept within 0..count. With gone given, the modules
+    // that left are put there instead, off the rack and still prepared, for
+    // retireOffLock once the lock is let go.
+    void removeModuleAt(int32_t& position, Chain* gone = nullptr);
     // Engine lock taken, a merge module just inserted at position: splitter
     // B, then splitter A go in front of it, prepared and mapped.
     void insertSplitterGroup(int32_t position);
-    // Engine lock taken: one module's panel destroyed, unprepared, deleted,
-    // erased and its map entries removed.
-    void destroyModuleAt(int32_t position);
+    // Engine lock taken: one module's panel destroyed, erased and its map
+    // entries removed; then unprepared and deleted, or with gone given put
+    // there off the rack.
+    void destroyModuleAt(int32_t position, Chain* gone);
     // Off the audio thread, engine lock held or not (a rack built beside the
     // chain is made without it): a new module of registry index `kind`, not
     // in the chain; null when the kind is unknown or cannot be created.

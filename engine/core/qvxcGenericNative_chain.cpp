@@ -51,6 +51,17 @@ void moveMapPositions(qvxParamMap& map, int32_t from, int32_t to)
             e.module = to;
 }
 
+// The rack may delay its sound otherwise after an edit. A caller that holds
+// the lock around the edit (the rack's menu, which skips the blocks
+// meanwhile) has the host told as its skip ends, with the lock let go: a
+// host may answer the news on another thread.
+template <typename Engine>
+void tellLatencyUnlessLocked(Engine& engine)
+{
+    if (qvxEngineLock::heldOnThisThread() == 0)
+        engine.updateLatency();
+}
+
 }
 
 // ---------------------------------------------------------------- chain edits
@@ -69,12 +80,25 @@ template <typename T, int Q>
 bool qvxcGenericNative<T, Q>::moveModule(int32_t from, int32_t to)
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "moveModule"));
-    qvxEngineLock lock(m_lock);
-    if (from == to)
-        return true;
     // Positions outside the chain (-1 among them) are refused unchanged.
-    const int32_t count = int32_t(m_chain.size());
-    if (from < 0 || to < 0 || from >= count || to >= count)
+    const auto refused = [&] {
+        const int32_t count = int32_t(m_chain.size());
+        return from < 0 || to < 0 || from >= count || to >= count;
+    };
+    {
+        qvxEngineLock lock(m_lock);
+        if (from == to)
+            return true;
+        if (refused())
+            return false;
+    }
+    // Nothing to build: the sound fades out, the module changes places
+    // under the lock, and the rack fades back in. A module heard at once in
+    // its new place would jump.
+    SwapFade fade(*this);
+    qvxEngineLock lock(m_lock);
+    // The rack may have changed while the sound faded.
+    if (refused())
         return false;
     Xi_miscCoreAccess* module = m_chain[size_t(from)];
     m_chain.erase(m_chain.begin() + from);
@@ -171,44 +195,84 @@ template <typename T, int Q>
 void qvxcGenericNative<T, Q>::replaceModule(Xi_miscCoreAccess* module, int32_t kind)
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "replaceModule"));
-    qvxSkippingEdit skip(this);
-    qvxEngineLock lock(m_lock);
-    int32_t p = getModuleIndex(module);
-    if (p < 0)
-        return;
-    // The new module first: when it cannot be made, or take its memory
-    // beside the others, the old one stays.
+    const float rate = getInternalSampleRate();
+    int64_t chainBytes = 0;
+    int64_t replacedBytes = 0;
+    {
+        qvxEngineLock lock(m_lock);
+        if (getModuleIndex(module) < 0)
+            return;
+        chainBytes = estimateChainBytes(m_chain, rate);
+        replacedBytes = estimateModuleBytes(module, rate);
+    }
+    // The new module first, prepared beside the rack while it plays on: when
+    // it cannot be made, or take its memory beside the others, the old one
+    // stays.
     Xi_miscCoreAccess* made = createNewModule(uint32_t(kind), true);
     if (!made)
         return;
-    const float rate = getInternalSampleRate();
-    if (!withinMemoryBudget(estimateChainBytes(m_chain, rate) - estimateModuleBytes(module, rate) +
-                                estimateModuleBytes(made, rate),
-                            rate, "The module")) {
+    keepOffRack(made);
+    if (!withinMemoryBudget(chainBytes - replacedBytes + estimateModuleBytes(made, rate), rate, "The module")) {
         delete made;
         return;
     }
+    const uint32_t generation = getPrepareGeneration();
     if (!prepareModule(made)) {
         tellNoMemory("The module");
         delete made;
         return;
     }
-    removeModuleAt(p);
-    insertModuleAt(made, p);
+    Chain gone;
+    bool replaced = false;
+    {
+        SwapFade fade(*this);
+        qvxEngineLock lock(m_lock);
+        // The old module may have left the chain while the new one was built.
+        int32_t p = getModuleIndex(module);
+        if (p >= 0) {
+            replaced = joinRack(made, generation);
+            if (replaced) {
+                removeModuleAt(p, &gone);
+                insertModuleAt(made, p);
+            } else {
+                tellNoMemory("The module");
+            }
+        }
+    }
+    // Off the lock, and off the audio thread: the module that went.
+    retireOffLock(gone);
+    if (replaced) {
+        tellLatencyUnlessLocked(*this);
+        return;
+    }
+    Chain refused{made};
+    retireOffLock(refused);
 }
 
 template <typename T, int Q>
 void qvxcGenericNative<T, Q>::deleteModule(Xi_miscCoreAccess* module)
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "deleteModule"));
-    qvxSkippingEdit skip(this);
-    qvxEngineLock lock(m_lock);
-    int32_t p = getModuleIndex(module);
-    if (p < 0)
-        return;
-    removeModuleAt(p);
-    if (qvxGUISink* gui = m_pGUI.load())
-        gui->refreshModuleConfiguration(false);
+    {
+        qvxEngineLock lock(m_lock);
+        if (getModuleIndex(module) < 0)
+            return;
+    }
+    // Nothing to build: the sound fades out, the module leaves the chain
+    // under the lock, and the rest fades back in; its memory goes after.
+    Chain gone;
+    {
+        SwapFade fade(*this);
+        qvxEngineLock lock(m_lock);
+        int32_t p = getModuleIndex(module);
+        if (p < 0)
+            return;
+        removeModuleAt(p, &gone);
+        if (qvxGUISink* gui = m_pGUI.load())
+            gui->refreshModuleConfiguration(false);
+    }
+    retireOffLock(gone);
+    tellLatencyUnlessLocked(*this);
 }
 
 template <typename T, int Q>
@@ -327,13 +391,13 @@ void qvxcGenericNative<T, Q>::insertSplitterGroup(int32_t position)
 }
 
 template <typename T, int Q>
-void qvxcGenericNative<T, Q>::removeModuleAt(int32_t& position)
+void qvxcGenericNative<T, Q>::removeModuleAt(int32_t& position, Chain* gone)
 {
     qvxEngineLock lock(m_lock);
     if (position < 0 || position >= int32_t(m_chain.size()))
         return;
     const int32_t role = m_chain[size_t(position)]->getSplitterRole();
-    destroyModuleAt(position);
+    destroyModuleAt(position, gone);
     // A splitter module takes its whole group along; chains A and B join.
     if (role > QVX_SPLITTER_NONE) {
         for (;;) {
@@ -342,7 +406,7 @@ void qvxcGenericNative<T, Q>::removeModuleAt(int32_t& position)
             });
             if (splitter == m_chain.end())
                 break;
-            destroyModuleAt(int32_t(splitter - m_chain.begin()));
+            destroyModuleAt(int32_t(splitter - m_chain.begin()), gone);
         }
     }
     verifyParamMap(m_paramMap, m_chain);
@@ -356,13 +420,20 @@ void qvxcGenericNative<T, Q>::removeModuleAt(int32_t& position)
 }
 
 template <typename T, int Q>
-void qvxcGenericNative<T, Q>::destroyModuleAt(int32_t position)
+void qvxcGenericNative<T, Q>::destroyModuleAt(int32_t position, Chain* gone)
 {
     Xi_miscCoreAccess* module = m_chain[size_t(position)];
     core(module)->destroyGUI();
-    module->unprepare();
     m_chain.erase(m_chain.begin() + position);
-    retireModule(module);
+    if (gone) {
+        // Off the rack from here: whatever reaches it later takes its own
+        // lock, not the engine's.
+        keepOffRack(module);
+        gone->push_back(module);
+    } else {
+        module->unprepare();
+        retireModule(module);
+    }
     clearParamMap(m_paramMap, m_chain, position);
 }
 
@@ -976,7 +1047,7 @@ void qvxcGenericNative<T, Q>::deleteModuleFromStock(const char* name)
     template void qvxcGenericNative<T, Q>::replaceModule(Xi_miscCoreAccess*, int32_t);                               \
     template void qvxcGenericNative<T, Q>::deleteModule(Xi_miscCoreAccess*);                                         \
     template void qvxcGenericNative<T, Q>::insertModuleAt(Xi_miscCoreAccess*, int32_t);                              \
-    template void qvxcGenericNative<T, Q>::removeModuleAt(int32_t&);                                                 \
+    template void qvxcGenericNative<T, Q>::removeModuleAt(int32_t&, Chain*);                                         \
     template bool qvxcGenericNative<T, Q>::roomForModule(Xi_miscCoreAccess*);                                        \
     template void qvxcGenericNative<T, Q>::insertBuilt(Xi_miscCoreAccess*, Xi_miscCoreAccess*, int32_t);            \
     template int64_t qvxcGenericNative<T, Q>::estimateModuleBytes(Xi_miscCoreAccess*, float);                        \
@@ -985,7 +1056,7 @@ void qvxcGenericNative<T, Q>::deleteModuleFromStock(const char* name)
     template bool qvxcGenericNative<T, Q>::withinMemoryBudget(int64_t, float, const char*);                          \
     template void qvxcGenericNative<T, Q>::tellNoMemory(const char*);                                                \
     template void qvxcGenericNative<T, Q>::insertSplitterGroup(int32_t);                                             \
-    template void qvxcGenericNative<T, Q>::destroyModuleAt(int32_t);                                                 \
+    template void qvxcGenericNative<T, Q>::destroyModuleAt(int32_t, Chain*);                                         \
     template bool qvxcGenericNative<T, Q>::prepareProcessing();                                                      \
     template bool qvxcGenericNative<T, Q>::unprepareProcessing();                                                    \
     template bool qvxcGenericNative<T, Q>::OnPrepareProcessing();                                                    \

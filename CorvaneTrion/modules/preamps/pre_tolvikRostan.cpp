@@ -279,11 +279,16 @@ void pre_tolvikRostan<T, Q>::prepareCircuit()
 template <typename T, int Q>
 void pre_tolvikRostan<T, Q>::prepareSpring()
 {
+    const Xi_fftconv<T, Q>* kept = m_spring;
     prepareSpringReverb(m_spring, this->m_state.springReverb, springRate(), m_springNameInReverbs,
                         m_springMissingLogged);
     m_springTail = springTail(m_spring, double(springRate()));
-    // What a reload keeps of the history is the convolver's business.
-    m_bSpringHeard = true;
+    // What a reload keeps of the history is the convolver's business. A
+    // spring made just now has heard nothing: a prepare that leaves it off
+    // then neither clears it nor loads a clean one beside it, which took as
+    // long as its own load (a new one at the old one's address counts as
+    // kept, and is cleared as before).
+    m_bSpringHeard = m_spring == kept;
 }
 
 // ---------------------------------------------------------------- processing

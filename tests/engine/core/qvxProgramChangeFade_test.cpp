@@ -1,8 +1,10 @@
 // What a listener hears when the rack changes under a steady level: a
 // program change (picked on another thread, set as a host's chunk, sent as
-// MIDI on the audio thread) and a module insert. The new rack is built and
-// prepared while the old one plays: its build is slow here (a kind whose
-// prepare sleeps), and the sound still keeps its level throughout it. Then,
+// MIDI on the audio thread), a module inserted or replaced, and a module
+// deleted or moved. The new rack is built and prepared while the old one
+// plays: its build is slow here (a kind whose prepare sleeps), and the sound
+// still keeps its level throughout it; a delete or a move builds nothing and
+// fades out at once. Then,
 // sample by sample against the formula, the old rack fades out along
 // 0.5 * (1 + cos(pi * t / T)) over T = 20 ms, the silence between is only the
 // swap's, and the new rack fades in along 0.5 * (1 - cos(pi * t / T)) without
@@ -69,7 +71,17 @@ double halfCrossing(const std::vector<float>& x, size_t from, double level, bool
     return -1.0;
 }
 
-enum class Change { PickProgram, HostChunk, MidiProgramChange, InsertModule };
+enum class Change { PickProgram, HostChunk, MidiProgramChange, InsertModule, ReplaceModule, DeleteModule, MoveModule };
+
+// Whether the change builds a module (and so waits for the slow prepare).
+bool builds(Change c) { return c != Change::DeleteModule && c != Change::MoveModule; }
+// The program the change starts from: a delete and a move need two modules.
+int32_t startProgram(Change c) { return builds(c) ? 0 : 1; }
+// How many modules the rack holds after it.
+int32_t modulesAfter(Change c)
+{
+    return c == Change::ReplaceModule || c == Change::DeleteModule ? 1 : 2;
+}
 
 const char* nameOf(Change c)
 {
@@ -82,6 +94,12 @@ const char* nameOf(Change c)
         return "MIDI program change";
     case Change::InsertModule:
         return "module insert";
+    case Change::ReplaceModule:
+        return "module replace";
+    case Change::DeleteModule:
+        return "module delete";
+    case Change::MoveModule:
+        return "module move";
     }
     return "";
 }
@@ -128,13 +146,13 @@ protected:
         if (out)
             out->insert(out->end(), left.begin(), left.end());
     }
-    // From program 0 at its steady level: the change made, the blocks played
+    // From the change's program at its steady level: the change made, the blocks played
     // on until it is done and the new rack has faded in. Answers what came
     // out from the change on; steady is the level before it.
     std::vector<float> playThrough(Change change, double& steady)
     {
         auto& e = *engine;
-        EXPECT_TRUE(e.loadProgram(0));
+        EXPECT_TRUE(e.loadProgram(startProgram(change)));
         next = std::chrono::steady_clock::now();
         // Until the old rack's start ramps are done and the 64-bit engine's
         // resampler has settled on the level.
@@ -170,6 +188,24 @@ protected:
                 done.store(true);
             });
             break;
+        case Change::ReplaceModule:
+            editor = std::thread([&] {
+                e.replaceModule(e.getChain()[0], e.findModuleCore("test_slowprep"));
+                done.store(true);
+            });
+            break;
+        case Change::DeleteModule:
+            editor = std::thread([&] {
+                e.deleteModule(e.getChain()[1]);
+                done.store(true);
+            });
+            break;
+        case Change::MoveModule:
+            editor = std::thread([&] {
+                EXPECT_TRUE(e.moveModule(1, 0));
+                done.store(true);
+            });
+            break;
         case Change::MidiProgramChange:
             // On the thread that runs the blocks, as a host hands it over;
             // the test engine's own entry records it instead.
@@ -191,7 +227,10 @@ protected:
         // The fade in, and the 64-bit engine's resampler settled again.
         for (int i = 0; i < int(3 * FADE) / BLOCK; ++i)
             block(&out);
-        EXPECT_EQ(e.getModuleCount(), 2);
+        EXPECT_EQ(e.getModuleCount(), modulesAfter(change));
+        // A replace and a move put the slow kind first.
+        const bool slowFirst = change == Change::ReplaceModule || change == Change::MoveModule;
+        EXPECT_STREQ(e.getChain()[0]->getModuleName(), slowFirst ? "test_slowprep" : "test_stereo");
         return out;
     }
 
@@ -207,7 +246,8 @@ TYPED_TEST_SUITE(ProgramChangeFadeTest, ProgramEngineTypes);
 
 TYPED_TEST(ProgramChangeFadeTest, TheOldRackPlaysWhileTheNewOneIsBuiltThenFadesOutAndTheNewOneInAlongHalfCosines)
 {
-    for (Change change : {Change::PickProgram, Change::HostChunk, Change::MidiProgramChange, Change::InsertModule}) {
+    for (Change change : {Change::PickProgram, Change::HostChunk, Change::MidiProgramChange, Change::InsertModule,
+                          Change::ReplaceModule, Change::DeleteModule, Change::MoveModule}) {
         SCOPED_TRACE(nameOf(change));
         double level = 0.0;
         const std::vector<float> out = this->playThrough(change, level);
@@ -218,7 +258,9 @@ TYPED_TEST(ProgramChangeFadeTest, TheOldRackPlaysWhileTheNewOneIsBuiltThenFadesO
         const double down = halfCrossing(out, 0, level, false);
         ASSERT_GE(down, 0.0) << "the output never fell to half its level";
         const double fadeOutFrom = down - 0.5 * FADE;
-        EXPECT_GT(fadeOutFrom, 0.8 * SLOW_PREPARE_MS * 1e-3 * RATE) << "the sound went before the rack was built";
+        if (builds(change)) {
+            EXPECT_GT(fadeOutFrom, 0.8 * SLOW_PREPARE_MS * 1e-3 * RATE) << "the sound went before the rack was built";
+        }
         for (size_t k = 0; k < size_t(std::max(fadeOutFrom, 0.0)); ++k)
             ASSERT_NEAR(out[k], level, 1e-5 * level) << "sample " << k << " while the new rack was built";
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ public:
     using pre_tolvikRostan<T, Q>::m_postGain;
     using pre_tolvikRostan<T, Q>::m_outputGain;
     using pre_tolvikRostan<T, Q>::m_spring;
+    using pre_tolvikRostan<T, Q>::m_springStage;
     using pre_tolvikRostan<T, Q>::m_tonestack;
     using pre_tolvikRostan<T, Q>::m_cleanOn;
 };
@@ -238,6 +240,34 @@ TYPED_TEST(Rostan, PreparationResendsTheStoredControlsInOrder)
     this->bench.prepare(*p);
     EXPECT_EQ(p->m_spring, first) << "the convolver is kept while its order holds";
     EXPECT_EQ(p->m_spring->m_order, 9);
+}
+
+// A new module prepared beside the rack (as a program or an insert builds
+// it) with its spring off: the spring it just made has heard nothing, so no
+// clean one is loaded beside it, which doubled the prepare. It then plays as
+// one prepared on the rack, which clears its spring in place, sample for
+// sample, with the spring off and once it is switched on.
+TYPED_TEST(Rostan, APrepareBesideTheRackLoadsTheSpringOnce)
+{
+    using T = typename TestFixture::T;
+    constexpr int Q = TestFixture::Q;
+    auto beside = std::make_unique<RostanProbe<T, Q>>(&this->bench.engine());
+    beside->setOffRack(true);
+    this->bench.prepare(*beside);
+    ASSERT_NE(beside->m_spring, nullptr);
+    EXPECT_EQ(beside->m_springStage.held(), nullptr) << "a second spring was loaded for a spring that heard nothing";
+    beside->setOffRack(false);
+    auto onRack = this->probe();
+
+    std::vector<double> x(24000);
+    for (size_t i = 0; i < x.size(); ++i) {
+        const double t = double(i % 12000) / 48000.0;
+        x[i] = 0.4 * std::exp(-t * 9.0) * std::sin(6.283 * 110.0 * t);
+    }
+    EXPECT_EQ(this->bench.render(*beside, x, 64), this->bench.render(*onRack, x, 64));
+    for (auto* m : {beside.get(), onRack.get()})
+        m->setParameterFloat(pre_tolvikRostanIds::kReverbAmount, 7.0f);
+    EXPECT_EQ(this->bench.render(*beside, x, 64), this->bench.render(*onRack, x, 64));
 }
 
 TYPED_TEST(Rostan, TweakBoard)
