@@ -671,12 +671,17 @@ template <int32_t N, bool AVERAGE>
                                                                          const double* in, double* out, int32_t done,
                                                                          int32_t j0)
 {
-    const Pair before0 = before, last0 = last;
-    if (monoGroup<N, AVERAGE, false>(xs, ys, before, last, in, out, done, j0)) [[unlikely]] {
-        before = before0;
-        last = last0;
-        monoGroupAgain<N, AVERAGE>(xs, ys, before, last, in, out, done, j0);
+    // Only the copies the second run takes have their address taken: what
+    // the first run steps on stays in registers.
+    Pair now = before, next = last;
+    if (monoGroup<N, AVERAGE, false>(xs, ys, now, next, in, out, done, j0)) [[unlikely]] {
+        Pair again[2] = {before, last};
+        monoGroupAgain<N, AVERAGE>(xs, ys, again[0], again[1], in, out, done, j0);
+        now = again[0];
+        next = again[1];
     }
+    before = now;
+    last = next;
 }
 
 template <bool AVERAGE>
