@@ -560,14 +560,24 @@ template <bool AVERAGE, typename T>
     return _mm256_loadu_pd(reinterpret_cast<const double*>(p));
 }
 
-// The lanes of q that flushQuad would change: all but +0 and the values it
-// keeps (a -0 it makes +0).
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i flushedLanes(Quad q)
+// The lanes of q that flushQuad zeroes, +0 among them.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i zeroedLanes(Quad q)
 {
     const __m256i bits = _mm256_castpd_si256(q);
     const __m256i moved = _mm256_add_epi64(_mm256_slli_epi64(bits, 1), _mm256_set1_epi64x(0x7fc0000000000000));
-    const __m256i drop = _mm256_cmpgt_epi64(moved, _mm256_set1_epi64x(0x7f9fffffffffffff));
-    return _mm256_andnot_si256(_mm256_cmpeq_epi64(bits, _mm256_setzero_si256()), drop);
+    return _mm256_cmpgt_epi64(moved, _mm256_set1_epi64x(0x7f9fffffffffffff));
+}
+
+// Whether flushQuad would change any of the `count` values from q on: zero
+// any but +0 (a -0 it makes +0).
+[[gnu::target("avx2")]] bool anyFlushed(const Quad* q, int32_t count)
+{
+    __m256i changed = _mm256_setzero_si256();
+    for (int32_t i = 0; i < count; ++i)
+        changed = _mm256_or_si256(changed, _mm256_andnot_si256(_mm256_cmpeq_epi64(_mm256_castpd_si256(q[i]),
+                                                                                  _mm256_setzero_si256()),
+                                                               zeroedLanes(q[i])));
+    return !_mm256_testz_si256(changed, changed);
 }
 
 // N steps of runMonoWide from step j0 of the chunk on, two at a time: the
@@ -576,8 +586,9 @@ template <bool AVERAGE, typename T>
 // the chunks before.
 //
 // Without FLUSH the outputs are not flushed, which takes the flush off the
-// recursion's chain; the result says whether a flush would have changed any
-// of them. Where none would, every value is the flushed steps' own; where
+// recursion's chain; the result says whether a flush would have zeroed any
+// of them (+0 included, which the caller then looks at again). Where none
+// would change, every value is the flushed steps' own; where
 // one would, the caller runs the group again with FLUSH from the same state:
 // the group reads nothing it writes (the second sections' inputs come from
 // the groups before, and the block's samples it reads lie above those it
@@ -631,7 +642,7 @@ template <int32_t N, bool AVERAGE, bool FLUSH>
         before = now;
         const Quad both = _mm256_set_m128d(last, now);
         if constexpr (!FLUSH)
-            changed = _mm256_or_si256(changed, flushedLanes(both));
+            changed = _mm256_or_si256(changed, zeroedLanes(both));
         _mm256_store_pd(reinterpret_cast<double*>(ys + j + 8), both);
         if constexpr (AVERAGE) {
             outputs[i] = now;
@@ -674,7 +685,11 @@ template <int32_t N, bool AVERAGE>
     // Only the copies the second run takes have their address taken: what
     // the first run steps on stays in registers.
     Pair now = before, next = last;
-    if (monoGroup<N, AVERAGE, false>(xs, ys, now, next, in, out, done, j0)) [[unlikely]] {
+    // The first look takes +0 for a value the flush changes, which keeps it
+    // short; only a group with a zero among its outputs (silence, mostly)
+    // is looked at again.
+    if (monoGroup<N, AVERAGE, false>(xs, ys, now, next, in, out, done, j0) &&
+        anyFlushed(reinterpret_cast<const Quad*>(ys + j0 + 8), N / 2)) [[unlikely]] {
         Pair again[2] = {before, last};
         monoGroupAgain<N, AVERAGE>(xs, ys, again[0], again[1], in, out, done, j0);
         now = again[0];
