@@ -15,16 +15,24 @@
 // another build's CorvaneVst.so instead (the chunk is always written by this
 // build's engine, in a child process, so the measured process holds no
 // engine of its own), which compares two trees in one program.
+//
+// --cpu S then plays, in turn and five times over, the first instance alone
+// and all of them block by block, as a host plays its tracks, S seconds of
+// audio each, and prints the thread's CPU time per instance and second of
+// audio for both and their ratio (medians): what a further instance costs
+// beside the others, caches shared, against one alone.
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -119,6 +127,41 @@ std::vector<uint8_t> rackChunk(const std::vector<std::string>& kinds)
     return bytes;
 }
 
+// CPU seconds of this thread so far.
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// The first `count` effects, block by block in turn, for `seconds` of audio
+// at 48 kHz: CPU seconds per effect and second of audio.
+double playTogether(const std::vector<AEffect*>& effects, size_t count, double seconds, int32_t block)
+{
+    std::vector<float> l(static_cast<size_t>(block)), r(static_cast<size_t>(block));
+    float* io[2] = {l.data(), r.data()};
+    const int blocks = int(seconds * 48000.0 / block);
+    double phase = 0.0;
+    const double begin = threadSeconds();
+    for (int k = 0; k < blocks; ++k)
+        for (size_t e = 0; e < count; ++e) {
+            for (int32_t i = 0; i < block; ++i) {
+                l[size_t(i)] = r[size_t(i)] = float(0.25 * std::sin(phase));
+                phase += 2.0 * M_PI * 110.0 / 48000.0;
+            }
+            effects[e]->processReplacing(effects[e], io, io, block);
+        }
+    return (threadSeconds() - begin) / (double(count) * seconds);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -127,6 +170,7 @@ int main(int argc, char** argv)
     int instances = 8;
     std::string chain = "ped_screamer,amp_07,convolver,reverb_3";
     std::string plugin;
+    double cpuSeconds = 0.0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--quality")
@@ -137,9 +181,11 @@ int main(int argc, char** argv)
             chain = argv[++i];
         else if (arg == "--plugin" && i + 1 < argc)
             plugin = argv[++i];
+        else if (arg == "--cpu" && i + 1 < argc)
+            cpuSeconds = std::clamp(std::atof(argv[++i]), 0.0, 600.0);
         else {
             std::fprintf(stderr, "usage: vst_instances_memory_bench [--quality] [--instances N] "
-                                 "[--chain kind,kind,...] [--plugin PATH]\n");
+                                 "[--chain kind,kind,...] [--plugin PATH] [--cpu SECONDS]\n");
             return 2;
         }
     }
@@ -220,6 +266,16 @@ int main(int argc, char** argv)
                         level);
             rss = rssNow;
             heap = heapNow;
+        }
+        if (cpuSeconds > 0.0 && !effects.empty()) {
+            std::vector<double> alone, together;
+            for (int round = 0; round < 5; ++round) {
+                alone.push_back(playTogether(effects, 1, cpuSeconds, block));
+                together.push_back(playTogether(effects, effects.size(), cpuSeconds, block));
+            }
+            const double one = median(alone), each = median(together);
+            std::printf("CPU per instance and second of audio: 1 alone %.4f s, each of %zu %.4f s, ratio %.3f\n", one,
+                        effects.size(), each, each / one);
         }
         for (AEffect* effect : effects) {
             qvxVst2Dispatch(effect, effMainsChanged, 0, 0);

@@ -546,8 +546,9 @@ template <bool AVERAGE, typename T>
 // lanes 0, 1 hold step j's two sections as runPaired's Pair does, lanes 2, 3
 // step j + 1's. Of a step's recursion only its last product waits for the
 // step just before, so step j + 1's sum up to that product is formed beside
-// step j's, and only the last product and sum of each step, with its flush,
-// run one after the other. Each lane does the plain cascade's arithmetic in
+// step j's, and only the last product and sum of each step run one after
+// the other; the flush leaves that chain for a check of each group's
+// outputs (monoGroupFlushed). Each lane does the plain cascade's arithmetic in
 // its order, so the results are the plain cascade's. ys[j + 8] holds the
 // output of step j; step j takes as the second section's input the first
 // section's output of step j - LAG, ys[j]'s low lane. With AVERAGE (the
@@ -559,12 +560,41 @@ template <bool AVERAGE, typename T>
     return _mm256_loadu_pd(reinterpret_cast<const double*>(p));
 }
 
+// The lanes of q that flushQuad zeroes, +0 among them.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i zeroedLanes(Quad q)
+{
+    const __m256i bits = _mm256_castpd_si256(q);
+    const __m256i moved = _mm256_add_epi64(_mm256_slli_epi64(bits, 1), _mm256_set1_epi64x(0x7fc0000000000000));
+    return _mm256_cmpgt_epi64(moved, _mm256_set1_epi64x(0x7f9fffffffffffff));
+}
+
+// Whether flushQuad would change any of the `count` values from q on: zero
+// any but +0 (a -0 it makes +0).
+[[gnu::target("avx2")]] bool anyFlushed(const Quad* q, int32_t count)
+{
+    __m256i changed = _mm256_setzero_si256();
+    for (int32_t i = 0; i < count; ++i)
+        changed = _mm256_or_si256(changed, _mm256_andnot_si256(_mm256_cmpeq_epi64(_mm256_castpd_si256(q[i]),
+                                                                                  _mm256_setzero_si256()),
+                                                               zeroedLanes(q[i])));
+    return !_mm256_testz_si256(changed, changed);
+}
+
 // N steps of runMonoWide from step j0 of the chunk on, two at a time: the
 // feed-forward sums first, then the recursions. `in` holds the first
 // section's inputs of the chunk's steps; `out` the block, `done` the steps of
 // the chunks before.
-template <int32_t N, bool AVERAGE>
-[[gnu::target("avx2"), gnu::always_inline]] inline void monoGroup(Pair* xs, Pair* ys, Pair& before, Pair& last,
+//
+// Without FLUSH the outputs are not flushed, which takes the flush off the
+// recursion's chain; the result says whether a flush would have zeroed any
+// of them (+0 included, which the caller then looks at again). Where none
+// would change, every value is the flushed steps' own; where
+// one would, the caller runs the group again with FLUSH from the same state:
+// the group reads nothing it writes (the second sections' inputs come from
+// the groups before, and the block's samples it reads lie above those it
+// writes).
+template <int32_t N, bool AVERAGE, bool FLUSH>
+[[gnu::target("avx2"), gnu::always_inline]] inline bool monoGroup(Pair* xs, Pair* ys, Pair& before, Pair& last,
                                                                   const double* in, double* out, int32_t done,
                                                                   int32_t j0)
 {
@@ -588,6 +618,7 @@ template <int32_t N, bool AVERAGE>
         forward[i / 2] = (e0 + v) + 8.0 * (o0 + o3) + 28.0 * (e1 + e3) + 56.0 * (o1 + o2) + 70.0 * e2;
     }
     [[maybe_unused]] Pair outputs[N];
+    [[maybe_unused]] __m256i changed = _mm256_setzero_si256();
 #pragma GCC unroll 8
     for (int32_t i = 0; i < N; i += 2) {
         const int32_t j = j0 + i;
@@ -602,10 +633,17 @@ template <int32_t N, bool AVERAGE>
         // buffer: a load that spans what two stores just wrote waits for both.
         sum += c[5] * _mm256_set_m128d(before, y[5]);
         sum += c[6] * _mm256_set_m128d(last, before);
-        const Pair now = flushPair(_mm256_castpd256_pd128(sum) + c[7] * last);
-        last = flushPair(_mm256_extractf128_pd(sum, 1) + c[7] * now);
+        Pair now = _mm256_castpd256_pd128(sum) + c[7] * last;
+        if constexpr (FLUSH)
+            now = flushPair(now);
+        last = _mm256_extractf128_pd(sum, 1) + c[7] * now;
+        if constexpr (FLUSH)
+            last = flushPair(last);
         before = now;
-        _mm256_store_pd(reinterpret_cast<double*>(ys + j + 8), _mm256_set_m128d(last, now));
+        const Quad both = _mm256_set_m128d(last, now);
+        if constexpr (!FLUSH)
+            changed = _mm256_or_si256(changed, zeroedLanes(both));
+        _mm256_store_pd(reinterpret_cast<double*>(ys + j + 8), both);
         if constexpr (AVERAGE) {
             outputs[i] = now;
             outputs[i + 1] = last;
@@ -623,6 +661,42 @@ template <int32_t N, bool AVERAGE>
             out[(done + j0 + i) / 4] = _mm_cvtsd_f64(_mm_unpackhi_pd(mean, mean));
         }
     }
+    if constexpr (FLUSH)
+        return false;
+    else
+        return !_mm256_testz_si256(changed, changed);
+}
+
+// monoGroup with FLUSH, apart: inlined beside the group without it, its
+// sums would be kept from that group's on the stack.
+template <int32_t N, bool AVERAGE>
+[[gnu::target("avx2"), gnu::noinline]] void monoGroupAgain(Pair* xs, Pair* ys, Pair& before, Pair& last,
+                                                           const double* in, double* out, int32_t done, int32_t j0)
+{
+    monoGroup<N, AVERAGE, true>(xs, ys, before, last, in, out, done, j0);
+}
+
+// monoGroup, unflushed where that gives the flushed results.
+template <int32_t N, bool AVERAGE>
+[[gnu::target("avx2"), gnu::always_inline]] inline void monoGroupFlushed(Pair* xs, Pair* ys, Pair& before, Pair& last,
+                                                                         const double* in, double* out, int32_t done,
+                                                                         int32_t j0)
+{
+    // Only the copies the second run takes have their address taken: what
+    // the first run steps on stays in registers.
+    Pair now = before, next = last;
+    // The first look takes +0 for a value the flush changes, which keeps it
+    // short; only a group with a zero among its outputs (silence, mostly)
+    // is looked at again.
+    if (monoGroup<N, AVERAGE, false>(xs, ys, now, next, in, out, done, j0) &&
+        anyFlushed(reinterpret_cast<const Quad*>(ys + j0 + 8), N / 2)) [[unlikely]] {
+        Pair again[2] = {before, last};
+        monoGroupAgain<N, AVERAGE>(xs, ys, again[0], again[1], in, out, done, j0);
+        now = again[0];
+        next = again[1];
+    }
+    before = now;
+    last = next;
 }
 
 template <bool AVERAGE>
@@ -660,11 +734,11 @@ template <bool AVERAGE>
             const int32_t length = std::min(steps - done, CHUNK);
             int32_t g = 0;
             for (; g + LAG <= length; g += LAG)
-                monoGroup<LAG, AVERAGE>(xs, ys, before, last, in + done, x, done, g);
+                monoGroupFlushed<LAG, AVERAGE>(xs, ys, before, last, in + done, x, done, g);
             // Chunks are whole multiples of LAG and m - LAG one of 4: what is
             // left is one group of 4 or nothing.
             if (g < length)
-                monoGroup<4, AVERAGE>(xs, ys, before, last, in + done, x, done, g);
+                monoGroupFlushed<4, AVERAGE>(xs, ys, before, last, in + done, x, done, g);
             j = length;
             done += length;
             if (done == steps)

@@ -204,3 +204,36 @@ TEST(OversamplerLanes, StereoAndPerChannelCallsShareTheirState)
         }
     });
 }
+
+// A level of 1e-306 from silence: each step's feed-forward sum of it is a
+// normal number below the flush's bound of 2^-1021, so every output of the
+// first sections is flushed, the recursions never start and all that comes
+// out is +0, in one channel and two, up and down.
+TEST(OversamplerLanes, OutputsBelowTheFlushBoundStaySilent)
+{
+    qvxInBothBuilds([] {
+        for (bool stereo : {false, true}) {
+            SCOPED_TRACE(stereo ? "stereo" : "mono");
+            qvxcOversampler<double, 1> o;
+            const int32_t n = 256;
+            std::vector<double> x[2];
+            for (int32_t block = 0; block < 4; ++block) {
+                for (std::vector<double>& v : x)
+                    v.assign(size_t(4 * n), 1e-306);
+                if (stereo)
+                    o.upsample(x[0].data(), x[1].data(), n);
+                else
+                    o.upsample(x[0].data(), n, 0);
+                for (std::vector<double>& v : x)
+                    std::fill(v.begin(), v.end(), -1e-306);
+                if (stereo)
+                    o.downsample(x[0].data(), x[1].data(), n);
+                else
+                    o.downsample(x[0].data(), n, 0);
+                for (int c = 0; c < (stereo ? 2 : 1); ++c)
+                    for (int32_t i = 0; i < n; ++i)
+                        ASSERT_EQ(std::bit_cast<uint64_t>(x[c][size_t(i)]), 0u) << "block " << block << ", sample " << i;
+            }
+        }
+    });
+}
