@@ -107,19 +107,28 @@ public:
     // From the push-pull stage's output y on, for an amplifier that steps
     // the output stage itself: the supply's draw, the transformer, and the
     // loop signal into F.
+    // The variant is read only in constant expressions. clang 14 reads a
+    // member of a template parameter object whose type has padding from the
+    // wrong offset at run time (the next member's bytes: a scale of 0.25
+    // read as 1, or as the flags and the bytes past the object), which left
+    // amplifiers at the wrong level or silent; constant evaluation reads the
+    // right member.
     template <qvxcLtpVariant V>
     T driveFromStage(T y, T level, T& F, T loopGain, int c)
     {
-        if constexpr (V.stageScale != 1.0f)
-            y = T(V.stageScale) * y;
-        if constexpr (V.drawScale != 1.0f)
-            m_supply.drawCurrent(T(V.drawScale) * y, c);
+        if constexpr (constexpr T scale = T(V.stageScale); scale != T(1))
+            y = scale * y;
+        if constexpr (constexpr T scale = T(V.drawScale); scale != T(1))
+            m_supply.drawCurrent(scale * y, c);
         else
             m_supply.drawCurrent(y, c);
-        if constexpr (V.transformerScale != 1.0f)
-            y = T(V.transformerScale) * y;
-        const T out = V.carriedTransformer ? m_transformer.processSampleCarried(y, c, level, &F)
-                                           : m_transformer.processSample(y, c, level, &F);
+        if constexpr (constexpr T scale = T(V.transformerScale); scale != T(1))
+            y = scale * y;
+        T out;
+        if constexpr (V.carriedTransformer)
+            out = m_transformer.processSampleCarried(y, c, level, &F);
+        else
+            out = m_transformer.processSample(y, c, level, &F);
         F = F * loopGain;
         return out;
     }
