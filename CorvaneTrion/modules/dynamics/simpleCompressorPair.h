@@ -28,6 +28,17 @@ struct simpleCompressorRecord {
 QVX_RECORD_SIZE(simpleCompressorRecord, 80);
 static_assert(offsetof(simpleCompressorRecord, outputLevelDb) == 44);
 
+// The kernel's steepness for the "Compression" knob, and back: the record
+// holds 100 times the knob, at least 1.
+inline float simpleCompressorSteepness(float knob)
+{
+    return std::max(100.0f * knob, 1.0f);
+}
+inline float simpleCompressorKnob(float steepness)
+{
+    return steepness / 100.0f;
+}
+
 template <typename T, int Q>
 struct simpleCompressorPair {
     // Reset false keeps the envelopes running: knob moves rebuild the tables
@@ -102,7 +113,7 @@ struct simpleCompressorStage {
     void deriveSetting(T rate, simpleCompressorRecord r, int32_t id, float f)
     {
         if (id == simpleCompressorIds::kCompression)
-            r.compressor.steepness = std::max(100.0f * f, 1.0f);
+            r.compressor.steepness = simpleCompressorSteepness(f);
         else
             r.compressor.thresholdDb = f;
         derive(rate, r);

@@ -1,12 +1,14 @@
 // The frame every circuit module (preamps, power amps, complete amplifiers)
-// shares: one plain state record stored byte for byte, mono by default, and
-// the rules by which stored values reach the circuit.
+// shares, and the kinds built like them: one plain state record stored byte
+// for byte, mono by default, and the rules by which stored values reach the
+// circuit.
 //
 // A module derives from qvxcModuleFrame<T, Q, itsRecord>, writes its defaults
 // in writeDefaults() and calls OnSetPreset(nullptr, 0) from its constructor.
 // The record starts zeroed, and the defaults name only the words they set, so
 // bytes a module does not own (another module of the same amplifier writes
-// them) survive a reset.
+// them) survive a reset. Its parameters can be a table of the record's words
+// (qvxBinding.h) walked by one setter and getter.
 #pragma once
 
 #include <algorithm>

@@ -116,13 +116,45 @@ TEST(SimpleCompressorRecords, DefaultsRoundTripAndParameters)
     }
 }
 
+// A damaged level word through new curves: compressor_simple keeps it as
+// the record holds it; the limiter sends it to its own setter again, which
+// stores it sanitised. Either way a program saved afterwards holds what it
+// always held.
+TEST(SimpleCompressorRecords, ALevelWordThroughNewCurves)
+{
+    Bench<float, 0> bench;
+    for (const KindInfo& k : kKinds) {
+        SCOPED_TRACE(k.name);
+        auto m = bench.create(k.name);
+        Image damaged(80);
+        damaged.bytes = bench.record(*m);
+        damaged.putFloat(44, kNaN);
+        ASSERT_EQ(bench.load(*m, damaged.bytes), 1);
+        const bool resends = k.outputId == limiterIds::kOutputLevel;
+        for (int step = 0; step < 2; ++step) {
+            if (step == 0)
+                bench.prepare(*m);
+            else
+                bench.setFloat(*m, simpleCompressorIds::kThreshold, -20.0f);
+            Image now(80);
+            now.bytes = bench.record(*m);
+            if (resends) {
+                EXPECT_EQ(now.floatAt(44), 0.5f) << step;
+            } else {
+                EXPECT_TRUE(std::isnan(now.floatAt(44))) << step;
+            }
+            EXPECT_EQ(bench.getFloat(*m, k.outputId), 0.5f) << step;
+        }
+    }
+}
+
 TYPED_TEST(SimpleCompressors, MakeUpGainFollowsTheCurveAtAnEighth)
 {
     auto m = this->prepared("compressor_simple");
     auto& c = dynamic_cast<compressor_simple<typename TestFixture::T, TestFixture::Q>&>(*m);
     const double expected = 1.0 / curveGain(0.125, -48, 500);
-    EXPECT_NEAR(double(c.m_makeUpGain), expected, 0.005 * expected);
-    EXPECT_NEAR(double(c.m_makeUpGain), 10.28, 0.02);
+    EXPECT_NEAR(double(c.m_outputGain), expected, 0.005 * expected);
+    EXPECT_NEAR(double(c.m_outputGain), 10.28, 0.02);
     // A settled 0.125 leaves at the output level, whatever the curve.
     struct Row {
         float threshold, knob, outputDb;

@@ -54,8 +54,8 @@ TYPED_TEST(Eq8, RecordDefaultsRoundTripAndReset)
     EXPECT_TRUE(this->bench.getBool(*this->module, kBand1.enable));
     EXPECT_FALSE(this->bench.getBool(*this->module, kBand2.enable));   // the word holds 1, not 2006
     EXPECT_FALSE(this->bench.getBool(*this->module, kBand8.order));
-    EXPECT_EQ(this->eq().filter(1, 1).m_type, 8);
-    EXPECT_NEAR(double(this->eq().filter(0, 0).m_gain), std::exp(-6.0 / 8.656), 1e-6);   // only from a record
+    EXPECT_EQ(this->eq().m_band[1].m_type, 8);
+    EXPECT_NEAR(double(this->eq().m_band[0].m_gain), std::exp(-6.0 / 8.656), 1e-6);   // only from a record
 
     this->module->resetPreset();
     EXPECT_EQ(firstDifference(this->bench.record(*this->module), defaults(program).bytes), -1);
@@ -67,7 +67,7 @@ TYPED_TEST(Eq8, RecordDefaultsRoundTripAndReset)
     EXPECT_EQ(doubles.record(*d), program.bytes);
 }
 
-TYPED_TEST(Eq8, IdsReachBothFiltersOfTheirBand)
+TYPED_TEST(Eq8, IdsReachTheFilterOfTheirBand)
 {
     this->prepare();
     auto& eq = this->eq();
@@ -75,7 +75,7 @@ TYPED_TEST(Eq8, IdsReachBothFiltersOfTheirBand)
         const Band& ids = kBands[band];
         SCOPED_TRACE(band);
         EXPECT_TRUE(this->bench.setBool(*this->module, ids.enable, true));
-        EXPECT_TRUE(eq.m_run[band]);
+        EXPECT_TRUE(eq.m_bandOn[band]);
         EXPECT_TRUE(this->bench.setBool(*this->module, ids.order, false));
         EXPECT_FALSE(eq.m_secondOrder[band]);
         EXPECT_EQ(eq.state().secondOrder[band], 0);
@@ -83,12 +83,10 @@ TYPED_TEST(Eq8, IdsReachBothFiltersOfTheirBand)
         EXPECT_TRUE(this->bench.setFloat(*this->module, ids.db, -3.0f));
         EXPECT_TRUE(this->bench.setFloat(*this->module, ids.q, 1.5f));
         EXPECT_TRUE(this->module->setParameterInt(ids.type, 6));
-        for (int c = 0; c < 2; ++c) {
-            EXPECT_NEAR(double(eq.filter(band, c).m_frequency), 200.0 + 100.0 * band, 1e-3);
-            EXPECT_NEAR(double(eq.filter(band, c).m_bandGainDb), -3.0, 1e-6);
-            EXPECT_NEAR(double(eq.filter(band, c).m_q), 1.5, 1e-6);
-            EXPECT_EQ(eq.filter(band, c).m_type, 6);
-        }
+        EXPECT_NEAR(double(eq.m_band[band].m_frequency), 200.0 + 100.0 * band, 1e-3);
+        EXPECT_NEAR(double(eq.m_band[band].m_bandGainDb), -3.0, 1e-6);
+        EXPECT_NEAR(double(eq.m_band[band].m_q), 1.5, 1e-6);
+        EXPECT_EQ(eq.m_band[band].m_type, 6);
     }
     this->module->setParameterInt(kBand8.type, 0);
     int32_t type = -1;
@@ -178,8 +176,8 @@ TYPED_TEST(Eq8, BlocksAndChannelsDoNotChangeASample)
     this->bench.renderStereo(*stereo, left, right, 256);
     EXPECT_EQ(left, reference);
     EXPECT_EQ(right, zAlone);
-    // One channel leaves the channel-1 filters alone.
-    EXPECT_EQ(double(dynamic_cast<typename TestFixture::Module&>(*mono).filter(0, 1).m_proc.y1[0]), 0.0);
+    // One channel leaves the channel-1 histories alone.
+    EXPECT_EQ(double(dynamic_cast<typename TestFixture::Module&>(*mono).m_band[0].m_proc.y1[1]), 0.0);
 
     for (auto [id, v] : {std::pair{kBand1.freq, -1e30f}, {kBand1.db, 1e30f}, {kBand1.q, -1e30f}, {kBand8.freq, 1e30f},
                          {kBand8.db, -1e30f}}) {

@@ -1,0 +1,80 @@
+// A kind's parameters as data. Each row binds one stock id to the word of
+// the kind's stored record that keeps its value, says how a value becomes
+// that word and how the word reads back, and names the step that brings the
+// circuit to the new word. The kind's setParameter and getParameter hand
+// their arguments to the walks below with the kind's table:
+//
+//   bool setParameter(int32_t id, float f, int32_t i, bool b) override
+//   {
+//       return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
+//   }
+//
+// Rows are plain words and function pointers, so a walk is a loop over a
+// constant array that allocates nothing and calls nothing virtual. A set
+// runs where the kind's setParameter runs: under the engine lock, after the
+// typed setter's deriveParameter off it, so a derive step takes over what
+// that staged when ownsDerived(), as a hand-written setter does.
+#pragma once
+
+#include <cstdint>
+
+#include "base/core/qvxRecordIO.h"
+#include "base/core/qvxSampleUtil.h"
+
+template <typename Kind, typename Record>
+struct qvxBinding {
+    int32_t id;          // the stock row answered
+    int32_t part = 0;    // which of the kind's like parts (a band) the row sets; word and derive get it
+    // The word, exactly one of the three:
+    float& (*number)(Record&, int32_t) = nullptr;     // a float, set from f
+    int32_t& (*integer)(Record&, int32_t) = nullptr;  // an int, set from i, read back as it stands
+    int32_t& (*onOff)(Record&, int32_t) = nullptr;    // a switch, set from b: QVX_SWITCH_ON or 0
+    // A number keeps what it was sent (the host reads it back sanitised)
+    // unless the row stores it otherwise: the word for a value sent, and
+    // the value a sanitised word reads back as.
+    float (*toWord)(float) = nullptr;
+    float (*fromWord)(float) = nullptr;
+    void (Kind::*derive)(int32_t part) = nullptr;   // after the word is stored; null: nothing to derive
+};
+
+// The generic setter: stores the value sent for id into its word, then runs
+// the row's derive step. False for an id the table does not hold.
+template <typename Kind, typename Record, typename Table>
+bool qvxSetBound(Kind& kind, Record& record, const Table& table, int32_t id, float f, int32_t i, bool b)
+{
+    for (const auto& row : table) {
+        if (row.id != id)
+            continue;
+        if (row.number)
+            row.number(record, row.part) = row.toWord ? row.toWord(f) : f;
+        else if (row.integer)
+            row.integer(record, row.part) = i;
+        else
+            row.onOff(record, row.part) = b ? QVX_SWITCH_ON : 0;
+        if (row.derive)
+            (kind.*row.derive)(row.part);
+        return true;
+    }
+    return false;
+}
+
+// The generic getter: id's word as the host reads it. False for an id the
+// table does not hold.
+template <typename Record, typename Table>
+bool qvxGetBound(Record& record, const Table& table, int32_t id, float* f, int32_t* i, bool* b)
+{
+    for (const auto& row : table) {
+        if (row.id != id)
+            continue;
+        if (row.number) {
+            const float v = qvxSanitizedFloat(row.number(record, row.part));
+            *f = row.fromWord ? row.fromWord(v) : v;
+        } else if (row.integer) {
+            *i = row.integer(record, row.part);
+        } else {
+            *b = row.onOff(record, row.part) == QVX_SWITCH_ON;
+        }
+        return true;
+    }
+    return false;
+}
