@@ -78,20 +78,9 @@ void amp_03<T, Q>::writeDefaults()
     out.cathodeResistor = 0.0f;
     out.cathodeCapacitor = 0.01f;
     out.plateLoad = 1.0f;
-    // The values of the stiff tube rectifier, written word by word.
-    s.powerSupply.templateIndex = 2;
-    s.powerSupply.reserved4 = 0;
-    s.powerSupply.drain = 0.01f;
-    s.powerSupply.chargeSpeed = 0.0002f;
-    s.powerSupply.filterTapCapacitorUf = 15.0f;
-    s.powerSupply.influenceSet = QVX_SWITCH_ON;
-    s.powerSupply.influence = 0.1f;
-    s.outputTransformer.matching = 3;
-    s.outputTransformer.primaryHighPass = 10.0f;
-    s.outputTransformer.secondaryLowPass = 12000.0f;
-    s.outputTransformer.directContribution = 0.05f;
-    s.outputTransformer.matchingCoefficient = -1.0f;
-    s.outputTransformer.fluxLeakage = 0.0003f;
+    // The stiff tube rectifier.
+    qvxcPowerSupply<float, 0>::loadTemplate(2, &s.powerSupply);
+    qvxcTransformer<float, 0>::loadDefaults(3, &s.outputTransformer);
 }
 
 template <typename T, int Q>

@@ -49,20 +49,9 @@ void amp_04<T, Q>::writeDefaults()
     s.outputStage.saggedSupplyFactor = 0.85f;
     s.outputStage.configuration = 3;
     s.outputStage.plateLoad = 4.0f;
-    // The values of the sagging tube rectifier, written word by word.
-    s.powerSupply.templateIndex = 1;
-    s.powerSupply.reserved4 = 0;
-    s.powerSupply.drain = 0.025f;
-    s.powerSupply.chargeSpeed = 0.0002f;
-    s.powerSupply.filterTapCapacitorUf = 15.0f;
-    s.powerSupply.influenceSet = QVX_SWITCH_ON;
-    s.powerSupply.influence = 0.1f;
-    s.outputTransformer.matching = 3;
-    s.outputTransformer.primaryHighPass = 10.0f;
-    s.outputTransformer.secondaryLowPass = 12000.0f;
-    s.outputTransformer.directContribution = 0.05f;
-    s.outputTransformer.matchingCoefficient = -1.0f;
-    s.outputTransformer.fluxLeakage = 0.0003f;
+    // The sagging tube rectifier.
+    qvxcPowerSupply<float, 0>::loadTemplate(1, &s.powerSupply);
+    qvxcTransformer<float, 0>::loadDefaults(3, &s.outputTransformer);
 }
 
 template <typename T, int Q>

@@ -66,12 +66,7 @@ void amp_05<T, Q>::writeDefaults()
     s.outputStage.configuration = 2;
     s.outputStage.character = 5;
     qvxcPowerSupply<float, 0>::loadTemplate(2, &s.powerSupply);
-    s.outputTransformer.matching = 5;
-    s.outputTransformer.primaryHighPass = 10.0f;
-    s.outputTransformer.secondaryLowPass = 12000.0f;
-    s.outputTransformer.directContribution = 0.05f;
-    s.outputTransformer.matchingCoefficient = -1.0f;
-    s.outputTransformer.fluxLeakage = 0.0003f;
+    qvxcTransformer<float, 0>::loadDefaults(5, &s.outputTransformer);
 }
 
 template <typename T, int Q>

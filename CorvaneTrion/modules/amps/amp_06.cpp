@@ -75,20 +75,9 @@ void amp_06<T, Q>::writeDefaults()
     out.supplyVolt = 440.0f;
     out.configuration = 2;
 
-    // The values of the stiff tube rectifier, written word by word.
-    s.powerSupply.templateIndex = 2;
-    s.powerSupply.reserved4 = 0;
-    s.powerSupply.drain = 0.01f;
-    s.powerSupply.chargeSpeed = 0.0002f;
-    s.powerSupply.filterTapCapacitorUf = 15.0f;
-    s.powerSupply.influenceSet = QVX_SWITCH_ON;
-    s.powerSupply.influence = 0.1f;
-    s.outputTransformer.matching = 5;
-    s.outputTransformer.primaryHighPass = 10.0f;
-    s.outputTransformer.secondaryLowPass = 12000.0f;
-    s.outputTransformer.directContribution = 0.05f;
-    s.outputTransformer.matchingCoefficient = -1.0f;
-    s.outputTransformer.fluxLeakage = 0.0003f;
+    // The stiff tube rectifier.
+    qvxcPowerSupply<float, 0>::loadTemplate(2, &s.powerSupply);
+    qvxcTransformer<float, 0>::loadDefaults(5, &s.outputTransformer);
     s.tremolo.rateHz = 6.0f;
     s.tremolo.depth = 0.0f;
     s.tremolo.tubeSwitch = QVX_SWITCH_ON;

@@ -7,10 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "CorvaneTrion/modules/frame/qvxRest.h"
-#include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
-#include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
-#include "CorvaneTrion/params/CvxStockParameters.h"
+#include "CorvaneTrion/modules/poweramps/ltpPowerModule.h"
 #include "CorvaneTrion/params/ids/power_03Ids.h"
 #include "engine/core/qvxEngineTypes.h"
 
@@ -36,29 +33,19 @@ static_assert(offsetof(power_03Preset, positiveInput) == 4 && offsetof(power_03P
               offsetof(power_03Preset, feedback) == 708);
 
 template <typename T, int Q>
-class power_03 : public qvxcModuleFrame<T, Q, power_03Preset> {
+class power_03 : public ltpPowerModule<T, Q, power_03Preset> {
 public:
     explicit power_03(qvxcGenericNative<T, Q>* engine);
 
     const char* getModuleName() override { return "power_03"; }
-    // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
-    void OnRest() override
-    {
-        m_power.rest();
-    }
-    int32_t getCategory() override { return QVX_CATEGORY_POWERAMPS; }
-    int32_t fillTweakDialog(qvxTweakBoard* board) override;
     void OnPrepare() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
     // process's block, in the build of the sample loops it runs (qvxWideIsa.h).
     void processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount);
-    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
-    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
-
-    ltpPowerSection<T, Q> m_power;
 
 protected:
     void writeDefaults() override;
+    void applyDrive(float drive) override;
 };
 
 void power_03_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -8,7 +8,8 @@
 #include "dsp/circuit/qvxcTubeTypes.h"
 
 template <typename T, int Q>
-power_04<T, Q>::power_04(qvxcGenericNative<T, Q>* engine) : qvxcModuleFrame<T, Q, power_04Preset>(engine)
+power_04<T, Q>::power_04(qvxcGenericNative<T, Q>* engine)
+    : ltpPowerModule<T, Q, power_04Preset>(engine, &power_04Preset::drive, 36.0f, false)
 {
     this->OnSetPreset(nullptr, 0);
 }
@@ -42,17 +43,21 @@ void power_04<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
+void power_04<T, Q>::applyDrive(float drive)
+{
+    this->m_power.m_inputFactor = T(qvxStoredInRange(drive, 0.0f, 10.0f)) * T(0.1f);
+    this->reapplyOutputLevel();
+}
+
+template <typename T, int Q>
 void power_04<T, Q>::OnPrepare()
 {
     power_04Preset& s = this->m_state;
-    this->setParameterFloat(power_04Ids::kOutputAdjust, qvxSanitizedFloat(s.outputLevel));
+    this->reapplyOutputLevel();
     this->setParameterFloat(power_04Ids::kDrive, qvxSanitizedFloat(s.drive));
-    m_power.prepareStages(this->getSampleRate(), &s.positiveInput, &s.negativeInput, this->getSampleRate(),
-                          &s.outputStage, this->getSampleRate());
-    m_power.m_supply.prepare(this->getSampleRate(), &s.powerSupply);
-    m_power.prepareTransformer(this->getSampleRate(), &s.transformer, s.outputStage);
-    m_power.clearFeedback();
-    m_power.setFeedbackGain(T(0.45f), T(1), false, s.feedback);
+    this->prepareCircuit();
+    this->m_power.clearFeedback();
+    this->m_power.setFeedbackGain(T(0.45f), T(1), false, s.feedback);
 }
 
 template <typename T, int Q>
@@ -65,54 +70,11 @@ template <typename T, int Q>
 void power_04<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     constexpr ltpVariant variant{.presence = false, .smoothedSupply = false, .quarterOutput = false};
-    m_power.beginBlock(count);
+    ltpPowerSection<T, Q>& power = this->m_power;
+    power.beginBlock(count);
     for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c)
-        m_power.template run<variant>(buffers[c].data(), count, c, m_power.m_inputFollow, T(200));
-    m_power.endBlock();
-}
-
-template <typename T, int Q>
-bool power_04<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
-{
-    power_04Preset& s = this->m_state;
-    switch (id) {
-    case power_04Ids::kDrive:
-        m_power.m_inputFactor = T(qvxStoredInRange(this->storeRaw(s.drive, f), 0.0f, 10.0f)) * T(0.1f);
-        this->setParameterFloat(power_04Ids::kOutputAdjust, qvxSanitizedFloat(s.outputLevel));
-        return true;
-    case power_04Ids::kOutputLevel:
-    case power_04Ids::kOutputAdjust:
-        m_power.m_outputGain = this->outputGain(this->storeRaw(s.outputLevel, f), 36.0f);
-        return true;
-    default:
-        return false;
-    }
-}
-
-template <typename T, int Q>
-bool power_04<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
-{
-    const power_04Preset& s = this->m_state;
-    switch (id) {
-    case power_04Ids::kDrive:
-        *f = qvxSanitizedFloat(s.drive);
-        return true;
-    case power_04Ids::kOutputLevel:
-    case power_04Ids::kOutputAdjust:
-        *f = qvxSanitizedFloat(s.outputLevel);
-        return true;
-    default:
-        return false;
-    }
-}
-
-template <typename T, int Q>
-int32_t power_04<T, Q>::fillTweakDialog(qvxTweakBoard* board)
-{
-    power_04Preset& s = this->m_state;
-    m_power.fillBoard(board, &s.positiveInput, &s.negativeInput, &s.outputStage, &s.powerSupply, &s.transformer,
-                      &s.feedback, false);
-    return 1;
+        power.template run<variant>(buffers[c].data(), count, c, power.m_inputFollow, T(200));
+    power.endBlock();
 }
 
 void power_04_register(std::vector<MODULE_CORE_INFO>& cores)

@@ -8,7 +8,8 @@
 #include "dsp/circuit/qvxcTubeTypes.h"
 
 template <typename T, int Q>
-power_05<T, Q>::power_05(qvxcGenericNative<T, Q>* engine) : qvxcModuleFrame<T, Q, power_05Preset>(engine)
+power_05<T, Q>::power_05(qvxcGenericNative<T, Q>* engine)
+    : ltpPowerModule<T, Q, power_05Preset>(engine, &power_05Preset::master, 39.0f, true)
 {
     this->OnSetPreset(nullptr, 0);
 }
@@ -45,19 +46,21 @@ void power_05<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
+void power_05<T, Q>::applyDrive(float master)
+{
+    this->m_power.m_inputFactor = T(qvxStoredInRange(master, 0.0f, 10.0f));
+    this->reapplyOutputLevel();
+}
+
+template <typename T, int Q>
 void power_05<T, Q>::OnPrepare()
 {
     power_05Preset& s = this->m_state;
-    m_power.prepareStages(this->getSampleRate(), &s.positiveInput, &s.negativeInput, this->getSampleRate(),
-                          &s.outputStage, this->getSampleRate());
-    m_power.m_supply.prepare(this->getSampleRate(), &s.powerSupply);
-    m_power.prepareTransformer(this->getSampleRate(), &s.transformer, s.outputStage);
+    this->prepareCircuit();
     this->setParameterFloat(power_05Ids::kMaster, qvxSanitizedFloat(s.master));
-    m_power.clearFeedback();
-    m_power.setFeedbackGain(T(0.9f), T(2), false, s.feedback);
-    m_power.m_presence.setup(this->getSampleRate(), T(25000), T(1e-7f),
-                             T(qvxSanitizedFloat(s.presence)) * T(0.1f), T(4700), false, 1);
-    m_power.m_presenceTravel = T(qvxSanitizedFloat(s.presence)) * T(0.1f);
+    this->m_power.clearFeedback();
+    this->m_power.setFeedbackGain(T(0.9f), T(2), false, s.feedback);
+    this->preparePresence(T(25000), false);
 }
 
 template <typename T, int Q>
@@ -70,62 +73,10 @@ template <typename T, int Q>
 void power_05<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     constexpr ltpVariant variant{.presence = true, .smoothedSupply = true, .quarterOutput = true};
-    m_power.beginBlock(count);
-    m_power.template runWithPresence<variant>(buffers, count, std::min(channelCount, int32_t(2)), m_power.m_inputFollow, T(4));
-    m_power.endBlock();
-}
-
-template <typename T, int Q>
-bool power_05<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
-{
-    power_05Preset& s = this->m_state;
-    switch (id) {
-    case power_05Ids::kMaster:
-        m_power.m_inputFactor = T(qvxStoredInRange(this->storeRaw(s.master, f), 0.0f, 10.0f));
-        this->setParameterFloat(power_05Ids::kOutputAdjust, qvxSanitizedFloat(s.outputLevel));
-        return true;
-    case power_05Ids::kOutputLevel:
-    case power_05Ids::kOutputAdjust:
-        m_power.m_outputGain = this->outputGain(this->storeRaw(s.outputLevel, f), 39.0f);
-        return true;
-    case power_05Ids::kPresence:
-    case power_05Ids::kAmpPresence:
-        m_power.m_presenceTravel = T(this->storeRaw(s.presence, f)) * T(0.1f);
-        m_power.m_presence.setPosition(m_power.m_presenceTravel);
-        return true;
-    default:
-        return false;
-    }
-}
-
-template <typename T, int Q>
-bool power_05<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
-{
-    const power_05Preset& s = this->m_state;
-    switch (id) {
-    case power_05Ids::kMaster:
-        *f = qvxSanitizedFloat(s.master);
-        return true;
-    case power_05Ids::kOutputLevel:
-    case power_05Ids::kOutputAdjust:
-        *f = qvxSanitizedFloat(s.outputLevel);
-        return true;
-    case power_05Ids::kPresence:
-    case power_05Ids::kAmpPresence:
-        *f = qvxSanitizedFloat(s.presence);
-        return true;
-    default:
-        return false;
-    }
-}
-
-template <typename T, int Q>
-int32_t power_05<T, Q>::fillTweakDialog(qvxTweakBoard* board)
-{
-    power_05Preset& s = this->m_state;
-    m_power.fillBoard(board, &s.positiveInput, &s.negativeInput, &s.outputStage, &s.powerSupply, &s.transformer,
-                      &s.feedback, true);
-    return 1;
+    ltpPowerSection<T, Q>& power = this->m_power;
+    power.beginBlock(count);
+    power.template runWithPresence<variant>(buffers, count, std::min(channelCount, int32_t(2)), power.m_inputFollow, T(4));
+    power.endBlock();
 }
 
 void power_05_register(std::vector<MODULE_CORE_INFO>& cores)

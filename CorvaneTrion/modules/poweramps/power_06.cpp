@@ -7,7 +7,8 @@
 #include "dsp/circuit/qvxcTubeTypes.h"
 
 template <typename T, int Q>
-power_06<T, Q>::power_06(qvxcGenericNative<T, Q>* engine) : qvxcModuleFrame<T, Q, power_06Preset>(engine)
+power_06<T, Q>::power_06(qvxcGenericNative<T, Q>* engine)
+    : ltpPowerModule<T, Q, power_06Preset>(engine, &power_06Preset::drive, 30.0f, false)
 {
     this->OnSetPreset(nullptr, 0);
 }
@@ -44,22 +45,24 @@ void power_06<T, Q>::writeDefaults()
     s.feedback = 1.0f;
 }
 
+// The drive pot leaves the output level as it is.
+template <typename T, int Q>
+void power_06<T, Q>::applyDrive(float drive)
+{
+    m_driveNetwork.setPosition(T(drive) * T(0.1f));
+}
+
 template <typename T, int Q>
 void power_06<T, Q>::OnPrepare()
 {
     power_06Preset& s = this->m_state;
     // A 1 MOhm log pot with 1 nF: its divider gain scales the input.
     m_driveNetwork.setupPot(this->getSampleRate(), T(qvxSanitizedFloat(s.drive)) * T(0.1f), true, 0);
-    this->setParameterFloat(power_06Ids::kOutputAdjust, qvxSanitizedFloat(s.outputLevel));
-    m_power.prepareStages(this->getSampleRate(), &s.positiveInput, &s.negativeInput, this->getSampleRate(),
-                          &s.outputStage, this->getSampleRate());
-    m_power.m_supply.prepare(this->getSampleRate(), &s.powerSupply);
-    m_power.prepareTransformer(this->getSampleRate(), &s.transformer, s.outputStage);
-    m_power.clearFeedback();
-    m_power.m_presence.setup(this->getSampleRate(), T(25000), T(1e-7f),
-                             T(qvxSanitizedFloat(s.presence)) * T(0.1f), T(4700), false, 1);
-    m_power.m_presenceTravel = T(qvxSanitizedFloat(s.presence)) * T(0.1f);
-    m_power.setFeedbackGain(T(0.9f), T(1.5f), true, s.feedback);
+    this->reapplyOutputLevel();
+    this->prepareCircuit();
+    this->m_power.clearFeedback();
+    this->preparePresence(T(25000), false);
+    this->m_power.setFeedbackGain(T(0.9f), T(1.5f), true, s.feedback);
 }
 
 template <typename T, int Q>
@@ -72,63 +75,12 @@ template <typename T, int Q>
 void power_06<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
     constexpr ltpVariant variant{.presence = true, .smoothedSupply = false, .quarterOutput = false};
-    m_power.beginBlock(count);
+    ltpPowerSection<T, Q>& power = this->m_power;
+    power.beginBlock(count);
     m_driveFollow.beginBlock(count);
-    m_power.template runWithPresence<variant>(buffers, count, std::min(channelCount, int32_t(2)), m_driveFollow, T(100));
+    power.template runWithPresence<variant>(buffers, count, std::min(channelCount, int32_t(2)), m_driveFollow, T(100));
     m_driveFollow.endBlock();
-    m_power.endBlock();
-}
-
-template <typename T, int Q>
-bool power_06<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
-{
-    power_06Preset& s = this->m_state;
-    switch (id) {
-    case power_06Ids::kDrive:
-        m_driveNetwork.setPosition(T(this->storeRaw(s.drive, f)) * T(0.1f));
-        return true;
-    case power_06Ids::kOutputLevel:
-    case power_06Ids::kOutputAdjust:
-        m_power.m_outputGain = this->outputGain(this->storeRaw(s.outputLevel, f), 30.0f);
-        return true;
-    case power_06Ids::kPresence:
-    case power_06Ids::kAmpPresence:
-        m_power.m_presenceTravel = T(this->storeRaw(s.presence, f)) * T(0.1f);
-        m_power.m_presence.setPosition(m_power.m_presenceTravel);
-        return true;
-    default:
-        return false;
-    }
-}
-
-template <typename T, int Q>
-bool power_06<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
-{
-    const power_06Preset& s = this->m_state;
-    switch (id) {
-    case power_06Ids::kDrive:
-        *f = qvxSanitizedFloat(s.drive);
-        return true;
-    case power_06Ids::kOutputLevel:
-    case power_06Ids::kOutputAdjust:
-        *f = qvxSanitizedFloat(s.outputLevel);
-        return true;
-    case power_06Ids::kPresence:
-    case power_06Ids::kAmpPresence:
-        *f = qvxSanitizedFloat(s.presence);
-        return true;
-    default:
-        return false;
-    }
-}
-
-template <typename T, int Q>
-int32_t power_06<T, Q>::fillTweakDialog(qvxTweakBoard* board)
-{
-    power_06Preset& s = this->m_state;
-    m_power.fillBoard(board, &s.positiveInput, &s.negativeInput, &s.outputStage, &s.powerSupply, &s.transformer,
-                      &s.feedback, false);
-    return 1;
+    power.endBlock();
 }
 
 void power_06_register(std::vector<MODULE_CORE_INFO>& cores)

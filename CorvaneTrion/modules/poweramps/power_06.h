@@ -8,9 +8,7 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
-#include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
-#include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
-#include "CorvaneTrion/params/CvxStockParameters.h"
+#include "CorvaneTrion/modules/poweramps/ltpPowerModule.h"
 #include "CorvaneTrion/params/ids/power_06Ids.h"
 #include "engine/core/qvxEngineTypes.h"
 
@@ -35,7 +33,7 @@ static_assert(offsetof(power_06Preset, positiveInput) == 8 && offsetof(power_06P
               offsetof(power_06Preset, transformer) == 632 && offsetof(power_06Preset, feedback) == 708);
 
 template <typename T, int Q>
-class power_06 : public qvxcModuleFrame<T, Q, power_06Preset> {
+class power_06 : public ltpPowerModule<T, Q, power_06Preset> {
 public:
     explicit power_06(qvxcGenericNative<T, Q>* engine);
 
@@ -44,23 +42,19 @@ public:
     void OnRest() override
     {
         qvxRest(m_driveNetwork);
-        m_power.rest();
+        this->m_power.rest();
     }
-    int32_t getCategory() override { return QVX_CATEGORY_POWERAMPS; }
-    int32_t fillTweakDialog(qvxTweakBoard* board) override;
     void OnPrepare() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
     // process's block, in the build of the sample loops it runs (qvxWideIsa.h).
     void processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount);
-    bool setParameter(int32_t id, float f, int32_t i, bool b) override;
-    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
 
-    ltpPowerSection<T, Q> m_power;
     qvxcSignalSplit<T, Q> m_driveNetwork;   // only its divider gain acts: the input factor
     qvxcFollowedGain<T> m_driveFollow{m_driveNetwork.m_mix};   // its ratio as the blocks move it
 
 protected:
     void writeDefaults() override;
+    void applyDrive(float drive) override;
 };
 
 void power_06_register(std::vector<MODULE_CORE_INFO>& cores);
