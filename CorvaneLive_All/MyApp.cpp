@@ -1,4 +1,5 @@
 #include "CorvaneLive_All/MyApp.h"
+#include "gui/modulepanel/qvxGuiHandles.h"
 
 #include <wx/evtloop.h>
 #include <wx/image.h>
@@ -167,7 +168,7 @@ bool MyApp::OnInit()
     sizer->Add(panel, 0, wxEXPAND, 0);
 
     ZtmGUI::installMaker();
-    m_host.createGUI(panel);
+    m_host.createGUI(qvxWindowHandleOf(panel));
 
     m_pFrame->Fit();
     m_pFrame->Layout();

@@ -1,4 +1,5 @@
 #include "CorvaneLive_All/mainFrame.h"
+#include "gui/modulepanel/qvxGuiHandles.h"
 
 #include <wx/busyinfo.h>
 #include <wx/dir.h>
@@ -181,7 +182,7 @@ void mainFrame::buildMenuBar()
     auto* bar = new wxMenuBar;
     bar->Append(file, _("&File"));
     bar->Append(help, _("&Help"));
-    g_pMyApp->getHost().extendMenuBar(bar);
+    g_pMyApp->getHost().extendMenuBar(qvxMenuBarHandleOf(bar));
     SetMenuBar(bar);
 }
 
@@ -352,13 +353,13 @@ void mainFrame::OnMidiDevices(wxCommandEvent&)
 void mainFrame::OnAbout(wxCommandEvent&)
 {
     QVX_SCOPE("mainFrame::OnAbout");
-    g_pMyApp->getHost().OnOpenAbout(this);
+    g_pMyApp->getHost().OnOpenAbout(qvxWindowHandleOf(this));
 }
 
 void mainFrame::OnMidiMap(wxCommandEvent&)
 {
     QVX_SCOPE("mainFrame::OnMidiMap");
-    g_pMyApp->getHost().openMidiMap(this, -1, -1);
+    g_pMyApp->getHost().openMidiMap(qvxWindowHandleOf(this), -1, -1);
 }
 
 void mainFrame::OnCustomMenu(wxCommandEvent& event)

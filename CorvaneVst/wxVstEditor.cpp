@@ -1,4 +1,5 @@
 #include "CorvaneVst/wxVstEditor.h"
+#include "gui/modulepanel/qvxGuiHandles.h"
 
 #include <X11/Xlib.h>
 
@@ -185,7 +186,7 @@ bool wxVstEditor::open(void* window)
         const wxPoint at = m_pWxWindow->GetPosition();
         QVX_LOG(QVX_LOG_STATUS, "GetSize of parent window %dx%d", got.x, got.y);
         QVX_LOG(QVX_LOG_STATUS, "GetPosition of parent window %dx%d", at.x, at.y);
-        m_pEngine->createGUI(m_pWxWindow);
+        m_pEngine->createGUI(qvxWindowHandleOf(m_pWxWindow));
         if (wxTheApp)
             wxTheApp->SetTopWindow(m_pWxWindow);
         m_pWxWindow->Show();

@@ -1,4 +1,5 @@
 #include "bench/panelBenchRig.h"
+#include "gui/modulepanel/qvxGuiHandles.h"
 
 #include "CorvaneTrionGui/main/ZtmGUI.h"
 #include "CorvaneTrionGui/registry/CvxPanelRegistry.h"
@@ -38,18 +39,18 @@ public:
     int32_t getGUIValue() override { return 0; }
     void reflectChainHeader(bool) override {}
     void postLoadDefaultCabinet(Xi_miscCoreAccess*, const std::string&) override {}
-    qvxModulePanel* createModulePanel(Xi_miscCoreAccess* module, wxWindow* parent, void*) override
+    qvxPanelHandle createModulePanel(Xi_miscCoreAccess* module, qvxWindowHandle parent, void*) override
     {
-        return CvxMakeModulePanel(module, m_pEngine, parent, wxPoint(0, 0));
+        return qvxPanelHandleOf(CvxMakeModulePanel(module, m_pEngine, qvxWindowOf(parent), wxPoint(0, 0)));
     }
-    void reflectPresetOnGUI(qvxModulePanel*, bool) override {}
-    void destroyModulePanel(qvxModulePanel* panel) override { delete panel; }
+    void reflectPresetOnGUI(qvxPanelHandle, bool) override {}
+    void destroyModulePanel(qvxPanelHandle panel) override { delete qvxPanelOf(panel); }
     void destroyMainPanel() override {}
     Xi_miscNativeAccess* m_pEngine;   // not owned
 };
 
 qvxGUISink* g_sink = nullptr;
-qvxGUISink* makeSink(Xi_miscNativeAccess*, wxWindow*)
+qvxGUISink* makeSink(Xi_miscNativeAccess*, qvxWindowHandle)
 {
     return g_sink;
 }
@@ -116,7 +117,7 @@ qvxModulePanel* insertPanel(World& w, const std::string& kind)
         return nullptr;
     w.engine->insertModuleLast(k);
     const int32_t index = w.engine->getModuleCount() - 1;
-    qvxModulePanel* panel = w.engine->getGUI(index, w.frame, nullptr);
+    qvxModulePanel* panel = qvxPanelOf(w.engine->getGUI(index, qvxWindowHandleOf(w.frame), nullptr));
     if (panel)
         panel->setUpPanel();
     w.modules[kind] = w.engine->getChain()[size_t(index)];

@@ -59,7 +59,7 @@ qvxGUISize CvxNative<T, Q>::getModuleHeight()
 }
 
 template <typename T, int Q>
-int32_t CvxNative<T, Q>::openModuleTweak(qvxModulePanel* panel)
+int32_t CvxNative<T, Q>::openModuleTweak(qvxPanelHandle panel)
 {
     qvxGUISink* gui = this->m_pGUI.load();
     if (!gui || this->m_bTweakOpen.exchange(true))
@@ -103,7 +103,7 @@ std::vector<std::string> CvxNative<T, Q>::getAboutLines()
 }
 
 template <typename T, int Q>
-void CvxNative<T, Q>::OnOpenAbout(wxWindow* parent)
+void CvxNative<T, Q>::OnOpenAbout(qvxWindowHandle parent)
 {
     qvxGUISink* gui = this->m_pGUI.load();
     if (!gui)
@@ -113,7 +113,7 @@ void CvxNative<T, Q>::OnOpenAbout(wxWindow* parent)
 }
 
 template <typename T, int Q>
-qvxGUISink* CvxNative<T, Q>::OnCreateGUI(wxWindow* parent)
+qvxGUISink* CvxNative<T, Q>::OnCreateGUI(qvxWindowHandle parent)
 {
     qvxEngineLock lock(this->m_lock);
     qvxGUISink* gui = qvxMakeMainPanel(this, parent);

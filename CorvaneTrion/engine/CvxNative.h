@@ -21,14 +21,14 @@ public:
     bool isProductEngine() override { return true; }
     // GUI thread, no lock: the panel's module in the tweak dialog, one dialog
     // at a time; a second press while one is open does nothing.
-    int32_t openModuleTweak(qvxModulePanel* panel) override;
+    int32_t openModuleTweak(qvxPanelHandle panel) override;
     std::string getLibraryCredits() override;
     std::string getThanksCredits() override;
     std::string getUserGuideName() override { return "userguide.pdf"; }
     // GUI thread, no lock: the splash image with the product's lines.
-    void OnOpenAbout(wxWindow* parent) override;
+    void OnOpenAbout(qvxWindowHandle parent) override;
     // Engine lock taken: the main panel made, dropped or refreshed.
-    qvxGUISink* OnCreateGUI(wxWindow* parent) override;
+    qvxGUISink* OnCreateGUI(qvxWindowHandle parent) override;
     void OnDestroyGUI() override;
     void OnRefreshGUI() override;
     // The chain header's program list follows the bank and the program.

@@ -1,4 +1,5 @@
 #include "CorvaneTrionGui/main/ZtmGUI.h"
+#include "gui/modulepanel/qvxGuiHandles.h"
 #include "CorvaneTrionGui/main/cvxPanelCaptions.h"
 
 #include "CorvaneTrionGui/main/chainHeaderPanel.h"
@@ -132,9 +133,9 @@ void ZtmGUI::installMaker()
     cvxInstallPanelCaptions();
 }
 
-qvxMidiLearner* ZtmGUI::createMidiMapDialog(wxWindow* parent)
+qvxMidiLearner* ZtmGUI::createMidiMapDialog(qvxWindowHandle parent)
 {
-    return new autoParamMidiMap(parent ? parent : this, autoParamMidiMap::kDialogId, wxGetTranslation("MIDI map"),
+    return new autoParamMidiMap(parent ? qvxWindowOf(parent) : this, autoParamMidiMap::kDialogId, wxGetTranslation("MIDI map"),
                                 wxDefaultPosition, wxSize(512, 300), wxDEFAULT_DIALOG_STYLE);
 }
 
@@ -147,7 +148,7 @@ void ZtmGUI::writeModuleDocumentation(Xi_miscCoreAccess* module, int32_t categor
                                wxFRAME_NO_TASKBAR | wxBORDER_NONE);
     // A frame stretches its only child; a plain panel leaves the slot its size.
     auto* inner = new wxPanel(holder, wxID_ANY);
-    qvxModulePanel* panel = createModulePanel(module, inner, nullptr);
+    qvxModulePanel* panel = qvxPanelOf(createModulePanel(module, qvxWindowHandleOf(inner), nullptr));
     if (panel) {
         panel->setUpPanel();
         panel->moveTo(0);
@@ -170,12 +171,12 @@ void ZtmGUI::writeModuleDocumentation(Xi_miscCoreAccess* module, int32_t categor
             wxMilliSleep(2);
         }
         panel->writeDocumentation(category);
-        destroyModulePanel(panel);
+        destroyModulePanel(qvxPanelHandleOf(panel));
     }
     holder->Destroy();
 }
 
-qvxGUISink* ZtmGUI::makeMainPanel(Xi_miscNativeAccess* engine, wxWindow* parent)
+qvxGUISink* ZtmGUI::makeMainPanel(Xi_miscNativeAccess* engine, qvxWindowHandle parent)
 {
     if (!engine || !parent) {
         QVX_LOG(QVX_LOG_ERROR, "No window to hold the main panel. No GUI is made.");
@@ -184,7 +185,7 @@ qvxGUISink* ZtmGUI::makeMainPanel(Xi_miscNativeAccess* engine, wxWindow* parent)
     // The engine builds its GUI holding its lock: blocks are skipped for the
     // build, so that none waits for the skin and the panels to load.
     qvxSkippingEdit skip(engine);
-    auto* gui = new ZtmGUI(engine, parent);
+    auto* gui = new ZtmGUI(engine, qvxWindowOf(parent));
     if (!gui->createPanel()) {
         QVX_LOG(QVX_LOG_ERROR, "Could not create the main panel's window.");
         delete gui;
@@ -407,16 +408,16 @@ void ZtmGUI::showCpuLoad(float percent)
         header->showCpuLoad(percent);
 }
 
-void ZtmGUI::runTweakDialog(qvxModulePanel* panel)
+void ZtmGUI::runTweakDialog(qvxPanelHandle panel)
 {
-    tweakModuleDialog dialog(panel, 10010, wxGetTranslation("Module Tweak GUI"), wxDefaultPosition, wxSize(400, 300),
+    tweakModuleDialog dialog(qvxPanelOf(panel), 10010, wxGetTranslation("Module Tweak GUI"), wxDefaultPosition, wxSize(400, 300),
                              wxDEFAULT_DIALOG_STYLE);
     dialog.ShowModal();
 }
 
-void ZtmGUI::showAbout(wxWindow* parent, const std::string& image, const std::vector<std::string>& lines)
+void ZtmGUI::showAbout(qvxWindowHandle parent, const std::string& image, const std::vector<std::string>& lines)
 {
-    auto* about = new qvxSplash(parent, wxString::FromUTF8(image), -1, 60000);
+    auto* about = new qvxSplash(qvxWindowOf(parent), wxString::FromUTF8(image), -1, 60000);
     // A splash without its picture has destroyed itself already.
     if (g_pQvxSplash != about)
         return;

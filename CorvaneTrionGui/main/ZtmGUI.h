@@ -39,12 +39,12 @@ public:
     qvxModulePanel* createChainHeader(const wxPoint& position) override;
     // The about box: the splash picture with the engine's lines, over parent;
     // it never shows a parent and closes after a minute or on a click.
-    void showAbout(wxWindow* parent, const std::string& image, const std::vector<std::string>& lines) override;
+    void showAbout(qvxWindowHandle parent, const std::string& image, const std::vector<std::string>& lines) override;
     // The module's circuit as the tweak dialog's board, over its panel.
-    void runTweakDialog(qvxModulePanel* panel) override;
+    void runTweakDialog(qvxPanelHandle panel) override;
     // The "MIDI map" dialog over parent (the main panel when null); the
     // engine runs it and deletes it.
-    qvxMidiLearner* createMidiMapDialog(wxWindow* parent) override;
+    qvxMidiLearner* createMidiMapDialog(qvxWindowHandle parent) override;
     // The snapshot command: the module's panel, made in a window of its own
     // outside the rack, writes its documentation and goes again.
     void writeModuleDocumentation(Xi_miscCoreAccess* module, int32_t category) override;
@@ -57,7 +57,7 @@ protected:
     qvxModulePanel* makeModulePanel(Xi_miscCoreAccess* module, wxWindow* parent) override;
 
 private:
-    static qvxGUISink* makeMainPanel(Xi_miscNativeAccess* engine, wxWindow* parent);
+    static qvxGUISink* makeMainPanel(Xi_miscNativeAccess* engine, qvxWindowHandle parent);
     void loadResources();
     void OnSize(wxSizeEvent& event);
     void OnMove(wxMoveEvent& event);

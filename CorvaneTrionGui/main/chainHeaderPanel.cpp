@@ -1,4 +1,5 @@
 #include "CorvaneTrionGui/main/chainHeaderPanel.h"
+#include "gui/modulepanel/qvxGuiHandles.h"
 
 #include "CorvaneTrionGui/main/cvxoptions.h"
 #include "CorvaneTrionGui/main/qvxRunsStandalone.h"
@@ -606,7 +607,7 @@ void chainHeaderPanel::OnHelpFile(wxCommandEvent&)
 void chainHeaderPanel::OnAbout(wxCommandEvent&)
 {
     if (m_pXiPlugin)
-        m_pXiPlugin->OnOpenAbout(this);
+        m_pXiPlugin->OnOpenAbout(qvxWindowHandleOf(this));
 }
 
 void chainHeaderPanel::OnButtonOptions(wxCommandEvent&)

@@ -9,14 +9,13 @@
 // to the caller, who frees them with delete[]. Text is UTF-8.
 #pragma once
 
+#include "base/core/qvxGuiHandle.h"
 #include "base/core/qvxRecordIO.h"
 #include "engine/core/qvxEngineTypes.h"
 #include <cstdint>
 #include <mutex>
 #include <string>
 
-class wxWindow;
-class qvxModulePanel;
 class qvxTweakBoard;   // the tweak dialog derives from it
 struct qvxTweakEntry;
 
@@ -125,7 +124,7 @@ public:
     virtual void resetProcessChannels() = 0;
     virtual void OnPrepare() = 0;
     virtual void OnUnprepare() = 0;
-    virtual qvxModulePanel* createGUIPanel(wxWindow* parent, void* extra) = 0;
+    virtual qvxPanelHandle createGUIPanel(qvxWindowHandle parent, void* extra) = 0;
     virtual void OnMidiMessage(int32_t status, int32_t data1, int32_t data2) = 0;
     virtual int32_t OnSetPreset(const uint8_t* data, int32_t length) = 0;
     virtual bool acceptsOlderPresets() = 0;

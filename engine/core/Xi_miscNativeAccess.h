@@ -13,12 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "base/core/qvxGuiHandle.h"
 #include "engine/core/qvxEngineTypes.h"
 
-class wxMenuBar;
-class wxWindow;
 class qvxGUISink;
-class qvxModulePanel;
 class qvxControlCallback;
 class qvxPresetManager;
 class qvxTextFile;
@@ -44,7 +42,7 @@ public:
     virtual int32_t getGUIValue() = 0;
     virtual void loadDefaultPreset() = 0;
     virtual bool isProductEngine() = 0;
-    virtual int32_t openModuleTweak(qvxModulePanel* panel) = 0;
+    virtual int32_t openModuleTweak(qvxPanelHandle panel) = 0;
     virtual qvxControlCallback* getControlCallback() = 0;
 
     // The chain.
@@ -75,7 +73,7 @@ public:
     virtual int32_t findModuleCategory(const std::string& kindName) = 0;
     virtual std::recursive_mutex* getLock() = 0;
     virtual void addMidiMapEntry(int32_t module, int32_t parameter, int32_t kind, int32_t data1) = 0;
-    virtual bool openMidiMap(wxWindow* parent, int32_t module, int32_t parameter) = 0;
+    virtual bool openMidiMap(qvxWindowHandle parent, int32_t module, int32_t parameter) = 0;
     virtual int32_t reserved0() = 0;
     virtual std::string getVendorAndProductName() = 0;
     // Meters, read by the GUI without the lock.
@@ -86,7 +84,7 @@ public:
     virtual int32_t reserved1() = 0;
     virtual bool reserved2() = 0;
     virtual std::string getUserGuideName() = 0;
-    virtual void OnOpenAbout(wxWindow* parent) = 0;
+    virtual void OnOpenAbout(qvxWindowHandle parent) = 0;
     virtual int32_t loadEngineOptions() = 0;
 
     // Programs and banks.
@@ -130,8 +128,8 @@ public:
     virtual int32_t readOptionInt(qvxTextFile* file, const std::string& key, int32_t defaultValue) = 0;
 
     // GUI.
-    virtual qvxGUISink* createGUI(wxWindow* parent) = 0;
-    virtual qvxModulePanel* getGUI(int32_t index, wxWindow* parent, void* extra) = 0;
+    virtual qvxGUISink* createGUI(qvxWindowHandle parent) = 0;
+    virtual qvxPanelHandle getGUI(int32_t index, qvxWindowHandle parent, void* extra) = 0;
     virtual int32_t getModuleHeightInUse() = 0;
     virtual bool getProductFlag() = 0;
     // Whether controls offer "Midi learn..." and "Midi clear": off until the
@@ -200,7 +198,7 @@ public:
     // The standalone program's frame: a menu bar an engine may add menus to
     // before it is shown, the commands of those menus (0 to 7), and the
     // stream's load in percent every 250 ms (-1 while no stream runs).
-    virtual void extendMenuBar(wxMenuBar* menuBar) = 0;
+    virtual void extendMenuBar(qvxMenuBarHandle menuBar) = 0;
     virtual void customMenuCommand(int32_t index) = 0;
     virtual void showCpuLoad(float percent) = 0;
     // Makes every kind of the stock once and has the GUI write its panel's

@@ -11,7 +11,7 @@ void qvxSetMainPanelMaker(qvxMainPanelMaker maker)
     g_maker.store(maker);
 }
 
-qvxGUISink* qvxMakeMainPanel(Xi_miscNativeAccess* engine, wxWindow* parent)
+qvxGUISink* qvxMakeMainPanel(Xi_miscNativeAccess* engine, qvxWindowHandle parent)
 {
     const qvxMainPanelMaker maker = g_maker.load();
     return maker ? maker(engine, parent) : nullptr;

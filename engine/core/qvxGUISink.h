@@ -3,17 +3,17 @@
 // module panels, pass a request to the GUI thread) goes through this one
 // interface, so the engine and every module build and run with no display.
 // The rack's main panel implements it; tests implement it to record what was
-// asked. Module panels are opaque to the engine: it only holds and passes on
-// their pointers.
+// asked. Windows and module panels reach the engine as opaque handles
+// (qvxGuiHandle.h): it only holds them and passes them back.
 #pragma once
+
+#include "base/core/qvxGuiHandle.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-class wxWindow;
 class qvxMidiLearner;
-class qvxModulePanel;
 class Xi_miscCoreAccess;
 class Xi_miscNativeAccess;
 
@@ -44,12 +44,12 @@ public:
 
     // GUI thread, engine lock held: the panel of one module, a child of
     // parent; null when none can be made. The panel belongs to its parent.
-    virtual qvxModulePanel* createModulePanel(Xi_miscCoreAccess* module, wxWindow* parent, void* extra) = 0;
+    virtual qvxPanelHandle createModulePanel(Xi_miscCoreAccess* module, qvxWindowHandle parent, void* extra) = 0;
     // The panel shows its module's state again; false posts. Not for the
     // audio thread, which marks the module instead (its refreshGUI).
-    virtual void reflectPresetOnGUI(qvxModulePanel* panel, bool now) = 0;
+    virtual void reflectPresetOnGUI(qvxPanelHandle panel, bool now) = 0;
     // GUI thread, engine lock held: the panel is destroyed at once.
-    virtual void destroyModulePanel(qvxModulePanel* panel) = 0;
+    virtual void destroyModulePanel(qvxPanelHandle panel) = 0;
 
     // GUI thread, engine lock held: the main panel deletes itself; the
     // engine forgets the pointer afterwards.
@@ -59,20 +59,20 @@ public:
     // the default, which shows nothing.
     // GUI thread, no engine lock: a new "MIDI map" dialog over parent, or
     // null. The engine runs it and deletes it.
-    virtual qvxMidiLearner* createMidiMapDialog(wxWindow*) { return nullptr; }
+    virtual qvxMidiLearner* createMidiMapDialog(qvxWindowHandle) { return nullptr; }
     // GUI thread, no engine lock: runs the "Module Tweak GUI" dialog of the
     // panel's module until the user closes it.
-    virtual void runTweakDialog(qvxModulePanel*) {}
+    virtual void runTweakDialog(qvxPanelHandle) {}
     // GUI thread, no engine lock: the about box, the splash image (a path)
     // with the lines under it; it closes by its own rules.
-    virtual void showAbout(wxWindow*, const std::string&, const std::vector<std::string>&) {}
+    virtual void showAbout(qvxWindowHandle, const std::string&, const std::vector<std::string>&) {}
     // Any thread: the chain header refills its program list; posted.
     virtual void refreshPresetList() {}
     // Any thread, the engine lock held: the panel enables or disables its
     // controls after its module's switch changed. The caller marks the
     // module too (refreshGUI); the GUI's next tick does both, and the call
     // itself neither allocates nor locks nor reaches the panel.
-    virtual void enableDisableControls(qvxModulePanel*) {}
+    virtual void enableDisableControls(qvxPanelHandle) {}
     // GUI thread: the standalone program's CPU load in percent (-1: no
     // stream); the rack shows nothing of it.
     virtual void showCpuLoad(float) {}
@@ -83,7 +83,7 @@ public:
 
 // How the product engine makes its main panel: the GUI layer installs the
 // maker at start-up; with none installed an engine has no GUI.
-using qvxMainPanelMaker = qvxGUISink* (*)(Xi_miscNativeAccess* engine, wxWindow* parent);
+using qvxMainPanelMaker = qvxGUISink* (*)(Xi_miscNativeAccess* engine, qvxWindowHandle parent);
 void qvxSetMainPanelMaker(qvxMainPanelMaker maker);
 // The installed maker's main panel, or null.
-qvxGUISink* qvxMakeMainPanel(Xi_miscNativeAccess* engine, wxWindow* parent);
+qvxGUISink* qvxMakeMainPanel(Xi_miscNativeAccess* engine, qvxWindowHandle parent);

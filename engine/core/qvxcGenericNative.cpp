@@ -231,7 +231,7 @@ void qvxcGenericNative<T, Q>::setSwitchFade(bool in)
 }
 
 template <typename T, int Q>
-qvxGUISink* qvxcGenericNative<T, Q>::createGUI(wxWindow* parent)
+qvxGUISink* qvxcGenericNative<T, Q>::createGUI(qvxWindowHandle parent)
 {
     qvxEngineLock lock(m_lock);
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "createGUI"));

@@ -133,7 +133,7 @@ public:
     int32_t getGUIValue() override;
     void loadDefaultPreset() override;
     bool isProductEngine() override { return false; }
-    int32_t openModuleTweak(qvxModulePanel*) override { return 0; }
+    int32_t openModuleTweak(qvxPanelHandle) override { return 0; }
     qvxControlCallback* getControlCallback() override { return m_pControlCallback.get(); }
     int32_t getModuleIndex(Xi_miscCoreAccess* module) override;
     bool moveModule(int32_t from, int32_t to) override;
@@ -159,7 +159,7 @@ public:
     int32_t findModuleCategory(const std::string& kindName) override;
     std::recursive_mutex* getLock() override { return &m_lock; }
     void addMidiMapEntry(int32_t module, int32_t parameter, int32_t kind, int32_t data1) override;
-    bool openMidiMap(wxWindow* parent, int32_t module, int32_t parameter) override;
+    bool openMidiMap(qvxWindowHandle parent, int32_t module, int32_t parameter) override;
     int32_t reserved0() override { return 0; }
     std::string getVendorAndProductName() override;
     float getInputLevelDb() override;
@@ -169,7 +169,7 @@ public:
     int32_t reserved1() override { return 0; }
     bool reserved2() override { return true; }
     std::string getUserGuideName() override = 0;
-    void OnOpenAbout(wxWindow* parent) override = 0;
+    void OnOpenAbout(qvxWindowHandle parent) override = 0;
     int32_t loadEngineOptions() override;
     bool selectBank(int32_t bank) override;
     bool loadProgram(int32_t iPresetID) override;
@@ -224,8 +224,8 @@ public:
     int32_t readOptionInt(qvxTextFile* file, const std::string& key, int32_t defaultValue) override;
     // GUI thread: the main panel, made on the first call; null when the
     // product engine made none.
-    qvxGUISink* createGUI(wxWindow* parent) override;
-    qvxModulePanel* getGUI(int32_t index, wxWindow* parent, void* extra) override;
+    qvxGUISink* createGUI(qvxWindowHandle parent) override;
+    qvxPanelHandle getGUI(int32_t index, qvxWindowHandle parent, void* extra) override;
     int32_t getModuleHeightInUse() override { return m_iModuleHeight; }
     bool getProductFlag() override { return isProductFlag(); }
     bool isMidiMappingEnabled() override { return m_midiMappingEnabled.load(); }
@@ -295,7 +295,7 @@ public:
     void setSwitchFade(bool in) override;
     void deleteModuleFromStock(const char* name) override;
     // Neither engine adds menus of its own.
-    void extendMenuBar(wxMenuBar*) override {}
+    void extendMenuBar(qvxMenuBarHandle) override {}
     void customMenuCommand(int32_t) override {}
     void showCpuLoad(float percent) override;
     void writeModuleSnapshots() override;
@@ -353,7 +353,7 @@ public:
     // Called last by postCtor.
     virtual void OnPostCtor() {}
     // Engine lock held: make, drop and refresh the main panel.
-    virtual qvxGUISink* OnCreateGUI(wxWindow* parent) = 0;
+    virtual qvxGUISink* OnCreateGUI(qvxWindowHandle parent) = 0;
     virtual void OnDestroyGUI() = 0;
     virtual void OnRefreshGUI() = 0;
     // Audio thread, engine lock held: one block of n samples (the internal

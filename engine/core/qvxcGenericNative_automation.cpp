@@ -489,7 +489,7 @@ bool qvxcGenericNative<T, Q>::dispatchMidiMessage(int32_t status, int32_t data1,
                 // The panel stays while the lock is held; a module out of
                 // the chain has none.
                 qvxEngineLock lock(m_lock);
-                if (qvxModulePanel* panel = core(module)->getPanel()) {
+                if (qvxPanelHandle panel = core(module)->getPanel()) {
                     if (gui)
                         gui->enableDisableControls(panel);
                     core(module)->checkGuardBytes("enabling or disabling controls");
@@ -539,7 +539,7 @@ bool qvxcGenericNative<T, Q>::dispatchMidiMessage(int32_t status, int32_t data1,
 }
 
 template <typename T, int Q>
-bool qvxcGenericNative<T, Q>::openMidiMap(wxWindow* parent, int32_t module, int32_t parameter)
+bool qvxcGenericNative<T, Q>::openMidiMap(qvxWindowHandle parent, int32_t module, int32_t parameter)
 {
     qvxGUISink* gui = m_pGUI.load();
     if (!gui)
@@ -580,7 +580,7 @@ bool qvxcGenericNative<T, Q>::openMidiMap(wxWindow* parent, int32_t module, int3
     template int32_t qvxcGenericNative<T, Q>::deliverMidiMessage(int32_t, int32_t, int32_t);            \
     template bool qvxcGenericNative<T, Q>::queueMidiMessage(int32_t, int32_t, int32_t);                 \
     template void qvxcGenericNative<T, Q>::drainMidiQueue();                                            \
-    template bool qvxcGenericNative<T, Q>::openMidiMap(wxWindow*, int32_t, int32_t);
+    template bool qvxcGenericNative<T, Q>::openMidiMap(qvxWindowHandle, int32_t, int32_t);
 
 QVX_INSTANTIATE_AUTOMATION(float, 0)
 QVX_INSTANTIATE_AUTOMATION(double, 1)

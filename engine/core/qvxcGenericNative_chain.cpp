@@ -876,7 +876,7 @@ int32_t qvxcGenericNative<T, Q>::getGUIValue()
 }
 
 template <typename T, int Q>
-qvxModulePanel* qvxcGenericNative<T, Q>::getGUI(int32_t index, wxWindow* parent, void* extra)
+qvxPanelHandle qvxcGenericNative<T, Q>::getGUI(int32_t index, qvxWindowHandle parent, void* extra)
 {
     qvxEngineLock lock(m_lock);
     QVX_SCOPE(QVX_TNAME(Q, "qvxcModuleCore", "getGUI"));
@@ -1082,7 +1082,7 @@ void qvxcGenericNative<T, Q>::deleteModuleFromStock(const char* name)
     template void qvxcGenericNative<T, Q>::setExternalSampleRate(float);                                             \
     template void qvxcGenericNative<T, Q>::setChannels(int32_t);                                                     \
     template int32_t qvxcGenericNative<T, Q>::getGUIValue();                                                         \
-    template qvxModulePanel* qvxcGenericNative<T, Q>::getGUI(int32_t, wxWindow*, void*);                             \
+    template qvxPanelHandle qvxcGenericNative<T, Q>::getGUI(int32_t, qvxWindowHandle, void*);                             \
     template int32_t qvxcGenericNative<T, Q>::getModuleSplitterRole(int32_t);                                        \
     template int32_t qvxcGenericNative<T, Q>::findModuleCategory(const std::string&);                                \
     template std::string qvxcGenericNative<T, Q>::getVendorAndProductName();                                         \

@@ -451,14 +451,14 @@ void qvxcModuleCore<T, Q>::processMerge(qvxcSampleBuffer<T>*, qvxcSampleBuffer<T
 // ---------------------------------------------------------------- panel
 
 template <typename T, int Q>
-qvxModulePanel* qvxcModuleCore<T, Q>::createGUIPanel(wxWindow* parent, void* extra)
+qvxPanelHandle qvxcModuleCore<T, Q>::createGUIPanel(qvxWindowHandle parent, void* extra)
 {
     qvxGUISink* rack = m_pEngine->getGUIPointer();
     return rack ? rack->createModulePanel(this, parent, extra) : nullptr;
 }
 
 template <typename T, int Q>
-qvxModulePanel* qvxcModuleCore<T, Q>::getGUI(wxWindow* parent, void* extra)
+qvxPanelHandle qvxcModuleCore<T, Q>::getGUI(qvxWindowHandle parent, void* extra)
 {
     qvxEngineLock lock(*getLock());
     if (!m_pGUI.load())
@@ -471,7 +471,7 @@ void qvxcModuleCore<T, Q>::destroyGUI()
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcModuleCore", "destroyGUI"));
     qvxEngineLock lock(*getLock());
-    if (qvxModulePanel* panel = m_pGUI.exchange(nullptr)) {
+    if (qvxPanelHandle panel = m_pGUI.exchange(nullptr)) {
         if (qvxGUISink* rack = m_pEngine->getGUIPointer())
             rack->destroyModulePanel(panel);
     }

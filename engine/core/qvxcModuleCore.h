@@ -120,7 +120,7 @@ public:
     virtual void OnResume() {}
     // Engine lock held, GUI thread: the module's panel. Modules whose panel
     // is built beside them override it; otherwise the rack makes the panel.
-    qvxModulePanel* createGUIPanel(wxWindow* parent, void* extra) override;
+    qvxPanelHandle createGUIPanel(qvxWindowHandle parent, void* extra) override;
     void OnMidiMessage(int32_t, int32_t, int32_t) override {}
     bool acceptsOlderPresets() override { return false; }
     bool hasStateSize(int32_t n) override { return getStateSize() >= n; }
@@ -181,14 +181,14 @@ public:
                               int32_t count, int32_t channelCount);
 
     // Engine lock taken: the module's panel, made on the first call.
-    qvxModulePanel* getGUI(wxWindow* parent, void* extra);
+    qvxPanelHandle getGUI(qvxWindowHandle parent, void* extra);
     // Engine lock taken: destroys the panel, then tests the guard words.
     void destroyGUI();
     // Tests the guard words; logs each bad one and shows one message box.
     // Answers true when all are sound.
     bool checkGuardBytes(const char* context);
 
-    qvxModulePanel* getPanel() const { return m_pGUI.load(); }
+    qvxPanelHandle getPanel() const { return m_pGUI.load(); }
     qvxcGenericNative<T, Q>* getEngine() const { return m_pEngine; }
 
 protected:
@@ -197,7 +197,7 @@ protected:
     uint32_t* pCheckGuardBytes02 = nullptr;
     uint32_t* pCheckGuardBytes03 = nullptr;
     bool m_bPrepared = false;                 // prepared for the current stream
-    std::atomic<qvxModulePanel*> m_pGUI{nullptr};   // the module's panel, not owned; null while none
+    std::atomic<qvxPanelHandle> m_pGUI{nullptr};   // the module's panel, not owned; null while none
     std::atomic<bool> m_bGUIMarked{false};    // refreshGUI asked, the GUI's tick has not shown it yet
     bool m_bInputRampActive = true;           // start ramps still running
     bool m_bOutputRampActive = true;

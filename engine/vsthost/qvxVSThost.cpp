@@ -134,7 +134,7 @@ bool qvxVSThost::loadPlugin(const std::string& path)
     return true;
 }
 
-bool qvxVSThost::loadPlugin(uint32_t id, const std::string& name, wxWindow* parent)
+bool qvxVSThost::loadPlugin(uint32_t id, const std::string& name, qvxWindowHandle parent)
 {
     QVX_SCOPE("qvxVSThost::loadPlugin");
     if (id == 0) {
@@ -190,7 +190,7 @@ void qvxVSThost::unloadPlugin()
     m_channelTable = std::vector<float*>();
 }
 
-std::string qvxVSThost::managePlugins(wxWindow* parent, bool load)
+std::string qvxVSThost::managePlugins(qvxWindowHandle parent, bool load)
 {
     QVX_SCOPE("qvxVSThost::managePlugins");
     qvxVSThostGuiMaker* gui = qvxVSThostGui();
@@ -320,7 +320,7 @@ void qvxVSThost::emptyMidiQueue()
     m_bMidiOverflowLogged.store(false);
 }
 
-bool qvxVSThost::openGUI(wxWindow* parent)
+bool qvxVSThost::openGUI(qvxWindowHandle parent)
 {
     qvxVSThostGuiMaker* gui = qvxVSThostGui();
     if (m_pEffect && !m_pEditor && gui && gui->isGuiThread())
@@ -347,7 +347,7 @@ bool qvxVSThost::closeGUI()
     return true;
 }
 
-bool qvxVSThost::toggleGUI(wxWindow* parent)
+bool qvxVSThost::toggleGUI(qvxWindowHandle parent)
 {
     if (m_pEditor)
         return closeGUI();

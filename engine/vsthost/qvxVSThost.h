@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "base/core/qvxGuiHandle.h"
 #include "platform/vst2/qvxVst2Abi.h"
 
-class wxWindow;
 class qvxDynamicLibrary;
 class qvxVSThostEditorWindow;
 
@@ -41,11 +41,11 @@ public:
     bool loadPlugin(const std::string& path);
     // The path comes from the plug-in list; with no list and a parent window
     // (on the GUI thread, with a GUI installed) the manager opens to scan.
-    bool loadPlugin(uint32_t id, const std::string& name, wxWindow* parent);
+    bool loadPlugin(uint32_t id, const std::string& name, qvxWindowHandle parent);
     void unloadPlugin();
     bool isLoaded() const { return m_pEffect != nullptr; }
     int32_t getUniqueID() const { return m_pEffect ? m_pEffect->uniqueID : 0; }
-    std::string managePlugins(wxWindow* parent, bool load);
+    std::string managePlugins(qvxWindowHandle parent, bool load);
 
     void processReplacing(float** buffers, int32_t frames, int32_t channels, float sampleRate);
     void queueMidiEvent(uint8_t status, uint8_t data1, uint8_t data2);
@@ -53,9 +53,9 @@ public:
     void suspend();
     void resume();
 
-    bool openGUI(wxWindow* parent);
+    bool openGUI(qvxWindowHandle parent);
     bool closeGUI();
-    bool toggleGUI(wxWindow* parent);
+    bool toggleGUI(qvxWindowHandle parent);
 
     bool loadPreset(int32_t program);
     std::string getProgramName(int32_t program);

@@ -5,11 +5,11 @@
 // the path that has no parent window.
 #pragma once
 
+#include "base/core/qvxGuiHandle.h"
+
 #include <functional>
 #include <string>
 
-class wxWindow;
-class qvxModulePanel;
 class qvxVSThost;
 
 // The open editor window, as the host object holds it.
@@ -31,13 +31,13 @@ public:
     // Any thread: runs work on the GUI thread later.
     virtual void post(std::function<void()> work) = 0;
     // The rack slot as a parent window.
-    virtual wxWindow* windowOf(qvxModulePanel* panel) = 0;
+    virtual qvxWindowHandle windowOf(qvxPanelHandle panel) = 0;
     // GUI thread: the editor window of the host's plug-in; the window enters
     // itself into the host's editor pointer.
-    virtual void openEditor(wxWindow* parent, qvxVSThost* host) = 0;
+    virtual void openEditor(qvxWindowHandle parent, qvxVSThost* host) = 0;
     // GUI thread: the plug-in manager, modal; the path the user picked or "".
     // autoScan is the flag behind "Always refresh on open".
-    virtual std::string runManager(wxWindow* parent, bool* autoScan) = 0;
+    virtual std::string runManager(qvxWindowHandle parent, bool* autoScan) = 0;
 };
 
 // Installs the maker (null: none). Not owned.

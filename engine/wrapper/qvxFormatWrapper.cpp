@@ -246,7 +246,7 @@ bool qvxFormatWrapper::getParameterFloat(int32_t id, float* value) { return curr
 int32_t qvxFormatWrapper::getGUIValue() { return current()->getGUIValue(); }
 void qvxFormatWrapper::loadDefaultPreset() { current()->loadDefaultPreset(); }
 bool qvxFormatWrapper::isProductEngine() { return current()->isProductEngine(); }
-int32_t qvxFormatWrapper::openModuleTweak(qvxModulePanel* panel) { return current()->openModuleTweak(panel); }
+int32_t qvxFormatWrapper::openModuleTweak(qvxPanelHandle panel) { return current()->openModuleTweak(panel); }
 int32_t qvxFormatWrapper::getModuleIndex(Xi_miscCoreAccess* module) { return current()->getModuleIndex(module); }
 bool qvxFormatWrapper::moveModule(int32_t from, int32_t to) { return current()->moveModule(from, to); }
 void qvxFormatWrapper::insertModuleLast(int32_t kind) { current()->insertModuleLast(kind); }
@@ -277,7 +277,7 @@ void qvxFormatWrapper::addMidiMapEntry(int32_t module, int32_t parameter, int32_
 {
     current()->addMidiMapEntry(module, parameter, kind, data1);
 }
-bool qvxFormatWrapper::openMidiMap(wxWindow* parent, int32_t module, int32_t parameter)
+bool qvxFormatWrapper::openMidiMap(qvxWindowHandle parent, int32_t module, int32_t parameter)
 {
     return current()->openMidiMap(parent, module, parameter);
 }
@@ -289,8 +289,8 @@ float qvxFormatWrapper::getOutputLevelDb() { return current()->getOutputLevelDb(
 float qvxFormatWrapper::getLimiterLamp() { return current()->getLimiterLamp(); }
 int32_t qvxFormatWrapper::reserved1() { return current()->reserved1(); }
 std::string qvxFormatWrapper::getUserGuideName() { return current()->getUserGuideName(); }
-void qvxFormatWrapper::OnOpenAbout(wxWindow* parent) { current()->OnOpenAbout(parent); }
-void qvxFormatWrapper::extendMenuBar(wxMenuBar* menuBar) { current()->extendMenuBar(menuBar); }
+void qvxFormatWrapper::OnOpenAbout(qvxWindowHandle parent) { current()->OnOpenAbout(parent); }
+void qvxFormatWrapper::extendMenuBar(qvxMenuBarHandle menuBar) { current()->extendMenuBar(menuBar); }
 void qvxFormatWrapper::customMenuCommand(int32_t index) { current()->customMenuCommand(index); }
 void qvxFormatWrapper::showCpuLoad(float percent) { current()->showCpuLoad(percent); }
 void qvxFormatWrapper::writeModuleSnapshots() { current()->writeModuleSnapshots(); }
@@ -300,8 +300,8 @@ void qvxFormatWrapper::getProgramName(char* buffer, int32_t size) { current()->g
 std::string qvxFormatWrapper::getProgramNameString() { return current()->getProgramNameString(); }
 void qvxFormatWrapper::setProgramName(const char* name) { current()->setProgramName(name); }
 void qvxFormatWrapper::setProgramNameString(const std::string& name) { current()->setProgramNameString(name); }
-qvxGUISink* qvxFormatWrapper::createGUI(wxWindow* parent) { return current()->createGUI(parent); }
-qvxModulePanel* qvxFormatWrapper::getGUI(int32_t index, wxWindow* parent, void* extra)
+qvxGUISink* qvxFormatWrapper::createGUI(qvxWindowHandle parent) { return current()->createGUI(parent); }
+qvxPanelHandle qvxFormatWrapper::getGUI(int32_t index, qvxWindowHandle parent, void* extra)
 {
     return current()->getGUI(index, parent, extra);
 }

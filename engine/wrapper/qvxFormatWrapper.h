@@ -71,7 +71,7 @@ public:
     int32_t getGUIValue() override;
     void loadDefaultPreset() override;
     bool isProductEngine() override;
-    int32_t openModuleTweak(qvxModulePanel* panel) override;
+    int32_t openModuleTweak(qvxPanelHandle panel) override;
     qvxControlCallback* getControlCallback() override { return nullptr; }
     int32_t getModuleIndex(Xi_miscCoreAccess* module) override;
     bool moveModule(int32_t from, int32_t to) override;
@@ -97,7 +97,7 @@ public:
     int32_t findModuleCategory(const std::string& kindName) override;
     std::recursive_mutex* getLock() override;
     void addMidiMapEntry(int32_t module, int32_t parameter, int32_t kind, int32_t data1) override;
-    bool openMidiMap(wxWindow* parent, int32_t module, int32_t parameter) override;
+    bool openMidiMap(qvxWindowHandle parent, int32_t module, int32_t parameter) override;
     int32_t reserved0() override;
     std::string getVendorAndProductName() override;
     float getInputLevelDb() override;
@@ -107,7 +107,7 @@ public:
     int32_t reserved1() override;
     bool reserved2() override { return false; }
     std::string getUserGuideName() override;
-    void OnOpenAbout(wxWindow* parent) override;
+    void OnOpenAbout(qvxWindowHandle parent) override;
     int32_t loadEngineOptions() override { return 0; }
     bool selectBank(int32_t bank) override;
     bool loadProgram(int32_t iPresetID) override;
@@ -144,8 +144,8 @@ public:
         return std::string();
     }
     int32_t readOptionInt(qvxTextFile*, const std::string&, int32_t) override { return -1; }
-    qvxGUISink* createGUI(wxWindow* parent) override;
-    qvxModulePanel* getGUI(int32_t index, wxWindow* parent, void* extra) override;
+    qvxGUISink* createGUI(qvxWindowHandle parent) override;
+    qvxPanelHandle getGUI(int32_t index, qvxWindowHandle parent, void* extra) override;
     int32_t getModuleHeightInUse() override;
     bool getProductFlag() override { return false; }
     bool isMidiMappingEnabled() override;
@@ -202,7 +202,7 @@ public:
     void setSwitchFade(bool) override {}
     // Channel 0 of both tables, whichever engine is current.
     void deleteModuleFromStock(const char* name) override;
-    void extendMenuBar(wxMenuBar* menuBar) override;
+    void extendMenuBar(qvxMenuBarHandle menuBar) override;
     void customMenuCommand(int32_t index) override;
     void showCpuLoad(float percent) override;
     void writeModuleSnapshots() override;

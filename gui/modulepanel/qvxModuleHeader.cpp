@@ -1,6 +1,7 @@
 // The header buttons of a slot and the commands they and the slot's menu
 // carry out on its module.
 #include "gui/modulepanel/qvxModulePanel.h"
+#include "gui/modulepanel/qvxGuiHandles.h"
 #include "gui/modulepanel/qvxModuleParamsFile.h"
 
 #include "engine/core/Xi_miscCoreAccess.h"
@@ -190,7 +191,7 @@ void qvxModulePanel::OnForceStereo(wxCommandEvent&)
 void qvxModulePanel::OnTweakButton(wxCommandEvent&)
 {
     if (m_pTweakButton && m_pTweakButton->isPressed() && m_pXiPlugin->isProductEngine())
-        m_pXiPlugin->openModuleTweak(this);
+        m_pXiPlugin->openModuleTweak(qvxPanelHandleOf(this));
 }
 
 void qvxModulePanel::OnTweakMenu(wxCommandEvent&)
@@ -198,7 +199,7 @@ void qvxModulePanel::OnTweakMenu(wxCommandEvent&)
     if (!(headerButtonFlags() & QVX_BUTTON_TWEAK) || !m_pTweakButton)
         return;
     m_pTweakButton->setPressed(true, false);
-    m_pXiPlugin->openModuleTweak(this);
+    m_pXiPlugin->openModuleTweak(qvxPanelHandleOf(this));
     m_pTweakButton->setPressed(false, false);
 }
 
@@ -283,7 +284,7 @@ void qvxModulePanel::OnMidiLearn(wxCommandEvent&)
     // A slot without module maps the engine's own parameters, which the map
     // keeps at module position -1.
     const int32_t module = m_pModuleCore ? m_pXiPlugin->getModuleIndex(m_pModuleCore) : -1;
-    m_pXiPlugin->openMidiMap(this, module, parameter);
+    m_pXiPlugin->openMidiMap(qvxWindowHandleOf(this), module, parameter);
 }
 
 void qvxModulePanel::OnMidiClear(wxCommandEvent&)

@@ -1,4 +1,5 @@
 #include "gui/rack/qvxGenericGUI.h"
+#include "gui/modulepanel/qvxGuiHandles.h"
 #include "widgets/controls/qvxControl.h"
 
 #include "engine/core/Xi_miscCoreAccess.h"
@@ -227,7 +228,7 @@ void qvxGenericGUI::rebuild()
         const int32_t count = m_pXiPlugin->getModuleCount();
         QVX_LOG(QVX_LOG_VERBOSE, "Apparently there are %d modules. Setting up panels", count);
         for (int32_t m = 0; m < count; ++m)
-            panels.push_back(m_pXiPlugin->getGUI(m, this, nullptr));
+            panels.push_back(qvxPanelOf(m_pXiPlugin->getGUI(m, qvxWindowHandleOf(this), nullptr)));
     }
     std::vector<qvxModulePanel*> previous;
     previous.swap(m_modulePanels);
@@ -502,14 +503,14 @@ void qvxGenericGUI::OnLoadDefaultCabinet(wxCommandEvent& event)
 
 // ---------------------------------------------------------------- module panels
 
-qvxModulePanel* qvxGenericGUI::createModulePanel(Xi_miscCoreAccess* module, wxWindow* parent, void*)
+qvxPanelHandle qvxGenericGUI::createModulePanel(Xi_miscCoreAccess* module, qvxWindowHandle parent, void*)
 {
     if (!module || !onGuiThread("createModulePanel"))
         return nullptr;
-    qvxModulePanel* panel = makeModulePanel(module, parent ? parent : this);
+    qvxModulePanel* panel = makeModulePanel(module, parent ? qvxWindowOf(parent) : this);
     if (panel)
         m_livePanels.insert(panel);
-    return panel;
+    return qvxPanelHandleOf(panel);
 }
 
 qvxModulePanel* qvxGenericGUI::makeModulePanel(Xi_miscCoreAccess* module, wxWindow* parent)
@@ -530,8 +531,9 @@ qvxModulePanel* qvxGenericGUI::makeModulePanel(Xi_miscCoreAccess* module, wxWind
     }
 }
 
-void qvxGenericGUI::reflectPresetOnGUI(qvxModulePanel* panel, bool now)
+void qvxGenericGUI::reflectPresetOnGUI(qvxPanelHandle handle, bool now)
 {
+    qvxModulePanel* panel = qvxPanelOf(handle);
     if (!panel)
         return;
     if (now && wxIsMainThread() && isLivePanel(panel)) {
@@ -546,8 +548,9 @@ void qvxGenericGUI::reflectPresetOnGUI(qvxModulePanel* panel, bool now)
     });
 }
 
-void qvxGenericGUI::enableDisableControls(qvxModulePanel* panel)
+void qvxGenericGUI::enableDisableControls(qvxPanelHandle handle)
 {
+    qvxModulePanel* panel = qvxPanelOf(handle);
     if (!panel)
         return;
     for (std::atomic<qvxModulePanel*>& slot : m_switchedPanels) {
@@ -607,8 +610,9 @@ int qvxGenericGUI::showMarkedPanels()
     return shown;
 }
 
-void qvxGenericGUI::destroyModulePanel(qvxModulePanel* panel)
+void qvxGenericGUI::destroyModulePanel(qvxPanelHandle handle)
 {
+    qvxModulePanel* panel = qvxPanelOf(handle);
     if (!panel)
         return;
     panel->moduleGone();

@@ -125,16 +125,16 @@ public:
     void postLoadDefaultCabinet(Xi_miscCoreAccess* module, const std::string& cabinet) override;
     // GUI thread, engine lock held: the panel object (its window comes with
     // the next rebuild's set-up); null off the GUI thread.
-    qvxModulePanel* createModulePanel(Xi_miscCoreAccess* module, wxWindow* parent, void* extra) override;
-    void reflectPresetOnGUI(qvxModulePanel* panel, bool now) override;
+    qvxPanelHandle createModulePanel(Xi_miscCoreAccess* module, qvxWindowHandle parent, void* extra) override;
+    void reflectPresetOnGUI(qvxPanelHandle panel, bool now) override;
     // Engine lock held, any thread: the panel reaches its module no more; it
     // is destroyed at once on the GUI thread, else as soon as that runs.
-    void destroyModulePanel(qvxModulePanel* panel) override;
+    void destroyModulePanel(qvxPanelHandle panel) override;
     void destroyMainPanel() override;
     // The panel's address is noted for the next tick in one of a few atomic
     // slots (all full: every panel follows its switches then); the panel is
     // not reached, so the call is as safe on the audio thread as a mark.
-    void enableDisableControls(qvxModulePanel* panel) override;
+    void enableDisableControls(qvxPanelHandle panel) override;
 
     // GUI thread, once a tick: the panels noted by enableDisableControls
     // follow their switches, every module panel whose module is marked

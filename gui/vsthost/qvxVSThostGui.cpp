@@ -4,6 +4,7 @@
 #include <wx/intl.h>
 #include <wx/thread.h>
 
+#include "gui/modulepanel/qvxGuiHandles.h"
 #include "gui/modulepanel/qvxModulePanel.h"
 #include "engine/vsthost/qvxVSThost.h"
 #include "gui/vsthost/VSTpluginsgui.h"
@@ -19,16 +20,19 @@ public:
         if (wxTheApp)
             wxTheApp->CallAfter([work = std::move(work)] { work(); });
     }
-    wxWindow* windowOf(qvxModulePanel* panel) override { return panel; }
-    void openEditor(wxWindow* parent, qvxVSThost* host) override
+    qvxWindowHandle windowOf(qvxPanelHandle panel) override
+    {
+        return qvxWindowHandleOf(qvxPanelOf(panel));
+    }
+    void openEditor(qvxWindowHandle parent, qvxVSThost* host) override
     {
         // The window enters itself into the host's editor pointer; the
         // toolkit deletes it after it is destroyed.
-        new qvxVSTEditorProxy(parent, &host->m_pEditor, host->effect(), host);
+        new qvxVSTEditorProxy(qvxWindowOf(parent), &host->m_pEditor, host->effect(), host);
     }
-    std::string runManager(wxWindow* parent, bool* autoScan) override
+    std::string runManager(qvxWindowHandle parent, bool* autoScan) override
     {
-        VSTpluginsgui dialog(parent, autoScan, VSTpluginsgui::ID_DIALOG, wxGetTranslation("VST plug-ins"));
+        VSTpluginsgui dialog(qvxWindowOf(parent), autoScan, VSTpluginsgui::ID_DIALOG, wxGetTranslation("VST plug-ins"));
         dialog.ShowModal();
         return dialog.m_list.m_selected.path;
     }

@@ -9,6 +9,7 @@
 // step. Screenshots of the empty rack, the chooser, a drag frame and a rack
 // of five kinds are kept beside the test as artefacts.
 #include "CorvaneLive_All/qvxFormatWrapperLive.h"
+#include "gui/modulepanel/qvxGuiHandles.h"
 #include "CorvaneLive_All/qvxLiveAudio.h"
 #include "CorvaneLive_All/qvxPaDeviceTable.h"
 #include "CorvaneLive_All/wxPanelDiscrete.h"
@@ -146,7 +147,7 @@ protected:
         auto* panel = new wxPanelDiscrete(m_frame, -1, wxPoint(0, 0), wxSize(size.width, size.height),
                                           wxNO_BORDER | wxCLIP_CHILDREN, "panel");
         ZtmGUI::installMaker();
-        m_rack = dynamic_cast<ZtmGUI*>(m_host.getCurrentEngine()->createGUI(panel));
+        m_rack = dynamic_cast<ZtmGUI*>(m_host.getCurrentEngine()->createGUI(qvxWindowHandleOf(panel)));
         ASSERT_NE(m_rack, nullptr);
         m_frame->Show();
         ASSERT_TRUE(pumpUntil([this] { return m_frame->IsShownOnScreen() && !m_rack->isFrozenOnce(); }));

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "CorvaneTrion/engine/CreateDestroy.h"
+#include "gui/modulepanel/qvxGuiHandles.h"
 #include "CorvaneTrionGui/main/ZtmGUI.h"
 #include "base/core/qvxAppPaths.h"
 #include "base/message/qvxPathReports.h"
@@ -163,7 +164,7 @@ protected:
                               wxBORDER_NONE | wxFRAME_NO_TASKBAR);
         s_frame->SetClientSize(s_size);
         auto* holder = new wxPanel(s_frame, wxID_ANY, wxPoint(0, 0), s_size, wxNO_BORDER | wxCLIP_CHILDREN);
-        s_host->createGUI(holder);
+        s_host->createGUI(qvxWindowHandleOf(holder));
         s_frame->Show();
         // Until the server shows the same picture twice in a row.
         wxImage last;

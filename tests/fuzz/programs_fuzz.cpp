@@ -36,9 +36,9 @@ public:
     std::string getLibraryCredits() override { return std::string(); }
     std::string getThanksCredits() override { return std::string(); }
     std::string getUserGuideName() override { return std::string(); }
-    void OnOpenAbout(wxWindow*) override {}
+    void OnOpenAbout(qvxWindowHandle) override {}
     std::string getProgramTypeName() override { return "Tvqprogram"; }
-    qvxGUISink* OnCreateGUI(wxWindow*) override { return nullptr; }
+    qvxGUISink* OnCreateGUI(qvxWindowHandle) override { return nullptr; }
     void OnDestroyGUI() override {}
     void OnRefreshGUI() override {}
     const char* getChunkMagic() override { return "KZ2a"; }

@@ -234,10 +234,10 @@ uint8_t* vsthost<T, Q>::OnGetPreset()
 }
 
 template <typename T, int Q>
-wxWindow* vsthost<T, Q>::parentWindow()
+qvxWindowHandle vsthost<T, Q>::parentWindow()
 {
     qvxVSThostGuiMaker* gui = qvxVSThostGui();
-    qvxModulePanel* panel = this->getPanel();
+    qvxPanelHandle panel = this->getPanel();
     if (!gui || !panel || !gui->isGuiThread())
         return nullptr;
     return gui->windowOf(panel);
@@ -395,7 +395,7 @@ template <typename T, int Q>
 void vsthost<T, Q>::toggleEditorNow()
 {
     qvxVSThostGuiMaker* gui = qvxVSThostGui();
-    qvxModulePanel* panel = this->getPanel();
+    qvxPanelHandle panel = this->getPanel();
     if (!panel)
         m_VSThost.closeGUI();
     m_VSThost.toggleGUI(gui && panel ? gui->windowOf(panel) : nullptr);
@@ -414,7 +414,7 @@ bool vsthost<T, Q>::setParameter(int32_t id, float f, int32_t i, bool)
         return true;
     case vsthostIds::kManager:
         // The manager is a modal dialog: only the GUI thread shows it.
-        if (wxWindow* parent = parentWindow())
+        if (qvxWindowHandle parent = parentWindow())
             m_VSThost.managePlugins(parent, true);
         return true;
     case vsthostIds::kProgramIndex:

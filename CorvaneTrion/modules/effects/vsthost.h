@@ -109,7 +109,7 @@ private:
         LowPass a, b;
     };
     void setLevel(int32_t id, float level);
-    wxWindow* parentWindow();
+    qvxWindowHandle parentWindow();
     void clearRateFilters();
 
     static constexpr int32_t kScratchFrames = 4096;   // longest plug-in block of the 64-bit instance

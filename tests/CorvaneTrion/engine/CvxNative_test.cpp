@@ -149,7 +149,7 @@ TYPED_TEST(ProductEngineTest, OneTweakDialogAtATime)
     cvxTest::ProductSink rack;
     installSink(&rack);
     typename TestFixture::Engine e(&this->host);
-    auto* panel = reinterpret_cast<qvxModulePanel*>(uintptr_t(0x4000));
+    const qvxPanelHandle panel(reinterpret_cast<void*>(uintptr_t(0x4000)));
     e.openModuleTweak(panel);   // no GUI
     EXPECT_TRUE(rack.tweakDialogs.empty());
 
@@ -157,7 +157,7 @@ TYPED_TEST(ProductEngineTest, OneTweakDialogAtATime)
     // A second press while the dialog runs does nothing.
     rack.whileTweakOpen = [&] { e.openModuleTweak(panel); };
     e.openModuleTweak(panel);
-    EXPECT_EQ(rack.tweakDialogs, std::vector<qvxModulePanel*>{panel});
+    EXPECT_EQ(rack.tweakDialogs, std::vector<qvxPanelHandle>{panel});
     // Closed: the next press opens one again.
     rack.whileTweakOpen = nullptr;
     e.openModuleTweak(panel);

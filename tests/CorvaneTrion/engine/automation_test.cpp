@@ -213,7 +213,7 @@ TYPED_TEST(AutomationTest, TheFirstModuleThatHoldsAParameterTakesItAndItsPanelFo
     auto* mono = e.template add<test_mono>();   // does not hold the gain
     auto* first = e.template add<test_stereo>();
     auto* second = e.template add<test_all>();
-    qvxModulePanel* panel = e.getGUI(1, nullptr, nullptr);
+    qvxPanelHandle panel = e.getGUI(1, nullptr, nullptr);
     ASSERT_NE(panel, nullptr);
     rack.reflects.clear();
     // The marks their preparation left.

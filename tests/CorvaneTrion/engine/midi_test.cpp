@@ -121,7 +121,7 @@ TYPED_TEST(MidiTest, SwitchesToggleOnEveryMessage)
     typename TestFixture::Engine e;
     e.createGUI(nullptr);
     auto* m = e.template add<test_all>();
-    qvxModulePanel* panel = e.getGUI(0, nullptr, nullptr);
+    qvxPanelHandle panel = e.getGUI(0, nullptr, nullptr);
     this->learn(e, 0, PARAM_INVERT, 0xb0, 64);
     this->learn(e, 0, PARAM_FACTOR, 0xb0, 65);   // integers: no value change
     this->rack.reflects.clear();
@@ -132,7 +132,7 @@ TYPED_TEST(MidiTest, SwitchesToggleOnEveryMessage)
         e.onMidiMessage(0xb0, 64, value);
         EXPECT_EQ(m->state.invert == QVX_SWITCH_ON, !was) << value;
     }
-    EXPECT_EQ(this->rack.enableDisabled, std::vector<qvxModulePanel*>(4, panel));
+    EXPECT_EQ(this->rack.enableDisabled, std::vector<qvxPanelHandle>(4, panel));
     e.onMidiMessage(0xb0, 65, 127);
     EXPECT_EQ(m->state.factor, 1);
     // The panel follows at the rack's next tick: the module is marked, and

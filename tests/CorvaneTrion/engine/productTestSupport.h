@@ -112,7 +112,7 @@ private:
 // The rack, with the product engine's dialogs and refreshes recorded.
 class ProductSink : public qvxEngineTest::RecordingSink {
 public:
-    qvxMidiLearner* createMidiMapDialog(wxWindow*) override
+    qvxMidiLearner* createMidiMapDialog(qvxWindowHandle) override
     {
         ++midiMapDialogs;
         if (!nextLearner)
@@ -121,28 +121,28 @@ public:
         nextLearner = nullptr;
         return made;
     }
-    void runTweakDialog(qvxModulePanel* panel) override
+    void runTweakDialog(qvxPanelHandle panel) override
     {
         tweakDialogs.push_back(panel);
         if (whileTweakOpen)
             whileTweakOpen();
     }
-    void showAbout(wxWindow*, const std::string& image, const std::vector<std::string>& lines) override
+    void showAbout(qvxWindowHandle, const std::string& image, const std::vector<std::string>& lines) override
     {
         aboutImage = image;
         aboutLines = lines;
     }
     void refreshPresetList() override { ++presetListRefreshes; }
-    void enableDisableControls(qvxModulePanel* panel) override { enableDisabled.push_back(panel); }
+    void enableDisableControls(qvxPanelHandle panel) override { enableDisabled.push_back(panel); }
 
     int midiMapDialogs = 0;
     qvxMidiLearner* nextLearner = nullptr;   // handed over to the engine, which deletes it
-    std::vector<qvxModulePanel*> tweakDialogs;
+    std::vector<qvxPanelHandle> tweakDialogs;
     std::function<void()> whileTweakOpen;
     std::string aboutImage;
     std::vector<std::string> aboutLines;
     int presetListRefreshes = 0;
-    std::vector<qvxModulePanel*> enableDisabled;
+    std::vector<qvxPanelHandle> enableDisabled;
 };
 
 // The product engine with handles for tests.

@@ -51,7 +51,7 @@ TYPED_TEST(TeardownTest, EveryModuleAndPanelGoesOnce)
     // Deleted through the interface: the product engine's own teardown ran.
     EXPECT_EQ(liveModules().load(), live);
     ASSERT_EQ(rack.destroyedPanels.size(), 6u);
-    std::vector<qvxModulePanel*> made(rack.destroyedPanels);
+    std::vector<qvxPanelHandle> made(rack.destroyedPanels);
     std::sort(made.begin(), made.end());
     EXPECT_EQ(std::unique(made.begin(), made.end()), made.end());
     EXPECT_EQ(rack.mainPanelDestroyed, 0);   // the main panel belongs to its window parent

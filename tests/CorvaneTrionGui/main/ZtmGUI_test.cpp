@@ -6,6 +6,7 @@
 // thumb, a rebuild posted from another thread, the list of open dialogs,
 // the default cabinet and the about box.
 #include "CorvaneTrionGui/main/ZtmGUI.h"
+#include "gui/modulepanel/qvxGuiHandles.h"
 #include "CorvaneTrionGui/main/chainHeaderPanel.h"
 #include "widgets/controls/qvxDropDown.h"
 
@@ -135,7 +136,7 @@ protected:
         engine->LoadModuleCoreCategories();
         engine->LoadModuleCoreList();
         engine->prepareProcessing();
-        return dynamic_cast<ZtmGUI*>(engine->createGUI(holder));
+        return dynamic_cast<ZtmGUI*>(engine->createGUI(qvxWindowHandleOf(holder)));
     }
     void settle(ZtmGUI* panel)
     {
@@ -208,7 +209,7 @@ TYPED_TEST(MainPanelTest, OnePanelPerEngineUntilItGoesAndANewOneAfter)
     ASSERT_NE(first, nullptr);
     auto& engine = *this->engine;
     EXPECT_EQ(engine.getGUIPointer(), first);
-    EXPECT_EQ(engine.createGUI(this->holder), first);
+    EXPECT_EQ(engine.createGUI(qvxWindowHandleOf(this->holder)), first);
     EXPECT_EQ(this->holder->GetChildren().size(), 1u);
     EXPECT_EQ(wxTheApp->GetTopWindow(), first);
 
@@ -219,7 +220,7 @@ TYPED_TEST(MainPanelTest, OnePanelPerEngineUntilItGoesAndANewOneAfter)
     EXPECT_EQ(wxTheApp->GetTopWindow(), this->frame);
     EXPECT_TRUE(this->holder->GetChildren().empty());
 
-    ZtmGUI* second = dynamic_cast<ZtmGUI*>(engine.createGUI(this->holder));
+    ZtmGUI* second = dynamic_cast<ZtmGUI*>(engine.createGUI(qvxWindowHandleOf(this->holder)));
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(engine.getGUIPointer(), second);
     EXPECT_EQ(this->holder->GetChildren().size(), 1u);
@@ -230,7 +231,7 @@ TYPED_TEST(MainPanelTest, OnePanelPerEngineUntilItGoesAndANewOneAfter)
     EXPECT_TRUE(this->holder->GetChildren().empty());
 
     // With the window that holds it.
-    ASSERT_NE(engine.createGUI(this->holder), nullptr);
+    ASSERT_NE(engine.createGUI(qvxWindowHandleOf(this->holder)), nullptr);
     delete this->holder;
     this->holder = nullptr;
     EXPECT_EQ(engine.getGUIPointer(), nullptr);
@@ -612,7 +613,7 @@ TYPED_TEST(MainPanelTest, AboutBoxShowsTheEnginesLinesOverTheSplashPicture)
     this->prepareData = [](const cvxTest::DataFolder& data) { writeSkinImage(data, "splash.jpg", kBelowColour); };
     ASSERT_NE(this->openPanel("unit_height = 3\n"), nullptr);
     auto& engine = *this->engine;
-    engine.OnOpenAbout(this->frame);
+    engine.OnOpenAbout(qvxWindowHandleOf(this->frame));
     ASSERT_NE(g_pQvxSplash, nullptr);
     qvxSplash* about = g_pQvxSplash;
     EXPECT_EQ(about->GetParent(), this->frame);
@@ -628,7 +629,7 @@ TYPED_TEST(MainPanelTest, AboutBoxShowsTheEnginesLinesOverTheSplashPicture)
     g_pQvxSplash = nullptr;
 
     wxRemoveFile(wxString::FromUTF8(this->data->dir.file("skins") + "/splash.jpg"));
-    engine.OnOpenAbout(this->frame);
+    engine.OnOpenAbout(qvxWindowHandleOf(this->frame));
     EXPECT_EQ(g_pQvxSplash, nullptr);
 }
 

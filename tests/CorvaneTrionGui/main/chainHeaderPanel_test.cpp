@@ -7,6 +7,7 @@
 // after a Yes), help, about, options, and a skin that lacks the panel or
 // its images.
 #include "CorvaneTrionGui/main/chainHeaderPanel.h"
+#include "gui/modulepanel/qvxGuiHandles.h"
 #include "CorvaneTrionGui/main/qvxRunsStandalone.h"
 
 #include "widgets/controls/qvxDropDown.h"
@@ -138,7 +139,7 @@ public:
         ++outputResets;
         cvxTest::ProductEngine<T, Q>::resetOutputHeldPeak();
     }
-    void OnOpenAbout(wxWindow* parent) override { aboutParents.push_back(parent); }
+    void OnOpenAbout(qvxWindowHandle parent) override { aboutParents.push_back(qvxWindowOf(parent)); }
     // What the rack does with these hooks: the header's lists follow.
     void OnBankChanged() override
     {

@@ -8,6 +8,7 @@
 // afterwards carrying the bindings. And the options dialog, opened from the
 // same rack's header, on the rack's modal-window stack while it shows.
 #include "gui/rack/autoParamMidiMap.h"
+#include "gui/modulepanel/qvxGuiHandles.h"
 
 #include "CorvaneTrionGui/main/ZtmGUI.h"
 #include "CorvaneTrionGui/main/chainHeaderPanel.h"
@@ -124,7 +125,7 @@ protected:
         // The standalone program's permission: controls offer MIDI learn.
         engine->setMidiMappingEnabled(true);
         module = engine->add<qvxTestModules::test_all>();
-        rack = dynamic_cast<ZtmGUI*>(engine->createGUI(holder));
+        rack = dynamic_cast<ZtmGUI*>(engine->createGUI(qvxWindowHandleOf(holder)));
         ASSERT_NE(rack, nullptr);
         qvxGuiTest::pump(50);
         pumpUntil([this] { return !rack->isFrozenOnce(); });
@@ -247,7 +248,7 @@ TEST_F(MidiMapTest, MidiLearnOnAKnobBindsTheNextMessageAndClosesThenTheControlle
 
     // A module's parameter the same way, checked on the module.
     whenModal<autoParamMidiMap>([&](autoParamMidiMap*) { sendFromAnotherThread(*engine, 176, 8, 1); });
-    engine->openMidiMap(frame, 0, qvxTestModules::PARAM_GAIN);
+    engine->openMidiMap(qvxWindowHandleOf(frame), 0, qvxTestModules::PARAM_GAIN);
     ASSERT_NE(entry(0, qvxTestModules::PARAM_GAIN), nullptr);
     EXPECT_EQ(entry(0, qvxTestModules::PARAM_GAIN)->kind, 176);
     EXPECT_EQ(entry(0, qvxTestModules::PARAM_GAIN)->data1, 8);
@@ -308,7 +309,7 @@ TEST_F(MidiMapTest, ListModeBindsRowsInTurnAndTheSavedChunkCarriesThem)
         wxCommandEvent doneClick(wxEVT_BUTTON, wxID_OK);
         d->ProcessWindowEvent(doneClick);
     });
-    engine->openMidiMap(frame, -1, -1);
+    engine->openMidiMap(qvxWindowHandleOf(frame), -1, -1);
 
     EXPECT_FALSE(clearEnabledIdle);
     EXPECT_EQ(rows, (std::vector<std::string>{"CC (20)", "CC (21)", "CC (22)", "Status=177 (ByteA=7)", ""}));
@@ -378,7 +379,7 @@ TEST_F(MidiMapTest, ListRowsReadWhatThePanelPrintsBesideTheControl)
         wxCommandEvent done(wxEVT_BUTTON, wxID_OK);
         d->ProcessWindowEvent(done);
     });
-    engine->openMidiMap(frame, -1, -1);
+    engine->openMidiMap(qvxWindowHandleOf(frame), -1, -1);
 
     const std::vector<std::string>& overdrive = rows["Overdrive"];
     for (const char* shown : {"DRIVE", "TONE", "VOLUME", "BASS", "MIDDLE", "MIX", "BASS (dB)", "MIDDLE (dB)"})

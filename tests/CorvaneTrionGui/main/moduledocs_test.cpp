@@ -5,6 +5,7 @@
 // a "docs/skins" folder beside the installation folder, nor from a panel
 // that was never set up.
 #include "CorvaneTrionGui/main/ZtmGUI.h"
+#include "gui/modulepanel/qvxGuiHandles.h"
 
 #include "engine/core/Xi_miscCoreAccess.h"
 #include "gui/hooks/qvxGuiHooks.h"
@@ -74,7 +75,7 @@ protected:
         engine->LoadModuleCoreCategories();
         engine->LoadModuleCoreList();
         engine->prepareProcessing();
-        rack = dynamic_cast<ZtmGUI*>(engine->createGUI(holder));
+        rack = dynamic_cast<ZtmGUI*>(engine->createGUI(qvxWindowHandleOf(holder)));
         ASSERT_NE(rack, nullptr);
         const int32_t kind = engine->findModuleCore("fx_volume");
         ASSERT_GE(kind, 0);

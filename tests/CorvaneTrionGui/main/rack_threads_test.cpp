@@ -11,6 +11,7 @@
 // worker's, lost the CPU meanwhile: a holder the system stops holds the
 // lock until it runs again, however short its own hold.
 #include "CorvaneTrionGui/main/ZtmGUI.h"
+#include "gui/modulepanel/qvxGuiHandles.h"
 
 #include "gui/hooks/qvxGuiHooks.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
@@ -222,7 +223,7 @@ TEST_F(RackThreadsTest, BuildingARackOfEightModulesKeepsNoBlockWaiting)
     // The window under the engine's lock, then the module panels from the
     // event loop.
     const auto start = Clock::now();
-    auto* rack = dynamic_cast<ZtmGUI*>(engine->createGUI(holder));
+    auto* rack = dynamic_cast<ZtmGUI*>(engine->createGUI(qvxWindowHandleOf(holder)));
     const double windowMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     ASSERT_NE(rack, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return rack->modulePanels().size() == 8 && !rack->isFrozenOnce(); }));
@@ -245,7 +246,7 @@ TEST_F(RackThreadsTest, BuildingARackOfEightModulesKeepsNoBlockWaiting)
 
 TEST_F(RackThreadsTest, TwoHundredEditsFromAWorkerWhileTheGuiRuns)
 {
-    auto* rack = dynamic_cast<ZtmGUI*>(engine->createGUI(holder));
+    auto* rack = dynamic_cast<ZtmGUI*>(engine->createGUI(qvxWindowHandleOf(holder)));
     ASSERT_NE(rack, nullptr);
     // Three programs to load, made from chains of the engine itself.
     std::vector<std::vector<uint8_t>> programs;

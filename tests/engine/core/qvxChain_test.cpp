@@ -125,7 +125,7 @@ protected:
         return engine->kind(kindNames().at(letter));
     }
 
-    static qvxModulePanel* panelOf(Xi_miscCoreAccess* m) { return static_cast<qvxcModuleCore<T, Q>*>(m)->getPanel(); }
+    static qvxPanelHandle panelOf(Xi_miscCoreAccess* m) { return static_cast<qvxcModuleCore<T, Q>*>(m)->getPanel(); }
     const std::string& labelOf(Xi_miscCoreAccess* m) { return labels.at(panelOf(m)); }
 
     // The chain's labels. A module without a panel is new: it is labelled by
@@ -138,7 +138,7 @@ protected:
             if (!panelOf(chain[i])) {
                 const char letter = letterOf(chain[i]->getModuleName());
                 const std::string label = letter + std::to_string(++counters[letter]);
-                qvxModulePanel* panel = engine->getGUI(int32_t(i), nullptr, nullptr);
+                qvxPanelHandle panel = engine->getGUI(int32_t(i), nullptr, nullptr);
                 EXPECT_EQ(panel, panelOf(chain[i]));
                 labels.emplace(panel, label);
                 tags.emplace(label, int32_t(tags.size()));
@@ -267,7 +267,7 @@ protected:
     std::unique_ptr<Xi_miscCoreAccess> stray;
     // Modules are told apart by their panels: an address may come back for
     // a module made after another was deleted, a panel never does.
-    std::map<qvxModulePanel*, std::string> labels;
+    std::map<qvxPanelHandle, std::string> labels;
     std::map<char, int> counters;
     std::map<std::string, int32_t> tags;
 };

@@ -193,7 +193,7 @@ TYPED_TEST(OpsTest, DeletingTheRackGoesFirstToLastAndEmptiesTheMap)
     auto& e = *this->engine;
     for (const char* kind : {"test_stereo", "test_mono", "test_switch"})
         e.insertModuleLast(e.kind(kind));
-    std::vector<qvxModulePanel*> panels;
+    std::vector<qvxPanelHandle> panels;
     for (int32_t i = 0; i < 3; ++i)
         panels.push_back(e.getGUI(i, nullptr, nullptr));
     e.addMidiMapEntry(-1, QVX_PARAM_INPUT_LEVEL, 0xB0, 1);
@@ -308,7 +308,7 @@ TYPED_TEST(OpsTest, ModulePanelsThroughTheSeamAndTheGUIValue)
     e.insertModuleLast(e.kind("test_stereo"));
     EXPECT_EQ(e.getGUI(1, nullptr, nullptr), nullptr);
     EXPECT_EQ(e.getGUI(-1, nullptr, nullptr), nullptr);
-    qvxModulePanel* panel = e.getGUI(0, nullptr, nullptr);
+    qvxPanelHandle panel = e.getGUI(0, nullptr, nullptr);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(e.getGUI(0, nullptr, nullptr), panel);
     EXPECT_EQ(this->sink.panelsMadeFor.size(), 1u);

@@ -40,14 +40,14 @@ public:
     {
         cabinetRequests.emplace_back(module, cabinet);
     }
-    qvxModulePanel* createModulePanel(Xi_miscCoreAccess* module, wxWindow*, void*) override
+    qvxPanelHandle createModulePanel(Xi_miscCoreAccess* module, qvxWindowHandle, void*) override
     {
         panelsMadeFor.push_back(module);
         // Opaque to the engine: any distinct non-null value serves.
-        return reinterpret_cast<qvxModulePanel*>(uintptr_t(0x1000 + 16 * panelsMadeFor.size()));
+        return qvxPanelHandle(reinterpret_cast<void*>(uintptr_t(0x1000 + 16 * panelsMadeFor.size())));
     }
-    void reflectPresetOnGUI(qvxModulePanel* panel, bool now) override { reflects.emplace_back(panel, now); }
-    void destroyModulePanel(qvxModulePanel* panel) override { destroyedPanels.push_back(panel); }
+    void reflectPresetOnGUI(qvxPanelHandle panel, bool now) override { reflects.emplace_back(panel, now); }
+    void destroyModulePanel(qvxPanelHandle panel) override { destroyedPanels.push_back(panel); }
     void destroyMainPanel() override { ++mainPanelDestroyed; }
 
     std::vector<bool> rebuilds;
@@ -57,8 +57,8 @@ public:
     std::vector<bool> chainHeaderReflects;
     std::vector<std::pair<Xi_miscCoreAccess*, std::string>> cabinetRequests;
     std::vector<Xi_miscCoreAccess*> panelsMadeFor;
-    std::vector<std::pair<qvxModulePanel*, bool>> reflects;
-    std::vector<qvxModulePanel*> destroyedPanels;
+    std::vector<std::pair<qvxPanelHandle, bool>> reflects;
+    std::vector<qvxPanelHandle> destroyedPanels;
     int mainPanelDestroyed = 0;
 };
 
@@ -69,7 +69,7 @@ inline RecordingSink*& installedSink()
     return sink;
 }
 
-inline qvxGUISink* makeRecordingPanel(Xi_miscNativeAccess*, wxWindow*)
+inline qvxGUISink* makeRecordingPanel(Xi_miscNativeAccess*, qvxWindowHandle)
 {
     return installedSink();
 }
@@ -121,9 +121,9 @@ public:
     std::string getLibraryCredits() override { return std::string(); }
     std::string getThanksCredits() override { return std::string(); }
     std::string getUserGuideName() override { return std::string(); }
-    void OnOpenAbout(wxWindow*) override {}
+    void OnOpenAbout(qvxWindowHandle) override {}
     std::string getProgramTypeName() override { return "test"; }
-    qvxGUISink* OnCreateGUI(wxWindow* parent) override
+    qvxGUISink* OnCreateGUI(qvxWindowHandle parent) override
     {
         ++createGUICalls;
         qvxGUISink* gui = qvxMakeMainPanel(this, parent);

@@ -380,7 +380,7 @@ TYPED_TEST(ModuleCoreTest, PanelIsMadeOnceThroughTheRackAndForgottenOrDestroyed)
     EXPECT_EQ(m->getGUI(nullptr, nullptr), nullptr);   // no rack yet
 
     ASSERT_EQ(this->engine->createGUI(nullptr), &rack);
-    qvxModulePanel* panel = m->getGUI(nullptr, nullptr);
+    qvxPanelHandle panel = m->getGUI(nullptr, nullptr);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(m->getGUI(nullptr, nullptr), panel);
     ASSERT_EQ(rack.panelsMadeFor.size(), 1u);
@@ -393,7 +393,7 @@ TYPED_TEST(ModuleCoreTest, PanelIsMadeOnceThroughTheRackAndForgottenOrDestroyed)
     panel = m->getGUI(nullptr, nullptr);
     m->destroyGUI();
     EXPECT_EQ(m->getPanel(), nullptr);
-    EXPECT_EQ(rack.destroyedPanels, std::vector<qvxModulePanel*>{panel});
+    EXPECT_EQ(rack.destroyedPanels, std::vector<qvxPanelHandle>{panel});
 }
 
 TEST(SampleBuffer, GrowsAlignedKeepsContentAndNeverGrowsAView)

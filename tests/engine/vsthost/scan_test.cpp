@@ -272,9 +272,9 @@ struct FakeGui : qvxVSThostGuiMaker {
     std::function<void()> whenManagerRuns;
     bool isGuiThread() override { return guiThread; }
     void post(std::function<void()> work) override { posted.push_back(std::move(work)); }
-    wxWindow* windowOf(qvxModulePanel*) override { return nullptr; }
-    void openEditor(wxWindow*, qvxVSThost*) override {}
-    std::string runManager(wxWindow*, bool*) override
+    qvxWindowHandle windowOf(qvxPanelHandle) override { return nullptr; }
+    void openEditor(qvxWindowHandle, qvxVSThost*) override {}
+    std::string runManager(qvxWindowHandle, bool*) override
     {
         ++managerRuns;
         if (whenManagerRuns)
@@ -283,7 +283,7 @@ struct FakeGui : qvxVSThostGuiMaker {
     }
 };
 
-wxWindow* const kSomeParent = reinterpret_cast<wxWindow*>(uintptr_t(0x1000));
+const qvxWindowHandle kSomeParent(reinterpret_cast<void*>(uintptr_t(0x1000)));
 constexpr uint32_t kRecorderId = 0x52656331u;
 
 }  // namespace
@@ -365,7 +365,7 @@ struct FakeWindow : qvxVSThostEditorWindow {
 
 struct WindowGui : FakeGui {
     FakeWindow window;
-    void openEditor(wxWindow*, qvxVSThost* host) override { host->m_pEditor = &window; }
+    void openEditor(qvxWindowHandle, qvxVSThost* host) override { host->m_pEditor = &window; }
 };
 
 }  // namespace

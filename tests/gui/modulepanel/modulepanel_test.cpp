@@ -3,6 +3,7 @@
 // buttons, the empty-unit fallbacks, enable and mono/stereo commands and the
 // MIDI learn and clear positions.
 #include "gui/modulepanel/qvxModulePanel.h"
+#include "gui/modulepanel/qvxGuiHandles.h"
 #include "gui/modulepanel/qvxModuleParamsFile.h"
 #include "gui/modulepanel/wxPanelXmlHandler2.h"
 
@@ -38,7 +39,7 @@ public:
     {
         cleared.push_back({module, parameter, kind, data1});
     }
-    bool openMidiMap(wxWindow*, int32_t module, int32_t parameter) override
+    bool openMidiMap(qvxWindowHandle, int32_t module, int32_t parameter) override
     {
         learned.push_back({module, parameter});
         return true;

@@ -8,6 +8,7 @@
 // and the lock counter stands in front of pthread_mutex_lock for the whole
 // process.
 #include "tests/gui/rack/rackTestSupport.h"
+#include "gui/modulepanel/qvxGuiHandles.h"
 #include "tests/gui/rack/lockCounter.h"
 #include "tests/support/qvxAllocationCounter.h"
 
@@ -84,9 +85,9 @@ int32_t midi(RackEngine& engine, int32_t status, int32_t data1, int32_t data2)
     return engine.qvxcGenericNative<float, 0>::onMidiMessage(status, data1, data2);
 }
 
-qvxGUISink* makeShowingRack(Xi_miscNativeAccess* engine, wxWindow* parent)
+qvxGUISink* makeShowingRack(Xi_miscNativeAccess* engine, qvxWindowHandle parent)
 {
-    auto* rack = new ShowingRack(engine, parent);
+    auto* rack = new ShowingRack(engine, qvxWindowOf(parent));
     if (!rack->createPanel()) {
         delete rack;
         return nullptr;
@@ -309,7 +310,7 @@ TEST_F(RackAudioThreadTest, APanelThatWentWhileItsModuleWasMarkedIsNotReached)
     qvxGuiTest::pump(3 * qvxGenericGUI::kMarkTick);
     EXPECT_EQ(engine->at(0)->takeGUIMark(), true);
     audio->run([this] { engine->setHostAutomation(gainIndex, 0.625f); });
-    rack = dynamic_cast<TestRack*>(engine->createGUI(holder));
+    rack = dynamic_cast<TestRack*>(engine->createGUI(qvxWindowHandleOf(holder)));
     ASSERT_NE(rack, nullptr);
     settle();
     ASSERT_EQ(rack->modulePanels().size(), 1u);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "widgets/bitmaps/qvxBitmap.h"
+#include "gui/modulepanel/qvxGuiHandles.h"
 #include "widgets/controls/qvxFilmStripKnob.h"
 #include "gui/rack/qvxGenericGUI.h"
 #include "gui/modulepanel/qvxModulePanel.h"
@@ -216,9 +217,9 @@ public:
     std::vector<std::string> dropped;
 };
 
-inline qvxGUISink* makeTestRack(Xi_miscNativeAccess* engine, wxWindow* parent)
+inline qvxGUISink* makeTestRack(Xi_miscNativeAccess* engine, qvxWindowHandle parent)
 {
-    auto* rack = new TestRack(engine, parent);
+    auto* rack = new TestRack(engine, qvxWindowOf(parent));
     if (!rack->createPanel()) {
         delete rack;
         return nullptr;
@@ -243,7 +244,7 @@ protected:
         frame = new wxFrame(nullptr, wxID_ANY, "rack", wxPoint(20, 20), wxSize(900, 1100));
         holder = new wxPanel(frame, wxID_ANY, wxDefaultPosition, wxSize(900, 1100));
         frame->Show();
-        rack = dynamic_cast<TestRack*>(engine->createGUI(holder));
+        rack = dynamic_cast<TestRack*>(engine->createGUI(qvxWindowHandleOf(holder)));
         ASSERT_NE(rack, nullptr);
     }
     void TearDown() override

@@ -7,6 +7,7 @@
 // follow the speakers and microphone pages, placeholders for missing
 // pictures and columns of other widths.
 #include "gui/tweak/qvxTweakDialog.h"
+#include "gui/modulepanel/qvxGuiHandles.h"
 
 #include "CorvaneTrionGui/main/ZtmGUI.h"
 #include "widgets/bitmaps/qvxBitmap.h"
@@ -138,7 +139,7 @@ protected:
         engine->LoadModuleCoreCategories();
         engine->LoadModuleCoreList();
         engine->prepareProcessing();
-        rack = dynamic_cast<ZtmGUI*>(engine->createGUI(holder));
+        rack = dynamic_cast<ZtmGUI*>(engine->createGUI(qvxWindowHandleOf(holder)));
     }
     void TearDown() override
     {
@@ -158,7 +159,7 @@ protected:
     void openBoard(qvxModulePanel* panel, std::vector<std::function<bool(tweakModuleDialog&)>> steps)
     {
         BoardScript script(std::move(steps));
-        engine->openModuleTweak(panel);
+        engine->openModuleTweak(qvxPanelHandleOf(panel));
     }
 
     TestWrapper host;
@@ -367,7 +368,7 @@ TYPED_TEST(ProductBoard, ProgramChangeWaitsForTheDialog)
                                 engine.onMidiMessage(0xC0, 5, 0);
                                 during = engine.getModuleCount();
                                 // A second open request while one is open does nothing.
-                                engine.openModuleTweak(panel);
+                                engine.openModuleTweak(qvxPanelHandleOf(panel));
                                 pressButton(&d, tweakModuleDialog::kDoneId);
                                 return true;
                             }});

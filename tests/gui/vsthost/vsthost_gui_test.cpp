@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "gui/modulepanel/qvxGuiHandles.h"
 #include "engine/vsthost/qvxVSThost.h"
 #include "gui/vsthost/VSTpluginsgui.h"
 #include "gui/vsthost/qvxVSTEditorProxy.h"
@@ -80,7 +81,7 @@ TEST(VstEditorWindow, LimiterStereoEditorInTheWindow)
     DispatchSpy::install(e);
     auto* frame = new wxFrame(nullptr, wxID_ANY, "rack", wxPoint(0, 0), wxSize(300, 200));
     frame->Show();
-    host.openGUI(frame);
+    host.openGUI(qvxWindowHandleOf(frame));
     auto* window = dynamic_cast<qvxVSTEditorProxy*>(host.m_pEditor);
     ASSERT_NE(window, nullptr);
     EXPECT_NE(window->editorWindow(), 0ul);
@@ -99,7 +100,7 @@ TEST(VstEditorWindow, LimiterStereoEditorInTheWindow)
     // its own, and an effEditClose that comes while that thread is still in
     // its first drawing crashes it (about one run in two on a loaded
     // machine): the host closes it once it has settled, as a player would.
-    host.openGUI(frame);
+    host.openGUI(qvxWindowHandleOf(frame));
     ASSERT_NE(host.m_pEditor, nullptr);
     window = dynamic_cast<qvxVSTEditorProxy*>(host.m_pEditor);
     ASSERT_NE(window, nullptr);

@@ -511,9 +511,9 @@ struct PostingGui : qvxVSThostGuiMaker {
     int editorsOpened = 0;
     bool isGuiThread() override { return true; }
     void post(std::function<void()> work) override { posted.push_back(std::move(work)); }
-    wxWindow* windowOf(qvxModulePanel*) override { return nullptr; }
-    void openEditor(wxWindow*, qvxVSThost*) override { ++editorsOpened; }
-    std::string runManager(wxWindow*, bool*) override { return std::string(); }
+    qvxWindowHandle windowOf(qvxPanelHandle) override { return nullptr; }
+    void openEditor(qvxWindowHandle, qvxVSThost*) override { ++editorsOpened; }
+    std::string runManager(qvxWindowHandle, bool*) override { return std::string(); }
 };
 
 }  // namespace
@@ -544,7 +544,7 @@ namespace {
 
 // A manager in which the player turns automatic scanning over.
 struct TogglingManager : PostingGui {
-    std::string runManager(wxWindow*, bool* autoScan) override
+    std::string runManager(qvxWindowHandle, bool* autoScan) override
     {
         *autoScan = !*autoScan;
         return std::string();

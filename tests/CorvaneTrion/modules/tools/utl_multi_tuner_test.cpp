@@ -18,7 +18,7 @@ template <typename T, int Q>
 struct PanelledMultiTuner : utl_multi_tuner<T, Q> {
     explicit PanelledMultiTuner(qvxcGenericNative<T, Q>* engine) : utl_multi_tuner<T, Q>(engine) {}
     ~PanelledMultiTuner() override { this->forgetGUI(); }
-    void attach() { this->m_pGUI.store(reinterpret_cast<qvxModulePanel*>(&m_standIn)); }
+    void attach() { this->m_pGUI.store(qvxPanelHandle(&m_standIn)); }
     int m_standIn = 0;
 };
 

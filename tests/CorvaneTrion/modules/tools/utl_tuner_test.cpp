@@ -24,7 +24,7 @@ template <typename T, int Q>
 struct PanelledTuner : utl_tuner<T, Q> {
     explicit PanelledTuner(qvxcGenericNative<T, Q>* engine) : utl_tuner<T, Q>(engine) {}
     ~PanelledTuner() override { this->forgetGUI(); }
-    void attach() { this->m_pGUI.store(reinterpret_cast<qvxModulePanel*>(&m_standIn)); }
+    void attach() { this->m_pGUI.store(qvxPanelHandle(&m_standIn)); }
     int m_standIn = 0;
 };
 

@@ -5,6 +5,7 @@
 // panel skin, values that are no numbers, and the rack's choice between a
 // registered panel and a name plate.
 #include "tests/CorvaneTrionGui/panels/frame/qvxPanelBench.h"
+#include "gui/modulepanel/qvxGuiHandles.h"
 
 #include "CorvaneTrion/modules/amps/amp_tolvikFernhold.h"
 #include "CorvaneTrion/modules/amps/amp_tolvikHexan.h"
@@ -164,7 +165,7 @@ TYPED_TEST(AmpPanelsTest, TheRackMakesTheRegisteredPanelsAndNamePlatesForTheOthe
             GTEST_SKIP() << "every candidate kind has a panel of its own";
         for (const char* kind : {"amp_tolvikRostan", plain.c_str(), "amp_tolvikHexan"})
             engine.insertModuleLast(engine.findModuleCore(kind));
-        auto* rack = dynamic_cast<ZtmGUI*>(engine.createGUI(holder));
+        auto* rack = dynamic_cast<ZtmGUI*>(engine.createGUI(qvxWindowHandleOf(holder)));
         ASSERT_NE(rack, nullptr);
         ASSERT_TRUE(qvxGuiPump::pumpUntil([&] { return rack->modulePanels().size() == 3; }, 20000));
         EXPECT_NE(dynamic_cast<qvxPanelFrame*>(rack->modulePanels()[0]), nullptr);

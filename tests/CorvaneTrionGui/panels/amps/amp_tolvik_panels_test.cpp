@@ -8,6 +8,7 @@
 // prepared, a reflect asked from another thread, a module deleted with one
 // queued.
 #include "tests/CorvaneTrionGui/panels/frame/qvxPanelBench.h"
+#include "gui/modulepanel/qvxGuiHandles.h"
 
 #include "CorvaneTrion/modules/amps/amp_tolvikFernhold.h"
 #include "CorvaneTrion/modules/amps/amp_tolvikHexan.h"
@@ -449,7 +450,7 @@ TYPED_TEST(TolvikPanelsTest, AProgramLoadedInTheRackShowsItsValuesOnTheNewPanel)
         // Bank 0 is the starter bank's: the player's first bank is 1.
         ASSERT_EQ(engine.newBank(), 1);
         engine.insertModuleLast(engine.findModuleCore("amp_tolvikHexan"));
-        auto* rack = dynamic_cast<ZtmGUI*>(engine.createGUI(holder));
+        auto* rack = dynamic_cast<ZtmGUI*>(engine.createGUI(qvxWindowHandleOf(holder)));
         ASSERT_NE(rack, nullptr);
         const auto gainShown = [&](float v) {
             return qvxGuiPump::pumpUntil(

@@ -4,6 +4,7 @@
 // knobs' fade restart, the cabinet buttons' pictures and tip, and the pages
 // the buttons ask for.
 #include "tests/CorvaneTrionGui/panels/frame/qvxPanelTables.h"
+#include "gui/modulepanel/qvxGuiHandles.h"
 
 #include "CorvaneTrion/modules/cabinets/convolver.h"
 #include "CorvaneTrion/modules/cabinets/speaker_01.h"
@@ -310,7 +311,7 @@ TYPED_TEST(CabinetPanelsTest, ValuesThatAreNoNumbersAndAModuleDeletedWithItsPane
         this->oddValuesLeaveEveryControlFinite({ids.bass, ids.treble, ids.typeA, ids.typeB, kSpeakers, kMicrophone,
                                                 kCabinetWidth, kCabinetHeight, kCabinetDepth});
         // A reflect asked from elsewhere and still queued when the module goes.
-        this->sink->reflectPresetOnGUI(this->panel, false);
+        this->sink->reflectPresetOnGUI(qvxPanelHandleOf(this->panel), false);
         this->engine->deleteModule(this->module);
         this->panel = nullptr;
         qvxGuiPump::dispatchFor(50);

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "CorvaneTrion/engine/CvxNative_regular.h"
+#include "gui/modulepanel/qvxGuiHandles.h"
 #include "CorvaneTrionGui/main/ZtmGUI.h"
 #include "CorvaneTrionGui/panels/frame/qvxPanelFrame.h"
 #include "CorvaneTrionGui/registry/CvxPanelRegistry.h"
@@ -99,16 +100,17 @@ public:
     int32_t getGUIValue() override { return 0; }
     void reflectChainHeader(bool) override {}
     void postLoadDefaultCabinet(Xi_miscCoreAccess*, const std::string&) override {}
-    qvxModulePanel* createModulePanel(Xi_miscCoreAccess* module, wxWindow* parent, void*) override
+    qvxPanelHandle createModulePanel(Xi_miscCoreAccess* module, qvxWindowHandle parent, void*) override
     {
         ++made;
-        qvxModulePanel* panel = CvxMakeModulePanel(module, m_pEngine, parent, wxPoint(0, nextY));
+        qvxModulePanel* panel = CvxMakeModulePanel(module, m_pEngine, qvxWindowOf(parent), wxPoint(0, nextY));
         if (panel)
             live.insert(panel);
-        return panel;
+        return qvxPanelHandleOf(panel);
     }
-    void reflectPresetOnGUI(qvxModulePanel* panel, bool now) override
+    void reflectPresetOnGUI(qvxPanelHandle handle, bool now) override
     {
+        qvxModulePanel* panel = qvxPanelOf(handle);
         if (!panel)
             return;
         if (now && wxIsMainThread()) {
@@ -122,14 +124,16 @@ public:
                 panel->reflectPresetOnGUI(true);
         });
     }
-    void destroyModulePanel(qvxModulePanel* panel) override
+    void destroyModulePanel(qvxPanelHandle handle) override
     {
+        qvxModulePanel* panel = qvxPanelOf(handle);
         if (live.erase(panel))
             delete panel;
     }
     void destroyMainPanel() override {}
-    void enableDisableControls(qvxModulePanel* panel) override
+    void enableDisableControls(qvxPanelHandle handle) override
     {
+        qvxModulePanel* panel = qvxPanelOf(handle);
         wxTheApp->CallAfter([this, panel] {
             if (isLive(panel) && panel->m_setUp)
                 panel->OnEnableDisable();
@@ -164,7 +168,7 @@ inline PanelSink*& installedSink()
     static PanelSink* sink = nullptr;
     return sink;
 }
-inline qvxGUISink* makeSink(Xi_miscNativeAccess*, wxWindow*)
+inline qvxGUISink* makeSink(Xi_miscNativeAccess*, qvxWindowHandle)
 {
     return installedSink();
 }
@@ -325,7 +329,7 @@ protected:
         engine->insertModuleLast(k);
         const int32_t index = engine->getModuleCount() - 1;
         module = engine->getChain()[size_t(index)];
-        panel = engine->getGUI(index, holder, nullptr);
+        panel = qvxPanelOf(engine->getGUI(index, qvxWindowHandleOf(holder), nullptr));
         if (!panel)
             return nullptr;
         panel->setUpPanel();

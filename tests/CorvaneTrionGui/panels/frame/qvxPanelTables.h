@@ -7,6 +7,7 @@
 #pragma once
 
 #include "tests/CorvaneTrionGui/panels/frame/qvxPanelBench.h"
+#include "gui/modulepanel/qvxGuiHandles.h"
 #include "tests/support/qvxScreenPixels.h"
 
 #include "CorvaneTrion/engine/CvxStockParameters.h"
@@ -98,7 +99,7 @@ protected:
         const int32_t index = this->engine->getModuleCount() - 1;
         ASSERT_GE(index, 0);
         this->module = this->engine->getChain()[size_t(index)];
-        this->panel = this->engine->getGUI(index, this->holder, nullptr);
+        this->panel = qvxPanelOf(this->engine->getGUI(index, qvxWindowHandleOf(this->holder), nullptr));
         ASSERT_NE(this->panel, nullptr);
         this->panel->setUpPanel();
         this->panel->Show();
