@@ -71,7 +71,7 @@ public:
     void resetProcessChannels() override {}
     void OnPrepare() override {}
     void OnUnprepare() override {}
-    qvxModulePanel* createGUIPanel(wxWindow*, void*) override { return nullptr; }
+    qvxPanelHandle createGUIPanel(qvxWindowHandle, void*) override { return nullptr; }
     void OnMidiMessage(int32_t, int32_t, int32_t) override {}
     int32_t OnSetPreset(const uint8_t*, int32_t) override { return 0; }
     bool acceptsOlderPresets() override { return false; }

@@ -5,6 +5,7 @@
 #include "CorvaneTrion/engine/CvxNative_regular.h"
 #include "CorvaneTrionGui/main/ZtmGUI.h"
 #include "gui/hooks/qvxGuiHooks.h"
+#include "gui/modulepanel/qvxGuiHandles.h"
 #include "gui/modulepanel/qvxModulePanel.h"
 #include "gui/tweak/TweakModuleTubeV2.h"
 #include "gui/tweak/qvxTweakDialog.h"
@@ -80,7 +81,7 @@ TEST(TweakBoardSeen, AfterTheTubePagesDoneAndThePointerGoneTheBoardNamesNothing)
     engine->LoadModuleCoreCategories();
     engine->LoadModuleCoreList();
     engine->prepareProcessing();
-    auto* rack = dynamic_cast<ZtmGUI*>(engine->createGUI(holder));
+    auto* rack = dynamic_cast<ZtmGUI*>(engine->createGUI(qvxWindowHandleOf(holder)));
     ASSERT_NE(rack, nullptr);
     engine->insertModuleLast(engine->findModuleCore("pre_tolvikHexan"));
     qvxGuiTest::pump(30);
@@ -185,7 +186,7 @@ TEST(TweakBoardSeen, AfterTheTubePagesDoneAndThePointerGoneTheBoardNamesNothing)
                 busy = false;
             }
         } script(steps);
-        engine->openModuleTweak(preamp);
+        engine->openModuleTweak(qvxPanelHandleOf(preamp));
     }
     EXPECT_EQ(pages, 1);
     EXPECT_TRUE(named.StartsWith("Input stage")) << named;
