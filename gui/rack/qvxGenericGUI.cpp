@@ -416,25 +416,16 @@ void qvxGenericGUI::chainEdit(wxCommandEvent& event, int edit)
     auto* module = static_cast<Xi_miscCoreAccess*>(event.GetClientData());
     if (!module || !m_pXiPlugin)
         return;
-    if (edit == kInsertAfter || edit == kInsertBefore) {
-        // The new module is built and prepared while the rack plays; the
-        // engine takes the lock only to join it, between its fades, and
-        // drops the insert if the module beside it has left by then.
-        if (edit == kInsertAfter)
-            m_pXiPlugin->insertModuleAfter(module, event.GetInt());
-        else
-            m_pXiPlugin->insertModuleBefore(module, event.GetInt());
-        return;
-    }
-    // The check and the edit under one hold of the lock, with blocks skipped
-    // so that none waits for it.
-    qvxSkippingEdit skip(m_pXiPlugin);
-    qvxEngineLock lock(m_pXiPlugin);
-    if (m_pXiPlugin->getModuleIndex(module) < 0) {
-        QVX_LOG(QVX_LOG_STATUS, "The module of a chain edit is no longer in the chain; the edit is dropped");
-        return;
-    }
+    // A new module is built and prepared while the rack plays; the engine
+    // takes the lock only to join or part it, between its fades, and drops
+    // the edit if the module it names has left the chain by then.
     switch (edit) {
+    case kInsertAfter:
+        m_pXiPlugin->insertModuleAfter(module, event.GetInt());
+        break;
+    case kInsertBefore:
+        m_pXiPlugin->insertModuleBefore(module, event.GetInt());
+        break;
     case kDelete:
         m_pXiPlugin->deleteModule(module);
         break;
