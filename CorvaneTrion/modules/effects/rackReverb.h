@@ -16,7 +16,7 @@
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
 #include "CorvaneTrion/modules/parts/stompFilterHistory.h"
-#include "CorvaneTrion/params/CvxStockParameters.h"
+#include "CorvaneTrion/params/ids/rackReverbIds.h"
 #include "base/core/qvxSampleUtil.h"
 #include "base/core/qvxWideIsa.h"
 #include "dsp/filters/qvxKnobReplay.h"
@@ -57,7 +57,7 @@ public:
     // The pre-delay; the kinds answer their other knobs first.
     bool setParameter(int32_t id, float f, int32_t, bool) override
     {
-        if (id != CvxStockIds::kDelay)
+        if (id != rackReverbIds::kPreDelay)
             return false;
         m_state.preDelayMs = f;
         if (m_prepared) // otherwise the prepare builds the lines from the record
@@ -68,9 +68,9 @@ public:
     bool getParameter(int32_t id, float* f, int32_t*, bool*) override
     {
         switch (id) {
-        case CvxStockIds::kReverbLength: *f = qvxSanitizedFloat(m_state.lengthMs); return true;
-        case CvxStockIds::kReverbAmount: *f = qvxSanitizedFloat(m_state.amount); return true;
-        case CvxStockIds::kDelay: *f = qvxSanitizedFloat(m_state.preDelayMs); return true;
+        case rackReverbIds::kReverbLength: *f = qvxSanitizedFloat(m_state.lengthMs); return true;
+        case rackReverbIds::kReverbAmount: *f = qvxSanitizedFloat(m_state.amount); return true;
+        case rackReverbIds::kPreDelay: *f = qvxSanitizedFloat(m_state.preDelayMs); return true;
         default: return false;
         }
     }
@@ -117,7 +117,7 @@ public:
 protected:
     explicit rackReverb(qvxcGenericNative<T, Q>* engine) : qvxcModuleCore<T, Q>(engine)
     {
-        m_knobReplay.setKnobs({CvxStockIds::kReverbLength});
+        m_knobReplay.setKnobs({rackReverbIds::kReverbLength});
     }
 
     virtual void writeDefaults() = 0;

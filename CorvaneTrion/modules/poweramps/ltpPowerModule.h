@@ -11,7 +11,7 @@
 
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
-#include "CorvaneTrion/params/CvxStockParameters.h"
+#include "CorvaneTrion/params/ids/ltpPowerModuleIds.h"
 #include "engine/core/qvxEngineTypes.h"
 
 template <typename T, int Q, typename Preset>
@@ -28,15 +28,15 @@ public:
     {
         Preset& s = this->m_state;
         switch (id) {
-        case CvxStockIds::kPowerAmpDrive:
+        case ltpPowerModuleIds::kDrive:
             applyDrive(this->storeRaw(s.*m_drive, f));
             return true;
-        case CvxStockIds::kOutputLevel:
-        case CvxStockIds::kPowerampOutputLevel:
+        case ltpPowerModuleIds::kOutputLevel:
+        case ltpPowerModuleIds::kOutputAdjust:
             m_power.m_outputGain = this->outputGain(this->storeRaw(s.outputLevel, f), m_outputOffset);
             return true;
-        case CvxStockIds::kPresence:
-        case CvxStockIds::kAmpPresence:
+        case ltpPowerModuleIds::kPresence:
+        case ltpPowerModuleIds::kAmpPresence:
             if constexpr (hasPresence) {
                 m_power.m_presenceTravel = T(this->storeRaw(s.presence, f)) * T(0.1f);
                 m_power.m_presence.setPosition(m_power.m_presenceTravel);
@@ -52,15 +52,15 @@ public:
     {
         const Preset& s = this->m_state;
         switch (id) {
-        case CvxStockIds::kPowerAmpDrive:
+        case ltpPowerModuleIds::kDrive:
             *f = qvxSanitizedFloat(s.*m_drive);
             return true;
-        case CvxStockIds::kOutputLevel:
-        case CvxStockIds::kPowerampOutputLevel:
+        case ltpPowerModuleIds::kOutputLevel:
+        case ltpPowerModuleIds::kOutputAdjust:
             *f = qvxSanitizedFloat(s.outputLevel);
             return true;
-        case CvxStockIds::kPresence:
-        case CvxStockIds::kAmpPresence:
+        case ltpPowerModuleIds::kPresence:
+        case ltpPowerModuleIds::kAmpPresence:
             if constexpr (hasPresence) {
                 *f = qvxSanitizedFloat(s.presence);
                 return true;
@@ -96,7 +96,7 @@ protected:
     // The kinds whose drive moves the input re-apply the stored output level.
     void reapplyOutputLevel()
     {
-        this->setParameterFloat(CvxStockIds::kPowerampOutputLevel, qvxSanitizedFloat(this->m_state.outputLevel));
+        this->setParameterFloat(ltpPowerModuleIds::kOutputAdjust, qvxSanitizedFloat(this->m_state.outputLevel));
     }
 
     // The stages, the supply and the transformer from the record, in the
