@@ -28,35 +28,23 @@ class qvxcGenfilter;
 constexpr long QVX_TWEAK_PAGE_STYLE = wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER;
 constexpr int QVX_TWEAK_DONE_ID = 10027;
 
-// What every circuit page shares: the holder of the engine lock of the
-// module whose record it edits, and the two handlers that most pages' Done
-// button and close box take. It adds no virtual operation, no class
-// information and no event table: each page registers as a wxDialog under
-// its own name, and its table's rows name these handlers where they serve.
-class qvxTweakPage : public wxDialog {
-public:
-    void setModule(Xi_miscCoreAccess* module) { m_lock.setModule(module); }
-
-    qvxTweakLock m_lock;
-
-protected:
-    void OnSDoneClick(wxCommandEvent&) { EndModal(0); }
-    void OnCloseWindow(wxCloseEvent& event) { event.Skip(); }
-};
-
-// The uncreated page the class information makes, and the page as its
-// opener makes it: qvxCreatePageDialog over the page's createControls
-// (events blocked at the page, the window named "dialog", fitted to its
-// sizer, centred).
+// What every circuit page declares alike: the uncreated page the class
+// information makes; the page as its opener makes it, qvxCreatePageDialog
+// over the page's createControls (events blocked at the page, the window
+// named "dialog", fitted to its sizer, centred); and the holder of the
+// engine lock of the module whose record it edits. Each page stays a plain
+// wxDialog registered under its own name.
 #define QVX_TWEAK_PAGE_CONSTRUCTORS(Page)                                                                      \
     Page() = default;                                                                                          \
     Page(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos = wxDefaultPosition,     \
          const wxSize& size = wxSize(400, 300), long style = QVX_TWEAK_PAGE_STYLE)                             \
     {                                                                                                          \
         qvxCreatePageDialog(this, parent, id, caption, pos, size, style, [this] { createControls(); });        \
-    }
+    }                                                                                                          \
+    void setModule(Xi_miscCoreAccess* module) { m_lock.setModule(module); }                                   \
+    qvxTweakLock m_lock;
 
-class TweakModuleGenfilter : public qvxTweakPage {
+class TweakModuleGenfilter : public wxDialog {
 public:
     QVX_TWEAK_PAGE_CONSTRUCTORS(TweakModuleGenfilter)
     void setStruct(qvxcGenfilterSettings* settings, qvxcGenfilter<float, 0>* filters, int32_t count, int32_t flags);
@@ -80,6 +68,8 @@ public:
     wxStaticText* m_pNote = nullptr;
 
 private:
+    void OnCloseWindow(wxCloseEvent& event) { event.Skip(); }
+    void OnSDoneClick(wxCommandEvent&) { EndModal(0); }
     void createControls();
     void fill();
     void markThroughController(wxStaticText* mark);
@@ -95,7 +85,7 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-class TweakModuleCabinetBox : public qvxTweakPage {
+class TweakModuleCabinetBox : public wxDialog {
 public:
     QVX_TWEAK_PAGE_CONSTRUCTORS(TweakModuleCabinetBox)
     void setStruct(cabinetBoxParams* record);
@@ -108,6 +98,7 @@ public:
     wxStaticText* m_pMetres = nullptr;
 
 private:
+    void OnCloseWindow(wxCloseEvent& event) { event.Skip(); }
     void createControls();
     void showMetres();
     void OnSlider(wxScrollEvent&) { showMetres(); }
@@ -116,7 +107,7 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-class TweakModuleSpeakers : public qvxTweakPage {
+class TweakModuleSpeakers : public wxDialog {
 public:
     QVX_TWEAK_PAGE_CONSTRUCTORS(TweakModuleSpeakers)
     void setStruct(cabinetBoxParams* cabinet, int32_t* speakerType);
@@ -135,7 +126,7 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-class TweakModuleMiking : public qvxTweakPage {
+class TweakModuleMiking : public wxDialog {
 public:
     QVX_TWEAK_PAGE_CONSTRUCTORS(TweakModuleMiking)
     void setStruct(mikingParams* record);
@@ -158,7 +149,7 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-class TweakModulePowerSupply : public qvxTweakPage {
+class TweakModulePowerSupply : public wxDialog {
 public:
     QVX_TWEAK_PAGE_CONSTRUCTORS(TweakModulePowerSupply)
     void setStruct(qvxcPowerSupplyParams* record);
@@ -171,6 +162,8 @@ public:
     qvxSlider* m_pInfluence = nullptr;
 
 private:
+    void OnCloseWindow(wxCloseEvent& event) { event.Skip(); }
+    void OnSDoneClick(wxCommandEvent&) { EndModal(0); }
     void createControls();
     void OnTemplateChoice(wxCommandEvent&);
     void OnSlider(wxScrollEvent&) {}
@@ -178,7 +171,7 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-class TweakModuleTransformer : public qvxTweakPage {
+class TweakModuleTransformer : public wxDialog {
 public:
     QVX_TWEAK_PAGE_CONSTRUCTORS(TweakModuleTransformer)
     void setStruct(qvxcTransformerParams* record);
@@ -195,6 +188,8 @@ public:
     wxStaticText* m_pLevel = nullptr;
 
 private:
+    void OnCloseWindow(wxCloseEvent& event) { event.Skip(); }
+    void OnSDoneClick(wxCommandEvent&) { EndModal(0); }
     void createControls();
     void OnMatchingScroll(wxScrollEvent&) { updateMatchingReadout(); }
     void OnSlider(wxScrollEvent&) {}
@@ -202,12 +197,14 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-class TweakModuleDB : public qvxTweakPage {
+class TweakModuleDB : public wxDialog {
 public:
     // The level page is not centred: it opens where the toolkit places it.
     TweakModuleDB() = default;
     TweakModuleDB(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos = wxDefaultPosition,
                   const wxSize& size = wxSize(400, 300), long style = QVX_TWEAK_PAGE_STYLE);
+    void setModule(Xi_miscCoreAccess* module) { m_lock.setModule(module); }
+    qvxTweakLock m_lock;
     void setStruct(float* levelDb, float* gains, float* inverseGains, int32_t count);
     void setStruct(float* levelDb, double* gains, double* inverseGains, int32_t count);
 
@@ -221,6 +218,8 @@ public:
     wxStaticText* m_pGain = nullptr;
 
 private:
+    void OnCloseWindow(wxCloseEvent& event) { event.Skip(); }
+    void OnSDoneClick(wxCommandEvent&) { EndModal(0); }
     void createControls();
     void showGain();
     void OnLevelScroll(wxScrollEvent&);
@@ -228,7 +227,7 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-class TweakModuleNFB : public qvxTweakPage {
+class TweakModuleNFB : public wxDialog {
 public:
     QVX_TWEAK_PAGE_CONSTRUCTORS(TweakModuleNFB)
     void setStruct(float* feedback);
@@ -240,6 +239,7 @@ public:
     wxStaticText* m_pSigned = nullptr;
 
 private:
+    void OnCloseWindow(wxCloseEvent& event) { event.Skip(); }
     void createControls();
     void showSigned();
     void OnCoefficientScroll(wxScrollEvent&) { applyToRecord(); }
@@ -249,7 +249,7 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-class TweakModuleSignalIO : public qvxTweakPage {
+class TweakModuleSignalIO : public wxDialog {
 public:
     QVX_TWEAK_PAGE_CONSTRUCTORS(TweakModuleSignalIO)
     void setStruct(qvxcSignalIOParams* record, Xi_qvxcSignalIO* io);
@@ -267,6 +267,8 @@ public:
     Filter m_filters[6];
 
 private:
+    void OnCloseWindow(wxCloseEvent& event) { event.Skip(); }
+    void OnSDoneClick(wxCommandEvent&) { EndModal(0); }
     void createControls();
     wxSizer* createFilter(wxWindow* parent, int k);
     void apply();
@@ -278,7 +280,7 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-class TweakModuleTonestack : public qvxTweakPage {
+class TweakModuleTonestack : public wxDialog {
 public:
     QVX_TWEAK_PAGE_CONSTRUCTORS(TweakModuleTonestack)
     void setStruct(qvxcTonestackParams* record);
