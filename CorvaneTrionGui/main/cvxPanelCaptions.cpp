@@ -89,14 +89,22 @@ std::vector<const Words*> captionsOf(const std::vector<CvxPanelControl>& control
     return caption;
 }
 
-// The word a button's own picture carries, standing where the button does.
-std::vector<Words> wordsOnButtons(const std::vector<CvxPanelControl>& controls)
+// The words a control carries itself, standing where it does: a button's
+// picture's word, or the label a lever or knob prints by itself.
+std::vector<Words> wordsOnControls(const std::vector<CvxPanelControl>& controls)
 {
     std::vector<Words> words;
     for (const CvxPanelControl& c : controls)
         if (const CvxButtonFace* face = cvxFindButtonFace(c.buttonType))
             words.push_back({wxString::FromUTF8(face->text), c.rect});
+        else if (!c.label.empty())
+            words.push_back({c.label, c.rect});
     return words;
+}
+
+bool carriesWords(const CvxPanelControl& c)
+{
+    return cvxFindButtonFace(c.buttonType) || !c.label.empty();
 }
 
 // The group's words under a caption, reaching over [left, right]; words
@@ -143,11 +151,13 @@ std::map<int32_t, wxString> cvxCaptionsOf(const CvxPanelLayout& layout)
 {
     const std::vector<Words> words = wordsOnFace(layout);
     std::vector<const Words*> caption = captionsOf(layout.controls, words);
-    const std::vector<Words> onButtons = wordsOnButtons(layout.controls);
+    const std::vector<Words> onControls = wordsOnControls(layout.controls);
+    // A lever's or knob's own label names it before any word near it; a
+    // button's picture's word only where the face prints none.
     for (size_t c = 0, b = 0; c < layout.controls.size(); ++c)
-        if (cvxFindButtonFace(layout.controls[c].buttonType)) {
-            if (!caption[c])
-                caption[c] = &onButtons[b];
+        if (carriesWords(layout.controls[c])) {
+            if (!caption[c] || !layout.controls[c].label.empty())
+                caption[c] = &onControls[b];
             ++b;
         }
     const std::set<const Words*> owned(caption.begin(), caption.end());
@@ -166,7 +176,10 @@ std::map<int32_t, wxString> cvxCaptionsOf(const CvxPanelLayout& layout)
         }
         if (own.empty())
             continue;
-        const Words* group = groupUnder(*own.front(), left, right, words, owned);
+        // A control's own label stands on the control itself: words under it
+        // are the next row's, not its group.
+        const bool labelled = controls.size() == 1 && !layout.controls[controls.front()].label.empty();
+        const Words* group = labelled ? nullptr : groupUnder(*own.front(), left, right, words, owned);
         if (own.size() == 1 && controls.size() == 1) {
             captions[id] = group ? group->text + " " + own.front()->text : own.front()->text;
             continue;

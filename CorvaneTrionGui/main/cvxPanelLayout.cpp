@@ -5,6 +5,7 @@
 #include "engine/core/Xi_miscCoreAccess.h"
 #include "gui/modulepanel/qvxModulePanel.h"
 #include "widgets/controls/qvxControl.h"
+#include "widgets/controls/qvxFilmStripKnob.h"
 #include "widgets/controls/qvxPushButton.h"
 #include "widgets/controls/qvxStaticText.h"
 
@@ -124,9 +125,11 @@ void readChildren(qvxModulePanel& panel, CvxPanelLayout& layout)
         panel.m_lastParameter = -1;
         control->sendValueEvent();
         const int buttonType = dynamic_cast<qvxPushButton*>(control) ? control->Type : -1;
+        auto* strip = dynamic_cast<qvxFilmStripControl*>(control);
+        const wxString label = strip ? strip->m_labelText : wxString();
         if (panel.m_lastParameter != -1)
-            layout.controls.push_back(
-                {wxXmlResource::FindXRCIDById(child->GetId()), panel.m_lastParameter, child->GetRect(), buttonType});
+            layout.controls.push_back({wxXmlResource::FindXRCIDById(child->GetId()), panel.m_lastParameter,
+                                       child->GetRect(), buttonType, label});
     }
 }
 

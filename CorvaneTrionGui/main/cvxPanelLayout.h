@@ -16,6 +16,7 @@ struct CvxPanelControl {
     int32_t parameter;   // the id it sends
     wxRect rect;         // on the panel's face
     int buttonType;      // a push button's skin type; -1 for other controls
+    wxString label;      // the words the control prints by itself ("CHANNEL"); empty when none
 };
 
 struct CvxPanelText {

@@ -3,6 +3,7 @@
 // against the skin's own files and against what the faces print.
 #include "CorvaneTrion/params/ids/amp_07Ids.h"
 #include "CorvaneTrion/params/ids/amp_08Ids.h"
+#include "CorvaneTrion/params/ids/amp_tolvikJorxIds.h"
 #include "CorvaneTrion/params/ids/compressor2Ids.h"
 #include "CorvaneTrion/params/ids/convolverIds.h"
 #include "CorvaneTrion/params/ids/delayIds.h"
@@ -75,24 +76,6 @@ std::map<wxString, std::set<wxString>> midiAwareControls()
     return panels;
 }
 
-// Controls whose panel prints no words by them: the skin gives them only a
-// tool tip, so the map keeps their stock names.
-const struct {
-    const char* kind;
-    const char* control;
-} kUnworded[] = {
-    {"amp_tolvikJorx", "IDS_CHANNEL"},        // the lever stands beside the CLEAN / CRUNCH / ULTRA buttons
-    {"amp_tolvikJorx", "IDS_FAT_SWITCH"},     // a lever with no caption of its own
-    {"amp_tolvikTierce", "IDS_FIRST_GAIN"},   // the Tierce face has no captions on its two gain knobs
-    {"amp_tolvikTierce", "IDS_SECOND_GAIN"},
-    {"amp_tolvikTierce", "IDS_CHANNEL"},
-    {"amp_03", "IDS_CLEANSWITCH"},            // the clean lever left of the knobs
-    {"amp_04", "IDS_CLEANSWITCH"},
-    {"amp_08", "IDS_CHANNELSWITCH"},          // the three levers under the knobs
-    {"amp_08", "IDS_DEEPSWITCH"},
-    {"amp_08", "IDS_BRIGHTSWITCH"},
-};
-
 // Controls the skin offers MIDI learn on that send no value of their own.
 const struct {
     const char* kind;
@@ -112,18 +95,10 @@ bool sendsNothing(const std::string& kind, const wxString& control)
     return false;
 }
 
-bool unworded(const std::string& kind, const wxString& control)
-{
-    for (const auto& u : kUnworded)
-        if (kind == u.kind && control == u.control)
-            return true;
-    return false;
-}
-
-TEST_F(PanelCaptionsTest, EveryControlOfEveryPanelHasTheWordsItsFacePrintsOrIsListed)
+TEST_F(PanelCaptionsTest, EveryControlOfEveryPanelHasTheWordsItsFacePrints)
 {
     const std::map<wxString, std::set<wxString>> skinned = midiAwareControls();
-    size_t checkedAgainstSkin = 0, unwordedSeen = 0;
+    size_t checkedAgainstSkin = 0;
     for (const std::string& kind : CvxPanelKinds()) {
         const CvxPanelLayout layout = cvxReadPanelLayout(kind);
         ASSERT_TRUE(layout.built) << kind;
@@ -132,14 +107,8 @@ TEST_F(PanelCaptionsTest, EveryControlOfEveryPanelHasTheWordsItsFacePrintsOrIsLi
         std::set<wxString> read;
         for (const CvxPanelControl& c : layout.controls) {
             read.insert(c.name);
-            const bool worded = captions.count(c.parameter) != 0;
-            if (unworded(kind, c.name)) {
-                ++unwordedSeen;
-                // A listed control that gained words leaves the list.
-                EXPECT_FALSE(worded) << kind << " " << c.name << " reads " << captions.at(c.parameter);
-            } else {
-                EXPECT_TRUE(worded) << kind << " " << c.name << " sends " << c.parameter << " with no words";
-            }
+            EXPECT_TRUE(captions.count(c.parameter)) << kind << " " << c.name << " sends " << c.parameter
+                                                     << " with no words";
         }
         // Every control the skin offers MIDI learn on is read with the id it sends.
         wxString resource = "IDS_" + wxString(kind).Upper() + "_GUI";
@@ -153,7 +122,6 @@ TEST_F(PanelCaptionsTest, EveryControlOfEveryPanelHasTheWordsItsFacePrintsOrIsLi
             EXPECT_NE(read.count(control) != 0, sendsNothing(kind, control)) << kind << " " << control;
     }
     EXPECT_GT(checkedAgainstSkin, 60u);
-    EXPECT_EQ(unwordedSeen, std::size(kUnworded));
 }
 
 TEST_F(PanelCaptionsTest, KnownRowsReadAsTheFacesPrintThem)
@@ -182,7 +150,8 @@ TEST_F(PanelCaptionsTest, KnownRowsReadAsTheFacesPrintThem)
         {"wah", wahIds::kMode, "MODE"},                            // four buttons over one id, under their group
         {"fx_tremolo", fx_tremoloIds::kTubeSwitch, "TUBE / DIGITAL"},   // two, with no group
         {"utl_tuner", utl_tunerIds::kMute, "MUTE"},                // the word on the button itself
-        {"amp_08", amp_08Ids::kDeepSwitch, ""},                    // a switch under the BASS knob's caption
+        {"amp_08", amp_08Ids::kDeepSwitch, "DEEP"},                // a lever's own label, under the BASS knob's caption
+        {"amp_tolvikJorx", amp_tolvikJorxIds::kFat, "FAT"},
         {"amp_08", amp_08Ids::kDrive, "DRIVE"},
         {"ped_screamer", 9999, ""},                                // an id the panel does not send
         {"no_such_kind", ped_screamerIds::kDrive, ""},
@@ -191,7 +160,7 @@ TEST_F(PanelCaptionsTest, KnownRowsReadAsTheFacesPrintThem)
         EXPECT_EQ(cvxPanelCaption(c.kind, c.id), wxString::FromUTF8(c.shown)) << c.kind << " " << c.id;
     // Without words the map shows the stock name.
     cvxInstallPanelCaptions();
-    EXPECT_EQ(qvxParameterCaption("amp_08", amp_08Ids::kDeepSwitch, "Enable feature 1"), "Enable feature 1");
+    EXPECT_EQ(qvxParameterCaption("ped_screamer", 9999, "Stock name"), "Stock name");
     EXPECT_EQ(qvxParameterCaption("amp_08", amp_08Ids::kDrive, "Power amp drive"), "DRIVE");
     qvxSetCaptionFinder(nullptr);
 }
@@ -202,13 +171,14 @@ TEST(PanelCaptionRule, NearestWordsFirstEachForOneControlAndGroupsUnderThem)
     CvxPanelLayout layout;
     layout.built = true;
     layout.controls = {
-        {"KNOB", 1, wxRect(0, 0, 48, 48), -1},
-        {"SWITCH", 2, wxRect(8, 66, 32, 44), -1},   // its nearest words are the knob's
-        {"A", 3, wxRect(100, 0, 32, 24), -1},
-        {"B", 3, wxRect(150, 0, 32, 24), -1},       // two buttons over id 3
-        {"C", 4, wxRect(250, 0, 32, 24), -1},
-        {"D", 4, wxRect(300, 0, 32, 24), -1},
-        {"E", 5, wxRect(400, 0, 32, 24), -1},
+        {"KNOB", 1, wxRect(0, 0, 48, 48), -1, {}},
+        {"SWITCH", 2, wxRect(8, 66, 32, 44), -1, {}},   // its nearest words are the knob's
+        {"A", 3, wxRect(100, 0, 32, 24), -1, {}},
+        {"B", 3, wxRect(150, 0, 32, 24), -1, {}},       // two buttons over id 3
+        {"C", 4, wxRect(250, 0, 32, 24), -1, {}},
+        {"D", 4, wxRect(300, 0, 32, 24), -1, {}},
+        {"E", 5, wxRect(400, 0, 32, 24), -1, {}},
+        {"LEVER", 6, wxRect(500, 0, 32, 44), -1, "FAT"},   // its own label, though words stand under it
     };
     layout.texts = {
         {"GAIN", wxRect(-8, 50, 64, 14)},
@@ -216,9 +186,10 @@ TEST(PanelCaptionRule, NearestWordsFirstEachForOneControlAndGroupsUnderThem)
         {"UP", wxRect(246, 27, 40, 14)},   {"DOWN", wxRect(296, 27, 40, 14)},
         {"NORMAL", wxRect(384, 27, 64, 14)}, {"CHANNEL", wxRect(370, 43, 90, 14)},
         {"FAR", wxRect(400, 90, 32, 14)},
+        {"THIN", wxRect(496, 46, 40, 14)},
     };
     const std::map<int32_t, wxString> expected = {
-        {1, "GAIN"}, {3, "SIDE"}, {4, "UP / DOWN"}, {5, "CHANNEL NORMAL"}};
+        {1, "GAIN"}, {3, "SIDE"}, {4, "UP / DOWN"}, {5, "CHANNEL NORMAL"}, {6, "FAT"}};
     EXPECT_EQ(cvxCaptionsOf(layout), expected);
 }
 
