@@ -440,6 +440,10 @@ public:
     // could not get its memory (or failed otherwise): said in the log, the
     // module left unprepared, and nothing thrown on towards the host.
     bool prepareModule(Xi_miscCoreAccess* module);
+    // A new module prepared beside a rack of rackBytes that plays on
+    // meanwhile, with the prepare generation it was made at: false, and made
+    // deleted, when the two do not fit the budget or the heap.
+    bool prepareBesideRack(Xi_miscCoreAccess* made, int64_t rackBytes, float rate, uint32_t* generation);
     // Engine lock taken: whether a rack that needs bytes at the internal
     // rate stays within the budget; if not, the player is told that what is
     // refused and the rack kept.

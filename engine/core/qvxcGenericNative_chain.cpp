@@ -158,16 +158,9 @@ void qvxcGenericNative<T, Q>::insertBuilt(Xi_miscCoreAccess* made, Xi_miscCoreAc
             return;
         chainBytes = estimateChainBytes(m_chain, rate);
     }
-    if (!withinMemoryBudget(chainBytes + estimateModuleBytes(made, rate), rate, "The module")) {
-        delete made;
+    uint32_t generation = 0;
+    if (!prepareBesideRack(made, chainBytes, rate, &generation))
         return;
-    }
-    const uint32_t generation = getPrepareGeneration();
-    if (!prepareModule(made)) {
-        tellNoMemory("The module");
-        delete made;
-        return;
-    }
     bool inserted = false;
     {
         SwapFade fade(*this);
@@ -192,6 +185,23 @@ void qvxcGenericNative<T, Q>::insertBuilt(Xi_miscCoreAccess* made, Xi_miscCoreAc
 }
 
 template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::prepareBesideRack(Xi_miscCoreAccess* made, int64_t rackBytes, float rate,
+                                                uint32_t* generation)
+{
+    if (!withinMemoryBudget(rackBytes + estimateModuleBytes(made, rate), rate, "The module")) {
+        delete made;
+        return false;
+    }
+    *generation = getPrepareGeneration();
+    if (!prepareModule(made)) {
+        tellNoMemory("The module");
+        delete made;
+        return false;
+    }
+    return true;
+}
+
+template <typename T, int Q>
 void qvxcGenericNative<T, Q>::replaceModule(Xi_miscCoreAccess* module, int32_t kind)
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "replaceModule"));
@@ -212,16 +222,9 @@ void qvxcGenericNative<T, Q>::replaceModule(Xi_miscCoreAccess* module, int32_t k
     if (!made)
         return;
     keepOffRack(made);
-    if (!withinMemoryBudget(chainBytes - replacedBytes + estimateModuleBytes(made, rate), rate, "The module")) {
-        delete made;
+    uint32_t generation = 0;
+    if (!prepareBesideRack(made, chainBytes - replacedBytes, rate, &generation))
         return;
-    }
-    const uint32_t generation = getPrepareGeneration();
-    if (!prepareModule(made)) {
-        tellNoMemory("The module");
-        delete made;
-        return;
-    }
     Chain gone;
     bool replaced = false;
     {
@@ -1053,6 +1056,7 @@ void qvxcGenericNative<T, Q>::deleteModuleFromStock(const char* name)
     template int64_t qvxcGenericNative<T, Q>::estimateModuleBytes(Xi_miscCoreAccess*, float);                        \
     template int64_t qvxcGenericNative<T, Q>::estimateChainBytes(const Chain&, float);                               \
     template bool qvxcGenericNative<T, Q>::prepareModule(Xi_miscCoreAccess*);                                        \
+    template bool qvxcGenericNative<T, Q>::prepareBesideRack(Xi_miscCoreAccess*, int64_t, float, uint32_t*);         \
     template bool qvxcGenericNative<T, Q>::withinMemoryBudget(int64_t, float, const char*);                          \
     template void qvxcGenericNative<T, Q>::tellNoMemory(const char*);                                                \
     template void qvxcGenericNative<T, Q>::insertSplitterGroup(int32_t);                                             \
