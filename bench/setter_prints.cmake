@@ -5,3 +5,4 @@
 add_executable(setter_prints ${CMAKE_CURRENT_LIST_DIR}/setter_prints.cpp)
 qvx_target_defaults(setter_prints)
 target_link_libraries(setter_prints PRIVATE qvx_product)
+add_dependencies(setter_prints qvx_data)
