@@ -263,13 +263,14 @@ void qvxModulePanel::OnMouseUp(wxMouseEvent&)
                        : nullptr;
     if (!target || !m_pXiPlugin)
         return;
-    // The positions and the move under one hold of the lock: no other
-    // thread's edit comes between them.
+    // The positions under the lock, the move after it: the engine fades the
+    // sound out before it moves the module, which it cannot while this
+    // thread holds the lock the blocks need.
     qvxRackAccess* r = rack();
     const bool ontoEmptyUnit = !target->m_pModuleCore && r && r->isEmptyUnitImage(target->m_pRackBackground);
+    int32_t from = -1, to = -1;
     callModuleLocked([&](Xi_miscCoreAccess* module) {
-        const int32_t from = m_pXiPlugin->getModuleIndex(module);
-        int32_t to = -1;
+        from = m_pXiPlugin->getModuleIndex(module);
         if (target->m_pModuleCore) {
             if (target->isModuleGone())
                 return;
@@ -281,9 +282,9 @@ void qvxModulePanel::OnMouseUp(wxMouseEvent&)
         } else {
             to = ontoEmptyUnit ? m_pXiPlugin->getModuleCount() - 1 : 0;
         }
-        if (from >= 0 && to >= 0)
-            m_pXiPlugin->moveModule(from, to);
     });
+    if (from >= 0 && to >= 0)
+        m_pXiPlugin->moveModule(from, to);
 }
 
 // ---------------------------------------------------------------- context menu

@@ -143,6 +143,9 @@ TEST_F(DragTest, EachDropPutsTheModuleWhereTheRulesSay)
     drag(panelAt(0), 5, 10, top(2) + 30);
     EXPECT_EQ(engine->names(), (Names{"test_mono", "utl_splitter_a", "test_stereo", "test_switch", "utl_splitter_b",
                                       "test_all", "utl_splitter_merge"}));
+    // Every move was asked for with the lock free, so the sound faded out
+    // before it rather than stopping.
+    EXPECT_EQ(engine->movesUnderLock, 0);
 }
 
 TEST_F(DragTest, DraggedSidewaysOverTheRackItDeletesOutsideItDoesNot)

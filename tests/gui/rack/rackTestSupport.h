@@ -13,6 +13,7 @@
 #include "gui/rack/qvxGenericGUI.h"
 #include "gui/modulepanel/qvxModulePanel.h"
 #include "gui/modulepanel/wxPanelXmlHandler2.h"
+#include "engine/core/qvxEngineLock.h"
 #include "widgets/controls/qvxPushButton.h"
 #include "widgets/controls/qvxStaticText.h"
 #include "tests/engine/core/qvxEngineTestSupport.h"
@@ -158,6 +159,13 @@ public:
         ++clears;
         return TestEngine<float, 0>::clearPreset(keepStored);
     }
+    // A move asked for under the engine lock cannot fade the sound out
+    // first: the blocks that would fade it wait for the lock.
+    bool moveModule(int32_t from, int32_t to) override
+    {
+        movesUnderLock += qvxEngineLock::heldOnThisThread() > 0;
+        return TestEngine<float, 0>::moveModule(from, to);
+    }
     int kind(const char* name) { return findModuleCore(name); }
     Xi_miscCoreAccess* at(int i) { return getChain()[size_t(i)]; }
     // The chain's kind names, first to last.
@@ -171,6 +179,7 @@ public:
 
     std::vector<std::pair<int32_t, float>> notified;
     int clears = 0;
+    int movesUnderLock = 0;
     int m_units;
 };
 
