@@ -195,6 +195,16 @@ const PanelRow* findRow(const char* kind)
     return nullptr;
 }
 
+qvxModulePanel* makePanel(const PanelRow* row, Xi_miscCoreAccess* module, Xi_miscNativeAccess* engine,
+                          wxWindow* parent, const wxPoint& position)
+{
+    if (!row || !CvxLoadPanelSkins())
+        return nullptr;
+    qvxModulePanel* panel = row->make(parent, module, engine, position);
+    panel->m_kind = row->kind;
+    return panel;
+}
+
 }  // namespace
 
 std::vector<std::string> CvxPanelKinds()
@@ -259,8 +269,10 @@ qvxModulePanel* CvxMakeModulePanel(Xi_miscCoreAccess* module, Xi_miscNativeAcces
 {
     if (!module)
         return nullptr;
-    const PanelRow* row = findRow(module->getModuleName());
-    if (!row || !CvxLoadPanelSkins())
-        return nullptr;
-    return row->make(parent, module, engine, position);
+    return makePanel(findRow(module->getModuleName()), module, engine, parent, position);
+}
+
+qvxModulePanel* CvxMakeKindPanel(const std::string& kind, wxWindow* parent, const wxPoint& position)
+{
+    return makePanel(findRow(kind.c_str()), nullptr, nullptr, parent, position);
 }

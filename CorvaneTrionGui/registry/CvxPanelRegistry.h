@@ -21,6 +21,9 @@ class Xi_miscNativeAccess;
 // files could not be read (logged). The caller owns the window.
 qvxModulePanel* CvxMakeModulePanel(Xi_miscCoreAccess* module, Xi_miscNativeAccess* engine, wxWindow* parent,
                                    const wxPoint& position);
+// A new panel of the kind with no module or engine behind it, for reading
+// its face (its controls send their values nowhere); null as above.
+qvxModulePanel* CvxMakeKindPanel(const std::string& kind, wxWindow* parent, const wxPoint& position);
 // The kinds that have a panel, in table order.
 std::vector<std::string> CvxPanelKinds();
 // Reads every "skins/panels_*.xrc" of the data folder into the process's

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "engine/core/qvxOffLockCall.h"
 
@@ -166,6 +167,9 @@ public:
     qvxBitmap* m_pRackBackground = nullptr;    // the rack's, set and cleared by the rack
     Xi_miscCoreAccess* m_pModuleCore;          // null for the chain header and empty units
     Xi_miscNativeAccess* m_pXiPlugin;
+    // The kind whose face this is, where the panel registry made it; a
+    // panel made for a kind alone, to be read, has no module beside it.
+    std::string m_kind;
     wxPoint m_position;                        // only y is used after the set-up
     qvxPushButton* m_pDebugToggle = nullptr;
     qvxFilmStripControl* m_pDebugKnob = nullptr;

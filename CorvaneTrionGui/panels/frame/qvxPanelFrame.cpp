@@ -19,6 +19,8 @@ qvxPanelFrame::qvxPanelFrame(wxWindow* parent, Xi_miscCoreAccess* module, Xi_mis
 wxString qvxPanelFrame::panelName()
 {
     // A kind's name is fixed for the module's life: read without the lock.
+    if (!m_kind.empty())
+        return wxString::FromUTF8(m_kind) + "_gui";
     return m_pModuleCore ? wxString::FromUTF8(m_pModuleCore->getModuleName()) + "_gui" : wxString("panel");
 }
 

@@ -62,7 +62,7 @@ bool delay_gui::OnCreatePanelAndControls()
     // reflect after a tap, or the mouse, releases it.
     if (m_pTap)
         m_pTap->m_repeatDelay = -1;
-    if (m_pModuleCore && std::strcmp(m_pModuleCore->getModuleName(), "delay2") == 0) {
+    if (panelName() == "delay2_gui") {
         removeTap(this, m_pTap3, "ID_QVXSTATICTEXT4");
         removeTap(this, m_pTap2, "ID_QVXSTATICTEXT3");
         Layout();

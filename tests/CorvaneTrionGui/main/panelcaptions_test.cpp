@@ -76,7 +76,8 @@ std::map<wxString, std::set<wxString>> midiAwareControls()
     return panels;
 }
 
-// Controls the skin offers MIDI learn on that send no value of their own.
+// Controls the skin offers MIDI learn on that send no value of their own,
+// or that the panel takes off its face.
 const struct {
     const char* kind;
     const char* control;
@@ -85,6 +86,10 @@ const struct {
     // sets the output level, through the level knob's id.
     {"utl_levels", "IDS_LEARN"},
     {"utl_stereo_levels", "IDS_LEARN"},
+    // The two-tap delay wears the delay's face and takes these two off it,
+    // so they are no rows of its map.
+    {"delay2", "IDS_TAP2"},
+    {"delay2", "IDS_TAP3"},
 };
 
 bool sendsNothing(const std::string& kind, const wxString& control)
