@@ -193,75 +193,83 @@ void amp_07<T, Q>::applyMode(int32_t mode)
 }
 
 template <typename T, int Q>
-bool amp_07<T, Q>::setParameter(int32_t id, float value, int32_t, bool boolValue)
+constexpr typename amp_07<T, Q>::Bindings amp_07<T, Q>::channelBindings(int32_t channel)
 {
-    amp_07Preset& s = this->m_state;
+    return {{
+        {.id = qvxcGenericAmpIds::kBass, .part = channel, .number = bassWord, .derive = &amp_07::bassChanged},
+        {.id = qvxcGenericAmpIds::kMid, .part = channel, .number = midWord, .derive = &amp_07::midChanged},
+        {.id = qvxcGenericAmpIds::kTreble, .part = channel, .number = trebleWord, .derive = &amp_07::trebleChanged},
+        {.id = amp_07Ids::kDrive, .part = channel, .number = driveWord, .derive = &amp_07::driveChanged},
+        {.id = qvxcGenericAmpIds::kOutputLevel, .number = levelWord, .derive = &amp_07::updateOutputGain},
+        {.id = amp_07Ids::kGain1, .part = channel, .number = gainWord, .derive = &amp_07::gainChanged},
+        {.id = qvxcGenericAmpIds::kPresence, .part = channel, .number = presenceWord,
+         .derive = &amp_07::presenceChanged},
+    }};
+}
+
+template <typename T, int Q>
+const typename amp_07<T, Q>::Bindings amp_07<T, Q>::kBindings[2] = {channelBindings(0), channelBindings(1)};
+
+template <typename T, int Q>
+bool amp_07<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool boolValue)
+{
     const int32_t base = qvxAmpBaseId(id);
-    const bool orange = m_orangeChannel;
-    if (qvxToneControl(orange ? s.orangeTonestack : s.redTonestack, orange ? m_orangeTonestack : m_redTonestack,
-                       base, value))
-        return true;
     const int32_t mode = modeOfId(base);
     if (mode >= 0) {
         // Radio buttons: switching one on selects its mode, switching one off does nothing.
         if (boolValue) {
-            s.mode = mode;
+            this->m_state.mode = mode;
             applyMode(mode);
         }
         return true;
     }
-    switch (base) {
-    case amp_07Ids::kDrive: {
-        (orange ? s.orangeDrive : s.redDrive) = value;
-        const T position = this->travel(value);
-        if (orange) {
-            m_cleanDrivePot.setPosition(position);
-            m_orangeDrivePot.setPosition(position);
-        } else {
-            m_redDrivePot.setPosition(position);
-        }
+    return qvxSetBound(*this, this->m_state, kBindings[m_orangeChannel], base, value, intValue, boolValue);
+}
+
+template <typename T, int Q>
+bool amp_07<T, Q>::getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue)
+{
+    const int32_t base = qvxAmpBaseId(id);
+    const int32_t mode = modeOfId(base);
+    if (mode >= 0) {
+        *boolValue = this->m_state.mode == mode;
         return true;
     }
-    case qvxcGenericAmpIds::kOutputLevel:
-        s.outputLevel = value;
-        m_power.m_outputGain = this->outputGain(value, 55.0f);
-        return true;
-    case amp_07Ids::kGain1:
-        (orange ? s.orangeGain : s.redGain) = value;
-        (orange ? m_orangeGainPot : m_redGainPot).setPosition(this->travel(value));
-        return true;
-    case qvxcGenericAmpIds::kPresence:
-        (orange ? s.orangePresence : s.redPresence) = value;
-        applyMode(s.mode);
-        return true;
-    default:
-        return false;
+    return qvxGetBound(this->m_state, kBindings[m_orangeChannel], base, value, intValue, boolValue);
+}
+
+// The stack's own copy of the knob gets the stored word sanitised.
+template <typename T, int Q>
+void amp_07<T, Q>::toneChanged(int32_t channel, int32_t toneId)
+{
+    qvxcTonestack<T, Q>& stack = channel == 1 ? m_orangeTonestack : m_redTonestack;
+    *qvxToneWord(stack.params, toneId) = this->used(*qvxToneWord(stackWords(this->m_state, channel), toneId));
+    stack.update();
+}
+
+// The Orange drive moves the Clean mode's pot with its own.
+template <typename T, int Q>
+void amp_07<T, Q>::driveChanged(int32_t channel)
+{
+    const T position = this->travel(driveWord(this->m_state, channel));
+    if (channel == 1) {
+        m_cleanDrivePot.setPosition(position);
+        m_orangeDrivePot.setPosition(position);
+    } else {
+        m_redDrivePot.setPosition(position);
     }
 }
 
 template <typename T, int Q>
-bool amp_07<T, Q>::getParameter(int32_t id, float* value, int32_t*, bool* boolValue)
+void amp_07<T, Q>::gainChanged(int32_t channel)
 {
-    amp_07Preset& s = this->m_state;
-    const int32_t base = qvxAmpBaseId(id);
-    const bool orange = m_orangeChannel;
-    if (qvxToneReading(orange ? s.orangeTonestack : s.redTonestack, base, value))
-        return true;
-    const int32_t mode = modeOfId(base);
-    if (mode >= 0) {
-        *boolValue = s.mode == mode;
-        return true;
-    }
-    const float* word = nullptr;
-    switch (base) {
-    case amp_07Ids::kDrive: word = orange ? &s.orangeDrive : &s.redDrive; break;
-    case qvxcGenericAmpIds::kOutputLevel: word = &s.outputLevel; break;
-    case amp_07Ids::kGain1: word = orange ? &s.orangeGain : &s.redGain; break;
-    case qvxcGenericAmpIds::kPresence: word = orange ? &s.orangePresence : &s.redPresence; break;
-    default: return false;
-    }
-    *value = this->used(*word);
-    return true;
+    (channel == 1 ? m_orangeGainPot : m_redGainPot).setPosition(this->travel(gainWord(this->m_state, channel)));
+}
+
+template <typename T, int Q>
+void amp_07<T, Q>::updateOutputGain(int32_t)
+{
+    m_power.m_outputGain = this->outputGain(this->m_state.outputLevel, 55.0f);
 }
 
 template <typename T, int Q>

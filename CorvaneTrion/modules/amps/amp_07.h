@@ -4,12 +4,14 @@
 // feedback. V1A, V2A, V2B and V3A feed a long-tailed pair into push-pull EL34s.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
@@ -126,6 +128,38 @@ protected:
 
 private:
     void deriveSwitches(int32_t mode);
+
+    // The knobs act on the playing channel's words: a table per channel,
+    // [0] the Red channel's, [1] the Orange channel's, the channel its rows'
+    // part. The five voicings are radio rows, which no table row says.
+    using Bindings = std::array<qvxBinding<amp_07, amp_07Preset>, 7>;
+    static constexpr Bindings channelBindings(int32_t channel);
+    static const Bindings kBindings[2];
+
+    // Derive steps of the tables.
+    void bassChanged(int32_t channel) { toneChanged(channel, qvxcGenericAmpIds::kBass); }
+    void midChanged(int32_t channel) { toneChanged(channel, qvxcGenericAmpIds::kMid); }
+    void trebleChanged(int32_t channel) { toneChanged(channel, qvxcGenericAmpIds::kTreble); }
+    void toneChanged(int32_t channel, int32_t toneId);
+    void driveChanged(int32_t channel);
+    void gainChanged(int32_t channel);
+    void presenceChanged(int32_t) { applyMode(this->m_state.mode); }
+    void updateOutputGain(int32_t);
+
+    static qvxcTonestackParams& stackWords(amp_07Preset& s, int32_t channel)
+    {
+        return channel == 1 ? s.orangeTonestack : s.redTonestack;
+    }
+    static float& bassWord(amp_07Preset& s, int32_t channel) { return stackWords(s, channel).bass; }
+    static float& midWord(amp_07Preset& s, int32_t channel) { return stackWords(s, channel).mid; }
+    static float& trebleWord(amp_07Preset& s, int32_t channel) { return stackWords(s, channel).treble; }
+    static float& driveWord(amp_07Preset& s, int32_t channel) { return channel == 1 ? s.orangeDrive : s.redDrive; }
+    static float& gainWord(amp_07Preset& s, int32_t channel) { return channel == 1 ? s.orangeGain : s.redGain; }
+    static float& presenceWord(amp_07Preset& s, int32_t channel)
+    {
+        return channel == 1 ? s.orangePresence : s.redPresence;
+    }
+    static float& levelWord(amp_07Preset& s, int32_t) { return s.outputLevel; }
 };
 
 void amp_07_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -33,11 +33,6 @@ void tonestack(qvxcTonestackParams& t, float bass, float mid, float treble, int3
     t.modelId = modelId;
 }
 
-int32_t switchWord(bool on)
-{
-    return on ? QVX_SWITCH_ON : 0;
-}
-
 }  // namespace
 
 void amp_08_register(std::vector<MODULE_CORE_INFO>& cores)
@@ -103,21 +98,9 @@ void amp_08<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-qvxcTonestackParams& amp_08<T, Q>::selectedStackRecord()
-{
-    return m_bGuitarChannel ? this->m_state.tonestackGuitar : this->m_state.tonestackBass;
-}
-
-template <typename T, int Q>
-float& amp_08<T, Q>::selectedGain()
-{
-    return m_bGuitarChannel ? this->m_state.gainGuitar : this->m_state.gainBass;
-}
-
-template <typename T, int Q>
 T amp_08<T, Q>::levelLaw(float storedLevel)
 {
-    return this->outputGain(storedLevel, 31.0f + 0.5f * this->used(selectedGain()));
+    return this->outputGain(storedLevel, 31.0f + 0.5f * this->used(gainWord(this->m_state, m_bGuitarChannel)));
 }
 
 template <typename T, int Q>
@@ -131,70 +114,85 @@ void amp_08<T, Q>::deriveRuntime()
 }
 
 template <typename T, int Q>
-bool amp_08<T, Q>::setParameter(int32_t id, float value, int32_t, bool boolValue)
+constexpr typename amp_08<T, Q>::Bindings amp_08<T, Q>::channelBindings(int32_t channel)
 {
-    amp_08Preset& s = this->m_state;
-    const int32_t base = qvxAmpBaseId(id);
-    if (qvxToneControl(selectedStackRecord(), m_bGuitarChannel ? m_tonestackGuitar : m_tonestackBass, base, value))
-        return true;
-    switch (base) {
-    case amp_08Ids::kChannelSwitch:
-        // The output gain keeps the law of the channel it was set for until
-        // the next drive, gain or level change.
-        s.channelSwitch = switchWord(boolValue);
-        m_bGuitarChannel = boolValue;
-        return true;
-    case amp_08Ids::kDeepSwitch:
-        s.deepSwitch = switchWord(boolValue);
-        m_tonestackBass.alternateCircuit = boolValue;
-        m_tonestackBass.update();
-        return true;
-    case amp_08Ids::kBrightSwitch:
-        s.brightSwitch = switchWord(boolValue);
-        m_bBright = boolValue;
-        return true;
-    case amp_08Ids::kDrive:
-        s.drive = value;
-        m_fDrive = this->travel(value);
-        qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
-        return true;
-    case qvxcGenericAmpIds::kOutputLevel:
-        s.outputLevel = value;
-        m_power.m_outputGain = levelLaw(value);
-        return true;
-    case amp_08Ids::kGain1:
-        selectedGain() = value;
-        (m_bGuitarChannel ? m_splitGuitar : m_splitBass).setPosition(this->travel(value));
-        qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
-        return true;
-    default:
-        return false;
-    }
+    return {{
+        {.id = qvxcGenericAmpIds::kBass, .part = channel, .number = bassWord, .derive = &amp_08::bassChanged},
+        {.id = qvxcGenericAmpIds::kMid, .part = channel, .number = midWord, .derive = &amp_08::midChanged},
+        {.id = qvxcGenericAmpIds::kTreble, .part = channel, .number = trebleWord, .derive = &amp_08::trebleChanged},
+        {.id = amp_08Ids::kChannelSwitch, .onOff = channelWord, .derive = &amp_08::channelChanged},
+        {.id = amp_08Ids::kDeepSwitch, .onOff = deepWord, .derive = &amp_08::deepChanged},
+        {.id = amp_08Ids::kBrightSwitch, .onOff = brightWord, .derive = &amp_08::brightChanged},
+        {.id = amp_08Ids::kDrive, .number = driveWord, .derive = &amp_08::driveChanged},
+        {.id = qvxcGenericAmpIds::kOutputLevel, .number = levelWord, .derive = &amp_08::updateOutputGain},
+        {.id = amp_08Ids::kGain1, .part = channel, .number = gainWord, .derive = &amp_08::gainChanged},
+    }};
 }
 
 template <typename T, int Q>
-bool amp_08<T, Q>::getParameter(int32_t id, float* value, int32_t*, bool* boolValue)
+const typename amp_08<T, Q>::Bindings amp_08<T, Q>::kBindings[2] = {channelBindings(0), channelBindings(1)};
+
+template <typename T, int Q>
+bool amp_08<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool boolValue)
 {
-    amp_08Preset& s = this->m_state;
-    const int32_t base = qvxAmpBaseId(id);
-    if (qvxToneReading(selectedStackRecord(), base, value))
-        return true;
-    const int32_t* switchWordOf = nullptr;
-    const float* word = nullptr;
-    switch (base) {
-    case amp_08Ids::kChannelSwitch: switchWordOf = &s.channelSwitch; break;
-    case amp_08Ids::kDeepSwitch: switchWordOf = &s.deepSwitch; break;
-    case amp_08Ids::kBrightSwitch: switchWordOf = &s.brightSwitch; break;
-    case amp_08Ids::kDrive: word = &s.drive; break;
-    case qvxcGenericAmpIds::kOutputLevel: word = &s.outputLevel; break;
-    case amp_08Ids::kGain1: word = &selectedGain(); break;
-    default: return false;
-    }
-    if (switchWordOf)
-        *boolValue = qvxSwitchIsOn(*switchWordOf);
-    else
-        *value = this->used(*word);
-    return true;
+    return qvxSetBound(*this, this->m_state, kBindings[m_bGuitarChannel], qvxAmpBaseId(id), value, intValue,
+                       boolValue);
+}
+
+template <typename T, int Q>
+bool amp_08<T, Q>::getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue)
+{
+    return qvxGetBound(this->m_state, kBindings[m_bGuitarChannel], qvxAmpBaseId(id), value, intValue, boolValue);
+}
+
+// The stack's own copy of the knob gets the stored word sanitised.
+template <typename T, int Q>
+void amp_08<T, Q>::toneChanged(int32_t channel, int32_t toneId)
+{
+    qvxcTonestack<T, Q>& stack = channel == 1 ? m_tonestackGuitar : m_tonestackBass;
+    *qvxToneWord(stack.params, toneId) = this->used(*qvxToneWord(stackWords(this->m_state, channel), toneId));
+    stack.update();
+}
+
+// The output gain keeps the law of the channel it was set for until the
+// next drive, gain or level change.
+template <typename T, int Q>
+void amp_08<T, Q>::channelChanged(int32_t)
+{
+    m_bGuitarChannel = qvxSwitchIsOn(this->m_state.channelSwitch);
+}
+
+template <typename T, int Q>
+void amp_08<T, Q>::deepChanged(int32_t)
+{
+    m_tonestackBass.alternateCircuit = qvxSwitchIsOn(this->m_state.deepSwitch);
+    m_tonestackBass.update();
+}
+
+template <typename T, int Q>
+void amp_08<T, Q>::brightChanged(int32_t)
+{
+    m_bBright = qvxSwitchIsOn(this->m_state.brightSwitch);
+}
+
+template <typename T, int Q>
+void amp_08<T, Q>::driveChanged(int32_t)
+{
+    m_fDrive = this->travel(this->m_state.drive);
+    qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, this->m_state.outputLevel);
+}
+
+template <typename T, int Q>
+void amp_08<T, Q>::gainChanged(int32_t channel)
+{
+    (channel == 1 ? m_splitGuitar : m_splitBass).setPosition(this->travel(gainWord(this->m_state, channel)));
+    qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, this->m_state.outputLevel);
+}
+
+template <typename T, int Q>
+void amp_08<T, Q>::updateOutputGain(int32_t)
+{
+    m_power.m_outputGain = levelLaw(this->m_state.outputLevel);
 }
 
 template <typename T, int Q>

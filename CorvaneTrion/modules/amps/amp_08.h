@@ -6,12 +6,14 @@
 // transformer back into the pair, one sample late.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
@@ -108,8 +110,38 @@ private:
     void deriveRuntime();
     // exp((level - 31 - half the selected channel's gain) / 8.656).
     T levelLaw(float storedLevel);
-    qvxcTonestackParams& selectedStackRecord();
-    float& selectedGain();
+
+    // The knobs act on the playing channel's words: a table per channel,
+    // [0] the bass channel's, [1] the guitar channel's, the channel its rows' part.
+    using Bindings = std::array<qvxBinding<amp_08, amp_08Preset>, 9>;
+    static constexpr Bindings channelBindings(int32_t channel);
+    static const Bindings kBindings[2];
+
+    // Derive steps of the tables.
+    void bassChanged(int32_t channel) { toneChanged(channel, qvxcGenericAmpIds::kBass); }
+    void midChanged(int32_t channel) { toneChanged(channel, qvxcGenericAmpIds::kMid); }
+    void trebleChanged(int32_t channel) { toneChanged(channel, qvxcGenericAmpIds::kTreble); }
+    void toneChanged(int32_t channel, int32_t toneId);
+    void channelChanged(int32_t);
+    void deepChanged(int32_t);
+    void brightChanged(int32_t);
+    void driveChanged(int32_t);
+    void gainChanged(int32_t channel);
+    void updateOutputGain(int32_t);
+
+    static qvxcTonestackParams& stackWords(amp_08Preset& s, int32_t channel)
+    {
+        return channel == 1 ? s.tonestackGuitar : s.tonestackBass;
+    }
+    static float& bassWord(amp_08Preset& s, int32_t channel) { return stackWords(s, channel).bass; }
+    static float& midWord(amp_08Preset& s, int32_t channel) { return stackWords(s, channel).mid; }
+    static float& trebleWord(amp_08Preset& s, int32_t channel) { return stackWords(s, channel).treble; }
+    static float& gainWord(amp_08Preset& s, int32_t channel) { return channel == 1 ? s.gainGuitar : s.gainBass; }
+    static int32_t& channelWord(amp_08Preset& s, int32_t) { return s.channelSwitch; }
+    static int32_t& deepWord(amp_08Preset& s, int32_t) { return s.deepSwitch; }
+    static int32_t& brightWord(amp_08Preset& s, int32_t) { return s.brightSwitch; }
+    static float& driveWord(amp_08Preset& s, int32_t) { return s.drive; }
+    static float& levelWord(amp_08Preset& s, int32_t) { return s.outputLevel; }
 };
 
 void amp_08_register(std::vector<MODULE_CORE_INFO>& cores);

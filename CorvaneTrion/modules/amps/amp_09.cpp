@@ -37,12 +37,6 @@ T flushBelowFloatNormal(T r)
     return std::fabs(r) < T(FLT_MIN) ? T(0) : r;
 }
 
-// Bass and treble: the stack's mid has no knob on this amplifier.
-bool hasToneKnob(int32_t baseId)
-{
-    return baseId == qvxcGenericAmpIds::kBass || baseId == qvxcGenericAmpIds::kTreble;
-}
-
 }  // namespace
 
 void amp_09_register(std::vector<MODULE_CORE_INFO>& cores)
@@ -116,82 +110,92 @@ void amp_09<T, Q>::writeDefaults()
     qvxcTransformer<float, 0>::loadDefaults(5, &s.transformer);
 }
 
+// The stack's mid has no knob on this amplifier: it stays as the record holds it.
 template <typename T, int Q>
-bool amp_09<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
+const qvxBinding<amp_09<T, Q>, amp_09Preset> amp_09<T, Q>::kBindings[] = {
+    {.id = qvxcGenericAmpIds::kBass, .part = 0, .number = amp_09::toneWord, .derive = &amp_09::toneChanged},
+    {.id = qvxcGenericAmpIds::kTreble, .part = 2, .number = amp_09::toneWord, .derive = &amp_09::toneChanged},
+    {.id = qvxcGenericAmpIds::kOutputLevel, .number = amp_09::levelWord, .derive = &amp_09::updateOutputGain},
+    {.id = amp_09Ids::kGain1, .part = 0, .number = amp_09::volumeWord, .derive = &amp_09::volumeChanged},
+    {.id = amp_09Ids::kGain2, .part = 1, .number = amp_09::volumeWord, .derive = &amp_09::volumeChanged},
+    {.id = amp_09Ids::kGain3, .part = 2, .number = amp_09::volumeWord, .derive = &amp_09::volumeChanged},
+    {.id = amp_09Ids::kTremoloDepth, .number = amp_09::depthWord, .derive = &amp_09::tremoloDepthChanged},
+    {.id = amp_09Ids::kTremoloSpeed, .number = amp_09::speedWord, .derive = &amp_09::tremoloSpeedChanged},
+    {.id = qvxcGenericAmpIds::kPresence, .number = amp_09::presenceWord, .derive = &amp_09::presenceChanged},
+};
+
+template <typename T, int Q>
+bool amp_09<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool boolValue)
 {
-    amp_09Preset& s = this->m_state;
-    const int32_t base = qvxAmpBaseId(id);
-    // The stack's mid stays as the record holds it.
-    if (hasToneKnob(base) && qvxToneControl(s.tonestack, m_tonestack, base, value))
-        return true;
-    switch (base) {
-    case qvxcGenericAmpIds::kOutputLevel: {
-        s.outputLevel = value;
-        // The loudest of the three volumes counts.
-        const float normal = this->used(s.volumeNormal);
-        const float tremolo = this->used(s.volumeTremolo);
-        const float brilliant = this->used(s.volumeBrilliant);
-        float loudest = normal > tremolo ? normal : tremolo;
-        if (brilliant > loudest)
-            loudest = brilliant;
-        m_power.m_outputGain = this->outputGain(value, 42.0f + 0.5f * loudest);
-        return true;
-    }
-    case amp_09Ids::kGain1:
-        s.volumeNormal = value;
-        m_splitNormal.setPosition(this->travel(value));
-        qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
-        return true;
-    case amp_09Ids::kGain2:
-        s.volumeTremolo = value;
-        m_splitTremolo.setPosition(this->travel(value));
-        qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
-        return true;
-    case amp_09Ids::kGain3:
-        s.volumeBrilliant = value;
-        m_splitBrilliant.setPosition(this->travel(value));
-        qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
-        return true;
-    case amp_09Ids::kTremoloDepth:
-        s.tremoloDepth = value;
-        m_tremolo.setDepth(this->travel(value));
-        return true;
-    case amp_09Ids::kTremoloSpeed:
-        s.tremoloSpeed = value;
-        m_tremolo.setRate(T(this->knob(value)) * T(0.5f) + T(2));
-        return true;
-    case qvxcGenericAmpIds::kPresence: {
-        s.presence = value;
-        const T dB = T(-0.6f) * T(this->knob(value));
-        m_presencePositive.setBandGainDB(dB);
-        m_presenceNegative.setBandGainDB(dB);
-        return true;
-    }
-    default:
-        return false;
-    }
+    return qvxSetBound(*this, this->m_state, kBindings, qvxAmpBaseId(id), value, intValue, boolValue);
 }
 
 template <typename T, int Q>
-bool amp_09<T, Q>::getParameter(int32_t id, float* value, int32_t*, bool*)
+bool amp_09<T, Q>::getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue)
 {
-    amp_09Preset& s = this->m_state;
-    const int32_t base = qvxAmpBaseId(id);
-    if (hasToneKnob(base) && qvxToneReading(s.tonestack, base, value))
-        return true;
-    const float* word = nullptr;
-    switch (base) {
-    case qvxcGenericAmpIds::kOutputLevel: word = &s.outputLevel; break;
-    case amp_09Ids::kGain1: word = &s.volumeNormal; break;
-    case amp_09Ids::kGain2: word = &s.volumeTremolo; break;
-    case amp_09Ids::kGain3: word = &s.volumeBrilliant; break;
-    case amp_09Ids::kTremoloDepth: word = &s.tremoloDepth; break;
-    case amp_09Ids::kTremoloSpeed: word = &s.tremoloSpeed; break;
-    case qvxcGenericAmpIds::kPresence: word = &s.presence; break;
-    default: return false;
-    }
-    *value = this->used(*word);
-    return true;
+    return qvxGetBound(this->m_state, kBindings, qvxAmpBaseId(id), value, intValue, boolValue);
+}
+
+template <typename T, int Q>
+float& amp_09<T, Q>::toneWord(amp_09Preset& s, int32_t knob)
+{
+    return *qvxToneWord(s.tonestack, qvxcGenericAmpIds::kBass + knob);
+}
+
+template <typename T, int Q>
+float& amp_09<T, Q>::volumeWord(amp_09Preset& s, int32_t channel)
+{
+    return channel == 0 ? s.volumeNormal : channel == 1 ? s.volumeTremolo : s.volumeBrilliant;
+}
+
+// The stack's own copy of the knob gets the stored word sanitised.
+template <typename T, int Q>
+void amp_09<T, Q>::toneChanged(int32_t knob)
+{
+    *qvxToneWord(m_tonestack.params, qvxcGenericAmpIds::kBass + knob) = this->used(toneWord(this->m_state, knob));
+    m_tonestack.update();
+}
+
+template <typename T, int Q>
+void amp_09<T, Q>::volumeChanged(int32_t channel)
+{
+    qvxcSignalSplit<T, Q>& pot = channel == 0 ? m_splitNormal : channel == 1 ? m_splitTremolo : m_splitBrilliant;
+    pot.setPosition(this->travel(volumeWord(this->m_state, channel)));
+    qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, this->m_state.outputLevel);
+}
+
+template <typename T, int Q>
+void amp_09<T, Q>::tremoloDepthChanged(int32_t)
+{
+    m_tremolo.setDepth(this->travel(this->m_state.tremoloDepth));
+}
+
+template <typename T, int Q>
+void amp_09<T, Q>::tremoloSpeedChanged(int32_t)
+{
+    m_tremolo.setRate(T(this->knob(this->m_state.tremoloSpeed)) * T(0.5f) + T(2));
+}
+
+template <typename T, int Q>
+void amp_09<T, Q>::presenceChanged(int32_t)
+{
+    const T dB = T(-0.6f) * T(this->knob(this->m_state.presence));
+    m_presencePositive.setBandGainDB(dB);
+    m_presenceNegative.setBandGainDB(dB);
+}
+
+// The loudest of the three volumes counts.
+template <typename T, int Q>
+void amp_09<T, Q>::updateOutputGain(int32_t)
+{
+    const amp_09Preset& s = this->m_state;
+    const float normal = this->used(s.volumeNormal);
+    const float tremolo = this->used(s.volumeTremolo);
+    const float brilliant = this->used(s.volumeBrilliant);
+    float loudest = normal > tremolo ? normal : tremolo;
+    if (brilliant > loudest)
+        loudest = brilliant;
+    m_power.m_outputGain = this->outputGain(s.outputLevel, 42.0f + 0.5f * loudest);
 }
 
 template <typename T, int Q>

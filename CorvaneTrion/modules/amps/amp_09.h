@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
@@ -122,6 +123,25 @@ protected:
     using Pair = qvxcTubeGroup<T, Q, 2, true, 0, 1>;
     Pair makePair(int c);
     T powerSample(Pair& pair, T drive, T trem, T u0, T u1, int c, int32_t j);
+
+private:
+    // Derive steps of the table. The tone knobs are parts 0 (bass) and 2
+    // (treble), the volumes parts 0 (Normal), 1 (Tremolo) and 2 (Brilliant).
+    void toneChanged(int32_t knob);
+    void volumeChanged(int32_t channel);
+    void tremoloDepthChanged(int32_t);
+    void tremoloSpeedChanged(int32_t);
+    void presenceChanged(int32_t);
+    void updateOutputGain(int32_t);
+
+    static float& toneWord(amp_09Preset& s, int32_t knob);
+    static float& volumeWord(amp_09Preset& s, int32_t channel);
+    static float& levelWord(amp_09Preset& s, int32_t) { return s.outputLevel; }
+    static float& depthWord(amp_09Preset& s, int32_t) { return s.tremoloDepth; }
+    static float& speedWord(amp_09Preset& s, int32_t) { return s.tremoloSpeed; }
+    static float& presenceWord(amp_09Preset& s, int32_t) { return s.presence; }
+
+    static const qvxBinding<amp_09, amp_09Preset> kBindings[9];
 };
 
 void amp_09_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -85,58 +85,69 @@ void amp_10<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-bool amp_10<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
+const qvxBinding<amp_10<T, Q>, amp_10Preset> amp_10<T, Q>::kBindings[] = {
+    {.id = qvxcGenericAmpIds::kBass, .part = 0, .number = amp_10::toneWord, .derive = &amp_10::toneChanged},
+    {.id = qvxcGenericAmpIds::kMid, .part = 1, .number = amp_10::toneWord, .derive = &amp_10::toneChanged},
+    {.id = qvxcGenericAmpIds::kTreble, .part = 2, .number = amp_10::toneWord, .derive = &amp_10::toneChanged},
+    {.id = amp_10Ids::kDrive, .number = amp_10::driveWord, .derive = &amp_10::driveChanged},
+    {.id = qvxcGenericAmpIds::kOutputLevel, .number = amp_10::levelWord, .derive = &amp_10::updateOutputGain},
+    {.id = amp_10Ids::kGain1, .part = 0, .number = amp_10::gainWord, .derive = &amp_10::potChanged},
+    {.id = amp_10Ids::kGain2, .part = 1, .number = amp_10::gainWord, .derive = &amp_10::potChanged},
+    {.id = qvxcGenericAmpIds::kPresence, .number = amp_10::presenceWord, .derive = &amp_10::presenceChanged},
+};
+
+template <typename T, int Q>
+bool amp_10<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool boolValue)
 {
-    amp_10Preset& s = this->m_state;
-    const int32_t base = qvxAmpBaseId(id);
-    if (qvxToneControl(s.tonestack, m_tonestack, base, value))
-        return true;
-    // The pots never sit fully down: a hundredth of the way up at 0.
-    auto potPosition = [this](float knobValue) { return (T(0.99f) * T(this->knob(knobValue)) + T(0.1f)) * T(0.1f); };
-    switch (base) {
-    case amp_10Ids::kDrive:
-        s.powerAmpDrive = value;
-        m_powerDrive = T(this->knob(value));
-        qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
-        return true;
-    case qvxcGenericAmpIds::kOutputLevel:
-        s.outputLevel = value;
-        m_power.m_outputGain = this->outputGain(value, 40.0f);
-        return true;
-    case amp_10Ids::kGain1:
-        s.preampGain = value;
-        m_preampPot.setPosition(potPosition(value));
-        qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
-        return true;
-    case amp_10Ids::kGain2:
-        s.diodeGain = value;
-        m_diodePot.setPosition(potPosition(value));
-        qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
-        return true;
-    case qvxcGenericAmpIds::kPresence:
-        s.tonestack.control4 = value;
-        m_power.m_presence.setPosition(this->travel(value));
-        return true;
-    default:
-        return false;
-    }
+    return qvxSetBound(*this, this->m_state, kBindings, qvxAmpBaseId(id), value, intValue, boolValue);
 }
 
 template <typename T, int Q>
-bool amp_10<T, Q>::getParameter(int32_t id, float* value, int32_t*, bool*)
+bool amp_10<T, Q>::getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue)
 {
-    amp_10Preset& s = this->m_state;
-    const int32_t base = qvxAmpBaseId(id);
-    if (qvxToneReading(s.tonestack, base, value))
-        return true;
-    switch (base) {
-    case amp_10Ids::kDrive: *value = this->used(s.powerAmpDrive); return true;
-    case qvxcGenericAmpIds::kOutputLevel: *value = this->used(s.outputLevel); return true;
-    case amp_10Ids::kGain1: *value = this->used(s.preampGain); return true;
-    case amp_10Ids::kGain2: *value = this->used(s.diodeGain); return true;
-    case qvxcGenericAmpIds::kPresence: *value = this->used(s.tonestack.control4); return true;
-    default: return false;
-    }
+    return qvxGetBound(this->m_state, kBindings, qvxAmpBaseId(id), value, intValue, boolValue);
+}
+
+template <typename T, int Q>
+float& amp_10<T, Q>::toneWord(amp_10Preset& s, int32_t knob)
+{
+    return *qvxToneWord(s.tonestack, qvxcGenericAmpIds::kBass + knob);
+}
+
+// The stack's own copy of the knob gets the stored word sanitised.
+template <typename T, int Q>
+void amp_10<T, Q>::toneChanged(int32_t knob)
+{
+    *qvxToneWord(m_tonestack.params, qvxcGenericAmpIds::kBass + knob) = this->used(toneWord(this->m_state, knob));
+    m_tonestack.update();
+}
+
+// The pots never sit fully down: a hundredth of the way up at 0.
+template <typename T, int Q>
+void amp_10<T, Q>::potChanged(int32_t pot)
+{
+    const T position = (T(0.99f) * T(this->knob(gainWord(this->m_state, pot))) + T(0.1f)) * T(0.1f);
+    (pot == 0 ? m_preampPot : m_diodePot).setPosition(position);
+    qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, this->m_state.outputLevel);
+}
+
+template <typename T, int Q>
+void amp_10<T, Q>::driveChanged(int32_t)
+{
+    m_powerDrive = T(this->knob(this->m_state.powerAmpDrive));
+    qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, this->m_state.outputLevel);
+}
+
+template <typename T, int Q>
+void amp_10<T, Q>::presenceChanged(int32_t)
+{
+    m_power.m_presence.setPosition(this->travel(this->m_state.tonestack.control4));
+}
+
+template <typename T, int Q>
+void amp_10<T, Q>::updateOutputGain(int32_t)
+{
+    m_power.m_outputGain = this->outputGain(this->m_state.outputLevel, 40.0f);
 }
 
 template <typename T, int Q>

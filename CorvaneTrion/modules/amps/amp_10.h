@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
@@ -96,6 +97,23 @@ protected:
     void processChannel(T* samples, int32_t count, int c) override;
     // processChannel's block, in the build of the sample loops it runs (qvxWideIsa.h).
     void channelLoop(T* samples, int32_t count, int c);
+
+private:
+    // Derive steps of the table. The tone knobs are parts 0..2 (bass, mid,
+    // treble), the two gain pots parts 0 (preamp) and 1 (diode clipper).
+    void toneChanged(int32_t knob);
+    void potChanged(int32_t pot);
+    void driveChanged(int32_t);
+    void presenceChanged(int32_t);
+    void updateOutputGain(int32_t);
+
+    static float& toneWord(amp_10Preset& s, int32_t knob);
+    static float& gainWord(amp_10Preset& s, int32_t pot) { return pot == 0 ? s.preampGain : s.diodeGain; }
+    static float& driveWord(amp_10Preset& s, int32_t) { return s.powerAmpDrive; }
+    static float& levelWord(amp_10Preset& s, int32_t) { return s.outputLevel; }
+    static float& presenceWord(amp_10Preset& s, int32_t) { return s.tonestack.control4; }
+
+    static const qvxBinding<amp_10, amp_10Preset> kBindings[8];
 };
 
 void amp_10_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -141,6 +141,34 @@ TYPED_TEST(Amp10, GainsAndPots)
     }
 }
 
+// Between a record's load and the next prepare the stack keeps its own copy
+// of the knobs: a tone knob set then brings in that knob alone, sanitised,
+// and the others wait for the prepare.
+TYPED_TEST(Amp10, AToneKnobBeforeThePrepareBringsInThatKnobAlone)
+{
+    auto& b = this->bench;
+    auto m = b.create("amp_10");
+    b.prepare(*m);
+    auto& a = this->amp(m);
+    std::vector<uint8_t> r = b.record(*m);
+    for (size_t at : {1252u, 1256u, 1260u})
+        qvxPutLEFloat(&r[at], 1.0f);
+    ASSERT_EQ(b.load(*m, r), 1);
+    const qvxcTonestackParams& copy = a.m_tonestack.params;
+    EXPECT_TRUE(b.setFloat(*m, qvxcGenericAmpIds::kAmpMid, std::numeric_limits<float>::infinity()));
+    EXPECT_TRUE(std::isinf(a.state().tonestack.mid));
+    EXPECT_EQ(b.getFloat(*m, qvxcGenericAmpIds::kMid), 0.5f);
+    EXPECT_EQ(copy.bass, 5.0f);
+    EXPECT_EQ(copy.mid, 0.5f);
+    EXPECT_EQ(copy.treble, 5.0f);
+    EXPECT_TRUE(b.setFloat(*m, qvxcGenericAmpIds::kTreble, 8.0f));
+    EXPECT_EQ(copy.bass, 5.0f);
+    EXPECT_EQ(copy.treble, 8.0f);
+    b.prepare(*m);
+    EXPECT_EQ(copy.bass, 1.0f);
+    EXPECT_EQ(copy.treble, 8.0f);
+}
+
 // The clipper's table against its curve worked out here: the knee at 1.6,
 // the logarithm above it, a 21-point moving average, a straight tail.
 TYPED_TEST(Amp10, DiodeTableFollowsItsCurve)
