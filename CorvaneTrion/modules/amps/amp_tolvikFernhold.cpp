@@ -62,41 +62,50 @@ void amp_tolvikFernhold<T, Q>::prepareInputStage(qvxcTubeParams* record)
 }
 
 template <typename T, int Q>
+const qvxBinding<amp_tolvikFernhold<T, Q>, tolvikFernholdPreset> amp_tolvikFernhold<T, Q>::kBindings[] = {
+    {.id = amp_tolvikFernholdIds::kOutputLevel, .number = amp_tolvikFernhold::outputLevelWord,
+     .derive = &amp_tolvikFernhold::outputLevelChanged},
+    {.id = amp_tolvikFernholdIds::kOutputAdjust, .number = amp_tolvikFernhold::outputLevelWord,
+     .derive = &amp_tolvikFernhold::outputLevelChanged},
+    {.id = amp_tolvikFernholdIds::kAmpPresence, .number = amp_tolvikFernhold::presenceWord,
+     .derive = &amp_tolvikFernhold::presenceChanged},
+    {.id = amp_tolvikFernholdIds::kAmpResonance, .number = amp_tolvikFernhold::resonanceWord,
+     .derive = &amp_tolvikFernhold::resonanceChanged},
+};
+
+template <typename T, int Q>
 bool amp_tolvikFernhold<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    tolvikFernholdPreset& s = this->m_state;
-    switch (id) {
-    case amp_tolvikFernholdIds::kOutputLevel:
-    case amp_tolvikFernholdIds::kOutputAdjust:
-        s.outputLevel = f;
-        this->m_outputGain = this->outputGain(f, kOutputOffset);
-        return true;
-    case amp_tolvikFernholdIds::kAmpPresence:
-        m_presence.presence = T(this->storeRaw(s.presence, f));
-        m_presence.update();
-        return true;
-    case amp_tolvikFernholdIds::kAmpResonance:
-        m_presence.resonance = T(this->storeRaw(s.resonance, f));
-        m_presence.update();
-        return true;
-    default:
-        return pre_tolvikFernhold<T, Q>::setParameter(id, f, i, b);
-    }
+    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b) ||
+           pre_tolvikFernhold<T, Q>::setParameter(id, f, i, b);
 }
 
 template <typename T, int Q>
 bool amp_tolvikFernhold<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    switch (id) {
-    case amp_tolvikFernholdIds::kAmpPresence:
-        *f = qvxSanitizedFloat(this->m_state.presence);
-        return true;
-    case amp_tolvikFernholdIds::kAmpResonance:
-        *f = qvxSanitizedFloat(this->m_state.resonance);
-        return true;
-    default:
-        return pre_tolvikFernhold<T, Q>::getParameter(id, f, i, b);
-    }
+    return qvxGetBound(this->m_state, kBindings, id, f, i, b) ||
+           pre_tolvikFernhold<T, Q>::getParameter(id, f, i, b);
+}
+
+// The whole amplifier's unity level, not the preamp's line level.
+template <typename T, int Q>
+void amp_tolvikFernhold<T, Q>::outputLevelChanged(int32_t)
+{
+    this->m_outputGain = this->outputGain(this->m_state.outputLevel, kOutputOffset);
+}
+
+template <typename T, int Q>
+void amp_tolvikFernhold<T, Q>::presenceChanged(int32_t)
+{
+    m_presence.presence = T(qvxSanitizedFloat(this->m_state.presence));
+    m_presence.update();
+}
+
+template <typename T, int Q>
+void amp_tolvikFernhold<T, Q>::resonanceChanged(int32_t)
+{
+    m_presence.resonance = T(qvxSanitizedFloat(this->m_state.resonance));
+    m_presence.update();
 }
 
 template <typename T, int Q>

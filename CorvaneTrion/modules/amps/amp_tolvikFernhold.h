@@ -8,6 +8,7 @@
 #include <string>
 
 #include "CorvaneTrion/modules/amps/qvxCabinetImpulses.h"
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/poweramps/feedbackPowerSection.h"
 #include "CorvaneTrion/modules/preamps/pre_tolvikFernhold.h"
@@ -41,6 +42,19 @@ public:
 protected:
     void writeDefaults() override;
     void prepareInputStage(qvxcTubeParams* record) override;
+
+    // Derive steps of the table's rows.
+    void outputLevelChanged(int32_t);
+    void presenceChanged(int32_t);
+    void resonanceChanged(int32_t);
+
+    static float& outputLevelWord(tolvikFernholdPreset& s, int32_t) { return s.outputLevel; }
+    static float& presenceWord(tolvikFernholdPreset& s, int32_t) { return s.presence; }
+    static float& resonanceWord(tolvikFernholdPreset& s, int32_t) { return s.resonance; }
+
+    // The amplifier's own output level and knobs; the preamp's setters
+    // answer the rest.
+    static const qvxBinding<amp_tolvikFernhold, tolvikFernholdPreset> kBindings[4];
 
     // The input triode in double precision in both engines: its grid sees
     // the guitar directly, where the float rounding of its bias loop is heard.

@@ -30,35 +30,38 @@ void amp_tolvikHexan<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
+const qvxBinding<amp_tolvikHexan<T, Q>, tolvikHexanPreset> amp_tolvikHexan<T, Q>::kBindings[] = {
+    {.id = amp_tolvikHexanIds::kAmpPresence, .number = amp_tolvikHexan::presenceWord,
+     .derive = &amp_tolvikHexan::presenceChanged},
+    {.id = amp_tolvikHexanIds::kAmpResonance, .number = amp_tolvikHexan::resonanceWord,
+     .derive = &amp_tolvikHexan::resonanceChanged},
+};
+
+template <typename T, int Q>
 bool amp_tolvikHexan<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    switch (id) {
-    case amp_tolvikHexanIds::kAmpPresence:
-        m_presence.presence = T(this->storeRaw(this->m_state.presence, f));
-        m_presence.update();
-        return true;
-    case amp_tolvikHexanIds::kAmpResonance:
-        m_presence.resonance = T(this->storeRaw(this->m_state.resonance, f));
-        m_presence.update();
-        return true;
-    default:
-        return pre_tolvikHexan<T, Q>::setParameter(id, f, i, b);
-    }
+    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b) ||
+           pre_tolvikHexan<T, Q>::setParameter(id, f, i, b);
 }
 
 template <typename T, int Q>
 bool amp_tolvikHexan<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    switch (id) {
-    case amp_tolvikHexanIds::kAmpPresence:
-        *f = qvxSanitizedFloat(this->m_state.presence);
-        return true;
-    case amp_tolvikHexanIds::kAmpResonance:
-        *f = qvxSanitizedFloat(this->m_state.resonance);
-        return true;
-    default:
-        return pre_tolvikHexan<T, Q>::getParameter(id, f, i, b);
-    }
+    return qvxGetBound(this->m_state, kBindings, id, f, i, b) || pre_tolvikHexan<T, Q>::getParameter(id, f, i, b);
+}
+
+template <typename T, int Q>
+void amp_tolvikHexan<T, Q>::presenceChanged(int32_t)
+{
+    m_presence.presence = T(qvxSanitizedFloat(this->m_state.presence));
+    m_presence.update();
+}
+
+template <typename T, int Q>
+void amp_tolvikHexan<T, Q>::resonanceChanged(int32_t)
+{
+    m_presence.resonance = T(qvxSanitizedFloat(this->m_state.resonance));
+    m_presence.update();
 }
 
 template <typename T, int Q>

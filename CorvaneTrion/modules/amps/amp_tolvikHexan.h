@@ -5,6 +5,7 @@
 #include <string>
 
 #include "CorvaneTrion/modules/amps/qvxCabinetImpulses.h"
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/poweramps/feedbackPowerSection.h"
 #include "CorvaneTrion/modules/preamps/pre_tolvikHexan.h"
@@ -31,6 +32,16 @@ public:
 
 protected:
     void writeDefaults() override;
+
+    // Derive steps of the table's rows.
+    void presenceChanged(int32_t);
+    void resonanceChanged(int32_t);
+
+    static float& presenceWord(tolvikHexanPreset& s, int32_t) { return s.presence; }
+    static float& resonanceWord(tolvikHexanPreset& s, int32_t) { return s.resonance; }
+
+    // The amplifier's own knobs; the preamp's setters answer the rest.
+    static const qvxBinding<amp_tolvikHexan, tolvikHexanPreset> kBindings[2];
 
     qvxcPresence<T, Q> m_presence;
 };

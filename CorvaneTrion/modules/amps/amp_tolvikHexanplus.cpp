@@ -39,12 +39,6 @@ amp_tolvikHexanplus<T, Q>::amp_tolvikHexanplus(qvxcGenericNative<T, Q>* engine)
     this->OnSetPreset(nullptr, 0);
 }
 
-template <typename T, int Q>
-qvxcTonestackParams& amp_tolvikHexanplus<T, Q>::channelStack()
-{
-    return m_rhythmChannel ? this->m_state.rhythmTonestack : this->m_state.leadTonestack;
-}
-
 // ---------------------------------------------------------------- parameters
 
 template <typename T, int Q>
@@ -61,132 +55,110 @@ void amp_tolvikHexanplus<T, Q>::leadPreNetwork(float s, T* corner, T* divider)
 }
 
 template <typename T, int Q>
-bool amp_tolvikHexanplus<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
+const std::array<qvxBinding<amp_tolvikHexanplus<T, Q>, tolvikHexanplusPreset>, 15>
+    amp_tolvikHexanplus<T, Q>::kBindings[] = {channelBindings(kLead), channelBindings(kRhythm)};
+
+template <typename T, int Q>
+bool amp_tolvikHexanplus<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    tolvikHexanplusPreset& s = this->m_state;
-    qvxcTonestack<T, Q>& stack = m_rhythmChannel ? m_rhythmTonestack : m_leadTonestack;
-    switch (id) {
-    case amp_tolvikHexanplusIds::kBass:
-    case amp_tolvikHexanplusIds::kAmpBass:
-        stack.setBass(this->storeRaw(channelStack().bass, f));
-        return true;
-    case amp_tolvikHexanplusIds::kMid:
-    case amp_tolvikHexanplusIds::kAmpMid:
-        stack.setMid(this->storeRaw(channelStack().mid, f));
-        return true;
-    case amp_tolvikHexanplusIds::kTreble:
-    case amp_tolvikHexanplusIds::kAmpTreble:
-        stack.setTreble(this->storeRaw(channelStack().treble, f));
-        return true;
-    case amp_tolvikHexanplusIds::kPost: {
-        const float v = this->storeRaw(*channelField(s.leadPost, s.rhythmPost), f);
-        if (m_rhythmChannel)
-            m_rhythmPostLevel = T(getLogTaper01(v / 10.0f));
-        else
-            m_leadPostLevel = T(getLogTaper03(v / 10.0f));
-        return true;
-    }
-    case amp_tolvikHexanplusIds::kOutputLevel:
-    case amp_tolvikHexanplusIds::kOutputAdjust:
-        s.outputAdjust = f;
-        m_outputLevel = this->outputGain(f, kOutputOffset);
-        return true;
-    case amp_tolvikHexanplusIds::kPre: {
-        const float v = this->storeRaw(*channelField(s.leadPre, s.rhythmPre), f);
-        if (m_rhythmChannel) {
-            m_rhythmGain.setPosition(T(getLogTaper03(v / 10.0f)));
-            updateRhythmVoicing();
-        } else {
-            T corner, divider;
-            leadPreNetwork(v, &corner, &divider);
-            if (corner != m_leadBrightFilter.m_frequency)
-                m_leadBrightFilter.setFrequency(corner);
-            m_leadPreDivider = divider;
-        }
-        return true;
-    }
-    case amp_tolvikHexanplusIds::kRhythmChannel:
-        s.rhythmChannel = b ? QVX_SWITCH_ON : 0;
-        m_rhythmChannel = qvxSwitchIsOn(s.rhythmChannel);
-        // The newly selected channel's own controls, through the locked
-        // getter and setter like any other control change.
-        for (int32_t k : kChannelControls) {
-            float value = 0.0f;
-            this->getParameterFloat(k, &value);
-            this->setParameterFloat(k, value);
-        }
-        return true;
-    case amp_tolvikHexanplusIds::kBright:
-        s.bright = b ? QVX_SWITCH_ON : 0;
-        updateRhythmVoicing();
-        return true;
-    case amp_tolvikHexanplusIds::kCrunch:
-        s.crunch = b ? QVX_SWITCH_ON : 0;
-        m_crunch = qvxSwitchIsOn(s.crunch);
-        updateRhythmVoicing();
-        return true;
-    case amp_tolvikHexanplusIds::kAmpPresence:
-        m_presence.presence = T(this->storeRaw(*channelField(s.leadPresence, s.rhythmPresence), f));
-        m_presence.update();
-        return true;
-    case amp_tolvikHexanplusIds::kAmpResonance:
-        m_presence.resonance = T(this->storeRaw(*channelField(s.leadResonance, s.rhythmResonance), f));
-        m_presence.update();
-        return true;
-    default:
-        return false;
+    return qvxSetBound(*this, this->m_state, kBindings[m_rhythmChannel ? kRhythm : kLead], id, f, i, b);
+}
+
+template <typename T, int Q>
+bool amp_tolvikHexanplus<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
+{
+    return qvxGetBound(this->m_state, kBindings[m_rhythmChannel ? kRhythm : kLead], id, f, i, b);
+}
+
+template <typename T, int Q>
+void amp_tolvikHexanplus<T, Q>::bassChanged(int32_t channel)
+{
+    (channel == kRhythm ? m_rhythmTonestack : m_leadTonestack)
+        .setBass(qvxSanitizedFloat(bassWord(this->m_state, channel)));
+}
+
+template <typename T, int Q>
+void amp_tolvikHexanplus<T, Q>::midChanged(int32_t channel)
+{
+    (channel == kRhythm ? m_rhythmTonestack : m_leadTonestack)
+        .setMid(qvxSanitizedFloat(midWord(this->m_state, channel)));
+}
+
+template <typename T, int Q>
+void amp_tolvikHexanplus<T, Q>::trebleChanged(int32_t channel)
+{
+    (channel == kRhythm ? m_rhythmTonestack : m_leadTonestack)
+        .setTreble(qvxSanitizedFloat(trebleWord(this->m_state, channel)));
+}
+
+template <typename T, int Q>
+void amp_tolvikHexanplus<T, Q>::postChanged(int32_t channel)
+{
+    const float v = qvxSanitizedFloat(postWord(this->m_state, channel));
+    if (channel == kRhythm)
+        m_rhythmPostLevel = T(getLogTaper01(v / 10.0f));
+    else
+        m_leadPostLevel = T(getLogTaper03(v / 10.0f));
+}
+
+template <typename T, int Q>
+void amp_tolvikHexanplus<T, Q>::preChanged(int32_t channel)
+{
+    const float v = qvxSanitizedFloat(preWord(this->m_state, channel));
+    if (channel == kRhythm) {
+        m_rhythmGain.setPosition(T(getLogTaper03(v / 10.0f)));
+        rhythmVoicingChanged(channel);
+    } else {
+        T corner, divider;
+        leadPreNetwork(v, &corner, &divider);
+        if (corner != m_leadBrightFilter.m_frequency)
+            m_leadBrightFilter.setFrequency(corner);
+        m_leadPreDivider = divider;
     }
 }
 
 template <typename T, int Q>
-bool amp_tolvikHexanplus<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
+void amp_tolvikHexanplus<T, Q>::presenceChanged(int32_t channel)
 {
-    tolvikHexanplusPreset& s = this->m_state;
-    switch (id) {
-    case amp_tolvikHexanplusIds::kBass:
-    case amp_tolvikHexanplusIds::kAmpBass:
-        *f = qvxSanitizedFloat(channelStack().bass);
-        return true;
-    case amp_tolvikHexanplusIds::kMid:
-    case amp_tolvikHexanplusIds::kAmpMid:
-        *f = qvxSanitizedFloat(channelStack().mid);
-        return true;
-    case amp_tolvikHexanplusIds::kTreble:
-    case amp_tolvikHexanplusIds::kAmpTreble:
-        *f = qvxSanitizedFloat(channelStack().treble);
-        return true;
-    case amp_tolvikHexanplusIds::kPost:
-        *f = qvxSanitizedFloat(*channelField(s.leadPost, s.rhythmPost));
-        return true;
-    case amp_tolvikHexanplusIds::kOutputLevel:
-    case amp_tolvikHexanplusIds::kOutputAdjust:
-        *f = qvxSanitizedFloat(s.outputAdjust);
-        return true;
-    case amp_tolvikHexanplusIds::kPre:
-        *f = qvxSanitizedFloat(*channelField(s.leadPre, s.rhythmPre));
-        return true;
-    case amp_tolvikHexanplusIds::kAmpPresence:
-        *f = qvxSanitizedFloat(*channelField(s.leadPresence, s.rhythmPresence));
-        return true;
-    case amp_tolvikHexanplusIds::kAmpResonance:
-        *f = qvxSanitizedFloat(*channelField(s.leadResonance, s.rhythmResonance));
-        return true;
-    case amp_tolvikHexanplusIds::kRhythmChannel:
-        *b = qvxSwitchIsOn(s.rhythmChannel);
-        return true;
-    case amp_tolvikHexanplusIds::kBright:
-        *b = qvxSwitchIsOn(s.bright);
-        return true;
-    case amp_tolvikHexanplusIds::kCrunch:
-        *b = qvxSwitchIsOn(s.crunch);
-        return true;
-    default:
-        return false;
+    m_presence.presence = T(qvxSanitizedFloat(presenceWord(this->m_state, channel)));
+    m_presence.update();
+}
+
+template <typename T, int Q>
+void amp_tolvikHexanplus<T, Q>::resonanceChanged(int32_t channel)
+{
+    m_presence.resonance = T(qvxSanitizedFloat(resonanceWord(this->m_state, channel)));
+    m_presence.update();
+}
+
+template <typename T, int Q>
+void amp_tolvikHexanplus<T, Q>::outputLevelChanged(int32_t)
+{
+    m_outputLevel = this->outputGain(this->m_state.outputAdjust, kOutputOffset);
+}
+
+template <typename T, int Q>
+void amp_tolvikHexanplus<T, Q>::channelChanged(int32_t)
+{
+    m_rhythmChannel = qvxSwitchIsOn(this->m_state.rhythmChannel);
+    // The newly selected channel's own controls, through the locked
+    // getter and setter like any other control change.
+    for (int32_t k : kChannelControls) {
+        float value = 0.0f;
+        this->getParameterFloat(k, &value);
+        this->setParameterFloat(k, value);
     }
 }
 
 template <typename T, int Q>
-void amp_tolvikHexanplus<T, Q>::updateRhythmVoicing()
+void amp_tolvikHexanplus<T, Q>::crunchChanged(int32_t channel)
+{
+    m_crunch = qvxSwitchIsOn(this->m_state.crunch);
+    rhythmVoicingChanged(channel);
+}
+
+template <typename T, int Q>
+void amp_tolvikHexanplus<T, Q>::rhythmVoicingChanged(int32_t)
 {
     const tolvikHexanplusPreset& s = this->m_state;
     const T fs = T(this->getSampleRate());

@@ -8,10 +8,12 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "CorvaneTrion/modules/amps/qvxCabinetImpulses.h"
 #include "CorvaneTrion/modules/amps/tolvikHexanplusPreset.h"
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "dsp/circuit/qvxcLtpPowerStage.h"
@@ -58,17 +60,85 @@ public:
     void processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count, int32_t channelCount);
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
 
-    // The rhythm channel's Pre pot, bright and voicing filters from the
-    // record; run whichever channel plays.
-    void updateRhythmVoicing();
-
 protected:
+    using Binding = qvxBinding<amp_tolvikHexanplus, tolvikHexanplusPreset>;
+    // A row's part: the channel whose words the knobs address.
+    enum Channel : int32_t { kLead = 0, kRhythm = 1 };
+
     void writeDefaults() override { tolvikHexanplusWriteDefaults(this->m_state); }
     // The lead Pre pot with the 470 pF bright capacitor: the corner of the
     // bright high pass and the divider ratio at a stored setting.
     static void leadPreNetwork(float s, T* corner, T* divider);
-    float* channelField(float& lead, float& rhythm) { return m_rhythmChannel ? &rhythm : &lead; }
-    qvxcTonestackParams& channelStack();
+
+    // Derive steps of the table's rows, for the channel whose word was set.
+    void bassChanged(int32_t channel);
+    void midChanged(int32_t channel);
+    void trebleChanged(int32_t channel);
+    void postChanged(int32_t channel);
+    void preChanged(int32_t channel);
+    void presenceChanged(int32_t channel);
+    void resonanceChanged(int32_t channel);
+    void outputLevelChanged(int32_t);
+    void channelChanged(int32_t);
+    void crunchChanged(int32_t);
+    // The rhythm channel's Pre pot, bright and voicing filters from the
+    // record; run whichever channel plays.
+    void rhythmVoicingChanged(int32_t);
+
+    static qvxcTonestackParams& stackOf(tolvikHexanplusPreset& s, int32_t channel)
+    {
+        return channel == kRhythm ? s.rhythmTonestack : s.leadTonestack;
+    }
+    static float& bassWord(tolvikHexanplusPreset& s, int32_t channel) { return stackOf(s, channel).bass; }
+    static float& midWord(tolvikHexanplusPreset& s, int32_t channel) { return stackOf(s, channel).mid; }
+    static float& trebleWord(tolvikHexanplusPreset& s, int32_t channel) { return stackOf(s, channel).treble; }
+    static float& postWord(tolvikHexanplusPreset& s, int32_t channel)
+    {
+        return channel == kRhythm ? s.rhythmPost : s.leadPost;
+    }
+    static float& preWord(tolvikHexanplusPreset& s, int32_t channel)
+    {
+        return channel == kRhythm ? s.rhythmPre : s.leadPre;
+    }
+    static float& presenceWord(tolvikHexanplusPreset& s, int32_t channel)
+    {
+        return channel == kRhythm ? s.rhythmPresence : s.leadPresence;
+    }
+    static float& resonanceWord(tolvikHexanplusPreset& s, int32_t channel)
+    {
+        return channel == kRhythm ? s.rhythmResonance : s.leadResonance;
+    }
+    static float& outputLevelWord(tolvikHexanplusPreset& s, int32_t) { return s.outputAdjust; }
+    static int32_t& rhythmChannelWord(tolvikHexanplusPreset& s, int32_t) { return s.rhythmChannel; }
+    static int32_t& brightWord(tolvikHexanplusPreset& s, int32_t) { return s.bright; }
+    static int32_t& crunchWord(tolvikHexanplusPreset& s, int32_t) { return s.crunch; }
+
+    // One table per channel, the same rows on that channel's words: the
+    // playing channel's table answers.
+    static constexpr std::array<Binding, 15> channelBindings(int32_t channel)
+    {
+        using namespace amp_tolvikHexanplusIds;
+        using K = amp_tolvikHexanplus;
+        const int32_t c = channel;
+        return {{
+            {.id = kBass,          .part = c, .number = bassWord,             .derive = &K::bassChanged},
+            {.id = kAmpBass,       .part = c, .number = bassWord,             .derive = &K::bassChanged},
+            {.id = kMid,           .part = c, .number = midWord,              .derive = &K::midChanged},
+            {.id = kAmpMid,        .part = c, .number = midWord,              .derive = &K::midChanged},
+            {.id = kTreble,        .part = c, .number = trebleWord,           .derive = &K::trebleChanged},
+            {.id = kAmpTreble,     .part = c, .number = trebleWord,           .derive = &K::trebleChanged},
+            {.id = kPost,          .part = c, .number = postWord,             .derive = &K::postChanged},
+            {.id = kOutputLevel,   .part = c, .number = outputLevelWord,      .derive = &K::outputLevelChanged},
+            {.id = kOutputAdjust,  .part = c, .number = outputLevelWord,      .derive = &K::outputLevelChanged},
+            {.id = kPre,           .part = c, .number = preWord,              .derive = &K::preChanged},
+            {.id = kRhythmChannel, .part = c, .onOff = rhythmChannelWord,     .derive = &K::channelChanged},
+            {.id = kBright,        .part = c, .onOff = brightWord,            .derive = &K::rhythmVoicingChanged},
+            {.id = kCrunch,        .part = c, .onOff = crunchWord,            .derive = &K::crunchChanged},
+            {.id = kAmpPresence,   .part = c, .number = presenceWord,         .derive = &K::presenceChanged},
+            {.id = kAmpResonance,  .part = c, .number = resonanceWord,        .derive = &K::resonanceChanged},
+        }};
+    }
+    static const std::array<Binding, 15> kBindings[2];   // by Channel
 
     qvxcPowerSupply<T, Q> m_powerSupply;
     qvxcTube3<T, Q> m_stageV1A;

@@ -27,13 +27,29 @@ amp_tolvikRostan<T, Q>::amp_tolvikRostan(qvxcGenericNative<T, Q>* engine) : pre_
 }
 
 template <typename T, int Q>
+const qvxBinding<amp_tolvikRostan<T, Q>, tolvikRostanPreset> amp_tolvikRostan<T, Q>::kBindings[] = {
+    {.id = amp_tolvikRostanIds::kOutputAdjust, .number = amp_tolvikRostan::outputAdjustWord,
+     .derive = &amp_tolvikRostan::outputAdjustChanged},
+};
+
+template <typename T, int Q>
 bool amp_tolvikRostan<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    if (id != amp_tolvikRostanIds::kOutputAdjust)
-        return pre_tolvikRostan<T, Q>::setParameter(id, f, i, b);
-    this->m_state.outputAdjust = f;
-    this->m_outputGain = this->outputGain(f, kOutputOffset);
-    return true;
+    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b) ||
+           pre_tolvikRostan<T, Q>::setParameter(id, f, i, b);
+}
+
+template <typename T, int Q>
+bool amp_tolvikRostan<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
+{
+    return qvxGetBound(this->m_state, kBindings, id, f, i, b) || pre_tolvikRostan<T, Q>::getParameter(id, f, i, b);
+}
+
+// The whole amplifier's unity level, not the preamp's line level.
+template <typename T, int Q>
+void amp_tolvikRostan<T, Q>::outputAdjustChanged(int32_t)
+{
+    this->m_outputGain = this->outputGain(this->m_state.outputAdjust, kOutputOffset);
 }
 
 template <typename T, int Q>

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "CorvaneTrion/modules/amps/qvxCabinetImpulses.h"
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/poweramps/power_tolvikRostan.h"
 #include "CorvaneTrion/modules/preamps/pre_tolvikRostan.h"
@@ -29,6 +30,7 @@ public:
     }
     std::string getDefaultCabinet() override { return qvxCabinetImpulseFile(qvxCabinetImpulse::Rostan); }
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
     void OnPrepare() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
     // process's block, in the build of the sample loops it runs (qvxWideIsa.h).
@@ -37,6 +39,13 @@ public:
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
 
 protected:
+    void outputAdjustChanged(int32_t);
+
+    static float& outputAdjustWord(tolvikRostanPreset& s, int32_t) { return s.outputAdjust; }
+
+    // The amplifier's own output level; the preamp's setters answer the rest.
+    static const qvxBinding<amp_tolvikRostan, tolvikRostanPreset> kBindings[1];
+
     qvxcTube3<T, Q> m_tubeV3B;              // driver
     qvxcTube3<T, Q> m_outputStage;          // push-pull pentodes
     qvxcTransformer<T, Q> m_transformer;

@@ -40,126 +40,144 @@ amp_tolvikTierce<T, Q>::amp_tolvikTierce(qvxcGenericNative<T, Q>* engine)
 
 // ---------------------------------------------------------------- parameters
 
-// F gets (tone-stack record, first knob, second knob or null) of a channel.
 template <typename T, int Q>
-template <typename F>
-void amp_tolvikTierce<T, Q>::forSelected(F&& f)
+bool amp_tolvikTierce<T, Q>::addressed(const tolvikTiercePreset& s, int32_t channel)
 {
-    tolvikTiercePreset& s = this->m_state;
-    const bool clean = qvxSwitchIsOn(s.cleanChannel), crunch = qvxSwitchIsOn(s.crunchChannel);
-    const bool ultra = qvxSwitchIsOn(s.ultraChannel);
-    if (clean)
-        f(s.cleanTonestack, s.cleanVolume, static_cast<float*>(nullptr));
-    if (crunch || (!clean && !ultra))
-        f(s.crunchTonestack, s.crunchGain, &s.crunchVolume);
-    if (ultra)
-        f(s.ultraTonestack, s.ultraGain, &s.ultraVolume);
+    const bool clean = qvxSwitchIsOn(s.cleanChannel), ultra = qvxSwitchIsOn(s.ultraChannel);
+    if (channel == kCleanChannel)
+        return clean;
+    if (channel == kCrunchChannel)
+        return qvxSwitchIsOn(s.crunchChannel) || (!clean && !ultra);
+    return ultra;
 }
 
 template <typename T, int Q>
-void amp_tolvikTierce<T, Q>::selectChannel(int32_t id, bool b)
+int32_t amp_tolvikTierce<T, Q>::lastAddressed(const tolvikTiercePreset& s)
 {
-    tolvikTiercePreset& s = this->m_state;
-    const int32_t word = b ? QVX_SWITCH_ON : 0;
-    s.ultraChannel = id == amp_tolvikTierceIds::kUltra ? word : 0;
-    s.crunchChannel = id == amp_tolvikTierceIds::kCrunch ? word : 0;
-    s.cleanChannel = id == amp_tolvikTierceIds::kClean ? word : 0;
-    m_isCrunch = id == amp_tolvikTierceIds::kCrunch && b;
-    m_isClean = id == amp_tolvikTierceIds::kClean && b;
+    if (addressed(s, kUltraChannel))
+        return kUltraChannel;
+    return addressed(s, kCrunchChannel) ? kCrunchChannel : kCleanChannel;
 }
 
 template <typename T, int Q>
-bool amp_tolvikTierce<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
+float& amp_tolvikTierce<T, Q>::knobOf(tolvikTiercePreset& s, int32_t channel, int32_t knob)
 {
-    tolvikTiercePreset& s = this->m_state;
-    switch (id) {
-    case amp_tolvikTierceIds::kBass:
-    case amp_tolvikTierceIds::kAmpBass:
-        forSelected([f](qvxcTonestackParams& t, float&, float*) { t.bass = f; });
-        break;
-    case amp_tolvikTierceIds::kMid:
-    case amp_tolvikTierceIds::kAmpMid:
-        forSelected([f](qvxcTonestackParams& t, float&, float*) { t.mid = f; });
-        break;
-    case amp_tolvikTierceIds::kTreble:
-    case amp_tolvikTierceIds::kAmpTreble:
-        forSelected([f](qvxcTonestackParams& t, float&, float*) { t.treble = f; });
-        break;
-    case amp_tolvikTierceIds::kFirstGain:
-        forSelected([f](qvxcTonestackParams&, float& first, float*) { first = f; });
-        break;
-    case amp_tolvikTierceIds::kSecondGain:
-        forSelected([f](qvxcTonestackParams&, float&, float* second) {
-            if (second)
-                *second = f;
-        });
-        break;
-    case amp_tolvikTierceIds::kUltra:
-    case amp_tolvikTierceIds::kCrunch:
-    case amp_tolvikTierceIds::kClean:
-        selectChannel(id, b);
-        break;
-    case amp_tolvikTierceIds::kMaster:
-        m_masterGain = T(this->storeRaw(s.master, f)) / T(10);
-        return true;
-    case amp_tolvikTierceIds::kOutputLevel:
-    case amp_tolvikTierceIds::kOutputAdjust:
-        s.outputLevel = f;
-        m_outputGain = this->outputGain(f, kOutputOffset);
-        return true;
+    qvxcTonestackParams& stack = channel == kCleanChannel    ? s.cleanTonestack
+                                 : channel == kCrunchChannel ? s.crunchTonestack
+                                                             : s.ultraTonestack;
+    switch (knob) {
+    case kBassKnob:
+        return stack.bass;
+    case kMidKnob:
+        return stack.mid;
+    case kTrebleKnob:
+        return stack.treble;
     default:
-        return false;
+        return channel == kCleanChannel ? s.cleanVolume : channel == kCrunchChannel ? s.crunchGain : s.ultraGain;
+    }
+}
+
+template <typename T, int Q>
+float* amp_tolvikTierce<T, Q>::secondGainOf(tolvikTiercePreset& s, int32_t channel)
+{
+    if (channel == kCleanChannel)
+        return nullptr;
+    return channel == kCrunchChannel ? &s.crunchVolume : &s.ultraVolume;
+}
+
+template <typename T, int Q>
+const qvxBinding<amp_tolvikTierce<T, Q>, tolvikTiercePreset> amp_tolvikTierce<T, Q>::kBindings[] = {
+    {.id = amp_tolvikTierceIds::kBass,         .part = kBassKnob,      .number = knobWord,
+     .derive = &amp_tolvikTierce::knobChanged},
+    {.id = amp_tolvikTierceIds::kAmpBass,      .part = kBassKnob,      .number = knobWord,
+     .derive = &amp_tolvikTierce::knobChanged},
+    {.id = amp_tolvikTierceIds::kMid,          .part = kMidKnob,       .number = knobWord,
+     .derive = &amp_tolvikTierce::knobChanged},
+    {.id = amp_tolvikTierceIds::kAmpMid,       .part = kMidKnob,       .number = knobWord,
+     .derive = &amp_tolvikTierce::knobChanged},
+    {.id = amp_tolvikTierceIds::kTreble,       .part = kTrebleKnob,    .number = knobWord,
+     .derive = &amp_tolvikTierce::knobChanged},
+    {.id = amp_tolvikTierceIds::kAmpTreble,    .part = kTrebleKnob,    .number = knobWord,
+     .derive = &amp_tolvikTierce::knobChanged},
+    {.id = amp_tolvikTierceIds::kFirstGain,    .part = kFirstGainKnob, .number = knobWord,
+     .derive = &amp_tolvikTierce::knobChanged},
+    {.id = amp_tolvikTierceIds::kUltra,        .part = kUltraChannel,  .onOff = channelWord,
+     .derive = &amp_tolvikTierce::channelSelected},
+    {.id = amp_tolvikTierceIds::kCrunch,       .part = kCrunchChannel, .onOff = channelWord,
+     .derive = &amp_tolvikTierce::channelSelected},
+    {.id = amp_tolvikTierceIds::kClean,        .part = kCleanChannel,  .onOff = channelWord,
+     .derive = &amp_tolvikTierce::channelSelected},
+    {.id = amp_tolvikTierceIds::kMaster,       .number = masterWord,
+     .derive = &amp_tolvikTierce::masterChanged},
+    {.id = amp_tolvikTierceIds::kOutputLevel,  .number = outputLevelWord,
+     .derive = &amp_tolvikTierce::outputLevelChanged},
+    {.id = amp_tolvikTierceIds::kOutputAdjust, .number = outputLevelWord,
+     .derive = &amp_tolvikTierce::outputLevelChanged},
+};
+
+template <typename T, int Q>
+bool amp_tolvikTierce<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
+{
+    if (id != amp_tolvikTierceIds::kSecondGain)
+        return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
+    for (int32_t c : kChannels) {
+        float* second = secondGainOf(this->m_state, c);
+        if (second && addressed(this->m_state, c))
+            *second = f;
     }
     updateChannel();
     return true;
 }
 
+// Only the clean channel selected, the second gain has nothing to read
+// back, and what the caller holds stays.
 template <typename T, int Q>
-bool amp_tolvikTierce<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
+bool amp_tolvikTierce<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
+{
+    if (id != amp_tolvikTierceIds::kSecondGain)
+        return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+    if (const float* second = secondGainOf(this->m_state, lastAddressed(this->m_state)))
+        *f = qvxSanitizedFloat(*second);
+    return true;
+}
+
+// A damaged record may select more than one channel: each addressed one
+// takes the value the last was sent.
+template <typename T, int Q>
+void amp_tolvikTierce<T, Q>::knobChanged(int32_t knob)
 {
     tolvikTiercePreset& s = this->m_state;
-    // The last selected channel of Clean, Crunch, Ultra answers.
-    auto read = [this, f](auto pick) {
-        this->forSelected([f, pick](qvxcTonestackParams& t, float& first, float* second) {
-            const float* v = pick(t, first, second);
-            if (v)
-                *f = qvxSanitizedFloat(*v);
-        });
-        return true;
-    };
-    switch (id) {
-    case amp_tolvikTierceIds::kBass:
-    case amp_tolvikTierceIds::kAmpBass:
-        return read([](qvxcTonestackParams& t, float&, float*) -> const float* { return &t.bass; });
-    case amp_tolvikTierceIds::kMid:
-    case amp_tolvikTierceIds::kAmpMid:
-        return read([](qvxcTonestackParams& t, float&, float*) -> const float* { return &t.mid; });
-    case amp_tolvikTierceIds::kTreble:
-    case amp_tolvikTierceIds::kAmpTreble:
-        return read([](qvxcTonestackParams& t, float&, float*) -> const float* { return &t.treble; });
-    case amp_tolvikTierceIds::kFirstGain:
-        return read([](qvxcTonestackParams&, float& first, float*) -> const float* { return &first; });
-    case amp_tolvikTierceIds::kSecondGain:
-        return read([](qvxcTonestackParams&, float&, float* second) -> const float* { return second; });
-    case amp_tolvikTierceIds::kMaster:
-        *f = qvxSanitizedFloat(s.master);
-        return true;
-    case amp_tolvikTierceIds::kOutputLevel:
-    case amp_tolvikTierceIds::kOutputAdjust:
-        *f = qvxSanitizedFloat(s.outputLevel);
-        return true;
-    case amp_tolvikTierceIds::kUltra:
-        *b = qvxSwitchIsOn(s.ultraChannel);
-        return true;
-    case amp_tolvikTierceIds::kCrunch:
-        *b = qvxSwitchIsOn(s.crunchChannel);
-        return true;
-    case amp_tolvikTierceIds::kClean:
-        *b = qvxSwitchIsOn(s.cleanChannel);
-        return true;
-    default:
-        return false;
-    }
+    const float sent = knobWord(s, knob);
+    for (int32_t c : kChannels)
+        if (addressed(s, c))
+            knobOf(s, c, knob) = sent;
+    updateChannel();
+}
+
+// One channel plays: a switch sent, on or off, clears the others' words.
+template <typename T, int Q>
+void amp_tolvikTierce<T, Q>::channelSelected(int32_t channel)
+{
+    tolvikTiercePreset& s = this->m_state;
+    for (int32_t c : kChannels)
+        if (c != channel)
+            channelWord(s, c) = 0;
+    const bool on = qvxSwitchIsOn(channelWord(s, channel));
+    m_isCrunch = channel == kCrunchChannel && on;
+    m_isClean = channel == kCleanChannel && on;
+    updateChannel();
+}
+
+template <typename T, int Q>
+void amp_tolvikTierce<T, Q>::masterChanged(int32_t)
+{
+    m_masterGain = T(qvxSanitizedFloat(this->m_state.master)) / T(10);
+}
+
+template <typename T, int Q>
+void amp_tolvikTierce<T, Q>::outputLevelChanged(int32_t)
+{
+    m_outputGain = this->outputGain(this->m_state.outputLevel, kOutputOffset);
 }
 
 template <typename T, int Q>

@@ -9,6 +9,7 @@
 
 #include "CorvaneTrion/modules/amps/qvxCabinetImpulses.h"
 #include "CorvaneTrion/modules/amps/tolvikTiercePreset.h"
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
@@ -60,11 +61,40 @@ protected:
     };
 
     void writeDefaults() override { tolvikTierceWriteDefaults(this->m_state); }
-    // The record fields a knob addresses: those of every selected channel,
+
+    // The channels of the record, and the knobs each keeps its own word of
+    // (a row's part).
+    enum Channel : int32_t { kCleanChannel, kCrunchChannel, kUltraChannel };
+    enum Knob : int32_t { kBassKnob, kMidKnob, kTrebleKnob, kFirstGainKnob };
+    static constexpr int32_t kChannels[] = {kCleanChannel, kCrunchChannel, kUltraChannel};
+
+    // Whether a knob addresses channel's words: every selected channel's,
     // or the Crunch channel's, which the update configures, when none is.
-    template <typename F>
-    void forSelected(F&& f);
-    void selectChannel(int32_t id, bool on);
+    static bool addressed(const tolvikTiercePreset& s, int32_t channel);
+    // The last addressed channel of Clean, Crunch, Ultra: the one a knob
+    // reads back from.
+    static int32_t lastAddressed(const tolvikTiercePreset& s);
+    static float& knobOf(tolvikTiercePreset& s, int32_t channel, int32_t knob);
+    // The second gain, a volume; the clean channel has none.
+    static float* secondGainOf(tolvikTiercePreset& s, int32_t channel);
+
+    // Derive steps of the table's rows.
+    void knobChanged(int32_t knob);
+    void channelSelected(int32_t channel);
+    void masterChanged(int32_t);
+    void outputLevelChanged(int32_t);
+
+    static float& knobWord(tolvikTiercePreset& s, int32_t knob) { return knobOf(s, lastAddressed(s), knob); }
+    static int32_t& channelWord(tolvikTiercePreset& s, int32_t channel)
+    {
+        return channel == kCleanChannel ? s.cleanChannel : channel == kCrunchChannel ? s.crunchChannel : s.ultraChannel;
+    }
+    static float& masterWord(tolvikTiercePreset& s, int32_t) { return s.master; }
+    static float& outputLevelWord(tolvikTiercePreset& s, int32_t) { return s.outputLevel; }
+
+    // Every control but the second gain, which has no word while only the
+    // clean channel is selected.
+    static const qvxBinding<amp_tolvikTierce, tolvikTiercePreset> kBindings[13];
 
     qvxcSignalIO<T, Q> m_io;
     qvxcDiodeGate<T, Q> m_diodeGate;

@@ -202,6 +202,31 @@ TYPED_TEST(Hexanplus, KnobsAddressTheSelectedChannel)
     EXPECT_EQ(p->state().rhythmTonestack.bass, 2.0f);
 }
 
+// A loaded record reaches the circuit at the next preparation; until then
+// the knobs address the channel that plays, whichever the record selects.
+TYPED_TEST(Hexanplus, BeforeItsPreparationALoadedChannelWaits)
+{
+    auto& b = this->bench;
+    auto p = this->probe();
+    std::vector<uint8_t> r = b.record(*p);
+    const int32_t on = 2006;
+    std::memcpy(&r[2644], &on, 4);   // the rhythm channel
+    ASSERT_EQ(b.load(*p, r), 1);
+    const float rhythmBass = p->state().rhythmTonestack.bass;
+
+    EXPECT_TRUE(b.getBool(*p, amp_tolvikHexanplusIds::kRhythmChannel));
+    EXPECT_TRUE(p->setParameterFloat(amp_tolvikHexanplusIds::kAmpBass, 2.0f));
+    EXPECT_EQ(p->state().leadTonestack.bass, 2.0f);
+    EXPECT_EQ(p->state().rhythmTonestack.bass, rhythmBass);
+    EXPECT_EQ(b.getFloat(*p, amp_tolvikHexanplusIds::kBass), 2.0f);
+
+    b.prepare(*p);
+    EXPECT_EQ(b.getFloat(*p, amp_tolvikHexanplusIds::kBass), rhythmBass);
+    EXPECT_TRUE(p->setParameterFloat(amp_tolvikHexanplusIds::kAmpBass, 3.0f));
+    EXPECT_EQ(p->state().rhythmTonestack.bass, 3.0f);
+    EXPECT_EQ(p->state().leadTonestack.bass, 2.0f);
+}
+
 TYPED_TEST(Hexanplus, PreparationResendsTheStoredControlsInOrder)
 {
     auto p = this->probe();

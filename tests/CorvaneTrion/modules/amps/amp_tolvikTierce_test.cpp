@@ -188,6 +188,38 @@ TYPED_TEST(Tierce, ChannelWordsAndWhatTheKnobsAddress)
     }
 }
 
+// Two channels a damaged record holds on stay on until it is prepared: a
+// knob sets the words of both, and the last of Clean, Crunch, Ultra is the
+// one read back.
+TYPED_TEST(Tierce, BeforeItsPreparationAKnobSetsEveryStoredChannel)
+{
+    auto& b = this->bench;
+    auto p = this->probe();
+    std::vector<uint8_t> r = b.record(*p);
+    const int32_t on = 2006, off = 0;
+    std::memcpy(&r[2272], &on, 4);    // clean
+    std::memcpy(&r[2268], &off, 4);   // crunch
+    std::memcpy(&r[2264], &on, 4);    // ultra
+    ASSERT_EQ(b.load(*p, r), 1);
+
+    EXPECT_EQ(b.getFloat(*p, amp_tolvikTierceIds::kAmpTreble), 7.0f);   // ultra's, not clean's 5
+    EXPECT_EQ(b.getFloat(*p, amp_tolvikTierceIds::kSecondGain), 7.0f);  // the ultra volume
+    EXPECT_TRUE(p->setParameterFloat(amp_tolvikTierceIds::kAmpMid, 2.5f));
+    EXPECT_TRUE(p->setParameterFloat(amp_tolvikTierceIds::kFirstGain, 3.0f));
+    EXPECT_TRUE(p->setParameterFloat(amp_tolvikTierceIds::kSecondGain, 4.0f));
+    const tolvikTiercePreset& s = p->state();
+    EXPECT_EQ(s.cleanTonestack.mid, 2.5f);
+    EXPECT_EQ(s.ultraTonestack.mid, 2.5f);
+    EXPECT_EQ(s.crunchTonestack.mid, 5.0f);
+    EXPECT_EQ(s.cleanVolume, 3.0f);
+    EXPECT_EQ(s.ultraGain, 3.0f);
+    EXPECT_EQ(s.crunchGain, 5.0f);
+    EXPECT_EQ(s.ultraVolume, 4.0f);
+    EXPECT_EQ(s.crunchVolume, 9.0f);
+    EXPECT_EQ(s.cleanChannel, 2006);
+    EXPECT_EQ(s.ultraChannel, 2006);
+}
+
 TYPED_TEST(Tierce, TweakBoard)
 {
     auto m = this->bench.create("amp_tolvikTierce");
