@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/modules/poweramps/presenceNetwork.h"
@@ -55,46 +56,13 @@ public:
         m_outputFollow.endBlock();
     }
 
-    bool setParameter(int32_t id, float f, int32_t, bool) override
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override
     {
-        Preset& s = this->m_state;
-        switch (id) {
-        case feedbackPowerSectionIds::kOutputLevel:
-        case feedbackPowerSectionIds::kOutputAdjust:
-            m_outputGain = this->outputGain(this->storeRaw(s.outputLevel, f), m_unityLevel);
-            return true;
-        case feedbackPowerSectionIds::kAmpPresence:
-            m_presenceSetting = T(this->storeRaw(s.presence, f));
-            m_presence.presence = m_presenceSetting;
-            m_presence.update();
-            return true;
-        case feedbackPowerSectionIds::kAmpResonance:
-            m_resonanceSetting = T(this->storeRaw(s.resonance, f));
-            m_presence.resonance = m_resonanceSetting;
-            m_presence.update();
-            return true;
-        default:
-            return false;
-        }
+        return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
     }
-
-    bool getParameter(int32_t id, float* f, int32_t*, bool*) override
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override
     {
-        const Preset& s = this->m_state;
-        switch (id) {
-        case feedbackPowerSectionIds::kOutputLevel:
-        case feedbackPowerSectionIds::kOutputAdjust:
-            *f = qvxSanitizedFloat(s.outputLevel);
-            return true;
-        case feedbackPowerSectionIds::kAmpPresence:
-            *f = qvxSanitizedFloat(s.presence);
-            return true;
-        case feedbackPowerSectionIds::kAmpResonance:
-            *f = qvxSanitizedFloat(s.resonance);
-            return true;
-        default:
-            return false;
-        }
+        return qvxGetBound(this->m_state, kBindings, id, f, i, b);
     }
 
     qvxcSignalIO<T, Q> m_io;
@@ -124,5 +92,39 @@ protected:
     virtual void run(T* x, int32_t at, int32_t n, int c) = 0;
 
 private:
+    static float& levelWord(Preset& s, int32_t) { return s.outputLevel; }
+    static float& presenceWord(Preset& s, int32_t) { return s.presence; }
+    static float& resonanceWord(Preset& s, int32_t) { return s.resonance; }
+
+    // Derive steps of the table's rows.
+    void levelChanged(int32_t)
+    {
+        m_outputGain = this->outputGain(qvxSanitizedFloat(this->m_state.outputLevel), m_unityLevel);
+    }
+    void presenceChanged(int32_t)
+    {
+        m_presenceSetting = T(qvxSanitizedFloat(this->m_state.presence));
+        m_presence.presence = m_presenceSetting;
+        m_presence.update();
+    }
+    void resonanceChanged(int32_t)
+    {
+        m_resonanceSetting = T(qvxSanitizedFloat(this->m_state.resonance));
+        m_presence.resonance = m_resonanceSetting;
+        m_presence.update();
+    }
+
+    static const qvxBinding<feedbackPowerSection, Preset> kBindings[4];
+
     const float m_unityLevel;
+};
+
+template <typename T, int Q, typename Preset>
+const qvxBinding<feedbackPowerSection<T, Q, Preset>, Preset> feedbackPowerSection<T, Q, Preset>::kBindings[] = {
+    {.id = feedbackPowerSectionIds::kOutputLevel, .number = levelWord, .derive = &feedbackPowerSection::levelChanged},
+    {.id = feedbackPowerSectionIds::kOutputAdjust, .number = levelWord, .derive = &feedbackPowerSection::levelChanged},
+    {.id = feedbackPowerSectionIds::kAmpPresence, .number = presenceWord,
+     .derive = &feedbackPowerSection::presenceChanged},
+    {.id = feedbackPowerSectionIds::kAmpResonance, .number = resonanceWord,
+     .derive = &feedbackPowerSection::resonanceChanged},
 };

@@ -7,14 +7,17 @@
 // builds take it in (qvxWideIsa.h).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
 #include "CorvaneTrion/params/ids/ltpPowerModuleIds.h"
 #include "engine/core/qvxEngineTypes.h"
 
-template <typename T, int Q, typename Preset>
+template <typename T, int Q, typename Preset, float Preset::*Drive>
 class ltpPowerModule : public qvxcModuleFrame<T, Q, Preset> {
 public:
     int32_t getCategory() override { return QVX_CATEGORY_POWERAMPS; }
@@ -24,51 +27,13 @@ public:
     // Every kind answers the same stock rows: the drive (power_05's master),
     // the output level on two ids and, with a presence network, the presence
     // on two ids.
-    bool setParameter(int32_t id, float f, int32_t, bool) override
+    bool setParameter(int32_t id, float f, int32_t i, bool b) override
     {
-        Preset& s = this->m_state;
-        switch (id) {
-        case ltpPowerModuleIds::kDrive:
-            applyDrive(this->storeRaw(s.*m_drive, f));
-            return true;
-        case ltpPowerModuleIds::kOutputLevel:
-        case ltpPowerModuleIds::kOutputAdjust:
-            m_power.m_outputGain = this->outputGain(this->storeRaw(s.outputLevel, f), m_outputOffset);
-            return true;
-        case ltpPowerModuleIds::kPresence:
-        case ltpPowerModuleIds::kAmpPresence:
-            if constexpr (hasPresence) {
-                m_power.m_presenceTravel = T(this->storeRaw(s.presence, f)) * T(0.1f);
-                m_power.m_presence.setPosition(m_power.m_presenceTravel);
-                return true;
-            }
-            return false;
-        default:
-            return false;
-        }
+        return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
     }
-
-    bool getParameter(int32_t id, float* f, int32_t*, bool*) override
+    bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override
     {
-        const Preset& s = this->m_state;
-        switch (id) {
-        case ltpPowerModuleIds::kDrive:
-            *f = qvxSanitizedFloat(s.*m_drive);
-            return true;
-        case ltpPowerModuleIds::kOutputLevel:
-        case ltpPowerModuleIds::kOutputAdjust:
-            *f = qvxSanitizedFloat(s.outputLevel);
-            return true;
-        case ltpPowerModuleIds::kPresence:
-        case ltpPowerModuleIds::kAmpPresence:
-            if constexpr (hasPresence) {
-                *f = qvxSanitizedFloat(s.presence);
-                return true;
-            }
-            return false;
-        default:
-            return false;
-        }
+        return qvxGetBound(this->m_state, kBindings, id, f, i, b);
     }
 
     int32_t fillTweakDialog(qvxTweakBoard* board) override
@@ -82,11 +47,12 @@ public:
     ltpPowerSection<T, Q> m_power;
 
 protected:
-    // drive: the record's drive (or master) field; outputOffset: the stored
-    // output level that the output gain takes as 0 dB; boardArrow: a picture
-    // between the pair and the output stage on the tweak board.
-    ltpPowerModule(qvxcGenericNative<T, Q>* engine, float Preset::*drive, float outputOffset, bool boardArrow)
-        : qvxcModuleFrame<T, Q, Preset>(engine), m_drive(drive), m_outputOffset(outputOffset), m_boardArrow(boardArrow)
+    // Drive (the class's): the record's drive (or master) field;
+    // outputOffset: the stored output level that the output gain takes as
+    // 0 dB; boardArrow: a picture between the pair and the output stage on
+    // the tweak board.
+    ltpPowerModule(qvxcGenericNative<T, Q>* engine, float outputOffset, bool boardArrow)
+        : qvxcModuleFrame<T, Q, Preset>(engine), m_outputOffset(outputOffset), m_boardArrow(boardArrow)
     {
     }
 
@@ -121,8 +87,46 @@ protected:
 
 private:
     static constexpr bool hasPresence = requires(Preset p) { p.presence; };
+    static constexpr std::size_t kRowCount = hasPresence ? 5 : 3;
+    using Binding = qvxBinding<ltpPowerModule, Preset>;
+    static const std::array<Binding, kRowCount> kBindings;
 
-    float Preset::*const m_drive;
+    // The table: a record without a presence word answers no presence id.
+    static constexpr std::array<Binding, kRowCount> bindings()
+    {
+        using namespace ltpPowerModuleIds;
+        std::array<Binding, kRowCount> rows{{
+            {.id = kDrive, .number = driveWord, .derive = &ltpPowerModule::driveChanged},
+            {.id = kOutputLevel, .number = levelWord, .derive = &ltpPowerModule::levelChanged},
+            {.id = kOutputAdjust, .number = levelWord, .derive = &ltpPowerModule::levelChanged},
+        }};
+        if constexpr (hasPresence) {
+            rows[3] = {.id = kPresence, .number = presenceWord, .derive = &ltpPowerModule::presenceChanged};
+            rows[4] = {.id = kAmpPresence, .number = presenceWord, .derive = &ltpPowerModule::presenceChanged};
+        }
+        return rows;
+    }
+
+    static float& driveWord(Preset& s, int32_t) { return s.*Drive; }
+    static float& levelWord(Preset& s, int32_t) { return s.outputLevel; }
+    static float& presenceWord(Preset& s, int32_t) { return s.presence; }
+
+    // Derive steps of the table's rows.
+    void driveChanged(int32_t) { applyDrive(qvxSanitizedFloat(this->m_state.*Drive)); }
+    void levelChanged(int32_t)
+    {
+        m_power.m_outputGain = this->outputGain(qvxSanitizedFloat(this->m_state.outputLevel), m_outputOffset);
+    }
+    void presenceChanged(int32_t)
+    {
+        m_power.m_presenceTravel = T(qvxSanitizedFloat(this->m_state.presence)) * T(0.1f);
+        m_power.m_presence.setPosition(m_power.m_presenceTravel);
+    }
+
     const float m_outputOffset;
     const bool m_boardArrow;
 };
+
+template <typename T, int Q, typename Preset, float Preset::*Drive>
+const std::array<typename ltpPowerModule<T, Q, Preset, Drive>::Binding, ltpPowerModule<T, Q, Preset, Drive>::kRowCount>
+    ltpPowerModule<T, Q, Preset, Drive>::kBindings = ltpPowerModule::bindings();

@@ -103,38 +103,38 @@ void power_01<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, in
 }
 
 template <typename T, int Q>
-bool power_01<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+const qvxBinding<power_01<T, Q>, power_01Preset> power_01<T, Q>::kBindings[] = {
+    {.id = power_01Ids::kDrive,        .number = power_01::driveWord, .derive = &power_01::driveChanged},
+    {.id = power_01Ids::kOutputLevel,  .number = power_01::levelWord, .derive = &power_01::levelChanged},
+    {.id = power_01Ids::kOutputAdjust, .number = power_01::levelWord, .derive = &power_01::levelChanged},
+};
+
+template <typename T, int Q>
+bool power_01<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    power_01Preset& s = this->m_state;
-    switch (id) {
-    case power_01Ids::kDrive:
-        m_driveGain = powerDriveGain<T>(this->storeRaw(s.drive, f));
-        this->setParameterFloat(power_01Ids::kOutputAdjust, qvxSanitizedFloat(s.outputLevel));
-        return true;
-    case power_01Ids::kOutputLevel:
-    case power_01Ids::kOutputAdjust:
-        m_outputGain = this->outputGain(this->storeRaw(s.outputLevel, f), 32.0f + qvxSanitizedFloat(s.drive));
-        return true;
-    default:
-        return false;
-    }
+    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
 }
 
 template <typename T, int Q>
-bool power_01<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
+bool power_01<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
+{
+    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+}
+
+// The output level's law counts the drive: a new drive re-sends the level.
+template <typename T, int Q>
+void power_01<T, Q>::driveChanged(int32_t)
 {
     const power_01Preset& s = this->m_state;
-    switch (id) {
-    case power_01Ids::kDrive:
-        *f = qvxSanitizedFloat(s.drive);
-        return true;
-    case power_01Ids::kOutputLevel:
-    case power_01Ids::kOutputAdjust:
-        *f = qvxSanitizedFloat(s.outputLevel);
-        return true;
-    default:
-        return false;
-    }
+    m_driveGain = powerDriveGain<T>(qvxSanitizedFloat(s.drive));
+    this->setParameterFloat(power_01Ids::kOutputAdjust, qvxSanitizedFloat(s.outputLevel));
+}
+
+template <typename T, int Q>
+void power_01<T, Q>::levelChanged(int32_t)
+{
+    const power_01Preset& s = this->m_state;
+    m_outputGain = this->outputGain(qvxSanitizedFloat(s.outputLevel), 32.0f + qvxSanitizedFloat(s.drive));
 }
 
 template <typename T, int Q>

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
@@ -90,6 +91,13 @@ protected:
 
 private:
     void run(T* x, int32_t n, int c);
+
+    static float& driveWord(power_01Preset& s, int32_t) { return s.drive; }
+    static float& levelWord(power_01Preset& s, int32_t) { return s.outputLevel; }
+    void driveChanged(int32_t);
+    void levelChanged(int32_t);
+
+    static const qvxBinding<power_01, power_01Preset> kBindings[3];
 };
 
 void power_01_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -113,46 +113,45 @@ void power_02<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, in
 }
 
 template <typename T, int Q>
-bool power_02<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
+const qvxBinding<power_02<T, Q>, power_02Preset> power_02<T, Q>::kBindings[] = {
+    {.id = power_02Ids::kDrive,        .number = power_02::driveWord, .derive = &power_02::driveChanged},
+    {.id = power_02Ids::kOutputLevel,  .number = power_02::levelWord, .derive = &power_02::levelChanged},
+    {.id = power_02Ids::kOutputAdjust, .number = power_02::levelWord, .derive = &power_02::levelChanged},
+    {.id = power_02Ids::kClean,        .onOff = power_02::cleanWord,  .derive = &power_02::cleanChanged},
+};
+
+template <typename T, int Q>
+bool power_02<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    power_02Preset& s = this->m_state;
-    switch (id) {
-    case power_02Ids::kDrive:
-        m_driveGain = powerDriveGain<T>(this->storeRaw(s.drive, f));
-        this->setParameterFloat(power_02Ids::kOutputAdjust, qvxSanitizedFloat(s.outputLevel));
-        return true;
-    case power_02Ids::kOutputLevel:
-    case power_02Ids::kOutputAdjust:
-        m_outputGain =
-            this->outputGain(this->storeRaw(s.outputLevel, f), 34.0f + 0.5f * qvxSanitizedFloat(s.drive));
-        return true;
-    case power_02Ids::kClean:
-        s.clean = b ? QVX_SWITCH_ON : 0;
-        m_cleanMode = b;
-        return true;
-    default:
-        return false;
-    }
+    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
 }
 
 template <typename T, int Q>
-bool power_02<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
+bool power_02<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
+{
+    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+}
+
+// The output level's law counts the drive: a new drive re-sends the level.
+template <typename T, int Q>
+void power_02<T, Q>::driveChanged(int32_t)
 {
     const power_02Preset& s = this->m_state;
-    switch (id) {
-    case power_02Ids::kDrive:
-        *f = qvxSanitizedFloat(s.drive);
-        return true;
-    case power_02Ids::kOutputLevel:
-    case power_02Ids::kOutputAdjust:
-        *f = qvxSanitizedFloat(s.outputLevel);
-        return true;
-    case power_02Ids::kClean:
-        *b = s.clean == QVX_SWITCH_ON;
-        return true;
-    default:
-        return false;
-    }
+    m_driveGain = powerDriveGain<T>(qvxSanitizedFloat(s.drive));
+    this->setParameterFloat(power_02Ids::kOutputAdjust, qvxSanitizedFloat(s.outputLevel));
+}
+
+template <typename T, int Q>
+void power_02<T, Q>::levelChanged(int32_t)
+{
+    const power_02Preset& s = this->m_state;
+    m_outputGain = this->outputGain(qvxSanitizedFloat(s.outputLevel), 34.0f + 0.5f * qvxSanitizedFloat(s.drive));
+}
+
+template <typename T, int Q>
+void power_02<T, Q>::cleanChanged(int32_t)
+{
+    m_cleanMode = this->m_state.clean == QVX_SWITCH_ON;
 }
 
 template <typename T, int Q>

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
@@ -91,6 +92,15 @@ protected:
 private:
     template <bool clean>
     void run(T* x, int32_t n, int c);
+
+    static float& driveWord(power_02Preset& s, int32_t) { return s.drive; }
+    static float& levelWord(power_02Preset& s, int32_t) { return s.outputLevel; }
+    static int32_t& cleanWord(power_02Preset& s, int32_t) { return s.clean; }
+    void driveChanged(int32_t);
+    void levelChanged(int32_t);
+    void cleanChanged(int32_t);
+
+    static const qvxBinding<power_02, power_02Preset> kBindings[4];
 };
 
 void power_02_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -9,7 +9,7 @@
 
 template <typename T, int Q>
 power_03<T, Q>::power_03(qvxcGenericNative<T, Q>* engine)
-    : ltpPowerModule<T, Q, power_03Preset>(engine, &power_03Preset::drive, 40.0f, false)
+    : ltpPowerModule<T, Q, power_03Preset, &power_03Preset::drive>(engine, 40.0f, false)
 {
     this->OnSetPreset(nullptr, 0);
 }

@@ -33,7 +33,7 @@ static_assert(offsetof(power_03Preset, positiveInput) == 4 && offsetof(power_03P
               offsetof(power_03Preset, feedback) == 708);
 
 template <typename T, int Q>
-class power_03 : public ltpPowerModule<T, Q, power_03Preset> {
+class power_03 : public ltpPowerModule<T, Q, power_03Preset, &power_03Preset::drive> {
 public:
     explicit power_03(qvxcGenericNative<T, Q>* engine);
 

@@ -9,7 +9,7 @@
 
 template <typename T, int Q>
 power_04<T, Q>::power_04(qvxcGenericNative<T, Q>* engine)
-    : ltpPowerModule<T, Q, power_04Preset>(engine, &power_04Preset::drive, 36.0f, false)
+    : ltpPowerModule<T, Q, power_04Preset, &power_04Preset::drive>(engine, 36.0f, false)
 {
     this->OnSetPreset(nullptr, 0);
 }

@@ -31,7 +31,7 @@ static_assert(offsetof(power_04Preset, positiveInput) == 4 && offsetof(power_04P
               offsetof(power_04Preset, powerSupply) == 624 && offsetof(power_04Preset, feedback) == 704);
 
 template <typename T, int Q>
-class power_04 : public ltpPowerModule<T, Q, power_04Preset> {
+class power_04 : public ltpPowerModule<T, Q, power_04Preset, &power_04Preset::drive> {
 public:
     explicit power_04(qvxcGenericNative<T, Q>* engine);
 

@@ -9,7 +9,7 @@
 
 template <typename T, int Q>
 power_05<T, Q>::power_05(qvxcGenericNative<T, Q>* engine)
-    : ltpPowerModule<T, Q, power_05Preset>(engine, &power_05Preset::master, 39.0f, true)
+    : ltpPowerModule<T, Q, power_05Preset, &power_05Preset::master>(engine, 39.0f, true)
 {
     this->OnSetPreset(nullptr, 0);
 }

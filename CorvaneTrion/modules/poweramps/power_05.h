@@ -35,7 +35,7 @@ static_assert(offsetof(power_05Preset, positiveInput) == 4 && offsetof(power_05P
               offsetof(power_05Preset, feedback) == 852);
 
 template <typename T, int Q>
-class power_05 : public ltpPowerModule<T, Q, power_05Preset> {
+class power_05 : public ltpPowerModule<T, Q, power_05Preset, &power_05Preset::master> {
 public:
     explicit power_05(qvxcGenericNative<T, Q>* engine);
 

@@ -8,7 +8,7 @@
 
 template <typename T, int Q>
 power_06<T, Q>::power_06(qvxcGenericNative<T, Q>* engine)
-    : ltpPowerModule<T, Q, power_06Preset>(engine, &power_06Preset::drive, 30.0f, false)
+    : ltpPowerModule<T, Q, power_06Preset, &power_06Preset::drive>(engine, 30.0f, false)
 {
     this->OnSetPreset(nullptr, 0);
 }

@@ -33,7 +33,7 @@ static_assert(offsetof(power_06Preset, positiveInput) == 8 && offsetof(power_06P
               offsetof(power_06Preset, transformer) == 632 && offsetof(power_06Preset, feedback) == 708);
 
 template <typename T, int Q>
-class power_06 : public ltpPowerModule<T, Q, power_06Preset> {
+class power_06 : public ltpPowerModule<T, Q, power_06Preset, &power_06Preset::drive> {
 public:
     explicit power_06(qvxcGenericNative<T, Q>* engine);
 

@@ -79,21 +79,27 @@ void power_tolvikRostan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t
 }
 
 template <typename T, int Q>
-bool power_tolvikRostan<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+const qvxBinding<power_tolvikRostan<T, Q>, tolvikRostanPreset> power_tolvikRostan<T, Q>::kBindings[] = {
+    {.id = power_tolvikRostanIds::kOutputAdjust, .number = power_tolvikRostan::levelWord,
+     .derive = &power_tolvikRostan::levelChanged},
+};
+
+template <typename T, int Q>
+bool power_tolvikRostan<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    if (id != power_tolvikRostanIds::kOutputAdjust)
-        return false;
-    m_outputGain = this->outputGain(this->storeRaw(this->m_state.outputAdjust, f), 20.0f);
-    return true;
+    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
 }
 
 template <typename T, int Q>
-bool power_tolvikRostan<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
+bool power_tolvikRostan<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    if (id != power_tolvikRostanIds::kOutputAdjust)
-        return false;
-    *f = qvxSanitizedFloat(this->m_state.outputAdjust);
-    return true;
+    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+}
+
+template <typename T, int Q>
+void power_tolvikRostan<T, Q>::levelChanged(int32_t)
+{
+    m_outputGain = this->outputGain(qvxSanitizedFloat(this->m_state.outputAdjust), 20.0f);
 }
 
 template <typename T, int Q>

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/modules/parts/tolvikRostanPreset.h"
@@ -52,6 +53,11 @@ protected:
 
 private:
     void run(T* x, int32_t n, int c);
+
+    static float& levelWord(tolvikRostanPreset& s, int32_t) { return s.outputAdjust; }
+    void levelChanged(int32_t);
+
+    static const qvxBinding<power_tolvikRostan, tolvikRostanPreset> kBindings[1];
 };
 
 void power_tolvikRostan_register(std::vector<MODULE_CORE_INFO>& cores);

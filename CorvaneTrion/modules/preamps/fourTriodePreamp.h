@@ -5,8 +5,10 @@
 // tweak page. Each kind adds the voicing behind the tone stack.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
@@ -54,36 +56,13 @@ public:
         qvxRest(m_io, m_tonestack, m_inputStage, m_triode1, m_triode2, m_triode3, m_voicing, m_gainPot,
                 m_master);
     }
-    bool setParameter(int32_t id, float value, int32_t, bool) override
+    bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override
     {
-        Preset& s = this->m_state;
-        const int32_t base = qvxPreampBaseId(id);
-        if (qvxToneControl(s.tonestack, m_tonestack, base, value))
-            return true;
-        switch (base) {
-        case fourTriodePreampIds::kOutputLevel:
-            s.outputLevel = value;
-            m_outputGain = this->levelGain(s.outputLevel, 50.0f);
-            return true;
-        case fourTriodePreampIds::kGain1:
-            m_ramps.setPot(T(this->storeRaw(s.gain, value)) * T(0.1f));
-            return true;
-        default:
-            return false;
-        }
+        return qvxSetBound(*this, this->m_state, kBindings, qvxPreampBaseId(id), value, intValue, boolValue);
     }
-
-    bool getParameter(int32_t id, float* value, int32_t*, bool*) override
+    bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override
     {
-        Preset& s = this->m_state;
-        const int32_t base = qvxPreampBaseId(id);
-        if (qvxToneReading(s.tonestack, base, value))
-            return true;
-        switch (base) {
-        case fourTriodePreampIds::kOutputLevel: *value = this->used(s.outputLevel); return true;
-        case fourTriodePreampIds::kGain1: *value = this->used(s.gain); return true;
-        default: return false;
-        }
+        return qvxGetBound(this->m_state, kBindings, qvxPreampBaseId(id), value, intValue, boolValue);
     }
 
     int32_t fillTweakDialog(qvxTweakBoard* board) override
@@ -190,5 +169,20 @@ protected:
     }
 
 private:
+    static float& levelWord(Preset& s, int32_t) { return s.outputLevel; }
+    static float& gainWord(Preset& s, int32_t) { return s.gain; }
+    void toneStackChanged(int32_t k) { qvxToneKnobChanged(m_tonestack, this->m_state.tonestack, k); }
+    void levelChanged(int32_t) { m_outputGain = this->levelGain(this->m_state.outputLevel, 50.0f); }
+    void gainChanged(int32_t) { m_ramps.setPot(T(this->used(this->m_state.gain)) * T(0.1f)); }
+
+    static const std::array<qvxBinding<fourTriodePreamp, Preset>, 5> kBindings;
+
     const char* m_tonestackTitle;
 };
+
+template <typename T, int Q, typename Preset>
+const std::array<qvxBinding<fourTriodePreamp<T, Q, Preset>, Preset>, 5> fourTriodePreamp<T, Q, Preset>::kBindings =
+    fourTriodePreamp::template toneAndOwnRows<&Preset::tonestack>(&fourTriodePreamp::toneStackChanged, {
+        {.id = fourTriodePreampIds::kOutputLevel, .number = levelWord, .derive = &fourTriodePreamp::levelChanged},
+        {.id = fourTriodePreampIds::kGain1,       .number = gainWord,  .derive = &fourTriodePreamp::gainChanged},
+    });

@@ -54,38 +54,37 @@ void pre_01<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-bool pre_01<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
+const std::array<qvxBinding<pre_01<T, Q>, pre_01Preset>, 5> pre_01<T, Q>::kBindings =
+    pre_01::template toneAndOwnRows<&pre_01Preset::tonestackParams>(&pre_01::toneStackChanged, {
+        {.id = pre_01Ids::kGain,        .number = pre_01::gainWord,  .derive = &pre_01::gainChanged},
+        {.id = pre_01Ids::kOutputLevel, .number = pre_01::levelWord, .derive = &pre_01::levelChanged},
+    });
+
+template <typename T, int Q>
+bool pre_01<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool boolValue)
 {
-    pre_01Preset& s = this->m_state;
-    const int32_t base = qvxPreampBaseId(id);
-    if (qvxToneControl(s.tonestackParams, m_tonestack, base, value))
-        return true;
-    switch (base) {
-    case pre_01Ids::kGain:
-        m_ramps.setPot(T(this->storeRaw(s.gain, value)) * T(0.1f));
-        qvxResendLevel(*this, pre_01Ids::kPreampOutputLevel, s.outputLevel);
-        return true;
-    case pre_01Ids::kOutputLevel:
-        s.outputLevel = value;
-        m_outputGain = this->levelGain(s.outputLevel, 32.0f + this->lawKnob(s.gain));
-        return true;
-    default:
-        return false;
-    }
+    return qvxSetBound(*this, this->m_state, kBindings, qvxPreampBaseId(id), value, intValue, boolValue);
 }
 
 template <typename T, int Q>
-bool pre_01<T, Q>::getParameter(int32_t id, float* value, int32_t*, bool*)
+bool pre_01<T, Q>::getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue)
 {
-    pre_01Preset& s = this->m_state;
-    const int32_t base = qvxPreampBaseId(id);
-    if (qvxToneReading(s.tonestackParams, base, value))
-        return true;
-    switch (base) {
-    case pre_01Ids::kGain: *value = this->used(s.gain); return true;
-    case pre_01Ids::kOutputLevel: *value = this->used(s.outputLevel); return true;
-    default: return false;
-    }
+    return qvxGetBound(this->m_state, kBindings, qvxPreampBaseId(id), value, intValue, boolValue);
+}
+
+// The output level's law counts the gain: a new gain re-sends the level.
+template <typename T, int Q>
+void pre_01<T, Q>::gainChanged(int32_t)
+{
+    m_ramps.setPot(T(this->used(this->m_state.gain)) * T(0.1f));
+    qvxResendLevel(*this, pre_01Ids::kPreampOutputLevel, this->m_state.outputLevel);
+}
+
+template <typename T, int Q>
+void pre_01<T, Q>::levelChanged(int32_t)
+{
+    const pre_01Preset& s = this->m_state;
+    m_outputGain = this->levelGain(s.outputLevel, 32.0f + this->lawKnob(s.gain));
 }
 
 template <typename T, int Q>

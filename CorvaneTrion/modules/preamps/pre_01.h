@@ -3,9 +3,11 @@
 // last. Turning the gain up lowers the output level by as many dB.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
@@ -74,6 +76,15 @@ protected:
     void endRamps() override { m_ramps.end(); }
     // processChannel's block, in the build of the sample loops it runs (qvxWideIsa.h).
     void channelLoop(T* samples, int32_t count, int c);
+
+private:
+    static float& gainWord(pre_01Preset& s, int32_t) { return s.gain; }
+    static float& levelWord(pre_01Preset& s, int32_t) { return s.outputLevel; }
+    void toneStackChanged(int32_t k) { qvxToneKnobChanged(m_tonestack, this->m_state.tonestackParams, k); }
+    void gainChanged(int32_t);
+    void levelChanged(int32_t);
+
+    static const std::array<qvxBinding<pre_01, pre_01Preset>, 5> kBindings;
 };
 
 extern template class pre_01<float, 0>;

@@ -62,45 +62,46 @@ void pre_02<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-bool pre_02<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
+const std::array<qvxBinding<pre_02<T, Q>, pre_02Preset>, 6> pre_02<T, Q>::kBindings =
+    pre_02::template toneAndOwnRows<&pre_02Preset::tonestack>(&pre_02::toneStackChanged, {
+        {.id = pre_02Ids::kOutputLevel, .number = pre_02::levelWord, .derive = &pre_02::levelChanged},
+        {.id = pre_02Ids::kGain1,       .number = pre_02::cleanWord, .derive = &pre_02::cleanChanged},
+        {.id = pre_02Ids::kGain2,       .number = pre_02::driveWord, .derive = &pre_02::driveChanged},
+    });
+
+template <typename T, int Q>
+bool pre_02<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool boolValue)
 {
-    pre_02Preset& s = this->m_state;
-    const int32_t base = qvxPreampBaseId(id);
-    if (qvxToneControl(s.tonestack, m_tonestack, base, value))
-        return true;
-    switch (base) {
-    case pre_02Ids::kOutputLevel: {
-        s.outputLevel = value;
-        const float knobs = this->lawKnob(s.cleanKnob) + this->lawKnob(s.driveKnob);
-        m_outputGain = this->levelGain(s.outputLevel, 16.0f + knobs / 6.0f);
-        return true;
-    }
-    case pre_02Ids::kGain1:
-        m_cleanGain = taper<T>(this->storeRaw(s.cleanKnob, value));
-        qvxResendLevel(*this, pre_02Ids::kPreampOutputLevel, s.outputLevel);
-        return true;
-    case pre_02Ids::kGain2:
-        m_driveGain = taper<T>(this->storeRaw(s.driveKnob, value));
-        qvxResendLevel(*this, pre_02Ids::kPreampOutputLevel, s.outputLevel);
-        return true;
-    default:
-        return false;
-    }
+    return qvxSetBound(*this, this->m_state, kBindings, qvxPreampBaseId(id), value, intValue, boolValue);
 }
 
 template <typename T, int Q>
-bool pre_02<T, Q>::getParameter(int32_t id, float* value, int32_t*, bool*)
+bool pre_02<T, Q>::getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue)
 {
-    pre_02Preset& s = this->m_state;
-    const int32_t base = qvxPreampBaseId(id);
-    if (qvxToneReading(s.tonestack, base, value))
-        return true;
-    switch (base) {
-    case pre_02Ids::kOutputLevel: *value = this->used(s.outputLevel); return true;
-    case pre_02Ids::kGain1: *value = this->used(s.cleanKnob); return true;
-    case pre_02Ids::kGain2: *value = this->used(s.driveKnob); return true;
-    default: return false;
-    }
+    return qvxGetBound(this->m_state, kBindings, qvxPreampBaseId(id), value, intValue, boolValue);
+}
+
+template <typename T, int Q>
+void pre_02<T, Q>::levelChanged(int32_t)
+{
+    const pre_02Preset& s = this->m_state;
+    const float knobs = this->lawKnob(s.cleanKnob) + this->lawKnob(s.driveKnob);
+    m_outputGain = this->levelGain(s.outputLevel, 16.0f + knobs / 6.0f);
+}
+
+// The output level's law counts both knobs: a new knob re-sends the level.
+template <typename T, int Q>
+void pre_02<T, Q>::cleanChanged(int32_t)
+{
+    m_cleanGain = taper<T>(this->used(this->m_state.cleanKnob));
+    qvxResendLevel(*this, pre_02Ids::kPreampOutputLevel, this->m_state.outputLevel);
+}
+
+template <typename T, int Q>
+void pre_02<T, Q>::driveChanged(int32_t)
+{
+    m_driveGain = taper<T>(this->used(this->m_state.driveKnob));
+    qvxResendLevel(*this, pre_02Ids::kPreampOutputLevel, this->m_state.outputLevel);
 }
 
 template <typename T, int Q>

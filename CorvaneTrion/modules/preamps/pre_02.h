@@ -4,9 +4,11 @@
 // clean path, "Gain type 2" the drive path.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
@@ -103,6 +105,17 @@ protected:
     void endRamps() override;
     // processChannel's block, in the build of the sample loops it runs (qvxWideIsa.h).
     void channelLoop(T* samples, int32_t count, int c);
+
+private:
+    static float& levelWord(pre_02Preset& s, int32_t) { return s.outputLevel; }
+    static float& cleanWord(pre_02Preset& s, int32_t) { return s.cleanKnob; }
+    static float& driveWord(pre_02Preset& s, int32_t) { return s.driveKnob; }
+    void toneStackChanged(int32_t k) { qvxToneKnobChanged(m_tonestack, this->m_state.tonestack, k); }
+    void levelChanged(int32_t);
+    void cleanChanged(int32_t);
+    void driveChanged(int32_t);
+
+    static const std::array<qvxBinding<pre_02, pre_02Preset>, 6> kBindings;
 };
 
 extern template class pre_02<float, 0>;

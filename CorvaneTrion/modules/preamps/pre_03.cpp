@@ -69,58 +69,66 @@ void pre_03<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-bool pre_03<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
+const std::array<qvxBinding<pre_03<T, Q>, pre_03Preset>, 8> pre_03<T, Q>::kBindings =
+    pre_03::template toneAndOwnRows<&pre_03Preset::tonestack>(&pre_03::toneStackChanged, {
+        {.id = pre_03Ids::kOutputLevel,  .number = pre_03::levelWord,   .derive = &pre_03::levelChanged},
+        {.id = pre_03Ids::kGain1,        .number = pre_03::volume1Word, .derive = &pre_03::volume1Changed},
+        {.id = pre_03Ids::kGain2,        .number = pre_03::volume2Word, .derive = &pre_03::volume2Changed},
+        {.id = pre_03Ids::kTremoloDepth, .number = pre_03::depthWord,   .derive = &pre_03::depthChanged},
+        {.id = pre_03Ids::kTremoloSpeed, .number = pre_03::speedWord,   .derive = &pre_03::speedChanged},
+    });
+
+template <typename T, int Q>
+bool pre_03<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool boolValue)
 {
-    pre_03Preset& s = this->m_state;
-    const int32_t base = qvxPreampBaseId(id);
-    if (qvxToneControl(s.tonestack, m_tonestack, base, value))
-        return true;
-    switch (base) {
-    case pre_03Ids::kOutputLevel: {
-        s.outputLevel = value;
-        const float louder = std::max(this->lawKnob(s.channel1Gain), this->lawKnob(s.channel2Gain));
-        m_outputGain = this->levelGain(s.outputLevel, 32.0f + 0.5f * louder);
-        return true;
-    }
-    case pre_03Ids::kGain1:
-        m_volume1Ramp.setTarget(T(this->storeRaw(s.channel1Gain, value)) * T(0.1f));
-        m_volume1.setPosition(m_volume1Ramp.target());
-        qvxResendLevel(*this, pre_03Ids::kPreampOutputLevel, s.outputLevel);
-        return true;
-    case pre_03Ids::kGain2:
-        m_volume2Ramp.setTarget(T(this->storeRaw(s.channel2Gain, value)) * T(0.1f));
-        m_volume2.setPosition(m_volume2Ramp.target());
-        qvxResendLevel(*this, pre_03Ids::kPreampOutputLevel, s.outputLevel);
-        return true;
-    case pre_03Ids::kTremoloDepth:
-        // The depth the tremolo's own prepare gives, so what plays is what a
-        // saved program reloads.
-        m_depthRamp.setTarget(T(this->storeRaw(s.tremolo.depth, value)) * T(0.1f));
-        m_tremolo.setDepth(m_depthRamp.target());
-        return true;
-    case pre_03Ids::kTremoloSpeed:
-        m_tremolo.setRate(T(this->storeRaw(s.tremolo.rateHz, value)));
-        return true;
-    default:
-        return false;
-    }
+    return qvxSetBound(*this, this->m_state, kBindings, qvxPreampBaseId(id), value, intValue, boolValue);
 }
 
 template <typename T, int Q>
-bool pre_03<T, Q>::getParameter(int32_t id, float* value, int32_t*, bool*)
+bool pre_03<T, Q>::getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue)
 {
-    pre_03Preset& s = this->m_state;
-    const int32_t base = qvxPreampBaseId(id);
-    if (qvxToneReading(s.tonestack, base, value))
-        return true;
-    switch (base) {
-    case pre_03Ids::kOutputLevel: *value = this->used(s.outputLevel); return true;
-    case pre_03Ids::kGain1: *value = this->used(s.channel1Gain); return true;
-    case pre_03Ids::kGain2: *value = this->used(s.channel2Gain); return true;
-    case pre_03Ids::kTremoloDepth: *value = this->used(s.tremolo.depth); return true;
-    case pre_03Ids::kTremoloSpeed: *value = this->used(s.tremolo.rateHz); return true;
-    default: return false;
-    }
+    return qvxGetBound(this->m_state, kBindings, qvxPreampBaseId(id), value, intValue, boolValue);
+}
+
+template <typename T, int Q>
+void pre_03<T, Q>::levelChanged(int32_t)
+{
+    const pre_03Preset& s = this->m_state;
+    const float louder = std::max(this->lawKnob(s.channel1Gain), this->lawKnob(s.channel2Gain));
+    m_outputGain = this->levelGain(s.outputLevel, 32.0f + 0.5f * louder);
+}
+
+// The output level's law counts the louder channel: a new volume re-sends
+// the level.
+template <typename T, int Q>
+void pre_03<T, Q>::volume1Changed(int32_t)
+{
+    m_volume1Ramp.setTarget(T(this->used(this->m_state.channel1Gain)) * T(0.1f));
+    m_volume1.setPosition(m_volume1Ramp.target());
+    qvxResendLevel(*this, pre_03Ids::kPreampOutputLevel, this->m_state.outputLevel);
+}
+
+template <typename T, int Q>
+void pre_03<T, Q>::volume2Changed(int32_t)
+{
+    m_volume2Ramp.setTarget(T(this->used(this->m_state.channel2Gain)) * T(0.1f));
+    m_volume2.setPosition(m_volume2Ramp.target());
+    qvxResendLevel(*this, pre_03Ids::kPreampOutputLevel, this->m_state.outputLevel);
+}
+
+// The depth the tremolo's own prepare gives, so what plays is what a saved
+// program reloads.
+template <typename T, int Q>
+void pre_03<T, Q>::depthChanged(int32_t)
+{
+    m_depthRamp.setTarget(T(this->used(this->m_state.tremolo.depth)) * T(0.1f));
+    m_tremolo.setDepth(m_depthRamp.target());
+}
+
+template <typename T, int Q>
+void pre_03<T, Q>::speedChanged(int32_t)
+{
+    m_tremolo.setRate(T(this->used(this->m_state.tremolo.rateHz)));
 }
 
 template <typename T, int Q>

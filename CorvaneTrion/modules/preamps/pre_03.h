@@ -5,9 +5,11 @@
 // channel.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
@@ -84,6 +86,21 @@ protected:
     // processChannel's block, in the build of the sample loops it runs (qvxWideIsa.h).
     void channelLoop(T* samples, int32_t count, int c);
     void designChannel1Shelf();
+
+private:
+    static float& levelWord(pre_03Preset& s, int32_t) { return s.outputLevel; }
+    static float& volume1Word(pre_03Preset& s, int32_t) { return s.channel1Gain; }
+    static float& volume2Word(pre_03Preset& s, int32_t) { return s.channel2Gain; }
+    static float& depthWord(pre_03Preset& s, int32_t) { return s.tremolo.depth; }
+    static float& speedWord(pre_03Preset& s, int32_t) { return s.tremolo.rateHz; }
+    void toneStackChanged(int32_t k) { qvxToneKnobChanged(m_tonestack, this->m_state.tonestack, k); }
+    void levelChanged(int32_t);
+    void volume1Changed(int32_t);
+    void volume2Changed(int32_t);
+    void depthChanged(int32_t);
+    void speedChanged(int32_t);
+
+    static const std::array<qvxBinding<pre_03, pre_03Preset>, 8> kBindings;
 };
 
 extern template class pre_03<float, 0>;

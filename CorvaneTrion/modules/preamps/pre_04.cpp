@@ -20,24 +20,32 @@ void pre_04<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
+const qvxBinding<pre_04<T, Q>, pre_04Preset> pre_04<T, Q>::kBindings[] = {
+    {.id = pre_04Ids::kDeepSwitch, .onOff = pre_04::deepWord, .derive = &pre_04::deepChanged},
+};
+
+// The kind's own rows, then the frame's.
+template <typename T, int Q>
 bool pre_04<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool boolValue)
 {
-    pre_04Preset& s = this->m_state;
-    if (qvxPreampBaseId(id) != pre_04Ids::kDeepSwitch)
-        return tweedPreamp<T, Q, pre_04Preset>::setParameter(id, value, intValue, boolValue);
-    s.deepSwitch = boolValue ? QVX_SWITCH_ON : 0;
-    m_tonestack.alternateCircuit = s.deepSwitch == QVX_SWITCH_ON;
-    m_tonestack.update();
-    return true;
+    if (qvxSetBound(*this, this->m_state, kBindings, qvxPreampBaseId(id), value, intValue, boolValue))
+        return true;
+    return Preamp::setParameter(id, value, intValue, boolValue);
 }
 
 template <typename T, int Q>
 bool pre_04<T, Q>::getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue)
 {
-    if (qvxPreampBaseId(id) != pre_04Ids::kDeepSwitch)
-        return tweedPreamp<T, Q, pre_04Preset>::getParameter(id, value, intValue, boolValue);
-    *boolValue = this->m_state.deepSwitch == QVX_SWITCH_ON;
-    return true;
+    if (qvxGetBound(this->m_state, kBindings, qvxPreampBaseId(id), value, intValue, boolValue))
+        return true;
+    return Preamp::getParameter(id, value, intValue, boolValue);
+}
+
+template <typename T, int Q>
+void pre_04<T, Q>::deepChanged(int32_t)
+{
+    m_tonestack.alternateCircuit = this->m_state.deepSwitch == QVX_SWITCH_ON;
+    m_tonestack.update();
 }
 
 template <typename T, int Q>

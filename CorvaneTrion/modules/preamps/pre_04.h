@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/tweedPreamp.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
@@ -54,6 +55,12 @@ protected:
     void processChannel(T* samples, int32_t count, int c) override;
     // processChannel's block, in the build of the sample loops it runs (qvxWideIsa.h).
     void channelLoop(T* samples, int32_t count, int c);
+
+private:
+    static int32_t& deepWord(pre_04Preset& s, int32_t) { return s.deepSwitch; }
+    void deepChanged(int32_t);
+
+    static const qvxBinding<pre_04, pre_04Preset> kBindings[1];
 };
 
 extern template class pre_04<float, 0>;

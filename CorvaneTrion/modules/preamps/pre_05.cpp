@@ -27,23 +27,31 @@ int32_t pre_05<T, Q>::OnSetPreset(const uint8_t* data, int32_t length)
 }
 
 template <typename T, int Q>
+const qvxBinding<pre_05<T, Q>, pre_05Preset> pre_05<T, Q>::kBindings[] = {
+    {.id = pre_05Ids::kBrightSwitch, .onOff = pre_05::brightWord, .derive = &pre_05::brightChanged},
+};
+
+// The kind's own rows, then the frame's.
+template <typename T, int Q>
 bool pre_05<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool boolValue)
 {
-    pre_05Preset& s = this->m_state;
-    if (qvxPreampBaseId(id) != pre_05Ids::kBrightSwitch)
-        return tweedPreamp<T, Q, pre_05Preset>::setParameter(id, value, intValue, boolValue);
-    s.brightSwitch = boolValue ? QVX_SWITCH_ON : 0;
-    m_bright = s.brightSwitch == QVX_SWITCH_ON;
-    return true;
+    if (qvxSetBound(*this, this->m_state, kBindings, qvxPreampBaseId(id), value, intValue, boolValue))
+        return true;
+    return Preamp::setParameter(id, value, intValue, boolValue);
 }
 
 template <typename T, int Q>
 bool pre_05<T, Q>::getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue)
 {
-    if (qvxPreampBaseId(id) != pre_05Ids::kBrightSwitch)
-        return tweedPreamp<T, Q, pre_05Preset>::getParameter(id, value, intValue, boolValue);
-    *boolValue = this->m_state.brightSwitch == QVX_SWITCH_ON;
-    return true;
+    if (qvxGetBound(this->m_state, kBindings, qvxPreampBaseId(id), value, intValue, boolValue))
+        return true;
+    return Preamp::getParameter(id, value, intValue, boolValue);
+}
+
+template <typename T, int Q>
+void pre_05<T, Q>::brightChanged(int32_t)
+{
+    m_bright = this->m_state.brightSwitch == QVX_SWITCH_ON;
 }
 
 template <typename T, int Q>

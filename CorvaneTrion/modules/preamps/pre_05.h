@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/tweedPreamp.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
@@ -56,6 +57,12 @@ protected:
     void processChannel(T* samples, int32_t count, int c) override;
     // processChannel's block, in the build of the sample loops it runs (qvxWideIsa.h).
     void channelLoop(T* samples, int32_t count, int c);
+
+private:
+    static int32_t& brightWord(pre_05Preset& s, int32_t) { return s.brightSwitch; }
+    void brightChanged(int32_t);
+
+    static const qvxBinding<pre_05, pre_05Preset> kBindings[1];
 };
 
 extern template class pre_05<float, 0>;

@@ -75,45 +75,47 @@ void pre_06<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-bool pre_06<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
+const std::array<qvxBinding<pre_06<T, Q>, pre_06Preset>, 6> pre_06<T, Q>::kBindings =
+    pre_06::template toneAndOwnRows<&pre_06Preset::tonestack>(&pre_06::toneStackChanged, {
+        {.id = pre_06Ids::kOutputLevel, .number = pre_06::levelWord, .derive = &pre_06::levelChanged},
+        {.id = pre_06Ids::kGain1,       .number = pre_06::gain1Word, .derive = &pre_06::gain1Changed},
+        {.id = pre_06Ids::kGain2,       .number = pre_06::gain2Word, .derive = &pre_06::gain2Changed},
+    });
+
+template <typename T, int Q>
+bool pre_06<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool boolValue)
 {
-    pre_06Preset& s = this->m_state;
-    const int32_t base = qvxPreampBaseId(id);
-    if (qvxToneControl(s.tonestack, m_tonestack, base, value))
-        return true;
-    switch (base) {
-    case pre_06Ids::kOutputLevel:
-        s.outputLevel = value;
-        m_outputGain = this->levelGain(s.outputLevel, 40.0f);
-        return true;
-    case pre_06Ids::kGain1:
-        m_split1Ramp.setTarget(T(position(this->storeRaw(s.gain1, value))));
-        m_split1.setPosition(m_split1Ramp.target());
-        qvxResendLevel(*this, pre_06Ids::kPreampOutputLevel, s.outputLevel);
-        return true;
-    case pre_06Ids::kGain2:
-        m_split2Ramp.setTarget(T(position(this->storeRaw(s.gain2, value))));
-        m_split2.setPosition(m_split2Ramp.target());
-        qvxResendLevel(*this, pre_06Ids::kPreampOutputLevel, s.outputLevel);
-        return true;
-    default:
-        return false;
-    }
+    return qvxSetBound(*this, this->m_state, kBindings, qvxPreampBaseId(id), value, intValue, boolValue);
 }
 
 template <typename T, int Q>
-bool pre_06<T, Q>::getParameter(int32_t id, float* value, int32_t*, bool*)
+bool pre_06<T, Q>::getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue)
 {
-    pre_06Preset& s = this->m_state;
-    const int32_t base = qvxPreampBaseId(id);
-    if (qvxToneReading(s.tonestack, base, value))
-        return true;
-    switch (base) {
-    case pre_06Ids::kOutputLevel: *value = this->used(s.outputLevel); return true;
-    case pre_06Ids::kGain1: *value = this->used(s.gain1); return true;
-    case pre_06Ids::kGain2: *value = this->used(s.gain2); return true;
-    default: return false;
-    }
+    return qvxGetBound(this->m_state, kBindings, qvxPreampBaseId(id), value, intValue, boolValue);
+}
+
+template <typename T, int Q>
+void pre_06<T, Q>::levelChanged(int32_t)
+{
+    m_outputGain = this->levelGain(this->m_state.outputLevel, 40.0f);
+}
+
+// Either gain re-sends the level, though its law counts neither: the level
+// stays stored sanitised after a gain, as programs have kept it.
+template <typename T, int Q>
+void pre_06<T, Q>::gain1Changed(int32_t)
+{
+    m_split1Ramp.setTarget(T(position(this->used(this->m_state.gain1))));
+    m_split1.setPosition(m_split1Ramp.target());
+    qvxResendLevel(*this, pre_06Ids::kPreampOutputLevel, this->m_state.outputLevel);
+}
+
+template <typename T, int Q>
+void pre_06<T, Q>::gain2Changed(int32_t)
+{
+    m_split2Ramp.setTarget(T(position(this->used(this->m_state.gain2))));
+    m_split2.setPosition(m_split2Ramp.target());
+    qvxResendLevel(*this, pre_06Ids::kPreampOutputLevel, this->m_state.outputLevel);
 }
 
 template <typename T, int Q>

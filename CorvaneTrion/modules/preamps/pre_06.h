@@ -5,9 +5,11 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
@@ -93,6 +95,17 @@ protected:
     void endRamps() override;
     // processChannel's block, in the build of the sample loops it runs (qvxWideIsa.h).
     void channelLoop(T* samples, int32_t count, int c);
+
+private:
+    static float& levelWord(pre_06Preset& s, int32_t) { return s.outputLevel; }
+    static float& gain1Word(pre_06Preset& s, int32_t) { return s.gain1; }
+    static float& gain2Word(pre_06Preset& s, int32_t) { return s.gain2; }
+    void toneStackChanged(int32_t k) { qvxToneKnobChanged(m_tonestack, this->m_state.tonestack, k); }
+    void levelChanged(int32_t);
+    void gain1Changed(int32_t);
+    void gain2Changed(int32_t);
+
+    static const std::array<qvxBinding<pre_06, pre_06Preset>, 6> kBindings;
 };
 
 extern template class pre_06<float, 0>;

@@ -21,25 +21,33 @@ void pre_08<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
+const qvxBinding<pre_08<T, Q>, pre_08Preset> pre_08<T, Q>::kBindings[] = {
+    {.id = pre_08Ids::kPresence,    .number = pre_08::presenceWord, .derive = &pre_08::presenceChanged},
+    {.id = pre_08Ids::kAmpPresence, .number = pre_08::presenceWord, .derive = &pre_08::presenceChanged},
+};
+
+// The kind's own rows, then the frame's.
+template <typename T, int Q>
 bool pre_08<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool boolValue)
 {
-    const int32_t base = qvxPreampBaseId(id);
-    if (base != pre_08Ids::kPresence && base != pre_08Ids::kAmpPresence)
-        return fourTriodePreamp<T, Q, pre_08Preset>::setParameter(id, value, intValue, boolValue);
-    this->m_state.presence = value;
-    m_presenceRamp.setTarget(this->used(value));
-    setupVoicing();
-    return true;
+    if (qvxSetBound(*this, this->m_state, kBindings, qvxPreampBaseId(id), value, intValue, boolValue))
+        return true;
+    return Preamp::setParameter(id, value, intValue, boolValue);
 }
 
 template <typename T, int Q>
 bool pre_08<T, Q>::getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue)
 {
-    const int32_t base = qvxPreampBaseId(id);
-    if (base != pre_08Ids::kPresence && base != pre_08Ids::kAmpPresence)
-        return fourTriodePreamp<T, Q, pre_08Preset>::getParameter(id, value, intValue, boolValue);
-    *value = this->used(this->m_state.presence);
-    return true;
+    if (qvxGetBound(this->m_state, kBindings, qvxPreampBaseId(id), value, intValue, boolValue))
+        return true;
+    return Preamp::getParameter(id, value, intValue, boolValue);
+}
+
+template <typename T, int Q>
+void pre_08<T, Q>::presenceChanged(int32_t)
+{
+    m_presenceRamp.setTarget(this->used(this->m_state.presence));
+    setupVoicing();
 }
 
 template <typename T, int Q>

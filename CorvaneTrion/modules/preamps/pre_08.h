@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/fourTriodePreamp.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
@@ -67,6 +68,12 @@ protected:
     // processChannel's block, in the build of the sample loops it runs (qvxWideIsa.h).
     void channelLoop(T* samples, int32_t count, int c);
     void setupVoicing() override;
+
+private:
+    static float& presenceWord(pre_08Preset& s, int32_t) { return s.presence; }
+    void presenceChanged(int32_t);
+
+    static const qvxBinding<pre_08, pre_08Preset> kBindings[2];
 };
 
 extern template class pre_08<float, 0>;

@@ -7,9 +7,12 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/params/CvxIdAliases.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
@@ -163,6 +166,16 @@ private:
     qvxToneRamps<T, Q> m_toneRamps;
 };
 
+// A tone row's derive step: the stack's own copy of knob k (0 bass, 1 mid,
+// 2 treble) gets the stored knob sanitised, and the stack is rebuilt.
+template <typename T, int Q>
+void qvxToneKnobChanged(qvxcTonestack<T, Q>& stack, qvxcTonestackParams& stored, int32_t k)
+{
+    const int32_t baseId = qvxcGenericPreampIds::kBass + k;
+    *qvxToneWord(stack.params, baseId) = qvxSanitizedFloat(*qvxToneWord(stored, baseId));
+    stack.update();
+}
+
 // The sanitised tone word for the getter; false for an id that is no tone id.
 inline bool qvxToneReading(qvxcTonestackParams& stored, int32_t baseId, float* out)
 {
@@ -229,6 +242,29 @@ public:
     }
 
 protected:
+    // A kind's binding table: the three tone knobs of the stored stack at
+    // Stack, each bringing the kind's stack to its knob (toneStackChanged),
+    // then the kind's own rows. A kind's setter walks it with the base id
+    // (qvxPreampBaseId), so a panel's alias row finds its base row.
+    template <qvxcTonestackParams Record::*Stack, typename Kind, std::size_t N>
+    static constexpr std::array<qvxBinding<Kind, Record>, 3 + N> toneAndOwnRows(
+        void (Kind::*toneStackChanged)(int32_t), const qvxBinding<Kind, Record> (&own)[N])
+    {
+        using namespace qvxcGenericPreampIds;
+        std::array<qvxBinding<Kind, Record>, 3 + N> rows{};
+        const int32_t toneIds[3] = {kBass, kMid, kTreble};
+        for (int32_t k = 0; k < 3; ++k)
+            rows[size_t(k)] = {.id = toneIds[k], .part = k, .number = toneKnob<Stack>, .derive = toneStackChanged};
+        for (size_t r = 0; r < N; ++r)
+            rows[3 + r] = own[r];
+        return rows;
+    }
+    template <qvxcTonestackParams Record::*Stack>
+    static float& toneKnob(Record& s, int32_t k)
+    {
+        return *qvxToneWord(s.*Stack, qvxcGenericPreampIds::kBass + k);
+    }
+
     // The linear gain of an output level against the module's law offset;
     // silence stays silence. Levels above the stock maximum (32 dB) are held
     // there: a host's 1e30 dB would otherwise make the gain infinite.

@@ -4,8 +4,10 @@
 // their one switch. Each kind adds its switch and what it reaches.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
@@ -23,37 +25,13 @@ class tweedPreamp : public qvxcGenericPreamp<T, Q, Preset> {
 public:
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
     void OnRest() override { qvxRest(m_tonestack, m_inputStage, m_triodeStage, m_gainPot); }
-    bool setParameter(int32_t id, float value, int32_t, bool) override
+    bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override
     {
-        Preset& s = this->m_state;
-        const int32_t base = qvxPreampBaseId(id);
-        if (qvxToneControl(s.tonestack, m_tonestack, base, value))
-            return true;
-        switch (base) {
-        case tweedPreampIds::kOutputLevel:
-            s.outputLevel = value;
-            m_outputGain = this->levelGain(s.outputLevel, 36.0f + 0.5f * this->lawKnob(s.gain));
-            return true;
-        case tweedPreampIds::kGain1:
-            m_ramps.setPot(T(this->storeRaw(s.gain, value)) * T(0.1f));
-            qvxResendLevel(*this, tweedPreampIds::kPreampOutputLevel, s.outputLevel);
-            return true;
-        default:
-            return false;
-        }
+        return qvxSetBound(*this, this->m_state, kBindings, qvxPreampBaseId(id), value, intValue, boolValue);
     }
-
-    bool getParameter(int32_t id, float* value, int32_t*, bool*) override
+    bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override
     {
-        Preset& s = this->m_state;
-        const int32_t base = qvxPreampBaseId(id);
-        if (qvxToneReading(s.tonestack, base, value))
-            return true;
-        switch (base) {
-        case tweedPreampIds::kOutputLevel: *value = this->used(s.outputLevel); return true;
-        case tweedPreampIds::kGain1: *value = this->used(s.gain); return true;
-        default: return false;
-        }
+        return qvxGetBound(this->m_state, kBindings, qvxPreampBaseId(id), value, intValue, boolValue);
     }
 
     int32_t fillTweakDialog(qvxTweakBoard* board) override
@@ -121,4 +99,29 @@ protected:
     {
         return m_triodeStage.processSample(v, T(1), c) * m_ramps.outputAt(this->m_rampStart + j);
     }
+
+private:
+    static float& levelWord(Preset& s, int32_t) { return s.outputLevel; }
+    static float& gainWord(Preset& s, int32_t) { return s.gain; }
+    void toneStackChanged(int32_t k) { qvxToneKnobChanged(m_tonestack, this->m_state.tonestack, k); }
+    void levelChanged(int32_t)
+    {
+        const Preset& s = this->m_state;
+        m_outputGain = this->levelGain(s.outputLevel, 36.0f + 0.5f * this->lawKnob(s.gain));
+    }
+    // The output level's law counts the gain: a new gain re-sends the level.
+    void gainChanged(int32_t)
+    {
+        m_ramps.setPot(T(this->used(this->m_state.gain)) * T(0.1f));
+        qvxResendLevel(*this, tweedPreampIds::kPreampOutputLevel, this->m_state.outputLevel);
+    }
+
+    static const std::array<qvxBinding<tweedPreamp, Preset>, 5> kBindings;
 };
+
+template <typename T, int Q, typename Preset>
+const std::array<qvxBinding<tweedPreamp<T, Q, Preset>, Preset>, 5> tweedPreamp<T, Q, Preset>::kBindings =
+    tweedPreamp::template toneAndOwnRows<&Preset::tonestack>(&tweedPreamp::toneStackChanged, {
+        {.id = tweedPreampIds::kOutputLevel, .number = levelWord, .derive = &tweedPreamp::levelChanged},
+        {.id = tweedPreampIds::kGain1,       .number = gainWord,  .derive = &tweedPreamp::gainChanged},
+    });
