@@ -361,68 +361,39 @@ bool convolver<T, Q>::getParameterText(int32_t id, std::string* text)
 }
 
 template <typename T, int Q>
-bool convolver<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
+const qvxBinding<convolver<T, Q>, convolverPreset> convolver<T, Q>::kBindings[] = {
+    {.id = convolverIds::kForceDownsampling,
+     .onOff = [](convolverPreset& r, int32_t) -> int32_t& { return r.forceDownsampling; },
+     .derive = &convolver::halfRateChanged},
+    // Read where an impulse's name is resolved, at its next load.
+    {.id = convolverIds::kRelative, .onOff = [](convolverPreset& r, int32_t) -> int32_t& { return r.relativeToImpulses; }},
+    {.id = convolverIds::kHiRes, .onOff = [](convolverPreset& r, int32_t) -> int32_t& { return r.hiRes; },
+     .derive = &convolver::impulseFormChanged},
+    {.id = convolverIds::kBassAdjust, .number = [](convolverPreset& r, int32_t) -> float& { return r.bassAdjustDb; },
+     .derive = &convolver::bassChanged},
+    {.id = convolverIds::kTrebleAdjust, .number = [](convolverPreset& r, int32_t) -> float& { return r.trebleAdjustDb; },
+     .derive = &convolver::trebleChanged},
+    {.id = convolverIds::kStressTypeA, .number = stressWord, .derive = &convolver::stressChanged},
+    {.id = convolverIds::kStressTypeB, .part = 1, .number = stressWord, .derive = &convolver::stressChanged},
+};
+
+template <typename T, int Q>
+bool convolver<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    convolverPreset& s = this->m_state;
-    const int32_t onOff = b ? QVX_SWITCH_ON : 0;
-    switch (id) {
-    case convolverIds::kForceDownsampling:
-        s.forceDownsampling = onOff;
-        m_halfRate = b;
-        reloadImpulse();
-        return true;
-    case convolverIds::kRelative:
-        s.relativeToImpulses = onOff;
-        return true;
-    case convolverIds::kHiRes:
-        s.hiRes = onOff;
-        reloadImpulse();
-        return true;
-    case convolverIds::kBassAdjust:
-        m_bassFilter.setBandGainDB(T(this->storeRaw(s.bassAdjustDb, f)));
-        return true;
-    case convolverIds::kTrebleAdjust:
-        m_trebleFilter.setBandGainDB(T(this->storeRaw(s.trebleAdjustDb, f)));
-        return true;
-    case convolverIds::kStressTypeA:
-    case convolverIds::kStressTypeB:
-        (id == convolverIds::kStressTypeA ? s.distortion.logAmount : s.distortion.atanAmount) = f;
-        m_stressStaging.take(id, this->ownsDerived(), s.distortion, T(this->getSampleRate()), m_speakerDist);
-        return true;
-    default:
-        return false;
-    }
+    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
 }
 
 template <typename T, int Q>
-bool convolver<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
+void convolver<T, Q>::stressChanged(int32_t part)
 {
-    const convolverPreset& s = this->m_state;
-    switch (id) {
-    case convolverIds::kForceDownsampling:
-        *b = s.forceDownsampling == QVX_SWITCH_ON;
-        return true;
-    case convolverIds::kRelative:
-        *b = s.relativeToImpulses == QVX_SWITCH_ON;
-        return true;
-    case convolverIds::kHiRes:
-        *b = s.hiRes == QVX_SWITCH_ON;
-        return true;
-    case convolverIds::kBassAdjust:
-        *f = qvxSanitizedFloat(s.bassAdjustDb);
-        return true;
-    case convolverIds::kTrebleAdjust:
-        *f = qvxSanitizedFloat(s.trebleAdjustDb);
-        return true;
-    case convolverIds::kStressTypeA:
-        *f = qvxSanitizedFloat(s.distortion.logAmount);
-        return true;
-    case convolverIds::kStressTypeB:
-        *f = qvxSanitizedFloat(s.distortion.atanAmount);
-        return true;
-    default:
-        return false;
-    }
+    m_stressStaging.take(part ? convolverIds::kStressTypeB : convolverIds::kStressTypeA, this->ownsDerived(),
+                         this->m_state.distortion, T(this->getSampleRate()), m_speakerDist);
+}
+
+template <typename T, int Q>
+bool convolver<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
+{
+    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
 }
 
 void convolver_register(std::vector<MODULE_CORE_INFO>& cores)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
 #include "CorvaneTrion/params/ids/convolverIds.h"
@@ -150,6 +151,22 @@ protected:
 
 private:
     void applyFilters();
+    // Part 0 is stress type A (the log stage), part 1 type B (the atan one).
+    static float& stressWord(convolverPreset& r, int32_t part)
+    {
+        return part ? r.distortion.atanAmount : r.distortion.logAmount;
+    }
+    void halfRateChanged(int32_t)
+    {
+        m_halfRate = this->m_state.forceDownsampling == QVX_SWITCH_ON;
+        reloadImpulse();
+    }
+    void impulseFormChanged(int32_t) { reloadImpulse(); }
+    void bassChanged(int32_t) { m_bassFilter.setBandGainDB(T(qvxSanitizedFloat(this->m_state.bassAdjustDb))); }
+    void trebleChanged(int32_t) { m_trebleFilter.setBandGainDB(T(qvxSanitizedFloat(this->m_state.trebleAdjustDb))); }
+    void stressChanged(int32_t part);
+
+    static const qvxBinding<convolver, convolverPreset> kBindings[7];
 };
 
 void convolver_register(std::vector<MODULE_CORE_INFO>& cores);

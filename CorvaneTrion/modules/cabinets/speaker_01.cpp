@@ -115,27 +115,30 @@ void speaker_01<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, 
 }
 
 template <typename T, int Q>
-bool speaker_01<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+const qvxBinding<speaker_01<T, Q>, speaker01Preset> speaker_01<T, Q>::kBindings[] = {
+    {.id = speaker_01Ids::kBassAdjust, .number = [](speaker01Preset& r, int32_t) -> float& { return r.bassAdjustDb; },
+     .derive = &speaker_01::bassChanged},
+    {.id = speaker_01Ids::kTrebleAdjust,
+     .number = [](speaker01Preset& r, int32_t) -> float& { return r.trebleAdjustDb; },
+     .derive = &speaker_01::trebleChanged},
+    {.id = speaker_01Ids::kStressTypeA, .number = stressWord, .derive = &speaker_01::stressChanged},
+    {.id = speaker_01Ids::kStressTypeB, .part = 1, .number = stressWord, .derive = &speaker_01::stressChanged},
+};
+
+// Every value is taken, but the set answers false, as it always has: hosts
+// and programs made since read the kind that way.
+template <typename T, int Q>
+bool speaker_01<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    speaker01Preset& s = this->m_state;
-    switch (id) {
-    case speaker_01Ids::kBassAdjust:
-        m_bassFilter.setBandGainDB(T(this->storeRaw(s.bassAdjustDb, f)));
-        break;
-    case speaker_01Ids::kTrebleAdjust:
-        m_trebleFilter.setBandGainDB(T(this->storeRaw(s.trebleAdjustDb, f)));
-        break;
-    case speaker_01Ids::kStressTypeA:
-    case speaker_01Ids::kStressTypeB: {
-        (id == speaker_01Ids::kStressTypeA ? s.distortion.logAmount : s.distortion.atanAmount) = f;
-        m_stressStaging.take(id, this->ownsDerived(), s.distortion, T(this->getSampleRate()),
-                             m_speakerModel.m_speakerDist);
-        break;
-    }
-    default:
-        break;
-    }
+    qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
     return false;
+}
+
+template <typename T, int Q>
+void speaker_01<T, Q>::stressChanged(int32_t part)
+{
+    m_stressStaging.take(part ? speaker_01Ids::kStressTypeB : speaker_01Ids::kStressTypeA, this->ownsDerived(),
+                         this->m_state.distortion, T(this->getSampleRate()), m_speakerModel.m_speakerDist);
 }
 
 template <typename T, int Q>
@@ -158,20 +161,10 @@ void speaker_01<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool)
 template <typename T, int Q>
 bool speaker_01<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
+    // The box's, the speakers' and the microphone's settings are written
+    // for the panel but answered false; they are set through the tweak pages.
     const speaker01Preset& s = this->m_state;
     switch (id) {
-    case speaker_01Ids::kBassAdjust:
-        *f = qvxSanitizedFloat(s.bassAdjustDb);
-        return true;
-    case speaker_01Ids::kTrebleAdjust:
-        *f = qvxSanitizedFloat(s.trebleAdjustDb);
-        return true;
-    case speaker_01Ids::kStressTypeA:
-        *f = qvxSanitizedFloat(s.distortion.logAmount);
-        return true;
-    case speaker_01Ids::kStressTypeB:
-        *f = qvxSanitizedFloat(s.distortion.atanAmount);
-        return true;
     case speaker_01Ids::kSpeakers:
         *i = s.cabinet.speakers;
         return false;
@@ -191,7 +184,7 @@ bool speaker_01<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
         *f = qvxSanitizedFloat(s.cabinet.depth) * 100.0f;
         return false;
     default:
-        return false;
+        return qvxGetBound(this->m_state, kBindings, id, f, i, b);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
 #include "CorvaneTrion/params/ids/speaker_01Ids.h"
@@ -68,6 +69,18 @@ public:
 
 protected:
     void writeDefaults() override;
+
+private:
+    // Part 0 is stress type A (the log stage), part 1 type B (the atan one).
+    static float& stressWord(speaker01Preset& r, int32_t part)
+    {
+        return part ? r.distortion.atanAmount : r.distortion.logAmount;
+    }
+    void bassChanged(int32_t) { m_bassFilter.setBandGainDB(T(qvxSanitizedFloat(this->m_state.bassAdjustDb))); }
+    void trebleChanged(int32_t) { m_trebleFilter.setBandGainDB(T(qvxSanitizedFloat(this->m_state.trebleAdjustDb))); }
+    void stressChanged(int32_t part);
+
+    static const qvxBinding<speaker_01, speaker01Preset> kBindings[4];
 };
 
 void speaker_01_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -375,21 +375,20 @@ void vsthost<T, Q>::OnMidiMessage(int32_t status, int32_t data1, int32_t data2)
 }
 
 template <typename T, int Q>
-void vsthost<T, Q>::setLevel(int32_t id, float level)
+void vsthost<T, Q>::levelChanged(int32_t part)
 {
     // Without its plug-in the module passes its input through, as its
     // preparation leaves it: a level set meanwhile is kept for the plug-in
     // and heard once it is loaded, never before (a program saved so would
     // reload at another level).
-    const T gain = m_VSThost.isLoaded() ? levelToGain<T>(level) : T(1);
-    if (id == vsthostIds::kInputLevel) {
-        m_state.fInputLevel = level;
-        m_InputGain = gain;
-    } else {
-        m_state.fOutputLevel = level;
-        m_OutputGain = gain;
-    }
+    (part ? m_OutputGain : m_InputGain) = m_VSThost.isLoaded() ? levelToGain<T>(levelWord(m_state, part)) : T(1);
 }
+
+template <typename T, int Q>
+const qvxBinding<vsthost<T, Q>, vsthostPreset> vsthost<T, Q>::kBindings[] = {
+    {.id = vsthostIds::kInputLevel, .number = levelWord, .derive = &vsthost::levelChanged},
+    {.id = vsthostIds::kOutputLevel, .part = 1, .number = levelWord, .derive = &vsthost::levelChanged},
+};
 
 template <typename T, int Q>
 void vsthost<T, Q>::toggleEditorNow()
@@ -402,13 +401,10 @@ void vsthost<T, Q>::toggleEditorNow()
 }
 
 template <typename T, int Q>
-bool vsthost<T, Q>::setParameter(int32_t id, float f, int32_t i, bool)
+bool vsthost<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
+    // The levels are kept; the rest are actions on the hosted plug-in.
     switch (id) {
-    case vsthostIds::kInputLevel:
-    case vsthostIds::kOutputLevel:
-        setLevel(id, f);
-        return true;
     case vsthostIds::kProgram:
         m_VSThost.loadPreset(i);
         return true;
@@ -434,26 +430,18 @@ bool vsthost<T, Q>::setParameter(int32_t id, float f, int32_t i, bool)
         return true;
     }
     default:
-        return false;
+        return qvxSetBound(*this, m_state, kBindings, id, f, i, b);
     }
 }
 
 template <typename T, int Q>
-bool vsthost<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
+bool vsthost<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    switch (id) {
-    case vsthostIds::kInputLevel:
-        *f = qvxSanitizedFloat(m_state.fInputLevel);
-        return true;
-    case vsthostIds::kOutputLevel:
-        *f = qvxSanitizedFloat(m_state.fOutputLevel);
-        return true;
-    case vsthostIds::kLoaded:
+    if (id == vsthostIds::kLoaded) {
         *b = m_VSThost.isLoaded();
         return false;
-    default:
-        return false;
     }
+    return qvxGetBound(m_state, kBindings, id, f, i, b);
 }
 
 template <typename T, int Q>

@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
 #include "CorvaneTrion/params/ids/vsthostIds.h"
@@ -108,7 +109,9 @@ private:
     struct Direction {
         LowPass a, b;
     };
-    void setLevel(int32_t id, float level);
+    // Part 0 is the input level, part 1 the output level.
+    static float& levelWord(vsthostPreset& r, int32_t part) { return part ? r.fOutputLevel : r.fInputLevel; }
+    void levelChanged(int32_t part);
     qvxWindowHandle parentWindow();
     void clearRateFilters();
 
@@ -123,6 +126,7 @@ private:
     qvxVSThost m_VSThost;
     T m_InputGain = T(1);
     T m_OutputGain = T(1);
+    static const qvxBinding<vsthost, vsthostPreset> kBindings[2];
     // Both levels as the blocks move them.
     qvxcFollowedGain<T> m_inputFollow{m_InputGain};
     qvxcFollowedGain<T> m_outputFollow{m_OutputGain};

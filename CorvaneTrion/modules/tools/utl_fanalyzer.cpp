@@ -23,47 +23,24 @@ void utl_fanalyzer<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-bool utl_fanalyzer<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
+const qvxBinding<utl_fanalyzer<T, Q>, utl_fanalyzerPreset> utl_fanalyzer<T, Q>::kBindings[] = {
+    {.id = utl_fanalyzerIds::kAlinearity, .number = [](utl_fanalyzerPreset& r, int32_t) -> float& { return r.display; }},
+    {.id = utl_fanalyzerIds::kDbOffset,
+     .number = [](utl_fanalyzerPreset& r, int32_t) -> float& { return r.levelOffsetDb; }},
+    {.id = utl_fanalyzerIds::kBuildMean, .onOff = [](utl_fanalyzerPreset& r, int32_t) -> int32_t& { return r.buildMean; }},
+    {.id = utl_fanalyzerIds::kSlow, .onOff = [](utl_fanalyzerPreset& r, int32_t) -> int32_t& { return r.slow; }},
+};
+
+template <typename T, int Q>
+bool utl_fanalyzer<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    utl_fanalyzerPreset& s = this->m_state;
-    switch (id) {
-    case utl_fanalyzerIds::kAlinearity:
-        s.display = f;
-        return true;
-    case utl_fanalyzerIds::kDbOffset:
-        s.levelOffsetDb = f;
-        return true;
-    case utl_fanalyzerIds::kBuildMean:
-        s.buildMean = b ? QVX_SWITCH_ON : 0;
-        return true;
-    case utl_fanalyzerIds::kSlow:
-        s.slow = b ? QVX_SWITCH_ON : 0;
-        return true;
-    default:
-        return false;
-    }
+    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
 }
 
 template <typename T, int Q>
-bool utl_fanalyzer<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
+bool utl_fanalyzer<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    const utl_fanalyzerPreset& s = this->m_state;
-    switch (id) {
-    case utl_fanalyzerIds::kAlinearity:
-        *f = qvxSanitizedFloat(s.display);
-        return true;
-    case utl_fanalyzerIds::kDbOffset:
-        *f = qvxSanitizedFloat(s.levelOffsetDb);
-        return true;
-    case utl_fanalyzerIds::kBuildMean:
-        *b = s.buildMean == QVX_SWITCH_ON;
-        return true;
-    case utl_fanalyzerIds::kSlow:
-        *b = s.slow == QVX_SWITCH_ON;
-        return true;
-    default:
-        return false;
-    }
+    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
 }
 
 template <typename T, int Q>

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/filters/qvxcDelayline.h"
@@ -49,6 +50,10 @@ public:
 
 protected:
     void writeDefaults() override;
+
+private:
+    // The panel's settings, kept with the program; the audio does not read them.
+    static const qvxBinding<utl_fanalyzer, utl_fanalyzerPreset> kBindings[4];
 };
 
 void utl_fanalyzer_register(std::vector<MODULE_CORE_INFO>& cores);

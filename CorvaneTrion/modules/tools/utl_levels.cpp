@@ -24,27 +24,26 @@ utl_levels<T, Q>::utl_levels(qvxcGenericNative<T, Q>* engine) : qvxcModuleFrame<
 }
 
 template <typename T, int Q>
-bool utl_levels<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+const qvxBinding<utl_levels<T, Q>, utl_levelsPreset> utl_levels<T, Q>::kBindings[] = {
+    {.id = utl_levelsIds::kOutputLevel, .number = [](utl_levelsPreset& r, int32_t) -> float& { return r.outputLevelDb; },
+     .derive = &utl_levels::levelChanged},
+};
+
+template <typename T, int Q>
+bool utl_levels<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    switch (id) {
-    case utl_levelsIds::kOutputLevel:
-        m_gain = this->outputGain(qvxStoredLevelInRange(this->storeRaw(this->m_state.outputLevelDb, f), -kMaxLevelDb, kMaxLevelDb), 0.0f);
-        return true;
-    case utl_levelsIds::kResetHeldMaximum:
+    // The reset is an action: it keeps nothing in the record.
+    if (id == utl_levelsIds::kResetHeldMaximum) {
         m_heldMaximum = T(0);
         return true;
-    default:
-        return false;
     }
+    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
 }
 
 template <typename T, int Q>
-bool utl_levels<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
+bool utl_levels<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
     switch (id) {
-    case utl_levelsIds::kOutputLevel:
-        *f = qvxSanitizedFloat(this->m_state.outputLevelDb);
-        return true;
     case utl_levelsIds::kMeter1:
     case utl_levelsIds::kMeter2:
         *f = levelMeterDb(m_meter[id - utl_levelsIds::kMeter1]);
@@ -53,8 +52,14 @@ bool utl_levels<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
         *f = levelMeterDb(m_heldMaximum);
         return true;
     default:
-        return false;
+        return qvxGetBound(this->m_state, kBindings, id, f, i, b);
     }
+}
+
+template <typename T, int Q>
+void utl_levels<T, Q>::levelChanged(int32_t)
+{
+    m_gain = this->outputGain(qvxStoredLevelInRange(this->m_state.outputLevelDb, -kMaxLevelDb, kMaxLevelDb), 0.0f);
 }
 
 template <typename T, int Q>

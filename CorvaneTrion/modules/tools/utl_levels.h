@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
 #include "CorvaneTrion/params/ids/utl_levelsIds.h"
@@ -40,6 +41,11 @@ public:
 
 protected:
     void writeDefaults() override { this->m_state.outputLevelDb = 0.0f; }
+
+private:
+    void levelChanged(int32_t);
+
+    static const qvxBinding<utl_levels, utl_levelsPreset> kBindings[1];
 };
 
 void utl_levels_register(std::vector<MODULE_CORE_INFO>& cores);

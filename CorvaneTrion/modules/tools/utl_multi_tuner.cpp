@@ -68,14 +68,20 @@ void fillTable(double referenceA, qvxTunerNote* notes)
 }  // namespace
 
 template <typename T, int Q>
+const qvxBinding<utl_multi_tuner<T, Q>, utl_multi_tunerPreset> utl_multi_tuner<T, Q>::kBindings[] = {
+    {.id = utl_multi_tunerIds::kMute, .onOff = [](utl_multi_tunerPreset& r, int32_t) -> int32_t& { return r.mute; },
+     .derive = &utl_multi_tuner::muteChanged},
+};
+
+// The reference is a double in the record, and the strings' targets and
+// the panel's readings are written but answered false: those stay out of
+// the table.
+template <typename T, int Q>
 bool utl_multi_tuner<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
     utl_multi_tunerPreset& s = this->m_state;
-    if (id == utl_multi_tunerIds::kMute) {
-        s.mute = b ? QVX_SWITCH_ON : 0;
-        m_mute = s.mute == QVX_SWITCH_ON;
+    if (qvxSetBound(*this, s, kBindings, id, f, i, b))
         return true;
-    }
     if (id == utl_multi_tunerIds::kReferenceA) {
         s.referenceA = double(f);
         fillTable(s.referenceA, m_notes);
@@ -89,11 +95,9 @@ bool utl_multi_tuner<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 template <typename T, int Q>
 bool utl_multi_tuner<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    const utl_multi_tunerPreset& s = this->m_state;
-    if (id == utl_multi_tunerIds::kMute) {
-        *b = s.mute == QVX_SWITCH_ON;
+    utl_multi_tunerPreset& s = this->m_state;
+    if (qvxGetBound(s, kBindings, id, f, i, b))
         return true;
-    }
     if (id == utl_multi_tunerIds::kNoise) {
         *b = false;
         return true;

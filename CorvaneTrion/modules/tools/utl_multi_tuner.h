@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/modules/tools/utl_tuner.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
@@ -74,7 +75,10 @@ protected:
     void writeDefaults() override;
 
 private:
+    void muteChanged(int32_t) { m_mute = this->m_state.mute == QVX_SWITCH_ON; }
     void analyse();
+
+    static const qvxBinding<utl_multi_tuner, utl_multi_tunerPreset> kBindings[1];
 };
 
 void utl_multi_tuner_register(std::vector<MODULE_CORE_INFO>& cores);

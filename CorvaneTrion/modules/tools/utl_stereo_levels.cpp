@@ -25,35 +25,33 @@ utl_stereo_levels<T, Q>::utl_stereo_levels(qvxcGenericNative<T, Q>* engine)
 }
 
 template <typename T, int Q>
-bool utl_stereo_levels<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+const qvxBinding<utl_stereo_levels<T, Q>, utl_stereo_levelsPreset> utl_stereo_levels<T, Q>::kBindings[] = {
+    {.id = utl_stereo_levelsIds::kOutputLevel, .number = levelWord, .derive = &utl_stereo_levels::levelChanged},
+    {.id = utl_stereo_levelsIds::kOutputLevel2, .part = 1, .number = levelWord,
+     .derive = &utl_stereo_levels::levelChanged},
+};
+
+template <typename T, int Q>
+bool utl_stereo_levels<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    utl_stereo_levelsPreset& s = this->m_state;
-    switch (id) {
-    case utl_stereo_levelsIds::kOutputLevel:
-        m_gain[0] = this->outputGain(qvxStoredLevelInRange(this->storeRaw(s.outputLevelDb, f), -kMaxLevelDb, kMaxLevelDb), 0.0f);
-        return true;
-    case utl_stereo_levelsIds::kOutputLevel2:
-        m_gain[1] = this->outputGain(qvxStoredLevelInRange(this->storeRaw(s.outputLevel2Db, f), -kMaxLevelDb, kMaxLevelDb), 0.0f);
-        return true;
-    case utl_stereo_levelsIds::kResetHeldMaxima:
+    // The reset is an action: it keeps nothing in the record.
+    if (id == utl_stereo_levelsIds::kResetHeldMaxima) {
         m_heldMaximum[0] = m_heldMaximum[1] = T(0);
         return true;
-    default:
-        return false;
     }
+    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
 }
 
 template <typename T, int Q>
-bool utl_stereo_levels<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
+void utl_stereo_levels<T, Q>::levelChanged(int32_t part)
 {
-    const utl_stereo_levelsPreset& s = this->m_state;
+    m_gain[part] = this->outputGain(qvxStoredLevelInRange(levelWord(this->m_state, part), -kMaxLevelDb, kMaxLevelDb), 0.0f);
+}
+
+template <typename T, int Q>
+bool utl_stereo_levels<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
+{
     switch (id) {
-    case utl_stereo_levelsIds::kOutputLevel:
-        *f = qvxSanitizedFloat(s.outputLevelDb);
-        return true;
-    case utl_stereo_levelsIds::kOutputLevel2:
-        *f = qvxSanitizedFloat(s.outputLevel2Db);
-        return true;
     case utl_stereo_levelsIds::kMeter1:
     case utl_stereo_levelsIds::kMeter2:
         *f = levelMeterDb(m_meter[id - utl_stereo_levelsIds::kMeter1]);
@@ -63,7 +61,7 @@ bool utl_stereo_levels<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*
         *f = levelMeterDb(m_heldMaximum[id - utl_stereo_levelsIds::kHeldMaximum1]);
         return true;
     default:
-        return false;
+        return qvxGetBound(this->m_state, kBindings, id, f, i, b);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
 #include "CorvaneTrion/params/ids/utl_stereo_levelsIds.h"
@@ -44,6 +45,16 @@ protected:
         this->m_state.outputLevelDb = 0.0f;
         this->m_state.outputLevel2Db = 0.0f;
     }
+
+private:
+    // Part 0 is the first channel's level, part 1 the second's.
+    static float& levelWord(utl_stereo_levelsPreset& r, int32_t part)
+    {
+        return part ? r.outputLevel2Db : r.outputLevelDb;
+    }
+    void levelChanged(int32_t part);
+
+    static const qvxBinding<utl_stereo_levels, utl_stereo_levelsPreset> kBindings[2];
 };
 
 void utl_stereo_levels_register(std::vector<MODULE_CORE_INFO>& cores);

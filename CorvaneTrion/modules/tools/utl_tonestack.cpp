@@ -22,41 +22,22 @@ void utl_tonestack<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-bool utl_tonestack<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+const qvxBinding<utl_tonestack<T, Q>, utl_tonestackPreset> utl_tonestack<T, Q>::kBindings[] = {
+    {.id = utl_tonestackIds::kBass, .number = bassWord, .derive = &utl_tonestack::bassChanged},
+    {.id = utl_tonestackIds::kMid, .number = midWord, .derive = &utl_tonestack::midChanged},
+    {.id = utl_tonestackIds::kTreble, .number = trebleWord, .derive = &utl_tonestack::trebleChanged},
+};
+
+template <typename T, int Q>
+bool utl_tonestack<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    qvxcTonestackParams& p = this->m_state.tonestack;
-    switch (id) {
-    case utl_tonestackIds::kBass:
-        m_stack.setBass(this->storeRaw(p.bass, f));
-        return true;
-    case utl_tonestackIds::kMid:
-        m_stack.setMid(this->storeRaw(p.mid, f));
-        return true;
-    case utl_tonestackIds::kTreble:
-        m_stack.setTreble(this->storeRaw(p.treble, f));
-        return true;
-    default:
-        return false;
-    }
+    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
 }
 
 template <typename T, int Q>
-bool utl_tonestack<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
+bool utl_tonestack<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    const qvxcTonestackParams& p = this->m_state.tonestack;
-    switch (id) {
-    case utl_tonestackIds::kBass:
-        *f = qvxSanitizedFloat(p.bass);
-        return true;
-    case utl_tonestackIds::kMid:
-        *f = qvxSanitizedFloat(p.mid);
-        return true;
-    case utl_tonestackIds::kTreble:
-        *f = qvxSanitizedFloat(p.treble);
-        return true;
-    default:
-        return false;
-    }
+    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
 }
 
 template <typename T, int Q>

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
 #include "CorvaneTrion/params/ids/utl_tonestackIds.h"
@@ -45,6 +46,16 @@ public:
 
 protected:
     void writeDefaults() override;
+
+private:
+    static float& bassWord(utl_tonestackPreset& r, int32_t) { return r.tonestack.bass; }
+    static float& midWord(utl_tonestackPreset& r, int32_t) { return r.tonestack.mid; }
+    static float& trebleWord(utl_tonestackPreset& r, int32_t) { return r.tonestack.treble; }
+    void bassChanged(int32_t) { m_stack.setBass(qvxSanitizedFloat(this->m_state.tonestack.bass)); }
+    void midChanged(int32_t) { m_stack.setMid(qvxSanitizedFloat(this->m_state.tonestack.mid)); }
+    void trebleChanged(int32_t) { m_stack.setTreble(qvxSanitizedFloat(this->m_state.tonestack.treble)); }
+
+    static const qvxBinding<utl_tonestack, utl_tonestackPreset> kBindings[3];
 };
 
 void utl_tonestack_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -33,34 +33,28 @@ void utl_tube<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-bool utl_tube<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+const qvxBinding<utl_tube<T, Q>, utl_tubePreset> utl_tube<T, Q>::kBindings[] = {
+    {.id = utl_tubeIds::kInputLevel, .number = levelWord, .derive = &utl_tube::levelChanged},
+    {.id = utl_tubeIds::kOutputLevel, .part = 1, .number = levelWord, .derive = &utl_tube::levelChanged},
+};
+
+template <typename T, int Q>
+bool utl_tube<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    utl_tubePreset& s = this->m_state;
-    switch (id) {
-    case utl_tubeIds::kInputLevel:
-        m_inputGain = this->outputGain(qvxStoredLevelInRange(this->storeRaw(s.inputLevelDb, f), -kMaxLevelDb, kMaxLevelDb), 0.0f);
-        return true;
-    case utl_tubeIds::kOutputLevel:
-        m_outputGain = this->outputGain(qvxStoredLevelInRange(this->storeRaw(s.outputLevelDb, f), -kMaxLevelDb, kMaxLevelDb), 0.0f);
-        return true;
-    default:
-        return false;
-    }
+    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
 }
 
 template <typename T, int Q>
-bool utl_tube<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
+void utl_tube<T, Q>::levelChanged(int32_t part)
 {
-    switch (id) {
-    case utl_tubeIds::kInputLevel:
-        *f = qvxSanitizedFloat(this->m_state.inputLevelDb);
-        return true;
-    case utl_tubeIds::kOutputLevel:
-        *f = qvxSanitizedFloat(this->m_state.outputLevelDb);
-        return true;
-    default:
-        return false;
-    }
+    (part ? m_outputGain : m_inputGain) =
+        this->outputGain(qvxStoredLevelInRange(levelWord(this->m_state, part), -kMaxLevelDb, kMaxLevelDb), 0.0f);
+}
+
+template <typename T, int Q>
+bool utl_tube<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
+{
+    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
 }
 
 template <typename T, int Q>

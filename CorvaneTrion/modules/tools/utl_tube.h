@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/frame/qvxRest.h"
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
 #include "CorvaneTrion/params/ids/utl_tubeIds.h"
@@ -55,6 +56,13 @@ public:
 
 protected:
     void writeDefaults() override;
+
+private:
+    // Part 0 is the input level, part 1 the output level.
+    static float& levelWord(utl_tubePreset& r, int32_t part) { return part ? r.outputLevelDb : r.inputLevelDb; }
+    void levelChanged(int32_t part);
+
+    static const qvxBinding<utl_tube, utl_tubePreset> kBindings[2];
 };
 
 void utl_tube_register(std::vector<MODULE_CORE_INFO>& cores);

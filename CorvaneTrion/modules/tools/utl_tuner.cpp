@@ -65,14 +65,18 @@ int32_t utl_tuner<T, Q>::setPreset(const uint8_t* blob, int32_t length, int32_t 
 }
 
 template <typename T, int Q>
+const qvxBinding<utl_tuner<T, Q>, utl_tunerPreset> utl_tuner<T, Q>::kBindings[] = {
+    {.id = utl_tunerIds::kMute, .onOff = [](utl_tunerPreset& r, int32_t) -> int32_t& { return r.mute; },
+     .derive = &utl_tuner::muteChanged},
+};
+
+// The reference is a double in the record, and the panel's readings are
+// written but answered false: those stay out of the table.
+template <typename T, int Q>
 bool utl_tuner<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
     utl_tunerPreset& s = this->m_state;
     switch (id) {
-    case utl_tunerIds::kMute:
-        s.mute = b ? QVX_SWITCH_ON : 0;
-        m_mute = s.mute == QVX_SWITCH_ON;
-        return true;
     case utl_tunerIds::kNoise:
         return true;
     case utl_tunerIds::kReferenceA:
@@ -83,7 +87,7 @@ bool utl_tuner<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
         m_pendingName = i;
         return false;
     default:
-        return false;
+        return qvxSetBound(*this, s, kBindings, id, f, i, b);
     }
 }
 
@@ -91,9 +95,6 @@ template <typename T, int Q>
 bool utl_tuner<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
     switch (id) {
-    case utl_tunerIds::kMute:
-        *b = this->m_state.mute == QVX_SWITCH_ON;
-        return true;
     case utl_tunerIds::kNoise:
         *b = false;
         return true;
@@ -112,7 +113,7 @@ bool utl_tuner<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
         *f = float(m_clarity);
         return false;
     default:
-        return false;
+        return qvxGetBound(this->m_state, kBindings, id, f, i, b);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
 #include "CorvaneTrion/params/ids/utl_tunerIds.h"
@@ -85,8 +86,11 @@ protected:
     void writeDefaults() override;
 
 private:
+    void muteChanged(int32_t) { m_mute = this->m_state.mute == QVX_SWITCH_ON; }
     void analyse();
     void crossing(T y);
+
+    static const qvxBinding<utl_tuner, utl_tunerPreset> kBindings[1];
 };
 
 void utl_tuner_register(std::vector<MODULE_CORE_INFO>& cores);
