@@ -161,52 +161,26 @@ void chorus<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-bool chorus<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+const qvxBinding<chorus<T, Q>, chorusPreset> chorus<T, Q>::kBindings[] = {
+    {.id = chorusIds::kDelay, .number = chorus::delayWord, .derive = &chorus::delayChanged},
+    {.id = chorusIds::kMix, .number = chorus::mixWord, .derive = &chorus::mixChanged},
+    {.id = chorusIds::kFeedback, .number = chorus::feedbackWord, .derive = &chorus::feedbackChanged},
+    {.id = chorusIds::kSpeed, .number = chorus::speedWord, .derive = &chorus::speedChanged},
+    {.id = chorusIds::kDepth, .number = chorus::depthWord, .derive = &chorus::depthChanged},
+    {.id = chorusIds::kStereoWidth, .number = chorus::stereoWidthWord, .derive = &chorus::stereoWidthChanged},
+    {.id = chorusIds::kFilterColoring, .number = chorus::coloringWord, .derive = &chorus::coloringChanged},
+};
+
+template <typename T, int Q>
+bool chorus<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    qvxcChorusParams& s = this->m_state.voice;
-    float* field;
-    switch (id) {
-    case chorusIds::kDelay: field = &s.delay; break;
-    case chorusIds::kMix: field = &s.mix; break;
-    case chorusIds::kFeedback: field = &s.feedback; break;
-    case chorusIds::kSpeed: field = &s.speed; break;
-    case chorusIds::kDepth: field = &s.depth; break;
-    case chorusIds::kStereoWidth: field = &s.stereoWidth; break;
-    case chorusIds::kFilterColoring: field = &s.coloring; break;
-    default: return false;
-    }
-    const float v = this->storeRaw(*field, f);
-    for (qvxcChorus<T, Q>& voice : m_voice) {
-        switch (id) {
-        case chorusIds::kDelay: voice.setDelay(v, float(this->getSampleRate())); break;
-        case chorusIds::kMix: voice.setMix(v); break;
-        case chorusIds::kFeedback: voice.setFeedback(v); break;
-        case chorusIds::kSpeed: voice.setSpeed(v); break;
-        case chorusIds::kDepth: voice.setDepth(v); break;
-        case chorusIds::kStereoWidth: voice.setStereoWidth(v); break;
-        default: voice.setColoring(v); break;
-        }
-    }
-    return true;
+    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
 }
 
 template <typename T, int Q>
-bool chorus<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
+bool chorus<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    const qvxcChorusParams& s = this->m_state.voice;
-    const float* field;
-    switch (id) {
-    case chorusIds::kDelay: field = &s.delay; break;
-    case chorusIds::kMix: field = &s.mix; break;
-    case chorusIds::kFeedback: field = &s.feedback; break;
-    case chorusIds::kSpeed: field = &s.speed; break;
-    case chorusIds::kDepth: field = &s.depth; break;
-    case chorusIds::kStereoWidth: field = &s.stereoWidth; break;
-    case chorusIds::kFilterColoring: field = &s.coloring; break;
-    default: return false;
-    }
-    *f = qvxSanitizedFloat(*field);
-    return true;
+    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
 }
 
 template <typename T, int Q>

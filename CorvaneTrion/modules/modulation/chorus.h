@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
 #include "CorvaneTrion/params/ids/chorusIds.h"
@@ -178,6 +179,35 @@ public:
 
 protected:
     void writeDefaults() override;
+
+private:
+    // Derive steps: both voices to the stored word, sanitised.
+    void delayChanged(int32_t)
+    {
+        for (qvxcChorus<T, Q>& voice : m_voice)
+            voice.setDelay(qvxSanitizedFloat(this->m_state.voice.delay), float(this->getSampleRate()));
+    }
+    void mixChanged(int32_t) { setVoices(&qvxcChorus<T, Q>::setMix, this->m_state.voice.mix); }
+    void feedbackChanged(int32_t) { setVoices(&qvxcChorus<T, Q>::setFeedback, this->m_state.voice.feedback); }
+    void speedChanged(int32_t) { setVoices(&qvxcChorus<T, Q>::setSpeed, this->m_state.voice.speed); }
+    void depthChanged(int32_t) { setVoices(&qvxcChorus<T, Q>::setDepth, this->m_state.voice.depth); }
+    void stereoWidthChanged(int32_t) { setVoices(&qvxcChorus<T, Q>::setStereoWidth, this->m_state.voice.stereoWidth); }
+    void coloringChanged(int32_t) { setVoices(&qvxcChorus<T, Q>::setColoring, this->m_state.voice.coloring); }
+    void setVoices(void (qvxcChorus<T, Q>::*set)(float), float word)
+    {
+        for (qvxcChorus<T, Q>& voice : m_voice)
+            (voice.*set)(qvxSanitizedFloat(word));
+    }
+
+    static float& delayWord(chorusPreset& s, int32_t) { return s.voice.delay; }
+    static float& mixWord(chorusPreset& s, int32_t) { return s.voice.mix; }
+    static float& feedbackWord(chorusPreset& s, int32_t) { return s.voice.feedback; }
+    static float& speedWord(chorusPreset& s, int32_t) { return s.voice.speed; }
+    static float& depthWord(chorusPreset& s, int32_t) { return s.voice.depth; }
+    static float& stereoWidthWord(chorusPreset& s, int32_t) { return s.voice.stereoWidth; }
+    static float& coloringWord(chorusPreset& s, int32_t) { return s.voice.coloring; }
+
+    static const qvxBinding<chorus, chorusPreset> kBindings[7];
 };
 
 void chorus_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -83,47 +83,80 @@ int64_t delay<T, Q>::getTailSamples()
 }
 
 template <typename T, int Q>
-bool delay<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+const typename delay<T, Q>::Binding delay<T, Q>::kBindings[] = {
+    {.id = delayIds::kMix, .number = delay::mixWord, .derive = &delay::mixChanged},
+    {.id = delayIds::kFeedback, .number = delay::feedbackWord, .derive = &delay::feedbackChanged},
+    {.id = delayIds::kDepth, .number = delay::depthWord, .derive = &delay::depthChanged},
+    {.id = delayIds::kDelay, .number = delay::delayTimeWord, .derive = &delay::delayTimeChanged},
+    delay::tapRow(delayIds::kDirectTap, 0),
+    delay::tapRow(delayIds::kTap1, 1),
+    delay::tapRow(delayIds::kTap2, 2),
+    delay::tapRow(delayIds::kTap3, 3),
+};
+
+template <typename T, int Q>
+std::span<const typename delay<T, Q>::Binding> delay<T, Q>::bindings()
 {
-    delayPreset& s = this->m_state;
-    switch (id) {
-    case delayIds::kMix:
-        m_wetGain = T(qvxStoredInRange(this->storeRaw(s.mix, f), 0.0f, kMaxMix)) * T(0.01f);
-        m_dryGain = T(1) - m_wetGain;
-        return true;
-    case delayIds::kFeedback:
-        // held to the control's 0..10 as a feedback amount: beyond it the loop runs away
-        m_feedbackGain = T(this->feedbackAmount(this->storeRaw(s.feedback, f))) * T(0.1f);
-        return true;
-    case delayIds::kDepth: {
-        // Half the wobble a prepare gives for the same value (0.015 against
-        // 0.03 per unit) until the next prepare; programs sound as they were
-        // made, so the difference is kept.
-        const T v = T(qvxStoredInRange(this->storeRaw(s.depth, f), 0.0f, kMaxDepth));
-        for (int32_t t = 0; t < m_tapCount; ++t)
-            m_modulation[t].setDepth(v * T(0.5f));
-        return true;
-    }
-    case delayIds::kDelay:
-        setDelayTime(T(this->storeRaw(s.delayTime, f)));
-        return true;
-    case delayIds::kDirectTap:
-    case delayIds::kTap1:
-    case delayIds::kTap2:
-    case delayIds::kTap3: {
-        const int32_t t = id - delayIds::kDirectTap;
-        if (t >= getTapCount())
-            return false;
-        s.tapLevel[t] = f * 0.1f;
-        m_tapGain[t] = T(qvxStoredInRange(s.tapLevel[t], 0.0f, kMaxTapLevel));
-        return true;
-    }
-    case delayIds::kTapTempo:
+    const int32_t taps = std::clamp(getTapCount(), int32_t(0), int32_t(kMaxTaps));
+    return std::span<const Binding>(kBindings).first(size_t(kSettingRows + taps));
+}
+
+// A tap tempo is an action: nothing is stored, and it always reads as on.
+template <typename T, int Q>
+bool delay<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
+{
+    if (id == delayIds::kTapTempo) {
         tapTempo();
         return true;
-    default:
-        return false;
     }
+    return qvxSetBound(*this, this->m_state, bindings(), id, f, i, b);
+}
+
+template <typename T, int Q>
+bool delay<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
+{
+    if (id == delayIds::kTapTempo) {
+        *b = true;
+        return true;
+    }
+    return qvxGetBound(this->m_state, bindings(), id, f, i, b);
+}
+
+template <typename T, int Q>
+void delay<T, Q>::mixChanged(int32_t)
+{
+    m_wetGain = T(qvxStoredInRange(qvxSanitizedFloat(this->m_state.mix), 0.0f, kMaxMix)) * T(0.01f);
+    m_dryGain = T(1) - m_wetGain;
+}
+
+template <typename T, int Q>
+void delay<T, Q>::feedbackChanged(int32_t)
+{
+    // held to the control's 0..10 as a feedback amount: beyond it the loop runs away
+    m_feedbackGain = T(this->feedbackAmount(qvxSanitizedFloat(this->m_state.feedback))) * T(0.1f);
+}
+
+template <typename T, int Q>
+void delay<T, Q>::depthChanged(int32_t)
+{
+    // Half the wobble a prepare gives for the same value (0.015 against
+    // 0.03 per unit) until the next prepare; programs sound as they were
+    // made, so the difference is kept.
+    const T v = T(qvxStoredInRange(qvxSanitizedFloat(this->m_state.depth), 0.0f, kMaxDepth));
+    for (int32_t t = 0; t < m_tapCount; ++t)
+        m_modulation[t].setDepth(v * T(0.5f));
+}
+
+template <typename T, int Q>
+void delay<T, Q>::delayTimeChanged(int32_t)
+{
+    setDelayTime(T(qvxSanitizedFloat(this->m_state.delayTime)));
+}
+
+template <typename T, int Q>
+void delay<T, Q>::tapLevelChanged(int32_t tap)
+{
+    m_tapGain[tap] = T(qvxStoredInRange(this->m_state.tapLevel[tap], 0.0f, kMaxTapLevel));
 }
 
 template <typename T, int Q>
@@ -140,41 +173,6 @@ void delay<T, Q>::tapTempo()
     }
     m_lastTapTime = now;
     m_tapSeen = true;
-}
-
-template <typename T, int Q>
-bool delay<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
-{
-    const delayPreset& s = this->m_state;
-    switch (id) {
-    case delayIds::kMix:
-        *f = qvxSanitizedFloat(s.mix);
-        return true;
-    case delayIds::kFeedback:
-        *f = qvxSanitizedFloat(s.feedback);
-        return true;
-    case delayIds::kDepth:
-        *f = qvxSanitizedFloat(s.depth);
-        return true;
-    case delayIds::kDelay:
-        *f = qvxSanitizedFloat(s.delayTime);
-        return true;
-    case delayIds::kDirectTap:
-    case delayIds::kTap1:
-    case delayIds::kTap2:
-    case delayIds::kTap3: {
-        const int32_t t = id - delayIds::kDirectTap;
-        if (t >= getTapCount())
-            return false;
-        *f = qvxSanitizedFloat(s.tapLevel[t]) * 10.0f;
-        return true;
-    }
-    case delayIds::kTapTempo:
-        *b = true;
-        return true;
-    default:
-        return false;
-    }
 }
 
 template <typename T, int Q>

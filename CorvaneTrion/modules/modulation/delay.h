@@ -10,8 +10,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/filters/qvxcDelayline.h"
@@ -84,8 +86,36 @@ protected:
     void writeDefaults() override;
 
 private:
+    using Binding = qvxBinding<delay, delayPreset>;
+
     void setDelayTime(T ms);
     void tapTempo();
+    // The rows this kind answers: the settings', then one per tap it has.
+    std::span<const Binding> bindings();
+
+    // Derive steps.
+    void mixChanged(int32_t);
+    void feedbackChanged(int32_t);
+    void depthChanged(int32_t);
+    void delayTimeChanged(int32_t);
+    void tapLevelChanged(int32_t tap);
+
+    static float& mixWord(delayPreset& s, int32_t) { return s.mix; }
+    static float& feedbackWord(delayPreset& s, int32_t) { return s.feedback; }
+    static float& depthWord(delayPreset& s, int32_t) { return s.depth; }
+    static float& delayTimeWord(delayPreset& s, int32_t) { return s.delayTime; }
+    static float& tapLevelWord(delayPreset& s, int32_t tap) { return s.tapLevel[tap]; }
+    // A tap's level is stored as its knob over ten.
+    static float storedTapLevel(float knob) { return knob * 0.1f; }
+    static float tapLevelKnob(float stored) { return stored * 10.0f; }
+    static constexpr Binding tapRow(int32_t id, int32_t tap)
+    {
+        return {.id = id, .part = tap, .number = tapLevelWord, .toWord = storedTapLevel, .fromWord = tapLevelKnob,
+                .derive = &delay::tapLevelChanged};
+    }
+
+    static constexpr int kSettingRows = 4;   // kBindings' rows before the taps'
+    static const Binding kBindings[kSettingRows + kMaxTaps];
 
     Clock m_clock = &steadyMilliseconds;
 };

@@ -62,97 +62,60 @@ void flanger<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-bool flanger<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+const qvxBinding<flanger<T, Q>, flangerPreset> flanger<T, Q>::kBindings[] = {
+    {.id = flangerIds::kOutputLevel, .number = flanger::outputLevelWord, .derive = &flanger::outputLevelChanged},
+    {.id = flangerIds::kDelay, .number = flanger::delayWord, .derive = &flanger::delayChanged},
+    {.id = flangerIds::kMix, .number = flanger::mixWord, .derive = &flanger::mixChanged},
+    {.id = flangerIds::kFeedback, .number = flanger::feedbackWord, .toWord = flanger::storedFeedback,
+     .fromWord = flanger::feedbackKnob, .derive = &flanger::feedbackChanged},
+    {.id = flangerIds::kSpeed, .number = flanger::speedWord, .toWord = flanger::storedSpeed,
+     .fromWord = flanger::speedKnob, .derive = &flanger::speedChanged},
+    {.id = flangerIds::kDepth, .number = flanger::depthWord, .derive = &flanger::depthChanged},
+    {.id = flangerIds::kStereoWidth, .number = flanger::stereoWidthWord, .derive = &flanger::stereoWidthChanged},
+    {.id = flangerIds::kFilterColoring, .number = flanger::coloringWord, .derive = &flanger::coloringChanged},
+    {.id = flangerIds::kMix2, .number = flanger::mix2Word, .derive = &flanger::mix2Changed},
+};
+
+template <typename T, int Q>
+bool flanger<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
+{
+    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
+}
+
+template <typename T, int Q>
+bool flanger<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
+{
+    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+}
+
+template <typename T, int Q>
+void flanger<T, Q>::outputLevelChanged(int32_t)
+{
+    const float dB = qvxSanitizedFloat(this->m_state.outputLevel) - 3.0f;
+    // only a damaged record holds a level far above the range: no more
+    // than +96 dB is applied, so the gain stays finite
+    m_outputGain = dB == qvxSilenceDb ? T(0) : T(std::exp(double(std::min(dB, 96.0f)) / 8.656));
+}
+
+template <typename T, int Q>
+void flanger<T, Q>::delayChanged(int32_t)
 {
     flangerPreset& s = this->m_state;
-    qvxcChorusParams& a = s.stageA;
-    qvxcChorusParams& b = s.stageB;
+    s.stageB.delay = s.stageA.delay * kDelayRatio;
     const float rate = float(this->getSampleRate());
-    switch (id) {
-    case flangerIds::kOutputLevel: {
-        s.outputLevel = f;
-        const float dB = qvxSanitizedFloat(f) - 3.0f;
-        // only a damaged record holds a level far above the range: no more
-        // than +96 dB is applied, so the gain stays finite
-        m_outputGain = dB == qvxSilenceDb ? T(0) : T(std::exp(double(std::min(dB, 96.0f)) / 8.656));
-        return true;
-    }
-    case flangerIds::kDelay:
-        a.delay = f;
-        b.delay = f * kDelayRatio;
-        for (int k = 0; k < 2; ++k) {
-            m_stageA[k].setDelay(qvxSanitizedFloat(a.delay), rate);
-            m_stageB[k].setDelay(qvxSanitizedFloat(b.delay), rate);
-        }
-        return true;
-    case flangerIds::kMix:
-        a.mix = f;
-        for (auto& v : m_stageA)
-            v.setMix(qvxSanitizedFloat(a.mix));
-        return true;
-    case flangerIds::kFeedback:
-        // Stored at 0.9 of the knob: the knob's 10 is a feedback of 0.855.
-        a.feedback = f * 0.9f;
-        b.feedback = f * 0.9f * kFeedbackRatio;
-        for (int k = 0; k < 2; ++k) {
-            m_stageA[k].setFeedback(qvxSanitizedFloat(a.feedback));
-            m_stageB[k].setFeedback(qvxSanitizedFloat(b.feedback));
-        }
-        return true;
-    case flangerIds::kSpeed:
-        // Stored at a fifth of the knob: its 10 runs the oscillator at 1.55 Hz.
-        a.speed = f * 0.2f;
-        b.speed = f * 0.2f * kSpeedRatio;
-        for (int k = 0; k < 2; ++k) {
-            m_stageA[k].setSpeed(qvxSanitizedFloat(a.speed));
-            m_stageB[k].setSpeed(qvxSanitizedFloat(b.speed));
-        }
-        return true;
-    case flangerIds::kDepth:
-        a.depth = f;
-        b.depth = f * kDepthRatio;
-        for (int k = 0; k < 2; ++k) {
-            m_stageA[k].setDepth(qvxSanitizedFloat(a.depth));
-            m_stageB[k].setDepth(qvxSanitizedFloat(b.depth));
-        }
-        return true;
-    case flangerIds::kStereoWidth:
-        a.stereoWidth = f;
-        for (auto& v : m_stageA)
-            v.setStereoWidth(qvxSanitizedFloat(a.stereoWidth));
-        return true;
-    case flangerIds::kFilterColoring:
-        a.coloring = f;
-        for (auto& v : m_stageA)
-            v.setColoring(qvxSanitizedFloat(a.coloring));
-        return true;
-    case flangerIds::kMix2:
-        b.mix = f;
-        for (auto& v : m_stageB)
-            v.setMix(qvxSanitizedFloat(b.mix));
-        return true;
-    default:
-        return false;
+    for (int k = 0; k < 2; ++k) {
+        m_stageA[k].setDelay(qvxSanitizedFloat(s.stageA.delay), rate);
+        m_stageB[k].setDelay(qvxSanitizedFloat(s.stageB.delay), rate);
     }
 }
 
 template <typename T, int Q>
-bool flanger<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
+void flanger<T, Q>::setBothStages(float qvxcChorusParams::*word, float ratio, void (Voice::*set)(float))
 {
-    const flangerPreset& s = this->m_state;
-    const qvxcChorusParams& a = s.stageA;
-    switch (id) {
-    case flangerIds::kOutputLevel: *f = qvxSanitizedFloat(s.outputLevel); return true;
-    case flangerIds::kDelay: *f = qvxSanitizedFloat(a.delay); return true;
-    case flangerIds::kMix: *f = qvxSanitizedFloat(a.mix); return true;
-    case flangerIds::kFeedback: *f = qvxSanitizedFloat(a.feedback) / 0.9f; return true;
-    case flangerIds::kSpeed: *f = qvxSanitizedFloat(a.speed) * 5.0f; return true;
-    case flangerIds::kDepth: *f = qvxSanitizedFloat(a.depth); return true;
-    case flangerIds::kStereoWidth: *f = qvxSanitizedFloat(a.stereoWidth); return true;
-    case flangerIds::kFilterColoring: *f = qvxSanitizedFloat(a.coloring); return true;
-    case flangerIds::kMix2: *f = qvxSanitizedFloat(s.stageB.mix); return true;
-    default: return false;
-    }
+    flangerPreset& s = this->m_state;
+    s.stageB.*word = s.stageA.*word * ratio;
+    setStage(m_stageA, set, s.stageA.*word);
+    setStage(m_stageB, set, s.stageB.*word);
 }
 
 template <typename T, int Q>

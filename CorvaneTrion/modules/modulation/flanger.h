@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/modulation/chorus.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
 #include "CorvaneTrion/params/ids/flangerIds.h"
@@ -56,9 +57,48 @@ protected:
     void writeDefaults() override;
 
 private:
+    using Voice = qvxcChorus<T, Q>;
+
     // The stage's block as its voices are set up from it: the line's length
     // held to kLongestLineMs.
     static qvxcChorusParams withLineInReach(const qvxcChorusParams& stage);
+
+    // Derive steps. A control both stages follow stores stage B's word from
+    // stage A's at its ratio, then sets both stages' voices.
+    void outputLevelChanged(int32_t);
+    void delayChanged(int32_t);
+    void feedbackChanged(int32_t) { setBothStages(&qvxcChorusParams::feedback, kFeedbackRatio, &Voice::setFeedback); }
+    void speedChanged(int32_t) { setBothStages(&qvxcChorusParams::speed, kSpeedRatio, &Voice::setSpeed); }
+    void depthChanged(int32_t) { setBothStages(&qvxcChorusParams::depth, kDepthRatio, &Voice::setDepth); }
+    void mixChanged(int32_t) { setStage(m_stageA, &Voice::setMix, this->m_state.stageA.mix); }
+    void stereoWidthChanged(int32_t) { setStage(m_stageA, &Voice::setStereoWidth, this->m_state.stageA.stereoWidth); }
+    void coloringChanged(int32_t) { setStage(m_stageA, &Voice::setColoring, this->m_state.stageA.coloring); }
+    void mix2Changed(int32_t) { setStage(m_stageB, &Voice::setMix, this->m_state.stageB.mix); }
+    void setBothStages(float qvxcChorusParams::*word, float ratio, void (Voice::*set)(float));
+    // A stage's two voices through one of their setters, with a word sanitised.
+    static void setStage(Voice (&stage)[2], void (Voice::*set)(float), float word)
+    {
+        for (Voice& voice : stage)
+            (voice.*set)(qvxSanitizedFloat(word));
+    }
+
+    static float& outputLevelWord(flangerPreset& s, int32_t) { return s.outputLevel; }
+    static float& delayWord(flangerPreset& s, int32_t) { return s.stageA.delay; }
+    static float& mixWord(flangerPreset& s, int32_t) { return s.stageA.mix; }
+    static float& feedbackWord(flangerPreset& s, int32_t) { return s.stageA.feedback; }
+    static float& speedWord(flangerPreset& s, int32_t) { return s.stageA.speed; }
+    static float& depthWord(flangerPreset& s, int32_t) { return s.stageA.depth; }
+    static float& stereoWidthWord(flangerPreset& s, int32_t) { return s.stageA.stereoWidth; }
+    static float& coloringWord(flangerPreset& s, int32_t) { return s.stageA.coloring; }
+    static float& mix2Word(flangerPreset& s, int32_t) { return s.stageB.mix; }
+    // Stored at 0.9 of the knob: the knob's 10 is a feedback of 0.855.
+    static float storedFeedback(float knob) { return knob * 0.9f; }
+    static float feedbackKnob(float stored) { return stored / 0.9f; }
+    // Stored at a fifth of the knob: its 10 runs the oscillator at 1.55 Hz.
+    static float storedSpeed(float knob) { return knob * 0.2f; }
+    static float speedKnob(float stored) { return stored * 5.0f; }
+
+    static const qvxBinding<flanger, flangerPreset> kBindings[9];
 };
 
 void flanger_register(std::vector<MODULE_CORE_INFO>& cores);

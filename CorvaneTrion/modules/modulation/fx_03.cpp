@@ -40,41 +40,43 @@ void fx_03<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-bool fx_03<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
+const qvxBinding<fx_03<T, Q>, fx_03Preset> fx_03<T, Q>::kBindings[] = {
+    {.id = fx_03Ids::kFromFrequency, .number = fx_03::fromFrequencyWord, .derive = &fx_03::fromFrequencyChanged},
+    {.id = fx_03Ids::kToFrequency, .number = fx_03::toFrequencyWord, .derive = &fx_03::toFrequencyChanged},
+    {.id = fx_03Ids::kLfoRate, .number = fx_03::rateWord, .derive = &fx_03::rateChanged},
+    {.id = fx_03Ids::kFeedback, .number = fx_03::feedbackWord, .derive = &fx_03::feedbackChanged},
+    {.id = fx_03Ids::kDepth, .number = fx_03::depthWord, .derive = &fx_03::depthChanged},
+    {.id = fx_03Ids::kStereoWidth, .number = fx_03::stereoWidthWord, .derive = &fx_03::stereoWidthChanged},
+    {.id = fx_03Ids::kFilterAmount, .number = fx_03::filterAmountWord, .derive = &fx_03::filterAmountChanged},
+};
+
+// The sine switch stores its shape word inverted (on: shape 0, the sine),
+// which no switch row says.
+template <typename T, int Q>
+bool fx_03<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    qvxcPhaserSettings& s = this->m_state.phaser;
-    switch (id) {
-    case fx_03Ids::kFromFrequency:
-        m_phaser.setFromFrequency(T(this->storeRaw(s.fromFrequencyHz, f)), false);
-        takeOrRebuildSweep();
-        return true;
-    case fx_03Ids::kToFrequency:
-        m_phaser.setToFrequency(T(this->storeRaw(s.toFrequencyHz, f)), false);
-        takeOrRebuildSweep();
-        return true;
-    case fx_03Ids::kLfoRate:
-        m_phaser.setRate(T(this->storeRaw(s.rateHz, f)));
-        return true;
-    case fx_03Ids::kFeedback:
-        m_phaser.setFeedback(T(this->storeRaw(s.feedbackAmount, f)));
-        return true;
-    case fx_03Ids::kDepth:
-        m_phaser.setDepth(T(this->storeRaw(s.depthAmount, f)));
-        return true;
-    case fx_03Ids::kStereoWidth:
-        m_phaser.setStereoWidth(T(this->storeRaw(s.stereoWidth, f)));
-        return true;
-    case fx_03Ids::kFilterAmount:
-        m_phaser.setFilterAmount(T(this->storeRaw(s.filterSettings.bandGainDb, f)));
-        return true;
-    case fx_03Ids::kSine:
+    if (id == fx_03Ids::kSine) {
+        qvxcPhaserSettings& s = this->m_state.phaser;
         s.lfoShape = b ? 0 : 1; // true: SINE, false: RAMP
         m_phaser.setShape(s.lfoShape, false);
         takeOrRebuildSweep();
         return true;
-    default:
-        return false;
     }
+    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
+}
+
+template <typename T, int Q>
+void fx_03<T, Q>::fromFrequencyChanged(int32_t)
+{
+    m_phaser.setFromFrequency(T(qvxSanitizedFloat(this->m_state.phaser.fromFrequencyHz)), false);
+    takeOrRebuildSweep();
+}
+
+template <typename T, int Q>
+void fx_03<T, Q>::toFrequencyChanged(int32_t)
+{
+    m_phaser.setToFrequency(T(qvxSanitizedFloat(this->m_state.phaser.toFrequencyHz)), false);
+    takeOrRebuildSweep();
 }
 
 template <typename T, int Q>
@@ -108,26 +110,13 @@ void fx_03<T, Q>::takeOrRebuildSweep()
 }
 
 template <typename T, int Q>
-bool fx_03<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
+bool fx_03<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    const qvxcPhaserSettings& s = this->m_state.phaser;
-    const float* field = nullptr;
-    switch (id) {
-    case fx_03Ids::kFromFrequency: field = &s.fromFrequencyHz; break;
-    case fx_03Ids::kToFrequency: field = &s.toFrequencyHz; break;
-    case fx_03Ids::kLfoRate: field = &s.rateHz; break;
-    case fx_03Ids::kFeedback: field = &s.feedbackAmount; break;
-    case fx_03Ids::kDepth: field = &s.depthAmount; break;
-    case fx_03Ids::kStereoWidth: field = &s.stereoWidth; break;
-    case fx_03Ids::kFilterAmount: field = &s.filterSettings.bandGainDb; break;
-    case fx_03Ids::kSine:
-        *b = s.lfoShape == 0;
+    if (id == fx_03Ids::kSine) {
+        *b = this->m_state.phaser.lfoShape == 0;
         return true;
-    default:
-        return false;
     }
-    *f = qvxSanitizedFloat(*field);
-    return true;
+    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
 }
 
 template <typename T, int Q>

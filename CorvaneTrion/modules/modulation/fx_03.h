@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
 #include "CorvaneTrion/params/ids/fx_03Ids.h"
@@ -50,9 +51,35 @@ protected:
     void writeDefaults() override;
 
 private:
+    using Phaser = qvxcPhaser<T, Q>;
+
     // Under the lock, the sweep just set: the table this thread filled for
     // it goes in, or the table is filled here when none fits.
     void takeOrRebuildSweep();
+
+    // Derive steps: the phaser to the stored word, sanitised; a limit of the
+    // sweep takes its table as takeOrRebuildSweep does.
+    void fromFrequencyChanged(int32_t);
+    void toFrequencyChanged(int32_t);
+    void rateChanged(int32_t) { setPhaser(&Phaser::setRate, this->m_state.phaser.rateHz); }
+    void feedbackChanged(int32_t) { setPhaser(&Phaser::setFeedback, this->m_state.phaser.feedbackAmount); }
+    void depthChanged(int32_t) { setPhaser(&Phaser::setDepth, this->m_state.phaser.depthAmount); }
+    void stereoWidthChanged(int32_t) { setPhaser(&Phaser::setStereoWidth, this->m_state.phaser.stereoWidth); }
+    void filterAmountChanged(int32_t)
+    {
+        setPhaser(&Phaser::setFilterAmount, this->m_state.phaser.filterSettings.bandGainDb);
+    }
+    void setPhaser(void (Phaser::*set)(T), float word) { (m_phaser.*set)(T(qvxSanitizedFloat(word))); }
+
+    static float& fromFrequencyWord(fx_03Preset& s, int32_t) { return s.phaser.fromFrequencyHz; }
+    static float& toFrequencyWord(fx_03Preset& s, int32_t) { return s.phaser.toFrequencyHz; }
+    static float& rateWord(fx_03Preset& s, int32_t) { return s.phaser.rateHz; }
+    static float& feedbackWord(fx_03Preset& s, int32_t) { return s.phaser.feedbackAmount; }
+    static float& depthWord(fx_03Preset& s, int32_t) { return s.phaser.depthAmount; }
+    static float& stereoWidthWord(fx_03Preset& s, int32_t) { return s.phaser.stereoWidth; }
+    static float& filterAmountWord(fx_03Preset& s, int32_t) { return s.phaser.filterSettings.bandGainDb; }
+
+    static const qvxBinding<fx_03, fx_03Preset> kBindings[7];
 };
 
 void fx_03_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -41,38 +41,37 @@ void fx_octapus<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-bool fx_octapus<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+const qvxBinding<fx_octapus<T, Q>, fx_octapusPreset> fx_octapus<T, Q>::kBindings[] = {
+    {.id = fx_octapusIds::kDryLevel, .number = fx_octapus::dryLevelWord, .derive = &fx_octapus::dryLevelChanged},
+    {.id = fx_octapusIds::kOctaveLevel, .number = fx_octapus::octaveLevelWord,
+     .derive = &fx_octapus::octaveLevelChanged},
+    {.id = fx_octapusIds::kToneFrequency, .number = fx_octapus::toneFrequencyWord,
+     .derive = &fx_octapus::toneFrequencyChanged},
+    {.id = fx_octapusIds::kToneQ, .number = fx_octapus::toneQWord, .derive = &fx_octapus::toneQChanged},
+};
+
+template <typename T, int Q>
+bool fx_octapus<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    fx_octapusPreset& s = this->m_state;
-    switch (id) {
-    case fx_octapusIds::kDryLevel:
-        m_dryGain = dbToGain<T>(this->storeRaw(s.dryLevel, f));
-        return true;
-    case fx_octapusIds::kOctaveLevel:
-        m_octaveGain = dbToGain<T>(this->storeRaw(s.octaveLevel, f));
-        return true;
-    case fx_octapusIds::kToneFrequency:
-        m_tone.setFrequency(T(this->storeRaw(s.toneFrequency, f)));
-        return true;
-    case fx_octapusIds::kToneQ:
-        m_tone.setQ(T(this->storeRaw(s.toneQ, f)));
-        return true;
-    default:
-        return false;
-    }
+    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
 }
 
 template <typename T, int Q>
-bool fx_octapus<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
+bool fx_octapus<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    const fx_octapusPreset& s = this->m_state;
-    switch (id) {
-    case fx_octapusIds::kDryLevel: *f = qvxSanitizedFloat(s.dryLevel); return true;
-    case fx_octapusIds::kOctaveLevel: *f = qvxSanitizedFloat(s.octaveLevel); return true;
-    case fx_octapusIds::kToneFrequency: *f = qvxSanitizedFloat(s.toneFrequency); return true;
-    case fx_octapusIds::kToneQ: *f = qvxSanitizedFloat(s.toneQ); return true;
-    default: return false;
-    }
+    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+}
+
+template <typename T, int Q>
+void fx_octapus<T, Q>::dryLevelChanged(int32_t)
+{
+    m_dryGain = dbToGain<T>(qvxSanitizedFloat(this->m_state.dryLevel));
+}
+
+template <typename T, int Q>
+void fx_octapus<T, Q>::octaveLevelChanged(int32_t)
+{
+    m_octaveGain = dbToGain<T>(qvxSanitizedFloat(this->m_state.octaveLevel));
 }
 
 template <typename T, int Q>

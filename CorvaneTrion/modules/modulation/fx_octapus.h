@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
 #include "CorvaneTrion/params/ids/fx_octapusIds.h"
@@ -80,6 +81,19 @@ protected:
 private:
     void analyse(int c);
     void crossing(int c, T w);
+
+    // Derive steps: the gains and the tone low pass to the stored words, sanitised.
+    void dryLevelChanged(int32_t);
+    void octaveLevelChanged(int32_t);
+    void toneFrequencyChanged(int32_t) { m_tone.setFrequency(T(qvxSanitizedFloat(this->m_state.toneFrequency))); }
+    void toneQChanged(int32_t) { m_tone.setQ(T(qvxSanitizedFloat(this->m_state.toneQ))); }
+
+    static float& dryLevelWord(fx_octapusPreset& s, int32_t) { return s.dryLevel; }
+    static float& octaveLevelWord(fx_octapusPreset& s, int32_t) { return s.octaveLevel; }
+    static float& toneFrequencyWord(fx_octapusPreset& s, int32_t) { return s.toneFrequency; }
+    static float& toneQWord(fx_octapusPreset& s, int32_t) { return s.toneQ; }
+
+    static const qvxBinding<fx_octapus, fx_octapusPreset> kBindings[4];
 };
 
 void fx_octapus_register(std::vector<MODULE_CORE_INFO>& cores);

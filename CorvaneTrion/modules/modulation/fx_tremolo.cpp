@@ -56,58 +56,57 @@ void fx_tremolo<T, Q>::applyKnob(int32_t id, T value)
 }
 
 template <typename T, int Q>
-bool fx_tremolo<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
+const qvxBinding<fx_tremolo<T, Q>, fx_tremoloPreset> fx_tremolo<T, Q>::kBindings[] = {
+    {.id = fx_tremoloIds::kTremoloDepth, .number = fx_tremolo::depthWord, .derive = &fx_tremolo::depthChanged},
+    {.id = fx_tremoloIds::kTremoloSpeed, .number = fx_tremolo::speedWord, .derive = &fx_tremolo::speedChanged},
+    {.id = fx_tremoloIds::kTubeSwitch, .onOff = fx_tremolo::tubeSwitchWord, .derive = &fx_tremolo::tubeModeChanged},
+    {.id = fx_tremoloIds::kSpeedUp, .number = fx_tremolo::speedUpWord, .derive = &fx_tremolo::speedUpChanged},
+    {.id = fx_tremoloIds::kSpeedDown, .number = fx_tremolo::speedDownWord, .derive = &fx_tremolo::speedDownChanged},
+};
+
+template <typename T, int Q>
+bool fx_tremolo<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    qvxcTremoloParams& s = this->m_state.tremolo;
-    switch (id) {
-    case fx_tremoloIds::kTremoloDepth:
-        applyKnob(id, T(this->storeRaw(s.depth, f)));
-        return true;
-    case fx_tremoloIds::kTremoloSpeed:
-        applyKnob(id, T(this->storeRaw(s.rateHz, f)));
-        return true;
-    case fx_tremoloIds::kTubeSwitch:
-        s.tubeSwitch = b ? QVX_SWITCH_ON : 0;
-        forBoth([b](qvxcTremolo<T, Q>& t) { t.setTubeMode(b); });
-        return true;
-    case fx_tremoloIds::kSpeedUp: {
-        const T up = T(this->storeRaw(s.speedUp, f));
-        forBoth([up](qvxcTremolo<T, Q>& t) { t.setSpeedUp(up); });
-        return true;
-    }
-    case fx_tremoloIds::kSpeedDown: {
-        const T down = T(this->storeRaw(s.speedDown, f));
-        forBoth([down](qvxcTremolo<T, Q>& t) { t.setSpeedDown(down); });
-        return true;
-    }
-    default:
-        return false;
-    }
+    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
 }
 
 template <typename T, int Q>
-bool fx_tremolo<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
+bool fx_tremolo<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    const qvxcTremoloParams& s = this->m_state.tremolo;
-    switch (id) {
-    case fx_tremoloIds::kTremoloDepth:
-        *f = qvxSanitizedFloat(s.depth);
-        return true;
-    case fx_tremoloIds::kTremoloSpeed:
-        *f = qvxSanitizedFloat(s.rateHz);
-        return true;
-    case fx_tremoloIds::kTubeSwitch:
-        *b = s.tubeSwitch == QVX_SWITCH_ON;
-        return true;
-    case fx_tremoloIds::kSpeedUp:
-        *f = qvxSanitizedFloat(s.speedUp);
-        return true;
-    case fx_tremoloIds::kSpeedDown:
-        *f = qvxSanitizedFloat(s.speedDown);
-        return true;
-    default:
-        return false;
-    }
+    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+}
+
+template <typename T, int Q>
+void fx_tremolo<T, Q>::depthChanged(int32_t)
+{
+    applyKnob(fx_tremoloIds::kTremoloDepth, T(qvxSanitizedFloat(this->m_state.tremolo.depth)));
+}
+
+template <typename T, int Q>
+void fx_tremolo<T, Q>::speedChanged(int32_t)
+{
+    applyKnob(fx_tremoloIds::kTremoloSpeed, T(qvxSanitizedFloat(this->m_state.tremolo.rateHz)));
+}
+
+template <typename T, int Q>
+void fx_tremolo<T, Q>::tubeModeChanged(int32_t)
+{
+    const bool on = isSwitchOn(&this->m_state.tremolo.tubeSwitch);
+    forBoth([on](qvxcTremolo<T, Q>& t) { t.setTubeMode(on); });
+}
+
+template <typename T, int Q>
+void fx_tremolo<T, Q>::speedUpChanged(int32_t)
+{
+    const T up = T(qvxSanitizedFloat(this->m_state.tremolo.speedUp));
+    forBoth([up](qvxcTremolo<T, Q>& t) { t.setSpeedUp(up); });
+}
+
+template <typename T, int Q>
+void fx_tremolo<T, Q>::speedDownChanged(int32_t)
+{
+    const T down = T(qvxSanitizedFloat(this->m_state.tremolo.speedDown));
+    forBoth([down](qvxcTremolo<T, Q>& t) { t.setSpeedDown(down); });
 }
 
 template <typename T, int Q>

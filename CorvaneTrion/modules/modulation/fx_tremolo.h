@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
@@ -76,6 +77,21 @@ private:
         set(*m_pTremolo);
         set(*m_pIdle);
     }
+
+    // Derive steps: both tremolos to the stored word, sanitised.
+    void depthChanged(int32_t);
+    void speedChanged(int32_t);
+    void tubeModeChanged(int32_t);
+    void speedUpChanged(int32_t);
+    void speedDownChanged(int32_t);
+
+    static float& depthWord(fx_tremoloPreset& s, int32_t) { return s.tremolo.depth; }
+    static float& speedWord(fx_tremoloPreset& s, int32_t) { return s.tremolo.rateHz; }
+    static int32_t& tubeSwitchWord(fx_tremoloPreset& s, int32_t) { return s.tremolo.tubeSwitch; }
+    static float& speedUpWord(fx_tremoloPreset& s, int32_t) { return s.tremolo.speedUp; }
+    static float& speedDownWord(fx_tremoloPreset& s, int32_t) { return s.tremolo.speedDown; }
+
+    static const qvxBinding<fx_tremolo, fx_tremoloPreset> kBindings[5];
 };
 
 void fx_tremolo_register(std::vector<MODULE_CORE_INFO>& cores);

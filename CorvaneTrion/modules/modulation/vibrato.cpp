@@ -39,48 +39,23 @@ void vibrato<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-bool vibrato<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
+const qvxBinding<vibrato<T, Q>, vibratoPreset> vibrato<T, Q>::kBindings[] = {
+    {.id = vibratoIds::kSpeed, .number = vibrato::speedWord, .derive = &vibrato::speedChanged},
+    {.id = vibratoIds::kDepth, .number = vibrato::depthWord, .derive = &vibrato::depthChanged},
+    {.id = vibratoIds::kTubeSwitch, .onOff = vibrato::tubeSwitchWord, .derive = &vibrato::tubeModeChanged},
+    {.id = vibratoIds::kDelay, .number = vibrato::delayWord, .derive = &vibrato::delayChanged},
+};
+
+template <typename T, int Q>
+bool vibrato<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    qvxcVibratoSettings& s = this->m_state.channel;
-    switch (id) {
-    case vibratoIds::kSpeed:
-        m_pVibrato->setRate(T(this->storeRaw(s.rateHz, f)));
-        return true;
-    case vibratoIds::kDepth:
-        m_pVibrato->setDepth(T(this->storeRaw(s.depth, f)));
-        return true;
-    case vibratoIds::kTubeSwitch:
-        s.tubeSwitch = b ? QVX_SWITCH_ON : 0;
-        m_pVibrato->setTubeMode(b);
-        return true;
-    case vibratoIds::kDelay:
-        m_pVibrato->setDelay(T(this->storeRaw(s.delay, f)));
-        return true;
-    default:
-        return false;
-    }
+    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
 }
 
 template <typename T, int Q>
-bool vibrato<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
+bool vibrato<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    const qvxcVibratoSettings& s = this->m_state.channel;
-    switch (id) {
-    case vibratoIds::kSpeed:
-        *f = qvxSanitizedFloat(s.rateHz);
-        return true;
-    case vibratoIds::kDepth:
-        *f = qvxSanitizedFloat(s.depth);
-        return true;
-    case vibratoIds::kTubeSwitch:
-        *b = s.tubeSwitch == QVX_SWITCH_ON;
-        return true;
-    case vibratoIds::kDelay:
-        *f = qvxSanitizedFloat(s.delay);
-        return true;
-    default:
-        return false;
-    }
+    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
 }
 
 template <typename T, int Q>

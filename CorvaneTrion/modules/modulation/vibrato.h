@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
 #include "CorvaneTrion/params/ids/vibratoIds.h"
@@ -49,6 +50,19 @@ protected:
 private:
     // The record's words through the line's setters, at the line's rate.
     void applyRecord();
+
+    // Derive steps: the line to the stored word, sanitised.
+    void speedChanged(int32_t) { m_pVibrato->setRate(T(qvxSanitizedFloat(this->m_state.channel.rateHz))); }
+    void depthChanged(int32_t) { m_pVibrato->setDepth(T(qvxSanitizedFloat(this->m_state.channel.depth))); }
+    void tubeModeChanged(int32_t) { m_pVibrato->setTubeMode(qvxSwitchIsOn(this->m_state.channel.tubeSwitch)); }
+    void delayChanged(int32_t) { m_pVibrato->setDelay(T(qvxSanitizedFloat(this->m_state.channel.delay))); }
+
+    static float& speedWord(vibratoPreset& s, int32_t) { return s.channel.rateHz; }
+    static float& depthWord(vibratoPreset& s, int32_t) { return s.channel.depth; }
+    static int32_t& tubeSwitchWord(vibratoPreset& s, int32_t) { return s.channel.tubeSwitch; }
+    static float& delayWord(vibratoPreset& s, int32_t) { return s.channel.delay; }
+
+    static const qvxBinding<vibrato, vibratoPreset> kBindings[4];
 };
 
 void vibrato_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -155,9 +155,76 @@ void wah<T, Q>::deriveParameter(int32_t id, float f, int32_t i, bool)
 }
 
 template <typename T, int Q>
-void wah<T, Q>::startMode(int32_t mode)
+const qvxBinding<wah<T, Q>, wahPreset> wah<T, Q>::kBindings[] = {
+    {.id = wahIds::kMinFrequency, .number = wah::lowerFrequencyWord, .derive = &wah::sweepChanged},
+    {.id = wahIds::kMinQ, .number = wah::lowerQualityWord, .derive = &wah::sweepChanged},
+    {.id = wahIds::kFilterType, .integer = wah::shapeWord, .derive = &wah::sweepChanged},
+    {.id = wahIds::kMaxFrequency, .number = wah::upperFrequencyWord, .derive = &wah::sweepChanged},
+    {.id = wahIds::kMaxQ, .number = wah::upperQualityWord, .derive = &wah::sweepChanged},
+    {.id = wahIds::kMix, .number = wah::mixWord, .derive = &wah::mixChanged},
+    {.id = wahIds::kWahMix, .number = wah::mixWord, .derive = &wah::mixChanged},
+    {.id = wahIds::kOvertones, .number = wah::overtonesWord, .derive = &wah::overtonesChanged},
+    {.id = wahIds::kMode, .integer = wah::modeWord, .derive = &wah::modeChanged},
+};
+
+// The amount's word is the stored mode's; with no mode of that number it
+// is taken as set and stores nothing, which no row says.
+template <typename T, int Q>
+bool wah<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
+{
+    if (id == wahIds::kAmount || id == wahIds::kWahAmount) {
+        setAmount(f);
+        return true;
+    }
+    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
+}
+
+template <typename T, int Q>
+bool wah<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
     const wahPreset& s = this->m_state;
+    if (id == wahIds::kAmount || id == wahIds::kWahAmount) {
+        if (s.mode >= 0 && s.mode <= 3)
+            *f = qvxSanitizedFloat(s.amount[s.mode]);
+        return true;
+    }
+    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+}
+
+template <typename T, int Q>
+void wah<T, Q>::setAmount(float f)
+{
+    wahPreset& s = this->m_state;
+    if (s.mode < 0 || s.mode > 3)
+        return;
+    const T a = T(qvxStoredInRange(this->storeRaw(s.amount[s.mode], f), 0.0f, kMaxTen));
+    const T rateRatio = T(44100) / m_sampleRate;
+    switch (s.mode) {
+    case 0: m_step = (a + T(0.1f)) * T(0.00001f) * rateRatio; break;
+    case 1: m_target = T(0.1f) * a; break;
+    case 2: m_smartSensitivity = a * T(0.0001f) * rateRatio; break;
+    default: m_autoSensitivity = T(4) * a; break;
+    }
+}
+
+template <typename T, int Q>
+void wah<T, Q>::mixChanged(int32_t)
+{
+    m_wet = T(qvxStoredInRange(qvxSanitizedFloat(this->m_state.mix), 0.0f, kMaxMix)) * T(0.01f);
+    m_dry = T(1) - m_wet;
+}
+
+template <typename T, int Q>
+void wah<T, Q>::overtonesChanged(int32_t)
+{
+    m_overtoneLevel = T(qvxStoredInRange(qvxSanitizedFloat(this->m_state.overtones), 0.0f, kMaxTen)) * T(0.1f);
+}
+
+template <typename T, int Q>
+void wah<T, Q>::modeChanged(int32_t)
+{
+    const wahPreset& s = this->m_state;
+    const int32_t mode = s.mode;
     switch (mode) {
     case 0:
     case 2:
@@ -174,85 +241,6 @@ void wah<T, Q>::startMode(int32_t mode)
         return;
     }
     this->setParameterFloat(wahIds::kAmount, qvxSanitizedFloat(s.amount[mode]));
-}
-
-template <typename T, int Q>
-bool wah<T, Q>::setParameter(int32_t id, float f, int32_t i, bool)
-{
-    wahPreset& s = this->m_state;
-    switch (id) {
-    case wahIds::kMinFrequency:
-        s.lowerFrequency = f;
-        updateSweepTables();
-        return true;
-    case wahIds::kMinQ:
-        s.lowerQuality = f;
-        updateSweepTables();
-        return true;
-    case wahIds::kFilterType:
-        s.shape = i;
-        updateSweepTables();
-        return true;
-    case wahIds::kMaxFrequency:
-        s.upperFrequency = f;
-        updateSweepTables();
-        return true;
-    case wahIds::kMaxQ:
-        s.upperQuality = f;
-        updateSweepTables();
-        return true;
-    case wahIds::kMix:
-    case wahIds::kWahMix:
-        m_wet = T(qvxStoredInRange(this->storeRaw(s.mix, f), 0.0f, kMaxMix)) * T(0.01f);
-        m_dry = T(1) - m_wet;
-        return true;
-    case wahIds::kOvertones:
-        m_overtoneLevel = T(qvxStoredInRange(this->storeRaw(s.overtones, f), 0.0f, kMaxTen)) * T(0.1f);
-        return true;
-    case wahIds::kMode:
-        s.mode = i;
-        startMode(i);
-        return true;
-    case wahIds::kAmount:
-    case wahIds::kWahAmount: {
-        if (s.mode < 0 || s.mode > 3)
-            return true;
-        const T a = T(qvxStoredInRange(this->storeRaw(s.amount[s.mode], f), 0.0f, kMaxTen));
-        const T rateRatio = T(44100) / m_sampleRate;
-        switch (s.mode) {
-        case 0: m_step = (a + T(0.1f)) * T(0.00001f) * rateRatio; break;
-        case 1: m_target = T(0.1f) * a; break;
-        case 2: m_smartSensitivity = a * T(0.0001f) * rateRatio; break;
-        default: m_autoSensitivity = T(4) * a; break;
-        }
-        return true;
-    }
-    default:
-        return false;
-    }
-}
-
-template <typename T, int Q>
-bool wah<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool*)
-{
-    const wahPreset& s = this->m_state;
-    switch (id) {
-    case wahIds::kMinFrequency: *f = qvxSanitizedFloat(s.lowerFrequency); return true;
-    case wahIds::kMinQ: *f = qvxSanitizedFloat(s.lowerQuality); return true;
-    case wahIds::kMaxFrequency: *f = qvxSanitizedFloat(s.upperFrequency); return true;
-    case wahIds::kMaxQ: *f = qvxSanitizedFloat(s.upperQuality); return true;
-    case wahIds::kOvertones: *f = qvxSanitizedFloat(s.overtones); return true;
-    case wahIds::kMix:
-    case wahIds::kWahMix: *f = qvxSanitizedFloat(s.mix); return true;
-    case wahIds::kFilterType: *i = s.shape; return true;
-    case wahIds::kMode: *i = s.mode; return true;
-    case wahIds::kAmount:
-    case wahIds::kWahAmount:
-        if (s.mode >= 0 && s.mode <= 3)
-            *f = qvxSanitizedFloat(s.amount[s.mode]);
-        return true;
-    default: return false;
-    }
 }
 
 template <typename T, int Q>

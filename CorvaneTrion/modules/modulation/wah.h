@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
 #include "CorvaneTrion/params/ids/wahIds.h"
@@ -94,7 +95,26 @@ protected:
     void writeDefaults() override;
 
 private:
-    void startMode(int32_t mode);
+    // The stored mode's amount: the mode's speed, position or sensitivity.
+    void setAmount(float f);
+
+    // Derive steps. A new mode starts its sweep and takes its own amount.
+    void sweepChanged(int32_t) { updateSweepTables(); }
+    void mixChanged(int32_t);
+    void overtonesChanged(int32_t);
+    void modeChanged(int32_t);
+
+    static float& lowerFrequencyWord(wahPreset& s, int32_t) { return s.lowerFrequency; }
+    static float& lowerQualityWord(wahPreset& s, int32_t) { return s.lowerQuality; }
+    static int32_t& shapeWord(wahPreset& s, int32_t) { return s.shape; }
+    static float& upperFrequencyWord(wahPreset& s, int32_t) { return s.upperFrequency; }
+    static float& upperQualityWord(wahPreset& s, int32_t) { return s.upperQuality; }
+    static float& mixWord(wahPreset& s, int32_t) { return s.mix; }
+    static float& overtonesWord(wahPreset& s, int32_t) { return s.overtones; }
+    static int32_t& modeWord(wahPreset& s, int32_t) { return s.mode; }
+
+    static const qvxBinding<wah, wahPreset> kBindings[9];
+
     // Both tables for a state and rate, designed by the two sections given.
     static void designSweepTables(const wahPreset& s, T rate, qvxcGenfilter<T, Q>& mainSection,
                                   qvxcGenfilter<T, Q>& overtoneSection, std::vector<Coefficients>& tableA,

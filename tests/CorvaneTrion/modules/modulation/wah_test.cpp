@@ -131,6 +131,54 @@ TYPED_TEST(WahModuleTest, ParametersAndTheSweepSources)
     EXPECT_FALSE(this->bench.setFloat(*m, kMinFrequency + 1, 1.0f));   // the gain row of the equalisers
 }
 
+// Each knob keeps what it is sent and reads back sanitised; the two mix ids
+// are one word; a corner, quality or shape redesigns the sweep from the
+// stored words (a NaN quality designs as 0.5, a negative one as 0).
+TYPED_TEST(WahModuleTest, KnobsStoreWhatTheyAreSentAndTheTwoMixIdsShareOneWord)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto m = this->make();
+    auto& w = this->kind(*m);
+    this->bench.prepare(*m);
+    struct Case {
+        int32_t id;
+        float sent;
+        size_t at;         // the word's offset in the record
+        int32_t sibling;   // an id that reads the same word
+        float read;
+    };
+    for (const Case& c : {Case{kMinFrequency, 450.0f, 0, kMinFrequency, 450.0f}, Case{kMinQ, nan, 4, kMinQ, 0.5f},
+                          Case{kMaxFrequency, 3000.0f, 8, kMaxFrequency, 3000.0f}, Case{kMaxQ, -2.0f, 12, kMaxQ, -2.0f},
+                          Case{kOvertones, 25.0f, 40, kOvertones, 25.0f}, Case{kMix, 40.0f, 44, kWahMix, 40.0f},
+                          Case{kWahMix, 250.0f, 44, kMix, 250.0f}}) {
+        SCOPED_TRACE(testing::Message() << c.id << " = " << c.sent);
+        ASSERT_TRUE(this->bench.setFloat(*m, c.id, c.sent));
+        const float word = qvxGetLEFloat(this->bench.record(*m).data() + c.at);
+        EXPECT_TRUE(std::isnan(c.sent) ? std::isnan(word) : word == c.sent);
+        EXPECT_EQ(this->bench.getFloat(*m, c.id), c.read);
+        EXPECT_EQ(this->bench.getFloat(*m, c.sibling), c.read);
+    }
+    // Overtones and mix as the controls' nearest ends: 10 and 100 %.
+    EXPECT_NEAR(double(w.m_overtoneLevel), 1.0, 1e-6);
+    EXPECT_NEAR(double(w.m_wet), 1.0, 1e-6);
+    EXPECT_NEAR(double(w.m_dry), 0.0, 1e-6);
+    // Entry 500 sits halfway between the corners 450 and 3000 Hz and the
+    // qualities 0.9 x 0.5 + 1 and 0.9 x 0 + 1.
+    for (int shape : {0, 2}) {
+        ASSERT_TRUE(m->setParameterInt(kFilterType, shape));
+        EXPECT_EQ(qvxGetLEInt32(this->bench.record(*m).data() + 20), shape);
+        int32_t read = -1;
+        EXPECT_TRUE(m->getParameterInt(kFilterType, &read));
+        EXPECT_EQ(read, shape);
+        for (int i : {0, 500}) {
+            const auto main = cookbook(shape, 44100, 450 + i * 2.55, 1.45 - i * 0.00045, -3);
+            for (int k = 0; k < 5; ++k)
+                EXPECT_NEAR(double(w.m_tableA[size_t(i)][size_t(k)]), main[size_t(k)], shape == 2 ? 2e-3 : 2e-4)
+                    << shape << " " << i << " " << k;
+        }
+    }
+}
+
 TYPED_TEST(WahModuleTest, MixZeroUnknownModeBlocksAndDamage)
 {
     using T = typename TypeParam::Sample;
