@@ -23,71 +23,72 @@ void compressor2<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-bool compressor2<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+const qvxBinding<compressor2<T, Q>, compressor2Preset> compressor2<T, Q>::kBindings[] = {
+    LawRows::ratio(compressor2Ids::kCompression),
+    LawRows::threshold(compressor2Ids::kThreshold),
+    LawRows::attack(compressor2Ids::kAttack),
+    LawRows::release(compressor2Ids::kRelease),
+    {.id = compressor2Ids::kOutputLevel, .number = levelWord, .derive = &compressor2::outputLevelChanged},
+};
+
+template <typename T, int Q>
+bool compressor2<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    compressor2Preset& s = this->m_state;
-    switch (id) {
-    case compressor2Ids::kCompression:
-        m_compressor.setRatio(T(compressor2Slope(this->storeRaw(s.compression, f))));
-        return true;
-    case compressor2Ids::kThreshold:
-        m_compressor.setThreshold(T(compressor2Threshold(this->storeRaw(s.thresholdDb, f))));
-        return true;
-    case compressor2Ids::kAttack:
-        m_compressor.setAttack(T(this->storeRaw(s.attackMs, f)));
-        return true;
-    case compressor2Ids::kRelease:
-        m_compressor.setRelease(T(this->storeRaw(s.releaseMs, f)));
-        return true;
-    case compressor2Ids::kOutputLevel:
-        m_outputGain = this->outputGain(compressor2OutputLevel(this->storeRaw(s.outputLevelDb, f)), 0.0f);
-        return true;
-    default:
-        return false;
-    }
+    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
 }
 
 template <typename T, int Q>
-bool compressor2<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
+bool compressor2<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    const compressor2Preset& s = this->m_state;
-    switch (id) {
-    case compressor2Ids::kCompression:
-        *f = qvxSanitizedFloat(s.compression);
-        return true;
-    case compressor2Ids::kThreshold:
-        *f = qvxSanitizedFloat(s.thresholdDb);
-        return true;
-    case compressor2Ids::kAttack:
-        *f = qvxSanitizedFloat(s.attackMs);
-        return true;
-    case compressor2Ids::kRelease:
-        *f = qvxSanitizedFloat(s.releaseMs);
-        return true;
-    case compressor2Ids::kOutputLevel:
-        *f = qvxSanitizedFloat(s.outputLevelDb);
-        return true;
-    case compressor2Ids::kGainReduction:
+    if (id == compressor2Ids::kGainReduction) {
         // Gain reduction in dB for the panel's meter, which polls without
         // looking at the answer: the value is written, the answer stays 0.
         *f = float((T(1) / m_compressor.getRatio() - T(1)) * m_compressor.getEnvelope());
         return false;
-    default:
-        return false;
     }
+    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+}
+
+template <typename T, int Q>
+void compressor2<T, Q>::ratioChanged(int32_t)
+{
+    m_compressor.setRatio(T(compressor2Slope(qvxSanitizedFloat(this->m_state.compression))));
+}
+
+template <typename T, int Q>
+void compressor2<T, Q>::thresholdChanged(int32_t)
+{
+    m_compressor.setThreshold(T(compressor2Threshold(qvxSanitizedFloat(this->m_state.thresholdDb))));
+}
+
+template <typename T, int Q>
+void compressor2<T, Q>::attackChanged(int32_t)
+{
+    m_compressor.setAttack(T(qvxSanitizedFloat(this->m_state.attackMs)));
+}
+
+template <typename T, int Q>
+void compressor2<T, Q>::releaseChanged(int32_t)
+{
+    m_compressor.setRelease(T(qvxSanitizedFloat(this->m_state.releaseMs)));
+}
+
+template <typename T, int Q>
+void compressor2<T, Q>::outputLevelChanged(int32_t)
+{
+    m_outputGain = this->outputGain(compressor2OutputLevel(qvxSanitizedFloat(this->m_state.outputLevelDb)), 0.0f);
 }
 
 template <typename T, int Q>
 void compressor2<T, Q>::OnPrepare()
 {
-    const compressor2Preset& s = this->m_state;
     m_compressor.setSampleRate(T(this->getSampleRate()));
-    m_compressor.setAttack(T(qvxSanitizedFloat(s.attackMs)));
-    m_compressor.setRelease(T(qvxSanitizedFloat(s.releaseMs)));
-    m_compressor.setRatio(T(compressor2Slope(qvxSanitizedFloat(s.compression))));
-    m_compressor.setThreshold(T(compressor2Threshold(s.thresholdDb)));
+    attackChanged(0);
+    releaseChanged(0);
+    ratioChanged(0);
+    thresholdChanged(0);
     m_compressor.resetState();
-    this->setParameterFloat(compressor2Ids::kOutputLevel, qvxSanitizedFloat(s.outputLevelDb));
+    this->setParameterFloat(compressor2Ids::kOutputLevel, qvxSanitizedFloat(this->m_state.outputLevelDb));
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
@@ -26,6 +27,33 @@ struct compressor2Preset {
 #pragma pack(pop)
 QVX_RECORD_SIZE(compressor2Preset, 52);
 
+// The rows of the law's four knobs, for a kind whose record opens with
+// compressor2's four words (attack, release, threshold, compression) and
+// whose steps named here bring its law to them.
+template <typename Kind, typename Record>
+struct compressor2LawRows {
+    using Row = qvxBinding<Kind, Record>;
+
+    static constexpr Row ratio(int32_t id)
+    {
+        return {.id = id, .number = compressionWord, .derive = &Kind::ratioChanged};
+    }
+    static constexpr Row threshold(int32_t id)
+    {
+        return {.id = id, .number = thresholdWord, .derive = &Kind::thresholdChanged};
+    }
+    static constexpr Row attack(int32_t id) { return {.id = id, .number = attackWord, .derive = &Kind::attackChanged}; }
+    static constexpr Row release(int32_t id)
+    {
+        return {.id = id, .number = releaseWord, .derive = &Kind::releaseChanged};
+    }
+
+    static float& attackWord(Record& r, int32_t) { return r.attackMs; }
+    static float& releaseWord(Record& r, int32_t) { return r.releaseMs; }
+    static float& thresholdWord(Record& r, int32_t) { return r.thresholdDb; }
+    static float& compressionWord(Record& r, int32_t) { return r.compression; }
+};
+
 template <typename T, int Q>
 class compressor2 : public qvxcModuleFrame<T, Q, compressor2Preset> {
 public:
@@ -45,11 +73,25 @@ public:
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
 
+    // Derive steps of the law's rows (compressor2LawRows), and of the
+    // prepare: the law from the stored words.
+    void ratioChanged(int32_t);
+    void thresholdChanged(int32_t);
+    void attackChanged(int32_t);
+    void releaseChanged(int32_t);
+
     qvxCompressorRMS<T, Q> m_compressor;  // detector, curve and envelope shared by both channels
     T m_outputGain = T(0);                // linear gain of the output level; set by OnPrepare
 
 protected:
     void writeDefaults() override;
+
+private:
+    void outputLevelChanged(int32_t);
+    static float& levelWord(compressor2Preset& s, int32_t) { return s.outputLevelDb; }
+    using LawRows = compressor2LawRows<compressor2, compressor2Preset>;
+
+    static const qvxBinding<compressor2, compressor2Preset> kBindings[5];
 };
 
 // The ratio the block takes: 1 / R, with R held at 0.01 or more so the slope

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "CorvaneTrion/modules/dynamics/compressor2.h"
 #include "engine/core/qvxRegisterCore.h"
 #include "engine/core/qvxTweakBoard.h"
 #include "base/core/qvxWideIsa.h"
@@ -47,78 +46,79 @@ void compressor_tube<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-bool compressor_tube<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
+const qvxBinding<compressor_tube<T, Q>, compressor_tubePreset> compressor_tube<T, Q>::kBindings[] = {
+    {.id = compressor_tubeIds::kBassCut, .onOff = bassCutWord, .derive = &compressor_tube::bassCutChanged},
+    LawRows::ratio(compressor_tubeIds::kCompression),
+    LawRows::threshold(compressor_tubeIds::kThreshold),
+    {.id = compressor_tubeIds::kOutputLevel, .number = levelWord, .derive = &compressor_tube::outputLevelChanged},
+    LawRows::attack(compressor_tubeIds::kAttack),
+    LawRows::release(compressor_tubeIds::kRelease),
+    {.id = compressor_tubeIds::kSaturation, .number = saturationWord, .derive = &compressor_tube::saturationChanged},
+};
+
+template <typename T, int Q>
+bool compressor_tube<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    compressor_tubePreset& s = this->m_state;
-    switch (id) {
-    case compressor_tubeIds::kBassCut: {
-        s.bassCut = b ? QVX_SWITCH_ON : 0;
-        const T hz = T(b ? kBassCutHz : kFullRangeHz);
-        if (hz != m_sideChain.m_frequency)
-            m_sideChain.setFrequency(hz);
-        return true;
-    }
-    case compressor_tubeIds::kCompression:
-        m_compressor.setRatio(T(compressor2Slope(this->storeRaw(s.compression, f))));
-        return true;
-    case compressor_tubeIds::kThreshold:
-        m_compressor.setThreshold(T(compressor2Threshold(this->storeRaw(s.thresholdDb, f))));
-        return true;
-    case compressor_tubeIds::kOutputLevel:
-        m_outputGain = this->outputGain(compressor2OutputLevel(this->storeRaw(s.outputLevelDb, f)), -12.0f);
-        return true;
-    case compressor_tubeIds::kAttack:
-        m_compressor.setAttack(T(this->storeRaw(s.attackMs, f)));
-        return true;
-    case compressor_tubeIds::kRelease:
-        m_compressor.setRelease(T(this->storeRaw(s.releaseMs, f)));
-        return true;
-    case compressor_tubeIds::kSaturation: {
-        // A saturation of -0.1 (only a damaged record holds one below the
-        // knob's 0) would make the inverse drive infinite.
-        const T drive = T(this->storeRaw(s.saturation, f)) + T(0.1f);
-        m_drive = std::fabs(drive) < T(1e-3) ? T(1e-3) : drive;
-        m_inverseDrive = T(1) / m_drive;
-        return true;
-    }
-    default:
-        return false;
-    }
+    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
 }
 
 template <typename T, int Q>
-bool compressor_tube<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
+bool compressor_tube<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    const compressor_tubePreset& s = this->m_state;
-    switch (id) {
-    case compressor_tubeIds::kBassCut:
-        *b = s.bassCut == QVX_SWITCH_ON;
-        return true;
-    case compressor_tubeIds::kCompression:
-        *f = qvxSanitizedFloat(s.compression);
-        return true;
-    case compressor_tubeIds::kThreshold:
-        *f = qvxSanitizedFloat(s.thresholdDb);
-        return true;
-    case compressor_tubeIds::kOutputLevel:
-        *f = qvxSanitizedFloat(s.outputLevelDb);
-        return true;
-    case compressor_tubeIds::kAttack:
-        *f = qvxSanitizedFloat(s.attackMs);
-        return true;
-    case compressor_tubeIds::kRelease:
-        *f = qvxSanitizedFloat(s.releaseMs);
-        return true;
-    case compressor_tubeIds::kSaturation:
-        *f = qvxSanitizedFloat(s.saturation);
-        return true;
-    case compressor_tubeIds::kGainReduction:
+    if (id == compressor_tubeIds::kGainReduction) {
         // Written for the panel's meter, which ignores the answer.
         *f = float((T(1) / m_compressor.getRatio() - T(1)) * m_compressor.getEnvelope());
         return false;
-    default:
-        return false;
     }
+    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+}
+
+template <typename T, int Q>
+void compressor_tube<T, Q>::bassCutChanged(int32_t)
+{
+    const T hz = T(this->m_state.bassCut == QVX_SWITCH_ON ? kBassCutHz : kFullRangeHz);
+    if (hz != m_sideChain.m_frequency)
+        m_sideChain.setFrequency(hz);
+}
+
+template <typename T, int Q>
+void compressor_tube<T, Q>::ratioChanged(int32_t)
+{
+    m_compressor.setRatio(T(compressor2Slope(qvxSanitizedFloat(this->m_state.compression))));
+}
+
+template <typename T, int Q>
+void compressor_tube<T, Q>::thresholdChanged(int32_t)
+{
+    m_compressor.setThreshold(T(compressor2Threshold(qvxSanitizedFloat(this->m_state.thresholdDb))));
+}
+
+template <typename T, int Q>
+void compressor_tube<T, Q>::attackChanged(int32_t)
+{
+    m_compressor.setAttack(T(qvxSanitizedFloat(this->m_state.attackMs)));
+}
+
+template <typename T, int Q>
+void compressor_tube<T, Q>::releaseChanged(int32_t)
+{
+    m_compressor.setRelease(T(qvxSanitizedFloat(this->m_state.releaseMs)));
+}
+
+template <typename T, int Q>
+void compressor_tube<T, Q>::outputLevelChanged(int32_t)
+{
+    m_outputGain = this->outputGain(compressor2OutputLevel(qvxSanitizedFloat(this->m_state.outputLevelDb)), -12.0f);
+}
+
+// A saturation of -0.1 (only a damaged record holds one below the knob's 0)
+// would make the inverse drive infinite.
+template <typename T, int Q>
+void compressor_tube<T, Q>::saturationChanged(int32_t)
+{
+    const T drive = T(qvxSanitizedFloat(this->m_state.saturation)) + T(0.1f);
+    m_drive = std::fabs(drive) < T(1e-3) ? T(1e-3) : drive;
+    m_inverseDrive = T(1) / m_drive;
 }
 
 // The stage's gain correction always comes from its own amplification
@@ -144,10 +144,10 @@ void compressor_tube<T, Q>::OnPrepare()
     this->setParameterBool(compressor_tubeIds::kBassCut, s.bassCut == QVX_SWITCH_ON);
     this->setParameterFloat(compressor_tubeIds::kSaturation, qvxSanitizedFloat(s.saturation));
     m_compressor.setSampleRate(T(this->getSampleRate()));
-    m_compressor.setAttack(T(qvxSanitizedFloat(s.attackMs)));
-    m_compressor.setRelease(T(qvxSanitizedFloat(s.releaseMs)));
-    m_compressor.setRatio(T(compressor2Slope(qvxSanitizedFloat(s.compression))));
-    m_compressor.setThreshold(T(compressor2Threshold(s.thresholdDb)));
+    attackChanged(0);
+    releaseChanged(0);
+    ratioChanged(0);
+    thresholdChanged(0);
     m_compressor.resetState();
     this->setParameterFloat(compressor_tubeIds::kOutputLevel, qvxSanitizedFloat(s.outputLevelDb));
 }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/dynamics/compressor2.h"
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
@@ -117,6 +119,13 @@ public:
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
 
+    // Derive steps of the law's rows (compressor2LawRows), and of the
+    // prepare: the law from the stored words.
+    void ratioChanged(int32_t);
+    void thresholdChanged(int32_t);
+    void attackChanged(int32_t);
+    void releaseChanged(int32_t);
+
     compressor_tubeLaw<T, Q> m_compressor;  // the RMS law, one gain for both channels
     T m_outputGain = T(0);                // linear gain of (output level + 12) dB
     qvxcTube3<T, Q> m_inputStage;
@@ -131,6 +140,15 @@ protected:
 
 private:
     void prepareStage(qvxcTube3<T, Q>& stage, const qvxcTubeParams& stored);
+    void bassCutChanged(int32_t);
+    void outputLevelChanged(int32_t);
+    void saturationChanged(int32_t);
+    static int32_t& bassCutWord(compressor_tubePreset& s, int32_t) { return s.bassCut; }
+    static float& levelWord(compressor_tubePreset& s, int32_t) { return s.outputLevelDb; }
+    static float& saturationWord(compressor_tubePreset& s, int32_t) { return s.saturation; }
+    using LawRows = compressor2LawRows<compressor_tube, compressor_tubePreset>;
+
+    static const qvxBinding<compressor_tube, compressor_tubePreset> kBindings[7];
 };
 
 void compressor_tube_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -42,69 +42,66 @@ void fx_auto_swell<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-bool fx_auto_swell<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+const qvxBinding<fx_auto_swell<T, Q>, fx_auto_swellPreset> fx_auto_swell<T, Q>::kBindings[] = {
+    {.id = fx_auto_swellIds::kSensitivity, .number = sensitivityWord, .derive = &fx_auto_swell::sensitivityChanged},
+    {.id = fx_auto_swellIds::kAttack, .number = attackWord, .derive = &fx_auto_swell::attackChanged},
+    {.id = fx_auto_swellIds::kTriggerDelay, .number = triggerDelayWord, .derive = &fx_auto_swell::triggerDelayChanged},
+    {.id = fx_auto_swellIds::kFilterColoring, .number = colouringWord, .derive = &fx_auto_swell::colouringChanged},
+};
+
+template <typename T, int Q>
+bool fx_auto_swell<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    fx_auto_swellPreset& s = this->m_state;
+    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
+}
+
+template <typename T, int Q>
+bool fx_auto_swell<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
+{
+    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+}
+
+template <typename T, int Q>
+void fx_auto_swell<T, Q>::sensitivityChanged(int32_t)
+{
+    m_detectionGain = T(qvxSanitizedFloat(this->m_state.sensitivity)) + T(1);
+}
+
+// Below 0 (only a damaged record holds one) the gain would never rise again
+// and the colour blend would grow without end. The whole exponent (attack +
+// 1) scales with the rate: scaling the attack alone made the swell faster
+// at higher rates (the 64-bit engine's fourfold rate swelled in 60 % of the
+// time). At 44100 Hz both read the same.
+template <typename T, int Q>
+void fx_auto_swell<T, Q>::attackChanged(int32_t)
+{
     const T rateRatio = T(44100) / T(this->getSampleRate());
-    switch (id) {
-    case fx_auto_swellIds::kSensitivity:
-        m_detectionGain = T(this->storeRaw(s.sensitivity, f)) + T(1);
-        return true;
-    case fx_auto_swellIds::kAttack: {
-        // Below 0 (only a damaged record holds one) the gain would never
-        // rise again and the colour blend would grow without end.
-        // The whole exponent (attack + 1) scales with the rate: scaling the
-        // attack alone made the swell faster at higher rates (the 64-bit
-        // engine's fourfold rate swelled in 60 % of the time). At 44100 Hz
-        // both read the same.
-        const T a = T(std::max(this->storeRaw(s.attack, f), 0.0f));
-        m_riseFactor = perSample(1.0001, (a + T(1)) * rateRatio);
-        m_duckFactor = perSample(double(0.9f), rateRatio);
-        m_colourRise = perSample(double(1.01f), rateRatio);
-        m_colourFall = perSample(0.99995, (a + T(1)) * rateRatio);
-        return true;
-    }
-    case fx_auto_swellIds::kTriggerDelay: {
-        // Held to the control's range: a damaged record must not size a
-        // delay line of absurd length.
-        const T d = T(std::clamp(this->storeRaw(s.triggerDelay, f), -kMaxTriggerDelayMs, kMaxTriggerDelayMs));
-        const T fs = T(this->getSampleRate());
-        const int32_t dry = int32_t(std::max(-d * fs / T(1000), T(0)));
-        const int32_t detection = int32_t(std::max(d * fs / T(1000), T(0)));
-        for (int c = 0; c < 2; ++c) {
-            m_dryDelay[c].setLength(dry);
-            m_detectionDelay[c].setLength(detection);
-        }
-        return true;
-    }
-    case fx_auto_swellIds::kFilterColoring:
-        m_modulation.setBandGainDB(T(this->storeRaw(s.modulationFilter.bandGainDb, f)));
-        return true;
-    default:
-        return false;
+    const T a = T(std::max(qvxSanitizedFloat(this->m_state.attack), 0.0f));
+    m_riseFactor = perSample(1.0001, (a + T(1)) * rateRatio);
+    m_duckFactor = perSample(double(0.9f), rateRatio);
+    m_colourRise = perSample(double(1.01f), rateRatio);
+    m_colourFall = perSample(0.99995, (a + T(1)) * rateRatio);
+}
+
+// Held to the control's range: a damaged record must not size a delay line
+// of absurd length.
+template <typename T, int Q>
+void fx_auto_swell<T, Q>::triggerDelayChanged(int32_t)
+{
+    const T d = T(std::clamp(qvxSanitizedFloat(this->m_state.triggerDelay), -kMaxTriggerDelayMs, kMaxTriggerDelayMs));
+    const T fs = T(this->getSampleRate());
+    const int32_t dry = int32_t(std::max(-d * fs / T(1000), T(0)));
+    const int32_t detection = int32_t(std::max(d * fs / T(1000), T(0)));
+    for (int c = 0; c < 2; ++c) {
+        m_dryDelay[c].setLength(dry);
+        m_detectionDelay[c].setLength(detection);
     }
 }
 
 template <typename T, int Q>
-bool fx_auto_swell<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
+void fx_auto_swell<T, Q>::colouringChanged(int32_t)
 {
-    const fx_auto_swellPreset& s = this->m_state;
-    switch (id) {
-    case fx_auto_swellIds::kSensitivity:
-        *f = qvxSanitizedFloat(s.sensitivity);
-        return true;
-    case fx_auto_swellIds::kAttack:
-        *f = qvxSanitizedFloat(s.attack);
-        return true;
-    case fx_auto_swellIds::kTriggerDelay:
-        *f = qvxSanitizedFloat(s.triggerDelay);
-        return true;
-    case fx_auto_swellIds::kFilterColoring:
-        *f = qvxSanitizedFloat(s.modulationFilter.bandGainDb);
-        return true;
-    default:
-        return false;
-    }
+    m_modulation.setBandGainDB(T(qvxSanitizedFloat(this->m_state.modulationFilter.bandGainDb)));
 }
 
 template <typename T, int Q>

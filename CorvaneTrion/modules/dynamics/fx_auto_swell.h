@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
 #include "CorvaneTrion/params/ids/fx_auto_swellIds.h"
@@ -69,6 +70,18 @@ public:
 
 protected:
     void writeDefaults() override;
+
+private:
+    void sensitivityChanged(int32_t);
+    void attackChanged(int32_t);
+    void triggerDelayChanged(int32_t);
+    void colouringChanged(int32_t);
+    static float& sensitivityWord(fx_auto_swellPreset& s, int32_t) { return s.sensitivity; }
+    static float& attackWord(fx_auto_swellPreset& s, int32_t) { return s.attack; }
+    static float& triggerDelayWord(fx_auto_swellPreset& s, int32_t) { return s.triggerDelay; }
+    static float& colouringWord(fx_auto_swellPreset& s, int32_t) { return s.modulationFilter.bandGainDb; }
+
+    static const qvxBinding<fx_auto_swell, fx_auto_swellPreset> kBindings[4];
 };
 
 void fx_auto_swell_register(std::vector<MODULE_CORE_INFO>& cores);

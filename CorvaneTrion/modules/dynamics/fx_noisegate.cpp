@@ -101,9 +101,9 @@ void fx_noisegate<T, Q>::writeDefaults()
 
 // Knob k: floor x 1000^(k / 10), k / 10 taken in single precision.
 template <typename T, int Q>
-void fx_noisegate<T, Q>::setThreshold(int stage, float knob)
+void fx_noisegate<T, Q>::thresholdChanged(int32_t stage)
 {
-    const float k = qvxSanitizedFloat(knob) / 10.0f;
+    const float k = qvxSanitizedFloat(this->m_state.threshold[stage]) / 10.0f;
     const T level = T(kStage[stage].floorLevel) * std::exp(std::log(T(1000)) * T(k));
     m_thresholdLevel[stage] = level;
     m_thresholdReciprocal[stage] = level > T(0) ? T(1) / level : T(1);
@@ -234,68 +234,62 @@ void fx_noisegate<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool b)
 }
 
 template <typename T, int Q>
-bool fx_noisegate<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
+const qvxBinding<fx_noisegate<T, Q>, fx_noisegatePreset> fx_noisegate<T, Q>::kBindings[] = {
+    {.id = fx_noisegateIds::kRange, .number = rangeWord, .derive = &fx_noisegate::rangeChanged},
+    {.id = fx_noisegateIds::kDepth[0], .part = 0, .number = depthWord, .derive = &fx_noisegate::depthChanged},
+    {.id = fx_noisegateIds::kDepth[1], .part = 1, .number = depthWord, .derive = &fx_noisegate::depthChanged},
+    {.id = fx_noisegateIds::kDepth[2], .part = 2, .number = depthWord, .derive = &fx_noisegate::depthChanged},
+    {.id = fx_noisegateIds::kThreshold[0], .part = 0, .number = thresholdWord,
+     .derive = &fx_noisegate::thresholdChanged},
+    {.id = fx_noisegateIds::kThreshold[1], .part = 1, .number = thresholdWord,
+     .derive = &fx_noisegate::thresholdChanged},
+    {.id = fx_noisegateIds::kThreshold[2], .part = 2, .number = thresholdWord,
+     .derive = &fx_noisegate::thresholdChanged},
+    {.id = fx_noisegateIds::kThreshold[3], .part = 3, .number = thresholdWord,
+     .derive = &fx_noisegate::thresholdChanged},
+    {.id = fx_noisegateIds::kFrequency, .number = customHzWord, .derive = &fx_noisegate::customBandChanged},
+};
+
+template <typename T, int Q>
+void fx_noisegate<T, Q>::rangeChanged(int32_t)
 {
-    fx_noisegatePreset& s = this->m_state;
-    switch (id) {
-    case fx_noisegateIds::kRange:
-        s.range = f;
-        updateGateTables(0);
-        return true;
-    case fx_noisegateIds::kDepth[0]:
-    case fx_noisegateIds::kDepth[1]:
-    case fx_noisegateIds::kDepth[2]:
-        s.depthDb[depthSlot(id)] = f;
-        updateGateTables(-1);
-        return true;
-    case fx_noisegateIds::kThreshold[0]:
-    case fx_noisegateIds::kThreshold[1]:
-    case fx_noisegateIds::kThreshold[2]:
-    case fx_noisegateIds::kThreshold[3]:
-        s.threshold[id - fx_noisegateIds::kThreshold[0]] = f;
-        setThreshold(id - fx_noisegateIds::kThreshold[0], f);
-        return true;
-    case fx_noisegateIds::kFrequency: {
-        // Two seconds of the custom band alone, so the user hears what stage 4 cuts.
-        const double samples = 2.0 * double(this->getSampleRate());
-        m_audition = int32_t(std::clamp(samples, 0.0, 2147483647.0));
-        s.customHz = f;
-        updateGateTables(3);
-        return true;
-    }
-    case fx_noisegateIds::kLearn:
-        if (b)
-            learn();
-        return true;
-    case fx_noisegateIds::kIgnored:
-        return true;
-    default:
-        return false;
-    }
+    updateGateTables(0);
 }
 
 template <typename T, int Q>
-bool fx_noisegate<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
+void fx_noisegate<T, Q>::depthChanged(int32_t)
 {
-    const fx_noisegatePreset& s = this->m_state;
+    updateGateTables(-1);
+}
+
+// Two seconds of the custom band alone, so the user hears what stage 4 cuts.
+template <typename T, int Q>
+void fx_noisegate<T, Q>::customBandChanged(int32_t)
+{
+    const double samples = 2.0 * double(this->getSampleRate());
+    m_audition = int32_t(std::clamp(samples, 0.0, 2147483647.0));
+    updateGateTables(3);
+}
+
+// A learn is an action, and the ignored id answers without a word of its
+// own: both stay beside the table.
+template <typename T, int Q>
+bool fx_noisegate<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
+{
+    if (id == fx_noisegateIds::kLearn) {
+        if (b)
+            learn();
+        return true;
+    }
+    if (id == fx_noisegateIds::kIgnored)
+        return true;
+    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
+}
+
+template <typename T, int Q>
+bool fx_noisegate<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
+{
     switch (id) {
-    case fx_noisegateIds::kRange:
-        *f = qvxSanitizedFloat(s.range);
-        return true;
-    case fx_noisegateIds::kDepth[0]:
-    case fx_noisegateIds::kDepth[1]:
-    case fx_noisegateIds::kDepth[2]:
-        *f = qvxSanitizedFloat(s.depthDb[depthSlot(id)]);
-        return true;
-    case fx_noisegateIds::kThreshold[0]:
-    case fx_noisegateIds::kThreshold[1]:
-    case fx_noisegateIds::kThreshold[2]:
-    case fx_noisegateIds::kThreshold[3]:
-        *f = qvxSanitizedFloat(s.threshold[id - fx_noisegateIds::kThreshold[0]]);
-        return true;
-    case fx_noisegateIds::kFrequency:
-        *f = qvxSanitizedFloat(s.customHz);
-        return true;
     case fx_noisegateIds::kLearn:
         *b = false;
         return true;
@@ -313,7 +307,7 @@ bool fx_noisegate<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
         *b = m_audition > 0;
         return false;
     default:
-        return false;
+        return qvxGetBound(this->m_state, kBindings, id, f, i, b);
     }
 }
 

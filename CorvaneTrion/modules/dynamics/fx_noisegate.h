@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
@@ -94,8 +95,20 @@ protected:
     void writeDefaults() override;
 
 private:
-    void setThreshold(int stage, float knob);
     void learn();
+    // Derive steps of the rows: the gate tables a range, depth or custom
+    // band needs (updateGateTables), a stage's threshold level.
+    void rangeChanged(int32_t);
+    void depthChanged(int32_t);
+    void customBandChanged(int32_t);
+    void thresholdChanged(int32_t stage);
+
+    static float& rangeWord(fx_noisegatePreset& s, int32_t) { return s.range; }
+    static float& depthWord(fx_noisegatePreset& s, int32_t slot) { return s.depthDb[slot]; }
+    static float& thresholdWord(fx_noisegatePreset& s, int32_t stage) { return s.threshold[stage]; }
+    static float& customHzWord(fx_noisegatePreset& s, int32_t) { return s.customHz; }
+
+    static const qvxBinding<fx_noisegate, fx_noisegatePreset> kBindings[9];
 };
 
 void fx_noisegate_register(std::vector<MODULE_CORE_INFO>& cores);

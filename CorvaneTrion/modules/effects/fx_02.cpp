@@ -47,49 +47,61 @@ void fx_02<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
+const qvxBinding<fx_02<T, Q>, fx_02Preset> fx_02<T, Q>::kBindings[] = {
+    {.id = fx_02Ids::kReverbLength, .number = fx_02::lengthWord, .derive = &fx_02::lengthChanged},
+    {.id = fx_02Ids::kReverbAmount, .number = fx_02::amountWord, .derive = &fx_02::amountChanged},
+    fx_02::template preDelayRow<fx_02>(),
+    {.id = fx_02Ids::kEchoFeedback, .number = echoFeedbackWord, .derive = &fx_02::echoFeedbackChanged},
+    {.id = fx_02Ids::kEchoAmount, .number = echoAmountWord, .derive = &fx_02::echoAmountChanged},
+    {.id = fx_02Ids::kEchoTime, .number = echoTimeWord, .derive = &fx_02::echoTimeChanged},
+};
+
+template <typename T, int Q>
 bool fx_02<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    const T v = T(qvxSanitizedFloat(f));
-    fx_02Preset& s = this->m_state;
-    switch (id) {
-    case fx_02Ids::kReverbLength:
-        s.lengthMs = f;
-        for (auto& c : this->m_channel)
-            c.setReverbLength(v); // without taps yet only the feedback is kept
-        return true;
-    case fx_02Ids::kReverbAmount:
-        s.amount = f;
-        this->setShares(v);
-        return true;
-    case fx_02Ids::kEchoFeedback:
-        s.echoFeedback = f;
-        m_echoFeedback = echoFeedbackGain(v);
-        return true;
-    case fx_02Ids::kEchoAmount:
-        s.echoDb = f;
-        m_echoGain = stompLevel(v);
-        return true;
-    case fx_02Ids::kEchoTime:
-        s.echoMs = f;
-        if (this->m_prepared)
-            for (auto& line : m_echoLine)
-                reverbRebuildLine(line, f, double(this->getSampleRate()));
-        return true;
-    default:
-        return rackReverb<T, Q, fx_02Preset>::setParameter(id, f, i, b);
-    }
+    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
 }
 
 template <typename T, int Q>
 bool fx_02<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    const fx_02Preset& s = this->m_state;
-    switch (id) {
-    case fx_02Ids::kEchoFeedback: *f = qvxSanitizedFloat(s.echoFeedback); return true;
-    case fx_02Ids::kEchoAmount: *f = qvxSanitizedFloat(s.echoDb); return true;
-    case fx_02Ids::kEchoTime: *f = qvxSanitizedFloat(s.echoMs); return true;
-    default: return rackReverb<T, Q, fx_02Preset>::getParameter(id, f, i, b);
-    }
+    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+}
+
+// Without taps yet only the feedback is kept.
+template <typename T, int Q>
+void fx_02<T, Q>::lengthChanged(int32_t)
+{
+    const T v = T(qvxSanitizedFloat(this->m_state.lengthMs));
+    for (auto& c : this->m_channel)
+        c.setReverbLength(v);
+}
+
+template <typename T, int Q>
+void fx_02<T, Q>::amountChanged(int32_t)
+{
+    this->setShares(T(qvxSanitizedFloat(this->m_state.amount)));
+}
+
+template <typename T, int Q>
+void fx_02<T, Q>::echoFeedbackChanged(int32_t)
+{
+    m_echoFeedback = echoFeedbackGain(T(qvxSanitizedFloat(this->m_state.echoFeedback)));
+}
+
+template <typename T, int Q>
+void fx_02<T, Q>::echoAmountChanged(int32_t)
+{
+    m_echoGain = stompLevel(T(qvxSanitizedFloat(this->m_state.echoDb)));
+}
+
+// Otherwise the prepare builds the lines from the record.
+template <typename T, int Q>
+void fx_02<T, Q>::echoTimeChanged(int32_t)
+{
+    if (this->m_prepared)
+        for (auto& line : m_echoLine)
+            reverbRebuildLine(line, this->m_state.echoMs, double(this->getSampleRate()));
 }
 
 template <typename T, int Q>
@@ -98,8 +110,8 @@ void fx_02<T, Q>::OnPrepare()
     QVX_SCOPE(QVX_TNAME(Q, "fx_02", "OnPrepare"));
     fx_02Preset& s = this->m_state;
     const T r = T(this->getSampleRate());
-    m_echoGain = stompLevel(T(qvxSanitizedFloat(s.echoDb)));
-    m_echoFeedback = echoFeedbackGain(T(qvxSanitizedFloat(s.echoFeedback)));
+    echoAmountChanged(0);
+    echoFeedbackChanged(0);
     this->prepareColours(r);
     this->prepareFilter(m_echoFilter, &s.echoFilter, r);
     bool ready = true;
@@ -111,7 +123,7 @@ void fx_02<T, Q>::OnPrepare()
     }
     this->rebuildPreDelays();
     this->m_prepared = ready;
-    this->setShares(T(qvxSanitizedFloat(s.amount)));
+    amountChanged(0);
     this->setParameterFloat(fx_02Ids::kReverbLength, qvxSanitizedFloat(s.lengthMs));
 }
 

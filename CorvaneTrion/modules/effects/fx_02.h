@@ -56,6 +56,19 @@ public:
 
 protected:
     void writeDefaults() override;
+
+private:
+    void lengthChanged(int32_t);
+    void amountChanged(int32_t);
+    void echoFeedbackChanged(int32_t);
+    void echoAmountChanged(int32_t);
+    void echoTimeChanged(int32_t);
+
+    static float& echoFeedbackWord(fx_02Preset& s, int32_t) { return s.echoFeedback; }
+    static float& echoAmountWord(fx_02Preset& s, int32_t) { return s.echoDb; }
+    static float& echoTimeWord(fx_02Preset& s, int32_t) { return s.echoMs; }
+
+    static const qvxBinding<fx_02, fx_02Preset> kBindings[6];
 };
 
 void fx_02_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -33,12 +33,11 @@ constexpr BandDefault kDefaults[8] = {
 constexpr float kMaxGainDb = 24.0f;
 constexpr float kMaxScale = 1.5f;
 
-// The band whose gain id, or with `frequency` whose frequency id, is id; -1
-// for none.
-int bandOf(int32_t id, bool frequency)
+// The band whose frequency id is id; -1 for none.
+int frequencyBand(int32_t id)
 {
     for (int k = 0; k < 8; ++k)
-        if ((frequency ? fx_gr8Ids::kBands[k].freq : fx_gr8Ids::kBands[k].db) == id)
+        if (fx_gr8Ids::kBands[k].freq == id)
             return k;
     return -1;
 }
@@ -83,32 +82,32 @@ uint8_t* fx_gr8<T, Q>::OnGetPreset()
 }
 
 template <typename T, int Q>
-bool fx_gr8<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
-{
-    const int k = bandOf(id, false);
-    if (k < 0)
-        return false;
-    m_state.band[k].bandGainDb = f;
-    const float g = qvxStoredInRange(f, -kMaxGainDb, kMaxGainDb);
-    const float scale = qvxStoredInRange(g < 0.0f ? m_state.cutScale[k] : m_state.boostScale[k], 0.0f, kMaxScale);
-    m_band[k].setBandGainDB(T(g) * T(scale));
-    return true;
-}
+const std::array<qvxBinding<fx_gr8<T, Q>, fx_gr8Preset>, 8> fx_gr8<T, Q>::kBindings = fx_gr8::gainRows();
 
 template <typename T, int Q>
-bool fx_gr8<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
+bool fx_gr8<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    int k = bandOf(id, false);
-    if (k >= 0) {
-        *f = qvxSanitizedFloat(m_state.band[k].bandGainDb);
-        return true;
-    }
-    k = bandOf(id, true);
+    return qvxSetBound(*this, m_state, kBindings, id, f, i, b);
+}
+
+// The bands' frequencies are shown, never set: read only, beside the table.
+template <typename T, int Q>
+bool fx_gr8<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
+{
+    const int k = frequencyBand(id);
     if (k >= 0) {
         *f = qvxSanitizedFloat(m_state.band[k].frequency);
         return true;
     }
-    return false;
+    return qvxGetBound(m_state, kBindings, id, f, i, b);
+}
+
+template <typename T, int Q>
+void fx_gr8<T, Q>::gainChanged(int32_t k)
+{
+    const float g = qvxStoredInRange(m_state.band[k].bandGainDb, -kMaxGainDb, kMaxGainDb);
+    const float scale = qvxStoredInRange(g < 0.0f ? m_state.cutScale[k] : m_state.boostScale[k], 0.0f, kMaxScale);
+    m_band[k].setBandGainDB(T(g) * T(scale));
 }
 
 template <typename T, int Q>

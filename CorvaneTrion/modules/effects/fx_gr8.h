@@ -3,10 +3,12 @@
 // knobs of the middle bands move gently and the outer shelves fully.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "engine/core/qvxcModuleCore.h"
@@ -53,6 +55,23 @@ public:
 
     fx_gr8Preset m_state{};           // the stored settings
     qvxcGenfilter<T, Q> m_band[8];    // in band order; type 1 at 44100 Hz when new
+
+private:
+    // Band k's filter from its stored gain knob and scales.
+    void gainChanged(int32_t k);
+    static float& gainWord(fx_gr8Preset& s, int32_t k) { return s.band[k].bandGainDb; }
+
+    // One row per band's gain knob.
+    static constexpr std::array<qvxBinding<fx_gr8, fx_gr8Preset>, 8> gainRows()
+    {
+        std::array<qvxBinding<fx_gr8, fx_gr8Preset>, 8> rows{};
+        for (int32_t k = 0; k < 8; ++k)
+            rows[size_t(k)] = {.id = fx_gr8Ids::kBands[k].db, .part = k, .number = gainWord,
+                               .derive = &fx_gr8::gainChanged};
+        return rows;
+    }
+
+    static const std::array<qvxBinding<fx_gr8, fx_gr8Preset>, 8> kBindings;
 };
 
 void fx_gr8_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -104,7 +104,7 @@ uint8_t* fx_volume<T, Q>::OnGetPreset()
 
 // Before the first prepare the lines are empty and only the record changes.
 template <typename T, int Q>
-void fx_volume<T, Q>::placeEnhancerDelay()
+void fx_volume<T, Q>::enhancerDelayChanged(int32_t)
 {
     const double v = double(qvxSanitizedFloat(m_state.enhancerMs));
     for (qvxcDelayline<T, Q>& line : m_enhancerLine) {
@@ -116,73 +116,72 @@ void fx_volume<T, Q>::placeEnhancerDelay()
 }
 
 template <typename T, int Q>
-bool fx_volume<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+const qvxBinding<fx_volume<T, Q>, fx_volumePreset> fx_volume<T, Q>::kBindings[] = {
+    {.id = fx_volumeIds::kStageDepth[0], .part = 0, .number = depthWord, .derive = &fx_volume::stageDepthChanged},
+    {.id = fx_volumeIds::kStageDepth[1], .part = 1, .number = depthWord, .derive = &fx_volume::stageDepthChanged},
+    {.id = fx_volumeIds::kStageColoringAmount[0], .part = 0, .number = colouringWord,
+     .derive = &fx_volume::colouringChanged},
+    {.id = fx_volumeIds::kStageColoringAmount[1], .part = 1, .number = colouringWord,
+     .derive = &fx_volume::colouringChanged},
+    {.id = fx_volumeIds::kEnhancerFrequency, .number = enhancerFrequencyWord,
+     .derive = &fx_volume::enhancerFrequencyChanged},
+    {.id = fx_volumeIds::kEnhancerDelay, .number = enhancerDelayWord, .derive = &fx_volume::enhancerDelayChanged},
+    {.id = fx_volumeIds::kMix, .number = dryShareWord, .toWord = otherShare, .fromWord = otherShare,
+     .derive = &fx_volume::mixChanged},
+    {.id = fx_volumeIds::kReverbLength, .number = lengthWord, .derive = &fx_volume::lengthChanged},
+    {.id = fx_volumeIds::kReverbAmount, .number = amountWord, .derive = &fx_volume::amountChanged},
+};
+
+template <typename T, int Q>
+bool fx_volume<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    fx_volumePreset& s = m_state;
-    const T v = T(qvxSanitizedFloat(f));
-    for (int k = 0; k < 2; ++k) {
-        if (id == fx_volumeIds::kStageDepth[k]) {
-            s.depth[k] = f;
-            m_stage[k].setDepth(T(qvxStoredInRange(f, 0.0f, kMaxDepth)));
-            return true;
-        }
-        if (id == fx_volumeIds::kStageColoringAmount[k]) {
-            s.colouring[k].bandGainDb = f;
-            m_stage[k].setFilterAmount(T(qvxStoredInRange(f, -kMaxColouringDb, kMaxColouringDb)));
-            return true;
-        }
-    }
-    switch (id) {
-    case fx_volumeIds::kEnhancerFrequency:
-        s.enhancerHz = f;
-        m_enhancerHighPass.setFrequency(v);
-        return true;
-    case fx_volumeIds::kEnhancerDelay:
-        s.enhancerMs = f;
-        placeEnhancerDelay();
-        return true;
-    case fx_volumeIds::kMix: {
-        s.dryShare = 100.0f - f;
-        m_dry = T(0.01) * T(qvxStoredInRange(s.dryShare, 0.0f, kMaxPercent));
-        m_wet = T(1) - m_dry;
-        return true;
-    }
-    case fx_volumeIds::kReverbLength:
-        s.lengthMs = f;
-        for (auto& c : m_channel)
-            c.setReverbLength(v);
-        return true;
-    case fx_volumeIds::kReverbAmount:
-        s.amount = f;
-        m_amount = T(0.01) * T(qvxStoredInRange(f, 0.0f, kMaxPercent));
-        return true;
-    default:
-        return false;
-    }
+    return qvxSetBound(*this, m_state, kBindings, id, f, i, b);
 }
 
 template <typename T, int Q>
-bool fx_volume<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
+bool fx_volume<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    const fx_volumePreset& s = m_state;
-    for (int k = 0; k < 2; ++k) {
-        if (id == fx_volumeIds::kStageDepth[k]) {
-            *f = qvxSanitizedFloat(s.depth[k]);
-            return true;
-        }
-        if (id == fx_volumeIds::kStageColoringAmount[k]) {
-            *f = qvxSanitizedFloat(s.colouring[k].bandGainDb);
-            return true;
-        }
-    }
-    switch (id) {
-    case fx_volumeIds::kEnhancerFrequency: *f = qvxSanitizedFloat(s.enhancerHz); return true;
-    case fx_volumeIds::kEnhancerDelay: *f = qvxSanitizedFloat(s.enhancerMs); return true;
-    case fx_volumeIds::kMix: *f = 100.0f - qvxSanitizedFloat(s.dryShare); return true;
-    case fx_volumeIds::kReverbLength: *f = qvxSanitizedFloat(s.lengthMs); return true;
-    case fx_volumeIds::kReverbAmount: *f = qvxSanitizedFloat(s.amount); return true;
-    default: return false;
-    }
+    return qvxGetBound(m_state, kBindings, id, f, i, b);
+}
+
+template <typename T, int Q>
+void fx_volume<T, Q>::stageDepthChanged(int32_t stage)
+{
+    m_stage[stage].setDepth(T(qvxStoredInRange(m_state.depth[stage], 0.0f, kMaxDepth)));
+}
+
+template <typename T, int Q>
+void fx_volume<T, Q>::colouringChanged(int32_t stage)
+{
+    const float db = qvxStoredInRange(m_state.colouring[stage].bandGainDb, -kMaxColouringDb, kMaxColouringDb);
+    m_stage[stage].setFilterAmount(T(db));
+}
+
+template <typename T, int Q>
+void fx_volume<T, Q>::enhancerFrequencyChanged(int32_t)
+{
+    m_enhancerHighPass.setFrequency(T(qvxSanitizedFloat(m_state.enhancerHz)));
+}
+
+template <typename T, int Q>
+void fx_volume<T, Q>::mixChanged(int32_t)
+{
+    m_dry = T(0.01) * T(qvxStoredInRange(m_state.dryShare, 0.0f, kMaxPercent));
+    m_wet = T(1) - m_dry;
+}
+
+template <typename T, int Q>
+void fx_volume<T, Q>::lengthChanged(int32_t)
+{
+    const T v = T(qvxSanitizedFloat(m_state.lengthMs));
+    for (auto& c : m_channel)
+        c.setReverbLength(v);
+}
+
+template <typename T, int Q>
+void fx_volume<T, Q>::amountChanged(int32_t)
+{
+    m_amount = T(0.01) * T(qvxStoredInRange(m_state.amount, 0.0f, kMaxPercent));
 }
 
 template <typename T, int Q>
@@ -212,9 +211,9 @@ void fx_volume<T, Q>::OnPrepare()
         m_enhancerLine[c].setLength(int32_t(r * T(0.1f)));
         ready = m_channel[c].prepare(r, seconds, T(c)) && ready;
     }
-    placeEnhancerDelay();
+    enhancerDelayChanged(0);
     m_prepared = ready;
-    m_amount = T(qvxStoredInRange(s.amount, 0.0f, kMaxPercent)) * T(0.01);
+    amountChanged(0);
     this->setParameterFloat(fx_volumeIds::kReverbLength, qvxSanitizedFloat(s.lengthMs));
     this->setParameterFloat(fx_volumeIds::kMix, 100.0f - qvxSanitizedFloat(s.dryShare));
 }

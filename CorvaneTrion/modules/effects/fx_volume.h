@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
 #include "CorvaneTrion/params/ids/fx_volumeIds.h"
 #include "engine/core/qvxEngineTypes.h"
@@ -78,7 +79,25 @@ public:
     bool m_prepared = false;
 
 private:
-    void placeEnhancerDelay();
+    void stageDepthChanged(int32_t stage);
+    void colouringChanged(int32_t stage);
+    void enhancerFrequencyChanged(int32_t);
+    void enhancerDelayChanged(int32_t);
+    void mixChanged(int32_t);
+    void lengthChanged(int32_t);
+    void amountChanged(int32_t);
+
+    static float& depthWord(fx_volumePreset& s, int32_t stage) { return s.depth[stage]; }
+    static float& colouringWord(fx_volumePreset& s, int32_t stage) { return s.colouring[stage].bandGainDb; }
+    static float& enhancerFrequencyWord(fx_volumePreset& s, int32_t) { return s.enhancerHz; }
+    static float& enhancerDelayWord(fx_volumePreset& s, int32_t) { return s.enhancerMs; }
+    static float& dryShareWord(fx_volumePreset& s, int32_t) { return s.dryShare; }
+    static float& lengthWord(fx_volumePreset& s, int32_t) { return s.lengthMs; }
+    static float& amountWord(fx_volumePreset& s, int32_t) { return s.amount; }
+    // The mix is stored as the dry share: each is 100 less the other.
+    static float otherShare(float percent) { return 100.0f - percent; }
+
+    static const qvxBinding<fx_volume, fx_volumePreset> kBindings[9];
 };
 
 void fx_volume_register(std::vector<MODULE_CORE_INFO>& cores);

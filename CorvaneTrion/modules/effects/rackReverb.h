@@ -2,10 +2,11 @@
 // the length, the amount, the pre-delay and the three "Character" filters;
 // per channel a reverberator and a pre-delay line; the three colouring
 // filters behind it; the dry and wet shares; the reverb length moved through
-// the block; and the tweak board and its filter pages. Each kind keeps its
-// own record's tail, its defaults, what its length and amount knobs do before
-// a prepare, and its sample loop, which stays a plain member of the kind so
-// that both sample-loop builds take it in (qvxWideIsa.h).
+// the block; the pre-delay's row; and the tweak board and its filter pages.
+// Each kind keeps its own record's tail, its defaults, its binding table
+// (what its length and amount knobs do before a prepare differs) and its
+// sample loop, which stays a plain member of the kind so that both
+// sample-loop builds take it in (qvxWideIsa.h).
 #pragma once
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cstring>
 
 #include "CorvaneTrion/modules/effects/reverbLine.h"
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
 #include "CorvaneTrion/modules/parts/stompFilterHistory.h"
@@ -52,27 +54,6 @@ public:
         uint8_t* copy = new uint8_t[sizeof(Preset)];
         std::memcpy(copy, static_cast<const void*>(&m_state), sizeof(Preset));
         return copy;
-    }
-
-    // The pre-delay; the kinds answer their other knobs first.
-    bool setParameter(int32_t id, float f, int32_t, bool) override
-    {
-        if (id != rackReverbIds::kPreDelay)
-            return false;
-        m_state.preDelayMs = f;
-        if (m_prepared) // otherwise the prepare builds the lines from the record
-            rebuildPreDelays();
-        return true;
-    }
-
-    bool getParameter(int32_t id, float* f, int32_t*, bool*) override
-    {
-        switch (id) {
-        case rackReverbIds::kReverbLength: *f = qvxSanitizedFloat(m_state.lengthMs); return true;
-        case rackReverbIds::kReverbAmount: *f = qvxSanitizedFloat(m_state.amount); return true;
-        case rackReverbIds::kPreDelay: *f = qvxSanitizedFloat(m_state.preDelayMs); return true;
-        default: return false;
-        }
     }
 
     int32_t fillTweakDialog(qvxTweakBoard* board) override
@@ -121,6 +102,25 @@ protected:
     }
 
     virtual void writeDefaults() = 0;
+
+    // The pre-delay's row of a kind's table: the knob every rack reverb
+    // answers alike.
+    template <typename Kind>
+    static constexpr qvxBinding<Kind, Preset> preDelayRow()
+    {
+        return {.id = rackReverbIds::kPreDelay, .number = preDelayWord, .derive = &Kind::preDelayChanged};
+    }
+    // Otherwise the prepare builds the lines from the record.
+    void preDelayChanged(int32_t)
+    {
+        if (m_prepared)
+            rebuildPreDelays();
+    }
+
+    // The words of the record's head, as the kinds' tables name them.
+    static float& lengthWord(Preset& s, int32_t) { return s.lengthMs; }
+    static float& amountWord(Preset& s, int32_t) { return s.amount; }
+    static float& preDelayWord(Preset& s, int32_t) { return s.preDelayMs; }
 
     // The "Delay" knob's range. A damaged record's pre-delay of minutes sized
     // lines far past anything the knob sets; the line is built from the stored

@@ -42,51 +42,53 @@ void reverb_2<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-void reverb_2<T, Q>::setMix()
-{
-    this->setShares(T(qvxStoredInRange(this->m_state.amount, 0.0f, kMaxAmount)));
-}
+const qvxBinding<reverb_2<T, Q>, reverb_2Preset> reverb_2<T, Q>::kBindings[] = {
+    {.id = reverb_2Ids::kReverbLength, .number = reverb_2::lengthWord, .derive = &reverb_2::lengthChanged},
+    {.id = reverb_2Ids::kReverbAmount, .number = reverb_2::amountWord, .derive = &reverb_2::amountChanged},
+    reverb_2::template preDelayRow<reverb_2>(),
+    {.id = reverb_2Ids::kDepth, .number = depthWord, .derive = &reverb_2::depthChanged},
+    {.id = reverb_2Ids::kDamping, .number = dampingWord, .derive = &reverb_2::dampingChanged},
+};
 
 template <typename T, int Q>
 bool reverb_2<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    const T v = T(qvxSanitizedFloat(f));
-    reverb_2Preset& s = this->m_state;
-    switch (id) {
-    case reverb_2Ids::kReverbLength:
-        s.lengthMs = f;
-        if (this->m_prepared)
-            for (auto& c : this->m_channel)
-                c.setReverbLength(v);
-        return true;
-    case reverb_2Ids::kReverbAmount:
-        s.amount = f;
-        setMix();
-        return true;
-    case reverb_2Ids::kDepth:
-        s.depth = f;
-        if (this->m_prepared)
-            for (auto& c : this->m_channel)
-                c.setModulationDepth(T(qvxStoredInRange(f, 0.0f, kMaxTen)));
-        return true;
-    case reverb_2Ids::kDamping:
-        s.damping = f;
-        m_damping.setFrequency(T(10000) - T(950) * T(qvxStoredInRange(f, 0.0f, kMaxTen)));
-        return true;
-    default:
-        return rackReverb<T, Q, reverb_2Preset>::setParameter(id, f, i, b);
-    }
+    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
 }
 
 template <typename T, int Q>
 bool reverb_2<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    const reverb_2Preset& s = this->m_state;
-    switch (id) {
-    case reverb_2Ids::kDepth: *f = qvxSanitizedFloat(s.depth); return true;
-    case reverb_2Ids::kDamping: *f = qvxSanitizedFloat(s.damping); return true;
-    default: return rackReverb<T, Q, reverb_2Preset>::getParameter(id, f, i, b);
-    }
+    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+}
+
+// Before a prepare the channels have no taps: the prepare sets the length.
+template <typename T, int Q>
+void reverb_2<T, Q>::lengthChanged(int32_t)
+{
+    if (this->m_prepared)
+        for (auto& c : this->m_channel)
+            c.setReverbLength(T(qvxSanitizedFloat(this->m_state.lengthMs)));
+}
+
+template <typename T, int Q>
+void reverb_2<T, Q>::amountChanged(int32_t)
+{
+    this->setShares(T(qvxStoredInRange(this->m_state.amount, 0.0f, kMaxAmount)));
+}
+
+template <typename T, int Q>
+void reverb_2<T, Q>::depthChanged(int32_t)
+{
+    if (this->m_prepared)
+        for (auto& c : this->m_channel)
+            c.setModulationDepth(T(qvxStoredInRange(this->m_state.depth, 0.0f, kMaxTen)));
+}
+
+template <typename T, int Q>
+void reverb_2<T, Q>::dampingChanged(int32_t)
+{
+    m_damping.setFrequency(T(10000) - T(950) * T(qvxStoredInRange(this->m_state.damping, 0.0f, kMaxTen)));
 }
 
 template <typename T, int Q>
@@ -107,7 +109,7 @@ void reverb_2<T, Q>::OnPrepare()
     this->m_prepared = ready;
     if (ready)
         this->rebuildPreDelays();
-    setMix();
+    amountChanged(0);
     this->setParameterFloat(reverb_2Ids::kReverbLength, qvxSanitizedFloat(s.lengthMs));
     this->setParameterFloat(reverb_2Ids::kDepth, qvxSanitizedFloat(s.depth));
     this->setParameterFloat(reverb_2Ids::kDamping, qvxSanitizedFloat(s.damping));

@@ -51,8 +51,16 @@ protected:
     void writeDefaults() override;
 
 private:
+    void lengthChanged(int32_t);
     // The wet and dry gains from the stored amount, taken into its range.
-    void setMix();
+    void amountChanged(int32_t);
+    void depthChanged(int32_t);
+    void dampingChanged(int32_t);
+
+    static float& depthWord(reverb_2Preset& s, int32_t) { return s.depth; }
+    static float& dampingWord(reverb_2Preset& s, int32_t) { return s.damping; }
+
+    static const qvxBinding<reverb_2, reverb_2Preset> kBindings[5];
 };
 
 void reverb_2_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -178,32 +178,30 @@ void reverb_3<T, Q>::mixWhileMoving(Xi_fftconv<T, Q>& playing, T** pointers, int
 }
 
 template <typename T, int Q>
-bool reverb_3<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
+const qvxBinding<reverb_3<T, Q>, reverb_3Preset> reverb_3<T, Q>::kBindings[] = {
+    {.id = reverb_3Ids::kRelative, .onOff = relativeWord},
+    {.id = reverb_3Ids::kReverbAmount, .number = amountWord, .toWord = tenth, .fromWord = tenfold,
+     .derive = &reverb_3::amountChanged},
+};
+
+template <typename T, int Q>
+bool reverb_3<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    if (id == reverb_3Ids::kRelative) {
-        m_state.impulse.relativePath = b ? QVX_SWITCH_ON : 0;
-        return true;
-    }
-    if (id != reverb_3Ids::kReverbAmount)
-        return false;
-    m_state.impulse.mix = 0.1f * f;
-    m_mix = qvxSanitizedFloat(0.1f * f);
-    if (m_pConvolver)
-        m_pConvolver->setMix(m_mix);
-    return true;
+    return qvxSetBound(*this, m_state, kBindings, id, f, i, b);
 }
 
 template <typename T, int Q>
-bool reverb_3<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
+bool reverb_3<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    if (id == reverb_3Ids::kRelative) {
-        *b = m_state.impulse.relativePath == QVX_SWITCH_ON;
-        return true;
-    }
-    if (id != reverb_3Ids::kReverbAmount)
-        return false;
-    *f = qvxSanitizedFloat(m_state.impulse.mix) * 10.0f;
-    return true;
+    return qvxGetBound(m_state, kBindings, id, f, i, b);
+}
+
+template <typename T, int Q>
+void reverb_3<T, Q>::amountChanged(int32_t)
+{
+    m_mix = qvxSanitizedFloat(m_state.impulse.mix);
+    if (m_pConvolver)
+        m_pConvolver->setMix(m_mix);
 }
 
 // Answers false like the base, loaded or not. A name that would not fit the

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "engine/core/qvxcModuleCore.h"
 #include "base/core/qvxRecordIO.h"
@@ -78,6 +79,17 @@ private:
     bool ensureConvolver();
     void loadImpulse();
     void mixWhileMoving(Xi_fftconv<T, Q>& playing, T** pointers, int32_t count, int32_t channels);
+    // The amount's step: the convolver mixes by the stored amount.
+    void amountChanged(int32_t);
+
+    // The switch takes effect at the next load, so its row derives nothing.
+    static int32_t& relativeWord(reverb_3Preset& s, int32_t) { return s.impulse.relativePath; }
+    static float& amountWord(reverb_3Preset& s, int32_t) { return s.impulse.mix; }
+    // The amount in percent is stored as the convolver's tenth.
+    static float tenth(float percent) { return 0.1f * percent; }
+    static float tenfold(float stored) { return stored * 10.0f; }
+
+    static const qvxBinding<reverb_3, reverb_3Preset> kBindings[2];
 };
 
 void reverb_3_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -60,10 +60,9 @@ uint8_t* stereo_delay<T, Q>::OnGetPreset()
 // Before the first prepare the lines are empty: the line keeps no position
 // then (the prepare places it from the record), the rest is set as always.
 template <typename T, int Q>
-void stereo_delay<T, Q>::setDelay(int side, float value)
+void stereo_delay<T, Q>::delayChanged(int32_t side)
 {
-    m_state.delay[side] = value;
-    const double v = double(qvxSanitizedFloat(value));
+    const double v = double(qvxSanitizedFloat(m_state.delay[side]));
     // clamped in double first, so no value becomes an out-of-range integer
     const double samples = std::clamp(std::trunc(v * double(0.001f) * double(this->getSampleRate())), 0.0,
                                       double(m_line[side].m_length));
@@ -74,49 +73,36 @@ void stereo_delay<T, Q>::setDelay(int side, float value)
 }
 
 template <typename T, int Q>
-void stereo_delay<T, Q>::setLevel(int side, float value)
+void stereo_delay<T, Q>::levelChanged(int32_t side)
 {
-    m_state.level[side] = value;
-    m_levelGain[side] = stompLevel(T(qvxStoredLevelInRange(value, -kMaxLevelDb, kMaxLevelDb)));
+    m_levelGain[side] = stompLevel(T(qvxStoredLevelInRange(m_state.level[side], -kMaxLevelDb, kMaxLevelDb)));
 }
 
 template <typename T, int Q>
-bool stereo_delay<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
+void stereo_delay<T, Q>::ambianceChanged(int32_t)
 {
-    for (int side = 0; side < 2; ++side) {
-        if (id == stereo_delayIds::kDelay[side]) {
-            setDelay(side, f);
-            return true;
-        }
-        if (id == stereo_delayIds::kLevel[side]) {
-            setLevel(side, f);
-            return true;
-        }
-    }
-    if (id != stereo_delayIds::kAmbiance)
-        return false;
-    m_state.ambiance = b ? QVX_SWITCH_ON : 0;
-    m_ambianceOn = b;
-    return true;
+    m_ambianceOn = m_state.ambiance == QVX_SWITCH_ON;
 }
 
 template <typename T, int Q>
-bool stereo_delay<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
+const qvxBinding<stereo_delay<T, Q>, stereo_delayPreset> stereo_delay<T, Q>::kBindings[] = {
+    {.id = stereo_delayIds::kDelayLeft, .part = 0, .number = delayWord, .derive = &stereo_delay::delayChanged},
+    {.id = stereo_delayIds::kDelayRight, .part = 1, .number = delayWord, .derive = &stereo_delay::delayChanged},
+    {.id = stereo_delayIds::kLevelLeft, .part = 0, .number = levelWord, .derive = &stereo_delay::levelChanged},
+    {.id = stereo_delayIds::kLevelRight, .part = 1, .number = levelWord, .derive = &stereo_delay::levelChanged},
+    {.id = stereo_delayIds::kAmbiance, .onOff = ambianceWord, .derive = &stereo_delay::ambianceChanged},
+};
+
+template <typename T, int Q>
+bool stereo_delay<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    for (int side = 0; side < 2; ++side) {
-        if (id == stereo_delayIds::kDelay[side]) {
-            *f = qvxSanitizedFloat(m_state.delay[side]);
-            return true;
-        }
-        if (id == stereo_delayIds::kLevel[side]) {
-            *f = qvxSanitizedFloat(m_state.level[side]);
-            return true;
-        }
-    }
-    if (id != stereo_delayIds::kAmbiance)
-        return false;
-    *b = m_state.ambiance == QVX_SWITCH_ON;
-    return true;
+    return qvxSetBound(*this, m_state, kBindings, id, f, i, b);
+}
+
+template <typename T, int Q>
+bool stereo_delay<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
+{
+    return qvxGetBound(m_state, kBindings, id, f, i, b);
 }
 
 template <typename T, int Q>

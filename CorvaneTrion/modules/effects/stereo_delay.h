@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "engine/core/qvxcModuleCore.h"
@@ -59,8 +60,15 @@ public:
     bool m_ambianceOn = true;
 
 private:
-    void setDelay(int side, float value);
-    void setLevel(int side, float value);
+    void delayChanged(int32_t side);
+    void levelChanged(int32_t side);
+    void ambianceChanged(int32_t);
+
+    static float& delayWord(stereo_delayPreset& s, int32_t side) { return s.delay[side]; }
+    static float& levelWord(stereo_delayPreset& s, int32_t side) { return s.level[side]; }
+    static int32_t& ambianceWord(stereo_delayPreset& s, int32_t) { return s.ambiance; }
+
+    static const qvxBinding<stereo_delay, stereo_delayPreset> kBindings[5];
 };
 
 void stereo_delay_register(std::vector<MODULE_CORE_INFO>& cores);
