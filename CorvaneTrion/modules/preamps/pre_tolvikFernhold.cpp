@@ -50,112 +50,66 @@ pre_tolvikFernhold<T, Q>::~pre_tolvikFernhold()
 // ---------------------------------------------------------------- parameters
 
 template <typename T, int Q>
-qvxcTonestackParams& pre_tolvikFernhold<T, Q>::playingStack()
+qvxcTonestackParams& pre_tolvikFernhold<T, Q>::playingStack(tolvikFernholdPreset& s)
 {
-    tolvikFernholdPreset& s = this->m_state;
     return qvxSwitchIsOn(s.cleanChannel) ? s.cleanTonestack : s.leadTonestack;
 }
 
 template <typename T, int Q>
-bool pre_tolvikFernhold<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
+float& pre_tolvikFernhold<T, Q>::playingGain(tolvikFernholdPreset& s, int32_t)
 {
-    tolvikFernholdPreset& s = this->m_state;
-    switch (id) {
-    case pre_tolvikFernholdIds::kBass:
-    case pre_tolvikFernholdIds::kAmpBass:
-        playingStack().bass = f;
-        break;
-    case pre_tolvikFernholdIds::kMid:
-    case pre_tolvikFernholdIds::kAmpMid:
-        playingStack().mid = f;
-        break;
-    case pre_tolvikFernholdIds::kTreble:
-    case pre_tolvikFernholdIds::kAmpTreble:
-        playingStack().treble = f;
-        break;
-    case pre_tolvikFernholdIds::kCleanChannel:
-        s.cleanChannel = b ? QVX_SWITCH_ON : 0;
-        break;
-    case pre_tolvikFernholdIds::kBright:
-        s.bright = b ? QVX_SWITCH_ON : 0;
-        break;
-    case pre_tolvikFernholdIds::kVolumeBoost:
-        s.volumeBoost = b ? QVX_SWITCH_ON : 0;
-        break;
-    case pre_tolvikFernholdIds::kGainBoost:
-        s.gainBoost = b ? QVX_SWITCH_ON : 0;
-        break;
-    case pre_tolvikFernholdIds::kOutputLevel:
-    case pre_tolvikFernholdIds::kPowerampOutputLevel:
-        s.outputLevel = f;
-        m_outputGain = this->outputGain(f, kOutputOffset);
-        return true;
-    case pre_tolvikFernholdIds::kGain:
-        (qvxSwitchIsOn(s.cleanChannel) ? s.cleanGain : s.leadGain) = f;
-        break;
-    case pre_tolvikFernholdIds::kLeadVolume:
-        s.leadVolume = f;
-        break;
-    case pre_tolvikFernholdIds::kReverbAmount:
-        s.reverb.mix = f / 10.0f;
-        setReverbAmount();
-        return true;
-    default:
-        return false;
-    }
-    applyParameters();
-    return true;
+    return qvxSwitchIsOn(s.cleanChannel) ? s.cleanGain : s.leadGain;
+}
+
+// The tone knobs and the level answer under the preamp's ids and the
+// amplifier's alike.
+template <typename T, int Q>
+const qvxBinding<pre_tolvikFernhold<T, Q>, tolvikFernholdPreset> pre_tolvikFernhold<T, Q>::kBindings[] = {
+    {.id = pre_tolvikFernholdIds::kBass, .number = bassWord, .derive = &pre_tolvikFernhold::controlsChanged},
+    {.id = pre_tolvikFernholdIds::kAmpBass, .number = bassWord, .derive = &pre_tolvikFernhold::controlsChanged},
+    {.id = pre_tolvikFernholdIds::kMid, .number = midWord, .derive = &pre_tolvikFernhold::controlsChanged},
+    {.id = pre_tolvikFernholdIds::kAmpMid, .number = midWord, .derive = &pre_tolvikFernhold::controlsChanged},
+    {.id = pre_tolvikFernholdIds::kTreble, .number = trebleWord, .derive = &pre_tolvikFernhold::controlsChanged},
+    {.id = pre_tolvikFernholdIds::kAmpTreble, .number = trebleWord,
+     .derive = &pre_tolvikFernhold::controlsChanged},
+    {.id = pre_tolvikFernholdIds::kCleanChannel, .onOff = cleanChannelWord,
+     .derive = &pre_tolvikFernhold::controlsChanged},
+    {.id = pre_tolvikFernholdIds::kBright, .onOff = brightWord, .derive = &pre_tolvikFernhold::controlsChanged},
+    {.id = pre_tolvikFernholdIds::kVolumeBoost, .onOff = volumeBoostWord,
+     .derive = &pre_tolvikFernhold::controlsChanged},
+    {.id = pre_tolvikFernholdIds::kGainBoost, .onOff = gainBoostWord,
+     .derive = &pre_tolvikFernhold::controlsChanged},
+    {.id = pre_tolvikFernholdIds::kOutputLevel, .number = outputLevelWord,
+     .derive = &pre_tolvikFernhold::outputLevelChanged},
+    {.id = pre_tolvikFernholdIds::kPowerampOutputLevel, .number = outputLevelWord,
+     .derive = &pre_tolvikFernhold::outputLevelChanged},
+    {.id = pre_tolvikFernholdIds::kGain, .number = playingGain, .derive = &pre_tolvikFernhold::controlsChanged},
+    {.id = pre_tolvikFernholdIds::kLeadVolume, .number = leadVolumeWord,
+     .derive = &pre_tolvikFernhold::controlsChanged},
+    {.id = pre_tolvikFernholdIds::kReverbAmount, .number = reverbMixWord, .toWord = springMixWord,
+     .fromWord = springAmountFromMix, .derive = &pre_tolvikFernhold::reverbAmountChanged},
+};
+
+template <typename T, int Q>
+bool pre_tolvikFernhold<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
+{
+    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
 }
 
 template <typename T, int Q>
-bool pre_tolvikFernhold<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
+bool pre_tolvikFernhold<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    tolvikFernholdPreset& s = this->m_state;
-    switch (id) {
-    case pre_tolvikFernholdIds::kBass:
-    case pre_tolvikFernholdIds::kAmpBass:
-        *f = qvxSanitizedFloat(playingStack().bass);
-        return true;
-    case pre_tolvikFernholdIds::kMid:
-    case pre_tolvikFernholdIds::kAmpMid:
-        *f = qvxSanitizedFloat(playingStack().mid);
-        return true;
-    case pre_tolvikFernholdIds::kTreble:
-    case pre_tolvikFernholdIds::kAmpTreble:
-        *f = qvxSanitizedFloat(playingStack().treble);
-        return true;
-    case pre_tolvikFernholdIds::kCleanChannel:
-        *b = qvxSwitchIsOn(s.cleanChannel);
-        return true;
-    case pre_tolvikFernholdIds::kBright:
-        *b = qvxSwitchIsOn(s.bright);
-        return true;
-    case pre_tolvikFernholdIds::kVolumeBoost:
-        *b = qvxSwitchIsOn(s.volumeBoost);
-        return true;
-    case pre_tolvikFernholdIds::kGainBoost:
-        *b = qvxSwitchIsOn(s.gainBoost);
-        return true;
-    case pre_tolvikFernholdIds::kOutputLevel:
-    case pre_tolvikFernholdIds::kPowerampOutputLevel:
-        *f = qvxSanitizedFloat(s.outputLevel);
-        return true;
-    case pre_tolvikFernholdIds::kGain:
-        *f = qvxSanitizedFloat(qvxSwitchIsOn(s.cleanChannel) ? s.cleanGain : s.leadGain);
-        return true;
-    case pre_tolvikFernholdIds::kLeadVolume:
-        *f = qvxSanitizedFloat(s.leadVolume);
-        return true;
-    case pre_tolvikFernholdIds::kReverbAmount:
-        *f = qvxSanitizedFloat(s.reverb.mix) * 10.0f;
-        return true;
-    default:
-        return false;
-    }
+    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
 }
 
 template <typename T, int Q>
-void pre_tolvikFernhold<T, Q>::setReverbAmount()
+void pre_tolvikFernhold<T, Q>::outputLevelChanged(int32_t)
+{
+    m_outputGain = this->outputGain(this->m_state.outputLevel, kOutputOffset);
+}
+
+template <typename T, int Q>
+void pre_tolvikFernhold<T, Q>::reverbAmountChanged(int32_t)
 {
     const float m = qvxSanitizedFloat(this->m_state.reverb.mix);
     if (!m_pReverb)

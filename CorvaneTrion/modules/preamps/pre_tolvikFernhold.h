@@ -5,6 +5,7 @@
 // not play.
 #pragma once
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/modules/preamps/springReverb.h"
@@ -59,7 +60,11 @@ public:
 
 protected:
     void writeDefaults() override { tolvikFernholdWriteDefaults(this->m_state); }
-    void setReverbAmount();
+    // Derive steps of the table's rows: the amount's, the level's, and every
+    // other control's, which the playing channel's components follow whole.
+    void reverbAmountChanged(int32_t);
+    void outputLevelChanged(int32_t);
+    void controlsChanged(int32_t) { applyParameters(); }
     // The preparation itself; OnPrepare wraps it in the module's own scope.
     void prepareCircuit();
     // Makes (or keeps) the spring's convolver and loads its impulse. Without
@@ -71,7 +76,10 @@ protected:
     // What setMix gets for a stored mix (the amount / 10): ten times the
     // wet level of a 0.3 log pot.
     static float springMix(float mix) { return float(T(10) * T(getTaperValue(mix / 10.0f, 0.3f))); }
-    qvxcTonestackParams& playingStack();
+    // The playing channel's tone-stack record and gain word: the channel
+    // switch picks the one a tone or gain knob sets and reads.
+    static qvxcTonestackParams& playingStack(tolvikFernholdPreset& s);
+    static float& playingGain(tolvikFernholdPreset& s, int32_t);
 
     qvxcSignalIO<T, Q> m_signalIO;          // input and output shaping
     bool m_bCleanChannel = true;            // the clean channel plays
@@ -105,4 +113,18 @@ protected:
     bool m_springMissingLogged = false;
     springStage<T, Q> m_springStage;        // a clean spring made off the lock; then the one it replaced
     bool m_bSpringHeard = true;             // the spring may hold sound: switched on since it was last cleared
+
+private:
+    static float& bassWord(tolvikFernholdPreset& s, int32_t) { return playingStack(s).bass; }
+    static float& midWord(tolvikFernholdPreset& s, int32_t) { return playingStack(s).mid; }
+    static float& trebleWord(tolvikFernholdPreset& s, int32_t) { return playingStack(s).treble; }
+    static int32_t& cleanChannelWord(tolvikFernholdPreset& s, int32_t) { return s.cleanChannel; }
+    static int32_t& brightWord(tolvikFernholdPreset& s, int32_t) { return s.bright; }
+    static int32_t& volumeBoostWord(tolvikFernholdPreset& s, int32_t) { return s.volumeBoost; }
+    static int32_t& gainBoostWord(tolvikFernholdPreset& s, int32_t) { return s.gainBoost; }
+    static float& outputLevelWord(tolvikFernholdPreset& s, int32_t) { return s.outputLevel; }
+    static float& leadVolumeWord(tolvikFernholdPreset& s, int32_t) { return s.leadVolume; }
+    static float& reverbMixWord(tolvikFernholdPreset& s, int32_t) { return s.reverb.mix; }
+
+    static const qvxBinding<pre_tolvikFernhold, tolvikFernholdPreset> kBindings[15];
 };

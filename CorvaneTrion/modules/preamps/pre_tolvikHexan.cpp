@@ -41,115 +41,75 @@ pre_tolvikHexan<T, Q>::pre_tolvikHexan(qvxcGenericNative<T, Q>* engine)
 
 // ---------------------------------------------------------------- parameters
 
+// The tone knobs answer under the preamp's ids and the amplifier's alike.
 template <typename T, int Q>
-bool pre_tolvikHexan<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
+const qvxBinding<pre_tolvikHexan<T, Q>, tolvikHexanPreset> pre_tolvikHexan<T, Q>::kBindings[] = {
+    {.id = pre_tolvikHexanIds::kBass, .number = bassWord, .derive = &pre_tolvikHexan::bassChanged},
+    {.id = pre_tolvikHexanIds::kAmpBass, .number = bassWord, .derive = &pre_tolvikHexan::bassChanged},
+    {.id = pre_tolvikHexanIds::kMid, .number = midWord, .derive = &pre_tolvikHexan::midChanged},
+    {.id = pre_tolvikHexanIds::kAmpMid, .number = midWord, .derive = &pre_tolvikHexan::midChanged},
+    {.id = pre_tolvikHexanIds::kTreble, .number = trebleWord, .derive = &pre_tolvikHexan::trebleChanged},
+    {.id = pre_tolvikHexanIds::kAmpTreble, .number = trebleWord, .derive = &pre_tolvikHexan::trebleChanged},
+    {.id = pre_tolvikHexanIds::kLowInput, .onOff = lowInputWord, .derive = &pre_tolvikHexan::inputPadChanged},
+    {.id = pre_tolvikHexanIds::kLeadPost, .number = leadPostWord, .derive = &pre_tolvikHexan::leadPostChanged},
+    {.id = pre_tolvikHexanIds::kRhythmPost, .number = rhythmPostWord, .derive = &pre_tolvikHexan::rhythmPostChanged},
+    {.id = pre_tolvikHexanIds::kOutputLevel, .number = outputLevelWord,
+     .derive = &pre_tolvikHexan::outputLevelChanged},
+    {.id = pre_tolvikHexanIds::kPowerampOutputLevel, .number = outputLevelWord,
+     .derive = &pre_tolvikHexan::outputLevelChanged},
+    {.id = pre_tolvikHexanIds::kLeadGain, .number = leadGainWord, .derive = &pre_tolvikHexan::leadGainChanged},
+    {.id = pre_tolvikHexanIds::kRhythmGain, .number = rhythmGainWord, .derive = &pre_tolvikHexan::rhythmGainChanged},
+    {.id = pre_tolvikHexanIds::kRhythmChannel, .onOff = rhythmChannelWord,
+     .derive = &pre_tolvikHexan::channelChanged},
+    {.id = pre_tolvikHexanIds::kBright, .onOff = brightWord, .derive = &pre_tolvikHexan::switchFiltersChanged},
+    {.id = pre_tolvikHexanIds::kCrunch, .onOff = crunchWord, .derive = &pre_tolvikHexan::switchFiltersChanged},
+};
+
+template <typename T, int Q>
+bool pre_tolvikHexan<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    tolvikHexanPreset& s = this->m_state;
-    switch (id) {
-    case pre_tolvikHexanIds::kBass:
-    case pre_tolvikHexanIds::kAmpBass:
-        m_tonestack.setBass(this->storeRaw(s.tonestack.bass, f));
-        return true;
-    case pre_tolvikHexanIds::kMid:
-    case pre_tolvikHexanIds::kAmpMid:
-        m_tonestack.setMid(this->storeRaw(s.tonestack.mid, f));
-        return true;
-    case pre_tolvikHexanIds::kTreble:
-    case pre_tolvikHexanIds::kAmpTreble:
-        m_tonestack.setTreble(this->storeRaw(s.tonestack.treble, f));
-        return true;
-    case pre_tolvikHexanIds::kLowInput:
-        s.lowInput = b ? QVX_SWITCH_ON : 0;
-        m_inputPad = qvxSwitchIsOn(s.lowInput) ? T(0.5) : T(1);
-        return true;
-    case pre_tolvikHexanIds::kLeadPost:
-        m_leadPostRatio = postRatio(this->storeRaw(s.leadPost, f));
-        notePlayingPost();
-        return true;
-    case pre_tolvikHexanIds::kRhythmPost:
-        m_rhythmPostRatio = postRatio(this->storeRaw(s.rhythmPost, f));
-        notePlayingPost();
-        return true;
-    case pre_tolvikHexanIds::kOutputLevel:
-    case pre_tolvikHexanIds::kPowerampOutputLevel:
-        s.outputLevel = f;
-        m_outputGain = this->outputGain(f, kOutputOffset);
-        return true;
-    case pre_tolvikHexanIds::kLeadGain:
-        setLeadGain(this->storeRaw(s.leadGain, f));
-        return true;
-    case pre_tolvikHexanIds::kRhythmGain:
-        m_rhythmSplit.setPosition(T(getTaperValue(this->storeRaw(s.rhythmGain, f) / 10.0f, 0.05)));
-        return true;
-    case pre_tolvikHexanIds::kRhythmChannel: {
-        s.rhythmChannel = b ? QVX_SWITCH_ON : 0;
-        m_bRhythm = qvxSwitchIsOn(s.rhythmChannel);
-        m_bLeadPath = !m_bRhythm;
-        notePlayingPost();
-        updateSwitchFilters();
-        return true;
-    }
-    case pre_tolvikHexanIds::kBright:
-        s.bright = b ? QVX_SWITCH_ON : 0;
-        updateSwitchFilters();
-        return true;
-    case pre_tolvikHexanIds::kCrunch:
-        s.crunch = b ? QVX_SWITCH_ON : 0;
-        updateSwitchFilters();
-        return true;
-    default:
-        return false;
-    }
+    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
 }
 
 template <typename T, int Q>
-bool pre_tolvikHexan<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
+bool pre_tolvikHexan<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    const tolvikHexanPreset& s = this->m_state;
-    switch (id) {
-    case pre_tolvikHexanIds::kBass:
-    case pre_tolvikHexanIds::kAmpBass:
-        *f = qvxSanitizedFloat(s.tonestack.bass);
-        return true;
-    case pre_tolvikHexanIds::kMid:
-    case pre_tolvikHexanIds::kAmpMid:
-        *f = qvxSanitizedFloat(s.tonestack.mid);
-        return true;
-    case pre_tolvikHexanIds::kTreble:
-    case pre_tolvikHexanIds::kAmpTreble:
-        *f = qvxSanitizedFloat(s.tonestack.treble);
-        return true;
-    case pre_tolvikHexanIds::kLowInput:
-        *b = qvxSwitchIsOn(s.lowInput);
-        return true;
-    case pre_tolvikHexanIds::kLeadPost:
-        *f = qvxSanitizedFloat(s.leadPost);
-        return true;
-    case pre_tolvikHexanIds::kRhythmPost:
-        *f = qvxSanitizedFloat(s.rhythmPost);
-        return true;
-    case pre_tolvikHexanIds::kOutputLevel:
-    case pre_tolvikHexanIds::kPowerampOutputLevel:
-        *f = qvxSanitizedFloat(s.outputLevel);
-        return true;
-    case pre_tolvikHexanIds::kLeadGain:
-        *f = qvxSanitizedFloat(s.leadGain);
-        return true;
-    case pre_tolvikHexanIds::kRhythmGain:
-        *f = qvxSanitizedFloat(s.rhythmGain);
-        return true;
-    case pre_tolvikHexanIds::kRhythmChannel:
-        *b = qvxSwitchIsOn(s.rhythmChannel);
-        return true;
-    case pre_tolvikHexanIds::kBright:
-        *b = qvxSwitchIsOn(s.bright);
-        return true;
-    case pre_tolvikHexanIds::kCrunch:
-        *b = qvxSwitchIsOn(s.crunch);
-        return true;
-    default:
-        return false;
-    }
+    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+}
+
+template <typename T, int Q>
+void pre_tolvikHexan<T, Q>::leadPostChanged(int32_t)
+{
+    m_leadPostRatio = postRatio(qvxSanitizedFloat(this->m_state.leadPost));
+    notePlayingPost();
+}
+
+template <typename T, int Q>
+void pre_tolvikHexan<T, Q>::rhythmPostChanged(int32_t)
+{
+    m_rhythmPostRatio = postRatio(qvxSanitizedFloat(this->m_state.rhythmPost));
+    notePlayingPost();
+}
+
+template <typename T, int Q>
+void pre_tolvikHexan<T, Q>::outputLevelChanged(int32_t)
+{
+    m_outputGain = this->outputGain(this->m_state.outputLevel, kOutputOffset);
+}
+
+template <typename T, int Q>
+void pre_tolvikHexan<T, Q>::rhythmGainChanged(int32_t)
+{
+    m_rhythmSplit.setPosition(T(getTaperValue(qvxSanitizedFloat(this->m_state.rhythmGain) / 10.0f, 0.05)));
+}
+
+template <typename T, int Q>
+void pre_tolvikHexan<T, Q>::channelChanged(int32_t)
+{
+    m_bRhythm = qvxSwitchIsOn(this->m_state.rhythmChannel);
+    m_bLeadPath = !m_bRhythm;
+    notePlayingPost();
+    updateSwitchFilters();
 }
 
 // The playing channel's post knob, raw, in the tone-stack record for the

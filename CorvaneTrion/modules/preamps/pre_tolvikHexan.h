@@ -5,6 +5,7 @@
 // that closes the negative-feedback loop.
 #pragma once
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/modules/parts/tolvikHexanPreset.h"
@@ -60,6 +61,19 @@ protected:
     void updateSwitchFilters();
     static T postRatio(float s);
 
+    // Derive steps of the table's rows.
+    void bassChanged(int32_t) { m_tonestack.setBass(qvxSanitizedFloat(this->m_state.tonestack.bass)); }
+    void midChanged(int32_t) { m_tonestack.setMid(qvxSanitizedFloat(this->m_state.tonestack.mid)); }
+    void trebleChanged(int32_t) { m_tonestack.setTreble(qvxSanitizedFloat(this->m_state.tonestack.treble)); }
+    void inputPadChanged(int32_t) { m_inputPad = qvxSwitchIsOn(this->m_state.lowInput) ? T(0.5) : T(1); }
+    void leadPostChanged(int32_t);
+    void rhythmPostChanged(int32_t);
+    void outputLevelChanged(int32_t);
+    void leadGainChanged(int32_t) { setLeadGain(qvxSanitizedFloat(this->m_state.leadGain)); }
+    void rhythmGainChanged(int32_t);
+    void channelChanged(int32_t);
+    void switchFiltersChanged(int32_t) { updateSwitchFilters(); }
+
     qvxcSignalIO<T, Q> m_signalIO;          // input and output shaping
     qvxcPowerSupply<T, Q> m_powerSupply;    // sags with the output stage's current
     T m_inputPad = T(1);                    // 0.5 on the low-sensitivity input
@@ -94,4 +108,20 @@ protected:
     // The complete amplifier's presence and resonance network in the loop;
     // without one (the preamp) the transformer's tap feeds back straight.
     qvxcPresence<T, Q>* m_feedbackNetwork = nullptr;
+
+private:
+    static float& bassWord(tolvikHexanPreset& s, int32_t) { return s.tonestack.bass; }
+    static float& midWord(tolvikHexanPreset& s, int32_t) { return s.tonestack.mid; }
+    static float& trebleWord(tolvikHexanPreset& s, int32_t) { return s.tonestack.treble; }
+    static int32_t& lowInputWord(tolvikHexanPreset& s, int32_t) { return s.lowInput; }
+    static float& leadPostWord(tolvikHexanPreset& s, int32_t) { return s.leadPost; }
+    static float& rhythmPostWord(tolvikHexanPreset& s, int32_t) { return s.rhythmPost; }
+    static float& outputLevelWord(tolvikHexanPreset& s, int32_t) { return s.outputLevel; }
+    static float& leadGainWord(tolvikHexanPreset& s, int32_t) { return s.leadGain; }
+    static float& rhythmGainWord(tolvikHexanPreset& s, int32_t) { return s.rhythmGain; }
+    static int32_t& rhythmChannelWord(tolvikHexanPreset& s, int32_t) { return s.rhythmChannel; }
+    static int32_t& brightWord(tolvikHexanPreset& s, int32_t) { return s.bright; }
+    static int32_t& crunchWord(tolvikHexanPreset& s, int32_t) { return s.crunch; }
+
+    static const qvxBinding<pre_tolvikHexan, tolvikHexanPreset> kBindings[16];
 };

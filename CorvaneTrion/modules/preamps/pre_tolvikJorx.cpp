@@ -46,9 +46,8 @@ pre_tolvikJorx<T, Q>::pre_tolvikJorx(qvxcGenericNative<T, Q>* engine)
 // ---------------------------------------------------------------- parameters
 
 template <typename T, int Q>
-bool pre_tolvikJorx<T, Q>::selected(Channel c) const
+bool pre_tolvikJorx<T, Q>::selectedIn(const tolvikJorxPreset& s, Channel c)
 {
-    const tolvikJorxPreset& s = this->m_state;
     const bool none =
         !qvxSwitchIsOn(s.cleanSelected) && !qvxSwitchIsOn(s.crunchSelected) && !qvxSwitchIsOn(s.ultraSelected);
     switch (c) {
@@ -62,108 +61,163 @@ bool pre_tolvikJorx<T, Q>::selected(Channel c) const
 }
 
 template <typename T, int Q>
-qvxcTonestackParams& pre_tolvikJorx<T, Q>::stackRecord(Channel c)
+typename pre_tolvikJorx<T, Q>::Channel pre_tolvikJorx<T, Q>::lastSelected(const tolvikJorxPreset& s)
 {
-    tolvikJorxPreset& s = this->m_state;
+    return selectedIn(s, ULTRA) ? ULTRA : selectedIn(s, CRUNCH) ? CRUNCH : CLEAN;
+}
+
+template <typename T, int Q>
+qvxcTonestackParams& pre_tolvikJorx<T, Q>::stackRecordIn(tolvikJorxPreset& s, Channel c)
+{
     return c == CLEAN ? s.tonestackClean : c == CRUNCH ? s.tonestackCrunch : s.tonestackUltra;
 }
 
 template <typename T, int Q>
-void pre_tolvikJorx<T, Q>::selectChannel(Channel c, bool value)
+float& pre_tolvikJorx<T, Q>::firstGainIn(tolvikJorxPreset& s, Channel c)
 {
-    tolvikJorxPreset& s = this->m_state;
-    m_cleanActive = m_crunchActive = m_ultraActive = false;
-    int32_t* words[3] = {&s.cleanSelected, &s.crunchSelected, &s.ultraSelected};
-    for (int k = 0; k < 3; ++k)
-        if (k != c)
-            *words[k] = 0;
-    *words[c] = value ? QVX_SWITCH_ON : 0;
-    bool* flags[3] = {&m_cleanActive, &m_crunchActive, &m_ultraActive};
-    *flags[c] = qvxSwitchIsOn(*words[c]);
-    applyParameters();
+    return c == CLEAN ? s.cleanGain : c == CRUNCH ? s.crunchGain1 : s.ultraGain1;
 }
 
 template <typename T, int Q>
-bool pre_tolvikJorx<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
+int32_t& pre_tolvikJorx<T, Q>::selectWord(tolvikJorxPreset& s, int32_t c)
+{
+    return c == CLEAN ? s.cleanSelected : c == CRUNCH ? s.crunchSelected : s.ultraSelected;
+}
+
+// The tone knobs and the level answer under the preamp's ids and the
+// amplifier's alike. Each select row's part is its channel.
+template <typename T, int Q>
+const qvxBinding<pre_tolvikJorx<T, Q>, tolvikJorxPreset> pre_tolvikJorx<T, Q>::kBindings[] = {
+    {.id = pre_tolvikJorxIds::kBass, .number = bassWord, .derive = &pre_tolvikJorx::bassChanged},
+    {.id = pre_tolvikJorxIds::kAmpBass, .number = bassWord, .derive = &pre_tolvikJorx::bassChanged},
+    {.id = pre_tolvikJorxIds::kMid, .number = midWord, .derive = &pre_tolvikJorx::midChanged},
+    {.id = pre_tolvikJorxIds::kAmpMid, .number = midWord, .derive = &pre_tolvikJorx::midChanged},
+    {.id = pre_tolvikJorxIds::kTreble, .number = trebleWord, .derive = &pre_tolvikJorx::trebleChanged},
+    {.id = pre_tolvikJorxIds::kAmpTreble, .number = trebleWord, .derive = &pre_tolvikJorx::trebleChanged},
+    {.id = pre_tolvikJorxIds::kMaster, .number = masterWord, .derive = &pre_tolvikJorx::masterChanged},
+    {.id = pre_tolvikJorxIds::kOutputLevel, .number = outputLevelWord, .derive = &pre_tolvikJorx::outputLevelChanged},
+    {.id = pre_tolvikJorxIds::kPowerampOutputLevel, .number = outputLevelWord,
+     .derive = &pre_tolvikJorx::outputLevelChanged},
+    {.id = pre_tolvikJorxIds::kFirstGain, .number = firstGainWord, .derive = &pre_tolvikJorx::firstGainChanged},
+    {.id = pre_tolvikJorxIds::kSelectUltra, .part = ULTRA, .onOff = selectWord,
+     .derive = &pre_tolvikJorx::channelSelected},
+    {.id = pre_tolvikJorxIds::kSelectCrunch, .part = CRUNCH, .onOff = selectWord,
+     .derive = &pre_tolvikJorx::channelSelected},
+    {.id = pre_tolvikJorxIds::kSelectClean, .part = CLEAN, .onOff = selectWord,
+     .derive = &pre_tolvikJorx::channelSelected},
+    {.id = pre_tolvikJorxIds::kNoiseGate, .number = noiseGateWord, .derive = &pre_tolvikJorx::noiseGateChanged},
+    {.id = pre_tolvikJorxIds::kAmpPresence, .number = presenceWord, .derive = &pre_tolvikJorx::presenceChanged},
+    {.id = pre_tolvikJorxIds::kAmpResonance, .number = resonanceWord, .derive = &pre_tolvikJorx::resonanceChanged},
+};
+
+// Clean has no second gain and no fat switch: with Clean alone selected
+// their sets store nothing, the second gain reads 0 and the switch reads
+// Crunch's.
+template <typename T, int Q>
+bool pre_tolvikJorx<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
     tolvikJorxPreset& s = this->m_state;
-    switch (id) {
-    case pre_tolvikJorxIds::kBass:
-    case pre_tolvikJorxIds::kAmpBass:
-    case pre_tolvikJorxIds::kMid:
-    case pre_tolvikJorxIds::kAmpMid:
-    case pre_tolvikJorxIds::kTreble:
-    case pre_tolvikJorxIds::kAmpTreble:
-        for (Channel c : {CLEAN, CRUNCH, ULTRA})
-            if (selected(c)) {
-                qvxcTonestackParams& r = stackRecord(c);
-                const bool bass = id == pre_tolvikJorxIds::kBass || id == pre_tolvikJorxIds::kAmpBass;
-                const bool mid = id == pre_tolvikJorxIds::kMid || id == pre_tolvikJorxIds::kAmpMid;
-                (bass ? r.bass : mid ? r.mid : r.treble) = f;
-            }
-        applyParameters();
-        return true;
-    case pre_tolvikJorxIds::kMaster:
-        m_masterGain = T(getLogTaper03(this->storeRaw(s.master, f) * 0.1f));
-        return true;
-    case pre_tolvikJorxIds::kOutputLevel:
-    case pre_tolvikJorxIds::kPowerampOutputLevel:
-        s.outputAdjust = f;
-        m_outputGain = this->outputGain(f, kOutputOffset);
-        return true;
-    case pre_tolvikJorxIds::kFirstGain:
-        if (selected(CLEAN))
-            s.cleanGain = f;
-        if (selected(CRUNCH))
-            s.crunchGain1 = f;
-        if (selected(ULTRA))
-            s.ultraGain1 = f;
-        applyParameters();
-        return true;
-    case pre_tolvikJorxIds::kSecondGain:
+    if (id == pre_tolvikJorxIds::kSecondGain) {
         if (selected(CRUNCH))
             s.crunchGain2 = f;
         if (selected(ULTRA))
             s.ultraGain2 = f;
         applyParameters();
         return true;
-    case pre_tolvikJorxIds::kSelectUltra:
-        selectChannel(ULTRA, b);
-        return true;
-    case pre_tolvikJorxIds::kSelectCrunch:
-        selectChannel(CRUNCH, b);
-        return true;
-    case pre_tolvikJorxIds::kSelectClean:
-        selectChannel(CLEAN, b);
-        return true;
-    case pre_tolvikJorxIds::kFatSwitch:
+    }
+    if (id == pre_tolvikJorxIds::kFatSwitch) {
         if (selected(ULTRA))
             s.ultraFat = b ? QVX_SWITCH_ON : 0;
         if (selected(CRUNCH))
             s.crunchFat = b ? QVX_SWITCH_ON : 0;
         applyParameters();
         return true;
-    case pre_tolvikJorxIds::kNoiseGate: {
-        qvxcDiodeGateParams wanted = m_noiseGate.params();
-        wanted.potSetting = this->storeRaw(s.noiseGate.potSetting, f);
-        // The stage belongs to the deriving thread; any other designs in place.
-        if (this->ownsDerived() && m_bGateStaged && m_stagedGate.designedFor(m_noiseGate.sampleRate(), wanted)) {
-            m_noiseGate.takeDesign(m_stagedGate);
-            m_bGateStaged = false;
-        } else {
-            m_noiseGate.setNoiseControl(wanted.potSetting);
-        }
+    }
+    return qvxSetBound(*this, s, kBindings, id, f, i, b);
+}
+
+template <typename T, int Q>
+bool pre_tolvikJorx<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
+{
+    const tolvikJorxPreset& s = this->m_state;
+    if (id == pre_tolvikJorxIds::kSecondGain) {
+        *f = selected(CLEAN) ? 0.0f : qvxSanitizedFloat(selected(ULTRA) ? s.ultraGain2 : s.crunchGain2);
         return true;
     }
-    case pre_tolvikJorxIds::kAmpPresence:
-        m_presenceSplit.setPosition(T((1.0f - getLogTaper01(1.0f - this->storeRaw(s.presence, f) * 0.1f)) * 10.0f * 0.1f));
+    if (id == pre_tolvikJorxIds::kFatSwitch) {
+        *b = qvxSwitchIsOn(selected(ULTRA) ? s.ultraFat : s.crunchFat);
         return true;
-    case pre_tolvikJorxIds::kAmpResonance:
-        setResonance(this->storeRaw(s.resonance, f));
-        return true;
-    default:
-        return false;
     }
+    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+}
+
+template <typename T, int Q>
+void pre_tolvikJorx<T, Q>::toneKnobChanged(float qvxcTonestackParams::*knob)
+{
+    tolvikJorxPreset& s = this->m_state;
+    const float stored = stackRecordIn(s, lastSelected(s)).*knob;
+    for (Channel c : {CLEAN, CRUNCH, ULTRA})
+        if (selected(c))
+            stackRecord(c).*knob = stored;
+    applyParameters();
+}
+
+template <typename T, int Q>
+void pre_tolvikJorx<T, Q>::firstGainChanged(int32_t)
+{
+    tolvikJorxPreset& s = this->m_state;
+    const float stored = firstGainIn(s, lastSelected(s));
+    for (Channel c : {CLEAN, CRUNCH, ULTRA})
+        if (selected(c))
+            firstGainIn(s, c) = stored;
+    applyParameters();
+}
+
+// Selecting a channel (or not) leaves the other two unselected.
+template <typename T, int Q>
+void pre_tolvikJorx<T, Q>::channelSelected(int32_t c)
+{
+    tolvikJorxPreset& s = this->m_state;
+    for (int32_t k = CLEAN; k <= ULTRA; ++k)
+        if (k != c)
+            selectWord(s, k) = 0;
+    m_cleanActive = c == CLEAN && qvxSwitchIsOn(s.cleanSelected);
+    m_crunchActive = c == CRUNCH && qvxSwitchIsOn(s.crunchSelected);
+    m_ultraActive = c == ULTRA && qvxSwitchIsOn(s.ultraSelected);
+    applyParameters();
+}
+
+template <typename T, int Q>
+void pre_tolvikJorx<T, Q>::masterChanged(int32_t)
+{
+    m_masterGain = T(getLogTaper03(qvxSanitizedFloat(this->m_state.master) * 0.1f));
+}
+
+template <typename T, int Q>
+void pre_tolvikJorx<T, Q>::outputLevelChanged(int32_t)
+{
+    m_outputGain = this->outputGain(this->m_state.outputAdjust, kOutputOffset);
+}
+
+template <typename T, int Q>
+void pre_tolvikJorx<T, Q>::noiseGateChanged(int32_t)
+{
+    qvxcDiodeGateParams wanted = m_noiseGate.params();
+    wanted.potSetting = qvxSanitizedFloat(this->m_state.noiseGate.potSetting);
+    // The stage belongs to the deriving thread; any other designs in place.
+    if (this->ownsDerived() && m_bGateStaged && m_stagedGate.designedFor(m_noiseGate.sampleRate(), wanted)) {
+        m_noiseGate.takeDesign(m_stagedGate);
+        m_bGateStaged = false;
+    } else {
+        m_noiseGate.setNoiseControl(wanted.potSetting);
+    }
+}
+
+template <typename T, int Q>
+void pre_tolvikJorx<T, Q>::presenceChanged(int32_t)
+{
+    const float v = qvxSanitizedFloat(this->m_state.presence);
+    m_presenceSplit.setPosition(T((1.0f - getLogTaper01(1.0f - v * 0.1f)) * 10.0f * 0.1f));
 }
 
 template <typename T, int Q>
@@ -179,66 +233,6 @@ void pre_tolvikJorx<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool)
     }
     m_stagedGate.setNoiseControl(qvxSanitizedFloat(f));
     m_bGateStaged = true;
-}
-
-template <typename T, int Q>
-bool pre_tolvikJorx<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
-{
-    const tolvikJorxPreset& s = this->m_state;
-    switch (id) {
-    case pre_tolvikJorxIds::kBass:
-    case pre_tolvikJorxIds::kAmpBass:
-    case pre_tolvikJorxIds::kMid:
-    case pre_tolvikJorxIds::kAmpMid:
-    case pre_tolvikJorxIds::kTreble:
-    case pre_tolvikJorxIds::kAmpTreble:
-        for (Channel c : {CLEAN, CRUNCH, ULTRA})
-            if (selected(c)) {
-                const qvxcTonestackParams& r = stackRecord(c);
-                const bool bass = id == pre_tolvikJorxIds::kBass || id == pre_tolvikJorxIds::kAmpBass;
-                const bool mid = id == pre_tolvikJorxIds::kMid || id == pre_tolvikJorxIds::kAmpMid;
-                *f = qvxSanitizedFloat(bass ? r.bass : mid ? r.mid : r.treble);
-            }
-        return true;
-    case pre_tolvikJorxIds::kMaster:
-        *f = qvxSanitizedFloat(s.master);
-        return true;
-    case pre_tolvikJorxIds::kOutputLevel:
-    case pre_tolvikJorxIds::kPowerampOutputLevel:
-        *f = qvxSanitizedFloat(s.outputAdjust);
-        return true;
-    case pre_tolvikJorxIds::kFirstGain:
-        for (Channel c : {CLEAN, CRUNCH, ULTRA})
-            if (selected(c))
-                *f = qvxSanitizedFloat(c == CLEAN ? s.cleanGain : c == CRUNCH ? s.crunchGain1 : s.ultraGain1);
-        return true;
-    case pre_tolvikJorxIds::kSecondGain:
-        *f = selected(CLEAN) ? 0.0f : qvxSanitizedFloat(selected(ULTRA) ? s.ultraGain2 : s.crunchGain2);
-        return true;
-    case pre_tolvikJorxIds::kSelectUltra:
-        *b = qvxSwitchIsOn(s.ultraSelected);
-        return true;
-    case pre_tolvikJorxIds::kSelectCrunch:
-        *b = qvxSwitchIsOn(s.crunchSelected);
-        return true;
-    case pre_tolvikJorxIds::kSelectClean:
-        *b = qvxSwitchIsOn(s.cleanSelected);
-        return true;
-    case pre_tolvikJorxIds::kFatSwitch:
-        *b = qvxSwitchIsOn(selected(ULTRA) ? s.ultraFat : s.crunchFat);
-        return true;
-    case pre_tolvikJorxIds::kNoiseGate:
-        *f = qvxSanitizedFloat(s.noiseGate.potSetting);
-        return true;
-    case pre_tolvikJorxIds::kAmpPresence:
-        *f = qvxSanitizedFloat(s.presence);
-        return true;
-    case pre_tolvikJorxIds::kAmpResonance:
-        *f = qvxSanitizedFloat(s.resonance);
-        return true;
-    default:
-        return false;
-    }
 }
 
 // A 1 M resonance pot (taper base 0.05) beside 39 k, against 6.8 nF.

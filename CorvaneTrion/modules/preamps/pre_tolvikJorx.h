@@ -5,6 +5,7 @@
 // through the presence and resonance network.
 #pragma once
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/modules/parts/tolvikJorxPreset.h"
@@ -60,10 +61,30 @@ protected:
     void prepareCircuit();
     // Whether a channel's select word is on; with none on, the Crunch
     // channel counts as selected, since that is the one the chain plays.
-    bool selected(Channel c) const;
-    void selectChannel(Channel c, bool on);
+    bool selected(Channel c) const { return selectedIn(this->m_state, c); }
+    static bool selectedIn(const tolvikJorxPreset& s, Channel c);
+    // The last selected channel: the one whose knobs read back.
+    static Channel lastSelected(const tolvikJorxPreset& s);
     void setResonance(float v);
-    qvxcTonestackParams& stackRecord(Channel c);
+    qvxcTonestackParams& stackRecord(Channel c) { return stackRecordIn(this->m_state, c); }
+    static qvxcTonestackParams& stackRecordIn(tolvikJorxPreset& s, Channel c);
+    static float& firstGainIn(tolvikJorxPreset& s, Channel c);
+
+    // Derive steps of the table's rows. A tone or first-gain knob is stored
+    // in the last selected channel's word; the knob's step gives it to every
+    // other selected channel (a damaged record may select several) before
+    // the components follow.
+    void bassChanged(int32_t) { toneKnobChanged(&qvxcTonestackParams::bass); }
+    void midChanged(int32_t) { toneKnobChanged(&qvxcTonestackParams::mid); }
+    void trebleChanged(int32_t) { toneKnobChanged(&qvxcTonestackParams::treble); }
+    void toneKnobChanged(float qvxcTonestackParams::*knob);
+    void firstGainChanged(int32_t);
+    void channelSelected(int32_t c);
+    void masterChanged(int32_t);
+    void outputLevelChanged(int32_t);
+    void noiseGateChanged(int32_t);
+    void presenceChanged(int32_t);
+    void resonanceChanged(int32_t) { setResonance(qvxSanitizedFloat(this->m_state.resonance)); }
 
     qvxcSignalIO<T, Q> m_signalIO;          // input and output shaping
     qvxcDiodeGate<T, Q> m_noiseGate;        // between V2A and V2B
@@ -94,4 +115,18 @@ protected:
     qvxcFollowedGain<T> m_secondGainFollow{m_secondGain};
     qvxcDiodeGate<T, Q> m_stagedGate;       // designed by the noise control's setter off the lock
     bool m_bGateStaged = false;             // m_stagedGate waits to be taken over
+
+private:
+    static float& bassWord(tolvikJorxPreset& s, int32_t) { return stackRecordIn(s, lastSelected(s)).bass; }
+    static float& midWord(tolvikJorxPreset& s, int32_t) { return stackRecordIn(s, lastSelected(s)).mid; }
+    static float& trebleWord(tolvikJorxPreset& s, int32_t) { return stackRecordIn(s, lastSelected(s)).treble; }
+    static float& firstGainWord(tolvikJorxPreset& s, int32_t) { return firstGainIn(s, lastSelected(s)); }
+    static int32_t& selectWord(tolvikJorxPreset& s, int32_t c);
+    static float& masterWord(tolvikJorxPreset& s, int32_t) { return s.master; }
+    static float& outputLevelWord(tolvikJorxPreset& s, int32_t) { return s.outputAdjust; }
+    static float& noiseGateWord(tolvikJorxPreset& s, int32_t) { return s.noiseGate.potSetting; }
+    static float& presenceWord(tolvikJorxPreset& s, int32_t) { return s.presence; }
+    static float& resonanceWord(tolvikJorxPreset& s, int32_t) { return s.resonance; }
+
+    static const qvxBinding<pre_tolvikJorx, tolvikJorxPreset> kBindings[16];
 };

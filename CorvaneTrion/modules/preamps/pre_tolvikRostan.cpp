@@ -9,6 +9,7 @@
 #include "engine/core/qvxRegisterCore.h"
 #include "engine/core/qvxTemplateName.h"
 #include "engine/core/qvxTweakBoard.h"
+#include "base/core/qvxRecordIO.h"
 #include "base/core/qvxWideIsa.h"
 #include "base/message/qvxLog.h"
 #include "dsp/convolver/qvxcFFTConvolver.h"
@@ -52,88 +53,59 @@ pre_tolvikRostan<T, Q>::~pre_tolvikRostan()
 // ---------------------------------------------------------------- parameters
 
 template <typename T, int Q>
-bool pre_tolvikRostan<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
+const qvxBinding<pre_tolvikRostan<T, Q>, tolvikRostanPreset> pre_tolvikRostan<T, Q>::kBindings[] = {
+    {.id = pre_tolvikRostanIds::kClean, .onOff = cleanWord, .derive = &pre_tolvikRostan::channelChanged},
+    {.id = pre_tolvikRostanIds::kNormalVolume, .number = normalVolumeWord,
+     .derive = &pre_tolvikRostan::normalVolumeChanged},
+    {.id = pre_tolvikRostanIds::kPreGain, .number = preGainWord, .derive = &pre_tolvikRostan::preGainChanged},
+    {.id = pre_tolvikRostanIds::kPostGain, .number = postGainWord, .derive = &pre_tolvikRostan::postGainChanged},
+    {.id = pre_tolvikRostanIds::kBoost, .onOff = boostWord, .derive = &pre_tolvikRostan::boostChanged},
+    {.id = pre_tolvikRostanIds::kAmpBass, .number = bassWord, .derive = &pre_tolvikRostan::bassChanged},
+    {.id = pre_tolvikRostanIds::kAmpMid, .number = midWord, .derive = &pre_tolvikRostan::midChanged},
+    {.id = pre_tolvikRostanIds::kAmpTreble, .number = trebleWord, .derive = &pre_tolvikRostan::trebleChanged},
+    {.id = pre_tolvikRostanIds::kPowerampOutputLevel, .number = outputLevelWord,
+     .derive = &pre_tolvikRostan::outputLevelChanged},
+    {.id = pre_tolvikRostanIds::kReverbAmount, .number = reverbMixWord, .toWord = springMixWord,
+     .fromWord = springAmountFromMix, .derive = &pre_tolvikRostan::reverbAmountChanged},
+};
+
+template <typename T, int Q>
+bool pre_tolvikRostan<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    tolvikRostanPreset& s = this->m_state;
-    switch (id) {
-    case pre_tolvikRostanIds::kClean:
-        s.clean = b ? QVX_SWITCH_ON : 0;
-        m_cleanOn = b;
-        m_reverbSend = T(0.0425f);
-        return true;
-    case pre_tolvikRostanIds::kNormalVolume:
-        setNormalVolume(this->storeRaw(s.normalVolume, f));
-        return true;
-    case pre_tolvikRostanIds::kPreGain:
-        setPreGain(this->storeRaw(s.preGain, f));
-        return true;
-    case pre_tolvikRostanIds::kPostGain:
-        m_postGain = knobTaper<T>(this->storeRaw(s.postGain, f), 0.3);
-        return true;
-    case pre_tolvikRostanIds::kBoost:
-        s.boost = b ? QVX_SWITCH_ON : 0;
-        m_tonestack.alternateCircuit = b;
-        m_tonestack.update();
-        return true;
-    case pre_tolvikRostanIds::kAmpBass:
-        m_tonestack.setBass(this->storeRaw(s.tonestack.bass, f));
-        return true;
-    case pre_tolvikRostanIds::kAmpMid:
-        m_tonestack.setMid(this->storeRaw(s.tonestack.mid, f));
-        return true;
-    case pre_tolvikRostanIds::kAmpTreble:
-        m_tonestack.setTreble(this->storeRaw(s.tonestack.treble, f));
-        return true;
-    case pre_tolvikRostanIds::kPowerampOutputLevel:
-        s.outputAdjust = f;
-        m_outputGain = this->outputGain(f, kOutputOffset);
-        return true;
-    case pre_tolvikRostanIds::kReverbAmount:
-        setReverbAmount(this->storeRaw(s.springReverb.mix, f / 10.0f));
-        return true;
-    default:
-        return false;
-    }
+    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
 }
 
 template <typename T, int Q>
-bool pre_tolvikRostan<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
+bool pre_tolvikRostan<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    const tolvikRostanPreset& s = this->m_state;
-    switch (id) {
-    case pre_tolvikRostanIds::kClean:
-        *b = s.clean == QVX_SWITCH_ON;
-        return true;
-    case pre_tolvikRostanIds::kBoost:
-        *b = s.boost == QVX_SWITCH_ON;
-        return true;
-    case pre_tolvikRostanIds::kNormalVolume:
-        *f = qvxSanitizedFloat(s.normalVolume);
-        return true;
-    case pre_tolvikRostanIds::kPreGain:
-        *f = qvxSanitizedFloat(s.preGain);
-        return true;
-    case pre_tolvikRostanIds::kPostGain:
-        *f = qvxSanitizedFloat(s.postGain);
-        return true;
-    case pre_tolvikRostanIds::kAmpBass:
-        *f = qvxSanitizedFloat(s.tonestack.bass);
-        return true;
-    case pre_tolvikRostanIds::kAmpMid:
-        *f = qvxSanitizedFloat(s.tonestack.mid);
-        return true;
-    case pre_tolvikRostanIds::kAmpTreble:
-        *f = qvxSanitizedFloat(s.tonestack.treble);
-        return true;
-    case pre_tolvikRostanIds::kPowerampOutputLevel:
-        *f = qvxSanitizedFloat(s.outputAdjust);
-        return true;
-    case pre_tolvikRostanIds::kReverbAmount:
-        *f = qvxSanitizedFloat(s.springReverb.mix) * 10.0f;
-        return true;
-    default:
-        return false;
-    }
+    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+}
+
+// Either channel sends the spring the same level.
+template <typename T, int Q>
+void pre_tolvikRostan<T, Q>::channelChanged(int32_t)
+{
+    m_cleanOn = qvxSwitchIsOn(this->m_state.clean);
+    m_reverbSend = T(0.0425f);
+}
+
+template <typename T, int Q>
+void pre_tolvikRostan<T, Q>::postGainChanged(int32_t)
+{
+    m_postGain = knobTaper<T>(qvxSanitizedFloat(this->m_state.postGain), 0.3);
+}
+
+template <typename T, int Q>
+void pre_tolvikRostan<T, Q>::boostChanged(int32_t)
+{
+    m_tonestack.alternateCircuit = qvxSwitchIsOn(this->m_state.boost);
+    m_tonestack.update();
+}
+
+template <typename T, int Q>
+void pre_tolvikRostan<T, Q>::outputLevelChanged(int32_t)
+{
+    m_outputGain = this->outputGain(this->m_state.outputAdjust, kOutputOffset);
 }
 
 // A 250 k volume pot whose lower leg the next grid (370 k) loads, after a

@@ -3,6 +3,7 @@
 // the tone stack (with its boost circuit) and a last triode.
 #pragma once
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/modules/preamps/springReverb.h"
@@ -63,6 +64,18 @@ protected:
     // The rate the spring is loaded for.
     float springRate();
 
+    // Derive steps of the table's rows.
+    void channelChanged(int32_t);
+    void normalVolumeChanged(int32_t) { setNormalVolume(qvxSanitizedFloat(this->m_state.normalVolume)); }
+    void preGainChanged(int32_t) { setPreGain(qvxSanitizedFloat(this->m_state.preGain)); }
+    void postGainChanged(int32_t);
+    void boostChanged(int32_t);
+    void bassChanged(int32_t) { m_tonestack.setBass(qvxSanitizedFloat(this->m_state.tonestack.bass)); }
+    void midChanged(int32_t) { m_tonestack.setMid(qvxSanitizedFloat(this->m_state.tonestack.mid)); }
+    void trebleChanged(int32_t) { m_tonestack.setTreble(qvxSanitizedFloat(this->m_state.tonestack.treble)); }
+    void outputLevelChanged(int32_t);
+    void reverbAmountChanged(int32_t) { setReverbAmount(qvxSanitizedFloat(this->m_state.springReverb.mix)); }
+
     qvxcSignalIO<T, Q> m_signalIO;          // input level and shaping
     qvxcPowerSupply<T, Q> m_powerSupply;    // gives the tubes' supply factor
     qvxcTube3<T, Q> m_tubeV1A;              // input triode
@@ -94,4 +107,18 @@ protected:
     springStage<T, Q> m_springStage;      // a clean spring made off the lock; then the one it replaced
     bool m_bSpringHeard = true;           // the spring may hold sound: switched on since it was last cleared
     int64_t m_springTail = 0;             // samples the spring sounds after its input stops, once loaded
+
+private:
+    static int32_t& cleanWord(tolvikRostanPreset& s, int32_t) { return s.clean; }
+    static float& normalVolumeWord(tolvikRostanPreset& s, int32_t) { return s.normalVolume; }
+    static float& preGainWord(tolvikRostanPreset& s, int32_t) { return s.preGain; }
+    static float& postGainWord(tolvikRostanPreset& s, int32_t) { return s.postGain; }
+    static int32_t& boostWord(tolvikRostanPreset& s, int32_t) { return s.boost; }
+    static float& bassWord(tolvikRostanPreset& s, int32_t) { return s.tonestack.bass; }
+    static float& midWord(tolvikRostanPreset& s, int32_t) { return s.tonestack.mid; }
+    static float& trebleWord(tolvikRostanPreset& s, int32_t) { return s.tonestack.treble; }
+    static float& outputLevelWord(tolvikRostanPreset& s, int32_t) { return s.outputAdjust; }
+    static float& reverbMixWord(tolvikRostanPreset& s, int32_t) { return s.springReverb.mix; }
+
+    static const qvxBinding<pre_tolvikRostan, tolvikRostanPreset> kBindings[10];
 };

@@ -18,6 +18,18 @@
 #include "base/message/qvxLog.h"
 #include "dsp/circuit/qvxcConvolverOrder.h"
 
+// The spring's amount (0..100) is stored as its convolver's mix, a tenth of
+// it; the binding rows of the preamps' amount store and read it so.
+inline float springMixWord(float amount)
+{
+    return amount / 10.0f;
+}
+
+inline float springAmountFromMix(float mix)
+{
+    return mix * 10.0f;
+}
+
 // nameInReverbs: a stored name is read from reverbs/ whatever its switch says.
 template <typename T, int Q>
 void prepareSpringReverb(Xi_fftconv<T, Q>*& spring, const qvxcFFTConvolverParams& stored, float rate,

@@ -205,6 +205,42 @@ TYPED_TEST(Jorx, ChannelsAndWhatTheControlsAddress)
     EXPECT_FALSE(m->m_ultraActive || m->m_cleanActive || m->m_crunchActive);
 }
 
+// A record that selects several channels (only a damaged one does, until a
+// prepare plays one of them): a tone or first-gain knob is set on every
+// selected channel and nowhere else, each knob alone, and reads back as the
+// last selected channel's.
+TYPED_TEST(Jorx, KnobsWithSeveralChannelsSelectedSetEachOfThem)
+{
+    auto p = this->probe();
+    auto& b = this->bench;
+    using namespace pre_tolvikJorxIds;
+    std::vector<uint8_t> r = b.record(*p);
+    qvxPutLEInt32(&r[2264], 2006);   // Ultra
+    qvxPutLEInt32(&r[2268], 0);      // Crunch
+    qvxPutLEInt32(&r[2272], 2006);   // Clean
+    qvxPutLEFloat(&r[1624], 1.0f);   // Clean bass
+    qvxPutLEFloat(&r[1920], 9.0f);   // Ultra bass
+    b.load(*p, r);
+    ASSERT_TRUE(qvxSwitchIsOn(p->state().cleanSelected) && qvxSwitchIsOn(p->state().ultraSelected));
+    const tolvikJorxPreset before = p->state();
+
+    EXPECT_EQ(b.getFloat(*p, kAmpBass), 9.0f);
+    ASSERT_TRUE(p->setParameterFloat(kMid, 2.5f));
+    ASSERT_TRUE(p->setParameterFloat(kFirstGain, 7.25f));
+    const tolvikJorxPreset& s = p->state();
+    EXPECT_EQ(s.tonestackClean.mid, 2.5f);
+    EXPECT_EQ(s.tonestackUltra.mid, 2.5f);
+    EXPECT_EQ(s.tonestackCrunch.mid, before.tonestackCrunch.mid);
+    EXPECT_EQ(s.tonestackClean.bass, 1.0f);
+    EXPECT_EQ(s.tonestackUltra.treble, before.tonestackUltra.treble);
+    EXPECT_EQ(s.cleanGain, 7.25f);
+    EXPECT_EQ(s.ultraGain1, 7.25f);
+    EXPECT_EQ(s.crunchGain1, before.crunchGain1);
+    ASSERT_TRUE(p->setParameterFloat(kBass, 4.0f));
+    EXPECT_EQ(s.tonestackClean.bass, 4.0f);
+    EXPECT_EQ(b.getFloat(*p, kBass), 4.0f);
+}
+
 TYPED_TEST(Jorx, PreparationResendsTheStoredControlsInOrder)
 {
     auto p = this->probe();
