@@ -100,84 +100,60 @@ uint8_t* ped_guvnor<T, Q>::OnGetPreset()
 }
 
 template <typename T, int Q>
-bool ped_guvnor<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+const qvxBinding<ped_guvnor<T, Q>, ped_guvnorPreset> ped_guvnor<T, Q>::kBindings[] = {
+    {.id = ped_guvnorIds::kToneBass, .part = stompBassKnob, .number = toneKnobWord,
+     .derive = &ped_guvnor::toneStackChanged},
+    {.id = ped_guvnorIds::kBass, .part = stompBassKnob, .number = toneKnobWord,
+     .derive = &ped_guvnor::toneStackChanged},
+    {.id = ped_guvnorIds::kToneMid, .part = stompMidKnob, .number = toneKnobWord,
+     .derive = &ped_guvnor::toneStackChanged},
+    {.id = ped_guvnorIds::kMid, .part = stompMidKnob, .number = toneKnobWord,
+     .derive = &ped_guvnor::toneStackChanged},
+    {.id = ped_guvnorIds::kToneTreble, .part = stompTrebleKnob, .number = toneKnobWord,
+     .derive = &ped_guvnor::toneStackChanged},
+    {.id = ped_guvnorIds::kTreble, .part = stompTrebleKnob, .number = toneKnobWord,
+     .derive = &ped_guvnor::toneStackChanged},
+    {.id = ped_guvnorIds::kOutputLevel, .number = levelWord, .derive = &ped_guvnor::levelChanged},
+    {.id = ped_guvnorIds::kLevel, .number = levelWord, .derive = &ped_guvnor::levelChanged},
+    {.id = ped_guvnorIds::kDryWetMix, .number = mixWord, .derive = &ped_guvnor::mixChanged},
+    {.id = ped_guvnorIds::kMix, .number = mixWord, .derive = &ped_guvnor::mixChanged},
+    {.id = ped_guvnorIds::kGainUnlisted, .number = gainWord, .derive = &ped_guvnor::gainChanged},
+    {.id = ped_guvnorIds::kGain, .number = gainWord, .derive = &ped_guvnor::gainChanged},
+};
+
+template <typename T, int Q>
+bool ped_guvnor<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    ped_guvnorPreset& s = m_state;
-    switch (id) {
-    case ped_guvnorIds::kToneBass:
-    case ped_guvnorIds::kBass:
-        s.tonestack.bass = f;
-        m_tonestack.setBass(qvxSanitizedFloat(f));
-        return true;
-    case ped_guvnorIds::kToneMid:
-    case ped_guvnorIds::kMid:
-        s.tonestack.mid = f;
-        m_tonestack.setMid(qvxSanitizedFloat(f));
-        return true;
-    case ped_guvnorIds::kToneTreble:
-    case ped_guvnorIds::kTreble:
-        s.tonestack.treble = f;
-        m_tonestack.setTreble(qvxSanitizedFloat(f));
-        return true;
-    case ped_guvnorIds::kOutputLevel:
-    case ped_guvnorIds::kLevel:
-        s.level = f;
-        m_outputLevel = stompLevel(T(qvxSanitizedFloat(f)) - T(19));
-        return true;
-    case ped_guvnorIds::kDryWetMix:
-    case ped_guvnorIds::kMix: {
-        s.mix = f;
-        const T v = T(qvxStoredInRange(f, 0.0f, kMaxMix));
-        m_wetGain = v * T(0.01f);
-        m_dryGain = T(1) - v * T(0.01f);
-        return true;
-    }
-    case ped_guvnorIds::kGainUnlisted:
-    case ped_guvnorIds::kGain: {
-        s.gain = f;
-        const float v = qvxSanitizedFloat(f);
-        m_preGain = T(v) * T(6.4f);
-        m_trackHighPass.setFrequency(T(interpolateTable(kTableC, kTableRows, v)));
-        m_trackLowPass.setFrequency(T(interpolateTable(kTableB, kTableRows, v)));
-        return true;
-    }
-    default:
-        return false;
-    }
+    return qvxSetBound(*this, m_state, kBindings, id, f, i, b);
 }
 
 template <typename T, int Q>
-bool ped_guvnor<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
+bool ped_guvnor<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    const ped_guvnorPreset& s = m_state;
-    switch (id) {
-    case ped_guvnorIds::kToneBass:
-    case ped_guvnorIds::kBass:
-        *f = qvxSanitizedFloat(s.tonestack.bass);
-        return true;
-    case ped_guvnorIds::kToneMid:
-    case ped_guvnorIds::kMid:
-        *f = qvxSanitizedFloat(s.tonestack.mid);
-        return true;
-    case ped_guvnorIds::kToneTreble:
-    case ped_guvnorIds::kTreble:
-        *f = qvxSanitizedFloat(s.tonestack.treble);
-        return true;
-    case ped_guvnorIds::kOutputLevel:
-    case ped_guvnorIds::kLevel:
-        *f = qvxSanitizedFloat(s.level);
-        return true;
-    case ped_guvnorIds::kDryWetMix:
-    case ped_guvnorIds::kMix:
-        *f = qvxSanitizedFloat(s.mix);
-        return true;
-    case ped_guvnorIds::kGainUnlisted:
-    case ped_guvnorIds::kGain:
-        *f = qvxSanitizedFloat(s.gain);
-        return true;
-    default:
-        return false;
-    }
+    return qvxGetBound(m_state, kBindings, id, f, i, b);
+}
+
+template <typename T, int Q>
+void ped_guvnor<T, Q>::levelChanged(int32_t)
+{
+    m_outputLevel = stompLevel(T(qvxSanitizedFloat(m_state.level)) - T(19));
+}
+
+template <typename T, int Q>
+void ped_guvnor<T, Q>::mixChanged(int32_t)
+{
+    const T v = T(qvxStoredInRange(m_state.mix, 0.0f, kMaxMix));
+    m_wetGain = v * T(0.01f);
+    m_dryGain = T(1) - v * T(0.01f);
+}
+
+template <typename T, int Q>
+void ped_guvnor<T, Q>::gainChanged(int32_t)
+{
+    const float v = qvxSanitizedFloat(m_state.gain);
+    m_preGain = T(v) * T(6.4f);
+    m_trackHighPass.setFrequency(T(interpolateTable(kTableC, kTableRows, v)));
+    m_trackLowPass.setFrequency(T(interpolateTable(kTableB, kTableRows, v)));
 }
 
 template <typename T, int Q>
