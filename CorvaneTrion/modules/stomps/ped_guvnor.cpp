@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
 #include "CorvaneTrion/modules/parts/stompFilterHistory.h"
 #include "CorvaneTrion/modules/parts/stompLevel.h"
+#include "CorvaneTrion/modules/stomps/stompMixGains.h"
 #include "CorvaneTrion/modules/stomps/stompRampedBlock.h"
 #include "engine/core/qvxRegisterCore.h"
 #include "engine/core/qvxTemplateName.h"
@@ -24,12 +24,6 @@ constexpr iARRAY kTableC[] = {{10.0f, 570.0f}, {9.0f, 500.0f}, {8.0f, 400.0f},
 constexpr iARRAY kTableB[] = {{10.0f, 3500.0f}, {9.0f, 3000.0f}, {8.0f, 2500.0f},
                               {7.0f, 1800.0f},  {5.0f, 1600.0f}, {0.0f, 1300.0f}};
 constexpr int kTableRows = int(sizeof(kTableC) / sizeof(kTableC[0]));
-
-// The mix knob's top: a damaged record's mix beyond the knob (1.1e33 in
-// one) runs as its nearest end, where the wet gain would follow it. The gain
-// and the level need no such rule: the stages' rails and the level's +96 dB
-// keep what they give finite.
-constexpr float kMaxMix = 100.0f;
 
 // The op-amp stages swing between 0 and 9 V around a 4.5 V bias.
 constexpr float kBias = 4.5f;
@@ -133,6 +127,9 @@ bool ped_guvnor<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
     return qvxGetBound(m_state, kBindings, id, f, i, b);
 }
 
+// Unlike the mix (stompMixGains.h), the level and the gain need no range
+// of their own: the level's +96 dB and the stages' rails keep what they give
+// finite.
 template <typename T, int Q>
 void ped_guvnor<T, Q>::levelChanged(int32_t)
 {
@@ -142,9 +139,7 @@ void ped_guvnor<T, Q>::levelChanged(int32_t)
 template <typename T, int Q>
 void ped_guvnor<T, Q>::mixChanged(int32_t)
 {
-    const T v = T(qvxStoredInRange(m_state.mix, 0.0f, kMaxMix));
-    m_wetGain = v * T(0.01f);
-    m_dryGain = T(1) - v * T(0.01f);
+    stompMixGains(m_state.mix, m_wetGain, m_dryGain);
 }
 
 template <typename T, int Q>

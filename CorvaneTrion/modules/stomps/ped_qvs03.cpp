@@ -6,6 +6,7 @@
 #include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
 #include "CorvaneTrion/modules/parts/stompFilterHistory.h"
 #include "CorvaneTrion/modules/parts/stompLevel.h"
+#include "CorvaneTrion/modules/stomps/stompMixGains.h"
 #include "CorvaneTrion/modules/stomps/stompRampedBlock.h"
 #include "engine/core/qvxRegisterCore.h"
 #include "engine/core/qvxTemplateName.h"
@@ -19,12 +20,9 @@ namespace {
 // again once their history holds it.
 constexpr float kBias = 5.0f;
 
-// The knobs' ranges (the sag knob's as its panel gives it). A damaged
-// record's mix of 5e29 or -3.5e13 weighed the pedal's output far beyond
-// anything the knobs give; a knob far beyond 10 tunes its filters to
-// negative frequencies.
+// The knobs' ranges (the sag knob's as its panel gives it): a knob far
+// beyond 10 tunes its filters to negative frequencies.
 constexpr float kMaxKnob = 10.0f;
-constexpr float kMaxMix = 100.0f;
 constexpr float kMaxLevelDb = 32.0f;
 
 float knob(float stored)
@@ -158,8 +156,7 @@ void ped_qvs03<T, Q>::levelChanged(int32_t)
 template <typename T, int Q>
 void ped_qvs03<T, Q>::mixChanged(int32_t)
 {
-    m_wetGain = T(0.01f) * T(qvxStoredInRange(m_state.mix, 0.0f, kMaxMix));
-    m_dryGain = T(1) - m_wetGain;
+    stompMixGains(m_state.mix, m_wetGain, m_dryGain);
 }
 
 template <typename T, int Q>

@@ -7,6 +7,7 @@
 #include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
 #include "CorvaneTrion/modules/parts/stompFilterHistory.h"
 #include "CorvaneTrion/modules/parts/stompLevel.h"
+#include "CorvaneTrion/modules/stomps/stompMixGains.h"
 #include "engine/core/qvxRegisterCore.h"
 #include "engine/core/qvxTemplateName.h"
 #include "base/core/qvxSampleUtil.h"
@@ -15,11 +16,10 @@
 
 namespace {
 
-// The knobs' ranges. A damaged record's mix of 1.7e38 or level of 4.5e30 dB
-// weighed the pedal's output far beyond anything its knobs give, and a
-// feedback beyond -1 .. 1 grows every sample.
+// The knobs' ranges. A damaged record's level of 4.5e30 dB weighed the
+// pedal's output far beyond anything its knobs give, and a feedback beyond
+// -1 .. 1 grows every sample.
 constexpr float kMaxGain = 10.0f;
-constexpr float kMaxMix = 100.0f;
 constexpr float kMaxLevelDb = 32.0f;
 constexpr float kMaxFeedback = 1.0f;
 
@@ -110,9 +110,7 @@ void ped_qvs04<T, Q>::levelChanged(int32_t)
 template <typename T, int Q>
 void ped_qvs04<T, Q>::mixChanged(int32_t)
 {
-    const T v = T(qvxStoredInRange(m_state.mix, 0.0f, kMaxMix));
-    m_wetGain = T(0.01f) * v;
-    m_dryGain = T(1) - T(0.01f) * v;
+    stompMixGains(m_state.mix, m_wetGain, m_dryGain);
 }
 
 template <typename T, int Q>

@@ -7,6 +7,7 @@
 #include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
 #include "CorvaneTrion/modules/parts/stompFilterHistory.h"
 #include "CorvaneTrion/modules/parts/stompLevel.h"
+#include "CorvaneTrion/modules/stomps/stompMixGains.h"
 #include "CorvaneTrion/modules/stomps/stompRampedBlock.h"
 #include "engine/core/qvxRegisterCore.h"
 #include "engine/core/qvxTemplateName.h"
@@ -24,9 +25,8 @@ namespace {
 constexpr float kMaxLevelDb = 32.0f;
 // The drive knob's top; the volume falls as the drive rises.
 constexpr float kMaxDrive = 10.0f;
-// The mix knob's range, and the band gains' (-24 .. 24 dB): a damaged
-// record's mix of -1.7e38 weighed the pedal's output beyond float's range.
-constexpr float kMaxMix = 100.0f;
+// The band gains' range, -24 .. 24 dB, held as the mix is held to its knob
+// (stompMixGains.h).
 constexpr float kMaxBandDb = 24.0f;
 
 // The tone knob's shelf, positions falling from 1 to 0: the shelf sweeps down
@@ -198,9 +198,7 @@ void ped_screamer<T, Q>::volumeChanged(int32_t)
 template <typename T, int Q>
 void ped_screamer<T, Q>::mixChanged(int32_t)
 {
-    const T v = T(qvxStoredInRange(m_state.mix, 0.0f, kMaxMix));
-    m_wetGain = v * T(0.01f);
-    m_dryGain = T(1) - v * T(0.01f);
+    stompMixGains(m_state.mix, m_wetGain, m_dryGain);
 }
 
 template <typename T, int Q>
