@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
 #include "CorvaneTrion/modules/parts/stompFilterHistory.h"
 #include "CorvaneTrion/modules/parts/stompLevel.h"
+#include "CorvaneTrion/modules/stomps/stompMixGains.h"
 #include "CorvaneTrion/modules/stomps/stompRampedBlock.h"
 #include "engine/core/qvxRegisterCore.h"
 #include "engine/core/qvxTemplateName.h"
@@ -24,12 +24,6 @@ constexpr iARRAY kTableC[] = {{10.0f, 570.0f}, {9.0f, 500.0f}, {8.0f, 400.0f},
 constexpr iARRAY kTableB[] = {{10.0f, 3500.0f}, {9.0f, 3000.0f}, {8.0f, 2500.0f},
                               {7.0f, 1800.0f},  {5.0f, 1600.0f}, {0.0f, 1300.0f}};
 constexpr int kTableRows = int(sizeof(kTableC) / sizeof(kTableC[0]));
-
-// The mix knob's top: a damaged record's mix beyond the knob (1.1e33 in
-// one) runs as its nearest end, where the wet gain would follow it. The gain
-// and the level need no such rule: the stages' rails and the level's +96 dB
-// keep what they give finite.
-constexpr float kMaxMix = 100.0f;
 
 // The op-amp stages swing between 0 and 9 V around a 4.5 V bias.
 constexpr float kBias = 4.5f;
@@ -100,84 +94,61 @@ uint8_t* ped_guvnor<T, Q>::OnGetPreset()
 }
 
 template <typename T, int Q>
-bool ped_guvnor<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+const qvxBinding<ped_guvnor<T, Q>, ped_guvnorPreset> ped_guvnor<T, Q>::kBindings[] = {
+    {.id = ped_guvnorIds::kToneBass, .part = stompBassKnob, .number = toneKnobWord,
+     .derive = &ped_guvnor::toneStackChanged},
+    {.id = ped_guvnorIds::kBass, .part = stompBassKnob, .number = toneKnobWord,
+     .derive = &ped_guvnor::toneStackChanged},
+    {.id = ped_guvnorIds::kToneMid, .part = stompMidKnob, .number = toneKnobWord,
+     .derive = &ped_guvnor::toneStackChanged},
+    {.id = ped_guvnorIds::kMid, .part = stompMidKnob, .number = toneKnobWord,
+     .derive = &ped_guvnor::toneStackChanged},
+    {.id = ped_guvnorIds::kToneTreble, .part = stompTrebleKnob, .number = toneKnobWord,
+     .derive = &ped_guvnor::toneStackChanged},
+    {.id = ped_guvnorIds::kTreble, .part = stompTrebleKnob, .number = toneKnobWord,
+     .derive = &ped_guvnor::toneStackChanged},
+    {.id = ped_guvnorIds::kOutputLevel, .number = levelWord, .derive = &ped_guvnor::levelChanged},
+    {.id = ped_guvnorIds::kLevel, .number = levelWord, .derive = &ped_guvnor::levelChanged},
+    {.id = ped_guvnorIds::kDryWetMix, .number = mixWord, .derive = &ped_guvnor::mixChanged},
+    {.id = ped_guvnorIds::kMix, .number = mixWord, .derive = &ped_guvnor::mixChanged},
+    {.id = ped_guvnorIds::kGainUnlisted, .number = gainWord, .derive = &ped_guvnor::gainChanged},
+    {.id = ped_guvnorIds::kGain, .number = gainWord, .derive = &ped_guvnor::gainChanged},
+};
+
+template <typename T, int Q>
+bool ped_guvnor<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    ped_guvnorPreset& s = m_state;
-    switch (id) {
-    case ped_guvnorIds::kToneBass:
-    case ped_guvnorIds::kBass:
-        s.tonestack.bass = f;
-        m_tonestack.setBass(qvxSanitizedFloat(f));
-        return true;
-    case ped_guvnorIds::kToneMid:
-    case ped_guvnorIds::kMid:
-        s.tonestack.mid = f;
-        m_tonestack.setMid(qvxSanitizedFloat(f));
-        return true;
-    case ped_guvnorIds::kToneTreble:
-    case ped_guvnorIds::kTreble:
-        s.tonestack.treble = f;
-        m_tonestack.setTreble(qvxSanitizedFloat(f));
-        return true;
-    case ped_guvnorIds::kOutputLevel:
-    case ped_guvnorIds::kLevel:
-        s.level = f;
-        m_outputLevel = stompLevel(T(qvxSanitizedFloat(f)) - T(19));
-        return true;
-    case ped_guvnorIds::kDryWetMix:
-    case ped_guvnorIds::kMix: {
-        s.mix = f;
-        const T v = T(qvxStoredInRange(f, 0.0f, kMaxMix));
-        m_wetGain = v * T(0.01f);
-        m_dryGain = T(1) - v * T(0.01f);
-        return true;
-    }
-    case ped_guvnorIds::kGainUnlisted:
-    case ped_guvnorIds::kGain: {
-        s.gain = f;
-        const float v = qvxSanitizedFloat(f);
-        m_preGain = T(v) * T(6.4f);
-        m_trackHighPass.setFrequency(T(interpolateTable(kTableC, kTableRows, v)));
-        m_trackLowPass.setFrequency(T(interpolateTable(kTableB, kTableRows, v)));
-        return true;
-    }
-    default:
-        return false;
-    }
+    return qvxSetBound(*this, m_state, kBindings, id, f, i, b);
 }
 
 template <typename T, int Q>
-bool ped_guvnor<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
+bool ped_guvnor<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    const ped_guvnorPreset& s = m_state;
-    switch (id) {
-    case ped_guvnorIds::kToneBass:
-    case ped_guvnorIds::kBass:
-        *f = qvxSanitizedFloat(s.tonestack.bass);
-        return true;
-    case ped_guvnorIds::kToneMid:
-    case ped_guvnorIds::kMid:
-        *f = qvxSanitizedFloat(s.tonestack.mid);
-        return true;
-    case ped_guvnorIds::kToneTreble:
-    case ped_guvnorIds::kTreble:
-        *f = qvxSanitizedFloat(s.tonestack.treble);
-        return true;
-    case ped_guvnorIds::kOutputLevel:
-    case ped_guvnorIds::kLevel:
-        *f = qvxSanitizedFloat(s.level);
-        return true;
-    case ped_guvnorIds::kDryWetMix:
-    case ped_guvnorIds::kMix:
-        *f = qvxSanitizedFloat(s.mix);
-        return true;
-    case ped_guvnorIds::kGainUnlisted:
-    case ped_guvnorIds::kGain:
-        *f = qvxSanitizedFloat(s.gain);
-        return true;
-    default:
-        return false;
-    }
+    return qvxGetBound(m_state, kBindings, id, f, i, b);
+}
+
+// Unlike the mix (stompMixGains.h), the level and the gain need no range
+// of their own: the level's +96 dB and the stages' rails keep what they give
+// finite.
+template <typename T, int Q>
+void ped_guvnor<T, Q>::levelChanged(int32_t)
+{
+    m_outputLevel = stompLevel(T(qvxSanitizedFloat(m_state.level)) - T(19));
+}
+
+template <typename T, int Q>
+void ped_guvnor<T, Q>::mixChanged(int32_t)
+{
+    stompMixGains(m_state.mix, m_wetGain, m_dryGain);
+}
+
+template <typename T, int Q>
+void ped_guvnor<T, Q>::gainChanged(int32_t)
+{
+    const float v = qvxSanitizedFloat(m_state.gain);
+    m_preGain = T(v) * T(6.4f);
+    m_trackHighPass.setFrequency(T(interpolateTable(kTableC, kTableRows, v)));
+    m_trackLowPass.setFrequency(T(interpolateTable(kTableB, kTableRows, v)));
 }
 
 template <typename T, int Q>

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
+#include "CorvaneTrion/modules/stomps/stompToneStackKnobs.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
 #include "CorvaneTrion/params/ids/ped_guvnorIds.h"
 #include "engine/core/qvxEngineTypes.h"
@@ -81,6 +83,20 @@ public:
     T m_dryGain = T(0);                    // 1 - mix x 0.01
 
 private:
+    // Derive steps of the table's rows.
+    void toneStackChanged(int32_t knob) { stompToneKnobChanged(m_tonestack, m_state.tonestack, knob); }
+    void levelChanged(int32_t);
+    void mixChanged(int32_t);
+    // The first stage's gain, and the second stage's filters that follow it.
+    void gainChanged(int32_t);
+
+    static float& toneKnobWord(ped_guvnorPreset& s, int32_t knob) { return stompToneKnobWord(s.tonestack, knob); }
+    static float& levelWord(ped_guvnorPreset& s, int32_t) { return s.level; }
+    static float& mixWord(ped_guvnorPreset& s, int32_t) { return s.mix; }
+    static float& gainWord(ped_guvnorPreset& s, int32_t) { return s.gain; }
+
+    static const qvxBinding<ped_guvnor, ped_guvnorPreset> kBindings[12];
+
     qvxKnobReplay m_knobReplay;   // knobs whose setters derive filters, moved in sub-blocks
     int32_t m_rampStart = 0;      // where the sub-block run works on starts in the block
     // The gains run reads, as the blocks move them.

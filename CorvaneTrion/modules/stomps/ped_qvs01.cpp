@@ -100,82 +100,74 @@ uint8_t* ped_qvs01<T, Q>::OnGetPreset()
 }
 
 template <typename T, int Q>
-bool ped_qvs01<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+const qvxBinding<ped_qvs01<T, Q>, ped_qvs01Preset> ped_qvs01<T, Q>::kBindings[] = {
+    {.id = ped_qvs01Ids::kGain, .number = gainWord, .derive = &ped_qvs01::gainChanged},
+    {.id = ped_qvs01Ids::kLevel, .number = levelWord, .derive = &ped_qvs01::levelChanged},
+    {.id = ped_qvs01Ids::kBass, .part = stompBassKnob, .number = toneKnobWord,
+     .derive = &ped_qvs01::toneStackChanged},
+    {.id = ped_qvs01Ids::kMid, .part = stompMidKnob, .number = toneKnobWord,
+     .derive = &ped_qvs01::toneStackChanged},
+    {.id = ped_qvs01Ids::kTreble, .part = stompTrebleKnob, .number = toneKnobWord,
+     .derive = &ped_qvs01::toneStackChanged},
+    {.id = ped_qvs01Ids::kMix, .number = mixWord, .derive = &ped_qvs01::mixChanged},
+    {.id = ped_qvs01Ids::kMuffler, .number = mufflerWord, .derive = &ped_qvs01::mufflerChanged},
+    {.id = ped_qvs01Ids::kCool, .number = coolWord, .derive = &ped_qvs01::coolChanged},
+};
+
+template <typename T, int Q>
+bool ped_qvs01<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    ped_qvs01Preset& s = m_state;
-    switch (id) {
-    case ped_qvs01Ids::kGain: {
-        s.gain = f;
-        const T v = T(qvxStoredInRange(f, 0.0f, kMaxGain));
-        m_preGain = v * T(0.1f);
-        // more gain, darker: both low passes close as the knob turns up
-        m_inputLowPass.setFrequency(T(8500) - T(250) * v);
-        m_outputLowPass.setFrequency(T(8500) - T(250) * v);
-        return true;
-    }
-    case ped_qvs01Ids::kLevel:
-        s.out = f;
-        m_outputLevel = stompLevel(T(qvxStoredLevelInRange(f, -kMaxLevelDb, kMaxLevelDb)) - T(20));
-        return true;
-    case ped_qvs01Ids::kBass:
-        s.tonestack.bass = f;
-        m_tonestack.setBass(qvxSanitizedFloat(f));
-        return true;
-    case ped_qvs01Ids::kMid:
-        s.tonestack.mid = f;
-        m_tonestack.setMid(qvxSanitizedFloat(f));
-        return true;
-    case ped_qvs01Ids::kTreble:
-        s.tonestack.treble = f;
-        m_tonestack.setTreble(qvxSanitizedFloat(f));
-        return true;
-    case ped_qvs01Ids::kMix: {
-        s.mix = f;
-        // A mix beyond 0 .. 100 weighs wet and dry as it stands (150 gives
-        // 1.5 and -0.5): this pedal's mix is not held to its knob.
-        const T v = T(qvxSanitizedFloat(f));
-        m_wet = v * T(0.01f);
-        m_dry = T(1) - v * T(0.01f);
-        return true;
-    }
-    case ped_qvs01Ids::kMuffler:
-        s.muffler = f;
-        m_mufflerGain = (T(qvxSanitizedFloat(f)) + T(1)) * T(0.1f);
-        // muffler -1 would drive nothing and divide by zero: unity then
-        m_mufflerGainInverse = m_mufflerGain != T(0) ? T(1) / m_mufflerGain : T(1);
-        return true;
-    case ped_qvs01Ids::kCool: {
-        s.cool = f;
-        const T v = T(qvxSanitizedFloat(f));
-        m_coolPeak.setBandGainDB(T(1.5f) * v);
-        m_coolPeak.setGainDB(-v);
-        m_coolShelf850.setBandGainDB(T(0.5f) * v);
-        m_coolShelf2500.setBandGainDB(T(-0.25f) * v);
-        return true;
-    }
-    default:
-        return false;
-    }
+    return qvxSetBound(*this, m_state, kBindings, id, f, i, b);
 }
 
 template <typename T, int Q>
-bool ped_qvs01<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
+bool ped_qvs01<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    const ped_qvs01Preset& s = m_state;
-    const float* field = nullptr;
-    switch (id) {
-    case ped_qvs01Ids::kGain: field = &s.gain; break;
-    case ped_qvs01Ids::kLevel: field = &s.out; break;
-    case ped_qvs01Ids::kBass: field = &s.tonestack.bass; break;
-    case ped_qvs01Ids::kMid: field = &s.tonestack.mid; break;
-    case ped_qvs01Ids::kTreble: field = &s.tonestack.treble; break;
-    case ped_qvs01Ids::kMix: field = &s.mix; break;
-    case ped_qvs01Ids::kMuffler: field = &s.muffler; break;
-    case ped_qvs01Ids::kCool: field = &s.cool; break;
-    default: return false;
-    }
-    *f = qvxSanitizedFloat(*field);
-    return true;
+    return qvxGetBound(m_state, kBindings, id, f, i, b);
+}
+
+template <typename T, int Q>
+void ped_qvs01<T, Q>::gainChanged(int32_t)
+{
+    const T v = T(qvxStoredInRange(m_state.gain, 0.0f, kMaxGain));
+    m_preGain = v * T(0.1f);
+    // more gain, darker: both low passes close as the knob turns up
+    m_inputLowPass.setFrequency(T(8500) - T(250) * v);
+    m_outputLowPass.setFrequency(T(8500) - T(250) * v);
+}
+
+template <typename T, int Q>
+void ped_qvs01<T, Q>::levelChanged(int32_t)
+{
+    m_outputLevel = stompLevel(T(qvxStoredLevelInRange(m_state.out, -kMaxLevelDb, kMaxLevelDb)) - T(20));
+}
+
+// A mix beyond 0 .. 100 weighs wet and dry as it stands (150 gives 1.5 and
+// -0.5): this pedal's mix is not held to its knob.
+template <typename T, int Q>
+void ped_qvs01<T, Q>::mixChanged(int32_t)
+{
+    const T v = T(qvxSanitizedFloat(m_state.mix));
+    m_wet = v * T(0.01f);
+    m_dry = T(1) - v * T(0.01f);
+}
+
+template <typename T, int Q>
+void ped_qvs01<T, Q>::mufflerChanged(int32_t)
+{
+    m_mufflerGain = (T(qvxSanitizedFloat(m_state.muffler)) + T(1)) * T(0.1f);
+    // muffler -1 would drive nothing and divide by zero: unity then
+    m_mufflerGainInverse = m_mufflerGain != T(0) ? T(1) / m_mufflerGain : T(1);
+}
+
+template <typename T, int Q>
+void ped_qvs01<T, Q>::coolChanged(int32_t)
+{
+    const T v = T(qvxSanitizedFloat(m_state.cool));
+    m_coolPeak.setBandGainDB(T(1.5f) * v);
+    m_coolPeak.setGainDB(-v);
+    m_coolShelf850.setBandGainDB(T(0.5f) * v);
+    m_coolShelf2500.setBandGainDB(T(-0.25f) * v);
 }
 
 template <typename T, int Q>

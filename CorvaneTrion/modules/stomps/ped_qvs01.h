@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
+#include "CorvaneTrion/modules/stomps/stompToneStackKnobs.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
 #include "CorvaneTrion/params/ids/ped_qvs01Ids.h"
 #include "engine/core/qvxEngineTypes.h"
@@ -102,6 +104,23 @@ public:
     T m_mufflerGainInverse = T(1);            // and back out of it
 
 private:
+    // Derive steps of the table's rows.
+    void gainChanged(int32_t);
+    void levelChanged(int32_t);
+    void toneStackChanged(int32_t knob) { stompToneKnobChanged(m_tonestack, m_state.tonestack, knob); }
+    void mixChanged(int32_t);
+    void mufflerChanged(int32_t);
+    void coolChanged(int32_t);
+
+    static float& gainWord(ped_qvs01Preset& s, int32_t) { return s.gain; }
+    static float& levelWord(ped_qvs01Preset& s, int32_t) { return s.out; }
+    static float& toneKnobWord(ped_qvs01Preset& s, int32_t knob) { return stompToneKnobWord(s.tonestack, knob); }
+    static float& mixWord(ped_qvs01Preset& s, int32_t) { return s.mix; }
+    static float& mufflerWord(ped_qvs01Preset& s, int32_t) { return s.muffler; }
+    static float& coolWord(ped_qvs01Preset& s, int32_t) { return s.cool; }
+
+    static const qvxBinding<ped_qvs01, ped_qvs01Preset> kBindings[8];
+
     qvxKnobReplay m_knobReplay;   // knobs whose setters derive filters, moved in sub-blocks
     int32_t m_rampStart = 0;      // where the sub-block run works on starts in the block
     // The gains run reads, as the blocks move them.

@@ -6,6 +6,7 @@
 #include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
 #include "CorvaneTrion/modules/parts/stompFilterHistory.h"
 #include "CorvaneTrion/modules/parts/stompLevel.h"
+#include "CorvaneTrion/modules/stomps/stompMixGains.h"
 #include "CorvaneTrion/modules/stomps/stompRampedBlock.h"
 #include "engine/core/qvxRegisterCore.h"
 #include "engine/core/qvxTemplateName.h"
@@ -19,12 +20,9 @@ namespace {
 // again once their history holds it.
 constexpr float kBias = 5.0f;
 
-// The knobs' ranges (the sag knob's as its panel gives it). A damaged
-// record's mix of 5e29 or -3.5e13 weighed the pedal's output far beyond
-// anything the knobs give; a knob far beyond 10 tunes its filters to
-// negative frequencies.
+// The knobs' ranges (the sag knob's as its panel gives it): a knob far
+// beyond 10 tunes its filters to negative frequencies.
 constexpr float kMaxKnob = 10.0f;
-constexpr float kMaxMix = 100.0f;
 constexpr float kMaxLevelDb = 32.0f;
 
 float knob(float stored)
@@ -79,89 +77,86 @@ uint8_t* ped_qvs03<T, Q>::OnGetPreset()
 }
 
 template <typename T, int Q>
-bool ped_qvs03<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+const qvxBinding<ped_qvs03<T, Q>, ped_qvs03Preset> ped_qvs03<T, Q>::kBindings[] = {
+    {.id = ped_qvs03Ids::kGainType1, .number = gainWord, .derive = &ped_qvs03::gainChanged},
+    {.id = ped_qvs03Ids::kGain, .number = gainWord, .derive = &ped_qvs03::gainChanged},
+    {.id = ped_qvs03Ids::kGainType2, .number = turboWord, .derive = &ped_qvs03::turboChanged},
+    {.id = ped_qvs03Ids::kTurbo, .number = turboWord, .derive = &ped_qvs03::turboChanged},
+    {.id = ped_qvs03Ids::kSag, .number = sagWord, .derive = &ped_qvs03::sagChanged},
+    {.id = ped_qvs03Ids::kToneTreble, .number = toneWord, .derive = &ped_qvs03::toneChanged},
+    {.id = ped_qvs03Ids::kTone, .number = toneWord, .derive = &ped_qvs03::toneChanged},
+    {.id = ped_qvs03Ids::kOutputLevel, .number = levelWord, .derive = &ped_qvs03::levelChanged},
+    {.id = ped_qvs03Ids::kLevel, .number = levelWord, .derive = &ped_qvs03::levelChanged},
+    {.id = ped_qvs03Ids::kDryWetMix, .number = mixWord, .derive = &ped_qvs03::mixChanged},
+    {.id = ped_qvs03Ids::kMix, .number = mixWord, .derive = &ped_qvs03::mixChanged},
+};
+
+template <typename T, int Q>
+bool ped_qvs03<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    ped_qvs03Preset& s = m_state;
-    switch (id) {
-    case ped_qvs03Ids::kGainType1:
-    case ped_qvs03Ids::kGain: {
-        s.gain = f;
-        const T g = T(knob(f));
-        // the first pot turns over the knob's lower half, the second over its upper half
-        m_gainControl1.setPosition(std::min(T(0.1f) * g + T(0.1f), T(0.5f)));
-        m_gainControl2.setPosition(std::max(T(0.1f) * g, T(0.5f)));
-        const T inputHz = T(0.1f) * g * T(700) + T(80);
-        m_inputHighPass.setFrequency(inputHz);
-        m_lowShelf.setFrequency(T(0.66f) * inputHz);
-        m_lowShelf.setBandGainDB(T(6) - T(0.4f) * g);
-        m_stage2LowPass.setFrequency(T(2000) - T(1000) * T(0.1f) * g);
-        m_stage3LowPass.setFrequency(T(2000) - T(1000) * T(0.1f) * g);
-        this->setParameterFloat(ped_qvs03Ids::kOutputLevel, qvxSanitizedFloat(s.level));
-        return true;
-    }
-    case ped_qvs03Ids::kGainType2:
-    case ped_qvs03Ids::kTurbo: {
-        s.turbo = f;
-        const T t = T(knob(f));
-        m_turboPeak.setBandGainDB(T(8) - t);
-        m_turboGain = stompLevel(T(2) * t);
-        this->setParameterFloat(ped_qvs03Ids::kOutputLevel, qvxSanitizedFloat(s.level));
-        return true;
-    }
-    case ped_qvs03Ids::kSag: {
-        s.sag = f;
-        const T v = T(knob(f));
-        m_sagDrive = T(2.5f) * v;
-        m_sagMakeUp = stompLevel(T(0.67f) * v);
-        return true;
-    }
-    case ped_qvs03Ids::kToneTreble:
-    case ped_qvs03Ids::kTone: {
-        s.tone = f;
-        const T t = T(knob(f));
-        m_toneShelf.setBandGainDB((t - T(5)) * T(2));
-        m_toneShelf.setFrequency(T(2000) - t * T(100));
-        return true;
-    }
-    case ped_qvs03Ids::kOutputLevel:
-    case ped_qvs03Ids::kLevel:
-        s.level = f;
-        // louder settings are levelled out
-        m_outputGain = stompLevel(T(qvxStoredLevelInRange(f, -kMaxLevelDb, kMaxLevelDb)) - T(8) -
-                                  (T(knob(s.gain)) + T(0.5f) * T(knob(s.turbo))));
-        return true;
-    case ped_qvs03Ids::kDryWetMix:
-    case ped_qvs03Ids::kMix:
-        s.mix = f;
-        m_wetGain = T(0.01f) * T(qvxStoredInRange(f, 0.0f, kMaxMix));
-        m_dryGain = T(1) - m_wetGain;
-        return true;
-    default:
-        return false;
-    }
+    return qvxSetBound(*this, m_state, kBindings, id, f, i, b);
 }
 
 template <typename T, int Q>
-bool ped_qvs03<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
+bool ped_qvs03<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
+{
+    return qvxGetBound(m_state, kBindings, id, f, i, b);
+}
+
+template <typename T, int Q>
+void ped_qvs03<T, Q>::gainChanged(int32_t)
+{
+    const T g = T(knob(m_state.gain));
+    // the first pot turns over the knob's lower half, the second over its upper half
+    m_gainControl1.setPosition(std::min(T(0.1f) * g + T(0.1f), T(0.5f)));
+    m_gainControl2.setPosition(std::max(T(0.1f) * g, T(0.5f)));
+    const T inputHz = T(0.1f) * g * T(700) + T(80);
+    m_inputHighPass.setFrequency(inputHz);
+    m_lowShelf.setFrequency(T(0.66f) * inputHz);
+    m_lowShelf.setBandGainDB(T(6) - T(0.4f) * g);
+    m_stage2LowPass.setFrequency(T(2000) - T(1000) * T(0.1f) * g);
+    m_stage3LowPass.setFrequency(T(2000) - T(1000) * T(0.1f) * g);
+    this->setParameterFloat(ped_qvs03Ids::kOutputLevel, qvxSanitizedFloat(m_state.level));
+}
+
+template <typename T, int Q>
+void ped_qvs03<T, Q>::turboChanged(int32_t)
+{
+    const T t = T(knob(m_state.turbo));
+    m_turboPeak.setBandGainDB(T(8) - t);
+    m_turboGain = stompLevel(T(2) * t);
+    this->setParameterFloat(ped_qvs03Ids::kOutputLevel, qvxSanitizedFloat(m_state.level));
+}
+
+template <typename T, int Q>
+void ped_qvs03<T, Q>::sagChanged(int32_t)
+{
+    const T v = T(knob(m_state.sag));
+    m_sagDrive = T(2.5f) * v;
+    m_sagMakeUp = stompLevel(T(0.67f) * v);
+}
+
+template <typename T, int Q>
+void ped_qvs03<T, Q>::toneChanged(int32_t)
+{
+    const T t = T(knob(m_state.tone));
+    m_toneShelf.setBandGainDB((t - T(5)) * T(2));
+    m_toneShelf.setFrequency(T(2000) - t * T(100));
+}
+
+// Louder settings are levelled out.
+template <typename T, int Q>
+void ped_qvs03<T, Q>::levelChanged(int32_t)
 {
     const ped_qvs03Preset& s = m_state;
-    const float* field = nullptr;
-    switch (id) {
-    case ped_qvs03Ids::kGainType1:
-    case ped_qvs03Ids::kGain: field = &s.gain; break;
-    case ped_qvs03Ids::kGainType2:
-    case ped_qvs03Ids::kTurbo: field = &s.turbo; break;
-    case ped_qvs03Ids::kSag: field = &s.sag; break;
-    case ped_qvs03Ids::kToneTreble:
-    case ped_qvs03Ids::kTone: field = &s.tone; break;
-    case ped_qvs03Ids::kDryWetMix:
-    case ped_qvs03Ids::kMix: field = &s.mix; break;
-    case ped_qvs03Ids::kOutputLevel:
-    case ped_qvs03Ids::kLevel: field = &s.level; break;
-    default: return false;
-    }
-    *f = qvxSanitizedFloat(*field);
-    return true;
+    m_outputGain = stompLevel(T(qvxStoredLevelInRange(s.level, -kMaxLevelDb, kMaxLevelDb)) - T(8) -
+                              (T(knob(s.gain)) + T(0.5f) * T(knob(s.turbo))));
+}
+
+template <typename T, int Q>
+void ped_qvs03<T, Q>::mixChanged(int32_t)
+{
+    stompMixGains(m_state.mix, m_wetGain, m_dryGain);
 }
 
 template <typename T, int Q>

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
 #include "CorvaneTrion/params/ids/ped_qvs03Ids.h"
@@ -87,6 +88,24 @@ public:
     T m_dryGain = T(0);                      // 1 - wet gain
 
 private:
+    // Derive steps of the table's rows. The gain and the turbo bring the
+    // level after them, as it levels both out.
+    void gainChanged(int32_t);
+    void turboChanged(int32_t);
+    void sagChanged(int32_t);
+    void toneChanged(int32_t);
+    void levelChanged(int32_t);
+    void mixChanged(int32_t);
+
+    static float& gainWord(ped_qvs03Preset& s, int32_t) { return s.gain; }
+    static float& turboWord(ped_qvs03Preset& s, int32_t) { return s.turbo; }
+    static float& sagWord(ped_qvs03Preset& s, int32_t) { return s.sag; }
+    static float& toneWord(ped_qvs03Preset& s, int32_t) { return s.tone; }
+    static float& mixWord(ped_qvs03Preset& s, int32_t) { return s.mix; }
+    static float& levelWord(ped_qvs03Preset& s, int32_t) { return s.level; }
+
+    static const qvxBinding<ped_qvs03, ped_qvs03Preset> kBindings[11];
+
     qvxKnobReplay m_knobReplay;   // knobs whose setters derive filters, moved in sub-blocks
     int32_t m_rampStart = 0;      // where the sub-block run works on starts in the block
     // The gains run reads, as the blocks move them.

@@ -7,6 +7,7 @@
 #include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
 #include "CorvaneTrion/modules/parts/stompFilterHistory.h"
 #include "CorvaneTrion/modules/parts/stompLevel.h"
+#include "CorvaneTrion/modules/stomps/stompMixGains.h"
 #include "engine/core/qvxRegisterCore.h"
 #include "engine/core/qvxTemplateName.h"
 #include "base/core/qvxSampleUtil.h"
@@ -15,11 +16,10 @@
 
 namespace {
 
-// The knobs' ranges. A damaged record's mix of 1.7e38 or level of 4.5e30 dB
-// weighed the pedal's output far beyond anything its knobs give, and a
-// feedback beyond -1 .. 1 grows every sample.
+// The knobs' ranges. A damaged record's level of 4.5e30 dB weighed the
+// pedal's output far beyond anything its knobs give, and a feedback beyond
+// -1 .. 1 grows every sample.
 constexpr float kMaxGain = 10.0f;
-constexpr float kMaxMix = 100.0f;
 constexpr float kMaxLevelDb = 32.0f;
 constexpr float kMaxFeedback = 1.0f;
 
@@ -64,65 +64,59 @@ uint8_t* ped_qvs04<T, Q>::OnGetPreset()
 }
 
 template <typename T, int Q>
-bool ped_qvs04<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+const qvxBinding<ped_qvs04<T, Q>, ped_qvs04Preset> ped_qvs04<T, Q>::kBindings[] = {
+    {.id = ped_qvs04Ids::kPreGain, .number = preGainWord, .derive = &ped_qvs04::preGainChanged},
+    {.id = ped_qvs04Ids::kPostGain, .number = postGainWord, .derive = &ped_qvs04::postGainChanged},
+    {.id = ped_qvs04Ids::kLevel, .number = levelWord, .derive = &ped_qvs04::levelChanged},
+    {.id = ped_qvs04Ids::kMix, .number = mixWord, .derive = &ped_qvs04::mixChanged},
+    {.id = ped_qvs04Ids::kFeedback, .number = feedbackWord, .derive = &ped_qvs04::feedbackChanged},
+};
+
+template <typename T, int Q>
+bool ped_qvs04<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    ped_qvs04Preset& s = m_state;
-    switch (id) {
-    case ped_qvs04Ids::kPreGain:
-        s.preGain = f;
-        m_preGain = T(0.1f) * T(gainKnob(f));
-        this->setParameterFloat(ped_qvs04Ids::kLevel, qvxSanitizedFloat(s.level));
-        return true;
-    case ped_qvs04Ids::kPostGain:
-        s.postGain = f;
-        m_postGain = T(0.1f) * T(gainKnob(f));
-        this->setParameterFloat(ped_qvs04Ids::kLevel, qvxSanitizedFloat(s.level));
-        return true;
-    case ped_qvs04Ids::kLevel:
-        s.level = f;
-        // more gain, less level: the knobs' loudness is compensated
-        m_levelGain = stompLevel(T(qvxStoredLevelInRange(f, -kMaxLevelDb, kMaxLevelDb)) + T(4) -
-                                 (T(gainKnob(s.preGain)) + T(gainKnob(s.postGain))) / T(2));
-        return true;
-    case ped_qvs04Ids::kMix: {
-        s.mix = f;
-        const T v = T(qvxStoredInRange(f, 0.0f, kMaxMix));
-        m_wetGain = T(0.01f) * v;
-        m_dryGain = T(1) - T(0.01f) * v;
-        return true;
-    }
-    case ped_qvs04Ids::kFeedback:
-        s.feedback = f;
-        m_feedback = T(qvxStoredInRange(f, -kMaxFeedback, kMaxFeedback));
-        return true;
-    default:
-        return false;
-    }
+    return qvxSetBound(*this, m_state, kBindings, id, f, i, b);
 }
 
 template <typename T, int Q>
-bool ped_qvs04<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
+bool ped_qvs04<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
+{
+    return qvxGetBound(m_state, kBindings, id, f, i, b);
+}
+
+template <typename T, int Q>
+void ped_qvs04<T, Q>::preGainChanged(int32_t)
+{
+    m_preGain = T(0.1f) * T(gainKnob(m_state.preGain));
+    this->setParameterFloat(ped_qvs04Ids::kLevel, qvxSanitizedFloat(m_state.level));
+}
+
+template <typename T, int Q>
+void ped_qvs04<T, Q>::postGainChanged(int32_t)
+{
+    m_postGain = T(0.1f) * T(gainKnob(m_state.postGain));
+    this->setParameterFloat(ped_qvs04Ids::kLevel, qvxSanitizedFloat(m_state.level));
+}
+
+// More gain, less level: the knobs' loudness is compensated.
+template <typename T, int Q>
+void ped_qvs04<T, Q>::levelChanged(int32_t)
 {
     const ped_qvs04Preset& s = m_state;
-    switch (id) {
-    case ped_qvs04Ids::kPreGain:
-        *f = qvxSanitizedFloat(s.preGain);
-        return true;
-    case ped_qvs04Ids::kPostGain:
-        *f = qvxSanitizedFloat(s.postGain);
-        return true;
-    case ped_qvs04Ids::kLevel:
-        *f = qvxSanitizedFloat(s.level);
-        return true;
-    case ped_qvs04Ids::kMix:
-        *f = qvxSanitizedFloat(s.mix);
-        return true;
-    case ped_qvs04Ids::kFeedback:
-        *f = qvxSanitizedFloat(s.feedback);
-        return true;
-    default:
-        return false;
-    }
+    m_levelGain = stompLevel(T(qvxStoredLevelInRange(s.level, -kMaxLevelDb, kMaxLevelDb)) + T(4) -
+                             (T(gainKnob(s.preGain)) + T(gainKnob(s.postGain))) / T(2));
+}
+
+template <typename T, int Q>
+void ped_qvs04<T, Q>::mixChanged(int32_t)
+{
+    stompMixGains(m_state.mix, m_wetGain, m_dryGain);
+}
+
+template <typename T, int Q>
+void ped_qvs04<T, Q>::feedbackChanged(int32_t)
+{
+    m_feedback = T(qvxStoredInRange(m_state.feedback, -kMaxFeedback, kMaxFeedback));
 }
 
 template <typename T, int Q>

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
 #include "CorvaneTrion/params/ids/ped_qvs04Ids.h"
@@ -182,6 +183,22 @@ public:
     ped_qvs04Envelope<T> m_pairEnvelope;   // of the pair's input
 
 private:
+    // Derive steps of the table's rows. Either gain brings the level after
+    // it, as the level makes up for both.
+    void preGainChanged(int32_t);
+    void postGainChanged(int32_t);
+    void levelChanged(int32_t);
+    void mixChanged(int32_t);
+    void feedbackChanged(int32_t);
+
+    static float& preGainWord(ped_qvs04Preset& s, int32_t) { return s.preGain; }
+    static float& postGainWord(ped_qvs04Preset& s, int32_t) { return s.postGain; }
+    static float& levelWord(ped_qvs04Preset& s, int32_t) { return s.level; }
+    static float& mixWord(ped_qvs04Preset& s, int32_t) { return s.mix; }
+    static float& feedbackWord(ped_qvs04Preset& s, int32_t) { return s.feedback; }
+
+    static const qvxBinding<ped_qvs04, ped_qvs04Preset> kBindings[5];
+
     int32_t m_rampStart = 0;      // where the sub-block run works on starts in the block
     // The gains run reads, as the blocks move them.
     qvxcFollowed<T, qvxRampShape::ratio> m_preFollow{m_preGain};

@@ -7,6 +7,7 @@
 #include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
 #include "CorvaneTrion/modules/parts/stompFilterHistory.h"
 #include "CorvaneTrion/modules/parts/stompLevel.h"
+#include "CorvaneTrion/modules/stomps/stompMixGains.h"
 #include "CorvaneTrion/modules/stomps/stompRampedBlock.h"
 #include "engine/core/qvxRegisterCore.h"
 #include "engine/core/qvxTemplateName.h"
@@ -24,9 +25,8 @@ namespace {
 constexpr float kMaxLevelDb = 32.0f;
 // The drive knob's top; the volume falls as the drive rises.
 constexpr float kMaxDrive = 10.0f;
-// The mix knob's range, and the band gains' (-24 .. 24 dB): a damaged
-// record's mix of -1.7e38 weighed the pedal's output beyond float's range.
-constexpr float kMaxMix = 100.0f;
+// The band gains' range, -24 .. 24 dB, held as the mix is held to its knob
+// (stompMixGains.h).
 constexpr float kMaxBandDb = 24.0f;
 
 // The tone knob's shelf, positions falling from 1 to 0: the shelf sweeps down
@@ -39,10 +39,20 @@ constexpr iARRAY dbTone[] = {{1.0f, 14.0f},  {0.95f, 5.0f},  {0.9f, 3.0f},  {0.8
                              {0.1f, -3.0f},  {0.05f, -5.0f}, {0.0f, -14.0f}};
 constexpr int kToneRows = int(sizeof(freqTone) / sizeof(freqTone[0]));
 
-constexpr int32_t kGermaniumOn = 2006;
 // The panel's bass and mid knobs (0..10) span -8..+8 dB.
 constexpr float kBandScale = 1.6f;
 constexpr float kBandOffset = 8.0f;
+
+// A band knob's position as the gain it stores, and back.
+float bandKnobDb(float knob)
+{
+    return kBandScale * knob - kBandOffset;
+}
+
+float bandDbKnob(float dB)
+{
+    return (dB + kBandOffset) / kBandScale;
+}
 
 }  // namespace
 
@@ -99,7 +109,7 @@ uint8_t* ped_screamer<T, Q>::OnGetPreset()
 }
 
 template <typename T, int Q>
-void ped_screamer<T, Q>::setDiode()
+void ped_screamer<T, Q>::diodeChanged(int32_t)
 {
     if (this->ownsDerived() && m_bStaged && m_stagedGermanium == m_state.germanium) {
         m_diode.swapCurve(m_stagedDiode);
@@ -107,7 +117,7 @@ void ped_screamer<T, Q>::setDiode()
         return;
     }
     qvxcDiodeParams params{};
-    qvxcDiode<T, Q>::loadDiodeType(m_state.germanium == kGermaniumOn ? 2 : 1, &params);
+    qvxcDiode<T, Q>::loadDiodeType(m_state.germanium == QVX_SWITCH_ON ? 2 : 1, &params);
     m_diode.setParameters(T(this->getSampleRate()), &params, true);
 }
 
@@ -117,9 +127,9 @@ void ped_screamer<T, Q>::deriveParameter(int32_t id, float, int32_t, bool b)
     if (id != ped_screamerIds::kGermanium)
         return;
     m_bStaged = false;
-    m_stagedGermanium = b ? kGermaniumOn : 0;
+    m_stagedGermanium = b ? QVX_SWITCH_ON : 0;
     qvxcDiodeParams params{};
-    qvxcDiode<T, Q>::loadDiodeType(m_stagedGermanium == kGermaniumOn ? 2 : 1, &params);
+    qvxcDiode<T, Q>::loadDiodeType(m_stagedGermanium == QVX_SWITCH_ON ? 2 : 1, &params);
     // The curve does not depend on the rate.
     m_stagedDiode.setParameters(T(44100), &params, true);
     m_bStaged = true;
@@ -128,9 +138,9 @@ void ped_screamer<T, Q>::deriveParameter(int32_t id, float, int32_t, bool b)
 // The knob's position on the tables moves fast near the centre:
 // 0.5 + 0.5 sign(b) ln(1000 |2b| + 1) / ln 1001, b = v / 10 - 1/2.
 template <typename T, int Q>
-void ped_screamer<T, Q>::setTone(float v)
+void ped_screamer<T, Q>::toneChanged(int32_t)
 {
-    const double b = double(v) * 0.1 - 0.5;
+    const double b = double(qvxSanitizedFloat(m_state.tone)) * 0.1 - 0.5;
     const double s = b > 0.0 ? 1.0 : -1.0;
     const float m = float(2.0 * std::fabs(b));
     const float pot = float(0.5 + 0.5 * s * std::log(1000.0 * double(m) + 1.0) / std::log(1001.0));
@@ -139,95 +149,68 @@ void ped_screamer<T, Q>::setTone(float v)
 }
 
 template <typename T, int Q>
-bool ped_screamer<T, Q>::setParameter(int32_t id, float f, int32_t, bool b)
+const qvxBinding<ped_screamer<T, Q>, ped_screamerPreset> ped_screamer<T, Q>::kBindings[] = {
+    {.id = ped_screamerIds::kDrive, .number = driveWord, .derive = &ped_screamer::driveChanged},
+    {.id = ped_screamerIds::kDriveUnlisted, .number = driveWord, .derive = &ped_screamer::driveChanged},
+    {.id = ped_screamerIds::kTone, .number = toneWord, .derive = &ped_screamer::toneChanged},
+    {.id = ped_screamerIds::kToneUnlisted, .number = toneWord, .derive = &ped_screamer::toneChanged},
+    {.id = ped_screamerIds::kVolume, .number = volumeWord, .derive = &ped_screamer::volumeChanged},
+    {.id = ped_screamerIds::kVolumeUnlisted, .number = volumeWord, .derive = &ped_screamer::volumeChanged},
+    {.id = ped_screamerIds::kGermanium, .onOff = germaniumWord, .derive = &ped_screamer::diodeChanged},
+    {.id = ped_screamerIds::kMix, .number = mixWord, .derive = &ped_screamer::mixChanged},
+    {.id = ped_screamerIds::kDryWetMix, .number = mixWord, .derive = &ped_screamer::mixChanged},
+    {.id = ped_screamerIds::kBass, .number = bassWord, .toWord = bandKnobDb, .fromWord = bandDbKnob,
+     .derive = &ped_screamer::bassChanged},
+    {.id = ped_screamerIds::kBassDb, .number = bassWord, .derive = &ped_screamer::bassChanged},
+    {.id = ped_screamerIds::kMid, .number = midWord, .toWord = bandKnobDb, .fromWord = bandDbKnob,
+     .derive = &ped_screamer::midChanged},
+    {.id = ped_screamerIds::kMidDb, .number = midWord, .derive = &ped_screamer::midChanged},
+};
+
+template <typename T, int Q>
+bool ped_screamer<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    ped_screamerPreset& s = m_state;
-    switch (id) {
-    case ped_screamerIds::kDrive:
-    case ped_screamerIds::kDriveUnlisted:
-        s.drive = f;
-        m_driveGain = (T(1) + T(qvxStoredInRange(f, 0.0f, kMaxDrive))) * T(10);
-        this->setParameterFloat(ped_screamerIds::kVolumeUnlisted, qvxSanitizedFloat(s.volume));
-        return true;
-    case ped_screamerIds::kTone:
-    case ped_screamerIds::kToneUnlisted:
-        s.tone = f;
-        setTone(qvxSanitizedFloat(f));
-        return true;
-    case ped_screamerIds::kVolume:
-    case ped_screamerIds::kVolumeUnlisted: {
-        s.volume = f;
-        const T dB = T(qvxStoredLevelInRange(f, -kMaxLevelDb, kMaxLevelDb)) - T(16) -
-                     T(0.25f) * T(qvxStoredInRange(s.drive, 0.0f, kMaxDrive));
-        m_outputLevel = stompLevel(dB);
-        return true;
-    }
-    case ped_screamerIds::kGermanium:
-        s.germanium = b ? kGermaniumOn : 0;
-        setDiode();
-        return true;
-    case ped_screamerIds::kMix:
-    case ped_screamerIds::kDryWetMix: {
-        s.mix = f;
-        const T v = T(qvxStoredInRange(f, 0.0f, kMaxMix));
-        m_wetGain = v * T(0.01f);
-        m_dryGain = T(1) - v * T(0.01f);
-        return true;
-    }
-    case ped_screamerIds::kBass:
-    case ped_screamerIds::kBassDb:
-        s.bassDb = id == ped_screamerIds::kBass ? kBandScale * f - kBandOffset : f;
-        m_bassShelf.setBandGainDB(T(qvxStoredInRange(s.bassDb, -kMaxBandDb, kMaxBandDb)));
-        return true;
-    case ped_screamerIds::kMid:
-    case ped_screamerIds::kMidDb:
-        s.midDb = id == ped_screamerIds::kMid ? kBandScale * f - kBandOffset : f;
-        m_midPeak.setBandGainDB(T(qvxStoredInRange(s.midDb, -kMaxBandDb, kMaxBandDb)));
-        return true;
-    default:
-        return false;
-    }
+    return qvxSetBound(*this, m_state, kBindings, id, f, i, b);
 }
 
 template <typename T, int Q>
-bool ped_screamer<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool* b)
+bool ped_screamer<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
+{
+    return qvxGetBound(m_state, kBindings, id, f, i, b);
+}
+
+template <typename T, int Q>
+void ped_screamer<T, Q>::driveChanged(int32_t)
+{
+    m_driveGain = (T(1) + T(qvxStoredInRange(m_state.drive, 0.0f, kMaxDrive))) * T(10);
+    this->setParameterFloat(ped_screamerIds::kVolumeUnlisted, qvxSanitizedFloat(m_state.volume));
+}
+
+template <typename T, int Q>
+void ped_screamer<T, Q>::volumeChanged(int32_t)
 {
     const ped_screamerPreset& s = m_state;
-    switch (id) {
-    case ped_screamerIds::kDrive:
-    case ped_screamerIds::kDriveUnlisted:
-        *f = qvxSanitizedFloat(s.drive);
-        return true;
-    case ped_screamerIds::kTone:
-    case ped_screamerIds::kToneUnlisted:
-        *f = qvxSanitizedFloat(s.tone);
-        return true;
-    case ped_screamerIds::kVolume:
-    case ped_screamerIds::kVolumeUnlisted:
-        *f = qvxSanitizedFloat(s.volume);
-        return true;
-    case ped_screamerIds::kMix:
-    case ped_screamerIds::kDryWetMix:
-        *f = qvxSanitizedFloat(s.mix);
-        return true;
-    case ped_screamerIds::kBassDb:
-        *f = qvxSanitizedFloat(s.bassDb);
-        return true;
-    case ped_screamerIds::kMidDb:
-        *f = qvxSanitizedFloat(s.midDb);
-        return true;
-    case ped_screamerIds::kBass:
-        *f = (qvxSanitizedFloat(s.bassDb) + kBandOffset) / kBandScale;
-        return true;
-    case ped_screamerIds::kMid:
-        *f = (qvxSanitizedFloat(s.midDb) + kBandOffset) / kBandScale;
-        return true;
-    case ped_screamerIds::kGermanium:
-        *b = s.germanium == kGermaniumOn;
-        return true;
-    default:
-        return false;
-    }
+    const T dB = T(qvxStoredLevelInRange(s.volume, -kMaxLevelDb, kMaxLevelDb)) - T(16) -
+                 T(0.25f) * T(qvxStoredInRange(s.drive, 0.0f, kMaxDrive));
+    m_outputLevel = stompLevel(dB);
+}
+
+template <typename T, int Q>
+void ped_screamer<T, Q>::mixChanged(int32_t)
+{
+    stompMixGains(m_state.mix, m_wetGain, m_dryGain);
+}
+
+template <typename T, int Q>
+void ped_screamer<T, Q>::bassChanged(int32_t)
+{
+    m_bassShelf.setBandGainDB(T(qvxStoredInRange(m_state.bassDb, -kMaxBandDb, kMaxBandDb)));
+}
+
+template <typename T, int Q>
+void ped_screamer<T, Q>::midChanged(int32_t)
+{
+    m_midPeak.setBandGainDB(T(qvxStoredInRange(m_state.midDb, -kMaxBandDb, kMaxBandDb)));
 }
 
 template <typename T, int Q>
@@ -235,7 +218,7 @@ void ped_screamer<T, Q>::OnPrepare()
 {
     QVX_SCOPE(QVX_TNAME(Q, "ped_screamer", "OnPrepare"));
     const T r = T(this->getSampleRate());
-    setDiode();
+    diodeChanged(0);
     this->setParameterFloat(ped_screamerIds::kDriveUnlisted, qvxSanitizedFloat(m_state.drive));
     m_inputHighPass.setupHP(r, T(720.484f), T(0.5f));
     m_clipperLowPass.setupLP(r, T(723.431f), T(0.5f));

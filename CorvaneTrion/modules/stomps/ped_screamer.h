@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
 #include "CorvaneTrion/params/ids/ped_screamerIds.h"
@@ -82,8 +83,28 @@ public:
     uint32_t m_guard03 = QVX_GUARD_BYTES;
 
 private:
-    void setDiode();
-    void setTone(float v);
+    // Derive steps of the table's rows. The drive brings the volume after
+    // it, as the volume falls while the drive rises.
+    void driveChanged(int32_t);
+    void toneChanged(int32_t);
+    void volumeChanged(int32_t);
+    // The clipper's curve for the germanium switch: the one staged off the
+    // lock when it is this setter's, else built in place.
+    void diodeChanged(int32_t);
+    void mixChanged(int32_t);
+    void bassChanged(int32_t);
+    void midChanged(int32_t);
+
+    static float& driveWord(ped_screamerPreset& s, int32_t) { return s.drive; }
+    static float& toneWord(ped_screamerPreset& s, int32_t) { return s.tone; }
+    static float& volumeWord(ped_screamerPreset& s, int32_t) { return s.volume; }
+    static int32_t& germaniumWord(ped_screamerPreset& s, int32_t) { return s.germanium; }
+    static float& mixWord(ped_screamerPreset& s, int32_t) { return s.mix; }
+    static float& bassWord(ped_screamerPreset& s, int32_t) { return s.bassDb; }
+    static float& midWord(ped_screamerPreset& s, int32_t) { return s.midDb; }
+
+    static const qvxBinding<ped_screamer, ped_screamerPreset> kBindings[13];
+
     qvxKnobReplay m_knobReplay;   // knobs whose setters derive filters, moved in sub-blocks
     int32_t m_rampStart = 0;      // where the sub-block run works on starts in the block
     // The gains run reads, as the blocks move them.

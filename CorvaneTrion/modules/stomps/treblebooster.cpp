@@ -46,49 +46,46 @@ uint8_t* treblebooster<T, Q>::OnGetPreset()
 }
 
 template <typename T, int Q>
-bool treblebooster<T, Q>::setParameter(int32_t id, float f, int32_t, bool)
+const qvxBinding<treblebooster<T, Q>, treblebooster_preset> treblebooster<T, Q>::kBindings[] = {
+    {.id = trebleboosterIds::kGain, .number = gainWord, .derive = &treblebooster::boostChanged},
+    {.id = trebleboosterIds::kCool, .number = coolWord, .derive = &treblebooster::coolChanged},
+    {.id = trebleboosterIds::kNoiseControl, .number = noiseControlWord, .derive = &treblebooster::noiseFilterChanged},
+};
+
+template <typename T, int Q>
+bool treblebooster<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    treblebooster_preset& s = m_state;
-    switch (id) {
-    case trebleboosterIds::kGain:
-        s.gain = f;
-        // the boost rises with the cool knob, which cuts the shelves
-        m_boost.setGainDB(T(2) * T(qvxSanitizedFloat(s.gain)) + T(qvxSanitizedFloat(s.cool)) + T(16));
-        return true;
-    case trebleboosterIds::kCool: {
-        s.cool = f;
-        const T v = T(qvxSanitizedFloat(f));
-        m_boost.setFrequency(T(300) + T(40) * v);
-        m_firstShelf.setBandGainDB(T(-0.75f) * v);
-        m_secondShelf.setBandGainDB(T(-0.75f) * v);
-        this->setParameterFloat(trebleboosterIds::kGain, qvxSanitizedFloat(s.gain));
-        return true;
-    }
-    case trebleboosterIds::kNoiseControl:
-        s.noiseControl = f;
-        m_noiseFilter.setFrequency(T(400) * std::exp(T(3) * (T(1) - T(0.1f) * T(qvxSanitizedFloat(f)))));
-        return true;
-    default:
-        return false;
-    }
+    return qvxSetBound(*this, m_state, kBindings, id, f, i, b);
 }
 
 template <typename T, int Q>
-bool treblebooster<T, Q>::getParameter(int32_t id, float* f, int32_t*, bool*)
+bool treblebooster<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    switch (id) {
-    case trebleboosterIds::kGain:
-        *f = qvxSanitizedFloat(m_state.gain);
-        return true;
-    case trebleboosterIds::kCool:
-        *f = qvxSanitizedFloat(m_state.cool);
-        return true;
-    case trebleboosterIds::kNoiseControl:
-        *f = qvxSanitizedFloat(m_state.noiseControl);
-        return true;
-    default:
-        return false;
-    }
+    return qvxGetBound(m_state, kBindings, id, f, i, b);
+}
+
+// The boost rises with the cool knob, which cuts the shelves.
+template <typename T, int Q>
+void treblebooster<T, Q>::boostChanged(int32_t)
+{
+    m_boost.setGainDB(T(2) * T(qvxSanitizedFloat(m_state.gain)) + T(qvxSanitizedFloat(m_state.cool)) + T(16));
+}
+
+template <typename T, int Q>
+void treblebooster<T, Q>::coolChanged(int32_t)
+{
+    const T v = T(qvxSanitizedFloat(m_state.cool));
+    m_boost.setFrequency(T(300) + T(40) * v);
+    m_firstShelf.setBandGainDB(T(-0.75f) * v);
+    m_secondShelf.setBandGainDB(T(-0.75f) * v);
+    this->setParameterFloat(trebleboosterIds::kGain, qvxSanitizedFloat(m_state.gain));
+}
+
+template <typename T, int Q>
+void treblebooster<T, Q>::noiseFilterChanged(int32_t)
+{
+    const T v = T(qvxSanitizedFloat(m_state.noiseControl));
+    m_noiseFilter.setFrequency(T(400) * std::exp(T(3) * (T(1) - T(0.1f) * v)));
 }
 
 template <typename T, int Q>

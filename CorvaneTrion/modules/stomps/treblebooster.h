@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
 #include "CorvaneTrion/params/ids/trebleboosterIds.h"
@@ -54,6 +55,19 @@ public:
     qvxcGenfilter<T, Q> m_secondShelf;    // the same again
     qvxcGenfilter<T, Q> m_noiseFilter;    // low pass moved by the noise control
     treblebooster_preset m_state{};       // the stored settings
+
+private:
+    // The gain's boost; the cool knob's high pass and shelves, and the boost
+    // again, which rises with the cool knob; the noise control's low pass.
+    void boostChanged(int32_t);
+    void coolChanged(int32_t);
+    void noiseFilterChanged(int32_t);
+
+    static float& gainWord(treblebooster_preset& s, int32_t) { return s.gain; }
+    static float& coolWord(treblebooster_preset& s, int32_t) { return s.cool; }
+    static float& noiseControlWord(treblebooster_preset& s, int32_t) { return s.noiseControl; }
+
+    static const qvxBinding<treblebooster, treblebooster_preset> kBindings[3];
 };
 
 void treblebooster_register(std::vector<MODULE_CORE_INFO>& cores);
