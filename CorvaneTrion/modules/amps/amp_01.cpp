@@ -91,74 +91,73 @@ void amp_01<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-bool amp_01<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
+const std::array<qvxBinding<amp_01<T, Q>, amp_01Preset>, 3 + 8> amp_01<T, Q>::kBindings =
+    amp_01::template bindings<amp_01>(&amp_01::toneStackChanged, {
+        {.id = amp_01Ids::kDrive,               .number = amp_01::driveWord, .derive = &amp_01::driveChanged},
+        {.id = qvxcGenericAmpIds::kOutputLevel, .number = amp_01::levelWord, .derive = &amp_01::levelChanged},
+        {.id = amp_01Ids::kGain1,               .number = cleanGainWord,     .derive = &amp_01::cleanGainChanged},
+        {.id = amp_01Ids::kGain2,               .number = diodeGainWord,     .derive = &amp_01::diodeGainChanged},
+        {.id = amp_01Ids::kGain3,               .number = preampGainWord,    .derive = &amp_01::preampGainChanged},
+        {.id = amp_01Ids::kBlend1, .part = 0,   .number = blendWord,         .derive = &amp_01::mixChanged},
+        {.id = amp_01Ids::kBlend2, .part = 1,   .number = blendWord,         .derive = &amp_01::mixChanged},
+        {.id = amp_01Ids::kBlend3, .part = 2,   .number = blendWord,         .derive = &amp_01::mixChanged},
+    });
+
+template <typename T, int Q>
+bool amp_01<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool boolValue)
 {
-    amp_01Preset& s = this->m_state;
-    const int32_t base = qvxAmpBaseId(id);
-    if (base != qvxcGenericAmpIds::kPresence && qvxToneControl(s.tonestack, m_toneStack, base, value))
-        return true;
-    switch (base) {
-    case amp_01Ids::kDrive:
-        s.powerAmpDrive = value;
-        m_driveGain = this->outputGain(value, -32.0f);
-        return true;
-    case qvxcGenericAmpIds::kOutputLevel:
-        s.outputLevel = value;
-        m_outputGain = this->outputGain(value, 32.0f);
-        return true;
-    case amp_01Ids::kGain1:
-        s.cleanGain = value;
-        m_cleanGain = T(10) * T(this->knob(value));
-        return true;
-    case amp_01Ids::kGain2:
-        s.diodeGain = value;
-        m_diodeGain = T(10) * T(this->knob(value));
-        s.diodeInputLowPass.frequency = 2200.0f + 400.0f * (10.0f - this->knob(value));
-        m_diodeInputLowPass.setFrequency(T(s.diodeInputLowPass.frequency));
-        return true;
-    case amp_01Ids::kGain3:
-        s.preampGain = value;
-        m_preampGain = this->travel(value);
-        s.preampLowPass.frequency = preampLowPassHz(this->knob(value));
-        m_preampLowPass.setFrequency(T(s.preampLowPass.frequency));
-        return true;
-    case amp_01Ids::kBlend1:
-    case amp_01Ids::kBlend2:
-    case amp_01Ids::kBlend3: {
-        const bool clean = base == amp_01Ids::kBlend1, diode = base == amp_01Ids::kBlend2;
-        float& word = clean ? s.cleanBlend : diode ? s.diodeBlend : s.preampBlend;
-        T& mix = clean ? m_cleanMix : diode ? m_diodeMix : m_preampMix;
-        word = value;
-        const T a = this->travel(value);
-        mix = a * a;
-        return true;
-    }
-    default:
-        return false;
-    }
+    return qvxSetBound(*this, this->m_state, kBindings, qvxAmpBaseId(id), value, intValue, boolValue);
 }
 
 template <typename T, int Q>
-bool amp_01<T, Q>::getParameter(int32_t id, float* value, int32_t*, bool*)
+bool amp_01<T, Q>::getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue)
+{
+    return qvxGetBound(this->m_state, kBindings, qvxAmpBaseId(id), value, intValue, boolValue);
+}
+
+template <typename T, int Q>
+void amp_01<T, Q>::driveChanged(int32_t)
+{
+    m_driveGain = this->outputGain(this->m_state.powerAmpDrive, -32.0f);
+}
+
+template <typename T, int Q>
+void amp_01<T, Q>::levelChanged(int32_t)
+{
+    m_outputGain = this->outputGain(this->m_state.outputLevel, 32.0f);
+}
+
+template <typename T, int Q>
+void amp_01<T, Q>::cleanGainChanged(int32_t)
+{
+    m_cleanGain = T(10) * T(this->knob(this->m_state.cleanGain));
+}
+
+template <typename T, int Q>
+void amp_01<T, Q>::diodeGainChanged(int32_t)
 {
     amp_01Preset& s = this->m_state;
-    const int32_t base = qvxAmpBaseId(id);
-    if (base != qvxcGenericAmpIds::kPresence && qvxToneReading(s.tonestack, base, value))
-        return true;
-    const float* word = nullptr;
-    switch (base) {
-    case amp_01Ids::kDrive: word = &s.powerAmpDrive; break;
-    case qvxcGenericAmpIds::kOutputLevel: word = &s.outputLevel; break;
-    case amp_01Ids::kGain1: word = &s.cleanGain; break;
-    case amp_01Ids::kGain2: word = &s.diodeGain; break;
-    case amp_01Ids::kGain3: word = &s.preampGain; break;
-    case amp_01Ids::kBlend1: word = &s.cleanBlend; break;
-    case amp_01Ids::kBlend2: word = &s.diodeBlend; break;
-    case amp_01Ids::kBlend3: word = &s.preampBlend; break;
-    default: return false;
-    }
-    *value = this->used(*word);
-    return true;
+    m_diodeGain = T(10) * T(this->knob(s.diodeGain));
+    s.diodeInputLowPass.frequency = 2200.0f + 400.0f * (10.0f - this->knob(s.diodeGain));
+    m_diodeInputLowPass.setFrequency(T(s.diodeInputLowPass.frequency));
+}
+
+template <typename T, int Q>
+void amp_01<T, Q>::preampGainChanged(int32_t)
+{
+    amp_01Preset& s = this->m_state;
+    m_preampGain = this->travel(s.preampGain);
+    s.preampLowPass.frequency = preampLowPassHz(this->knob(s.preampGain));
+    m_preampLowPass.setFrequency(T(s.preampLowPass.frequency));
+}
+
+// The merge weighs each path by its blend knob's travel squared.
+template <typename T, int Q>
+void amp_01<T, Q>::mixChanged(int32_t path)
+{
+    T& mix = path == 0 ? m_cleanMix : path == 1 ? m_diodeMix : m_preampMix;
+    const T a = this->travel(blendWord(this->m_state, path));
+    mix = a * a;
 }
 
 template <typename T, int Q>

@@ -4,12 +4,14 @@
 // a mid cut and the output transformer.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "engine/core/qvxEngineTypes.h"
 #include "dsp/circuit/qvxcDiode.h"
@@ -124,6 +126,25 @@ protected:
 
 private:
     void rechargeThenDrain(T load, int c);
+
+    // The rows' derive steps.
+    void toneStackChanged(int32_t k) { this->toneKnobChanged(m_toneStack, k); }
+    void driveChanged(int32_t);
+    void levelChanged(int32_t);
+    void cleanGainChanged(int32_t);
+    void diodeGainChanged(int32_t);    // with the diode path's input low pass
+    void preampGainChanged(int32_t);   // with the triodes' input low pass
+    void mixChanged(int32_t path);     // 0 clean, 1 diode, 2 triodes
+
+    static float& cleanGainWord(amp_01Preset& s, int32_t) { return s.cleanGain; }
+    static float& diodeGainWord(amp_01Preset& s, int32_t) { return s.diodeGain; }
+    static float& preampGainWord(amp_01Preset& s, int32_t) { return s.preampGain; }
+    static float& blendWord(amp_01Preset& s, int32_t path)
+    {
+        return path == 0 ? s.cleanBlend : path == 1 ? s.diodeBlend : s.preampBlend;
+    }
+
+    static const std::array<qvxBinding<amp_01, amp_01Preset>, 3 + 8> kBindings;
 };
 
 void amp_01_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -91,57 +91,63 @@ float amp_03<T, Q>::getStatusValue()
 }
 
 template <typename T, int Q>
-bool amp_03<T, Q>::setParameter(int32_t id, float value, int32_t, bool boolValue)
+const std::array<qvxBinding<amp_03<T, Q>, amp_03Preset>, 3 + 5> amp_03<T, Q>::kBindings =
+    amp_03::template bindings<amp_03>(&amp_03::toneStackChanged, {
+        {.id = amp_03Ids::kCleanSwitch,         .onOff = cleanSwitchWord,       .derive = &amp_03::cleanChanged},
+        {.id = amp_03Ids::kDrive,               .number = amp_03::driveWord,    .derive = &amp_03::driveChanged},
+        {.id = qvxcGenericAmpIds::kOutputLevel, .number = amp_03::levelWord,    .derive = &amp_03::levelChanged},
+        {.id = amp_03Ids::kGain1,               .number = gainWord,             .derive = &amp_03::gainChanged},
+        {.id = qvxcGenericAmpIds::kPresence,    .number = amp_03::presenceWord, .derive = &amp_03::presenceChanged},
+    });
+
+template <typename T, int Q>
+bool amp_03<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool boolValue)
 {
-    amp_03Preset& s = this->m_state;
-    const int32_t base = qvxAmpBaseId(id);
-    if (qvxToneControl(s.tonestack, m_toneStack, base, value))
-        return true;
-    switch (base) {
-    case amp_03Ids::kCleanSwitch:
-        s.cleanSwitch = boolValue ? QVX_SWITCH_ON : 0;
-        m_clean = boolValue;
-        qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
-        return true;
-    case amp_03Ids::kDrive:
-        s.powerAmpDrive = value;
-        m_drive = this->travel(value);
-        qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
-        return true;
-    case qvxcGenericAmpIds::kOutputLevel:
-        s.outputLevel = value;
-        m_power.m_outputGain = this->outputGain(value, 40.0f + 0.5f * this->knob(s.gain));
-        return true;
-    case amp_03Ids::kGain1:
-        s.gain = value;
-        m_cleanGainPot.setPosition(this->travel(s.gain));
-        m_driveGainPot.setPosition(this->travel(s.gain));
-        qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
-        return true;
-    case qvxcGenericAmpIds::kPresence:
-        s.tonestack.control4 = value;
-        m_power.m_presence.setPosition(this->travel(value));
-        return true;
-    default:
-        return false;
-    }
+    return qvxSetBound(*this, this->m_state, kBindings, qvxAmpBaseId(id), value, intValue, boolValue);
 }
 
 template <typename T, int Q>
-bool amp_03<T, Q>::getParameter(int32_t id, float* value, int32_t*, bool* boolValue)
+bool amp_03<T, Q>::getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue)
 {
-    amp_03Preset& s = this->m_state;
-    const int32_t base = qvxAmpBaseId(id);
-    if (qvxToneReading(s.tonestack, base, value))
-        return true;
-    switch (base) {
-    case amp_03Ids::kCleanSwitch: *boolValue = s.cleanSwitch == QVX_SWITCH_ON; return true;
-    case amp_03Ids::kDrive: *value = this->used(s.powerAmpDrive); return true;
-    case qvxcGenericAmpIds::kOutputLevel: *value = this->used(s.outputLevel); return true;
-    case amp_03Ids::kGain1: *value = this->used(s.gain); return true;
-    case qvxcGenericAmpIds::kPresence: *value = this->used(s.tonestack.control4); return true;
-    default: return false;
-    }
+    return qvxGetBound(this->m_state, kBindings, qvxAmpBaseId(id), value, intValue, boolValue);
+}
+
+// The gain knob is in the level's law; the channel and the drive send the
+// level again too, as they always have.
+template <typename T, int Q>
+void amp_03<T, Q>::cleanChanged(int32_t)
+{
+    m_clean = this->m_state.cleanSwitch == QVX_SWITCH_ON;
+    this->resendLevel();
+}
+
+template <typename T, int Q>
+void amp_03<T, Q>::driveChanged(int32_t)
+{
+    m_drive = this->travel(this->m_state.powerAmpDrive);
+    this->resendLevel();
+}
+
+template <typename T, int Q>
+void amp_03<T, Q>::levelChanged(int32_t)
+{
+    const amp_03Preset& s = this->m_state;
+    m_power.m_outputGain = this->outputGain(s.outputLevel, 40.0f + 0.5f * this->knob(s.gain));
+}
+
+template <typename T, int Q>
+void amp_03<T, Q>::gainChanged(int32_t)
+{
+    const T position = this->travel(this->m_state.gain);
+    m_cleanGainPot.setPosition(position);
+    m_driveGainPot.setPosition(position);
+    this->resendLevel();
+}
+
+template <typename T, int Q>
+void amp_03<T, Q>::presenceChanged(int32_t)
+{
+    m_power.m_presence.setPosition(this->travel(this->m_state.tonestack.control4));
 }
 
 template <typename T, int Q>

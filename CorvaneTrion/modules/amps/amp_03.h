@@ -4,12 +4,14 @@
 // feedback from the output transformer.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
@@ -95,6 +97,20 @@ protected:
     void processChannel(T* samples, int32_t count, int c) override;
     // processChannel's block, in the build of the sample loops it runs (qvxWideIsa.h).
     void channelLoop(T* samples, int32_t count, int c);
+
+private:
+    // The rows' derive steps.
+    void toneStackChanged(int32_t k) { this->toneKnobChanged(m_toneStack, k); }
+    void cleanChanged(int32_t);
+    void driveChanged(int32_t);
+    void levelChanged(int32_t);
+    void gainChanged(int32_t);       // both channels' pots
+    void presenceChanged(int32_t);
+
+    static int32_t& cleanSwitchWord(amp_03Preset& s, int32_t) { return s.cleanSwitch; }
+    static float& gainWord(amp_03Preset& s, int32_t) { return s.gain; }
+
+    static const std::array<qvxBinding<amp_03, amp_03Preset>, 3 + 5> kBindings;
 };
 
 void amp_03_register(std::vector<MODULE_CORE_INFO>& cores);

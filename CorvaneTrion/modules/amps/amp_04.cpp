@@ -55,54 +55,57 @@ void amp_04<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-bool amp_04<T, Q>::setParameter(int32_t id, float value, int32_t, bool boolValue)
+const std::array<qvxBinding<amp_04<T, Q>, amp_04Preset>, 3 + 4> amp_04<T, Q>::kBindings =
+    amp_04::template bindings<amp_04>(&amp_04::toneStackChanged, {
+        {.id = amp_04Ids::kCleanSwitch,         .onOff = cleanSwitchWord,    .derive = &amp_04::cleanChanged},
+        {.id = amp_04Ids::kDrive,               .number = amp_04::driveWord, .derive = &amp_04::driveChanged},
+        {.id = qvxcGenericAmpIds::kOutputLevel, .number = amp_04::levelWord, .derive = &amp_04::levelChanged},
+        {.id = amp_04Ids::kGain1,               .number = gainWord,          .derive = &amp_04::gainChanged},
+    });
+
+template <typename T, int Q>
+bool amp_04<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool boolValue)
 {
-    amp_04Preset& s = this->m_state;
-    const int32_t base = qvxAmpBaseId(id);
-    if (base != qvxcGenericAmpIds::kPresence && qvxToneControl(s.tonestack, m_tonestack, base, value))
-        return true;
-    switch (base) {
-    case amp_04Ids::kCleanSwitch:
-        s.cleanSwitch = boolValue ? QVX_SWITCH_ON : 0;
-        m_clean = boolValue;
-        qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
-        return true;
-    case amp_04Ids::kDrive:
-        s.powerAmpDrive = value;
-        m_powerDrive = this->travel(value);
-        qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
-        return true;
-    case qvxcGenericAmpIds::kOutputLevel:
-        s.outputLevel = value;
-        // The clean channel's attenuation is made up here, 12 dB more than
-        // the drive channel's.
-        m_outputGain = this->outputGain(value, (m_clean ? 20.0f : 32.0f) + 0.5f * this->knob(s.gain));
-        return true;
-    case amp_04Ids::kGain1:
-        s.gain = value;
-        m_gainRamp.setTarget(this->travel(value));
-        m_gainPot.setPosition(m_gainRamp.target());
-        qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
-        return true;
-    default:
-        return false;
-    }
+    return qvxSetBound(*this, this->m_state, kBindings, qvxAmpBaseId(id), value, intValue, boolValue);
 }
 
 template <typename T, int Q>
-bool amp_04<T, Q>::getParameter(int32_t id, float* value, int32_t*, bool* boolValue)
+bool amp_04<T, Q>::getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue)
 {
-    amp_04Preset& s = this->m_state;
-    const int32_t base = qvxAmpBaseId(id);
-    if (base != qvxcGenericAmpIds::kPresence && qvxToneReading(s.tonestack, base, value))
-        return true;
-    switch (base) {
-    case amp_04Ids::kCleanSwitch: *boolValue = s.cleanSwitch == QVX_SWITCH_ON; return true;
-    case amp_04Ids::kDrive: *value = this->used(s.powerAmpDrive); return true;
-    case qvxcGenericAmpIds::kOutputLevel: *value = this->used(s.outputLevel); return true;
-    case amp_04Ids::kGain1: *value = this->used(s.gain); return true;
-    default: return false;
-    }
+    return qvxGetBound(this->m_state, kBindings, qvxAmpBaseId(id), value, intValue, boolValue);
+}
+
+// The channel and the gain knob are in the level's law; the drive sends the
+// level again too, as it always has.
+template <typename T, int Q>
+void amp_04<T, Q>::cleanChanged(int32_t)
+{
+    m_clean = this->m_state.cleanSwitch == QVX_SWITCH_ON;
+    this->resendLevel();
+}
+
+template <typename T, int Q>
+void amp_04<T, Q>::driveChanged(int32_t)
+{
+    m_powerDrive = this->travel(this->m_state.powerAmpDrive);
+    this->resendLevel();
+}
+
+// The clean channel's attenuation is made up here, 12 dB more than the drive
+// channel's.
+template <typename T, int Q>
+void amp_04<T, Q>::levelChanged(int32_t)
+{
+    const amp_04Preset& s = this->m_state;
+    m_outputGain = this->outputGain(s.outputLevel, (m_clean ? 20.0f : 32.0f) + 0.5f * this->knob(s.gain));
+}
+
+template <typename T, int Q>
+void amp_04<T, Q>::gainChanged(int32_t)
+{
+    m_gainRamp.setTarget(this->travel(this->m_state.gain));
+    m_gainPot.setPosition(m_gainRamp.target());
+    this->resendLevel();
 }
 
 template <typename T, int Q>

@@ -4,12 +4,14 @@
 // ended, with no phase inverter and no feedback loop.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
 #include "CorvaneTrion/params/ids/amp_04Ids.h"
@@ -104,6 +106,18 @@ protected:
     // Runs both channels on silence until the sag and the output step have
     // settled (kSettleSeconds).
     void settle();
+private:
+    // The rows' derive steps.
+    void toneStackChanged(int32_t k) { this->toneKnobChanged(m_tonestack, k); }
+    void cleanChanged(int32_t);
+    void driveChanged(int32_t);
+    void levelChanged(int32_t);
+    void gainChanged(int32_t);
+
+    static int32_t& cleanSwitchWord(amp_04Preset& s, int32_t) { return s.cleanSwitch; }
+    static float& gainWord(amp_04Preset& s, int32_t) { return s.gain; }
+
+    static const std::array<qvxBinding<amp_04, amp_04Preset>, 3 + 4> kBindings;
 };
 
 void amp_04_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -70,47 +70,49 @@ void amp_05<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-bool amp_05<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
+const std::array<qvxBinding<amp_05<T, Q>, amp_05Preset>, 3 + 3> amp_05<T, Q>::kBindings =
+    amp_05::template bindings<amp_05>(&amp_05::toneStackChanged, {
+        {.id = amp_05Ids::kDrive,               .number = amp_05::driveWord, .derive = &amp_05::driveChanged},
+        {.id = qvxcGenericAmpIds::kOutputLevel, .number = amp_05::levelWord, .derive = &amp_05::levelChanged},
+        {.id = amp_05Ids::kGain1,               .number = gainWord,          .derive = &amp_05::gainChanged},
+    });
+
+template <typename T, int Q>
+bool amp_05<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool boolValue)
 {
-    amp_05Preset& s = this->m_state;
-    const int32_t base = qvxAmpBaseId(id);
-    if (base != qvxcGenericAmpIds::kPresence && qvxToneControl(s.tonestack, m_tonestack, base, value))
-        return true;
-    switch (base) {
-    case amp_05Ids::kDrive:
-        s.powerAmpDrive = value;
-        m_powerDrive = this->travel(value);
-        // The filter recomputes only when the band gain changes.
-        m_lowShelf.setBandGainDB(T(12) - T(0.5f) * T(this->knob(value)));
-        qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
-        return true;
-    case qvxcGenericAmpIds::kOutputLevel:
-        s.outputLevel = value;
-        m_power.m_outputGain = this->outputGain(value, 36.0f + 0.5f * this->knob(s.preampGain));
-        return true;
-    case amp_05Ids::kGain1:
-        s.preampGain = value;
-        m_preampPot.setPosition(this->travel(value));
-        qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
-        return true;
-    default:
-        return false;
-    }
+    return qvxSetBound(*this, this->m_state, kBindings, qvxAmpBaseId(id), value, intValue, boolValue);
 }
 
 template <typename T, int Q>
-bool amp_05<T, Q>::getParameter(int32_t id, float* value, int32_t*, bool*)
+bool amp_05<T, Q>::getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue)
 {
-    amp_05Preset& s = this->m_state;
-    const int32_t base = qvxAmpBaseId(id);
-    if (base != qvxcGenericAmpIds::kPresence && qvxToneReading(s.tonestack, base, value))
-        return true;
-    switch (base) {
-    case amp_05Ids::kDrive: *value = this->used(s.powerAmpDrive); return true;
-    case qvxcGenericAmpIds::kOutputLevel: *value = this->used(s.outputLevel); return true;
-    case amp_05Ids::kGain1: *value = this->used(s.preampGain); return true;
-    default: return false;
-    }
+    return qvxGetBound(this->m_state, kBindings, qvxAmpBaseId(id), value, intValue, boolValue);
+}
+
+// The gain knob is in the level's law; the drive sends the level again too,
+// as it always has.
+template <typename T, int Q>
+void amp_05<T, Q>::driveChanged(int32_t)
+{
+    const float drive = this->m_state.powerAmpDrive;
+    m_powerDrive = this->travel(drive);
+    // The filter recomputes only when the band gain changes.
+    m_lowShelf.setBandGainDB(T(12) - T(0.5f) * T(this->knob(drive)));
+    this->resendLevel();
+}
+
+template <typename T, int Q>
+void amp_05<T, Q>::levelChanged(int32_t)
+{
+    const amp_05Preset& s = this->m_state;
+    m_power.m_outputGain = this->outputGain(s.outputLevel, 36.0f + 0.5f * this->knob(s.preampGain));
+}
+
+template <typename T, int Q>
+void amp_05<T, Q>::gainChanged(int32_t)
+{
+    m_preampPot.setPosition(this->travel(this->m_state.preampGain));
+    this->resendLevel();
 }
 
 template <typename T, int Q>

@@ -4,12 +4,14 @@
 // thins out as the drive rises, and the output transformer.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
@@ -87,6 +89,16 @@ protected:
     void processChannel(T* samples, int32_t count, int c) override;
     // processChannel's block, in the build of the sample loops it runs (qvxWideIsa.h).
     void channelLoop(T* samples, int32_t count, int c);
+private:
+    // The rows' derive steps.
+    void toneStackChanged(int32_t k) { this->toneKnobChanged(m_tonestack, k); }
+    void driveChanged(int32_t);      // with the low shelf
+    void levelChanged(int32_t);
+    void gainChanged(int32_t);
+
+    static float& gainWord(amp_05Preset& s, int32_t) { return s.preampGain; }
+
+    static const std::array<qvxBinding<amp_05, amp_05Preset>, 3 + 3> kBindings;
 };
 
 void amp_05_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -84,73 +84,72 @@ void amp_06<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-bool amp_06<T, Q>::setParameter(int32_t id, float value, int32_t, bool)
+const std::array<qvxBinding<amp_06<T, Q>, amp_06Preset>, 3 + 7> amp_06<T, Q>::kBindings =
+    amp_06::template bindings<amp_06>(&amp_06::toneStackChanged, {
+        {.id = amp_06Ids::kDrive,               .number = amp_06::driveWord,    .derive = &amp_06::driveChanged},
+        {.id = qvxcGenericAmpIds::kOutputLevel, .number = amp_06::levelWord,    .derive = &amp_06::levelChanged},
+        {.id = amp_06Ids::kGain1, .part = 0,    .number = gainWord,             .derive = &amp_06::gainChanged},
+        {.id = amp_06Ids::kGain2, .part = 1,    .number = gainWord,             .derive = &amp_06::gainChanged},
+        {.id = amp_06Ids::kTremoloDepth,        .number = tremoloDepthWord,     .derive = &amp_06::tremoloDepthChanged},
+        {.id = amp_06Ids::kTremoloSpeed,        .number = tremoloSpeedWord,     .derive = &amp_06::tremoloSpeedChanged},
+        {.id = qvxcGenericAmpIds::kPresence,    .number = amp_06::presenceWord, .derive = &amp_06::presenceChanged},
+    });
+
+template <typename T, int Q>
+bool amp_06<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool boolValue)
 {
-    amp_06Preset& s = this->m_state;
-    const int32_t base = qvxAmpBaseId(id);
-    if (qvxToneControl(s.tonestack, m_toneStack, base, value))
-        return true;
-    switch (base) {
-    case amp_06Ids::kDrive:
-        s.powerAmpDrive = value;
-        m_drive = this->travel(value);
-        qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
-        return true;
-    case qvxcGenericAmpIds::kOutputLevel: {
-        s.outputLevel = value;
-        const float louder = std::max(this->knob(s.gainChannelI), this->knob(s.gainChannelII));
-        m_power.m_outputGain = this->outputGain(value, 40.0f + 0.5f * louder);
-        return true;
-    }
-    case amp_06Ids::kGain1:
-        s.gainChannelI = value;
-        m_gainPotI.setPosition(this->travel(value));
-        qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
-        return true;
-    case amp_06Ids::kGain2:
-        s.gainChannelII = value;
-        m_gainPotII.setPosition(this->travel(value));
-        qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, s.outputLevel);
-        return true;
-    case amp_06Ids::kTremoloDepth:
-        // The depth the tremolo's own prepare gives, so what plays is what a
-        // saved program reloads.
-        s.tremolo.depth = value;
-        m_tremolo.setDepth(T(this->knob(value)) * T(0.1f));
-        return true;
-    case amp_06Ids::kTremoloSpeed:
-        s.tremolo.rateHz = value;
-        m_tremolo.setRate(T(this->knob(value)));
-        return true;
-    case qvxcGenericAmpIds::kPresence:
-        s.tonestack.control4 = value;
-        m_power.m_presence.setPosition(this->travel(value));
-        return true;
-    default:
-        return false;
-    }
+    return qvxSetBound(*this, this->m_state, kBindings, qvxAmpBaseId(id), value, intValue, boolValue);
 }
 
 template <typename T, int Q>
-bool amp_06<T, Q>::getParameter(int32_t id, float* value, int32_t*, bool*)
+bool amp_06<T, Q>::getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue)
 {
-    amp_06Preset& s = this->m_state;
-    const int32_t base = qvxAmpBaseId(id);
-    if (qvxToneReading(s.tonestack, base, value))
-        return true;
-    const float* word = nullptr;
-    switch (base) {
-    case amp_06Ids::kDrive: word = &s.powerAmpDrive; break;
-    case qvxcGenericAmpIds::kOutputLevel: word = &s.outputLevel; break;
-    case amp_06Ids::kGain1: word = &s.gainChannelI; break;
-    case amp_06Ids::kGain2: word = &s.gainChannelII; break;
-    case amp_06Ids::kTremoloDepth: word = &s.tremolo.depth; break;
-    case amp_06Ids::kTremoloSpeed: word = &s.tremolo.rateHz; break;
-    case qvxcGenericAmpIds::kPresence: word = &s.tonestack.control4; break;
-    default: return false;
-    }
-    *value = this->used(*word);
-    return true;
+    return qvxGetBound(this->m_state, kBindings, qvxAmpBaseId(id), value, intValue, boolValue);
+}
+
+// The gain knobs are in the level's law; the drive sends the level again
+// too, as it always has.
+template <typename T, int Q>
+void amp_06<T, Q>::driveChanged(int32_t)
+{
+    m_drive = this->travel(this->m_state.powerAmpDrive);
+    this->resendLevel();
+}
+
+template <typename T, int Q>
+void amp_06<T, Q>::levelChanged(int32_t)
+{
+    const amp_06Preset& s = this->m_state;
+    const float louder = std::max(this->knob(s.gainChannelI), this->knob(s.gainChannelII));
+    m_power.m_outputGain = this->outputGain(s.outputLevel, 40.0f + 0.5f * louder);
+}
+
+template <typename T, int Q>
+void amp_06<T, Q>::gainChanged(int32_t channel)
+{
+    qvxcSignalSplit<T, Q>& pot = channel == 0 ? m_gainPotI : m_gainPotII;
+    pot.setPosition(this->travel(gainWord(this->m_state, channel)));
+    this->resendLevel();
+}
+
+// The depth the tremolo's own prepare gives, so what plays is what a saved
+// program reloads.
+template <typename T, int Q>
+void amp_06<T, Q>::tremoloDepthChanged(int32_t)
+{
+    m_tremolo.setDepth(T(this->knob(this->m_state.tremolo.depth)) * T(0.1f));
+}
+
+template <typename T, int Q>
+void amp_06<T, Q>::tremoloSpeedChanged(int32_t)
+{
+    m_tremolo.setRate(T(this->knob(this->m_state.tremolo.rateHz)));
+}
+
+template <typename T, int Q>
+void amp_06<T, Q>::presenceChanged(int32_t)
+{
+    m_power.m_presence.setPosition(this->travel(this->m_state.tonestack.control4));
 }
 
 template <typename T, int Q>

@@ -5,12 +5,14 @@
 // output transformer.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "CorvaneTrion/modules/amps/qvxcGenericAmp.h"
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/poweramps/ltpPowerSection.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
@@ -100,6 +102,24 @@ protected:
 
 private:
     void designChannelIShelf();
+
+    // The rows' derive steps.
+    void toneStackChanged(int32_t k) { this->toneKnobChanged(m_toneStack, k); }
+    void driveChanged(int32_t);
+    void levelChanged(int32_t);
+    void gainChanged(int32_t channel);   // 0 Channel I, 1 Channel II
+    void tremoloDepthChanged(int32_t);
+    void tremoloSpeedChanged(int32_t);
+    void presenceChanged(int32_t);
+
+    static float& gainWord(amp_06Preset& s, int32_t channel)
+    {
+        return channel == 0 ? s.gainChannelI : s.gainChannelII;
+    }
+    static float& tremoloDepthWord(amp_06Preset& s, int32_t) { return s.tremolo.depth; }
+    static float& tremoloSpeedWord(amp_06Preset& s, int32_t) { return s.tremolo.rateHz; }
+
+    static const std::array<qvxBinding<amp_06, amp_06Preset>, 3 + 7> kBindings;
 };
 
 void amp_06_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -1,15 +1,19 @@
 // What the generic amplifiers (amp_01 .. amp_10) share beyond the generic
-// preamps' frame: the "Amps" category, the ids their panels send and the
-// default cabinet of the first four. Block dispatch over at most two
-// channels, the tone knobs and the level law come from the preamps' frame,
-// one copy for both families.
+// preamps' frame: the "Amps" category, the ids their panels send, the
+// default cabinet of the first four and the binding rows of a single tone
+// stack's knobs. Block dispatch over at most two channels, the tone knobs
+// and the level law come from the preamps' frame, one copy for both
+// families.
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "CorvaneTrion/modules/amps/qvxCabinetImpulses.h"
+#include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
 #include "CorvaneTrion/params/CvxIdAliases.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
@@ -76,6 +80,45 @@ protected:
     // The same knob as the 0..1 travel a pot's wiper, a drive gain or the
     // presence network takes; written once so every amplifier scales alike.
     static T travel(float stored) { return T(0.1f) * T(knob(stored)); }
+
+    // A kind's binding table: the rows of its one stack's bass, mid and
+    // treble (parts 0, 1 and 2 of the record's tonestack), then its own
+    // rows. toneStackChanged hands knob k to the kind's stack
+    // (toneKnobChanged).
+    template <typename Kind, size_t N>
+    static constexpr std::array<qvxBinding<Kind, Record>, 3 + N> bindings(
+        void (Kind::*toneStackChanged)(int32_t), const qvxBinding<Kind, Record> (&own)[N])
+    {
+        std::array<qvxBinding<Kind, Record>, 3 + N> rows{};
+        const int32_t toneIds[3] = {qvxcGenericAmpIds::kBass, qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kTreble};
+        for (int32_t k = 0; k < 3; ++k)
+            rows[size_t(k)] = {.id = toneIds[k], .part = k, .number = toneWord, .derive = toneStackChanged};
+        for (size_t k = 0; k < N; ++k)
+            rows[3 + k] = own[k];
+        return rows;
+    }
+
+    // The stack keeps its knobs sanitised; the record keeps what was sent.
+    template <typename Stack>
+    void toneKnobChanged(Stack& stack, int32_t k)
+    {
+        toneKnob(stack.params, k) = qvxSanitizedFloat(toneKnob(this->m_state.tonestack, k));
+        stack.update();
+    }
+
+    // The stored output level through the module's own locked path again
+    // (qvxResendLevel): after a knob or switch the kind's level law reads, and
+    // after those that have always sent it too.
+    void resendLevel() { qvxResendLevel(*this, qvxcGenericAmpIds::kOutputAdjust, this->m_state.outputLevel); }
+
+    // The words every amplifier's record names alike.
+    static float& levelWord(Record& s, int32_t) { return s.outputLevel; }
+    static float& driveWord(Record& s, int32_t) { return s.powerAmpDrive; }
+    static float& presenceWord(Record& s, int32_t) { return s.tonestack.control4; }
+
+private:
+    static float& toneKnob(qvxcTonestackParams& t, int32_t k) { return k == 0 ? t.bass : k == 1 ? t.mid : t.treble; }
+    static float& toneWord(Record& s, int32_t k) { return toneKnob(s.tonestack, k); }
 };
 
 // The sample loops of the amplifiers with a long-tailed-pair power section

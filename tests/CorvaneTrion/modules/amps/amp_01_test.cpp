@@ -1,7 +1,9 @@
 // amp_01: its stored record, the knobs' derived gains and filter corners,
-// what preparation writes back, and its tweak board.
+// what preparation writes back, and its tweak board; and the tone knobs of
+// every generic amplifier with one stack.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +13,9 @@
 
 #include "CorvaneTrion/modules/amps/amp_01.h"
 #include "CorvaneTrion/modules/amps/amp_03.h"
+#include "CorvaneTrion/modules/amps/amp_04.h"
+#include "CorvaneTrion/modules/amps/amp_05.h"
+#include "CorvaneTrion/modules/amps/amp_06.h"
 #include "CorvaneTrion/modules/preamps/pre_01.h"
 #include "dsp/circuit/qvxcTubeTypes.h"
 #include "tests/CorvaneTrion/modules/amps/genericAmpTestSupport.h"
@@ -69,6 +74,28 @@ Image factoryImage()
     qvxcSignalIO<float, 0>::loadDefaults(&io);
     g.putRecord(1244, io).putFloat(1244, 1.0f);
     return g;
+}
+
+// A kind's tone knobs as its record keeps them and as its stack runs them.
+struct ToneSides {
+    const qvxcTonestackParams* stored = nullptr;
+    const qvxcTonestackParams* stack = nullptr;
+};
+
+template <typename T, int Q>
+ToneSides toneSides(qvxcModuleCore<T, Q>& m)
+{
+    if (auto* a = dynamic_cast<amp_01<T, Q>*>(&m))
+        return {&a->state().tonestack, &a->m_toneStack.params};
+    if (auto* a = dynamic_cast<amp_03<T, Q>*>(&m))
+        return {&a->state().tonestack, &a->m_toneStack.params};
+    if (auto* a = dynamic_cast<amp_04<T, Q>*>(&m))
+        return {&a->state().tonestack, &a->m_tonestack.params};
+    if (auto* a = dynamic_cast<amp_05<T, Q>*>(&m))
+        return {&a->state().tonestack, &a->m_tonestack.params};
+    if (auto* a = dynamic_cast<amp_06<T, Q>*>(&m))
+        return {&a->state().tonestack, &a->m_toneStack.params};
+    return {};
 }
 
 }  // namespace
@@ -194,6 +221,60 @@ TYPED_TEST(Amp01, ParametersKeepWhatWasSentAndFeedItSanitised)
         EXPECT_FALSE(answered) << id;
     }
     EXPECT_EQ(b.record(*m), before);
+}
+
+// Each blend knob weighs its own path in the merge, by its travel squared.
+TYPED_TEST(Amp01, EachBlendWeighsItsOwnPath)
+{
+    auto& b = this->bench;
+    auto m = b.create("amp_01");
+    b.prepare(*m);
+    auto& a = this->amp(m);
+    b.setFloat(*m, amp_01Ids::kBlend1, 2.0f);
+    b.setFloat(*m, amp_01Ids::kBlend2, 5.0f);
+    b.setFloat(*m, amp_01Ids::kBlend3, 9.0f);
+    EXPECT_EQ(a.state().cleanBlend, 2.0f);
+    EXPECT_EQ(a.state().diodeBlend, 5.0f);
+    EXPECT_EQ(a.state().preampBlend, 9.0f);
+    EXPECT_NEAR(double(a.m_cleanMix), 0.04, 1e-6);
+    EXPECT_NEAR(double(a.m_diodeMix), 0.25, 1e-6);
+    EXPECT_NEAR(double(a.m_preampMix), 0.81, 1e-6);
+}
+
+// Every amplifier with one stack: each tone knob, sent as the stock row or
+// as the amplifier's, reaches its own word of the record and of the stack
+// and no other, and presence (the stack's fourth word) stays where it was.
+TYPED_TEST(Amp01, EachToneRowMovesItsOwnKnobOnly)
+{
+    using namespace qvxcGenericAmpIds;
+    auto& b = this->bench;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::array<int32_t, 3> rows[] = {{kBass, kMid, kTreble}, {kAmpBass, kAmpMid, kAmpTreble}};
+    for (const char* kind : {"amp_01", "amp_03", "amp_04", "amp_05", "amp_06"})
+        for (const std::array<int32_t, 3>& ids : rows) {
+            SCOPED_TRACE(std::string(kind) + " from id " + std::to_string(ids[0]));
+            auto m = b.create(kind);
+            b.prepare(*m);
+            const ToneSides t = toneSides(*m);
+            ASSERT_NE(t.stack, nullptr);
+            const float storedPresence = t.stored->control4, stackPresence = t.stack->control4;
+            for (int32_t k = 0; k < 3; ++k)
+                ASSERT_TRUE(b.setFloat(*m, ids[size_t(k)], float(k + 1)));
+            for (const qvxcTonestackParams* side : {t.stored, t.stack}) {
+                EXPECT_EQ(side->bass, 1.0f);
+                EXPECT_EQ(side->mid, 2.0f);
+                EXPECT_EQ(side->treble, 3.0f);
+            }
+            b.setFloat(*m, ids[1], nan);
+            EXPECT_TRUE(std::isnan(t.stored->mid));
+            EXPECT_EQ(t.stack->mid, 0.5f);
+            for (const qvxcTonestackParams* side : {t.stored, t.stack}) {
+                EXPECT_EQ(side->bass, 1.0f);
+                EXPECT_EQ(side->treble, 3.0f);
+            }
+            EXPECT_EQ(t.stored->control4, storedPresence);
+            EXPECT_EQ(t.stack->control4, stackPresence);
+        }
 }
 
 TYPED_TEST(Amp01, PreparationWritesTheSupplyFactorIntoThePreampTubes)

@@ -154,6 +154,26 @@ TYPED_TEST(Amp06, LevelLawDriveAndPresence)
     }
 }
 
+// Each volume moves its own channel's pot; the two pots are alike, so one
+// volume gives both the same divider.
+TYPED_TEST(Amp06, EachVolumeMovesItsOwnChannelsPot)
+{
+    auto& b = this->bench;
+    auto m = b.create("amp_06");
+    b.prepare(*m);
+    auto& a = this->amp(m);
+    b.setFloat(*m, amp_06Ids::kGain1, 3.0f);
+    b.setFloat(*m, amp_06Ids::kGain2, 8.0f);
+    EXPECT_EQ(a.state().gainChannelI, 3.0f);
+    EXPECT_EQ(a.state().gainChannelII, 8.0f);
+    const auto atThree = a.m_gainPotI.m_mix, atEight = a.m_gainPotII.m_mix;
+    EXPECT_LT(atThree, atEight);
+    b.setFloat(*m, amp_06Ids::kGain2, 3.0f);
+    EXPECT_EQ(a.m_gainPotII.m_mix, atThree);
+    b.setFloat(*m, amp_06Ids::kGain1, 8.0f);
+    EXPECT_EQ(a.m_gainPotI.m_mix, atEight);
+}
+
 // The knob gives the swing a prepare gives for the same stored depth; the
 // table follows 1 - d (1 - (sin + 1) / 2).
 TYPED_TEST(Amp06, TremoloTableAndStep)
