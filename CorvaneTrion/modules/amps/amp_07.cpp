@@ -240,11 +240,9 @@ bool amp_07<T, Q>::getParameter(int32_t id, float* value, int32_t* intValue, boo
 
 // The stack's own copy of the knob gets the stored word sanitised.
 template <typename T, int Q>
-void amp_07<T, Q>::toneChanged(int32_t channel, int32_t toneId)
+void amp_07<T, Q>::toneChanged(int32_t channel, int32_t knob)
 {
-    qvxcTonestack<T, Q>& stack = channel == 1 ? m_orangeTonestack : m_redTonestack;
-    *qvxToneWord(stack.params, toneId) = this->used(*qvxToneWord(stackWords(this->m_state, channel), toneId));
-    stack.update();
+    qvxToneKnobCopied(channel == 1 ? m_orangeTonestack : m_redTonestack, stackWords(this->m_state, channel), knob);
 }
 
 // The Orange drive moves the Clean mode's pot with its own.

@@ -118,10 +118,10 @@ private:
     static const Bindings kBindings[2];
 
     // Derive steps of the tables.
-    void bassChanged(int32_t channel) { toneChanged(channel, qvxcGenericAmpIds::kBass); }
-    void midChanged(int32_t channel) { toneChanged(channel, qvxcGenericAmpIds::kMid); }
-    void trebleChanged(int32_t channel) { toneChanged(channel, qvxcGenericAmpIds::kTreble); }
-    void toneChanged(int32_t channel, int32_t toneId);
+    void bassChanged(int32_t channel) { toneChanged(channel, qvxBassKnob); }
+    void midChanged(int32_t channel) { toneChanged(channel, qvxMidKnob); }
+    void trebleChanged(int32_t channel) { toneChanged(channel, qvxTrebleKnob); }
+    void toneChanged(int32_t channel, int32_t knob);
     void channelChanged(int32_t);
     void deepChanged(int32_t);
     void brightChanged(int32_t);

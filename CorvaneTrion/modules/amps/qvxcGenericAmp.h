@@ -14,6 +14,7 @@
 
 #include "CorvaneTrion/modules/amps/qvxCabinetImpulses.h"
 #include "CorvaneTrion/modules/frame/qvxBinding.h"
+#include "CorvaneTrion/modules/parts/toneStackKnobs.h"
 #include "CorvaneTrion/modules/preamps/qvxcGenericPreamp.h"
 #include "CorvaneTrion/params/CvxIdAliases.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
@@ -89,21 +90,15 @@ protected:
     static constexpr std::array<qvxBinding<Kind, Record>, 3 + N> bindings(
         void (Kind::*toneStackChanged)(int32_t), const qvxBinding<Kind, Record> (&own)[N])
     {
-        std::array<qvxBinding<Kind, Record>, 3 + N> rows{};
-        const int32_t toneIds[3] = {qvxcGenericAmpIds::kBass, qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kTreble};
-        for (int32_t k = 0; k < 3; ++k)
-            rows[size_t(k)] = {.id = toneIds[k], .part = k, .number = toneWord, .derive = toneStackChanged};
-        for (size_t k = 0; k < N; ++k)
-            rows[3 + k] = own[k];
-        return rows;
+        using namespace qvxcGenericAmpIds;
+        return qvxToneRowsThen<Kind, Record, toneWord>({kBass, kMid, kTreble}, toneStackChanged, own);
     }
 
     // The stack keeps its knobs sanitised; the record keeps what was sent.
     template <typename Stack>
     void toneKnobChanged(Stack& stack, int32_t k)
     {
-        toneKnob(stack.params, k) = qvxSanitizedFloat(toneKnob(this->m_state.tonestack, k));
-        stack.update();
+        qvxToneKnobCopied(stack, this->m_state.tonestack, k);
     }
 
     // The stored output level through the module's own locked path again
@@ -117,8 +112,7 @@ protected:
     static float& presenceWord(Record& s, int32_t) { return s.tonestack.control4; }
 
 private:
-    static float& toneKnob(qvxcTonestackParams& t, int32_t k) { return k == 0 ? t.bass : k == 1 ? t.mid : t.treble; }
-    static float& toneWord(Record& s, int32_t k) { return toneKnob(s.tonestack, k); }
+    static float& toneWord(Record& s, int32_t k) { return qvxToneKnobWord(s.tonestack, k); }
 };
 
 // The sample loops of the amplifiers with a long-tailed-pair power section

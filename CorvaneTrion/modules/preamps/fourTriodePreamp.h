@@ -171,7 +171,7 @@ protected:
 private:
     static float& levelWord(Preset& s, int32_t) { return s.outputLevel; }
     static float& gainWord(Preset& s, int32_t) { return s.gain; }
-    void toneStackChanged(int32_t k) { qvxToneKnobChanged(m_tonestack, this->m_state.tonestack, k); }
+    void toneStackChanged(int32_t k) { qvxToneKnobCopied(m_tonestack, this->m_state.tonestack, k); }
     void levelChanged(int32_t) { m_outputGain = this->levelGain(this->m_state.outputLevel, 50.0f); }
     void gainChanged(int32_t) { m_ramps.setPot(T(this->used(this->m_state.gain)) * T(0.1f)); }
 

@@ -80,7 +80,7 @@ protected:
 private:
     static float& gainWord(pre_01Preset& s, int32_t) { return s.gain; }
     static float& levelWord(pre_01Preset& s, int32_t) { return s.outputLevel; }
-    void toneStackChanged(int32_t k) { qvxToneKnobChanged(m_tonestack, this->m_state.tonestackParams, k); }
+    void toneStackChanged(int32_t k) { qvxToneKnobCopied(m_tonestack, this->m_state.tonestackParams, k); }
     void gainChanged(int32_t);
     void levelChanged(int32_t);
 

@@ -110,7 +110,7 @@ private:
     static float& levelWord(pre_02Preset& s, int32_t) { return s.outputLevel; }
     static float& cleanWord(pre_02Preset& s, int32_t) { return s.cleanKnob; }
     static float& driveWord(pre_02Preset& s, int32_t) { return s.driveKnob; }
-    void toneStackChanged(int32_t k) { qvxToneKnobChanged(m_tonestack, this->m_state.tonestack, k); }
+    void toneStackChanged(int32_t k) { qvxToneKnobCopied(m_tonestack, this->m_state.tonestack, k); }
     void levelChanged(int32_t);
     void cleanChanged(int32_t);
     void driveChanged(int32_t);

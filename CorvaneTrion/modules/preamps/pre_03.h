@@ -93,7 +93,7 @@ private:
     static float& volume2Word(pre_03Preset& s, int32_t) { return s.channel2Gain; }
     static float& depthWord(pre_03Preset& s, int32_t) { return s.tremolo.depth; }
     static float& speedWord(pre_03Preset& s, int32_t) { return s.tremolo.rateHz; }
-    void toneStackChanged(int32_t k) { qvxToneKnobChanged(m_tonestack, this->m_state.tonestack, k); }
+    void toneStackChanged(int32_t k) { qvxToneKnobCopied(m_tonestack, this->m_state.tonestack, k); }
     void levelChanged(int32_t);
     void volume1Changed(int32_t);
     void volume2Changed(int32_t);

@@ -100,7 +100,7 @@ private:
     static float& levelWord(pre_06Preset& s, int32_t) { return s.outputLevel; }
     static float& gain1Word(pre_06Preset& s, int32_t) { return s.gain1; }
     static float& gain2Word(pre_06Preset& s, int32_t) { return s.gain2; }
-    void toneStackChanged(int32_t k) { qvxToneKnobChanged(m_tonestack, this->m_state.tonestack, k); }
+    void toneStackChanged(int32_t k) { qvxToneKnobCopied(m_tonestack, this->m_state.tonestack, k); }
     void levelChanged(int32_t);
     void gain1Changed(int32_t);
     void gain2Changed(int32_t);

@@ -14,6 +14,7 @@
 
 #include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "CorvaneTrion/modules/parts/toneStackKnobs.h"
 #include "CorvaneTrion/params/CvxIdAliases.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
 #include "CorvaneTrion/params/ids/qvxcGenericPreampIds.h"
@@ -166,16 +167,6 @@ private:
     qvxToneRamps<T, Q> m_toneRamps;
 };
 
-// A tone row's derive step: the stack's own copy of knob k (0 bass, 1 mid,
-// 2 treble) gets the stored knob sanitised, and the stack is rebuilt.
-template <typename T, int Q>
-void qvxToneKnobChanged(qvxcTonestack<T, Q>& stack, qvxcTonestackParams& stored, int32_t k)
-{
-    const int32_t baseId = qvxcGenericPreampIds::kBass + k;
-    *qvxToneWord(stack.params, baseId) = qvxSanitizedFloat(*qvxToneWord(stored, baseId));
-    stack.update();
-}
-
 // The sanitised tone word for the getter; false for an id that is no tone id.
 inline bool qvxToneReading(qvxcTonestackParams& stored, int32_t baseId, float* out)
 {
@@ -251,18 +242,12 @@ protected:
         void (Kind::*toneStackChanged)(int32_t), const qvxBinding<Kind, Record> (&own)[N])
     {
         using namespace qvxcGenericPreampIds;
-        std::array<qvxBinding<Kind, Record>, 3 + N> rows{};
-        const int32_t toneIds[3] = {kBass, kMid, kTreble};
-        for (int32_t k = 0; k < 3; ++k)
-            rows[size_t(k)] = {.id = toneIds[k], .part = k, .number = toneKnob<Stack>, .derive = toneStackChanged};
-        for (size_t r = 0; r < N; ++r)
-            rows[3 + r] = own[r];
-        return rows;
+        return qvxToneRowsThen<Kind, Record, toneKnob<Stack>>({kBass, kMid, kTreble}, toneStackChanged, own);
     }
     template <qvxcTonestackParams Record::*Stack>
     static float& toneKnob(Record& s, int32_t k)
     {
-        return *qvxToneWord(s.*Stack, qvxcGenericPreampIds::kBass + k);
+        return qvxToneKnobWord(s.*Stack, k);
     }
 
     // The linear gain of an output level against the module's law offset;

@@ -103,7 +103,7 @@ protected:
 private:
     static float& levelWord(Preset& s, int32_t) { return s.outputLevel; }
     static float& gainWord(Preset& s, int32_t) { return s.gain; }
-    void toneStackChanged(int32_t k) { qvxToneKnobChanged(m_tonestack, this->m_state.tonestack, k); }
+    void toneStackChanged(int32_t k) { qvxToneKnobCopied(m_tonestack, this->m_state.tonestack, k); }
     void levelChanged(int32_t)
     {
         const Preset& s = this->m_state;

@@ -95,17 +95,17 @@ uint8_t* ped_guvnor<T, Q>::OnGetPreset()
 
 template <typename T, int Q>
 const qvxBinding<ped_guvnor<T, Q>, ped_guvnorPreset> ped_guvnor<T, Q>::kBindings[] = {
-    {.id = ped_guvnorIds::kToneBass, .part = stompBassKnob, .number = toneKnobWord,
+    {.id = ped_guvnorIds::kToneBass, .part = qvxBassKnob, .number = toneKnobWord,
      .derive = &ped_guvnor::toneStackChanged},
-    {.id = ped_guvnorIds::kBass, .part = stompBassKnob, .number = toneKnobWord,
+    {.id = ped_guvnorIds::kBass, .part = qvxBassKnob, .number = toneKnobWord,
      .derive = &ped_guvnor::toneStackChanged},
-    {.id = ped_guvnorIds::kToneMid, .part = stompMidKnob, .number = toneKnobWord,
+    {.id = ped_guvnorIds::kToneMid, .part = qvxMidKnob, .number = toneKnobWord,
      .derive = &ped_guvnor::toneStackChanged},
-    {.id = ped_guvnorIds::kMid, .part = stompMidKnob, .number = toneKnobWord,
+    {.id = ped_guvnorIds::kMid, .part = qvxMidKnob, .number = toneKnobWord,
      .derive = &ped_guvnor::toneStackChanged},
-    {.id = ped_guvnorIds::kToneTreble, .part = stompTrebleKnob, .number = toneKnobWord,
+    {.id = ped_guvnorIds::kToneTreble, .part = qvxTrebleKnob, .number = toneKnobWord,
      .derive = &ped_guvnor::toneStackChanged},
-    {.id = ped_guvnorIds::kTreble, .part = stompTrebleKnob, .number = toneKnobWord,
+    {.id = ped_guvnorIds::kTreble, .part = qvxTrebleKnob, .number = toneKnobWord,
      .derive = &ped_guvnor::toneStackChanged},
     {.id = ped_guvnorIds::kOutputLevel, .number = levelWord, .derive = &ped_guvnor::levelChanged},
     {.id = ped_guvnorIds::kLevel, .number = levelWord, .derive = &ped_guvnor::levelChanged},

@@ -9,7 +9,7 @@
 
 #include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
-#include "CorvaneTrion/modules/stomps/stompToneStackKnobs.h"
+#include "CorvaneTrion/modules/parts/toneStackKnobs.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
 #include "CorvaneTrion/params/ids/ped_guvnorIds.h"
 #include "engine/core/qvxEngineTypes.h"
@@ -84,13 +84,13 @@ public:
 
 private:
     // Derive steps of the table's rows.
-    void toneStackChanged(int32_t knob) { stompToneKnobChanged(m_tonestack, m_state.tonestack, knob); }
+    void toneStackChanged(int32_t knob) { qvxToneKnobSent(m_tonestack, m_state.tonestack, knob); }
     void levelChanged(int32_t);
     void mixChanged(int32_t);
     // The first stage's gain, and the second stage's filters that follow it.
     void gainChanged(int32_t);
 
-    static float& toneKnobWord(ped_guvnorPreset& s, int32_t knob) { return stompToneKnobWord(s.tonestack, knob); }
+    static float& toneKnobWord(ped_guvnorPreset& s, int32_t knob) { return qvxToneKnobWord(s.tonestack, knob); }
     static float& levelWord(ped_guvnorPreset& s, int32_t) { return s.level; }
     static float& mixWord(ped_guvnorPreset& s, int32_t) { return s.mix; }
     static float& gainWord(ped_guvnorPreset& s, int32_t) { return s.gain; }

@@ -10,7 +10,7 @@
 
 #include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
-#include "CorvaneTrion/modules/stomps/stompToneStackKnobs.h"
+#include "CorvaneTrion/modules/parts/toneStackKnobs.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
 #include "CorvaneTrion/params/ids/ped_qvs01Ids.h"
 #include "engine/core/qvxEngineTypes.h"
@@ -107,14 +107,14 @@ private:
     // Derive steps of the table's rows.
     void gainChanged(int32_t);
     void levelChanged(int32_t);
-    void toneStackChanged(int32_t knob) { stompToneKnobChanged(m_tonestack, m_state.tonestack, knob); }
+    void toneStackChanged(int32_t knob) { qvxToneKnobSent(m_tonestack, m_state.tonestack, knob); }
     void mixChanged(int32_t);
     void mufflerChanged(int32_t);
     void coolChanged(int32_t);
 
     static float& gainWord(ped_qvs01Preset& s, int32_t) { return s.gain; }
     static float& levelWord(ped_qvs01Preset& s, int32_t) { return s.out; }
-    static float& toneKnobWord(ped_qvs01Preset& s, int32_t knob) { return stompToneKnobWord(s.tonestack, knob); }
+    static float& toneKnobWord(ped_qvs01Preset& s, int32_t knob) { return qvxToneKnobWord(s.tonestack, knob); }
     static float& mixWord(ped_qvs01Preset& s, int32_t) { return s.mix; }
     static float& mufflerWord(ped_qvs01Preset& s, int32_t) { return s.muffler; }
     static float& coolWord(ped_qvs01Preset& s, int32_t) { return s.cool; }

@@ -23,9 +23,9 @@ void utl_tonestack<T, Q>::writeDefaults()
 
 template <typename T, int Q>
 const qvxBinding<utl_tonestack<T, Q>, utl_tonestackPreset> utl_tonestack<T, Q>::kBindings[] = {
-    {.id = utl_tonestackIds::kBass, .number = bassWord, .derive = &utl_tonestack::bassChanged},
-    {.id = utl_tonestackIds::kMid, .number = midWord, .derive = &utl_tonestack::midChanged},
-    {.id = utl_tonestackIds::kTreble, .number = trebleWord, .derive = &utl_tonestack::trebleChanged},
+    {.id = utl_tonestackIds::kBass, .part = qvxBassKnob, .number = knobWord, .derive = &utl_tonestack::knobChanged},
+    {.id = utl_tonestackIds::kMid, .part = qvxMidKnob, .number = knobWord, .derive = &utl_tonestack::knobChanged},
+    {.id = utl_tonestackIds::kTreble, .part = qvxTrebleKnob, .number = knobWord, .derive = &utl_tonestack::knobChanged},
 };
 
 template <typename T, int Q>

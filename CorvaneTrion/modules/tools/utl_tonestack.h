@@ -8,6 +8,7 @@
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "CorvaneTrion/modules/frame/qvxBinding.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
+#include "CorvaneTrion/modules/parts/toneStackKnobs.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
 #include "CorvaneTrion/params/ids/utl_tonestackIds.h"
 #include "engine/core/qvxEngineTypes.h"
@@ -48,12 +49,8 @@ protected:
     void writeDefaults() override;
 
 private:
-    static float& bassWord(utl_tonestackPreset& r, int32_t) { return r.tonestack.bass; }
-    static float& midWord(utl_tonestackPreset& r, int32_t) { return r.tonestack.mid; }
-    static float& trebleWord(utl_tonestackPreset& r, int32_t) { return r.tonestack.treble; }
-    void bassChanged(int32_t) { m_stack.setBass(qvxSanitizedFloat(this->m_state.tonestack.bass)); }
-    void midChanged(int32_t) { m_stack.setMid(qvxSanitizedFloat(this->m_state.tonestack.mid)); }
-    void trebleChanged(int32_t) { m_stack.setTreble(qvxSanitizedFloat(this->m_state.tonestack.treble)); }
+    static float& knobWord(utl_tonestackPreset& r, int32_t knob) { return qvxToneKnobWord(r.tonestack, knob); }
+    void knobChanged(int32_t knob) { qvxToneKnobSent(m_stack, this->m_state.tonestack, knob); }
 
     static const qvxBinding<utl_tonestack, utl_tonestackPreset> kBindings[3];
 };
