@@ -38,7 +38,7 @@ namespace {
 template <typename T, int Q>
 class Engine : public CvxNative_regular<T, Q> {
 public:
-    explicit Engine(qvxFormatWrapper* host) : CvxNative_regular<T, Q>(host) {}
+    explicit Engine(qvxFormatWrapper* host) : CvxNative_regular<T, Q>(host) { }
     const AutomatableParameter& stock(int32_t id) const { return this->m_automatable[size_t(id)]; }
 };
 
@@ -132,8 +132,8 @@ int run(const std::string& only)
         if (!m)
             continue;
         qvxEngineLock lock(&engine);
-        std::printf("%s %s %016llx %016llx\n", name.c_str(), Q ? "64-bit" : "32-bit",
-                    (unsigned long long)recordHash(m), (unsigned long long)renderHash(m));
+        std::printf("%s %s %016llx %016llx\n", name.c_str(), Q ? "64-bit" : "32-bit", (unsigned long long)recordHash(m),
+                    (unsigned long long)renderHash(m));
         for (int32_t id = 0; id < QVX_STOCK_PARAMETERS; ++id) {
             // The on/off switch is the rack's, not the kind's; a tap's tempo
             // is the time between taps, which no two runs share.
@@ -151,7 +151,8 @@ int run(const std::string& only)
                 for (double v : {1.0, 0.0, 1.0})
                     printValue(name, id, bIsBool, v, m);
             } else if (r.type == bIsInt) {
-                for (double v : {hi, lo, std::round(lo + 0.25 * width), hi + 1.0, lo - 1.0, std::round(lo + 0.5 * width)})
+                for (double v :
+                     {hi, lo, std::round(lo + 0.25 * width), hi + 1.0, lo - 1.0, std::round(lo + 0.5 * width)})
                     printValue(name, id, bIsInt, v, m);
             } else {
                 for (double v : {hi, lo, lo + 0.25 * width, hi + 2.0 * width, lo - 2.0 * width,

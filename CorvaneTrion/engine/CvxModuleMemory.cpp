@@ -8,8 +8,8 @@ namespace {
 
 struct KindMemory {
     const char* kind;
-    double fixed4, perHz4;   // 32-bit samples: bytes, and bytes per hertz
-    double fixed8, perHz8;   // 64-bit samples
+    double fixed4, perHz4;  // 32-bit samples: bytes, and bytes per hertz
+    double fixed8, perHz8;  // 64-bit samples
 };
 
 // Measured at 48 and 192 kHz by CvxModuleMemory_test, whose printing case
@@ -83,7 +83,7 @@ int64_t cvxEstimateModuleBytes(const char* kind, double internalRate, int32_t sa
     if (found == std::end(g_kinds))
         return QVX_SMALL_KIND;
     const bool wide = sampleBytes > 4;
-    const double bytes = (wide ? found->fixed8 : found->fixed4) +
-                         (wide ? found->perHz8 : found->perHz4) * std::max(internalRate, 0.0);
+    const double bytes =
+        (wide ? found->fixed8 : found->fixed4) + (wide ? found->perHz8 : found->perHz4) * std::max(internalRate, 0.0);
     return int64_t(std::min(bytes, 9.0e18));
 }

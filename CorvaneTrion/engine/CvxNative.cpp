@@ -54,8 +54,7 @@ qvxGUISize CvxNative<T, Q>::getModuleHeight()
     this->loadEngineOptions();
     this->m_iModuleHeight = this->m_iModuleHeightOption;
     QVX_LOG(QVX_LOG_STATUS, "Using module height of %d modules", this->m_iModuleHeight);
-    return qvxGUISize{QVX_RACK_WIDTH + qvxGetDisplayMetrics().verticalScrollbar,
-                      this->m_iModuleHeight * QVX_RACK_UNIT};
+    return qvxGUISize{QVX_RACK_WIDTH + qvxGetDisplayMetrics().verticalScrollbar, this->m_iModuleHeight * QVX_RACK_UNIT};
 }
 
 template <typename T, int Q>

@@ -12,14 +12,14 @@
 
 // The families that read alias rows, as bits of CvxIdAlias::families.
 namespace CvxAliasFamily {
-inline constexpr uint32_t kAmps = 1;      // the generic amplifiers
-inline constexpr uint32_t kPreamps = 2;   // the generic preamps
+inline constexpr uint32_t kAmps = 1;     // the generic amplifiers
+inline constexpr uint32_t kPreamps = 2;  // the generic preamps
 }  // namespace CvxAliasFamily
 
 struct CvxIdAlias {
-    int32_t id;          // the row sent
-    int32_t baseId;      // the row the kind answers it as
-    uint32_t families;   // CvxAliasFamily bits
+    int32_t id;         // the row sent
+    int32_t baseId;     // the row the kind answers it as
+    uint32_t families;  // CvxAliasFamily bits
 };
 
 inline constexpr CvxIdAlias kCvxIdAliases[] = {

@@ -168,6 +168,9 @@ constexpr CvxStockParameter g_stock[] = {
     {kAttackSpeed, "Attack speed (ms)", "Attack", 1.0f, 500.0f, bIsFloat},
 };
 
+// The ids a host is offered, in its fixed order, four to a line so that an
+// index is easy to count.
+// clang-format off
 const int32_t g_automatable[] = {
     kDistpedalGain, kDistpedalGain2, kDistpedalOutputVolume, kDistpedalBass,
     kDistpedalMid, kDistpedalTreble, kDistpedalTone, kDistpedalMix,
@@ -179,6 +182,7 @@ const int32_t g_automatable[] = {
     kWowWahPosition, kWowWahMix, kPowerampOutputLevel, kPreampOutputLevel,
     kPowerAmpDrive2,
 };
+// clang-format on
 
 // Rows stand in ascending id order, so a name numbered twice, or numbered
 // past its neighbours, fails to build.

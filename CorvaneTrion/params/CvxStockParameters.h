@@ -79,7 +79,7 @@ inline constexpr int32_t kGainType3 = 108;
 inline constexpr int32_t kCompression = 110;
 inline constexpr int32_t kThreshold = 111;
 inline constexpr int32_t kAttack = 112;
-inline constexpr int32_t kCompressorOutputLevel = 113;   // the compressors' "Output level", -16..16 dB
+inline constexpr int32_t kCompressorOutputLevel = 113;  // the compressors' "Output level", -16..16 dB
 inline constexpr int32_t kEnableModule = 114;
 inline constexpr int32_t kBlendType1 = 122;
 inline constexpr int32_t kBlendType2 = 123;
@@ -99,7 +99,7 @@ inline constexpr int32_t kTrebleAdjust = 152;
 inline constexpr int32_t kBlendType = 158;
 inline constexpr int32_t kTriggerDelay = 159;
 inline constexpr int32_t kSensitivity = 160;
-inline constexpr int32_t kFilterColoringDb = 161;   // "Filter coloring" as a gain, -32..32 dB
+inline constexpr int32_t kFilterColoringDb = 161;  // "Filter coloring" as a gain, -32..32 dB
 inline constexpr int32_t kReverbAmount = 162;
 inline constexpr int32_t kFilterAmount = 163;
 inline constexpr int32_t kFilter2Amount = 164;
@@ -123,8 +123,8 @@ inline constexpr int32_t kPhase = 184;
 inline constexpr int32_t kAmount = 186;
 inline constexpr int32_t kSpeedUp = 187;
 inline constexpr int32_t kSpeedDown = 188;
-inline constexpr int32_t kVibratoDelay = 189;   // the vibrato's "Delay", 0..10
-inline constexpr int32_t kDelayTime = 190;   // the delay module's "Delay", 1..1000 ms
+inline constexpr int32_t kVibratoDelay = 189;  // the vibrato's "Delay", 0..10
+inline constexpr int32_t kDelayTime = 190;     // the delay module's "Delay", 1..1000 ms
 inline constexpr int32_t kDirectTap = 191;
 inline constexpr int32_t kTap1 = 192;
 inline constexpr int32_t kTap2 = 193;
@@ -135,18 +135,18 @@ inline constexpr int32_t kTapTempo = 197;
 inline constexpr int32_t kTypeE = 198;
 inline constexpr int32_t kPresence = 199;
 inline constexpr int32_t kNormalizeInput = 200;
-inline constexpr int32_t kNormalizeInput2 = 201;   // a second "Normalize input"
+inline constexpr int32_t kNormalizeInput2 = 201;  // a second "Normalize input"
 inline constexpr int32_t kInputLevel = 202;
 inline constexpr int32_t kDryWetMix2 = 203;
 inline constexpr int32_t kNoiseControl = 205;
-inline constexpr int32_t kAttackTime = 206;   // "Attack" as a time, 1..100 ms
+inline constexpr int32_t kAttackTime = 206;  // "Attack" as a time, 1..100 ms
 inline constexpr int32_t kRelease = 207;
 inline constexpr int32_t kSaturation = 208;
 inline constexpr int32_t kOutputLevel2 = 229;
 inline constexpr int32_t kPanChainA = 230;
 inline constexpr int32_t kPanChainB = 231;
 inline constexpr int32_t kDelay2 = 232;
-inline constexpr int32_t kSignedFeedback = 233;   // "Feedback", -1..1
+inline constexpr int32_t kSignedFeedback = 233;  // "Feedback", -1..1
 inline constexpr int32_t kDistpedalGain = 234;
 inline constexpr int32_t kDistpedalGain2 = 235;
 inline constexpr int32_t kDistpedalOutputVolume = 236;
@@ -169,12 +169,12 @@ inline constexpr int32_t kAttackSpeed = 262;
 }  // namespace CvxStockIds
 
 struct CvxStockParameter {
-    int32_t id;              // stock parameter id, 0..511
-    const char* name;        // full name
-    const char* shortName;   // at most 8 characters; null when the id has none
-    float minimum;           // bounds in parameter units
+    int32_t id;             // stock parameter id, 0..511
+    const char* name;       // full name
+    const char* shortName;  // at most 8 characters; null when the id has none
+    float minimum;          // bounds in parameter units
     float maximum;
-    int32_t type;            // bIsInt, bIsFloat or bIsBool
+    int32_t type;  // bIsInt, bIsFloat or bIsBool
 };
 
 // The named ids; every other id keeps the empty default.

@@ -109,9 +109,7 @@ void openPanelPage(Xi_miscCoreAccess* module, int32_t page)
     case QVX_PAGE_TONESTACK:
         qvxOpenModulePage(parent, module, QVX_TWEAK_TONESTACK, 0, wxGetTranslation("Tonestack"), wxID_ANY);
         break;
-    default:
-        QVX_LOG(QVX_LOG_STATUS, "No tweak page %d", int(page));
-        break;
+    default: QVX_LOG(QVX_LOG_STATUS, "No tweak page %d", int(page)); break;
     }
 }
 
@@ -135,8 +133,9 @@ void ZtmGUI::installMaker()
 
 qvxMidiLearner* ZtmGUI::createMidiMapDialog(qvxWindowHandle parent)
 {
-    return new autoParamMidiMap(parent ? qvxWindowOf(parent) : this, autoParamMidiMap::kDialogId, wxGetTranslation("MIDI map"),
-                                wxDefaultPosition, wxSize(512, 300), wxDEFAULT_DIALOG_STYLE);
+    return new autoParamMidiMap(parent ? qvxWindowOf(parent) : this, autoParamMidiMap::kDialogId,
+                                wxGetTranslation("MIDI map"), wxDefaultPosition, wxSize(512, 300),
+                                wxDEFAULT_DIALOG_STYLE);
 }
 
 void ZtmGUI::writeModuleDocumentation(Xi_miscCoreAccess* module, int32_t category)
@@ -264,12 +263,12 @@ ZtmGUI::ZtmGUI(Xi_miscNativeAccess* plugin, wxWindow* parent) : qvxGenericGUI(pl
     const std::string folder = qvxDataFolder();
     // With no data folder the paths would point at the filesystem root: the
     // units go without pictures.
-    m_pEmptyAbove = folder.empty() ? new qvxBitmap()
-                                   : new qvxBitmap(wxString::FromUTF8(folder + "/skins/empty_above.jpg"),
-                                                   qvxBitmap::kAnyType);
-    m_pEmptyBelow = folder.empty() ? new qvxBitmap()
-                                   : new qvxBitmap(wxString::FromUTF8(folder + "/skins/empty_below.jpg"),
-                                                   qvxBitmap::kAnyType);
+    m_pEmptyAbove = folder.empty()
+        ? new qvxBitmap()
+        : new qvxBitmap(wxString::FromUTF8(folder + "/skins/empty_above.jpg"), qvxBitmap::kAnyType);
+    m_pEmptyBelow = folder.empty()
+        ? new qvxBitmap()
+        : new qvxBitmap(wxString::FromUTF8(folder + "/skins/empty_below.jpg"), qvxBitmap::kAnyType);
     QVX_LOG(QVX_LOG_VERBOSE, "Loading 'empty bitmaps' done.");
 }
 
@@ -410,8 +409,8 @@ void ZtmGUI::showCpuLoad(float percent)
 
 void ZtmGUI::runTweakDialog(qvxPanelHandle panel)
 {
-    tweakModuleDialog dialog(qvxPanelOf(panel), 10010, wxGetTranslation("Module Tweak GUI"), wxDefaultPosition, wxSize(400, 300),
-                             wxDEFAULT_DIALOG_STYLE);
+    tweakModuleDialog dialog(qvxPanelOf(panel), 10010, wxGetTranslation("Module Tweak GUI"), wxDefaultPosition,
+                             wxSize(400, 300), wxDEFAULT_DIALOG_STYLE);
     dialog.ShowModal();
 }
 

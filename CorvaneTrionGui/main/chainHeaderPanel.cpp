@@ -73,7 +73,7 @@ chainHeaderPanel::HelpLauncher g_helpLauncher = nullptr;
 // log instead: a broken skin must not stop the rack behind a dialog.
 class SkinLoadLog : public wxLog {
 public:
-    SkinLoadLog() : m_pPrevious(wxLog::SetActiveTarget(this)) {}
+    SkinLoadLog() : m_pPrevious(wxLog::SetActiveTarget(this)) { }
     ~SkinLoadLog() override { wxLog::SetActiveTarget(m_pPrevious); }
 
 protected:
@@ -83,7 +83,7 @@ protected:
     }
 
 private:
-    wxLog* m_pPrevious;   // the target before this one, restored when done
+    wxLog* m_pPrevious;  // the target before this one, restored when done
 };
 
 // The user's language as the system names it ("fr_FR"), read without making
@@ -159,7 +159,8 @@ bool chainHeaderPanel::OnCreatePanelAndControls()
 
     const bool banks = m_pXiPlugin && m_pXiPlugin->isProductEngine() && m_pXiPlugin->getPresetManager();
     if (!banks) {
-        for (const char* name : {"IDS_IMPORT_BANK", "IDS_EXPORT_BANK", "IDS_DELETE_BANK", "IDS_NEW_BANK", "IDS_SAVE_BANK"})
+        for (const char* name :
+             {"IDS_IMPORT_BANK", "IDS_EXPORT_BANK", "IDS_DELETE_BANK", "IDS_NEW_BANK", "IDS_SAVE_BANK"})
             if (wxWindow* button = FindWindow(wxXmlResource::GetXRCID(name)))
                 button->Destroy();
         if (m_pBankList)
@@ -398,7 +399,7 @@ int32_t chainHeaderPanel::programId() const
 bool chainHeaderPanel::programSelected() const
 {
     return m_pProgramList && m_pProgramList->m_selection >= 0 &&
-           m_pProgramList->m_selection < int32_t(m_pProgramList->m_items.size());
+        m_pProgramList->m_selection < int32_t(m_pProgramList->m_items.size());
 }
 
 bool chainHeaderPanel::confirm(const char* question, bool noHasFocus)
@@ -446,7 +447,7 @@ bool chainHeaderPanel::mayReplaceWithEmptyRack()
     if (!programSelected() || programId() != m_clearedProgram || m_pXiPlugin->getModuleCount() > 0)
         return true;
     const std::string question = "The rack is empty. Replace the program \"" + programText().utf8_string() +
-                                 "\" with the empty rack?\n\nNo keeps the stored program as it is.";
+        "\" with the empty rack?\n\nNo keeps the stored program as it is.";
     // Enter keeps the stored program: replacing it is the choice to make.
     return confirm(question.c_str(), true);
 }
@@ -615,8 +616,8 @@ void chainHeaderPanel::OnButtonOptions(wxCommandEvent&)
     QVX_SCOPE("chainHeaderPanel::OnButtonOptions");
     if (!m_pXiPlugin)
         return;
-    Cvxoptions dialog(this, Cvxoptions::kDialogId, wxGetTranslation("Options..."), wxDefaultPosition,
-                      wxSize(400, 300), wxDEFAULT_DIALOG_STYLE);
+    Cvxoptions dialog(this, Cvxoptions::kDialogId, wxGetTranslation("Options..."), wxDefaultPosition, wxSize(400, 300),
+                      wxDEFAULT_DIALOG_STYLE);
     dialog.setPlugin(m_pXiPlugin);
     dialog.ShowModal();
     m_pXiPlugin->loadEngineOptions();

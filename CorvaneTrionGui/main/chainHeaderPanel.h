@@ -27,12 +27,12 @@ class wxTimerEvent;
 class chainHeaderPanel : public qvxModulePanel {
 public:
     static constexpr int kMeterTimerId = 101;
-    static constexpr int kMeterPeriod = 100;          // ms
-    static constexpr int kNormalizeTicks = 50;        // the button pops up on the tick after these
-    static constexpr int32_t kInputLevel = 202;       // engine parameter, dB
-    static constexpr int32_t kOutputLevel = 28;       // engine parameter, dB
-    static constexpr int kOptionsRealTime = 88;       // options button image set, 32-bit engine
-    static constexpr int kOptionsMixDown = 96;        // the same in the 64-bit engine
+    static constexpr int kMeterPeriod = 100;     // ms
+    static constexpr int kNormalizeTicks = 50;   // the button pops up on the tick after these
+    static constexpr int32_t kInputLevel = 202;  // engine parameter, dB
+    static constexpr int32_t kOutputLevel = 28;  // engine parameter, dB
+    static constexpr int kOptionsRealTime = 88;  // options button image set, 32-bit engine
+    static constexpr int kOptionsMixDown = 96;   // the same in the 64-bit engine
 
     // How the user guide is opened: true when a program took it. Tests
     // install their own; null restores the desktop's default application.
@@ -40,8 +40,7 @@ public:
     static void setHelpLauncher(HelpLauncher launcher);
 
     // The rack makes the header with itself as parent and no module.
-    chainHeaderPanel(wxWindow* parent, Xi_miscCoreAccess* module, Xi_miscNativeAccess* engine,
-                     const wxPoint& position);
+    chainHeaderPanel(wxWindow* parent, Xi_miscCoreAccess* module, Xi_miscNativeAccess* engine, const wxPoint& position);
     ~chainHeaderPanel() override;
 
     int getButtonFlags() override { return 0; }

@@ -5,6 +5,9 @@
 // not always the module's ("comp_simple", the two overdrive faces).
 #include "CorvaneTrionGui/main/cvxModuleFaceTable.h"
 
+// A face to a block and its labels several to a line, as they stand on it.
+// clang-format off
+
 const std::vector<CvxFaceLayout>& cvxModuleFaceLayouts()
 {
     static const std::vector<CvxFaceLayout> faces = {
@@ -282,3 +285,4 @@ const CvxButtonFace* cvxFindButtonFace(int type)
             return &b;
     return nullptr;
 }
+// clang-format on

@@ -10,13 +10,13 @@
 
 struct CvxFaceLabel {
     const char* text;
-    int x;   // centre
-    int y;   // top
+    int x;  // centre
+    int y;  // top
 };
 
 struct CvxFaceLayout {
-    const char* kind;   // the face's name: "<kind>_background.jpg"
-    int height;         // 128 or 192; always 750 wide
+    const char* kind;  // the face's name: "<kind>_background.jpg"
+    int height;        // 128 or 192; always 750 wide
     std::vector<CvxFaceLabel> labels;
 };
 
@@ -34,7 +34,7 @@ struct CvxButtonFace {
     int type;
     int w, h;
     const char* text;
-    bool offOnly;   // drawn released only
+    bool offOnly;  // drawn released only
 };
 
 const std::vector<CvxButtonFace>& cvxButtonFaces();

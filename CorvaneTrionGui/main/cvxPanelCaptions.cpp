@@ -125,7 +125,7 @@ const Words* groupUnder(const Words& caption, int left, int right, const std::ve
 struct UnitTwin {
     const char* kind;
     int32_t parameter;
-    int32_t control;   // the id the control sends
+    int32_t control;  // the id the control sends
     const char* unit;
 };
 

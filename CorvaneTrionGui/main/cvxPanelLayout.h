@@ -12,23 +12,23 @@
 #include <vector>
 
 struct CvxPanelControl {
-    wxString name;       // its XRC id ("IDS_DRIVE")
-    int32_t parameter;   // the id it sends
-    wxRect rect;         // on the panel's face
-    int buttonType;      // a push button's skin type; -1 for other controls
-    wxString label;      // the words the control prints by itself ("CHANNEL"); empty when none
+    wxString name;      // its XRC id ("IDS_DRIVE")
+    int32_t parameter;  // the id it sends
+    wxRect rect;        // on the panel's face
+    int buttonType;     // a push button's skin type; -1 for other controls
+    wxString label;     // the words the control prints by itself ("CHANNEL"); empty when none
 };
 
 struct CvxPanelText {
-    wxString text;   // as the skin prints it
+    wxString text;  // as the skin prints it
     wxRect rect;
 };
 
 struct CvxPanelLayout {
-    bool built = false;   // false: the kind has no panel, or its skin did not load
-    wxString face;        // the face picture's name without "_background.jpg"
+    bool built = false;  // false: the kind has no panel, or its skin did not load
+    wxString face;       // the face picture's name without "_background.jpg"
     std::vector<CvxPanelControl> controls;
-    std::vector<CvxPanelText> texts;   // the skin's caption texts (the amplifiers')
+    std::vector<CvxPanelText> texts;  // the skin's caption texts (the amplifiers')
 };
 
 // Controls a player sets and holds: knobs, sliders, switches and the

@@ -97,8 +97,8 @@ void Cvxoptions::createControls()
     m_pAutoStretchCheck->SetToolTip(
         "If checked, the GUI will always expand in such a way that the most number of modules is visible on screen.");
     height->Add(m_pAutoStretchCheck, 0, wxALL, 5);
-    m_pModuleHeightSlider = new qvxSlider(height->GetStaticBox(), kModuleHeightId, wxDefaultPosition,
-                                          wxSize(128, 16), wxNO_BORDER);
+    m_pModuleHeightSlider =
+        new qvxSlider(height->GetStaticBox(), kModuleHeightId, wxDefaultPosition, wxSize(128, 16), wxNO_BORDER);
     m_pModuleHeightSlider->fLog = -1.0f;
     m_pModuleHeightSlider->setBitmapPath("skins");
     m_pModuleHeightSlider->setType(1);
@@ -141,10 +141,11 @@ void Cvxoptions::createControls()
         "Note: The \"Mix down mode\" forces 64 bit processing and\n4x oversampling. The oversampling eliminates "
         "aliasing noise,\nand the 64 bit processing enables crisp and clear processing."};
     for (const char* note : notes)
-        quality->Add(new wxStaticText(box, wxID_STATIC, note, wxDefaultPosition, wxDefaultSize, wxALIGN_CENTER_HORIZONTAL),
-                     0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
-    auto* restart = new wxStaticText(box, wxID_STATIC, restartText(),
-                                     wxDefaultPosition, wxDefaultSize, wxALIGN_CENTER_HORIZONTAL);
+        quality->Add(
+            new wxStaticText(box, wxID_STATIC, note, wxDefaultPosition, wxDefaultSize, wxALIGN_CENTER_HORIZONTAL), 0,
+            wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    auto* restart =
+        new wxStaticText(box, wxID_STATIC, restartText(), wxDefaultPosition, wxDefaultSize, wxALIGN_CENTER_HORIZONTAL);
     restart->SetForegroundColour(wxColour(90, 29, 30));
     quality->Add(restart, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
 
@@ -183,7 +184,7 @@ void Cvxoptions::setPlugin(Xi_miscNativeAccess* plugin)
 void Cvxoptions::refreshControls()
 {
     if (!m_pAutoStretchCheck)
-        return;   // made by class name and not created yet
+        return;  // made by class name and not created yet
     m_pAutoStretchCheck->SetValue(m_unitHeight == 0);
     if (m_unitHeight != 0)
         m_pModuleHeightSlider->setValue(float(m_unitHeight));
@@ -269,7 +270,8 @@ void Cvxoptions::assimilateOptions()
     }
     if (!written) {
         const std::string text =
-            "Could not properly save the options.ini file!\nThis can indicate a file permission problem.\n(Perhaps THIS "
+            "Could not properly save the options.ini file!\nThis can indicate a file permission problem.\n(Perhaps "
+            "THIS "
             "is your actual problem?)\n\nPlease make sure that you may write to the data folder:\n" +
             qvxDataFolder();
         qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR, "%s", text.c_str());
@@ -279,7 +281,8 @@ void Cvxoptions::assimilateOptions()
         const std::string text =
             "The next time you start Corvane, either by restarting your host, inserting Corvane in a track, or "
             "starting the standalone version, the following log file will be created:\n\n" +
-            qvxDataFolder() + "/Session.htm\n\nIt stays there until logging starts again; send it to whoever "
+            qvxDataFolder() +
+            "/Session.htm\n\nIt stays there until logging starts again; send it to whoever "
             "asked you for it.";
         qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_INFORMATION, "%s", text.c_str());
     }

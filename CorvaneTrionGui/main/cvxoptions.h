@@ -55,13 +55,13 @@ public:
     void selectMixDownMode(wxCommandEvent& event);
     void OnDone(wxCommandEvent& event);
 
-    autoModalWindow m_autoModal;                  // the dialog's place on the rack's modal-window stack
-    Xi_miscNativeAccess* m_pPlugin = nullptr;     // engine whose options are edited; not owned
-    int32_t m_unitHeight = 0;                     // "unit_height": 0 stretches, else the module height
-    bool m_enableAutomation = true;               // "enable automation"
-    bool m_autoSelectCabs = true;                 // "auto select cabs"
-    bool m_qualityMode = false;                   // "qualitymode": true is mix-down
-    bool m_logOnce = false;                       // "log once"
+    autoModalWindow m_autoModal;               // the dialog's place on the rack's modal-window stack
+    Xi_miscNativeAccess* m_pPlugin = nullptr;  // engine whose options are edited; not owned
+    int32_t m_unitHeight = 0;                  // "unit_height": 0 stretches, else the module height
+    bool m_enableAutomation = true;            // "enable automation"
+    bool m_autoSelectCabs = true;              // "auto select cabs"
+    bool m_qualityMode = false;                // "qualitymode": true is mix-down
+    bool m_logOnce = false;                    // "log once"
     wxCheckBox* m_pAutoStretchCheck = nullptr;
     qvxSlider* m_pModuleHeightSlider = nullptr;
     wxCheckBox* m_pEnableAutomationCheck = nullptr;

@@ -4,7 +4,7 @@
 
 namespace {
 
-std::atomic<bool> g_runsStandalone{false};   // a plug-in until told otherwise
+std::atomic<bool> g_runsStandalone{false};  // a plug-in until told otherwise
 
 }  // namespace
 

@@ -94,11 +94,12 @@ struct PanelRow {
     Maker make;
 };
 
-#define PANEL(kind)                                                                                          \
-    PanelRow                                                                                                 \
-    {                                                                                                        \
-        #kind, [](wxWindow* parent, Xi_miscCoreAccess* module, Xi_miscNativeAccess* engine,                  \
-                  const wxPoint& position) -> qvxModulePanel* { return new kind##_gui(parent, module, engine, position); } \
+#define PANEL(kind)                                                                                                  \
+    PanelRow                                                                                                         \
+    {                                                                                                                \
+#kind,                                                                                                       \
+            [](wxWindow * parent, Xi_miscCoreAccess * module, Xi_miscNativeAccess * engine, const wxPoint& position) \
+                 -> qvxModulePanel* { return new kind##_gui(parent, module, engine, position); }                     \
     }
 
 // One row per kind with a panel of its own. Made at the first call, so that
@@ -195,8 +196,8 @@ const PanelRow* findRow(const char* kind)
     return nullptr;
 }
 
-qvxModulePanel* makePanel(const PanelRow* row, Xi_miscCoreAccess* module, Xi_miscNativeAccess* engine,
-                          wxWindow* parent, const wxPoint& position)
+qvxModulePanel* makePanel(const PanelRow* row, Xi_miscCoreAccess* module, Xi_miscNativeAccess* engine, wxWindow* parent,
+                          const wxPoint& position)
 {
     if (!row || !CvxLoadPanelSkins())
         return nullptr;

@@ -41,7 +41,8 @@ void amp_01_register(std::vector<MODULE_CORE_INFO>& cores)
 template <typename T, int Q>
 amp_01<T, Q>::amp_01(qvxcGenericNative<T, Q>* engine) : qvxcGenericAmp<T, Q, amp_01Preset>(engine)
 {
-    this->m_knobReplay.setKnobs({qvxcGenericAmpIds::kBass, qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kTreble, amp_01Ids::kGain1, amp_01Ids::kGain2, amp_01Ids::kGain3});
+    this->m_knobReplay.setKnobs({qvxcGenericAmpIds::kBass, qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kTreble,
+                                 amp_01Ids::kGain1, amp_01Ids::kGain2, amp_01Ids::kGain3});
     this->followGains({&m_cleanFollow, &m_diodeFollow, &m_preampFollow, &m_driveFollow, &m_outputFollow});
     this->OnSetPreset(nullptr, 0);
 }
@@ -91,17 +92,19 @@ void amp_01<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-const std::array<qvxBinding<amp_01<T, Q>, amp_01Preset>, 3 + 8> amp_01<T, Q>::kBindings =
-    amp_01::template bindings<amp_01>(&amp_01::toneStackChanged, {
-        {.id = amp_01Ids::kDrive,               .number = amp_01::driveWord, .derive = &amp_01::driveChanged},
-        {.id = qvxcGenericAmpIds::kOutputLevel, .number = amp_01::levelWord, .derive = &amp_01::levelChanged},
-        {.id = amp_01Ids::kGain1,               .number = cleanGainWord,     .derive = &amp_01::cleanGainChanged},
-        {.id = amp_01Ids::kGain2,               .number = diodeGainWord,     .derive = &amp_01::diodeGainChanged},
-        {.id = amp_01Ids::kGain3,               .number = preampGainWord,    .derive = &amp_01::preampGainChanged},
-        {.id = amp_01Ids::kBlend1, .part = 0,   .number = blendWord,         .derive = &amp_01::mixChanged},
-        {.id = amp_01Ids::kBlend2, .part = 1,   .number = blendWord,         .derive = &amp_01::mixChanged},
-        {.id = amp_01Ids::kBlend3, .part = 2,   .number = blendWord,         .derive = &amp_01::mixChanged},
-    });
+const std::array<qvxBinding<amp_01<T, Q>, amp_01Preset>, 3 + 8>
+    amp_01<T, Q>::kBindings = amp_01::template bindings<amp_01>(
+        &amp_01::toneStackChanged,
+        {
+            {.id = amp_01Ids::kDrive, .number = amp_01::driveWord, .derive = &amp_01::driveChanged},
+            {.id = qvxcGenericAmpIds::kOutputLevel, .number = amp_01::levelWord, .derive = &amp_01::levelChanged},
+            {.id = amp_01Ids::kGain1, .number = cleanGainWord, .derive = &amp_01::cleanGainChanged},
+            {.id = amp_01Ids::kGain2, .number = diodeGainWord, .derive = &amp_01::diodeGainChanged},
+            {.id = amp_01Ids::kGain3, .number = preampGainWord, .derive = &amp_01::preampGainChanged},
+            {.id = amp_01Ids::kBlend1, .part = 0, .number = blendWord, .derive = &amp_01::mixChanged},
+            {.id = amp_01Ids::kBlend2, .part = 1, .number = blendWord, .derive = &amp_01::mixChanged},
+            {.id = amp_01Ids::kBlend3, .part = 2, .number = blendWord, .derive = &amp_01::mixChanged},
+        });
 
 template <typename T, int Q>
 bool amp_01<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool boolValue)
@@ -183,9 +186,12 @@ void amp_01<T, Q>::OnPrepare()
     m_powerStage.prepare(fs, &s.powerTube);
     // The stored records win over what the knobs just set.
     const std::pair<qvxcGenfilter<T, Q>*, const qvxcGenfilterSettings*> stored[] = {
-        {&m_inputEq, &s.inputEq},           {&m_diodeHighPass, &s.diodeHighPass},
-        {&m_diodePreLowPass, &s.diodePreLowPass}, {&m_diodePostLowPass, &s.diodePostLowPass},
-        {&m_midCut, &s.midCut},             {&m_diodeInputLowPass, &s.diodeInputLowPass},
+        {&m_inputEq, &s.inputEq},
+        {&m_diodeHighPass, &s.diodeHighPass},
+        {&m_diodePreLowPass, &s.diodePreLowPass},
+        {&m_diodePostLowPass, &s.diodePostLowPass},
+        {&m_midCut, &s.midCut},
+        {&m_diodeInputLowPass, &s.diodeInputLowPass},
         {&m_preampLowPass, &s.preampLowPass}};
     for (const auto& [filter, settings] : stored) {
         filter->setSampleRate(fs);
@@ -200,8 +206,7 @@ void amp_01<T, Q>::OnPrepare()
     }
     m_character.setSampleRate(fs);
     m_character.applySettings(&s.character);
-    m_outputTransformer.prepare(fs, &s.outputTransformer, s.powerTube.configuration == 3,
-                                m_powerSupply.getInfluence());
+    m_outputTransformer.prepare(fs, &s.outputTransformer, s.powerTube.configuration == 3, m_powerSupply.getInfluence());
     m_toneStack.setup(fs, &s.tonestack);
     m_diode.setParameters(fs, &s.diode, true);
 }
@@ -211,8 +216,8 @@ template <typename T, int Q>
 void amp_01<T, Q>::rechargeThenDrain(T load, int c)
 {
     qvxcPowerSupply<T, Q>& ps = m_powerSupply;
-    const T current = ps.m_loadFilters[1].runSecondOrderCarried(
-        ps.m_loadFilters[0].runFirstOrderCarried(std::fabs(load), c), c);
+    const T current =
+        ps.m_loadFilters[1].runSecondOrderCarried(ps.m_loadFilters[0].runFirstOrderCarried(std::fabs(load), c), c);
     // level + (1 - level) charge, then level - drain level current, as sags
     T sag = ps.clampSag(ps.m_sags[0][c] - ps.m_sags[0][c] * ps.m_chargeCoef);
     sag = sag + ps.m_drainCoef * (T(1) - sag) * current;

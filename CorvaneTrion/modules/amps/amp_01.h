@@ -26,12 +26,12 @@
 
 #pragma pack(push, 4)
 struct amp_01Preset {
-    float cleanGain;                           // 0..10 (kGain1)
-    float diodeGain;                           // 0..10 (kGain2)
-    float preampGain;                          // 0..10, between the triodes (kGain3)
-    float outputLevel;                         // dB (kOutputLevel, kOutputAdjust)
-    float powerAmpDrive;                       // dB above the stage's reference (kDrive)
-    float cleanBlend;                          // merge levels 0..10 (kBlend1..kBlend3)
+    float cleanGain;      // 0..10 (kGain1)
+    float diodeGain;      // 0..10 (kGain2)
+    float preampGain;     // 0..10, between the triodes (kGain3)
+    float outputLevel;    // dB (kOutputLevel, kOutputAdjust)
+    float powerAmpDrive;  // dB above the stage's reference (kDrive)
+    float cleanBlend;     // merge levels 0..10 (kBlend1..kBlend3)
     float diodeBlend;
     float preampBlend;
     qvxcGenfilterSettings inputEq;
@@ -39,13 +39,13 @@ struct amp_01Preset {
     qvxcGenfilterSettings diodePreLowPass;
     qvxcGenfilterSettings diodePostLowPass;
     qvxcGenfilterSettings midCut;
-    qvxcTonestackParams tonestack;             // the tone ids
-    qvxcGenfilterSettings character;           // "Character"
-    qvxcGenfilterSettings diodeInputLowPass;   // frequency follows kGain2
-    qvxcGenfilterSettings preampLowPass;       // frequency follows kGain3
+    qvxcTonestackParams tonestack;            // the tone ids
+    qvxcGenfilterSettings character;          // "Character"
+    qvxcGenfilterSettings diodeInputLowPass;  // frequency follows kGain2
+    qvxcGenfilterSettings preampLowPass;      // frequency follows kGain3
     qvxcDiodeParams diode;
-    qvxcTubeParams preampTube1;                // supply factor written by prepare
-    qvxcTubeParams preampTube2;                // supply factor written by prepare
+    qvxcTubeParams preampTube1;  // supply factor written by prepare
+    qvxcTubeParams preampTube2;  // supply factor written by prepare
     qvxcTubeParams powerTube;
     qvxcPowerSupplyParams powerSupply;
     qvxcTransformerParams outputTransformer;
@@ -73,9 +73,8 @@ public:
     void OnRest() override
     {
         qvxRest(m_signalIO, m_inputEq, m_diodeHighPass, m_diodePreLowPass, m_diodePostLowPass, m_midCut,
-                m_cleanHighPass, m_diodeInputHighPass, m_toneStack, m_character, m_diodeInputLowPass,
-                m_preampLowPass, m_preampStage1, m_preampStage2, m_powerStage, m_powerSupply,
-                m_outputTransformer);
+                m_cleanHighPass, m_diodeInputHighPass, m_toneStack, m_character, m_diodeInputLowPass, m_preampLowPass,
+                m_preampStage1, m_preampStage2, m_powerStage, m_powerSupply, m_outputTransformer);
     }
     std::string getDefaultCabinet() override { return qvxGenericAmpCabinet(); }
     bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
@@ -89,8 +88,8 @@ public:
     qvxcGenfilter<T, Q> m_diodePreLowPass;
     qvxcGenfilter<T, Q> m_diodePostLowPass;
     qvxcGenfilter<T, Q> m_midCut;
-    qvxcGenfilter<T, Q> m_cleanHighPass;        // 75 Hz, first order
-    qvxcGenfilter<T, Q> m_diodeInputHighPass;   // 175 Hz, first order
+    qvxcGenfilter<T, Q> m_cleanHighPass;       // 75 Hz, first order
+    qvxcGenfilter<T, Q> m_diodeInputHighPass;  // 175 Hz, first order
     qvxcTonestack<T, Q> m_toneStack;
     qvxcGenfilter<T, Q> m_character;
     qvxcGenfilter<T, Q> m_diodeInputLowPass;
@@ -132,9 +131,9 @@ private:
     void driveChanged(int32_t);
     void levelChanged(int32_t);
     void cleanGainChanged(int32_t);
-    void diodeGainChanged(int32_t);    // with the diode path's input low pass
-    void preampGainChanged(int32_t);   // with the triodes' input low pass
-    void mixChanged(int32_t path);     // 0 clean, 1 diode, 2 triodes
+    void diodeGainChanged(int32_t);   // with the diode path's input low pass
+    void preampGainChanged(int32_t);  // with the triodes' input low pass
+    void mixChanged(int32_t path);    // 0 clean, 1 diode, 2 triodes
 
     static float& cleanGainWord(amp_01Preset& s, int32_t) { return s.cleanGain; }
     static float& diodeGainWord(amp_01Preset& s, int32_t) { return s.diodeGain; }

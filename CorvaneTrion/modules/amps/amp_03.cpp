@@ -15,7 +15,8 @@ void amp_03_register(std::vector<MODULE_CORE_INFO>& cores)
 template <typename T, int Q>
 amp_03<T, Q>::amp_03(qvxcGenericNative<T, Q>* engine) : qvxcGenericAmp<T, Q, amp_03Preset>(engine)
 {
-    this->m_knobReplay.setKnobs({qvxcGenericAmpIds::kBass, qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kTreble, qvxcGenericAmpIds::kPresence, amp_03Ids::kGain1});
+    this->m_knobReplay.setKnobs({qvxcGenericAmpIds::kBass, qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kTreble,
+                                 qvxcGenericAmpIds::kPresence, amp_03Ids::kGain1});
     this->followGains({&m_driveFollow, &m_outputFollow});
     this->OnSetPreset(nullptr, 0);
 }
@@ -58,7 +59,7 @@ void amp_03<T, Q>::writeDefaults()
     t2.cathodeCapacitor = 0.5f;
     t2.plateLoad = 50.0f;
     t2.gridResistor = 120.0f;
-    t2.attenuationDb = -0.0f;   // stored with its sign bit, as the factory wrote it
+    t2.attenuationDb = -0.0f;  // stored with its sign bit, as the factory wrote it
     for (qvxcTubeParams* t : {&s.ltpPositiveTube, &s.ltpNegativeTube}) {
         qvxcTubeTypes::loadTubeType(1, t);
         t->saggedSupplyFactor = 0.75f;
@@ -91,14 +92,16 @@ float amp_03<T, Q>::getStatusValue()
 }
 
 template <typename T, int Q>
-const std::array<qvxBinding<amp_03<T, Q>, amp_03Preset>, 3 + 5> amp_03<T, Q>::kBindings =
-    amp_03::template bindings<amp_03>(&amp_03::toneStackChanged, {
-        {.id = amp_03Ids::kCleanSwitch,         .onOff = cleanSwitchWord,       .derive = &amp_03::cleanChanged},
-        {.id = amp_03Ids::kDrive,               .number = amp_03::driveWord,    .derive = &amp_03::driveChanged},
-        {.id = qvxcGenericAmpIds::kOutputLevel, .number = amp_03::levelWord,    .derive = &amp_03::levelChanged},
-        {.id = amp_03Ids::kGain1,               .number = gainWord,             .derive = &amp_03::gainChanged},
-        {.id = qvxcGenericAmpIds::kPresence,    .number = amp_03::presenceWord, .derive = &amp_03::presenceChanged},
-    });
+const std::array<qvxBinding<amp_03<T, Q>, amp_03Preset>, 3 + 5>
+    amp_03<T, Q>::kBindings = amp_03::template bindings<amp_03>(
+        &amp_03::toneStackChanged,
+        {
+            {.id = amp_03Ids::kCleanSwitch, .onOff = cleanSwitchWord, .derive = &amp_03::cleanChanged},
+            {.id = amp_03Ids::kDrive, .number = amp_03::driveWord, .derive = &amp_03::driveChanged},
+            {.id = qvxcGenericAmpIds::kOutputLevel, .number = amp_03::levelWord, .derive = &amp_03::levelChanged},
+            {.id = amp_03Ids::kGain1, .number = gainWord, .derive = &amp_03::gainChanged},
+            {.id = qvxcGenericAmpIds::kPresence, .number = amp_03::presenceWord, .derive = &amp_03::presenceChanged},
+        });
 
 template <typename T, int Q>
 bool amp_03<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool boolValue)

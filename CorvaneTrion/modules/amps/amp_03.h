@@ -25,7 +25,7 @@
 
 #pragma pack(push, 4)
 struct amp_03Preset {
-    float gain;                          // 0..10 (kGain1)
+    float gain;  // 0..10 (kGain1)
     uint8_t reserved4[4];
     qvxcTubeParams inputStageTube;
     qvxcTubeParams triodeTube1;
@@ -33,14 +33,14 @@ struct amp_03Preset {
     qvxcTubeParams ltpPositiveTube;
     qvxcTubeParams ltpNegativeTube;
     qvxcTubeParams outputStageTube;
-    qvxcTonestackParams tonestack;       // the tone ids; control4 holds presence
-    float powerAmpDrive;                 // 0..10 (kDrive)
+    qvxcTonestackParams tonestack;  // the tone ids; control4 holds presence
+    float powerAmpDrive;            // 0..10 (kDrive)
     qvxcPowerSupplyParams powerSupply;
     qvxcTransformerParams outputTransformer;
     uint8_t transformerTail[52];
-    int32_t cleanSwitch;                 // 2006 = clean mode (kCleanSwitch)
-    float outputLevel;                   // dB (kOutputLevel, kOutputAdjust)
-    float feedbackAmount;                // NFB amount; negative = inverted
+    int32_t cleanSwitch;   // 2006 = clean mode (kCleanSwitch)
+    float outputLevel;     // dB (kOutputLevel, kOutputAdjust)
+    float feedbackAmount;  // NFB amount; negative = inverted
     qvxcSignalIOParams signalIO;
     uint8_t reserved[64];
 };
@@ -79,13 +79,13 @@ public:
     qvxcTube3<T, Q> m_inputStage;
     qvxcTube3<T, Q> m_triode1;
     qvxcTube3<T, Q> m_triode2;
-    ltpPowerSection<T, Q> m_power;        // pair, output stage, supply, transformer, presence, feedback
-    qvxcGenfilter<T, Q> m_cleanHighPass;  // 321 Hz, clean mode
-    qvxcGenfilter<T, Q> m_driveLowShelf;  // 350 Hz, -6 dB, drive mode
-    qvxcGenfilter<T, Q> m_driveHighShelf; // 2500 Hz, -6 dB, drive mode after the tone stack
+    ltpPowerSection<T, Q> m_power;         // pair, output stage, supply, transformer, presence, feedback
+    qvxcGenfilter<T, Q> m_cleanHighPass;   // 321 Hz, clean mode
+    qvxcGenfilter<T, Q> m_driveLowShelf;   // 350 Hz, -6 dB, drive mode
+    qvxcGenfilter<T, Q> m_driveHighShelf;  // 2500 Hz, -6 dB, drive mode after the tone stack
     bool m_clean = true;
-    qvxcSignalSplit<T, Q> m_cleanGainPot; // 1 MOhm, 100 pF
-    qvxcSignalSplit<T, Q> m_driveGainPot; // 1 MOhm, 300 pF
+    qvxcSignalSplit<T, Q> m_cleanGainPot;  // 1 MOhm, 100 pF
+    qvxcSignalSplit<T, Q> m_driveGainPot;  // 1 MOhm, 300 pF
     T m_drive = T(0);
 
     // The gains the sample loop reads, as the blocks move them.
@@ -104,7 +104,7 @@ private:
     void cleanChanged(int32_t);
     void driveChanged(int32_t);
     void levelChanged(int32_t);
-    void gainChanged(int32_t);       // both channels' pots
+    void gainChanged(int32_t);  // both channels' pots
     void presenceChanged(int32_t);
 
     static int32_t& cleanSwitchWord(amp_03Preset& s, int32_t) { return s.cleanSwitch; }

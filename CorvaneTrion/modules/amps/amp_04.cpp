@@ -33,11 +33,11 @@ void amp_04<T, Q>::writeDefaults()
     qvxCentredTonestack(s.tonestack, 0.0f, 1);
     struct Triode {
         qvxcTubeParams* record;
-        float softness;   // 0: the type's own
+        float softness;  // 0: the type's own
         float attenuationDb;
     };
-    for (const Triode& t : {Triode{&s.inputStage, 0.0f, -10.0f}, Triode{&s.triode1, 1.0f, -14.0f},
-                            Triode{&s.triode2, 1.0f, -11.0f}}) {
+    for (const Triode& t :
+         {Triode{&s.inputStage, 0.0f, -10.0f}, Triode{&s.triode1, 1.0f, -14.0f}, Triode{&s.triode2, 1.0f, -11.0f}}) {
         qvxcTubeTypes::loadTubeType(4, t.record);
         t.record->saggedSupplyFactor = 0.85f;
         t.record->supplyVolt = 410.0f;
@@ -55,13 +55,15 @@ void amp_04<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-const std::array<qvxBinding<amp_04<T, Q>, amp_04Preset>, 3 + 4> amp_04<T, Q>::kBindings =
-    amp_04::template bindings<amp_04>(&amp_04::toneStackChanged, {
-        {.id = amp_04Ids::kCleanSwitch,         .onOff = cleanSwitchWord,    .derive = &amp_04::cleanChanged},
-        {.id = amp_04Ids::kDrive,               .number = amp_04::driveWord, .derive = &amp_04::driveChanged},
-        {.id = qvxcGenericAmpIds::kOutputLevel, .number = amp_04::levelWord, .derive = &amp_04::levelChanged},
-        {.id = amp_04Ids::kGain1,               .number = gainWord,          .derive = &amp_04::gainChanged},
-    });
+const std::array<qvxBinding<amp_04<T, Q>, amp_04Preset>, 3 + 4>
+    amp_04<T, Q>::kBindings = amp_04::template bindings<amp_04>(
+        &amp_04::toneStackChanged,
+        {
+            {.id = amp_04Ids::kCleanSwitch, .onOff = cleanSwitchWord, .derive = &amp_04::cleanChanged},
+            {.id = amp_04Ids::kDrive, .number = amp_04::driveWord, .derive = &amp_04::driveChanged},
+            {.id = qvxcGenericAmpIds::kOutputLevel, .number = amp_04::levelWord, .derive = &amp_04::levelChanged},
+            {.id = amp_04Ids::kGain1, .number = gainWord, .derive = &amp_04::gainChanged},
+        });
 
 template <typename T, int Q>
 bool amp_04<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool boolValue)

@@ -26,20 +26,20 @@
 
 #pragma pack(push, 4)
 struct amp_04Preset {
-    float gain;                        // 0..10 (kGain1)
+    float gain;  // 0..10 (kGain1)
     uint8_t reserved4[4];
     qvxcTubeParams inputStage;
     qvxcTubeParams triode1;
     qvxcTubeParams triode2;
-    uint8_t reservedTube[180];         // a tube area no stage uses
+    uint8_t reservedTube[180];  // a tube area no stage uses
     qvxcTubeParams outputStage;
-    qvxcTonestackParams tonestack;     // the tone ids
-    float powerAmpDrive;               // 0..10 (kDrive)
+    qvxcTonestackParams tonestack;  // the tone ids
+    float powerAmpDrive;            // 0..10 (kDrive)
     qvxcPowerSupplyParams powerSupply;
     qvxcTransformerParams outputTransformer;
     uint8_t transformerTail[52];
-    int32_t cleanSwitch;               // 2006 = clean channel (kCleanSwitch)
-    float outputLevel;                 // dB (kOutputLevel, kOutputAdjust)
+    int32_t cleanSwitch;  // 2006 = clean channel (kCleanSwitch)
+    float outputLevel;    // dB (kOutputLevel, kOutputAdjust)
     qvxcSignalIOParams signalIO;
     uint8_t reserved[64];
 };
@@ -81,9 +81,9 @@ public:
     qvxcTube3<T, Q> m_outputStage;
     qvxcPowerSupply<T, Q> m_supply;
     qvxcTransformer<T, Q> m_transformer;
-    qvxcGenfilter<T, Q> m_driveHighPass;   // 321 Hz, first order, drive channel only
+    qvxcGenfilter<T, Q> m_driveHighPass;  // 321 Hz, first order, drive channel only
     bool m_clean = true;
-    qvxcSignalSplit<T, Q> m_gainPot;       // 1 MOhm audio taper, 100 pF bright capacitor
+    qvxcSignalSplit<T, Q> m_gainPot;  // 1 MOhm audio taper, 100 pF bright capacitor
     T m_outputGain = T(0);
     T m_powerDrive = T(0);
     // The gain pot's travel, the tone knobs, the drive and the output gain
@@ -106,6 +106,7 @@ protected:
     // Runs both channels on silence until the sag and the output step have
     // settled (kSettleSeconds).
     void settle();
+
 private:
     // The rows' derive steps.
     void toneStackChanged(int32_t k) { this->toneKnobChanged(m_tonestack, k); }

@@ -15,7 +15,8 @@ void amp_05_register(std::vector<MODULE_CORE_INFO>& cores)
 template <typename T, int Q>
 amp_05<T, Q>::amp_05(qvxcGenericNative<T, Q>* engine) : qvxcGenericAmp<T, Q, amp_05Preset>(engine)
 {
-    this->m_knobReplay.setKnobs({qvxcGenericAmpIds::kBass, qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kTreble, amp_05Ids::kGain1, amp_05Ids::kDrive});
+    this->m_knobReplay.setKnobs({qvxcGenericAmpIds::kBass, qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kTreble,
+                                 amp_05Ids::kGain1, amp_05Ids::kDrive});
     this->followGains({&m_driveFollow, &m_outputFollow});
     this->OnSetPreset(nullptr, 0);
 }
@@ -70,12 +71,14 @@ void amp_05<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-const std::array<qvxBinding<amp_05<T, Q>, amp_05Preset>, 3 + 3> amp_05<T, Q>::kBindings =
-    amp_05::template bindings<amp_05>(&amp_05::toneStackChanged, {
-        {.id = amp_05Ids::kDrive,               .number = amp_05::driveWord, .derive = &amp_05::driveChanged},
-        {.id = qvxcGenericAmpIds::kOutputLevel, .number = amp_05::levelWord, .derive = &amp_05::levelChanged},
-        {.id = amp_05Ids::kGain1,               .number = gainWord,          .derive = &amp_05::gainChanged},
-    });
+const std::array<qvxBinding<amp_05<T, Q>, amp_05Preset>, 3 + 3>
+    amp_05<T, Q>::kBindings = amp_05::template bindings<amp_05>(
+        &amp_05::toneStackChanged,
+        {
+            {.id = amp_05Ids::kDrive, .number = amp_05::driveWord, .derive = &amp_05::driveChanged},
+            {.id = qvxcGenericAmpIds::kOutputLevel, .number = amp_05::levelWord, .derive = &amp_05::levelChanged},
+            {.id = amp_05Ids::kGain1, .number = gainWord, .derive = &amp_05::gainChanged},
+        });
 
 template <typename T, int Q>
 bool amp_05<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool boolValue)

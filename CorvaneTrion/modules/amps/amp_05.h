@@ -25,20 +25,20 @@
 
 #pragma pack(push, 4)
 struct amp_05Preset {
-    float preampGain;                  // 0..10 (kGain1)
+    float preampGain;  // 0..10 (kGain1)
     qvxcTubeParams inputStage;
     qvxcTubeParams triode1;
     qvxcTubeParams triode2;
     qvxcTubeParams triode3;
-    float powerAmpDrive;               // 0..10 (kDrive)
-    qvxcTonestackParams tonestack;     // the tone ids
+    float powerAmpDrive;            // 0..10 (kDrive)
+    qvxcTonestackParams tonestack;  // the tone ids
     qvxcTubeParams ltpNegative;
     qvxcTubeParams ltpPositive;
     qvxcTubeParams outputStage;
     qvxcPowerSupplyParams powerSupply;
     qvxcTransformerParams outputTransformer;
     uint8_t transformerTail[52];
-    float outputLevel;                 // dB (kOutputLevel, kOutputAdjust)
+    float outputLevel;  // dB (kOutputLevel, kOutputAdjust)
     qvxcSignalIOParams signalIO;
     uint8_t reserved[64];
 };
@@ -75,9 +75,9 @@ public:
     qvxcTube3<T, Q> m_triode1;
     qvxcTube3<T, Q> m_triode2;
     qvxcTube3<T, Q> m_triode3;
-    ltpPowerSection<T, Q> m_power;     // the pair, the output stage, supply and transformer
-    qvxcSignalSplit<T, Q> m_preampPot; // 1 MOhm audio taper, 170 pF bright capacitor
-    qvxcGenfilter<T, Q> m_lowShelf;    // 230 Hz, 12 dB less half the drive
+    ltpPowerSection<T, Q> m_power;      // the pair, the output stage, supply and transformer
+    qvxcSignalSplit<T, Q> m_preampPot;  // 1 MOhm audio taper, 170 pF bright capacitor
+    qvxcGenfilter<T, Q> m_lowShelf;     // 230 Hz, 12 dB less half the drive
     T m_powerDrive = T(0);
 
     // The gains the sample loop reads, as the blocks move them.
@@ -89,10 +89,11 @@ protected:
     void processChannel(T* samples, int32_t count, int c) override;
     // processChannel's block, in the build of the sample loops it runs (qvxWideIsa.h).
     void channelLoop(T* samples, int32_t count, int c);
+
 private:
     // The rows' derive steps.
     void toneStackChanged(int32_t k) { this->toneKnobChanged(m_tonestack, k); }
-    void driveChanged(int32_t);      // with the low shelf
+    void driveChanged(int32_t);  // with the low shelf
     void levelChanged(int32_t);
     void gainChanged(int32_t);
 

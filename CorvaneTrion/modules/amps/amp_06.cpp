@@ -17,7 +17,9 @@ void amp_06_register(std::vector<MODULE_CORE_INFO>& cores)
 template <typename T, int Q>
 amp_06<T, Q>::amp_06(qvxcGenericNative<T, Q>* engine) : qvxcGenericAmp<T, Q, amp_06Preset>(engine)
 {
-    this->m_knobReplay.setKnobs({qvxcGenericAmpIds::kBass, qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kTreble, qvxcGenericAmpIds::kPresence, amp_06Ids::kGain1, amp_06Ids::kGain2, amp_06Ids::kTremoloDepth, amp_06Ids::kTremoloSpeed});
+    this->m_knobReplay.setKnobs({qvxcGenericAmpIds::kBass, qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kTreble,
+                                 qvxcGenericAmpIds::kPresence, amp_06Ids::kGain1, amp_06Ids::kGain2,
+                                 amp_06Ids::kTremoloDepth, amp_06Ids::kTremoloSpeed});
     this->followGains({&m_driveFollow, &m_outputFollow});
     this->OnSetPreset(nullptr, 0);
 }
@@ -84,16 +86,18 @@ void amp_06<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-const std::array<qvxBinding<amp_06<T, Q>, amp_06Preset>, 3 + 7> amp_06<T, Q>::kBindings =
-    amp_06::template bindings<amp_06>(&amp_06::toneStackChanged, {
-        {.id = amp_06Ids::kDrive,               .number = amp_06::driveWord,    .derive = &amp_06::driveChanged},
-        {.id = qvxcGenericAmpIds::kOutputLevel, .number = amp_06::levelWord,    .derive = &amp_06::levelChanged},
-        {.id = amp_06Ids::kGain1, .part = 0,    .number = gainWord,             .derive = &amp_06::gainChanged},
-        {.id = amp_06Ids::kGain2, .part = 1,    .number = gainWord,             .derive = &amp_06::gainChanged},
-        {.id = amp_06Ids::kTremoloDepth,        .number = tremoloDepthWord,     .derive = &amp_06::tremoloDepthChanged},
-        {.id = amp_06Ids::kTremoloSpeed,        .number = tremoloSpeedWord,     .derive = &amp_06::tremoloSpeedChanged},
-        {.id = qvxcGenericAmpIds::kPresence,    .number = amp_06::presenceWord, .derive = &amp_06::presenceChanged},
-    });
+const std::array<qvxBinding<amp_06<T, Q>, amp_06Preset>, 3 + 7>
+    amp_06<T, Q>::kBindings = amp_06::template bindings<amp_06>(
+        &amp_06::toneStackChanged,
+        {
+            {.id = amp_06Ids::kDrive, .number = amp_06::driveWord, .derive = &amp_06::driveChanged},
+            {.id = qvxcGenericAmpIds::kOutputLevel, .number = amp_06::levelWord, .derive = &amp_06::levelChanged},
+            {.id = amp_06Ids::kGain1, .part = 0, .number = gainWord, .derive = &amp_06::gainChanged},
+            {.id = amp_06Ids::kGain2, .part = 1, .number = gainWord, .derive = &amp_06::gainChanged},
+            {.id = amp_06Ids::kTremoloDepth, .number = tremoloDepthWord, .derive = &amp_06::tremoloDepthChanged},
+            {.id = amp_06Ids::kTremoloSpeed, .number = tremoloSpeedWord, .derive = &amp_06::tremoloSpeedChanged},
+            {.id = qvxcGenericAmpIds::kPresence, .number = amp_06::presenceWord, .derive = &amp_06::presenceChanged},
+        });
 
 template <typename T, int Q>
 bool amp_06<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool boolValue)

@@ -27,22 +27,22 @@
 
 #pragma pack(push, 4)
 struct amp_06Preset {
-    float gainChannelI;                  // 0..10 (kGain1)
-    float gainChannelII;                 // 0..10 (kGain2)
+    float gainChannelI;   // 0..10 (kGain1)
+    float gainChannelII;  // 0..10 (kGain2)
     qvxcTubeParams inputStageTubeII;
     qvxcTubeParams inputStageTubeI;
     qvxcTubeParams triodeTube;
-    float powerAmpDrive;                 // 0..10 (kDrive)
-    qvxcTonestackParams tonestack;       // the tone ids; control4 holds presence
+    float powerAmpDrive;            // 0..10 (kDrive)
+    qvxcTonestackParams tonestack;  // the tone ids; control4 holds presence
     qvxcTubeParams ltpPositiveTube;
     qvxcTubeParams ltpNegativeTube;
     qvxcTubeParams outputStageTube;
     qvxcPowerSupplyParams powerSupply;
-    float outputLevel;                   // dB (kOutputLevel, kOutputAdjust)
-    qvxcTremoloParams tremolo;           // speed (kTremoloSpeed), depth (kTremoloDepth); word 5 switched on
+    float outputLevel;          // dB (kOutputLevel, kOutputAdjust)
+    qvxcTremoloParams tremolo;  // speed (kTremoloSpeed), depth (kTremoloDepth); word 5 switched on
     qvxcTransformerParams outputTransformer;
     uint8_t transformerTail[52];
-    float feedbackAmount;                // NFB amount; negative = inverted
+    float feedbackAmount;  // NFB amount; negative = inverted
     qvxcSignalIOParams signalIO;
     uint8_t reserved[64];
 };
@@ -66,8 +66,8 @@ public:
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
     void OnRest() override
     {
-        qvxRest(m_signalIO, m_toneStack, m_inputStageII, m_inputStageI, m_triode, m_gainPotI, m_gainPotII,
-                m_tremolo, m_channelIShelf, m_inputShelf);
+        qvxRest(m_signalIO, m_toneStack, m_inputStageII, m_inputStageI, m_triode, m_gainPotI, m_gainPotII, m_tremolo,
+                m_channelIShelf, m_inputShelf);
         m_power.rest();
     }
     std::string getDefaultCabinet() override { return qvxCabinetImpulseFile(qvxCabinetImpulse::British1972); }
@@ -82,13 +82,13 @@ public:
     qvxcTube3<T, Q> m_inputStageII;
     qvxcTube3<T, Q> m_inputStageI;
     qvxcTube3<T, Q> m_triode;
-    ltpPowerSection<T, Q> m_power;       // pair, output stage, supply, transformer, presence, feedback
-    qvxcSignalSplit<T, Q> m_gainPotI;    // 1 MOhm, 100 pF
-    qvxcSignalSplit<T, Q> m_gainPotII;   // 1 MOhm, 100 pF
+    ltpPowerSection<T, Q> m_power;      // pair, output stage, supply, transformer, presence, feedback
+    qvxcSignalSplit<T, Q> m_gainPotI;   // 1 MOhm, 100 pF
+    qvxcSignalSplit<T, Q> m_gainPotII;  // 1 MOhm, 100 pF
     T m_drive = T(0);
-    qvxcTremolo<T, Q> m_tremolo;         // Channel II
-    qvxcGenfilter<T, Q> m_channelIShelf; // 1540 Hz, -6 dB
-    qvxcGenfilter<T, Q> m_inputShelf;    // 500 Hz, +6 dB
+    qvxcTremolo<T, Q> m_tremolo;          // Channel II
+    qvxcGenfilter<T, Q> m_channelIShelf;  // 1540 Hz, -6 dB
+    qvxcGenfilter<T, Q> m_inputShelf;     // 500 Hz, +6 dB
 
     // The gains the sample loop reads, as the blocks move them.
     qvxcFollowedGain<T> m_driveFollow{m_drive};
@@ -107,15 +107,12 @@ private:
     void toneStackChanged(int32_t k) { this->toneKnobChanged(m_toneStack, k); }
     void driveChanged(int32_t);
     void levelChanged(int32_t);
-    void gainChanged(int32_t channel);   // 0 Channel I, 1 Channel II
+    void gainChanged(int32_t channel);  // 0 Channel I, 1 Channel II
     void tremoloDepthChanged(int32_t);
     void tremoloSpeedChanged(int32_t);
     void presenceChanged(int32_t);
 
-    static float& gainWord(amp_06Preset& s, int32_t channel)
-    {
-        return channel == 0 ? s.gainChannelI : s.gainChannelII;
-    }
+    static float& gainWord(amp_06Preset& s, int32_t channel) { return channel == 0 ? s.gainChannelI : s.gainChannelII; }
     static float& tremoloDepthWord(amp_06Preset& s, int32_t) { return s.tremolo.depth; }
     static float& tremoloSpeedWord(amp_06Preset& s, int32_t) { return s.tremolo.rateHz; }
 

@@ -38,7 +38,8 @@ void amp_07_register(std::vector<MODULE_CORE_INFO>& cores)
 template <typename T, int Q>
 amp_07<T, Q>::amp_07(qvxcGenericNative<T, Q>* engine) : qvxcGenericAmp<T, Q, amp_07Preset>(engine)
 {
-    this->m_knobReplay.setKnobs({qvxcGenericAmpIds::kBass, qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kTreble, qvxcGenericAmpIds::kPresence, amp_07Ids::kDrive, amp_07Ids::kGain1});
+    this->m_knobReplay.setKnobs({qvxcGenericAmpIds::kBass, qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kTreble,
+                                 qvxcGenericAmpIds::kPresence, amp_07Ids::kDrive, amp_07Ids::kGain1});
     this->followGains({&m_outputFollow});
     this->OnSetPreset(nullptr, 0);
     // The knobs address a channel before the first prepare too.
@@ -148,7 +149,10 @@ void amp_07<T, Q>::applyMode(int32_t mode)
     deriveSwitches(mode);
     const T fs = this->rate();
     enum Shape { Flat, LS, HS };
-    struct Voice { Shape shape; float hz, dB, outDb; };
+    struct Voice {
+        Shape shape;
+        float hz, dB, outDb;
+    };
     auto set = [&](qvxcGenfilter<T, Q>& f, const Voice& v) {
         if (v.shape == Flat) {
             f.setupFlat(false);
@@ -166,15 +170,14 @@ void amp_07<T, Q>::applyMode(int32_t mode)
                                {flat, flat, {LS, 90, -2.2f, -0.75f}}};
     for (int k = 0; k < 3; ++k)
         set(m_voicing[k], input[m_normalStages][k]);
-    const Voice middle[4] = {{LS, 25, 0.6f, -3.15f}, {HS, 6000, -20.5f, -4.4f}, {HS, 18000, -4, 0},
-                             {LS, 60, 0.5f, 0.6f}};
+    const Voice middle[4] = {
+        {LS, 25, 0.6f, -3.15f}, {HS, 6000, -20.5f, -4.4f}, {HS, 18000, -4, 0}, {LS, 60, 0.5f, 0.6f}};
     for (int k = 0; k < 4; ++k)
         set(m_voicing[3 + k], middle[k]);
     // Orange with feedback, Orange without, Red.
-    const Voice channel[3][4] = {
-        {{LS, 8700, -17, -2.26f}, {LS, 600, 12, 0}, {LS, 170, 8, 0}, flat},
-        {{LS, 5000, -10, -1.75f}, {LS, 225, 11.5f, 0}, flat, flat},
-        {{HS, 4000, 14, 8.8f}, {LS, 2000, -2.8f, 0}, {LS, 320, 11, 0}, {LS, 60, 3, 0}}};
+    const Voice channel[3][4] = {{{LS, 8700, -17, -2.26f}, {LS, 600, 12, 0}, {LS, 170, 8, 0}, flat},
+                                 {{LS, 5000, -10, -1.75f}, {LS, 225, 11.5f, 0}, flat, flat},
+                                 {{HS, 4000, 14, 8.8f}, {LS, 2000, -2.8f, 0}, {LS, 320, 11, 0}, {LS, 60, 3, 0}}};
     const int row = !m_orangeChannel ? 2 : m_feedbackOn ? 0 : 1;
     for (int k = 0; k < 4; ++k)
         set(m_voicing[7 + k], channel[row][k]);
@@ -202,7 +205,9 @@ constexpr typename amp_07<T, Q>::Bindings amp_07<T, Q>::channelBindings(int32_t 
         {.id = amp_07Ids::kDrive, .part = channel, .number = driveWord, .derive = &amp_07::driveChanged},
         {.id = qvxcGenericAmpIds::kOutputLevel, .number = levelWord, .derive = &amp_07::updateOutputGain},
         {.id = amp_07Ids::kGain1, .part = channel, .number = gainWord, .derive = &amp_07::gainChanged},
-        {.id = qvxcGenericAmpIds::kPresence, .part = channel, .number = presenceWord,
+        {.id = qvxcGenericAmpIds::kPresence,
+         .part = channel,
+         .number = presenceWord,
          .derive = &amp_07::presenceChanged},
     }};
 }
@@ -280,9 +285,8 @@ void amp_07<T, Q>::OnPrepare()
     m_inputRamp = T(0);
     m_io.setup(fs, &s.signalIO);
     pw.m_supply.prepare(fs, &s.powerSupply);
-    qvxcTubeParams* blocks[] = {&s.inputV1A,      &s.inputV1AClean, &s.triodeV2A,  &s.triodeV2AClean,
-                                &s.triodeV2B,     &s.triodeV3A,     &s.triodeV3AClean, &s.ltpPositive,
-                                &s.ltpNegative,   &s.outputStage};
+    qvxcTubeParams* blocks[] = {&s.inputV1A,  &s.inputV1AClean,  &s.triodeV2A,   &s.triodeV2AClean, &s.triodeV2B,
+                                &s.triodeV3A, &s.triodeV3AClean, &s.ltpPositive, &s.ltpNegative,    &s.outputStage};
     for (qvxcTubeParams* t : blocks)
         t->saggedSupplyFactor = pw.m_supply.getSaggedSupplyFactor();
     const T orangeDrive = this->travel(s.orangeDrive);
@@ -294,8 +298,8 @@ void amp_07<T, Q>::OnPrepare()
     this->setParameterFloat(qvxcGenericAmpIds::kOutputAdjust, this->used(s.outputLevel));
     m_orangeTonestack.setup(fs, &s.orangeTonestack);
     m_redTonestack.setup(fs, &s.redTonestack);
-    qvxcTube3<T, Q>* stages[] = {&m_inputV1A, &m_inputV1AClean, &m_triodeV2A, &m_triodeV2AClean,
-                                 &m_triodeV2B, &m_triodeV3A,    &m_triodeV3AClean};
+    qvxcTube3<T, Q>* stages[] = {&m_inputV1A,  &m_inputV1AClean, &m_triodeV2A,     &m_triodeV2AClean,
+                                 &m_triodeV2B, &m_triodeV3A,     &m_triodeV3AClean};
     for (int k = 0; k < 7; ++k)
         stages[k]->prepare(fs, blocks[k]);
     pw.prepareStages(fs, &s.ltpPositive, &s.ltpNegative, fs, &s.outputStage, fs);
@@ -348,9 +352,9 @@ void amp_07<T, Q>::blockLoop(T* x, int32_t count, int c)
     T F = pw.m_feedback[c];
     // The pair's two halves take their inputs at the same point: they step
     // side by side, each phase's voicing filters in its lane behind its half.
-    qvxcTubeGroup<T, Q, 2, true, 0, 2> pair({&pw.m_positive, &pw.m_negative}, c, {},
-                                            {{{{{&v[11], false}, {&v[12], false}}}, {{{&v[13], false}, {&v[14], false}}}}},
-                                            {pw.m_stage.kPhaseGain, T(1)});
+    qvxcTubeGroup<T, Q, 2, true, 0, 2> pair(
+        {&pw.m_positive, &pw.m_negative}, c, {},
+        {{{{{&v[11], false}, {&v[12], false}}}, {{{&v[13], false}, {&v[14], false}}}}}, {pw.m_stage.kPhaseGain, T(1)});
     // and drive the push-pull stage, whose two phases pass to twice the rate
     // and read its tables in the same lanes
     pair.drivePushPull(pw.m_output);
@@ -378,9 +382,9 @@ void amp_07<T, Q>::blockLoop(T* x, int32_t count, int c)
         t = v[6].runFirstOrderCarried(v3.template processSampleOversampled<true>(t, sag1, c), c);
         t = orange ? m_orangeTonestack.processFilterChainSample(t, c)
                    : m_redTonestack.processFilterChainSample(t, c) * T(0.15f);
-        // filters in a row, laid out one after another: a loop kept its counter
-        // and test for each of them in every sample
-        #pragma GCC unroll 8
+// filters in a row, laid out one after another: a loop kept its counter
+// and test for each of them in every sample
+#pragma GCC unroll 8
         for (int k = 7; k <= 10; ++k)
             t = v[k].runFirstOrderCarried(t, c);
         if (redPresence)
@@ -394,8 +398,8 @@ void amp_07<T, Q>::blockLoop(T* x, int32_t count, int c)
         pw.m_stage.halfInputs(t, F, in[0], in[1]);
         const T y = pair.processPushPull(in, sag1, T(0.125f), sag0);
         const T o = pw.m_stage.template driveFromStage<kStage>(y, s0, F, loopGain, c);
-        x[j] = ramp * (held ? o * heldOutputGain
-                            : qvxAmpOutputSample(m_io, o, m_outputFollow.at(this->m_rampStart + j), c));
+        x[j] = ramp *
+            (held ? o * heldOutputGain : qvxAmpOutputSample(m_io, o, m_outputFollow.at(this->m_rampStart + j), c));
     }
     pw.m_feedback[c] = F;
     m_inputRamp = ramp;

@@ -25,8 +25,8 @@
 
 #pragma pack(push, 4)
 struct amp_07Preset {
-    float redGain;                       // 0..10 (kGain1, Red channel)
-    float orangeGain;                    // 0..10 (kGain1, Orange channel)
+    float redGain;     // 0..10 (kGain1, Red channel)
+    float orangeGain;  // 0..10 (kGain1, Orange channel)
     qvxcTubeParams inputV1A;
     qvxcTubeParams inputV1AClean;
     qvxcTubeParams triodeV2A;
@@ -34,21 +34,21 @@ struct amp_07Preset {
     qvxcTubeParams triodeV2B;
     qvxcTubeParams triodeV3A;
     qvxcTubeParams triodeV3AClean;
-    qvxcTonestackParams orangeTonestack; // the tone ids in the Orange channel
-    qvxcTonestackParams redTonestack;    // the same in the Red channel
-    float orangePresence;                // 0..10 (kPresence, kAmpPresence)
+    qvxcTonestackParams orangeTonestack;  // the tone ids in the Orange channel
+    qvxcTonestackParams redTonestack;     // the same in the Red channel
+    float orangePresence;                 // 0..10 (kPresence, kAmpPresence)
     float redPresence;
-    float orangeDrive;                   // 0..10 (kDrive)
+    float orangeDrive;  // 0..10 (kDrive)
     float redDrive;
-    int32_t mode;                        // 0..4 (kModes)
+    int32_t mode;  // 0..4 (kModes)
     qvxcTubeParams ltpPositive;
     qvxcTubeParams ltpNegative;
     qvxcTubeParams outputStage;
     qvxcPowerSupplyParams powerSupply;
-    float outputLevel;                   // dB (kOutputLevel, kOutputAdjust)
+    float outputLevel;  // dB (kOutputLevel, kOutputAdjust)
     qvxcTransformerParams outputTransformer;
     uint8_t transformerTail[52];
-    float nfbAmount;                     // NFB amount; negative = inverted
+    float nfbAmount;  // NFB amount; negative = inverted
     qvxcSignalIOParams signalIO;
     uint8_t reserved[128];
 };
@@ -71,9 +71,9 @@ public:
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
     void OnRest() override
     {
-        qvxRest(m_io, m_orangeTonestack, m_redTonestack, m_inputV1A, m_inputV1AClean, m_triodeV2A,
-                m_triodeV2AClean, m_triodeV2B, m_triodeV3A, m_triodeV3AClean, m_voicing, m_redPresenceShelf,
-                m_orangeGainPot, m_redGainPot, m_orangeDrivePot, m_cleanDrivePot, m_redDrivePot);
+        qvxRest(m_io, m_orangeTonestack, m_redTonestack, m_inputV1A, m_inputV1AClean, m_triodeV2A, m_triodeV2AClean,
+                m_triodeV2B, m_triodeV3A, m_triodeV3AClean, m_voicing, m_redPresenceShelf, m_orangeGainPot,
+                m_redGainPot, m_orangeDrivePot, m_cleanDrivePot, m_redDrivePot);
         m_power.rest();
         m_inputRamp = T(0);
     }
@@ -103,14 +103,14 @@ public:
     qvxcSignalSplit<T, Q> m_orangeDrivePot;
     qvxcSignalSplit<T, Q> m_cleanDrivePot;
     qvxcSignalSplit<T, Q> m_redDrivePot;
-    ltpPowerSection<T, Q> m_power;       // pair, output stage, supply, transformer, presence pot, feedback
+    ltpPowerSection<T, Q> m_power;  // pair, output stage, supply, transformer, presence pot, feedback
     bool m_orangeChannel = false;
     bool m_redPresenceOn = false;
     bool m_normalStages = false;
     bool m_cleanMode = false;
     bool m_feedbackOn = false;
-    T m_inputRamp = T(0);                // one for all channels: channel 1 runs on where channel 0 left it
-    T m_heldOutputGain = T(0);           // the output gain of a held block (blockLoop)
+    T m_inputRamp = T(0);       // one for all channels: channel 1 runs on where channel 0 left it
+    T m_heldOutputGain = T(0);  // the output gain of a held block (blockLoop)
 
     // The gains the sample loop reads, as the blocks move them.
     qvxcFollowedGain<T> m_outputFollow{m_power.m_outputGain};

@@ -43,7 +43,8 @@ void amp_08_register(std::vector<MODULE_CORE_INFO>& cores)
 template <typename T, int Q>
 amp_08<T, Q>::amp_08(qvxcGenericNative<T, Q>* engine) : qvxcGenericAmp<T, Q, amp_08Preset>(engine)
 {
-    this->m_knobReplay.setKnobs({qvxcGenericAmpIds::kBass, qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kTreble, qvxcGenericAmpIds::kPresence, amp_08Ids::kGain1});
+    this->m_knobReplay.setKnobs({qvxcGenericAmpIds::kBass, qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kTreble,
+                                 qvxcGenericAmpIds::kPresence, amp_08Ids::kGain1});
     this->followGains({&m_driveFollow, &m_outputFollow});
     this->OnSetPreset(nullptr, 0);
     deriveRuntime();
@@ -135,8 +136,7 @@ const typename amp_08<T, Q>::Bindings amp_08<T, Q>::kBindings[2] = {channelBindi
 template <typename T, int Q>
 bool amp_08<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool boolValue)
 {
-    return qvxSetBound(*this, this->m_state, kBindings[m_bGuitarChannel], qvxAmpBaseId(id), value, intValue,
-                       boolValue);
+    return qvxSetBound(*this, this->m_state, kBindings[m_bGuitarChannel], qvxAmpBaseId(id), value, intValue, boolValue);
 }
 
 template <typename T, int Q>
@@ -255,7 +255,8 @@ void amp_08<T, Q>::channelLoop(T* x, int32_t count, int c)
         a = brightPath ? pot.filterSample(a, c) : a * pot.m_mix;
         a = second.processSample(a, u2, c);
         // The pair in its plain form; the output stage on the raw supply level.
-        const T o = pw.m_stage.template process<kStage>(a * m_driveFollow.at(this->m_rampStart + j), F, u1, u0, u0, pw.m_feedbackGain, c);
+        const T o = pw.m_stage.template process<kStage>(a * m_driveFollow.at(this->m_rampStart + j), F, u1, u0, u0,
+                                                        pw.m_feedbackGain, c);
         x[j] = qvxAmpOutputSample(m_signalIO, o, m_outputFollow.at(this->m_rampStart + j), c);
     }
     pw.m_feedback[c] = F;
@@ -275,8 +276,8 @@ int32_t amp_08<T, Q>::fillTweakDialog(qvxTweakBoard* board)
     board->addTubeStage(&s.tubeGuitarSecond, "Triode", &m_tubeGuitarSecond, 0, 0);
     board->m_column++;
     qvxBoardArrow(board);
-    m_power.fillBoard(board, &s.tubeLtpPositive, &s.tubeLtpNegative, &s.tubeOutput, &s.powerSupply,
-                      &s.transformer, &s.feedbackCoefficient, false);
+    m_power.fillBoard(board, &s.tubeLtpPositive, &s.tubeLtpNegative, &s.tubeOutput, &s.powerSupply, &s.transformer,
+                      &s.feedbackCoefficient, false);
     board->addSignalIO(&s.signalIO, &m_signalIO);
     return 1;
 }

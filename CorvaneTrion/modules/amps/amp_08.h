@@ -26,26 +26,26 @@
 
 #pragma pack(push, 4)
 struct amp_08Preset {
-    int32_t channelSwitch;               // kChannelSwitch: 2006 guitar channel, 0 bass channel
-    float gainBass;                      // 0..10 (kGain1 on the bass channel)
-    float gainGuitar;                    // 0..10 (kGain1 on the guitar channel)
+    int32_t channelSwitch;  // kChannelSwitch: 2006 guitar channel, 0 bass channel
+    float gainBass;         // 0..10 (kGain1 on the bass channel)
+    float gainGuitar;       // 0..10 (kGain1 on the guitar channel)
     qvxcTubeParams tubeBassInput;
     qvxcTubeParams tubeBassSecond;
     qvxcTubeParams tubeGuitarInput;
     qvxcTubeParams tubeGuitarSecond;
-    float drive;                         // 0..10 (kDrive)
-    qvxcTonestackParams tonestackGuitar; // the tone ids on the guitar channel
-    qvxcTonestackParams tonestackBass;   // the same on the bass channel
+    float drive;                          // 0..10 (kDrive)
+    qvxcTonestackParams tonestackGuitar;  // the tone ids on the guitar channel
+    qvxcTonestackParams tonestackBass;    // the same on the bass channel
     qvxcTubeParams tubeLtpPositive;
     qvxcTubeParams tubeLtpNegative;
     qvxcTubeParams tubeOutput;
-    float outputLevel;                   // dB (kOutputLevel, kOutputAdjust)
+    float outputLevel;  // dB (kOutputLevel, kOutputAdjust)
     qvxcTransformerParams transformer;
     uint8_t transformerTail[52];
     qvxcPowerSupplyParams powerSupply;
-    int32_t deepSwitch;                  // kDeepSwitch: the bass stack's alternate circuit
-    int32_t brightSwitch;                // kBrightSwitch: the guitar pot's bright capacitor
-    float feedbackCoefficient;           // NFB amount; negative = inverted
+    int32_t deepSwitch;         // kDeepSwitch: the bass stack's alternate circuit
+    int32_t brightSwitch;       // kBrightSwitch: the guitar pot's bright capacitor
+    float feedbackCoefficient;  // NFB amount; negative = inverted
     qvxcSignalIOParams signalIO;
     uint8_t reserved[128];
 };
@@ -70,8 +70,8 @@ public:
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
     void OnRest() override
     {
-        qvxRest(m_signalIO, m_tonestackBass, m_tonestackGuitar, m_tubeBassInput, m_tubeGuitarInput,
-                m_tubeBassSecond, m_tubeGuitarSecond, m_splitBass, m_splitGuitar);
+        qvxRest(m_signalIO, m_tonestackBass, m_tonestackGuitar, m_tubeBassInput, m_tubeGuitarInput, m_tubeBassSecond,
+                m_tubeGuitarSecond, m_splitBass, m_splitGuitar);
         m_power.rest();
     }
     std::string getDefaultCabinet() override { return qvxCabinetImpulseFile(qvxCabinetImpulse::Vintage4x12); }
@@ -81,18 +81,18 @@ public:
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
 
     qvxcSignalIO<T, Q> m_signalIO;
-    qvxcTonestack<T, Q> m_tonestackBass;   // its alternate circuit is the deep switch
+    qvxcTonestack<T, Q> m_tonestackBass;  // its alternate circuit is the deep switch
     qvxcTonestack<T, Q> m_tonestackGuitar;
     qvxcTube3<T, Q> m_tubeBassInput;
     qvxcTube3<T, Q> m_tubeGuitarInput;
     qvxcTube3<T, Q> m_tubeBassSecond;
     qvxcTube3<T, Q> m_tubeGuitarSecond;
-    ltpPowerSection<T, Q> m_power;         // pair, output stage, supply, transformer, feedback, output gain
-    qvxcSignalSplit<T, Q> m_splitBass;     // 1 MOhm, 100 pF, bright path always in
-    qvxcSignalSplit<T, Q> m_splitGuitar;   // 1 MOhm, 120 pF, bright path while m_bBright
-    T m_fDrive = T(0);                     // 0.1 x the drive knob
-    bool m_bGuitarChannel = true;          // the channel the knobs and the signal use
-    bool m_bBright = true;                 // the guitar pot's bright capacitor is in
+    ltpPowerSection<T, Q> m_power;        // pair, output stage, supply, transformer, feedback, output gain
+    qvxcSignalSplit<T, Q> m_splitBass;    // 1 MOhm, 100 pF, bright path always in
+    qvxcSignalSplit<T, Q> m_splitGuitar;  // 1 MOhm, 120 pF, bright path while m_bBright
+    T m_fDrive = T(0);                    // 0.1 x the drive knob
+    bool m_bGuitarChannel = true;         // the channel the knobs and the signal use
+    bool m_bBright = true;                // the guitar pot's bright capacitor is in
 
     // The gains the sample loop reads, as the blocks move them.
     qvxcFollowedGain<T> m_driveFollow{m_fDrive};

@@ -47,7 +47,9 @@ void amp_09_register(std::vector<MODULE_CORE_INFO>& cores)
 template <typename T, int Q>
 amp_09<T, Q>::amp_09(qvxcGenericNative<T, Q>* engine) : qvxcGenericAmp<T, Q, amp_09Preset>(engine)
 {
-    this->m_knobReplay.setKnobs({qvxcGenericAmpIds::kBass, qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kTreble, qvxcGenericAmpIds::kPresence, amp_09Ids::kGain1, amp_09Ids::kGain2, amp_09Ids::kGain3, amp_09Ids::kTremoloDepth, amp_09Ids::kTremoloSpeed});
+    this->m_knobReplay.setKnobs({qvxcGenericAmpIds::kBass, qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kTreble,
+                                 qvxcGenericAmpIds::kPresence, amp_09Ids::kGain1, amp_09Ids::kGain2, amp_09Ids::kGain3,
+                                 amp_09Ids::kTremoloDepth, amp_09Ids::kTremoloSpeed});
     this->followGains({&m_outputFollow});
     this->OnSetPreset(nullptr, 0);
 }
@@ -207,9 +209,9 @@ void amp_09<T, Q>::OnPrepare()
     const T fs = this->rate();
     m_signalIO.setup(fs, &s.signalIO);
     pw.m_supply.prepare(fs, &s.powerSupply);
-    for (qvxcTubeParams* t : {&s.tubeNormal, &s.tubeBrilliantFirst, &s.tubeBrilliantSecond, &s.tubeTremoloFirst,
-                              &s.tubeTremoloSecond, &s.tubeTremoloPathA, &s.tubeTremoloPathB, &s.tubeLtpPositive,
-                              &s.tubeLtpNegative, &s.tubeOutput})
+    for (qvxcTubeParams* t :
+         {&s.tubeNormal, &s.tubeBrilliantFirst, &s.tubeBrilliantSecond, &s.tubeTremoloFirst, &s.tubeTremoloSecond,
+          &s.tubeTremoloPathA, &s.tubeTremoloPathB, &s.tubeLtpPositive, &s.tubeLtpNegative, &s.tubeOutput})
         t->saggedSupplyFactor = pw.m_supply.getSaggedSupplyFactor();
     m_tubeNormal.prepare(fs, &s.tubeNormal);
     m_tubeBrilliantFirst.prepare(fs, &s.tubeBrilliantFirst);
@@ -319,8 +321,8 @@ void amp_09<T, Q>::channelLoopAllOn(T* x, int32_t count, int c)
     qvxcTubeGroup<T, Q, 2> second({&m_tubeTremoloSecond, &m_tubeBrilliantSecond}, c);
     // each path's filters run in its lane ahead of its stage
     qvxcTubeGroup<T, Q, 2, false, 2> paths({&m_tubeTremoloPathA, &m_tubeTremoloPathB}, c,
-                                          {{{{{&m_pathAFilters[0], false}, {&m_pathAFilters[1], true}}},
-                                            {{{&m_pathBFilters[0], true}, {&m_pathBFilters[1], true}}}}});
+                                           {{{{{&m_pathAFilters[0], false}, {&m_pathAFilters[1], true}}},
+                                             {{{&m_pathBFilters[0], true}, {&m_pathBFilters[1], true}}}}});
     Pair pair = makePair(c);
     for (int32_t j = 0; j < count; ++j) {
         const T u = m_signalIO.shapeSample(x[j], c);
@@ -357,9 +359,9 @@ template <typename T, int Q>
 T amp_09<T, Q>::tremoloOutput(T a, T b, int c)
 {
     T q = m_tremolo.processSample((a + b) * T(0.05f), c) * T(20);
-    // filters in a row, laid out one after another: a loop kept its counter
-    // and test for each of them in every sample
-    #pragma GCC unroll 8
+// filters in a row, laid out one after another: a loop kept its counter
+// and test for each of them in every sample
+#pragma GCC unroll 8
     for (qvxcGenfilter<T, Q>& f : m_tailFilters)
         q = f.runFirstOrderCarried(q, c);
     return q * m_splitTremolo.m_mix;
@@ -386,7 +388,7 @@ T amp_09<T, Q>::powerSample(Pair& pair, T drive, T trem, T u0, T u1, int c, int3
     pair.processSample(in, qvxcSag<T>{T(1) - u1}, phase);
     const T y = pw.m_output.processPushPull(phase[0], phase[1], u1, c);
     pw.m_supply.drawCurrent(y, c);
-    T core = T(0);   // the loop's tap: no loop here
+    T core = T(0);  // the loop's tap: no loop here
     const T o = pw.m_transformer.processSampleCarried(y, c, u0, &core);
     return qvxAmpOutputSample(m_signalIO, flushBelowFloatNormal(o), m_outputFollow.at(this->m_rampStart + j), c);
 }

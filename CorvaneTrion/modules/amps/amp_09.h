@@ -28,9 +28,9 @@
 
 #pragma pack(push, 4)
 struct amp_09Preset {
-    float volumeNormal;                  // 0..10 (kGain1)
-    float volumeTremolo;                 // 0..10 (kGain2)
-    float volumeBrilliant;               // 0..10 (kGain3)
+    float volumeNormal;     // 0..10 (kGain1)
+    float volumeTremolo;    // 0..10 (kGain2)
+    float volumeBrilliant;  // 0..10 (kGain3)
     qvxcTubeParams tubeNormal;
     qvxcTubeParams tubeBrilliantFirst;
     qvxcTubeParams tubeBrilliantSecond;
@@ -42,13 +42,13 @@ struct amp_09Preset {
     qvxcTubeParams tubeLtpNegative;
     qvxcTubeParams tubeOutput;
     qvxcPowerSupplyParams powerSupply;
-    float outputLevel;                   // dB (kOutputLevel, kOutputAdjust)
+    float outputLevel;  // dB (kOutputLevel, kOutputAdjust)
     qvxcTransformerParams transformer;
     uint8_t transformerTail[52];
-    qvxcTonestackParams tonestack;       // bass and treble (kBass, kAmpBass ...); its mid is no knob
-    float presence;                      // 0..10 (kPresence, kAmpPresence)
-    float tremoloSpeed;                  // 0..10 (kTremoloSpeed): 2 + speed / 2 Hz
-    float tremoloDepth;                  // 0..10 (kTremoloDepth)
+    qvxcTonestackParams tonestack;  // bass and treble (kBass, kAmpBass ...); its mid is no knob
+    float presence;                 // 0..10 (kPresence, kAmpPresence)
+    float tremoloSpeed;             // 0..10 (kTremoloSpeed): 2 + speed / 2 Hz
+    float tremoloDepth;             // 0..10 (kTremoloDepth)
     qvxcSignalIOParams signalIO;
     uint8_t reserved[116];
 };
@@ -76,8 +76,8 @@ public:
     {
         qvxRest(m_signalIO, m_tubeNormal, m_tubeBrilliantFirst, m_tubeBrilliantSecond, m_tubeTremoloFirst,
                 m_tubeTremoloSecond, m_tubeTremoloPathA, m_tubeTremoloPathB, m_splitNormal, m_splitTremolo,
-                m_splitBrilliant, m_tonestack, m_tailFilters, m_pathAFilters, m_pathBFilters,
-                m_presencePositive, m_presenceNegative, m_tremolo);
+                m_splitBrilliant, m_tonestack, m_tailFilters, m_pathAFilters, m_pathBFilters, m_presencePositive,
+                m_presenceNegative, m_tremolo);
         m_power.rest();
     }
     std::string getDefaultCabinet() override { return qvxCabinetImpulseFile(qvxCabinetImpulse::Fox2x12); }
@@ -90,7 +90,7 @@ public:
     qvxcSignalIO<T, Q> m_signalIO;
     qvxcTube3<T, Q> m_tubeNormal;
     qvxcTube3<T, Q> m_tubeBrilliantFirst;
-    qvxcTube3<T, Q> m_tubeBrilliantSecond;   // after the Brilliant volume
+    qvxcTube3<T, Q> m_tubeBrilliantSecond;  // after the Brilliant volume
     qvxcTube3<T, Q> m_tubeTremoloFirst;
     qvxcTube3<T, Q> m_tubeTremoloSecond;
     qvxcTube3<T, Q> m_tubeTremoloPathA;

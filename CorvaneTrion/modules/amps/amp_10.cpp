@@ -15,7 +15,8 @@ void amp_10_register(std::vector<MODULE_CORE_INFO>& cores)
 template <typename T, int Q>
 amp_10<T, Q>::amp_10(qvxcGenericNative<T, Q>* engine) : qvxcGenericAmp<T, Q, amp_10Preset>(engine)
 {
-    this->m_knobReplay.setKnobs({qvxcGenericAmpIds::kBass, qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kTreble, qvxcGenericAmpIds::kPresence, amp_10Ids::kGain1, amp_10Ids::kGain2});
+    this->m_knobReplay.setKnobs({qvxcGenericAmpIds::kBass, qvxcGenericAmpIds::kMid, qvxcGenericAmpIds::kTreble,
+                                 qvxcGenericAmpIds::kPresence, amp_10Ids::kGain1, amp_10Ids::kGain2});
     this->followGains({&m_driveFollow, &m_outputFollow});
     this->OnSetPreset(nullptr, 0);
 }

@@ -25,22 +25,22 @@
 
 #pragma pack(push, 4)
 struct amp_10Preset {
-    float preampGain;                  // 0..10 (kGain1)
-    float diodeGain;                   // 0..10 (kGain2)
-    float powerAmpDrive;               // 0..10 (kDrive)
+    float preampGain;     // 0..10 (kGain1)
+    float diodeGain;      // 0..10 (kGain2)
+    float powerAmpDrive;  // 0..10 (kDrive)
     qvxcTubeParams triode1;
     qvxcTubeParams triode2;
     qvxcTubeParams triode3;
     qvxcTubeParams ltpPositive;
     qvxcTubeParams ltpNegative;
     qvxcTubeParams outputStage;
-    float outputLevel;                 // dB (kOutputLevel, kOutputAdjust)
+    float outputLevel;  // dB (kOutputLevel, kOutputAdjust)
     qvxcPowerSupplyParams powerSupply;
     qvxcTransformerParams outputTransformer;
     uint8_t transformerTail[52];
-    qvxcTonestackParams tonestack;     // the tone ids; control4 holds presence
-    float nfbAmount;                   // global feedback; negative = inverted
-    float diodeHeadroomDb;             // greater = less clipping
+    qvxcTonestackParams tonestack;  // the tone ids; control4 holds presence
+    float nfbAmount;                // global feedback; negative = inverted
+    float diodeHeadroomDb;          // greater = less clipping
     float diodeFeedbackDb;
     qvxcSignalIOParams signalIO;
     uint8_t reserved[120];
@@ -77,7 +77,7 @@ public:
     qvxcTube3<T, Q> m_triode1;
     qvxcTube3<T, Q> m_triode2;
     qvxcTube3<T, Q> m_triode3;
-    ltpPowerSection<T, Q> m_power;     // pair, output stage, supply, transformer, presence, feedback
+    ltpPowerSection<T, Q> m_power;  // pair, output stage, supply, transformer, presence, feedback
     qvxcTonestack<T, Q> m_tonestack;
     T m_headroomInverse = T(1);
     T m_headroomGain = T(0);

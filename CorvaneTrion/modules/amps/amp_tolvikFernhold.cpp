@@ -24,8 +24,7 @@ amp_tolvikFernhold<T, Q>::amp_tolvikFernhold(qvxcGenericNative<T, Q>* engine) : 
 {
     this->m_springNameInReverbs = true;
     using namespace amp_tolvikFernholdIds;
-    this->m_knobReplay.setKnobs(
-        {kBass, kMid, kTreble, kFirstGain, kSecondGain, kReverb, kAmpPresence, kAmpResonance});
+    this->m_knobReplay.setKnobs({kBass, kMid, kTreble, kFirstGain, kSecondGain, kReverb, kAmpPresence, kAmpResonance});
     this->OnSetPreset(nullptr, 0);
 }
 
@@ -63,13 +62,17 @@ void amp_tolvikFernhold<T, Q>::prepareInputStage(qvxcTubeParams* record)
 
 template <typename T, int Q>
 const qvxBinding<amp_tolvikFernhold<T, Q>, tolvikFernholdPreset> amp_tolvikFernhold<T, Q>::kBindings[] = {
-    {.id = amp_tolvikFernholdIds::kOutputLevel, .number = amp_tolvikFernhold::outputLevelWord,
+    {.id = amp_tolvikFernholdIds::kOutputLevel,
+     .number = amp_tolvikFernhold::outputLevelWord,
      .derive = &amp_tolvikFernhold::outputLevelChanged},
-    {.id = amp_tolvikFernholdIds::kOutputAdjust, .number = amp_tolvikFernhold::outputLevelWord,
+    {.id = amp_tolvikFernholdIds::kOutputAdjust,
+     .number = amp_tolvikFernhold::outputLevelWord,
      .derive = &amp_tolvikFernhold::outputLevelChanged},
-    {.id = amp_tolvikFernholdIds::kAmpPresence, .number = amp_tolvikFernhold::presenceWord,
+    {.id = amp_tolvikFernholdIds::kAmpPresence,
+     .number = amp_tolvikFernhold::presenceWord,
      .derive = &amp_tolvikFernhold::presenceChanged},
-    {.id = amp_tolvikFernholdIds::kAmpResonance, .number = amp_tolvikFernhold::resonanceWord,
+    {.id = amp_tolvikFernholdIds::kAmpResonance,
+     .number = amp_tolvikFernhold::resonanceWord,
      .derive = &amp_tolvikFernhold::resonanceChanged},
 };
 
@@ -77,14 +80,13 @@ template <typename T, int Q>
 bool amp_tolvikFernhold<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
     return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b) ||
-           pre_tolvikFernhold<T, Q>::setParameter(id, f, i, b);
+        pre_tolvikFernhold<T, Q>::setParameter(id, f, i, b);
 }
 
 template <typename T, int Q>
 bool amp_tolvikFernhold<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    return qvxGetBound(this->m_state, kBindings, id, f, i, b) ||
-           pre_tolvikFernhold<T, Q>::getParameter(id, f, i, b);
+    return qvxGetBound(this->m_state, kBindings, id, f, i, b) || pre_tolvikFernhold<T, Q>::getParameter(id, f, i, b);
 }
 
 // The whole amplifier's unity level, not the preamp's line level.
@@ -120,7 +122,7 @@ void amp_tolvikFernhold<T, Q>::OnPrepare()
     // gains, so the feedback depth stays put when a tweak changes them.
     const T scale = T(qvxSanitizedFloat(s.masterVolume));
     T c = (T(1) + scale) * std::exp(T(6.5f) / T(8.656f)) * T(this->m_tubeOutput.getGainFactor()) *
-          T(this->m_tubeV3A.getGainFactor()) * T(this->m_tubeV3B.getGainFactor());
+        T(this->m_tubeV3A.getGainFactor()) * T(this->m_tubeV3B.getGainFactor());
     if (c == T(0) || !std::isfinite(c))
         c = T(1);
     m_feedbackGain = T(this->feedbackAmount(s.feedback)) * T(8) / c;
@@ -148,7 +150,7 @@ void amp_tolvikFernhold<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t cou
 
 template <typename T, int Q>
 void amp_tolvikFernhold<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count,
-                                            int32_t channelCount)
+                                           int32_t channelCount)
 {
     qvxcGenfilter<T, Q>* C = this->m_cleanFilter;
     qvxcGenfilter<T, Q>* L = this->m_leadFilter;
@@ -171,16 +173,16 @@ void amp_tolvikFernhold<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t
                 y = this->m_tubeV1BNoCap.processSample(y * T(4), t3, c);
                 r = C[4].runFirstOrderCarried(y, c) * T(0.855015) * T(0.69095179032);
             } else {
-                // filters in a row, laid out one after another: a loop kept its counter
-                // and test for each of them in every sample
-                #pragma GCC unroll 8
+// filters in a row, laid out one after another: a loop kept its counter
+// and test for each of them in every sample
+#pragma GCC unroll 8
                 for (int k = 0; k < 5; ++k)
                     y = L[k].runFirstOrderCarried(y, c);
                 y *= this->m_leadGain;
                 y = this->m_bGainBoost
-                        ? this->m_leadCapFilter.runFirstOrderCarried(this->m_tubeV1BCap.processSample(y, t3, c), c)
-                        : this->m_tubeV1BNoCap.processSample(y, t3, c);
-                #pragma GCC unroll 8
+                    ? this->m_leadCapFilter.runFirstOrderCarried(this->m_tubeV1BCap.processSample(y, t3, c), c)
+                    : this->m_tubeV1BNoCap.processSample(y, t3, c);
+#pragma GCC unroll 8
                 for (int k = 5; k < 10; ++k)
                     y = L[k].runFirstOrderCarried(y, c);
                 y = this->m_tubeV2A.processSample(y, t3, c);
@@ -192,8 +194,8 @@ void amp_tolvikFernhold<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t
                 y = this->m_voicingFilter3.runFirstOrderCarried(this->m_voicingFilter2.runFirstOrderCarried(y, c), c);
                 r = y * this->m_leadVolume * T(0.66f);
             }
-            const T w = this->m_pReverb ? this->m_pReverb->processSample(r * T(0.32) * T(0.66f), c, channelCount)
-                                        : T(0);
+            const T w =
+                this->m_pReverb ? this->m_pReverb->processSample(r * T(0.32) * T(0.66f), c, channelCount) : T(0);
             T o = (w + r) * T(0.242875949283);
             o = this->m_outputLowPass.runFirstOrderCarried(this->m_outputHighPass.runFirstOrderCarried(o, c), c);
 

@@ -59,8 +59,8 @@ protected:
     // The input triode in double precision in both engines: its grid sees
     // the guitar directly, where the float rounding of its bias loop is heard.
     qvxcTube3<double, 1> m_stageV1A;
-    qvxcPresence<T, Q> m_presence;          // in the feedback loop
-    qvxcGenfilter<T, Q> m_powerShelf[2];    // behind the second power triode
-    T m_feedback[2] = {T(0), T(0)};         // per channel, last sample's loop signal
+    qvxcPresence<T, Q> m_presence;        // in the feedback loop
+    qvxcGenfilter<T, Q> m_powerShelf[2];  // behind the second power triode
+    T m_feedback[2] = {T(0), T(0)};       // per channel, last sample's loop signal
     T m_feedbackGain = T(0);
 };

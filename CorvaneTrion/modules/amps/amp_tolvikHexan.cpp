@@ -31,9 +31,11 @@ void amp_tolvikHexan<T, Q>::writeDefaults()
 
 template <typename T, int Q>
 const qvxBinding<amp_tolvikHexan<T, Q>, tolvikHexanPreset> amp_tolvikHexan<T, Q>::kBindings[] = {
-    {.id = amp_tolvikHexanIds::kAmpPresence, .number = amp_tolvikHexan::presenceWord,
+    {.id = amp_tolvikHexanIds::kAmpPresence,
+     .number = amp_tolvikHexan::presenceWord,
      .derive = &amp_tolvikHexan::presenceChanged},
-    {.id = amp_tolvikHexanIds::kAmpResonance, .number = amp_tolvikHexan::resonanceWord,
+    {.id = amp_tolvikHexanIds::kAmpResonance,
+     .number = amp_tolvikHexan::resonanceWord,
      .derive = &amp_tolvikHexan::resonanceChanged},
 };
 
@@ -41,7 +43,7 @@ template <typename T, int Q>
 bool amp_tolvikHexan<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
     return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b) ||
-           pre_tolvikHexan<T, Q>::setParameter(id, f, i, b);
+        pre_tolvikHexan<T, Q>::setParameter(id, f, i, b);
 }
 
 template <typename T, int Q>

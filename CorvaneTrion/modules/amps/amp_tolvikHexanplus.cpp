@@ -14,14 +14,14 @@
 
 namespace {
 
-constexpr float kOutputOffset = 40.0f;   // outputAdjust of unity gain
+constexpr float kOutputOffset = 40.0f;  // outputAdjust of unity gain
 
 // The controls each channel keeps its own word of, in the order a channel
 // change sends them again.
-constexpr int32_t kChannelControls[] = {
-    amp_tolvikHexanplusIds::kPost,       amp_tolvikHexanplusIds::kPre,          amp_tolvikHexanplusIds::kAmpBass,
-    amp_tolvikHexanplusIds::kAmpMid,     amp_tolvikHexanplusIds::kAmpTreble,    amp_tolvikHexanplusIds::kAmpPresence,
-    amp_tolvikHexanplusIds::kAmpResonance};
+constexpr int32_t kChannelControls[] = {amp_tolvikHexanplusIds::kPost,        amp_tolvikHexanplusIds::kPre,
+                                        amp_tolvikHexanplusIds::kAmpBass,     amp_tolvikHexanplusIds::kAmpMid,
+                                        amp_tolvikHexanplusIds::kAmpTreble,   amp_tolvikHexanplusIds::kAmpPresence,
+                                        amp_tolvikHexanplusIds::kAmpResonance};
 
 }  // namespace
 
@@ -293,7 +293,7 @@ void amp_tolvikHexanplus<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t co
 
 template <typename T, int Q>
 void amp_tolvikHexanplus<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count,
-                                             int32_t channelCount)
+                                            int32_t channelCount)
 {
     // The pair's inputs flushed in both engines; the output stage's signal
     // quartered and flushed before the supply draws it.
@@ -338,7 +338,8 @@ void amp_tolvikHexanplus<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_
                 l = m_stageV5B.processSample(m_v2bFilter.runFirstOrderCarried(l, c), sag2, c);
                 l = m_v5bFilter4.runFirstOrderCarried(
                     m_v5bFilter3.runFirstOrderCarried(
-                        m_v5bFilter2.runFirstOrderCarried(m_v5bFilter1.runFirstOrderCarried(l, c), c), c), c);
+                        m_v5bFilter2.runFirstOrderCarried(m_v5bFilter1.runFirstOrderCarried(l, c), c), c),
+                    c);
                 l = m_stageV5A.processSample(l, sag2, c);
                 l = m_v5aFilter3.runFirstOrderCarried(
                     m_v5aFilter2.runFirstOrderCarried(m_v5aFilter1.runFirstOrderCarried(l, c), c), c);
@@ -349,8 +350,7 @@ void amp_tolvikHexanplus<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_
             // The loop runs one sample late: the transformer's last output.
             const T f = m_presence.processSample(m_feedbackMemory[c], c);
             m_feedbackMemory[c] = f;
-            const T y =
-                m_powerStage.template process<kStage>(v, m_feedbackMemory[c], sag1, sag0, S, m_feedbackGain, c);
+            const T y = m_powerStage.template process<kStage>(v, m_feedbackMemory[c], sag1, sag0, S, m_feedbackGain, c);
             samples[n] = m_signalIO.shapeOutputSample(y, c) * m_outputFollow.at(at);
         }
     }

@@ -39,14 +39,14 @@ public:
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
     void OnRest() override
     {
-        qvxRest(m_powerSupply, m_stageV1A, m_brightFilter, m_rhythmVoicingFilter, m_rhythmSplitFilter,
-                m_stageV3A, m_outputStage, m_rhythmGain, m_leadBrightFilter, m_v2aFilter, m_v3aFilter,
-                m_signalIO, m_transformer, m_channelLowPass, m_rhythmCrunchFilter, m_rhythmInputFilter,
-                m_v2bFilter, m_presence, m_stageV1B, m_stageV2A, m_stageV2B, m_stageV5B, m_stageV5A,
-                m_stageRhythmTriode, m_stageV6B, m_ltpPositive, m_ltpNegative, m_v5aFilter1, m_v5aFilter2,
-                m_v5aFilter3, m_leadTonestack, m_rhythmTonestack, m_rhythmFilter1, m_rhythmFilter2,
-                m_crunchFilter1, m_crunchFilter2, m_crunchFilter3, m_leadFilter1, m_leadFilter2, m_leadFilter3,
-                m_v1bFilter1, m_v1bFilter2, m_v5bFilter1, m_v5bFilter2, m_v5bFilter3, m_v5bFilter4);
+        qvxRest(m_powerSupply, m_stageV1A, m_brightFilter, m_rhythmVoicingFilter, m_rhythmSplitFilter, m_stageV3A,
+                m_outputStage, m_rhythmGain, m_leadBrightFilter, m_v2aFilter, m_v3aFilter, m_signalIO, m_transformer,
+                m_channelLowPass, m_rhythmCrunchFilter, m_rhythmInputFilter, m_v2bFilter, m_presence, m_stageV1B,
+                m_stageV2A, m_stageV2B, m_stageV5B, m_stageV5A, m_stageRhythmTriode, m_stageV6B, m_ltpPositive,
+                m_ltpNegative, m_v5aFilter1, m_v5aFilter2, m_v5aFilter3, m_leadTonestack, m_rhythmTonestack,
+                m_rhythmFilter1, m_rhythmFilter2, m_crunchFilter1, m_crunchFilter2, m_crunchFilter3, m_leadFilter1,
+                m_leadFilter2, m_leadFilter3, m_v1bFilter1, m_v1bFilter2, m_v5bFilter1, m_v5bFilter2, m_v5bFilter3,
+                m_v5bFilter4);
         std::fill(std::begin(m_feedbackMemory), std::end(m_feedbackMemory), T(0));
     }
     int32_t getCategory() override { return QVX_CATEGORY_AMPS; }
@@ -121,39 +121,39 @@ protected:
         using K = amp_tolvikHexanplus;
         const int32_t c = channel;
         return {{
-            {.id = kBass,          .part = c, .number = bassWord,             .derive = &K::bassChanged},
-            {.id = kAmpBass,       .part = c, .number = bassWord,             .derive = &K::bassChanged},
-            {.id = kMid,           .part = c, .number = midWord,              .derive = &K::midChanged},
-            {.id = kAmpMid,        .part = c, .number = midWord,              .derive = &K::midChanged},
-            {.id = kTreble,        .part = c, .number = trebleWord,           .derive = &K::trebleChanged},
-            {.id = kAmpTreble,     .part = c, .number = trebleWord,           .derive = &K::trebleChanged},
-            {.id = kPost,          .part = c, .number = postWord,             .derive = &K::postChanged},
-            {.id = kOutputLevel,   .part = c, .number = outputLevelWord,      .derive = &K::outputLevelChanged},
-            {.id = kOutputAdjust,  .part = c, .number = outputLevelWord,      .derive = &K::outputLevelChanged},
-            {.id = kPre,           .part = c, .number = preWord,              .derive = &K::preChanged},
-            {.id = kRhythmChannel, .part = c, .onOff = rhythmChannelWord,     .derive = &K::channelChanged},
-            {.id = kBright,        .part = c, .onOff = brightWord,            .derive = &K::rhythmVoicingChanged},
-            {.id = kCrunch,        .part = c, .onOff = crunchWord,            .derive = &K::crunchChanged},
-            {.id = kAmpPresence,   .part = c, .number = presenceWord,         .derive = &K::presenceChanged},
-            {.id = kAmpResonance,  .part = c, .number = resonanceWord,        .derive = &K::resonanceChanged},
+            {.id = kBass, .part = c, .number = bassWord, .derive = &K::bassChanged},
+            {.id = kAmpBass, .part = c, .number = bassWord, .derive = &K::bassChanged},
+            {.id = kMid, .part = c, .number = midWord, .derive = &K::midChanged},
+            {.id = kAmpMid, .part = c, .number = midWord, .derive = &K::midChanged},
+            {.id = kTreble, .part = c, .number = trebleWord, .derive = &K::trebleChanged},
+            {.id = kAmpTreble, .part = c, .number = trebleWord, .derive = &K::trebleChanged},
+            {.id = kPost, .part = c, .number = postWord, .derive = &K::postChanged},
+            {.id = kOutputLevel, .part = c, .number = outputLevelWord, .derive = &K::outputLevelChanged},
+            {.id = kOutputAdjust, .part = c, .number = outputLevelWord, .derive = &K::outputLevelChanged},
+            {.id = kPre, .part = c, .number = preWord, .derive = &K::preChanged},
+            {.id = kRhythmChannel, .part = c, .onOff = rhythmChannelWord, .derive = &K::channelChanged},
+            {.id = kBright, .part = c, .onOff = brightWord, .derive = &K::rhythmVoicingChanged},
+            {.id = kCrunch, .part = c, .onOff = crunchWord, .derive = &K::crunchChanged},
+            {.id = kAmpPresence, .part = c, .number = presenceWord, .derive = &K::presenceChanged},
+            {.id = kAmpResonance, .part = c, .number = resonanceWord, .derive = &K::resonanceChanged},
         }};
     }
-    static const std::array<Binding, 15> kBindings[2];   // by Channel
+    static const std::array<Binding, 15> kBindings[2];  // by Channel
 
     qvxcPowerSupply<T, Q> m_powerSupply;
     qvxcTube3<T, Q> m_stageV1A;
-    qvxcTube3<T, Q> m_stageV1B, m_stageV2A, m_stageV2B, m_stageV5B, m_stageV5A;   // lead channel
+    qvxcTube3<T, Q> m_stageV1B, m_stageV2A, m_stageV2B, m_stageV5B, m_stageV5A;  // lead channel
     qvxcTube3<T, Q> m_stageRhythmTriode, m_stageV6B;                             // rhythm channel
-    qvxcGenfilter<T, Q> m_brightFilter;          // rhythm, follows the bright switch
-    qvxcGenfilter<T, Q> m_rhythmVoicingFilter;   // rhythm, follows crunch and Pre
-    qvxcGenfilter<T, Q> m_rhythmSplitFilter;     // rhythm, behind the Pre pot
+    qvxcGenfilter<T, Q> m_brightFilter;                                          // rhythm, follows the bright switch
+    qvxcGenfilter<T, Q> m_rhythmVoicingFilter;                                   // rhythm, follows crunch and Pre
+    qvxcGenfilter<T, Q> m_rhythmSplitFilter;                                     // rhythm, behind the Pre pot
     qvxcTube3<T, Q> m_stageV3A;
     qvxcTube3<T, Q> m_ltpPositive, m_ltpNegative;
     qvxcTube3<T, Q> m_outputStage;
-    qvxcSignalSplit<T, Q> m_rhythmGain;          // rhythm Pre pot with its capacitor
+    qvxcSignalSplit<T, Q> m_rhythmGain;  // rhythm Pre pot with its capacitor
     T m_leadPreDivider = T(0);
     qvxcFollowedGain<T> m_leadPreFollow{m_leadPreDivider};
-    qvxcGenfilter<T, Q> m_leadBrightFilter;      // high pass, corner follows the lead Pre
+    qvxcGenfilter<T, Q> m_leadBrightFilter;  // high pass, corner follows the lead Pre
     qvxcGenfilter<T, Q> m_v2aFilter;
     qvxcGenfilter<T, Q> m_v5aFilter1, m_v5aFilter2, m_v5aFilter3;
     qvxcGenfilter<T, Q> m_v3aFilter;
@@ -173,8 +173,8 @@ protected:
     T m_feedbackMemory[2] = {T(0), T(0)};
     T m_feedbackGain = T(0);
     qvxcLtpPowerStage<T, Q> m_powerStage{m_ltpPositive, m_ltpNegative, m_outputStage, m_powerSupply, m_transformer};
-    qvxcGenfilter<T, Q> m_rhythmFilter1, m_rhythmFilter2;                  // rhythm, crunch off
-    qvxcGenfilter<T, Q> m_crunchFilter1, m_crunchFilter2, m_crunchFilter3; // rhythm, crunch on
+    qvxcGenfilter<T, Q> m_rhythmFilter1, m_rhythmFilter2;                   // rhythm, crunch off
+    qvxcGenfilter<T, Q> m_crunchFilter1, m_crunchFilter2, m_crunchFilter3;  // rhythm, crunch on
     // Last of the crunch set and first of the lead channel: one filter, one
     // history, whichever channel runs it.
     qvxcGenfilter<T, Q> m_channelLowPass;

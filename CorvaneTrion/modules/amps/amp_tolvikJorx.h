@@ -16,10 +16,7 @@ public:
 
     const char* getModuleName() override { return "amp_tolvikJorx"; }
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
-    void OnRest() override
-    {
-        pre_tolvikJorx<T, Q>::OnRest();
-    }
+    void OnRest() override { pre_tolvikJorx<T, Q>::OnRest(); }
     std::string getDefaultCabinet() override { return qvxCabinetImpulseFile(qvxCabinetImpulse::Jorx); }
     void OnPrepare() override;
 

@@ -28,7 +28,8 @@ amp_tolvikRostan<T, Q>::amp_tolvikRostan(qvxcGenericNative<T, Q>* engine) : pre_
 
 template <typename T, int Q>
 const qvxBinding<amp_tolvikRostan<T, Q>, tolvikRostanPreset> amp_tolvikRostan<T, Q>::kBindings[] = {
-    {.id = amp_tolvikRostanIds::kOutputAdjust, .number = amp_tolvikRostan::outputAdjustWord,
+    {.id = amp_tolvikRostanIds::kOutputAdjust,
+     .number = amp_tolvikRostan::outputAdjustWord,
      .derive = &amp_tolvikRostan::outputAdjustChanged},
 };
 
@@ -36,7 +37,7 @@ template <typename T, int Q>
 bool amp_tolvikRostan<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
     return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b) ||
-           pre_tolvikRostan<T, Q>::setParameter(id, f, i, b);
+        pre_tolvikRostan<T, Q>::setParameter(id, f, i, b);
 }
 
 template <typename T, int Q>
@@ -66,8 +67,7 @@ void amp_tolvikRostan<T, Q>::OnPrepare()
 
     // The loop gain is set against the driver's and output stage's own gains,
     // so the feedback depth stays put when a tweak changes them.
-    T p = T(2) * T(this->m_tubeV3A.getGainFactor()) * T(m_tubeV3B.getGainFactor()) *
-          T(m_outputStage.getGainFactor());
+    T p = T(2) * T(this->m_tubeV3A.getGainFactor()) * T(m_tubeV3B.getGainFactor()) * T(m_outputStage.getGainFactor());
     if (p == T(0) || !std::isfinite(p))
         p = T(1);
     m_feedbackGain = T(0.9f) / p * T(0.75f) * T(this->feedbackAmount(s.feedbackCoefficient));
@@ -90,7 +90,7 @@ void amp_tolvikRostan<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count
 
 template <typename T, int Q>
 void amp_tolvikRostan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count,
-                                          int32_t channelCount)
+                                         int32_t channelCount)
 {
     for (int32_t c = 0; c < channelCount; ++c) {
         T* samples = buffers[c].data() + from;
@@ -116,8 +116,8 @@ void amp_tolvikRostan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t f
                 x = this->m_gain5.runFirstOrderCarried(this->m_gain4.runFirstOrderCarried(x, c), c) *
                     this->m_postGainFollow.at(at);
             }
-            const T wet = this->m_spring ? this->m_spring->processSample(x * this->m_reverbSend, c, channelCount)
-                                         : T(0);
+            const T wet =
+                this->m_spring ? this->m_spring->processSample(x * this->m_reverbSend, c, channelCount) : T(0);
             const T dry = this->m_dry3.runFirstOrderCarried(
                 this->m_dry2.runFirstOrderCarried(this->m_dry1.runFirstOrderCarried(T(0.58f) * x, c), c), c);
             T y = this->m_mix3.runFirstOrderCarried(

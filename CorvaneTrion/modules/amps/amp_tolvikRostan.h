@@ -46,10 +46,10 @@ protected:
     // The amplifier's own output level; the preamp's setters answer the rest.
     static const qvxBinding<amp_tolvikRostan, tolvikRostanPreset> kBindings[1];
 
-    qvxcTube3<T, Q> m_tubeV3B;              // driver
-    qvxcTube3<T, Q> m_outputStage;          // push-pull pentodes
+    qvxcTube3<T, Q> m_tubeV3B;      // driver
+    qvxcTube3<T, Q> m_outputStage;  // push-pull pentodes
     qvxcTransformer<T, Q> m_transformer;
-    qvxcGenfilter<T, Q> m_feedbackFilter;   // the loop's bass cut
-    T m_feedback[2] = {T(0), T(0)};         // per channel, last sample's loop signal
+    qvxcGenfilter<T, Q> m_feedbackFilter;  // the loop's bass cut
+    T m_feedback[2] = {T(0), T(0)};        // per channel, last sample's loop signal
     T m_feedbackGain = T(0);
 };

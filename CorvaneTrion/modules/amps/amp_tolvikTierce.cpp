@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr float kOutputOffset = 32.0f;   // outputLevel of unity gain
+constexpr float kOutputOffset = 32.0f;  // outputLevel of unity gain
 
 // A knob of 0..10 on a log pot of the given base: base^(2 (1 - k)).
 template <typename T>
@@ -62,18 +62,14 @@ int32_t amp_tolvikTierce<T, Q>::lastAddressed(const tolvikTiercePreset& s)
 template <typename T, int Q>
 float& amp_tolvikTierce<T, Q>::knobOf(tolvikTiercePreset& s, int32_t channel, int32_t knob)
 {
-    qvxcTonestackParams& stack = channel == kCleanChannel    ? s.cleanTonestack
-                                 : channel == kCrunchChannel ? s.crunchTonestack
-                                                             : s.ultraTonestack;
+    qvxcTonestackParams& stack = channel == kCleanChannel ? s.cleanTonestack
+        : channel == kCrunchChannel                       ? s.crunchTonestack
+                                                          : s.ultraTonestack;
     switch (knob) {
-    case kBassKnob:
-        return stack.bass;
-    case kMidKnob:
-        return stack.mid;
-    case kTrebleKnob:
-        return stack.treble;
-    default:
-        return channel == kCleanChannel ? s.cleanVolume : channel == kCrunchChannel ? s.crunchGain : s.ultraGain;
+    case kBassKnob: return stack.bass;
+    case kMidKnob: return stack.mid;
+    case kTrebleKnob: return stack.treble;
+    default: return channel == kCleanChannel ? s.cleanVolume : channel == kCrunchChannel ? s.crunchGain : s.ultraGain;
     }
 }
 
@@ -87,31 +83,46 @@ float* amp_tolvikTierce<T, Q>::secondGainOf(tolvikTiercePreset& s, int32_t chann
 
 template <typename T, int Q>
 const qvxBinding<amp_tolvikTierce<T, Q>, tolvikTiercePreset> amp_tolvikTierce<T, Q>::kBindings[] = {
-    {.id = amp_tolvikTierceIds::kBass,         .part = kBassKnob,      .number = knobWord,
+    {.id = amp_tolvikTierceIds::kBass, .part = kBassKnob, .number = knobWord, .derive = &amp_tolvikTierce::knobChanged},
+    {.id = amp_tolvikTierceIds::kAmpBass,
+     .part = kBassKnob,
+     .number = knobWord,
      .derive = &amp_tolvikTierce::knobChanged},
-    {.id = amp_tolvikTierceIds::kAmpBass,      .part = kBassKnob,      .number = knobWord,
+    {.id = amp_tolvikTierceIds::kMid, .part = kMidKnob, .number = knobWord, .derive = &amp_tolvikTierce::knobChanged},
+    {.id = amp_tolvikTierceIds::kAmpMid,
+     .part = kMidKnob,
+     .number = knobWord,
      .derive = &amp_tolvikTierce::knobChanged},
-    {.id = amp_tolvikTierceIds::kMid,          .part = kMidKnob,       .number = knobWord,
+    {.id = amp_tolvikTierceIds::kTreble,
+     .part = kTrebleKnob,
+     .number = knobWord,
      .derive = &amp_tolvikTierce::knobChanged},
-    {.id = amp_tolvikTierceIds::kAmpMid,       .part = kMidKnob,       .number = knobWord,
+    {.id = amp_tolvikTierceIds::kAmpTreble,
+     .part = kTrebleKnob,
+     .number = knobWord,
      .derive = &amp_tolvikTierce::knobChanged},
-    {.id = amp_tolvikTierceIds::kTreble,       .part = kTrebleKnob,    .number = knobWord,
+    {.id = amp_tolvikTierceIds::kFirstGain,
+     .part = kFirstGainKnob,
+     .number = knobWord,
      .derive = &amp_tolvikTierce::knobChanged},
-    {.id = amp_tolvikTierceIds::kAmpTreble,    .part = kTrebleKnob,    .number = knobWord,
-     .derive = &amp_tolvikTierce::knobChanged},
-    {.id = amp_tolvikTierceIds::kFirstGain,    .part = kFirstGainKnob, .number = knobWord,
-     .derive = &amp_tolvikTierce::knobChanged},
-    {.id = amp_tolvikTierceIds::kUltra,        .part = kUltraChannel,  .onOff = channelWord,
+    {.id = amp_tolvikTierceIds::kUltra,
+     .part = kUltraChannel,
+     .onOff = channelWord,
      .derive = &amp_tolvikTierce::channelSelected},
-    {.id = amp_tolvikTierceIds::kCrunch,       .part = kCrunchChannel, .onOff = channelWord,
+    {.id = amp_tolvikTierceIds::kCrunch,
+     .part = kCrunchChannel,
+     .onOff = channelWord,
      .derive = &amp_tolvikTierce::channelSelected},
-    {.id = amp_tolvikTierceIds::kClean,        .part = kCleanChannel,  .onOff = channelWord,
+    {.id = amp_tolvikTierceIds::kClean,
+     .part = kCleanChannel,
+     .onOff = channelWord,
      .derive = &amp_tolvikTierce::channelSelected},
-    {.id = amp_tolvikTierceIds::kMaster,       .number = masterWord,
-     .derive = &amp_tolvikTierce::masterChanged},
-    {.id = amp_tolvikTierceIds::kOutputLevel,  .number = outputLevelWord,
+    {.id = amp_tolvikTierceIds::kMaster, .number = masterWord, .derive = &amp_tolvikTierce::masterChanged},
+    {.id = amp_tolvikTierceIds::kOutputLevel,
+     .number = outputLevelWord,
      .derive = &amp_tolvikTierce::outputLevelChanged},
-    {.id = amp_tolvikTierceIds::kOutputAdjust, .number = outputLevelWord,
+    {.id = amp_tolvikTierceIds::kOutputAdjust,
+     .number = outputLevelWord,
      .derive = &amp_tolvikTierce::outputLevelChanged},
 };
 
@@ -229,7 +240,7 @@ void amp_tolvikTierce<T, Q>::OnPrepare()
     m_io.setup(fs, &s.signalIO);
     m_diodeGate.prepare(this->getSampleRate(), &s.diodeGate);
     m_supply.prepare(fs, &s.powerSupply);
-    qvxcTubeParams* records[] = {&s.stageV1A, &s.stageV1B,         &s.stageV2A,         &s.stageV2B,  &s.stageV3A,
+    qvxcTubeParams* records[] = {&s.stageV1A, &s.stageV1B,         &s.stageV2A,         &s.stageV2B,   &s.stageV3A,
                                  &s.stageV3B, &s.stageLtpPositive, &s.stageLtpNegative, &s.stageOutput};
     for (qvxcTubeParams* r : records)
         r->saggedSupplyFactor = m_supply.getSaggedSupplyFactor();
@@ -281,7 +292,7 @@ void amp_tolvikTierce<T, Q>::OnPrepare()
     // The loop gain is set against the phase inverter's and output stage's
     // own gains, so the feedback depth stays put when a tweak changes them.
     T c = (T(m_stageLtpPositive.getGainFactor()) + T(m_stageLtpNegative.getGainFactor())) *
-          T(m_stageOutput.getGainFactor());
+        T(m_stageOutput.getGainFactor());
     if (c == T(0) || !std::isfinite(c))
         c = T(1);
     m_feedbackGain = T(0.9f) / c * T(4.5f) * T(this->feedbackAmount(s.feedback));
@@ -316,7 +327,7 @@ void amp_tolvikTierce<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count
 
 template <typename T, int Q>
 void amp_tolvikTierce<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count,
-                                          int32_t channelCount)
+                                         int32_t channelCount)
 {
     qvxcGenfilter<T, Q>* F = m_filters;
     const T one = T(1);
@@ -338,29 +349,29 @@ void amp_tolvikTierce<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t f
                 y = m_brightSplit.filterSample(y, c);
             } else {
                 y = v;
-                // filters in a row, laid out one after another: a loop kept its counter
-                // and test for each of them in every sample
-                #pragma GCC unroll 8
+// filters in a row, laid out one after another: a loop kept its counter
+// and test for each of them in every sample
+#pragma GCC unroll 8
                 for (int k = L1; k <= L4; ++k)
                     y = F[k].runFirstOrderCarried(y, c);
                 y *= m_channelGainFollow.at(at);
             }
             y = F[S2].runFirstOrderCarried(F[S1].runFirstOrderCarried(m_stageV1A.processSample(y, one, c), c), c);
             if (!m_isClean) {
-                #pragma GCC unroll 8
+#pragma GCC unroll 8
                 for (int k = L5; k <= L8; ++k)
                     y = F[k].runFirstOrderCarried(y, c);
                 y = m_stageV2B.processSample(y, one, c);
                 y = F[L9].runFirstOrderCarried(m_diodeGate.processSample(y, c), c);
                 y = m_stageV2A.processSample(y, one, c);
-                #pragma GCC unroll 8
+#pragma GCC unroll 8
                 for (int k = L10; k <= L12; ++k)
                     y = F[k].runFirstOrderCarried(y, c);
                 y = m_stageV3B.processSample(y * m_channelVolumeFollow.at(at) * T(0.08f), one, c);
                 y = (m_isCrunch ? m_crunchTonestack : m_ultraTonestack).processFilterChainSample(y, c);
                 y = F[L13].runFirstOrderCarried(y, c);
             }
-            y *= T(0.035075f);   // the channel merge
+            y *= T(0.035075f);  // the channel merge
             y = m_stageV3A.processSample(F[P2].runFirstOrderCarried(F[P1].runFirstOrderCarried(y, c), c), one, c);
             const T u = F[P4].runFirstOrderCarried(F[P3].runFirstOrderCarried(y * m_masterFollow.at(at), c), c);
 

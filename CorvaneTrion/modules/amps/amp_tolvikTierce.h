@@ -35,9 +35,9 @@ public:
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
     void OnRest() override
     {
-        qvxRest(m_io, m_diodeGate, m_supply, m_stageV1A, m_stageV1B, m_stageOutput, m_brightSplit,
-                m_transformer, m_filters, m_stageV2A, m_stageV2B, m_stageV3A, m_stageV3B, m_stageLtpPositive,
-                m_stageLtpNegative, m_cleanTonestack, m_crunchTonestack, m_ultraTonestack);
+        qvxRest(m_io, m_diodeGate, m_supply, m_stageV1A, m_stageV1B, m_stageOutput, m_brightSplit, m_transformer,
+                m_filters, m_stageV2A, m_stageV2B, m_stageV3A, m_stageV3B, m_stageLtpPositive, m_stageLtpNegative,
+                m_cleanTonestack, m_crunchTonestack, m_ultraTonestack);
         std::fill(std::begin(m_feedbackSample), std::end(m_feedbackSample), T(0));
     }
     int32_t getCategory() override { return QVX_CATEGORY_AMPS; }
@@ -57,7 +57,29 @@ public:
 
 protected:
     enum Filter {
-        I1, C1, C2, S1, S2, L1, L2, L3, L4, L5, L6, L7, L8, L9, L10, L11, L12, L13, P1, P2, P3, P4, kFilters
+        I1,
+        C1,
+        C2,
+        S1,
+        S2,
+        L1,
+        L2,
+        L3,
+        L4,
+        L5,
+        L6,
+        L7,
+        L8,
+        L9,
+        L10,
+        L11,
+        L12,
+        L13,
+        P1,
+        P2,
+        P3,
+        P4,
+        kFilters
     };
 
     void writeDefaults() override { tolvikTierceWriteDefaults(this->m_state); }
@@ -108,7 +130,7 @@ protected:
     bool m_isCrunch = false;
     qvxcTube3<T, Q> m_stageLtpPositive, m_stageLtpNegative;
     qvxcTube3<T, Q> m_stageOutput;
-    qvxcSignalSplit<T, Q> m_brightSplit;    // Clean volume with its bright capacitor
+    qvxcSignalSplit<T, Q> m_brightSplit;  // Clean volume with its bright capacitor
     T m_channelGain = T(0), m_channelVolume = T(0);
     qvxcFollowedGain<T> m_channelGainFollow{m_channelGain};
     qvxcFollowedGain<T> m_channelVolumeFollow{m_channelVolume};
@@ -116,7 +138,7 @@ protected:
     T m_masterGain = T(0);
     qvxcFollowedGain<T> m_masterFollow{m_masterGain};
     T m_outputGain = T(0);
-    qvxcFollowedGain<T> m_outputFollow{m_outputGain};   // as the blocks move it
+    qvxcFollowedGain<T> m_outputFollow{m_outputGain};  // as the blocks move it
     // The tone knobs and the clean volume's pot derive settings: a host's
     // ramp of them is sent again through the setter in sub-blocks.
     qvxKnobReplay m_knobReplay;

@@ -25,8 +25,8 @@ enum class qvxCabinetImpulse {
 
 struct qvxCabinetImpulseName {
     qvxCabinetImpulse id;
-    const char* file;       // relative to the impulses folder
-    const char* formerly;   // the name older programs store; null when it never changed
+    const char* file;      // relative to the impulses folder
+    const char* formerly;  // the name older programs store; null when it never changed
 };
 
 // clang-format off

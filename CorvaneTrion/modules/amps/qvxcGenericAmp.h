@@ -23,10 +23,16 @@
 #include "dsp/circuit/qvxcTonestackParams.h"
 
 // The stock id an amplifier row stands for (kCvxIdAliases); any other id as it is.
-inline int32_t qvxAmpBaseId(int32_t id) { return cvxBaseId(id, CvxAliasFamily::kAmps); }
+inline int32_t qvxAmpBaseId(int32_t id)
+{
+    return cvxBaseId(id, CvxAliasFamily::kAmps);
+}
 
 // amp_01, amp_03, amp_04 and amp_05 were voiced through the same cabinet.
-inline std::string qvxGenericAmpCabinet() { return qvxCabinetImpulseFile(qvxCabinetImpulse::Default4x12); }
+inline std::string qvxGenericAmpCabinet()
+{
+    return qvxCabinetImpulseFile(qvxCabinetImpulse::Default4x12);
+}
 
 // Every amplifier's factory record starts from the signal stage's own
 // defaults; only the level the input is taken as nominal differs.
@@ -87,8 +93,8 @@ protected:
     // rows. toneStackChanged hands knob k to the kind's stack
     // (toneKnobChanged).
     template <typename Kind, size_t N>
-    static constexpr std::array<qvxBinding<Kind, Record>, 3 + N> bindings(
-        void (Kind::*toneStackChanged)(int32_t), const qvxBinding<Kind, Record> (&own)[N])
+    static constexpr std::array<qvxBinding<Kind, Record>, 3 + N> bindings(void (Kind::*toneStackChanged)(int32_t),
+                                                                          const qvxBinding<Kind, Record> (&own)[N])
     {
         using namespace qvxcGenericAmpIds;
         return qvxToneRowsThen<Kind, Record, toneWord>({kBass, kMid, kTreble}, toneStackChanged, own);

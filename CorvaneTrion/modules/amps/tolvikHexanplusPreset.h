@@ -16,20 +16,20 @@
 #pragma pack(push, 4)
 // The ids beside the words are amp_tolvikHexanplusIds (amp_tolvikHexanplus.h).
 struct tolvikHexanplusPreset {
-    qvxcTubeParams tubeV1A;             // input triode, both channels
-    qvxcTubeParams tubeV1B;             // lead channel
-    float leadPre;                      // kPre on the lead channel
-    float rhythmPre;                    // kPre on the rhythm channel
-    qvxcTubeParams tubeV2A;             // lead channel
+    qvxcTubeParams tubeV1A;  // input triode, both channels
+    qvxcTubeParams tubeV1B;  // lead channel
+    float leadPre;           // kPre on the lead channel
+    float rhythmPre;         // kPre on the rhythm channel
+    qvxcTubeParams tubeV2A;  // lead channel
     qvxcTubeParams tubeV2B;
     qvxcTubeParams tubeV5B;
     qvxcTubeParams tubeV5A;
-    qvxcTubeParams tubeRhythmTriode;    // rhythm channel, "Triode"
-    qvxcTubeParams tubeV6B;             // rhythm channel
-    qvxcTubeParams tubeV3A;             // driver, both channels
-    qvxcTubeParams tubeLtpPositive;     // phase inverter
+    qvxcTubeParams tubeRhythmTriode;  // rhythm channel, "Triode"
+    qvxcTubeParams tubeV6B;           // rhythm channel
+    qvxcTubeParams tubeV3A;           // driver, both channels
+    qvxcTubeParams tubeLtpPositive;   // phase inverter
     qvxcTubeParams tubeLtpNegative;
-    qvxcTubeParams tubeOutput;          // push-pull pentodes
+    qvxcTubeParams tubeOutput;  // push-pull pentodes
     qvxcTonestackParams leadTonestack;
     qvxcTonestackParams rhythmTonestack;
     float leadPost;                     // kPost on the lead channel

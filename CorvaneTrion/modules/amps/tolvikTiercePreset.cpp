@@ -27,9 +27,8 @@ void tolvikTierceWriteDefaults(tolvikTiercePreset& s)
         qvxcTonestackParams* record;
         float bass, mid, treble;
         int32_t model;
-    } stacks[] = {{&s.cleanTonestack, 5, 5, 5, 22},
-                  {&s.crunchTonestack, 5, 5, 5, 20},
-                  {&s.ultraTonestack, 5.5f, 4, 7, 20}};
+    } stacks[] = {
+        {&s.cleanTonestack, 5, 5, 5, 22}, {&s.crunchTonestack, 5, 5, 5, 20}, {&s.ultraTonestack, 5.5f, 4, 7, 20}};
     for (const Stack& t : stacks) {
         t.record->bass = t.bass;
         t.record->mid = t.mid;

@@ -18,9 +18,9 @@
 #pragma pack(push, 4)
 // The ids beside the words are amp_tolvikTierceIds (amp_tolvikTierce.h).
 struct tolvikTiercePreset {
-    int32_t reservedWord;               // 2006, written and carried, never read
-    qvxcTubeParams stageV1A;            // second stage of every channel
-    qvxcTubeParams stageV1B;            // the first stage
+    int32_t reservedWord;     // 2006, written and carried, never read
+    qvxcTubeParams stageV1A;  // second stage of every channel
+    qvxcTubeParams stageV1B;  // the first stage
     qvxcTubeParams stageV2A;
     qvxcTubeParams stageV2B;
     qvxcTubeParams stageV3A;
@@ -31,13 +31,13 @@ struct tolvikTiercePreset {
     qvxcTonestackParams cleanTonestack;
     qvxcTonestackParams crunchTonestack;
     qvxcTonestackParams ultraTonestack;
-    float cleanVolume;                  // 0..10
+    float cleanVolume;  // 0..10
     float crunchGain;
     float ultraGain;
     float ultraVolume;
     float crunchVolume;
-    float master;                       // kMaster
-    float reservedA;                    // 5, written and carried, never read
+    float master;     // kMaster
+    float reservedA;  // 5, written and carried, never read
     float reservedB;
     qvxcPowerSupplyParams powerSupply;  // 80 bytes
     float feedback;                     // NFB amount; negative = inverted

@@ -42,7 +42,9 @@ void checkCorner(float& hz, float fallback)
 
 template <typename T, int Q>
 convolver<T, Q>::convolver(qvxcGenericNative<T, Q>* engine)
-    : qvxcModuleFrame<T, Q, convolverPreset>(engine), m_bassFilter(1, T(44100)), m_trebleFilter(1, T(44100))
+    : qvxcModuleFrame<T, Q, convolverPreset>(engine),
+      m_bassFilter(1, T(44100)),
+      m_trebleFilter(1, T(44100))
 {
     this->OnSetPreset(nullptr, 0);
 }
@@ -366,12 +368,16 @@ const qvxBinding<convolver<T, Q>, convolverPreset> convolver<T, Q>::kBindings[] 
      .onOff = [](convolverPreset& r, int32_t) -> int32_t& { return r.forceDownsampling; },
      .derive = &convolver::halfRateChanged},
     // Read where an impulse's name is resolved, at its next load.
-    {.id = convolverIds::kRelative, .onOff = [](convolverPreset& r, int32_t) -> int32_t& { return r.relativeToImpulses; }},
-    {.id = convolverIds::kHiRes, .onOff = [](convolverPreset& r, int32_t) -> int32_t& { return r.hiRes; },
+    {.id = convolverIds::kRelative,
+     .onOff = [](convolverPreset& r, int32_t) -> int32_t& { return r.relativeToImpulses; }},
+    {.id = convolverIds::kHiRes,
+     .onOff = [](convolverPreset& r, int32_t) -> int32_t& { return r.hiRes; },
      .derive = &convolver::impulseFormChanged},
-    {.id = convolverIds::kBassAdjust, .number = [](convolverPreset& r, int32_t) -> float& { return r.bassAdjustDb; },
+    {.id = convolverIds::kBassAdjust,
+     .number = [](convolverPreset& r, int32_t) -> float& { return r.bassAdjustDb; },
      .derive = &convolver::bassChanged},
-    {.id = convolverIds::kTrebleAdjust, .number = [](convolverPreset& r, int32_t) -> float& { return r.trebleAdjustDb; },
+    {.id = convolverIds::kTrebleAdjust,
+     .number = [](convolverPreset& r, int32_t) -> float& { return r.trebleAdjustDb; },
      .derive = &convolver::trebleChanged},
     {.id = convolverIds::kStressTypeA, .number = stressWord, .derive = &convolver::stressChanged},
     {.id = convolverIds::kStressTypeB, .part = 1, .number = stressWord, .derive = &convolver::stressChanged},

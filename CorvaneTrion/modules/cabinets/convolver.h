@@ -25,27 +25,28 @@
 
 #pragma pack(push, 4)
 struct convolverPreset {
-    uint8_t impulseFile[1024];          // UTF-32BE name
-    int32_t relativeToImpulses;         // 2006: impulseFile lies in the impulses folder
-    int32_t forceDownsampling;          // 2006: convolve at half the rate
-    int32_t hiRes;                      // 2006: trim at -48 dB, else -32 dB
-    float bassAdjustDb;                 // bass shelf gain
-    float trebleAdjustDb;               // treble shelf gain
-    speaker_distParams distortion;      // the two stress amounts
-    uint8_t reserved1052[16];           // kept through a reset
-    int32_t reserved1068;               // zeroed by a reset
+    uint8_t impulseFile[1024];      // UTF-32BE name
+    int32_t relativeToImpulses;     // 2006: impulseFile lies in the impulses folder
+    int32_t forceDownsampling;      // 2006: convolve at half the rate
+    int32_t hiRes;                  // 2006: trim at -48 dB, else -32 dB
+    float bassAdjustDb;             // bass shelf gain
+    float trebleAdjustDb;           // treble shelf gain
+    speaker_distParams distortion;  // the two stress amounts
+    uint8_t reserved1052[16];       // kept through a reset
+    int32_t reserved1068;           // zeroed by a reset
     int32_t reserved1072;
-    float bassHz;                       // bass shelf corner
-    float trebleHz;                     // treble shelf corner
-    float extraHz1;                     // checked like the corners, drives nothing
+    float bassHz;    // bass shelf corner
+    float trebleHz;  // treble shelf corner
+    float extraHz1;  // checked like the corners, drives nothing
     float extraHz2;
-    uint8_t reserved1092[40];           // kept through a reset
+    uint8_t reserved1092[40];  // kept through a reset
 };
 #pragma pack(pop)
 QVX_RECORD_SIZE(convolverPreset, 1132);
-static_assert(offsetof(convolverPreset, relativeToImpulses) == 1024 && offsetof(convolverPreset, bassAdjustDb) == 1036 &&
-              offsetof(convolverPreset, distortion) == 1044 && offsetof(convolverPreset, reserved1068) == 1068 &&
-              offsetof(convolverPreset, bassHz) == 1076 && offsetof(convolverPreset, extraHz2) == 1088);
+static_assert(offsetof(convolverPreset, relativeToImpulses) == 1024 &&
+              offsetof(convolverPreset, bassAdjustDb) == 1036 && offsetof(convolverPreset, distortion) == 1044 &&
+              offsetof(convolverPreset, reserved1068) == 1068 && offsetof(convolverPreset, bassHz) == 1076 &&
+              offsetof(convolverPreset, extraHz2) == 1088);
 
 // Microphone names of older impulse collections and the names the files carry now.
 struct convolverRename {
@@ -53,9 +54,9 @@ struct convolverRename {
     const char* to;
 };
 inline constexpr convolverRename microphoneRenames[12] = {
-    {"sm57", "sx57"}, {"SM57", "sx57"},     {"md441", "mdx441"}, {"m160", "mx160"},
-    {"at4050", "atx4050"}, {"sm7", "sx7"},  {"c414", "cx414"},   {"u87", "ux87"},
-    {"bm3", "bmx3"}, {"md421", "mdx421"},   {"NT2A", "nt2ax"},   {"nt2a", "nt2ax"},
+    {"sm57", "sx57"},      {"SM57", "sx57"},    {"md441", "mdx441"}, {"m160", "mx160"},
+    {"at4050", "atx4050"}, {"sm7", "sx7"},      {"c414", "cx414"},   {"u87", "ux87"},
+    {"bm3", "bmx3"},       {"md421", "mdx421"}, {"NT2A", "nt2ax"},   {"nt2a", "nt2ax"},
 };
 
 template <typename T, int Q>
@@ -69,13 +70,13 @@ public:
     void OnRest() override
     {
         if (m_pConvolver)
-        m_pConvolver->rest();
+            m_pConvolver->rest();
         qvxRest(m_bassFilter, m_trebleFilter, m_speakerDist);
         for (int c = 0; c < 2; ++c) {
-        m_downCarry[c] = true;
-        m_downCarried[c] = 0;
-        m_upCarry[c] = false;
-        m_upCarried[c] = 0;
+            m_downCarry[c] = true;
+            m_downCarried[c] = 0;
+            m_upCarry[c] = false;
+            m_upCarried[c] = 0;
         }
     }
     int32_t getCategory() override { return QVX_CATEGORY_SPEAKERS; }
@@ -119,8 +120,8 @@ public:
     int shortestBlock() const;
     static int convolverPeriod(int block, bool halfRate) { return halfRate ? std::max(1, block / 2) : block; }
 
-    std::unique_ptr<qvxcConvolver<T, Q>> m_pConvolver;   // null until the first load and after OnUnprepare
-    std::unique_ptr<qvxcConvolver<T, Q>> m_pStaged;      // built by a setter off the lock; after a take-over the old one
+    std::unique_ptr<qvxcConvolver<T, Q>> m_pConvolver;  // null until the first load and after OnUnprepare
+    std::unique_ptr<qvxcConvolver<T, Q>> m_pStaged;     // built by a setter off the lock; after a take-over the old one
     // What the staged convolver was built from: the record's name and switch
     // as they stood, and the name as the rename search left it. The take-over
     // compares these rather than searching again: the search reads the disk.
@@ -130,14 +131,14 @@ public:
     float m_stagedThreshold = 0.0f;
     float m_stagedRate = 0.0f;
     int m_stagedPeriod = 0;
-    bool m_bStaged = false;                               // m_pStaged waits to be taken over
-    qvxcGenfilter<T, Q> m_bassFilter;                      // low shelf, run in its first-order form
-    qvxcGenfilter<T, Q> m_trebleFilter;                    // high shelf, run in its first-order form
+    bool m_bStaged = false;              // m_pStaged waits to be taken over
+    qvxcGenfilter<T, Q> m_bassFilter;    // low shelf, run in its first-order form
+    qvxcGenfilter<T, Q> m_trebleFilter;  // high shelf, run in its first-order form
     speaker_dist<T, Q> m_speakerDist;
-    speaker_distStaging<T, Q> m_stressStaging;             // stress stages set up off the lock
-    bool m_halfRate = false;                               // forceDownsampling == 2006
-    int32_t m_blockLongest = 0;                            // the longest block since the last load; 0 before any
-    int32_t m_blockLoaded = 0;                             // the block length the last load took; 0 before any
+    speaker_distStaging<T, Q> m_stressStaging;  // stress stages set up off the lock
+    bool m_halfRate = false;                    // forceDownsampling == 2006
+    int32_t m_blockLongest = 0;                 // the longest block since the last load; 0 before any
+    int32_t m_blockLoaded = 0;                  // the block length the last load took; 0 before any
     // Per channel, the half-rate carries: a decimator input waiting for its
     // pair, an interpolator output owed to the next block. A block of odd
     // length swaps both, so each block's short samples are what it needs.

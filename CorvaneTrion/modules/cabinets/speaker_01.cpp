@@ -16,7 +16,9 @@
 
 template <typename T, int Q>
 speaker_01<T, Q>::speaker_01(qvxcGenericNative<T, Q>* engine)
-    : qvxcModuleFrame<T, Q, speaker01Preset>(engine), m_bassFilter(1, T(44100)), m_trebleFilter(1, T(44100))
+    : qvxcModuleFrame<T, Q, speaker01Preset>(engine),
+      m_bassFilter(1, T(44100)),
+      m_trebleFilter(1, T(44100))
 {
     this->OnSetPreset(nullptr, 0);
 }
@@ -116,7 +118,8 @@ void speaker_01<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, 
 
 template <typename T, int Q>
 const qvxBinding<speaker_01<T, Q>, speaker01Preset> speaker_01<T, Q>::kBindings[] = {
-    {.id = speaker_01Ids::kBassAdjust, .number = [](speaker01Preset& r, int32_t) -> float& { return r.bassAdjustDb; },
+    {.id = speaker_01Ids::kBassAdjust,
+     .number = [](speaker01Preset& r, int32_t) -> float& { return r.bassAdjustDb; },
      .derive = &speaker_01::bassChanged},
     {.id = speaker_01Ids::kTrebleAdjust,
      .number = [](speaker01Preset& r, int32_t) -> float& { return r.trebleAdjustDb; },
@@ -165,26 +168,13 @@ bool speaker_01<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
     // for the panel but answered false; they are set through the tweak pages.
     const speaker01Preset& s = this->m_state;
     switch (id) {
-    case speaker_01Ids::kSpeakers:
-        *i = s.cabinet.speakers;
-        return false;
-    case speaker_01Ids::kMicrophone:
-        *i = s.microphone.model;
-        return false;
-    case speaker_01Ids::kMicrophoneOn:
-        *b = s.microphone.on == 1;
-        return false;
-    case speaker_01Ids::kCabinetWidth:
-        *f = qvxSanitizedFloat(s.cabinet.width) * 100.0f;
-        return false;
-    case speaker_01Ids::kCabinetHeight:
-        *f = qvxSanitizedFloat(s.cabinet.height) * 100.0f;
-        return false;
-    case speaker_01Ids::kCabinetDepth:
-        *f = qvxSanitizedFloat(s.cabinet.depth) * 100.0f;
-        return false;
-    default:
-        return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+    case speaker_01Ids::kSpeakers: *i = s.cabinet.speakers; return false;
+    case speaker_01Ids::kMicrophone: *i = s.microphone.model; return false;
+    case speaker_01Ids::kMicrophoneOn: *b = s.microphone.on == 1; return false;
+    case speaker_01Ids::kCabinetWidth: *f = qvxSanitizedFloat(s.cabinet.width) * 100.0f; return false;
+    case speaker_01Ids::kCabinetHeight: *f = qvxSanitizedFloat(s.cabinet.height) * 100.0f; return false;
+    case speaker_01Ids::kCabinetDepth: *f = qvxSanitizedFloat(s.cabinet.depth) * 100.0f; return false;
+    default: return qvxGetBound(this->m_state, kBindings, id, f, i, b);
     }
 }
 

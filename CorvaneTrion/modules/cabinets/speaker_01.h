@@ -19,15 +19,15 @@
 
 #pragma pack(push, 4)
 struct speaker01Preset {
-    int32_t speakerType;                // speaker-model file number, 0..8 on the page
+    int32_t speakerType;  // speaker-model file number, 0..8 on the page
     uint8_t reserved4[16];
-    cabinetBoxParams cabinet;           // the box, and its speaker count
+    cabinetBoxParams cabinet;  // the box, and its speaker count
     uint8_t reserved36[16];
     mikingParams microphone;
     uint8_t reserved72[16];
     float bassAdjustDb;
     float trebleAdjustDb;
-    speaker_distParams distortion;      // the two stress amounts
+    speaker_distParams distortion;  // the two stress amounts
     uint8_t reserved104[144];
 };
 #pragma pack(pop)
@@ -63,9 +63,9 @@ public:
     bool fillMikingPage(qvxTweakEntry* entry, int32_t index) override;
 
     speaker_model<T, Q> m_speakerModel;
-    qvxcGenfilter<T, Q> m_bassFilter;     // low shelf at 80 Hz, first-order form
-    qvxcGenfilter<T, Q> m_trebleFilter;   // high shelf at 4150 Hz, first-order form
-    speaker_distStaging<T, Q> m_stressStaging; // stress stages set up off the lock
+    qvxcGenfilter<T, Q> m_bassFilter;           // low shelf at 80 Hz, first-order form
+    qvxcGenfilter<T, Q> m_trebleFilter;         // high shelf at 4150 Hz, first-order form
+    speaker_distStaging<T, Q> m_stressStaging;  // stress stages set up off the lock
 
 protected:
     void writeDefaults() override;

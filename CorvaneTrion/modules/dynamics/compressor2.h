@@ -61,10 +61,7 @@ public:
 
     const char* getModuleName() override { return "compressor2"; }
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
-    void OnRest() override
-    {
-        m_compressor.resetState();
-    }
+    void OnRest() override { m_compressor.resetState(); }
     int32_t getCategory() override { return QVX_CATEGORY_EFFECTS; }
     void OnPrepare() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;

@@ -25,13 +25,19 @@ void compressor_simple<T, Q>::writeDefaults()
 
 template <typename T, int Q>
 const qvxBinding<compressor_simple<T, Q>, compressor_simplePreset> compressor_simple<T, Q>::kBindings[] = {
-    {.id = compressor_simpleIds::kCompression, .number = compressor_simple::steepnessWord,
-     .toWord = simpleCompressorSteepness, .fromWord = simpleCompressorKnob, .derive = &compressor_simple::curvesChanged},
-    {.id = compressor_simpleIds::kThreshold, .number = compressor_simple::thresholdWord,
+    {.id = compressor_simpleIds::kCompression,
+     .number = compressor_simple::steepnessWord,
+     .toWord = simpleCompressorSteepness,
+     .fromWord = simpleCompressorKnob,
      .derive = &compressor_simple::curvesChanged},
-    {.id = compressor_simpleIds::kAttack, .number = compressor_simple::attackWord,
+    {.id = compressor_simpleIds::kThreshold,
+     .number = compressor_simple::thresholdWord,
+     .derive = &compressor_simple::curvesChanged},
+    {.id = compressor_simpleIds::kAttack,
+     .number = compressor_simple::attackWord,
      .derive = &compressor_simple::attackChanged},
-    {.id = compressor_simpleIds::kOutputLevel, .number = compressor_simple::levelWord,
+    {.id = compressor_simpleIds::kOutputLevel,
+     .number = compressor_simple::levelWord,
      .derive = &compressor_simple::updateMakeUpGain},
 };
 

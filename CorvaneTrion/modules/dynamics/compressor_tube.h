@@ -24,18 +24,18 @@
 
 #pragma pack(push, 4)
 struct compressor_tubePreset {
-    float attackMs;                     // kAttack
-    float releaseMs;                    // kRelease
-    float thresholdDb;                  // kThreshold
-    float compression;                  // kCompression: R of an R:1 compressor
-    qvxcTubeParams inputStage;          // "Input stage"
-    qvxcTubeParams outputStage;         // "Output stage"
+    float attackMs;              // kAttack
+    float releaseMs;             // kRelease
+    float thresholdDb;           // kThreshold
+    float compression;           // kCompression: R of an R:1 compressor
+    qvxcTubeParams inputStage;   // "Input stage"
+    qvxcTubeParams outputStage;  // "Output stage"
     qvxcTransformerParams transformer;
-    uint32_t transformerTail[13];       // carried, never written
-    float saturation;                   // kSaturation
-    int32_t bassCut;                    // kBassCut: 2006 on, 0 off
-    float outputLevelDb;                // kOutputLevel
-    uint32_t reserved[32];              // carried through programs unchanged
+    uint32_t transformerTail[13];  // carried, never written
+    float saturation;              // kSaturation
+    int32_t bassCut;               // kBassCut: 2006 on, 0 off
+    float outputLevelDb;           // kOutputLevel
+    uint32_t reserved[32];         // carried through programs unchanged
 };
 #pragma pack(pop)
 QVX_RECORD_SIZE(compressor_tubePreset, 592);
@@ -61,7 +61,7 @@ public:
         if (!m_fromRest)
             return gain;
         constexpr T D = SimpleComp<T, Q>::kBias;
-        if (key < T(0.5) * m_peakKey && this->m_envelope > D) {
+        if (key<T(0.5) * m_peakKey&& this->m_envelope> D) {
             m_fromRest = false;
             return gain;
         }
@@ -91,11 +91,11 @@ public:
     }
 
 private:
-    static constexpr T kMaxKey = T(1e30);   // the law's own bound on a key
-    bool m_fromRest = true;   // since the last reset, until the key falls from a peak that compressed
-    T m_peakKey = T(0);       // the largest key since the last reset
-    T m_keySum = T(0);        // the keys since the note began
-    int64_t m_keys = 0;       // and how many
+    static constexpr T kMaxKey = T(1e30);  // the law's own bound on a key
+    bool m_fromRest = true;                // since the last reset, until the key falls from a peak that compressed
+    T m_peakKey = T(0);                    // the largest key since the last reset
+    T m_keySum = T(0);                     // the keys since the note began
+    int64_t m_keys = 0;                    // and how many
 };
 
 template <typename T, int Q>
@@ -127,13 +127,13 @@ public:
     void releaseChanged(int32_t);
 
     compressor_tubeLaw<T, Q> m_compressor;  // the RMS law, one gain for both channels
-    T m_outputGain = T(0);                // linear gain of (output level + 12) dB
+    T m_outputGain = T(0);                  // linear gain of (output level + 12) dB
     qvxcTube3<T, Q> m_inputStage;
     qvxcTube3<T, Q> m_outputStage;
     qvxcTransformer<T, Q> m_transformer;
     qvxcGenfilter<T, Q> m_sideChain{1, T(44100)};  // first-order high pass on the key only
-    T m_drive = T(0);                     // saturation + 0.1, in front of the input stage
-    T m_inverseDrive = T(0);              // 1 / drive, behind each stage
+    T m_drive = T(0);                              // saturation + 0.1, in front of the input stage
+    T m_inverseDrive = T(0);                       // 1 / drive, behind each stage
 
 protected:
     void writeDefaults() override;

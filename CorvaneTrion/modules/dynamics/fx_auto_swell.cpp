@@ -20,8 +20,7 @@ constexpr float kMaxTriggerDelayMs = 20.0f;  // the control's range
 }  // namespace
 
 template <typename T, int Q>
-fx_auto_swell<T, Q>::fx_auto_swell(qvxcGenericNative<T, Q>* engine)
-    : qvxcModuleFrame<T, Q, fx_auto_swellPreset>(engine)
+fx_auto_swell<T, Q>::fx_auto_swell(qvxcGenericNative<T, Q>* engine) : qvxcModuleFrame<T, Q, fx_auto_swellPreset>(engine)
 {
     this->OnSetPreset(nullptr, 0);
 }

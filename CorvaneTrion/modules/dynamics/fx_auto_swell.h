@@ -55,18 +55,18 @@ public:
     qvxcDelayline<T, Q> m_dryDelay[2];              // delays the audio behind the detector
     qvxcDelayline<T, Q> m_detectionDelay[2];        // delays the detector behind the audio
 
-    T m_detectionGain = T(1);     // sensitivity + 1
-    T m_riseFactor = T(1);        // per-sample gain growth after a duck, from Attack
-    T m_duckFactor = T(1);        // per-sample gain fall at an onset
-    T m_colourRise = T(1);        // per-sample growth of the colour blend
-    T m_colourFall = T(1);        // per-sample fall of the colour blend, from Attack
-    T m_triggerDecay = T(1);      // the trigger level's relaxation towards 1
-    T m_onsetThreshold = T(0);    // envelope below this never triggers: -30 dB
-    T m_swell[2] = {T(1), T(1)};  // S: the channel's gain, 0.001..1
-    T m_swellStep[2] = {T(1), T(1)};   // N: S's factor per sample
-    T m_trigger[2] = {T(1), T(1)};     // H: what 200 x slope must exceed for an onset
+    T m_detectionGain = T(1);                // sensitivity + 1
+    T m_riseFactor = T(1);                   // per-sample gain growth after a duck, from Attack
+    T m_duckFactor = T(1);                   // per-sample gain fall at an onset
+    T m_colourRise = T(1);                   // per-sample growth of the colour blend
+    T m_colourFall = T(1);                   // per-sample fall of the colour blend, from Attack
+    T m_triggerDecay = T(1);                 // the trigger level's relaxation towards 1
+    T m_onsetThreshold = T(0);               // envelope below this never triggers: -30 dB
+    T m_swell[2] = {T(1), T(1)};             // S: the channel's gain, 0.001..1
+    T m_swellStep[2] = {T(1), T(1)};         // N: S's factor per sample
+    T m_trigger[2] = {T(1), T(1)};           // H: what 200 x slope must exceed for an onset
     T m_colour[2] = {T(0.0001), T(0.0001)};  // W: share of the coloured signal
-    T m_colourStep[2] = {T(1), T(1)};       // M: W's factor per sample
+    T m_colourStep[2] = {T(1), T(1)};        // M: W's factor per sample
 
 protected:
     void writeDefaults() override;

@@ -70,15 +70,14 @@ int depthSlot(int32_t id)
 bool sameTableInputs(const fx_noisegatePreset& a, const fx_noisegatePreset& b)
 {
     return std::memcmp(&a.range, &b.range, sizeof a.range) == 0 &&
-           std::memcmp(&a.customHz, &b.customHz, sizeof a.customHz) == 0 &&
-           std::memcmp(a.depthDb, b.depthDb, sizeof a.depthDb) == 0;
+        std::memcmp(&a.customHz, &b.customHz, sizeof a.customHz) == 0 &&
+        std::memcmp(a.depthDb, b.depthDb, sizeof a.depthDb) == 0;
 }
 
 }  // namespace
 
 template <typename T, int Q>
-fx_noisegate<T, Q>::fx_noisegate(qvxcGenericNative<T, Q>* engine)
-    : qvxcModuleFrame<T, Q, fx_noisegatePreset>(engine)
+fx_noisegate<T, Q>::fx_noisegate(qvxcGenericNative<T, Q>* engine) : qvxcModuleFrame<T, Q, fx_noisegatePreset>(engine)
 {
     this->OnSetPreset(nullptr, 0);
 }
@@ -206,8 +205,8 @@ template <typename T, int Q>
 void fx_noisegate<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool b)
 {
     // A learn (kLearn on) ends on the full range and every stage's tables.
-    const bool depth = id == fx_noisegateIds::kDepth[0] || id == fx_noisegateIds::kDepth[1] ||
-                       id == fx_noisegateIds::kDepth[2];
+    const bool depth =
+        id == fx_noisegateIds::kDepth[0] || id == fx_noisegateIds::kDepth[1] || id == fx_noisegateIds::kDepth[2];
     const bool learn = id == fx_noisegateIds::kLearn && b;
     const bool custom = id == fx_noisegateIds::kFrequency;
     const int which = id == fx_noisegateIds::kRange ? 0 : depth || learn ? -1 : custom ? 3 : -2;
@@ -239,13 +238,21 @@ const qvxBinding<fx_noisegate<T, Q>, fx_noisegatePreset> fx_noisegate<T, Q>::kBi
     {.id = fx_noisegateIds::kDepth[0], .part = 0, .number = depthWord, .derive = &fx_noisegate::depthChanged},
     {.id = fx_noisegateIds::kDepth[1], .part = 1, .number = depthWord, .derive = &fx_noisegate::depthChanged},
     {.id = fx_noisegateIds::kDepth[2], .part = 2, .number = depthWord, .derive = &fx_noisegate::depthChanged},
-    {.id = fx_noisegateIds::kThreshold[0], .part = 0, .number = thresholdWord,
+    {.id = fx_noisegateIds::kThreshold[0],
+     .part = 0,
+     .number = thresholdWord,
      .derive = &fx_noisegate::thresholdChanged},
-    {.id = fx_noisegateIds::kThreshold[1], .part = 1, .number = thresholdWord,
+    {.id = fx_noisegateIds::kThreshold[1],
+     .part = 1,
+     .number = thresholdWord,
      .derive = &fx_noisegate::thresholdChanged},
-    {.id = fx_noisegateIds::kThreshold[2], .part = 2, .number = thresholdWord,
+    {.id = fx_noisegateIds::kThreshold[2],
+     .part = 2,
+     .number = thresholdWord,
      .derive = &fx_noisegate::thresholdChanged},
-    {.id = fx_noisegateIds::kThreshold[3], .part = 3, .number = thresholdWord,
+    {.id = fx_noisegateIds::kThreshold[3],
+     .part = 3,
+     .number = thresholdWord,
      .derive = &fx_noisegate::thresholdChanged},
     {.id = fx_noisegateIds::kFrequency, .number = customHzWord, .derive = &fx_noisegate::customBandChanged},
 };
@@ -290,24 +297,16 @@ template <typename T, int Q>
 bool fx_noisegate<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
     switch (id) {
-    case fx_noisegateIds::kLearn:
-        *b = false;
-        return true;
-    case fx_noisegateIds::kIgnored:
-        return true;
+    case fx_noisegateIds::kLearn: *b = false; return true;
+    case fx_noisegateIds::kIgnored: return true;
     // The panel's stage meters and audition lamp poll these without
     // looking at the answer: written, answered 0.
     case fx_noisegateIds::kGateMeter[0]:
     case fx_noisegateIds::kGateMeter[1]:
     case fx_noisegateIds::kGateMeter[2]:
-    case fx_noisegateIds::kGateMeter[3]:
-        *f = float(m_gain[0][id - fx_noisegateIds::kGateMeter[0]]);
-        return false;
-    case fx_noisegateIds::kAuditioning:
-        *b = m_audition > 0;
-        return false;
-    default:
-        return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+    case fx_noisegateIds::kGateMeter[3]: *f = float(m_gain[0][id - fx_noisegateIds::kGateMeter[0]]); return false;
+    case fx_noisegateIds::kAuditioning: *b = m_audition > 0; return false;
+    default: return qvxGetBound(this->m_state, kBindings, id, f, i, b);
     }
 }
 

@@ -20,14 +20,14 @@
 
 #pragma pack(push, 4)
 struct fx_noisegatePreset {
-    float range;             // kRange: depth of stage 1, knob 0..10
-    float reserved4;         // 1.0, not read
-    float reserved8;         // 1.0, not read
-    float customHz;          // kFrequency: stage 4's frequency
-    float threshold[4];      // kThreshold: knobs 0..10
-    float reserved32;        // -16.0, the depth slot stage 1 has no use for
-    float depthDb[3];        // kDepth: stages 2..4
-    uint32_t reserved[32];   // carried through programs unchanged
+    float range;            // kRange: depth of stage 1, knob 0..10
+    float reserved4;        // 1.0, not read
+    float reserved8;        // 1.0, not read
+    float customHz;         // kFrequency: stage 4's frequency
+    float threshold[4];     // kThreshold: knobs 0..10
+    float reserved32;       // -16.0, the depth slot stage 1 has no use for
+    float depthDb[3];       // kDepth: stages 2..4
+    uint32_t reserved[32];  // carried through programs unchanged
 };
 #pragma pack(pop)
 QVX_RECORD_SIZE(fx_noisegatePreset, 176);
@@ -46,11 +46,11 @@ public:
     {
         qvxRest(m_detector);
         for (int c = 0; c < 2; ++c)
-        for (int j = 0; j < kStages; ++j) {
-        m_gateState[c][j] = History{};
-        m_gain[c][j] = T(1);
-        m_envelope[c][j] = T(0);
-        }
+            for (int j = 0; j < kStages; ++j) {
+                m_gateState[c][j] = History{};
+                m_gain[c][j] = T(1);
+                m_envelope[c][j] = T(0);
+            }
     }
     int32_t getCategory() override { return QVX_CATEGORY_STOMP_BOXES; }
     void OnPrepare() override;
@@ -72,21 +72,21 @@ public:
         T x1 = T(0), x2 = T(0), y1 = T(0), y2 = T(0);
     };
 
-    T m_smoothing[kStages] = {};                  // envelope coefficient per stage, C^(44100 / fs)
-    History m_gateState[2][kStages];              // reduction filters' histories, per channel
-    qvxcGenfilter<T, Q> m_detector[2][kStages];   // whose output is subtracted to form the residue
-    T m_gain[2][kStages] = {};                    // gate value 0 closed .. 1 open; meters show channel 0's
-    T m_envelope[2][kStages] = {};                // smoothed residue magnitude
-    T m_thresholdLevel[kStages] = {};             // linear level below which the gate closes
-    T m_thresholdReciprocal[kStages] = {};        // 1 / level, or 1 when the level is 0 or below
+    T m_smoothing[kStages] = {};                 // envelope coefficient per stage, C^(44100 / fs)
+    History m_gateState[2][kStages];             // reduction filters' histories, per channel
+    qvxcGenfilter<T, Q> m_detector[2][kStages];  // whose output is subtracted to form the residue
+    T m_gain[2][kStages] = {};                   // gate value 0 closed .. 1 open; meters show channel 0's
+    T m_envelope[2][kStages] = {};               // smoothed residue magnitude
+    T m_thresholdLevel[kStages] = {};            // linear level below which the gate closes
+    T m_thresholdReciprocal[kStages] = {};       // 1 / level, or 1 when the level is 0 or below
     using Table = T[kPositions][5];
-    T m_table[kStages][kPositions][5] = {};       // b0 b1 b2 a1 a2 per position, output gain included
-    std::unique_ptr<Table[]> m_staged{new Table[kStages]()};   // stages a setter derived off the lock
-    fx_noisegatePreset m_stagedFor{};             // the state they were derived for
-    T m_stagedRate = T(0);                        // and the rate
-    int m_stagedWhich = -2;                       // which stages, as updateGateTables counts them
-    bool m_bStaged = false;                       // staged stages wait to be taken over
-    int32_t m_audition = -1;                      // samples left of the custom band's audition; -1 idle
+    T m_table[kStages][kPositions][5] = {};                   // b0 b1 b2 a1 a2 per position, output gain included
+    std::unique_ptr<Table[]> m_staged{new Table[kStages]()};  // stages a setter derived off the lock
+    fx_noisegatePreset m_stagedFor{};                         // the state they were derived for
+    T m_stagedRate = T(0);                                    // and the rate
+    int m_stagedWhich = -2;                                   // which stages, as updateGateTables counts them
+    bool m_bStaged = false;                                   // staged stages wait to be taken over
+    int32_t m_audition = -1;                                  // samples left of the custom band's audition; -1 idle
 
 protected:
     // The stages `which` of a state's tables at rate fs into table.

@@ -25,8 +25,11 @@ void limiter<T, Q>::writeDefaults()
 
 template <typename T, int Q>
 const qvxBinding<limiter<T, Q>, limiterPreset> limiter<T, Q>::kBindings[] = {
-    {.id = limiterIds::kCompression, .number = limiter::steepnessWord, .toWord = simpleCompressorSteepness,
-     .fromWord = simpleCompressorKnob, .derive = &limiter::curvesChanged},
+    {.id = limiterIds::kCompression,
+     .number = limiter::steepnessWord,
+     .toWord = simpleCompressorSteepness,
+     .fromWord = simpleCompressorKnob,
+     .derive = &limiter::curvesChanged},
     {.id = limiterIds::kThreshold, .number = limiter::thresholdWord, .derive = &limiter::curvesChanged},
     {.id = limiterIds::kAttack, .number = limiter::attackWord, .derive = &limiter::attackChanged},
     {.id = limiterIds::kOutputLevel, .number = limiter::levelWord, .derive = &limiter::levelChanged},

@@ -28,9 +28,9 @@ public:
     // The curves for a new steepness or threshold, off the lock.
     void deriveParameter(int32_t id, float f, int32_t i, bool b) override;
 
-    simpleCompressorStage<T, Q> m_stage;   // curves a setter derived off the lock
-    simpleCompressorPair<T, Q> m_pair;     // the two blocks
-    T m_outputGain = T(0);                 // after the table gain: the kind's gain for its output level
+    simpleCompressorStage<T, Q> m_stage;  // curves a setter derived off the lock
+    simpleCompressorPair<T, Q> m_pair;    // the two blocks
+    T m_outputGain = T(0);                // after the table gain: the kind's gain for its output level
 
 protected:
     explicit simpleCompressorModule(qvxcGenericNative<T, Q>* engine)

@@ -125,8 +125,8 @@ struct simpleCompressorStage {
         if (!derived || !takeInto(target, rate, r.compressor))
             target.prepare(rate, r, false);
     }
-    simpleCompressorPair<T, Q> pair;          // holds the derived curves
-    qvxcSimpleCompressorParams params{};      // what they were derived for
+    simpleCompressorPair<T, Q> pair;      // holds the derived curves
+    qvxcSimpleCompressorParams params{};  // what they were derived for
     T preparedRate = T(0);
     bool staged = false;
 };

@@ -53,12 +53,12 @@ public:
         }
     }
 
-    qvxcGenfilter<T, Q> m_band[N];   // in band order, channel c on the filter's history c; type 1 at 44100 Hz when new
-    bool m_bandOn[N] = {};           // what process reads, not the switch words
+    qvxcGenfilter<T, Q> m_band[N];  // in band order, channel c on the filter's history c; type 1 at 44100 Hz when new
+    bool m_bandOn[N] = {};          // what process reads, not the switch words
     bool m_secondOrder[N] = {};
 
 protected:
-    explicit bandEqualiser(qvxcGenericNative<T, Q>* engine) : qvxcModuleFrame<T, Q, Record>(engine) {}
+    explicit bandEqualiser(qvxcGenericNative<T, Q>* engine) : qvxcModuleFrame<T, Q, Record>(engine) { }
 
     // The filter type a stored type word runs as.
     virtual int32_t filterType(int32_t stored) const { return stored; }

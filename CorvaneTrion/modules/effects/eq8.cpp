@@ -11,8 +11,8 @@ eq8<T, Q>::eq8(qvxcGenericNative<T, Q>* engine) : bandEqualiser<T, Q, eq8Preset,
 }
 
 template <typename T, int Q>
-const std::array<qvxBinding<eq8<T, Q>, eq8Preset>, 6 * 8> eq8<T, Q>::kBindings =
-    eq8::template bindings<eq8>(eq8Ids::kBands);
+const std::array<qvxBinding<eq8<T, Q>, eq8Preset>, 6 * 8>
+    eq8<T, Q>::kBindings = eq8::template bindings<eq8>(eq8Ids::kBands);
 
 template <typename T, int Q>
 bool eq8<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)

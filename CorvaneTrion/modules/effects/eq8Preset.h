@@ -11,9 +11,9 @@
 
 #pragma pack(push, 4)
 struct eq8Preset {
-    int32_t bandOn[8];                 // 2006 on
-    int32_t secondOrder[8];            // 2006 second-order section, else first order
-    qvxcGenfilterSettings band[8];     // type codes as the filter takes them
+    int32_t bandOn[8];              // 2006 on
+    int32_t secondOrder[8];         // 2006 second-order section, else first order
+    qvxcGenfilterSettings band[8];  // type codes as the filter takes them
     uint8_t reserved[24];
 };
 #pragma pack(pop)

@@ -29,8 +29,8 @@ void fx_01<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-const std::array<qvxBinding<fx_01<T, Q>, fx_01Preset>, 6 * 3> fx_01<T, Q>::kBindings =
-    fx_01::template bindings<fx_01>(fx_01Ids::kBands);
+const std::array<qvxBinding<fx_01<T, Q>, fx_01Preset>, 6 * 3>
+    fx_01<T, Q>::kBindings = fx_01::template bindings<fx_01>(fx_01Ids::kBands);
 
 template <typename T, int Q>
 bool fx_01<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)

@@ -16,9 +16,9 @@
 
 #pragma pack(push, 4)
 struct fx_01Preset {
-    int32_t bandOn[3];                 // 2006 on
-    int32_t secondOrder[3];            // 2006 second order
-    qvxcGenfilterSettings band[3];     // type as the user chose it (2, 3 run as 8, 9)
+    int32_t bandOn[3];              // 2006 on
+    int32_t secondOrder[3];         // 2006 second order
+    qvxcGenfilterSettings band[3];  // type as the user chose it (2, 3 run as 8, 9)
     uint8_t reserved[64];
 };
 #pragma pack(pop)

@@ -25,7 +25,8 @@ T echoFeedbackGain(T knob)
 }  // namespace
 
 template <typename T, int Q>
-fx_02<T, Q>::fx_02(qvxcGenericNative<T, Q>* engine) : rackReverb<T, Q, fx_02Preset>(engine), m_echoFilter(1, T(44100))
+fx_02<T, Q>::fx_02(qvxcGenericNative<T, Q>* engine) : rackReverb<T, Q, fx_02Preset>(engine),
+                                                      m_echoFilter(1, T(44100))
 {
     this->OnSetPreset(nullptr, 0);
 }
@@ -169,8 +170,7 @@ void fx_02<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t c
 }
 
 template <typename T, int Q>
-void fx_02<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count,
-                              int32_t channelCount)
+void fx_02<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count, int32_t channelCount)
 {
     if (!this->m_prepared)
         return;

@@ -16,15 +16,15 @@
 
 #pragma pack(push, 4)
 struct fx_02Preset {
-    float lengthMs;                  // 0 .. 3000
-    float amount;                    // wet share in percent
+    float lengthMs;  // 0 .. 3000
+    float amount;    // wet share in percent
     float preDelayMs;
-    qvxcGenfilterSettings colour[3]; // "Character 1" .. "Character 3"
-    float echoFeedback;              // 0 .. 10
+    qvxcGenfilterSettings colour[3];  // "Character 1" .. "Character 3"
+    float echoFeedback;               // 0 .. 10
     float echoDb;
     float echoMs;
-    qvxcGenfilterSettings echoFilter; // low pass in the echo loop
-    uint8_t reserved[32];            // carried, never read
+    qvxcGenfilterSettings echoFilter;  // low pass in the echo loop
+    uint8_t reserved[32];              // carried, never read
 };
 #pragma pack(pop)
 QVX_RECORD_SIZE(fx_02Preset, 200);
@@ -48,9 +48,9 @@ public:
     void OnResume() override;
     void OnRest() override;
 
-    qvxcGenfilter<T, Q> m_echoFilter;    // in the echo loop
-    qvxcDelayline<T, Q> m_echoLine[2];   // empty until prepared
-    T m_echoState[2] = {T(0), T(0)};     // the echo's last filtered output x feedback
+    qvxcGenfilter<T, Q> m_echoFilter;   // in the echo loop
+    qvxcDelayline<T, Q> m_echoLine[2];  // empty until prepared
+    T m_echoState[2] = {T(0), T(0)};    // the echo's last filtered output x feedback
     T m_echoGain = T(0);
     T m_echoFeedback = T(0);
 

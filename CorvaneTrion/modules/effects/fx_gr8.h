@@ -18,9 +18,9 @@
 
 #pragma pack(push, 4)
 struct fx_gr8Preset {
-    qvxcGenfilterSettings band[8];   // band gain stored unscaled, as the knob set it
-    float boostScale[8];             // applied to gains of 0 dB and above
-    float cutScale[8];               // applied to negative gains
+    qvxcGenfilterSettings band[8];  // band gain stored unscaled, as the knob set it
+    float boostScale[8];            // applied to gains of 0 dB and above
+    float cutScale[8];              // applied to negative gains
     uint8_t reserved[64];
 };
 #pragma pack(pop)
@@ -34,10 +34,7 @@ public:
 
     const char* getModuleName() override { return "fx_gr8"; }
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
-    void OnRest() override
-    {
-        qvxRest(m_band);
-    }
+    void OnRest() override { qvxRest(m_band); }
     int32_t getCategory() override { return QVX_CATEGORY_EFFECTS; }
     int32_t getStateSize() override { return int32_t(sizeof(fx_gr8Preset)); }
     int32_t OnSetPreset(const uint8_t* data, int32_t length) override;
@@ -53,8 +50,8 @@ public:
 
     const fx_gr8Preset& state() const { return m_state; }
 
-    fx_gr8Preset m_state{};           // the stored settings
-    qvxcGenfilter<T, Q> m_band[8];    // in band order; type 1 at 44100 Hz when new
+    fx_gr8Preset m_state{};         // the stored settings
+    qvxcGenfilter<T, Q> m_band[8];  // in band order; type 1 at 44100 Hz when new
 
 private:
     // Band k's filter from its stored gain knob and scales.
@@ -66,8 +63,8 @@ private:
     {
         std::array<qvxBinding<fx_gr8, fx_gr8Preset>, 8> rows{};
         for (int32_t k = 0; k < 8; ++k)
-            rows[size_t(k)] = {.id = fx_gr8Ids::kBands[k].db, .part = k, .number = gainWord,
-                               .derive = &fx_gr8::gainChanged};
+            rows[size_t(k)] = {
+                .id = fx_gr8Ids::kBands[k].db, .part = k, .number = gainWord, .derive = &fx_gr8::gainChanged};
         return rows;
     }
 

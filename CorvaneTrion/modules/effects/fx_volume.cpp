@@ -63,7 +63,8 @@ void clearNonFiniteSections(qvxcPhaser<T, Q>& stage)
 
 template <typename T, int Q>
 fx_volume<T, Q>::fx_volume(qvxcGenericNative<T, Q>* engine)
-    : qvxcModuleCore<T, Q>(engine), m_enhancerHighPass(1, T(44100)),
+    : qvxcModuleCore<T, Q>(engine),
+      m_enhancerHighPass(1, T(44100)),
       m_ambience{qvxcGenfilter<T, Q>(1, T(44100)), qvxcGenfilter<T, Q>(1, T(44100)), qvxcGenfilter<T, Q>(1, T(44100))}
 {
     m_knobReplay.setKnobs({fx_volumeIds::kReverbLength});
@@ -109,8 +110,8 @@ void fx_volume<T, Q>::enhancerDelayChanged(int32_t)
     const double v = double(qvxSanitizedFloat(m_state.enhancerMs));
     for (qvxcDelayline<T, Q>& line : m_enhancerLine) {
         // clamped in double first, so no value becomes an out-of-range integer
-        const double d = std::clamp(std::trunc(v * double(0.001f) * double(this->getSampleRate())), 0.0,
-                                    double(line.m_length));
+        const double d =
+            std::clamp(std::trunc(v * double(0.001f) * double(this->getSampleRate())), 0.0, double(line.m_length));
         line.setDelay(int32_t(d));
     }
 }
@@ -119,14 +120,22 @@ template <typename T, int Q>
 const qvxBinding<fx_volume<T, Q>, fx_volumePreset> fx_volume<T, Q>::kBindings[] = {
     {.id = fx_volumeIds::kStageDepth[0], .part = 0, .number = depthWord, .derive = &fx_volume::stageDepthChanged},
     {.id = fx_volumeIds::kStageDepth[1], .part = 1, .number = depthWord, .derive = &fx_volume::stageDepthChanged},
-    {.id = fx_volumeIds::kStageColoringAmount[0], .part = 0, .number = colouringWord,
+    {.id = fx_volumeIds::kStageColoringAmount[0],
+     .part = 0,
+     .number = colouringWord,
      .derive = &fx_volume::colouringChanged},
-    {.id = fx_volumeIds::kStageColoringAmount[1], .part = 1, .number = colouringWord,
+    {.id = fx_volumeIds::kStageColoringAmount[1],
+     .part = 1,
+     .number = colouringWord,
      .derive = &fx_volume::colouringChanged},
-    {.id = fx_volumeIds::kEnhancerFrequency, .number = enhancerFrequencyWord,
+    {.id = fx_volumeIds::kEnhancerFrequency,
+     .number = enhancerFrequencyWord,
      .derive = &fx_volume::enhancerFrequencyChanged},
     {.id = fx_volumeIds::kEnhancerDelay, .number = enhancerDelayWord, .derive = &fx_volume::enhancerDelayChanged},
-    {.id = fx_volumeIds::kMix, .number = dryShareWord, .toWord = otherShare, .fromWord = otherShare,
+    {.id = fx_volumeIds::kMix,
+     .number = dryShareWord,
+     .toWord = otherShare,
+     .fromWord = otherShare,
      .derive = &fx_volume::mixChanged},
     {.id = fx_volumeIds::kReverbLength, .number = lengthWord, .derive = &fx_volume::lengthChanged},
     {.id = fx_volumeIds::kReverbAmount, .number = amountWord, .derive = &fx_volume::amountChanged},
@@ -256,8 +265,7 @@ int64_t fx_volume<T, Q>::getTailSamples()
 }
 
 template <typename T, int Q>
-void fx_volume<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count,
-                                  int32_t channelCount)
+void fx_volume<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count, int32_t channelCount)
 {
     if (!m_prepared)
         return;

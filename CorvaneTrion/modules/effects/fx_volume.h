@@ -23,15 +23,15 @@
 
 #pragma pack(push, 4)
 struct fx_volumePreset {
-    float depth[2];                       // colouring stages, 0 .. 10
-    qvxcGenfilterSettings colouring[2];   // their band gains set by the colouring amounts
+    float depth[2];                      // colouring stages, 0 .. 10
+    qvxcGenfilterSettings colouring[2];  // their band gains set by the colouring amounts
     float enhancerHz;
     float enhancerMs;
     float lengthMs;
-    float amount;                         // 0 .. 100
-    qvxcGenfilterSettings ambience[3];    // tone of the reverb
-    float dryShare;                       // stored as 100 - mix
-    uint8_t reserved[124];                // carried, never read
+    float amount;                       // 0 .. 100
+    qvxcGenfilterSettings ambience[3];  // tone of the reverb
+    float dryShare;                     // stored as 100 - mix
+    uint8_t reserved[124];              // carried, never read
 };
 #pragma pack(pop)
 QVX_RECORD_SIZE(fx_volumePreset, 332);
@@ -65,12 +65,12 @@ public:
     static constexpr T kPhase[2] = {T(2.35), T(3.95)};
 
     qvxcPhaser<T, Q> m_stage[2];
-    qvxcDelayline<T, Q> m_enhancerLine[2]; // 100 ms; empty until prepared
+    qvxcDelayline<T, Q> m_enhancerLine[2];  // 100 ms; empty until prepared
     qvxcGenfilter<T, Q> m_enhancerHighPass;
     qvxcReverbchannel<T, Q> m_channel[2];
     qvxcGenfilter<T, Q> m_ambience[3];
-    T m_amount = T(0);                     // share of the reverb path, 0 .. 1
-    qvxcFollowed<T, qvxRampShape::line> m_amountFollow{m_amount};   // as the blocks move it
+    T m_amount = T(0);                                             // share of the reverb path, 0 .. 1
+    qvxcFollowed<T, qvxRampShape::line> m_amountFollow{m_amount};  // as the blocks move it
     // The reverb length sets every tap's feedback: moved through the block.
     qvxKnobReplay m_knobReplay;
     fx_volumePreset m_state{};

@@ -84,8 +84,8 @@ public:
     Preset m_state{};
     qvxcReverbchannel<T, Q> m_channel[2];
     qvxcGenfilter<T, Q> m_colour[3] = {qvxcGenfilter<T, Q>(1, T(44100)), qvxcGenfilter<T, Q>(1, T(44100)),
-                                       qvxcGenfilter<T, Q>(1, T(44100))};   // from the record at each prepare
-    qvxcDelayline<T, Q> m_preDelay[2];   // empty until prepared
+                                       qvxcGenfilter<T, Q>(1, T(44100))};  // from the record at each prepare
+    qvxcDelayline<T, Q> m_preDelay[2];                                     // empty until prepared
     T m_wet = T(0);
     T m_dry = T(1);
     // Both shares as the blocks move them.
@@ -93,7 +93,7 @@ public:
     qvxcFollowed<T, qvxRampShape::line> m_dryFollow{m_dry};
     // The reverb length sets every tap's feedback: moved through the block.
     qvxKnobReplay m_knobReplay;
-    bool m_prepared = false; // taps, lines and rate exist
+    bool m_prepared = false;  // taps, lines and rate exist
 
 protected:
     explicit rackReverb(qvxcGenericNative<T, Q>* engine) : qvxcModuleCore<T, Q>(engine)
@@ -195,7 +195,7 @@ protected:
     int64_t reverbTail(double cap) const
     {
         return int64_t(std::max(m_preDelay[0].m_length, m_preDelay[1].m_length)) +
-               std::max(reverbChannelTail(m_channel[0], cap), reverbChannelTail(m_channel[1], cap));
+            std::max(reverbChannelTail(m_channel[0], cap), reverbChannelTail(m_channel[1], cap));
     }
 
     void dropPreDelay()

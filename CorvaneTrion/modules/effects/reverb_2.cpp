@@ -22,7 +22,8 @@ constexpr float kMaxTen = 10.0f;
 
 template <typename T, int Q>
 reverb_2<T, Q>::reverb_2(qvxcGenericNative<T, Q>* engine)
-    : rackReverb<T, Q, reverb_2Preset>(engine), m_damping(1, T(44100))
+    : rackReverb<T, Q, reverb_2Preset>(engine),
+      m_damping(1, T(44100))
 {
     this->OnSetPreset(nullptr, 0);
 }
@@ -153,8 +154,7 @@ void reverb_2<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_
 }
 
 template <typename T, int Q>
-void reverb_2<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count,
-                                 int32_t channelCount)
+void reverb_2<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count, int32_t channelCount)
 {
     if (!this->m_prepared)
         return;

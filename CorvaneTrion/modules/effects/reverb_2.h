@@ -15,13 +15,13 @@
 
 #pragma pack(push, 4)
 struct reverb_2Preset {
-    float lengthMs;                  // 0 .. 3000
-    float amount;                    // wet share in percent
+    float lengthMs;  // 0 .. 3000
+    float amount;    // wet share in percent
     float preDelayMs;
-    qvxcGenfilterSettings colour[3]; // "Character 1" .. "Character 3"
-    float depth;                     // 0 .. 10
-    float damping;                   // 0 .. 10
-    uint8_t reserved[32];            // carried, never read
+    qvxcGenfilterSettings colour[3];  // "Character 1" .. "Character 3"
+    float depth;                      // 0 .. 10
+    float damping;                    // 0 .. 10
+    uint8_t reserved[32];             // carried, never read
 };
 #pragma pack(pop)
 QVX_RECORD_SIZE(reverb_2Preset, 160);
@@ -45,7 +45,7 @@ public:
     void OnResume() override;
     void OnRest() override;
 
-    qvxcGenfilter<T, Q> m_damping;   // low pass, 10 kHz .. 500 Hz
+    qvxcGenfilter<T, Q> m_damping;  // low pass, 10 kHz .. 500 Hz
 
 protected:
     void writeDefaults() override;

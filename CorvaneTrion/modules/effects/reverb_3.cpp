@@ -105,7 +105,7 @@ void reverb_3<T, Q>::loadImpulse()
     }
     const float rate = this->getSampleRate();
     m_pConvolver->load(expected, mayBeShorter, [&](Xi_fftconv<T, Q>& plan) { plan.loadImpulse(rate, &p, folder); });
-    m_mix = qvxSanitizedFloat(p.mix);   // as the load takes the record's amount
+    m_mix = qvxSanitizedFloat(p.mix);  // as the load takes the record's amount
 }
 
 template <typename T, int Q>
@@ -180,7 +180,10 @@ void reverb_3<T, Q>::mixWhileMoving(Xi_fftconv<T, Q>& playing, T** pointers, int
 template <typename T, int Q>
 const qvxBinding<reverb_3<T, Q>, reverb_3Preset> reverb_3<T, Q>::kBindings[] = {
     {.id = reverb_3Ids::kRelative, .onOff = relativeWord},
-    {.id = reverb_3Ids::kReverbAmount, .number = amountWord, .toWord = tenth, .fromWord = tenfold,
+    {.id = reverb_3Ids::kReverbAmount,
+     .number = amountWord,
+     .toWord = tenth,
+     .fromWord = tenfold,
      .derive = &reverb_3::amountChanged},
 };
 
@@ -225,7 +228,8 @@ template <typename T, int Q>
 bool reverb_3<T, Q>::getParameterText(int32_t id, std::string* text)
 {
     if (id == reverb_3Ids::kImpulse)
-        *text = std::string(m_state.impulse.impulseFile, strnlen(m_state.impulse.impulseFile, sizeof m_state.impulse.impulseFile));
+        *text = std::string(m_state.impulse.impulseFile,
+                            strnlen(m_state.impulse.impulseFile, sizeof m_state.impulse.impulseFile));
     return false;
 }
 

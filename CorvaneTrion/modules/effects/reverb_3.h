@@ -20,8 +20,8 @@
 
 #pragma pack(push, 1)
 struct reverb_3Preset {
-    qvxcFFTConvolverParams impulse; // name, relative switch, half rate, wet amount (the reverb amount / 10)
-    uint8_t reserved[64];           // carried, never read
+    qvxcFFTConvolverParams impulse;  // name, relative switch, half rate, wet amount (the reverb amount / 10)
+    uint8_t reserved[64];            // carried, never read
 };
 #pragma pack(pop)
 QVX_RECORD_SIZE(reverb_3Preset, 400);
@@ -29,7 +29,7 @@ QVX_RECORD_SIZE(reverb_3Preset, 400);
 template <typename T, int Q>
 class reverb_3 : public qvxcModuleCore<T, Q> {
 public:
-    static constexpr int32_t kOrder = 9; // 512-sample blocks whatever the impulse
+    static constexpr int32_t kOrder = 9;  // 512-sample blocks whatever the impulse
 
     explicit reverb_3(qvxcGenericNative<T, Q>* engine);
     ~reverb_3() override;

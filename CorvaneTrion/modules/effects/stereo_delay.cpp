@@ -64,8 +64,8 @@ void stereo_delay<T, Q>::delayChanged(int32_t side)
 {
     const double v = double(qvxSanitizedFloat(m_state.delay[side]));
     // clamped in double first, so no value becomes an out-of-range integer
-    const double samples = std::clamp(std::trunc(v * double(0.001f) * double(this->getSampleRate())), 0.0,
-                                      double(m_line[side].m_length));
+    const double samples =
+        std::clamp(std::trunc(v * double(0.001f) * double(this->getSampleRate())), 0.0, double(m_line[side].m_length));
     m_line[side].setDelay(int32_t(samples));
     // a negative delay raises the level; like the levels, by no more than 96 dB
     m_damping[side] = std::exp(std::min(T(-kDistance) * T(v), T(96) / T(8.656f)));

@@ -18,10 +18,10 @@
 
 #pragma pack(push, 4)
 struct stereo_delayPreset {
-    float level[2];          // dB, left and right
-    float delay[2];          // ms, left and right
-    int32_t ambiance;        // 2006 on
-    uint8_t reserved[136];   // carried, never read
+    float level[2];         // dB, left and right
+    float delay[2];         // ms, left and right
+    int32_t ambiance;       // 2006 on
+    uint8_t reserved[136];  // carried, never read
 };
 #pragma pack(pop)
 QVX_RECORD_SIZE(stereo_delayPreset, 156);
@@ -33,10 +33,7 @@ public:
 
     const char* getModuleName() override { return "stereo_delay"; }
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
-    void OnRest() override
-    {
-        qvxRest(m_ambiance, m_line);
-    }
+    void OnRest() override { qvxRest(m_ambiance, m_line); }
     int32_t getCategory() override { return QVX_CATEGORY_EFFECTS; }
     int32_t getStateSize() override { return int32_t(sizeof(stereo_delayPreset)); }
     int32_t OnSetPreset(const uint8_t* data, int32_t length) override;

@@ -38,14 +38,15 @@ double vsthost<T, Q>::LowPass::step(double s)
     }
     x[0] = s / 9266.871417;
     y[0] = (x[0] + x[8]) + 8.0 * (x[1] + x[7]) + 28.0 * (x[2] + x[6]) + 56.0 * (x[3] + x[5]) + 70.0 * x[4] -
-           0.0155076153 * y[8] + 0.1863424777 * y[7] - 1.0016965796 * y[6] + 3.1560252607 * y[5] -
-           6.4001540603 * y[4] + 8.5998150648 * y[3] - 7.5362341101 * y[2] + 3.9837842732 * y[1];
+        0.0155076153 * y[8] + 0.1863424777 * y[7] - 1.0016965796 * y[6] + 3.1560252607 * y[5] - 6.4001540603 * y[4] +
+        8.5998150648 * y[3] - 7.5362341101 * y[2] + 3.9837842732 * y[1];
     return y[0];
 }
 
 template <typename T, int Q>
 vsthost<T, Q>::vsthost(qvxcGenericNative<T, Q>* engine)
-    : qvxcModuleCore<T, Q>(engine), m_life(std::make_shared<vsthostLife>())
+    : qvxcModuleCore<T, Q>(engine),
+      m_life(std::make_shared<vsthostLife>())
 {
     m_life->module = this;
     m_bAutoScanVSTs = engine ? engine->getOptionBool("Auto Scan VSTs", true) : true;
@@ -91,7 +92,7 @@ bool vsthost<T, Q>::inflateChunk(const uint8_t* data, size_t size, std::vector<u
         }
         out.insert(out.end(), block, block + got);
         if (r == Z_OK && got == 0 && z.avail_in == 0) {
-            r = Z_DATA_ERROR;   // the stream ends before its end mark
+            r = Z_DATA_ERROR;  // the stream ends before its end mark
             break;
         }
     }
@@ -163,7 +164,7 @@ bool vsthost<T, Q>::isCompressedStreamStart(const uint8_t* data, size_t size)
     if (size < 2)
         return false;
     if (data[0] == 0x1f && data[1] == 0x8b)
-        return size >= 3 && data[2] == 8;   // gzip, deflate
+        return size >= 3 && data[2] == 8;  // gzip, deflate
     // zlib: deflate with a window of at most 32 KiB, no preset dictionary,
     // and the header's own check.
     const unsigned cmf = data[0];
@@ -259,7 +260,8 @@ void vsthost<T, Q>::OnPrepare()
     QVX_SCOPE(QVX_TNAME(Q, "vsthost", "OnPrepare"));
     clearRateFilters();
     if (!m_VSThost.isLoaded()) {
-        QVX_LOG(QVX_LOG_WARNING, "Plug-in not loaded in vsthost<tFLOAT, tQUALITYMODE>::OnPrepare. Trying to load now...");
+        QVX_LOG(QVX_LOG_WARNING,
+                "Plug-in not loaded in vsthost<tFLOAT, tQUALITYMODE>::OnPrepare. Trying to load now...");
         m_VSThost.loadPlugin(uint32_t(m_state.iUniqueID), std::string(m_state.szName), parentWindow());
     }
     if (m_VSThost.isLoaded()) {
@@ -273,7 +275,8 @@ void vsthost<T, Q>::OnPrepare()
                 p.swap(inflated);
             }
             if (!whole) {
-                QVX_LOG(QVX_LOG_ERROR, "vsthost: the stored chunk for %s does not inflate; the plug-in keeps its own state",
+                QVX_LOG(QVX_LOG_ERROR,
+                        "vsthost: the stored chunk for %s does not inflate; the plug-in keeps its own state",
                         m_VSThost.m_sName.c_str());
             } else if (m_state.iParamCount < 1) {
                 m_VSThost.setChunk(p.empty() ? nullptr : p.data(), int32_t(p.size()));
@@ -405,17 +408,13 @@ bool vsthost<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
     // The levels are kept; the rest are actions on the hosted plug-in.
     switch (id) {
-    case vsthostIds::kProgram:
-        m_VSThost.loadPreset(i);
-        return true;
+    case vsthostIds::kProgram: m_VSThost.loadPreset(i); return true;
     case vsthostIds::kManager:
         // The manager is a modal dialog: only the GUI thread shows it.
         if (qvxWindowHandle parent = parentWindow())
             m_VSThost.managePlugins(parent, true);
         return true;
-    case vsthostIds::kProgramIndex:
-        m_iProgramNameIndex = i;
-        return true;
+    case vsthostIds::kProgramIndex: m_iProgramNameIndex = i; return true;
     case vsthostIds::kEditor: {
         // The window opens on the GUI thread, outside the engine lock, and
         // not at all when the module is gone by then.
@@ -429,8 +428,7 @@ bool vsthost<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
         }
         return true;
     }
-    default:
-        return qvxSetBound(*this, m_state, kBindings, id, f, i, b);
+    default: return qvxSetBound(*this, m_state, kBindings, id, f, i, b);
     }
 }
 

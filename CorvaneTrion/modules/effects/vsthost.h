@@ -27,15 +27,15 @@
 
 #pragma pack(push, 4)
 struct vsthostPreset {
-    int32_t iUniqueID;          // the plug-in's unique id; 0 = none
-    char szName[64];            // its name, NUL-terminated
-    int32_t iDataSize;          // bytes of data in use
-    int32_t iParamCount;        // parameter values in data; 0 when it holds a chunk
-    uint8_t data[10240];        // chunk (zlib when iCompressed) or float32 values
-    float fInputLevel;          // dB
-    float fOutputLevel;         // dB
-    int32_t iCompressed;        // 1: data is a zlib stream
-    uint8_t reserved[124];      // carried along unchanged
+    int32_t iUniqueID;      // the plug-in's unique id; 0 = none
+    char szName[64];        // its name, NUL-terminated
+    int32_t iDataSize;      // bytes of data in use
+    int32_t iParamCount;    // parameter values in data; 0 when it holds a chunk
+    uint8_t data[10240];    // chunk (zlib when iCompressed) or float32 values
+    float fInputLevel;      // dB
+    float fOutputLevel;     // dB
+    int32_t iCompressed;    // 1: data is a zlib stream
+    uint8_t reserved[124];  // carried along unchanged
 };
 #pragma pack(pop)
 QVX_RECORD_SIZE(vsthostPreset, 10452);
@@ -115,14 +115,14 @@ private:
     qvxWindowHandle parentWindow();
     void clearRateFilters();
 
-    static constexpr int32_t kScratchFrames = 4096;   // longest plug-in block of the 64-bit instance
-    float m_ScratchBuffers[2][kScratchFrames] = {};    // the 64-bit instance's plug-in blocks
+    static constexpr int32_t kScratchFrames = 4096;  // longest plug-in block of the 64-bit instance
+    float m_ScratchBuffers[2][kScratchFrames] = {};  // the 64-bit instance's plug-in blocks
     vsthostPreset m_state{};
-    std::optional<std::vector<uint8_t>> m_pendingState;   // plug-in data for the next prepare, as stored
-    bool m_bPendingCompressed = false;                    // m_pendingState is a zlib or gzip stream
+    std::optional<std::vector<uint8_t>> m_pendingState;  // plug-in data for the next prepare, as stored
+    bool m_bPendingCompressed = false;                   // m_pendingState is a zlib or gzip stream
     int32_t m_iProgramNameIndex = -1;
     bool m_bAutoScanVSTs = true;
-    bool m_bAutoScanAsRead = true;   // "Auto Scan VSTs" as the constructor read it
+    bool m_bAutoScanAsRead = true;  // "Auto Scan VSTs" as the constructor read it
     qvxVSThost m_VSThost;
     T m_InputGain = T(1);
     T m_OutputGain = T(1);

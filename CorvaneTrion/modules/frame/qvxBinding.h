@@ -23,8 +23,8 @@
 
 template <typename Kind, typename Record>
 struct qvxBinding {
-    int32_t id;          // the stock row answered
-    int32_t part = 0;    // which of the kind's like parts (a band) the row sets; word and derive get it
+    int32_t id;        // the stock row answered
+    int32_t part = 0;  // which of the kind's like parts (a band) the row sets; word and derive get it
     // The word, exactly one of the three:
     float& (*number)(Record&, int32_t) = nullptr;     // a float, set from f
     int32_t& (*integer)(Record&, int32_t) = nullptr;  // an int, set from i, read back as it stands
@@ -34,7 +34,7 @@ struct qvxBinding {
     // the value a sanitised word reads back as.
     float (*toWord)(float) = nullptr;
     float (*fromWord)(float) = nullptr;
-    void (Kind::*derive)(int32_t part) = nullptr;   // after the word is stored; null: nothing to derive
+    void (Kind::*derive)(int32_t part) = nullptr;  // after the word is stored; null: nothing to derive
 };
 
 // The generic setter: stores the value sent for id into its word, then runs

@@ -155,7 +155,7 @@ void qvxRest(qvxcVibrato<T, Q>& v)
         v.m_writePos[ch] = 0;
         v.m_phase[ch] = T(0);
         v.m_speedFactor[ch] = T(1);
-        v.m_speed[ch] = v.m_fixedSpeed ? T(1) : T(0.001f); // its slowest crawl
+        v.m_speed[ch] = v.m_fixedSpeed ? T(1) : T(0.001f);  // its slowest crawl
     }
     v.m_stereoOffset = T(0);
     v.m_channelCount = 0;

@@ -21,7 +21,7 @@
 template <typename T, int Q, typename Record>
 class qvxcModuleFrame : public qvxcModuleCore<T, Q> {
 public:
-    explicit qvxcModuleFrame(qvxcGenericNative<T, Q>* engine) : qvxcModuleCore<T, Q>(engine) {}
+    explicit qvxcModuleFrame(qvxcGenericNative<T, Q>* engine) : qvxcModuleCore<T, Q>(engine) { }
 
     int32_t getStateSize() override { return int32_t(sizeof(Record)); }
     int32_t getDefaultProcessChannels() override { return 1; }
@@ -74,10 +74,7 @@ protected:
     // A feedback-loop amount as the circuit uses it: sanitised, and its
     // magnitude within the feedback page's 0..10 (only a damaged record holds
     // more; a loop that strong runs away).
-    static float feedbackAmount(float stored)
-    {
-        return std::clamp(qvxSanitizedFloat(stored), -10.0f, 10.0f);
-    }
+    static float feedbackAmount(float stored) { return std::clamp(qvxSanitizedFloat(stored), -10.0f, 10.0f); }
 
-    Record m_state{};   // the stored settings, zeroed before the defaults
+    Record m_state{};  // the stored settings, zeroed before the defaults
 };

@@ -35,16 +35,16 @@
 
 #pragma pack(push, 4)
 struct qvxcChorusParams {
-    float speed;                            // oscillator, 0.7752 Hz per unit
-    float depth;                            // swing, 10 samples at 44100 Hz per unit
-    float feedback;                         // 0..10
-    float delay;                            // base delay, ms
-    float maximumDelay;                     // line length, ms
-    float stereoWidth;                      // 0..10: 10 puts the second voice half a cycle behind
-    float mix;                              // dry/wet, percent
-    float coloring;                         // 0..10
+    float speed;         // oscillator, 0.7752 Hz per unit
+    float depth;         // swing, 10 samples at 44100 Hz per unit
+    float feedback;      // 0..10
+    float delay;         // base delay, ms
+    float maximumDelay;  // line length, ms
+    float stereoWidth;   // 0..10: 10 puts the second voice half a cycle behind
+    float mix;           // dry/wet, percent
+    float coloring;      // 0..10
     qvxcGenfilterSettings coloringFilter[3];
-    qvxcTonestackParams toneStack;          // the flanger form's
+    qvxcTonestackParams toneStack;  // the flanger form's
     uint8_t reserved288[64];
 };
 #pragma pack(pop)
@@ -118,8 +118,7 @@ public:
         if (m_length <= 0)
             return x;
         const T d = delaySample(x);
-        const T y = m_filter[2].runSecondOrder(
-            m_filter[1].runSecondOrder(m_filter[0].runSecondOrder(d, 0), 0), 0);
+        const T y = m_filter[2].runSecondOrder(m_filter[1].runSecondOrder(m_filter[0].runSecondOrder(d, 0), 0), 0);
         const T mix = T(m_mix), c = T(m_coloring);
         return x * (T(1) - mix) + (d * (T(1) - c) + y * c) * mix;
     }
@@ -133,27 +132,27 @@ public:
         return x * (T(1) - T(m_mix)) + s * T(m_mix);
     }
 
-    int32_t m_length = 0;              // samples in the line; 0 passes the input
-    int32_t m_writeIndex = 0;          // 0 .. length - 1
-    qvxcSampleBuffer<T> m_buffer;      // max(length, 4) samples
-    float m_baseDelay = 0.0f;          // samples
-    float m_sampleRate = 44100.0f;     // of the last setup; the live setters' before it
-    qvxcChorusParams m_params{};       // copy of the last setup's block
-    qvxcZine<tableSize, T, Q> m_table; // a (sin + 1): the swing in samples
-    T m_phase = T(0);                  // table entries, 0 .. 256
-    T m_increment = T(0);              // table entries per sample
-    float m_mix = 0.5f;                // wet share, 0 .. 0.5
-    float m_feedback = 0.0f;           // 0.095 per unit
-    float m_appliedWidth = 0.0f;       // the width whose offset is in m_phase
-    int32_t m_channel = 0;             // 0 first, 1 second voice
-    float m_coloring = 0.0f;           // 0 .. 1
+    int32_t m_length = 0;               // samples in the line; 0 passes the input
+    int32_t m_writeIndex = 0;           // 0 .. length - 1
+    qvxcSampleBuffer<T> m_buffer;       // max(length, 4) samples
+    float m_baseDelay = 0.0f;           // samples
+    float m_sampleRate = 44100.0f;      // of the last setup; the live setters' before it
+    qvxcChorusParams m_params{};        // copy of the last setup's block
+    qvxcZine<tableSize, T, Q> m_table;  // a (sin + 1): the swing in samples
+    T m_phase = T(0);                   // table entries, 0 .. 256
+    T m_increment = T(0);               // table entries per sample
+    float m_mix = 0.5f;                 // wet share, 0 .. 0.5
+    float m_feedback = 0.0f;            // 0.095 per unit
+    float m_appliedWidth = 0.0f;        // the width whose offset is in m_phase
+    int32_t m_channel = 0;              // 0 first, 1 second voice
+    float m_coloring = 0.0f;            // 0 .. 1
     qvxcGenfilter<T, Q> m_filter[3];
     qvxcTonestack<T, Q> m_toneStack;
 };
 
 #pragma pack(push, 4)
 struct chorusPreset {
-    qvxcChorusParams voice;   // shared by both voices
+    qvxcChorusParams voice;  // shared by both voices
     uint8_t reserved352[32];
 };
 #pragma pack(pop)
@@ -175,7 +174,7 @@ public:
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
 
-    qvxcChorus<T, Q> m_voice[2];   // voice i serves channel i
+    qvxcChorus<T, Q> m_voice[2];  // voice i serves channel i
 
 protected:
     void writeDefaults() override;

@@ -54,8 +54,8 @@ void delay<T, Q>::writeDefaults()
             f->q = 0.7f;
             f->gainDb = 0.0f;
         }
-        s.tapFilter1[t].type = 4; // low pass
-        s.tapFilter2[t].type = 5; // high pass
+        s.tapFilter1[t].type = 4;  // low pass
+        s.tapFilter2[t].type = 5;  // high pass
     }
 }
 
@@ -79,7 +79,7 @@ int64_t delay<T, Q>::getTailSamples()
     // A line holds at most a second; the tap filters ring a little longer.
     const double line = double(std::clamp(m_delaySamples, int32_t(0), int32_t(std::fabs(m_sampleRate))));
     return this->feedbackTail(line * double(m_tapCount), double(m_feedbackGain), 30.0 * double(m_sampleRate)) +
-           int64_t(0.05 * double(m_sampleRate));
+        int64_t(0.05 * double(m_sampleRate));
 }
 
 template <typename T, int Q>

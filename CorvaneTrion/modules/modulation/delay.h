@@ -24,13 +24,13 @@
 
 #pragma pack(push, 4)
 struct delayPreset {
-    float tapLevel[5];                      // linear: direct, taps 1..3, feedback tap (the levels store knob / 10)
-    float feedback;                         // 0..10
-    float delayTime;                        // ms between taps
-    qvxcGenfilterSettings tapFilter1[5];    // first filter of each tap
-    qvxcGenfilterSettings tapFilter2[5];    // second filter of each tap
-    float depth;                            // 0..10
-    float mix;                              // 0..100
+    float tapLevel[5];                    // linear: direct, taps 1..3, feedback tap (the levels store knob / 10)
+    float feedback;                       // 0..10
+    float delayTime;                      // ms between taps
+    qvxcGenfilterSettings tapFilter1[5];  // first filter of each tap
+    qvxcGenfilterSettings tapFilter2[5];  // second filter of each tap
+    float depth;                          // 0..10
+    float mix;                            // 0..100
     uint8_t reserved396[64];
 };
 #pragma pack(pop)
@@ -41,7 +41,7 @@ static_assert(offsetof(delayPreset, tapFilter1) == 28 && offsetof(delayPreset, t
 template <typename T, int Q>
 class delay : public qvxcModuleFrame<T, Q, delayPreset> {
 public:
-    static constexpr int kMaxTaps = 4;   // delayed taps the members serve
+    static constexpr int kMaxTaps = 4;  // delayed taps the members serve
 
     // Milliseconds of a clock that never jumps; tests put their own.
     using Clock = int64_t (*)();
@@ -67,20 +67,20 @@ public:
 
     void setClock(Clock clock) { m_clock = clock; }
 
-    int32_t m_tapCount = 4;                        // of the last prepare
-    qvxcDelayline<T, Q> m_lines[2 * kMaxTaps];     // lines 0..3 the first channel's, 4..7 the second's
-    qvxcVibrato<T, Q> m_modulation[kMaxTaps];      // wobble of delayed tap t + 1, both channels
-    T m_feedbackGain = T(0);                       // feedback x 0.1
-    int32_t m_delaySamples = 0;                    // between taps, as the lines were set
-    T m_tapGain[kMaxTaps + 1] = {};                // working copies of tapLevel
-    T m_feedbackMemory[2] = {};                    // per channel: added to the next input
+    int32_t m_tapCount = 4;                     // of the last prepare
+    qvxcDelayline<T, Q> m_lines[2 * kMaxTaps];  // lines 0..3 the first channel's, 4..7 the second's
+    qvxcVibrato<T, Q> m_modulation[kMaxTaps];   // wobble of delayed tap t + 1, both channels
+    T m_feedbackGain = T(0);                    // feedback x 0.1
+    int32_t m_delaySamples = 0;                 // between taps, as the lines were set
+    T m_tapGain[kMaxTaps + 1] = {};             // working copies of tapLevel
+    T m_feedbackMemory[2] = {};                 // per channel: added to the next input
     qvxcGenfilter<T, Q> m_filter1[kMaxTaps + 1];
     qvxcGenfilter<T, Q> m_filter2[kMaxTaps + 1];
-    int64_t m_lastTapTime = 0;                     // ms on m_clock
-    bool m_tapSeen = false;                        // false until a tap after the last prepare
+    int64_t m_lastTapTime = 0;  // ms on m_clock
+    bool m_tapSeen = false;     // false until a tap after the last prepare
     T m_wetGain = T(0);
     T m_dryGain = T(1);
-    T m_sampleRate = T(44100);                     // of the last prepare; the lines' rate before it
+    T m_sampleRate = T(44100);  // of the last prepare; the lines' rate before it
 
 protected:
     void writeDefaults() override;
@@ -110,11 +110,15 @@ private:
     static float tapLevelKnob(float stored) { return stored * 10.0f; }
     static constexpr Binding tapRow(int32_t id, int32_t tap)
     {
-        return {.id = id, .part = tap, .number = tapLevelWord, .toWord = storedTapLevel, .fromWord = tapLevelKnob,
+        return {.id = id,
+                .part = tap,
+                .number = tapLevelWord,
+                .toWord = storedTapLevel,
+                .fromWord = tapLevelKnob,
                 .derive = &delay::tapLevelChanged};
     }
 
-    static constexpr int kSettingRows = 4;   // kBindings' rows before the taps'
+    static constexpr int kSettingRows = 4;  // kBindings' rows before the taps'
     static const Binding kBindings[kSettingRows + kMaxTaps];
 
     Clock m_clock = &steadyMilliseconds;

@@ -11,7 +11,8 @@
 
 template <typename T, int Q>
 flanger<T, Q>::flanger(qvxcGenericNative<T, Q>* engine)
-    : qvxcModuleFrame<T, Q, flangerPreset>(engine), m_outputFilter(1, T(44100))
+    : qvxcModuleFrame<T, Q, flangerPreset>(engine),
+      m_outputFilter(1, T(44100))
 {
     this->OnSetPreset(nullptr, 0);
 }
@@ -66,10 +67,16 @@ const qvxBinding<flanger<T, Q>, flangerPreset> flanger<T, Q>::kBindings[] = {
     {.id = flangerIds::kOutputLevel, .number = flanger::outputLevelWord, .derive = &flanger::outputLevelChanged},
     {.id = flangerIds::kDelay, .number = flanger::delayWord, .derive = &flanger::delayChanged},
     {.id = flangerIds::kMix, .number = flanger::mixWord, .derive = &flanger::mixChanged},
-    {.id = flangerIds::kFeedback, .number = flanger::feedbackWord, .toWord = flanger::storedFeedback,
-     .fromWord = flanger::feedbackKnob, .derive = &flanger::feedbackChanged},
-    {.id = flangerIds::kSpeed, .number = flanger::speedWord, .toWord = flanger::storedSpeed,
-     .fromWord = flanger::speedKnob, .derive = &flanger::speedChanged},
+    {.id = flangerIds::kFeedback,
+     .number = flanger::feedbackWord,
+     .toWord = flanger::storedFeedback,
+     .fromWord = flanger::feedbackKnob,
+     .derive = &flanger::feedbackChanged},
+    {.id = flangerIds::kSpeed,
+     .number = flanger::speedWord,
+     .toWord = flanger::storedSpeed,
+     .fromWord = flanger::speedKnob,
+     .derive = &flanger::speedChanged},
     {.id = flangerIds::kDepth, .number = flanger::depthWord, .derive = &flanger::depthChanged},
     {.id = flangerIds::kStereoWidth, .number = flanger::stereoWidthWord, .derive = &flanger::stereoWidthChanged},
     {.id = flangerIds::kFilterColoring, .number = flanger::coloringWord, .derive = &flanger::coloringChanged},

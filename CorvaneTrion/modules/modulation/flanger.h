@@ -16,9 +16,9 @@
 
 #pragma pack(push, 4)
 struct flangerPreset {
-    qvxcChorusParams stageA;   // speed stored x 0.2, feedback x 0.9
-    qvxcChorusParams stageB;   // derived from stage A when stored
-    float outputLevel;         // dB
+    qvxcChorusParams stageA;  // speed stored x 0.2, feedback x 0.9
+    qvxcChorusParams stageB;  // derived from stage A when stored
+    float outputLevel;        // dB
     uint8_t reserved708[16];
 };
 #pragma pack(pop)
@@ -48,10 +48,10 @@ public:
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
 
-    qvxcChorus<T, Q> m_stageA[2];          // voice i serves channel i
+    qvxcChorus<T, Q> m_stageA[2];  // voice i serves channel i
     qvxcChorus<T, Q> m_stageB[2];
-    qvxcGenfilter<T, Q> m_outputFilter;    // 5500 Hz low pass, per channel
-    T m_outputGain = T(0);                 // exp((level - 3) / 8.656)
+    qvxcGenfilter<T, Q> m_outputFilter;  // 5500 Hz low pass, per channel
+    T m_outputGain = T(0);               // exp((level - 3) / 8.656)
 
 protected:
     void writeDefaults() override;

@@ -36,7 +36,7 @@ void fx_03<T, Q>::writeDefaults()
     s.filterSettings.bandGainDb = 0.0f;
     s.filterSettings.q = 0.35f;
     s.filterSettings.gainDb = 0.0f;
-    s.filterSettings.type = 3; // high shelf, flat at 0 dB
+    s.filterSettings.type = 3;  // high shelf, flat at 0 dB
 }
 
 template <typename T, int Q>
@@ -57,7 +57,7 @@ bool fx_03<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
     if (id == fx_03Ids::kSine) {
         qvxcPhaserSettings& s = this->m_state.phaser;
-        s.lfoShape = b ? 0 : 1; // true: SINE, false: RAMP
+        s.lfoShape = b ? 0 : 1;  // true: SINE, false: RAMP
         m_phaser.setShape(s.lfoShape, false);
         takeOrRebuildSweep();
         return true;
@@ -156,7 +156,7 @@ void fx_03<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32
     m_phaser.updateChannelCount(channels);
     const int32_t shape = m_phaser.m_shape;
     if (shape != 0 && shape != 1)
-        return; // no sweep of that kind: the signal passes
+        return;  // no sweep of that kind: the signal passes
     for (int c = 0; c < channels; ++c) {
         T* x = buffers[c].data();
         if (shape == 0) {

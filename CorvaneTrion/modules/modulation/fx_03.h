@@ -17,7 +17,7 @@
 
 #pragma pack(push, 4)
 struct fx_03Preset {
-    qvxcPhaserSettings phaser;   // the colouring filter at 36
+    qvxcPhaserSettings phaser;  // the colouring filter at 36
     uint8_t reserved104[16];
 };
 #pragma pack(pop)
@@ -45,7 +45,7 @@ public:
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
 
     qvxcPhaser<T, Q> m_phaser;
-    bool m_prepared = false;   // the last prepare succeeded; audio passes unchanged otherwise
+    bool m_prepared = false;  // the last prepare succeeded; audio passes unchanged otherwise
 
 protected:
     void writeDefaults() override;

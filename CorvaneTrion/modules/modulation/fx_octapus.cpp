@@ -21,9 +21,15 @@ T dbToGain(float dB)
 
 template <typename T, int Q>
 fx_octapus<T, Q>::fx_octapus(qvxcGenericNative<T, Q>* engine)
-    : qvxcModuleFrame<T, Q, fx_octapusPreset>(engine), m_spectrum(kPoints), m_weighted(kPoints / 2),
-      m_pFFT(new FFTReal<T>(kPoints)), m_window(kPoints, 1), m_bandPass{{1, T(44100)}, {1, T(44100)}},
-      m_inputLow(1, T(44100)), m_inputHigh(1, T(44100)), m_tone(1, T(44100))
+    : qvxcModuleFrame<T, Q, fx_octapusPreset>(engine),
+      m_spectrum(kPoints),
+      m_weighted(kPoints / 2),
+      m_pFFT(new FFTReal<T>(kPoints)),
+      m_window(kPoints, 1),
+      m_bandPass{{1, T(44100)}, {1, T(44100)}},
+      m_inputLow(1, T(44100)),
+      m_inputHigh(1, T(44100)),
+      m_tone(1, T(44100))
 {
     for (auto& buffer : m_analysis)
         buffer.assign(kPoints + 100, T(0));
@@ -43,9 +49,11 @@ void fx_octapus<T, Q>::writeDefaults()
 template <typename T, int Q>
 const qvxBinding<fx_octapus<T, Q>, fx_octapusPreset> fx_octapus<T, Q>::kBindings[] = {
     {.id = fx_octapusIds::kDryLevel, .number = fx_octapus::dryLevelWord, .derive = &fx_octapus::dryLevelChanged},
-    {.id = fx_octapusIds::kOctaveLevel, .number = fx_octapus::octaveLevelWord,
+    {.id = fx_octapusIds::kOctaveLevel,
+     .number = fx_octapus::octaveLevelWord,
      .derive = &fx_octapus::octaveLevelChanged},
-    {.id = fx_octapusIds::kToneFrequency, .number = fx_octapus::toneFrequencyWord,
+    {.id = fx_octapusIds::kToneFrequency,
+     .number = fx_octapus::toneFrequencyWord,
      .derive = &fx_octapus::toneFrequencyChanged},
     {.id = fx_octapusIds::kToneQ, .number = fx_octapus::toneQWord, .derive = &fx_octapus::toneQChanged},
 };
@@ -107,7 +115,7 @@ void fx_octapus<T, Q>::OnRest()
         m_counter[c] = 0;
         m_lastCrossing[c] = -1;
         m_previous[c] = T(1);
-        m_smoothed[c] = T(0);   // none measured yet
+        m_smoothed[c] = T(0);  // none measured yet
         m_peak[c] = T(0);
         m_held[c] = T(0);
         m_flip[c] = false;

@@ -24,9 +24,9 @@
 
 #pragma pack(push, 4)
 struct fx_octapusPreset {
-    float dryLevel;      // dB
-    float octaveLevel;   // dB
-    float toneFrequency; // Hz
+    float dryLevel;       // dB
+    float octaveLevel;    // dB
+    float toneFrequency;  // Hz
     float toneQ;
     uint8_t reserved16[32];
 };
@@ -36,7 +36,7 @@ QVX_RECORD_SIZE(fx_octapusPreset, 48);
 template <typename T, int Q>
 class fx_octapus : public qvxcModuleFrame<T, Q, fx_octapusPreset> {
 public:
-    static constexpr int32_t kPoints = 8192;   // analysis length
+    static constexpr int32_t kPoints = 8192;  // analysis length
 
     explicit fx_octapus(qvxcGenericNative<T, Q>* engine);
 
@@ -51,26 +51,26 @@ public:
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
 
-    std::vector<T> m_analysis[2];          // kPoints + 100 samples per channel
+    std::vector<T> m_analysis[2];  // kPoints + 100 samples per channel
     int32_t m_writePos[2] = {};
-    int32_t m_analysisStep = 1;            // samples per analysis sample: fs / 44100, rounded
-    int32_t m_stepPhase[2] = {};           // samples until the next analysis sample
-    std::vector<T> m_spectrum;             // packed transform of an analysis
-    std::vector<T> m_weighted;             // |X_j| / j^2, j < kPoints / 2
+    int32_t m_analysisStep = 1;   // samples per analysis sample: fs / 44100, rounded
+    int32_t m_stepPhase[2] = {};  // samples until the next analysis sample
+    std::vector<T> m_spectrum;    // packed transform of an analysis
+    std::vector<T> m_weighted;    // |X_j| / j^2, j < kPoints / 2
     std::unique_ptr<FFTReal<T>> m_pFFT;
-    qvxFFTWork<T> m_window;                // Hann
-    qvxcGenfilter<T, Q> m_bandPass[2];     // follows each channel's fundamental
-    qvxcGenfilter<T, Q> m_inputLow;        // 600 Hz
-    qvxcGenfilter<T, Q> m_inputHigh;       // 80 Hz
-    qvxcGenfilter<T, Q> m_tone;            // smooths the square wave
-    qvxcGenfilter<T, Q> m_dcBlock;         // 3 Hz: drains the level the divider holds when it stops
-    double m_counter[2] = {};              // samples since the prepare
-    double m_lastCrossing[2] = {-1, -1};   // samples; -1 none yet
-    T m_previous[2] = {};                  // band-passed sample before
-    T m_smoothed[2] = {};                  // frequency estimate, Hz
-    T m_peak[2] = {};                      // running peak of the input level
-    T m_held[2] = {};                      // the square wave's amplitude
-    T m_octave[2] = {};                    // the square wave's present level
+    qvxFFTWork<T> m_window;               // Hann
+    qvxcGenfilter<T, Q> m_bandPass[2];    // follows each channel's fundamental
+    qvxcGenfilter<T, Q> m_inputLow;       // 600 Hz
+    qvxcGenfilter<T, Q> m_inputHigh;      // 80 Hz
+    qvxcGenfilter<T, Q> m_tone;           // smooths the square wave
+    qvxcGenfilter<T, Q> m_dcBlock;        // 3 Hz: drains the level the divider holds when it stops
+    double m_counter[2] = {};             // samples since the prepare
+    double m_lastCrossing[2] = {-1, -1};  // samples; -1 none yet
+    T m_previous[2] = {};                 // band-passed sample before
+    T m_smoothed[2] = {};                 // frequency estimate, Hz
+    T m_peak[2] = {};                     // running peak of the input level
+    T m_held[2] = {};                     // the square wave's amplitude
+    T m_octave[2] = {};                   // the square wave's present level
     bool m_flip[2] = {};
     T m_octaveGain = T(0);
     T m_dryGain = T(0);

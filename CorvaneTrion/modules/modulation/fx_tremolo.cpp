@@ -10,7 +10,8 @@
 
 template <typename T, int Q>
 fx_tremolo<T, Q>::fx_tremolo(qvxcGenericNative<T, Q>* engine)
-    : qvxcModuleFrame<T, Q, fx_tremoloPreset>(engine), m_pTremolo(new qvxcTremolo<T, Q>()),
+    : qvxcModuleFrame<T, Q, fx_tremoloPreset>(engine),
+      m_pTremolo(new qvxcTremolo<T, Q>()),
       m_pIdle(new qvxcTremolo<T, Q>())
 {
     this->OnSetPreset(nullptr, 0);
@@ -113,14 +114,14 @@ template <typename T, int Q>
 void fx_tremolo<T, Q>::OnPrepare()
 {
     QVX_SCOPE(QVX_TNAME(Q, "fx_tremolo", "OnPrepare"));
-    m_pTremolo.reset(); // the old stages go before the new ones are taken
+    m_pTremolo.reset();  // the old stages go before the new ones are taken
     m_pIdle.reset();
     m_pTremolo.reset(new qvxcTremolo<T, Q>());
     m_pIdle.reset(new qvxcTremolo<T, Q>());
     m_prepared = m_pTremolo->prepare(this->getSampleRate(), &this->m_state.tremolo) &&
-                 m_pIdle->prepare(this->getSampleRate(), &this->m_state.tremolo);
+        m_pIdle->prepare(this->getSampleRate(), &this->m_state.tremolo);
     if (!m_prepared)
-        applyRecord(); // refused: the setters still answer for the record
+        applyRecord();  // refused: the setters still answer for the record
     // The new tremolos start from the record: no knob moves toward it.
     m_knobReplay.setKnobs({fx_tremoloIds::kTremoloDepth, fx_tremoloIds::kTremoloSpeed});
 }
@@ -144,8 +145,7 @@ void fx_tremolo<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int3
 }
 
 template <typename T, int Q>
-void fx_tremolo<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count,
-                                   int32_t channelCount)
+void fx_tremolo<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count, int32_t channelCount)
 {
     qvxcTremolo<T, Q>& tremolo = *m_pTremolo;
     // a rate the tremolo refused leaves the signal as it is

@@ -19,7 +19,7 @@
 
 #pragma pack(push, 4)
 struct fx_tremoloPreset {
-    qvxcTremoloParams tremolo;   // speed, depth, speed up and down, tube switch
+    qvxcTremoloParams tremolo;  // speed, depth, speed up and down, tube switch
     uint8_t reserved40[64];
 };
 #pragma pack(pop)
@@ -57,7 +57,7 @@ public:
     // what it leaves is taken off again, so that silence in is silence out
     // and the chain can go idle once the input stops.
     std::unique_ptr<qvxcTremolo<T, Q>> m_pIdle;
-    bool m_prepared = false;   // the last prepare succeeded; audio passes unchanged otherwise
+    bool m_prepared = false;  // the last prepare succeeded; audio passes unchanged otherwise
     // The depth and the speed moved through the block after a setter's
     // change: the depth refills the gain table, the speed steps the phase.
     qvxKnobReplay m_knobReplay;

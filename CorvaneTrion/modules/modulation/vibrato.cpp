@@ -11,7 +11,8 @@
 
 template <typename T, int Q>
 vibrato<T, Q>::vibrato(qvxcGenericNative<T, Q>* engine)
-    : qvxcModuleFrame<T, Q, vibratoPreset>(engine), m_pVibrato(new qvxcVibrato<T, Q>())
+    : qvxcModuleFrame<T, Q, vibratoPreset>(engine),
+      m_pVibrato(new qvxcVibrato<T, Q>())
 {
     this->OnSetPreset(nullptr, 0);
     applyRecord();
@@ -62,10 +63,10 @@ template <typename T, int Q>
 void vibrato<T, Q>::OnPrepare()
 {
     QVX_SCOPE(QVX_TNAME(Q, "vibrato", "OnPrepare"));
-    m_pVibrato.reset(); // the old line goes before the new one is taken
+    m_pVibrato.reset();  // the old line goes before the new one is taken
     m_pVibrato.reset(new qvxcVibrato<T, Q>());
     if (!m_pVibrato->configure(this->getSampleRate(), &this->m_state.channel))
-        applyRecord(); // refused: the setters still answer for the record
+        applyRecord();  // refused: the setters still answer for the record
 }
 
 template <typename T, int Q>
@@ -73,7 +74,7 @@ void vibrato<T, Q>::OnRest()
 {
     qvxcVibrato<T, Q>& line = *m_pVibrato;
     if (!line.m_configured)
-        return; // nothing ran
+        return;  // nothing ran
     // As the line's configure leaves it: the next block restarts the
     // oscillators and empties the lines; the speed crawls until an onset.
     line.m_channelCount = 0;

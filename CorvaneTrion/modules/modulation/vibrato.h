@@ -17,7 +17,7 @@
 
 #pragma pack(push, 4)
 struct vibratoPreset {
-    qvxcVibratoSettings channel;   // speed, depth, delay, tube switch
+    qvxcVibratoSettings channel;  // speed, depth, delay, tube switch
     uint8_t reserved32[32];
 };
 #pragma pack(pop)

@@ -28,9 +28,16 @@ constexpr float kMaxMix = 100.0f;
 
 template <typename T, int Q>
 wah<T, Q>::wah(qvxcGenericNative<T, Q>* engine)
-    : qvxcModuleFrame<T, Q, wahPreset>(engine), m_main(1, T(44100)), m_overtone(1, T(44100)),
-      m_tableA(kSteps), m_tableB(kSteps), m_envelope(1, T(44100)), m_stagedA(kSteps), m_stagedB(kSteps),
-      m_stageMain(1, T(44100)), m_stageOvertone(1, T(44100))
+    : qvxcModuleFrame<T, Q, wahPreset>(engine),
+      m_main(1, T(44100)),
+      m_overtone(1, T(44100)),
+      m_tableA(kSteps),
+      m_tableB(kSteps),
+      m_envelope(1, T(44100)),
+      m_stagedA(kSteps),
+      m_stagedB(kSteps),
+      m_stageMain(1, T(44100)),
+      m_stageOvertone(1, T(44100))
 {
     this->OnSetPreset(nullptr, 0);
 }
@@ -78,8 +85,8 @@ void wah<T, Q>::designSweepTables(const wahPreset& s, T rate, qvxcGenfilter<T, Q
     overtone.type = 7;
     const float df = (f1 - f0) / float(kSteps), dq = (q1 - q0) / float(kSteps);
     for (int32_t i = 0; i < kSteps; ++i) {
-        for (auto [section, settings, table] : {std::tuple{&mainSection, &main, &tableA},
-                                                std::tuple{&overtoneSection, &overtone, &tableB}}) {
+        for (auto [section, settings, table] :
+             {std::tuple{&mainSection, &main, &tableA}, std::tuple{&overtoneSection, &overtone, &tableB}}) {
             section->m_sampleRate = rate;
             // an unknown type designs nothing, so every entry keeps the last design
             if (settings->type != 0)
@@ -231,14 +238,9 @@ void wah<T, Q>::modeChanged(int32_t)
         m_position[0] = m_position[1] = T(0);
         m_direction[0] = m_direction[1] = T(1);
         break;
-    case 1:
-        m_position[0] = m_position[1] = T(0.1f) * T(qvxStoredInRange(s.amount[1], 0.0f, kMaxTen));
-        break;
-    case 3:
-        m_position[0] = m_position[1] = T(0);
-        break;
-    default:
-        return;
+    case 1: m_position[0] = m_position[1] = T(0.1f) * T(qvxStoredInRange(s.amount[1], 0.0f, kMaxTen)); break;
+    case 3: m_position[0] = m_position[1] = T(0); break;
+    default: return;
     }
     this->setParameterFloat(wahIds::kAmount, qvxSanitizedFloat(s.amount[mode]));
 }
@@ -305,7 +307,7 @@ void wah<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t
 {
     const int32_t mode = this->m_state.mode;
     if (mode < 0 || mode > 3)
-        return; // no source of that kind: the signal passes
+        return;  // no source of that kind: the signal passes
     const T h = T(0.0005f);
     for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c) {
         T* x = buffers[c].data();
@@ -332,12 +334,8 @@ void wah<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t
                     position -= h;
             };
             switch (mode) {
-            case 0:
-                position = bounce(m_stepFollow.at(i) * direction + position);
-                break;
-            case 1:
-                slew(m_targetFollow.at(i));
-                break;
+            case 0: position = bounce(m_stepFollow.at(i) * direction + position); break;
+            case 1: slew(m_targetFollow.at(i)); break;
             case 2: {
                 const T env = m_envelope.runFirstOrder(std::fabs(in), c);
                 position = T(0.99999f) * bounce(env * m_smartFollow.at(i) * direction + position);

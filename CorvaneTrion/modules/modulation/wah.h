@@ -21,15 +21,15 @@
 
 #pragma pack(push, 4)
 struct wahPreset {
-    float lowerFrequency;   // Hz at position 0
-    float lowerQuality;     // 0..10
-    float upperFrequency;   // Hz at position 1
-    float upperQuality;     // 0..10
-    int32_t mode;           // 0 BPM, 1 MIDI, 2 SMART, 3 AUTO
-    int32_t shape;          // 0 low pass, 1 band pass, 2 high pass
-    float amount[4];        // each mode's Amount
-    float overtones;        // 0..10
-    float mix;              // percent wet
+    float lowerFrequency;  // Hz at position 0
+    float lowerQuality;    // 0..10
+    float upperFrequency;  // Hz at position 1
+    float upperQuality;    // 0..10
+    int32_t mode;          // 0 BPM, 1 MIDI, 2 SMART, 3 AUTO
+    int32_t shape;         // 0 low pass, 1 band pass, 2 high pass
+    float amount[4];       // each mode's Amount
+    float overtones;       // 0..10
+    float mix;             // percent wet
     uint8_t reserved48[64];
 };
 #pragma pack(pop)
@@ -38,8 +38,8 @@ QVX_RECORD_SIZE(wahPreset, 112);
 template <typename T, int Q>
 class wah : public qvxcModuleFrame<T, Q, wahPreset> {
 public:
-    static constexpr int32_t kSteps = 1000;   // table entries over the sweep
-    using Coefficients = std::array<T, 5>;    // b0, b1, b2, a1, a2, normalised
+    static constexpr int32_t kSteps = 1000;  // table entries over the sweep
+    using Coefficients = std::array<T, 5>;   // b0, b1, b2, a1, a2, normalised
 
     explicit wah(qvxcGenericNative<T, Q>* engine);
 
@@ -60,18 +60,18 @@ public:
     // or the ones a setter derived for it taken over.
     void updateSweepTables();
 
-    T m_overtoneLevel = T(0);             // overtones x 0.1
-    qvxcGenfilter<T, Q> m_main;           // designs table A; its history runs the sweep
-    qvxcGenfilter<T, Q> m_overtone;       // designs table B, an octave up
-    std::vector<Coefficients> m_tableA;   // kSteps entries, sized at construction
+    T m_overtoneLevel = T(0);            // overtones x 0.1
+    qvxcGenfilter<T, Q> m_main;          // designs table A; its history runs the sweep
+    qvxcGenfilter<T, Q> m_overtone;      // designs table B, an octave up
+    std::vector<Coefficients> m_tableA;  // kSteps entries, sized at construction
     std::vector<Coefficients> m_tableB;
-    T m_position[2] = {};                 // sweep position per channel, 0..1
-    T m_step = T(0);                      // BPM position change per sample
-    T m_direction[2] = {T(1), T(1)};      // +1 up, -1 down
+    T m_position[2] = {};             // sweep position per channel, 0..1
+    T m_step = T(0);                  // BPM position change per sample
+    T m_direction[2] = {T(1), T(1)};  // +1 up, -1 down
     T m_smartSensitivity = T(0);
     T m_autoSensitivity = T(0);
-    qvxcGenfilter<T, Q> m_envelope;       // 10 Hz low pass: one-pole for SMART, biquad for AUTO
-    T m_target = T(0);                    // MIDI position
+    qvxcGenfilter<T, Q> m_envelope;  // 10 Hz low pass: one-pole for SMART, biquad for AUTO
+    T m_target = T(0);               // MIDI position
     T m_dry = T(0);
     T m_wet = T(1);
     // The amount's settings and the mix as the blocks move them: each moves
@@ -85,11 +85,11 @@ public:
     T m_sampleRate = T(44100);            // of the last prepare; the setters' before it
     std::vector<Coefficients> m_stagedA;  // kSteps entries derived off the lock, for m_stagedFor
     std::vector<Coefficients> m_stagedB;
-    qvxcGenfilter<T, Q> m_stageMain;      // design the staged tables
+    qvxcGenfilter<T, Q> m_stageMain;  // design the staged tables
     qvxcGenfilter<T, Q> m_stageOvertone;
-    wahPreset m_stagedFor{};              // the state the staged tables are for
-    T m_stagedRate = T(0);                // and its rate
-    bool m_bStaged = false;               // staged tables wait to be taken over
+    wahPreset m_stagedFor{};  // the state the staged tables are for
+    T m_stagedRate = T(0);    // and its rate
+    bool m_bStaged = false;   // staged tables wait to be taken over
 
 protected:
     void writeDefaults() override;

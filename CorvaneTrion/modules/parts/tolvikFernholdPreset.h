@@ -18,11 +18,11 @@
 
 #pragma pack(push, 4)
 struct tolvikFernholdPreset {
-    qvxcTubeParams tubeStage[8];        // V1A, V1B no cap, V1B cap, V2A, V2B, V3A, V3B, output
-    int32_t cleanChannel;               // switch: clean channel plays (kCleanChannel)
+    qvxcTubeParams tubeStage[8];  // V1A, V1B no cap, V1B cap, V2A, V2B, V3A, V3B, output
+    int32_t cleanChannel;         // switch: clean channel plays (kCleanChannel)
     qvxcTonestackParams cleanTonestack;
-    int32_t bright;                     // switch: clean bright (kBright)
-    float cleanGain;                    // 0..10 (kGain on the clean channel)
+    int32_t bright;   // switch: clean bright (kBright)
+    float cleanGain;  // 0..10 (kGain on the clean channel)
     qvxcTonestackParams leadTonestack;
     float leadGain;                     // 0..10 (kGain on the lead channel)
     float leadVolume;                   // 0..10 (kLeadVolume)

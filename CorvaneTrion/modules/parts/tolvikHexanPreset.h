@@ -16,13 +16,13 @@
 
 #pragma pack(push, 4)
 struct tolvikHexanPreset {
-    int32_t lowInput;                   // switch: low-sensitivity input, signal halved (kLowInput)
-    qvxcTubeParams tube1;               // input triode
-    qvxcTubeParams tube2;               // lead-channel triode
-    qvxcTubeParams tube3;               // rhythm-channel triode
-    float leadGain;                     // lead gain 0..10 (kLeadGain)
-    float rhythmGain;                   // rhythm gain 0..10 (kRhythmGain)
-    qvxcTubeParams tube4;               // the four triodes before the tone stack
+    int32_t lowInput;      // switch: low-sensitivity input, signal halved (kLowInput)
+    qvxcTubeParams tube1;  // input triode
+    qvxcTubeParams tube2;  // lead-channel triode
+    qvxcTubeParams tube3;  // rhythm-channel triode
+    float leadGain;        // lead gain 0..10 (kLeadGain)
+    float rhythmGain;      // rhythm gain 0..10 (kRhythmGain)
+    qvxcTubeParams tube4;  // the four triodes before the tone stack
     qvxcTubeParams tube5;
     qvxcTubeParams tube6;
     qvxcTubeParams tube7;
@@ -63,7 +63,7 @@ static_assert(offsetof(tolvikHexanPreset, signalIO) == 2332);
 static_assert(offsetof(tolvikHexanPreset, reserved) == 2576);
 
 // Where the tone-stack record keeps the Hexan's two extra words.
-constexpr size_t HEXAN_TONESTACK_SWITCH = 20;   // int32, 2006
-constexpr size_t HEXAN_TONESTACK_POST = 24;     // float, the playing channel's post knob
+constexpr size_t HEXAN_TONESTACK_SWITCH = 20;  // int32, 2006
+constexpr size_t HEXAN_TONESTACK_POST = 24;    // float, the playing channel's post knob
 
 void tolvikHexanWriteDefaults(tolvikHexanPreset& s);

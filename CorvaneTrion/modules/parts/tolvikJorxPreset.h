@@ -17,16 +17,16 @@
 
 #pragma pack(push, 4)
 struct tolvikJorxPreset {
-    int32_t headerSwitch;               // written 2006, read by nobody
-    qvxcTubeParams tubeV1A;             // input stage of all channels
+    int32_t headerSwitch;    // written 2006, read by nobody
+    qvxcTubeParams tubeV1A;  // input stage of all channels
     qvxcTubeParams tubeV1B;
-    qvxcTubeParams tubeV2A;             // Crunch and Ultra only
-    qvxcTubeParams tubeV2B;             // Crunch and Ultra only
-    qvxcTubeParams tubeV3A;             // Crunch and Ultra only
-    qvxcTubeParams tubeV3B;             // after the channel merge
-    qvxcTubeParams tubeLtpPositive;     // phase inverter halves
+    qvxcTubeParams tubeV2A;          // Crunch and Ultra only
+    qvxcTubeParams tubeV2B;          // Crunch and Ultra only
+    qvxcTubeParams tubeV3A;          // Crunch and Ultra only
+    qvxcTubeParams tubeV3B;          // after the channel merge
+    qvxcTubeParams tubeLtpPositive;  // phase inverter halves
     qvxcTubeParams tubeLtpNegative;
-    qvxcTubeParams tubeOutput;          // push-pull pentodes
+    qvxcTubeParams tubeOutput;  // push-pull pentodes
     qvxcTonestackParams tonestackClean;
     qvxcTonestackParams tonestackCrunch;
     qvxcTonestackParams tonestackUltra;
@@ -49,8 +49,8 @@ struct tolvikJorxPreset {
     int32_t ultraFat;                   // switch: Ultra fat (kFatSwitch)
     int32_t crunchFat;                  // switch: Crunch fat (kFatSwitch)
     qvxcHarmonicConvergerParams converger;
-    qvxcDiodeGateParams noiseGate;      // +8 threshold (kNoiseGate)
-    qvxcSignalIOParams signalIO;        // input and output shaping
+    qvxcDiodeGateParams noiseGate;  // +8 threshold (kNoiseGate)
+    qvxcSignalIOParams signalIO;    // input and output shaping
     uint8_t reserved[128];
 };
 #pragma pack(pop)

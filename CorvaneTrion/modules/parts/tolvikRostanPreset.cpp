@@ -21,8 +21,7 @@ void tolvikRostanWriteDefaults(tolvikRostanPreset& s)
     tolvikTriode(s.stageV2A, ecc83Sov, 150.0f, 260.0f, 1.5f, 0.47f, 150.0f, 0.0f);
     tolvikTriode(s.stageV2B, ecc83Sov, -1.0f, 275.0f, 1.0f, 22.0f, 100.0f, 0.0f);
     tolvikTriode(s.stageV3A, ecc83Sov, -1.0f, 275.0f, 1.5f, 22.0f, 100.0f, 0.0f).cathodeUnbypassed = QVX_SWITCH_ON;
-    tolvikTriode(s.driverStageV3B, ecc83Sov, 30.0f, 275.0f, 1.5f, -1.0f, 68.0f, 0.0f).cathodeUnbypassed =
-        QVX_SWITCH_ON;
+    tolvikTriode(s.driverStageV3B, ecc83Sov, 30.0f, 275.0f, 1.5f, -1.0f, 68.0f, 0.0f).cathodeUnbypassed = QVX_SWITCH_ON;
     s.driverStageV3B.normalizeGain = QVX_SWITCH_ON;
 
     s.tonestack.bass = 7.0f;

@@ -17,26 +17,26 @@
 
 #pragma pack(push, 4)
 struct tolvikRostanPreset {
-    int32_t clean;                          // switch: Normal channel; off = gain channel (kClean)
-    float normalVolume;                     // Normal channel volume 0..10 (kNormalVolume)
-    float preGain;                          // gain channel pre gain 0..10 (kPreGain)
-    float postGain;                         // gain channel post gain 0..10 (kPostGain)
-    qvxcTubeParams stageV1A;                // "Input stage V1A"
-    qvxcTubeParams stageV1B;                // "Stage V1B", recovery after the reverb mix
-    int32_t boost;                          // switch: tone-stack boost (kBoost)
-    qvxcTubeParams stageV2A;                // "Stage V2A"
-    qvxcTubeParams stageV2B;                // "Stage V2B"
-    qvxcTubeParams stageV3A;                // "Stage V3A"
-    qvxcTubeParams driverStageV3B;          // power section's driver
-    qvxcTubeParams outputStage;             // power section's push-pull pentodes
-    qvxcTonestackParams tonestack;          // bass, mid, treble (kAmpBass .. kAmpTreble)
-    qvxcPowerSupplyParams powerSupply;      // the supply, 80 bytes
-    float feedbackCoefficient;              // power section's NFB; negative = inverted
-    float outputAdjust;                     // output level (kPowerampOutputLevel), 44 = unity
-    qvxcTransformerParams outputTransformer;// six words
-    uint8_t outputTransformerTail[52];      // carried, never written
-    qvxcFFTConvolverParams springReverb;    // built-in spring reverb; its mix is kReverbAmount / 10
-    qvxcSignalIOParams signalIO;            // input and output shaping
+    int32_t clean;                            // switch: Normal channel; off = gain channel (kClean)
+    float normalVolume;                       // Normal channel volume 0..10 (kNormalVolume)
+    float preGain;                            // gain channel pre gain 0..10 (kPreGain)
+    float postGain;                           // gain channel post gain 0..10 (kPostGain)
+    qvxcTubeParams stageV1A;                  // "Input stage V1A"
+    qvxcTubeParams stageV1B;                  // "Stage V1B", recovery after the reverb mix
+    int32_t boost;                            // switch: tone-stack boost (kBoost)
+    qvxcTubeParams stageV2A;                  // "Stage V2A"
+    qvxcTubeParams stageV2B;                  // "Stage V2B"
+    qvxcTubeParams stageV3A;                  // "Stage V3A"
+    qvxcTubeParams driverStageV3B;            // power section's driver
+    qvxcTubeParams outputStage;               // power section's push-pull pentodes
+    qvxcTonestackParams tonestack;            // bass, mid, treble (kAmpBass .. kAmpTreble)
+    qvxcPowerSupplyParams powerSupply;        // the supply, 80 bytes
+    float feedbackCoefficient;                // power section's NFB; negative = inverted
+    float outputAdjust;                       // output level (kPowerampOutputLevel), 44 = unity
+    qvxcTransformerParams outputTransformer;  // six words
+    uint8_t outputTransformerTail[52];        // carried, never written
+    qvxcFFTConvolverParams springReverb;      // built-in spring reverb; its mix is kReverbAmount / 10
+    qvxcSignalIOParams signalIO;              // input and output shaping
     uint8_t reserved[128];
 };
 #pragma pack(pop)

@@ -8,20 +8,20 @@
 #include "dsp/circuit/qvxcTubeTypes.h"
 
 static_assert(offsetof(qvxcTubeParams, couplingHz) == 24 && offsetof(qvxcTubeParams, saggedSupplyFactor) == 36 &&
-              offsetof(qvxcTubeParams, supplyVolt) == 40 && offsetof(qvxcTubeParams, biasClass) == 56 &&
-              offsetof(qvxcTubeParams, configuration) == 60 && offsetof(qvxcTubeParams, dynamicBiasAmount) == 72 &&
-              offsetof(qvxcTubeParams, clipSoftness) == 84 && offsetof(qvxcTubeParams, cathodeResistor) == 88 &&
-              offsetof(qvxcTubeParams, cathodeCapacitor) == 92 && offsetof(qvxcTubeParams, plateLoad) == 96 &&
-              offsetof(qvxcTubeParams, gridResistor) == 112 && offsetof(qvxcTubeParams, attenuationDb) == 116 &&
-              offsetof(qvxcTubeParams, cathodeUnbypassed) == 124 && offsetof(qvxcTubeParams, extraHeadroom) == 128 &&
-              offsetof(qvxcTubeParams, normalizeGain) == 144,
+                  offsetof(qvxcTubeParams, supplyVolt) == 40 && offsetof(qvxcTubeParams, biasClass) == 56 &&
+                  offsetof(qvxcTubeParams, configuration) == 60 && offsetof(qvxcTubeParams, dynamicBiasAmount) == 72 &&
+                  offsetof(qvxcTubeParams, clipSoftness) == 84 && offsetof(qvxcTubeParams, cathodeResistor) == 88 &&
+                  offsetof(qvxcTubeParams, cathodeCapacitor) == 92 && offsetof(qvxcTubeParams, plateLoad) == 96 &&
+                  offsetof(qvxcTubeParams, gridResistor) == 112 && offsetof(qvxcTubeParams, attenuationDb) == 116 &&
+                  offsetof(qvxcTubeParams, cathodeUnbypassed) == 124 &&
+                  offsetof(qvxcTubeParams, extraHeadroom) == 128 && offsetof(qvxcTubeParams, normalizeGain) == 144,
               "the amplifier tables name these words by offset");
 
 // A triode stage's usual words: coupling (Hz), supply (V), Rk (kOhm),
 // Ck (uF), Rp (kOhm), Rg (kOhm). A negative coupling or Ck keeps the tube
 // type's value.
-inline qvxcTubeParams& tolvikTriode(qvxcTubeParams& p, int type, float couplingHz, float supplyVolt, float rk,
-                                    float ck, float rp, float rg)
+inline qvxcTubeParams& tolvikTriode(qvxcTubeParams& p, int type, float couplingHz, float supplyVolt, float rk, float ck,
+                                    float rp, float rg)
 {
     qvxcTubeTypes::loadTubeType(type, &p);
     if (couplingHz >= 0.0f)

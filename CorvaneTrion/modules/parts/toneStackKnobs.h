@@ -48,9 +48,8 @@ void qvxToneKnobSent(qvxcTonestack<T, Q>& stack, qvxcTonestackParams& stored, in
 // mid, treble), each brought to the stack by changed, then the kind's own
 // rows.
 template <typename Kind, typename Record, float& (*word)(Record&, int32_t), std::size_t N>
-constexpr std::array<qvxBinding<Kind, Record>, 3 + N> qvxToneRowsThen(const int32_t (&toneIds)[3],
-                                                                      void (Kind::*changed)(int32_t),
-                                                                      const qvxBinding<Kind, Record> (&own)[N])
+constexpr std::array<qvxBinding<Kind, Record>, 3 + N>
+qvxToneRowsThen(const int32_t (&toneIds)[3], void (Kind::*changed)(int32_t), const qvxBinding<Kind, Record> (&own)[N])
 {
     std::array<qvxBinding<Kind, Record>, 3 + N> rows{};
     for (int32_t k = 0; k < 3; ++k)

@@ -67,13 +67,13 @@ public:
 
     qvxcSignalIO<T, Q> m_io;
     qvxcPowerSupply<T, Q> m_supply;
-    qvxcTube3<T, Q> m_output;       // "Output stage"
+    qvxcTube3<T, Q> m_output;  // "Output stage"
     qvxcTransformer<T, Q> m_transformer;
     qvxcPresence<T, Q> m_presence;
-    T m_feedback[2] = {};           // per channel, fed back at the next sample
+    T m_feedback[2] = {};  // per channel, fed back at the next sample
     T m_feedbackGain = T(0);
     T m_outputGain = T(0);
-    qvxcFollowedGain<T> m_outputFollow{m_outputGain};   // the output gain as the blocks move it
+    qvxcFollowedGain<T> m_outputFollow{m_outputGain};  // the output gain as the blocks move it
     // The knobs' settings as their setters last gave them; the network holds
     // them only between blocks that move them.
     T m_presenceSetting = T(0);
@@ -84,7 +84,8 @@ public:
 protected:
     // unityLevel: the stored output level that passes the section's level unchanged.
     feedbackPowerSection(qvxcGenericNative<T, Q>* engine, float unityLevel)
-        : qvxcModuleFrame<T, Q, Preset>(engine), m_unityLevel(unityLevel)
+        : qvxcModuleFrame<T, Q, Preset>(engine),
+          m_unityLevel(unityLevel)
     {
     }
 
@@ -123,8 +124,10 @@ template <typename T, int Q, typename Preset>
 const qvxBinding<feedbackPowerSection<T, Q, Preset>, Preset> feedbackPowerSection<T, Q, Preset>::kBindings[] = {
     {.id = feedbackPowerSectionIds::kOutputLevel, .number = levelWord, .derive = &feedbackPowerSection::levelChanged},
     {.id = feedbackPowerSectionIds::kOutputAdjust, .number = levelWord, .derive = &feedbackPowerSection::levelChanged},
-    {.id = feedbackPowerSectionIds::kAmpPresence, .number = presenceWord,
+    {.id = feedbackPowerSectionIds::kAmpPresence,
+     .number = presenceWord,
      .derive = &feedbackPowerSection::presenceChanged},
-    {.id = feedbackPowerSectionIds::kAmpResonance, .number = resonanceWord,
+    {.id = feedbackPowerSectionIds::kAmpResonance,
+     .number = resonanceWord,
      .derive = &feedbackPowerSection::resonanceChanged},
 };

@@ -52,7 +52,9 @@ protected:
     // 0 dB; boardArrow: a picture between the pair and the output stage on
     // the tweak board.
     ltpPowerModule(qvxcGenericNative<T, Q>* engine, float outputOffset, bool boardArrow)
-        : qvxcModuleFrame<T, Q, Preset>(engine), m_outputOffset(outputOffset), m_boardArrow(boardArrow)
+        : qvxcModuleFrame<T, Q, Preset>(engine),
+          m_outputOffset(outputOffset),
+          m_boardArrow(boardArrow)
     {
     }
 

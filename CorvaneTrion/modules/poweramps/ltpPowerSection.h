@@ -24,17 +24,17 @@
 
 // What the four modules do differently inside the loop.
 struct ltpVariant {
-    bool presence;         // a presence network shapes the feedback
-    bool smoothedSupply;   // the output stage follows the smoothed supply, not the raw level
-    bool quarterOutput;    // the output stage's signal is quartered before the transformer
+    bool presence;        // a presence network shapes the feedback
+    bool smoothedSupply;  // the output stage follows the smoothed supply, not the raw level
+    bool quarterOutput;   // the output stage's signal is quartered before the transformer
 };
 
 template <typename T, int Q>
 class ltpPowerSection {
 public:
     // The stages' prepare and the pair link, in the circuit's order.
-    void prepareStages(T rate, qvxcTubeParams* positive, qvxcTubeParams* negative, T rate2,
-                       qvxcTubeParams* output, T rate3)
+    void prepareStages(T rate, qvxcTubeParams* positive, qvxcTubeParams* negative, T rate2, qvxcTubeParams* output,
+                       T rate3)
     {
         m_positive.prepare(rate, positive);
         m_negative.prepare(rate2, negative);
@@ -71,9 +71,8 @@ public:
 
     // The family's board: the pair, the output stage (power_05 puts an arrow
     // picture between them), then supply, transformer and feedback loop.
-    void fillBoard(qvxTweakBoard* board, qvxcTubeParams* positive, qvxcTubeParams* negative,
-                   qvxcTubeParams* output, qvxcPowerSupplyParams* supply, qvxcTransformerParams* transformer,
-                   float* feedback, bool arrow)
+    void fillBoard(qvxTweakBoard* board, qvxcTubeParams* positive, qvxcTubeParams* negative, qvxcTubeParams* output,
+                   qvxcPowerSupplyParams* supply, qvxcTransformerParams* transformer, float* feedback, bool arrow)
     {
         board->addTubeStage(positive, "LTP (Positive input)", &m_positive, 0, 0);
         board->addTubeStage(negative, "LTP (Negative input)", &m_negative, 0, 0);
@@ -114,9 +113,9 @@ public:
         m_feedback[c] = F;
     }
 
-    qvxcTube3<T, Q> m_positive;        // "LTP (Positive input)"
-    qvxcTube3<T, Q> m_negative;        // "LTP (Negative input)", the positive stage's partner
-    qvxcTube3<T, Q> m_output;          // "Output stage"
+    qvxcTube3<T, Q> m_positive;  // "LTP (Positive input)"
+    qvxcTube3<T, Q> m_negative;  // "LTP (Negative input)", the positive stage's partner
+    qvxcTube3<T, Q> m_output;    // "Output stage"
     qvxcPowerSupply<T, Q> m_supply;
     qvxcTransformer<T, Q> m_transformer;
     qvxcLtpPowerStage<T, Q> m_stage{m_positive, m_negative, m_output, m_supply, m_transformer};
@@ -128,7 +127,7 @@ public:
     // The input factor and the output gain as the blocks move them.
     qvxcFollowedGain<T> m_inputFollow{m_inputFactor};
     qvxcFollowedGain<T> m_outputFollow{m_outputGain};
-    T m_presenceTravel = T(0);   // the presence pot's travel its setter last gave
+    T m_presenceTravel = T(0);  // the presence pot's travel its setter last gave
     qvxcFollowed<T, qvxRampShape::line> m_presenceFollow{m_presenceTravel};
 
     void beginBlock(int32_t count)

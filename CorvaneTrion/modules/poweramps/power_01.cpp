@@ -104,8 +104,8 @@ void power_01<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, in
 
 template <typename T, int Q>
 const qvxBinding<power_01<T, Q>, power_01Preset> power_01<T, Q>::kBindings[] = {
-    {.id = power_01Ids::kDrive,        .number = power_01::driveWord, .derive = &power_01::driveChanged},
-    {.id = power_01Ids::kOutputLevel,  .number = power_01::levelWord, .derive = &power_01::levelChanged},
+    {.id = power_01Ids::kDrive, .number = power_01::driveWord, .derive = &power_01::driveChanged},
+    {.id = power_01Ids::kOutputLevel, .number = power_01::levelWord, .derive = &power_01::levelChanged},
     {.id = power_01Ids::kOutputAdjust, .number = power_01::levelWord, .derive = &power_01::levelChanged},
 };
 

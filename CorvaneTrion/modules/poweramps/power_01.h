@@ -24,20 +24,20 @@
 
 #pragma pack(push, 4)
 struct power_01Preset {
-    float drive;                        // 0..10 (kDrive)
-    float outputLevel;                  // dB (kOutputLevel, kOutputAdjust)
-    float reserved8;                    // written, never read
+    float drive;        // 0..10 (kDrive)
+    float outputLevel;  // dB (kOutputLevel, kOutputAdjust)
+    float reserved8;    // written, never read
     float reserved12;
     float reserved16;
     uint8_t reserved20[68];
-    qvxcTubeParams inputStage;          // "Input stage"
-    qvxcTubeParams triode;              // "Triode"
-    qvxcTubeParams outputStage;         // "Output stage"
+    qvxcTubeParams inputStage;   // "Input stage"
+    qvxcTubeParams triode;       // "Triode"
+    qvxcTubeParams outputStage;  // "Output stage"
     qvxcSimpleCompressorParams compressor;
     uint8_t reserved640[32];
     qvxcPowerSupplyParams powerSupply;
     qvxcTransformerParams transformer;
-    uint8_t transformerTail[52];        // carried, never written
+    uint8_t transformerTail[52];  // carried, never written
     qvxcGenfilterSettings characterPost;
     qvxcGenfilterSettings characterPre;
     uint8_t reserved900[92];
@@ -58,10 +58,9 @@ public:
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
     void OnRest() override
     {
-        qvxRest(m_inputStage, m_triode, m_outputStage, m_characterPost, m_characterPre, m_transformer,
-                m_powerSupply);
+        qvxRest(m_inputStage, m_triode, m_outputStage, m_characterPost, m_characterPre, m_transformer, m_powerSupply);
         for (auto& c : m_compressor)
-        c.rest();
+            c.rest();
     }
     int32_t getCategory() override { return QVX_CATEGORY_POWERAMPS; }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
@@ -84,7 +83,7 @@ public:
     qvxcGenfilter<T, Q> m_characterPre;
     qvxcTransformer<T, Q> m_transformer;
     qvxcPowerSupply<T, Q> m_powerSupply;
-    qvxcSimpleCompressor<T, Q> m_compressor[2];   // one per channel
+    qvxcSimpleCompressor<T, Q> m_compressor[2];  // one per channel
 
 protected:
     void writeDefaults() override;

@@ -114,10 +114,10 @@ void power_02<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, in
 
 template <typename T, int Q>
 const qvxBinding<power_02<T, Q>, power_02Preset> power_02<T, Q>::kBindings[] = {
-    {.id = power_02Ids::kDrive,        .number = power_02::driveWord, .derive = &power_02::driveChanged},
-    {.id = power_02Ids::kOutputLevel,  .number = power_02::levelWord, .derive = &power_02::levelChanged},
+    {.id = power_02Ids::kDrive, .number = power_02::driveWord, .derive = &power_02::driveChanged},
+    {.id = power_02Ids::kOutputLevel, .number = power_02::levelWord, .derive = &power_02::levelChanged},
     {.id = power_02Ids::kOutputAdjust, .number = power_02::levelWord, .derive = &power_02::levelChanged},
-    {.id = power_02Ids::kClean,        .onOff = power_02::cleanWord,  .derive = &power_02::cleanChanged},
+    {.id = power_02Ids::kClean, .onOff = power_02::cleanWord, .derive = &power_02::cleanChanged},
 };
 
 template <typename T, int Q>

@@ -24,19 +24,19 @@
 
 #pragma pack(push, 4)
 struct power_02Preset {
-    float drive;                        // 0..10 (kDrive)
-    float outputLevel;                  // dB (kOutputLevel, kOutputAdjust)
-    qvxcTubeParams inputTriode;         // "Input Triode"
-    qvxcTubeParams triode;              // "Triode"
-    qvxcTubeParams outputStage;         // "Push-Pull Pentodes"
+    float drive;                 // 0..10 (kDrive)
+    float outputLevel;           // dB (kOutputLevel, kOutputAdjust)
+    qvxcTubeParams inputTriode;  // "Input Triode"
+    qvxcTubeParams triode;       // "Triode"
+    qvxcTubeParams outputStage;  // "Push-Pull Pentodes"
     qvxcSimpleCompressorParams compressor;
     uint8_t reserved560[32];
-    qvxcGenfilterSettings shape;        // after the transformer
-    qvxcGenfilterSettings cleanFilter;  // voicing in clean mode
-    qvxcGenfilterSettings normalFilter; // voicing in normal mode
-    int32_t clean;                      // switch (kClean)
+    qvxcGenfilterSettings shape;         // after the transformer
+    qvxcGenfilterSettings cleanFilter;   // voicing in clean mode
+    qvxcGenfilterSettings normalFilter;  // voicing in normal mode
+    int32_t clean;                       // switch (kClean)
     qvxcTransformerParams transformer;
-    uint8_t transformerTail[52];        // carried, never written
+    uint8_t transformerTail[52];  // carried, never written
     qvxcPowerSupplyParams powerSupply;
     uint8_t reserved860[128];
 };
@@ -56,10 +56,10 @@ public:
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
     void OnRest() override
     {
-        qvxRest(m_inputTriode, m_triode, m_outputStage, m_cleanFilter, m_normalFilter, m_shapeFilter,
-                m_transformer, m_powerSupply);
+        qvxRest(m_inputTriode, m_triode, m_outputStage, m_cleanFilter, m_normalFilter, m_shapeFilter, m_transformer,
+                m_powerSupply);
         for (auto& c : m_compressor)
-        c.rest();
+            c.rest();
     }
     int32_t getCategory() override { return QVX_CATEGORY_POWERAMPS; }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
@@ -84,7 +84,7 @@ public:
     bool m_cleanMode = false;
     qvxcTransformer<T, Q> m_transformer;
     qvxcPowerSupply<T, Q> m_powerSupply;
-    qvxcSimpleCompressor<T, Q> m_compressor[2];   // one per channel
+    qvxcSimpleCompressor<T, Q> m_compressor[2];  // one per channel
 
 protected:
     void writeDefaults() override;

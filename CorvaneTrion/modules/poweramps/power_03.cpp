@@ -74,7 +74,8 @@ void power_03<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, in
     constexpr ltpVariant variant{.presence = true, .smoothedSupply = false, .quarterOutput = false};
     ltpPowerSection<T, Q>& power = this->m_power;
     power.beginBlock(count);
-    power.template runWithPresence<variant>(buffers, count, std::min(channelCount, int32_t(2)), power.m_inputFollow, T(100));
+    power.template runWithPresence<variant>(buffers, count, std::min(channelCount, int32_t(2)), power.m_inputFollow,
+                                            T(100));
     power.endBlock();
 }
 

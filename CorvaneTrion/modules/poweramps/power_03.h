@@ -13,16 +13,16 @@
 
 #pragma pack(push, 4)
 struct power_03Preset {
-    float drive;                        // 0..10 (kDrive)
+    float drive;  // 0..10 (kDrive)
     qvxcTubeParams positiveInput;
     qvxcTubeParams negativeInput;
     qvxcTubeParams outputStage;
     qvxcPowerSupplyParams powerSupply;
-    float presence;                     // 0..10 (kPresence, kAmpPresence)
-    float outputLevel;                  // dB (kOutputLevel, kOutputAdjust)
+    float presence;     // 0..10 (kPresence, kAmpPresence)
+    float outputLevel;  // dB (kOutputLevel, kOutputAdjust)
     qvxcTransformerParams transformer;
-    uint8_t transformerTail[52];        // carried, never written
-    float feedback;                     // NFB amount; negative = inverted
+    uint8_t transformerTail[52];  // carried, never written
+    float feedback;               // NFB amount; negative = inverted
     uint8_t feedbackTail[64];
 };
 #pragma pack(pop)

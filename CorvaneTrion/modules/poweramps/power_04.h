@@ -13,15 +13,15 @@
 
 #pragma pack(push, 4)
 struct power_04Preset {
-    float drive;                        // 0..10 (kDrive)
+    float drive;  // 0..10 (kDrive)
     qvxcTubeParams positiveInput;
     qvxcTubeParams negativeInput;
     qvxcTubeParams outputStage;
-    float outputLevel;                  // dB (kOutputLevel, kOutputAdjust)
+    float outputLevel;  // dB (kOutputLevel, kOutputAdjust)
     qvxcTransformerParams transformer;
-    uint8_t transformerTail[52];        // carried, never written
+    uint8_t transformerTail[52];  // carried, never written
     qvxcPowerSupplyParams powerSupply;
-    float feedback;                     // NFB amount; negative = inverted
+    float feedback;  // NFB amount; negative = inverted
     uint8_t feedbackTail[128];
 };
 #pragma pack(pop)

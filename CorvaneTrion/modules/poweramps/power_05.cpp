@@ -75,7 +75,8 @@ void power_05<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, in
     constexpr ltpVariant variant{.presence = true, .smoothedSupply = true, .quarterOutput = true};
     ltpPowerSection<T, Q>& power = this->m_power;
     power.beginBlock(count);
-    power.template runWithPresence<variant>(buffers, count, std::min(channelCount, int32_t(2)), power.m_inputFollow, T(4));
+    power.template runWithPresence<variant>(buffers, count, std::min(channelCount, int32_t(2)), power.m_inputFollow,
+                                            T(4));
     power.endBlock();
 }
 

@@ -13,18 +13,18 @@
 
 #pragma pack(push, 4)
 struct power_05Preset {
-    float master;                       // 0..10 (kMaster)
+    float master;  // 0..10 (kMaster)
     qvxcTubeParams positiveInput;
     qvxcTubeParams negativeInput;
     qvxcTubeParams outputStage;
-    float outputLevel;                  // dB (kOutputLevel, kOutputAdjust)
+    float outputLevel;  // dB (kOutputLevel, kOutputAdjust)
     qvxcPowerSupplyParams powerSupply;
     qvxcTransformerParams transformer;
-    uint8_t transformerTail[52];        // carried, never written
+    uint8_t transformerTail[52];  // carried, never written
     uint8_t reserved704[12];
-    float presence;                     // 0..10 (kPresence, kAmpPresence); the defaults leave it alone
+    float presence;  // 0..10 (kPresence, kAmpPresence); the defaults leave it alone
     uint8_t reserved720[132];
-    float feedback;                     // NFB amount; negative = inverted
+    float feedback;  // NFB amount; negative = inverted
     uint8_t feedbackTail[124];
 };
 #pragma pack(pop)

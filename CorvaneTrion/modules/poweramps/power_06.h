@@ -14,16 +14,16 @@
 
 #pragma pack(push, 4)
 struct power_06Preset {
-    float presence;                     // 0..10 (kPresence, kAmpPresence)
-    float drive;                        // 0..10 (kDrive)
+    float presence;  // 0..10 (kPresence, kAmpPresence)
+    float drive;     // 0..10 (kDrive)
     qvxcTubeParams positiveInput;
     qvxcTubeParams negativeInput;
     qvxcTubeParams outputStage;
     qvxcPowerSupplyParams powerSupply;
-    float outputLevel;                  // dB (kOutputLevel, kOutputAdjust)
+    float outputLevel;  // dB (kOutputLevel, kOutputAdjust)
     qvxcTransformerParams transformer;
-    uint8_t transformerTail[52];        // carried, never written
-    float feedback;                     // NFB amount; negative = inverted
+    uint8_t transformerTail[52];  // carried, never written
+    float feedback;               // NFB amount; negative = inverted
     uint8_t feedbackTail[128];
 };
 #pragma pack(pop)
@@ -49,8 +49,8 @@ public:
     // process's block, in the build of the sample loops it runs (qvxWideIsa.h).
     void processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount);
 
-    qvxcSignalSplit<T, Q> m_driveNetwork;   // only its divider gain acts: the input factor
-    qvxcFollowedGain<T> m_driveFollow{m_driveNetwork.m_mix};   // its ratio as the blocks move it
+    qvxcSignalSplit<T, Q> m_driveNetwork;                     // only its divider gain acts: the input factor
+    qvxcFollowedGain<T> m_driveFollow{m_driveNetwork.m_mix};  // its ratio as the blocks move it
 
 protected:
     void writeDefaults() override;

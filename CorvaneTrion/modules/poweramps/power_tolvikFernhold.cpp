@@ -49,7 +49,7 @@ void power_tolvikFernhold<T, Q>::OnPrepare()
     const T m = T(qvxSanitizedFloat(s.masterVolume));
     const T f = T(this->feedbackAmount(s.feedback));
     const T d = (m + T(1)) * std::exp(T(6.5f) / T(8.656f)) * m_v3a.getGainFactor() * m_v3b.getGainFactor() *
-                m_output.getGainFactor();
+        m_output.getGainFactor();
     m_feedbackGain = (d == T(0) || d != d) ? T(8) * f : T(8) / d * f;
     m_feedback[0] = m_feedback[1] = T(0);
 

@@ -34,9 +34,9 @@ public:
     using Section::m_io, Section::m_supply, Section::m_output, Section::m_transformer, Section::m_presence,
         Section::m_feedback, Section::m_feedbackGain, Section::m_outputGain;
 
-    qvxcTube3<T, Q> m_v3a;          // "Triode (V3A)"
-    qvxcTube3<T, Q> m_v3b;          // "Triode (V3B)"
-    qvxcGenfilter<T, Q> m_shelf[2]; // high shelves after V3B, run first order
+    qvxcTube3<T, Q> m_v3a;           // "Triode (V3A)"
+    qvxcTube3<T, Q> m_v3b;           // "Triode (V3B)"
+    qvxcGenfilter<T, Q> m_shelf[2];  // high shelves after V3B, run first order
 
 protected:
     void writeDefaults() override;

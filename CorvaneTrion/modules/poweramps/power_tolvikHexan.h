@@ -34,8 +34,8 @@ public:
     using Section::m_io, Section::m_supply, Section::m_output, Section::m_transformer, Section::m_presence,
         Section::m_feedback, Section::m_feedbackGain, Section::m_outputGain;
 
-    qvxcTube3<T, Q> m_positive;     // "LTP (Positive input)"
-    qvxcTube3<T, Q> m_negative;     // "LTP (Negative input)", the positive stage's partner
+    qvxcTube3<T, Q> m_positive;  // "LTP (Positive input)"
+    qvxcTube3<T, Q> m_negative;  // "LTP (Negative input)", the positive stage's partner
     qvxcLtpPowerStage<T, Q> m_stage{m_positive, m_negative, m_output, m_supply, m_transformer};
 
 protected:

@@ -27,8 +27,8 @@ void power_tolvikRostan<T, Q>::OnPrepare()
     tolvikRostanPreset& s = this->m_state;
     m_io.setup(this->getSampleRate(), &s.signalIO);
     m_supply.prepare(this->getSampleRate(), &s.powerSupply);
-    for (qvxcTubeParams* t : {&s.stageV1A, &s.stageV1B, &s.stageV2A, &s.stageV2B, &s.stageV3A, &s.driverStageV3B,
-                              &s.outputStage})
+    for (qvxcTubeParams* t :
+         {&s.stageV1A, &s.stageV1B, &s.stageV2A, &s.stageV2B, &s.stageV3A, &s.driverStageV3B, &s.outputStage})
         t->saggedSupplyFactor = m_supply.getSaggedSupplyFactor();
     m_driver.prepare(this->getSampleRate(), &s.driverStageV3B);
     m_output.prepare(this->getSampleRate(), &s.outputStage);
@@ -80,7 +80,8 @@ void power_tolvikRostan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t
 
 template <typename T, int Q>
 const qvxBinding<power_tolvikRostan<T, Q>, tolvikRostanPreset> power_tolvikRostan<T, Q>::kBindings[] = {
-    {.id = power_tolvikRostanIds::kOutputAdjust, .number = power_tolvikRostan::levelWord,
+    {.id = power_tolvikRostanIds::kOutputAdjust,
+     .number = power_tolvikRostan::levelWord,
      .derive = &power_tolvikRostan::levelChanged},
 };
 

@@ -27,10 +27,7 @@ public:
 
     const char* getModuleName() override { return "power_tolvikRostan"; }
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
-    void OnRest() override
-    {
-        qvxRest(m_io, m_supply, m_driver, m_output, m_transformer);
-    }
+    void OnRest() override { qvxRest(m_io, m_supply, m_driver, m_output, m_transformer); }
     int32_t getCategory() override { return QVX_CATEGORY_AMPS; }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
     void OnPrepare() override;
@@ -42,11 +39,11 @@ public:
 
     qvxcSignalIO<T, Q> m_io;
     qvxcPowerSupply<T, Q> m_supply;
-    qvxcTube3<T, Q> m_driver;       // "Driver stage V3B"
-    qvxcTube3<T, Q> m_output;       // "Output stage"
+    qvxcTube3<T, Q> m_driver;  // "Driver stage V3B"
+    qvxcTube3<T, Q> m_output;  // "Output stage"
     qvxcTransformer<T, Q> m_transformer;
     T m_outputGain = T(0);
-    qvxcFollowedGain<T> m_outputFollow{m_outputGain};   // as the blocks move it
+    qvxcFollowedGain<T> m_outputFollow{m_outputGain};  // as the blocks move it
 
 protected:
     void writeDefaults() override;

@@ -53,8 +53,7 @@ public:
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
     void OnRest() override
     {
-        qvxRest(m_io, m_tonestack, m_inputStage, m_triode1, m_triode2, m_triode3, m_voicing, m_gainPot,
-                m_master);
+        qvxRest(m_io, m_tonestack, m_inputStage, m_triode1, m_triode2, m_triode3, m_voicing, m_gainPot, m_master);
     }
     bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override
     {
@@ -90,17 +89,18 @@ public:
     qvxcTube3<T, Q> m_triode1;
     qvxcTube3<T, Q> m_triode2;
     qvxcTube3<T, Q> m_triode3;
-    qvxcGenfilter<T, Q> m_voicing[12];   // first-order steps only
+    qvxcGenfilter<T, Q> m_voicing[12];  // first-order steps only
     qvxcSignalSplit<T, Q> m_gainPot;
-    qvxcSignalSplit<T, Q> m_master;      // fully up: its ratio 1, its filter unused
-    T m_outputGain = T(0);               // linear gain of (outputLevel - 50) dB
+    qvxcSignalSplit<T, Q> m_master;  // fully up: its ratio 1, its filter unused
+    T m_outputGain = T(0);           // linear gain of (outputLevel - 50) dB
     // The gain pot's position, the tone knobs and the output gain as the
     // blocks move them.
     qvxPotToneRamps<T, Q> m_ramps{m_gainPot, m_tonestack, m_outputGain};
 
 protected:
     fourTriodePreamp(qvxcGenericNative<T, Q>* engine, const char* tonestackTitle)
-        : qvxcGenericPreamp<T, Q, Preset>(engine), m_tonestackTitle(tonestackTitle)
+        : qvxcGenericPreamp<T, Q, Preset>(engine),
+          m_tonestackTitle(tonestackTitle)
     {
     }
 
@@ -181,8 +181,10 @@ private:
 };
 
 template <typename T, int Q, typename Preset>
-const std::array<qvxBinding<fourTriodePreamp<T, Q, Preset>, Preset>, 5> fourTriodePreamp<T, Q, Preset>::kBindings =
-    fourTriodePreamp::template toneAndOwnRows<&Preset::tonestack>(&fourTriodePreamp::toneStackChanged, {
-        {.id = fourTriodePreampIds::kOutputLevel, .number = levelWord, .derive = &fourTriodePreamp::levelChanged},
-        {.id = fourTriodePreampIds::kGain1,       .number = gainWord,  .derive = &fourTriodePreamp::gainChanged},
-    });
+const std::array<qvxBinding<fourTriodePreamp<T, Q, Preset>, Preset>, 5>
+    fourTriodePreamp<T, Q, Preset>::kBindings = fourTriodePreamp::template toneAndOwnRows<&Preset::tonestack>(
+        &fourTriodePreamp::toneStackChanged,
+        {
+            {.id = fourTriodePreampIds::kOutputLevel, .number = levelWord, .derive = &fourTriodePreamp::levelChanged},
+            {.id = fourTriodePreampIds::kGain1, .number = gainWord, .derive = &fourTriodePreamp::gainChanged},
+        });

@@ -54,11 +54,13 @@ void pre_01<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-const std::array<qvxBinding<pre_01<T, Q>, pre_01Preset>, 5> pre_01<T, Q>::kBindings =
-    pre_01::template toneAndOwnRows<&pre_01Preset::tonestackParams>(&pre_01::toneStackChanged, {
-        {.id = pre_01Ids::kGain,        .number = pre_01::gainWord,  .derive = &pre_01::gainChanged},
-        {.id = pre_01Ids::kOutputLevel, .number = pre_01::levelWord, .derive = &pre_01::levelChanged},
-    });
+const std::array<qvxBinding<pre_01<T, Q>, pre_01Preset>, 5>
+    pre_01<T, Q>::kBindings = pre_01::template toneAndOwnRows<&pre_01Preset::tonestackParams>(
+        &pre_01::toneStackChanged,
+        {
+            {.id = pre_01Ids::kGain, .number = pre_01::gainWord, .derive = &pre_01::gainChanged},
+            {.id = pre_01Ids::kOutputLevel, .number = pre_01::levelWord, .derive = &pre_01::levelChanged},
+        });
 
 template <typename T, int Q>
 bool pre_01<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool boolValue)
@@ -141,7 +143,7 @@ int32_t pre_01<T, Q>::fillTweakDialog(qvxTweakBoard* board)
     board->m_column++;
     board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
     board->m_column++;
-    board->addImage("tweak_gain.png", nullptr, -1, -1);   // the gain pot, no page of its own
+    board->addImage("tweak_gain.png", nullptr, -1, -1);  // the gain pot, no page of its own
     board->m_column++;
     board->addImage("tweak_arrow_right.png", nullptr, -1, -1);
     board->m_column++;

@@ -46,17 +46,14 @@ public:
 
     const char* getModuleName() override { return "pre_01"; }
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
-    void OnRest() override
-    {
-        qvxRest(m_preShape, m_post, m_tonestack, m_triode1, m_triode2, m_triode3, m_gainPot);
-    }
+    void OnRest() override { qvxRest(m_preShape, m_post, m_tonestack, m_triode1, m_triode2, m_triode3, m_gainPot); }
     bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
     bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;
     void OnPrepare() override;
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
 
-    qvxcGenfilter<T, Q> m_preShape;   // biquad before the first triode
-    qvxcGenfilter<T, Q> m_post;       // biquad behind the tone stack
+    qvxcGenfilter<T, Q> m_preShape;  // biquad before the first triode
+    qvxcGenfilter<T, Q> m_post;      // biquad behind the tone stack
     qvxcTonestack<T, Q> m_tonestack;
     qvxcTube3<T, Q> m_triode1;
     qvxcTube3<T, Q> m_triode2;

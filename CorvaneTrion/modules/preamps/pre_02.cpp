@@ -62,12 +62,14 @@ void pre_02<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-const std::array<qvxBinding<pre_02<T, Q>, pre_02Preset>, 6> pre_02<T, Q>::kBindings =
-    pre_02::template toneAndOwnRows<&pre_02Preset::tonestack>(&pre_02::toneStackChanged, {
-        {.id = pre_02Ids::kOutputLevel, .number = pre_02::levelWord, .derive = &pre_02::levelChanged},
-        {.id = pre_02Ids::kGain1,       .number = pre_02::cleanWord, .derive = &pre_02::cleanChanged},
-        {.id = pre_02Ids::kGain2,       .number = pre_02::driveWord, .derive = &pre_02::driveChanged},
-    });
+const std::array<qvxBinding<pre_02<T, Q>, pre_02Preset>, 6>
+    pre_02<T, Q>::kBindings = pre_02::template toneAndOwnRows<&pre_02Preset::tonestack>(
+        &pre_02::toneStackChanged,
+        {
+            {.id = pre_02Ids::kOutputLevel, .number = pre_02::levelWord, .derive = &pre_02::levelChanged},
+            {.id = pre_02Ids::kGain1, .number = pre_02::cleanWord, .derive = &pre_02::cleanChanged},
+            {.id = pre_02Ids::kGain2, .number = pre_02::driveWord, .derive = &pre_02::driveChanged},
+        });
 
 template <typename T, int Q>
 bool pre_02<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool boolValue)

@@ -21,20 +21,20 @@
 
 #pragma pack(push, 4)
 struct pre_02Preset {
-    float cleanKnob;                   // "Gain type 1" 0..10 (kGain1)
-    float driveKnob;                   // "Gain type 2" 0..10 (kGain2)
-    float outputLevel;                 // dB (kOutputLevel, kPreampOutputLevel)
-    qvxcTonestackParams tonestack;     // kBass .. kTreble, kAmpBass .. kAmpTreble
-    qvxcTubeParams tube0;              // "Input stage"
-    qvxcTubeParams tube1;              // clean path's first "Gain stage"
-    qvxcTubeParams tube2;              // clean path's second "Gain stage"
-    qvxcTubeParams spareTube[2];       // stored, never read
-    qvxcGenfilterSettings gf0Settings; // clean path's pre-shape high pass
-    qvxcGenfilterSettings gf3Settings; // drive path's pre-shape high pass
-    qvxcGenfilterSettings gf5Settings; // prepared, never run
-    qvxcGenfilterSettings gf1Settings; // clean path's closing low pass
-    qvxcGenfilterSettings gf2Settings; // drive path's closing low pass
-    qvxcGenfilterSettings gf4Settings; // low shelf behind the diodes
+    float cleanKnob;                    // "Gain type 1" 0..10 (kGain1)
+    float driveKnob;                    // "Gain type 2" 0..10 (kGain2)
+    float outputLevel;                  // dB (kOutputLevel, kPreampOutputLevel)
+    qvxcTonestackParams tonestack;      // kBass .. kTreble, kAmpBass .. kAmpTreble
+    qvxcTubeParams tube0;               // "Input stage"
+    qvxcTubeParams tube1;               // clean path's first "Gain stage"
+    qvxcTubeParams tube2;               // clean path's second "Gain stage"
+    qvxcTubeParams spareTube[2];        // stored, never read
+    qvxcGenfilterSettings gf0Settings;  // clean path's pre-shape high pass
+    qvxcGenfilterSettings gf3Settings;  // drive path's pre-shape high pass
+    qvxcGenfilterSettings gf5Settings;  // prepared, never run
+    qvxcGenfilterSettings gf1Settings;  // clean path's closing low pass
+    qvxcGenfilterSettings gf2Settings;  // drive path's closing low pass
+    qvxcGenfilterSettings gf4Settings;  // low shelf behind the diodes
     uint8_t reserved[128];
 };
 #pragma pack(pop)
@@ -77,21 +77,21 @@ public:
         return m_diode0.processSymmetric(m_diode1.processSymmetric(b + bias) - bias);
     }
 
-    qvxcGenfilter<T, Q> m_gf0;         // first-order high pass, clean path
-    qvxcGenfilter<T, Q> m_gf1;         // low pass closing the clean path
-    qvxcGenfilter<T, Q> m_gf2;         // low pass closing the drive path
-    qvxcGenfilter<T, Q> m_gf3;         // high pass opening the drive path
-    qvxcGenfilter<T, Q> m_gf4;         // low shelf behind the diodes
-    qvxcGenfilter<T, Q> m_gf5;         // prepared from its record, never run
+    qvxcGenfilter<T, Q> m_gf0;  // first-order high pass, clean path
+    qvxcGenfilter<T, Q> m_gf1;  // low pass closing the clean path
+    qvxcGenfilter<T, Q> m_gf2;  // low pass closing the drive path
+    qvxcGenfilter<T, Q> m_gf3;  // high pass opening the drive path
+    qvxcGenfilter<T, Q> m_gf4;  // low shelf behind the diodes
+    qvxcGenfilter<T, Q> m_gf5;  // prepared from its record, never run
     qvxcTube3<T, Q> m_tube0;
     qvxcTube3<T, Q> m_tube1;
     qvxcTube3<T, Q> m_tube2;
-    qvxcDiode<T, Q> m_diode0;          // type 7
-    qvxcDiode<T, Q> m_diode1;          // type 6
+    qvxcDiode<T, Q> m_diode0;  // type 7
+    qvxcDiode<T, Q> m_diode1;  // type 6
     qvxcTonestack<T, Q> m_tonestack;
-    T m_cleanGain = T(0);              // taper of the clean knob
-    T m_driveGain = T(0);              // taper of the drive knob
-    T m_outputGain = T(0);             // (outputLevel - 16 - (knobs) / 6) dB
+    T m_cleanGain = T(0);   // taper of the clean knob
+    T m_driveGain = T(0);   // taper of the drive knob
+    T m_outputGain = T(0);  // (outputLevel - 16 - (knobs) / 6) dB
 
     // The three gains as the blocks move them.
     qvxcBlockRamp<T, qvxRampShape::ratio> m_cleanRamp, m_driveRamp, m_outputRamp;

@@ -65,18 +65,20 @@ void pre_03<T, Q>::writeDefaults()
 
     s.tremolo.depth = 0.0f;
     s.tremolo.rateHz = 6.0f;
-    s.tremolo.tubeSwitch = QVX_SWITCH_ON;   // stored for the record; this module runs the plain form
+    s.tremolo.tubeSwitch = QVX_SWITCH_ON;  // stored for the record; this module runs the plain form
 }
 
 template <typename T, int Q>
-const std::array<qvxBinding<pre_03<T, Q>, pre_03Preset>, 8> pre_03<T, Q>::kBindings =
-    pre_03::template toneAndOwnRows<&pre_03Preset::tonestack>(&pre_03::toneStackChanged, {
-        {.id = pre_03Ids::kOutputLevel,  .number = pre_03::levelWord,   .derive = &pre_03::levelChanged},
-        {.id = pre_03Ids::kGain1,        .number = pre_03::volume1Word, .derive = &pre_03::volume1Changed},
-        {.id = pre_03Ids::kGain2,        .number = pre_03::volume2Word, .derive = &pre_03::volume2Changed},
-        {.id = pre_03Ids::kTremoloDepth, .number = pre_03::depthWord,   .derive = &pre_03::depthChanged},
-        {.id = pre_03Ids::kTremoloSpeed, .number = pre_03::speedWord,   .derive = &pre_03::speedChanged},
-    });
+const std::array<qvxBinding<pre_03<T, Q>, pre_03Preset>, 8>
+    pre_03<T, Q>::kBindings = pre_03::template toneAndOwnRows<&pre_03Preset::tonestack>(
+        &pre_03::toneStackChanged,
+        {
+            {.id = pre_03Ids::kOutputLevel, .number = pre_03::levelWord, .derive = &pre_03::levelChanged},
+            {.id = pre_03Ids::kGain1, .number = pre_03::volume1Word, .derive = &pre_03::volume1Changed},
+            {.id = pre_03Ids::kGain2, .number = pre_03::volume2Word, .derive = &pre_03::volume2Changed},
+            {.id = pre_03Ids::kTremoloDepth, .number = pre_03::depthWord, .derive = &pre_03::depthChanged},
+            {.id = pre_03Ids::kTremoloSpeed, .number = pre_03::speedWord, .derive = &pre_03::speedChanged},
+        });
 
 template <typename T, int Q>
 bool pre_03<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool boolValue)
@@ -150,7 +152,7 @@ void pre_03<T, Q>::OnPrepare()
     designChannel1Shelf();
     m_volume1Ramp.jumpTo(T(this->used(s.channel1Gain)) * T(0.1f));
     m_volume2Ramp.jumpTo(T(this->used(s.channel2Gain)) * T(0.1f));
-    m_depthRamp.jumpTo(T(this->used(s.tremolo.depth)) * T(0.1f));   // the depth the tremolo's prepare set
+    m_depthRamp.jumpTo(T(this->used(s.tremolo.depth)) * T(0.1f));  // the depth the tremolo's prepare set
     m_outputRamp.jumpTo(m_outputGain);
     m_toneRamps.jump(m_tonestack);
 }

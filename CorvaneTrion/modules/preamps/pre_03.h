@@ -23,14 +23,14 @@
 
 #pragma pack(push, 4)
 struct pre_03Preset {
-    float channel1Gain;                // channel I volume 0..10 (kGain1)
-    float channel2Gain;                // channel II volume 0..10 (kGain2)
-    qvxcTubeParams channel2Stage;      // "Input stage (Channel II)"
-    qvxcTubeParams channel1Stage;      // "Input stage (Channel I)"
-    qvxcTubeParams triodeStage;        // "Triode"
-    qvxcTonestackParams tonestack;     // kBass .. kTreble, kAmpBass .. kAmpTreble
-    float outputLevel;                 // dB (kOutputLevel, kPreampOutputLevel)
-    qvxcTremoloParams tremolo;         // speed (kTremoloSpeed), depth (kTremoloDepth)
+    float channel1Gain;             // channel I volume 0..10 (kGain1)
+    float channel2Gain;             // channel II volume 0..10 (kGain2)
+    qvxcTubeParams channel2Stage;   // "Input stage (Channel II)"
+    qvxcTubeParams channel1Stage;   // "Input stage (Channel I)"
+    qvxcTubeParams triodeStage;     // "Triode"
+    qvxcTonestackParams tonestack;  // kBass .. kTreble, kAmpBass .. kAmpTreble
+    float outputLevel;              // dB (kOutputLevel, kPreampOutputLevel)
+    qvxcTremoloParams tremolo;      // speed (kTremoloSpeed), depth (kTremoloDepth)
     uint8_t reserved[64];
 };
 #pragma pack(pop)
@@ -67,15 +67,15 @@ public:
     qvxcTube3<T, Q> m_triode;
     qvxcSignalSplit<T, Q> m_volume1;
     qvxcSignalSplit<T, Q> m_volume2;
-    T m_outputGain = T(0);             // (outputLevel - 32 - louder channel / 2) dB
+    T m_outputGain = T(0);  // (outputLevel - 32 - louder channel / 2) dB
     // The volumes' positions, the tremolo's depth and the output gain as the
     // blocks move them.
     qvxcBlockRamp<T> m_volume1Ramp, m_volume2Ramp, m_depthRamp;
     qvxcBlockRamp<T, qvxRampShape::ratio> m_outputRamp;
     qvxToneRamps<T, Q> m_toneRamps;
-    qvxcTremolo<T, Q> m_tremolo;       // channel II, its plain form only
-    qvxcGenfilter<T, Q> m_channel1Shelf;   // first-order low shelf
-    qvxcGenfilter<T, Q> m_inputShelf;      // biquad high shelf
+    qvxcTremolo<T, Q> m_tremolo;          // channel II, its plain form only
+    qvxcGenfilter<T, Q> m_channel1Shelf;  // first-order low shelf
+    qvxcGenfilter<T, Q> m_inputShelf;     // biquad high shelf
 
 protected:
     void writeDefaults() override;

@@ -14,12 +14,12 @@
 
 #pragma pack(push, 4)
 struct pre_04Preset {
-    float gain;                        // gain knob 0..10 (kGain1)
-    qvxcTubeParams inputStage;         // "Input stage"
-    qvxcTubeParams triodeStage;        // "Triode"
-    qvxcTonestackParams tonestack;     // kBass .. kTreble, kAmpBass .. kAmpTreble
-    float outputLevel;                 // dB (kOutputLevel, kPreampOutputLevel)
-    int32_t deepSwitch;              // switch: deep (kDeepSwitch), drives the tone stack's alternate values
+    float gain;                     // gain knob 0..10 (kGain1)
+    qvxcTubeParams inputStage;      // "Input stage"
+    qvxcTubeParams triodeStage;     // "Triode"
+    qvxcTonestackParams tonestack;  // kBass .. kTreble, kAmpBass .. kAmpTreble
+    float outputLevel;              // dB (kOutputLevel, kPreampOutputLevel)
+    int32_t deepSwitch;             // switch: deep (kDeepSwitch), drives the tone stack's alternate values
     uint8_t reserved[128];
 };
 #pragma pack(pop)
@@ -38,10 +38,7 @@ public:
 
     const char* getModuleName() override { return "pre_04"; }
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
-    void OnRest() override
-    {
-        Preamp::OnRest();
-    }
+    void OnRest() override { Preamp::OnRest(); }
     bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
     bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;
     void OnPrepare() override;

@@ -60,7 +60,7 @@ void pre_05<T, Q>::OnPrepare()
     QVX_SCOPE(QVX_TNAME(Q, "pre_05", "OnPrepare"));
     pre_05Preset& s = this->m_state;
     this->setParameterFloat(pre_05Ids::kPreampOutputLevel, this->used(s.outputLevel));
-    m_tonestack.setup(this->rate(), &s.tonestack);   // the switch never reaches the stack
+    m_tonestack.setup(this->rate(), &s.tonestack);  // the switch never reaches the stack
     this->prepareStages(1.2e-10f);
     m_bright = s.brightSwitch == QVX_SWITCH_ON;
 }

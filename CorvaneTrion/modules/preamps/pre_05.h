@@ -14,12 +14,12 @@
 
 #pragma pack(push, 4)
 struct pre_05Preset {
-    float gain;                        // gain knob 0..10 (kGain1)
-    qvxcTubeParams inputStage;         // "Input stage"
-    qvxcTubeParams triodeStage;        // "Triode"
-    qvxcTonestackParams tonestack;     // kBass .. kTreble, kAmpBass .. kAmpTreble
-    float outputLevel;                 // dB (kOutputLevel, kPreampOutputLevel)
-    int32_t brightSwitch;              // switch: bright capacitor in (kBrightSwitch)
+    float gain;                     // gain knob 0..10 (kGain1)
+    qvxcTubeParams inputStage;      // "Input stage"
+    qvxcTubeParams triodeStage;     // "Triode"
+    qvxcTonestackParams tonestack;  // kBass .. kTreble, kAmpBass .. kAmpTreble
+    float outputLevel;              // dB (kOutputLevel, kPreampOutputLevel)
+    int32_t brightSwitch;           // switch: bright capacitor in (kBrightSwitch)
     uint8_t reserved[128];
 };
 #pragma pack(pop)
@@ -38,10 +38,7 @@ public:
 
     const char* getModuleName() override { return "pre_05"; }
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
-    void OnRest() override
-    {
-        Preamp::OnRest();
-    }
+    void OnRest() override { Preamp::OnRest(); }
     bool setParameter(int32_t id, float value, int32_t intValue, bool boolValue) override;
     bool getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue) override;
     void OnPrepare() override;
@@ -50,7 +47,7 @@ public:
 
     using Preamp = tweedPreamp<T, Q, pre_05Preset>;
     using Preamp::m_tonestack, Preamp::m_gainPot;
-    bool m_bright = false;             // brightSwitch == 2006, read per sample
+    bool m_bright = false;  // brightSwitch == 2006, read per sample
 
 protected:
     void writeDefaults() override;

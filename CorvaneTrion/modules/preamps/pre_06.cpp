@@ -39,7 +39,7 @@ void pre_06<T, Q>::writeDefaults()
     t0.cathodeResistor = 2.7f;
     t0.cathodeCapacitor = 0.68f;
     t0.plateLoad = 100.0f;
-    t0.gridPlateCap += 2.2e-11f;   // 22 pF more Miller capacitance
+    t0.gridPlateCap += 2.2e-11f;  // 22 pF more Miller capacitance
     t0.gridResistor = 10.0f;
 
     qvxcTubeParams& t1 = s.tube1;
@@ -60,7 +60,7 @@ void pre_06<T, Q>::writeDefaults()
     t2.clipSoftness = 1.0f;
     t2.cathodeResistor = 1.5f;
     t2.plateLoad = 150.0f;
-    t2.gridCathodeCap += 4.7e-11f;   // 47 pF across grid and cathode
+    t2.gridCathodeCap += 4.7e-11f;  // 47 pF across grid and cathode
     t2.gridResistor = 27.0f;
     t2.cathodeUnbypassed = QVX_SWITCH_ON;
 
@@ -75,12 +75,14 @@ void pre_06<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-const std::array<qvxBinding<pre_06<T, Q>, pre_06Preset>, 6> pre_06<T, Q>::kBindings =
-    pre_06::template toneAndOwnRows<&pre_06Preset::tonestack>(&pre_06::toneStackChanged, {
-        {.id = pre_06Ids::kOutputLevel, .number = pre_06::levelWord, .derive = &pre_06::levelChanged},
-        {.id = pre_06Ids::kGain1,       .number = pre_06::gain1Word, .derive = &pre_06::gain1Changed},
-        {.id = pre_06Ids::kGain2,       .number = pre_06::gain2Word, .derive = &pre_06::gain2Changed},
-    });
+const std::array<qvxBinding<pre_06<T, Q>, pre_06Preset>, 6>
+    pre_06<T, Q>::kBindings = pre_06::template toneAndOwnRows<&pre_06Preset::tonestack>(
+        &pre_06::toneStackChanged,
+        {
+            {.id = pre_06Ids::kOutputLevel, .number = pre_06::levelWord, .derive = &pre_06::levelChanged},
+            {.id = pre_06Ids::kGain1, .number = pre_06::gain1Word, .derive = &pre_06::gain1Changed},
+            {.id = pre_06Ids::kGain2, .number = pre_06::gain2Word, .derive = &pre_06::gain2Changed},
+        });
 
 template <typename T, int Q>
 bool pre_06<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool boolValue)

@@ -21,15 +21,15 @@
 
 #pragma pack(push, 4)
 struct pre_06Preset {
-    float gain1;                       // "Gain type 1" 0..10 (kGain1), pot before the second stage
-    float gain2;                       // "Gain type 2" 0..10 (kGain2), pot after it
-    qvxcTubeParams tube0;              // "Triode"
-    qvxcTubeParams tube1;              // "Triode"
-    qvxcTubeParams tube2;              // "Triode"
-    float outputLevel;                 // dB (kOutputLevel, kPreampOutputLevel)
-    qvxcTonestackParams tonestack;     // kBass .. kTreble, kAmpBass .. kAmpTreble
-    float diodeHeadroomDb;             // clipping level in dB against the diode's own
-    float diodeFeedbackDb;             // level of the diode output fed back
+    float gain1;                    // "Gain type 1" 0..10 (kGain1), pot before the second stage
+    float gain2;                    // "Gain type 2" 0..10 (kGain2), pot after it
+    qvxcTubeParams tube0;           // "Triode"
+    qvxcTubeParams tube1;           // "Triode"
+    qvxcTubeParams tube2;           // "Triode"
+    float outputLevel;              // dB (kOutputLevel, kPreampOutputLevel)
+    qvxcTonestackParams tonestack;  // kBass .. kTreble, kAmpBass .. kAmpTreble
+    float diodeHeadroomDb;          // clipping level in dB against the diode's own
+    float diodeFeedbackDb;          // level of the diode output fed back
     uint8_t reserved[120];
 };
 #pragma pack(pop)
@@ -73,19 +73,19 @@ public:
     qvxcTube3<T, Q> m_tube1;
     qvxcTube3<T, Q> m_tube2;
     qvxcTonestack<T, Q> m_tonestack;
-    T m_outputGain = T(0);             // linear gain of (outputLevel - 40) dB
+    T m_outputGain = T(0);  // linear gain of (outputLevel - 40) dB
     // The pots' positions, the tone knobs and the output gain as the blocks
     // move them.
     qvxcBlockRamp<T> m_split1Ramp, m_split2Ramp;
     qvxcBlockRamp<T, qvxRampShape::ratio> m_outputRamp;
     qvxToneRamps<T, Q> m_toneRamps;
-    T m_headroomGainInv = T(1);        // 1 / m_headroomGain, 1 when that is 0
-    T m_headroomGain = T(0);           // level(diodeHeadroomDb)
-    qvxcDiode<T, Q> m_diode;           // type 11, smoothed
-    qvxcSignalSplit<T, Q> m_split1;    // only its divider ratio is used
+    T m_headroomGainInv = T(1);      // 1 / m_headroomGain, 1 when that is 0
+    T m_headroomGain = T(0);         // level(diodeHeadroomDb)
+    qvxcDiode<T, Q> m_diode;         // type 11, smoothed
+    qvxcSignalSplit<T, Q> m_split1;  // only its divider ratio is used
     qvxcSignalSplit<T, Q> m_split2;
-    T m_feedbackMemory[2] = {};        // last diode output per channel
-    T m_feedbackGain = T(0);           // level(diodeFeedbackDb)
+    T m_feedbackMemory[2] = {};  // last diode output per channel
+    T m_feedbackGain = T(0);     // level(diodeFeedbackDb)
 
 protected:
     void writeDefaults() override;

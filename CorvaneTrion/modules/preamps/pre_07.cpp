@@ -6,7 +6,8 @@
 #include "base/message/qvxLog.h"
 
 template <typename T, int Q>
-pre_07<T, Q>::pre_07(qvxcGenericNative<T, Q>* engine) : fourTriodePreamp<T, Q, pre_07Preset>(engine, "Tonestack (Orange)")
+pre_07<T, Q>::pre_07(qvxcGenericNative<T, Q>* engine)
+    : fourTriodePreamp<T, Q, pre_07Preset>(engine, "Tonestack (Orange)")
 {
     this->OnSetPreset(nullptr, 0);
 }
@@ -49,9 +50,9 @@ void pre_07<T, Q>::channelLoop(T* x, int32_t count, int c)
     qvxcGenfilter<T, Q>* f = m_voicing;
     for (int32_t j = 0; j < count; ++j) {
         T v = m_tonestack.processFilterChainSample(x[j], c);
-        // filters in a row, laid out one after another: a loop kept its counter
-        // and test for each of them in every sample
-        #pragma GCC unroll 8
+// filters in a row, laid out one after another: a loop kept its counter
+// and test for each of them in every sample
+#pragma GCC unroll 8
         for (int k = 8; k < 12; ++k)
             v = f[k].runFirstOrderCarried(v, c);
         x[j] = m_io.shapeOutputSample(v * m_master.m_mix, c) * this->m_ramps.outputAt(this->m_rampStart + j);

@@ -12,17 +12,17 @@
 
 #pragma pack(push, 4)
 struct pre_07Preset {
-    float gain;                        // gain knob 0..10 (kGain1)
-    qvxcTubeParams inputStage;         // "Input stage"
-    qvxcTubeParams spareStage1;        // stored, never read
-    qvxcTubeParams triodeStage1;       // "Triode"
-    qvxcTubeParams spareStage2;        // stored, never read
-    qvxcTubeParams triodeStage2;       // "Triode"
-    qvxcTubeParams triodeStage3;       // "Triode"
-    qvxcTubeParams spareStage3;        // stored, never read
-    qvxcTonestackParams tonestack;     // kBass .. kTreble, kAmpBass .. kAmpTreble
-    qvxcSignalIOParams signalIO;       // input and output shaping
-    float outputLevel;                 // dB (kOutputLevel, kPreampOutputLevel)
+    float gain;                     // gain knob 0..10 (kGain1)
+    qvxcTubeParams inputStage;      // "Input stage"
+    qvxcTubeParams spareStage1;     // stored, never read
+    qvxcTubeParams triodeStage1;    // "Triode"
+    qvxcTubeParams spareStage2;     // stored, never read
+    qvxcTubeParams triodeStage2;    // "Triode"
+    qvxcTubeParams triodeStage3;    // "Triode"
+    qvxcTubeParams spareStage3;     // stored, never read
+    qvxcTonestackParams tonestack;  // kBass .. kTreble, kAmpBass .. kAmpTreble
+    qvxcSignalIOParams signalIO;    // input and output shaping
+    float outputLevel;              // dB (kOutputLevel, kPreampOutputLevel)
     uint8_t reserved[128];
 };
 #pragma pack(pop)
@@ -43,10 +43,7 @@ public:
 
     const char* getModuleName() override { return "pre_07"; }
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
-    void OnRest() override
-    {
-        Preamp::OnRest();
-    }
+    void OnRest() override { Preamp::OnRest(); }
     void OnPrepare() override;
 
     using Preamp = fourTriodePreamp<T, Q, pre_07Preset>;

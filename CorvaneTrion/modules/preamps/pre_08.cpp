@@ -22,7 +22,7 @@ void pre_08<T, Q>::writeDefaults()
 
 template <typename T, int Q>
 const qvxBinding<pre_08<T, Q>, pre_08Preset> pre_08<T, Q>::kBindings[] = {
-    {.id = pre_08Ids::kPresence,    .number = pre_08::presenceWord, .derive = &pre_08::presenceChanged},
+    {.id = pre_08Ids::kPresence, .number = pre_08::presenceWord, .derive = &pre_08::presenceChanged},
     {.id = pre_08Ids::kAmpPresence, .number = pre_08::presenceWord, .derive = &pre_08::presenceChanged},
 };
 
@@ -107,9 +107,9 @@ void pre_08<T, Q>::channelLoop(T* x, int32_t count, int c)
     qvxcGenfilter<T, Q>* f = m_voicing;
     for (int32_t j = 0; j < count; ++j) {
         T v = m_tonestack.processFilterChainSample(x[j], c) * T(0.15f);
-        // filters in a row, laid out one after another: a loop kept its counter
-        // and test for each of them in every sample
-        #pragma GCC unroll 8
+// filters in a row, laid out one after another: a loop kept its counter
+// and test for each of them in every sample
+#pragma GCC unroll 8
         for (int k = 8; k < 12; ++k)
             v = f[k].runFirstOrderCarried(v, c);
         v = m_presence.runFirstOrderCarried(v, c) * m_master.m_mix;

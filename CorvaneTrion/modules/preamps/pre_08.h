@@ -15,15 +15,15 @@
 
 #pragma pack(push, 4)
 struct pre_08Preset {
-    float gain;                        // gain knob 0..10 (kGain1)
-    qvxcTubeParams inputStage;         // "Input stage"
-    qvxcTubeParams triodeStage1;       // "Triode"
-    qvxcTubeParams triodeStage2;       // "Triode"
-    qvxcTubeParams triodeStage3;       // "Triode"
-    qvxcTonestackParams tonestack;     // kBass .. kTreble, kAmpBass .. kAmpTreble
-    float presence;                    // presence knob 0..10 (kPresence, kAmpPresence)
-    qvxcSignalIOParams signalIO;       // input and output shaping
-    float outputLevel;                 // dB (kOutputLevel, kPreampOutputLevel)
+    float gain;                     // gain knob 0..10 (kGain1)
+    qvxcTubeParams inputStage;      // "Input stage"
+    qvxcTubeParams triodeStage1;    // "Triode"
+    qvxcTubeParams triodeStage2;    // "Triode"
+    qvxcTubeParams triodeStage3;    // "Triode"
+    qvxcTonestackParams tonestack;  // kBass .. kTreble, kAmpBass .. kAmpTreble
+    float presence;                 // presence knob 0..10 (kPresence, kAmpPresence)
+    qvxcSignalIOParams signalIO;    // input and output shaping
+    float outputLevel;              // dB (kOutputLevel, kPreampOutputLevel)
     uint8_t reserved[128];
 };
 #pragma pack(pop)
@@ -56,8 +56,8 @@ public:
 
     using Preamp = fourTriodePreamp<T, Q, pre_08Preset>;
     using Preamp::m_io, Preamp::m_tonestack, Preamp::m_voicing, Preamp::m_master, Preamp::m_outputGain;
-    qvxcGenfilter<T, Q> m_presence;      // high shelf the presence knob moves
-    qvxcBlockRamp<float> m_presenceRamp; // the knob as the blocks move it
+    qvxcGenfilter<T, Q> m_presence;       // high shelf the presence knob moves
+    qvxcBlockRamp<float> m_presenceRamp;  // the knob as the blocks move it
 
 protected:
     void writeDefaults() override;

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr float kOutputOffset = 5.0f;   // outputLevel of unity gain
+constexpr float kOutputOffset = 5.0f;  // outputLevel of unity gain
 
 template <typename T>
 T knob(float v, float base)
@@ -70,24 +70,30 @@ const qvxBinding<pre_tolvikFernhold<T, Q>, tolvikFernholdPreset> pre_tolvikFernh
     {.id = pre_tolvikFernholdIds::kMid, .number = midWord, .derive = &pre_tolvikFernhold::controlsChanged},
     {.id = pre_tolvikFernholdIds::kAmpMid, .number = midWord, .derive = &pre_tolvikFernhold::controlsChanged},
     {.id = pre_tolvikFernholdIds::kTreble, .number = trebleWord, .derive = &pre_tolvikFernhold::controlsChanged},
-    {.id = pre_tolvikFernholdIds::kAmpTreble, .number = trebleWord,
-     .derive = &pre_tolvikFernhold::controlsChanged},
-    {.id = pre_tolvikFernholdIds::kCleanChannel, .onOff = cleanChannelWord,
+    {.id = pre_tolvikFernholdIds::kAmpTreble, .number = trebleWord, .derive = &pre_tolvikFernhold::controlsChanged},
+    {.id = pre_tolvikFernholdIds::kCleanChannel,
+     .onOff = cleanChannelWord,
      .derive = &pre_tolvikFernhold::controlsChanged},
     {.id = pre_tolvikFernholdIds::kBright, .onOff = brightWord, .derive = &pre_tolvikFernhold::controlsChanged},
-    {.id = pre_tolvikFernholdIds::kVolumeBoost, .onOff = volumeBoostWord,
+    {.id = pre_tolvikFernholdIds::kVolumeBoost,
+     .onOff = volumeBoostWord,
      .derive = &pre_tolvikFernhold::controlsChanged},
-    {.id = pre_tolvikFernholdIds::kGainBoost, .onOff = gainBoostWord,
-     .derive = &pre_tolvikFernhold::controlsChanged},
-    {.id = pre_tolvikFernholdIds::kOutputLevel, .number = outputLevelWord,
+    {.id = pre_tolvikFernholdIds::kGainBoost, .onOff = gainBoostWord, .derive = &pre_tolvikFernhold::controlsChanged},
+    {.id = pre_tolvikFernholdIds::kOutputLevel,
+     .number = outputLevelWord,
      .derive = &pre_tolvikFernhold::outputLevelChanged},
-    {.id = pre_tolvikFernholdIds::kPowerampOutputLevel, .number = outputLevelWord,
+    {.id = pre_tolvikFernholdIds::kPowerampOutputLevel,
+     .number = outputLevelWord,
      .derive = &pre_tolvikFernhold::outputLevelChanged},
     {.id = pre_tolvikFernholdIds::kGain, .number = playingGain, .derive = &pre_tolvikFernhold::controlsChanged},
-    {.id = pre_tolvikFernholdIds::kLeadVolume, .number = leadVolumeWord,
+    {.id = pre_tolvikFernholdIds::kLeadVolume,
+     .number = leadVolumeWord,
      .derive = &pre_tolvikFernhold::controlsChanged},
-    {.id = pre_tolvikFernholdIds::kReverbAmount, .number = reverbMixWord, .toWord = springMixWord,
-     .fromWord = springAmountFromMix, .derive = &pre_tolvikFernhold::reverbAmountChanged},
+    {.id = pre_tolvikFernholdIds::kReverbAmount,
+     .number = reverbMixWord,
+     .toWord = springMixWord,
+     .fromWord = springAmountFromMix,
+     .derive = &pre_tolvikFernhold::reverbAmountChanged},
 };
 
 template <typename T, int Q>
@@ -285,7 +291,7 @@ void pre_tolvikFernhold<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t cou
 
 template <typename T, int Q>
 void pre_tolvikFernhold<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count,
-                                            int32_t channelCount)
+                                           int32_t channelCount)
 {
     qvxcGenfilter<T, Q>* C = m_cleanFilter;
     qvxcGenfilter<T, Q>* L = m_leadFilter;
@@ -303,15 +309,15 @@ void pre_tolvikFernhold<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t
                 y = m_tubeV1BNoCap.processSample(y * T(4), T(1), c);
                 r = C[4].runFirstOrderCarried(y, c) * T(0.855015) * T(0.69095179032);
             } else {
-                // filters in a row, laid out one after another: a loop kept its counter
-                // and test for each of them in every sample
-                #pragma GCC unroll 8
+// filters in a row, laid out one after another: a loop kept its counter
+// and test for each of them in every sample
+#pragma GCC unroll 8
                 for (int k = 0; k < 5; ++k)
                     y = L[k].runFirstOrderCarried(y, c);
                 y *= m_leadGain;
                 y = m_bGainBoost ? m_leadCapFilter.runFirstOrderCarried(m_tubeV1BCap.processSample(y, T(1), c), c)
                                  : m_tubeV1BNoCap.processSample(y, T(1), c);
-                #pragma GCC unroll 8
+#pragma GCC unroll 8
                 for (int k = 5; k < 10; ++k)
                     y = L[k].runFirstOrderCarried(y, c);
                 y = m_tubeV2A.processSample(y, T(1), c);

@@ -36,9 +36,9 @@ public:
     void OnRest() override
     {
         qvxRest(m_signalIO, m_powerSupply, m_cleanFilter, m_leadFilter, m_leadCapFilter, m_cleanTonestack,
-                m_brightSplit, m_leadTonestack, m_transformer, m_diodeGate, m_gateFilter, m_tubeV1A,
-                m_tubeV1BNoCap, m_tubeV1BCap, m_tubeV2A, m_tubeV2B, m_tubeV3A, m_tubeV3B, m_tubeOutput,
-                m_voicingFilter1, m_voicingFilter2, m_voicingFilter3, m_outputHighPass, m_outputLowPass);
+                m_brightSplit, m_leadTonestack, m_transformer, m_diodeGate, m_gateFilter, m_tubeV1A, m_tubeV1BNoCap,
+                m_tubeV1BCap, m_tubeV2A, m_tubeV2B, m_tubeV3A, m_tubeV3B, m_tubeOutput, m_voicingFilter1,
+                m_voicingFilter2, m_voicingFilter3, m_outputHighPass, m_outputLowPass);
         if (m_pReverb)
             m_pReverb->reset();
     }
@@ -89,30 +89,30 @@ protected:
     int64_t m_springTail = 0;               // samples the spring sounds after its input stops, once loaded
     qvxcPowerSupply<T, Q> m_powerSupply;    // prepared for the tweak pages
     qvxcTube3<T, Q> m_tubeV1A, m_tubeV1BNoCap, m_tubeV1BCap, m_tubeV2A, m_tubeV2B;
-    qvxcTube3<T, Q> m_tubeV3A, m_tubeV3B, m_tubeOutput;   // prepared, not played
-    qvxcGenfilter<T, Q> m_cleanFilter[5];   // clean channel, 1..5
-    qvxcGenfilter<T, Q> m_leadFilter[12];   // lead channel, 1..12
-    qvxcGenfilter<T, Q> m_leadCapFilter;    // after V1B with its capacitor
-    qvxcGenfilter<T, Q> m_voicingFilter1, m_voicingFilter2, m_voicingFilter3;   // follow the volume boost
+    qvxcTube3<T, Q> m_tubeV3A, m_tubeV3B, m_tubeOutput;                        // prepared, not played
+    qvxcGenfilter<T, Q> m_cleanFilter[5];                                      // clean channel, 1..5
+    qvxcGenfilter<T, Q> m_leadFilter[12];                                      // lead channel, 1..12
+    qvxcGenfilter<T, Q> m_leadCapFilter;                                       // after V1B with its capacitor
+    qvxcGenfilter<T, Q> m_voicingFilter1, m_voicingFilter2, m_voicingFilter3;  // follow the volume boost
     qvxcGenfilter<T, Q> m_outputHighPass, m_outputLowPass;                     // after the reverb
-    T m_outputGain = T(0);                  // exp((outputLevel - 5) / 8.656)
-    qvxcFollowedGain<T> m_outputFollow{m_outputGain};   // as the blocks move it
+    T m_outputGain = T(0);                                                     // exp((outputLevel - 5) / 8.656)
+    qvxcFollowedGain<T> m_outputFollow{m_outputGain};                          // as the blocks move it
     // The knobs whose setters derive pots, tone stacks and the spring's mix,
     // moved through the block; the complete amplifier adds its own.
     qvxKnobReplay m_knobReplay;
     qvxcTonestack<T, Q> m_cleanTonestack;
-    qvxcSignalSplit<T, Q> m_brightSplit;    // clean volume pot with its 270 pF
-    T m_cleanVolume = T(0);                 // clean volume taper
-    qvxcTonestack<T, Q> m_leadTonestack;    // its source is the lead volume network
-    T m_leadGain = T(0);                    // lead gain taper
-    T m_leadVolume = T(0);                  // lead volume divider ratio
-    qvxcTransformer<T, Q> m_transformer;    // prepared for the tweak pages
-    qvxcDiodeGate<T, Q> m_diodeGate;        // lead channel, after V2A
-    qvxcGenfilter<T, Q> m_gateFilter;       // after the gate
-    bool m_springNameInReverbs = false;     // a stored name is read from reverbs/ whatever its switch says
+    qvxcSignalSplit<T, Q> m_brightSplit;  // clean volume pot with its 270 pF
+    T m_cleanVolume = T(0);               // clean volume taper
+    qvxcTonestack<T, Q> m_leadTonestack;  // its source is the lead volume network
+    T m_leadGain = T(0);                  // lead gain taper
+    T m_leadVolume = T(0);                // lead volume divider ratio
+    qvxcTransformer<T, Q> m_transformer;  // prepared for the tweak pages
+    qvxcDiodeGate<T, Q> m_diodeGate;      // lead channel, after V2A
+    qvxcGenfilter<T, Q> m_gateFilter;     // after the gate
+    bool m_springNameInReverbs = false;   // a stored name is read from reverbs/ whatever its switch says
     bool m_springMissingLogged = false;
-    springStage<T, Q> m_springStage;        // a clean spring made off the lock; then the one it replaced
-    bool m_bSpringHeard = true;             // the spring may hold sound: switched on since it was last cleared
+    springStage<T, Q> m_springStage;  // a clean spring made off the lock; then the one it replaced
+    bool m_bSpringHeard = true;       // the spring may hold sound: switched on since it was last cleared
 
 private:
     static float& bassWord(tolvikFernholdPreset& s, int32_t) { return playingStack(s).bass; }

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr float kOutputOffset = 38.0f;   // outputLevel of unity gain
+constexpr float kOutputOffset = 38.0f;  // outputLevel of unity gain
 
 // The lead gain shelf against x = 10 taper(gain, 0.05): corner, depth and
 // output gain, measured points.
@@ -53,14 +53,13 @@ const qvxBinding<pre_tolvikHexan<T, Q>, tolvikHexanPreset> pre_tolvikHexan<T, Q>
     {.id = pre_tolvikHexanIds::kLowInput, .onOff = lowInputWord, .derive = &pre_tolvikHexan::inputPadChanged},
     {.id = pre_tolvikHexanIds::kLeadPost, .number = leadPostWord, .derive = &pre_tolvikHexan::leadPostChanged},
     {.id = pre_tolvikHexanIds::kRhythmPost, .number = rhythmPostWord, .derive = &pre_tolvikHexan::rhythmPostChanged},
-    {.id = pre_tolvikHexanIds::kOutputLevel, .number = outputLevelWord,
-     .derive = &pre_tolvikHexan::outputLevelChanged},
-    {.id = pre_tolvikHexanIds::kPowerampOutputLevel, .number = outputLevelWord,
+    {.id = pre_tolvikHexanIds::kOutputLevel, .number = outputLevelWord, .derive = &pre_tolvikHexan::outputLevelChanged},
+    {.id = pre_tolvikHexanIds::kPowerampOutputLevel,
+     .number = outputLevelWord,
      .derive = &pre_tolvikHexan::outputLevelChanged},
     {.id = pre_tolvikHexanIds::kLeadGain, .number = leadGainWord, .derive = &pre_tolvikHexan::leadGainChanged},
     {.id = pre_tolvikHexanIds::kRhythmGain, .number = rhythmGainWord, .derive = &pre_tolvikHexan::rhythmGainChanged},
-    {.id = pre_tolvikHexanIds::kRhythmChannel, .onOff = rhythmChannelWord,
-     .derive = &pre_tolvikHexan::channelChanged},
+    {.id = pre_tolvikHexanIds::kRhythmChannel, .onOff = rhythmChannelWord, .derive = &pre_tolvikHexan::channelChanged},
     {.id = pre_tolvikHexanIds::kBright, .onOff = brightWord, .derive = &pre_tolvikHexan::switchFiltersChanged},
     {.id = pre_tolvikHexanIds::kCrunch, .onOff = crunchWord, .derive = &pre_tolvikHexan::switchFiltersChanged},
 };
@@ -153,7 +152,7 @@ void pre_tolvikHexan<T, Q>::updateSwitchFilters()
     const T q = T(0.5);
     qvxcGenfilter<T, Q>* f = m_filter;
     if (qvxSwitchIsOn(s.rhythmChannel)) {
-        m_channelGain = T(std::exp(-1.2939001321792603));   // -11.2 dB
+        m_channelGain = T(std::exp(-1.2939001321792603));  // -11.2 dB
         f[2].setupHP(T(this->getSampleRate()), T(7), q);
         f[1].setupLSm(T(this->getSampleRate()), T(8200), T(-0.9f), q);
         if (qvxSwitchIsOn(s.crunch)) {
@@ -179,7 +178,7 @@ void pre_tolvikHexan<T, Q>::updateSwitchFilters()
             f[16].setupFlat(false);
         }
     } else {
-        m_channelGain = T(std::exp(-0.3465804159641266));   // -3 dB
+        m_channelGain = T(std::exp(-0.3465804159641266));  // -3 dB
         f[1].setupLSm(T(this->getSampleRate()), T(10500), T(-1.0f), q);
         f[2].setupHP(T(this->getSampleRate()), T(7), q);
         f[8].setupHSm(T(this->getSampleRate()), T(800), T(-1.2f), q);
@@ -206,7 +205,7 @@ void pre_tolvikHexan<T, Q>::prepareCircuit()
 
     m_powerSupply.prepare(T(this->getSampleRate()), &s.powerSupply);
     m_signalIO.setup(T(this->getSampleRate()), &s.signalIO);
-    qvxcTubeParams* records[] = {&s.tube1, &s.tube2, &s.tube3, &s.tube4, &s.tube5, &s.tube6,
+    qvxcTubeParams* records[] = {&s.tube1, &s.tube2, &s.tube3, &s.tube4,  &s.tube5, &s.tube6,
                                  &s.tube7, &s.tube8, &s.tube9, &s.tube10, &s.tube11};
     for (qvxcTubeParams* r : records)
         r->saggedSupplyFactor = m_powerSupply.getSaggedSupplyFactor();
@@ -281,8 +280,7 @@ void pre_tolvikHexan<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count,
 }
 
 template <typename T, int Q>
-void pre_tolvikHexan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count,
-                                         int32_t channelCount)
+void pre_tolvikHexan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count, int32_t channelCount)
 {
     if constexpr (std::is_same_v<T, double>) {
         if (m_bRhythm)
@@ -298,8 +296,7 @@ void pre_tolvikHexan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t fr
 
 template <typename T, int Q>
 template <bool ownRounding, bool rhythmPlays, bool withNetwork>
-void pre_tolvikHexan<T, Q>::runChannels(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count,
-                                         int32_t channelCount)
+void pre_tolvikHexan<T, Q>::runChannels(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count, int32_t channelCount)
 {
     qvxcGenfilter<T, Q>* f = m_filter;
     // The 64-bit engine rounds its own way: its stages take the supply's
@@ -349,9 +346,9 @@ void pre_tolvikHexan<T, Q>::runChannels(qvxcSampleBuffer<T>* buffers, int32_t fr
             y = f[1].runFirstOrderCarried(f[2].runFirstOrderCarried(y * T(1.1f), c), c);
 
             if (rhythm) {
-                // filters in a row, laid out one after another: a loop kept its counter
-                // and test for each of them in every sample
-                #pragma GCC unroll 8
+// filters in a row, laid out one after another: a loop kept its counter
+// and test for each of them in every sample
+#pragma GCC unroll 8
                 for (int k : {13, 17, 7, 14, 15, 16})
                     y = f[k].runFirstOrderCarried(y, c);
                 y = m_rhythmSplit.filterSample(y, c);
@@ -366,7 +363,7 @@ void pre_tolvikHexan<T, Q>::runChannels(qvxcSampleBuffer<T>* buffers, int32_t fr
             y = m_lowpass.runFirstOrderCarried(step(m_tube4, y, tap3, c), c) * T(0.943873);
             y = step(m_tube5, y, tap2, c) * T(1.059464);
             y = step(m_tube6, y, tap2, c);
-            #pragma GCC unroll 8
+#pragma GCC unroll 8
             for (int k : {3, 4, 9, 10})
                 y = f[k].runFirstOrderCarried(y, c);
             y = f[5].runFirstOrderCarried(step(m_tube7, y, tap2, c), c);
@@ -379,8 +376,9 @@ void pre_tolvikHexan<T, Q>::runChannels(qvxcSampleBuffer<T>* buffers, int32_t fr
             T& fb = m_feedbackState[c];
             if (network)
                 fb = m_feedbackNetwork->processSample(fb, c);
-            const T z = m_powerStage.template process<ownRounding ? kOwnStage : kStage>(
-                u, fb, tap1, V, m_powerSupply.m_taps[0][c], m_feedbackFactor, c);
+            const T z = m_powerStage.template process < ownRounding
+                ? kOwnStage
+                : kStage > (u, fb, tap1, V, m_powerSupply.m_taps[0][c], m_feedbackFactor, c);
             samples[n] = m_signalIO.shapeOutputSample(z, c) * (gainsMove ? m_outputFollow.at(at) : outputHeld);
         }
     }

@@ -31,9 +31,9 @@ public:
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
     void OnRest() override
     {
-        qvxRest(m_signalIO, m_powerSupply, m_tube1, m_tube2, m_tube3, m_tube8, m_tube11, m_filter,
-                m_rhythmSplit, m_leadGainShelf, m_lowpass, m_tonestack, m_transformer, m_tube4, m_tube5,
-                m_tube6, m_tube7, m_tube9, m_tube10);
+        qvxRest(m_signalIO, m_powerSupply, m_tube1, m_tube2, m_tube3, m_tube8, m_tube11, m_filter, m_rhythmSplit,
+                m_leadGainShelf, m_lowpass, m_tonestack, m_transformer, m_tube4, m_tube5, m_tube6, m_tube7, m_tube9,
+                m_tube10);
         std::fill(std::begin(m_feedbackState), std::end(m_feedbackState), T(0));
     }
     // The amplifiers' code, although the kind is registered as a preamp.
@@ -74,37 +74,37 @@ protected:
     void channelChanged(int32_t);
     void switchFiltersChanged(int32_t) { updateSwitchFilters(); }
 
-    qvxcSignalIO<T, Q> m_signalIO;          // input and output shaping
-    qvxcPowerSupply<T, Q> m_powerSupply;    // sags with the output stage's current
-    T m_inputPad = T(1);                    // 0.5 on the low-sensitivity input
-    qvxcTube3<T, Q> m_tube1;                // "Input stage"
-    qvxcTube3<T, Q> m_tube2;                // "Triode smallcap": lead channel
-    qvxcTube3<T, Q> m_tube3;                // "Triode largecap": rhythm channel
-    bool m_bLeadPath = true;                // always !m_bRhythm
-    T m_channelGain = T(0);                 // after the channel triode
-    qvxcTube3<T, Q> m_tube4, m_tube5, m_tube6, m_tube7;   // before the tone stack
-    qvxcTube3<T, Q> m_tube8;                // after the tone stack
-    qvxcTube3<T, Q> m_tube9, m_tube10;      // phase inverter halves, linked
-    qvxcTube3<T, Q> m_tube11;               // push-pull output stage
-    qvxcGenfilter<T, Q> m_filter[18];       // voicing: 0, 3..6, 9, 10 fixed; the rest follow the switches
-    qvxcSignalSplit<T, Q> m_rhythmSplit;    // rhythm gain pot with its 180 pF
-    qvxcGenfilter<T, Q> m_leadGainShelf;    // lead gain as a low shelf
-    qvxcGenfilter<T, Q> m_lowpass;          // 2 kHz after m_tube4
+    qvxcSignalIO<T, Q> m_signalIO;                       // input and output shaping
+    qvxcPowerSupply<T, Q> m_powerSupply;                 // sags with the output stage's current
+    T m_inputPad = T(1);                                 // 0.5 on the low-sensitivity input
+    qvxcTube3<T, Q> m_tube1;                             // "Input stage"
+    qvxcTube3<T, Q> m_tube2;                             // "Triode smallcap": lead channel
+    qvxcTube3<T, Q> m_tube3;                             // "Triode largecap": rhythm channel
+    bool m_bLeadPath = true;                             // always !m_bRhythm
+    T m_channelGain = T(0);                              // after the channel triode
+    qvxcTube3<T, Q> m_tube4, m_tube5, m_tube6, m_tube7;  // before the tone stack
+    qvxcTube3<T, Q> m_tube8;                             // after the tone stack
+    qvxcTube3<T, Q> m_tube9, m_tube10;                   // phase inverter halves, linked
+    qvxcTube3<T, Q> m_tube11;                            // push-pull output stage
+    qvxcGenfilter<T, Q> m_filter[18];                    // voicing: 0, 3..6, 9, 10 fixed; the rest follow the switches
+    qvxcSignalSplit<T, Q> m_rhythmSplit;                 // rhythm gain pot with its 180 pF
+    qvxcGenfilter<T, Q> m_leadGainShelf;                 // lead gain as a low shelf
+    qvxcGenfilter<T, Q> m_lowpass;                       // 2 kHz after m_tube4
     qvxcTonestack<T, Q> m_tonestack;
-    T m_leadPostRatio = T(0);               // lead post pot divider
-    T m_rhythmPostRatio = T(0);             // rhythm post pot divider
-    bool m_bRhythm = false;                 // the rhythm channel plays
-    T m_outputGain = T(0);                  // exp((outputLevel - 38) / 8.656)
+    T m_leadPostRatio = T(0);    // lead post pot divider
+    T m_rhythmPostRatio = T(0);  // rhythm post pot divider
+    bool m_bRhythm = false;      // the rhythm channel plays
+    T m_outputGain = T(0);       // exp((outputLevel - 38) / 8.656)
     // The gains the loop reads and the knobs whose setters derive filters,
     // as the blocks move them.
     qvxcFollowedGain<T> m_outputFollow{m_outputGain};
     qvxcFollowedGain<T> m_leadPostFollow{m_leadPostRatio};
     qvxcFollowedGain<T> m_rhythmPostFollow{m_rhythmPostRatio};
     qvxKnobReplay m_knobReplay;
-    qvxcTransformer<T, Q> m_transformer;    // output transformer
+    qvxcTransformer<T, Q> m_transformer;  // output transformer
     qvxcLtpPowerStage<T, Q> m_powerStage{m_tube9, m_tube10, m_tube11, m_powerSupply, m_transformer};
-    T m_feedbackState[2] = {T(0), T(0)};    // per channel, last sample's scaled feedback
-    T m_feedbackFactor = T(0);              // loop gain of the feedback
+    T m_feedbackState[2] = {T(0), T(0)};  // per channel, last sample's scaled feedback
+    T m_feedbackFactor = T(0);            // loop gain of the feedback
     // The complete amplifier's presence and resonance network in the loop;
     // without one (the preamp) the transformer's tap feeds back straight.
     qvxcPresence<T, Q>* m_feedbackNetwork = nullptr;

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr float kOutputOffset = 55.0f;   // outputAdjust of unity gain
+constexpr float kOutputOffset = 55.0f;  // outputAdjust of unity gain
 
 // The resonance shelf's depth against the resonance pot's taper, measured.
 const iARRAY kResonanceDb[] = {{1.0f, -17.0f}, {0.5f, -12.0f}, {0.25f, -6.5f}, {0.0f, 0.0f}};
@@ -34,8 +34,7 @@ void pre_tolvikJorx_register(std::vector<MODULE_CORE_INFO>& cores)
 }
 
 template <typename T, int Q>
-pre_tolvikJorx<T, Q>::pre_tolvikJorx(qvxcGenericNative<T, Q>* engine)
-    : qvxcModuleFrame<T, Q, tolvikJorxPreset>(engine)
+pre_tolvikJorx<T, Q>::pre_tolvikJorx(qvxcGenericNative<T, Q>* engine) : qvxcModuleFrame<T, Q, tolvikJorxPreset>(engine)
 {
     using namespace pre_tolvikJorxIds;
     // The second gain and the master are gains the loop reads as they move.
@@ -51,12 +50,9 @@ bool pre_tolvikJorx<T, Q>::selectedIn(const tolvikJorxPreset& s, Channel c)
     const bool none =
         !qvxSwitchIsOn(s.cleanSelected) && !qvxSwitchIsOn(s.crunchSelected) && !qvxSwitchIsOn(s.ultraSelected);
     switch (c) {
-    case CLEAN:
-        return qvxSwitchIsOn(s.cleanSelected);
-    case CRUNCH:
-        return qvxSwitchIsOn(s.crunchSelected) || none;
-    default:
-        return qvxSwitchIsOn(s.ultraSelected);
+    case CLEAN: return qvxSwitchIsOn(s.cleanSelected);
+    case CRUNCH: return qvxSwitchIsOn(s.crunchSelected) || none;
+    default: return qvxSwitchIsOn(s.ultraSelected);
     }
 }
 
@@ -96,14 +92,21 @@ const qvxBinding<pre_tolvikJorx<T, Q>, tolvikJorxPreset> pre_tolvikJorx<T, Q>::k
     {.id = pre_tolvikJorxIds::kAmpTreble, .number = trebleWord, .derive = &pre_tolvikJorx::trebleChanged},
     {.id = pre_tolvikJorxIds::kMaster, .number = masterWord, .derive = &pre_tolvikJorx::masterChanged},
     {.id = pre_tolvikJorxIds::kOutputLevel, .number = outputLevelWord, .derive = &pre_tolvikJorx::outputLevelChanged},
-    {.id = pre_tolvikJorxIds::kPowerampOutputLevel, .number = outputLevelWord,
+    {.id = pre_tolvikJorxIds::kPowerampOutputLevel,
+     .number = outputLevelWord,
      .derive = &pre_tolvikJorx::outputLevelChanged},
     {.id = pre_tolvikJorxIds::kFirstGain, .number = firstGainWord, .derive = &pre_tolvikJorx::firstGainChanged},
-    {.id = pre_tolvikJorxIds::kSelectUltra, .part = ULTRA, .onOff = selectWord,
+    {.id = pre_tolvikJorxIds::kSelectUltra,
+     .part = ULTRA,
+     .onOff = selectWord,
      .derive = &pre_tolvikJorx::channelSelected},
-    {.id = pre_tolvikJorxIds::kSelectCrunch, .part = CRUNCH, .onOff = selectWord,
+    {.id = pre_tolvikJorxIds::kSelectCrunch,
+     .part = CRUNCH,
+     .onOff = selectWord,
      .derive = &pre_tolvikJorx::channelSelected},
-    {.id = pre_tolvikJorxIds::kSelectClean, .part = CLEAN, .onOff = selectWord,
+    {.id = pre_tolvikJorxIds::kSelectClean,
+     .part = CLEAN,
+     .onOff = selectWord,
      .derive = &pre_tolvikJorx::channelSelected},
     {.id = pre_tolvikJorxIds::kNoiseGate, .number = noiseGateWord, .derive = &pre_tolvikJorx::noiseGateChanged},
     {.id = pre_tolvikJorxIds::kAmpPresence, .number = presenceWord, .derive = &pre_tolvikJorx::presenceChanged},
@@ -302,7 +305,7 @@ void pre_tolvikJorx<T, Q>::prepareCircuit()
     m_signalIO.setup(T(this->getSampleRate()), &s.signalIO);
     m_noiseGate.prepare(this->getSampleRate(), &s.noiseGate);
     m_powerSupply.prepare(T(this->getSampleRate()), &s.powerSupply);
-    qvxcTubeParams* records[9] = {&s.tubeV1A, &s.tubeV1B, &s.tubeV2A, &s.tubeV2B, &s.tubeV3A,
+    qvxcTubeParams* records[9] = {&s.tubeV1A, &s.tubeV1B,         &s.tubeV2A,         &s.tubeV2B,   &s.tubeV3A,
                                   &s.tubeV3B, &s.tubeLtpPositive, &s.tubeLtpNegative, &s.tubeOutput};
     for (qvxcTubeParams* r : records)
         r->saggedSupplyFactor = m_powerSupply.getSaggedSupplyFactor();
@@ -328,11 +331,12 @@ void pre_tolvikJorx<T, Q>::prepareCircuit()
         int high;
         float hz, band, out;
     };
-    const Shelf shelves[18] = {{0, 30, -1.8f, 0},    {0, 450, -0.4f, -1.8f}, {0, 0, 0, 0},         {0, 0, 0, 0},
-                               {1, 70, -1.2f, -1.6f}, {1, 550, -2.5f, 0},    {1, 2000, -1.6f, 0},  {0, 13000, -3.0f, -1.4f},
-                               {0, 1200, -2.2f, 0},  {0, 270, -2.0f, 0},     {1, 40, -3.9f, 0},    {1, 200, -7.4f, 0},
-                               {1, 4000, -0.9f, 0},  {1, 25, -3.0f, 0},      {0, 25, 6.0f, -0.5f}, {1, 160, 5.4f, -1.8f},
-                               {1, 9700, 2.7f, 0},   {1, 90, -0.3f, -1.1f}};
+    const Shelf shelves[18] = {{0, 30, -1.8f, 0},     {0, 450, -0.4f, -1.8f},   {0, 0, 0, 0},
+                               {0, 0, 0, 0},          {1, 70, -1.2f, -1.6f},    {1, 550, -2.5f, 0},
+                               {1, 2000, -1.6f, 0},   {0, 13000, -3.0f, -1.4f}, {0, 1200, -2.2f, 0},
+                               {0, 270, -2.0f, 0},    {1, 40, -3.9f, 0},        {1, 200, -7.4f, 0},
+                               {1, 4000, -0.9f, 0},   {1, 25, -3.0f, 0},        {0, 25, 6.0f, -0.5f},
+                               {1, 160, 5.4f, -1.8f}, {1, 9700, 2.7f, 0},       {1, 90, -0.3f, -1.1f}};
     for (int k = 0; k < 18; ++k) {
         qvxcGenfilter<T, Q>& d = m_driveFilters[k];
         if (k == 2) {
@@ -340,7 +344,7 @@ void pre_tolvikJorx<T, Q>::prepareCircuit()
             continue;
         }
         if (k == 3)
-            continue;   // the first gain knob's low pass
+            continue;  // the first gain knob's low pass
         const Shelf& sh = shelves[k];
         if (sh.high)
             d.setupHSm(rate, T(sh.hz), T(sh.band), q);
@@ -352,7 +356,7 @@ void pre_tolvikJorx<T, Q>::prepareCircuit()
 
     m_transformer.prepare(rate, &s.transformer, false, m_powerSupply.getInfluence());
     T r = T(m_tubes[OUTPUT].getGainFactor()) *
-          (T(m_tubes[LTP_POSITIVE].getGainFactor()) + T(m_tubes[LTP_NEGATIVE].getGainFactor()));
+        (T(m_tubes[LTP_POSITIVE].getGainFactor()) + T(m_tubes[LTP_NEGATIVE].getGainFactor()));
     if (r == T(0) || !std::isfinite(r))
         r = T(1);
     m_feedbackGain = T(0.9f) / r * T(1.5f) * T(this->feedbackAmount(s.feedbackAmount));
@@ -395,8 +399,7 @@ void pre_tolvikJorx<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, 
 }
 
 template <typename T, int Q>
-void pre_tolvikJorx<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count,
-                                        int32_t channelCount)
+void pre_tolvikJorx<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count, int32_t channelCount)
 {
     qvxcGenfilter<T, Q>* D = m_driveFilters;
     qvxcGenfilter<T, Q>* C = m_cleanFilters;
@@ -409,7 +412,7 @@ void pre_tolvikJorx<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t fro
             T x = m_signalIO.shapeSample(samples[n], ch);
             const T s0 = m_powerSupply.getTap(0, ch);
             const T s1 = m_powerSupply.getTap(1, ch);
-            m_powerSupply.getTap(2, ch);   // keeps the tap chain's state
+            m_powerSupply.getTap(2, ch);  // keeps the tap chain's state
             const T s3 = m_powerSupply.getTap(3, ch);
             x = T(x * T(0.95f));
             if (m_cleanActive)
@@ -422,9 +425,9 @@ void pre_tolvikJorx<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t fro
                 y = m_tonestacks[CLEAN].processFilterChainSample(y, ch) * T(0.8f);
                 y = m_cleanVolume.filterSample(y, ch);
             } else {
-                // filters in a row, laid out one after another: a loop kept its counter
-                // and test for each of them in every sample
-                #pragma GCC unroll 8
+// filters in a row, laid out one after another: a loop kept its counter
+// and test for each of them in every sample
+#pragma GCC unroll 8
                 for (int k = 0; k < 7; ++k)
                     y = D[k].runFirstOrderCarried(y, ch);
             }
@@ -432,13 +435,13 @@ void pre_tolvikJorx<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t fro
             if (m_cleanActive) {
                 y = D[17].runFirstOrderCarried(y, ch);
             } else {
-                #pragma GCC unroll 8
+#pragma GCC unroll 8
                 for (int k = 7; k < 10; ++k)
                     y = D[k].runFirstOrderCarried(y, ch);
                 y = m_tubes[V2A].processSample(y, s3, ch);
                 y = m_noiseGate.processSample(D[10].runFirstOrderCarried(y, ch), ch);
                 y = m_tubes[V2B].processSample(y, s3, ch);
-                #pragma GCC unroll 8
+#pragma GCC unroll 8
                 for (int k = 11; k < 15; ++k)
                     y = D[k].runFirstOrderCarried(y, ch);
                 y = m_tubes[V3A].processSample(y * m_secondGainFollow.at(at) * T(0.08f), s3, ch);
@@ -452,11 +455,10 @@ void pre_tolvikJorx<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t fro
             // the presence and resonance network.
             const T f = m_feedback[ch];
             const T m = m_presenceSplit.m_filter.runFirstOrderCarried(f, ch);
-            const T r = m_resonanceFilter.runFirstOrderCarried(m * m_presenceSplit.m_mixFiltered +
-                                                                f * m_presenceSplit.m_mixDirect, ch);
+            const T r = m_resonanceFilter.runFirstOrderCarried(
+                m * m_presenceSplit.m_mixFiltered + f * m_presenceSplit.m_mixDirect, ch);
             m_feedback[ch] = r;
-            const T o =
-                m_powerStage.template process<kStage>(p, m_feedback[ch], s1, s0, s0, m_feedbackGain, ch);
+            const T o = m_powerStage.template process<kStage>(p, m_feedback[ch], s1, s0, s0, m_feedbackGain, ch);
             samples[n] = m_signalIO.shapeOutputSample(o, ch) * m_outputFollow.at(at);
         }
     }

@@ -86,15 +86,15 @@ protected:
     void presenceChanged(int32_t);
     void resonanceChanged(int32_t) { setResonance(qvxSanitizedFloat(this->m_state.resonance)); }
 
-    qvxcSignalIO<T, Q> m_signalIO;          // input and output shaping
-    qvxcDiodeGate<T, Q> m_noiseGate;        // between V2A and V2B
-    qvxcPowerSupply<T, Q> m_powerSupply;    // drained by the output stage
-    qvxcTube3<T, Q> m_tubes[9];             // in record order, see Tube
-    qvxcTonestack<T, Q> m_tonestacks[3];    // Clean, Crunch, Ultra
-    qvxcGenfilter<T, Q> m_cleanFilters[4];  // C1..C4 after V1A
-    qvxcSignalSplit<T, Q> m_cleanVolume;    // Clean gain pot
-    qvxcGenfilter<T, Q> m_driveFilters[18]; // D1..D18 (index 0..17)
-    qvxcTransformer<T, Q> m_transformer;    // output transformer
+    qvxcSignalIO<T, Q> m_signalIO;           // input and output shaping
+    qvxcDiodeGate<T, Q> m_noiseGate;         // between V2A and V2B
+    qvxcPowerSupply<T, Q> m_powerSupply;     // drained by the output stage
+    qvxcTube3<T, Q> m_tubes[9];              // in record order, see Tube
+    qvxcTonestack<T, Q> m_tonestacks[3];     // Clean, Crunch, Ultra
+    qvxcGenfilter<T, Q> m_cleanFilters[4];   // C1..C4 after V1A
+    qvxcSignalSplit<T, Q> m_cleanVolume;     // Clean gain pot
+    qvxcGenfilter<T, Q> m_driveFilters[18];  // D1..D18 (index 0..17)
+    qvxcTransformer<T, Q> m_transformer;     // output transformer
     qvxcLtpPowerStage<T, Q> m_powerStage{m_tubes[LTP_POSITIVE], m_tubes[LTP_NEGATIVE], m_tubes[OUTPUT], m_powerSupply,
                                          m_transformer};
     qvxcSignalSplit<T, Q> m_presenceSplit;  // presence network in the loop
@@ -108,13 +108,13 @@ protected:
     qvxcFollowedGain<T> m_outputFollow{m_outputGain};
     qvxcFollowedGain<T> m_masterFollow{m_masterGain};
     qvxKnobReplay m_knobReplay;
-    bool m_cleanActive = false;             // the chain's channel
+    bool m_cleanActive = false;  // the chain's channel
     bool m_crunchActive = false;
     bool m_ultraActive = false;
-    T m_secondGain = T(0);                  // second gain knob taper, before V3A
+    T m_secondGain = T(0);  // second gain knob taper, before V3A
     qvxcFollowedGain<T> m_secondGainFollow{m_secondGain};
-    qvxcDiodeGate<T, Q> m_stagedGate;       // designed by the noise control's setter off the lock
-    bool m_bGateStaged = false;             // m_stagedGate waits to be taken over
+    qvxcDiodeGate<T, Q> m_stagedGate;  // designed by the noise control's setter off the lock
+    bool m_bGateStaged = false;        // m_stagedGate waits to be taken over
 
 private:
     static float& bassWord(tolvikJorxPreset& s, int32_t) { return stackRecordIn(s, lastSelected(s)).bass; }

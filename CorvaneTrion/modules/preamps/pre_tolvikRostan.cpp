@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr float kOutputOffset = 44.0f;   // outputAdjust of unity gain
+constexpr float kOutputOffset = 44.0f;  // outputAdjust of unity gain
 
 // A knob of 0..10 on a logarithmic pot of the given base.
 template <typename T>
@@ -55,7 +55,8 @@ pre_tolvikRostan<T, Q>::~pre_tolvikRostan()
 template <typename T, int Q>
 const qvxBinding<pre_tolvikRostan<T, Q>, tolvikRostanPreset> pre_tolvikRostan<T, Q>::kBindings[] = {
     {.id = pre_tolvikRostanIds::kClean, .onOff = cleanWord, .derive = &pre_tolvikRostan::channelChanged},
-    {.id = pre_tolvikRostanIds::kNormalVolume, .number = normalVolumeWord,
+    {.id = pre_tolvikRostanIds::kNormalVolume,
+     .number = normalVolumeWord,
      .derive = &pre_tolvikRostan::normalVolumeChanged},
     {.id = pre_tolvikRostanIds::kPreGain, .number = preGainWord, .derive = &pre_tolvikRostan::preGainChanged},
     {.id = pre_tolvikRostanIds::kPostGain, .number = postGainWord, .derive = &pre_tolvikRostan::postGainChanged},
@@ -63,10 +64,14 @@ const qvxBinding<pre_tolvikRostan<T, Q>, tolvikRostanPreset> pre_tolvikRostan<T,
     {.id = pre_tolvikRostanIds::kAmpBass, .number = bassWord, .derive = &pre_tolvikRostan::bassChanged},
     {.id = pre_tolvikRostanIds::kAmpMid, .number = midWord, .derive = &pre_tolvikRostan::midChanged},
     {.id = pre_tolvikRostanIds::kAmpTreble, .number = trebleWord, .derive = &pre_tolvikRostan::trebleChanged},
-    {.id = pre_tolvikRostanIds::kPowerampOutputLevel, .number = outputLevelWord,
+    {.id = pre_tolvikRostanIds::kPowerampOutputLevel,
+     .number = outputLevelWord,
      .derive = &pre_tolvikRostan::outputLevelChanged},
-    {.id = pre_tolvikRostanIds::kReverbAmount, .number = reverbMixWord, .toWord = springMixWord,
-     .fromWord = springAmountFromMix, .derive = &pre_tolvikRostan::reverbAmountChanged},
+    {.id = pre_tolvikRostanIds::kReverbAmount,
+     .number = reverbMixWord,
+     .toWord = springMixWord,
+     .fromWord = springAmountFromMix,
+     .derive = &pre_tolvikRostan::reverbAmountChanged},
 };
 
 template <typename T, int Q>
@@ -198,8 +203,8 @@ void pre_tolvikRostan<T, Q>::prepareCircuit()
     m_signalIO.setup(T(this->getSampleRate()), &s.signalIO);
     m_powerSupply.prepare(T(this->getSampleRate()), &s.powerSupply);
     const float supplyFactor = m_powerSupply.getSaggedSupplyFactor();
-    for (qvxcTubeParams* t : {&s.stageV1A, &s.stageV1B, &s.stageV2A, &s.stageV2B, &s.stageV3A, &s.driverStageV3B,
-                              &s.outputStage})
+    for (qvxcTubeParams* t :
+         {&s.stageV1A, &s.stageV1B, &s.stageV2A, &s.stageV2B, &s.stageV3A, &s.driverStageV3B, &s.outputStage})
         t->saggedSupplyFactor = supplyFactor;
 
     m_tubeV1A.prepare(T(this->getSampleRate()), &s.stageV1A);
@@ -279,7 +284,7 @@ void pre_tolvikRostan<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count
 
 template <typename T, int Q>
 void pre_tolvikRostan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count,
-                                          int32_t channelCount)
+                                         int32_t channelCount)
 {
     for (int32_t c = 0; c < channelCount; ++c) {
         T* samples = buffers[c].data() + from;
@@ -288,8 +293,9 @@ void pre_tolvikRostan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t f
             T x = T(0.91f) * m_signalIO.shapeSample(samples[n], c);
             x = m_tubeV1A.processSample(x, T(1), c);
             if (m_cleanOn) {
-                x = m_normalGain * m_normalShelf.runFirstOrderCarried(
-                                       m_clean2.runFirstOrderCarried(m_clean1.runFirstOrderCarried(x, c), c), c);
+                x = m_normalGain *
+                    m_normalShelf.runFirstOrderCarried(
+                        m_clean2.runFirstOrderCarried(m_clean1.runFirstOrderCarried(x, c), c), c);
             } else {
                 x = m_gain2.runFirstOrderCarried(m_gain1.runFirstOrderCarried(x, c), c) * m_preGainRatio;
                 x = m_preLowPass.runFirstOrderCarried(m_preHighPass.runFirstOrderCarried(x, c), c);

@@ -30,8 +30,8 @@ public:
     void OnRest() override
     {
         qvxRest(m_signalIO, m_powerSupply, m_tubeV1A, m_tubeV2A, m_tubeV2B, m_tubeV1B, m_tubeV3A, m_tonestack,
-                m_postV1B, m_clean1, m_clean2, m_normalShelf, m_gain1, m_gain2, m_preHighPass, m_preLowPass,
-                m_gain3, m_gain4, m_gain5, m_dry1, m_dry2, m_dry3, m_mix1, m_mix2, m_mix3);
+                m_postV1B, m_clean1, m_clean2, m_normalShelf, m_gain1, m_gain2, m_preHighPass, m_preLowPass, m_gain3,
+                m_gain4, m_gain5, m_dry1, m_dry2, m_dry3, m_mix1, m_mix2, m_mix3);
         if (m_spring)
             m_spring->reset();
     }
@@ -76,25 +76,25 @@ protected:
     void outputLevelChanged(int32_t);
     void reverbAmountChanged(int32_t) { setReverbAmount(qvxSanitizedFloat(this->m_state.springReverb.mix)); }
 
-    qvxcSignalIO<T, Q> m_signalIO;          // input level and shaping
-    qvxcPowerSupply<T, Q> m_powerSupply;    // gives the tubes' supply factor
-    qvxcTube3<T, Q> m_tubeV1A;              // input triode
-    qvxcTube3<T, Q> m_tubeV2A;              // gain channel, first
-    qvxcTube3<T, Q> m_tubeV2B;              // gain channel, second
-    qvxcTube3<T, Q> m_tubeV1B;              // recovery after the reverb mix
-    qvxcTube3<T, Q> m_tubeV3A;              // after the tone stack
-    qvxcTonestack<T, Q> m_tonestack;        // model 12; boost = its alternate circuit
-    Xi_fftconv<T, Q>* m_spring = nullptr;   // owned; made on the first prepare
-    qvxcGenfilter<T, Q> m_clean1, m_clean2, m_normalShelf;            // Normal channel
-    qvxcGenfilter<T, Q> m_gain1, m_gain2, m_preHighPass, m_preLowPass; // gain channel, before V2A
-    qvxcGenfilter<T, Q> m_gain3, m_gain4, m_gain5;                     // gain channel, after V2A
-    qvxcGenfilter<T, Q> m_dry1, m_dry2, m_dry3;                        // dry path beside the reverb
-    qvxcGenfilter<T, Q> m_mix1, m_mix2, m_mix3;                        // after the reverb sum
-    qvxcGenfilter<T, Q> m_postV1B;                                     // after the recovery triode
-    bool m_cleanOn = true;        // the Normal channel plays
-    T m_normalGain = T(0);        // Normal volume taper
-    T m_preGainRatio = T(0);      // pre-gain pot divider ratio
-    T m_postGain = T(0);          // post-gain taper
+    qvxcSignalIO<T, Q> m_signalIO;                                      // input level and shaping
+    qvxcPowerSupply<T, Q> m_powerSupply;                                // gives the tubes' supply factor
+    qvxcTube3<T, Q> m_tubeV1A;                                          // input triode
+    qvxcTube3<T, Q> m_tubeV2A;                                          // gain channel, first
+    qvxcTube3<T, Q> m_tubeV2B;                                          // gain channel, second
+    qvxcTube3<T, Q> m_tubeV1B;                                          // recovery after the reverb mix
+    qvxcTube3<T, Q> m_tubeV3A;                                          // after the tone stack
+    qvxcTonestack<T, Q> m_tonestack;                                    // model 12; boost = its alternate circuit
+    Xi_fftconv<T, Q>* m_spring = nullptr;                               // owned; made on the first prepare
+    qvxcGenfilter<T, Q> m_clean1, m_clean2, m_normalShelf;              // Normal channel
+    qvxcGenfilter<T, Q> m_gain1, m_gain2, m_preHighPass, m_preLowPass;  // gain channel, before V2A
+    qvxcGenfilter<T, Q> m_gain3, m_gain4, m_gain5;                      // gain channel, after V2A
+    qvxcGenfilter<T, Q> m_dry1, m_dry2, m_dry3;                         // dry path beside the reverb
+    qvxcGenfilter<T, Q> m_mix1, m_mix2, m_mix3;                         // after the reverb sum
+    qvxcGenfilter<T, Q> m_postV1B;                                      // after the recovery triode
+    bool m_cleanOn = true;                                              // the Normal channel plays
+    T m_normalGain = T(0);                                              // Normal volume taper
+    T m_preGainRatio = T(0);                                            // pre-gain pot divider ratio
+    T m_postGain = T(0);                                                // post-gain taper
     T m_reverbSend = T(0.0425f);  // level into the spring, the same for both channels
     T m_outputGain = T(0);        // exp((outputAdjust - 44) / 8.656)
     // The gains the loop reads and the knobs whose setters derive filters
@@ -102,11 +102,11 @@ protected:
     qvxcFollowedGain<T> m_outputFollow{m_outputGain};
     qvxcFollowedGain<T> m_postGainFollow{m_postGain};
     qvxKnobReplay m_knobReplay;
-    bool m_springNameInReverbs = false;   // a stored name is read from reverbs/ whatever its switch says
+    bool m_springNameInReverbs = false;  // a stored name is read from reverbs/ whatever its switch says
     bool m_springMissingLogged = false;
-    springStage<T, Q> m_springStage;      // a clean spring made off the lock; then the one it replaced
-    bool m_bSpringHeard = true;           // the spring may hold sound: switched on since it was last cleared
-    int64_t m_springTail = 0;             // samples the spring sounds after its input stops, once loaded
+    springStage<T, Q> m_springStage;  // a clean spring made off the lock; then the one it replaced
+    bool m_bSpringHeard = true;       // the spring may hold sound: switched on since it was last cleared
+    int64_t m_springTail = 0;         // samples the spring sounds after its input stops, once loaded
 
 private:
     static int32_t& cleanWord(tolvikRostanPreset& s, int32_t) { return s.clean; }

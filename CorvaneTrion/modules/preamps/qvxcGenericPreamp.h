@@ -27,7 +27,10 @@
 #include "dsp/filters/qvxcGenfilter.h"
 
 // A preamp treats each panel row exactly as its base id (kCvxIdAliases).
-inline int32_t qvxPreampBaseId(int32_t id) { return cvxBaseId(id, CvxAliasFamily::kPreamps); }
+inline int32_t qvxPreampBaseId(int32_t id)
+{
+    return cvxBaseId(id, CvxAliasFamily::kPreamps);
+}
 
 // The tone-stack word a tone id (kBass, kMid, kTreble) stands for; null for
 // any other id.
@@ -114,7 +117,9 @@ template <typename T, int Q>
 class qvxPotToneRamps {
 public:
     qvxPotToneRamps(qvxcSignalSplit<T, Q>& pot, qvxcTonestack<T, Q>& stack, const T& outputGain)
-        : m_pot(pot), m_stack(stack), m_outputGain(outputGain)
+        : m_pot(pot),
+          m_stack(stack),
+          m_outputGain(outputGain)
     {
     }
     qvxPotToneRamps(const qvxPotToneRamps&) = delete;
@@ -238,8 +243,8 @@ protected:
     // then the kind's own rows. A kind's setter walks it with the base id
     // (qvxPreampBaseId), so a panel's alias row finds its base row.
     template <qvxcTonestackParams Record::*Stack, typename Kind, std::size_t N>
-    static constexpr std::array<qvxBinding<Kind, Record>, 3 + N> toneAndOwnRows(
-        void (Kind::*toneStackChanged)(int32_t), const qvxBinding<Kind, Record> (&own)[N])
+    static constexpr std::array<qvxBinding<Kind, Record>, 3 + N>
+    toneAndOwnRows(void (Kind::*toneStackChanged)(int32_t), const qvxBinding<Kind, Record> (&own)[N])
     {
         using namespace qvxcGenericPreampIds;
         return qvxToneRowsThen<Kind, Record, toneKnob<Stack>>({kBass, kMid, kTreble}, toneStackChanged, own);

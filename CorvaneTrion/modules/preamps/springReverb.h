@@ -137,10 +137,10 @@ public:
     Xi_fftconv<T, Q>* held() const { return m_pSpring; }
 
 private:
-    Xi_fftconv<T, Q>* m_pSpring = nullptr;   // owned: staged, or the one traded out
-    qvxcFFTConvolverParams m_for{};          // the stored record it was loaded for
-    float m_rate = 0.0f;                     // and the rate
-    bool m_bStaged = false;                  // m_pSpring waits to be taken
+    Xi_fftconv<T, Q>* m_pSpring = nullptr;  // owned: staged, or the one traded out
+    qvxcFFTConvolverParams m_for{};         // the stored record it was loaded for
+    float m_rate = 0.0f;                    // and the rate
+    bool m_bStaged = false;                 // m_pSpring waits to be taken
 };
 
 // How long the spring sounds after its input stops, in samples at the rate

@@ -49,8 +49,8 @@ public:
     qvxcTonestack<T, Q> m_tonestack;
     qvxcTube3<T, Q> m_inputStage;
     qvxcTube3<T, Q> m_triodeStage;
-    qvxcSignalSplit<T, Q> m_gainPot;   // 1 MOhm log pot, its bright capacitor across it
-    T m_outputGain = T(0);             // linear gain of (outputLevel - 36 - gain / 2) dB
+    qvxcSignalSplit<T, Q> m_gainPot;  // 1 MOhm log pot, its bright capacitor across it
+    T m_outputGain = T(0);            // linear gain of (outputLevel - 36 - gain / 2) dB
     // The gain pot's position, the tone knobs and the output gain as the
     // blocks move them.
     qvxPotToneRamps<T, Q> m_ramps{m_gainPot, m_tonestack, m_outputGain};
@@ -63,7 +63,7 @@ protected:
     {
         Preset& s = this->m_state;
         s.gain = 5.0f;
-        tweedWriteStage(s.inputStage, 1.5f, inputCathodeCapacitor, 68.0f, -0.0f);   // stored with its sign bit set
+        tweedWriteStage(s.inputStage, 1.5f, inputCathodeCapacitor, 68.0f, -0.0f);  // stored with its sign bit set
         tweedWriteStage(s.triodeStage, 1.04f, 5.0f, 34.0f, 0.0f);
         s.tonestack.bass = 5.0f;
         s.tonestack.mid = 5.0f;
@@ -120,8 +120,10 @@ private:
 };
 
 template <typename T, int Q, typename Preset>
-const std::array<qvxBinding<tweedPreamp<T, Q, Preset>, Preset>, 5> tweedPreamp<T, Q, Preset>::kBindings =
-    tweedPreamp::template toneAndOwnRows<&Preset::tonestack>(&tweedPreamp::toneStackChanged, {
-        {.id = tweedPreampIds::kOutputLevel, .number = levelWord, .derive = &tweedPreamp::levelChanged},
-        {.id = tweedPreampIds::kGain1,       .number = gainWord,  .derive = &tweedPreamp::gainChanged},
-    });
+const std::array<qvxBinding<tweedPreamp<T, Q, Preset>, Preset>, 5>
+    tweedPreamp<T, Q, Preset>::kBindings = tweedPreamp::template toneAndOwnRows<&Preset::tonestack>(
+        &tweedPreamp::toneStackChanged,
+        {
+            {.id = tweedPreampIds::kOutputLevel, .number = levelWord, .derive = &tweedPreamp::levelChanged},
+            {.id = tweedPreampIds::kGain1, .number = gainWord, .derive = &tweedPreamp::gainChanged},
+        });

@@ -54,7 +54,8 @@ ped_guvnor<T, Q>::ped_guvnor(qvxcGenericNative<T, Q>* engine)
       m_preDiodeLowPass(1, T(44100)),
       m_postDiodeLowPass(1, T(44100))
 {
-    m_knobReplay.setKnobs({ped_guvnorIds::kToneBass, ped_guvnorIds::kToneMid, ped_guvnorIds::kToneTreble, ped_guvnorIds::kGain});
+    m_knobReplay.setKnobs(
+        {ped_guvnorIds::kToneBass, ped_guvnorIds::kToneMid, ped_guvnorIds::kToneTreble, ped_guvnorIds::kGain});
     OnSetPreset(nullptr, 0);
 }
 
@@ -95,17 +96,23 @@ uint8_t* ped_guvnor<T, Q>::OnGetPreset()
 
 template <typename T, int Q>
 const qvxBinding<ped_guvnor<T, Q>, ped_guvnorPreset> ped_guvnor<T, Q>::kBindings[] = {
-    {.id = ped_guvnorIds::kToneBass, .part = qvxBassKnob, .number = toneKnobWord,
+    {.id = ped_guvnorIds::kToneBass,
+     .part = qvxBassKnob,
+     .number = toneKnobWord,
      .derive = &ped_guvnor::toneStackChanged},
-    {.id = ped_guvnorIds::kBass, .part = qvxBassKnob, .number = toneKnobWord,
+    {.id = ped_guvnorIds::kBass, .part = qvxBassKnob, .number = toneKnobWord, .derive = &ped_guvnor::toneStackChanged},
+    {.id = ped_guvnorIds::kToneMid,
+     .part = qvxMidKnob,
+     .number = toneKnobWord,
      .derive = &ped_guvnor::toneStackChanged},
-    {.id = ped_guvnorIds::kToneMid, .part = qvxMidKnob, .number = toneKnobWord,
+    {.id = ped_guvnorIds::kMid, .part = qvxMidKnob, .number = toneKnobWord, .derive = &ped_guvnor::toneStackChanged},
+    {.id = ped_guvnorIds::kToneTreble,
+     .part = qvxTrebleKnob,
+     .number = toneKnobWord,
      .derive = &ped_guvnor::toneStackChanged},
-    {.id = ped_guvnorIds::kMid, .part = qvxMidKnob, .number = toneKnobWord,
-     .derive = &ped_guvnor::toneStackChanged},
-    {.id = ped_guvnorIds::kToneTreble, .part = qvxTrebleKnob, .number = toneKnobWord,
-     .derive = &ped_guvnor::toneStackChanged},
-    {.id = ped_guvnorIds::kTreble, .part = qvxTrebleKnob, .number = toneKnobWord,
+    {.id = ped_guvnorIds::kTreble,
+     .part = qvxTrebleKnob,
+     .number = toneKnobWord,
      .derive = &ped_guvnor::toneStackChanged},
     {.id = ped_guvnorIds::kOutputLevel, .number = levelWord, .derive = &ped_guvnor::levelChanged},
     {.id = ped_guvnorIds::kLevel, .number = levelWord, .derive = &ped_guvnor::levelChanged},
@@ -162,8 +169,11 @@ void ped_guvnor<T, Q>::OnPrepare()
     this->setParameterFloat(ped_guvnorIds::kDryWetMix, qvxSanitizedFloat(s.mix));
     m_tonestack.setup(r, &s.tonestack);
     const std::pair<qvxcGenfilter<T, Q>*, const qvxcGenfilterSettings*> configured[] = {
-        {&m_preShape, &s.preShape}, {&m_trackLowPass, &s.trackLowPass}, {&m_trackHighPass, &s.trackHighPass},
-        {&m_post, &s.post},         {&m_spare, &s.spare}};
+        {&m_preShape, &s.preShape},
+        {&m_trackLowPass, &s.trackLowPass},
+        {&m_trackHighPass, &s.trackHighPass},
+        {&m_post, &s.post},
+        {&m_spare, &s.spare}};
     for (auto [filter, settings] : configured) {
         filter->m_sampleRate = r;
         filter->applySettings(settings);
@@ -216,9 +226,9 @@ void ped_guvnor<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int3
 template <typename T, int Q>
 void ped_guvnor<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
-    stompRunRampedBlock(*this, m_knobReplay, m_rampStart, buffers, count, channelCount,
-                        [this](T* x, int32_t n, int c) { run(x, n, c); },
-                        m_preGainFollow, m_levelFollow, m_wetFollow, m_dryFollow);
+    stompRunRampedBlock(
+        *this, m_knobReplay, m_rampStart, buffers, count, channelCount,
+        [this](T* x, int32_t n, int c) { run(x, n, c); }, m_preGainFollow, m_levelFollow, m_wetFollow, m_dryFollow);
 }
 
 template <typename T, int Q>

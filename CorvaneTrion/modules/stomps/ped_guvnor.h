@@ -22,15 +22,15 @@
 
 #pragma pack(push, 4)
 struct ped_guvnorPreset {
-    qvxcGenfilterSettings preShape;      // A: in front of the first stage (tweak page)
-    float gain;                          // knob 0..10 (kGain, kGainUnlisted)
-    qvxcGenfilterSettings trackLowPass;  // B: its frequency follows the gain
-    qvxcGenfilterSettings trackHighPass; // C: its frequency follows the gain
-    qvxcGenfilterSettings post;          // D: behind the tone stack (tweak page)
-    qvxcGenfilterSettings spare;         // E: prepared, never in the signal path
-    qvxcTonestackParams tonestack;       // bass, mid, treble (kBass, kMid, kTreble and their tone-control ids)
-    float level;                         // output level, dB (kLevel, kOutputLevel)
-    float mix;                           // percent wet (kMix, kDryWetMix)
+    qvxcGenfilterSettings preShape;       // A: in front of the first stage (tweak page)
+    float gain;                           // knob 0..10 (kGain, kGainUnlisted)
+    qvxcGenfilterSettings trackLowPass;   // B: its frequency follows the gain
+    qvxcGenfilterSettings trackHighPass;  // C: its frequency follows the gain
+    qvxcGenfilterSettings post;           // D: behind the tone stack (tweak page)
+    qvxcGenfilterSettings spare;          // E: prepared, never in the signal path
+    qvxcTonestackParams tonestack;        // bass, mid, treble (kBass, kMid, kTreble and their tone-control ids)
+    float level;                          // output level, dB (kLevel, kOutputLevel)
+    float mix;                            // percent wet (kMix, kDryWetMix)
     uint8_t unused[64];
 };
 #pragma pack(pop)
@@ -47,8 +47,8 @@ public:
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
     void OnRest() override
     {
-        qvxRest(m_tonestack, m_preShape, m_trackLowPass, m_trackHighPass, m_post, m_spare, m_coupling,
-                m_firstLowPass, m_preDiodeLowPass, m_postDiodeLowPass);
+        qvxRest(m_tonestack, m_preShape, m_trackLowPass, m_trackHighPass, m_post, m_spare, m_coupling, m_firstLowPass,
+                m_preDiodeLowPass, m_postDiodeLowPass);
     }
     int32_t getCategory() override { return QVX_CATEGORY_STOMP_BOXES; }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
@@ -65,22 +65,22 @@ public:
 
     const ped_guvnorPreset& state() const { return m_state; }
 
-    T m_preGain = T(0);                    // gain knob x 6.4
-    T m_outputLevel = T(0);                // exp((level - 19) / 8.656)
-    qvxcTonestack<T, Q> m_tonestack;       // model from the record (2 by default)
-    ped_guvnorPreset m_state{};            // the stored settings
-    qvxcGenfilter<T, Q> m_preShape;        // record A
-    qvxcGenfilter<T, Q> m_trackLowPass;    // record B, then the gain's table B
-    qvxcGenfilter<T, Q> m_trackHighPass;   // record C, then the gain's table C
-    qvxcGenfilter<T, Q> m_post;            // record D
-    qvxcGenfilter<T, Q> m_spare;           // record E
-    qvxcDiode<T, Q> m_diode;               // type 8
-    qvxcGenfilter<T, Q> m_coupling;        // 15 Hz high pass in front of the diode
-    qvxcGenfilter<T, Q> m_firstLowPass;    // anti-alias low passes of the three stages
+    T m_preGain = T(0);                   // gain knob x 6.4
+    T m_outputLevel = T(0);               // exp((level - 19) / 8.656)
+    qvxcTonestack<T, Q> m_tonestack;      // model from the record (2 by default)
+    ped_guvnorPreset m_state{};           // the stored settings
+    qvxcGenfilter<T, Q> m_preShape;       // record A
+    qvxcGenfilter<T, Q> m_trackLowPass;   // record B, then the gain's table B
+    qvxcGenfilter<T, Q> m_trackHighPass;  // record C, then the gain's table C
+    qvxcGenfilter<T, Q> m_post;           // record D
+    qvxcGenfilter<T, Q> m_spare;          // record E
+    qvxcDiode<T, Q> m_diode;              // type 8
+    qvxcGenfilter<T, Q> m_coupling;       // 15 Hz high pass in front of the diode
+    qvxcGenfilter<T, Q> m_firstLowPass;   // anti-alias low passes of the three stages
     qvxcGenfilter<T, Q> m_preDiodeLowPass;
     qvxcGenfilter<T, Q> m_postDiodeLowPass;
-    T m_wetGain = T(0);                    // mix x 0.01
-    T m_dryGain = T(0);                    // 1 - mix x 0.01
+    T m_wetGain = T(0);  // mix x 0.01
+    T m_dryGain = T(0);  // 1 - mix x 0.01
 
 private:
     // Derive steps of the table's rows.
@@ -97,8 +97,8 @@ private:
 
     static const qvxBinding<ped_guvnor, ped_guvnorPreset> kBindings[12];
 
-    qvxKnobReplay m_knobReplay;   // knobs whose setters derive filters, moved in sub-blocks
-    int32_t m_rampStart = 0;      // where the sub-block run works on starts in the block
+    qvxKnobReplay m_knobReplay;  // knobs whose setters derive filters, moved in sub-blocks
+    int32_t m_rampStart = 0;     // where the sub-block run works on starts in the block
     // The gains run reads, as the blocks move them.
     qvxcFollowed<T, qvxRampShape::ratio> m_preGainFollow{m_preGain};
     qvxcFollowed<T, qvxRampShape::ratio> m_levelFollow{m_outputLevel};

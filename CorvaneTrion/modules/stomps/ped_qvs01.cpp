@@ -103,11 +103,11 @@ template <typename T, int Q>
 const qvxBinding<ped_qvs01<T, Q>, ped_qvs01Preset> ped_qvs01<T, Q>::kBindings[] = {
     {.id = ped_qvs01Ids::kGain, .number = gainWord, .derive = &ped_qvs01::gainChanged},
     {.id = ped_qvs01Ids::kLevel, .number = levelWord, .derive = &ped_qvs01::levelChanged},
-    {.id = ped_qvs01Ids::kBass, .part = qvxBassKnob, .number = toneKnobWord,
-     .derive = &ped_qvs01::toneStackChanged},
-    {.id = ped_qvs01Ids::kMid, .part = qvxMidKnob, .number = toneKnobWord,
-     .derive = &ped_qvs01::toneStackChanged},
-    {.id = ped_qvs01Ids::kTreble, .part = qvxTrebleKnob, .number = toneKnobWord,
+    {.id = ped_qvs01Ids::kBass, .part = qvxBassKnob, .number = toneKnobWord, .derive = &ped_qvs01::toneStackChanged},
+    {.id = ped_qvs01Ids::kMid, .part = qvxMidKnob, .number = toneKnobWord, .derive = &ped_qvs01::toneStackChanged},
+    {.id = ped_qvs01Ids::kTreble,
+     .part = qvxTrebleKnob,
+     .number = toneKnobWord,
      .derive = &ped_qvs01::toneStackChanged},
     {.id = ped_qvs01Ids::kMix, .number = mixWord, .derive = &ped_qvs01::mixChanged},
     {.id = ped_qvs01Ids::kMuffler, .number = mufflerWord, .derive = &ped_qvs01::mufflerChanged},
@@ -197,8 +197,8 @@ void ped_qvs01<T, Q>::OnPrepare()
     qvxcTransformerParams transformer{};
     qvxcTransformer<T, Q>::loadDefaults(1, &transformer);
     m_transformer.prepare(r, &transformer, false, 1.0f);
-    for (qvxcGenfilter<T, Q>* f : {&m_postFilter, &m_inputLowPass, &m_interstageLowPass, &m_outputLowPass,
-                                   &m_coolPeak, &m_coolShelf850, &m_coolShelf2500})
+    for (qvxcGenfilter<T, Q>* f : {&m_postFilter, &m_inputLowPass, &m_interstageLowPass, &m_outputLowPass, &m_coolPeak,
+                                   &m_coolShelf850, &m_coolShelf2500})
         stompClearNonFiniteHistory(*f);
     for (int i = 0; i < m_tonestack.sectionCount; ++i) {
         stompClearNonFiniteHistory(m_tonestack.sections[i].firstFilter);
@@ -236,9 +236,9 @@ void ped_qvs01<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32
 template <typename T, int Q>
 void ped_qvs01<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
-    stompRunRampedBlock(*this, m_knobReplay, m_rampStart, buffers, count, channelCount,
-                        [this](T* x, int32_t n, int c) { run(x, n, c); },
-                        m_driveFollow, m_levelFollow, m_wetFollow, m_dryFollow);
+    stompRunRampedBlock(
+        *this, m_knobReplay, m_rampStart, buffers, count, channelCount,
+        [this](T* x, int32_t n, int c) { run(x, n, c); }, m_driveFollow, m_levelFollow, m_wetFollow, m_dryFollow);
 }
 
 template <typename T, int Q>

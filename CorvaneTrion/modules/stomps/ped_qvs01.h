@@ -33,21 +33,21 @@ struct ped_qvs01Reserved {
 };
 struct ped_qvs01Preset {
     qvxcGenfilterSettings reservedFilter0;
-    float gain;                          // knob 0..10 (kGain)
+    float gain;  // knob 0..10 (kGain)
     qvxcGenfilterSettings reservedFilter1;
     qvxcGenfilterSettings reservedFilter2;
-    qvxcGenfilterSettings postFilter;    // "Post filter" page only
-    qvxcTonestackParams tonestack;       // kBass, kMid, kTreble
-    float out;                           // output level, dB (kLevel)
+    qvxcGenfilterSettings postFilter;  // "Post filter" page only
+    qvxcTonestackParams tonestack;     // kBass, kMid, kTreble
+    float out;                         // output level, dB (kLevel)
     ped_qvs01Reserved reservedA;
     ped_qvs01Reserved reservedB;
-    float muffler;                       // kMuffler
-    float cool;                          // kCool
-    qvxcTubeParams inputStage;           // "Input stage tube"
-    qvxcTubeParams firstDistortion;      // "Distortion stage tube"
-    qvxcTubeParams secondDistortion;     // "Distortion stage tube"
+    float muffler;                    // kMuffler
+    float cool;                       // kCool
+    qvxcTubeParams inputStage;        // "Input stage tube"
+    qvxcTubeParams firstDistortion;   // "Distortion stage tube"
+    qvxcTubeParams secondDistortion;  // "Distortion stage tube"
     ped_qvs01Reserved reservedC;
-    float mix;                           // percent wet (kMix)
+    float mix;  // percent wet (kMix)
     uint8_t reserved[64];
 };
 #pragma pack(pop)
@@ -67,8 +67,8 @@ public:
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
     void OnRest() override
     {
-        qvxRest(m_tonestack, m_postFilter, m_inputLowPass, m_interstageLowPass, m_outputLowPass, m_tube,
-                m_coolPeak, m_coolShelf850, m_coolShelf2500, m_transformer);
+        qvxRest(m_tonestack, m_postFilter, m_inputLowPass, m_interstageLowPass, m_outputLowPass, m_tube, m_coolPeak,
+                m_coolShelf850, m_coolShelf2500, m_transformer);
     }
     int32_t getCategory() override { return QVX_CATEGORY_STOMP_BOXES; }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
@@ -121,8 +121,8 @@ private:
 
     static const qvxBinding<ped_qvs01, ped_qvs01Preset> kBindings[8];
 
-    qvxKnobReplay m_knobReplay;   // knobs whose setters derive filters, moved in sub-blocks
-    int32_t m_rampStart = 0;      // where the sub-block run works on starts in the block
+    qvxKnobReplay m_knobReplay;  // knobs whose setters derive filters, moved in sub-blocks
+    int32_t m_rampStart = 0;     // where the sub-block run works on starts in the block
     // The gains run reads, as the blocks move them.
     qvxcFollowed<T, qvxRampShape::ratio> m_driveFollow{m_preGain};
     qvxcFollowed<T, qvxRampShape::ratio> m_levelFollow{m_outputLevel};

@@ -196,9 +196,9 @@ void ped_qvs03<T, Q>::OnPrepare()
     m_lowShelf.setupLS(r, T(100), T(6), T(0.5f));
     m_toneShelf.setupHS(r, T(1200), T(0), T(0.5f));
     m_turboPeak.setupEQ(r, T(1400), T(0), T(0.5f));
-    for (qvxcGenfilter<T, Q>* f : {&m_gainControl1.m_filter, &m_inputHighPass, &m_turboPeak, &m_stage1LowPass,
-                                   &m_stage1Coupling, &m_stage2LowPass, &m_stage2Coupling, &m_stage3LowPass,
-                                   &m_stage3HighPass, &m_lowShelf, &m_toneShelf})
+    for (qvxcGenfilter<T, Q>* f :
+         {&m_gainControl1.m_filter, &m_inputHighPass, &m_turboPeak, &m_stage1LowPass, &m_stage1Coupling,
+          &m_stage2LowPass, &m_stage2Coupling, &m_stage3LowPass, &m_stage3HighPass, &m_lowShelf, &m_toneShelf})
         stompClearNonFiniteHistory(*f);
     this->setParameterFloat(ped_qvs03Ids::kGainType1, qvxSanitizedFloat(s.gain));
     this->setParameterFloat(ped_qvs03Ids::kSag, qvxSanitizedFloat(s.sag));
@@ -245,9 +245,9 @@ void ped_qvs03<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32
 template <typename T, int Q>
 void ped_qvs03<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
-    stompRunRampedBlock(*this, m_knobReplay, m_rampStart, buffers, count, channelCount,
-                        [this](T* x, int32_t n, int c) { run(x, n, c); },
-                        m_levelFollow, m_wetFollow, m_dryFollow);
+    stompRunRampedBlock(
+        *this, m_knobReplay, m_rampStart, buffers, count, channelCount,
+        [this](T* x, int32_t n, int c) { run(x, n, c); }, m_levelFollow, m_wetFollow, m_dryFollow);
 }
 
 void ped_qvs03_register(std::vector<MODULE_CORE_INFO>& cores)

@@ -44,8 +44,8 @@ public:
     void OnRest() override
     {
         qvxRest(m_gainControl1, m_gainControl2, m_supply, m_inputHighPass, m_turboPeak, m_stage1LowPass,
-                m_stage1Coupling, m_stage2LowPass, m_stage2Coupling, m_stage3LowPass, m_stage3HighPass,
-                m_lowShelf, m_toneShelf);
+                m_stage1Coupling, m_stage2LowPass, m_stage2Coupling, m_stage3LowPass, m_stage3HighPass, m_lowShelf,
+                m_toneShelf);
         // switched on afresh, as each preparation leaves it: the supply charges again
         m_supply.empty();
     }
@@ -63,29 +63,29 @@ public:
 
     const ped_qvs03Preset& state() const { return m_state; }
 
-    ped_qvs03Preset m_state{};               // the stored settings
-    qvxcSignalSplit<T, Q> m_gainControl1;    // lower half of the gain knob; filter and ratio k1
-    qvxcSignalSplit<T, Q> m_gainControl2;    // upper half; only its ratio k2
-    qvxcDiode<T, Q> m_clipper1;              // type 9
-    qvxcDiode<T, Q> m_clipper2;              // type 9
-    qvxcDiode<T, Q> m_clipper3;              // type 10
-    qvxcPowerSupply<T, Q> m_supply;          // voltage, its two slower copies, the load filters
-    qvxcGenfilter<T, Q> m_inputHighPass;     // 80 + 70 gain Hz
-    qvxcGenfilter<T, Q> m_turboPeak;         // 1400 Hz, 8 - turbo dB
-    qvxcGenfilter<T, Q> m_stage1LowPass;     // 1500 Hz
-    qvxcGenfilter<T, Q> m_stage1Coupling;    // 20 Hz
-    qvxcGenfilter<T, Q> m_stage2LowPass;     // 2000 - 100 gain Hz
-    qvxcGenfilter<T, Q> m_stage2Coupling;    // 20 Hz
-    qvxcGenfilter<T, Q> m_stage3LowPass;     // 2000 - 100 gain Hz
-    qvxcGenfilter<T, Q> m_stage3HighPass;    // 60 Hz
-    qvxcGenfilter<T, Q> m_lowShelf;          // 0.66 of the input high pass, 6 - 0.4 gain dB
-    qvxcGenfilter<T, Q> m_toneShelf;         // 2000 - 100 tone Hz, 2 (tone - 5) dB
-    T m_outputGain = T(0);                   // (level - 8) - (gain + turbo / 2) dB
-    T m_turboGain = T(1);                    // 2 turbo dB, before stage 3
-    T m_sagDrive = T(0);                     // 2.5 sag: load on the supply
-    T m_sagMakeUp = T(1);                    // 0.67 sag dB
-    T m_wetGain = T(0);                      // mix x 0.01
-    T m_dryGain = T(0);                      // 1 - wet gain
+    ped_qvs03Preset m_state{};             // the stored settings
+    qvxcSignalSplit<T, Q> m_gainControl1;  // lower half of the gain knob; filter and ratio k1
+    qvxcSignalSplit<T, Q> m_gainControl2;  // upper half; only its ratio k2
+    qvxcDiode<T, Q> m_clipper1;            // type 9
+    qvxcDiode<T, Q> m_clipper2;            // type 9
+    qvxcDiode<T, Q> m_clipper3;            // type 10
+    qvxcPowerSupply<T, Q> m_supply;        // voltage, its two slower copies, the load filters
+    qvxcGenfilter<T, Q> m_inputHighPass;   // 80 + 70 gain Hz
+    qvxcGenfilter<T, Q> m_turboPeak;       // 1400 Hz, 8 - turbo dB
+    qvxcGenfilter<T, Q> m_stage1LowPass;   // 1500 Hz
+    qvxcGenfilter<T, Q> m_stage1Coupling;  // 20 Hz
+    qvxcGenfilter<T, Q> m_stage2LowPass;   // 2000 - 100 gain Hz
+    qvxcGenfilter<T, Q> m_stage2Coupling;  // 20 Hz
+    qvxcGenfilter<T, Q> m_stage3LowPass;   // 2000 - 100 gain Hz
+    qvxcGenfilter<T, Q> m_stage3HighPass;  // 60 Hz
+    qvxcGenfilter<T, Q> m_lowShelf;        // 0.66 of the input high pass, 6 - 0.4 gain dB
+    qvxcGenfilter<T, Q> m_toneShelf;       // 2000 - 100 tone Hz, 2 (tone - 5) dB
+    T m_outputGain = T(0);                 // (level - 8) - (gain + turbo / 2) dB
+    T m_turboGain = T(1);                  // 2 turbo dB, before stage 3
+    T m_sagDrive = T(0);                   // 2.5 sag: load on the supply
+    T m_sagMakeUp = T(1);                  // 0.67 sag dB
+    T m_wetGain = T(0);                    // mix x 0.01
+    T m_dryGain = T(0);                    // 1 - wet gain
 
 private:
     // Derive steps of the table's rows. The gain and the turbo bring the
@@ -106,8 +106,8 @@ private:
 
     static const qvxBinding<ped_qvs03, ped_qvs03Preset> kBindings[11];
 
-    qvxKnobReplay m_knobReplay;   // knobs whose setters derive filters, moved in sub-blocks
-    int32_t m_rampStart = 0;      // where the sub-block run works on starts in the block
+    qvxKnobReplay m_knobReplay;  // knobs whose setters derive filters, moved in sub-blocks
+    int32_t m_rampStart = 0;     // where the sub-block run works on starts in the block
     // The gains run reads, as the blocks move them.
     qvxcFollowed<T, qvxRampShape::ratio> m_levelFollow{m_outputGain};
     qvxcFollowed<T, qvxRampShape::line> m_wetFollow{m_wetGain};

@@ -32,7 +32,9 @@ float gainKnob(float stored)
 
 template <typename T, int Q>
 ped_qvs04<T, Q>::ped_qvs04(qvxcGenericNative<T, Q>* engine)
-    : qvxcModuleCore<T, Q>(engine), m_inputHighPass(1, T(44100)), m_outputLowPass(1, T(44100)),
+    : qvxcModuleCore<T, Q>(engine),
+      m_inputHighPass(1, T(44100)),
+      m_outputLowPass(1, T(44100)),
       m_outputCoupling(1, T(44100))
 {
     OnSetPreset(nullptr, 0);

@@ -69,7 +69,7 @@ private:
         return x;
     }
     Section m_first[2][4], m_second[2][4];
-    T m_inPhase[2] = {};   // the first chain's output, a sample late
+    T m_inPhase[2] = {};  // the first chain's output, a sample late
 };
 
 // A one-sided curve's mean over a sine, by the sine's amplitude: a table of
@@ -144,32 +144,29 @@ public:
 
     const ped_qvs04Preset& state() const { return m_state; }
 
-    ped_qvs04Preset m_state{};        // the stored settings
-    T m_levelGain = T(0);             // level, compensated for the two gains
-    qvxcDiode<T, Q> m_diodeA;         // positive half behind the post gain (type 9)
-    qvxcDiode<T, Q> m_diodeB;         // the other half, inverted (type 9)
-    qvxcDiode<T, Q> m_diodeC;         // positive slopes inside the loop (type 1)
-    qvxcDiffint<T, Q> m_diffint;      // input low pass, slope, leaky sum, output high pass
-    T m_preGain = T(0);               // 0.1 x pre gain
-    T m_postGain = T(0);              // 0.1 x post gain
-    T m_wetGain = T(0);               // mix x 0.01
-    T m_dryGain = T(0);               // 1 - mix x 0.01
-    qvxcGenfilter<T, Q> m_inputHighPass;   // 72 Hz
-    qvxcGenfilter<T, Q> m_outputLowPass;   // 2300 Hz
+    ped_qvs04Preset m_state{};            // the stored settings
+    T m_levelGain = T(0);                 // level, compensated for the two gains
+    qvxcDiode<T, Q> m_diodeA;             // positive half behind the post gain (type 9)
+    qvxcDiode<T, Q> m_diodeB;             // the other half, inverted (type 9)
+    qvxcDiode<T, Q> m_diodeC;             // positive slopes inside the loop (type 1)
+    qvxcDiffint<T, Q> m_diffint;          // input low pass, slope, leaky sum, output high pass
+    T m_preGain = T(0);                   // 0.1 x pre gain
+    T m_postGain = T(0);                  // 0.1 x post gain
+    T m_wetGain = T(0);                   // mix x 0.01
+    T m_dryGain = T(0);                   // 1 - mix x 0.01
+    qvxcGenfilter<T, Q> m_inputHighPass;  // 72 Hz
+    qvxcGenfilter<T, Q> m_outputLowPass;  // 2300 Hz
     // The two diodes clip the halves unlike each other, so the mix carries DC
     // that would thump at every note and at bypass; a pedal's output is
     // coupled through a capacitor, and this is it.
     qvxcGenfilter<T, Q> m_outputCoupling;  // kOutputCouplingHz
     static constexpr float kOutputCouplingHz = 2.0f;
-    T m_feedback = T(0);              // loop factor
-    T m_feedbackMemory[2] = {};       // the loop's value for the next sample, per channel
+    T m_feedback = T(0);         // loop factor
+    T m_feedbackMemory[2] = {};  // the loop's value for the next sample, per channel
 
     // The output pair: the positive half leaves as A(t) / 2, the negative one
     // as -2 B(-t / 4).
-    T outputPair(T t) const
-    {
-        return T(-2) * m_diodeB.processOneSided(T(-0.25f) * m_diodeA.processOneSided(t));
-    }
+    T outputPair(T t) const { return T(-2) * m_diodeB.processOneSided(T(-0.25f) * m_diodeA.processOneSided(t)); }
     // Both clippers work on one half of their input alone, so each adds a
     // mean that follows the level it is driven at, and a note that starts or
     // stops moves it at once. Inside the loop the integrator sums the slope
@@ -177,9 +174,9 @@ public:
     // gathers; after the pair the output's coupling takes some 80 ms to
     // follow: every edge thumped. Each mean is taken away where the clipper
     // makes it: that of a sine of the envelope of the clipper's input.
-    ped_qvs04SineMean<T> m_slopeMean;     // diode C, one-sided
-    ped_qvs04Envelope<T> m_slopeEnvelope; // of the slopes into diode C
-    ped_qvs04SineMean<T> m_pairMean;      // the output pair
+    ped_qvs04SineMean<T> m_slopeMean;      // diode C, one-sided
+    ped_qvs04Envelope<T> m_slopeEnvelope;  // of the slopes into diode C
+    ped_qvs04SineMean<T> m_pairMean;       // the output pair
     ped_qvs04Envelope<T> m_pairEnvelope;   // of the pair's input
 
 private:
@@ -199,7 +196,7 @@ private:
 
     static const qvxBinding<ped_qvs04, ped_qvs04Preset> kBindings[5];
 
-    int32_t m_rampStart = 0;      // where the sub-block run works on starts in the block
+    int32_t m_rampStart = 0;  // where the sub-block run works on starts in the block
     // The gains run reads, as the blocks move them.
     qvxcFollowed<T, qvxRampShape::ratio> m_preFollow{m_preGain};
     qvxcFollowed<T, qvxRampShape::ratio> m_postFollow{m_postGain};

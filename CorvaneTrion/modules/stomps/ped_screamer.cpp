@@ -34,7 +34,7 @@ constexpr float kMaxBandDb = 24.0f;
 constexpr iARRAY freqTone[] = {{1.0f, 3200.0f}, {0.95f, 700.0f}, {0.9f, 387.0f}, {0.8f, 224.0f},
                                {0.65f, 80.0f},  {0.5f, 36.0f},   {0.35f, 80.0f}, {0.2f, 224.0f},
                                {0.1f, 387.0f},  {0.05f, 700.0f}, {0.0f, 3200.0f}};
-constexpr iARRAY dbTone[] = {{1.0f, 14.0f},  {0.95f, 5.0f},  {0.9f, 3.0f},  {0.8f, 1.4f},
+constexpr iARRAY dbTone[] = {{1.0f, 14.0f},  {0.95f, 5.0f},  {0.9f, 3.0f},    {0.8f, 1.4f},
                              {0.65f, 0.25f}, {0.5f, 0.0f},   {0.35f, -0.25f}, {0.2f, -1.4f},
                              {0.1f, -3.0f},  {0.05f, -5.0f}, {0.0f, -14.0f}};
 constexpr int kToneRows = int(sizeof(freqTone) / sizeof(freqTone[0]));
@@ -159,10 +159,16 @@ const qvxBinding<ped_screamer<T, Q>, ped_screamerPreset> ped_screamer<T, Q>::kBi
     {.id = ped_screamerIds::kGermanium, .onOff = germaniumWord, .derive = &ped_screamer::diodeChanged},
     {.id = ped_screamerIds::kMix, .number = mixWord, .derive = &ped_screamer::mixChanged},
     {.id = ped_screamerIds::kDryWetMix, .number = mixWord, .derive = &ped_screamer::mixChanged},
-    {.id = ped_screamerIds::kBass, .number = bassWord, .toWord = bandKnobDb, .fromWord = bandDbKnob,
+    {.id = ped_screamerIds::kBass,
+     .number = bassWord,
+     .toWord = bandKnobDb,
+     .fromWord = bandDbKnob,
      .derive = &ped_screamer::bassChanged},
     {.id = ped_screamerIds::kBassDb, .number = bassWord, .derive = &ped_screamer::bassChanged},
-    {.id = ped_screamerIds::kMid, .number = midWord, .toWord = bandKnobDb, .fromWord = bandDbKnob,
+    {.id = ped_screamerIds::kMid,
+     .number = midWord,
+     .toWord = bandKnobDb,
+     .fromWord = bandDbKnob,
      .derive = &ped_screamer::midChanged},
     {.id = ped_screamerIds::kMidDb, .number = midWord, .derive = &ped_screamer::midChanged},
 };
@@ -191,7 +197,7 @@ void ped_screamer<T, Q>::volumeChanged(int32_t)
 {
     const ped_screamerPreset& s = m_state;
     const T dB = T(qvxStoredLevelInRange(s.volume, -kMaxLevelDb, kMaxLevelDb)) - T(16) -
-                 T(0.25f) * T(qvxStoredInRange(s.drive, 0.0f, kMaxDrive));
+        T(0.25f) * T(qvxStoredInRange(s.drive, 0.0f, kMaxDrive));
     m_outputLevel = stompLevel(dB);
 }
 
@@ -282,9 +288,9 @@ void ped_screamer<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, in
 template <typename T, int Q>
 void ped_screamer<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
-    stompRunRampedBlock(*this, m_knobReplay, m_rampStart, buffers, count, channelCount,
-                        [this](T* x, int32_t n, int c) { run(x, n, c); },
-                        m_driveFollow, m_levelFollow, m_wetFollow, m_dryFollow);
+    stompRunRampedBlock(
+        *this, m_knobReplay, m_rampStart, buffers, count, channelCount,
+        [this](T* x, int32_t n, int c) { run(x, n, c); }, m_driveFollow, m_levelFollow, m_wetFollow, m_dryFollow);
 }
 
 void ped_screamer_register(std::vector<MODULE_CORE_INFO>& cores)

@@ -23,14 +23,14 @@
 
 #pragma pack(push, 4)
 struct ped_screamerPreset {
-    float drive;           // knob 0..10 (kDrive, kDriveUnlisted)
-    float tone;            // knob 0..10 (kTone, kToneUnlisted)
-    float volume;          // dB (kVolume, kVolumeUnlisted)
-    int32_t germanium;     // 2006 on, 0 off (kGermanium)
-    float mix;             // percent wet (kMix, kDryWetMix)
-    float bassDb;          // bass band gain (kBassDb; kBass stores 1.6 k - 8)
-    float midDb;           // mid band gain (kMidDb; kMid stores 1.6 k - 8)
-    uint32_t spare[16];    // never written by the module; kept as loaded
+    float drive;         // knob 0..10 (kDrive, kDriveUnlisted)
+    float tone;          // knob 0..10 (kTone, kToneUnlisted)
+    float volume;        // dB (kVolume, kVolumeUnlisted)
+    int32_t germanium;   // 2006 on, 0 off (kGermanium)
+    float mix;           // percent wet (kMix, kDryWetMix)
+    float bassDb;        // bass band gain (kBassDb; kBass stores 1.6 k - 8)
+    float midDb;         // mid band gain (kMidDb; kMid stores 1.6 k - 8)
+    uint32_t spare[16];  // never written by the module; kept as loaded
 };
 #pragma pack(pop)
 QVX_RECORD_SIZE(ped_screamerPreset, 92);
@@ -43,10 +43,7 @@ public:
 
     const char* getModuleName() override { return "ped_screamer"; }
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
-    void OnRest() override
-    {
-        qvxRest(m_inputHighPass, m_clipperLowPass, m_toneShelf, m_bassShelf, m_midPeak);
-    }
+    void OnRest() override { qvxRest(m_inputHighPass, m_clipperLowPass, m_toneShelf, m_bassShelf, m_midPeak); }
     int32_t getCategory() override { return QVX_CATEGORY_STOMP_BOXES; }
     int32_t getDefaultProcessChannels() override { return 1; }
     int32_t getStateSize() override { return int32_t(sizeof(ped_screamerPreset)); }
@@ -70,16 +67,16 @@ public:
     T m_driveGain = T(0);                  // (1 + drive) x 10
     T m_outputLevel = T(0);                // from volume and drive
     uint32_t m_guard01 = QVX_GUARD_BYTES;
-    ped_screamerPreset m_state{};          // the stored settings
+    ped_screamerPreset m_state{};  // the stored settings
     uint32_t m_guard02 = QVX_GUARD_BYTES;
-    qvxcDiode<T, Q> m_diode;               // the clipper's curve; table built when set
-    qvxcDiode<T, Q> m_stagedDiode;         // a curve a setter built off the lock; after a take-over the old one
-    int32_t m_stagedGermanium = -1;        // the switch word it was built for
-    bool m_bStaged = false;                // m_stagedDiode waits to be taken over
-    T m_wetGain = T(0);                    // mix x 0.01
-    T m_dryGain = T(0);                    // 1 - mix x 0.01
-    qvxcGenfilter<T, Q> m_bassShelf;       // low shelf at 190 Hz
-    qvxcGenfilter<T, Q> m_midPeak;         // peak at 450 Hz
+    qvxcDiode<T, Q> m_diode;          // the clipper's curve; table built when set
+    qvxcDiode<T, Q> m_stagedDiode;    // a curve a setter built off the lock; after a take-over the old one
+    int32_t m_stagedGermanium = -1;   // the switch word it was built for
+    bool m_bStaged = false;           // m_stagedDiode waits to be taken over
+    T m_wetGain = T(0);               // mix x 0.01
+    T m_dryGain = T(0);               // 1 - mix x 0.01
+    qvxcGenfilter<T, Q> m_bassShelf;  // low shelf at 190 Hz
+    qvxcGenfilter<T, Q> m_midPeak;    // peak at 450 Hz
     uint32_t m_guard03 = QVX_GUARD_BYTES;
 
 private:
@@ -105,8 +102,8 @@ private:
 
     static const qvxBinding<ped_screamer, ped_screamerPreset> kBindings[13];
 
-    qvxKnobReplay m_knobReplay;   // knobs whose setters derive filters, moved in sub-blocks
-    int32_t m_rampStart = 0;      // where the sub-block run works on starts in the block
+    qvxKnobReplay m_knobReplay;  // knobs whose setters derive filters, moved in sub-blocks
+    int32_t m_rampStart = 0;     // where the sub-block run works on starts in the block
     // The gains run reads, as the blocks move them.
     qvxcFollowed<T, qvxRampShape::ratio> m_driveFollow{m_driveGain};
     qvxcFollowed<T, qvxRampShape::ratio> m_levelFollow{m_outputLevel};

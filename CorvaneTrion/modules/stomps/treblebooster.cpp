@@ -116,8 +116,8 @@ void treblebooster<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t coun
     for (int c = 0; c < std::min(channelCount, int32_t(2)); ++c) {
         T* x = buffers[c].data();
         for (int32_t i = 0; i < count; ++i) {
-            const T y = m_secondShelf.runSecondOrder(
-                m_firstShelf.runSecondOrder(m_boost.runSecondOrder(x[i], c), c), c);
+            const T y =
+                m_secondShelf.runSecondOrder(m_firstShelf.runSecondOrder(m_boost.runSecondOrder(x[i], c), c), c);
             x[i] = m_noiseFilter.runSecondOrder(y, c);
         }
     }

@@ -17,9 +17,9 @@
 
 #pragma pack(push, 4)
 struct treblebooster_preset {
-    float gain;           // knob (kGain)
-    float cool;           // knob (kCool)
-    float noiseControl;   // knob 0..10 (kNoiseControl)
+    float gain;          // knob (kGain)
+    float cool;          // knob (kCool)
+    float noiseControl;  // knob 0..10 (kNoiseControl)
     uint8_t unused[64];
 };
 #pragma pack(pop)
@@ -32,10 +32,7 @@ public:
 
     const char* getModuleName() override { return "treblebooster"; }
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
-    void OnRest() override
-    {
-        qvxRest(m_boost, m_firstShelf, m_secondShelf, m_noiseFilter);
-    }
+    void OnRest() override { qvxRest(m_boost, m_firstShelf, m_secondShelf, m_noiseFilter); }
     int32_t getCategory() override { return QVX_CATEGORY_STOMP_BOXES; }
     int32_t getDefaultProcessChannels() override { return 1; }
     int32_t getStateSize() override { return int32_t(sizeof(treblebooster_preset)); }
@@ -50,11 +47,11 @@ public:
 
     const treblebooster_preset& state() const { return m_state; }
 
-    qvxcGenfilter<T, Q> m_boost;          // high pass; its output gain is the boost
-    qvxcGenfilter<T, Q> m_firstShelf;     // high shelf at 10 kHz, cut by the cool knob
-    qvxcGenfilter<T, Q> m_secondShelf;    // the same again
-    qvxcGenfilter<T, Q> m_noiseFilter;    // low pass moved by the noise control
-    treblebooster_preset m_state{};       // the stored settings
+    qvxcGenfilter<T, Q> m_boost;        // high pass; its output gain is the boost
+    qvxcGenfilter<T, Q> m_firstShelf;   // high shelf at 10 kHz, cut by the cool knob
+    qvxcGenfilter<T, Q> m_secondShelf;  // the same again
+    qvxcGenfilter<T, Q> m_noiseFilter;  // low pass moved by the noise control
+    treblebooster_preset m_state{};     // the stored settings
 
 private:
     // The gain's boost; the cool knob's high pass and shelves, and the boost

@@ -6,8 +6,7 @@
 #include "base/core/qvxWideIsa.h"
 
 template <typename T, int Q>
-utl_fanalyzer<T, Q>::utl_fanalyzer(qvxcGenericNative<T, Q>* engine)
-    : qvxcModuleFrame<T, Q, utl_fanalyzerPreset>(engine)
+utl_fanalyzer<T, Q>::utl_fanalyzer(qvxcGenericNative<T, Q>* engine) : qvxcModuleFrame<T, Q, utl_fanalyzerPreset>(engine)
 {
     this->OnSetPreset(nullptr, 0);
 }
@@ -24,10 +23,12 @@ void utl_fanalyzer<T, Q>::writeDefaults()
 
 template <typename T, int Q>
 const qvxBinding<utl_fanalyzer<T, Q>, utl_fanalyzerPreset> utl_fanalyzer<T, Q>::kBindings[] = {
-    {.id = utl_fanalyzerIds::kAlinearity, .number = [](utl_fanalyzerPreset& r, int32_t) -> float& { return r.display; }},
+    {.id = utl_fanalyzerIds::kAlinearity,
+     .number = [](utl_fanalyzerPreset& r, int32_t) -> float& { return r.display; }},
     {.id = utl_fanalyzerIds::kDbOffset,
      .number = [](utl_fanalyzerPreset& r, int32_t) -> float& { return r.levelOffsetDb; }},
-    {.id = utl_fanalyzerIds::kBuildMean, .onOff = [](utl_fanalyzerPreset& r, int32_t) -> int32_t& { return r.buildMean; }},
+    {.id = utl_fanalyzerIds::kBuildMean,
+     .onOff = [](utl_fanalyzerPreset& r, int32_t) -> int32_t& { return r.buildMean; }},
     {.id = utl_fanalyzerIds::kSlow, .onOff = [](utl_fanalyzerPreset& r, int32_t) -> int32_t& { return r.slow; }},
 };
 

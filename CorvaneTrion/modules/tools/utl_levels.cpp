@@ -25,7 +25,8 @@ utl_levels<T, Q>::utl_levels(qvxcGenericNative<T, Q>* engine) : qvxcModuleFrame<
 
 template <typename T, int Q>
 const qvxBinding<utl_levels<T, Q>, utl_levelsPreset> utl_levels<T, Q>::kBindings[] = {
-    {.id = utl_levelsIds::kOutputLevel, .number = [](utl_levelsPreset& r, int32_t) -> float& { return r.outputLevelDb; },
+    {.id = utl_levelsIds::kOutputLevel,
+     .number = [](utl_levelsPreset& r, int32_t) -> float& { return r.outputLevelDb; },
      .derive = &utl_levels::levelChanged},
 };
 
@@ -45,14 +46,9 @@ bool utl_levels<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
     switch (id) {
     case utl_levelsIds::kMeter1:
-    case utl_levelsIds::kMeter2:
-        *f = levelMeterDb(m_meter[id - utl_levelsIds::kMeter1]);
-        return true;
-    case utl_levelsIds::kHeldMaximum:
-        *f = levelMeterDb(m_heldMaximum);
-        return true;
-    default:
-        return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+    case utl_levelsIds::kMeter2: *f = levelMeterDb(m_meter[id - utl_levelsIds::kMeter1]); return true;
+    case utl_levelsIds::kHeldMaximum: *f = levelMeterDb(m_heldMaximum); return true;
+    default: return qvxGetBound(this->m_state, kBindings, id, f, i, b);
     }
 }
 

@@ -35,9 +35,9 @@ public:
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
 
-    T m_gain = T(1);             // linear gain of the output level
-    T m_meter[2] = {};           // block peak after the gain, instant rise, slow fall
-    T m_heldMaximum = T(0);      // largest raw input sample (with its sign) since the reset
+    T m_gain = T(1);         // linear gain of the output level
+    T m_meter[2] = {};       // block peak after the gain, instant rise, slow fall
+    T m_heldMaximum = T(0);  // largest raw input sample (with its sign) since the reset
 
 protected:
     void writeDefaults() override { this->m_state.outputLevelDb = 0.0f; }

@@ -24,8 +24,10 @@ int stringOf(const int32_t (&ids)[6], int32_t id)
 
 template <typename T, int Q>
 utl_multi_tuner<T, Q>::utl_multi_tuner(qvxcGenericNative<T, Q>* engine)
-    : qvxcModuleFrame<T, Q, utl_multi_tunerPreset>(engine), m_analysis(size_t(kFrame + 10), T(0)),
-      m_windowed(size_t(kFrame + 10), T(0)), m_spectrum(size_t(kFrame + 10), T(0)),
+    : qvxcModuleFrame<T, Q, utl_multi_tunerPreset>(engine),
+      m_analysis(size_t(kFrame + 10), T(0)),
+      m_windowed(size_t(kFrame + 10), T(0)),
+      m_spectrum(size_t(kFrame + 10), T(0)),
       m_magnitude(size_t(kTopBin + 1), T(0))
 {
     this->OnSetPreset(nullptr, 0);
@@ -69,7 +71,8 @@ void fillTable(double referenceA, qvxTunerNote* notes)
 
 template <typename T, int Q>
 const qvxBinding<utl_multi_tuner<T, Q>, utl_multi_tunerPreset> utl_multi_tuner<T, Q>::kBindings[] = {
-    {.id = utl_multi_tunerIds::kMute, .onOff = [](utl_multi_tunerPreset& r, int32_t) -> int32_t& { return r.mute; },
+    {.id = utl_multi_tunerIds::kMute,
+     .onOff = [](utl_multi_tunerPreset& r, int32_t) -> int32_t& { return r.mute; },
      .derive = &utl_multi_tuner::muteChanged},
 };
 

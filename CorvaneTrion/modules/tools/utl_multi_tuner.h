@@ -20,10 +20,10 @@
 
 #pragma pack(push, 4)
 struct utl_multi_tunerPreset {
-    double referenceA;      // kReferenceA, Hz
-    int32_t mute;           // kMute: 2006 on, 0 off
-    int32_t target[6];      // kTarget: note table index, 96 = not tuned
-    uint32_t reserved[8];   // carried unchanged
+    double referenceA;     // kReferenceA, Hz
+    int32_t mute;          // kMute: 2006 on, 0 off
+    int32_t target[6];     // kTarget: note table index, 96 = not tuned
+    uint32_t reserved[8];  // carried unchanged
 };
 #pragma pack(pop)
 QVX_RECORD_SIZE(utl_multi_tunerPreset, 68);
@@ -31,8 +31,8 @@ QVX_RECORD_SIZE(utl_multi_tunerPreset, 68);
 template <typename T, int Q>
 class utl_multi_tuner : public qvxcModuleFrame<T, Q, utl_multi_tunerPreset> {
 public:
-    static constexpr int32_t kFrame = 8192;   // decimated samples per spectrum
-    static constexpr int32_t kUntuned = 96;   // the table's "-" entry
+    static constexpr int32_t kFrame = 8192;  // decimated samples per spectrum
+    static constexpr int32_t kUntuned = 96;  // the table's "-" entry
 
     explicit utl_multi_tuner(qvxcGenericNative<T, Q>* engine);
 
@@ -53,22 +53,22 @@ public:
     // as not tuned.
     int32_t targetOf(int string) const;
 
-    qvxTunerNote m_notes[97] = {};       // the tuner's 96 notes and "-"
-    bool m_mute = false;                 // mirror of the mute switch, read per sample
-    T m_cents[6] = {};                   // deviation of each string's band centre
-    T m_ratio[6] = {};                   // band peak against the bins a fifth below and above
-    int32_t m_decimation = 1;            // D: every D-th sample enters the buffer
+    qvxTunerNote m_notes[97] = {};  // the tuner's 96 notes and "-"
+    bool m_mute = false;            // mirror of the mute switch, read per sample
+    T m_cents[6] = {};              // deviation of each string's band centre
+    T m_ratio[6] = {};              // band peak against the bins a fifth below and above
+    int32_t m_decimation = 1;       // D: every D-th sample enters the buffer
     int32_t m_countdown = 1;
-    int32_t m_hop = 2048;                // decimated samples between spectra
-    std::vector<T> m_analysis;           // decimated samples, oldest first
-    std::vector<T> m_windowed;           // the frame times the window
-    std::vector<T> m_spectrum;           // packed spectrum
-    std::vector<T> m_magnitude;          // |X| of bins 0..4095 (bin 0: the DC term)
+    int32_t m_hop = 2048;        // decimated samples between spectra
+    std::vector<T> m_analysis;   // decimated samples, oldest first
+    std::vector<T> m_windowed;   // the frame times the window
+    std::vector<T> m_spectrum;   // packed spectrum
+    std::vector<T> m_magnitude;  // |X| of bins 0..4095 (bin 0: the DC term)
     int32_t m_writePosition = 0;
     FFTReal<T> m_fft{kFrame};
     qvxFFTWork<T> m_window{kFrame, qvxFFTWork<T>::kindHann};
-    qvxcGenfilter<T, Q> m_lowPass{1, T(44100)};       // 600 Hz
-    qvxcGenfilter<T, Q> m_highPass{1, T(44100)};      // 80 Hz: below the lowest string
+    qvxcGenfilter<T, Q> m_lowPass{1, T(44100)};            // 600 Hz
+    qvxcGenfilter<T, Q> m_highPass{1, T(44100)};           // 80 Hz: below the lowest string
     qvxcGenfilter<T, Q> m_decimationLowPass{1, T(44100)};  // 2500 Hz against aliasing
 
 protected:

@@ -27,7 +27,9 @@ utl_stereo_levels<T, Q>::utl_stereo_levels(qvxcGenericNative<T, Q>* engine)
 template <typename T, int Q>
 const qvxBinding<utl_stereo_levels<T, Q>, utl_stereo_levelsPreset> utl_stereo_levels<T, Q>::kBindings[] = {
     {.id = utl_stereo_levelsIds::kOutputLevel, .number = levelWord, .derive = &utl_stereo_levels::levelChanged},
-    {.id = utl_stereo_levelsIds::kOutputLevel2, .part = 1, .number = levelWord,
+    {.id = utl_stereo_levelsIds::kOutputLevel2,
+     .part = 1,
+     .number = levelWord,
      .derive = &utl_stereo_levels::levelChanged},
 };
 
@@ -45,7 +47,8 @@ bool utl_stereo_levels<T, Q>::setParameter(int32_t id, float f, int32_t i, bool 
 template <typename T, int Q>
 void utl_stereo_levels<T, Q>::levelChanged(int32_t part)
 {
-    m_gain[part] = this->outputGain(qvxStoredLevelInRange(levelWord(this->m_state, part), -kMaxLevelDb, kMaxLevelDb), 0.0f);
+    m_gain[part] =
+        this->outputGain(qvxStoredLevelInRange(levelWord(this->m_state, part), -kMaxLevelDb, kMaxLevelDb), 0.0f);
 }
 
 template <typename T, int Q>
@@ -53,15 +56,12 @@ bool utl_stereo_levels<T, Q>::getParameter(int32_t id, float* f, int32_t* i, boo
 {
     switch (id) {
     case utl_stereo_levelsIds::kMeter1:
-    case utl_stereo_levelsIds::kMeter2:
-        *f = levelMeterDb(m_meter[id - utl_stereo_levelsIds::kMeter1]);
-        return true;
+    case utl_stereo_levelsIds::kMeter2: *f = levelMeterDb(m_meter[id - utl_stereo_levelsIds::kMeter1]); return true;
     case utl_stereo_levelsIds::kHeldMaximum1:
     case utl_stereo_levelsIds::kHeldMaximum2:
         *f = levelMeterDb(m_heldMaximum[id - utl_stereo_levelsIds::kHeldMaximum1]);
         return true;
-    default:
-        return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+    default: return qvxGetBound(this->m_state, kBindings, id, f, i, b);
     }
 }
 

@@ -35,9 +35,9 @@ public:
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
 
-    T m_gain[2] = {T(1), T(1)};   // linear gain per channel
-    T m_meter[2] = {};            // block peak after the gain, instant rise, slow fall
-    T m_heldMaximum[2] = {};      // largest raw input sample per channel since the reset
+    T m_gain[2] = {T(1), T(1)};  // linear gain per channel
+    T m_meter[2] = {};           // block peak after the gain, instant rise, slow fall
+    T m_heldMaximum[2] = {};     // largest raw input sample per channel since the reset
 
 protected:
     void writeDefaults() override

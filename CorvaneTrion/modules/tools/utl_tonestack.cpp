@@ -7,8 +7,7 @@
 #include "base/core/qvxWideIsa.h"
 
 template <typename T, int Q>
-utl_tonestack<T, Q>::utl_tonestack(qvxcGenericNative<T, Q>* engine)
-    : qvxcModuleFrame<T, Q, utl_tonestackPreset>(engine)
+utl_tonestack<T, Q>::utl_tonestack(qvxcGenericNative<T, Q>* engine) : qvxcModuleFrame<T, Q, utl_tonestackPreset>(engine)
 {
     this->OnSetPreset(nullptr, 0);
 }

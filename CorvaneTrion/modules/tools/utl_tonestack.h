@@ -29,10 +29,7 @@ public:
 
     const char* getModuleName() override { return "utl_tonestack"; }
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
-    void OnRest() override
-    {
-        qvxRest(m_stack);
-    }
+    void OnRest() override { qvxRest(m_stack); }
     int32_t getCategory() override { return QVX_CATEGORY_TOOLS; }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
     bool fillTonestackPage(qvxTweakEntry* entry, int32_t index) override;

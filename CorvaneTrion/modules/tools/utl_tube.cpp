@@ -102,7 +102,7 @@ bool utl_tube<T, Q>::fillTubePage(qvxTweakEntry* entry, int32_t index)
     qvxTweakBoard::pageEntry(entry, QVX_TWEAK_TUBE_STAGE, &this->m_state.tubeParams, nullptr,
                              static_cast<Xi_qvxcTube<T, Q>*>(&m_stage));
     entry->label = "Single tube stage";
-    entry->flags = 1;   // the page keeps the plate-to-grid feedback slider
+    entry->flags = 1;  // the page keeps the plate-to-grid feedback slider
     return true;
 }
 

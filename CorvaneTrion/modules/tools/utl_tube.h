@@ -18,10 +18,10 @@
 
 #pragma pack(push, 4)
 struct utl_tubePreset {
-    float inputLevelDb;          // kInputLevel
-    qvxcTubeParams tubeParams;   // "Single tube stage", edited on the tweak page
-    float outputLevelDb;         // kOutputLevel
-    uint32_t reserved[16];       // carried unchanged
+    float inputLevelDb;         // kInputLevel
+    qvxcTubeParams tubeParams;  // "Single tube stage", edited on the tweak page
+    float outputLevelDb;        // kOutputLevel
+    uint32_t reserved[16];      // carried unchanged
 };
 #pragma pack(pop)
 QVX_RECORD_SIZE(utl_tubePreset, 252);
@@ -34,10 +34,7 @@ public:
 
     const char* getModuleName() override { return "utl_tube"; }
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
-    void OnRest() override
-    {
-        qvxRest(m_stage, m_dcBlocker);
-    }
+    void OnRest() override { qvxRest(m_stage, m_dcBlocker); }
     int32_t getCategory() override { return QVX_CATEGORY_TOOLS; }
     int32_t getDefaultProcessChannels() override { return 2; }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;

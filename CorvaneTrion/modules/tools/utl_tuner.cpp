@@ -40,7 +40,8 @@ int32_t qvxTunerNearestNote(const qvxTunerNote* notes, double s)
 
 template <typename T, int Q>
 utl_tuner<T, Q>::utl_tuner(qvxcGenericNative<T, Q>* engine)
-    : qvxcModuleFrame<T, Q, utl_tunerPreset>(engine), m_analysis(size_t(kFrame + 100), T(0)),
+    : qvxcModuleFrame<T, Q, utl_tunerPreset>(engine),
+      m_analysis(size_t(kFrame + 100), T(0)),
       m_spectrum(size_t(kFrame + 100), T(0))
 {
     this->OnSetPreset(nullptr, 0);
@@ -66,7 +67,8 @@ int32_t utl_tuner<T, Q>::setPreset(const uint8_t* blob, int32_t length, int32_t 
 
 template <typename T, int Q>
 const qvxBinding<utl_tuner<T, Q>, utl_tunerPreset> utl_tuner<T, Q>::kBindings[] = {
-    {.id = utl_tunerIds::kMute, .onOff = [](utl_tunerPreset& r, int32_t) -> int32_t& { return r.mute; },
+    {.id = utl_tunerIds::kMute,
+     .onOff = [](utl_tunerPreset& r, int32_t) -> int32_t& { return r.mute; },
      .derive = &utl_tuner::muteChanged},
 };
 
@@ -77,17 +79,13 @@ bool utl_tuner<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
     utl_tunerPreset& s = this->m_state;
     switch (id) {
-    case utl_tunerIds::kNoise:
-        return true;
+    case utl_tunerIds::kNoise: return true;
     case utl_tunerIds::kReferenceA:
         s.referenceA = double(f);
         qvxTunerFillNotes(s.referenceA, m_notes);
         return true;
-    case utl_tunerIds::kPendingNote:
-        m_pendingName = i;
-        return false;
-    default:
-        return qvxSetBound(*this, s, kBindings, id, f, i, b);
+    case utl_tunerIds::kPendingNote: m_pendingName = i; return false;
+    default: return qvxSetBound(*this, s, kBindings, id, f, i, b);
     }
 }
 
@@ -95,25 +93,16 @@ template <typename T, int Q>
 bool utl_tuner<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
     switch (id) {
-    case utl_tunerIds::kNoise:
-        *b = false;
-        return true;
+    case utl_tunerIds::kNoise: *b = false; return true;
     // The panel's readings: written, answered 0.
-    case utl_tunerIds::kCents:
-        *f = float(m_cents);
-        return false;
-    case utl_tunerIds::kNoteIndex:
-        *i = m_noteIndex;
-        return false;
-    case utl_tunerIds::kReferenceA:
-        *f = float(this->m_state.referenceA);
-        return false;
+    case utl_tunerIds::kCents: *f = float(m_cents); return false;
+    case utl_tunerIds::kNoteIndex: *i = m_noteIndex; return false;
+    case utl_tunerIds::kReferenceA: *f = float(this->m_state.referenceA); return false;
     case utl_tunerIds::kClarity:
         m_clarity = T(qvxSanitizedFloat(m_clarity));
         *f = float(m_clarity);
         return false;
-    default:
-        return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+    default: return qvxGetBound(this->m_state, kBindings, id, f, i, b);
     }
 }
 

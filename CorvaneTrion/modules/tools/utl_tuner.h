@@ -21,9 +21,9 @@
 
 #pragma pack(push, 4)
 struct utl_tunerPreset {
-    double referenceA;      // kReferenceA, Hz
-    int32_t mute;           // kMute: 2006 on, 0 off
-    uint32_t reserved[8];   // carried unchanged
+    double referenceA;     // kReferenceA, Hz
+    int32_t mute;          // kMute: 2006 on, 0 off
+    uint32_t reserved[8];  // carried unchanged
 };
 #pragma pack(pop)
 QVX_RECORD_SIZE(utl_tunerPreset, 44);
@@ -42,7 +42,7 @@ int32_t qvxTunerNearestNote(const qvxTunerNote* notes, double s);
 template <typename T, int Q>
 class utl_tuner : public qvxcModuleFrame<T, Q, utl_tunerPreset> {
 public:
-    static constexpr int32_t kFrame = 16384;   // samples per spectrum
+    static constexpr int32_t kFrame = 16384;  // samples per spectrum
     static constexpr int32_t kNotes = 96;
 
     explicit utl_tuner(qvxcGenericNative<T, Q>* engine);
@@ -63,22 +63,22 @@ public:
     bool getParameterText(int32_t id, std::string* text) override;
 
     qvxTunerNote m_notes[kNotes] = {};
-    bool m_mute = false;                  // mirror of the mute switch, read per sample
-    int32_t m_pendingName = -1;           // note whose name kNoteName answers; -1 none
-    std::vector<T> m_analysis;            // channel 0's filtered samples awaiting the spectrum
-    std::vector<T> m_spectrum;            // packed spectrum of the last frame
+    bool m_mute = false;         // mirror of the mute switch, read per sample
+    int32_t m_pendingName = -1;  // note whose name kNoteName answers; -1 none
+    std::vector<T> m_analysis;   // channel 0's filtered samples awaiting the spectrum
+    std::vector<T> m_spectrum;   // packed spectrum of the last frame
     int32_t m_writePosition = 0;
     FFTReal<T> m_fft{kFrame};
     qvxFFTWork<T> m_window{kFrame, qvxFFTWork<T>::kindHann};
-    T m_coarse = T(10);                   // Hz, from the last spectrum
-    T m_clarity = T(0);                   // ln(peak / half-bin + 1) of the last spectrum
-    qvxcGenfilter<T, Q> m_lowPass{1, T(44100)};    // 600 Hz: overtones out of the crossings
-    qvxcGenfilter<T, Q> m_highPass{1, T(44100)};   // 35 Hz: DC and rumble out
-    qvxcGenfilter<T, Q> m_bandPass{1, T(44100)};   // tracks the fundamental, Q 5
-    double m_sampleCount = 0;             // channel-0 samples since the prepare
-    double m_lastCrossing = -1;           // time of the last rising crossing; -1 none yet
-    T m_previous = T(1);                  // last band-passed sample
-    T m_smoothed = T(80);                 // Hz
+    T m_coarse = T(10);                           // Hz, from the last spectrum
+    T m_clarity = T(0);                           // ln(peak / half-bin + 1) of the last spectrum
+    qvxcGenfilter<T, Q> m_lowPass{1, T(44100)};   // 600 Hz: overtones out of the crossings
+    qvxcGenfilter<T, Q> m_highPass{1, T(44100)};  // 35 Hz: DC and rumble out
+    qvxcGenfilter<T, Q> m_bandPass{1, T(44100)};  // tracks the fundamental, Q 5
+    double m_sampleCount = 0;                     // channel-0 samples since the prepare
+    double m_lastCrossing = -1;                   // time of the last rising crossing; -1 none yet
+    T m_previous = T(1);                          // last band-passed sample
+    T m_smoothed = T(80);                         // Hz
     int32_t m_noteIndex = 0;
     T m_cents = T(0);
 

@@ -9,9 +9,9 @@
 #include "CorvaneTrion/params/ids/simpleCompressorIds.h"
 
 namespace compressor_simpleIds {
-using simpleCompressorIds::kCompression;
-using simpleCompressorIds::kThreshold;
 using simpleCompressorIds::kAttack;
+using simpleCompressorIds::kCompression;
 using simpleCompressorIds::kGainReduction;
+using simpleCompressorIds::kThreshold;
 inline constexpr int32_t kOutputLevel = CvxStockIds::kCompressorOutputLevel;  // dB
 }  // namespace compressor_simpleIds

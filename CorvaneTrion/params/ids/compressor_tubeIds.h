@@ -16,6 +16,6 @@ using compressor2Ids::kGainReduction;
 using compressor2Ids::kOutputLevel;
 using compressor2Ids::kRelease;
 using compressor2Ids::kThreshold;
-inline constexpr int32_t kSaturation = CvxStockIds::kSaturation;              // knob 0..10: the drive into the stages
+inline constexpr int32_t kSaturation = CvxStockIds::kSaturation;   // knob 0..10: the drive into the stages
 inline constexpr int32_t kBassCut = CvxStockIds::kEnableFeature1;  // bool, the side chain's; stored as 2006 or 0
 }  // namespace compressor_tubeIds

@@ -5,11 +5,10 @@
 
 #include <cstdint>
 
-
 namespace eq8Ids {
 struct Band {
-    int32_t freq;    // Hz
-    int32_t db;      // band gain, dB
+    int32_t freq;  // Hz
+    int32_t db;    // band gain, dB
     int32_t q;
     int32_t type;    // int: the filter's type code
     int32_t enable;  // bool

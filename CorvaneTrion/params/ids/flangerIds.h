@@ -16,5 +16,5 @@ inline constexpr int32_t kSpeed = CvxStockIds::kSpeed;
 inline constexpr int32_t kDepth = CvxStockIds::kDepth;
 inline constexpr int32_t kStereoWidth = CvxStockIds::kStereoWidth;
 inline constexpr int32_t kFilterColoring = CvxStockIds::kFilterColoring;
-inline constexpr int32_t kMix2 = CvxStockIds::kDryWetMix2;                    // stage B's dry/wet, percent
+inline constexpr int32_t kMix2 = CvxStockIds::kDryWetMix2;  // stage B's dry/wet, percent
 }  // namespace flangerIds

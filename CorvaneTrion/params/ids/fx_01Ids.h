@@ -5,11 +5,10 @@
 
 #include <cstdint>
 
-
 namespace fx_01Ids {
 struct Band {
-    int32_t freq;    // Hz
-    int32_t db;      // band gain, dB
+    int32_t freq;  // Hz
+    int32_t db;    // band gain, dB
     int32_t q;
     int32_t type;    // int: the type the user chose
     int32_t enable;  // bool

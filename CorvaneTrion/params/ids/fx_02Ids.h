@@ -9,8 +9,8 @@
 namespace fx_02Ids {
 inline constexpr int32_t kReverbLength = CvxStockIds::kReverbLength;  // ms
 inline constexpr int32_t kReverbAmount = CvxStockIds::kReverbAmount;  // wet share, percent
-inline constexpr int32_t kPreDelay = CvxStockIds::kDelay;  // ms
-inline constexpr int32_t kEchoFeedback = CvxStockIds::kFeedback;  // 0 .. 10
-inline constexpr int32_t kEchoAmount = CvxStockIds::kEchoAmount;  // dB
-inline constexpr int32_t kEchoTime = 70;        // ms
+inline constexpr int32_t kPreDelay = CvxStockIds::kDelay;             // ms
+inline constexpr int32_t kEchoFeedback = CvxStockIds::kFeedback;      // 0 .. 10
+inline constexpr int32_t kEchoAmount = CvxStockIds::kEchoAmount;      // dB
+inline constexpr int32_t kEchoTime = 70;                              // ms
 }  // namespace fx_02Ids

@@ -5,11 +5,10 @@
 
 #include <cstdint>
 
-
 namespace fx_gr8Ids {
 struct Band {
-    int32_t db;     // the gain knob, dB
-    int32_t freq;   // Hz, read only
+    int32_t db;    // the gain knob, dB
+    int32_t freq;  // Hz, read only
 };
 inline constexpr Band kBand1 = {12, 11};
 inline constexpr Band kBand2 = {16, 15};

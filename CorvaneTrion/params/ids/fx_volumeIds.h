@@ -7,9 +7,9 @@
 #include "CorvaneTrion/params/CvxStockParameters.h"
 
 namespace fx_volumeIds {
-inline constexpr int32_t kDepth1 = CvxStockIds::kDepth;                         // the colouring stages, 0 .. 10
+inline constexpr int32_t kDepth1 = CvxStockIds::kDepth;  // the colouring stages, 0 .. 10
 inline constexpr int32_t kDepth2 = CvxStockIds::kDepth2;
-inline constexpr int32_t kColoringAmount1 = CvxStockIds::kFilterAmount;         // their filters' band gains, dB
+inline constexpr int32_t kColoringAmount1 = CvxStockIds::kFilterAmount;  // their filters' band gains, dB
 inline constexpr int32_t kColoringAmount2 = CvxStockIds::kFilter2Amount;
 inline constexpr int32_t kEnhancerFrequency = CvxStockIds::kEnhancerFrequency;  // Hz
 inline constexpr int32_t kEnhancerDelay = CvxStockIds::kEnhancerDelay;          // ms

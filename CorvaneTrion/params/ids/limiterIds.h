@@ -9,9 +9,9 @@
 #include "CorvaneTrion/params/ids/simpleCompressorIds.h"
 
 namespace limiterIds {
-using simpleCompressorIds::kCompression;
-using simpleCompressorIds::kThreshold;
 using simpleCompressorIds::kAttack;
+using simpleCompressorIds::kCompression;
 using simpleCompressorIds::kGainReduction;
+using simpleCompressorIds::kThreshold;
 inline constexpr int32_t kOutputLevel = CvxStockIds::kOutputLevel2;  // dB, "Output level 2"
 }  // namespace limiterIds

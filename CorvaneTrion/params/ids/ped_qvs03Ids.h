@@ -9,15 +9,15 @@
 #include "CorvaneTrion/params/CvxStockParameters.h"
 
 namespace ped_qvs03Ids {
-inline constexpr int32_t kGain = CvxStockIds::kDistpedalGain;           // knob 0..10
+inline constexpr int32_t kGain = CvxStockIds::kDistpedalGain;  // knob 0..10
 inline constexpr int32_t kGainType1 = CvxStockIds::kGainType1;
-inline constexpr int32_t kTurbo = CvxStockIds::kDistpedalGain2;         // knob 0..10
+inline constexpr int32_t kTurbo = CvxStockIds::kDistpedalGain2;  // knob 0..10
 inline constexpr int32_t kGainType2 = CvxStockIds::kGainType2;
 inline constexpr int32_t kSag = 154;                                    // no stock row
 inline constexpr int32_t kTone = CvxStockIds::kDistpedalTone;           // knob 0..10
 inline constexpr int32_t kToneTreble = CvxStockIds::kTreble;            // "Treble (tone control)"
 inline constexpr int32_t kLevel = CvxStockIds::kDistpedalOutputVolume;  // output level, dB
 inline constexpr int32_t kOutputLevel = CvxStockIds::kOutputLevel;
-inline constexpr int32_t kMix = CvxStockIds::kDistpedalMix;             // percent wet
+inline constexpr int32_t kMix = CvxStockIds::kDistpedalMix;  // percent wet
 inline constexpr int32_t kDryWetMix = CvxStockIds::kDryWetMix;
 }  // namespace ped_qvs03Ids

@@ -10,17 +10,17 @@
 #include "CorvaneTrion/params/CvxStockParameters.h"
 
 namespace ped_screamerIds {
-inline constexpr int32_t kDrive = CvxStockIds::kDistpedalGain;           // knob 0..10
+inline constexpr int32_t kDrive = CvxStockIds::kDistpedalGain;  // knob 0..10
 inline constexpr int32_t kDriveUnlisted = 51;
-inline constexpr int32_t kTone = CvxStockIds::kDistpedalTone;            // knob 0..10
+inline constexpr int32_t kTone = CvxStockIds::kDistpedalTone;  // knob 0..10
 inline constexpr int32_t kToneUnlisted = 52;
 inline constexpr int32_t kVolume = CvxStockIds::kDistpedalOutputVolume;  // dB
-inline constexpr int32_t kVolumeUnlisted = 109;  // also how a drive change re-applies the volume
-inline constexpr int32_t kGermanium = 60;  // bool, the panel's alone; stored as 2006 or 0
-inline constexpr int32_t kMix = CvxStockIds::kDistpedalMix;              // percent wet
+inline constexpr int32_t kVolumeUnlisted = 109;              // also how a drive change re-applies the volume
+inline constexpr int32_t kGermanium = 60;                    // bool, the panel's alone; stored as 2006 or 0
+inline constexpr int32_t kMix = CvxStockIds::kDistpedalMix;  // percent wet
 inline constexpr int32_t kDryWetMix = CvxStockIds::kDryWetMix;
-inline constexpr int32_t kBass = CvxStockIds::kDistpedalBass;            // knob 0..10, stored as 1.6 k - 8 dB
-inline constexpr int32_t kBassDb = CvxStockIds::kDb1;                    // "Db (1st)": the band's dB, stored as given
-inline constexpr int32_t kMid = CvxStockIds::kDistpedalMid;              // knob 0..10, stored as 1.6 k - 8 dB
-inline constexpr int32_t kMidDb = CvxStockIds::kDb2;                     // "Db (2nd)": the band's dB, stored as given
+inline constexpr int32_t kBass = CvxStockIds::kDistpedalBass;  // knob 0..10, stored as 1.6 k - 8 dB
+inline constexpr int32_t kBassDb = CvxStockIds::kDb1;          // "Db (1st)": the band's dB, stored as given
+inline constexpr int32_t kMid = CvxStockIds::kDistpedalMid;    // knob 0..10, stored as 1.6 k - 8 dB
+inline constexpr int32_t kMidDb = CvxStockIds::kDb2;           // "Db (2nd)": the band's dB, stored as given
 }  // namespace ped_screamerIds

@@ -12,5 +12,5 @@ inline constexpr int32_t kDrive = CvxStockIds::kPowerAmpDrive;               // 
 inline constexpr int32_t kOutputLevel = CvxStockIds::kOutputLevel;           // dB, the host's "Output level" row
 inline constexpr int32_t kOutputAdjust = CvxStockIds::kPowerampOutputLevel;  // dB, the panel's knob; the same field
 inline constexpr int32_t kPresence = CvxStockIds::kPresence;                 // 0..10, the stock "Presence" row
-inline constexpr int32_t kAmpPresence = CvxStockIds::kAmpPresence;  // 0..10, the panel's knob; the same field
+inline constexpr int32_t kAmpPresence = CvxStockIds::kAmpPresence;           // 0..10, the panel's knob; the same field
 }  // namespace power_03Ids

@@ -8,7 +8,7 @@
 #include "CorvaneTrion/params/CvxStockParameters.h"
 
 namespace power_05Ids {
-inline constexpr int32_t kMaster = CvxStockIds::kPowerAmpDrive;  // 0..10; the host's "Power amp drive" row
+inline constexpr int32_t kMaster = CvxStockIds::kPowerAmpDrive;              // 0..10; the host's "Power amp drive" row
 inline constexpr int32_t kOutputLevel = CvxStockIds::kOutputLevel;           // dB, the host's "Output level" row
 inline constexpr int32_t kOutputAdjust = CvxStockIds::kPowerampOutputLevel;  // dB, the panel's knob; the same field
 inline constexpr int32_t kPresence = CvxStockIds::kPresence;                 // 0..10, the panel's knob

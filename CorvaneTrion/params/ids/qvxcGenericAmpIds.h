@@ -16,7 +16,7 @@
 #include "CorvaneTrion/params/ids/qvxcGenericPreampIds.h"
 
 namespace qvxcGenericAmpIds {
-inline constexpr int32_t kBass = qvxcGenericPreampIds::kBass;                // 0..10
+inline constexpr int32_t kBass = qvxcGenericPreampIds::kBass;  // 0..10
 inline constexpr int32_t kMid = qvxcGenericPreampIds::kMid;
 inline constexpr int32_t kTreble = qvxcGenericPreampIds::kTreble;
 inline constexpr int32_t kOutputLevel = qvxcGenericPreampIds::kOutputLevel;  // dB, the host's "Output level" row

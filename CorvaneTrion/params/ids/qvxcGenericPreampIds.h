@@ -12,7 +12,7 @@ namespace qvxcGenericPreampIds {
 inline constexpr int32_t kBass = CvxStockIds::kBass;
 inline constexpr int32_t kMid = CvxStockIds::kMid;
 inline constexpr int32_t kTreble = CvxStockIds::kTreble;
-inline constexpr int32_t kOutputLevel = CvxStockIds::kOutputLevel;              // dB
+inline constexpr int32_t kOutputLevel = CvxStockIds::kOutputLevel;  // dB
 inline constexpr int32_t kAmpBass = CvxStockIds::kAmpBass;
 inline constexpr int32_t kAmpMid = CvxStockIds::kAmpMid;
 inline constexpr int32_t kAmpTreble = CvxStockIds::kAmpTreble;

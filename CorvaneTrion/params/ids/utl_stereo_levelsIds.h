@@ -13,5 +13,5 @@ inline constexpr int32_t kMeter1 = 129;                               // read on
 inline constexpr int32_t kMeter2 = 130;                               // read only
 inline constexpr int32_t kResetHeldMaxima = 131;                      // set only, whatever the value: both channels
 inline constexpr int32_t kHeldMaximum1 = 133;  // read only: channel 1's largest input since the reset
-inline constexpr int32_t kHeldMaximum2 = 134;                         // read only
+inline constexpr int32_t kHeldMaximum2 = 134;  // read only
 }  // namespace utl_stereo_levelsIds

@@ -10,11 +10,11 @@
 namespace vsthostIds {
 inline constexpr int32_t kOutputLevel = CvxStockIds::kOutputLevel;  // dB
 inline constexpr int32_t kInputLevel = CvxStockIds::kInputLevel;    // dB
-inline constexpr int32_t kProgram = 139;  // int: picks the plug-in's program with that index
-inline constexpr int32_t kManager = 147;  // bool: runs the plug-in manager, whatever the value
-inline constexpr int32_t kLoaded = 251;                             // bool, read only: a plug-in is loaded
-inline constexpr int32_t kName = 252;                               // text, read only: the plug-in's name
-inline constexpr int32_t kProgramIndex = 253;                       // int: the program kProgramName names next
-inline constexpr int32_t kProgramName = 254;                        // text, read only
-inline constexpr int32_t kEditor = 255;  // bool: opens or closes the editor, whatever the value
+inline constexpr int32_t kProgram = 139;                            // int: picks the plug-in's program with that index
+inline constexpr int32_t kManager = 147;       // bool: runs the plug-in manager, whatever the value
+inline constexpr int32_t kLoaded = 251;        // bool, read only: a plug-in is loaded
+inline constexpr int32_t kName = 252;          // text, read only: the plug-in's name
+inline constexpr int32_t kProgramIndex = 253;  // int: the program kProgramName names next
+inline constexpr int32_t kProgramName = 254;   // text, read only
+inline constexpr int32_t kEditor = 255;        // bool: opens or closes the editor, whatever the value
 }  // namespace vsthostIds

@@ -29,17 +29,17 @@ public:
     void OnKnobBlend2(wxScrollEvent&) { sendKnob(m_pBlend2, amp_01Ids::kBlend2); }
     void OnKnobBlend3(wxScrollEvent&) { sendKnob(m_pBlend3, amp_01Ids::kBlend3); }
 
-    qvxControl* m_pEqBass = nullptr;         // "IDS_EQ_BASS"; null when the skin lacks it
-    qvxControl* m_pEqMid = nullptr;          // "IDS_EQ_MID"
-    qvxControl* m_pEqTreble = nullptr;       // "IDS_EQ_TREBLE"
-    qvxControl* m_pGain1 = nullptr;          // "IDS_GAIN1"
-    qvxControl* m_pGain2 = nullptr;          // "IDS_GAIN2"
-    qvxControl* m_pGain3 = nullptr;          // "IDS_GAIN3"
-    qvxControl* m_pOutputAdjust = nullptr;   // "IDS_OUTPUT_ADJUST"
-    qvxControl* m_pDrive = nullptr;          // "IDS_DRIVE"
-    qvxControl* m_pBlend1 = nullptr;         // "IDS_BLEND1"
-    qvxControl* m_pBlend2 = nullptr;         // "IDS_BLEND2"
-    qvxControl* m_pBlend3 = nullptr;         // "IDS_BLEND3"
+    qvxControl* m_pEqBass = nullptr;        // "IDS_EQ_BASS"; null when the skin lacks it
+    qvxControl* m_pEqMid = nullptr;         // "IDS_EQ_MID"
+    qvxControl* m_pEqTreble = nullptr;      // "IDS_EQ_TREBLE"
+    qvxControl* m_pGain1 = nullptr;         // "IDS_GAIN1"
+    qvxControl* m_pGain2 = nullptr;         // "IDS_GAIN2"
+    qvxControl* m_pGain3 = nullptr;         // "IDS_GAIN3"
+    qvxControl* m_pOutputAdjust = nullptr;  // "IDS_OUTPUT_ADJUST"
+    qvxControl* m_pDrive = nullptr;         // "IDS_DRIVE"
+    qvxControl* m_pBlend1 = nullptr;        // "IDS_BLEND1"
+    qvxControl* m_pBlend2 = nullptr;        // "IDS_BLEND2"
+    qvxControl* m_pBlend3 = nullptr;        // "IDS_BLEND3"
 
 private:
     wxDECLARE_EVENT_TABLE();

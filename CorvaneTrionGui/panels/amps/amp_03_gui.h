@@ -25,14 +25,14 @@ public:
     void OnKnobDrive(wxScrollEvent&) { sendKnob(m_pDrive, amp_03Ids::kDrive); }
     void OnSwitchClean(wxScrollEvent&) { sendSwitch(m_pCleanSwitch, amp_03Ids::kCleanSwitch); }
 
-    qvxControl* m_pEqBass = nullptr;         // "IDS_EQ_BASS"; null when the skin lacks it
-    qvxControl* m_pEqMid = nullptr;          // "IDS_EQ_MID"
-    qvxControl* m_pEqTreble = nullptr;       // "IDS_EQ_TREBLE"
-    qvxControl* m_pPresence = nullptr;       // "IDS_PRESENCE"
-    qvxControl* m_pGain1 = nullptr;          // "IDS_GAIN1"
-    qvxControl* m_pOutputAdjust = nullptr;   // "IDS_OUTPUT_ADJUST"
-    qvxControl* m_pDrive = nullptr;          // "IDS_DRIVE"
-    qvxControl* m_pCleanSwitch = nullptr;    // "IDS_CLEANSWITCH", a bool, true at position 0
+    qvxControl* m_pEqBass = nullptr;        // "IDS_EQ_BASS"; null when the skin lacks it
+    qvxControl* m_pEqMid = nullptr;         // "IDS_EQ_MID"
+    qvxControl* m_pEqTreble = nullptr;      // "IDS_EQ_TREBLE"
+    qvxControl* m_pPresence = nullptr;      // "IDS_PRESENCE"
+    qvxControl* m_pGain1 = nullptr;         // "IDS_GAIN1"
+    qvxControl* m_pOutputAdjust = nullptr;  // "IDS_OUTPUT_ADJUST"
+    qvxControl* m_pDrive = nullptr;         // "IDS_DRIVE"
+    qvxControl* m_pCleanSwitch = nullptr;   // "IDS_CLEANSWITCH", a bool, true at position 0
 
 private:
     wxDECLARE_EVENT_TABLE();

@@ -23,12 +23,12 @@ public:
     void OnKnobOutput(wxScrollEvent&) { sendKnob(m_pOutputAdjust, qvxcGenericAmpIds::kOutputAdjust); }
     void OnKnobDrive(wxScrollEvent&) { sendKnob(m_pDrive, amp_05Ids::kDrive); }
 
-    qvxControl* m_pEqBass = nullptr;         // "IDS_EQ_BASS"; null when the skin lacks it
-    qvxControl* m_pEqMid = nullptr;          // "IDS_EQ_MID"
-    qvxControl* m_pEqTreble = nullptr;       // "IDS_EQ_TREBLE"
-    qvxControl* m_pGain1 = nullptr;          // "IDS_GAIN1"
-    qvxControl* m_pOutputAdjust = nullptr;   // "IDS_OUTPUT_ADJUST"
-    qvxControl* m_pDrive = nullptr;          // "IDS_DRIVE"
+    qvxControl* m_pEqBass = nullptr;        // "IDS_EQ_BASS"; null when the skin lacks it
+    qvxControl* m_pEqMid = nullptr;         // "IDS_EQ_MID"
+    qvxControl* m_pEqTreble = nullptr;      // "IDS_EQ_TREBLE"
+    qvxControl* m_pGain1 = nullptr;         // "IDS_GAIN1"
+    qvxControl* m_pOutputAdjust = nullptr;  // "IDS_OUTPUT_ADJUST"
+    qvxControl* m_pDrive = nullptr;         // "IDS_DRIVE"
 
 private:
     wxDECLARE_EVENT_TABLE();

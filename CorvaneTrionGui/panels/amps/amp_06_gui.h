@@ -30,16 +30,16 @@ public:
     void OnKnobTremoloSpeed(wxScrollEvent&) { sendKnob(m_pTremoloSpeed, amp_06Ids::kTremoloSpeed); }
     void OnKnobPresence(wxScrollEvent&) { sendKnob(m_pPresence, qvxcGenericAmpIds::kAmpPresence); }
 
-    qvxControl* m_pEqBass = nullptr;         // "IDS_EQ_BASS"; null when the skin lacks it
-    qvxControl* m_pEqMid = nullptr;          // "IDS_EQ_MID"
-    qvxControl* m_pEqTreble = nullptr;       // "IDS_EQ_TREBLE"
-    qvxControl* m_pGain1 = nullptr;          // "IDS_GAIN1"
-    qvxControl* m_pGain2 = nullptr;          // "IDS_GAIN2"
-    qvxControl* m_pOutputAdjust = nullptr;   // "IDS_OUTPUT_ADJUST"
-    qvxControl* m_pTremoloDepth = nullptr;   // "IDS_TREMOLO_DEPTH"
-    qvxControl* m_pTremoloSpeed = nullptr;   // "IDS_TREMOLO_SPEED"
-    qvxControl* m_pDrive = nullptr;          // "IDS_DRIVE"
-    qvxControl* m_pPresence = nullptr;       // "IDS_PRESENCE"
+    qvxControl* m_pEqBass = nullptr;        // "IDS_EQ_BASS"; null when the skin lacks it
+    qvxControl* m_pEqMid = nullptr;         // "IDS_EQ_MID"
+    qvxControl* m_pEqTreble = nullptr;      // "IDS_EQ_TREBLE"
+    qvxControl* m_pGain1 = nullptr;         // "IDS_GAIN1"
+    qvxControl* m_pGain2 = nullptr;         // "IDS_GAIN2"
+    qvxControl* m_pOutputAdjust = nullptr;  // "IDS_OUTPUT_ADJUST"
+    qvxControl* m_pTremoloDepth = nullptr;  // "IDS_TREMOLO_DEPTH"
+    qvxControl* m_pTremoloSpeed = nullptr;  // "IDS_TREMOLO_SPEED"
+    qvxControl* m_pDrive = nullptr;         // "IDS_DRIVE"
+    qvxControl* m_pPresence = nullptr;      // "IDS_PRESENCE"
 
 private:
     wxDECLARE_EVENT_TABLE();

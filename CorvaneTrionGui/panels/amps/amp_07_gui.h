@@ -35,18 +35,18 @@ public:
     void OnButtonRedNorm(wxCommandEvent&) { sendVoicing(m_pRedNorm, amp_07Ids::kRedNormal); }
     void OnButtonRedVint(wxCommandEvent&) { sendVoicing(m_pRedVint, amp_07Ids::kRedVintage); }
 
-    qvxControl* m_pEqBass = nullptr;         // "IDS_EQ_BASS"; null when the skin lacks it
-    qvxControl* m_pEqMid = nullptr;          // "IDS_EQ_MID"
-    qvxControl* m_pEqTreble = nullptr;       // "IDS_EQ_TREBLE"
-    qvxControl* m_pPresence = nullptr;       // "IDS_PRESENCE"
-    qvxControl* m_pGain1 = nullptr;          // "IDS_GAIN1"
-    qvxControl* m_pOutputAdjust = nullptr;   // "IDS_OUTPUT_ADJUST"
-    qvxControl* m_pDrive = nullptr;          // "IDS_DRIVE"
-    qvxPushButton* m_pOrNorm = nullptr;      // "IDS_OR_NORM", voicing 0
-    qvxPushButton* m_pOrCln = nullptr;       // "IDS_OR_CLN", voicing 1
-    qvxPushButton* m_pOrMod = nullptr;       // "IDS_OR_MOD", voicing 2 (modern)
-    qvxPushButton* m_pRedNorm = nullptr;     // "IDS_RED_NORM", voicing 3
-    qvxPushButton* m_pRedVint = nullptr;     // "IDS_RED_VINT", voicing 4
+    qvxControl* m_pEqBass = nullptr;        // "IDS_EQ_BASS"; null when the skin lacks it
+    qvxControl* m_pEqMid = nullptr;         // "IDS_EQ_MID"
+    qvxControl* m_pEqTreble = nullptr;      // "IDS_EQ_TREBLE"
+    qvxControl* m_pPresence = nullptr;      // "IDS_PRESENCE"
+    qvxControl* m_pGain1 = nullptr;         // "IDS_GAIN1"
+    qvxControl* m_pOutputAdjust = nullptr;  // "IDS_OUTPUT_ADJUST"
+    qvxControl* m_pDrive = nullptr;         // "IDS_DRIVE"
+    qvxPushButton* m_pOrNorm = nullptr;     // "IDS_OR_NORM", voicing 0
+    qvxPushButton* m_pOrCln = nullptr;      // "IDS_OR_CLN", voicing 1
+    qvxPushButton* m_pOrMod = nullptr;      // "IDS_OR_MOD", voicing 2 (modern)
+    qvxPushButton* m_pRedNorm = nullptr;    // "IDS_RED_NORM", voicing 3
+    qvxPushButton* m_pRedVint = nullptr;    // "IDS_RED_VINT", voicing 4
 
 private:
     // The pressed state as it is (the module ignores a release), then the

@@ -31,15 +31,15 @@ public:
     void OnSwitchDeep(wxScrollEvent&) { sendSwitch(m_pDeepSwitch, amp_08Ids::kDeepSwitch); }
     void OnSwitchBright(wxScrollEvent&) { sendSwitch(m_pBrightSwitch, amp_08Ids::kBrightSwitch); }
 
-    qvxControl* m_pEqBass = nullptr;          // "IDS_EQ_BASS"; null when the skin lacks it
-    qvxControl* m_pEqMid = nullptr;           // "IDS_EQ_MID"
-    qvxControl* m_pEqTreble = nullptr;        // "IDS_EQ_TREBLE"
-    qvxControl* m_pGain1 = nullptr;           // "IDS_GAIN1"
-    qvxControl* m_pOutputAdjust = nullptr;    // "IDS_OUTPUT_ADJUST"
-    qvxControl* m_pDrive = nullptr;           // "IDS_DRIVE"
-    qvxControl* m_pChannelSwitch = nullptr;   // "IDS_CHANNELSWITCH", a bool, guitar at position 0
-    qvxControl* m_pDeepSwitch = nullptr;      // "IDS_DEEPSWITCH", a bool, true at position 0
-    qvxControl* m_pBrightSwitch = nullptr;    // "IDS_BRIGHTSWITCH", a bool, true at position 0
+    qvxControl* m_pEqBass = nullptr;         // "IDS_EQ_BASS"; null when the skin lacks it
+    qvxControl* m_pEqMid = nullptr;          // "IDS_EQ_MID"
+    qvxControl* m_pEqTreble = nullptr;       // "IDS_EQ_TREBLE"
+    qvxControl* m_pGain1 = nullptr;          // "IDS_GAIN1"
+    qvxControl* m_pOutputAdjust = nullptr;   // "IDS_OUTPUT_ADJUST"
+    qvxControl* m_pDrive = nullptr;          // "IDS_DRIVE"
+    qvxControl* m_pChannelSwitch = nullptr;  // "IDS_CHANNELSWITCH", a bool, guitar at position 0
+    qvxControl* m_pDeepSwitch = nullptr;     // "IDS_DEEPSWITCH", a bool, true at position 0
+    qvxControl* m_pBrightSwitch = nullptr;   // "IDS_BRIGHTSWITCH", a bool, true at position 0
 
 private:
     wxDECLARE_EVENT_TABLE();

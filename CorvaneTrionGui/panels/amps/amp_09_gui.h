@@ -29,15 +29,15 @@ public:
     void OnKnobGain3(wxScrollEvent&) { sendKnob(m_pGain3, amp_09Ids::kGain3); }
     void OnKnobOutput(wxScrollEvent&) { sendKnob(m_pOutputAdjust, qvxcGenericAmpIds::kOutputAdjust); }
 
-    qvxControl* m_pBass = nullptr;           // "IDS_BASS"; null when the skin lacks it
-    qvxControl* m_pTreble = nullptr;         // "IDS_TREBLE"
-    qvxControl* m_pTonecut = nullptr;        // "IDS_TONECUT"
-    qvxControl* m_pTremoloSpeed = nullptr;   // "IDS_TREMOLO_SPEED"
-    qvxControl* m_pTremoloDepth = nullptr;   // "IDS_TREMOLO_DEPTH"
-    qvxControl* m_pGain1 = nullptr;          // "IDS_GAIN1"
-    qvxControl* m_pGain2 = nullptr;          // "IDS_GAIN2"
-    qvxControl* m_pGain3 = nullptr;          // "IDS_GAIN3"
-    qvxControl* m_pOutputAdjust = nullptr;   // "IDS_OUTPUT_ADJUST"
+    qvxControl* m_pBass = nullptr;          // "IDS_BASS"; null when the skin lacks it
+    qvxControl* m_pTreble = nullptr;        // "IDS_TREBLE"
+    qvxControl* m_pTonecut = nullptr;       // "IDS_TONECUT"
+    qvxControl* m_pTremoloSpeed = nullptr;  // "IDS_TREMOLO_SPEED"
+    qvxControl* m_pTremoloDepth = nullptr;  // "IDS_TREMOLO_DEPTH"
+    qvxControl* m_pGain1 = nullptr;         // "IDS_GAIN1"
+    qvxControl* m_pGain2 = nullptr;         // "IDS_GAIN2"
+    qvxControl* m_pGain3 = nullptr;         // "IDS_GAIN3"
+    qvxControl* m_pOutputAdjust = nullptr;  // "IDS_OUTPUT_ADJUST"
 
 private:
     wxDECLARE_EVENT_TABLE();

@@ -28,14 +28,14 @@ public:
     void OnKnobMaster(wxScrollEvent&) { sendKnob(m_pMaster, amp_10Ids::kDrive); }
     void OnKnobOutput(wxScrollEvent&) { sendKnob(m_pOutputAdjust, qvxcGenericAmpIds::kOutputAdjust); }
 
-    qvxControl* m_pBass = nullptr;           // "IDS_BASS"; null when the skin lacks it
-    qvxControl* m_pMid = nullptr;            // "IDS_MID"
-    qvxControl* m_pTreble = nullptr;         // "IDS_TREBLE"
-    qvxControl* m_pGain1 = nullptr;          // "IDS_GAIN1"
-    qvxControl* m_pGain2 = nullptr;          // "IDS_GAIN2"
-    qvxControl* m_pPresence = nullptr;       // "IDS_PRESENCE"
-    qvxControl* m_pMaster = nullptr;         // "IDS_MASTER", the power amp's drive
-    qvxControl* m_pOutputAdjust = nullptr;   // "IDS_OUTPUT_ADJUST"
+    qvxControl* m_pBass = nullptr;          // "IDS_BASS"; null when the skin lacks it
+    qvxControl* m_pMid = nullptr;           // "IDS_MID"
+    qvxControl* m_pTreble = nullptr;        // "IDS_TREBLE"
+    qvxControl* m_pGain1 = nullptr;         // "IDS_GAIN1"
+    qvxControl* m_pGain2 = nullptr;         // "IDS_GAIN2"
+    qvxControl* m_pPresence = nullptr;      // "IDS_PRESENCE"
+    qvxControl* m_pMaster = nullptr;        // "IDS_MASTER", the power amp's drive
+    qvxControl* m_pOutputAdjust = nullptr;  // "IDS_OUTPUT_ADJUST"
 
 private:
     wxDECLARE_EVENT_TABLE();

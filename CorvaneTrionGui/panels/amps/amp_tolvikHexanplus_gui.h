@@ -36,7 +36,7 @@ public:
     qvxControl* m_pBass = nullptr;
     qvxControl* m_pMid = nullptr;
     qvxControl* m_pTreble = nullptr;
-    qvxPushButton* m_pLeadChannel = nullptr;   // pressed: kRhythmChannel false
+    qvxPushButton* m_pLeadChannel = nullptr;  // pressed: kRhythmChannel false
     qvxPushButton* m_pBright = nullptr;
     qvxPushButton* m_pCrunch = nullptr;
     qvxStaticBitmap* m_pLedChannel = nullptr;

@@ -31,14 +31,14 @@ public:
     void OnButtonSelectClean(wxCommandEvent&) { selectChannel(amp_tolvikTierceIds::kClean); }
     void OnKnobChannel(wxScrollEvent&) { switchChannel(m_pChannel); }
 
-    qvxControl* m_pOutputAdjust = nullptr;          // "IDS_OUTPUT_ADJUST"; null when the skin lacks it
-    qvxFilmStripControl* m_pFirstGain = nullptr;    // "IDS_FIRST_GAIN"; relabelled by channel
-    qvxFilmStripControl* m_pSecondGain = nullptr;   // "IDS_SECOND_GAIN"; blank on the clean channel
-    qvxControl* m_pMaster = nullptr;                // "IDS_MASTER"
-    qvxControl* m_pBass = nullptr;                  // "IDS_BASS"
-    qvxControl* m_pMid = nullptr;                   // "IDS_MID"
-    qvxControl* m_pTreble = nullptr;                // "IDS_TREBLE"
-    qvxControl* m_pChannel = nullptr;               // "IDS_CHANNEL": 0 clean, 1 crunch, 2 ultra
+    qvxControl* m_pOutputAdjust = nullptr;         // "IDS_OUTPUT_ADJUST"; null when the skin lacks it
+    qvxFilmStripControl* m_pFirstGain = nullptr;   // "IDS_FIRST_GAIN"; relabelled by channel
+    qvxFilmStripControl* m_pSecondGain = nullptr;  // "IDS_SECOND_GAIN"; blank on the clean channel
+    qvxControl* m_pMaster = nullptr;               // "IDS_MASTER"
+    qvxControl* m_pBass = nullptr;                 // "IDS_BASS"
+    qvxControl* m_pMid = nullptr;                  // "IDS_MID"
+    qvxControl* m_pTreble = nullptr;               // "IDS_TREBLE"
+    qvxControl* m_pChannel = nullptr;              // "IDS_CHANNEL": 0 clean, 1 crunch, 2 ultra
 
 private:
     wxDECLARE_EVENT_TABLE();

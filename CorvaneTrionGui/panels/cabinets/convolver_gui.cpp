@@ -25,7 +25,7 @@ namespace {
 // toolkit's own pattern match is case-sensitive here.
 class ImpulseWalk : public wxDirTraverser {
 public:
-    ImpulseWalk(const wxString& extension, wxArrayString& found) : m_extension(extension), m_found(found) {}
+    ImpulseWalk(const wxString& extension, wxArrayString& found) : m_extension(extension), m_found(found) { }
     wxDirTraverseResult OnFile(const wxString& path) override
     {
         if (wxFileName(path).GetExt().IsSameAs(m_extension, false))
@@ -91,7 +91,7 @@ wxString convolver_gui::loadTip(const wxString& dataFolder)
     folder.Replace("%", "%%");
     return "Load external *.wav IR file. (Only the file name will be stored in preset.)\n"
            "Please consider copying the file(s) or directory directly into\n\n" +
-           folder + wxString(wxFileName::GetPathSeparator()) + "impulses\n\ninstead of using \"Load\".";
+        folder + wxString(wxFileName::GetPathSeparator()) + "impulses\n\ninstead of using \"Load\".";
 }
 
 bool convolver_gui::OnCreatePanelAndControls()

@@ -34,8 +34,9 @@ int speaker_01_gui::microphoneType(bool inUse, int32_t model)
 wxString speaker_01_gui::cabinetTip(float width, float height, float depth)
 {
     // 2.56 centimetres to the inch, as the cabinet page counts them.
-    return wxString::Format("Push to set size of cabinet. Current size:\n\nWidth: %.1f\"\nHeight: %.1f\"\nDepth: %.1f\"",
-                            double(width / 2.56f), double(height / 2.56f), double(depth / 2.56f));
+    return wxString::Format(
+        "Push to set size of cabinet. Current size:\n\nWidth: %.1f\"\nHeight: %.1f\"\nDepth: %.1f\"",
+        double(width / 2.56f), double(height / 2.56f), double(depth / 2.56f));
 }
 
 bool speaker_01_gui::OnCreatePanelAndControls()

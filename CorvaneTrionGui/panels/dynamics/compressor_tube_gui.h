@@ -28,7 +28,7 @@ public:
 
 private:
     qvxControl* m_pSaturation = nullptr;
-    qvxPushButton* m_pBasscut = nullptr;   // sticky in the skin: it holds its state
+    qvxPushButton* m_pBasscut = nullptr;  // sticky in the skin: it holds its state
 
     wxDECLARE_EVENT_TABLE();
 };

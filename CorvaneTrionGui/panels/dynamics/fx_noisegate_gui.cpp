@@ -159,13 +159,13 @@ void fx_noisegate_gui::OnTimerMeters(wxTimerEvent&)
         bool busy = false;
         getParameterBool(fx_noisegateIds::kAuditioning, busy);
         // Only a change is passed on: a control composes itself anew on every Enable.
-        for (wxWindow* w : {static_cast<wxWindow*>(m_pRange), static_cast<wxWindow*>(m_pLearn),
-                            static_cast<wxWindow*>(m_pLevel[0]), static_cast<wxWindow*>(m_pLevel[1]),
-                            static_cast<wxWindow*>(m_pLevel[2]), static_cast<wxWindow*>(m_pLevel[3]),
-                            static_cast<wxWindow*>(m_pThreshold[0]), static_cast<wxWindow*>(m_pThreshold[1]),
-                            static_cast<wxWindow*>(m_pThreshold[2]), static_cast<wxWindow*>(m_pThreshold[3]),
-                            static_cast<wxWindow*>(m_pDb[0]), static_cast<wxWindow*>(m_pDb[1]),
-                            static_cast<wxWindow*>(m_pDb[2])})
+        for (wxWindow* w :
+             {static_cast<wxWindow*>(m_pRange), static_cast<wxWindow*>(m_pLearn), static_cast<wxWindow*>(m_pLevel[0]),
+              static_cast<wxWindow*>(m_pLevel[1]), static_cast<wxWindow*>(m_pLevel[2]),
+              static_cast<wxWindow*>(m_pLevel[3]), static_cast<wxWindow*>(m_pThreshold[0]),
+              static_cast<wxWindow*>(m_pThreshold[1]), static_cast<wxWindow*>(m_pThreshold[2]),
+              static_cast<wxWindow*>(m_pThreshold[3]), static_cast<wxWindow*>(m_pDb[0]),
+              static_cast<wxWindow*>(m_pDb[1]), static_cast<wxWindow*>(m_pDb[2])})
             if (w && w->IsThisEnabled() == busy)
                 w->Enable(!busy);
     }

@@ -26,8 +26,7 @@ class fx_noisegate_gui : public qvxPanelFrame {
 public:
     static constexpr int kTimerId = 100;
 
-    fx_noisegate_gui(wxWindow* parent, Xi_miscCoreAccess* module, Xi_miscNativeAccess* engine,
-                     const wxPoint& position);
+    fx_noisegate_gui(wxWindow* parent, Xi_miscCoreAccess* module, Xi_miscNativeAccess* engine, const wxPoint& position);
     ~fx_noisegate_gui() override;
 
     wxString getBackgroundName() override { return "fx_noisegate_background.jpg"; }
@@ -49,15 +48,15 @@ public:
 private:
     void restartTimer();
 
-    bool m_bInTimer = false;              // a tick is updating
-    wxTimer* m_pTimer = nullptr;          // owned; one shot at a time, restarted by each tick
+    bool m_bInTimer = false;      // a tick is updating
+    wxTimer* m_pTimer = nullptr;  // owned; one shot at a time, restarted by each tick
     qvxControl* m_pRange = nullptr;
     qvxControl* m_pFreq = nullptr;
     qvxPushButton* m_pLearn = nullptr;
-    bool m_bLearnSent = false;            // the press the learn button shows has reached the module
-    qvxControl* m_pLevel[4] = {};         // bands 1 to 4; null until the face is loaded
-    qvxControl* m_pThreshold[4] = {};     // bands 1 to 4
-    qvxControl* m_pDb[3] = {};            // bands 2 to 4
+    bool m_bLearnSent = false;         // the press the learn button shows has reached the module
+    qvxControl* m_pLevel[4] = {};      // bands 1 to 4; null until the face is loaded
+    qvxControl* m_pThreshold[4] = {};  // bands 1 to 4
+    qvxControl* m_pDb[3] = {};         // bands 2 to 4
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -28,7 +28,7 @@ public:
 private:
     qvxControl* m_pThreshold = nullptr;
     qvxControl* m_pAttackMs = nullptr;
-    qvxControl* m_pVolume = nullptr;   // the limiter's own output level, 229
+    qvxControl* m_pVolume = nullptr;  // the limiter's own output level, 229
 
     wxDECLARE_EVENT_TABLE();
 };

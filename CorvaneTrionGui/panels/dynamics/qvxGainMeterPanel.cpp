@@ -9,7 +9,8 @@ wxEND_EVENT_TABLE()
 
 qvxGainMeterPanel::qvxGainMeterPanel(wxWindow* parent, Xi_miscCoreAccess* module, Xi_miscNativeAccess* engine,
                                      const wxPoint& position, float divisor)
-    : qvxPanelFrame(parent, module, engine, position), m_divisor(divisor)
+    : qvxPanelFrame(parent, module, engine, position),
+      m_divisor(divisor)
 {
     m_pTimer = new wxTimer(this, kTimerId);
     if (!m_pTimer->StartOnce(kFirstTickMs))

@@ -24,8 +24,8 @@ public:
     static constexpr int kTickMs = 100;
     static constexpr int32_t kReadingId = 120;
 
-    qvxGainMeterPanel(wxWindow* parent, Xi_miscCoreAccess* module, Xi_miscNativeAccess* engine,
-                      const wxPoint& position, float divisor);
+    qvxGainMeterPanel(wxWindow* parent, Xi_miscCoreAccess* module, Xi_miscNativeAccess* engine, const wxPoint& position,
+                      float divisor);
     ~qvxGainMeterPanel() override;
 
     void OnTimerMeter(wxTimerEvent& event);
@@ -49,7 +49,7 @@ protected:
     bool m_bBusy = false;               // a tick runs; GUI thread only, no lock
 
 private:
-    const float m_divisor;              // D: the reading that fills the meter
+    const float m_divisor;  // D: the reading that fills the meter
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -148,58 +148,202 @@ void eq8_gui::sendEnable(int n)
     OnReflectPresetOnGUI();
 }
 
-void eq8_gui::OnKnobEq1Freq(wxScrollEvent&) { sendKnob(m_band[0].freq, eq8Ids::kBands[0].freq); }
-void eq8_gui::OnKnobEq1Db(wxScrollEvent&) { sendKnob(m_band[0].db, eq8Ids::kBands[0].db); }
-void eq8_gui::OnKnobEq1Q(wxScrollEvent&) { sendKnob(m_band[0].q, eq8Ids::kBands[0].q); }
-void eq8_gui::OnKnobEq1Type(wxScrollEvent&) { sendType(1); }
-void eq8_gui::OnButtonEq1Enable(wxCommandEvent&) { sendEnable(1); }
-void eq8_gui::OnButtonEq1Order(wxCommandEvent&) { sendToggle(m_band[0].order, eq8Ids::kBands[0].order, false, true); }
+void eq8_gui::OnKnobEq1Freq(wxScrollEvent&)
+{
+    sendKnob(m_band[0].freq, eq8Ids::kBands[0].freq);
+}
+void eq8_gui::OnKnobEq1Db(wxScrollEvent&)
+{
+    sendKnob(m_band[0].db, eq8Ids::kBands[0].db);
+}
+void eq8_gui::OnKnobEq1Q(wxScrollEvent&)
+{
+    sendKnob(m_band[0].q, eq8Ids::kBands[0].q);
+}
+void eq8_gui::OnKnobEq1Type(wxScrollEvent&)
+{
+    sendType(1);
+}
+void eq8_gui::OnButtonEq1Enable(wxCommandEvent&)
+{
+    sendEnable(1);
+}
+void eq8_gui::OnButtonEq1Order(wxCommandEvent&)
+{
+    sendToggle(m_band[0].order, eq8Ids::kBands[0].order, false, true);
+}
 
-void eq8_gui::OnKnobEq2Freq(wxScrollEvent&) { sendKnob(m_band[1].freq, eq8Ids::kBands[1].freq); }
-void eq8_gui::OnKnobEq2Db(wxScrollEvent&) { sendKnob(m_band[1].db, eq8Ids::kBands[1].db); }
-void eq8_gui::OnKnobEq2Q(wxScrollEvent&) { sendKnob(m_band[1].q, eq8Ids::kBands[1].q); }
-void eq8_gui::OnKnobEq2Type(wxScrollEvent&) { sendType(2); }
-void eq8_gui::OnButtonEq2Enable(wxCommandEvent&) { sendEnable(2); }
-void eq8_gui::OnButtonEq2Order(wxCommandEvent&) { sendToggle(m_band[1].order, eq8Ids::kBands[1].order, false, true); }
+void eq8_gui::OnKnobEq2Freq(wxScrollEvent&)
+{
+    sendKnob(m_band[1].freq, eq8Ids::kBands[1].freq);
+}
+void eq8_gui::OnKnobEq2Db(wxScrollEvent&)
+{
+    sendKnob(m_band[1].db, eq8Ids::kBands[1].db);
+}
+void eq8_gui::OnKnobEq2Q(wxScrollEvent&)
+{
+    sendKnob(m_band[1].q, eq8Ids::kBands[1].q);
+}
+void eq8_gui::OnKnobEq2Type(wxScrollEvent&)
+{
+    sendType(2);
+}
+void eq8_gui::OnButtonEq2Enable(wxCommandEvent&)
+{
+    sendEnable(2);
+}
+void eq8_gui::OnButtonEq2Order(wxCommandEvent&)
+{
+    sendToggle(m_band[1].order, eq8Ids::kBands[1].order, false, true);
+}
 
-void eq8_gui::OnKnobEq3Freq(wxScrollEvent&) { sendKnob(m_band[2].freq, eq8Ids::kBands[2].freq); }
-void eq8_gui::OnKnobEq3Db(wxScrollEvent&) { sendKnob(m_band[2].db, eq8Ids::kBands[2].db); }
-void eq8_gui::OnKnobEq3Q(wxScrollEvent&) { sendKnob(m_band[2].q, eq8Ids::kBands[2].q); }
-void eq8_gui::OnKnobEq3Type(wxScrollEvent&) { sendType(3); }
-void eq8_gui::OnButtonEq3Enable(wxCommandEvent&) { sendEnable(3); }
-void eq8_gui::OnButtonEq3Order(wxCommandEvent&) { sendToggle(m_band[2].order, eq8Ids::kBands[2].order, false, true); }
+void eq8_gui::OnKnobEq3Freq(wxScrollEvent&)
+{
+    sendKnob(m_band[2].freq, eq8Ids::kBands[2].freq);
+}
+void eq8_gui::OnKnobEq3Db(wxScrollEvent&)
+{
+    sendKnob(m_band[2].db, eq8Ids::kBands[2].db);
+}
+void eq8_gui::OnKnobEq3Q(wxScrollEvent&)
+{
+    sendKnob(m_band[2].q, eq8Ids::kBands[2].q);
+}
+void eq8_gui::OnKnobEq3Type(wxScrollEvent&)
+{
+    sendType(3);
+}
+void eq8_gui::OnButtonEq3Enable(wxCommandEvent&)
+{
+    sendEnable(3);
+}
+void eq8_gui::OnButtonEq3Order(wxCommandEvent&)
+{
+    sendToggle(m_band[2].order, eq8Ids::kBands[2].order, false, true);
+}
 
-void eq8_gui::OnKnobEq4Freq(wxScrollEvent&) { sendKnob(m_band[3].freq, eq8Ids::kBands[3].freq); }
-void eq8_gui::OnKnobEq4Db(wxScrollEvent&) { sendKnob(m_band[3].db, eq8Ids::kBands[3].db); }
-void eq8_gui::OnKnobEq4Q(wxScrollEvent&) { sendKnob(m_band[3].q, eq8Ids::kBands[3].q); }
-void eq8_gui::OnKnobEq4Type(wxScrollEvent&) { sendType(4); }
-void eq8_gui::OnButtonEq4Enable(wxCommandEvent&) { sendEnable(4); }
-void eq8_gui::OnButtonEq4Order(wxCommandEvent&) { sendToggle(m_band[3].order, eq8Ids::kBands[3].order, false, true); }
+void eq8_gui::OnKnobEq4Freq(wxScrollEvent&)
+{
+    sendKnob(m_band[3].freq, eq8Ids::kBands[3].freq);
+}
+void eq8_gui::OnKnobEq4Db(wxScrollEvent&)
+{
+    sendKnob(m_band[3].db, eq8Ids::kBands[3].db);
+}
+void eq8_gui::OnKnobEq4Q(wxScrollEvent&)
+{
+    sendKnob(m_band[3].q, eq8Ids::kBands[3].q);
+}
+void eq8_gui::OnKnobEq4Type(wxScrollEvent&)
+{
+    sendType(4);
+}
+void eq8_gui::OnButtonEq4Enable(wxCommandEvent&)
+{
+    sendEnable(4);
+}
+void eq8_gui::OnButtonEq4Order(wxCommandEvent&)
+{
+    sendToggle(m_band[3].order, eq8Ids::kBands[3].order, false, true);
+}
 
-void eq8_gui::OnKnobEq5Freq(wxScrollEvent&) { sendKnob(m_band[4].freq, eq8Ids::kBands[4].freq); }
-void eq8_gui::OnKnobEq5Db(wxScrollEvent&) { sendKnob(m_band[4].db, eq8Ids::kBands[4].db); }
-void eq8_gui::OnKnobEq5Q(wxScrollEvent&) { sendKnob(m_band[4].q, eq8Ids::kBands[4].q); }
-void eq8_gui::OnKnobEq5Type(wxScrollEvent&) { sendType(5); }
-void eq8_gui::OnButtonEq5Enable(wxCommandEvent&) { sendEnable(5); }
-void eq8_gui::OnButtonEq5Order(wxCommandEvent&) { sendToggle(m_band[4].order, eq8Ids::kBands[4].order, false, true); }
+void eq8_gui::OnKnobEq5Freq(wxScrollEvent&)
+{
+    sendKnob(m_band[4].freq, eq8Ids::kBands[4].freq);
+}
+void eq8_gui::OnKnobEq5Db(wxScrollEvent&)
+{
+    sendKnob(m_band[4].db, eq8Ids::kBands[4].db);
+}
+void eq8_gui::OnKnobEq5Q(wxScrollEvent&)
+{
+    sendKnob(m_band[4].q, eq8Ids::kBands[4].q);
+}
+void eq8_gui::OnKnobEq5Type(wxScrollEvent&)
+{
+    sendType(5);
+}
+void eq8_gui::OnButtonEq5Enable(wxCommandEvent&)
+{
+    sendEnable(5);
+}
+void eq8_gui::OnButtonEq5Order(wxCommandEvent&)
+{
+    sendToggle(m_band[4].order, eq8Ids::kBands[4].order, false, true);
+}
 
-void eq8_gui::OnKnobEq6Freq(wxScrollEvent&) { sendKnob(m_band[5].freq, eq8Ids::kBands[5].freq); }
-void eq8_gui::OnKnobEq6Db(wxScrollEvent&) { sendKnob(m_band[5].db, eq8Ids::kBands[5].db); }
-void eq8_gui::OnKnobEq6Q(wxScrollEvent&) { sendKnob(m_band[5].q, eq8Ids::kBands[5].q); }
-void eq8_gui::OnKnobEq6Type(wxScrollEvent&) { sendType(6); }
-void eq8_gui::OnButtonEq6Enable(wxCommandEvent&) { sendEnable(6); }
-void eq8_gui::OnButtonEq6Order(wxCommandEvent&) { sendToggle(m_band[5].order, eq8Ids::kBands[5].order, false, true); }
+void eq8_gui::OnKnobEq6Freq(wxScrollEvent&)
+{
+    sendKnob(m_band[5].freq, eq8Ids::kBands[5].freq);
+}
+void eq8_gui::OnKnobEq6Db(wxScrollEvent&)
+{
+    sendKnob(m_band[5].db, eq8Ids::kBands[5].db);
+}
+void eq8_gui::OnKnobEq6Q(wxScrollEvent&)
+{
+    sendKnob(m_band[5].q, eq8Ids::kBands[5].q);
+}
+void eq8_gui::OnKnobEq6Type(wxScrollEvent&)
+{
+    sendType(6);
+}
+void eq8_gui::OnButtonEq6Enable(wxCommandEvent&)
+{
+    sendEnable(6);
+}
+void eq8_gui::OnButtonEq6Order(wxCommandEvent&)
+{
+    sendToggle(m_band[5].order, eq8Ids::kBands[5].order, false, true);
+}
 
-void eq8_gui::OnKnobEq7Freq(wxScrollEvent&) { sendKnob(m_band[6].freq, eq8Ids::kBands[6].freq); }
-void eq8_gui::OnKnobEq7Db(wxScrollEvent&) { sendKnob(m_band[6].db, eq8Ids::kBands[6].db); }
-void eq8_gui::OnKnobEq7Q(wxScrollEvent&) { sendKnob(m_band[6].q, eq8Ids::kBands[6].q); }
-void eq8_gui::OnKnobEq7Type(wxScrollEvent&) { sendType(7); }
-void eq8_gui::OnButtonEq7Enable(wxCommandEvent&) { sendEnable(7); }
-void eq8_gui::OnButtonEq7Order(wxCommandEvent&) { sendToggle(m_band[6].order, eq8Ids::kBands[6].order, false, true); }
+void eq8_gui::OnKnobEq7Freq(wxScrollEvent&)
+{
+    sendKnob(m_band[6].freq, eq8Ids::kBands[6].freq);
+}
+void eq8_gui::OnKnobEq7Db(wxScrollEvent&)
+{
+    sendKnob(m_band[6].db, eq8Ids::kBands[6].db);
+}
+void eq8_gui::OnKnobEq7Q(wxScrollEvent&)
+{
+    sendKnob(m_band[6].q, eq8Ids::kBands[6].q);
+}
+void eq8_gui::OnKnobEq7Type(wxScrollEvent&)
+{
+    sendType(7);
+}
+void eq8_gui::OnButtonEq7Enable(wxCommandEvent&)
+{
+    sendEnable(7);
+}
+void eq8_gui::OnButtonEq7Order(wxCommandEvent&)
+{
+    sendToggle(m_band[6].order, eq8Ids::kBands[6].order, false, true);
+}
 
-void eq8_gui::OnKnobEq8Freq(wxScrollEvent&) { sendKnob(m_band[7].freq, eq8Ids::kBands[7].freq); }
-void eq8_gui::OnKnobEq8Db(wxScrollEvent&) { sendKnob(m_band[7].db, eq8Ids::kBands[7].db); }
-void eq8_gui::OnKnobEq8Q(wxScrollEvent&) { sendKnob(m_band[7].q, eq8Ids::kBands[7].q); }
-void eq8_gui::OnKnobEq8Type(wxScrollEvent&) { sendType(8); }
-void eq8_gui::OnButtonEq8Enable(wxCommandEvent&) { sendEnable(8); }
-void eq8_gui::OnButtonEq8Order(wxCommandEvent&) { sendToggle(m_band[7].order, eq8Ids::kBands[7].order, false, true); }
+void eq8_gui::OnKnobEq8Freq(wxScrollEvent&)
+{
+    sendKnob(m_band[7].freq, eq8Ids::kBands[7].freq);
+}
+void eq8_gui::OnKnobEq8Db(wxScrollEvent&)
+{
+    sendKnob(m_band[7].db, eq8Ids::kBands[7].db);
+}
+void eq8_gui::OnKnobEq8Q(wxScrollEvent&)
+{
+    sendKnob(m_band[7].q, eq8Ids::kBands[7].q);
+}
+void eq8_gui::OnKnobEq8Type(wxScrollEvent&)
+{
+    sendType(8);
+}
+void eq8_gui::OnButtonEq8Enable(wxCommandEvent&)
+{
+    sendEnable(8);
+}
+void eq8_gui::OnButtonEq8Order(wxCommandEvent&)
+{
+    sendToggle(m_band[7].order, eq8Ids::kBands[7].order, false, true);
+}

@@ -91,7 +91,7 @@ private:
     void sendType(int n);
     void sendEnable(int n);
 
-    Band m_band[8];   // bands 1..8
+    Band m_band[8];  // bands 1..8
 
     wxDECLARE_EVENT_TABLE();
 };

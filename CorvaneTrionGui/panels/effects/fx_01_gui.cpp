@@ -30,8 +30,8 @@ wxEND_EVENT_TABLE()
 
 const char* fx_01_gui::typeName(int32_t code)
 {
-    static const char* const names[] = {"Equalizer", "Low shelf", "High shelf", "Low pass", "High pass", "Notch",
-                                        "Band pass"};
+    static const char* const names[] = {"Equalizer", "Low shelf", "High shelf", "Low pass",
+                                        "High pass", "Notch",     "Band pass"};
     return code >= 1 && code <= 7 ? names[code - 1] : "Error";
 }
 
@@ -85,8 +85,8 @@ void fx_01_gui::OnReflectPresetOnGUI()
     for (int k = 0; k < 3; ++k)
         getParameterBool(fx_01Ids::kBands[k].enable, on[k]);
     for (int k = 0; k < 3; ++k)
-        for (qvxControl* c : {bands[k].freq, bands[k].db, bands[k].q, bands[k].type,
-                              static_cast<qvxControl*>(bands[k].order)})
+        for (qvxControl* c :
+             {bands[k].freq, bands[k].db, bands[k].q, bands[k].type, static_cast<qvxControl*>(bands[k].order)})
             enableIf(c, on[k] && active);
 
     float value = 0.0f;

@@ -105,27 +105,99 @@ void fx_gr8_gui::tweakBand(int n)
     OnReflectPresetOnGUI();
 }
 
-void fx_gr8_gui::OnKnobDb1(wxScrollEvent&) { sendGain(1); }
-void fx_gr8_gui::OnKnobDb2(wxScrollEvent&) { sendGain(2); }
-void fx_gr8_gui::OnKnobDb3(wxScrollEvent&) { sendGain(3); }
-void fx_gr8_gui::OnKnobDb4(wxScrollEvent&) { sendGain(4); }
-void fx_gr8_gui::OnKnobDb5(wxScrollEvent&) { sendGain(5); }
-void fx_gr8_gui::OnKnobDb6(wxScrollEvent&) { sendGain(6); }
-void fx_gr8_gui::OnKnobDb7(wxScrollEvent&) { sendGain(7); }
-void fx_gr8_gui::OnKnobDb8(wxScrollEvent&) { sendGain(8); }
-void fx_gr8_gui::OnButtonReset1(wxCommandEvent&) { resetBand(1); }
-void fx_gr8_gui::OnButtonReset2(wxCommandEvent&) { resetBand(2); }
-void fx_gr8_gui::OnButtonReset3(wxCommandEvent&) { resetBand(3); }
-void fx_gr8_gui::OnButtonReset4(wxCommandEvent&) { resetBand(4); }
-void fx_gr8_gui::OnButtonReset5(wxCommandEvent&) { resetBand(5); }
-void fx_gr8_gui::OnButtonReset6(wxCommandEvent&) { resetBand(6); }
-void fx_gr8_gui::OnButtonReset7(wxCommandEvent&) { resetBand(7); }
-void fx_gr8_gui::OnButtonReset8(wxCommandEvent&) { resetBand(8); }
-void fx_gr8_gui::OnButtonTweak1(wxCommandEvent&) { tweakBand(1); }
-void fx_gr8_gui::OnButtonTweak2(wxCommandEvent&) { tweakBand(2); }
-void fx_gr8_gui::OnButtonTweak3(wxCommandEvent&) { tweakBand(3); }
-void fx_gr8_gui::OnButtonTweak4(wxCommandEvent&) { tweakBand(4); }
-void fx_gr8_gui::OnButtonTweak5(wxCommandEvent&) { tweakBand(5); }
-void fx_gr8_gui::OnButtonTweak6(wxCommandEvent&) { tweakBand(6); }
-void fx_gr8_gui::OnButtonTweak7(wxCommandEvent&) { tweakBand(7); }
-void fx_gr8_gui::OnButtonTweak8(wxCommandEvent&) { tweakBand(8); }
+void fx_gr8_gui::OnKnobDb1(wxScrollEvent&)
+{
+    sendGain(1);
+}
+void fx_gr8_gui::OnKnobDb2(wxScrollEvent&)
+{
+    sendGain(2);
+}
+void fx_gr8_gui::OnKnobDb3(wxScrollEvent&)
+{
+    sendGain(3);
+}
+void fx_gr8_gui::OnKnobDb4(wxScrollEvent&)
+{
+    sendGain(4);
+}
+void fx_gr8_gui::OnKnobDb5(wxScrollEvent&)
+{
+    sendGain(5);
+}
+void fx_gr8_gui::OnKnobDb6(wxScrollEvent&)
+{
+    sendGain(6);
+}
+void fx_gr8_gui::OnKnobDb7(wxScrollEvent&)
+{
+    sendGain(7);
+}
+void fx_gr8_gui::OnKnobDb8(wxScrollEvent&)
+{
+    sendGain(8);
+}
+void fx_gr8_gui::OnButtonReset1(wxCommandEvent&)
+{
+    resetBand(1);
+}
+void fx_gr8_gui::OnButtonReset2(wxCommandEvent&)
+{
+    resetBand(2);
+}
+void fx_gr8_gui::OnButtonReset3(wxCommandEvent&)
+{
+    resetBand(3);
+}
+void fx_gr8_gui::OnButtonReset4(wxCommandEvent&)
+{
+    resetBand(4);
+}
+void fx_gr8_gui::OnButtonReset5(wxCommandEvent&)
+{
+    resetBand(5);
+}
+void fx_gr8_gui::OnButtonReset6(wxCommandEvent&)
+{
+    resetBand(6);
+}
+void fx_gr8_gui::OnButtonReset7(wxCommandEvent&)
+{
+    resetBand(7);
+}
+void fx_gr8_gui::OnButtonReset8(wxCommandEvent&)
+{
+    resetBand(8);
+}
+void fx_gr8_gui::OnButtonTweak1(wxCommandEvent&)
+{
+    tweakBand(1);
+}
+void fx_gr8_gui::OnButtonTweak2(wxCommandEvent&)
+{
+    tweakBand(2);
+}
+void fx_gr8_gui::OnButtonTweak3(wxCommandEvent&)
+{
+    tweakBand(3);
+}
+void fx_gr8_gui::OnButtonTweak4(wxCommandEvent&)
+{
+    tweakBand(4);
+}
+void fx_gr8_gui::OnButtonTweak5(wxCommandEvent&)
+{
+    tweakBand(5);
+}
+void fx_gr8_gui::OnButtonTweak6(wxCommandEvent&)
+{
+    tweakBand(6);
+}
+void fx_gr8_gui::OnButtonTweak7(wxCommandEvent&)
+{
+    tweakBand(7);
+}
+void fx_gr8_gui::OnButtonTweak8(wxCommandEvent&)
+{
+    tweakBand(8);
+}

@@ -57,9 +57,9 @@ private:
     void resetBand(int n);
     void tweakBand(int n);
 
-    qvxControl* m_pDb[8] = {};          // gain controls of bands 1..8
-    qvxPushButton* m_pReset[8] = {};    // their resets
-    qvxPushButton* m_pTweak[8] = {};    // their filter pages
+    qvxControl* m_pDb[8] = {};        // gain controls of bands 1..8
+    qvxPushButton* m_pReset[8] = {};  // their resets
+    qvxPushButton* m_pTweak[8] = {};  // their filter pages
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -84,7 +84,7 @@ wxString reverb_3_gui::loadTip(const wxString& dataFolder)
     folder.Replace("%", "%%");
     return "Load external *.wav file. (The full path of the file will be stored in preset.)\n"
            "Please consider copying the file(s) or directory directly into\n\n" +
-           folder + wxString(wxFileName::GetPathSeparator()) + "reverbs\n\ninstead of using \"Load\".";
+        folder + wxString(wxFileName::GetPathSeparator()) + "reverbs\n\ninstead of using \"Load\".";
 }
 
 bool reverb_3_gui::OnCreatePanelAndControls()

@@ -32,8 +32,8 @@ public:
     void OnKnobWetMix(wxScrollEvent& event);
 
     struct ImpulseItem {
-        wxString shown;      // " | " between folders, ".ewav" cut
-        wxString relative;   // the path under the folder, as sent
+        wxString shown;     // " | " between folders, ".ewav" cut
+        wxString relative;  // the path under the folder, as sent
     };
     // The impulse files under folder: every ".ewav" file, then every ".wav"
     // file (extensions in any case), each group sorted by path. Linked

@@ -39,7 +39,7 @@ public:
     qvxControl* m_pMid = nullptr;
     qvxControl* m_pTreble = nullptr;
     qvxControl* m_pReverb = nullptr;
-    qvxPushButton* m_pChannel = nullptr;   // pressed: kCleanChannel false, the lead channel
+    qvxPushButton* m_pChannel = nullptr;  // pressed: kCleanChannel false, the lead channel
     qvxPushButton* m_pBright = nullptr;
     qvxPushButton* m_pVolumeBoost = nullptr;
     qvxPushButton* m_pGainBoost = nullptr;

@@ -43,12 +43,12 @@ public:
     qvxControl* m_pBass = nullptr;
     qvxControl* m_pMid = nullptr;
     qvxControl* m_pTreble = nullptr;
-    qvxPushButton* m_pHighInput = nullptr;     // pressed: kLowInput false
-    qvxPushButton* m_pLeadChannel = nullptr;   // pressed: kRhythmChannel false
+    qvxPushButton* m_pHighInput = nullptr;    // pressed: kLowInput false
+    qvxPushButton* m_pLeadChannel = nullptr;  // pressed: kRhythmChannel false
     qvxPushButton* m_pBright = nullptr;
     qvxPushButton* m_pCrunch = nullptr;
-    qvxStaticBitmap* m_pLedRythm = nullptr;    // lit while the rhythm channel is chosen
-    qvxStaticBitmap* m_pLedLead = nullptr;     // lit while the lead channel is chosen
+    qvxStaticBitmap* m_pLedRythm = nullptr;  // lit while the rhythm channel is chosen
+    qvxStaticBitmap* m_pLedLead = nullptr;   // lit while the lead channel is chosen
 
 protected:
     // Loads the XRC panel resourceId and looks up the controls, the

@@ -45,22 +45,22 @@ public:
     void OnButtonSelectClean(wxCommandEvent&);
     void OnKnobChannel(wxScrollEvent&);
 
-    qvxControl* m_pOutputAdjust = nullptr;     // "IDS_OUTPUT_ADJUST"
-    qvxControl* m_pFirstGain = nullptr;        // "IDS_FIRST_GAIN"
-    qvxControl* m_pSecondGain = nullptr;       // "IDS_SECOND_GAIN"; not on the clean channel
-    qvxControl* m_pMaster = nullptr;           // "IDS_MASTER"
-    qvxControl* m_pNoiseGate = nullptr;        // "IDS_NOISE_GATE"; not on the clean channel
-    qvxControl* m_pBass = nullptr;             // "IDS_BASS"
-    qvxControl* m_pMid = nullptr;              // "IDS_MID"
-    qvxControl* m_pTreble = nullptr;           // "IDS_TREBLE"
-    qvxControl* m_pChannel = nullptr;          // "IDS_CHANNEL": 0 clean, 1 crunch, 2 ultra
-    qvxControl* m_pFatSwitch = nullptr;        // "IDS_FAT_SWITCH", on at position 0
-    qvxPushButton* m_pHighInput = nullptr;     // "IDS_HIGH_INPUT", inverted; optional
-    qvxPushButton* m_pLeadChannel = nullptr;   // "IDS_LEAD_CHANNEL", inverted; optional
-    qvxPushButton* m_pBright = nullptr;        // "IDS_BRIGHT"; optional
-    qvxPushButton* m_pCrunch = nullptr;        // "IDS_CRUNCH"; optional
-    wxWindow* m_pLedRythm = nullptr;           // "IDS_LED_RYTHM", enabled with the module only
-    wxWindow* m_pLedLead = nullptr;            // "IDS_LED_LEAD", the same
+    qvxControl* m_pOutputAdjust = nullptr;    // "IDS_OUTPUT_ADJUST"
+    qvxControl* m_pFirstGain = nullptr;       // "IDS_FIRST_GAIN"
+    qvxControl* m_pSecondGain = nullptr;      // "IDS_SECOND_GAIN"; not on the clean channel
+    qvxControl* m_pMaster = nullptr;          // "IDS_MASTER"
+    qvxControl* m_pNoiseGate = nullptr;       // "IDS_NOISE_GATE"; not on the clean channel
+    qvxControl* m_pBass = nullptr;            // "IDS_BASS"
+    qvxControl* m_pMid = nullptr;             // "IDS_MID"
+    qvxControl* m_pTreble = nullptr;          // "IDS_TREBLE"
+    qvxControl* m_pChannel = nullptr;         // "IDS_CHANNEL": 0 clean, 1 crunch, 2 ultra
+    qvxControl* m_pFatSwitch = nullptr;       // "IDS_FAT_SWITCH", on at position 0
+    qvxPushButton* m_pHighInput = nullptr;    // "IDS_HIGH_INPUT", inverted; optional
+    qvxPushButton* m_pLeadChannel = nullptr;  // "IDS_LEAD_CHANNEL", inverted; optional
+    qvxPushButton* m_pBright = nullptr;       // "IDS_BRIGHT"; optional
+    qvxPushButton* m_pCrunch = nullptr;       // "IDS_CRUNCH"; optional
+    wxWindow* m_pLedRythm = nullptr;          // "IDS_LED_RYTHM", enabled with the module only
+    wxWindow* m_pLedLead = nullptr;           // "IDS_LED_LEAD", the same
 
 protected:
     // Loads the XRC panel resourceId and looks up every control but the

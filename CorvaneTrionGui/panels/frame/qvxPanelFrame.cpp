@@ -186,7 +186,7 @@ void qvxPanelFrame::enableAll(std::initializer_list<wxWindow*> windows, bool on)
 
 namespace {
 qvxTweakPageOpener g_tweakPageOpener = nullptr;
-wxString g_tweakPageCaption;   // of the call in progress; GUI thread only
+wxString g_tweakPageCaption;  // of the call in progress; GUI thread only
 }
 
 void qvxPanelFrame::openCharacterPage(int n)

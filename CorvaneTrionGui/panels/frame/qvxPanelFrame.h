@@ -102,7 +102,7 @@ private:
     wxWindow* findControl(const char* xrcId);
     void reportMissing(const char* xrcId, wxWindow* found, const wxString& kind);
 
-    bool m_faceLoaded = false;   // the XRC panel loaded into this panel
+    bool m_faceLoaded = false;  // the XRC panel loaded into this panel
 };
 
 // The channel selects of the Tolvik amplifiers: every kind with a channel

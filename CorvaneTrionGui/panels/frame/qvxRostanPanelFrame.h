@@ -40,7 +40,7 @@ public:
     qvxControl* m_pMid = nullptr;
     qvxControl* m_pTreble = nullptr;
     qvxControl* m_pOutputAdjust = nullptr;
-    qvxPushButton* m_pGainChannel = nullptr;   // pressed: kClean false
+    qvxPushButton* m_pGainChannel = nullptr;  // pressed: kClean false
     qvxPushButton* m_pBoost = nullptr;
 
 protected:

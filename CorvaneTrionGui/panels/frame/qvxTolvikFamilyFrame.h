@@ -18,8 +18,8 @@ public:
     void OnKnobResonance(wxScrollEvent&) { sendKnob(m_pResonance, CvxStockIds::kAmpResonance); }
     void OnKnobPresence(wxScrollEvent&) { sendKnob(m_pPresence, CvxStockIds::kAmpPresence); }
 
-    qvxControl* m_pResonance = nullptr;   // "IDS_RESONANCE"; the amplifier's only
-    qvxControl* m_pPresence = nullptr;    // "IDS_PRESENCE"; the amplifier's only
+    qvxControl* m_pResonance = nullptr;  // "IDS_RESONANCE"; the amplifier's only
+    qvxControl* m_pPresence = nullptr;   // "IDS_PRESENCE"; the amplifier's only
 
 protected:
     // Looks up "IDS_RESONANCE" and then "IDS_PRESENCE" when wanted, and
@@ -30,5 +30,5 @@ protected:
     void showPowerKnobs(float& holder);
 
 private:
-    bool m_powerKnobs = false;   // the amplifier's face: the two knobs are its own
+    bool m_powerKnobs = false;  // the amplifier's face: the two knobs are its own
 };

@@ -43,8 +43,8 @@ private:
     qvxControl* m_pDelay = nullptr;
     qvxControl* m_pTapDirect = nullptr;
     qvxControl* m_pTap1 = nullptr;
-    qvxControl* m_pTap2 = nullptr;   // null on a delay2 panel
-    qvxControl* m_pTap3 = nullptr;   // null on a delay2 panel
+    qvxControl* m_pTap2 = nullptr;  // null on a delay2 panel
+    qvxControl* m_pTap3 = nullptr;  // null on a delay2 panel
     qvxControl* m_pFeedback = nullptr;
     qvxControl* m_pDepth = nullptr;
     qvxControl* m_pMix = nullptr;

@@ -247,9 +247,18 @@ void utl_fanalyzer_gui::hold(qvxPushButton* button, int curve, const wxColour& c
         m_pGraph->setCurveData(nullptr, nullptr, 0, 1, curve, colour, 0);
 }
 
-void utl_fanalyzer_gui::OnButtonHold1(wxCommandEvent&) { hold(m_pHold1, 1, kHoldColour1); }
-void utl_fanalyzer_gui::OnButtonHold2(wxCommandEvent&) { hold(m_pHold2, 2, kHoldColour2); }
-void utl_fanalyzer_gui::OnButtonHold3(wxCommandEvent&) { hold(m_pHold3, 3, kHoldColour3); }
+void utl_fanalyzer_gui::OnButtonHold1(wxCommandEvent&)
+{
+    hold(m_pHold1, 1, kHoldColour1);
+}
+void utl_fanalyzer_gui::OnButtonHold2(wxCommandEvent&)
+{
+    hold(m_pHold2, 2, kHoldColour2);
+}
+void utl_fanalyzer_gui::OnButtonHold3(wxCommandEvent&)
+{
+    hold(m_pHold3, 3, kHoldColour3);
+}
 
 void utl_fanalyzer_gui::OnButtonBuildMean(wxCommandEvent&)
 {

@@ -32,12 +32,12 @@ class wxScrollEvent;
 class utl_fanalyzer_gui : public qvxPanelFrame {
 public:
     static constexpr int kTimerId = 100;
-    static constexpr int kTimerInterval = 50;     // ms, repeating
-    static constexpr int32_t kLength = 4096;      // transform length
-    static constexpr int32_t kBins = 2048;        // bins shown
-    static constexpr int32_t kInputSize = 4104;   // samples held for the request
+    static constexpr int kTimerInterval = 50;    // ms, repeating
+    static constexpr int32_t kLength = 4096;     // transform length
+    static constexpr int32_t kBins = 2048;       // bins shown
+    static constexpr int32_t kInputSize = 4104;  // samples held for the request
     static constexpr float kFloorDb = -192.0f;
-    static constexpr float kScaleDb = 96.0f;      // height of the dB scale
+    static constexpr float kScaleDb = 96.0f;  // height of the dB scale
     static constexpr int32_t kFirstCountdown = 30;
     static constexpr int32_t kIdleCountdown = 15;
     static constexpr int32_t kSlowCountdown = 10;
@@ -67,29 +67,29 @@ public:
     // The module's internal rate; 0 without a module.
     float moduleRate();
 
-    wxTimer* m_pTimer = nullptr;           // owned; null until the controls exist
+    wxTimer* m_pTimer = nullptr;  // owned; null until the controls exist
     qvxGraph* m_pGraph = nullptr;
-    qvxControl* m_pAlinearity = nullptr;   // 41
-    qvxControl* m_pDbOffset = nullptr;     // 50
+    qvxControl* m_pAlinearity = nullptr;  // 41
+    qvxControl* m_pDbOffset = nullptr;    // 50
     qvxPushButton* m_pHold1 = nullptr;
     qvxPushButton* m_pHold2 = nullptr;
     qvxPushButton* m_pHold3 = nullptr;
-    qvxPushButton* m_pBuildMean = nullptr; // 49
-    qvxPushButton* m_pRealtime = nullptr;  // the live curve shown
-    qvxPushButton* m_pSlow = nullptr;      // 137
-    std::unique_ptr<FFTReal<float>> m_pFFT;       // length 4096
-    std::unique_ptr<qvxFFTWork<float>> m_pWindow; // Hann over 4095 intervals
+    qvxPushButton* m_pBuildMean = nullptr;         // 49
+    qvxPushButton* m_pRealtime = nullptr;          // the live curve shown
+    qvxPushButton* m_pSlow = nullptr;              // 137
+    std::unique_ptr<FFTReal<float>> m_pFFT;        // length 4096
+    std::unique_ptr<qvxFFTWork<float>> m_pWindow;  // Hann over 4095 intervals
     struct AlignedFree {
         void operator()(float* p) const { std::free(p); }
     };
-    std::unique_ptr<float[], AlignedFree> m_spectrum;   // 4096 floats, 32-byte aligned; from the first computation
-    int32_t m_spectrumSize = 0;                         // floats in m_spectrum
-    std::unique_ptr<float[]> m_pInput;     // kInputSize; the first 4096 are used
-    std::unique_ptr<float[]> m_pDisplay;   // 2048: what the live curve shows and the holds copy
-    std::unique_ptr<float[]> m_pMeanSum;   // 2048: sum of dB spectra for the mean
+    std::unique_ptr<float[], AlignedFree> m_spectrum;  // 4096 floats, 32-byte aligned; from the first computation
+    int32_t m_spectrumSize = 0;                        // floats in m_spectrum
+    std::unique_ptr<float[]> m_pInput;                 // kInputSize; the first 4096 are used
+    std::unique_ptr<float[]> m_pDisplay;               // 2048: what the live curve shows and the holds copy
+    std::unique_ptr<float[]> m_pMeanSum;               // 2048: sum of dB spectra for the mean
     int32_t m_iMeanCount = 0;
     int32_t m_iCountdown = kFirstCountdown;
-    bool m_bBusy = false;                  // a computation runs
+    bool m_bBusy = false;  // a computation runs
 
 private:
     void hold(qvxPushButton* button, int curve, const wxColour& colour);

@@ -44,7 +44,8 @@ wxEND_EVENT_TABLE()
 
 qvxLevelsPanel::qvxLevelsPanel(wxWindow* parent, Xi_miscCoreAccess* module, Xi_miscNativeAccess* engine,
                                const wxPoint& position, bool stereo)
-    : qvxPanelFrame(parent, module, engine, position), m_stereo(stereo)
+    : qvxPanelFrame(parent, module, engine, position),
+      m_stereo(stereo)
 {
 }
 

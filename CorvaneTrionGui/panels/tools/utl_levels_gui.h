@@ -25,8 +25,8 @@ bool qvxLearnedGain(float heldMaximumDb, float* gainDb);
 class qvxLevelsPanel : public qvxPanelFrame {
 public:
     static constexpr int kTimerId = 100;
-    static constexpr int kTimerInterval = 100;   // ms, repeating
-    static constexpr int32_t kLearnTicks = 50;   // about five seconds
+    static constexpr int kTimerInterval = 100;  // ms, repeating
+    static constexpr int32_t kLearnTicks = 50;  // about five seconds
 
     qvxLevelsPanel(wxWindow* parent, Xi_miscCoreAccess* module, Xi_miscNativeAccess* engine, const wxPoint& position,
                    bool stereo);
@@ -43,12 +43,12 @@ public:
     // One meter tick, as the timer runs it.
     void levelsTick();
 
-    qvxControl* m_pLeft = nullptr;            // meter of 129
-    qvxControl* m_pRight = nullptr;           // meter of 130
-    qvxControl* m_pLevelAdjust = nullptr;     // gain 28
-    qvxControl* m_pLevelAdjust2 = nullptr;    // gain 229; stereo panel only
-    wxTimer* m_pTimer = nullptr;              // owned; null until the controls exist
-    int32_t m_iLearnCountdown = -1;           // ticks of learning left; below 0 idle
+    qvxControl* m_pLeft = nullptr;          // meter of 129
+    qvxControl* m_pRight = nullptr;         // meter of 130
+    qvxControl* m_pLevelAdjust = nullptr;   // gain 28
+    qvxControl* m_pLevelAdjust2 = nullptr;  // gain 229; stereo panel only
+    wxTimer* m_pTimer = nullptr;            // owned; null until the controls exist
+    int32_t m_iLearnCountdown = -1;         // ticks of learning left; below 0 idle
     qvxPushButton* m_pLearn = nullptr;
 
 protected:
@@ -58,7 +58,7 @@ private:
     void stopLearning();
     void learnStep();
 
-    bool m_stereo;   // two gains, each learning from its own channel
+    bool m_stereo;  // two gains, each learning from its own channel
 
     wxDECLARE_EVENT_TABLE();
 };

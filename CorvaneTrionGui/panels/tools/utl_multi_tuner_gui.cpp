@@ -128,18 +128,54 @@ void utl_multi_tuner_gui::step(int n, int32_t by)
     OnReflectPresetOnGUI();
 }
 
-void utl_multi_tuner_gui::OnButtonUp1(wxCommandEvent&) { step(1, 1); }
-void utl_multi_tuner_gui::OnButtonDown1(wxCommandEvent&) { step(1, -1); }
-void utl_multi_tuner_gui::OnButtonUp2(wxCommandEvent&) { step(2, 1); }
-void utl_multi_tuner_gui::OnButtonDown2(wxCommandEvent&) { step(2, -1); }
-void utl_multi_tuner_gui::OnButtonUp3(wxCommandEvent&) { step(3, 1); }
-void utl_multi_tuner_gui::OnButtonDown3(wxCommandEvent&) { step(3, -1); }
-void utl_multi_tuner_gui::OnButtonUp4(wxCommandEvent&) { step(4, 1); }
-void utl_multi_tuner_gui::OnButtonDown4(wxCommandEvent&) { step(4, -1); }
-void utl_multi_tuner_gui::OnButtonUp5(wxCommandEvent&) { step(5, 1); }
-void utl_multi_tuner_gui::OnButtonDown5(wxCommandEvent&) { step(5, -1); }
-void utl_multi_tuner_gui::OnButtonUp6(wxCommandEvent&) { step(6, 1); }
-void utl_multi_tuner_gui::OnButtonDown6(wxCommandEvent&) { step(6, -1); }
+void utl_multi_tuner_gui::OnButtonUp1(wxCommandEvent&)
+{
+    step(1, 1);
+}
+void utl_multi_tuner_gui::OnButtonDown1(wxCommandEvent&)
+{
+    step(1, -1);
+}
+void utl_multi_tuner_gui::OnButtonUp2(wxCommandEvent&)
+{
+    step(2, 1);
+}
+void utl_multi_tuner_gui::OnButtonDown2(wxCommandEvent&)
+{
+    step(2, -1);
+}
+void utl_multi_tuner_gui::OnButtonUp3(wxCommandEvent&)
+{
+    step(3, 1);
+}
+void utl_multi_tuner_gui::OnButtonDown3(wxCommandEvent&)
+{
+    step(3, -1);
+}
+void utl_multi_tuner_gui::OnButtonUp4(wxCommandEvent&)
+{
+    step(4, 1);
+}
+void utl_multi_tuner_gui::OnButtonDown4(wxCommandEvent&)
+{
+    step(4, -1);
+}
+void utl_multi_tuner_gui::OnButtonUp5(wxCommandEvent&)
+{
+    step(5, 1);
+}
+void utl_multi_tuner_gui::OnButtonDown5(wxCommandEvent&)
+{
+    step(5, -1);
+}
+void utl_multi_tuner_gui::OnButtonUp6(wxCommandEvent&)
+{
+    step(6, 1);
+}
+void utl_multi_tuner_gui::OnButtonDown6(wxCommandEvent&)
+{
+    step(6, -1);
+}
 
 void utl_multi_tuner_gui::OnTimerDisplay(wxTimerEvent&)
 {

@@ -62,13 +62,13 @@ public:
 
     void displayTick();
 
-    wxTimer* m_pTimer = nullptr;                                 // owned; null until the controls exist
-    qvxStaticBitmap* m_pStrobe[kStrings] = {};                   // strings 1..6
-    std::unique_ptr<qvxBitmap> m_pStrobeBackground[kStrings];    // their skin pictures
+    wxTimer* m_pTimer = nullptr;                               // owned; null until the controls exist
+    qvxStaticBitmap* m_pStrobe[kStrings] = {};                 // strings 1..6
+    std::unique_ptr<qvxBitmap> m_pStrobeBackground[kStrings];  // their skin pictures
     qvxControl* m_pA = nullptr;
     qvxPushButton* m_pSilence = nullptr;
     qvxStaticText* m_pSayCents[kStrings] = {};
-    float m_fStrobeOffset[kStrings] = {};                        // phase of each string's bars, pixels
+    float m_fStrobeOffset[kStrings] = {};  // phase of each string's bars, pixels
 
 private:
     // String n of 1..6 one semitone up (+1) or down (-1).

@@ -62,7 +62,8 @@ wxEND_EVENT_TABLE()
 
 utl_tuner_gui::utl_tuner_gui(wxWindow* parent, Xi_miscCoreAccess* module, Xi_miscNativeAccess* engine,
                              const wxPoint& position)
-    : qvxPanelFrame(parent, module, engine, position), m_pFonts(std::make_unique<qvxFontBunch>(wxString()))
+    : qvxPanelFrame(parent, module, engine, position),
+      m_pFonts(std::make_unique<qvxFontBunch>(wxString()))
 {
 }
 

@@ -63,22 +63,22 @@ public:
     // One display tick, as the timer runs it.
     void displayTick();
 
-    wxTimer* m_pTimer = nullptr;                   // owned; display timer, null until the controls exist
-    qvxStaticBitmap* m_pGraph = nullptr;           // the needle meter
-    qvxStaticBitmap* m_pStrobe = nullptr;          // the strobe
-    std::unique_ptr<qvxBitmap> m_pGraphBackground;    // the meter's skin picture with the cents scale
-    std::unique_ptr<qvxBitmap> m_pStrobeBackground;   // the strobe's skin picture
-    std::unique_ptr<qvxFontBunch> m_pFonts;        // fonts of the note names
-    qvxControl* m_pA = nullptr;                    // reference A
+    wxTimer* m_pTimer = nullptr;                     // owned; display timer, null until the controls exist
+    qvxStaticBitmap* m_pGraph = nullptr;             // the needle meter
+    qvxStaticBitmap* m_pStrobe = nullptr;            // the strobe
+    std::unique_ptr<qvxBitmap> m_pGraphBackground;   // the meter's skin picture with the cents scale
+    std::unique_ptr<qvxBitmap> m_pStrobeBackground;  // the strobe's skin picture
+    std::unique_ptr<qvxFontBunch> m_pFonts;          // fonts of the note names
+    qvxControl* m_pA = nullptr;                      // reference A
     qvxPushButton* m_pSilence = nullptr;
     qvxPushButton* m_pNoise = nullptr;
-    int32_t m_iLastNote = -1;                      // note index of the previous tick
-    float m_fLastCents = 0.0f;                     // deviation of the previous tick
-    float m_fStrobeCents = 0.0f;                   // deviation of the last clear reading
-    float m_fLastClarity = 0.0f;                   // clarity of the previous tick
-    float m_fStrobeClarity = 0.0f;                 // clarity of the last clear reading
-    float m_fStrobeOffset = 0.0f;                  // phase of the strobe bars, pixels
-    float m_fNeedleCents = 0.0f;                   // smoothed deviation the needle shows
+    int32_t m_iLastNote = -1;       // note index of the previous tick
+    float m_fLastCents = 0.0f;      // deviation of the previous tick
+    float m_fStrobeCents = 0.0f;    // deviation of the last clear reading
+    float m_fLastClarity = 0.0f;    // clarity of the previous tick
+    float m_fStrobeClarity = 0.0f;  // clarity of the last clear reading
+    float m_fStrobeOffset = 0.0f;   // phase of the strobe bars, pixels
+    float m_fNeedleCents = 0.0f;    // smoothed deviation the needle shows
 
 private:
     void drawMeter(qvxBitmap& display, int32_t note, float cents, float clarity, float jump);
