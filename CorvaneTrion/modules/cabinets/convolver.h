@@ -152,7 +152,7 @@ protected:
 
 private:
     void applyFilters();
-    // Part 0 is stress type A (the log stage), part 1 type B (the atan one).
+    // A row's part: 0 for stress type A (the log stage), 1 for type B (the atan one).
     static float& stressWord(convolverPreset& r, int32_t part)
     {
         return part ? r.distortion.atanAmount : r.distortion.logAmount;

@@ -71,7 +71,7 @@ protected:
     void writeDefaults() override;
 
 private:
-    // Part 0 is stress type A (the log stage), part 1 type B (the atan one).
+    // A row's part: 0 for stress type A (the log stage), 1 for type B (the atan one).
     static float& stressWord(speaker01Preset& r, int32_t part)
     {
         return part ? r.distortion.atanAmount : r.distortion.logAmount;

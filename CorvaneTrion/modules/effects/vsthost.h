@@ -109,7 +109,7 @@ private:
     struct Direction {
         LowPass a, b;
     };
-    // Part 0 is the input level, part 1 the output level.
+    // A row's part: 0 for the input level, 1 for the output level.
     static float& levelWord(vsthostPreset& r, int32_t part) { return part ? r.fOutputLevel : r.fInputLevel; }
     void levelChanged(int32_t part);
     qvxWindowHandle parentWindow();

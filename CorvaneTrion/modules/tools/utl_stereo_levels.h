@@ -47,7 +47,7 @@ protected:
     }
 
 private:
-    // Part 0 is the first channel's level, part 1 the second's.
+    // A row's part: 0 for the first channel's level, 1 for the second's.
     static float& levelWord(utl_stereo_levelsPreset& r, int32_t part)
     {
         return part ? r.outputLevel2Db : r.outputLevelDb;

@@ -55,7 +55,7 @@ protected:
     void writeDefaults() override;
 
 private:
-    // Part 0 is the input level, part 1 the output level.
+    // A row's part: 0 for the input level, 1 for the output level.
     static float& levelWord(utl_tubePreset& r, int32_t part) { return part ? r.outputLevelDb : r.inputLevelDb; }
     void levelChanged(int32_t part);
 
