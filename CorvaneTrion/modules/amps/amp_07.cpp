@@ -13,14 +13,6 @@
 
 namespace {
 
-int32_t modeOfId(int32_t id)
-{
-    for (int32_t m = 0; m < 5; ++m)
-        if (amp_07Ids::kModes[m] == id)
-            return m;
-    return -1;
-}
-
 void triodeStage(qvxcTubeParams& t, float coupling, float supply)
 {
     qvxcTubeTypes::loadTubeType(1, &t);
@@ -209,6 +201,12 @@ constexpr typename amp_07<T, Q>::Bindings amp_07<T, Q>::channelBindings(int32_t 
          .part = channel,
          .number = presenceWord,
          .derive = &amp_07::presenceChanged},
+        // The voicings are radio buttons: switching one on selects its mode.
+        {.id = amp_07Ids::kModes[0], .part = 0, .choice = modeWord, .derive = &amp_07::applyMode},
+        {.id = amp_07Ids::kModes[1], .part = 1, .choice = modeWord, .derive = &amp_07::applyMode},
+        {.id = amp_07Ids::kModes[2], .part = 2, .choice = modeWord, .derive = &amp_07::applyMode},
+        {.id = amp_07Ids::kModes[3], .part = 3, .choice = modeWord, .derive = &amp_07::applyMode},
+        {.id = amp_07Ids::kModes[4], .part = 4, .choice = modeWord, .derive = &amp_07::applyMode},
     }};
 }
 
@@ -218,29 +216,13 @@ const typename amp_07<T, Q>::Bindings amp_07<T, Q>::kBindings[2] = {channelBindi
 template <typename T, int Q>
 bool amp_07<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool boolValue)
 {
-    const int32_t base = qvxAmpBaseId(id);
-    const int32_t mode = modeOfId(base);
-    if (mode >= 0) {
-        // Radio buttons: switching one on selects its mode, switching one off does nothing.
-        if (boolValue) {
-            this->m_state.mode = mode;
-            applyMode(mode);
-        }
-        return true;
-    }
-    return qvxSetBound(*this, this->m_state, kBindings[m_orangeChannel], base, value, intValue, boolValue);
+    return qvxSetBound(*this, this->m_state, kBindings[m_orangeChannel], qvxAmpBaseId(id), value, intValue, boolValue);
 }
 
 template <typename T, int Q>
 bool amp_07<T, Q>::getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue)
 {
-    const int32_t base = qvxAmpBaseId(id);
-    const int32_t mode = modeOfId(base);
-    if (mode >= 0) {
-        *boolValue = this->m_state.mode == mode;
-        return true;
-    }
-    return qvxGetBound(this->m_state, kBindings[m_orangeChannel], base, value, intValue, boolValue);
+    return qvxGetBound(this->m_state, kBindings[m_orangeChannel], qvxAmpBaseId(id), value, intValue, boolValue);
 }
 
 // The stack's own copy of the knob gets the stored word sanitised.

@@ -131,8 +131,8 @@ private:
 
     // The knobs act on the playing channel's words: a table per channel,
     // [0] the Red channel's, [1] the Orange channel's, the channel its rows'
-    // part. The five voicings are radio rows, which no table row says.
-    using Bindings = std::array<qvxBinding<amp_07, amp_07Preset>, 7>;
+    // part; the five voicings are a radio group on the mode word in both.
+    using Bindings = std::array<qvxBinding<amp_07, amp_07Preset>, 12>;
     static constexpr Bindings channelBindings(int32_t channel);
     static const Bindings kBindings[2];
 
@@ -159,6 +159,7 @@ private:
     {
         return channel == 1 ? s.orangePresence : s.redPresence;
     }
+    static int32_t& modeWord(amp_07Preset& s, int32_t) { return s.mode; }
     static float& levelWord(amp_07Preset& s, int32_t) { return s.outputLevel; }
 };
 

@@ -25,10 +25,14 @@ template <typename Kind, typename Record>
 struct qvxBinding {
     int32_t id;        // the stock row answered
     int32_t part = 0;  // which of the kind's like parts (a band) the row sets; word and derive get it
-    // The word, exactly one of the three:
+    // The word, exactly one of the four:
     float& (*number)(Record&, int32_t) = nullptr;     // a float, set from f
     int32_t& (*integer)(Record&, int32_t) = nullptr;  // an int, set from i, read back as it stands
     int32_t& (*onOff)(Record&, int32_t) = nullptr;    // a switch, set from b: QVX_SWITCH_ON or 0
+    // One button of a radio group sharing the word: switched on it stores
+    // the row's part there; switched off it changes nothing and derives
+    // nothing; it reads on while the word holds its part.
+    int32_t& (*choice)(Record&, int32_t) = nullptr;
     // A number keeps what it was sent (the host reads it back sanitised)
     // unless the row stores it otherwise: the word for a value sent, and
     // the value a sanitised word reads back as.
@@ -49,8 +53,12 @@ bool qvxSetBound(Kind& kind, Record& record, const Table& table, int32_t id, flo
             row.number(record, row.part) = row.toWord ? row.toWord(f) : f;
         else if (row.integer)
             row.integer(record, row.part) = i;
-        else
+        else if (row.onOff)
             row.onOff(record, row.part) = b ? QVX_SWITCH_ON : 0;
+        else if (b)
+            row.choice(record, row.part) = row.part;
+        else
+            return true;
         if (row.derive)
             (kind.*row.derive)(row.part);
         return true;
@@ -71,8 +79,10 @@ bool qvxGetBound(Record& record, const Table& table, int32_t id, float* f, int32
             *f = row.fromWord ? row.fromWord(v) : v;
         } else if (row.integer) {
             *i = row.integer(record, row.part);
-        } else {
+        } else if (row.onOff) {
             *b = row.onOff(record, row.part) == QVX_SWITCH_ON;
+        } else {
+            *b = row.choice(record, row.part) == row.part;
         }
         return true;
     }

@@ -89,6 +89,10 @@ private:
         {.id = 61, .part = 0, .onOff = onWord, .derive = &binding_test::switchChanged},
         {.id = 62, .part = 1, .onOff = onWord, .derive = &binding_test::switchChanged},
         {.id = 106, .number = spareWord},
+        // A radio group of three on the type's word.
+        {.id = 180, .part = 0, .choice = typeWord, .derive = &binding_test::typeChanged},
+        {.id = 181, .part = 1, .choice = typeWord, .derive = &binding_test::typeChanged},
+        {.id = 182, .part = 2, .choice = typeWord, .derive = &binding_test::typeChanged},
     };
 };
 
@@ -169,6 +173,30 @@ TYPED_TEST(Binding, RowsStoreTheirWordsAndDeriveAfterTheStore)
     std::vector<uint8_t> one = this->record().putInt(16, 1).bytes;
     ASSERT_EQ(this->bench.load(m, one), 1);
     EXPECT_FALSE(this->bench.getBool(m, 62));
+}
+
+TYPED_TEST(Binding, ARadioButtonSelectsItsPartAndSwitchedOffLeavesTheGroupAlone)
+{
+    auto& m = this->module;
+    m.m_seen.clear();
+    ASSERT_TRUE(m.setParameterBool(181, true));
+    EXPECT_EQ(this->record().intAt(8), 1);
+    ASSERT_EQ(m.m_seen.size(), 1u);
+    EXPECT_EQ(m.m_seen[0].part, 1);
+    EXPECT_EQ(m.m_seen[0].word, 1.0f) << "the step runs after the store";
+    EXPECT_FALSE(this->bench.getBool(m, 180));
+    EXPECT_TRUE(this->bench.getBool(m, 181));
+    EXPECT_FALSE(this->bench.getBool(m, 182));
+    // Off is answered, stores nothing and derives nothing, whichever button.
+    for (int32_t id : {181, 182}) {
+        ASSERT_TRUE(m.setParameterBool(id, false));
+        EXPECT_EQ(this->record().intAt(8), 1);
+    }
+    EXPECT_EQ(m.m_seen.size(), 1u);
+    // A word no button holds reads every button off.
+    ASSERT_TRUE(m.setParameterInt(14, 7));
+    for (int32_t id : {180, 181, 182})
+        EXPECT_FALSE(this->bench.getBool(m, id)) << id;
 }
 
 TYPED_TEST(Binding, IdsOutsideTheTableAreRefusedAndTouchNothing)
