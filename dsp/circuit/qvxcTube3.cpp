@@ -1,7 +1,6 @@
 #include "dsp/circuit/qvxcTube3.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -9,23 +8,17 @@
 #include <memory>
 #include <vector>
 
+#include "base/core/qvxPreparationDraws.h"
 #include "dsp/filters/qvxNonFinite.h"
 #include "dsp/filters/qvxParallel.h"
 #include "dsp/filters/qvxSwitchWord.h"
 
 namespace {
 
-std::atomic<uint32_t> topCutSeed{1};
-
 // Uniform 0..1999 per preparation; any thread may prepare a stage.
 int drawTopCut()
 {
-    uint32_t s = topCutSeed.load(std::memory_order_relaxed);
-    uint32_t next;
-    do
-        next = s * 1103515245u + 12345u;
-    while (!topCutSeed.compare_exchange_weak(s, next, std::memory_order_relaxed));
-    return int((next >> 16) % 2000u);
+    return int((qvxDrawForPreparation() >> 16) % 2000u);
 }
 
 template <typename T>
@@ -66,7 +59,7 @@ public:
 
 void qvxSeedTubeTopCut(uint32_t seed)
 {
-    topCutSeed.store(seed, std::memory_order_relaxed);
+    qvxSeedPreparationDraws(seed);
 }
 
 template <typename T, int Q>

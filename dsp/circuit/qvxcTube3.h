@@ -66,7 +66,8 @@
 #include "dsp/filters/qvxcLutTransferFunction.h"
 
 // Seeds the draw of the random top-cut corner that every preparation makes
-// (shared by all stages of both sample types); tests seed it for repeatable runs.
+// (the preparation draws of base/core/qvxPreparationDraws.h, shared by all
+// stages of both sample types); tests seed it for repeatable runs.
 void qvxSeedTubeTopCut(uint32_t seed);
 
 // A supply's sag, 1 - its level, as the steps take it: the sagged table's

@@ -1,6 +1,7 @@
 // Reading an impulse file into a convolver.
 #include "dsp/convolver/qvxcFFTConvolver.h"
 
+#include "dsp/convolver/qvxImpulseCache.h"
 #include "dsp/convolver/qvxImpulsePreparation.h"
 #include "dsp/convolver/qvxResample.h"
 #include "base/message/qvxLog.h"
@@ -83,6 +84,23 @@ bool readImpulse(const wxString& path, float targetRate, qvxPreparedImpulse<T, Q
   prepareImpulse<T, Q>(values.get(), &count, channels, static_cast<float>(fileRate), targetRate, prepared);
   return true;
 }
+
+// Reads path and prepares it for targetRate, or answers what was prepared
+// from the same file for the same rate a moment ago; null when it cannot.
+template <typename T, int Q>
+std::shared_ptr<const qvxPreparedImpulse<T, Q>> readImpulse(const wxString& path, float targetRate)
+{
+  using Cache = qvxImpulseCache<T, Q>;
+  const typename Cache::FileId id = Cache::identify(path);
+  if (typename Cache::Shared kept = Cache::find(id, targetRate))
+    return kept;
+  auto prepared = std::make_shared<qvxPreparedImpulse<T, Q>>();
+  if (!readImpulse<T, Q>(path, targetRate, *prepared))
+    return nullptr;
+  Cache::keep(id, targetRate, prepared);
+  return prepared;
+}
+
 } // namespace
 
 template <typename T, int Q, int log2N, int N>
@@ -98,10 +116,11 @@ bool qvxcFFTConvolver<T, Q, log2N, N>::loadImpulseFile(const wxString& folder, f
   bool loaded = false;
   if (!path.empty())
   {
-    qvxPreparedImpulse<T, Q> prepared;
+    std::shared_ptr<const qvxPreparedImpulse<T, Q>> prepared;
     try
     {
-      loaded = readImpulse<T, Q>(path, targetRate, prepared);
+      prepared = readImpulse<T, Q>(path, targetRate);
+      loaded = prepared != nullptr;
     }
     catch (const std::bad_alloc&)
     {
@@ -112,7 +131,7 @@ bool qvxcFFTConvolver<T, Q, log2N, N>::loadImpulseFile(const wxString& folder, f
     {
       try
       {
-        partitionImpulse(prepared.channel[0].data(), prepared.channel[1].data(), prepared.frames, targetRate);
+        partitionImpulse(prepared->channel[0].data(), prepared->channel[1].data(), prepared->frames, targetRate);
       }
       catch (const std::bad_alloc&)
       {

@@ -416,9 +416,14 @@ public:
     // Marks a module just made as built beside the rack (setOffRack).
     static void keepOffRack(Xi_miscCoreAccess* module) { core(module)->setOffRack(true); }
     // Off the engine lock: every module of rack, off the rack, prepared at
-    // the rate and block room in use; false when one could not get its
-    // memory (said in the log), every one of them then unprepared again.
+    // the rate and block room in use, side by side on the processors there
+    // are; false when one could not get its memory (said in the log), every
+    // one of them then unprepared again.
     bool prepareOffRack(Chain& rack);
+    // What each module of rack draws while it is prepared, taken in the
+    // rack's order: the rack sounds the same whichever thread prepares which
+    // module, and whether they are prepared one by one or side by side.
+    static std::vector<uint32_t> preparationSeeds(const Chain& rack);
     // Engine lock taken, the sound faded out: a module prepared beside the
     // rack joins it, prepared again when the rate or the block room changed
     // since preparedIn (a generation of getPrepareGeneration), and without

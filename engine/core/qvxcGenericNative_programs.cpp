@@ -15,9 +15,11 @@
 
 #include "platform/qvxThread.h"
 #include "engine/core/qvxGUISink.h"
+#include "engine/core/qvxSideBySide.h"
 #include "engine/core/qvxTemplateName.h"
 #include "engine/core/qvxcGenericNative.h"
 #include "base/core/qvxFile.h"
+#include "base/core/qvxPreparationDraws.h"
 #include "base/core/qvxSampleUtil.h"
 #include "storage/fileselector/qvxFileSelectorInterface.h"
 #include "base/message/qvxLog.h"
@@ -259,16 +261,30 @@ bool qvxcGenericNative<T, Q>::OnSetPreset(const uint8_t* data, int32_t length, b
 }
 
 template <typename T, int Q>
+std::vector<uint32_t> qvxcGenericNative<T, Q>::preparationSeeds(const Chain& rack)
+{
+    std::vector<uint32_t> seeds(rack.size());
+    for (uint32_t& seed : seeds)
+        seed = qvxDrawForPreparation();
+    return seeds;
+}
+
+template <typename T, int Q>
 bool qvxcGenericNative<T, Q>::prepareOffRack(Chain& rack)
 {
-    for (Xi_miscCoreAccess* module : rack) {
-        if (prepareModule(module))
-            continue;
-        for (Xi_miscCoreAccess* prepared : rack)
-            prepared->unprepare();
-        return false;
-    }
-    return true;
+    // A program's modules take most of a change's time in their builds, and
+    // off the rack each is guarded by its own lock: they build side by side.
+    const std::vector<uint32_t> seeds = preparationSeeds(rack);
+    std::vector<char> prepared(rack.size(), 0);
+    qvxRunSideBySide(rack.size(), [&](size_t i) {
+        qvxPreparationDraws draws(seeds[i]);
+        prepared[i] = prepareModule(rack[i]);
+    });
+    if (std::find(prepared.begin(), prepared.end(), 0) == prepared.end())
+        return true;
+    for (Xi_miscCoreAccess* module : rack)
+        module->unprepare();
+    return false;
 }
 
 template <typename T, int Q>
@@ -316,10 +332,14 @@ bool qvxcGenericNative<T, Q>::prepareFreshRack(Chain& fresh)
     // and the old one is prepared again.
     for (Xi_miscCoreAccess* module : m_chain)
         module->unprepare();
+    // One by one: on the rack, every module's lock is the engine's, which
+    // this thread holds.
+    const std::vector<uint32_t> seeds = preparationSeeds(fresh);
     bool prepared = true;
-    for (Xi_miscCoreAccess* module : fresh)
-        if (!(prepared = prepareModule(module)))
-            break;
+    for (size_t i = 0; i < fresh.size() && prepared; ++i) {
+        qvxPreparationDraws draws(seeds[i]);
+        prepared = prepareModule(fresh[i]);
+    }
     if (!prepared) {
         for (Xi_miscCoreAccess* module : fresh)
             module->unprepare();
@@ -890,6 +910,7 @@ int32_t qvxcGenericNative<T, Q>::getMapEntryModuleIndex(qvxParamMap::iterator en
     template bool qvxcGenericNative<T, Q>::OnSetPreset(const uint8_t*, int32_t, bool);                        \
     template bool qvxcGenericNative<T, Q>::prepareFreshRack(Chain&);                                          \
     template bool qvxcGenericNative<T, Q>::prepareOffRack(Chain&);                                            \
+    template std::vector<uint32_t> qvxcGenericNative<T, Q>::preparationSeeds(const Chain&);                   \
     template bool qvxcGenericNative<T, Q>::joinRack(Xi_miscCoreAccess*, uint32_t);                            \
     template void qvxcGenericNative<T, Q>::retireOffLock(Chain&);                                             \
     template bool qvxcGenericNative<T, Q>::OnGetPreset(uint8_t**, int32_t*, bool);                            \

@@ -2,12 +2,14 @@
 // partitions, and the wet signal the convolver then plays.
 #include "dsp/convolver/qvxcFFTConvolver.h"
 
+#include "dsp/convolver/qvxImpulseCache.h"
 #include "dsp/convolver/qvxImpulsePreparation.h"
 #include "base/message/qvxMessage.h"
 #include "dsp/soundfiles/qvxmmFileHandling.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -116,6 +118,7 @@ protected:
     fs::create_directories(m_folder + "Amps");
     qvxMessageSetPresenter(recordBox);
     g_box = Box();
+    qvxImpulseCache<T, Engine<T>::Q>::clear();
   }
   void TearDown() override
   {
@@ -180,6 +183,40 @@ TYPED_TEST(qvxcFFTConvolverLoadTest, StereoFileAndRates)
   this->load(conv, params(this->m_folder + "Stereo.wav", false));
   this->load(conv, params("..\\STEREO.WAV"));
   EXPECT_EQ(g_box.count, 0) << g_box.text;
+}
+
+// A file read a moment ago at a rate is not read and prepared again for the
+// next convolver at that rate, which hears exactly the same impulse; a file
+// rewritten in place, even at once and to the same size, is read afresh.
+TYPED_TEST(qvxcFFTConvolverLoadTest, AFileReadAMomentAgoIsKeptUntilItChanges)
+{
+  using Cache = qvxImpulseCache<TypeParam, Engine<TypeParam>::Q>;
+  const std::string path = this->m_folder + "Amps/Spring.wav";
+  const wxString where = wxString::FromUTF8(path);
+  writeWave(path, impulse(1500, 300.0), 1, 44100);
+  EXPECT_FALSE(Cache::find(Cache::identify(where), 44100.0f));
+
+  Conv<TypeParam> first, second;
+  this->load(first, params("Amps/Spring.wav"));
+  EXPECT_TRUE(Cache::find(Cache::identify(where), 44100.0f));
+  EXPECT_FALSE(Cache::find(Cache::identify(where), 48000.0f));
+  this->load(second, params("Amps/Spring.wav"));
+  const std::vector<double> heard = response<TypeParam>(first, 0, 1500);
+  EXPECT_EQ(response<TypeParam>(second, 0, 1500), heard);
+
+  // The same length, the other sign: only the bytes tell it apart.
+  writeWave(path, impulse(1500, 300.0, -1.0), 1, 44100);
+  EXPECT_FALSE(Cache::find(Cache::identify(where), 44100.0f));
+  Conv<TypeParam> third;
+  this->load(third, params("Amps/Spring.wav"));
+  const std::vector<double> rewritten = response<TypeParam>(third, 0, 1500);
+  EXPECT_NE(rewritten, heard);
+  // What a load that finds nothing kept reads from the new file.
+  Cache::clear();
+  Conv<TypeParam> fresh;
+  this->load(fresh, params("Amps/Spring.wav"));
+  EXPECT_EQ(rewritten, response<TypeParam>(fresh, 0, 1500));
+  EXPECT_EQ(g_box.count, 0);
 }
 
 // Every refusal keeps the impulse that was playing and posts the message box
