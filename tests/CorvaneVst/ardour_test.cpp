@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -28,7 +29,7 @@ std::string runInArdour(const PluginCopy& copy, const std::string& script, const
     const std::string scripts = copy.file("config/ardour7/scripts");
     std::filesystem::create_directories(scripts);
     for (const char* s : {"cvx_sine.lua", "cvx_meter.lua", "cvx_program.lua", "cvx_click.lua", "cvx_record.lua",
-                          "cvx_capture.lua"})
+                          "cvx_capture.lua", "cvx_windows.lua"})
         std::filesystem::copy_file(std::string(QVX_SOURCE_DIR "/tests/CorvaneVst/ardour/") + s, scripts + "/" + s,
                                    std::filesystem::copy_options::overwrite_existing);
     const std::string env = "export HOME='" + copy.file("home") + "' XDG_CONFIG_HOME='" + copy.file("config") +
@@ -193,5 +194,51 @@ TEST(CorvaneVstInArdour, DelayedBusLinesUpWithAPlainOne)
         EXPECT_EQ(late[0], 0) << "the click through the plug-in is off the plain one";
         EXPECT_EQ(compensated[1], 0);
         EXPECT_EQ(late[1], reported[0]);
+    }
+}
+
+// By hand (--gtest_also_run_disabled_tests), a measurement rather than a
+// check: a MIDI program change from a light program to an amplifier's, sent
+// while Ardour plays a -12 dBFS sine through the plug-in at 64 frames a
+// cycle, in both engines. Prints how long after the change the output is
+// more than 20 dB under the new program's steady level and from when on it
+// stays within 1 dB of it (to a cycle, 1.3 ms: the level windows start at
+// most one cycle before the change is sent).
+TEST(CorvaneVstInArdour, DISABLED_PrintTheHoleOfAProgramChange)
+{
+    ASSERT_TRUE(qvxTest::fileExists("/usr/bin/ardour7-lua")) << "scripts/setup installs ardour";
+    for (bool quality : {false, true}) {
+        PluginCopy copy(Registry::Beside, quality ? "qualitymode=true" : "");
+        withEngine(copy, [](Xi_miscNativeAccess& engine) {
+            engine.insertModuleLast(engine.findModuleCore("eq8"));
+            ASSERT_EQ(engine.saveProgram("Test bank", 0, "Light", 1), 1);
+            engine.deleteModule(engine.findModuleByName("eq8"));
+            engine.insertModuleLast(engine.findModuleCore("amp_07"));
+            ASSERT_EQ(engine.saveProgram("Test bank", 0, "Lead", 2), 2);
+        });
+        for (int run = 0; run < 5; ++run) {
+            const std::string out =
+                runInArdour(copy, "program_hole_session.lua", "hole Light 2 64", "session" + std::to_string(run));
+            const size_t at = out.find("\nwindows ");
+            ASSERT_NE(at, std::string::npos) << out;
+            std::istringstream line(out.substr(at + 9));
+            std::vector<double> db;
+            for (double v; line >> v;)
+                db.push_back(10.0 * std::log10(std::max(v, 1e-30)));
+            ASSERT_EQ(db.size(), 1500u) << out;
+            double steady = 0.0;
+            for (size_t w = 1000; w < 1500; ++w)
+                steady += std::pow(10.0, db[w] / 10.0) / 500.0;
+            steady = 10.0 * std::log10(steady);
+            int under = 0, within = 0;
+            for (int w = 0; w < 1000; ++w) {
+                under += db[size_t(w)] < steady - 20.0;
+                if (std::fabs(db[size_t(w)] - steady) > 1.0)
+                    within = w + 1;
+            }
+            std::printf("%s engine, change %d: %d ms more than 20 dB under, within 1 dB from %d ms on "
+                        "(new level %.1f dBFS)\n",
+                        quality ? "64-bit" : "32-bit", run + 1, under, within, steady);
+        }
     }
 }
