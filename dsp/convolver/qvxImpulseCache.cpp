@@ -1,8 +1,13 @@
 #include "dsp/convolver/qvxImpulseCache.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <list>
 #include <mutex>
+
+#include "base/core/qvxStoredFileOpen.h"
 
 namespace {
 
@@ -40,15 +45,23 @@ typename qvxImpulseCache<T, Q>::FileId qvxImpulseCache<T, Q>::identify(const wxS
 {
     FileId id;
     id.path = path.utf8_string();
-    std::ifstream in(id.path, std::ios::binary | std::ios::ate);
-    if (!in)
+    // A regular file only, opened without waiting, as the read after it.
+    const int fd = qvxOpenStoredFile(id.path, O_RDONLY);
+    if (fd < 0)
         return id;
-    const std::streamoff size = in.tellg();
-    if (size <= 0 || uint64_t(size) > kQvxImpulseCacheBytes / 2)
-        return id;
-    id.bytes.resize(size_t(size));
-    in.seekg(0);
-    id.known = bool(in.read(id.bytes.data(), size));
+    struct stat s;
+    if (::fstat(fd, &s) == 0 && s.st_size > 0 && uint64_t(s.st_size) <= kQvxImpulseCacheBytes / 2) {
+        id.bytes.resize(size_t(s.st_size));
+        size_t got = 0;
+        while (got < id.bytes.size()) {
+            const ssize_t n = ::read(fd, id.bytes.data() + got, id.bytes.size() - got);
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+        id.known = got == id.bytes.size();
+    }
+    ::close(fd);
     return id;
 }
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -216,6 +218,12 @@ TYPED_TEST(qvxcFFTConvolverLoadTest, AFileReadAMomentAgoIsKeptUntilItChanges)
   Conv<TypeParam> fresh;
   this->load(fresh, params("Amps/Spring.wav"));
   EXPECT_EQ(rewritten, response<TypeParam>(fresh, 0, 1500));
+
+  // What is not a regular file is not read to tell it apart, nor waited for.
+  const std::string pipe = this->m_folder + "Pipe.wav";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_FALSE(Cache::identify(wxString::FromUTF8(pipe)).known);
+  EXPECT_FALSE(Cache::identify(wxString::FromUTF8(this->m_folder)).known);
   EXPECT_EQ(g_box.count, 0);
 }
 
