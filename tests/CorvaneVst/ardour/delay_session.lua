@@ -6,36 +6,10 @@
 
 local folder, name, program, buffer = arg[1], arg[2], arg[3], tonumber (arg[4])
 
-local function say (...)
-	local t = {}
-	for _, v in ipairs ({...}) do t[#t + 1] = tostring (v) end
-	io.stderr:write (table.concat (t, " "), "\n")
-end
+local start = dofile (debug.getinfo (1, "S").source:match ("^@(.*/)") .. "session_start.lua")
+local say, fail, wait_for = start.say, start.fail, start.wait_for
 
-local function fail (text)
-	say ("FAIL", text)
-	os.exit (1)
-end
-
-local function wait_for (test)
-	for _ = 1, 300 do
-		if test () then return true end
-		ARDOUR.LuaAPI.usleep (50000)
-	end
-	return false
-end
-
-ARDOUR.config ():set_discover_plugins_on_start (true)
-ARDOUR.config ():set_hide_dummy_backend (false)
-local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
-if not backend then fail ("no Dummy backend") end
-backend:set_device_name ("Silence")
-backend:set_sample_rate (48000)
-backend:set_buffer_size (buffer)
-if AudioEngine:start (false) ~= 0 then fail ("the engine did not start") end
-if backend:buffer_size () ~= buffer then fail ("buffer size " .. backend:buffer_size ()) end
-
-if not create_session (folder, name, 48000) then fail ("no session") end
+start.session (folder, name, buffer)
 local route = Session:new_audio_route (2, 2, nil, 1, "Rack", ARDOUR.PresentationInfo.Flag.AudioBus,
                                        ARDOUR.PresentationInfo.max_order):front ()
 local vst = ARDOUR.LuaAPI.new_plugin (Session, "Corvane Trion", ARDOUR.PluginType.LXVST, "")

@@ -6,27 +6,8 @@
 
 local folder, name, program = arg[1], arg[2], arg[3]
 
-local function say (...)
-	local t = {}
-	for _, v in ipairs ({...}) do t[#t + 1] = tostring (v) end
-	io.stderr:write (table.concat (t, " "), "\n")
-end
-
-local function fail (text)
-	say ("FAIL", text)
-	os.exit (1)
-end
-
--- Waits (at most 10 s) until test () holds; the engine runs in real time,
--- so waiting by samples rather than by the clock keeps a loaded machine from
--- measuring too early.
-local function wait_for (test)
-	for _ = 1, 200 do
-		if test () then return true end
-		ARDOUR.LuaAPI.usleep (50000)
-	end
-	return false
-end
+local start = dofile (debug.getinfo (1, "S").source:match ("^@(.*/)") .. "session_start.lua")
+local say, fail, wait_for = start.say, start.fail, start.wait_for
 
 -- The gain of the plug-in on the sine once its fade-in is over: the meter's
 -- RMS over 0.2 s against the sine's RMS.
@@ -43,18 +24,7 @@ local function measure (route)
 	return math.sqrt (shm[2]) / (10 ^ (-12 / 20) / math.sqrt (2))
 end
 
--- Headless Ardour scans no plug-ins unless asked to at start; the scan
--- then takes the cache that its VST scanner wrote.
-ARDOUR.config ():set_discover_plugins_on_start (true)
-ARDOUR.config ():set_hide_dummy_backend (false)
-local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
-if not backend then fail ("no Dummy backend") end
-backend:set_device_name ("Silence")
-backend:set_sample_rate (48000)
-backend:set_buffer_size (256)
-if AudioEngine:start (false) ~= 0 then fail ("the engine did not start") end
-
-if not create_session (folder, name, 48000) then fail ("no session") end
+start.session (folder, name, 256)
 local route = Session:new_audio_route (2, 2, nil, 1, "Rack", ARDOUR.PresentationInfo.Flag.AudioBus,
                                        ARDOUR.PresentationInfo.max_order):front ()
 local vst = ARDOUR.LuaAPI.new_plugin (Session, "Corvane Trion", ARDOUR.PluginType.LXVST, "")

@@ -1,0 +1,51 @@
+-- What every session script of these tests starts with, loaded by each from
+-- beside itself: their messages, their wait, and a headless Ardour on the
+-- Dummy backend at 48 kHz with a new session.
+
+local start = {}
+
+function start.say (...)
+	local t = {}
+	for _, v in ipairs ({...}) do t[#t + 1] = tostring (v) end
+	io.stderr:write (table.concat (t, " "), "\n")
+end
+
+function start.fail (text)
+	start.say ("FAIL", text)
+	os.exit (1)
+end
+
+-- Waits (at most 15 s) until test () holds; the engine runs in real time,
+-- so waiting by samples rather than by the clock keeps a loaded machine from
+-- measuring too early.
+function start.wait_for (test)
+	for _ = 1, 750 do
+		if test () then return true end
+		ARDOUR.LuaAPI.usleep (20000)
+	end
+	return false
+end
+
+-- The engine at buffer frames a cycle and a session of name in folder.
+-- With manual, busses are connected only where a script connects them (new
+-- ones go to the master otherwise).
+function start.session (folder, name, buffer, manual)
+	-- Headless Ardour scans no plug-ins unless asked to at start; the scan
+	-- then takes the cache that its VST scanner wrote.
+	ARDOUR.config ():set_discover_plugins_on_start (true)
+	ARDOUR.config ():set_hide_dummy_backend (false)
+	if manual then
+		ARDOUR.config ():set_output_auto_connect (ARDOUR.AutoConnectOption.ManualConnect)
+		ARDOUR.config ():set_input_auto_connect (ARDOUR.AutoConnectOption.ManualConnect)
+	end
+	local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
+	if not backend then start.fail ("no Dummy backend") end
+	backend:set_device_name ("Silence")
+	backend:set_sample_rate (48000)
+	backend:set_buffer_size (buffer)
+	if AudioEngine:start (false) ~= 0 then start.fail ("the engine did not start") end
+	if backend:buffer_size () ~= buffer then start.fail ("buffer size " .. backend:buffer_size ()) end
+	if not create_session (folder, name, 48000) then start.fail ("no session") end
+end
+
+return start
