@@ -43,7 +43,10 @@
 // (windows of 1 ms). For each kind it also prints how long making and
 // preparing one module of it beside the rack takes, the median of five.
 //
-//   program_hole_bench [--quality] [--pairs a:b,c:d,...] [--kinds k1,k2,...] [--builds]
+//   program_hole_bench [--quality] [--pairs a:b,c:d,...] [--kinds k1,k2,...] [--builds] [--cold]
+//
+// --cold forgets the impulses read so far before every change and build, so
+// that each reads its files as the first use of them in a process does.
 //
 // --builds prints only the build times, with no stream running: of each
 // kind's module, and of each pair's second program as a load builds it
@@ -68,6 +71,7 @@
 #include "CorvaneTrion/engine/CvxNative_regular.h"
 #include "base/core/qvxAppPaths.h"
 #include "base/message/qvxPathReports.h"
+#include "dsp/convolver/qvxImpulseCache.h"
 #include "engine/core/qvxEngineLock.h"
 #include "engine/core/qvxcModuleCore.h"
 #include "bench/qvxSilentHost.h"
@@ -87,6 +91,7 @@ constexpr double kSteadyFrom = 1.5;
 
 struct Options {
     bool buildsOnly = false;
+    bool cold = false;
     std::vector<std::pair<int32_t, int32_t>> pairs{{1, 2}, {4, 9}, {12, 3}, {3, 0}};
     std::vector<std::string> kinds{"eq8", "amp_tolvikRostan", "reverb_3"};
 };
@@ -249,10 +254,12 @@ Hole measureHole(const std::vector<float>& x, size_t n, const std::vector<float>
 // Making and preparing one module of kind beside the rack, as an insert
 // does before its fade: the median of five, in ms.
 template <typename T, int Q>
-double buildMs(CvxNative_regular<T, Q>& engine, int32_t kind)
+double buildMs(CvxNative_regular<T, Q>& engine, int32_t kind, bool cold)
 {
     std::vector<double> took;
     for (int i = 0; i < 5; ++i) {
+        if (cold)
+            qvxImpulseCache<T, Q>::clear();
         const auto begin = Clock::now();
         Xi_miscCoreAccess* made = engine.createNewModule(uint32_t(kind), true);
         if (!made)
@@ -283,11 +290,13 @@ int run(const Options& o)
     if (o.buildsOnly) {
         for (const std::string& kind : o.kinds)
             if (const int32_t k = engine.findModuleCore(kind.c_str()); k >= 0)
-                std::printf("%s: made and prepared in %.1f ms\n", kind.c_str(), buildMs(engine, k));
+                std::printf("%s: made and prepared in %.1f ms\n", kind.c_str(), buildMs(engine, k, o.cold));
         for (const auto& [from, to] : o.pairs) {
             std::vector<double> took;
             for (int i = 0; i < 5; ++i) {
                 engine.loadProgram(from % programs);
+                if (o.cold)
+                    qvxImpulseCache<T, Q>::clear();
                 const auto begin = Clock::now();
                 engine.loadProgram(to % programs);
                 took.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
@@ -305,6 +314,8 @@ int run(const Options& o)
     const auto measure = [&](const std::string& what, const std::function<void()>& prepare,
                              const std::function<void()>& change, const std::vector<float>& reference) {
         prepare();
+        if (o.cold)
+            qvxImpulseCache<T, Q>::clear();
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         audio.record();
         change();
@@ -373,7 +384,7 @@ int run(const Options& o)
             std::printf("  %s: no such kind\n", kind.c_str());
             continue;
         }
-        std::printf("  %s: made and prepared beside the rack in %.1f ms\n", kind.c_str(), buildMs(engine, k));
+        std::printf("  %s: made and prepared beside the rack in %.1f ms\n", kind.c_str(), buildMs(engine, k, o.cold));
         const std::function<void()> insert = [&] { engine.insertModuleLast(k); };
         const std::function<void()> replace = [&] { engine.replaceModule(first(), k); };
         for (const auto& [what, edit] : {std::pair{"insert " + kind + " after program 0", insert},
@@ -423,6 +434,8 @@ int main(int argc, char** argv)
             quality = true;
         } else if (arg == "--builds") {
             o.buildsOnly = true;
+        } else if (arg == "--cold") {
+            o.cold = true;
         } else if (arg == "--pairs" && i + 1 < argc) {
             o.pairs.clear();
             splitList(argv[++i], [&](const std::string& p) {
@@ -436,7 +449,7 @@ int main(int argc, char** argv)
             splitList(argv[++i], [&](const std::string& k) { o.kinds.push_back(k); });
         } else {
             std::fprintf(stderr, "usage: program_hole_bench [--quality] [--pairs a:b,c:d,...] [--kinds k1,k2,...] "
-                                 "[--builds]\n");
+                                 "[--builds] [--cold]\n");
             return 2;
         }
     }
