@@ -35,7 +35,8 @@ ped_qvs04<T, Q>::ped_qvs04(qvxcGenericNative<T, Q>* engine)
     : qvxcModuleCore<T, Q>(engine),
       m_inputHighPass(1, T(44100)),
       m_outputLowPass(1, T(44100)),
-      m_outputCoupling(1, T(44100))
+      m_outputCoupling(1, T(44100)),
+      m_pairCoupling(1, T(44100))
 {
     OnSetPreset(nullptr, 0);
 }
@@ -139,6 +140,8 @@ void ped_qvs04<T, Q>::OnPrepare()
     m_slopeEnvelope.clear();
     m_pairEnvelope.clear();
     m_inputHighPass.setupHP(r, T(72), T(0.5f));
+    m_pairCoupling.setupHP(r, T(kPairCouplingHz), T(M_SQRT1_2));
+    stompClearNonFiniteHistory(m_pairCoupling);
     m_outputLowPass.setupLP(r, T(2300), T(0.5f));
     stompClearNonFiniteHistory(m_inputHighPass);
     m_outputCoupling.setupHP(r, T(kOutputCouplingHz), T(0.5f));
@@ -169,7 +172,8 @@ void ped_qvs04<T, Q>::run(T* x, int32_t n, int c)
         // a damaged feedback amount can run the loop away: an overflow restarts it
         m_feedbackMemory[c] = o * m_feedback;
         const T t = o * post;
-        const T z = m_outputLowPass.runFirstOrder(outputPair(t) - m_pairMean.at(m_pairEnvelope.at(t, c)), c);
+        const T z = m_outputLowPass.runFirstOrder(
+            m_pairCoupling.runSecondOrder(outputPair(t) - m_pairMean.at(m_pairEnvelope.at(t, c)), c), c);
         x[i] = m_outputCoupling.runFirstOrder((dry * in + m_wetFollow.at(at) * z) * m_levelFollow.at(at), c);
     }
 }

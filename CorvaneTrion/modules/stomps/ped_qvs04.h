@@ -1,8 +1,8 @@
 // ped_qvs04: a distortion pedal around a differentiator-integrator whose
 // positive slopes a diode clips, with its output fed back to its input (by
 // default inverted), then a diode pair that clips the two half-waves unlike
-// each other, a low pass, the dry/wet mix and the output level, coupled out
-// through a high pass far below the audio band.
+// each other and its own coupling, a low pass, the dry/wet mix and the
+// output level, coupled out through a high pass far below the audio band.
 #pragma once
 
 #include <algorithm>
@@ -125,7 +125,7 @@ public:
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
     void OnRest() override
     {
-        qvxRest(m_diffint, m_inputHighPass, m_outputLowPass, m_outputCoupling);
+        qvxRest(m_diffint, m_inputHighPass, m_pairCoupling, m_outputLowPass, m_outputCoupling);
         std::fill(std::begin(m_feedbackMemory), std::end(m_feedbackMemory), T(0));
         m_slopeEnvelope.clear();
         m_pairEnvelope.clear();
@@ -172,12 +172,22 @@ public:
     // stops moves it at once. Inside the loop the integrator sums the slope
     // clipper's mean for some 23 ms and its 420 Hz high pass passes what it
     // gathers; after the pair the output's coupling takes some 80 ms to
-    // follow: every edge thumped. Each mean is taken away where the clipper
-    // makes it: that of a sine of the envelope of the clipper's input.
+    // follow: every edge thumped. Each clipper's mean is taken away as it is
+    // made, that of a sine of the envelope of the clipper's input. That is
+    // the whole of it for a sine, and inside the loop it must be: a coupling
+    // there would send its own answer to each edge round the loop again.
+    // After the pair, where the loop's harmonics make the waveform other than
+    // a sine, a second-order coupling takes what is left whatever the
+    // waveform. Its answer to a step crosses zero after some 6 ms and has no
+    // area in all, so the first 20 ms of a note keep about 1 % of the step's
+    // mean, where a first-order coupling at the same corner would keep a
+    // quarter.
     ped_qvs04SineMean<T> m_slopeMean;      // diode C, one-sided
     ped_qvs04Envelope<T> m_slopeEnvelope;  // of the slopes into diode C
     ped_qvs04SineMean<T> m_pairMean;       // the output pair
     ped_qvs04Envelope<T> m_pairEnvelope;   // of the pair's input
+    qvxcGenfilter<T, Q> m_pairCoupling;    // kPairCouplingHz, Butterworth
+    static constexpr float kPairCouplingHz = 30.0f;
 
 private:
     // Derive steps of the table's rows. Either gain brings the level after

@@ -56,11 +56,13 @@ TYPED_TEST(SampleLoopBuilds, EveryKindDiffersByRoundingOnly)
     const double bound = sizeof(T) == 4 ? 1e-4 : 1e-10;
     // Float kinds whose output rounding shows more: amp_04's single-ended
     // stage settles against a sagged supply, ped_qvs03 swells in from an
-    // empty one (its output here is some 60 dB down), and fx_octapus's
+    // empty one (its output here is some 60 dB down), ped_qvs04's clippers
+    // feed a second-order coupling at 30 Hz, whose poles lie within 0.006 of
+    // one and so weigh a rounding of its input the more, and fx_octapus's
     // divider flips on zero crossings, where a rounding moves an edge of its
     // square wave by a sample.
     const auto boundFor = [&](const std::string& kind) {
-        if (sizeof(T) == 4 && (kind == "amp_04" || kind == "ped_qvs03"))
+        if (sizeof(T) == 4 && (kind == "amp_04" || kind == "ped_qvs03" || kind == "ped_qvs04"))
             return 3e-4;
         if (sizeof(T) == 4 && kind == "fx_octapus")
             return 1e-2;

@@ -4,8 +4,9 @@
 // the 72 Hz input high pass, then the loop (the band's 16 kHz low pass, the
 // differentiator and the leaky integrator on their 44.1 kHz time base, the
 // band's 420 Hz high pass, the ratio back), which returns k times its output
-// of the sample before to its input, then half the post gain, the 2300 Hz
-// low pass and the 2 Hz output coupling, all first order. The response
+// of the sample before to its input, then half the post gain, the pair's
+// 30 Hz coupling (second order, Butterworth), the 2300 Hz low pass and the
+// 2 Hz output coupling, those two first order. The response
 // relative to 1100 Hz (the gains drop out) is that product with the loop
 // closed round it, worked out here; at three feedback amounts, so that the
 // loop is seen to close and not only to be there.
@@ -68,12 +69,15 @@ TYPED_TEST(Qvs04Stages, WetPathIsItsSectionsInsideTheirLoop)
             const Complex zi = std::polar(1.0, -2 * M_PI * f / fs);
             const Complex g = loopSections(f, fs);
             return highPass1(72, fs).at(f, fs) * g / (1.0 - double(feedback) * zi * g) *
-                   lowPass1(2300, fs).at(f, fs) * highPass1(2, fs).at(f, fs);
+                   highPass2(30, M_SQRT1_2, fs).at(f, fs) * lowPass1(2300, fs).at(f, fs) * highPass1(2, fs).at(f, fs);
         };
-        for (size_t k = 0; k < std::size(kTones); ++k)
-            EXPECT_NEAR(dB(std::abs(measured[k] / measured[kReference])),
-                        dB(std::abs(wanted(kTones[k]) / wanted(kTones[kReference]))), 0.1)
-                << kTones[k] << " Hz";
+        for (size_t k = 0; k < std::size(kTones); ++k) {
+            const double relative = dB(std::abs(wanted(kTones[k]) / wanted(kTones[kReference])));
+            // float's rounding, grown by the loop's leaky sum, reads a tone
+            // 40 dB and more under the band to some 0.3 dB
+            const double within = sizeof(typename TypeParam::Sample) == 4 && relative < -40 ? 0.3 : 0.1;
+            EXPECT_NEAR(dB(std::abs(measured[k] / measured[kReference])), relative, within) << kTones[k] << " Hz";
+        }
     }
 }
 
@@ -89,7 +93,8 @@ TYPED_TEST(Qvs04Stages, GainsOutsideTheLoopAreTheKnobs)
         this->measure({{kMix, false, 100}, {kPreGain, false, 3}, {kPostGain, false, 6}, {kFeedback, false, 0}});
     const double f = kTones[kReference];
     const double gains = 200 * 0.3 * (0.6 * 0.25) * 0.5 * level(4 - (3 + 6) / 2.0);
-    const Complex wanted = gains * highPass1(72, fs).at(f, fs) * loopSections(f, fs) * lowPass1(2300, fs).at(f, fs) *
+    const Complex wanted = gains * highPass1(72, fs).at(f, fs) * loopSections(f, fs) *
+                           highPass2(30, M_SQRT1_2, fs).at(f, fs) * lowPass1(2300, fs).at(f, fs) *
                            highPass1(2, fs).at(f, fs) * 1e-4;
     EXPECT_NEAR(dB(std::abs(measured[kReference])), dB(std::abs(wanted)), 0.1);
 }
