@@ -15,9 +15,12 @@ using namespace tolvikFixedFilters;
 
 namespace {
 
+// Tones of 1 a piece keep the float engine's bypassed tubes clear of their
+// resolution: at 0.01 the build without AVX2 and FMA read the lead channel
+// 0.3 dB off at 30 Hz. With every tube bypassed the chain stays linear.
 Layout fernholdLayout()
 {
-    Layout layout{"amp_tolvikFernhold", {}, 0, offsetof(tolvikFernholdPreset, signalIO)};
+    Layout layout{"amp_tolvikFernhold", {}, 0, offsetof(tolvikFernholdPreset, signalIO), 1.0};
     for (size_t k = 0; k < 8; ++k)
         layout.tubes.push_back(offsetof(tolvikFernholdPreset, tubeStage) + k * sizeof(qvxcTubeParams));
     return layout;

@@ -28,10 +28,12 @@ const Layout kRostanAmp{"amp_tolvikRostan",
 
 // The gain channel's pre-gain pot leaves its bypassed tubes some 25 dB
 // down; louder tones keep the float engine's bypassed tubes clear of their
-// resolution there.
+// resolution there. At 0.1 a tone the build without AVX2 and FMA read the
+// channel 0.1 dB off at 30 Hz; at 1 both builds agree within 0.03 dB, the
+// chain staying linear with every tube bypassed.
 Layout loud(Layout layout)
 {
-    layout.amplitude = 0.1;
+    layout.amplitude = 1.0;
     return layout;
 }
 

@@ -22,10 +22,13 @@ const Layout kHexan{"pre_tolvikHexan",
                     offsetof(tolvikHexanPreset, signalIO)};
 
 // The rhythm channel runs some 20 dB under the lead one; louder tones keep
-// the float engine's bypassed tubes clear of their resolution.
+// the float engine's bypassed tubes clear of their resolution. At 0.1 a
+// tone, the build without AVX2 and FMA rounded the rhythm shelves' ratios
+// 0.5 dB off below 100 Hz (the wide build, by its roundings, 0.1); at 1 both
+// agree within 0.03 dB, with every tube bypassed the chain stays linear.
 Layout loud(Layout layout)
 {
-    layout.amplitude = 0.1;
+    layout.amplitude = 1.0;
     return layout;
 }
 

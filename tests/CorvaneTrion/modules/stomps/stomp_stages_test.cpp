@@ -218,7 +218,10 @@ TYPED_TEST(StompStages, GuvnorGainMovesTheFirstStageAndTheTrackingPair)
 TYPED_TEST(StompStages, Qvs03GainMovesItsFilters)
 {
     using namespace ped_qvs03Ids;
-    const double small = 1e-4;
+    // 1e-4 left the float engine's tubes at their resolution below 100 Hz:
+    // the build without AVX2 and FMA read the ratio 0.15 dB off at 60 Hz.
+    // At 3e-4 both builds agree within 0.04 dB, still on the slopes.
+    const double small = 3e-4;
     auto at = [](double g, double f, double fs) {
         const double inputHz = 70 * g + 80, stageHz = 2000 - 100 * g;
         const double position = std::min(0.1 * g + 0.1, 0.5);
