@@ -96,12 +96,24 @@ public:
     // channels when the server did not deliver them within five seconds.
     std::vector<std::vector<float>> record(size_t frames)
     {
-        frames = std::min(frames, m_recorded[0].size());
-        m_written = 0;
-        m_wanted = frames;
+        startRecording(frames);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (m_written.load() < frames && std::chrono::steady_clock::now() < deadline)
+        while (m_written.load() < m_wanted.load() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return takeRecording();
+    }
+    // record in two calls, for a caller that acts while it runs: the first
+    // starts it, the second takes what it holds (empty channels unless all
+    // of it came).
+    void startRecording(size_t frames)
+    {
+        m_wanted = 0;
+        m_written = 0;
+        m_wanted = std::min(frames, m_recorded[0].size());
+    }
+    std::vector<std::vector<float>> takeRecording()
+    {
+        const size_t frames = m_wanted.load();
         const bool complete = m_written.load() >= frames;
         m_wanted = 0;
         std::vector<std::vector<float>> out(2);
@@ -109,6 +121,10 @@ public:
             out[size_t(c)].assign(m_recorded[c].begin(), m_recorded[c].begin() + long(frames));
         return out;
     }
+
+    // Frames of the recording under way taken so far: where in it a step
+    // made now falls, to a period.
+    size_t recordedSoFar() const { return m_written.load(); }
 
     // The RMS of each recorded channel; 0 for a channel not delivered.
     static std::vector<double> rms(const std::vector<std::vector<float>>& recording)

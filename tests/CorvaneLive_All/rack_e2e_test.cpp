@@ -18,11 +18,13 @@
 #include "CorvaneTrionGui/main/ZtmGUI.h"
 #include "gui/hooks/qvxGuiHooks.h"
 #include "gui/chooser/chooseModuleDialog.h"
+#include "widgets/controls/qvxDropDown.h"
 #include "base/preferences/qvxPref.h"
 #include "tests/CorvaneLive_All/jackSineProbe.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
 #include "tests/gui/rack/rackTestSupport.h"
 #include "tests/support/qvxGuiPump.h"
+#include "tests/support/qvxProgramHole.h"
 #include "tests/support/qvxScreenPixels.h"
 
 #include <wx/dialog.h>
@@ -33,8 +35,10 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using qvxRackTest::pumpUntil;
@@ -137,9 +141,12 @@ protected:
     {
         copyInstallation(m_data.dir.path());
         qvxInstallGuiHooks();
+        if (precision() == 1)
+            std::ofstream(m_data.dir.file("options.ini")) << "qualitymode=true\n";
         createOurNativePlug(&m_host);
+        ASSERT_NE(m_host.getCurrentEngine(), nullptr);
         m_engine = dynamic_cast<Engine*>(m_host.getCurrentEngine());
-        ASSERT_NE(m_engine, nullptr);
+        ASSERT_TRUE(m_engine || precision() != 0);
 
         const qvxGUISize size = m_host.getCurrentEngine()->getModuleHeight();
         m_frame = new wxFrame(nullptr, wxID_ANY, "CorvaneLive", wxPoint(0, 0), wxDefaultSize);
@@ -153,6 +160,8 @@ protected:
         ASSERT_TRUE(pumpUntil([this] { return m_frame->IsShownOnScreen() && !m_rack->isFrozenOnce(); }));
         qvxGuiPump::dispatchFor(300);
     }
+    // 0 for the 32-bit engine behind the rack, 1 for the 64-bit one.
+    virtual int32_t precision() const { return 0; }
     void TearDown() override
     {
         if (m_audio) {
@@ -198,6 +207,9 @@ protected:
                 EXPECT_TRUE(std::isfinite(x));
         return qvxJackTest::SineProbe::rms(recording);
     }
+
+    // The measurement the two disabled cases at the end print.
+    void printTheHoleOfProgramsPicked();
 
     // By the kind's name, not its address: in a build whose folders are
     // shared libraries the module's name is another copy of the text.
@@ -403,4 +415,73 @@ TEST_F(RackEndToEnd, InsertFromTheChooserPlayDragBelowAndDragOutSideways)
     keepScreenshot(m_frame, "rack_five_kinds");
     watchdog.Stop();
     EXPECT_TRUE(unexpected.empty()) << "a dialog opened: " << unexpected.front();
+}
+
+// By hand (--gtest_also_run_disabled_tests), a measurement rather than a
+// check: programs of the starter bank picked in the chain header's list, as
+// the list reports a player's choice, while the probe plays its -12 dBFS
+// sine through the rack on the JACK server. For each change it prints how
+// long the output stays more than 20 dB under the new program's steady
+// level and from when on it keeps within 1 dB of it, in 1 ms windows from
+// the pick (to a period of the server: the pick falls in the period the
+// recording counts when it is made). The new programs are steady ones, an
+// amp and its cabinet, whose level a sine settles within the recording.
+void RackEndToEnd::printTheHoleOfProgramsPicked()
+{
+    qvxJackTest::SineProbe probe;
+    ASSERT_TRUE(probe.ok()) << "no JACK server: run beside tests/with_jack_dummy";
+    startAudio(probe);
+    auto* list = dynamic_cast<qvxDropDown*>(m_frame->FindWindow(XRCID("IDS_DROPDOWN_PROGRAMS")));
+    ASSERT_NE(list, nullptr);
+    const auto pick = [&](int32_t program) {
+        ASSERT_TRUE(list->selectByData(program)) << program;
+        wxCommandEvent event(wxEVT_COMMAND_COMBOBOX_SELECTED, list->GetId());
+        list->GetParent()->GetEventHandler()->ProcessEvent(event);
+    };
+    const size_t window = probe.rate() / 1000, before = probe.rate() * 3 / 10, after = probe.rate() * 17 / 10;
+    const std::pair<int32_t, int32_t> changes[] = {{1, 2}, {12, 3}, {0, 2}, {9, 3}, {4, 2}, {14, 3}};
+    for (int round = 0; round < 2; ++round)
+        for (const auto& [from, to] : changes) {
+            pick(from);
+            qvxGuiPump::dispatchFor(1500);
+            probe.startRecording(before + after);
+            ASSERT_TRUE(pumpUntil([&] { return probe.recordedSoFar() >= before; }, 3000));
+            const size_t at = probe.recordedSoFar();
+            pick(to);
+            ASSERT_TRUE(pumpUntil([&] { return probe.recordedSoFar() >= before + after; }, 5000));
+            const std::vector<std::vector<float>> recording = probe.takeRecording();
+            ASSERT_FALSE(recording[0].empty());
+            std::vector<double> meanSquares;
+            for (size_t w = at; w + window <= recording[0].size(); w += window) {
+                double sum = 0;
+                for (size_t k = w; k < w + window; ++k)
+                    sum += double(recording[0][k]) * recording[0][k];
+                meanSquares.push_back(sum / double(window));
+            }
+            const qvxProgramHole hole = qvxHoleOf(meanSquares, meanSquares.size() - 500);
+            std::printf("%s engine, program %d -> %d (\"%s\"): %d ms more than 20 dB under, within 1 dB from %d ms on "
+                        "(new level %.1f dBFS)\n",
+                        precision() ? "64-bit" : "32-bit", from, to, m_host.getCurrentEngine()->getPresetNameIndexed(to), hole.under, hole.within,
+                        hole.steadyDb);
+            std::fflush(stdout);
+        }
+}
+
+TEST_F(RackEndToEnd, DISABLED_PrintTheHoleOfAProgramPickedInTheHeader)
+{
+    printTheHoleOfProgramsPicked();
+}
+
+namespace {
+
+class RackEndToEnd64 : public RackEndToEnd {
+protected:
+    int32_t precision() const override { return 1; }
+};
+
+}  // namespace
+
+TEST_F(RackEndToEnd64, DISABLED_PrintTheHoleOfAProgramPickedInTheHeader)
+{
+    printTheHoleOfProgramsPicked();
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/CorvaneVst/engineStore.h"
+#include "tests/support/qvxProgramHole.h"
 
 using namespace vstTest;
 
@@ -222,23 +223,14 @@ TEST(CorvaneVstInArdour, DISABLED_PrintTheHoleOfAProgramChange)
             const size_t at = out.find("\nwindows ");
             ASSERT_NE(at, std::string::npos) << out;
             std::istringstream line(out.substr(at + 9));
-            std::vector<double> db;
+            std::vector<double> meanSquares;
             for (double v; line >> v;)
-                db.push_back(10.0 * std::log10(std::max(v, 1e-30)));
-            ASSERT_EQ(db.size(), 1500u) << out;
-            double steady = 0.0;
-            for (size_t w = 1000; w < 1500; ++w)
-                steady += std::pow(10.0, db[w] / 10.0) / 500.0;
-            steady = 10.0 * std::log10(steady);
-            int under = 0, within = 0;
-            for (int w = 0; w < 1000; ++w) {
-                under += db[size_t(w)] < steady - 20.0;
-                if (std::fabs(db[size_t(w)] - steady) > 1.0)
-                    within = w + 1;
-            }
+                meanSquares.push_back(v);
+            ASSERT_EQ(meanSquares.size(), 1500u) << out;
+            const qvxProgramHole hole = qvxHoleOf(meanSquares, 1000);
             std::printf("%s engine, change %d: %d ms more than 20 dB under, within 1 dB from %d ms on "
                         "(new level %.1f dBFS)\n",
-                        quality ? "64-bit" : "32-bit", run + 1, under, within, steady);
+                        quality ? "64-bit" : "32-bit", run + 1, hole.under, hole.within, hole.steadyDb);
         }
     }
 }
