@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -52,6 +53,12 @@ public:
     virtual void deleteModule(Xi_miscCoreAccess* module) = 0;
     virtual void replaceModule(Xi_miscCoreAccess* module, int32_t kind) = 0;
     virtual void insertModuleAfter(Xi_miscCoreAccess* module, int32_t kind) = 0;
+    // insertModuleAfter with a step for the new module once it is prepared
+    // and before it joins the rack: what configure does (an impulse read, a
+    // table built) waits for no block, and the module joins as configured,
+    // between one pair of fades.
+    virtual void insertConfiguredModuleAfter(Xi_miscCoreAccess* module, int32_t kind,
+                                             const std::function<void(Xi_miscCoreAccess*)>& configure) = 0;
     virtual void insertModuleBefore(Xi_miscCoreAccess* module, int32_t kind) = 0;
     virtual int32_t getModuleCount() = 0;
     virtual bool prepareProcessing() = 0;

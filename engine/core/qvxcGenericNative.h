@@ -141,6 +141,8 @@ public:
     void deleteModule(Xi_miscCoreAccess* module) override;
     void replaceModule(Xi_miscCoreAccess* module, int32_t kind) override;
     void insertModuleAfter(Xi_miscCoreAccess* module, int32_t kind) override;
+    void insertConfiguredModuleAfter(Xi_miscCoreAccess* module, int32_t kind,
+                                     const std::function<void(Xi_miscCoreAccess*)>& configure) override;
     void insertModuleBefore(Xi_miscCoreAccess* module, int32_t kind) override;
     int32_t getModuleCount() override { return int32_t(m_chain.size()); }
     bool prepareProcessing() override;
@@ -438,9 +440,11 @@ public:
     uint32_t getPrepareGeneration() const { return m_iPrepareGeneration.load(); }
     // Off the engine lock, a module just made for an insert: inserted at
     // anchor's position plus offset (anchor null: at the end) between the
-    // fades, prepared beside the rack while it plays on. Made is deleted
-    // when it does not fit or anchor left the chain meanwhile.
-    void insertBuilt(Xi_miscCoreAccess* made, Xi_miscCoreAccess* anchor, int32_t offset);
+    // fades, prepared beside the rack while it plays on, and then, still
+    // beside it, given to configure when there is one. Made is deleted when
+    // it does not fit or anchor left the chain meanwhile.
+    void insertBuilt(Xi_miscCoreAccess* made, Xi_miscCoreAccess* anchor, int32_t offset,
+                     const std::function<void(Xi_miscCoreAccess*)>& configure = {});
     // Engine lock taken: prepares module, or answers false when its prepare
     // could not get its memory (or failed otherwise): said in the log, the
     // module left unprepared, and nothing thrown on towards the host.

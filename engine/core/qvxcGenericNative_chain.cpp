@@ -131,6 +131,19 @@ void qvxcGenericNative<T, Q>::insertModuleAfter(Xi_miscCoreAccess* module, int32
 }
 
 template <typename T, int Q>
+void qvxcGenericNative<T, Q>::insertConfiguredModuleAfter(Xi_miscCoreAccess* module, int32_t kind,
+                                                          const std::function<void(Xi_miscCoreAccess*)>& configure)
+{
+    QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "insertConfiguredModuleAfter"));
+    {
+        qvxEngineLock lock(m_lock);
+        if (getModuleIndex(module) < 0)
+            return;
+    }
+    insertBuilt(createNewModule(uint32_t(kind), true), module, 1, configure);
+}
+
+template <typename T, int Q>
 void qvxcGenericNative<T, Q>::insertModuleBefore(Xi_miscCoreAccess* module, int32_t kind)
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "insertModuleBefore"));
@@ -143,7 +156,8 @@ void qvxcGenericNative<T, Q>::insertModuleBefore(Xi_miscCoreAccess* module, int3
 }
 
 template <typename T, int Q>
-void qvxcGenericNative<T, Q>::insertBuilt(Xi_miscCoreAccess* made, Xi_miscCoreAccess* anchor, int32_t offset)
+void qvxcGenericNative<T, Q>::insertBuilt(Xi_miscCoreAccess* made, Xi_miscCoreAccess* anchor, int32_t offset,
+                                          const std::function<void(Xi_miscCoreAccess*)>& configure)
 {
     if (!made)
         return;
@@ -161,6 +175,9 @@ void qvxcGenericNative<T, Q>::insertBuilt(Xi_miscCoreAccess* made, Xi_miscCoreAc
     uint32_t generation = 0;
     if (!prepareBesideRack(made, chainBytes, rate, &generation))
         return;
+    // Still off the rack, under its own lock.
+    if (configure)
+        configure(made);
     bool inserted = false;
     {
         SwapFade fade(*this);
@@ -1052,7 +1069,10 @@ void qvxcGenericNative<T, Q>::deleteModuleFromStock(const char* name)
     template void qvxcGenericNative<T, Q>::insertModuleAt(Xi_miscCoreAccess*, int32_t);                              \
     template void qvxcGenericNative<T, Q>::removeModuleAt(int32_t&, Chain*);                                         \
     template bool qvxcGenericNative<T, Q>::roomForModule(Xi_miscCoreAccess*);                                        \
-    template void qvxcGenericNative<T, Q>::insertBuilt(Xi_miscCoreAccess*, Xi_miscCoreAccess*, int32_t);            \
+    template void qvxcGenericNative<T, Q>::insertBuilt(Xi_miscCoreAccess*, Xi_miscCoreAccess*, int32_t,              \
+                                                       const std::function<void(Xi_miscCoreAccess*)>&);              \
+    template void qvxcGenericNative<T, Q>::insertConfiguredModuleAfter(                                              \
+        Xi_miscCoreAccess*, int32_t, const std::function<void(Xi_miscCoreAccess*)>&);                                \
     template int64_t qvxcGenericNative<T, Q>::estimateModuleBytes(Xi_miscCoreAccess*, float);                        \
     template int64_t qvxcGenericNative<T, Q>::estimateChainBytes(const Chain&, float);                               \
     template bool qvxcGenericNative<T, Q>::prepareModule(Xi_miscCoreAccess*);                                        \

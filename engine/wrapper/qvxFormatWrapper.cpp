@@ -256,6 +256,11 @@ void qvxFormatWrapper::insertModuleAfter(Xi_miscCoreAccess* module, int32_t kind
 {
     current()->insertModuleAfter(module, kind);
 }
+void qvxFormatWrapper::insertConfiguredModuleAfter(Xi_miscCoreAccess* module, int32_t kind,
+                                                   const std::function<void(Xi_miscCoreAccess*)>& configure)
+{
+    current()->insertConfiguredModuleAfter(module, kind, configure);
+}
 void qvxFormatWrapper::insertModuleBefore(Xi_miscCoreAccess* module, int32_t kind)
 {
     current()->insertModuleBefore(module, kind);

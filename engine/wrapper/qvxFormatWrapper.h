@@ -79,6 +79,8 @@ public:
     void deleteModule(Xi_miscCoreAccess* module) override;
     void replaceModule(Xi_miscCoreAccess* module, int32_t kind) override;
     void insertModuleAfter(Xi_miscCoreAccess* module, int32_t kind) override;
+    void insertConfiguredModuleAfter(Xi_miscCoreAccess* module, int32_t kind,
+                                     const std::function<void(Xi_miscCoreAccess*)>& configure) override;
     void insertModuleBefore(Xi_miscCoreAccess* module, int32_t kind) override;
     int32_t getModuleCount() override;
     bool prepareProcessing() override;

@@ -471,25 +471,31 @@ void qvxGenericGUI::OnLoadDefaultCabinet(wxCommandEvent& event)
     const std::string path = event.GetString().utf8_string();
     if (!module || !m_pXiPlugin)
         return;
-    qvxSkippingEdit skip(m_pXiPlugin);
-    qvxEngineLock lock(m_pXiPlugin);
-    // The module may have gone since it asked.
-    if (m_pXiPlugin->getModuleIndex(module) < 0)
-        return;
-    if (m_pXiPlugin->findModuleByName("convolver") || m_pXiPlugin->findModuleByName("speaker_01"))
-        return;
+    {
+        // A look at the chain, no more: the rack plays on while the cabinet
+        // is made.
+        qvxEngineLock lock(m_pXiPlugin);
+        // The module may have gone since it asked.
+        if (m_pXiPlugin->getModuleIndex(module) < 0)
+            return;
+        if (m_pXiPlugin->findModuleByName("convolver") || m_pXiPlugin->findModuleByName("speaker_01"))
+            return;
+    }
     const int32_t kind = m_pXiPlugin->findModuleCore("convolver");
     if (kind == -1) {
         QVX_LOG(QVX_LOG_BUG, "Don't we have RIR in stock?");
         return;
     }
-    m_pXiPlugin->insertModuleAfter(module, kind);
-    if (Xi_miscCoreAccess* cabinet = m_pXiPlugin->findModuleByName("convolver")) {
+    // The cabinet reads its impulse before it joins the rack: the rack
+    // fades out and in once, for the cabinet as it will sound, and no block
+    // waits for the file or goes silent while it is read.
+    m_pXiPlugin->insertConfiguredModuleAfter(module, kind, [&path](Xi_miscCoreAccess* cabinet) {
         QVX_LOG(QVX_LOG_STATUS, "We have a new RIR module");
         cabinet->loadDefaultCabinet(path);
-    } else {
+    });
+    qvxEngineLock lock(m_pXiPlugin);
+    if (!m_pXiPlugin->findModuleByName("convolver"))
         QVX_LOG(QVX_LOG_BUG, "Could not create RIR module to load default cab into.");
-    }
 }
 
 // ---------------------------------------------------------------- module panels

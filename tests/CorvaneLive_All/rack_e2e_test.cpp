@@ -419,18 +419,20 @@ TEST_F(RackEndToEnd, InsertFromTheChooserPlayDragBelowAndDragOutSideways)
 
 // By hand (--gtest_also_run_disabled_tests), a measurement rather than a
 // check: programs of the starter bank picked in the chain header's list, as
-// the list reports a player's choice, while the probe plays its -12 dBFS
-// sine through the rack on the JACK server. For each change it prints how
-// long the output stays more than 20 dB under the new program's steady
-// level and from when on it keeps within 1 dB of it, in 1 ms windows from
-// the pick (to a period of the server: the pick falls in the period the
-// recording counts when it is made). The new programs are steady ones, an
-// amp and its cabinet, whose level a sine settles within the recording.
+// the list reports a player's choice, and modules inserted after a program's
+// last through the engine's insert, as the rack's own edits reach it, while the probe plays its
+// -12 dBFS sine through the rack on the JACK server. For each it prints how
+// long the output stays more than 20 dB under the new rack's steady level
+// and from when on it keeps within 1 dB of it, in 1 ms windows from the
+// step (to a period of the server: the step falls in the period the
+// recording counts when it is made). The new racks are steady ones, amps
+// and cabinets, whose level a sine settles within the recording.
 void RackEndToEnd::printTheHoleOfProgramsPicked()
 {
     qvxJackTest::SineProbe probe;
     ASSERT_TRUE(probe.ok()) << "no JACK server: run beside tests/with_jack_dummy";
     startAudio(probe);
+    Xi_miscNativeAccess* engine = m_host.getCurrentEngine();
     auto* list = dynamic_cast<qvxDropDown*>(m_frame->FindWindow(XRCID("IDS_DROPDOWN_PROGRAMS")));
     ASSERT_NE(list, nullptr);
     const auto pick = [&](int32_t program) {
@@ -439,32 +441,48 @@ void RackEndToEnd::printTheHoleOfProgramsPicked()
         list->GetParent()->GetEventHandler()->ProcessEvent(event);
     };
     const size_t window = probe.rate() / 1000, before = probe.rate() * 3 / 10, after = probe.rate() * 17 / 10;
+    const auto measure = [&](const std::string& what, const std::function<void()>& setUp,
+                             const std::function<void()>& step) {
+        setUp();
+        qvxGuiPump::dispatchFor(1500);
+        probe.startRecording(before + after);
+        ASSERT_TRUE(pumpUntil([&] { return probe.recordedSoFar() >= before; }, 3000));
+        const size_t at = probe.recordedSoFar();
+        step();
+        ASSERT_TRUE(pumpUntil([&] { return probe.recordedSoFar() >= before + after; }, 5000));
+        const std::vector<std::vector<float>> recording = probe.takeRecording();
+        ASSERT_FALSE(recording[0].empty());
+        std::vector<double> meanSquares;
+        for (size_t w = at; w + window <= recording[0].size(); w += window) {
+            double sum = 0;
+            for (size_t k = w; k < w + window; ++k)
+                sum += double(recording[0][k]) * recording[0][k];
+            meanSquares.push_back(sum / double(window));
+        }
+        const qvxProgramHole hole = qvxHoleOf(meanSquares, meanSquares.size() - 500);
+        std::printf("%s engine, %s: %d ms more than 20 dB under, within 1 dB from %d ms on (new level %.1f dBFS)\n",
+                    precision() ? "64-bit" : "32-bit", what.c_str(), hole.under, hole.within, hole.steadyDb);
+        std::fflush(stdout);
+    };
     const std::pair<int32_t, int32_t> changes[] = {{1, 2}, {12, 3}, {0, 2}, {9, 3}, {4, 2}, {14, 3}};
     for (int round = 0; round < 2; ++round)
-        for (const auto& [from, to] : changes) {
-            pick(from);
-            qvxGuiPump::dispatchFor(1500);
-            probe.startRecording(before + after);
-            ASSERT_TRUE(pumpUntil([&] { return probe.recordedSoFar() >= before; }, 3000));
-            const size_t at = probe.recordedSoFar();
-            pick(to);
-            ASSERT_TRUE(pumpUntil([&] { return probe.recordedSoFar() >= before + after; }, 5000));
-            const std::vector<std::vector<float>> recording = probe.takeRecording();
-            ASSERT_FALSE(recording[0].empty());
-            std::vector<double> meanSquares;
-            for (size_t w = at; w + window <= recording[0].size(); w += window) {
-                double sum = 0;
-                for (size_t k = w; k < w + window; ++k)
-                    sum += double(recording[0][k]) * recording[0][k];
-                meanSquares.push_back(sum / double(window));
-            }
-            const qvxProgramHole hole = qvxHoleOf(meanSquares, meanSquares.size() - 500);
-            std::printf("%s engine, program %d -> %d (\"%s\"): %d ms more than 20 dB under, within 1 dB from %d ms on "
-                        "(new level %.1f dBFS)\n",
-                        precision() ? "64-bit" : "32-bit", from, to, m_host.getCurrentEngine()->getPresetNameIndexed(to), hole.under, hole.within,
-                        hole.steadyDb);
-            std::fflush(stdout);
-        }
+        for (const auto& [from, to] : changes)
+            measure("program " + std::to_string(from) + " -> " + std::to_string(to) + " (\"" +
+                        engine->getPresetNameIndexed(to) + "\")",
+                    [&] { pick(from); }, [&] { pick(to); });
+    // An amp inserted where no cabinet is brings its own, which the rack
+    // inserts after it as soon as it hears of it.
+    const auto noCabinet = [&] {
+        pick(2);
+        engine->deleteModule(engine->findModuleByName("convolver"));
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const char* kind : {"eq8", "amp_07"})
+            measure(std::string(kind) + " inserted after program 2's last", [&] { pick(2); },
+                    [&] { engine->insertModuleLast(engine->findModuleCore(kind)); });
+        measure("amp_07 inserted after program 2's amp alone, with its cabinet", noCabinet,
+                [&] { engine->insertModuleLast(engine->findModuleCore("amp_07")); });
+    }
 }
 
 TEST_F(RackEndToEnd, DISABLED_PrintTheHoleOfAProgramPickedInTheHeader)

@@ -159,6 +159,11 @@ public:
         ++clears;
         return TestEngine<float, 0>::clearPreset(keepStored);
     }
+    void doSkipProcessing(bool fast, bool noDelay) override
+    {
+        ++skips;
+        TestEngine<float, 0>::doSkipProcessing(fast, noDelay);
+    }
     // A move asked for under the engine lock cannot fade the sound out
     // first: the blocks that would fade it wait for the lock.
     bool moveModule(int32_t from, int32_t to) override
@@ -179,6 +184,7 @@ public:
 
     std::vector<std::pair<int32_t, float>> notified;
     int clears = 0;
+    int skips = 0;   // times the blocks were told to go silent
     int movesUnderLock = 0;
     int m_units;
 };

@@ -164,6 +164,47 @@ TEST_F(RackTest, DefaultCabinetWithoutAConvolverInStockLeavesTheChain)
     EXPECT_EQ(engine->names(), (std::vector<std::string>{"test_amp"}));
 }
 
+namespace {
+
+// A cabinet under the name the rack asks for, which notes where it stood
+// when its impulse came.
+template <typename T, int Q>
+class test_rir : public testModuleBase<T, Q> {
+public:
+    explicit test_rir(qvxcGenericNative<T, Q>* e) : testModuleBase<T, Q>(e, "convolver", 3, 2, 0)
+    {
+        this->m_acceptsCabinet = true;
+    }
+    void loadDefaultCabinet(const std::string& cabinet) override
+    {
+        testModuleBase<T, Q>::loadDefaultCabinet(cabinet);
+        preparedThen = this->isPrepared();
+        onRackThen = this->getEngine()->getModuleIndex(this) >= 0;
+    }
+    bool preparedThen = false, onRackThen = true;
+};
+
+}  // namespace
+
+// An amp's cabinet reads its impulse beside the rack, prepared and not yet
+// in the chain, and joins it as any insert does, between the fades, while
+// the blocks play on. Made under a skip, it silenced the rack for the read
+// and then for the slow start a skip ends with, some 400 ms in all.
+TEST_F(RackTest, AnAmpsCabinetJoinsWithItsImpulseReadWhileTheRackPlaysOn)
+{
+    open(4);
+    engine->getModuleCores().push_back(MODULE_CORE_INFO("convolver", 3, THE_MODULE_ALLOCATORS(test_rir)));
+    append("test_amp");
+    EXPECT_EQ(engine->names(), (std::vector<std::string>{"test_amp", "convolver"}));
+    auto* cabinet = dynamic_cast<test_rir<float, 0>*>(engine->at(1));
+    ASSERT_NE(cabinet, nullptr);
+    EXPECT_EQ(cabinet->loadedCabinet, TEST_CABINET);
+    EXPECT_TRUE(cabinet->preparedThen);
+    EXPECT_FALSE(cabinet->onRackThen);
+    EXPECT_EQ(engine->skips, 0);
+    EXPECT_EQ(rack->modulePanels().size(), 2u);
+}
+
 TEST_F(RackTest, DroppedFilesReachTheRackFromItsSlotsInOrder)
 {
     open(3);
