@@ -3,6 +3,7 @@
 // refused, and the rack before it plays on as it was.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <new>
 
 #include "tests/engine/core/programTestSupport.h"
@@ -22,15 +23,16 @@ float& failAtRate()
     return rate;
 }
 // How many test_heavy the heap holds prepared at once (0: any number), and
-// how many are.
+// how many are: a program's modules are prepared side by side, so the count
+// is taken as a heap takes its room, whole.
 int& heapHolds()
 {
     static int n = 0;
     return n;
 }
-int& heavyPrepared()
+std::atomic<int>& heavyPrepared()
 {
-    static int n = 0;
+    static std::atomic<int> n{0};
     return n;
 }
 
@@ -41,9 +43,13 @@ public:
     void OnPrepare() override
     {
         const float rate = this->getSampleRate();
-        if (failAtRate() < 0.0f || failAtRate() == rate || (heapHolds() > 0 && heavyPrepared() >= heapHolds()))
+        if (failAtRate() < 0.0f || failAtRate() == rate)
             throw std::bad_alloc();
-        ++heavyPrepared();
+        int held = heavyPrepared().load();
+        do {
+            if (heapHolds() > 0 && held >= heapHolds())
+                throw std::bad_alloc();
+        } while (!heavyPrepared().compare_exchange_weak(held, held + 1));
         testModuleBase<T, Q>::OnPrepare();
     }
     void OnUnprepare() override
