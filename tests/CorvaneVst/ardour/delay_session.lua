@@ -10,24 +10,11 @@ local start = dofile (debug.getinfo (1, "S").source:match ("^@(.*/)") .. "sessio
 local say, fail, wait_for = start.say, start.fail, start.wait_for
 
 start.session (folder, name, buffer)
-local route = Session:new_audio_route (2, 2, nil, 1, "Rack", ARDOUR.PresentationInfo.Flag.AudioBus,
-                                       ARDOUR.PresentationInfo.max_order):front ()
-local vst = ARDOUR.LuaAPI.new_plugin (Session, "Corvane Trion", ARDOUR.PluginType.LXVST, "")
-if vst:isnil () then fail ("Corvane Trion not found among the scanned plug-ins") end
-local click = ARDOUR.LuaAPI.new_luaproc (Session, "Corvane test click")
-local recorder = ARDOUR.LuaAPI.new_luaproc (Session, "Corvane test recorder")
-if click:isnil () or recorder:isnil () then fail ("test scripts not found") end
-route:add_processor_by_index (click, 0, nil, true)
-route:add_processor_by_index (vst, 1, nil, true)
-route:add_processor_by_index (recorder, 2, nil, true)
+local route, click, vst, recorder = start.rack ({"Corvane test click", "plug-in", "Corvane test recorder"})
+start.load_program (vst, program)
 
-local plugin = vst:to_insert ():plugin (0)
-local preset = plugin:preset_by_label (program)
-if not preset then fail ("no program named " .. program) end
-if not plugin:load_preset (preset) then fail ("program not loaded") end
-
-local tap = click:to_insert ():plugin (0):to_luaproc ():shmem ():to_float (0):array ()
-local shm = recorder:to_insert ():plugin (0):to_luaproc ():shmem ():to_float (0):array ()
+local tap = start.shmem (click)
+local shm = start.shmem (recorder)
 Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
 -- Past the fades after the load.
 ARDOUR.LuaAPI.usleep (1000000)

@@ -27,11 +27,9 @@ local source, wet, dry = bus ("Source"), bus ("Wet"), bus ("Dry")
 local master = Session:master_out ()
 master:input ():disconnect_all (nil)
 
-local vst = ARDOUR.LuaAPI.new_plugin (Session, "Corvane Trion", ARDOUR.PluginType.LXVST, "")
-if vst:isnil () then fail ("Corvane Trion not found among the scanned plug-ins") end
-local click = ARDOUR.LuaAPI.new_luaproc (Session, "Corvane test click")
-local capture = ARDOUR.LuaAPI.new_luaproc (Session, "Corvane test capture")
-if click:isnil () or capture:isnil () then fail ("test scripts not found") end
+local vst = start.plugin ()
+local click = start.script ("Corvane test click")
+local capture = start.script ("Corvane test capture")
 source:add_processor_by_index (click, 0, nil, true)
 wet:add_processor_by_index (vst, 0, nil, true)
 master:add_processor_by_index (capture, 0, nil, true)
@@ -58,14 +56,11 @@ for c = 0, 1 do
 	end
 end
 
-local plugin = vst:to_insert ():plugin (0)
-local preset = plugin:preset_by_label (program)
-if not preset then fail ("no program named " .. program) end
-if not plugin:load_preset (preset) then fail ("program not loaded") end
+start.load_program (vst, program)
 if override == "zero" then vst:to_latent ():set_user_latency (0) end
 
-local tap = click:to_insert ():plugin (0):to_luaproc ():shmem ():to_float (0):array ()
-local shm = capture:to_insert ():plugin (0):to_luaproc ():shmem ():to_float (0):array ()
+local tap = start.shmem (click)
+local shm = start.shmem (capture)
 Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
 -- Past the fades after the load, and Ardour's new latencies settled.
 ARDOUR.LuaAPI.usleep (1000000)

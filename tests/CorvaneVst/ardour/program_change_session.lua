@@ -12,26 +12,12 @@ local start = dofile (debug.getinfo (1, "S").source:match ("^@(.*/)") .. "sessio
 local say, fail, wait_for = start.say, start.fail, start.wait_for
 
 start.session (folder, name, 256)
-local route = Session:new_audio_route (2, 2, nil, 1, "Rack", ARDOUR.PresentationInfo.Flag.AudioBus,
-                                       ARDOUR.PresentationInfo.max_order):front ()
-local vst = ARDOUR.LuaAPI.new_plugin (Session, "Corvane Trion", ARDOUR.PluginType.LXVST, "")
-if vst:isnil () then fail ("Corvane Trion not found among the scanned plug-ins") end
-local sine = ARDOUR.LuaAPI.new_luaproc (Session, "Corvane test sine")
-local sender = ARDOUR.LuaAPI.new_luaproc (Session, "Corvane test program change")
-local meter = ARDOUR.LuaAPI.new_luaproc (Session, "Corvane test meter")
-if sine:isnil () or sender:isnil () or meter:isnil () then fail ("test scripts not found") end
-route:add_processor_by_index (sine, 0, nil, true)
-route:add_processor_by_index (sender, 1, nil, true)
-route:add_processor_by_index (vst, 2, nil, true)
-route:add_processor_by_index (meter, 3, nil, true)
+local route, sine, sender, vst, meter =
+	start.rack ({"Corvane test sine", "Corvane test program change", "plug-in", "Corvane test meter"})
+start.load_program (vst, program)
 
-local plugin = vst:to_insert ():plugin (0)
-local preset = plugin:preset_by_label (program)
-if not preset then fail ("no program named " .. program) end
-if not plugin:load_preset (preset) then fail ("program not loaded") end
-
-local shm = meter:to_insert ():plugin (0):to_luaproc ():shmem ():to_float (0):array ()
-local send = sender:to_insert ():plugin (0):to_luaproc ():shmem ():to_float (0):array ()
+local shm = start.shmem (meter)
+local send = start.shmem (sender)
 local function gain ()
 	shm[1] = 1
 	if not wait_for (function () return shm[1] == 0 end) then fail ("the meter did not reset") end

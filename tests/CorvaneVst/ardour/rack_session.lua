@@ -14,7 +14,7 @@ local say, fail, wait_for = start.say, start.fail, start.wait_for
 local function measure (route)
 	local meter = route:nth_plugin (2)
 	if meter:isnil () then fail ("no meter after loading") end
-	local shm = meter:to_insert ():plugin (0):to_luaproc ():shmem ():to_float (0):array ()
+	local shm = start.shmem (meter)
 	Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
 	if not wait_for (function () return shm[3] >= 24000 end) then fail ("the engine did not run") end
 	shm[1] = 1
@@ -25,21 +25,8 @@ local function measure (route)
 end
 
 start.session (folder, name, 256)
-local route = Session:new_audio_route (2, 2, nil, 1, "Rack", ARDOUR.PresentationInfo.Flag.AudioBus,
-                                       ARDOUR.PresentationInfo.max_order):front ()
-local vst = ARDOUR.LuaAPI.new_plugin (Session, "Corvane Trion", ARDOUR.PluginType.LXVST, "")
-if vst:isnil () then fail ("Corvane Trion not found among the scanned plug-ins") end
-local sine = ARDOUR.LuaAPI.new_luaproc (Session, "Corvane test sine")
-local meter = ARDOUR.LuaAPI.new_luaproc (Session, "Corvane test meter")
-if sine:isnil () or meter:isnil () then fail ("test scripts not found") end
-route:add_processor_by_index (sine, 0, nil, true)
-route:add_processor_by_index (vst, 1, nil, true)
-route:add_processor_by_index (meter, 2, nil, true)
-
-local plugin = vst:to_insert ():plugin (0)
-local preset = plugin:preset_by_label (program)
-if not preset then fail ("no program named " .. program) end
-if not plugin:load_preset (preset) then fail ("program not loaded") end
+local route, sine, vst, meter = start.rack ({"Corvane test sine", "plug-in", "Corvane test meter"})
+start.load_program (vst, program)
 local before = measure (route)
 
 Session:save_state ("", false, false, false, false, false)

@@ -1,6 +1,7 @@
 -- What every session script of these tests starts with, loaded by each from
--- beside itself: their messages, their wait, and a headless Ardour on the
--- Dummy backend at 48 kHz with a new session.
+-- beside itself: their messages, their wait, a headless Ardour on the Dummy
+-- backend at 48 kHz with a new session, and the plug-in and our test
+-- scripts put on a bus.
 
 local start = {}
 
@@ -46,6 +47,46 @@ function start.session (folder, name, buffer, manual)
 	if AudioEngine:start (false) ~= 0 then start.fail ("the engine did not start") end
 	if backend:buffer_size () ~= buffer then start.fail ("buffer size " .. backend:buffer_size ()) end
 	if not create_session (folder, name, 48000) then start.fail ("no session") end
+end
+
+-- CorvaneVst as Ardour scanned it, a new instance.
+function start.plugin ()
+	local vst = ARDOUR.LuaAPI.new_plugin (Session, "Corvane Trion", ARDOUR.PluginType.LXVST, "")
+	if vst:isnil () then start.fail ("Corvane Trion not found among the scanned plug-ins") end
+	return vst
+end
+
+-- One of our test scripts by its name, a new instance.
+function start.script (label)
+	local proc = ARDOUR.LuaAPI.new_luaproc (Session, label)
+	if proc:isnil () then start.fail ("test script " .. label .. " not found") end
+	return proc
+end
+
+-- A bus "Rack" holding, in this order, CorvaneVst (for "plug-in") and our
+-- test scripts by their names; the bus and the processors, in that order.
+function start.rack (labels)
+	local route = Session:new_audio_route (2, 2, nil, 1, "Rack", ARDOUR.PresentationInfo.Flag.AudioBus,
+	                                       ARDOUR.PresentationInfo.max_order):front ()
+	local procs = {}
+	for i, label in ipairs (labels) do
+		procs[i] = label == "plug-in" and start.plugin () or start.script (label)
+		route:add_processor_by_index (procs[i], i - 1, nil, true)
+	end
+	return route, table.unpack (procs)
+end
+
+-- The plug-in's program of that name, loaded through the host.
+function start.load_program (vst, program)
+	local plugin = vst:to_insert ():plugin (0)
+	local preset = plugin:preset_by_label (program)
+	if not preset then start.fail ("no program named " .. program) end
+	if not plugin:load_preset (preset) then start.fail ("program not loaded") end
+end
+
+-- A test script's shared memory, as floats.
+function start.shmem (proc)
+	return proc:to_insert ():plugin (0):to_luaproc ():shmem ():to_float (0):array ()
 end
 
 return start
