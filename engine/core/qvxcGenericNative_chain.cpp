@@ -122,12 +122,7 @@ template <typename T, int Q>
 void qvxcGenericNative<T, Q>::insertModuleAfter(Xi_miscCoreAccess* module, int32_t kind)
 {
     QVX_SCOPE(QVX_TNAME(Q, "qvxcGenericNative", "insertModuleAfter"));
-    {
-        qvxEngineLock lock(m_lock);
-        if (getModuleIndex(module) < 0)
-            return;
-    }
-    insertBuilt(createNewModule(uint32_t(kind), true), module, 1);
+    insertConfiguredModuleAfter(module, kind, {});
 }
 
 template <typename T, int Q>
