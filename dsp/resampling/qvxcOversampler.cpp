@@ -1,6 +1,7 @@
 #include "dsp/resampling/qvxcOversampler.h"
 
 #include <algorithm>
+#include <bit>
 #include <type_traits>
 
 #include <immintrin.h>
@@ -560,6 +561,13 @@ template <bool AVERAGE, typename T>
     return _mm256_loadu_pd(reinterpret_cast<const double*>(p));
 }
 
+// The high half of a and the low half of b: two neighbouring Pairs of a step
+// buffer one Pair on from a.
+[[gnu::target("avx2"), gnu::always_inline]] inline Quad across(Quad a, Quad b)
+{
+    return _mm256_permute2f128_pd(a, b, 0x21);
+}
+
 // The lanes of q that flushQuad zeroes, +0 among them.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i zeroedLanes(Quad q)
 {
@@ -580,10 +588,44 @@ template <bool AVERAGE, typename T>
     return !_mm256_testz_si256(changed, changed);
 }
 
+// The constants of runMonoWide's steps, each in every lane of a register.
+struct MonoConstants {
+    Quad gain;           // K
+    Quad binomial[4];    // 8, 28, 56, 70
+    Quad feedback[7];    // c0 .. c6
+    Pair lastFeedback;   // c7, for one step at a time
+    Quad magnitude;      // every bit but the sign
+    Quad largestKept;    // the largest double
+    Quad smallestKept;   // the smallest magnitude the flush keeps
+};
+
+[[gnu::target("avx2")]] constexpr Quad everyLane(double v)
+{
+    return Quad{v, v, v, v};
+}
+
+constexpr const double* kFeedback = qvxcOversamplerSection::FEEDBACK;
+constexpr MonoConstants kMonoConstants = {
+    everyLane(qvxcOversamplerSection::GAIN),
+    {everyLane(8.0), everyLane(28.0), everyLane(56.0), everyLane(70.0)},
+    {everyLane(kFeedback[0]), everyLane(kFeedback[1]), everyLane(kFeedback[2]), everyLane(kFeedback[3]),
+     everyLane(kFeedback[4]), everyLane(kFeedback[5]), everyLane(kFeedback[6])},
+    Pair{kFeedback[7], kFeedback[7]},
+    everyLane(std::bit_cast<double>(uint64_t(0x7fffffffffffffff))),
+    everyLane(0x1.fffffffffffffp+1023),
+    everyLane(0x1p-1021),
+};
+
 // N steps of runMonoWide from step j0 of the chunk on, two at a time: the
 // feed-forward sums first, then the recursions. `in` holds the first
 // section's inputs of the chunk's steps; `out` the block, `done` the steps of
 // the chunks before.
+//
+// Each term of a step reads its values two steps after the same term of the
+// step before, so what the group reads is held in registers and moves along
+// by one register a step: the step's own new values are the only ones formed
+// (the scaled input, the inputs at odd offsets, the outputs at odd offsets),
+// and no product waits for a load from the buffers it has just written.
 //
 // Without FLUSH the outputs are not flushed, which takes the flush off the
 // recursion's chain; the result says whether a flush would have zeroed any
@@ -594,63 +636,95 @@ template <bool AVERAGE, typename T>
 // the groups before, and the block's samples it reads lie above those it
 // writes).
 template <int32_t N, bool AVERAGE, bool FLUSH>
-[[gnu::target("avx2"), gnu::always_inline]] inline bool monoGroup(Pair* xs, Pair* ys, Pair& before, Pair& last,
-                                                                  const double* in, double* out, int32_t done,
-                                                                  int32_t j0)
+[[gnu::target("avx2"), gnu::always_inline]] inline bool monoGroup(Pair* xs, Pair* ys, Quad& newest, const double* in,
+                                                                  double* out, int32_t done, int32_t j0)
 {
     static_assert(N % 4 == 0 && N <= qvxcOversamplerCascade::LAG);
-    const double* c = qvxcOversamplerSection::FEEDBACK;
-    const Quad K = _mm256_set1_pd(qvxcOversamplerSection::GAIN);
+    // Each product reads its constant from memory: held in registers, the
+    // constants would leave too few for the values the steps pass on, and
+    // the compiler would keep them on the stack, each use a load of its own.
+    // The pointer is hidden from the compiler at every step so that it
+    // cannot keep the constants it reads.
+    const MonoConstants* k = &kMonoConstants;
+
+    // The scaled inputs of the eight steps before: e at even offsets from
+    // the step, o at odd ones.
+    Quad e0 = quadAt(xs + j0), e1 = quadAt(xs + j0 + 2), e2 = quadAt(xs + j0 + 4), e3 = quadAt(xs + j0 + 6);
+    Quad o0 = across(e0, e1), o1 = across(e1, e2), o2 = across(e2, e3);
     Quad forward[N / 2];
+    Quad inputs = _mm256_setzero_pd();   // x[j] .. x[j + 3] for the step j of each four
 #pragma GCC unroll 8
     for (int32_t i = 0; i < N; i += 2) {
         const int32_t j = j0 + i;
+        asm volatile("" : "+r"(k));
         // (x[j], ys[j] low, x[j + 1], ys[j + 1] low), scaled.
-        const Quad fresh = _mm256_permute4x64_pd(_mm256_castpd128_pd256(_mm_loadu_pd(in + j)), 0x50);
-        const Quad v = _mm256_div_pd(_mm256_unpacklo_pd(fresh, quadAt(ys + j)), K);
+        if (i % 4 == 0)
+            inputs = _mm256_loadu_pd(in + j);
+        const Quad fresh = i % 4 == 0 ? _mm256_permute4x64_pd(inputs, 0x50) : _mm256_permute4x64_pd(inputs, 0xfa);
+        const Quad v = _mm256_div_pd(_mm256_unpacklo_pd(fresh, quadAt(ys + j)), k->gain);
         _mm256_store_pd(reinterpret_cast<double*>(xs + j + 8), v);
-        // The inputs at odd offsets from the even ones, in registers: a load
-        // across two recent stores would wait for both.
-        const Pair* h = xs + j;
-        const Quad e0 = quadAt(h), e1 = quadAt(h + 2), e2 = quadAt(h + 4), e3 = quadAt(h + 6);
-        const Quad o0 = _mm256_permute2f128_pd(e0, e1, 0x21), o1 = _mm256_permute2f128_pd(e1, e2, 0x21);
-        const Quad o2 = _mm256_permute2f128_pd(e2, e3, 0x21), o3 = _mm256_permute2f128_pd(e3, v, 0x21);
-        forward[i / 2] = (e0 + v) + 8.0 * (o0 + o3) + 28.0 * (e1 + e3) + 56.0 * (o1 + o2) + 70.0 * e2;
+        const Quad o3 = across(e3, v);
+        forward[i / 2] = (e0 + v) + k->binomial[0] * (o0 + o3) + k->binomial[1] * (e1 + e3) +
+                         k->binomial[2] * (o1 + o2) + k->binomial[3] * e2;
+        e0 = e1;
+        e1 = e2;
+        e2 = e3;
+        e3 = v;
+        o0 = o1;
+        o1 = o2;
+        o2 = o3;
     }
+
+    // The outputs of the eight steps before, the same way; the two newest
+    // come from a register.
+    Quad y0 = quadAt(ys + j0), y2 = quadAt(ys + j0 + 2), y4 = quadAt(ys + j0 + 4);
+    Quad y6 = newest;
+    Pair last = _mm256_extractf128_pd(y6, 1);
+    Quad y1 = across(y0, y2), y3 = across(y2, y4), y5 = across(y4, y6);
     [[maybe_unused]] Pair outputs[N];
-    [[maybe_unused]] __m256i changed = _mm256_setzero_si256();
+    // The smallest magnitude among the outputs: a NaN leaves it as it is,
+    // and the last outputs' own look finds it.
+    [[maybe_unused]] Quad smallest = _mm256_set1_pd(1.0);
 #pragma GCC unroll 8
     for (int32_t i = 0; i < N; i += 2) {
         const int32_t j = j0 + i;
-        const Pair* y = ys + j;
+        asm volatile("" : "+r"(k));
         Quad sum = forward[i / 2];
-        sum += c[0] * quadAt(y);
-        sum += c[1] * quadAt(y + 1);
-        sum += c[2] * quadAt(y + 2);
-        sum += c[3] * quadAt(y + 3);
-        sum += c[4] * quadAt(y + 4);
-        // The two newest outputs come from registers, not through the
-        // buffer: a load that spans what two stores just wrote waits for both.
-        sum += c[5] * _mm256_set_m128d(before, y[5]);
-        sum += c[6] * _mm256_set_m128d(last, before);
-        Pair now = _mm256_castpd256_pd128(sum) + c[7] * last;
+        sum += k->feedback[0] * y0;
+        sum += k->feedback[1] * y1;
+        sum += k->feedback[2] * y2;
+        sum += k->feedback[3] * y3;
+        sum += k->feedback[4] * y4;
+        sum += k->feedback[5] * y5;
+        sum += k->feedback[6] * y6;
+        Pair now = _mm256_castpd256_pd128(sum) + k->lastFeedback * last;
         if constexpr (FLUSH)
             now = flushPair(now);
-        last = _mm256_extractf128_pd(sum, 1) + c[7] * now;
+        last = _mm256_extractf128_pd(sum, 1) + k->lastFeedback * now;
         if constexpr (FLUSH)
             last = flushPair(last);
-        before = now;
         const Quad both = _mm256_set_m128d(last, now);
         if constexpr (!FLUSH)
-            changed = _mm256_or_si256(changed, zeroedLanes(both));
+            smallest = _mm256_min_pd(_mm256_and_pd(both, k->magnitude), smallest);
         _mm256_store_pd(reinterpret_cast<double*>(ys + j + 8), both);
         if constexpr (AVERAGE) {
             outputs[i] = now;
             outputs[i + 1] = last;
-        } else {
-            _mm_storeu_pd(out + done + j, _mm_unpackhi_pd(now, last));
+        } else if (i % 4 == 2) {
+            // The second sections' outputs of this step, the one before and
+            // the two before that, in one store.
+            const Quad four = _mm256_permute4x64_pd(_mm256_unpackhi_pd(y6, both), 0xd8);
+            _mm256_storeu_pd(out + done + j - 2, four);
         }
+        y0 = y2;
+        y2 = y4;
+        y4 = y6;
+        y6 = both;
+        y1 = y3;
+        y3 = y5;
+        y5 = across(y4, y6);
     }
+    newest = y6;
     if constexpr (AVERAGE) {
         // The downsampler's average of each four second-section outputs, as
         // average does it.
@@ -658,61 +732,146 @@ template <int32_t N, bool AVERAGE, bool FLUSH>
         for (int32_t i = 0; i < N; i += 4) {
             const Pair* y = outputs + i;
             const Pair mean = 0.25 * (((y[0] + y[1]) + y[2]) + y[3]);
-            out[(done + j0 + i) / 4] = _mm_cvtsd_f64(_mm_unpackhi_pd(mean, mean));
+            _mm_storeh_pd(out + (done + j0 + i) / 4, mean);
         }
     }
-    if constexpr (FLUSH)
+    if constexpr (FLUSH) {
         return false;
-    else
-        return !_mm256_testz_si256(changed, changed);
+    } else {
+        // A NaN or an infinity the flush would have caught passes on through
+        // each later step of its section, so it is among the last outputs.
+        const Quad tiny = _mm256_cmp_pd(smallest, k->smallestKept, _CMP_LT_OQ);
+        const Quad lost = _mm256_cmp_pd(_mm256_and_pd(y6, k->magnitude), k->largestKept, _CMP_NLE_UQ);
+        const Quad changed = _mm256_or_pd(tiny, lost);
+        return !_mm256_testz_pd(changed, changed);
+    }
 }
 
 // monoGroup with FLUSH, apart: inlined beside the group without it, its
 // sums would be kept from that group's on the stack.
 template <int32_t N, bool AVERAGE>
-[[gnu::target("avx2"), gnu::noinline]] void monoGroupAgain(Pair* xs, Pair* ys, Pair& before, Pair& last,
-                                                           const double* in, double* out, int32_t done, int32_t j0)
+[[gnu::target("avx2"), gnu::noinline]] void monoGroupAgain(Pair* xs, Pair* ys, Quad& newest, const double* in,
+                                                           double* out, int32_t done, int32_t j0)
 {
-    monoGroup<N, AVERAGE, true>(xs, ys, before, last, in, out, done, j0);
+    monoGroup<N, AVERAGE, true>(xs, ys, newest, in, out, done, j0);
 }
 
 // monoGroup, unflushed where that gives the flushed results.
 template <int32_t N, bool AVERAGE>
-[[gnu::target("avx2"), gnu::always_inline]] inline void monoGroupFlushed(Pair* xs, Pair* ys, Pair& before, Pair& last,
+[[gnu::target("avx2"), gnu::always_inline]] inline void monoGroupFlushed(Pair* xs, Pair* ys, Quad& newest,
                                                                          const double* in, double* out, int32_t done,
                                                                          int32_t j0)
 {
-    // Only the copies the second run takes have their address taken: what
-    // the first run steps on stays in registers.
-    Pair now = before, next = last;
+    // Only the copy the second run takes has its address taken: what the
+    // first run steps on stays in a register.
+    Quad stepped = newest;
     // The first look takes +0 for a value the flush changes, which keeps it
     // short; only a group with a zero among its outputs (silence, mostly)
     // is looked at again.
-    if (monoGroup<N, AVERAGE, false>(xs, ys, now, next, in, out, done, j0) &&
+    if (monoGroup<N, AVERAGE, false>(xs, ys, stepped, in, out, done, j0) &&
         anyFlushed(reinterpret_cast<const Quad*>(ys + j0 + 8), N / 2)) [[unlikely]] {
-        Pair again[2] = {before, last};
-        monoGroupAgain<N, AVERAGE>(xs, ys, again[0], again[1], in, out, done, j0);
-        now = again[0];
-        next = again[1];
+        Quad again = newest;
+        monoGroupAgain<N, AVERAGE>(xs, ys, again, in, out, done, j0);
+        stepped = again;
     }
-    before = now;
-    last = next;
+    newest = stepped;
+}
+
+// Two neighbouring doubles.
+[[gnu::target("avx2"), gnu::always_inline]] inline Pair pairAt(const double* p)
+{
+    return _mm_loadu_pd(p);
+}
+
+// The high lane of a and the low lane of b.
+[[gnu::target("avx2"), gnu::always_inline]] inline Pair shifted(Pair a, Pair b)
+{
+    return _mm_shuffle_pd(a, b, 1);
+}
+
+// LAG steps of one section alone, as runMonoWide's first section runs ahead
+// at the start of a block and its second catches up at the end: two steps to
+// a Pair, lane 0 step k and lane 1 step k + 1, whose sum up to its last
+// product is formed beside step k's. Each result is flushed before the next
+// step takes it, as in the plain section. `in` holds the inputs before their
+// scaling, `out` takes the outputs.
+[[gnu::target("avx2")]] void aloneInPairs(History& h, const double* in, double* out)
+{
+    constexpr int32_t LAG = qvxcOversamplerCascade::LAG;
+    const double* c = qvxcOversamplerSection::FEEDBACK;
+    const Pair K = _mm_set1_pd(qvxcOversamplerSection::GAIN);
+    // The scaled inputs, oldest first: the history, then the new ones.
+    double xs[9 + LAG] = {h.x0, h.x1, h.x2, h.x3, h.x4, h.x5, h.x6, h.x7, h.x8};
+    for (int32_t i = 0; i < LAG; i += 2)
+        _mm_storeu_pd(xs + 9 + i, _mm_loadu_pd(in + i) / K);
+    Pair forward[LAG / 2];
+#pragma GCC unroll 4
+    for (int32_t i = 0; i < LAG; i += 2) {
+        const double* x = xs + i + 1;   // step i's nine inputs, and step i + 1's one on
+        forward[i / 2] = (pairAt(x) + pairAt(x + 8)) + 8.0 * (pairAt(x + 1) + pairAt(x + 7)) +
+                         28.0 * (pairAt(x + 2) + pairAt(x + 6)) + 56.0 * (pairAt(x + 3) + pairAt(x + 5)) +
+                         70.0 * pairAt(x + 4);
+    }
+    // The outputs of the eight steps before, at even offsets and between.
+    Pair y0 = _mm_set_pd(h.y1, h.y0), y2 = _mm_set_pd(h.y3, h.y2), y4 = _mm_set_pd(h.y5, h.y4);
+    Pair y6 = _mm_set_pd(h.y7, h.y6);
+    Pair y1 = shifted(y0, y2), y3 = shifted(y2, y4), y5 = shifted(y4, y6);
+    Pair last = _mm_set_sd(h.y7);   // the newest output, in the low lane
+#pragma GCC unroll 4
+    for (int32_t i = 0; i < LAG; i += 2) {
+        Pair sum = forward[i / 2];
+        sum += c[0] * y0;
+        sum += c[1] * y1;
+        sum += c[2] * y2;
+        sum += c[3] * y3;
+        sum += c[4] * y4;
+        sum += c[5] * y5;
+        sum += c[6] * y6;
+        // Step i in the low lane, then step i + 1 in the high one; each
+        // Pair's other lane is of no use.
+        const Pair now = flushPair(sum + c[7] * last);
+        const Pair next = flushPair(sum + c[7] * _mm_movedup_pd(now));
+        const Pair both = _mm_blend_pd(now, next, 2);
+        last = _mm_unpackhi_pd(both, both);
+        _mm_storeu_pd(out + i, both);
+        y0 = y2;
+        y2 = y4;
+        y4 = y6;
+        y6 = both;
+        y1 = y3;
+        y3 = y5;
+        y5 = shifted(y4, y6);
+    }
+    double* const xh[9] = {&h.x0, &h.x1, &h.x2, &h.x3, &h.x4, &h.x5, &h.x6, &h.x7, &h.x8};
+    for (int i = 0; i < 9; ++i)
+        *xh[i] = xs[LAG + i];
+    _mm_storel_pd(&h.y0, y0);
+    _mm_storeh_pd(&h.y1, y0);
+    _mm_storel_pd(&h.y2, y2);
+    _mm_storeh_pd(&h.y3, y2);
+    _mm_storel_pd(&h.y4, y4);
+    _mm_storeh_pd(&h.y5, y4);
+    _mm_storel_pd(&h.y6, y6);
+    _mm_storeh_pd(&h.y7, y6);
 }
 
 template <bool AVERAGE>
 [[gnu::target("avx2")]] void runMonoWide(qvxcOversamplerCascade& cascade, double* x, int32_t m)
 {
     constexpr int32_t LAG = qvxcOversamplerCascade::LAG;
-    constexpr int32_t CHUNK = 64;
+    constexpr int32_t CHUNK = 256;
     static_assert(CHUNK % LAG == 0 && LAG % 4 == 0);
     constexpr double K = qvxcOversamplerSection::GAIN;
     History a = load(cascade.first), b = load(cascade.second);
 
     // The first section runs ahead alone, as in run.
     double pending[LAG];
-    const int32_t lead = std::min(LAG, m);
-    for (int32_t k = 0; k < lead; ++k)
-        pending[k] = a.step(x[k] / K);
+    if (m >= LAG) {
+        aloneInPairs(a, x, pending);
+    } else {
+        for (int32_t k = 0; k < m; ++k)
+            pending[k] = a.step(x[k] / K);
+    }
 
     if (m > LAG) {
         alignas(32) Pair xs[8 + CHUNK];   // step j reads its nine scaled inputs at xs[j .. j + 8]
@@ -725,7 +884,7 @@ template <bool AVERAGE>
             xs[i] = _mm_set_pd(bx[i], ax[i]);
             ys[i] = _mm_set_pd(by[i], ay[i]);
         }
-        Pair before = ys[6], last = ys[7];   // the outputs of the two steps before
+        Quad newest = quadAt(ys + 6);   // the outputs of the two steps before
         const double* in = x + LAG;
         int32_t done = 0;   // steps before this chunk
         int32_t j = 0;
@@ -734,11 +893,11 @@ template <bool AVERAGE>
             const int32_t length = std::min(steps - done, CHUNK);
             int32_t g = 0;
             for (; g + LAG <= length; g += LAG)
-                monoGroupFlushed<LAG, AVERAGE>(xs, ys, before, last, in + done, x, done, g);
+                monoGroupFlushed<LAG, AVERAGE>(xs, ys, newest, in + done, x, done, g);
             // Chunks are whole multiples of LAG and m - LAG one of 4: what is
             // left is one group of 4 or nothing.
             if (g < length)
-                monoGroupFlushed<4, AVERAGE>(xs, ys, before, last, in + done, x, done, g);
+                monoGroupFlushed<4, AVERAGE>(xs, ys, newest, in + done, x, done, g);
             j = length;
             done += length;
             if (done == steps)
@@ -768,8 +927,17 @@ template <bool AVERAGE>
 
     // The second section catches up at the end of the block.
     const int32_t tail = std::max(0, m - LAG);
-    for (int32_t k = tail; k < m; ++k)
-        x[k] = b.step(pending[k & (LAG - 1)] / K);
+    if (m >= LAG) {
+        // pending holds the first section's last LAG outputs from tail % LAG
+        // on: in order once turned round there.
+        double taken[LAG];
+        for (int32_t i = 0; i < LAG; ++i)
+            taken[i] = pending[(tail + i) & (LAG - 1)];
+        aloneInPairs(b, taken, x + tail);
+    } else {
+        for (int32_t k = 0; k < m; ++k)
+            x[k] = b.step(pending[k] / K);
+    }
     if constexpr (AVERAGE) {
         const int32_t paired = m > LAG ? tail : 0;
         for (int32_t k = paired; k < m; k += 4)
