@@ -129,6 +129,58 @@ struct QuadChains {
     last = lastB;
 }
 
+// The two samples a value becomes, from the second sections' outputs in the
+// high half of w: (a + the B output before, a + the new one), halved.
+[[gnu::target("avx2"), gnu::always_inline]] inline void leaveRepeated(double* to, Quad w, __m128d& lastB, __m128d half)
+{
+    const __m128d second = _mm256_extractf128_pd(w, 1);
+    _mm_storeu_pd(to, _mm_mul_pd(_mm_add_pd(_mm_unpacklo_pd(second, second), _mm_shuffle_pd(lastB, second, 3)), half));
+    lastB = second;
+}
+
+// repeatBlock's short way for one channel: lanes 0 and 1 the first section's
+// direct and delayed branches, 2 and 3 the second's, which trails the first
+// by one value, so that each step advances both sections and neither waits
+// for the other. k holds the sections' coefficients, x and y their
+// histories (a repeated value's, one for both steps), each a pair of the
+// direct and the delayed branch, the first section's first; lastB is the B
+// output before. Every lane steps as repeatQuads' do.
+[[gnu::target("avx2")]] void repeatQuadsMono(const __m128d (&k)[2], __m128d (&x)[2], __m128d (&y)[2], double& lastB,
+                                             const double* v, double* out, int n)
+{
+    const __m128d half = _mm_set1_pd(0.5);
+    const Quad both = _mm256_set_m128d(k[1], k[0]);
+    Quad hx = _mm256_set_m128d(x[1], x[0]), hy = _mm256_set_m128d(y[1], y[0]);
+    // The first section alone on the first value: the second's lanes keep
+    // their histories.
+    Quad in = _mm256_set1_pd(v[0]);
+    Quad stepped = quadStep(both, in, hx, hy);
+    hx = _mm256_blend_pd(in, hx, 0xc);
+    hy = _mm256_blend_pd(stepped, hy, 0xc);
+    __m128d last = _mm_set1_pd(lastB);
+    for (int m = 1; m < n; ++m) {
+        // The first section on value m, the second on the first's output
+        // for value m - 1.
+        in = _mm256_insertf128_pd(_mm256_set1_pd(v[m]), _mm256_castpd256_pd128(hy), 1);
+        stepped = quadStep(both, in, hx, hy);
+        hx = in;
+        hy = stepped;
+        leaveRepeated(out + 2 * (m - 1), stepped, last, half);
+    }
+    // The second section alone on the last value: the first's lanes keep
+    // theirs.
+    in = _mm256_insertf128_pd(hx, _mm256_castpd256_pd128(hy), 1);
+    stepped = quadStep(both, in, hx, hy);
+    hx = _mm256_blend_pd(hx, in, 0xc);
+    hy = _mm256_blend_pd(hy, stepped, 0xc);
+    leaveRepeated(out + 2 * (n - 1), stepped, last, half);
+    x[0] = _mm256_castpd256_pd128(hx);
+    x[1] = _mm256_extractf128_pd(hx, 1);
+    y[0] = _mm256_castpd256_pd128(hy);
+    y[1] = _mm256_extractf128_pd(hy, 1);
+    lastB = _mm_cvtsd_f64(_mm_unpackhi_pd(last, last));
+}
+
 [[gnu::target("avx2"), gnu::always_inline]] inline Quad quadOf(double c0a, double c0b, double c1a, double c1b)
 {
     return _mm256_set_pd(c1b, c1a, c0b, c0a);
@@ -219,6 +271,19 @@ void qvxcHalfbandPair<T>::repeatBlock(const T* v, T* out, int n, int channel)
 {
     if (n <= 0)
         return;
+    if constexpr (std::is_same_v<T, double>) {
+        if (qvxWideIsa() && repeatedLast(channel)) {
+            // As repeatPass's short way holds them.
+            Lanes lanes(*this, channel);
+            const V k[2] = {lanes.m_k0, lanes.m_k1};
+            V x[2] = {lanes.m_s0.x2, lanes.m_s1.x2}, y[2] = {lanes.m_s0.y2, lanes.m_s1.y2};
+            repeatQuadsMono(k, x, y, lanes.m_lastB, v, out, n);
+            lanes.m_s0 = {x[0], x[0], y[0], y[0]};
+            lanes.m_s1 = {x[1], x[1], y[1], y[1]};
+            lanes.store(*this, channel);
+            return;
+        }
+    }
     qvxRunSameRounding([&] { repeatPass(v, out, n, channel); });
 }
 

@@ -250,33 +250,38 @@ TYPED_TEST(HalfbandPairTest, DecimatingPassIsTheStepsAveragedBitForBit)
 
 // The repeating pass against stepping every value twice. It takes a shorter
 // way while the histories show a repeated value; a lone step between blocks
-// leaves them otherwise, and the pass must then take the long way.
+// leaves them otherwise, and the pass must then take the long way. In both
+// builds: the wide one runs the two sections side by side, the second a
+// value behind.
 TYPED_TEST(HalfbandPairTest, RepeatingPassIsEveryValueSteppedTwiceBitForBit)
 {
     using T = TypeParam;
     const std::vector<T> x = edgySignal<T>();
-    for (const bool lone : {false, true}) {
-        qvxcHalfbandPair<T> stepped, blocked;
-        size_t at = 0;
-        for (int n = 0; at + size_t(n + 1) <= x.size(); n = (n * 7 + 2) % 53) {
-            for (int channel = 0; channel < 2; ++channel) {
-                // The values in the second half of the output, as the half-rate stage holds them.
-                std::vector<T> out(size_t(2 * n) + 1);
-                std::copy(x.begin() + long(at), x.begin() + long(at) + n, out.begin() + (n > 0 ? n - 1 : 0));
-                blocked.repeatBlock(out.data() + (n > 0 ? n - 1 : 0), out.data(), n, channel);
-                for (int m = 0; m < 2 * n; ++m) {
-                    const T y = stepped.process(x[at + size_t(m / 2)], channel);
-                    ASSERT_TRUE(sameBits(y, out[size_t(m)])) << "value " << at + size_t(m / 2) << ", channel " << channel;
+    qvxInBothBuilds([&x] {
+        for (const bool lone : {false, true}) {
+            qvxcHalfbandPair<T> stepped, blocked;
+            size_t at = 0;
+            for (int n = 0; at + size_t(n + 1) <= x.size(); n = (n * 7 + 2) % 53) {
+                for (int channel = 0; channel < 2; ++channel) {
+                    // The values in the second half of the output, as the half-rate stage holds them.
+                    std::vector<T> out(size_t(2 * n) + 1);
+                    std::copy(x.begin() + long(at), x.begin() + long(at) + n, out.begin() + (n > 0 ? n - 1 : 0));
+                    blocked.repeatBlock(out.data() + (n > 0 ? n - 1 : 0), out.data(), n, channel);
+                    for (int m = 0; m < 2 * n; ++m) {
+                        const T y = stepped.process(x[at + size_t(m / 2)], channel);
+                        ASSERT_TRUE(sameBits(y, out[size_t(m)]))
+                            << "value " << at + size_t(m / 2) << ", channel " << channel;
+                    }
+                    if (lone && n % 4 == 2) {
+                        const T v = x[at + size_t(n)];
+                        ASSERT_TRUE(sameBits(stepped.process(v, channel), blocked.process(v, channel)));
+                    }
                 }
-                if (lone && n % 4 == 2) {
-                    const T v = x[at + size_t(n)];
-                    ASSERT_TRUE(sameBits(stepped.process(v, channel), blocked.process(v, channel)));
-                }
+                at += size_t(n + 1);
             }
-            at += size_t(n + 1);
+            EXPECT_GT(at, size_t(3000));
         }
-        EXPECT_GT(at, size_t(3000));
-    }
+    });
 }
 
 // Both channels in one pass against a pass per channel, bit for bit, in the
