@@ -561,12 +561,61 @@ template <bool AVERAGE, typename T>
     return _mm256_loadu_pd(reinterpret_cast<const double*>(p));
 }
 
-// The high half of a and the low half of b: two neighbouring Pairs of a step
-// buffer one Pair on from a.
-[[gnu::target("avx2"), gnu::always_inline]] inline Quad across(Quad a, Quad b)
+// The high half of a and the low half of b: of two registers that hold
+// neighbouring values, the one that lies between them.
+[[gnu::target("avx2"), gnu::always_inline]] inline Quad between(Quad a, Quad b)
 {
     return _mm256_permute2f128_pd(a, b, 0x21);
 }
+
+[[gnu::target("avx2"), gnu::always_inline]] inline Pair between(Pair a, Pair b)
+{
+    return _mm_shuffle_pd(a, b, 1);
+}
+
+// What a section's recursion reads of the eight outputs before a step, when
+// a register holds a step's outputs and the next one's: the registers at
+// even offsets from the step and those between them. Each term of the next
+// register's steps reads what the term two on read here, so the window
+// moves on by one register and forms only the new value between.
+template <typename V>
+struct OutputWindow {
+    V y0, y1, y2, y3, y4, y5, y6;
+
+    [[gnu::target("avx2"), gnu::always_inline]] OutputWindow(V a, V b, V c, V d)
+        : y0(a), y1(between(a, b)), y2(b), y3(between(b, c)), y4(c), y5(between(c, d)), y6(d)
+    {
+    }
+    // sum and the products of the first seven coefficients, in their order.
+    template <typename C>
+    [[gnu::target("avx2"), gnu::always_inline]] V feedback(V sum, const C* c) const
+    {
+        sum += c[0] * y0;
+        sum += c[1] * y1;
+        sum += c[2] * y2;
+        sum += c[3] * y3;
+        sum += c[4] * y4;
+        sum += c[5] * y5;
+        sum += c[6] * y6;
+        return sum;
+    }
+    [[gnu::target("avx2"), gnu::always_inline]] void push(V newest)
+    {
+        y0 = y2;
+        y2 = y4;
+        y4 = y6;
+        y6 = newest;
+        y1 = y3;
+        y3 = y5;
+        y5 = between(y4, y6);
+    }
+};
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wignored-attributes"   // only the intrinsic types' may_alias is dropped
+using QuadWindow = OutputWindow<Quad>;
+using PairWindow = OutputWindow<Pair>;
+#pragma GCC diagnostic pop
 
 // The lanes of q that flushQuad zeroes, +0 among them.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i zeroedLanes(Quad q)
@@ -650,7 +699,7 @@ template <int32_t N, bool AVERAGE, bool FLUSH>
     // The scaled inputs of the eight steps before: e at even offsets from
     // the step, o at odd ones.
     Quad e0 = quadAt(xs + j0), e1 = quadAt(xs + j0 + 2), e2 = quadAt(xs + j0 + 4), e3 = quadAt(xs + j0 + 6);
-    Quad o0 = across(e0, e1), o1 = across(e1, e2), o2 = across(e2, e3);
+    Quad o0 = between(e0, e1), o1 = between(e1, e2), o2 = between(e2, e3);
     Quad forward[N / 2];
     Quad inputs = _mm256_setzero_pd();   // x[j] .. x[j + 3] for the step j of each four
 #pragma GCC unroll 8
@@ -663,7 +712,7 @@ template <int32_t N, bool AVERAGE, bool FLUSH>
         const Quad fresh = i % 4 == 0 ? _mm256_permute4x64_pd(inputs, 0x50) : _mm256_permute4x64_pd(inputs, 0xfa);
         const Quad v = _mm256_div_pd(_mm256_unpacklo_pd(fresh, quadAt(ys + j)), k->gain);
         _mm256_store_pd(reinterpret_cast<double*>(xs + j + 8), v);
-        const Quad o3 = across(e3, v);
+        const Quad o3 = between(e3, v);
         forward[i / 2] = (e0 + v) + k->binomial[0] * (o0 + o3) + k->binomial[1] * (e1 + e3) +
                          k->binomial[2] * (o1 + o2) + k->binomial[3] * e2;
         e0 = e1;
@@ -677,10 +726,8 @@ template <int32_t N, bool AVERAGE, bool FLUSH>
 
     // The outputs of the eight steps before, the same way; the two newest
     // come from a register.
-    Quad y0 = quadAt(ys + j0), y2 = quadAt(ys + j0 + 2), y4 = quadAt(ys + j0 + 4);
-    Quad y6 = newest;
-    Pair last = _mm256_extractf128_pd(y6, 1);
-    Quad y1 = across(y0, y2), y3 = across(y2, y4), y5 = across(y4, y6);
+    QuadWindow y(quadAt(ys + j0), quadAt(ys + j0 + 2), quadAt(ys + j0 + 4), newest);
+    Pair last = _mm256_extractf128_pd(newest, 1);
     [[maybe_unused]] Pair outputs[N];
     // The smallest magnitude among the outputs: a NaN leaves it as it is,
     // and the last outputs' own look finds it.
@@ -689,14 +736,7 @@ template <int32_t N, bool AVERAGE, bool FLUSH>
     for (int32_t i = 0; i < N; i += 2) {
         const int32_t j = j0 + i;
         asm volatile("" : "+r"(k));
-        Quad sum = forward[i / 2];
-        sum += k->feedback[0] * y0;
-        sum += k->feedback[1] * y1;
-        sum += k->feedback[2] * y2;
-        sum += k->feedback[3] * y3;
-        sum += k->feedback[4] * y4;
-        sum += k->feedback[5] * y5;
-        sum += k->feedback[6] * y6;
+        const Quad sum = y.feedback(forward[i / 2], k->feedback);
         Pair now = _mm256_castpd256_pd128(sum) + k->lastFeedback * last;
         if constexpr (FLUSH)
             now = flushPair(now);
@@ -713,25 +753,19 @@ template <int32_t N, bool AVERAGE, bool FLUSH>
         } else if (i % 4 == 2) {
             // The second sections' outputs of this step, the one before and
             // the two before that, in one store.
-            const Quad four = _mm256_permute4x64_pd(_mm256_unpackhi_pd(y6, both), 0xd8);
+            const Quad four = _mm256_permute4x64_pd(_mm256_unpackhi_pd(y.y6, both), 0xd8);
             _mm256_storeu_pd(out + done + j - 2, four);
         }
-        y0 = y2;
-        y2 = y4;
-        y4 = y6;
-        y6 = both;
-        y1 = y3;
-        y3 = y5;
-        y5 = across(y4, y6);
+        y.push(both);
     }
-    newest = y6;
+    newest = y.y6;
     if constexpr (AVERAGE) {
         // The downsampler's average of each four second-section outputs, as
         // average does it.
 #pragma GCC unroll 2
         for (int32_t i = 0; i < N; i += 4) {
-            const Pair* y = outputs + i;
-            const Pair mean = 0.25 * (((y[0] + y[1]) + y[2]) + y[3]);
+            const Pair* four = outputs + i;
+            const Pair mean = 0.25 * (((four[0] + four[1]) + four[2]) + four[3]);
             _mm_storeh_pd(out + (done + j0 + i) / 4, mean);
         }
     }
@@ -741,7 +775,7 @@ template <int32_t N, bool AVERAGE, bool FLUSH>
         // A NaN or an infinity the flush would have caught passes on through
         // each later step of its section, so it is among the last outputs.
         const Quad tiny = _mm256_cmp_pd(smallest, k->smallestKept, _CMP_LT_OQ);
-        const Quad lost = _mm256_cmp_pd(_mm256_and_pd(y6, k->magnitude), k->largestKept, _CMP_NLE_UQ);
+        const Quad lost = _mm256_cmp_pd(_mm256_and_pd(newest, k->magnitude), k->largestKept, _CMP_NLE_UQ);
         const Quad changed = _mm256_or_pd(tiny, lost);
         return !_mm256_testz_pd(changed, changed);
     }
@@ -783,12 +817,6 @@ template <int32_t N, bool AVERAGE>
     return _mm_loadu_pd(p);
 }
 
-// The high lane of a and the low lane of b.
-[[gnu::target("avx2"), gnu::always_inline]] inline Pair shifted(Pair a, Pair b)
-{
-    return _mm_shuffle_pd(a, b, 1);
-}
-
 // LAG steps of one section alone, as runMonoWide's first section runs ahead
 // at the start of a block and its second catches up at the end: two steps to
 // a Pair, lane 0 step k and lane 1 step k + 1, whose sum up to its last
@@ -813,20 +841,11 @@ template <int32_t N, bool AVERAGE>
                          70.0 * pairAt(x + 4);
     }
     // The outputs of the eight steps before, at even offsets and between.
-    Pair y0 = _mm_set_pd(h.y1, h.y0), y2 = _mm_set_pd(h.y3, h.y2), y4 = _mm_set_pd(h.y5, h.y4);
-    Pair y6 = _mm_set_pd(h.y7, h.y6);
-    Pair y1 = shifted(y0, y2), y3 = shifted(y2, y4), y5 = shifted(y4, y6);
+    PairWindow y(_mm_set_pd(h.y1, h.y0), _mm_set_pd(h.y3, h.y2), _mm_set_pd(h.y5, h.y4), _mm_set_pd(h.y7, h.y6));
     Pair last = _mm_set_sd(h.y7);   // the newest output, in the low lane
 #pragma GCC unroll 4
     for (int32_t i = 0; i < LAG; i += 2) {
-        Pair sum = forward[i / 2];
-        sum += c[0] * y0;
-        sum += c[1] * y1;
-        sum += c[2] * y2;
-        sum += c[3] * y3;
-        sum += c[4] * y4;
-        sum += c[5] * y5;
-        sum += c[6] * y6;
+        const Pair sum = y.feedback(forward[i / 2], c);
         // Step i in the low lane, then step i + 1 in the high one; each
         // Pair's other lane is of no use.
         const Pair now = flushPair(sum + c[7] * last);
@@ -834,25 +853,19 @@ template <int32_t N, bool AVERAGE>
         const Pair both = _mm_blend_pd(now, next, 2);
         last = _mm_unpackhi_pd(both, both);
         _mm_storeu_pd(out + i, both);
-        y0 = y2;
-        y2 = y4;
-        y4 = y6;
-        y6 = both;
-        y1 = y3;
-        y3 = y5;
-        y5 = shifted(y4, y6);
+        y.push(both);
     }
     double* const xh[9] = {&h.x0, &h.x1, &h.x2, &h.x3, &h.x4, &h.x5, &h.x6, &h.x7, &h.x8};
     for (int i = 0; i < 9; ++i)
         *xh[i] = xs[LAG + i];
-    _mm_storel_pd(&h.y0, y0);
-    _mm_storeh_pd(&h.y1, y0);
-    _mm_storel_pd(&h.y2, y2);
-    _mm_storeh_pd(&h.y3, y2);
-    _mm_storel_pd(&h.y4, y4);
-    _mm_storeh_pd(&h.y5, y4);
-    _mm_storel_pd(&h.y6, y6);
-    _mm_storeh_pd(&h.y7, y6);
+    _mm_storel_pd(&h.y0, y.y0);
+    _mm_storeh_pd(&h.y1, y.y0);
+    _mm_storel_pd(&h.y2, y.y2);
+    _mm_storeh_pd(&h.y3, y.y2);
+    _mm_storel_pd(&h.y4, y.y4);
+    _mm_storeh_pd(&h.y5, y.y4);
+    _mm_storel_pd(&h.y6, y.y6);
+    _mm_storeh_pd(&h.y7, y.y6);
 }
 
 template <bool AVERAGE>
