@@ -637,33 +637,56 @@ using PairWindow = OutputWindow<Pair>;
     return !_mm256_testz_si256(changed, changed);
 }
 
-// The constants of runMonoWide's steps, each in every lane of a register.
-struct MonoConstants {
-    Quad gain;           // K
-    Quad binomial[4];    // 8, 28, 56, 70
-    Quad feedback[7];    // c0 .. c6
-    Pair lastFeedback;   // c7, for one step at a time
-    Quad magnitude;      // every bit but the sign
-    Quad largestKept;    // the largest double
-    Quad smallestKept;   // the smallest magnitude the flush keeps
+// The constants of the one-channel steps, each in every lane of a register:
+// V a Quad for runMonoWide's groups, a Pair for a section's steps alone.
+// Each product reads its constant from memory: held in registers, the
+// constants would leave too few for the values the steps pass on, and the
+// compiler would keep them on the stack, each use a load of its own. So the
+// steps hide the table's address from the compiler at every step, and it
+// cannot keep what it reads.
+template <typename V>
+struct StepConstants {
+    V gain;              // K
+    V binomial[4];       // 8, 28, 56, 70
+    V feedback[8];       // c0 .. c7
+    Pair lastFeedback;   // c7, for the groups' one step at a time
+    V magnitude;         // every bit but the sign
+    V largestKept;       // the largest double
+    V smallestKept;      // the smallest magnitude the flush keeps
 };
 
-[[gnu::target("avx2")]] constexpr Quad everyLane(double v)
+template <typename V>
+[[gnu::target("avx2")]] constexpr V everyLane(double v)
 {
-    return Quad{v, v, v, v};
+    if constexpr (sizeof(V) == sizeof(Quad))
+        return V{v, v, v, v};
+    else
+        return V{v, v};
 }
 
-constexpr const double* kFeedback = qvxcOversamplerSection::FEEDBACK;
-constexpr MonoConstants kMonoConstants = {
-    everyLane(qvxcOversamplerSection::GAIN),
-    {everyLane(8.0), everyLane(28.0), everyLane(56.0), everyLane(70.0)},
-    {everyLane(kFeedback[0]), everyLane(kFeedback[1]), everyLane(kFeedback[2]), everyLane(kFeedback[3]),
-     everyLane(kFeedback[4]), everyLane(kFeedback[5]), everyLane(kFeedback[6])},
-    Pair{kFeedback[7], kFeedback[7]},
-    everyLane(std::bit_cast<double>(uint64_t(0x7fffffffffffffff))),
-    everyLane(0x1.fffffffffffffp+1023),
-    everyLane(0x1p-1021),
-};
+template <typename V>
+[[gnu::target("avx2")]] constexpr StepConstants<V> stepConstants()
+{
+    const double* c = qvxcOversamplerSection::FEEDBACK;
+    StepConstants<V> k{};
+    k.gain = everyLane<V>(qvxcOversamplerSection::GAIN);
+    const double binomial[4] = {8.0, 28.0, 56.0, 70.0};
+    for (int i = 0; i < 4; ++i)
+        k.binomial[i] = everyLane<V>(binomial[i]);
+    for (int i = 0; i < 8; ++i)
+        k.feedback[i] = everyLane<V>(c[i]);
+    k.lastFeedback = everyLane<Pair>(c[7]);
+    k.magnitude = everyLane<V>(std::bit_cast<double>(uint64_t(0x7fffffffffffffff)));
+    k.largestKept = everyLane<V>(0x1.fffffffffffffp+1023);
+    k.smallestKept = everyLane<V>(0x1p-1021);
+    return k;
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wignored-attributes"   // only the intrinsic types' may_alias is dropped
+constexpr StepConstants<Quad> kQuadConstants = stepConstants<Quad>();
+constexpr StepConstants<Pair> kPairConstants = stepConstants<Pair>();
+#pragma GCC diagnostic pop
 
 // N steps of runMonoWide from step j0 of the chunk on, two at a time: the
 // feed-forward sums first, then the recursions. `in` holds the first
@@ -689,12 +712,7 @@ template <int32_t N, bool AVERAGE, bool FLUSH>
                                                                   double* out, int32_t done, int32_t j0)
 {
     static_assert(N % 4 == 0 && N <= qvxcOversamplerCascade::LAG);
-    // Each product reads its constant from memory: held in registers, the
-    // constants would leave too few for the values the steps pass on, and
-    // the compiler would keep them on the stack, each use a load of its own.
-    // The pointer is hidden from the compiler at every step so that it
-    // cannot keep the constants it reads.
-    const MonoConstants* k = &kMonoConstants;
+    const auto* k = &kQuadConstants;
 
     // The scaled inputs of the eight steps before: e at even offsets from
     // the step, o at odd ones.
@@ -817,47 +835,109 @@ template <int32_t N, bool AVERAGE>
     return _mm_loadu_pd(p);
 }
 
-// LAG steps of one section alone, as runMonoWide's first section runs ahead
-// at the start of a block and its second catches up at the end: two steps to
-// a Pair, lane 0 step k and lane 1 step k + 1, whose sum up to its last
-// product is formed beside step k's. Each result is flushed before the next
-// step takes it, as in the plain section. `in` holds the inputs before their
-// scaling, `out` takes the outputs.
-[[gnu::target("avx2")]] void aloneInPairs(History& h, const double* in, double* out)
+// Whether flushPair would change any of the window's eight outputs: zero any
+// but +0 (a -0 it makes +0).
+[[gnu::target("avx2")]] bool anyFlushed(const PairWindow& y)
+{
+    __m128i changed = _mm_setzero_si128();
+    for (const Pair v : {y.y0, y.y2, y.y4, y.y6}) {
+        const __m128i bits = _mm_castpd_si128(v);
+        const __m128i moved = _mm_add_epi64(_mm_slli_epi64(bits, 1), _mm_set1_epi64x(0x7fc0000000000000));
+        const __m128i zeroed = _mm_cmpgt_epi64(moved, _mm_set1_epi64x(0x7f9fffffffffffff));
+        changed = _mm_or_si128(changed, _mm_andnot_si128(_mm_cmpeq_epi64(bits, _mm_setzero_si128()), zeroed));
+    }
+    return !_mm_testz_si128(changed, changed);
+}
+
+// The recursions of aloneInPairs from the window y on, the sums up to their
+// last products in `forward`. Without FLUSH as runMonoWide's groups run:
+// the result says whether a flush would have changed an output (+0
+// included, which the caller looks at again).
+template <bool FLUSH>
+[[gnu::target("avx2"), gnu::always_inline]] inline bool aloneRecursions(const Pair* forward, PairWindow& y, double* out)
 {
     constexpr int32_t LAG = qvxcOversamplerCascade::LAG;
-    const double* c = qvxcOversamplerSection::FEEDBACK;
-    const Pair K = _mm_set1_pd(qvxcOversamplerSection::GAIN);
-    // The scaled inputs, oldest first: the history, then the new ones.
-    double xs[9 + LAG] = {h.x0, h.x1, h.x2, h.x3, h.x4, h.x5, h.x6, h.x7, h.x8};
-    for (int32_t i = 0; i < LAG; i += 2)
-        _mm_storeu_pd(xs + 9 + i, _mm_loadu_pd(in + i) / K);
-    Pair forward[LAG / 2];
+    const auto* k = &kPairConstants;
+    Pair last = _mm_unpackhi_pd(y.y6, y.y6);   // the newest output, in the low lane
+    [[maybe_unused]] Pair smallest = _mm_set1_pd(1.0);
 #pragma GCC unroll 4
     for (int32_t i = 0; i < LAG; i += 2) {
-        const double* x = xs + i + 1;   // step i's nine inputs, and step i + 1's one on
-        forward[i / 2] = (pairAt(x) + pairAt(x + 8)) + 8.0 * (pairAt(x + 1) + pairAt(x + 7)) +
-                         28.0 * (pairAt(x + 2) + pairAt(x + 6)) + 56.0 * (pairAt(x + 3) + pairAt(x + 5)) +
-                         70.0 * pairAt(x + 4);
-    }
-    // The outputs of the eight steps before, at even offsets and between.
-    PairWindow y(_mm_set_pd(h.y1, h.y0), _mm_set_pd(h.y3, h.y2), _mm_set_pd(h.y5, h.y4), _mm_set_pd(h.y7, h.y6));
-    Pair last = _mm_set_sd(h.y7);   // the newest output, in the low lane
-#pragma GCC unroll 4
-    for (int32_t i = 0; i < LAG; i += 2) {
-        const Pair sum = y.feedback(forward[i / 2], c);
+        asm volatile("" : "+r"(k));
+        const Pair sum = y.feedback(forward[i / 2], k->feedback);
         // Step i in the low lane, then step i + 1 in the high one; each
         // Pair's other lane is of no use.
-        const Pair now = flushPair(sum + c[7] * last);
-        const Pair next = flushPair(sum + c[7] * _mm_movedup_pd(now));
+        Pair now = sum + k->feedback[7] * last;
+        if constexpr (FLUSH)
+            now = flushPair(now);
+        Pair next = sum + k->feedback[7] * _mm_movedup_pd(now);
+        if constexpr (FLUSH)
+            next = flushPair(next);
         const Pair both = _mm_blend_pd(now, next, 2);
+        if constexpr (!FLUSH)
+            smallest = _mm_min_pd(_mm_and_pd(both, k->magnitude), smallest);
         last = _mm_unpackhi_pd(both, both);
         _mm_storeu_pd(out + i, both);
         y.push(both);
     }
-    double* const xh[9] = {&h.x0, &h.x1, &h.x2, &h.x3, &h.x4, &h.x5, &h.x6, &h.x7, &h.x8};
-    for (int i = 0; i < 9; ++i)
-        *xh[i] = xs[LAG + i];
+    if constexpr (FLUSH) {
+        return false;
+    } else {
+        const Pair tiny = _mm_cmplt_pd(smallest, k->smallestKept);
+        const Pair lost = _mm_cmpnle_pd(_mm_and_pd(y.y6, k->magnitude), k->largestKept);
+        return _mm_movemask_pd(_mm_or_pd(tiny, lost)) != 0;
+    }
+}
+
+// LAG steps of one section alone, as runMonoWide's first section runs ahead
+// at the start of a block and its second catches up at the end: two steps to
+// a Pair, lane 0 step k and lane 1 step k + 1, whose sum up to its last
+// product is formed beside step k's. They run without the flush, and again
+// with it where that would have changed an output. `in` holds the inputs
+// before their scaling, `out` takes the outputs.
+[[gnu::target("avx2")]] void aloneInPairs(History& h, const double* in, double* out)
+{
+    constexpr int32_t LAG = qvxcOversamplerCascade::LAG;
+    const auto* k = &kPairConstants;
+    // The scaled inputs, oldest first: the history, then the new ones.
+    double xs[9 + LAG];
+    xs[0] = h.x0;
+    xs[1] = h.x1;
+    xs[2] = h.x2;
+    xs[3] = h.x3;
+    xs[4] = h.x4;
+    xs[5] = h.x5;
+    xs[6] = h.x6;
+    xs[7] = h.x7;
+    xs[8] = h.x8;
+    for (int32_t i = 0; i < LAG; i += 2)
+        _mm_storeu_pd(xs + 9 + i, _mm_loadu_pd(in + i) / k->gain);
+    Pair forward[LAG / 2];
+#pragma GCC unroll 4
+    for (int32_t i = 0; i < LAG; i += 2) {
+        asm volatile("" : "+r"(k));
+        const double* x = xs + i + 1;   // step i's nine inputs, and step i + 1's one on
+        forward[i / 2] = (pairAt(x) + pairAt(x + 8)) + k->binomial[0] * (pairAt(x + 1) + pairAt(x + 7)) +
+                         k->binomial[1] * (pairAt(x + 2) + pairAt(x + 6)) +
+                         k->binomial[2] * (pairAt(x + 3) + pairAt(x + 5)) + k->binomial[3] * pairAt(x + 4);
+    }
+    // The outputs of the eight steps before, at even offsets and between.
+    const PairWindow before(_mm_set_pd(h.y1, h.y0), _mm_set_pd(h.y3, h.y2), _mm_set_pd(h.y5, h.y4),
+                            _mm_set_pd(h.y7, h.y6));
+    PairWindow y = before;
+    if (aloneRecursions<false>(forward, y, out) && anyFlushed(y)) [[unlikely]] {
+        y = before;
+        aloneRecursions<true>(forward, y, out);
+    }
+    const double* const x = xs + LAG;
+    h.x0 = x[0];
+    h.x1 = x[1];
+    h.x2 = x[2];
+    h.x3 = x[3];
+    h.x4 = x[4];
+    h.x5 = x[5];
+    h.x6 = x[6];
+    h.x7 = x[7];
+    h.x8 = x[8];
     _mm_storel_pd(&h.y0, y.y0);
     _mm_storeh_pd(&h.y1, y.y0);
     _mm_storel_pd(&h.y2, y.y2);
@@ -877,7 +957,8 @@ template <bool AVERAGE>
     constexpr double K = qvxcOversamplerSection::GAIN;
     History a = load(cascade.first), b = load(cascade.second);
 
-    // The first section runs ahead alone, as in run.
+    // The first section runs ahead alone, as in run; `pending` holds its
+    // outputs the second section has yet to take, oldest first.
     double pending[LAG];
     if (m >= LAG) {
         aloneInPairs(a, x, pending);
@@ -889,13 +970,11 @@ template <bool AVERAGE>
     if (m > LAG) {
         alignas(32) Pair xs[8 + CHUNK];   // step j reads its nine scaled inputs at xs[j .. j + 8]
         alignas(32) Pair ys[8 + CHUNK];   // and its eight older outputs at ys[j .. j + 7]
-        const double ax[8] = {a.x1, a.x2, a.x3, a.x4, a.x5, a.x6, a.x7, a.x8};
-        const double bx[8] = {b.x1, b.x2, b.x3, b.x4, b.x5, b.x6, b.x7, b.x8};
-        const double ay[8] = {a.y0, a.y1, a.y2, a.y3, a.y4, a.y5, a.y6, a.y7};
-        const double by[8] = {b.y0, b.y1, b.y2, b.y3, b.y4, b.y5, b.y6, b.y7};
+        // x1 .. x8 and y0 .. y7 of both sections, the first's in the low lanes.
+#pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) {
-            xs[i] = _mm_set_pd(bx[i], ax[i]);
-            ys[i] = _mm_set_pd(by[i], ay[i]);
+            xs[i] = _mm_set_pd(b.*History::MEMBERS[1 + i], a.*History::MEMBERS[1 + i]);
+            ys[i] = _mm_set_pd(b.*History::MEMBERS[9 + i], a.*History::MEMBERS[9 + i]);
         }
         Quad newest = quadAt(ys + 6);   // the outputs of the two steps before
         const double* in = x + LAG;
@@ -918,35 +997,26 @@ template <bool AVERAGE>
             std::copy_n(xs + CHUNK, 8, xs);
             std::copy_n(ys + CHUNK, 8, ys);
         }
-        // The histories after the last step lie at xs[j .. j + 7] (x1 to x8)
-        // and ys[j .. j + 7] (y0 to y7).
-        double* const axs[8] = {&a.x1, &a.x2, &a.x3, &a.x4, &a.x5, &a.x6, &a.x7, &a.x8};
-        double* const bxs[8] = {&b.x1, &b.x2, &b.x3, &b.x4, &b.x5, &b.x6, &b.x7, &b.x8};
-        double* const ays[8] = {&a.y0, &a.y1, &a.y2, &a.y3, &a.y4, &a.y5, &a.y6, &a.y7};
-        double* const bys[8] = {&b.y0, &b.y1, &b.y2, &b.y3, &b.y4, &b.y5, &b.y6, &b.y7};
-        _mm_storeh_pd(&b.x0, xs[j - 1 + 0]);
-        _mm_storel_pd(&a.x0, xs[j - 1 + 0]);
-        for (int i = 0; i < 8; ++i) {
-            _mm_storel_pd(axs[i], xs[j + i]);
-            _mm_storeh_pd(bxs[i], xs[j + i]);
-            _mm_storel_pd(ays[i], ys[j + i]);
-            _mm_storeh_pd(bys[i], ys[j + i]);
+        // The histories after the last step lie at xs[j - 1 .. j + 7] (x0 to
+        // x8) and ys[j .. j + 7] (y0 to y7); the first section's outputs not
+        // yet taken by the second are its last LAG, y0 to y7.
+#pragma GCC unroll 9
+        for (int i = 0; i < 9; ++i) {
+            _mm_storel_pd(&(a.*History::MEMBERS[i]), xs[j - 1 + i]);
+            _mm_storeh_pd(&(b.*History::MEMBERS[i]), xs[j - 1 + i]);
         }
-        // The first section's outputs not yet taken by the second.
-        const double y[8] = {a.y0, a.y1, a.y2, a.y3, a.y4, a.y5, a.y6, a.y7};
-        for (int32_t i = 0; i < LAG; ++i)
-            pending[(m - LAG + i) & (LAG - 1)] = y[i];
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) {
+            _mm_storel_pd(&(a.*History::MEMBERS[9 + i]), ys[j + i]);
+            _mm_storeh_pd(&(b.*History::MEMBERS[9 + i]), ys[j + i]);
+            _mm_storel_pd(pending + i, ys[j + i]);
+        }
     }
 
     // The second section catches up at the end of the block.
     const int32_t tail = std::max(0, m - LAG);
     if (m >= LAG) {
-        // pending holds the first section's last LAG outputs from tail % LAG
-        // on: in order once turned round there.
-        double taken[LAG];
-        for (int32_t i = 0; i < LAG; ++i)
-            taken[i] = pending[(tail + i) & (LAG - 1)];
-        aloneInPairs(b, taken, x + tail);
+        aloneInPairs(b, pending, x + tail);
     } else {
         for (int32_t k = 0; k < m; ++k)
             x[k] = b.step(pending[k] / K);
