@@ -900,15 +900,9 @@ template <bool FLUSH>
     const auto* k = &kPairConstants;
     // The scaled inputs, oldest first: the history, then the new ones.
     double xs[9 + LAG];
-    xs[0] = h.x0;
-    xs[1] = h.x1;
-    xs[2] = h.x2;
-    xs[3] = h.x3;
-    xs[4] = h.x4;
-    xs[5] = h.x5;
-    xs[6] = h.x6;
-    xs[7] = h.x7;
-    xs[8] = h.x8;
+#pragma GCC unroll 9
+    for (int i = 0; i < 9; ++i)
+        xs[i] = h.*History::MEMBERS[i];
     for (int32_t i = 0; i < LAG; i += 2)
         _mm_storeu_pd(xs + 9 + i, _mm_loadu_pd(in + i) / k->gain);
     Pair forward[LAG / 2];
@@ -928,24 +922,15 @@ template <bool FLUSH>
         y = before;
         aloneRecursions<true>(forward, y, out);
     }
-    const double* const x = xs + LAG;
-    h.x0 = x[0];
-    h.x1 = x[1];
-    h.x2 = x[2];
-    h.x3 = x[3];
-    h.x4 = x[4];
-    h.x5 = x[5];
-    h.x6 = x[6];
-    h.x7 = x[7];
-    h.x8 = x[8];
-    _mm_storel_pd(&h.y0, y.y0);
-    _mm_storeh_pd(&h.y1, y.y0);
-    _mm_storel_pd(&h.y2, y.y2);
-    _mm_storeh_pd(&h.y3, y.y2);
-    _mm_storel_pd(&h.y4, y.y4);
-    _mm_storeh_pd(&h.y5, y.y4);
-    _mm_storel_pd(&h.y6, y.y6);
-    _mm_storeh_pd(&h.y7, y.y6);
+#pragma GCC unroll 9
+    for (int i = 0; i < 9; ++i)
+        h.*History::MEMBERS[i] = xs[LAG + i];
+    const Pair outputs[4] = {y.y0, y.y2, y.y4, y.y6};
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+        _mm_storel_pd(&(h.*History::MEMBERS[9 + 2 * i]), outputs[i]);
+        _mm_storeh_pd(&(h.*History::MEMBERS[10 + 2 * i]), outputs[i]);
+    }
 }
 
 template <bool AVERAGE>
