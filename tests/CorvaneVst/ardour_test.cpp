@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -43,8 +44,22 @@ std::string runInArdour(const PluginCopy& copy, const std::string& script, const
                                           copy.library() + "' 2>&1; echo rc=$?");
     if (scan.find("rc=0") == std::string::npos)
         return "scan failed: " + scan;
-    return qvxTest::run(env + "timeout 90 ardour7-lua '" QVX_SOURCE_DIR "/tests/CorvaneVst/ardour/" + script + "' '" +
-                        copy.file(session) + "' " + arguments + " 2>&1 >/dev/null; echo rc=$?");
+    const auto play = [&](const std::string& folder) {
+        return qvxTest::run(env + "timeout 90 ardour7-lua '" QVX_SOURCE_DIR "/tests/CorvaneVst/ardour/" + script +
+                            "' '" + copy.file(folder) + "' " + arguments + " 2>&1 >/dev/null; echo rc=$?");
+    };
+    const std::string out = play(session);
+    // Now and then Ardour ends by a signal of its own while it sets up a
+    // bus and its processors, before the plug-in is made: its process graph
+    // walks a node's list as the bus changes it (seen in a core dump, about
+    // once in 150 sessions). Such a run says nothing about the plug-in, so
+    // it plays once more in a new session; a run that got as far as making
+    // the plug-in never does.
+    const size_t rc = out.rfind("rc=");
+    const bool signalled = rc != std::string::npos && std::atoi(out.c_str() + rc + 3) > 128;
+    if (signalled && out.find("making the plug-in") == std::string::npos)
+        return play(session + "_again");
+    return out;
 }
 
 // The first sample that departs from silence by a thousandth of the

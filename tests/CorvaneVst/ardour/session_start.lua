@@ -47,12 +47,16 @@ function start.session (folder, name, buffer, manual)
 	if AudioEngine:start (false) ~= 0 then start.fail ("the engine did not start") end
 	if backend:buffer_size () ~= buffer then start.fail ("buffer size " .. backend:buffer_size ()) end
 	if not create_session (folder, name, 48000) then start.fail ("no session") end
+	-- Where a run that ends by a signal got to: Ardour's own start, or ours.
+	start.say ("session made")
 end
 
 -- CorvaneVst as Ardour scanned it, a new instance.
 function start.plugin ()
+	start.say ("making the plug-in")
 	local vst = ARDOUR.LuaAPI.new_plugin (Session, "Corvane Trion", ARDOUR.PluginType.LXVST, "")
 	if vst:isnil () then start.fail ("Corvane Trion not found among the scanned plug-ins") end
+	start.say ("plug-in made")
 	return vst
 end
 
