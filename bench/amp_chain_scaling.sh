@@ -20,9 +20,10 @@ callgrind_max="${CALLGRIND_MAX:-128}"
 [ -x "$bench" ] || { echo "amp_chain_scaling: no chain_bench at $bench" >&2; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+me=amp_chain_scaling
+. "$(dirname "$0")/counting.sh"
 
 chain_of() { i=0; c=""; while [ "$i" -lt "$1" ]; do c="$c${c:+,}$kind"; i=$((i + 1)); done; echo "$c"; }
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 # CPU microseconds per host sample of the whole chain, and the run's peak RSS in KiB.
 cpu_of() {
   # shellcheck disable=SC2086
@@ -30,12 +31,8 @@ cpu_of() {
   awk '/whole chain CPU/ { print $(NF - 3) }' "$work/out"
   awk '/^rss / { print $2 }' "$work/err" > "$work/rss.$2"
 }
-instructions_of() {
-  # shellcheck disable=SC2086
-  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$bench" $1 --chain "$(chain_of "$2")" --seconds "$3" \
-    2> "$work/callgrind" > /dev/null || { echo "amp_chain_scaling: failed under callgrind" >&2; exit 2; }
-  awk '/Collected :/ { print $NF }' "$work/callgrind"
-}
+# shellcheck disable=SC2086
+chain_instructions() { instructions_of "$bench" $1 --chain "$(chain_of "$2")" --seconds "$3"; }
 
 echo "amp_chain_scaling: $kind x n, stereo 44.1 kHz, blocks of 256, ${seconds} s"
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -56,8 +53,8 @@ for engine in 32-bit 64-bit; do
     ratio=$(awk -v p="$per" -v s="$single" 'BEGIN { printf "%.3f", p / s }')
     instr=-
     if command -v valgrind > /dev/null 2>&1 && [ "$n" -le "$callgrind_max" ]; then
-      a=$(instructions_of "$quality" "$n" 0.2)
-      b=$(instructions_of "$quality" "$n" 0.6)
+      a=$(chain_instructions "$quality" "$n" 0.2)
+      b=$(chain_instructions "$quality" "$n" 0.6)
       instr=$(( (b - a) / (17640 * n) ))
     fi
     printf '%-7s %5s %16s %10s %10s %18s\n' "$engine" "$n" "$per" "$ratio" "$(cat "$work/rss.$n")" "$instr"

@@ -48,7 +48,9 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+me=peer_amp_bench
 . "$(dirname "$0")/shipped_data.sh"
+. "$(dirname "$0")/counting.sh"
 use_shipped_data "$work"
 
 # Sustained plucks: a 2 s note of each open string, over and over.
@@ -66,19 +68,11 @@ cpu() {
   /usr/bin/time -f "%U %S" -o "$work/time" "$@" > /dev/null 2>&1 || { echo "peer_amp_bench: failed: $*" >&2; exit 2; }
   awk '{ printf "%.3f\n", $1 + $2 }' "$work/time"
 }
-# The median of the numbers on standard input, one per line.
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 peer_run() { cpu lv2file -i "$work/in.wav" -o "$work/peer.wav" --ignore-clipping "$peer"; }
 # $2 is empty or --quality: left unquoted, so an empty one passes no argument
 # shellcheck disable=SC2086
 ours_run() { cpu "$bench" $2 --chain "$1" --in "$work/in.wav" --out "$work/ours.wav"; }
 
-# Instructions one command executes under callgrind, its output discarded.
-instructions_of() {
-  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2> "$work/callgrind" > /dev/null ||
-    { echo "peer_amp_bench: failed under callgrind: $*" >&2; exit 2; }
-  awk '/Collected :/ { print $NF }' "$work/callgrind"
-}
 sox "$work/in.wav" "$work/in1.wav" trim 0 1
 sox "$work/in.wav" "$work/in3.wav" trim 0 3
 # Instructions per sample: 3 s against 1 s of the same input.

@@ -16,7 +16,9 @@ rack=ped_screamer,pre_tolvikHexan,power_tolvikHexan,convolver,reverb_3
 command -v valgrind > /dev/null 2>&1 || { echo "rack_bench: valgrind is missing (Debian package valgrind)" >&2; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+me=rack_bench
 . "$(dirname "$0")/shipped_data.sh"
+. "$(dirname "$0")/counting.sh"
 use_shipped_data "$work"
 
 # The CPU real-time factor chain_bench prints for one run.
@@ -24,13 +26,8 @@ factor() {
   # shellcheck disable=SC2086
   "$bench" $1 --chain "$rack" --seconds "$seconds" | awk '/whole chain CPU/ { sub(",", "", $8); print $8 }'
 }
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
-instructions_of() {
-  # shellcheck disable=SC2086
-  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$bench" $1 --chain "$rack" --seconds "$2" \
-    2> "$work/callgrind" > /dev/null || { echo "rack_bench: failed under callgrind" >&2; exit 2; }
-  awk '/Collected :/ { print $NF }' "$work/callgrind"
-}
+# shellcheck disable=SC2086
+rack_instructions() { instructions_of "$bench" $1 --chain "$rack" --seconds "$2"; }
 
 echo "rack_bench: $rack, stereo 44.1 kHz, blocks of 256"
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -39,7 +36,7 @@ for engine in 32-bit 64-bit; do
   quality=""
   [ "$engine" = 64-bit ] && quality=--quality
   rt=$( (factor "$quality"; factor "$quality"; factor "$quality") | median)
-  a=$(instructions_of "$quality" 1)
-  b=$(instructions_of "$quality" 3)
+  a=$(rack_instructions "$quality" 1)
+  b=$(rack_instructions "$quality" 3)
   printf '%-8s %18s %22d\n' "$engine" "$rt" $(( (b - a) / 88200 ))
 done

@@ -15,6 +15,8 @@ command -v sox > /dev/null 2>&1 || { echo "resampler_yardstick: sox is missing" 
 command -v bash > /dev/null 2>&1 || { echo "resampler_yardstick: bash is missing" >&2; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+me=resampler_yardstick
+. "$(dirname "$0")/counting.sh"
 seconds=20
 sox -n -r 48000 -c 2 -b 16 "$work/in.wav" synth "$seconds" pluck 82 pluck 110 gain -6 tremolo 2
 
@@ -28,7 +30,6 @@ yardstick() {
     sox "$work/in.wav" -e floating-point -b 32 "$work/sox.wav" rate 192000 rate 48000 2>&1 |
     awk '{ printf "%.3f\n", $1 + $2 }'
 }
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 : > "$work/ours"
 : > "$work/sox"

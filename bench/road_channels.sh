@@ -15,33 +15,25 @@ repeats="${REPEATS:-5}"
 command -v valgrind > /dev/null 2>&1 || { echo "road_channels: valgrind is missing" >&2; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+me=road_channels
+. "$(dirname "$0")/counting.sh"
 frames=88200   # the 2 s between the two callgrind runs
-block_call='qvxcGenericNative<double, 1>::processHostBlock(*'
+block_call='qvxcGenericNative<double,?1>::processHostBlock(*'   # ? for the blank
 
-# Instructions of one run: $1 channels, $2 seconds, then callgrind's options.
-collected() {
-  channels=$1 seconds=$2
-  shift 2
-  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" \
-    "$bench" --quality --channels "$channels" --seconds "$seconds" 2> "$work/callgrind" > /dev/null ||
-    { echo "road_channels: failed under callgrind" >&2; exit 2; }
-  awk '/Collected :/ { print $NF }' "$work/callgrind"
-}
-# Per host frame: $1 channels, then callgrind's options.
+# Instructions per host frame with $1 channels; $callgrind_options as set.
 per_frame() {
-  channels=$1
-  shift
-  long=$(collected "$channels" 3 "$@")
-  short=$(collected "$channels" 1 "$@")
+  long=$(instructions_of "$bench" --quality --channels "$1" --seconds 3)
+  short=$(instructions_of "$bench" --quality --channels "$1" --seconds 1)
   awk -v a="$long" -v b="$short" -v n="$frames" 'BEGIN { printf "%.1f\n", (a - b) / n }'
 }
 cpu() {
   "$bench" --quality --channels "$1" --seconds 300 | awk '/^whole chain CPU:/ { print $4 }'
 }
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-mono_call=$(per_frame 1 --toggle-collect="$block_call")
-stereo_call=$(per_frame 2 --toggle-collect="$block_call")
+callgrind_options=--toggle-collect=$block_call
+mono_call=$(per_frame 1)
+stereo_call=$(per_frame 2)
+callgrind_options=
 mono_all=$(per_frame 1)
 stereo_all=$(per_frame 2)
 
