@@ -835,18 +835,12 @@ template <int32_t N, bool AVERAGE>
     return _mm_loadu_pd(p);
 }
 
-// Whether flushPair would change any of the window's eight outputs: zero any
-// but +0 (a -0 it makes +0).
+// Whether flushPair would change any of the window's eight outputs, as
+// anyFlushed looks at a group's.
 [[gnu::target("avx2")]] bool anyFlushed(const PairWindow& y)
 {
-    __m128i changed = _mm_setzero_si128();
-    for (const Pair v : {y.y0, y.y2, y.y4, y.y6}) {
-        const __m128i bits = _mm_castpd_si128(v);
-        const __m128i moved = _mm_add_epi64(_mm_slli_epi64(bits, 1), _mm_set1_epi64x(0x7fc0000000000000));
-        const __m128i zeroed = _mm_cmpgt_epi64(moved, _mm_set1_epi64x(0x7f9fffffffffffff));
-        changed = _mm_or_si128(changed, _mm_andnot_si128(_mm_cmpeq_epi64(bits, _mm_setzero_si128()), zeroed));
-    }
-    return !_mm_testz_si128(changed, changed);
+    const Quad outputs[2] = {_mm256_set_m128d(y.y2, y.y0), _mm256_set_m128d(y.y6, y.y4)};
+    return anyFlushed(outputs, 2);
 }
 
 // The recursions of aloneInPairs from the window y on, the sums up to their
