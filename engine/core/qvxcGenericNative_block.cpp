@@ -440,14 +440,13 @@ bool qvxcGenericNative<T, Q>::lockUnlessSkipping(std::unique_lock<std::recursive
             if (hostCall && Clock::now() - begin >= patience) {
                 m_bAudioWaitsForLock.store(false);
                 m_iHostCallSkips.fetch_add(1);
-                // Faded out already (a swap under way): the silence goes on
-                // and the fade brings the sound back. Otherwise nothing in
-                // the rack changed: the sound comes back through the ramps
-                // without the pause a new rack's ramp begins with.
-                if (m_skipFadePosition >= T(1))
-                    m_bQuietSkip = true;
-                else
-                    m_bNoDelay.store(true);
+                // Nothing in the rack changed, so nothing needs the ramps'
+                // pause and slow climb: the skipped block is silence, as if
+                // the skip fade had gone all the way out at once, and the
+                // fade brings the sound back as after a swap. Faded out
+                // already (a swap under way), the silence simply goes on.
+                m_skipFadePosition = T(1);
+                m_bQuietSkip = true;
                 return false;
             }
             // The naps also let a holder this thread took the processor

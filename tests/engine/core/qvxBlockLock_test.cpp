@@ -2,8 +2,8 @@
 // an edit that skips processing (it leaves silent instead), a parameter
 // setter that does not skip is waited for and silences nothing, a host call
 // that keeps the lock is waited for only a slice of a block's period, and
-// after the edit or the call the sound comes back through the ramps. Built
-// for the ThreadSanitizer run as well.
+// after an edit the sound comes back through the ramps, after a call along
+// the skip fade. Built for the ThreadSanitizer run as well.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -327,11 +327,13 @@ TYPED_TEST(BlockLockTest, AnEditWaitsForTheFadeWhenTheAudioWaitedForAnotherHolde
     EXPECT_EQ(e.getSkipCounter(), 0);
 }
 
-TYPED_TEST(BlockLockTest, AHostCallThatKeepsTheLockSkipsBlocksAndTheSoundComesBackThroughTheRamps)
+TYPED_TEST(BlockLockTest, AHostCallThatKeepsTheLockSkipsBlocksAndTheSoundComesBackAlongTheFade)
 {
     // A host call (a save, a parameter read) that holds the lock far past a
     // block's patience: the blocks meanwhile are skipped, never held, and
-    // once it lets go the sound comes back through the ramps.
+    // once it lets go the sound comes back along the 20 ms half cosine of a
+    // swap, not through the ramps' pause and slow climb: nothing in the rack
+    // changed.
     using Engine = typename TestFixture::Engine;
     auto& e = *this->engine;
     e.insertModuleLast(e.kind("test_stereo"));
@@ -343,38 +345,41 @@ TYPED_TEST(BlockLockTest, AHostCallThatKeepsTheLockSkipsBlocksAndTheSoundComesBa
     audio.waitBlocks(20);
     const uint32_t skipsBefore = e.getHostCallSkips();
 
-    std::atomic<bool> held{false};
+    std::atomic<bool> held{false}, done{false};
     std::thread host([&] {
-        typename Engine::HostCall call(e);
-        qvxEngineLock lock(&e);
-        held.store(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        {
+            typename Engine::HostCall call(e);
+            qvxEngineLock lock(&e);
+            held.store(true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        }
+        done.store(true);
     });
-    while (!held.load())
-        std::this_thread::yield();
-    audio.waitBlocks(20);
-    const int blocksWhileHeld = 20;
+    double lowestRamp = 1.0;
+    while (!done.load())
+        lowestRamp = std::min({lowestRamp, double(e.getOutputRamp()), double(e.getInputRamp())});
     host.join();
     EXPECT_EQ(e.getSkipCounter(), 0);
-    while (e.getOutputRamp() < 1 || e.getInputRamp() < 1)
-        std::this_thread::yield();
-    audio.waitBlocks(20);
+    audio.waitBlocks(TestFixture::Q == 1 ? 400 : 100);
     audio.stop();
 
-    EXPECT_GE(e.getHostCallSkips() - skipsBefore, uint32_t(blocksWhileHeld));
+    EXPECT_GE(e.getHostCallSkips() - skipsBefore, 20u);
+    EXPECT_EQ(lowestRamp, 1.0) << "the ramps began again";
     // About waiting, not speed: a block that waited for the call lasts its
     // 600 ms.
     EXPECT_LT(audio.longestMs(), 300.0);
     const std::vector<float> back = afterLastSilence(audio.output());
-    ASSERT_GT(back.size(), 1000u);
-    // The output ramp's slow climb (1e-4 per internal sample) and the input
-    // ramp's: no step up above a thousandth of the signal.
+    const double fade = QVX_SKIP_FADE_SECONDS * e.getSampleRate();
+    ASSERT_GT(back.size(), size_t(2 * fade));
+    const double steepest = 1.01 * level * (PI / 2) / fade;
     for (size_t i = 1; i < back.size(); ++i) {
         ASSERT_TRUE(std::isfinite(back[i])) << i;
-        EXPECT_LE(back[i] - back[i - 1], 1e-3 * level) << i;
+        EXPECT_LE(back[i] - back[i - 1], steepest) << i;
         EXPECT_LE(back[i], level * 1.001f) << i;
     }
-    EXPECT_NEAR(back.back(), level, 1e-4f);
+    // Whole once the fade is over (the 64-bit engine's down-sampler delays
+    // it by a few samples), where the ramps took some 200 ms.
+    EXPECT_NEAR(back[size_t(fade) + 32], level, 1e-3 * level);
 }
 
 TYPED_TEST(BlockLockTest, AHostCallThatKeepsTheLockWhileASwapHasFadedTheSoundOutLeavesTheFadeToBringItBack)
