@@ -1,8 +1,19 @@
 #include "CorvaneTrion/engine/CvxModuleMemory.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <memory>
+
+#include "CorvaneTrion/modules/cabinets/convolver.h"
+#include "CorvaneTrion/modules/effects/reverb_3.h"
+#include "CorvaneTrion/modules/parts/tolvikFernholdPreset.h"
+#include "CorvaneTrion/modules/parts/tolvikRostanPreset.h"
+#include "base/core/qvxAppPaths.h"
+#include "dsp/convolver/qvxImpulseExtent.h"
+#include "dsp/soundfiles/qvxStoredPath.h"
+#include "engine/core/Xi_miscCoreAccess.h"
 
 namespace {
 
@@ -74,7 +85,7 @@ constexpr int64_t QVX_SMALL_KIND = 256 * 1024;
 
 }  // namespace
 
-int64_t cvxEstimateModuleBytes(const char* kind, double internalRate, int32_t sampleBytes)
+int64_t cvxEstimateKindBytes(const char* kind, double internalRate, int32_t sampleBytes)
 {
     if (!kind || !*kind)
         return QVX_SMALL_KIND;
@@ -85,5 +96,111 @@ int64_t cvxEstimateModuleBytes(const char* kind, double internalRate, int32_t sa
     const bool wide = sampleBytes > 4;
     const double bytes =
         (wide ? found->fixed8 : found->fixed4) + (wide ? found->perHz8 : found->perHz4) * std::max(internalRate, 0.0);
+    return int64_t(std::min(bytes, 9.0e18));
+}
+
+namespace {
+
+// What an impulse takes in a convolver, in samples of the engine's type, by
+// the frames (taps) it holds at the rate it is convolved at. Measured over
+// impulses of 2,000 frames to the loaders' limits, mono and stereo, at 48 to
+// 768 kHz in both engines (CvxModuleMemory_test checks that they bound what
+// a module takes), with room: the partitions' spectra and the input
+// history take about 8.5 samples a frame in the FFT convolver, 18 to 34 a
+// tap in the cabinet's, whose shorter partitions cost more a tap.
+constexpr double FFT_VALUES_PER_FRAME = 11.0;
+constexpr double FFT_VALUES_FIXED = 64.0 * 1024.0;
+constexpr double CABINET_VALUES_PER_TAP = 26.0;
+constexpr double CABINET_VALUES_FIXED_PER_TAP = 14.0;
+constexpr double CABINET_VALUES_FIXED = 512.0 * 1024.0;
+// The FFT convolvers of the reverbs and springs run in blocks of this
+// length; a reverb sent longer blocks keeps a second plan for shorter ones.
+constexpr int32_t FFT_BLOCK = 1 << reverb_3<float, 0>::kOrder;
+
+// Where the kind keeps its FFT convolver's settings in its record, and
+// whether it may keep a second plan; -1 for kinds that keep none.
+struct FFTImpulseKind {
+    const char* kind;
+    ptrdiff_t offset;
+    bool twoPlans;
+};
+constexpr FFTImpulseKind g_fftKinds[] = {
+    {"reverb_3", ptrdiff_t(offsetof(reverb_3Preset, impulse)), true},
+    {"pre_tolvikRostan", ptrdiff_t(offsetof(tolvikRostanPreset, springReverb)), false},
+    {"amp_tolvikRostan", ptrdiff_t(offsetof(tolvikRostanPreset, springReverb)), false},
+    {"pre_tolvikFernhold", ptrdiff_t(offsetof(tolvikFernholdPreset, reverb)), false},
+    {"amp_tolvikFernhold", ptrdiff_t(offsetof(tolvikFernholdPreset, reverb)), false},
+};
+
+// The module's record, a copy the caller owns, and its length; null when
+// the module gives none.
+std::unique_ptr<uint8_t[]> copyRecord(Xi_miscCoreAccess* module, int32_t& length)
+{
+    const int32_t size = module->getPresetBlobSize(QVX_BLOB_SHORT);
+    std::unique_ptr<uint8_t[]> blob(module->getPresetBlob(QVX_BLOB_SHORT));
+    length = size - QVX_BLOB_SHORT_HEADER_SIZE;
+    if (!blob || length <= 0)
+        return nullptr;
+    std::unique_ptr<uint8_t[]> record(new uint8_t[size_t(length)]);
+    std::memcpy(record.get(), blob.get() + QVX_BLOB_SHORT_HEADER_SIZE, size_t(length));
+    return record;
+}
+
+double fftImpulseBytes(const FFTImpulseKind& kind, Xi_miscCoreAccess* module, double internalRate,
+                       int32_t sampleBytes, int32_t blockFrames)
+{
+    int32_t length = 0;
+    const std::unique_ptr<uint8_t[]> record = copyRecord(module, length);
+    if (!record || length < kind.offset + ptrdiff_t(sizeof(qvxcFFTConvolverParams)))
+        return 0.0;
+    qvxcFFTConvolverParams p;
+    std::memcpy(&p, record.get() + kind.offset, sizeof p);
+    const bool halfRate = p.halfRate == QVX_SWITCH_ON;
+    const std::string name(p.impulseFile, strnlen(p.impulseFile, sizeof p.impulseFile));
+    // Springs and reverb alike read their names from reverbs/.
+    const wxString path = qvxResolveStoredPath(wxString::FromUTF8(qvxInstallationFolder() + "/reverbs/"),
+                                               wxString::FromUTF8(name), p.relativePath == QVX_SWITCH_ON);
+    const double frames = double(qvxFFTImpulseFrames(path, float(halfRate ? internalRate / 2.0 : internalRate)));
+    if (frames <= 0.0)
+        return 0.0;
+    // The second plan comes where the main one takes head blocks longer
+    // than the convolver's own, which blocks longer than it allow.
+    const int32_t convolved = halfRate ? blockFrames / 2 : blockFrames;
+    const int plans = kind.twoPlans && convolved > FFT_BLOCK ? 2 : 1;
+    return plans * (FFT_VALUES_PER_FRAME * frames + FFT_VALUES_FIXED) * sampleBytes;
+}
+
+double cabinetImpulseBytes(Xi_miscCoreAccess* module, double internalRate, int32_t sampleBytes)
+{
+    int32_t length = 0;
+    const std::unique_ptr<uint8_t[]> record = copyRecord(module, length);
+    if (!record || length < int32_t(sizeof(convolverPreset)))
+        return 0.0;
+    convolverPreset s;
+    std::memcpy(&s, record.get(), sizeof s);
+    const bool halfRate = s.forceDownsampling == QVX_SWITCH_ON;
+    const double rate = halfRate ? internalRate / 2.0 : internalRate;
+    const std::string path = convolver<float, 0>::resolveImpulsePath(s);
+    const double taps = double(qvxCabinetImpulseTaps(wxString::FromUTF8(path), float(rate)));
+    if (taps <= 0.0)
+        return 0.0;
+    return (CABINET_VALUES_PER_TAP * taps + std::min(CABINET_VALUES_FIXED, CABINET_VALUES_FIXED_PER_TAP * taps)) *
+           sampleBytes;
+}
+
+}  // namespace
+
+int64_t cvxEstimateModuleBytes(Xi_miscCoreAccess* module, double internalRate, int32_t sampleBytes,
+                               int32_t blockFrames)
+{
+    const char* kind = module ? module->getModuleName() : nullptr;
+    double bytes = double(cvxEstimateKindBytes(kind, internalRate, sampleBytes));
+    if (!kind)
+        return int64_t(bytes);
+    if (std::strcmp(kind, "convolver") == 0)
+        bytes += cabinetImpulseBytes(module, internalRate, sampleBytes);
+    for (const FFTImpulseKind& k : g_fftKinds)
+        if (std::strcmp(kind, k.kind) == 0)
+            bytes += fftImpulseBytes(k, module, internalRate, sampleBytes, blockFrames);
     return int64_t(std::min(bytes, 9.0e18));
 }

@@ -85,7 +85,7 @@ TEST(ModuleMemory, EveryKindsFigureIsWhatItTakesInBothEngines)
             SCOPED_TRACE(name + " at " + std::to_string(int(internal)) + " Hz, " + std::to_string(sampleBytes) +
                          "-byte samples");
             ASSERT_GE(measured, 0) << "not inserted";
-            const int64_t estimate = cvxEstimateModuleBytes(name.c_str(), internal, sampleBytes);
+            const int64_t estimate = cvxEstimateKindBytes(name.c_str(), internal, sampleBytes);
             EXPECT_NEAR(double(estimate), double(measured), 0.1 * double(measured) + 256.0 * 1024.0);
             ++kinds;
         };
