@@ -2,3 +2,4 @@
 # cannot get its memory.
 qvx_test(CvxModuleMemory_test SOURCES CvxModuleMemory_test.cpp LIBS qvx_product)
 qvx_test(CvxModuleRecordMemory_test SOURCES CvxModuleRecordMemory_test.cpp LIBS qvx_product)
+qvx_test(CvxNoMemory_test SOURCES CvxNoMemory_test.cpp LIBS qvx_product)
