@@ -3,3 +3,4 @@
 qvx_test(CvxModuleMemory_test SOURCES CvxModuleMemory_test.cpp LIBS qvx_product)
 qvx_test(CvxModuleRecordMemory_test SOURCES CvxModuleRecordMemory_test.cpp LIBS qvx_product)
 qvx_test(CvxNoMemory_test SOURCES CvxNoMemory_test.cpp LIBS qvx_product)
+qvx_test(CvxUnprepareMemory_test SOURCES CvxUnprepareMemory_test.cpp LIBS qvx_product)
