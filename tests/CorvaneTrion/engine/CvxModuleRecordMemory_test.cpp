@@ -235,3 +235,38 @@ TEST(ModuleRecordMemory, AProgramWithALongImpulseIsRefusedPastTheBudget)
     EXPECT_NE(qvxEngineTest::MessageLog::texts()[0].find("The program would take"), std::string::npos)
         << qvxEngineTest::MessageLog::texts()[0];
 }
+
+// Every kind with its knobs at their tops (the lengths, times, depths and
+// counts a record may hold within them), with the impulses the shipped data
+// gives the kinds that convolve, at both rates in both engines: the budget
+// counts no less than each takes.
+TEST(ModuleRecordMemory, TheBudgetCountsEveryKindAtItsLargestKnobs)
+{
+    if (SANITIZED)
+        GTEST_SKIP() << "the sanitizers keep a heap of their own, which the C library does not count";
+    shippedData();
+    Tally tally;
+    const auto every = [&](auto& bench, float rate, const char* engine) {
+        for (size_t k = 0; k < bench.kinds.size(); ++k) {
+            const std::string name = bench.kinds[k].sname;
+            if (name.empty() || name.rfind("utl_splitter", 0) == 0)
+                continue;
+            const auto taken = bench.take(int32_t(k), [](Xi_miscCoreAccess* m) {
+                for (const CvxStockParameter& p : cvxStockParameters()) {
+                    if (p.type == bIsFloat)
+                        m->setParameterFloat(p.id, p.maximum);
+                    else if (p.type == bIsInt)
+                        m->setParameterInt(p.id, int32_t(p.maximum));
+                }
+            });
+            compare(name + " at its largest knobs at " + std::to_string(int(rate)) + " Hz, " + engine, true,
+                    taken.measured, taken.estimate, tally);
+        }
+    };
+    for (float rate : {48000.0f, 192000.0f}) {
+        Bench<float, 0> narrow(rate);
+        every(narrow, rate, "32-bit");
+        Bench<double, 1> wide(rate);
+        every(wide, rate, "64-bit");
+    }
+}
