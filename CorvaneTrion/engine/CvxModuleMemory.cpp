@@ -113,8 +113,8 @@ namespace {
 // What an impulse takes in a convolver, in samples of the engine's type, by
 // the frames (taps) it holds at the rate it is convolved at. Measured over
 // impulses of 2,000 frames to the loaders' limits, mono and stereo, at 48 to
-// 768 kHz in both engines (CvxModuleMemory_test checks that they bound what
-// a module takes), with room: the partitions' spectra and the input
+// 768 kHz in both engines (CvxModuleRecordMemory_test checks that they
+// bound what a module takes), with room: the partitions' spectra and the input
 // history take about 8.5 samples a frame in the FFT convolver, 18 to 34 a
 // tap in the cabinet's, whose shorter partitions cost more a tap.
 constexpr double FFT_VALUES_PER_FRAME = 11.0;
@@ -126,8 +126,8 @@ constexpr double CABINET_VALUES_FIXED = 512.0 * 1024.0;
 // length; a reverb sent longer blocks keeps a second plan for shorter ones.
 constexpr int32_t FFT_BLOCK = 1 << reverb_3<float, 0>::kOrder;
 
-// Where the kind keeps its FFT convolver's settings in its record, and
-// whether it may keep a second plan; -1 for kinds that keep none.
+// Where a kind keeps its FFT convolver's settings in its record, and
+// whether it may keep a second plan.
 struct FFTImpulseKind {
     const char* kind;
     ptrdiff_t offset;
