@@ -1,5 +1,8 @@
 #include "dsp/convolver/qvxImpulseExtent.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -15,6 +18,12 @@ namespace {
 bool readHeader(const wxString& path, int64_t maxFrames, int64_t& frames, int& rate)
 {
     if (path.empty())
+        return false;
+    // Counting is no load: a file that is not there, or cannot be read, is
+    // the load's to report, so the file layer is not asked to open it.
+    const wxScopedCharBuffer name = path.utf8_str();
+    struct stat st;
+    if (stat(name.data(), &st) != 0 || !S_ISREG(st.st_mode) || access(name.data(), R_OK) != 0)
         return false;
     qvxmmFileHandling file(path, qvxmmFileHandling::MODE_RIFF, false);
     if (!file.isOpen())

@@ -2,7 +2,8 @@
 // How long an impulse file will be once a convolver has taken it, read from
 // the file's header alone (its chunks are walked, no sample is read), so
 // that the memory a program's impulses take can be counted before any is
-// loaded. The lengths follow the loaders' own caps and refusals: frames past
+// loaded. A file that is missing or cannot be read counts nothing and is
+// not reported here: its load says so. The lengths follow the loaders' own caps and refusals: frames past
 // a loader's file limit are cut, and a rate that would take the impulse past
 // the loader's prepared limit gives no taps at all.
 
