@@ -1,5 +1,7 @@
 #include "CorvaneTrion/engine/CvxNative.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <wx/version.h>
 
@@ -165,7 +167,12 @@ void CvxNative<T, Q>::OnProgramChanged()
 template <typename T, int Q>
 int64_t CvxNative<T, Q>::estimateModuleBytes(Xi_miscCoreAccess* module, float internalRate)
 {
-    return cvxEstimateModuleBytes(module->getModuleName(), double(internalRate), int32_t(sizeof(T)));
+    // The longest block a module plans for, in engine samples (the 64-bit
+    // engine runs at a multiple of the host's rate).
+    const float host = this->getSampleRate();
+    const double factor = host > 0.0f ? std::max(1.0, std::round(double(internalRate) / double(host))) : 1.0;
+    const double block = std::min(double(this->getExpectedHostPiece()) * factor, 1.0e9);
+    return cvxEstimateModuleBytes(module, double(internalRate), int32_t(sizeof(T)), int32_t(block));
 }
 
 template class CvxNative<float, 0>;

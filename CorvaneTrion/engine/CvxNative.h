@@ -36,7 +36,8 @@ public:
     void OnProgramChanged() override;
     // The MIDI map dialog and the panels offer automatable parameters.
     bool isProductFlag() override { return true; }
-    // The kind's measured figure (CvxModuleMemory.h) at the internal rate.
+    // The module's figure (CvxModuleMemory.h) at the internal rate: its
+    // kind's and its impulse's, for the blocks the engine expects.
     int64_t estimateModuleBytes(Xi_miscCoreAccess* module, float internalRate) override;
 
     // The lines of the about box, in order.

@@ -49,6 +49,12 @@ public:
   // anything it held before them (its impulse, its lateness and a head block).
   virtual int64_t settleSamples() const = 0;
 
+  // Prepare step: the last loadImpulse could not get the memory for its
+  // impulse (the convolver then holds a silent one or the one before). The
+  // owner's prepare fails on it, so that what it prepares for is refused
+  // whole rather than played dry.
+  virtual bool lackedMemory() const { return false; }
+
   int32_t m_order;   // log2 N, 7 to 14; fixed for the object's life
   bool m_enabled;    // processSample runs only while true; written by the owner
 };

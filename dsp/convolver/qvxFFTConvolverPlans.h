@@ -98,7 +98,9 @@ void qvxFFTConvolverPlans<T, Q>::loadSecond(int expectedFrames, Load& loadInto)
       m_plans[1]->expectBlocks(expectedFrames);
       m_plans[1]->limitHeadBlocks(1);
       loadInto(*m_plans[1]);
-      m_two = m_plans[1]->headBlock() < m_plans[0]->headBlock();
+      // Without memory for its impulse it would play silence for the
+      // shorter blocks: the main one plays them instead.
+      m_two = !m_plans[1]->lackedMemory() && m_plans[1]->headBlock() < m_plans[0]->headBlock();
     }
     catch (const std::bad_alloc&)
     {

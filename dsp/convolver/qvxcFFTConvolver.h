@@ -108,6 +108,7 @@ public:
   int headBlock() const override { return m_headBlock; }
   bool servesCallsOf(int frames) const override;
   int64_t settleSamples() const override;
+  bool lackedMemory() const override { return m_lackedMemory; }
 
   // Takes an impulse that is ready to convolve (trimmed, resampled to
   // targetRate and levelled) and stores it as partition spectra scaled by
@@ -178,6 +179,7 @@ public:
   bool m_sameImpulse;                             // both channels' partitions are the same to the bit
   bool m_channelsAlike;                           // channel 1's state is channel 0's
   bool m_channelOneBehind;                        // ... kept in channel 0's alone: channel 1's own is behind
+  bool m_lackedMemory = false;                    // the last load could not get the memory for its impulse
 
 private:
   // Reads the impulse file that m_params names (relative to folder when its

@@ -114,6 +114,7 @@ bool qvxcFFTConvolver<T, Q, log2N, N>::loadImpulseFile(const wxString& folder, f
   const wxString path = qvxResolveStoredPath(folder, name, relative);
 
   bool loaded = false;
+  m_lackedMemory = false;
   if (!path.empty())
   {
     std::shared_ptr<const qvxPreparedImpulse<T, Q>> prepared;
@@ -124,8 +125,9 @@ bool qvxcFFTConvolver<T, Q, log2N, N>::loadImpulseFile(const wxString& folder, f
     }
     catch (const std::bad_alloc&)
     {
-      QVX_LOG(QVX_LOG_ERROR, "Not enough memory for the impulse");
-      loaded = false;
+      QVX_LOG(QVX_LOG_ERROR, "Not enough memory for the impulse %s",
+              static_cast<const char*>(path.utf8_str()));
+      m_lackedMemory = true;
     }
     if (loaded)
     {
@@ -137,13 +139,17 @@ bool qvxcFFTConvolver<T, Q, log2N, N>::loadImpulseFile(const wxString& folder, f
       {
         // Half-replaced stores would be read by the audio path: leave a
         // consistent silent impulse instead.
-        QVX_LOG(QVX_LOG_ERROR, "Not enough memory for the impulse partitions");
+        QVX_LOG(QVX_LOG_ERROR, "Not enough memory for the impulse partitions of %s",
+                static_cast<const char*>(path.utf8_str()));
         partitionImpulse(nullptr, nullptr, 0, targetRate);
+        m_lackedMemory = true;
         loaded = false;
       }
     }
   }
-  if (!loaded)
+  // A file that is there but could not get its memory is no missing file:
+  // the owner's prepare fails on it, and the engine says so once.
+  if (!loaded && !m_lackedMemory)
     qvxMessage(QVX_MSG_OK, "Could not load file %s",
                static_cast<const char*>((path.empty() ? (relative ? folder + name : name) : path).utf8_str()));
   return loaded;

@@ -228,6 +228,16 @@ void fx_volume<T, Q>::OnPrepare()
 }
 
 template <typename T, int Q>
+void fx_volume<T, Q>::OnUnprepare()
+{
+    m_prepared = false;
+    for (qvxcDelayline<T, Q>& line : m_enhancerLine)
+        reverbDropLine(line);
+    for (qvxcReverbchannel<T, Q>& channel : m_channel)
+        reverbDropTaps(channel);
+}
+
+template <typename T, int Q>
 void fx_volume<T, Q>::OnRest()
 {
     // The stages stand still at their points, so only their loops, lines

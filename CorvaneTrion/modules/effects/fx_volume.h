@@ -47,6 +47,9 @@ public:
     int32_t OnSetPreset(const uint8_t* data, int32_t length) override;
     uint8_t* OnGetPreset() override;
     void OnPrepare() override;
+    // Lets go of the enhancer's lines and the reverb's taps; the module
+    // passes its input until the next prepare.
+    void OnUnprepare() override;
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
     void OnRest() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;

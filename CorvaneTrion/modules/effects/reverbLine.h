@@ -26,6 +26,17 @@ void reverbDropLine(qvxcDelayline<T, Q>& line)
     line.m_length = line.m_readPos = line.m_writePos = 0;
 }
 
+// A channel's taps let go of; its setters pass them by until the next
+// prepare builds them again, and its process must not run meanwhile.
+template <typename T, int Q>
+void reverbDropTaps(qvxcReverbchannel<T, Q>& channel)
+{
+    for (auto& tap : channel.m_pComb)
+        tap.reset();
+    for (auto& tap : channel.m_pAllpass)
+        tap.reset();
+}
+
 // A channel's vibrato outlives a prepare at the same rate: on resume it is
 // made afresh from its own settings (lines, filters, oscillator).
 template <typename T, int Q>

@@ -113,6 +113,20 @@ void reverb_3<T, Q>::OnPrepare()
 {
     QVX_SCOPE(QVX_TNAME(Q, "reverb_3", "OnPrepare"));
     loadImpulse();
+    // Played dry, the program or rate would be taken with the reverb
+    // silent: the preparation fails instead, and what it was for is refused.
+    if (!m_pConvolver || m_pConvolver->mainPlan().lackedMemory()) {
+        OnUnprepare();
+        throw std::bad_alloc();
+    }
+}
+
+template <typename T, int Q>
+void reverb_3<T, Q>::OnUnprepare()
+{
+    delete m_pConvolver;
+    m_pConvolver = nullptr;
+    m_convolverOrder = 0;
 }
 
 template <typename T, int Q>
@@ -220,7 +234,9 @@ bool reverb_3<T, Q>::setParameterText(int32_t id, const std::string& text)
         return false;
     }
     std::memcpy(m_state.impulse.impulseFile, text.c_str(), n + 1);
-    loadImpulse();
+    // Unprepared, the reverb holds no convolver: the next prepare loads it.
+    if (this->isPrepared())
+        loadImpulse();
     return false;
 }
 

@@ -41,7 +41,11 @@ public:
     int32_t getStateSize() override { return int32_t(sizeof(reverb_3Preset)); }
     int32_t OnSetPreset(const uint8_t* data, int32_t length) override;
     uint8_t* OnGetPreset() override;
+    // Fails (std::bad_alloc) when the convolver or its impulse cannot get
+    // its memory, holding nothing then.
     void OnPrepare() override;
+    // Lets go of the convolver; the next prepare makes it again.
+    void OnUnprepare() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
     // process's block, in the build of the sample loops it runs (qvxWideIsa.h).
     void processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount);
@@ -63,7 +67,7 @@ public:
     const reverb_3Preset& state() const { return m_state; }
 
     reverb_3Preset m_state{};
-    // Owned; from the first prepare or impulse change. Its plan for blocks
+    // Owned; from a prepare (or a resume) to the next unprepare. Its plan for blocks
     // shorter than the load expected plays while they come.
     qvxFFTConvolverPlans<T, Q>* m_pConvolver = nullptr;
     int32_t m_convolverOrder = 0;

@@ -124,6 +124,13 @@ void stereo_delay<T, Q>::OnPrepare()
 }
 
 template <typename T, int Q>
+void stereo_delay<T, Q>::OnUnprepare()
+{
+    for (qvxcDelayline<T, Q>& line : m_line)
+        line.setLength(0);
+}
+
+template <typename T, int Q>
 int64_t stereo_delay<T, Q>::getTailSamples()
 {
     // The ambiance filter is first order: a few samples more.

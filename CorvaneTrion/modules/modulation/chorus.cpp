@@ -64,6 +64,14 @@ void qvxcChorus<T, Q>::setup(float sampleRate, const qvxcChorusParams* params, i
 }
 
 template <typename T, int Q>
+void qvxcChorus<T, Q>::release()
+{
+    m_buffer.release();
+    m_length = 0;
+    m_writeIndex = 0;
+}
+
+template <typename T, int Q>
 void qvxcChorus<T, Q>::rest()
 {
     if (T* line = m_buffer.data())
@@ -189,6 +197,13 @@ void chorus<T, Q>::OnPrepare()
     QVX_SCOPE(QVX_TNAME(Q, "chorus", "OnPrepare"));
     for (int32_t k = 0; k < 2; ++k)
         m_voice[k].setup(float(this->getSampleRate()), &this->m_state.voice, k);
+}
+
+template <typename T, int Q>
+void chorus<T, Q>::OnUnprepare()
+{
+    for (qvxcChorus<T, Q>& voice : m_voice)
+        voice.release();
 }
 
 template <typename T, int Q>

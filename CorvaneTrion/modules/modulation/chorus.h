@@ -67,6 +67,9 @@ public:
     qvxcChorus& operator=(const qvxcChorus&) = delete;
 
     void setup(float sampleRate, const qvxcChorusParams* params, int32_t channel);
+    // Lets go of the line, which passes its input until the next setup; the
+    // live settings stay.
+    void release();
     // Back to where setup leaves it, the live settings kept. Audio thread.
     void rest();
 
@@ -167,6 +170,8 @@ public:
     int32_t getCategory() override { return QVX_CATEGORY_STOMP_BOXES; }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
     void OnPrepare() override;
+    // Lets go of the voices' lines; the signal passes until the next prepare.
+    void OnUnprepare() override;
     void OnRest() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
     // process's block, in the build of the sample loops it runs (qvxWideIsa.h).

@@ -209,6 +209,20 @@ void delay<T, Q>::OnPrepare()
     setDelayTime(T(qvxSanitizedFloat(s.delayTime)));
 }
 
+template <typename T, int Q>
+void delay<T, Q>::OnUnprepare()
+{
+    for (qvxcDelayline<T, Q>& line : m_lines)
+        line.setLength(0);
+    // The wobbles' lines too: unconfigured, they keep the block from running
+    // until the next prepare configures them again.
+    for (qvxcVibrato<T, Q>& wobble : m_modulation) {
+        for (auto& line : wobble.m_buffer)
+            line.reset();
+        wobble.m_configured = false;
+    }
+}
+
 // The lines' read and write positions stay: emptied, they delay as set.
 template <typename T, int Q>
 void delay<T, Q>::OnRest()

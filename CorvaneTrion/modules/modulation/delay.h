@@ -53,6 +53,9 @@ public:
     int32_t getCategory() override { return QVX_CATEGORY_STOMP_BOXES; }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
     void OnPrepare() override;
+    // Lets go of the lines and the wobbles' lines; the block passes its input
+    // until the next prepare.
+    void OnUnprepare() override;
     void OnRest() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
     // process's block, in the build of the sample loops it runs (qvxWideIsa.h).

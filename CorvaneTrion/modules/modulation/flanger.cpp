@@ -143,6 +143,15 @@ void flanger<T, Q>::OnPrepare()
 }
 
 template <typename T, int Q>
+void flanger<T, Q>::OnUnprepare()
+{
+    for (int32_t k = 0; k < 2; ++k) {
+        m_stageA[k].release();
+        m_stageB[k].release();
+    }
+}
+
+template <typename T, int Q>
 qvxcChorusParams flanger<T, Q>::withLineInReach(const qvxcChorusParams& stage)
 {
     // The record keeps what it holds; the lines are built no longer than the

@@ -41,6 +41,8 @@ public:
     const char* getModuleName() override { return "flanger"; }
     int32_t getCategory() override { return QVX_CATEGORY_STOMP_BOXES; }
     void OnPrepare() override;
+    // Lets go of the stages' lines; the signal passes until the next prepare.
+    void OnUnprepare() override;
     void OnRest() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
     // process's block, in the build of the sample loops it runs (qvxWideIsa.h).

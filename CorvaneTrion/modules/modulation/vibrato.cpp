@@ -70,6 +70,14 @@ void vibrato<T, Q>::OnPrepare()
 }
 
 template <typename T, int Q>
+void vibrato<T, Q>::OnUnprepare()
+{
+    m_pVibrato.reset();  // the old line goes before the new one is taken
+    m_pVibrato.reset(new qvxcVibrato<T, Q>());
+    applyRecord();
+}
+
+template <typename T, int Q>
 void vibrato<T, Q>::OnRest()
 {
     qvxcVibrato<T, Q>& line = *m_pVibrato;

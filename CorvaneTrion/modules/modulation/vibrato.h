@@ -31,6 +31,9 @@ public:
     const char* getModuleName() override { return "vibrato"; }
     int32_t getCategory() override { return QVX_CATEGORY_STOMP_BOXES; }
     void OnPrepare() override;
+    // Lets go of the line: an unconfigured one, which passes the signal,
+    // answers the setters until the next prepare.
+    void OnUnprepare() override;
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
     void OnRest() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;

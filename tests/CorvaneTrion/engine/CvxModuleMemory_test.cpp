@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CorvaneTrion/engine/CvxModuleMemory.h"
+#include "CorvaneTrion/params/CvxStockParameters.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
 
 using namespace cvxTest;
@@ -23,18 +24,37 @@ int64_t heapInUse()
     return int64_t(m.uordblks) + int64_t(m.hblkhd);
 }
 
-// One module of kind inserted (made and prepared) in engine: what it took.
-// The second of two, so that what every module of a kind shares (tables
-// made once per process) is not counted.
+// Every knob of module at its top: the lengths, times, depths and counts a
+// record may hold within them.
+void setLargestKnobs(Xi_miscCoreAccess* module)
+{
+    for (const CvxStockParameter& p : cvxStockParameters()) {
+        if (p.type == bIsFloat)
+            module->setParameterFloat(p.id, p.maximum);
+        else if (p.type == bIsInt)
+            module->setParameterInt(p.id, int32_t(p.maximum));
+    }
+}
+
+// One module of kind inserted (made and prepared) in engine: what it took,
+// at its largest knobs when asked. The second of two, so that what every
+// module of a kind shares (tables made once per process) is not counted.
 template <typename T, int Q>
-int64_t measureKind(ProductEngine<T, Q>& engine, int32_t kind)
+int64_t measureKind(ProductEngine<T, Q>& engine, int32_t kind, bool largest)
 {
     int64_t taken = -1;
+    const MODULE_CORE_INFO info = engine.getModuleCores()[size_t(kind)];
     for (int round = 0; round < 2; ++round) {
         while (engine.getModuleCount() > 0)
             engine.deleteModule(engine.getChain().back());
         const int64_t before = heapInUse();
-        engine.insertModuleLast(kind);
+        Xi_miscCoreAccess* module = (Q ? info.allocDouble : info.allocFloat)(&engine);
+        if (!module)
+            return -1;
+        module->resetProcessChannels();
+        if (largest)
+            setLargestKnobs(module);
+        engine.insertModuleAt(module, 0);
         const int64_t after = heapInUse();
         taken = engine.getModuleCount() == 1 ? after - before : -1;
     }
@@ -45,7 +65,7 @@ int64_t measureKind(ProductEngine<T, Q>& engine, int32_t kind)
 // engine at the host rate; the splitter's parts come and go as a group and
 // are left out.
 template <typename T, int Q, typename Each>
-void forEveryKind(float rate, Each&& every)
+void forEveryKind(float rate, Each&& every, bool largest = false)
 {
     DataFolder folder;
     qvxEngineTest::MessageLog::record();
@@ -60,7 +80,7 @@ void forEveryKind(float rate, Each&& every)
         const std::string name = kinds[k].sname;
         if (name.empty() || name.rfind("utl_splitter", 0) == 0)
             continue;
-        every(name, measureKind(engine, int32_t(k)), double(engine.getInternalSampleRate()));
+        every(name, measureKind(engine, int32_t(k), largest), double(engine.getInternalSampleRate()));
     }
 }
 
@@ -85,7 +105,7 @@ TEST(ModuleMemory, EveryKindsFigureIsWhatItTakesInBothEngines)
             SCOPED_TRACE(name + " at " + std::to_string(int(internal)) + " Hz, " + std::to_string(sampleBytes) +
                          "-byte samples");
             ASSERT_GE(measured, 0) << "not inserted";
-            const int64_t estimate = cvxEstimateModuleBytes(name.c_str(), internal, sampleBytes);
+            const int64_t estimate = cvxEstimateKindBytes(name.c_str(), internal, sampleBytes);
             EXPECT_NEAR(double(estimate), double(measured), 0.1 * double(measured) + 256.0 * 1024.0);
             ++kinds;
         };
@@ -97,8 +117,9 @@ TEST(ModuleMemory, EveryKindsFigureIsWhatItTakesInBothEngines)
     EXPECT_GT(kinds, 200);
 }
 
-// Prints every kind's measured bytes at 48 and 192 kHz in both engines, and
-// the table's rows fitted to them (run with --gtest_also_run_disabled_tests).
+// Prints every kind's measured bytes at its largest knobs at 48 and 192 kHz
+// in both engines, and the table's rows fitted to them (run with
+// --gtest_also_run_disabled_tests).
 TEST(ModuleMemory, DISABLED_PrintEveryKind)
 {
     struct Row {
@@ -117,10 +138,10 @@ TEST(ModuleMemory, DISABLED_PrintEveryKind)
             found->second.internal[engine][rate] = internal;
         };
     };
-    forEveryKind<float, 0>(48000.0f, record(0, 0));
-    forEveryKind<float, 0>(192000.0f, record(0, 1));
-    forEveryKind<double, 1>(48000.0f, record(1, 0));
-    forEveryKind<double, 1>(192000.0f, record(1, 1));
+    forEveryKind<float, 0>(48000.0f, record(0, 0), true);
+    forEveryKind<float, 0>(192000.0f, record(0, 1), true);
+    forEveryKind<double, 1>(48000.0f, record(1, 0), true);
+    forEveryKind<double, 1>(192000.0f, record(1, 1), true);
     constexpr double mib = 1024.0 * 1024.0;
     for (const auto& [name, r] : rows)
         std::printf("figure %-28s 32-bit %8.2f %8.2f MiB  64-bit %8.2f %8.2f MiB\n", name.c_str(), r.at[0][0] / mib,

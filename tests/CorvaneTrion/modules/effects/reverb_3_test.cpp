@@ -118,18 +118,22 @@ TYPED_TEST(Reverb3, MixKnobStoresATenthAndSanitisesForTheConvolver)
     }
 }
 
-// The shipped impulse loads; the output is the linear mix, so with the wet
+// The shipped impulse loads; an unprepare lets go of the convolver and the
+// next prepare makes it again. The output is the linear mix, so with the wet
 // amount at 0 it is the input itself.
-TYPED_TEST(Reverb3, TheDefaultImpulseLoadsAndASecondPrepareKeepsTheConvolver)
+TYPED_TEST(Reverb3, TheDefaultImpulseLoadsAndAnUnprepareLetsGoOfTheConvolver)
 {
     Messages::record();
     this->bench.prepare(*this->module);
     EXPECT_EQ(this->messages(), "");
-    auto* convolver = this->reverb().m_pConvolver;
-    ASSERT_NE(convolver, nullptr);
+    ASSERT_NE(this->reverb().m_pConvolver, nullptr);
     EXPECT_EQ(this->reverb().m_convolverOrder, 9);
+    this->module->unprepare();
+    EXPECT_EQ(this->reverb().m_pConvolver, nullptr);
     this->bench.prepare(*this->module);
-    EXPECT_EQ(this->reverb().m_pConvolver, convolver);
+    ASSERT_NE(this->reverb().m_pConvolver, nullptr);
+    EXPECT_EQ(this->reverb().m_convolverOrder, 9);
+    EXPECT_EQ(this->messages(), "");
 
     const std::vector<double> x = pluck(20000, this->bench.internalRate(), 0.5);
     const std::vector<double> y = this->bench.render(*this->module, x, 256);

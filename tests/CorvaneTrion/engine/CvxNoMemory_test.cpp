@@ -1,0 +1,158 @@
+// An impulse that cannot get its memory: the rate change or program load it
+// belongs to is refused whole, with one message, and the rack plays on as it
+// was; the file that is there is never reported missing. The heap runs out
+// on purpose: this executable's operator new refuses blocks from a size on
+// when a test asks it to, as a heap held by a ulimit would while the old
+// rack still holds its memory.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "tests/CorvaneTrion/engine/productTestSupport.h"
+#include "tests/CorvaneTrion/engine/shippedDataFolder.h"
+
+namespace {
+std::atomic<size_t> g_refuseFrom{0};  // 0: every block is given
+std::atomic<int> g_toRefuse{0};       // blocks from that size still to refuse
+std::atomic<int> g_refusals{0};       // blocks refused since the test asked
+}  // namespace
+
+void* operator new(std::size_t n)
+{
+    const size_t from = g_refuseFrom.load(std::memory_order_relaxed);
+    if (from > 0 && n >= from && g_toRefuse.fetch_sub(1) > 0) {
+        g_refusals.fetch_add(1);
+        throw std::bad_alloc();
+    }
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+// The replacement pair is malloc/free underneath, which GCC cannot see.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+using namespace cvxTest;
+
+namespace {
+
+// The next `blocks` blocks of a mebibyte or more are refused: an impulse of
+// a million frames needs several, the rest of a rack none.
+struct HeapRunsOut {
+    explicit HeapRunsOut(int blocks)
+    {
+        g_refusals.store(0);
+        g_toRefuse.store(blocks);
+        g_refuseFrom.store(size_t(1) << 20);
+    }
+    ~HeapRunsOut()
+    {
+        g_refuseFrom.store(0);
+        EXPECT_GT(g_refusals.load(), 0) << "no block was refused";
+    }
+};
+
+template <typename T, int Q>
+struct Rack {
+    explicit Rack(float rate)
+    {
+        qvxEngineTest::MessageLog::record();
+        engine.postCtor(-1, -1);
+        engine.loadDefaultPreset();
+        engine.setExternalSampleRate(rate);
+        // What the heap gives decides here, not the budget's figures.
+        engine.setMemoryBudget(INT64_MAX);
+        while (engine.getModuleCount() > 0)
+            engine.deleteModule(engine.getChain().back());
+    }
+    int32_t kind(const std::string& name)
+    {
+        const std::vector<MODULE_CORE_INFO> kinds = engine.getModuleCores();
+        for (size_t k = 0; k < kinds.size(); ++k)
+            if (kinds[k].sname == name)
+                return int32_t(k);
+        return -1;
+    }
+    // A reverb whose record names the long impulse, at the end of the rack.
+    void addLongReverb()
+    {
+        engine.insertModuleLast(kind("reverb_3"));
+        ASSERT_GT(engine.getModuleCount(), 0);
+        Xi_miscCoreAccess* reverb = engine.getChain().back();
+        ASSERT_STREQ(reverb->getModuleName(), "reverb_3");
+        reverb->setParameterTextLocked(116, "Long 48k.ewav");
+    }
+    std::vector<std::string> names()
+    {
+        std::vector<std::string> n;
+        for (Xi_miscCoreAccess* m : engine.getChain())
+            n.push_back(m->getModuleName());
+        return n;
+    }
+    RecordingWrapper wrapper;
+    ProductEngine<T, Q> engine{&wrapper};
+};
+
+void expectOneNoMemoryMessage()
+{
+    const std::vector<std::string>& texts = qvxEngineTest::MessageLog::texts();
+    for (const std::string& t : texts)
+        EXPECT_EQ(t.find("Could not load file"), std::string::npos) << t;
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("could not get the memory it needs"), std::string::npos) << texts[0];
+}
+
+}  // namespace
+
+TEST(NoMemory, ARateWhoseImpulsesCannotGetTheirMemoryIsRefusedWithTheRackKept)
+{
+    shippedData();
+    Rack<float, 0> rack(48000.0f);
+    rack.engine.insertModuleLast(rack.kind("amp_01"));
+    rack.addLongReverb();
+    const std::vector<std::string> before = rack.names();
+    ASSERT_EQ(before.size(), 2u);
+    qvxEngineTest::MessageLog::record();
+    {
+        // One: the old rack, prepared again at the old rate, gets its memory.
+        HeapRunsOut out(1);
+        rack.engine.setExternalSampleRate(96000.0f);
+    }
+    expectOneNoMemoryMessage();
+    EXPECT_EQ(rack.engine.getSampleRate(), 48000.0f) << "the rate was taken";
+    EXPECT_EQ(rack.names(), before);
+    for (Xi_miscCoreAccess* m : rack.engine.getChain())
+        EXPECT_TRUE(m->isPrepared()) << m->getModuleName();
+}
+
+TEST(NoMemory, AProgramWhoseImpulseCannotGetItsMemoryIsRefusedWithTheRackKept)
+{
+    shippedData();
+    uint8_t* chunk = nullptr;
+    int32_t length = 0;
+    {
+        Rack<double, 1> saving(48000.0f);
+        saving.addLongReverb();
+        ASSERT_TRUE(saving.engine.getPreset(&chunk, &length));
+    }
+    std::unique_ptr<uint8_t[]> kept(chunk);
+    Rack<double, 1> rack(48000.0f);
+    rack.engine.insertModuleLast(rack.kind("amp_01"));
+    const std::vector<std::string> before = rack.names();
+    qvxEngineTest::MessageLog::record();
+    {
+        HeapRunsOut out(1 << 30);
+        rack.engine.setPreset(chunk, length, false);
+    }
+    expectOneNoMemoryMessage();
+    EXPECT_EQ(rack.names(), before);
+    EXPECT_TRUE(rack.engine.getChain().front()->isPrepared());
+}
