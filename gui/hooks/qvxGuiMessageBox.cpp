@@ -9,6 +9,7 @@
 #include <wx/msgdlg.h>
 #include <wx/thread.h>
 #include <wx/toplevel.h>
+#include <wx/tracker.h>
 
 #include <dlfcn.h>
 
@@ -127,6 +128,36 @@ bool liveTopLevel(wxWindow* window)
            !wxPendingDelete.Member(window) && window->GetHandle();
 }
 
+// Makes the box forget the window it stands over the moment that window is
+// destroyed. The box holds its parent as a bare pointer, and its destructor
+// reads it; a window that goes while the box's loop runs (destroyed windows
+// are deleted at idle time, which comes inside that loop too) would leave
+// the box reading freed memory as it ends.
+class ParentWatch : public wxTrackerNode {
+public:
+    explicit ParentWatch(wxDialog& box) : m_box(box), m_pParent(box.GetParent())
+    {
+        if (m_pParent)
+            m_pParent->AddNode(this);
+    }
+    ~ParentWatch() override
+    {
+        if (m_pParent)
+            m_pParent->RemoveNode(this);
+    }
+    ParentWatch(const ParentWatch&) = delete;
+    ParentWatch& operator=(const ParentWatch&) = delete;
+    void OnObjectDestroy() override
+    {
+        m_pParent = nullptr;
+        m_box.SetParent(nullptr);
+    }
+
+private:
+    wxDialog& m_box;
+    wxWindow* m_pParent;   // null once destroyed
+};
+
 // GUI thread: the box, over the window qvxMessageBoxParent picks, counted as
 // showing while it shows; the button pressed as a flag.
 int32_t showModalBox(int32_t flags, const char* text, const char* caption)
@@ -135,6 +166,8 @@ int32_t showModalBox(int32_t flags, const char* text, const char* caption)
     // No parent said explicitly: left to itself, wx would pick one.
     const long noParent = parent ? 0 : wxDIALOG_NO_PARENT;
     wxMessageDialog dialog(parent, boxText(text), boxText(caption), qvxMessageDialogStyle(flags) | noParent);
+    // wx may have put another window in its place: the one it kept is watched.
+    const ParentWatch watch(dialog);
     g_showing.push_back(Box{flags, text ? text : "", &dialog, nullptr});
     const int pressed = dialog.ShowModal();
     g_showing.pop_back();
@@ -159,16 +192,20 @@ wxWindow* qvxMessageBoxParent()
 {
     if (!wxIsMainThread())
         return nullptr;
-    // The window the player works in: the one with the focus, through its
-    // top-level window.
-    wxWindow* focused = wxWindow::FindFocus();
-    if (wxWindow* top = focused ? wxGetTopLevelParent(focused) : nullptr; liveTopLevel(top))
+    // A modal dialog that shows runs its loop below the box's, on this
+    // thread's stack: it cannot end before the box has. The innermost is
+    // the one the player answers in.
+    for (auto window = wxTopLevelWindows.rbegin(); window != wxTopLevelWindows.rend(); ++window) {
+        auto* dialog = dynamic_cast<wxDialog*>(*window);
+        if (dialog && dialog->IsModal() && liveTopLevel(dialog))
+            return dialog;
+    }
+    // The application's own window, which the program closes only once no
+    // box shows. A top-level window with a parent of its own (the splash, a
+    // busy window, a plug-in's editor) closes by itself whenever it likes.
+    wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    if (liveTopLevel(top) && !top->GetParent())
         return top;
-    if (wxTheApp && liveTopLevel(wxTheApp->GetTopWindow()))
-        return wxTheApp->GetTopWindow();
-    for (wxWindow* window : wxTopLevelWindows)
-        if (liveTopLevel(window))
-            return window;
     return nullptr;
 }
 

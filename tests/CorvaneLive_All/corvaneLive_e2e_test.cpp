@@ -15,6 +15,9 @@
 // 1 kHz, well inside the 0.1 dB the test allows.
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+#include <dlfcn.h>
+
 #include <portaudio.h>
 
 #include <algorithm>
@@ -268,6 +271,64 @@ void damageSkinFile(const ProgramCopy& copy, const std::string& name)
         if (entry.path().filename() != name)
             std::filesystem::create_symlink(entry.path(), skins / entry.path().filename());
     qvxTest::writeFile((skins / name).string(), qvxTest::readFile((shipped / name).string()).substr(0, 300));
+}
+
+// Takes one shipped file out of the data folder: the shipped folders on its
+// path become folders of their own that link every other entry.
+void removeShippedFile(const ProgramCopy& copy, const std::string& relative)
+{
+    std::filesystem::path here = copy.data();
+    const std::filesystem::path path(relative);
+    for (auto part = path.begin(); part != path.end(); ++part) {
+        const std::filesystem::path entry = here / *part;
+        if (std::next(part) == path.end()) {
+            std::filesystem::remove(entry);
+            break;
+        }
+        if (std::filesystem::is_symlink(entry)) {
+            const std::filesystem::path shipped = std::filesystem::canonical(entry);
+            std::filesystem::remove(entry);
+            std::filesystem::create_directory(entry);
+            for (const auto& item : std::filesystem::directory_iterator(shipped))
+                std::filesystem::create_symlink(item.path(), entry / item.path().filename());
+        }
+        here = entry;
+    }
+}
+
+// The file's node: a file replaced by a rename gets a new one.
+ino_t fileNode(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// Presses Return in the window through the X server's test extension, as
+// the player takes a box's default button (OK): GTK reads the keyboard
+// through the input extension, which sent events do not reach. The library
+// is loaded at run time (the build has no headers of it). False without a
+// display or the extension.
+bool pressReturn(unsigned long window)
+{
+    using FakeKey = int (*)(Display*, unsigned int, int, unsigned long);
+    void* library = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    const auto fakeKey = library ? reinterpret_cast<FakeKey>(dlsym(library, "XTestFakeKeyEvent")) : nullptr;
+    Display* display = fakeKey ? XOpenDisplay(nullptr) : nullptr;
+    bool sent = false;
+    if (display) {
+        IgnoredXErrors ignored(display);
+        XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+        XSync(display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const unsigned int key = XKeysymToKeycode(display, XK_Return);
+        sent = fakeKey(display, key, True, 0) && fakeKey(display, key, False, 0);
+        XSync(display, False);
+    }
+    if (display)
+        XCloseDisplay(display);
+    if (library)
+        dlclose(library);
+    return sent;
 }
 
 class CorvaneLiveEndToEnd : public ::testing::Test {
@@ -636,6 +697,103 @@ TEST_F(CorvaneLiveEndToEnd, ARackThatCannotBeWrittenAtExitIsSaidInABox)
     EXPECT_NE(log.find("CorvaneLive could not save:"), std::string::npos);
     EXPECT_NE(log.find("Could not write " + preset), std::string::npos);
     EXPECT_NE(program.output().find("could not write " + preset), std::string::npos) << program.output();
+}
+
+}  // namespace
+
+namespace {
+
+// A box at start that is still up once the splash has closed (about 8 s in):
+// its parent must outlive it. OK leaves the program playing; Ctrl-C or
+// SIGTERM ends it within a second, the rack kept. A missing impulse is said
+// by a box posted from the rack's start, a damaged skin by one asked while
+// the frame is built; both while the splash shows.
+TEST_F(CorvaneLiveEndToEnd, AStartUpBoxStillUpAfterTheSplashEndsAsThePlayerAsks)
+{
+    // The rack: an amp and the cabinet it asks for, whose impulse is taken away below.
+    std::string rack;
+    {
+        cvxTest::DataFolder scratch;
+        cvxTest::RecordingWrapper host;
+        cvxTest::ProductEngine<float, 0> engine(&host);
+        engine.postCtor(-1, -1);
+        engine.clearPreset(true);
+        engine.insertModuleLast(engine.findModuleCore("amp_09"));
+        engine.insertModuleLast(engine.findModuleCore("convolver"));
+        ASSERT_EQ(engine.getModuleCount(), 2);
+        const std::string cabinet = engine.getChain().front()->getDefaultCabinet();
+        ASSERT_EQ(cabinet, "Misc/Fox 2x12 AlNiCo.ewav");
+        engine.getChain().back()->loadDefaultCabinet(cabinet);
+        uint8_t* data = nullptr;
+        int32_t length = 0;
+        ASSERT_TRUE(engine.getPreset(&data, &length));
+        rack.assign(reinterpret_cast<const char*>(data), size_t(length));
+        delete[] data;
+    }
+    unsetenv("QVX_REGISTRY");
+    const AudioKeys stored = prepareData("log=true\n");
+
+    const struct {
+        const char* what;
+        const char* removedImpulse;   // or none
+        const char* damagedSkin;      // or none
+        int signal;                   // 0: the player presses OK
+    } cases[] = {
+        {"a missing impulse, OK", "impulses/Misc/Fox 2x12 AlNiCo.ewav", nullptr, 0},
+        {"a missing impulse, SIGTERM", "impulses/Misc/Fox 2x12 AlNiCo.ewav", nullptr, SIGTERM},
+        {"a damaged skin, OK", nullptr, "CorvaneTrion.xrc", 0},
+        {"a damaged skin, Ctrl-C", nullptr, "CorvaneTrion.xrc", SIGINT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        prepareData("log=true\n");
+        qvxTest::writeFile(s_copy->dataFile("live_preset.dat"), rack);
+        const ino_t startRack = fileNode(s_copy->dataFile("live_preset.dat"));
+        if (c.removedImpulse)
+            removeShippedFile(*s_copy, c.removedImpulse);
+        if (c.damagedSkin)
+            damageSkinFile(*s_copy, c.damagedSkin);
+        RunningProgram program(*s_copy);
+        ASSERT_TRUE(program.started());
+
+        const std::optional<ScreenWindow> box = windowShown(program, "Corvane Trion");
+        ASSERT_TRUE(box.has_value()) << "no box at start\n" << program.output();
+        // Past the splash: it closes 6 s after it showed, some 2.5 s in.
+        program.waitUntil([] { return windowsTitled("Splash").empty(); });
+        std::this_thread::sleep_until(program.startTime() + std::chrono::milliseconds(9000));
+        ASSERT_TRUE(windowsTitled("Splash").empty()) << "the splash is still there";
+        ASSERT_TRUE(program.running()) << program.output();
+        ASSERT_FALSE(windowsTitled("Corvane Trion").empty()) << "the box went by itself";
+
+        const auto answered = std::chrono::steady_clock::now();
+        if (c.signal) {
+            program.signal(c.signal);
+        } else {
+            ASSERT_TRUE(pressReturn(box->id));
+            ASSERT_TRUE(program.waitUntil([] { return windowsTitled("Corvane Trion").empty(); }, std::chrono::seconds(10)))
+                << "the box did not close on OK\n" << program.output();
+            // The rack plays on after the box: the frame shows the stream's load.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            ASSERT_TRUE(program.running()) << "OK ended the program\n" << program.output();
+            const std::optional<ScreenWindow> frame = frameWithCpuLoad(program, s_title);
+            ASSERT_TRUE(frame && frame->title.find(" - CPU: ") != std::string::npos) << program.output();
+            program.signal(SIGTERM);
+        }
+        const std::optional<int> exit = program.waitForExit();
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - answered).count();
+        ASSERT_TRUE(exit.has_value()) << "still running long after the end was asked\n" << program.output();
+        EXPECT_EQ(*exit, 0) << program.output();
+        std::printf("%s: exit %.2f s after the %s\n", c.what, took, c.signal ? "signal" : "OK and SIGTERM");
+        if (c.signal) {
+            EXPECT_LT(took, 1.0) << "the end took too long";
+        }
+        // Written again at the end (a new file renamed over the old one), the same rack.
+        EXPECT_NE(fileNode(s_copy->dataFile("live_preset.dat")), startRack) << "the rack was not saved";
+        EXPECT_TRUE(qvxTest::readFile(s_copy->dataFile("live_preset.dat")) == rack) << "the rack was not kept";
+        EXPECT_EQ(readPreferences(s_copy->dataFile("preferences.dat")), stored);
+        EXPECT_TRUE(temporaryFiles(*s_copy).empty());
+    }
 }
 
 }  // namespace

@@ -131,8 +131,12 @@ public:
     bool outlived = false;                    // still there long after the end ended every dialog
     wxWindow* parent = nullptr;               // the window the last one stands over
     std::function<void()> onOpen;             // looks around as the dialog opens
+    std::function<void()> beforePress;        // acts once it shows, just before the button is pressed
+    wxWindow* parentAtEnd = nullptr;          // the window the last one stood over as it ended
 
 protected:
+    void Exit(wxDialog* dialog) override { parentAtEnd = dialog->GetParent(); }
+
     int Enter(wxDialog* dialog) override
     {
         ++seen;
@@ -174,6 +178,8 @@ private:
             if (g_gtk.widgetForResponse(widget, response))
                 buttons.insert(response);
         g_gtk.objectGet(widget, "message-type", &messageType, nullptr);
+        if (beforePress)
+            beforePress();
         if (endInstead)
             qvxEndMessageBoxes();
         else
@@ -468,6 +474,55 @@ TEST_F(GuiHooks, ABoxStandsOverALiveTopLevelWindowOrNone)
     }
     frame->Destroy();
     pumpUntil([&] { return wxTopLevelWindows.empty(); });
+}
+
+// The splash shows over the frame while the program starts and closes by
+// itself while a box may show: a box stands over the frame, never over the
+// splash, whatever has the focus; with the frame still hidden it stands alone.
+TEST_F(GuiHooks, ABoxNeverStandsOverAWindowThatClosesByItself)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Corvane Trion");
+    user.press = wxID_OK;
+    for (const bool frameShown : {true, false}) {
+        SCOPED_TRACE(frameShown ? "frame shown" : "frame hidden");
+        frame->Show(frameShown);
+        auto* splash = new wxFrame(frame, wxID_ANY, "Splash", wxDefaultPosition, wxSize(200, 100),
+                                   wxNO_BORDER | wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR);
+        auto* face = new wxPanel(splash);
+        splash->Show();
+        face->SetFocus();
+        pumpUntil([&] { return splash->IsShownOnScreen(); });
+        wxWindow* const expected = frameShown ? frame : nullptr;
+        EXPECT_EQ(qvxMessageBoxParent(), expected);
+        // The splash's time runs out while the box shows.
+        user.beforePress = [&] {
+            splash->Destroy();
+            wxTheApp->ProcessIdle();
+        };
+        const int before = user.seen;
+        EXPECT_EQ(qvxMessage(516, "Could not load file %s", "cab.wav"), QVX_MSG_OK);
+        EXPECT_EQ(user.seen, before + 1);
+        EXPECT_EQ(user.parent, expected);
+        EXPECT_EQ(user.parentAtEnd, expected);
+        user.beforePress = nullptr;
+    }
+    frame->Destroy();
+    pumpUntil([&] { return wxTopLevelWindows.empty(); });
+}
+
+// Should the window a box stands over still go while it shows, the box
+// forgets it: its end must not read a window that is gone.
+TEST_F(GuiHooks, ABoxWhoseWindowGoesWhileItShowsEndsWithoutIt)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Corvane Trion");
+    frame->Show();
+    pumpUntil([&] { return frame->IsShownOnScreen(); });
+    user.press = wxID_OK;
+    user.beforePress = [&] { delete frame; };
+    EXPECT_EQ(qvxMessage(516, "Cannot open the sound card"), QVX_MSG_OK);
+    EXPECT_EQ(user.seen, 1);
+    EXPECT_EQ(user.parent, frame);
+    EXPECT_EQ(user.parentAtEnd, nullptr) << "the box still holds the window that went";
 }
 
 // wx's failed checks go to standard error (and the log): wx's own dialog
