@@ -8,6 +8,7 @@
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
 #include <wx/thread.h>
+#include <wx/timer.h>
 #include <wx/toplevel.h>
 #include <wx/tracker.h>
 
@@ -80,6 +81,23 @@ bool sameBox(const Box& a, int32_t flags, const std::string& text)
 }
 
 void showWaitingBox();
+int32_t showModalBox(int32_t flags, const char* text, const char* caption);
+
+// Brings the next waiting box back a little later. A timer, not a posted
+// call: the pending calls run in one go, so one that posted itself again
+// would spin the loop it runs in.
+class DrainRetry : public wxTimer {
+public:
+    void Notify() override { showWaitingBox(); }
+};
+
+DrainRetry& drainRetry()
+{
+    static DrainRetry timer;
+    return timer;
+}
+
+constexpr int DRAIN_RETRY_MS = 50;
 
 void scheduleWaitingBox()
 {
@@ -98,12 +116,23 @@ void showWaitingBox()
     }
     if (!g_showing.empty() || g_waiting.empty())
         return;   // the showing box schedules the next when it ends
+    // Its turn came while this thread still must not wait for a player (a
+    // window's own loop runs under the engine lock): it waits for the end of
+    // that. Asked again now, it would only be posted again, and again.
+    if (!qvxMessageMayWait()) {
+        g_drainPosted = true;
+        drainRetry().StartOnce(DRAIN_RETRY_MS);
+        return;
+    }
     const Box next = g_waiting.front();
     g_waiting.pop_front();
     destroyAllergicWindow(next.allergicWindow);
-    // Through qvxMessage again so that it counts as showing while it shows
-    // (the splash stays behind it) and the button pressed is logged.
-    qvxMessage(next.flags, "%s", next.text.c_str());
+    {
+        // Asked, answered with the default and logged once already, when it
+        // was posted; counted as showing, so the splash stays behind it.
+        const qvxMessageShowing showing;
+        showModalBox(next.flags, next.text.c_str(), qvxMessageCaption());
+    }
     scheduleWaitingBox();
 }
 

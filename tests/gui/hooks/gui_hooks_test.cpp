@@ -12,6 +12,7 @@
 
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/init.h>
 #include <wx/modalhook.h>
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <future>
@@ -334,6 +336,53 @@ TEST_F(GuiHooks, BoxInsideANoWaitZoneAnswersTheDefaultAndShowsLater)
     }
     ASSERT_TRUE(pumpUntil([&] { return user.seen == 2; }));
     EXPECT_EQ(user.message, "Second");
+}
+
+// A box asked where the thread may not wait is posted. Should its turn come
+// while the GUI thread still may not wait (a window's own loop run under the
+// engine lock), it waits for the end of that instead of being asked, and
+// posted, again: each question is shown, and answered, once.
+int g_presented = 0;
+
+int32_t countingPresenter(int32_t flags, const char* text, const char* caption, bool mayWait, wxWindow* allergic)
+{
+    ++g_presented;
+    return qvxGuiMessageBox(flags, text, caption, mayWait, allergic);
+}
+
+TEST_F(GuiHooks, APostedBoxWhoseTurnComesWhereNobodyMayWaitWaitsAndIsAskedOnce)
+{
+    g_presented = 0;
+    qvxMessageSetPresenter(&countingPresenter);
+    user.press = wxID_YES;
+    {
+        qvxMessageNoWaitZone zone;
+        EXPECT_EQ(qvxMessage(522, "The plug-in crashed when it was scanned. Load it anyway?"), QVX_MSG_NO);
+        // A loop of its own inside the zone, as a modal window's.
+        wxGUIEventLoop loop;
+        wxTimer end;
+        end.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { loop.Exit(); });
+        end.StartOnce(500);
+        // A box that posts itself again from its own turn spins this loop
+        // for good, its timer never firing: the test fails instead of hanging.
+        auto ended = std::make_shared<std::promise<void>>();
+        std::thread([done = ended->get_future()]() mutable {
+            if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+                std::fprintf(stderr, "FAILED: a loop inside the zone never ended: the posted box kept posting itself\n");
+                std::_Exit(1);
+            }
+        }).detach();
+        loop.Run();
+        ended->set_value();
+        EXPECT_EQ(user.seen, 0) << "a box waited for the player inside the zone";
+    }
+    ASSERT_TRUE(pumpUntil([&] { return user.seen == 1; }));
+    const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    pumpUntil([&] { return std::chrono::steady_clock::now() > settle; });
+    EXPECT_EQ(user.seen, 1);
+    EXPECT_EQ(user.message, "The plug-in crashed when it was scanned. Load it anyway?");
+    EXPECT_TRUE(user.countedAsShowing);
+    EXPECT_EQ(g_presented, 1) << "the posted box was asked again by its own turn";
 }
 
 // A missing impulse is reported each time the engine prepares: the player
