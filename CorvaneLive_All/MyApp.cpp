@@ -54,8 +54,10 @@ public:
 };
 
 // The frame is closed from the main loop only, once every modal window has
-// ended: a box or dialog running on the stack above it would be left with a
-// destroyed parent, and its loop would keep the process alive.
+// ended and nothing yields: a box or dialog running on the stack above it
+// would be left with a destroyed parent, and its loop would keep the process
+// alive; a command that yields (Save snapshots waits so for each panel to
+// paint) would go on with the rack's windows destroyed under it.
 void closeFrameFromMainLoop()
 {
     if (!wxTheApp)
@@ -63,7 +65,8 @@ void closeFrameFromMainLoop()
     // Before the main loop runs (a box while the program starts) there is
     // nothing to close yet: the close waits for the loop.
     wxEventLoopBase* active = wxEventLoopBase::GetActive();
-    if (!wxTheApp->GetMainLoop() || active != wxTheApp->GetMainLoop() || qvxDialogOpen()) {
+    const bool yielding = active && active->IsYielding();
+    if (!wxTheApp->GetMainLoop() || active != wxTheApp->GetMainLoop() || yielding || qvxDialogOpen()) {
         // A caller whose dialog just ended may go on to another, which the
         // end refuses or ends in turn.
         qvxEndDialogs();

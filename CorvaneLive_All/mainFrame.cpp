@@ -449,8 +449,13 @@ void mainFrame::OnSaveSnapshots(wxCommandEvent&)
         wxBusyCursor busy;
         wxBusyInfo info(wxBusyInfoFlags().Parent(this).Title(_("Save snapshots")).Text(snapshotsBusyText()));
         host.writeModuleSnapshots();
-        host.measureModuleLoad();
+        // A signal or Exit during the pages: the end waits for this command,
+        // which leaves the seconds of measuring out.
+        if (!qvxProgramIsEnding())
+            host.measureModuleLoad();
     }
+    if (qvxProgramIsEnding())
+        return;
 
     std::string folder = qvxInstallationFolder();
     if (folder.empty())

@@ -303,32 +303,53 @@ ino_t fileNode(const std::string& path)
     return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
 }
 
-// Presses Return in the window through the X server's test extension, as
-// the player takes a box's default button (OK): GTK reads the keyboard
-// through the input extension, which sent events do not reach. The library
-// is loaded at run time (the build has no headers of it). False without a
-// display or the extension.
-bool pressReturn(unsigned long window)
+// Presses keys in the window through the X server's test extension, as the
+// player does: each chord's keys down in order, then up in reverse (GTK
+// reads the keyboard through the input extension, which sent events do not
+// reach). The library is loaded at run time (the build has no headers of
+// it). False without a display or the extension.
+bool pressKeys(unsigned long window, const std::vector<std::vector<KeySym>>& chords)
 {
     using FakeKey = int (*)(Display*, unsigned int, int, unsigned long);
     void* library = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
     const auto fakeKey = library ? reinterpret_cast<FakeKey>(dlsym(library, "XTestFakeKeyEvent")) : nullptr;
     Display* display = fakeKey ? XOpenDisplay(nullptr) : nullptr;
-    bool sent = false;
+    bool sent = display != nullptr;
     if (display) {
         IgnoredXErrors ignored(display);
         XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
         XSync(display, False);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        const unsigned int key = XKeysymToKeycode(display, XK_Return);
-        sent = fakeKey(display, key, True, 0) && fakeKey(display, key, False, 0);
-        XSync(display, False);
+        for (const std::vector<KeySym>& chord : chords) {
+            for (const KeySym key : chord)
+                sent = fakeKey(display, XKeysymToKeycode(display, key), True, 0) && sent;
+            for (auto key = chord.rbegin(); key != chord.rend(); ++key)
+                sent = fakeKey(display, XKeysymToKeycode(display, *key), False, 0) && sent;
+            XSync(display, False);
+            // One toolkit round between keys, as a hand takes.
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
     }
     if (display)
         XCloseDisplay(display);
     if (library)
         dlclose(library);
     return sent;
+}
+
+// Return, as the player takes a box's default button (OK).
+bool pressReturn(unsigned long window)
+{
+    return pressKeys(window, {{XK_Return}});
+}
+
+// How often the text holds the piece.
+size_t countOf(const std::string& text, const std::string& piece)
+{
+    size_t count = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size()))
+        ++count;
+    return count;
 }
 
 class CorvaneLiveEndToEnd : public ::testing::Test {
@@ -791,6 +812,76 @@ TEST_F(CorvaneLiveEndToEnd, AStartUpBoxStillUpAfterTheSplashEndsAsThePlayerAsks)
         // Written again at the end (a new file renamed over the old one), the same rack.
         EXPECT_NE(fileNode(s_copy->dataFile("live_preset.dat")), startRack) << "the rack was not saved";
         EXPECT_TRUE(qvxTest::readFile(s_copy->dataFile("live_preset.dat")) == rack) << "the rack was not kept";
+        EXPECT_EQ(readPreferences(s_copy->dataFile("preferences.dat")), stored);
+        EXPECT_TRUE(temporaryFiles(*s_copy).empty());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// File > Save snapshots with the log on (the menu opened from the keyboard):
+// the rack plays on while every kind's page is written and its CPU load
+// measured, and Ctrl-C or SIGTERM during it waits for the command to unwind,
+// then ends the program as Exit does, the rack kept.
+TEST_F(CorvaneLiveEndToEnd, SaveSnapshotsPlaysOnAndASignalDuringItEndsTheProgramAsExitDoes)
+{
+    for (const int signal : {0, SIGTERM}) {
+        SCOPED_TRACE(signal ? "SIGTERM during it" : "left alone");
+        SetUp();
+        const AudioKeys stored = prepareData("log=true\n");
+        const ino_t startRack = fileNode(s_copy->dataFile("live_preset.dat"));
+        RunningProgram program(*s_copy);
+        ASSERT_TRUE(program.started());
+        const std::optional<ScreenWindow> frame = frameWithCpuLoad(program, s_title);
+        ASSERT_TRUE(frame && frame->title.find(" - CPU: ") != std::string::npos) << program.output();
+        ASSERT_EQ(s_probe->connectTo(PROGRAM_CLIENT), 4);
+        program.waitUntil([] { return windowsTitled("Splash").empty(); });
+
+        // File is the first menu, Save snapshots its fourth entry.
+        ASSERT_TRUE(pressKeys(frame->id, {{XK_Alt_L, XK_f}, {XK_Down}, {XK_Down}, {XK_Down}, {XK_Return}}));
+        const std::string log = s_copy->dataFile("Session.htm");
+        ASSERT_TRUE(program.waitUntil([&] { return qvxTest::readFile(log).find("writeModuleSnapshots") != std::string::npos; }))
+            << "the command did not start\n" << program.output();
+        const auto started = std::chrono::steady_clock::now();
+
+        if (!signal) {
+            // Half a second at a time until the measuring has ended: the
+            // longest stretch of digital silence in the rack's output.
+            size_t longestZeros = 0, zeros = 0, run = 0, frames = 0;
+            bool ended = false;
+            while (!ended && program.running() &&
+                   std::chrono::steady_clock::now() < started + std::chrono::seconds(60)) {
+                const std::vector<std::vector<float>> part = s_probe->record(s_probe->rate() / 2);
+                ASSERT_FALSE(part[0].empty()) << "the JACK server stopped delivering";
+                for (const float x : part[0]) {
+                    run = x == 0.0f ? run + 1 : 0;
+                    zeros += x == 0.0f;
+                    longestZeros = std::max(longestZeros, run);
+                }
+                frames += part[0].size();
+                ended = countOf(qvxTest::readFile(log), "measureModuleLoad") >= 2;   // its scope entered and left
+            }
+            ASSERT_TRUE(ended) << "the command did not end\n" << program.output();
+            const double longest = double(longestZeros) / s_probe->rate();
+            std::printf("Save snapshots: %.2f s recorded, %zu zero samples, the longest silence %.3f s\n",
+                        double(frames) / s_probe->rate(), zeros, longest);
+            EXPECT_LT(longest, 0.05) << "the rack went silent while the command ran";
+            ASSERT_TRUE(program.running()) << program.output();
+            program.signal(SIGTERM);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            ASSERT_TRUE(program.running()) << program.output();
+            program.signal(signal);
+        }
+        const std::optional<int> exit = program.waitForExit();
+        ASSERT_TRUE(exit.has_value()) << "still running long after the signal\n" << program.output();
+        EXPECT_EQ(*exit, 0) << program.output();
+        std::printf("%s: exit %.2f s after the command began\n", signal ? "SIGTERM during it" : "left alone",
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        EXPECT_NE(fileNode(s_copy->dataFile("live_preset.dat")), startRack) << "the rack was not saved";
+        EXPECT_TRUE(qvxTest::readFile(s_copy->dataFile("live_preset.dat")) == *s_chunk) << "the rack was not kept";
         EXPECT_EQ(readPreferences(s_copy->dataFile("preferences.dat")), stored);
         EXPECT_TRUE(temporaryFiles(*s_copy).empty());
     }
