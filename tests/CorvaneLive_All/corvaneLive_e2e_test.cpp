@@ -716,8 +716,11 @@ TEST_F(CorvaneLiveEndToEnd, ARackThatCannotBeWrittenAtExitIsSaidInABox)
     EXPECT_TRUE(temporaryFiles(*s_copy).empty());
     const std::string log = qvxTest::readFile(s_copy->dataFile("Session.htm"));
     EXPECT_NE(log.find("CorvaneLive could not save:"), std::string::npos);
-    EXPECT_NE(log.find("Could not write " + preset), std::string::npos);
-    EXPECT_NE(program.output().find("could not write " + preset), std::string::npos) << program.output();
+    // Each file with the reason it was not written.
+    EXPECT_NE(log.find("Could not write " + preset + " (a folder of that name stands there)"), std::string::npos);
+    EXPECT_NE(program.output().find("could not write " + preset + " (a folder of that name stands there)"),
+              std::string::npos)
+        << program.output();
 }
 
 }  // namespace
