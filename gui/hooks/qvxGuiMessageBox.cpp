@@ -74,6 +74,8 @@ std::vector<Box> g_showing;
 // other; a box already waiting or showing with the same text is not added.
 std::deque<Box> g_waiting;
 bool g_drainPosted = false;
+// The hooks were removed: a box posted before shows no more (qvxForgetWaitingBoxes).
+bool g_displayGone = false;
 
 bool sameBox(const Box& a, int32_t flags, const std::string& text)
 {
@@ -250,8 +252,22 @@ void qvxEndMessageBoxes()
 
 void qvxAllowMessageBoxes()
 {
-    if (wxIsMainThread())
-        qvxForgetEnding();
+    if (!wxIsMainThread())
+        return;
+    qvxForgetEnding();
+    g_displayGone = false;
+}
+
+void qvxForgetWaitingBoxes()
+{
+    if (!wxIsMainThread())
+        return;
+    g_displayGone = true;
+    drainRetry().Stop();
+    g_drainPosted = false;
+    for (const Box& box : g_waiting)
+        std::fprintf(stderr, "%s: %s\n", qvxMessageCaption(), box.text.c_str());
+    g_waiting.clear();
 }
 
 size_t qvxMessageBoxesShowing()
@@ -303,6 +319,10 @@ int32_t qvxGuiMessageBox(int32_t flags, const char* text, const char* caption, b
     wxTheApp->CallAfter([flags, posted = std::string(text ? text : ""), allergicWindow] {
         if (qvxProgramIsEnding())
             return;
+        if (g_displayGone) {
+            std::fprintf(stderr, "%s: %s\n", qvxMessageCaption(), posted.c_str());
+            return;
+        }
         for (const Box& box : g_waiting)
             if (sameBox(box, flags, posted))
                 return;

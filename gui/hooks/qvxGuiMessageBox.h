@@ -42,6 +42,10 @@ void qvxAllowMessageBoxes();
 // forgets it.
 wxWindow* qvxMessageBoxParent();
 
+// The display goes (GUI thread): the boxes still waiting to show are
+// written to standard error instead, as a box is without a display.
+void qvxForgetWaitingBoxes();
+
 // Message boxes showing now (GUI thread; 0 elsewhere). Each runs a loop of
 // its own on the GUI thread's stack.
 size_t qvxMessageBoxesShowing();

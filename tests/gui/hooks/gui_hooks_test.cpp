@@ -667,7 +667,18 @@ TEST_F(GuiHooks, ShiftIsNotHeld)
 
 TEST_F(GuiHooks, RemovingTheHooksBringsBackTheBehaviourWithoutADisplay)
 {
+    // Posted before the display went: it is said on standard error, never shown.
+    {
+        qvxMessageNoWaitZone zone;
+        qvxMessage(516, "Posted as the display goes");
+    }
+    ::testing::internal::CaptureStderr();
     qvxRemoveGuiHooks();
+    pumpUntil([] { return !wxTheApp->HasPendingEvents(); });
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Posted as the display goes"), std::string::npos) << said;
+    EXPECT_EQ(user.seen, 0);
+
     EXPECT_EQ(qvxMessage(10, "Nobody to ask"), QVX_MSG_NO);
     EXPECT_EQ(qvxMessage(516, "Nobody to ask"), QVX_MSG_OK);
     pumpUntil([] { return !wxTheApp->HasPendingEvents(); });
