@@ -827,10 +827,20 @@ namespace {
 // then ends the program as Exit does, the rack kept.
 TEST_F(CorvaneLiveEndToEnd, SaveSnapshotsPlaysOnAndASignalDuringItEndsTheProgramAsExitDoes)
 {
-    for (const int signal : {0, SIGTERM}) {
-        SCOPED_TRACE(signal ? "SIGTERM during it" : "left alone");
+    const struct {
+        const char* what;
+        const char* options;
+        int signal;   // 0: left alone
+    } cases[] = {
+        {"32-bit engine, left alone", "log=true\n", 0},
+        {"64-bit engine, left alone", "log=true\nqualitymode=true\n", 0},
+        {"SIGTERM during it", "log=true\n", SIGTERM},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int signal = c.signal;
         SetUp();
-        const AudioKeys stored = prepareData("log=true\n");
+        const AudioKeys stored = prepareData(c.options);
         const ino_t startRack = fileNode(s_copy->dataFile("live_preset.dat"));
         RunningProgram program(*s_copy);
         ASSERT_TRUE(program.started());
@@ -865,8 +875,8 @@ TEST_F(CorvaneLiveEndToEnd, SaveSnapshotsPlaysOnAndASignalDuringItEndsTheProgram
             }
             ASSERT_TRUE(ended) << "the command did not end\n" << program.output();
             const double longest = double(longestZeros) / s_probe->rate();
-            std::printf("Save snapshots: %.2f s recorded, %zu zero samples, the longest silence %.3f s\n",
-                        double(frames) / s_probe->rate(), zeros, longest);
+            std::printf("%s: %.2f s recorded, %zu zero samples, the longest silence %.3f s\n",
+                        c.what, double(frames) / s_probe->rate(), zeros, longest);
             // A block the dummy server dropped on a loaded machine is a few
             // milliseconds; the rack held silent was seconds.
             EXPECT_LT(longest, 0.5) << "the rack went silent while the command ran";
@@ -880,7 +890,7 @@ TEST_F(CorvaneLiveEndToEnd, SaveSnapshotsPlaysOnAndASignalDuringItEndsTheProgram
         const std::optional<int> exit = program.waitForExit();
         ASSERT_TRUE(exit.has_value()) << "still running long after the signal\n" << program.output();
         EXPECT_EQ(*exit, 0) << program.output();
-        std::printf("%s: exit %.2f s after the command began\n", signal ? "SIGTERM during it" : "left alone",
+        std::printf("%s: exit %.2f s after the command began\n", c.what,
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
         EXPECT_NE(fileNode(s_copy->dataFile("live_preset.dat")), startRack) << "the rack was not saved";
         EXPECT_TRUE(qvxTest::readFile(s_copy->dataFile("live_preset.dat")) == *s_chunk) << "the rack was not kept";
