@@ -12,6 +12,8 @@
 #include <cstring>
 #include <memory>
 
+#include <sys/stat.h>
+
 #include "CorvaneLive_All/mainFrame.h"
 #include "CorvaneLive_All/qvxInstanceLock.h"
 #include "CorvaneLive_All/wxPanelDiscrete.h"
@@ -54,8 +56,10 @@ public:
 };
 
 // The frame is closed from the main loop only, once every modal window has
-// ended: a box or dialog running on the stack above it would be left with a
-// destroyed parent, and its loop would keep the process alive.
+// ended and nothing yields: a box or dialog running on the stack above it
+// would be left with a destroyed parent, and its loop would keep the process
+// alive; a command that yields (Save snapshots waits so for each panel to
+// paint) would go on with the rack's windows destroyed under it.
 void closeFrameFromMainLoop()
 {
     if (!wxTheApp)
@@ -63,7 +67,8 @@ void closeFrameFromMainLoop()
     // Before the main loop runs (a box while the program starts) there is
     // nothing to close yet: the close waits for the loop.
     wxEventLoopBase* active = wxEventLoopBase::GetActive();
-    if (!wxTheApp->GetMainLoop() || active != wxTheApp->GetMainLoop() || qvxDialogOpen()) {
+    const bool yielding = active && active->IsYielding();
+    if (!wxTheApp->GetMainLoop() || active != wxTheApp->GetMainLoop() || yielding || qvxDialogOpen()) {
         // A caller whose dialog just ended may go on to another, which the
         // end refuses or ends in turn.
         qvxEndDialogs();
@@ -85,6 +90,19 @@ void closeFrameFromMainLoop()
 }
 
 } // namespace
+
+std::string MyApp::whyNotWritten(const FailedWrite& file)
+{
+    // A folder or a device where the file goes is refused before anything
+    // is written; the error then says nothing a player can act on.
+    struct stat info {};
+    if (stat(file.path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return "a folder of that name stands there";
+    if (stat(file.path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        return "something that is no file stands there";
+    // The system's own words, as "Permission denied" or "No space left on device".
+    return file.error ? std::strerror(file.error) : "the reason is unknown";
+}
 
 MyApp::MyApp() = default;
 MyApp::~MyApp() = default;
@@ -203,25 +221,29 @@ bool MyApp::takeInstanceLock(const std::string& folder)
     return true;
 }
 
-std::vector<std::string> MyApp::saveAtEnd()
+std::vector<MyApp::FailedWrite> MyApp::saveAtEnd()
 {
-    std::vector<std::string> failed;
+    std::vector<FailedWrite> failed;
     if (m_bSavesNothing)
         return failed;
     // Each written beside its old file and renamed over it: a failed write
-    // keeps what was saved before.
+    // keeps what was saved before. The reason is read at once, before
+    // anything else can change it.
     uint8_t* chunk = nullptr;
     int32_t length = 0;
     Xi_miscNativeAccess* engine = m_host.getCurrentEngine();
     const std::string preset = livePresetPath();
-    if (!preset.empty() && engine && engine->getPreset(&chunk, &length) &&
-        !qvxWriteFileReplacing(preset, chunk, size_t(length)))
-        failed.push_back(preset);
+    if (!preset.empty() && engine && engine->getPreset(&chunk, &length)) {
+        errno = 0;
+        if (!qvxWriteFileReplacing(preset, chunk, size_t(length)))
+            failed.push_back({preset, errno});
+    }
     delete[] chunk;
     const std::string folder = qvxDataFolder();
     if (!folder.empty()) {
+        errno = 0;
         if (!m_preferences.save())
-            failed.push_back(folder + "/preferences.dat");
+            failed.push_back({folder + "/preferences.dat", errno});
         m_preferences.setPath("");   // saved once: the store's end writes nothing more
     }
     return failed;
@@ -229,13 +251,16 @@ std::vector<std::string> MyApp::saveAtEnd()
 
 int MyApp::OnExit()
 {
-    const std::vector<std::string> failed = saveAtEnd();
+    const std::vector<FailedWrite> failed = saveAtEnd();
     if (!failed.empty()) {
         std::string text = "CorvaneLive could not save:\n";
-        for (const std::string& path : failed) {
-            QVX_LOG(QVX_LOG_ERROR, "Could not write %s; the previous file is kept", path.c_str());
-            std::fprintf(stderr, "CorvaneLive: could not write %s; the previous file is kept\n", path.c_str());
-            text += path + "\n";
+        for (const FailedWrite& file : failed) {
+            const std::string reason = whyNotWritten(file);
+            QVX_LOG(QVX_LOG_ERROR, "Could not write %s (%s); the previous file is kept", file.path.c_str(),
+                    reason.c_str());
+            std::fprintf(stderr, "CorvaneLive: could not write %s (%s); the previous file is kept\n",
+                         file.path.c_str(), reason.c_str());
+            text += file.path + "\n    " + reason + "\n";
         }
         text += "\nWhat was saved there before is kept.";
         // A player who chose Exit is there to read it; after a signal

@@ -47,9 +47,16 @@ public:
     void endedBySignal() { m_bEndedBySignal = true; }
 
 private:
-    // Writes the rack to "live_preset.dat" and the preferences; the paths
+    // A file the end could not write, and why (errno; 0 when unknown).
+    struct FailedWrite {
+        std::string path;
+        int error;
+    };
+    // Writes the rack to "live_preset.dat" and the preferences; the files
     // whose writing failed (their previous files are kept).
-    std::vector<std::string> saveAtEnd();
+    std::vector<FailedWrite> saveAtEnd();
+    // Why it was not written, in words for the box.
+    static std::string whyNotWritten(const FailedWrite& file);
     // The data folder's "live.lock"; when another instance holds it, asks
     // whether to start without saving. False: the player chose not to start.
     bool takeInstanceLock(const std::string& folder);

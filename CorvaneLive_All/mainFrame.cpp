@@ -397,6 +397,7 @@ void mainFrame::OnClose(wxCloseEvent& event)
 namespace {
 
 mainFrame::GuideLauncher g_guideLauncher = nullptr;
+mainFrame::GuideLauncher g_webLauncher = nullptr;
 
 bool launchWithDesktop(const wxString& path)
 {
@@ -405,11 +406,24 @@ bool launchWithDesktop(const wxString& path)
     return wxLaunchDefaultApplication(path);
 }
 
+bool launchBrowser(const wxString& address)
+{
+    // The toolkit's own complaint would reach the player as a bare log
+    // line, or not at all: the program says it in its own box.
+    wxLogNull quiet;
+    return wxLaunchDefaultBrowser(address);
+}
+
 }  // namespace
 
 void mainFrame::setGuideLauncher(GuideLauncher launcher)
 {
     g_guideLauncher = launcher;
+}
+
+void mainFrame::setWebLauncher(GuideLauncher launcher)
+{
+    g_webLauncher = launcher;
 }
 
 void mainFrame::OnUserguide(wxCommandEvent&)
@@ -430,7 +444,14 @@ void mainFrame::OnWebsite(wxCommandEvent&)
     const std::string address = webSiteAddress();
     if (!qvxWebSiteIsSet(address))
         return;
-    wxLaunchDefaultBrowser(wxString::FromUTF8(address));
+    const GuideLauncher launch = g_webLauncher ? g_webLauncher : &launchBrowser;
+    if (launch(wxString::FromUTF8(address)))
+        return;
+    QVX_LOG(QVX_LOG_WARNING, "No browser opens %s", address.c_str());
+    qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR,
+               "Could not open the web site:\n%s\n\nNo web browser could be started on this system. Install one, "
+               "or open the address above in one you have.",
+               address.c_str());
 }
 
 wxString mainFrame::snapshotsBusyText()
@@ -449,8 +470,13 @@ void mainFrame::OnSaveSnapshots(wxCommandEvent&)
         wxBusyCursor busy;
         wxBusyInfo info(wxBusyInfoFlags().Parent(this).Title(_("Save snapshots")).Text(snapshotsBusyText()));
         host.writeModuleSnapshots();
-        host.measureModuleLoad();
+        // A signal or Exit during the pages: the end waits for this command,
+        // which leaves the seconds of measuring out.
+        if (!qvxProgramIsEnding())
+            host.measureModuleLoad();
     }
+    if (qvxProgramIsEnding())
+        return;
 
     std::string folder = qvxInstallationFolder();
     if (folder.empty())

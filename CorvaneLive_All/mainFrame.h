@@ -46,6 +46,9 @@ public:
     // tests put their own (null: the desktop again). True when it opened.
     using GuideLauncher = bool (*)(const wxString& path);
     static void setGuideLauncher(GuideLauncher launcher);
+    // What opens the web site: the default browser unless tests put their
+    // own (null: the browser again). True when it opened.
+    static void setWebLauncher(GuideLauncher launcher);
 
     qvxLiveAudio& getAudio() { return m_audio; }
     qvxLiveMidi& getMidi() { return m_midi; }

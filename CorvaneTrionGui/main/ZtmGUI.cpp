@@ -13,6 +13,7 @@
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxDropDown.h"
 #include "gui/fileselector/qvxFileSelector.h"
+#include "gui/hooks/qvxProgramEnding.h"
 #include "widgets/controls/qvxFilmStripKnob.h"
 #include "gui/rack/autoParamMidiMap.h"
 #include "widgets/graph/qvxGraph.h"
@@ -140,7 +141,9 @@ qvxMidiLearner* ZtmGUI::createMidiMapDialog(qvxWindowHandle parent)
 
 void ZtmGUI::writeModuleDocumentation(Xi_miscCoreAccess* module, int32_t category)
 {
-    if (!module)
+    // Once the program is ending the command only winds down: the end waits
+    // for it, and every panel written now would hold the end up.
+    if (!module || qvxProgramIsEnding())
         return;
     // Shown on the screen, so that every control composes its picture.
     auto* holder = new wxFrame(nullptr, wxID_ANY, "snapshot", wxPoint(0, 0), wxSize(kRackWidth, kUnitHeight),
@@ -165,11 +168,12 @@ void ZtmGUI::writeModuleDocumentation(Xi_miscCoreAccess* module, int32_t categor
             return true;
         };
         const wxLongLong end = wxGetLocalTimeMillis() + 2000;
-        while (!painted() && wxGetLocalTimeMillis() < end) {
+        while (!painted() && wxGetLocalTimeMillis() < end && !qvxProgramIsEnding()) {
             wxTheApp->Yield(true);
             wxMilliSleep(2);
         }
-        panel->writeDocumentation(category);
+        if (!qvxProgramIsEnding())
+            panel->writeDocumentation(category);
         destroyModulePanel(qvxPanelHandleOf(panel));
     }
     holder->Destroy();

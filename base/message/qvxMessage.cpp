@@ -71,6 +71,18 @@ void qvxMessageSetAllergicWindow(wxWindow* window)
     g_allergicWindow = window;
 }
 
+qvxMessageShowing::qvxMessageShowing()
+{
+    qvxLockGuard lock(messageLock());
+    ++g_openCount;
+}
+
+qvxMessageShowing::~qvxMessageShowing()
+{
+    qvxLockGuard lock(messageLock());
+    --g_openCount;
+}
+
 qvxMessageNoWaitZone::qvxMessageNoWaitZone()
 {
     qvxMessageEnterNoWait();
@@ -114,22 +126,15 @@ int32_t qvxMessage(int32_t flags, const char* format, ...)
 
     int32_t answer = QVX_MSG_NONE;
     try {
+        const qvxMessageShowing showing;
         std::string boxCaption;
         wxWindow* allergic = nullptr;
         {
             qvxLockGuard lock(messageLock());
-            ++g_openCount;
             allergic = g_allergicWindow;
             g_allergicWindow = nullptr;
             boxCaption = g_caption;
         }
-        struct OpenCount {
-            ~OpenCount()
-            {
-                qvxLockGuard lock(messageLock());
-                --g_openCount;
-            }
-        } openCount;
 
         qvxMessagePresenter presenter = g_presenter.load();
         if (presenter) {

@@ -54,6 +54,17 @@ bool qvxMessageIsShowing();
 // destroys before it shows itself.
 void qvxMessageSetAllergicWindow(wxWindow* window);
 
+// Counts a box as showing for as long as it lives: qvxMessage holds one
+// while its box shows, and the GUI layer while it shows a box that was
+// asked and posted before.
+class qvxMessageShowing {
+public:
+    qvxMessageShowing();
+    ~qvxMessageShowing();
+    qvxMessageShowing(const qvxMessageShowing&) = delete;
+    qvxMessageShowing& operator=(const qvxMessageShowing&) = delete;
+};
+
 // While an object of this class lives on a thread, message boxes raised on
 // that thread do not wait for the user. The engine holds one with its lock
 // and the audio path holds one for each block.

@@ -261,18 +261,23 @@ void qvxcModuleCore<T, Q>::prepare()
         QVX_LOG(QVX_LOG_STATUS, "Already prepared... Returning...");
         return;
     }
-    doSkipProcessing();
+    // Asked once: the skip raised is the skip lowered.
+    const bool heard = playsInRack();
+    if (heard)
+        doSkipProcessing();
     qvxEngineLock lock(*getLock());
     try {
         OnPrepare();
     } catch (...) {
         // A preparation that cannot get its memory: the skip raised above
         // ends here, and the engine's caller refuses the module.
-        dontSkipProcessing();
+        if (heard)
+            dontSkipProcessing();
         throw;
     }
     checkGuardBytes("preparing stream");
-    dontSkipProcessing();
+    if (heard)
+        dontSkipProcessing();
     m_bInputRampActive = m_bOutputRampActive = true;
     m_inputRampGain = m_outputRampGain = 0;
     m_bPrepared = true;
@@ -287,11 +292,14 @@ void qvxcModuleCore<T, Q>::unprepare()
         QVX_LOG(QVX_LOG_STATUS, "Already unprepared... Returning...");
         return;
     }
-    doSkipProcessing();
+    const bool heard = playsInRack();
+    if (heard)
+        doSkipProcessing();
     qvxEngineLock lock(*getLock());
     OnUnprepare();
     checkGuardBytes("unpreparing stream");
-    dontSkipProcessing();
+    if (heard)
+        dontSkipProcessing();
     m_bPrepared = false;
 }
 
@@ -299,6 +307,16 @@ template <typename T, int Q>
 float qvxcModuleCore<T, Q>::getSampleRate()
 {
     return m_pEngine->getInternalSampleRate();
+}
+
+template <typename T, int Q>
+bool qvxcModuleCore<T, Q>::playsInRack()
+{
+    // Blocks reach the chain's modules only. One made beside the rack, or
+    // outside any (the snapshot and CPU-load commands make every kind on
+    // its own), would hold the rack's sound up for nothing: made one after
+    // the other, they kept it silent for seconds.
+    return !isOffRack() && m_pEngine->getModuleIndex(this) >= 0;
 }
 
 template <typename T, int Q>

@@ -59,8 +59,9 @@ public:
     // header's enabled flag and channels apply only to a record taken.
     int32_t setPreset(const uint8_t* blob, int32_t length, int32_t type) override;
 
-    // prepare: engine lock taken, blocks skipped meanwhile; re-arms the start
-    // ramps. unprepare: the same; the ramps stay.
+    // prepare: the module's lock taken (the engine's while in the rack),
+    // blocks skipped meanwhile only when they reach the module (playsInRack);
+    // re-arms the start ramps. unprepare: the same; the ramps stay.
     void prepare() override;
     void unprepare() override;
     bool isPrepared() override { return m_bPrepared; }
@@ -94,6 +95,9 @@ public:
     // it again once one has left the chain for good).
     void setOffRack(bool off) { m_bOffRack.store(off); }
     bool isOffRack() const { return m_bOffRack.load(); }
+    // Whether blocks reach the module now: it is in the engine's chain and
+    // not marked off the rack. Takes the engine lock for the look.
+    bool playsInRack();
     // The start ramps end at once: the engine fades a rack it swapped in
     // itself.
     void skipStartRamps();

@@ -63,6 +63,7 @@ void qvxInstallGuiHooks()
 void qvxRemoveGuiHooks()
 {
     qvxMessageSetPresenter(nullptr);
+    qvxForgetWaitingBoxes();
     qvxSetShiftKeyProbe(nullptr);
     qvxSetDisplayMetricsProbe(nullptr);
     g_screenHeight = 0;

@@ -8,7 +8,9 @@
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
 #include <wx/thread.h>
+#include <wx/timer.h>
 #include <wx/toplevel.h>
+#include <wx/tracker.h>
 
 #include <dlfcn.h>
 
@@ -72,6 +74,8 @@ std::vector<Box> g_showing;
 // other; a box already waiting or showing with the same text is not added.
 std::deque<Box> g_waiting;
 bool g_drainPosted = false;
+// The hooks were removed: a box posted before shows no more (qvxForgetWaitingBoxes).
+bool g_displayGone = false;
 
 bool sameBox(const Box& a, int32_t flags, const std::string& text)
 {
@@ -79,6 +83,23 @@ bool sameBox(const Box& a, int32_t flags, const std::string& text)
 }
 
 void showWaitingBox();
+int32_t showModalBox(int32_t flags, const char* text, const char* caption);
+
+// Brings the next waiting box back a little later. A timer, not a posted
+// call: the pending calls run in one go, so one that posted itself again
+// would spin the loop it runs in.
+class DrainRetry : public wxTimer {
+public:
+    void Notify() override { showWaitingBox(); }
+};
+
+DrainRetry& drainRetry()
+{
+    static DrainRetry timer;
+    return timer;
+}
+
+constexpr int DRAIN_RETRY_MS = 50;
 
 void scheduleWaitingBox()
 {
@@ -97,12 +118,23 @@ void showWaitingBox()
     }
     if (!g_showing.empty() || g_waiting.empty())
         return;   // the showing box schedules the next when it ends
+    // Its turn came while this thread still must not wait for a player (a
+    // window's own loop runs under the engine lock): it waits for the end of
+    // that. Asked again now, it would only be posted again, and again.
+    if (!qvxMessageMayWait()) {
+        g_drainPosted = true;
+        drainRetry().StartOnce(DRAIN_RETRY_MS);
+        return;
+    }
     const Box next = g_waiting.front();
     g_waiting.pop_front();
     destroyAllergicWindow(next.allergicWindow);
-    // Through qvxMessage again so that it counts as showing while it shows
-    // (the splash stays behind it) and the button pressed is logged.
-    qvxMessage(next.flags, "%s", next.text.c_str());
+    {
+        // Asked, answered with the default and logged once already, when it
+        // was posted; counted as showing, so the splash stays behind it.
+        const qvxMessageShowing showing;
+        showModalBox(next.flags, next.text.c_str(), qvxMessageCaption());
+    }
     scheduleWaitingBox();
 }
 
@@ -127,6 +159,36 @@ bool liveTopLevel(wxWindow* window)
            !wxPendingDelete.Member(window) && window->GetHandle();
 }
 
+// Makes the box forget the window it stands over the moment that window is
+// destroyed. The box holds its parent as a bare pointer, and its destructor
+// reads it; a window that goes while the box's loop runs (destroyed windows
+// are deleted at idle time, which comes inside that loop too) would leave
+// the box reading freed memory as it ends.
+class ParentWatch : public wxTrackerNode {
+public:
+    explicit ParentWatch(wxDialog& box) : m_box(box), m_pParent(box.GetParent())
+    {
+        if (m_pParent)
+            m_pParent->AddNode(this);
+    }
+    ~ParentWatch() override
+    {
+        if (m_pParent)
+            m_pParent->RemoveNode(this);
+    }
+    ParentWatch(const ParentWatch&) = delete;
+    ParentWatch& operator=(const ParentWatch&) = delete;
+    void OnObjectDestroy() override
+    {
+        m_pParent = nullptr;
+        m_box.SetParent(nullptr);
+    }
+
+private:
+    wxDialog& m_box;
+    wxWindow* m_pParent;   // null once destroyed
+};
+
 // GUI thread: the box, over the window qvxMessageBoxParent picks, counted as
 // showing while it shows; the button pressed as a flag.
 int32_t showModalBox(int32_t flags, const char* text, const char* caption)
@@ -135,6 +197,8 @@ int32_t showModalBox(int32_t flags, const char* text, const char* caption)
     // No parent said explicitly: left to itself, wx would pick one.
     const long noParent = parent ? 0 : wxDIALOG_NO_PARENT;
     wxMessageDialog dialog(parent, boxText(text), boxText(caption), qvxMessageDialogStyle(flags) | noParent);
+    // wx may have put another window in its place: the one it kept is watched.
+    const ParentWatch watch(dialog);
     g_showing.push_back(Box{flags, text ? text : "", &dialog, nullptr});
     const int pressed = dialog.ShowModal();
     g_showing.pop_back();
@@ -159,16 +223,20 @@ wxWindow* qvxMessageBoxParent()
 {
     if (!wxIsMainThread())
         return nullptr;
-    // The window the player works in: the one with the focus, through its
-    // top-level window.
-    wxWindow* focused = wxWindow::FindFocus();
-    if (wxWindow* top = focused ? wxGetTopLevelParent(focused) : nullptr; liveTopLevel(top))
+    // A modal dialog that shows runs its loop below the box's, on this
+    // thread's stack: it cannot end before the box has. The innermost is
+    // the one the player answers in.
+    for (auto window = wxTopLevelWindows.rbegin(); window != wxTopLevelWindows.rend(); ++window) {
+        auto* dialog = dynamic_cast<wxDialog*>(*window);
+        if (dialog && dialog->IsModal() && liveTopLevel(dialog))
+            return dialog;
+    }
+    // The application's own window, which the program closes only once no
+    // box shows. A top-level window with a parent of its own (the splash, a
+    // busy window, a plug-in's editor) closes by itself whenever it likes.
+    wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    if (liveTopLevel(top) && !top->GetParent())
         return top;
-    if (wxTheApp && liveTopLevel(wxTheApp->GetTopWindow()))
-        return wxTheApp->GetTopWindow();
-    for (wxWindow* window : wxTopLevelWindows)
-        if (liveTopLevel(window))
-            return window;
     return nullptr;
 }
 
@@ -184,8 +252,22 @@ void qvxEndMessageBoxes()
 
 void qvxAllowMessageBoxes()
 {
-    if (wxIsMainThread())
-        qvxForgetEnding();
+    if (!wxIsMainThread())
+        return;
+    qvxForgetEnding();
+    g_displayGone = false;
+}
+
+void qvxForgetWaitingBoxes()
+{
+    if (!wxIsMainThread())
+        return;
+    g_displayGone = true;
+    drainRetry().Stop();
+    g_drainPosted = false;
+    for (const Box& box : g_waiting)
+        std::fprintf(stderr, "%s: %s\n", qvxMessageCaption(), box.text.c_str());
+    g_waiting.clear();
 }
 
 size_t qvxMessageBoxesShowing()
@@ -237,6 +319,10 @@ int32_t qvxGuiMessageBox(int32_t flags, const char* text, const char* caption, b
     wxTheApp->CallAfter([flags, posted = std::string(text ? text : ""), allergicWindow] {
         if (qvxProgramIsEnding())
             return;
+        if (g_displayGone) {
+            std::fprintf(stderr, "%s: %s\n", qvxMessageCaption(), posted.c_str());
+            return;
+        }
         for (const Box& box : g_waiting)
             if (sameBox(box, flags, posted))
                 return;

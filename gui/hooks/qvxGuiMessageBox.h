@@ -32,12 +32,19 @@ long qvxMessageDialogStyle(int32_t flags);
 // qvxAllowMessageBoxes undoes it, for a program started again.
 void qvxEndMessageBoxes();
 void qvxAllowMessageBoxes();
-// The window a box shows over (GUI thread): the top-level window of the one
-// with the focus, else the application's top window, else any shown one,
-// each only while it lives, shows and has its native window; null when there
-// is none (the box then stands alone: wx's own pick could be a window just
-// destroyed, or a widget that is no window).
+// The window a box shows over (GUI thread): one that outlives the box, the
+// innermost modal dialog that shows, else the application's top window when
+// it has no parent of its own; each only while it lives, shows and has its
+// native window. Never a window that may close by itself while the box
+// shows, such as the splash. Null when there is none (the box then stands
+// alone: wx's own pick could be a window just destroyed, or a widget that is
+// no window). Should the window still go while the box shows, the box
+// forgets it.
 wxWindow* qvxMessageBoxParent();
+
+// The display goes (GUI thread): the boxes still waiting to show are
+// written to standard error instead, as a box is without a display.
+void qvxForgetWaitingBoxes();
 
 // Message boxes showing now (GUI thread; 0 elsewhere). Each runs a loop of
 // its own on the GUI thread's stack.

@@ -15,6 +15,9 @@
 // 1 kHz, well inside the 0.1 dB the test allows.
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+#include <dlfcn.h>
+
 #include <portaudio.h>
 
 #include <algorithm>
@@ -268,6 +271,85 @@ void damageSkinFile(const ProgramCopy& copy, const std::string& name)
         if (entry.path().filename() != name)
             std::filesystem::create_symlink(entry.path(), skins / entry.path().filename());
     qvxTest::writeFile((skins / name).string(), qvxTest::readFile((shipped / name).string()).substr(0, 300));
+}
+
+// Takes one shipped file out of the data folder: the shipped folders on its
+// path become folders of their own that link every other entry.
+void removeShippedFile(const ProgramCopy& copy, const std::string& relative)
+{
+    std::filesystem::path here = copy.data();
+    const std::filesystem::path path(relative);
+    for (auto part = path.begin(); part != path.end(); ++part) {
+        const std::filesystem::path entry = here / *part;
+        if (std::next(part) == path.end()) {
+            std::filesystem::remove(entry);
+            break;
+        }
+        if (std::filesystem::is_symlink(entry)) {
+            const std::filesystem::path shipped = std::filesystem::canonical(entry);
+            std::filesystem::remove(entry);
+            std::filesystem::create_directory(entry);
+            for (const auto& item : std::filesystem::directory_iterator(shipped))
+                std::filesystem::create_symlink(item.path(), entry / item.path().filename());
+        }
+        here = entry;
+    }
+}
+
+// The file's node: a file replaced by a rename gets a new one.
+ino_t fileNode(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// Presses keys in the window through the X server's test extension, as the
+// player does: each chord's keys down in order, then up in reverse (GTK
+// reads the keyboard through the input extension, which sent events do not
+// reach). The library is loaded at run time (the build has no headers of
+// it). False without a display or the extension.
+bool pressKeys(unsigned long window, const std::vector<std::vector<KeySym>>& chords)
+{
+    using FakeKey = int (*)(Display*, unsigned int, int, unsigned long);
+    void* library = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    const auto fakeKey = library ? reinterpret_cast<FakeKey>(dlsym(library, "XTestFakeKeyEvent")) : nullptr;
+    Display* display = fakeKey ? XOpenDisplay(nullptr) : nullptr;
+    bool sent = display != nullptr;
+    if (display) {
+        IgnoredXErrors ignored(display);
+        XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+        XSync(display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        for (const std::vector<KeySym>& chord : chords) {
+            for (const KeySym key : chord)
+                sent = fakeKey(display, XKeysymToKeycode(display, key), True, 0) && sent;
+            for (auto key = chord.rbegin(); key != chord.rend(); ++key)
+                sent = fakeKey(display, XKeysymToKeycode(display, *key), False, 0) && sent;
+            XSync(display, False);
+            // One toolkit round between keys, as a hand takes.
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
+    }
+    if (display)
+        XCloseDisplay(display);
+    if (library)
+        dlclose(library);
+    return sent;
+}
+
+// Return, as the player takes a box's default button (OK).
+bool pressReturn(unsigned long window)
+{
+    return pressKeys(window, {{XK_Return}});
+}
+
+// How often the text holds the piece.
+size_t countOf(const std::string& text, const std::string& piece)
+{
+    size_t count = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size()))
+        ++count;
+    return count;
 }
 
 class CorvaneLiveEndToEnd : public ::testing::Test {
@@ -634,8 +716,187 @@ TEST_F(CorvaneLiveEndToEnd, ARackThatCannotBeWrittenAtExitIsSaidInABox)
     EXPECT_TRUE(temporaryFiles(*s_copy).empty());
     const std::string log = qvxTest::readFile(s_copy->dataFile("Session.htm"));
     EXPECT_NE(log.find("CorvaneLive could not save:"), std::string::npos);
-    EXPECT_NE(log.find("Could not write " + preset), std::string::npos);
-    EXPECT_NE(program.output().find("could not write " + preset), std::string::npos) << program.output();
+    // Each file with the reason it was not written.
+    EXPECT_NE(log.find("Could not write " + preset + " (a folder of that name stands there)"), std::string::npos);
+    EXPECT_NE(program.output().find("could not write " + preset + " (a folder of that name stands there)"),
+              std::string::npos)
+        << program.output();
+}
+
+}  // namespace
+
+namespace {
+
+// A box at start that is still up once the splash has closed (about 8 s in):
+// its parent must outlive it. OK leaves the program playing; Ctrl-C or
+// SIGTERM ends it within a second, the rack kept. A missing impulse is said
+// by a box posted from the rack's start, a damaged skin by one asked while
+// the frame is built; both while the splash shows.
+TEST_F(CorvaneLiveEndToEnd, AStartUpBoxStillUpAfterTheSplashEndsAsThePlayerAsks)
+{
+    // The rack: an amp and the cabinet it asks for, whose impulse is taken away below.
+    std::string rack;
+    {
+        cvxTest::DataFolder scratch;
+        cvxTest::RecordingWrapper host;
+        cvxTest::ProductEngine<float, 0> engine(&host);
+        engine.postCtor(-1, -1);
+        engine.clearPreset(true);
+        engine.insertModuleLast(engine.findModuleCore("amp_09"));
+        engine.insertModuleLast(engine.findModuleCore("convolver"));
+        ASSERT_EQ(engine.getModuleCount(), 2);
+        const std::string cabinet = engine.getChain().front()->getDefaultCabinet();
+        ASSERT_EQ(cabinet, "Misc/Fox 2x12 AlNiCo.ewav");
+        engine.getChain().back()->loadDefaultCabinet(cabinet);
+        uint8_t* data = nullptr;
+        int32_t length = 0;
+        ASSERT_TRUE(engine.getPreset(&data, &length));
+        rack.assign(reinterpret_cast<const char*>(data), size_t(length));
+        delete[] data;
+    }
+    unsetenv("QVX_REGISTRY");
+    const AudioKeys stored = prepareData("log=true\n");
+
+    const struct {
+        const char* what;
+        const char* removedImpulse;   // or none
+        const char* damagedSkin;      // or none
+        int signal;                   // 0: the player presses OK
+    } cases[] = {
+        {"a missing impulse, OK", "impulses/Misc/Fox 2x12 AlNiCo.ewav", nullptr, 0},
+        {"a missing impulse, SIGTERM", "impulses/Misc/Fox 2x12 AlNiCo.ewav", nullptr, SIGTERM},
+        {"a damaged skin, OK", nullptr, "CorvaneTrion.xrc", 0},
+        {"a damaged skin, Ctrl-C", nullptr, "CorvaneTrion.xrc", SIGINT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        prepareData("log=true\n");
+        qvxTest::writeFile(s_copy->dataFile("live_preset.dat"), rack);
+        const ino_t startRack = fileNode(s_copy->dataFile("live_preset.dat"));
+        if (c.removedImpulse)
+            removeShippedFile(*s_copy, c.removedImpulse);
+        if (c.damagedSkin)
+            damageSkinFile(*s_copy, c.damagedSkin);
+        RunningProgram program(*s_copy);
+        ASSERT_TRUE(program.started());
+
+        const std::optional<ScreenWindow> box = windowShown(program, "Corvane Trion");
+        ASSERT_TRUE(box.has_value()) << "no box at start\n" << program.output();
+        // Past the splash: it closes 6 s after it showed, some 2.5 s in.
+        program.waitUntil([] { return windowsTitled("Splash").empty(); });
+        std::this_thread::sleep_until(program.startTime() + std::chrono::milliseconds(9000));
+        ASSERT_TRUE(windowsTitled("Splash").empty()) << "the splash is still there";
+        ASSERT_TRUE(program.running()) << program.output();
+        ASSERT_FALSE(windowsTitled("Corvane Trion").empty()) << "the box went by itself";
+
+        const auto answered = std::chrono::steady_clock::now();
+        if (c.signal) {
+            program.signal(c.signal);
+        } else {
+            ASSERT_TRUE(pressReturn(box->id));
+            ASSERT_TRUE(program.waitUntil([] { return windowsTitled("Corvane Trion").empty(); }, std::chrono::seconds(10)))
+                << "the box did not close on OK\n" << program.output();
+            // The rack plays on after the box: the frame shows the stream's load.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            ASSERT_TRUE(program.running()) << "OK ended the program\n" << program.output();
+            const std::optional<ScreenWindow> frame = frameWithCpuLoad(program, s_title);
+            ASSERT_TRUE(frame && frame->title.find(" - CPU: ") != std::string::npos) << program.output();
+            program.signal(SIGTERM);
+        }
+        const std::optional<int> exit = program.waitForExit();
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - answered).count();
+        ASSERT_TRUE(exit.has_value()) << "still running long after the end was asked\n" << program.output();
+        EXPECT_EQ(*exit, 0) << program.output();
+        std::printf("%s: exit %.2f s after the %s\n", c.what, took, c.signal ? "signal" : "OK and SIGTERM");
+        // Written again at the end (a new file renamed over the old one), the same rack.
+        EXPECT_NE(fileNode(s_copy->dataFile("live_preset.dat")), startRack) << "the rack was not saved";
+        EXPECT_TRUE(qvxTest::readFile(s_copy->dataFile("live_preset.dat")) == rack) << "the rack was not kept";
+        EXPECT_EQ(readPreferences(s_copy->dataFile("preferences.dat")), stored);
+        EXPECT_TRUE(temporaryFiles(*s_copy).empty());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// File > Save snapshots with the log on (the menu opened from the keyboard):
+// the rack plays on while every kind's page is written and its CPU load
+// measured, and Ctrl-C or SIGTERM during it waits for the command to unwind,
+// then ends the program as Exit does, the rack kept.
+TEST_F(CorvaneLiveEndToEnd, SaveSnapshotsPlaysOnAndASignalDuringItEndsTheProgramAsExitDoes)
+{
+    const struct {
+        const char* what;
+        const char* options;
+        int signal;   // 0: left alone
+    } cases[] = {
+        {"32-bit engine, left alone", "log=true\n", 0},
+        {"64-bit engine, left alone", "log=true\nqualitymode=true\n", 0},
+        {"SIGTERM during it", "log=true\n", SIGTERM},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int signal = c.signal;
+        SetUp();
+        const AudioKeys stored = prepareData(c.options);
+        const ino_t startRack = fileNode(s_copy->dataFile("live_preset.dat"));
+        RunningProgram program(*s_copy);
+        ASSERT_TRUE(program.started());
+        const std::optional<ScreenWindow> frame = frameWithCpuLoad(program, s_title);
+        ASSERT_TRUE(frame && frame->title.find(" - CPU: ") != std::string::npos) << program.output();
+        ASSERT_EQ(s_probe->connectTo(PROGRAM_CLIENT), 4);
+        program.waitUntil([] { return windowsTitled("Splash").empty(); });
+
+        // File is the first menu, Save snapshots its fourth entry.
+        ASSERT_TRUE(pressKeys(frame->id, {{XK_Alt_L, XK_f}, {XK_Down}, {XK_Down}, {XK_Down}, {XK_Return}}));
+        const std::string log = s_copy->dataFile("Session.htm");
+        ASSERT_TRUE(program.waitUntil([&] { return qvxTest::readFile(log).find("writeModuleSnapshots") != std::string::npos; }))
+            << "the command did not start\n" << program.output();
+        const auto started = std::chrono::steady_clock::now();
+
+        if (!signal) {
+            // Half a second at a time until the measuring has ended: the
+            // longest stretch of digital silence in the rack's output.
+            size_t longestZeros = 0, zeros = 0, run = 0, frames = 0;
+            bool ended = false;
+            while (!ended && program.running() &&
+                   std::chrono::steady_clock::now() < started + std::chrono::seconds(60)) {
+                const std::vector<std::vector<float>> part = s_probe->record(s_probe->rate() / 2);
+                ASSERT_FALSE(part[0].empty()) << "the JACK server stopped delivering";
+                for (const float x : part[0]) {
+                    run = x == 0.0f ? run + 1 : 0;
+                    zeros += x == 0.0f;
+                    longestZeros = std::max(longestZeros, run);
+                }
+                frames += part[0].size();
+                ended = countOf(qvxTest::readFile(log), "measureModuleLoad") >= 2;   // its scope entered and left
+            }
+            ASSERT_TRUE(ended) << "the command did not end\n" << program.output();
+            const double longest = double(longestZeros) / s_probe->rate();
+            std::printf("%s: %.2f s recorded, %zu zero samples, the longest silence %.3f s\n",
+                        c.what, double(frames) / s_probe->rate(), zeros, longest);
+            // A block the dummy server dropped on a loaded machine is a few
+            // milliseconds; the rack held silent was seconds.
+            EXPECT_LT(longest, 0.5) << "the rack went silent while the command ran";
+            ASSERT_TRUE(program.running()) << program.output();
+            program.signal(SIGTERM);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            ASSERT_TRUE(program.running()) << program.output();
+            program.signal(signal);
+        }
+        const std::optional<int> exit = program.waitForExit();
+        ASSERT_TRUE(exit.has_value()) << "still running long after the signal\n" << program.output();
+        EXPECT_EQ(*exit, 0) << program.output();
+        std::printf("%s: exit %.2f s after the command began\n", c.what,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        EXPECT_NE(fileNode(s_copy->dataFile("live_preset.dat")), startRack) << "the rack was not saved";
+        EXPECT_TRUE(qvxTest::readFile(s_copy->dataFile("live_preset.dat")) == *s_chunk) << "the rack was not kept";
+        EXPECT_EQ(readPreferences(s_copy->dataFile("preferences.dat")), stored);
+        EXPECT_TRUE(temporaryFiles(*s_copy).empty());
+    }
 }
 
 }  // namespace

@@ -309,6 +309,39 @@ TEST_F(LiveFrame, AWebSiteAddressOffersItsEntry)
     EXPECT_EQ(menuLabels(bar->GetMenu(1)), (std::vector<wxString>{"&About...", "Userguide", "Go to web site"}));
 }
 
+// "Go to web site" hands the address to the browser; where none starts,
+// the player is told so, the address named.
+TEST_F(LiveFrame, GoToWebSiteSaysWhenNoBrowserOpensTheAddress)
+{
+    static std::vector<wxString> opened;
+    static bool browserStarts = true;
+    opened.clear();
+    mainFrame::setWebLauncher([](const wxString& address) {
+        opened.push_back(address);
+        return browserStarts;
+    });
+    qvxTest::writeFile(dataFile("options.ini"), "[options]\nwebsite = http://127.0.0.1/trion\n");
+    start();
+    wxCommandEvent item(wxEVT_MENU, XRCID("IDS_WEBSITE"));
+    qvxTest::Messages::texts().clear();
+    for (const bool starts : {true, false}) {
+        SCOPED_TRACE(starts ? "a browser starts" : "no browser starts");
+        browserStarts = starts;
+        qvxTest::Messages::texts().clear();
+        g_pMyApp->getFrame()->GetEventHandler()->ProcessEvent(item);
+        EXPECT_EQ(opened.back(), "http://127.0.0.1/trion");
+        if (starts) {
+            EXPECT_TRUE(qvxTest::Messages::texts().empty());
+        } else {
+            ASSERT_EQ(qvxTest::Messages::texts().size(), 1u);
+            EXPECT_EQ(qvxTest::Messages::texts()[0],
+                      "Could not open the web site:\nhttp://127.0.0.1/trion\n\nNo web browser could be started on "
+                      "this system. Install one, or open the address above in one you have.");
+        }
+    }
+    mainFrame::setWebLauncher(nullptr);
+}
+
 TEST_F(LiveFrame, LoggingOnAddsSnapshotsAndItsSplashLine)
 {
     // As a user turns it on: "log = true" in the options, and the program's

@@ -285,6 +285,52 @@ TYPED_TEST(ModuleCoreTest, PrepareAndUnprepareRunOnceUnderASkipAndRearmTheRamps)
     EXPECT_FALSE(m->isPrepared());
 }
 
+// A test module that sees the engine's skip from inside its preparation.
+template <typename T, int Q>
+class SkipWatcher : public testModule<T, Q> {
+public:
+    using testModule<T, Q>::testModule;
+    void OnPrepare() override { skipWhilePrepared = this->getEngine()->getSkipCounter(); }
+    void OnUnprepare() override { skipWhileUnprepared = this->getEngine()->getSkipCounter(); }
+    int32_t skipWhilePrepared = -1;
+    int32_t skipWhileUnprepared = -1;
+};
+
+// Blocks reach the chain's modules only. A module in the chain is prepared
+// and unprepared with the blocks skipped; one made outside any rack (as the
+// snapshot and CPU-load commands make every kind) or beside it leaves the
+// rack's sound alone.
+TYPED_TEST(ModuleCoreTest, OnlyAModuleInTheChainSkipsTheBlocksWhileItIsPrepared)
+{
+    using Watcher = SkipWatcher<typename TestFixture::T, TypeParam::Quality>;
+    const struct {
+        const char* where;
+        bool inChain;
+        bool markedOffRack;
+        int32_t skip;
+    } cases[] = {
+        {"in the chain", true, false, 1},
+        {"outside any rack", false, false, 0},
+        {"built beside the rack", false, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        auto* m = new Watcher(this->engine.get());
+        m->resetProcessChannels();
+        std::unique_ptr<Watcher> outside;
+        if (c.inChain)
+            this->engine->append(m);   // the engine owns it
+        else
+            outside.reset(m);
+        m->setOffRack(c.markedOffRack);
+        m->prepare();
+        EXPECT_EQ(m->skipWhilePrepared, c.skip);
+        m->unprepare();
+        EXPECT_EQ(m->skipWhileUnprepared, c.skip);
+        EXPECT_EQ(this->engine->getSkipCounter(), 0);
+    }
+}
+
 TYPED_TEST(ModuleCoreTest, StartRampRisesLinearlyToOneOverATenthOfASecond)
 {
     using T = typename TestFixture::T;

@@ -12,6 +12,7 @@
 
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/init.h>
 #include <wx/modalhook.h>
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <future>
@@ -131,8 +133,12 @@ public:
     bool outlived = false;                    // still there long after the end ended every dialog
     wxWindow* parent = nullptr;               // the window the last one stands over
     std::function<void()> onOpen;             // looks around as the dialog opens
+    std::function<void()> beforePress;        // acts once it shows, just before the button is pressed
+    wxWindow* parentAtEnd = nullptr;          // the window the last one stood over as it ended
 
 protected:
+    void Exit(wxDialog* dialog) override { parentAtEnd = dialog->GetParent(); }
+
     int Enter(wxDialog* dialog) override
     {
         ++seen;
@@ -174,6 +180,8 @@ private:
             if (g_gtk.widgetForResponse(widget, response))
                 buttons.insert(response);
         g_gtk.objectGet(widget, "message-type", &messageType, nullptr);
+        if (beforePress)
+            beforePress();
         if (endInstead)
             qvxEndMessageBoxes();
         else
@@ -330,6 +338,53 @@ TEST_F(GuiHooks, BoxInsideANoWaitZoneAnswersTheDefaultAndShowsLater)
     EXPECT_EQ(user.message, "Second");
 }
 
+// A box asked where the thread may not wait is posted. Should its turn come
+// while the GUI thread still may not wait (a window's own loop run under the
+// engine lock), it waits for the end of that instead of being asked, and
+// posted, again: each question is shown, and answered, once.
+int g_presented = 0;
+
+int32_t countingPresenter(int32_t flags, const char* text, const char* caption, bool mayWait, wxWindow* allergic)
+{
+    ++g_presented;
+    return qvxGuiMessageBox(flags, text, caption, mayWait, allergic);
+}
+
+TEST_F(GuiHooks, APostedBoxWhoseTurnComesWhereNobodyMayWaitWaitsAndIsAskedOnce)
+{
+    g_presented = 0;
+    qvxMessageSetPresenter(&countingPresenter);
+    user.press = wxID_YES;
+    {
+        qvxMessageNoWaitZone zone;
+        EXPECT_EQ(qvxMessage(522, "The plug-in crashed when it was scanned. Load it anyway?"), QVX_MSG_NO);
+        // A loop of its own inside the zone, as a modal window's.
+        wxGUIEventLoop loop;
+        wxTimer end;
+        end.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { loop.Exit(); });
+        end.StartOnce(500);
+        // A box that posts itself again from its own turn spins this loop
+        // for good, its timer never firing: the test fails instead of hanging.
+        auto ended = std::make_shared<std::promise<void>>();
+        std::thread([done = ended->get_future()]() mutable {
+            if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+                std::fprintf(stderr, "FAILED: a loop inside the zone never ended: the posted box kept posting itself\n");
+                std::_Exit(1);
+            }
+        }).detach();
+        loop.Run();
+        ended->set_value();
+        EXPECT_EQ(user.seen, 0) << "a box waited for the player inside the zone";
+    }
+    ASSERT_TRUE(pumpUntil([&] { return user.seen == 1; }));
+    const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    pumpUntil([&] { return std::chrono::steady_clock::now() > settle; });
+    EXPECT_EQ(user.seen, 1);
+    EXPECT_EQ(user.message, "The plug-in crashed when it was scanned. Load it anyway?");
+    EXPECT_TRUE(user.countedAsShowing);
+    EXPECT_EQ(g_presented, 1) << "the posted box was asked again by its own turn";
+}
+
 // A missing impulse is reported each time the engine prepares: the player
 // sees one box, and boxes posted while one shows come after it, not on top.
 TEST_F(GuiHooks, PostedBoxesShowOneAtATimeAndRepeatsAreDropped)
@@ -470,6 +525,55 @@ TEST_F(GuiHooks, ABoxStandsOverALiveTopLevelWindowOrNone)
     pumpUntil([&] { return wxTopLevelWindows.empty(); });
 }
 
+// The splash shows over the frame while the program starts and closes by
+// itself while a box may show: a box stands over the frame, never over the
+// splash, whatever has the focus; with the frame still hidden it stands alone.
+TEST_F(GuiHooks, ABoxNeverStandsOverAWindowThatClosesByItself)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Corvane Trion");
+    user.press = wxID_OK;
+    for (const bool frameShown : {true, false}) {
+        SCOPED_TRACE(frameShown ? "frame shown" : "frame hidden");
+        frame->Show(frameShown);
+        auto* splash = new wxFrame(frame, wxID_ANY, "Splash", wxDefaultPosition, wxSize(200, 100),
+                                   wxNO_BORDER | wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR);
+        auto* face = new wxPanel(splash);
+        splash->Show();
+        face->SetFocus();
+        pumpUntil([&] { return splash->IsShownOnScreen(); });
+        wxWindow* const expected = frameShown ? frame : nullptr;
+        EXPECT_EQ(qvxMessageBoxParent(), expected);
+        // The splash's time runs out while the box shows.
+        user.beforePress = [&] {
+            splash->Destroy();
+            wxTheApp->ProcessIdle();
+        };
+        const int before = user.seen;
+        EXPECT_EQ(qvxMessage(516, "Could not load file %s", "cab.wav"), QVX_MSG_OK);
+        EXPECT_EQ(user.seen, before + 1);
+        EXPECT_EQ(user.parent, expected);
+        EXPECT_EQ(user.parentAtEnd, expected);
+        user.beforePress = nullptr;
+    }
+    frame->Destroy();
+    pumpUntil([&] { return wxTopLevelWindows.empty(); });
+}
+
+// Should the window a box stands over still go while it shows, the box
+// forgets it: its end must not read a window that is gone.
+TEST_F(GuiHooks, ABoxWhoseWindowGoesWhileItShowsEndsWithoutIt)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Corvane Trion");
+    frame->Show();
+    pumpUntil([&] { return frame->IsShownOnScreen(); });
+    user.press = wxID_OK;
+    user.beforePress = [&] { delete frame; };
+    EXPECT_EQ(qvxMessage(516, "Cannot open the sound card"), QVX_MSG_OK);
+    EXPECT_EQ(user.seen, 1);
+    EXPECT_EQ(user.parent, frame);
+    EXPECT_EQ(user.parentAtEnd, nullptr) << "the box still holds the window that went";
+}
+
 // wx's failed checks go to standard error (and the log): wx's own dialog
 // would stand in front of a player, Stop and Continue, and hold the end up.
 TEST_F(GuiHooks, FailedToolkitChecksAreLoggedAndOpenNoDialog)
@@ -563,7 +667,18 @@ TEST_F(GuiHooks, ShiftIsNotHeld)
 
 TEST_F(GuiHooks, RemovingTheHooksBringsBackTheBehaviourWithoutADisplay)
 {
+    // Posted before the display went: it is said on standard error, never shown.
+    {
+        qvxMessageNoWaitZone zone;
+        qvxMessage(516, "Posted as the display goes");
+    }
+    ::testing::internal::CaptureStderr();
     qvxRemoveGuiHooks();
+    pumpUntil([] { return !wxTheApp->HasPendingEvents(); });
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Posted as the display goes"), std::string::npos) << said;
+    EXPECT_EQ(user.seen, 0);
+
     EXPECT_EQ(qvxMessage(10, "Nobody to ask"), QVX_MSG_NO);
     EXPECT_EQ(qvxMessage(516, "Nobody to ask"), QVX_MSG_OK);
     pumpUntil([] { return !wxTheApp->HasPendingEvents(); });
