@@ -116,13 +116,13 @@ public:
     }
 
 private:
-    // A note ended: the input has stayed under half the level for longer
-    // than a held tone's dip there down to 30 Hz (even with the level at the
-    // tone's peaks), and the level has fallen below kReleased of where the
-    // input last held it.
-    static constexpr T kQuiet = T(0.5);
-    static constexpr T kReleased = T(0.85);
-    static constexpr double kReleaseSeconds = 0.008;
+    // A note ended: the input has stayed under a quarter of the level for
+    // longer than a held tone's dip there down to 30 Hz (even with the level
+    // at the tone's peaks), and the level has fallen below kReleased of where
+    // the input last held it.
+    static constexpr T kQuiet = T(0.25);
+    static constexpr T kReleased = T(0.9);
+    static constexpr double kReleaseSeconds = 0.003;
     // An input this far above the level is a new note even where no release
     // was seen (a level settled on hiss): a steady tone's peaks lie within
     // about three times its mean.

@@ -299,8 +299,8 @@ TYPED_TEST(SimpleCompressorTest, AHeldToneIsNeverTakenForANewNote)
         double frequency;
     };
     const double fs = 44100, a = 0.5;
-    for (const Case& k : {Case{50, 82}, Case{50, 220}, Case{100, 41}, Case{100, 82}, Case{100, 1000}, Case{250, 41},
-                          Case{250, 220}})
+    for (const Case& k : {Case{50, 30}, Case{50, 82}, Case{50, 220}, Case{100, 30}, Case{100, 41}, Case{100, 82},
+                          Case{100, 1000}, Case{250, 41}, Case{250, 220}})
     {
         qvxcSimpleCompressor<T, TypeParam::kQ> c;
         prepare(c, -48.0f, 500.0f, k.timeMs, fs);

@@ -292,7 +292,7 @@ TYPED_TEST(SimpleCompressors, AnOnsetIsNoLouderThanTheSettledTone)
 
 // The same through the rack, where the engine's anti-denormal noise and a
 // player's hiss never let the detector rest at zero: notes after silence
-// and after releases from 10 ms to 3 s, over no hiss and hiss at -90 and
+// and after releases from 3 ms to 3 s, over no hiss and hiss at -90 and
 // -60 dBFS. Each note's first 100 ms stay within 1 dB of its settled peak
 // (compressor_simple's first peak was +19 dB, and every note after a gap
 // of 50 ms or more left as loud).
@@ -310,7 +310,7 @@ TYPED_TEST(SimpleCompressors, OnsetsHoldThroughTheRackAfterAnyRelease)
                 SCOPED_TRACE(testing::Message() << k.name << ", " << tone.frequency << " Hz at " << tone.amplitude
                                                 << ", hiss " << hiss << " dBFS");
                 std::vector<Note> places;
-                std::vector<float> x = notes(tone.frequency, tone.amplitude, 0.4, {0.5, 0.01, 0.05, 0.2, 0.9, 3.0}, places);
+                std::vector<float> x = notes(tone.frequency, tone.amplitude, 0.4, {0.5, 0.003, 0.005, 0.01, 0.05, 0.2, 0.9, 3.0}, places);
                 addHiss(x, hiss);
                 const std::vector<float> y = render<T, Q>({k.name}, x);
                 ASSERT_EQ(y.size(), x.size());

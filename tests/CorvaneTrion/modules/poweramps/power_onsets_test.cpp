@@ -3,7 +3,7 @@
 // so the detector never started a note from rest. power_02's 0 dBFS 1 kHz
 // note peaked at 4.1 against a settled 1.2 and stayed near 3.2 from 20 to
 // 100 ms while its 250 ms detector climbed; power_01's left at +12 dB. Notes
-// after silence and after releases from 10 ms to 3 s, over no hiss and hiss
+// after silence and after releases from 3 ms to 3 s, over no hiss and hiss
 // at -90 and -60 dBFS, in both engines: each note's first 100 ms stay within
 // 1 dB of its settled peak.
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ TYPED_TEST(PowerOnsets, OnsetsHoldThroughTheRackAfterAnyRelease)
             SCOPED_TRACE(testing::Message() << kind << ", " << tone.frequency << " Hz at " << tone.amplitude << ", hiss " << hiss
                                             << " dBFS");
             std::vector<Note> places;
-            std::vector<float> x = notes(tone.frequency, tone.amplitude, 0.4, {0.5, 0.01, 0.05, 0.2, 0.9, 3.0}, places);
+            std::vector<float> x = notes(tone.frequency, tone.amplitude, 0.4, {0.5, 0.003, 0.005, 0.01, 0.05, 0.2, 0.9, 3.0}, places);
             addHiss(x, hiss);
             const std::vector<float> y = render<typename TypeParam::Sample, TypeParam::kQ>({kind}, x);
             ASSERT_EQ(y.size(), x.size());
