@@ -194,7 +194,7 @@ TYPED_TEST(CompressorTube, AnOnsetLeavesAtTheSettledLevel)
 }
 
 // The same through the rack, note after note: after silence and after
-// releases from 10 ms to 3 s, over no hiss and hiss at -90 and -60 dBFS.
+// releases from 3 ms to 3 s, over no hiss and hiss at -90 and -60 dBFS.
 // Once a note had released, the next left at the whole make-up gain on a
 // released envelope: +10 dB and more over its settled peak. A 220 Hz note,
 // whose key the bass cut's high pass shapes over its first period, left
@@ -213,7 +213,7 @@ TYPED_TEST(CompressorTube, OnsetsHoldThroughTheRackAfterAnyRelease)
             SCOPED_TRACE(testing::Message() << tone.frequency << " Hz at " << tone.amplitude << ", hiss " << hiss
                                             << " dBFS");
             std::vector<Note> places;
-            std::vector<float> x = notes(tone.frequency, tone.amplitude, 0.4, {0.5, 0.01, 0.05, 0.2, 0.9, 3.0}, places);
+            std::vector<float> x = notes(tone.frequency, tone.amplitude, 0.4, {0.5, 0.003, 0.005, 0.01, 0.05, 0.2, 0.9, 3.0}, places);
             addHiss(x, hiss);
             const std::vector<float> y = render<T, Q>({"compressor_tube"}, x);
             ASSERT_EQ(y.size(), x.size());
