@@ -2,6 +2,8 @@
 
 #include "base/core/qvxSampleUtil.h"
 
+#include <algorithm>
+
 template <typename T, int Q>
 T qvxcSimpleCompressor<T, Q>::transfer(T x)
 {
@@ -17,7 +19,13 @@ void qvxcSimpleCompressor<T, Q>::prepare(T sampleRate, const qvxcSimpleCompresso
     if (resetLevel) {
         m_level = T(0);
         m_rising = true;
+        m_fallFrom = T(0);
+        m_below = 0;
+        m_released = false;
     }
+    // A count, from a rate that may be anything a caller stored.
+    const double release = std::clamp(double(sampleRate) * kReleaseSeconds, 1.0, 1e6);
+    m_releaseSamples = release == release ? int32_t(release) : 1;
 
     // 1 Hz is a placeholder that update() replaces; the set-up fixes type, gains and q.
     m_detector.setupLP(sampleRate, T(1), T(0.5));

@@ -14,6 +14,7 @@
 // prepare; no allocation.
 
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "base/core/qvxRecordIO.h"
@@ -53,16 +54,37 @@ public:
         // counts as silence so that it cannot stay in the detector's history.
         if (!(r < kMaxLevel))
             r = r >= kMaxLevel ? kMaxLevel : T(0);
-        // From rest the level starts where the first samples put it, up to
-        // their first peak: rising from zero through the slow detector, the
-        // onset of a full-scale note met the whole make-up gain.
-        if (m_rising && r >= m_level) {
-            m_level = r;
-            m_detector.m_proc.x1[0] = m_detector.m_proc.y1[0] = r;   // as settled on r
-            return x * m_table.lookup(m_level, 0);
+        // A note that begins while the detector lies far below it (from rest,
+        // after a release, over hiss or the engine's anti-denormal noise)
+        // starts the level where its first samples put it, up to their first
+        // peak: rising through the slow detector, its onset met the make-up
+        // gain of a level near silence.
+        if (m_rising) {
+            if (r >= m_level)
+                return followRise(x, r);
+            m_rising = false;
+            m_fallFrom = m_level;
+            m_below = 0;
+            m_released = false;
+        } else if (r > m_level && (m_released || r > kFarAbove * m_level)) {
+            m_rising = true;
+            return followRise(x, r);
         }
-        m_rising = false;
         m_level = m_detector.processFirstOrder(r, 0);
+        // While the input stands at or above the level no release is under
+        // way; a release is the level's fall since then.
+        if (r >= m_level) {
+            m_fallFrom = m_level;
+            m_below = 0;
+            m_released = false;
+        } else if (r < kQuiet * m_level) {
+            if (m_below < m_releaseSamples)
+                ++m_below;
+            else if (m_level < kReleased * m_fallFrom)
+                m_released = true;   // until the input reaches the level again
+        } else {
+            m_below = 0;
+        }
         return x * m_table.lookup(m_level, 0);
     }
 
@@ -88,11 +110,37 @@ public:
         m_detector.clearHistory();
         m_level = T(0);
         m_rising = true;
+        m_fallFrom = T(0);
+        m_below = 0;
+        m_released = false;
     }
 
 private:
+    // A note ended: the input has stayed under a quarter of the level for
+    // longer than a held tone's dip there down to 30 Hz (even with the level
+    // at the tone's peaks), and the level has fallen below kReleased of where
+    // the input last held it.
+    static constexpr T kQuiet = T(0.25);
+    static constexpr T kReleased = T(0.9);
+    static constexpr double kReleaseSeconds = 0.003;
+    // An input this far above the level is a new note even where no release
+    // was seen (a level settled on hiss): a steady tone's peaks lie within
+    // about three times its mean.
+    static constexpr T kFarAbove = T(4);
+
+    T followRise(T x, T r)
+    {
+        m_level = r;
+        m_detector.m_proc.x1[0] = m_detector.m_proc.y1[0] = r;   // as settled on r
+        return x * m_table.lookup(m_level, 0);
+    }
+
     T m_level = T(0);                       // detector output of the last sample
-    bool m_rising = true;                   // from rest, until the input's first peak
+    bool m_rising = true;                   // following a note's rise, until its first peak
+    T m_fallFrom = T(0);                    // the level when the input last stood at or above it
+    int32_t m_below = 0;                    // samples the input has stayed under kQuiet of the level, up to m_releaseSamples
+    int32_t m_releaseSamples = 1;           // kReleaseSeconds at the prepared rate
+    bool m_released = false;                // a note ended; the next input above the level starts one
     T m_steepness = T(0);                   // k
     T m_inverseSteepness = T(1);            // 1 / k, or 1 when k is 0
     T m_threshold = T(0);                   // linear amplitude where compression starts

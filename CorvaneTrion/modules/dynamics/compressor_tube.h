@@ -45,34 +45,51 @@ static_assert(offsetof(compressor_tubePreset, inputStage) == 16 &&
               offsetof(compressor_tubePreset, saturation) == 452 &&
               offsetof(compressor_tubePreset, outputLevelDb) == 460);
 
-// The RMS law, whose detector starts from rest where the key's first samples
+// The RMS law, whose detector starts a note where the key's first samples
 // put it: until the key falls to half its peak after a peak over the
 // threshold, the mean square is at least the mean of the keys since the note
 // began (or half the peak, a sine's, before that mean has a period in it) and
-// the envelope at least the excess that gives. Rising from rest through the
-// 5 ms window and the attack, a full-scale note met the whole make-up gain on
-// its first milliseconds. After that the law is compressor2's, attack and all.
+// the envelope at least the excess that gives. Rising through the 5 ms window
+// and the attack, a full-scale note met the whole make-up gain on its first
+// milliseconds. The law is back at rest after a reset and once the key has
+// released; on a held note a new one begins where the excess the mean square
+// measures runs far ahead of the envelope. After the note's first peak the
+// law is compressor2's, attack and all.
 template <typename T, int Q>
 class compressor_tubeLaw : public qvxCompressorRMS<T, Q> {
 public:
     T computeGain(T key)
     {
         const T gain = qvxCompressorRMS<T, Q>::computeGain(key);
-        if (!m_fromRest)
-            return gain;
+        if (!m_fromRest) {
+            if (!beginsNote())
+                return gain;
+            m_fromRest = true;
+            m_overSeen = false;
+            m_quiet = 0;
+            m_peakKey = T(0);
+            m_keySum = T(0);
+            m_keys = 0;
+        }
         constexpr T D = SimpleComp<T, Q>::kBias;
-        if (key<T(0.5) * m_peakKey&& this->m_envelope> D) {
+        if (key < T(0.5) * m_peakKey && m_overSeen && m_keys >= m_holdSamples) {
             m_fromRest = false;
             return gain;
         }
         if (key >= T(0) && key <= kMaxKey) {
-            // what came before a far louder key was no part of its note
-            if (key > T(4) * m_peakKey)
+            // until the keys measure over the threshold, what came before a
+            // key far above their mean (silence, hiss) was no part of its
+            // note: over a note's slow rise at a high rate no key is far
+            // above the one before, and a mean of hiss dragged the note's own
+            // down
+            if (!m_overSeen && m_keys > 0 && key > T(4) * m_keySum / T(m_keys))
                 m_keySum = T(0), m_keys = 0;
             m_peakKey = std::max(m_peakKey, key);
             m_keySum += key, ++m_keys;
             const T mean = std::max(m_keySum / T(m_keys), T(0.5) * m_peakKey);
             this->m_meanSquare = std::max(this->m_meanSquare, mean + D);
+            // the note's own keys, not what a released one left in the window
+            m_overSeen = m_overSeen || std::log(std::sqrt(mean + D) + D) * T(8.685889638065037) > this->m_threshold;
         }
         // compressor2's level and excess, on the lifted mean square
         T over = std::log(std::sqrt(this->m_meanSquare) + D) * T(8.685889638065037) - this->m_threshold;
@@ -85,15 +102,63 @@ public:
     {
         qvxCompressorRMS<T, Q>::resetState();
         m_fromRest = true;
+        m_overSeen = false;
+        m_quiet = 0;
         m_peakKey = T(0);
         m_keySum = T(0);
         m_keys = 0;
     }
+    void setSampleRate(T sampleRate) override
+    {
+        qvxCompressorRMS<T, Q>::setSampleRate(sampleRate);
+        m_releaseSamples = samplesOf(sampleRate, kReleaseSeconds);
+        m_holdSamples = samplesOf(sampleRate, kHoldSeconds);
+    }
 
 private:
+    // A count, from a rate that may be anything a caller stored.
+    static int32_t samplesOf(T sampleRate, double seconds)
+    {
+        const double n = std::clamp(double(sampleRate) * seconds, 1.0, 1e6);
+        return n == n ? int32_t(n) : 1;
+    }
+
+    // The key has released once the excess the mean square measures has
+    // stayed this far (dB) under the envelope for kReleaseSeconds: a held
+    // note's excess ripples about the envelope by a few dB at most, while
+    // the 5 ms window loses some 4 dB every 5 ms of silence.
+    static constexpr T kBehindReleased = T(6);
+    static constexpr double kReleaseSeconds = 0.005;
+    // A note's keys lift the law for at least this long: the bass cut's high
+    // pass shapes a low note's key over its first period.
+    static constexpr double kHoldSeconds = 0.008;
+    // How far (dB) the excess may run ahead of the envelope on a held note
+    // before a new one begins.
+    static constexpr T kAheadWhileHeld = T(6);
+
+    // After the law's own step: whether the law is back at rest (the key
+    // has released) or a louder note begins on a held one.
+    bool beginsNote()
+    {
+        constexpr T D = SimpleComp<T, Q>::kBias;
+        T over = std::log(std::sqrt(this->m_meanSquare) + D) * T(8.685889638065037) - this->m_threshold;
+        if (!(over >= 0))
+            over = 0;
+        const T ahead = over - (this->m_envelope - D);
+        if (ahead < -kBehindReleased)
+            m_quiet = std::min(m_quiet + 1, m_releaseSamples);
+        else
+            m_quiet = 0;
+        return m_quiet >= m_releaseSamples || ahead > kAheadWhileHeld;
+    }
+
     static constexpr T kMaxKey = T(1e30);  // the law's own bound on a key
-    bool m_fromRest = true;                // since the last reset, until the key falls from a peak that compressed
-    T m_peakKey = T(0);                    // the largest key since the last reset
+    bool m_fromRest = true;                // from rest, until the key falls from a note's peak that compressed
+    bool m_overSeen = false;               // the keys since the law came to rest measured over the threshold
+    int32_t m_quiet = 0;                   // samples the excess has stayed kBehindReleased under the envelope
+    int32_t m_releaseSamples = 1;          // kReleaseSeconds at the rate
+    int32_t m_holdSamples = 1;             // kHoldSeconds at the rate
+    T m_peakKey = T(0);                    // the largest key since the note began
     T m_keySum = T(0);                     // the keys since the note began
     int64_t m_keys = 0;                    // and how many
 };

@@ -99,6 +99,7 @@ void fx_octapus<T, Q>::OnPrepare()
     // and short enough to run on the silence before the first note and park
     // the band pass on noise, where the divider then toggles on harmonics.
     m_analysisStep = std::max(int32_t(1), int32_t(std::lround(double(fs) / 44100.0)));
+    m_longestPeriod = double(fs) / 50.0;
     OnRest();
 }
 
@@ -114,11 +115,14 @@ void fx_octapus<T, Q>::OnRest()
         m_stepPhase[c] = 0;
         m_counter[c] = 0;
         m_lastCrossing[c] = -1;
+        m_lastAccepted[c] = 0;
+        m_periodPeak[c] = T(0);
         m_previous[c] = T(1);
         m_smoothed[c] = T(0);  // none measured yet
         m_peak[c] = T(0);
         m_held[c] = T(0);
         m_flip[c] = false;
+        m_running[c] = false;
         m_octave[c] = T(0);
         m_bandPass[c].clearHistory();
         m_bandPass[c].setupBP(fs, T(10), T(5));
@@ -172,19 +176,39 @@ template <typename T, int Q>
 void fx_octapus<T, Q>::crossing(int c, T w)
 {
     const T p = m_previous[c];
-    if (!(w > T(0) && p < T(0)))
+    if (!(w > T(0) && p < T(0))) {
+        // No accepted crossing for longer than the slowest fundamental's
+        // period: the note has ended.
+        if (m_counter[c] - m_lastAccepted[c] > m_longestPeriod)
+            stop(c);
         return;
+    }
     const double t = m_counter[c] + double(-p / (w - p));
-    if (m_lastCrossing[c] >= 0) {
+    // A period whose input stayed under the gate is the anti-denormal noise
+    // or a player's hiss, not a note: counted, its crossings made the first
+    // period of every note an average with noise, and toggled the divider
+    // on the noise after a note ended, each toggle a thump.
+    const bool heard = m_periodPeak[c] >= kGate;
+    m_periodPeak[c] = T(0);
+    if (m_lastCrossing[c] >= 0 && heard) {
         const double period = std::max(t - m_lastCrossing[c], 1.0);
         const T f = T(double(this->getSampleRate()) / period);
         // The first period measured stands alone: averaged with a guess, a
         // tone far above the divider's range passed as in range once, and
         // that one toggle held a level the DC block then drained as a thump.
         const T s = m_smoothed[c] > T(0) ? T(0.5) * m_smoothed[c] + T(0.5) * f : f;
-        // Outside the guitar's fundamentals the divider stops where it is.
-        if (s >= T(60) && s <= T(600)) {
+        // A stopped divider starts on a period that agrees with the one
+        // before: the band pass rings on a note's first samples wherever the
+        // last analysis left it, and a few of those crossings in range
+        // started a tone far above it for a one-sided burst.
+        const bool agrees = m_smoothed[c] > T(0) && std::fabs(f - m_smoothed[c]) <= T(0.25) * m_smoothed[c];
+        // Outside the guitar's fundamentals the divider stops.
+        if (s >= T(60) && s <= T(600) && !m_running[c] && !agrees) {
+            m_smoothed[c] = f;
+        } else if (s >= T(60) && s <= T(600)) {
+            m_running[c] = true;
             m_smoothed[c] = s;
+            m_lastAccepted[c] = t;
             m_flip[c] = !m_flip[c];
             if (m_flip[c]) {
                 m_held[c] = m_peak[c];
@@ -193,9 +217,30 @@ void fx_octapus<T, Q>::crossing(int c, T w)
             } else {
                 m_octave[c] = m_held[c];
             }
+        } else {
+            stop(c);
         }
+    } else if (!heard) {
+        stop(c);
     }
     m_lastCrossing[c] = t;
+}
+
+// The divider goes quiet and the next note starts it afresh: its first
+// period measured alone, negative half first, its level its own. A held
+// level left for the next note's first toggle to jump from made that note's
+// first period one-sided (a mean of 15 to 48 % of its peak), and the DC
+// block drained a held level as a slow thump.
+template <typename T, int Q>
+void fx_octapus<T, Q>::stop(int c)
+{
+    m_smoothed[c] = T(0);
+    m_running[c] = false;
+    m_flip[c] = false;
+    m_held[c] = T(0);
+    m_octave[c] = T(0);
+    m_peak[c] = T(0);
+    m_lastAccepted[c] = m_counter[c];
 }
 
 template <typename T, int Q>
@@ -220,9 +265,11 @@ void fx_octapus<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, 
             if (++m_stepPhase[c] >= m_analysisStep)
                 m_stepPhase[c] = 0;
             const T w = m_bandPass[c].runSecondOrder(v, c);
-            crossing(c, w);
-            // a NaN sample never becomes the peak
+            // a NaN sample never becomes a peak
             const T level = std::fabs(v);
+            if (level > m_periodPeak[c])
+                m_periodPeak[c] = level;
+            crossing(c, w);
             if (level > m_peak[c])
                 m_peak[c] = level;
             m_previous[c] = w;

@@ -66,12 +66,16 @@ public:
     qvxcGenfilter<T, Q> m_dcBlock;        // 3 Hz: drains the level the divider holds when it stops
     double m_counter[2] = {};             // samples since the prepare
     double m_lastCrossing[2] = {-1, -1};  // samples; -1 none yet
+    double m_lastAccepted[2] = {};        // samples: the last crossing that toggled, or the last stop
+    double m_longestPeriod = 882;         // samples of 50 Hz, under the slowest fundamental the divider takes
+    T m_periodPeak[2] = {};               // largest |input| since the last rising crossing
     T m_previous[2] = {};                 // band-passed sample before
     T m_smoothed[2] = {};                 // frequency estimate, Hz
     T m_peak[2] = {};                     // running peak of the input level
     T m_held[2] = {};                     // the square wave's amplitude
     T m_octave[2] = {};                   // the square wave's present level
     bool m_flip[2] = {};
+    bool m_running[2] = {};               // toggling since its last start; false once stopped
     T m_octaveGain = T(0);
     T m_dryGain = T(0);
 
@@ -79,8 +83,12 @@ protected:
     void writeDefaults() override;
 
 private:
+    // Input peaks under this (-54 dBFS) in a period are no note.
+    static constexpr T kGate = T(0.002);
+
     void analyse(int c);
     void crossing(int c, T w);
+    void stop(int c);
 
     // Derive steps: the gains and the tone low pass to the stored words, sanitised.
     void dryLevelChanged(int32_t);

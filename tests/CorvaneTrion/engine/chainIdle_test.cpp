@@ -3,8 +3,8 @@
 // output's meter, as the engine keeps it (a tenth of each block's peak and
 // nine tenths of the meter before), is taken again from what came out: a
 // chain idles only once it is below -80 dBFS, however little its kinds
-// report as their tails. A spring reverb reports none and rings on at the
-// output, which alone must keep its chain running. A delay's echoes come
+// report as their tails. An amp reports none and rings on at the output,
+// which alone must keep its chain running. A delay's echoes come
 // back after quiet gaps longer than the meter's memory, so its chain must
 // also run on for the tail it reports, even behind a module that has none:
 // at the idle its modules are run on from where they stood, on silence, and
@@ -128,9 +128,12 @@ TYPED_TEST(ChainIdleTest, AQuietChainIdlesOnlyOnceNothingMoreWouldSound)
         // The delay's echoes 300 ms apart, with quiet between them; eq8
         // reports no tail of its own.
         {"a delay's echoes before an equaliser", {"delay", "eq8"}, 0.6, true},
-        // The spring reports no tail: only the output meter keeps its chain
-        // running, and the meter is what is checked.
+        // The spring's reverberation: the meter is what is checked.
         {"a spring reverb behind an equaliser", {"eq8", "pre_tolvikRostan"}, 0.3, false},
+        // The amp reports no tail, yet its stages ring on after the note: the
+        // output meter alone keeps the chain running (without it the idle
+        // cut the amp at -41.5 dBFS as its input ended).
+        {"an amp that rings past its input", {"amp_tolvikHexanplus"}, 0.045, false},
     };
     for (const Rack& rack : racks) {
         SCOPED_TRACE(rack.what);

@@ -128,19 +128,21 @@ TYPED_TEST(SimpleCompressorTest, AttackAndReleaseOnALevelStep)
         // zero at -0.12 moves the step response by a fraction of a sample.
         const double p = std::exp(-6.283 * (1000.0 / k.timeMs) / k.fs);
         const double expected = std::log(1.12 / (std::exp(1.0) * (p + 0.12))) / std::log(p);
-        const T loud = T(0.8);
-        // From rest the level climbs with the input to its first peak; one
-        // peak and a long silence after it leave the detector as a one pole.
-        c.processSample(T(0.5));
-        EXPECT_EQ(double(c.getLevel()), 0.5);
+        const T loud = T(0.8), soft = T(0.3);
+        // From rest the level climbs with the input to its first peak. A step
+        // from a settled level to less than four times it, with no release
+        // before it, is no new note: the detector takes it as a one pole.
+        c.processSample(soft);
+        EXPECT_EQ(double(c.getLevel()), double(soft));
+        c.processSample(T(0.29));   // past the peak
         for (int i = 0; i < 60 * expected; ++i)
-            c.processSample(T(0));
-        const int attack = stepTime(c, loud, 0, 0.8, 1 - std::exp(-1.0));
+            c.processSample(soft);
+        const int attack = stepTime(c, loud, 0.3, 0.8, 1 - std::exp(-1.0));
         for (int i = 0; i < 20 * expected; ++i)
             c.processSample(loud);
         const T gainLoud = c.gainAt(c.getLevel());
         EXPECT_NEAR(gainLoud, curve(0.8, thresholdLevel(-16), 5000) / 0.8, 1e-4);
-        const int release = stepTime(c, T(0), 0.8, 0, 1 - std::exp(-1.0));
+        const int release = stepTime(c, soft, 0.8, 0.3, 1 - std::exp(-1.0));
         // The first processed sample is step 0 of the response, so the
         // crossing is counted one sample after the step it happens on.
         EXPECT_NEAR(attack - 1, expected + 0.5, 0.5 + 1e-3 * expected) << k.timeMs << " ms";
@@ -281,5 +283,38 @@ TEST(SimpleCompressorEngines, FloatAndDoubleAgree)
     {
         const double x = std::sin(i * 0.05) * (0.5 + 0.45 * std::sin(i * 0.0007));
         ASSERT_NEAR(f.processSample(float(x)), d.processSample(x), 2e-5) << i;
+    }
+}
+
+// A held tone is no new note: its level stays the one pole's mean of the
+// rectified input, 2 / pi of the peak, and the gain the static curve's there.
+// Jumps to the tone's peaks, were a period's dip taken for a release, would
+// raise the level towards the peak and the gain reduction with it.
+TYPED_TEST(SimpleCompressorTest, AHeldToneIsNeverTakenForANewNote)
+{
+    using T = typename TypeParam::Sample;
+    struct Case
+    {
+        float timeMs;
+        double frequency;
+    };
+    const double fs = 44100, a = 0.5;
+    for (const Case& k : {Case{50, 30}, Case{50, 82}, Case{50, 220}, Case{100, 30}, Case{100, 41}, Case{100, 82},
+                          Case{100, 1000}, Case{250, 41}, Case{250, 220}})
+    {
+        qvxcSimpleCompressor<T, TypeParam::kQ> c;
+        prepare(c, -48.0f, 500.0f, k.timeMs, fs);
+        double levels = 0;
+        int counted = 0;
+        for (int i = 0; i < int(2 * fs); ++i)
+        {
+            c.processSample(static_cast<T>(a * std::sin(2 * M_PI * k.frequency * i / fs)));
+            if (i >= int(fs))
+            {
+                levels += double(c.getLevel());
+                ++counted;
+            }
+        }
+        EXPECT_NEAR(levels / counted, 2 / M_PI * a, 0.01 * a) << k.timeMs << " ms, " << k.frequency << " Hz";
     }
 }

@@ -11,6 +11,7 @@
 #include "dsp/circuit/qvxcTubeTypes.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxPowerAmpBench.h"
+#include "tests/support/qvxRackRender.h"
 
 using namespace qvxModuleHarness;
 using qvxPowerAmpBench::peak;
@@ -190,6 +191,40 @@ TYPED_TEST(CompressorTube, AnOnsetLeavesAtTheSettledLevel)
             ASSERT_GT(p, 0.9 * settled) << double(at - start) / fs << " s in";
         }
     }
+}
+
+// The same through the rack, note after note: after silence and after
+// releases from 3 ms to 3 s, over no hiss and hiss at -90 and -60 dBFS.
+// Once a note had released, the next left at the whole make-up gain on a
+// released envelope: +10 dB and more over its settled peak. A 220 Hz note,
+// whose key the bass cut's high pass shapes over its first period, left
+// +2.5 dB over even from a reset. Within 1.5 dB: the triode stages' own
+// onset and the bass cut's first period leave up to +1.1 dB.
+TYPED_TEST(CompressorTube, OnsetsHoldThroughTheRackAfterAnyRelease)
+{
+    using namespace qvxRackRender;
+    using T = typename TestFixture::T;
+    constexpr int Q = TestFixture::Q;
+    struct Tone {
+        double frequency, amplitude;
+    };
+    for (const Tone& tone : {Tone{1000, 1.0}, Tone{1000, 0.25}, Tone{220, 0.25}})
+        for (double hiss : {0.0, -90.0, -60.0}) {
+            SCOPED_TRACE(testing::Message() << tone.frequency << " Hz at " << tone.amplitude << ", hiss " << hiss
+                                            << " dBFS");
+            std::vector<Note> places;
+            std::vector<float> x = notes(tone.frequency, tone.amplitude, 0.4, {0.5, 0.003, 0.005, 0.01, 0.05, 0.2, 0.9, 3.0}, places);
+            addHiss(x, hiss);
+            const std::vector<float> y = render<T, Q>({"compressor_tube"}, x);
+            ASSERT_EQ(y.size(), x.size());
+            for (const Note& n : places) {
+                const size_t tenth = size_t(0.1 * kRate);
+                const double onset = peakOf(y, n.start, n.start + tenth);
+                const double settled = peakOf(y, n.start + n.length - tenth, n.start + n.length);
+                EXPECT_GT(settled, 0.05);
+                EXPECT_LT(onset, 1.189 * settled) << "note at " << double(n.start) / kRate << " s";
+            }
+        }
 }
 
 TYPED_TEST(CompressorTube, BlocksChannelsAndPages)

@@ -11,6 +11,7 @@
 #include "CorvaneTrion/modules/dynamics/limiter.h"
 #include "tests/support/qvxBothEngines.h"
 #include "tests/support/qvxPowerAmpBench.h"
+#include "tests/support/qvxRackRender.h"
 
 using namespace qvxModuleHarness;
 using qvxPowerAmpBench::peak;
@@ -287,4 +288,38 @@ TYPED_TEST(SimpleCompressors, AnOnsetIsNoLouderThanTheSettledTone)
         EXPECT_GT(settled, 0.01);
         EXPECT_LT(onset, 1.01 * settled);
     }
+}
+
+// The same through the rack, where the engine's anti-denormal noise and a
+// player's hiss never let the detector rest at zero: notes after silence
+// and after releases from 3 ms to 3 s, over no hiss and hiss at -90 and
+// -60 dBFS. Each note's first 100 ms stay within 1 dB of its settled peak
+// (compressor_simple's first peak was +19 dB, and every note after a gap
+// of 50 ms or more left as loud).
+TYPED_TEST(SimpleCompressors, OnsetsHoldThroughTheRackAfterAnyRelease)
+{
+    using T = typename TestFixture::T;
+    constexpr int Q = TestFixture::Q;
+    using namespace qvxRackRender;
+    struct Tone {
+        double frequency, amplitude;
+    };
+    for (const KindInfo& k : kKinds)
+        for (const Tone& tone : {Tone{220, 0.25}, Tone{1000, 1.0}})
+            for (double hiss : {0.0, -90.0, -60.0}) {
+                SCOPED_TRACE(testing::Message() << k.name << ", " << tone.frequency << " Hz at " << tone.amplitude
+                                                << ", hiss " << hiss << " dBFS");
+                std::vector<Note> places;
+                std::vector<float> x = notes(tone.frequency, tone.amplitude, 0.4, {0.5, 0.003, 0.005, 0.01, 0.05, 0.2, 0.9, 3.0}, places);
+                addHiss(x, hiss);
+                const std::vector<float> y = render<T, Q>({k.name}, x);
+                ASSERT_EQ(y.size(), x.size());
+                for (const Note& n : places) {
+                    const size_t tenth = size_t(0.1 * kRate);
+                    const double onset = peakOf(y, n.start, n.start + tenth);
+                    const double settled = peakOf(y, n.start + n.length - tenth, n.start + n.length);
+                    EXPECT_GT(settled, 0.01);
+                    EXPECT_LT(onset, 1.122 * settled) << "note at " << double(n.start) / kRate << " s";
+                }
+            }
 }

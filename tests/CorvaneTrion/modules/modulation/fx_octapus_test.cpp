@@ -8,6 +8,7 @@
 
 #include "CorvaneTrion/modules/modulation/fx_octapus.h"
 #include "tests/CorvaneTrion/modules/modulation/modulationTestSupport.h"
+#include "tests/support/qvxRackRender.h"
 
 using namespace qvxModuleHarness;
 using namespace modulationTest;
@@ -190,19 +191,21 @@ TYPED_TEST(OctapusModuleTest, NoHeldLevelStaysAtTheOutput)
     }
 }
 
-// A held level leaves through a first-order high pass at 3 Hz: after the tone
-// filter has settled, the output falls by exp(-2 pi 3 t). A corner of 2 or
-// 4 Hz falls 3.5 times slower or faster over the 0.2 s measured.
+// The divider's level leaves through a first-order high pass at 3 Hz: a
+// level left at the divider (it goes quiet 20 ms later, no crossing having
+// come) drains, once the tone filter has settled, by exp(-2 pi 3 t). A
+// corner of 2 or 4 Hz falls 3.5 times slower or faster over the 0.2 s
+// measured.
 TYPED_TEST(OctapusModuleTest, AHeldLevelDrainsThroughThe3HzBlock)
 {
     using T = typename TypeParam::Sample;
     auto m = this->make();
     this->bench.setFloat(*m, kDryLevel, -3.4028235e38f);
     this->bench.prepare(*m);
-    this->kind(*m).m_octave[0] = T(0.5);   // as the divider leaves it when it stops
+    this->kind(*m).m_octave[0] = T(0.5);
     const std::vector<double> out = this->bench.render(*m, std::vector<double>(size_t(0.5 * kRate), 0.0), 256);
     const double early = out[size_t(0.1 * kRate)], late = out[size_t(0.3 * kRate)];
-    EXPECT_GT(early, 0.03);
+    EXPECT_GT(std::fabs(early), 0.01);
     EXPECT_NEAR(late / early, std::exp(-2 * M_PI * 3 * 0.2), 0.002);
 }
 
@@ -232,6 +235,79 @@ TYPED_TEST(OctapusModuleTest, AnOnsetCarriesNoMean)
         }
         EXPECT_EQ(this->kind(*m).m_held[0] != 0, k.divides);
     }
+}
+
+// Through the rack, note after note: after silence and after releases from
+// 10 ms to 3 s, over no hiss and hiss at -90 and -60 dBFS. The divider once
+// timed its first period on the anti-denormal noise's crossings, started the
+// next note from the level the last one left, and toggled on the noise after
+// a note: a note's first 40 ms carried a mean of 15 to 48 % of its peak, and
+// the octave thumped again 75 to 300 ms after the note (0.42 at 0 dBFS). Now
+// a note's first 40 ms carry under 5 % (a square begun on its negative half
+// carries a few), nothing but hiss follows it, a 220 Hz note still divides
+// and a 1 kHz one never does, not even for the few periods the band pass
+// rings at its start wherever the last analysis left it.
+TYPED_TEST(OctapusModuleTest, OnsetsAndEndsHoldThroughTheRack)
+{
+    using namespace qvxRackRender;
+    using T = typename TypeParam::Sample;
+    constexpr int Q = TypeParam::kQ;
+    struct Tone {
+        double frequency, amplitude;
+        bool divides;
+    };
+    for (const Tone& tone : {Tone{220, 0.25, true}, Tone{1000, 1.0, false}})
+        for (double hiss : {0.0, -90.0, -60.0}) {
+            SCOPED_TRACE(testing::Message() << tone.frequency << " Hz at " << tone.amplitude << ", hiss " << hiss
+                                            << " dBFS");
+            std::vector<Note> places;
+            std::vector<float> x = notes(tone.frequency, tone.amplitude, 0.4, {0.5, 0.01, 0.05, 0.2, 0.9, 3.0}, places);
+            addHiss(x, hiss);
+            const std::vector<float> y = render<T, Q>({"fx_octapus"}, x);
+            ASSERT_EQ(y.size(), x.size());
+            const double dry = tone.amplitude * std::exp(-3 / 8.656);
+            for (size_t k = 0; k < places.size(); ++k) {
+                SCOPED_TRACE(testing::Message() << "note at " << double(places[k].start) / kRate << " s");
+                const Note& n = places[k];
+                const size_t end = n.start + n.length;
+                const double settled = peakOf(y, end - size_t(0.1 * kRate), end);
+                double mean = 0;
+                const size_t first = size_t(0.04 * kRate);
+                for (size_t i = n.start; i < n.start + first; ++i)
+                    mean += y[i];
+                mean /= double(first);
+                EXPECT_LT(std::fabs(mean), 0.05 * settled);
+                if (tone.divides) {
+                    EXPECT_GT(settled, 1.3 * dry);
+                } else {
+                    EXPECT_LT(settled, 1.01 * dry);
+                    EXPECT_LT(peakOf(y, n.start, n.start + size_t(0.1 * kRate)), 1.01 * dry);
+                }
+                // until the next note, or 300 ms
+                const size_t next = k + 1 < places.size() ? places[k + 1].start : y.size();
+                const size_t from = end + size_t(0.075 * kRate), to = std::min(next, end + size_t(0.3 * kRate));
+                if (from < to) {
+                    EXPECT_LT(peakOf(y, from, to), 0.02 * settled);
+                }
+            }
+        }
+}
+
+// Hiss at -60 dBFS alone, through the rack with the dry path muted: the
+// divider never starts on it (it sputtered an octave of the hiss at
+// -75 dBFS RMS, and carried the hiss's periods into the next note).
+TYPED_TEST(OctapusModuleTest, HissAloneNeverStartsTheDivider)
+{
+    using namespace qvxRackRender;
+    using T = typename TypeParam::Sample;
+    constexpr int Q = TypeParam::kQ;
+    std::vector<float> x(size_t(3 * kRate), 0.0f);
+    addHiss(x, -60);
+    const std::vector<float> y = render<T, Q>({"fx_octapus"}, x, [](CvxNative_regular<T, Q>& e) {
+        e.getChain().front()->setParameterFloat(kDryLevel, -3.4028235e38f);
+    });
+    ASSERT_EQ(y.size(), x.size());
+    EXPECT_LT(peakOf(y, 0, y.size()), 1e-6);
 }
 
 TYPED_TEST(OctapusModuleTest, BlocksSilencedOctaveDamageAndRecovery)
