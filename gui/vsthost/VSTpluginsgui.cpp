@@ -14,6 +14,7 @@
 #include "base/core/qvxAppPaths.h"
 #include "base/message/qvxLog.h"
 #include "base/message/qvxMessage.h"
+#include "engine/vsthost/qvxVSThost.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(VSTpluginsgui, wxDialog);
 
@@ -261,7 +262,9 @@ void VSTpluginsgui::fillList()
         const wxString name = wxString::FromUTF8(p.name);
         if (!search.empty() && !name.Upper().Contains(search))
             continue;
-        if (p.id == qvxVstPluginList::kNotAPlugin)
+        // Our own plug-in would bring a second copy of this program and its
+        // toolkit into this one: it is not offered.
+        if (p.id == qvxVstPluginList::kNotAPlugin || p.id == uint32_t(qvxVSThost::kOwnPluginId))
             continue;
         wxString label;
         if (!p.enabled)

@@ -46,12 +46,13 @@ double vsthost<T, Q>::LowPass::step(double s)
 template <typename T, int Q>
 vsthost<T, Q>::vsthost(qvxcGenericNative<T, Q>* engine)
     : qvxcModuleCore<T, Q>(engine),
+      m_pHost(std::make_unique<qvxVSThost>()),
       m_life(std::make_shared<vsthostLife>())
 {
     m_life->module = this;
     m_bAutoScanVSTs = engine ? engine->getOptionBool("Auto Scan VSTs", true) : true;
     m_bAutoScanAsRead = m_bAutoScanVSTs;
-    m_VSThost.m_pbAutoScan = &m_bAutoScanVSTs;
+    m_pHost->m_pbAutoScan = &m_bAutoScanVSTs;
 }
 
 template <typename T, int Q>
@@ -179,17 +180,17 @@ uint8_t* vsthost<T, Q>::OnGetPreset()
     vsthostPreset& s = m_state;
     // A plug-in that could not be loaded keeps its id, name and data, so a
     // program saved on a system without it still brings it back elsewhere.
-    if (m_VSThost.isLoaded()) {
+    if (m_pHost->isLoaded()) {
         s.iDataSize = 0;
         s.iParamCount = 0;
-        s.iUniqueID = m_VSThost.getUniqueID();
+        s.iUniqueID = m_pHost->getUniqueID();
         s.iCompressed = 0;
         std::memset(s.szName, 0, sizeof s.szName);
-        std::memcpy(s.szName, m_VSThost.m_sName.data(), std::min(m_VSThost.m_sName.size(), sizeof s.szName - 1));
+        std::memcpy(s.szName, m_pHost->m_sName.data(), std::min(m_pHost->m_sName.size(), sizeof s.szName - 1));
 
         int32_t size = 0;
-        uint8_t* chunk = m_VSThost.getChunk(&size);
-        QVX_LOG(QVX_LOG_VERBOSE, "m_VSThost.getChunk returns %d bytes", size);
+        uint8_t* chunk = m_pHost->getChunk(&size);
+        QVX_LOG(QVX_LOG_VERBOSE, "m_pHost->getChunk returns %d bytes", size);
         std::vector<uint8_t> bytes;
         bool compressed = false;
         if (size > 0 && chunk) {
@@ -206,20 +207,20 @@ uint8_t* vsthost<T, Q>::OnGetPreset()
         QVX_LOG(QVX_LOG_VERBOSE, "Size is %d bytes after compression", int(bytes.size()));
         int32_t count = 0;
         if (bytes.empty()) {
-            float* values = m_VSThost.getParams(&count);
+            float* values = m_pHost->getParams(&count);
             if (values && count > 0) {
                 const auto* p = reinterpret_cast<const uint8_t*>(values);
                 bytes.assign(p, p + size_t(count) * sizeof(float));
             }
             delete[] values;
-            QVX_LOG(QVX_LOG_VERBOSE, "m_VSThost.getParams returns %d bytes (%d params) ", int(bytes.size()), count);
+            QVX_LOG(QVX_LOG_VERBOSE, "m_pHost->getParams returns %d bytes (%d params) ", int(bytes.size()), count);
         }
         if (bytes.size() > size_t(kMaxData)) {
             qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_EXCLAMATION,
                        "The VST plug-in %s\nrequires a program storage larger than Corvane\ncan supply.\nIts "
                        "program has not been saved. You will have to recreate\nthe program the next time you open "
                        "this Corvane Duon preset.",
-                       m_VSThost.m_sName.c_str());
+                       m_pHost->m_sName.c_str());
             // Nothing stored: no count either, so the record reads back whole.
             s.iParamCount = 0;
         } else {
@@ -259,12 +260,17 @@ void vsthost<T, Q>::OnPrepare()
 {
     QVX_SCOPE(QVX_TNAME(Q, "vsthost", "OnPrepare"));
     clearRateFilters();
-    if (!m_VSThost.isLoaded()) {
+    if (!m_pHost->isLoaded()) {
         QVX_LOG(QVX_LOG_WARNING,
                 "Plug-in not loaded in vsthost<tFLOAT, tQUALITYMODE>::OnPrepare. Trying to load now...");
-        m_VSThost.loadPlugin(uint32_t(m_state.iUniqueID), std::string(m_state.szName), parentWindow());
+        // Under the engine lock: no manager opens here, and the player is
+        // told once per plug-in the record names, not at every prepare.
+        const uint32_t id = uint32_t(m_state.iUniqueID);
+        m_pHost->loadPlugin(id, std::string(m_state.szName), nullptr, id != m_iToldMissing);
+        if (!m_pHost->isLoaded() && id != 0)
+            m_iToldMissing = id;
     }
-    if (m_VSThost.isLoaded()) {
+    if (m_pHost->isLoaded()) {
         QVX_LOG(QVX_LOG_WARNING, "Plug-in loaded. Preparing...");
         if (m_pendingState) {
             std::vector<uint8_t>& p = *m_pendingState;
@@ -277,22 +283,23 @@ void vsthost<T, Q>::OnPrepare()
             if (!whole) {
                 QVX_LOG(QVX_LOG_ERROR,
                         "vsthost: the stored chunk for %s does not inflate; the plug-in keeps its own state",
-                        m_VSThost.m_sName.c_str());
+                        m_pHost->m_sName.c_str());
             } else if (m_state.iParamCount < 1) {
-                m_VSThost.setChunk(p.empty() ? nullptr : p.data(), int32_t(p.size()));
+                m_pHost->setChunk(p.empty() ? nullptr : p.data(), int32_t(p.size()));
             } else {
                 const int32_t count = std::min(m_state.iParamCount, int32_t(p.size() / 4));
                 std::vector<float> values(static_cast<size_t>(count));
                 if (count > 0)
                     std::memcpy(values.data(), p.data(), size_t(count) * sizeof(float));
-                m_VSThost.setParams(values.data(), count);
+                m_pHost->setParams(values.data(), count);
             }
             m_pendingState.reset();
         }
         this->setParameterFloat(vsthostIds::kInputLevel, qvxSanitizedFloat(m_state.fInputLevel));
         this->setParameterFloat(vsthostIds::kOutputLevel, qvxSanitizedFloat(m_state.fOutputLevel));
     } else {
-        QVX_LOG(QVX_LOG_WARNING, "Plug-in not loaded in vsthost<tFLOAT, tQUALITYMODE>::OnPrepare after all...");
+        QVX_LOG(QVX_LOG_WARNING, "Plug-in %s (id %d) not loaded in vsthost::OnPrepare after all: %s", m_state.szName,
+                m_state.iUniqueID, m_pHost->loadError().c_str());
         // The record stays as it was (a saved program keeps the missing
         // plug-in's levels too); the module passes its input through.
         m_InputGain = T(1);
@@ -313,7 +320,7 @@ void vsthost<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t
     }
     if constexpr (Q == 0) {
         float* b[2] = {buffers[0].data(), channels > 1 ? buffers[1].data() : nullptr};
-        m_VSThost.processReplacing(b, count, channels, this->getSampleRate());
+        m_pHost->processReplacing(b, count, channels, this->getSampleRate());
         for (int c = 0; c < channels; ++c) {
             T* x = buffers[c].data();
             for (int32_t i = 0; i < count; ++i)
@@ -340,7 +347,7 @@ void vsthost<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t
                     b[c][k] = float(buffers[c].data()[at + k]);
             if (channels < 2)
                 b[1] = nullptr;
-            m_VSThost.processReplacing(b, piece, channels, this->getSampleRate() * 0.25f);
+            m_pHost->processReplacing(b, piece, channels, this->getSampleRate() * 0.25f);
             for (int c = 0; c < channels; ++c)
                 for (int32_t k = 0; k < piece; ++k)
                     buffers[c].data()[at + k] = T(b[c][k]);
@@ -374,7 +381,7 @@ void vsthost<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t
 template <typename T, int Q>
 void vsthost<T, Q>::OnMidiMessage(int32_t status, int32_t data1, int32_t data2)
 {
-    m_VSThost.queueMidiEvent(uint8_t(status), uint8_t(data1), uint8_t(data2));
+    m_pHost->queueMidiEvent(uint8_t(status), uint8_t(data1), uint8_t(data2));
 }
 
 template <typename T, int Q>
@@ -384,7 +391,7 @@ void vsthost<T, Q>::levelChanged(int32_t part)
     // preparation leaves it: a level set meanwhile is kept for the plug-in
     // and heard once it is loaded, never before (a program saved so would
     // reload at another level).
-    (part ? m_OutputGain : m_InputGain) = m_VSThost.isLoaded() ? levelToGain<T>(levelWord(m_state, part)) : T(1);
+    (part ? m_OutputGain : m_InputGain) = m_pHost->isLoaded() ? levelToGain<T>(levelWord(m_state, part)) : T(1);
 }
 
 template <typename T, int Q>
@@ -399,8 +406,8 @@ void vsthost<T, Q>::toggleEditorNow()
     qvxVSThostGuiMaker* gui = qvxVSThostGui();
     qvxPanelHandle panel = this->getPanel();
     if (!panel)
-        m_VSThost.closeGUI();
-    m_VSThost.toggleGUI(gui && panel ? gui->windowOf(panel) : nullptr);
+        m_pHost->closeGUI();
+    m_pHost->toggleGUI(gui && panel ? gui->windowOf(panel) : nullptr);
 }
 
 template <typename T, int Q>
@@ -408,11 +415,9 @@ bool vsthost<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
     // The levels are kept; the rest are actions on the hosted plug-in.
     switch (id) {
-    case vsthostIds::kProgram: m_VSThost.loadPreset(i); return true;
+    case vsthostIds::kProgram: m_pHost->loadPreset(i); return true;
     case vsthostIds::kManager:
-        // The manager is a modal dialog: only the GUI thread shows it.
-        if (qvxWindowHandle parent = parentWindow())
-            m_VSThost.managePlugins(parent, true);
+        // Run, if at all, by deriveParameter before the lock was taken.
         return true;
     case vsthostIds::kProgramIndex: m_iProgramNameIndex = i; return true;
     case vsthostIds::kEditor: {
@@ -436,7 +441,15 @@ template <typename T, int Q>
 bool vsthost<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
     if (id == vsthostIds::kLoaded) {
-        *b = m_VSThost.isLoaded();
+        *b = m_pHost->isLoaded();
+        return false;
+    }
+    if (id == vsthostIds::kProgramCount) {
+        *i = std::min(m_pHost->programCount(), vsthostIds::kMaxListedPrograms);
+        return false;
+    }
+    if (id == vsthostIds::kCurrentProgram) {
+        *i = m_pHost->currentProgram();
         return false;
     }
     return qvxGetBound(m_state, kBindings, id, f, i, b);
@@ -446,12 +459,74 @@ template <typename T, int Q>
 bool vsthost<T, Q>::getParameterText(int32_t id, std::string* text)
 {
     if (id == vsthostIds::kName) {
-        *text = m_VSThost.m_sName;
+        // A plug-in that could not be loaded is still named by its record.
+        *text = m_pHost->isLoaded() ? m_pHost->m_sName : std::string(m_state.szName);
     } else if (id == vsthostIds::kProgramName) {
-        *text = m_VSThost.getProgramName(m_iProgramNameIndex);
+        *text = m_pHost->getProgramName(m_iProgramNameIndex);
         m_iProgramNameIndex = -1;
     }
     return false;
+}
+
+template <typename T, int Q>
+void vsthost<T, Q>::deriveParameter(int32_t id, float, int32_t, bool)
+{
+    if (id != vsthostIds::kManager)
+        return;
+    QVX_SCOPE(QVX_TNAME(Q, "vsthost", "deriveParameter"));
+    // A caller that holds the engine lock would keep the rack waiting and
+    // every question unasked for as long as the manager is open.
+    if (!qvxMessageMayWait()) {
+        QVX_LOG(QVX_LOG_WARNING, "The plug-in manager opens only from a caller that does not hold the engine lock");
+        return;
+    }
+    qvxVSThostGuiMaker* gui = qvxVSThostGui();
+    const qvxWindowHandle parent = parentWindow();
+    if (!gui || !parent)
+        return;
+    const std::string path = gui->runManager(parent, &m_bAutoScanVSTs);
+    if (!path.empty())
+        swapInPlugin(path);
+}
+
+template <typename T, int Q>
+bool vsthost<T, Q>::swapInPlugin(const std::string& path)
+{
+    QVX_SCOPE(QVX_TNAME(Q, "vsthost", "swapInPlugin"));
+    auto fresh = std::make_unique<qvxVSThost>();
+    fresh->m_pbAutoScan = &m_bAutoScanVSTs;
+    if (!fresh->loadPlugin(path)) {
+        QVX_LOG(QVX_LOG_WARNING, "The VST plug-in %s is not loaded: %s", path.c_str(), fresh->loadError().c_str());
+        qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_EXCLAMATION, "The VST plug-in\n%s\ncould not be loaded: %s.",
+                   path.c_str(), fresh->loadError().c_str());
+        return false;
+    }
+    {
+        // The rack fades out, the hosts change places under the lock (a
+        // pointer's work), and the rack fades back in with the new plug-in.
+        std::optional<typename qvxcGenericNative<T, Q>::SwapFade> fade;
+        if (this->m_pEngine && !this->isOffRack())
+            fade.emplace(*this->m_pEngine);
+        qvxEngineLock lock(*this->getLock());
+        std::swap(m_pHost, fresh);
+        // The new plug-in starts from its own state and at the levels set.
+        vsthostPreset& s = m_state;
+        s.iUniqueID = m_pHost->getUniqueID();
+        std::memset(s.szName, 0, sizeof s.szName);
+        std::memcpy(s.szName, m_pHost->m_sName.data(), std::min(m_pHost->m_sName.size(), sizeof s.szName - 1));
+        s.iDataSize = 0;
+        s.iParamCount = 0;
+        s.iCompressed = 0;
+        m_pendingState.reset();
+        m_iToldMissing = 0;
+        clearRateFilters();
+        levelChanged(0);
+        levelChanged(1);
+    }
+    // The one heard before: closed and unloaded off the lock.
+    fresh->unloadPlugin();
+    this->refreshGUI();
+    return true;
 }
 
 void vsthost_register(std::vector<MODULE_CORE_INFO>& cores)

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "CorvaneTrion/modules/frame/qvxBinding.h"
@@ -84,9 +85,19 @@ public:
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
     bool getParameterText(int32_t id, std::string* text) override;
+    // Off the engine lock (a panel's setter): kManager runs the plug-in
+    // manager here, so that the rack plays on while it is open and its
+    // questions wait for the player.
+    void deriveParameter(int32_t id, float f, int32_t i, bool b) override;
+    // Off the engine lock: the plug-in at path, loaded beside the rack,
+    // replaces the one heard between one pair of the rack's fades; the old
+    // one is unloaded afterwards, still off the lock. False (the rack as it
+    // was) when it cannot be loaded; the player is told why.
+    bool swapInPlugin(const std::string& path);
 
     const vsthostPreset& state() const { return m_state; }
-    qvxVSThost& host() { return m_VSThost; }
+    // The host of the plug-in the module plays now; a swap replaces it.
+    qvxVSThost& host() { return *m_pHost; }
     T inputGain() const { return m_InputGain; }
     T outputGain() const { return m_OutputGain; }
     bool hasPendingState() const { return m_pendingState.has_value(); }
@@ -121,9 +132,10 @@ private:
     std::optional<std::vector<uint8_t>> m_pendingState;  // plug-in data for the next prepare, as stored
     bool m_bPendingCompressed = false;                   // m_pendingState is a zlib or gzip stream
     int32_t m_iProgramNameIndex = -1;
+    uint32_t m_iToldMissing = 0;  // the stored id whose missing plug-in the player was told of
     bool m_bAutoScanVSTs = true;
     bool m_bAutoScanAsRead = true;  // "Auto Scan VSTs" as the constructor read it
-    qvxVSThost m_VSThost;
+    std::unique_ptr<qvxVSThost> m_pHost;  // the plug-in heard; swapped under the engine lock only
     T m_InputGain = T(1);
     T m_OutputGain = T(1);
     static const qvxBinding<vsthost, vsthostPreset> kBindings[2];

@@ -57,8 +57,14 @@ intptr_t dispatcher(AEffect*, int32_t opcode, int32_t index, intptr_t value, voi
     case effGetParamName:
         std::snprintf(text, 72, "Param %d", index);
         break;
+    case effGetProgram:
+        answer = g_state.program;
+        break;
     case effGetProgramNameIndexed:
-        if (index >= 0 && index < g_state.numPrograms && index != g_state.emptyNameAt) {
+        if (g_state.namesEveryIndex) {
+            std::strcpy(text, "Default");
+            answer = 1;
+        } else if (index >= 0 && index < g_state.numPrograms && index != g_state.emptyNameAt) {
             std::snprintf(text, 24, "Program %d", index);
             answer = 1;
         }
