@@ -138,6 +138,10 @@ protected:
                 *id = -1;
                 return false;
             }
+            if (base == "CorvaneVst") {
+                *id = qvxVSThost::kOwnPluginId;
+                return true;
+            }
             if (base == "notvst") {
                 *id = -2;
                 name->clear();
@@ -283,4 +287,15 @@ TEST_F(PluginManager, NoFoldersAskForOneAndRefreshOnOpen)
     qvxVstPluginList again;
     again.loadPaths();
     EXPECT_EQ(again.m_paths, std::vector<std::string>{folder.path()});
+}
+
+// Our own plug-in found in a folder is listed in the file but never offered.
+TEST_F(PluginManager, OurOwnPluginIsNotOffered)
+{
+    std::ofstream(folder.file("CorvaneVst.so")) << "x";
+    dialog->startUp();
+    press(VSTpluginsgui::ID_REFRESH);
+    EXPECT_EQ(tested.size(), 7u);
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Amp One", "Chorus", "big amp", "DISABLED - CRASHED - crash",
+                                                  "DISABLED - off"}));
 }
