@@ -55,7 +55,8 @@ intptr_t dispatcher(AEffect*, int32_t opcode, int32_t index, intptr_t value, voi
             std::snprintf(text, 72, "%d%%", int(g_state.params[index] * 100.0f + 0.5f));
         break;
     case effGetParamName:
-        std::snprintf(text, 72, "Param %d", index);
+        if (index != g_state.namelessParam)
+            std::snprintf(text, 72, "Param %d", index);
         break;
     case effGetProgram:
         answer = g_state.program;

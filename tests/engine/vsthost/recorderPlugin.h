@@ -34,7 +34,8 @@ struct qvxRecorderState {
     int32_t uniqueID = 0x52656331;     // 'Rec1'
     int32_t midiAnswer = 1;            // effCanDo "receiveVstMidiEvent"
     int32_t emptyNameAt = -1;          // program without a name
-    bool namesEveryIndex = false;      // names any index "Default", as many one-program plug-ins do
+    bool namesEveryIndex = false;
+    int32_t namelessParam = -1;        // parameter whose name is empty      // names any index "Default", as many one-program plug-ins do
     bool chunks = false;               // effGetChunk answers chunkSize bytes
     int32_t chunkSize = 0;
     bool compressibleChunk = true;     // else pseudo-random bytes

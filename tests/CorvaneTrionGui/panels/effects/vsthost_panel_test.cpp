@@ -14,6 +14,8 @@
 #include "gui/vsthost/VSTpluginsgui.h"
 
 #include <wx/button.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/listbox.h>
 
 #include <atomic>
@@ -292,13 +294,17 @@ TYPED_TEST(VstHostPanel, ShowsThePluginAndSendsThroughTheModule)
     EXPECT_TRUE(this->programs().empty());
 }
 
-// The recorder has no editor: its window is a column of 256 x 16 sliders;
-// a drag sets the parameter to the value the slider computed and shows the
-// plug-in's text; with Ctrl only 0 or 1 go out.
+// The recorder has no editor: its window is a column of sliders, each named
+// by the plug-in (a nameless one by its number), reading out the plug-in's
+// text for its value and the unit, and tall enough for the name row and the
+// whole handle; a drag on the handle's middle sets the parameter to the
+// value the slider computed and shows the plug-in's text; with Ctrl only 0
+// or 1 go out.
 TYPED_TEST(VstHostPanel, EditorButtonOpensTheSliderWindow)
 {
     recorder()->numParams = 3;
     recorder()->params[0] = 0.5f;
+    recorder()->namelessParam = 1;
     ASSERT_NE(this->open("vsthost"), nullptr);
     {
         std::lock_guard<std::recursive_mutex> lock(*this->engine->getLock());
@@ -316,19 +322,40 @@ TYPED_TEST(VstHostPanel, EditorButtonOpensTheSliderWindow)
     ASSERT_EQ(sliders.size(), 3u);
     int lastY = -1;
     for (const qvxVSTParamSlider& s : sliders) {
-        EXPECT_EQ(s.pSlider->GetSize(), wxSize(256, 16));
-        EXPECT_GT(s.pSlider->GetPosition().y, lastY);
-        lastY = s.pSlider->GetPosition().y;
+        qvxSlider* slider = s.pSlider;
+        ASSERT_GT(slider->m_imageHeight, 0);
+        slider->layout();
+        // The text row above, then the handle's whole image.
+        EXPECT_EQ(slider->GetSize(), wxSize(256, slider->m_imageHeight + 12));
+        EXPECT_EQ(slider->track().y + slider->track().height, slider->GetSize().GetHeight());
+        if (lastY >= 0) {
+            EXPECT_GE(slider->GetPosition().y, lastY + slider->GetSize().GetHeight());
+        }
+        lastY = slider->GetPosition().y;
     }
     EXPECT_EQ(sliders[0].sDisplay, "50%");
-    EXPECT_EQ(sliders[0].pSlider->ValuePrintf, "50%%");
-    EXPECT_EQ(sliders[0].pSlider->Label, "%");
-    EXPECT_EQ(sliders[2].pSlider->Label, "");
+    EXPECT_EQ(sliders[0].pSlider->ValuePrintf, "50%% %%");
+    EXPECT_EQ(sliders[0].pSlider->Label, "Param 0");
+    EXPECT_EQ(sliders[1].pSlider->Label, "Parameter 2");
+    EXPECT_EQ(sliders[2].pSlider->Label, "Param 2");
+    EXPECT_EQ(sliders[2].pSlider->ValuePrintf, "0%%");
+    if (const char* shot = std::getenv("QVX_SLIDER_SCREENSHOT")) {
+        qvxGuiPump::dispatchFor(300);
+        wxClientDC dc(window);
+        const wxSize size = window->GetClientSize();
+        wxBitmap picture(size);
+        wxMemoryDC memory(picture);
+        memory.Blit(0, 0, size.x, size.y, &dc, 0, 0);
+        memory.SelectObject(wxNullBitmap);
+        picture.SaveFile(shot, wxBITMAP_TYPE_PNG);
+    }
 
     // A drag: the plug-in gets what the slider computed, the text follows.
     qvxSlider* first = sliders[0].pSlider;
     wxUIActionSimulator user;
-    const wxPoint from = first->ClientToScreen(wxPoint(first->GetSize().GetWidth() - 4, 8));
+    // The handle's middle, below the text row: the drag takes there.
+    const wxPoint from = first->ClientToScreen(
+        wxPoint(first->GetSize().GetWidth() - 4, first->track().y + first->m_imageHeight / 2));
     user.MouseMove(from);
     qvxGuiPump::dispatchFor(40);
     user.MouseDown();
