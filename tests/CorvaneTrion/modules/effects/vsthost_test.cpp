@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -356,6 +357,41 @@ TYPED_TEST(VstHostModule, MissingPluginKeepsItsRecordAndALongerRecordIsTaken)
     this->bench.prepare(*this->module);
     EXPECT_TRUE(this->host().host().isLoaded());
     EXPECT_EQ(this->host().host().m_sName, "Recorder");
+}
+
+// A plug-in whose library has gone (uninstalled since the list was made):
+// one message, at the first prepare only, names it, its path and why; the
+// module keeps naming it by its record and passes the sound through; once
+// the library is back the next prepare loads it.
+TYPED_TEST(VstHostModule, AGonePluginIsNamedWithItsPathAndWhy)
+{
+    qvxTest::TempDir folder;
+    const std::string gone = folder.file("Recorder.so");
+    writeList({{0x52656331u, gone}});
+    vsthostPreset p{};
+    p.iUniqueID = 0x52656331;
+    std::strcpy(p.szName, "Recorder");
+    ASSERT_EQ(this->bench.load(*this->module, bytesOf(p)), 1);
+    Messages::record();
+    this->prepareAt(48000);
+    this->bench.prepare(*this->module);
+    EXPECT_FALSE(this->host().host().isLoaded());
+    ASSERT_EQ(Messages::texts().size(), 1u);
+    const std::string& told = Messages::texts()[0];
+    EXPECT_NE(told.find("The VST plug-in Recorder could not be loaded"), std::string::npos) << told;
+    EXPECT_NE(told.find(gone), std::string::npos) << told;
+    EXPECT_NE(told.find("the library is not there"), std::string::npos) << told;
+    std::string name;
+    this->module->getParameterTextLocked(kName, &name);
+    EXPECT_EQ(name, "Recorder");
+    bool loaded = true;
+    this->module->getParameterBool(kLoaded, &loaded);
+    EXPECT_FALSE(loaded);
+
+    std::filesystem::create_symlink(QVX_RECORDER_PLUGIN, gone);
+    this->bench.prepare(*this->module);
+    EXPECT_TRUE(this->host().host().isLoaded());
+    EXPECT_EQ(Messages::texts().size(), 1u);
 }
 
 // LSP's delay compensator set to 100 samples: the float module moves an

@@ -292,6 +292,18 @@ TYPED_TEST(VstHostPanel, ShowsThePluginAndSendsThroughTheModule)
     this->reflect();
     EXPECT_FALSE(gui->m_pButtonGUI->IsEnabled());
     EXPECT_TRUE(this->programs().empty());
+
+    // A stored plug-in whose library is missing: its name, marked so.
+    vsthostPreset stored{};
+    stored.iUniqueID = 0x7777;
+    std::strcpy(stored.szName, "Gone");
+    {
+        std::lock_guard<std::recursive_mutex> lock(*this->engine->getLock());
+        ASSERT_EQ(this->vst().OnSetPreset(reinterpret_cast<const uint8_t*>(&stored), int32_t(sizeof stored)), 1);
+    }
+    this->reflect();
+    EXPECT_EQ(gui->m_pTextProductName->m_text, "Gone - missing");
+    EXPECT_FALSE(gui->m_pButtonGUI->IsEnabled());
 }
 
 // The recorder has no editor: its window is a column of sliders, each named
