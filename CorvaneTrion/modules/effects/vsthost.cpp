@@ -1,6 +1,7 @@
 #include "CorvaneTrion/modules/effects/vsthost.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -30,17 +31,77 @@ T levelToGain(float level)
 }  // namespace
 
 template <typename T, int Q>
-double vsthost<T, Q>::LowPass::step(double s)
+const double* vsthost<T, Q>::roadTaps()
 {
-    for (int k = 8; k > 0; --k) {
-        x[k] = x[k - 1];
-        y[k] = y[k - 1];
+    // A windowed sinc: cut-off a quarter of the internal rate's Nyquist
+    // frequency (the stream's), Kaiser window, normalised to a DC gain of 1.
+    static const std::array<double, kRoadTaps> taps = [] {
+        const auto besselI0 = [](double x) {
+            double sum = 1.0, term = 1.0;
+            for (int k = 1; k < 40; ++k) {
+                term *= (x / (2.0 * k)) * (x / (2.0 * k));
+                sum += term;
+            }
+            return sum;
+        };
+        constexpr double beta = 7.857;
+        constexpr double pi = 3.14159265358979323846;
+        constexpr double middle = (kRoadTaps - 1) / 2.0;
+        std::array<double, kRoadTaps> h{};
+        double sum = 0.0;
+        for (int32_t n = 0; n < kRoadTaps; ++n) {
+            const double t = double(n) - middle;
+            const double sinc = t == 0.0 ? 0.25 : std::sin(pi * 0.25 * t) / (pi * t);
+            const double r = t / middle;
+            h[size_t(n)] = sinc * besselI0(beta * std::sqrt(std::max(0.0, 1.0 - r * r))) / besselI0(beta);
+            sum += h[size_t(n)];
+        }
+        for (double& v : h)
+            v /= sum;
+        return h;
+    }();
+    return taps.data();
+}
+
+template <typename T, int Q>
+double vsthost<T, Q>::RoadDown::step(const double* four)
+{
+    for (int k = 0; k < 4; ++k) {
+        at = at == 0 ? kRoadTaps - 1 : at - 1;
+        x[at] = x[at + kRoadTaps] = four[k];
     }
-    x[0] = s / 9266.871417;
-    y[0] = (x[0] + x[8]) + 8.0 * (x[1] + x[7]) + 28.0 * (x[2] + x[6]) + 56.0 * (x[3] + x[5]) + 70.0 * x[4] -
-        0.0155076153 * y[8] + 0.1863424777 * y[7] - 1.0016965796 * y[6] + 3.1560252607 * y[5] - 6.4001540603 * y[4] +
-        8.5998150648 * y[3] - 7.5362341101 * y[2] + 3.9837842732 * y[1];
-    return y[0];
+    // x[at] is the newest: tap n meets the sample n steps back.
+    const double* h = roadTaps();
+    double y = 0.0;
+    for (int32_t n = 0; n < kRoadTaps; ++n)
+        y += h[n] * x[at + n];
+    return y;
+}
+
+template <typename T, int Q>
+void vsthost<T, Q>::RoadUp::step(double v, double* four)
+{
+    at = at == 0 ? kPhaseTaps - 1 : at - 1;
+    s[at] = s[at + kPhaseTaps] = v;
+    // The stream sample stands for four internal ones, three of them zero:
+    // phase p of the output meets taps p, p + 4, ..., gained by four.
+    const double* h = roadTaps();
+    for (int p = 0; p < 4; ++p) {
+        double y = 0.0;
+        for (int32_t q = 0; 4 * q + p < kRoadTaps; ++q)
+            y += h[4 * q + p] * s[at + q];
+        four[p] = 4.0 * y;
+    }
+}
+
+template <typename T, int Q>
+int32_t vsthost<T, Q>::getLatencySamples()
+{
+    const int32_t own = m_pHost->isLoaded() ? std::max(m_pHost->effect()->initialDelay, int32_t(0)) : 0;
+    if constexpr (Q == 0)
+        return own;
+    else
+        return kRoadLatency + 4 * std::min(own, int32_t(1) << 24);
 }
 
 template <typename T, int Q>
@@ -50,6 +111,7 @@ vsthost<T, Q>::vsthost(qvxcGenericNative<T, Q>* engine)
       m_life(std::make_shared<vsthostLife>())
 {
     m_life->module = this;
+    roadTaps();
     m_bAutoScanVSTs = engine ? engine->getOptionBool("Auto Scan VSTs", true) : true;
     m_bAutoScanAsRead = m_bAutoScanVSTs;
     m_pHost->m_pbAutoScan = &m_bAutoScanVSTs;
@@ -249,9 +311,8 @@ template <typename T, int Q>
 void vsthost<T, Q>::clearRateFilters()
 {
     for (int c = 0; c < 2; ++c) {
-        m_down[c] = Direction{};
-        m_up[c] = Direction{};
-        m_previous[c] = 0.0;
+        m_down[c] = RoadDown{};
+        m_up[c] = RoadUp{};
     }
 }
 
@@ -327,49 +388,37 @@ void vsthost<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t
                 x[i] *= m_outputFollow.at(i);
         }
     } else {
+        // Piece by piece through fixed scratch room, so that a longer host
+        // block is played in several plug-in blocks and nothing grows on the
+        // audio thread: a piece's internal samples come down, go through the
+        // plug-in and go back up into the very samples they came from.
         const int32_t m = count / 4;
-        for (int c = 0; c < channels; ++c) {
-            T* x = buffers[c].data();
-            Direction& d = m_down[c];
-            for (int32_t i = 0; i < count; ++i)
-                x[i] = T(d.b.step(d.a.step(double(x[i]))));
-            for (int32_t k = 0; k < m; ++k)
-                x[k] = (x[4 * k] + x[4 * k + 1] + x[4 * k + 2] + x[4 * k + 3]) * T(0.25);
-        }
-        // The plug-in's blocks go through fixed scratch room, so a longer
-        // host block is played in several plug-in blocks and nothing grows
-        // on the audio thread.
+        float* b[2] = {m_ScratchBuffers[0], channels > 1 ? m_ScratchBuffers[1] : nullptr};
         for (int32_t at = 0; at < m; at += kScratchFrames) {
             const int32_t piece = std::min(kScratchFrames, m - at);
-            float* b[2] = {m_ScratchBuffers[0], m_ScratchBuffers[1]};
-            for (int c = 0; c < channels; ++c)
-                for (int32_t k = 0; k < piece; ++k)
-                    b[c][k] = float(buffers[c].data()[at + k]);
-            if (channels < 2)
-                b[1] = nullptr;
+            for (int c = 0; c < channels; ++c) {
+                const T* x = buffers[c].data() + 4 * at;
+                RoadDown& d = m_down[c];
+                for (int32_t k = 0; k < piece; ++k) {
+                    const double four[4] = {double(x[4 * k]), double(x[4 * k + 1]), double(x[4 * k + 2]),
+                                            double(x[4 * k + 3])};
+                    b[c][k] = float(d.step(four));
+                }
+            }
             m_pHost->processReplacing(b, piece, channels, this->getSampleRate() * 0.25f);
-            for (int c = 0; c < channels; ++c)
-                for (int32_t k = 0; k < piece; ++k)
-                    buffers[c].data()[at + k] = T(b[c][k]);
+            for (int c = 0; c < channels; ++c) {
+                T* x = buffers[c].data() + 4 * at;
+                RoadUp& u = m_up[c];
+                double four[4];
+                for (int32_t k = 0; k < piece; ++k) {
+                    u.step(double(b[c][k]), four);
+                    for (int p = 0; p < 4; ++p)
+                        x[4 * k + p] = T(four[p]);
+                }
+            }
         }
         for (int c = 0; c < channels; ++c) {
             T* x = buffers[c].data();
-            for (int32_t k = m - 1; k >= 0; --k)
-                x[4 * k + 3] = x[k];
-            double p = m_previous[c];
-            if (m > 0)
-                m_previous[c] = double(x[4 * m - 1]);
-            for (int32_t k = 0; k < m; ++k) {
-                const double j = double(x[4 * k + 3]);
-                const double h = (p + j) * 0.5;
-                x[4 * k] = T((p + h) * 0.5);
-                x[4 * k + 1] = T(h);
-                x[4 * k + 2] = T((j + h) * 0.5);
-                p = j;
-            }
-            Direction& u = m_up[c];
-            for (int32_t i = 0; i < 4 * m; ++i)
-                x[i] = T(u.b.step(u.a.step(double(x[i]))));
             for (int32_t i = 0; i < 4 * m; ++i)
                 x[i] *= m_outputFollow.at(i);
         }

@@ -438,8 +438,8 @@ TYPED_TEST(VstHostModule, DelayCompensatorInTheChain)
         qvxVst2Dispatch(alone, effMainsChanged, 0, 0);
         qvxVst2Dispatch(alone, effClose);
     } else {
-        // 192 kHz in the module: 400 samples of the plug-in plus both rate
-        // filters and the averaging and interpolation steps.
+        // 192 kHz in the module: 400 samples of the plug-in plus the road
+        // down to the stream rate and up again.
         std::vector<double> impulse(8192, 0.0);
         impulse[40] = 1.0;
         const std::vector<double> out = this->bench.render(*this->module, impulse, kBlock);
@@ -448,7 +448,7 @@ TYPED_TEST(VstHostModule, DelayCompensatorInTheChain)
             sum += out[i];
             weighted += out[i] * double(i);
         }
-        EXPECT_NEAR(weighted / sum - 40.0, 426.25, 1.0);
+        EXPECT_NEAR(weighted / sum - 40.0, 400.0 + TestFixture::Module::kRoadLatency, 1.0);
         EXPECT_NEAR(sum, 1.0, 1e-3);
 
         std::vector<double> sine(192000);
@@ -464,6 +464,48 @@ TYPED_TEST(VstHostModule, DelayCompensatorInTheChain)
 
         const std::vector<double> dc = this->bench.render(*this->module, std::vector<double>(48000, 0.5), kBlock);
         EXPECT_NEAR(dc.back(), 0.5, 1e-4);
+    }
+}
+
+// The road to a plug-in at the stream rate and back, with the recorder
+// (which passes its input through) at 48 kHz: sines up to 18 kHz come out
+// at their level and exactly as late as the module reports; in the 64-bit
+// engine a tone the stream rate cannot hold goes rather than folding back
+// into the band.
+TYPED_TEST(VstHostModule, RoadToTheStreamRateIsFlatAndItsDelayCounted)
+{
+    this->prepareAt(48000);
+    ASSERT_TRUE(this->host().host().loadPlugin(QVX_RECORDER_PLUGIN));
+    const double rate = this->Q == 0 ? 48000.0 : 192000.0;
+    const int32_t latency = this->host().getLatencySamples();
+    EXPECT_EQ(latency, this->Q == 0 ? 0 : TestFixture::Module::kRoadLatency);
+    const auto through = [&](double hz, double* gainDb, double* residualDb) {
+        this->host().OnRest();
+        std::vector<double> x(size_t(rate / 4));
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = 0.5 * std::sin(2.0 * kPi * hz * double(i) / rate);
+        const std::vector<double> y = this->bench.render(*this->module, x, 256);
+        double in2 = 0.0, out2 = 0.0, err2 = 0.0;
+        for (size_t i = x.size() / 2; i < x.size(); ++i) {
+            const double delayed = x[i - size_t(latency)];
+            in2 += delayed * delayed;
+            out2 += y[i] * y[i];
+            err2 += (y[i] - delayed) * (y[i] - delayed);
+        }
+        *gainDb = 10.0 * std::log10(out2 / in2);
+        *residualDb = 10.0 * std::log10(std::max(err2, 1e-300) / in2);
+    };
+    for (double hz : {20.0, 1000.0, 5000.0, 10000.0, 15000.0, 18000.0}) {
+        SCOPED_TRACE(hz);
+        double gain = 0.0, residual = 0.0;
+        through(hz, &gain, &residual);
+        EXPECT_NEAR(gain, 0.0, 0.05);
+        EXPECT_LT(residual, -50.0);
+    }
+    if (this->Q == 1) {
+        double gain = 0.0, residual = 0.0;
+        through(31000.0, &gain, &residual);
+        EXPECT_LT(gain, -70.0);
     }
 }
 
