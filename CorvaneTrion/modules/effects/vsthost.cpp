@@ -18,6 +18,16 @@
 namespace {
 
 constexpr int32_t kMaxData = 10240;
+// What a plug-in hears as silence: far under any signal (-300 dB), far over
+// the rack's anti-denormal noise (1e-20), which a plug-in that rounds or
+// quantises would turn into sound of its own.
+constexpr double kSilenceFloor = 1e-15;
+
+template <typename T>
+T quietened(T x)
+{
+    return std::fabs(x) < T(kSilenceFloor) ? T(0) : x;
+}
 
 template <typename T>
 T levelToGain(float level)
@@ -377,7 +387,7 @@ void vsthost<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t
     for (int c = 0; c < channels; ++c) {
         T* x = buffers[c].data();
         for (int32_t i = 0; i < count; ++i)
-            x[i] *= m_inputFollow.at(i);
+            x[i] = quietened(x[i] * m_inputFollow.at(i));
     }
     if constexpr (Q == 0) {
         float* b[2] = {buffers[0].data(), channels > 1 ? buffers[1].data() : nullptr};
@@ -402,7 +412,7 @@ void vsthost<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t
                 for (int32_t k = 0; k < piece; ++k) {
                     const double four[4] = {double(x[4 * k]), double(x[4 * k + 1]), double(x[4 * k + 2]),
                                             double(x[4 * k + 3])};
-                    b[c][k] = float(d.step(four));
+                    b[c][k] = float(quietened(d.step(four)));
                 }
             }
             m_pHost->processReplacing(b, piece, channels, this->getSampleRate() * 0.25f);

@@ -3,6 +3,7 @@
 // and optionally a chunk, passes audio through.
 #include "tests/engine/vsthost/recorderPlugin.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -125,6 +126,9 @@ void process(AEffect* e, float** in, float** out, int32_t frames)
             g_state.firstSample[k] = in[k] ? in[k][0] : -99.0f;
     }
     g_state.nonNullChannels = nonNull;
+    for (int32_t k = 0; k < e->numInputs; ++k)
+        for (int32_t i = 0; in[k] && i < frames; ++i)
+            g_state.inputPeak = std::fmax(g_state.inputPeak, std::fabs(in[k][i]));
     for (int32_t k = 0; k < e->numOutputs; ++k)
         if (out[k] && in[k] && out[k] != in[k])
             std::memcpy(out[k], in[k], sizeof(float) * size_t(frames));

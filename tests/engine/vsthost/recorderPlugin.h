@@ -57,6 +57,7 @@ struct qvxRecorderState {
     // the ones past the block's channels were silent.
     int32_t nonNullChannels = 0;
     float firstSample[4] = {};         // in[k][0] of the last block, for k below 4
+    float inputPeak = 0.0f;            // largest |in| of any block so far
     bool effectAlive = false;
 };
 

@@ -509,6 +509,41 @@ TYPED_TEST(VstHostModule, RoadToTheStreamRateIsFlatAndItsDelayCounted)
     }
 }
 
+// The rack's anti-denormal noise is the rack's own: a plug-in in a rack fed
+// silence hears zeros, and a quiet signal still reaches it.
+TYPED_TEST(VstHostModule, APluginHearsSilenceAsZeros)
+{
+    using T = typename TestFixture::T;
+    constexpr int Q = TestFixture::Q;
+    qvxModuleHarness::Engine<T, Q> engine;
+    engine.setExternalSampleRate(48000);
+    engine.setChannels(2);
+    engine.insertModuleLast(engine.findModuleCore("vsthost"));
+    ASSERT_EQ(engine.getChain().size(), 1u);
+    auto* module = dynamic_cast<vsthost<T, Q>*>(engine.getChain()[0]);
+    ASSERT_TRUE(module->host().loadPlugin(QVX_RECORDER_PLUGIN));
+    engine.prepareProcessing();
+    std::vector<float> left(256, 0.0f), right(256, 0.0f), outL(256), outR(256);
+    float* in[2] = {left.data(), right.data()};
+    float* out[2] = {outL.data(), outR.data()};
+    for (int k = 0; k < 40; ++k)
+        engine.processHostBlock(in, out, 256);
+    const int32_t blocks = [] {
+        int32_t n = 0;
+        for (int32_t k = 0; k < recorder()->callCount; ++k)
+            n += recorder()->calls[k].opcode == qvxRecorderState::kProcess;
+        return n;
+    }();
+    ASSERT_GT(blocks, 0);
+    EXPECT_EQ(recorder()->inputPeak, 0.0f);
+    // -70 dBFS, just above where the rack hears its input as silence.
+    for (size_t i = 0; i < left.size(); ++i)
+        left[i] = right[i] = i % 2 ? 3e-4f : -3e-4f;
+    for (int k = 0; k < 40; ++k)
+        engine.processHostBlock(in, out, 256);
+    EXPECT_GT(recorder()->inputPeak, 1e-4f);
+}
+
 // A block far longer than the usual host block reaches the plug-in in
 // blocks it can take, and plays as the same input in short blocks does.
 TYPED_TEST(VstHostModule, LongBlocksPlayAsShortOnes)
