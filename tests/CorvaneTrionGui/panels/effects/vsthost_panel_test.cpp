@@ -165,6 +165,23 @@ size_t longestQuiet(const std::vector<float>& peaks, float limit)
     return longest;
 }
 
+// For a look by hand: the window as shown, into the PNG file the
+// environment variable names, when it names one.
+void saveScreenshot(wxWindow* window, const char* variable)
+{
+    const char* file = std::getenv(variable);
+    if (!file)
+        return;
+    qvxGuiPump::dispatchFor(300);
+    wxClientDC dc(window);
+    const wxSize size = window->GetClientSize();
+    wxBitmap picture(size);
+    wxMemoryDC memory(picture);
+    memory.Blit(0, 0, size.x, size.y, &dc, 0, 0);
+    memory.SelectObject(wxNullBitmap);
+    picture.SaveFile(file, wxBITMAP_TYPE_PNG);
+}
+
 VSTpluginsgui* openManager()
 {
     for (wxWindow* w : wxTopLevelWindows)
@@ -214,6 +231,24 @@ TYPED_TEST(VstHostPanel, ShowsThePluginAndSendsThroughTheModule)
         ASSERT_TRUE(this->vst().host().loadPlugin(QVX_RECORDER_PLUGIN));
     }
     this->reflect();
+    saveScreenshot(gui, "QVX_PANEL_SCREENSHOT");
+    // The slot's own controls stay clear of the header buttons every slot
+    // draws at its right end.
+    int headerButtons = 0;
+    for (const char* header : {"IDS_ENABLE_MODULE", "IDS_TWEAK", "IDS_BUTTON_MONO_STEREO", "IDS_NORMALIZE_INPUT",
+                               "IDS_LOAD_PRESET", "IDS_SAVE_PRESET"}) {
+        wxWindow* button = gui->FindWindow(XRCID(header));
+        if (!button || !button->IsShown())
+            continue;
+        ++headerButtons;
+        for (const char* own : {"IDS_PRODUCTNAME", "IDS_DROPDOWN_PRESETS", "IDS_OPEN_GUI", "IDS_LOAD", "IDS_INPUT",
+                                "IDS_OUTPUT"}) {
+            wxWindow* control = gui->FindWindow(XRCID(own));
+            ASSERT_NE(control, nullptr) << own;
+            EXPECT_FALSE(control->GetRect().Intersects(button->GetRect())) << own << " under " << header;
+        }
+    }
+    EXPECT_GE(headerButtons, 4);
     EXPECT_TRUE(gui->m_pButtonGUI->IsEnabled());
     EXPECT_EQ(gui->m_pTextProductName->m_text, "Recorder");
     auto names = this->programs();
@@ -351,16 +386,7 @@ TYPED_TEST(VstHostPanel, EditorButtonOpensTheSliderWindow)
     EXPECT_EQ(sliders[1].pSlider->Label, "Parameter 2");
     EXPECT_EQ(sliders[2].pSlider->Label, "Param 2");
     EXPECT_EQ(sliders[2].pSlider->ValuePrintf, "0%%");
-    if (const char* shot = std::getenv("QVX_SLIDER_SCREENSHOT")) {
-        qvxGuiPump::dispatchFor(300);
-        wxClientDC dc(window);
-        const wxSize size = window->GetClientSize();
-        wxBitmap picture(size);
-        wxMemoryDC memory(picture);
-        memory.Blit(0, 0, size.x, size.y, &dc, 0, 0);
-        memory.SelectObject(wxNullBitmap);
-        picture.SaveFile(shot, wxBITMAP_TYPE_PNG);
-    }
+    saveScreenshot(window, "QVX_SLIDER_SCREENSHOT");
 
     // A drag: the plug-in gets what the slider computed, the text follows.
     qvxSlider* first = sliders[0].pSlider;
