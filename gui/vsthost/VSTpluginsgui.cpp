@@ -1,5 +1,7 @@
 #include "gui/vsthost/VSTpluginsgui.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dirdlg.h>
@@ -89,7 +91,11 @@ void VSTpluginsgui::CreateControls()
                  5);
     pathRow->Add(new wxButton(this, ID_DELETE_PATH, wxGetTranslation("Delete path")), 0,
                  wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    m_pPaths = new wxListBox(this, ID_PATHS, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_SINGLE);
+    // Five rows in view and a scroll bar for more: the folders are up to
+    // kMaxStoredPaths. A row is the text's height and the toolkit's padding.
+    const int row = std::max(24, GetCharHeight() * 3 / 2 + 4);
+    m_pPaths = new wxListBox(this, ID_PATHS, wxDefaultPosition, wxSize(-1, kPathRowsShown * row + 8), 0, nullptr,
+                             wxLB_SINGLE | wxLB_NEEDED_SB);
     pathsBox->Add(m_pPaths, 0, wxEXPAND | wxALL, 5);
 
     auto* pluginsBox = new wxStaticBoxSizer(wxVERTICAL, this, wxGetTranslation("Available VST plug-ins"));

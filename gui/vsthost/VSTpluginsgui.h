@@ -34,6 +34,8 @@ public:
         ID_DELETE_LIST = 10010,
         ID_DIALOG = 10000,
     };
+    // Rows of the folder list in view without scrolling.
+    static constexpr int kPathRowsShown = 5;
     // (parent, start folder) -> the chosen folder, "" when cancelled.
     using FolderChooser = std::function<std::string(wxWindow*, const std::string&)>;
 

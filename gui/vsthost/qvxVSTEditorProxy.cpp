@@ -167,7 +167,7 @@ qvxVSTEditorProxy::qvxVSTEditorProxy(wxWindow* parent, qvxVSThostEditorWindow** 
     }
     SetTitle(host ? wxString::FromUTF8(host->m_sName) : wxString());
     m_pIdleTimer = new wxTimer(this, kIdleTimerId);
-    m_pIdleTimer->Start(100, wxTIMER_CONTINUOUS);
+    m_pIdleTimer->Start(kIdleMilliseconds, wxTIMER_CONTINUOUS);
 }
 
 qvxVSTEditorProxy::~qvxVSTEditorProxy()

@@ -1,5 +1,5 @@
 // The window in which the rack shows a hosted VST 2 plug-in: its own editor
-// in a native child window of the dialog's client area, idled every 100 ms;
+// in a native child window of the dialog's client area, idled every 15 ms;
 // or, for a plug-in without an editor, one column of sliders, one per
 // parameter, each named by the plug-in, setting its parameter and reading
 // out the plug-in's text for the value with its unit. Modeless, GUI thread only; it enters itself into the host's
@@ -30,6 +30,9 @@ struct qvxVSTParamSlider {
 class qvxVSTEditorProxy : public wxDialog, public qvxVSThostEditorWindow {
 public:
     static constexpr int kIdleTimerId = 100;
+    // How often an editor is idled: editors that take their pointer events
+    // in their idle call lose a quick drag's moves at a slower pace.
+    static constexpr int kIdleMilliseconds = 15;
     // A parameter slider: its width, its height before its images are
     // known, and the text row (name left, read-out right) above its track.
     static constexpr int kSliderWidth = 256;

@@ -531,3 +531,33 @@ TYPED_TEST(VstHostPanel, ManagerAsksThePlayerWhileTheRackPlaysOn)
     EXPECT_EQ(this->vst().host().m_sName, "Recorder");
     qvxTest::Messages::record();
 }
+
+// A plug-in's own editor is idled often enough for its pointer handling to
+// follow a quick drag: at least forty times a second.
+TYPED_TEST(VstHostPanel, TheEditorIsIdledOften)
+{
+    recorder()->hasEditor = true;
+    ASSERT_NE(this->open("vsthost"), nullptr);
+    {
+        std::lock_guard<std::recursive_mutex> lock(*this->engine->getLock());
+        ASSERT_TRUE(this->vst().host().loadPlugin(QVX_RECORDER_PLUGIN));
+    }
+    this->reflect();
+    this->buttonEvent(this->gui()->m_pButtonGUI);
+    qvxVSThost& h = this->vst().host();
+    ASSERT_TRUE(qvxGuiPump::pumpUntil([&] { return h.m_pEditor != nullptr; }, 20000));
+    const auto idles = [] {
+        int n = 0;
+        for (int32_t k = 0; k < recorder()->callCount; ++k)
+            n += recorder()->calls[k].opcode == effEditIdle;
+        return n;
+    };
+    const int before = idles();
+    const wxLongLong start = wxGetLocalTimeMillis();
+    qvxGuiPump::dispatchFor(1000);
+    const double seconds = (wxGetLocalTimeMillis() - start).ToDouble() / 1000.0;
+    EXPECT_GE(double(idles() - before) / seconds, 40.0);
+    this->buttonEvent(this->gui()->m_pButtonGUI);
+    ASSERT_TRUE(qvxGuiPump::pumpUntil([&] { return h.m_pEditor == nullptr; }, 20000));
+    recorder()->hasEditor = false;
+}
