@@ -560,6 +560,7 @@ bool vsthost<T, Q>::swapInPlugin(const std::string& path)
                    path.c_str(), fresh->loadError().c_str());
         return false;
     }
+    bool joined = false;
     {
         // The rack fades out, the hosts change places under the lock (a
         // pointer's work), and the rack fades back in with the new plug-in.
@@ -567,25 +568,31 @@ bool vsthost<T, Q>::swapInPlugin(const std::string& path)
         if (this->m_pEngine && !this->isOffRack())
             fade.emplace(*this->m_pEngine);
         qvxEngineLock lock(*this->getLock());
-        std::swap(m_pHost, fresh);
-        // The new plug-in starts from its own state and at the levels set.
-        vsthostPreset& s = m_state;
-        s.iUniqueID = m_pHost->getUniqueID();
-        std::memset(s.szName, 0, sizeof s.szName);
-        std::memcpy(s.szName, m_pHost->m_sName.data(), std::min(m_pHost->m_sName.size(), sizeof s.szName - 1));
-        s.iDataSize = 0;
-        s.iParamCount = 0;
-        s.iCompressed = 0;
-        m_pendingState.reset();
-        m_iToldMissing = 0;
-        clearRateFilters();
-        levelChanged(0);
-        levelChanged(1);
+        // The rack may have let the module go while the manager was open.
+        if (this->isOffRack() || !this->m_pEngine || this->m_pEngine->getModuleIndex(this) >= 0) {
+            joined = true;
+            std::swap(m_pHost, fresh);
+            // The new plug-in starts from its own state and at the levels set.
+            vsthostPreset& s = m_state;
+            s.iUniqueID = m_pHost->getUniqueID();
+            std::memset(s.szName, 0, sizeof s.szName);
+            std::memcpy(s.szName, m_pHost->m_sName.data(), std::min(m_pHost->m_sName.size(), sizeof s.szName - 1));
+            s.iDataSize = 0;
+            s.iParamCount = 0;
+            s.iCompressed = 0;
+            m_pendingState.reset();
+            m_iToldMissing = 0;
+            clearRateFilters();
+            levelChanged(0);
+            levelChanged(1);
+        }
     }
+    if (!joined)
+        QVX_LOG(QVX_LOG_STATUS, "vsthost left the rack while %s was chosen: it is not swapped in", path.c_str());
     // The one heard before: closed and unloaded off the lock.
     fresh->unloadPlugin();
     this->refreshGUI();
-    return true;
+    return joined;
 }
 
 void vsthost_register(std::vector<MODULE_CORE_INFO>& cores)

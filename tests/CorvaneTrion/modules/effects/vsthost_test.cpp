@@ -544,6 +544,36 @@ TYPED_TEST(VstHostModule, APluginHearsSilenceAsZeros)
     EXPECT_GT(recorder()->inputPeak, 1e-4f);
 }
 
+// A plug-in picked in the manager joins a module of a rack: the record names
+// it, the levels set before are heard from then on; a pick that does not
+// load tells the player the path and why, and the plug-in heard stays.
+TYPED_TEST(VstHostModule, APickedPluginJoinsAndABadPickChangesNothing)
+{
+    using T = typename TestFixture::T;
+    constexpr int Q = TestFixture::Q;
+    qvxModuleHarness::Engine<T, Q> engine;
+    engine.setExternalSampleRate(48000);
+    engine.insertModuleLast(engine.findModuleCore("vsthost"));
+    auto* module = dynamic_cast<vsthost<T, Q>*>(engine.getChain()[0]);
+    ASSERT_NE(module, nullptr);
+    module->setParameterFloat(kInputLevel, -6.0f);
+    EXPECT_EQ(double(module->inputGain()), 1.0);
+    ASSERT_TRUE(module->swapInPlugin(QVX_RECORDER_PLUGIN));
+    EXPECT_TRUE(module->host().isLoaded());
+    EXPECT_EQ(module->state().iUniqueID, 0x52656331);
+    EXPECT_STREQ(module->state().szName, "Recorder");
+    EXPECT_NEAR(double(module->inputGain()), std::exp(-6.0 / 8.656), 1e-6);
+
+    Messages::record();
+    const std::string bad = "/nonexistent/folder/Gone.so";
+    EXPECT_FALSE(module->swapInPlugin(bad));
+    ASSERT_EQ(Messages::texts().size(), 1u);
+    EXPECT_NE(Messages::texts()[0].find(bad), std::string::npos) << Messages::texts()[0];
+    EXPECT_NE(Messages::texts()[0].find("not there"), std::string::npos) << Messages::texts()[0];
+    EXPECT_TRUE(module->host().isLoaded());
+    EXPECT_STREQ(module->state().szName, "Recorder");
+}
+
 // A block far longer than the usual host block reaches the plug-in in
 // blocks it can take, and plays as the same input in short blocks does.
 TYPED_TEST(VstHostModule, LongBlocksPlayAsShortOnes)
