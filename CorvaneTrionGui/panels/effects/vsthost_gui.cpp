@@ -3,7 +3,6 @@
 #include "CorvaneTrion/params/ids/vsthostIds.h"
 #include "engine/core/Xi_miscCoreAccess.h"
 #include "engine/core/Xi_miscNativeAccess.h"
-#include "engine/core/qvxEngineLock.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxDropDown.h"
 #include "base/message/qvxLog.h"
