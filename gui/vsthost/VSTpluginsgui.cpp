@@ -22,6 +22,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(VSTpluginsgui, wxDialog);
 
 wxBEGIN_EVENT_TABLE(VSTpluginsgui, wxDialog)
     EVT_ACTIVATE(VSTpluginsgui::OnActivate)
+    EVT_INIT_DIALOG(VSTpluginsgui::OnInitDialog)
     EVT_TIMER(wxID_ANY, VSTpluginsgui::OnTimer)
     EVT_CLOSE(VSTpluginsgui::OnClose)
     EVT_CHECKBOX(VSTpluginsgui::ID_ALWAYS_REFRESH, VSTpluginsgui::OnAlwaysRefresh)
@@ -127,10 +128,23 @@ void VSTpluginsgui::CreateControls()
 
 void VSTpluginsgui::OnActivate(wxActivateEvent& event)
 {
-    if (!m_bFirstActivate || !event.GetActive()) {
-        event.Skip();
+    if (event.GetActive())
+        scheduleStartUp();
+    event.Skip();
+}
+
+void VSTpluginsgui::OnInitDialog(wxInitDialogEvent& event)
+{
+    // A dialog that no window manager activates (a host's display without
+    // one, a plug-in's window) starts up all the same.
+    scheduleStartUp();
+    event.Skip();
+}
+
+void VSTpluginsgui::scheduleStartUp()
+{
+    if (!m_bFirstActivate)
         return;
-    }
     m_bFirstActivate = false;
     m_timer.SetOwner(this, wxID_ANY);
     m_timer.StartOnce(250);
@@ -144,6 +158,8 @@ void VSTpluginsgui::OnTimer(wxTimerEvent&)
 
 void VSTpluginsgui::startUp()
 {
+    // Once: a start-up already scheduled or made is not scheduled again.
+    m_bFirstActivate = false;
     m_list.loadPaths();
     if (m_list.m_paths.empty()) {
         qvxMessage(QVX_MSG_OK,

@@ -49,7 +49,11 @@ public:
                 long style);
     void CreateControls();
 
+    // The first activation or the modal start, whichever comes first,
+    // schedules startUp once.
     void OnActivate(wxActivateEvent& event);
+    void OnInitDialog(wxInitDialogEvent& event);
+    void scheduleStartUp();
     void OnTimer(wxTimerEvent& event);
     void OnRefreshNow(wxCommandEvent& event);
     void OnRescan(wxCommandEvent& event);

@@ -467,12 +467,7 @@ TEST_F(RackEndToEnd, ThePluginManagerLeavesTheRackPlaying)
                 step = Step::AwaitList;
             break;
         case Step::AwaitList:
-            // The folder is scanned once the manager is up; without a window
-            // manager it may never be told it is active.
-            if (manager && manager->m_bFirstActivate && manager->IsShownOnScreen()) {
-                manager->m_bFirstActivate = false;
-                manager->startUp();
-            }
+            // The folder is scanned once the manager is up.
             if (manager && manager->m_pRefreshNow->IsEnabled() && manager->m_pPlugins->GetCount() == 1) {
                 recorder = std::thread([&] {
                     whileOpen = probe.record(size_t(probe.rate() / 2));

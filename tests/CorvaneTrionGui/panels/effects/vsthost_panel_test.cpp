@@ -458,11 +458,6 @@ TYPED_TEST(VstHostPanel, ManagerAsksThePlayerWhileTheRackPlaysOn)
     wxTheApp->CallAfter([&] {
         VSTpluginsgui* dialog = nullptr;
         ASSERT_TRUE(qvxGuiPump::pumpUntil([&] { return (dialog = openManager()) != nullptr; }, 20000));
-        // Opened without a window manager, the dialog may never be activated.
-        if (!qvxGuiPump::pumpUntil([&] { return !dialog->m_bFirstActivate; }, 2000)) {
-            dialog->m_bFirstActivate = false;
-            dialog->startUp();
-        }
         ASSERT_TRUE(qvxGuiPump::pumpUntil(
             [&] { return dialog->m_pRefreshNow->IsEnabled() && dialog->m_pPlugins->GetCount() == 2; }, 30000));
         const size_t shown = player.blocks();
@@ -511,10 +506,6 @@ TYPED_TEST(VstHostPanel, ManagerAsksThePlayerWhileTheRackPlaysOn)
     wxTheApp->CallAfter([&] {
         VSTpluginsgui* dialog = nullptr;
         ASSERT_TRUE(qvxGuiPump::pumpUntil([&] { return (dialog = openManager()) != nullptr; }, 20000));
-        if (!qvxGuiPump::pumpUntil([&] { return !dialog->m_bFirstActivate; }, 2000)) {
-            dialog->m_bFirstActivate = false;
-            dialog->startUp();
-        }
         ASSERT_TRUE(qvxGuiPump::pumpUntil([&] { return dialog->m_pPaths->GetCount() == 1u; }, 30000));
         EXPECT_EQ(Questions::count("There are no VST plug-in folders specified."), 1u);
         EXPECT_TRUE(Questions::asked().back().mayWait);
