@@ -246,8 +246,8 @@ const std::vector<CvxFaceLayout>& cvxModuleFaceLayouts()
             {"BEND", 586, 78}, {"OFFSET", 650, 78},
         }},
         {"vsthost", 128, {
-            {"PLUG-IN AND PROGRAM", 290, 88}, {"EDITOR", 492, 88}, {"PLUG-INS", 556, 88}, {"INPUT", 624, 88},
-            {"OUTPUT", 688, 88},
+            {"PLUG-IN AND PROGRAM", 270, 88}, {"EDITOR", 444, 88}, {"PLUG-INS", 508, 88}, {"INPUT", 576, 88},
+            {"OUTPUT", 636, 88},
         }},
     };
     return faces;

@@ -97,14 +97,33 @@ bool qvxVSThost::loadPlugin(const std::string& path)
 {
     QVX_SCOPE("qvxVSThost::loadPlugin");
     unloadPlugin();
-    if (path.empty())
+    m_sLoadError.clear();
+    if (path.empty()) {
+        m_sLoadError = "no library is known for it";
         return false;
-    m_hModule = openModule(path);
-    if (!m_hModule)
+    }
+    if (access(path.c_str(), F_OK) != 0) {
+        m_sLoadError = std::string("the library is not there (") + std::strerror(errno) + ")";
         return false;
+    }
+    m_hModule = new qvxDynamicLibrary();
+    if (!m_hModule->open(path)) {
+        m_sLoadError = "the library does not load: " + m_hModule->error();
+        closeModule(m_hModule);
+        m_hModule = nullptr;
+        return false;
+    }
     m_pMainEntry = getMainEntry(m_hModule);
     AEffect* effect = m_pMainEntry ? m_pMainEntry(&HostCallback) : nullptr;
     if (!effect || effect->magic != kVstMagic) {
+        m_sLoadError = m_pMainEntry ? "its entry made no VST 2 plug-in" : "it has no VST 2 entry";
+        unloadPlugin();
+        return false;
+    }
+    if (effect->uniqueID == kOwnPluginId) {
+        // Its toolkit and classes would meet ours in this process.
+        m_sLoadError = "it is this program's own plug-in, which cannot run inside its rack";
+        m_pEffect = effect;
         unloadPlugin();
         return false;
     }
@@ -134,25 +153,36 @@ bool qvxVSThost::loadPlugin(const std::string& path)
     return true;
 }
 
-bool qvxVSThost::loadPlugin(uint32_t id, const std::string& name, qvxWindowHandle parent)
+bool qvxVSThost::loadPlugin(uint32_t id, const std::string& name, qvxWindowHandle parent, bool tell)
 {
     QVX_SCOPE("qvxVSThost::loadPlugin");
     if (id == 0) {
         QVX_LOG(QVX_LOG_VERBOSE, "iID == 0");
         return false;
     }
-    // Dialogs belong to the GUI thread; anywhere else this is the path
-    // without a parent window.
+    m_sLoadError.clear();
+    if (int32_t(id) == kOwnPluginId) {
+        m_sLoadError = "it is this program's own plug-in, which cannot run inside its rack";
+        if (tell)
+            qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_INFORMATION, "The VST plug-in %s is not loaded: %s.", name.c_str(),
+                       m_sLoadError.c_str());
+        return false;
+    }
+    // Dialogs belong to the GUI thread, and the manager to a caller that
+    // may wait for the player (no engine lock held); anywhere else this is
+    // the path without a parent window.
     qvxVSThostGuiMaker* gui = qvxVSThostGui();
-    if (!guiThreadWithGui())
+    if (!guiThreadWithGui() || !qvxMessageMayWait())
         parent = nullptr;
     qvxVstPluginList list;
     list.loadPluginList(parent != nullptr);
     if (list.m_plugins.empty()) {
-        qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_INFORMATION,
-                   "The VST plug-in %s could not be found on this system.\nPlease use the scan function to find "
-                   "the plug-in.",
-                   name.c_str());
+        m_sLoadError = "the plug-in list is empty";
+        if (tell)
+            qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_INFORMATION,
+                       "The VST plug-in %s could not be found on this system.\nPlease use the scan function to "
+                       "find the plug-in.",
+                       name.c_str());
         if (!parent) {
             QVX_LOG(QVX_LOG_WARNING, "No GUI opened, so the scan functionality will not be called. Sorry...");
             return false;
@@ -161,12 +191,27 @@ bool qvxVSThost::loadPlugin(uint32_t id, const std::string& name, qvxWindowHandl
         list.loadPluginList(false);
     }
     const std::string path = list.getPathForId(id);
-    if (path.empty())
-        qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_INFORMATION,
-                   "Could not find VST plug-in %s\nEither it is not installed, or the correct search path is not "
-                   "specified.",
-                   name.c_str());
-    return loadPlugin(path);
+    if (path.empty()) {
+        unloadPlugin();
+        m_sLoadError = "no library in the plug-in list has its id";
+        if (tell)
+            qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_INFORMATION,
+                       "Could not find VST plug-in %s\nEither it is not installed, or the correct search path is "
+                       "not specified.",
+                       name.c_str());
+        return false;
+    }
+    if (loadPlugin(path))
+        return true;
+    // One message with all a player needs to bring it back.
+    QVX_LOG(QVX_LOG_WARNING, "The VST plug-in %s (%s) is not loaded: %s", name.c_str(), path.c_str(),
+            m_sLoadError.c_str());
+    if (tell)
+        qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_EXCLAMATION,
+                   "The VST plug-in %s could not be loaded from\n%s:\n%s.\n\nIts slot passes the sound through "
+                   "unchanged and keeps the plug-in's settings for when it is back.",
+                   name.c_str(), path.c_str(), m_sLoadError.c_str());
+    return false;
 }
 
 void qvxVSThost::unloadPlugin()
@@ -354,9 +399,19 @@ bool qvxVSThost::toggleGUI(qvxWindowHandle parent)
     return openGUI(parent);
 }
 
+int32_t qvxVSThost::programCount() const
+{
+    return m_pEffect ? std::max(m_pEffect->numPrograms, int32_t(0)) : 0;
+}
+
+int32_t qvxVSThost::currentProgram()
+{
+    return m_pEffect ? int32_t(dispatch(m_pEffect, effGetProgram)) : -1;
+}
+
 bool qvxVSThost::loadPreset(int32_t program)
 {
-    if (!m_pEffect)
+    if (!m_pEffect || program < 0 || program >= programCount())
         return false;
     dispatch(m_pEffect, effSetProgram, 0, program);
     return true;
@@ -364,7 +419,8 @@ bool qvxVSThost::loadPreset(int32_t program)
 
 std::string qvxVSThost::getProgramName(int32_t program)
 {
-    if (!m_pEffect)
+    // Plug-ins that have one program answer any index with its name.
+    if (!m_pEffect || program < 0 || program >= programCount())
         return std::string();
     char buffer[256] = {};
     if (dispatch(m_pEffect, effGetProgramNameIndexed, program, 0, buffer) == 0)

@@ -32,16 +32,24 @@ public:
     static constexpr size_t kReservedFrames = 4096;
     // Seconds a test load may stay silent before it counts as crashed.
     static constexpr int kQuerySeconds = 10;
+    // The unique id our own plug-in reports ('CvTr'): a second copy of our
+    // program and its toolkit inside the first is never loaded.
+    static constexpr int32_t kOwnPluginId = int32_t(0x43765472);
 
     qvxVSThost();
     virtual ~qvxVSThost();
     qvxVSThost(const qvxVSThost&) = delete;
     qvxVSThost& operator=(const qvxVSThost&) = delete;
 
+    // False with the reason in loadError() when the file is gone, does not
+    // load, has no entry, makes no plug-in or is our own plug-in.
     bool loadPlugin(const std::string& path);
+    const std::string& loadError() const { return m_sLoadError; }
     // The path comes from the plug-in list; with no list and a parent window
-    // (on the GUI thread, with a GUI installed) the manager opens to scan.
-    bool loadPlugin(uint32_t id, const std::string& name, qvxWindowHandle parent);
+    // (on the GUI thread, with a GUI installed, no engine lock held) the
+    // manager opens to scan. A failure is told in one message naming the
+    // plug-in, its path and why, unless tell is false.
+    bool loadPlugin(uint32_t id, const std::string& name, qvxWindowHandle parent, bool tell = true);
     void unloadPlugin();
     bool isLoaded() const { return m_pEffect != nullptr; }
     int32_t getUniqueID() const { return m_pEffect ? m_pEffect->uniqueID : 0; }
@@ -57,7 +65,13 @@ public:
     bool closeGUI();
     bool toggleGUI(qvxWindowHandle parent);
 
+    // Programs the plug-in says it has (numPrograms, never below 0).
+    int32_t programCount() const;
+    // The plug-in's program now (effGetProgram); -1 without a plug-in.
+    int32_t currentProgram();
+    // Only an index below programCount() reaches the plug-in.
     bool loadPreset(int32_t program);
+    // "" for an index the plug-in does not have.
     std::string getProgramName(int32_t program);
     // A copy of the plug-in's program chunk (delete[]); null without a
     // plug-in or when it answers a negative size or no data.
@@ -86,6 +100,7 @@ public:
     double samplePosition() const { return m_dSamplePosition; }
 
     std::string m_sName;                              // display name; "" without a plug-in
+    std::string m_sLoadError;                         // why the last load failed; "" after one that worked
     qvxVSThostEditorWindow* m_pEditor = nullptr;      // the open editor window, GUI thread
     bool* m_pbAutoScan = nullptr;                     // the owner's "Auto Scan VSTs" flag
     VstTimeInfo m_TimeInfo{};                         // answers audioMasterGetTime

@@ -1,5 +1,7 @@
 #include "gui/vsthost/VSTpluginsgui.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dirdlg.h>
@@ -14,11 +16,13 @@
 #include "base/core/qvxAppPaths.h"
 #include "base/message/qvxLog.h"
 #include "base/message/qvxMessage.h"
+#include "engine/vsthost/qvxVSThost.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(VSTpluginsgui, wxDialog);
 
 wxBEGIN_EVENT_TABLE(VSTpluginsgui, wxDialog)
     EVT_ACTIVATE(VSTpluginsgui::OnActivate)
+    EVT_INIT_DIALOG(VSTpluginsgui::OnInitDialog)
     EVT_TIMER(wxID_ANY, VSTpluginsgui::OnTimer)
     EVT_CLOSE(VSTpluginsgui::OnClose)
     EVT_CHECKBOX(VSTpluginsgui::ID_ALWAYS_REFRESH, VSTpluginsgui::OnAlwaysRefresh)
@@ -88,7 +92,11 @@ void VSTpluginsgui::CreateControls()
                  5);
     pathRow->Add(new wxButton(this, ID_DELETE_PATH, wxGetTranslation("Delete path")), 0,
                  wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    m_pPaths = new wxListBox(this, ID_PATHS, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_SINGLE);
+    // Five rows in view and a scroll bar for more: the folders are up to
+    // kMaxStoredPaths. A row is the text's height and the toolkit's padding.
+    const int row = std::max(24, GetCharHeight() * 3 / 2 + 4);
+    m_pPaths = new wxListBox(this, ID_PATHS, wxDefaultPosition, wxSize(-1, kPathRowsShown * row + 8), 0, nullptr,
+                             wxLB_SINGLE | wxLB_NEEDED_SB);
     pathsBox->Add(m_pPaths, 0, wxEXPAND | wxALL, 5);
 
     auto* pluginsBox = new wxStaticBoxSizer(wxVERTICAL, this, wxGetTranslation("Available VST plug-ins"));
@@ -120,10 +128,23 @@ void VSTpluginsgui::CreateControls()
 
 void VSTpluginsgui::OnActivate(wxActivateEvent& event)
 {
-    if (!m_bFirstActivate || !event.GetActive()) {
-        event.Skip();
+    if (event.GetActive())
+        scheduleStartUp();
+    event.Skip();
+}
+
+void VSTpluginsgui::OnInitDialog(wxInitDialogEvent& event)
+{
+    // A dialog that no window manager activates (a host's display without
+    // one, a plug-in's window) starts up all the same.
+    scheduleStartUp();
+    event.Skip();
+}
+
+void VSTpluginsgui::scheduleStartUp()
+{
+    if (!m_bFirstActivate)
         return;
-    }
     m_bFirstActivate = false;
     m_timer.SetOwner(this, wxID_ANY);
     m_timer.StartOnce(250);
@@ -137,6 +158,8 @@ void VSTpluginsgui::OnTimer(wxTimerEvent&)
 
 void VSTpluginsgui::startUp()
 {
+    // Once: a start-up already scheduled or made is not scheduled again.
+    m_bFirstActivate = false;
     m_list.loadPaths();
     if (m_list.m_paths.empty()) {
         qvxMessage(QVX_MSG_OK,
@@ -261,7 +284,9 @@ void VSTpluginsgui::fillList()
         const wxString name = wxString::FromUTF8(p.name);
         if (!search.empty() && !name.Upper().Contains(search))
             continue;
-        if (p.id == qvxVstPluginList::kNotAPlugin)
+        // Our own plug-in would bring a second copy of this program and its
+        // toolkit into this one: it is not offered.
+        if (p.id == qvxVstPluginList::kNotAPlugin || p.id == uint32_t(qvxVSThost::kOwnPluginId))
             continue;
         wxString label;
         if (!p.enabled)

@@ -34,6 +34,8 @@ public:
         ID_DELETE_LIST = 10010,
         ID_DIALOG = 10000,
     };
+    // Rows of the folder list in view without scrolling.
+    static constexpr int kPathRowsShown = 5;
     // (parent, start folder) -> the chosen folder, "" when cancelled.
     using FolderChooser = std::function<std::string(wxWindow*, const std::string&)>;
 
@@ -47,7 +49,11 @@ public:
                 long style);
     void CreateControls();
 
+    // The first activation or the modal start, whichever comes first,
+    // schedules startUp once.
     void OnActivate(wxActivateEvent& event);
+    void OnInitDialog(wxInitDialogEvent& event);
+    void scheduleStartUp();
     void OnTimer(wxTimerEvent& event);
     void OnRefreshNow(wxCommandEvent& event);
     void OnRescan(wxCommandEvent& event);

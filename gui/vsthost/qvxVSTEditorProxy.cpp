@@ -23,7 +23,8 @@ intptr_t dispatch(AEffect* e, int32_t opcode, int32_t index = 0, intptr_t value 
 
 wxString paramText(AEffect* e, int32_t opcode, int32_t index)
 {
-    char buffer[72] = {};
+    // Room beyond what plug-ins are meant to write: many write more.
+    char buffer[256] = {};
     dispatch(e, opcode, index, 0, buffer);
     return wxString::FromUTF8(buffer, strnlen(buffer, sizeof buffer));
 }
@@ -74,6 +75,11 @@ wxBEGIN_EVENT_TABLE(qvxVSTEditorProxy, wxDialog)
     EVT_TIMER(qvxVSTEditorProxy::kIdleTimerId, qvxVSTEditorProxy::OnTimerIdle)
 wxEND_EVENT_TABLE()
 
+wxString qvxVSTEditorProxy::readout(const wxString& display, const wxString& unit)
+{
+    return unit.empty() ? display : display + " " + unit;
+}
+
 wxString qvxVSTEditorProxy::formatOf(const wxString& display)
 {
     wxString f = display;
@@ -123,26 +129,37 @@ qvxVSTEditorProxy::qvxVSTEditorProxy(wxWindow* parent, qvxVSThostEditorWindow** 
         const int32_t count = effect ? effect->numParams : 0;
         QVX_LOG(QVX_LOG_TEXTDUMP, "Enumerating %d VST parameters", count);
         for (int32_t i = 0; i < count; ++i) {
-            const wxString label = paramText(effect, effGetParamLabel, i);
+            const wxString unit = paramText(effect, effGetParamLabel, i);
             const wxString shown = paramText(effect, effGetParamDisplay, i);
-            const wxString name = paramText(effect, effGetParamName, i);
-            QVX_LOG(QVX_LOG_TEXTDUMP, "Enumerating VST parameter: %s, %s, %s", label.utf8_str().data(),
+            wxString name = paramText(effect, effGetParamName, i);
+            QVX_LOG(QVX_LOG_TEXTDUMP, "Enumerating VST parameter: %s, %s, %s", unit.utf8_str().data(),
                     shown.utf8_str().data(), name.utf8_str().data());
+            // A slider without a label draws no read-out either.
+            if (name.empty())
+                name = wxString::Format("Parameter %d", int(i) + 1);
             const float value = effect->getParameter ? effect->getParameter(effect, i) : 0.0f;
-            auto* slider = new qvxSlider(this, wxID_ANY, wxDefaultPosition, wxSize(256, 16), wxBORDER_NONE,
-                                         wxDefaultValidator, "control");
+            auto* slider = new qvxSlider(this, wxID_ANY, wxDefaultPosition, wxSize(kSliderWidth, kSliderHeight),
+                                         wxBORDER_NONE, wxDefaultValidator, "control");
             slider->fLog = -1.0f;
             slider->setType(2);
             slider->BITMAP_PATH = "skins";
             slider->prepareBitmaps();
             slider->setVertical(false);
-            slider->setLabel(label);
+            slider->setLabel(name);
             slider->setMax(1.0f);
             slider->setMin(0.0f);
-            slider->setValuePrintf(formatOf(shown));
+            slider->setValuePrintf(formatOf(readout(shown, unit)));
             slider->setValue(value);
+            // The name and the read-out take a row above the track: the
+            // slider is as tall as both, so its whole handle shows and takes
+            // a drag.
+            if (slider->m_imageHeight > 0) {
+                const wxSize size(kSliderWidth, slider->m_imageHeight + kTextRow);
+                slider->SetSize(size);
+                slider->SetMinSize(size);
+            }
             sizer->Add(slider, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
-            m_paramSliders.push_back({slider->GetId(), int(i), slider, value, shown});
+            m_paramSliders.push_back({slider->GetId(), int(i), slider, value, shown, unit});
         }
         Layout();
         Fit();
@@ -150,7 +167,7 @@ qvxVSTEditorProxy::qvxVSTEditorProxy(wxWindow* parent, qvxVSThostEditorWindow** 
     }
     SetTitle(host ? wxString::FromUTF8(host->m_sName) : wxString());
     m_pIdleTimer = new wxTimer(this, kIdleTimerId);
-    m_pIdleTimer->Start(100, wxTIMER_CONTINUOUS);
+    m_pIdleTimer->Start(kIdleMilliseconds, wxTIMER_CONTINUOUS);
 }
 
 qvxVSTEditorProxy::~qvxVSTEditorProxy()
@@ -210,6 +227,6 @@ void qvxVSTEditorProxy::OnSliderScroll(wxScrollEvent& event)
     if (m_pEffect->setParameter)
         m_pEffect->setParameter(m_pEffect, record->iParamIndex, value);
     record->sDisplay = paramText(m_pEffect, effGetParamDisplay, record->iParamIndex);
-    s->setValuePrintf(formatOf(record->sDisplay));
+    s->setValuePrintf(formatOf(readout(record->sDisplay, record->sUnit)));
     s->setValue(record->fValue);
 }

@@ -7,17 +7,21 @@
 // sound passes through both, the amp is dragged below the cabinet and then
 // dragged sideways out of the rack. The engine's chain is read after every
 // step. Screenshots of the empty rack, the chooser, a drag frame and a rack
-// of five kinds are kept beside the test as artefacts.
+// of five kinds are kept beside the test as artefacts. A Plug-in host's
+// manager, opened from its slot, leaves the sound playing.
 #include "CorvaneLive_All/qvxFormatWrapperLive.h"
 #include "gui/modulepanel/qvxGuiHandles.h"
 #include "CorvaneLive_All/qvxLiveAudio.h"
 #include "CorvaneLive_All/qvxPaDeviceTable.h"
 #include "CorvaneLive_All/wxPanelDiscrete.h"
 #include "CorvaneTrion/engine/CreateDestroy.h"
+#include "CorvaneTrion/params/ids/vsthostIds.h"
 #include "CorvaneTrion/engine/CvxNative_regular.h"
 #include "CorvaneTrionGui/main/ZtmGUI.h"
 #include "gui/hooks/qvxGuiHooks.h"
 #include "gui/chooser/chooseModuleDialog.h"
+#include "gui/vsthost/VSTpluginsgui.h"
+#include "engine/vsthost/qvxVSThost.h"
 #include "widgets/controls/qvxDropDown.h"
 #include "base/preferences/qvxPref.h"
 #include "tests/CorvaneLive_All/jackSineProbe.h"
@@ -27,7 +31,9 @@
 #include "tests/support/qvxProgramHole.h"
 #include "tests/support/qvxScreenPixels.h"
 
+#include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/listbox.h>
 #include <wx/frame.h>
 #include <wx/scrolwin.h>
 #include <wx/uiaction.h>
@@ -38,6 +44,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -415,6 +422,96 @@ TEST_F(RackEndToEnd, InsertFromTheChooserPlayDragBelowAndDragOutSideways)
     keepScreenshot(m_frame, "rack_five_kinds");
     watchdog.Stop();
     EXPECT_TRUE(unexpected.empty()) << "a dialog opened: " << unexpected.front();
+}
+
+// A Plug-in host's PLUG-INS clicked in the rack: the rack plays on through
+// the JACK server while the manager scans its folder and while it is open,
+// and the plug-in picked there (the recorder, which passes its input
+// through) joins the rack and plays.
+TEST_F(RackEndToEnd, ThePluginManagerLeavesTheRackPlaying)
+{
+    qvxJackTest::SineProbe probe;
+    ASSERT_TRUE(probe.ok()) << "no JACK server";
+    startAudio(probe);
+    const std::string folder = m_data.dir.file("plug-ins");
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_symlink(QVX_RECORDER_PLUGIN, folder + "/Recorder.so");
+    std::ofstream(qvxVstPluginList::pathsFile()) << "[Paths]\r\n0 = " << folder << "\r\n";
+    std::remove(qvxVstPluginList::listFile().c_str());
+
+    m_engine->clearPreset(true);
+    ASSERT_TRUE(pumpUntil([&] { return rackShows({}); }));
+    m_engine->insertModuleLast(m_engine->findModuleCore("vsthost"));
+    ASSERT_TRUE(pumpUntil([&] { return rackShows({"vsthost"}); })) << joined(chainOf(*m_engine));
+    qvxModulePanel* slot = panelOf("vsthost");
+    ASSERT_NE(slot, nullptr);
+    wxWindow* load = slot->FindWindow(XRCID("IDS_LOAD"));
+    ASSERT_NE(load, nullptr);
+    const double input = qvxJackTest::SineProbe::AMPLITUDE / std::sqrt(2.0);
+    for (double r : listen(probe))
+        EXPECT_NEAR(dB(r / input), 0.0, 0.1) << "the empty host passes the sound as it is";
+
+    enum class Step { ClickLoad, AwaitList, Listening, Pick, Done };
+    Step step = Step::ClickLoad;
+    std::vector<std::vector<float>> whileOpen;
+    std::thread recorder;
+    bool recorded = false;
+    Stepper drive([&]() -> bool {
+        VSTpluginsgui* manager = nullptr;
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<VSTpluginsgui*>(window); d && d->IsModal())
+                manager = d;
+        switch (step) {
+        case Step::ClickLoad:
+            if (m_pointer.clickAt(load->ClientToScreen(wxPoint(load->GetSize().x / 2, load->GetSize().y / 2))))
+                step = Step::AwaitList;
+            break;
+        case Step::AwaitList:
+            // The folder is scanned once the manager is up.
+            if (manager && manager->m_pRefreshNow->IsEnabled() && manager->m_pPlugins->GetCount() == 1) {
+                recorder = std::thread([&] {
+                    whileOpen = probe.record(size_t(probe.rate() / 2));
+                    recorded = true;
+                });
+                step = Step::Listening;
+            }
+            break;
+        case Step::Listening:
+            if (recorded) {
+                recorder.join();
+                step = Step::Pick;
+            }
+            break;
+        case Step::Pick:
+            if (manager) {
+                manager->m_pPlugins->SetSelection(0);
+                wxCommandEvent pick(wxEVT_LISTBOX, VSTpluginsgui::ID_PLUGINS);
+                pick.SetInt(0);
+                pick.SetEventObject(manager->m_pPlugins);
+                manager->GetEventHandler()->ProcessEvent(pick);
+            }
+            step = Step::Done;
+            break;
+        case Step::Done:
+            break;
+        }
+        return step == Step::Done;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return step == Step::Done; }, 60000)) << "step " << int(step);
+    if (recorder.joinable())
+        recorder.join();
+    ASSERT_TRUE(pumpUntil([&] {
+        std::string name;
+        slot = panelOf("vsthost");
+        if (slot)
+            slot->getParameterData(vsthostIds::kName, name);
+        return name == "Recorder";
+    }, 20000));
+    ASSERT_EQ(whileOpen.size(), 2u);
+    for (double r : qvxJackTest::SineProbe::rms(whileOpen))
+        EXPECT_NEAR(dB(r / input), 0.0, 0.5) << "the rack is not heard while the manager is open";
+    for (double r : listen(probe))
+        EXPECT_NEAR(dB(r / input), 0.0, 0.1) << "the recorder passes the sound as it is";
 }
 
 // By hand (--gtest_also_run_disabled_tests), a measurement rather than a

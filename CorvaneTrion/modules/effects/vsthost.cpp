@@ -1,6 +1,7 @@
 #include "CorvaneTrion/modules/effects/vsthost.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -17,6 +18,16 @@
 namespace {
 
 constexpr int32_t kMaxData = 10240;
+// What a plug-in hears as silence: far under any signal (-300 dB), far over
+// the rack's anti-denormal noise (1e-20), which a plug-in that rounds or
+// quantises would turn into sound of its own.
+constexpr double kSilenceFloor = 1e-15;
+
+template <typename T>
+T quietened(T x)
+{
+    return std::fabs(x) < T(kSilenceFloor) ? T(0) : x;
+}
 
 template <typename T>
 T levelToGain(float level)
@@ -30,28 +41,90 @@ T levelToGain(float level)
 }  // namespace
 
 template <typename T, int Q>
-double vsthost<T, Q>::LowPass::step(double s)
+const double* vsthost<T, Q>::roadTaps()
 {
-    for (int k = 8; k > 0; --k) {
-        x[k] = x[k - 1];
-        y[k] = y[k - 1];
+    // A windowed sinc: cut-off a quarter of the internal rate's Nyquist
+    // frequency (the stream's), Kaiser window, normalised to a DC gain of 1.
+    static const std::array<double, kRoadTaps> taps = [] {
+        const auto besselI0 = [](double x) {
+            double sum = 1.0, term = 1.0;
+            for (int k = 1; k < 40; ++k) {
+                term *= (x / (2.0 * k)) * (x / (2.0 * k));
+                sum += term;
+            }
+            return sum;
+        };
+        constexpr double beta = 7.857;
+        constexpr double pi = 3.14159265358979323846;
+        constexpr double middle = (kRoadTaps - 1) / 2.0;
+        std::array<double, kRoadTaps> h{};
+        double sum = 0.0;
+        for (int32_t n = 0; n < kRoadTaps; ++n) {
+            const double t = double(n) - middle;
+            const double sinc = t == 0.0 ? 0.25 : std::sin(pi * 0.25 * t) / (pi * t);
+            const double r = t / middle;
+            h[size_t(n)] = sinc * besselI0(beta * std::sqrt(std::max(0.0, 1.0 - r * r))) / besselI0(beta);
+            sum += h[size_t(n)];
+        }
+        for (double& v : h)
+            v /= sum;
+        return h;
+    }();
+    return taps.data();
+}
+
+template <typename T, int Q>
+double vsthost<T, Q>::RoadDown::step(const double* four)
+{
+    for (int k = 0; k < 4; ++k) {
+        at = at == 0 ? kRoadTaps - 1 : at - 1;
+        x[at] = x[at + kRoadTaps] = four[k];
     }
-    x[0] = s / 9266.871417;
-    y[0] = (x[0] + x[8]) + 8.0 * (x[1] + x[7]) + 28.0 * (x[2] + x[6]) + 56.0 * (x[3] + x[5]) + 70.0 * x[4] -
-        0.0155076153 * y[8] + 0.1863424777 * y[7] - 1.0016965796 * y[6] + 3.1560252607 * y[5] - 6.4001540603 * y[4] +
-        8.5998150648 * y[3] - 7.5362341101 * y[2] + 3.9837842732 * y[1];
-    return y[0];
+    // x[at] is the newest: tap n meets the sample n steps back.
+    const double* h = roadTaps();
+    double y = 0.0;
+    for (int32_t n = 0; n < kRoadTaps; ++n)
+        y += h[n] * x[at + n];
+    return y;
+}
+
+template <typename T, int Q>
+void vsthost<T, Q>::RoadUp::step(double v, double* four)
+{
+    at = at == 0 ? kPhaseTaps - 1 : at - 1;
+    s[at] = s[at + kPhaseTaps] = v;
+    // The stream sample stands for four internal ones, three of them zero:
+    // phase p of the output meets taps p, p + 4, ..., gained by four.
+    const double* h = roadTaps();
+    for (int p = 0; p < 4; ++p) {
+        double y = 0.0;
+        for (int32_t q = 0; 4 * q + p < kRoadTaps; ++q)
+            y += h[4 * q + p] * s[at + q];
+        four[p] = 4.0 * y;
+    }
+}
+
+template <typename T, int Q>
+int32_t vsthost<T, Q>::getLatencySamples()
+{
+    const int32_t own = m_pHost->isLoaded() ? std::max(m_pHost->effect()->initialDelay, int32_t(0)) : 0;
+    if constexpr (Q == 0)
+        return own;
+    else
+        return kRoadLatency + 4 * std::min(own, int32_t(1) << 24);
 }
 
 template <typename T, int Q>
 vsthost<T, Q>::vsthost(qvxcGenericNative<T, Q>* engine)
     : qvxcModuleCore<T, Q>(engine),
+      m_pHost(std::make_unique<qvxVSThost>()),
       m_life(std::make_shared<vsthostLife>())
 {
     m_life->module = this;
+    roadTaps();
     m_bAutoScanVSTs = engine ? engine->getOptionBool("Auto Scan VSTs", true) : true;
     m_bAutoScanAsRead = m_bAutoScanVSTs;
-    m_VSThost.m_pbAutoScan = &m_bAutoScanVSTs;
+    m_pHost->m_pbAutoScan = &m_bAutoScanVSTs;
 }
 
 template <typename T, int Q>
@@ -179,17 +252,17 @@ uint8_t* vsthost<T, Q>::OnGetPreset()
     vsthostPreset& s = m_state;
     // A plug-in that could not be loaded keeps its id, name and data, so a
     // program saved on a system without it still brings it back elsewhere.
-    if (m_VSThost.isLoaded()) {
+    if (m_pHost->isLoaded()) {
         s.iDataSize = 0;
         s.iParamCount = 0;
-        s.iUniqueID = m_VSThost.getUniqueID();
+        s.iUniqueID = m_pHost->getUniqueID();
         s.iCompressed = 0;
         std::memset(s.szName, 0, sizeof s.szName);
-        std::memcpy(s.szName, m_VSThost.m_sName.data(), std::min(m_VSThost.m_sName.size(), sizeof s.szName - 1));
+        std::memcpy(s.szName, m_pHost->m_sName.data(), std::min(m_pHost->m_sName.size(), sizeof s.szName - 1));
 
         int32_t size = 0;
-        uint8_t* chunk = m_VSThost.getChunk(&size);
-        QVX_LOG(QVX_LOG_VERBOSE, "m_VSThost.getChunk returns %d bytes", size);
+        uint8_t* chunk = m_pHost->getChunk(&size);
+        QVX_LOG(QVX_LOG_VERBOSE, "m_pHost->getChunk returns %d bytes", size);
         std::vector<uint8_t> bytes;
         bool compressed = false;
         if (size > 0 && chunk) {
@@ -206,20 +279,20 @@ uint8_t* vsthost<T, Q>::OnGetPreset()
         QVX_LOG(QVX_LOG_VERBOSE, "Size is %d bytes after compression", int(bytes.size()));
         int32_t count = 0;
         if (bytes.empty()) {
-            float* values = m_VSThost.getParams(&count);
+            float* values = m_pHost->getParams(&count);
             if (values && count > 0) {
                 const auto* p = reinterpret_cast<const uint8_t*>(values);
                 bytes.assign(p, p + size_t(count) * sizeof(float));
             }
             delete[] values;
-            QVX_LOG(QVX_LOG_VERBOSE, "m_VSThost.getParams returns %d bytes (%d params) ", int(bytes.size()), count);
+            QVX_LOG(QVX_LOG_VERBOSE, "m_pHost->getParams returns %d bytes (%d params) ", int(bytes.size()), count);
         }
         if (bytes.size() > size_t(kMaxData)) {
             qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_EXCLAMATION,
                        "The VST plug-in %s\nrequires a program storage larger than Corvane\ncan supply.\nIts "
                        "program has not been saved. You will have to recreate\nthe program the next time you open "
                        "this Corvane Duon preset.",
-                       m_VSThost.m_sName.c_str());
+                       m_pHost->m_sName.c_str());
             // Nothing stored: no count either, so the record reads back whole.
             s.iParamCount = 0;
         } else {
@@ -248,9 +321,8 @@ template <typename T, int Q>
 void vsthost<T, Q>::clearRateFilters()
 {
     for (int c = 0; c < 2; ++c) {
-        m_down[c] = Direction{};
-        m_up[c] = Direction{};
-        m_previous[c] = 0.0;
+        m_down[c] = RoadDown{};
+        m_up[c] = RoadUp{};
     }
 }
 
@@ -259,12 +331,17 @@ void vsthost<T, Q>::OnPrepare()
 {
     QVX_SCOPE(QVX_TNAME(Q, "vsthost", "OnPrepare"));
     clearRateFilters();
-    if (!m_VSThost.isLoaded()) {
+    if (!m_pHost->isLoaded()) {
         QVX_LOG(QVX_LOG_WARNING,
                 "Plug-in not loaded in vsthost<tFLOAT, tQUALITYMODE>::OnPrepare. Trying to load now...");
-        m_VSThost.loadPlugin(uint32_t(m_state.iUniqueID), std::string(m_state.szName), parentWindow());
+        // Under the engine lock: no manager opens here, and the player is
+        // told once per plug-in the record names, not at every prepare.
+        const uint32_t id = uint32_t(m_state.iUniqueID);
+        m_pHost->loadPlugin(id, std::string(m_state.szName), nullptr, id != m_iToldMissing);
+        if (!m_pHost->isLoaded() && id != 0)
+            m_iToldMissing = id;
     }
-    if (m_VSThost.isLoaded()) {
+    if (m_pHost->isLoaded()) {
         QVX_LOG(QVX_LOG_WARNING, "Plug-in loaded. Preparing...");
         if (m_pendingState) {
             std::vector<uint8_t>& p = *m_pendingState;
@@ -277,22 +354,23 @@ void vsthost<T, Q>::OnPrepare()
             if (!whole) {
                 QVX_LOG(QVX_LOG_ERROR,
                         "vsthost: the stored chunk for %s does not inflate; the plug-in keeps its own state",
-                        m_VSThost.m_sName.c_str());
+                        m_pHost->m_sName.c_str());
             } else if (m_state.iParamCount < 1) {
-                m_VSThost.setChunk(p.empty() ? nullptr : p.data(), int32_t(p.size()));
+                m_pHost->setChunk(p.empty() ? nullptr : p.data(), int32_t(p.size()));
             } else {
                 const int32_t count = std::min(m_state.iParamCount, int32_t(p.size() / 4));
                 std::vector<float> values(static_cast<size_t>(count));
                 if (count > 0)
                     std::memcpy(values.data(), p.data(), size_t(count) * sizeof(float));
-                m_VSThost.setParams(values.data(), count);
+                m_pHost->setParams(values.data(), count);
             }
             m_pendingState.reset();
         }
         this->setParameterFloat(vsthostIds::kInputLevel, qvxSanitizedFloat(m_state.fInputLevel));
         this->setParameterFloat(vsthostIds::kOutputLevel, qvxSanitizedFloat(m_state.fOutputLevel));
     } else {
-        QVX_LOG(QVX_LOG_WARNING, "Plug-in not loaded in vsthost<tFLOAT, tQUALITYMODE>::OnPrepare after all...");
+        QVX_LOG(QVX_LOG_WARNING, "Plug-in %s (id %d) not loaded in vsthost::OnPrepare after all: %s", m_state.szName,
+                m_state.iUniqueID, m_pHost->loadError().c_str());
         // The record stays as it was (a saved program keeps the missing
         // plug-in's levels too); the module passes its input through.
         m_InputGain = T(1);
@@ -309,60 +387,48 @@ void vsthost<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t
     for (int c = 0; c < channels; ++c) {
         T* x = buffers[c].data();
         for (int32_t i = 0; i < count; ++i)
-            x[i] *= m_inputFollow.at(i);
+            x[i] = quietened(x[i] * m_inputFollow.at(i));
     }
     if constexpr (Q == 0) {
         float* b[2] = {buffers[0].data(), channels > 1 ? buffers[1].data() : nullptr};
-        m_VSThost.processReplacing(b, count, channels, this->getSampleRate());
+        m_pHost->processReplacing(b, count, channels, this->getSampleRate());
         for (int c = 0; c < channels; ++c) {
             T* x = buffers[c].data();
             for (int32_t i = 0; i < count; ++i)
                 x[i] *= m_outputFollow.at(i);
         }
     } else {
+        // Piece by piece through fixed scratch room, so that a longer host
+        // block is played in several plug-in blocks and nothing grows on the
+        // audio thread: a piece's internal samples come down, go through the
+        // plug-in and go back up into the very samples they came from.
         const int32_t m = count / 4;
-        for (int c = 0; c < channels; ++c) {
-            T* x = buffers[c].data();
-            Direction& d = m_down[c];
-            for (int32_t i = 0; i < count; ++i)
-                x[i] = T(d.b.step(d.a.step(double(x[i]))));
-            for (int32_t k = 0; k < m; ++k)
-                x[k] = (x[4 * k] + x[4 * k + 1] + x[4 * k + 2] + x[4 * k + 3]) * T(0.25);
-        }
-        // The plug-in's blocks go through fixed scratch room, so a longer
-        // host block is played in several plug-in blocks and nothing grows
-        // on the audio thread.
+        float* b[2] = {m_ScratchBuffers[0], channels > 1 ? m_ScratchBuffers[1] : nullptr};
         for (int32_t at = 0; at < m; at += kScratchFrames) {
             const int32_t piece = std::min(kScratchFrames, m - at);
-            float* b[2] = {m_ScratchBuffers[0], m_ScratchBuffers[1]};
-            for (int c = 0; c < channels; ++c)
-                for (int32_t k = 0; k < piece; ++k)
-                    b[c][k] = float(buffers[c].data()[at + k]);
-            if (channels < 2)
-                b[1] = nullptr;
-            m_VSThost.processReplacing(b, piece, channels, this->getSampleRate() * 0.25f);
-            for (int c = 0; c < channels; ++c)
-                for (int32_t k = 0; k < piece; ++k)
-                    buffers[c].data()[at + k] = T(b[c][k]);
+            for (int c = 0; c < channels; ++c) {
+                const T* x = buffers[c].data() + 4 * at;
+                RoadDown& d = m_down[c];
+                for (int32_t k = 0; k < piece; ++k) {
+                    const double four[4] = {double(x[4 * k]), double(x[4 * k + 1]), double(x[4 * k + 2]),
+                                            double(x[4 * k + 3])};
+                    b[c][k] = float(quietened(d.step(four)));
+                }
+            }
+            m_pHost->processReplacing(b, piece, channels, this->getSampleRate() * 0.25f);
+            for (int c = 0; c < channels; ++c) {
+                T* x = buffers[c].data() + 4 * at;
+                RoadUp& u = m_up[c];
+                double four[4];
+                for (int32_t k = 0; k < piece; ++k) {
+                    u.step(double(b[c][k]), four);
+                    for (int p = 0; p < 4; ++p)
+                        x[4 * k + p] = T(four[p]);
+                }
+            }
         }
         for (int c = 0; c < channels; ++c) {
             T* x = buffers[c].data();
-            for (int32_t k = m - 1; k >= 0; --k)
-                x[4 * k + 3] = x[k];
-            double p = m_previous[c];
-            if (m > 0)
-                m_previous[c] = double(x[4 * m - 1]);
-            for (int32_t k = 0; k < m; ++k) {
-                const double j = double(x[4 * k + 3]);
-                const double h = (p + j) * 0.5;
-                x[4 * k] = T((p + h) * 0.5);
-                x[4 * k + 1] = T(h);
-                x[4 * k + 2] = T((j + h) * 0.5);
-                p = j;
-            }
-            Direction& u = m_up[c];
-            for (int32_t i = 0; i < 4 * m; ++i)
-                x[i] = T(u.b.step(u.a.step(double(x[i]))));
             for (int32_t i = 0; i < 4 * m; ++i)
                 x[i] *= m_outputFollow.at(i);
         }
@@ -374,7 +440,7 @@ void vsthost<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t
 template <typename T, int Q>
 void vsthost<T, Q>::OnMidiMessage(int32_t status, int32_t data1, int32_t data2)
 {
-    m_VSThost.queueMidiEvent(uint8_t(status), uint8_t(data1), uint8_t(data2));
+    m_pHost->queueMidiEvent(uint8_t(status), uint8_t(data1), uint8_t(data2));
 }
 
 template <typename T, int Q>
@@ -384,7 +450,7 @@ void vsthost<T, Q>::levelChanged(int32_t part)
     // preparation leaves it: a level set meanwhile is kept for the plug-in
     // and heard once it is loaded, never before (a program saved so would
     // reload at another level).
-    (part ? m_OutputGain : m_InputGain) = m_VSThost.isLoaded() ? levelToGain<T>(levelWord(m_state, part)) : T(1);
+    (part ? m_OutputGain : m_InputGain) = m_pHost->isLoaded() ? levelToGain<T>(levelWord(m_state, part)) : T(1);
 }
 
 template <typename T, int Q>
@@ -399,8 +465,8 @@ void vsthost<T, Q>::toggleEditorNow()
     qvxVSThostGuiMaker* gui = qvxVSThostGui();
     qvxPanelHandle panel = this->getPanel();
     if (!panel)
-        m_VSThost.closeGUI();
-    m_VSThost.toggleGUI(gui && panel ? gui->windowOf(panel) : nullptr);
+        m_pHost->closeGUI();
+    m_pHost->toggleGUI(gui && panel ? gui->windowOf(panel) : nullptr);
 }
 
 template <typename T, int Q>
@@ -408,11 +474,9 @@ bool vsthost<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
     // The levels are kept; the rest are actions on the hosted plug-in.
     switch (id) {
-    case vsthostIds::kProgram: m_VSThost.loadPreset(i); return true;
+    case vsthostIds::kProgram: m_pHost->loadPreset(i); return true;
     case vsthostIds::kManager:
-        // The manager is a modal dialog: only the GUI thread shows it.
-        if (qvxWindowHandle parent = parentWindow())
-            m_VSThost.managePlugins(parent, true);
+        // Run, if at all, by deriveParameter before the lock was taken.
         return true;
     case vsthostIds::kProgramIndex: m_iProgramNameIndex = i; return true;
     case vsthostIds::kEditor: {
@@ -436,7 +500,15 @@ template <typename T, int Q>
 bool vsthost<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
     if (id == vsthostIds::kLoaded) {
-        *b = m_VSThost.isLoaded();
+        *b = m_pHost->isLoaded();
+        return false;
+    }
+    if (id == vsthostIds::kProgramCount) {
+        *i = std::min(m_pHost->programCount(), vsthostIds::kMaxListedPrograms);
+        return false;
+    }
+    if (id == vsthostIds::kCurrentProgram) {
+        *i = m_pHost->currentProgram();
         return false;
     }
     return qvxGetBound(m_state, kBindings, id, f, i, b);
@@ -446,12 +518,81 @@ template <typename T, int Q>
 bool vsthost<T, Q>::getParameterText(int32_t id, std::string* text)
 {
     if (id == vsthostIds::kName) {
-        *text = m_VSThost.m_sName;
+        // A plug-in that could not be loaded is still named by its record.
+        *text = m_pHost->isLoaded() ? m_pHost->m_sName : std::string(m_state.szName);
     } else if (id == vsthostIds::kProgramName) {
-        *text = m_VSThost.getProgramName(m_iProgramNameIndex);
+        *text = m_pHost->getProgramName(m_iProgramNameIndex);
         m_iProgramNameIndex = -1;
     }
     return false;
+}
+
+template <typename T, int Q>
+void vsthost<T, Q>::deriveParameter(int32_t id, float, int32_t, bool)
+{
+    if (id != vsthostIds::kManager)
+        return;
+    QVX_SCOPE(QVX_TNAME(Q, "vsthost", "deriveParameter"));
+    // A caller that holds the engine lock would keep the rack waiting and
+    // every question unasked for as long as the manager is open.
+    if (!qvxMessageMayWait()) {
+        QVX_LOG(QVX_LOG_WARNING, "The plug-in manager opens only from a caller that does not hold the engine lock");
+        return;
+    }
+    qvxVSThostGuiMaker* gui = qvxVSThostGui();
+    const qvxWindowHandle parent = parentWindow();
+    if (!gui || !parent)
+        return;
+    const std::string path = gui->runManager(parent, &m_bAutoScanVSTs);
+    if (!path.empty())
+        swapInPlugin(path);
+}
+
+template <typename T, int Q>
+bool vsthost<T, Q>::swapInPlugin(const std::string& path)
+{
+    QVX_SCOPE(QVX_TNAME(Q, "vsthost", "swapInPlugin"));
+    auto fresh = std::make_unique<qvxVSThost>();
+    fresh->m_pbAutoScan = &m_bAutoScanVSTs;
+    if (!fresh->loadPlugin(path)) {
+        QVX_LOG(QVX_LOG_WARNING, "The VST plug-in %s is not loaded: %s", path.c_str(), fresh->loadError().c_str());
+        qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_EXCLAMATION, "The VST plug-in\n%s\ncould not be loaded: %s.",
+                   path.c_str(), fresh->loadError().c_str());
+        return false;
+    }
+    bool joined = false;
+    {
+        // The rack fades out, the hosts change places under the lock (a
+        // pointer's work), and the rack fades back in with the new plug-in.
+        std::optional<typename qvxcGenericNative<T, Q>::SwapFade> fade;
+        if (this->m_pEngine && !this->isOffRack())
+            fade.emplace(*this->m_pEngine);
+        qvxEngineLock lock(*this->getLock());
+        // The rack may have let the module go while the manager was open.
+        if (this->isOffRack() || !this->m_pEngine || this->m_pEngine->getModuleIndex(this) >= 0) {
+            joined = true;
+            std::swap(m_pHost, fresh);
+            // The new plug-in starts from its own state and at the levels set.
+            vsthostPreset& s = m_state;
+            s.iUniqueID = m_pHost->getUniqueID();
+            std::memset(s.szName, 0, sizeof s.szName);
+            std::memcpy(s.szName, m_pHost->m_sName.data(), std::min(m_pHost->m_sName.size(), sizeof s.szName - 1));
+            s.iDataSize = 0;
+            s.iParamCount = 0;
+            s.iCompressed = 0;
+            m_pendingState.reset();
+            m_iToldMissing = 0;
+            clearRateFilters();
+            levelChanged(0);
+            levelChanged(1);
+        }
+    }
+    if (!joined)
+        QVX_LOG(QVX_LOG_STATUS, "vsthost left the rack while %s was chosen: it is not swapped in", path.c_str());
+    // The one heard before: closed and unloaded off the lock.
+    fresh->unloadPlugin();
+    this->refreshGUI();
+    return joined;
 }
 
 void vsthost_register(std::vector<MODULE_CORE_INFO>& cores)

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "CorvaneTrion/modules/frame/qvxBinding.h"
@@ -84,9 +85,19 @@ public:
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
     bool getParameterText(int32_t id, std::string* text) override;
+    // Off the engine lock (a panel's setter): kManager runs the plug-in
+    // manager here, so that the rack plays on while it is open and its
+    // questions wait for the player.
+    void deriveParameter(int32_t id, float f, int32_t i, bool b) override;
+    // Off the engine lock: the plug-in at path, loaded beside the rack,
+    // replaces the one heard between one pair of the rack's fades; the old
+    // one is unloaded afterwards, still off the lock. False (the rack as it
+    // was) when it cannot be loaded; the player is told why.
+    bool swapInPlugin(const std::string& path);
 
     const vsthostPreset& state() const { return m_state; }
-    qvxVSThost& host() { return m_VSThost; }
+    // The host of the plug-in the module plays now; a swap replaces it.
+    qvxVSThost& host() { return *m_pHost; }
     T inputGain() const { return m_InputGain; }
     T outputGain() const { return m_OutputGain; }
     bool hasPendingState() const { return m_pendingState.has_value(); }
@@ -100,14 +111,39 @@ public:
     // Bytes the module keeps for its plug-in's next prepare.
     size_t pendingBytes() const { return m_pendingState ? m_pendingState->size() : 0; }
 
+    // The 64-bit instance's road to the plug-in at the stream rate and back:
+    // one linear-phase low pass of kRoadTaps taps at four times the stream
+    // rate on each way, Kaiser-windowed (beta 7.857: 80 dB down), its edge
+    // at the stream's Nyquist frequency, flat within 0.01 dB to 0.375 of the
+    // stream rate (18 kHz at 48 kHz) and 80 dB down from 0.625 of it, where
+    // whatever would fold back onto that band begins.
+    static constexpr int32_t kRoadTaps = 95;
+    // Samples at the internal rate the road delays the sound: each low pass
+    // (kRoadTaps - 1) / 2, less the three by which the stream sample a
+    // group of four comes down as leads the group's last.
+    static constexpr int32_t kRoadLatency = kRoadTaps - 1 - 3;
+    // The taps, their sum 1; made on first use (the constructor's).
+    static const double* roadTaps();
+    // Engine lock held: the road's delay (64-bit instance) and the
+    // plug-in's own, at the internal rate.
+    int32_t getLatencySamples() override;
+
 private:
-    struct LowPass {
-        double x[9];
-        double y[9];
-        double step(double s);
+    // Down: the last kRoadTaps internal samples, twice over, so that the
+    // newest kRoadTaps sit side by side at m_at.
+    struct RoadDown {
+        double x[2 * kRoadTaps];
+        int32_t at;
+        // Takes four internal samples, answers the stream sample they make.
+        double step(const double* four);
     };
-    struct Direction {
-        LowPass a, b;
+    // Up: the last kPhaseTaps stream samples, twice over.
+    static constexpr int32_t kPhaseTaps = (kRoadTaps + 3) / 4;
+    struct RoadUp {
+        double s[2 * kPhaseTaps];
+        int32_t at;
+        // Takes one stream sample, writes the four internal samples it makes.
+        void step(double v, double* four);
     };
     // A row's part: 0 for the input level, 1 for the output level.
     static float& levelWord(vsthostPreset& r, int32_t part) { return part ? r.fOutputLevel : r.fInputLevel; }
@@ -121,18 +157,18 @@ private:
     std::optional<std::vector<uint8_t>> m_pendingState;  // plug-in data for the next prepare, as stored
     bool m_bPendingCompressed = false;                   // m_pendingState is a zlib or gzip stream
     int32_t m_iProgramNameIndex = -1;
+    uint32_t m_iToldMissing = 0;  // the stored id whose missing plug-in the player was told of
     bool m_bAutoScanVSTs = true;
     bool m_bAutoScanAsRead = true;  // "Auto Scan VSTs" as the constructor read it
-    qvxVSThost m_VSThost;
+    std::unique_ptr<qvxVSThost> m_pHost;  // the plug-in heard; swapped under the engine lock only
     T m_InputGain = T(1);
     T m_OutputGain = T(1);
     static const qvxBinding<vsthost, vsthostPreset> kBindings[2];
     // Both levels as the blocks move them.
     qvxcFollowedGain<T> m_inputFollow{m_InputGain};
     qvxcFollowedGain<T> m_outputFollow{m_OutputGain};
-    Direction m_down[2]{};
-    Direction m_up[2]{};
-    double m_previous[2] = {0.0, 0.0};
+    RoadDown m_down[2]{};
+    RoadUp m_up[2]{};
     std::shared_ptr<vsthostLife> m_life;
 };
 

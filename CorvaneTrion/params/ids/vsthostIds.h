@@ -17,4 +17,7 @@ inline constexpr int32_t kName = 252;          // text, read only: the plug-in's
 inline constexpr int32_t kProgramIndex = 253;  // int: the program kProgramName names next
 inline constexpr int32_t kProgramName = 254;   // text, read only
 inline constexpr int32_t kEditor = 255;        // bool: opens or closes the editor, whatever the value
+inline constexpr int32_t kProgramCount = 256;  // int, read only: the plug-in's programs, at most kMaxListedPrograms
+inline constexpr int32_t kCurrentProgram = 257;  // int, read only: the plug-in's program now; -1 without a plug-in
+inline constexpr int32_t kMaxListedPrograms = 128;  // programs a panel lists at most
 }  // namespace vsthostIds

@@ -3,7 +3,6 @@
 #include "CorvaneTrion/params/ids/vsthostIds.h"
 #include "engine/core/Xi_miscCoreAccess.h"
 #include "engine/core/Xi_miscNativeAccess.h"
-#include "engine/core/qvxEngineLock.h"
 #include "widgets/controls/qvxControl.h"
 #include "widgets/controls/qvxDropDown.h"
 #include "base/message/qvxLog.h"
@@ -12,7 +11,7 @@
 
 #include <wx/xrc/xmlres.h>
 
-#include <optional>
+#include <algorithm>
 
 wxBEGIN_EVENT_TABLE(vsthost_gui, qvxModulePanel)
     EVT_BUTTON(XRCID("IDS_OPEN_GUI"), vsthost_gui::OnButtonGUI)
@@ -41,16 +40,24 @@ void vsthost_gui::OnReflectPresetOnGUI()
 
     std::string name;
     getParameterData(vsthostIds::kName, name);
+    // A stored plug-in whose library is missing keeps its name in the slot.
+    wxString label = wxString::FromUTF8(name);
     if (name.empty())
-        name = "Corvane VST host";
+        label = "Corvane VST host";
+    else if (!loaded)
+        label += " - missing";
     if (m_pTextProductName) {
-        m_pTextProductName->setLabel(wxString::FromUTF8(name));
+        m_pTextProductName->setLabel(label);
         m_pTextProductName->refresh(true);
     }
 
     if (m_pDropdownPresets) {
         m_pDropdownPresets->clear();
-        for (int32_t k = 0; k < kMaxPrograms; ++k) {
+        // As many rows as the plug-in has programs: many answer any index
+        // with a name.
+        int32_t count = 0;
+        getParameterInt(vsthostIds::kProgramCount, count);
+        for (int32_t k = 0; k < std::clamp(count, int32_t(0), kMaxPrograms); ++k) {
             setParameterInt(vsthostIds::kProgramIndex, k, false);
             std::string program;
             getParameterData(vsthostIds::kProgramName, program);
@@ -58,6 +65,9 @@ void vsthost_gui::OnReflectPresetOnGUI()
                 break;
             m_pDropdownPresets->addItem(wxString::FromUTF8(program), int(k), false);
         }
+        int32_t current = -1;
+        getParameterInt(vsthostIds::kCurrentProgram, current);
+        m_pDropdownPresets->selectByData(current);
     }
 
     float value = 0.0f;
@@ -74,11 +84,9 @@ void vsthost_gui::OnButtonGUI(wxCommandEvent&)
 
 void vsthost_gui::OnButtonLoad(wxCommandEvent&)
 {
-    // The manager is modal and runs under the engine lock: the audio
-    // thread plays silence meanwhile instead of waiting.
-    std::optional<qvxSkippingEdit> skip;
-    if (m_pXiPlugin)
-        skip.emplace(m_pXiPlugin);
+    // Off the engine lock: the rack plays on while the manager is open, its
+    // questions wait for the player, and a plug-in picked there joins the
+    // rack between one pair of fades.
     setParameterBool(vsthostIds::kManager, true, false);
     OnReflectPresetOnGUI();
 }

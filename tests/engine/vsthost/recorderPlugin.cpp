@@ -3,6 +3,7 @@
 // and optionally a chunk, passes audio through.
 #include "tests/engine/vsthost/recorderPlugin.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -55,10 +56,17 @@ intptr_t dispatcher(AEffect*, int32_t opcode, int32_t index, intptr_t value, voi
             std::snprintf(text, 72, "%d%%", int(g_state.params[index] * 100.0f + 0.5f));
         break;
     case effGetParamName:
-        std::snprintf(text, 72, "Param %d", index);
+        if (index != g_state.namelessParam)
+            std::snprintf(text, 72, "Param %d", index);
+        break;
+    case effGetProgram:
+        answer = g_state.program;
         break;
     case effGetProgramNameIndexed:
-        if (index >= 0 && index < g_state.numPrograms && index != g_state.emptyNameAt) {
+        if (g_state.namesEveryIndex) {
+            std::strcpy(text, "Default");
+            answer = 1;
+        } else if (index >= 0 && index < g_state.numPrograms && index != g_state.emptyNameAt) {
             std::snprintf(text, 24, "Program %d", index);
             answer = 1;
         }
@@ -118,6 +126,9 @@ void process(AEffect* e, float** in, float** out, int32_t frames)
             g_state.firstSample[k] = in[k] ? in[k][0] : -99.0f;
     }
     g_state.nonNullChannels = nonNull;
+    for (int32_t k = 0; k < e->numInputs; ++k)
+        for (int32_t i = 0; in[k] && i < frames; ++i)
+            g_state.inputPeak = std::fmax(g_state.inputPeak, std::fabs(in[k][i]));
     for (int32_t k = 0; k < e->numOutputs; ++k)
         if (out[k] && in[k] && out[k] != in[k])
             std::memcpy(out[k], in[k], sizeof(float) * size_t(frames));

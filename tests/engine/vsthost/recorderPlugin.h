@@ -34,6 +34,8 @@ struct qvxRecorderState {
     int32_t uniqueID = 0x52656331;     // 'Rec1'
     int32_t midiAnswer = 1;            // effCanDo "receiveVstMidiEvent"
     int32_t emptyNameAt = -1;          // program without a name
+    bool namesEveryIndex = false;
+    int32_t namelessParam = -1;        // parameter whose name is empty      // names any index "Default", as many one-program plug-ins do
     bool chunks = false;               // effGetChunk answers chunkSize bytes
     int32_t chunkSize = 0;
     bool compressibleChunk = true;     // else pseudo-random bytes
@@ -55,6 +57,7 @@ struct qvxRecorderState {
     // the ones past the block's channels were silent.
     int32_t nonNullChannels = 0;
     float firstSample[4] = {};         // in[k][0] of the last block, for k below 4
+    float inputPeak = 0.0f;            // largest |in| of any block so far
     bool effectAlive = false;
 };
 

@@ -395,3 +395,23 @@ TEST_F(PluginListTest, EditorWindowClosedOnTheRightThread)
     EXPECT_EQ(gui.window.destroyed, 2);
     qvxSetVSThostGuiMaker(nullptr);
 }
+
+// Our own plug-in, tested in a child process as any library is, reports
+// the id the host knows it by; loading by that id is refused before its
+// library is opened, and the player is told why.
+TEST_F(PluginListTest, OurOwnPluginIsKnownByItsIdAndRefused)
+{
+    int32_t id = 0;
+    std::string name;
+    ASSERT_TRUE(qvxVSThost::queryFile(QVX_OWN_PLUGIN, &id, &name, false));
+    EXPECT_EQ(id, qvxVSThost::kOwnPluginId);
+    qvxVstPluginList list;
+    list.m_plugins = {{name, QVX_OWN_PLUGIN, uint32_t(id), true}};
+    ASSERT_TRUE(list.savePluginList());
+    qvxVSThost host;
+    qvxTest::Messages::record();
+    EXPECT_FALSE(host.loadPlugin(uint32_t(id), name, nullptr));
+    EXPECT_FALSE(host.isLoaded());
+    ASSERT_EQ(qvxTest::Messages::texts().size(), 1u);
+    EXPECT_NE(qvxTest::Messages::texts()[0].find("own plug-in"), std::string::npos) << qvxTest::Messages::texts()[0];
+}

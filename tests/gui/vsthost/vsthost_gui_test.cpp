@@ -138,6 +138,10 @@ protected:
                 *id = -1;
                 return false;
             }
+            if (base == "CorvaneVst") {
+                *id = qvxVSThost::kOwnPluginId;
+                return true;
+            }
             if (base == "notvst") {
                 *id = -2;
                 name->clear();
@@ -283,4 +287,36 @@ TEST_F(PluginManager, NoFoldersAskForOneAndRefreshOnOpen)
     qvxVstPluginList again;
     again.loadPaths();
     EXPECT_EQ(again.m_paths, std::vector<std::string>{folder.path()});
+}
+
+// Our own plug-in found in a folder is listed in the file but never offered.
+TEST_F(PluginManager, OurOwnPluginIsNotOffered)
+{
+    std::ofstream(folder.file("CorvaneVst.so")) << "x";
+    dialog->startUp();
+    press(VSTpluginsgui::ID_REFRESH);
+    EXPECT_EQ(tested.size(), 7u);
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Amp One", "Chorus", "big amp", "DISABLED - CRASHED - crash",
+                                                  "DISABLED - off"}));
+}
+
+// The folder list shows five rows however few folders it had when the
+// manager opened, and scrolls to the rest of the sixteen it may hold.
+TEST_F(PluginManager, FolderListShowsFiveRows)
+{
+    dialog->startUp();
+    ASSERT_EQ(dialog->m_pPaths->GetCount(), 1u);
+    dialog->Show();
+    ASSERT_TRUE(qvxGuiPump::pumpUntil([&] { return dialog->IsShownOnScreen(); }, 20000));
+    qvxGuiPump::dispatchFor(200);
+    EXPECT_GE(dialog->m_pPaths->GetCountPerPage(), VSTpluginsgui::kPathRowsShown);
+    for (int k = 1; k < qvxVstPluginList::kMaxStoredPaths; ++k)
+        dialog->m_list.m_paths.push_back(folder.path() + "/" + std::to_string(k));
+    dialog->fillPathList();
+    qvxGuiPump::dispatchFor(100);
+    EXPECT_LT(dialog->m_pPaths->GetCountPerPage(), qvxVstPluginList::kMaxStoredPaths);
+    dialog->m_pPaths->EnsureVisible(qvxVstPluginList::kMaxStoredPaths - 1);
+    qvxGuiPump::dispatchFor(100);
+    EXPECT_GT(dialog->m_pPaths->GetTopItem(), 0);
+    dialog->Hide();
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -358,6 +359,41 @@ TYPED_TEST(VstHostModule, MissingPluginKeepsItsRecordAndALongerRecordIsTaken)
     EXPECT_EQ(this->host().host().m_sName, "Recorder");
 }
 
+// A plug-in whose library has gone (uninstalled since the list was made):
+// one message, at the first prepare only, names it, its path and why; the
+// module keeps naming it by its record and passes the sound through; once
+// the library is back the next prepare loads it.
+TYPED_TEST(VstHostModule, AGonePluginIsNamedWithItsPathAndWhy)
+{
+    qvxTest::TempDir folder;
+    const std::string gone = folder.file("Recorder.so");
+    writeList({{0x52656331u, gone}});
+    vsthostPreset p{};
+    p.iUniqueID = 0x52656331;
+    std::strcpy(p.szName, "Recorder");
+    ASSERT_EQ(this->bench.load(*this->module, bytesOf(p)), 1);
+    Messages::record();
+    this->prepareAt(48000);
+    this->bench.prepare(*this->module);
+    EXPECT_FALSE(this->host().host().isLoaded());
+    ASSERT_EQ(Messages::texts().size(), 1u);
+    const std::string& told = Messages::texts()[0];
+    EXPECT_NE(told.find("The VST plug-in Recorder could not be loaded"), std::string::npos) << told;
+    EXPECT_NE(told.find(gone), std::string::npos) << told;
+    EXPECT_NE(told.find("the library is not there"), std::string::npos) << told;
+    std::string name;
+    this->module->getParameterTextLocked(kName, &name);
+    EXPECT_EQ(name, "Recorder");
+    bool loaded = true;
+    this->module->getParameterBool(kLoaded, &loaded);
+    EXPECT_FALSE(loaded);
+
+    std::filesystem::create_symlink(QVX_RECORDER_PLUGIN, gone);
+    this->bench.prepare(*this->module);
+    EXPECT_TRUE(this->host().host().isLoaded());
+    EXPECT_EQ(Messages::texts().size(), 1u);
+}
+
 // LSP's delay compensator set to 100 samples: the float module moves an
 // impulse by exactly that and plays sines as the plug-in does alone; the
 // 64-bit module runs it at the stream rate between its rate filters.
@@ -402,8 +438,8 @@ TYPED_TEST(VstHostModule, DelayCompensatorInTheChain)
         qvxVst2Dispatch(alone, effMainsChanged, 0, 0);
         qvxVst2Dispatch(alone, effClose);
     } else {
-        // 192 kHz in the module: 400 samples of the plug-in plus both rate
-        // filters and the averaging and interpolation steps.
+        // 192 kHz in the module: 400 samples of the plug-in plus the road
+        // down to the stream rate and up again.
         std::vector<double> impulse(8192, 0.0);
         impulse[40] = 1.0;
         const std::vector<double> out = this->bench.render(*this->module, impulse, kBlock);
@@ -412,7 +448,7 @@ TYPED_TEST(VstHostModule, DelayCompensatorInTheChain)
             sum += out[i];
             weighted += out[i] * double(i);
         }
-        EXPECT_NEAR(weighted / sum - 40.0, 426.25, 1.0);
+        EXPECT_NEAR(weighted / sum - 40.0, 400.0 + TestFixture::Module::kRoadLatency, 1.0);
         EXPECT_NEAR(sum, 1.0, 1e-3);
 
         std::vector<double> sine(192000);
@@ -429,6 +465,113 @@ TYPED_TEST(VstHostModule, DelayCompensatorInTheChain)
         const std::vector<double> dc = this->bench.render(*this->module, std::vector<double>(48000, 0.5), kBlock);
         EXPECT_NEAR(dc.back(), 0.5, 1e-4);
     }
+}
+
+// The road to a plug-in at the stream rate and back, with the recorder
+// (which passes its input through) at 48 kHz: sines up to 18 kHz come out
+// at their level and exactly as late as the module reports; in the 64-bit
+// engine a tone the stream rate cannot hold goes rather than folding back
+// into the band.
+TYPED_TEST(VstHostModule, RoadToTheStreamRateIsFlatAndItsDelayCounted)
+{
+    this->prepareAt(48000);
+    ASSERT_TRUE(this->host().host().loadPlugin(QVX_RECORDER_PLUGIN));
+    const double rate = this->Q == 0 ? 48000.0 : 192000.0;
+    const int32_t latency = this->host().getLatencySamples();
+    EXPECT_EQ(latency, this->Q == 0 ? 0 : TestFixture::Module::kRoadLatency);
+    const auto through = [&](double hz, double* gainDb, double* residualDb) {
+        this->host().OnRest();
+        std::vector<double> x(size_t(rate / 4));
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = 0.5 * std::sin(2.0 * kPi * hz * double(i) / rate);
+        const std::vector<double> y = this->bench.render(*this->module, x, 256);
+        double in2 = 0.0, out2 = 0.0, err2 = 0.0;
+        for (size_t i = x.size() / 2; i < x.size(); ++i) {
+            const double delayed = x[i - size_t(latency)];
+            in2 += delayed * delayed;
+            out2 += y[i] * y[i];
+            err2 += (y[i] - delayed) * (y[i] - delayed);
+        }
+        *gainDb = 10.0 * std::log10(out2 / in2);
+        *residualDb = 10.0 * std::log10(std::max(err2, 1e-300) / in2);
+    };
+    for (double hz : {20.0, 1000.0, 5000.0, 10000.0, 15000.0, 18000.0}) {
+        SCOPED_TRACE(hz);
+        double gain = 0.0, residual = 0.0;
+        through(hz, &gain, &residual);
+        EXPECT_NEAR(gain, 0.0, 0.05);
+        EXPECT_LT(residual, -50.0);
+    }
+    if (this->Q == 1) {
+        double gain = 0.0, residual = 0.0;
+        through(31000.0, &gain, &residual);
+        EXPECT_LT(gain, -70.0);
+    }
+}
+
+// The rack's anti-denormal noise is the rack's own: a plug-in in a rack fed
+// silence hears zeros, and a quiet signal still reaches it.
+TYPED_TEST(VstHostModule, APluginHearsSilenceAsZeros)
+{
+    using T = typename TestFixture::T;
+    constexpr int Q = TestFixture::Q;
+    qvxModuleHarness::Engine<T, Q> engine;
+    engine.setExternalSampleRate(48000);
+    engine.setChannels(2);
+    engine.insertModuleLast(engine.findModuleCore("vsthost"));
+    ASSERT_EQ(engine.getChain().size(), 1u);
+    auto* module = dynamic_cast<vsthost<T, Q>*>(engine.getChain()[0]);
+    ASSERT_TRUE(module->host().loadPlugin(QVX_RECORDER_PLUGIN));
+    engine.prepareProcessing();
+    std::vector<float> left(256, 0.0f), right(256, 0.0f), outL(256), outR(256);
+    float* in[2] = {left.data(), right.data()};
+    float* out[2] = {outL.data(), outR.data()};
+    for (int k = 0; k < 40; ++k)
+        engine.processHostBlock(in, out, 256);
+    const int32_t blocks = [] {
+        int32_t n = 0;
+        for (int32_t k = 0; k < recorder()->callCount; ++k)
+            n += recorder()->calls[k].opcode == qvxRecorderState::kProcess;
+        return n;
+    }();
+    ASSERT_GT(blocks, 0);
+    EXPECT_EQ(recorder()->inputPeak, 0.0f);
+    // -70 dBFS, just above where the rack hears its input as silence.
+    for (size_t i = 0; i < left.size(); ++i)
+        left[i] = right[i] = i % 2 ? 3e-4f : -3e-4f;
+    for (int k = 0; k < 40; ++k)
+        engine.processHostBlock(in, out, 256);
+    EXPECT_GT(recorder()->inputPeak, 1e-4f);
+}
+
+// A plug-in picked in the manager joins a module of a rack: the record names
+// it, the levels set before are heard from then on; a pick that does not
+// load tells the player the path and why, and the plug-in heard stays.
+TYPED_TEST(VstHostModule, APickedPluginJoinsAndABadPickChangesNothing)
+{
+    using T = typename TestFixture::T;
+    constexpr int Q = TestFixture::Q;
+    qvxModuleHarness::Engine<T, Q> engine;
+    engine.setExternalSampleRate(48000);
+    engine.insertModuleLast(engine.findModuleCore("vsthost"));
+    auto* module = dynamic_cast<vsthost<T, Q>*>(engine.getChain()[0]);
+    ASSERT_NE(module, nullptr);
+    module->setParameterFloat(kInputLevel, -6.0f);
+    EXPECT_EQ(double(module->inputGain()), 1.0);
+    ASSERT_TRUE(module->swapInPlugin(QVX_RECORDER_PLUGIN));
+    EXPECT_TRUE(module->host().isLoaded());
+    EXPECT_EQ(module->state().iUniqueID, 0x52656331);
+    EXPECT_STREQ(module->state().szName, "Recorder");
+    EXPECT_NEAR(double(module->inputGain()), std::exp(-6.0 / 8.656), 1e-6);
+
+    Messages::record();
+    const std::string bad = "/nonexistent/folder/Gone.so";
+    EXPECT_FALSE(module->swapInPlugin(bad));
+    ASSERT_EQ(Messages::texts().size(), 1u);
+    EXPECT_NE(Messages::texts()[0].find(bad), std::string::npos) << Messages::texts()[0];
+    EXPECT_NE(Messages::texts()[0].find("not there"), std::string::npos) << Messages::texts()[0];
+    EXPECT_TRUE(module->host().isLoaded());
+    EXPECT_STREQ(module->state().szName, "Recorder");
 }
 
 // A block far longer than the usual host block reaches the plug-in in
