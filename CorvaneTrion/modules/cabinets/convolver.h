@@ -91,6 +91,13 @@ public:
     bool getParameterText(int32_t id, std::string* text) override;
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+    // The switches build the impulse again from its file; a stress amount's
+    // table may take its storage the first time it is filled.
+    bool needsMemoryToSet(int32_t id) override
+    {
+        return id == convolverIds::kForceDownsampling || id == convolverIds::kHiRes ||
+            id == convolverIds::kStressTypeA || id == convolverIds::kStressTypeB;
+    }
 
     // The file the stored name leads to, after the rename search (which may
     // rewrite the stored name).
