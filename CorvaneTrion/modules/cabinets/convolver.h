@@ -108,7 +108,10 @@ public:
     // or takes over the one a setter built off the lock for it.
     void reloadImpulse();
     // A convolver for the new half-rate or resolution switch, or the stress
-    // curve's table for a new amount, off the lock.
+    // curve's table for a new amount, off the lock. It reads the record
+    // under the module's own lock, never the engine's: beside the rack the
+    // module's lock is held already, and the swap takes it while it holds
+    // the engine's.
     void deriveParameter(int32_t id, float f, int32_t i, bool b) override;
     // Decimates count samples of one channel 2:1 in place; answers how many it made.
     int halfBandFilter(T* buffer, int count, int channel);
