@@ -474,7 +474,8 @@ template <typename T, int Q>
 int32_t qvxcGenericNative<T, Q>::onMidiMessage(int32_t status, int32_t data1, int32_t data2)
 {
     // Hosts hand over their event lists on the audio thread: there nothing
-    // is logged, no lock is waited for and no program is loaded.
+    // is logged, no lock is waited for, no program is loaded and nothing is
+    // set that needs memory or a file (dispatchMidiMessage).
     const bool audioThread = qvxCurrentThreadId() == m_iCriticalThreadId.load();
     if (!audioThread)
         QVX_LOG(QVX_LOG_STATUS, "Incoming Midi message: Status: %d, A: %d, B: %d", status, data1, data2);
