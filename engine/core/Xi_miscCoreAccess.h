@@ -62,6 +62,11 @@ public:
     virtual bool getParameterBool(int32_t id, bool* value) = 0;
     virtual bool getParameterInt(int32_t id, int32_t* value) = 0;
     virtual bool getParameterFloat(int32_t id, float* value) = 0;
+    // Whether setting id may take memory or read a file (an impulse built
+    // again, a line rebuilt): the audio thread never sets such an id itself,
+    // and a mapped controller or a host's automation that reaches it there
+    // is handed to the engine's worker. Any thread; allocates nothing.
+    virtual bool needsMemoryToSet(int32_t) { return false; }
 
     // Preset blobs: the module's whole state behind a short header, of
     // getStateSize() + qvxBlobHeaderSize(type) bytes.

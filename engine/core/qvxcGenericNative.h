@@ -595,6 +595,26 @@ protected:
     // Both host setters of an automatable parameter: value is 0..1 when
     // normalised, else in parameter units.
     bool takeHostAutomation(int32_t index, float value, bool normalised);
+    // The audio thread sets nothing that needs memory or a file
+    // (Xi_miscCoreAccess::needsMemoryToSet): it hands such host values and
+    // mapped MIDI moves to the program worker, which makes them.
+    enum class MidiMoves { all, withoutMemory, needingMemory };
+    // Engine lock taken: makes the moves of which kind the map binds to the
+    // message; answers whether it passed by a move that needs memory.
+    bool moveMappedParameters(int32_t status, int32_t data1, int32_t data2, MidiMoves which);
+    // Audio thread: leaves a word for the worker's MIDI queue; false when full.
+    bool pushMidiQueue(uint32_t word);
+    // Audio thread: the last host value of stock id waits for the worker.
+    void handOffHostAutomation(int32_t id, float value, bool normalised);
+    // Program worker: offers the host values the audio thread handed over.
+    void takeHandedOffAutomation();
+    // Any thread: the host value handed over for id and not yet offered.
+    bool handedOffAutomation(int32_t id, float* value, bool* normalised) const;
+    // Per stock id: kHandedOff | kNormalised | the float's bits; 0 when none.
+    static constexpr uint64_t kHandedOff = uint64_t(1) << 32;
+    static constexpr uint64_t kNormalised = uint64_t(1) << 33;
+    std::array<std::atomic<uint64_t>, QVX_STOCK_PARAMETERS> m_handedOffAutomation{};
+    std::atomic<bool> m_bAutomationHandedOff{false};   // some id above waits
     static constexpr int32_t QVX_SEND_NOTHING = -1;
     static constexpr int32_t QVX_SEND_REFUSED = -2;
     int32_t automationSendIndex(int32_t id) const;

@@ -6,7 +6,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <thread>
 
 #include "platform/qvxFlushDenormals.h"
 #include "platform/qvxRegistry.h"
@@ -74,12 +76,28 @@ struct MidiMove {
 // The moves one message makes off the lock; a map rarely binds so many.
 constexpr size_t kMidiMovesAtOnce = 64;
 
+// A message in the MIDI queue: status | data1 << 8 | data2 << 16, and the
+// flag of the moves the audio thread left for the worker.
+constexpr uint32_t kMovesNeedingMemory = uint32_t(1) << 24;
+uint32_t midiWord(int32_t status, int32_t data1, int32_t data2)
+{
+    return uint32_t(status & 0xff) | uint32_t(data1 & 0xff) << 8 | uint32_t(data2 & 0xff) << 16;
+}
+
+// What an offer of a host value to the chain came to.
+enum class Offer { none, taken, needsMemory };
+
 // Offers a host value to modules in chain order; the first that takes it
-// has its panel refreshed and ends the walk. False when none took it.
-bool offerToChain(Xi_miscCoreAccess* const* chain, size_t count, int32_t id, int32_t type, float value, bool flag)
+// has its panel refreshed and ends the walk. On the audio thread a module
+// that would need memory or a file to take it ends the walk untouched: the
+// value is for the worker to offer again.
+Offer offerToChain(Xi_miscCoreAccess* const* chain, size_t count, int32_t id, int32_t type, float value, bool flag,
+                   bool audioThread)
 {
     for (size_t k = 0; k < count; ++k) {
         Xi_miscCoreAccess* module = chain[k];
+        if (audioThread && module->needsMemoryToSet(id))
+            return Offer::needsMemory;
         bool taken = false;
         if (type == bIsFloat)
             taken = module->setParameterFloat(id, value);
@@ -89,10 +107,10 @@ bool offerToChain(Xi_miscCoreAccess* const* chain, size_t count, int32_t id, int
             taken = module->setParameterInt(id, toInt(std::floor(double(value) + 0.01)));
         if (taken) {
             module->refreshGUI();
-            return true;
+            return Offer::taken;
         }
     }
-    return false;
+    return Offer::none;
 }
 
 }
@@ -252,24 +270,31 @@ bool qvxcGenericNative<T, Q>::takeHostAutomation(int32_t index, float value, boo
 {
     if (!qvxIsAutomationAllowed() || !m_bAutomationEnabled)
         return true;
-    QVX_LOG(QVX_LOG_TEXTDUMP, "Incoming automation. Parameter %d, name %s, value %f", index,
-            getAutomatableName(index).c_str(), double(value));
+    // The host may call on its audio thread: there nothing is logged (a
+    // line takes memory and may write the file), and a value that needs
+    // memory is left to the worker.
+    const bool audioThread = qvxCurrentThreadId() == m_iCriticalThreadId.load();
+    if (!audioThread)
+        QVX_LOG(QVX_LOG_TEXTDUMP, "Incoming automation. Parameter %d, name %s, value %f", index,
+                getAutomatableName(index).c_str(), double(value));
     // Normalised values are held within 0..1 here, values in units within
     // the parameter's range once its record is read.
     if (!std::isfinite(value) || (normalised && !qvxTakeHostValue(value))) {
-        QVX_LOG(QVX_LOG_ERROR, "Tried to feed invalid number through automation. iAutoParameterIndex %d", index);
+        if (!audioThread)
+            QVX_LOG(QVX_LOG_ERROR, "Tried to feed invalid number through automation. iAutoParameterIndex %d", index);
         return false;
     }
     // The lock is held to read the table and to take the chain's picture;
     // the modules are offered the value off it, so that each derives
     // unlocked and holds the lock only for its swap, as a panel's setters
     // make them do. A module that leaves the chain meanwhile is kept until
-    // the offer ends. No allocation: the host may call on its audio thread.
+    // the offer ends. No allocation.
     qvxOffLockScope keep(this);
     std::array<Xi_miscCoreAccess*, QVX_CHUNK_MAX_MODULES> modules;
     size_t count = 0;
     int32_t id = -1, type = 0;
     float units = 0.0f;
+    Offer offer = Offer::none;
     {
         qvxEngineLock lock(m_lock);
         id = automatableId(index);
@@ -285,21 +310,74 @@ bool qvxcGenericNative<T, Q>::takeHostAutomation(int32_t index, float value, boo
         type = r.type;
         if (normalised)
             units = r.minimum + value * (r.maximum - r.minimum);
-        else
+        else if (!audioThread)
             QVX_LOG(QVX_LOG_VERBOSE, "%s", typeName(r.type));
+        // A host's value from another thread is newer than one the audio
+        // thread left for the worker.
+        if (!audioThread && std::this_thread::get_id() != m_programWorker.get_id())
+            m_handedOffAutomation[size_t(id)].store(0);
         if (keep.keeps() && m_chain.size() <= modules.size()) {
             count = m_chain.size();
             std::copy(m_chain.begin(), m_chain.end(), modules.begin());
-        } else if (offerToChain(m_chain.data(), m_chain.size(), id, type, units, value > 0.5f)) {
+        } else {
             // Nothing kept, or a rack larger than any program: under the lock.
-            return true;
+            offer = offerToChain(m_chain.data(), m_chain.size(), id, type, units, value > 0.5f, audioThread);
         }
     }
-    if (offerToChain(modules.data(), count, id, type, units, value > 0.5f))
+    if (count > 0)
+        offer = offerToChain(modules.data(), count, id, type, units, value > 0.5f, audioThread);
+    if (offer == Offer::needsMemory)
+        handOffHostAutomation(id, value, normalised);
+    if (offer != Offer::none)
         return true;
-    QVX_LOG(QVX_LOG_WARNING, "Parameter currently not automatable. Caching instead... (%d, %f)",
-            normalised ? id : index, double(value));
+    if (!audioThread)
+        QVX_LOG(QVX_LOG_WARNING, "Parameter currently not automatable. Caching instead... (%d, %f)",
+                normalised ? id : index, double(value));
     return false;
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::handOffHostAutomation(int32_t id, float value, bool normalised)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    m_handedOffAutomation[size_t(id)].store(kHandedOff | (normalised ? kNormalised : 0) | bits,
+                                            std::memory_order_release);
+    m_bAutomationHandedOff.store(true, std::memory_order_release);
+    m_workerWake.release();
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::handedOffAutomation(int32_t id, float* value, bool* normalised) const
+{
+    const uint64_t word = m_handedOffAutomation[size_t(id)].load(std::memory_order_acquire);
+    if (!(word & kHandedOff))
+        return false;
+    const uint32_t bits = uint32_t(word);
+    std::memcpy(value, &bits, sizeof bits);
+    *normalised = (word & kNormalised) != 0;
+    return true;
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::takeHandedOffAutomation()
+{
+    if (!m_bAutomationHandedOff.exchange(false, std::memory_order_acq_rel))
+        return;
+    for (size_t id = 0; id < m_handedOffAutomation.size(); ++id) {
+        const uint64_t word = m_handedOffAutomation[id].exchange(0, std::memory_order_acq_rel);
+        if (!(word & kHandedOff))
+            continue;
+        const uint32_t bits = uint32_t(word);
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        int32_t index = -1;
+        {
+            qvxEngineLock lock(m_lock);
+            index = m_automatable[id].autoIndex;
+        }
+        takeHostAutomation(index, value, (word & kNormalised) != 0);
+    }
 }
 
 template <typename T, int Q>
@@ -313,6 +391,12 @@ float qvxcGenericNative<T, Q>::getHostAutomationFloat_0_1_Now(int32_t index)
     if (id < 0)
         return 0.0f;
     const AutomatableParameter& r = m_automatable[size_t(id)];
+    // A value on its way to the module through the worker is what the
+    // module will hold.
+    float handed = 0.0f;
+    bool handedNormalised = false;
+    if (handedOffAutomation(id, &handed, &handedNormalised))
+        return handedNormalised ? handed : qvxHostNormalisedFloat(handed, r.minimum, r.maximum);
     for (Xi_miscCoreAccess* module : m_chain) {
         float f = 0.0f;
         bool b = false;
@@ -349,6 +433,10 @@ float qvxcGenericNative<T, Q>::getHostAutomationFloat_Now(int32_t index)
         return 0.0f;
     const AutomatableParameter& r = m_automatable[size_t(id)];
     QVX_LOG(QVX_LOG_VERBOSE, "%s", typeName(r.type));
+    float handed = 0.0f;
+    bool handedNormalised = false;
+    if (handedOffAutomation(id, &handed, &handedNormalised))
+        return handedNormalised ? r.minimum + handed * (r.maximum - r.minimum) : handed;
     const float cached = cacheInUnits(r);
     for (Xi_miscCoreAccess* module : m_chain) {
         float f = 0.0f;
@@ -386,7 +474,8 @@ template <typename T, int Q>
 int32_t qvxcGenericNative<T, Q>::onMidiMessage(int32_t status, int32_t data1, int32_t data2)
 {
     // Hosts hand over their event lists on the audio thread: there nothing
-    // is logged, no lock is waited for and no program is loaded.
+    // is logged, no lock is waited for, no program is loaded and nothing is
+    // set that needs memory or a file (dispatchMidiMessage).
     const bool audioThread = qvxCurrentThreadId() == m_iCriticalThreadId.load();
     if (!audioThread)
         QVX_LOG(QVX_LOG_STATUS, "Incoming Midi message: Status: %d, A: %d, B: %d", status, data1, data2);
@@ -425,12 +514,16 @@ int32_t qvxcGenericNative<T, Q>::deliverMidiMessage(int32_t status, int32_t data
 template <typename T, int Q>
 bool qvxcGenericNative<T, Q>::queueMidiMessage(int32_t status, int32_t data1, int32_t data2)
 {
+    return pushMidiQueue(midiWord(status, data1, data2));
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::pushMidiQueue(uint32_t word)
+{
     const uint32_t head = m_iMidiQueueHead.load(std::memory_order_relaxed);
     if (head - m_iMidiQueueTail.load(std::memory_order_acquire) >= uint32_t(QVX_MIDI_QUEUE))
         return false;
-    m_midiQueue[head % QVX_MIDI_QUEUE].store(uint32_t(status & 0xff) | uint32_t(data1 & 0xff) << 8 |
-                                                 uint32_t(data2 & 0xff) << 16,
-                                             std::memory_order_relaxed);
+    m_midiQueue[head % QVX_MIDI_QUEUE].store(word, std::memory_order_relaxed);
     m_iMidiQueueHead.store(head + 1, std::memory_order_release);
     m_workerWake.release();
     return true;
@@ -439,6 +532,7 @@ bool qvxcGenericNative<T, Q>::queueMidiMessage(int32_t status, int32_t data1, in
 template <typename T, int Q>
 void qvxcGenericNative<T, Q>::drainMidiQueue()
 {
+    takeHandedOffAutomation();
     uint32_t tail = m_iMidiQueueTail.load(std::memory_order_relaxed);
     if (tail == m_iMidiQueueHead.load(std::memory_order_acquire))
         return;
@@ -446,6 +540,12 @@ void qvxcGenericNative<T, Q>::drainMidiQueue()
         const uint32_t m = m_midiQueue[tail % QVX_MIDI_QUEUE].load(std::memory_order_relaxed);
         m_iMidiQueueTail.store(++tail, std::memory_order_release);
         const int32_t status = int32_t(m & 0xff), data1 = int32_t(m >> 8 & 0xff), data2 = int32_t(m >> 16 & 0xff);
+        // The rest of a message the audio thread dispatched: every module
+        // heard it there, and the dialog's learning is not for it.
+        if (m & kMovesNeedingMemory) {
+            moveMappedParameters(status, data1, data2, MidiMoves::needingMemory);
+            continue;
+        }
         {
             qvxEngineLock lock(m_lock);
             if (qvxMidiLearner* dialog = m_pMidiMapDialog.load()) {
@@ -464,14 +564,40 @@ bool qvxcGenericNative<T, Q>::dispatchMidiMessage(int32_t status, int32_t data1,
     data1 &= 0xff;
     data2 &= 0xff;
     const int32_t kind = status & 0xf0;
-    // The lock is held to hand the message to the modules and to read the
-    // map; the mapped setters run off it, each module deriving unlocked and
-    // holding the lock only for its swap. A module that leaves the chain
-    // meanwhile is kept until the moves are made. No allocation: the audio
-    // thread dispatches in place when it found the lock free (and holds it).
+    // The audio thread moves in place what needs no memory and leaves the
+    // rest of the message to the worker (none left when the queue is full).
+    const bool audioThread = qvxCurrentThreadId() == m_iCriticalThreadId.load();
+    {
+        qvxEngineLock lock(m_lock);
+        for (Xi_miscCoreAccess* module : m_chain)
+            module->OnMidiMessage(status, data1, data2);
+    }
+    // A note-on of velocity 0 is a note-off: it moves no mapped parameter.
+    if (kind == 0x90 && data2 == 0)
+        return true;
+    if (kind == 0xc0) {
+        requestProgram(data1);
+        return true;
+    }
+    if (moveMappedParameters(status, data1, data2, audioThread ? MidiMoves::withoutMemory : MidiMoves::all))
+        pushMidiQueue(midiWord(status, data1, data2) | kMovesNeedingMemory);
+    return true;
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::moveMappedParameters(int32_t status, int32_t data1, int32_t data2, MidiMoves which)
+{
+    const int32_t kind = status & 0xf0;
+    // The lock is held to read the map; the mapped setters run off it, each
+    // module deriving unlocked and holding the lock only for its swap. A
+    // module that leaves the chain meanwhile is kept until the moves are
+    // made. No allocation: the audio thread dispatches in place when it
+    // found the lock free (and holds it), and makes no move that needs
+    // memory.
     qvxOffLockScope keep(this);
     std::array<MidiMove, kMidiMovesAtOnce> moves;
     size_t count = 0;
+    bool passedBy = false;
     qvxGUISink* gui = m_pGUI.load();
     auto makeMove = [this, gui](const MidiMove& move) {
         Xi_miscCoreAccess* module = move.module;
@@ -506,15 +632,6 @@ bool qvxcGenericNative<T, Q>::dispatchMidiMessage(int32_t status, int32_t data1,
     };
     {
         qvxEngineLock lock(m_lock);
-        for (Xi_miscCoreAccess* module : m_chain)
-            module->OnMidiMessage(status, data1, data2);
-        // A note-on of velocity 0 is a note-off: it moves no mapped parameter.
-        if (kind == 0x90 && data2 == 0)
-            return true;
-        if (kind == 0xc0) {
-            requestProgram(data1);
-            return true;
-        }
         // A data byte above 127 is no MIDI: it would drive a float beyond its
         // maximum.
         const float fraction = float(std::min(data2, int32_t(127))) / 127.0f;
@@ -524,9 +641,14 @@ bool qvxcGenericNative<T, Q>::dispatchMidiMessage(int32_t status, int32_t data1,
             // Entries from a program may name what this rack does not have.
             if (e.parameter < 0 || e.parameter >= QVX_STOCK_PARAMETERS || e.module >= int32_t(m_chain.size()))
                 continue;
+            Xi_miscCoreAccess* module = e.module < 0 ? nullptr : m_chain[size_t(e.module)];
+            const bool needsMemory = module && module->needsMemoryToSet(e.parameter);
+            if (which != MidiMoves::all && needsMemory != (which == MidiMoves::needingMemory)) {
+                passedBy = passedBy || needsMemory;
+                continue;
+            }
             const AutomatableParameter& r = m_automatable[size_t(e.parameter)];
-            const MidiMove move{e.module < 0 ? nullptr : m_chain[size_t(e.module)], e.parameter, r.type,
-                                r.minimum + (r.maximum - r.minimum) * fraction};
+            const MidiMove move{module, e.parameter, r.type, r.minimum + (r.maximum - r.minimum) * fraction};
             if (keep.keeps() && count < moves.size())
                 moves[count++] = move;
             else
@@ -535,7 +657,7 @@ bool qvxcGenericNative<T, Q>::dispatchMidiMessage(int32_t status, int32_t data1,
     }
     for (size_t k = 0; k < count; ++k)
         makeMove(moves[k]);
-    return true;
+    return passedBy;
 }
 
 template <typename T, int Q>

@@ -164,7 +164,7 @@ void convolver<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool b)
         speaker_distParams current;
         T rate;
         {
-            qvxEngineLock lock(this->m_pEngine);
+            qvxEngineLock lock(*this->getLock());
             current = this->m_state.distortion;
             rate = T(this->getSampleRate());
         }
@@ -179,7 +179,7 @@ void convolver<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool b)
     int block = 0;
     int shortest = 0;
     {
-        qvxEngineLock lock(this->m_pEngine);
+        qvxEngineLock lock(*this->getLock());
         s = this->m_state;
         halfRate = m_halfRate;
         rate = this->getSampleRate();

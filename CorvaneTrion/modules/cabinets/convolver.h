@@ -91,6 +91,13 @@ public:
     bool getParameterText(int32_t id, std::string* text) override;
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+    // The switches build the impulse again from its file; a stress amount's
+    // table may take its storage the first time it is filled.
+    bool needsMemoryToSet(int32_t id) override
+    {
+        return id == convolverIds::kForceDownsampling || id == convolverIds::kHiRes ||
+            id == convolverIds::kStressTypeA || id == convolverIds::kStressTypeB;
+    }
 
     // The file the stored name leads to, after the rename search (which may
     // rewrite the stored name).
@@ -101,7 +108,10 @@ public:
     // or takes over the one a setter built off the lock for it.
     void reloadImpulse();
     // A convolver for the new half-rate or resolution switch, or the stress
-    // curve's table for a new amount, off the lock.
+    // curve's table for a new amount, off the lock. It reads the record
+    // under the module's own lock, never the engine's: beside the rack the
+    // module's lock is held already, and the swap takes it while it holds
+    // the engine's.
     void deriveParameter(int32_t id, float f, int32_t i, bool b) override;
     // Decimates count samples of one channel 2:1 in place; answers how many it made.
     int halfBandFilter(T* buffer, int count, int channel);

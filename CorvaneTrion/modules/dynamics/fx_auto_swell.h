@@ -46,6 +46,8 @@ public:
     void processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount);
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+    // The delay lines are built again for a new trigger delay.
+    bool needsMemoryToSet(int32_t id) override { return id == fx_auto_swellIds::kTriggerDelay; }
 
     qvxcGenfilter<T, Q> m_detection{1, T(44100)};   // 100 Hz high pass: the pick's attack, not the body
     qvxcGenfilter<T, Q> m_derivative{1, T(44100)};  // 50 Hz high pass on the envelope's slope

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "CorvaneTrion/modules/effects/reverbLine.h"
+#include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
 #include "CorvaneTrion/modules/parts/stompFilterRecord.h"
 #include "CorvaneTrion/modules/parts/stompLevel.h"
 #include "engine/core/qvxRegisterCore.h"
@@ -20,6 +21,18 @@ template <typename T>
 T echoFeedbackGain(T knob)
 {
     return std::clamp(knob * T(0.1), T(-1), T(1));
+}
+
+// The echo knob's end. A damaged record's echo of minutes sized lines far
+// past anything the knob sets; the lines are built from the stored time taken
+// into the knob's range, as the pre-delay's are (the record keeps what it
+// holds).
+constexpr float kMaxEchoMs = 1000.0f;
+
+template <typename T, int Q>
+void rebuildEchoLine(qvxcDelayline<T, Q>& line, float storedMs, double rate)
+{
+    reverbRebuildLine(line, qvxStoredInRange(storedMs, 0.0f, kMaxEchoMs), rate);
 }
 
 }  // namespace
@@ -102,7 +115,7 @@ void fx_02<T, Q>::echoTimeChanged(int32_t)
 {
     if (this->m_prepared)
         for (auto& line : m_echoLine)
-            reverbRebuildLine(line, this->m_state.echoMs, double(this->getSampleRate()));
+            rebuildEchoLine(line, this->m_state.echoMs, double(this->getSampleRate()));
 }
 
 template <typename T, int Q>
@@ -120,7 +133,7 @@ void fx_02<T, Q>::OnPrepare()
     for (int c = 0; c < 2; ++c) {
         ready = this->m_channel[c].prepare(r, seconds, T(c)) && ready;
         m_echoState[c] = T(0);
-        reverbRebuildLine(m_echoLine[c], s.echoMs, double(r));
+        rebuildEchoLine(m_echoLine[c], s.echoMs, double(r));
     }
     this->rebuildPreDelays();
     this->m_prepared = ready;

@@ -43,6 +43,11 @@ public:
     void processLoop(qvxcSampleBuffer<T>* buffers, int32_t from, int32_t count, int32_t channelCount);
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
+    // The echo lines too are built again for a new echo time.
+    bool needsMemoryToSet(int32_t id) override
+    {
+        return id == fx_02Ids::kEchoTime || rackReverb<T, Q, fx_02Preset>::needsMemoryToSet(id);
+    }
     // Pre-delay, the echo loop and the reverberation down to -80 dB.
     int64_t getTailSamples() override;
     void OnResume() override;

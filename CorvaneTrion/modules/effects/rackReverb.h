@@ -79,6 +79,9 @@ public:
         return true;
     }
 
+    // The pre-delay lines are built again for a new pre-delay.
+    bool needsMemoryToSet(int32_t id) override { return id == rackReverbIds::kPreDelay; }
+
     const Preset& state() const { return m_state; }
 
     Preset m_state{};

@@ -55,6 +55,8 @@ public:
     void processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount);
     // The clipper's curve for the germanium switch, off the lock.
     void deriveParameter(int32_t id, float f, int32_t i, bool b) override;
+    // The other diode's curve is built in storage of its own.
+    bool needsMemoryToSet(int32_t id) override { return id == ped_screamerIds::kGermanium; }
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
 

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "CorvaneTrion/modules/cabinets/convolver.h"
@@ -359,4 +361,53 @@ TYPED_TEST(RealtimeTest, HeavySettersDeriveOffTheEngineLock)
     std::vector<T> gate(&g->m_table[0][0][0], &g->m_table[0][0][0] + sizeof g->m_table / sizeof(T));
     g->updateGateTables(-1);
     EXPECT_TRUE(std::equal(gate.begin(), gate.end(), &g->m_table[0][0][0]));
+}
+
+// A cabinet prepared beside the rack (a program's build) holds its own lock
+// and never waits for the engine's: the swap takes a module's lock while it
+// holds the engine's, so the other order could hold both threads for good.
+// Here an edit holds the engine lock all through the cabinet's preparation.
+TYPED_TEST(RealtimeTest, ACabinetPreparedBesideTheRackNeverWaitsForTheEngineLock)
+{
+    using T = typename TestFixture::T;
+    constexpr int Q = TestFixture::Q;
+    std::filesystem::copy(std::string(QVX_SOURCE_DIR) + "/data/impulses", this->data.dir.file("impulses"),
+                          std::filesystem::copy_options::recursive);
+    typename TestFixture::Engine e;
+    e.postCtor(-1, -1);
+    const MODULE_CORE_INFO& info = e.getModuleCores().at(size_t(e.findModuleCore("convolver")));
+    std::unique_ptr<Xi_miscCoreAccess> made((Q == 0 ? info.allocFloat : info.allocDouble)(&e));
+    auto* c = dynamic_cast<convolver<T, Q>*>(made.get());
+    ASSERT_NE(c, nullptr);
+    c->setOffRack(true);
+
+    // Runs job on a thread of its own while this one holds the engine lock;
+    // whether it ended before the lock was let go.
+    auto endsWhileTheEngineIsLocked = [&](const std::function<void()>& job) {
+        std::atomic<bool> done{false};
+        std::thread other;
+        {
+            qvxEngineLock lock(*e.getLock());
+            other = std::thread([&] {
+                job();
+                done.store(true);
+            });
+            // A generous deadline: a job that waited is held here.
+            const auto deadline = Clock::now() + std::chrono::seconds(10);
+            while (!done.load() && Clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const bool ended = done.load();
+        other.join();
+        return ended;
+    };
+    EXPECT_TRUE(endsWhileTheEngineIsLocked([&] { c->prepare(); })) << "the preparation waited for the engine lock";
+    ASSERT_TRUE(c->isPrepared());
+    EXPECT_GT(c->m_pConvolver ? c->m_pConvolver->length() : 0, 0) << "the shipped impulse was not loaded";
+    // Its setters follow the same order while it is off the rack.
+    EXPECT_TRUE(endsWhileTheEngineIsLocked([&] {
+        c->setParameterFloat(convolverIds::kStressTypeA, 3.0f);
+        c->setParameterBool(convolverIds::kHiRes, true);
+    })) << "a setter off the rack waited for the engine lock";
+    c->unprepare();
 }

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "CorvaneTrion/modules/effects/fx_02.h"
 #include "CorvaneTrion/modules/effects/reverb_2.h"
@@ -238,27 +240,45 @@ TYPED_TEST(Fx02, TweakDialogOffersTheThreeCharacterFiltersButNotTheEchos)
     }
 }
 
-// A stored pre-delay is taken into the "Delay" knob's 0 .. 100 ms when the
-// line is built, from a loaded record as from the setter; the record keeps
-// the word it holds. (A damaged 1e6 ms built a ten-second line.)
-TYPED_TEST(Fx02, AStoredPreDelayBuildsNoLineTheKnobCannotSet)
+// A stored pre-delay or echo time is taken into its knob's range ("Delay"
+// 0 .. 100 ms, the echo's up to 1000 ms) when the lines are built, from a
+// loaded record as from the setter; the record keeps the word it holds. (A
+// damaged 1e6 ms built ten-second lines.)
+TYPED_TEST(Fx02, AStoredDelayBuildsNoLineItsKnobCannotSet)
 {
+    using Module = typename TestFixture::Module;
+    using Lines = qvxcDelayline<typename TestFixture::T, TestFixture::Q>(Module::*)[2];
     struct Case {
         float ms;
         int32_t samples;   // at 44100 Hz
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (const Case& c : {Case{40, 1764}, Case{100, 4410}, Case{1e6f, 4410}, Case{101, 4410}, Case{-50, 0}, Case{nan, 22}}) {
-        SCOPED_TRACE(c.ms);
-        Image image = defaults();
-        image.putFloat(8, c.ms);
-        ASSERT_EQ(this->bench.load(*this->module, image.bytes), 1);
-        this->prepareAt(44100);
-        for (int ch = 0; ch < 2; ++ch)
-            EXPECT_EQ(this->reverb().m_preDelay[ch].m_length, c.samples);
-        EXPECT_EQ(firstDifference(this->bench.record(*this->module), image.bytes), -1);
-        this->bench.setFloat(*this->module, kPreDelay, 0);
-        this->bench.setFloat(*this->module, kPreDelay, c.ms);
-        EXPECT_EQ(this->reverb().m_preDelay[0].m_length, c.samples);
+    struct Row {
+        const char* name;
+        int32_t offset;   // in the record
+        int32_t id;
+        Lines lines;
+        std::vector<Case> cases;
+    };
+    const Row rows[] = {
+        {"pre-delay", 8, kPreDelay, &Module::m_preDelay,
+         {{40, 1764}, {100, 4410}, {1e6f, 4410}, {101, 4410}, {-50, 0}, {nan, 22}}},
+        {"echo", 128, kEchoTime, &Module::m_echoLine,
+         {{370, 16317}, {1000, 44100}, {1e6f, 44100}, {1001, 44100}, {-50, 0}, {nan, 22}}},
+    };
+    for (const Row& row : rows) {
+        for (const Case& c : row.cases) {
+            SCOPED_TRACE(std::string(row.name) + " " + std::to_string(c.ms));
+            Image image = defaults();
+            image.putFloat(row.offset, c.ms);
+            ASSERT_EQ(this->bench.load(*this->module, image.bytes), 1);
+            this->prepareAt(44100);
+            for (int ch = 0; ch < 2; ++ch)
+                EXPECT_EQ((this->reverb().*row.lines)[ch].m_length, c.samples);
+            EXPECT_EQ(firstDifference(this->bench.record(*this->module), image.bytes), -1);
+            this->bench.setFloat(*this->module, row.id, 0);
+            this->bench.setFloat(*this->module, row.id, c.ms);
+            EXPECT_EQ((this->reverb().*row.lines)[0].m_length, c.samples);
+        }
     }
 }
