@@ -396,6 +396,31 @@ TEST_F(SessionLog, APlaceThatFloodsTheLogWritesItsShareAndCountsTheRest)
     EXPECT_NE(rows.find("getParameter: 0<"), std::string::npos) << "the first rows are written";
 }
 
+// A FIFO at the page's path (made by the user, or a hung mount's stand-in)
+// is never waited on: the page is not written, its rows go nowhere, and with
+// the log off the FIFO is left where it stands.
+TEST_F(SessionLog, AFifoAtThePageLeavesTheProgramWithoutALogNeverStopped)
+{
+    qvxTest::TempDir dir;
+    const std::string fifo = dir.file("Session.htm");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int ended = qvxTest::endsWithin(10000, [&] {
+        qvxPBlog page("fifo", fifo);
+        page.writeRow("a row\n");
+        return page.writing() ? 1 : 0;
+    });
+    EXPECT_EQ(ended, 0) << (ended == qvxTest::kHung ? "the page's open waited on the FIFO" : "the FIFO was claimed");
+    const int off = qvxTest::endsWithin(10000, [&] {
+        qvxDisableLogging();
+        qvxPBlog quiet("quiet", fifo);
+        return 0;
+    });
+    EXPECT_EQ(off, 0);
+    struct stat status {};
+    ASSERT_EQ(lstat(fifo.c_str(), &status), 0) << "the FIFO was deleted";
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+}
+
 TEST_F(SessionLog, DestructorClosesThePage)
 {
     // In a child process, so the page stays open for the other tests here.
