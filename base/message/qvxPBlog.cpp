@@ -219,7 +219,11 @@ void qvxPBlog::DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRec
             --cut;   // never split a character
         text.resize(cut);
     }
-    std::string row = qvxLogHtmlRow("Unknown", 0, uint32_t(level), text.c_str());
+    // The log library's entries share one place: they are limited as ours are.
+    static const char kUnknown[] = "Unknown";
+    if (!qvxLogPlaceMayWrite(kUnknown, 0, uint32_t(level)))
+        return;
+    std::string row = qvxLogHtmlRow(kUnknown, 0, uint32_t(level), text.c_str());
     if (!row.empty())
         writeRow(row);
 }
