@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # CorvaneLive starts on a copy of the installation folder whose splash
 # picture and session log are FIFOs (with the log switched on): its first
-# window comes up, a SIGTERM ends it at once, and the FIFOs stand where they
-# were. Nothing ever writes into those FIFOs, so an open that waited for a
+# window comes up, a SIGTERM ends it at once, the FIFOs stand where they
+# were and the instance lock's file has gone. Nothing ever writes into those FIFOs, so an open that waited for a
 # writer would hold the start for good.
 #   fifo_start_test.sh <CorvaneLive> <installation folder>
 set -u
@@ -48,5 +48,6 @@ pid=""
 for fifo in skins/splash.jpg Session.htm; do
   [ -p "$work/data/$fifo" ] || fail "$fifo is no longer the FIFO it was"
 done
+[ -e "$work/data/live.lock" ] && fail "live.lock stayed in the data folder after the exit"
 grep -q "Session.htm cannot be written" "$work/out.txt" || fail "the log's refusal was not said"
 echo "PASS: the start went through with FIFOs at the splash picture and the session log"
