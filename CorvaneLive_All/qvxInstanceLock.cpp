@@ -1,6 +1,6 @@
 #include "CorvaneLive_All/qvxInstanceLock.h"
 
-#include "base/core/qvxStoredFileOpen.h"
+#include "platform/qvxStoredFileOpen.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

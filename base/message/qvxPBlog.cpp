@@ -2,7 +2,7 @@
 
 #include "platform/qvxProcessor.h"
 #include "base/core/qvxAppPaths.h"
-#include "base/core/qvxStoredFileOpen.h"
+#include "platform/qvxStoredFileOpen.h"
 #include "base/message/qvxLog.h"
 #include "base/message/qvxLogLock.h"
 #include "base/message/qvxPathReports.h"
