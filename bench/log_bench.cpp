@@ -61,7 +61,7 @@ void heldBackLineWhileOn(benchmark::State& state)
         return;
     }
     int index = 0;
-    for (int i = 0; i < 200; ++i)   // the place's burst, written before the timing
+    for (int i = 0; i < 300; ++i)   // the place's burst, written before the timing
         QVX_LOG(QVX_LOG_TEXTDUMP, "getParameter: %d", i);
     for (auto _ : state) {
         QVX_LOG(QVX_LOG_TEXTDUMP, "getParameter: %d", ++index);

@@ -95,7 +95,7 @@ void writeRepeats()
 // Every place is limited: places are found in a table by their file name's
 // address and line, and the places that find no slot of their own (a table
 // full of others) share one more allowance.
-constexpr int64_t kBurstRows = 100;
+constexpr int64_t kBurstRows = 200;
 constexpr int64_t kRowIntervalUs = 2000000;
 constexpr int kPlaceBits = 10;
 constexpr int kPlaces = 1 << kPlaceBits;

@@ -46,7 +46,7 @@ void qvxLog(const char* file, int line, uint32_t level, const char* format, ...)
 // A row identical to the one before it (level, place and text) is counted
 // instead of written; the count is written as "Last message repeated N
 // times" before the next different row, and when the session log stops.
-// Each place of the code writes a burst of 100 rows and then one row every
+// Each place of the code writes a burst of 200 rows and then one row every
 // two seconds; the rows held back are counted, and the count written as
 // "N more rows from this place were not written" before that place's next
 // row, and when the session log stops. This also writes those counts.

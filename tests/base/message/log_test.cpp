@@ -449,7 +449,7 @@ TEST_F(SessionLog, EveryPlaceIsLimitedWhateverTheTableHolds)
             qvxLog("late.cpp", 7, QVX_LOG_TEXTDUMP, "getParameterDisplay: %d", i);
         const size_t written = qvxTest::occurrences(newRows(), "getParameterDisplay: ");
         std::fprintf(stderr, "the late place wrote %zu of 5000 rows\n", written);
-        return written <= 100 ? 0 : 1;
+        return written <= 200 ? 0 : 1;
     });
     EXPECT_EQ(result, 0) << "a place that found no slot was written without limit";
 }
@@ -462,15 +462,15 @@ TEST_F(SessionLog, AfterItsBurstAPlaceWritesARowEveryTwoSeconds)
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(4500);
     int calls = 0;
     while (std::chrono::steady_clock::now() < end) {
-        for (int i = 0; i < 100; ++i, ++calls)
+        for (int i = 0; i < 250; ++i, ++calls)
             qvxLog("steady.cpp", 3, QVX_LOG_VERBOSE, "getHostAutomationFloat_0_1_Now returning: (%d, 0.5)", calls);
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     qvxLogFlushRepeats();
     const std::string rows = newRows();
     const size_t written = qvxTest::occurrences(rows, "Now returning: ");
-    EXPECT_GE(written, 102u) << "the burst of 100, then one at 2 s and one at 4 s";
-    EXPECT_LE(written, 103u);
+    EXPECT_GE(written, 202u) << "the burst of 200, then one at 2 s and one at 4 s";
+    EXPECT_LE(written, 203u);
     EXPECT_EQ(written + heldCount(rows, "this place"), size_t(calls));
 }
 
@@ -481,7 +481,7 @@ TEST_F(SessionLog, TheLogLibrarysEntriesAreLimitedToo)
         wxLogWarning("Text dump getParameter %d", i);
     const size_t written = qvxTest::occurrences(newRows(), "Text dump getParameter ");
     EXPECT_GT(written, 0u);
-    EXPECT_LE(written, 100u);
+    EXPECT_LE(written, 200u);
 }
 
 TEST_F(SessionLog, DestructorClosesThePage)
