@@ -474,6 +474,28 @@ TEST_F(SessionLog, AfterItsBurstAPlaceWritesARowEveryTwoSeconds)
     EXPECT_EQ(written + heldCount(rows, "this place"), size_t(calls));
 }
 
+// Host threads calling at once: the place's share holds for them together
+// and no row goes uncounted.
+TEST_F(SessionLog, SeveralHostThreadsShareAPlacesAllowanceAndEveryRowIsCounted)
+{
+    constexpr int kThreads = 4, kRows = 5000;
+    std::barrier start(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&start, t] {
+            start.arrive_and_wait();
+            for (int i = 0; i < kRows; ++i)
+                qvxLog("threads.cpp", 11, QVX_LOG_TEXTDUMP, "setParameter: %d = %d", t, i);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    qvxLogFlushRepeats();
+    const std::string rows = newRows();
+    const size_t written = qvxTest::occurrences(rows, "setParameter: ");
+    EXPECT_LE(written, 200u + kThreads) << "a thread may pass the last check of the share while another charges it";
+    EXPECT_EQ(written + heldCount(rows, "this place"), size_t(kThreads * kRows));
+}
+
 // The log library's own entries are one place, limited as ours are.
 TEST_F(SessionLog, TheLogLibrarysEntriesAreLimitedToo)
 {
