@@ -1,7 +1,8 @@
 // One CorvaneLive per data folder keeps the rack and the devices: the
 // instance that holds this lock. The lock is the kernel's on an open file,
 // so it goes with the process however the process ends; a crash leaves
-// nothing stale behind.
+// nothing stale behind (an empty file at most, which the next holder takes
+// over). The holder removes the file when it ends as it should.
 #pragma once
 
 #include <string>
@@ -19,6 +20,7 @@ public:
     bool held() const { return m_bHeld; }
 
 private:
-    int m_fd = -1;
+    int m_fd = -1;          // the locked file while this holds it; else -1
     bool m_bHeld = false;
+    std::string m_path;     // the file this holds the lock on, removed at the end; empty while none
 };

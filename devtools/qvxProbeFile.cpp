@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <cmath>
-#include <fstream>
 #include <iterator>
 #include <locale.h>
 #include <memory>
 #include <vector>
 
+#include "base/core/qvxFile.h"
 #include "base/message/qvxLog.h"
 
 namespace {
@@ -106,10 +106,13 @@ double qvxLeadingNumber(const char* text)
 
 void qvxReadProbeFile(const std::string& path, const std::function<void(qvxProbeCurve*)>& added)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // A FIFO or a device chosen in the file dialog is refused, not waited on.
+    qvxFile file(path, qvxFile::modeRead);
+    int32_t length = 0;
+    const std::unique_ptr<uint8_t[]> bytes(file.readAll(length));
+    if (!bytes)
         return;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text(reinterpret_cast<const char*>(bytes.get()), size_t(length));
     static const std::string STEP = "Step Information: ";
     static const std::string RUN = "(Run: ";
     const std::string fileName = baseName(path);

@@ -1,11 +1,14 @@
 // Companion paths, settings, log and message box: module-wide state written
 // while the group is built or destroyed, on the host's main thread.
 #include <cstdio>
+#include <fcntl.h>
 #include <iostream>
 #include <mutex>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/qvxModuleFile.h"
+#include "platform/qvxStoredFileOpen.h"
 #include "platform/vst2/qvxVstPrivateChannel.h"
 #include "rtas_shell/CorvaneRtasShell.h"
 
@@ -80,8 +83,13 @@ void fn_buildFilePaths()
 void fn_readIniFile()
 {
     fn_Scope scope("fn_readIniFile");
-    FILE* f = std::fopen(g_settingsPath.c_str(), "rb");
+    // A FIFO or a device at the settings' place is refused as a missing
+    // file is, never waited on: the host's scan would hang with it.
+    const int fd = qvxOpenStoredFile(g_settingsPath, O_RDONLY);
+    FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
     if (!f) {
+        if (fd >= 0)
+            close(fd);
         fn_messageBox("Could not open config file: ", g_settingsPath.c_str());
         return;
     }

@@ -505,13 +505,22 @@ void chainHeaderPanel::OnNewBank(wxCommandEvent&)
         m_pBankList->editSelectedItem();
 }
 
+bool chainHeaderPanel::currentBankIsFactory() const
+{
+    const qvxPresetManager* manager = m_pXiPlugin ? m_pXiPlugin->getPresetManager() : nullptr;
+    const int32_t bank = m_pXiPlugin ? m_pXiPlugin->getCurrentBank() : -1;
+    return manager && bank >= 0 && bank < manager->getFirstWritableBankID();
+}
+
 void chainHeaderPanel::OnDeleteProgram(wxCommandEvent&)
 {
     if (!m_pXiPlugin)
         return;
     // The program goes from its bank on disk and the rack empties: the user
-    // says so first.
-    if (!confirm("Do you wish to delete the current program from its bank?\nThis cannot be undone!"))
+    // says so first. A factory bank's program is refused at once, with its
+    // reason, and the rack kept: there is nothing to ask.
+    const bool refused = currentBankIsFactory() && m_pXiPlugin->getCurrentProgramID() >= 0;
+    if (!refused && !confirm("Do you wish to delete the current program from its bank?\nThis cannot be undone!"))
         return;
     m_pXiPlugin->clearPreset(false);
     refreshPresetList();
@@ -530,7 +539,7 @@ void chainHeaderPanel::OnDeleteBank(wxCommandEvent&)
 {
     if (!m_pXiPlugin)
         return;
-    if (!confirm("Do you wish the delete the current bank from disk?\nThis cannot be undone!"))
+    if (!currentBankIsFactory() && !confirm("Do you wish to delete the current bank from disk?\nThis cannot be undone!"))
         return;
     m_pXiPlugin->deleteBank(m_pXiPlugin->getCurrentBank());
     refreshPresetList();

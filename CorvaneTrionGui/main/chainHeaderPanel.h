@@ -126,6 +126,8 @@ private:
     bool programSelected() const;
     // A question with Yes and No; true only for Yes.
     bool confirm(const char* question, bool noHasFocus = false);
+    // Whether the bank chosen is a factory bank, which refuses every change.
+    bool currentBankIsFactory() const;
     // False when the player keeps a selected program rather than store the
     // empty rack (after CLR) under it; true when there is nothing to ask.
     bool mayReplaceWithEmptyRack();

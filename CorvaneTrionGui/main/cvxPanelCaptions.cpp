@@ -1,7 +1,6 @@
 #include "CorvaneTrionGui/main/cvxPanelCaptions.h"
 
 #include "CorvaneTrion/params/CvxIdAliases.h"
-#include "CorvaneTrion/params/ids/ped_screamerIds.h"
 #include "CorvaneTrionGui/main/cvxModuleFaceTable.h"
 #include "base/core/qvxAppPaths.h"
 #include "gui/rack/qvxMapCaptions.h"
@@ -120,20 +119,6 @@ const Words* groupUnder(const Words& caption, int left, int right, const std::ve
     return nullptr;
 }
 
-// Ids that set a control's value in other units than the one it sends: the
-// map lists them too, under the control's words and the unit.
-struct UnitTwin {
-    const char* kind;
-    int32_t parameter;
-    int32_t control;  // the id the control sends
-    const char* unit;
-};
-
-const UnitTwin kUnitTwins[] = {
-    {"ped_screamer", ped_screamerIds::kBassDb, ped_screamerIds::kBass, "dB"},
-    {"ped_screamer", ped_screamerIds::kMidDb, ped_screamerIds::kMid, "dB"},
-};
-
 // The generic amplifiers' and preamps' panels send the "Amp ..." and
 // "Preamp ..." rows; the map holds the rows they stand for.
 int32_t baseId(const std::string& kind, int32_t id)
@@ -207,12 +192,14 @@ wxString cvxPanelCaption(const std::string& kind, int32_t parameter)
         std::map<int32_t, wxString> captions;
         for (const auto& [id, caption] : cvxCaptionsOf(cvxReadPanelLayout(kind)))
             captions[baseId(kind, id)] = caption;
-        for (const UnitTwin& t : kUnitTwins)
-            if (kind == t.kind && captions.count(t.control))
-                captions[t.parameter] = captions[t.control] + " (" + t.unit + ")";
         found = read.emplace(key, std::move(captions)).first;
     }
-    const auto caption = found->second.find(baseId(kind, parameter));
+    // A knob's words name one row: the one its panel's id stands for. Its
+    // alias rows, which reach the same knob, keep their stock names, so the
+    // map lists each knob once.
+    if (baseId(kind, parameter) != parameter)
+        return wxString();
+    const auto caption = found->second.find(parameter);
     return caption != found->second.end() ? caption->second : wxString();
 }
 

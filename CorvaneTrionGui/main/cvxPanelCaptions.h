@@ -22,8 +22,10 @@
 // their captions joined. An id whose control has no words is left out.
 std::map<int32_t, wxString> cvxCaptionsOf(const CvxPanelLayout& layout);
 
-// Empty where the kind's panel prints nothing for the id. The first call
-// for a kind reads its panel; later ones answer from what that found.
+// Empty where the kind's panel prints nothing for the id, and for an alias
+// row of the generic amplifiers and preamps (their panels' "Amp ..." ids):
+// the caption names the row the alias stands for, once. The first call for
+// a kind reads its panel; later ones answer from what that found.
 wxString cvxPanelCaption(const std::string& kind, int32_t parameter);
 // Makes the MIDI map (and whatever else names map entries) read them.
 void cvxInstallPanelCaptions();

@@ -1,6 +1,6 @@
 #include "base/core/qvxFile.h"
 
-#include "base/core/qvxStoredFileOpen.h"
+#include "platform/qvxStoredFileOpen.h"
 #include "base/core/qvxUtf.h"
 
 #include <atomic>

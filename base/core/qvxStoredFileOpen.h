@@ -1,15 +1,6 @@
-// Opening a stored file (options, preferences, the last rack, a bank) so
-// that the start never hangs on it: a FIFO, or a device whose open waits
-// for a partner, would otherwise stop the program before any window.
+// The stored-file open lives in platform/, below every layer that reads a
+// file a user can replace (the RTAS shell stands on platform/ alone); this
+// name stays for the callers that include it from here.
 #pragma once
 
-#include <sys/types.h>
-
-#include <string>
-
-// open(2) of path with flags (O_CLOEXEC added) that never waits: the open
-// itself is non-blocking, then only a regular file is kept, and the
-// descriptor blocks again for its reads and writes. -1 with errno set when
-// it could not be opened, EISDIR for a folder, EINVAL for anything else
-// that is not a regular file (a FIFO, a device, a socket).
-int qvxOpenStoredFile(const std::string& path, int flags, mode_t mode = 0666);
+#include "platform/qvxStoredFileOpen.h"

@@ -85,67 +85,89 @@ void writeRepeats()
 // host that calls for each parameter in turn, many times a second, writes
 // rows that differ only by their numbers, which the repeat count above does
 // not catch. Each place may write a burst of rows (a start, a scan) and then
-// a steady share a second; the rest are counted and said in one row when
-// that place next writes, or when the log stops. A place whose slot is
-// taken by others is never held back.
-constexpr double kBurstRows = 1000.0;
-constexpr double kRowsPerSecond = 100.0;
-constexpr int kPlaces = 64;
+// one row every two seconds; the rest are counted and said in one row when
+// that place next writes, or when the log stops. Whether a place may write
+// is decided without the log lock and before anything is formatted, so a
+// host call held back costs a clock read and a few atomic operations, and
+// never waits for another thread's row. Identical rows in a row are folded
+// by the repeat count and cost no share.
+//
+// Every place is limited: places are found in a table by their file name's
+// address and line, and the places that find no slot of their own (a table
+// full of others) share one more allowance.
+constexpr int64_t kBurstRows = 200;
+constexpr int64_t kRowIntervalUs = 2000000;
+constexpr int kPlaceBits = 10;
+constexpr int kPlaces = 1 << kPlaceBits;
+constexpr int kProbes = 32;
 struct PlaceRate {
-    const char* file = nullptr;   // the place: its file name's address and line
-    int line = 0;
-    uint32_t level = 0;
-    double allowance = kBurstRows;   // rows it may write now
-    int64_t lastMs = 0;              // steady clock when it last asked
-    int64_t held = 0;                // rows held back since it last wrote
+    std::atomic<uint64_t> key{0};       // placeKey of the place; 0: a free slot
+    std::atomic<int64_t> due{0};        // when its allowance is spent up to (steady clock, us)
+    std::atomic<int64_t> held{0};       // rows held back since it last wrote
+    std::atomic<uint32_t> level{0};     // the level of the last row held back
 };
 PlaceRate g_places[kPlaces];
+PlaceRate g_otherPlaces;   // shared by the places that find no slot
+const char kOtherPlaces[] = "(places beyond the log's table)";
 
-int64_t nowMilliseconds()
+int64_t nowMicroseconds()
 {
     using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-void writeHeldRows(PlaceRate& p);
-
-// The place's slot, or null when the places around its slot are all taken.
-PlaceRate* placeOf(const char* file, int line)
+// A file name's address (user-space addresses fit 48 bits) and the line
+// below it: one word, so that a slot is claimed by one exchange.
+uint64_t placeKey(const char* file, int line)
 {
-    const size_t start = (reinterpret_cast<uintptr_t>(file) / 8 + size_t(line) * 31u) % kPlaces;
-    for (size_t k = 0; k < 4; ++k) {
-        PlaceRate& p = g_places[(start + k) % kPlaces];
-        if (p.file == file && p.line == line)
-            return &p;
-        if (!p.file) {
-            p.file = file;
-            p.line = line;
-            p.lastMs = nowMilliseconds();
-            return &p;
-        }
-    }
-    return nullptr;
+    return (uint64_t(reinterpret_cast<uintptr_t>(file)) << 16) | (uint64_t(line) & 0xffffu);
+}
+const char* placeFile(uint64_t key)
+{
+    return reinterpret_cast<const char*>(uintptr_t(key >> 16));
+}
+int placeLine(uint64_t key)
+{
+    return int(key & 0xffffu);
 }
 
-// False when the place has written all it may for now (the row is counted
-// instead); log lock held.
-bool placeMayWrite(const char* file, int line, uint32_t level)
+PlaceRate& placeOf(const char* file, int line)
 {
-    PlaceRate* p = placeOf(file, line);
-    if (!p)
-        return true;
-    const int64_t now = nowMilliseconds();
-    p->allowance = std::min(kBurstRows, p->allowance + double(now - p->lastMs) * kRowsPerSecond / 1000.0);
-    p->lastMs = now;
-    if (p->allowance >= 1.0) {
-        p->allowance -= 1.0;
-        writeHeldRows(*p);
-        return true;
+    const uint64_t key = placeKey(file, line);
+    const size_t start = size_t((key * 0x9e3779b97f4a7c15ull) >> (64 - kPlaceBits));
+    for (size_t k = 0; k < size_t(kProbes); ++k) {
+        PlaceRate& p = g_places[(start + k) & size_t(kPlaces - 1)];
+        uint64_t have = p.key.load(std::memory_order_acquire);
+        if (have == 0 && p.key.compare_exchange_strong(have, key, std::memory_order_acq_rel))
+            return p;
+        if (have == key)
+            return p;
     }
-    p->level = level;
-    ++p->held;
-    return false;
+    return g_otherPlaces;
 }
+
+// Whether the place has a row left of its allowance now (generic cell rate:
+// due runs ahead of the clock by one interval per row written, and a place
+// may run up to a burst ahead).
+bool placeHasRow(const PlaceRate& p, int64_t now)
+{
+    return p.due.load(std::memory_order_relaxed) - now <= (kBurstRows - 1) * kRowIntervalUs;
+}
+
+void chargeRow(PlaceRate& p, int64_t now)
+{
+    int64_t due = p.due.load(std::memory_order_relaxed);
+    while (!p.due.compare_exchange_weak(due, std::max(due, now) + kRowIntervalUs, std::memory_order_relaxed)) {
+    }
+}
+
+void holdRow(PlaceRate& p, uint32_t level)
+{
+    p.level.store(level, std::memory_order_relaxed);
+    p.held.fetch_add(1, std::memory_order_relaxed);
+}
+
+void writeHeldRows(PlaceRate& p, const char* file, int line);
 
 struct LevelLook {
     const char* label;
@@ -321,17 +343,21 @@ std::string qvxLogHtmlRow(const char* file, int line, uint32_t level, const char
 
 namespace {
 
-void writeHeldRows(PlaceRate& p)
+// The count of a place's rows held back, as a row of that place (the
+// shared allowance's count as a row of the place that writes next); log
+// lock held.
+void writeHeldRows(PlaceRate& p, const char* file, int line)
 {
-    if (p.held == 0)
+    const int64_t held = p.held.exchange(0, std::memory_order_relaxed);
+    if (held <= 0)
         return;
     char text[160];
-    snprintf(text, sizeof text, "%lld more rows from this place were not written",
-             static_cast<long long>(p.held));
-    p.held = 0;
-    const std::string row = qvxLogHtmlRow(p.file, p.line, p.level, text);
+    snprintf(text, sizeof text, "%lld more rows from %s were not written", static_cast<long long>(held),
+             &p == &g_otherPlaces ? kOtherPlaces : "this place");
+    const uint32_t level = p.level.load(std::memory_order_relaxed);
+    const std::string row = qvxLogHtmlRow(file, line, level, text);
     if (!row.empty())
-        qvxPBlogWriteRow(p.level, row);
+        qvxPBlogWriteRow(level, row);
 }
 
 }  // namespace
@@ -341,6 +367,12 @@ void qvxLog(const char* file, int line, uint32_t level, const char* format, ...)
     if (!qvxLogIsOn())
         return;
     const ErrnoKept kept;
+    PlaceRate& place = placeOf(file ? file : "", line);
+    const int64_t now = nowMicroseconds();
+    if (!placeHasRow(place, now)) {
+        holdRow(place, level);
+        return;
+    }
     qvxLockGuard lock(qvxLogLock());
     g_message[0] = 0;
     int n = 0;
@@ -362,8 +394,8 @@ void qvxLog(const char* file, int line, uint32_t level, const char* format, ...)
         return;
     }
     writeRepeats();
-    if (!placeMayWrite(file, line, level))
-        return;
+    chargeRow(place, now);
+    writeHeldRows(place, file, line);
     std::string row = qvxLogHtmlRow(file, line, level, g_message);
     if (row.empty())
         return;
@@ -375,6 +407,21 @@ void qvxLog(const char* file, int line, uint32_t level, const char* format, ...)
     g_last.message = g_message;
 }
 
+bool qvxLogPlaceMayWrite(const char* file, int line, uint32_t level)
+{
+    const ErrnoKept kept;
+    PlaceRate& place = placeOf(file ? file : "", line);
+    const int64_t now = nowMicroseconds();
+    if (!placeHasRow(place, now)) {
+        holdRow(place, level);
+        return false;
+    }
+    qvxLockGuard lock(qvxLogLock());
+    chargeRow(place, now);
+    writeHeldRows(place, file, line);
+    return true;
+}
+
 void qvxLogFlushRepeats()
 {
     const ErrnoKept kept;
@@ -382,7 +429,9 @@ void qvxLogFlushRepeats()
     writeRepeats();
     g_last.held = false;
     for (PlaceRate& p : g_places)
-        writeHeldRows(p);
+        if (const uint64_t key = p.key.load(std::memory_order_acquire))
+            writeHeldRows(p, placeFile(key), placeLine(key));
+    writeHeldRows(g_otherPlaces, kOtherPlaces, 0);
 }
 
 qvxScopeTrace::qvxScopeTrace(const char* file, int line, const char* name)

@@ -46,7 +46,18 @@ void qvxLog(const char* file, int line, uint32_t level, const char* format, ...)
 // A row identical to the one before it (level, place and text) is counted
 // instead of written; the count is written as "Last message repeated N
 // times" before the next different row, and when the session log stops.
+// Each place of the code writes a burst of 200 rows and then one row every
+// two seconds; the rows held back are counted, and the count written as
+// "N more rows from this place were not written" before that place's next
+// row, and when the session log stops. This also writes those counts.
 void qvxLogFlushRepeats();
+
+// Whether a row of the place (its file name's address and line) may be
+// written now, after the count of its rows held back; false counts the row
+// as held back. qvxLog asks it of every row; rows that reach the page past
+// qvxLog (the log library's own) ask it themselves. Never waits while the
+// place's share is spent.
+bool qvxLogPlaceMayWrite(const char* file, int line, uint32_t level);
 
 #define QVX_LOG(level, ...)                                   \
     do {                                                      \

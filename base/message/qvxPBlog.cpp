@@ -2,6 +2,7 @@
 
 #include "platform/qvxProcessor.h"
 #include "base/core/qvxAppPaths.h"
+#include "platform/qvxStoredFileOpen.h"
 #include "base/message/qvxLog.h"
 #include "base/message/qvxLogLock.h"
 #include "base/message/qvxPathReports.h"
@@ -22,13 +23,25 @@ namespace {
 qvxPBlog* g_session = nullptr;   // the session log while it exists
 bool g_created = false;          // a session log was made in this process
 
-void appendToFile(const std::string& path, const std::string& text)
+// Appends text to the page through the descriptor claimed for it: the
+// path is never opened again, so a FIFO or a device put there meanwhile is
+// never waited on. Nothing is buffered, so the page holds every row up to
+// an abnormal end.
+void appendToPage(int fd, const std::string& text)
 {
-    FILE* f = fopen(path.c_str(), "ab");
-    if (!f)
-        return;   // the entry is lost; there is nobody to tell
-    fwrite(text.data(), 1, text.size(), f);
-    fclose(f);
+    if (fd < 0)
+        return;   // no page: the entry is lost; there is nobody to tell
+    const char* p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        p += n;
+        left -= size_t(n);
+    }
 }
 
 std::string escapeTitle(const char* text)
@@ -77,14 +90,9 @@ int claimPage(std::string& path)
         const std::string suffix = n == 1 ? std::string() : "-" + std::to_string(n);
         const std::string candidate =
             extension ? path.substr(0, dot) + suffix + path.substr(dot) : path + suffix;
-        const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+        const int fd = qvxOpenStoredFile(candidate, O_WRONLY | O_CREAT | O_APPEND);
         if (fd < 0)
             return -1;
-        struct stat info {};
-        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            close(fd);
-            return -1;
-        }
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
             path = candidate;
             return fd;
@@ -110,8 +118,10 @@ qvxPBlog::qvxPBlog(const char* title, const std::string& path)
     if (!qvxLogIsOn()) {
         // The last session's page goes, unless a running program of ours
         // (a second CorvaneLive on this folder) is writing it.
-        const int fd = open(m_path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-        const bool keep = fd >= 0 && heldByAnother(fd);
+        // Only a regular file is ours to delete: what else stands there
+        // (a FIFO, a device) was put there by someone else.
+        const int fd = qvxOpenStoredFile(m_path, O_WRONLY);
+        const bool keep = fd >= 0 ? heldByAnother(fd) : errno == EINVAL || errno == ENXIO;
         if (fd >= 0)
             close(fd);
         if (!keep)
@@ -175,7 +185,7 @@ qvxPBlog::~qvxPBlog()
 {
     qvxLockGuard lock(qvxLogLock());
     if (qvxLogIsOn() && g_session == this)
-        appendToFile(m_path, "</td></tr></table>"
+        appendToPage(m_lockFd, "</td></tr></table>"
                              "<br>The log file was closed properly because this very line was written in the "
                              "destructor.<br><br>"
                              "</body>\n"
@@ -196,7 +206,7 @@ void qvxPBlog::writeRow(const std::string& row)
     const std::string me = format("PBLog this: 0x%08x", unsigned(reinterpret_cast<uintptr_t>(this)));
     for (size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + me.size()))
         text.replace(at, placeholder.size(), me);
-    appendToFile(m_path, text);
+    appendToPage(m_lockFd, text);
 }
 
 void qvxPBlog::DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&)
@@ -209,7 +219,11 @@ void qvxPBlog::DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRec
             --cut;   // never split a character
         text.resize(cut);
     }
-    std::string row = qvxLogHtmlRow("Unknown", 0, uint32_t(level), text.c_str());
+    // The log library's entries share one place: they are limited as ours are.
+    static const char kUnknown[] = "Unknown";
+    if (!qvxLogPlaceMayWrite(kUnknown, 0, uint32_t(level)))
+        return;
+    std::string row = qvxLogHtmlRow(kUnknown, 0, uint32_t(level), text.c_str());
     if (!row.empty())
         writeRow(row);
 }
@@ -240,6 +254,14 @@ bool qvxStartSessionLog(const char* title)
     auto* log = new qvxPBlog(title, path);
     g_session = log;
     delete wxLog::SetActiveTarget(log);
+    if (!log->writing()) {
+        // Nothing stands in for the page: logging stays off and the program
+        // goes on as without the option.
+        qvxLogDetail::g_on = false;
+        fprintf(stderr, "The session log %s cannot be written (not a regular file, or no permission); logging is off.\n",
+                log->path().c_str());
+        return false;
+    }
     for (const char* mask : {"messages", "focus", "activation", "qvxMacTLW", "qvxMacTlwHook"})
         wxLog::AddTraceMask(mask);
     wxLog::SetVerbose(true);

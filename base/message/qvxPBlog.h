@@ -1,7 +1,9 @@
 // The HTML session log: the log library's (wxLog) active target while
-// logging is on. Every entry is appended to the page as one small table and
-// the file is closed after each, so the page holds every entry up to an
-// abnormal end; only a page whose destructor ran carries the closing line.
+// logging is on. Every entry is appended to the page as one small table,
+// unbuffered, so the page holds every entry up to an abnormal end; only a
+// page whose destructor ran carries the closing line. The page is a regular
+// file opened once without waiting: a FIFO or a device at its path leaves
+// the program without a log, never stopped.
 #pragma once
 
 #include <wx/log.h>
@@ -23,6 +25,8 @@ public:
     void writeRow(const std::string& row);
     // The session file's absolute, normalised path.
     const std::string& path() const { return m_path; }
+    // Whether the page was claimed and rows reach it.
+    bool writing() const { return m_lockFd >= 0; }
 
 protected:
     // The log library's own entries (levels 1 to 7: wxError ... wxTrace).
@@ -30,7 +34,7 @@ protected:
 
 private:
     std::string m_path;    // session file
-    int m_lockFd = -1;     // the page's lock, held while this program writes it
+    int m_lockFd = -1;     // the page, appended to and locked while this program writes it
 };
 
 // Hands a finished row to the session log when there is one and the log

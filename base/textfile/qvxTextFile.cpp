@@ -2,7 +2,7 @@
 #include "platform/qvxText.h"
 
 #include "base/core/qvxFile.h"
-#include "base/core/qvxStoredFileOpen.h"
+#include "platform/qvxStoredFileOpen.h"
 #include "base/message/qvxLog.h"
 #include "base/core/qvxUtf.h"
 

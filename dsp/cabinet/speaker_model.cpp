@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "base/core/qvxAppPaths.h"
@@ -25,17 +25,20 @@ int32_t flagWord(const uint8_t* at)
 // The whole file, or nothing when it can't be read or isn't of either layout.
 bool readWhole(const std::string& path, std::vector<uint8_t>& bytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // Opened as every stored file is: a FIFO or a device at the path is
+    // refused at once instead of waited on.
+    qvxFile file(path, qvxFile::modeRead);
+    if (!file.IsOpened())
         return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
+    const wxFileOffset size = file.Length();
     if (size != kSpeakerModelFileSize && size != kSpeakerModelOldFileSize)
         return false;
-    in.seekg(0);
-    bytes.resize(size_t(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), size);
-    return in.gcount() == size;
+    int32_t length = 0;
+    const std::unique_ptr<uint8_t[]> whole(file.readAll(length));
+    if (!whole || length != size)
+        return false;
+    bytes.assign(whole.get(), whole.get() + length);
+    return true;
 }
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/qvxGUISink.h"
 #include "base/core/qvxAppPaths.h"
+#include "widgets/bitmaps/qvxBitmap.h"
 #include "widgets/controls/qvxPushButton.h"
 
 #include <wx/bitmap.h>
@@ -138,12 +139,9 @@ void qvxFileSelector::loadIcons()
     m_imageList.Create(kIconSide, kIconSide, true, 3);
     const wxString folder = wxString::FromUTF8(qvxDataFolder()) + "/skins/";
     for (const char* name : {"generic_folder.png", "generic_file.png", "filtered_file.png"}) {
-        wxImage image;
-        {
-            // A missing icon leaves an empty square: the list still works.
-            wxLogNull quiet;
-            image.LoadFile(folder + name, wxBITMAP_TYPE_PNG);
-        }
+        // A missing icon leaves an empty square: the list still works.
+        const qvxBitmap icon(folder + name, qvxBitmap::kAnyType);
+        wxImage image = icon.isUsable() && icon.getWidth() > 0 ? icon.toImage() : wxImage();
         if (!image.IsOk()) {
             image.Create(kIconSide, kIconSide);
             image.InitAlpha();

@@ -1,7 +1,10 @@
 #include "gui/modulepanel/qvxSkinResource.h"
 
+#include "base/core/qvxFile.h"
+
 #include <wx/filename.h>
 #include <wx/filesys.h>
+#include <wx/wfstream.h>
 #include <wx/xml/xml.h>
 #include <wx/xrc/xmlres.h>
 
@@ -68,8 +71,12 @@ bool textsReadable(const wxXmlNode* root)
 
 bool qvxLoadSkinResource(wxXmlResource& resources, const wxString& path)
 {
+    // Opened as the skin's images are: a FIFO or a device at the path is
+    // refused like a missing file instead of holding the start.
+    qvxFile file(path.utf8_string(), qvxFile::modeRead);
+    wxFileInputStream stream(file);
     auto doc = std::make_unique<wxXmlDocument>();
-    if (!doc->Load(path) || !doc->IsOk() || !doc->GetRoot() || !textsReadable(doc->GetRoot()))
+    if (!stream.IsOk() || !doc->Load(stream) || !doc->IsOk() || !doc->GetRoot() || !textsReadable(doc->GetRoot()))
         return false;
     // Recorded under the name Unload(path) looks for: the file's absolute
     // URL, as the resource object's own Load records it.

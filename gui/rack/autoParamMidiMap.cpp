@@ -38,6 +38,21 @@ qvxParamMap mapCopy(Xi_miscNativeAccess* engine)
     return engine->getParamMap();
 }
 
+// Widens a column to its widest text, heading included, never below least.
+void fitColumn(wxListCtrl* list, int column, int least)
+{
+    constexpr int kPadding = 16;   // the cell's margins on both sides
+    int widest = least;
+    const auto consider = [&](const wxString& text) { widest = std::max(widest, list->GetTextExtent(text).x + kPadding); };
+    wxListItem heading;
+    heading.SetMask(wxLIST_MASK_TEXT);
+    if (list->GetColumn(column, heading))
+        consider(heading.GetText());
+    for (long r = 0; r < list->GetItemCount(); ++r)
+        consider(list->GetItemText(r, column));
+    list->SetColumnWidth(column, widest);
+}
+
 }  // namespace
 
 autoParamMidiMap::autoParamMidiMap() = default;
@@ -169,6 +184,10 @@ void autoParamMidiMap::populate(Xi_miscNativeAccess* engine, int32_t module, int
             m_pList->SetItemBackgroundColour(r, r % 2 == 0 ? wxColour(248, 248, 248) : wxColour(255, 255, 255));
             ++r;
         }
+        // The module and parameter names are read whole, never cut.
+        if (m_pList->GetColumnCount() == 4)
+            fitColumn(m_pList, 1, 120);
+        fitColumn(m_pList, m_pList->GetColumnCount() - 2, 200);
         return;
     }
 

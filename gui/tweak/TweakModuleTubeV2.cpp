@@ -184,7 +184,8 @@ void TweakModuleTubeV2::CreateControls()
     schematic->Add(capacitor, 0, wxEXPAND | wxLEFT, 5);
     m_pCathodeCapacitorCheck = new wxCheckBox(this, 10013, wxEmptyString);
     capacitor->Add(m_pCathodeCapacitorCheck, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    m_pCathodeCapacitorSlider = slider(10017, 190, "Cathode capacitor (Ck)", "%.4f uFarad", 0.001f, 50, 1, 12,
+    // Wide enough for its caption and the widest read-out, "50.0000 uFarad".
+    m_pCathodeCapacitorSlider = slider(10017, 215, "Cathode capacitor (Ck)", "%.4f uFarad", 0.001f, 50, 1, 12,
                                        "By using a cathode capacitor the stage yields a stronger high end.\nThis "
                                        "capacitor controls this 'high shelf' frequency.");
     capacitor->Add(m_pCathodeCapacitorSlider, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);

@@ -399,11 +399,26 @@ void qvxPresetManager::tellBankFull(int32_t bank)
                int(bank), int(QVX_BANK_MAX_PROGRAMS));
 }
 
-void qvxPresetManager::tellFactoryBank()
+void qvxPresetManager::tellFactoryBank(Refused what)
 {
-    qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR,
-               "The bank you tried to save to is a factory bank,\nand cannot be overwritten.\n"
-               "Please save to a bank you have created yourself.");
+    const char* text = "The bank you tried to save to is a factory bank,\nand cannot be overwritten.\n"
+                       "Please save to a bank you have created yourself.";
+    switch (what) {
+    case Refused::save: break;
+    case Refused::deleteProgram:
+        text = "The program you tried to delete is in a factory bank,\nwhich cannot be changed.\n"
+               "Only the programs of a bank you have created yourself can be deleted.";
+        break;
+    case Refused::rename:
+        text = "The bank you tried to rename is a factory bank,\nand cannot be changed.\n"
+               "Only a bank you have created yourself can be renamed.";
+        break;
+    case Refused::deleteBank:
+        text = "The bank you tried to delete is a factory bank,\nand cannot be deleted.\n"
+               "Only a bank you have created yourself can be deleted.";
+        break;
+    }
+    qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR, "%s", text);
 }
 
 bool qvxPresetManager::isBankWritable(int32_t id)
@@ -420,7 +435,7 @@ int32_t qvxPresetManager::savePresetToBank(const std::string& bankName, int32_t 
 {
     QVX_SCOPE("qvxPresetManager::savePresetToBank");
     if (bank < m_firstWritableBankID) {
-        tellFactoryBank();
+        tellFactoryBank(data ? Refused::save : Refused::deleteProgram);
         return -1;
     }
     std::unique_lock<std::recursive_mutex> lock(qvxPresetManagerLock());
@@ -496,7 +511,7 @@ bool qvxPresetManager::renameBank(int32_t bank, const std::string& name)
 {
     QVX_SCOPE("qvxPresetManager::renameBank");
     if (bank < m_firstWritableBankID) {
-        tellFactoryBank();
+        tellFactoryBank(Refused::rename);
         return false;
     }
     if (name.empty())
@@ -557,8 +572,12 @@ int32_t qvxPresetManager::newBank()
 int32_t qvxPresetManager::deleteBank(int32_t bank)
 {
     QVX_SCOPE("qvxPresetManager::deleteBank");
+    if (bank < 0) {
+        qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR, "No bank is selected, so none was deleted.");
+        return -1;
+    }
     if (bank < m_firstWritableBankID) {
-        tellFactoryBank();
+        tellFactoryBank(Refused::deleteBank);
         return -1;
     }
     std::unique_lock<std::recursive_mutex> lock(qvxPresetManagerLock());

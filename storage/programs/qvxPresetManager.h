@@ -95,8 +95,8 @@ public:
     int32_t newBank();
     // Removes bank id, and no other. The last bank file left is emptied
     // instead. The bank id to select next (the lowest existing one), or -1:
-    // factory bank (with its message), no bank file at all, or the file
-    // could not be removed.
+    // no bank (-1) or a factory bank (each with its message), no bank file
+    // at all, or the file could not be removed.
     int32_t deleteBank(int32_t bank);
     // Rebuilds the cache from the disk.
     void buildCache();
@@ -134,8 +134,10 @@ public:
 
 private:
     void buildCacheOneBank(int32_t id);
-    // Shows the factory-bank message.
-    static void tellFactoryBank();
+    // What a factory bank refuses; each says so in its own words.
+    enum class Refused { save, deleteProgram, rename, deleteBank };
+    // Shows the factory-bank message for what was refused.
+    static void tellFactoryBank(Refused what = Refused::save);
     // Tells the player what was not done because the bank file at path
     // could not be written, and why (error: an errno value).
     static void tellNotWritten(const char* what, const std::string& path, int error);

@@ -3,6 +3,7 @@
 // process meets the lock this one holds.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,4 +44,32 @@ TEST(InstanceLock, NoFolderOrAnUnwritableOneLocksNothingAndHoldsNoOneBack)
         EXPECT_TRUE(first.held());
         EXPECT_TRUE(second.held());
     }
+}
+
+// The holder removes its file as it ends; one refused leaves it to the
+// holder; what is not a regular file is not ours, so it is neither locked
+// nor removed.
+TEST(InstanceLock, TheHolderRemovesItsFileAndNothingElse)
+{
+    qvxTest::TempDir dir;
+    const std::string path = dir.file("live.lock");
+    {
+        qvxInstanceLock holder(path);
+        ASSERT_TRUE(holder.held());
+        {
+            qvxInstanceLock refused(path);
+            EXPECT_FALSE(refused.held());
+        }
+        EXPECT_TRUE(qvxTest::fileExists(path)) << "the refused one removed the holder's file";
+    }
+    EXPECT_FALSE(qvxTest::fileExists(path)) << "live.lock stayed after its holder ended";
+
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    {
+        qvxInstanceLock onFifo(path);
+        EXPECT_TRUE(onFifo.held());
+    }
+    struct stat status {};
+    ASSERT_EQ(lstat(path.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
 }

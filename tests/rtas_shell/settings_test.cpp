@@ -3,6 +3,8 @@
 // file (a message per lookup, keys "Not found").
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <optional>
 
@@ -133,6 +135,22 @@ TEST(RtasShellSettings, MissingFileIsReportedAtEveryLookup)
     EXPECT_EQ(qvxTest::occurrences(log, "Tolvik message: Could not open config file: " + o.folder.shell() + ".bax\n"),
               12u)
         << log;
+}
+
+// A FIFO at the settings' place is refused as a missing file is: a host
+// scanning its plug-ins never waits on it.
+TEST(RtasShellSettings, AFifoAtTheSettingsIsNeverWaitedOn)
+{
+    ShellFolder folder(std::string(), std::nullopt);
+    ASSERT_EQ(mkfifo((folder.shell() + ".bax").c_str(), 0600), 0);
+    const int settings = qvxTest::endsWithin(20000, [&] {
+        qvxRtasHostDriver driver;
+        if (!driver.open(folder.shell()) || !driver.group())
+            return 2;
+        return driver.group()->manufacturerNames() == "Not found" ? 0 : 1;
+    });
+    EXPECT_EQ(settings, 0) << (settings == qvxTest::kHung ? "the shell waited on the settings' FIFO" : "");
+    EXPECT_NE(folder.log().find("Could not open config file"), std::string::npos) << folder.log();
 }
 
 TEST(RtasShellSettings, EmptyFileIsReadAgainSilently)

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <grp.h>
+#include <csignal>
 #include <sys/wait.h>
 #include <sstream>
 #include <string>
@@ -142,6 +143,30 @@ inline int runUnprivileged(const std::function<int()>& fn)
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : kCannotDropRights + 1;
+}
+
+// Runs fn in a child process and returns what it returned, or kHung when it
+// had not ended after ms milliseconds (the child is killed then): a test of
+// something that used to wait for good fails instead of waiting with it.
+constexpr int kHung = 201;
+inline int endsWithin(int ms, const std::function<int()>& fn)
+{
+    fflush(nullptr);
+    pid_t child = fork();
+    if (child < 0)
+        return kHung + 1;
+    if (child == 0)
+        _exit(fn());
+    int status = 0;
+    for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; waited += 10) {
+        if (waited >= ms) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return kHung;
+        }
+        usleep(10000);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : kHung + 1;
 }
 
 }  // namespace qvxTest

@@ -1,6 +1,7 @@
 #include "widgets/bitmaps/qvxBitmap.h"
 
 #include "widgets/bitmaps/qvxPngToAegStreamer.h"
+#include "base/core/qvxFile.h"
 #include "base/message/qvxLog.h"
 
 #include <wx/bitmap.h>
@@ -64,7 +65,10 @@ qvxBitmap::qvxBitmap(const wxString& fileName, long type)
         if (loaded)
             qvxAegReadTransform(*this);
     } else {
-        wxFileInputStream stream(fileName);
+        // Opened as our other stored files are: a FIFO or a device put at
+        // a skin image would otherwise hold the start before any window.
+        qvxFile file(fileName.utf8_string(), qvxFile::modeRead);
+        wxFileInputStream stream(file);
         wxImage image;
         if (decodable(stream) && image.LoadFile(stream, wxBitmapType(type)))
             fromImage(image);

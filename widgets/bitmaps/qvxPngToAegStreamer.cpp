@@ -11,18 +11,13 @@
 #include <cstring>
 
 qvxPngToAegStreamer::qvxPngToAegStreamer(const wxString& fileName)
-    : m_pFile(new wxFile()), m_ownsFile(true)
+    : m_pFile(std::make_unique<qvxFile>(fileName.utf8_string(), qvxFile::modeRead))
 {
-    wxLogNull quiet;
-    if (!wxFileName::FileExists(fileName) || !m_pFile->Open(fileName, wxFile::read))
+    if (!m_pFile->IsOpened())
         m_lasterror = wxSTREAM_READ_ERROR;
 }
 
-qvxPngToAegStreamer::~qvxPngToAegStreamer()
-{
-    if (m_ownsFile)
-        delete m_pFile;
-}
+qvxPngToAegStreamer::~qvxPngToAegStreamer() = default;
 
 wxFileOffset qvxPngToAegStreamer::GetLength() const
 {

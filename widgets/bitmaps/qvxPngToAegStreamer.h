@@ -5,8 +5,11 @@
 // bitmap's file constructor then undoes the pixel transform.
 #pragma once
 
-#include <wx/file.h>
+#include "base/core/qvxFile.h"
+
 #include <wx/stream.h>
+
+#include <memory>
 
 class qvxBitmap;
 
@@ -29,8 +32,7 @@ protected:
     wxFileOffset OnSysTell() const override;
 
 private:
-    wxFile* m_pFile;   // the open file, read-only
-    bool m_ownsFile;   // delete (close) it with the stream
+    std::unique_ptr<qvxFile> m_pFile;   // the open file, read-only; never a FIFO or a device
 };
 
 // Whether the PNG data stream from the stream's position on holds together:

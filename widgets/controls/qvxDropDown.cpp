@@ -374,9 +374,9 @@ bool qvxDropDown::loadBitmaps()
     const wxString base = wxString::FromUTF8(qvxDataFolder().c_str()) + "/" + BITMAP_PATH + "/";
     const wxString overlay = base + wxString::Format("graph_overlay_%d.png", Type);
     if (wxFileName::FileExists(overlay) && size.x > 0 && size.y > 0) {
-        wxImage image;
-        wxLogNull quiet;
-        if (image.LoadFile(overlay)) {
+        const qvxBitmap loaded(overlay, qvxBitmap::kAnyType);
+        if (loaded.isUsable() && loaded.getWidth() > 0) {
+            wxImage image = loaded.toImage();
             image.Rescale(size.x, size.y, wxIMAGE_QUALITY_BILINEAR);
             m_pOverlay = std::make_unique<qvxBitmap>(image);
         }

@@ -818,7 +818,7 @@ TYPED_TEST(FloatHeaderTest, DeletingAProgramOrABankAsksFirstAndNoKeepsIt)
 
     this->click("IDS_DELETE_BANK");
     ASSERT_EQ(Answers::texts().size(), 2u);
-    EXPECT_EQ(Answers::texts()[1], "Do you wish the delete the current bank from disk?\nThis cannot be undone!");
+    EXPECT_EQ(Answers::texts()[1], "Do you wish to delete the current bank from disk?\nThis cannot be undone!");
     EXPECT_TRUE(qvxTest::fileExists(this->bankFile(0)));
     EXPECT_EQ(m.getCachedBankNames().size(), 2u);
 
@@ -865,32 +865,44 @@ TYPED_TEST(FloatHeaderTest, TheFactoryBankRefusesEveryWriteAndNewMakesTheBankFor
     ASSERT_EQ(e.getModuleCount(), 1);
     chainHeaderPanel* h = this->openHeader();
     const std::string starter = qvxTest::readFile(this->bankFile(0));
-    const std::string refused = "The bank you tried to save to is a factory bank,\nand cannot be overwritten.\n"
-                                "Please save to a bank you have created yourself.";
+    const std::string saving = "The bank you tried to save to is a factory bank,\nand cannot be overwritten.\n"
+                               "Please save to a bank you have created yourself.";
 
+    // Each refusal says what was refused, and is the only box: a delete the
+    // bank will refuse is not asked for first.
     struct Write {
         const char* what;
         std::function<void()> act;
+        std::string refused;
     };
     const Write writes[] = {
-        {"SAVE", [&] { this->click("IDS_SAVE_PROGRAM"); }},
-        {"NEW program", [&] { this->click("IDS_NEW_PROGRAM"); }},
-        {"DEL program", [&] { this->click("IDS_DELETE_PROGRAM"); }},
-        {"DEL bank", [&] { this->click("IDS_DELETE_BANK"); }},
-        {"rename", [&] {
+        {"SAVE", [&] { this->click("IDS_SAVE_PROGRAM"); }, saving},
+        {"NEW program", [&] { this->click("IDS_NEW_PROGRAM"); }, saving},
+        {"DEL program", [&] { this->click("IDS_DELETE_PROGRAM"); },
+         "The program you tried to delete is in a factory bank,\nwhich cannot be changed.\n"
+         "Only the programs of a bank you have created yourself can be deleted."},
+        {"DEL bank", [&] { this->click("IDS_DELETE_BANK"); },
+         "The bank you tried to delete is a factory bank,\nand cannot be deleted.\n"
+         "Only a bank you have created yourself can be deleted."},
+        {"rename",
+         [&] {
              h->m_pBankList->m_items[size_t(h->m_pBankList->m_selection)].m_text = "Mine";
              wxCommandEvent edited(wxEVT_COMMAND_TEXT_UPDATED, h->m_pBankList->GetId());
              h->GetEventHandler()->ProcessEvent(edited);
-         }},
-        {"import", [&] { this->click("IDS_IMPORT_PROGRAM"); }},
+         },
+         saving},   // with a program chosen the new name is saved with it
+        {"import", [&] { this->click("IDS_IMPORT_PROGRAM"); }, saving},
     };
-    Answers::answer() = QVX_MSG_YES;   // the deletes are confirmed
+    Answers::answer() = QVX_MSG_YES;   // a question asked would be answered Yes
     for (const Write& w : writes) {
         SCOPED_TRACE(w.what);
         Answers::texts().clear();
         w.act();
         ASSERT_FALSE(Answers::texts().empty());
-        EXPECT_EQ(Answers::texts().back(), refused);
+        EXPECT_EQ(Answers::texts().back(), w.refused);
+        if (std::string(w.what).rfind("DEL", 0) == 0) {
+            EXPECT_EQ(Answers::texts().size(), 1u) << "asked first: " << Answers::texts().front();
+        }
         EXPECT_EQ(qvxTest::readFile(this->bankFile(0)), starter);
         EXPECT_EQ(e.getCurrentBank(), 0);
         EXPECT_EQ(e.getCurrentProgramID(), 0);

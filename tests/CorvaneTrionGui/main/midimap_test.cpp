@@ -345,6 +345,8 @@ TEST_F(MidiMapTest, ListRowsReadWhatThePanelPrintsBesideTheControl)
     engine->insertModuleLast(engine->findModuleCore("ped_screamer"));
     engine->insertModuleLast(engine->findModuleCore("amp_07"));
     engine->insertModuleLast(engine->findModuleCore("compressor2"));
+    engine->insertModuleLast(engine->findModuleCore("amp_06"));
+    engine->insertModuleLast(engine->findModuleCore("reverb_2"));
     qvxGuiTest::pump(50);
     const auto indexOf = [&](const char* kind) {
         for (int32_t i = 0; i < engine->getModuleCount(); ++i)
@@ -355,9 +357,14 @@ TEST_F(MidiMapTest, ListRowsReadWhatThePanelPrintsBesideTheControl)
     const int32_t ampIndex = indexOf("amp_07"), ownIndex = indexOf("test_all");
     ASSERT_TRUE(ampIndex >= 0 && ownIndex >= 0 && indexOf("ped_screamer") >= 0);
     std::map<std::string, std::vector<std::string>> rows;   // module column -> parameter column
+    std::vector<std::string> cutColumns;                     // texts wider than their column
     whenModal<autoParamMidiMap>([&](autoParamMidiMap* d) {
-        for (long r = 0; r < d->m_pList->GetItemCount(); ++r)
+        for (long r = 0; r < d->m_pList->GetItemCount(); ++r) {
             rows[cell(d->m_pList, r, 1)].push_back(cell(d->m_pList, r, 2));
+            for (int column : {1, 2})
+                if (d->m_pList->GetTextExtent(d->m_pList->GetItemText(r, column)).x + 8 > d->m_pList->GetColumnWidth(column))
+                    cutColumns.push_back(cell(d->m_pList, r, column));
+        }
         // Each kind's rows in view, kept as artefacts ("midimap_captions_<kind>.seen.png").
         for (const char* kind : {"ped_screamer", "amp_07", "compressor2"}) {
             const wxString shown = qvxKindDisplayName(kind);
@@ -381,9 +388,18 @@ TEST_F(MidiMapTest, ListRowsReadWhatThePanelPrintsBesideTheControl)
     });
     engine->openMidiMap(qvxWindowHandleOf(frame), -1, -1);
 
+    EXPECT_EQ(cutColumns, std::vector<std::string>{}) << "names the list cuts";
+    // Each knob is one row: where a panel's id and a host's id reach the
+    // same knob, its words name one of them.
+    for (const auto& [kind, names] : rows)
+        for (size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(std::count(names.begin(), names.end(), names[i]), 1) << kind << ": " << names[i];
     const std::vector<std::string>& overdrive = rows["Overdrive"];
-    for (const char* shown : {"DRIVE", "TONE", "VOLUME", "BASS", "MIDDLE", "MIX", "BASS (dB)", "MIDDLE (dB)"})
+    for (const char* shown : {"DRIVE", "TONE", "VOLUME", "BASS", "MIDDLE", "MIX"})
         EXPECT_NE(std::find(overdrive.begin(), overdrive.end(), shown), overdrive.end()) << shown;
+    const std::vector<std::string>& amp06 = rows[qvxKindDisplayName("amp_06").utf8_string()];
+    for (const char* shown : {"BASS", "MID", "TREBLE", "PRESENCE", "OUTPUT"})
+        EXPECT_EQ(std::count(amp06.begin(), amp06.end(), shown), 1) << shown;
     for (const std::string& name : overdrive)
         EXPECT_EQ(name.find("Distpedal"), std::string::npos) << name;
     // A kind that had no words of its own before reads its face too.
@@ -446,9 +462,11 @@ TEST_F(MidiMapTest, ListRowsReadWhatThePanelPrintsBesideTheControl)
     for (const char* stockName : {"Bass (tone control)", "Gain type 1", "Power amp drive", "Type A", "Type E"})
         EXPECT_EQ(std::find(ampRows.begin(), ampRows.end(), stockName), ampRows.end()) << stockName;
     for (const AmpCase& c : ampCases) {
-        EXPECT_EQ(cvxPanelCaption("amp_07", c.id), c.expected) << c.id;
-        // The map holds the row the panel's id stands for.
+        // The row the panel's id stands for carries the words, an alias none.
         EXPECT_EQ(cvxPanelCaption("amp_07", qvxAmpBaseId(c.id)), c.expected) << c.id;
+        if (qvxAmpBaseId(c.id) != c.id) {
+            EXPECT_EQ(cvxPanelCaption("amp_07", c.id), "") << c.id;
+        }
         if (entry(ampIndex, qvxAmpBaseId(c.id))) {
             EXPECT_NE(std::find(ampRows.begin(), ampRows.end(), c.expected.utf8_string()), ampRows.end())
                 << c.expected;

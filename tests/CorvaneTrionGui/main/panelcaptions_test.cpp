@@ -139,11 +139,13 @@ TEST_F(PanelCaptionsTest, KnownRowsReadAsTheFacesPrintThem)
         {"ped_screamer", ped_screamerIds::kDrive, "DRIVE"},
         {"ped_screamer", ped_screamerIds::kTone, "TONE"},
         {"ped_screamer", ped_screamerIds::kVolume, "VOLUME"},
-        {"ped_screamer", ped_screamerIds::kBassDb, "BASS (dB)"},   // the knob's value in other units
-        {"ped_screamer", ped_screamerIds::kMidDb, "MIDDLE (dB)"},
+        {"ped_screamer", ped_screamerIds::kBass, "BASS"},
+        {"ped_screamer", ped_screamerIds::kBassDb, ""},            // the knob's value in other units: its stock name
+        {"ped_screamer", ped_screamerIds::kMidDb, ""},
         {"amp_07", amp_07Ids::kGain1, "GAIN"},
-        {"amp_07", qvxcGenericAmpIds::kAmpBass, "BASS"},           // the row the panel sends ...
-        {"amp_07", CvxStockIds::kBass, "BASS"},                    // ... and the one the map holds
+        {"amp_07", CvxStockIds::kBass, "BASS"},                    // the row the panel's id stands for ...
+        {"amp_07", qvxcGenericAmpIds::kAmpBass, ""},               // ... and not the alias the panel sends
+        {"amp_06", qvxcGenericAmpIds::kOutputAdjust, ""},
         {"amp_07", amp_07Ids::kRedVintage, "RED CHANNEL VINTAGE"},  // led by its group
         {"compressor2", compressor2Ids::kThreshold, "THRESHOLD"},
         {"compressor2", compressor2Ids::kRelease, "RELEASE"},

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "base/core/qvxFile.h"
-#include "base/core/qvxStoredFileOpen.h"
+#include "platform/qvxStoredFileOpen.h"
 #include "base/textfile/qvxTextFile.h"
 #include "tests/support/qvxTestSupport.h"
 

@@ -12,6 +12,7 @@
 #include <wx/log.h>
 
 #include <barrier>
+#include <chrono>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -394,6 +395,115 @@ TEST_F(SessionLog, APlaceThatFloodsTheLogWritesItsShareAndCountsTheRest)
     EXPECT_GT(written, 0u);
     EXPECT_EQ(written + held, size_t(kRows));
     EXPECT_NE(rows.find("getParameter: 0<"), std::string::npos) << "the first rows are written";
+}
+
+// A FIFO at the page's path (made by the user, or a hung mount's stand-in)
+// is never waited on: the page is not written, its rows go nowhere, and with
+// the log off the FIFO is left where it stands.
+TEST_F(SessionLog, AFifoAtThePageLeavesTheProgramWithoutALogNeverStopped)
+{
+    qvxTest::TempDir dir;
+    const std::string fifo = dir.file("Session.htm");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int ended = qvxTest::endsWithin(10000, [&] {
+        qvxPBlog page("fifo", fifo);
+        page.writeRow("a row\n");
+        return page.writing() ? 1 : 0;
+    });
+    EXPECT_EQ(ended, 0) << (ended == qvxTest::kHung ? "the page's open waited on the FIFO" : "the FIFO was claimed");
+    const int off = qvxTest::endsWithin(10000, [&] {
+        qvxDisableLogging();
+        qvxPBlog quiet("quiet", fifo);
+        return 0;
+    });
+    EXPECT_EQ(off, 0);
+    struct stat status {};
+    ASSERT_EQ(lstat(fifo.c_str(), &status), 0) << "the FIFO was deleted";
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+}
+
+size_t heldCount(const std::string& rows, const std::string& from)
+{
+    size_t held = 0;
+    const std::string tail = " more rows from " + from + " were not written";
+    for (size_t at = 0; (at = rows.find(tail, at)) != std::string::npos; ++at) {
+        size_t begin = at;
+        while (begin > 0 && std::isdigit(static_cast<unsigned char>(rows[begin - 1])))
+            --begin;
+        held += std::stoul(rows.substr(begin, at - begin));
+    }
+    return held;
+}
+
+// However many places have written before, a place that floods is held to
+// its share: in a table full of others it shares one allowance with the
+// rest. In a child, so that the table stays as it was for the other tests.
+TEST_F(SessionLog, EveryPlaceIsLimitedWhateverTheTableHolds)
+{
+    static char files[6000][2];   // 6000 places of their own: every slot of the table taken
+    const int result = qvxTest::endsWithin(60000, [&] {
+        for (auto& file : files)
+            qvxLog(file, 1, QVX_LOG_VERBOSE, "a row of its own");
+        SetUp();
+        for (int i = 0; i < 5000; ++i)
+            qvxLog("late.cpp", 7, QVX_LOG_TEXTDUMP, "getParameterDisplay: %d", i);
+        const size_t written = qvxTest::occurrences(newRows(), "getParameterDisplay: ");
+        std::fprintf(stderr, "the late place wrote %zu of 5000 rows\n", written);
+        return written <= 200 ? 0 : 1;
+    });
+    EXPECT_EQ(result, 0) << "a place that found no slot was written without limit";
+}
+
+// After its burst a place writes one row every two seconds, the count of
+// what it held back before each: a host asking thousands of times a second
+// grows the page by a few rows.
+TEST_F(SessionLog, AfterItsBurstAPlaceWritesARowEveryTwoSeconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(4500);
+    int calls = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        for (int i = 0; i < 250; ++i, ++calls)
+            qvxLog("steady.cpp", 3, QVX_LOG_VERBOSE, "getHostAutomationFloat_0_1_Now returning: (%d, 0.5)", calls);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    qvxLogFlushRepeats();
+    const std::string rows = newRows();
+    const size_t written = qvxTest::occurrences(rows, "Now returning: ");
+    EXPECT_GE(written, 202u) << "the burst of 200, then one at 2 s and one at 4 s";
+    EXPECT_LE(written, 203u);
+    EXPECT_EQ(written + heldCount(rows, "this place"), size_t(calls));
+}
+
+// Host threads calling at once: the place's share holds for them together
+// and no row goes uncounted.
+TEST_F(SessionLog, SeveralHostThreadsShareAPlacesAllowanceAndEveryRowIsCounted)
+{
+    constexpr int kThreads = 4, kRows = 5000;
+    std::barrier start(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&start, t] {
+            start.arrive_and_wait();
+            for (int i = 0; i < kRows; ++i)
+                qvxLog("threads.cpp", 11, QVX_LOG_TEXTDUMP, "setParameter: %d = %d", t, i);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    qvxLogFlushRepeats();
+    const std::string rows = newRows();
+    const size_t written = qvxTest::occurrences(rows, "setParameter: ");
+    EXPECT_LE(written, 200u + kThreads) << "a thread may pass the last check of the share while another charges it";
+    EXPECT_EQ(written + heldCount(rows, "this place"), size_t(kThreads * kRows));
+}
+
+// The log library's own entries are one place, limited as ours are.
+TEST_F(SessionLog, TheLogLibrarysEntriesAreLimitedToo)
+{
+    for (int i = 0; i < 3000; ++i)
+        wxLogWarning("Text dump getParameter %d", i);
+    const size_t written = qvxTest::occurrences(newRows(), "Text dump getParameter ");
+    EXPECT_GT(written, 0u);
+    EXPECT_LE(written, 200u);
 }
 
 TEST_F(SessionLog, DestructorClosesThePage)

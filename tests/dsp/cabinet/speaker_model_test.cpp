@@ -117,6 +117,23 @@ TEST_F(SpeakerModel, BadFilesBypassTheBandsAndSaySo)
     EXPECT_NEAR(missing.m_post2.m_frequency, 10000.0, 1e-9);
 }
 
+// A FIFO at a model's file is refused like a damaged file, at once; it is
+// left where it stands.
+TEST_F(SpeakerModel, AFifoAtAModelFileIsRefusedAtOnce)
+{
+    std::remove(modelFile(5).c_str());
+    ASSERT_EQ(mkfifo(modelFile(5).c_str(), 0600), 0);
+    const int loaded = qvxTest::endsWithin(10000, [] {
+        speaker_model<float, 0> model;
+        return model.load(48000, 5);
+    });
+    EXPECT_EQ(loaded, 0) << (loaded == qvxTest::kHung ? "the load waited on the FIFO" : "");
+    struct stat status {};
+    ASSERT_EQ(lstat(modelFile(5).c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    std::remove(modelFile(5).c_str());
+}
+
 // A folder the user may not write: the old file serves, is kept, and a
 // Warning tells why it wasn't converted.
 TEST_F(SpeakerModel, ReadOnlyFolderKeepsTheOldFile)

@@ -165,7 +165,7 @@ TYPED_TEST(ProgramsTest, SelectNewAndDeleteBanks)
     this->engine->deleteBank(0);
     EXPECT_EQ(this->engine->getCurrentBank(), -1);
     EXPECT_EQ(this->engine->getCurrentProgramID(), 3);
-    EXPECT_EQ(Messages::texts(), std::vector<std::string>{qvxBankTest::kFactoryBankMessage});
+    EXPECT_EQ(Messages::texts(), std::vector<std::string>{"No bank is selected, so none was deleted."});
     EXPECT_EQ(this->folder.bankFolder(), std::vector<std::string>{"0.bank"});
 }
 

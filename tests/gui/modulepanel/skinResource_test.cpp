@@ -8,6 +8,8 @@
 #include <wx/xrc/xh_menu.h>
 #include <wx/xrc/xmlres.h>
 
+#include <sys/stat.h>
+
 #include "gui/modulepanel/qvxSkinResource.h"
 #include "tests/support/qvxTestSupport.h"
 
@@ -84,4 +86,23 @@ TEST(SkinResource, AMissingOrBrokenFileIsRefusedAndAGoodOneReloads)
     EXPECT_TRUE(resources.Unload(good));
     EXPECT_FALSE(resources.Unload(good));
     EXPECT_TRUE(qvxLoadSkinResource(resources, good));
+}
+
+// A FIFO or a folder at a skin's XRC file is refused like a missing one,
+// without waiting for a writer that never comes.
+TEST(SkinResource, AFifoOrAFolderIsRefusedAtOnce)
+{
+    qvxTest::TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("fifo.xrc").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(dir.file("folder.xrc").c_str(), 0700), 0);
+    for (const char* name : {"fifo.xrc", "folder.xrc"}) {
+        const std::string path = dir.file(name);
+        const int loaded = qvxTest::endsWithin(10000, [&] {
+            wxInitializer toolkit;
+            wxLogNull quiet;
+            wxXmlResource resources(wxXRC_NO_SUBCLASSING);
+            return qvxLoadSkinResource(resources, wxString::FromUTF8(path)) ? 1 : 0;
+        });
+        EXPECT_EQ(loaded, 0) << name << (loaded == qvxTest::kHung ? ": the load waited on the FIFO" : "");
+    }
 }

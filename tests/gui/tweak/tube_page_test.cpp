@@ -38,6 +38,8 @@
 #include <wx/stattext.h>
 #include <wx/testing.h>
 
+#include "widgets/controls/qvxValueFormat.h"
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -305,6 +307,40 @@ TEST(TubePage, ConfigurationCarriesThePlateLoadAndThePicture)
     EXPECT_FALSE(page.m_pBiasOffsetSlider->IsEnabled());
     EXPECT_FALSE(page.m_pTrebleBoostSlider->IsEnabled());
     EXPECT_TRUE(page.m_pClassSlider->IsEnabled());
+}
+
+// Every slider's caption and its read-out, drawn at either end of the
+// slider, keep apart at any value of its range: the cathode capacitor's
+// slider shares its row with a check box.
+TEST(TubePage, CaptionsAndReadOutsOfEverySliderKeepApart)
+{
+    skinnedData();
+    qvxcTubeParams p = tubeOf(15);
+    TweakModuleTubeV2 page(nullptr, wxID_ANY, "Tube");
+    page.setStruct(&p, nullptr, static_cast<Xi_qvxcTube<float, 0>*>(nullptr), 0, 1);
+    page.Fit();
+    page.Layout();
+    qvxBitmap measure;
+    measure.m_textSize = 12;   // the slider's own text size
+    measure.m_textBold = false;
+    int sliders = 0;
+    for (wxWindow* child : page.GetChildren()) {
+        auto* slider = dynamic_cast<qvxSlider*>(child);
+        if (!slider || slider->IsVertical || slider->Label.empty())
+            continue;
+        ++sliders;
+        int caption = 0;
+        measure.getTextExtent(slider->Label, &caption, nullptr);
+        for (float value : {slider->fValue, slider->fMin, slider->fMax}) {
+            int readout = 0;
+            const wxString text = qvxFormatValue(slider->ValuePrintf, value, slider->Unit);
+            measure.getTextExtent(text, &readout, nullptr);
+            // caption from x = 3, read-out ending 4 before the edge, a gap of 6 between
+            EXPECT_LE(3 + caption + 6 + readout + 4, slider->GetSize().x)
+                << "\"" << slider->Label << "\" runs into \"" << text << "\"";
+        }
+    }
+    EXPECT_GE(sliders, 10);
 }
 
 TEST(TubePage, RefreshClampsByKindAndDropsTheFeedbackSliderWithoutFlag)

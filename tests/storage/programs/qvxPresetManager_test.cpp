@@ -482,7 +482,8 @@ TEST_F(PresetManager, RenameBankChangesTheNameFieldAndNoOtherByte)
     // A factory bank keeps its name.
     qvxPresetManager factory(1);
     EXPECT_FALSE(factory.renameBank(0, "z"));
-    EXPECT_EQ(Messages::texts().back(), kFactoryBankMessage);
+    EXPECT_EQ(Messages::texts().back(), "The bank you tried to rename is a factory bank,\nand cannot be changed.\n"
+                                        "Only a bank you have created yourself can be renamed.");
     EXPECT_EQ(folder.readBank(0), damaged);
 }
 
@@ -553,13 +554,24 @@ TEST_F(PresetManager, FactoryBanksAreRefusedWithTheirMessage)
         qvxPresetManager m(1);
         const uint8_t data[] = {1};
         EXPECT_EQ(m.savePresetToBank("", 0, "x", 1, data, 1), -1);
+        EXPECT_EQ(m.savePresetToBank("", 0, "", 0, nullptr, 0), -1);
         EXPECT_EQ(m.deleteBank(0), -1);
+        EXPECT_EQ(m.deleteBank(-1), -1);
         EXPECT_FALSE(m.isBankWritable(0));
         EXPECT_TRUE(m.isBankWritable(1));
         EXPECT_EQ(m.newBank(), 2);
         EXPECT_EQ(m.importBank(folder.bank(0)), 3);
     }
-    EXPECT_EQ(Messages::texts(), std::vector<std::string>(3, kFactoryBankMessage));
+    // Each refusal in the words of what was refused.
+    EXPECT_EQ(Messages::texts(),
+              (std::vector<std::string>{
+                  kFactoryBankMessage,
+                  "The program you tried to delete is in a factory bank,\nwhich cannot be changed.\n"
+                  "Only the programs of a bank you have created yourself can be deleted.",
+                  "The bank you tried to delete is a factory bank,\nand cannot be deleted.\n"
+                  "Only a bank you have created yourself can be deleted.",
+                  "No bank is selected, so none was deleted.",
+                  kFactoryBankMessage}));
     EXPECT_EQ(folder.readBank(0), before);
 
     qvxPresetManager m(0);

@@ -5,6 +5,8 @@
 
 #include <wx/mstream.h>
 
+#include <sys/stat.h>
+
 using namespace qvxBitmapTest;
 
 TEST(Bitmap, SizesOutsideTheLimitsGiveAnUnusableEmptyBitmap)
@@ -102,4 +104,22 @@ TEST(Bitmap, CopiesAndFiles)
     EXPECT_TRUE(a.isUsable());
     a.create(-1, 3);
     EXPECT_FALSE(a.isUsable());
+}
+
+// A FIFO (or a folder) put where a skin image belongs is refused as a
+// missing file is, at once: nothing writes into a FIFO the user made, so an
+// open that waited for a writer would hold the start for good.
+TEST(Bitmap, AFifoOrAFolderAtAnImageIsRefusedAtOnce)
+{
+    qvxTest::TempDir dir;
+    for (const char* name : {"amp_09_background.jpg", "splash.png", "knob.aeg"})
+        ASSERT_EQ(mkfifo(dir.file(name).c_str(), 0600), 0) << name;
+    ASSERT_EQ(mkdir(dir.file("folder.png").c_str(), 0700), 0);
+    for (const char* name : {"amp_09_background.jpg", "splash.png", "knob.aeg", "folder.png"}) {
+        const std::string path = dir.file(name);
+        const int usable = qvxTest::endsWithin(10000, [&] {
+            return qvxBitmap(wxString::FromUTF8(path), qvxBitmap::kAnyType).isUsable() ? 1 : 0;
+        });
+        EXPECT_EQ(usable, 0) << name << (usable == qvxTest::kHung ? ": the load waited on the FIFO" : "");
+    }
 }

@@ -1,5 +1,6 @@
 // wxWidgets started on the Xvfb display the window tests run under; a failed
-// toolkit check becomes a test failure instead of a dialog.
+// toolkit check becomes a test failure and the toolkit's own error messages
+// go to standard error, never into a box that waits for a click at the end.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <wx/app.h>
 #include <wx/image.h>
 #include <wx/init.h>
+#include <wx/log.h>
 
 #include <cstdlib>
 
@@ -32,6 +34,7 @@ public:
         m_started = true;
         ASSERT_TRUE(wxTheApp->CallOnInit());
         wxSetAssertHandler(&assertFailed);
+        delete wxLog::SetActiveTarget(new wxLogStderr);
         wxInitAllImageHandlers();
     }
     // Without a display nothing was started, and the skipped tests leave

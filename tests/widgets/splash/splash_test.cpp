@@ -420,7 +420,7 @@ TEST_F(Splash, TextNeverTouchesTheEmblemOnTheScreen)
 {
     const std::string path = shippedSplashPicture();
     const wxImage image(path, wxBITMAP_TYPE_JPEG);
-    ASSERT_TRUE(image.IsOk()) << path;
+    ASSERT_TRUE(image.IsOk()) << path << " is not the build's splash picture (the qvx_skins target draws it)";
     auto* splash = new qvxSplash(nullptr, path, -1, 60000);
     ASSERT_EQ(g_pQvxSplash, splash);
     const wxArrayString lines = aboutLikeLines();
@@ -443,7 +443,7 @@ TEST_F(Splash, TheScreenShowsThePicture)
 {
     const std::string path = shippedSplashPicture();
     const wxImage image(path, wxBITMAP_TYPE_JPEG);
-    ASSERT_TRUE(image.IsOk()) << path;
+    ASSERT_TRUE(image.IsOk()) << path << " is not the build's splash picture (the qvx_skins target draws it)";
     auto* splash = new qvxSplash(nullptr, path, -1, 60000);
     ASSERT_EQ(g_pQvxSplash, splash);
     ASSERT_EQ(splash->GetClientSize(), image.GetSize());

@@ -1,4 +1,4 @@
-#include "base/core/qvxStoredFileOpen.h"
+#include "platform/qvxStoredFileOpen.h"
 
 #include <cerrno>
 #include <fcntl.h>
