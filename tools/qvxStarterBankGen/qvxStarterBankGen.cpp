@@ -32,13 +32,16 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -300,6 +303,40 @@ float levelFor(const Program& program, const Profile& heard, const std::array<do
     return std::isfinite(level) && std::fabs(level) <= kLevelRangeDb ? level : NAN;
 }
 
+// Measuring takes most of the generator's time, so racks are measured side
+// by side, each listener with an engine pair of its own, as a host runs
+// instances of the plug-in on threads of its own.
+constexpr unsigned kListeners = 4;
+struct Listener {
+    Engine engine{nullptr};
+    Engine64 engine64{nullptr};
+
+    bool prepare()
+    {
+        engine.LoadModuleCoreCategories();
+        engine.LoadModuleCoreList();
+        engine64.LoadModuleCoreCategories();
+        engine64.LoadModuleCoreList();
+        engine.setExternalSampleRate(float(kRate));
+        engine64.setExternalSampleRate(float(kRate));
+        return engine.prepareProcessing() && engine64.prepareProcessing();
+    }
+    bool measure(const Program& program, const std::vector<std::vector<float>>& playings, Profile& heard)
+    {
+        const std::vector<uint8_t> chunk = build(engine, program) ? chunkOf(engine) : std::vector<uint8_t>();
+        for (size_t s = 0; s < kPlayings; ++s)
+            if (chunk.empty() || !listen(engine, chunk, playings[s], heard[s][0]) ||
+                !listen(engine64, chunk, playings[s], heard[s][1]))
+                return false;
+        return true;
+    }
+    ~Listener()
+    {
+        engine.unprepareProcessing();
+        engine64.unprepareProcessing();
+    }
+};
+
 // The scratch data folder: a bank folder of its own, and links to the data
 // folder's impulses and reverbs.
 bool makeScratch(const fs::path& scratch, const fs::path& data)
@@ -335,19 +372,21 @@ int run(const fs::path& data, const fs::path& out, const fs::path& scratch)
     {
         qvxScopedFlushDenormals flushDenormals;
         Engine engine(nullptr);
-        Engine64 engine64(nullptr);
         engine.LoadModuleCoreCategories();
         engine.LoadModuleCoreList();
-        engine64.LoadModuleCoreCategories();
-        engine64.LoadModuleCoreList();
         engine.setExternalSampleRate(float(kRate));
-        engine64.setExternalSampleRate(float(kRate));
         const int32_t bank = engine.newBank();
         if (bank != 0) {
             std::fprintf(stderr, "qvxStarterBankGen: the bank manager made bank %d, not 0\n", int(bank));
             return 1;
         }
-        if (!engine.prepareProcessing() || !engine64.prepareProcessing()) {
+        std::vector<std::unique_ptr<Listener>> listeners;
+        for (unsigned k = 0; k < std::clamp(std::thread::hardware_concurrency(), 1u, kListeners); ++k)
+            listeners.push_back(std::make_unique<Listener>());
+        bool prepared = engine.prepareProcessing();
+        for (const std::unique_ptr<Listener>& l : listeners)
+            prepared = l->prepare() && prepared;
+        if (!prepared) {
             std::fprintf(stderr, "qvxStarterBankGen: the engines cannot prepare at %.0f Hz\n", kRate);
             return 1;
         }
@@ -357,13 +396,21 @@ int run(const fs::path& data, const fs::path& out, const fs::path& scratch)
         // First every rack on every playing in both engines, since where
         // each playing's loudness lies is the bank's, not one rack's.
         std::vector<Profile> heard(kPrograms.size());
-        for (size_t k = 0; k < kPrograms.size() && failed == 0; ++k) {
-            const std::vector<uint8_t> chunk = build(engine, kPrograms[k]) ? chunkOf(engine) : std::vector<uint8_t>();
-            for (size_t s = 0; s < kPlayings && failed == 0; ++s)
-                if (chunk.empty() || !listen(engine, chunk, playings[s], heard[k][s][0]) ||
-                    !listen(engine64, chunk, playings[s], heard[k][s][1]))
-                    failed = 1;
-        }
+        std::atomic<size_t> next{0};
+        std::atomic<bool> refused{false};
+        std::vector<std::thread> threads;
+        for (const std::unique_ptr<Listener>& l : listeners)
+            threads.emplace_back([&, listener = l.get()] {
+                qvxScopedFlushDenormals flushDenormals;   // as every audio thread: the same samples on each
+                for (size_t k = next++; k < kPrograms.size() && !refused; k = next++)
+                    if (!listener->measure(kPrograms[k], playings, heard[k]))
+                        refused = true;
+            });
+        for (std::thread& t : threads)
+            t.join();
+        listeners.clear();
+        if (refused)
+            failed = 1;
         const std::array<double, kPlayings> offsets = playingOffsets(heard);
         std::printf("%-26s", "LUFS float/64-bit:");
         for (size_t s = 0; s < kPlayings; ++s)
@@ -387,7 +434,6 @@ int run(const fs::path& data, const fs::path& out, const fs::path& scratch)
             std::printf(" %8.1f %+8.1f\n", peak + gain, level);
         }
         engine.unprepareProcessing();
-        engine64.unprepareProcessing();
         if (failed == 0 && engine.getPresetManager()->getPresetsInBank(bank) != int32_t(kPrograms.size()))
             failed = 1;
     }
