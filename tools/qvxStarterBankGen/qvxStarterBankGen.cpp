@@ -95,7 +95,9 @@ Unit delay(float ms, float mix, float feedback) { return {"delay", {{190, ms}, {
 // - Little Combo and Ambient Wash: the small amplifier's gain at 5, where
 //   it rounds a hard pick's first peak a little; at 3 its peaks stood so far
 //   above its loudness that, kept under full scale, they played up to 4 LU
-//   softer than the bank.
+//   softer than the bank. Its treble, and Lush Chorus Echo's, down to 3 and
+//   2: both amplifiers lift 3 kHz some 13 dB over 200 Hz, so a bright pick
+//   played them far louder than the rest, and near full scale.
 // clang-format off
 const std::vector<Program> kPrograms = {
     {"Clean Chime", {{"amp_09", {{106, 3}, {107, 0}, {108, 3}, {3, 6}, {28, 5.5f}}}, {kCabinet, {}}, reverb(900, 3)}},
@@ -115,13 +117,13 @@ const std::vector<Program> kPrograms = {
     {"Classic Crunch", {{"amp_01", {{122, 0}, {124, 10}, {108, 10}, {28, -11}}}, {kCabinet, {}}}},
     {"Singing Lead", {{"amp_10", {{106, 8}, {28, -1}}}, {kCabinet, {}}, delay(420, 25, 4)}},
     {"Edge of Breakup", {{"amp_05", {{106, 8.5f}, {28, -9}}}, {kCabinet, {}}, reverb(800, 2)}},
-    {"Little Combo", {{"amp_04", {{106, 5}, {28, 0}}}, {kCabinet, {}}, reverb(1000, 3)}},
+    {"Little Combo", {{"amp_04", {{106, 5}, {3, 3}, {28, 0}}}, {kCabinet, {}}, reverb(1000, 3)}},
     {"Spring Clean", {{"amp_tolvikRostan", {on(4), {106, 2}, {248, -2.5f}}}, {kCabinet, {}}}},
     {"Heavy Rhythm", {{"fx_noisegate", {}}, {"amp_tolvikJorx", {on(180)}}, {kCabinet, {}}}},
     {"Soaring Lead", {{"amp_tolvikHexanplus", {off(180), {28, -3.5f}}}, {kCabinet, {}}, delay(450, 25, 4)}},
-    {"Lush Chorus Echo", {{"amp_03", {{106, 4}, {28, 7}}}, {kCabinet, {}}, {"chorus", {}}, delay(350, 30, 3),
+    {"Lush Chorus Echo", {{"amp_03", {{106, 4}, {3, 2}, {28, 7}}}, {kCabinet, {}}, {"chorus", {}}, delay(350, 30, 3),
                           reverb(1200, 4)}},
-    {"Ambient Wash", {{"amp_04", {{106, 5}, {28, 0}}}, {kCabinet, {}}, delay(520, 35, 6), reverb(2800, 7)}},
+    {"Ambient Wash", {{"amp_04", {{106, 5}, {3, 3}, {28, 0}}}, {kCabinet, {}}, delay(520, 35, 6), reverb(2800, 7)}},
 };
 // clang-format on
 
